@@ -1,0 +1,46 @@
+# Shared build settings: warnings, sanitizers, ccache, and the helpers that
+# turn a folder of sources into a library part or a test executable.
+
+find_program(IE_CCACHE ccache)
+if(IE_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${IE_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${IE_CCACHE})
+endif()
+
+set(IE_WARNINGS -Wall -Wextra)
+
+if(IE_SANITIZE OR IE_FUZZ)
+  # Every report stops the run: a sanitizer finding is a failure, never a warning.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+endif()
+if(IE_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# ie_glob_sources(<out-var> <dir>): the .cpp files of one folder, tests excluded.
+function(ie_glob_sources out dir)
+  file(GLOB _src CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  set(${out} ${_src} PARENT_SCOPE)
+endfunction()
+
+# ie_add_test_folder(<name> <dir> LIBS ...): one test executable from every
+# .cpp in <dir>/tests, run by CTest on Qt's offscreen platform.
+function(ie_add_test_folder name dir)
+  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  if(NOT IE_TESTS)
+    return()
+  endif()
+  file(GLOB _src CONFIGURE_DEPENDS ${dir}/tests/*.cpp ${dir}/tests/*.h)
+  if(NOT _src)
+    return()
+  endif()
+  add_executable(${name} ${_src})
+  target_compile_options(${name} PRIVATE ${IE_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  target_compile_definitions(${name} PRIVATE IE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${dir}/tests/data")
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    TIMEOUT 600)
+endfunction()

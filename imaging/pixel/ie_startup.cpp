@@ -1,0 +1,5 @@
+#include "imaging/pixel/ie_startup.h"
+
+// Placeholder until the start-up sequence is written.
+void StaticInitialization() {}
+void StaticFinalization() {}

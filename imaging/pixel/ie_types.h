@@ -1,0 +1,131 @@
+// The enumerations and records that every subsystem of the imaging library
+// stores or passes on. Ordinals are fixed: streams and settings keep them.
+#pragma once
+
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/rtl_types.h"
+
+#include <cstdint>
+#include <vector>
+
+// The library's exception: a fixed English message naming the failure.
+class EIEException : public Exception {
+ public:
+  using Exception::Exception;
+  explicit EIEException(const char* message) : Exception(String::fromLatin1(message)) {}
+};
+
+enum TIEPixelFormat : uint8_t {
+  ieNull = 0,
+  ie1g = 1,
+  ie8p = 2,
+  ie8g = 3,
+  ie16g = 4,
+  ie24RGB = 5,
+  ie32f = 6,
+  ieCMYK = 7,
+  ie48RGB = 8,
+  ieCIELab = 9,
+  ie32RGB = 10,
+};
+constexpr int kPixelFormatCount = 11;
+
+// Set of pixel formats in 16 bits: bit n stands for ordinal n.
+struct TIEPixelFormats {
+  uint16_t Bits = 0;
+  constexpr TIEPixelFormats() = default;
+  constexpr TIEPixelFormats(std::initializer_list<TIEPixelFormat> formats) {
+    for (auto f : formats) Bits |= uint16_t(1u << f);
+  }
+  constexpr bool Contains(TIEPixelFormat f) const { return (Bits >> f) & 1u; }
+  constexpr void Include(TIEPixelFormat f) { Bits |= uint16_t(1u << f); }
+  constexpr void Exclude(TIEPixelFormat f) { Bits &= uint16_t(~(1u << f)); }
+  friend constexpr bool operator==(TIEPixelFormats, TIEPixelFormats) = default;
+};
+
+enum TIELocation : uint8_t { ieMemory = 0, ieFile = 1, ieTBitmap = 2 };
+enum TIEAlphaLocation : uint8_t { iaAlphaChannel = 0, iaRGBA = 1 };
+enum TIEBitmapOrigin : uint8_t { ieboBOTTOMLEFT = 0, ieboTOPLEFT = 1 };
+enum TIEMemoryAllocator : uint8_t { iemaVCL = 0, iemaSystem = 1, iemaAuto = 2 };
+enum TIEDitherMethod : uint8_t { ieOrdered = 0, ieThreshold = 1, ieDithering = 2 };
+
+// Set of (iedRead, iedWrite): bit 0 read, bit 1 write.
+enum TIEDataAccessFlag : uint8_t { iedRead = 1, iedWrite = 2 };
+using TIEDataAccess = uint8_t;
+
+enum TIECMSColorSpace : uint8_t {
+  iecmsRGB = 0,
+  iecmsBGR = 1,
+  iecmsCMYK = 2,
+  iecmsCMYK6 = 3,
+  iecmsCIELab = 4,
+  iecmsGray8 = 5,
+  iecmsGray16 = 6,
+  iecmsRGB48 = 7,
+  iecmsRGB48_SE = 8,
+  iecmsYCBCR = 9,
+};
+
+// The 45 blend modes, in their stored order.
+enum TIERenderOperation : uint8_t {
+  ielNormal, ielAdd, ielSub, ielDiv, ielMul, ielOR, ielAND, ielXOR, ielMAX, ielMIN,
+  ielAverage, ielScreen, ielNegation, ielExclusion, ielOverlay, ielHardLight, ielSoftLight,
+  ielXFader, ielColorEdge, ielColorBurn, ielInverseColorDodge, ielInverseColorBurn,
+  ielSoftDodge, ielSoftBurn, ielReflect, ielGlow, ielFreeze, ielEat, ielSubtractive,
+  ielInterpolation, ielStamp, ielRed, ielGreen, ielBlue, ielHue, ielSaturation, ielColor,
+  ielLuminosity, ielStereoBW, ielStereoColor, ielStereoColorDubois, ielStereoEven,
+  ielStereoOdd, ielLuminosity2, ielStereoRedGreen,
+};
+constexpr int kRenderOperationCount = 45;
+
+#pragma pack(push, 1)
+struct TRGB {
+  uint8_t b = 0, g = 0, r = 0;
+  friend constexpr bool operator==(const TRGB&, const TRGB&) = default;
+};
+// Read as one little-endian 32-bit value: 0xAARRGGBB.
+struct TRGBA {
+  uint8_t b = 0, g = 0, r = 0, a = 0;
+  friend constexpr bool operator==(const TRGBA&, const TRGBA&) = default;
+};
+struct TRGB48 {
+  uint16_t r = 0, g = 0, b = 0;
+  friend constexpr bool operator==(const TRGB48&, const TRGB48&) = default;
+};
+struct TCIELab {
+  uint8_t l = 0;
+  int8_t a = 0, b = 0;
+  friend constexpr bool operator==(const TCIELab&, const TCIELab&) = default;
+};
+// 255 minus the ink coverage: 255 = no ink.
+struct TCMYK {
+  uint8_t c = 0, m = 0, y = 0, k = 0;
+  friend constexpr bool operator==(const TCMYK&, const TCMYK&) = default;
+};
+#pragma pack(pop)
+static_assert(sizeof(TRGB) == 3 && sizeof(TRGBA) == 4 && sizeof(TRGB48) == 6);
+static_assert(sizeof(TCIELab) == 3 && sizeof(TCMYK) == 4);
+
+struct TDPoint {
+  double X = 0, Y = 0;
+  friend constexpr bool operator==(const TDPoint&, const TDPoint&) = default;
+};
+struct TDRect {
+  double Left = 0, Top = 0, Right = 0, Bottom = 0;
+  constexpr TDPoint TopLeft() const { return {Left, Top}; }
+  constexpr TDPoint BottomRight() const { return {Right, Bottom}; }
+  friend constexpr bool operator==(const TDRect&, const TDRect&) = default;
+};
+// x, y, width, height: right and bottom excluded.
+struct TIERectangle {
+  int32_t x = 0, y = 0, width = 0, height = 0;
+  friend constexpr bool operator==(const TIERectangle&, const TIERectangle&) = default;
+};
+
+using TIEDPointArray = std::vector<TDPoint>;
+using TIEArrayOfTPoint = std::vector<TPoint>;
+using TIEArrayOfInteger = std::vector<int32_t>;
+using TIEArrayOfTRGB = std::vector<TRGB>;
+using TIEArrayOfPointer = std::vector<void*>;
+
+using TIEProgressEvent = std::function<void(TObject* Sender, int32_t per)>;
