@@ -6,6 +6,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/rtl_types.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -61,7 +62,9 @@ class TMemoryStream : public TStream {
 // past the end reads nothing, writing is refused (returns 0).
 class TReadOnlyMemoryStream : public TStream {
  public:
-  TReadOnlyMemoryStream(const void* Data, int64_t Size) : fData(static_cast<const uint8_t*>(Data)), fSize(Size) {}
+  // A missing block or a negative size reads as an empty stream.
+  TReadOnlyMemoryStream(const void* Data, int64_t Size)
+      : fData(static_cast<const uint8_t*>(Data)), fSize(Data != nullptr && Size > 0 ? Size : 0) {}
   int64_t Read(void* Buffer, int64_t Count) override;
   int64_t Write(const void* Buffer, int64_t Count) override;
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
@@ -81,6 +84,11 @@ enum : uint32_t {
   fmOpenReadWrite = 0x0002,
   fmShareDenyNone = 0x0040,
   fmCreate = 0xFF00,
+  // Share modes are accepted and ignored: Linux has no mandatory locks.
+  fmShareCompat = 0x0000,
+  fmShareExclusive = 0x0010,
+  fmShareDenyWrite = 0x0020,
+  fmShareDenyRead = 0x0030,
 };
 
 // Stream over a file. Opening failures raise EFOpenError / EFCreateError with
@@ -100,6 +108,12 @@ class TFileStream : public TStream {
   int Handle() const { return fHandle; }
   // Flushes written data to the disk (fsync); false when the system refuses.
   bool FlushToDisk();
+
+ protected:
+  // Adopts an open descriptor (closed by the destructor); for the save helper.
+  TFileStream(const String& FileName, int Handle, std::nullptr_t);
+  // Closes the descriptor; false when close() reported a delayed write error.
+  bool CloseHandle();
 
  private:
   String fFileName;

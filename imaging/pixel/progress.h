@@ -1,0 +1,53 @@
+// The progress and stop record of every long operation, and the routines that
+// fill it and report through it. The caller supplies the event that receives
+// percentages, the object named as its sender and a Boolean stop flag; the
+// operation keeps its own step arithmetic (val, tot, per1, per2) in the record.
+#pragma once
+
+#include "imaging/pixel/ie_types.h"
+
+#include <cstdint>
+
+struct TProgressRec {
+  TIEProgressEvent OnProgress;  // may be empty
+  TObject* Sender = nullptr;    // borrowed; may be null
+  int32_t val = 0;              // the operation's step counter
+  int32_t tot = 0;              // the operation's step total
+  double per1 = 0;              // percent per step, normally 100 / steps
+  double per2 = 0;              // a second such factor
+  bool* Aborting = nullptr;     // borrowed stop flag; may be null
+};
+
+// Start value of the "last percentage" that the routines make for themselves:
+// a report of -99 is the one value that never reaches the event through them.
+constexpr int32_t kProgressNoLast = -99;
+
+// Sender, event and flag from the arguments, counters at 0. The second form
+// fills a record the caller holds.
+TProgressRec ProgressInit(TObject* Sender, const TIEProgressEvent& OnProgress, bool* Aborting);
+void ProgressInit(TProgressRec& Progress, TObject* Sender, const TIEProgressEvent& OnProgress, bool* Aborting);
+
+// No sender, no event, only the flag; ClearFlag sets it to false first.
+TProgressRec ProgressInitAbortOnly(bool& Aborting, bool ClearFlag);
+void ProgressInitAbortOnly(TProgressRec& Progress, bool& Aborting, bool ClearFlag);
+
+// As ProgressInitAbortOnly, but a null flag is neither cleared nor carried.
+TProgressRec ProgressInitAbortOnlyPtr(bool* Aborting, bool ClearFlag);
+void ProgressInitAbortOnlyPtr(TProgressRec& Progress, bool* Aborting, bool ClearFlag);
+
+// Calls the event with per when it differs from Last (then stores per into
+// Last) and returns whether the operation may go on: false once the stop flag
+// is set. An exception from the event is swallowed: Last stays, the result
+// is true and the flag is not looked at for that report.
+bool ProgressReportChanged(const TProgressRec& Progress, int32_t per, int32_t& Last);
+
+// ProgressReportChanged with a throw-away Last: every call reaches the event.
+bool ProgressReport(const TProgressRec& Progress, int32_t per);
+
+// For loops that hold an event rather than a record: calls it when assigned
+// and per differs from Last, then stores per. No stop test, no exception guard.
+void ProgressFireChanged(const TIEProgressEvent& OnProgress, TObject* Sender, int32_t per, int32_t& Last);
+
+// ProgressFireChanged with a throw-away Last: calls the event whatever was
+// reported before.
+void ProgressReset(const TIEProgressEvent& OnProgress, TObject* Sender, int32_t per);

@@ -1,0 +1,14 @@
+// Placeholders for the start-up steps of units not written yet: each does
+// nothing until its unit defines the step (and this placeholder is removed).
+#include "imaging/pixel/startup_hooks.h"
+
+void IEDrawingLayerInitialization() {}
+void IEDrawingLayerFinalization() {}
+void IEContainerInitialization() {}
+void IEContainerFinalization() {}
+void IEProcessingInitialization() {}
+void IEProcessingFinalization() {}
+void IEViewFinalization() {}
+void IEQuantizerInitialization() {}
+void IEQuantizerFinalization() {}
+void IEUnloadPlugInLibraries() {}

@@ -1,0 +1,32 @@
+// The start-up and shut-down steps of units that live outside the sequencer,
+// called by StaticInitialization and StaticFinalization at their place in the
+// order. Each is defined by its own unit; until a unit exists its step is an
+// empty placeholder in startup_hooks.cpp (delete the placeholder there when
+// the unit defines the step).
+#pragma once
+
+// The anti-aliased drawing layer: create and free its lock.
+void IEDrawingLayerInitialization();
+void IEDrawingLayerFinalization();
+
+// The container unit: build the file-format registry and reset the video-file
+// and colour-profile state; at shut-down free the colour-profile objects and
+// the format registry and release the video-file library when it was started.
+void IEContainerInitialization();
+void IEContainerFinalization();
+
+// The processing core: build the 1-bit expansion table and the processing
+// presets; at shut-down release the presets.
+void IEProcessingInitialization();
+void IEProcessingFinalization();
+
+// The view unit: free the view defaults (the grid pen).
+void IEViewFinalization();
+
+// The colour quantiser: build and free its tables.
+void IEQuantizerInitialization();
+void IEQuantizerFinalization();
+
+// Release the outside libraries that were loaded (codec, vision, ImageMagick,
+// language, WebP), before the settings object goes.
+void IEUnloadPlugInLibraries();
