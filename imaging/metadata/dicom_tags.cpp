@@ -62,10 +62,15 @@ bool IsNumericVR(TIEDicomTagType VR) {
   throw EIEException(QString::fromLatin1(Text).arg(IntToHex(Group, 4), IntToHex(Element, 4)));
 }
 
+// The value bytes there are: DataLen, unless a caller left Data shorter.
+size_t ValueSize(const TIEDicomTag& Tag) {
+  return Tag.DataLen > 0 ? std::min(size_t(Tag.DataLen), Tag.Data.size()) : 0;
+}
+
 // The first Width value bytes, little-endian; bytes the value lacks are zero.
 uint64_t ValueBits(const TIEDicomTag& Tag, int Width) {
   uint8_t bytes[8] = {};
-  const int have = std::min<int>(Width, Tag.DataLen);
+  const int have = static_cast<int>(std::min(size_t(Width), ValueSize(Tag)));
   if (have > 0) std::memcpy(bytes, Tag.Data.data(), static_cast<size_t>(have));
   uint64_t v = 0;
   for (int i = Width; i-- > 0;) v = (v << 8) | bytes[i];
@@ -96,6 +101,18 @@ int64_t TruncToInt64(double Value) {
 
 void AppendLE(std::vector<uint8_t>& Out, uint64_t Bits, int Width) {
   for (int i = 0; i < Width; ++i) Out.push_back(static_cast<uint8_t>(Bits >> (8 * i)));
+}
+
+// A tag holding Bytes, of which the first DataLen are the value.
+std::unique_ptr<TIEDicomTag> MakeTag(uint16_t Group, uint16_t Element, TIEDicomTagType VR, std::vector<uint8_t> Bytes,
+                                     int32_t DataLen) {
+  auto tag = std::make_unique<TIEDicomTag>();
+  tag->Group = Group;
+  tag->Element = Element;
+  tag->DataType = VR;
+  tag->DataLen = DataLen;
+  tag->Data = std::move(Bytes);
+  return tag;
 }
 
 std::unique_ptr<TIEDicomTagItems> CloneItems(const TIEDicomTagItems& Items);
@@ -250,8 +267,9 @@ String TIEDicomTags::GetTagString(int32_t Index) const {
     default: break;
   }
   const auto* bytes = reinterpret_cast<const char*>(tag->Data.data());
-  const void* zero = std::memchr(bytes, 0, static_cast<size_t>(tag->DataLen));
-  const size_t n = zero ? static_cast<size_t>(static_cast<const char*>(zero) - bytes) : static_cast<size_t>(tag->DataLen);
+  const size_t size = ValueSize(*tag);
+  const void* zero = size > 0 ? std::memchr(bytes, 0, size) : nullptr;
+  const size_t n = zero ? static_cast<size_t>(static_cast<const char*>(zero) - bytes) : size;
   const bool isCharSetTag = tag->Group == kCharSetGroup && tag->Element == kCharSetElement;
   if (!isCharSetTag && CharacterSet() == QLatin1String("ISO_IR 192"))
     return String::fromUtf8(bytes, static_cast<qsizetype>(n));
@@ -320,13 +338,8 @@ void TIEDicomTags::SetTagNumeric(uint16_t Group, uint16_t Element, double Value,
     default: RaiseKindError("Tag %1,%2 cannot be a number", Group, Element);
   }
 
-  auto tag = std::make_unique<TIEDicomTag>();
-  tag->Group = Group;
-  tag->Element = Element;
-  tag->DataType = vr;
-  tag->DataLen = static_cast<int32_t>(bytes.size());
-  tag->Data = std::move(bytes);
-  InsertTag(std::move(tag), ReplaceIfExist);
+  const auto len = static_cast<int32_t>(bytes.size());
+  InsertTag(MakeTag(Group, Element, vr, std::move(bytes), len), ReplaceIfExist);
 }
 
 void TIEDicomTags::SetTagString(uint16_t Group, uint16_t Element, const String& Value, bool ReplaceIfExist) {
@@ -340,14 +353,9 @@ void TIEDicomTags::SetTagString(uint16_t Group, uint16_t Element, const String& 
   const uint8_t pad = (vr == dvOB || vr == dvUI) ? 0 : ' ';
   while (bytes.size() < 2 || bytes.size() % 2 != 0) bytes.push_back(pad);
 
-  auto tag = std::make_unique<TIEDicomTag>();
-  tag->Group = Group;
-  tag->Element = Element;
-  tag->DataType = vr;
-  tag->DataLen = static_cast<int32_t>(bytes.size());
+  const auto len = static_cast<int32_t>(bytes.size());
   bytes.push_back(0);
-  tag->Data = std::move(bytes);
-  InsertTag(std::move(tag), ReplaceIfExist);
+  InsertTag(MakeTag(Group, Element, vr, std::move(bytes), len), ReplaceIfExist);
 }
 
 void TIEDicomTags::SetTagByteBuffer(uint16_t Group, uint16_t Element, const void* Buffer, int32_t Length,
@@ -363,14 +371,9 @@ void TIEDicomTags::SetTagByteBuffer(uint16_t Group, uint16_t Element, const void
   }
   if (bytes.size() % 2 != 0) bytes.push_back(0);
 
-  auto tag = std::make_unique<TIEDicomTag>();
-  tag->Group = Group;
-  tag->Element = Element;
-  tag->DataType = vr;
-  tag->DataLen = static_cast<int32_t>(bytes.size());
+  const auto len = static_cast<int32_t>(bytes.size());
   bytes.push_back(0);
-  tag->Data = std::move(bytes);
-  InsertTag(std::move(tag), ReplaceIfExist);
+  InsertTag(MakeTag(Group, Element, vr, std::move(bytes), len), ReplaceIfExist);
 }
 
 void TIEDicomTags::DeleteTag(int32_t Index) {
@@ -468,10 +471,11 @@ void TIEDicomTags::SaveToStream(TStream* Stream) const {
     header[2] = uint8_t(tag->Element);
     header[3] = uint8_t(tag->Element >> 8);
     header[4] = tag->DataType;
-    const auto len = static_cast<uint32_t>(tag->DataLen);
+    const size_t size = ValueSize(*tag);
+    const auto len = static_cast<uint32_t>(size);
     for (int i = 0; i < 4; ++i) header[kLengthOffset + i] = uint8_t(len >> (8 * i));
     Stream->WriteBuffer(header, kTagHeaderSize);
-    if (tag->DataLen > 0) Stream->WriteBuffer(tag->Data.data(), tag->DataLen);
+    if (size > 0) Stream->WriteBuffer(tag->Data.data(), static_cast<int64_t>(size));
     const int32_t items = tag->Children ? static_cast<int32_t>(tag->Children->size()) : 0;
     WriteLE<int32_t>(Stream, items);
     if (tag->Children)

@@ -129,3 +129,70 @@ using TIEArrayOfTRGB = std::vector<TRGB>;
 using TIEArrayOfPointer = std::vector<void*>;
 
 using TIEProgressEvent = std::function<void(TObject* Sender, int32_t per)>;
+
+// A file-type code of the format registry (0: unknown or detected).
+using TIOFileType = int32_t;
+
+// Kinds of metadata an image may carry. In a set, kind n has bit value 1 << n
+// (ierAnnotations 1 … ierOtherResources 256; all kinds 511).
+enum TIEMetaInfoItem : uint8_t {
+  ierAnnotations, ierDicomTags, ierEXIF, ierICC, ierIPTC, ierJPEGMarkers, ierXMP, ierOtherTextMeta, ierOtherResources,
+};
+struct TIEMetaInfoItems {
+  uint16_t Bits = 0;
+  constexpr TIEMetaInfoItems() = default;
+  constexpr TIEMetaInfoItems(std::initializer_list<TIEMetaInfoItem> items) {
+    for (auto i : items) Bits |= uint16_t(1u << i);
+  }
+  static constexpr TIEMetaInfoItems FromBits(uint16_t bits) {
+    TIEMetaInfoItems s;
+    s.Bits = uint16_t(bits & 0x1FFu);
+    return s;
+  }
+  static constexpr TIEMetaInfoItems All() { return FromBits(0x1FFu); }
+  constexpr bool Contains(TIEMetaInfoItem i) const { return (Bits >> i) & 1u; }
+  constexpr bool IsEmpty() const { return Bits == 0; }
+  constexpr void Include(TIEMetaInfoItem i) { Bits |= uint16_t(1u << i); }
+  constexpr void Exclude(TIEMetaInfoItem i) { Bits &= uint16_t(~(1u << i)); }
+  friend constexpr bool operator==(TIEMetaInfoItems, TIEMetaInfoItems) = default;
+};
+
+// Resampling filters; rfNone samples the nearest pixel without a filter.
+enum TResampleFilter : uint8_t {
+  rfNone, rfTriangle, rfHermite, rfBell, rfBSpline, rfLanczos3, rfMitchell, rfNearest, rfLinear,
+  rfFastLinear, rfBilinear, rfBicubic, rfProjectBW, rfProjectWB, rfWICNearestNeighbor, rfWICLinear,
+  rfWICCubic, rfWICFant, rfWICCubicHQ,
+};
+enum TIEAntialiasMode : uint8_t { ierNone, ierFast, ierBilinear, ierBicubic };
+enum TFlipDir : uint8_t { fdHorizontal, fdVertical, fdNone };
+
+// Why an image view is asked to refresh.
+enum TIEUpdateReason : uint8_t {
+  ieurDefault, ieurScrolled, ieurZoomed, ieurSelectionChanged, ieurComponentStuffChanged, ieurImageEdited, ieurIO,
+};
+
+// The drawable shapes (124 of them) are enumerated with the shape geometry;
+// whoever defines the list must keep this underlying type.
+enum TIEShape : int32_t;
+
+// A 40-byte device-independent-bitmap info header followed by a two-entry
+// colour table (blue, green, red, reserved): 48 bytes when streamed. Held
+// in memory only; anything that writes or reads it as bytes does so field
+// by field, little-endian, never by copying the struct.
+struct TBitmapInfoHeader256 {
+  uint32_t biSize = 0;
+  int32_t biWidth = 0;
+  int32_t biHeight = 0;
+  uint16_t biPlanes = 0;
+  uint16_t biBitCount = 0;
+  uint32_t biCompression = 0;
+  uint32_t biSizeImage = 0;
+  int32_t biXPelsPerMeter = 0;
+  int32_t biYPelsPerMeter = 0;
+  uint32_t biClrUsed = 0;
+  uint32_t biClrImportant = 0;
+  struct Entry {
+    uint8_t rgbBlue = 0, rgbGreen = 0, rgbRed = 0, rgbReserved = 0;
+  };
+  Entry Palette[2];
+};

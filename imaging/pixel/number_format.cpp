@@ -7,7 +7,6 @@
 
 #include <climits>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 

@@ -21,14 +21,15 @@ int32_t Int64ToIntChecked(int64_t Value);
 uint32_t Int64ToDWordChecked(int64_t Value);
 uint16_t Int64ToWordChecked(int64_t Value);
 
-// Value with the user's thousands separator and no decimals. With MaxDigits
-// > 0, a value whose decimal text (minus sign included) is k characters longer
-// than MaxDigits is first rounded to a multiple of 10^k, halves to even:
-// 1234567 with MaxDigits 3 gives "1,230,000".
+// Value with the user's thousands separator (FormatSettings) and no
+// decimals. With MaxDigits > 0, a value whose decimal text (minus sign
+// included) is k characters longer than MaxDigits is first rounded to a
+// multiple of 10^k, halves to even: 1234567 with MaxDigits 3 gives
+// "1,230,000".
 String FormatIntRounded(int64_t Value, int32_t MaxDigits);
 AnsiString FormatIntRoundedAnsi(int64_t Value, int32_t MaxDigits);
 
-// Value in the user's number format (thousands and decimal separators) with
+// Value in the user's number format (the separators of FormatSettings) with
 // Decimals (0..10) decimals. A value between -1 and 1 (exclusive) is written
 // with 10 decimals and cut, without rounding, after the asked decimals plus one
 // for each zero right after the separator (0.0123 with 2 gives "0.012"; a

@@ -4,8 +4,6 @@
 
 void IEDrawingLayerInitialization() {}
 void IEDrawingLayerFinalization() {}
-void IEContainerInitialization() {}
-void IEContainerFinalization() {}
 void IEProcessingInitialization() {}
 void IEProcessingFinalization() {}
 void IEViewFinalization() {}

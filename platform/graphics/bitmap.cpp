@@ -365,11 +365,28 @@ QImage TBitmap::SourceImage() const {
     }
     return copy;
   }
-  // The fourth byte of an afIgnored bitmap is no alpha: read it as opaque.
-  const QImage::Format format = fPixelFormat == pf32bit && fAlphaFormat == afIgnored
-                                    ? QImage::Format_RGB32
-                                    : QtFormatOf(fPixelFormat, fAlphaFormat);
-  QImage image(static_cast<const uchar*>(fBits.get()), fWidth, fHeight, fStride, format);
+  if (fPixelFormat == pf32bit && fAlphaFormat == afIgnored) {
+    // The fourth byte of an afIgnored bitmap is no alpha: the image reads
+    // as opaque, and Qt's opaque format wants 0xFF there.
+    bool opaque = true;
+    for (int32_t y = 0; y < fHeight && opaque; ++y) {
+      const uint8_t* row = fBits.get() + int64_t(y) * fStride;
+      for (int32_t x = 0; x < fWidth; ++x)
+        if (row[4 * x + 3] != 0xFF) {
+          opaque = false;
+          break;
+        }
+    }
+    QImage image(static_cast<const uchar*>(fBits.get()), fWidth, fHeight, fStride, QImage::Format_RGB32);
+    if (opaque) return image;
+    QImage copy = image.copy();
+    for (int32_t y = 0; y < copy.height(); ++y) {
+      QRgb* row = reinterpret_cast<QRgb*>(copy.scanLine(y));
+      for (int32_t x = 0; x < copy.width(); ++x) row[x] |= 0xFF000000u;
+    }
+    return copy;
+  }
+  QImage image(static_cast<const uchar*>(fBits.get()), fWidth, fHeight, fStride, QtFormatOf(fPixelFormat, fAlphaFormat));
   if (IsIndexed(fPixelFormat)) image.setColorTable(QtColorTable(fColorTable));
   return image;
 }

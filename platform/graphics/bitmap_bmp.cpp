@@ -68,7 +68,7 @@ void TBitmap::LoadFromStream(TStream* Stream) {
     bitCount = LE16(header + 28);
     compression = LE32(header + 30);
     const int64_t rows = height < 0 ? -height : height;
-    if (width <= 0 || rows == 0 || width > MaxDimension || rows > MaxDimension) Invalid();
+    if (width <= 0 || rows == 0 || width > MaxDimension || rows > MaxDimension || bitCount > 32) Invalid();
     // Uncompressed rows must all be there; Qt would quietly invent the missing ones.
     if (compression == kBiRgb || compression == kBiBitfields) {
       const int64_t needed = int64_t(offBits) + DIBScanlineBytes(width, bitCount) * rows;

@@ -344,7 +344,10 @@ void TCanvas::Rectangle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
   End(p);
 }
 
-void TCanvas::RoundRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3) {
+void TCanvas::DrawShape(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, bool Filled,
+                        const std::function<void(QPainter&, const QRectF&)>& Draw) {
+  // The outline's pixels run from the left to the right edge minus one, as
+  // with Rectangle.
   const TRect r = Normalized(X1, Y1, X2, Y2);
   if (r.Width() < 2 || r.Height() < 2 || fPen.Mode == pmNop) return;
   QPainter p;
@@ -352,51 +355,37 @@ void TCanvas::RoundRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t 
   ApplyPenMode(p);
   ApplyBackgroundMode(p);
   p.setPen(MakePen());
-  p.setBrush(MakeBrush());
-  p.drawRoundedRect(QRectF(r.Left, r.Top, r.Width() - 1, r.Height() - 1), std::abs(X3) / 2.0, std::abs(Y3) / 2.0,
-                    Qt::AbsoluteSize);
+  p.setBrush(Filled ? MakeBrush() : QBrush(Qt::NoBrush));
+  Draw(p, QRectF(r.Left, r.Top, r.Width() - 1, r.Height() - 1));
   End(p);
 }
 
+void TCanvas::RoundRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3) {
+  DrawShape(X1, Y1, X2, Y2, true, [&](QPainter& p, const QRectF& box) {
+    p.drawRoundedRect(box, std::abs(X3) / 2.0, std::abs(Y3) / 2.0, Qt::AbsoluteSize);
+  });
+}
+
 void TCanvas::Ellipse(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
-  const TRect r = Normalized(X1, Y1, X2, Y2);
-  if (r.Width() < 2 || r.Height() < 2 || fPen.Mode == pmNop) return;
-  QPainter p;
-  if (!Begin(p)) return;
-  ApplyPenMode(p);
-  ApplyBackgroundMode(p);
-  p.setPen(MakePen());
-  p.setBrush(MakeBrush());
-  p.drawEllipse(QRect(r.Left, r.Top, r.Width() - 1, r.Height() - 1));
-  End(p);
+  DrawShape(X1, Y1, X2, Y2, true, [](QPainter& p, const QRectF& box) { p.drawEllipse(box); });
 }
 
 void TCanvas::ArcShape(int Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
                        int32_t Y4) {
   const TRect r = Normalized(X1, Y1, X2, Y2);
-  if (r.Width() < 2 || r.Height() < 2 || fPen.Mode == pmNop) return;
   const double cx = (r.Left + r.Right - 1) / 2.0, cy = (r.Top + r.Bottom - 1) / 2.0;
   const double start = RayAngle(cx, cy, X3, Y3);
   double span = RayAngle(cx, cy, X4, Y4) - start;
   while (span <= 0) span += 360.0;
-  const QRectF box(r.Left, r.Top, r.Width() - 1, r.Height() - 1);
   const int a = int(std::lround(start * 16)), s = int(std::lround(span * 16));
-  QPainter p;
-  if (!Begin(p)) return;
-  ApplyPenMode(p);
-  ApplyBackgroundMode(p);
-  p.setPen(MakePen());
-  if (Kind == 0) {
-    p.setBrush(Qt::NoBrush);
-    p.drawArc(box, a, s);
-  } else {
-    p.setBrush(MakeBrush());
-    if (Kind == 1)
+  DrawShape(X1, Y1, X2, Y2, Kind != 0, [&](QPainter& p, const QRectF& box) {
+    if (Kind == 0)
+      p.drawArc(box, a, s);
+    else if (Kind == 1)
       p.drawPie(box, a, s);
     else
       p.drawChord(box, a, s);
-  }
-  End(p);
+  });
 }
 
 void TCanvas::Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4) {

@@ -20,6 +20,7 @@
 #include <QPainter>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -92,7 +93,8 @@ class TCanvas : public TObject {
   // Over a device that stays the caller's and must outlive the canvas.
   explicit TCanvas(QPaintDevice* Device);
   // Over an image that stays the caller's; such a canvas can also read
-  // pixels and be the source of CopyRect.
+  // pixels and be the source of CopyRect. Qt paints on no indexed image:
+  // over one, only Pixels and SetPixels work.
   explicit TCanvas(QImage* Image);
   ~TCanvas() override;
   TCanvas(const TCanvas&) = delete;
@@ -215,6 +217,10 @@ class TCanvas : public TObject {
   // Steps a thin line from A to B, leaving out B, in the pen's style.
   void StepLine(QPainter& Painter, TPoint A, TPoint B);
   void DrawSegments(const std::vector<TPoint>& Points, bool Closed);
+  // Opens a painter with pen, brush (when Filled) and pen mode set and lets
+  // Draw fill the shape's box; nothing for a box under 2 x 2 pixels.
+  void DrawShape(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, bool Filled,
+                 const std::function<void(QPainter&, const QRectF&)>& Draw);
   void ArcShape(int Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
                 int32_t Y4);
   void DrawTextAt(QPainter& Painter, int32_t X, int32_t Y, const String& Text, const TRect* Clip);

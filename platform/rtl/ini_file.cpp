@@ -19,10 +19,11 @@
 
 namespace {
 
-// A settings file is a few kilobytes; anything past this is not read.
-constexpr int64_t kMaxIniFileSize = 4 * 1024 * 1024;
+// A settings file is a few kilobytes; anything past this is not read (a
+// megabyte of empty lines already takes tens of megabytes to hold).
+constexpr int64_t kMaxIniFileSize = 1024 * 1024;
 // A file changed this recently is compared by content, not by time stamp.
-constexpr int64_t kRecentSeconds = -100;
+constexpr int64_t kRecentSeconds = 2;
 
 bool SameIdent(const String& A, const String& B) { return QString::compare(A, B, Qt::CaseInsensitive) == 0; }
 
@@ -56,7 +57,8 @@ enum class TReadResult { Read, Missing, Unreadable, TooLarge };
 TReadResult ReadWholeFile(const String& FileName, std::vector<uint8_t>& Bytes) {
   const QByteArray path = QFile::encodeName(FileName);
   if (path.isEmpty()) return TReadResult::Missing;
-  const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // O_NONBLOCK: a FIFO under the settings name must not block the opening.
+  const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return errno == ENOENT ? TReadResult::Missing : TReadResult::Unreadable;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -441,7 +443,10 @@ bool TMemIniFile::Modified() const { return fDocument->Modified(); }
 // ---- TIniFile -------------------------------------------------------------------------------
 
 TIniFile::TIniFile(const String& FileName, TEncoding Encoding) : TMemIniFile(FileName, Encoding) {
+  // The stamp is taken before the contents, so a change in between shows as
+  // a change at the next access rather than being missed.
   fStamp = CurrentStamp();
+  Load();
 }
 
 TIniFile::TStamp TIniFile::CurrentStamp() const {

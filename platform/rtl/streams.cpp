@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <new>
 
@@ -104,6 +105,11 @@ int64_t TMemoryStream::Write(const void* Buffer, int64_t Count) {
   if (Count <= 0 || Buffer == nullptr) return 0;
   int64_t end = 0;
   if (__builtin_add_overflow(fPosition, Count, &end) || end > kMaxMemoryStreamSize) return 0;
+  // The source may lie inside our own block, which growing can move.
+  const auto* in = static_cast<const uint8_t*>(Buffer);
+  const std::less<const uint8_t*> before;
+  const bool inside = !fData.empty() && !before(in, fData.data()) && before(in, fData.data() + fData.size());
+  const size_t insideOffset = inside ? static_cast<size_t>(in - fData.data()) : 0;
   if (end > Size()) {
     try {
       fData.resize(static_cast<size_t>(end));
@@ -113,7 +119,8 @@ int64_t TMemoryStream::Write(const void* Buffer, int64_t Count) {
       return 0;
     }
   }
-  std::memmove(fData.data() + fPosition, Buffer, static_cast<size_t>(Count));
+  if (inside) in = fData.data() + insideOffset;
+  std::memmove(fData.data() + fPosition, in, static_cast<size_t>(Count));
   fPosition = end;
   return Count;
 }

@@ -52,7 +52,7 @@ QString WhyNoDialog() {
 bool CanShow(const char* What, const QString& Detail, const char* Answer) {
   const QString why = WhyNoDialog();
   if (why.isEmpty()) return true;
-  qWarning("No dialog handler answers the %s%s%s and %s: answering %s", What, Detail.isEmpty() ? "" : " ",
+  qWarning("No dialog handler answers the %s%s%s and %s: giving the %s answer", What, Detail.isEmpty() ? "" : " ",
            qPrintable(Detail), qPrintable(why), Answer);
   return false;
 }
@@ -119,7 +119,7 @@ TModalResult ShowMessageBox(const TMessageRequest& Request) {
 TModalResult AskMessage(const TMessageRequest& Request) {
   const TDialogHandler handler = CurrentHandler();
   if (handler.Message) return handler.Message(Request);
-  if (!CanShow("message box", QStringLiteral("\"%1\"").arg(Request.Text.simplified()), "cancel")) return CancellingAnswer(Request.Buttons);
+  if (!CanShow("message box", QStringLiteral("\"%1\"").arg(Request.Text.simplified()), "cancelling")) return CancellingAnswer(Request.Buttons);
   return ShowMessageBox(Request);
 }
 
@@ -244,7 +244,7 @@ void ShowMessage(const String& Msg) {
 bool ExecuteColorDialog(TColor& Color, String& CustomColors, std::optional<TPoint> Position) {
   const TDialogHandler handler = CurrentHandler();
   if (handler.Color) return handler.Color(Color, CustomColors);
-  if (!CanShow("colour dialog", QString(), "cancel")) return false;
+  if (!CanShow("colour dialog", QString(), "cancelling")) return false;
   ApplyCustomColors(CustomColors);
   QColorDialog dialog(TColorToQColor(Color));
   PlaceDialog(dialog, Position);
@@ -258,7 +258,7 @@ bool ExecuteColorDialog(TColor& Color, String& CustomColors, std::optional<TPoin
 bool ExecuteFontDialog(TFont& Font, std::optional<TPoint> Position) {
   const TDialogHandler handler = CurrentHandler();
   if (handler.Font) return handler.Font(Font);
-  if (!CanShow("font dialog", QString(), "cancel")) return false;
+  if (!CanShow("font dialog", QString(), "cancelling")) return false;
   QFontDialog dialog(Font.ToQFont());
   PlaceDialog(dialog, Position);
   if (dialog.exec() != QDialog::Accepted) return false;
@@ -273,7 +273,7 @@ bool ExecuteOpenDialog(TFileDialogOptions& Options, QStringList& FileNames) {
   if (handler.OpenFile) {
     chosen = handler.OpenFile(Options, FileNames);
   } else {
-    if (!CanShow("open dialog", Options.Title, "cancel")) return false;
+    if (!CanShow("open dialog", Options.Title, "cancelling")) return false;
     const QStringList filters = FilterToNameFilters(Options.Filter);
     QFileDialog dialog;
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -302,7 +302,7 @@ bool ExecuteSaveDialog(TFileDialogOptions& Options) {
     if (!handler.SaveFile(Options) || Options.FileName.isEmpty()) return false;
     names << Options.FileName;
   } else {
-    if (!CanShow("save dialog", Options.Title, "cancel")) return false;
+    if (!CanShow("save dialog", Options.Title, "cancelling")) return false;
     const QStringList filters = FilterToNameFilters(Options.Filter);
     QFileDialog dialog;
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -322,7 +322,7 @@ bool ExecuteSaveDialog(TFileDialogOptions& Options) {
 bool ExecuteFolderDialog(String& Folder, const String& Title) {
   const TDialogHandler handler = CurrentHandler();
   if (handler.Folder) return handler.Folder(Folder, Title);
-  if (!CanShow("folder dialog", Title, "cancel")) return false;
+  if (!CanShow("folder dialog", Title, "cancelling")) return false;
   const QString chosen = QFileDialog::getExistingDirectory(nullptr, Title, Folder);
   if (chosen.isEmpty()) return false;
   Folder = chosen;

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -115,73 +116,59 @@ TEST_F(DicomTags, ReplacingSettersLeaveOneInstance) {
 
 // ---- Setters -------------------------------------------------------------------
 
-struct StringSetCase {
+// A text goes through SetTagString, a number through SetTagNumeric.
+struct SetCase {
   const char* name;
   uint16_t group, element;
-  QString value;
+  std::variant<QString, double> value;
   TIEDicomTagType vr;
   Bytes stored;
 };
 
-class DicomTagsSetString : public DicomTags, public testing::WithParamInterface<StringSetCase> {};
+class DicomTagsSet : public DicomTags, public testing::WithParamInterface<SetCase> {};
 
-TEST_P(DicomTagsSetString, PadsToAnEvenLength) {
+TEST_P(DicomTagsSet, StoresTheDictionaryRepresentation) {
   const auto& c = GetParam();
   TIEDicomTags list;
-  list.SetTagString(c.group, c.element, c.value, true);
+  const bool text = std::holds_alternative<QString>(c.value);
+  if (text)
+    list.SetTagString(c.group, c.element, std::get<QString>(c.value), true);
+  else
+    list.SetTagNumeric(c.group, c.element, std::get<double>(c.value), true);
   const TIEDicomTag* tag = list.GetTag(c.group, c.element);
   ASSERT_NE(tag, nullptr);
   EXPECT_EQ(tag->DataType, c.vr);
   EXPECT_EQ(Value(tag), c.stored);
-  ASSERT_EQ(tag->Data.size(), size_t(tag->DataLen) + 1);
-  EXPECT_EQ(tag->Data.back(), 0);  // the terminating zero
+  if (text) {
+    ASSERT_EQ(tag->Data.size(), size_t(tag->DataLen) + 1);
+    EXPECT_EQ(tag->Data.back(), 0);  // the terminating zero
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, DicomTagsSetString,
-    testing::Values(StringSetCase{"UidThreeChars", 0x0002, 0x0010, QStringLiteral("1.2"), dvUI, B(std::string("1.2\0", 4))},
-                    StringSetCase{"NameThreeChars", 0x0010, 0x0010, QStringLiteral("Doe"), dvPN, B("Doe ")},
-                    StringSetCase{"EmptyUid", 0x0002, 0x0010, QString(), dvUI, Bytes{0, 0}},
-                    StringSetCase{"EmptyName", 0x0010, 0x0010, QString(), dvPN, B("  ")},
-                    StringSetCase{"EvenStaysEven", 0x0010, 0x0020, QStringLiteral("ID42"), dvLO, B("ID42")},
-                    StringSetCase{"OneChar", 0x0010, 0x0020, QStringLiteral("X"), dvLO, B("X ")},
-                    StringSetCase{"Utf8", 0x0010, 0x0010, QString::fromUtf8("J\xC3\xB6rg"), dvPN, B("J\xC3\xB6rg ")},
-                    StringSetCase{"NotInDictionary", 0x0011, 0x0001, QStringLiteral("abc"), dvCS, B("abc ")}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-struct NumericSetCase {
-  const char* name;
-  uint16_t group, element;
-  double value;
-  TIEDicomTagType vr;
-  Bytes stored;
-};
-
-class DicomTagsSetNumeric : public DicomTags, public testing::WithParamInterface<NumericSetCase> {};
-
-TEST_P(DicomTagsSetNumeric, StoresTheDictionaryWidth) {
-  const auto& c = GetParam();
-  TIEDicomTags list;
-  list.SetTagNumeric(c.group, c.element, c.value, true);
-  const TIEDicomTag* tag = list.GetTag(c.group, c.element);
-  ASSERT_NE(tag, nullptr);
-  EXPECT_EQ(tag->DataType, c.vr);
-  EXPECT_EQ(Value(tag), c.stored);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DicomTagsSetNumeric,
-    testing::Values(NumericSetCase{"UsOrSsNegative", 0x0028, 0x0106, -5, dvSS, {0xFB, 0xFF}},
-                    NumericSetCase{"UsOrSsPositive", 0x0028, 0x0106, 5, dvUS, {0x05, 0x00}},
-                    NumericSetCase{"UsTruncated", 0x0028, 0x0010, 512.9, dvUS, {0x00, 0x02}},
-                    NumericSetCase{"UsKeepsLowBits", 0x0028, 0x0010, 65537, dvUS, {0x01, 0x00}},
-                    NumericSetCase{"SsTowardZero", 0x0028, 0x0107, -2.7, dvSS, {0xFE, 0xFF}},
-                    NumericSetCase{"Sl", 0x0028, 0x9003, -1, dvSL, {0xFF, 0xFF, 0xFF, 0xFF}},
-                    NumericSetCase{"Ul", 0x0008, 0x0000, 4000000000.0, dvUL, {0x00, 0x28, 0x6B, 0xEE}},
-                    NumericSetCase{"Fl", 0x0018, 0x9089, 1.5, dvFL, {0x00, 0x00, 0xC0, 0x3F}},
-                    NumericSetCase{"Fd", 0x0018, 0x9087, 2.0, dvFD, {0, 0, 0, 0, 0, 0, 0, 0x40}},
-                    NumericSetCase{"NotInDictionaryIsFd", 0x0011, 0x0001, -1.0, dvFD, {0, 0, 0, 0, 0, 0, 0xF0, 0xBF}},
-                    NumericSetCase{"HugeValueSaturates", 0x0028, 0x9003, 1e300, dvSL, {0xFF, 0xFF, 0xFF, 0xFF}}),
+    Cases, DicomTagsSet,
+    testing::Values(
+        // Texts: padded to an even length of at least 2, UIDs with zero bytes.
+        SetCase{"UidThreeChars", 0x0002, 0x0010, QStringLiteral("1.2"), dvUI, B(std::string("1.2\0", 4))},
+        SetCase{"NameThreeChars", 0x0010, 0x0010, QStringLiteral("Doe"), dvPN, B("Doe ")},
+        SetCase{"EmptyUid", 0x0002, 0x0010, QString(), dvUI, Bytes{0, 0}},
+        SetCase{"EmptyName", 0x0010, 0x0010, QString(), dvPN, B("  ")},
+        SetCase{"EvenStaysEven", 0x0010, 0x0020, QStringLiteral("ID42"), dvLO, B("ID42")},
+        SetCase{"OneChar", 0x0010, 0x0020, QStringLiteral("X"), dvLO, B("X ")},
+        SetCase{"Utf8", 0x0010, 0x0010, QString::fromUtf8("J\xC3\xB6rg"), dvPN, B("J\xC3\xB6rg ")},
+        SetCase{"TextNotInDictionary", 0x0011, 0x0001, QStringLiteral("abc"), dvCS, B("abc ")},
+        // Numbers: the dictionary's width, truncated toward zero, low bits kept.
+        SetCase{"UsOrSsNegative", 0x0028, 0x0106, -5.0, dvSS, {0xFB, 0xFF}},
+        SetCase{"UsOrSsPositive", 0x0028, 0x0106, 5.0, dvUS, {0x05, 0x00}},
+        SetCase{"UsTruncated", 0x0028, 0x0010, 512.9, dvUS, {0x00, 0x02}},
+        SetCase{"UsKeepsLowBits", 0x0028, 0x0010, 65537.0, dvUS, {0x01, 0x00}},
+        SetCase{"SsTowardZero", 0x0028, 0x0107, -2.7, dvSS, {0xFE, 0xFF}},
+        SetCase{"Sl", 0x0028, 0x9003, -1.0, dvSL, {0xFF, 0xFF, 0xFF, 0xFF}},
+        SetCase{"Ul", 0x0008, 0x0000, 4000000000.0, dvUL, {0x00, 0x28, 0x6B, 0xEE}},
+        SetCase{"Fl", 0x0018, 0x9089, 1.5, dvFL, {0x00, 0x00, 0xC0, 0x3F}},
+        SetCase{"Fd", 0x0018, 0x9087, 2.0, dvFD, {0, 0, 0, 0, 0, 0, 0, 0x40}},
+        SetCase{"NumberNotInDictionaryIsFd", 0x0011, 0x0001, -1.0, dvFD, {0, 0, 0, 0, 0, 0, 0xF0, 0xBF}},
+        SetCase{"HugeValueSaturates", 0x0028, 0x9003, 1e300, dvSL, {0xFF, 0xFF, 0xFF, 0xFF}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct KindErrorCase {
@@ -430,7 +417,9 @@ TEST_P(DicomTagsAnonymize, ClearsOrDeletes) {
   list.AnonymizeTag(c.group, c.element, QStringLiteral("ANON"));
   const int32_t i = list.IndexOf(c.group, c.element);
   ASSERT_EQ(i >= 0, c.present);
-  if (c.present) EXPECT_EQ(Value(list.GetTag(i)), c.after);
+  if (c.present) {
+    EXPECT_EQ(Value(list.GetTag(i)), c.after);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

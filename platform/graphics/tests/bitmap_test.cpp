@@ -368,4 +368,28 @@ TEST(BitmapStream, BadBytesRaiseAndKeepTheBitmap) {
   EXPECT_THROW(b.LoadFromStream(&cut), EInvalidGraphic);
 }
 
+TEST(BitmapStream, CorruptHeadersGiveAnErrorOrABitmapNeverACrash) {
+  for (TPixelFormat format : {pf1bit, pf8bit, pf16bit, pf24bit}) {
+    TBitmap source;
+    source.SetPixelFormat(format);
+    source.SetSize(5, 4);
+    TMemoryStream good;
+    source.SaveToStream(&good);
+    const std::vector<uint8_t> bytes(good.Memory(), good.Memory() + good.Size());
+    const size_t headerBytes = std::min<size_t>(bytes.size(), 14 + 40 + 12 + 8);
+    for (size_t offset = 0; offset < headerBytes; ++offset)
+      for (uint8_t value : {uint8_t(0x00), uint8_t(0x7F), uint8_t(0x80), uint8_t(0xFF)}) {
+        std::vector<uint8_t> bad = bytes;
+        bad[offset] = value;
+        TReadOnlyMemoryStream stream(bad.data(), int64_t(bad.size()));
+        TBitmap b;
+        try {
+          b.LoadFromStream(&stream);
+          EXPECT_LE(int64_t(b.Width()) * b.Height(), int64_t(bad.size()) * 8) << offset;
+        } catch (const EInvalidGraphic&) {
+        }
+      }
+  }
+}
+
 }  // namespace

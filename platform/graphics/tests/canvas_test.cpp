@@ -445,4 +445,18 @@ TEST(CanvasShapes, EllipseAndPolygonStayInsideTheirBox) {
   EXPECT_EQ(c->Pixels(2, 2), clWhite);  // a corner of the box is outside the ellipse
 }
 
+TEST(CanvasShapes, PieRunsCounterClockwiseOnTheScreen) {
+  TBitmap b;
+  WhiteBitmap(b, 11, 11);
+  TCanvas* c = b.Canvas();
+  c->Brush()->Color = clBlack;
+  c->Pen()->Color = clBlack;
+  // From the ray to the east round to the ray to the north: the top-right quarter.
+  c->Pie(0, 0, 11, 11, 10, 5, 5, 0);
+  EXPECT_EQ(c->Pixels(7, 2), clBlack);
+  EXPECT_EQ(c->Pixels(2, 8), clWhite);
+  EXPECT_EQ(c->Pixels(8, 8), clWhite);
+  EXPECT_EQ(c->Pixels(2, 2), clWhite);
+}
+
 }  // namespace

@@ -171,6 +171,16 @@ TEST_F(IniFileTest, BinaryGarbageReadsWithoutCrash) {
   }
 }
 
+TEST_F(IniFileTest, FifoUnderTheNameNeitherBlocksNorIsReplaced) {
+  ASSERT_EQ(::mkfifo(QFile::encodeName(Path()).constData(), 0600), 0);
+  TMemIniFile ini(Path());
+  EXPECT_EQ(ini.ReadString("S", "k", "d"), "d");
+  EXPECT_THROW(ini.UpdateFile(), EIniFileException);
+  struct stat st {};
+  ::lstat(QFile::encodeName(Path()).constData(), &st);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 TEST_F(IniFileTest, OversizedFileIsNeverOverwritten) {
   Put(QByteArray(5 * 1024 * 1024, 'x'));
   TMemIniFile ini(Path());

@@ -105,6 +105,16 @@ TEST(MemoryStreamTest, WritePastEndFillsGapWithZeros) {
   EXPECT_EQ(std::vector<uint8_t>(s.Memory(), s.Memory() + 5), (std::vector<uint8_t>{0, 0, 0, 0, 0xAA}));
 }
 
+TEST(MemoryStreamTest, WritingItsOwnBytesWhileGrowing) {
+  TMemoryStream s;
+  s.WriteBuffer(kBytes, 10);
+  s.Clear();
+  s.WriteBuffer(kBytes, 4);
+  s.WriteBuffer(s.Memory(), 4);  // the block moves as it grows
+  ASSERT_EQ(s.Size(), 8);
+  EXPECT_EQ(std::vector<uint8_t>(s.Memory(), s.Memory() + 8), (std::vector<uint8_t>{1, 2, 3, 4, 1, 2, 3, 4}));
+}
+
 TEST(MemoryStreamTest, PositionOverflowIsRefusedNotWrapped) {
   TMemoryStream s;
   s.Seek(std::numeric_limits<int64_t>::max() - 2, soBeginning);

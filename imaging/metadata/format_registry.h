@@ -1,0 +1,213 @@
+// The file-type codes and the process-wide format registry: an ordered list
+// of TIEFileFormatInfo entries that gives each code its display name, its
+// extensions and whether it can be read and written, plus the lookups by code,
+// extension and file name. Lookups return the first matching entry, so an
+// entry added earlier wins; extensions are compared ignoring case and a
+// leading dot.
+//
+// A built-in format is offered only for what the library can really do with
+// it: its codec hands its procedures over with IERegisterStandardCodec (from
+// IERegisterBuiltInCodecs, which the start-up runs before it fills the list,
+// or later at run time), and IERegisterStandardFormats gives each built-in
+// entry only the abilities that both the format table and a codec provide.
+// A format without any codec gets no entry at all, so it is neither readable
+// nor writable, nor offered by extension.
+//
+// Threads: the list has no lock. It is built at start-up, changed on the GUI
+// thread only when codecs or plug-ins register, and only read elsewhere;
+// lookups never write to it.
+#pragma once
+
+#include "imaging/pixel/ie_types.h"
+#include "platform/rtl/rtl_types.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+
+class TStream;
+class TIEBitmap;
+class TIOParams;
+struct TProgressRec;
+
+// Built-in file-type codes.
+inline constexpr TIOFileType ioUnknown = 0;
+inline constexpr TIOFileType ioTIFF = 1;
+inline constexpr TIOFileType ioGIF = 2;
+inline constexpr TIOFileType ioJPEG = 3;
+inline constexpr TIOFileType ioPCX = 4;
+inline constexpr TIOFileType ioBMP = 5;
+inline constexpr TIOFileType ioICO = 6;
+inline constexpr TIOFileType ioCUR = 7;
+inline constexpr TIOFileType ioPNG = 8;
+inline constexpr TIOFileType ioWMF = 9;
+inline constexpr TIOFileType ioEMF = 10;
+inline constexpr TIOFileType ioTGA = 11;
+inline constexpr TIOFileType ioPXM = 12;
+inline constexpr TIOFileType ioJP2 = 13;
+inline constexpr TIOFileType ioJ2K = 14;
+inline constexpr TIOFileType ioAVI = 15;  // known by extension only
+inline constexpr TIOFileType ioWBMP = 16;
+inline constexpr TIOFileType ioPS = 17;
+inline constexpr TIOFileType ioPDF = 18;
+inline constexpr TIOFileType ioDCX = 19;
+inline constexpr TIOFileType ioRAW = 20;
+inline constexpr TIOFileType ioBMPRAW = 21;
+inline constexpr TIOFileType ioWMV = 22;   // known by extension only
+inline constexpr TIOFileType ioMPEG = 23;  // known by extension only
+inline constexpr TIOFileType ioPSD = 24;
+inline constexpr TIOFileType ioIEV = 25;
+inline constexpr TIOFileType ioLYR = 26;
+inline constexpr TIOFileType ioALL = 27;
+inline constexpr TIOFileType ioDICOM = 28;
+inline constexpr TIOFileType ioHDP = 29;
+inline constexpr TIOFileType ioSVG = 31;
+inline constexpr TIOFileType ioDDS = 32;
+inline constexpr TIOFileType ioHEIF = 33;
+inline constexpr TIOFileType ioWEBP = 34;
+// Other images of the system decoder: on this platform Qt's image readers,
+// for the extensions of the WICFileTypes setting.
+inline constexpr TIOFileType ioSYSTEM = 99;
+// Codes of outside plug-ins.
+inline constexpr TIOFileType ioPLUGINFIRST = 8193;
+inline constexpr TIOFileType ioIMAGEMAGICK_PDF = 8196;
+inline constexpr TIOFileType ioIMAGEMAGICK_WEBP = 8202;
+inline constexpr TIOFileType ioIMAGEMAGICK_LAST = 8224;
+inline constexpr TIOFileType ioZIPARCHIVE = 8292;
+inline constexpr TIOFileType ioLEGACYPDF = 9222;
+
+// Reads one image (or with ParamsOnly only its parameters) from the stream.
+using TIEReadImageStream =
+    std::function<void(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Progress, bool ParamsOnly)>;
+// Writes the image to the stream.
+using TIEWriteImageStream =
+    std::function<void(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Progress)>;
+// Whether Head, the first bytes of a stream, starts an image of TryingFormat.
+// Head is all the function may look at: it never reads beyond it.
+using TIETryImageStream = std::function<bool(std::span<const uint8_t> Head, TIOFileType TryingFormat)>;
+// Number of frames or pages in the stream; the stream position is restored.
+using TIECountImageStream = std::function<int32_t(TStream* Stream)>;
+
+// One registry entry.
+class TIEFileFormatInfo {
+ public:
+  // An empty entry; the caller fills the fields.
+  TIEFileFormatInfo() = default;
+  // A plug-in's entry: every field given, InternalFormat false.
+  TIEFileFormatInfo(TIOFileType FileType_, const String& FullName_, const String& Extensions_,
+                    TIEReadImageStream ReadFunction_, TIEWriteImageStream WriteFunction_,
+                    TIETryImageStream TryFunction_, TIECountImageStream CountFunction_);
+
+  // Appends Info to the registry, which owns it from then on (a registry is
+  // started when there is none). Returns the entry, still borrowed.
+  static TIEFileFormatInfo* AddToRegistry(std::unique_ptr<TIEFileFormatInfo> Info);
+
+  // Extensions without dots, ";"-separated, upper case as registered. For
+  // code 99 this is always the current IEWICExtensionList().
+  String Extensions() const;
+  void SetExtensions(const String& Value) { fExtensions = Value; }
+  // The first extension in lower case; empty when there is none.
+  String SuitableExtension() const;
+
+  TIOFileType FileType = ioUnknown;
+  String FullName;
+  // True for built-in entries: the I/O front end reads and writes them with
+  // its own code chosen by FileType. False for plug-ins, whose functions it calls.
+  bool InternalFormat = false;
+  TIEReadImageStream ReadFunction;    // empty: cannot be read
+  TIEWriteImageStream WriteFunction;  // empty: cannot be written
+  TIETryImageStream TryFunction;      // empty: no content test
+  TIECountImageStream CountFunction;  // empty: one frame
+
+ private:
+  String fExtensions;
+};
+
+// ---- The registry list ----
+
+// Whether a registry exists (between IERegisterStandardFormats and IEFreeFileFormats).
+bool IEFileFormatsRegistered();
+// Entries in registration order; 0 without a registry.
+int32_t IEFileFormatCount();
+// The entry at Index; null outside 0..Count-1.
+TIEFileFormatInfo* IEGetFileFormat(int32_t Index);
+
+// Removes and frees the first entry with that code; nothing when there is none.
+void IERemoveFileFormat(TIOFileType FileType);
+// Appends a built-in entry (InternalFormat true, a content test that always
+// answers false, a do-nothing marker for each ability it has). Does nothing
+// and returns null when both CanRead and CanWrite are false.
+TIEFileFormatInfo* IEAddStandardFormat(TIOFileType FileType, const String& FullName, const String& Extensions,
+                                       bool CanRead, bool CanWrite, TIECountImageStream CountFunction);
+// Starts a new registry (dropping the old one) and appends the built-in
+// entries that have a codec, in the documented order, code 99 last.
+void IERegisterStandardFormats();
+// Frees every entry and the registry.
+void IEFreeFileFormats();
+
+// ---- Codecs of the built-in formats ----
+
+// A codec of a built-in code hands over its procedures; either may be empty
+// (the codec reads only, or writes only). An ability the format table does not
+// give the code is not offered even with a procedure (cursors are never
+// written). When the registry exists already, the code's entry gains the
+// abilities at once, or is inserted at its place among the built-in entries.
+// A code that is not built in is ignored.
+void IERegisterStandardCodec(TIOFileType FileType, TIEReadImageStream ReadFunction,
+                             TIEWriteImageStream WriteFunction, TIECountImageStream CountFunction = {});
+// Withdraws a codec (an outside library went away): the code's built-in entry
+// loses the abilities, and is removed when none is left.
+void IEUnregisterStandardCodec(TIOFileType FileType);
+// Whether a codec is registered for the code.
+bool IEHasStandardCodec(TIOFileType FileType);
+// Registers the codecs that are part of the library. Each codec adds its
+// IERegisterStandardCodec call there (standard_codecs.cpp) when it lands.
+void IERegisterBuiltInCodecs();
+// The library's start-up step: IERegisterBuiltInCodecs, then
+// IERegisterStandardFormats.
+void IEInitializeFormatRegistry();
+
+// ---- What the registry asks of other units ----
+
+// Each answer comes from the unit that owns it, once it installs its hook;
+// until then the documented default holds. An empty function restores it.
+struct TIERegistryHooks {
+  // The WICFileTypes global setting ("*.jxr;*.nef"; "-" switches the system
+  // decoder's detection off). Default: empty.
+  std::function<String()> WICFileTypes;
+  // The PDF engine for loading is not ieenNone. Default: false.
+  std::function<bool()> PDFLoadingAvailable;
+};
+void IESetRegistryHooks(TIERegistryHooks Hooks);
+
+// The process-wide vector-objects switch: a vector-objects component would
+// set it; nothing in this system does, so it stays false.
+bool IEVectorObjectsEnabled();
+void IESetVectorObjectsEnabled(bool Value);
+
+// ---- Lookups ----
+
+// The first entry of the code; null for 0 and unknown codes.
+TIEFileFormatInfo* IEFormatInfoFromType(TIOFileType FileType);
+// The entry of an extension (leading dot optional, case ignored). An
+// extension named by the WICFileTypes setting belongs to code 99, whose entry
+// may be absent: the system decoder's list is asked before the registry.
+TIEFileFormatInfo* IEFormatInfoFromExtension(const String& Extension);
+// The Index-th extension (from 0) of the code as registered; empty when the
+// code is unknown, Index is negative or the list is shorter.
+String IEGetFileTypeExtension(TIOFileType FileType, int32_t Index);
+// Extensions of the code, counted up to the first empty one.
+int32_t IEGetFileTypeExtensionCount(TIOFileType FileType);
+// The WICFileTypes setting without "*" and "." in upper case.
+String IEWICExtensionList();
+// The registry entry's code; else 23 for .mpeg, .mpg, .mp4 and .mkv, 22 for
+// .wmv, 0 otherwise.
+TIOFileType IEFileTypeFromExtension(const String& Extension);
+TIOFileType IEFileTypeFromFileName(const String& FileName);
+// Judges the file name's extension only: videos give IncludeVideo; PDF needs
+// a PDF loading engine; codes 25 and 27 follow the vector-objects switch;
+// any other entry counts when it can be read.
+bool IECanReadFile(const String& FileName, bool IncludeVideo);
+// The kinds of metadata a format can carry.
+TIEMetaInfoItems IEFileTypeSupportedInfo(TIOFileType FileType);

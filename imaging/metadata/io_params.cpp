@@ -1,0 +1,471 @@
+// The parameter record's lifecycle and general properties: construction with
+// the owned objects, SetDefaultParams, the fan-out setters, the DPI rules, the
+// palette, the XMP packet and its dictionary, the lazily made objects, and the
+// EXIF setters that keep EXIF_Tags in step, with ResetEXIF.
+#include "imaging/metadata/io_params.h"
+
+#include "imaging/io/ie_global_settings.h"
+#include "imaging/metadata/dicom_tags.h"
+#include "imaging/metadata/icc_profile.h"
+#include "imaging/metadata/ie_dictionary.h"
+#include "imaging/metadata/io_param_defaults.h"
+#include "imaging/metadata/iptc_record_list.h"
+#include "imaging/metadata/jpeg_marker_list.h"
+#include "imaging/metadata/tiff_annotations.h"
+#include "imaging/metadata/vector_annotations.h"
+#include "imaging/metadata/xmp_dictionary.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/string_list.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+TIOParamsIOHooks gIOHooks;
+TIETagsHandlerOps gTagsHandlerOps;
+
+// A palette larger than any format stores (16-bit TIFF palettes hold 65536
+// entries) is a hostile count, refused before anything is allocated.
+constexpr int32_t kMaxColorMapCount = 65536;
+
+// Round with halves to even, kept inside the 32-bit range (NaN gives 0).
+int32_t RoundToInt32(double Value) {
+  if (std::isnan(Value)) return 0;
+  const double r = std::nearbyint(Value);
+  if (r >= double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+  if (r <= double(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+  return int32_t(r);
+}
+
+int32_t ClampToInt32(int64_t Value) {
+  return int32_t(std::clamp<int64_t>(Value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+// An APP1 payload that begins with the zero-terminated text "Exif".
+bool IsExifHeader(const uint8_t* Data, int32_t Length) {
+  return Data != nullptr && Length >= 4 && std::memcmp(Data, "Exif", 4) == 0 && (Length == 4 || Data[4] == 0);
+}
+
+}  // namespace
+
+void IESetIOParamsIOHooks(const TIOParamsIOHooks& Hooks) { gIOHooks = Hooks; }
+
+const TIOParamsIOHooks& IEIOParamsIOHooks() { return gIOHooks; }
+
+void IESetTagsHandlerOps(const TIETagsHandlerOps& Ops) { gTagsHandlerOps = Ops; }
+
+// ---- Lifecycle -----------------------------------------------------------------
+
+TIOParams::TIOParams(TObject* AttachTo) {
+  SetOwner(AttachTo);
+  try {
+    fDict = std::make_unique<TIEDictionary>();
+    fJPEG_MarkerList = std::make_unique<TIEMarkerList>();
+    fIPTC_Info = std::make_unique<TIEIPTCInfoList>();
+    fGIF_Comments = std::make_unique<TStringList>();
+    fPXM_Comments = std::make_unique<TStringList>();
+    fPNG_TextKeys = std::make_unique<TStringList>();
+    fPNG_TextValues = std::make_unique<TStringList>();
+    fPNG_Chunks = std::make_unique<TStringList>();
+    fVazuzAdAnnot = std::make_unique<TIEVazuzAdAnnot>(this);
+    if (gTagsHandlerOps.Create != nullptr && gTagsHandlerOps.Destroy != nullptr)
+      fEXIF_MakerNote = gTagsHandlerOps.Create();
+    SetDefaultParams();
+  } catch (...) {
+    // The members built so far free themselves; the maker note is held bare.
+    FreeTagsHandler();
+    throw;
+  }
+}
+
+TIOParams::~TIOParams() { FreeTagsHandler(); }
+
+void TIOParams::SetOwner(TObject* AttachTo) {
+  if (AttachTo == nullptr) return;
+  if (gIOHooks.AsVazuzAdIO != nullptr) fVazuzAdIO = gIOHooks.AsVazuzAdIO(AttachTo);
+  if (fVazuzAdIO == nullptr) fIEBitmap = dynamic_cast<TIEBitmap*>(AttachTo);
+}
+
+TIEBitmap* TIOParams::IEBitmap() const {
+  if (fVazuzAdIO != nullptr)
+    return gIOHooks.AttachedBitmap != nullptr ? gIOHooks.AttachedBitmap(fVazuzAdIO) : nullptr;
+  return fIEBitmap;
+}
+
+void TIOParams::ClearTagsHandler() {
+  if (fEXIF_MakerNote != nullptr && gTagsHandlerOps.Clear != nullptr) gTagsHandlerOps.Clear(fEXIF_MakerNote);
+}
+
+void TIOParams::FreeTagsHandler() {
+  if (fEXIF_MakerNote != nullptr && gTagsHandlerOps.Destroy != nullptr) gTagsHandlerOps.Destroy(fEXIF_MakerNote);
+  fEXIF_MakerNote = nullptr;
+}
+
+// A copy of Source's tag set; an empty set when Source has none.
+void TIOParams::CopyTagsHandler(const TIETagsHandler* Source) {
+  if (Source == nullptr) {
+    ClearTagsHandler();
+    return;
+  }
+  if (fEXIF_MakerNote == nullptr && gTagsHandlerOps.Create != nullptr && gTagsHandlerOps.Destroy != nullptr)
+    fEXIF_MakerNote = gTagsHandlerOps.Create();
+  if (fEXIF_MakerNote != nullptr && gTagsHandlerOps.Assign != nullptr) gTagsHandlerOps.Assign(fEXIF_MakerNote, Source);
+}
+
+// The owner's image size; an owner whose size cannot be read counts as 0 x 0.
+void TIOParams::ResetOwnerSize() {
+  TIEBitmap* bitmap = IEBitmap();
+  if (bitmap == nullptr) return;
+  try {
+    fWidth = bitmap->Width();
+    fHeight = bitmap->Height();
+  } catch (...) {
+    fWidth = 0;
+    fHeight = 0;
+  }
+}
+
+void TIOParams::SetDefaultParams() {
+  const TIOParamDefaults& defaults = IEGlobalIOParamDefaults();
+  const bool adjustOrientation = defaults.EnableAdjustOrientation;
+
+  fDict->Clear();
+  FreeColorMap();
+  Filename.clear();
+  FileType = 0;
+  BitsPerSample = 8;
+  SamplesPerPixel = 3;
+  NativePixelFormat = false;
+
+  // A record of a bitmap keeps its resolution until a reader or a caller sets it.
+  bool dpiReset = false;
+  if (fVazuzAdIO != nullptr) {
+    ResetOwnerSize();
+    UpdateDpi(dpiResetToDefault);
+    dpiReset = true;
+  } else if (fIEBitmap != nullptr) {
+    ResetOwnerSize();
+  } else {
+    UpdateDpi(dpiResetToDefault);
+    dpiReset = true;
+  }
+
+  LoadToWidth = 0;
+  LoadToHeight = 0;
+  AutoScaleImport = false;
+  SetImageIndex(0);
+  SetImageCount(0);
+  fGetThumbnail = false;
+  GetMetaData = true;
+  IsResource = false;
+  fEnableAdjustOrientation = adjustOrientation;
+
+  TIOGIFOptions::ResetOptions(defaults);
+  fGIF_Comments->Clear();
+  TIOTIFFOptions::ResetOptions(defaults);
+  fTIFF_Orientation = 1;
+  fTIFF_PhotoshopImageSourceData.reset();
+  TIOJPEGOptions::ResetOptions(defaults);
+  fJPEG_GetExifThumbnail = false;
+  fJPEG_MarkerList->Clear();
+  TIOJ2000Options::ResetOptions(defaults);
+  TIOBMPOptions::ResetOptions(defaults);
+  TIOPCXOptions::ResetOptions(defaults);
+  TIOICOOptions::ResetOptions(defaults);
+  TIOCUROptions::ResetOptions(defaults);
+  TIOPNGOptions::ResetOptions(defaults);
+  fPNG_TextKeys->Clear();
+  fPNG_TextValues->Clear();
+  fPNG_Chunks->Clear();
+  TIODICOMOptions::ResetOptions(defaults);
+  fDICOM_Compression = iedcUncompressed;
+  fDICOM_Tags.reset();
+  TIOPSDOptions::ResetOptions(defaults);
+  fImageQuality = defaults.JPEG_Quality / 100.0;
+  Lossless = false;
+  TIOTGAOptions::ResetOptions(defaults);
+  TIOAVIOptions::ResetOptions(defaults);
+
+  fIPTC_Info->Clear();
+  fPXM_Comments->Clear();
+  ResetEXIF();
+  // The resolution just reset is the image's: its EXIF copy follows it, as
+  // every other DPI reset leaves it.
+  if (dpiReset) {
+    fEXIF.EXIF_XResolution = fDpiX;
+    fEXIF.EXIF_YResolution = fDpiY;
+  }
+
+  TIOPSOptions::ResetOptions(defaults);
+  TIOPDFOptions::ResetOptions(defaults);
+
+  fImagingAnnot.reset();
+  fVazuzAdAnnot->Clear();
+  fInputICCProfile.reset();
+  fDefaultICCProfile.reset();
+  fOutputICCProfile.reset();
+
+  TIORAWOptions::ResetOptions(defaults);
+  TIOBMPRAWOptions::ResetOptions(defaults);
+  TIOIENOptions::ResetOptions(defaults);
+  TIOSVGOptions::ResetOptions(defaults);
+  fXMP_Info.clear();
+  TIOWICOptions::ResetOptions(defaults);
+}
+
+// ---- General properties --------------------------------------------------------
+
+void TIOParams::SetWidth(int32_t Value) {
+  fWidth = Value;
+  LoadToWidth = Value;
+}
+
+void TIOParams::SetHeight(int32_t Value) {
+  fHeight = Value;
+  LoadToHeight = Value;
+}
+
+void TIOParams::UpdateDpi(double XRes, double YRes) {
+  if (XRes > -1) fDpiX = RoundToInt32(XRes);
+  if (YRes > -1) fDpiY = RoundToInt32(YRes);
+  TIEGlobalSettings* settings = IEGetGlobalSettings();
+  if (fDpiX < 2) fDpiX = settings->DefaultDpiX();
+  if (fDpiY < 2) fDpiY = settings->DefaultDpiY();
+  if (XRes > -1 || fEXIF.EXIF_XResolution <= 0) fEXIF.EXIF_XResolution = fDpiX;
+  if (YRes > -1 || fEXIF.EXIF_YResolution <= 0) fEXIF.EXIF_YResolution = fDpiY;
+  if (fVazuzAdIO != nullptr && gIOHooks.IsVectorView != nullptr && gIOHooks.IsVectorView(fVazuzAdIO)) {
+    if (gIOHooks.VectorViewDpiChanged == nullptr) throw EIEException("IEVect is Unavailable");
+    gIOHooks.VectorViewDpiChanged(fVazuzAdIO);
+  }
+}
+
+void TIOParams::UpdateDpi(TIEDpiAction Action) {
+  if (Action == dpiResetToDefault)
+    UpdateDpi(0, 0);
+  else
+    UpdateDpi(-1, -1);
+}
+
+void TIOParams::InitColorMap(int32_t cnt, const void* SourceMap) {
+  FreeColorMap();
+  if (cnt <= 0) return;
+  if (cnt > kMaxColorMapCount) throw EOutOfMemory(QStringLiteral("Out of memory"));
+  fColorMap.resize(size_t(cnt));
+  if (SourceMap != nullptr) std::memcpy(fColorMap.data(), SourceMap, size_t(cnt) * sizeof(TRGB));
+}
+
+void TIOParams::FreeColorMap() {
+  fColorMap.clear();
+  fColorMap.shrink_to_fit();
+}
+
+// The page and page count of the PDF viewer an owning I/O component shows;
+// false while there is none.
+bool TIOParams::ActivePdfViewerPages(int32_t& PageIndex, int32_t& PageCount) const {
+  PageIndex = 0;
+  PageCount = 0;
+  return fVazuzAdIO != nullptr && gIOHooks.PdfViewerPages != nullptr &&
+         gIOHooks.PdfViewerPages(fVazuzAdIO, PageIndex, PageCount);
+}
+
+int32_t TIOParams::ImageIndex() const {
+  int32_t index, count;
+  return ActivePdfViewerPages(index, count) ? index : fImageIndex;
+}
+
+void TIOParams::SetImageIndex(int32_t Value) {
+  fImageIndex = Value;
+  fTIFF_ImageIndex = Value;
+  fGIF_ImageIndex = Value;
+  fICO_ImageIndex = Value;
+  fCUR_ImageIndex = Value;
+  if (fVazuzAdIO != nullptr && gIOHooks.SetPdfViewerPageIndex != nullptr) gIOHooks.SetPdfViewerPageIndex(fVazuzAdIO, Value);
+}
+
+int32_t TIOParams::ImageCount() const {
+  int32_t index, count;
+  return ActivePdfViewerPages(index, count) ? count : fImageCount;
+}
+
+void TIOParams::SetImageCount(int32_t Value) {
+  fImageCount = Value;
+  fTIFF_ImageCount = Value;
+  fGIF_ImageCount = Value;
+  fAVI_FrameCount = Value;
+  fMEDIAFILE_FrameCount = Value;
+}
+
+int32_t TIOParams::ImageDelayTime() {
+  switch (FileType) {
+    case 2: return ClampToInt32(int64_t(GIF_DelayTime) * 10);
+    case 15: return RoundToInt32(AVI_FrameDelayTime);
+    case 22:
+    case 23: return RoundToInt32(MEDIAFILE_FrameDelayTime);
+    case 28: return RoundToInt32(DICOM_FrameTime());
+    default: return 0;
+  }
+}
+
+void TIOParams::SetImageDelayTime(int32_t Value) {
+  switch (FileType) {
+    case 2: GIF_DelayTime = Value / 10; break;
+    case 15: AVI_FrameDelayTime = Value; break;
+    case 22:
+    case 23: MEDIAFILE_FrameDelayTime = Value; break;
+    case 28: SetDICOM_FrameTime(Value); break;
+    default: break;
+  }
+}
+
+void TIOParams::SetGetThumbnail(bool Value) {
+  fGetThumbnail = Value;
+  fJPEG_GetExifThumbnail = Value;
+  RAW_GetExifThumbnail = Value;
+  IEN_GetThumbnail = Value;
+}
+
+void TIOParams::SetJPEG_GetExifThumbnail(bool Value) {
+  fJPEG_GetExifThumbnail = Value;
+  fGetThumbnail = Value;
+}
+
+void TIOParams::SetEnableAdjustOrientation(bool Value) {
+  fEnableAdjustOrientation = Value;
+  TIFF_EnableAdjustOrientation = Value;
+  JPEG_EnableAdjustOrientation = Value;
+}
+
+void TIOParams::SetImageQuality(double Value) {
+  fImageQuality = Value;
+  const int32_t quality = RoundToInt32(Value * 100);
+  JPEG_Quality = quality;
+  TIFF_JPEGQuality = quality;
+  DICOM_JPEGQuality = quality;
+}
+
+void TIOParams::SetTIFF_Orientation(int32_t Value) {
+  fTIFF_Orientation = Value;
+  fEXIF.EXIF_Orientation = Value;
+}
+
+void TIOParams::SetTIFF_PhotoshopImageSourceData(std::unique_ptr<TStream> Value) {
+  fTIFF_PhotoshopImageSourceData = std::move(Value);
+}
+
+// ---- XMP and the dictionary ----------------------------------------------------
+
+void TIOParams::SetXMP_Info(const AnsiString& Value) {
+  if (Value == fXMP_Info) return;
+  fXMP_Info = Value;
+  if (!Value.empty()) {
+    fPendingXMPMerge = true;
+    return;
+  }
+  fPendingXMPMerge = false;
+  if (TIEDictionary* xmp = fDict->GetDictionary(QStringLiteral("XMP"), true)) xmp->Clear();
+}
+
+void TIOParams::MergePendingXMP() {
+  if (!fPendingXMPMerge || fXMP_Info.empty()) return;
+  fPendingXMPMerge = false;
+  std::unique_ptr<TIEDictionary> parsed = IEXMPToDictionary(fXMP_Info);
+  if (parsed != nullptr && !parsed->IsEmpty()) fDict->InsertDictionary(QStringLiteral("XMP"), std::move(parsed));
+}
+
+TIEDictionary* TIOParams::Dict() {
+  MergePendingXMP();
+  return fDict.get();
+}
+
+// ---- Lazily made objects -------------------------------------------------------
+
+TIEDicomTags* TIOParams::DICOM_Tags() {
+  if (fDICOM_Tags == nullptr) {
+    fDICOM_Tags = std::make_unique<TIEDicomTags>();
+    // A new list always names the record's transfer syntax.
+    SetDICOM_Compression(fDICOM_Compression);
+  }
+  return fDICOM_Tags.get();
+}
+
+TIEImagingAnnot* TIOParams::ImagingAnnot() {
+  if (fImagingAnnot == nullptr) {
+    fImagingAnnot = std::make_unique<TIEImagingAnnot>();
+    fImagingAnnot->SetParent(this);
+  }
+  return fImagingAnnot.get();
+}
+
+TIEICC* TIOParams::InputICCProfile() {
+  if (fInputICCProfile == nullptr) fInputICCProfile = std::make_unique<TIEICC>(true);
+  return fInputICCProfile.get();
+}
+
+TIEICC* TIOParams::DefaultICCProfile() {
+  if (fDefaultICCProfile == nullptr) fDefaultICCProfile = std::make_unique<TIEICC>(true);
+  return fDefaultICCProfile.get();
+}
+
+TIEICC* TIOParams::OutputICCProfile() {
+  if (fOutputICCProfile == nullptr) {
+    auto profile = std::make_unique<TIEICC>(true);
+    profile->Assign_sRGBProfile();
+    fOutputICCProfile = std::move(profile);
+  }
+  return fOutputICCProfile.get();
+}
+
+// ---- EXIF ----------------------------------------------------------------------
+
+void TIOParams::TrackTag(bool Present, int32_t Tag) {
+  auto it = std::find(EXIF_Tags.begin(), EXIF_Tags.end(), Tag);
+  if (Present && it == EXIF_Tags.end()) EXIF_Tags.push_back(Tag);
+  if (!Present && it != EXIF_Tags.end()) EXIF_Tags.erase(it);
+}
+
+void TIOParams::SetTracked(double& Field, double Value, double Absent, int32_t Tag) {
+  Field = Value;
+  // Not-a-number differs from every absent value, so it counts as present.
+  TrackTag(Value != Absent, Tag);
+}
+
+void TIOParams::SetTracked(int32_t& Field, int32_t Value, int32_t Absent, int32_t Tag) {
+  Field = Value;
+  TrackTag(Value != Absent, Tag);
+}
+
+void TIOParams::SetEXIF_Orientation(int32_t Value) {
+  fEXIF.EXIF_Orientation = Value;
+  fTIFF_Orientation = Value;
+}
+
+void TIOParams::SetEXIF_XResolution(double Value) {
+  UpdateDpi(std::trunc(Value), -1);
+  fEXIF.EXIF_XResolution = Value;
+}
+
+void TIOParams::SetEXIF_YResolution(double Value) {
+  UpdateDpi(-1, std::trunc(Value));
+  fEXIF.EXIF_YResolution = Value;
+}
+
+void TIOParams::SetEXIF_Bitmap(std::unique_ptr<TIEBitmap> Value) { fEXIF_Bitmap = std::move(Value); }
+
+void TIOParams::ResetEXIF() {
+  // Fields are written directly: TIFF_Orientation and the DPI stay.
+  static_cast<TIOEXIFFields&>(*this) = TIOEXIFFields();
+  fEXIF = TIOEXIFTrackedValues();
+  fEXIF_Bitmap.reset();
+  ClearTagsHandler();
+  // Only the first EXIF block goes; an XMP APP1 or a second EXIF block stays.
+  TIEMarkerList& markers = *fJPEG_MarkerList;
+  for (int32_t i = 0; i < markers.Count(); ++i) {
+    if (markers.MarkerType(i) == 0xE1 && IsExifHeader(markers.MarkerData(i), markers.MarkerLength(i))) {
+      markers.DeleteMarker(i);
+      break;
+    }
+  }
+}

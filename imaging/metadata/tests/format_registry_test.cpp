@@ -1,0 +1,313 @@
+#include "imaging/metadata/format_registry.h"
+
+#include "imaging/pixel/progress.h"
+#include "platform/rtl/tests/qstring_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// Every built-in code that has a row in the format table.
+constexpr TIOFileType kBuiltInCodes[] = {ioTIFF, ioGIF, ioJPEG, ioPCX, ioBMP, ioBMPRAW, ioICO, ioCUR, ioPNG, ioDICOM,
+                                         ioWMF,  ioEMF, ioTGA,  ioPXM, ioWBMP, ioJP2,   ioJ2K, ioPS,  ioPDF, ioDCX,
+                                         ioRAW,  ioPSD, ioIEV,  ioALL, ioLYR,  ioSVG,   ioHDP, ioDDS, ioHEIF, ioWEBP,
+                                         ioSYSTEM};
+
+int gReads = 0;
+void FakeRead(TStream*, TIEBitmap*, TIOParams*, TProgressRec&, bool) { ++gReads; }
+void FakeWrite(TStream*, TIEBitmap*, TIOParams*, TProgressRec&) {}
+
+std::vector<TIOFileType> RegisteredCodes() {
+  std::vector<TIOFileType> codes;
+  for (int32_t i = 0; i < IEFileFormatCount(); ++i) codes.push_back(IEGetFileFormat(i)->FileType);
+  return codes;
+}
+
+// Starts each test from a registry built with no codecs at all and the hooks
+// at their defaults, and leaves the registry as the test program had it.
+class FormatRegistry : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fWasRegistered = IEFileFormatsRegistered();
+    for (TIOFileType code : kBuiltInCodes) IEUnregisterStandardCodec(code);
+    IESetRegistryHooks({});
+    IESetVectorObjectsEnabled(false);
+    IERegisterStandardFormats();
+  }
+  void TearDown() override {
+    for (TIOFileType code : kBuiltInCodes) IEUnregisterStandardCodec(code);
+    IESetRegistryHooks({});
+    IESetVectorObjectsEnabled(false);
+    IEFreeFileFormats();
+    IERegisterBuiltInCodecs();  // the library's own codecs again
+    if (fWasRegistered) IERegisterStandardFormats();
+  }
+  // A codec that reads and writes every built-in code.
+  static void RegisterAllCodecs() {
+    for (TIOFileType code : kBuiltInCodes) IERegisterStandardCodec(code, FakeRead, FakeWrite);
+    IERegisterStandardFormats();
+  }
+  static void SetWICFileTypes(const String& Value) {
+    TIERegistryHooks hooks;
+    hooks.WICFileTypes = [Value] { return Value; };
+    IESetRegistryHooks(hooks);
+  }
+
+ private:
+  bool fWasRegistered = false;
+};
+
+TEST_F(FormatRegistry, WithoutCodecsNothingIsOffered) {
+  EXPECT_TRUE(IEFileFormatsRegistered());
+  EXPECT_EQ(IEFileFormatCount(), 0);
+  EXPECT_EQ(IEFormatInfoFromExtension(QStringLiteral("jpg")), nullptr);
+  EXPECT_FALSE(IECanReadFile(QStringLiteral("a.jpg"), false));
+  EXPECT_EQ(IEFileTypeFromExtension(QStringLiteral(".png")), ioUnknown);
+}
+
+TEST_F(FormatRegistry, AllCodecsGiveTheDocumentedOrderAndAbilities) {
+  RegisterAllCodecs();
+  struct Row {
+    TIOFileType code;
+    bool read, write;
+  };
+  // The system decoder is absent: WebP is read and written, and the other
+  // images of code 99 come last through Qt's readers.
+  const Row expected[] = {{1, true, true},   {2, true, true},   {3, true, true},   {4, true, true},
+                          {5, true, true},   {21, true, true},  {6, true, true},   {7, true, false},
+                          {8, true, true},   {28, true, true},  {9, true, false},  {10, true, false},
+                          {11, true, true},  {12, true, true},  {16, true, true},  {13, true, true},
+                          {14, true, true},  {17, false, true}, {18, true, true},  {19, true, true},
+                          {20, true, false}, {24, true, true},  {25, true, true},  {27, true, true},
+                          {26, true, true},  {31, true, true},  {34, true, true},  {99, true, false}};
+  ASSERT_EQ(IEFileFormatCount(), int32_t(std::size(expected)));
+  for (int32_t i = 0; i < IEFileFormatCount(); ++i) {
+    const TIEFileFormatInfo* info = IEGetFileFormat(i);
+    SCOPED_TRACE(info->FileType);
+    EXPECT_EQ(info->FileType, expected[i].code);
+    EXPECT_EQ(bool(info->ReadFunction), expected[i].read);
+    EXPECT_EQ(bool(info->WriteFunction), expected[i].write);
+    EXPECT_TRUE(info->InternalFormat);
+    ASSERT_TRUE(info->TryFunction);
+    EXPECT_FALSE(info->TryFunction({}, info->FileType));
+  }
+  EXPECT_EQ(IEGetFileFormat(-1), nullptr);
+  EXPECT_EQ(IEGetFileFormat(IEFileFormatCount()), nullptr);
+
+  EXPECT_EQ(IEFormatInfoFromType(ioJPEG)->FullName, QStringLiteral("JPEG Image"));
+  EXPECT_EQ(IEFormatInfoFromType(ioLYR)->Extensions(), QStringLiteral("IEN;VAZUZAD;LYR"));
+  EXPECT_EQ(IEFormatInfoFromType(ioSYSTEM)->FullName, QStringLiteral("Other Windows Images"));
+  for (TIOFileType absent : {ioHDP, ioDDS, ioHEIF}) EXPECT_EQ(IEFormatInfoFromType(absent), nullptr) << absent;
+}
+
+TEST_F(FormatRegistry, CodecsEnableOnlyWhatTheFormatAllows) {
+  IERegisterStandardCodec(ioJPEG, FakeRead, {});
+  IERegisterStandardCodec(ioCUR, {}, FakeWrite);  // cursors are never written
+  IERegisterStandardCodec(ioPS, FakeRead, {});     // PostScript is never read
+  IERegisterStandardCodec(12345, FakeRead, FakeWrite);  // not a built-in code
+  EXPECT_EQ(RegisteredCodes(), std::vector<TIOFileType>{ioJPEG});
+  const TIEFileFormatInfo* jpeg = IEFormatInfoFromType(ioJPEG);
+  EXPECT_TRUE(jpeg->ReadFunction);
+  EXPECT_FALSE(jpeg->WriteFunction);
+  EXPECT_FALSE(IEHasStandardCodec(12345));
+
+  // The entry's reader is the codec's own procedure.
+  gReads = 0;
+  TProgressRec progress;
+  jpeg->ReadFunction(nullptr, nullptr, nullptr, progress, false);
+  EXPECT_EQ(gReads, 1);
+}
+
+TEST_F(FormatRegistry, LateCodecsTakeTheirPlaceAndCanBeWithdrawn) {
+  IERegisterStandardCodec(ioTIFF, FakeRead, FakeWrite);
+  IERegisterStandardCodec(ioPNG, FakeRead, FakeWrite);
+  TIEFileFormatInfo::AddToRegistry(std::make_unique<TIEFileFormatInfo>(
+      ioPLUGINFIRST, QStringLiteral("Plug-in"), QStringLiteral("PLG"), FakeRead, nullptr, nullptr, nullptr));
+  IERegisterStandardCodec(ioBMP, FakeRead, FakeWrite);
+  IERegisterStandardCodec(ioSYSTEM, FakeRead, {});
+  EXPECT_EQ(RegisteredCodes(), (std::vector<TIOFileType>{ioTIFF, ioBMP, ioPNG, ioSYSTEM, ioPLUGINFIRST}));
+
+  IERegisterStandardCodec(ioBMP, {}, FakeWrite);  // re-registration replaces the abilities
+  EXPECT_FALSE(IEFormatInfoFromType(ioBMP)->ReadFunction);
+  EXPECT_FALSE(IECanReadFile(QStringLiteral("x.bmp"), false));
+
+  IEUnregisterStandardCodec(ioPNG);
+  EXPECT_EQ(IEFormatInfoFromType(ioPNG), nullptr);
+  EXPECT_FALSE(IEHasStandardCodec(ioPNG));
+  // The next full registration keeps the codecs still registered, in table order.
+  IERegisterStandardFormats();
+  EXPECT_EQ(RegisteredCodes(), (std::vector<TIOFileType>{ioTIFF, ioBMP, ioSYSTEM}));
+}
+
+TEST_F(FormatRegistry, ExtensionLookups) {
+  RegisterAllCodecs();
+  struct Case {
+    const char* extension;
+    TIOFileType code;
+  };
+  const Case cases[] = {
+      {".JPG", ioJPEG}, {"jpg", ioJPEG},  {"Jpg", ioJPEG},   {"jfif", ioJPEG}, {".tif", ioTIFF},
+      {"srw", ioRAW},   {"V2", ioDICOM},  {"webp", ioWEBP},  {"", ioUnknown},  {".", ioUnknown},
+      {"jp", ioUnknown}, {"..jpg", ioUnknown}, {"avi", ioUnknown},
+  };
+  for (const Case& c : cases) {
+    const TIEFileFormatInfo* info = IEFormatInfoFromExtension(QString::fromLatin1(c.extension));
+    EXPECT_EQ(info ? info->FileType : ioUnknown, c.code) << c.extension;
+  }
+}
+
+TEST_F(FormatRegistry, ExtensionLists) {
+  RegisterAllCodecs();
+  EXPECT_EQ(IEGetFileTypeExtension(ioJPEG, 0), QStringLiteral("JPEG"));
+  EXPECT_EQ(IEGetFileTypeExtension(ioJPEG, 4), QStringLiteral("JFIF"));
+  EXPECT_EQ(IEGetFileTypeExtension(ioJPEG, 5), QString());
+  EXPECT_EQ(IEGetFileTypeExtension(ioJPEG, -1), QString());
+  EXPECT_EQ(IEGetFileTypeExtension(ioLEGACYPDF, 0), QString());
+  EXPECT_EQ(IEGetFileTypeExtensionCount(ioRAW), 36);
+  EXPECT_EQ(IEGetFileTypeExtensionCount(ioBMPRAW), 0);
+  EXPECT_EQ(IEGetFileTypeExtensionCount(ioLEGACYPDF), 0);
+  EXPECT_EQ(IEFormatInfoFromType(ioTIFF)->SuitableExtension(), QStringLiteral("tiff"));
+  EXPECT_EQ(IEFormatInfoFromType(ioBMPRAW)->SuitableExtension(), QString());
+
+  // An empty token ends the count and the lookup walk; tokens behind it stay
+  // readable by index.
+  TIEFileFormatInfo::AddToRegistry(std::make_unique<TIEFileFormatInfo>(
+      ioPLUGINFIRST, QStringLiteral("Gap"), QStringLiteral("AAA;;BBB"), FakeRead, nullptr, nullptr, nullptr));
+  EXPECT_EQ(IEGetFileTypeExtensionCount(ioPLUGINFIRST), 1);
+  EXPECT_EQ(IEGetFileTypeExtension(ioPLUGINFIRST, 2), QStringLiteral("BBB"));
+  EXPECT_EQ(IEFormatInfoFromExtension(QStringLiteral("bbb")), nullptr);
+}
+
+TEST_F(FormatRegistry, SystemDecoderListComesFirst) {
+  RegisterAllCodecs();
+  SetWICFileTypes(QStringLiteral("*.jpg;*.nef"));
+  EXPECT_EQ(IEWICExtensionList(), QStringLiteral("JPG;NEF"));
+  EXPECT_EQ(IEFileTypeFromExtension(QStringLiteral("jpg")), ioSYSTEM);
+  EXPECT_EQ(IEFileTypeFromExtension(QStringLiteral(".NEF")), ioSYSTEM);
+  EXPECT_EQ(IEFileTypeFromExtension(QStringLiteral("jpeg")), ioJPEG);
+  EXPECT_EQ(IEFormatInfoFromType(ioSYSTEM)->Extensions(), QStringLiteral("JPG;NEF"));
+  EXPECT_EQ(IEGetFileTypeExtension(ioSYSTEM, 1), QStringLiteral("NEF"));
+  EXPECT_EQ(IEFormatInfoFromType(ioSYSTEM)->SuitableExtension(), QStringLiteral("jpg"));
+  EXPECT_TRUE(IECanReadFile(QStringLiteral("a.nef"), false));
+
+  // Without the system decoder's codec an extension it names has no entry.
+  IEUnregisterStandardCodec(ioSYSTEM);
+  EXPECT_EQ(IEFormatInfoFromExtension(QStringLiteral("jpg")), nullptr);
+  EXPECT_EQ(IEFileTypeFromExtension(QStringLiteral("jpg")), ioUnknown);
+}
+
+TEST_F(FormatRegistry, FileTypeFromExtensionKnowsVideos) {
+  RegisterAllCodecs();
+  struct Case {
+    const char* name;
+    TIOFileType code;
+  };
+  const Case cases[] = {{".mp4", ioMPEG}, {"mkv", ioMPEG},  {".MPG", ioMPEG},    {".wmv", ioWMV},
+                        {".avi", ioUnknown}, {".mp", ioUnknown}, {"m", ioUnknown}, {".png", ioPNG}};
+  for (const Case& c : cases) EXPECT_EQ(IEFileTypeFromExtension(QString::fromLatin1(c.name)), c.code) << c.name;
+  EXPECT_EQ(IEFileTypeFromFileName(QStringLiteral("/photos/a.b/Holiday.JPEG")), ioJPEG);
+  EXPECT_EQ(IEFileTypeFromFileName(QStringLiteral("/photos/README")), ioUnknown);
+}
+
+TEST_F(FormatRegistry, CanReadFile) {
+  RegisterAllCodecs();
+  struct Case {
+    const char* name;
+    bool includeVideo;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"a.mkv", false, false}, {"a.mkv", true, true}, {"a.AVI", true, true}, {"a.ps", false, false},
+      {"a.iev", false, false}, {"a.all", false, false}, {"a.pdf", false, false}, {"a.cur", false, true},
+      {"a.jpg", false, true},  {"folder", false, false}, {"a.xyz", true, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IECanReadFile(QString::fromLatin1(c.name), c.includeVideo), c.expected) << c.name;
+
+  IESetVectorObjectsEnabled(true);
+  EXPECT_TRUE(IECanReadFile(QStringLiteral("a.iev"), false));
+  TIERegistryHooks hooks;
+  hooks.PDFLoadingAvailable = [] { return true; };
+  IESetRegistryHooks(hooks);
+  EXPECT_TRUE(IECanReadFile(QStringLiteral("a.PDF"), false));
+}
+
+TEST_F(FormatRegistry, PlugInEntriesAndRemoval) {
+  RegisterAllCodecs();
+  EXPECT_EQ(IEFormatInfoFromType(ioUnknown), nullptr);
+  EXPECT_EQ(IEFormatInfoFromType(ioLEGACYPDF), nullptr);
+
+  int tries = 0;
+  auto* plugin = TIEFileFormatInfo::AddToRegistry(std::make_unique<TIEFileFormatInfo>(
+      ioLEGACYPDF, QStringLiteral("PDF plug-in"), QStringLiteral("PDF;JPG"), FakeRead, nullptr,
+      [&tries](std::span<const uint8_t> Head, TIOFileType) {
+        ++tries;
+        return Head.size() >= 4;
+      },
+      nullptr));
+  EXPECT_FALSE(plugin->InternalFormat);
+  EXPECT_EQ(IEFormatInfoFromType(ioLEGACYPDF), plugin);
+  // An extension already registered stays with the earlier entry.
+  EXPECT_EQ(IEFileTypeFromExtension(QStringLiteral("pdf")), ioPDF);
+  const uint8_t head[] = {'%', 'P', 'D', 'F'};
+  EXPECT_TRUE(plugin->TryFunction(head, ioLEGACYPDF));
+  EXPECT_EQ(tries, 1);
+
+  // Removing the built-in entry lets the plug-in's extensions resolve to it.
+  IERemoveFileFormat(ioPDF);
+  EXPECT_EQ(IEFileTypeFromExtension(QStringLiteral("pdf")), ioLEGACYPDF);
+  IERemoveFileFormat(ioPDF);  // nothing left to remove
+  IERemoveFileFormat(ioLEGACYPDF);
+  EXPECT_EQ(IEFormatInfoFromType(ioLEGACYPDF), nullptr);
+
+  EXPECT_EQ(IEAddStandardFormat(500, QStringLiteral("None"), QStringLiteral("NONE"), false, false, {}), nullptr);
+  EXPECT_EQ(IEFormatInfoFromType(500), nullptr);
+  TIEFileFormatInfo* added = IEAddStandardFormat(500, QStringLiteral("W"), QStringLiteral("WWW"), false, true, {});
+  ASSERT_NE(added, nullptr);
+  EXPECT_TRUE(added->InternalFormat);
+  EXPECT_FALSE(added->ReadFunction);
+  EXPECT_TRUE(added->WriteFunction);
+}
+
+TEST_F(FormatRegistry, FreeAndAddWithoutRegistry) {
+  RegisterAllCodecs();
+  IEFreeFileFormats();
+  EXPECT_FALSE(IEFileFormatsRegistered());
+  EXPECT_EQ(IEFileFormatCount(), 0);
+  EXPECT_EQ(IEFormatInfoFromType(ioJPEG), nullptr);
+  EXPECT_EQ(IEFormatInfoFromExtension(QStringLiteral("jpg")), nullptr);
+  IERemoveFileFormat(ioJPEG);
+  // A codec registered while there is no registry waits for the next one.
+  IERegisterStandardCodec(ioGIF, FakeRead, FakeWrite);
+  EXPECT_FALSE(IEFileFormatsRegistered());
+  TIEFileFormatInfo::AddToRegistry(std::make_unique<TIEFileFormatInfo>());
+  EXPECT_EQ(IEFileFormatCount(), 1);
+}
+
+TEST(FormatRegistrySupportedInfo, KindsPerCode) {
+  struct Case {
+    TIOFileType code;
+    uint16_t bits;
+  };
+  const Case cases[] = {{ioTIFF, 1 | 4 | 8 | 16 | 64 | 128 | 256},
+                        {ioJPEG, 1 | 4 | 8 | 16 | 32 | 64},
+                        {ioPNG, 4 | 8 | 64 | 128},
+                        {ioPSD, 4 | 8 | 64},
+                        {ioRAW, 4},
+                        {ioHDP, 4},
+                        {ioDICOM, 2},
+                        {ioGIF, 128},
+                        {ioTGA, 128},
+                        {ioPXM, 128},
+                        {ioPDF, 128},
+                        {ioLYR, 128},
+                        {ioWEBP, 0},
+                        {ioBMP, 0},
+                        {ioUnknown, 0}};
+  for (const Case& c : cases) EXPECT_EQ(IEFileTypeSupportedInfo(c.code).Bits, c.bits) << c.code;
+  EXPECT_TRUE(IEFileTypeSupportedInfo(ioJPEG).Contains(ierJPEGMarkers));
+}
+
+}  // namespace
