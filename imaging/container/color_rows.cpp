@@ -184,3 +184,5 @@ void IEConvertColorRow(void* InputScanline, TIECMSColorSpace InputColorSpace, vo
 void IESetColorRowProfileReader(TIEColorRowProfileReader Reader) {
   gProfileReader.store(Reader, std::memory_order_release);
 }
+
+TIEColorRowProfileReader IEGetColorRowProfileReader() { return gProfileReader.load(std::memory_order_acquire); }

@@ -74,3 +74,4 @@ void IEConvertColorRowWithProfiles(void* InputScanline, TIECMSColorSpace InputCo
 // get the plain conversion.
 using TIEColorRowProfileReader = TIEColorRowProfiles (*)(TIOParams* IOParams);
 void IESetColorRowProfileReader(TIEColorRowProfileReader Reader);
+TIEColorRowProfileReader IEGetColorRowProfileReader();

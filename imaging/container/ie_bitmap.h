@@ -438,6 +438,11 @@ class TIEBitmap : public TIEBaseBitmap {
   TIECanvas* CreateROICanvas(bool AntiAlias, bool UseGDIPlus, bool PerformAlphaCompositing);
   TBitmap* GetAsTempBitmap(int32_t ID, int32_t MinW, int32_t MinH, double Scale);
   void CopyImageAttributes(TIEBitmap* Source, bool AssignParams);
+  // Draws Graphic into Bitmap at Width x Height (0 or less: the graphic's
+  // own size) over transparent white; without KeepAlphaAsIs an alpha that
+  // the drawing left uniform is dropped (the image becomes ie24RGB).
+  friend void IEDrawGraphicToBitmap(TGraphic* Graphic, TIEBitmap* Bitmap, int32_t Width, int32_t Height,
+                                    bool KeepAlphaAsIs);
 
   // ---- Load and save front door ----
 
@@ -621,6 +626,12 @@ class TIEBitmap : public TIEBaseBitmap {
                        TResampleFilter Filter);
   void DrawToTIEBitmap(TIEBitmap* Dest, int32_t XDest, int32_t YDest, int32_t Transparency,
                        TIERenderOperation RenderOperation);
+  // The filtered route of RenderToTIEBitmap on clipped rectangles: false
+  // when this source takes the nearest route instead.
+  bool RenderFiltered(TIEBitmap* Dest, const TRect* UpdRect, int32_t xDst, int32_t yDst, int32_t dxDst,
+                      int32_t dyDst, int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, bool EnableAlpha,
+                      bool SolidBackground, int32_t Transparency, TResampleFilter Filter,
+                      TIERenderOperation RenderOperation, double Opacity);
 
   // ---- Per-format render stages and display adjustments ----
 
@@ -767,6 +778,14 @@ class TIEBitmap : public TIEBaseBitmap {
   void ROIWriteBack();
   // Refreshes size and format from the platform bitmap when the pixels live in one.
   void RefreshFromTBitmap() const;
+  // What the Width and Height writers do to the pixels: the top-left part
+  // common to both sizes stays, the rest is left unfilled.
+  void ResizeKeepingPixels(int32_t NewWidth, int32_t NewHeight);
+  // Places pixels of Source's size and format and copies Source's rows into
+  // them; KeepOwnLayout keeps alignment, origin and the alpha channel (what
+  // AssignImage keeps), else they are taken from Source. False, with an
+  // empty container, when the pixels cannot be placed.
+  bool TakeRowsOf(TIEBitmap* Source, bool KeepOwnLayout);
 
   std::unique_ptr<TIEFileBuffer> fMemMap;
   void* fWorkingMap = nullptr;
@@ -822,6 +841,7 @@ class TIEBitmap : public TIEBaseBitmap {
   bool fIsVirtual = false;
   TIEBitmap* fROIOriginalBitmap = nullptr;  // borrowed
   TRect fROIOriginalRect;
+  bool fROIAlphaCompositing = false;  // a region made for alpha compositing: merged back, not copied
   TIEOwnedPtr<TIECanvas> fROICanvas;
   bool fIsResource = false;
   std::unique_ptr<std::vector<std::unique_ptr<TIEBitmap>>> fSavedBitmaps;
@@ -836,3 +856,5 @@ class TIEBitmap : public TIEBaseBitmap {
   std::unique_ptr<TObject> fVazuzAdIO;
   std::unique_ptr<TObject> fVazuzAdProc;
 };
+
+void IEDrawGraphicToBitmap(TGraphic* Graphic, TIEBitmap* Bitmap, int32_t Width, int32_t Height, bool KeepAlphaAsIs);

@@ -94,8 +94,9 @@ void TIEBitmap::BlendOverBackground(TColor Color) {
   TIEBitmap* alpha = AlphaAtImageSize(fAlphaChannel.get(), Width(), Height());
   const int32_t width = Width();
   const int32_t height = Height();
-  // c + floor(a (c - k) / 256), done in signed arithmetic with a floor shift.
-  auto blend = [](int32_t c, int32_t k, int32_t a) { return uint8_t(k + ((a * (c - k)) >> 8)); };
+  // Weighted by a / 255 and rounded, so that opaque pixels keep their colour
+  // and transparent ones take the background exactly.
+  auto blend = [](uint32_t c, uint32_t k, uint32_t a) { return uint8_t((c * a + k * (255u - a) + 127u) / 255u); };
   for (int32_t y = 0; y < height; ++y) {
     // The alpha row is copied: for file images the next GetScanline would drop it.
     auto* alphaRow = static_cast<const uint8_t*>(alpha->GetScanline(y));

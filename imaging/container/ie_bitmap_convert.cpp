@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cfenv>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -55,11 +56,16 @@ class ReadAccess {
 };
 
 // Rows y of source and destination, one pair at a time; the source row is
-// fetched first (a file image's GetScanline replaces its previous row).
+// fetched first (a file image's GetScanline replaces its previous row). In
+// the source's memory order unless the work needs its rows top down.
+enum class RowOrder { Any, TopDown };
+
 template <class F>
-void ForEachRowPair(TIEBitmap* Source, TIEBitmap* Dest, F&& f) {
+void ForEachRowPair(TIEBitmap* Source, TIEBitmap* Dest, F&& f, RowOrder Order = RowOrder::Any) {
   const int32_t height = Dest->Height();
-  for (int32_t y = 0; y < height; ++y) {
+  const bool descend = Order == RowOrder::Any && IERowsDescendInMemory(Source);
+  for (int32_t i = 0; i < height; ++i) {
+    const int32_t y = descend ? height - 1 - i : i;
     const auto* s = static_cast<const uint8_t*>(Source->GetScanline(y));
     auto* d = static_cast<uint8_t*>(Dest->GetScanline(y));
     if (s && d) f(y, s, d);
@@ -99,7 +105,8 @@ void ConvertTo1Bit(TIEBitmap* Source, TIEBitmap* Dest, const TIEConvertContext& 
                    [&](int32_t y, const uint8_t* s, uint8_t* d) { IEGrayRowToBWOrdered(grayOf(s), d, width, y); });
   } else {
     TIEErrorDiffusion diffusion(width);
-    ForEachRowPair(Source, Dest, [&](int32_t, const uint8_t* s, uint8_t* d) { diffusion.Row(grayOf(s), d); });
+    ForEachRowPair(
+        Source, Dest, [&](int32_t, const uint8_t* s, uint8_t* d) { diffusion.Row(grayOf(s), d); }, RowOrder::TopDown);
   }
 }
 
@@ -146,9 +153,7 @@ void ConvertToPaletted(TIEBitmap* Source, TIEBitmap* Dest, const TIEConvertConte
       }
       return;
     }
-    case ie24RGB:
-      Quantize(Source, Dest, Palette);
-      return;
+    case ie24RGB: Quantize(Source, Dest, Palette); return;
     default: {
       // The quantiser reads the whole image: a 24-bit copy of it first.
       TIEBitmap rgb;
@@ -184,9 +189,7 @@ const char* PlatformRefusal(TIEPixelFormat Target) {
 
 // Formats a platform bitmap holds row for row. ie16g is kept there as
 // ie8g, so an image asked to become ie16g leaves the platform bitmap.
-bool PlatformHolds(TIEPixelFormat f) {
-  return f == ie1g || f == ie8p || f == ie8g || f == ie24RGB || f == ie32RGB;
-}
+bool PlatformHolds(TIEPixelFormat f) { return f == ie1g || f == ie8p || f == ie8g || f == ie24RGB || f == ie32RGB; }
 
 TPixelFormat PlatformFormatOf(TIEPixelFormat f) {
   switch (f) {
@@ -238,8 +241,7 @@ void TIEBitmap::CopyAndConvertFormat(TIEBitmap* Source) {
           fBlackValue = 0;
           fWhiteValue = 0;
         } else {
-          ctx.GrayToRGB =
-              WindowTable(sf, std::trunc(Source->fBlackValue), std::trunc(Source->fWhiteValue), window);
+          ctx.GrayToRGB = WindowTable(sf, std::trunc(Source->fBlackValue), std::trunc(Source->fWhiteValue), window);
         }
       } else if (IsGrayWindowSource(sf)) {
         // Through RGB as the in-place conversion to ie24RGB would make it:
@@ -248,8 +250,7 @@ void TIEBitmap::CopyAndConvertFormat(TIEBitmap* Source) {
       }
       TIERowConversion conversion(sf, df, ctx);
       if (conversion.IsValid())
-        ForEachRowPair(Source, this,
-                       [&](int32_t, const uint8_t* s, uint8_t* d) { conversion.Convert(s, d, width); });
+        ForEachRowPair(Source, this, [&](int32_t, const uint8_t* s, uint8_t* d) { conversion.Convert(s, d, width); });
     }
   }
 

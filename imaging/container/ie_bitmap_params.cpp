@@ -1,6 +1,7 @@
 // The container's own parameter and metadata set (TIOParams), created on
 // demand and owned by the container.
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/metadata/io_params.h"
 
 TIOParams* TIEBitmap::Params() {
   SetParamsEnabled(true);
@@ -13,7 +14,5 @@ void TIEBitmap::SetParamsEnabled(bool Value) {
     fIOParams.reset();
     return;
   }
-  // The parameter set belongs to the metadata subsystem, which has not
-  // delivered it yet: creating one here would need its constructor.
-  throw EIEException("Not implemented yet: the image parameters (TIOParams) of TIEBitmap");
+  fIOParams = IEOwn(new TIOParams(this));
 }

@@ -93,8 +93,8 @@ struct TIEMedianCutQuantizer::BoxSplit {
     double Variance = 0;
     double Mean[3] = {};  // R, G, B in cell units
     uint64_t Count = 0;
-    uint64_t Hist[3][kCells] = {};  // marginal histograms R, G, B
-    int32_t Lo[3] = {0, 0, 0};        // inclusive
+    uint64_t Hist[3][kCells] = {};             // marginal histograms R, G, B
+    int32_t Lo[3] = {0, 0, 0};                 // inclusive
     int32_t Hi[3] = {kCells, kCells, kCells};  // exclusive
   };
 
@@ -262,8 +262,7 @@ struct TIEMedianCutQuantizer::BoxSplit {
 
 // ---- The quantiser --------------------------------------------------------------
 
-TIEMedianCutQuantizer::TIEMedianCutQuantizer(TIEBitmap* SrcBitmap, TRGB* ColorMap, int32_t NCol,
-                                             bool AlwaysSubSample)
+TIEMedianCutQuantizer::TIEMedianCutQuantizer(TIEBitmap* SrcBitmap, TRGB* ColorMap, int32_t NCol, bool AlwaysSubSample)
     : fSrcBmp(SrcBitmap), fNCol(std::clamp(NCol, 2, 256)), fFoundColors(fNCol) {
   if (!fSrcBmp || !ColorMap) return;
   const TIEPixelFormat format = fSrcBmp->PixelFormat();

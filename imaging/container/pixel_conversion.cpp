@@ -15,8 +15,20 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define IE_HAVE_AVX2_KERNELS 1
+#elif defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+
+// The loops that shuffle 3- and 4-byte pixels vectorise only with byte
+// shuffles (SSSE3 and up), which the x86-64 baseline lacks: they are built
+// for AVX2, SSSE3 and the baseline, and the best one is chosen at start-up.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define IE_VECTOR_CLONES [[gnu::target_clones("avx2", "ssse3", "default")]]
+#else
+#define IE_VECTOR_CLONES
 #endif
 
 namespace {
@@ -80,13 +92,91 @@ inline uint8_t GcWide(int64_t r, int64_t g, int64_t b, const TIEConvertContext& 
 
 // Grey of Count pixels laid out as Step bytes with b, g, r at offsets 0, 1, 2.
 template <int Step>
+inline void GrayOfBGRSmall(const uint8_t* s, uint8_t* d, int32_t n, uint16_t cr, uint16_t cg, uint16_t cb) {
+  for (int32_t x = 0; x < n; ++x) {
+    const uint16_t sum = uint16_t(s[Step * x + 2] * cr + s[Step * x + 1] * cg + s[Step * x] * cb);
+    d[x] = uint8_t(sum / 100u);
+  }
+}
+IE_VECTOR_CLONES void Gray3Small(const uint8_t* s, uint8_t* d, int32_t n, uint16_t cr, uint16_t cg, uint16_t cb) {
+  GrayOfBGRSmall<3>(s, d, n, cr, cg, cb);
+}
+IE_VECTOR_CLONES void Gray4Small(const uint8_t* s, uint8_t* d, int32_t n, uint16_t cr, uint16_t cg, uint16_t cb) {
+  GrayOfBGRSmall<4>(s, d, n, cr, cg, cb);
+}
+
+#if defined(IE_HAVE_AVX2_KERNELS)
+// The grey of 8 pixels as 32-bit sums: each pixel spread to b, g, r, 0 and
+// multiplied by cb, cg, cr, 0 in byte pairs (pmaddubsw), the pairs added.
+template <int Step>
+[[gnu::target("avx2")]] inline __m256i GraySums8(const uint8_t* p, __m256i weights, __m256i spread, __m256i ones) {
+  __m256i v;
+  if constexpr (Step == 3) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12));
+    v = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1), spread);
+  } else {
+    v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  }
+  return _mm256_madd_epi16(_mm256_maddubs_epi16(v, weights), ones);
+}
+
+// 32 greys per step; returns how many pixels it did (the rest is left to
+// the plain loop). Exact: the same sums and the same division by 100.
+template <int Step>
+[[gnu::target("avx2")]] int32_t GrayRowAVX2(const uint8_t* s, uint8_t* d, int32_t n, uint16_t cr, uint16_t cg,
+                                            uint16_t cb) {
+  const __m256i weights = _mm256_set1_epi32(int32_t(uint32_t(cb) | uint32_t(cg) << 8 | uint32_t(cr) << 16));
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4, 5,
+                                          -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m256i ones = _mm256_set1_epi16(1);
+  // x div 100 = ((x shr 2) x 20972) shr 19 for every 16-bit x.
+  const __m256i magic = _mm256_set1_epi16(20972);
+  const __m256i low = _mm256_set1_epi16(0xFF);
+  // The two packs leave the 4-pixel groups in the order 0 2 4 6 1 3 5 7.
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  // The last load of a step reads up to 100 (3-byte) or 128 (4-byte) bytes
+  // from its start: only steps that end inside the row.
+  const int32_t end = Step == 3 ? n - 33 : n - 31;
+  int32_t x = 0;
+  for (; x < end; x += 32) {
+    const uint8_t* p = s + int64_t(Step) * x;
+    __m256i a = _mm256_packus_epi32(GraySums8<Step>(p, weights, spread, ones),
+                                    GraySums8<Step>(p + 8 * Step, weights, spread, ones));
+    __m256i b = _mm256_packus_epi32(GraySums8<Step>(p + 16 * Step, weights, spread, ones),
+                                    GraySums8<Step>(p + 24 * Step, weights, spread, ones));
+    a = _mm256_and_si256(_mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_srli_epi16(a, 2), magic), 3), low);
+    b = _mm256_and_si256(_mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_srli_epi16(b, 2), magic), 3), low);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x),
+                        _mm256_permutevar8x32_epi32(_mm256_packus_epi16(a, b), order));
+  }
+  return x;
+}
+
+const bool kHaveAVX2 = [] {
+  __builtin_cpu_init();  // this may run before the library's own start-up
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+// Grey of a row with small weights, through the widest kernel the
+// processor has. The byte-pair products must stay inside signed 16 bits.
+template <int Step>
+void GrayRowSmall(const uint8_t* s, uint8_t* d, int32_t n, uint16_t cr, uint16_t cg, uint16_t cb) {
+  int32_t done = 0;
+#if defined(IE_HAVE_AVX2_KERNELS)
+  if (kHaveAVX2 && cr <= 127 && cb + cg <= 128) done = GrayRowAVX2<Step>(s, d, n, cr, cg, cb);
+#endif
+  if constexpr (Step == 3)
+    Gray3Small(s + 3 * int64_t(done), d + done, n - done, cr, cg, cb);
+  else
+    Gray4Small(s + 4 * int64_t(done), d + done, n - done, cr, cg, cb);
+}
+
+template <int Step>
 void GrayOfBGR(const uint8_t* s, uint8_t* d, int32_t n, const TIEConvertContext& c) {
   if (SmallWeights(c)) {
-    const uint16_t cr = uint16_t(c.CoefR), cg = uint16_t(c.CoefG), cb = uint16_t(c.CoefB);
-    for (int32_t x = 0; x < n; ++x) {
-      const uint16_t sum = uint16_t(s[Step * x + 2] * cr + s[Step * x + 1] * cg + s[Step * x] * cb);
-      d[x] = uint8_t(sum / 100u);
-    }
+    GrayRowSmall<Step>(s, d, n, uint16_t(c.CoefR), uint16_t(c.CoefG), uint16_t(c.CoefB));
   } else {
     for (int32_t x = 0; x < n; ++x) d[x] = GcWide(s[Step * x + 2], s[Step * x + 1], s[Step * x], c);
   }
@@ -94,13 +184,13 @@ void GrayOfBGR(const uint8_t* s, uint8_t* d, int32_t n, const TIEConvertContext&
 
 // ---- ie1g sources ----------------------------------------------------------------
 
-void C_1g_8g(const uint8_t* s, uint8_t* d, int32_t n, const TIEConvertContext&) {
+IE_VECTOR_CLONES void C_1g_8g(const uint8_t* s, uint8_t* d, int32_t n, const TIEConvertContext&) {
   for (int32_t x = 0; x < n; ++x) d[x] = uint8_t(0u - Bit(s, x));
 }
 void C_1g_16g(const uint8_t* s, uint8_t* d, int32_t n, const TIEConvertContext&) {
   for (int32_t x = 0; x < n; ++x) Store16(d, x, uint16_t(0u - Bit(s, x)));
 }
-void C_1g_24(const uint8_t* s, uint8_t* d, int32_t n, const TIEConvertContext&) {
+IE_VECTOR_CLONES void C_1g_24(const uint8_t* s, uint8_t* d, int32_t n, const TIEConvertContext&) {
   for (int32_t x = 0; x < n; ++x) {
     const uint8_t v = uint8_t(0u - Bit(s, x));
     d[3 * x] = d[3 * x + 1] = d[3 * x + 2] = v;
@@ -162,7 +252,7 @@ void C_8p_32RGB(const uint8_t* s, uint8_t* d, int32_t n, const TIEConvertContext
 void C_8g_16g(const uint8_t* s, uint8_t* d, int32_t n, const TIEConvertContext&) {
   for (int32_t x = 0; x < n; ++x) Store16(d, x, uint16_t(s[x] * 257u));
 }
-void C_8g_24(const uint8_t* s, uint8_t* d, int32_t n, const TIEConvertContext& c) {
+IE_VECTOR_CLONES void C_8g_24(const uint8_t* s, uint8_t* d, int32_t n, const TIEConvertContext& c) {
   if (c.GrayToRGB) {
     const uint8_t* t = c.GrayToRGB;
     for (int32_t x = 0; x < n; ++x) d[3 * x] = d[3 * x + 1] = d[3 * x + 2] = t[s[x]];
@@ -181,13 +271,13 @@ void C_8g_48(const uint8_t* s, uint8_t* d, int32_t n, const TIEConvertContext&) 
     Store16(d, 3 * int64_t(x) + 2, v);
   }
 }
-void C_8g_32RGB(const uint8_t* s, uint8_t* d, int32_t n, const TIEConvertContext&) {
+IE_VECTOR_CLONES void C_8g_32RGB(const uint8_t* s, uint8_t* d, int32_t n, const TIEConvertContext&) {
   for (int32_t x = 0; x < n; ++x) Store32(d, x, 0xFF000000u | s[x] * 0x010101u);
 }
 
 // ---- ie16g sources --------------------------------------------------------------
 
-void C_16g_8g(const uint8_t* s, uint8_t* d, int32_t n, const TIEConvertContext&) {
+IE_VECTOR_CLONES void C_16g_8g(const uint8_t* s, uint8_t* d, int32_t n, const TIEConvertContext&) {
   for (int32_t x = 0; x < n; ++x) d[x] = uint8_t(Load16(s, x) >> 8);
 }
 void C_16g_24(const uint8_t* s, uint8_t* d, int32_t n, const TIEConvertContext& c) {
@@ -223,7 +313,7 @@ void C_24_32f(const uint8_t* s, uint8_t* d, int32_t n, const TIEConvertContext&)
   for (int32_t x = 0; x < n; ++x) StoreF(d, x, YfFrom8(s[3 * x + 2], s[3 * x + 1], s[3 * x]));
 }
 void C_24_CMYK(const uint8_t* s, uint8_t* d, int32_t n, const TIEConvertContext&) { IERGBRowToCMYK(s, d, n); }
-void C_24_48(const uint8_t* s, uint8_t* d, int32_t n, const TIEConvertContext&) {
+IE_VECTOR_CLONES void C_24_48(const uint8_t* s, uint8_t* d, int32_t n, const TIEConvertContext&) {
   for (int32_t x = 0; x < n; ++x) {
     Store16(d, 3 * int64_t(x), uint16_t(s[3 * x + 2] * 257u));
     Store16(d, 3 * int64_t(x) + 1, uint16_t(s[3 * x + 1] * 257u));
@@ -238,7 +328,7 @@ void C_24_Lab(const uint8_t* s, uint8_t* d, int32_t n, const TIEConvertContext&)
     d[3 * x + 2] = uint8_t(lab.b);
   }
 }
-void C_24_32RGB(const uint8_t* s, uint8_t* d, int32_t n, const TIEConvertContext&) {
+IE_VECTOR_CLONES void C_24_32RGB(const uint8_t* s, uint8_t* d, int32_t n, const TIEConvertContext&) {
   for (int32_t x = 0; x < n; ++x)
     Store32(d, x, 0xFF000000u | uint32_t(s[3 * x + 2]) << 16 | uint32_t(s[3 * x + 1]) << 8 | s[3 * x]);
 }
@@ -300,7 +390,7 @@ void C_48_16g(const uint8_t* s, uint8_t* d, int32_t n, const TIEConvertContext&)
   for (int32_t x = 0; x < n; ++x)
     Store16(d, x, Y16From16(Load16(s, 3 * int64_t(x)), Load16(s, 3 * int64_t(x) + 1), Load16(s, 3 * int64_t(x) + 2)));
 }
-void C_48_24(const uint8_t* s, uint8_t* d, int32_t n, const TIEConvertContext&) {
+IE_VECTOR_CLONES void C_48_24(const uint8_t* s, uint8_t* d, int32_t n, const TIEConvertContext&) {
   for (int32_t x = 0; x < n; ++x) {
     d[3 * x] = s[6 * x + 5];
     d[3 * x + 1] = s[6 * x + 3];
@@ -311,7 +401,7 @@ void C_48_32f(const uint8_t* s, uint8_t* d, int32_t n, const TIEConvertContext&)
   for (int32_t x = 0; x < n; ++x)
     StoreF(d, x, YfFrom16(Load16(s, 3 * int64_t(x)), Load16(s, 3 * int64_t(x) + 1), Load16(s, 3 * int64_t(x) + 2)));
 }
-void C_48_32RGB(const uint8_t* s, uint8_t* d, int32_t n, const TIEConvertContext&) {
+IE_VECTOR_CLONES void C_48_32RGB(const uint8_t* s, uint8_t* d, int32_t n, const TIEConvertContext&) {
   for (int32_t x = 0; x < n; ++x)
     Store32(d, x, 0xFF000000u | uint32_t(s[6 * x + 1]) << 16 | uint32_t(s[6 * x + 3]) << 8 | s[6 * x + 5]);
 }
@@ -335,7 +425,7 @@ void C_Lab_32RGB(const uint8_t* s, uint8_t* d, int32_t n, const TIEConvertContex
 
 // ---- ie32RGB sources ------------------------------------------------------------
 
-void C_32RGB_24(const uint8_t* s, uint8_t* d, int32_t n, const TIEConvertContext&) {
+IE_VECTOR_CLONES void C_32RGB_24(const uint8_t* s, uint8_t* d, int32_t n, const TIEConvertContext&) {
   for (int32_t x = 0; x < n; ++x) {
     d[3 * x] = s[4 * x];
     d[3 * x + 1] = s[4 * x + 1];
@@ -491,11 +581,19 @@ void IEBuildGrayWindowTable(double BlackValue, double WhiteValue, int32_t Levels
 
 // ---- 1-bit packers --------------------------------------------------------------
 
+// The recursive Bayer layout; one line per x and 7, y and 7 across.
+// clang-format off
 const int32_t kIEOrderedDitherMatrix[8][8] = {
-    {0, 32, 8, 40, 2, 34, 10, 42},   {48, 16, 56, 24, 50, 18, 58, 26}, {12, 44, 4, 36, 14, 46, 6, 38},
-    {60, 28, 52, 20, 62, 30, 54, 22}, {3, 35, 11, 43, 1, 33, 9, 41},    {51, 19, 59, 27, 49, 17, 57, 25},
-    {15, 47, 7, 39, 13, 45, 5, 37},   {63, 31, 55, 23, 61, 29, 53, 21},
+    { 0, 32,  8, 40,  2, 34, 10, 42},
+    {48, 16, 56, 24, 50, 18, 58, 26},
+    {12, 44,  4, 36, 14, 46,  6, 38},
+    {60, 28, 52, 20, 62, 30, 54, 22},
+    { 3, 35, 11, 43,  1, 33,  9, 41},
+    {51, 19, 59, 27, 49, 17, 57, 25},
+    {15, 47,  7, 39, 13, 45,  5, 37},
+    {63, 31, 55, 23, 61, 29, 53, 21},
 };
+// clang-format on
 
 void IEGrayRowToBWOrdered(const uint8_t* Gray, uint8_t* Dst, int32_t Count, int32_t Row) {
   if (!Gray || !Dst || Count <= 0) return;
@@ -527,7 +625,7 @@ void IEGrayRowToBWThreshold(const uint8_t* Gray, uint8_t* Dst, int32_t Count, in
     return;
   }
   int32_t i = 0;
-#if defined(__SSE2__)
+#if defined(__SSE2__) || defined(IE_HAVE_AVX2_KERNELS)
   // Sixteen compares at once: max(g, t) = g exactly when g >= t (unsigned).
   const __m128i t = _mm_set1_epi8(char(uint8_t(Threshold)));
   for (; 2 * i + 1 < full; i += 1) {

@@ -50,9 +50,11 @@ TIEConvertContext IEConvertContextFromSettings();
 using TIERowConverter = void (*)(const uint8_t* Src, uint8_t* Dst, int32_t Count, const TIEConvertContext& Ctx);
 
 // The converter of a pair whose destination row depends on its source row
-// alone: every pair with a direct rule (an ie1g destination excepted), and
-// ie24RGB to every format but ie8p. Null for the rest: pairs that go
-// through ie24RGB, equal formats, ie1g and ie8p destinations, ieNull.
+// alone and that has a rule of its own (ie24RGB to every format but ie8p
+// among them; also ie32RGB to ie8g, which gives what the route through
+// ie24RGB gives). Null for the rest: pairs that go through ie24RGB, equal
+// formats, ie1g and ie8p destinations (a dither or a palette needs more than
+// one row), ieNull. Converters of ie8p sources read Ctx.Palette.
 TIERowConverter IEGetRowConverter(TIEPixelFormat Source, TIEPixelFormat Dest);
 
 // Rows from one format into another: the direct converter when the pair has
@@ -119,6 +121,12 @@ TCIELab IEPixelRGBToLab(const TRGB& Color);
 TRGB IEPixelLabToRGB(const TCIELab& Lab);
 
 // ---- Whole images and platform bitmaps ---------------------------------------
+
+// True when row 0 of Bitmap lies above row 1 in memory (a bottom-up block):
+// walking such rows from the last to the first streams them in address
+// order, markedly faster than against it. For work whose result does not
+// depend on the order of the rows.
+bool IERowsDescendInMemory(TIEBitmap* Bitmap);
 
 // Row Row of Self as 24-bit b, g, r pixels in Dest (Width x 3 bytes): ie1g 0
 // or 255, ie8p the palette entry, ie8g and ie16g through Self's BlackValue /

@@ -89,7 +89,22 @@ int32_t MaxEntropyLevel(const uint64_t hist[256]) {
   return 127;
 }
 
+// Calls f(y) for every row, in memory order when Bitmap's rows descend.
+template <class F>
+void ForEachRow(TIEBitmap* Bitmap, int32_t Height, F&& f) {
+  if (IERowsDescendInMemory(Bitmap)) {
+    for (int32_t y = Height - 1; y >= 0; --y) f(y);
+  } else {
+    for (int32_t y = 0; y < Height; ++y) f(y);
+  }
+}
+
 }  // namespace
+
+bool IERowsDescendInMemory(TIEBitmap* Bitmap) {
+  if (!Bitmap || Bitmap->Location() != ieMemory || Bitmap->IsVirtual() || Bitmap->Height() < 2) return false;
+  return Bitmap->GetScanline(0) > Bitmap->GetScanline(1);
+}
 
 void* IECopyRowTo24Bit(TIEBitmap* Self, int32_t Row, void* Dest, bool Copy) {
   if (!Self || !Dest) return nullptr;
@@ -162,29 +177,31 @@ int32_t IEThresholdTo1Bit(TIEBitmap* Source, TIEBitmap* Dest, int32_t Threshold,
     const uint64_t count = uint64_t(width) * uint64_t(height);
     if (Threshold == -2) {
       uint64_t hist[256] = {};
-      for (int32_t y = 0; y < height; ++y)
+      ForEachRow(Source, height, [&](int32_t y) {
         if (const uint8_t* g = grayRow(y))
           for (int32_t x = 0; x < width; ++x) ++hist[g[x]];
+      });
       Threshold = MaxEntropyLevel(hist) + 1;
     } else if (IsGrayFormat(format)) {
       uint64_t sum = 0;
-      for (int32_t y = 0; y < height; ++y)
+      ForEachRow(Source, height, [&](int32_t y) {
         if (const uint8_t* g = grayRow(y)) sum += SumBytes(g, width);
+      });
       Threshold = int32_t(sum / count);
     } else {
       // The grey of the mean colour.
       TIERowConversion toRGB(format, ie24RGB, ctx);
       std::vector<uint8_t> rgb(size_t(width) * 3);
       uint64_t sums[3] = {0, 0, 0};  // b, g, r
-      for (int32_t y = 0; y < height; ++y) {
+      ForEachRow(Source, height, [&](int32_t y) {
         const auto* s = static_cast<const uint8_t*>(Source->GetScanline(y));
-        if (!s) continue;
+        if (!s) return;
         if (format != ie24RGB) {
           toRGB.Convert(s, rgb.data(), width);
           s = rgb.data();
         }
         AddChannelSums(s, width, sums);
-      }
+      });
       const int64_t r = int64_t(sums[2] / count), g = int64_t(sums[1] / count), b = int64_t(sums[0] / count);
       Threshold = uint8_t(uint64_t((r * ctx.CoefR + g * ctx.CoefG + b * ctx.CoefB) / 100));
     }
@@ -194,11 +211,13 @@ int32_t IEThresholdTo1Bit(TIEBitmap* Source, TIEBitmap* Dest, int32_t Threshold,
   }
 
   int32_t last = kProgressNoLast;
-  for (int32_t y = 0; y < height; ++y) {
+  const bool descend = IERowsDescendInMemory(Source);
+  for (int32_t i = 0; i < height; ++i) {
+    const int32_t y = descend ? height - 1 - i : i;
     const uint8_t* g = grayRow(y);
     auto* d = static_cast<uint8_t*>(Dest->GetScanline(y));
     if (g && d) IEGrayRowToBWThreshold(g, d, width, Threshold);
-    if (!ProgressReportChanged(Progress, int32_t(int64_t(y + 1) * 100 / height), last)) break;
+    if (!ProgressReportChanged(Progress, int32_t(int64_t(i + 1) * 100 / height), last)) break;
   }
   Dest->UnmapAllRows();
   return Threshold;

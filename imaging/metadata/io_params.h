@@ -508,6 +508,8 @@ class TIOParams : public TObject,
   void LoadFromFile(const String& FileName, bool CheckMagicString = true);
   void SaveToStream(TStream* Stream);
   void LoadFromStream(TStream* Stream, bool CheckMagicString = true);
+  // The stream reader stores fields directly, without the fan-out setters.
+  friend class TIOParamsStreamReader;
 
   // ---- Description strings ----
 

@@ -9,4 +9,3 @@ void IEProcessingFinalization() {}
 void IEViewFinalization() {}
 void IEQuantizerInitialization() {}
 void IEQuantizerFinalization() {}
-void IEUnloadPlugInLibraries() {}

@@ -27,3 +27,5 @@ class EConvertError : public Exception { using Exception::Exception; };
 class EOutOfMemory : public Exception { using Exception::Exception; };
 class EAbstractError : public Exception { using Exception::Exception; };
 class EListError : public Exception { using Exception::Exception; };
+// An object used as a class it is not ("Invalid class typecast").
+class EInvalidCast : public Exception { using Exception::Exception; };

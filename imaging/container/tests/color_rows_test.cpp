@@ -1,4 +1,5 @@
 #include "imaging/container/color_rows.h"
+#include "imaging/metadata/io_params.h"
 
 #include "imaging/container/cmyk_conversion.h"
 #include "imaging/pixel/cielab_conversion.h"
@@ -332,25 +333,24 @@ TEST_F(ManagedColorRows, RecordProfilesComeThroughTheInstalledReader) {
   if (!adobe->IsValid()) GTEST_SKIP() << "no Adobe RGB profile installed";
   Bytes row = {40, 200, 90};
   const Bytes plain = row;
-  int token = 0;
-  auto* params = reinterpret_cast<TIOParams*>(&token);  // opaque to the conversion
+  TIOParams record;
 
   Bytes out(3);
-  IEConvertColorRow(row.data(), iecmsBGR, out.data(), iecmsBGR, 1, params);
-  EXPECT_EQ(out, plain) << "no reader installed: a record without profiles";
+  IEConvertColorRow(row.data(), iecmsBGR, out.data(), iecmsBGR, 1, &record);
+  EXPECT_EQ(out, plain) << "a record without profiles gets the plain conversion";
 
+  const TIEColorRowProfileReader startupReader = IEGetColorRowProfileReader();
+  EXPECT_NE(startupReader, nullptr) << "the library start-up installs the record's reader";
   gReaderProfile = adobe.get();
   gReaderOutput = &fOutput;
   IESetColorRowProfileReader(TestReader);
-  IEConvertColorRow(row.data(), iecmsBGR, out.data(), iecmsBGR, 1, params);
-  IESetColorRowProfileReader(nullptr);
-  EXPECT_EQ(gReaderSawParams, params);
+  IEConvertColorRow(row.data(), iecmsBGR, out.data(), iecmsBGR, 1, &record);
+  EXPECT_EQ(gReaderSawParams, &record);
   EXPECT_NE(out, plain);
 
   gReaderSawParams = nullptr;
-  IESetColorRowProfileReader(TestReader);
   IEConvertColorRow(row.data(), iecmsBGR, out.data(), iecmsBGR, 1, nullptr);
-  IESetColorRowProfileReader(nullptr);
+  IESetColorRowProfileReader(startupReader);
   EXPECT_EQ(gReaderSawParams, nullptr) << "no record, nothing to read";
   EXPECT_EQ(out, plain);
 }

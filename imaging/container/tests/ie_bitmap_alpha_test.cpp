@@ -86,7 +86,7 @@ struct BlendCase {
 
 class BlendOverBackground : public AlphaTest, public ::testing::WithParamInterface<BlendCase> {};
 
-// c := k + floor(a (c - k) / 256), per channel.
+// c := (a c + (255 - a) k) / 255 rounded, per channel: opaque pixels keep their colour.
 TEST_P(BlendOverBackground, RemovingWithMergeBlendsByTheAlpha) {
   const BlendCase& c = GetParam();
   TIEBitmap b;
@@ -98,10 +98,7 @@ TEST_P(BlendOverBackground, RemovingWithMergeBlendsByTheAlpha) {
   b.RemoveAlphaChannel(true, c.Background);
   EXPECT_EQ(b.AlphaChannelOpt(), nullptr);
   EXPECT_EQ(Pixel(b, 0, 0), c.Expected);
-  // An opaque pixel keeps its value when not above the background, else loses 1.
-  const auto opaque = [&](uint8_t v, uint8_t k) { return uint8_t(v > k ? v - 1 : v); };
-  const TRGB k = {uint8_t(c.Background >> 16), uint8_t(c.Background >> 8), uint8_t(c.Background)};
-  EXPECT_EQ(Pixel(b, 1, 0), (TRGB{opaque(c.Pixel.b, k.b), opaque(c.Pixel.g, k.g), opaque(c.Pixel.r, k.r)}));
+  EXPECT_EQ(Pixel(b, 1, 0), c.Pixel) << "an opaque pixel keeps its colour";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -109,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BlendCase{{0, 0, 0}, 128, clWhite, {127, 127, 127}},
                       BlendCase{{0, 0, 0}, 0, clWhite, {255, 255, 255}},
                       BlendCase{{0, 0, 0}, 255, clWhite, {0, 0, 0}},
-                      BlendCase{{100, 100, 100}, 255, clBlack, {99, 99, 99}},  // 100 over black loses 1
+                      BlendCase{{100, 100, 100}, 255, clBlack, {100, 100, 100}},
+                      BlendCase{{255, 255, 255}, 255, clBlack, {255, 255, 255}},
                       BlendCase{{200, 10, 60}, 64, TColor(0x204060), {0x20 + 42, 0x40 - 14, 0x60 - 9}}));
 
 TEST_F(AlphaTest, RemovingFromA32BitImageDropsAlphaWithoutBlending) {

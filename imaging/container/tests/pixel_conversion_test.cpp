@@ -302,6 +302,38 @@ TEST_F(Conversion, WholeRowsOfEveryDirectPair) {
   }
 }
 
+TEST_F(Conversion, GreyOfEveryRowLengthAndWeight) {
+  // Rows of every length up to a few vector steps, each tail included, with
+  // weights of every kind: the wide kernels must give the plain sums.
+  auto* s = IEGetGlobalSettings();
+  const int32_t weights[][3] = {{21, 71, 8}, {30, 59, 11}, {127, 64, 64}, {128, 0, 0},
+                                {0, 0, 257}, {300, 1, 1},  {-5, 50, 50}};
+  std::mt19937 gen(37);
+  for (const auto& w : weights) {
+    s->SetRedToGrayCoef(w[0]);
+    s->SetGreenToGrayCoef(w[1]);
+    s->SetBlueToGrayCoef(w[2]);
+    for (TIEPixelFormat f : {ie24RGB, ie32RGB}) {
+      const int step = f == ie24RGB ? 3 : 4;
+      for (int32_t n = 1; n <= 140; ++n) {
+        auto src = Make(n, 1, f);
+        std::vector<uint8_t> row(size_t(n) * step);
+        for (auto& v : row) v = uint8_t(gen());
+        PutRow(*src, 0, row);
+        auto dst = Make(n, 1, ie8g);
+        dst->CopyAndConvertFormat(src.get());
+        const auto got = GetRow(*dst, 0, size_t(n));
+        for (int32_t x = 0; x < n; ++x) {
+          const int64_t sum = int64_t(row[size_t(step * x + 2)]) * w[0] + int64_t(row[size_t(step * x + 1)]) * w[1] +
+                              int64_t(row[size_t(step * x)]) * w[2];
+          ASSERT_EQ(got[size_t(x)], uint8_t(uint64_t(sum / 100)))
+              << w[0] << "," << w[1] << "," << w[2] << " n " << n << " x " << x;
+        }
+      }
+    }
+  }
+}
+
 // ---- The frame ----------------------------------------------------------------------
 
 TEST_F(Conversion, DifferentSizesLeaveTheDestinationUntouched) {
@@ -368,9 +400,9 @@ TEST_F(Conversion, GreyWeightsComeFromTheSettings) {
   } cases[] = {
       {30, 59, 11, 124},  // (200*30 + 100*59 + 50*11) div 100 = 124
       {100, 0, 0, 200},
-      {-100, 0, 0, uint8_t(-200)},                              // low byte of -200
-      {1000000000, 0, 0, uint8_t(200 * 10000000LL)},            // no overflow: 64-bit sum
-      {200, 200, 200, uint8_t(350 * 200 / 100)},                // above 255: the low byte
+      {-100, 0, 0, uint8_t(-200)},                    // low byte of -200
+      {1000000000, 0, 0, uint8_t(200 * 10000000LL)},  // no overflow: 64-bit sum
+      {200, 200, 200, uint8_t(350 * 200 / 100)},      // above 255: the low byte
   };
   for (const Case& c : cases) {
     s->SetRedToGrayCoef(c.r);
@@ -770,11 +802,10 @@ TEST_P(LosslessRoundTrip, ComesBackAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(FormatPairs, LosslessRoundTrip,
                          ::testing::Values(RoundTrip{ie8g, ie16g}, RoundTrip{ie8g, ie24RGB}, RoundTrip{ie8g, ie32f},
-                                           RoundTrip{ie8g, ie48RGB}, RoundTrip{ie8g, ie32RGB},
-                                           RoundTrip{ie8g, ie8p}, RoundTrip{ie16g, ie48RGB},
-                                           RoundTrip{ie24RGB, ie48RGB}, RoundTrip{ie24RGB, ie32RGB},
-                                           RoundTrip{ie32RGB, ie24RGB}, RoundTrip{ie1g, ie8g},
-                                           RoundTrip{ie1g, ie24RGB}, RoundTrip{ie1g, ie8p},
+                                           RoundTrip{ie8g, ie48RGB}, RoundTrip{ie8g, ie32RGB}, RoundTrip{ie8g, ie8p},
+                                           RoundTrip{ie16g, ie48RGB}, RoundTrip{ie24RGB, ie48RGB},
+                                           RoundTrip{ie24RGB, ie32RGB}, RoundTrip{ie32RGB, ie24RGB},
+                                           RoundTrip{ie1g, ie8g}, RoundTrip{ie1g, ie24RGB}, RoundTrip{ie1g, ie8p},
                                            RoundTrip{ie1g, ie32f}));
 
 TEST_F(Conversion, LabRoundTripIsClose) {
@@ -829,7 +860,8 @@ TEST_F(Conversion, InPlaceInMemoryAndFile) {
     img->SetPixelFormat(ie8g);
     auto expected = Make(41, 7, ie8g);
     auto copy = Make(41, 7, ie24RGB);
-    for (int32_t y = 0; y < 7; ++y) PutRow(*copy, y, std::vector<uint8_t>(original.begin() + y * 123, original.begin() + (y + 1) * 123));
+    for (int32_t y = 0; y < 7; ++y)
+      PutRow(*copy, y, std::vector<uint8_t>(original.begin() + y * 123, original.begin() + (y + 1) * 123));
     expected->CopyAndConvertFormat(copy.get());
     EXPECT_EQ(AllBytes(*img), AllBytes(*expected));
   }
@@ -855,6 +887,20 @@ TEST_F(Conversion, InPlaceThroughRGBTakesOneLevel) {
   bw->SetPixelFormat(ieCIELab);
   EXPECT_EQ(bw->PixelFormat(), ieCIELab);
   EXPECT_EQ(GetRow(*bw, 0, 6), (std::vector<uint8_t>{255, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(Conversion, InPlaceWithoutRoomKeepsTheImage) {
+  auto img = Make(100, 10, ie24RGB);
+  FillRandom(*img, 31);
+  const auto before = AllBytes(*img);
+  auto* s = IEGetGlobalSettings();
+  s->SetAutoLocateOnDisk(false);
+  s->SetAutoFragmentBitmap(false);
+  // Room for the 24-bit pixels, not for 48-bit ones.
+  IESetImageBlockLimit(100 * 10 * 3 + 200);
+  EXPECT_THROW(img->SetPixelFormat(ie48RGB), EIEException);
+  EXPECT_EQ(img->PixelFormat(), ie24RGB);
+  EXPECT_EQ(AllBytes(*img), before);
 }
 
 TEST_F(Conversion, EmptyImageOnlyRecordsTheFormat) {

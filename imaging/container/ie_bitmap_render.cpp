@@ -1,0 +1,650 @@
+// Scaled rendering of a container into a 24-bit container: argument checks,
+// clipping, the choice between nearest and filtered sampling, the column
+// and row tables, the alpha decision and the dispatch to the per-format
+// render stages.
+//
+// The filtered route resamples the needed source rectangle into a temporary
+// container the size of the destination rectangle with a separable filter
+// built here, then draws that temporary 1:1 through the nearest route, so
+// that the display adjustments, alpha and blend mode apply exactly as they
+// do unfiltered.
+#include "imaging/container/ie_bitmap.h"
+#include "imaging/container/ie_mask.h"
+#include "imaging/container/pixel_conversion.h"
+#include "imaging/pixel/value_helpers.h"
+#include "platform/rtl/exceptions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <numbers>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Restores the source's Access however the call ends.
+class TAccessGuard {
+ public:
+  explicit TAccessGuard(TIEBitmap* b) : fBitmap(b), fSaved(b->Access()) { b->SetAccess(iedRead); }
+  ~TAccessGuard() { fBitmap->SetAccess(fSaved); }
+  TAccessGuard(const TAccessGuard&) = delete;
+  TAccessGuard& operator=(const TAccessGuard&) = delete;
+
+ private:
+  TIEBitmap* fBitmap;
+  TIEDataAccess fSaved;
+};
+
+constexpr int64_t kFar = 2147483646;
+
+struct RenderArea {
+  int32_t x1 = 0, y1 = 0, x2 = -1, y2 = -1;
+  bool Empty() const { return x2 < x1 || y2 < y1; }
+};
+
+int32_t Step14(int64_t Src, int64_t Dst) {
+  int64_t step = int64_t(std::trunc(double(Src) / double(Dst) * 16384.0));
+  // The step alone tells a stage whether the scale is 1:1; sizes that
+  // differ by less than one part in 16384 must not pass for 1:1.
+  if (step == 16384 && Src != Dst) step = Src > Dst ? 16385 : 16383;
+  return int32_t(std::clamp<int64_t>(step, 0, std::numeric_limits<int32_t>::max()));
+}
+
+// The drawn area of a destination rectangle, limited by an update
+// rectangle (inclusive) when one counts.
+RenderArea CalcRenderArea(int32_t DW, int32_t DH, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst,
+                          const TRect* UpdRect) {
+  const int64_t xEnd = std::min<int64_t>(int64_t(xDst) + dxDst - 1, DW - 1);
+  const int64_t yEnd = std::min<int64_t>(int64_t(yDst) + dyDst - 1, DH - 1);
+  int64_t x1 = -kFar, y1 = -kFar, x2 = kFar, y2 = kFar;
+  if (UpdRect) {
+    x1 = UpdRect->Left;
+    y1 = UpdRect->Top;
+    x2 = UpdRect->Right;
+    y2 = UpdRect->Bottom;
+  }
+  x1 = std::max<int64_t>(x1, xDst);
+  x2 = std::min(x2, xEnd);
+  y1 = std::max<int64_t>(y1, yDst);
+  y2 = std::min(y2, yEnd);
+  RenderArea a;
+  a.x1 = int32_t(std::clamp<int64_t>(x1, 0, DW - 1));
+  a.x2 = int32_t(std::clamp<int64_t>(x2, 0, DW - 1));
+  a.y1 = int32_t(std::clamp<int64_t>(y1, 0, DH - 1));
+  a.y2 = int32_t(std::clamp<int64_t>(y2, 0, DH - 1));
+  if (x2 < x1 || y2 < y1) a.x2 = a.x1 - 1;
+  return a;
+}
+
+// A caller's table (indexed from the destination origin) trimmed at its end
+// while it points past the source; null when it cannot serve the area
+// (too short or pointing outside the source), so that one is built.
+const int32_t* UseCallerTable(const TIEArrayOfInteger* Table, int32_t Origin, int32_t First, int32_t& Last,
+                              int32_t Limit) {
+  if (!Table || Table->empty()) return nullptr;
+  const int64_t size = int64_t(Table->size());
+  int32_t last = Last;
+  while (last >= First && last - Origin < size && (*Table)[size_t(last - Origin)] >= Limit) --last;
+  if (last < First || last - Origin >= size) return nullptr;
+  for (int32_t i = First - Origin; i <= last - Origin; ++i)
+    if ((*Table)[size_t(i)] < 0 || (*Table)[size_t(i)] >= Limit) return nullptr;
+  Last = last;
+  return Table->data();
+}
+
+// A table from the destination origin to Last: entry i is the source
+// column (row) of destination column Origin + i.
+TIEArrayOfInteger BuildTable(int32_t Origin, int32_t Last, double Ratio, int32_t SrcStart, int32_t Limit) {
+  TIEArrayOfInteger t(size_t(Last - Origin + 1));
+  for (size_t i = 0; i < t.size(); ++i) {
+    const double v = std::trunc(double(i) * Ratio + double(SrcStart));
+    t[i] = int32_t(std::clamp(v, 0.0, double(Limit - 1)));
+  }
+  return t;
+}
+
+// ---- Separable filters of the filtered route ----
+
+struct FilterKernel {
+  double Support;
+  double (*Fn)(double);
+};
+
+double Sinc(double x) {
+  if (x == 0) return 1;
+  x *= std::numbers::pi;
+  return std::sin(x) / x;
+}
+
+double Cubic(double x, double B, double C) {
+  x = std::fabs(x);
+  if (x < 1) return ((12 - 9 * B - 6 * C) * x * x * x + (-18 + 12 * B + 6 * C) * x * x + (6 - 2 * B)) / 6;
+  if (x < 2) return ((-B - 6 * C) * x * x * x + (6 * B + 30 * C) * x * x + (-12 * B - 48 * C) * x + (8 * B + 24 * C)) / 6;
+  return 0;
+}
+
+FilterKernel KernelOf(TResampleFilter Filter) {
+  switch (Filter) {
+    case rfHermite:
+      return {1.0, [](double x) {
+                x = std::fabs(x);
+                return x < 1 ? (2 * x - 3) * x * x + 1 : 0.0;
+              }};
+    case rfBell:
+      return {1.5, [](double x) {
+                x = std::fabs(x);
+                if (x < 0.5) return 0.75 - x * x;
+                if (x < 1.5) return 0.5 * (x - 1.5) * (x - 1.5);
+                return 0.0;
+              }};
+    case rfBSpline:
+      return {2.0, [](double x) { return Cubic(x, 1.0, 0.0); }};
+    case rfMitchell:
+      return {2.0, [](double x) { return Cubic(x, 1.0 / 3, 1.0 / 3); }};
+    case rfBicubic:
+    case rfWICCubic:
+    case rfWICCubicHQ:
+      return {2.0, [](double x) { return Cubic(x, 0.0, 0.5); }};
+    case rfLanczos3:
+      return {3.0, [](double x) { return std::fabs(x) < 3 ? Sinc(x) * Sinc(x / 3) : 0.0; }};
+    case rfNearest:
+    case rfWICNearestNeighbor:
+    case rfWICFant:
+      // A box: on reduction it averages the covered area.
+      return {0.5, [](double x) { return std::fabs(x) <= 0.5 ? 1.0 : 0.0; }};
+    default:  // triangle, linear, bilinear, fast linear
+      return {1.0, [](double x) {
+                x = std::fabs(x);
+                return x < 1 ? 1 - x : 0.0;
+              }};
+  }
+}
+
+// Taps of one output position: First..First+Count-1 with their weights.
+struct Contributions {
+  std::vector<int32_t> First, Count;
+  std::vector<float> Weights;  // MaxTaps per output position
+  int32_t MaxTaps = 0;
+};
+
+Contributions BuildContributions(int32_t SrcCount, int32_t DstCount, const FilterKernel& K) {
+  Contributions c;
+  const double scale = double(DstCount) / double(SrcCount);
+  const double fscale = std::min(scale, 1.0);
+  const double width = K.Support / fscale;
+  c.MaxTaps = int32_t(std::ceil(width * 2)) + 2;
+  c.First.resize(size_t(DstCount));
+  c.Count.resize(size_t(DstCount));
+  c.Weights.assign(size_t(DstCount) * size_t(c.MaxTaps), 0.0f);
+  std::vector<double> w(size_t(c.MaxTaps));
+  for (int32_t i = 0; i < DstCount; ++i) {
+    const double center = (i + 0.5) / scale - 0.5;
+    int32_t left = int32_t(std::ceil(center - width));
+    int32_t right = int32_t(std::floor(center + width));
+    left = std::max(left, 0);
+    right = std::min({right, SrcCount - 1, left + c.MaxTaps - 1});
+    double sum = 0;
+    int32_t n = 0;
+    for (int32_t j = left; j <= right; ++j, ++n) {
+      w[size_t(n)] = K.Fn((j - center) * fscale);
+      sum += w[size_t(n)];
+    }
+    if (n == 0 || std::fabs(sum) < 1e-12) {
+      // Nothing under the kernel: the nearest pixel.
+      left = std::clamp(int32_t(std::floor(center + 0.5)), 0, SrcCount - 1);
+      n = 1;
+      w[0] = sum = 1;
+    }
+    c.First[size_t(i)] = left;
+    c.Count[size_t(i)] = n;
+    for (int32_t k = 0; k < n; ++k) c.Weights[size_t(i) * size_t(c.MaxTaps) + size_t(k)] = float(w[size_t(k)] / sum);
+  }
+  return c;
+}
+
+template <class T>
+T StoreSample(float v) {
+  if constexpr (std::is_floating_point_v<T>) {
+    return T(v);
+  } else {
+    constexpr float hi = float(std::numeric_limits<T>::max());
+    if (!(v > 0)) return 0;
+    if (v >= hi) return std::numeric_limits<T>::max();
+    return T(int32_t(v + 0.5f));
+  }
+}
+
+// One channel count: the horizontal pass filters each source row once, the
+// vertical pass sums the filtered rows of each output row.
+template <class T, int32_t Ch>
+void ResampleRectCh(TIEBitmap* Src, int32_t SrcX, int32_t SrcY, int32_t SrcW, int32_t SrcH, TIEBitmap* Dest,
+                    int32_t DstW, int32_t DstH, const FilterKernel& K) {
+  const Contributions cx = BuildContributions(SrcW, DstW, K);
+  const Contributions cy = BuildContributions(SrcH, DstH, K);
+  // Output rows in bands, one a thread when both images are plain memory
+  // (file-backed rows may only be reached from one thread at a time).
+  auto band = [&](int32_t y0, int32_t y1) {
+    // Horizontally filtered source rows, kept in a ring large enough for
+    // the taps of one output row; every source row of the band is
+    // filtered once.
+    const int32_t ring = cy.MaxTaps + 1;
+    const size_t rowValues = size_t(DstW) * size_t(Ch);
+    std::vector<float> cache(size_t(ring) * rowValues);
+    std::vector<int32_t> tag(size_t(ring), -1);
+    std::vector<float> acc(rowValues);
+    auto filtered = [&](int32_t r) -> const float* {
+      float* out = &cache[size_t(r % ring) * rowValues];
+      if (tag[size_t(r % ring)] == r) return out;
+      tag[size_t(r % ring)] = r;
+      const auto* src = static_cast<const T*>(Src->GetScanline(SrcY + r));
+      if (!src) {
+        std::fill(out, out + rowValues, 0.0f);
+        return out;
+      }
+      src += size_t(SrcX) * size_t(Ch);
+      for (int32_t x = 0; x < DstW; ++x) {
+        const T* p = src + size_t(cx.First[size_t(x)]) * size_t(Ch);
+        const float* w = &cx.Weights[size_t(x) * size_t(cx.MaxTaps)];
+        const int32_t n = cx.Count[size_t(x)];
+        float sum[Ch] = {};
+        for (int32_t k = 0; k < n; ++k, p += Ch)
+          for (int32_t c = 0; c < Ch; ++c) sum[c] += float(p[c]) * w[k];
+        for (int32_t c = 0; c < Ch; ++c) out[size_t(x) * size_t(Ch) + size_t(c)] = sum[c];
+      }
+      return out;
+    };
+    for (int32_t y = y0; y < y1; ++y) {
+      std::fill(acc.begin(), acc.end(), 0.0f);
+      const int32_t first = cy.First[size_t(y)], n = cy.Count[size_t(y)];
+      const float* w = &cy.Weights[size_t(y) * size_t(cy.MaxTaps)];
+      for (int32_t k = 0; k < n; ++k) {
+        const float* row = filtered(first + k);
+        const float wk = w[k];
+        for (size_t i = 0; i < rowValues; ++i) acc[i] += row[i] * wk;
+      }
+      auto* d = static_cast<T*>(Dest->GetScanline(y));
+      if (!d) continue;
+      for (size_t i = 0; i < rowValues; ++i) d[i] = StoreSample<T>(acc[i]);
+    }
+  };
+  const bool threads = Src->Location() == ieMemory && Dest->Location() == ieMemory && !Src->IsVirtual() &&
+                       int64_t(DstW) * DstH >= 65536;
+  const int32_t count = threads ? int32_t(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)) : 1;
+  if (count <= 1) {
+    band(0, DstH);
+    return;
+  }
+  std::vector<std::thread> pool;
+  std::vector<std::exception_ptr> errors(static_cast<size_t>(count));
+  for (int32_t t = 0; t < count; ++t) {
+    const int32_t y0 = int32_t(int64_t(DstH) * t / count), y1 = int32_t(int64_t(DstH) * (t + 1) / count);
+    pool.emplace_back([&, t, y0, y1] {
+      try {
+        band(y0, y1);
+      } catch (...) {
+        errors[size_t(t)] = std::current_exception();
+      }
+    });
+  }
+  for (auto& th : pool) th.join();
+  for (auto& e : errors)
+    if (e) std::rethrow_exception(e);
+}
+
+// Resamples columns SrcX..SrcX+SrcW-1 of rows SrcY..SrcY+SrcH-1 (Ch values
+// of type T a pixel) into the DstW x DstH pixels of Dest.
+template <class T>
+void ResampleRect(TIEBitmap* Src, int32_t SrcX, int32_t SrcY, int32_t SrcW, int32_t SrcH, int32_t Ch, TIEBitmap* Dest,
+                  int32_t DstW, int32_t DstH, const FilterKernel& K) {
+  switch (Ch) {
+    case 1: ResampleRectCh<T, 1>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstW, DstH, K); break;
+    case 3: ResampleRectCh<T, 3>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstW, DstH, K); break;
+    case 4: ResampleRectCh<T, 4>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstW, DstH, K); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void TIEBitmap::RenderToTIEBitmap(TIEBitmap* Dest, TIEArrayOfInteger* XLUT, TIEArrayOfInteger* YLUT,
+                                  const TRect* UpdRect, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst,
+                                  int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, bool EnableAlpha,
+                                  bool SolidBackground, int32_t Transparency, TResampleFilter Filter,
+                                  bool FreeTables, TIERenderOperation RenderOperation, double Opacity) {
+  TAccessGuard access(this);
+  if (dxDst < 1 || dyDst < 1 || dxSrc < 1 || dySrc < 1) return;
+  if (!Dest || Dest->PixelFormat() != ie24RGB) throw EIEException(String::fromLatin1("Dest bitmap must be ie24RGB"));
+  const int32_t DW = Dest->Width(), DH = Dest->Height();
+  const int32_t W = Width(), H = Height();
+  if (W < 1 || H < 1 || DW < 1 || DH < 1) return;
+  if (yDst > DH - 1 || xDst > DW - 1) return;
+
+  const double sy = double(dySrc) / double(dyDst);
+  const double sx = double(dxSrc) / double(dxDst);
+  // Clipping in 64 bits: the rectangles come from callers and may be far
+  // outside either image.
+  int64_t xd = xDst, yd = yDst, dxd = dxDst, dyd = dyDst, xs = xSrc, ys = ySrc, dxs = dxSrc, dys = dySrc;
+  auto Round = [](double v) { return int64_t(std::nearbyint(std::clamp(v, -4e18, 4e18))); };
+  auto Trunc = [](double v) { return int64_t(std::trunc(std::clamp(v, -4e18, 4e18))); };
+  if (yd < 0) {
+    const int64_t d = -yd, r = Round(double(d) * sy);
+    yd = 0, dyd -= d, ys += r, dys -= r;
+  }
+  if (xd < 0) {
+    const int64_t d = -xd, r = Round(double(d) * sx);
+    xd = 0, dxd -= d, xs += r, dxs -= r;
+  }
+  if (yd + dyd > DH) {
+    const int64_t d = yd + dyd - DH;
+    dyd = DH - yd, dys -= Trunc(double(d) * sy);
+  }
+  if (xd + dxd > DW) {
+    const int64_t d = xd + dxd - DW;
+    dxd = DW - xd, dxs -= Trunc(double(d) * sx);
+  }
+  if (ys < 0) {
+    const int64_t d = -ys, r = Round(double(d) / sy);
+    ys = 0, dys -= d, yd += r, dyd -= r;
+  }
+  if (xs < 0) {
+    const int64_t d = -xs, r = Round(double(d) / sx);
+    xs = 0, dxs -= d, xd += r, dxd -= r;
+  }
+  if (ys + dys > H) {
+    const int64_t d = ys + dys - H;
+    dys = H - ys, dyd -= Trunc(double(d) / sy);
+  }
+  if (xs + dxs > W) {
+    const int64_t d = xs + dxs - W;
+    dxs = W - xs, dxd -= Trunc(double(d) / sx);
+  }
+  xd = std::clamp<int64_t>(xd, 0, DW - 1);
+  yd = std::clamp<int64_t>(yd, 0, DH - 1);
+  dxd = std::clamp<int64_t>(dxd, 0, DW);
+  dyd = std::clamp<int64_t>(dyd, 0, DH);
+  xs = std::clamp<int64_t>(xs, 0, W - 1);
+  ys = std::clamp<int64_t>(ys, 0, H - 1);
+  dxs = std::clamp<int64_t>(dxs, 0, W);
+  dys = std::clamp<int64_t>(dys, 0, H);
+  // The clamps may leave a source rectangle running past the image.
+  dxs = std::min(dxs, W - xs);
+  dys = std::min(dys, H - ys);
+  if (dxd == 0 || dyd == 0 || dxs == 0 || dys == 0) return;
+  xDst = int32_t(xd), yDst = int32_t(yd), dxDst = int32_t(dxd), dyDst = int32_t(dyd);
+  xSrc = int32_t(xs), ySrc = int32_t(ys), dxSrc = int32_t(dxs), dySrc = int32_t(dys);
+
+  if (Filter != rfNone && (dxSrc != dxDst || dySrc != dyDst) && RenderFiltered(Dest, UpdRect, xDst, yDst, dxDst,
+                                                                                dyDst, xSrc, ySrc, dxSrc, dySrc,
+                                                                                EnableAlpha, SolidBackground,
+                                                                                Transparency, Filter,
+                                                                                RenderOperation, Opacity))
+    return;
+
+  // ---- Nearest route ----
+  Transparency = std::clamp(Transparency, 0, 255);
+  if (!(Opacity >= 0)) Opacity = 0;  // NaN counts as 0
+  Opacity = std::min(Opacity, 1.0);
+  RenderArea a = CalcRenderArea(DW, DH, xDst, yDst, dxDst, dyDst, UpdRect);
+  if (a.Empty()) return;
+  std::vector<uint8_t> alphaRow;
+  TIEArrayOfInteger builtX, builtY;
+  bool builtXTable = false, builtYTable = false;
+  try {
+    if (Transparency < 255 || Opacity < 1)
+      alphaRow.assign(size_t(W), uint8_t(int32_t(std::trunc(double(Transparency) * Opacity))));
+    {
+      const int32_t xStep = Step14(dxSrc, dxDst), yStep = Step14(dySrc, dyDst);
+      const bool useAlpha =
+          EnableAlpha && (AlphaLocation() == iaRGBA || (HasAlphaChannel(false) && !AlphaChannelOpt()->Full()));
+      const bool plain = Transparency >= 255 && Opacity >= 1 && !useAlpha;
+      const bool needTables = !(xStep == 16384 && yStep == 16384 && PixelFormat() == ie24RGB && !IsVirtual() &&
+                                plain && !fEnableChannelOffset && fContrast == 0 && RenderOperation == ielNormal &&
+                                fBlackValue == 0 && fWhiteValue == 0 && fColorMap.empty());
+      const int32_t* xt = nullptr;
+      const int32_t* yt = nullptr;
+      if (needTables) {
+        xt = UseCallerTable(XLUT, xDst, a.x1, a.x2, W);
+        if (!xt) {
+          builtX = BuildTable(xDst, a.x2, sx, xSrc, W);
+          builtXTable = true;
+          xt = builtX.data();
+        }
+        yt = UseCallerTable(YLUT, yDst, a.y1, a.y2, H);
+        if (!yt) {
+          builtY = BuildTable(yDst, a.y2, sy, ySrc, H);
+          builtYTable = true;
+          yt = builtY.data();
+        }
+        xt += a.x1 - xDst;
+        yt += a.y1 - yDst;
+      }
+      const uint8_t* ar = alphaRow.empty() ? nullptr : alphaRow.data();
+#define IE_DISPATCH(Format)                                                                                         \
+  case Format:                                                                                                      \
+    if (plain)                                                                                                      \
+      Render_##Format(Dest, xt, yt, xSrc, ySrc, xDst, yDst, a.x1, a.y1, a.x2, a.y2, xStep, yStep, SolidBackground); \
+    else                                                                                                            \
+      RenderAlpha_##Format(Dest, Transparency, useAlpha, ar, xt, yt, xSrc, ySrc, xDst, yDst, a.x1, a.y1, a.x2,      \
+                           a.y2, xStep, yStep, SolidBackground, Opacity);                                           \
+    break;
+#define IE_DISPATCH_OP(Format)                                                                                      \
+  case Format:                                                                                                      \
+    if (plain)                                                                                                      \
+      Render_##Format(Dest, xt, yt, xSrc, ySrc, xDst, yDst, a.x1, a.y1, a.x2, a.y2, xStep, yStep, SolidBackground,  \
+                      RenderOperation);                                                                             \
+    else                                                                                                            \
+      RenderAlpha_##Format(Dest, Transparency, useAlpha, ar, xt, yt, xSrc, ySrc, xDst, yDst, a.x1, a.y1, a.x2,      \
+                           a.y2, xStep, yStep, SolidBackground, RenderOperation, Opacity);                          \
+    break;
+      switch (PixelFormat()) {
+        IE_DISPATCH_OP(ie24RGB)
+        IE_DISPATCH_OP(ie32RGB)
+        IE_DISPATCH(ie1g)
+        IE_DISPATCH(ie8g)
+        IE_DISPATCH(ie8p)
+        IE_DISPATCH(ie16g)
+        IE_DISPATCH(ie32f)
+        IE_DISPATCH(ieCMYK)
+        IE_DISPATCH(ieCIELab)
+        IE_DISPATCH_OP(ie48RGB)
+        default:
+          break;
+      }
+#undef IE_DISPATCH
+#undef IE_DISPATCH_OP
+    }
+  } catch (...) {
+    // A failing stage leaves what it drew; the call still completes.
+  }
+  if (!FreeTables) {
+    if (XLUT && builtXTable) *XLUT = std::move(builtX);
+    if (YLUT && builtYTable) *YLUT = std::move(builtY);
+  }
+  Dest->Changed();
+}
+
+// ---- Filtered route ----
+
+namespace {
+
+// The sample type and count of a format that the filters here resample in
+// place; 0 channels for formats that are first turned into another one.
+struct SampleLayout {
+  int32_t Channels = 0;
+  int32_t Bytes = 0;  // of one sample
+  bool Float = false;
+};
+
+SampleLayout LayoutOf(TIEPixelFormat f) {
+  switch (f) {
+    case ie8g: return {1, 1, false};
+    case ie24RGB: return {3, 1, false};
+    case ie32RGB: return {4, 1, false};
+    case ieCMYK: return {4, 1, false};
+    case ie16g: return {1, 2, false};
+    case ie48RGB: return {3, 2, false};
+    case ie32f: return {1, 4, true};
+    default: return {};
+  }
+}
+
+// The rectangle of a 1-bit, palette or Lab source as ie8g (1-bit) or
+// ie24RGB pixels, which the filters can average.
+std::unique_ptr<TIEBitmap> FilterableCopy(TIEBitmap* Src, int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc) {
+  const TIEPixelFormat f = Src->PixelFormat();
+  auto copy = std::make_unique<TIEBitmap>();
+  if (!copy->Allocate(dxSrc, dySrc, f == ie1g ? ie8g : ie24RGB, -1, 255)) return nullptr;
+  TRGB pal[256];
+  if (f == ie8p)
+    for (int32_t i = 0; i < 256; ++i) pal[i] = Src->GetPalette(i);
+  for (int32_t y = 0; y < dySrc; ++y) {
+    const auto* s = static_cast<const uint8_t*>(Src->GetScanline(ySrc + y));
+    auto* d = static_cast<uint8_t*>(copy->GetScanline(y));
+    if (!s || !d) continue;
+    for (int32_t x = 0; x < dxSrc; ++x) {
+      const int32_t sx = xSrc + x;
+      if (f == ie1g) {
+        d[x] = (s[sx >> 3] & uint8_t(0x80u >> (uint32_t(sx) & 7u))) ? 255 : 0;
+      } else if (f == ie8p) {
+        std::memcpy(d + size_t(x) * 3, &pal[s[sx]], 3);
+      } else {
+        TCIELab lab;
+        std::memcpy(&lab, s + size_t(sx) * 3, 3);
+        const TRGB c = IEPixelLabToRGB(lab);
+        std::memcpy(d + size_t(x) * 3, &c, 3);
+      }
+    }
+  }
+  return copy;
+}
+
+void ResampleAny(TIEBitmap* Src, int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, const SampleLayout& l,
+                 TIEBitmap* Dest, const FilterKernel& K) {
+  if (l.Float)
+    ResampleRect<float>(Src, xSrc, ySrc, dxSrc, dySrc, l.Channels, Dest, Dest->Width(), Dest->Height(), K);
+  else if (l.Bytes == 2)
+    ResampleRect<uint16_t>(Src, xSrc, ySrc, dxSrc, dySrc, l.Channels, Dest, Dest->Width(), Dest->Height(), K);
+  else
+    ResampleRect<uint8_t>(Src, xSrc, ySrc, dxSrc, dySrc, l.Channels, Dest, Dest->Width(), Dest->Height(), K);
+}
+
+}  // namespace
+
+bool TIEBitmap::RenderFiltered(TIEBitmap* Dest, const TRect* UpdRect, int32_t xDst, int32_t yDst, int32_t dxDst,
+                               int32_t dyDst, int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc,
+                               bool EnableAlpha, bool SolidBackground, int32_t Transparency, TResampleFilter Filter,
+                               TIERenderOperation RenderOperation, double Opacity) {
+  const TIEPixelFormat f = PixelFormat();
+  // Virtual sources make pixels on demand and the two projection filters
+  // keep 1-bit pixels: both are drawn by the nearest route.
+  if (IsVirtual() || f == ieNull || Filter == rfProjectBW || Filter == rfProjectWB) return false;
+  const RenderArea area = CalcRenderArea(Dest->Width(), Dest->Height(), xDst, yDst, dxDst, dyDst, nullptr);
+  if (area.Empty()) return true;
+
+  // Formats the filters cannot average directly go through a copy.
+  std::unique_ptr<TIEBitmap> copy;
+  TIEBitmap* from = this;
+  int32_t fx = xSrc, fy = ySrc;
+  SampleLayout layout = LayoutOf(f);
+  if (layout.Channels == 0) {
+    copy = FilterableCopy(this, xSrc, ySrc, dxSrc, dySrc);
+    if (!copy) return true;
+    from = copy.get();
+    fx = fy = 0;
+    layout = LayoutOf(copy->PixelFormat());
+  }
+  const bool rgba = f == ie32RGB && AlphaLocation() == iaRGBA;
+  if (rgba) Filter = rfWICFant;
+  const FilterKernel K = KernelOf(Filter);
+
+  TIEBitmap temp;
+  if (!temp.Allocate(dxDst, dyDst, from->PixelFormat(), -1, 255)) return true;
+  if (rgba) temp.fAlphaLocation = iaRGBA;
+  ResampleAny(from, fx, fy, dxSrc, dySrc, layout, &temp, K);
+
+  if (EnableAlpha && HasAlphaChannel(false) && !rgba) {
+    TIEBitmap* alpha = AlphaChannelOpt();
+    if (alpha && alpha->PixelFormat() == ie8g && alpha->Width() >= xSrc + dxSrc && alpha->Height() >= ySrc + dySrc) {
+      TIEBitmap* tempAlpha = temp.AlphaChannel();
+      if (tempAlpha) {
+        TAccessGuard alphaAccess(alpha);
+        ResampleRect<uint8_t>(alpha, xSrc, ySrc, dxSrc, dySrc, 1, tempAlpha, dxDst, dyDst, K);
+        tempAlpha->SetFull(alpha->Full());
+      }
+    }
+  }
+
+  // The adjustments follow the pixels; the mask is carried by sampling it
+  // at the source pixel of each temporary pixel.
+  bool carry = true;
+  TIEMask* mask = fAdjustmentsMask.get();
+  if (mask && !mask->IsEmpty()) {
+    std::unique_ptr<TIEMask> m = std::make_unique<TIEMask>();
+    m->AllocateBits(dxDst, dyDst, 8, 0, true);
+    for (int32_t y = 0; y < dyDst; ++y) {
+      const int32_t sy = ySrc + int32_t(std::min<int64_t>(int64_t(y) * dySrc / dyDst, dySrc - 1));
+      for (int32_t x = 0; x < dxDst; ++x) {
+        const int32_t sx = xSrc + int32_t(std::min<int64_t>(int64_t(x) * dxSrc / dxDst, dxSrc - 1));
+        if (mask->IsPointInside(sx, sy)) m->SetPixel(x, y, 255);
+      }
+    }
+    if (m->IsEmpty())
+      carry = false;
+    else
+      temp.fAdjustmentsMask = IEOwn(m.release());
+  }
+  if (carry) {
+    if (!copy) {
+      for (int c = 0; c < 3; ++c) temp.fChannelOffset[c] = fChannelOffset[c];
+      temp.fEnableChannelOffset = fEnableChannelOffset;
+      temp.fContrast = fContrast;
+      temp.fWhiteValue = fWhiteValue;
+      temp.fBlackValue = fBlackValue;
+    }
+    // 1-bit, palette and Lab sources show only the colour map.
+    temp.fColorMap = fColorMap;
+  }
+  temp.RenderToTIEBitmap(Dest, nullptr, nullptr, UpdRect, xDst, yDst, dxDst, dyDst, 0, 0, dxDst, dyDst, EnableAlpha,
+                         SolidBackground, Transparency, rfNone, true, RenderOperation, Opacity);
+  return true;
+}
+
+// ---- Front ends ----
+
+void TIEBitmap::RenderToTIEBitmapEx(TIEBitmap* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst,
+                                    int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, bool bEnableAlpha,
+                                    int32_t Transparency, TResampleFilter Filter, TIERenderOperation RenderOperation,
+                                    double Opacity) {
+  RenderToTIEBitmap(Dest, nullptr, nullptr, nullptr, xDst, yDst, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc,
+                    bEnableAlpha, false, Transparency, Filter, true, RenderOperation, Opacity);
+}
+
+void TIEBitmap::DrawToTIEBitmap(TIEBitmap* Dest, int32_t XDest, int32_t YDest) {
+  RenderToTIEBitmapEx(Dest, XDest, YDest, Width(), Height(), 0, 0, Width(), Height(), true, 255, rfNone, ielNormal,
+                      1.0);
+}
+
+void TIEBitmap::DrawToTIEBitmap(TIEBitmap* Dest, int32_t XDest, int32_t YDest, const TIERectangle& SrcRect) {
+  if (SrcRect.width == 0 || SrcRect.height == 0) return;
+  const int32_t w = std::min(SrcRect.width, Width()), h = std::min(SrcRect.height, Height());
+  RenderToTIEBitmapEx(Dest, XDest, YDest, w, h, SrcRect.x, SrcRect.y, w, h, true, 255, rfNone, ielNormal, 1.0);
+}
+
+void TIEBitmap::DrawToTIEBitmap(TIEBitmap* Dest, const TIERectangle& DestRect, const TIERectangle& SrcRect,
+                                TResampleFilter Filter) {
+  if (DestRect.width == 0 || DestRect.height == 0 || SrcRect.width == 0 || SrcRect.height == 0) return;
+  const int64_t w = std::min<int64_t>(SrcRect.width, int64_t(Width()) - SrcRect.x);
+  const int64_t h = std::min<int64_t>(SrcRect.height, int64_t(Height()) - SrcRect.y);
+  if (w < 1 || h < 1) return;
+  RenderToTIEBitmapEx(Dest, DestRect.x, DestRect.y, DestRect.width, DestRect.height, SrcRect.x, SrcRect.y,
+                      int32_t(w), int32_t(h), true, 255, Filter, ielNormal, 1.0);
+}
+
+void TIEBitmap::DrawToTIEBitmap(TIEBitmap* Dest, int32_t XDest, int32_t YDest, int32_t Transparency,
+                                TIERenderOperation RenderOperation) {
+  RenderToTIEBitmapEx(Dest, XDest, YDest, Width(), Height(), 0, 0, Width(), Height(), true, Transparency, rfNone,
+                      RenderOperation, 1.0);
+}
