@@ -9,6 +9,7 @@
 // made, except for a palette destination: the quantiser needs the whole
 // image in 24 bits.
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/container/read_access.h"
 #include "imaging/container/palette_quantizer.h"
 #include "imaging/container/pixel_conversion.h"
 #include "imaging/pixel/pixel_format_tables.h"
@@ -38,23 +39,6 @@ class FloatExceptionsMasked {
  private:
   fenv_t fSaved;
 };
-
-// Source rows are only read: a file image must not write them back.
-class ReadAccess {
- public:
-  explicit ReadAccess(TIEBitmap* b) : fBitmap(b), fAccess(b->Access()) { b->SetAccess(iedRead); }
-  ~ReadAccess() {
-    fBitmap->UnmapAllRows();
-    fBitmap->SetAccess(fAccess);
-  }
-  ReadAccess(const ReadAccess&) = delete;
-  ReadAccess& operator=(const ReadAccess&) = delete;
-
- private:
-  TIEBitmap* fBitmap;
-  TIEDataAccess fAccess;
-};
-
 // Rows y of source and destination, one pair at a time; the source row is
 // fetched first (a file image's GetScanline replaces its previous row). In
 // the source's memory order unless the work needs its rows top down.
@@ -117,7 +101,7 @@ void Quantize(TIEBitmap* Source24, TIEBitmap* Dest, TIEArrayOfTRGB& Palette) {
   TIEMedianCutQuantizer quantizer(Source24, map.data(), Dest->PaletteUsed(), false);
   Palette.assign(map.begin(), map.end());
   const int32_t width = Dest->Width();
-  ReadAccess read(Source24);
+  TIEReadAccess read(Source24);
   ForEachRowPair(Source24, Dest, [&](int32_t, const uint8_t* s, uint8_t* d) {
     for (int32_t x = 0; x < width; ++x) {
       const int32_t i = quantizer.GetRGBIndex(TRGB{s[3 * x], s[3 * x + 1], s[3 * x + 2]});
@@ -215,7 +199,7 @@ void TIEBitmap::CopyAndConvertFormat(TIEBitmap* Source) {
   const int32_t width = Width();
 
   if (sf != ieNull && df != ieNull && width > 0 && Height() > 0) {
-    ReadAccess read(Source);
+    TIEReadAccess read(Source);
     std::vector<TRGB> sourcePalette;
     if (sf == ie8p) {
       sourcePalette.assign(256, TRGB{});
@@ -259,7 +243,7 @@ void TIEBitmap::CopyAndConvertFormat(TIEBitmap* Source) {
     TIEBitmap* alpha = AlphaChannel();
     if (sourceAlpha && alpha && alpha != sourceAlpha &&
         alpha->Allocate(sourceAlpha->Width(), sourceAlpha->Height(), ie8g, -1, 255)) {
-      ReadAccess read(sourceAlpha);
+      TIEReadAccess read(sourceAlpha);
       const size_t bytes = size_t(std::min(sourceAlpha->RowLen(), alpha->RowLen()));
       ForEachRowPair(sourceAlpha, alpha, [&](int32_t, const uint8_t* s, uint8_t* d) { std::memcpy(d, s, bytes); });
       alpha->SetFull(sourceAlpha->Full());
@@ -313,7 +297,7 @@ void TIEBitmap::ConvertPixelFormat(TIEPixelFormat Target) {
       if (!bw.Allocate(width, Height(), ie1g, -1, 255)) throw EIEException(kNoRoomMessage);
       const TIEConvertContext ctx = IEConvertContextFromSettings();
       {
-        ReadAccess read(this);
+        TIEReadAccess read(this);
         if (fDefaultDitherMethod == ieOrdered) {
           std::vector<uint8_t> gray(static_cast<size_t>(width));
           ForEachRowPair(this, &bw, [&](int32_t y, const uint8_t* s, uint8_t* d) {
@@ -358,7 +342,7 @@ void TIEBitmap::ConvertPixelFormat(TIEPixelFormat Target) {
       TIEBitmap old;
       if (!old.Allocate(Width(), Height(), PixelFormat(), -1, 255)) throw EIEException(kNoRoomMessage);
       {
-        ReadAccess read(this);
+        TIEReadAccess read(this);
         const size_t bytes = size_t(std::min(old.RowLen(), fRowLen));
         ForEachRowPair(this, &old, [&](int32_t, const uint8_t* s, uint8_t* d) { std::memcpy(d, s, bytes); });
       }

@@ -3,6 +3,7 @@
 // and white, and the platform-bitmap copies that in-place conversion of a
 // platform-bitmap image runs.
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/container/read_access.h"
 #include "imaging/container/pixel_conversion.h"
 #include "imaging/pixel/progress.h"
 #include "platform/graphics/bitmap.h"
@@ -20,22 +21,6 @@ std::vector<TRGB> PaletteOf(TIEBitmap* b) {
   for (int32_t i = 0; i < 256; ++i) p[size_t(i)] = b->GetPalette(i);
   return p;
 }
-
-// Rows read without being written back (file images), restored on the way out.
-class ReadAccess {
- public:
-  explicit ReadAccess(TIEBitmap* b) : fBitmap(b), fAccess(b->Access()) { b->SetAccess(iedRead); }
-  ~ReadAccess() {
-    fBitmap->UnmapAllRows();
-    fBitmap->SetAccess(fAccess);
-  }
-  ReadAccess(const ReadAccess&) = delete;
-  ReadAccess& operator=(const ReadAccess&) = delete;
-
- private:
-  TIEBitmap* fBitmap;
-  TIEDataAccess fAccess;
-};
 
 bool IsGrayFormat(TIEPixelFormat f) { return f == ie1g || f == ie8g || f == ie16g || f == ie32f; }
 
@@ -142,7 +127,7 @@ int32_t IEThresholdTo1Bit(TIEBitmap* Source, TIEBitmap* Dest, int32_t Threshold,
   const int32_t width = Source->Width(), height = Source->Height();
   if (width != Dest->Width() || height != Dest->Height() || width <= 0 || height <= 0) return -1;
   const TIEPixelFormat format = Source->PixelFormat();
-  ReadAccess sourceAccess(Source);
+  TIEReadAccess sourceAccess(Source);
 
   if (format == ie1g) {
     const int64_t bytes = std::min(Source->RowLen(), Dest->RowLen());

@@ -89,3 +89,11 @@ inline ::testing::AssertionResult HasPattern(TIEBitmap& b) {
   b.UnmapAllRows();
   return ::testing::AssertionSuccess();
 }
+
+// Counts the container's change events.
+struct ChangeCounter {
+  int Count = 0;
+  explicit ChangeCounter(TIEBitmap& b) {
+    b.SetOnChanged([this](TObject*) { ++Count; });
+  }
+};

@@ -31,12 +31,6 @@ void PaintCoords(TIEBitmap& b) {
     for (int32_t x = 0; x < b.Width(); ++x) b.SetPixels(x, y, Coord(x, y));
 }
 
-struct ChangeCounter {
-  int Count = 0;
-  explicit ChangeCounter(TIEBitmap& b) {
-    b.SetOnChanged([this](TObject*) { ++Count; });
-  }
-};
 
 // A fixed pseudo-random byte sequence.
 struct Bytes {

@@ -29,13 +29,6 @@ T& At(TIEBitmap& b, int32_t x, int32_t y) {
   return static_cast<T*>(b.GetScanline(y))[x];
 }
 
-// Counts Changed.
-struct ChangeCounter {
-  int Count = 0;
-  explicit ChangeCounter(TIEBitmap& b) {
-    b.SetOnChanged([this](TObject*) { ++Count; });
-  }
-};
 
 class PixelValuesTest : public ContainerSettingsTest {};
 
