@@ -165,12 +165,14 @@ void TIEBitmap::AssignEx(TObject* Source, bool AssignParams) {
     CopyFromTBitmap(bitmap, !nativePixelFormat);
     return;
   }
+  // Only a native-format request keeps the drawing's 32-bit form with its
+  // alpha; otherwise an opaque drawing becomes plain 24-bit.
   if (auto* picture = dynamic_cast<TPicture*>(Source)) {
-    if (picture->Graphic()) IEDrawGraphicToBitmap(picture->Graphic(), this, -1, -1, !nativePixelFormat);
+    if (picture->Graphic()) IEDrawGraphicToBitmap(picture->Graphic(), this, -1, -1, nativePixelFormat);
     return;
   }
   if (auto* graphic = dynamic_cast<TGraphic*>(Source)) {
-    IEDrawGraphicToBitmap(graphic, this, -1, -1, !nativePixelFormat);
+    IEDrawGraphicToBitmap(graphic, this, -1, -1, nativePixelFormat);
     return;
   }
   throw EIEException("Invalid Source");

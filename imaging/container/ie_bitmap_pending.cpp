@@ -40,51 +40,12 @@ IE_PENDING bool TIEBitmap::SaveToFile(const String&, TIOFileType) { NotYet("Save
 IE_PENDING bool TIEBitmap::SaveToStream(TStream*, TIOFileType) { NotYet("SaveToStream"); }
 
 // ---- Platform bitmap, DIB, image list and clipboard exchange ----
-IE_PENDING void TIEBitmap::CopyToTBitmap(TBitmap*, bool) { NotYet("CopyToTBitmap"); }
-IE_PENDING void TIEBitmap::CopyFromTBitmap(TBitmap*, bool) { NotYet("CopyFromTBitmap"); }
 IE_PENDING void TIEBitmap::AddToImageList(TCustomImageList*, bool) { NotYet("AddToImageList"); }
-IE_PENDING void TIEBitmap::CopyFromTDibBitmap(TIEDibbitmap*) { NotYet("CopyFromTDibBitmap"); }
-IE_PENDING void TIEBitmap::MergeFromTDibBitmap(TIEDibbitmap*, int32_t, int32_t) { NotYet("MergeFromTDibBitmap"); }
-IE_PENDING void TIEBitmap::CopyToTDibBitmap(TIEDibbitmap*, int32_t, int32_t, int32_t, int32_t) {
-  NotYet("CopyToTDibBitmap");
-}
-IE_PENDING void TIEBitmap::CopyFromDIB(const TIEGlobalMemory&) { NotYet("CopyFromDIB"); }
-IE_PENDING void TIEBitmap::CopyFromDIB(const void*, int64_t, const void*, int64_t) { NotYet("CopyFromDIB"); }
-IE_PENDING TIEGlobalMemory TIEBitmap::CreateDIB() { NotYet("CreateDIB"); }
-IE_PENDING TIEGlobalMemory TIEBitmap::CreateDIB(int32_t, int32_t, int32_t, int32_t) { NotYet("CreateDIB"); }
-IE_PENDING bool TIEBitmap::CopyToClipboard(bool, bool, int32_t, int32_t) { NotYet("CopyToClipboard"); }
-IE_PENDING bool TIEBitmap::PasteFromClipboard() { NotYet("PasteFromClipboard"); }
 
 // ---- Rectangle copy, merge, join and mask exchange ----
 
 // ---- Drawing onto platform canvases and platform bitmaps ----
-IE_PENDING TCanvas* TIEBitmap::Canvas() { NotYet("Canvas"); }
 IE_PENDING TIECanvas* TIEBitmap::IECanvas() { NotYet("IECanvas"); }
-IE_PENDING void TIEBitmap::RenderToCanvas(TCanvas*, int32_t, int32_t, int32_t, int32_t, TResampleFilter, double,
-                                          TColor, bool) {
-  NotYet("RenderToCanvas");
-}
-IE_PENDING void TIEBitmap::RenderToCanvas(TCanvas*, const TRect&, TResampleFilter, double, TColor, bool) {
-  NotYet("RenderToCanvas");
-}
-IE_PENDING void TIEBitmap::DrawToCanvas(TCanvas*, int32_t, int32_t) { NotYet("DrawToCanvas"); }
-IE_PENDING void TIEBitmap::RenderToCanvasWithAlpha(TCanvas*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                                   int32_t, int32_t, int32_t, TResampleFilter, TIERenderOperation,
-                                                   double) {
-  NotYet("RenderToCanvasWithAlpha");
-}
-IE_PENDING void TIEBitmap::DrawToCanvasWithAlpha(TCanvas*, int32_t, int32_t, int32_t, double) {
-  NotYet("DrawToCanvasWithAlpha");
-}
-IE_PENDING void TIEBitmap::RenderToTBitmap(TBitmap*, TIEArrayOfInteger*, TIEArrayOfInteger*, const TRect*, int32_t,
-                                           int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, bool, bool,
-                                           int32_t, TResampleFilter, bool, TIERenderOperation, double) {
-  NotYet("RenderToTBitmap");
-}
-IE_PENDING void TIEBitmap::RenderToTBitmapEx(TBitmap*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                             int32_t, int32_t, TResampleFilter, TIERenderOperation, double) {
-  NotYet("RenderToTBitmapEx");
-}
 
 // ---- Stretched copy with destination alpha ----
 IE_PENDING void TIEBitmap::StretchRectTo(TIEBitmap*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,

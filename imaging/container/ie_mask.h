@@ -12,8 +12,9 @@
 //
 // The members live in three files: ie_mask.cpp (storage, pixels and
 // whole-mask operations), ie_mask_drawing.cpp (spans, rectangles, ellipses,
-// polygons and shapes drawn into the mask) and ie_mask_copy.cpp (image pixels
-// copied where the mask selects them).
+// polygons and shapes drawn into the mask), ie_mask_copy.cpp (image pixels
+// copied where the mask selects them) and ie_mask_outlines.cpp (platform
+// bitmap copies, moving the selection, and drawing it on screen).
 //
 // A mask is used by one thread at a time; its owner serialises access.
 #pragma once
@@ -26,6 +27,7 @@
 #include <vector>
 
 class TBitmap;
+class TCanvas;
 class TIEBitmap;
 
 // The two operations a mask offers to code that only reads and writes pixels.
@@ -178,6 +180,34 @@ class TIEMask : public TObject, public IIEMask {
   // where selected, limited by an 8-bit mask value, 0 where not selected.
   void CopyIEBitmapAlpha(TIEBitmap* Dest, TIEBitmap* Source, bool DstOnlyMask, bool SrcOnlyMask);
 
+  // Platform bitmaps: both 24-bit (pixels copied, or blended by an 8-bit
+  // mask value) or both 1-bit (bits copied where selected); other pairs are
+  // ignored. Offsets as CopyIEBitmap; positions outside either bitmap are
+  // skipped.
+  void CopyBitmap(TBitmap* Dest, TBitmap* Source, bool DstOnlyMask, bool SrcOnlyMask);
+
+  // ---- Moving the selection and drawing it on screen ----
+
+  // Moves the contents of the rectangle by (ox, oy) inside the mask. CutSel
+  // cuts the part that would leave the mask; otherwise the offsets are
+  // limited so that the rectangle stays inside, and handed back.
+  void TranslateBitmap(int32_t& ox, int32_t& oy, bool CutSel);
+  // Marching ants: the border pixels of the selection region (xMask, yMask,
+  // dxMask, dyMask) shown stretched in (xDst, yDst, dxDst, dyDst), in
+  // diagonal four-pixel dashes of Color1 and Color2 moved by AniCounter.
+  // actualRect, when given, receives the rectangle the outline can cover.
+  void DrawOutline(TCanvas* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xMask,
+                   int32_t yMask, int32_t dxMask, int32_t dyMask, int32_t AniCounter, TColor Color1, TColor Color2,
+                   TRect* actualRect);
+  // Marks the unselected part of the shown region on a 24-bit bitmap: a grey
+  // checkerboard for AlphaBlend -1, else Color blended at AlphaBlend / 255.
+  void DrawOuter(TBitmap* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xMask,
+                 int32_t yMask, int32_t dxMask, int32_t dyMask, int32_t AlphaBlend, TColor Color);
+  // Inverts the canvas where a 1-bit mask selects (the region stretched onto
+  // the rectangle); nothing for an 8-bit or empty mask.
+  void InvertCanvas(TCanvas* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xMask,
+                    int32_t yMask, int32_t dxMask, int32_t dyMask);
+
   // The 1-bit blit header (biSize 40, one plane, one bit, colours black and
   // white).
   const TBitmapInfoHeader256& BitmapInfoHeader1() const { return fBitmapInfoHeader1; }
@@ -206,6 +236,12 @@ class TIEMask : public TObject, public IIEMask {
   // nothing of it lies inside.
   bool RectInside(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) const;
   void FreeDrawingBuffer();
+  // The drawing buffer sized for dxDst x dyDst at the mask's depth (kept
+  // when the size is unchanged).
+  void PrepareDrawingBuffer(int32_t dxDst, int32_t dyDst);
+  // Fills the drawing buffer with the region (xMask, yMask, dxMask, dyMask)
+  // scaled by nearest neighbour to dxDst x dyDst (14-bit fixed point).
+  void ScaleMaskRegion(int32_t dxDst, int32_t dyDst, int32_t xMask, int32_t yMask, int32_t dxMask, int32_t dyMask);
   // One horizontal span (columns clamped, rows outside skipped); returns the
   // pixels written.
   int32_t FillSpan(int32_t Alpha, int32_t x1, int32_t x2, int32_t y);
