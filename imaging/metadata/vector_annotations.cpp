@@ -5,6 +5,7 @@
 #include "imaging/metadata/metadata_stream_io.h"
 #include "imaging/pixel/ie_types.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -69,12 +70,11 @@ void TIEVazuzAdAnnot::LoadFromBuffer(const void* buffer, int32_t buflen) {
 }
 
 std::vector<uint8_t> TIEVazuzAdAnnot::SaveToBuffer() const {
-  std::vector<uint8_t> out;
-  if (IsEmpty()) return out;
+  if (IsEmpty()) return {};
   const char* tag = fIEVectObjects ? kVectorTag : kLayersTag;
-  out.reserve(size_t(kTagSize) + fData.size());
-  out.insert(out.end(), tag, tag + kTagSize);
-  out.insert(out.end(), fData.begin(), fData.end());
+  std::vector<uint8_t> out(size_t(kTagSize) + fData.size());
+  std::memcpy(out.data(), tag, size_t(kTagSize));
+  std::copy(fData.begin(), fData.end(), out.begin() + kTagSize);
   return out;
 }
 
