@@ -25,6 +25,22 @@ TIEBitmap* AlphaAtImageSize(TIEBitmap* Channel, int32_t Width, int32_t Height) {
   return Channel->GetAtSize(Width, Height, ie8g, true, true);
 }
 
+// Calls Fn(pixel, alpha) for every pixel of the 24-bit Image inside Width x
+// Height. The alpha row is copied first: for file images the next
+// GetScanline would drop it.
+template <class Fn>
+void ForEachPixelWithAlpha(TIEBitmap* Image, TIEBitmap* Alpha, int32_t Width, int32_t Height, Fn fn) {
+  std::vector<uint8_t> a(size_t(std::max(Width, 0)));
+  for (int32_t y = 0; y < Height; ++y) {
+    auto* alphaRow = static_cast<const uint8_t*>(Alpha->GetScanline(y));
+    if (!alphaRow) continue;
+    std::copy(alphaRow, alphaRow + Width, a.begin());
+    auto* row = static_cast<TRGB*>(Image->GetScanline(y));
+    if (!row) continue;
+    for (int32_t x = 0; x < Width; ++x) fn(row[x], a[size_t(x)]);
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<TIEBitmap> TIEBitmap::CreateAsAlphaChannel(int32_t ImageWidth, int32_t ImageHeight,
@@ -92,25 +108,14 @@ void TIEBitmap::BlendOverBackground(TColor Color) {
   const TRGB background = TColorToRGB(Color);
   // The channel itself when it has the image's size, else a resampled copy.
   TIEBitmap* alpha = AlphaAtImageSize(fAlphaChannel.get(), Width(), Height());
-  const int32_t width = Width();
-  const int32_t height = Height();
   // Weighted by a / 255 and rounded, so that opaque pixels keep their colour
   // and transparent ones take the background exactly.
   auto blend = [](uint32_t c, uint32_t k, uint32_t a) { return uint8_t((c * a + k * (255u - a) + 127u) / 255u); };
-  for (int32_t y = 0; y < height; ++y) {
-    // The alpha row is copied: for file images the next GetScanline would drop it.
-    auto* alphaRow = static_cast<const uint8_t*>(alpha->GetScanline(y));
-    if (!alphaRow) continue;
-    std::vector<uint8_t> a(alphaRow, alphaRow + width);
-    auto* row = static_cast<TRGB*>(GetScanline(y));
-    if (!row) continue;
-    for (int32_t x = 0; x < width; ++x) {
-      TRGB& p = row[x];
-      p.r = blend(p.r, background.r, a[size_t(x)]);
-      p.g = blend(p.g, background.g, a[size_t(x)]);
-      p.b = blend(p.b, background.b, a[size_t(x)]);
-    }
-  }
+  ForEachPixelWithAlpha(this, alpha, Width(), Height(), [&](TRGB& p, uint8_t a) {
+    p.r = blend(p.r, background.r, a);
+    p.g = blend(p.g, background.g, a);
+    p.b = blend(p.b, background.b, a);
+  });
 }
 
 void TIEBitmap::SyncAlphaChannel(bool AntiAlias, bool ClearHiddenContent) {
@@ -122,17 +127,10 @@ void TIEBitmap::SyncAlphaChannel(bool AntiAlias, bool ClearHiddenContent) {
       alpha->Resample(Width(), Height(), AntiAlias ? rfBicubic : rfNone, false, false);
     alpha->SyncFull();
     if (ClearHiddenContent && PixelFormat() == ie24RGB) {
-      const int32_t width = std::min(Width(), alpha->Width());
-      const int32_t height = std::min(Height(), alpha->Height());
-      for (int32_t y = 0; y < height; ++y) {
-        auto* alphaRow = static_cast<const uint8_t*>(alpha->GetScanline(y));
-        if (!alphaRow) continue;
-        std::vector<uint8_t> a(alphaRow, alphaRow + width);
-        auto* row = static_cast<TRGB*>(GetScanline(y));
-        if (!row) continue;
-        for (int32_t x = 0; x < width; ++x)
-          if (a[size_t(x)] == 0) row[x] = TRGB{0, 0, 0};
-      }
+      ForEachPixelWithAlpha(this, alpha, std::min(Width(), alpha->Width()), std::min(Height(), alpha->Height()),
+                            [](TRGB& p, uint8_t a) {
+                              if (a == 0) p = TRGB{0, 0, 0};
+                            });
     }
   } else if (!ClearHiddenContent) {
     AlphaChannel();
@@ -158,17 +156,10 @@ void TIEBitmap::SetAlphaLocation(TIEAlphaLocation Value) {
 void TIEBitmap::SetColorFromAlpha(int32_t MinAlpha, int32_t MaxAlpha, const TRGB& RGB) {
   if (PixelFormat() != ie24RGB || !fAlphaChannel) return;
   // A channel of another size is not read past its own rows.
-  const int32_t width = std::min(Width(), fAlphaChannel->Width());
-  const int32_t height = std::min(Height(), fAlphaChannel->Height());
-  for (int32_t y = 0; y < height; ++y) {
-    auto* alphaRow = static_cast<const uint8_t*>(fAlphaChannel->GetScanline(y));
-    if (!alphaRow) continue;
-    std::vector<uint8_t> a(alphaRow, alphaRow + width);
-    auto* row = static_cast<TRGB*>(GetScanline(y));
-    if (!row) continue;
-    for (int32_t x = 0; x < width; ++x)
-      if (a[size_t(x)] >= MinAlpha && a[size_t(x)] <= MaxAlpha) row[x] = RGB;
-  }
+  ForEachPixelWithAlpha(this, fAlphaChannel.get(), std::min(Width(), fAlphaChannel->Width()),
+                        std::min(Height(), fAlphaChannel->Height()), [&](TRGB& p, uint8_t a) {
+                          if (a >= MinAlpha && a <= MaxAlpha) p = RGB;
+                        });
 }
 
 void TIEBitmap::SetColorFromAlpha(int32_t MinAlpha, int32_t MaxAlpha, TColor Color) {
