@@ -65,8 +65,10 @@ void StartUnit(TIEStartupUnit unit) {
     case Gestures:
       LoadGestureApi();
       break;
-    case Definitions:
     case IOFrontEnd:
+      IECodecsInitialization();
+      break;
+    case Definitions:
     case SystemServices:
     case View:
     case PlugIns:
@@ -106,8 +108,10 @@ void StopUnit(TIEStartupUnit unit) {
     case GlobalSettings:
       IEFreeGlobalSettings();
       break;
-    case Definitions:
     case IOFrontEnd:
+      IECodecsFinalization();
+      break;
+    case Definitions:
     case SystemServices:
       break;
   }

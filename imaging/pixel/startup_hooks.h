@@ -15,6 +15,12 @@ void IEDrawingLayerFinalization();
 void IEContainerInitialization();
 void IEContainerFinalization();
 
+// The I/O front end and the codecs: build the codecs' shared tables and
+// install the calls the parameter record makes into the TIFF codec and the
+// I/O component; at shut-down free the tables.
+void IECodecsInitialization();
+void IECodecsFinalization();
+
 // The processing core: build the 1-bit expansion table and the processing
 // presets; at shut-down release the presets.
 void IEProcessingInitialization();

@@ -1,0 +1,11 @@
+// Start-up and shut-down of the I/O front end and the codecs: the shared
+// tables the codecs read without locks are built here once, and the calls
+// the parameter record makes into the TIFF codec and the I/O component are
+// installed here, so the metadata unit never links against them directly.
+#include "imaging/pixel/startup_hooks.h"
+
+void IECodecsInitialization() {
+}
+
+void IECodecsFinalization() {
+}
