@@ -19,6 +19,7 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/graphic.h"
+#include "platform/graphics/ie_canvas.h"
 
 namespace {
 
@@ -392,6 +393,32 @@ std::unique_ptr<TIEBitmap> TIEBitmap::CreateROIBitmap(const TRect& Rect, TIEPixe
   region->fROIOriginalRect = r;
   region->fROIAlphaCompositing = PerformAlphaCompositing;
   return region;
+}
+
+TIECanvas* TIEBitmap::CreateROICanvas(const TRect& Rect, bool AntiAlias, bool UseGDIPlus,
+                                      bool PerformAlphaCompositing) {
+  TRect r = Rect;
+  NormalizeRect(r);
+  std::unique_ptr<TIEBitmap> region = CreateROIBitmap(r, ie24RGB, PerformAlphaCompositing);
+  auto canvas = std::make_unique<TIECanvas>(region->Canvas(), AntiAlias, UseGDIPlus, nullptr);
+  // The canvas owns the region: freeing the canvas frees the region, and
+  // freeing the region writes the drawing back into this image.
+  TIEBitmap* owned = region.release();
+  canvas->SetOwner(owned);
+  canvas->SetROIBitmap(owned);
+  canvas->OnDestroy = [owned](TIECanvas* Sender) {
+    Sender->ResetTransform();
+    delete owned;
+  };
+  // The caller draws in this image's coordinates.
+  canvas->TranslateTransform(-double(r.Left), -double(r.Top));
+  if (PerformAlphaCompositing)
+    canvas->SetCompositingMode(ieCompositingModeSourceCopy, ieCompositingQualityHighQuality);
+  return canvas.release();
+}
+
+TIECanvas* TIEBitmap::CreateROICanvas(bool AntiAlias, bool UseGDIPlus, bool PerformAlphaCompositing) {
+  return CreateROICanvas(TRect{0, 0, Width() - 1, Height() - 1}, AntiAlias, UseGDIPlus, PerformAlphaCompositing);
 }
 
 void TIEBitmap::ROIWriteBack() {

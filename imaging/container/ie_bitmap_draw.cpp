@@ -13,6 +13,7 @@
 #include "imaging/pixel/pixel_format_tables.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
+#include "platform/graphics/ie_canvas.h"
 
 namespace {
 
@@ -67,6 +68,16 @@ TCanvas* TIEBitmap::Canvas() {
   }
   AdjustCanvasOrientation();
   return fBitmap ? fBitmap->Canvas() : nullptr;
+}
+
+TIECanvas* TIEBitmap::IECanvas() {
+  if (!fIECanvas) {
+    TCanvas* canvas = Canvas();
+    if (!canvas) return nullptr;
+    fIECanvas = IEOwn(new TIECanvas(canvas, true, true, nullptr));
+    fIECanvas->SetOwner(this);
+  }
+  return fIECanvas.get();
 }
 
 void TIEBitmap::RenderToCanvas(TCanvas* DestCanvas, const TRect& DestRect, TResampleFilter Filter, double Gamma,

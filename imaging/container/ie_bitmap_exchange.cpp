@@ -22,6 +22,7 @@
 #include "imaging/pixel/image_memory.h"
 #include "imaging/pixel/pixel_format_tables.h"
 #include "platform/graphics/bitmap.h"
+#include "platform/widgets/image_list.h"
 #include "platform/rtl/streams.h"
 
 namespace {
@@ -330,6 +331,28 @@ TIEGlobalMemory TIEBitmap::CreateDIB(int32_t x1, int32_t y1, int32_t x2, int32_t
 }
 
 // ---- Reading a DIB --------------------------------------------------------------------
+
+void TIEBitmap::AddToImageList(TCustomImageList* Dest, bool Alpha32Bit) {
+  if (!Dest) return;
+  if (Alpha32Bit) {
+    SynchronizeRGBA(false, true);
+    TBitmap image;
+    CopyToTBitmap(&image, false);
+    image.SetAlphaFormat(afIgnored);
+    Dest->AddAlpha32(&image);
+    return;
+  }
+  TIEBitmap copy;
+  copy.Assign(this);
+  TIEBitmap* alpha = copy.AlphaChannelOpt();
+  if (!alpha || alpha->PixelFormat() != ie8g) throw EIEException(QStringLiteral("Invalid Alpha channel"));
+  // A list mask is light where the image is transparent.
+  for (int32_t y = 0; y < alpha->Height(); ++y) {
+    auto* row = static_cast<uint8_t*>(alpha->GetScanline(y));
+    for (int32_t x = 0; x < alpha->Width(); ++x) row[x] = row[x] < 125 ? 255 : uint8_t(255 - row[x]);
+  }
+  Dest->Add(copy.VclBitmap(), alpha->VclBitmap());
+}
 
 void TIEBitmap::CopyFromDIB(const TIEGlobalMemory& Source) {
   if (Source.IsNull()) return;

@@ -23,8 +23,6 @@ namespace {
 IE_PENDING void TIEBitmap::FeatherAlphaEdges(int32_t, bool) { NotYet("FeatherAlphaEdges"); }
 
 // ---- Assignment, saved states and regions of interest ----
-IE_PENDING TIECanvas* TIEBitmap::CreateROICanvas(const TRect&, bool, bool, bool) { NotYet("CreateROICanvas"); }
-IE_PENDING TIECanvas* TIEBitmap::CreateROICanvas(bool, bool, bool) { NotYet("CreateROICanvas"); }
 
 // ---- Load and save front door ----
 IE_PENDING bool TIEBitmap::Read(const String&, TIOParams*, bool) { NotYet("Read"); }
@@ -40,12 +38,10 @@ IE_PENDING bool TIEBitmap::SaveToFile(const String&, TIOFileType) { NotYet("Save
 IE_PENDING bool TIEBitmap::SaveToStream(TStream*, TIOFileType) { NotYet("SaveToStream"); }
 
 // ---- Platform bitmap, DIB, image list and clipboard exchange ----
-IE_PENDING void TIEBitmap::AddToImageList(TCustomImageList*, bool) { NotYet("AddToImageList"); }
 
 // ---- Rectangle copy, merge, join and mask exchange ----
 
 // ---- Drawing onto platform canvases and platform bitmaps ----
-IE_PENDING TIECanvas* TIEBitmap::IECanvas() { NotYet("IECanvas"); }
 
 // ---- Stretched copy with destination alpha ----
 IE_PENDING void TIEBitmap::StretchRectTo(TIEBitmap*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,

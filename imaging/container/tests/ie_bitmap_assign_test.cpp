@@ -11,6 +11,7 @@
 #include "pending_skip.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/graphic.h"
+#include "platform/graphics/ie_canvas.h"
 
 namespace {
 
@@ -493,6 +494,61 @@ TEST_F(AssignTest, RegionOfAPalettedImageKeepsTheImagesPalette) {
   EXPECT_EQ(ByteAt(image, 2, 1), 0);
   EXPECT_EQ(ByteAt(image, 0, 0), 0);
   EXPECT_EQ(image.GetPalette(2), palette2);
+}
+
+TEST_F(AssignTest, RegionCanvasDrawsInImageCoordinatesAndWritesBackWhenFreed) {
+  TIEBitmap image(100, 100, ie24RGB, 0.0);
+  Mark(image);
+  TIECanvas* canvas = image.CreateROICanvas(TRect(50, 50, 10, 10), false, true, false);
+  ASSERT_NE(canvas, nullptr);
+  auto* region = dynamic_cast<TIEBitmap*>(canvas->ROIBitmap());
+  ASSERT_NE(region, nullptr);
+  EXPECT_EQ(region->Width(), 41);
+  EXPECT_EQ(canvas->Owner(), canvas->ROIBitmap());
+  canvas->Brush()->Color = TColor(0x0000FF);  // red
+  canvas->FillRect(20, 20, 21, 21);
+  EXPECT_EQ(RgbAt(image, 20, 20), Marker(20, 20));  // the image changes only when the canvas goes
+  delete canvas;
+  EXPECT_EQ(RgbAt(image, 20, 20), MakeRGB(255, 0, 0));
+  EXPECT_EQ(RgbAt(image, 21, 21), Marker(21, 21));
+  EXPECT_EQ(RgbAt(image, 19, 20), Marker(19, 20));
+}
+
+TEST_F(AssignTest, CompositingRegionCanvasKeepsWhatItDidNotDraw) {
+  TIEBitmap image(20, 20, ie24RGB, 0.0);
+  Mark(image);
+  TIECanvas* canvas = image.CreateROICanvas(false, true, true);
+  ASSERT_NE(canvas, nullptr);
+  EXPECT_EQ(canvas->CompositingMode(), ieCompositingModeSourceCopy);
+  canvas->Brush()->Color = TColor(0x00FF00);
+  canvas->FillRect(5, 5, 7, 7);
+  delete canvas;
+  EXPECT_EQ(RgbAt(image, 5, 5), MakeRGB(0, 255, 0));
+  EXPECT_EQ(RgbAt(image, 6, 6), MakeRGB(0, 255, 0));
+  EXPECT_EQ(RgbAt(image, 7, 7), Marker(7, 7));
+  EXPECT_EQ(RgbAt(image, 0, 0), Marker(0, 0));
+  EXPECT_EQ(image.AlphaChannelOpt(), nullptr);
+}
+
+TEST_F(AssignTest, ImageCanvasIsOwnedAndLivesUntilThePixelsGo) {
+  TIEBitmap image(10, 10, ie24RGB, 0.0);
+  TIECanvas* canvas = image.IECanvas();
+  ASSERT_NE(canvas, nullptr);
+  EXPECT_EQ(canvas->Owner(), &image);
+  EXPECT_TRUE(canvas->AntiAlias());
+  EXPECT_EQ(image.IECanvas(), canvas);
+  canvas->Brush()->Color = TColor(0xFF0000);  // blue
+  canvas->FillRect(0, 0, 2, 2);
+  EXPECT_EQ(RgbAt(image, 1, 1), MakeRGB(0, 0, 255));
+  // New pixels get a new canvas over them: drawing reaches the new image.
+  ASSERT_TRUE(image.Allocate(4, 4, ie24RGB));
+  image.Fill(0.0);
+  canvas = image.IECanvas();
+  ASSERT_NE(canvas, nullptr);
+  canvas->Brush()->Color = TColor(0xFF0000);
+  canvas->FillRect(3, 3, 4, 4);
+  EXPECT_EQ(RgbAt(image, 3, 3), MakeRGB(0, 0, 255));
+  EXPECT_EQ(RgbAt(image, 2, 2), MakeRGB(0, 0, 0));
 }
 
 // ---- The platform-bitmap cache --------------------------------------------------------

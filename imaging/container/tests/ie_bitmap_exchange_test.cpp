@@ -11,6 +11,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/pixel/image_memory.h"
 #include "platform/graphics/bitmap.h"
+#include "platform/widgets/image_list.h"
 
 namespace {
 
@@ -464,4 +465,47 @@ TEST(DibSectionTest, CopyToAndFromTakeTheRectangle) {
   ASSERT_EQ(back.PixelFormat(), ie24RGB);
   ASSERT_EQ(back.Width(), 2);
   EXPECT_EQ(back.GetPixels_ie24RGB(1, 1), (TRGB{4, 5, 6}));
+}
+
+// ---- Image lists -------------------------------------------------------------------
+
+TEST(AddToImageListTest, AlphaBecomesTheListMask) {
+  TIEBitmap image(3, 1, ie24RGB, 0.0);
+  auto* a = static_cast<uint8_t*>(image.AlphaChannel()->GetScanline(0));
+  a[0] = 124;  // mask 255: transparent
+  a[1] = 125;  // mask 130: still light, transparent
+  a[2] = 255;  // mask 0: opaque
+  TCustomImageList list(3, 1);
+  image.AddToImageList(&list, false);
+  ASSERT_EQ(list.Count(), 1);
+  const QImage added = list.Image(0);
+  EXPECT_EQ(qAlpha(added.pixel(0, 0)), 0);
+  EXPECT_EQ(qAlpha(added.pixel(1, 0)), 0);
+  EXPECT_EQ(qAlpha(added.pixel(2, 0)), 255);
+  // The mask was made on a copy: the image keeps its alpha.
+  EXPECT_EQ(static_cast<uint8_t*>(image.AlphaChannel()->GetScanline(0))[0], 124);
+}
+
+TEST(AddToImageListTest, WithoutAnAlphaChannelTheMaskFormRaises) {
+  TIEBitmap image(2, 2, ie24RGB, 0.0);
+  TCustomImageList list(2, 2);
+  try {
+    image.AddToImageList(&list, false);
+    FAIL() << "expected EIEException";
+  } catch (const EIEException& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Invalid Alpha channel"));
+  }
+  EXPECT_EQ(list.Count(), 0);
+}
+
+TEST(AddToImageListTest, Alpha32FormCarriesTheAlphaInTheFourthByte) {
+  TIEBitmap image(2, 1, ie24RGB, 0.0);
+  auto* a = static_cast<uint8_t*>(image.AlphaChannel()->GetScanline(0));
+  a[0] = 0;
+  a[1] = 200;
+  TCustomImageList list(2, 1);
+  image.AddToImageList(&list, true);
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_EQ(qAlpha(list.Image(0).pixel(0, 0)), 0);
+  EXPECT_EQ(qAlpha(list.Image(0).pixel(1, 0)), 200);
 }
