@@ -25,17 +25,6 @@ IE_PENDING void TIEBitmap::FeatherAlphaEdges(int32_t, bool) { NotYet("FeatherAlp
 // ---- Assignment, saved states and regions of interest ----
 
 // ---- Load and save front door ----
-IE_PENDING bool TIEBitmap::Read(const String&, TIOParams*, bool) { NotYet("Read"); }
-IE_PENDING bool TIEBitmap::Read(TStream*, TIOFileType, TIOParams*) { NotYet("Read"); }
-IE_PENDING bool TIEBitmap::Read(const void*, int32_t, TIOFileType, TIOParams*) { NotYet("Read"); }
-IE_PENDING bool TIEBitmap::Write(const String&, TIOFileType, TIOParams*) { NotYet("Write"); }
-IE_PENDING bool TIEBitmap::Write(const String&, TIOParams*) { NotYet("Write"); }
-IE_PENDING bool TIEBitmap::Write(TStream*, TIOFileType, TIOParams*) { NotYet("Write"); }
-IE_PENDING bool TIEBitmap::LoadFromFile(const String&, bool) { NotYet("LoadFromFile"); }
-IE_PENDING bool TIEBitmap::LoadFromStream(TStream*, TIOFileType) { NotYet("LoadFromStream"); }
-IE_PENDING bool TIEBitmap::LoadFromBuffer(const void*, int32_t, TIOFileType) { NotYet("LoadFromBuffer"); }
-IE_PENDING bool TIEBitmap::SaveToFile(const String&, TIOFileType) { NotYet("SaveToFile"); }
-IE_PENDING bool TIEBitmap::SaveToStream(TStream*, TIOFileType) { NotYet("SaveToStream"); }
 
 // ---- Platform bitmap, DIB, image list and clipboard exchange ----
 

@@ -4,8 +4,16 @@
 // installed here, so the metadata unit never links against them directly.
 #include "imaging/pixel/startup_hooks.h"
 
+#include "imaging/container/exif_block.h"
+#include "imaging/io/vazuzad_io.h"
+#include "imaging/tiff/ccitt.h"
+
 void IECodecsInitialization() {
+  CCITTInitTables();
+  IEInstallExifCodecHooks();
+  IEInstallIOParamsIOHooks();
 }
 
 void IECodecsFinalization() {
+  CCITTFreeTables();
 }

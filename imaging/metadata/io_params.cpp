@@ -4,6 +4,7 @@
 // EXIF setters that keep EXIF_Tags in step, with ResetEXIF.
 #include "imaging/metadata/io_params.h"
 
+#include "imaging/container/exif_block.h"
 #include "imaging/io/ie_global_settings.h"
 #include "imaging/metadata/dicom_tags.h"
 #include "imaging/metadata/icc_profile.h"
@@ -42,11 +43,6 @@ int32_t RoundToInt32(double Value) {
 
 int32_t ClampToInt32(int64_t Value) {
   return int32_t(std::clamp<int64_t>(Value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
-// An APP1 payload that begins with the zero-terminated text "Exif".
-bool IsExifHeader(const uint8_t* Data, int32_t Length) {
-  return Data != nullptr && Length >= 4 && std::memcmp(Data, "Exif", 4) == 0 && (Length == 4 || Data[4] == 0);
 }
 
 }  // namespace
@@ -463,7 +459,7 @@ void TIOParams::ResetEXIF() {
   // Only the first EXIF block goes; an XMP APP1 or a second EXIF block stays.
   TIEMarkerList& markers = *fJPEG_MarkerList;
   for (int32_t i = 0; i < markers.Count(); ++i) {
-    if (markers.MarkerType(i) == 0xE1 && IsExifHeader(markers.MarkerData(i), markers.MarkerLength(i))) {
+    if (markers.MarkerType(i) == 0xE1 && IEIsExifHeader(markers.MarkerData(i), markers.MarkerLength(i))) {
       markers.DeleteMarker(i);
       break;
     }

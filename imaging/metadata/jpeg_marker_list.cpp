@@ -2,6 +2,7 @@
 // form and the order in which the JPEG writer emits them.
 #include "imaging/metadata/jpeg_marker_list.h"
 
+#include "imaging/container/exif_block.h"
 #include "imaging/metadata/metadata_stream_io.h"
 
 #include <algorithm>
@@ -24,11 +25,7 @@ bool IsICCChunk(TMemoryStream& S) {
 }
 
 // At least four bytes that read "Exif" up to the first zero byte.
-bool HoldsExifBlock(TMemoryStream& S) {
-  const auto& b = S.Bytes();
-  if (b.size() < 4 || std::memcmp(b.data(), "Exif", 4) != 0) return false;
-  return b.size() == 4 || b[4] == 0;
-}
+bool HoldsExifBlock(TMemoryStream& S) { return IEIsExifHeader(S.Memory(), S.Size()); }
 
 }  // namespace
 

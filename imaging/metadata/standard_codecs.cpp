@@ -8,4 +8,13 @@
 // when it loads (or register here and withdraw with IEUnregisterStandardCodec).
 #include "imaging/metadata/format_registry.h"
 
-void IERegisterBuiltInCodecs() {}
+#include "imaging/jpeg/jpeg_reader.h"
+#include "imaging/jpeg/jpeg_writer.h"
+#include "imaging/tiff/tiff_pages.h"
+#include "imaging/tiff/tiff_reader.h"
+#include "imaging/tiff/tiff_writer.h"
+
+void IERegisterBuiltInCodecs() {
+  IERegisterStandardCodec(ioJPEG, &IEReadJpegStream, &IEWriteJpegStream);
+  IERegisterStandardCodec(ioTIFF, &IEReadTIFFImageStream, &IEWriteTIFFStream, &TIFFPageCount);
+}

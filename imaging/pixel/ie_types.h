@@ -196,3 +196,11 @@ struct TBitmapInfoHeader256 {
   };
   Entry Palette[2];
 };
+
+// What a running piece of work is doing, as told to progress listeners; the
+// I/O component and the processing object share it.
+enum TIETask : uint8_t {
+  ietUnknown = 0, ietLoading = 1, ietSaving = 2, ietOtherIO = 3, ietAcquisition = 4, ietPrinting = 5,
+  ietFilling = 6, ietProcessing = 7, ietAnalysis = 8, ietResampling = 9, ietRotating = 10, ietLayers = 11,
+  ietSearching = 12,
+};

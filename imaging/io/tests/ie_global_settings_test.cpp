@@ -1,5 +1,6 @@
 #include "imaging/io/ie_global_settings.h"
 
+#include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_param_defaults.h"
 
 #include "imaging/pixel/ie_types.h"
@@ -138,7 +139,6 @@ const ScalarDefault kScalarDefaults[] = {
     IE_DEFAULT_BITS(ActivePlugIns, 0),
     IE_DEFAULT_BITS(CheckedPlugIns, 0),
     IE_DEFAULT(DLLLoadingLogEnabled, false),
-    IE_DEFAULT(FileFormatCount, 0),
 };
 
 #undef IE_DEFAULT
@@ -146,6 +146,8 @@ const ScalarDefault kScalarDefaults[] = {
 
 TEST_F(GlobalSettings, ScalarDefaults) {
   for (const ScalarDefault& d : kScalarDefaults) EXPECT_EQ(d.Get(S()), d.Expected) << d.Name;
+  // The registry holds the formats whose codecs are built in.
+  EXPECT_EQ(S().FileFormatCount(), IEFileFormatCount());
   EXPECT_TRUE(S().Authoritative());
   EXPECT_EQ(S().ConvertColorFunction(), &IEConvertColorRow);
   EXPECT_DOUBLE_EQ(S().DefaultDialogFont_Height(), 0.0);

@@ -28,6 +28,7 @@ namespace {
 using namespace params_stream_test;
 
 TEST(IOParamsStreamReading, SharedFieldsAreStoredApartWithoutFanOut) {
+  TWithoutExifBlock withoutExif;
   TIOParams source;
   source.SetImageIndex(int32_t(0x51A11EE1));
   source.SetDpiX(int32_t(0x0D910D91));
@@ -178,6 +179,7 @@ class IOParamsStreamWitness : public ::testing::Test {
   }
   void ExpectWitnessUnchanged() { EXPECT_EQ(Saved(witness), before); }
 
+  TWithoutExifBlock withoutExif;  // first: the sentinels are searched in saved bytes
   TIOParams source;
   Bytes bytes;
   TIOParams witness;

@@ -27,6 +27,20 @@ namespace params_stream_test {
 
 using Bytes = std::vector<uint8_t>;
 
+// Takes the TIFF codec's EXIF block out of saved records while it lives.
+// Tests that find a field by its sentinel value would otherwise find the
+// copy the EXIF block carries (resolution, page) before the field itself.
+class TWithoutExifBlock {
+ public:
+  TWithoutExifBlock() : fSaved(IEIOParamsTIFFBlockHooks()) { IESetIOParamsTIFFBlockHooks({}); }
+  ~TWithoutExifBlock() { IESetIOParamsTIFFBlockHooks(fSaved); }
+  TWithoutExifBlock(const TWithoutExifBlock&) = delete;
+  TWithoutExifBlock& operator=(const TWithoutExifBlock&) = delete;
+
+ private:
+  TIOParamsTIFFBlockHooks fSaved;
+};
+
 inline Bytes Saved(TIOParams& P) {
   TMemoryStream stream;
   P.SaveToStream(&stream);

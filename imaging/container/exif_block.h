@@ -1,0 +1,60 @@
+// The EXIF block: the EXIF data of a TIOParams as a small little-endian TIFF
+// ("II", 42), optionally behind the six bytes "Exif\0\0" that JPEG APP1
+// segments use. Its first directory holds the EXIF data (with the EXIF, GPS
+// and interoperability sub-directories) and, when the record holds a
+// thumbnail, a second directory holds it as an old-style JPEG page.
+//
+// The TIFF work is done by the TIFF codec: the writer in its no-image and
+// insert modes builds the block, the reader in its EXIF data and EXIF
+// thumbnail modes parses it. Callers: the JPEG reader and writer (APP1), TIFF
+// EXIF injection, PNG eXIf, Photoshop resources, camera raw files and the I/O
+// front end.
+//
+// Hostile blocks end in a clean result: the parameters keep what the reader
+// managed to read, the thumbnail stays empty, and the call still returns true.
+#pragma once
+
+#include "imaging/metadata/exif_fields.h"  // IEParseExifDate, IEFormatExifDate
+
+#include <cstdint>
+#include <vector>
+
+class TIOParams;
+class TStream;
+
+// True when Size is at least 4, Block begins with "Exif" and the byte after
+// it is zero (a block of exactly four bytes needs only the letters).
+bool IEIsExifHeader(const void* Block, int64_t Size);
+
+// Builds the EXIF block of Params into Block (replaced; empty until the block
+// is complete, so a failure hands out nothing). WithHeader puts the six
+// bytes "Exif\0\0" before the TIFF part. Memory and stream errors raise.
+void IEWriteExifBlock(TIOParams* Params, std::vector<uint8_t>& Block, bool WithHeader);
+
+// Parses Size bytes at Block into Params: every EXIF and GPS field, the maker
+// note, EXIF_HasEXIFData := true, and the thumbnail into EXIF_Bitmap (created
+// when missing; empty when the block has none that reads), turned upright by
+// the block's orientation. False only when WithHeader is set and the block
+// does not begin with "Exif" and a zero byte; Params is then untouched.
+bool IEReadExifBlock(const void* Block, int64_t Size, TIOParams* Params, bool WithHeader);
+
+// Copies every EXIF and GPS field, the EXIF tag list and the maker note from
+// Source to Dest, and with CopyBitmap the thumbnail (Dest's is freed first).
+// The resolutions and their unit are copied as plain values: Dest's DPI stays.
+void IECopyExifData(const TIOParams* Source, TIOParams* Dest, bool CopyBitmap);
+
+// The stream position of the TIFF header of an EXIF block inside a file such
+// as a camera raw file, or -1: a header at the stream's position, else the
+// last plausible bare TIFF header or the first one behind an "Exif\0"
+// marker. The stream position is restored.
+int64_t IEFindExifTiffHeader(TStream* Stream);
+
+// Reads the EXIF TIFF structure that begins at the stream's position into
+// Params: the values (EXIF_HasEXIFData := true), with ReadXMP the XMP packet,
+// and as thumbnail the narrower usable image of the first two directories.
+// Always true; the stream position is restored.
+bool IEReadExifFromStream(TStream* Stream, TIOParams* Params, bool ReadXMP);
+
+// Start-up: installs the calls by which the parameter record reaches the TIFF
+// codec (its maker-note tag set, and the TIFF block of its parameter stream).
+void IEInstallExifCodecHooks();

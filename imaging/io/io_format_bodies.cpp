@@ -1,0 +1,245 @@
+// The shared bodies of the per-format members (io_format_bodies.h): the
+// synchronous load and save around a codec call, the file of a save (a
+// temporary file beside the target, renamed over it only when complete),
+// the stream header record and the clean refusal of a format without codec.
+#include "imaging/io/io_format_bodies.h"
+
+#include "imaging/container/ie_bitmap.h"
+#include "imaging/container/ie_mask.h"
+#include "imaging/io/ie_global_settings.h"
+#include "imaging/metadata/io_params.h"
+#include "platform/rtl/safe_save.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace ieio {
+
+// ---- Stream header record ----------------------------------------------------
+
+TStreamHeaderRecord ReadStreamHeader(TStream* Stream) {
+  uint8_t raw[kStreamHeaderSize] = {};
+  TStreamHeaderRecord rec;
+  rec.Complete = Stream->Read(raw, kStreamHeaderSize) == kStreamHeaderSize;
+  int n = 0;
+  while (n < 5 && raw[n] != 0) ++n;
+  rec.Id = String::fromLatin1(reinterpret_cast<const char*>(raw), n);
+  rec.Length = int32_t(uint32_t(raw[8]) | uint32_t(raw[9]) << 8 | uint32_t(raw[10]) << 16 | uint32_t(raw[11]) << 24);
+  return rec;
+}
+
+bool WriteStreamHeader(TStream* Stream, int64_t Position, const char* Id, int64_t Length) {
+  if (Length < 0 || Length > std::numeric_limits<int32_t>::max()) return false;
+  uint8_t raw[kStreamHeaderSize] = {};
+  std::memcpy(raw, Id, 4);
+  const uint32_t len = uint32_t(Length);
+  raw[8] = uint8_t(len);
+  raw[9] = uint8_t(len >> 8);
+  raw[10] = uint8_t(len >> 16);
+  raw[11] = uint8_t(len >> 24);
+  const int64_t end = Stream->Position();
+  Stream->SetPosition(Position);
+  Stream->WriteBuffer(raw, kStreamHeaderSize);
+  Stream->SetPosition(end);
+  return true;
+}
+
+void SkipPastRecordedImage(TStream* Stream, int64_t RecordPosition, int32_t Length) {
+  const int64_t target = RecordPosition + kStreamHeaderSize + int64_t(Length);
+  Stream->SetPosition(std::min(target, Stream->Size()));
+}
+
+// ---- Codec availability --------------------------------------------------------
+
+TIEReadImageStream RegisteredReader(TIOFileType Code) {
+  if (!IEHasStandardCodec(Code)) return {};
+  const TIEFileFormatInfo* info = IEFormatInfoFromType(Code);
+  return info ? info->ReadFunction : TIEReadImageStream{};
+}
+
+TIEWriteImageStream RegisteredWriter(TIOFileType Code) {
+  if (!IEHasStandardCodec(Code)) return {};
+  const TIEFileFormatInfo* info = IEFormatInfoFromType(Code);
+  return info ? info->WriteFunction : TIEWriteImageStream{};
+}
+
+namespace {
+
+const char* FormatName(TIOFileType Code) {
+  switch (Code) {
+    case ioTIFF: return "TIFF";
+    case ioGIF: return "GIF";
+    case ioJPEG: return "JPEG";
+    case ioPCX: return "PCX";
+    case ioBMP: return "BMP";
+    case ioICO: return "Icon";
+    case ioCUR: return "Cursor";
+    case ioPNG: return "PNG";
+    case ioTGA: return "Targa";
+    case ioPXM: return "Portable pixmap";
+    case ioJP2: return "JPEG 2000";
+    case ioJ2K: return "JPEG 2000 code stream";
+    case ioWBMP: return "Wireless bitmap";
+    case ioDCX: return "DCX";
+    case ioRAW: return "Camera raw";
+    case ioBMPRAW: return "Raw bitmap";
+    case ioPSD: return "Photoshop";
+    case ioDICOM: return "DICOM";
+    case ioWEBP: return "WebP";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+void RefuseUnsupported(TVazuzAdIO& IO, TIOFileType Code, bool Saving) {
+  IO.SetAborting(true);
+  const char* name = FormatName(Code);
+  const String format = name ? String::fromLatin1(name) : String::fromLatin1("File type %1").arg(Code);
+  IO.SetLastError(String::fromLatin1("%1 %2 is not supported yet: the library has no codec for it")
+                      .arg(format, String::fromLatin1(Saving ? "saving" : "loading")));
+  IO.DoFinishWork(ieftAborted);
+}
+
+// ---- Load body -----------------------------------------------------------------
+
+bool RunLoadBody(TVazuzAdIO& IO, TStream* Stream, const String& FileName, const TLoadSteps& Steps) {
+  IO.SetAborting(false);
+  IO.SetLastError(String());
+  TProgressRec progress = IO.MakeProgress();
+  bool result = false;
+  try {
+    if (!IO.PrepareBitmap(false, {}, false)) {
+      result = !IO.Aborting();
+    } else {
+      IO.DoStartWork(ieftBeforeLoad);
+      TIOParams* params = IO.GetParams();
+      TIEBitmap* bitmap = IO.IEBitmap();
+      params->ResetInfo({});
+      bitmap->RemoveAlphaChannel(false, clWhite);
+      if (Steps.Prepare) Steps.Prepare(IO, params);
+      std::unique_ptr<TIEMask> mask;
+      Steps.Read(Stream, bitmap, params, progress, mask);
+      const bool hadMask = mask != nullptr;
+      if (mask) bitmap->CopyFromTIEMask(mask.get());
+      mask.reset();
+      if (Steps.Complete) Steps.Complete(IO, params, hadMask);
+      if (Steps.AdjustDPI && IO.AutoAdjustDPI()) IO.AdjustDPI();
+      params->Filename = FileName;
+      params->FileType = Steps.Code;
+      if (Steps.AfterNaming) Steps.AfterNaming(IO, params);
+      IO.Update();
+      IO.ClearModified(false);
+      result = !IO.Aborting();
+    }
+  } catch (...) {
+    IO.DoFinishWork(ieftAfterLoad);
+    throw;
+  }
+  IO.DoFinishWork(ieftAfterLoad);
+  return result;
+}
+
+// ---- Save target -----------------------------------------------------------------
+
+TSaveTarget::TSaveTarget(const String& FileName) : fFileName(FileName) {}
+
+TSaveTarget::~TSaveTarget() {
+  if (fStream) fStream->Discard();
+}
+
+TStream* TSaveTarget::Open() {
+  fStream = std::make_unique<TSafeSaveStream>(fFileName);
+  return fStream.get();
+}
+
+TStream* TSaveTarget::Stream() const { return fStream.get(); }
+
+bool TSaveTarget::Finish(TVazuzAdIO& IO, TIOFileType Code) {
+  if (!fStream) return false;
+  // A writer that produced nothing failed, whatever it reported.
+  if (!IO.Aborting() && fStream->Size() > 0 && fStream->Commit()) {
+    fStream.reset();
+    IO.GetParams()->Filename = fFileName;
+    IO.GetParams()->FileType = Code;
+    return true;
+  }
+  fStream->Discard();
+  fStream.reset();
+  IO.SetAborting(true);
+  return false;
+}
+
+// ---- Save body -----------------------------------------------------------------
+
+namespace {
+
+void ApplyPixelFormatRule(TIEBitmap* Bitmap, const TSaveSteps& Steps) {
+  if (!Steps.Convert24) return;
+  const TIEPixelFormat pf = Bitmap->PixelFormat();
+  if (pf != ie1g && pf != ie24RGB) Bitmap->SetPixelFormat(ie24RGB);
+}
+
+void ApplyBitDepth(TIEBitmap* Bitmap, TIOParams* Params, TIOFileType Code) {
+  if (IEGetGlobalSettings()->AutoSetBitDepth()) Params->UpdateBitDepth(Bitmap->PixelFormat(), Code);
+}
+
+}  // namespace
+
+void RunSaveBody(TVazuzAdIO& IO, TStream* Stream, const TSaveSteps& Steps, bool WriteHeader,
+                 TSaveTarget* LateTarget) {
+  IO.SetAborting(false);
+  IO.SetLastError(String());
+  TProgressRec progress = IO.MakeProgress();
+  try {
+    if (IO.PrepareBitmap(true, {}, Steps.SyncAlpha)) {
+      TIEBitmap* bitmap = IO.IEBitmap();
+      TIOParams* params = IO.GetParams();
+      if (!Steps.JpegMarkers) IO.DoStartWork(ieftBeforeSave);
+      ApplyPixelFormatRule(bitmap, Steps);
+      ApplyBitDepth(bitmap, params, Steps.Code);
+      if (LateTarget) {
+        IO.SetAborting(true);
+        Stream = LateTarget->Open();
+        IO.SetAborting(false);
+      }
+      const bool header = WriteHeader && Steps.HeaderId;
+      int64_t headerPos = 0;
+      if (header) {
+        headerPos = Stream->Position();
+        const uint8_t zeros[kStreamHeaderSize] = {};
+        Stream->WriteBuffer(zeros, kStreamHeaderSize);
+      }
+      if (Steps.JpegMarkers) {
+        IEPrepareJpegSaveMarkers(*params);
+        IO.DoStartWork(ieftBeforeSave);
+      }
+      Steps.Write(Stream, bitmap, params, progress);
+      if (header && (!Steps.HeaderOnlyOnSuccess || !IO.Aborting())) {
+        const int64_t length = Stream->Position() - headerPos - kStreamHeaderSize;
+        if (!WriteStreamHeader(Stream, headerPos, Steps.HeaderId, length)) IO.SetAborting(true);
+      }
+      if (LateTarget) LateTarget->Finish(IO, Steps.Code);
+    }
+  } catch (...) {
+    IO.DoFinishWork(ieftAfterSave);
+    throw;
+  }
+  IO.DoFinishWork(ieftAfterSave);
+}
+
+void SaveFileLate(TVazuzAdIO& IO, const String& FileName, const TSaveSteps& Steps) {
+  TSaveTarget target(FileName);
+  RunSaveBody(IO, nullptr, Steps, false, &target);
+}
+
+void SaveFileFirst(TVazuzAdIO& IO, const String& FileName, TIOFileType Code, bool SetAbortingFirst,
+                   const std::function<void(TStream*)>& StreamBody) {
+  if (SetAbortingFirst) IO.SetAborting(true);
+  TSaveTarget target(FileName);
+  StreamBody(target.Open());
+  target.Finish(IO, Code);
+}
+
+}  // namespace ieio

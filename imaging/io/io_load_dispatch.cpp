@@ -1,0 +1,566 @@
+// Load dispatch of TVazuzAdIO: a file name, URL, stream or buffer becomes a
+// call of the right format reader. The file-type code comes from the caller,
+// the content or the extension; URLs are downloaded first; the built-in codes
+// go to their per-format methods and every other registered format is read
+// through its registry function inside the standard work bracket.
+#include "imaging/io/vazuzad_io.h"
+
+#include "imaging/container/ie_bitmap.h"
+#include "imaging/io/ie_global_settings.h"
+#include "imaging/io/io_work_bracket.h"
+#include "imaging/io/io_threads.h"
+#include "imaging/metadata/format_detection.h"
+#include "imaging/metadata/format_registry.h"
+#include "imaging/metadata/io_params.h"
+#include "imaging/pixel/debug_log.h"
+#include "imaging/pixel/file_name_helpers.h"
+#include "imaging/pixel/progress.h"
+#include "imaging/pixel/stream_helpers.h"
+#include "platform/rtl/streams.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// A download larger than this is refused rather than held in memory.
+constexpr int64_t kMaxDownloadBytes = int64_t(512) << 20;
+// A download that delivers nothing for this long is given up.
+constexpr int kDownloadStallMs = 60000;
+
+const String kMediaMasks = QStringLiteral("*.MPEG;*.MPG;*.MP4;*.MKV;*.WMV");
+
+// Splits "name::n" at its first "::": the bare name and n (0 when the text
+// after it is no number). HasIndex tells whether the name carried a suffix.
+void ParseIndexedFileName(const String& Name, String& BareName, int32_t& Index, bool& HasIndex) {
+  const qsizetype at = Name.indexOf(QStringLiteral("::"));
+  HasIndex = at >= 0;
+  if (!HasIndex) {
+    BareName = Name;
+    Index = 0;
+    return;
+  }
+  BareName = Name.left(at);
+  bool ok = false;
+  const int32_t value = Name.mid(at + 2).toInt(&ok);
+  Index = ok ? value : 0;
+}
+
+bool IsURL(const String& Name) {
+  return Name.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive) ||
+         Name.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive) ||
+         Name.startsWith(QStringLiteral("ftp://"), Qt::CaseInsensitive);
+}
+
+// A Windows Portable Devices path: "WPD:...", or "\\?\" not followed by a
+// drive letter and a colon.
+bool IsPortableDevicePath(const String& Name) {
+  if (Name.startsWith(QStringLiteral("WPD:"), Qt::CaseInsensitive)) return true;
+  if (!Name.startsWith(QStringLiteral("\\\\?\\"))) return false;
+  const String rest = Name.mid(4);
+  return !(rest.size() >= 2 && rest[0].isLetter() && rest[1] == QLatin1Char(':'));
+}
+
+// Puts AsyncMode back on every exit of a load.
+class TAsyncModeRestore {
+ public:
+  explicit TAsyncModeRestore(TVazuzAdIO* IO) : fIO(IO), fMode(IO->AsyncMode()) {}
+  ~TAsyncModeRestore() { fIO->SetAsyncMode(fMode); }
+  TAsyncModeRestore(const TAsyncModeRestore&) = delete;
+  TAsyncModeRestore& operator=(const TAsyncModeRestore&) = delete;
+
+ private:
+  TVazuzAdIO* fIO;
+  bool fMode;
+};
+
+[[noreturn]] void VectorUnavailable() { throw EIEException("IEVect is Unavailable"); }
+
+// The URL as it may appear in a message: without user name and password.
+String PrintableURL(const QUrl& Url) { return Url.toDisplayString(QUrl::RemoveUserInfo); }
+
+// Downloads Url into Dest through Qt Network (certificate checks on, the
+// proxy of the global settings, a size limit). Progress goes to OnProgress;
+// a set Aborting flag cancels. False with a reason in Error on failure.
+bool DownloadToStream(const String& URL, TMemoryStream& Dest, TObject* Sender, const TIEProgressEvent& OnProgress,
+                      bool* Aborting, String& Error) {
+  const QUrl url(URL);
+  if (!url.isValid() || url.host().isEmpty()) {
+    Error = QStringLiteral("Invalid address");
+    return false;
+  }
+  const String scheme = url.scheme().toLower();
+  if (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")) {
+    Error = QStringLiteral("Unsupported protocol: ") + scheme;
+    return false;
+  }
+
+  QNetworkAccessManager manager;
+  if (TIEGlobalSettings* settings = IEGetGlobalSettings()) {
+    String address, user, password;
+    settings->GetProxy(address, user, password);
+    if (!address.isEmpty()) {
+      const QUrl proxyUrl = QUrl::fromUserInput(address);
+      QNetworkProxy proxy(QNetworkProxy::HttpProxy, proxyUrl.host(), quint16(proxyUrl.port(8080)), user, password);
+      manager.setProxy(proxy);
+    }
+  }
+  QNetworkRequest request(url);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  QNetworkReply* reply = manager.get(request);
+  std::unique_ptr<QNetworkReply> owner(reply);
+
+  QEventLoop loop;
+  QTimer stall;
+  stall.setSingleShot(true);
+  stall.setInterval(kDownloadStallMs);
+  bool tooLarge = false, stalled = false, cancelled = false;
+  int32_t lastPercent = kProgressNoLast;
+  auto take = [&] {
+    const QByteArray chunk = reply->readAll();
+    if (chunk.isEmpty()) return;
+    if (Dest.Size() + chunk.size() > kMaxDownloadBytes) {
+      tooLarge = true;
+      reply->abort();
+      return;
+    }
+    Dest.WriteBuffer(chunk.constData(), chunk.size());
+  };
+  QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+    stall.start();
+    take();
+  });
+  QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 Received, qint64 Total) {
+    stall.start();
+    if (Aborting != nullptr && *Aborting) {
+      cancelled = true;
+      reply->abort();
+      return;
+    }
+    if (Total > kMaxDownloadBytes) {
+      tooLarge = true;
+      reply->abort();
+      return;
+    }
+    if (Total > 0) ProgressFireChanged(OnProgress, Sender, int32_t(Received * 100 / Total), lastPercent);
+  });
+  QObject::connect(&stall, &QTimer::timeout, &loop, [&] {
+    stalled = true;
+    reply->abort();
+  });
+  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  stall.start();
+  if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  if (!tooLarge && !cancelled && !stalled && reply->error() == QNetworkReply::NoError) take();
+
+  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  if (tooLarge)
+    Error = QStringLiteral("Download too large: ") + PrintableURL(url);
+  else if (cancelled)
+    Error = QStringLiteral("Download cancelled");
+  else if (stalled)
+    Error = QStringLiteral("Download timed out: ") + PrintableURL(url);
+  // Qt's own error text quotes the whole address, credentials included: the
+  // message is made of the codes alone.
+  else if (status != 0 && (status < 200 || status > 299))
+    Error = QStringLiteral("Download failed (HTTP %1): ").arg(status) + PrintableURL(url);
+  else if (reply->error() != QNetworkReply::NoError)
+    Error = QStringLiteral("Download failed (network error %1): ").arg(int(reply->error())) + PrintableURL(url);
+  else
+    return true;
+  return false;
+}
+
+}  // namespace
+
+// ---- Files ----
+
+bool TVazuzAdIO::LoadFromFile(const String& FileName, TIOFileType FileFormat) {
+  if (fIEBitmap == nullptr) return false;
+  TIOParams* params = GetParams();
+  int32_t loadW = -1, loadH = -1;
+  if (params->AutoScaleImport && params->LoadToWidth > 0) loadW = params->LoadToWidth;
+  if (params->AutoScaleImport && params->LoadToHeight > 0) loadH = params->LoadToHeight;
+
+  String name;
+  int32_t index = 0;
+  bool hasIndex = false;
+  ParseIndexedFileName(FileName, name, index, hasIndex);
+  if (hasIndex) params->SetImageIndex(index);
+
+  if (name.isEmpty()) {
+    fAborting = true;
+    DoFinishWork(ieftAborted);
+    return false;
+  }
+  if (IsURL(name)) return LoadFromURL(name);
+  if (IsPortableDevicePath(name)) {
+    // Portable devices are not reachable on this platform.
+    fAborting = true;
+    DoFinishWork(ieftAborted);
+    return false;
+  }
+
+  if (FileFormat == ioUnknown) FileFormat = IEDetectFileType(name, iedmContent);
+  if (FileFormat == ioUnknown) {
+    fAborting = true;
+    DoFinishWork(ieftAborted);
+    return false;
+  }
+  if (FileFormat != ioLYR) CheckBitmap(false);
+
+  if (FileFormat == ioAVI) {
+    // No video library is bound on this platform: the AVI cannot be opened.
+    fAborting = true;
+    DoFinishWork(ieftAborted);
+    return false;
+  }
+  if (fWicFastLoading && (FileFormat == ioJPEG || FileFormat == ioPNG) &&
+      (params->JPEG_Scale == ioJPEG_FULLSIZE || FileFormat == ioPNG))
+    return LoadFromFileWIC(name, FileFormat);
+  if (FileFormat == ioSVG) {
+    if (IEFormatInfoFromType(8214) != nullptr)
+      FileFormat = 8214;
+    else if (IEFormatInfoFromType(4118) != nullptr)
+      FileFormat = 4118;
+  }
+
+  TIEFileFormatInfo* entry = IEFormatInfoFromType(FileFormat);
+  if (entry == nullptr && ExtIsInFilterList(ExtractFileExtLower(name, true), kMediaMasks)) {
+    // Video files need a media library, which this platform does not bind.
+    fAborting = true;
+    return false;
+  }
+  if (entry == nullptr) {
+    fAborting = true;
+    DoFinishWork(ieftAborted);
+    return false;
+  }
+
+  TAsyncModeRestore asyncRestore(this);
+  if (fVazuzAdView != nullptr && fVazuzAdView->AsyncLoading() && fVazuzAdView->LayersCurrent() == 0) {
+    WaitThreads(true);
+    SetAsyncMode(true);
+  }
+
+  if (entry->InternalFormat) {
+    const TColor emf = IEGetGlobalSettings()->EMFBackgroundColor();
+    switch (entry->FileType) {
+      case ioTIFF: return LoadFromFileTIFF(name) >= 0;
+      case ioGIF: return LoadFromFileGIF(name) > 0;
+      case ioJPEG: return LoadFromFileJpeg(name);
+      case ioPCX: return LoadFromFilePCX(name);
+      case ioBMP: return LoadFromFileBMP(name);
+      case ioICO: return LoadFromFileICO(name);
+      case ioCUR: return LoadFromFileCUR(name);
+      case ioPNG: return LoadFromFilePNG(name);
+      case ioWMF:
+      case ioEMF: return ImportMetafile(name, loadW, loadH, emf == TColor(0x1FFFFFFF), emf, true);
+      case ioTGA: return LoadFromFileTGA(name);
+      case ioPXM: return LoadFromFilePXM(name);
+      case ioJP2: return LoadFromFileJP2(name);
+      case ioJ2K: return LoadFromFileJ2K(name);
+      case ioWBMP: return LoadFromFileWBMP(name);
+      case ioPDF:
+      case ioIMAGEMAGICK_PDF:
+      case ioLEGACYPDF: return LoadFromFilePDF(name, loadW, loadH, AnsiString());
+      case ioDCX: return LoadFromFileDCX(name);
+      case ioRAW: return LoadFromFileRAW(name);
+      // A raw bitmap file has a method of its own rather than a do-nothing road.
+      case ioBMPRAW: return LoadFromFileBMPRAW(name);
+      case ioPSD: return LoadFromFilePSD(name);
+      case ioIEV:
+      case ioALL: VectorUnavailable();
+      case ioLYR: return LoadFromFileIEN(name, false);
+      case ioDICOM: return LoadFromFileDICOM(name);
+      case ioHDP:
+      case ioDDS:
+      case ioHEIF:
+      case ioSYSTEM: return LoadFromFileWIC(name, entry->FileType);
+      case ioSVG: return ImportFromFileSVG(name, loadW, loadH, true);
+      case ioWEBP: return LoadFromFileWebP(name);
+      case ioZIPARCHIVE: return LoadFromFileZIP(name, -1, AnsiString());
+      default: break;
+    }
+  }
+
+  // Generic road: a plug-in's entry, or a built-in code without a method.
+  fAborting = true;
+  params->ResetInfo();
+  params->Filename.clear();
+  params->FileType = ioUnknown;
+  if (!entry->ReadFunction) {
+    DoFinishWork(ieftAborted);
+    return false;
+  }
+  if (IsBackgroundRun()) {
+    TIEIOThread::CreateLoadSaveFileFTRetBool(
+        this, static_cast<TIEIOMethodType_LoadSaveFileFTRetBool>(&TVazuzAdIO::LoadFromFile), name, FileFormat);
+    return false;
+  }
+  TProgressRec progress = MakeProgress();
+  if (!PrepareBitmap(false, {}, false)) return false;
+  DoStartWork(ieftBeforeLoad);
+  bool result = false;
+  {
+    TIEFinishWorkGuard finish(this, ieftAfterLoad);
+    fAborting = true;
+    TFileStream stream(name, fmOpenRead | fmShareDenyWrite);
+    fAborting = false;
+    params->Filename = name;
+    params->FileType = entry->FileType;
+    entry->ReadFunction(&stream, fIEBitmap, params, progress, false);
+    if (fAutoAdjustDPI) AdjustDPI();
+    Update();
+    ClearModified(false);
+    result = !fAborting;
+  }
+  return result;
+}
+
+bool TVazuzAdIO::LoadFromFile(const String& FileName, bool bCheckUnknown) {
+  fAborting = true;
+  String name;
+  int32_t index = 0;
+  bool hasIndex = false;
+  ParseIndexedFileName(FileName, name, index, hasIndex);
+  if (hasIndex) GetParams()->SetImageIndex(index);
+
+  if (IsURL(name)) return LoadFromURL(name);
+  if (IsPortableDevicePath(name)) return false;  // no portable devices here: nothing to read
+
+  const TIOFileType byName =
+      ExtractFileExtLower(name, true) == QStringLiteral(".avi") ? ioAVI : IEFileTypeFromFileName(name);
+  bool result = false;
+  if (byName != ioUnknown) result = LoadFromFile(name, byName);
+  TIOFileType byContent = ioUnknown;
+  if (bCheckUnknown && !result) {
+    byContent = IEDetectFileType(name, iedmContent);
+    if (byContent != byName) result = LoadFromFile(name, byContent);
+  }
+  if (byName == ioUnknown && (!bCheckUnknown || byContent == ioUnknown)) DoFinishWork(ieftAborted);
+  return result;
+}
+
+bool TVazuzAdIO::LoadFromFileAuto(const String& FileName) {
+  String name;
+  int32_t index = 0;
+  bool hasIndex = false;
+  ParseIndexedFileName(FileName, name, index, hasIndex);
+  return LoadFromFile(FileName, IEDetectFileType(name, iedmFallbackExtension));
+}
+
+bool TVazuzAdIO::LoadFromFileFormat(const String& FileName, TIOFileType FileFormat) {
+  fAborting = true;
+  if (FileFormat == ioUnknown) return false;
+  return LoadFromFile(FileName, FileFormat);
+}
+
+// ---- Streams and buffers ----
+
+bool TVazuzAdIO::LoadFromStream(TStream* Stream, TIOFileType FileFormat) {
+  if (Stream == nullptr || fIEBitmap == nullptr) {
+    fAborting = true;
+    return false;
+  }
+  TIOParams* params = GetParams();
+  const int32_t loadW = params->LoadToWidth > 0 ? params->LoadToWidth : -1;
+  const int32_t loadH = params->LoadToHeight > 0 ? params->LoadToHeight : -1;
+
+  if (FileFormat == ioUnknown) FileFormat = IEDetectStreamFileType(Stream);  // restores the position
+  if (FileFormat != ioLYR) CheckBitmap(false);
+  if (fWicFastLoading && (FileFormat == ioJPEG || FileFormat == ioPNG) &&
+      (params->JPEG_Scale == ioJPEG_FULLSIZE || FileFormat == ioPNG))
+    return LoadFromStreamWIC(Stream, FileFormat);
+
+  TIEFileFormatInfo* entry = IEFormatInfoFromType(FileFormat);
+  if (entry == nullptr) {
+    fAborting = true;
+    return false;
+  }
+
+  if (entry->InternalFormat) {
+    const TColor emf = IEGetGlobalSettings()->EMFBackgroundColor();
+    switch (FileFormat) {
+      case ioTIFF: LoadFromStreamTIFF(Stream); return !fAborting;
+      case ioGIF: LoadFromStreamGIF(Stream); return !fAborting;
+      case ioJPEG: return LoadFromStreamJpeg(Stream);
+      case ioPCX: return LoadFromStreamPCX(Stream);
+      case ioBMP: return LoadFromStreamBMP(Stream);
+      case ioICO: return LoadFromStreamICO(Stream);
+      case ioCUR: return LoadFromStreamCUR(Stream);
+      case ioPNG: return LoadFromStreamPNG(Stream);
+      case ioWMF:
+      case ioEMF: return ImportMetafile(Stream, loadW, loadH, emf == TColor(0x1FFFFFFF), emf, true);
+      case ioTGA: return LoadFromStreamTGA(Stream);
+      case ioPXM: return LoadFromStreamPXM(Stream);
+      case ioJP2: return LoadFromStreamJP2(Stream);
+      case ioJ2K: return LoadFromStreamJ2K(Stream);
+      case ioWBMP: return LoadFromStreamWBMP(Stream);
+      case ioPDF:
+      case ioIMAGEMAGICK_PDF:
+      case ioLEGACYPDF: return LoadFromStreamPDF(Stream, loadW, loadH, AnsiString());
+      case ioDCX: return LoadFromStreamDCX(Stream);
+      case ioRAW: return LoadFromStreamRAW(Stream);
+      case ioBMPRAW: return LoadFromStreamBMPRAW(Stream);
+      case ioPSD: return LoadFromStreamPSD(Stream);
+      case ioIEV:
+      case ioALL: VectorUnavailable();
+      case ioLYR: return LoadFromStreamIEN(Stream, false);
+      case ioDICOM: return LoadFromStreamDICOM(Stream);
+      case ioHDP:
+      case ioDDS:
+      case ioHEIF:
+      case ioSYSTEM: return LoadFromStreamWIC(Stream, FileFormat);
+      case ioSVG: return ImportFromStreamSVG(Stream, loadW, loadH, true);
+      case ioWEBP: return LoadFromStreamWebP(Stream);
+      case ioZIPARCHIVE: return LoadFromStreamZIP(Stream, -1, AnsiString());
+      default:
+        // A built-in code without a stream method reads nothing.
+        fAborting = true;
+        return false;
+    }
+  }
+
+  if (IsBackgroundRun()) {
+    TIEIOThread::CreateLoadSaveStreamFTRetBool(
+        this, static_cast<TIEIOMethodType_LoadSaveStreamFTRetBool>(&TVazuzAdIO::LoadFromStream), Stream, FileFormat);
+    return true;
+  }
+  params->ResetInfo();
+  params->Filename.clear();
+  params->FileType = ioUnknown;
+  if (!entry->ReadFunction) {
+    fAborting = true;
+    DoFinishWork(ieftAborted);
+    return false;
+  }
+  fAborting = false;
+  TProgressRec progress = MakeProgress();
+  if (!PrepareBitmap(false, {}, false)) {
+    DoFinishWork(ieftAfterLoad);
+    return false;
+  }
+  DoStartWork(ieftBeforeLoad);
+  bool result = false;
+  {
+    TIEFinishWorkGuard finish(this, ieftAfterLoad);
+    params->FileType = entry->FileType;
+    entry->ReadFunction(Stream, fIEBitmap, params, progress, false);
+    if (fAutoAdjustDPI) AdjustDPI();
+    result = !fAborting;
+    Update();
+    ClearModified(false);
+  }
+  return result;
+}
+
+bool TVazuzAdIO::LoadFromStreamFormat(TStream* Stream, TIOFileType FileFormat) {
+  return LoadFromStream(Stream, FileFormat);
+}
+
+bool TVazuzAdIO::LoadFromBuffer(const void* Buffer, int32_t BufferSize, TIOFileType Format) {
+  if (Buffer == nullptr || BufferSize <= 0) {
+    fAborting = true;
+    return false;
+  }
+  TIEMemStream stream(Buffer, BufferSize);
+  LoadFromStream(&stream, Format);
+  return !fAborting;
+}
+
+// ---- URLs ----
+
+bool TVazuzAdIO::LoadFromURL(const String& URL) {
+  if (IsBackgroundRun()) {
+    TIEIOThread::CreateLoadFromURLRetBool(this, &TVazuzAdIO::LoadFromURL, URL);
+    return true;
+  }
+  fAborting = false;
+  DoStartWork(ieftBeforeLoad);
+  TMemoryStream downloaded;
+  String error;
+  bool ok = false;
+  try {
+    ok = DownloadToStream(URL, downloaded, this, fOnIntProgress, &fAborting, error);
+  } catch (...) {
+    ok = false;
+  }
+  if (!ok) {
+    // The text names the address without its user name and password.
+    try {
+      WriteDebugLog(QStringLiteral("LoadFromURL: ") + error);
+    } catch (...) {
+    }
+    fAborting = true;
+    DoFinishWork(ieftAborted);
+    return false;
+  }
+  downloaded.SetPosition(0);
+  TIOFileType code = IEDetectStreamFileType(&downloaded);
+  if (code == ioUnknown) code = IEFileTypeFromFileName(QUrl(URL).path());
+  const bool result = LoadFromStream(&downloaded, code);
+  if (fAborting) DoFinishWork(ieftAborted);
+  return result;
+}
+
+// ---- Shell thumbnails ----
+
+bool TVazuzAdIO::LoadThumbnailFromExplorer(const String& FileName, int32_t, int32_t, TIEExplorerThumbOptions) {
+  if (fIEBitmap == nullptr) return false;
+  CheckBitmap(false);
+  fAborting = false;
+  // This platform has no shell thumbnail factory: every request fails cleanly.
+  (void)FileName;
+  fAborting = true;
+  DoFinishWork(ieftAfterLoad);
+  return false;
+}
+
+// ---- Frame navigation ----
+
+int32_t TVazuzAdIO::Seek(TIEIOSeekDestination Destination, const String& FileName) {
+  struct TSeekingFlag {
+    bool& Flag;
+    explicit TSeekingFlag(bool& F) : Flag(F) { Flag = true; }
+    ~TSeekingFlag() { Flag = false; }
+  } seeking(fSeeking);
+
+  TIOParams* params = GetParams();
+  int32_t index = 0;
+  switch (Destination) {
+    case ieioSeekFirst: index = 0; break;
+    case ieioSeekPrior: index = std::max(0, params->ImageIndex() - 1); break;
+    case ieioSeekNext: index = std::min(params->ImageCount() - 1, params->ImageIndex() + 1); break;
+    case ieioSeekLast: index = params->ImageCount() - 1; break;
+  }
+  index = std::max(index, 0);  // a file of unknown frame count has frame 0
+  const String name = FileName.isEmpty() ? params->Filename : FileName;
+  if (fVazuzAdView != nullptr) fVazuzAdView->ImageSeek(Destination, name, index);
+  if (FileName.isEmpty() && index == params->ImageIndex()) return index;
+  params->SetImageIndex(index);
+  return LoadFromFile(name, true) ? index : -1;
+}
+
+int32_t TVazuzAdIO::Seek(TIEIOSeekDestination Destination, TStream* Stream, TIOFileType FileFormat) {
+  TIOParams* params = GetParams();
+  int32_t index = 0;
+  switch (Destination) {
+    case ieioSeekFirst: index = 0; break;
+    case ieioSeekPrior: index = std::max(0, params->ImageIndex() - 1); break;
+    case ieioSeekNext: index = std::min(params->ImageCount() - 1, params->ImageIndex() + 1); break;
+    case ieioSeekLast: index = params->ImageCount() - 1; break;
+  }
+  index = std::max(index, 0);  // a file of unknown frame count has frame 0
+  if (fVazuzAdView != nullptr) fVazuzAdView->ImageSeek(Destination, String(), index);
+  params->SetImageIndex(index);
+  return LoadFromStream(Stream, FileFormat) ? index : -1;
+}

@@ -1,0 +1,193 @@
+// Reading parameters only: a file's or stream's size, format and metadata
+// into the parameter record in use, without decoding pixels. One body serves
+// ParamsFromFile, ParamsFromStream and ParamsFromBuffer: it finds the format,
+// runs that format's reader with its parameters-only flag through an
+// 8192-byte read buffer, and reports the end of the work once.
+#include "imaging/io/vazuzad_io.h"
+
+#include "imaging/container/ie_bitmap.h"
+#include "imaging/container/ie_mask.h"
+#include "imaging/io/ie_global_settings.h"
+#include "imaging/jpeg/jpeg_reader.h"
+#include "imaging/metadata/format_detection.h"
+#include "imaging/metadata/format_registry.h"
+#include "imaging/metadata/io_params.h"
+#include "imaging/pixel/file_name_helpers.h"
+#include "imaging/pixel/progress.h"
+#include "imaging/tiff/tiff_reader.h"
+#include "imaging/tiff/tiff_streams.h"
+#include "platform/rtl/streams.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int32_t kParamsReadBuffer = 8192;
+
+// The text by which a missing or outdated codec library announces itself;
+// a parameters read swallows it and reports an unknown format.
+String CodecLibraryMissingMessage() {
+  return QStringLiteral(
+             "A required library file (vodadevi64.dll or vazod64.dll) was not found or is outdated (Version "
+             "expected: %1)")
+      .arg(QStringLiteral("8.1.6.0"));
+}
+
+bool IsCodecLibraryMissing(const std::exception& E) {
+  if (const auto* ie = dynamic_cast<const Exception*>(&E)) return ie->Message() == CodecLibraryMissingMessage();
+  return false;
+}
+
+// Little-endian reads from a header block.
+uint32_t LE32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+int32_t LE32s(const uint8_t* p) { return int32_t(LE32(p)); }
+int16_t LE16s(const uint8_t* p) { return int16_t(uint16_t(p[0] | (p[1] << 8))); }
+uint16_t LE16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+
+// Screen resolution that metafile sizes in logical inches are shown at.
+constexpr int32_t kMetafileScreenDpi = 96;
+
+}  // namespace
+
+void TVazuzAdIO::ReadMetafileParams(TStream* Stream) {
+  TIOParams* params = GetParams();
+  uint8_t head[88] = {};
+  const int64_t got = Stream->Read(head, sizeof(head));
+  int64_t width = 0, height = 0;
+  bool enhanced = false;
+  if (got >= 44 && LE32(head) == 1 && std::memcmp(head + 40, " EMF", 4) == 0) {
+    // Enhanced metafile: the header record's bounds, inclusive, in device pixels.
+    enhanced = true;
+    width = int64_t(LE32s(head + 16)) - LE32s(head + 8) + 1;
+    height = int64_t(LE32s(head + 20)) - LE32s(head + 12) + 1;
+  } else if (got >= 22 && LE32(head) == 0x9AC6CDD7u) {
+    // Placeable Windows metafile: the bounding box in units of 1/inch inch.
+    const int32_t inch = LE16(head + 14);
+    if (inch > 0) {
+      width = (int64_t(LE16s(head + 10)) - LE16s(head + 6)) * kMetafileScreenDpi / inch;
+      height = (int64_t(LE16s(head + 12)) - LE16s(head + 8)) * kMetafileScreenDpi / inch;
+    }
+  }
+  if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) {
+    fAborting = true;  // no size can be told: not a metafile we can describe
+    return;
+  }
+  params->Filename.clear();
+  params->FileType = enhanced ? ioEMF : ioWMF;
+  params->BitsPerSample = 8;
+  params->SamplesPerPixel = 3;
+  params->SetWidth(int32_t(width));
+  params->OriginalWidth = int32_t(width);
+  params->SetHeight(int32_t(height));
+  params->OriginalHeight = int32_t(height);
+  params->UpdateDpi(dpiResetToDefault);
+  params->FreeColorMap();
+}
+
+bool TVazuzAdIO::ReadParamsOnly(const String& FileName, TStream* Stream, TIOFileType FileType, bool Notify) {
+  TIOParams* params = GetParams();
+  bool result = true;
+  const bool fileMode = Stream == nullptr;
+
+  // In file mode the file is opened once: detection and the reader share
+  // its read buffer.
+  std::unique_ptr<TFileStream> file;
+  std::unique_ptr<TIEBufferedReadStream> buffered;
+  const bool relative = IEGetGlobalSettings()->UseRelativeStreams();
+  if (FileType == ioUnknown) {
+    try {
+      if (!fileMode) {
+        FileType = IEDetectStreamFileType(Stream);
+      } else if (!FileName.isEmpty() && FileExistsExW(FileName)) {
+        TIOFileType content = ioUnknown;
+        try {
+          file = std::make_unique<TFileStream>(FileName, fmOpenRead | fmShareDenyWrite);
+          buffered = std::make_unique<TIEBufferedReadStream>(file.get(), kParamsReadBuffer, relative);
+          content = IEDetectStreamFileType(buffered.get());
+        } catch (...) {
+          buffered.reset();
+          file.reset();
+        }
+        FileType = IEDetectFileTypeFromContent(FileName, content, iedmFallbackExtension);
+      }
+    } catch (...) {
+      FileType = ioUnknown;
+    }
+  }
+  if (FileType == ioUnknown) {
+    params->FileType = ioUnknown;
+    DoFinishWork(ieftAborted);
+    fAborting = true;
+    return false;
+  }
+
+  params->FileType = FileType;
+  params->ResetInfo();
+  fAborting = true;
+  TProgressRec progress = ProgressInitAbortOnly(fAborting, false);
+
+  {
+    if (fileMode && !file) file = std::make_unique<TFileStream>(FileName, fmOpenRead | fmShareDenyWrite);
+    try {
+      if (!buffered)
+        buffered = std::make_unique<TIEBufferedReadStream>(fileMode ? static_cast<TStream*>(file.get()) : Stream,
+                                                           kParamsReadBuffer, relative);
+      TStream* S = buffered.get();
+      fAborting = false;
+      switch (params->FileType) {
+        case ioTIFF: {
+          int32_t pages = 0;
+          LoadTIFFStream(nullptr, S, pages, params, progress, true, true, true, false, false);
+          if (pages > 0 && !fAborting) params->SetImageCount(pages);
+          break;
+        }
+        case ioJPEG: {
+          std::unique_ptr<TIEBitmap> scratch;
+          TIEBitmap* target = fIEBitmap;
+          if (target == nullptr) target = (scratch = std::make_unique<TIEBitmap>()).get();
+          LoadJPEGStream(S, nullptr, target, params, progress, true, false, true, false, true, true, -1,
+                         params->NativePixelFormat);
+          break;
+        }
+        case ioWMF:
+        case ioEMF:
+          ReadMetafileParams(S);
+          break;
+        case ioPDF:
+          // Only the PDF library can describe a PDF without rendering it.
+          if (!IEGetGlobalSettings()->PlugInAvailable(TIEPlugIns{iepiPDFium})) fAborting = true;
+          [[fallthrough]];
+        default: {
+          if (fAborting) break;
+          TIEFileFormatInfo* entry = IEFormatInfoFromType(params->FileType);
+          if (entry == nullptr || !entry->ReadFunction) {
+            // No reader for this format in the library.
+            fAborting = true;
+            result = false;
+            break;
+          }
+          // A reader asked for parameters only gets a bitmap of its own, so
+          // that the component's image stays as it is whatever it does.
+          TIEBitmap scratch;
+          entry->ReadFunction(S, &scratch, params, progress, true);
+          break;
+        }
+      }
+    } catch (const std::exception& E) {
+      if (!IsCodecLibraryMissing(E)) throw;
+      params->FileType = ioUnknown;
+      result = false;
+    }
+  }
+
+  if (fAborting) {
+    params->FileType = ioUnknown;
+    result = false;
+  }
+  if (fileMode) params->Filename = FileName;
+  params->UpdateDpi(dpiCheckValidity);
+  if (Notify) DoFinishWork(ieftAfterOther);
+  return result;
+}

@@ -1,0 +1,342 @@
+// The per-format members: JPEG and TIFF round trips checked by the outside
+// tools, the stream header record, the clean refusal of formats without a
+// codec, and saves that fail without touching the file already there.
+#include "imaging/io/vazuzad_io.h"
+
+#include "imaging/container/ie_bitmap.h"
+#include "imaging/io/tests/io_test_support.h"
+#include "imaging/metadata/io_params.h"
+#include "platform/rtl/streams.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+using jpegtest::TPnm;
+
+class FormatMethods : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(fDir.isValid()); }
+  QString Path(const char* Name) const { return iotest::PathIn(fDir, Name); }
+
+  QTemporaryDir fDir;
+};
+
+// ---- JPEG ----
+
+TEST_F(FormatMethods, JpegMadeByCjpegLoadsAndSavesWithinTolerance) {
+  const TPnm source = jpegtest::MakePattern(61, 37, 3);
+  if (!iotest::MakeJpegFile(Path("in.jpg"), source, {QStringLiteral("-quality"), QStringLiteral("95")}))
+    GTEST_SKIP() << "cjpeg missing";
+  TIEBitmap bitmap;
+  auto io = TVazuzAdIO::CreateFromBitmap(&bitmap);
+  std::vector<int32_t> progress;
+  io->OnProgress = [&](TObject*, int32_t per) { progress.push_back(per); };
+  ASSERT_TRUE(io->LoadFromFileJpeg(Path("in.jpg")));
+  EXPECT_FALSE(io->Aborting());
+  EXPECT_EQ(io->Params()->FileType, ioJPEG);
+  EXPECT_EQ(io->Params()->Filename, Path("in.jpg"));
+  EXPECT_EQ(io->ProgressTask(), ietUnknown);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back(), 100);
+  ASSERT_EQ(bitmap.Width(), 61);
+  ASSERT_EQ(bitmap.Height(), 37);
+  EXPECT_LE(jpegtest::MaxDifference(jpegtest::BitmapToPnm(bitmap), source), 16);
+
+  io->Params()->JPEG_Quality = 95;
+  io->SaveToFileJpeg(Path("out.jpg"));
+  ASSERT_FALSE(io->Aborting());
+  EXPECT_EQ(io->Params()->Filename, Path("out.jpg"));
+  TPnm decoded;
+  ASSERT_TRUE(jpegtest::DJpeg(jpegtest::ReadFileBytes(Path("out.jpg")), decoded));
+  ASSERT_EQ(decoded.Width, 61);
+  EXPECT_LE(jpegtest::MaxDifference(decoded, source), 24);
+}
+
+// A JPEG without a JFIF density takes its resolution from EXIF, where a
+// centimetre unit is converted to inches once.
+TEST_F(FormatMethods, JpegWithoutDensityTakesTheExifResolutionInInches) {
+  if (!iotest::MakeJpegFile(Path("plain.jpg"), jpegtest::MakePattern(8, 8, 3), {}) ||
+      !jpegtest::ToolAvailable(QStringLiteral("exiftool")))
+    GTEST_SKIP() << "cjpeg or exiftool missing";
+  std::vector<uint8_t> jpeg = jpegtest::ReadFileBytes(Path("plain.jpg"));
+  jpegtest::SetJfifDensity(jpeg, 0, 1, 1);
+  jpeg = jpegtest::ExifTool(jpeg,
+                            {QStringLiteral("-IFD0:XResolution=100"), QStringLiteral("-IFD0:YResolution=50"),
+                             QStringLiteral("-IFD0:ResolutionUnit=cm")},
+                            fDir.path());
+  ASSERT_FALSE(jpeg.empty());
+  ASSERT_TRUE(jpegtest::WriteFileBytes(Path("cm.jpg"), jpeg));
+  TIEBitmap bitmap;
+  auto io = TVazuzAdIO::CreateFromBitmap(&bitmap);
+  ASSERT_TRUE(io->LoadFromFileJpeg(Path("cm.jpg")));
+  EXPECT_EQ(io->Params()->DpiX(), 254);
+  EXPECT_EQ(io->Params()->DpiY(), 127);
+}
+
+TEST_F(FormatMethods, JpegSaveConvertsGreyToTrueColourInPlace) {
+  TIEBitmap bitmap(8, 8, ie8g, 100.0);
+  auto io = TVazuzAdIO::CreateFromBitmap(&bitmap);
+  io->SaveToFileJpeg(Path("grey.jpg"));
+  EXPECT_FALSE(io->Aborting());
+  EXPECT_EQ(bitmap.PixelFormat(), ie24RGB);
+}
+
+TEST_F(FormatMethods, SaveOfAnEmptyBitmapRaisesBeforeAnything) {
+  TVazuzAdIO io;
+  EXPECT_THROW(io.SaveToFileJpeg(Path("none.jpg")), EIEException);
+  EXPECT_FALSE(QFile::exists(Path("none.jpg")));
+}
+
+// ---- TIFF ----
+
+TEST_F(FormatMethods, TiffMadeByTiffcpRoundTripsExactly) {
+  const TPnm source = jpegtest::MakePattern(23, 17, 3, 7);
+  if (!iotest::MakeTiffFile(fDir, Path("in.tif"), source)) GTEST_SKIP() << "convert or tiffcp missing";
+  TIEBitmap bitmap;
+  auto io = TVazuzAdIO::CreateFromBitmap(&bitmap);
+  EXPECT_EQ(io->LoadFromFileTIFF(Path("in.tif")), 1);
+  ASSERT_FALSE(io->Aborting());
+  EXPECT_EQ(io->Params()->FileType, ioTIFF);
+  EXPECT_EQ(jpegtest::MaxDifference(jpegtest::BitmapToPnm(bitmap), source), 0);
+
+  io->SaveToFileTIFF(Path("out.tif"));
+  ASSERT_FALSE(io->Aborting());
+  TPnm decoded;
+  ASSERT_TRUE(iotest::DecodeWithImageMagick(Path("out.tif"), decoded));
+  EXPECT_EQ(jpegtest::MaxDifference(decoded, source), 0);
+}
+
+// ---- Stream header record ----
+
+int32_t LittleEndian32(const uint8_t* p) {
+  return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+
+struct THeaderCase {
+  const char* Id;
+  void (TVazuzAdIO::*Save)(TStream*);
+};
+
+class StreamHeaderRecord : public ::testing::TestWithParam<THeaderCase> {};
+
+TEST_P(StreamHeaderRecord, PrecedesTheImageWithItsLength) {
+  TIEBitmap bitmap(9, 7, ie24RGB, 0.0);
+  auto io = TVazuzAdIO::CreateFromBitmap(&bitmap);
+  io->SetStreamHeaders(true);
+  TMemoryStream stream;
+  stream.WriteBuffer("xyz", 3);  // the record goes where the stream stands
+  (io.get()->*GetParam().Save)(&stream);
+  ASSERT_FALSE(io->Aborting());
+  const std::vector<uint8_t> bytes = jpegtest::StreamBytes(stream);
+  ASSERT_GT(bytes.size(), 15u);
+  EXPECT_EQ(std::memcmp(bytes.data() + 3, GetParam().Id, 4), 0);
+  EXPECT_EQ(LittleEndian32(bytes.data() + 7), 0);
+  EXPECT_EQ(LittleEndian32(bytes.data() + 11), int32_t(bytes.size()) - 15);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, StreamHeaderRecord,
+                         ::testing::Values(THeaderCase{"TIFF", &TVazuzAdIO::SaveToStreamTIFF},
+                                           THeaderCase{"JFIF", &TVazuzAdIO::SaveToStreamJpeg}));
+
+TEST(StreamHeaderRecordRead, ReadersLeaveTheStreamRightAfterTheImage) {
+  TIEBitmap source(9, 7, ie24RGB, 50.0);
+  auto writer = TVazuzAdIO::CreateFromBitmap(&source);
+  writer->SetStreamHeaders(true);
+  TMemoryStream stream;
+  writer->SaveToStreamTIFF(&stream);
+  const int64_t afterTiff = stream.Position();
+  writer->SaveToStreamJpeg(&stream);
+  const int64_t afterJpeg = stream.Position();
+  stream.WriteBuffer("trailing", 8);
+
+  TIEBitmap target;
+  auto reader = TVazuzAdIO::CreateFromBitmap(&target);
+  reader->SetStreamHeaders(true);
+  stream.SetPosition(0);
+  EXPECT_EQ(reader->LoadFromStreamTIFF(&stream), 1);
+  EXPECT_EQ(stream.Position(), afterTiff);
+  EXPECT_EQ(target.Width(), 9);
+  // The JPEG reader looks for its record whatever StreamHeaders says.
+  reader->SetStreamHeaders(false);
+  target.Allocate(1, 1, ie24RGB);
+  EXPECT_TRUE(reader->LoadFromStreamJpeg(&stream));
+  EXPECT_EQ(stream.Position(), afterJpeg);
+  EXPECT_EQ(target.Width(), 9);
+}
+
+TEST(StreamHeaderRecordRead, PlainStreams) {
+  TIEBitmap source(6, 5, ie24RGB, 50.0);
+  auto writer = TVazuzAdIO::CreateFromBitmap(&source);
+  TMemoryStream tiff, jpeg;
+  writer->SaveToStreamTIFF(&tiff);
+  writer->SaveToStreamJpeg(&jpeg);
+
+  TIEBitmap target;
+  auto reader = TVazuzAdIO::CreateFromBitmap(&target);
+  jpeg.SetPosition(0);
+  EXPECT_TRUE(reader->LoadFromStreamJpeg(&jpeg));  // no record: read from where it stood
+  EXPECT_EQ(target.Width(), 6);
+  reader->SetStreamHeaders(true);
+  tiff.SetPosition(0);
+  EXPECT_EQ(reader->LoadFromStreamTIFF(&tiff), -1);  // a record was expected
+  EXPECT_TRUE(reader->Aborting());
+}
+
+TEST(StreamHeaderRecordRead, AHostileLengthNeverMovesPastTheEnd) {
+  TIEBitmap source(6, 5, ie24RGB, 50.0);
+  auto writer = TVazuzAdIO::CreateFromBitmap(&source);
+  writer->SetStreamHeaders(true);
+  TMemoryStream stream;
+  writer->SaveToStreamJpeg(&stream);
+  std::vector<uint8_t> bytes = jpegtest::StreamBytes(stream);
+  for (int k = 8; k < 12; ++k) bytes[size_t(k)] = k == 11 ? 0x7F : 0xFF;  // 2 GiB
+  TReadOnlyMemoryStream hostile(bytes.data(), int64_t(bytes.size()));
+  TIEBitmap target;
+  auto reader = TVazuzAdIO::CreateFromBitmap(&target);
+  EXPECT_TRUE(reader->LoadFromStreamJpeg(&hostile));
+  EXPECT_EQ(hostile.Position(), hostile.Size());
+  // A negative length is no record at all: the image is looked for from the
+  // record's start and found behind it.
+  bytes[11] = 0x80;
+  TReadOnlyMemoryStream negative(bytes.data(), int64_t(bytes.size()));
+  reader->LoadFromStreamJpeg(&negative);
+  EXPECT_LE(negative.Position(), negative.Size());
+}
+
+// ---- Formats without a codec ----
+
+struct TMissingCase {
+  const char* Name;
+  TIOFileType Code;
+  std::function<bool(TVazuzAdIO&, const QString&)> Load;  // true when the call reported success
+  std::function<void(TVazuzAdIO&, const QString&)> Save;
+};
+
+class MissingCodec : public ::testing::TestWithParam<TMissingCase> {};
+
+TEST_P(MissingCodec, FailsCleanlyAndLeavesFilesAlone) {
+  const TMissingCase& c = GetParam();
+  if (IEHasStandardCodec(c.Code)) GTEST_SKIP() << c.Name << " has a codec now";
+  QTemporaryDir dir;
+  const QString name = iotest::PathIn(dir, "existing.img");
+  const std::vector<uint8_t> original = {'o', 'l', 'd', ' ', 'd', 'a', 't', 'a'};
+  ASSERT_TRUE(jpegtest::WriteFileBytes(name, original));
+  TIEBitmap bitmap(4, 4, ie24RGB, 0.0);
+  auto io = TVazuzAdIO::CreateFromBitmap(&bitmap);
+  int finished = 0;
+  io->OnFinishWork = [&](TObject*) { ++finished; };
+
+  EXPECT_FALSE(c.Load(*io, name));
+  EXPECT_TRUE(io->Aborting());
+  EXPECT_TRUE(io->LastError().contains(QStringLiteral("not supported yet"))) << io->LastError().toStdString();
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(bitmap.Width(), 4);
+
+  if (c.Save) {
+    io->SetAborting(false);
+    c.Save(*io, name);
+    EXPECT_TRUE(io->Aborting());
+    EXPECT_EQ(jpegtest::ReadFileBytes(name), original);
+    EXPECT_EQ(iotest::FilesIn(dir), QStringList{QStringLiteral("existing.img")});
+  }
+}
+
+template <class R>
+std::function<bool(TVazuzAdIO&, const QString&)> BoolLoad(R (TVazuzAdIO::*Load)(const String&)) {
+  return [Load](TVazuzAdIO& io, const QString& n) {
+    const auto r = (io.*Load)(n);
+    if constexpr (std::is_same_v<R, bool>)
+      return r;
+    else
+      return r > 0;
+  };
+}
+
+std::function<void(TVazuzAdIO&, const QString&)> FileSave(void (TVazuzAdIO::*Save)(const String&)) {
+  return [Save](TVazuzAdIO& io, const QString& n) { (io.*Save)(n); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, MissingCodec,
+    ::testing::Values(
+        TMissingCase{"GIF", ioGIF, BoolLoad(&TVazuzAdIO::LoadFromFileGIF), FileSave(&TVazuzAdIO::SaveToFileGIF)},
+        TMissingCase{"PCX", ioPCX, BoolLoad(&TVazuzAdIO::LoadFromFilePCX), FileSave(&TVazuzAdIO::SaveToFilePCX)},
+        TMissingCase{"DCX", ioDCX, BoolLoad(&TVazuzAdIO::LoadFromFileDCX), FileSave(&TVazuzAdIO::SaveToFileDCX)},
+        TMissingCase{"BMP", ioBMP, BoolLoad(&TVazuzAdIO::LoadFromFileBMP), FileSave(&TVazuzAdIO::SaveToFileBMP)},
+        TMissingCase{"PNG", ioPNG, BoolLoad(&TVazuzAdIO::LoadFromFilePNG), FileSave(&TVazuzAdIO::SaveToFilePNG)},
+        TMissingCase{"TGA", ioTGA, BoolLoad(&TVazuzAdIO::LoadFromFileTGA), FileSave(&TVazuzAdIO::SaveToFileTGA)},
+        TMissingCase{"DICOM", ioDICOM, BoolLoad(&TVazuzAdIO::LoadFromFileDICOM),
+                     FileSave(&TVazuzAdIO::SaveToFileDICOM)},
+        TMissingCase{"CUR", ioCUR, BoolLoad(&TVazuzAdIO::LoadFromFileCUR), nullptr},
+        TMissingCase{"ICO", ioICO, BoolLoad(&TVazuzAdIO::LoadFromFileICO), FileSave(&TVazuzAdIO::SaveToFileICO)},
+        TMissingCase{"PSD", ioPSD, BoolLoad(&TVazuzAdIO::LoadFromFilePSD), FileSave(&TVazuzAdIO::SaveToFilePSD)},
+        TMissingCase{"WebP", ioWEBP, BoolLoad(&TVazuzAdIO::LoadFromFileWebP),
+                     FileSave(&TVazuzAdIO::SaveToFileWebP)}),
+    [](const ::testing::TestParamInfo<TMissingCase>& info) { return std::string(info.param.Name); });
+
+TEST(MissingCodecStream, DcxSaveDoesNotEmptyTheStreamItCannotFill) {
+  if (IEHasStandardCodec(ioDCX)) GTEST_SKIP() << "DCX has a codec now";
+  TIEBitmap bitmap(4, 4, ie24RGB, 0.0);
+  auto io = TVazuzAdIO::CreateFromBitmap(&bitmap);
+  TMemoryStream stream;
+  stream.WriteBuffer("keep", 4);
+  io->SaveToStreamDCX(&stream);
+  EXPECT_TRUE(io->Aborting());
+  EXPECT_EQ(stream.Size(), 4);
+}
+
+// ---- Failed saves keep the old file ----
+
+struct TAbortedSaveCase {
+  const char* Name;
+  void (TVazuzAdIO::*Save)(const String&);
+};
+
+class AbortedSave : public ::testing::TestWithParam<TAbortedSaveCase> {};
+
+TEST_P(AbortedSave, LeavesTheExistingFileByteForByte) {
+  QTemporaryDir dir;
+  const QString name = iotest::PathIn(dir, "photo");
+  const std::vector<uint8_t> original = {'k', 'e', 'e', 'p', ' ', 'm', 'e'};
+  ASSERT_TRUE(jpegtest::WriteFileBytes(name, original));
+  TIEBitmap bitmap(300, 200, ie24RGB, 128.0);
+  auto io = TVazuzAdIO::CreateFromBitmap(&bitmap);
+  // The user cancels as soon as the codec reports any progress.
+  io->OnProgress = [&](TObject*, int32_t per) {
+    if (per < 100) io->SetAborting(true);
+  };
+  (io.get()->*GetParam().Save)(name);
+  EXPECT_TRUE(io->Aborting());
+  EXPECT_EQ(jpegtest::ReadFileBytes(name), original);
+  EXPECT_EQ(iotest::FilesIn(dir), QStringList{QStringLiteral("photo")});
+  EXPECT_NE(io->Params()->Filename, name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, AbortedSave,
+                         ::testing::Values(TAbortedSaveCase{"Jpeg", &TVazuzAdIO::SaveToFileJpeg},
+                                           TAbortedSaveCase{"TIFF", &TVazuzAdIO::SaveToFileTIFF}),
+                         [](const ::testing::TestParamInfo<TAbortedSaveCase>& info) {
+                           return std::string(info.param.Name);
+                         });
+
+TEST(CompletedSave, ReplacesTheOldFileAndKeepsItsPermissions) {
+  QTemporaryDir dir;
+  const QString name = iotest::PathIn(dir, "photo.jpg");
+  ASSERT_TRUE(jpegtest::WriteFileBytes(name, {'o', 'l', 'd'}));
+  QFile::setPermissions(name, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+  TIEBitmap bitmap(30, 20, ie24RGB, 128.0);
+  auto io = TVazuzAdIO::CreateFromBitmap(&bitmap);
+  io->SaveToFileJpeg(name);
+  ASSERT_FALSE(io->Aborting());
+  const std::vector<uint8_t> saved = jpegtest::ReadFileBytes(name);
+  ASSERT_GE(saved.size(), 2u);
+  EXPECT_EQ(saved[0], 0xFF);
+  EXPECT_EQ(saved[1], 0xD8);
+  EXPECT_EQ(QFile::permissions(name) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::ReadGroup);
+  EXPECT_EQ(iotest::FilesIn(dir), QStringList{QStringLiteral("photo.jpg")});
+}
+
+}  // namespace

@@ -1,0 +1,336 @@
+#include "imaging/io/vazuzad_io.h"
+
+#include "imaging/container/ie_bitmap.h"
+#include "imaging/io/ie_global_settings.h"
+#include "imaging/io/tests/io_test_fixtures.h"
+#include "imaging/metadata/format_registry.h"
+#include "imaging/metadata/io_params.h"
+#include "imaging/metadata/iptc_record_list.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/tests/qstring_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <map>
+#include <utility>
+#include <string>
+
+namespace {
+
+using namespace iotest;
+
+// exiftool's view of a file: every tag, numbers as numbers, "Group:Tag" keys.
+QJsonObject Exiftool(const QString& Path) {
+  const TToolResult r = iotest::Run(Tool("exiftool"), {QStringLiteral("-j"), QStringLiteral("-n"),
+                                                        QStringLiteral("-G1"), Path});
+  return QJsonDocument::fromJson(r.Out).array().at(0).toObject();
+}
+
+// exiv2's view: key to value text.
+std::map<std::string, std::string> Exiv2(const QString& Path) {
+  const TToolResult r = iotest::Run(Tool("exiv2"), {QStringLiteral("-pa"), Path});
+  std::map<std::string, std::string> values;
+  for (const QByteArray& line : r.Out.split('\n')) {
+    const QList<QByteArray> words = line.simplified().split(' ');
+    if (words.size() < 4) {
+      if (!words.isEmpty() && !words[0].isEmpty()) values[words[0].toStdString()] = std::string();
+      continue;
+    }
+    QByteArray value;
+    for (qsizetype i = 3; i < words.size(); ++i) value += (i > 3 ? " " : "") + words[i];
+    values[words[0].toStdString()] = value.toStdString();
+  }
+  return values;
+}
+
+bool ToolsPresent() {
+  return !Tool("cjpeg").isEmpty() && !Tool("djpeg").isEmpty() && !Tool("exiftool").isEmpty() &&
+         !Tool("exiv2").isEmpty();
+}
+
+// A JPEG made by cjpeg that exiftool gave EXIF, XMP, IPTC and a comment,
+// so that every injection has neighbours to keep.
+class JpegInjection : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ToolsPresent()) GTEST_SKIP() << "cjpeg, djpeg, exiftool or exiv2 missing";
+    ASSERT_TRUE(fTemp.isValid());
+    fDir = QDir(fTemp.path());
+    fPath = MakeJpeg(fDir, QStringLiteral("photo.jpg"), 64, 48, 5);
+    ASSERT_FALSE(fPath.isEmpty());
+    const TToolResult r = iotest::Run(
+        Tool("exiftool"),
+        {QStringLiteral("-overwrite_original"), QStringLiteral("-EXIF:Artist=Original Artist"),
+         QStringLiteral("-EXIF:Software=cjpeg"), QStringLiteral("-XMP-dc:Title=Kept title"),
+         QStringLiteral("-IPTC:ObjectName=Kept object"), QStringLiteral("-Comment=Kept comment"), fPath});
+    ASSERT_TRUE(r.Ran && r.ExitCode == 0) << r.Err.constData();
+    fPixels = DecodeWithDjpeg(fPath);
+    ASSERT_FALSE(fPixels.isEmpty());
+  }
+  // The pixels are untouched: djpeg gives the same bytes as before.
+  void ExpectSamePixels() { EXPECT_EQ(DecodeWithDjpeg(fPath), fPixels); }
+  std::unique_ptr<TVazuzAdIO> ReadParams() {
+    auto io = std::make_unique<TVazuzAdIO>();
+    EXPECT_TRUE(io->ParamsFromFile(fPath, TIOFileType(0)));
+    return io;
+  }
+
+  QTemporaryDir fTemp;
+  QDir fDir;
+  QString fPath;
+  QByteArray fPixels;
+};
+
+TEST_F(JpegInjection, ExifValuesReadBackThroughBothTools) {
+  auto io = ReadParams();
+  TIOParams* p = io->Params();
+  EXPECT_EQ(p->EXIF_Artist, "Original Artist");
+  p->EXIF_Make = "Orlenta";
+  p->EXIF_Model = "Test Camera 2";
+  p->EXIF_DateTimeOriginal = "2021:07:14 10:20:30";
+  p->SetEXIF_ExposureTime(0.004);
+  p->SetEXIF_FNumber(5.6);
+  p->EXIF_XPRating = 4;
+  p->EXIF_HasEXIFData = true;
+  int finished = 0;
+  io->OnFinishWork = [&](TObject*) { ++finished; };
+  ASSERT_TRUE(io->InjectJpegEXIF(fPath));
+  EXPECT_EQ(finished, 1);
+
+  const QJsonObject tags = Exiftool(fPath);
+  EXPECT_EQ(tags.value("IFD0:Make").toString(), "Orlenta");
+  EXPECT_EQ(tags.value("IFD0:Model").toString(), "Test Camera 2");
+  EXPECT_EQ(tags.value("IFD0:Artist").toString(), "Original Artist");
+  EXPECT_EQ(tags.value("ExifIFD:DateTimeOriginal").toString(), "2021:07:14 10:20:30");
+  EXPECT_DOUBLE_EQ(tags.value("ExifIFD:ExposureTime").toDouble(), 0.004);
+  EXPECT_DOUBLE_EQ(tags.value("ExifIFD:FNumber").toDouble(), 5.6);
+  EXPECT_EQ(tags.value("IFD0:Rating").toInt(), 4);
+  // The segments the block does not replace are still there.
+  EXPECT_EQ(tags.value("XMP-dc:Title").toString(), "Kept title");
+  EXPECT_EQ(tags.value("IPTC:ObjectName").toString(), "Kept object");
+  EXPECT_EQ(tags.value("File:Comment").toString(), "Kept comment");
+
+  const auto exiv2 = Exiv2(fPath);
+  EXPECT_EQ(exiv2.at("Exif.Image.Make"), "Orlenta");
+  EXPECT_EQ(exiv2.at("Exif.Image.Model"), "Test Camera 2");
+  EXPECT_EQ(exiv2.at("Exif.Photo.DateTimeOriginal"), "2021:07:14 10:20:30");
+  EXPECT_EQ(exiv2.at("Exif.Image.Rating"), "4");
+  ExpectSamePixels();
+}
+
+TEST_F(JpegInjection, IptcRecordsReplaceTheOldBlockOnly) {
+  auto io = ReadParams();
+  TIOParams* p = io->Params();
+  p->WriteIPTCField(2, 5, QStringLiteral("New object"));
+  p->WriteIPTCField(2, 120, QStringLiteral("A caption written by the test"));
+  ASSERT_TRUE(io->InjectJpegIPTC(fPath));
+  const QJsonObject tags = Exiftool(fPath);
+  EXPECT_EQ(tags.value("IPTC:ObjectName").toString(), "New object");
+  EXPECT_EQ(tags.value("IPTC:Caption-Abstract").toString(), "A caption written by the test");
+  EXPECT_EQ(tags.value("IFD0:Artist").toString(), "Original Artist");
+  EXPECT_EQ(tags.value("XMP-dc:Title").toString(), "Kept title");
+  const auto exiv2 = Exiv2(fPath);
+  EXPECT_EQ(exiv2.at("Iptc.Application2.ObjectName"), "New object");
+  EXPECT_EQ(exiv2.at("Iptc.Application2.Caption"), "A caption written by the test");
+  ExpectSamePixels();
+
+  // An empty list drops the block and writes none.
+  p->IPTC_Info()->Clear();
+  ASSERT_TRUE(io->InjectJpegIPTC(fPath));
+  EXPECT_FALSE(Exiftool(fPath).contains("IPTC:ObjectName"));
+  ExpectSamePixels();
+}
+
+TEST_F(JpegInjection, XmpPacketAndRatingReadBack) {
+  auto io = ReadParams();
+  const AnsiString packet =
+      "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+      "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
+      "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmp:Rating=\"4\" xmp:Label=\"Green\">"
+      "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">New title</rdf:li></rdf:Alt></dc:title>"
+      "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+  io->Params()->SetXMP_Info(packet);
+  ASSERT_TRUE(io->InjectJpegXMP(fPath));
+  const QJsonObject tags = Exiftool(fPath);
+  EXPECT_EQ(tags.value("XMP-xmp:Rating").toInt(), 4);
+  EXPECT_EQ(tags.value("XMP-xmp:Label").toString(), "Green");
+  EXPECT_EQ(tags.value("XMP-dc:Title").toString(), "New title");
+  EXPECT_EQ(tags.value("IFD0:Artist").toString(), "Original Artist");
+  EXPECT_EQ(tags.value("IPTC:ObjectName").toString(), "Kept object");
+  EXPECT_EQ(tags.value("File:Comment").toString(), "Kept comment");
+  const auto exiv2 = Exiv2(fPath);
+  EXPECT_EQ(exiv2.at("Xmp.xmp.Rating"), "4");
+  EXPECT_EQ(exiv2.at("Xmp.xmp.Label"), "Green");
+  ExpectSamePixels();
+
+  // Reading the file again gives the packet that was written.
+  auto again = ReadParams();
+  EXPECT_EQ(again->Params()->XMP_Info(), packet);
+}
+
+TEST_F(JpegInjection, FailuresLeaveTheFileByteIdentical) {
+  const QByteArray before = ReadAll(fPath);
+  struct {
+    const char* Name;
+    std::function<bool(TVazuzAdIO&)> Inject;
+  } cases[] = {
+      {"XMP above one segment", [&](TVazuzAdIO& io) {
+         io.Params()->SetXMP_Info(AnsiString(65533 - 29 + 1, 'x'));
+         return io.InjectJpegXMP(fPath);
+       }},
+      {"EXIF above one segment", [&](TVazuzAdIO& io) {
+         io.Params()->EXIF_HasEXIFData = true;
+         io.Params()->EXIF_ImageDescription = AnsiString(70000, 'd');
+         return io.InjectJpegEXIF(fPath);
+       }},
+      {"IPTC above one segment", [&](TVazuzAdIO& io) {
+         for (int i = 0; i < 40; ++i) io.Params()->IPTC_Info()->AddStringItem(2, 25, AnsiString(2000, 'k'));
+         return io.InjectJpegIPTC(fPath);
+       }},
+  };
+  for (auto& c : cases) {
+    TVazuzAdIO io;
+    ASSERT_TRUE(io.ParamsFromFile(fPath, TIOFileType(0)));
+    EXPECT_FALSE(c.Inject(io)) << c.Name;
+    EXPECT_EQ(ReadAll(fPath), before) << c.Name;
+  }
+  EXPECT_EQ(fDir.entryList(QDir::Files).size(), 1);  // no temporary file left behind
+}
+
+TEST_F(JpegInjection, XmpSegmentLimitIsExact) {
+  const QByteArray jpeg = ReadAll(fPath);
+  // Identifier (29 bytes) and packet fill one segment's 65,533 payload bytes.
+  for (const auto& [packetSize, fits] : {std::pair{65533 - 29, true}, std::pair{65533 - 29 + 1, false}}) {
+    TVazuzAdIO io;
+    io.Params()->SetXMP_Info(AnsiString(size_t(packetSize), 'p'));
+    TReadOnlyMemoryStream in(jpeg.constData(), jpeg.size());
+    TMemoryStream out;
+    EXPECT_EQ(io.InjectJpegXMP(&in, &out), fits) << packetSize;
+    EXPECT_EQ(out.Size() > 0, fits) << packetSize;
+  }
+}
+
+TEST_F(JpegInjection, SeparateOutputAndStreamForms) {
+  auto io = ReadParams();
+  io->Params()->EXIF_Make = "Second";
+  io->Params()->EXIF_HasEXIFData = true;
+  const QString out = fDir.filePath(QStringLiteral("out.jpg"));
+  const QByteArray before = ReadAll(fPath);
+  ASSERT_TRUE(io->InjectJpegEXIF(fPath, out));
+  EXPECT_EQ(ReadAll(fPath), before);
+  EXPECT_EQ(Exiftool(out).value("IFD0:Make").toString(), "Second");
+
+  // Streams: written at the output's position, left after the data, no progress.
+  int progress = 0;
+  io->OnProgress = [&](TObject*, int32_t) { ++progress; };
+  TFileStream in(fPath, fmOpenRead);
+  TMemoryStream result;
+  result.WriteBuffer("pre", 3);
+  ASSERT_TRUE(io->InjectJpegEXIF(&in, &result));
+  EXPECT_EQ(result.Position(), result.Size());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(result.Memory()), 3), "pre");
+  EXPECT_EQ(progress, 0);
+
+  // Without EXIF data the old block is dropped and none written.
+  io->Params()->EXIF_HasEXIFData = false;
+  ASSERT_TRUE(io->InjectJpegEXIF(fPath));
+  EXPECT_FALSE(Exiftool(fPath).contains("IFD0:Artist"));
+  EXPECT_EQ(Exiftool(fPath).value("XMP-dc:Title").toString(), "Kept title");
+  ExpectSamePixels();
+}
+
+// A real camera file: what the new EXIF block does not change reads as before,
+// the maker's own notes included.
+TEST(JpegInjectionCamera, CameraFileKeepsWhatWasNotChanged) {
+  const QString sample =
+      QStringLiteral("/usr/share/gocode/src/github.com/rwcarlsen/goexif/exif/samples/has-lens-info.jpg");
+  if (!ToolsPresent() || !QFile::exists(sample)) GTEST_SKIP() << "tools or camera sample missing";
+  QTemporaryDir temp;
+  const QString path = QDir(temp.path()).filePath(QStringLiteral("camera.jpg"));
+  ASSERT_TRUE(QFile::copy(sample, path));
+  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  const QJsonObject before = Exiftool(path);
+  const QByteArray pixels = DecodeWithDjpeg(path);
+  // Maker notes are kept only when the settings ask for it (the default drops them).
+  TIEGlobalSettings* settings = IEGetGlobalSettings();
+  const TIEEXIFMakerNotesHandling handling = settings->EXIFMakerNotesHandling();
+  settings->SetEXIFMakerNotesHandling(iemhMaintainRawOnly);
+  TVazuzAdIO io;
+  ASSERT_TRUE(io.ParamsFromFile(path, TIOFileType(0)));
+  io.Params()->EXIF_Artist = "Somebody Else";
+  const bool injected = io.InjectJpegEXIF(path);
+  settings->SetEXIFMakerNotesHandling(handling);
+  ASSERT_TRUE(injected);
+  const QJsonObject after = Exiftool(path);
+  EXPECT_EQ(after.value("IFD0:Artist").toString(), "Somebody Else");
+  for (const char* key : {"IFD0:Make", "IFD0:Model", "ExifIFD:DateTimeOriginal", "ExifIFD:ExposureTime",
+                          "ExifIFD:FNumber", "ExifIFD:LensModel", "GPS:GPSLatitude", "GPS:GPSLongitude"}) {
+    if (before.contains(key)) {
+      EXPECT_EQ(after.value(key), before.value(key)) << key;
+    }
+  }
+  int makerBefore = 0, makerAfter = 0;
+  for (const QString& k : before.keys()) makerBefore += k.startsWith(QStringLiteral("Apple:")) ? 1 : 0;
+  for (const QString& k : after.keys()) makerAfter += k.startsWith(QStringLiteral("Apple:")) ? 1 : 0;
+  EXPECT_EQ(makerAfter, makerBefore);
+  EXPECT_EQ(DecodeWithDjpeg(path), pixels);
+}
+
+TEST(JpegInjectionInput, NotAJpegGivesFalseAndNoChange) {
+  QTemporaryDir temp;
+  const QString path = QDir(temp.path()).filePath(QStringLiteral("fake.jpg"));
+  const QByteArray content = QByteArrayLiteral("this is not a JPEG file at all, only text");
+  ASSERT_TRUE(WriteAll(path, content));
+  TVazuzAdIO io;
+  io.Params()->EXIF_HasEXIFData = true;
+  io.Params()->EXIF_Make = "x";
+  io.Params()->SetXMP_Info("<x/>");
+  EXPECT_FALSE(io.InjectJpegEXIF(path));
+  EXPECT_FALSE(io.InjectJpegIPTC(path));
+  EXPECT_FALSE(io.InjectJpegXMP(path));
+  EXPECT_EQ(ReadAll(path), content);
+  EXPECT_ANY_THROW(io.InjectJpegEXIF(QDir(temp.path()).filePath(QStringLiteral("missing.jpg"))));
+}
+
+TEST(TiffInjection, ExifIntoAPageInPlace) {
+  const QString convert = Tool("convert"), exiftool = Tool("exiftool");
+  if (convert.isEmpty() || exiftool.isEmpty()) GTEST_SKIP() << "ImageMagick or exiftool missing";
+  QTemporaryDir temp;
+  const QString path = QDir(temp.path()).filePath(QStringLiteral("page.tif"));
+  const TToolResult made = iotest::Run(convert, {QStringLiteral("ppm:-"), QStringLiteral("-compress"),
+                                                  QStringLiteral("none"), path}, MakePPM(12, 9));
+  ASSERT_TRUE(made.Ran && made.ExitCode == 0);
+  TVazuzAdIO io;
+  ASSERT_TRUE(io.ParamsFromFile(path, TIOFileType(0)));
+  io.Params()->EXIF_Make = "Tiff Maker";
+  io.Params()->EXIF_Model = "Tiff Model";
+  io.Params()->EXIF_HasEXIFData = true;
+  ASSERT_TRUE(io.InjectTIFFEXIF(path, 0));
+  const QJsonObject tags = Exiftool(path);
+  EXPECT_EQ(tags.value("IFD0:Make").toString(), "Tiff Maker");
+  EXPECT_EQ(tags.value("IFD0:Model").toString(), "Tiff Model");
+  EXPECT_EQ(tags.value("IFD0:ImageWidth").toInt(), 12);
+
+  // A page that does not exist leaves the tags alone and still succeeds.
+  io.Params()->EXIF_Make = "Other";
+  EXPECT_TRUE(io.InjectTIFFEXIF(path, 1));
+  EXPECT_EQ(Exiftool(path).value("IFD0:Make").toString(), "Tiff Maker");
+}
+
+TEST(DicomInjection, EmptyInputIsAReadError) {
+  QTemporaryDir temp;
+  const QString path = QDir(temp.path()).filePath(QStringLiteral("scan.dcm"));
+  ASSERT_TRUE(WriteAll(path, QByteArray()));
+  TVazuzAdIO io;
+  EXPECT_THROW(io.InjectDICOMTags(path), EIEException);
+  EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files), QStringList{QStringLiteral("scan.dcm")});
+}
+
+}  // namespace

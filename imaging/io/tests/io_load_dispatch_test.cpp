@@ -1,0 +1,379 @@
+#include "imaging/io/vazuzad_io.h"
+
+#include "imaging/container/ie_bitmap.h"
+#include "imaging/io/tests/io_test_fixtures.h"
+#include "imaging/metadata/format_registry.h"
+#include "imaging/metadata/io_params.h"
+#include "imaging/pixel/progress.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/tests/qstring_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace iotest;
+
+// A format added at run time through the registry: "TST!" then width and
+// height bytes; the reader fills a grey image of that size.
+constexpr TIOFileType kTestFormat = 8301;
+int gTestReads = 0;
+
+void ReadTestFormat(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress, bool ParamsOnly) {
+  ++gTestReads;
+  uint8_t head[6] = {};
+  if (Stream->Read(head, 6) != 6 || std::memcmp(head, "TST!", 4) != 0) {
+    *Progress.Aborting = true;
+    return;
+  }
+  Params->SetWidth(head[4]);
+  Params->SetHeight(head[5]);
+  if (!ParamsOnly) Bitmap->Allocate(head[4], head[5], ie8g, 128.0);
+}
+
+// Counts the work notifications of a component.
+struct TWorkCounter {
+  int Finished = 0;
+  void Attach(TVazuzAdIO& IO) {
+    IO.OnFinishWork = [this](TObject*) { ++Finished; };
+  }
+};
+
+class LoadDispatch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fTemp.isValid());
+    fDir = QDir(fTemp.path());
+    auto info = std::make_unique<TIEFileFormatInfo>(
+        kTestFormat, QStringLiteral("Test format"), QStringLiteral("TSTFMT"), ReadTestFormat, TIEWriteImageStream{},
+        [](std::span<const uint8_t> Head, TIOFileType) {
+          return Head.size() >= 4 && std::memcmp(Head.data(), "TST!", 4) == 0;
+        },
+        TIECountImageStream{});
+    TIEFileFormatInfo::AddToRegistry(std::move(info));
+    gTestReads = 0;
+  }
+  void TearDown() override { IERemoveFileFormat(kTestFormat); }
+
+  QString Write(const QString& Name, const QByteArray& Data) {
+    const QString path = fDir.filePath(Name);
+    EXPECT_TRUE(WriteAll(path, Data));
+    return path;
+  }
+
+  QTemporaryDir fTemp;
+  QDir fDir;
+};
+
+TEST_F(LoadDispatch, JpegByContentExtensionAndCode) {
+  const QString jpeg = MakeJpeg(fDir, QStringLiteral("photo.jpg"), 40, 30);
+  if (jpeg.isEmpty()) GTEST_SKIP() << "cjpeg is not installed";
+  const QString renamed = fDir.filePath(QStringLiteral("photo.unknownext"));
+  ASSERT_TRUE(QFile::copy(jpeg, renamed));
+
+  struct {
+    const char* Name;
+    std::function<bool(TVazuzAdIO&)> Load;
+  } cases[] = {
+      {"by content", [&](TVazuzAdIO& io) { return io.LoadFromFile(jpeg, TIOFileType(0)); }},
+      {"by caller's code", [&](TVazuzAdIO& io) { return io.LoadFromFile(jpeg, ioJPEG); }},
+      {"by extension", [&](TVazuzAdIO& io) { return io.LoadFromFile(jpeg, false); }},
+      {"unknown extension, content checked", [&](TVazuzAdIO& io) { return io.LoadFromFile(renamed, true); }},
+      {"content with extension fallback", [&](TVazuzAdIO& io) { return io.LoadFromFileAuto(renamed); }},
+      {"stream", [&](TVazuzAdIO& io) {
+         TFileStream s(jpeg, fmOpenRead);
+         return io.LoadFromStream(&s);
+       }},
+      {"buffer", [&](TVazuzAdIO& io) {
+         const QByteArray data = ReadAll(jpeg);
+         return io.LoadFromBuffer(data.constData(), int32_t(data.size()));
+       }},
+  };
+  for (auto& c : cases) {
+    TVazuzAdIO io;
+    EXPECT_TRUE(c.Load(io)) << c.Name;
+    EXPECT_FALSE(io.Aborting()) << c.Name;
+    EXPECT_EQ(io.IEBitmap()->Width(), 40) << c.Name;
+    EXPECT_EQ(io.IEBitmap()->Height(), 30) << c.Name;
+    EXPECT_EQ(io.Params()->FileType, ioJPEG) << c.Name;
+  }
+}
+
+TEST_F(LoadDispatch, UnknownContentAndNamesFailWithTheirNotifications) {
+  const QString text = Write(QStringLiteral("notes.unknownext"), QByteArrayLiteral("just some words, no image"));
+  struct {
+    const char* Name;
+    std::function<bool(TVazuzAdIO&)> Load;
+    int Notifications;  // OnFinishWork calls: the aborted-work notice
+  } cases[] = {
+      {"empty name", [](TVazuzAdIO& io) { return io.LoadFromFile(QString(), TIOFileType(0)); }, 1},
+      {"unrecognised content", [&](TVazuzAdIO& io) { return io.LoadFromFile(text, TIOFileType(0)); }, 1},
+      {"unknown extension, no content check", [&](TVazuzAdIO& io) { return io.LoadFromFile(text, false); }, 1},
+      {"unknown extension and content", [&](TVazuzAdIO& io) { return io.LoadFromFile(text, true); }, 1},
+      {"code without registry entry", [&](TVazuzAdIO& io) { return io.LoadFromFile(text, TIOFileType(9999)); }, 1},
+      {"format code 0", [&](TVazuzAdIO& io) { return io.LoadFromFileFormat(text, 0); }, 0},
+      {"portable device path", [](TVazuzAdIO& io) { return io.LoadFromFile(QStringLiteral("WPD:/phone/DCIM/1.jpg"), false); }, 0},
+      {"stream nobody recognises", [](TVazuzAdIO& io) {
+         const char bytes[] = "plain words in a stream";
+         TReadOnlyMemoryStream s(bytes, sizeof bytes);
+         return io.LoadFromStream(&s);
+       }, 0},
+      {"empty buffer", [](TVazuzAdIO& io) { return io.LoadFromBuffer(nullptr, 0); }, 0},
+  };
+  for (auto& c : cases) {
+    TVazuzAdIO io;
+    TWorkCounter counter;
+    counter.Attach(io);
+    EXPECT_FALSE(c.Load(io)) << c.Name;
+    EXPECT_TRUE(io.Aborting()) << c.Name;
+    EXPECT_EQ(counter.Finished, c.Notifications) << c.Name;
+    EXPECT_TRUE(io.IEBitmap()->IsEmpty()) << c.Name;
+  }
+}
+
+TEST_F(LoadDispatch, PageSuffixSelectsThePage) {
+  const QString tiffcp = Tool("tiffcp");
+  const QString convert = Tool("convert");
+  if (tiffcp.isEmpty() || convert.isEmpty()) GTEST_SKIP() << "tiffcp or ImageMagick missing";
+  QStringList pages;
+  for (int i = 0; i < 4; ++i) {
+    const QString page = fDir.filePath(QStringLiteral("page%1.tif").arg(i));
+    const TToolResult r = iotest::Run(convert, {QStringLiteral("ppm:-"), QStringLiteral("-compress"), QStringLiteral("none"),
+                                        page}, MakePPM(10 + i, 5 + i, i));
+    ASSERT_TRUE(r.Ran && r.ExitCode == 0) << r.Err.constData();
+    pages << page;
+  }
+  const QString photo = fDir.filePath(QStringLiteral("photo.tif"));
+  const TToolResult joined = iotest::Run(tiffcp, pages + QStringList{photo});
+  ASSERT_TRUE(joined.Ran && joined.ExitCode == 0);
+
+  TVazuzAdIO io;
+  ASSERT_TRUE(io.LoadFromFile(photo + QStringLiteral("::3"), TIOFileType(0)));
+  EXPECT_EQ(io.Params()->ImageIndex(), 3);
+  EXPECT_EQ(io.IEBitmap()->Width(), 13);
+  EXPECT_EQ(io.IEBitmap()->Height(), 8);
+}
+
+TEST_F(LoadDispatch, AddedFormatsGoThroughTheRegistryReader) {
+  const QByteArray content = QByteArrayLiteral("TST!\x07\x05 and some more bytes");
+  const QString path = Write(QStringLiteral("image.tstfmt"), content);
+  {
+    TVazuzAdIO io;
+    TWorkCounter counter;
+    counter.Attach(io);
+    ASSERT_TRUE(io.LoadFromFile(path, TIOFileType(0)));
+    EXPECT_EQ(io.IEBitmap()->Width(), 7);
+    EXPECT_EQ(io.IEBitmap()->Height(), 5);
+    EXPECT_EQ(io.Params()->FileType, kTestFormat);
+    EXPECT_EQ(io.Params()->Filename, path);
+    EXPECT_EQ(counter.Finished, 1);
+  }
+  {
+    TVazuzAdIO io;
+    TReadOnlyMemoryStream s(content.constData(), content.size());
+    ASSERT_TRUE(io.LoadFromStream(&s));
+    EXPECT_EQ(io.IEBitmap()->Width(), 7);
+    EXPECT_EQ(io.Params()->FileType, kTestFormat);
+  }
+  {
+    // A reader that gives up makes the load fail and still ends the work.
+    const QString bad = Write(QStringLiteral("bad.tstfmt"), QByteArrayLiteral("TSX! nothing"));
+    TVazuzAdIO io;
+    TWorkCounter counter;
+    counter.Attach(io);
+    EXPECT_FALSE(io.LoadFromFile(bad, kTestFormat));
+    EXPECT_TRUE(io.Aborting());
+    EXPECT_EQ(counter.Finished, 1);
+  }
+  EXPECT_EQ(gTestReads, 3);
+}
+
+TEST_F(LoadDispatch, AddedFormatsLoadInTheBackground) {
+  const QByteArray content = QByteArrayLiteral("TST!\x09\x03");
+  const QString path = Write(QStringLiteral("async.tstfmt"), content);
+  TIEBitmap target;
+  TVazuzAdIO io;
+  io.SetAttachedIEBitmap(&target);
+  io.SetAsyncMode(true);
+  std::atomic<int> finished{0};
+  io.OnFinishWork = [&](TObject*) { ++finished; };
+  // The file road hands the work to a thread and answers false at once.
+  EXPECT_FALSE(io.LoadFromFile(path, TIOFileType(0)));
+  io.WaitThreads(false);
+  EXPECT_EQ(target.Width(), 9);
+  EXPECT_EQ(target.Height(), 3);
+  EXPECT_EQ(finished.load(), 1);
+  // The stream road answers true for a thread it started.
+  TReadOnlyMemoryStream s(content.constData(), content.size());
+  EXPECT_TRUE(io.LoadFromStream(&s, kTestFormat));
+  io.WaitThreads(false);
+  EXPECT_FALSE(io.Aborting());
+  EXPECT_EQ(finished.load(), 2);
+}
+
+TEST_F(LoadDispatch, SeekNextOnTheLastFrameStays) {
+  const QString path = Write(QStringLiteral("one.tstfmt"), QByteArrayLiteral("TST!\x02\x02"));
+  TVazuzAdIO io;
+  ASSERT_TRUE(io.LoadFromFile(path, TIOFileType(0)));
+  io.Params()->SetImageCount(1);
+  const int reads = gTestReads;
+  EXPECT_EQ(io.Seek(ieioSeekNext), 0);
+  EXPECT_EQ(gTestReads, reads);  // not loaded again
+  EXPECT_EQ(io.Seek(ieioSeekFirst, path), 0);
+  EXPECT_EQ(gTestReads, reads + 1);
+}
+
+// One HTTP response per connection from a server on the loopback interface.
+class TOneShotServer {
+ public:
+  explicit TOneShotServer(QByteArray Response) : fResponse(std::move(Response)) {
+    QObject::connect(&fServer, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* socket = fServer.nextPendingConnection()) {
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+          fRequest += socket->readAll();
+          if (!fRequest.contains("\r\n\r\n")) return;
+          socket->write(fResponse);
+          socket->disconnectFromHost();
+        });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+      }
+    });
+    fServer.listen(QHostAddress::LocalHost);
+  }
+  QString Url(const char* Path) const {
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(fServer.serverPort()).arg(QString::fromLatin1(Path));
+  }
+  const QByteArray& Request() const { return fRequest; }
+
+ private:
+  QTcpServer fServer;
+  QByteArray fResponse;
+  QByteArray fRequest;
+};
+
+QByteArray HttpResponse(const char* Status, const QByteArray& Body, qint64 ContentLength = -1) {
+  return QByteArray("HTTP/1.1 ") + Status + "\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+         QByteArray::number(ContentLength >= 0 ? ContentLength : Body.size()) + "\r\nConnection: close\r\n\r\n" + Body;
+}
+
+TEST_F(LoadDispatch, UrlDownloadsThroughQtNetwork) {
+  const QString jpeg = MakeJpeg(fDir, QStringLiteral("served.jpg"), 16, 12);
+  if (jpeg.isEmpty()) GTEST_SKIP() << "cjpeg is not installed";
+  TOneShotServer server(HttpResponse("200 OK", ReadAll(jpeg)));
+  TVazuzAdIO io;
+  int progressCalls = 0;
+  io.OnProgress = [&](TObject*, int32_t) { ++progressCalls; };
+  ASSERT_TRUE(io.LoadFromFile(server.Url("/photos/served.jpg"), TIOFileType(0)));
+  EXPECT_EQ(io.IEBitmap()->Width(), 16);
+  EXPECT_EQ(io.IEBitmap()->Height(), 12);
+  EXPECT_TRUE(server.Request().startsWith("GET /photos/served.jpg"));
+  EXPECT_GT(progressCalls, 0);
+}
+
+TEST_F(LoadDispatch, UrlLoadsInTheBackground) {
+  const QString jpeg = MakeJpeg(fDir, QStringLiteral("served.jpg"), 10, 8);
+  if (jpeg.isEmpty()) GTEST_SKIP() << "cjpeg is not installed";
+  TOneShotServer server(HttpResponse("200 OK", ReadAll(jpeg)));
+  TIEBitmap target;
+  TVazuzAdIO io;
+  io.SetAttachedIEBitmap(&target);
+  io.SetAsyncMode(true);
+  EXPECT_TRUE(io.LoadFromURL(server.Url("/served.jpg")));
+  // The server answers from this thread's event loop while the download waits.
+  while (io.ThreadsCount() > 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  io.WaitThreads(false);
+  EXPECT_FALSE(io.Aborting());
+  EXPECT_EQ(target.Width(), 10);
+  EXPECT_EQ(target.Height(), 8);
+}
+
+TEST_F(LoadDispatch, UrlContentNobodyRecognisesIsTypedByTheExtension) {
+  // A format without a content test: only the URL's extension names it.
+  constexpr TIOFileType kByName = 8303;
+  IERemoveFileFormat(kTestFormat);  // its content test would claim the bytes
+  TIEFileFormatInfo::AddToRegistry(std::make_unique<TIEFileFormatInfo>(
+      kByName, QStringLiteral("Named only"), QStringLiteral("TSTURL"), ReadTestFormat, TIEWriteImageStream{},
+      TIETryImageStream{}, TIECountImageStream{}));
+  TOneShotServer server(HttpResponse("200 OK", QByteArrayLiteral("TST!\x04\x06")));
+  TVazuzAdIO io;
+  const bool loaded = io.LoadFromURL(server.Url("/pictures/a.TSTURL?size=big"));
+  IERemoveFileFormat(kByName);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(io.IEBitmap()->Width(), 4);
+  EXPECT_EQ(io.Params()->FileType, kByName);
+}
+
+TEST_F(LoadDispatch, UrlFailuresAreCleanAborts) {
+  struct {
+    const char* Name;
+    QByteArray Response;
+  } cases[] = {
+      {"not found", HttpResponse("404 Not Found", "no such image")},
+      {"larger than the limit", HttpResponse("200 OK", "x", qint64(2) << 30)},
+      {"not an image", HttpResponse("200 OK", "plain text that no reader takes")},
+  };
+  for (auto& c : cases) {
+    TOneShotServer server(c.Response);
+    TVazuzAdIO io;
+    TWorkCounter counter;
+    counter.Attach(io);
+    EXPECT_FALSE(io.LoadFromURL(server.Url("/x.unknownext"))) << c.Name;
+    EXPECT_TRUE(io.Aborting()) << c.Name;
+    EXPECT_GE(counter.Finished, 1) << c.Name;
+  }
+  // The debug log tells why, without the address's credentials.
+  {
+    TOneShotServer server(HttpResponse("404 Not Found", "no"));
+    const QString log = fDir.filePath(QStringLiteral("debug.log"));
+    TVazuzAdIO::SetPrintLogFile(log);
+    TVazuzAdIO io;
+    String url = server.Url("/secret.jpg");
+    url.replace(QStringLiteral("http://"), QStringLiteral("http://someone:hunter2@"));
+    EXPECT_FALSE(io.LoadFromURL(url));
+    TVazuzAdIO::SetPrintLogFile(QString());
+    const QByteArray text = ReadAll(log);
+    EXPECT_TRUE(text.contains("Download failed")) << text.constData();
+    EXPECT_TRUE(text.contains("/secret.jpg"));
+    EXPECT_FALSE(text.contains("hunter2"));
+    EXPECT_FALSE(text.contains("someone"));
+  }
+  TVazuzAdIO io;
+  EXPECT_FALSE(io.LoadFromURL(QStringLiteral("ftp://127.0.0.1:1/x.jpg")));
+  EXPECT_FALSE(io.LoadFromURL(QStringLiteral("http://127.0.0.1:1/x.jpg")));  // nothing listens there
+}
+
+// Hostile files through the whole load road: failing or loading are both
+// fine, nothing may overread, leak or hang.
+TEST(LoadDispatchSamples, HostileJpegAndTiffFiles) {
+  const QStringList files = HostileSamples({QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("tif"),
+                                            QStringLiteral("tiff")});
+  if (files.isEmpty()) GTEST_SKIP() << "no hostile samples installed";
+  for (const QString& file : files) {
+    TVazuzAdIO io;
+    try {
+      io.LoadFromFile(file, TIOFileType(0));
+    } catch (const std::exception&) {
+      // A refused file may raise the library's exception; that is a clean end.
+    }
+    TVazuzAdIO params;
+    try {
+      params.ParamsFromFile(file, TIOFileType(0));
+    } catch (const std::exception&) {
+    }
+  }
+}
+
+}  // namespace

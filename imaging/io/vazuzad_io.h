@@ -1,0 +1,599 @@
+// TVazuzAdIO, the single-image I/O component: it loads one image into, and
+// saves one image from, a bound image container (TIEBitmap), with the
+// container's parameter record (TIOParams). Every load, save and metadata
+// operation of the front end is a member of this class and runs inside one
+// frame: which bitmap and which parameter record are in use, how a bound
+// view follows the image, and how progress, abort and the start and end of
+// each piece of work are reported.
+//
+// The members are defined across several files of this folder, one per
+// topic: vazuzad_io.cpp (binding, work bracket, shared routines),
+// io_threads.cpp (background threads), io_format_methods.cpp and
+// io_format_methods_more.cpp (the per-format members, over the bodies of
+// io_format_bodies.h), io_jpeg_markers.cpp (markers of a JPEG save),
+// io_params_read.cpp (the parameter record's reads), io_load_dispatch.cpp,
+// io_save_dispatch.cpp, io_params_only.cpp and io_injection.cpp. Members whose topic has not landed yet have weak
+// stand-ins in io_pending.cpp that raise "Not implemented yet: ...".
+//
+// Failure channel: Aborting. Codecs set it through the progress record;
+// Boolean results are its negation; EIEException is raised only for misuse
+// ("Bitmap is not valid", "IEBitmap invalid!", ...).
+//
+// Threads: with AsyncMode on and a view or an external TIEBitmap bound, each
+// operation runs on a TIEIOThread of the component (io_threads.h) and returns
+// at once. Background operations of one component run one after another, and
+// any operation started from another thread first waits for them (CheckBitmap),
+// so the bound bitmap and parameter record are never touched by two threads
+// at once. Streams handed to a background operation must outlive it.
+#pragma once
+
+#include "imaging/io/ie_settings_types.h"
+#include "imaging/pixel/ie_types.h"
+#include "platform/rtl/rtl_types.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class TBitmap;
+class TIEBitmap;
+class TIOParams;
+class TStream;
+class TIEIOThread;
+class TVazuzAdIO;
+struct TProgressRec;
+
+// ---- Enumerations and sets ---------------------------------------------------
+
+// Work notification codes of every I/O operation.
+enum TIEIOWorkType : uint8_t {
+  ieftBeforeLoad = 0,
+  ieftAfterLoad = 1,
+  ieftBeforeSave = 2,
+  ieftAfterSave = 3,
+  ieftBeforeAcquire = 4,
+  ieftAfterAcquire = 5,
+  ieftBeforeOther = 6,
+  ieftAfterOther = 7,
+  ieftAborted = 8,
+};
+
+enum TIEIOSeekDestination : uint8_t { ieioSeekFirst, ieioSeekPrior, ieioSeekNext, ieioSeekLast };
+
+// Options of the parameters preview dialog: bit 0 ioppDefaultLockPreview,
+// bit 1 ioppApplyButton.
+enum TIOPreviewsParam : uint8_t { ioppDefaultLockPreview = 0, ioppApplyButton = 1 };
+using TIOPreviewsParams = uint8_t;
+
+// Pages of the parameters preview dialog; bit n stands for ordinal n. The
+// empty set counts as ppAUTO alone.
+enum TPreviewParam : uint8_t { ppAUTO = 0, ppJPEG, ppTIFF, ppGIF, ppBMP, ppPNG, ppJ2000, ppPDF };
+using TPreviewParams = uint8_t;
+constexpr TPreviewParams PreviewParamBit(TPreviewParam p) { return TPreviewParams(1u << p); }
+
+// Options of the shell thumbnail load; bit n stands for ordinal n.
+enum TIEExplorerThumbOption : uint8_t {
+  iextWantExactSize = 0, iextAllowIcons, iextCropToSquare, iextWideThumbnails, iextIgnoreAlpha,
+};
+using TIEExplorerThumbOptions = uint8_t;
+
+// Text forms of an image.
+enum TIETextFormat : uint8_t { ietfPascal = 0, ietfHex = 1, ietfBase64 = 2, ietfASCIIArt = 3 };
+
+// Acquisition interfaces; bit n of TIEAcquireApis stands for ordinal n.
+enum TIEAcquireApi : uint8_t { ieaTwain = 0, ieaWIA, ieaDCIM, ieaNone };
+using TIEAcquireApis = uint8_t;
+
+// Which formats an open dialog offers.
+enum TIEShowFormats : uint8_t {
+  iesfImagesAndVideos, iesfImagesOnly, iesfVideosOnly, iesfAllOnly, iesfLayerFormatsOnly,
+  iesfLayerFormatsPriority, iesfMultiImagesAndVideos, iesfMultiImagesOnly,
+};
+
+// The print preview dialog's kind.
+enum TIEDialogType : uint8_t { iedtDialog = 0, iedtMaxi = 1 };
+
+// Event raised before the preview dialog; Handled true skips it.
+using TIEDoPreviewsEvent = std::function<void(TObject* Sender, bool& Handled)>;
+
+// Window-message numbers by which background work reaches a view on its GUI
+// thread (TIEIOView::PostIOMessage).
+constexpr uint32_t IEM_UPDATE = 8024;       // refresh the image (both parameters 0)
+constexpr uint32_t IEM_IONOTIFY = 8026;     // work notification, WParam = TIEIOWorkType
+constexpr uint32_t IEM_PROGRESS = 8046;     // progress, WParam = percent
+constexpr uint32_t IEM_FINISHWORK = 8047;   // raise OnFinishWork (both parameters 0)
+
+// The component's version text.
+inline constexpr const char* kVazuzAdVersion = "14.2.7";
+
+// ---- The view a component may be bound to -----------------------------------
+
+// What the component needs of an image view. The view subsystem implements
+// it (the view owns its TVazuzAdIO and binds itself with AttachedVazuzAd);
+// tests implement it with a plain holder. While the view has a parent
+// window, every call but PostIOMessage is made on the thread that owns the
+// view (the GUI thread) and background threads of the component reach it
+// only through PostIOMessage; a view without a parent window may also be
+// called from a background thread.
+class TIEIOView {
+ public:
+  virtual ~TIEIOView() = default;
+  // The view's current bitmap (that of the current layer); null when none.
+  virtual TIEBitmap* GetIEBitmap() = 0;
+  // Makes layer 0 current; called when the current layer has no bitmap.
+  virtual void SelectFirstLayer() {}
+  // Multi-image views are refused by AttachedVazuzAd.
+  virtual bool IsMultiImageView() const { return false; }
+  virtual TColor Background() const = 0;
+  virtual void SetBackground(TColor Value) = 0;
+  // Shows the bitmap again after I/O (update reason ieurIO, then the view's
+  // image-change handling).
+  virtual void IOUpdate() = 0;
+  // The view's I/O notification (before-load, image-loaded events).
+  virtual void IONotify(TIEIOWorkType Work) = 0;
+  virtual void SetProgressTask(TIETask Task) = 0;
+  // False for a view that is not placed in a window yet.
+  virtual bool HasParentWindow() const = 0;
+  // Thread-safe, never blocks: queues message Msg (IEM_...) with WParam for
+  // the view's own thread, which then runs IOUpdate, IONotify, the owner's
+  // OnProgress or the owner's FinishWorkFromView.
+  virtual void PostIOMessage(uint32_t Msg, intptr_t WParam) = 0;
+  // The view loads asynchronously; WaitForImageReady blocks until its
+  // pending image has arrived.
+  virtual bool AsyncLoading() const { return false; }
+  virtual void WaitForImageReady() {}
+  virtual int32_t LayersCount() const { return 1; }
+  virtual int32_t LayersCurrent() const { return 0; }
+  virtual void SetModified(bool Value) { (void)Value; }
+  // The view's OnImageSeek event: may change the frame Index to load.
+  virtual void ImageSeek(TIEIOSeekDestination Destination, const String& FileName, int32_t& Index) {
+    (void)Destination, (void)FileName, (void)Index;
+  }
+  // The component registers itself for the view's bitmap changes; the view
+  // then calls IO->ViewBitmapChanged(this, Kind): Kind 0 the current bitmap
+  // changed, Kind 1 the view goes away.
+  virtual void AddBitmapChangeHandler(TVazuzAdIO* IO) = 0;
+  virtual void RemoveBitmapChangeHandler(TVazuzAdIO* IO) = 0;
+};
+
+// ---- The component ------------------------------------------------------------
+
+class TVazuzAdIO : public TObject {
+ public:
+  // ---- Construction and binding (vazuzad_io.cpp) ----
+
+  // A component with its own parameter record and its own empty bitmap.
+  // Owner is kept for the record only (no ownership).
+  explicit TVazuzAdIO(TObject* Owner = nullptr);
+  // A component bound to Bitmap (not owned).
+  static std::unique_ptr<TVazuzAdIO> CreateFromBitmap(TIEBitmap* Bitmap);
+  // A component bound to a platform bitmap, wrapped in a container of its own.
+  static std::unique_ptr<TVazuzAdIO> CreateFromBitmap(TBitmap* Bitmap);
+  // Waits for background threads without aborting them, unbinds the view.
+  ~TVazuzAdIO() override;
+  TVazuzAdIO(const TVazuzAdIO&) = delete;
+  TVazuzAdIO& operator=(const TVazuzAdIO&) = delete;
+
+  // The bound view; null when none. Binding a multi-image view is ignored;
+  // a view without a current bitmap raises "IEBitmap invalid!". Null binds
+  // a new own empty bitmap.
+  TIEIOView* AttachedVazuzAd() const { return fVazuzAdView; }
+  void SetAttachedVazuzAd(TIEIOView* Value);
+  // An external container (not owned). Null while a view is bound changes
+  // nothing.
+  TIEBitmap* AttachedIEBitmap() const { return fIEBitmap; }
+  void SetAttachedIEBitmap(TIEBitmap* Value);
+  // The container every load and save works on.
+  TIEBitmap* IEBitmap() const { return fIEBitmap; }
+  // Binds Value (not owned); an owned bitmap is freed.
+  void SetIEBitmap(TIEBitmap* Value);
+  // A platform bitmap, encapsulated by a container the component owns (a
+  // device-dependent bitmap is switched to 24 bits first). Null while a view
+  // is bound changes nothing.
+  TBitmap* AttachedBitmap() const { return fBitmap; }
+  void SetAttachedBitmap(TBitmap* Value);
+  // The bound bitmap's platform bitmap when its pixels live in one, else
+  // the attached platform bitmap.
+  TBitmap* Bitmap() const;
+  void SetBitmap(TBitmap* Value) { SetAttachedBitmap(Value); }
+  // Called by the bound view (see TIEIOView).
+  void ViewBitmapChanged(TIEIOView* Sender, int32_t Kind);
+
+  // The parameter record in use: the bound bitmap's own when it has
+  // ParamsEnabled, else the component's. Every operation uses this one.
+  TIOParams* Params() const { return GetParams(); }
+  TIOParams* GetParams() const;
+  // Copies Source's record in use (a TVazuzAdIO) or Source itself (a
+  // TIOParams) into the record in use; other sources do nothing.
+  void AssignParams(TObject* Source);
+
+  // ---- Properties ----
+
+  // The view's background when a view is bound, else the component's own.
+  TColor Background() const;
+  // Stored when no view is bound; with a view it goes to the view only with
+  // ChangeBackground on (and not for a multi-image view).
+  void SetBackground(TColor Value);
+  bool ChangeBackground() const { return fChangeBackground; }
+  void SetChangeBackground(bool Value) { fChangeBackground = Value; }
+  // The stream forms of PCX, TIFF and JPEG write (PCX and TIFF expect) a
+  // 12-byte stream header record before the image (io_format_methods.cpp).
+  bool StreamHeaders() const { return fStreamHeaders; }
+  void SetStreamHeaders(bool Value) { fStreamHeaders = Value; }
+  bool AutoAdjustDPI() const { return fAutoAdjustDPI; }
+  void SetAutoAdjustDPI(bool Value) { fAutoAdjustDPI = Value; }
+  bool FilteredAdjustDPI() const { return fFilteredAdjustDPI; }
+  void SetFilteredAdjustDPI(bool Value) { fFilteredAdjustDPI = Value; }
+  // JPEG and PNG through the system decoder.
+  bool WicFastLoading() const { return fWicFastLoading; }
+  void SetWicFastLoading(bool Value) { fWicFastLoading = Value; }
+  // NativePixelFormat of the record in use.
+  bool NativePixelFormat() const;
+  void SetNativePixelFormat(bool Value);
+  bool GetNativePixelFormat() const { return NativePixelFormat(); }
+  // Also written into the bound bitmap.
+  TIEDitherMethod DefaultDitherMethod() const { return fDefaultDitherMethod; }
+  void SetDefaultDitherMethod(TIEDitherMethod Value);
+  TIOPreviewsParams PreviewsParams() const { return fPreviewsParams; }
+  void SetPreviewsParams(TIOPreviewsParams Value) { fPreviewsParams = Value; }
+  bool SimplifiedParamsDialogs() const { return fSimplifiedParamsDialogs; }
+  void SetSimplifiedParamsDialogs(bool Value) { fSimplifiedParamsDialogs = Value; }
+  // The dialog measure unit of the global settings.
+  TIEDialogsMeasureUnit DialogsMeasureUnit() const;
+  void SetDialogsMeasureUnit(TIEDialogsMeasureUnit Value);
+  // Always "14.2.7"; writing does nothing.
+  String VazuzAdVersion() const;
+  void SetVazuzAdVersion(const String&) {}
+  // The process-wide print debug log file (debug_log.h).
+  static String PrintLogFile();
+  static void SetPrintLogFile(const String& Value);
+
+  // True after a failed or cancelled operation. The setter is the public
+  // road; the format methods write the field directly.
+  bool Aborting() const { return fAborting; }
+  void SetAborting(bool Value);
+  TIETask ProgressTask() const { return fProgressTask; }
+  // Why the last operation was refused before it began (a format without
+  // codec: "... is not supported yet"); empty after any other outcome.
+  const String& LastError() const { return fLastError; }
+  void SetLastError(const String& Value) { fLastError = Value; }
+
+  // Events. OnProgress and OnFinishWork may be raised on a background
+  // thread of the component when no view with a parent window is bound.
+  TIEProgressEvent OnProgress;
+  TNotifyEvent OnFinishWork;
+  TIEDoPreviewsEvent OnDoPreviews;
+
+  // ---- Background mode (io_threads.cpp) ----
+
+  bool AsyncMode() const { return fAsyncMode.load(); }
+  void SetAsyncMode(bool Value) { fAsyncMode.store(Value); }
+  // Number of running background operations.
+  int32_t ThreadsCount() const;
+  int32_t AsyncRunning() const { return ThreadsCount(); }
+  // Waits until no background operation runs; AbortAll first asks them to
+  // stop (they see Aborting at their next progress report) and leaves
+  // Aborting set. Returns at once when none runs; never call it from a
+  // background thread of the same component.
+  void WaitThreads(bool AbortAll);
+  // Suspension is cooperative: a background operation parks at its next
+  // progress report (or before it starts). SuspendThreads returns when every
+  // listed operation is parked or has ended; ResumeThreads lets them go on.
+  void SuspendThreads();
+  void ResumeThreads();
+  // Whether the calling thread is one of this component's background threads.
+  bool IsInsideAsyncThread() const;
+  // The background rule: an operation goes to a background thread when the
+  // component does not own its bitmap, AsyncMode is on and the caller is not
+  // one of its background threads.
+  bool IsBackgroundRun() const;
+
+  // ---- Shared routines of the format methods (vazuzad_io.cpp) ----
+
+  // Raises "Bitmap is not valid" (no bitmap, or NotEmpty and an empty one) or
+  // "Active layer does not contain a bitmap" (view without bitmap). Called
+  // from a thread other than the component's background threads, it first
+  // waits for running background work (and for an asynchronously loading
+  // view's image).
+  void CheckBitmap(bool NotEmpty);
+  // CheckBitmap(false); false when no bitmap is bound; re-encapsulates an
+  // attached platform bitmap; CheckFormat against AllowedFormats with
+  // conversion (empty set: any). For a save with SyncAlpha and the global
+  // AutoOptimizeOnSave, synchronises the alpha channel.
+  bool PrepareBitmap(bool ForSaving, TIEPixelFormats AllowedFormats, bool SyncAlpha);
+  // Clears Modified of the bitmap and, with WithView or a one-layer view, of
+  // the view.
+  void ClearModified(bool WithView);
+  // Refreshes the bound view (posted from a background thread), resets an
+  // enabled effects chain, drops the alpha of a platform-bitmap binding.
+  void Update();
+  // Stores the task and passes it to the view.
+  void SetProgressTask(TIETask Task);
+  // The work bracket. DoStartWork maps the before-work code to its task
+  // (an after-work code raises "Unexpected Error (#11021)") and notifies the
+  // view. DoFinishWork notifies the view, reports 100 through the internal
+  // progress handler, raises OnFinishWork and resets the task. Overridable.
+  virtual void DoStartWork(TIEIOWorkType Work);
+  virtual void DoFinishWork(TIEIOWorkType Work);
+  // Target of the internal progress handler that every codec receives;
+  // forwards to OnProgress, or posts to the view from a background thread.
+  virtual void DoIntProgress(TObject* Sender, int32_t per);
+  // The internal progress handler (bound to DoIntProgress of this instance).
+  const TIEProgressEvent& IntProgressEvent() const { return fOnIntProgress; }
+  // A progress record with the component as Sender, the internal handler
+  // and the address of the abort flag.
+  TProgressRec MakeProgress();
+  // Raised by a view that received IEM_FINISHWORK.
+  void FinishWorkFromView();
+  // After a load: resamples so that the two resolutions agree.
+  void AdjustDPI();
+
+  // ---- Load dispatch (io_load_dispatch.cpp) ----
+
+  virtual bool LoadFromFile(const String& FileName, TIOFileType FileFormat = 0);
+  // The extension-driven load; bCheckUnknown retries by content.
+  virtual bool LoadFromFile(const String& FileName, bool bCheckUnknown);
+  virtual bool LoadFromFileAuto(const String& FileName);
+  virtual bool LoadFromFileFormat(const String& FileName, TIOFileType FileFormat);
+  virtual bool LoadFromStream(TStream* Stream, TIOFileType FileFormat = 0);
+  virtual bool LoadFromStreamFormat(TStream* Stream, TIOFileType FileFormat);
+  virtual bool LoadFromBuffer(const void* Buffer, int32_t BufferSize, TIOFileType Format = 0);
+  virtual bool LoadFromURL(const String& URL);
+  bool LoadThumbnailFromExplorer(const String& FileName, int32_t LoadWidth, int32_t LoadHeight,
+                                 TIEExplorerThumbOptions ThumbnailOptions);
+  int32_t Seek(TIEIOSeekDestination Destination, const String& FileName = String());
+  int32_t Seek(TIEIOSeekDestination Destination, TStream* Stream, TIOFileType FileFormat);
+
+  // ---- Save dispatch (io_save_dispatch.cpp) ----
+
+  virtual void SaveToFile(const String& FileName, TIOFileType ImageFormat = 0);
+  virtual void SaveToStream(TStream* Stream, TIOFileType FileType = 0);
+  // The save-parameters preview dialog.
+  virtual bool DoPreviews(TPreviewParams pp = 0);
+
+  // ---- Parameters only (front in vazuzad_io.cpp, body in io_params_only.cpp) ----
+
+  virtual bool ParamsFromFile(const String& FileName, TIOFileType Format = 0);
+  virtual bool ParamsFromFile(const String& FileName, bool bUseExtension);
+  virtual bool ParamsFromStream(TStream* Stream, TIOFileType Format = 0);
+  virtual bool ParamsFromBuffer(const void* Buffer, int32_t BufferSize, TIOFileType Format = 0);
+  // The body: with no Stream the file FileName is read; FileType 0 detects.
+  bool ReadParamsOnly(const String& FileName, TStream* Stream, TIOFileType FileType, bool Notify);
+  // The parameters of a WMF or EMF.
+  void ReadMetafileParams(TStream* Stream);
+
+  // ---- Metadata injection (io_injection.cpp) ----
+
+  bool InjectJpegIPTC(const String& InputFileName, const String& OutputFileName);
+  bool InjectJpegIPTC(const String& FileName);
+  bool InjectJpegIPTC(TStream* InputStream, TStream* OutputStream);
+  bool InjectJpegEXIF(const String& InputFileName, const String& OutputFileName);
+  bool InjectJpegEXIF(const String& FileName);
+  bool InjectJpegEXIF(TStream* InputStream, TStream* OutputStream);
+  // The record's XMP_Info as the JPEG's one XMP APP1 segment (none when it
+  // is empty); every other segment and the compressed data stay as they
+  // were. A packet above one segment's 65,533 bytes is refused (false).
+  bool InjectJpegXMP(const String& InputFileName, const String& OutputFileName);
+  bool InjectJpegXMP(const String& FileName);
+  bool InjectJpegXMP(TStream* InputStream, TStream* OutputStream);
+  bool InjectTIFFEXIF(const String& FileName, int32_t pageIndex);
+  bool InjectTIFFEXIF(const String& InputFileName, const String& OutputFileName, int32_t pageIndex);
+  bool InjectTIFFEXIF(TStream* InputStream, TStream* OutputStream, int32_t pageIndex);
+  bool InjectDICOMTags(const String& FileName);
+  bool InjectDICOMTags(const String& InputFileName, const String& OutputFileName);
+  bool InjectDICOMTags(TStream* InputStream, TStream* OutputStream);
+
+  // ---- Per-format methods (io_format_methods.cpp) ----
+  // Each checks the bitmap, re-enters itself on a background thread in
+  // background mode (returning true, -1 or nothing at once), and otherwise
+  // runs the format's codec inside the work bracket. A format whose codec is
+  // not in the library fails cleanly: Aborting set, false or -1.
+
+  // GIF: the Integer loaders return the frame count (-1 when aborted).
+  virtual int32_t LoadFromFileGIF(const String& FileName);
+  virtual int32_t LoadFromStreamGIF(TStream* Stream);
+  virtual void SaveToFileGIF(const String& FileName);
+  virtual void SaveToStreamGIF(TStream* Stream);
+  virtual int32_t InsertToFileGIF(const String& FileName);
+  virtual bool LoadFromFileDCX(const String& FileName);
+  virtual bool LoadFromStreamDCX(TStream* Stream);
+  virtual void SaveToFileDCX(const String& FileName);
+  // Empties Stream first.
+  virtual void SaveToStreamDCX(TStream* Stream);
+  virtual bool LoadFromFilePCX(const String& FileName);
+  virtual bool LoadFromStreamPCX(TStream* Stream);
+  virtual void SaveToFilePCX(const String& FileName);
+  virtual void SaveToStreamPCX(TStream* Stream);
+  // TIFF: the Integer loaders return the page count (-1 when aborted).
+  virtual int32_t LoadFromFileTIFF(const String& FileName);
+  virtual int32_t LoadFromStreamTIFF(TStream* Stream);
+  virtual void SaveToFileTIFF(const String& FileName);
+  virtual void SaveToStreamTIFF(TStream* Stream);
+  virtual int32_t InsertToFileTIFF(const String& FileName);
+  virtual int32_t InsertToStreamTIFF(TStream* Stream);
+  virtual bool LoadFromFileTGA(const String& FileName);
+  virtual bool LoadFromStreamTGA(TStream* Stream);
+  virtual void SaveToFileTGA(const String& FileName);
+  virtual void SaveToStreamTGA(TStream* Stream);
+  virtual bool LoadFromFileBMP(const String& FileName);
+  virtual bool LoadFromStreamBMP(TStream* Stream);
+  virtual void SaveToFileBMP(const String& FileName);
+  virtual void SaveToStreamBMP(TStream* Stream);
+  // JPEG: the stream loader always looks for a "JFIF" stream header record.
+  virtual bool LoadFromFileJpeg(const String& FileName);
+  virtual bool LoadFromStreamJpeg(TStream* Stream);
+  virtual void SaveToFileJpeg(const String& FileName);
+  virtual void SaveToStreamJpeg(TStream* Stream);
+  virtual bool LoadFromFilePNG(const String& FileName);
+  virtual bool LoadFromStreamPNG(TStream* Stream);
+  virtual void SaveToFilePNG(const String& FileName);
+  virtual void SaveToStreamPNG(TStream* Stream);
+  virtual bool LoadFromFileDICOM(const String& FileName);
+  virtual bool LoadFromStreamDICOM(TStream* Stream);
+  virtual void SaveToFileDICOM(const String& FileName);
+  virtual void SaveToStreamDICOM(TStream* Stream);
+  virtual bool LoadFromFileCUR(const String& FileName);
+  virtual bool LoadFromStreamCUR(TStream* Stream);
+
+  // Formats of the same shape whose details come later (icons, PXM, JPEG
+  // 2000, WBMP, camera raw, raw bitmaps, PSD, WebP, system decoder).
+  virtual bool LoadFromFileICO(const String& FileName);
+  virtual bool LoadFromStreamICO(TStream* Stream);
+  virtual void SaveToFileICO(const String& FileName);
+  virtual void SaveToStreamICO(TStream* Stream);
+  virtual bool LoadFromFilePXM(const String& FileName);
+  virtual bool LoadFromStreamPXM(TStream* Stream);
+  virtual void SaveToFilePXM(const String& FileName);
+  virtual void SaveToStreamPXM(TStream* Stream);
+  virtual bool LoadFromFileJP2(const String& FileName);
+  virtual bool LoadFromStreamJP2(TStream* Stream);
+  virtual void SaveToFileJP2(const String& FileName);
+  virtual void SaveToStreamJP2(TStream* Stream);
+  virtual bool LoadFromFileJ2K(const String& FileName);
+  virtual bool LoadFromStreamJ2K(TStream* Stream);
+  virtual void SaveToFileJ2K(const String& FileName);
+  virtual void SaveToStreamJ2K(TStream* Stream);
+  virtual bool LoadFromFileWBMP(const String& FileName);
+  virtual bool LoadFromStreamWBMP(TStream* Stream);
+  virtual void SaveToFileWBMP(const String& FileName);
+  virtual void SaveToStreamWBMP(TStream* Stream);
+  virtual bool LoadFromFileRAW(const String& FileName);
+  virtual bool LoadFromStreamRAW(TStream* Stream);
+  virtual bool LoadFromFileBMPRAW(const String& FileName);
+  virtual bool LoadFromStreamBMPRAW(TStream* Stream);
+  virtual void SaveToFileBMPRAW(const String& FileName);
+  virtual void SaveToStreamBMPRAW(TStream* Stream);
+  virtual bool LoadFromFilePSD(const String& FileName);
+  virtual bool LoadFromStreamPSD(TStream* Stream);
+  virtual void SaveToFilePSD(const String& FileName);
+  virtual void SaveToStreamPSD(TStream* Stream);
+  virtual bool LoadFromFileWebP(const String& FileName);
+  virtual bool LoadFromStreamWebP(TStream* Stream);
+  virtual void SaveToFileWebP(const String& FileName);
+  virtual void SaveToStreamWebP(TStream* Stream);
+  virtual bool LoadFromFileWIC(const String& FileName, TIOFileType FileType);
+  virtual bool LoadFromStreamWIC(TStream* Stream, TIOFileType FileType);
+  virtual void SaveToFileWIC(const String& FileName, TIOFileType FileType);
+  virtual void SaveToStreamWIC(TStream* Stream, TIOFileType FileType);
+
+  // Documents, layers, drawings and archives (later work; stand-ins).
+  virtual void SaveToFilePS(const String& FileName);
+  virtual void SaveToStreamPS(TStream* Stream);
+  virtual bool LoadFromFilePDF(const String& FileName, int32_t LoadWidth, int32_t LoadHeight,
+                               const AnsiString& Password);
+  virtual bool LoadFromStreamPDF(TStream* Stream, int32_t LoadWidth, int32_t LoadHeight,
+                                 const AnsiString& Password);
+  virtual void SaveToFilePDF(const String& FileName);
+  virtual void SaveToStreamPDF(TStream* Stream);
+  virtual bool LoadFromFileIEN(const String& FileName, bool Append);
+  virtual bool LoadFromStreamIEN(TStream* Stream, bool Append);
+  virtual void SaveToFileIEN(const String& FileName, bool SelectedOnly);
+  virtual void SaveToStreamIEN(TStream* Stream, bool SelectedOnly);
+  virtual bool ImportFromFileSVG(const String& FileName, int32_t Width, int32_t Height, bool MaintainAR);
+  virtual bool ImportFromStreamSVG(TStream* Stream, int32_t Width, int32_t Height, bool MaintainAR);
+  virtual void SaveToFileSVG(const String& FileName);
+  virtual void SaveToStreamSVG(TStream* Stream);
+  virtual bool ImportMetafile(const String& FileName, int32_t Width, int32_t Height, bool WithAlpha,
+                              TColor BackgroundFill, bool MaintainAR);
+  virtual bool ImportMetafile(TStream* Stream, int32_t Width, int32_t Height, bool WithAlpha,
+                              TColor BackgroundFill, bool MaintainAR);
+  virtual bool LoadFromFileZIP(const String& FileName, int32_t FileIndex, const AnsiString& Password);
+  virtual bool LoadFromStreamZIP(TStream* Stream, int32_t FileIndex, const AnsiString& Password);
+
+  // Text forms of an image (later work; stand-ins).
+  virtual void SaveToText(const String& FileName, TIOFileType ImageFormat, TIETextFormat TextFormat);
+  virtual void SaveToText(TStream* Stream, TIOFileType ImageFormat, TIETextFormat TextFormat);
+  virtual bool LoadFromText(const String& FileName, TIETextFormat TextFormat);
+  virtual bool LoadFromText(TStream* Stream, TIETextFormat TextFormat);
+
+  // ---- Acquisition, dialogs and printing (later work; stand-ins) ----
+
+  // Acquires one image from the selected source into the bound bitmap.
+  virtual bool Acquire(bool bResetParams = true);
+  // The platform's source selection among Apis.
+  bool SelectAcquireSource(TIEAcquireApis Apis, int32_t DeviceGlyphHue = 0);
+  // The open dialog: the chosen file name ("|"-joined with MultiSelect),
+  // empty when cancelled.
+  String ExecuteOpenDialog(const String& InitialDir, const String& InitialFileName, bool AlwaysAnimate,
+                           int32_t FilterIndex, const String& ExtendedFilters, bool MultiSelect, const String& Title,
+                           const String& Filter, TIOFileType DefaultFileType, TIOFileType LimitToFileType,
+                           TIEShowFormats ShowFormats);
+  // The print preview and print dialog for the bound image.
+  bool DoPrintPreviewDialog(TIEDialogType DialogType, const String& TaskName, bool PrintAnnotations,
+                            const String& Caption, bool PrintLayers);
+
+  // ---- JPEG save markers (io_jpeg_markers.cpp) ----
+
+  // Writes DpiX and DpiY into the Photoshop resolution resource of the first
+  // APP13 marker of the record in use, when it has one.
+  void UpdateAPP13Resolution();
+
+ private:
+  friend class TIEIOThread;
+
+  void UnbindView();
+  void BindOwnBitmap();
+  // Parks a background operation while suspension is asked for, and turns an
+  // abort request for it into Aborting (on its own thread); true when the
+  // operation was asked to stop.
+  bool AsyncCheckpoint();
+  // Removes the background thread T from the list (at the end of its work).
+  void AsyncThreadDone(TIEIOThread* T);
+  bool ViewHasParent() const;
+
+  std::unique_ptr<TIOParams> fParams;
+  TBitmap* fBitmap = nullptr;                 // not owned
+  TIEBitmap* fIEBitmap = nullptr;             // owned when fIEBitmapCreated
+  std::unique_ptr<TIEBitmap> fOwnIEBitmap;    // the owned one, when any
+  bool fIEBitmapCreated = true;
+  TIEIOView* fVazuzAdView = nullptr;          // not owned
+  TColor fBackground = 0;
+  TIOPreviewsParams fPreviewsParams = 0;
+  bool fSimplifiedParamsDialogs = true;
+  bool fChangeBackground = false;
+  bool fStreamHeaders = false;
+  bool fAutoAdjustDPI = false;
+  bool fFilteredAdjustDPI = false;
+  bool fWicFastLoading = false;
+  TIEDitherMethod fDefaultDitherMethod = ieThreshold;
+  bool fSeeking = false;
+  bool fAborting = false;
+  String fLastError;
+  TIEProgressEvent fOnIntProgress;
+  TIETask fProgressTask = ietUnknown;
+
+  // Background threads: the list and its lock; fAsyncThreadsChanged is
+  // signalled whenever the list or a thread's parked state changes.
+  std::atomic<bool> fAsyncMode{false};
+  std::vector<TIEIOThread*> fAsyncThreads;
+  mutable std::mutex fAsyncThreadsCS;
+  std::condition_variable fAsyncThreadsChanged;
+  // Threads whose work has ended, joined by the next WaitThreads, the next
+  // start of a thread or the destructor.
+  std::vector<std::thread> fDoneThreads;
+  // Held by a background operation for its whole run, so that those of one
+  // component run one after another.
+  std::recursive_mutex fWorkLock;
+};
+
+// ---- Free functions of the front end ----
+
+// The save-side file type of a name's extension (io_save_dispatch.cpp).
+TIOFileType IEFileNameToFileType(const String& FileName, bool AllowAVI, bool UseRegistry);
+
+// Brings the marker list of Params in line with its resolution, IPTC, EXIF,
+// XMP and annotations before a JPEG save (io_jpeg_markers.cpp).
+void IEPrepareJpegSaveMarkers(TIOParams& Params);
+
+// Installs the calls the parameter record makes into the I/O component
+// (IESetIOParamsIOHooks); run once by the codecs' start-up.
+void IEInstallIOParamsIOHooks();
+
+// Unit start-up and shut-down hooks; they do nothing.
+void IEIOInitialize();
+void IEIOFinalize();

@@ -1,0 +1,182 @@
+// DICOM JPEG decoding: a plain decode through the codec object, without the
+// main reader's metadata, scaling and engine choice.
+#include "imaging/jpeg/jpeg_dicom.h"
+
+#include "imaging/container/color_rows.h"
+#include "imaging/container/ie_bitmap.h"
+#include "imaging/io/ie_global_settings.h"
+#include "imaging/jpeg/codec_library.h"
+#include "imaging/jpeg/jpeg_adapter.h"
+#include "imaging/jpeg/jpeg_markers.h"
+#include "imaging/metadata/io_params.h"
+#include "platform/rtl/streams.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+void SetAbort(TProgressRec& Progress) {
+  if (Progress.Aborting) *Progress.Aborting = true;
+}
+bool Aborted(const TProgressRec& Progress) { return Progress.Aborting != nullptr && *Progress.Aborting; }
+
+// The frame header's sample precision, or 0 when none is found.
+int32_t FramePrecision(TStream* Stream) {
+  const int64_t start = Stream->Position();
+  uint8_t head[4];
+  int32_t precision = 0;
+  Stream->Seek(2, soCurrent);
+  while (Stream->Read(head, 4) == 4 && head[0] == 0xFF) {
+    const uint8_t code = head[1];
+    const int64_t length = (int64_t(head[2]) << 8) | head[3];
+    if (code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC) {
+      uint8_t p = 0;
+      if (Stream->Read(&p, 1) == 1) precision = p;
+      break;
+    }
+    if (length < 2) break;
+    Stream->Seek(length - 2, soCurrent);
+  }
+  Stream->SetPosition(start);
+  return precision;
+}
+
+int32_t LoadDicomJpeg(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Progress,
+                      bool NativePixelFormat, int32_t Bits) {
+  bool localAbort = false;
+  bool* const callerFlag = Progress.Aborting;
+  if (Progress.Aborting == nullptr) Progress.Aborting = &localAbort;
+  struct TRestore {
+    TProgressRec& P;
+    bool* Flag;
+    ~TRestore() { P.Aborting = Flag; }
+  } restore{Progress, callerFlag};
+
+  IECodecLibraryAvailable(true);
+  if (Stream == nullptr || Bitmap == nullptr || IOParams == nullptr) {
+    SetAbort(Progress);
+    return 0;
+  }
+  IOParams->JPEG_WarningTot = 0;
+  IOParams->JPEG_WarningCode = 0;
+  const int64_t start = FindJPEGStart(Stream);
+  if (start < 0) {
+    SetAbort(Progress);
+    return 0;
+  }
+  Stream->SetPosition(start);
+  // The linked library decodes 8-bit samples only.
+  if (Bits != 8 || FramePrecision(Stream) != 8) {
+    SetAbort(Progress);
+    return 0;
+  }
+
+  int32_t rows = 0;
+  TIELibJPEG codec;
+  codec.Decomp_AllocDecompStruct();
+  codec.CreateErrorManager(Progress.Aborting);
+  codec.Decomp_SetErrorManager();
+  codec.Decomp_CreateDecompress();
+  codec.Decomp_SetupReadStream(Stream, Progress.Aborting);
+  try {
+    codec.Decomp_ReadHeader(true);
+    const uint8_t unit = codec.Decomp_GetDensityUnit();
+    if (unit == 0 || unit == 1) {
+      IOParams->SetDpiX(codec.Decomp_GetXDensity());
+      IOParams->SetDpiY(codec.Decomp_GetYDensity());
+    } else if (unit == 2) {
+      IOParams->SetDpiX(int32_t(std::trunc(codec.Decomp_GetXDensity() * 2.54)));
+      IOParams->SetDpiY(int32_t(std::trunc(codec.Decomp_GetYDensity() * 2.54)));
+    }
+    IOParams->SetImageCount(1);
+    IOParams->BitsPerSample = Bits;
+    const IEJ_COLOR_SPACE space = codec.Decomp_GetJpegColorSpace();
+    IEJ_COLOR_SPACE out = space;
+    switch (space) {
+      case IEJCS_GRAYSCALE: IOParams->JPEG_ColorSpace = ioJPEG_GRAYLEV; IOParams->SamplesPerPixel = 1; break;
+      case IEJCS_RGB: IOParams->JPEG_ColorSpace = ioJPEG_RGB; IOParams->SamplesPerPixel = 3; break;
+      case IEJCS_YCbCr:
+        IOParams->JPEG_ColorSpace = ioJPEG_YCbCr;
+        IOParams->SamplesPerPixel = 3;
+        out = IEJCS_RGB;
+        break;
+      case IEJCS_CMYK: IOParams->JPEG_ColorSpace = ioJPEG_CMYK; IOParams->SamplesPerPixel = 4; break;
+      case IEJCS_YCCK:
+        IOParams->JPEG_ColorSpace = ioJPEG_YCbCrK;
+        IOParams->SamplesPerPixel = 4;
+        out = IEJCS_CMYK;
+        break;
+      default: throw EIEException("Unsupported JPEG colour space");
+    }
+    codec.Decomp_SetOutColorSpace(out);
+    codec.Decomp_SetDCTMethod(IOParams->JPEG_DCTMethod == ioJPEG_IFAST   ? IEJDCT_IFAST
+                              : IOParams->JPEG_DCTMethod == ioJPEG_FLOAT ? IEJDCT_FLOAT
+                                                                         : IEJDCT_ISLOW);
+    IOParams->FreeColorMap();
+    IOParams->JPEG_Progressive = codec.Decomp_GetProgressiveMode();
+    IOParams->OriginalWidth = int32_t(codec.Decomp_GetImageWidth());
+    IOParams->OriginalHeight = int32_t(codec.Decomp_GetImageHeight());
+    codec.Decomp_StartDecompress();
+    const int32_t w = codec.Decomp_GetOutputWidth(), h = codec.Decomp_GetOutputHeight();
+    IOParams->SetWidth(w);
+    IOParams->SetHeight(h);
+    TIEPixelFormat format = ie24RGB;
+    if (NativePixelFormat && out == IEJCS_GRAYSCALE) format = ie8g;
+    if (NativePixelFormat && space == IEJCS_CMYK) format = ieCMYK;
+    if (!Bitmap->Allocate(w, h, format, -1.0, 255)) throw EIEException("Out of memory");
+    std::vector<uint8_t> buffer(size_t(w) * 8);
+    Progress.per1 = h > 0 ? 100.0 / h : 0;
+    Progress.val = 0;
+    int32_t last = -1;
+    const TIEConvertColorFunction convert =
+        IEGetGlobalSettings()->ConvertColorFunction() ? IEGetGlobalSettings()->ConvertColorFunction() : &IEConvertColorRow;
+    while (codec.Decomp_GetOutputScanline() < h) {
+      auto* row = static_cast<uint8_t*>(Bitmap->Scanline(codec.Decomp_GetOutputScanline()));
+      if (row == nullptr) break;
+      uint8_t* buf = buffer.data();
+      uint32_t got = 0;
+      if (out == IEJCS_GRAYSCALE && format != ie8g) {
+        got = codec.Decomp_ReadScanlines(&buf, 1);
+        for (int32_t x = 0; x < w; x++) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = buf[x];
+      } else if (out == IEJCS_CMYK && format == ie24RGB) {
+        got = codec.Decomp_ReadScanlines(&buf, 1);
+        if (Aborted(Progress)) break;
+        convert(buf, iecmsCMYK, row, iecmsBGR, w, IOParams);
+      } else {
+        // Grey into ie8g, CMYK into ieCMYK, and colour rows, which the
+        // library delivers blue first.
+        got = codec.Decomp_ReadScanlines(&row, 1);
+      }
+      if (got == 0 || Aborted(Progress)) break;
+      rows += int32_t(got);
+      Progress.val += int32_t(got);
+      if (!ProgressReportChanged(Progress, int32_t(std::trunc(Progress.per1 * Progress.val)), last)) break;
+    }
+    if (rows < h) SetAbort(Progress);
+    if (!Aborted(Progress)) codec.Decomp_FinishDecompress();
+  } catch (const EIEException&) {
+    SetAbort(Progress);
+  }
+  if (codec.GetNumWarnings() != 0) {
+    IOParams->JPEG_WarningTot = codec.GetNumWarnings();
+    IOParams->JPEG_WarningCode = codec.GetErrMsgCode();
+  }
+  codec.Decomp_DestroyDecompress();
+  codec.FreeErrorManager();
+  codec.Decomp_FreeDecompStruct();
+  return rows;
+}
+
+}  // namespace
+
+int32_t LoadJPEG12Stream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Progress,
+                         bool NativePixelFormat) {
+  return LoadDicomJpeg(Stream, Bitmap, IOParams, Progress, NativePixelFormat, 12);
+}
+
+int32_t LoadJPEG8Stream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Progress,
+                        bool NativePixelFormat) {
+  return LoadDicomJpeg(Stream, Bitmap, IOParams, Progress, NativePixelFormat, 8);
+}

@@ -1,0 +1,500 @@
+// JPEG marker tools: the start search, the length measure, ICC profiles over
+// APP2 chunks and the lossless IPTC and EXIF injections. Everything here
+// walks the byte stream; nothing is decoded.
+#include "imaging/jpeg/jpeg_markers.h"
+
+#include "imaging/container/exif_block.h"
+#include "imaging/metadata/icc_profile.h"
+#include "imaging/metadata/io_params.h"
+#include "imaging/metadata/iptc_record_list.h"
+#include "imaging/metadata/jpeg_marker_list.h"
+#include "imaging/pixel/ie_types.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/safe_save.h"
+#include "platform/rtl/streams.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int64_t kBufferSize = 65536;
+
+// Forward reader over a stream through a buffer; positions are absolute
+// stream positions. Reads past the end deliver nothing.
+class TByteReader {
+ public:
+  TByteReader(TStream* Stream, int64_t BufferSize = kBufferSize)
+      : fStream(Stream), fBuffer(size_t(BufferSize)), fStreamPos(Stream->Position()) {}
+
+  int64_t Position() const { return fStreamPos - int64_t(fLen - fIdx); }
+
+  bool ReadByte(uint8_t& B) {
+    if (fIdx >= fLen && !Fill()) return false;
+    B = fBuffer[fIdx++];
+    return true;
+  }
+
+  // Up to Count bytes; returns how many.
+  int64_t Read(void* Dest, int64_t Count) {
+    auto* d = static_cast<uint8_t*>(Dest);
+    int64_t done = 0;
+    while (done < Count) {
+      if (fIdx >= fLen && !Fill()) break;
+      const int64_t n = std::min<int64_t>(Count - done, int64_t(fLen - fIdx));
+      std::memcpy(d + done, fBuffer.data() + fIdx, size_t(n));
+      fIdx += size_t(n);
+      done += n;
+    }
+    return done;
+  }
+
+  // The next two bytes without consuming them; false when fewer are left.
+  bool Peek2(uint8_t Out[2]) {
+    if (fLen - fIdx < 2) {
+      // Move the rest to the front and top the buffer up.
+      const size_t rest = fLen - fIdx;
+      std::memmove(fBuffer.data(), fBuffer.data() + fIdx, rest);
+      fIdx = 0;
+      fLen = rest;
+      const int64_t got = fStream->Read(fBuffer.data() + fLen, int64_t(fBuffer.size() - fLen));
+      if (got > 0) {
+        fLen += size_t(got);
+        fStreamPos += got;
+      }
+      if (fLen < 2) return false;
+    }
+    Out[0] = fBuffer[fIdx];
+    Out[1] = fBuffer[fIdx + 1];
+    return true;
+  }
+
+  // Moves Count bytes forward (not beyond what the stream holds).
+  void Skip(int64_t Count) {
+    if (Count <= 0) return;
+    const int64_t inBuffer = int64_t(fLen - fIdx);
+    if (Count <= inBuffer) {
+      fIdx += size_t(Count);
+      return;
+    }
+    Count -= inBuffer;
+    fIdx = fLen = 0;
+    const int64_t size = fStream->Size();
+    const int64_t target = std::min(fStreamPos + Count, std::max(size, fStreamPos));
+    fStreamPos = fStream->Seek(target, soBeginning);
+  }
+
+  // Big-endian 16-bit value; false at the end of the data.
+  bool ReadWord(uint16_t& W) {
+    uint8_t a = 0, b = 0;
+    if (!ReadByte(a) || !ReadByte(b)) return false;
+    W = uint16_t((a << 8) | b);
+    return true;
+  }
+
+  template <class Writer>
+  int64_t CopyTo(Writer& Out, int64_t Count) {
+    int64_t done = 0;
+    while (done < Count) {
+      if (fIdx >= fLen && !Fill()) break;
+      const int64_t n = std::min<int64_t>(Count - done, int64_t(fLen - fIdx));
+      Out.Write(fBuffer.data() + fIdx, n);
+      fIdx += size_t(n);
+      done += n;
+    }
+    return done;
+  }
+
+  template <class Writer>
+  void CopyRestTo(Writer& Out) {
+    for (;;) {
+      if (fIdx >= fLen && !Fill()) break;
+      Out.Write(fBuffer.data() + fIdx, int64_t(fLen - fIdx));
+      fIdx = fLen;
+    }
+  }
+
+ private:
+  bool Fill() {
+    const int64_t got = fStream->Read(fBuffer.data(), int64_t(fBuffer.size()));
+    fIdx = 0;
+    fLen = got > 0 ? size_t(got) : 0;
+    if (got > 0) fStreamPos += got;
+    return fLen > 0;
+  }
+
+  TStream* fStream;
+  std::vector<uint8_t> fBuffer;
+  size_t fIdx = 0, fLen = 0;
+  int64_t fStreamPos;  // stream position after the buffered bytes
+};
+
+// Buffered writer; a short write raises EWriteError.
+class TByteWriter {
+ public:
+  explicit TByteWriter(TStream* Stream) : fStream(Stream) { fBuffer.reserve(size_t(kBufferSize)); }
+
+  void Write(const void* Data, int64_t Count) {
+    if (Count <= 0) return;
+    const auto* p = static_cast<const uint8_t*>(Data);
+    if (int64_t(fBuffer.size()) + Count > kBufferSize) Flush();
+    if (Count >= kBufferSize) {
+      fStream->WriteBuffer(p, Count);
+      return;
+    }
+    fBuffer.insert(fBuffer.end(), p, p + Count);
+  }
+  void WriteByte(uint8_t B) { Write(&B, 1); }
+  void WriteMarker(uint8_t Code) {
+    const uint8_t m[2] = {0xFF, Code};
+    Write(m, 2);
+  }
+  void WriteWord(uint16_t W) {
+    const uint8_t b[2] = {uint8_t(W >> 8), uint8_t(W & 0xFF)};
+    Write(b, 2);
+  }
+  void Flush() {
+    if (!fBuffer.empty()) fStream->WriteBuffer(fBuffer.data(), int64_t(fBuffer.size()));
+    fBuffer.clear();
+  }
+
+ private:
+  TStream* fStream;
+  std::vector<uint8_t> fBuffer;
+};
+
+// Restores a stream position when the scope ends, whatever happened.
+class TPositionGuard {
+ public:
+  explicit TPositionGuard(TStream* Stream) : fStream(Stream), fPos(Stream->Position()) {}
+  ~TPositionGuard() {
+    try {
+      fStream->SetPosition(fPos);
+    } catch (const std::exception&) {
+      // The stream failed already; the original error is the one to report.
+    }
+  }
+  int64_t Start() const { return fPos; }
+
+ private:
+  TStream* fStream;
+  int64_t fPos;
+};
+
+bool IsStandAlone(uint8_t Code) { return Code == 0x00 || Code == 0x01 || (Code >= 0xD0 && Code <= 0xD8); }
+bool IsInvalid(uint8_t Code) { return (Code >= 0x02 && Code <= 0xBF) || Code == 0xFF; }
+
+const uint8_t kICCHeader[12] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
+
+// Progress of the injections: percentage of the input consumed.
+struct TInjectProgress {
+  TProgressRec& Progress;
+  double Step;
+  int64_t Origin;
+  int32_t Last = -1;
+
+  // False once the operation is to stop.
+  bool Report(int64_t Position) {
+    const int32_t per = int32_t(std::trunc(Step * double(Position - Origin)));
+    return ProgressReportChanged(Progress, per, Last);
+  }
+};
+
+double ProgressStep(TStream* Stream, int64_t Start) {
+  const int64_t left = Stream->Size() - Start;
+  return left > 0 ? 100.0 / double(left) : 100.0;
+}
+
+// Copies one segment whose code was read: FF, code, length, data.
+void CopySegment(TByteReader& In, TByteWriter& Out, uint8_t Code) {
+  uint16_t len = 0;
+  Out.WriteMarker(Code);
+  if (!In.ReadWord(len)) return;
+  Out.WriteWord(len);
+  if (len >= 3) In.CopyTo(Out, int64_t(len) - 2);
+}
+
+void SkipSegment(TByteReader& In) {
+  uint16_t len = 0;
+  if (In.ReadWord(len) && len > 2) In.Skip(int64_t(len) - 2);
+}
+
+// Writes one APP segment; false when the payload does not fit one.
+bool WriteAppSegment(TByteWriter& Out, uint8_t Code, const uint8_t* Data, int64_t Length) {
+  if (Length < 1) return true;
+  if (Length > kIEJpegMaxSegmentPayload) return false;
+  Out.WriteMarker(Code);
+  Out.WriteWord(uint16_t(Length + 2));
+  Out.Write(Data, Length);
+  return true;
+}
+
+}  // namespace
+
+// ---- Start and length ----
+
+int64_t FindJPEGStart(TStream* Stream, bool Search) {
+  if (Stream == nullptr) return -1;
+  TPositionGuard guard(Stream);
+  const int64_t positions = Search ? kIEJpegStartSearch : 1;
+  std::vector<uint8_t> head(size_t(positions + 2));
+  const int64_t got = Stream->Read(head.data(), int64_t(head.size()));
+  for (int64_t i = 0; i + 2 < got && i < positions; i++)
+    if (head[size_t(i)] == 0xFF && head[size_t(i + 1)] == 0xD8 && head[size_t(i + 2)] == 0xFF)
+      return guard.Start() + i;
+  return -1;
+}
+
+int64_t JPEGStreamLength(TStream* Stream) {
+  if (Stream == nullptr) return 0;
+  TPositionGuard guard(Stream);
+  TByteReader in(Stream);
+  uint8_t b = 0;
+  while (in.ReadByte(b)) {
+    if (b != 0xFF) continue;
+    uint8_t code = 0xFF;
+    // Runs of FF are fill bytes in front of the marker code.
+    while (code == 0xFF)
+      if (!in.ReadByte(code)) return in.Position() - guard.Start();
+    if ((code >= 0xC0 && code <= 0xCF) || (code >= 0xDA && code <= 0xFE)) {
+      SkipSegment(in);
+    } else if (code == 0xD9) {
+      break;
+    }
+  }
+  return in.Position() - guard.Start();
+}
+
+// ---- ICC profile ----
+
+void ReadJPEGICCProfile(TStream* Stream, TIOParams* IOParams) {
+  if (Stream == nullptr || IOParams == nullptr) return;
+  TPositionGuard guard(Stream);
+  TByteReader in(Stream);
+  std::vector<std::vector<uint8_t>> chunks;  // by sequence number - 1
+  int64_t total = 0;
+  uint8_t found = 0;
+  bool scanning = true;
+  uint8_t b = 0;
+  while (scanning && in.ReadByte(b)) {
+    if (b != 0xFF) continue;
+    uint8_t code = 0xFF;
+    while (code == 0xFF && in.ReadByte(code)) {
+    }
+    if (code == 0xFF) break;
+    if (code <= 0xBF || (code >= 0xD0 && code <= 0xD8)) continue;
+    if (code == 0xC4 || code == 0xC8 || code == 0xCC || (code >= 0xDA && code <= 0xE1) || code >= 0xE3) {
+      SkipSegment(in);
+      continue;
+    }
+    if (code != 0xE2) break;  // frame header or end of image
+    uint16_t len = 0;
+    if (!in.ReadWord(len)) break;
+    if (len < 2) continue;
+    std::vector<uint8_t> data(size_t(len - 2));
+    if (in.Read(data.data(), int64_t(data.size())) != int64_t(data.size())) break;
+    if (data.size() < size_t(kIEJpegICCChunkHeader) || std::memcmp(data.data(), kICCHeader, 12) != 0) continue;
+    const uint8_t index = uint8_t(data[12] - 1u);  // sequence 0 lands at 255
+    const uint8_t count = data[13];
+    if (chunks.size() < size_t(index) + 1) chunks.resize(size_t(index) + 1);
+    chunks[index] = std::move(data);
+    total += int64_t(len) - 16;
+    found = uint8_t(found + 1u);
+    if (found == count) scanning = false;
+  }
+  if (total <= 0) return;
+  // A repeated sequence number replaces the earlier chunk while the total
+  // counts both: the joined block then ends in zero bytes.
+  std::vector<uint8_t> profile(size_t(total), 0);
+  size_t at = 0;
+  for (const auto& c : chunks) {
+    if (c.size() <= size_t(kIEJpegICCChunkHeader)) continue;
+    const size_t n = c.size() - size_t(kIEJpegICCChunkHeader);
+    std::memcpy(profile.data() + at, c.data() + kIEJpegICCChunkHeader, n);
+    at += n;
+  }
+  IOParams->InputICCProfile()->LoadFromBuffer(profile.data(), int32_t(profile.size()));
+}
+
+bool BuildJPEGICCMarkers(TIOParams* IOParams) {
+  if (IOParams == nullptr) return false;
+  TIEMarkerList* list = IOParams->JPEG_MarkerList();
+  list->DeleteMarkerInstances(0xE2);
+  TIEICC* icc = IOParams->InputICCProfile();
+  const int64_t length = icc->RawLength();
+  if (length <= 0) return true;
+  const int64_t n = (length + kIEJpegICCChunkData - 1) / kIEJpegICCChunkData;
+  // The chunk count is one byte: a longer profile cannot be stored in JPEG.
+  if (n > 255) return false;
+  std::vector<uint8_t> chunk(size_t(kIEJpegICCChunkData + kIEJpegICCChunkHeader));
+  for (int64_t i = 1; i <= n; i++) {
+    const int64_t from = (i - 1) * kIEJpegICCChunkData;
+    const int64_t bytes = std::min<int64_t>(kIEJpegICCChunkData, length - from);
+    std::memcpy(chunk.data(), kICCHeader, 12);
+    chunk[12] = uint8_t(i);
+    chunk[13] = uint8_t(n);
+    std::memcpy(chunk.data() + kIEJpegICCChunkHeader, icc->Raw() + from, size_t(bytes));
+    list->AddMarker(0xE2, chunk.data(), uint16_t(bytes + kIEJpegICCChunkHeader));
+  }
+  return true;
+}
+
+// ---- Injections ----
+
+bool InjectJPEGIPTCStream(TStream* InStream, TStream* OutStream, TIEIPTCInfoList* IPTC, TProgressRec& Progress) {
+  if (InStream == nullptr || OutStream == nullptr || IPTC == nullptr) return false;
+  const int64_t start = InStream->Position();
+  TInjectProgress progress{Progress, ProgressStep(InStream, start), start};
+  TByteReader in(InStream);
+  TByteWriter out(OutStream);
+  bool placed = false, invalid = false, fits = true, stopped = false;
+
+  auto place = [&] {
+    if (placed) return;
+    placed = true;
+    std::vector<uint8_t> block;
+    int32_t length = 0;
+    IPTC->SaveToStandardBuffer(block, length, true);
+    if (length > 0 && !WriteAppSegment(out, 0xED, block.data(), length)) fits = false;
+  };
+
+  uint8_t b = 0;
+  while (!stopped && in.ReadByte(b)) {
+    if (b != 0xFF) {
+      out.WriteByte(b);
+      continue;
+    }
+    uint8_t code = 0;
+    if (!in.ReadByte(code)) {
+      out.WriteByte(b);
+      break;
+    }
+    if (IsStandAlone(code)) {
+      out.WriteMarker(code);
+    } else if (IsInvalid(code)) {
+      invalid = true;
+      break;
+    } else if (code == 0xD9) {
+      out.WriteMarker(code);
+      in.CopyRestTo(out);
+      break;
+    } else if (code >= 0xE0 && code <= 0xEC) {
+      CopySegment(in, out, code);
+      uint8_t next[2];
+      if (!(in.Peek2(next) && next[0] == 0xFF && next[1] >= 0xE0 && next[1] <= 0xED)) place();
+    } else if (code == 0xED) {
+      SkipSegment(in);
+      place();
+    } else if (code == 0xDB) {
+      place();
+      CopySegment(in, out, code);
+    } else {
+      CopySegment(in, out, code);
+    }
+    if (!progress.Report(in.Position())) stopped = true;
+  }
+  out.Flush();
+  return placed && !invalid && fits && !stopped;
+}
+
+bool InjectJPEGEXIFStream(TStream* InStream, TStream* OutStream, TIOParams* IOParams, TProgressRec& Progress) {
+  if (InStream == nullptr || OutStream == nullptr || IOParams == nullptr) return false;
+  const int64_t start = InStream->Position();
+  TInjectProgress progress{Progress, ProgressStep(InStream, start), start};
+  TByteReader in(InStream);
+  TByteWriter out(OutStream);
+  bool placed = false, invalid = false, fits = true, stopped = false;
+
+  auto place = [&] {
+    if (placed) return;
+    placed = true;
+    if (!IOParams->EXIF_HasEXIFData) return;
+    std::vector<uint8_t> block;
+    IEWriteExifBlock(IOParams, block, true);
+    if (!WriteAppSegment(out, 0xE1, block.data(), int64_t(block.size()))) fits = false;
+  };
+
+  uint8_t b = 0;
+  while (!stopped && in.ReadByte(b)) {
+    if (b != 0xFF) {
+      out.WriteByte(b);
+      continue;
+    }
+    uint8_t code = 0;
+    if (!in.ReadByte(code)) {
+      out.WriteByte(b);
+      break;
+    }
+    if (IsStandAlone(code)) {
+      out.WriteMarker(code);
+    } else if (IsInvalid(code)) {
+      invalid = true;
+      break;
+    } else if (code == 0xD9) {
+      out.WriteMarker(code);
+      in.CopyRestTo(out);
+      break;
+    } else if (code == 0xE0) {
+      CopySegment(in, out, code);
+      place();
+    } else if (code == 0xE1) {
+      uint16_t len = 0;
+      if (!in.ReadWord(len)) {
+        out.WriteMarker(code);
+        break;
+      }
+      uint8_t head[4] = {0, 0, 0, 0};
+      const int64_t want = len >= 2 ? std::min<int64_t>(4, int64_t(len) - 2) : 0;
+      const int64_t got = in.Read(head, want);
+      if (got == 4 && std::memcmp(head, "Exif", 4) == 0) {
+        in.Skip(int64_t(len) - 2 - got);
+      } else {
+        out.WriteMarker(code);
+        out.WriteWord(len);
+        out.Write(head, got);
+        if (len >= 3) in.CopyTo(out, int64_t(len) - 2 - got);
+      }
+      place();
+    } else {
+      CopySegment(in, out, code);
+    }
+    if (!progress.Report(in.Position())) stopped = true;
+  }
+  out.Flush();
+  return placed && !invalid && fits && !stopped;
+}
+
+// ---- File forms ----
+
+namespace {
+
+template <class Inject>
+bool InjectFile(const String& InFile, const String& OutFile, TProgressRec& Progress, Inject inject) {
+  bool ok = false;
+  try {
+    const String target = OutFile.isEmpty() ? InFile : OutFile;
+    TFileStream in(InFile, fmOpenRead | fmShareDenyWrite);
+    TSafeSaveStream out(target);
+    ok = inject(&in, &out);
+    if (ok) ok = out.Commit();
+    else out.Discard();
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  if (!ok && Progress.Aborting) *Progress.Aborting = true;
+  return ok;
+}
+
+}  // namespace
+
+bool InjectJPEGIPTCFile(const String& InFile, const String& OutFile, TIEIPTCInfoList* IPTC, TProgressRec& Progress) {
+  return InjectFile(InFile, OutFile, Progress,
+                    [&](TStream* in, TStream* out) { return InjectJPEGIPTCStream(in, out, IPTC, Progress); });
+}
+
+bool InjectJPEGEXIFFile(const String& InFile, const String& OutFile, TIOParams* IOParams, TProgressRec& Progress) {
+  return InjectFile(InFile, OutFile, Progress,
+                    [&](TStream* in, TStream* out) { return InjectJPEGEXIFStream(in, out, IOParams, Progress); });
+}

@@ -1,0 +1,66 @@
+// JPEG reader: one JPEG image from a stream into a TIEBitmap, with the JPEG,
+// DPI and metadata fields of its TIOParams (markers kept for re-saving, IPTC,
+// EXIF, XMP, annotations, ICC profile, resolution, orientation).
+//
+// Failures set the abort flag of the progress record (no JPEG start within
+// the 150 positions searched, library errors during header, start, rows or
+// finish, an image larger than its data could hold, a read that ended
+// early); the caller judges success by that flag. The parameters already
+// filled stay; the container keeps the rows decoded so far. When the header
+// itself is damaged, the metadata of the markers read before the damage is
+// still parsed.
+#pragma once
+
+#include "imaging/jpeg/jpeg_adapter.h"
+#include "imaging/pixel/progress.h"
+
+#include <cstdint>
+#include <memory>
+
+class TStream;
+class TIEBitmap;
+class TIOParams;
+
+// Reads the JPEG at Stream's position (or up to 149 bytes after it) into
+// Bitmap and IOParams. Returns the number of rows decoded (0 for parameter
+// reads, the EXIF-thumbnail shortcut and a failure before decoding).
+//   TableStream:  a separate abbreviated stream holding only tables (TIFF
+//                 JPEGTables), or null; read only when it differs from Stream
+//                 and ParamsOnly is off.
+//   ParamsOnly:   header and metadata only; Width/Height hold the full size.
+//   Raw:          leave YCbCr unconverted, exchange red and blue of
+//                 RGB-coded data (TIFF photometric RGB).
+//   ReadMetadata: parse IPTC, EXIF, XMP and annotations from the markers
+//                 (also needs IOParams->GetMetaData).
+//   InvertCMYK:   invert CMYK samples before converting them to RGB.
+//   ConsumeProfile: when colour management converted the pixels, drop the
+//                 profile's APP2 markers afterwards.
+//   ReadICCProfile: collect an ICC profile from APP2 chunks first.
+//   MaxRows:      stop after this many rows (not a failure when the image
+//                 has more); negative: the whole image.
+//   NativePixelFormat: keep grey (ie8g) and CMYK (ieCMYK) instead of ie24RGB.
+// The I/O front end passes (nullptr, ParamsOnly, false, true, false, true,
+// true, -1, IOParams->NativePixelFormat).
+int32_t LoadJPEGStream(TStream* Stream, TStream* TableStream, TIEBitmap* Bitmap, TIOParams* IOParams,
+                       TProgressRec& Progress, bool ParamsOnly, bool Raw, bool ReadMetadata, bool InvertCMYK,
+                       bool ConsumeProfile, bool ReadICCProfile, int32_t MaxRows, bool NativePixelFormat);
+
+// LoadJPEGStream with a codec object the caller may keep between calls (the
+// TIFF reader, so that JPEGTables are parsed once per image). A Codec set on
+// entry is used as it is (its tables stay loaded; TableStream is then not
+// read); with KeepCodec the codec object is handed back in Codec, otherwise
+// it is freed and Codec becomes null.
+int32_t LoadJPEGStreamEx(TStream* Stream, TStream* TableStream, TIEBitmap* Bitmap, TIOParams* IOParams,
+                         TProgressRec& Progress, bool ParamsOnly, bool Raw, bool ReadMetadata, bool InvertCMYK,
+                         bool ConsumeProfile, bool ReadICCProfile, int32_t MaxRows, bool NativePixelFormat,
+                         std::unique_ptr<TIEGenericJPEG>& Codec, bool KeepCodec);
+
+// The reduction (1, 2, 4 or 8) the automatic scale picks for an image of
+// ImageWidth x ImageHeight shown at LoadToWidth x LoadToHeight: the largest
+// that still covers the requested size; 1 when either request is below 1.
+int32_t IEJpegAutoScale(int32_t ImageWidth, int32_t ImageHeight, int32_t LoadToWidth, int32_t LoadToHeight);
+
+// The format registry's read function for JPEG (file type 3): the I/O front
+// end's settings of LoadJPEGStream.
+void IEReadJpegStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Progress,
+                      bool ParamsOnly);

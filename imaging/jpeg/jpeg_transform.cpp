@@ -1,0 +1,129 @@
+// Lossless JPEG transform through the codec object's coefficient operations.
+#include "imaging/jpeg/jpeg_transform.h"
+
+#include "imaging/io/ie_global_settings.h"
+#include "imaging/io/vazuzad_io.h"
+#include "imaging/jpeg/jpeg_adapter.h"
+#include "imaging/jpeg/jpeg_markers.h"
+#include "imaging/metadata/io_params.h"
+#include "imaging/pixel/ie_types.h"
+#include "platform/rtl/streams.h"
+
+#include <memory>
+
+namespace {
+
+void SetAbort(TProgressRec& Progress) {
+  if (Progress.Aborting) *Progress.Aborting = true;
+}
+bool Aborted(const TProgressRec& Progress) { return Progress.Aborting != nullptr && *Progress.Aborting; }
+
+// The result's EXIF block renewed: the result loaded at thumbnail size, its
+// orientation reset (not for a crop), a new thumbnail, injected into Out.
+bool RenewExif(TStream* Result, TStream* Out, uint8_t Transform) {
+  TVazuzAdIO holder;
+  holder.Params()->OptimizeLoadingParams(160, 160, true);
+  Result->SetPosition(0);
+  holder.LoadFromStream(Result, 0);
+  if (Transform != 1) holder.Params()->SetEXIF_Orientation(1);
+  holder.Params()->UpdateEXIFThumbnail(160, 160, rfTriangle, true);
+  Result->SetPosition(0);
+  return holder.InjectJpegEXIF(Result, Out);
+}
+
+}  // namespace
+
+void IETransformJPEGStream(TStream* InStream, TStream* OutStream, TProgressRec& Progress, uint8_t Transform,
+                           uint8_t GrayScale, uint8_t CopyMarkers, TRect& CropRect, bool UpdateEXIF) {
+  bool localAbort = false;
+  bool* const callerFlag = Progress.Aborting;
+  if (Progress.Aborting == nullptr) Progress.Aborting = &localAbort;
+  struct TRestore {
+    TProgressRec& P;
+    bool* Flag;
+    ~TRestore() { P.Aborting = Flag; }
+  } restore{Progress, callerFlag};
+
+  if (InStream == nullptr || OutStream == nullptr) {
+    SetAbort(Progress);
+    return;
+  }
+  // 1. Start of the data.
+  const int64_t start = FindJPEGStart(InStream);
+  if (start < 0) {
+    SetAbort(Progress);
+    return;
+  }
+  InStream->SetPosition(start);
+  // 2. Only the codec library transforms.
+  TIEGlobalSettings* settings = IEGetGlobalSettings();
+  const TIEImagingEngine engine = settings->ActiveJPEGEngine(false);
+  const bool library = engine == ieenDLL || (engine == ieenWIC && settings->PlugInAvailable({iepiDADar}, false));
+  if (!library) throw EIEException("Native JPEG not available");
+
+  // 3.-5. Both halves on one codec object; with UpdateEXIF the result goes
+  // to memory first.
+  auto codec = std::make_unique<TIELibJPEG>();
+  std::unique_ptr<TMemoryStream> memory;
+  if (UpdateEXIF) memory = std::make_unique<TMemoryStream>();
+  const int32_t width = CropRect.Right - CropRect.Left + 1, height = CropRect.Bottom - CropRect.Top + 1;
+  auto cleanUp = [&] {
+    codec->FreeTransformOption();
+    codec->Decomp_CleanupReadStream();
+    codec->Comp_CleanupWriteStream();
+    codec->Comp_DestroyCompress();
+    codec->Decomp_DestroyDecompress();
+    codec->FreeErrorManager();
+    codec->Decomp_FreeDecompStruct();
+    codec->Comp_FreeCompStruct();
+    codec.reset();
+  };
+  try {
+    codec->Decomp_AllocDecompStruct();
+    codec->Comp_AllocCompStruct();
+    codec->CreateErrorManager(Progress.Aborting);
+    codec->Decomp_SetErrorManager();
+    codec->Comp_SetErrorManager();
+    codec->Decomp_CreateDecompress();
+    codec->Decomp_SetupReadStream(InStream, Progress.Aborting);
+    codec->Comp_CreateCompress();
+    codec->CreateTransformOption(Transform, true, GrayScale != 0, uint32_t(std::max(0, CropRect.Left)),
+                                 uint32_t(std::max(0, CropRect.Top)), uint32_t(std::max(0, width)),
+                                 uint32_t(std::max(0, height)));
+    codec->Comp_SetupWriteStream(UpdateEXIF ? memory.get() : OutStream, Progress.Aborting);
+  } catch (...) {
+    cleanUp();
+    throw;
+  }
+  // 6. The transform, guarded as one block.
+  if (!Aborted(Progress)) {
+    try {
+      codec->JCopyMarkersSetup(CopyMarkers);
+      codec->Decomp_ReadHeader(true);
+      codec->JTransformRequestWorkspace();
+      void* source = codec->ReadCoefficients();
+      codec->CopyCritialParameters();
+      void* dest = codec->JTransformAdjustParameters(source);
+      codec->WriteCoefficients(dest);
+      codec->JCopyMarkersExecute(CopyMarkers);
+      codec->JTransformExecuteTransformation(source);
+      codec->Comp_FinishCompress();
+      codec->Comp_DestroyCompress();
+      codec->Decomp_FinishDecompress();
+      codec->Decomp_DestroyDecompress();
+    } catch (const EIEException&) {
+      SetAbort(Progress);
+    }
+  }
+  // 7.
+  cleanUp();
+  // 8. The EXIF block of the result, when asked.
+  if (UpdateEXIF) {
+    InStream->SetPosition(start);
+    try {
+      if (!RenewExif(memory.get(), OutStream, Transform)) SetAbort(Progress);
+    } catch (const EIEException&) {
+      SetAbort(Progress);
+    }
+  }
+}

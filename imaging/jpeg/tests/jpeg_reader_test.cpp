@@ -1,0 +1,714 @@
+// The JPEG reader against djpeg (same DCT method and scaling), the
+// resolution, marker and scale rules, and hostile files.
+#include "imaging/jpeg/jpeg_reader.h"
+
+#include "imaging/container/ie_bitmap.h"
+#include "imaging/io/ie_global_settings.h"
+#include "imaging/jpeg/tests/jpeg_test_support.h"
+#include "imaging/metadata/icc_profile.h"
+#include "imaging/metadata/io_params.h"
+#include "imaging/metadata/jpeg_marker_list.h"
+#include "platform/rtl/streams.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <jpeglib.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+using namespace jpegtest;
+
+namespace {
+
+bool HaveCodecTools() { return ToolAvailable(QStringLiteral("cjpeg")) && ToolAvailable(QStringLiteral("djpeg")); }
+
+// ---- Pixels equal djpeg's ----
+
+struct TDecodeCase {
+  const char* Name;
+  int32_t Channels;
+  QStringList CJpegArgs;
+  TIOJPEGScale Scale;
+  const char* DjpegScale;  // nullptr: full size
+  TIOJPEGDctMethod Dct;
+  const char* DjpegDct;
+};
+
+class JpegReaderPixels : public ::testing::TestWithParam<TDecodeCase> {};
+
+TEST_P(JpegReaderPixels, EqualDjpeg) {
+  if (!HaveCodecTools()) GTEST_SKIP() << "cjpeg/djpeg missing";
+  const TDecodeCase& c = GetParam();
+  const TPnm source = MakePattern(203, 117, c.Channels, 7);
+  const std::vector<uint8_t> jpeg = CJpeg(source, c.CJpegArgs);
+  ASSERT_FALSE(jpeg.empty());
+  QStringList args{QStringLiteral("-dct"), QLatin1String(c.DjpegDct)};
+  if (c.DjpegScale) args << QStringLiteral("-scale") << QLatin1String(c.DjpegScale);
+  TPnm expected;
+  ASSERT_TRUE(DJpeg(jpeg, expected, args));
+
+  TIEBitmap bitmap;
+  TIOParams params;
+  params.JPEG_Scale = c.Scale;
+  params.JPEG_DCTMethod = c.Dct;
+  params.NativePixelFormat = true;
+  bool aborted = false;
+  const int32_t rows = LoadBytes(jpeg, bitmap, params, aborted);
+  ASSERT_FALSE(aborted);
+  EXPECT_EQ(rows, expected.Height);
+  const TPnm got = BitmapToPnm(bitmap);
+  EXPECT_EQ(MaxDifference(got, expected), 0);
+  EXPECT_EQ(params.OriginalWidth, 203);
+  EXPECT_EQ(params.OriginalHeight, 117);
+  EXPECT_EQ(params.Width(), expected.Width);
+  EXPECT_EQ(params.SamplesPerPixel, c.Channels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JpegReaderPixels,
+    ::testing::Values(
+        TDecodeCase{"rgb420", 3, {}, ioJPEG_FULLSIZE, nullptr, ioJPEG_ISLOW, "int"},
+        TDecodeCase{"rgb444", 3, {"-sample", "1x1"}, ioJPEG_FULLSIZE, nullptr, ioJPEG_ISLOW, "int"},
+        TDecodeCase{"rgb422", 3, {"-sample", "2x1"}, ioJPEG_FULLSIZE, nullptr, ioJPEG_ISLOW, "int"},
+        TDecodeCase{"half", 3, {}, ioJPEG_HALF, "1/2", ioJPEG_ISLOW, "int"},
+        TDecodeCase{"quarter", 3, {}, ioJPEG_QUARTER, "1/4", ioJPEG_ISLOW, "int"},
+        TDecodeCase{"eighth", 3, {}, ioJPEG_EIGHTH, "1/8", ioJPEG_ISLOW, "int"},
+        TDecodeCase{"fast", 3, {}, ioJPEG_FULLSIZE, nullptr, ioJPEG_IFAST, "fast"},
+        TDecodeCase{"float", 3, {}, ioJPEG_FULLSIZE, nullptr, ioJPEG_FLOAT, "float"},
+        TDecodeCase{"progressive", 3, {"-progressive"}, ioJPEG_FULLSIZE, nullptr, ioJPEG_ISLOW, "int"},
+        TDecodeCase{"progressive_half", 3, {"-progressive"}, ioJPEG_HALF, "1/2", ioJPEG_ISLOW, "int"},
+        TDecodeCase{"restart", 3, {"-restart", "1"}, ioJPEG_FULLSIZE, nullptr, ioJPEG_ISLOW, "int"},
+        TDecodeCase{"rgb_coded", 3, {"-rgb"}, ioJPEG_FULLSIZE, nullptr, ioJPEG_ISLOW, "int"},
+        TDecodeCase{"gray", 1, {}, ioJPEG_FULLSIZE, nullptr, ioJPEG_ISLOW, "int"},
+        TDecodeCase{"gray_quarter", 1, {}, ioJPEG_QUARTER, "1/4", ioJPEG_ISLOW, "int"}),
+    [](const ::testing::TestParamInfo<TDecodeCase>& i) { return std::string(i.param.Name); });
+
+TEST(JpegReader, GreyIntoRGBContainerRepeatsTheSample) {
+  if (!HaveCodecTools()) GTEST_SKIP();
+  const std::vector<uint8_t> jpeg = CJpeg(MakePattern(40, 30, 1));
+  TPnm expected;
+  ASSERT_TRUE(DJpeg(jpeg, expected));
+  TIEBitmap bitmap;
+  TIOParams params;
+  bool aborted = false;
+  LoadBytes(jpeg, bitmap, params, aborted);
+  ASSERT_FALSE(aborted);
+  ASSERT_EQ(bitmap.PixelFormat(), ie24RGB);
+  const TPnm got = BitmapToPnm(bitmap);
+  for (int32_t y = 0; y < 30; y++)
+    for (int32_t x = 0; x < 40; x++)
+      for (int c = 0; c < 3; c++) ASSERT_EQ(got.Row(y)[3 * x + c], expected.Row(y)[x]);
+  EXPECT_EQ(params.JPEG_ColorSpace, ioJPEG_GRAYLEV);
+}
+
+// ---- Where the data starts ----
+
+struct TPrefixCase {
+  int32_t Junk;
+  bool Reads;
+};
+
+class JpegReaderPrefix : public ::testing::TestWithParam<TPrefixCase> {};
+
+TEST_P(JpegReaderPrefix, SearchesFor150Positions) {
+  if (!HaveCodecTools()) GTEST_SKIP();
+  std::vector<uint8_t> jpeg = CJpeg(MakePattern(16, 16, 3));
+  jpeg.insert(jpeg.begin(), size_t(GetParam().Junk), uint8_t(0x20));
+  TIEBitmap bitmap;
+  TIOParams params;
+  bool aborted = false;
+  const int32_t rows = LoadBytes(jpeg, bitmap, params, aborted);
+  EXPECT_EQ(!aborted, GetParam().Reads);
+  EXPECT_EQ(rows, GetParam().Reads ? 16 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JpegReaderPrefix,
+                         ::testing::Values(TPrefixCase{0, true}, TPrefixCase{10, true}, TPrefixCase{149, true},
+                                           TPrefixCase{150, false}));
+
+// ---- Resolution ----
+
+struct TDensityCase {
+  const char* Name;
+  uint8_t Unit;
+  uint16_t X, Y;
+  int32_t DpiX, DpiY;  // 0: the global default
+};
+
+class JpegReaderDensity : public ::testing::TestWithParam<TDensityCase> {};
+
+TEST_P(JpegReaderDensity, JfifDensity) {
+  if (!HaveCodecTools()) GTEST_SKIP();
+  const TDensityCase& c = GetParam();
+  std::vector<uint8_t> jpeg = CJpeg(MakePattern(16, 16, 3));
+  SetJfifDensity(jpeg, c.Unit, c.X, c.Y);
+  TIEBitmap bitmap;
+  TIOParams params;
+  params.SetDpiX(123);
+  params.SetDpiY(124);
+  bool aborted = false;
+  LoadBytes(jpeg, bitmap, params, aborted, true);
+  ASSERT_FALSE(aborted);
+  const int32_t def = IEGetGlobalSettings()->DefaultDpiX();
+  EXPECT_EQ(params.DpiX(), c.DpiX ? c.DpiX : def);
+  EXPECT_EQ(params.DpiY(), c.DpiY ? c.DpiY : def);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JpegReaderDensity,
+                         ::testing::Values(TDensityCase{"inch", 1, 300, 200, 300, 200},
+                                           TDensityCase{"cm", 2, 118, 40, 299, 101},
+                                           TDensityCase{"aspect", 0, 1, 1, 0, 0},
+                                           TDensityCase{"unknown_unit", 7, 50, 50, 123, 124}),
+                         [](const ::testing::TestParamInfo<TDensityCase>& i) { return std::string(i.param.Name); });
+
+struct TExifDpiCase {
+  const char* Name;
+  uint8_t JfifUnit;
+  uint16_t JfifDensity;
+  const char* ExifUnit;  // exiftool's ResolutionUnit value
+  const char* ExifResolution;
+  int32_t Dpi;
+};
+
+class JpegReaderExifDpi : public ::testing::TestWithParam<TExifDpiCase> {};
+
+TEST_P(JpegReaderExifDpi, ExifResolutionWhenJfifGivesOnlyAnAspect) {
+  if (!HaveCodecTools() || !ToolAvailable(QStringLiteral("exiftool"))) GTEST_SKIP();
+  const TExifDpiCase& c = GetParam();
+  QTemporaryDir dir;
+  std::vector<uint8_t> jpeg = CJpeg(MakePattern(16, 16, 3));
+  SetJfifDensity(jpeg, c.JfifUnit, c.JfifDensity, c.JfifDensity);
+  jpeg = ExifTool(jpeg,
+                  {QStringLiteral("-EXIF:ResolutionUnit#=") + QLatin1String(c.ExifUnit),
+                   QStringLiteral("-EXIF:XResolution=") + QLatin1String(c.ExifResolution),
+                   QStringLiteral("-EXIF:YResolution=") + QLatin1String(c.ExifResolution),
+                   QStringLiteral("-EXIF:Make=Test"), QStringLiteral("-EXIF:Model=Test"),
+                   QStringLiteral("-EXIF:DateTimeOriginal=2020:01:02 03:04:05"),
+                   QStringLiteral("-EXIF:ExposureTime=0.01"), QStringLiteral("-EXIF:FNumber=2.8")},
+                  dir.path());
+  ASSERT_FALSE(jpeg.empty());
+  TIEBitmap bitmap;
+  TIOParams params;
+  bool aborted = false;
+  LoadBytes(jpeg, bitmap, params, aborted, true);
+  ASSERT_FALSE(aborted);
+  EXPECT_EQ(params.DpiX(), c.Dpi);
+  EXPECT_EQ(params.DpiY(), c.Dpi);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JpegReaderExifDpi,
+                         ::testing::Values(TExifDpiCase{"aspect_exif_inch", 0, 1, "2", "72", 72},
+                                           TExifDpiCase{"aspect_exif_cm", 0, 1, "3", "28.35", 72},
+                                           TExifDpiCase{"jfif_wins", 1, 300, "2", "72", 300}),
+                         [](const ::testing::TestParamInfo<TExifDpiCase>& i) { return std::string(i.param.Name); });
+
+// ---- Kept markers ----
+
+TEST(JpegReader, KeepsEveryMarkerButTheFirstApp0) {
+  if (!HaveCodecTools()) GTEST_SKIP();
+  const std::vector<uint8_t> jpeg =
+      Splice(CJpeg(MakePattern(16, 16, 3)),
+             {{0xE0, Bytes("SECOND")}, {0xFE, Bytes("a comment")}, {0xEE, Bytes("Adobe\0\x64"sv)}, {0xEF, {}}}, 1);
+  TIEBitmap bitmap;
+  TIOParams params;
+  bool aborted = false;
+  LoadBytes(jpeg, bitmap, params, aborted);
+  ASSERT_FALSE(aborted);
+  TIEMarkerList* list = params.JPEG_MarkerList();
+  ASSERT_EQ(list->Count(), 4);
+  EXPECT_EQ(list->MarkerType(0), 0xE0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(list->MarkerData(0)), size_t(list->MarkerLength(0))),
+            "SECOND");
+  EXPECT_EQ(list->MarkerType(1), 0xFE);
+  EXPECT_EQ(list->MarkerType(2), 0xEE);
+  EXPECT_EQ(list->MarkerType(3), 0xEF);
+  EXPECT_EQ(list->MarkerLength(3), 0);
+}
+
+// ---- Reduction ----
+
+struct TAutoScaleCase {
+  int32_t W, H, ToW, ToH, Scale;
+};
+
+class JpegAutoScale : public ::testing::TestWithParam<TAutoScaleCase> {};
+
+TEST_P(JpegAutoScale, LargestReductionCoveringTheTarget) {
+  const TAutoScaleCase& c = GetParam();
+  EXPECT_EQ(IEJpegAutoScale(c.W, c.H, c.ToW, c.ToH), c.Scale);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JpegAutoScale,
+                         ::testing::Values(TAutoScaleCase{4000, 3000, 300, 300, 8}, TAutoScaleCase{4000, 3000, 0, 300, 1},
+                                           TAutoScaleCase{4000, 3000, 300, -1, 1},
+                                           TAutoScaleCase{4000, 3000, 1000, 1000, 4},
+                                           TAutoScaleCase{4000, 3000, 1001, 1000, 2},
+                                           TAutoScaleCase{4000, 3000, 2001, 2000, 1},
+                                           TAutoScaleCase{1000, 800, 300, 300, 2}, TAutoScaleCase{16, 16, 1, 1, 8},
+                                           TAutoScaleCase{16, 16, 5000, 5000, 1}));
+
+TEST(JpegReader, AutomaticScaleDecodesReduced) {
+  if (!HaveCodecTools()) GTEST_SKIP();
+  const std::vector<uint8_t> jpeg = CJpeg(MakePattern(800, 600, 3));
+  TPnm expected;
+  ASSERT_TRUE(DJpeg(jpeg, expected, {QStringLiteral("-scale"), QStringLiteral("1/8")}));
+  TIEBitmap bitmap;
+  TIOParams params;
+  params.JPEG_Scale = ioJPEG_AUTOCALC;
+  params.LoadToWidth = 100;
+  params.LoadToHeight = 75;
+  bool aborted = false;
+  LoadBytes(jpeg, bitmap, params, aborted);
+  ASSERT_FALSE(aborted);
+  EXPECT_EQ(params.JPEG_Scale_Used, 8);
+  EXPECT_EQ(bitmap.Width(), 100);
+  EXPECT_EQ(bitmap.Height(), 75);
+  EXPECT_EQ(MaxDifference(BitmapToPnm(bitmap), expected), 0);
+  EXPECT_EQ(params.OriginalWidth, 800);
+}
+
+TEST(JpegReader, ThumbnailRequestWithoutExifThumbnailDecodesReduced) {
+  if (!HaveCodecTools()) GTEST_SKIP();
+  const std::vector<uint8_t> jpeg = CJpeg(MakePattern(1000, 800, 3));
+  TIEBitmap bitmap;
+  TIOParams params;
+  params.SetJPEG_GetExifThumbnail(true);
+  bool aborted = false;
+  LoadBytes(jpeg, bitmap, params, aborted);
+  ASSERT_FALSE(aborted);
+  EXPECT_EQ(bitmap.Width(), 500);
+  EXPECT_EQ(bitmap.Height(), 400);
+  EXPECT_EQ(params.JPEG_Scale, ioJPEG_FULLSIZE);
+  EXPECT_TRUE(params.JPEG_GetExifThumbnail());
+}
+
+TEST(JpegReader, ThumbnailRequestTakesTheExifThumbnail) {
+  if (!HaveCodecTools() || !ToolAvailable(QStringLiteral("exiftool"))) GTEST_SKIP();
+  QTemporaryDir dir;
+  const QString thumb = dir.filePath(QStringLiteral("thumb.jpg"));
+  ASSERT_TRUE(WriteFileBytes(thumb, CJpeg(MakePattern(40, 30, 3, 9))));
+  const std::vector<uint8_t> jpeg = ExifTool(CJpeg(MakePattern(400, 300, 3)),
+                                             {QStringLiteral("-EXIF:Make=Cam"), QStringLiteral("-ThumbnailImage<=") + thumb},
+                                             dir.path());
+  ASSERT_FALSE(jpeg.empty());
+  TIEBitmap bitmap;
+  TIOParams params;
+  params.SetJPEG_GetExifThumbnail(true);
+  bool aborted = false;
+  EXPECT_EQ(LoadBytes(jpeg, bitmap, params, aborted), 0);
+  EXPECT_FALSE(aborted);
+  EXPECT_EQ(bitmap.Width(), 40);
+  EXPECT_EQ(bitmap.Height(), 30);
+}
+
+TEST(JpegReader, ParametersOnlyLeavesTheContainerAlone) {
+  if (!HaveCodecTools()) GTEST_SKIP();
+  const std::vector<uint8_t> jpeg = CJpeg(MakePattern(64, 48, 3), {QStringLiteral("-progressive")});
+  TIEBitmap bitmap;
+  bitmap.Allocate(5, 7, ie8g, 0.0, 255);
+  TIOParams params;
+  params.JPEG_Scale = ioJPEG_HALF;
+  bool aborted = false;
+  EXPECT_EQ(LoadBytes(jpeg, bitmap, params, aborted, true), 0);
+  EXPECT_FALSE(aborted);
+  EXPECT_EQ(bitmap.Width(), 5);
+  EXPECT_EQ(bitmap.PixelFormat(), ie8g);
+  EXPECT_EQ(params.Width(), 64);
+  EXPECT_EQ(params.Height(), 48);
+  EXPECT_TRUE(params.JPEG_Progressive);
+  EXPECT_EQ(params.JPEG_ColorSpace, ioJPEG_YCbCr);
+  EXPECT_EQ(params.ImageCount(), 1);
+}
+
+// ---- Damaged data ----
+
+TEST(JpegReader, TruncatedDataDecodesWithWarnings) {
+  if (!HaveCodecTools()) GTEST_SKIP();
+  std::vector<uint8_t> jpeg = CJpeg(MakePattern(256, 256, 3));
+  jpeg.resize(jpeg.size() / 2);
+  TIEBitmap bitmap;
+  TIOParams params;
+  bool aborted = false;
+  EXPECT_EQ(LoadBytes(jpeg, bitmap, params, aborted), 256);
+  EXPECT_FALSE(aborted);
+  EXPECT_GT(params.JPEG_WarningTot, 0);
+  EXPECT_NE(params.JPEG_WarningCode, 0);
+}
+
+TEST(JpegReader, GarbageAfterTheStartAborts) {
+  std::vector<uint8_t> jpeg{0xFF, 0xD8, 0xFF, 0x01, 0x02, 0x03};
+  TIEBitmap bitmap;
+  TIOParams params;
+  bool aborted = false;
+  EXPECT_EQ(LoadBytes(jpeg, bitmap, params, aborted), 0);
+  EXPECT_TRUE(aborted);
+}
+
+TEST(JpegReader, ImageLargerThanItsDataIsRefused) {
+  if (!HaveCodecTools()) GTEST_SKIP();
+  std::vector<uint8_t> jpeg = CJpeg(MakePattern(16, 16, 3));
+  for (size_t i = 2; i + 9 < jpeg.size(); i++)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+      jpeg[i + 5] = 0xEA;  // 60000 x 60000
+      jpeg[i + 6] = 0x60;
+      jpeg[i + 7] = 0xEA;
+      jpeg[i + 8] = 0x60;
+      break;
+    }
+  TIEBitmap bitmap;
+  TIOParams params;
+  bool aborted = false;
+  EXPECT_EQ(LoadBytes(jpeg, bitmap, params, aborted), 0);
+  EXPECT_TRUE(aborted);
+  EXPECT_EQ(params.OriginalWidth, 60000);
+  // The header alone still reads.
+  EXPECT_EQ(LoadBytes(jpeg, bitmap, params, aborted, true), 0);
+  EXPECT_FALSE(aborted);
+  EXPECT_EQ(params.Width(), 60000);
+}
+
+// A progressive stream whose last scan repeats over and over: the library
+// warns at each repeat; the read stops with an error instead of running on.
+TEST(JpegReader, EndlessScansAreStopped) {
+  if (!HaveCodecTools()) GTEST_SKIP();
+  const std::vector<uint8_t> jpeg = CJpeg(MakePattern(64, 64, 1), {QStringLiteral("-progressive")});
+  // The last scan: from the last SOS to the EOI.
+  size_t lastSos = 0;
+  for (size_t i = 2; i + 1 < jpeg.size(); i++)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) lastSos = i;
+  ASSERT_GT(lastSos, 0u);
+  std::vector<uint8_t> endless(jpeg.begin(), jpeg.end() - 2);
+  for (int i = 0; i < 3000; i++) endless.insert(endless.end(), jpeg.begin() + long(lastSos), jpeg.end() - 2);
+  endless.push_back(0xFF);
+  endless.push_back(0xD9);
+  TIEBitmap bitmap;
+  TIOParams params;
+  bool aborted = false;
+  LoadBytes(endless, bitmap, params, aborted);
+  EXPECT_TRUE(aborted);
+}
+
+// Every hostile or damaged JPEG of the sample collections, full and
+// parameters only: failure or success both fine, no sanitizer report.
+TEST(JpegReader, HostileSamplesEndCleanly) {
+  QStringList files;
+  for (const QString& root : {QStringLiteral("/usr/libexec/installed-tests/gdk-pixbuf/test-images"),
+                             QStringLiteral("/usr/share/gocode/src/github.com/rwcarlsen/goexif/exif/corrupt")}) {
+    QDirIterator it(root, {QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.JPG")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) files << it.next();
+  }
+  if (files.isEmpty()) GTEST_SKIP() << "sample images not installed";
+  for (const QString& f : files) {
+    SCOPED_TRACE(f.toStdString());
+    const std::vector<uint8_t> jpeg = ReadFileBytes(f);
+    for (bool paramsOnly : {true, false}) {
+      TIEBitmap bitmap;
+      TIOParams params;
+      bool aborted = false;
+      try {
+        LoadBytes(jpeg, bitmap, params, aborted, paramsOnly);
+      } catch (const EIEException&) {
+        // A clean failure.
+      }
+    }
+  }
+}
+
+// ---- Real camera files ----
+
+const QString kGoexif = QStringLiteral("/usr/share/gocode/src/github.com/rwcarlsen/goexif/exif/samples");
+
+// exiftool's numbers for every sample, keyed by file name.
+QJsonObject ExifToolByFile(const QStringList& Files, const QStringList& Tags) {
+  QByteArray out;
+  RunTool(QStringLiteral("exiftool"), QStringList{QStringLiteral("-q"), QStringLiteral("-j"), QStringLiteral("-n")} +
+                                          Tags + Files,
+          &out);
+  QJsonObject byFile;
+  for (const QJsonValue& v : QJsonDocument::fromJson(out).array()) {
+    const QJsonObject o = v.toObject();
+    byFile.insert(QDir(o.value(QStringLiteral("SourceFile")).toString()).dirName(), o);
+  }
+  return byFile;
+}
+
+TEST(JpegReaderCamera, SizeAndOrientationAsExiftoolReports) {
+  const QStringList files =
+      QDir(kGoexif).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);
+  if (files.isEmpty() || !ToolAvailable(QStringLiteral("exiftool"))) GTEST_SKIP() << "samples or exiftool missing";
+  QStringList paths;
+  for (const QString& f : files) paths << QDir(kGoexif).filePath(f);
+  const QJsonObject expected = ExifToolByFile(
+      paths, {QStringLiteral("-File:ImageWidth"), QStringLiteral("-File:ImageHeight"), QStringLiteral("-IFD0:Orientation")});
+  int withSize = 0, withOrientation = 0;
+  for (const QString& f : files) {
+    SCOPED_TRACE(f.toStdString());
+    const QJsonObject e = expected.value(f).toObject();
+    TIEBitmap bitmap;
+    TIOParams params;
+    bool aborted = false;
+    LoadBytes(ReadFileBytes(QDir(kGoexif).filePath(f)), bitmap, params, aborted, true);
+    if (e.contains(QStringLiteral("ImageWidth"))) {
+      withSize++;
+      EXPECT_FALSE(aborted);
+      EXPECT_EQ(params.Width(), e.value(QStringLiteral("ImageWidth")).toInt());
+      EXPECT_EQ(params.Height(), e.value(QStringLiteral("ImageHeight")).toInt());
+      // The full decode at 1/8 agrees.
+      TIOParams full;
+      full.JPEG_Scale = ioJPEG_EIGHTH;
+      LoadBytes(ReadFileBytes(QDir(kGoexif).filePath(f)), bitmap, full, aborted);
+      EXPECT_EQ(bitmap.Width(), (e.value(QStringLiteral("ImageWidth")).toInt() + 7) / 8);
+    }
+    if (e.contains(QStringLiteral("Orientation"))) {
+      withOrientation++;
+      EXPECT_EQ(params.EXIF_Orientation(), e.value(QStringLiteral("Orientation")).toInt());
+    }
+  }
+  EXPECT_GT(withSize, 5);
+  EXPECT_GT(withOrientation, 5);
+}
+
+struct TOrientationCase {
+  const char* File;
+  int32_t Width, Height;
+};
+
+class JpegReaderOrientation : public ::testing::TestWithParam<TOrientationCase> {};
+
+// The upright image as ImageMagick turns it (-auto-orient).
+TEST_P(JpegReaderOrientation, TurnedUprightLikeImageMagick) {
+  const QString file = QDir(kGoexif).filePath(QLatin1String(GetParam().File));
+  if (!QFile::exists(file) || !ToolAvailable(QStringLiteral("convert"))) GTEST_SKIP();
+  QByteArray out;
+  ASSERT_TRUE(RunTool(QStringLiteral("convert"), {file, QStringLiteral("-auto-orient"), QStringLiteral("ppm:-")}, &out));
+  TPnm expected;
+  ASSERT_TRUE(ParsePnm(out, expected));
+  TIEBitmap bitmap;
+  TIOParams params;
+  params.JPEG_EnableAdjustOrientation = true;
+  bool aborted = false;
+  LoadBytes(ReadFileBytes(file), bitmap, params, aborted);
+  ASSERT_FALSE(aborted);
+  EXPECT_EQ(bitmap.Width(), GetParam().Width);
+  EXPECT_EQ(bitmap.Height(), GetParam().Height);
+  EXPECT_EQ(params.EXIF_Orientation(), 1);
+  EXPECT_LT(MeanDifference(BitmapToPnm(bitmap), expected), 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JpegReaderOrientation,
+                         ::testing::Values(TOrientationCase{"f1-exif.jpg", 40, 80}, TOrientationCase{"f2-exif.jpg", 40, 80},
+                                           TOrientationCase{"f3-exif.jpg", 40, 80}, TOrientationCase{"f4-exif.jpg", 40, 80},
+                                           TOrientationCase{"f5-exif.jpg", 40, 80}, TOrientationCase{"f6-exif.jpg", 40, 80},
+                                           TOrientationCase{"f7-exif.jpg", 40, 80}, TOrientationCase{"f8-exif.jpg", 40, 80}));
+
+TEST(JpegReader, OrientationNotAppliedWithoutTheSwitch) {
+  const QString file = QDir(kGoexif).filePath(QStringLiteral("f6-exif.jpg"));
+  if (!QFile::exists(file)) GTEST_SKIP();
+  TIEBitmap bitmap;
+  TIOParams params;
+  bool aborted = false;
+  LoadBytes(ReadFileBytes(file), bitmap, params, aborted);
+  ASSERT_FALSE(aborted);
+  EXPECT_EQ(bitmap.Width(), 80);
+  EXPECT_EQ(params.EXIF_Orientation(), 6);
+}
+
+// ---- CMYK ----
+
+TEST(JpegReader, CmykAndYcckIntoCmykOrRgb) {
+  if (!ToolAvailable(QStringLiteral("convert")) || !ToolAvailable(QStringLiteral("djpeg"))) GTEST_SKIP();
+  const TPnm source = MakePattern(48, 32, 3, 5);
+  QByteArray out;
+  ASSERT_TRUE(RunTool(QStringLiteral("convert"),
+                      {QStringLiteral("ppm:-"), QStringLiteral("-colorspace"), QStringLiteral("CMYK"),
+                       QStringLiteral("-quality"), QStringLiteral("95"), QStringLiteral("jpg:-")},
+                      &out, EncodePnm(source)));
+  const std::vector<uint8_t> jpeg(out.begin(), out.end());
+  // ImageMagick's raw samples are ink coverage; the container keeps 255 as no ink.
+  ASSERT_TRUE(RunTool(QStringLiteral("convert"), {QStringLiteral("jpg:-"), QStringLiteral("-depth"), QStringLiteral("8"),
+                                                  QStringLiteral("cmyk:-")},
+                      &out, QByteArray(reinterpret_cast<const char*>(jpeg.data()), qsizetype(jpeg.size()))));
+  TIEBitmap bitmap;
+  TIOParams params;
+  params.NativePixelFormat = true;
+  bool aborted = false;
+  LoadBytes(jpeg, bitmap, params, aborted);
+  ASSERT_FALSE(aborted);
+  ASSERT_EQ(bitmap.PixelFormat(), ieCMYK);
+  EXPECT_EQ(params.SamplesPerPixel, 4);
+  const TPnm cmyk = BitmapToPnm(bitmap);
+  ASSERT_EQ(size_t(out.size()), cmyk.Data.size());
+  int32_t worst = 0;
+  for (size_t i = 0; i < cmyk.Data.size(); i++)
+    worst = std::max(worst, std::abs(int32_t(cmyk.Data[i]) - (255 - int32_t(uint8_t(out[qsizetype(i)])))));
+  EXPECT_LE(worst, 1);
+  // Without the native format the rows come out as RGB.
+  TIOParams rgbParams;
+  LoadBytes(jpeg, bitmap, rgbParams, aborted);
+  ASSERT_FALSE(aborted);
+  EXPECT_EQ(bitmap.PixelFormat(), ie24RGB);
+  EXPECT_TRUE(rgbParams.JPEG_ColorSpace == ioJPEG_YCbCrK || rgbParams.JPEG_ColorSpace == ioJPEG_CMYK);
+}
+
+// ---- Abbreviated streams (JPEG in TIFF) ----
+
+// Tables-only and image-only streams made with the library directly, as a
+// TIFF writer does.
+struct TAbbreviated {
+  std::vector<uint8_t> Tables;
+  std::vector<std::vector<uint8_t>> Images;
+  std::vector<TPnm> Sources;
+};
+
+std::vector<uint8_t> ToBytes(unsigned char* Data, unsigned long Size) {
+  std::vector<uint8_t> v(Data, Data + Size);
+  free(Data);
+  return v;
+}
+
+TAbbreviated MakeAbbreviated(int Count) {
+  TAbbreviated a;
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  c.image_width = 24;
+  c.image_height = 16;
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 90, TRUE);
+  unsigned char* mem = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &mem, &size);
+  jpeg_write_tables(&c);
+  a.Tables = ToBytes(mem, size);
+  for (int i = 0; i < Count; i++) {
+    mem = nullptr;
+    size = 0;
+    jpeg_mem_dest(&c, &mem, &size);
+    jpeg_suppress_tables(&c, TRUE);
+    jpeg_start_compress(&c, FALSE);
+    TPnm src = MakePattern(24, 16, 3, uint32_t(40 + i));
+    for (int32_t y = 0; y < 16; y++) {
+      JSAMPROW row = src.Row(y);
+      jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    a.Images.push_back(ToBytes(mem, size));
+    a.Sources.push_back(src);
+  }
+  jpeg_destroy_compress(&c);
+  return a;
+}
+
+TEST(JpegReader, TablesStreamAndKeptCodec) {
+  const TAbbreviated a = MakeAbbreviated(3);
+  TMemoryStream tables;
+  tables.WriteBuffer(a.Tables.data(), int64_t(a.Tables.size()));
+  std::unique_ptr<TIEGenericJPEG> codec;
+  for (size_t i = 0; i < a.Images.size(); i++) {
+    SCOPED_TRACE(i);
+    TMemoryStream image;
+    image.WriteBuffer(a.Images[i].data(), int64_t(a.Images[i].size()));
+    image.SetPosition(0);
+    tables.SetPosition(0);
+    TIEBitmap bitmap;
+    TIOParams params;
+    bool aborted = false;
+    TProgressRec progress = ProgressInitAbortOnly(aborted, true);
+    const bool last = i + 1 == a.Images.size();
+    EXPECT_EQ(LoadJPEGStreamEx(&image, &tables, &bitmap, &params, progress, false, false, false, false, false, true, -1,
+                               false, codec, !last),
+              16);
+    EXPECT_FALSE(aborted);
+    EXPECT_EQ(bool(codec), !last);
+    EXPECT_LT(MeanDifference(BitmapToPnm(bitmap), a.Sources[i]), 3.0);
+  }
+  // Without the tables the image data cannot be decoded.
+  TMemoryStream image;
+  image.WriteBuffer(a.Images[0].data(), int64_t(a.Images[0].size()));
+  image.SetPosition(0);
+  TIEBitmap bitmap;
+  TIOParams params;
+  bool aborted = false;
+  TProgressRec progress = ProgressInitAbortOnly(aborted, true);
+  LoadJPEGStream(&image, nullptr, &bitmap, &params, progress, false, false, false, false, false, true, -1, false);
+  EXPECT_TRUE(aborted);
+}
+
+TEST(JpegReader, MaxRowsStopsEarly) {
+  if (!HaveCodecTools()) GTEST_SKIP();
+  const std::vector<uint8_t> jpeg = CJpeg(MakePattern(32, 64, 3));
+  TMemoryStream s;
+  s.WriteBuffer(jpeg.data(), int64_t(jpeg.size()));
+  s.SetPosition(0);
+  TIEBitmap bitmap;
+  TIOParams params;
+  bool aborted = false;
+  TProgressRec progress = ProgressInitAbortOnly(aborted, true);
+  EXPECT_EQ(LoadJPEGStream(&s, nullptr, &bitmap, &params, progress, false, false, false, false, true, false, 20, false),
+            20);
+  EXPECT_FALSE(aborted);
+}
+
+// ---- Metadata from the markers ----
+
+TEST(JpegReader, MetadataFromTheMarkers) {
+  if (!HaveCodecTools() || !ToolAvailable(QStringLiteral("exiftool"))) GTEST_SKIP();
+  QTemporaryDir dir;
+  const std::vector<uint8_t> jpeg = ExifTool(CJpeg(MakePattern(16, 16, 3)),
+                                             {QStringLiteral("-IPTC:Keywords=kw1"), QStringLiteral("-XMP-dc:Title=T"),
+                                              QStringLiteral("-EXIF:Make=Cam"), QStringLiteral("-EXIF:Model=M1")},
+                                             dir.path());
+  ASSERT_FALSE(jpeg.empty());
+  TIEBitmap bitmap;
+  TIOParams params;
+  bool aborted = false;
+  LoadBytes(jpeg, bitmap, params, aborted);
+  ASSERT_FALSE(aborted);
+  EXPECT_EQ(params.ReadIPTCField(2, 25), QStringLiteral("kw1"));
+  EXPECT_NE(params.XMP_Info().find("T</rdf:li>"), std::string::npos);
+  EXPECT_EQ(params.EXIF_Make, "Cam");
+  EXPECT_EQ(params.EXIF_Model, "M1");
+  // Switched off, nothing is parsed, but the markers are still kept.
+  TIOParams quiet;
+  quiet.GetMetaData = false;
+  LoadBytes(jpeg, bitmap, quiet, aborted);
+  EXPECT_TRUE(quiet.EXIF_Make.empty());
+  EXPECT_GE(quiet.JPEG_MarkerList()->Count(), 3);
+}
+
+TEST(JpegReader, ProfileReachesTheContainer) {
+  if (!HaveCodecTools() || !ToolAvailable(QStringLiteral("exiftool"))) GTEST_SKIP();
+  TIOParams withProfile;
+  withProfile.InputICCProfile()->Assign_AdobeRGB1998();
+  if (!withProfile.InputICCProfile()->IsValid()) GTEST_SKIP() << "no Adobe RGB profile installed";
+  QTemporaryDir dir;
+  const QString icc = dir.filePath(QStringLiteral("p.icc"));
+  withProfile.InputICCProfile()->SaveToFile(icc);
+  const std::vector<uint8_t> jpeg =
+      ExifTool(CJpeg(MakePattern(16, 16, 3)), {QStringLiteral("-ICC_Profile<=") + icc}, dir.path());
+  ASSERT_FALSE(jpeg.empty());
+  const bool cms = IEGetGlobalSettings()->EnableCMS();
+  IEGetGlobalSettings()->SetEnableCMS(false);
+  TIEBitmap bitmap;
+  TIOParams params;
+  bool aborted = false;
+  LoadBytes(jpeg, bitmap, params, aborted);
+  IEGetGlobalSettings()->SetEnableCMS(cms);
+  ASSERT_FALSE(aborted);
+  ASSERT_TRUE(params.InputICCProfile()->IsValid());
+  EXPECT_EQ(params.InputICCProfile()->RawLength(), withProfile.InputICCProfile()->RawLength());
+  EXPECT_EQ(bitmap.ColorProfile()->RawLength(), withProfile.InputICCProfile()->RawLength());
+  EXPECT_NE(params.JPEG_MarkerList()->IndexOf(0xE2), -1);
+}
+
+}  // namespace

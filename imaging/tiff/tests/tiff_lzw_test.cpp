@@ -1,0 +1,357 @@
+// TIFF LZW: golden code streams, encoder/decoder round trips split into
+// rows, hostile strips, old-style strips, and libtiff as the other coder.
+#include "imaging/tiff/tiff_lzw.h"
+
+#include "imaging/codecs/gif_lzw.h"
+#include "imaging/pixel/pixel_format_tables.h"
+#include "platform/rtl/streams.h"
+#include "strip_oracle_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Writes codes most significant bit first, as TIFF LZW packs them.
+class TMsbCodeWriter {
+ public:
+  void Put(uint32_t code, int width) {
+    for (int b = width - 1; b >= 0; --b) {
+      if (fBits % 8 == 0) fBytes.push_back(0);
+      if ((code >> b) & 1u) fBytes.back() |= uint8_t(0x80u >> (fBits % 8));
+      ++fBits;
+    }
+  }
+  const Bytes& Get() const { return fBytes; }
+
+ private:
+  Bytes fBytes;
+  size_t fBits = 0;
+};
+
+// Reads codes most significant bit first.
+class TMsbCodeReader {
+ public:
+  explicit TMsbCodeReader(const Bytes& b) : fBytes(b) {}
+  uint32_t Get(int width) {
+    uint32_t v = 0;
+    for (int i = 0; i < width; ++i, ++fBits) v = (v << 1) | ((fBytes.at(fBits / 8) >> (7 - fBits % 8)) & 1u);
+    return v;
+  }
+
+ private:
+  const Bytes& fBytes;
+  size_t fBits = 0;
+};
+
+// The input split into rows of RowBytes, one EncodeLZWData call each.
+Bytes EncodeRows(const Bytes& input, size_t rowBytes, bool* aborting = nullptr, TStream* target = nullptr) {
+  TMemoryStream s;
+  TStream* out = target ? target : &s;
+  TIELZWEncoderState state;
+  for (size_t i = 0; i < input.size(); i += rowBytes)
+    EncodeLZWData(input.data() + i, int32_t(std::min(rowBytes, input.size() - i)), out, state, aborting);
+  EncodeLZWData(nullptr, 0, out, state, aborting);
+  EXPECT_FALSE(state);
+  return s.Bytes();
+}
+
+// Decodes Rows rows; null rows end it. The strip sits in a block of exactly
+// its size so that an overread shows.
+std::vector<Bytes> DecodeRows(const Bytes& strip, int32_t rows, int32_t rowBytes, int32_t fillOrder = 1,
+                              bool* corrupt = nullptr) {
+  const Bytes data(strip);
+  TIELZWDecoderState state;
+  std::vector<Bytes> out;
+  if (corrupt) *corrupt = false;
+  for (int32_t r = 0; r < rows; ++r) {
+    const uint8_t* row = DecodeTIFFLZW(data.data(), int64_t(data.size()), rows, rowBytes, state, fillOrder);
+    if (row == nullptr) {
+      if (corrupt) *corrupt = true;
+      break;
+    }
+    out.emplace_back(row, row + rowBytes);
+  }
+  EXPECT_EQ(DecodeTIFFLZW(nullptr, 0, 0, 0, state, fillOrder), nullptr);
+  EXPECT_FALSE(state);
+  return out;
+}
+
+Bytes Concat(const std::vector<Bytes>& rows) {
+  Bytes all;
+  for (const Bytes& r : rows) all.insert(all.end(), r.begin(), r.end());
+  return all;
+}
+
+Bytes Random(size_t n, uint32_t seed, uint32_t alphabet = 256) {
+  std::mt19937 rng(seed);
+  Bytes b(n);
+  for (uint8_t& x : b) x = uint8_t(rng() % alphabet);
+  return b;
+}
+
+// ---------------------------------------------------------------------------
+// Golden streams
+
+TEST(TIFFLZWEncode, OneByteIsClearByteEndIn27Bits) {
+  // 256, 0x41, 257 in 9 bits each, padded to four bytes.
+  EXPECT_EQ(EncodeRows({0x41}, 1), (Bytes{0x80, 0x10, 0x60, 0x20}));
+}
+
+TEST(TIFFLZWEncode, NoDataMakesNoStream) {
+  TMemoryStream s;
+  TIELZWEncoderState state;
+  EncodeLZWData(nullptr, 0, &s, state);
+  const uint8_t byte = 7;
+  EncodeLZWData(&byte, 0, &s, state);
+  EXPECT_FALSE(state);
+  EXPECT_EQ(s.Size(), 0);
+}
+
+TEST(TIFFLZWEncode, CodesWidenRightAfterEntry511IsMade) {
+  // Bytes whose adjacent pairs never repeat: every byte but the first
+  // writes one literal code and makes one entry. Code k (from 1) is written
+  // before entry 257 + k is made, so codes 1..254 are 9 bits wide and the
+  // rest 10 bits.
+  Bytes input;
+  for (int i = 0; i < 256; ++i) input.push_back(uint8_t(i));
+  for (int v : {0, 2, 4, 6}) input.push_back(uint8_t(v));
+  const Bytes coded = EncodeRows(input, 37);
+  TMsbCodeReader reader(coded);
+  EXPECT_EQ(reader.Get(9), 256u);
+  for (size_t k = 1; k <= input.size(); ++k) ASSERT_EQ(reader.Get(k <= 254 ? 9 : 10), input[k - 1]) << k;
+  EXPECT_EQ(reader.Get(10), 257u);
+  EXPECT_EQ(coded.size(), (9 * 255 + 10 * 7 + 7) / 8u);
+}
+
+TEST(TIFFLZWEncode, FullTableWritesA12BitClearAndStartsOverAt9Bits) {
+  // Again no pair repeats, so every code is a literal. Code k is written
+  // when entry 257 + k is next: 9 bits up to code 254, 10 up to 766, 11 up
+  // to 1790, then 12; after code 3837 entry 4094 is due, so a Clear follows
+  // in 12 bits and the codes after it are 9 bits wide again.
+  Bytes input = {0};
+  std::vector<std::vector<bool>> used(256, std::vector<bool>(256, false));
+  while (input.size() < 3900) {
+    const uint8_t prev = input.back();
+    int next = (prev * 37 + int(input.size())) % 256;
+    while (used[prev][size_t(next)]) next = (next + 1) % 256;
+    used[prev][size_t(next)] = true;
+    input.push_back(uint8_t(next));
+  }
+  const Bytes coded = EncodeRows(input, 500);
+  TMsbCodeReader reader(coded);
+  auto width = [](size_t k) { return k <= 254 ? 9 : k <= 766 ? 10 : k <= 1790 ? 11 : 12; };
+  EXPECT_EQ(reader.Get(9), 256u);
+  for (size_t k = 1; k <= 3837; ++k) ASSERT_EQ(reader.Get(width(k)), input[k - 1]) << k;
+  EXPECT_EQ(reader.Get(12), 256u);
+  for (size_t k = 3838; k <= input.size(); ++k) ASSERT_EQ(reader.Get(9), input[k - 1]) << k;
+  EXPECT_EQ(reader.Get(9), 257u);
+  EXPECT_EQ(Concat(DecodeRows(coded, 39, 100)), input);
+}
+
+TEST(TIFFLZWEncode, ShortWriteIsReported) {
+  uint8_t sink[1];
+  const Bytes input = Random(5000, 3);
+  bool aborting = false;
+  TReadOnlyMemoryStream readOnly(sink, 1);
+  EncodeRows(input, 100, &aborting, &readOnly);
+  EXPECT_TRUE(aborting);
+  EXPECT_THROW(EncodeRows(input, 100, nullptr, &readOnly), EWriteError);
+}
+
+// ---------------------------------------------------------------------------
+// Round trips
+
+struct TLZWRoundTrip {
+  const char* Name;
+  Bytes Input;
+  int32_t RowBytes;
+};
+
+Bytes RunOf(size_t n, uint8_t v) { return Bytes(n, v); }
+Bytes Ramp(size_t n) {
+  Bytes b(n);
+  for (size_t i = 0; i < n; ++i) b[i] = uint8_t(i * 7 / 5);
+  return b;
+}
+
+class TIFFLZWRoundTrip : public ::testing::TestWithParam<TLZWRoundTrip> {};
+
+TEST_P(TIFFLZWRoundTrip, DecodesWhatWasEncoded) {
+  const TLZWRoundTrip& c = GetParam();
+  const int32_t rows = int32_t((c.Input.size() + size_t(c.RowBytes) - 1) / size_t(c.RowBytes));
+  Bytes padded = c.Input;
+  padded.resize(size_t(rows) * size_t(c.RowBytes), 0);
+  const Bytes coded = EncodeRows(padded, size_t(c.RowBytes));
+  EXPECT_EQ(coded.at(0), 0x80);
+
+  bool corrupt = false;
+  EXPECT_EQ(Concat(DecodeRows(coded, rows, c.RowBytes, 1, &corrupt)), padded);
+  EXPECT_FALSE(corrupt);
+
+  // The same strip with every byte's bits reversed, read with FillOrder 2.
+  Bytes reversed = coded;
+  for (uint8_t& b : reversed) ReverseByteBits(b);
+  EXPECT_EQ(Concat(DecodeRows(reversed, rows, c.RowBytes, 2)), padded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, TIFFLZWRoundTrip,
+                         ::testing::Values(TLZWRoundTrip{"OneByte", {0x00}, 1},
+                                           TLZWRoundTrip{"TwoBytes", {0xFF, 0x00}, 2},
+                                           TLZWRoundTrip{"RunInTinyRows", RunOf(20000, 0x55), 1},
+                                           TLZWRoundTrip{"RunInRows", RunOf(100000, 0), 333},
+                                           TLZWRoundTrip{"RandomClearsTheTable", Random(60000, 1), 300},
+                                           TLZWRoundTrip{"RandomSmallAlphabet", Random(80000, 2, 3), 1000},
+                                           TLZWRoundTrip{"RampInOddRows", Ramp(30000), 7},
+                                           TLZWRoundTrip{"WholeStripOneRow", Random(9000, 4, 16), 9000}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// ---------------------------------------------------------------------------
+// Decoder: old-style strips and hostile data
+
+TEST(TIFFLZWDecode, OldStyleStripGoesThroughTheGIFDecoder) {
+  const int32_t rowBytes = 50, rows = 30;
+  const Bytes pixels = Random(size_t(rowBytes * rows), 9, 40);
+  TMemoryStream gif;
+  EncodeGIFLZWData(&gif, rows, rowBytes, false, pixels.data(), 8);
+  // Drop the code-size byte and the sub-block lengths: what is left is the
+  // least-significant-bit-first code stream of old TIFF LZW.
+  Bytes strip;
+  const Bytes& g = gif.Bytes();
+  for (size_t p = 1; p < g.size() && g[p] != 0; p += size_t(g[p]) + 1)
+    strip.insert(strip.end(), g.begin() + long(p) + 1, g.begin() + long(p) + 1 + g[p]);
+  ASSERT_EQ(strip.at(0), 0x00);
+  ASSERT_EQ(strip.at(1) & 1, 1);
+  bool corrupt = false;
+  EXPECT_EQ(Concat(DecodeRows(strip, rows, rowBytes, 1, &corrupt)), pixels);
+  EXPECT_FALSE(corrupt);
+}
+
+struct TCorruptStrip {
+  const char* Name;
+  std::vector<std::pair<uint32_t, int>> Codes;  // code, width
+};
+
+class TIFFLZWCorrupt : public ::testing::TestWithParam<TCorruptStrip> {};
+
+TEST_P(TIFFLZWCorrupt, ReturnsNothing) {
+  TMsbCodeWriter w;
+  for (const auto& [code, width] : GetParam().Codes) w.Put(code, width);
+  bool corrupt = false;
+  DecodeRows(w.Get(), 1, 64, 1, &corrupt);
+  EXPECT_TRUE(corrupt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Strips, TIFFLZWCorrupt,
+                         ::testing::Values(TCorruptStrip{"CodeAboveNextFree", {{256, 9}, {65, 9}, {300, 9}, {257, 9}}},
+                                           TCorruptStrip{"StringCodeFirst", {{258, 9}, {257, 9}}},
+                                           TCorruptStrip{"UndefinedCodeAfterClear", {{256, 9}, {258, 9}, {257, 9}}}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(TIFFLZWDecode, TableOverflowWithoutClearIsCorrupt) {
+  // Literal codes only, widths as the decoder widens, never a Clear: the
+  // table passes its last entry.
+  TMsbCodeWriter w;
+  int width = 9, nextFree = 258;
+  w.Put(256, 9);
+  for (int n = 0; n < 5000; ++n) {
+    w.Put(uint32_t(n % 256), width);
+    if (n > 0 && ++nextFree + 1 >= (1 << width) && width < 12) ++width;
+  }
+  bool corrupt = false;
+  DecodeRows(w.Get(), 1, 6000, 1, &corrupt);
+  EXPECT_TRUE(corrupt);
+}
+
+TEST(TIFFLZWDecode, TruncatedStripsGiveTheirPrefix) {
+  const Bytes input = Random(4000, 5, 8);
+  const Bytes coded = EncodeRows(input, 100);
+  for (size_t cut : {size_t(1), size_t(2), coded.size() / 3, coded.size() - 1}) {
+    const Bytes part(coded.begin(), coded.begin() + long(cut));
+    const std::vector<Bytes> rows = DecodeRows(part, 40, 100);
+    ASSERT_EQ(rows.size(), 40u);
+    // Every code of at most 12 bits gives at least one byte: the rows these
+    // codes surely fill decode exactly.
+    const size_t safeRows = cut * 8 / 12 / 100;
+    for (size_t r = 0; r + 1 < safeRows; ++r)
+      EXPECT_EQ(rows[r], Bytes(input.begin() + long(r * 100), input.begin() + long(r * 100 + 100))) << cut;
+  }
+}
+
+TEST(TIFFLZWDecode, HostileStripsStayInsideTheirBytes) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 300; ++round) {
+    Bytes strip = Random(rng() % 600, uint32_t(round));
+    if (round % 3 == 0 && strip.size() > 1) strip[0] = 0x80;  // looks like a Clear code
+    if (round % 5 == 0 && strip.size() > 1) {
+      strip[0] = 0;
+      strip[1] |= 1;  // old-style
+    }
+    const int32_t rowBytes = int32_t(rng() % 200) + 1;
+    DecodeRows(strip, int32_t(rng() % 20) + 1, rowBytes, 1 + round % 2);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// libtiff as the other coder
+
+class TIFFLZWLibtiffOracle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!strip_oracle::HaveTool("tiffcp")) GTEST_SKIP() << "tiffcp not installed";
+    ASSERT_TRUE(dir.isValid());
+    // Noise enough to clear the table several times, then long runs.
+    pixels = Random(size_t(kWidth) * 150, 21);
+    const Bytes calm = Random(size_t(kWidth) * 50, 22, 2);
+    pixels.insert(pixels.end(), calm.begin(), calm.end());
+    pixels.resize(size_t(kWidth) * kHeight, 0x7F);
+  }
+  QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+  strip_oracle::TStripImage Grey(uint16_t compression, Bytes strip) const {
+    strip_oracle::TStripImage img;
+    img.Width = kWidth;
+    img.Height = kHeight;
+    img.BitsPerSample = 8;
+    img.Photometric = 1;
+    img.Compression = compression;
+    img.RowsPerStrip = kHeight;
+    img.Strips.push_back(std::move(strip));
+    return img;
+  }
+
+  static constexpr uint32_t kWidth = 301;
+  static constexpr uint32_t kHeight = 240;
+  QTemporaryDir dir;
+  Bytes pixels;
+};
+
+TEST_F(TIFFLZWLibtiffOracle, WeDecodeLibtiffStrips) {
+  ASSERT_TRUE(strip_oracle::WriteStripTiff(Path("plain.tif"), Grey(1, pixels)));
+  ASSERT_TRUE(strip_oracle::RunTool("tiffcp", {"-c", "lzw", "-r", "1000", Path("plain.tif"), Path("lzw.tif")}));
+  strip_oracle::TStripImage coded;
+  ASSERT_TRUE(strip_oracle::ReadStripTiff(Path("lzw.tif"), coded));
+  ASSERT_EQ(coded.Compression, 5);
+  ASSERT_EQ(coded.Strips.size(), 1u);
+  bool corrupt = false;
+  EXPECT_EQ(Concat(DecodeRows(coded.Strips[0], int32_t(kHeight), int32_t(kWidth), 1, &corrupt)), pixels);
+  EXPECT_FALSE(corrupt);
+}
+
+TEST_F(TIFFLZWLibtiffOracle, LibtiffDecodesOurStrips) {
+  ASSERT_TRUE(strip_oracle::WriteStripTiff(Path("ours.tif"), Grey(5, EncodeRows(pixels, kWidth))));
+  ASSERT_TRUE(strip_oracle::RunTool("tiffcp", {"-c", "none", "-r", "1000", Path("ours.tif"), Path("plain.tif")}));
+  strip_oracle::TStripImage plain;
+  ASSERT_TRUE(strip_oracle::ReadStripTiff(Path("plain.tif"), plain));
+  ASSERT_EQ(plain.Compression, 1);
+  ASSERT_EQ(plain.Strips.size(), 1u);
+  EXPECT_EQ(plain.Strips[0], pixels);
+}
+
+}  // namespace

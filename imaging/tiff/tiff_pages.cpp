@@ -1,0 +1,538 @@
+// Page count, page deletion, page insertion into files and EXIF injection.
+//
+// Deletion rebuilds the TIFF compactly in a buffer: for every kept page its
+// strips or tiles, its out-of-line values and its sub-directories (EXIF, GPS,
+// interoperability, SubIFDs, each with their own data) are copied, and every
+// offset is renumbered. The buffer replaces the source only when complete.
+#include "imaging/tiff/tiff_pages.h"
+
+#include "imaging/container/exif_block.h"
+#include "imaging/metadata/codec_stream_provider.h"
+#include "imaging/metadata/io_params.h"
+#include "imaging/pixel/ie_types.h"
+#include "imaging/pixel/number_format.h"
+#include "imaging/pixel/progress.h"
+#include "imaging/pixel/stream_copy.h"
+#include "imaging/pixel/temp_files.h"
+#include "imaging/tiff/tiff_page_handler.h"
+#include "imaging/tiff/tiff_reader.h"
+#include "imaging/tiff/tiff_writer.h"
+#include "platform/rtl/safe_save.h"
+#include "platform/rtl/streams.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace {
+
+// Sources from this size on are rebuilt through a temporary file.
+constexpr int64_t kMemoryRewriteLimit = 104857600;
+// Sub-directories nested deeper than this are not followed.
+constexpr int kMaxSubDirectoryDepth = 8;
+// What a hostile file may make the rewrite produce: directories reached
+// again and again through repeated pointers, and blocks copied again
+// through overlapping or repeated offsets.
+constexpr int32_t kMaxDirectoriesPerRewrite = 65536;
+constexpr int64_t kOutputPerSourceByte = 8;
+constexpr int64_t kOutputMargin = 64 << 20;
+
+constexpr uint16_t kTagStripOffsets = 273, kTagStripByteCounts = 279;
+constexpr uint16_t kTagTileOffsets = 324, kTagTileByteCounts = 325;
+constexpr uint16_t kTagJPEGInterchange = 513, kTagJPEGInterchangeLength = 514;
+constexpr uint16_t kTagSubIFDs = 330, kTagExif = 34665, kTagGPS = 34853, kTagInterop = 40965;
+constexpr uint16_t kTypeShort = 3, kTypeLong = 4, kTypeIFD = 13;
+
+bool IsSubDirectoryTag(uint16_t Tag) {
+  return Tag == kTagExif || Tag == kTagGPS || Tag == kTagInterop || Tag == kTagSubIFDs;
+}
+
+// One 12-byte directory entry with its tag, type and count decoded; Value
+// keeps the four bytes of the value field as in the file.
+struct TRawEntry {
+  uint16_t Tag = 0;
+  uint16_t Type = 0;
+  uint32_t Count = 0;
+  std::array<uint8_t, 4> Value{};
+  uint64_t ByteLength() const { return uint64_t(uint32_t(IETiffTypeSize(Type))) * Count; }
+};
+
+// Copies the directories of a classic TIFF of either byte order from Source
+// (offsets counted from Base) into Dest (offsets counted from Dest's start),
+// keeping the byte order.
+class TTIFFRewriter {
+ public:
+  TTIFFRewriter(TStream* Source, int64_t Base, bool BigEndian, TStream* Dest)
+      : fSrc(Source), fBase(Base), fSrcSize(Source->Size() - Base), fBig(BigEndian), fDst(Dest),
+        fOutputLimit(std::max<int64_t>(fSrcSize, 0) * kOutputPerSourceByte + kOutputMargin) {}
+
+  uint16_t Get16(const uint8_t* p) const { return fBig ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]); }
+  uint32_t Get32(const uint8_t* p) const {
+    return fBig ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
+                : uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+  }
+  void Put16(uint8_t* p, uint16_t v) const {
+    if (fBig) {
+      p[0] = uint8_t(v >> 8), p[1] = uint8_t(v);
+    } else {
+      p[0] = uint8_t(v), p[1] = uint8_t(v >> 8);
+    }
+  }
+  void Put32(uint8_t* p, uint32_t v) const {
+    if (fBig) {
+      p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
+    } else {
+      p[0] = uint8_t(v), p[1] = uint8_t(v >> 8), p[2] = uint8_t(v >> 16), p[3] = uint8_t(v >> 24);
+    }
+  }
+
+  // Whether Length bytes at Offset lie inside the source TIFF.
+  bool Inside(uint64_t Offset, uint64_t Length) const {
+    return Offset <= uint64_t(fSrcSize) && Length <= uint64_t(fSrcSize) - Offset;
+  }
+
+  // Reads Length bytes at Offset of the source; the caller checked Inside.
+  void ReadAt(uint64_t Offset, void* Buffer, int64_t Length) {
+    fSrc->SetPosition(fBase + int64_t(Offset));
+    fSrc->ReadBuffer(Buffer, Length);
+  }
+
+  // The entries of the directory at Offset and the next-directory offset that
+  // follows them; false when the directory does not lie inside the source.
+  bool ReadDirectory(uint32_t Offset, std::vector<TRawEntry>& Entries, uint32_t& Next) {
+    Entries.clear();
+    Next = 0;
+    if (!Inside(Offset, 2)) return false;
+    uint8_t b[12];
+    ReadAt(Offset, b, 2);
+    const uint16_t n = Get16(b);
+    if (!Inside(uint64_t(Offset) + 2, uint64_t(n) * 12 + 4)) return false;
+    std::vector<uint8_t> raw(size_t(n) * 12 + 4);
+    ReadAt(uint64_t(Offset) + 2, raw.data(), int64_t(raw.size()));
+    Entries.resize(n);
+    for (uint16_t i = 0; i < n; ++i) {
+      const uint8_t* e = raw.data() + size_t(i) * 12;
+      Entries[i].Tag = Get16(e);
+      Entries[i].Type = Get16(e + 2);
+      Entries[i].Count = Get32(e + 4);
+      std::memcpy(Entries[i].Value.data(), e + 8, 4);
+    }
+    Next = Get32(raw.data() + size_t(n) * 12);
+    return true;
+  }
+
+  // The values of a SHORT or LONG (or IFD) entry; false for any other type or
+  // values outside the source.
+  bool ReadIntegers(const TRawEntry& E, std::vector<uint32_t>& Values) {
+    Values.clear();
+    if (E.Type != kTypeShort && E.Type != kTypeLong && E.Type != kTypeIFD) return false;
+    const uint64_t len = E.ByteLength();
+    std::vector<uint8_t> bytes;
+    const uint8_t* p = E.Value.data();
+    if (len > 4) {
+      if (!Inside(Get32(E.Value.data()), len)) return false;
+      bytes.resize(size_t(len));
+      ReadAt(Get32(E.Value.data()), bytes.data(), int64_t(len));
+      p = bytes.data();
+    }
+    Values.resize(E.Count);
+    for (uint32_t i = 0; i < E.Count; ++i) Values[i] = E.Type == kTypeShort ? Get16(p + size_t(i) * 2) : Get32(p + size_t(i) * 4);
+    return true;
+  }
+
+  int64_t DestPosition() { return fDst->Position(); }
+
+  void AlignDest() {
+    if (fDst->Position() & 1) {
+      const uint8_t zero = 0;
+      fDst->WriteBuffer(&zero, 1);
+    }
+  }
+
+  // Stores Values into entry E (its type SHORT or LONG): in the value field
+  // when they fit, else at the next even position of Dest.
+  void StoreIntegers(TRawEntry& E, const std::vector<uint32_t>& Values) {
+    const bool isShort = E.Type == kTypeShort;
+    const size_t sz = isShort ? 2 : 4;
+    std::vector<uint8_t> bytes(Values.size() * sz);
+    for (size_t i = 0; i < Values.size(); ++i) {
+      if (isShort)
+        Put16(bytes.data() + i * sz, Int64ToWordChecked(Values[i]));
+      else
+        Put32(bytes.data() + i * sz, Values[i]);
+    }
+    E.Count = uint32_t(Values.size());
+    E.Value.fill(0);
+    if (bytes.size() <= 4) {
+      if (!bytes.empty()) std::memcpy(E.Value.data(), bytes.data(), bytes.size());
+    } else {
+      AlignDest();
+      Put32(E.Value.data(), Int64ToDWordChecked(DestPosition()));
+      fDst->WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    }
+  }
+
+  // Copies Length bytes at Offset of the source to the end of Dest (the part
+  // beyond the source's end is left out) and returns the bytes copied.
+  uint32_t CopyBlock(uint32_t Offset, uint32_t Length) {
+    uint64_t n = Length;
+    if (Offset >= uint64_t(fSrcSize))
+      n = 0;
+    else
+      n = std::min<uint64_t>(n, uint64_t(fSrcSize) - Offset);
+    if (n > 0) {
+      if (fDst->Position() + int64_t(n) > fOutputLimit) throw EIEException("Damaged TIFF file");
+      fSrc->SetPosition(fBase + int64_t(Offset));
+      CopyStreamBytes(fSrc, fDst, int64_t(n));
+    }
+    return uint32_t(n);
+  }
+
+  // Copies the directory at Offset with everything it points to and returns
+  // its new offset; 0 when it cannot be read. Next receives the source's
+  // next-directory offset. Path holds the directories being copied above
+  // this one, so that a directory pointing back is not followed.
+  uint32_t CopyDirectory(uint32_t Offset, int Depth, uint32_t& Next) {
+    std::vector<TRawEntry> entries;
+    if (!ReadDirectory(Offset, entries, Next)) return 0;
+    if (fPath.count(Offset) != 0) return 0;
+    if (++fDirectories > kMaxDirectoriesPerRewrite) throw EIEException("Damaged TIFF file");
+    fPath.insert(Offset);
+    struct PathGuard {
+      std::set<uint32_t>& Path;
+      uint32_t Offset;
+      ~PathGuard() { Path.erase(Offset); }
+    } guard{fPath, Offset};
+
+    auto find = [&](uint16_t Tag) -> TRawEntry* {
+      for (auto& e : entries)
+        if (e.Tag == Tag) return &e;
+      return nullptr;
+    };
+
+    // Byte counts of the strips and tiles, cut to what the source holds as
+    // the blocks are copied; written back through their own entries.
+    std::vector<uint32_t> stripCounts, tileCounts;
+    bool haveStripCounts = false, haveTileCounts = false;
+    if (TRawEntry* e = find(kTagStripByteCounts)) haveStripCounts = ReadIntegers(*e, stripCounts);
+    if (TRawEntry* e = find(kTagTileByteCounts)) haveTileCounts = ReadIntegers(*e, tileCounts);
+
+    // The interchange-format JPEG stream goes first, so that strips lying
+    // inside it (old-style JPEG pages) keep pointing into it.
+    uint32_t jpegOld = 0, jpegNew = 0, jpegLen = 0;
+    bool haveJpeg = false;
+    TRawEntry* jpegEntry = find(kTagJPEGInterchange);
+    TRawEntry* jpegLenEntry = find(kTagJPEGInterchangeLength);
+    if (jpegEntry != nullptr && jpegLenEntry != nullptr) {
+      std::vector<uint32_t> o, l;
+      if (ReadIntegers(*jpegEntry, o) && ReadIntegers(*jpegLenEntry, l) && o.size() == 1 && l.size() == 1) {
+        jpegOld = o[0];
+        jpegNew = Int64ToDWordChecked(DestPosition());
+        jpegLen = CopyBlock(jpegOld, l[0]);
+        haveJpeg = true;
+        StoreIntegers(*jpegEntry, {jpegNew});
+        StoreIntegers(*jpegLenEntry, {jpegLen});
+      }
+    }
+
+    std::vector<TRawEntry> kept;
+    kept.reserve(entries.size());
+    for (TRawEntry e : entries) {
+      if (e.Tag == kTagJPEGInterchange || e.Tag == kTagJPEGInterchangeLength) {
+        if (haveJpeg) kept.push_back(e);
+        continue;
+      }
+      if (e.Tag == kTagStripByteCounts || e.Tag == kTagTileByteCounts) continue;  // stored below
+      if (e.Tag == kTagStripOffsets || e.Tag == kTagTileOffsets) {
+        const bool strips = e.Tag == kTagStripOffsets;
+        std::vector<uint32_t>& counts = strips ? stripCounts : tileCounts;
+        std::vector<uint32_t> offsets;
+        if (!(strips ? haveStripCounts : haveTileCounts) || !ReadIntegers(e, offsets) ||
+            counts.size() < offsets.size())
+          throw EIEException("Damaged TIFF file");
+        for (size_t i = 0; i < offsets.size(); ++i) {
+          if (haveJpeg && offsets[i] >= jpegOld && uint64_t(offsets[i]) + counts[i] <= uint64_t(jpegOld) + jpegLen) {
+            offsets[i] = jpegNew + (offsets[i] - jpegOld);
+            continue;
+          }
+          const uint32_t at = Int64ToDWordChecked(DestPosition());
+          counts[i] = counts[i] > 0 ? CopyBlock(offsets[i], counts[i]) : 0;
+          offsets[i] = at;
+        }
+        StoreIntegers(e, offsets);
+        kept.push_back(e);
+        if (TRawEntry* c = find(strips ? kTagStripByteCounts : kTagTileByteCounts)) {
+          TRawEntry ce = *c;
+          StoreIntegers(ce, counts);
+          kept.push_back(ce);
+        }
+        continue;
+      }
+      if (IsSubDirectoryTag(e.Tag)) {
+        std::vector<uint32_t> dirs, moved;
+        if (Depth >= kMaxSubDirectoryDepth || !ReadIntegers(e, dirs)) continue;
+        for (uint32_t d : dirs) {
+          uint32_t ignoredNext = 0;
+          const uint32_t n = CopyDirectory(d, Depth + 1, ignoredNext);
+          if (n != 0) moved.push_back(n);
+        }
+        if (moved.empty()) continue;
+        if (e.Type == kTypeShort) e.Type = kTypeLong;
+        StoreIntegers(e, moved);
+        kept.push_back(e);
+        continue;
+      }
+      const uint64_t len = e.ByteLength();
+      if (len > 4) {
+        const uint32_t old = Get32(e.Value.data());
+        if (!Inside(old, len)) continue;  // a value the file does not hold is dropped
+        AlignDest();
+        Put32(e.Value.data(), Int64ToDWordChecked(DestPosition()));
+        CopyBlock(old, uint32_t(len));
+      }
+      kept.push_back(e);
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const TRawEntry& a, const TRawEntry& b) { return a.Tag < b.Tag; });
+
+    AlignDest();
+    const uint32_t at = Int64ToDWordChecked(DestPosition());
+    std::vector<uint8_t> raw(2 + kept.size() * 12 + 4, 0);
+    Put16(raw.data(), uint16_t(kept.size()));
+    for (size_t i = 0; i < kept.size(); ++i) {
+      uint8_t* p = raw.data() + 2 + i * 12;
+      Put16(p, kept[i].Tag);
+      Put16(p + 2, kept[i].Type);
+      Put32(p + 4, kept[i].Count);
+      std::memcpy(p + 8, kept[i].Value.data(), 4);
+    }
+    fDst->WriteBuffer(raw.data(), int64_t(raw.size()));
+    return at;
+  }
+
+  // Sets the 4-byte link at Position of Dest to Value; Dest's position is kept.
+  void PatchLink(int64_t Position, uint32_t Value) {
+    const int64_t keep = fDst->Position();
+    uint8_t b[4];
+    Put32(b, Value);
+    fDst->SetPosition(Position);
+    fDst->WriteBuffer(b, 4);
+    fDst->SetPosition(keep);
+  }
+
+ private:
+  TStream* fSrc;
+  int64_t fBase;
+  int64_t fSrcSize;
+  bool fBig;
+  TStream* fDst;
+  int64_t fOutputLimit;
+  int32_t fDirectories = 0;
+  std::set<uint32_t> fPath;
+};
+
+// Header check of the deletion: "II" or "MM" and not BigTIFF.
+bool ReadClassicHeader(TStream* Stream, uint8_t Header[8], bool& BigEndian) {
+  if (Stream->Read(Header, 8) != 8) return false;
+  if (Header[0] == 'I' && Header[1] == 'I')
+    BigEndian = false;
+  else if (Header[0] == 'M' && Header[1] == 'M')
+    BigEndian = true;
+  else
+    return false;
+  const uint16_t version = BigEndian ? uint16_t(Header[2] << 8 | Header[3]) : uint16_t(Header[3] << 8 | Header[2]);
+  return version != 43;
+}
+
+// Rebuilds the TIFF of Source (starting at its position) without the listed
+// pages into Dest, from Dest's position 0 on. Returns the pages kept, or -1
+// when Source is not a classic TIFF (Dest then untouched).
+int32_t RewriteWithoutPages(TStream* Source, TStream* Dest, const int32_t* Pages, int32_t Count) {
+  const int64_t start = Source->Position();
+  uint8_t header[8];
+  bool big = false;
+  if (!ReadClassicHeader(Source, header, big)) return -1;
+
+  std::vector<int32_t> drop;
+  if (Pages != nullptr && Count > 0) drop.assign(Pages, Pages + Count);
+  std::sort(drop.begin(), drop.end());
+  drop.erase(std::unique(drop.begin(), drop.end()), drop.end());
+
+  TTIFFRewriter rw(Source, start, big, Dest);
+  Dest->SetPosition(0);
+  Dest->WriteBuffer(header, 4);
+  int64_t link = 4;
+  const uint8_t zero[4] = {0, 0, 0, 0};
+  Dest->WriteBuffer(zero, 4);
+
+  std::set<uint32_t> visited;
+  uint32_t offset = rw.Get32(header + 4), previous = 0;
+  int32_t kept = 0;
+  size_t j = 0;
+  for (int32_t i = 0; offset != 0 && offset != previous && visited.insert(offset).second; ++i) {
+    while (j < drop.size() && drop[j] < i) ++j;
+    uint32_t next = 0;
+    if (j < drop.size() && drop[j] == i) {
+      std::vector<TRawEntry> ignored;
+      if (!rw.ReadDirectory(offset, ignored, next)) break;
+      ++j;
+    } else {
+      const uint32_t at = rw.CopyDirectory(offset, 0, next);
+      if (at == 0) break;
+      rw.PatchLink(link, at);
+      // The directory is the last thing written: its link ends Dest.
+      link = Dest->Position() - 4;
+      ++kept;
+    }
+    previous = offset;
+    offset = next;
+  }
+  return kept;
+}
+
+std::unique_ptr<TStream> MakeRewriteBuffer(int64_t SourceSize) {
+  if (SourceSize >= kMemoryRewriteLimit)
+    return TIETemporaryFileStream::CreateUnique(QStringLiteral("DTIF"), String(), QStringLiteral(".tmp"), true);
+  auto m = std::make_unique<TMemoryStream>();
+  m->Bytes().reserve(size_t(SourceSize));
+  return m;
+}
+
+}  // namespace
+
+int32_t TIFFPageCount(TStream* Stream) {
+  if (Stream == nullptr) return 0;
+  const int64_t keep = Stream->Position();
+  bool aborting = false;
+  TProgressRec progress = ProgressInitAbortOnly(aborting, true);
+  TIOParams params;
+  int32_t numi = 0;
+  try {
+    LoadTIFFStream(nullptr, Stream, numi, &params, progress, true, true, true, false, false);
+  } catch (...) {
+    Stream->SetPosition(keep);
+    throw;
+  }
+  Stream->SetPosition(keep);
+  return numi;
+}
+
+int32_t TIFFDeletePagesStream(TStream* Stream, const int32_t* Pages, int32_t Count) {
+  const int64_t start = Stream->Position();
+  const int64_t size = Stream->Size() - start;
+  std::unique_ptr<TStream> buffer;
+  int32_t kept = -1;
+  try {
+    buffer = MakeRewriteBuffer(size);
+    kept = RewriteWithoutPages(Stream, buffer.get(), Pages, Count);
+  } catch (...) {
+    Stream->SetPosition(start);
+    throw;
+  }
+  if (kept < 0) {
+    Stream->SetPosition(start);
+    return 0;
+  }
+  Stream->SetSize(start);
+  Stream->SetPosition(start);
+  buffer->SetPosition(0);
+  CopyStreamBytes(buffer.get(), Stream, buffer->Size());
+  return kept;
+}
+
+int32_t TIFFDeletePageStream(TStream* Stream, int32_t Index) { return TIFFDeletePagesStream(Stream, &Index, 1); }
+
+int32_t TIFFDeletePagesFile(const String& FileName, const int32_t* Pages, int32_t Count) {
+  std::unique_ptr<TFileStream> source;
+  std::unique_ptr<TSafeSaveStream> out;
+  try {
+    source = std::make_unique<TFileStream>(FileName, fmOpenRead | fmShareDenyWrite);
+    uint8_t header[8];
+    bool big = false;
+    if (!ReadClassicHeader(source.get(), header, big)) return 0;
+    source->SetPosition(0);
+    out = std::make_unique<TSafeSaveStream>(FileName);
+  } catch (const EStreamError&) {
+    return -1;
+  }
+  const int32_t kept = RewriteWithoutPages(source.get(), out.get(), Pages, Count);
+  source.reset();
+  if (kept < 0) return 0;
+  if (!out->Commit()) return -1;
+  return kept;
+}
+
+int32_t TIFFDeletePageFile(const String& FileName, int32_t Index) { return TIFFDeletePagesFile(FileName, &Index, 1); }
+
+int32_t TIFFInsertPageFile(const String& FileName, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress) {
+  bool localAbort = false;
+  bool& aborting = Progress.Aborting != nullptr ? *Progress.Aborting : localAbort;
+  std::unique_ptr<TSafeSaveStream> out;
+  try {
+    TFileStream source(FileName, fmOpenRead | fmShareDenyWrite);
+    out = std::make_unique<TSafeSaveStream>(FileName);
+    CopyStreamToEnd(&source, out.get(), true);
+  } catch (const EStreamError&) {
+    aborting = true;
+    return 0;
+  }
+  out->SetPosition(0);
+  const int32_t pages = SaveTIFFStream(out.get(), true, Bitmap, Params, Progress);
+  if (pages == 0 || aborting) {
+    out->Discard();
+    aborting = true;
+    return 0;
+  }
+  if (!out->Commit()) {
+    aborting = true;
+    return 0;
+  }
+  return pages;
+}
+
+bool TIFFInjectEXIF(TStream* InStream, TStream* OutStream, const String& InFileName, const String& OutFileName,
+                    int32_t PageIndex, TIOParams* Params) {
+  // The tags a page takes over from the EXIF block, in this order.
+  static constexpr uint16_t kInjected[] = {271,   272,   306,   274,   282,   283,   296,   305,
+                                           315,   318,   531,   319,   529,   532,   33432, 18246,
+                                           40091, 40092, 40093, 40094, 40095, 34665, 34853};
+  std::vector<uint8_t> block;
+  IEWriteExifBlock(Params, block, false);
+  TIETIFFHandler exif;
+  {
+    TReadOnlyMemoryStream ms(block.data(), int64_t(block.size()));
+    exif.ReadStream(&ms);
+  }
+
+  TIETIFFHandler target;
+  int64_t inPos = 0;
+  bool isTIFF = false;
+  if (InStream != nullptr) {
+    inPos = InStream->Position();
+    isTIFF = target.ReadStream(InStream);
+  } else {
+    // Read completely first, so the output may be the same file.
+    TFileStream f(InFileName, fmOpenRead | fmShareDenyWrite);
+    isTIFF = target.ReadStream(&f);
+  }
+  // Anything else would be replaced by an empty TIFF.
+  if (!isTIFF) throw EIEException("Not a TIFF file");
+
+  if (exif.PageCount() > 0)
+    for (const uint16_t tag : kInjected) {
+      const int32_t i = exif.FindTag(0, tag);
+      if (i >= 0) target.CopyTag(0, i, &exif, PageIndex);
+    }
+
+  if (OutStream != nullptr) {
+    if (OutStream == InStream) OutStream->SetPosition(inPos);
+    target.WriteStream(OutStream);
+    // What is left of a longer old TIFF in the same stream is cut off.
+    if (OutStream == InStream) OutStream->SetSize(OutStream->Position());
+  } else {
+    target.WriteFile(OutFileName);
+  }
+  return true;
+}

@@ -1,0 +1,194 @@
+// TIFF family probes and the shared header reader.
+#include "imaging/tiff/tiff_probes.h"
+
+#include "imaging/io/ie_global_settings.h"
+#include "imaging/tiff/tiff_streams.h"
+
+#include <memory>
+
+namespace {
+
+constexpr uint16_t kII = 0x4949;
+constexpr uint16_t kMM = 0x4D4D;
+constexpr int32_t kProbeBufferSize = 1024;
+
+// Puts a stream back where the probe found it, also when an exception passes.
+class TPositionKeeper {
+ public:
+  explicit TPositionKeeper(TStream* Stream) : fStream(Stream), fPosition(Stream->Position()) {}
+  ~TPositionKeeper() {
+    try {
+      fStream->SetPosition(fPosition);
+    } catch (...) {
+      // Nothing more can be done from a destructor.
+    }
+  }
+  TPositionKeeper(const TPositionKeeper&) = delete;
+  TPositionKeeper& operator=(const TPositionKeeper&) = delete;
+
+ private:
+  TStream* fStream;
+  int64_t fPosition;
+};
+
+bool UseRelativeStreams() {
+  const TIEGlobalSettings* settings = IEGetGlobalSettings();
+  return settings != nullptr && settings->UseRelativeStreams();
+}
+
+uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+
+// Reads the 8-byte classic header at the stream's position: byte order and
+// first offset. False when the bytes are missing or the order is unknown.
+bool ReadClassicStart(TStream* Stream, bool& LittleEndian, uint32_t& FirstIFD) {
+  uint8_t h[8] = {};
+  if (Stream->Read(h, 8) != 8) return false;
+  const uint16_t id = Le16(h);
+  if (id != kII && id != kMM) return false;
+  LittleEndian = id == kII;
+  FirstIFD = LittleEndian ? (uint32_t(h[4]) | (uint32_t(h[5]) << 8) | (uint32_t(h[6]) << 16) | (uint32_t(h[7]) << 24))
+                          : ((uint32_t(h[4]) << 24) | (uint32_t(h[5]) << 16) | (uint32_t(h[6]) << 8) | uint32_t(h[7]));
+  return true;
+}
+
+}  // namespace
+
+bool ReadTIFFHeader(TStream* Stream, const TTIFFHeader* Header, bool& LittleEndian, bool& IsBigTIFF,
+                    int32_t& OffsetSize, int64_t& FirstIFD) {
+  LittleEndian = true;
+  IsBigTIFF = false;
+  OffsetSize = 4;
+  FirstIFD = 0;
+  if (Stream == nullptr) return false;
+  uint16_t id = 0;
+  if (Header != nullptr) {
+    id = Header->Id;
+    LittleEndian = id == kII;
+    uint32_t pos = Header->PosIFD;
+    // The record holds the file's bytes as read little-endian.
+    if (!LittleEndian) pos = (pos >> 24) | ((pos >> 8) & 0xFF00u) | ((pos << 8) & 0xFF0000u) | (pos << 24);
+    FirstIFD = pos;
+  } else {
+    uint8_t b[2] = {};
+    if (Stream->Read(b, 2) != 2) return false;
+    id = Le16(b);
+    LittleEndian = id == kII;
+    if (id != kII && id != kMM) return false;
+    const bool swap = !LittleEndian;
+    const int64_t headerStart = Stream->Position() - 2;
+    const uint16_t version = IEReadWord(Stream, swap);
+    if (version == 43) {
+      IsBigTIFF = true;
+      OffsetSize = 8;
+      if (IEReadWord(Stream, swap) != 8) return false;
+      if (IEReadWord(Stream, swap) != 0) return false;
+      FirstIFD = IEReadInt64(Stream, swap);
+      if (Stream->Position() - headerStart < 16) return false;  // header cut off
+    } else {
+      FirstIFD = IEReadDWord(Stream, swap);
+      if (Stream->Position() - headerStart < 8) return false;
+    }
+  }
+  if (id != kII && id != kMM) return false;
+  if (FirstIFD <= 0 && Header == nullptr) return false;
+  return FirstIFD < Stream->Size();
+}
+
+bool OpenTIFFDirectory(TStream* Stream, int32_t& ImageCount, int32_t ImageIndex, TIETIFFIFDReader& Reader) {
+  Reader.Clear();
+  ImageCount = 0;
+  Reader.Stream = Stream;
+  Reader.StreamBase = 0;
+  Reader.IsBigTIFF = false;
+  Reader.DataPosSize = 4;
+  if (Stream == nullptr) return false;
+  bool le = true;
+  uint32_t first = 0;
+  if (!ReadClassicStart(Stream, le, first)) return false;
+  Reader.LittleEndian = le;
+  if (first == 0) return false;
+  return Reader.ReadIFD(ImageIndex, first, ImageCount);
+}
+
+bool ProbeTIFFStream(TStream* Stream) {
+  if (Stream == nullptr) return false;
+  TPositionKeeper keep(Stream);
+  try {
+    // The buffered stream puts the source at its own position when it goes;
+    // the keeper, made first, restores the probe's start after that.
+    TIEBufferedReadStream buffered(Stream, kProbeBufferSize, UseRelativeStreams());
+    if (buffered.Size() - buffered.Position() <= 20) return false;
+    bool le = true, big = false;
+    int32_t offsetSize = 4;
+    int64_t first = 0;
+    if (!ReadTIFFHeader(&buffered, nullptr, le, big, offsetSize, first)) return false;
+    TIETIFFIFDReader reader;
+    reader.Stream = &buffered;
+    reader.LittleEndian = le;
+    reader.IsBigTIFF = big;
+    reader.DataPosSize = offsetSize;
+    int32_t count = 0;
+    return reader.ReadIFD(0, first, count) && reader.FindTAG(256) >= 0 && reader.FindTAG(257) >= 0;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool ProbeRAWTIFFStream(TStream* Stream) {
+  if (Stream == nullptr) return false;
+  TPositionKeeper keep(Stream);
+  try {
+    bool le = true;
+    uint32_t first = 0;
+    if (!ReadClassicStart(Stream, le, first)) return false;
+    TIETIFFIFDReader reader;
+    reader.Stream = Stream;
+    reader.LittleEndian = le;
+    int32_t count = 0;
+    if (first == 0 || !reader.ReadIFD(0, first, count)) return false;
+
+    const int32_t dng = reader.FindTAG(50706);
+    if (dng >= 0 && reader.GetDataType(dng) == ttByte && reader.GetDataNum(dng) == 4) return true;
+
+    const int32_t photometric = reader.FindTAG(262);
+    if (photometric >= 0 && reader.GetDataType(photometric) == ttShort && reader.GetDataNum(photometric) == 1) {
+      const int64_t v = reader.GetItem(photometric, 0);
+      if (v == 32803 || v == 34892) return true;  // colour filter array, linear raw
+    }
+
+    // A small preview in the main directory, the raw data in sub-directories.
+    if (reader.FindTAG(330) >= 0 && reader.FindTAG(37398) >= 0) {
+      const int64_t width = reader.ReadInteger(256, 0, 0);
+      const int64_t height = reader.ReadInteger(257, 0, 0);
+      if (width < 200 && height < 200) return true;
+    }
+    return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool ProbeHDPStream(TStream* Stream) {
+  if (Stream == nullptr) return false;
+  TPositionKeeper keep(Stream);
+  try {
+    TIEBufferedReadStream buffered(Stream, kProbeBufferSize, UseRelativeStreams());
+    const int64_t start = buffered.Position();
+    if (buffered.Size() - start <= 8) return false;
+    uint8_t h[8] = {};
+    if (buffered.Read(h, 8) != 8) return false;
+    buffered.SetPosition(start);
+    if (Le16(h) != kII) return false;
+    const uint32_t first = uint32_t(h[4]) | (uint32_t(h[5]) << 8) | (uint32_t(h[6]) << 16) | (uint32_t(h[7]) << 24);
+    TIETIFFIFDReader reader;
+    reader.Stream = &buffered;
+    reader.LittleEndian = true;
+    int32_t count = 0;
+    if (first == 0 || !reader.ReadIFD(0, first, count)) return false;
+    for (uint16_t tag : {uint16_t(48256), uint16_t(48257), uint16_t(48129), uint16_t(48320), uint16_t(48321)})
+      if (reader.FindTAG(tag) < 0) return false;
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}

@@ -1,0 +1,36 @@
+// Recognising TIFF-structured streams: classic TIFF and BigTIFF, camera raw
+// files built on TIFF (DNG and the TIFF/EP family) and HD Photo; plus the
+// header reader the TIFF reader shares with them and the directory opener of
+// the tag reader. The probes leave the stream at the position they found it
+// (also when an exception passes) and answer false for anything unreadable.
+#pragma once
+
+#include "imaging/tiff/tiff_ifd_reader.h"
+#include "platform/rtl/streams.h"
+
+#include <cstdint>
+
+// Reads the TIFF header at the stream's position, or takes the facts from
+// Header when one is supplied (then the stream is not read; classic only).
+// True when the byte order is "II" or "MM", a BigTIFF header has offset size
+// 8 followed by 0, and FirstIFD lies inside the stream (> 0 unless a header
+// was supplied). The stream is left after the header.
+bool ReadTIFFHeader(TStream* Stream, const TTIFFHeader* Header, bool& LittleEndian, bool& IsBigTIFF,
+                    int32_t& OffsetSize, int64_t& FirstIFD);
+
+// Clears Reader, points it at Stream with base 0, reads the classic header at
+// the stream's position (offsets are counted from 0) and opens directory
+// ImageIndex. ImageCount receives the number of directories of the chain
+// (0 when the header is not TIFF). False when there is no such directory.
+bool OpenTIFFDirectory(TStream* Stream, int32_t& ImageCount, int32_t ImageIndex, TIETIFFIFDReader& Reader);
+
+// A classic or BigTIFF stream longer than 20 bytes whose first directory
+// holds ImageWidth (256) and ImageLength (257).
+bool ProbeTIFFStream(TStream* Stream);
+// A TIFF whose first directory marks a camera raw file: DNGVersion as four
+// BYTEs; a colour-filter-array or linear-raw photometric; or SubIFDs with a
+// TIFF/EP standard ID and a main image under 200 x 200 pixels.
+bool ProbeRAWTIFFStream(TStream* Stream);
+// A little-endian stream longer than 8 bytes whose first directory holds the
+// HD Photo tags 48129, 48256, 48257, 48320 and 48321.
+bool ProbeHDPStream(TStream* Stream);

@@ -1,0 +1,511 @@
+// TIFF reader: header, directories, layout fields, working pixel format and
+// the hand-over to the strip, tile and old-style JPEG decoders.
+//
+// Before the working bitmap is allocated, its size is weighed against the
+// data the page really has in the stream: a page whose strips could not
+// hold the pixels it claims (beyond a floor every page may have) is refused
+// instead of allocating what a few hostile bytes ask for.
+#include "imaging/tiff/tiff_reader.h"
+
+#include "imaging/container/ie_bitmap.h"
+#include "imaging/container/ie_mask.h"
+#include "imaging/jpeg/jpeg_adapter.h"
+#include "imaging/metadata/icc_profile.h"
+#include "imaging/metadata/io_params.h"
+#include "imaging/metadata/metadata_utilities.h"
+#include "imaging/pixel/ie_types.h"
+#include "imaging/pixel/progress.h"
+#include "imaging/tiff/tiff_ifd_reader.h"
+#include "imaging/tiff/tiff_metadata.h"
+#include "imaging/tiff/tiff_old_jpeg.h"
+#include "imaging/tiff/tiff_probes.h"
+#include "imaging/tiff/tiff_reader_context.h"
+#include "imaging/tiff/tiff_strips.h"
+#include "platform/rtl/streams.h"
+
+#include <algorithm>
+#include <limits>
+
+TTIFFReaderContext::TTIFFReaderContext()
+    : MainIFD(std::make_unique<TIETIFFIFDReader>()),
+      ExifIFD(std::make_unique<TIETIFFIFDReader>()),
+      GpsIFD(std::make_unique<TIETIFFIFDReader>()),
+      InteropIFD(std::make_unique<TIETIFFIFDReader>()) {}
+
+TTIFFReaderContext::~TTIFFReaderContext() = default;
+
+namespace {
+
+constexpr int32_t kExifThumbMaxSide = 1024;
+
+void SetAbort(TProgressRec& p) {
+  if (p.Aborting != nullptr) *p.Aborting = true;
+}
+
+int32_t ToInt32(int64_t v) {
+  return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+// ReadArrayIntegers for a tag whose values the stream can really hold: a
+// count of values of an unknown type (no size) or more values than the
+// stream has bytes is not believed, so no array is sized by it.
+int32_t ReadArray(TIETIFFIFDReader& ifd, std::vector<int64_t>& Values, uint16_t Tag) {
+  Values.clear();
+  const int32_t t = ifd.FindTAG(Tag);
+  if (t < 0) return 0;
+  const int64_t streamSize = ifd.Stream != nullptr ? ifd.Stream->Size() : 0;
+  if (ifd.GetDataLengthInBytes(t) <= 0 || ifd.GetDataNum(t) > std::max<int64_t>(streamSize, 8)) return 0;
+  return ifd.ReadArrayIntegers(Values, Tag);
+}
+
+std::vector<uint64_t> ReadOffsets(TIETIFFIFDReader& ifd, uint16_t Tag, int32_t& Num) {
+  std::vector<int64_t> raw;
+  const int32_t n = ReadArray(ifd, raw, Tag);
+  std::vector<uint64_t> out;
+  out.reserve(raw.size());
+  for (int64_t v : raw) out.push_back(uint64_t(v));
+  Num = int32_t(std::min<size_t>(size_t(std::max(n, 0)), out.size()));
+  out.resize(size_t(Num));
+  return out;
+}
+
+// Reads a sub-directory (EXIF, GPS, interoperability) at Offset with the
+// classic entry layout, the stream and byte order of From.
+void ReadSubIFD(const TIETIFFIFDReader& From, TIETIFFIFDReader& To, int64_t Offset) {
+  To.LittleEndian = From.LittleEndian;
+  To.Stream = From.Stream;
+  To.StreamBase = From.StreamBase;
+  To.IsBigTIFF = false;
+  To.DataPosSize = 4;
+  int32_t scratch = 0;
+  To.ReadIFD(0, Offset, scratch);
+}
+
+bool IsGreyPhotometric(uint16_t p) { return p == 0 || p == 1; }
+
+TIEPixelFormat WorkingFormat(const TTIFFReaderContext& c, bool Native, bool& Separate32f) {
+  const int32_t bps = c.BitsPerSample, spp = c.SamplesPerPixel;
+  const uint16_t ph = c.PhotometricInterpretation;
+  Separate32f = false;
+  if (bps == 1 && spp == 1 && ph != 3) return ie1g;
+  if (Native) {
+    if (bps == 8 && spp == 1 && ph == 3) return ie8p;
+    if (bps == 8 && spp == 1 && IsGreyPhotometric(ph)) return ie8g;
+    if (bps == 16 && IsGreyPhotometric(ph)) return ie16g;
+    if (bps == 32 && IsGreyPhotometric(ph) && c.SampleFormat == 3) return ie32f;
+    if (bps == 12 && spp == 1 && IsGreyPhotometric(ph)) return ie16g;
+    if (bps == 8 && spp >= 4 && ph == 5) return ieCMYK;
+    if (bps == 16 && spp == 4 && ph == 5) return ieCMYK;
+    if (bps == 16 && spp == 3 && ph == 2) return ie48RGB;
+    if (bps == 32 && spp == 3 && ph == 2 && c.SampleFormat == 3) return ie48RGB;
+    return ie24RGB;
+  }
+  if (bps == 32 && IsGreyPhotometric(ph) && c.SampleFormat == 3) {
+    Separate32f = true;
+    return ie32f;
+  }
+  return ie24RGB;
+}
+
+int64_t FormatBytes(TIEPixelFormat f, int64_t W, int64_t H) {
+  switch (f) {
+    case ie1g: return (W + 7) / 8 * H;
+    case ie8p:
+    case ie8g: return W * H;
+    case ie16g: return W * H * 2;
+    case ie32f:
+    case ieCMYK: return W * H * 4;
+    case ie48RGB: return W * H * 6;
+    default: return W * H * 3;
+  }
+}
+
+// Whether the page's stored data can justify decoding W x H pixels.
+bool PageSizeJustified(const TTIFFReaderContext& c, TIEPixelFormat Format) {
+  const int64_t W = c.ImageWidth, H = c.ImageHeight;
+  const int64_t rowBytes = c.ChunkyRowBytes(c.ImageWidth);
+  if (rowBytes <= 0) return false;
+  if (rowBytes > std::numeric_limits<int64_t>::max() / std::max<int64_t>(H, 1)) return false;
+  if (W * H > (int64_t(1) << 56)) return false;  // keeps the byte counts below in range
+  const int64_t bitmapBytes = FormatBytes(Format, W, H);
+  if (rowBytes * H <= kTIFFAlwaysAllowedBytes && bitmapBytes <= kTIFFAlwaysAllowedBytes) return true;
+  // A stored byte may expand by the ratio below, and a sample into up to 24
+  // bitmap bytes (1-bit palette indices into 24-bit colour).
+  const int64_t need = std::max(rowBytes * H, bitmapBytes / 24);
+  const bool tiled = c.TileOffsets_Num > 0;
+  const std::vector<uint64_t>& off = tiled ? c.TileOffsets : c.StripOffsets;
+  const std::vector<uint64_t>& cnt = tiled ? c.TileByteCounts : c.StripByteCounts;
+  int64_t available = 0;
+  for (size_t i = 0; i < off.size(); ++i) {
+    const uint64_t n = i < cnt.size() && cnt[i] > 0 ? cnt[i] : UINT64_MAX;
+    available += c.AvailableAt(off[i], n);
+    if (available > c.StreamSize) {
+      available = c.StreamSize;
+      break;
+    }
+  }
+  int64_t ratio = kTIFFMaxExpansion;
+  if (c.Compression == 1) ratio = 1;
+  if (c.Compression >= 2 && c.Compression <= 4) ratio = kTIFFMaxExpansion * 8;
+  return need / ratio <= available;
+}
+
+class TReaderRun {
+ public:
+  TReaderRun(TTIFFReaderContext& Ctx) : c(Ctx) {}
+  void ReadStream(TIEBitmap* Bitmap, TStream* Stream, int32_t& numi, TIOParams* IOParams, TProgressRec& Progress,
+                  bool ParamsOnly, std::unique_ptr<TIEMask>& AlphaChannel, bool TranslateBase, bool IgnoreAlpha,
+                  bool IsExifThumb, bool IsEXIFData, const TTIFFHeader* ProvidedHeader);
+
+ private:
+  bool ReadPage(TIEBitmap* Bitmap, int32_t& numi, TIOParams* IOParams, TProgressRec& Progress, bool ParamsOnly,
+                std::unique_ptr<TIEMask>& AlphaChannel, bool IgnoreAlpha, bool IsExifThumb, bool IsEXIFData,
+                const TTIFFHeader* ProvidedHeader);
+  void ReadLayout(TIOParams* IOParams, bool& BitsDiffer);
+  void Pixels(TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Progress, bool IsExifThumb);
+
+  TTIFFReaderContext& c;
+  std::unique_ptr<TIEBitmap> fWorking;  // when it is not the caller's bitmap
+  TIEBitmap* fAccessBitmap = nullptr;
+  TIEDataAccess fSavedAccess = iedRead | iedWrite;
+};
+
+void TReaderRun::ReadLayout(TIOParams* IOParams, bool& BitsDiffer) {
+  TIETIFFIFDReader& m = *c.MainIFD;
+  c.TileWidth = ToInt32(m.ReadInteger(322, 0, -1));
+  c.TileLength = ToInt32(m.ReadInteger(323, 0, -1));
+  c.GetTile = IOParams->TIFF_GetTile;
+  if (c.GetTile == -1 || c.TileWidth == -1 || c.TileLength == -1) {
+    c.ImageWidth = ToInt32(m.ReadInteger(256, 0, 0));
+    c.ImageHeight = ToInt32(m.ReadInteger(257, 0, 0));
+    if (c.GetTile < -1 || c.TileWidth == -1 || c.TileLength == -1) c.GetTile = -1;
+  } else {
+    c.ImageWidth = c.TileWidth;
+    c.ImageHeight = c.TileLength;
+  }
+  c.SamplesPerPixel = ToInt32(m.ReadInteger(277, 0, 1));
+  // Bits per sample: one value for all samples.
+  BitsDiffer = false;
+  std::vector<int64_t> bits;
+  const int32_t nb = ReadArray(m, bits, 258);
+  c.BitsPerSample = 1;
+  if (nb > 0 && !bits.empty()) {
+    c.BitsPerSample = ToInt32(bits.back());
+    for (size_t i = 1; i < bits.size(); ++i)
+      if (bits[i] != bits[i - 1]) BitsDiffer = true;
+  } else if (m.FindTAG(258) >= 0) {
+    c.BitsPerSample = ToInt32(m.ReadInteger(258, 0, 1));
+  }
+  const int64_t rps = int32_t(uint32_t(uint64_t(m.ReadInteger(278, 0, c.ImageHeight))));
+  c.RowsPerStrip = int32_t(std::min<int64_t>(rps, c.ImageHeight));
+  if (c.RowsPerStrip <= 0) c.RowsPerStrip = c.ImageHeight;
+  c.SampleFormat = uint16_t(m.ReadInteger(339, 0, 1));
+  c.PhotometricInterpretation = uint16_t(m.ReadInteger(262, 0, 2));
+  c.PlanarConfiguration = uint16_t(m.ReadInteger(284, 0, 1));
+  c.Orientation = uint16_t(m.ReadInteger(274, 0, 1));
+  c.Compression = uint16_t(m.ReadInteger(259, 0, 1));
+  c.Predictor = ToInt32(m.ReadInteger(317, 0, 1));
+  c.T4Options = ToInt32(m.ReadInteger(292, 0, 0));
+  c.T6Options = ToInt32(m.ReadInteger(293, 0, 0));
+  c.FillOrder = ToInt32(m.ReadInteger(266, 0, 1));
+  if (c.FillOrder != 1 && c.FillOrder != 2) c.FillOrder = 1;
+  c.Software = m.ReadString(305, true);
+  c.JPEGProc = ToInt32(m.ReadInteger(512, 0, 0));
+  c.JPEGInterchangeFormat = ToInt32(m.ReadInteger(513, 0, 0));
+  c.JPEGInterchangeFormatLength = ToInt32(m.ReadInteger(514, 0, 0));
+  c.JPEGRestartInterval = ToInt32(m.ReadInteger(515, 0, 0));
+  for (int32_t i = 0; i < std::min(c.SamplesPerPixel, 7); ++i) {
+    c.JPEGLosslessPredictors[i] = ToInt32(m.ReadInteger(517, i, 0));
+    c.JPEGPointTransforms[i] = ToInt32(m.ReadInteger(518, i, 0));
+    c.JPEGQTables[i] = ToInt32(m.ReadInteger(519, i, 0));
+    c.JPEGDCTables[i] = ToInt32(m.ReadInteger(520, i, 0));
+    c.JPEGACTables[i] = ToInt32(m.ReadInteger(521, i, 0));
+  }
+  c.ExtraSamples = ToInt32(m.ReadInteger(338, 0, 0));
+  const int32_t es = m.FindTAG(338);
+  c.ExtraSamplesCount = es >= 0 ? int32_t(std::clamp<int64_t>(m.GetDataNum(es), 0, 10)) : 0;
+  for (int32_t i = 0; i < c.ExtraSamplesCount; ++i) c.ExtraSamplesVal[i] = ToInt32(m.ReadInteger(338, i, 0));
+  c.YCbCrSubSampling[0] = ToInt32(m.ReadInteger(530, 0, 0));
+  c.YCbCrSubSampling[1] = ToInt32(m.ReadInteger(530, 1, 0));
+  for (int32_t& v : c.YCbCrSubSampling)
+    if (v == 0) v = 2;
+  c.StripOffsets = ReadOffsets(m, 273, c.StripOffsets_Num);
+  c.StripByteCounts = ReadOffsets(m, 279, c.StripByteCounts_Num);
+  c.TileOffsets = ReadOffsets(m, 324, c.TileOffsets_Num);
+  c.TileByteCounts = ReadOffsets(m, 325, c.TileByteCounts_Num);
+  if (c.SamplesPerPixel == 1 && c.BitsPerSample == 1 && c.Compression >= 1 && c.Compression <= 4 &&
+      c.PhotometricInterpretation == 2)
+    c.PhotometricInterpretation = 0;
+  int32_t tablesSize = 0;
+  std::unique_ptr<uint8_t[]> tables = m.ReadRawData(347, tablesSize);
+  if (tables != nullptr && tablesSize > 0) c.JPEGTables.assign(tables.get(), tables.get() + tablesSize);
+  c.JPEGTablesSize = int32_t(c.JPEGTables.size());
+  // Palette: 2^BitsPerSample entries of red, green, blue planes.
+  if (m.FindTAG(320) >= 0 && c.BitsPerSample >= 1 && c.BitsPerSample <= 16) {
+    const int32_t n = 1 << c.BitsPerSample;
+    std::vector<int64_t> v;
+    ReadArray(m, v, 320);
+    v.resize(size_t(3 * n), 0);
+    const bool bytes = std::all_of(v.begin(), v.end(), [](int64_t x) { return x >= 0 && x < 256; });
+    auto val = [&](int32_t i) { return uint8_t(bytes ? v[size_t(i)] : (uint64_t(v[size_t(i)]) >> 8) & 0xFF); };
+    c.ColorMap.resize(size_t(n));
+    for (int32_t i = 0; i < n; ++i) c.ColorMap[size_t(i)] = TRGB{val(2 * n + i), val(n + i), val(i)};
+    c.ColorMap_Num = n;
+  }
+  if (m.FindTAG(301) >= 0 && c.BitsPerSample >= 1 && c.BitsPerSample <= 16) {
+    const int32_t n = 1 << c.BitsPerSample;
+    std::vector<int64_t> v;
+    ReadArray(m, v, 301);
+    v.resize(size_t(3 * n), 0);
+    c.TransferFunction.resize(size_t(n));
+    for (int32_t i = 0; i < n; ++i)
+      c.TransferFunction[size_t(i)] = TTIFFColor{uint16_t(v[size_t(3 * i)]), uint16_t(v[size_t(3 * i + 1)]),
+                                                 uint16_t(v[size_t(3 * i + 2)])};
+    c.Transferfunction_Num = n;
+  }
+}
+
+bool TReaderRun::ReadPage(TIEBitmap* Bitmap, int32_t& numi, TIOParams* IOParams, TProgressRec& Progress,
+                          bool ParamsOnly, std::unique_ptr<TIEMask>& AlphaChannel, bool IgnoreAlpha,
+                          bool IsExifThumb, bool IsEXIFData, const TTIFFHeader* ProvidedHeader) {
+  TIETIFFIFDReader& m = *c.MainIFD;
+  bool le = true, big = false;
+  int32_t offsetSize = 4;
+  int64_t first = 0;
+  if (!ReadTIFFHeader(c.Stream, ProvidedHeader, le, big, offsetSize, first)) {
+    SetAbort(Progress);
+    return false;
+  }
+  m.LittleEndian = le;
+  m.IsBigTIFF = big;
+  m.DataPosSize = offsetSize;
+  c.LittleEndian = le;
+  if (!m.ReadIFD(IOParams->TIFF_ImageIndex(), first, numi)) return false;
+  if (IOParams->TIFF_SubIndex >= 0) {
+    const int64_t sub = m.ReadInteger(330, IOParams->TIFF_SubIndex, 0);
+    if (sub > 0) {
+      int32_t scratch = 0;
+      m.ReadIFD(0, sub, scratch);
+    }
+  }
+  const int64_t exif = m.ReadInteger(34665, 0, 0);
+  if (exif > 0) {
+    ReadSubIFD(m, *c.ExifIFD, exif);
+    IOParams->EXIF_HasEXIFData = true;
+  } else if (IsEXIFData) {
+    c.ExifIFD->Assign(m);
+  }
+  const int64_t gps = m.ReadInteger(34853, 0, 0);
+  if (gps > 0) ReadSubIFD(m, *c.GpsIFD, gps);
+  const int64_t interop = c.ExifIFD->ReadInteger(40965, 0, 0);
+  if (interop > 0) ReadSubIFD(*c.ExifIFD, *c.InteropIFD, interop);
+
+  bool bitsDiffer = false;
+  ReadLayout(IOParams, bitsDiffer);
+  if (bitsDiffer) {
+    SetAbort(Progress);
+    return false;
+  }
+
+  TTIFFMetadataSource src;
+  src.MainIFD = c.MainIFD.get();
+  src.ExifIFD = c.ExifIFD.get();
+  src.GpsIFD = c.GpsIFD.get();
+  src.InteropIFD = c.InteropIFD.get();
+  src.ImageWidth = c.ImageWidth;
+  src.ImageHeight = c.ImageHeight;
+  src.BitsPerSample = c.BitsPerSample;
+  src.SamplesPerPixel = c.SamplesPerPixel;
+  src.LittleEndian = c.LittleEndian;
+  src.numi = numi;
+  src.Orientation = c.Orientation;
+  src.Compression = c.Compression;
+  src.T4Options = c.T4Options;
+  src.PhotometricInterpretation = c.PhotometricInterpretation;
+  src.PlanarConfiguration = c.PlanarConfiguration;
+  src.FillOrder = c.FillOrder;
+  src.Software = c.Software;
+  src.ColorMap = c.ColorMap.empty() ? nullptr : c.ColorMap.data();
+  src.ColorMap_Num = c.ColorMap_Num;
+  ReadTIFFMetadata(src, IOParams);
+
+  if ((IOParams->Width() == 0 || IOParams->Height() == 0) && !IsExifThumb) {
+    SetAbort(Progress);
+    return false;
+  }
+  c.IgnoreAlpha = IgnoreAlpha;
+  if (ParamsOnly) return false;
+
+  if (!IgnoreAlpha) {
+    const int32_t spp = c.SamplesPerPixel;
+    const bool wanted = (spp == 4 && c.ExtraSamples == 2) || (spp >= 4 && c.ExtraSamplesCount >= 1) ||
+                        (spp == 2 && c.BitsPerSample == 8) ||
+                        (spp >= 2 && c.ExtraSamplesCount >= 1 && c.ExtraSamplesVal[0] == 1) ||
+                        (spp == 4 && c.PhotometricInterpretation == 2);
+    if (wanted && AlphaChannel == nullptr && c.ImageWidth > 0 && c.ImageHeight > 0)
+      AlphaChannel = std::make_unique<TIEMask>();
+    // The mask, one byte a pixel, is held to what the page's data justify.
+    if (AlphaChannel != nullptr && c.ImageWidth > 0 && c.ImageHeight > 0 && PageSizeJustified(c, ie8g))
+      AlphaChannel->AllocateBits(c.ImageWidth, c.ImageHeight, 8, 255, true);
+    else
+      c.IgnoreAlpha = true;
+  }
+  c.AlphaChannel = AlphaChannel.get();
+  Pixels(Bitmap, IOParams, Progress, IsExifThumb);
+  return true;
+}
+
+void TReaderRun::Pixels(TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Progress, bool IsExifThumb) {
+  if (Bitmap == nullptr) {
+    SetAbort(Progress);
+    return;
+  }
+  fAccessBitmap = Bitmap;
+  fSavedAccess = Bitmap->Access();
+  Bitmap->SetAccess(iedWrite);
+  if (IsExifThumb && (c.ImageWidth > kExifThumbMaxSide || c.ImageHeight > kExifThumbMaxSide)) {
+    SetAbort(Progress);
+    return;
+  }
+  if ((c.Compression == 6 || (c.JPEGInterchangeFormat != 0 && c.Compression != 5 && c.Compression != 7)) &&
+      c.JPEGProc < 2) {
+    ReadOldStyleJPEG(*c.MainIFD, c, Bitmap, Progress);
+    return;
+  }
+  if (c.ImageWidth <= 0 || c.ImageHeight <= 0) {
+    SetAbort(Progress);
+    return;
+  }
+  if (c.BitsPerSample == 1 && c.SamplesPerPixel == 1 && c.PhotometricInterpretation == 2) {
+    c.PhotometricInterpretation = 1;
+    IOParams->TIFF_PhotometInterpret = ioTIFF_BLACKISZERO;
+  }
+  if (c.SamplesPerPixel < 1 || c.SamplesPerPixel > kTIFFMaxSamplesPerPixel || c.BitsPerSample < 1 ||
+      c.BitsPerSample > kTIFFMaxBitsPerSample) {
+    SetAbort(Progress);
+    return;
+  }
+  bool separate = false;
+  const TIEPixelFormat format = WorkingFormat(c, IOParams->NativePixelFormat, separate);
+  if (!PageSizeJustified(c, format)) {
+    SetAbort(Progress);
+    return;
+  }
+  TIEBitmap* work = Bitmap;
+  if (separate) {
+    fWorking = std::make_unique<TIEBitmap>();
+    work = fWorking.get();
+  }
+  if (!work->Allocate(c.ImageWidth, c.ImageHeight, format)) {
+    SetAbort(Progress);
+    return;
+  }
+  if (format == ie8p) {
+    const int32_t n = std::min(IOParams->ColorMapCount(), work->PaletteLength());
+    for (int32_t i = 0; i < n; ++i) work->SetPalette(i, IOParams->ColorMap()[i]);
+  }
+  if (IsExifThumb) work->Fill(0.0);
+  const bool tiled = c.TileWidth > 0 || c.TileLength > 0;
+  if (tiled) {
+    if (c.TileOffsets_Num > 0) {
+      ReadTIFFTiles(c, work, Progress);
+    } else if (c.StripOffsets_Num > 0) {
+      c.TileOffsets = c.StripOffsets;
+      c.TileOffsets_Num = c.StripOffsets_Num;
+      c.TileByteCounts = c.StripByteCounts;
+      c.TileByteCounts_Num = c.StripByteCounts_Num;
+      ReadTIFFTiles(c, work, Progress);
+    }
+  } else if (c.StripOffsets_Num >= 1) {
+    ReadTIFFStrips(c, work, Progress);
+  } else {
+    SetAbort(Progress);
+    return;
+  }
+  if (work->PixelFormat() == ie32f && IOParams->TIFF_Normalize32fImages) work->Normalize();
+  if (work != Bitmap) {
+    Bitmap->Allocate(c.ImageWidth, c.ImageHeight, ie24RGB);
+    Bitmap->CopyAndConvertFormat(work);
+  }
+}
+
+void TReaderRun::ReadStream(TIEBitmap* Bitmap, TStream* Stream, int32_t& numi, TIOParams* IOParams,
+                            TProgressRec& Progress, bool ParamsOnly, std::unique_ptr<TIEMask>& AlphaChannel,
+                            bool TranslateBase, bool IgnoreAlpha, bool IsExifThumb, bool IsEXIFData,
+                            const TTIFFHeader* ProvidedHeader) {
+  numi = 0;
+  c.RefParams = IOParams;
+  c.jpgDecompressor.reset();
+  c.Stream = Stream;
+  c.MainIFD->Stream = Stream;
+  c.MainIFD->StreamBase = TranslateBase ? Stream->Position() : 0;
+  c.StreamBase = c.MainIFD->StreamBase;
+  c.StreamSize = Stream->Size();
+  bool restoreAccess = true;
+  try {
+    if (IOParams == nullptr) {
+      SetAbort(Progress);
+    } else if (ReadPage(Bitmap, numi, IOParams, Progress, ParamsOnly, AlphaChannel, IgnoreAlpha, IsExifThumb,
+                        IsEXIFData, ProvidedHeader) &&
+               fAccessBitmap != nullptr) {
+      fAccessBitmap->SetAccess(fSavedAccess);
+      restoreAccess = false;
+      if (IOParams->TIFF_EnableAdjustOrientation && !ParamsOnly) {
+        IEApplyExifOrientation(Bitmap, c.Orientation);
+        IOParams->SetEXIF_Orientation(1);
+        IOParams->SetTIFF_Orientation(1);
+      }
+    }
+  } catch (...) {
+    if (restoreAccess && fAccessBitmap != nullptr) fAccessBitmap->SetAccess(fSavedAccess);
+    fWorking.reset();
+    throw;
+  }
+  if (restoreAccess && fAccessBitmap != nullptr) fAccessBitmap->SetAccess(fSavedAccess);
+  fWorking.reset();
+  if (IOParams != nullptr && IOParams->InputICCProfile_Assigned()) {
+    TIEICC* icc = IOParams->InputICCProfileOrNull();
+    if (icc->IsTransforming())
+      icc->FreeTransform();
+    else if (Bitmap != nullptr && !ParamsOnly)
+      Bitmap->ColorProfile()->Assign(icc);
+  }
+}
+
+}  // namespace
+
+void LoadTIFFStream(TIEBitmap* Bitmap, TStream* Stream, int32_t& numi, TIOParams* IOParams, TProgressRec& Progress,
+                    bool ParamsOnly, std::unique_ptr<TIEMask>& AlphaChannel, bool TranslateBase, bool IgnoreAlpha,
+                    bool IsExifThumb, bool IsEXIFData, const TTIFFHeader* ProvidedHeader) {
+  numi = 0;
+  if (Stream == nullptr) {
+    SetAbort(Progress);
+    return;
+  }
+  TTIFFReaderContext ctx;
+  TReaderRun run(ctx);
+  run.ReadStream(Bitmap, Stream, numi, IOParams, Progress, ParamsOnly, AlphaChannel, TranslateBase, IgnoreAlpha,
+                 IsExifThumb, IsEXIFData, ProvidedHeader);
+}
+
+void LoadTIFFStream(TIEBitmap* Bitmap, TStream* Stream, int32_t& numi, TIOParams* IOParams, TProgressRec& Progress,
+                    bool ParamsOnly, bool TranslateBase, bool IgnoreAlpha, bool IsExifThumb, bool IsEXIFData,
+                    const TTIFFHeader* ProvidedHeader) {
+  std::unique_ptr<TIEMask> Scratch;
+  LoadTIFFStream(Bitmap, Stream, numi, IOParams, Progress, ParamsOnly, Scratch, TranslateBase, IgnoreAlpha,
+                 IsExifThumb, IsEXIFData, ProvidedHeader);
+}
+
+void IEReadTIFFImageStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Progress,
+                           bool ParamsOnly) {
+  std::unique_ptr<TIEMask> mask;
+  int32_t pages = 0;
+  LoadTIFFStream(Bitmap, Stream, pages, IOParams, Progress, ParamsOnly, mask, true, ParamsOnly, false, false);
+  if (IOParams != nullptr) {
+    IOParams->SetImageCount(pages);
+    if (IOParams->TIFF_Compression == ioTIFF_UNKNOWN && Progress.Aborting != nullptr) *Progress.Aborting = true;
+  }
+  if (mask != nullptr && Bitmap != nullptr && !ParamsOnly && mask->Width() == Bitmap->Width() &&
+      mask->Height() == Bitmap->Height())
+    Bitmap->AlphaChannel()->CopyFromTIEMask(mask.get());
+}

@@ -1,0 +1,541 @@
+// The TIFF writer: parameter normalisation, placement of a new or inserted
+// page, the main-directory tags and the directory itself. The pixels are
+// written by the strip writer, the EXIF group by the EXIF directory writer.
+#include "imaging/tiff/tiff_writer.h"
+
+#include "imaging/container/ie_bitmap.h"
+#include "imaging/container/palette_quantizer.h"
+#include "imaging/io/ie_global_settings.h"
+#include "imaging/metadata/icc_profile.h"
+#include "imaging/metadata/io_params.h"
+#include "imaging/metadata/iptc_record_list.h"
+#include "imaging/metadata/tiff_annotations.h"
+#include "imaging/metadata/vector_annotations.h"
+#include "imaging/pixel/number_format.h"
+#include "imaging/pixel/progress.h"
+#include "imaging/pixel/stream_helpers.h"
+#include "imaging/tiff/exif_dir_writer.h"
+#include "imaging/tiff/tiff_ifd_writer.h"
+#include "imaging/tiff/tiff_streams.h"
+#include "imaging/tiff/tiff_strip_writer.h"
+#include "platform/rtl/streams.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <set>
+
+namespace {
+
+constexpr uint16_t kTypeByte = 1, kTypeAscii = 2, kTypeUndefined = 7;
+
+bool IsOneSampleFormat(TIEPixelFormat F) { return F == ie8p || F == ie8g || F == ie16g || F == ie32f; }
+
+// Whether the bitmap has an alpha channel that is not entirely opaque.
+bool HasTransparency(TIEBitmap* Bitmap) {
+  TIEBitmap* a = Bitmap->AlphaChannelOpt();
+  if (a == nullptr) return false;
+  const int32_t w = a->Width();
+  for (int32_t y = 0; y < a->Height(); ++y) {
+    const uint8_t* r = static_cast<const uint8_t*>(a->Scanline(y));
+    for (int32_t x = 0; x < w; ++x)
+      if (r[x] != 255) return true;
+  }
+  return false;
+}
+
+// A copy of Source in format F (its alpha channel kept).
+std::unique_ptr<TIEBitmap> ConvertedCopy(TIEBitmap* Source, TIEPixelFormat F) {
+  auto copy = std::make_unique<TIEBitmap>();
+  copy->Assign(Source);
+  if (copy->PixelFormat() == ie32RGB) copy->AlphaChannel();
+  copy->SetPixelFormat(F);
+  return copy;
+}
+
+// A two-colour image as 1 bit: the darker colour (by the global grey
+// weights) becomes 0, the other 1; other images through the container's
+// conversion.
+std::unique_ptr<TIEBitmap> To1Bit(TIEBitmap* Source) {
+  const int32_t w = Source->Width(), h = Source->Height();
+  TRGB colors[2]{};
+  int32_t found = 0;
+  for (int32_t y = 0; y < h && found <= 2; ++y)
+    for (int32_t x = 0; x < w && found <= 2; ++x) {
+      const TRGB c = Source->GetPixels(x, y);
+      if ((found > 0 && colors[0] == c) || (found > 1 && colors[1] == c)) continue;
+      if (found < 2) colors[found] = c;
+      ++found;
+    }
+  if (found > 2) return ConvertedCopy(Source, ie1g);
+  auto out = std::make_unique<TIEBitmap>(w, h, ie1g);
+  const TIEGlobalSettings* gs = IEGetGlobalSettings();
+  TRGB light = colors[0];
+  if (found == 2 && gs->RGBToGray(colors[1]) > gs->RGBToGray(colors[0])) light = colors[1];
+  // One colour alone counts as white only when it is the lighter half.
+  const bool singleIsWhite = found < 2 && gs->RGBToGray(colors[0]) >= 128;
+  for (int32_t y = 0; y < h; ++y) {
+    uint8_t* row = static_cast<uint8_t*>(out->Scanline(y));
+    std::memset(row, 0, size_t((w + 7) / 8));
+    for (int32_t x = 0; x < w; ++x) {
+      const bool white = found < 2 ? singleIsWhite : Source->GetPixels(x, y) == light;
+      if (white) row[x >> 3] |= uint8_t(0x80u >> (x & 7));
+    }
+  }
+  return out;
+}
+
+// Complements every stored bit of a 1-bit image.
+void InvertRowBits(TIEBitmap* Bitmap) {
+  const size_t len = size_t(Bitmap->RowLen());
+  for (int32_t y = 0; y < Bitmap->Height(); ++y) {
+    uint8_t* r = static_cast<uint8_t*>(Bitmap->Scanline(y));
+    for (size_t i = 0; i < len; ++i) r[i] = uint8_t(~r[i]);
+  }
+}
+
+// An ASCII value with its terminating NUL: in the entry up to 3 characters,
+// else out of line.
+void WriteAscii(TIETIFFIFDWriter& W, TStream* S, uint16_t Tag, const AnsiString& Text, bool& Aborting) {
+  if (Text.empty()) return;
+  AnsiString z = Text;
+  z.push_back('\0');
+  if (z.size() <= 4)
+    W.WriteMiniString(Tag, z);
+  else
+    W.WriteArrayOfByte(S, Tag, kTypeAscii, TIEArrayOfByte(z.begin(), z.end()), Aborting);
+}
+
+// The normalised layout of one page: the work bitmap (the caller's or a
+// converted copy) and the parameters rewritten in place.
+struct TPageLayout {
+  TIEBitmap* Work = nullptr;
+  std::unique_ptr<TIEBitmap> Owned;
+  bool HasAlpha = false;
+  void Replace(std::unique_ptr<TIEBitmap> B) {
+    Owned = std::move(B);
+    Work = Owned.get();
+  }
+};
+
+void NormaliseParameters(TPageLayout& L, TIOParams& P, TTIFFWriterContext& C) {
+  int32_t& spp = P.SamplesPerPixel;
+  int32_t& bps = P.BitsPerSample;
+  TIOTIFFPhotometInterpret& pi = P.TIFF_PhotometInterpret;
+  TIOTIFFCompression& comp = P.TIFF_Compression;
+  const auto fmt = [&]() { return L.Work->PixelFormat(); };
+
+  // Formats the writer has no rows for are written as 24-bit colour.
+  if (fmt() == ie32RGB || fmt() == ieCIELab) L.Replace(ConvertedCopy(L.Work, ie24RGB));
+  L.HasAlpha = HasTransparency(L.Work);
+  const bool jpeg = comp == ioTIFF_JPEG || comp == ioTIFF_OLDJPEG;
+  // One-sample bitmaps are written with one sample of a depth their rows have.
+  if (IsOneSampleFormat(fmt()) && !jpeg) {
+    spp = 1;
+    if (fmt() == ie32f) {
+      bps = 32;
+      pi = ioTIFF_BLACKISZERO;
+    } else if (fmt() == ie16g) {
+      if (bps != 8 && bps != 16) bps = 16;
+    } else if (bps < 1 || (bps > 8 && bps != 16)) {
+      bps = 8;
+    }
+    // Indexes of a palette bitmap do not fit fewer bits than its own.
+    if (fmt() == ie8p && bps > 1 && bps < 8) bps = 8;
+  }
+
+  if (comp == ioTIFF_JPEG) {
+    bps = 8;
+    if (spp != 1 && spp != 3) spp = 3;
+  }
+  if (fmt() == ie1g && spp == 1 && bps == 1) pi = ioTIFF_BLACKISZERO;
+  if (fmt() == ie24RGB && spp == 1 && bps == 1) pi = ioTIFF_BLACKISZERO;
+  if (fmt() == ie24RGB && spp <= 2 && bps == 8 && !L.HasAlpha) {
+    pi = ioTIFF_RGBPALETTE;
+    spp = 1;
+  }
+  if (fmt() == ie24RGB && spp <= 2 && bps == 8 && L.HasAlpha) {
+    pi = ioTIFF_RGB;
+    spp = 4;
+    bps = 8;
+    comp = ioTIFF_UNCOMPRESSED;
+  }
+  if (bps == 1 && spp == 1 && (pi == ioTIFF_WHITEISZERO || pi == ioTIFF_BLACKISZERO)) {
+    if (fmt() != ie1g) L.Replace(To1Bit(L.Work));
+  } else if (fmt() == ie1g) {
+    L.Replace(ConvertedCopy(L.Work, ie24RGB));
+  }
+  if (jpeg && fmt() != ie24RGB && !(P.TIFF_JPEGColorSpace == ioJPEG_GRAYLEV && fmt() == ie8g))
+    L.Replace(ConvertedCopy(L.Work, ie24RGB));
+
+  if (spp == 1 && ((bps >= 2 && bps <= 8) || bps == 16 || (bps == 1 && pi == ioTIFF_RGBPALETTE)) &&
+      fmt() != ie32f) {
+    const int32_t ncol = bps >= 8 ? 256 : 1 << bps;
+    C.Palette.assign(256, TRGB{});
+    C.qt = std::make_unique<TIEMedianCutQuantizer>(L.Work, C.Palette.data(), ncol, false);
+    if (C.qt->GrayScale()) {
+      pi = ioTIFF_BLACKISZERO;
+    } else {
+      pi = ioTIFF_RGBPALETTE;
+      if (comp != ioTIFF_LZW && comp != ioTIFF_PACKBITS && comp != ioTIFF_ZIP) comp = ioTIFF_UNCOMPRESSED;
+      if (bps == 16) bps = 8;
+    }
+  } else if ((spp == 1 || spp == 4) && fmt() == ie24RGB) {
+    spp = 3;
+    bps = 24;
+    pi = ioTIFF_BLACKISZERO;
+  }
+  if (pi == ioTIFF_RGBPALETTE && spp > 1) pi = ioTIFF_RGB;
+  if (fmt() == ie48RGB) spp = 3, bps = 16, pi = ioTIFF_RGB;
+  if (bps > 8 && spp != 1) spp = 3, bps = 8, pi = ioTIFF_RGB;
+  if ((pi == ioTIFF_WHITEISZERO || pi == ioTIFF_BLACKISZERO) && spp == 3 && bps == 8) pi = ioTIFF_RGB;
+  if (pi == ioTIFF_RGB && spp == 1 && bps == 1) pi = ioTIFF_BLACKISZERO;
+  if (pi == ioTIFF_YCBCR && comp != ioTIFF_JPEG) pi = ioTIFF_RGB;
+  if (pi == ioTIFF_RGB && spp > 3) spp = 3;
+  if (fmt() == ie48RGB) spp = 3, bps = 16, pi = ioTIFF_RGB;
+  if (fmt() == ieCMYK) spp = 4, bps = 8, pi = ioTIFF_CMYK;
+
+  // The rows of colour bitmaps have 8 (or 16) bits per sample whatever was
+  // asked, and one-sample bitmaps one sample: the tags must say what the
+  // rows hold.
+  if (fmt() == ie24RGB && pi != ioTIFF_BLACKISZERO && pi != ioTIFF_WHITEISZERO && pi != ioTIFF_RGBPALETTE) bps = 8;
+  if (IsOneSampleFormat(fmt()) && !jpeg &&
+      !(pi == ioTIFF_BLACKISZERO || pi == ioTIFF_WHITEISZERO || pi == ioTIFF_RGBPALETTE))
+    pi = ioTIFF_BLACKISZERO, spp = 1;
+  if (pi == ioTIFF_RGBPALETTE && C.qt == nullptr) pi = ioTIFF_BLACKISZERO;
+}
+
+void FillContext(TPageLayout& L, TIOParams& P, TTIFFWriterContext& C) {
+  C.T4Options = 0;
+  switch (P.TIFF_PhotometInterpret) {
+    case ioTIFF_WHITEISZERO:
+    case ioTIFF_BLACKISZERO: C.Photomet = ioTIFF_BLACKISZERO; break;
+    case ioTIFF_RGBPALETTE: C.Photomet = ioTIFF_RGBPALETTE; break;
+    case ioTIFF_CMYK:
+      C.Photomet = ioTIFF_CMYK;
+      P.SamplesPerPixel = 4;
+      break;
+    case ioTIFF_CIELAB: C.Photomet = ioTIFF_CIELAB; break;
+    default: C.Photomet = ioTIFF_RGB; break;
+  }
+  bool invert = false;
+  const bool isJPEG = P.TIFF_Compression == ioTIFF_JPEG || P.TIFF_Compression == ioTIFF_OLDJPEG;
+  switch (P.TIFF_Compression) {
+    case ioTIFF_CCITT1D: C.Compression = 2; break;
+    case ioTIFF_G3FAX1D: C.Compression = 3; break;
+    case ioTIFF_G3FAX2D:
+      C.Compression = 3;
+      C.T4Options = 1;
+      break;
+    case ioTIFF_G4FAX: C.Compression = 4; break;
+    case ioTIFF_LZW:
+      C.Compression = 5;
+      C.Predictor = 2;
+      break;
+    case ioTIFF_OLDJPEG: C.Compression = 6; break;
+    case ioTIFF_JPEG: C.Compression = 7; break;
+    case ioTIFF_PACKBITS: C.Compression = 32773; break;
+    case ioTIFF_ZIP:
+    case ioTIFF_DEFLATE: C.Compression = 32946; break;
+    default: C.Compression = 1; break;
+  }
+  if (C.Compression >= 2 && C.Compression <= 4) {
+    C.Photomet = ioTIFF_WHITEISZERO;
+    invert = true;
+  }
+  if (isJPEG) {
+    C.jpegquality = P.TIFF_JPEGQuality;
+    C.jpegcolorspace = P.TIFF_JPEGColorSpace;
+    switch (C.jpegcolorspace) {
+      case ioJPEG_RGB: C.Photomet = ioTIFF_RGB; break;
+      case ioJPEG_GRAYLEV: C.Photomet = ioTIFF_BLACKISZERO; break;
+      case ioJPEG_YCbCr: C.Photomet = ioTIFF_YCBCR; break;
+      case ioJPEG_CMYK: C.Photomet = ioTIFF_CMYK; break;
+      case ioJPEG_YCbCrK:
+        C.Photomet = ioTIFF_RGB;
+        C.jpegcolorspace = ioJPEG_RGB;
+        break;
+    }
+    // A grey JPEG needs a grey bitmap, any other a colour one.
+    if (C.Photomet == ioTIFF_BLACKISZERO && L.Work->PixelFormat() != ie8g) C.Photomet = ioTIFF_YCBCR,
+                                                                            C.jpegcolorspace = ioJPEG_YCbCr;
+  }
+  C.FillOrder = P.TIFF_FillOrder;
+  if (L.Work->PixelFormat() != ie1g && C.Compression >= 2 && C.Compression <= 4) {
+    C.Compression = 1;
+    invert = false;
+    C.Photomet = ioTIFF_BLACKISZERO;
+    if (L.Work->PixelFormat() == ie24RGB && P.SamplesPerPixel >= 3) C.Photomet = ioTIFF_RGB;
+  }
+  const bool keepPredictor = P.BitsPerSample == 8 && (P.SamplesPerPixel == 1 || P.SamplesPerPixel == 3) &&
+                             C.Photomet != ioTIFF_RGBPALETTE && C.Photomet != ioTIFF_BLACKISZERO &&
+                             C.Photomet != ioTIFF_CIELAB && !L.HasAlpha && L.Work->PixelFormat() == ie24RGB &&
+                             C.Compression == 5;
+  C.Predictor = keepPredictor ? 2 : 1;
+  if (invert) {
+    if (L.Owned == nullptr) L.Replace(ConvertedCopy(L.Work, ie1g));
+    InvertRowBits(L.Work);
+  }
+}
+
+// The link to rewrite and the directory it pointed to, found by walking the
+// chain of an existing little-endian TIFF. False when the stream is no
+// classic little-endian TIFF or its chain is damaged.
+bool FindInsertionLink(TStream* Stream, int32_t Index, int64_t& LinkPos, uint32_t& Offset, int32_t& Directories) {
+  const int64_t size = Stream->Size();
+  const int64_t start = Stream->Position();
+  uint8_t h[8];
+  if (Stream->Read(h, 4) != 4 || h[0] != 'I' || h[1] != 'I') return false;
+  if (Stream->Read(h + 4, 4) != 4 || (h[2] | h[3] << 8) == 43) return false;
+  int64_t link = start + 4;
+  uint32_t offset = uint32_t(h[4] | h[5] << 8 | h[6] << 16 | uint32_t(h[7]) << 24);
+  std::set<uint32_t> visited;
+  int32_t n = 0;
+  bool kept = false;
+  for (;;) {
+    if (!kept && (n == Index || (offset == 0 && n < Index))) {
+      LinkPos = link;
+      Offset = offset;
+      kept = true;
+    }
+    if (offset == 0) break;
+    // A link into nothing or back into the chain is damage, not a page.
+    if (int64_t(offset) + 2 > size || !visited.insert(offset).second) return false;
+    uint8_t c[2];
+    Stream->SetPosition(offset);
+    if (Stream->Read(c, 2) != 2) return false;
+    link = int64_t(offset) + 2 + 12 * int64_t(c[0] | c[1] << 8);
+    if (link + 4 > size) return false;
+    Stream->SetPosition(link);
+    uint8_t l[4];
+    if (Stream->Read(l, 4) != 4) return false;
+    offset = uint32_t(l[0] | l[1] << 8 | l[2] << 16 | uint32_t(l[3]) << 24);
+    ++n;
+  }
+  Directories = n;
+  return kept;
+}
+
+void WriteLE32(TStream* Stream, bool& Aborting, int64_t At, uint32_t V) {
+  const uint8_t b[4] = {uint8_t(V), uint8_t(V >> 8), uint8_t(V >> 16), uint8_t(V >> 24)};
+  Stream->SetPosition(At);
+  SafeStreamWrite(Stream, Aborting, b, 4);
+}
+
+}  // namespace
+
+int32_t SaveTIFFStream(TStream* Stream, bool Insert, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress) {
+  bool localAbort = false;
+  bool& aborting = Progress.Aborting != nullptr ? *Progress.Aborting : localAbort;
+  std::unique_ptr<TIOParams> ownParams;
+  if (Params == nullptr) {
+    ownParams = std::make_unique<TIOParams>();
+    Params = ownParams.get();
+  }
+  TIOParams& P = *Params;
+  if (Bitmap != nullptr && (Bitmap->Width() <= 0 || Bitmap->Height() <= 0 || Bitmap->PixelFormat() == ieNull)) {
+    // An empty image makes no valid page.
+    aborting = true;
+    return 0;
+  }
+
+  // 1 and 2: what will be written.
+  TTIFFWriterContext ctx;
+  ctx.RefParams = Params;
+  TPageLayout layout;
+  layout.Work = Bitmap;
+  if (Bitmap != nullptr) {
+    NormaliseParameters(layout, P, ctx);
+    FillContext(layout, P, ctx);
+  }
+  TIEBitmap* work = layout.Work;
+
+  // 3: placement.
+  const int64_t start = Stream->Position();
+  int32_t result = 1;
+  int64_t linkPos = 0;
+  uint32_t nextOffset = 0;
+  if (Insert) {
+    int32_t directories = 0;
+    if (P.TIFF_ImageIndex() < 0 ||
+        !FindInsertionLink(Stream, P.TIFF_ImageIndex(), linkPos, nextOffset, directories)) {
+      aborting = true;
+      return 0;
+    }
+    result = directories + 1;
+    Stream->Seek(0, soEnd);
+  } else {
+    const uint8_t reserved[8] = {};
+    SafeStreamWrite(Stream, aborting, reserved, 8);
+  }
+  std::unique_ptr<TMemoryStream> tagData;
+  TStream* data = Stream;
+  if (Bitmap == nullptr && !Insert) {
+    tagData = std::make_unique<TMemoryStream>();
+    data = tagData.get();
+  }
+
+  // 4 to 6: the tags and the image data.
+  TIETIFFIFDWriter w;
+  if (P.EXIF_HasEXIFData) {
+    WriteTIFFEXIFDirectories(&w, data, Params, aborting);
+  } else {
+    WriteAscii(w, data, 270, P.TIFF_ImageDescription, aborting);
+    w.WriteSingleRational(data, 282, P.DpiX(), aborting);
+    w.WriteSingleRational(data, 283, P.DpiY(), aborting);
+    w.WriteSingleShort(296, 2);
+  }
+
+  if (work != nullptr) {
+    const TIEPixelFormat fmt = work->PixelFormat();
+    w.WriteSingleLong(256, uint32_t(work->Width()));
+    w.WriteSingleLong(257, uint32_t(work->Height()));
+    if (fmt == ie32f) w.WriteSingleShort(339, 3);
+    w.WriteSingleShort(259, uint16_t(ctx.Compression));
+    uint16_t photometric = 2;
+    if (fmt == ie1g) {
+      photometric = ctx.Photomet == ioTIFF_WHITEISZERO ? 0 : 1;
+    } else {
+      switch (ctx.Photomet) {
+        case ioTIFF_BLACKISZERO:
+        case ioTIFF_WHITEISZERO: photometric = 1; break;
+        case ioTIFF_RGBPALETTE: photometric = 3; break;
+        case ioTIFF_CMYK: photometric = 5; break;
+        case ioTIFF_YCBCR: photometric = 6; break;
+        case ioTIFF_CIELAB: photometric = 8; break;
+        default: photometric = 2; break;
+      }
+    }
+    w.WriteSingleShort(262, photometric);
+    WriteAscii(w, data, 269, P.TIFF_DocumentName, aborting);
+    if (ctx.Compression >= 2 && ctx.Compression <= 4) {
+      w.WriteSingleShort(266, uint16_t(ctx.FillOrder));
+      w.WriteSingleShort(284, 1);
+      w.WriteSingleShort(327, 0);
+    }
+
+    // 5: the image data.
+    const TIEDataAccess access = work->Access();
+    work->SetAccess(iedRead);
+    ctx.BitsPerSample = P.BitsPerSample;
+    try {
+      if (ctx.Compression == 6)
+        WriteTIFFOldJPEG(data, work, &w, ctx, Progress);
+      else
+        WriteTIFFImageData(data, work, &w, ctx, Progress);
+    } catch (...) {
+      work->SetAccess(access);
+      throw;
+    }
+    work->SetAccess(access);
+
+    if (!aborting) {
+      // Samples as the rows hold them, alpha included.
+      int32_t samples = 1;
+      if (fmt != ie1g && fmt != ie8p && fmt != ie8g && fmt != ie16g && fmt != ie32f) {
+        switch (ctx.Photomet) {
+          case ioTIFF_BLACKISZERO:
+          case ioTIFF_WHITEISZERO:
+          case ioTIFF_RGBPALETTE:
+          case ioTIFF_TRANSPMASK: samples = 1; break;
+          case ioTIFF_CMYK: samples = 4; break;
+          default: samples = 3; break;
+        }
+      }
+      if (ctx.hasalpha) ++samples;
+      uint16_t bits = uint16_t(P.BitsPerSample);
+      if (fmt == ie1g) bits = 1;
+      else if (fmt == ie32f) bits = 32;
+      else if (fmt == ie48RGB) bits = 16;
+      else if (fmt == ieCMYK) bits = 8;
+      else if (fmt == ie24RGB && samples >= 3) bits = 8;
+      else if (ctx.Compression == 6 || ctx.Compression == 7) bits = 8;
+      w.WriteMultiShort(data, 258, std::vector<uint16_t>(size_t(samples), bits), aborting);
+      // The colours are written as held, not premultiplied: unassociated alpha.
+      if (ctx.hasalpha) w.WriteSingleShort(338, 2);
+      w.WriteSingleShort(277, uint16_t(samples));
+      if (ctx.Predictor == 2) w.WriteSingleShort(317, 2);
+      WriteAscii(w, data, 285, P.TIFF_PageName, aborting);
+      if (P.TIFF_XPos != 0) w.WriteSingleRational(data, 286, P.TIFF_XPos, aborting);
+      if (P.TIFF_YPos != 0) w.WriteSingleRational(data, 287, P.TIFF_YPos, aborting);
+      if (ctx.Compression == 3) w.WriteSingleLong(292, uint32_t(ctx.T4Options));
+      if (ctx.Compression == 4) w.WriteSingleLong(293, 0);
+      w.WriteSingleLong(254, uint32_t(P.TIFF_NewSubfileType));
+      if (P.TIFF_PageNumber >= 0 || P.TIFF_PageCount >= 0)
+        w.WriteMultiShort(data, 297,
+                          {uint16_t(std::clamp(P.TIFF_PageNumber, 0, 65535)),
+                           uint16_t(std::clamp(P.TIFF_PageCount, 0, 65535))},
+                          aborting);
+      if (TIEIPTCInfoList* iptc = P.IPTC_Info()) {
+        std::vector<uint8_t> buf;
+        int32_t len = 0;
+        iptc->SaveToStandardBuffer(buf, len, false);
+        if (len > 0 && size_t(len) <= buf.size()) {
+          std::vector<uint32_t> longs((size_t(len) + 3) / 4, 0);
+          for (int32_t i = 0; i < len; ++i) longs[size_t(i) / 4] |= uint32_t(buf[size_t(i)]) << (8 * (i % 4));
+          w.WriteMultiLongEx(data, 33723, longs.data(), int32_t(longs.size()), aborting);
+        }
+      }
+      if (!P.XMP_Info().empty())
+        w.WriteArrayOfByte(data, 700, kTypeByte, TIEArrayOfByte(P.XMP_Info().begin(), P.XMP_Info().end()),
+                           aborting);
+      if (TIEImagingAnnot* ia = P.ImagingAnnotOrNull()) {
+        const std::vector<uint8_t> b = ia->SaveToStandardBuffer();
+        if (!b.empty()) w.WriteArrayOfByte(data, 32932, kTypeByte, b, aborting);
+      }
+      if (TIEVazuzAdAnnot* va = P.VazuzAdAnnot()) {
+        const std::vector<uint8_t> b = va->SaveToBuffer();
+        if (!b.empty())
+          w.WriteArrayOfByte(data, uint16_t(IEGetGlobalSettings()->ObjectsTIFFTag()), kTypeByte, b, aborting);
+      }
+      if (TIEICC* icc = P.InputICCProfileOrNull())
+        if (icc->RawLen() > 0 && icc->IsValid() && !icc->Applied())
+          w.WriteArrayOfByte(data, 34675, kTypeUndefined, TIEArrayOfByte(icc->Raw(), icc->Raw() + icc->RawLen()),
+                             aborting);
+      if (!P.TIFF_PhotoshopImageResources.empty())
+        w.WriteArrayOfByte(data, 34377, kTypeByte, P.TIFF_PhotoshopImageResources, aborting);
+      if (TStream* psd = P.TIFF_PhotoshopImageSourceData()) w.WriteStream(data, 37724, kTypeUndefined, psd, aborting);
+      if (ctx.Photomet == ioTIFF_RGBPALETTE && !ctx.Palette.empty()) {
+        const int32_t n = std::min(1 << std::clamp(ctx.BitsPerSample, 1, 8), 256);
+        std::vector<uint16_t> map(size_t(n) * 3);
+        for (int32_t i = 0; i < n; ++i) {
+          map[size_t(i)] = uint16_t(ctx.Palette[size_t(i)].r * 257u);
+          map[size_t(n + i)] = uint16_t(ctx.Palette[size_t(i)].g * 257u);
+          map[size_t(2 * n + i)] = uint16_t(ctx.Palette[size_t(i)].b * 257u);
+        }
+        w.WriteMultiShort(data, 320, map, aborting);
+        // The palette written is left to the caller.
+        P.InitColorMap(n, ctx.Palette.data());
+      }
+    }
+  }
+  if (aborting) return result;
+
+  // 7: the directory.
+  Stream->Seek(0, soEnd);
+  IEAlignStreamWord(Stream, aborting);
+  const int64_t dirPos = Stream->Position();
+  const uint32_t p = Int64ToDWordChecked(dirPos);
+  w.WriteIFD(Stream, Insert ? nextOffset : 0, aborting);
+  if (tagData != nullptr) {
+    const int64_t d = dirPos + 12 * int64_t(w.Count()) + 6;
+    RelocateTIFFDirectory(Stream, dirPos, d, tagData.get());
+    Stream->SetPosition(d);
+    SafeStreamWrite(Stream, aborting, tagData->Memory(), tagData->Size());
+  }
+  const int64_t end = Stream->Position();
+  if (Insert) {
+    WriteLE32(Stream, aborting, linkPos, p);
+  } else {
+    const uint8_t h[4] = {'I', 'I', 42, 0};
+    Stream->SetPosition(start);
+    SafeStreamWrite(Stream, aborting, h, 4);
+    WriteLE32(Stream, aborting, start + 4, p);
+  }
+  Stream->SetPosition(end);
+  return result;
+}
+
+void IEWriteTIFFStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Progress) {
+  SaveTIFFStream(Stream, false, Bitmap, IOParams, Progress);
+}
