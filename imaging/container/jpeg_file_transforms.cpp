@@ -2,6 +2,7 @@
 // the codec, and file handling that replaces a file only when complete.
 #include "imaging/container/jpeg_file_transforms.h"
 
+#include "imaging/jpeg/jpeg_transform.h"
 #include "platform/rtl/safe_save.h"
 
 #include <QFile>
@@ -28,9 +29,9 @@ bool IsReadOnlyFile(const String& FileName) {
 
 }  // namespace
 
-void TransformJPEGStream(TStream*, TStream*, TProgressRec& Progress, uint8_t, uint8_t, uint8_t, TRect&, bool) {
-  if (Progress.Aborting != nullptr) *Progress.Aborting = true;
-  throw EIEException("Lossless JPEG transform is not available: the JPEG codec is not built in");
+void TransformJPEGStream(TStream* InStream, TStream* OutStream, TProgressRec& Progress, uint8_t Transform,
+                         uint8_t GrayScale, uint8_t CopyMarkers, TRect& CropRect, bool UpdateEXIF) {
+  IETransformJPEGStream(InStream, OutStream, Progress, Transform, GrayScale, CopyMarkers, CropRect, UpdateEXIF);
 }
 
 namespace ie_jpeg_transform_detail {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "imaging/jpeg/tests/jpeg_test_support.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -205,6 +207,20 @@ TEST_F(JpegFileTransform, UnknownCodesAreRefusedBeforeTheCodec) {
   EXPECT_EQ(codec.calls, 0);
   EXPECT_EQ(ReadAll(name), kContent);
   EXPECT_EQ(Entries(), QStringList{QStringLiteral("photo.jpg")});
+}
+
+// ---- With the real codec ------------------------------------------------------
+
+TEST_F(JpegFileTransform, RealCodecTurnsAFileInPlace) {
+  const std::vector<uint8_t> jpeg = jpegtest::CJpeg(jpegtest::MakePattern(32, 16, 3));
+  if (jpeg.empty()) GTEST_SKIP() << "cjpeg missing";
+  ASSERT_TRUE(jpegtest::WriteFileBytes(Path("turn.jpg"), jpeg));
+  ASSERT_TRUE(IEJpegTransformFileInPlace(Path("turn.jpg"), 6, 0, 1, TRect(), false, false));
+  jpegtest::TPnm turned;
+  ASSERT_TRUE(jpegtest::DJpeg(jpegtest::ReadFileBytes(Path("turn.jpg")), turned));
+  EXPECT_EQ(turned.Width, 16);
+  EXPECT_EQ(turned.Height, 32);
+  EXPECT_EQ(Entries(), QStringList{QStringLiteral("turn.jpg")});  // no temporary file left
 }
 
 }  // namespace
