@@ -1,21 +1,16 @@
 // Platform bitmaps load BMP files handed to them from outside (files, the
 // clipboard): a hostile header must end in EInvalidGraphic or a stream
 // error, never an overread or a runaway allocation.
+#include "fuzz/fuzz_support.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/graphic.h"
 #include "platform/rtl/streams.h"
-
-#include <QGuiApplication>
 
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static int argc = 1;
-  static char name[] = "fuzz";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication* app = new QGuiApplication(argc, argv);
-  (void)app;
+  IEFuzzGuiApplication();
 
   TReadOnlyMemoryStream stream(data, int64_t(size));
   TBitmap bitmap;

@@ -3,12 +3,10 @@
 // hang or an allocation the bytes cannot justify. What it read is written
 // back as a block and read again, so the writer meets every record the
 // reader can make; the camera-raw search and reader run over the same bytes.
+#include "fuzz/fuzz_support.h"
 #include "imaging/container/exif_block.h"
 #include "imaging/metadata/io_params.h"
-#include "imaging/pixel/ie_startup.h"
 #include "platform/rtl/streams.h"
-
-#include <QGuiApplication>
 
 #include <cstddef>
 #include <cstdint>
@@ -18,41 +16,31 @@ namespace {
 
 void ReadWriteRead(const uint8_t* Data, size_t Size, bool WithHeader) {
   TIOParams params;
-  try {
+  IEFuzzRun([&] {
     if (!IEReadExifBlock(Data, int64_t(Size), &params, WithHeader)) return;
     std::vector<uint8_t> block;
     IEWriteExifBlock(&params, block, true);
     TIOParams again;
     IEReadExifBlock(block.data(), int64_t(block.size()), &again, true);
-  } catch (const EIEException&) {
-  } catch (const EStreamError&) {
-  }
+  });
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static int argc = 1;
-  static char name[] = "fuzz";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication* app = new QGuiApplication(argc, argv);
-  static bool started = (StaticInitialization(), true);
-  (void)app;
-  (void)started;
+  IEFuzzStartup();
 
   ReadWriteRead(Data, Size, true);
   if (Size > 6) ReadWriteRead(Data + 6, Size - 6, false);
 
   TReadOnlyMemoryStream stream(Data, int64_t(Size));
-  try {
+  IEFuzzRun([&] {
     const int64_t at = IEFindExifTiffHeader(&stream);
     if (at >= 0) {
       stream.SetPosition(at);
       TIOParams params;
       IEReadExifFromStream(&stream, &params, true);
     }
-  } catch (const EIEException&) {
-  } catch (const EStreamError&) {
-  }
+  });
   return 0;
 }

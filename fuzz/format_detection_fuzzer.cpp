@@ -4,14 +4,12 @@
 // read past the bytes; the parameters read ends in a result, the abort flag
 // or the library's exception; the XMP rewrite of a JPEG either refuses the
 // bytes or writes a JPEG that starts as one.
+#include "fuzz/fuzz_support.h"
 #include "imaging/io/vazuzad_io.h"
 #include "imaging/metadata/format_detection.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/metadata/metadata_utilities.h"
-#include "imaging/pixel/ie_startup.h"
 #include "platform/rtl/streams.h"
-
-#include <QGuiApplication>
 
 #include <cstddef>
 #include <cstdint>
@@ -55,13 +53,7 @@ void XmpRewrite(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static int argc = 1;
-  static char name[] = "fuzz";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication* app = new QGuiApplication(argc, argv);
-  static bool started = (StaticInitialization(), true);
-  (void)app;
-  (void)started;
+  IEFuzzStartup();
   if (size > (1u << 24)) return 0;
   Detect(data, size, 0);
   if (size > 3) Detect(data, size, 3);

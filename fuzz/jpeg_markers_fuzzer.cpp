@@ -3,30 +3,22 @@
 // result (or a stream error), never an overread or a hang; the measure stays
 // within the bytes and the injections never write more than the input plus
 // the block they place.
+#include "fuzz/fuzz_support.h"
 #include "imaging/container/exif_block.h"
 #include "imaging/jpeg/jpeg_markers.h"
 #include "imaging/metadata/icc_profile.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/metadata/iptc_record_list.h"
-#include "imaging/pixel/ie_startup.h"
 #include "imaging/pixel/ie_types.h"
 #include "imaging/pixel/progress.h"
 #include "platform/rtl/streams.h"
-
-#include <QGuiApplication>
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static int argc = 1;
-  static char name[] = "fuzz";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication* app = new QGuiApplication(argc, argv);
-  static bool started = (StaticInitialization(), true);
-  (void)app;
-  (void)started;
+  IEFuzzStartup();
 
   TReadOnlyMemoryStream stream(data, int64_t(size));
   const int64_t length = JPEGStreamLength(&stream);
@@ -55,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (out.Size() > int64_t(size) + blockLength + 4) __builtin_trap();
   } catch (const EStreamError&) {
   }
-  try {
+  IEFuzzRun([&] {
     TIOParams params;
     params.EXIF_HasEXIFData = true;
     params.EXIF_Make = "fuzz";
@@ -65,8 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TMemoryStream out;
     InjectJPEGEXIFStream(&stream, &out, &params, progress);
     if (out.Size() > int64_t(size) + int64_t(block.size()) + 4) __builtin_trap();
-  } catch (const EStreamError&) {
-  } catch (const EIEException&) {
-  }
+  });
   return 0;
 }

@@ -3,14 +3,12 @@
 // grey and CMYK formats, with and without turning by the EXIF orientation:
 // a result, the abort flag or an EIEException, never an overread, a hang or
 // an allocation the bytes cannot justify.
+#include "fuzz/fuzz_support.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/jpeg/jpeg_reader.h"
 #include "imaging/metadata/io_params.h"
-#include "imaging/pixel/ie_startup.h"
 #include "imaging/pixel/progress.h"
 #include "platform/rtl/streams.h"
-
-#include <QGuiApplication>
 
 #include <cstddef>
 #include <cstdint>
@@ -30,30 +28,18 @@ void LoadOnce(const uint8_t* data, size_t size, bool ParamsOnly, uint8_t Mode) {
   bool aborting = false;
   TProgressRec progress = ProgressInitAbortOnly(aborting, true);
   int32_t rows = 0;
-  try {
+  IEFuzzRun([&] {
     rows = LoadJPEGStream(&stream, nullptr, &bitmap, &params, progress, ParamsOnly, false, true, false, true, true,
                           -1, params.NativePixelFormat);
-  } catch (const EIEException&) {
-  } catch (const EStreamError&) {
-  }
+  });
   if (ParamsOnly && rows != 0) __builtin_trap();
-  if (!aborting && bitmap.Width() > 0 && bitmap.Height() > 0) {
-    // Every row the reader hands back must be readable.
-    volatile uint8_t sink = 0;
-    for (int32_t y = 0; y < bitmap.Height(); ++y) sink = sink + *static_cast<const uint8_t*>(bitmap.Scanline(y));
-  }
+  if (!aborting) IEFuzzTouchRows(bitmap);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static int argc = 1;
-  static char name[] = "fuzz";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication* app = new QGuiApplication(argc, argv);
-  static bool started = (StaticInitialization(), true);
-  (void)app;
-  (void)started;
+  IEFuzzStartup();
   // The last byte picks the mode, so one corpus reaches all of them.
   const uint8_t mode = size > 0 ? data[size - 1] : 0;
   LoadOnce(data, size, true, mode);

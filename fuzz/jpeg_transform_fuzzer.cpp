@@ -2,25 +2,17 @@
 // with and without dropping colour, a crop taken from the bytes. A result or
 // the abort flag, never an overread, a hang or an allocation the bytes
 // cannot justify.
+#include "fuzz/fuzz_support.h"
 #include "imaging/jpeg/jpeg_transform.h"
-#include "imaging/pixel/ie_startup.h"
 #include "imaging/pixel/ie_types.h"
 #include "imaging/pixel/progress.h"
 #include "platform/rtl/streams.h"
-
-#include <QGuiApplication>
 
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static int argc = 1;
-  static char name[] = "fuzz";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication* app = new QGuiApplication(argc, argv);
-  static bool started = (StaticInitialization(), true);
-  (void)app;
-  (void)started;
+  IEFuzzStartup();
   // The last bytes pick the transform and the crop.
   const uint8_t mode = size > 0 ? data[size - 1] : 0;
   const uint8_t crop = size > 1 ? data[size - 2] : 0;
@@ -29,11 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool aborting = false;
   TProgressRec progress = ProgressInitAbortOnly(aborting, true);
   TRect rect(crop & 15, crop >> 4, (crop & 15) + 31, (crop >> 4) + 23);
-  try {
+  IEFuzzRun([&] {
     IETransformJPEGStream(&in, &out, progress, uint8_t(mode % 9), uint8_t(mode & 16), uint8_t((mode >> 5) % 3), rect,
                           false);
-  } catch (const EIEException&) {
-  } catch (const EStreamError&) {
-  }
+  });
   return 0;
 }

@@ -3,6 +3,7 @@
 // the chain is opened and every entry asked for through each typed reader,
 // and the sub-directories that entries point to (EXIF, GPS, SubIFDs) are
 // walked too. The probes and the tag reader facade run on the same bytes.
+#include "fuzz/fuzz_support.h"
 #include "imaging/pixel/ie_types.h"
 #include "imaging/tiff/tiff_ifd_reader.h"
 #include "imaging/tiff/tiff_probes.h"
@@ -54,7 +55,7 @@ void ReadSubDirectory(const TIETIFFIFDReader& parent, uint16_t tag) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (Size > size_t(std::numeric_limits<int32_t>::max())) return 0;
   TReadOnlyMemoryStream stream(Data, static_cast<int64_t>(Size));
-  try {
+  IEFuzzRun([&] {
     bool le = true, big = false;
     int32_t offsetSize = 4;
     int64_t first = 0;
@@ -91,8 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     b.Stream = &buffered;
     int32_t count = 0;
     if (b.ReadIFD(0, 8, count)) QueryAll(b);
-  } catch (const EIEException&) {
-  } catch (const EStreamError&) {
-  }
+  });
   return 0;
 }

@@ -46,6 +46,8 @@ void EmptyBitmap(TIEBitmap* Bitmap) {
 }
 
 TIEBitmap* EnsureEmptyThumbnail(TIOParams* Params) {
+  // A thumbnail still pending is replaced, not decoded.
+  Params->SetEXIF_PendingThumbnail(nullptr);
   if (Params->EXIF_Bitmap() == nullptr) Params->SetEXIF_Bitmap(std::make_unique<TIEBitmap>());
   EmptyBitmap(Params->EXIF_Bitmap());
   return Params->EXIF_Bitmap();
@@ -140,26 +142,6 @@ int64_t FindExifTiffHeader(TStream* Stream, int64_t P0, int64_t Size) {
   return fallback;
 }
 
-// Restores a stream's position when it goes out of scope, also on the way of
-// an exception.
-class TPositionGuard {
- public:
-  explicit TPositionGuard(TStream* Stream) : fStream(Stream), fPosition(Stream->Position()) {}
-  ~TPositionGuard() {
-    try {
-      fStream->SetPosition(fPosition);
-    } catch (...) {
-    }
-  }
-  TPositionGuard(const TPositionGuard&) = delete;
-  TPositionGuard& operator=(const TPositionGuard&) = delete;
-  int64_t Position() const { return fPosition; }
-
- private:
-  TStream* fStream;
-  int64_t fPosition;
-};
-
 // A thumbnail candidate that holds something other than black.
 bool Usable(TIEBitmap& Bitmap) { return !Bitmap.IsEmpty() && !Bitmap.IsAllBlack(); }
 
@@ -221,39 +203,71 @@ void IEWriteExifBlock(TIOParams* Params, std::vector<uint8_t>& Block, bool WithH
   Block = std::move(result);
 }
 
+namespace {
+
+// Passes of the TIFF reader over the TIFF part of an EXIF block: the values
+// into Values, then (with Thumb) the thumbnail page into Thumb. Thumb, when
+// given, arrives empty and leaves empty when the page does not read.
+int32_t ReadExifTiff(TReadOnlyMemoryStream& Stream, TIOParams& Values, TIEBitmap* Thumb) {
+  bool aborting = false;
+  TProgressRec progress = ProgressInitAbortOnly(aborting, true);
+  // The values. Their abort flag is of no interest: an EXIF block has no
+  // image size, which the reader reports as a failure.
+  int32_t numi = 0;
+  ReadPass(Thumb, &Stream, numi, &Values, progress, /*ParamsOnly=*/true, /*IsExifThumb=*/false, /*IsEXIFData=*/true);
+  if (Thumb != nullptr && numi > 0) {
+    Values.SetImageIndex(ThumbnailPageIndex(numi));
+    Stream.SetPosition(0);
+    aborting = false;
+    int32_t pages = 0;
+    ReadPass(Thumb, &Stream, pages, &Values, progress, /*ParamsOnly=*/false, /*IsExifThumb=*/true,
+             /*IsEXIFData=*/false);
+    if (aborting) EmptyBitmap(Thumb);
+  }
+  return numi;
+}
+
+// The record's thumbnail decoder: both passes again over the kept block, as
+// the parse would have run them, so the pixels are the ones an immediate
+// decode gives.
+void DecodePendingThumbnail(const TIEPendingExifThumbnail& Pending, TIEBitmap* Bitmap) {
+  if (Bitmap == nullptr) return;
+  TReadOnlyMemoryStream stream(Pending.Block.empty() ? nullptr : Pending.Block.data(), int64_t(Pending.Block.size()));
+  TIOParams values{TIOParams::TScratch{}};
+  ReadExifTiff(stream, values, Bitmap);
+  IEApplyExifOrientation(Bitmap, Pending.Orientation);
+}
+
+}  // namespace
+
 bool IEReadExifBlock(const void* Block, int64_t Size, TIOParams* Params, bool WithHeader) {
   if (Params == nullptr) return false;
   const auto* bytes = static_cast<const uint8_t*>(Block);
   if (bytes == nullptr || Size < 0) Size = 0;
   if (WithHeader && !IEIsExifHeader(bytes, Size)) return false;
   const int64_t skip = WithHeader ? std::min(Size, kExifHeaderSize) : 0;
+  const uint8_t* tiff = Size - skip > 0 ? bytes + skip : nullptr;
+  const int64_t tiffSize = Size - skip;
 
-  // The block is only read, and only during this call: no copy.
-  TReadOnlyMemoryStream stream(Size - skip > 0 ? bytes + skip : nullptr, Size - skip);
-
-  TIOParams temp;
-  bool aborting = false;
-  TProgressRec progress = ProgressInitAbortOnly(aborting, true);
-  TIEBitmap* thumb = EnsureEmptyThumbnail(Params);
-
-  // First pass: the values. Its abort flag is of no interest: an EXIF block
-  // has no image size, which the reader reports as a failure.
-  int32_t numi = 0;
-  ReadPass(thumb, &stream, numi, &temp, progress, /*ParamsOnly=*/true, /*IsExifThumb=*/false, /*IsEXIFData=*/true);
+  // The values are read now, from the caller's bytes (no copy); the
+  // thumbnail only when EXIF_Bitmap is asked for, from a copy of the block.
+  // The thumbnail pass reads into a record of its own: it changes nothing
+  // in Params but the thumbnail.
+  TReadOnlyMemoryStream stream(tiff, tiffSize);
+  TIOParams temp{TIOParams::TScratch{}};
+  const int32_t numi = ReadExifTiff(stream, temp, nullptr);
   IECopyExifData(&temp, Params, false);
   Params->EXIF_HasEXIFData = true;
 
-  // Second pass: the thumbnail page.
   if (numi > 0) {
-    temp.SetImageIndex(ThumbnailPageIndex(numi));
-    stream.SetPosition(0);
-    aborting = false;
-    int32_t pages = 0;
-    ReadPass(thumb, &stream, pages, &temp, progress, /*ParamsOnly=*/false, /*IsExifThumb=*/true,
-             /*IsEXIFData=*/false);
-    if (aborting) EmptyBitmap(thumb);
+    auto pending = std::make_shared<TIEPendingExifThumbnail>();
+    pending->Block.assign(tiff, tiff + tiffSize);
+    pending->Orientation = Params->TIFF_Orientation();
+    Params->SetEXIF_PendingThumbnail(std::move(pending));
+  } else {
+    // No directory: no thumbnail, as a decode would find.
+    EnsureEmptyThumbnail(Params);
   }
-  IEApplyExifOrientation(thumb, Params->TIFF_Orientation());
   return true;
 }
 
@@ -265,7 +279,10 @@ void IECopyExifData(const TIOParams* Source, TIOParams* Dest, bool CopyBitmap) {
 
   if (CopyBitmap) {
     Dest->SetEXIF_Bitmap(nullptr);
-    if (TIEBitmap* src = Source->EXIF_Bitmap(); src != nullptr) {
+    if (Source->EXIF_PendingThumbnail() != nullptr) {
+      // Still to decode: Dest shares the source's block and decodes its own.
+      Dest->SetEXIF_PendingThumbnail(Source->EXIF_PendingThumbnail());
+    } else if (TIEBitmap* src = Source->EXIF_Bitmap(); src != nullptr) {
       auto copy = std::make_unique<TIEBitmap>();
       copy->Assign(src);
       Dest->SetEXIF_Bitmap(std::move(copy));
@@ -311,16 +328,16 @@ void IECopyExifData(const TIOParams* Source, TIOParams* Dest, bool CopyBitmap) {
 
 int64_t IEFindExifTiffHeader(TStream* Stream) {
   if (Stream == nullptr) return -1;
-  TPositionGuard guard(Stream);
-  return FindExifTiffHeader(Stream, guard.Position(), Stream->Size());
+  TStreamPositionGuard guard(Stream);
+  return FindExifTiffHeader(Stream, guard.Start(), Stream->Size());
 }
 
 bool IEReadExifFromStream(TStream* Stream, TIOParams* Params, bool ReadXMP) {
   if (Stream == nullptr || Params == nullptr) return true;
-  TPositionGuard guard(Stream);
-  const int64_t start = guard.Position();
+  TStreamPositionGuard guard(Stream);
+  const int64_t start = guard.Start();
 
-  TIOParams temp;
+  TIOParams temp{TIOParams::TScratch{}};
   TIEBitmap a, b;
   bool aborting = false;
   TProgressRec progress = ProgressInitAbortOnly(aborting, true);
@@ -366,4 +383,6 @@ void IEInstallExifCodecHooks() {
   blocks.Save = SaveParamsTIFFBlock;
   blocks.Load = LoadParamsTIFFBlock;
   IESetIOParamsTIFFBlockHooks(blocks);
+
+  IESetExifThumbnailDecoder(DecodePendingThumbnail);
 }

@@ -34,8 +34,10 @@ void IEWriteExifBlock(TIOParams* Params, std::vector<uint8_t>& Block, bool WithH
 // Parses Size bytes at Block into Params: every EXIF and GPS field, the maker
 // note, EXIF_HasEXIFData := true, and the thumbnail into EXIF_Bitmap (created
 // when missing; empty when the block has none that reads), turned upright by
-// the block's orientation. False only when WithHeader is set and the block
-// does not begin with "Exif" and a zero byte; Params is then untouched.
+// the block's orientation. The thumbnail is decoded on the first EXIF_Bitmap
+// call (the record keeps a copy of the block until then); the values are
+// read at once. False only when WithHeader is set and the block does not
+// begin with "Exif" and a zero byte; Params is then untouched.
 bool IEReadExifBlock(const void* Block, int64_t Size, TIOParams* Params, bool WithHeader);
 
 // Copies every EXIF and GPS field, the EXIF tag list and the maker note from
@@ -56,5 +58,6 @@ int64_t IEFindExifTiffHeader(TStream* Stream);
 bool IEReadExifFromStream(TStream* Stream, TIOParams* Params, bool ReadXMP);
 
 // Start-up: installs the calls by which the parameter record reaches the TIFF
-// codec (its maker-note tag set, and the TIFF block of its parameter stream).
+// codec (its maker-note tag set, the TIFF block of its parameter stream, and
+// the decoder of a pending EXIF thumbnail).
 void IEInstallExifCodecHooks();

@@ -527,6 +527,22 @@ bool TVazuzAdIO::LoadThumbnailFromExplorer(const String& FileName, int32_t, int3
 
 // ---- Frame navigation ----
 
+namespace {
+
+// The frame a seek goes to from the current one.
+int32_t SeekTarget(TIEIOSeekDestination Destination, const TIOParams& Params) {
+  int32_t index = 0;
+  switch (Destination) {
+    case ieioSeekFirst: index = 0; break;
+    case ieioSeekPrior: index = std::max(0, Params.ImageIndex() - 1); break;
+    case ieioSeekNext: index = std::min(Params.ImageCount() - 1, Params.ImageIndex() + 1); break;
+    case ieioSeekLast: index = Params.ImageCount() - 1; break;
+  }
+  return std::max(index, 0);  // a file of unknown frame count has frame 0
+}
+
+}  // namespace
+
 int32_t TVazuzAdIO::Seek(TIEIOSeekDestination Destination, const String& FileName) {
   struct TSeekingFlag {
     bool& Flag;
@@ -535,14 +551,7 @@ int32_t TVazuzAdIO::Seek(TIEIOSeekDestination Destination, const String& FileNam
   } seeking(fSeeking);
 
   TIOParams* params = GetParams();
-  int32_t index = 0;
-  switch (Destination) {
-    case ieioSeekFirst: index = 0; break;
-    case ieioSeekPrior: index = std::max(0, params->ImageIndex() - 1); break;
-    case ieioSeekNext: index = std::min(params->ImageCount() - 1, params->ImageIndex() + 1); break;
-    case ieioSeekLast: index = params->ImageCount() - 1; break;
-  }
-  index = std::max(index, 0);  // a file of unknown frame count has frame 0
+  int32_t index = SeekTarget(Destination, *params);
   const String name = FileName.isEmpty() ? params->Filename : FileName;
   if (fVazuzAdView != nullptr) fVazuzAdView->ImageSeek(Destination, name, index);
   if (FileName.isEmpty() && index == params->ImageIndex()) return index;
@@ -552,14 +561,7 @@ int32_t TVazuzAdIO::Seek(TIEIOSeekDestination Destination, const String& FileNam
 
 int32_t TVazuzAdIO::Seek(TIEIOSeekDestination Destination, TStream* Stream, TIOFileType FileFormat) {
   TIOParams* params = GetParams();
-  int32_t index = 0;
-  switch (Destination) {
-    case ieioSeekFirst: index = 0; break;
-    case ieioSeekPrior: index = std::max(0, params->ImageIndex() - 1); break;
-    case ieioSeekNext: index = std::min(params->ImageCount() - 1, params->ImageIndex() + 1); break;
-    case ieioSeekLast: index = params->ImageCount() - 1; break;
-  }
-  index = std::max(index, 0);  // a file of unknown frame count has frame 0
+  int32_t index = SeekTarget(Destination, *params);
   if (fVazuzAdView != nullptr) fVazuzAdView->ImageSeek(Destination, String(), index);
   params->SetImageIndex(index);
   return LoadFromStream(Stream, FileFormat) ? index : -1;

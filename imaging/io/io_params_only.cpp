@@ -100,17 +100,24 @@ bool TVazuzAdIO::ReadParamsOnly(const String& FileName, TStream* Stream, TIOFile
     try {
       if (!fileMode) {
         FileType = IEDetectStreamFileType(Stream);
-      } else if (!FileName.isEmpty() && FileExistsExW(FileName)) {
+      } else if (!FileName.isEmpty()) {
+        // The file is opened before it is asked whether it exists: a file
+        // that opens exists (a folder does not open), so the existence test
+        // runs only when the open fails, and the common case costs one
+        // look-up of the path instead of two.
         TIOFileType content = ioUnknown;
+        bool opened = false;
         try {
           file = std::make_unique<TFileStream>(FileName, fmOpenRead | fmShareDenyWrite);
+          opened = true;
           buffered = std::make_unique<TIEBufferedReadStream>(file.get(), kParamsReadBuffer, relative);
           content = IEDetectStreamFileType(buffered.get());
         } catch (...) {
           buffered.reset();
           file.reset();
         }
-        FileType = IEDetectFileTypeFromContent(FileName, content, iedmFallbackExtension);
+        if (opened || FileExistsExW(FileName))
+          FileType = IEDetectFileTypeFromContent(FileName, content, iedmFallbackExtension);
       }
     } catch (...) {
       FileType = ioUnknown;

@@ -17,11 +17,6 @@
 
 namespace {
 
-void SetAbort(TProgressRec& Progress) {
-  if (Progress.Aborting) *Progress.Aborting = true;
-}
-bool Aborted(const TProgressRec& Progress) { return Progress.Aborting != nullptr && *Progress.Aborting; }
-
 // The frame header's sample precision, or 0 when none is found.
 int32_t FramePrecision(TStream* Stream) {
   const int64_t start = Stream->Position();
@@ -45,31 +40,26 @@ int32_t FramePrecision(TStream* Stream) {
 
 int32_t LoadDicomJpeg(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Progress,
                       bool NativePixelFormat, int32_t Bits) {
-  bool localAbort = false;
-  bool* const callerFlag = Progress.Aborting;
-  if (Progress.Aborting == nullptr) Progress.Aborting = &localAbort;
-  struct TRestore {
-    TProgressRec& P;
-    bool* Flag;
-    ~TRestore() { P.Aborting = Flag; }
-  } restore{Progress, callerFlag};
+  // A private flag stands in when the caller gave none, so that failures
+  // still stop the work below.
+  const TProgressLocalAbort localAbort(Progress);
 
   IECodecLibraryAvailable(true);
   if (Stream == nullptr || Bitmap == nullptr || IOParams == nullptr) {
-    SetAbort(Progress);
+    ProgressSetAbort(Progress);
     return 0;
   }
   IOParams->JPEG_WarningTot = 0;
   IOParams->JPEG_WarningCode = 0;
   const int64_t start = FindJPEGStart(Stream);
   if (start < 0) {
-    SetAbort(Progress);
+    ProgressSetAbort(Progress);
     return 0;
   }
   Stream->SetPosition(start);
   // The linked library decodes 8-bit samples only.
   if (Bits != 8 || FramePrecision(Stream) != 8) {
-    SetAbort(Progress);
+    ProgressSetAbort(Progress);
     return 0;
   }
 
@@ -142,22 +132,22 @@ int32_t LoadDicomJpeg(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, T
         for (int32_t x = 0; x < w; x++) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = buf[x];
       } else if (out == IEJCS_CMYK && format == ie24RGB) {
         got = codec.Decomp_ReadScanlines(&buf, 1);
-        if (Aborted(Progress)) break;
+        if (ProgressAborted(Progress)) break;
         convert(buf, iecmsCMYK, row, iecmsBGR, w, IOParams);
       } else {
         // Grey into ie8g, CMYK into ieCMYK, and colour rows, which the
         // library delivers blue first.
         got = codec.Decomp_ReadScanlines(&row, 1);
       }
-      if (got == 0 || Aborted(Progress)) break;
+      if (got == 0 || ProgressAborted(Progress)) break;
       rows += int32_t(got);
       Progress.val += int32_t(got);
       if (!ProgressReportChanged(Progress, int32_t(std::trunc(Progress.per1 * Progress.val)), last)) break;
     }
-    if (rows < h) SetAbort(Progress);
-    if (!Aborted(Progress)) codec.Decomp_FinishDecompress();
+    if (rows < h) ProgressSetAbort(Progress);
+    if (!ProgressAborted(Progress)) codec.Decomp_FinishDecompress();
   } catch (const EIEException&) {
-    SetAbort(Progress);
+    ProgressSetAbort(Progress);
   }
   if (codec.GetNumWarnings() != 0) {
     IOParams->JPEG_WarningTot = codec.GetNumWarnings();

@@ -165,24 +165,6 @@ class TByteWriter {
   std::vector<uint8_t> fBuffer;
 };
 
-// Restores a stream position when the scope ends, whatever happened.
-class TPositionGuard {
- public:
-  explicit TPositionGuard(TStream* Stream) : fStream(Stream), fPos(Stream->Position()) {}
-  ~TPositionGuard() {
-    try {
-      fStream->SetPosition(fPos);
-    } catch (const std::exception&) {
-      // The stream failed already; the original error is the one to report.
-    }
-  }
-  int64_t Start() const { return fPos; }
-
- private:
-  TStream* fStream;
-  int64_t fPos;
-};
-
 bool IsStandAlone(uint8_t Code) { return Code == 0x00 || Code == 0x01 || (Code >= 0xD0 && Code <= 0xD8); }
 bool IsInvalid(uint8_t Code) { return (Code >= 0x02 && Code <= 0xBF) || Code == 0xFF; }
 
@@ -231,13 +213,49 @@ bool WriteAppSegment(TByteWriter& Out, uint8_t Code, const uint8_t* Data, int64_
   return true;
 }
 
+// The marker walk of the injections: bytes outside segments, stand-alone
+// markers, and the end of image with all that follows it are copied; every
+// other segment goes to Segment(code), which returns false to end the walk
+// there. Invalid tells an invalid marker, Stopped a stop asked through the
+// progress record.
+template <class TSegmentHandler>
+void WalkMarkers(TByteReader& In, TByteWriter& Out, TInjectProgress& Progress, TSegmentHandler&& Segment,
+                 bool& Invalid, bool& Stopped) {
+  uint8_t b = 0;
+  while (!Stopped && In.ReadByte(b)) {
+    if (b != 0xFF) {
+      Out.WriteByte(b);
+      continue;
+    }
+    uint8_t code = 0;
+    if (!In.ReadByte(code)) {
+      Out.WriteByte(b);
+      break;
+    }
+    if (IsStandAlone(code)) {
+      Out.WriteMarker(code);
+    } else if (IsInvalid(code)) {
+      Invalid = true;
+      break;
+    } else if (code == 0xD9) {
+      Out.WriteMarker(code);
+      In.CopyRestTo(Out);
+      break;
+    } else if (!Segment(code)) {
+      break;
+    }
+    if (!Progress.Report(In.Position())) Stopped = true;
+  }
+  Out.Flush();
+}
+
 }  // namespace
 
 // ---- Start and length ----
 
 int64_t FindJPEGStart(TStream* Stream, bool Search) {
   if (Stream == nullptr) return -1;
-  TPositionGuard guard(Stream);
+  TStreamPositionGuard guard(Stream);
   const int64_t positions = Search ? kIEJpegStartSearch : 1;
   std::vector<uint8_t> head(size_t(positions + 2));
   const int64_t got = Stream->Read(head.data(), int64_t(head.size()));
@@ -249,7 +267,7 @@ int64_t FindJPEGStart(TStream* Stream, bool Search) {
 
 int64_t JPEGStreamLength(TStream* Stream) {
   if (Stream == nullptr) return 0;
-  TPositionGuard guard(Stream);
+  TStreamPositionGuard guard(Stream);
   TByteReader in(Stream);
   uint8_t b = 0;
   while (in.ReadByte(b)) {
@@ -271,7 +289,7 @@ int64_t JPEGStreamLength(TStream* Stream) {
 
 void ReadJPEGICCProfile(TStream* Stream, TIOParams* IOParams) {
   if (Stream == nullptr || IOParams == nullptr) return;
-  TPositionGuard guard(Stream);
+  TStreamPositionGuard guard(Stream);
   TByteReader in(Stream);
   std::vector<std::vector<uint8_t>> chunks;  // by sequence number - 1
   int64_t total = 0;
@@ -360,27 +378,8 @@ bool InjectJPEGIPTCStream(TStream* InStream, TStream* OutStream, TIEIPTCInfoList
     if (length > 0 && !WriteAppSegment(out, 0xED, block.data(), length)) fits = false;
   };
 
-  uint8_t b = 0;
-  while (!stopped && in.ReadByte(b)) {
-    if (b != 0xFF) {
-      out.WriteByte(b);
-      continue;
-    }
-    uint8_t code = 0;
-    if (!in.ReadByte(code)) {
-      out.WriteByte(b);
-      break;
-    }
-    if (IsStandAlone(code)) {
-      out.WriteMarker(code);
-    } else if (IsInvalid(code)) {
-      invalid = true;
-      break;
-    } else if (code == 0xD9) {
-      out.WriteMarker(code);
-      in.CopyRestTo(out);
-      break;
-    } else if (code >= 0xE0 && code <= 0xEC) {
+  auto segment = [&](uint8_t code) {
+    if (code >= 0xE0 && code <= 0xEC) {
       CopySegment(in, out, code);
       uint8_t next[2];
       if (!(in.Peek2(next) && next[0] == 0xFF && next[1] >= 0xE0 && next[1] <= 0xED)) place();
@@ -393,9 +392,9 @@ bool InjectJPEGIPTCStream(TStream* InStream, TStream* OutStream, TIEIPTCInfoList
     } else {
       CopySegment(in, out, code);
     }
-    if (!progress.Report(in.Position())) stopped = true;
-  }
-  out.Flush();
+    return true;
+  };
+  WalkMarkers(in, out, progress, segment, invalid, stopped);
   return placed && !invalid && fits && !stopped;
 }
 
@@ -416,34 +415,15 @@ bool InjectJPEGEXIFStream(TStream* InStream, TStream* OutStream, TIOParams* IOPa
     if (!WriteAppSegment(out, 0xE1, block.data(), int64_t(block.size()))) fits = false;
   };
 
-  uint8_t b = 0;
-  while (!stopped && in.ReadByte(b)) {
-    if (b != 0xFF) {
-      out.WriteByte(b);
-      continue;
-    }
-    uint8_t code = 0;
-    if (!in.ReadByte(code)) {
-      out.WriteByte(b);
-      break;
-    }
-    if (IsStandAlone(code)) {
-      out.WriteMarker(code);
-    } else if (IsInvalid(code)) {
-      invalid = true;
-      break;
-    } else if (code == 0xD9) {
-      out.WriteMarker(code);
-      in.CopyRestTo(out);
-      break;
-    } else if (code == 0xE0) {
+  auto segment = [&](uint8_t code) {
+    if (code == 0xE0) {
       CopySegment(in, out, code);
       place();
     } else if (code == 0xE1) {
       uint16_t len = 0;
       if (!in.ReadWord(len)) {
         out.WriteMarker(code);
-        break;
+        return false;
       }
       uint8_t head[4] = {0, 0, 0, 0};
       const int64_t want = len >= 2 ? std::min<int64_t>(4, int64_t(len) - 2) : 0;
@@ -460,9 +440,9 @@ bool InjectJPEGEXIFStream(TStream* InStream, TStream* OutStream, TIOParams* IOPa
     } else {
       CopySegment(in, out, code);
     }
-    if (!progress.Report(in.Position())) stopped = true;
-  }
-  out.Flush();
+    return true;
+  };
+  WalkMarkers(in, out, progress, segment, invalid, stopped);
   return placed && !invalid && fits && !stopped;
 }
 
@@ -483,7 +463,7 @@ bool InjectFile(const String& InFile, const String& OutFile, TProgressRec& Progr
   } catch (const std::exception&) {
     ok = false;
   }
-  if (!ok && Progress.Aborting) *Progress.Aborting = true;
+  if (!ok) ProgressSetAbort(Progress);
   return ok;
 }
 

@@ -34,11 +34,6 @@ namespace {
 constexpr int64_t kUncheckedPixels = int64_t(1024) * 1024;
 constexpr int64_t kPixelsPerByte = 512;
 
-void SetAbort(TProgressRec& Progress) {
-  if (Progress.Aborting) *Progress.Aborting = true;
-}
-bool Aborted(const TProgressRec& Progress) { return Progress.Aborting != nullptr && *Progress.Aborting; }
-
 TIEConvertColorFunction ConvertFunction() {
   TIEConvertColorFunction f = IEGetGlobalSettings()->ConvertColorFunction();
   return f != nullptr ? f : &IEConvertColorRow;
@@ -153,7 +148,7 @@ bool LoadExifThumbnail(TStream* Stream, TStream* TableStream, TIEBitmap* Bitmap,
     Bitmap->AssignEx(thumb, false);
     return true;
   }
-  if (Aborted(Progress)) return true;
+  if (ProgressAborted(Progress)) return true;
   if (IOParams->JPEG_Scale == ioJPEG_FULLSIZE) {
     IOParams->LoadToWidth = 300;
     IOParams->LoadToHeight = 300;
@@ -202,18 +197,10 @@ int32_t LoadJPEGStreamEx(TStream* Stream, TStream* TableStream, TIEBitmap* Bitma
                          std::unique_ptr<TIEGenericJPEG>& Codec, bool KeepCodec) {
   // A private flag stands in when the caller gave none, so that failures
   // still stop the work below.
-  bool localAbort = false;
-  if (Progress.Aborting == nullptr) Progress.Aborting = &localAbort;
-  struct TRestoreFlag {
-    TProgressRec& P;
-    bool* Local;
-    ~TRestoreFlag() {
-      if (P.Aborting == Local) P.Aborting = nullptr;
-    }
-  } restoreFlag{Progress, &localAbort};
+  const TProgressLocalAbort localAbort(Progress);
 
   if (Stream == nullptr || IOParams == nullptr || (Bitmap == nullptr && !ParamsOnly)) {
-    SetAbort(Progress);
+    ProgressSetAbort(Progress);
     ReleaseCodec(Codec, KeepCodec);
     return 0;
   }
@@ -222,7 +209,7 @@ int32_t LoadJPEGStreamEx(TStream* Stream, TStream* TableStream, TIEBitmap* Bitma
   // 1. Engine. There is no system decoder here: ieenWIC has nothing to run.
   const TIEImagingEngine engine = settings->ActiveJPEGEngine(false);
   if (engine == ieenWIC || engine == ieenNone) {
-    SetAbort(Progress);
+    ProgressSetAbort(Progress);
     ReleaseCodec(Codec, KeepCodec);
     return 0;
   }
@@ -241,7 +228,7 @@ int32_t LoadJPEGStreamEx(TStream* Stream, TStream* TableStream, TIEBitmap* Bitma
   IOParams->JPEG_WarningCode = 0;
   const int64_t start = FindJPEGStart(Stream);
   if (start < 0) {
-    SetAbort(Progress);
+    ProgressSetAbort(Progress);
     ReleaseCodec(Codec, KeepCodec);
     return 0;
   }
@@ -271,12 +258,12 @@ int32_t LoadJPEGStreamEx(TStream* Stream, TStream* TableStream, TIEBitmap* Bitma
     if (Codec) {
       // A read stopped on purpose (MaxRows) is not finished: the library
       // would fail on the rows left over.
-      if (headerRead && !Aborted(Progress) && !ParamsOnly && !stoppedEarly) {
+      if (headerRead && !ProgressAborted(Progress) && !ParamsOnly && !stoppedEarly) {
         try {
           Codec->DisableAbortings();
           Codec->Decomp_FinishDecompress();
         } catch (const EIEException&) {
-          SetAbort(Progress);
+          ProgressSetAbort(Progress);
         }
       }
       if (Codec->GetNumWarnings() != 0) {
@@ -300,7 +287,7 @@ int32_t LoadJPEGStreamEx(TStream* Stream, TStream* TableStream, TIEBitmap* Bitma
       Codec->CreateErrorManager(Progress.Aborting);
       Codec->Decomp_SetErrorManager();
       Codec->Decomp_CreateDecompress();
-      if (Aborted(Progress)) {
+      if (ProgressAborted(Progress)) {
         cleanUp();
         return rowsDone;
       }
@@ -316,7 +303,7 @@ int32_t LoadJPEGStreamEx(TStream* Stream, TStream* TableStream, TIEBitmap* Bitma
     cleanUp();
     throw;
   }
-  if (Aborted(Progress)) {
+  if (ProgressAborted(Progress)) {
     cleanUp();
     return rowsDone;
   }
@@ -326,7 +313,7 @@ int32_t LoadJPEGStreamEx(TStream* Stream, TStream* TableStream, TIEBitmap* Bitma
     Codec->Decomp_ReadHeader(true);
   } catch (const EIEException&) {
     // The markers saved before the damage still carry their metadata.
-    SetAbort(Progress);
+    ProgressSetAbort(Progress);
     int32_t dpiX = IOParams->DpiX(), dpiY = IOParams->DpiY();
     CollectMarkers(Codec.get(), IOParams, ReadMetadata, true, dpiX, dpiY, orientationMarked);
     cleanUp();
@@ -356,7 +343,7 @@ int32_t LoadJPEGStreamEx(TStream* Stream, TStream* TableStream, TIEBitmap* Bitma
   headerRead = true;
 
   // 8. Frame set-up.
-  if (Aborted(Progress)) {
+  if (ProgressAborted(Progress)) {
     cleanUp();
     return rowsDone;
   }
@@ -423,7 +410,7 @@ int32_t LoadJPEGStreamEx(TStream* Stream, TStream* TableStream, TIEBitmap* Bitma
   // A colour space without a row layout here (two components, unknown
   // transforms) cannot be placed in the container.
   if (outSpace == IEJCS_UNKNOWN) {
-    SetAbort(Progress);
+    ProgressSetAbort(Progress);
     cleanUp();
     return rowsDone;
   }
@@ -437,7 +424,7 @@ int32_t LoadJPEGStreamEx(TStream* Stream, TStream* TableStream, TIEBitmap* Bitma
       available = -1;
     }
     if (available >= 0 && pixels / kPixelsPerByte > available) {
-      SetAbort(Progress);
+      ProgressSetAbort(Progress);
       cleanUp();
       return rowsDone;
     }
@@ -447,9 +434,9 @@ int32_t LoadJPEGStreamEx(TStream* Stream, TStream* TableStream, TIEBitmap* Bitma
   try {
     Codec->Decomp_StartDecompress();
   } catch (const EIEException&) {
-    SetAbort(Progress);
+    ProgressSetAbort(Progress);
   }
-  if (Aborted(Progress)) {
+  if (ProgressAborted(Progress)) {
     cleanUp();
     return rowsDone;
   }
@@ -468,7 +455,7 @@ int32_t LoadJPEGStreamEx(TStream* Stream, TStream* TableStream, TIEBitmap* Bitma
     allocated = false;
   }
   if (!allocated) {
-    SetAbort(Progress);
+    ProgressSetAbort(Progress);
     cleanUp();
     return rowsDone;
   }
@@ -512,7 +499,7 @@ int32_t LoadJPEGStreamEx(TStream* Stream, TStream* TableStream, TIEBitmap* Bitma
         case IEJCS_CMYK:
           if (format == ie24RGB) {
             got = Codec->Decomp_ReadScanlines(&buf, 1);
-            if (Aborted(Progress)) break;
+            if (ProgressAborted(Progress)) break;
             if (InvertCMYK)
               for (size_t i = 0; i < buffer.size(); i++) buf[i] = uint8_t(~buf[i]);
             convert(buf, iecmsCMYK, row, iecmsBGR, outW, IOParams);
@@ -523,10 +510,10 @@ int32_t LoadJPEGStreamEx(TStream* Stream, TStream* TableStream, TIEBitmap* Bitma
         default:
           break;
       }
-      if (Aborted(Progress)) break;
+      if (ProgressAborted(Progress)) break;
       if (got == 0) {
         // The library could not deliver a row: the data ended for good.
-        SetAbort(Progress);
+        ProgressSetAbort(Progress);
         break;
       }
       rowsDone += int32_t(got);
@@ -534,11 +521,11 @@ int32_t LoadJPEGStreamEx(TStream* Stream, TStream* TableStream, TIEBitmap* Bitma
       if (!ProgressReportChanged(Progress, int32_t(std::trunc(Progress.per1 * Progress.val)), last)) break;
     }
   } catch (const EIEException&) {
-    SetAbort(Progress);
+    ProgressSetAbort(Progress);
   }
 
   // 12. End.
-  if (rowsDone < MaxRows) SetAbort(Progress);
+  if (rowsDone < MaxRows) ProgressSetAbort(Progress);
   stoppedEarly = rowsDone < outH;
   cleanUp();
   return rowsDone;

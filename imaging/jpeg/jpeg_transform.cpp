@@ -13,11 +13,6 @@
 
 namespace {
 
-void SetAbort(TProgressRec& Progress) {
-  if (Progress.Aborting) *Progress.Aborting = true;
-}
-bool Aborted(const TProgressRec& Progress) { return Progress.Aborting != nullptr && *Progress.Aborting; }
-
 // The result's EXIF block renewed: the result loaded at thumbnail size, its
 // orientation reset (not for a crop), a new thumbnail, injected into Out.
 bool RenewExif(TStream* Result, TStream* Out, uint8_t Transform) {
@@ -35,23 +30,18 @@ bool RenewExif(TStream* Result, TStream* Out, uint8_t Transform) {
 
 void IETransformJPEGStream(TStream* InStream, TStream* OutStream, TProgressRec& Progress, uint8_t Transform,
                            uint8_t GrayScale, uint8_t CopyMarkers, TRect& CropRect, bool UpdateEXIF) {
-  bool localAbort = false;
-  bool* const callerFlag = Progress.Aborting;
-  if (Progress.Aborting == nullptr) Progress.Aborting = &localAbort;
-  struct TRestore {
-    TProgressRec& P;
-    bool* Flag;
-    ~TRestore() { P.Aborting = Flag; }
-  } restore{Progress, callerFlag};
+  // A private flag stands in when the caller gave none, so that failures
+  // still stop the work below.
+  const TProgressLocalAbort localAbort(Progress);
 
   if (InStream == nullptr || OutStream == nullptr) {
-    SetAbort(Progress);
+    ProgressSetAbort(Progress);
     return;
   }
   // 1. Start of the data.
   const int64_t start = FindJPEGStart(InStream);
   if (start < 0) {
-    SetAbort(Progress);
+    ProgressSetAbort(Progress);
     return;
   }
   InStream->SetPosition(start);
@@ -96,7 +86,7 @@ void IETransformJPEGStream(TStream* InStream, TStream* OutStream, TProgressRec& 
     throw;
   }
   // 6. The transform, guarded as one block.
-  if (!Aborted(Progress)) {
+  if (!ProgressAborted(Progress)) {
     try {
       codec->JCopyMarkersSetup(CopyMarkers);
       codec->Decomp_ReadHeader(true);
@@ -112,7 +102,7 @@ void IETransformJPEGStream(TStream* InStream, TStream* OutStream, TProgressRec& 
       codec->Decomp_FinishDecompress();
       codec->Decomp_DestroyDecompress();
     } catch (const EIEException&) {
-      SetAbort(Progress);
+      ProgressSetAbort(Progress);
     }
   }
   // 7.
@@ -121,9 +111,9 @@ void IETransformJPEGStream(TStream* InStream, TStream* OutStream, TProgressRec& 
   if (UpdateEXIF) {
     InStream->SetPosition(start);
     try {
-      if (!RenewExif(memory.get(), OutStream, Transform)) SetAbort(Progress);
+      if (!RenewExif(memory.get(), OutStream, Transform)) ProgressSetAbort(Progress);
     } catch (const EIEException&) {
-      SetAbort(Progress);
+      ProgressSetAbort(Progress);
     }
   }
 }

@@ -18,11 +18,6 @@
 
 namespace {
 
-void SetAbort(TProgressRec& Progress) {
-  if (Progress.Aborting) *Progress.Aborting = true;
-}
-bool Aborted(const TProgressRec& Progress) { return Progress.Aborting != nullptr && *Progress.Aborting; }
-
 // The density field is 16 bits; larger resolutions are held at its top.
 uint16_t Density(int32_t Dpi, int32_t Default) {
   const int32_t v = Dpi == 0 ? Default : Dpi;
@@ -48,27 +43,21 @@ TColorSetup ColorSetup(TIOJPEGColorspace Space) {
 }  // namespace
 
 void SaveJPEGStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Progress) {
-  bool localAbort = false;
-  if (Progress.Aborting == nullptr) Progress.Aborting = &localAbort;
-  struct TRestoreFlag {
-    TProgressRec& P;
-    bool* Local;
-    ~TRestoreFlag() {
-      if (P.Aborting == Local) P.Aborting = nullptr;
-    }
-  } restoreFlag{Progress, &localAbort};
+  // A private flag stands in when the caller gave none, so that failures
+  // still stop the work below.
+  const TProgressLocalAbort localAbort(Progress);
 
   // 1. Nothing to write.
   if (Stream == nullptr || Bitmap == nullptr || IOParams == nullptr || Bitmap->Width() == 0 ||
       Bitmap->Height() == 0) {
-    SetAbort(Progress);
+    ProgressSetAbort(Progress);
     return;
   }
   TIEGlobalSettings* settings = IEGetGlobalSettings();
   // 2. Engine: there is no system encoder here.
   const TIEImagingEngine engine = settings->ActiveJPEGEngine(false);
   if (engine == ieenWIC || engine == ieenNone) {
-    SetAbort(Progress);
+    ProgressSetAbort(Progress);
     return;
   }
 
@@ -78,7 +67,7 @@ void SaveJPEGStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, TPr
   bool alphaRemoved = false;
 
   auto cleanUp = [&](bool finish) {
-    if (finish && !Aborted(Progress)) codec->Comp_FinishCompress();
+    if (finish && !ProgressAborted(Progress)) codec->Comp_FinishCompress();
     codec->Comp_DestroyCompress();
     temporary.reset();
     codec->Comp_CleanupWriteStream();
@@ -113,7 +102,7 @@ void SaveJPEGStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, TPr
       source = temporary.get();
     }
     // 6.
-    if (Aborted(Progress)) {
+    if (ProgressAborted(Progress)) {
       cleanUp(false);
       return;
     }
@@ -189,7 +178,7 @@ void SaveJPEGStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, TPr
       }
       const uint32_t written = codec->Comp_WriteScanlines(&line, 1);
       if (written == 0) {
-        SetAbort(Progress);
+        ProgressSetAbort(Progress);
         break;
       }
       Progress.val += int32_t(written);
@@ -198,7 +187,7 @@ void SaveJPEGStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, TPr
     // 13.
     cleanUp(true);
   } catch (...) {
-    SetAbort(Progress);
+    ProgressSetAbort(Progress);
     if (codec) cleanUp(false);
     throw;
   }

@@ -32,27 +32,6 @@ constexpr int64_t kPdfScanBuffer = 8192;
 // A dictionary longer than this is not a page tree root worth holding in memory.
 constexpr size_t kPdfMaxDictionary = 1u << 20;
 
-// Sets the position back when the test ends, whatever happens; a stream that
-// refuses even that is left alone rather than raising from a destructor.
-class TPositionGuard {
- public:
-  explicit TPositionGuard(TStream* Stream) : fStream(Stream), fPosition(Stream->Position()) {}
-  ~TPositionGuard() {
-    try {
-      fStream->SetPosition(fPosition);
-    } catch (...) {
-    }
-  }
-  TPositionGuard(const TPositionGuard&) = delete;
-  TPositionGuard& operator=(const TPositionGuard&) = delete;
-  int64_t Start() const { return fPosition; }
-  void Restore() { fStream->SetPosition(fPosition); }
-
- private:
-  TStream* fStream;
-  int64_t fPosition;
-};
-
 // Up to Count bytes from the position (fewer at the end of the stream).
 std::vector<uint8_t> ReadHead(TStream* Stream, int64_t Count) {
   std::vector<uint8_t> head(size_t(std::max<int64_t>(Count, 0)));
@@ -103,7 +82,7 @@ THead ReadStreamHead(TStream* Stream, int64_t Count) {
 bool IsRiffOf(const THead& Head, std::string_view Kind) { return Head.BytesAre(0, "RIFF") && Head.BytesAre(8, Kind); }
 
 // Runs a probe at the start position, setting the position back afterwards.
-bool RunProbe(const TIEStreamProbe& Probe, TStream* Stream, TPositionGuard& Guard) {
+bool RunProbe(const TIEStreamProbe& Probe, TStream* Stream, TStreamPositionGuard& Guard) {
   if (!Probe) return false;
   Guard.Restore();
   const bool result = Probe(Stream);
@@ -124,7 +103,7 @@ String WICFileTypesSetting() {
   return settings != nullptr ? settings->WICFileTypes() : String();
 }
 
-TIOFileType DetectFromHead(TStream* Stream, TPositionGuard& Guard) {
+TIOFileType DetectFromHead(TStream* Stream, TStreamPositionGuard& Guard) {
   const TIEDetectionHooks& hooks = IEDetectionHooks();
   const THead head = ReadStreamHead(Stream, kHeadBytes);
   Guard.Restore();
@@ -309,7 +288,7 @@ bool IEIsCameraRawHeaderBytes(const uint8_t* Head, int64_t HeadLength, int64_t S
 bool IEIsCameraRawHeader(TStream* Stream) {
   if (Stream == nullptr) return false;
   try {
-    TPositionGuard guard(Stream);
+    TStreamPositionGuard guard(Stream);
     const THead head = ReadStreamHead(Stream, 16);
     return IEIsCameraRawHeaderBytes(head.Bytes.data(), int64_t(head.Bytes.size()), head.StreamSize);
   } catch (...) {
@@ -320,7 +299,7 @@ bool IEIsCameraRawHeader(TStream* Stream) {
 bool IEIsAVIStream(TStream* Stream) {
   if (Stream == nullptr) return false;
   try {
-    TPositionGuard guard(Stream);
+    TStreamPositionGuard guard(Stream);
     return IsRiffOf(ReadStreamHead(Stream, 12), "AVI ");
   } catch (...) {
     return false;
@@ -330,7 +309,7 @@ bool IEIsAVIStream(TStream* Stream) {
 bool IEIsWebPStream(TStream* Stream) {
   if (Stream == nullptr) return false;
   try {
-    TPositionGuard guard(Stream);
+    TStreamPositionGuard guard(Stream);
     return IsRiffOf(ReadStreamHead(Stream, 12), "WEBP");
   } catch (...) {
     return false;
@@ -340,7 +319,7 @@ bool IEIsWebPStream(TStream* Stream) {
 bool IEIsSVGStream(TStream* Stream) {
   if (Stream == nullptr) return false;
   try {
-    TPositionGuard guard(Stream);
+    TStreamPositionGuard guard(Stream);
     return IsSVGHead(ReadStreamHead(Stream, kHeadBytes));
   } catch (...) {
     return false;
@@ -352,7 +331,7 @@ bool IEIsSVGStream(TStream* Stream) {
 TIOFileType IEDetectStreamFileType(TStream* Stream) {
   if (Stream == nullptr) return ioUnknown;
   try {
-    TPositionGuard guard(Stream);
+    TStreamPositionGuard guard(Stream);
     try {
       return DetectFromHead(Stream, guard);
     } catch (...) {
@@ -446,7 +425,7 @@ int32_t IEGetFileImageCount(const String& FileName) {
 
 int32_t IEGetPDFPageCount(TStream* Stream, const String& Password) {
   if (Stream == nullptr) return 0;
-  TPositionGuard guard(Stream);
+  TStreamPositionGuard guard(Stream);
   TIEGlobalSettings* settings = IEGetGlobalSettings();
   const TIEImagingEngine engine = settings != nullptr ? settings->ActivePDFEngine(true) : ieenNone;
   const TIEDetectionHooks& hooks = IEDetectionHooks();

@@ -21,12 +21,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <limits>
 
 namespace {
 
 TIOParamsIOHooks gIOHooks;
 TIETagsHandlerOps gTagsHandlerOps;
+TIEExifThumbnailDecoder gExifThumbnailDecoder = nullptr;
 
 // A palette larger than any format stores (16-bit TIFF palettes hold 65536
 // entries) is a hostile count, refused before anything is allocated.
@@ -55,7 +57,11 @@ void IESetTagsHandlerOps(const TIETagsHandlerOps& Ops) { gTagsHandlerOps = Ops; 
 
 // ---- Lifecycle -----------------------------------------------------------------
 
-TIOParams::TIOParams(TObject* AttachTo) {
+TIOParams::TIOParams(TObject* AttachTo) : TIOParams(AttachTo, false) {}
+
+TIOParams::TIOParams(TScratch) : TIOParams(nullptr, true) {}
+
+TIOParams::TIOParams(TObject* AttachTo, bool Scratch) : fScratch(Scratch) {
   SetOwner(AttachTo);
   try {
     fDict = std::make_unique<TIEDictionary>();
@@ -182,7 +188,10 @@ void TIOParams::SetDefaultParams() {
   TIOPSDOptions::ResetOptions(defaults);
   fImageQuality = defaults.JPEG_Quality / 100.0;
   Lossless = false;
-  TIOTGAOptions::ResetOptions(defaults);
+  if (fScratch)
+    static_cast<TIOTGAOptions&>(*this) = TIOTGAOptions();
+  else
+    TIOTGAOptions::ResetOptions(defaults);
   TIOAVIOptions::ResetOptions(defaults);
 
   fIPTC_Info->Clear();
@@ -448,13 +457,38 @@ void TIOParams::SetEXIF_YResolution(double Value) {
   fEXIF.EXIF_YResolution = Value;
 }
 
-void TIOParams::SetEXIF_Bitmap(std::unique_ptr<TIEBitmap> Value) { fEXIF_Bitmap = std::move(Value); }
+void IESetExifThumbnailDecoder(TIEExifThumbnailDecoder Decoder) { gExifThumbnailDecoder = Decoder; }
+
+TIEBitmap* TIOParams::EXIF_Bitmap() const {
+  if (fEXIF_PendingThumbnail != nullptr) {
+    // Taken out first: a decode that fails is not tried again.
+    const std::shared_ptr<const TIEPendingExifThumbnail> pending = std::move(fEXIF_PendingThumbnail);
+    fEXIF_PendingThumbnail.reset();
+    if (fEXIF_Bitmap == nullptr) fEXIF_Bitmap = std::make_unique<TIEBitmap>();
+    fEXIF_Bitmap->FreeImage(true);
+    if (gExifThumbnailDecoder != nullptr) {
+      try {
+        gExifThumbnailDecoder(*pending, fEXIF_Bitmap.get());
+      } catch (const std::exception&) {
+        // Outside bytes that do not decode: the thumbnail stays empty.
+        fEXIF_Bitmap->FreeImage(true);
+      }
+    }
+  }
+  return fEXIF_Bitmap.get();
+}
+
+void TIOParams::SetEXIF_Bitmap(std::unique_ptr<TIEBitmap> Value) {
+  fEXIF_PendingThumbnail.reset();
+  fEXIF_Bitmap = std::move(Value);
+}
 
 void TIOParams::ResetEXIF() {
   // Fields are written directly: TIFF_Orientation and the DPI stay.
   static_cast<TIOEXIFFields&>(*this) = TIOEXIFFields();
   fEXIF = TIOEXIFTrackedValues();
   fEXIF_Bitmap.reset();
+  fEXIF_PendingThumbnail.reset();
   ClearTagsHandler();
   // Only the first EXIF block goes; an XMP APP1 or a second EXIF block stays.
   TIEMarkerList& markers = *fJPEG_MarkerList;

@@ -88,6 +88,20 @@ struct TIETagsHandlerOps {
 };
 void IESetTagsHandlerOps(const TIETagsHandlerOps& Ops);
 
+// The thumbnail of a parsed EXIF block is decoded only when someone asks for
+// it: the parse leaves this in the record, and the first EXIF_Bitmap call
+// hands it to the decoder. Immutable once made, so records that are copies
+// of each other share it.
+struct TIEPendingExifThumbnail {
+  std::vector<uint8_t> Block;  // the TIFF part of the EXIF block
+  int32_t Orientation = 1;     // the record's orientation when the block was parsed
+};
+// Decodes Pending into Bitmap, which arrives empty; a thumbnail that does not
+// decode leaves it empty. The EXIF unit installs it at start-up; while it is
+// not installed a pending thumbnail reads as an empty bitmap.
+using TIEExifThumbnailDecoder = void (*)(const TIEPendingExifThumbnail& Pending, TIEBitmap* Bitmap);
+void IESetExifThumbnailDecoder(TIEExifThumbnailDecoder Decoder);
+
 // ---- EXIF and GPS fields -------------------------------------------------------
 
 // The EXIF and GPS values that have no behaviour of their own, at their absent
@@ -211,6 +225,12 @@ class TIOParams : public TObject,
   // The owner is kept only when AttachTo is a TVazuzAdIO or a TIEBitmap; it
   // is borrowed, never freed. Builds the owned objects, then SetDefaultParams.
   explicit TIOParams(TObject* AttachTo = nullptr);
+  // A record without owner for a reader's intermediate results, of which
+  // nobody reads the TGA date: its resets leave TGA_Date at 0 instead of
+  // reading the clock (a time-zone look-up that costs more than the rest of
+  // a small read). Otherwise as TIOParams().
+  struct TScratch {};
+  explicit TIOParams(TScratch);
   ~TIOParams() override;
   TIOParams(const TIOParams&) = delete;
   TIOParams& operator=(const TIOParams&) = delete;
@@ -394,9 +414,20 @@ class TIOParams : public TObject,
   double EXIF_YResolution() const { return fEXIF.EXIF_YResolution; }
   void SetEXIF_XResolution(double Value);
   void SetEXIF_YResolution(double Value);
-  // The thumbnail; owned, null when none. The setter frees the old one.
-  TIEBitmap* EXIF_Bitmap() const { return fEXIF_Bitmap.get(); }
+  // The thumbnail; owned, null when none. The setter frees the old one and
+  // drops a pending thumbnail. A thumbnail left pending by an EXIF block
+  // parse is decoded here on the first call (into the record's bitmap, made
+  // when missing).
+  TIEBitmap* EXIF_Bitmap() const;
   void SetEXIF_Bitmap(std::unique_ptr<TIEBitmap> Value);
+  // The thumbnail still to decode, or null. Setting one replaces a pending
+  // one; EXIF_Bitmap then empties the bitmap and decodes into it.
+  const std::shared_ptr<const TIEPendingExifThumbnail>& EXIF_PendingThumbnail() const {
+    return fEXIF_PendingThumbnail;
+  }
+  void SetEXIF_PendingThumbnail(std::shared_ptr<const TIEPendingExifThumbnail> Value) {
+    fEXIF_PendingThumbnail = std::move(Value);
+  }
   // Null while the TIFF unit has not installed TIETagsHandlerOps.
   TIETagsHandler* EXIF_MakerNote() const { return fEXIF_MakerNote; }
   int32_t GetEXIF_ISOSpeedRatings(int32_t Index) const { return EXIF_ISOSpeedRatings[Index]; }
@@ -546,6 +577,7 @@ class TIOParams : public TObject,
   bool Read(const void* Buffer, int32_t BufferSize, TIOFileType Format = 0);
 
  private:
+  TIOParams(TObject* AttachTo, bool Scratch);
   void SetTracked(double& Field, double Value, double Absent, int32_t Tag);
   void SetTracked(int32_t& Field, int32_t Value, int32_t Absent, int32_t Tag);
   void TrackTag(bool Present, int32_t Tag);
@@ -577,6 +609,7 @@ class TIOParams : public TObject,
   TIEDicomCompression fDICOM_Compression = iedcUncompressed;
   AnsiString fXMP_Info;
   bool fPendingXMPMerge = false;
+  bool fScratch = false;  // TIOParams(TScratch): resets skip the clock
   TIOEXIFTrackedValues fEXIF;
 
   std::unique_ptr<TIEDictionary> fDict;
@@ -587,7 +620,9 @@ class TIOParams : public TObject,
   std::unique_ptr<TIEDicomTags> fDICOM_Tags;
   std::unique_ptr<TIEImagingAnnot> fImagingAnnot;
   std::unique_ptr<TIEICC> fInputICCProfile, fDefaultICCProfile, fOutputICCProfile;
-  std::unique_ptr<TIEBitmap> fEXIF_Bitmap;
+  // The thumbnail cache: EXIF_Bitmap fills it from the pending thumbnail.
+  mutable std::unique_ptr<TIEBitmap> fEXIF_Bitmap;
+  mutable std::shared_ptr<const TIEPendingExifThumbnail> fEXIF_PendingThumbnail;
   std::unique_ptr<TStream> fTIFF_PhotoshopImageSourceData;
   TIETagsHandler* fEXIF_MakerNote = nullptr;  // owned; freed through TIETagsHandlerOps
 };

@@ -134,7 +134,11 @@ void TIOParams::CopyEXIF(const TIOParams& Source) {
   static_cast<TIOEXIFFields&>(*this) = static_cast<const TIOEXIFFields&>(Source);
   fEXIF = Source.fEXIF;
   fEXIF_Bitmap.reset();
-  if (Source.fEXIF_Bitmap != nullptr) fEXIF_Bitmap = std::make_unique<TIEBitmap>(Source.fEXIF_Bitmap.get());
+  // A thumbnail still pending is shared, not decoded: the copy decodes its
+  // own when asked (the source's bitmap holds nothing of it yet).
+  fEXIF_PendingThumbnail = Source.fEXIF_PendingThumbnail;
+  if (fEXIF_PendingThumbnail == nullptr && Source.fEXIF_Bitmap != nullptr)
+    fEXIF_Bitmap = std::make_unique<TIEBitmap>(Source.fEXIF_Bitmap.get());
   CopyTagsHandler(Source.fEXIF_MakerNote);
 }
 

@@ -51,3 +51,32 @@ void ProgressFireChanged(const TIEProgressEvent& OnProgress, TObject* Sender, in
 // ProgressFireChanged with a throw-away Last: calls the event whatever was
 // reported before.
 void ProgressReset(const TIEProgressEvent& OnProgress, TObject* Sender, int32_t per);
+
+// Sets the record's stop flag when it has one.
+inline void ProgressSetAbort(TProgressRec& Progress) {
+  if (Progress.Aborting != nullptr) *Progress.Aborting = true;
+}
+
+// Whether the record has a stop flag and it is set.
+inline bool ProgressAborted(const TProgressRec& Progress) {
+  return Progress.Aborting != nullptr && *Progress.Aborting;
+}
+
+// While it lives, a record that came without a stop flag carries a private
+// one, so that an operation's own failures still stop the work below it;
+// at the end the record gets back the flag it came with (or none), so the
+// caller never holds a pointer to the finished operation's stack.
+class TProgressLocalAbort {
+ public:
+  explicit TProgressLocalAbort(TProgressRec& Progress) : fProgress(Progress), fCallerFlag(Progress.Aborting) {
+    if (fProgress.Aborting == nullptr) fProgress.Aborting = &fLocal;
+  }
+  ~TProgressLocalAbort() { fProgress.Aborting = fCallerFlag; }
+  TProgressLocalAbort(const TProgressLocalAbort&) = delete;
+  TProgressLocalAbort& operator=(const TProgressLocalAbort&) = delete;
+
+ private:
+  TProgressRec& fProgress;
+  bool* const fCallerFlag;
+  bool fLocal = false;
+};

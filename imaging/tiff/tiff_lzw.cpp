@@ -10,25 +10,36 @@
 #include "platform/rtl/streams.h"
 
 #include <algorithm>
-#include <array>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <vector>
 
 namespace {
 
-constexpr int kClearCode = 256;
-constexpr int kEndCode = 257;
-constexpr int kFirstFree = 258;
-constexpr int kMinWidth = 9;
-constexpr int kMaxWidth = 12;
+constexpr uint32_t kClearCode = 256;
+constexpr uint32_t kEndCode = 257;
+constexpr uint32_t kFirstFree = 258;
+constexpr uint32_t kMinWidth = 9;
+constexpr uint32_t kMaxWidth = 12;
 // The encoder clears its table before this entry would be made.
-constexpr int kEncoderTableLimit = 4094;
+constexpr uint32_t kEncoderTableLimit = 4094;
 // The decoder's table: entries 0 to 4096. One entry more than 12-bit codes
 // can name tolerates writers that clear one code late.
 constexpr int kDecoderTableSize = 4097;
-constexpr int kHashSize = 5003;
-constexpr int kPacketSize = 254;
+constexpr uint32_t kHashSize = 5003;
+
+// Coded bytes gather in the encoder until this many are held, then go to the
+// stream in one write. Writing a code stores eight bytes and keeps at most
+// two; the slack covers the two codes a byte can write between checks.
+constexpr size_t kOutFlushAt = 16384;
+constexpr size_t kOutSlack = 32;
+
+// A hash slot holds (key << 12) | code in one word: the key (byte << 12 plus
+// prefix code) takes 20 bits, the code 12. All ones marks an empty slot: it
+// would be code 4095 under prefix 4095, and neither code is ever made, so no
+// lookup matches it.
+constexpr uint32_t kEmptySlot = 0xFFFFFFFFu;
 
 }  // namespace
 
@@ -40,98 +51,144 @@ struct TIELZWEncoder {
   bool* Aborting = nullptr;
   bool Failed = false;  // a short write happened: nothing more is written
 
-  int Width = kMinWidth;
-  int WidthLimit = (1 << kMinWidth) - 1;
-  int NextCode = kFirstFree;
-  bool ClearFlag = false;
-  int Prefix = 0;
+  uint32_t Width = kMinWidth;
+  uint32_t WidthLimit = (1u << kMinWidth) - 1;
+  uint32_t NextCode = kFirstFree;
+  uint32_t Prefix = 0;
 
-  std::array<int32_t, kHashSize> Keys{};
-  std::array<uint16_t, kHashSize> Codes{};
+  // Bits not yet stored (fewer than 8): the top Bits bits of Accumulator,
+  // the rest zero.
+  uint64_t Accumulator = 0;
+  uint32_t Bits = 0;
+  size_t OutLength = 0;
 
-  uint32_t Accumulator = 0;  // filled from its most significant end
-  int Bits = 0;
-  std::array<uint8_t, kPacketSize> Packet{};
-  int PacketLength = 0;
+  uint32_t Slots[kHashSize];
+  uint8_t Out[kOutFlushAt + kOutSlack];
 
-  void ClearHash() { Keys.fill(-1); }
+  void ClearHash() { std::memset(Slots, 0xFF, sizeof(Slots)); }
 
-  void WritePacket() {
-    if (PacketLength == 0) return;
-    const int length = PacketLength;
-    PacketLength = 0;
+  void FlushOut() {
+    if (OutLength == 0) return;
+    const int64_t length = int64_t(OutLength);
+    OutLength = 0;
     if (Failed) return;
     if (Aborting != nullptr) {
-      if (SafeStreamWrite(Stream, *Aborting, Packet.data(), length) < length) Failed = true;
+      if (SafeStreamWrite(Stream, *Aborting, Out, length) < length) Failed = true;
     } else {
-      Stream->WriteBuffer(Packet.data(), length);
+      Stream->WriteBuffer(Out, length);
     }
   }
 
-  void EmitByte(uint8_t b) {
-    Packet[size_t(PacketLength++)] = b;
-    if (PacketLength >= kPacketSize) WritePacket();
-  }
-
-  void WriteCode(int code) {
-    Accumulator |= uint32_t(code) << (32 - Bits - Width);
+  // Appends a code of Width bits and moves the whole bytes on to Out. The
+  // accumulator is stored whole each time (Out's slack takes the bytes past
+  // the whole ones, which later codes overwrite), which spares a branch.
+  static inline void PutCode(uint32_t Code, uint32_t Width, uint64_t& Acc, uint32_t& Bits, uint8_t*& Dest) {
+    Acc |= uint64_t(Code) << (64 - Bits - Width);
     Bits += Width;
-    while (Bits >= 8) {
-      EmitByte(uint8_t(Accumulator >> 24));
-      Accumulator <<= 8;
-      Bits -= 8;
-    }
-    if (ClearFlag) {
-      Width = kMinWidth;
-      WidthLimit = (1 << kMinWidth) - 1;
-      ClearFlag = false;
-    } else if (NextCode > WidthLimit - 1 && Width < kMaxWidth) {
+    uint64_t v = Acc;
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    std::memcpy(Dest, &v, 8);
+    const uint32_t whole = Bits >> 3;
+    Dest += whole;
+    Acc <<= 8 * whole;
+    Bits &= 7;
+  }
+
+  // The width after a code has been written: one bit more once the next
+  // entry would no longer fit the codes after it.
+  static inline void Widen(uint32_t NextCode, uint32_t& Width, uint32_t& WidthLimit) {
+    if (NextCode >= WidthLimit && Width < kMaxWidth) {
       ++Width;
-      WidthLimit = (1 << Width) - 1;
+      WidthLimit = (1u << Width) - 1;
     }
-    if (code == kEndCode) {
-      if (Bits > 0) EmitByte(uint8_t(Accumulator >> 24));
-      Accumulator = 0;
-      Bits = 0;
-      WritePacket();
-    }
+  }
+
+  // Writes one code outside the compressing loop, adjusting the width after
+  // it as the loop does.
+  void WriteCode(uint32_t Code) {
+    uint8_t* dest = Out + OutLength;
+    PutCode(Code, Width, Accumulator, Bits, dest);
+    OutLength = size_t(dest - Out);
+    Widen(NextCode, Width, WidthLimit);
+    if (OutLength >= kOutFlushAt) FlushOut();
+  }
+
+  // The remaining bits, the last byte padded with zeros, then the stream.
+  void Finish() {
+    uint8_t* dest = Out + OutLength;
+    if (Bits > 0) *dest++ = uint8_t(Accumulator >> 56);
+    Accumulator = 0;
+    Bits = 0;
+    OutLength = size_t(dest - Out);
+    FlushOut();
   }
 
   void Compress(const uint8_t* Data, int32_t Count) {
-    for (int32_t i = 0; i < Count; ++i) {
-      const int c = Data[i];
-      const int32_t key = (int32_t(c) << 12) + Prefix;
-      int slot = (c << 4) ^ Prefix;
-      if (Keys[size_t(slot)] == key) {
-        Prefix = Codes[size_t(slot)];
+    // The loop works on locals: the output bytes it stores could otherwise
+    // alias every member and force them back to memory on each store.
+    const uint8_t* p = Data;
+    const uint8_t* const end = Data + Count;
+    uint32_t prefix = Prefix, nextCode = NextCode, width = Width, widthLimit = WidthLimit;
+    uint64_t acc = Accumulator;
+    uint32_t bits = Bits;
+    uint8_t* dest = Out + OutLength;
+    uint8_t* const flushAt = Out + kOutFlushAt;
+    uint32_t* const table = Slots;
+
+    while (p != end) {
+      const uint32_t c = *p++;
+      const uint32_t key = (c << 12) + prefix;
+      // The probe sequence: the first slot, then steps back by the same
+      // distance, wrapping; moving back by kHashSize - slot is moving on by
+      // slot (by kHashSize - 1 from slot 0). It ends at the key, at an empty
+      // slot, or past the first slot at one holding key 0, which a new entry
+      // then takes.
+      uint32_t slot = (c << 4) ^ prefix;
+      uint32_t entry = table[slot];
+      if ((entry >> 12) == key) {
+        prefix = entry & 0xFFFu;
         continue;
       }
-      bool found = false;
-      if (Keys[size_t(slot)] >= 0) {
-        const int step = slot == 0 ? 1 : kHashSize - slot;
-        do {
-          slot -= step;
-          if (slot < 0) slot += kHashSize;
-          if (Keys[size_t(slot)] == key) {
-            Prefix = Codes[size_t(slot)];
-            found = true;
-            break;
-          }
-        } while (Keys[size_t(slot)] > 0);
+      if (entry != kEmptySlot) {
+        const uint32_t d = slot == 0 ? kHashSize - 1 : slot;
+        const auto advance = [d](uint32_t s) {
+          const uint32_t t = s + d;
+          return t >= kHashSize ? t - kHashSize : t;
+        };
+        bool found;
+        for (;;) {
+          slot = advance(slot);
+          entry = table[slot];
+          found = (entry >> 12) == key;
+          if (found || uint32_t(entry + 1) <= 0x1000u) break;  // the key, an empty slot or key 0
+        }
+        if (found) {
+          prefix = entry & 0xFFFu;
+          continue;
+        }
       }
-      if (found) continue;
-      WriteCode(Prefix);
-      Prefix = c;
-      if (NextCode >= kEncoderTableLimit) {
-        ClearHash();
-        NextCode = kFirstFree;
-        ClearFlag = true;
-        WriteCode(kClearCode);
+      PutCode(prefix, width, acc, bits, dest);
+      Widen(nextCode, width, widthLimit);
+      prefix = c;
+      if (nextCode >= kEncoderTableLimit) {
+        std::memset(table, 0xFF, sizeof(Slots));
+        nextCode = kFirstFree;
+        PutCode(kClearCode, width, acc, bits, dest);
+        width = kMinWidth;
+        widthLimit = (1u << kMinWidth) - 1;
       } else {
-        Codes[size_t(slot)] = uint16_t(NextCode++);
-        Keys[size_t(slot)] = key;
+        table[slot] = (key << 12) | nextCode;
+        ++nextCode;
+      }
+      if (dest >= flushAt) {
+        Accumulator = acc, Bits = bits, OutLength = size_t(dest - Out);
+        Prefix = prefix, NextCode = nextCode, Width = width, WidthLimit = widthLimit;
+        FlushOut();
+        dest = Out + OutLength;
       }
     }
+    Accumulator = acc, Bits = bits, OutLength = size_t(dest - Out);
+    Prefix = prefix, NextCode = nextCode, Width = width, WidthLimit = widthLimit;
   }
 };
 
@@ -156,6 +213,7 @@ void EncodeLZWData(const uint8_t* Data, int32_t Count, TStream* Stream, TIELZWEn
   }
   State->WriteCode(State->Prefix);
   State->WriteCode(kEndCode);
+  State->Finish();
   State.reset();
 }
 
@@ -164,17 +222,63 @@ void EncodeLZWData(const uint8_t* Data, int32_t Count, TStream* Stream, TIELZWEn
 
 namespace {
 
+// A string of the table: its first eight bytes (the first in the low bits),
+// the entry of the string without its last byte, its length and last byte.
+// Strings longer than eight bytes are copied from where they were last
+// written to the output (the table's Positions, counted from the strip's
+// first decoded byte), or rebuilt from the chain once that has gone.
 struct TLZWEntry {
-  uint16_t Prefix = 0;
-  uint16_t Length = 0;
-  uint8_t Suffix = 0;
-  uint8_t First = 0;
+  uint64_t Inline;
+  uint16_t Prefix;
+  uint16_t Length;
+  uint8_t Suffix;
 };
+constexpr uint32_t kInlineBytes = 8;
+
+// Stores the N (1 to 8) bytes of V, first byte lowest, at Dest, and no byte
+// after them.
+inline void StoreInline(uint8_t* Dest, uint64_t V, uint32_t N) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (N >= 4) {
+      const uint32_t a = uint32_t(V), b = uint32_t(V >> (8 * (N - 4)));
+      std::memcpy(Dest, &a, 4);
+      std::memcpy(Dest + N - 4, &b, 4);
+    } else if (N >= 2) {
+      const uint16_t a = uint16_t(V), b = uint16_t(V >> (8 * (N - 2)));
+      std::memcpy(Dest, &a, 2);
+      std::memcpy(Dest + N - 2, &b, 2);
+    } else {
+      Dest[0] = uint8_t(V);
+    }
+  } else {
+    for (uint32_t i = 0; i < N; ++i) Dest[i] = uint8_t(V >> (8 * i));
+  }
+}
+
+// Decoded bytes kept before the row being filled, so that strings written
+// shortly before can still be copied rather than rebuilt from the table.
+constexpr int64_t kMaxHistory = 8192;
+
+inline uint64_t LoadBigEndian64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  return v;
+}
+
+// Every byte of the word with its bits in reverse order.
+inline uint64_t ReverseBitsOfBytes(uint64_t v) {
+  v = ((v >> 1) & 0x5555555555555555ull) | ((v & 0x5555555555555555ull) << 1);
+  v = ((v >> 2) & 0x3333333333333333ull) | ((v & 0x3333333333333333ull) << 2);
+  v = ((v >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((v & 0x0F0F0F0F0F0F0F0Full) << 4);
+  return v;
+}
 
 }  // namespace
 
 struct TIELZWDecoder {
   const uint8_t* Data = nullptr;
+  int64_t DataSize = 0;
   uint64_t TotalBits = 0;
   uint64_t BitPos = 0;
   int32_t Rows = 0;
@@ -186,112 +290,203 @@ struct TIELZWDecoder {
   std::vector<uint8_t> Whole;
   int32_t NextRow = 0;
 
-  int Width = kMinWidth;
-  int NextFree = kFirstFree;
-  int Previous = -1;
-  bool Finished = false;  // End-of-Information or the end of the strip was reached
-  std::vector<TLZWEntry> Table;
+  uint32_t Width = kMinWidth;
+  uint32_t NextFree = kFirstFree;
+  int32_t Previous = -1;
+  int64_t PreviousPos = 0;  // where Previous's string was written
+  bool Finished = false;    // End-of-Information or the end of the strip was reached
+  std::unique_ptr<TLZWEntry[]> Table;
+  std::unique_ptr<int64_t[]> Positions;
 
+  // History bytes, then the row being filled (Row) with room for the
+  // longest string past its end. Row[i] is output position Base + i; output
+  // from ValidFrom on is still in the buffer.
   std::vector<uint8_t> Buffer;
+  int64_t History = 0;
+  uint8_t* Row = nullptr;
   int64_t Held = 0;
+  int64_t Base = 0;
+  int64_t ValidFrom = 0;
 
   uint8_t ByteAt(uint64_t index) const {
     const uint8_t b = Data[index];
     return ReverseBits ? ReversedByteBits(b) : b;
   }
 
-  // Reads one code; false when its bits are not all inside the strip.
-  bool ReadCode(int& code) {
-    if (BitPos + uint64_t(Width) > TotalBits) return false;
-    const uint64_t first = BitPos >> 3;
-    const uint64_t last = (BitPos + uint64_t(Width) - 1) >> 3;
-    uint32_t window = 0;
-    for (uint64_t i = first; i <= last; ++i) window |= uint32_t(ByteAt(i)) << (24 - 8 * int(i - first));
-    window <<= (BitPos & 7);
-    code = int(window >> (32 - Width));
-    BitPos += uint64_t(Width);
-    return true;
-  }
-
-  void ResetTable() {
-    NextFree = kFirstFree;
-    Width = kMinWidth;
-  }
-
-  // Appends a new entry: Previous's string plus Byte. False on overflow.
-  bool AddEntry(uint8_t Byte) {
-    if (NextFree >= kDecoderTableSize) return false;
-    const TLZWEntry& prev = Table[size_t(Previous)];
-    TLZWEntry& e = Table[size_t(NextFree)];
-    e.Prefix = uint16_t(Previous);
-    e.Length = uint16_t(prev.Length + 1);
-    e.Suffix = Byte;
-    e.First = prev.First;
-    ++NextFree;
-    if (Width < kMaxWidth && NextFree + 1 >= (1 << Width)) ++Width;
-    return true;
-  }
-
-  void Output(int code) {
-    const TLZWEntry& e = Table[size_t(code)];
-    uint8_t* end = Buffer.data() + Held + e.Length;
-    Held += e.Length;
-    for (int c = code;;) {
-      const TLZWEntry& x = Table[size_t(c)];
-      *--end = x.Suffix;
-      if (x.Length <= 1) break;
-      c = x.Prefix;
+  // Drops the row delivered last; the bytes decoded beyond it move to the
+  // front, with the History bytes before them (History is at most a row, so
+  // they were all decoded since ValidFrom). Only the history and the bytes
+  // moved change: the rest of the row keeps what it held.
+  void NextRowStarts() {
+    if (Held >= RowBytes) {
+      std::memmove(Row - History, Row + RowBytes - History, size_t(History + Held - RowBytes));
+      Base += RowBytes;
+      Held -= RowBytes;
+      ValidFrom = Base - History;
+    } else {
+      Base += Held;
+      Held = 0;
+      ValidFrom = Base;
     }
   }
 
   // Decodes codes until a row is held; false when the strip is corrupt.
   bool FillRow() {
-    while (Held < RowBytes && !Finished) {
-      int code = 0;
-      if (!ReadCode(code)) {
-        Finished = true;
+    // The loop works on locals: its byte stores could otherwise alias every
+    // member and force them back to memory on each store.
+    uint8_t* const row = Row;
+    TLZWEntry* const table = Table.get();
+    int64_t* const positions = Positions.get();
+    const uint8_t* const data = Data;
+    const uint64_t totalBits = TotalBits;
+    const uint64_t fastEnd = DataSize >= 8 ? uint64_t(DataSize - 8) : 0;
+    const bool fast = DataSize >= 8;
+    const bool reverse = ReverseBits;
+    const int64_t base = Base, validFrom = ValidFrom, rowBytes = RowBytes;
+    uint64_t bitPos = BitPos;
+    uint32_t width = Width, nextFree = NextFree;
+    int32_t previous = Previous;
+    int64_t previousPos = PreviousPos, held = Held;
+    bool finished = Finished, corrupt = false;
+
+    // One code; false when its bits are not all inside the strip.
+    const auto readCode = [&](uint32_t& code) -> bool {
+      if (bitPos + width > totalBits) return false;
+      const uint64_t at = bitPos >> 3;
+      uint64_t window;
+      if (fast && at <= fastEnd) {
+        window = LoadBigEndian64(data + at);
+        if (reverse) window = ReverseBitsOfBytes(window);
+      } else {
+        window = 0;
+        const uint64_t last = (bitPos + width - 1) >> 3;
+        for (uint64_t i = at; i <= last; ++i) window |= uint64_t(ByteAt(i)) << (56 - 8 * (i - at));
+      }
+      code = uint32_t((window << (bitPos & 7)) >> (64 - width));
+      bitPos += width;
+      return true;
+    };
+
+    // Writes Code's string at the end of the row and remembers where.
+    const auto output = [&](uint32_t code) {
+      uint8_t* const dest = row + held;
+      previousPos = base + held;
+      if (code < 256) {
+        *dest = uint8_t(code);
+        held += 1;
+        return;
+      }
+      const TLZWEntry& e = table[code];
+      const uint32_t length = e.Length;
+      if (length <= kInlineBytes) {
+        StoreInline(dest, e.Inline, length);
+        held += length;
+        return;
+      }
+      const int64_t pos = positions[code];
+      if (pos >= validFrom) {
+        const uint8_t* const src = row + (pos - base);
+        if (src + length <= dest) {
+          std::memcpy(dest, src, length);
+        } else {
+          // A string that ends with its own first byte overlaps its copy by
+          // that byte; copied forwards it comes out right.
+          for (uint32_t i = 0; i < length; ++i) dest[i] = src[i];
+        }
+      } else {
+        uint8_t* p = dest + length;
+        uint32_t c = code;
+        while (table[c].Length > kInlineBytes) {
+          *--p = table[c].Suffix;
+          c = table[c].Prefix;
+        }
+        StoreInline(dest, table[c].Inline, table[c].Length);
+      }
+      positions[code] = previousPos;
+      held += length;
+    };
+
+    // Appends Previous's string plus Byte, found in the output at
+    // previousPos. False on overflow.
+    const auto addEntry = [&](uint8_t byte, int64_t pos) -> bool {
+      if (nextFree >= uint32_t(kDecoderTableSize)) return false;
+      const TLZWEntry& prev = table[previous];
+      TLZWEntry& e = table[nextFree];
+      e.Inline = prev.Length < kInlineBytes ? prev.Inline | uint64_t(byte) << (8 * prev.Length) : prev.Inline;
+      e.Prefix = uint16_t(previous);
+      e.Length = uint16_t(prev.Length + 1);
+      e.Suffix = byte;
+      positions[nextFree] = pos;
+      ++nextFree;
+      if (width < kMaxWidth && nextFree + 1 >= (1u << width)) ++width;
+      return true;
+    };
+
+    while (held < rowBytes && !finished) {
+      uint32_t code = 0;
+      if (!readCode(code)) {
+        finished = true;
         break;
       }
       if (code == kClearCode) {
+        bool ended = false;
         do {
-          ResetTable();
-          if (!ReadCode(code)) {
-            Finished = true;
-            return true;
+          nextFree = kFirstFree;
+          width = kMinWidth;
+          if (!readCode(code)) {
+            ended = true;
+            break;
           }
         } while (code == kClearCode);
-        if (code == kEndCode) {
-          Finished = true;
+        if (ended || code == kEndCode) {
+          finished = true;
           break;
         }
-        if (code >= kClearCode) return false;
-        Output(code);
-        Previous = code;
+        if (code >= kClearCode) {
+          corrupt = true;
+          break;
+        }
+        output(code);
+        previous = int32_t(code);
         continue;
       }
       if (code == kEndCode) {
-        Finished = true;
+        finished = true;
         break;
       }
-      if (Previous < 0) {
+      if (previous < 0) {
         // Only a literal can start the data without a Clear code.
-        if (code >= kClearCode) return false;
-        Output(code);
-        Previous = code;
+        if (code >= kClearCode) {
+          corrupt = true;
+          break;
+        }
+        output(code);
+        previous = int32_t(code);
         continue;
       }
-      if (code < NextFree) {
-        Output(code);
-        if (!AddEntry(Table[size_t(code)].First)) return false;
-      } else if (code == NextFree) {
-        if (!AddEntry(Table[size_t(Previous)].First)) return false;
-        Output(code);
+      const int64_t entryPos = previousPos;
+      if (code < nextFree) {
+        output(code);
+        if (!addEntry(uint8_t(table[code].Inline), entryPos)) {
+          corrupt = true;
+          break;
+        }
+      } else if (code == nextFree) {
+        if (!addEntry(uint8_t(table[previous].Inline), entryPos)) {
+          corrupt = true;
+          break;
+        }
+        output(code);
       } else {
-        return false;  // refers to a string not defined yet
+        corrupt = true;  // refers to a string not defined yet
+        break;
       }
-      Previous = code;
+      previous = int32_t(code);
     }
-    return true;
+
+    BitPos = bitPos, Width = width, NextFree = nextFree, Previous = previous;
+    PreviousPos = previousPos, Held = held, Finished = finished;
+    return !corrupt;
   }
 };
 
@@ -304,6 +499,7 @@ bool CreateDecoder(TIELZWDecoderState& State, const uint8_t* Data, int64_t DataS
   if (DataSize < 0 || Rows < 0 || RowBytes < 0) return false;
   auto d = std::unique_ptr<TIELZWDecoder, TIELZWDecoderDeleter>(new TIELZWDecoder);
   d->Data = Data;
+  d->DataSize = DataSize;
   d->TotalBits = uint64_t(DataSize) * 8;
   d->Rows = Rows;
   d->RowBytes = RowBytes;
@@ -323,14 +519,14 @@ bool CreateDecoder(TIELZWDecoderState& State, const uint8_t* Data, int64_t DataS
       DecodeLZWData(&strip, d->Rows, RowBytes, false, d->Whole.data(), true);
       if (strip.Position() == 0) return false;  // the decoder put the stream back: corrupt
     } else {
-      d->Table.resize(kDecoderTableSize);
-      for (int i = 0; i < 256; ++i) {
-        d->Table[size_t(i)].Length = 1;
-        d->Table[size_t(i)].Suffix = uint8_t(i);
-        d->Table[size_t(i)].First = uint8_t(i);
-      }
-      // A row plus the longest string a code can stand for.
-      d->Buffer.assign(size_t(RowBytes) + kDecoderTableSize + 1, 0);
+      // Entries past the literals are written before they are read.
+      d->Table.reset(new TLZWEntry[kDecoderTableSize]);
+      d->Positions.reset(new int64_t[kDecoderTableSize]);
+      for (uint32_t i = 0; i < 256; ++i) d->Table[i] = TLZWEntry{i, 0, 1, uint8_t(i)};
+      // History, a row and the longest string a code can stand for.
+      d->History = std::min<int64_t>(RowBytes, kMaxHistory);
+      d->Buffer.assign(size_t(d->History) + size_t(RowBytes) + kDecoderTableSize + 1, 0);
+      d->Row = d->Buffer.data() + d->History;
     }
   } catch (const std::bad_alloc&) {
     return false;
@@ -357,13 +553,7 @@ const uint8_t* DecodeTIFFLZW(const uint8_t* Data, int64_t DataSize, int32_t Rows
     return d.Whole.data() + int64_t(row) * d.RowBytes;
   }
 
-  // Bytes decoded beyond the row delivered last time move to the front.
-  if (d.Held > d.RowBytes) {
-    std::memmove(d.Buffer.data(), d.Buffer.data() + d.RowBytes, size_t(d.Held - d.RowBytes));
-    d.Held -= d.RowBytes;
-  } else {
-    d.Held = 0;
-  }
+  d.NextRowStarts();
   if (!d.FillRow()) return nullptr;
-  return d.Buffer.data();
+  return d.Row;
 }

@@ -29,9 +29,10 @@ using TIELZWEncoderState = std::unique_ptr<TIELZWEncoder, TIELZWEncoderDeleter>;
 // - State set, Data empty: the open string's code and End-of-Information are
 //   written, the last bits padded with zeros and flushed, and State emptied.
 // - State empty, Data empty: nothing happens.
-// Packets of up to 254 bytes go to Stream as they fill. A short write is an
-// error: with Aborting given it is set (never cleared) and coding goes on
-// writing nothing more; without it EWriteError is raised. Stream is the one
+// Coded bytes go to Stream in blocks of up to 16 KiB as they fill, the rest
+// with the final call. A short write is an error: with Aborting given it is
+// set (never cleared) and coding goes on writing nothing more; without it
+// EWriteError is raised. Stream is the one
 // given at the first call; later calls ignore theirs.
 void EncodeLZWData(const uint8_t* Data, int32_t Count, TStream* Stream, TIELZWEncoderState& State,
                    bool* Aborting = nullptr);

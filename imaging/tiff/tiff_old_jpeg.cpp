@@ -19,8 +19,6 @@
 
 namespace {
 
-bool Aborted(const TProgressRec& p) { return p.Aborting != nullptr && *p.Aborting; }
-
 // Appends up to Count bytes found at Offset (counted from the stream base).
 void CopyFromStream(TTIFFReaderContext& c, uint64_t Offset, uint64_t Count, TStream& Dest) {
   int64_t got = 0;
@@ -126,7 +124,7 @@ void ReadOldStyleJPEG(TIETIFFIFDReader& IFD, TTIFFReaderContext& c, TIEBitmap* B
       data += c.AvailableAt(c.StripOffsets[i], i < c.StripByteCounts.size() ? c.StripByteCounts[i] : 0);
     if (c.ImageWidth <= 0 || c.ImageHeight <= 0 || !OldJPEGSizeJustified(c, data) ||
         !Bitmap->Allocate(c.ImageWidth, c.ImageHeight, ie24RGB)) {
-      if (Progress.Aborting != nullptr) *Progress.Aborting = true;
+      ProgressSetAbort(Progress);
       return;
     }
     TIEBitmap tmp;
@@ -159,7 +157,7 @@ void ReadOldStyleJPEG(TIETIFFIFDReader& IFD, TTIFFReaderContext& c, TIEBitmap* B
         prog.Aborting = Progress.Aborting;
       const int32_t rows = LoadJPEGStream(&ms, nullptr, &tmp, &params, prog, false, false, false, false, true, false,
                                           rps, params.NativePixelFormat);
-      if (rows > rps / 2 && Aborted(Progress)) *Progress.Aborting = false;
+      if (rows > rps / 2 && ProgressAborted(Progress)) *Progress.Aborting = false;
       if (tmp.PixelFormat() != ie24RGB && tmp.Width() > 0) tmp.SetPixelFormat(ie24RGB);
       const int32_t y = i * rps;
       const int32_t w = std::min(c.ImageWidth, tmp.Width());
@@ -179,7 +177,7 @@ void ReadOldStyleJPEG(TIETIFFIFDReader& IFD, TTIFFReaderContext& c, TIEBitmap* B
     TMemoryStream ms;
     BuildOldJPEGStream(IFD, c, ms);
     if (!OldJPEGSizeJustified(c, ms.Size())) {
-      if (Progress.Aborting != nullptr) *Progress.Aborting = true;
+      ProgressSetAbort(Progress);
       return;
     }
     ms.SetPosition(0);

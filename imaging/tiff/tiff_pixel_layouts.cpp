@@ -37,28 +37,82 @@ float FloatLE(const uint8_t* p) {
 }
 
 #if defined(__x86_64__)
-// Five pixels per 16-byte shuffle; the 16th byte written is rewritten by the
-// next step, so the loop stops while 18 bytes remain in both rows.
+// Sixteen pixels (48 bytes, three vectors) a step: output byte i takes input
+// byte 3 * (i / 3) + 2 - i % 3, which lies in the same input vector or a
+// neighbouring one; kSwapMasks[k][m] picks the bytes of output vector k
+// that come from input vector m (0x80 zeroes the others).
+struct TSwapMasks {
+  uint8_t m[3][3][16];
+};
+constexpr TSwapMasks MakeSwapMasks() {
+  TSwapMasks t{};
+  for (int k = 0; k < 3; ++k)
+    for (int m = 0; m < 3; ++m)
+      for (int j = 0; j < 16; ++j) {
+        const int i = 16 * k + j;
+        const int src = 3 * (i / 3) + 2 - i % 3;
+        t.m[k][m][j] = src / 16 == m ? uint8_t(src % 16) : uint8_t(0x80);
+      }
+  return t;
+}
+constexpr TSwapMasks kSwapMasks = MakeSwapMasks();
+
+// Returns the pixels done; the caller finishes the row. Streaming stores
+// (for rows of a bitmap far larger than the caches, whose lines would
+// otherwise be read in only to be overwritten) need 16-byte aligned
+// destinations, so the pixels before the first aligned one go one by one.
+template <bool Stream>
 __attribute__((target("ssse3"))) int32_t SwapRedBlueSSSE3(const uint8_t* in, uint8_t* out, int32_t Width) {
-  const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
   int32_t x = 0;
-  for (; x + 6 <= Width; x += 5, in += 15, out += 15)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                     _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), order));
+  if (Stream) {
+    for (; x < Width && (reinterpret_cast<uintptr_t>(out) & 15) != 0; ++x, in += 3, out += 3) {
+      const uint8_t r = in[0], b = in[2];
+      out[0] = b;
+      out[1] = in[1];
+      out[2] = r;
+    }
+  }
+  auto mask = [](int k, int m) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSwapMasks.m[k][m])); };
+  const __m128i m00 = mask(0, 0), m01 = mask(0, 1), m10 = mask(1, 0), m11 = mask(1, 1), m12 = mask(1, 2),
+                m21 = mask(2, 1), m22 = mask(2, 2);
+  for (; x + 16 <= Width; x += 16, in += 48, out += 48) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 32));
+    const __m128i o0 = _mm_or_si128(_mm_shuffle_epi8(a, m00), _mm_shuffle_epi8(b, m01));
+    const __m128i o1 =
+        _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, m10), _mm_shuffle_epi8(b, m11)), _mm_shuffle_epi8(c, m12));
+    const __m128i o2 = _mm_or_si128(_mm_shuffle_epi8(b, m21), _mm_shuffle_epi8(c, m22));
+    if (Stream) {
+      _mm_stream_si128(reinterpret_cast<__m128i*>(out), o0);
+      _mm_stream_si128(reinterpret_cast<__m128i*>(out + 16), o1);
+      _mm_stream_si128(reinterpret_cast<__m128i*>(out + 32), o2);
+    } else {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), o0);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), o1);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), o2);
+    }
+  }
+  if (Stream) _mm_sfence();
   return x;
 }
 const bool kHaveSSSE3 = __builtin_cpu_supports("ssse3");
 #endif
 
+// Bitmaps from this size on are written with streaming stores.
+constexpr int64_t kStreamingBitmapBytes = int64_t(64) << 20;
+
 // RGB to BGR.
-void SwapRedBlue(const uint8_t* in, uint8_t* out, int32_t Width) {
+void SwapRedBlue(const uint8_t* in, uint8_t* out, int32_t Width, bool Stream) {
   int32_t x = 0;
 #if defined(__x86_64__)
   if (kHaveSSSE3) {
-    x = SwapRedBlueSSSE3(in, out, Width);
+    x = Stream ? SwapRedBlueSSSE3<true>(in, out, Width) : SwapRedBlueSSSE3<false>(in, out, Width);
     in += size_t(x) * 3;
     out += size_t(x) * 3;
   }
+#else
+  (void)Stream;
 #endif
   for (; x + 4 <= Width; x += 4, in += 12, out += 12) {
     uint8_t t[12];
@@ -74,14 +128,16 @@ void SwapRedBlue(const uint8_t* in, uint8_t* out, int32_t Width) {
   }
 }
 
-void ConvertRow(TTIFFReaderContext& c, void* In, TIECMSColorSpace InSpace, void* Out, int32_t Width) {
+// Stream: Out is a row of a bitmap of kStreamingBitmapBytes or more.
+void ConvertRow(TTIFFReaderContext& c, void* In, TIECMSColorSpace InSpace, void* Out, int32_t Width,
+                bool Stream = false) {
   TIEGlobalSettings* g = IEGetGlobalSettings();
   TIEConvertColorFunction fn = g->ConvertColorFunction();
   if (fn == nullptr) fn = &IEConvertColorRow;
   // Without colour management the default routine only exchanges red and
   // blue; done here, it costs a fraction of the per-pixel call.
   if (InSpace == iecmsRGB && fn == &IEConvertColorRow && !g->EnableCMS()) {
-    SwapRedBlue(static_cast<const uint8_t*>(In), static_cast<uint8_t*>(Out), Width);
+    SwapRedBlue(static_cast<const uint8_t*>(In), static_cast<uint8_t*>(Out), Width, Stream);
     return;
   }
   fn(In, InSpace, Out, iecmsBGR, Width, c.RefParams);
@@ -219,7 +275,7 @@ void ConvertTIFFChunkyRow(TTIFFReaderContext& c, TTIFFChunkyLayout Layout, TIEBi
           if (alpha != nullptr) alpha[x] = Row[3];
         }
       } else {
-        ConvertRow(c, Row, iecmsRGB, d, Width);
+        ConvertRow(c, Row, iecmsRGB, d, Width, Bitmap->RowLen() * Bitmap->Height() >= kStreamingBitmapBytes);
       }
       return;
     }

@@ -12,25 +12,6 @@ constexpr uint16_t kII = 0x4949;
 constexpr uint16_t kMM = 0x4D4D;
 constexpr int32_t kProbeBufferSize = 1024;
 
-// Puts a stream back where the probe found it, also when an exception passes.
-class TPositionKeeper {
- public:
-  explicit TPositionKeeper(TStream* Stream) : fStream(Stream), fPosition(Stream->Position()) {}
-  ~TPositionKeeper() {
-    try {
-      fStream->SetPosition(fPosition);
-    } catch (...) {
-      // Nothing more can be done from a destructor.
-    }
-  }
-  TPositionKeeper(const TPositionKeeper&) = delete;
-  TPositionKeeper& operator=(const TPositionKeeper&) = delete;
-
- private:
-  TStream* fStream;
-  int64_t fPosition;
-};
-
 bool UseRelativeStreams() {
   const TIEGlobalSettings* settings = IEGetGlobalSettings();
   return settings != nullptr && settings->UseRelativeStreams();
@@ -112,7 +93,7 @@ bool OpenTIFFDirectory(TStream* Stream, int32_t& ImageCount, int32_t ImageIndex,
 
 bool ProbeTIFFStream(TStream* Stream) {
   if (Stream == nullptr) return false;
-  TPositionKeeper keep(Stream);
+  TStreamPositionGuard keep(Stream);
   try {
     // The buffered stream puts the source at its own position when it goes;
     // the keeper, made first, restores the probe's start after that.
@@ -136,7 +117,7 @@ bool ProbeTIFFStream(TStream* Stream) {
 
 bool ProbeRAWTIFFStream(TStream* Stream) {
   if (Stream == nullptr) return false;
-  TPositionKeeper keep(Stream);
+  TStreamPositionGuard keep(Stream);
   try {
     bool le = true;
     uint32_t first = 0;
@@ -170,7 +151,7 @@ bool ProbeRAWTIFFStream(TStream* Stream) {
 
 bool ProbeHDPStream(TStream* Stream) {
   if (Stream == nullptr) return false;
-  TPositionKeeper keep(Stream);
+  TStreamPositionGuard keep(Stream);
   try {
     TIEBufferedReadStream buffered(Stream, kProbeBufferSize, UseRelativeStreams());
     const int64_t start = buffered.Position();

@@ -83,6 +83,18 @@ int64_t TIEBufferedReadStream::Read(void* Buffer, int64_t Count) {
       total += n;
     }
     if (total >= Count) return total;
+    if (Count - total >= fBufferSize) {
+      // A read of a whole buffer or more goes straight into the caller's
+      // memory: copying it through the buffer would only cost time.
+      fPositionBuf = 0;
+      fBufferFilled = 0;
+      fStream->SetPosition(fPosition);
+      const int64_t got = std::clamp<int64_t>(fStream->Read(dest + total, Count - total), 0, Count - total);
+      fPosition += got;
+      total += got;
+      if (total < Count) fOverPosition = true;  // the source delivered less than its size promised
+      return total;
+    }
     FillBuffer();
     if (fBufferFilled == 0) {
       fOverPosition = true;

@@ -138,15 +138,12 @@ class TDeflateWriter {
     if (!z) return false;
     const size_t bound = libdeflate_zlib_compress_bound(z.get(), fWhole.size());
     if (bound < fWhole.size()) return false;  // the bound wrapped
-    std::vector<uint8_t> out;
-    try {
-      out.resize(bound);
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    const size_t n = libdeflate_zlib_compress(z.get(), fWhole.data(), fWhole.size(), out.data(), out.size());
+    // Left uninitialised: only the bytes the compressor writes are used.
+    const std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[bound]);
+    if (!out) return false;
+    const size_t n = libdeflate_zlib_compress(z.get(), fWhole.data(), fWhole.size(), out.get(), bound);
     if (n == 0) return false;
-    SafeStreamWrite(fSink, fAborting, out.data(), int64_t(n));
+    SafeStreamWrite(fSink, fAborting, out.get(), int64_t(n));
     fWhole = std::vector<uint8_t>();
     fBuffered = false;
     return true;
@@ -203,18 +200,6 @@ int32_t SamplesOf(TIOTIFFPhotometInterpret P) {
   }
 }
 
-// Whether the bitmap has an alpha channel that is not entirely opaque.
-bool HasTransparency(TIEBitmap* Bitmap) {
-  TIEBitmap* a = Bitmap->AlphaChannelOpt();
-  if (a == nullptr) return false;
-  const int32_t w = a->Width();
-  for (int32_t y = 0; y < a->Height(); ++y) {
-    const uint8_t* r = static_cast<const uint8_t*>(a->Scanline(y));
-    for (int32_t x = 0; x < w; ++x)
-      if (r[x] != 255) return true;
-  }
-  return false;
-}
 
 // Packs the low Bits bits of each value, most significant bit first.
 void PackLowBits(const uint8_t* Values, int32_t Width, int32_t Bits, uint8_t* Out, size_t OutLen) {
@@ -381,6 +366,19 @@ void WriteJPEGImage(TStream* Stream, TIEBitmap* Bitmap, TTIFFWriterContext& C, T
 
 }  // namespace
 
+// Whether the bitmap has an alpha channel that is not entirely opaque.
+bool TIFFHasTransparency(TIEBitmap* Bitmap) {
+  TIEBitmap* a = Bitmap->AlphaChannelOpt();
+  if (a == nullptr) return false;
+  const int32_t w = a->Width();
+  for (int32_t y = 0; y < a->Height(); ++y) {
+    const uint8_t* r = static_cast<const uint8_t*>(a->Scanline(y));
+    for (int32_t x = 0; x < w; ++x)
+      if (r[x] != 255) return true;
+  }
+  return false;
+}
+
 TTIFFWriterContext::TTIFFWriterContext() = default;
 TTIFFWriterContext::~TTIFFWriterContext() = default;
 
@@ -454,7 +452,7 @@ void WriteTIFFImageData(TStream* Stream, TIEBitmap* Bitmap, TIETIFFIFDWriter* Wr
   Context.hasalpha = false;
   if ((samples == 3 || samples == 4) &&
       (Context.Compression == 1 || Context.Compression == 5 || Context.Compression == 32773) &&
-      HasTransparency(Bitmap)) {
+      TIFFHasTransparency(Bitmap)) {
     Context.hasalpha = true;
     ++samples;
   }

@@ -64,6 +64,9 @@ void WriteTIFFOldJPEG(TStream* Stream, TIEBitmap* Bitmap, TIETIFFIFDWriter* Writ
 int32_t TIFFPlanStrips(int64_t RowLen, int32_t Height, int32_t Compression, int32_t StripCount,
                        int32_t& RowsPerStrip);
 
+// Whether the bitmap has an alpha channel that is not entirely opaque.
+bool TIFFHasTransparency(TIEBitmap* Bitmap);
+
 // Appends the PackBits coding of one row to Out: runs of 4 to 128 equal bytes
 // as (1 - length, byte), everything else as literals of up to 128 bytes.
 void TIFFPackBitsRow(const uint8_t* Row, int64_t Count, std::vector<uint8_t>& Out);

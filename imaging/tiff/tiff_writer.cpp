@@ -31,18 +31,6 @@ constexpr uint16_t kTypeByte = 1, kTypeAscii = 2, kTypeUndefined = 7;
 
 bool IsOneSampleFormat(TIEPixelFormat F) { return F == ie8p || F == ie8g || F == ie16g || F == ie32f; }
 
-// Whether the bitmap has an alpha channel that is not entirely opaque.
-bool HasTransparency(TIEBitmap* Bitmap) {
-  TIEBitmap* a = Bitmap->AlphaChannelOpt();
-  if (a == nullptr) return false;
-  const int32_t w = a->Width();
-  for (int32_t y = 0; y < a->Height(); ++y) {
-    const uint8_t* r = static_cast<const uint8_t*>(a->Scanline(y));
-    for (int32_t x = 0; x < w; ++x)
-      if (r[x] != 255) return true;
-  }
-  return false;
-}
 
 // A copy of Source in format F (its alpha channel kept).
 std::unique_ptr<TIEBitmap> ConvertedCopy(TIEBitmap* Source, TIEPixelFormat F) {
@@ -127,7 +115,7 @@ void NormaliseParameters(TPageLayout& L, TIOParams& P, TTIFFWriterContext& C) {
 
   // Formats the writer has no rows for are written as 24-bit colour.
   if (fmt() == ie32RGB || fmt() == ieCIELab) L.Replace(ConvertedCopy(L.Work, ie24RGB));
-  L.HasAlpha = HasTransparency(L.Work);
+  L.HasAlpha = TIFFHasTransparency(L.Work);
   const bool jpeg = comp == ioTIFF_JPEG || comp == ioTIFF_OLDJPEG;
   // One-sample bitmaps are written with one sample of a depth their rows have.
   if (IsOneSampleFormat(fmt()) && !jpeg) {

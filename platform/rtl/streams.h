@@ -119,3 +119,28 @@ class TFileStream : public TStream {
   String fFileName;
   int fHandle = -1;
 };
+
+// Sets a stream's position back to where it was at construction when the
+// scope ends, also on the way of an exception. A stream that refuses even
+// that is left where it is rather than raising from a destructor.
+class TStreamPositionGuard {
+ public:
+  explicit TStreamPositionGuard(TStream* Stream) : fStream(Stream), fPosition(Stream->Position()) {}
+  ~TStreamPositionGuard() {
+    try {
+      fStream->SetPosition(fPosition);
+    } catch (...) {
+    }
+  }
+  TStreamPositionGuard(const TStreamPositionGuard&) = delete;
+  TStreamPositionGuard& operator=(const TStreamPositionGuard&) = delete;
+
+  // The position at construction.
+  int64_t Start() const { return fPosition; }
+  // Goes back there now (and again at the end of the scope).
+  void Restore() { fStream->SetPosition(fPosition); }
+
+ private:
+  TStream* fStream;
+  int64_t fPosition;
+};

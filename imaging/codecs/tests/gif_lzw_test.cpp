@@ -4,13 +4,12 @@
 #include "imaging/codecs/gif_lzw.h"
 
 #include "platform/rtl/streams.h"
+#include "testsupport/outside_tools.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -290,7 +289,7 @@ TEST(GIFLZWDecode, HostileDataStaysInsideItsBuffers) {
 class GIFLZWImageMagick : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (QStandardPaths::findExecutable("convert").isEmpty()) GTEST_SKIP() << "ImageMagick convert not installed";
+    if (!outside_tools::ToolAvailable("convert")) GTEST_SKIP() << "ImageMagick convert not installed";
     ASSERT_TRUE(dir.isValid());
     // Sixteen grey levels in blocks and noise: the palette holds them exactly.
     std::mt19937 rng(17);
@@ -300,19 +299,8 @@ class GIFLZWImageMagick : public ::testing::Test {
         grey[size_t(y) * kWidth + size_t(x)] = uint8_t(17 * (y < kHeight / 2 ? ((x / 9 + y / 7) % 16) : rng() % 16));
   }
   QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
-  static bool Run(const QStringList& args) {
-    QProcess p;
-    p.start("convert", args);
-    if (!p.waitForStarted(-1)) return false;
-    p.waitForFinished(-1);
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-  }
-  static Bytes ReadFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    const QByteArray b = f.readAll();
-    return Bytes(b.begin(), b.end());
-  }
+  static bool Run(const QStringList& args) { return outside_tools::RunTool("convert", args, {}, -1).Ok(); }
+  static Bytes ReadFile(const QString& path) { return outside_tools::ToVector(outside_tools::ReadFileBytes(path)); }
 
   static constexpr int kWidth = 157;
   static constexpr int kHeight = 93;

@@ -1,6 +1,6 @@
 // The EXIF block: header test, reading real camera blocks against exiftool,
-// hostile blocks, writing and reading back, the field copy and the EXIF
-// search of camera raw files.
+// hostile blocks, writing and reading back, the field copy, the EXIF search
+// of camera raw files, and the thumbnail decoded on first access.
 #include "imaging/container/exif_block.h"
 
 #include "imaging/container/ie_bitmap.h"
@@ -21,7 +21,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 
 namespace {
@@ -535,3 +537,256 @@ TEST(ExifSearch, ReadExifFromStreamTakesTheSmallerUsableImage) {
 }
 
 }  // namespace
+
+// ---- The thumbnail decoded on first access ------------------------------------
+
+namespace {
+
+// A block with a 40 x 30 gradient thumbnail (enough detail that a wrong or
+// shifted decode shows) and the fields of FillForWriting.
+class ExifLazyThumbnail : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TIOParams p;
+    FillForWriting(p);
+    auto thumb = std::make_unique<TIEBitmap>();
+    ASSERT_TRUE(thumb->Allocate(40, 30, ie24RGB));
+    for (int32_t y = 0; y < 30; ++y) {
+      auto* row = static_cast<uint8_t*>(thumb->Scanline(y));
+      for (int32_t x = 0; x < 40; ++x) {
+        row[x * 3] = uint8_t(x * 6);
+        row[x * 3 + 1] = uint8_t(y * 8);
+        row[x * 3 + 2] = uint8_t(255 - x * 3);
+      }
+    }
+    p.SetEXIF_Bitmap(std::move(thumb));
+    IE_SKIP_IF_PENDING(IEWriteExifBlock(&p, block, true));
+    ASSERT_GT(block.size(), 14u);
+  }
+
+  void Parse(TIOParams& Target) const {
+    ASSERT_TRUE(IEReadExifBlock(block.data(), int64_t(block.size()), &Target, true));
+  }
+
+  std::vector<uint8_t> block;
+};
+
+// True when both bitmaps hold the same size, format and pixels.
+bool SamePixels(TIEBitmap* A, TIEBitmap* B) {
+  if (A == nullptr || B == nullptr) return A == B;
+  if (A->Width() != B->Width() || A->Height() != B->Height() || A->PixelFormat() != B->PixelFormat()) return false;
+  const int64_t bytes = std::min(A->RowLen(), B->RowLen());
+  for (int32_t y = 0; y < A->Height(); ++y)
+    if (std::memcmp(A->Scanline(y), B->Scanline(y), size_t(bytes)) != 0) return false;
+  return true;
+}
+
+// The thumbnail as an immediate decode gives it: read into a record that is
+// asked at once.
+std::unique_ptr<TIEBitmap> DecodedAtOnce(const std::vector<uint8_t>& Block) {
+  TIOParams r;
+  if (!IEReadExifBlock(Block.data(), int64_t(Block.size()), &r, true) || r.EXIF_Bitmap() == nullptr) return nullptr;
+  auto copy = std::make_unique<TIEBitmap>();
+  copy->Assign(r.EXIF_Bitmap());
+  return copy;
+}
+
+}  // namespace
+
+TEST_F(ExifLazyThumbnail, WaitsForTheFirstAccessAndDecodesOnce) {
+  TIOParams r;
+  Parse(r);
+  // The values are there before the thumbnail is asked for.
+  EXPECT_EQ(r.EXIF_Make, "Maker");
+  EXPECT_TRUE(r.EXIF_HasEXIFData);
+  ASSERT_NE(r.EXIF_PendingThumbnail(), nullptr);
+  TIEBitmap* thumb = r.EXIF_Bitmap();
+  ASSERT_NE(thumb, nullptr);
+  EXPECT_EQ(r.EXIF_PendingThumbnail(), nullptr);
+  EXPECT_EQ(thumb->Width(), 40);
+  EXPECT_EQ(thumb->Height(), 30);
+  // Near the gradient written (old-style JPEG is lossy).
+  const auto* row = static_cast<const uint8_t*>(thumb->Scanline(15));
+  EXPECT_NEAR(row[20 * 3], 120, 12);
+  EXPECT_NEAR(row[20 * 3 + 1], 120, 12);
+  EXPECT_NEAR(row[20 * 3 + 2], 195, 12);
+  EXPECT_EQ(r.EXIF_Bitmap(), thumb) << "the same bitmap, not decoded again";
+  // The thumbnail pass leaves the fields as the parse left them.
+  TIOParams fresh;
+  Parse(fresh);
+  EXPECT_EQ(r.EXIF_Tags, fresh.EXIF_Tags);
+  EXPECT_EQ(r.EXIF_Orientation(), fresh.EXIF_Orientation());
+  EXPECT_EQ(r.TIFF_Orientation(), fresh.TIFF_Orientation());
+  EXPECT_EQ(r.DpiX(), fresh.DpiX());
+}
+
+TEST_F(ExifLazyThumbnail, ReusesTheRecordsBitmap) {
+  // A caller that cleared the record's bitmap before a read sees the same
+  // object filled, as before.
+  TIOParams r;
+  r.SetEXIF_Bitmap(std::make_unique<TIEBitmap>());
+  TIEBitmap* before = r.EXIF_Bitmap();
+  Parse(r);
+  EXPECT_EQ(r.EXIF_Bitmap(), before);
+  EXPECT_EQ(before->Width(), 40);
+}
+
+TEST_F(ExifLazyThumbnail, CopiesMadeBeforeAccessDecodeTheSamePixels) {
+  const std::unique_ptr<TIEBitmap> expected = DecodedAtOnce(block);
+  ASSERT_NE(expected, nullptr);
+  ASSERT_FALSE(expected->IsEmpty());
+
+  TIOParams assigned, copied;
+  {
+    // The source goes away before either copy is asked: the block is shared.
+    TIOParams source;
+    Parse(source);
+    assigned.Assign(&source);
+    IECopyExifData(&source, &copied, true);
+    EXPECT_NE(assigned.EXIF_PendingThumbnail(), nullptr);
+  }
+  EXPECT_TRUE(SamePixels(assigned.EXIF_Bitmap(), expected.get()));
+  EXPECT_TRUE(SamePixels(copied.EXIF_Bitmap(), expected.get()));
+  EXPECT_NE(assigned.EXIF_Bitmap(), copied.EXIF_Bitmap());
+
+  // A copy of a record that has decoded already gets the pixels themselves.
+  TIOParams decoded, copyOfDecoded;
+  Parse(decoded);
+  ASSERT_NE(decoded.EXIF_Bitmap(), nullptr);
+  copyOfDecoded.Assign(&decoded);
+  EXPECT_EQ(copyOfDecoded.EXIF_PendingThumbnail(), nullptr);
+  EXPECT_TRUE(SamePixels(copyOfDecoded.EXIF_Bitmap(), expected.get()));
+
+  // Without CopyBitmap the destination keeps its own thumbnail.
+  TIOParams source, keeps;
+  Parse(source);
+  auto own = std::make_unique<TIEBitmap>();
+  ASSERT_TRUE(own->Allocate(3, 2, ie24RGB));
+  keeps.SetEXIF_Bitmap(std::move(own));
+  IECopyExifData(&source, &keeps, false);
+  EXPECT_EQ(keeps.EXIF_Bitmap()->Width(), 3);
+}
+
+TEST_F(ExifLazyThumbnail, ResetOrReplaceBeforeAccessDropsThePendingThumbnail) {
+  TIOParams reset;
+  Parse(reset);
+  reset.ResetEXIF();
+  EXPECT_EQ(reset.EXIF_Bitmap(), nullptr);
+
+  TIOParams cleared;
+  Parse(cleared);
+  cleared.ResetInfo();
+  EXPECT_TRUE(cleared.EXIF_Bitmap() == nullptr || cleared.EXIF_Bitmap()->IsEmpty());
+
+  TIOParams replaced;
+  Parse(replaced);
+  auto own = std::make_unique<TIEBitmap>();
+  ASSERT_TRUE(own->Allocate(5, 7, ie24RGB));
+  replaced.SetEXIF_Bitmap(std::move(own));
+  ASSERT_NE(replaced.EXIF_Bitmap(), nullptr);
+  EXPECT_EQ(replaced.EXIF_Bitmap()->Width(), 5) << "a pending decode must not overwrite a bitmap set later";
+
+  // A later block without a thumbnail leaves an empty one, as it always did.
+  TIOParams plain;
+  FillForWriting(plain);
+  std::vector<uint8_t> noThumb;
+  IEWriteExifBlock(&plain, noThumb, true);
+  TIOParams twice;
+  Parse(twice);
+  ASSERT_TRUE(IEReadExifBlock(noThumb.data(), int64_t(noThumb.size()), &twice, true));
+  ASSERT_NE(twice.EXIF_Bitmap(), nullptr);
+  EXPECT_TRUE(twice.EXIF_Bitmap()->IsEmpty());
+}
+
+TEST_F(ExifLazyThumbnail, OrientationIsTheOneOfTheParse) {
+  TIOParams p;
+  FillForWriting(p);
+  auto thumb = std::make_unique<TIEBitmap>();
+  ASSERT_TRUE(thumb->Allocate(32, 24, ie24RGB));
+  thumb->Fill(128);
+  p.SetEXIF_Bitmap(std::move(thumb));
+  p.SetTIFF_Orientation(6);
+  std::vector<uint8_t> turnedBlock;
+  IEWriteExifBlock(&p, turnedBlock, false);
+  TIOParams turned;
+  ASSERT_TRUE(IEReadExifBlock(turnedBlock.data(), int64_t(turnedBlock.size()), &turned, false));
+  // Changing the record's orientation after the parse does not change how
+  // the thumbnail was turned.
+  turned.SetTIFF_Orientation(1);
+  ASSERT_NE(turned.EXIF_Bitmap(), nullptr);
+  EXPECT_EQ(turned.EXIF_Bitmap()->Width(), 24);
+  EXPECT_EQ(turned.EXIF_Bitmap()->Height(), 32);
+}
+
+TEST_F(ExifLazyThumbnail, ParameterStreamIsTheSameWithOrWithoutTheDecode) {
+  TIOParams pending, decoded;
+  Parse(pending);
+  Parse(decoded);
+  ASSERT_NE(decoded.EXIF_Bitmap(), nullptr);
+  TMemoryStream a, b;
+  pending.SaveToStream(&a);
+  decoded.SaveToStream(&b);
+  EXPECT_EQ(a.Bytes(), b.Bytes());
+  // And it reads back to the same fields.
+  a.SetPosition(0);
+  TIOParams back;
+  back.LoadFromStream(&a);
+  EXPECT_EQ(back.EXIF_Make, "Maker");
+  EXPECT_EQ(back.EXIF_Tags, decoded.EXIF_Tags);
+  EXPECT_NEAR(back.EXIF_GPSLatitude(), decoded.EXIF_GPSLatitude(), 1e-9);
+}
+
+TEST_F(ExifLazyThumbnail, CorruptThumbnailReadsAsAnEmptyBitmap) {
+  // Every byte of the thumbnail's JPEG data (the tail of the block, behind
+  // the last directory) replaced: the values still read, the thumbnail is
+  // empty, nothing crashes.
+  const std::vector<uint8_t> tiff(block.begin() + 6, block.end());
+  TMemoryStream s;
+  s.WriteBuffer(tiff.data(), int64_t(tiff.size()));
+  const int64_t first = int64_t(tiff[4]) | int64_t(tiff[5]) << 8 | int64_t(tiff[6]) << 16 | int64_t(tiff[7]) << 24;
+  TIETIFFIFDReader second;
+  second.Stream = &s;
+  int32_t count = 0;
+  ASSERT_TRUE(second.ReadIFD(1, first, count));
+  const int64_t jpegOffset = second.ReadInteger(513, 0, 0);
+  const int64_t jpegLength = second.ReadInteger(514, 0, 0);
+  ASSERT_GT(jpegOffset, 8);
+  ASSERT_LE(jpegOffset + jpegLength, int64_t(tiff.size()));
+
+  struct Damage {
+    const char* name;
+    uint8_t fill;
+    int64_t keep;  // bytes of the JPEG data left intact at its start
+  };
+  const Damage cases[] = {{"zeros", 0x00, 0}, {"markers only", 0xFF, 0}, {"header kept, data gone", 0x00, 2}};
+  for (const Damage& d : cases) {
+    SCOPED_TRACE(d.name);
+    std::vector<uint8_t> bad = block;
+    std::fill(bad.begin() + 6 + jpegOffset + d.keep, bad.begin() + 6 + jpegOffset + jpegLength, d.fill);
+    TIOParams r;
+    ASSERT_TRUE(IEReadExifBlock(bad.data(), int64_t(bad.size()), &r, true));
+    EXPECT_EQ(r.EXIF_Make, "Maker");
+    ASSERT_NE(r.EXIF_Bitmap(), nullptr);
+    EXPECT_TRUE(r.EXIF_Bitmap()->IsEmpty());
+  }
+}
+
+TEST(ExifLazyThumbnailCamera, CopiesOfCameraRecordsDecodeLikeTheSource) {
+  const QStringList files = SampleFiles();
+  if (files.isEmpty()) GTEST_SKIP() << "goexif samples not installed";
+  int withThumbnail = 0;
+  for (const QString& file : files) {
+    SCOPED_TRACE(file.toStdString());
+    const std::vector<uint8_t> payload = ExifPayload(ReadAll(file));
+    if (payload.empty()) continue;
+    const std::unique_ptr<TIEBitmap> expected = DecodedAtOnce(payload);
+    ASSERT_NE(expected, nullptr);
+    TIOParams source, copy;
+    ASSERT_TRUE(IEReadExifBlock(payload.data(), int64_t(payload.size()), &source, true));
+    copy.Assign(&source);
+    source.ResetEXIF();
+    EXPECT_TRUE(SamePixels(copy.EXIF_Bitmap(), expected.get()));
+    if (!expected->IsEmpty()) ++withThumbnail;
+  }
+  EXPECT_GT(withThumbnail, 0) << "no sample carried a thumbnail";
+}

@@ -4,13 +4,12 @@
 #pragma once
 
 #include "platform/rtl/rtl_types.h"
+#include "testsupport/outside_tools.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QStringList>
 
 #include <cstdint>
@@ -24,38 +23,24 @@ struct TToolResult {
   QByteArray Out, Err;
 };
 
-inline QString Tool(const char* Name) { return QStandardPaths::findExecutable(QString::fromLatin1(Name)); }
+// The tool's path on PATH; empty (Run then runs nothing) when it is missing.
+inline QString Tool(const char* Name) { return outside_tools::FindTool(QString::fromLatin1(Name)); }
 
 // Runs Program with Args (never through a shell), feeding Input on stdin.
 inline TToolResult Run(const QString& Program, const QStringList& Args, const QByteArray& Input = {}) {
+  const outside_tools::TToolResult t = outside_tools::RunTool(Program, Args, Input, 120000);
   TToolResult r;
-  if (Program.isEmpty()) return r;
-  QProcess p;
-  p.start(Program, Args);
-  if (!p.waitForStarted(30000)) return r;
-  if (!Input.isEmpty()) p.write(Input);
-  p.closeWriteChannel();
-  if (!p.waitForFinished(120000)) {
-    p.kill();
-    p.waitForFinished();
-    return r;
-  }
-  r.Ran = p.exitStatus() == QProcess::NormalExit;
-  r.ExitCode = p.exitCode();
-  r.Out = p.readAllStandardOutput();
-  r.Err = p.readAllStandardError();
+  if (!t.Finished) return r;
+  r.Ran = t.NormalExit;
+  r.ExitCode = t.ExitCode;
+  r.Out = t.Out;
+  r.Err = t.Err;
   return r;
 }
 
-inline QByteArray ReadAll(const QString& Path) {
-  QFile f(Path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+inline QByteArray ReadAll(const QString& Path) { return outside_tools::ReadFileBytes(Path); }
 
-inline bool WriteAll(const QString& Path, const QByteArray& Data) {
-  QFile f(Path);
-  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(Data) == Data.size();
-}
+inline bool WriteAll(const QString& Path, const QByteArray& Data) { return outside_tools::WriteFileBytes(Path, Data); }
 
 // A binary PPM of W x H with a smooth pattern that differs per Seed.
 inline QByteArray MakePPM(int W, int H, int Seed = 0) {

@@ -8,11 +8,10 @@
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/progress.h"
 #include "platform/rtl/streams.h"
+#include "testsupport/outside_tools.h"
 
 #include <QByteArray>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 
@@ -25,66 +24,20 @@ namespace jpegtest {
 
 using namespace std::string_view_literals;
 
-inline bool ToolAvailable(const QString& Name) { return !QStandardPaths::findExecutable(Name).isEmpty(); }
+using outside_tools::EncodePnm;
+using outside_tools::ParsePnm;
+using outside_tools::ToolAvailable;
+using outside_tools::TPnm;
 
 // Runs Program with Args, Input on its standard input; true when it ran and
 // exited with 0. The time limit only guards against a stuck tool.
 inline bool RunTool(const QString& Program, const QStringList& Args, QByteArray* Out = nullptr,
                     const QByteArray& Input = {}, QByteArray* Err = nullptr) {
-  QProcess p;
-  p.start(Program, Args);
-  if (!p.waitForStarted(30000)) return false;
-  if (!Input.isEmpty()) p.write(Input);
-  p.closeWriteChannel();
-  if (!p.waitForFinished(300000)) {
-    p.kill();
-    p.waitForFinished();
-    return false;
-  }
-  if (Out) *Out = p.readAllStandardOutput();
-  if (Err) *Err = p.readAllStandardError();
-  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-// An 8-bit image, rows top first, samples in file order (R, G, B or grey).
-struct TPnm {
-  int32_t Width = 0, Height = 0, Channels = 0;
-  std::vector<uint8_t> Data;
-  uint8_t* Row(int32_t y) { return Data.data() + size_t(y) * size_t(Width) * size_t(Channels); }
-  const uint8_t* Row(int32_t y) const { return Data.data() + size_t(y) * size_t(Width) * size_t(Channels); }
-};
-
-inline bool ParsePnm(const QByteArray& Bytes, TPnm& Image) {
-  const char* p = Bytes.constData();
-  const char* end = p + Bytes.size();
-  if (Bytes.size() < 2 || p[0] != 'P' || (p[1] != '5' && p[1] != '6')) return false;
-  Image.Channels = p[1] == '6' ? 3 : 1;
-  p += 2;
-  int values[3];
-  for (int& v : values) {
-    while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t' || *p == '#')) {
-      if (*p == '#')
-        while (p < end && *p != '\n') p++;
-      else
-        p++;
-    }
-    v = 0;
-    while (p < end && *p >= '0' && *p <= '9') v = v * 10 + (*p++ - '0');
-  }
-  p++;
-  Image.Width = values[0];
-  Image.Height = values[1];
-  const size_t n = size_t(Image.Width) * size_t(Image.Height) * size_t(Image.Channels);
-  if (values[2] != 255 || size_t(end - p) < n) return false;
-  Image.Data.assign(reinterpret_cast<const uint8_t*>(p), reinterpret_cast<const uint8_t*>(p) + n);
-  return true;
-}
-
-inline QByteArray EncodePnm(const TPnm& Image) {
-  QByteArray out = QByteArray(Image.Channels == 3 ? "P6\n" : "P5\n") + QByteArray::number(Image.Width) + ' ' +
-                   QByteArray::number(Image.Height) + "\n255\n";
-  out.append(reinterpret_cast<const char*>(Image.Data.data()), qsizetype(Image.Data.size()));
-  return out;
+  const outside_tools::TToolResult r = outside_tools::RunTool(Program, Args, Input);
+  if (!r.Finished) return false;
+  if (Out) *Out = r.Out;
+  if (Err) *Err = r.Err;
+  return r.Ok();
 }
 
 // Smooth gradients with a little deterministic noise: what cameras give.
@@ -124,16 +77,11 @@ inline bool DJpeg(const std::vector<uint8_t>& Jpeg, TPnm& Image, const QStringLi
 }
 
 inline std::vector<uint8_t> ReadFileBytes(const QString& Name) {
-  QFile f(Name);
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  const QByteArray b = f.readAll();
-  return std::vector<uint8_t>(b.begin(), b.end());
+  return outside_tools::ToVector(outside_tools::ReadFileBytes(Name));
 }
 
 inline bool WriteFileBytes(const QString& Name, const std::vector<uint8_t>& Bytes) {
-  QFile f(Name);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  return f.write(reinterpret_cast<const char*>(Bytes.data()), qint64(Bytes.size())) == qint64(Bytes.size());
+  return outside_tools::WriteFileBytes(Name, outside_tools::ToByteArray(Bytes));
 }
 
 inline std::vector<uint8_t> StreamBytes(TMemoryStream& Stream) {

@@ -6,12 +6,12 @@
 // commands) and read in one more, so a table of cases costs two processes.
 #pragma once
 
+#include "testsupport/outside_tools.h"
+
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -20,7 +20,7 @@
 
 class ExifToolOracle {
  public:
-  static bool Available() { return !QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty(); }
+  static bool Available() { return outside_tools::ToolAvailable(QStringLiteral("exiftool")); }
 
   // A number as exiftool should read it: every digit a double holds.
   static QString Num(double Value) { return QString::number(Value, 'g', 17); }
@@ -73,16 +73,15 @@ class ExifToolOracle {
   QString FilePath(size_t Index) const { return fDir.filePath(QStringLiteral("case%1.exif").arg(Index)); }
 
   static bool Run(const QStringList& Args, QByteArray* Out, QString& Error) {
-    QProcess p;
-    p.start(QStringLiteral("exiftool"), Args);
     // A guard against a stuck tool, not a measurement.
-    if (!p.waitForStarted() || !p.waitForFinished(120000)) {
+    const outside_tools::TToolResult r = outside_tools::RunTool(QStringLiteral("exiftool"), Args, {}, 120000);
+    if (!r.Finished) {
       Error = QStringLiteral("exiftool did not run");
       return false;
     }
-    if (Out != nullptr) *Out = p.readAllStandardOutput();
-    const bool ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    Error = ok ? QString() : QStringLiteral("exiftool failed: ") + QString::fromUtf8(p.readAllStandardError());
+    if (Out != nullptr) *Out = r.Out;
+    const bool ok = r.Ok();
+    Error = ok ? QString() : QStringLiteral("exiftool failed: ") + QString::fromUtf8(r.Err);
     return ok;
   }
 

@@ -9,6 +9,7 @@
 #include "imaging/metadata/jpeg_marker_list.h"
 #include "imaging/metadata/tiff_annotations.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/streams.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/sysutils.h"
 
@@ -760,6 +761,23 @@ TEST_F(IOParamsMakerNote, CreatedWithTheRecordEmptiedByResetCopiedByAssign) {
   a.ResetEXIF();
   EXPECT_TRUE(AsTags(a.EXIF_MakerNote())->Items.empty());
   EXPECT_EQ(gLiveFakeTags, 2);
+}
+
+TEST(IOParamsDefaults, ScratchRecordDiffersOnlyInTheTGADate) {
+  TIOParams normal;
+  TIOParams scratch{TIOParams::TScratch{}};
+  EXPECT_GT(normal.TGA_Date, 0.0);
+  EXPECT_EQ(scratch.TGA_Date, 0.0);
+  scratch.SetDefaultParams();
+  EXPECT_EQ(scratch.TGA_Date, 0.0) << "a reset of a scratch record skips the clock too";
+  EXPECT_EQ(scratch.VazuzAdIO(), nullptr);
+  // Everything else as a fresh record: with the dates made equal the two
+  // stream to the same bytes.
+  scratch.TGA_Date = normal.TGA_Date;
+  TMemoryStream a, b;
+  normal.SaveToStream(&a);
+  scratch.SaveToStream(&b);
+  EXPECT_EQ(a.Bytes(), b.Bytes());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "imaging/metadata/iptc_record_list.h"
 
+#include "testsupport/outside_tools.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -8,9 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -348,13 +348,12 @@ Bytes FindApp13(const QByteArray& Jpeg) {
   return {};
 }
 
-QString Tool(const char* Name) { return QStandardPaths::findExecutable(QLatin1String(Name)); }
+QString Tool(const char* Name) { return outside_tools::FindTool(QLatin1String(Name)); }
 
 QByteArray RunTool(const QString& Program, const QStringList& Args) {
-  QProcess process;
-  process.start(Program, Args);
-  EXPECT_TRUE(process.waitForFinished(120000)) << Program.toStdString();
-  return process.readAllStandardOutput();
+  const outside_tools::TToolResult r = outside_tools::RunTool(Program, Args, {}, 120000);
+  EXPECT_TRUE(r.Finished) << Program.toStdString();
+  return r.Out;
 }
 
 class IptcRecordListOracle : public testing::Test {

@@ -4,14 +4,14 @@
 // missing. Every program runs through QProcess with an argument list.
 #pragma once
 
+#include "testsupport/outside_tools.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -21,19 +21,14 @@
 
 namespace exif_oracles {
 
-inline bool Have(const char* Tool) { return !QStandardPaths::findExecutable(QString::fromLatin1(Tool)).isEmpty(); }
+inline bool Have(const char* Tool) { return outside_tools::ToolAvailable(QString::fromLatin1(Tool)); }
 
 inline bool Run(const QString& Program, const QStringList& Args, QByteArray* Out = nullptr, QByteArray* Err = nullptr) {
-  QProcess p;
-  p.start(Program, Args);
-  if (!p.waitForFinished(60000)) {
-    p.kill();
-    p.waitForFinished();
-    return false;
-  }
-  if (Out != nullptr) *Out = p.readAllStandardOutput();
-  if (Err != nullptr) *Err = p.readAllStandardError();
-  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  const outside_tools::TToolResult r = outside_tools::RunTool(Program, Args, {}, 60000);
+  if (!r.Finished) return false;
+  if (Out != nullptr) *Out = r.Out;
+  if (Err != nullptr) *Err = r.Err;
+  return r.Ok();
 }
 
 // A 16 x 8 grey JPEG made by cjpeg in Dir; empty when cjpeg fails.

@@ -3,10 +3,10 @@
 // Only for tests: the files are written and read field by field.
 #pragma once
 
+#include "testsupport/outside_tools.h"
+
 #include <QByteArray>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 
@@ -16,15 +16,12 @@
 
 namespace strip_oracle {
 
-inline bool HaveTool(const char* Name) { return !QStandardPaths::findExecutable(QString::fromLatin1(Name)).isEmpty(); }
+inline bool HaveTool(const char* Name) { return outside_tools::ToolAvailable(QString::fromLatin1(Name)); }
 
-// Runs a tool with an argument list; true when it exited with 0.
+// Runs a tool with an argument list, without a time limit; true when it
+// exited with 0.
 inline bool RunTool(const QString& Program, const QStringList& Args) {
-  QProcess p;
-  p.start(Program, Args);
-  if (!p.waitForStarted(-1)) return false;
-  p.waitForFinished(-1);
-  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  return outside_tools::RunTool(Program, Args, {}, -1).Ok();
 }
 
 struct TStripImage {

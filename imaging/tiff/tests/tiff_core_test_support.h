@@ -4,12 +4,12 @@
 #pragma once
 
 #include "platform/rtl/streams.h"
+#include "testsupport/outside_tools.h"
 
-#include <QProcess>
-#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -137,6 +137,20 @@ class TTiffBuilder {
   std::vector<uint64_t> fNextFields;
 };
 
+// A destination that stores at most Capacity bytes in all.
+class TFullDiskStream : public TMemoryStream {
+ public:
+  explicit TFullDiskStream(int64_t Capacity) : fLeft(Capacity) {}
+  int64_t Write(const void* Buffer, int64_t Count) override {
+    const int64_t n = std::min(Count, fLeft);
+    fLeft -= n;
+    return n > 0 ? TMemoryStream::Write(Buffer, n) : 0;
+  }
+
+ private:
+  int64_t fLeft;
+};
+
 inline TMemoryStream* MakeStream(TMemoryStream& S, const std::vector<uint8_t>& Bytes) {
   S.Clear();
   if (!Bytes.empty()) S.Write(Bytes.data(), int64_t(Bytes.size()));
@@ -145,16 +159,14 @@ inline TMemoryStream* MakeStream(TMemoryStream& S, const std::vector<uint8_t>& B
 }
 
 // Runs a tool with an argument list; false when it is missing or fails.
+// Out gets its standard output followed by its standard error.
 inline bool RunTool(const QString& Program, const QStringList& Args, QString* Out = nullptr) {
-  const QString exe = QStandardPaths::findExecutable(Program);
-  if (exe.isEmpty()) return false;
-  QProcess p;
-  p.start(exe, Args);
-  if (!p.waitForFinished(60000)) return false;
-  if (Out != nullptr) *Out = QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
-  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  const outside_tools::TToolResult r = outside_tools::RunInstalledTool(Program, Args, {}, 60000);
+  if (!r.Finished) return false;
+  if (Out != nullptr) *Out = QString::fromUtf8(r.Out) + QString::fromUtf8(r.Err);
+  return r.Ok();
 }
 
-inline bool HaveTool(const QString& Program) { return !QStandardPaths::findExecutable(Program).isEmpty(); }
+inline bool HaveTool(const QString& Program) { return outside_tools::ToolAvailable(Program); }
 
 }  // namespace tiffcore_test

@@ -22,20 +22,6 @@ std::vector<uint8_t> FieldBytes(const TTIFFTAG& t) {
   return b;
 }
 
-// A destination that stores at most Capacity bytes in all.
-class TFullDiskStream : public TMemoryStream {
- public:
-  explicit TFullDiskStream(int64_t Capacity) : fLeft(Capacity) {}
-  int64_t Write(const void* Buffer, int64_t Count) override {
-    const int64_t n = std::min(Count, fLeft);
-    fLeft -= n;
-    return n > 0 ? TMemoryStream::Write(Buffer, n) : 0;
-  }
-
- private:
-  int64_t fLeft;
-};
-
 class IFDWriterTest : public ::testing::Test {
  protected:
   const uint8_t* At(int64_t Pos) { return Out.Memory() + Pos; }

@@ -1,5 +1,6 @@
 // TIFF LZW: golden code streams, encoder/decoder round trips split into
-// rows, hostile strips, old-style strips, and libtiff as the other coder.
+// rows, hostile strips, old-style strips, libtiff as the other coder, and
+// the coder checked byte for byte against the plain form it was tuned from.
 #include "imaging/tiff/tiff_lzw.h"
 
 #include "imaging/codecs/gif_lzw.h"
@@ -11,6 +12,8 @@
 
 #include <QTemporaryDir>
 
+#include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -95,6 +98,247 @@ Bytes Random(size_t n, uint32_t seed, uint32_t alphabet = 256) {
   Bytes b(n);
   for (uint8_t& x : b) x = uint8_t(rng() % alphabet);
   return b;
+}
+
+// ---------------------------------------------------------------------------
+// The plain coder the library's was tuned from, kept here as the reference
+// its output must match byte for byte: the encoder one byte at a time with
+// separate key and code tables, the decoder walking each string's prefix
+// chain and keeping the rows in one buffer.
+
+namespace reference {
+
+Bytes Encode(const Bytes& input) {
+  constexpr int kHash = 5003;
+  std::vector<int32_t> keys(kHash, -1);
+  std::vector<uint16_t> codes(kHash, 0);
+  TMsbCodeWriter out;
+  int width = 9, limit = 511, next = 258, prefix = input.at(0);
+  bool clearFlag = false;
+  const auto write = [&](int code) {
+    out.Put(uint32_t(code), width);
+    if (clearFlag) {
+      width = 9, limit = 511, clearFlag = false;
+    } else if (next > limit - 1 && width < 12) {
+      ++width;
+      limit = (1 << width) - 1;
+    }
+  };
+  write(256);
+  for (size_t i = 1; i < input.size(); ++i) {
+    const int c = input[i];
+    const int32_t key = (int32_t(c) << 12) + prefix;
+    int slot = (c << 4) ^ prefix;
+    if (keys[size_t(slot)] == key) {
+      prefix = codes[size_t(slot)];
+      continue;
+    }
+    bool found = false;
+    if (keys[size_t(slot)] >= 0) {
+      const int step = slot == 0 ? 1 : kHash - slot;
+      do {
+        slot -= step;
+        if (slot < 0) slot += kHash;
+        if (keys[size_t(slot)] == key) {
+          prefix = codes[size_t(slot)];
+          found = true;
+          break;
+        }
+      } while (keys[size_t(slot)] > 0);
+    }
+    if (found) continue;
+    write(prefix);
+    prefix = c;
+    if (next >= 4094) {
+      std::fill(keys.begin(), keys.end(), -1);
+      next = 258;
+      clearFlag = true;
+      write(256);
+    } else {
+      codes[size_t(slot)] = uint16_t(next++);
+      keys[size_t(slot)] = key;
+    }
+  }
+  write(prefix);
+  write(257);
+  return out.Get();
+}
+
+class TDecoder {
+ public:
+  TDecoder(const Bytes& strip, int32_t rowBytes, bool reverse)
+      : fData(strip), fRowBytes(rowBytes), fReverse(reverse), fTable(4097), fBuffer(size_t(rowBytes) + 4098, 0) {
+    for (int i = 0; i < 256; ++i) fTable[size_t(i)] = {0, 1, uint8_t(i), uint8_t(i)};
+  }
+  // The next row, or nothing when the strip is corrupt.
+  std::optional<Bytes> Row() {
+    if (fHeld > fRowBytes) {
+      std::memmove(fBuffer.data(), fBuffer.data() + fRowBytes, size_t(fHeld - fRowBytes));
+      fHeld -= fRowBytes;
+    } else {
+      fHeld = 0;
+    }
+    if (!Fill()) return std::nullopt;
+    return Bytes(fBuffer.begin(), fBuffer.begin() + fRowBytes);
+  }
+
+ private:
+  struct TEntry {
+    uint16_t Prefix, Length;
+    uint8_t Suffix, First;
+  };
+  bool Read(int& code) {
+    if (fBitPos + size_t(fWidth) > fData.size() * 8) return false;
+    code = 0;
+    for (int i = 0; i < fWidth; ++i, ++fBitPos) {
+      uint8_t b = fData[fBitPos / 8];
+      if (fReverse) ReverseByteBits(b);
+      code = (code << 1) | ((b >> (7 - fBitPos % 8)) & 1);
+    }
+    return true;
+  }
+  void Out(int code) {
+    fHeld += fTable[size_t(code)].Length;
+    uint8_t* end = fBuffer.data() + fHeld;
+    for (int c = code;; c = fTable[size_t(c)].Prefix) {
+      *--end = fTable[size_t(c)].Suffix;
+      if (fTable[size_t(c)].Length <= 1) break;
+    }
+  }
+  bool Add(uint8_t byte) {
+    if (fNext >= 4097) return false;
+    const TEntry& p = fTable[size_t(fPrevious)];
+    fTable[size_t(fNext++)] = {uint16_t(fPrevious), uint16_t(p.Length + 1), byte, p.First};
+    if (fWidth < 12 && fNext + 1 >= (1 << fWidth)) ++fWidth;
+    return true;
+  }
+  bool Fill() {
+    while (fHeld < fRowBytes && !fFinished) {
+      int code = 0;
+      if (!Read(code)) {
+        fFinished = true;
+        break;
+      }
+      if (code == 256) {
+        do {
+          fNext = 258, fWidth = 9;
+          if (!Read(code)) {
+            fFinished = true;
+            return true;
+          }
+        } while (code == 256);
+        if (code == 257) {
+          fFinished = true;
+          break;
+        }
+        if (code > 256) return false;
+        Out(code);
+        fPrevious = code;
+        continue;
+      }
+      if (code == 257) {
+        fFinished = true;
+        break;
+      }
+      if (fPrevious < 0) {
+        if (code > 256) return false;
+        Out(code);
+      } else if (code < fNext) {
+        Out(code);
+        if (!Add(fTable[size_t(code)].First)) return false;
+      } else if (code == fNext) {
+        if (!Add(fTable[size_t(fPrevious)].First)) return false;
+        Out(code);
+      } else {
+        return false;
+      }
+      fPrevious = code;
+    }
+    return true;
+  }
+
+  const Bytes& fData;
+  int32_t fRowBytes;
+  bool fReverse;
+  std::vector<TEntry> fTable;
+  Bytes fBuffer;
+  int64_t fHeld = 0;
+  size_t fBitPos = 0;
+  int fWidth = 9, fNext = 258, fPrevious = -1;
+  bool fFinished = false;
+};
+
+}  // namespace reference
+
+// Inputs of the kinds that stress the hash table: noise over alphabets of
+// several sizes, long runs of zeros (the key of "0 then 0" is 0, which the
+// table's probing treats like a free slot), and bytes whose slots collide
+// with slot 0.
+Bytes Mixed(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  Bytes b;
+  b.reserve(n);
+  while (b.size() < n) {
+    const uint32_t kind = rng() % 5, len = rng() % 3000 + 1;
+    for (uint32_t i = 0; i < len && b.size() < n; ++i) {
+      switch (kind) {
+        case 0: b.push_back(0); break;
+        case 1: b.push_back(uint8_t(rng())); break;
+        case 2: b.push_back(uint8_t(rng() % 3 == 0 ? 0 : rng() % 20)); break;
+        case 3: b.push_back(uint8_t(16 * (rng() % 16) + rng() % 2)); break;
+        default: b.push_back(uint8_t(rng() % 48)); break;
+      }
+    }
+  }
+  return b;
+}
+
+TEST(TIFFLZWReference, EncoderMatchesThePlainCoderByteForByte) {
+  std::mt19937 rng(2024);
+  for (int round = 0; round < 60; ++round) {
+    const size_t n = size_t(rng() % 70000) + 1;
+    const Bytes input = round % 3 == 0 ? Random(n, uint32_t(round), 1 + rng() % 256) : Mixed(n, uint32_t(round));
+    const Bytes expected = reference::Encode(input);
+    // Rows of many sizes, down to one byte: row ends never show.
+    for (size_t rowBytes : {size_t(1), size_t(rng() % 97 + 2), size_t(rng() % 40000 + 100), n})
+      ASSERT_EQ(EncodeRows(input, rowBytes), expected) << "round " << round << ", rows of " << rowBytes;
+  }
+}
+
+TEST(TIFFLZWReference, DecoderRowsMatchThePlainDecoder) {
+  // Valid, truncated and damaged strips, both bit orders: every row the
+  // plain decoder gives (bytes a short row did not fill included) and the
+  // rows where it reports corruption, calls going on past them.
+  std::mt19937 rng(77);
+  for (int round = 0; round < 150; ++round) {
+    const int32_t rowBytes = int32_t(round % 4 == 0 ? rng() % 9 + 1 : rng() % 3000 + 1);
+    const int32_t rows = int32_t(rng() % 30) + 1;
+    Bytes strip = EncodeRows(Mixed(size_t(rowBytes) * size_t(rows), uint32_t(round) + 1000), size_t(rowBytes));
+    switch (round % 5) {
+      case 1: strip.resize(rng() % strip.size()); break;
+      case 2:
+        for (int k = 0; k < 3; ++k) strip[rng() % strip.size()] ^= uint8_t(1u << (rng() % 8));
+        break;
+      case 3: strip.resize(strip.size() - 1); break;
+      default: break;
+    }
+    const int32_t fillOrder = 1 + round % 2;
+    if (fillOrder == 2)
+      for (uint8_t& b : strip) ReverseByteBits(b);
+    if (strip.size() >= 2 && strip[0] == 0 && (strip[1] & 1) != 0) continue;  // old-style: the GIF decoder's
+
+    reference::TDecoder plain(strip, rowBytes, fillOrder == 2);
+    const Bytes data(strip);
+    TIELZWDecoderState state;
+    for (int32_t r = 0; r < rows + 2; ++r) {
+      const std::optional<Bytes> want = plain.Row();
+      const uint8_t* got = DecodeTIFFLZW(data.data(), int64_t(data.size()), rows, rowBytes, state, fillOrder);
+      ASSERT_EQ(got != nullptr, want.has_value()) << "round " << round << ", row " << r;
+      if (!want) continue;
+      ASSERT_EQ(Bytes(got, got + rowBytes), *want) << "round " << round << ", row " << r;
+    }
+    DecodeTIFFLZW(nullptr, 0, 0, 0, state, fillOrder);
+  }
 }
 
 // ---------------------------------------------------------------------------

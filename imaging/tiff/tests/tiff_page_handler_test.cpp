@@ -29,16 +29,6 @@ QByteArray MultiPage(int32_t Pages) {
   return Bytes(m);
 }
 
-std::vector<int64_t> Widths(const QByteArray& Data) {
-  std::vector<int64_t> w;
-  for (int32_t i = 0;; ++i) {
-    Directory d(Data, i);
-    if (!d.Ok) break;
-    w.push_back(d.Int(256));
-  }
-  return w;
-}
-
 QByteArray Written(TIETIFFHandler& H, int32_t Page = -1) {
   TMemoryStream m;
   H.WriteStream(&m, Page);
@@ -216,7 +206,7 @@ TEST(TIFFPageHandler, CopiedPageCarriesItsOwnStrips) {
   EXPECT_EQ(h.InsertPage(0, source.get(), 0), 0);
   source.reset();  // the copies do not depend on the source
   const QByteArray out = Written(h);
-  EXPECT_EQ(Widths(out), (std::vector<int64_t>{16, 24}));
+  EXPECT_EQ(PageWidths(out), (std::vector<int64_t>{16, 24}));
   EXPECT_EQ(StripBytes(out, 1), StripBytes(src, 1));
 }
 
@@ -225,12 +215,12 @@ TEST(TIFFPageHandler, PagesAreDeletedMovedAndExchanged) {
   TReadOnlyMemoryStream s(src.constData(), src.size());
   TIETIFFHandler h(&s);
   h.ExchangePage(0, 2);
-  EXPECT_EQ(Widths(Written(h)), (std::vector<int64_t>{32, 24, 16}));
+  EXPECT_EQ(PageWidths(Written(h)), (std::vector<int64_t>{32, 24, 16}));
   h.MovePage(2, 0);
-  EXPECT_EQ(Widths(Written(h)), (std::vector<int64_t>{16, 32, 24}));
+  EXPECT_EQ(PageWidths(Written(h)), (std::vector<int64_t>{16, 32, 24}));
   h.DeletePage(1);
-  EXPECT_EQ(Widths(Written(h)), (std::vector<int64_t>{16, 24}));
-  EXPECT_EQ(Widths(Written(h, 1)), (std::vector<int64_t>{24}));
+  EXPECT_EQ(PageWidths(Written(h)), (std::vector<int64_t>{16, 24}));
+  EXPECT_EQ(PageWidths(Written(h, 1)), (std::vector<int64_t>{24}));
   EXPECT_THROW(h.DeletePage(5), EListError);
   EXPECT_EQ(h.GetTagsCount(5), 0);
   EXPECT_EQ(h.GetTagCode(5, 0), -1);

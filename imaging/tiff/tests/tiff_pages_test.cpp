@@ -68,16 +68,6 @@ TMemoryStream* StreamOf(const QByteArray& Data, TMemoryStream& M) {
   return &M;
 }
 
-std::vector<int64_t> Widths(const QByteArray& Data) {
-  std::vector<int64_t> w;
-  for (int32_t i = 0;; ++i) {
-    Directory d(Data, i);
-    if (!d.Ok) break;
-    w.push_back(d.Int(256));
-  }
-  return w;
-}
-
 // Our reader's pixels of page Index equal a fresh gradient of that width.
 bool PageIsGradient(const QByteArray& Data, int32_t Index, int32_t Width) {
   TReadOnlyMemoryStream s(Data.constData(), Data.size());
@@ -119,7 +109,7 @@ class TIFFDeletePages : public ::testing::Test {
 TEST_F(TIFFDeletePages, MiddlePageGoesAndTheOthersStayWhole) {
   EXPECT_EQ(TIFFDeletePageStream(StreamOf(fData, fStream), 1), 2);
   const QByteArray out = Bytes(fStream);
-  EXPECT_EQ(Widths(out), (std::vector<int64_t>{20, 40}));
+  EXPECT_EQ(PageWidths(out), (std::vector<int64_t>{20, 40}));
   EXPECT_LT(out.size(), fData.size());
   EXPECT_TRUE(PageIsGradient(out, 0, 20));
   EXPECT_TRUE(PageIsGradient(out, 1, 40));
@@ -171,7 +161,7 @@ TEST_F(TIFFDeletePages, EveryPageLeavesHeaderAndZeroLink) {
 TEST_F(TIFFDeletePages, UnsortedListIsTakenAsASet) {
   const int32_t pages[] = {2, 0, 2};
   EXPECT_EQ(TIFFDeletePagesStream(StreamOf(fData, fStream), pages, 3), 1);
-  EXPECT_EQ(Widths(Bytes(fStream)), (std::vector<int64_t>{30}));
+  EXPECT_EQ(PageWidths(Bytes(fStream)), (std::vector<int64_t>{30}));
 }
 
 TEST_F(TIFFDeletePages, DirectoryLinkingToItselfEndsTheWalk) {
@@ -184,7 +174,7 @@ TEST_F(TIFFDeletePages, DirectoryLinkingToItselfEndsTheWalk) {
   const int64_t link = dir + 2 + 12 * count;
   for (int k = 0; k < 4; ++k) data[qsizetype(link + k)] = char(dir >> (8 * k));
   EXPECT_EQ(TIFFDeletePageStream(StreamOf(data, fStream), 5), 1);
-  EXPECT_EQ(Widths(Bytes(fStream)), (std::vector<int64_t>{8}));
+  EXPECT_EQ(PageWidths(Bytes(fStream)), (std::vector<int64_t>{8}));
 }
 
 TEST_F(TIFFDeletePages, NoTIFFOrBigTIFFIsLeftAlone) {
@@ -217,7 +207,7 @@ TEST_F(TIFFDeletePages, BigEndianFileStaysBigEndian) {
   EXPECT_EQ(TIFFDeletePageStream(StreamOf(be, fStream), 0), 2);
   const QByteArray out = Bytes(fStream);
   EXPECT_EQ(out.left(2), "MM");
-  EXPECT_EQ(Widths(out), (std::vector<int64_t>{30, 40}));
+  EXPECT_EQ(PageWidths(out), (std::vector<int64_t>{30, 40}));
   WriteFile(dir.filePath("out.tif"), out);
   EXPECT_TRUE(TiffInfoClean(dir.filePath("out.tif")));
   EXPECT_TRUE(PageIsGradient(out, 1, 40));
@@ -228,7 +218,7 @@ TEST_F(TIFFDeletePages, FileIsReplacedOnlyWhenTheRewriteWorked) {
   const QString path = dir.filePath("f.tif");
   WriteFile(path, fData);
   EXPECT_EQ(TIFFDeletePageFile(path, 0), 2);
-  EXPECT_EQ(Widths(ReadFile(path)), (std::vector<int64_t>{30, 40}));
+  EXPECT_EQ(PageWidths(ReadFile(path)), (std::vector<int64_t>{30, 40}));
   // A damaged copy raises and stays byte for byte.
   QByteArray damaged = ReadFile(path);
   const int64_t d0 = uint8_t(damaged[4]) | uint8_t(damaged[5]) << 8 | uint8_t(damaged[6]) << 16;
@@ -257,7 +247,7 @@ TEST(TIFFInsertPageFile, AddsThePageOrLeavesTheFile) {
   TProgressRec progress = ProgressInitAbortOnly(aborted, true);
   EXPECT_EQ(TIFFInsertPageFile(path, bmp.get(), &params, progress), 4);
   EXPECT_FALSE(aborted);
-  EXPECT_EQ(Widths(ReadFile(path)), (std::vector<int64_t>{20, 55, 30, 40}));
+  EXPECT_EQ(PageWidths(ReadFile(path)), (std::vector<int64_t>{20, 55, 30, 40}));
 
   const QByteArray notTiff("not a tiff at all", 17);
   WriteFile(path, notTiff);
@@ -347,7 +337,7 @@ TEST_F(TIFFInjectEXIFTest, BigEndianTargetIsWrittenBackWithItsOwnTags) {
   Directory p0(result, 0);
   EXPECT_FALSE(p0.Has(271));
   EXPECT_FALSE(p0.Has(34665));
-  EXPECT_EQ(Widths(result), (std::vector<int64_t>{30, 40}));
+  EXPECT_EQ(PageWidths(result), (std::vector<int64_t>{30, 40}));
 }
 
 TEST_F(TIFFInjectEXIFTest, NonTIFFSourceRaisesAndTheFileStays) {

@@ -2,12 +2,15 @@
 
 #include "imaging/pixel/ie_types.h"
 #include "imaging/pixel/stream_helpers.h"
+#include "imaging/tiff/tests/tiff_core_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <numeric>
 
 namespace {
+
+using tiffcore_test::TFullDiskStream;
 
 // A source that counts how often it is read, to show what the buffer saves.
 class TCountingStream : public TMemoryStream {
@@ -17,20 +20,6 @@ class TCountingStream : public TMemoryStream {
     return TMemoryStream::Read(Buffer, Count);
   }
   int Reads = 0;
-};
-
-// A destination that stores at most Capacity bytes in all.
-class TFullDiskStream : public TMemoryStream {
- public:
-  explicit TFullDiskStream(int64_t Capacity) : fLeft(Capacity) {}
-  int64_t Write(const void* Buffer, int64_t Count) override {
-    const int64_t n = std::min(Count, fLeft);
-    fLeft -= n;
-    return n > 0 ? TMemoryStream::Write(Buffer, n) : 0;
-  }
-
- private:
-  int64_t fLeft;
 };
 
 class BufferedReadStreamTest : public ::testing::Test {
@@ -113,6 +102,37 @@ TEST_F(BufferedReadStreamTest, LongReadsSpanSeveralFills) {
   EXPECT_EQ(s.Read(buf.data(), 1000), 1000);
   for (int i = 0; i < 1000; ++i) ASSERT_EQ(buf[size_t(i)], uint8_t(i)) << i;
   EXPECT_FALSE(s.OverPosition());
+}
+
+// Reads of a buffer or more bypass the buffer; reads around them must still
+// see every byte in its place, in plain and relative streams.
+TEST_F(BufferedReadStreamTest, LargeReadsBetweenSmallOnesKeepEveryByteInPlace) {
+  for (const bool relative : {false, true}) {
+    SCOPED_TRACE(relative);
+    Source.SetPosition(relative ? 100 : 0);
+    const int base = relative ? 100 : 0;
+    TIEBufferedReadStream s(&Source, 16, relative);
+    std::vector<uint8_t> buf(300);
+    int64_t at = 0;
+    for (const int64_t count : {int64_t(3), int64_t(40), int64_t(1), int64_t(16), int64_t(5), int64_t(200)}) {
+      ASSERT_EQ(s.Read(buf.data(), count), count);
+      for (int64_t i = 0; i < count; ++i) ASSERT_EQ(buf[size_t(i)], uint8_t(base + at + i)) << at + i;
+      at += count;
+      ASSERT_EQ(s.Position(), at);
+    }
+    s.Seek(10, soBeginning);
+    ASSERT_EQ(s.Read(buf.data(), 2), 2);
+    EXPECT_EQ(buf[0], uint8_t(base + 10));
+  }
+}
+
+TEST_F(BufferedReadStreamTest, LargeReadCostsOneSourceRead) {
+  TIEBufferedReadStream s(&Source, 64, false);
+  std::vector<uint8_t> buf(500);
+  const int before = Source.Reads;
+  ASSERT_EQ(s.Read(buf.data(), 500), 500);
+  EXPECT_EQ(Source.Reads, before + 1);
+  EXPECT_EQ(buf[499], uint8_t(499));
 }
 
 TEST_F(BufferedReadStreamTest, ZeroBufferPassesThrough) {

@@ -221,6 +221,70 @@ TEST(TiffStrips, DeflateStripsSoundDamagedAndOverlong) {
   }
 }
 
+// An uncompressed RGB strip larger than the group of rows read at once,
+// cut inside its second group: rows on both sides of the group boundary
+// keep their pixels (red and blue exchanged into the bitmap's order), bytes
+// past the file's end read as zero.
+TEST(TiffStrips, LargeUncompressedStripAcrossRowGroups) {
+  constexpr uint32_t W = 700, H = 600, Row = W * 3;
+  std::vector<uint8_t> strip(size_t(Row) * 560);  // 40 rows missing
+  for (size_t i = 0; i < strip.size(); ++i) strip[i] = uint8_t(i % 251 + 1);
+  TiffBuilder b;
+  const uint32_t at = b.AddData(strip);
+  b.Long(256, {W});
+  b.Long(257, {H});
+  b.Short(258, {8, 8, 8});
+  b.Short(262, {2});
+  b.Long(273, {at});
+  b.Short(277, {3});
+  b.Long(279, {Row * H});
+  auto r = LoadBytes(b.Build());
+  ASSERT_FALSE(r->Aborted);
+  for (const uint32_t y : {0u, 498u, 499u, 500u, 501u, 559u}) {
+    for (const uint32_t x : {0u, 1u, W - 1}) {
+      const size_t i = size_t(y) * Row + x * 3;
+      const std::array<int, 3> want = {strip[i], strip[i + 1], strip[i + 2]};
+      ASSERT_EQ(r->RGB(int32_t(x), int32_t(y)), want) << x << "," << y;
+    }
+  }
+  // Row 560 holds the directory that follows the strip in the file.
+  for (const uint32_t y : {561u, 599u}) EXPECT_EQ(r->RGB(5, int32_t(y)), (std::array<int, 3>{0, 0, 0}));
+}
+
+// A bitmap large enough to be written with streaming stores, in rows of an
+// odd length, so that the rows start at every alignment and end in a part
+// of a group: every pixel of the rows looked at keeps its colour.
+TEST(TiffStrips, LargeRGBPageRowsAtEveryAlignment) {
+  constexpr uint32_t W = 5001, H = 4600, Row = W * 3;
+  std::vector<uint8_t> pixels(size_t(Row) * H);
+  for (uint32_t y = 0; y < H; ++y)
+    for (uint32_t i = 0; i < Row; ++i) pixels[size_t(y) * Row + i] = uint8_t((i + y) % 251);
+  uLongf n = compressBound(uLong(pixels.size()));
+  std::vector<uint8_t> strip(n);
+  ASSERT_EQ(compress2(strip.data(), &n, pixels.data(), uLong(pixels.size()), 1), Z_OK);
+  strip.resize(n);
+  TiffBuilder b;
+  const uint32_t at = b.AddData(strip);
+  b.Long(256, {W});
+  b.Long(257, {H});
+  b.Short(258, {8, 8, 8});
+  b.Short(259, {8});
+  b.Short(262, {2});
+  b.Long(273, {at});
+  b.Short(277, {3});
+  b.Long(279, {uint32_t(strip.size())});
+  auto r = LoadBytes(b.Build());
+  ASSERT_FALSE(r->Aborted);
+  ASSERT_EQ(r->Bitmap->Width(), int32_t(W));
+  for (uint32_t y = 0; y < 20; ++y) {
+    const uint32_t row = y < 10 ? y : H - 20 + y;
+    for (uint32_t x = 0; x < W; ++x) {
+      const uint8_t* p = &pixels[size_t(row) * Row + x * 3];
+      ASSERT_EQ(r->RGB(int32_t(x), int32_t(row)), (std::array<int, 3>{p[0], p[1], p[2]})) << x << "," << row;
+    }
+  }
+}
+
 TEST(TiffTiles, EdgeTilesAreClippedAndPlanarTilesAbort) {
   // 3 x 3 page of 2 x 2 tiles: four tiles, the right and bottom ones cut.
   TiffBuilder b;

@@ -3,15 +3,14 @@
 // uncompressed RGBA files tiff2rgba writes (the oracle's pixels).
 #pragma once
 
-#include <QProcess>
-#include <QStandardPaths>
+#include "testsupport/outside_tools.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,25 +19,20 @@ namespace tifftest {
 
 // Runs an outside tool; false when it is missing or fails.
 inline bool RunTool(const QString& Tool, const QStringList& Args, QByteArray* Out = nullptr) {
-  const QString exe = QStandardPaths::findExecutable(Tool);
-  if (exe.isEmpty()) return false;
-  QProcess p;
-  p.start(exe, Args);
-  if (!p.waitForFinished(60000)) return false;
-  if (Out != nullptr) *Out = p.readAllStandardOutput();
-  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  const outside_tools::TToolResult r = outside_tools::RunInstalledTool(Tool, Args, {}, 60000);
+  if (!r.Finished) return false;
+  if (Out != nullptr) *Out = r.Out;
+  return r.Ok();
 }
 
-inline bool HaveTool(const QString& Tool) { return !QStandardPaths::findExecutable(Tool).isEmpty(); }
+inline bool HaveTool(const QString& Tool) { return outside_tools::ToolAvailable(Tool); }
 
 inline std::vector<uint8_t> ReadFileBytes(const std::string& Path) {
-  std::ifstream f(Path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  return outside_tools::ToVector(outside_tools::ReadFileBytes(QString::fromStdString(Path)));
 }
 
 inline void WriteFileBytes(const std::string& Path, const std::vector<uint8_t>& Bytes) {
-  std::ofstream f(Path, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
+  outside_tools::WriteFileBytes(QString::fromStdString(Path), outside_tools::ToByteArray(Bytes));
 }
 
 // A classic TIFF built entry by entry: values of up to four bytes inline,

@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/outside_tools.h"
+
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -27,7 +27,7 @@
 
 namespace tiffwrite_test {
 
-inline bool HaveTool(const char* Tool) { return !QStandardPaths::findExecutable(QString::fromLatin1(Tool)).isEmpty(); }
+inline bool HaveTool(const char* Tool) { return outside_tools::ToolAvailable(QString::fromLatin1(Tool)); }
 
 struct ToolResult {
   bool Ok = false;
@@ -36,31 +36,20 @@ struct ToolResult {
 
 // Runs a tool with an argument list; Ok when it ran and exited with 0.
 inline ToolResult RunTool(const char* Tool, const QStringList& Args) {
+  const outside_tools::TToolResult t = outside_tools::RunInstalledTool(QString::fromLatin1(Tool), Args, {}, 120000);
   ToolResult r;
-  const QString exe = QStandardPaths::findExecutable(QString::fromLatin1(Tool));
-  if (exe.isEmpty()) return r;
-  QProcess p;
-  p.start(exe, Args);
-  if (!p.waitForFinished(120000)) return r;
-  r.Out = p.readAllStandardOutput();
-  r.Err = p.readAllStandardError();
-  r.Ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  if (!t.Finished) return r;
+  r.Out = t.Out;
+  r.Err = t.Err;
+  r.Ok = t.Ok();
   return r;
 }
 
 inline QByteArray Bytes(TMemoryStream& M) { return QByteArray(reinterpret_cast<const char*>(M.Memory()), int(M.Size())); }
 
-inline void WriteFile(const QString& Path, const QByteArray& Data) {
-  QFile f(Path);
-  f.open(QIODevice::WriteOnly);
-  f.write(Data);
-}
+inline void WriteFile(const QString& Path, const QByteArray& Data) { outside_tools::WriteFileBytes(Path, Data); }
 
-inline QByteArray ReadFile(const QString& Path) {
-  QFile f(Path);
-  f.open(QIODevice::ReadOnly);
-  return f.readAll();
-}
+inline QByteArray ReadFile(const QString& Path) { return outside_tools::ReadFileBytes(Path); }
 
 // An RGB image whose colours change along both axes.
 inline std::unique_ptr<TIEBitmap> Gradient(int32_t W, int32_t H) {
@@ -154,6 +143,17 @@ struct Directory {
     return c;
   }
 };
+
+// The image width of every directory of the chain, in order.
+inline std::vector<int64_t> PageWidths(const QByteArray& Data) {
+  std::vector<int64_t> w;
+  for (int32_t i = 0;; ++i) {
+    Directory d(Data, i);
+    if (!d.Ok) break;
+    w.push_back(d.Int(256));
+  }
+  return w;
+}
 
 // tiffinfo reads the file without an error, and without a warning unless
 // AllowWarnings (libtiff's EXIF tables are stricter than EXIF files in the
