@@ -45,11 +45,6 @@ constexpr int32_t kRawVersion = 13610;
 // Streams before this version carry a fourth, unused channel offset.
 constexpr int32_t kRawFirstVersionWithThreeOffsets = 13610;
 
-// Bytes from the width field to the bit alignment field (12-byte offsets).
-constexpr int64_t kRawHeaderFieldsSize = 4 + 4 + 1 + 1 + 4 + 8 + 8 + 12 + 1 + 4 + 4;
-// Magic, version, palette count, header fields and the has-alpha byte.
-constexpr int64_t kRawFixedSize = 12 + 4 + 4 + kRawHeaderFieldsSize + 1;
-
 // Limits on what a stream may ask for. No writer of this system comes near
 // them; they keep hostile values away from the arithmetic of the render
 // stages (which add offsets and multiply by the contrast in 32 bits).

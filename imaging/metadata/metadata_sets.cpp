@@ -22,7 +22,6 @@
 namespace {
 
 constexpr uint8_t kAPP2 = 0xE2;  // carries the ICC profile
-constexpr int64_t kPhotoshopDataInMemory = 1048575;
 
 bool HasLines(const TStringList* List) { return List->Count() > 0; }
 

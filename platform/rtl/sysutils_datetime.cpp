@@ -299,7 +299,7 @@ bool UsesTwelveHours(const String& Format) {
 
 class TDateFormatter {
  public:
-  TDateFormatter(TDateTime Value, const TFormatSettings& Settings) : fValue(Value), fS(Settings) {
+  TDateFormatter(TDateTime Value, const TFormatSettings& Settings) : fS(Settings) {
     DecodeDateTime(Value, fYear, fMonth, fDay, fHour, fMin, fSec, fMSec);
     fDayOfWeek = DayOfWeek(Value);
   }
@@ -420,7 +420,6 @@ class TDateFormatter {
  private:
   static String Number(int Value, int Digits) { return String::number(Value).rightJustified(Digits, QLatin1Char('0')); }
 
-  TDateTime fValue;
   const TFormatSettings& fS;
   Word fYear = 0, fMonth = 0, fDay = 0, fHour = 0, fMin = 0, fSec = 0, fMSec = 0;
   int fDayOfWeek = 1;
