@@ -31,7 +31,7 @@ inline void IEFuzzStartup() {
   (void)started;
 }
 
-// Runs Work; EIEException and the stream exceptions are the documented
+// Runs Work; EIEException and the stream exceptions are the expected
 // outcome of bad bytes and end it quietly. True when Work ran to its end.
 template <class Work>
 bool IEFuzzRun(Work&& work) {
