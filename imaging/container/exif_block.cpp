@@ -37,7 +37,7 @@ void ReadPass(TIEBitmap* Bitmap, TStream* Stream, int32_t& numi, TIOParams* Para
     LoadTIFFStream(Bitmap, Stream, numi, Params, Progress, ParamsOnly, /*TranslateBase=*/true,
                    /*IgnoreAlpha=*/true, IsExifThumb, IsEXIFData);
   } catch (const Exception&) {
-    if (Progress.Aborting != nullptr) *Progress.Aborting = true;
+    ProgressSetAbort(Progress);
   }
 }
 

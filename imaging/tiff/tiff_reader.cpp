@@ -38,10 +38,6 @@ namespace {
 
 constexpr int32_t kExifThumbMaxSide = 1024;
 
-void SetAbort(TProgressRec& p) {
-  if (p.Aborting != nullptr) *p.Aborting = true;
-}
-
 int32_t ToInt32(int64_t v) {
   return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
@@ -273,7 +269,7 @@ bool TReaderRun::ReadPage(TIEBitmap* Bitmap, int32_t& numi, TIOParams* IOParams,
   int32_t offsetSize = 4;
   int64_t first = 0;
   if (!ReadTIFFHeader(c.Stream, ProvidedHeader, le, big, offsetSize, first)) {
-    SetAbort(Progress);
+    ProgressSetAbort(Progress);
     return false;
   }
   m.LittleEndian = le;
@@ -303,7 +299,7 @@ bool TReaderRun::ReadPage(TIEBitmap* Bitmap, int32_t& numi, TIOParams* IOParams,
   bool bitsDiffer = false;
   ReadLayout(IOParams, bitsDiffer);
   if (bitsDiffer) {
-    SetAbort(Progress);
+    ProgressSetAbort(Progress);
     return false;
   }
 
@@ -330,7 +326,7 @@ bool TReaderRun::ReadPage(TIEBitmap* Bitmap, int32_t& numi, TIOParams* IOParams,
   ReadTIFFMetadata(src, IOParams);
 
   if ((IOParams->Width() == 0 || IOParams->Height() == 0) && !IsExifThumb) {
-    SetAbort(Progress);
+    ProgressSetAbort(Progress);
     return false;
   }
   c.IgnoreAlpha = IgnoreAlpha;
@@ -357,14 +353,14 @@ bool TReaderRun::ReadPage(TIEBitmap* Bitmap, int32_t& numi, TIOParams* IOParams,
 
 void TReaderRun::Pixels(TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Progress, bool IsExifThumb) {
   if (Bitmap == nullptr) {
-    SetAbort(Progress);
+    ProgressSetAbort(Progress);
     return;
   }
   fAccessBitmap = Bitmap;
   fSavedAccess = Bitmap->Access();
   Bitmap->SetAccess(iedWrite);
   if (IsExifThumb && (c.ImageWidth > kExifThumbMaxSide || c.ImageHeight > kExifThumbMaxSide)) {
-    SetAbort(Progress);
+    ProgressSetAbort(Progress);
     return;
   }
   if ((c.Compression == 6 || (c.JPEGInterchangeFormat != 0 && c.Compression != 5 && c.Compression != 7)) &&
@@ -373,7 +369,7 @@ void TReaderRun::Pixels(TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Pr
     return;
   }
   if (c.ImageWidth <= 0 || c.ImageHeight <= 0) {
-    SetAbort(Progress);
+    ProgressSetAbort(Progress);
     return;
   }
   if (c.BitsPerSample == 1 && c.SamplesPerPixel == 1 && c.PhotometricInterpretation == 2) {
@@ -382,13 +378,13 @@ void TReaderRun::Pixels(TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Pr
   }
   if (c.SamplesPerPixel < 1 || c.SamplesPerPixel > kTIFFMaxSamplesPerPixel || c.BitsPerSample < 1 ||
       c.BitsPerSample > kTIFFMaxBitsPerSample) {
-    SetAbort(Progress);
+    ProgressSetAbort(Progress);
     return;
   }
   bool separate = false;
   const TIEPixelFormat format = WorkingFormat(c, IOParams->NativePixelFormat, separate);
   if (!PageSizeJustified(c, format)) {
-    SetAbort(Progress);
+    ProgressSetAbort(Progress);
     return;
   }
   TIEBitmap* work = Bitmap;
@@ -397,7 +393,7 @@ void TReaderRun::Pixels(TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Pr
     work = fWorking.get();
   }
   if (!work->Allocate(c.ImageWidth, c.ImageHeight, format)) {
-    SetAbort(Progress);
+    ProgressSetAbort(Progress);
     return;
   }
   if (format == ie8p) {
@@ -419,7 +415,7 @@ void TReaderRun::Pixels(TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Pr
   } else if (c.StripOffsets_Num >= 1) {
     ReadTIFFStrips(c, work, Progress);
   } else {
-    SetAbort(Progress);
+    ProgressSetAbort(Progress);
     return;
   }
   if (work->PixelFormat() == ie32f && IOParams->TIFF_Normalize32fImages) work->Normalize();
@@ -444,7 +440,7 @@ void TReaderRun::ReadStream(TIEBitmap* Bitmap, TStream* Stream, int32_t& numi, T
   bool restoreAccess = true;
   try {
     if (IOParams == nullptr) {
-      SetAbort(Progress);
+      ProgressSetAbort(Progress);
     } else if (ReadPage(Bitmap, numi, IOParams, Progress, ParamsOnly, AlphaChannel, IgnoreAlpha, IsExifThumb,
                         IsEXIFData, ProvidedHeader) &&
                fAccessBitmap != nullptr) {
@@ -479,7 +475,7 @@ void LoadTIFFStream(TIEBitmap* Bitmap, TStream* Stream, int32_t& numi, TIOParams
                     bool IsExifThumb, bool IsEXIFData, const TTIFFHeader* ProvidedHeader) {
   numi = 0;
   if (Stream == nullptr) {
-    SetAbort(Progress);
+    ProgressSetAbort(Progress);
     return;
   }
   TTIFFReaderContext ctx;
@@ -503,7 +499,7 @@ void IEReadTIFFImageStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOPara
   LoadTIFFStream(Bitmap, Stream, pages, IOParams, Progress, ParamsOnly, mask, true, ParamsOnly, false, false);
   if (IOParams != nullptr) {
     IOParams->SetImageCount(pages);
-    if (IOParams->TIFF_Compression == ioTIFF_UNKNOWN && Progress.Aborting != nullptr) *Progress.Aborting = true;
+    if (IOParams->TIFF_Compression == ioTIFF_UNKNOWN) ProgressSetAbort(Progress);
   }
   if (mask != nullptr && Bitmap != nullptr && !ParamsOnly && mask->Width() == Bitmap->Width() &&
       mask->Height() == Bitmap->Height())

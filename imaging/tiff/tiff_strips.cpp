@@ -39,10 +39,6 @@ constexpr int64_t kPad = 16;
 // Bytes of uncompressed rows read from the stream at once (at least a row).
 constexpr int64_t kRowGroupBytes = 1 << 20;
 
-bool Aborted(const TProgressRec& p) { return p.Aborting != nullptr && *p.Aborting; }
-void SetAbort(TProgressRec& p) {
-  if (p.Aborting != nullptr) *p.Aborting = true;
-}
 
 bool UsesPredictorCompression(uint16_t c) { return c == 5 || c == 8 || c == 32946; }
 
@@ -350,7 +346,7 @@ void DecodeJPEGBlock(TTIFFReaderContext& c, TIEBitmap* Bitmap, int32_t DstY, int
   }
   TIEBitmap tmp;
   if (!tmp.Allocate(BlockWidth, BlockRows, Bitmap->PixelFormat())) {
-    SetAbort(Progress);
+    ProgressSetAbort(Progress);
     return;
   }
   const int32_t blocks = c.TileOffsets_Num > 0 && c.TileWidth > 0 ? c.TileOffsets_Num : c.StripOffsets_Num;
@@ -386,7 +382,7 @@ void DecodeJPEGBlock(TTIFFReaderContext& c, TIEBitmap* Bitmap, int32_t DstY, int
     throw;
   }
   restore();
-  if (Aborted(Progress)) return;
+  if (ProgressAborted(Progress)) return;
   // Raw data the JPEG reader took as RGB-coded it already exchanged into the
   // bitmap's order; only data it left as stored (taken for YCbCr, which on
   // an RGB page holds R, G, B) still need the exchange.
@@ -412,13 +408,13 @@ void DecodeChunkyRows(TTIFFReaderContext& c, TIEBitmap* Bitmap, TBlockState& s, 
   for (int32_t r = 0; r < VisH; ++r) {
     uint8_t* row = DecodeTIFFRow(c, s, r, BlockWidth, RowBytes, BlockRows);
     if (row == nullptr) {
-      SetAbort(Progress);
+      ProgressSetAbort(Progress);
       return;
     }
     UndoTIFFPredictor(c, row, BlockWidth, false);
     ConvertTIFFChunkyRow(c, Layout, Bitmap, row, DstX, DstY + r, VisW);
     ReportRow(c, Progress);
-    if (Aborted(Progress)) return;
+    if (ProgressAborted(Progress)) return;
   }
 }
 
@@ -650,13 +646,13 @@ void DecodeTIFFPlanarStrip(TTIFFReaderContext& c, TIEBitmap* Bitmap, int32_t Dst
     }
     pc.SamplesPerPixel = sppSaved;
     if (!ok) {
-      SetAbort(Progress);
+      ProgressSetAbort(Progress);
       return;
     }
     ConvertTIFFPlanarRow(c, Layout, Bitmap, rows.data(), DstY + r, std::min(Width, Bitmap->Width()));
     ++Progress.val;
     ProgressReportChanged(Progress, int32_t(std::trunc(Progress.per1 * Progress.val)), Last);
-    if (Aborted(Progress)) return;
+    if (ProgressAborted(Progress)) return;
   }
 }
 
@@ -692,7 +688,7 @@ void ReadTIFFStrips(TTIFFReaderContext& c, TIEBitmap* Bitmap, TProgressRec& Prog
             DecodeBlockWith(c, Bitmap, int32_t(y0), 0, mem.Raw.data(), got, c.ImageWidth, rows, Progress, mem);
         }
       }
-      if (Aborted(Progress)) break;
+      if (ProgressAborted(Progress)) break;
     }
     return;
   }
@@ -700,7 +696,7 @@ void ReadTIFFStrips(TTIFFReaderContext& c, TIEBitmap* Bitmap, TProgressRec& Prog
   // Planar-separate strips: one decoding state per plane.
   const int32_t planes = c.SamplesPerPixel;
   if (planes > kTIFFMaxPlanes || planes < 1) {
-    SetAbort(Progress);
+    ProgressSetAbort(Progress);
     return;
   }
   const TTIFFPlanarLayout layout = SelectTIFFPlanarLayout(c);
@@ -726,7 +722,7 @@ void ReadTIFFStrips(TTIFFReaderContext& c, TIEBitmap* Bitmap, TProgressRec& Prog
       sizes[size_t(k)] = c.Compression == 1 ? std::max(got, expected) : got;
     }
     DecodeTIFFPlanarStrip(c, Bitmap, int32_t(y0), blocks, sizes, c.ImageWidth, rows, Progress, layout, last);
-    if (Aborted(Progress)) break;
+    if (ProgressAborted(Progress)) break;
   }
 }
 
@@ -737,7 +733,7 @@ void ReadTIFFTiles(TTIFFReaderContext& c, TIEBitmap* Bitmap, TProgressRec& Progr
   Progress.per2 = tiles > 0 ? 100.0 / tiles : 0;
   Progress.val = 0;
   if (c.PlanarConfiguration == 2 && c.SamplesPerPixel > 1) {
-    SetAbort(Progress);
+    ProgressSetAbort(Progress);
     return;
   }
   if (c.PlanarConfiguration != 1 && c.PlanarConfiguration != 2) return;
@@ -747,7 +743,7 @@ void ReadTIFFTiles(TTIFFReaderContext& c, TIEBitmap* Bitmap, TProgressRec& Progr
   // Tiles far larger than the page would size every buffer by the tag alone.
   if (expected <= 0 || (expected > kTIFFAlwaysAllowedBytes &&
                         (int64_t(tw) > int64_t(c.ImageWidth) + 64 || int64_t(tl) > int64_t(c.ImageHeight) + 64))) {
-    SetAbort(Progress);
+    ProgressSetAbort(Progress);
     return;
   }
   // Tiles at the right and bottom edges are decoded whole and clipped to the
@@ -767,7 +763,7 @@ void ReadTIFFTiles(TTIFFReaderContext& c, TIEBitmap* Bitmap, TProgressRec& Progr
       const int64_t got = ReadCompressedBlock(c, offset, uint64_t(size), mem.Raw);
       if (got > 0) DecodeBlockWith(c, Bitmap, y, x, mem.Raw.data(), got, tw, tl, Progress, mem);
     }
-    if (Aborted(Progress) || c.GetTile >= 0) break;
+    if (ProgressAborted(Progress) || c.GetTile >= 0) break;
     ++i;
     x += tw;
     if (x >= c.ImageWidth) {

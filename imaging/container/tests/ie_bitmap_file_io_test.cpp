@@ -158,7 +158,6 @@ TEST_F(BitmapFileIO, FileFormsRecordTheNameAndType) {
 }
 
 TEST_F(BitmapFileIO, JpegRoundTripThroughTheFrontDoor) {
-  iotest::TCodecRegistration codecs;
   const jpegtest::TPnm source = jpegtest::MakePattern(40, 30, 3, 3);
   if (!iotest::MakeJpegFile(Path("in.jpg"), source, {QStringLiteral("-quality"), QStringLiteral("95")}))
     GTEST_SKIP() << "cjpeg missing";
@@ -176,7 +175,6 @@ TEST_F(BitmapFileIO, JpegRoundTripThroughTheFrontDoor) {
 }
 
 TEST_F(BitmapFileIO, TiffRoundTripThroughTheFrontDoor) {
-  iotest::TCodecRegistration codecs;
   const jpegtest::TPnm source = jpegtest::MakePattern(21, 13, 3, 4);
   if (!iotest::MakeTiffFile(fDir, Path("in.tif"), source)) GTEST_SKIP() << "convert or tiffcp missing";
   TIEBitmap bitmap;

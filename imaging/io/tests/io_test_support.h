@@ -1,7 +1,6 @@
 // Shared helpers of the I/O component tests: a plain view that records what
-// the component tells it, the JPEG and TIFF codecs made reachable through the
-// format registry while their own registration has not landed, and fixture
-// files made by the outside tools in a temporary folder.
+// the component tells it, and fixture files made by the outside tools in a
+// temporary folder.
 #pragma once
 
 #include "imaging/container/ie_bitmap.h"
@@ -69,32 +68,6 @@ class TRecordingView : public TIEIOView {
   TColor fBackground = 0x123456;
   std::mutex fMutex;
   std::vector<std::pair<uint32_t, intptr_t>> fPosted;
-};
-
-// Registers the library's JPEG and TIFF codecs in the format registry for
-// the life of the object when nobody has yet, and withdraws only those.
-class TCodecRegistration {
- public:
-  TCodecRegistration() {
-    if (!IEHasStandardCodec(ioJPEG)) {
-      IERegisterStandardCodec(ioJPEG, IEReadJpegStream, IEWriteJpegStream);
-      fJpeg = true;
-    }
-    if (!IEHasStandardCodec(ioTIFF)) {
-      IERegisterStandardCodec(ioTIFF, IEReadTIFFImageStream, IEWriteTIFFStream);
-      fTiff = true;
-    }
-  }
-  ~TCodecRegistration() {
-    if (fJpeg) IEUnregisterStandardCodec(ioJPEG);
-    if (fTiff) IEUnregisterStandardCodec(ioTIFF);
-  }
-  TCodecRegistration(const TCodecRegistration&) = delete;
-  TCodecRegistration& operator=(const TCodecRegistration&) = delete;
-
- private:
-  bool fJpeg = false;
-  bool fTiff = false;
 };
 
 inline QString PathIn(const QTemporaryDir& Dir, const char* Name) { return Dir.filePath(QString::fromLatin1(Name)); }
