@@ -27,13 +27,13 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
-#include "imaging/container/exif_block.h"
+#include "imaging/metadata/exif_block.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/io/vazuzad_io.h"
 #include "imaging/jpeg/jpeg_reader.h"
 #include "imaging/jpeg/jpeg_writer.h"
 #include "imaging/metadata/io_params.h"
-#include "imaging/pixel/ie_startup.h"
+#include "imaging/startup/ie_startup.h"
 #include "imaging/pixel/progress.h"
 #include "platform/rtl/streams.h"
 

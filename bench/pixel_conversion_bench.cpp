@@ -25,9 +25,9 @@
 #include "bench/ratio_reporter.h"
 #include "imaging/container/cmyk_conversion.h"
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/io/ie_global_settings.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/metadata/icc_profile.h"
-#include "imaging/pixel/ie_startup.h"
+#include "imaging/startup/ie_startup.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "imaging/pixel/ie_startup.h"
+#include "imaging/startup/ie_startup.h"
 
 struct TBenchPair {
   const char* Ours;

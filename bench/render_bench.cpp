@@ -20,7 +20,7 @@
 
 #include "bench/ratio_reporter.h"
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/pixel/ie_startup.h"
+#include "imaging/startup/ie_startup.h"
 
 namespace {
 

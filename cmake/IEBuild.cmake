@@ -9,6 +9,13 @@ endif()
 
 set(IE_WARNINGS -Wall -Wextra)
 
+# The optimised CI build turns every warning in our own code into an error.
+option(IE_WERROR "Treat warnings in our own code as errors" OFF)
+set(IE_WERROR_FLAGS)
+if(IE_WERROR)
+  set(IE_WERROR_FLAGS -Werror)
+endif()
+
 if(IE_SANITIZE OR IE_FUZZ)
   # Every report stops the run: a sanitizer finding is a failure, never a warning.
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
@@ -36,7 +43,7 @@ function(ie_add_test_folder name dir)
     return()
   endif()
   add_executable(${name} ${_src})
-  target_compile_options(${name} PRIVATE ${IE_WARNINGS})
+  target_compile_options(${name} PRIVATE ${IE_WARNINGS} ${IE_WERROR_FLAGS} ${IE_TEST_WARNING_EXCEPTIONS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE IE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${dir}/tests/data")
   add_test(NAME ${name} COMMAND ${name})

@@ -6,9 +6,9 @@
 // bytes or writes a JPEG that starts as one.
 #include "fuzz/fuzz_support.h"
 #include "imaging/io/vazuzad_io.h"
-#include "imaging/metadata/format_detection.h"
+#include "imaging/io/format_detection.h"
 #include "imaging/metadata/io_params.h"
-#include "imaging/metadata/metadata_utilities.h"
+#include "imaging/container/metadata_utilities.h"
 #include "platform/rtl/streams.h"
 
 #include <cstddef>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/pixel/ie_startup.h"
+#include "imaging/startup/ie_startup.h"
 #include "imaging/pixel/ie_types.h"
 #include "platform/rtl/exceptions.h"
 

@@ -1,4 +1,4 @@
-#include "imaging/pixel/ie_startup.h"
+#include "imaging/startup/ie_startup.h"
 
 #include <gtest/gtest.h>
 

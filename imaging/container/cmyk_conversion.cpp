@@ -1,7 +1,7 @@
 // CMYK <-> RGB by formula or through the built-in CMYK and sRGB profiles.
 #include "imaging/container/cmyk_conversion.h"
 
-#include "imaging/io/ie_global_settings.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/metadata/icc_profile.h"
 
 #include <lcms2.h>

@@ -3,7 +3,7 @@
 #include "imaging/container/color_rows.h"
 
 #include "imaging/container/cmyk_conversion.h"
-#include "imaging/io/ie_global_settings.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/metadata/icc_profile.h"
 #include "imaging/pixel/cielab_conversion.h"
 #include "imaging/pixel/color_conversion.h"

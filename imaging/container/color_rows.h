@@ -18,6 +18,7 @@
 #pragma once
 
 #include "imaging/pixel/ie_types.h"
+#include "imaging/settings/ie_settings_types.h"  // TIEConvertColorFunction
 
 #include <cstdint>
 #include <functional>
@@ -25,11 +26,6 @@
 class TIEICC;
 class TIOParams;
 
-// The form of the row conversion the readers call. The input row is not
-// const: an iecmsCMYK6 row is inverted in place on its way (see below).
-using TIEConvertColorFunction = void (*)(void* InputScanline, TIECMSColorSpace InputColorSpace,
-                                         void* OutputScanline, TIECMSColorSpace OutputColorSpace,
-                                         int32_t ImageWidth, TIOParams* IOParams);
 
 // Converts one row of ImageWidth pixels. IOParams may be null (no profile).
 // Plain conversions of the pairs:
@@ -49,8 +45,8 @@ using TIEConvertColorFunction = void (*)(void* InputScanline, TIECMSColorSpace I
 //   iecmsRGB48_SE -> iecmsBGR    the first byte of each word
 //   iecmsYCBCR    -> iecmsBGR    YCbCrToRGB
 // Results that do not fit their channel keep their low 8 or 16 bits.
-void IEConvertColorRow(void* InputScanline, TIECMSColorSpace InputColorSpace, void* OutputScanline,
-                       TIECMSColorSpace OutputColorSpace, int32_t ImageWidth, TIOParams* IOParams);
+// (IEConvertColorRow is declared beside its type in the settings layer,
+// whose ConvertColorFunction defaults to it.)
 
 // The profiles of a parameter record that the conversion reads. The input
 // and default profiles are taken as they are (null when the record has

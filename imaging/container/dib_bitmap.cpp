@@ -2,7 +2,7 @@
 // its fall-back to row fragments.
 #include "imaging/container/dib_bitmap.h"
 
-#include "imaging/io/ie_global_settings.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/pixel/image_memory.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"

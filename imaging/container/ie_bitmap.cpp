@@ -3,7 +3,7 @@
 #include "imaging/container/ie_bitmap.h"
 
 #include "imaging/container/ie_file_buffer.h"
-#include "imaging/io/ie_global_settings.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/metadata/icc_profile.h"
 #include "imaging/pixel/pixel_format_tables.h"
 #include "platform/graphics/bitmap.h"

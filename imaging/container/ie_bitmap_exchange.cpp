@@ -16,7 +16,7 @@
 
 #include "imaging/container/dib_bitmap.h"
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/io/ie_global_settings.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/clipboard.h"
 #include "imaging/pixel/image_memory.h"

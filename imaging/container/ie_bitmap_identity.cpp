@@ -11,8 +11,8 @@
 #include "imaging/container/ie_bitmap_identity.h"
 
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/io/ie_global_settings.h"
-#include "imaging/io/imaging_engines.h"
+#include "imaging/settings/ie_global_settings.h"
+#include "imaging/settings/imaging_engines.h"
 #include "imaging/metadata/format_registry.h"
 
 #include <QByteArray>

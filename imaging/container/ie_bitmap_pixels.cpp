@@ -10,7 +10,7 @@
 #include "imaging/container/ie_bitmap.h"
 
 #include "imaging/container/cmyk_conversion.h"
-#include "imaging/io/ie_global_settings.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/pixel/cielab_conversion.h"
 
 #include <cmath>

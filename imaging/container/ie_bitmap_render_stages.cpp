@@ -10,7 +10,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/ie_mask.h"
 #include "imaging/container/pixel_conversion.h"
-#include "imaging/io/ie_global_settings.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/metadata/icc_profile.h"
 #include "imaging/pixel/blend_modes.h"
 #include "imaging/pixel/value_helpers.h"

@@ -12,7 +12,7 @@
 
 #include "imaging/container/cmyk_conversion.h"
 #include "imaging/container/ie_mask.h"
-#include "imaging/io/ie_global_settings.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/pixel/cielab_conversion.h"
 #include "imaging/pixel/progress.h"
 #include "imaging/pixel/value_helpers.h"

@@ -5,7 +5,7 @@
 #include "imaging/container/join_two_bitmaps.h"
 
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/io/ie_global_settings.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/pixel/progress.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "imaging/container/pixel_conversion.h"
 
 #include "imaging/container/cmyk_conversion.h"
-#include "imaging/io/ie_global_settings.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/pixel/cielab_conversion.h"
 #include "imaging/pixel/pixel_format_tables.h"
 

@@ -6,7 +6,7 @@
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/ie_mask.h"
-#include "imaging/io/ie_global_settings.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/metadata/io_params.h"
 #include "platform/rtl/safe_save.h"
 

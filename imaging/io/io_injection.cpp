@@ -11,8 +11,9 @@
 
 #include "imaging/io/io_work_bracket.h"
 #include "imaging/jpeg/jpeg_markers.h"
+#include "imaging/jpeg/jpeg_transform.h"
 #include "imaging/metadata/io_params.h"
-#include "imaging/metadata/metadata_utilities.h"
+#include "imaging/container/metadata_utilities.h"
 #include "imaging/pixel/progress.h"
 #include "imaging/tiff/tiff_pages.h"
 #include "platform/rtl/safe_save.h"
@@ -222,3 +223,15 @@ bool TVazuzAdIO::InjectDICOMTags(TStream* InputStream, TStream* OutputStream) {
   (void)InputStream, (void)OutputStream;
   return false;
 }
+
+bool IERenewJpegExif(TStream* Result, TStream* Out, uint8_t Transform) {
+  TVazuzAdIO holder;
+  holder.Params()->OptimizeLoadingParams(160, 160, true);
+  Result->SetPosition(0);
+  holder.LoadFromStream(Result, 0);
+  if (Transform != 1) holder.Params()->SetEXIF_Orientation(1);
+  holder.Params()->UpdateEXIFThumbnail(160, 160, rfTriangle, true);
+  Result->SetPosition(0);
+  return holder.InjectJpegEXIF(Result, Out);
+}
+

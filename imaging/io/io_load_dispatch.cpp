@@ -6,10 +6,10 @@
 #include "imaging/io/vazuzad_io.h"
 
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/io/ie_global_settings.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/io/io_work_bracket.h"
 #include "imaging/io/io_threads.h"
-#include "imaging/metadata/format_detection.h"
+#include "imaging/io/format_detection.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/debug_log.h"

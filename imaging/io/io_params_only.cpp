@@ -7,9 +7,9 @@
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/ie_mask.h"
-#include "imaging/io/ie_global_settings.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/jpeg/jpeg_reader.h"
-#include "imaging/metadata/format_detection.h"
+#include "imaging/io/format_detection.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/file_name_helpers.h"

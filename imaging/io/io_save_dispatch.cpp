@@ -7,7 +7,7 @@
 #include "imaging/io/vazuzad_io.h"
 
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/io/ie_global_settings.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/io/io_work_bracket.h"
 #include "imaging/io/io_threads.h"
 #include "imaging/metadata/format_registry.h"

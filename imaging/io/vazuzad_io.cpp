@@ -4,10 +4,10 @@
 #include "imaging/io/vazuzad_io.h"
 
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/io/ie_global_settings.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
-#include "imaging/metadata/metadata_utilities.h"
+#include "imaging/container/metadata_utilities.h"
 #include "imaging/pixel/debug_log.h"
 #include "imaging/pixel/progress.h"
 #include "platform/graphics/bitmap.h"

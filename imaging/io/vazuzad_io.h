@@ -27,7 +27,7 @@
 // at once. Streams handed to a background operation must outlive it.
 #pragma once
 
-#include "imaging/io/ie_settings_types.h"
+#include "imaging/settings/ie_settings_types.h"
 #include "imaging/pixel/ie_types.h"
 #include "platform/rtl/rtl_types.h"
 

@@ -2,8 +2,8 @@
 // destination managers over the codec stream provider.
 #include "imaging/jpeg/codec_library.h"
 
-#include "imaging/io/ie_global_settings.h"
-#include "imaging/io/imaging_engines.h"
+#include "imaging/settings/ie_global_settings.h"
+#include "imaging/settings/imaging_engines.h"
 #include "imaging/metadata/codec_stream_provider.h"
 #include "imaging/pixel/ie_types.h"
 

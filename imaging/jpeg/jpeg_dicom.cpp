@@ -4,7 +4,7 @@
 
 #include "imaging/container/color_rows.h"
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/io/ie_global_settings.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/jpeg/codec_library.h"
 #include "imaging/jpeg/jpeg_adapter.h"
 #include "imaging/jpeg/jpeg_markers.h"

@@ -1,8 +1,7 @@
 // Lossless JPEG transform through the codec object's coefficient operations.
 #include "imaging/jpeg/jpeg_transform.h"
 
-#include "imaging/io/ie_global_settings.h"
-#include "imaging/io/vazuzad_io.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/jpeg/jpeg_adapter.h"
 #include "imaging/jpeg/jpeg_markers.h"
 #include "imaging/metadata/io_params.h"
@@ -11,22 +10,6 @@
 
 #include <memory>
 
-namespace {
-
-// The result's EXIF block renewed: the result loaded at thumbnail size, its
-// orientation reset (not for a crop), a new thumbnail, injected into Out.
-bool RenewExif(TStream* Result, TStream* Out, uint8_t Transform) {
-  TVazuzAdIO holder;
-  holder.Params()->OptimizeLoadingParams(160, 160, true);
-  Result->SetPosition(0);
-  holder.LoadFromStream(Result, 0);
-  if (Transform != 1) holder.Params()->SetEXIF_Orientation(1);
-  holder.Params()->UpdateEXIFThumbnail(160, 160, rfTriangle, true);
-  Result->SetPosition(0);
-  return holder.InjectJpegEXIF(Result, Out);
-}
-
-}  // namespace
 
 void IETransformJPEGStream(TStream* InStream, TStream* OutStream, TProgressRec& Progress, uint8_t Transform,
                            uint8_t GrayScale, uint8_t CopyMarkers, TRect& CropRect, bool UpdateEXIF) {
@@ -111,7 +94,7 @@ void IETransformJPEGStream(TStream* InStream, TStream* OutStream, TProgressRec& 
   if (UpdateEXIF) {
     InStream->SetPosition(start);
     try {
-      if (!RenewExif(memory.get(), OutStream, Transform)) ProgressSetAbort(Progress);
+      if (!IERenewJpegExif(memory.get(), OutStream, Transform)) ProgressSetAbort(Progress);
     } catch (const EIEException&) {
       ProgressSetAbort(Progress);
     }

@@ -24,5 +24,10 @@ class TStream;
 // crop outside the image, corrupt data) set the abort flag of Progress; with
 // the codec library not chosen or unavailable EIEException "Native JPEG not
 // available" is raised before anything is written.
+// Renews the EXIF block of a transformed JPEG (Result) into Out: the image
+// loaded at thumbnail size, its orientation reset unless Transform is a crop
+// (1), a new thumbnail, injected. Defined by the I/O layer, which can load.
+bool IERenewJpegExif(TStream* Result, TStream* Out, uint8_t Transform);
+
 void IETransformJPEGStream(TStream* InStream, TStream* OutStream, TProgressRec& Progress, uint8_t Transform,
                            uint8_t GrayScale, uint8_t CopyMarkers, TRect& CropRect, bool UpdateEXIF);

@@ -3,7 +3,6 @@
 // APEX texts, the EXIF-data rule and the thumbnail renewal.
 #include "imaging/metadata/exif_fields.h"
 
-#include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/number_format.h"
 #include "platform/rtl/code_page.h"
@@ -264,14 +263,3 @@ void TIOParams::CheckHasEXIFData() {
 
 // ---- Thumbnail ------------------------------------------------------------------------------
 
-void TIOParams::UpdateEXIFThumbnail(int32_t Width, int32_t Height, TResampleFilter ResampleFilter,
-                                    bool MaintainAspectRatio) {
-  if (EXIF_Bitmap() == nullptr) SetEXIF_Bitmap(std::make_unique<TIEBitmap>());
-  TIEBitmap* source = IEBitmap();
-  if (source == nullptr || source == EXIF_Bitmap()) return;
-  // An empty image leaves the old thumbnail as it was.
-  if (source->Width() == 0 || source->Height() == 0) return;
-  TIEBitmap* thumbnail = EXIF_Bitmap();
-  thumbnail->AssignImage(source);
-  thumbnail->Resample(Width, Height, ResampleFilter, MaintainAspectRatio, false);
-}

@@ -3,7 +3,7 @@
 // stored size with the colour depth.
 #include "imaging/metadata/format_descriptions.h"
 
-#include "imaging/io/ie_global_settings.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/number_format.h"

@@ -1,10 +1,10 @@
 // The per-format option groups: the defaults taken from IOParamDefaults, the
 // paper table of the PostScript and PDF writers, PDF dates, and the DICOM
 // properties that live in the record's tag list (transfer syntax, frame time).
-#include "imaging/metadata/format_options.h"
+#include "imaging/settings/format_options.h"
 
 #include "imaging/metadata/dicom_tags.h"
-#include "imaging/metadata/io_param_defaults.h"
+#include "imaging/settings/io_param_defaults.h"
 #include "imaging/metadata/io_params.h"
 #include "platform/rtl/sysutils.h"
 

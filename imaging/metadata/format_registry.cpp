@@ -2,6 +2,8 @@
 // rows, the ordered entry list and the lookups over it.
 #include "imaging/metadata/format_registry.h"
 
+#include "imaging/settings/ie_global_settings.h"
+
 #include "imaging/pixel/file_name_helpers.h"
 
 #include <map>
@@ -97,7 +99,6 @@ using TFormatList = std::vector<std::unique_ptr<TIEFileFormatInfo>>;
 struct TRegistryState {
   std::unique_ptr<TFormatList> List;  // null: no registry
   std::map<TIOFileType, TCodec> Codecs;
-  TIERegistryHooks Hooks;
   bool VectorObjects = false;
 };
 
@@ -188,15 +189,9 @@ String NormalizeExtension(const String& Extension) {
   return ext;
 }
 
-String WICFileTypesSetting() {
-  const auto& hook = State().Hooks.WICFileTypes;
-  return hook ? hook() : String();
-}
+String WICFileTypesSetting() { return IEGetGlobalSettings()->WICFileTypes(); }
 
-bool PDFLoadingAvailable() {
-  const auto& hook = State().Hooks.PDFLoadingAvailable;
-  return hook ? hook() : false;
-}
+bool PDFLoadingAvailable() { return IEGetGlobalSettings()->ActivePDFEngine(true) != ieenNone; }
 
 const String kVideoMasks = QStringLiteral("*.AVI;*.MPEG;*.MPG;*.MP4;*.MKV;*.WMV");
 const String kMPEGMasks = QStringLiteral("*.MPEG;*.MPG;*.MP4;*.MKV");
@@ -320,7 +315,11 @@ bool IEHasStandardCodec(TIOFileType FileType) { return State().Codecs.count(File
 
 // ---- Hooks and switches ----
 
-void IESetRegistryHooks(TIERegistryHooks Hooks) { State().Hooks = std::move(Hooks); }
+bool IEFormatRegistered(TIOFileType FileType) { return IEFormatInfoFromType(FileType) != nullptr; }
+
+// The settings object lists the registry's entries through these.
+int32_t TIEGlobalSettings::FileFormatCount() const { return IEFileFormatCount(); }
+TIEFileFormatInfo* TIEGlobalSettings::GetFileFormat(int32_t Index) const { return IEGetFileFormat(Index); }
 
 bool IEVectorObjectsEnabled() { return State().VectorObjects; }
 void IESetVectorObjectsEnabled(bool Value) { State().VectorObjects = Value; }

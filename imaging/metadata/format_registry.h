@@ -168,18 +168,8 @@ void IERegisterBuiltInCodecs();
 // IERegisterStandardFormats.
 void IEInitializeFormatRegistry();
 
-// ---- What the registry asks of other units ----
-
-// Each answer comes from the unit that owns it, once it installs its hook;
-// until then the documented default holds. An empty function restores it.
-struct TIERegistryHooks {
-  // The WICFileTypes global setting ("*.jxr;*.nef"; "-" switches the system
-  // decoder's detection off). Default: empty.
-  std::function<String()> WICFileTypes;
-  // The PDF engine for loading is not ieenNone. Default: false.
-  std::function<bool()> PDFLoadingAvailable;
-};
-void IESetRegistryHooks(TIERegistryHooks Hooks);
+// The registry reads two settings: WICFileTypes ("*.jxr;*.nef"; "-" switches
+// the system decoder's detection off) and whether a PDF engine can load.
 
 // The process-wide vector-objects switch: a vector-objects component would
 // set it; nothing in this system does, so it stays false.

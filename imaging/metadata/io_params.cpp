@@ -4,12 +4,12 @@
 // EXIF setters that keep EXIF_Tags in step, with ResetEXIF.
 #include "imaging/metadata/io_params.h"
 
-#include "imaging/container/exif_block.h"
-#include "imaging/io/ie_global_settings.h"
+#include "imaging/metadata/exif_block.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/metadata/dicom_tags.h"
 #include "imaging/metadata/icc_profile.h"
 #include "imaging/metadata/ie_dictionary.h"
-#include "imaging/metadata/io_param_defaults.h"
+#include "imaging/settings/io_param_defaults.h"
 #include "imaging/metadata/iptc_record_list.h"
 #include "imaging/metadata/jpeg_marker_list.h"
 #include "imaging/metadata/tiff_annotations.h"
@@ -28,7 +28,6 @@ namespace {
 
 TIOParamsIOHooks gIOHooks;
 TIETagsHandlerOps gTagsHandlerOps;
-TIEExifThumbnailDecoder gExifThumbnailDecoder = nullptr;
 
 // A palette larger than any format stores (16-bit TIFF palettes hold 65536
 // entries) is a hostile count, refused before anything is allocated.
@@ -85,11 +84,6 @@ TIOParams::TIOParams(TObject* AttachTo, bool Scratch) : fScratch(Scratch) {
 
 TIOParams::~TIOParams() { FreeTagsHandler(); }
 
-void TIOParams::SetOwner(TObject* AttachTo) {
-  if (AttachTo == nullptr) return;
-  if (gIOHooks.AsVazuzAdIO != nullptr) fVazuzAdIO = gIOHooks.AsVazuzAdIO(AttachTo);
-  if (fVazuzAdIO == nullptr) fIEBitmap = dynamic_cast<TIEBitmap*>(AttachTo);
-}
 
 TIEBitmap* TIOParams::IEBitmap() const {
   if (fVazuzAdIO != nullptr)
@@ -117,18 +111,6 @@ void TIOParams::CopyTagsHandler(const TIETagsHandler* Source) {
   if (fEXIF_MakerNote != nullptr && gTagsHandlerOps.Assign != nullptr) gTagsHandlerOps.Assign(fEXIF_MakerNote, Source);
 }
 
-// The owner's image size; an owner whose size cannot be read counts as 0 x 0.
-void TIOParams::ResetOwnerSize() {
-  TIEBitmap* bitmap = IEBitmap();
-  if (bitmap == nullptr) return;
-  try {
-    fWidth = bitmap->Width();
-    fHeight = bitmap->Height();
-  } catch (...) {
-    fWidth = 0;
-    fHeight = 0;
-  }
-}
 
 void TIOParams::SetDefaultParams() {
   const TIOParamDefaults& defaults = IEGlobalIOParamDefaults();
@@ -457,31 +439,8 @@ void TIOParams::SetEXIF_YResolution(double Value) {
   fEXIF.EXIF_YResolution = Value;
 }
 
-void IESetExifThumbnailDecoder(TIEExifThumbnailDecoder Decoder) { gExifThumbnailDecoder = Decoder; }
 
-TIEBitmap* TIOParams::EXIF_Bitmap() const {
-  if (fEXIF_PendingThumbnail != nullptr) {
-    // Taken out first: a decode that fails is not tried again.
-    const std::shared_ptr<const TIEPendingExifThumbnail> pending = std::move(fEXIF_PendingThumbnail);
-    fEXIF_PendingThumbnail.reset();
-    if (fEXIF_Bitmap == nullptr) fEXIF_Bitmap = std::make_unique<TIEBitmap>();
-    fEXIF_Bitmap->FreeImage(true);
-    if (gExifThumbnailDecoder != nullptr) {
-      try {
-        gExifThumbnailDecoder(*pending, fEXIF_Bitmap.get());
-      } catch (const std::exception&) {
-        // Outside bytes that do not decode: the thumbnail stays empty.
-        fEXIF_Bitmap->FreeImage(true);
-      }
-    }
-  }
-  return fEXIF_Bitmap.get();
-}
 
-void TIOParams::SetEXIF_Bitmap(std::unique_ptr<TIEBitmap> Value) {
-  fEXIF_PendingThumbnail.reset();
-  fEXIF_Bitmap = std::move(Value);
-}
 
 void TIOParams::ResetEXIF() {
   // Fields are written directly: TIFF_Orientation and the DPI stay.

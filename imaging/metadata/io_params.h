@@ -32,14 +32,22 @@
 // A record is used by one thread at a time and locks nothing.
 #pragma once
 
-#include "imaging/container/ie_bitmap.h"
-#include "imaging/metadata/format_options.h"
+#include "imaging/settings/format_options.h"
 #include "imaging/pixel/ie_types.h"
 #include "platform/rtl/rtl_types.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+class TIEBitmap;
+class TObject;
+
+// Frees a TIEBitmap where its type is complete (with the container), so that
+// this record can own one without knowing the container.
+struct TIEBitmapFree {
+  void operator()(TIEBitmap* Bitmap) const noexcept;
+};
 
 class TIEDictionary;
 class TIEMarkerList;
@@ -96,11 +104,9 @@ struct TIEPendingExifThumbnail {
   std::vector<uint8_t> Block;  // the TIFF part of the EXIF block
   int32_t Orientation = 1;     // the record's orientation when the block was parsed
 };
-// Decodes Pending into Bitmap, which arrives empty; a thumbnail that does not
-// decode leaves it empty. The EXIF unit installs it at start-up; while it is
-// not installed a pending thumbnail reads as an empty bitmap.
-using TIEExifThumbnailDecoder = void (*)(const TIEPendingExifThumbnail& Pending, TIEBitmap* Bitmap);
-void IESetExifThumbnailDecoder(TIEExifThumbnailDecoder Decoder);
+// Decodes Pending into Bitmap, which arrives empty (defined with the EXIF
+// block reader); a thumbnail that does not decode leaves it empty or raises.
+void IEDecodePendingExifThumbnail(const TIEPendingExifThumbnail& Pending, TIEBitmap* Bitmap);
 
 // ---- EXIF and GPS fields -------------------------------------------------------
 
@@ -621,7 +627,7 @@ class TIOParams : public TObject,
   std::unique_ptr<TIEImagingAnnot> fImagingAnnot;
   std::unique_ptr<TIEICC> fInputICCProfile, fDefaultICCProfile, fOutputICCProfile;
   // The thumbnail cache: EXIF_Bitmap fills it from the pending thumbnail.
-  mutable std::unique_ptr<TIEBitmap> fEXIF_Bitmap;
+  mutable std::unique_ptr<TIEBitmap, TIEBitmapFree> fEXIF_Bitmap;
   mutable std::shared_ptr<const TIEPendingExifThumbnail> fEXIF_PendingThumbnail;
   std::unique_ptr<TStream> fTIFF_PhotoshopImageSourceData;
   TIETagsHandler* fEXIF_MakerNote = nullptr;  // owned; freed through TIETagsHandlerOps

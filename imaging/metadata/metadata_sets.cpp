@@ -8,7 +8,7 @@
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/icc_profile.h"
 #include "imaging/metadata/ie_dictionary.h"
-#include "imaging/metadata/io_param_defaults.h"
+#include "imaging/settings/io_param_defaults.h"
 #include "imaging/metadata/iptc_record_list.h"
 #include "imaging/metadata/jpeg_marker_list.h"
 #include "imaging/metadata/tiff_annotations.h"
@@ -129,17 +129,6 @@ TIEMetaInfoItems TIOParams::SupportsInfo() const { return IEFileTypeSupportedInf
 
 // ---- Copying -------------------------------------------------------------------
 
-void TIOParams::CopyEXIF(const TIOParams& Source) {
-  static_cast<TIOEXIFFields&>(*this) = static_cast<const TIOEXIFFields&>(Source);
-  fEXIF = Source.fEXIF;
-  fEXIF_Bitmap.reset();
-  // A thumbnail still pending is shared, not decoded: the copy decodes its
-  // own when asked (the source's bitmap holds nothing of it yet).
-  fEXIF_PendingThumbnail = Source.fEXIF_PendingThumbnail;
-  if (fEXIF_PendingThumbnail == nullptr && Source.fEXIF_Bitmap != nullptr)
-    fEXIF_Bitmap = std::make_unique<TIEBitmap>(Source.fEXIF_Bitmap.get());
-  CopyTagsHandler(Source.fEXIF_MakerNote);
-}
 
 void TIOParams::CopyPhotoshopSourceData(const TIOParams& Source) {
   fTIFF_PhotoshopImageSourceData.reset();

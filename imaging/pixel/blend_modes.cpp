@@ -2,7 +2,7 @@
 // the HSL, YCbCr, grey and stereo modes treat the pixel as a whole.
 #include "imaging/pixel/blend_modes.h"
 
-#include "imaging/io/ie_global_settings.h"
+#include "imaging/pixel/settings_values.h"
 #include "imaging/pixel/color_conversion.h"
 #include "imaging/pixel/value_helpers.h"
 
@@ -134,7 +134,7 @@ void BlendRGBPixel(const TRGB& Source, TRGB& Dest, TIERenderOperation Operation,
     }
     case ielStereoBW: {
       int32_t cR = 21, cG = 71, cB = 8;
-      if (const TIEGlobalSettings* gs = IEGetGlobalSettings()) gs->GetColorToGrayCoefficients(cR, cG, cB);
+      IESettingsGrayCoefficients(cR, cG, cB);
       const uint8_t left = ClampByte(GreyOf(Dest, cR, cG, cB));
       const uint8_t right = ClampByte(GreyOf(Source, cR, cG, cB));
       Dest.r = left;

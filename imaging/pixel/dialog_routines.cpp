@@ -1,7 +1,7 @@
 // Dialog positions and the colour and font dialogs.
 #include "imaging/pixel/dialog_routines.h"
 
-#include "imaging/io/ie_global_settings.h"
+#include "imaging/pixel/settings_values.h"
 #include "platform/graphics/font.h"
 #include "platform/widgets/dialogs.h"
 
@@ -23,7 +23,7 @@ std::optional<TPoint> DialogPlace(int32_t X, int32_t Y) {
 class CustomColorsWriteBack {
  public:
   explicit CustomColorsWriteBack(String& Colors) : fColors(Colors) {}
-  ~CustomColorsWriteBack() { IEGetGlobalSettings()->SetColorDialogCustomColors(fColors); }
+  ~CustomColorsWriteBack() { IESetSettingsColorDialogCustomColors(fColors); }
   CustomColorsWriteBack(const CustomColorsWriteBack&) = delete;
   CustomColorsWriteBack& operator=(const CustomColorsWriteBack&) = delete;
 
@@ -44,7 +44,7 @@ TPoint UnpackDialogPosition(int32_t Packed) {
 }
 
 bool ExecuteColorDialog(TColor& Color, int32_t X, int32_t Y) {
-  String customColors = IEGetGlobalSettings()->ColorDialogCustomColors();
+  String customColors = IESettingsColorDialogCustomColors();
   CustomColorsWriteBack writeBack(customColors);
   TColor chosen = Color;
   if (!::ExecuteColorDialog(chosen, customColors, DialogPlace(X, Y))) return false;

@@ -1,7 +1,7 @@
 // Extensions, filter lists, file existence and times, folder-view filters.
 #include "imaging/pixel/file_name_helpers.h"
 
-#include "imaging/io/ie_global_settings.h"
+#include "imaging/pixel/settings_values.h"
 #include "imaging/pixel/text_helpers.h"
 
 #include <QDateTime>
@@ -143,7 +143,7 @@ bool FileExistsEx(const String& FileName) {
   if (FileName.isEmpty()) return false;
   const QByteArray path = QFile::encodeName(FileName);
   struct stat st;
-  if (IEGetGlobalSettings()->UseDefaultFileExists()) {
+  if (IESettingsUseDefaultFileExists()) {
     // The platform's test follows links.
     return ::stat(path.constData(), &st) == 0 && !S_ISDIR(st.st_mode);
   }

@@ -1,6 +1,6 @@
 #include "imaging/pixel/temp_files.h"
 
-#include "imaging/io/ie_global_settings.h"
+#include "imaging/pixel/settings_values.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,7 +65,7 @@ int64_t TransferAll(int64_t Count, Step step) {
 }  // namespace
 
 String IETempFolder() {
-  String folder = IEGetGlobalSettings()->TempPath();
+  String folder = IESettingsTempPath();
   if (folder.isEmpty()) folder = QDir::tempPath();
   return WithTrailingSlash(folder);
 }

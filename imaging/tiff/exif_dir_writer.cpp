@@ -5,7 +5,7 @@
 // that place and the directory is written, followed by the memory stream.
 #include "imaging/tiff/exif_dir_writer.h"
 
-#include "imaging/io/ie_global_settings.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/metadata/codec_stream_provider.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/number_format.h"

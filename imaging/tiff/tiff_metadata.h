@@ -13,7 +13,7 @@
 // of the block loaders (IPTC, annotations, ICC) pass to the caller.
 #pragma once
 
-#include "imaging/metadata/format_options.h"
+#include "imaging/settings/format_options.h"
 #include "imaging/pixel/ie_types.h"
 #include "platform/rtl/rtl_types.h"
 

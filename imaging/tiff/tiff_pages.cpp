@@ -6,7 +6,9 @@
 // offset is renumbered. The buffer replaces the source only when complete.
 #include "imaging/tiff/tiff_pages.h"
 
-#include "imaging/container/exif_block.h"
+#include "imaging/container/metadata_utilities.h"
+
+#include "imaging/metadata/exif_block.h"
 #include "imaging/metadata/codec_stream_provider.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/ie_types.h"
@@ -536,3 +538,5 @@ bool TIFFInjectEXIF(TStream* InStream, TStream* OutStream, const String& InFileN
   }
   return true;
 }
+
+int32_t IEDeleteTIFFPageFromFile(const String& FileName, int32_t Index) { return TIFFDeletePageFile(FileName, Index); }

@@ -10,7 +10,7 @@
 #include "imaging/container/color_rows.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/ie_mask.h"
-#include "imaging/io/ie_global_settings.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/tiff/tiff_reader_context.h"
 
 #include <algorithm>

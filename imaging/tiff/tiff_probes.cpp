@@ -1,7 +1,7 @@
 // TIFF family probes and the shared header reader.
 #include "imaging/tiff/tiff_probes.h"
 
-#include "imaging/io/ie_global_settings.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/tiff/tiff_streams.h"
 
 #include <memory>

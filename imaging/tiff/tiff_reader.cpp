@@ -12,7 +12,7 @@
 #include "imaging/jpeg/jpeg_adapter.h"
 #include "imaging/metadata/icc_profile.h"
 #include "imaging/metadata/io_params.h"
-#include "imaging/metadata/metadata_utilities.h"
+#include "imaging/container/metadata_utilities.h"
 #include "imaging/pixel/ie_types.h"
 #include "imaging/pixel/progress.h"
 #include "imaging/tiff/tiff_ifd_reader.h"

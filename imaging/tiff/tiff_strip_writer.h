@@ -7,7 +7,7 @@
 #pragma once
 
 #include "imaging/container/palette_quantizer.h"
-#include "imaging/metadata/format_options.h"
+#include "imaging/settings/format_options.h"
 #include "imaging/pixel/ie_types.h"
 
 #include <cstdint>

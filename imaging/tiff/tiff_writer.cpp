@@ -5,7 +5,7 @@
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/palette_quantizer.h"
-#include "imaging/io/ie_global_settings.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/metadata/icc_profile.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/metadata/iptc_record_list.h"

@@ -5,7 +5,7 @@
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/ie_file_buffer.h"
-#include "imaging/io/ie_global_settings.h"
+#include "imaging/settings/ie_global_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "container_test_support.h"
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/io/ie_global_settings.h"
-#include "imaging/io/imaging_engines.h"
+#include "imaging/settings/ie_global_settings.h"
+#include "imaging/settings/imaging_engines.h"
 #include "imaging/metadata/format_registry.h"
 
 #include <gtest/gtest.h>

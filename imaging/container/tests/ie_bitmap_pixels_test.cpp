@@ -5,7 +5,7 @@
 
 #include "container_test_support.h"
 #include "imaging/container/cmyk_conversion.h"
-#include "imaging/io/ie_global_settings.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "platform/graphics/bitmap.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "imaging/container/cmyk_conversion.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/ie_mask.h"
-#include "imaging/io/ie_global_settings.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/pixel/blend_modes.h"
 
 #include <gtest/gtest.h>

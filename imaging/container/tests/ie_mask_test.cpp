@@ -6,7 +6,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/mask_filters.h"
 #include "imaging/container/mask_shapes.h"
-#include "imaging/io/ie_global_settings.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/pixel/polygons.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // puts the global colour settings back after a test.
 #pragma once
 
-#include "imaging/io/ie_global_settings.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/metadata/icc_profile.h"
 
 #include <lcms2.h>

@@ -1,7 +1,7 @@
 #include "imaging/io/vazuzad_io.h"
 
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/io/ie_global_settings.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/io/tests/io_test_fixtures.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"

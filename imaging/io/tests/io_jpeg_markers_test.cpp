@@ -1,11 +1,11 @@
 // The marker list a JPEG save writes, brought in line with the record's
 // resolution, IPTC records, EXIF fields, XMP packet and annotations.
-#include "imaging/container/exif_block.h"
+#include "imaging/metadata/exif_block.h"
 #include "imaging/io/vazuzad_io.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/metadata/iptc_record_list.h"
 #include "imaging/metadata/jpeg_marker_list.h"
-#include "imaging/metadata/metadata_utilities.h"
+#include "imaging/container/metadata_utilities.h"
 #include "imaging/metadata/vector_annotations.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "imaging/jpeg/jpeg_reader.h"
 
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/io/ie_global_settings.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/jpeg/tests/jpeg_test_support.h"
 #include "imaging/metadata/icc_profile.h"
 #include "imaging/metadata/io_params.h"

@@ -5,7 +5,7 @@
 
 #include "imaging/container/color_rows.h"
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/io/ie_global_settings.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/jpeg/tests/jpeg_test_support.h"
 #include "imaging/metadata/icc_profile.h"
 #include "imaging/metadata/io_params.h"

@@ -1,7 +1,7 @@
 #include "imaging/metadata/format_descriptions.h"
 
-#include "imaging/io/ie_global_settings.h"
-#include "imaging/io/ie_language.h"
+#include "imaging/settings/ie_global_settings.h"
+#include "imaging/settings/ie_language.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
 #include "platform/rtl/sysutils.h"

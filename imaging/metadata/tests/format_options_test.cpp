@@ -1,4 +1,4 @@
-#include "imaging/metadata/format_options.h"
+#include "imaging/settings/format_options.h"
 
 #include "imaging/metadata/dicom_tags.h"
 #include "imaging/metadata/io_params.h"

@@ -1,4 +1,5 @@
 #include "imaging/metadata/format_registry.h"
+#include "imaging/settings/ie_global_settings.h"
 
 #include "imaging/pixel/progress.h"
 #include "platform/rtl/tests/qstring_printer.h"
@@ -32,13 +33,13 @@ class FormatRegistry : public ::testing::Test {
   void SetUp() override {
     fWasRegistered = IEFileFormatsRegistered();
     for (TIOFileType code : kBuiltInCodes) IEUnregisterStandardCodec(code);
-    IESetRegistryHooks({});
+    IEGetGlobalSettings()->SetWICFileTypes(String());
     IESetVectorObjectsEnabled(false);
     IERegisterStandardFormats();
   }
   void TearDown() override {
     for (TIOFileType code : kBuiltInCodes) IEUnregisterStandardCodec(code);
-    IESetRegistryHooks({});
+    IEGetGlobalSettings()->SetWICFileTypes(String());
     IESetVectorObjectsEnabled(false);
     IEFreeFileFormats();
     IERegisterBuiltInCodecs();  // the library's own codecs again
@@ -50,9 +51,7 @@ class FormatRegistry : public ::testing::Test {
     IERegisterStandardFormats();
   }
   static void SetWICFileTypes(const String& Value) {
-    TIERegistryHooks hooks;
-    hooks.WICFileTypes = [Value] { return Value; };
-    IESetRegistryHooks(hooks);
+    IEGetGlobalSettings()->SetWICFileTypes(Value);
   }
 
  private:
@@ -228,10 +227,8 @@ TEST_F(FormatRegistry, CanReadFile) {
 
   IESetVectorObjectsEnabled(true);
   EXPECT_TRUE(IECanReadFile(QStringLiteral("a.iev"), false));
-  TIERegistryHooks hooks;
-  hooks.PDFLoadingAvailable = [] { return true; };
-  IESetRegistryHooks(hooks);
-  EXPECT_TRUE(IECanReadFile(QStringLiteral("a.PDF"), false));
+  // PDF files count as readable exactly when a PDF engine can load them.
+  EXPECT_EQ(IECanReadFile(QStringLiteral("a.PDF"), false), IEGetGlobalSettings()->ActivePDFEngine(true) != ieenNone);
 }
 
 TEST_F(FormatRegistry, PlugInEntriesAndRemoval) {

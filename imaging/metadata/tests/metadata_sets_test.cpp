@@ -1,10 +1,11 @@
+#include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/io_params.h"
 
 #include "imaging/metadata/dicom_tags.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/icc_profile.h"
 #include "imaging/metadata/ie_dictionary.h"
-#include "imaging/metadata/io_param_defaults.h"
+#include "imaging/settings/io_param_defaults.h"
 #include "imaging/metadata/iptc_record_list.h"
 #include "imaging/metadata/jpeg_marker_list.h"
 #include "imaging/metadata/tiff_annotations.h"

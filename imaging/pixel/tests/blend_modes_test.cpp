@@ -1,6 +1,6 @@
 #include "imaging/pixel/blend_modes.h"
 
-#include "imaging/io/ie_global_settings.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/pixel/color_packing.h"
 
 #include <gtest/gtest.h>

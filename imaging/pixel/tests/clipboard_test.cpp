@@ -1,6 +1,6 @@
 #include "imaging/pixel/clipboard.h"
 
-#include "imaging/pixel/ie_startup.h"
+#include "imaging/startup/ie_startup.h"
 #include "platform/rtl/string_list.h"
 
 #include <gtest/gtest.h>

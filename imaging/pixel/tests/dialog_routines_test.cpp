@@ -1,6 +1,6 @@
 #include "imaging/pixel/dialog_routines.h"
 
-#include "imaging/io/ie_global_settings.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "platform/graphics/font.h"
 #include "platform/widgets/dialogs.h"
 

@@ -1,6 +1,6 @@
 #include "imaging/pixel/file_name_helpers.h"
 
-#include "imaging/io/ie_global_settings.h"
+#include "imaging/settings/ie_global_settings.h"
 
 #include <gtest/gtest.h>
 

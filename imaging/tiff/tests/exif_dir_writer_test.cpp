@@ -2,7 +2,7 @@
 // metadata reader and, wrapped in a JPEG APP1 segment, by exiftool and exiv2.
 #include "imaging/tiff/exif_dir_writer.h"
 
-#include "imaging/io/ie_global_settings.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/tiff/tags_handler.h"
 #include "imaging/tiff/tests/exif_oracles.h"

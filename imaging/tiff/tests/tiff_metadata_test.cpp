@@ -2,7 +2,7 @@
 // directories onto TIOParams.
 #include "imaging/tiff/tiff_metadata.h"
 
-#include "imaging/io/ie_global_settings.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/metadata/iptc_record_list.h"
 #include "imaging/tiff/tags_handler.h"
