@@ -6,8 +6,8 @@
 // Detection combines fixed byte tests of its own with the probes of the codec
 // units, the content tests of plug-in registry entries and, last, the system
 // decoder. A probe whose codec is not part of the library is simply absent
-// (its step is skipped); a codec installs its probe in IEDetectionHooks()
-// when it lands. Every test reads at the stream's position and sets it back;
+// (its step is skipped); a codec installs its probe in IEDetectionHooks().
+// Every test reads at the stream's position and sets it back;
 // detection never raises and never reads beyond the stream's end.
 //
 // Threads: detection keeps no state. The hooks are installed at start-up (or

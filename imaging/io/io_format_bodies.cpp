@@ -122,7 +122,10 @@ bool RunLoadBody(TVazuzAdIO& IO, TStream* Stream, const String& FileName, const 
       std::unique_ptr<TIEMask> mask;
       Steps.Read(Stream, bitmap, params, progress, mask);
       const bool hadMask = mask != nullptr;
-      if (mask) bitmap->CopyFromTIEMask(mask.get());
+      // A reader hands its alpha channel over as a mask: it belongs in the
+      // image's alpha channel, never over the colour pixels.
+      if (mask && mask->Width() == bitmap->Width() && mask->Height() == bitmap->Height())
+        bitmap->AlphaChannel()->CopyFromTIEMask(mask.get());
       mask.reset();
       if (Steps.Complete) Steps.Complete(IO, params, hadMask);
       if (Steps.AdjustDPI && IO.AutoAdjustDPI()) IO.AdjustDPI();

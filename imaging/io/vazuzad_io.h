@@ -6,14 +6,9 @@
 // view follows the image, and how progress, abort and the start and end of
 // each piece of work are reported.
 //
-// The members are defined across several files of this folder, one per
-// topic: vazuzad_io.cpp (binding, work bracket, shared routines),
-// io_threads.cpp (background threads), io_format_methods.cpp and
-// io_format_methods_more.cpp (the per-format members, over the bodies of
-// io_format_bodies.h), io_jpeg_markers.cpp (markers of a JPEG save),
-// io_params_read.cpp (the parameter record's reads), io_load_dispatch.cpp,
-// io_save_dispatch.cpp, io_params_only.cpp and io_injection.cpp. Members whose topic has not landed yet have weak
-// stand-ins in io_pending.cpp that raise "Not implemented yet: ...".
+// The members are defined across the files of this folder, one per topic.
+// Members of formats and services not built yet raise "Not implemented
+// yet: ..." (io_pending.cpp).
 //
 // Failure channel: Aborting. Codecs set it through the progress record;
 // Boolean results are its negation; EIEException is raised only for misuse

@@ -162,7 +162,7 @@ void IEUnregisterStandardCodec(TIOFileType FileType);
 // Whether a codec is registered for the code.
 bool IEHasStandardCodec(TIOFileType FileType);
 // Registers the codecs that are part of the library. Each codec adds its
-// IERegisterStandardCodec call there (standard_codecs.cpp) when it lands.
+// IERegisterStandardCodec call there (defined with the start-up sequence).
 void IERegisterBuiltInCodecs();
 // The library's start-up step: IERegisterBuiltInCodecs, then
 // IERegisterStandardFormats.

@@ -1,5 +1,5 @@
 // The codecs of the built-in formats, handed to the format registry. A codec
-// adds its line here when it lands; a format whose codec is missing stays out
+// adds its line here; a format whose codec is missing stays out
 // of the registry, so it is never offered for reading or writing.
 //
 //   IERegisterStandardCodec(ioJPEG, &IEReadJpegStream, &IEWriteJpegStream);

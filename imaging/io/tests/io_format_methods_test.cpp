@@ -109,6 +109,52 @@ TEST_F(FormatMethods, TiffMadeByTiffcpRoundTripsExactly) {
   EXPECT_EQ(jpegtest::MaxDifference(decoded, source), 0);
 }
 
+// ImageMagick writes RGBA TIFFs with associated and unassociated alpha; the
+// colour must arrive in the colour pixels and the alpha in the alpha channel.
+TEST_F(FormatMethods, TiffWithAlphaKeepsColourAndAlpha) {
+  if (!jpegtest::ToolAvailable(QStringLiteral("convert"))) GTEST_SKIP() << "convert missing";
+  const int w = 9, h = 5;
+  QByteArray rgba;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      rgba.append(char(20 * x + 10));
+      rgba.append(char(40 * y + 5));
+      rgba.append(char(200 - 10 * x));
+      rgba.append(char(x < 4 ? 255 : 51 * y));  // opaque on the left, graded on the right
+    }
+  const QString raw = Path("in.rgba");
+  ASSERT_TRUE(jpegtest::WriteFileBytes(raw, std::vector<uint8_t>(rgba.begin(), rgba.end())));
+  for (const char* alpha : {"associated", "unassociated"}) {
+    SCOPED_TRACE(alpha);
+    const QString tif = Path("alpha.tif");
+    ASSERT_TRUE(jpegtest::RunTool(QStringLiteral("convert"),
+                                  {QStringLiteral("-size"), QStringLiteral("%1x%2").arg(w).arg(h), QStringLiteral("-depth"),
+                                   QStringLiteral("8"), QStringLiteral("rgba:") + raw, QStringLiteral("-define"),
+                                   QStringLiteral("tiff:alpha=") + QLatin1String(alpha), tif}));
+    // Premultiplied colour comes back exactly only where alpha is full, so
+    // colour is compared on the opaque pixels.
+    TIEBitmap bitmap;
+    auto io = TVazuzAdIO::CreateFromBitmap(&bitmap);
+    ASSERT_TRUE(io->LoadFromFile(tif));
+    EXPECT_EQ(io->LastError(), String());
+    ASSERT_EQ(bitmap.Width(), w);
+    ASSERT_EQ(bitmap.Height(), h);
+    EXPECT_EQ(bitmap.PixelFormat(), ie24RGB);
+    ASSERT_TRUE(bitmap.HasAlphaChannel(false));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(rgba.constData()) + (y * w + x) * 4;
+        const uint8_t* px = static_cast<const uint8_t*>(bitmap.Scanline(y)) + x * 3;  // blue, green, red
+        EXPECT_EQ(static_cast<const uint8_t*>(bitmap.AlphaChannel()->Scanline(y))[x], p[3]) << x << "," << y;
+        if (p[3] == 255) {
+          EXPECT_EQ(px[2], p[0]) << x << "," << y;
+          EXPECT_EQ(px[1], p[1]) << x << "," << y;
+          EXPECT_EQ(px[0], p[2]) << x << "," << y;
+        }
+      }
+  }
+}
+
 // ---- Stream header record ----
 
 int32_t LittleEndian32(const uint8_t* p) {
