@@ -342,7 +342,13 @@ QImage* TBitmap::BeginPaint() {
     }
     return fWorkImage.get();
   }
-  fPaintImage = QImage(fBits.get(), fWidth, fHeight, fStride, QtFormatOf(fPixelFormat, fAlphaFormat));
+  // The fourth byte of an afIgnored bitmap is no alpha: painted as alpha,
+  // a 0 there would premultiply every colour away (raster operations such
+  // as not-xor then lose the pixels they should invert).
+  const QImage::Format format = fPixelFormat == pf32bit && fAlphaFormat == afIgnored
+                                    ? QImage::Format_RGB32
+                                    : QtFormatOf(fPixelFormat, fAlphaFormat);
+  fPaintImage = QImage(fBits.get(), fWidth, fHeight, fStride, format);
   return &fPaintImage;
 }
 

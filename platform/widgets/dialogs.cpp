@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QInputDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -327,6 +328,24 @@ bool ExecuteFolderDialog(String& Folder, const String& Title) {
   if (chosen.isEmpty()) return false;
   Folder = chosen;
   return true;
+}
+
+bool InputQuery(const String& Caption, const String& Prompt, String& Value) {
+  const TDialogHandler handler = CurrentHandler();
+  if (handler.Input) return handler.Input(Caption, Prompt, Value);
+  if (!CanShow("input box", QStringLiteral("\"%1\"").arg(Prompt.simplified()), "cancelling")) return false;
+  QInputDialog dialog;
+  dialog.setWindowTitle(Caption);
+  dialog.setLabelText(Prompt);
+  dialog.setTextValue(Value);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  Value = dialog.textValue();
+  return true;
+}
+
+String InputBox(const String& Caption, const String& Prompt, const String& Default) {
+  String value = Default;
+  return InputQuery(Caption, Prompt, value) ? value : Default;
 }
 
 QStringList FilterToNameFilters(const String& Filter) {

@@ -113,6 +113,9 @@ struct TDialogHandler {
   std::function<bool(TFileDialogOptions& Options, QStringList& FileNames)> OpenFile;
   std::function<bool(TFileDialogOptions& Options)> SaveFile;
   std::function<bool(String& Folder, const String& Title)> Folder;
+  // Value comes in as the edit starts; the handler changes it as the user
+  // would type. True means OK.
+  std::function<bool(const String& Caption, const String& Prompt, String& Value)> Input;
 };
 
 // Installs Handler for every later dialog (process-wide); an empty handler
@@ -156,6 +159,12 @@ bool ExecuteOpenDialog(TFileDialogOptions& Options, QStringList& FileNames);
 bool ExecuteSaveDialog(TFileDialogOptions& Options);
 // A folder chooser starting at Folder; on OK Folder is the chosen one.
 bool ExecuteFolderDialog(String& Folder, const String& Title);
+
+// A one-line text question; on OK Value takes the typed text and the
+// result is true. Value is unchanged on Cancel.
+bool InputQuery(const String& Caption, const String& Prompt, String& Value);
+// InputQuery that answers the typed text, or Default on Cancel.
+String InputBox(const String& Caption, const String& Prompt, const String& Default);
 
 // The Qt name filters ("Images (*.jpg *.png)") of a platform filter text;
 // "*.*" becomes "*". A trailing description without patterns is dropped.

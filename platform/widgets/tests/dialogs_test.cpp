@@ -183,3 +183,31 @@ INSTANTIATE_TEST_SUITE_P(
                       FilterCase{"Nothing|", {}}, FilterCase{"Dangling", {}}, FilterCase{"", {}}));
 
 }  // namespace
+
+namespace {
+
+TEST(Dialogs, InputQueryGoesThroughTheHandler) {
+  std::vector<QString> prompts;
+  TDialogHandler h;
+  h.Input = [&](const String& Caption, const String& Prompt, String& Value) {
+    prompts.push_back(Caption + u'|' + Prompt + u'|' + Value);
+    Value = QStringLiteral("typed");
+    return Value != QStringLiteral("never");
+  };
+  {
+    TScopedDialogHandler scope(h);
+    String value = QStringLiteral("start");
+    EXPECT_TRUE(InputQuery(QStringLiteral("Custom Zoom"), QStringLiteral("Zoom:"), value));
+    EXPECT_EQ(value, QStringLiteral("typed"));
+    EXPECT_EQ(InputBox(QStringLiteral("C"), QStringLiteral("P"), QStringLiteral("d")), QStringLiteral("typed"));
+  }
+  ASSERT_EQ(prompts.size(), 2u);
+  EXPECT_EQ(prompts[0], QStringLiteral("Custom Zoom|Zoom:|start"));
+  // Without a handler the offscreen platform cancels: the value stays.
+  String value = QStringLiteral("kept");
+  EXPECT_FALSE(InputQuery(QStringLiteral("C"), QStringLiteral("P"), value));
+  EXPECT_EQ(value, QStringLiteral("kept"));
+  EXPECT_EQ(InputBox(QStringLiteral("C"), QStringLiteral("P"), QStringLiteral("default")), QStringLiteral("default"));
+}
+
+}  // namespace
