@@ -7,6 +7,7 @@
 #include "imaging/pixel/ie_types.h"
 
 #include <cstdint>
+#include <memory>
 
 struct TProgressRec {
   TIEProgressEvent OnProgress;  // may be empty
@@ -69,7 +70,12 @@ inline bool ProgressAborted(const TProgressRec& Progress) {
 class TProgressLocalAbort {
  public:
   explicit TProgressLocalAbort(TProgressRec& Progress) : fProgress(Progress), fCallerFlag(Progress.Aborting) {
-    if (fProgress.Aborting == nullptr) fProgress.Aborting = &fLocal;
+    if (fProgress.Aborting == nullptr) {
+      // On the heap: the record is the caller's, and a pointer from it into
+      // this frame would outlive the frame if the record were copied away.
+      fLocal = std::make_unique<bool>(false);
+      fProgress.Aborting = fLocal.get();
+    }
   }
   ~TProgressLocalAbort() { fProgress.Aborting = fCallerFlag; }
   TProgressLocalAbort(const TProgressLocalAbort&) = delete;
@@ -78,5 +84,5 @@ class TProgressLocalAbort {
  private:
   TProgressRec& fProgress;
   bool* const fCallerFlag;
-  bool fLocal = false;
+  std::unique_ptr<bool> fLocal;
 };
