@@ -12,8 +12,13 @@ set(IE_WARNINGS -Wall -Wextra)
 # The optimised CI build turns every warning in our own code into an error.
 option(IE_WERROR "Treat warnings in our own code as errors" OFF)
 set(IE_WERROR_FLAGS)
+set(IE_TEST_WARNING_EXCEPTIONS)
 if(IE_WERROR)
   set(IE_WERROR_FLAGS -Werror)
+  # GCC 12 reports the standard library's own memcpy in vector copies of
+  # small test fixtures as out of bounds (a known false positive of its
+  # optimised flow analysis); in tests it stays a warning, named here.
+  set(IE_TEST_WARNING_EXCEPTIONS -Wno-error=array-bounds -Wno-error=restrict)
 endif()
 
 if(IE_SANITIZE OR IE_FUZZ)
