@@ -18,6 +18,7 @@
 #include "imaging/tiff/tiff_ifd_writer.h"
 #include "imaging/tiff/tiff_streams.h"
 #include "imaging/tiff/tiff_strip_writer.h"
+#include "imaging/tiff/tiff_tags.h"
 #include "platform/rtl/streams.h"
 
 #include <algorithm>
@@ -27,7 +28,6 @@
 
 namespace {
 
-constexpr uint16_t kTypeByte = 1, kTypeAscii = 2, kTypeUndefined = 7;
 
 bool IsOneSampleFormat(TIEPixelFormat F) { return F == ie8p || F == ie8g || F == ie16g || F == ie32f; }
 
@@ -91,7 +91,7 @@ void WriteAscii(TIETIFFIFDWriter& W, TStream* S, uint16_t Tag, const AnsiString&
   if (z.size() <= 4)
     W.WriteMiniString(Tag, z);
   else
-    W.WriteArrayOfByte(S, Tag, kTypeAscii, TIEArrayOfByte(z.begin(), z.end()), Aborting);
+    W.WriteArrayOfByte(S, Tag, ttAscii, TIEArrayOfByte(z.begin(), z.end()), Aborting);
 }
 
 // The normalised layout of one page: the work bitmap (the caller's or a
@@ -379,7 +379,7 @@ int32_t SaveTIFFStream(TStream* Stream, bool Insert, TIEBitmap* Bitmap, TIOParam
     w.WriteSingleLong(256, uint32_t(work->Width()));
     w.WriteSingleLong(257, uint32_t(work->Height()));
     if (fmt == ie32f) w.WriteSingleShort(339, 3);
-    w.WriteSingleShort(259, uint16_t(ctx.Compression));
+    w.WriteSingleShort(kTagCompression, uint16_t(ctx.Compression));
     uint16_t photometric = 2;
     if (fmt == ie1g) {
       photometric = ctx.Photomet == ioTIFF_WHITEISZERO ? 0 : 1;
@@ -461,28 +461,28 @@ int32_t SaveTIFFStream(TStream* Stream, bool Insert, TIEBitmap* Bitmap, TIOParam
         if (len > 0 && size_t(len) <= buf.size()) {
           std::vector<uint32_t> longs((size_t(len) + 3) / 4, 0);
           for (int32_t i = 0; i < len; ++i) longs[size_t(i) / 4] |= uint32_t(buf[size_t(i)]) << (8 * (i % 4));
-          w.WriteMultiLongEx(data, 33723, longs.data(), int32_t(longs.size()), aborting);
+          w.WriteMultiLongEx(data, kTagIPTC, longs.data(), int32_t(longs.size()), aborting);
         }
       }
       if (!P.XMP_Info().empty())
-        w.WriteArrayOfByte(data, 700, kTypeByte, TIEArrayOfByte(P.XMP_Info().begin(), P.XMP_Info().end()),
+        w.WriteArrayOfByte(data, kTagXMP, ttByte, TIEArrayOfByte(P.XMP_Info().begin(), P.XMP_Info().end()),
                            aborting);
       if (TIEImagingAnnot* ia = P.ImagingAnnotOrNull()) {
         const std::vector<uint8_t> b = ia->SaveToStandardBuffer();
-        if (!b.empty()) w.WriteArrayOfByte(data, 32932, kTypeByte, b, aborting);
+        if (!b.empty()) w.WriteArrayOfByte(data, kTagImagingAnnot, ttByte, b, aborting);
       }
       if (TIEVazuzAdAnnot* va = P.VazuzAdAnnot()) {
         const std::vector<uint8_t> b = va->SaveToBuffer();
         if (!b.empty())
-          w.WriteArrayOfByte(data, uint16_t(IEGetGlobalSettings()->ObjectsTIFFTag()), kTypeByte, b, aborting);
+          w.WriteArrayOfByte(data, uint16_t(IEGetGlobalSettings()->ObjectsTIFFTag()), ttByte, b, aborting);
       }
       if (TIEICC* icc = P.InputICCProfileOrNull())
         if (icc->RawLen() > 0 && icc->IsValid() && !icc->Applied())
-          w.WriteArrayOfByte(data, 34675, kTypeUndefined, TIEArrayOfByte(icc->Raw(), icc->Raw() + icc->RawLen()),
+          w.WriteArrayOfByte(data, kTagICC, ttUndefined, TIEArrayOfByte(icc->Raw(), icc->Raw() + icc->RawLen()),
                              aborting);
       if (!P.TIFF_PhotoshopImageResources.empty())
-        w.WriteArrayOfByte(data, 34377, kTypeByte, P.TIFF_PhotoshopImageResources, aborting);
-      if (TStream* psd = P.TIFF_PhotoshopImageSourceData()) w.WriteStream(data, 37724, kTypeUndefined, psd, aborting);
+        w.WriteArrayOfByte(data, kTagPhotoshop, ttByte, P.TIFF_PhotoshopImageResources, aborting);
+      if (TStream* psd = P.TIFF_PhotoshopImageSourceData()) w.WriteStream(data, kTagPhotoshopSource, ttUndefined, psd, aborting);
       if (ctx.Photomet == ioTIFF_RGBPALETTE && !ctx.Palette.empty()) {
         const int32_t n = std::min(1 << std::clamp(ctx.BitsPerSample, 1, 8), 256);
         std::vector<uint16_t> map(size_t(n) * 3);
