@@ -15,16 +15,17 @@
 #include "imaging/pixel/progress.h"
 #include "imaging/pixel/stream_helpers.h"
 #include "imaging/tiff/exif_dir_writer.h"
+#include "imaging/tiff/tiff_directory_walk.h"
 #include "imaging/tiff/tiff_ifd_writer.h"
 #include "imaging/tiff/tiff_streams.h"
 #include "imaging/tiff/tiff_strip_writer.h"
 #include "imaging/tiff/tiff_tags.h"
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/streams.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <set>
 
 namespace {
 
@@ -270,14 +271,16 @@ void FillContext(TPageLayout& L, TIOParams& P, TTIFFWriterContext& C) {
 // chain of an existing little-endian TIFF. False when the stream is no
 // classic little-endian TIFF or its chain is damaged.
 bool FindInsertionLink(TStream* Stream, int32_t Index, int64_t& LinkPos, uint32_t& Offset, int32_t& Directories) {
-  const int64_t size = Stream->Size();
   const int64_t start = Stream->Position();
   uint8_t h[8];
   if (Stream->Read(h, 4) != 4 || h[0] != 'I' || h[1] != 'I') return false;
-  if (Stream->Read(h + 4, 4) != 4 || (h[2] | h[3] << 8) == 43) return false;
+  if (Stream->Read(h + 4, 4) != 4) return false;
+  const TByteReader header(h, sizeof h, true);
+  if (header.U16At(2) == 43) return false;
   int64_t link = start + 4;
-  uint32_t offset = uint32_t(h[4] | h[5] << 8 | h[6] << 16 | uint32_t(h[7]) << 24);
-  std::set<uint32_t> visited;
+  uint32_t offset = header.U32At(4);
+  const TTIFFDirectoryStream source(Stream, 0, true);
+  TTIFFDirectoryChain chain(source, offset);
   int32_t n = 0;
   bool kept = false;
   for (;;) {
@@ -287,17 +290,13 @@ bool FindInsertionLink(TStream* Stream, int32_t Index, int64_t& LinkPos, uint32_
       kept = true;
     }
     if (offset == 0) break;
-    // A link into nothing or back into the chain is damage, not a page.
-    if (int64_t(offset) + 2 > size || !visited.insert(offset).second) return false;
-    uint8_t c[2];
-    Stream->SetPosition(offset);
-    if (Stream->Read(c, 2) != 2) return false;
-    link = int64_t(offset) + 2 + 12 * int64_t(c[0] | c[1] << 8);
-    if (link + 4 > size) return false;
-    Stream->SetPosition(link);
-    uint8_t l[4];
-    if (Stream->Read(l, 4) != 4) return false;
-    offset = uint32_t(l[0] | l[1] << 8 | l[2] << 16 | uint32_t(l[3]) << 24);
+    // A link into nothing, into the header or back into the chain is
+    // damage, not a page; so is a directory whose own link the file lacks,
+    // since the new page could not be linked after it.
+    TTIFFDirectory dir;
+    if (!chain.Next(dir) || dir.CutOff || dir.Next < 0) return false;
+    link = dir.Offset + 2 + 12 * int64_t(dir.DeclaredCount);
+    offset = uint32_t(dir.Next);
     ++n;
   }
   Directories = n;

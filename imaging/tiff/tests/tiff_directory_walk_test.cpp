@@ -3,11 +3,15 @@
 // and the page rewrite all follow the same rules.
 #include "imaging/tiff/tiff_directory_walk.h"
 
+#include "imaging/metadata/io_params.h"
+#include "imaging/pixel/progress.h"
 #include "imaging/tiff/tests/tiff_bytes_builder.h"
+#include "imaging/tiff/tests/tiff_write_test_support.h"
 #include "imaging/tiff/tiff_ifd_reader.h"
 #include "imaging/tiff/tiff_page_handler.h"
 #include "imaging/tiff/tiff_pages.h"
 #include "imaging/tiff/tiff_tags.h"
+#include "imaging/tiff/tiff_writer.h"
 #include "platform/rtl/streams.h"
 
 #include <gtest/gtest.h>
@@ -220,6 +224,25 @@ TEST(DirectoryWalkersAgree, CutOffDirectoryKeepsItsWholeEntriesEverywhere) {
   ASSERT_EQ(back.PageCount(), 1);
   EXPECT_EQ(back.GetTagsCount(0), 4);
   EXPECT_EQ(back.GetInteger(0, back.FindTag(0, 259), 0), 13);
+}
+
+TEST(DirectoryWalkersAgree, PageInsertionRefusesAChainItCannotLinkTo) {
+  // The insertion needs the last directory's link; a cut-off directory has
+  // none, so the stream is left as it was.
+  TBytes d = OneDirectory(4);
+  Put16LE(d, 8, 9);
+  d.resize(LinkAt(4));
+  TMemoryStream s;
+  s.WriteBuffer(d.data(), int64_t(d.size()));
+  s.SetPosition(0);
+  auto bmp = tiffwrite_test::Gradient(4, 4);
+  TIOParams params;
+  params.SetTIFF_ImageIndex(1);
+  bool aborted = false;
+  TProgressRec progress = ProgressInitAbortOnly(aborted, true);
+  EXPECT_EQ(SaveTIFFStream(&s, true, bmp.get(), &params, progress), 0);
+  EXPECT_TRUE(aborted);
+  EXPECT_EQ(s.Bytes(), d);
 }
 
 // How many EXIF directories hang one below the other under the first page,
