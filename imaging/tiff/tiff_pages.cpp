@@ -46,8 +46,6 @@ bool IsSubDirectoryTag(uint16_t Tag) {
   return Tag == kTagExifIFD || Tag == kTagGpsIFD || Tag == kTagInteropIFD || Tag == kTagSubIFDs;
 }
 
-using TRawEntry = TTIFFRawEntry;
-
 // Copies the directories of a classic TIFF of either byte order from Source
 // (offsets counted from Base) into Dest (offsets counted from Dest's start),
 // keeping the byte order.
@@ -87,11 +85,11 @@ class TTIFFRewriter {
 
   // The 32-bit number in an entry's value field: the offset of a value
   // longer than 4 bytes.
-  uint32_t ValueOffset(const TRawEntry& E) const { return TByteReader(E.Value.data(), 4, !fBig).U32At(0); }
+  uint32_t ValueOffset(const TTIFFRawEntry& E) const { return TByteReader(E.Value.data(), 4, !fBig).U32At(0); }
 
   // The values of a SHORT or LONG (or IFD) entry; false for any other type or
   // values outside the source.
-  bool ReadIntegers(const TRawEntry& E, std::vector<uint32_t>& Values) {
+  bool ReadIntegers(const TTIFFRawEntry& E, std::vector<uint32_t>& Values) {
     Values.clear();
     if (E.Type != ttShort && E.Type != ttLong && E.Type != ttLongOffset) return false;
     const uint64_t len = TIFFEntryByteLength(E);
@@ -118,7 +116,7 @@ class TTIFFRewriter {
 
   // Stores Values into entry E (its type SHORT or LONG): in the value field
   // when they fit, else at the next even position of Dest.
-  void StoreIntegers(TRawEntry& E, const std::vector<uint32_t>& Values) {
+  void StoreIntegers(TTIFFRawEntry& E, const std::vector<uint32_t>& Values) {
     const bool isShort = E.Type == ttShort;
     const size_t sz = isShort ? 2 : 4;
     std::vector<uint8_t> bytes(Values.size() * sz);
@@ -159,18 +157,18 @@ class TTIFFRewriter {
   // new offset; 0 when it is one of the directories being copied above this
   // one (fPath), so that a directory pointing back is not followed.
   uint32_t CopyDirectory(const TTIFFDirectory& Dir, int Depth) {
-    const uint32_t Offset = uint32_t(Dir.Offset);
-    if (fPath.count(Offset) != 0) return 0;
-    std::vector<TRawEntry> entries = fDirectories.ReadClassicEntries(Dir);
+    const uint32_t offset = uint32_t(Dir.Offset);
+    if (fPath.count(offset) != 0) return 0;
+    std::vector<TTIFFRawEntry> entries = fDirectories.ReadClassicEntries(Dir);
     if (++fDirectoriesCopied > kMaxDirectoriesPerRewrite) throw EIEException("Damaged TIFF file");
-    fPath.insert(Offset);
+    fPath.insert(offset);
     struct PathGuard {
       std::set<uint32_t>& Path;
       uint32_t Offset;
       ~PathGuard() { Path.erase(Offset); }
-    } guard{fPath, Offset};
+    } guard{fPath, offset};
 
-    auto find = [&](uint16_t Tag) -> TRawEntry* {
+    auto find = [&](uint16_t Tag) -> TTIFFRawEntry* {
       for (auto& e : entries)
         if (e.Tag == Tag) return &e;
       return nullptr;
@@ -180,15 +178,15 @@ class TTIFFRewriter {
     // the blocks are copied; written back through their own entries.
     std::vector<uint32_t> stripCounts, tileCounts;
     bool haveStripCounts = false, haveTileCounts = false;
-    if (TRawEntry* e = find(kTagStripByteCounts)) haveStripCounts = ReadIntegers(*e, stripCounts);
-    if (TRawEntry* e = find(kTagTileByteCounts)) haveTileCounts = ReadIntegers(*e, tileCounts);
+    if (TTIFFRawEntry* e = find(kTagStripByteCounts)) haveStripCounts = ReadIntegers(*e, stripCounts);
+    if (TTIFFRawEntry* e = find(kTagTileByteCounts)) haveTileCounts = ReadIntegers(*e, tileCounts);
 
     // The interchange-format JPEG stream goes first, so that strips lying
     // inside it (old-style JPEG pages) keep pointing into it.
     uint32_t jpegOld = 0, jpegNew = 0, jpegLen = 0;
     bool haveJpeg = false;
-    TRawEntry* jpegEntry = find(kTagJPEGInterchange);
-    TRawEntry* jpegLenEntry = find(kTagJPEGInterchangeLength);
+    TTIFFRawEntry* jpegEntry = find(kTagJPEGInterchange);
+    TTIFFRawEntry* jpegLenEntry = find(kTagJPEGInterchangeLength);
     if (jpegEntry != nullptr && jpegLenEntry != nullptr) {
       std::vector<uint32_t> o, l;
       if (ReadIntegers(*jpegEntry, o) && ReadIntegers(*jpegLenEntry, l) && o.size() == 1 && l.size() == 1) {
@@ -201,9 +199,9 @@ class TTIFFRewriter {
       }
     }
 
-    std::vector<TRawEntry> kept;
+    std::vector<TTIFFRawEntry> kept;
     kept.reserve(entries.size());
-    for (TRawEntry e : entries) {
+    for (TTIFFRawEntry e : entries) {
       if (e.Tag == kTagJPEGInterchange || e.Tag == kTagJPEGInterchangeLength) {
         if (haveJpeg) kept.push_back(e);
         continue;
@@ -227,8 +225,8 @@ class TTIFFRewriter {
         }
         StoreIntegers(e, offsets);
         kept.push_back(e);
-        if (TRawEntry* c = find(strips ? kTagStripByteCounts : kTagTileByteCounts)) {
-          TRawEntry ce = *c;
+        if (TTIFFRawEntry* c = find(strips ? kTagStripByteCounts : kTagTileByteCounts)) {
+          TTIFFRawEntry ce = *c;
           StoreIntegers(ce, counts);
           kept.push_back(ce);
         }
@@ -259,7 +257,7 @@ class TTIFFRewriter {
       }
       kept.push_back(e);
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const TRawEntry& a, const TRawEntry& b) { return a.Tag < b.Tag; });
+    std::stable_sort(kept.begin(), kept.end(), [](const TTIFFRawEntry& a, const TTIFFRawEntry& b) { return a.Tag < b.Tag; });
 
     AlignDest();
     const uint32_t at = Int64ToDWordChecked(DestPosition());
