@@ -12,6 +12,7 @@
 #include "imaging/tiff/tags_handler.h"
 #include "imaging/tiff/tiff_reader.h"
 #include "imaging/tiff/tiff_writer.h"
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/streams.h"
 
 #include <algorithm>
@@ -60,15 +61,6 @@ constexpr int64_t kSearchWindow = 131072;
 constexpr int64_t kWindowOverlap = 5;
 constexpr uint16_t kMagicTIFF = 42, kMagicRO = 0x4F52, kMagicRS = 0x5352;
 
-uint16_t Get16(const uint8_t* p, bool LittleEndian) {
-  return LittleEndian ? uint16_t(p[0] | (p[1] << 8)) : uint16_t((p[0] << 8) | p[1]);
-}
-
-uint32_t Get32(const uint8_t* p, bool LittleEndian) {
-  return LittleEndian ? uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24)
-                      : (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
 bool IsTIFFMagic(uint16_t Magic) { return Magic == kMagicTIFF || Magic == kMagicRO || Magic == kMagicRS; }
 
 // Reads up to Count bytes at Pos; returns how many arrived.
@@ -83,7 +75,7 @@ bool PlausibleDirectory(TStream* Stream, int64_t Pos, int64_t Size, bool LittleE
   if (Pos < 0 || Pos + 2 > Size) return false;
   uint8_t b[2];
   if (ReadAt(Stream, Pos, b, 2) != 2) return false;
-  const uint16_t n = Get16(b, LittleEndian);
+  const uint16_t n = TByteReader(b, sizeof b, LittleEndian).U16At(0);
   return n >= 1 && n <= 8191;
 }
 
@@ -97,8 +89,9 @@ bool QualifyingHeader(TStream* Stream, const uint8_t* p, int64_t i, int64_t Size
     le = false;
   else
     return false;
-  if (!IsTIFFMagic(Get16(p + 2, le))) return false;
-  const int64_t offset = Get32(p + 4, le);
+  const TByteReader header(p, 8, le);
+  if (!IsTIFFMagic(header.U16At(2))) return false;
+  const int64_t offset = header.U32At(4);
   if (offset >= Size) return false;
   return PlausibleDirectory(Stream, offset, Size, le) || PlausibleDirectory(Stream, i + offset, Size, le);
 }
@@ -132,7 +125,8 @@ int64_t FindExifTiffHeader(TStream* Stream, int64_t P0, int64_t Size) {
         if (int64_t hit = HeaderScan(Stream, start + k, Size); hit >= 0) return hit;
       } else if (k + 8 <= n && ((w[k] == 'I' && w[k + 1] == 'I') || (w[k] == 'M' && w[k + 1] == 'M'))) {
         const bool le = w[k] == 'I';
-        if (IsTIFFMagic(Get16(w + k + 2, le)) && int64_t(Get32(w + k + 4, le)) < Size) {
+        const TByteReader header(w + k, 8, le);
+        if (IsTIFFMagic(header.U16At(2)) && int64_t(header.U32At(4)) < Size) {
           if (int64_t hit = HeaderScan(Stream, start + k, Size); hit >= 0) fallback = hit;
         }
       }

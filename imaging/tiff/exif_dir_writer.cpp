@@ -11,10 +11,13 @@
 #include "imaging/pixel/number_format.h"
 #include "imaging/pixel/stream_helpers.h"
 #include "imaging/tiff/tags_handler.h"
+#include "imaging/tiff/tiff_directory_walk.h"
 #include "imaging/tiff/tiff_ifd_reader.h"
 #include "imaging/tiff/tiff_ifd_writer.h"
 #include "imaging/tiff/tiff_metadata.h"
 #include "imaging/tiff/tiff_streams.h"
+#include "imaging/tiff/tiff_tags.h"
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/code_page.h"
 #include "platform/rtl/streams.h"
 
@@ -24,11 +27,7 @@
 
 namespace {
 
-constexpr uint16_t kTagExifIFD = 34665, kTagGpsIFD = 34853, kTagInteropIFD = 40965, kTagMakerNote = 37500;
 constexpr int64_t kEntrySize = 12;
-// Sub-directories point at sub-directories at most this deep (EXIF, then
-// interoperability); a deeper chain is a loop or a hostile file.
-constexpr int32_t kMaxRelocationDepth = 4;
 
 bool IsSubDirectoryTag(uint16_t Tag) { return Tag == kTagExifIFD || Tag == kTagGpsIFD || Tag == kTagInteropIFD; }
 
@@ -43,12 +42,6 @@ void Put32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
-uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-
-uint32_t Get32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
 // An entry as it is written to the file (little-endian).
 void PutEntry(uint8_t* p, const TTIFFTAG& t) {
   Put16(p, t.IdTag);
@@ -57,12 +50,14 @@ void PutEntry(uint8_t* p, const TTIFFTAG& t) {
   std::memcpy(p + 8, &t.DataPos, 4);  // the writer keeps DataPos little-endian
 }
 
-TTIFFTAG GetEntry(const uint8_t* p) {
+// Entry Index of a little-endian entry table.
+TTIFFTAG GetEntry(const TByteReader& Entries, size_t Index) {
+  const size_t e = Index * size_t(kEntrySize);
   TTIFFTAG t;
-  t.IdTag = Get16(p);
-  t.DataType = Get16(p + 2);
-  t.DataNum = int32_t(Get32(p + 4));
-  std::memcpy(&t.DataPos, p + 8, 4);
+  t.IdTag = Entries.U16At(e);
+  t.DataType = Entries.U16At(e + 2);
+  t.DataNum = int32_t(Entries.U32At(e + 4));
+  std::memcpy(&t.DataPos, Entries.BytesAt(e + 8, 4).data(), 4);
   return t;
 }
 
@@ -79,27 +74,21 @@ uint32_t Moved(uint32_t Position, int64_t Offset) { return Int64ToDWordChecked(i
 // the way so that a loop ends.
 void RelocateDirectory(TStream* Stream, int64_t Position, int64_t Offset, TStream* DataStream, int32_t Depth,
                        std::set<std::pair<TStream*, int64_t>>& Visited) {
-  if (Stream == nullptr || Depth > kMaxRelocationDepth || !Visited.insert({Stream, Position}).second) return;
-  const int64_t size = Stream->Size();
-  if (Position < 0 || Position + 2 > size) return;
+  if (Stream == nullptr || Depth > kMaxTIFFSubDirectoryDepth || !Visited.insert({Stream, Position}).second) return;
   const int64_t saved = Stream->Position();
-  Stream->SetPosition(Position);
-  uint8_t countBytes[2];
-  if (Stream->Read(countBytes, 2) != 2) {
+  const TTIFFDirectoryStream source(Stream, 0, true);
+  TTIFFDirectory dir;
+  std::vector<uint8_t> entries;
+  if (source.ReadDirectory(Position, dir)) entries = source.ReadEntries(dir, 0xFFFF);
+  if (entries.empty()) {
     Stream->SetPosition(saved);
     return;
   }
-  const int64_t n = Get16(countBytes);
-  if (Position + 2 + n * kEntrySize > size) {
-    Stream->SetPosition(saved);
-    return;
-  }
-  std::vector<uint8_t> entries(static_cast<size_t>(n * kEntrySize));
-  Stream->ReadBuffer(entries.data(), int64_t(entries.size()));
+  const TByteReader table(entries, true);
+  const int64_t n = int64_t(entries.size()) / kEntrySize;
   for (int64_t i = 0; i < n; ++i) {
-    uint8_t* p = entries.data() + i * kEntrySize;
-    TTIFFTAG t = GetEntry(p);
-    const int64_t offset = Get32(p + 8);
+    const TTIFFTAG t = GetEntry(table, size_t(i));
+    const int64_t offset = table.U32At(size_t(i * kEntrySize + 8));
     if (ValueLength(t) > 4) {
       if (t.IdTag == kTagMakerNote && DataStream != nullptr && MakerNotesMove()) {
         TIETagsHandlerRelocator relocator(DataStream, offset, Offset, true);
@@ -112,7 +101,7 @@ void RelocateDirectory(TStream* Stream, int64_t Position, int64_t Offset, TStrea
     }
     const int64_t moved = offset + Offset;
     if (moved < 0 || moved > int64_t(UINT32_MAX)) continue;
-    Put32(p + 8, uint32_t(moved));
+    Put32(entries.data() + i * kEntrySize + 8, uint32_t(moved));
   }
   Stream->SetPosition(Position + 2);
   Stream->WriteBuffer(entries.data(), int64_t(entries.size()));
@@ -330,7 +319,7 @@ uint32_t WriteExifDirectory(TStream* Stream, TIOParams* P, bool& Abort) {
   AnsiString code = P->EXIF_UserCommentCode;
   if (code.empty()) code.assign(kExifUserCommentUNICODE, 8);
   if (!P->EXIF_UserComment.isEmpty() && code.size() == 8)
-    W.WriteArrayOfByte(&M, 37510, ttUndefined, UserCommentBytes(code, P->EXIF_UserComment), Abort);
+    W.WriteArrayOfByte(&M, kTagUserComment, ttUndefined, UserCommentBytes(code, P->EXIF_UserComment), Abort);
 
   const bool decodedNote = WriteMakerNote(W, M, P, Abort);
   if (!P->EXIF_InteropIndex.empty()) WriteInteropDirectory(W, M, P, Abort);

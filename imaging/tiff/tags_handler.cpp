@@ -8,6 +8,7 @@
 #include "imaging/pixel/number_format.h"
 #include "imaging/pixel/stream_helpers.h"
 #include "imaging/tiff/tiff_ifd_reader.h"
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/streams.h"
 
 #include <algorithm>
@@ -26,15 +27,6 @@ constexpr int64_t kMaxWrittenMakerNote = 65000;
 // Entries of a hostile note may all point at the same large value; the
 // decoded directory is kept to a size a real note never needs.
 constexpr int64_t kDecodedSlack = 65536;
-
-uint16_t Get16(const uint8_t* p, bool LittleEndian) {
-  return LittleEndian ? uint16_t(p[0] | (p[1] << 8)) : uint16_t((p[0] << 8) | p[1]);
-}
-
-uint32_t Get32(const uint8_t* p, bool LittleEndian) {
-  return LittleEndian ? uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24)
-                      : (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
 
 void Put16(uint8_t* p, uint16_t v, bool LittleEndian) {
   if (LittleEndian) {
@@ -156,22 +148,23 @@ void TIETagsHandler::Update() {
   const std::vector<uint8_t>& d = fData->Bytes();
   if (d.size() < 2) return;
   // A directory written by someone else may claim more entries than it holds.
-  const int64_t n = std::min<int64_t>(Get16(d.data(), true), int64_t(d.size() - 2) / kEntrySize);
+  const TByteReader bytes(d, true);
+  const int64_t n = std::min<int64_t>(bytes.U16At(0), int64_t(d.size() - 2) / kEntrySize);
   if (n <= 0) return;
   r.IFD = std::make_unique<TTIFFTAG[]>(size_t(n));
   for (int64_t i = 0; i < n; ++i) {
-    const uint8_t* p = d.data() + 2 + i * kEntrySize;
+    const size_t p = size_t(2 + i * kEntrySize);
     TTIFFTAG& t = r.IFD[size_t(i)];
-    t.IdTag = Get16(p, true);
-    t.DataType = Get16(p + 2, true);
-    t.DataNum = int32_t(Get32(p + 4, true));
+    t.IdTag = bytes.U16At(p);
+    t.DataType = bytes.U16At(p + 2);
+    t.DataNum = int32_t(bytes.U32At(p + 4));
     // Offsets are stored as native numbers; an in-entry value keeps the
     // note's bytes, which the reader converts item by item.
     const int64_t length = int64_t(uint32_t(t.DataNum)) * IETiffTypeSize(t.DataType);
     if (length > 4)
-      t.DataPos = Get32(p + 8, true);
+      t.DataPos = bytes.U32At(p + 8);
     else
-      std::memcpy(&t.DataPos, p + 8, 4);
+      std::memcpy(&t.DataPos, bytes.BytesAt(p + 8, 4).data(), 4);
   }
   r.NumTags = int32_t(n);
 }
@@ -215,7 +208,7 @@ bool TIETagsHandler::ReadFromStream(TStream* stream, int32_t size, bool littleEn
   } else if (fEXIFMakerInfo.headerType == iemnIFDOFFSET) {
     origin = p - sigLength;
     if (p + 4 > n) return fail();
-    p += int64_t(Get32(note + p, true)) - sigLength;
+    p += int64_t(TByteReader(note, size_t(n), true).U32At(size_t(p))) - sigLength;
   }
   if (p < 0 || p >= n) return fail();
 
@@ -227,9 +220,10 @@ bool TIETagsHandler::ReadFromStream(TStream* stream, int32_t size, bool littleEn
     case ieboFromEXIF: break;
   }
   ResetReader(le);
+  const TByteReader bytes(note, size_t(n), le);
 
   if (p + 2 > n) return fail();
-  const int64_t count = Get16(note + p, le);
+  const int64_t count = bytes.U16At(size_t(p));
   p += 2;
   if (count > kMaxMakerNoteEntries || n < kEntrySize * count) return fail();
 
@@ -241,14 +235,14 @@ bool TIETagsHandler::ReadFromStream(TStream* stream, int32_t size, bool littleEn
   for (int64_t e = 0; e < count && p + kEntrySize < n; ++e) {
     const uint8_t* entry = note + p;
     if (addTagFunc) addTagFunc(Int64ToDWordChecked(P + p), le, StoredEntry(entry));
-    const uint16_t tag = Get16(entry, le);
-    const uint16_t type = Get16(entry + 2, le);
-    uint32_t num = Get32(entry + 4, le);
+    const uint16_t tag = bytes.U16At(size_t(p));
+    const uint16_t type = bytes.U16At(size_t(p) + 2);
+    uint32_t num = bytes.U32At(size_t(p) + 4);
     const int64_t length = int64_t(num) * IETiffTypeSize(type);
     uint8_t pos[4];
     std::memcpy(pos, entry + 8, 4);
     if (length > 4) {
-      const int64_t offset = Get32(entry + 8, le);
+      const int64_t offset = bytes.U32At(size_t(p) + 8);
       int64_t at = -1;
       switch (fEXIFMakerInfo.base) {
         case iemnTIFFHeader: at = offset + origin; break;
@@ -437,9 +431,10 @@ void TIETagsHandlerRelocator::Relocate() {
     std::memcpy(e + 2, &stored.DataType, 2);
     std::memcpy(e + 4, &stored.DataNum, 4);
     std::memcpy(e + 8, &stored.DataPos, 4);
-    const int64_t length = int64_t(Get32(e + 4, le)) * IETiffTypeSize(Get16(e + 2, le));
+    const TByteReader entry(e, sizeof e, le);
+    const int64_t length = int64_t(entry.U32At(4)) * IETiffTypeSize(entry.U16At(2));
     if (length <= 4) return;
-    const int64_t moved = int64_t(Get32(e + 8, le)) + Offset;
+    const int64_t moved = int64_t(entry.U32At(8)) + Offset;
     if (moved < 0 || moved > int64_t(UINT32_MAX)) return;
     Put32(e + 8, uint32_t(moved), le);
     const int64_t back = Stream->Position();

@@ -2,35 +2,19 @@
 #include "imaging/tiff/tiff_ifd_reader.h"
 
 #include "imaging/metadata/codec_stream_provider.h"
-#include "imaging/pixel/integer_map.h"
 #include "imaging/pixel/stream_copy.h"
 #include "imaging/pixel/temp_files.h"
+#include "imaging/tiff/tiff_directory_walk.h"
 #include "imaging/tiff/tiff_streams.h"
+#include "platform/rtl/byte_reader.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace {
-
-// A chain longer than this is treated as hostile: real files hold a few
-// thousand pages at most, and every directory costs a seek and a read.
-constexpr int32_t kMaxDirectoriesInChain = 1 << 20;
-
-uint16_t Get16(const uint8_t* p, bool le) {
-  return le ? uint16_t(p[0] | (p[1] << 8)) : uint16_t((p[0] << 8) | p[1]);
-}
-
-uint32_t Get32(const uint8_t* p, bool le) {
-  return le ? uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24)
-            : (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-uint64_t Get64(const uint8_t* p, bool le) {
-  const uint64_t a = Get32(p, le), b = Get32(p + 4, le);
-  return le ? (a | (b << 32)) : ((a << 32) | b);
-}
 
 // True when Count values of Size bytes fit into Capacity bytes.
 bool Fits(int64_t Count, int32_t Size, int32_t Capacity) {
@@ -43,6 +27,35 @@ int64_t RawLen(int64_t Count, int32_t Size) {
   if (Count <= 0 || Size <= 0) return 0;
   if (Count > std::numeric_limits<int64_t>::max() / Size) return std::numeric_limits<int64_t>::max();
   return Count * Size;
+}
+
+// Decodes N entries from R into Tags. Classic (TTIFFTAG, 12 bytes) and
+// BigTIFF (TBigTIFFTAG, 20 bytes) entries differ only in the width of the
+// count and value fields. A value that fits the field keeps the file's bytes.
+template <typename TTag>
+void DecodeEntries(const TByteReader& R, int32_t N, TTag* Tags) {
+  constexpr bool big = std::is_same_v<TTag, TBigTIFFTAG>;
+  constexpr size_t fieldSize = big ? 8 : 4;
+  constexpr size_t entrySize = 4 + 2 * fieldSize;
+  for (int32_t i = 0; i < N; ++i) {
+    const size_t e = size_t(i) * entrySize;
+    TTag& t = Tags[i];
+    t.IdTag = R.U16At(e);
+    t.DataType = R.U16At(e + 2);
+    if constexpr (big) {
+      const uint64_t num = R.U64At(e + 4);
+      t.DataNum = num > uint64_t(std::numeric_limits<int64_t>::max()) ? -1 : static_cast<int64_t>(num);
+    } else {
+      t.DataNum = static_cast<int32_t>(R.U32At(e + 4));
+    }
+    const size_t field = e + 4 + fieldSize;
+    if (Fits(t.DataNum, IETiffTypeSize(t.DataType), int32_t(fieldSize)))
+      std::memcpy(&t.DataPos, R.BytesAt(field, fieldSize).data(), fieldSize);
+    else if constexpr (big)
+      t.DataPos = R.U64At(field);
+    else
+      t.DataPos = R.U32At(field);
+  }
 }
 
 }  // namespace
@@ -98,101 +111,32 @@ bool TIETIFFIFDReader::ReadIFD(int32_t ImageIndex, int64_t Offset, int32_t& Imag
   if (Stream == nullptr || Offset < 0 || StreamBase < 0) return false;
   const bool big = IsBigTIFF;
   const int32_t entrySize = big ? kBigTIFFTagSize : kTIFFTagSize;
-  const int32_t countSize = big ? 8 : 2;
-  const int32_t nextSize = big ? 8 : 4;
-  const int64_t size = StreamSize();
-  // Bytes of the stream from StreamBase + Pos onwards; -1 when Pos is at or
-  // past the end.
-  auto remainingAt = [&](int64_t Pos) -> int64_t {
-    if (Pos < 0 || Pos > std::numeric_limits<int64_t>::max() - StreamBase) return -1;
-    const int64_t at = StreamBase + Pos;
-    return at < size ? size - at : -1;
-  };
-  auto readNext = [&](int64_t Pos) -> int64_t {
-    uint8_t b[8] = {};
-    if (remainingAt(Pos) < nextSize) return -1;
-    if (ReadAt(static_cast<uint64_t>(Pos), b, nextSize) != nextSize) return -1;
-    if (big) {
-      const uint64_t v = Get64(b, LittleEndian);
-      return v > uint64_t(std::numeric_limits<int64_t>::max()) ? -1 : static_cast<int64_t>(v);
-    }
-    return Get32(b, LittleEndian);
-  };
-
-  TIEIntegerMap visited(262144);
-  visited.Insert(static_cast<int32_t>(static_cast<uint32_t>(Offset)));
-  int64_t current = Offset;
-  int32_t walked = 0;
-  while (current != 0 && walked < kMaxDirectoriesInChain) {
-    ++walked;
-    const int64_t remain = remainingAt(current);
-    uint64_t count = 0;
-    if (remain >= countSize) {
-      uint8_t b[8] = {};
-      if (ReadAt(static_cast<uint64_t>(current), b, countSize) == countSize)
-        count = big ? Get64(b, LittleEndian) : Get16(b, LittleEndian);
-    }
-    const int64_t entriesPos = current + countSize;
-    if (count == 0) {
-      // An empty directory is skipped, not counted.
-      const int64_t next = remain >= 0 ? readNext(entriesPos) : -1;
-      if (next <= 0 || next == current) break;
-      if (!visited.Insert(static_cast<int32_t>(static_cast<uint32_t>(next)))) break;
-      current = next;
-      continue;
-    }
-    // Whole entries the stream still holds after the count.
-    const int64_t room = std::max<int64_t>(remain - countSize, 0);
-    const uint64_t fitting = static_cast<uint64_t>(room / entrySize);
-    const bool cutOff = count > fitting;
+  const TTIFFDirectoryStream source(Stream, StreamBase, LittleEndian, big);
+  TTIFFDirectoryChain chain(source, Offset);
+  TTIFFDirectory dir;
+  while (chain.Next(dir)) {
+    // An empty directory is skipped, not counted.
+    if (dir.DeclaredCount == 0) continue;
     if (ImageIndex == ImageCount) {
       // A directory cut off by the end of the stream keeps the entries that
       // are there whole; nothing is allocated for entries the stream lacks.
-      const uint64_t keep = std::min<uint64_t>(std::min(count, fitting), uint64_t(std::numeric_limits<int32_t>::max() / entrySize));
-      if (keep == 0) break;
-      std::vector<uint8_t> raw(static_cast<size_t>(keep) * entrySize);
-      const int64_t got = ReadAt(static_cast<uint64_t>(entriesPos), raw.data(), static_cast<int64_t>(raw.size()));
-      const int32_t n = static_cast<int32_t>(std::max<int64_t>(got, 0) / entrySize);
+      const std::vector<uint8_t> raw = source.ReadEntries(dir, uint64_t(std::numeric_limits<int32_t>::max() / entrySize));
+      const int32_t n = static_cast<int32_t>(raw.size() / size_t(entrySize));
       if (n == 0) break;
-      const bool le = LittleEndian;
+      const TByteReader r(raw, LittleEndian);
       if (big) {
         BigIFD = std::make_unique<TBigTIFFTAG[]>(static_cast<size_t>(n));
-        for (int32_t i = 0; i < n; ++i) {
-          const uint8_t* e = raw.data() + size_t(i) * entrySize;
-          TBigTIFFTAG& t = BigIFD[i];
-          t.IdTag = Get16(e, le);
-          t.DataType = Get16(e + 2, le);
-          const uint64_t num = Get64(e + 4, le);
-          t.DataNum = num > uint64_t(std::numeric_limits<int64_t>::max()) ? -1 : static_cast<int64_t>(num);
-          if (Fits(t.DataNum, IETiffTypeSize(t.DataType), 8))
-            std::memcpy(&t.DataPos, e + 12, 8);  // the value itself, in file order
-          else
-            t.DataPos = Get64(e + 12, le);
-        }
+        DecodeEntries(r, n, BigIFD.get());
       } else {
         IFD = std::make_unique<TTIFFTAG[]>(static_cast<size_t>(n));
-        for (int32_t i = 0; i < n; ++i) {
-          const uint8_t* e = raw.data() + size_t(i) * entrySize;
-          TTIFFTAG& t = IFD[i];
-          t.IdTag = Get16(e, le);
-          t.DataType = Get16(e + 2, le);
-          t.DataNum = static_cast<int32_t>(Get32(e + 4, le));
-          if (Fits(t.DataNum, IETiffTypeSize(t.DataType), 4))
-            std::memcpy(&t.DataPos, e + 8, 4);
-          else
-            t.DataPos = Get32(e + 8, le);
-        }
+        DecodeEntries(r, n, IFD.get());
       }
       NumTags = n;
     }
-    if (cutOff) break;  // the next-directory offset is not in the stream
-    const int64_t nextPos = entriesPos + static_cast<int64_t>(count) * entrySize;
-    int64_t next = readNext(nextPos);
-    if (next < 0) break;
-    if (!visited.Insert(static_cast<int32_t>(static_cast<uint32_t>(next)))) next = 0;
-    if (next < 8 || remainingAt(next) < 0) next = 0;
+    // A directory whose link the stream does not hold ends the walk
+    // uncounted.
+    if (dir.CutOff || dir.Next < 0) break;
     ++ImageCount;
-    current = next;
   }
   if (!IFD && !BigIFD) {
     NumTags = 0;
@@ -201,32 +145,34 @@ bool TIETIFFIFDReader::ReadIFD(int32_t ImageIndex, int64_t Offset, int32_t& Imag
   return true;
 }
 
-int64_t TIETIFFIFDReader::GetDataNum(int32_t tagIndex) const {
-  if (tagIndex < 0 || tagIndex >= NumTags) return 0;
-  if (IFD) return IFD[tagIndex].DataNum;
-  if (BigIFD) return BigIFD[tagIndex].DataNum;
+namespace {
+
+// A field of entry Index, classic or BigTIFF; 0 for an index outside the
+// directory.
+template <typename T, typename Field>
+T EntryField(const TIETIFFIFDReader& R, int32_t Index, Field Get) {
+  if (Index < 0 || Index >= R.NumTags) return 0;
+  if (R.IFD) return static_cast<T>(Get(R.IFD[Index]));
+  if (R.BigIFD) return static_cast<T>(Get(R.BigIFD[Index]));
   return 0;
+}
+
+}  // namespace
+
+int64_t TIETIFFIFDReader::GetDataNum(int32_t tagIndex) const {
+  return EntryField<int64_t>(*this, tagIndex, [](const auto& t) { return t.DataNum; });
 }
 
 uint16_t TIETIFFIFDReader::GetDataType(int32_t tagIndex) const {
-  if (tagIndex < 0 || tagIndex >= NumTags) return 0;
-  if (IFD) return IFD[tagIndex].DataType;
-  if (BigIFD) return BigIFD[tagIndex].DataType;
-  return 0;
+  return EntryField<uint16_t>(*this, tagIndex, [](const auto& t) { return t.DataType; });
 }
 
 uint16_t TIETIFFIFDReader::GetIdTag(int32_t tagIndex) const {
-  if (tagIndex < 0 || tagIndex >= NumTags) return 0;
-  if (IFD) return IFD[tagIndex].IdTag;
-  if (BigIFD) return BigIFD[tagIndex].IdTag;
-  return 0;
+  return EntryField<uint16_t>(*this, tagIndex, [](const auto& t) { return t.IdTag; });
 }
 
 int64_t TIETIFFIFDReader::GetDataPos(int32_t tagIndex) const {
-  if (tagIndex < 0 || tagIndex >= NumTags) return 0;
-  if (IFD) return IFD[tagIndex].DataPos;
-  if (BigIFD) return static_cast<int64_t>(BigIFD[tagIndex].DataPos);
-  return 0;
+  return EntryField<int64_t>(*this, tagIndex, [](const auto& t) { return t.DataPos; });
 }
 
 int32_t TIETIFFIFDReader::TypeSize(int32_t tagIndex) const { return IETiffTypeSize(GetDataType(tagIndex)); }
@@ -240,19 +186,19 @@ bool TIETIFFIFDReader::IsValueInEntry(int32_t tagIndex) const {
 }
 
 int64_t TIETIFFIFDReader::ItemFromBytes(const uint8_t* b, int32_t Size, uint16_t Type) const {
-  const bool le = LittleEndian;
+  if (Size != 1 && Size != 2 && Size != 4 && Size != 8) return 0;
+  const TByteReader r(b, size_t(Size), LittleEndian);
   switch (Size) {
-    case 1: return b[0];
-    case 2: return Get16(b, le);
-    case 4: return Get32(b, le);
-    case 8:
+    case 1: return r.U8At(0);
+    case 2: return r.U16At(0);
+    case 4: return r.U32At(0);
+    default:
       if (Type == ttRational || Type == ttSRational) {
         // Numerator in the low half, denominator in the high half, each
         // converted on its own.
-        return static_cast<int64_t>(uint64_t(Get32(b, le)) | (uint64_t(Get32(b + 4, le)) << 32));
+        return static_cast<int64_t>(uint64_t(r.U32At(0)) | (uint64_t(r.U32At(4)) << 32));
       }
-      return static_cast<int64_t>(Get64(b, le));
-    default: return 0;
+      return static_cast<int64_t>(r.U64At(0));
   }
 }
 

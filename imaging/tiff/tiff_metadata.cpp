@@ -10,6 +10,7 @@
 #include "imaging/metadata/vector_annotations.h"
 #include "imaging/tiff/tags_handler.h"
 #include "imaging/tiff/tiff_ifd_reader.h"
+#include "imaging/tiff/tiff_tags.h"
 #include "platform/rtl/code_page.h"
 #include "platform/rtl/streams.h"
 
@@ -19,9 +20,6 @@
 
 namespace {
 
-constexpr uint16_t kTagIPTC = 33723, kTagXMP = 700, kTagImagingAnnot = 32932, kTagICC = 34675;
-constexpr uint16_t kTagPhotoshop = 34377, kTagPhotoshopSource = 37724;
-constexpr uint16_t kTagMakerNote = 37500, kTagUserComment = 37510;
 constexpr double kCentimetresPerInch = 2.54;
 
 // Answers as a directory without tags for a sub-directory the page lacks.

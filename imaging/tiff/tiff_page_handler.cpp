@@ -8,9 +8,12 @@
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/number_format.h"
 #include "imaging/pixel/progress.h"
+#include "imaging/tiff/tiff_directory_walk.h"
 #include "imaging/tiff/tiff_tag_names.h"
+#include "imaging/tiff/tiff_tags.h"
 #include "imaging/tiff/tiff_writer.h"
 #include "platform/graphics/bitmap.h"
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/code_page.h"
 #include "platform/rtl/safe_save.h"
 #include "platform/rtl/streams.h"
@@ -28,31 +31,24 @@ namespace {
 using TTag = TIETIFFHandler::TTag;
 using TTagList = TIETIFFHandler::TTagList;
 
-// Nested directories deeper than this are not read.
-constexpr int kMaxDirectoryDepth = 4;
 // Directories one read may hold, pages and nested ones together.
 constexpr int32_t kMaxDirectoriesPerRead = 65536;
 // Data one read may hold: this many times the file's size, plus a margin.
 constexpr uint64_t kDataPerFileByte = 8;
 constexpr uint64_t kDataMargin = 64u << 20;
 
-constexpr uint16_t kTagCompression = 259;
-constexpr uint16_t kTagStripOffsets = 273;
-constexpr uint16_t kTagJPEGInterchange = 513, kTagJPEGInterchangeLength = 514;
-constexpr uint16_t kTypeByte = 1, kTypeAscii = 2, kTypeShort = 3, kTypeLong = 4, kTypeRational = 5;
-constexpr uint16_t kTypeSByte = 6, kTypeUndefined = 7, kTypeSShort = 8, kTypeSLong = 9, kTypeSRational = 10;
-constexpr uint16_t kTypeFloat = 11, kTypeDouble = 12, kTypeIFD = 13;
-
-bool IsSubDirectoryTag(uint16_t Code) { return Code == 34665 || Code == 34853 || Code == 40965 || Code == 330; }
+bool IsSubDirectoryTag(uint16_t Code) {
+  return Code == kTagExifIFD || Code == kTagGpsIFD || Code == kTagInteropIFD || Code == kTagSubIFDs;
+}
 
 // The byte-count partner of an offsets tag; 0 when Code is none.
 uint16_t PartnerOf(uint16_t Code, uint16_t Version) {
   switch (Code) {
-    case 273: return 279;
-    case 324: return 325;
-    case 513: return 514;
-    case 48320: return Version == 444 ? 48321 : 0;
-    case 48322: return Version == 444 ? 48323 : 0;
+    case kTagStripOffsets: return kTagStripByteCounts;
+    case kTagTileOffsets: return kTagTileByteCounts;
+    case kTagJPEGInterchange: return kTagJPEGInterchangeLength;
+    case kTagHDPhotoImageOffset: return Version == 444 ? kTagHDPhotoImageByteCount : 0;
+    case kTagHDPhotoAlphaOffset: return Version == 444 ? kTagHDPhotoAlphaByteCount : 0;
     default: return 0;
   }
 }
@@ -80,17 +76,6 @@ void AlignWord(TStream* Stream) {
 
 // ---- Byte order ----
 
-uint16_t TIETIFFHandler::Get16(const uint8_t* p) const {
-  return fBigEndian ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]);
-}
-uint32_t TIETIFFHandler::Get32(const uint8_t* p) const {
-  return fBigEndian ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
-                    : uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-}
-uint64_t TIETIFFHandler::Get64(const uint8_t* p) const {
-  const uint64_t a = Get32(p), b = Get32(p + 4);
-  return fBigEndian ? a << 32 | b : b << 32 | a;
-}
 void TIETIFFHandler::Put16(uint8_t* p, uint16_t v) const {
   if (fBigEndian) {
     p[0] = uint8_t(v >> 8), p[1] = uint8_t(v);
@@ -125,8 +110,7 @@ TIETIFFHandler::~TIETIFFHandler() = default;
 // What one read of a stream shares: the stream, the TIFF's start and size,
 // and the directories on the way to the one being read.
 struct TIETIFFHandler::TReadContext {
-  TStream* Stream;
-  int64_t Base;
+  TTIFFDirectoryStream Source;
   int64_t Size;
   std::vector<uint32_t> Path;
   // What a hostile file may make us hold: data blocks repeated by
@@ -138,16 +122,10 @@ struct TIETIFFHandler::TReadContext {
     if (Bytes > BytesLeft) throw EIEException("Damaged TIFF file");
     BytesLeft -= Bytes;
   }
-  bool Inside(uint64_t Offset, uint64_t Length) const {
-    return Offset <= uint64_t(Size) && Length <= uint64_t(Size) - Offset;
-  }
   // Reads up to Length bytes at Offset into Buffer (zero-filled beyond the end).
   void ReadAt(uint64_t Offset, uint8_t* Buffer, uint64_t Length) const {
     std::memset(Buffer, 0, size_t(Length));
-    if (Offset >= uint64_t(Size)) return;
-    const uint64_t n = std::min<uint64_t>(Length, uint64_t(Size) - Offset);
-    Stream->SetPosition(Base + int64_t(Offset));
-    Stream->ReadBuffer(Buffer, int64_t(n));
+    Source.ReadAt(Offset, Buffer, int64_t(Length));
   }
 };
 
@@ -163,57 +141,55 @@ bool TIETIFFHandler::CheckHeader(TStream* Stream, uint32_t& FirstIFD) {
     throw EIEException("BigEndian files cannot be merged with LittleEndian content");
   const bool oldBig = fBigEndian;
   fBigEndian = big;
-  const uint16_t version = Get16(h + 2);
+  const TByteReader header(h, sizeof h, !fBigEndian);
+  const uint16_t version = header.U16At(2);
   if (version == 43) {
     fBigEndian = oldBig;
     throw EIEException("BigTIFF unsupported by TIETIFFHandler");
   }
   fVersion = version;
-  FirstIFD = Get32(h + 4);
+  FirstIFD = header.U32At(4);
   return true;
 }
 
-bool TIETIFFHandler::ReadDirectory(TReadContext& C, uint32_t Offset, TTagList& List, int Depth, uint32_t* Next) {
-  if (Next != nullptr) *Next = 0;
-  if (!C.Inside(Offset, 2)) return false;
+void TIETIFFHandler::ReadDirectory(TReadContext& C, const TTIFFDirectory& Dir, TTagList& List, int Depth) {
   if (--C.DirectoriesLeft < 0) throw EIEException("Damaged TIFF file");
-  uint8_t b[4];
-  C.ReadAt(Offset, b, 2);
-  const uint32_t declared = Get16(b);
-  // Entries the file holds; a count running past the end is cut there.
-  const uint32_t n = uint32_t(std::min<uint64_t>(declared, (uint64_t(C.Size) - Offset - 2) / 12));
-  std::vector<uint8_t> raw(size_t(n) * 12);
-  if (n > 0) C.ReadAt(uint64_t(Offset) + 2, raw.data(), raw.size());
-  C.Path.push_back(Offset);
+  const std::vector<TTIFFRawEntry> entries = C.Source.ReadClassicEntries(Dir);
+  C.Path.push_back(uint32_t(Dir.Offset));
 
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint8_t* e = raw.data() + size_t(i) * 12;
+  for (const TTIFFRawEntry& e : entries) {
     TTag t;
-    t.Code = Get16(e);
-    t.Type = Get16(e + 2);
-    t.Count = Get32(e + 4);
-    std::memcpy(t.Inline.data(), e + 8, 4);
+    t.Code = e.Tag;
+    t.Type = e.Type;
+    t.Count = e.Count;
+    t.Inline = e.Value;
+    const uint32_t valueAt = TByteReader(e.Value.data(), 4, !fBigEndian).U32At(0);
     const uint64_t len = ByteLength(t);
     // An impossible length ends the directory.
     if (len >= uint64_t(C.Size)) break;
-    if (IsSubDirectoryTag(t.Code) && (t.Type == kTypeLong || t.Type == kTypeIFD) && t.Count > 0) {
+    if (IsSubDirectoryTag(t.Code) && (t.Type == ttLong || t.Type == ttLongOffset) && t.Count > 0) {
       std::vector<uint8_t> arr(static_cast<size_t>(len));
       if (len <= 4)
         std::memcpy(arr.data(), t.Inline.data(), size_t(len));
       else
-        C.ReadAt(Get32(t.Inline.data()), arr.data(), len);
+        C.ReadAt(valueAt, arr.data(), len);
+      const TByteReader links(arr, !fBigEndian);
       for (uint32_t d = 0; d < t.Count; ++d) {
-        const uint32_t at = Get32(arr.data() + size_t(d) * 4);
-        if (Depth + 1 > kMaxDirectoryDepth || std::find(C.Path.begin(), C.Path.end(), at) != C.Path.end()) continue;
+        const uint32_t at = links.U32At(size_t(d) * 4);
+        if (Depth + 1 > kMaxTIFFSubDirectoryDepth || std::find(C.Path.begin(), C.Path.end(), at) != C.Path.end())
+          continue;
+        TTIFFDirectory nestedDir;
+        if (!C.Source.ReadDirectory(at, nestedDir)) continue;
         TTagList nested;
-        if (ReadDirectory(C, at, nested, Depth + 1, nullptr)) t.Dirs.push_back(std::move(nested));
+        ReadDirectory(C, nestedDir, nested, Depth + 1);
+        t.Dirs.push_back(std::move(nested));
       }
       if (t.Dirs.empty()) continue;  // a pointer to nothing is not kept
       t.Count = uint32_t(t.Dirs.size());
     } else if (len > 4) {
       C.Take(len);
       t.Data.resize(size_t(len));
-      C.ReadAt(Get32(t.Inline.data()), t.Data.data(), len);
+      C.ReadAt(valueAt, t.Data.data(), len);
     }
     List.push_back(std::move(t));
   }
@@ -221,7 +197,7 @@ bool TIETIFFHandler::ReadDirectory(TReadContext& C, uint32_t Offset, TTagList& L
   // The data of the offsets tags, one block per strip or tile.
   for (TTag& t : List) {
     const uint16_t partner = PartnerOf(t.Code, fVersion);
-    if (partner == 0 || !t.Dirs.empty() || (t.Type != kTypeShort && t.Type != kTypeLong)) continue;
+    if (partner == 0 || !t.Dirs.empty() || (t.Type != ttShort && t.Type != ttLong)) continue;
     const auto pit = FindCode(List, partner);
     std::vector<uint32_t> offsets = Values(t);
     std::vector<uint32_t> sizes = pit != List.end() ? Values(*pit) : std::vector<uint32_t>();
@@ -238,7 +214,7 @@ bool TIETIFFHandler::ReadDirectory(TReadContext& C, uint32_t Offset, TTagList& L
       t.Blocks.push_back(std::move(block));
     }
     // The offsets themselves are kept as LONG values, as the file gave them.
-    t.Type = kTypeLong;
+    t.Type = ttLong;
     t.Data.clear();
     t.Inline.fill(0);
     if (offsets.size() == 1) {
@@ -255,54 +231,47 @@ bool TIETIFFHandler::ReadDirectory(TReadContext& C, uint32_t Offset, TTagList& L
       FindCode(List, kTagStripOffsets) != List.end() && FindCode(List, kTagJPEGInterchange) != List.end()) {
     List.erase(std::remove_if(List.begin(), List.end(),
                               [](const TTag& T) {
-                                return T.Code == kTagStripOffsets || T.Code == 519 || T.Code == 520 || T.Code == 521;
+                                return T.Code == kTagStripOffsets || T.Code == kTagJPEGQTables ||
+                                       T.Code == kTagJPEGDCTables || T.Code == kTagJPEGACTables;
                               }),
                List.end());
   }
   std::stable_sort(List.begin(), List.end(), [](const TTag& a, const TTag& b) { return a.Code < b.Code; });
 
-  if (Next != nullptr && C.Inside(uint64_t(Offset) + 2 + uint64_t(n) * 12, 4) && n == declared) {
-    C.ReadAt(uint64_t(Offset) + 2 + uint64_t(n) * 12, b, 4);
-    *Next = Get32(b);
-  }
   C.Path.pop_back();
-  return true;
 }
 
 std::vector<uint32_t> TIETIFFHandler::Values(const TTag& T) const {
   std::vector<uint32_t> r;
-  if (T.Type != kTypeShort && T.Type != kTypeLong && T.Type != kTypeIFD) return r;
-  const uint8_t* p = ValueBytes(T);
-  const size_t sz = T.Type == kTypeShort ? 2 : 4;
+  if (T.Type != ttShort && T.Type != ttLong && T.Type != ttLongOffset) return r;
+  const size_t sz = T.Type == ttShort ? 2 : 4;
   const size_t have = ByteLength(T) <= 4 ? 4 : T.Data.size();
-  r.reserve(T.Count);
+  const TByteReader values(ValueBytes(T), have, !fBigEndian);
+  r.reserve(std::min<size_t>(T.Count, have / sz));
   for (uint32_t i = 0; i < T.Count && (size_t(i) + 1) * sz <= have; ++i)
-    r.push_back(sz == 2 ? Get16(p + size_t(i) * 2) : Get32(p + size_t(i) * 4));
+    r.push_back(sz == 2 ? values.U16At(size_t(i) * 2) : values.U32At(size_t(i) * 4));
   return r;
 }
 
 void TIETIFFHandler::ReadPages(TStream* Stream, uint32_t FirstIFD, int32_t k, bool Report) {
-  TReadContext c{Stream, Stream->Position() - 8, 0, {}};
-  c.Size = Stream->Size() - c.Base;
-  c.BytesLeft = uint64_t(std::max<int64_t>(c.Size, 0)) * kDataPerFileByte + kDataMargin;
-  std::set<uint32_t> visited;
+  TReadContext c{TTIFFDirectoryStream(Stream, Stream->Position() - 8, !fBigEndian), 0, {}};
+  c.Size = c.Source.Size();
+  c.BytesLeft = uint64_t(c.Size) * kDataPerFileByte + kDataMargin;
   int32_t lastReported = -1;
-  uint32_t offset = FirstIFD;
-  while (offset != 0 && offset < uint64_t(c.Size) && visited.insert(offset).second) {
+  TTIFFDirectoryChain chain(c.Source, FirstIFD);
+  TTIFFDirectory dir;
+  while (chain.Next(dir)) {
     if (Report && OnProgress && c.Size > 0) {
-      const int32_t per = int32_t(std::lrint(100.0 * double(offset) / double(c.Size)));
+      const int32_t per = int32_t(std::lrint(100.0 * double(dir.Offset) / double(c.Size)));
       if (per != lastReported) {
         lastReported = per;
         OnProgress(this, per);
       }
     }
     TTagList page;
-    uint32_t next = 0;
-    if (!ReadDirectory(c, offset, page, 0, &next)) break;
+    ReadDirectory(c, dir, page, 0);
     fPages.insert(fPages.begin() + k, std::move(page));
     ++k;
-    if (next == offset) break;
-    offset = next;
   }
   if (Report && OnFinishWork) OnFinishWork(this);
 }
@@ -377,7 +346,7 @@ int64_t TIETIFFHandler::WriteDirectory(TStream* Stream, int64_t Base, TTagList& 
   // Old-style JPEG pages get one StripOffsets entry at their stream's start
   // of scan (once, however often a damaged page repeats tag 513).
   const auto jpegTag = std::find_if(List.begin(), List.end(), [](const TTag& T) {
-    return T.Code == kTagJPEGInterchange && !T.Blocks.empty() && T.Type != kTypeIFD;
+    return T.Code == kTagJPEGInterchange && !T.Blocks.empty() && T.Type != ttLongOffset;
   });
   bool addStrip = jpegTag != List.end() && FindCode(List, kTagStripOffsets) == List.end() && List.size() < 0xFFFF;
   if (List.size() > 0xFFFF) throw EIEException("Too many TIFF tags");
@@ -387,20 +356,15 @@ int64_t TIETIFFHandler::WriteDirectory(TStream* Stream, int64_t Base, TTagList& 
   std::vector<uint8_t> dir(2 + size_t(n) * 12 + 4, 0);
   Stream->WriteBuffer(dir.data(), int64_t(dir.size()));
 
-  struct TEntry {
-    uint16_t Code, Type;
-    uint32_t Count;
-    uint8_t Value[4];
-  };
-  std::vector<TEntry> entries;
+  std::vector<TTIFFRawEntry> entries;
   entries.reserve(n);
   // Sizes of the blocks written for each offsets tag, by partner code.
   std::vector<std::pair<uint16_t, std::vector<uint32_t>>> written;
 
-  const auto storeValues = [&](TEntry& en, const std::vector<uint32_t>& v, bool asShort) {
-    en.Type = asShort ? kTypeShort : kTypeLong;
+  const auto storeValues = [&](TTIFFRawEntry& en, const std::vector<uint32_t>& v, bool asShort) {
+    en.Type = asShort ? ttShort : ttLong;
     en.Count = uint32_t(v.size());
-    std::memset(en.Value, 0, 4);
+    en.Value.fill(0);
     const size_t sz = asShort ? 2 : 4;
     std::vector<uint8_t> b(v.size() * sz);
     for (size_t i = 0; i < v.size(); ++i) {
@@ -410,19 +374,18 @@ int64_t TIETIFFHandler::WriteDirectory(TStream* Stream, int64_t Base, TTagList& 
         Put32(b.data() + i * 4, v[i]);
     }
     if (b.size() <= 4) {
-      if (!b.empty()) std::memcpy(en.Value, b.data(), b.size());
+      if (!b.empty()) std::memcpy(en.Value.data(), b.data(), b.size());
     } else {
       AlignWord(Stream);
-      Put32(en.Value, rel());
+      Put32(en.Value.data(), rel());
       Stream->WriteBuffer(b.data(), int64_t(b.size()));
     }
   };
 
   for (TTag& t : List) {
-    TEntry en{t.Code, t.Type, t.Count, {}};
-    std::memcpy(en.Value, t.Inline.data(), 4);
+    TTIFFRawEntry en{t.Code, t.Type, t.Count, t.Inline};
     const auto w = std::find_if(written.begin(), written.end(), [&](const auto& p) { return p.first == t.Code; });
-    if (!t.Blocks.empty() && t.Type != kTypeIFD) {
+    if (!t.Blocks.empty() && t.Type != ttLongOffset) {
       std::vector<uint32_t> pos, sizes;
       for (const auto& b : t.Blocks) {
         pos.push_back(rel());
@@ -444,8 +407,8 @@ int64_t TIETIFFHandler::WriteDirectory(TStream* Stream, int64_t Base, TTagList& 
             sos = i;
             break;
           }
-        TEntry strip{kTagStripOffsets, kTypeIFD, 1, {}};
-        Put32(strip.Value, Int64ToDWordChecked(int64_t(pos[0]) + int64_t(sos)));
+        TTIFFRawEntry strip{kTagStripOffsets, ttLongOffset, 1, {}};
+        Put32(strip.Value.data(), Int64ToDWordChecked(int64_t(pos[0]) + int64_t(sos)));
         entries.push_back(strip);
       }
     } else if (!t.Dirs.empty()) {
@@ -463,25 +426,19 @@ int64_t TIETIFFHandler::WriteDirectory(TStream* Stream, int64_t Base, TTagList& 
       // it was read is described as it is.
       const bool fitsShort =
           std::all_of(w->second.begin(), w->second.end(), [](uint32_t v) { return v <= 0xFFFF; });
-      storeValues(en, w->second, t.Type == kTypeShort && fitsShort);
+      storeValues(en, w->second, t.Type == ttShort && fitsShort);
     } else if (ByteLength(t) > 4) {
       AlignWord(Stream);
-      Put32(en.Value, rel());
+      Put32(en.Value.data(), rel());
       Stream->WriteBuffer(t.Data.data(), int64_t(t.Data.size()));
     }
     entries.push_back(en);
   }
   const int64_t valuesEnd = Stream->Position();
 
-  std::stable_sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) { return a.Code < b.Code; });
-  Put16(dir.data(), uint16_t(entries.size()));
-  for (size_t i = 0; i < entries.size(); ++i) {
-    uint8_t* p = dir.data() + 2 + i * 12;
-    Put16(p, entries[i].Code);
-    Put16(p + 2, entries[i].Type);
-    Put32(p + 4, entries[i].Count);
-    std::memcpy(p + 8, entries[i].Value, 4);
-  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const TTIFFRawEntry& a, const TTIFFRawEntry& b) { return a.Tag < b.Tag; });
+  dir = TIFFClassicDirectoryBytes(entries, !fBigEndian);
   Stream->SetPosition(e);
   Stream->WriteBuffer(dir.data(), int64_t(dir.size()));
   Stream->SetPosition(valuesEnd);
@@ -651,41 +608,45 @@ const uint8_t* TIETIFFHandler::GetValueRAW(int32_t pageIndex, int32_t tagIndex, 
 }
 
 int32_t TIETIFFHandler::GetInteger(int32_t pageIndex, int32_t tagIndex, int32_t arrayIndex) const {
+  // GetValueRAW checked that the whole value lies in the tag's bytes.
   const uint8_t* p = GetValueRAW(pageIndex, tagIndex, arrayIndex);
   if (p == nullptr) return 0;
+  const bool le = !fBigEndian;
   switch (Tag(pageIndex, tagIndex).Type) {
-    case kTypeByte:
-    case kTypeAscii:
-    case kTypeUndefined: return p[0];
-    case kTypeSByte: return int8_t(p[0]);
-    case kTypeShort: return Get16(p);
-    case kTypeSShort: return int16_t(Get16(p));
-    case kTypeLong:
-    case kTypeSLong: return int32_t(Get32(p));
+    case ttByte:
+    case ttAscii:
+    case ttUndefined: return p[0];
+    case ttSByte: return int8_t(p[0]);
+    case ttShort: return TByteReader::Load16(p, le);
+    case ttSShort: return int16_t(TByteReader::Load16(p, le));
+    case ttLong:
+    case ttSLong: return int32_t(TByteReader::Load32(p, le));
     default: return 0;
   }
 }
 
 double TIETIFFHandler::GetFloat(int32_t pageIndex, int32_t tagIndex, int32_t arrayIndex) const {
+  // GetValueRAW checked that the whole value lies in the tag's bytes.
   const uint8_t* p = GetValueRAW(pageIndex, tagIndex, arrayIndex);
   if (p == nullptr) return 0.0;
+  const bool le = !fBigEndian;
   switch (Tag(pageIndex, tagIndex).Type) {
-    case kTypeRational: {
-      const uint32_t num = Get32(p), den = Get32(p + 4);
+    case ttRational: {
+      const uint32_t num = TByteReader::Load32(p, le), den = TByteReader::Load32(p + 4, le);
       return double(num) / double(den == 0 ? 1 : den);
     }
-    case kTypeSRational: {
-      const int32_t num = int32_t(Get32(p)), den = int32_t(Get32(p + 4));
+    case ttSRational: {
+      const int32_t num = int32_t(TByteReader::Load32(p, le)), den = int32_t(TByteReader::Load32(p + 4, le));
       return double(num) / double(den == 0 ? 1 : den);
     }
-    case kTypeFloat: {
-      const uint32_t bits = Get32(p);
+    case ttFloat: {
+      const uint32_t bits = TByteReader::Load32(p, le);
       float f;
       std::memcpy(&f, &bits, 4);
       return f;
     }
-    case kTypeDouble: {
-      const uint64_t bits = Get64(p);
+    case ttDouble: {
+      const uint64_t bits = TByteReader::Load64(p, le);
       double d;
       std::memcpy(&d, &bits, 8);
       return d;
@@ -731,22 +692,22 @@ void TIETIFFHandler::SetValue(int32_t pageIndex, int32_t tagCode, TIETagType tag
   t.Count = 1;
   std::vector<uint8_t> bytes;
   switch (uint16_t(tagType)) {
-    case kTypeAscii: {
+    case ttAscii: {
       const AnsiString s = StringToAnsi(value.toString());
       bytes.assign(s.begin(), s.end());
       bytes.push_back(0);
       t.Count = uint32_t(bytes.size());
       break;
     }
-    case kTypeByte:
-    case kTypeSByte: bytes.push_back(uint8_t(value.toLongLong())); break;
-    case kTypeShort:
-    case kTypeSShort: bytes.resize(2), Put16(bytes.data(), uint16_t(value.toLongLong())); break;
-    case kTypeLong:
-    case kTypeSLong:
-    case kTypeIFD: bytes.resize(4), Put32(bytes.data(), uint32_t(value.toLongLong())); break;
-    case kTypeRational:
-    case kTypeSRational: {
+    case ttByte:
+    case ttSByte: bytes.push_back(uint8_t(value.toLongLong())); break;
+    case ttShort:
+    case ttSShort: bytes.resize(2), Put16(bytes.data(), uint16_t(value.toLongLong())); break;
+    case ttLong:
+    case ttSLong:
+    case ttLongOffset: bytes.resize(4), Put32(bytes.data(), uint32_t(value.toLongLong())); break;
+    case ttRational:
+    case ttSRational: {
       bytes.resize(8);
       const double num = std::trunc(value.toDouble() * 10000.0);
       const uint32_t n = tagType == ttRational ? uint32_t(std::clamp(num, 0.0, 4294967295.0))
@@ -755,14 +716,14 @@ void TIETIFFHandler::SetValue(int32_t pageIndex, int32_t tagCode, TIETagType tag
       Put32(bytes.data() + 4, 10000);
       break;
     }
-    case kTypeFloat: {
+    case ttFloat: {
       const float f = float(value.toDouble());
       uint32_t bits;
       std::memcpy(&bits, &f, 4);
       bytes.resize(4), Put32(bytes.data(), bits);
       break;
     }
-    case kTypeDouble: {
+    case ttDouble: {
       const double d = value.toDouble();
       uint64_t bits;
       std::memcpy(&bits, &d, 8);

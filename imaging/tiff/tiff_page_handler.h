@@ -23,6 +23,7 @@
 #include <vector>
 
 class TStream;
+struct TTIFFDirectory;
 
 class TIETIFFHandler : public TObject {
  public:
@@ -148,8 +149,8 @@ class TIETIFFHandler : public TObject {
   bool CheckHeader(TStream* Stream, uint32_t& FirstIFD);
   // Reads the chain of directories from FirstIFD and inserts them at k, k + 1, ...
   void ReadPages(TStream* Stream, uint32_t FirstIFD, int32_t k, bool Report);
-  // One directory (Depth 0 a page) with its data; false when it lies outside.
-  bool ReadDirectory(TReadContext& C, uint32_t Offset, TTagList& List, int Depth, uint32_t* Next);
+  // One directory (Depth 0 a page) with its data and its sub-directories.
+  void ReadDirectory(TReadContext& C, const TTIFFDirectory& Dir, TTagList& List, int Depth);
   // Writes the directory at the stream's position, its values after it, and
   // returns the position of its next-directory link (which holds 0).
   int64_t WriteDirectory(TStream* Stream, int64_t Base, TTagList& List);
@@ -160,9 +161,6 @@ class TIETIFFHandler : public TObject {
   const TTag& Tag(int32_t pageIndex, int32_t tagIndex) const;
   const uint8_t* ValueBytes(const TTag& T) const;
 
-  uint16_t Get16(const uint8_t* p) const;
-  uint32_t Get32(const uint8_t* p) const;
-  uint64_t Get64(const uint8_t* p) const;
   void Put16(uint8_t* p, uint16_t v) const;
   void Put32(uint8_t* p, uint32_t v) const;
   void Put64(uint8_t* p, uint64_t v) const;

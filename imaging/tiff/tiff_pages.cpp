@@ -16,9 +16,13 @@
 #include "imaging/pixel/progress.h"
 #include "imaging/pixel/stream_copy.h"
 #include "imaging/pixel/temp_files.h"
+#include "imaging/tiff/tiff_directory_walk.h"
+#include "imaging/tiff/tiff_ifd_reader.h"
 #include "imaging/tiff/tiff_page_handler.h"
 #include "imaging/tiff/tiff_reader.h"
+#include "imaging/tiff/tiff_tags.h"
 #include "imaging/tiff/tiff_writer.h"
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/safe_save.h"
 #include "platform/rtl/streams.h"
 
@@ -33,8 +37,6 @@ namespace {
 
 // Sources from this size on are rebuilt through a temporary file.
 constexpr int64_t kMemoryRewriteLimit = 104857600;
-// Sub-directories nested deeper than this are not followed.
-constexpr int kMaxSubDirectoryDepth = 8;
 // What a hostile file may make the rewrite produce: directories reached
 // again and again through repeated pointers, and blocks copied again
 // through overlapping or repeated offsets.
@@ -42,25 +44,9 @@ constexpr int32_t kMaxDirectoriesPerRewrite = 65536;
 constexpr int64_t kOutputPerSourceByte = 8;
 constexpr int64_t kOutputMargin = 64 << 20;
 
-constexpr uint16_t kTagStripOffsets = 273, kTagStripByteCounts = 279;
-constexpr uint16_t kTagTileOffsets = 324, kTagTileByteCounts = 325;
-constexpr uint16_t kTagJPEGInterchange = 513, kTagJPEGInterchangeLength = 514;
-constexpr uint16_t kTagSubIFDs = 330, kTagExif = 34665, kTagGPS = 34853, kTagInterop = 40965;
-constexpr uint16_t kTypeShort = 3, kTypeLong = 4, kTypeIFD = 13;
-
 bool IsSubDirectoryTag(uint16_t Tag) {
-  return Tag == kTagExif || Tag == kTagGPS || Tag == kTagInterop || Tag == kTagSubIFDs;
+  return Tag == kTagExifIFD || Tag == kTagGpsIFD || Tag == kTagInteropIFD || Tag == kTagSubIFDs;
 }
-
-// One 12-byte directory entry with its tag, type and count decoded; Value
-// keeps the four bytes of the value field as in the file.
-struct TRawEntry {
-  uint16_t Tag = 0;
-  uint16_t Type = 0;
-  uint32_t Count = 0;
-  std::array<uint8_t, 4> Value{};
-  uint64_t ByteLength() const { return uint64_t(uint32_t(IETiffTypeSize(Type))) * Count; }
-};
 
 // Copies the directories of a classic TIFF of either byte order from Source
 // (offsets counted from Base) into Dest (offsets counted from Dest's start),
@@ -69,13 +55,10 @@ class TTIFFRewriter {
  public:
   TTIFFRewriter(TStream* Source, int64_t Base, bool BigEndian, TStream* Dest)
       : fSrc(Source), fBase(Base), fSrcSize(Source->Size() - Base), fBig(BigEndian), fDst(Dest),
-        fOutputLimit(std::max<int64_t>(fSrcSize, 0) * kOutputPerSourceByte + kOutputMargin) {}
+        fOutputLimit(std::max<int64_t>(fSrcSize, 0) * kOutputPerSourceByte + kOutputMargin),
+        fDirectories(Source, Base, !BigEndian) {}
 
-  uint16_t Get16(const uint8_t* p) const { return fBig ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]); }
-  uint32_t Get32(const uint8_t* p) const {
-    return fBig ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
-                : uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-  }
+  const TTIFFDirectoryStream& Directories() const { return fDirectories; }
   void Put16(uint8_t* p, uint16_t v) const {
     if (fBig) {
       p[0] = uint8_t(v >> 8), p[1] = uint8_t(v);
@@ -102,46 +85,25 @@ class TTIFFRewriter {
     fSrc->ReadBuffer(Buffer, Length);
   }
 
-  // The entries of the directory at Offset and the next-directory offset that
-  // follows them; false when the directory does not lie inside the source.
-  bool ReadDirectory(uint32_t Offset, std::vector<TRawEntry>& Entries, uint32_t& Next) {
-    Entries.clear();
-    Next = 0;
-    if (!Inside(Offset, 2)) return false;
-    uint8_t b[12];
-    ReadAt(Offset, b, 2);
-    const uint16_t n = Get16(b);
-    if (!Inside(uint64_t(Offset) + 2, uint64_t(n) * 12 + 4)) return false;
-    std::vector<uint8_t> raw(size_t(n) * 12 + 4);
-    ReadAt(uint64_t(Offset) + 2, raw.data(), int64_t(raw.size()));
-    Entries.resize(n);
-    for (uint16_t i = 0; i < n; ++i) {
-      const uint8_t* e = raw.data() + size_t(i) * 12;
-      Entries[i].Tag = Get16(e);
-      Entries[i].Type = Get16(e + 2);
-      Entries[i].Count = Get32(e + 4);
-      std::memcpy(Entries[i].Value.data(), e + 8, 4);
-    }
-    Next = Get32(raw.data() + size_t(n) * 12);
-    return true;
-  }
+  // The 32-bit number in an entry's value field: the offset of a value
+  // longer than 4 bytes.
+  uint32_t ValueOffset(const TTIFFRawEntry& E) const { return TByteReader(E.Value.data(), 4, !fBig).U32At(0); }
 
   // The values of a SHORT or LONG (or IFD) entry; false for any other type or
   // values outside the source.
-  bool ReadIntegers(const TRawEntry& E, std::vector<uint32_t>& Values) {
+  bool ReadIntegers(const TTIFFRawEntry& E, std::vector<uint32_t>& Values) {
     Values.clear();
-    if (E.Type != kTypeShort && E.Type != kTypeLong && E.Type != kTypeIFD) return false;
-    const uint64_t len = E.ByteLength();
-    std::vector<uint8_t> bytes;
-    const uint8_t* p = E.Value.data();
+    if (E.Type != ttShort && E.Type != ttLong && E.Type != ttLongOffset) return false;
+    const uint64_t len = TIFFEntryByteLength(E);
+    std::vector<uint8_t> bytes(E.Value.begin(), E.Value.end());
     if (len > 4) {
-      if (!Inside(Get32(E.Value.data()), len)) return false;
+      if (!Inside(ValueOffset(E), len)) return false;
       bytes.resize(size_t(len));
-      ReadAt(Get32(E.Value.data()), bytes.data(), int64_t(len));
-      p = bytes.data();
+      ReadAt(ValueOffset(E), bytes.data(), int64_t(len));
     }
+    const TByteReader r(bytes, !fBig);
     Values.resize(E.Count);
-    for (uint32_t i = 0; i < E.Count; ++i) Values[i] = E.Type == kTypeShort ? Get16(p + size_t(i) * 2) : Get32(p + size_t(i) * 4);
+    for (uint32_t i = 0; i < E.Count; ++i) Values[i] = E.Type == ttShort ? r.U16At(size_t(i) * 2) : r.U32At(size_t(i) * 4);
     return true;
   }
 
@@ -156,8 +118,8 @@ class TTIFFRewriter {
 
   // Stores Values into entry E (its type SHORT or LONG): in the value field
   // when they fit, else at the next even position of Dest.
-  void StoreIntegers(TRawEntry& E, const std::vector<uint32_t>& Values) {
-    const bool isShort = E.Type == kTypeShort;
+  void StoreIntegers(TTIFFRawEntry& E, const std::vector<uint32_t>& Values) {
+    const bool isShort = E.Type == ttShort;
     const size_t sz = isShort ? 2 : 4;
     std::vector<uint8_t> bytes(Values.size() * sz);
     for (size_t i = 0; i < Values.size(); ++i) {
@@ -193,23 +155,22 @@ class TTIFFRewriter {
     return uint32_t(n);
   }
 
-  // Copies the directory at Offset with everything it points to and returns
-  // its new offset; 0 when it cannot be read. Next receives the source's
-  // next-directory offset. Path holds the directories being copied above
-  // this one, so that a directory pointing back is not followed.
-  uint32_t CopyDirectory(uint32_t Offset, int Depth, uint32_t& Next) {
-    std::vector<TRawEntry> entries;
-    if (!ReadDirectory(Offset, entries, Next)) return 0;
-    if (fPath.count(Offset) != 0) return 0;
-    if (++fDirectories > kMaxDirectoriesPerRewrite) throw EIEException("Damaged TIFF file");
-    fPath.insert(Offset);
+  // Copies the directory Dir with everything it points to and returns its
+  // new offset; 0 when it is one of the directories being copied above this
+  // one (fPath), so that a directory pointing back is not followed.
+  uint32_t CopyDirectory(const TTIFFDirectory& Dir, int Depth) {
+    const uint32_t offset = uint32_t(Dir.Offset);
+    if (fPath.count(offset) != 0) return 0;
+    std::vector<TTIFFRawEntry> entries = fDirectories.ReadClassicEntries(Dir);
+    if (++fDirectoriesCopied > kMaxDirectoriesPerRewrite) throw EIEException("Damaged TIFF file");
+    fPath.insert(offset);
     struct PathGuard {
       std::set<uint32_t>& Path;
       uint32_t Offset;
       ~PathGuard() { Path.erase(Offset); }
-    } guard{fPath, Offset};
+    } guard{fPath, offset};
 
-    auto find = [&](uint16_t Tag) -> TRawEntry* {
+    auto find = [&](uint16_t Tag) -> TTIFFRawEntry* {
       for (auto& e : entries)
         if (e.Tag == Tag) return &e;
       return nullptr;
@@ -219,15 +180,15 @@ class TTIFFRewriter {
     // the blocks are copied; written back through their own entries.
     std::vector<uint32_t> stripCounts, tileCounts;
     bool haveStripCounts = false, haveTileCounts = false;
-    if (TRawEntry* e = find(kTagStripByteCounts)) haveStripCounts = ReadIntegers(*e, stripCounts);
-    if (TRawEntry* e = find(kTagTileByteCounts)) haveTileCounts = ReadIntegers(*e, tileCounts);
+    if (TTIFFRawEntry* e = find(kTagStripByteCounts)) haveStripCounts = ReadIntegers(*e, stripCounts);
+    if (TTIFFRawEntry* e = find(kTagTileByteCounts)) haveTileCounts = ReadIntegers(*e, tileCounts);
 
     // The interchange-format JPEG stream goes first, so that strips lying
     // inside it (old-style JPEG pages) keep pointing into it.
     uint32_t jpegOld = 0, jpegNew = 0, jpegLen = 0;
     bool haveJpeg = false;
-    TRawEntry* jpegEntry = find(kTagJPEGInterchange);
-    TRawEntry* jpegLenEntry = find(kTagJPEGInterchangeLength);
+    TTIFFRawEntry* jpegEntry = find(kTagJPEGInterchange);
+    TTIFFRawEntry* jpegLenEntry = find(kTagJPEGInterchangeLength);
     if (jpegEntry != nullptr && jpegLenEntry != nullptr) {
       std::vector<uint32_t> o, l;
       if (ReadIntegers(*jpegEntry, o) && ReadIntegers(*jpegLenEntry, l) && o.size() == 1 && l.size() == 1) {
@@ -240,9 +201,9 @@ class TTIFFRewriter {
       }
     }
 
-    std::vector<TRawEntry> kept;
+    std::vector<TTIFFRawEntry> kept;
     kept.reserve(entries.size());
-    for (TRawEntry e : entries) {
+    for (TTIFFRawEntry e : entries) {
       if (e.Tag == kTagJPEGInterchange || e.Tag == kTagJPEGInterchangeLength) {
         if (haveJpeg) kept.push_back(e);
         continue;
@@ -266,8 +227,8 @@ class TTIFFRewriter {
         }
         StoreIntegers(e, offsets);
         kept.push_back(e);
-        if (TRawEntry* c = find(strips ? kTagStripByteCounts : kTagTileByteCounts)) {
-          TRawEntry ce = *c;
+        if (TTIFFRawEntry* c = find(strips ? kTagStripByteCounts : kTagTileByteCounts)) {
+          TTIFFRawEntry ce = *c;
           StoreIntegers(ce, counts);
           kept.push_back(ce);
         }
@@ -275,21 +236,22 @@ class TTIFFRewriter {
       }
       if (IsSubDirectoryTag(e.Tag)) {
         std::vector<uint32_t> dirs, moved;
-        if (Depth >= kMaxSubDirectoryDepth || !ReadIntegers(e, dirs)) continue;
+        if (Depth >= kMaxTIFFSubDirectoryDepth || !ReadIntegers(e, dirs)) continue;
         for (uint32_t d : dirs) {
-          uint32_t ignoredNext = 0;
-          const uint32_t n = CopyDirectory(d, Depth + 1, ignoredNext);
+          TTIFFDirectory sub;
+          if (!fDirectories.ReadDirectory(d, sub)) continue;
+          const uint32_t n = CopyDirectory(sub, Depth + 1);
           if (n != 0) moved.push_back(n);
         }
         if (moved.empty()) continue;
-        if (e.Type == kTypeShort) e.Type = kTypeLong;
+        if (e.Type == ttShort) e.Type = ttLong;
         StoreIntegers(e, moved);
         kept.push_back(e);
         continue;
       }
-      const uint64_t len = e.ByteLength();
+      const uint64_t len = TIFFEntryByteLength(e);
       if (len > 4) {
-        const uint32_t old = Get32(e.Value.data());
+        const uint32_t old = ValueOffset(e);
         if (!Inside(old, len)) continue;  // a value the file does not hold is dropped
         AlignDest();
         Put32(e.Value.data(), Int64ToDWordChecked(DestPosition()));
@@ -297,19 +259,11 @@ class TTIFFRewriter {
       }
       kept.push_back(e);
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const TRawEntry& a, const TRawEntry& b) { return a.Tag < b.Tag; });
+    std::stable_sort(kept.begin(), kept.end(), [](const TTIFFRawEntry& a, const TTIFFRawEntry& b) { return a.Tag < b.Tag; });
 
     AlignDest();
     const uint32_t at = Int64ToDWordChecked(DestPosition());
-    std::vector<uint8_t> raw(2 + kept.size() * 12 + 4, 0);
-    Put16(raw.data(), uint16_t(kept.size()));
-    for (size_t i = 0; i < kept.size(); ++i) {
-      uint8_t* p = raw.data() + 2 + i * 12;
-      Put16(p, kept[i].Tag);
-      Put16(p + 2, kept[i].Type);
-      Put32(p + 4, kept[i].Count);
-      std::memcpy(p + 8, kept[i].Value.data(), 4);
-    }
+    const std::vector<uint8_t> raw = TIFFClassicDirectoryBytes(kept, !fBig);
     fDst->WriteBuffer(raw.data(), int64_t(raw.size()));
     return at;
   }
@@ -331,7 +285,8 @@ class TTIFFRewriter {
   bool fBig;
   TStream* fDst;
   int64_t fOutputLimit;
-  int32_t fDirectories = 0;
+  TTIFFDirectoryStream fDirectories;
+  int32_t fDirectoriesCopied = 0;
   std::set<uint32_t> fPath;
 };
 
@@ -344,8 +299,7 @@ bool ReadClassicHeader(TStream* Stream, uint8_t Header[8], bool& BigEndian) {
     BigEndian = true;
   else
     return false;
-  const uint16_t version = BigEndian ? uint16_t(Header[2] << 8 | Header[3]) : uint16_t(Header[3] << 8 | Header[2]);
-  return version != 43;
+  return TByteReader(Header, 8, !BigEndian).U16At(2) != 43;
 }
 
 // Rebuilds the TIFF of Source (starting at its position) without the listed
@@ -369,27 +323,22 @@ int32_t RewriteWithoutPages(TStream* Source, TStream* Dest, const int32_t* Pages
   const uint8_t zero[4] = {0, 0, 0, 0};
   Dest->WriteBuffer(zero, 4);
 
-  std::set<uint32_t> visited;
-  uint32_t offset = rw.Get32(header + 4), previous = 0;
+  TTIFFDirectoryChain chain(rw.Directories(), TByteReader(header, 8, !big).U32At(4));
+  TTIFFDirectory dir;
   int32_t kept = 0;
   size_t j = 0;
-  for (int32_t i = 0; offset != 0 && offset != previous && visited.insert(offset).second; ++i) {
+  for (int32_t i = 0; chain.Next(dir); ++i) {
     while (j < drop.size() && drop[j] < i) ++j;
-    uint32_t next = 0;
     if (j < drop.size() && drop[j] == i) {
-      std::vector<TRawEntry> ignored;
-      if (!rw.ReadDirectory(offset, ignored, next)) break;
       ++j;
-    } else {
-      const uint32_t at = rw.CopyDirectory(offset, 0, next);
-      if (at == 0) break;
-      rw.PatchLink(link, at);
-      // The directory is the last thing written: its link ends Dest.
-      link = Dest->Position() - 4;
-      ++kept;
+      continue;
     }
-    previous = offset;
-    offset = next;
+    const uint32_t at = rw.CopyDirectory(dir, 0);
+    if (at == 0) break;
+    rw.PatchLink(link, at);
+    // The directory is the last thing written: its link ends Dest.
+    link = Dest->Position() - 4;
+    ++kept;
   }
   return kept;
 }
@@ -499,7 +448,7 @@ bool TIFFInjectEXIF(TStream* InStream, TStream* OutStream, const String& InFileN
   // The tags a page takes over from the EXIF block, in this order.
   static constexpr uint16_t kInjected[] = {271,   272,   306,   274,   282,   283,   296,   305,
                                            315,   318,   531,   319,   529,   532,   33432, 18246,
-                                           40091, 40092, 40093, 40094, 40095, 34665, 34853};
+                                           40091, 40092, 40093, 40094, 40095, kTagExifIFD, kTagGpsIFD};
   std::vector<uint8_t> block;
   IEWriteExifBlock(Params, block, false);
   TIETIFFHandler exif;

@@ -253,324 +253,385 @@ int64_t TIFFChunkyLayoutRowBytes(TTIFFChunkyLayout Layout, int32_t Width) {
   return -1;
 }
 
-void ConvertTIFFChunkyRow(TTIFFReaderContext& c, TTIFFChunkyLayout Layout, TIEBitmap* Bitmap, uint8_t* Row,
-                          int32_t DstX, int32_t DstY, int32_t Width) {
-  using L = TTIFFChunkyLayout;
-  if (Width <= 0) return;
-  const int32_t spp = c.SamplesPerPixel;
-  const TIEPixelFormat f = Bitmap->PixelFormat();
-  auto* dst = static_cast<uint8_t*>(Bitmap->Scanline(DstY));
-  if (dst == nullptr) return;
-  uint8_t* alpha = TIFFChunkyLayoutWritesAlpha(c, Layout) ? AlphaRow(c, DstY) : nullptr;
-  if (alpha != nullptr) alpha += DstX;
-  switch (Layout) {
-    case L::None: return;
-    case L::RGB8: {
-      uint8_t* d = dst + size_t(DstX) * 3;
-      if (spp == 4) {
-        for (int32_t x = 0; x < Width; ++x, Row += 4, d += 3) {
-          d[0] = Row[2];
-          d[1] = Row[1];
-          d[2] = Row[0];
-          if (alpha != nullptr) alpha[x] = Row[3];
-        }
-      } else {
-        ConvertRow(c, Row, iecmsRGB, d, Width, Bitmap->RowLen() * Bitmap->Height() >= kStreamingBitmapBytes);
-      }
-      return;
-    }
-    case L::RGBExtra8: {
-      uint8_t* d = dst + size_t(DstX) * 3;
-      // A pixel is SamplesPerPixel samples; only as many extra samples as
-      // the pixel really holds are looked at.
-      const int32_t extras = std::min(c.ExtraSamplesCount, spp - 3);
-      for (int32_t x = 0; x < Width; ++x, Row += spp, d += 3) {
-        uint8_t b = Row[2], g = Row[1], r = Row[0];
-        if (alpha != nullptr) {
-          for (int32_t k = 0; k < extras; ++k) {
-            const uint8_t a = Row[3 + k];
-            if (c.ExtraSamplesVal[k] == 1) {
-              alpha[x] = a;
-              const double div = std::max(a / 255.0, 1.0 / 255.0);
-              r = uint8_t(uint32_t(std::trunc(r / div)));
-              g = uint8_t(uint32_t(std::trunc(g / div)));
-              b = uint8_t(uint32_t(std::trunc(b / div)));
-            } else if (c.ExtraSamplesVal[k] == 2) {
-              alpha[x] = a;
-            }
-          }
-        }
-        d[0] = b;
-        d[1] = g;
-        d[2] = r;
-      }
-      return;
-    }
-    case L::RGB16:
-    case L::RGBA16: {
-      const int32_t step = Layout == L::RGB16 ? 6 : 8;
-      if (f == ie48RGB) {
-        auto* d = dst + size_t(DstX) * 6;
-        for (int32_t x = 0; x < Width; ++x, Row += step, d += 6) std::memcpy(d, Row, 6);
-      } else {
-        uint8_t* s = Row;
-        if (step != 6) {
-          s = Scratch(c, size_t(Width) * 6);
-          for (int32_t x = 0; x < Width; ++x) std::memcpy(s + size_t(x) * 6, Row + size_t(x) * step, 6);
-        }
-        ConvertRow(c, s, iecmsRGB48, dst + size_t(DstX) * 3, Width);
-      }
-      return;
-    }
-    case L::RGBFloat32: {
-      if (f == ie48RGB) {
-        auto* d = dst + size_t(DstX) * 6;
-        for (int32_t x = 0; x < Width * 3; ++x) {
-          const uint16_t v = uint16_t(uint64_t(std::trunc(FloatGamma(FloatLE(Row + size_t(x) * 4)) * 65535.0)));
-          std::memcpy(d + size_t(x) * 2, &v, 2);
-        }
-      } else {
-        uint8_t* d = dst + size_t(DstX) * 3;
-        for (int32_t x = 0; x < Width; ++x, d += 3) {
-          for (int32_t k = 0; k < 3; ++k) {
-            const double v = std::nearbyint(FloatGamma(FloatLE(Row + (size_t(x) * 3 + size_t(k)) * 4)) * 255.0);
-            d[2 - k] = uint8_t(std::clamp(v, 0.0, 255.0));
-          }
+namespace {
+
+// One decoded chunky row on its way into the bitmap: what every layout
+// function takes.
+struct TChunkyRow {
+  TTIFFReaderContext& c;
+  uint8_t* Row;           // the decoded row, Width pixels from its start
+  uint8_t* Dst;           // the bitmap row (column 0)
+  uint8_t* Alpha;         // the alpha row from column X, or null
+  TIEPixelFormat Format;  // of the bitmap
+  int32_t X;              // first bitmap column written
+  int32_t Width;          // pixels to write
+  int32_t Spp;            // samples per pixel
+  bool Streaming;         // the bitmap is large enough for streaming stores
+};
+
+void RGB8Row(const TChunkyRow& r) {
+  uint8_t* d = r.Dst + size_t(r.X) * 3;
+  if (r.Spp != 4) {
+    ConvertRow(r.c, r.Row, iecmsRGB, d, r.Width, r.Streaming);
+    return;
+  }
+  const uint8_t* s = r.Row;
+  for (int32_t x = 0; x < r.Width; ++x, s += 4, d += 3) {
+    d[0] = s[2];
+    d[1] = s[1];
+    d[2] = s[0];
+    if (r.Alpha != nullptr) r.Alpha[x] = s[3];
+  }
+}
+
+void RGBExtra8Row(const TChunkyRow& r) {
+  const TTIFFReaderContext& c = r.c;
+  uint8_t* d = r.Dst + size_t(r.X) * 3;
+  // A pixel is SamplesPerPixel samples; only as many extra samples as
+  // the pixel really holds are looked at.
+  const int32_t extras = std::min(c.ExtraSamplesCount, r.Spp - 3);
+  const uint8_t* s = r.Row;
+  for (int32_t x = 0; x < r.Width; ++x, s += r.Spp, d += 3) {
+    uint8_t b = s[2], g = s[1], red = s[0];
+    if (r.Alpha != nullptr) {
+      for (int32_t k = 0; k < extras; ++k) {
+        const uint8_t a = s[3 + k];
+        if (c.ExtraSamplesVal[k] == 1) {
+          r.Alpha[x] = a;
+          const double div = std::max(a / 255.0, 1.0 / 255.0);
+          red = uint8_t(uint32_t(std::trunc(red / div)));
+          g = uint8_t(uint32_t(std::trunc(g / div)));
+          b = uint8_t(uint32_t(std::trunc(b / div)));
+        } else if (c.ExtraSamplesVal[k] == 2) {
+          r.Alpha[x] = a;
         }
       }
-      return;
     }
-    case L::RGB555: {
-      uint8_t* d = dst + size_t(DstX) * 3;
-      for (int32_t x = 0; x < Width; ++x, d += 3) {
-        const uint32_t v = LEWord(Row + size_t(x) * 2);
-        d[2] = uint8_t(((v >> 10) & 31) * 8);
-        d[1] = uint8_t(((v >> 5) & 31) * 8);
-        d[0] = uint8_t((v & 31) * 8);
-      }
-      return;
+    d[0] = b;
+    d[1] = g;
+    d[2] = red;
+  }
+}
+
+// RGB16 (Step 6) and RGBA16 (Step 8, alpha dropped).
+void RGB16Row(const TChunkyRow& r, int32_t Step) {
+  if (r.Format == ie48RGB) {
+    uint8_t* d = r.Dst + size_t(r.X) * 6;
+    const uint8_t* s = r.Row;
+    for (int32_t x = 0; x < r.Width; ++x, s += Step, d += 6) std::memcpy(d, s, 6);
+    return;
+  }
+  uint8_t* s = r.Row;
+  if (Step != 6) {
+    s = Scratch(r.c, size_t(r.Width) * 6);
+    for (int32_t x = 0; x < r.Width; ++x) std::memcpy(s + size_t(x) * 6, r.Row + size_t(x) * Step, 6);
+  }
+  ConvertRow(r.c, s, iecmsRGB48, r.Dst + size_t(r.X) * 3, r.Width);
+}
+
+void RGBFloat32Row(const TChunkyRow& r) {
+  if (r.Format == ie48RGB) {
+    uint8_t* d = r.Dst + size_t(r.X) * 6;
+    for (int32_t x = 0; x < r.Width * 3; ++x) {
+      const uint16_t v = uint16_t(uint64_t(std::trunc(FloatGamma(FloatLE(r.Row + size_t(x) * 4)) * 65535.0)));
+      std::memcpy(d + size_t(x) * 2, &v, 2);
     }
-    case L::Palette1: {
-      for (int32_t x = 0; x < Width; ++x) {
-        const uint32_t idx = (Row[x >> 3] >> (7 - (x & 7))) & 1u;
-        if (f == ie8p)
-          dst[DstX + x] = uint8_t(idx);
-        else
-          Put24(dst + size_t(DstX + x) * 3, PaletteColor(c, idx));
-      }
-      return;
-    }
-    case L::PaletteAlpha8: {
-      uint8_t* d = dst + size_t(DstX) * 3;
-      for (int32_t x = 0; x < Width; ++x, Row += 2, d += 3) {
-        Put24(d, PaletteColor(c, Row[0]));
-        if (alpha != nullptr) alpha[x] = uint8_t(255 - Row[1]);
-      }
-      return;
-    }
-    case L::Palette: {
-      // 8-bit samples keep their pixel stride; smaller samples arrive one
-      // per byte, and only the first of each pixel is looked at.
-      const int32_t stride = c.BitsPerSample == 8 ? spp : 1;
-      for (int32_t x = 0; x < Width; ++x) {
-        const uint8_t idx = Row[size_t(x) * size_t(stride)];
-        if (f == ie8p)
-          dst[DstX + x] = idx;
-        else
-          Put24(dst + size_t(DstX + x) * 3, PaletteColor(c, idx));
-      }
-      return;
-    }
-    case L::Grey8: {
-      if (f == ie8g) {
-        std::memcpy(dst + DstX, Row, size_t(Width));
-      } else {
-        uint8_t* d = dst + size_t(DstX) * 3;
-        const bool inv = c.PhotometricInterpretation == 0;
-        for (int32_t x = 0; x < Width; ++x, d += 3) d[0] = d[1] = d[2] = inv ? uint8_t(255 - Row[x]) : Row[x];
-      }
-      return;
-    }
-    case L::GreyExtra8: {
-      uint8_t* d = dst + size_t(DstX) * 3;
-      if (c.PhotometricInterpretation == 1) {
-        uint8_t* g = Scratch(c, size_t(Width));
-        for (int32_t x = 0; x < Width; ++x) {
-          g[x] = Row[size_t(x) * spp];
-          if (alpha != nullptr) alpha[x] = Row[size_t(x) * spp + 1];
-        }
-        ConvertRow(c, g, iecmsGray8, d, Width);
-      } else {
-        for (int32_t x = 0; x < Width; ++x, d += 3) {
-          d[0] = d[1] = d[2] = uint8_t(255 - Row[size_t(x) * spp]);
-          if (alpha != nullptr) alpha[x] = Row[size_t(x) * spp + 1];
-        }
-      }
-      return;
-    }
-    case L::Grey16: {
-      const size_t step = size_t(spp) * 2;
-      if (f == ie16g) {
-        auto* d = dst + size_t(DstX) * 2;
-        for (int32_t x = 0; x < Width; ++x) {
-          const uint16_t v = Grey16(c, LEWord(Row + x * step));
-          std::memcpy(d + size_t(x) * 2, &v, 2);
-        }
-      } else {
-        const int32_t shift = c.Software.compare(0, 15, "Look@Molli v1.1") == 0 ? 4 : 8;
-        uint8_t* d = dst + size_t(DstX) * 3;
-        for (int32_t x = 0; x < Width; ++x, d += 3) {
-          const uint32_t v = Grey16(c, LEWord(Row + x * step));
-          d[0] = d[1] = d[2] = uint8_t(v >> shift);
-        }
-      }
-      return;
-    }
-    case L::Grey12: {
-      if (c.PhotometricInterpretation != 1) return;
-      for (int32_t x = 0; x < Width; ++x) {
-        const uint8_t* p = Row + size_t(x / 2) * 3;
-        const uint32_t s = (x & 1) == 0 ? uint32_t(p[0]) * 16 + p[1] / 16 : uint32_t(p[1] & 15) * 256 + p[2];
-        if (f == ie16g) {
-          const uint16_t v = uint16_t(s * 16);
-          std::memcpy(dst + size_t(DstX + x) * 2, &v, 2);
-        } else {
-          uint8_t* d = dst + size_t(DstX + x) * 3;
-          d[0] = d[1] = d[2] = uint8_t(s / 16);
-        }
-      }
-      return;
-    }
-    case L::GreyFloat32: {
-      std::memcpy(dst + size_t(DstX) * 4, Row, size_t(Width) * 4);
-      return;
-    }
-    case L::Bilevel: {
-      const bool invert = (c.PhotometricInterpretation == 0 && (c.Compression == 1 || c.Compression >= 5)) ||
-                          (c.PhotometricInterpretation == 1 && (c.Compression >= 2 && c.Compression <= 4));
-      const uint8_t x8 = invert ? 0xFF : 0x00;
-      if ((DstX & 7) == 0) {
-        uint8_t* d = dst + DstX / 8;
-        const int32_t full = Width / 8;
-        for (int32_t i = 0; i < full; ++i) d[i] = uint8_t(Row[i] ^ x8);
-        const int32_t rest = Width & 7;
-        if (rest != 0) {
-          const uint8_t keep = uint8_t(0xFFu >> rest);
-          d[full] = uint8_t((d[full] & keep) | ((Row[full] ^ x8) & ~keep));
-        }
-      } else {
-        for (int32_t x = 0; x < Width; ++x) {
-          const bool bit = (((Row[x >> 3] ^ x8) >> (7 - (x & 7))) & 1u) != 0;
-          const int32_t dx = DstX + x;
-          const uint8_t m = uint8_t(0x80u >> (dx & 7));
-          if (bit)
-            dst[dx >> 3] |= m;
-          else
-            dst[dx >> 3] &= uint8_t(~m);
-        }
-      }
-      return;
-    }
-    case L::CMYK8:
-    case L::CMYKExtra8: {
-      const size_t step = size_t(spp);
-      if (f == ieCMYK) {
-        uint8_t* d = dst + size_t(DstX) * 4;
-        for (int32_t x = 0; x < Width; ++x, d += 4) {
-          const uint8_t* s = Row + x * step;
-          for (int k = 0; k < 4; ++k) d[k] = uint8_t(255 - s[k]);
-          if (alpha != nullptr) alpha[x] = s[4];
-        }
-      } else {
-        uint8_t* b = Scratch(c, size_t(Width) * 4);
-        for (int32_t x = 0; x < Width; ++x) {
-          const uint8_t* s = Row + x * step;
-          for (int k = 0; k < 4; ++k) b[size_t(x) * 4 + k] = uint8_t(255 - s[k]);
-          if (alpha != nullptr) alpha[x] = s[4];
-        }
-        ConvertRow(c, b, iecmsCMYK, dst + size_t(DstX) * 3, Width);
-      }
-      return;
-    }
-    case L::CMYK16: {
-      uint8_t* b = f == ieCMYK ? dst + size_t(DstX) * 4 : Scratch(c, size_t(Width) * 4);
-      for (int32_t x = 0; x < Width; ++x)
-        for (int k = 0; k < 4; ++k) b[size_t(x) * 4 + k] = uint8_t(255 - (LEWord(Row + (size_t(x) * 4 + k) * 2) >> 8));
-      if (f != ieCMYK) ConvertRow(c, b, iecmsCMYK, dst + size_t(DstX) * 3, Width);
-      return;
-    }
-    case L::CIELab8: {
-      ConvertRow(c, Row, iecmsCIELab, dst + size_t(DstX) * 3, Width);
-      return;
-    }
-    case L::YCbCr422: {
-      uint8_t* b = Scratch(c, size_t(Width) * 3 + 3);
-      for (int32_t x = 0; x < Width; x += 2) {
-        const uint8_t* g = Row + size_t(x / 2) * 4;
-        uint8_t* p = b + size_t(x) * 3;
-        p[0] = g[0];
-        p[1] = g[2];
-        p[2] = g[3];
-        if (x + 1 < Width) {
-          p[3] = g[1];
-          p[4] = g[2];
-          p[5] = g[3];
-        }
-      }
-      ConvertRow(c, b, iecmsYCBCR, dst + size_t(DstX) * 3, Width);
-      return;
+    return;
+  }
+  uint8_t* d = r.Dst + size_t(r.X) * 3;
+  for (int32_t x = 0; x < r.Width; ++x, d += 3) {
+    for (int32_t k = 0; k < 3; ++k) {
+      const double v = std::nearbyint(FloatGamma(FloatLE(r.Row + (size_t(x) * 3 + size_t(k)) * 4)) * 255.0);
+      d[2 - k] = uint8_t(std::clamp(v, 0.0, 255.0));
     }
   }
 }
 
-void ConvertTIFFPlanarRow(TTIFFReaderContext& c, TTIFFPlanarLayout Layout, TIEBitmap* Bitmap,
-                          uint8_t* const* Planes, int32_t DstY, int32_t Width) {
-  using L = TTIFFPlanarLayout;
-  if (Width <= 0) return;
-  const TIEPixelFormat f = Bitmap->PixelFormat();
-  auto* dst = static_cast<uint8_t*>(Bitmap->Scanline(DstY));
+void RGB555Row(const TChunkyRow& r) {
+  uint8_t* d = r.Dst + size_t(r.X) * 3;
+  for (int32_t x = 0; x < r.Width; ++x, d += 3) {
+    const uint32_t v = LEWord(r.Row + size_t(x) * 2);
+    d[2] = uint8_t(((v >> 10) & 31) * 8);
+    d[1] = uint8_t(((v >> 5) & 31) * 8);
+    d[0] = uint8_t((v & 31) * 8);
+  }
+}
+
+// A palette index into an 8-bit palette bitmap, or its colour into RGB.
+void PutPaletteIndex(const TChunkyRow& r, int32_t x, uint32_t Index) {
+  if (r.Format == ie8p)
+    r.Dst[r.X + x] = uint8_t(Index);
+  else
+    Put24(r.Dst + size_t(r.X + x) * 3, PaletteColor(r.c, Index));
+}
+
+void Palette1Row(const TChunkyRow& r) {
+  for (int32_t x = 0; x < r.Width; ++x) PutPaletteIndex(r, x, (r.Row[x >> 3] >> (7 - (x & 7))) & 1u);
+}
+
+void PaletteAlpha8Row(const TChunkyRow& r) {
+  uint8_t* d = r.Dst + size_t(r.X) * 3;
+  const uint8_t* s = r.Row;
+  for (int32_t x = 0; x < r.Width; ++x, s += 2, d += 3) {
+    Put24(d, PaletteColor(r.c, s[0]));
+    if (r.Alpha != nullptr) r.Alpha[x] = uint8_t(255 - s[1]);
+  }
+}
+
+void PaletteRow(const TChunkyRow& r) {
+  // 8-bit samples keep their pixel stride; smaller samples arrive one
+  // per byte, and only the first of each pixel is looked at.
+  const int32_t stride = r.c.BitsPerSample == 8 ? r.Spp : 1;
+  for (int32_t x = 0; x < r.Width; ++x) PutPaletteIndex(r, x, r.Row[size_t(x) * size_t(stride)]);
+}
+
+void Grey8Row(const TChunkyRow& r) {
+  if (r.Format == ie8g) {
+    std::memcpy(r.Dst + r.X, r.Row, size_t(r.Width));
+    return;
+  }
+  uint8_t* d = r.Dst + size_t(r.X) * 3;
+  const bool inv = r.c.PhotometricInterpretation == 0;
+  for (int32_t x = 0; x < r.Width; ++x, d += 3) d[0] = d[1] = d[2] = inv ? uint8_t(255 - r.Row[x]) : r.Row[x];
+}
+
+void GreyExtra8Row(const TChunkyRow& r) {
+  uint8_t* d = r.Dst + size_t(r.X) * 3;
+  const size_t spp = size_t(r.Spp);
+  if (r.c.PhotometricInterpretation == 1) {
+    uint8_t* g = Scratch(r.c, size_t(r.Width));
+    for (int32_t x = 0; x < r.Width; ++x) {
+      g[x] = r.Row[size_t(x) * spp];
+      if (r.Alpha != nullptr) r.Alpha[x] = r.Row[size_t(x) * spp + 1];
+    }
+    ConvertRow(r.c, g, iecmsGray8, d, r.Width);
+    return;
+  }
+  for (int32_t x = 0; x < r.Width; ++x, d += 3) {
+    d[0] = d[1] = d[2] = uint8_t(255 - r.Row[size_t(x) * spp]);
+    if (r.Alpha != nullptr) r.Alpha[x] = r.Row[size_t(x) * spp + 1];
+  }
+}
+
+void Grey16Row(const TChunkyRow& r) {
+  const size_t step = size_t(r.Spp) * 2;
+  if (r.Format == ie16g) {
+    uint8_t* d = r.Dst + size_t(r.X) * 2;
+    for (int32_t x = 0; x < r.Width; ++x) {
+      const uint16_t v = Grey16(r.c, LEWord(r.Row + x * step));
+      std::memcpy(d + size_t(x) * 2, &v, 2);
+    }
+    return;
+  }
+  const int32_t shift = r.c.Software.compare(0, 15, "Look@Molli v1.1") == 0 ? 4 : 8;
+  uint8_t* d = r.Dst + size_t(r.X) * 3;
+  for (int32_t x = 0; x < r.Width; ++x, d += 3) {
+    const uint32_t v = Grey16(r.c, LEWord(r.Row + x * step));
+    d[0] = d[1] = d[2] = uint8_t(v >> shift);
+  }
+}
+
+void Grey12Row(const TChunkyRow& r) {
+  if (r.c.PhotometricInterpretation != 1) return;
+  for (int32_t x = 0; x < r.Width; ++x) {
+    const uint8_t* p = r.Row + size_t(x / 2) * 3;
+    const uint32_t s = (x & 1) == 0 ? uint32_t(p[0]) * 16 + p[1] / 16 : uint32_t(p[1] & 15) * 256 + p[2];
+    if (r.Format == ie16g) {
+      const uint16_t v = uint16_t(s * 16);
+      std::memcpy(r.Dst + size_t(r.X + x) * 2, &v, 2);
+    } else {
+      uint8_t* d = r.Dst + size_t(r.X + x) * 3;
+      d[0] = d[1] = d[2] = uint8_t(s / 16);
+    }
+  }
+}
+
+void GreyFloat32Row(const TChunkyRow& r) { std::memcpy(r.Dst + size_t(r.X) * 4, r.Row, size_t(r.Width) * 4); }
+
+void BilevelRow(const TChunkyRow& r) {
+  const TTIFFReaderContext& c = r.c;
+  const bool invert = (c.PhotometricInterpretation == 0 && (c.Compression == 1 || c.Compression >= 5)) ||
+                      (c.PhotometricInterpretation == 1 && (c.Compression >= 2 && c.Compression <= 4));
+  const uint8_t x8 = invert ? 0xFF : 0x00;
+  if ((r.X & 7) == 0) {
+    // Byte-aligned: whole bytes, then the bits of the last one.
+    uint8_t* d = r.Dst + r.X / 8;
+    const int32_t full = r.Width / 8;
+    for (int32_t i = 0; i < full; ++i) d[i] = uint8_t(r.Row[i] ^ x8);
+    const int32_t rest = r.Width & 7;
+    if (rest != 0) {
+      const uint8_t keep = uint8_t(0xFFu >> rest);
+      d[full] = uint8_t((d[full] & keep) | ((r.Row[full] ^ x8) & ~keep));
+    }
+    return;
+  }
+  for (int32_t x = 0; x < r.Width; ++x) {
+    const bool bit = (((r.Row[x >> 3] ^ x8) >> (7 - (x & 7))) & 1u) != 0;
+    const int32_t dx = r.X + x;
+    const uint8_t m = uint8_t(0x80u >> (dx & 7));
+    if (bit)
+      r.Dst[dx >> 3] |= m;
+    else
+      r.Dst[dx >> 3] &= uint8_t(~m);
+  }
+}
+
+// CMYK8 and CMYKExtra8: the fifth sample, where written, is alpha.
+void CMYK8Row(const TChunkyRow& r) {
+  const size_t step = size_t(r.Spp);
+  const bool direct = r.Format == ieCMYK;
+  uint8_t* b = direct ? r.Dst + size_t(r.X) * 4 : Scratch(r.c, size_t(r.Width) * 4);
+  for (int32_t x = 0; x < r.Width; ++x) {
+    const uint8_t* s = r.Row + x * step;
+    for (int k = 0; k < 4; ++k) b[size_t(x) * 4 + k] = uint8_t(255 - s[k]);
+    if (r.Alpha != nullptr) r.Alpha[x] = s[4];
+  }
+  if (!direct) ConvertRow(r.c, b, iecmsCMYK, r.Dst + size_t(r.X) * 3, r.Width);
+}
+
+void CMYK16Row(const TChunkyRow& r) {
+  const bool direct = r.Format == ieCMYK;
+  uint8_t* b = direct ? r.Dst + size_t(r.X) * 4 : Scratch(r.c, size_t(r.Width) * 4);
+  for (int32_t x = 0; x < r.Width; ++x)
+    for (int k = 0; k < 4; ++k) b[size_t(x) * 4 + k] = uint8_t(255 - (LEWord(r.Row + (size_t(x) * 4 + k) * 2) >> 8));
+  if (!direct) ConvertRow(r.c, b, iecmsCMYK, r.Dst + size_t(r.X) * 3, r.Width);
+}
+
+void CIELab8Row(const TChunkyRow& r) { ConvertRow(r.c, r.Row, iecmsCIELab, r.Dst + size_t(r.X) * 3, r.Width); }
+
+void YCbCr422Row(const TChunkyRow& r) {
+  // Each group Y0 Y1 Cb Cr becomes two full YCbCr pixels.
+  uint8_t* b = Scratch(r.c, size_t(r.Width) * 3 + 3);
+  for (int32_t x = 0; x < r.Width; x += 2) {
+    const uint8_t* g = r.Row + size_t(x / 2) * 4;
+    uint8_t* p = b + size_t(x) * 3;
+    p[0] = g[0];
+    p[1] = g[2];
+    p[2] = g[3];
+    if (x + 1 < r.Width) {
+      p[3] = g[1];
+      p[4] = g[2];
+      p[5] = g[3];
+    }
+  }
+  ConvertRow(r.c, b, iecmsYCBCR, r.Dst + size_t(r.X) * 3, r.Width);
+}
+
+}  // namespace
+
+void ConvertTIFFChunkyRow(TTIFFReaderContext& Ctx, TTIFFChunkyLayout Layout, const TTIFFRowTarget& Target,
+                          uint8_t* Row) {
+  using L = TTIFFChunkyLayout;
+  if (Target.Width <= 0 || Target.Bitmap == nullptr) return;
+  TIEBitmap* bitmap = Target.Bitmap;
+  auto* dst = static_cast<uint8_t*>(bitmap->Scanline(Target.Y));
   if (dst == nullptr) return;
+  uint8_t* alpha = TIFFChunkyLayoutWritesAlpha(Ctx, Layout) ? AlphaRow(Ctx, Target.Y) : nullptr;
+  if (alpha != nullptr) alpha += Target.X;
+  const TChunkyRow r{Ctx,
+                     Row,
+                     dst,
+                     alpha,
+                     bitmap->PixelFormat(),
+                     Target.X,
+                     Target.Width,
+                     Ctx.SamplesPerPixel,
+                     bitmap->RowLen() * bitmap->Height() >= kStreamingBitmapBytes};
   switch (Layout) {
     case L::None: return;
-    case L::Palette8:
-      for (int32_t x = 0; x < Width; ++x) {
-        if (f == ie8p)
-          dst[x] = Planes[0][x];
-        else if (f == ie24RGB)
-          Put24(dst + size_t(x) * 3, PaletteColor(c, Planes[0][x]));
-      }
-      return;
-    case L::RGB8:
-      if (f != ie24RGB) return;
-      for (int32_t x = 0; x < Width; ++x) {
-        dst[x * 3] = Planes[2][x];
-        dst[x * 3 + 1] = Planes[1][x];
-        dst[x * 3 + 2] = Planes[0][x];
-      }
-      return;
-    case L::RGB16: {
-      uint8_t* d = f == ie48RGB ? dst : Scratch(c, size_t(Width) * 6);
-      for (int32_t x = 0; x < Width; ++x)
-        for (int k = 0; k < 3; ++k) std::memcpy(d + size_t(x) * 6 + k * 2, Planes[k] + size_t(x) * 2, 2);
-      if (f == ie24RGB) ConvertRow(c, d, iecmsRGB48, dst, Width);
-      return;
-    }
-    case L::CMYK8: {
-      uint8_t* d = f == ieCMYK ? dst : Scratch(c, size_t(Width) * 4);
-      for (int32_t x = 0; x < Width; ++x)
-        for (int k = 0; k < 4; ++k) d[size_t(x) * 4 + k] = uint8_t(255 - Planes[k][x]);
-      if (f == ie24RGB) ConvertRow(c, d, iecmsCMYK, dst, Width);
-      return;
-    }
-    case L::GreyAlpha8: {
-      if (f != ie24RGB) return;
-      if (uint8_t* a = AlphaRow(c, DstY)) std::memcpy(a, Planes[1], size_t(Width));
-      if (c.PhotometricInterpretation == 1) {
-        ConvertRow(c, Planes[0], iecmsGray8, dst, Width);
-      } else {
-        for (int32_t x = 0; x < Width; ++x) dst[x * 3] = dst[x * 3 + 1] = dst[x * 3 + 2] = uint8_t(255 - Planes[0][x]);
-      }
-      return;
-    }
+    case L::RGB8: return RGB8Row(r);
+    case L::RGBExtra8: return RGBExtra8Row(r);
+    case L::RGB16: return RGB16Row(r, 6);
+    case L::RGBA16: return RGB16Row(r, 8);
+    case L::RGBFloat32: return RGBFloat32Row(r);
+    case L::RGB555: return RGB555Row(r);
+    case L::Palette1: return Palette1Row(r);
+    case L::PaletteAlpha8: return PaletteAlpha8Row(r);
+    case L::Palette: return PaletteRow(r);
+    case L::Grey8: return Grey8Row(r);
+    case L::GreyExtra8: return GreyExtra8Row(r);
+    case L::Grey16: return Grey16Row(r);
+    case L::Grey12: return Grey12Row(r);
+    case L::GreyFloat32: return GreyFloat32Row(r);
+    case L::Bilevel: return BilevelRow(r);
+    case L::CMYK8:
+    case L::CMYKExtra8: return CMYK8Row(r);
+    case L::CMYK16: return CMYK16Row(r);
+    case L::CIELab8: return CIELab8Row(r);
+    case L::YCbCr422: return YCbCr422Row(r);
+  }
+}
+
+namespace {
+
+// The plane rows of one planar row on their way into the bitmap.
+struct TPlanarRow {
+  TTIFFReaderContext& c;
+  uint8_t* const* Planes;  // one row per sample, Width samples each
+  uint8_t* Dst;            // the bitmap row
+  TIEPixelFormat Format;   // of the bitmap
+  int32_t Y;               // the bitmap row's index
+  int32_t Width;
+};
+
+void PlanarPalette8Row(const TPlanarRow& r) {
+  for (int32_t x = 0; x < r.Width; ++x) {
+    if (r.Format == ie8p)
+      r.Dst[x] = r.Planes[0][x];
+    else if (r.Format == ie24RGB)
+      Put24(r.Dst + size_t(x) * 3, PaletteColor(r.c, r.Planes[0][x]));
+  }
+}
+
+void PlanarRGB8Row(const TPlanarRow& r) {
+  if (r.Format != ie24RGB) return;
+  for (int32_t x = 0; x < r.Width; ++x) {
+    r.Dst[x * 3] = r.Planes[2][x];
+    r.Dst[x * 3 + 1] = r.Planes[1][x];
+    r.Dst[x * 3 + 2] = r.Planes[0][x];
+  }
+}
+
+void PlanarRGB16Row(const TPlanarRow& r) {
+  uint8_t* d = r.Format == ie48RGB ? r.Dst : Scratch(r.c, size_t(r.Width) * 6);
+  for (int32_t x = 0; x < r.Width; ++x)
+    for (int k = 0; k < 3; ++k) std::memcpy(d + size_t(x) * 6 + k * 2, r.Planes[k] + size_t(x) * 2, 2);
+  if (r.Format == ie24RGB) ConvertRow(r.c, d, iecmsRGB48, r.Dst, r.Width);
+}
+
+void PlanarCMYK8Row(const TPlanarRow& r) {
+  uint8_t* d = r.Format == ieCMYK ? r.Dst : Scratch(r.c, size_t(r.Width) * 4);
+  for (int32_t x = 0; x < r.Width; ++x)
+    for (int k = 0; k < 4; ++k) d[size_t(x) * 4 + k] = uint8_t(255 - r.Planes[k][x]);
+  if (r.Format == ie24RGB) ConvertRow(r.c, d, iecmsCMYK, r.Dst, r.Width);
+}
+
+void PlanarGreyAlpha8Row(const TPlanarRow& r) {
+  if (r.Format != ie24RGB) return;
+  if (uint8_t* a = AlphaRow(r.c, r.Y)) std::memcpy(a, r.Planes[1], size_t(r.Width));
+  if (r.c.PhotometricInterpretation == 1) {
+    ConvertRow(r.c, r.Planes[0], iecmsGray8, r.Dst, r.Width);
+    return;
+  }
+  for (int32_t x = 0; x < r.Width; ++x)
+    r.Dst[x * 3] = r.Dst[x * 3 + 1] = r.Dst[x * 3 + 2] = uint8_t(255 - r.Planes[0][x]);
+}
+
+}  // namespace
+
+void ConvertTIFFPlanarRow(TTIFFReaderContext& Ctx, TTIFFPlanarLayout Layout, const TTIFFRowTarget& Target,
+                          uint8_t* const* Planes) {
+  using L = TTIFFPlanarLayout;
+  if (Target.Width <= 0 || Target.Bitmap == nullptr) return;
+  auto* dst = static_cast<uint8_t*>(Target.Bitmap->Scanline(Target.Y));
+  if (dst == nullptr) return;
+  const TPlanarRow r{Ctx, Planes, dst, Target.Bitmap->PixelFormat(), Target.Y, Target.Width};
+  switch (Layout) {
+    case L::None: return;
+    case L::Palette8: return PlanarPalette8Row(r);
+    case L::RGB8: return PlanarRGB8Row(r);
+    case L::RGB16: return PlanarRGB16Row(r);
+    case L::CMYK8: return PlanarCMYK8Row(r);
+    case L::GreyAlpha8: return PlanarGreyAlpha8Row(r);
   }
 }

@@ -54,11 +54,20 @@ bool TIFFPlanarLayoutWritesAlpha(const TTIFFReaderContext& Ctx, TTIFFPlanarLayou
 // the ordinary row size applies.
 int64_t TIFFChunkyLayoutRowBytes(TTIFFChunkyLayout Layout, int32_t Width);
 
-// Converts Width pixels of Row into bitmap row DstY from column DstX. Row
-// holds at least the row bytes of the block plus padding; Width never goes
-// past the bitmap's right edge. ChunkyRow may modify Row (CMYK inversion).
-void ConvertTIFFChunkyRow(TTIFFReaderContext& Ctx, TTIFFChunkyLayout Layout, TIEBitmap* Bitmap, uint8_t* Row,
-                          int32_t DstX, int32_t DstY, int32_t Width);
-// Combines the plane rows Planes[0 .. SamplesPerPixel-1] into row DstY.
-void ConvertTIFFPlanarRow(TTIFFReaderContext& Ctx, TTIFFPlanarLayout Layout, TIEBitmap* Bitmap,
-                          uint8_t* const* Planes, int32_t DstY, int32_t Width);
+// Where one decoded row goes: Width pixels into row Y of Bitmap from column
+// X. Width never goes past the bitmap's right edge.
+struct TTIFFRowTarget {
+  TIEBitmap* Bitmap = nullptr;
+  int32_t X = 0;
+  int32_t Y = 0;
+  int32_t Width = 0;
+};
+
+// Converts the pixels of Row into Target. Row holds at least the row bytes
+// of the block plus padding.
+void ConvertTIFFChunkyRow(TTIFFReaderContext& Ctx, TTIFFChunkyLayout Layout, const TTIFFRowTarget& Target,
+                          uint8_t* Row);
+// Combines the plane rows Planes[0 .. SamplesPerPixel-1] into Target (X is
+// always 0 for planar pages).
+void ConvertTIFFPlanarRow(TTIFFReaderContext& Ctx, TTIFFPlanarLayout Layout, const TTIFFRowTarget& Target,
+                          uint8_t* const* Planes);

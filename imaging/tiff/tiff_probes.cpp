@@ -3,6 +3,7 @@
 
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/tiff/tiff_streams.h"
+#include "imaging/tiff/tiff_tags.h"
 
 #include <memory>
 
@@ -138,7 +139,7 @@ bool ProbeRAWTIFFStream(TStream* Stream) {
     }
 
     // A small preview in the main directory, the raw data in sub-directories.
-    if (reader.FindTAG(330) >= 0 && reader.FindTAG(37398) >= 0) {
+    if (reader.FindTAG(kTagSubIFDs) >= 0 && reader.FindTAG(37398) >= 0) {
       const int64_t width = reader.ReadInteger(256, 0, 0);
       const int64_t height = reader.ReadInteger(257, 0, 0);
       if (width < 200 && height < 200) return true;
@@ -166,7 +167,7 @@ bool ProbeHDPStream(TStream* Stream) {
     reader.LittleEndian = true;
     int32_t count = 0;
     if (first == 0 || !reader.ReadIFD(0, first, count)) return false;
-    for (uint16_t tag : {uint16_t(48256), uint16_t(48257), uint16_t(48129), uint16_t(48320), uint16_t(48321)})
+    for (uint16_t tag : {uint16_t(48256), uint16_t(48257), uint16_t(48129), kTagHDPhotoImageOffset, kTagHDPhotoImageByteCount})
       if (reader.FindTAG(tag) < 0) return false;
     return true;
   } catch (const std::exception&) {

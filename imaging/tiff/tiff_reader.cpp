@@ -21,6 +21,7 @@
 #include "imaging/tiff/tiff_probes.h"
 #include "imaging/tiff/tiff_reader_context.h"
 #include "imaging/tiff/tiff_strips.h"
+#include "imaging/tiff/tiff_tags.h"
 #include "platform/rtl/streams.h"
 
 #include <algorithm>
@@ -192,14 +193,14 @@ void TReaderRun::ReadLayout(TIOParams* IOParams, bool& BitsDiffer) {
   } else if (m.FindTAG(258) >= 0) {
     c.BitsPerSample = ToInt32(m.ReadInteger(258, 0, 1));
   }
-  const int64_t rps = int32_t(uint32_t(uint64_t(m.ReadInteger(278, 0, c.ImageHeight))));
+  const int64_t rps = int32_t(uint32_t(uint64_t(m.ReadInteger(kTagRowsPerStrip, 0, c.ImageHeight))));
   c.RowsPerStrip = int32_t(std::min<int64_t>(rps, c.ImageHeight));
   if (c.RowsPerStrip <= 0) c.RowsPerStrip = c.ImageHeight;
   c.SampleFormat = uint16_t(m.ReadInteger(339, 0, 1));
   c.PhotometricInterpretation = uint16_t(m.ReadInteger(262, 0, 2));
   c.PlanarConfiguration = uint16_t(m.ReadInteger(284, 0, 1));
   c.Orientation = uint16_t(m.ReadInteger(274, 0, 1));
-  c.Compression = uint16_t(m.ReadInteger(259, 0, 1));
+  c.Compression = uint16_t(m.ReadInteger(kTagCompression, 0, 1));
   c.Predictor = ToInt32(m.ReadInteger(317, 0, 1));
   c.T4Options = ToInt32(m.ReadInteger(292, 0, 0));
   c.T6Options = ToInt32(m.ReadInteger(293, 0, 0));
@@ -207,15 +208,15 @@ void TReaderRun::ReadLayout(TIOParams* IOParams, bool& BitsDiffer) {
   if (c.FillOrder != 1 && c.FillOrder != 2) c.FillOrder = 1;
   c.Software = m.ReadString(305, true);
   c.JPEGProc = ToInt32(m.ReadInteger(512, 0, 0));
-  c.JPEGInterchangeFormat = ToInt32(m.ReadInteger(513, 0, 0));
-  c.JPEGInterchangeFormatLength = ToInt32(m.ReadInteger(514, 0, 0));
+  c.JPEGInterchangeFormat = ToInt32(m.ReadInteger(kTagJPEGInterchange, 0, 0));
+  c.JPEGInterchangeFormatLength = ToInt32(m.ReadInteger(kTagJPEGInterchangeLength, 0, 0));
   c.JPEGRestartInterval = ToInt32(m.ReadInteger(515, 0, 0));
   for (int32_t i = 0; i < std::min(c.SamplesPerPixel, 7); ++i) {
     c.JPEGLosslessPredictors[i] = ToInt32(m.ReadInteger(517, i, 0));
     c.JPEGPointTransforms[i] = ToInt32(m.ReadInteger(518, i, 0));
-    c.JPEGQTables[i] = ToInt32(m.ReadInteger(519, i, 0));
-    c.JPEGDCTables[i] = ToInt32(m.ReadInteger(520, i, 0));
-    c.JPEGACTables[i] = ToInt32(m.ReadInteger(521, i, 0));
+    c.JPEGQTables[i] = ToInt32(m.ReadInteger(kTagJPEGQTables, i, 0));
+    c.JPEGDCTables[i] = ToInt32(m.ReadInteger(kTagJPEGDCTables, i, 0));
+    c.JPEGACTables[i] = ToInt32(m.ReadInteger(kTagJPEGACTables, i, 0));
   }
   c.ExtraSamples = ToInt32(m.ReadInteger(338, 0, 0));
   const int32_t es = m.FindTAG(338);
@@ -225,10 +226,10 @@ void TReaderRun::ReadLayout(TIOParams* IOParams, bool& BitsDiffer) {
   c.YCbCrSubSampling[1] = ToInt32(m.ReadInteger(530, 1, 0));
   for (int32_t& v : c.YCbCrSubSampling)
     if (v == 0) v = 2;
-  c.StripOffsets = ReadOffsets(m, 273, c.StripOffsets_Num);
-  c.StripByteCounts = ReadOffsets(m, 279, c.StripByteCounts_Num);
-  c.TileOffsets = ReadOffsets(m, 324, c.TileOffsets_Num);
-  c.TileByteCounts = ReadOffsets(m, 325, c.TileByteCounts_Num);
+  c.StripOffsets = ReadOffsets(m, kTagStripOffsets, c.StripOffsets_Num);
+  c.StripByteCounts = ReadOffsets(m, kTagStripByteCounts, c.StripByteCounts_Num);
+  c.TileOffsets = ReadOffsets(m, kTagTileOffsets, c.TileOffsets_Num);
+  c.TileByteCounts = ReadOffsets(m, kTagTileByteCounts, c.TileByteCounts_Num);
   if (c.SamplesPerPixel == 1 && c.BitsPerSample == 1 && c.Compression >= 1 && c.Compression <= 4 &&
       c.PhotometricInterpretation == 2)
     c.PhotometricInterpretation = 0;
@@ -278,22 +279,22 @@ bool TReaderRun::ReadPage(TIEBitmap* Bitmap, int32_t& numi, TIOParams* IOParams,
   c.LittleEndian = le;
   if (!m.ReadIFD(IOParams->TIFF_ImageIndex(), first, numi)) return false;
   if (IOParams->TIFF_SubIndex >= 0) {
-    const int64_t sub = m.ReadInteger(330, IOParams->TIFF_SubIndex, 0);
+    const int64_t sub = m.ReadInteger(kTagSubIFDs, IOParams->TIFF_SubIndex, 0);
     if (sub > 0) {
       int32_t scratch = 0;
       m.ReadIFD(0, sub, scratch);
     }
   }
-  const int64_t exif = m.ReadInteger(34665, 0, 0);
+  const int64_t exif = m.ReadInteger(kTagExifIFD, 0, 0);
   if (exif > 0) {
     ReadSubIFD(m, *c.ExifIFD, exif);
     IOParams->EXIF_HasEXIFData = true;
   } else if (IsEXIFData) {
     c.ExifIFD->Assign(m);
   }
-  const int64_t gps = m.ReadInteger(34853, 0, 0);
+  const int64_t gps = m.ReadInteger(kTagGpsIFD, 0, 0);
   if (gps > 0) ReadSubIFD(m, *c.GpsIFD, gps);
-  const int64_t interop = c.ExifIFD->ReadInteger(40965, 0, 0);
+  const int64_t interop = c.ExifIFD->ReadInteger(kTagInteropIFD, 0, 0);
   if (interop > 0) ReadSubIFD(*c.ExifIFD, *c.InteropIFD, interop);
 
   bool bitsDiffer = false;

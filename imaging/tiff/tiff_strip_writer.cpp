@@ -13,6 +13,7 @@
 #include "imaging/tiff/ccitt.h"
 #include "imaging/tiff/tiff_ifd_writer.h"
 #include "imaging/tiff/tiff_lzw.h"
+#include "imaging/tiff/tiff_tags.h"
 #include "platform/rtl/streams.h"
 
 #include <libdeflate.h>
@@ -31,7 +32,6 @@ constexpr int64_t kAutoStripBytes = 524288;
 // Bytes gathered before they go to a stream that is not in memory.
 constexpr size_t kSinkBufferSize = 262144;
 
-constexpr uint16_t kTagRowsPerStrip = 278, kTagStripOffsets = 273, kTagStripByteCounts = 279;
 
 // A write-only stream in front of the destination that gathers small writes
 // and hands them on in large blocks through SafeStreamWrite, so a short write
@@ -566,8 +566,8 @@ void WriteTIFFOldJPEG(TStream* Stream, TIEBitmap* Bitmap, TIETIFFIFDWriter* Writ
       sos = i;
       break;
     }
-  Writer->WriteSingleLong(514, Int64ToDWordChecked(len));
-  Writer->WriteSingleLong(513, uint32_t(j));
+  Writer->WriteSingleLong(kTagJPEGInterchangeLength, Int64ToDWordChecked(len));
+  Writer->WriteSingleLong(kTagJPEGInterchange, uint32_t(j));
   Writer->WriteSingleLong(kTagRowsPerStrip, uint32_t(Bitmap->Height()));
   Writer->WriteSingleLong(kTagStripByteCounts, Int64ToDWordChecked(len - sos));
   Writer->WriteSingleLong(kTagStripOffsets, Int64ToDWordChecked(int64_t(j) + sos));

@@ -412,7 +412,7 @@ void DecodeChunkyRows(TTIFFReaderContext& c, TIEBitmap* Bitmap, TBlockState& s, 
       return;
     }
     UndoTIFFPredictor(c, row, BlockWidth, false);
-    ConvertTIFFChunkyRow(c, Layout, Bitmap, row, DstX, DstY + r, VisW);
+    ConvertTIFFChunkyRow(c, Layout, TTIFFRowTarget{Bitmap, DstX, DstY + r, VisW}, row);
     ReportRow(c, Progress);
     if (ProgressAborted(Progress)) return;
   }
@@ -649,7 +649,7 @@ void DecodeTIFFPlanarStrip(TTIFFReaderContext& c, TIEBitmap* Bitmap, int32_t Dst
       ProgressSetAbort(Progress);
       return;
     }
-    ConvertTIFFPlanarRow(c, Layout, Bitmap, rows.data(), DstY + r, std::min(Width, Bitmap->Width()));
+    ConvertTIFFPlanarRow(c, Layout, TTIFFRowTarget{Bitmap, 0, DstY + r, std::min(Width, Bitmap->Width())}, rows.data());
     ++Progress.val;
     ProgressReportChanged(Progress, int32_t(std::trunc(Progress.per1 * Progress.val)), Last);
     if (ProgressAborted(Progress)) return;

@@ -15,19 +15,20 @@
 #include "imaging/pixel/progress.h"
 #include "imaging/pixel/stream_helpers.h"
 #include "imaging/tiff/exif_dir_writer.h"
+#include "imaging/tiff/tiff_directory_walk.h"
 #include "imaging/tiff/tiff_ifd_writer.h"
 #include "imaging/tiff/tiff_streams.h"
 #include "imaging/tiff/tiff_strip_writer.h"
+#include "imaging/tiff/tiff_tags.h"
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/streams.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <set>
 
 namespace {
 
-constexpr uint16_t kTypeByte = 1, kTypeAscii = 2, kTypeUndefined = 7;
 
 bool IsOneSampleFormat(TIEPixelFormat F) { return F == ie8p || F == ie8g || F == ie16g || F == ie32f; }
 
@@ -91,7 +92,7 @@ void WriteAscii(TIETIFFIFDWriter& W, TStream* S, uint16_t Tag, const AnsiString&
   if (z.size() <= 4)
     W.WriteMiniString(Tag, z);
   else
-    W.WriteArrayOfByte(S, Tag, kTypeAscii, TIEArrayOfByte(z.begin(), z.end()), Aborting);
+    W.WriteArrayOfByte(S, Tag, ttAscii, TIEArrayOfByte(z.begin(), z.end()), Aborting);
 }
 
 // The normalised layout of one page: the work bitmap (the caller's or a
@@ -270,14 +271,16 @@ void FillContext(TPageLayout& L, TIOParams& P, TTIFFWriterContext& C) {
 // chain of an existing little-endian TIFF. False when the stream is no
 // classic little-endian TIFF or its chain is damaged.
 bool FindInsertionLink(TStream* Stream, int32_t Index, int64_t& LinkPos, uint32_t& Offset, int32_t& Directories) {
-  const int64_t size = Stream->Size();
   const int64_t start = Stream->Position();
   uint8_t h[8];
   if (Stream->Read(h, 4) != 4 || h[0] != 'I' || h[1] != 'I') return false;
-  if (Stream->Read(h + 4, 4) != 4 || (h[2] | h[3] << 8) == 43) return false;
+  if (Stream->Read(h + 4, 4) != 4) return false;
+  const TByteReader header(h, sizeof h, true);
+  if (header.U16At(2) == 43) return false;
   int64_t link = start + 4;
-  uint32_t offset = uint32_t(h[4] | h[5] << 8 | h[6] << 16 | uint32_t(h[7]) << 24);
-  std::set<uint32_t> visited;
+  uint32_t offset = header.U32At(4);
+  const TTIFFDirectoryStream source(Stream, 0, true);
+  TTIFFDirectoryChain chain(source, offset);
   int32_t n = 0;
   bool kept = false;
   for (;;) {
@@ -287,17 +290,13 @@ bool FindInsertionLink(TStream* Stream, int32_t Index, int64_t& LinkPos, uint32_
       kept = true;
     }
     if (offset == 0) break;
-    // A link into nothing or back into the chain is damage, not a page.
-    if (int64_t(offset) + 2 > size || !visited.insert(offset).second) return false;
-    uint8_t c[2];
-    Stream->SetPosition(offset);
-    if (Stream->Read(c, 2) != 2) return false;
-    link = int64_t(offset) + 2 + 12 * int64_t(c[0] | c[1] << 8);
-    if (link + 4 > size) return false;
-    Stream->SetPosition(link);
-    uint8_t l[4];
-    if (Stream->Read(l, 4) != 4) return false;
-    offset = uint32_t(l[0] | l[1] << 8 | l[2] << 16 | uint32_t(l[3]) << 24);
+    // A link into nothing, into the header or back into the chain is
+    // damage, not a page; so is a directory whose own link the file lacks,
+    // since the new page could not be linked after it.
+    TTIFFDirectory dir;
+    if (!chain.Next(dir) || dir.CutOff || dir.Next < 0) return false;
+    link = dir.Offset + 2 + 12 * int64_t(dir.DeclaredCount);
+    offset = uint32_t(dir.Next);
     ++n;
   }
   Directories = n;
@@ -379,7 +378,7 @@ int32_t SaveTIFFStream(TStream* Stream, bool Insert, TIEBitmap* Bitmap, TIOParam
     w.WriteSingleLong(256, uint32_t(work->Width()));
     w.WriteSingleLong(257, uint32_t(work->Height()));
     if (fmt == ie32f) w.WriteSingleShort(339, 3);
-    w.WriteSingleShort(259, uint16_t(ctx.Compression));
+    w.WriteSingleShort(kTagCompression, uint16_t(ctx.Compression));
     uint16_t photometric = 2;
     if (fmt == ie1g) {
       photometric = ctx.Photomet == ioTIFF_WHITEISZERO ? 0 : 1;
@@ -461,28 +460,28 @@ int32_t SaveTIFFStream(TStream* Stream, bool Insert, TIEBitmap* Bitmap, TIOParam
         if (len > 0 && size_t(len) <= buf.size()) {
           std::vector<uint32_t> longs((size_t(len) + 3) / 4, 0);
           for (int32_t i = 0; i < len; ++i) longs[size_t(i) / 4] |= uint32_t(buf[size_t(i)]) << (8 * (i % 4));
-          w.WriteMultiLongEx(data, 33723, longs.data(), int32_t(longs.size()), aborting);
+          w.WriteMultiLongEx(data, kTagIPTC, longs.data(), int32_t(longs.size()), aborting);
         }
       }
       if (!P.XMP_Info().empty())
-        w.WriteArrayOfByte(data, 700, kTypeByte, TIEArrayOfByte(P.XMP_Info().begin(), P.XMP_Info().end()),
+        w.WriteArrayOfByte(data, kTagXMP, ttByte, TIEArrayOfByte(P.XMP_Info().begin(), P.XMP_Info().end()),
                            aborting);
       if (TIEImagingAnnot* ia = P.ImagingAnnotOrNull()) {
         const std::vector<uint8_t> b = ia->SaveToStandardBuffer();
-        if (!b.empty()) w.WriteArrayOfByte(data, 32932, kTypeByte, b, aborting);
+        if (!b.empty()) w.WriteArrayOfByte(data, kTagImagingAnnot, ttByte, b, aborting);
       }
       if (TIEVazuzAdAnnot* va = P.VazuzAdAnnot()) {
         const std::vector<uint8_t> b = va->SaveToBuffer();
         if (!b.empty())
-          w.WriteArrayOfByte(data, uint16_t(IEGetGlobalSettings()->ObjectsTIFFTag()), kTypeByte, b, aborting);
+          w.WriteArrayOfByte(data, uint16_t(IEGetGlobalSettings()->ObjectsTIFFTag()), ttByte, b, aborting);
       }
       if (TIEICC* icc = P.InputICCProfileOrNull())
         if (icc->RawLen() > 0 && icc->IsValid() && !icc->Applied())
-          w.WriteArrayOfByte(data, 34675, kTypeUndefined, TIEArrayOfByte(icc->Raw(), icc->Raw() + icc->RawLen()),
+          w.WriteArrayOfByte(data, kTagICC, ttUndefined, TIEArrayOfByte(icc->Raw(), icc->Raw() + icc->RawLen()),
                              aborting);
       if (!P.TIFF_PhotoshopImageResources.empty())
-        w.WriteArrayOfByte(data, 34377, kTypeByte, P.TIFF_PhotoshopImageResources, aborting);
-      if (TStream* psd = P.TIFF_PhotoshopImageSourceData()) w.WriteStream(data, 37724, kTypeUndefined, psd, aborting);
+        w.WriteArrayOfByte(data, kTagPhotoshop, ttByte, P.TIFF_PhotoshopImageResources, aborting);
+      if (TStream* psd = P.TIFF_PhotoshopImageSourceData()) w.WriteStream(data, kTagPhotoshopSource, ttUndefined, psd, aborting);
       if (ctx.Photomet == ioTIFF_RGBPALETTE && !ctx.Palette.empty()) {
         const int32_t n = std::min(1 << std::clamp(ctx.BitsPerSample, 1, 8), 256);
         std::vector<uint16_t> map(size_t(n) * 3);
