@@ -2,7 +2,7 @@
 // as a whole: the PDF viewer's colours and options, the limits and switches
 // of SVG import and export, and the look of the hint windows. (The defaults
 // of new parameter records, the fourth group, live with the parameter record:
-// imaging/metadata/io_param_defaults.h.)
+// imaging/settings/io_param_defaults.h.)
 #pragma once
 
 #include "imaging/settings/ie_settings_types.h"
