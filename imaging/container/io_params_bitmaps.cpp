@@ -62,7 +62,7 @@ void TIOParams::CopyEXIF(const TIOParams& Source) {
   fEXIF_PendingThumbnail = Source.fEXIF_PendingThumbnail;
   if (fEXIF_PendingThumbnail == nullptr && Source.fEXIF_Bitmap != nullptr)
     fEXIF_Bitmap.reset(new TIEBitmap(Source.fEXIF_Bitmap.get()));
-  CopyTagsHandler(Source.fEXIF_MakerNote);
+  CopyTagsHandler(Source.fEXIF_MakerNote.get());
 }
 
 

@@ -27,7 +27,6 @@
 namespace {
 
 TIOParamsIOHooks gIOHooks;
-TIETagsHandlerOps gTagsHandlerOps;
 
 // A palette larger than any format stores (16-bit TIFF palettes hold 65536
 // entries) is a hostile count, refused before anything is allocated.
@@ -52,7 +51,6 @@ void IESetIOParamsIOHooks(const TIOParamsIOHooks& Hooks) { gIOHooks = Hooks; }
 
 const TIOParamsIOHooks& IEIOParamsIOHooks() { return gIOHooks; }
 
-void IESetTagsHandlerOps(const TIETagsHandlerOps& Ops) { gTagsHandlerOps = Ops; }
 
 // ---- Lifecycle -----------------------------------------------------------------
 
@@ -62,27 +60,20 @@ TIOParams::TIOParams(TScratch) : TIOParams(nullptr, true) {}
 
 TIOParams::TIOParams(TObject* AttachTo, bool Scratch) : fScratch(Scratch) {
   SetOwner(AttachTo);
-  try {
-    fDict = std::make_unique<TIEDictionary>();
-    fJPEG_MarkerList = std::make_unique<TIEMarkerList>();
-    fIPTC_Info = std::make_unique<TIEIPTCInfoList>();
-    fGIF_Comments = std::make_unique<TStringList>();
-    fPXM_Comments = std::make_unique<TStringList>();
-    fPNG_TextKeys = std::make_unique<TStringList>();
-    fPNG_TextValues = std::make_unique<TStringList>();
-    fPNG_Chunks = std::make_unique<TStringList>();
-    fVazuzAdAnnot = std::make_unique<TIEVazuzAdAnnot>(this);
-    if (gTagsHandlerOps.Create != nullptr && gTagsHandlerOps.Destroy != nullptr)
-      fEXIF_MakerNote = gTagsHandlerOps.Create();
-    SetDefaultParams();
-  } catch (...) {
-    // The members built so far free themselves; the maker note is held bare.
-    FreeTagsHandler();
-    throw;
-  }
+  fDict = std::make_unique<TIEDictionary>();
+  fJPEG_MarkerList = std::make_unique<TIEMarkerList>();
+  fIPTC_Info = std::make_unique<TIEIPTCInfoList>();
+  fGIF_Comments = std::make_unique<TStringList>();
+  fPXM_Comments = std::make_unique<TStringList>();
+  fPNG_TextKeys = std::make_unique<TStringList>();
+  fPNG_TextValues = std::make_unique<TStringList>();
+  fPNG_Chunks = std::make_unique<TStringList>();
+  fVazuzAdAnnot = std::make_unique<TIEVazuzAdAnnot>(this);
+  fEXIF_MakerNote.reset(IENewTagsHandler());
+  SetDefaultParams();
 }
 
-TIOParams::~TIOParams() { FreeTagsHandler(); }
+TIOParams::~TIOParams() = default;
 
 
 TIEBitmap* TIOParams::IEBitmap() const {
@@ -91,24 +82,13 @@ TIEBitmap* TIOParams::IEBitmap() const {
   return fIEBitmap;
 }
 
-void TIOParams::ClearTagsHandler() {
-  if (fEXIF_MakerNote != nullptr && gTagsHandlerOps.Clear != nullptr) gTagsHandlerOps.Clear(fEXIF_MakerNote);
-}
-
-void TIOParams::FreeTagsHandler() {
-  if (fEXIF_MakerNote != nullptr && gTagsHandlerOps.Destroy != nullptr) gTagsHandlerOps.Destroy(fEXIF_MakerNote);
-  fEXIF_MakerNote = nullptr;
-}
-
 // A copy of Source's tag set; an empty set when Source has none.
 void TIOParams::CopyTagsHandler(const TIETagsHandler* Source) {
   if (Source == nullptr) {
-    ClearTagsHandler();
+    IEClearTagsHandler(fEXIF_MakerNote.get());
     return;
   }
-  if (fEXIF_MakerNote == nullptr && gTagsHandlerOps.Create != nullptr && gTagsHandlerOps.Destroy != nullptr)
-    fEXIF_MakerNote = gTagsHandlerOps.Create();
-  if (fEXIF_MakerNote != nullptr && gTagsHandlerOps.Assign != nullptr) gTagsHandlerOps.Assign(fEXIF_MakerNote, Source);
+  IEAssignTagsHandler(fEXIF_MakerNote.get(), Source);
 }
 
 
@@ -448,7 +428,7 @@ void TIOParams::ResetEXIF() {
   fEXIF = TIOEXIFTrackedValues();
   fEXIF_Bitmap.reset();
   fEXIF_PendingThumbnail.reset();
-  ClearTagsHandler();
+  IEClearTagsHandler(fEXIF_MakerNote.get());
   // Only the first EXIF block goes; an XMP APP1 or a second EXIF block stays.
   TIEMarkerList& markers = *fJPEG_MarkerList;
   for (int32_t i = 0; i < markers.Count(); ++i) {

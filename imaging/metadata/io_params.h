@@ -86,15 +86,13 @@ void IESetIOParamsIOHooks(const TIOParamsIOHooks& Hooks);
 const TIOParamsIOHooks& IEIOParamsIOHooks();
 
 // The maker-note tag set (EXIF_MakerNote) is a class of the TIFF codec. The
-// record creates, empties, copies and frees it through these calls, which the
-// TIFF unit installs; while they are not installed EXIF_MakerNote is null.
-struct TIETagsHandlerOps {
-  TIETagsHandler* (*Create)() = nullptr;
-  void (*Destroy)(TIETagsHandler* Handler) = nullptr;
-  void (*Clear)(TIETagsHandler* Handler) = nullptr;
-  void (*Assign)(TIETagsHandler* Dest, const TIETagsHandler* Source) = nullptr;
+// record creates, empties, copies and frees it through these, defined with it.
+TIETagsHandler* IENewTagsHandler();
+void IEClearTagsHandler(TIETagsHandler* Handler);
+void IEAssignTagsHandler(TIETagsHandler* Dest, const TIETagsHandler* Source);
+struct TIETagsHandlerFree {
+  void operator()(TIETagsHandler* Handler) const noexcept;
 };
-void IESetTagsHandlerOps(const TIETagsHandlerOps& Ops);
 
 // The thumbnail of a parsed EXIF block is decoded only when someone asks for
 // it: the parse leaves this in the record, and the first EXIF_Bitmap call
@@ -434,8 +432,8 @@ class TIOParams : public TObject,
   void SetEXIF_PendingThumbnail(std::shared_ptr<const TIEPendingExifThumbnail> Value) {
     fEXIF_PendingThumbnail = std::move(Value);
   }
-  // Null while the TIFF unit has not installed TIETagsHandlerOps.
-  TIETagsHandler* EXIF_MakerNote() const { return fEXIF_MakerNote; }
+  // Never null: every record owns its (possibly empty) tag set.
+  TIETagsHandler* EXIF_MakerNote() const { return fEXIF_MakerNote.get(); }
   int32_t GetEXIF_ISOSpeedRatings(int32_t Index) const { return EXIF_ISOSpeedRatings[Index]; }
 
   // Tracked numbers: the setter stores the value, then adds the tag number to
@@ -590,8 +588,6 @@ class TIOParams : public TObject,
   void SetOwner(TObject* AttachTo);
   bool ActivePdfViewerPages(int32_t& PageIndex, int32_t& PageCount) const;
   void ResetOwnerSize();
-  void ClearTagsHandler();
-  void FreeTagsHandler();
   void CopyTagsHandler(const TIETagsHandler* Source);
   void MergePendingXMP();
   void CopyEXIF(const TIOParams& Source);
@@ -630,5 +626,5 @@ class TIOParams : public TObject,
   mutable std::unique_ptr<TIEBitmap, TIEBitmapFree> fEXIF_Bitmap;
   mutable std::shared_ptr<const TIEPendingExifThumbnail> fEXIF_PendingThumbnail;
   std::unique_ptr<TStream> fTIFF_PhotoshopImageSourceData;
-  TIETagsHandler* fEXIF_MakerNote = nullptr;  // owned; freed through TIETagsHandlerOps
+  std::unique_ptr<TIETagsHandler, TIETagsHandlerFree> fEXIF_MakerNote;
 };

@@ -319,7 +319,7 @@ class TIOParamsStreamReader {
   void TakeExifFields(const TIOParams& Source) {
     static_cast<TIOEXIFFields&>(P) = static_cast<const TIOEXIFFields&>(Source);
     P.fEXIF = Source.fEXIF;
-    P.CopyTagsHandler(Source.fEXIF_MakerNote);
+    P.CopyTagsHandler(Source.fEXIF_MakerNote.get());
     if (Source.fImagingAnnot != nullptr && Source.fImagingAnnot->ObjectsCount() > 0)
       P.ImagingAnnot()->Assign(Source.fImagingAnnot.get());
   }

@@ -370,13 +370,6 @@ bool IEReadExifFromStream(TStream* Stream, TIOParams* Params, bool ReadXMP) {
 }
 
 void IEInstallExifCodecHooks() {
-  TIETagsHandlerOps ops;
-  ops.Create = []() { return new TIETagsHandler(); };
-  ops.Destroy = [](TIETagsHandler* Handler) { delete Handler; };
-  ops.Clear = [](TIETagsHandler* Handler) { Handler->Clear(); };
-  ops.Assign = [](TIETagsHandler* Dest, const TIETagsHandler* Source) { Dest->Assign(Source); };
-  IESetTagsHandlerOps(ops);
-
   TIOParamsTIFFBlockHooks blocks;
   blocks.Save = SaveParamsTIFFBlock;
   blocks.Load = LoadParamsTIFFBlock;

@@ -3,6 +3,8 @@
 // of a note inside a stream.
 #include "imaging/tiff/tags_handler.h"
 
+#include "imaging/metadata/io_params.h"
+
 #include "imaging/metadata/codec_stream_provider.h"
 #include "imaging/pixel/ie_types.h"
 #include "imaging/pixel/number_format.h"
@@ -453,3 +455,13 @@ void TIETagsHandlerRelocator::Relocate() {
   TagsHandler->Clear();
   Stream->SetPosition(saved);
 }
+
+// The parameter record owns one tag set and reaches it through these.
+TIETagsHandler* IENewTagsHandler() { return new TIETagsHandler(); }
+void IEClearTagsHandler(TIETagsHandler* Handler) {
+  if (Handler != nullptr) Handler->Clear();
+}
+void IEAssignTagsHandler(TIETagsHandler* Dest, const TIETagsHandler* Source) {
+  if (Dest != nullptr) Dest->Assign(Source);
+}
+void TIETagsHandlerFree::operator()(TIETagsHandler* Handler) const noexcept { delete Handler; }

@@ -1,5 +1,6 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/io_params.h"
+#include "imaging/tiff/tags_handler.h"
 
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/metadata/dicom_tags.h"
@@ -721,47 +722,18 @@ TEST(IOParamsEXIF, ResetRemovesOnlyTheFirstExifBlock) {
 
 // ---- Maker note ----------------------------------------------------------------
 
-struct FakeTags {
-  std::vector<int> Items;
-};
-int gLiveFakeTags = 0;
-
-FakeTags* AsTags(TIETagsHandler* h) { return reinterpret_cast<FakeTags*>(h); }
-
-class IOParamsMakerNote : public ::testing::Test {
- protected:
-  void SetUp() override {
-    TIETagsHandlerOps ops;
-    ops.Create = [] {
-      ++gLiveFakeTags;
-      return reinterpret_cast<TIETagsHandler*>(new FakeTags);
-    };
-    ops.Destroy = [](TIETagsHandler* h) {
-      --gLiveFakeTags;
-      delete AsTags(h);
-    };
-    ops.Clear = [](TIETagsHandler* h) { AsTags(h)->Items.clear(); };
-    ops.Assign = [](TIETagsHandler* d, const TIETagsHandler* s) {
-      AsTags(d)->Items = reinterpret_cast<const FakeTags*>(s)->Items;
-    };
-    IESetTagsHandlerOps(ops);
-  }
-  void TearDown() override {
-    IESetTagsHandlerOps(TIETagsHandlerOps());
-    EXPECT_EQ(gLiveFakeTags, 0);
-  }
-};
-
-TEST_F(IOParamsMakerNote, CreatedWithTheRecordEmptiedByResetCopiedByAssign) {
+// Every record owns a tag set of its own, with or without the library's
+// start-up: Assign copies it, ResetEXIF empties it.
+TEST(IOParamsMakerNote, CreatedWithTheRecordEmptiedByResetCopiedByAssign) {
   TIOParams a, b;
   ASSERT_NE(a.EXIF_MakerNote(), nullptr);
-  AsTags(a.EXIF_MakerNote())->Items = {1, 2};
+  a.EXIF_MakerNote()->SetUnparsedData({1, 2});
   b.Assign(&a);
-  EXPECT_EQ(AsTags(b.EXIF_MakerNote())->Items, (std::vector<int>{1, 2}));
+  EXPECT_EQ(b.EXIF_MakerNote()->UnparsedData(), (std::vector<uint8_t>{1, 2}));
   EXPECT_NE(b.EXIF_MakerNote(), a.EXIF_MakerNote());
   a.ResetEXIF();
-  EXPECT_TRUE(AsTags(a.EXIF_MakerNote())->Items.empty());
-  EXPECT_EQ(gLiveFakeTags, 2);
+  EXPECT_TRUE(a.EXIF_MakerNote()->UnparsedData().empty());
+  EXPECT_EQ(b.EXIF_MakerNote()->UnparsedData(), (std::vector<uint8_t>{1, 2}));
 }
 
 TEST(IOParamsDefaults, ScratchRecordDiffersOnlyInTheTGADate) {
