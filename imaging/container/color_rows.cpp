@@ -5,6 +5,7 @@
 #include "imaging/container/cmyk_conversion.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/metadata/icc_profile.h"
+#include "imaging/metadata/io_params.h"
 #include "imaging/pixel/cielab_conversion.h"
 #include "imaging/pixel/color_conversion.h"
 
@@ -14,7 +15,6 @@
 
 namespace {
 
-std::atomic<TIEColorRowProfileReader> gProfileReader{nullptr};
 
 uint16_t ReadWord(const uint8_t* p) {
   uint16_t w;
@@ -170,9 +170,11 @@ void IEConvertColorRowWithProfiles(void* InputScanline, TIECMSColorSpace InputCo
 
 void IEConvertColorRow(void* InputScanline, TIECMSColorSpace InputColorSpace, void* OutputScanline,
                        TIECMSColorSpace OutputColorSpace, int32_t ImageWidth, TIOParams* IOParams) {
-  const TIEColorRowProfileReader reader = gProfileReader.load(std::memory_order_acquire);
-  if (IOParams != nullptr && reader != nullptr) {
-    const TIEColorRowProfiles profiles = reader(IOParams);
+  if (IOParams != nullptr) {
+    TIEColorRowProfiles profiles;
+    profiles.InputICCProfile = IOParams->InputICCProfileOrNull();
+    profiles.DefaultICCProfile = IOParams->DefaultICCProfileOrNull();
+    profiles.OutputICCProfile = [IOParams] { return IOParams->OutputICCProfile(); };
     IEConvertColorRowWithProfiles(InputScanline, InputColorSpace, OutputScanline, OutputColorSpace, ImageWidth,
                                   &profiles);
   } else {
@@ -181,8 +183,3 @@ void IEConvertColorRow(void* InputScanline, TIECMSColorSpace InputColorSpace, vo
   }
 }
 
-void IESetColorRowProfileReader(TIEColorRowProfileReader Reader) {
-  gProfileReader.store(Reader, std::memory_order_release);
-}
-
-TIEColorRowProfileReader IEGetColorRowProfileReader() { return gProfileReader.load(std::memory_order_acquire); }

@@ -64,10 +64,3 @@ void IEConvertColorRowWithProfiles(void* InputScanline, TIECMSColorSpace InputCo
                                    TIECMSColorSpace OutputColorSpace, int32_t ImageWidth,
                                    const TIEColorRowProfiles* Profiles);
 
-// How IEConvertColorRow reads the profiles of a TIOParams. The parameter
-// record's unit installs it at start-up (it knows the record's fields);
-// while none is installed a record counts as one without profiles, so rows
-// get the plain conversion.
-using TIEColorRowProfileReader = TIEColorRowProfiles (*)(TIOParams* IOParams);
-void IESetColorRowProfileReader(TIEColorRowProfileReader Reader);
-TIEColorRowProfileReader IEGetColorRowProfileReader();

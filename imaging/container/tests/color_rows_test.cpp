@@ -316,19 +316,7 @@ TEST_F(ManagedColorRows, FailedTransformFallsBackToPlainConversion) {
 
 // ---- The parameter record's profiles -------------------------------------------
 
-TIEICC* gReaderProfile = nullptr;
-TIEICC* gReaderOutput = nullptr;
-TIOParams* gReaderSawParams = nullptr;
-
-TIEColorRowProfiles TestReader(TIOParams* params) {
-  gReaderSawParams = params;
-  TIEColorRowProfiles p;
-  p.InputICCProfile = gReaderProfile;
-  p.OutputICCProfile = [] { return gReaderOutput; };
-  return p;
-}
-
-TEST_F(ManagedColorRows, RecordProfilesComeThroughTheInstalledReader) {
+TEST_F(ManagedColorRows, RecordProfilesAreRead) {
   auto adobe = ProfileFromFile(IEICCBuiltInProfilePath(TIEICCBuiltIn::AdobeRGB1998));
   if (!adobe->IsValid()) GTEST_SKIP() << "no Adobe RGB profile installed";
   Bytes row = {40, 200, 90};
@@ -339,20 +327,12 @@ TEST_F(ManagedColorRows, RecordProfilesComeThroughTheInstalledReader) {
   IEConvertColorRow(row.data(), iecmsBGR, out.data(), iecmsBGR, 1, &record);
   EXPECT_EQ(out, plain) << "a record without profiles gets the plain conversion";
 
-  const TIEColorRowProfileReader startupReader = IEGetColorRowProfileReader();
-  EXPECT_NE(startupReader, nullptr) << "the library start-up installs the record's reader";
-  gReaderProfile = adobe.get();
-  gReaderOutput = &fOutput;
-  IESetColorRowProfileReader(TestReader);
+  record.InputICCProfile()->Assign(adobe.get());
   IEConvertColorRow(row.data(), iecmsBGR, out.data(), iecmsBGR, 1, &record);
-  EXPECT_EQ(gReaderSawParams, &record);
-  EXPECT_NE(out, plain);
+  EXPECT_NE(out, plain) << "the record's input profile is applied";
 
-  gReaderSawParams = nullptr;
   IEConvertColorRow(row.data(), iecmsBGR, out.data(), iecmsBGR, 1, nullptr);
-  IESetColorRowProfileReader(startupReader);
-  EXPECT_EQ(gReaderSawParams, nullptr) << "no record, nothing to read";
-  EXPECT_EQ(out, plain);
+  EXPECT_EQ(out, plain) << "no record, nothing to read";
 }
 
 }  // namespace
