@@ -91,14 +91,44 @@ const char* FormatName(TIOFileType Code) {
   }
 }
 
+// A load or save that failed without saying why gets the general reason; a
+// codec that knows better has set its own message first.
+void ExplainFailure(TVazuzAdIO& IO, TIOFileType Code, bool Saving) {
+  if (!IO.Aborting() || !IO.LastError().isEmpty()) return;
+  IO.SetLastError(Saving ? String::fromLatin1("%1 file could not be written").arg(FormatLabel(Code))
+                         : String::fromLatin1("%1 file could not be read: it is damaged, truncated or of a kind "
+                                              "the reader does not know")
+                               .arg(FormatLabel(Code)));
+}
+
+// An exception's message, kept for callers that look at LastError.
+void KeepExceptionMessage(TVazuzAdIO& IO) {
+  if (!IO.LastError().isEmpty()) return;
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    IO.SetLastError(String::fromUtf8(e.what()));
+  } catch (...) {
+  }
+}
+
 }  // namespace
+
+String FormatLabel(TIOFileType Code) {
+  const char* name = FormatName(Code);
+  return name ? String::fromLatin1(name) : String::fromLatin1("File type %1").arg(Code);
+}
+
+String UnsupportedText(TIOFileType Code, bool Saving) {
+  return String::fromLatin1("%1 %2 is not supported yet: the library has no codec for it")
+      .arg(FormatLabel(Code), String::fromLatin1(Saving ? "saving" : "loading"));
+}
+
+bool IsBuiltInFormat(TIOFileType Code) { return FormatName(Code) != nullptr; }
 
 void RefuseUnsupported(TVazuzAdIO& IO, TIOFileType Code, bool Saving) {
   IO.SetAborting(true);
-  const char* name = FormatName(Code);
-  const String format = name ? String::fromLatin1(name) : String::fromLatin1("File type %1").arg(Code);
-  IO.SetLastError(String::fromLatin1("%1 %2 is not supported yet: the library has no codec for it")
-                      .arg(format, String::fromLatin1(Saving ? "saving" : "loading")));
+  IO.SetLastError(UnsupportedText(Code, Saving));
   IO.DoFinishWork(ieftAborted);
 }
 
@@ -137,9 +167,11 @@ bool RunLoadBody(TVazuzAdIO& IO, TStream* Stream, const String& FileName, const 
       result = !IO.Aborting();
     }
   } catch (...) {
+    KeepExceptionMessage(IO);
     IO.DoFinishWork(ieftAfterLoad);
     throw;
   }
+  if (!result) ExplainFailure(IO, Steps.Code, false);
   IO.DoFinishWork(ieftAfterLoad);
   return result;
 }
@@ -226,9 +258,11 @@ void RunSaveBody(TVazuzAdIO& IO, TStream* Stream, const TSaveSteps& Steps, bool 
       if (LateTarget) LateTarget->Finish(IO, Steps.Code);
     }
   } catch (...) {
+    KeepExceptionMessage(IO);
     IO.DoFinishWork(ieftAfterSave);
     throw;
   }
+  ExplainFailure(IO, Steps.Code, true);
   IO.DoFinishWork(ieftAfterSave);
 }
 

@@ -48,6 +48,12 @@ TIEReadImageStream RegisteredReader(TIOFileType Code);
 TIEWriteImageStream RegisteredWriter(TIOFileType Code);
 // A clean refusal: Aborting set, LastError telling which format is missing,
 // and the work bracket closed with ieftAborted.
+// The name of a built-in format ("PCX"), else "File type <code>".
+String FormatLabel(TIOFileType Code);
+// "<format> loading|saving is not supported yet: ...".
+String UnsupportedText(TIOFileType Code, bool Saving);
+// Whether Code is one of the library's own formats.
+bool IsBuiltInFormat(TIOFileType Code);
 void RefuseUnsupported(TVazuzAdIO& IO, TIOFileType Code, bool Saving);
 
 // ---- Load body ----

@@ -10,6 +10,7 @@
 #include "imaging/io/io_work_bracket.h"
 #include "imaging/io/io_threads.h"
 #include "imaging/io/format_detection.h"
+#include "imaging/io/io_format_bodies.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/debug_log.h"
@@ -18,6 +19,7 @@
 #include "imaging/pixel/stream_helpers.h"
 #include "platform/rtl/streams.h"
 
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -30,6 +32,18 @@
 #include <memory>
 
 namespace {
+
+// Why a file's type could not be told from its content: most often there is
+// no such file, or its name promises a format whose data is damaged.
+String UnknownTypeText(const String& FileName) {
+  if (!QFileInfo::exists(FileName)) return String::fromLatin1("File not found");
+  if (QFileInfo(FileName).isDir()) return String::fromLatin1("A folder is not an image file");
+  const TIOFileType byName = IEFileTypeFromFileName(FileName);
+  if (byName != ioUnknown)
+    return String::fromLatin1("%1 file could not be read: it is damaged, truncated or of a kind the reader does not know")
+        .arg(ieio::FormatLabel(byName));
+  return String::fromLatin1("Unknown image type");
+}
 
 // A download larger than this is refused rather than held in memory.
 constexpr int64_t kMaxDownloadBytes = int64_t(512) << 20;
@@ -198,6 +212,7 @@ bool TVazuzAdIO::LoadFromFile(const String& FileName, TIOFileType FileFormat) {
 
   if (name.isEmpty()) {
     fAborting = true;
+    fLastError = String::fromLatin1("No file name was given");
     DoFinishWork(ieftAborted);
     return false;
   }
@@ -205,6 +220,7 @@ bool TVazuzAdIO::LoadFromFile(const String& FileName, TIOFileType FileFormat) {
   if (IsPortableDevicePath(name)) {
     // Portable devices are not reachable on this platform.
     fAborting = true;
+    fLastError = String::fromLatin1("Portable-device paths cannot be read on this system");
     DoFinishWork(ieftAborted);
     return false;
   }
@@ -212,6 +228,7 @@ bool TVazuzAdIO::LoadFromFile(const String& FileName, TIOFileType FileFormat) {
   if (FileFormat == ioUnknown) FileFormat = IEDetectFileType(name, iedmContent);
   if (FileFormat == ioUnknown) {
     fAborting = true;
+    fLastError = UnknownTypeText(name);
     DoFinishWork(ieftAborted);
     return false;
   }
@@ -220,6 +237,7 @@ bool TVazuzAdIO::LoadFromFile(const String& FileName, TIOFileType FileFormat) {
   if (FileFormat == ioAVI) {
     // No video library is bound on this platform: the AVI cannot be opened.
     fAborting = true;
+    fLastError = String::fromLatin1("Video files cannot be read: no video library is available");
     DoFinishWork(ieftAborted);
     return false;
   }
@@ -237,10 +255,13 @@ bool TVazuzAdIO::LoadFromFile(const String& FileName, TIOFileType FileFormat) {
   if (entry == nullptr && ExtIsInFilterList(ExtractFileExtLower(name, true), kMediaMasks)) {
     // Video files need a media library, which this platform does not bind.
     fAborting = true;
+    fLastError = String::fromLatin1("Video files cannot be read: no video library is available");
     return false;
   }
   if (entry == nullptr) {
     fAborting = true;
+    fLastError = ieio::IsBuiltInFormat(FileFormat) ? ieio::UnsupportedText(FileFormat, false)
+                                                   : String::fromLatin1("Unknown image type");
     DoFinishWork(ieftAborted);
     return false;
   }
@@ -298,6 +319,7 @@ bool TVazuzAdIO::LoadFromFile(const String& FileName, TIOFileType FileFormat) {
   params->Filename.clear();
   params->FileType = ioUnknown;
   if (!entry->ReadFunction) {
+    fLastError = String::fromLatin1("%1 files cannot be read").arg(entry->FullName);
     DoFinishWork(ieftAborted);
     return false;
   }
@@ -323,6 +345,8 @@ bool TVazuzAdIO::LoadFromFile(const String& FileName, TIOFileType FileFormat) {
     ClearModified(false);
     result = !fAborting;
   }
+  if (!result && fLastError.isEmpty())
+    fLastError = String::fromLatin1("%1 file could not be read").arg(entry->FullName);
   return result;
 }
 
@@ -344,7 +368,8 @@ bool TVazuzAdIO::LoadFromFile(const String& FileName, bool bCheckUnknown) {
   TIOFileType byContent = ioUnknown;
   if (bCheckUnknown && !result) {
     byContent = IEDetectFileType(name, iedmContent);
-    if (byContent != byName) result = LoadFromFile(name, byContent);
+    // Content that tells nothing leaves the reason of the load by name.
+    if (byContent != byName && (byContent != ioUnknown || byName == ioUnknown)) result = LoadFromFile(name, byContent);
   }
   if (byName == ioUnknown && (!bCheckUnknown || byContent == ioUnknown)) DoFinishWork(ieftAborted);
   return result;

@@ -377,3 +377,41 @@ TEST(LoadDispatchSamples, HostileJpegAndTiffFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every failed load says why, whichever road it took.
+TEST(LoadFailures, SayWhy) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString folder = dir.filePath(QStringLiteral("sub"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  auto write = [&](const char* name, const QByteArray& bytes) {
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    EXPECT_TRUE(WriteAll(path, bytes));
+    return path;
+  };
+  // A TIFF header whose first directory lies far beyond the end of the file.
+  const QString badTiff = write("bad.tif", QByteArray("II*\0\xff\xff\xff\x0f", 8));
+  const QString noise = write("noise.xyz", QByteArray(300, '\x5a'));
+  struct Case {
+    QString file;
+    const char* message;
+  } cases[] = {
+      {dir.filePath(QStringLiteral("missing.jpg")), "File not found"},
+      {folder, "A folder is not an image file"},
+      {noise, "Unknown image type"},
+      {badTiff, "TIFF file could not be read: it is damaged, truncated or of a kind the reader does not know"},
+      {write("empty.jpg", QByteArray()), "JPEG file could not be read: it is damaged, truncated or of a kind the reader does not know"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.toStdString());
+    TIEBitmap bitmap;
+    auto io = TVazuzAdIO::CreateFromBitmap(&bitmap);
+    EXPECT_FALSE(io->LoadFromFile(c.file));
+    EXPECT_TRUE(io->Aborting());
+    EXPECT_EQ(io->LastError(), QString::fromLatin1(c.message));
+  }
+}
+
+}  // namespace
