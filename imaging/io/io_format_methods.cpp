@@ -408,7 +408,7 @@ TLoadSteps JpegLoadSteps() {
   TLoadSteps steps;
   steps.Code = ioJPEG;
   steps.Read = [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& Progress, std::unique_ptr<TIEMask>&) {
-    LoadJPEGStream(S, nullptr, B, P, Progress, false, false, true, false, true, true, -1, P->NativePixelFormat);
+    IEReadJpegStream(S, B, P, Progress, false);
   };
   steps.Complete = [](TVazuzAdIO&, TIOParams* P, bool) {
     // A file that carries no JFIF density of its own takes the EXIF one

@@ -154,8 +154,7 @@ bool TVazuzAdIO::ReadParamsOnly(const String& FileName, TStream* Stream, TIOFile
           std::unique_ptr<TIEBitmap> scratch;
           TIEBitmap* target = fIEBitmap;
           if (target == nullptr) target = (scratch = std::make_unique<TIEBitmap>()).get();
-          LoadJPEGStream(S, nullptr, target, params, progress, true, false, true, false, true, true, -1,
-                         params->NativePixelFormat);
+          IEReadJpegStream(S, target, params, progress, true);
           break;
         }
         case ioWMF:
