@@ -211,14 +211,13 @@ struct TJPEGRead {
   TIEGlobalSettings* Settings = nullptr;
   int64_t Start = 0;  // of the JPEG data in Stream
   int32_t RowsDone = 0;
-  bool OrientationMarked = false;
-  bool Cms = false;
-  bool HeaderRead = false;
-  bool StoppedEarly = false;
-  // An exception is on its way out: the library is not asked to finish.
-  bool Unwinding = false;
   IEJ_COLOR_SPACE OutSpace = IEJCS_UNKNOWN;
   uint32_t ImageWidth = 0, ImageHeight = 0;
+  // The EXIF orientation is to be applied; the pixels go through colour
+  // management; the header was read; the rows stopped before the last one.
+  bool OrientationMarked = false, Cms = false, HeaderRead = false, StoppedEarly = false;
+  // An exception is on its way out: the library is not asked to finish.
+  bool Unwinding = false;
 };
 
 // Steps 1 to 3: arguments, engine, the EXIF-thumbnail shortcut, the start of
