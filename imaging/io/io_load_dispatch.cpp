@@ -196,32 +196,20 @@ bool TVazuzAdIO::LoadFromFile(const String& FileName, TIOFileType FileFormat) {
   ParseIndexedFileName(FileName, name, index, hasIndex);
   if (hasIndex) params->SetImageIndex(index);
 
-  if (name.isEmpty()) {
-    fAborting = true;
-    DoFinishWork(ieftAborted);
-    return false;
-  }
+  if (name.isEmpty()) return AbortLoad();
   if (IsURL(name)) return LoadFromURL(name);
   if (IsPortableDevicePath(name)) {
     // Portable devices are not reachable on this platform.
-    fAborting = true;
-    DoFinishWork(ieftAborted);
-    return false;
+    return AbortLoad();
   }
 
   if (FileFormat == ioUnknown) FileFormat = IEDetectFileType(name, iedmContent);
-  if (FileFormat == ioUnknown) {
-    fAborting = true;
-    DoFinishWork(ieftAborted);
-    return false;
-  }
+  if (FileFormat == ioUnknown) return AbortLoad();
   if (FileFormat != ioLYR) CheckBitmap(false);
 
   if (FileFormat == ioAVI) {
     // No video library is bound on this platform: the AVI cannot be opened.
-    fAborting = true;
-    DoFinishWork(ieftAborted);
-    return false;
+    return AbortLoad();
   }
   if (fWicFastLoading && (FileFormat == ioJPEG || FileFormat == ioPNG) &&
       (params->JPEG_Scale == ioJPEG_FULLSIZE || FileFormat == ioPNG))
@@ -239,11 +227,7 @@ bool TVazuzAdIO::LoadFromFile(const String& FileName, TIOFileType FileFormat) {
     fAborting = true;
     return false;
   }
-  if (entry == nullptr) {
-    fAborting = true;
-    DoFinishWork(ieftAborted);
-    return false;
-  }
+  if (entry == nullptr) return AbortLoad();
 
   TAsyncModeRestore asyncRestore(this);
   if (fVazuzAdView != nullptr && fVazuzAdView->AsyncLoading() && fVazuzAdView->LayersCurrent() == 0) {
@@ -297,13 +281,10 @@ bool TVazuzAdIO::LoadFromFile(const String& FileName, TIOFileType FileFormat) {
   params->ResetInfo();
   params->Filename.clear();
   params->FileType = ioUnknown;
-  if (!entry->ReadFunction) {
-    DoFinishWork(ieftAborted);
-    return false;
-  }
+  if (!entry->ReadFunction) return AbortLoad();
   if (IsBackgroundRun()) {
-    TIEIOThread::CreateLoadSaveFileFTRetBool(
-        this, static_cast<TIEIOMethodType_LoadSaveFileFTRetBool>(&TVazuzAdIO::LoadFromFile), name, FileFormat);
+    TIEIOThread::Create(this, static_cast<TIEIOMethodType_LoadSaveFileFTRetBool>(&TVazuzAdIO::LoadFromFile), name,
+                        FileFormat);
     return false;
   }
   TProgressRec progress = MakeProgress();
@@ -431,18 +412,14 @@ bool TVazuzAdIO::LoadFromStream(TStream* Stream, TIOFileType FileFormat) {
   }
 
   if (IsBackgroundRun()) {
-    TIEIOThread::CreateLoadSaveStreamFTRetBool(
-        this, static_cast<TIEIOMethodType_LoadSaveStreamFTRetBool>(&TVazuzAdIO::LoadFromStream), Stream, FileFormat);
+    TIEIOThread::Create(this, static_cast<TIEIOMethodType_LoadSaveStreamFTRetBool>(&TVazuzAdIO::LoadFromStream),
+                        Stream, FileFormat);
     return true;
   }
   params->ResetInfo();
   params->Filename.clear();
   params->FileType = ioUnknown;
-  if (!entry->ReadFunction) {
-    fAborting = true;
-    DoFinishWork(ieftAborted);
-    return false;
-  }
+  if (!entry->ReadFunction) return AbortLoad();
   fAborting = false;
   TProgressRec progress = MakeProgress();
   if (!PrepareBitmap(false, {}, false)) {
@@ -481,7 +458,7 @@ bool TVazuzAdIO::LoadFromBuffer(const void* Buffer, int32_t BufferSize, TIOFileT
 
 bool TVazuzAdIO::LoadFromURL(const String& URL) {
   if (IsBackgroundRun()) {
-    TIEIOThread::CreateLoadFromURLRetBool(this, &TVazuzAdIO::LoadFromURL, URL);
+    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromURL, URL);
     return true;
   }
   fAborting = false;
@@ -500,9 +477,7 @@ bool TVazuzAdIO::LoadFromURL(const String& URL) {
       WriteDebugLog(QStringLiteral("LoadFromURL: ") + error);
     } catch (...) {
     }
-    fAborting = true;
-    DoFinishWork(ieftAborted);
-    return false;
+    return AbortLoad();
   }
   downloaded.SetPosition(0);
   TIOFileType code = IEDetectStreamFileType(&downloaded);

@@ -303,6 +303,12 @@ void TVazuzAdIO::DoFinishWork(TIEIOWorkType Work) {
   SetProgressTask(ietUnknown);
 }
 
+bool TVazuzAdIO::AbortLoad() {
+  fAborting = true;
+  DoFinishWork(ieftAborted);
+  return false;
+}
+
 void TVazuzAdIO::DoIntProgress(TObject* Sender, int32_t per) {
   const bool inside = IsInsideAsyncThread();
   if (inside) AsyncCheckpoint();
