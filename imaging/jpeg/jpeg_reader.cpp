@@ -587,17 +587,10 @@ namespace {
 
 TJPEGReadOptions OptionsOf(TStream* TableStream, bool ParamsOnly, bool Raw, bool ReadMetadata, bool InvertCMYK,
                            bool ConsumeProfile, bool ReadICCProfile, int32_t MaxRows, bool NativePixelFormat) {
-  TJPEGReadOptions o;
-  o.TableStream = TableStream;
-  o.ParamsOnly = ParamsOnly;
-  o.Raw = Raw;
-  o.ReadMetadata = ReadMetadata;
-  o.InvertCMYK = InvertCMYK;
-  o.ConsumeProfile = ConsumeProfile;
-  o.ReadICCProfile = ReadICCProfile;
-  o.MaxRows = MaxRows;
-  o.NativePixelFormat = NativePixelFormat;
-  return o;
+  return TJPEGReadOptions{.TableStream = TableStream, .ParamsOnly = ParamsOnly, .Raw = Raw,
+                          .ReadMetadata = ReadMetadata, .InvertCMYK = InvertCMYK, .ConsumeProfile = ConsumeProfile,
+                          .ReadICCProfile = ReadICCProfile, .MaxRows = MaxRows,
+                          .NativePixelFormat = NativePixelFormat};
 }
 
 }  // namespace
