@@ -183,7 +183,7 @@ bool OurLoad(const std::string& Path, int Den, TIEBitmap& Bitmap) {
   params.JPEG_Scale = ScaleOf(Den);
   bool aborting = false;
   TProgressRec progress = ProgressInitAbortOnly(aborting, true);
-  LoadJPEGStream(&stream, nullptr, &Bitmap, &params, progress, false, false, true, false, true, true, -1, false);
+  LoadJPEGStream(&stream, &Bitmap, &params, progress, TJPEGReadOptions{});
   return !aborting;
 }
 

@@ -29,8 +29,10 @@ void LoadOnce(const uint8_t* data, size_t size, bool ParamsOnly, uint8_t Mode) {
   TProgressRec progress = ProgressInitAbortOnly(aborting, true);
   int32_t rows = 0;
   IEFuzzRun([&] {
-    rows = LoadJPEGStream(&stream, nullptr, &bitmap, &params, progress, ParamsOnly, false, true, false, true, true,
-                          -1, params.NativePixelFormat);
+    TJPEGReadOptions options;
+    options.ParamsOnly = ParamsOnly;
+    options.NativePixelFormat = params.NativePixelFormat;
+    rows = LoadJPEGStream(&stream, &bitmap, &params, progress, options);
   });
   if (ParamsOnly && rows != 0) __builtin_trap();
   if (!aborting) IEFuzzTouchRows(bitmap);

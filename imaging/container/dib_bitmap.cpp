@@ -7,6 +7,7 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/streams.h"
 
 #include <QImage>
@@ -35,16 +36,6 @@ void PutWord(uint8_t*& p, uint16_t v) {
 }
 void PutDWord(uint8_t*& p, uint32_t v) {
   for (int i = 0; i < 4; ++i) *p++ = uint8_t(v >> (8 * i));
-}
-uint16_t GetWord(const uint8_t*& p) {
-  const uint16_t v = uint16_t(p[0] | (p[1] << 8));
-  p += 2;
-  return v;
-}
-uint32_t GetDWord(const uint8_t*& p) {
-  const uint32_t v = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-  p += 4;
-  return v;
 }
 
 }  // namespace
@@ -81,24 +72,24 @@ bool IEReadBitmapInfoHeader256(TStream* Stream, TBitmapInfoHeader256& Header) {
     Stream->SetPosition(start);
     return false;
   }
-  const uint8_t* p = bytes;
+  TByteReader r(bytes, sizeof bytes);
   TBitmapInfoHeader256 h;
-  h.biSize = GetDWord(p);
-  h.biWidth = int32_t(GetDWord(p));
-  h.biHeight = int32_t(GetDWord(p));
-  h.biPlanes = GetWord(p);
-  h.biBitCount = GetWord(p);
-  h.biCompression = GetDWord(p);
-  h.biSizeImage = GetDWord(p);
-  h.biXPelsPerMeter = int32_t(GetDWord(p));
-  h.biYPelsPerMeter = int32_t(GetDWord(p));
-  h.biClrUsed = GetDWord(p);
-  h.biClrImportant = GetDWord(p);
+  h.biSize = r.U32();
+  h.biWidth = int32_t(r.U32());
+  h.biHeight = int32_t(r.U32());
+  h.biPlanes = r.U16();
+  h.biBitCount = r.U16();
+  h.biCompression = r.U32();
+  h.biSizeImage = r.U32();
+  h.biXPelsPerMeter = int32_t(r.U32());
+  h.biYPelsPerMeter = int32_t(r.U32());
+  h.biClrUsed = r.U32();
+  h.biClrImportant = r.U32();
   for (auto& e : h.Palette) {
-    e.rgbBlue = *p++;
-    e.rgbGreen = *p++;
-    e.rgbRed = *p++;
-    e.rgbReserved = *p++;
+    e.rgbBlue = r.U8();
+    e.rgbGreen = r.U8();
+    e.rgbRed = r.U8();
+    e.rgbReserved = r.U8();
   }
   Header = h;
   return true;

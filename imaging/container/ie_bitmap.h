@@ -131,6 +131,33 @@ class TIEVirtualBitmapProvider : public TObject {
   virtual void DrawTo(TIEBitmap* Dest) = 0;
 };
 
+// ---- What a render stage draws ------------------------------------------------
+
+// The arguments of the per-format render stages (TIEBitmap::Render_ie24RGB
+// ...): the drawn area x1..x2 x y1..y2 (inclusive) of the 24-bit Dest, the
+// column and row tables that give the source pixel of each of its columns
+// and rows (indexed from x1 and y1), and the steps (2.14 fixed point) and
+// origins of source and destination that a 1:1 copy uses instead.
+struct TIERenderStageArgs {
+  TIEBitmap* Dest = nullptr;
+  const int32_t* XTable = nullptr;
+  const int32_t* YTable = nullptr;
+  int32_t xSrc = 0, ySrc = 0;
+  int32_t xDst = 0, yDst = 0;
+  int32_t x1 = 0, y1 = 0, x2 = -1, y2 = -1;
+  int32_t XStep = 16384, YStep = 16384;
+  // A row repeated by the row table may be copied from the one above.
+  bool SolidBackground = false;
+  TIERenderOperation RenderOperation = ielNormal;
+  // Alpha stages only: the transparency (0..255) and opacity (0..1) of the
+  // whole image, whether the image's own alpha counts, and a row of
+  // precomputed weights standing in for it (or null).
+  int32_t Transparency = 255;
+  double Opacity = 1.0;
+  bool UseAlpha = false;
+  const uint8_t* AlphaRow = nullptr;
+};
+
 // ---- The abstract base -------------------------------------------------------
 
 class TIEBaseBitmap : public TObject {
@@ -635,38 +662,32 @@ class TIEBitmap : public TIEBaseBitmap {
 
   // ---- Per-format render stages and display adjustments ----
 
-  // Plain and alpha stages: write the drawn area x1..x2 x y1..y2 of the
-  // 24-bit Dest from the column and row tables (XStep, YStep: 2.14 steps).
-#define IE_RENDER_STAGE(Format)                                                                                    \
-  void Render_##Format(TIEBitmap* Dest, const int32_t* XTable, const int32_t* YTable, int32_t xSrc, int32_t ySrc,  \
-                       int32_t xDst, int32_t yDst, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t XStep, \
-                       int32_t YStep, bool SolidBackground);                                                       \
-  void RenderAlpha_##Format(TIEBitmap* Dest, int32_t Transparency, bool UseAlpha, const uint8_t* AlphaRow,         \
-                            const int32_t* XTable, const int32_t* YTable, int32_t xSrc, int32_t ySrc, int32_t xDst, \
-                            int32_t yDst, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t XStep,          \
-                            int32_t YStep, bool SolidBackground, double Opacity);
-#define IE_RENDER_STAGE_OP(Format)                                                                                 \
-  void Render_##Format(TIEBitmap* Dest, const int32_t* XTable, const int32_t* YTable, int32_t xSrc, int32_t ySrc,  \
-                       int32_t xDst, int32_t yDst, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t XStep, \
-                       int32_t YStep, bool SolidBackground, TIERenderOperation RenderOperation);                   \
-  void RenderAlpha_##Format(TIEBitmap* Dest, int32_t Transparency, bool UseAlpha, const uint8_t* AlphaRow,         \
-                            const int32_t* XTable, const int32_t* YTable, int32_t xSrc, int32_t ySrc, int32_t xDst, \
-                            int32_t yDst, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t XStep,          \
-                            int32_t YStep, bool SolidBackground, TIERenderOperation RenderOperation,              \
-                            double Opacity);
-  IE_RENDER_STAGE_OP(ie24RGB)
-  IE_RENDER_STAGE_OP(ie32RGB)
-  IE_RENDER_STAGE(ie1g)
-  IE_RENDER_STAGE(ie8g)
-  IE_RENDER_STAGE(ie8p)
-  IE_RENDER_STAGE(ie16g)
-  IE_RENDER_STAGE(ie32f)
-  IE_RENDER_STAGE(ieCMYK)
-  IE_RENDER_STAGE(ieCIELab)
-  IE_RENDER_STAGE_OP(ie48RGB)
-  IE_RENDER_STAGE_OP(Virtual)
-#undef IE_RENDER_STAGE
-#undef IE_RENDER_STAGE_OP
+  // One stage per format, plain and with alpha: they write the drawn area
+  // of Args.Dest (see TIERenderStageArgs). The stages of ie24RGB, ie32RGB,
+  // ie48RGB and virtual containers apply Args.RenderOperation; the others
+  // draw every pixel as it is.
+  void Render_ie24RGB(const TIERenderStageArgs& Args);
+  void RenderAlpha_ie24RGB(const TIERenderStageArgs& Args);
+  void Render_ie32RGB(const TIERenderStageArgs& Args);
+  void RenderAlpha_ie32RGB(const TIERenderStageArgs& Args);
+  void Render_ie1g(const TIERenderStageArgs& Args);
+  void RenderAlpha_ie1g(const TIERenderStageArgs& Args);
+  void Render_ie8g(const TIERenderStageArgs& Args);
+  void RenderAlpha_ie8g(const TIERenderStageArgs& Args);
+  void Render_ie8p(const TIERenderStageArgs& Args);
+  void RenderAlpha_ie8p(const TIERenderStageArgs& Args);
+  void Render_ie16g(const TIERenderStageArgs& Args);
+  void RenderAlpha_ie16g(const TIERenderStageArgs& Args);
+  void Render_ie32f(const TIERenderStageArgs& Args);
+  void RenderAlpha_ie32f(const TIERenderStageArgs& Args);
+  void Render_ieCMYK(const TIERenderStageArgs& Args);
+  void RenderAlpha_ieCMYK(const TIERenderStageArgs& Args);
+  void Render_ieCIELab(const TIERenderStageArgs& Args);
+  void RenderAlpha_ieCIELab(const TIERenderStageArgs& Args);
+  void Render_ie48RGB(const TIERenderStageArgs& Args);
+  void RenderAlpha_ie48RGB(const TIERenderStageArgs& Args);
+  void Render_Virtual(const TIERenderStageArgs& Args);
+  void RenderAlpha_Virtual(const TIERenderStageArgs& Args);
 
   int32_t GetChannelOffset(TIEChannel Ch) const { return fChannelOffset[Ch]; }
   void SetChannelOffset(TIEChannel Ch, int32_t Value);

@@ -22,6 +22,7 @@
 #include "imaging/pixel/image_memory.h"
 #include "imaging/pixel/pixel_format_tables.h"
 #include "platform/graphics/bitmap.h"
+#include "platform/rtl/byte_reader.h"
 #include "platform/widgets/image_list.h"
 #include "platform/rtl/streams.h"
 
@@ -40,8 +41,6 @@ uint8_t FloatToGreyByte(float v) {
   if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.0e18) return 0;
   return uint8_t(uint64_t(int64_t(scaled)) & 0xFFu);
 }
-
-uint16_t ReadWord(const uint8_t* p) { return uint16_t(p[0] | (uint16_t(p[1]) << 8)); }
 
 }  // namespace
 
@@ -150,7 +149,7 @@ void TIEBitmap::CopyFromTBitmap(TBitmap* Source, bool SyncRGBA) {
           const auto* src = static_cast<const uint8_t*>(Source->ScanLine(y));
           if (!dst) continue;
           for (int32_t x = 0; x < width; ++x) {
-            const uint32_t w = ReadWord(src + 2 * x);
+            const uint32_t w = TByteReader::Load16(src + 2 * x, true);
             if (sourceFormat == pf15bit) {
               dst[x].r = uint8_t(((w & 0x7C00u) >> 10) << 3);
               dst[x].g = uint8_t(((w & 0x3E0u) >> 5) << 3);
@@ -214,10 +213,6 @@ constexpr int64_t kMaxDIBSide = 1 << 28;
 const char* const kRawFormatName = "VAZUZAD RAW FORMAT";
 const char* const kPNGFormatName = "PNG";
 
-uint32_t GetU32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-uint16_t GetU16(const uint8_t* p) { return uint16_t(p[0] | (uint16_t(p[1]) << 8)); }
 void PutU32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
@@ -367,14 +362,15 @@ bool ReadPackedDIB(TIEBitmap* B, const void* BitmapInfo, int64_t BitmapInfoSize,
                    int64_t PixelsSize) {
   if (!BitmapInfo || BitmapInfoSize < kInfoHeaderSize) return false;
   const auto* info = static_cast<const uint8_t*>(BitmapInfo);
-  const uint32_t headerSize = GetU32(info);
+  const TByteReader header(info, size_t(BitmapInfoSize));
+  const uint32_t headerSize = header.LE32At(0);
   if (headerSize < uint32_t(kInfoHeaderSize) || int64_t(headerSize) > BitmapInfoSize) return false;
-  const int64_t width = int32_t(GetU32(info + 4));
-  const int64_t rawHeight = int32_t(GetU32(info + 8));
-  const uint16_t planes = GetU16(info + 12);
-  const int32_t bitCount = GetU16(info + 14);
-  const uint32_t compression = GetU32(info + 16);
-  const uint32_t clrUsed = GetU32(info + 32);
+  const int64_t width = int32_t(header.LE32At(4));
+  const int64_t rawHeight = int32_t(header.LE32At(8));
+  const uint16_t planes = header.LE16At(12);
+  const int32_t bitCount = header.LE16At(14);
+  const uint32_t compression = header.LE32At(16);
+  const uint32_t clrUsed = header.LE32At(32);
   const bool topDown = rawHeight < 0;
   const int64_t height = topDown ? -rawHeight : rawHeight;
   if (planes != 1 || width <= 0 || height <= 0 || width > kMaxDIBSide || height > kMaxDIBSide) return false;
@@ -392,8 +388,8 @@ bool ReadPackedDIB(TIEBitmap* B, const void* BitmapInfo, int64_t BitmapInfoSize,
   if (compression == BI_BITFIELDS) {
     // Right after the 40 bytes in every header version: inside larger
     // headers, behind the 40-byte one.
-    if (kInfoHeaderSize + 12 > BitmapInfoSize) return false;
-    for (int i = 0; i < 3; ++i) masks[i] = GetU32(info + kInfoHeaderSize + 4 * i);
+    if (!header.Has(kInfoHeaderSize, 12)) return false;
+    for (int i = 0; i < 3; ++i) masks[i] = header.LE32At(kInfoHeaderSize + 4 * i);
     if (headerSize == uint32_t(kInfoHeaderSize)) offset += 12;
   }
   int64_t colours = 0;
@@ -458,7 +454,9 @@ bool ReadPackedDIB(TIEBitmap* B, const void* BitmapInfo, int64_t BitmapInfoSize,
       default: {
         auto* out = reinterpret_cast<TRGB*>(dst);
         for (int32_t x = 0; x < w; ++x) {
-          const uint32_t px = bitCount == 16 ? GetU16(src + 2 * x) : GetU32(src + 4 * x);
+          // Every row was checked whole against the block above.
+          const uint32_t px =
+              bitCount == 16 ? TByteReader::Load16(src + 2 * x, true) : TByteReader::Load32(src + 4 * x, true);
           out[x] = TRGB{MaskedChannel(px, masks[2]), MaskedChannel(px, masks[1]), MaskedChannel(px, masks[0])};
         }
         break;

@@ -23,6 +23,7 @@
 #include "imaging/container/ie_bitmap.h"
 
 #include "imaging/pixel/pixel_format_tables.h"
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 
@@ -152,7 +153,7 @@ class RawReader {
   bool TakeUInt32(uint32_t& Value) {
     uint8_t b[4];
     if (!Take(b, 4)) return false;
-    Value = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    Value = TByteReader(b, 4).LE32At(0);
     return true;
   }
   bool TakeInt32(int32_t& Value) {

@@ -307,6 +307,30 @@ void ResampleRect(TIEBitmap* Src, int32_t SrcX, int32_t SrcY, int32_t SrcW, int3
   }
 }
 
+using TIERenderStage = void (TIEBitmap::*)(const TIERenderStageArgs&);
+struct TIERenderStagePair {
+  TIERenderStage Plain = nullptr;
+  TIERenderStage Alpha = nullptr;
+};
+
+// The plain and the alpha stage of a pixel format; none for a format that
+// is not drawn.
+TIERenderStagePair RenderStagesOf(TIEPixelFormat Format) {
+  switch (Format) {
+    case ie24RGB: return {&TIEBitmap::Render_ie24RGB, &TIEBitmap::RenderAlpha_ie24RGB};
+    case ie32RGB: return {&TIEBitmap::Render_ie32RGB, &TIEBitmap::RenderAlpha_ie32RGB};
+    case ie1g: return {&TIEBitmap::Render_ie1g, &TIEBitmap::RenderAlpha_ie1g};
+    case ie8g: return {&TIEBitmap::Render_ie8g, &TIEBitmap::RenderAlpha_ie8g};
+    case ie8p: return {&TIEBitmap::Render_ie8p, &TIEBitmap::RenderAlpha_ie8p};
+    case ie16g: return {&TIEBitmap::Render_ie16g, &TIEBitmap::RenderAlpha_ie16g};
+    case ie32f: return {&TIEBitmap::Render_ie32f, &TIEBitmap::RenderAlpha_ie32f};
+    case ieCMYK: return {&TIEBitmap::Render_ieCMYK, &TIEBitmap::RenderAlpha_ieCMYK};
+    case ieCIELab: return {&TIEBitmap::Render_ieCIELab, &TIEBitmap::RenderAlpha_ieCIELab};
+    case ie48RGB: return {&TIEBitmap::Render_ie48RGB, &TIEBitmap::RenderAlpha_ie48RGB};
+    default: return {};
+  }
+}
+
 }  // namespace
 
 void TIEBitmap::RenderToTIEBitmap(TIEBitmap* Dest, TIEArrayOfInteger* XLUT, TIEArrayOfInteger* YLUT,
@@ -421,40 +445,15 @@ void TIEBitmap::RenderToTIEBitmap(TIEBitmap* Dest, TIEArrayOfInteger* XLUT, TIEA
         xt += a.x1 - xDst;
         yt += a.y1 - yDst;
       }
-      const uint8_t* ar = alphaRow.empty() ? nullptr : alphaRow.data();
-#define IE_DISPATCH(Format)                                                                                         \
-  case Format:                                                                                                      \
-    if (plain)                                                                                                      \
-      Render_##Format(Dest, xt, yt, xSrc, ySrc, xDst, yDst, a.x1, a.y1, a.x2, a.y2, xStep, yStep, SolidBackground); \
-    else                                                                                                            \
-      RenderAlpha_##Format(Dest, Transparency, useAlpha, ar, xt, yt, xSrc, ySrc, xDst, yDst, a.x1, a.y1, a.x2,      \
-                           a.y2, xStep, yStep, SolidBackground, Opacity);                                           \
-    break;
-#define IE_DISPATCH_OP(Format)                                                                                      \
-  case Format:                                                                                                      \
-    if (plain)                                                                                                      \
-      Render_##Format(Dest, xt, yt, xSrc, ySrc, xDst, yDst, a.x1, a.y1, a.x2, a.y2, xStep, yStep, SolidBackground,  \
-                      RenderOperation);                                                                             \
-    else                                                                                                            \
-      RenderAlpha_##Format(Dest, Transparency, useAlpha, ar, xt, yt, xSrc, ySrc, xDst, yDst, a.x1, a.y1, a.x2,      \
-                           a.y2, xStep, yStep, SolidBackground, RenderOperation, Opacity);                          \
-    break;
-      switch (PixelFormat()) {
-        IE_DISPATCH_OP(ie24RGB)
-        IE_DISPATCH_OP(ie32RGB)
-        IE_DISPATCH(ie1g)
-        IE_DISPATCH(ie8g)
-        IE_DISPATCH(ie8p)
-        IE_DISPATCH(ie16g)
-        IE_DISPATCH(ie32f)
-        IE_DISPATCH(ieCMYK)
-        IE_DISPATCH(ieCIELab)
-        IE_DISPATCH_OP(ie48RGB)
-        default:
-          break;
-      }
-#undef IE_DISPATCH
-#undef IE_DISPATCH_OP
+      const TIERenderStageArgs args{.Dest = Dest, .XTable = xt, .YTable = yt,
+                                    .xSrc = xSrc, .ySrc = ySrc, .xDst = xDst, .yDst = yDst,
+                                    .x1 = a.x1, .y1 = a.y1, .x2 = a.x2, .y2 = a.y2,
+                                    .XStep = xStep, .YStep = yStep,
+                                    .SolidBackground = SolidBackground, .RenderOperation = RenderOperation,
+                                    .Transparency = Transparency, .Opacity = Opacity, .UseAlpha = useAlpha,
+                                    .AlphaRow = alphaRow.empty() ? nullptr : alphaRow.data()};
+      const TIERenderStagePair stages = RenderStagesOf(PixelFormat());
+      if (const TIERenderStage stage = plain ? stages.Plain : stages.Alpha) (this->*stage)(args);
     }
   } catch (...) {
     // A failing stage leaves what it drew; the call still completes.

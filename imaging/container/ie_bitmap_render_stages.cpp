@@ -264,50 +264,76 @@ struct RGBAdjust {
   uint8_t Lut[3][256];  // indexed by TIEChannel
 };
 
-}  // namespace
+// The set-up every stage starts with: the checked area and tables, the
+// colour map, the mask of the adjustments and, for the formats that have
+// them, the blend mode. False when nothing is drawn.
+bool PrepareStage(TIEBitmap* Self, const TIERenderStageArgs& A, TIEMask* AdjustmentsMask, bool BlendModes,
+                  StageSetup& s) {
+  if (!PrepareArea(Self, s, A.Dest, A.XTable, A.YTable, A.x1, A.y1, A.x2, A.y2)) return false;
+  s.Op = BlendModes ? A.RenderOperation : ielNormal;
+  s.SolidBackground = A.SolidBackground;
+  s.Coefs = CurrentGrayCoefs();
+  s.Map = &Self->ColorMap();
+  s.Mask = MaskLimits(AdjustmentsMask) ? AdjustmentsMask : nullptr;
+  return true;
+}
 
-#define IE_STAGE_PREPARE()                                                      \
-  StageSetup s;                                                                 \
-  if (!PrepareArea(this, s, Dest, XTable, YTable, x1, y1, x2, y2)) return;      \
-  s.SolidBackground = SolidBackground;                                          \
-  s.Coefs = CurrentGrayCoefs();                                                 \
-  s.Map = &fColorMap;                                                           \
-  s.Mask = MaskLimits(fAdjustmentsMask.get()) ? fAdjustmentsMask.get() : nullptr
-#define IE_STAGE_UNUSED() (void)xSrc, (void)ySrc, (void)xDst, (void)yDst, (void)XStep, (void)YStep
+// The adjusted 24-bit path: offsets, contrast and the black and white
+// stretch through lookup tables, inside the adjustments mask.
+void RunAdjusted24(TIEBitmap* Self, StageSetup& s, const int32_t* Offsets, int32_t Contrast, double Black,
+                   double White) {
+  const bool stretch = White - Black != 0;
+  // Repeated rows are only copied while no stretch applies.
+  s.RowReuse = !stretch;
+  RGBAdjust adj;
+  const int64_t K = ContrastK(Contrast);
+  for (int c = 0; c < 3; ++c) BuildChannelLut(adj.Lut[c], Offsets[c], K, stretch, Black, White);
+  TIEMask* mask = s.Mask;
+  RunStage(Self, s, [&](const uint8_t* src, int32_t sx, int32_t sy, TRGB& out) {
+    const uint8_t* p = src + size_t(sx) * 3;
+    if (!mask || mask->IsPointInside(sx, sy)) {
+      out.b = adj.Lut[iecBlue][p[0]];
+      out.g = adj.Lut[iecGreen][p[1]];
+      out.r = adj.Lut[iecRed][p[2]];
+    } else {
+      out = TRGB{p[0], p[1], p[2]};
+      return kPlain;
+    }
+    return kAdjusted;
+  });
+}
+
+}  // namespace
 
 // ---- ie24RGB ----
 
-void TIEBitmap::Render_ie24RGB(TIEBitmap* Dest, const int32_t* XTable, const int32_t* YTable, int32_t xSrc,
-                               int32_t ySrc, int32_t xDst, int32_t yDst, int32_t x1, int32_t y1, int32_t x2,
-                               int32_t y2, int32_t XStep, int32_t YStep, bool SolidBackground,
-                               TIERenderOperation RenderOperation) {
+void TIEBitmap::Render_ie24RGB(const TIERenderStageArgs& A) {
   if (IsVirtual()) {
-    Render_Virtual(Dest, XTable, YTable, xSrc, ySrc, xDst, yDst, x1, y1, x2, y2, XStep, YStep, SolidBackground,
-                   RenderOperation);
+    Render_Virtual(A);
     return;
   }
-  const bool adjusted = fEnableChannelOffset || fContrast != 0 || RenderOperation != ielNormal ||
+  const bool adjusted = fEnableChannelOffset || fContrast != 0 || A.RenderOperation != ielNormal ||
                         fWhiteValue != fBlackValue || !fColorMap.empty();
-  if (!adjusted && XStep == 16384 && YStep == 16384) {
+  if (!adjusted && A.XStep == 16384 && A.YStep == 16384) {
     // 1:1 without adjustment: straight row copies, no tables.
-    if (!Dest || Dest->PixelFormat() != ie24RGB) return;
-    const int32_t cx1 = std::max(x1, 0), cy1 = std::max(y1, 0);
-    const int32_t cx2 = std::min(x2, Dest->Width() - 1), cy2 = std::min(y2, Dest->Height() - 1);
-    const int32_t sx = xSrc + (cx1 - xDst);
+    if (!A.Dest || A.Dest->PixelFormat() != ie24RGB) return;
+    const int32_t cx1 = std::max(A.x1, 0), cy1 = std::max(A.y1, 0);
+    const int32_t cx2 = std::min(A.x2, A.Dest->Width() - 1), cy2 = std::min(A.y2, A.Dest->Height() - 1);
+    const int32_t sx = A.xSrc + (cx1 - A.xDst);
     if (cx2 < cx1 || sx < 0) return;
     const int32_t n = std::min(cx2 - cx1 + 1, Width() - sx);
     if (n <= 0) return;
     for (int32_t y = cy1; y <= cy2; ++y) {
-      const int32_t sy = ySrc + (y - yDst);
+      const int32_t sy = A.ySrc + (y - A.yDst);
       if (sy < 0 || sy >= Height()) continue;
-      auto* d = static_cast<uint8_t*>(Dest->GetScanline(y));
+      auto* d = static_cast<uint8_t*>(A.Dest->GetScanline(y));
       const auto* src = static_cast<const uint8_t*>(GetScanline(sy));
       if (d && src) std::memcpy(d + size_t(cx1) * 3, src + size_t(sx) * 3, size_t(n) * 3);
     }
     return;
   }
-  IE_STAGE_PREPARE();
-  s.Op = RenderOperation;
+  StageSetup s;
+  if (!PrepareStage(this, A, fAdjustmentsMask.get(), true, s)) return;
   s.RowReuse = true;
   if (!adjusted) {
     // Scaled copy: the hot loop of every view. Three bytes per pixel
@@ -320,10 +346,10 @@ void TIEBitmap::Render_ie24RGB(TIEBitmap* Dest, const int32_t* XTable, const int
     for (int32_t i = 0; i < n; ++i) offsets[size_t(i)] = uint32_t(s.XTable[i]) * 3u;
     for (int32_t y = s.y1; y <= s.y2; ++y) {
       const int32_t sy = s.YTable[y - s.y1];
-      auto* d = static_cast<uint8_t*>(Dest->GetScanline(y));
+      auto* d = static_cast<uint8_t*>(A.Dest->GetScanline(y));
       if (!d) continue;
       d += size_t(s.x1) * 3;
-      if (SolidBackground && sy == previousRow) {
+      if (A.SolidBackground && sy == previousRow) {
         std::memcpy(d, previous.data(), previous.size());
         continue;
       }
@@ -348,7 +374,7 @@ void TIEBitmap::Render_ie24RGB(TIEBitmap* Dest, const int32_t* XTable, const int
       }
       std::memcpy(d, src + off[n - 1], 3);
       d += 3;
-      if (SolidBackground) {
+      if (A.SolidBackground) {
         d -= size_t(n) * 3;
         previous.assign(d, d + size_t(n) * 3);
         previousRow = sy;
@@ -356,42 +382,18 @@ void TIEBitmap::Render_ie24RGB(TIEBitmap* Dest, const int32_t* XTable, const int
     }
     return;
   }
-  const bool stretch = fWhiteValue - fBlackValue != 0;
-  // Repeated rows are only copied while no stretch applies.
-  s.RowReuse = !stretch;
-  RGBAdjust adj;
-  const int64_t K = ContrastK(fContrast);
-  for (int c = 0; c < 3; ++c) BuildChannelLut(adj.Lut[c], fChannelOffset[c], K, stretch, fBlackValue, fWhiteValue);
-  TIEMask* mask = s.Mask;
-  RunStage(this, s, [&](const uint8_t* src, int32_t sx, int32_t sy, TRGB& out) {
-    const uint8_t* p = src + size_t(sx) * 3;
-    if (!mask || mask->IsPointInside(sx, sy)) {
-      out.b = adj.Lut[iecBlue][p[0]];
-      out.g = adj.Lut[iecGreen][p[1]];
-      out.r = adj.Lut[iecRed][p[2]];
-    } else {
-      out = TRGB{p[0], p[1], p[2]};
-      return kPlain;
-    }
-    return kAdjusted;
-  });
+  RunAdjusted24(this, s, fChannelOffset, fContrast, fBlackValue, fWhiteValue);
 }
 
-void TIEBitmap::RenderAlpha_ie24RGB(TIEBitmap* Dest, int32_t Transparency, bool UseAlpha, const uint8_t* AlphaRow,
-                                    const int32_t* XTable, const int32_t* YTable, int32_t xSrc, int32_t ySrc,
-                                    int32_t xDst, int32_t yDst, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                                    int32_t XStep, int32_t YStep, bool SolidBackground,
-                                    TIERenderOperation RenderOperation, double Opacity) {
+void TIEBitmap::RenderAlpha_ie24RGB(const TIERenderStageArgs& A) {
   if (IsVirtual()) {
-    RenderAlpha_Virtual(Dest, Transparency, UseAlpha, AlphaRow, XTable, YTable, xSrc, ySrc, xDst, yDst, x1, y1, x2,
-                        y2, XStep, YStep, SolidBackground, RenderOperation, Opacity);
+    RenderAlpha_Virtual(A);
     return;
   }
-  IE_STAGE_UNUSED();
-  IE_STAGE_PREPARE();
-  s.Op = RenderOperation;
+  StageSetup s;
+  if (!PrepareStage(this, A, fAdjustmentsMask.get(), true, s)) return;
   s.RowReuse = true;
-  PrepareAlpha(this, s, Transparency, UseAlpha, AlphaRow, Opacity, false);
+  PrepareAlpha(this, s, A.Transparency, A.UseAlpha, A.AlphaRow, A.Opacity, false);
   const bool adjusted = fEnableChannelOffset || fContrast != 0 || fWhiteValue != fBlackValue;
   if (!adjusted) {
     RunStage(this, s, [](const uint8_t* src, int32_t sx, int32_t, TRGB& out) {
@@ -401,24 +403,7 @@ void TIEBitmap::RenderAlpha_ie24RGB(TIEBitmap* Dest, int32_t Transparency, bool 
     });
     return;
   }
-  const bool stretch = fWhiteValue - fBlackValue != 0;
-  s.RowReuse = !stretch;
-  RGBAdjust adj;
-  const int64_t K = ContrastK(fContrast);
-  for (int c = 0; c < 3; ++c) BuildChannelLut(adj.Lut[c], fChannelOffset[c], K, stretch, fBlackValue, fWhiteValue);
-  TIEMask* mask = s.Mask;
-  RunStage(this, s, [&](const uint8_t* src, int32_t sx, int32_t sy, TRGB& out) {
-    const uint8_t* p = src + size_t(sx) * 3;
-    if (!mask || mask->IsPointInside(sx, sy)) {
-      out.b = adj.Lut[iecBlue][p[0]];
-      out.g = adj.Lut[iecGreen][p[1]];
-      out.r = adj.Lut[iecRed][p[2]];
-    } else {
-      out = TRGB{p[0], p[1], p[2]};
-      return kPlain;
-    }
-    return kAdjusted;
-  });
+  RunAdjusted24(this, s, fChannelOffset, fContrast, fBlackValue, fWhiteValue);
 }
 
 // ---- ie32RGB: offsets, contrast, colour map, blend mode; no stretch, no mask ----
@@ -449,25 +434,16 @@ void Run32(TIEBitmap* Self, StageSetup& s, bool Adjusted, const int32_t* Offsets
 
 }  // namespace
 
-void TIEBitmap::Render_ie32RGB(TIEBitmap* Dest, const int32_t* XTable, const int32_t* YTable, int32_t xSrc,
-                               int32_t ySrc, int32_t xDst, int32_t yDst, int32_t x1, int32_t y1, int32_t x2,
-                               int32_t y2, int32_t XStep, int32_t YStep, bool SolidBackground,
-                               TIERenderOperation RenderOperation) {
-  IE_STAGE_UNUSED();
-  IE_STAGE_PREPARE();
-  s.Op = RenderOperation;
+void TIEBitmap::Render_ie32RGB(const TIERenderStageArgs& A) {
+  StageSetup s;
+  if (!PrepareStage(this, A, fAdjustmentsMask.get(), true, s)) return;
   Run32(this, s, fEnableChannelOffset || fContrast != 0, fChannelOffset, fContrast);
 }
 
-void TIEBitmap::RenderAlpha_ie32RGB(TIEBitmap* Dest, int32_t Transparency, bool UseAlpha, const uint8_t* AlphaRow,
-                                    const int32_t* XTable, const int32_t* YTable, int32_t xSrc, int32_t ySrc,
-                                    int32_t xDst, int32_t yDst, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                                    int32_t XStep, int32_t YStep, bool SolidBackground,
-                                    TIERenderOperation RenderOperation, double Opacity) {
-  IE_STAGE_UNUSED();
-  IE_STAGE_PREPARE();
-  s.Op = RenderOperation;
-  PrepareAlpha(this, s, Transparency, UseAlpha, AlphaRow, Opacity, AlphaLocation() == iaRGBA);
+void TIEBitmap::RenderAlpha_ie32RGB(const TIERenderStageArgs& A) {
+  StageSetup s;
+  if (!PrepareStage(this, A, fAdjustmentsMask.get(), true, s)) return;
+  PrepareAlpha(this, s, A.Transparency, A.UseAlpha, A.AlphaRow, A.Opacity, AlphaLocation() == iaRGBA);
   Run32(this, s, fEnableChannelOffset || fContrast != 0, fChannelOffset, fContrast);
 }
 
@@ -482,25 +458,6 @@ struct GreyLuts {
 };
 
 }  // namespace
-
-#define IE_PLAIN_STAGE(Format)                                                                                      \
-  void TIEBitmap::Render_##Format(TIEBitmap* Dest, const int32_t* XTable, const int32_t* YTable, int32_t xSrc,     \
-                                  int32_t ySrc, int32_t xDst, int32_t yDst, int32_t x1, int32_t y1, int32_t x2,     \
-                                  int32_t y2, int32_t XStep, int32_t YStep, bool SolidBackground) {                 \
-    IE_STAGE_UNUSED();                                                                                             \
-    IE_STAGE_PREPARE();                                                                                            \
-    Stage_##Format(this, s);                                                                                       \
-  }                                                                                                                \
-  void TIEBitmap::RenderAlpha_##Format(TIEBitmap* Dest, int32_t Transparency, bool UseAlpha,                        \
-                                       const uint8_t* AlphaRow, const int32_t* XTable, const int32_t* YTable,       \
-                                       int32_t xSrc, int32_t ySrc, int32_t xDst, int32_t yDst, int32_t x1,          \
-                                       int32_t y1, int32_t x2, int32_t y2, int32_t XStep, int32_t YStep,            \
-                                       bool SolidBackground, double Opacity) {                                      \
-    IE_STAGE_UNUSED();                                                                                             \
-    IE_STAGE_PREPARE();                                                                                            \
-    PrepareAlpha(this, s, Transparency, UseAlpha, AlphaRow, Opacity, false);                                       \
-    Stage_##Format(this, s);                                                                                       \
-  }
 
 namespace {
 
@@ -587,13 +544,56 @@ void Stage_ieCIELab(TIEBitmap* Self, StageSetup& s) {
 
 }  // namespace
 
-IE_PLAIN_STAGE(ie1g)
-IE_PLAIN_STAGE(ie8g)
-IE_PLAIN_STAGE(ie8p)
-IE_PLAIN_STAGE(ie16g)
-IE_PLAIN_STAGE(ie32f)
-IE_PLAIN_STAGE(ieCIELab)
-#undef IE_PLAIN_STAGE
+namespace {
+
+// A stage of a format without blend modes: the pixel loop alone, with or
+// without the alpha weights.
+void RunFormatStage(TIEBitmap* Self, const TIERenderStageArgs& A, TIEMask* AdjustmentsMask, bool WithAlpha,
+                    void (*Stage)(TIEBitmap*, StageSetup&)) {
+  StageSetup s;
+  if (!PrepareStage(Self, A, AdjustmentsMask, false, s)) return;
+  if (WithAlpha) PrepareAlpha(Self, s, A.Transparency, A.UseAlpha, A.AlphaRow, A.Opacity, false);
+  Stage(Self, s);
+}
+
+}  // namespace
+
+void TIEBitmap::Render_ie1g(const TIERenderStageArgs& A) {
+  RunFormatStage(this, A, fAdjustmentsMask.get(), false, Stage_ie1g);
+}
+void TIEBitmap::RenderAlpha_ie1g(const TIERenderStageArgs& A) {
+  RunFormatStage(this, A, fAdjustmentsMask.get(), true, Stage_ie1g);
+}
+void TIEBitmap::Render_ie8g(const TIERenderStageArgs& A) {
+  RunFormatStage(this, A, fAdjustmentsMask.get(), false, Stage_ie8g);
+}
+void TIEBitmap::RenderAlpha_ie8g(const TIERenderStageArgs& A) {
+  RunFormatStage(this, A, fAdjustmentsMask.get(), true, Stage_ie8g);
+}
+void TIEBitmap::Render_ie8p(const TIERenderStageArgs& A) {
+  RunFormatStage(this, A, fAdjustmentsMask.get(), false, Stage_ie8p);
+}
+void TIEBitmap::RenderAlpha_ie8p(const TIERenderStageArgs& A) {
+  RunFormatStage(this, A, fAdjustmentsMask.get(), true, Stage_ie8p);
+}
+void TIEBitmap::Render_ie16g(const TIERenderStageArgs& A) {
+  RunFormatStage(this, A, fAdjustmentsMask.get(), false, Stage_ie16g);
+}
+void TIEBitmap::RenderAlpha_ie16g(const TIERenderStageArgs& A) {
+  RunFormatStage(this, A, fAdjustmentsMask.get(), true, Stage_ie16g);
+}
+void TIEBitmap::Render_ie32f(const TIERenderStageArgs& A) {
+  RunFormatStage(this, A, fAdjustmentsMask.get(), false, Stage_ie32f);
+}
+void TIEBitmap::RenderAlpha_ie32f(const TIERenderStageArgs& A) {
+  RunFormatStage(this, A, fAdjustmentsMask.get(), true, Stage_ie32f);
+}
+void TIEBitmap::Render_ieCIELab(const TIERenderStageArgs& A) {
+  RunFormatStage(this, A, fAdjustmentsMask.get(), false, Stage_ieCIELab);
+}
+void TIEBitmap::RenderAlpha_ieCIELab(const TIERenderStageArgs& A) {
+  RunFormatStage(this, A, fAdjustmentsMask.get(), true, Stage_ieCIELab);
+}
 
 // ---- ieCMYK: whole rows through the CMYK row conversion ----
 
@@ -661,23 +661,18 @@ TIEICC* CMYKRenderProfile(TIEBitmap* Self) {
 
 }  // namespace
 
-void TIEBitmap::Render_ieCMYK(TIEBitmap* Dest, const int32_t* XTable, const int32_t* YTable, int32_t xSrc,
-                              int32_t ySrc, int32_t xDst, int32_t yDst, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                              int32_t XStep, int32_t YStep, bool SolidBackground) {
-  IE_STAGE_UNUSED();
-  IE_STAGE_PREPARE();
+void TIEBitmap::Render_ieCMYK(const TIERenderStageArgs& A) {
+  StageSetup s;
+  if (!PrepareStage(this, A, fAdjustmentsMask.get(), false, s)) return;
   s.Map = &kNoColorMap;
   Stage_ieCMYK(this, s, CMYKRenderProfile(this));
 }
 
-void TIEBitmap::RenderAlpha_ieCMYK(TIEBitmap* Dest, int32_t Transparency, bool UseAlpha, const uint8_t* AlphaRow,
-                                   const int32_t* XTable, const int32_t* YTable, int32_t xSrc, int32_t ySrc,
-                                   int32_t xDst, int32_t yDst, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                                   int32_t XStep, int32_t YStep, bool SolidBackground, double Opacity) {
-  IE_STAGE_UNUSED();
-  IE_STAGE_PREPARE();
+void TIEBitmap::RenderAlpha_ieCMYK(const TIERenderStageArgs& A) {
+  StageSetup s;
+  if (!PrepareStage(this, A, fAdjustmentsMask.get(), false, s)) return;
   s.Map = &kNoColorMap;
-  PrepareAlpha(this, s, Transparency, UseAlpha, AlphaRow, Opacity, false);
+  PrepareAlpha(this, s, A.Transparency, A.UseAlpha, A.AlphaRow, A.Opacity, false);
   Stage_ieCMYK(this, s, CMYKRenderProfile(this));
 }
 
@@ -729,13 +724,9 @@ void Stage_ie48RGB(TIEBitmap* Self, StageSetup& s, bool Adjusted, const RGB48Adj
 
 }  // namespace
 
-void TIEBitmap::Render_ie48RGB(TIEBitmap* Dest, const int32_t* XTable, const int32_t* YTable, int32_t xSrc,
-                               int32_t ySrc, int32_t xDst, int32_t yDst, int32_t x1, int32_t y1, int32_t x2,
-                               int32_t y2, int32_t XStep, int32_t YStep, bool SolidBackground,
-                               TIERenderOperation RenderOperation) {
-  IE_STAGE_UNUSED();
-  IE_STAGE_PREPARE();
-  s.Op = RenderOperation;
+void TIEBitmap::Render_ie48RGB(const TIERenderStageArgs& A) {
+  StageSetup s;
+  if (!PrepareStage(this, A, fAdjustmentsMask.get(), true, s)) return;
   RGB48Adjust a;
   a.F = ContrastFactor(fContrast);
   for (int c = 0; c < 3; ++c) a.Offset[c] = fChannelOffset[c];
@@ -746,15 +737,10 @@ void TIEBitmap::Render_ie48RGB(TIEBitmap* Dest, const int32_t* XTable, const int
   Stage_ie48RGB(this, s, adjusted, a);
 }
 
-void TIEBitmap::RenderAlpha_ie48RGB(TIEBitmap* Dest, int32_t Transparency, bool UseAlpha, const uint8_t* AlphaRow,
-                                    const int32_t* XTable, const int32_t* YTable, int32_t xSrc, int32_t ySrc,
-                                    int32_t xDst, int32_t yDst, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                                    int32_t XStep, int32_t YStep, bool SolidBackground,
-                                    TIERenderOperation RenderOperation, double Opacity) {
-  IE_STAGE_UNUSED();
-  IE_STAGE_PREPARE();
-  s.Op = RenderOperation;
-  PrepareAlpha(this, s, Transparency, UseAlpha, AlphaRow, Opacity, false);
+void TIEBitmap::RenderAlpha_ie48RGB(const TIERenderStageArgs& A) {
+  StageSetup s;
+  if (!PrepareStage(this, A, fAdjustmentsMask.get(), true, s)) return;
+  PrepareAlpha(this, s, A.Transparency, A.UseAlpha, A.AlphaRow, A.Opacity, false);
   RGB48Adjust a;  // the alpha stage has no stretch
   a.F = ContrastFactor(fContrast);
   for (int c = 0; c < 3; ++c) a.Offset[c] = fChannelOffset[c];
@@ -823,40 +809,30 @@ void RunVirtual(TIEBitmap* Self, StageSetup& s, const TIERenderVirtualPixel& Han
 
 }  // namespace
 
-void TIEBitmap::Render_Virtual(TIEBitmap* Dest, const int32_t* XTable, const int32_t* YTable, int32_t xSrc,
-                               int32_t ySrc, int32_t xDst, int32_t yDst, int32_t x1, int32_t y1, int32_t x2,
-                               int32_t y2, int32_t XStep, int32_t YStep, bool SolidBackground,
-                               TIERenderOperation RenderOperation) {
-  IE_STAGE_UNUSED();
-  IE_STAGE_PREPARE();
-  s.Op = RenderOperation;
+void TIEBitmap::Render_Virtual(const TIERenderStageArgs& A) {
+  StageSetup s;
+  if (!PrepareStage(this, A, fAdjustmentsMask.get(), true, s)) return;
   if (auto* provider = dynamic_cast<TIEVirtualBitmapProvider*>(fVirtualBitmapProvider.get()))
-    provider->Render(this, Dest, Dest->Width(), Dest->Height(), s.x1, s.y1, s.x2, s.y2, s.XTable, s.YTable, 255,
-                     RenderOperation, 1.0);
+    provider->Render(this, A.Dest, A.Dest->Width(), A.Dest->Height(), s.x1, s.y1, s.x2, s.y2, s.XTable, s.YTable, 255,
+                     A.RenderOperation, 1.0);
   if (!fOnRenderVirtualPixel) return;
-  const bool adjusted = fEnableChannelOffset || fContrast != 0 || RenderOperation != ielNormal || !fColorMap.empty();
+  const bool adjusted = fEnableChannelOffset || fContrast != 0 || A.RenderOperation != ielNormal || !fColorMap.empty();
   RGBAdjust adj;
   const int64_t K = ContrastK(fContrast);
   for (int c = 0; c < 3; ++c) BuildChannelLut(adj.Lut[c], fChannelOffset[c], K, false, 0, 0);
   RunVirtual(this, s, fOnRenderVirtualPixel, adjusted, adj);
 }
 
-void TIEBitmap::RenderAlpha_Virtual(TIEBitmap* Dest, int32_t Transparency, bool UseAlpha, const uint8_t* AlphaRow,
-                                    const int32_t* XTable, const int32_t* YTable, int32_t xSrc, int32_t ySrc,
-                                    int32_t xDst, int32_t yDst, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                                    int32_t XStep, int32_t YStep, bool SolidBackground,
-                                    TIERenderOperation RenderOperation, double Opacity) {
-  IE_STAGE_UNUSED();
-  (void)AlphaRow;  // the handler's pixels blend by the channel, not the row
-  IE_STAGE_PREPARE();
-  s.Op = RenderOperation;
+void TIEBitmap::RenderAlpha_Virtual(const TIERenderStageArgs& A) {
+  StageSetup s;
+  if (!PrepareStage(this, A, fAdjustmentsMask.get(), true, s)) return;
   if (auto* provider = dynamic_cast<TIEVirtualBitmapProvider*>(fVirtualBitmapProvider.get()))
-    provider->Render(this, Dest, Dest->Width(), Dest->Height(), s.x1, s.y1, s.x2, s.y2, s.XTable, s.YTable,
-                     Transparency, RenderOperation, Opacity);
+    provider->Render(this, A.Dest, A.Dest->Width(), A.Dest->Height(), s.x1, s.y1, s.x2, s.y2, s.XTable, s.YTable,
+                     A.Transparency, A.RenderOperation, A.Opacity);
   if (!fOnRenderVirtualPixel) return;
   // The handler's pixels carry no alpha of their own: the channel or 255.
-  PrepareAlpha(this, s, Transparency, UseAlpha, nullptr, Opacity, false);
-  const bool adjusted = fEnableChannelOffset || fContrast != 0 || RenderOperation != ielNormal || !fColorMap.empty();
+  PrepareAlpha(this, s, A.Transparency, A.UseAlpha, nullptr, A.Opacity, false);
+  const bool adjusted = fEnableChannelOffset || fContrast != 0 || A.RenderOperation != ielNormal || !fColorMap.empty();
   RGBAdjust adj;
   const int64_t K = ContrastK(fContrast);
   for (int c = 0; c < 3; ++c) BuildChannelLut(adj.Lut[c], fChannelOffset[c], K, false, 0, 0);

@@ -16,6 +16,7 @@
 #include "imaging/pixel/progress.h"
 #include "imaging/tiff/tiff_pages.h"
 #include "imaging/tiff/tiff_probes.h"
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/streams.h"
 
 #include <algorithm>
@@ -64,14 +65,8 @@ struct THead {
     const auto* z = static_cast<const char*>(std::memchr(p, 0, n));
     return std::string_view(p, z != nullptr ? size_t(z - p) : n);
   }
-  uint32_t BE32(size_t Offset) const {
-    const uint8_t* p = Bytes.data() + Offset;
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-  }
-  uint16_t BE16(size_t Offset) const {
-    const uint8_t* p = Bytes.data() + Offset;
-    return uint16_t((uint32_t(p[0]) << 8) | uint32_t(p[1]));
-  }
+  uint32_t BE32(size_t Offset) const { return TByteReader(Bytes, false).BE32At(Offset); }
+  uint16_t BE16(size_t Offset) const { return TByteReader(Bytes, false).BE16At(Offset); }
 };
 
 THead ReadStreamHead(TStream* Stream, int64_t Count) {

@@ -8,6 +8,7 @@
 #include "imaging/container/ie_mask.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/metadata/io_params.h"
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/safe_save.h"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ TStreamHeaderRecord ReadStreamHeader(TStream* Stream) {
   int n = 0;
   while (n < 5 && raw[n] != 0) ++n;
   rec.Id = String::fromLatin1(reinterpret_cast<const char*>(raw), n);
-  rec.Length = int32_t(uint32_t(raw[8]) | uint32_t(raw[9]) << 8 | uint32_t(raw[10]) << 16 | uint32_t(raw[11]) << 24);
+  rec.Length = int32_t(TByteReader(raw, kStreamHeaderSize).LE32At(8));
   return rec;
 }
 

@@ -85,7 +85,7 @@ int32_t TVazuzAdIO::LoadFromFileGIF(const String& FileName) {
     return 0;
   }
   if (IsBackgroundRun()) {
-    TIEIOThread::CreateLoadSaveFileRetInt(this, &TVazuzAdIO::LoadFromFileGIF, FileName);
+    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromFileGIF, FileName);
     return -1;
   }
   return WithReadFile(*this, FileName, [&](TStream* S) {
@@ -102,7 +102,7 @@ int32_t TVazuzAdIO::LoadFromStreamGIF(TStream* Stream) {
     return -1;
   }
   if (IsBackgroundRun()) {
-    TIEIOThread::CreateLoadSaveStreamRetInt(this, &TVazuzAdIO::LoadFromStreamGIF, Stream);
+    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromStreamGIF, Stream);
     return -1;
   }
   const int32_t frames = RegisteredFrameCount(ioGIF, Stream);
@@ -113,7 +113,7 @@ void TVazuzAdIO::SaveToFileGIF(const String& FileName) {
   CheckBitmap(true);
   TIEWriteImageStream writer = RegisteredWriter(ioGIF);
   if (!writer) return RefuseUnsupported(*this, ioGIF, true);
-  if (IsBackgroundRun()) return TIEIOThread::CreateLoadSaveFile(this, &TVazuzAdIO::SaveToFileGIF, FileName);
+  if (IsBackgroundRun()) return TIEIOThread::Create(this, &TVazuzAdIO::SaveToFileGIF, FileName);
   SaveFileLate(*this, FileName, RegistrySave(ioGIF, writer, false, false));
 }
 
@@ -121,7 +121,7 @@ void TVazuzAdIO::SaveToStreamGIF(TStream* Stream) {
   CheckBitmap(true);
   TIEWriteImageStream writer = RegisteredWriter(ioGIF);
   if (!writer) return RefuseUnsupported(*this, ioGIF, true);
-  if (IsBackgroundRun()) return TIEIOThread::CreateLoadSaveStream(this, &TVazuzAdIO::SaveToStreamGIF, Stream);
+  if (IsBackgroundRun()) return TIEIOThread::Create(this, &TVazuzAdIO::SaveToStreamGIF, Stream);
   RunSaveBody(*this, Stream, RegistrySave(ioGIF, writer, false, false), false);
 }
 
@@ -141,9 +141,9 @@ bool RegistryLoadMember(TVazuzAdIO& IO, TIOFileType Code, const String& FileName
   }
   if (IO.IsBackgroundRun()) {
     if (Stream)
-      TIEIOThread::CreateLoadSaveStreamRetBool(&IO, StreamSelf, Stream);
+      TIEIOThread::Create(&IO, StreamSelf, Stream);
     else
-      TIEIOThread::CreateLoadSaveFileRetBool(&IO, FileSelf, FileName);
+      TIEIOThread::Create(&IO, FileSelf, FileName);
     return true;
   }
   TLoadSteps steps = RegistryLoad(Code, reader);
@@ -163,9 +163,9 @@ void RegistrySaveMember(TVazuzAdIO& IO, TIOFileType Code, const String& FileName
   if (!writer) return RefuseUnsupported(IO, Code, true);
   if (IO.IsBackgroundRun()) {
     if (Stream)
-      TIEIOThread::CreateLoadSaveStream(&IO, StreamSelf, Stream);
+      TIEIOThread::Create(&IO, StreamSelf, Stream);
     else
-      TIEIOThread::CreateLoadSaveFile(&IO, FileSelf, FileName);
+      TIEIOThread::Create(&IO, FileSelf, FileName);
     return;
   }
   const TSaveSteps steps = RegistrySave(Code, writer, Convert24, SyncAlpha);
@@ -220,7 +220,7 @@ bool TVazuzAdIO::LoadFromStreamPCX(TStream* Stream) {
     return false;
   }
   if (IsBackgroundRun()) {
-    TIEIOThread::CreateLoadSaveStreamRetBool(this, &TVazuzAdIO::LoadFromStreamPCX, Stream);
+    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromStreamPCX, Stream);
     return true;
   }
   int64_t recordPos = -1;
@@ -258,7 +258,7 @@ void TVazuzAdIO::SaveToStreamPCX(TStream* Stream) {
   CheckBitmap(true);
   TIEWriteImageStream writer = RegisteredWriter(ioPCX);
   if (!writer) return RefuseUnsupported(*this, ioPCX, true);
-  if (IsBackgroundRun()) return TIEIOThread::CreateLoadSaveStream(this, &TVazuzAdIO::SaveToStreamPCX, Stream);
+  if (IsBackgroundRun()) return TIEIOThread::Create(this, &TVazuzAdIO::SaveToStreamPCX, Stream);
   TSaveSteps steps = RegistrySave(ioPCX, writer, true, false);
   steps.HeaderId = "PCX2";
   steps.HeaderOnlyOnSuccess = true;
@@ -316,7 +316,7 @@ TSaveSteps TIFFSaveSteps() {
 int32_t TVazuzAdIO::LoadFromFileTIFF(const String& FileName) {
   CheckBitmap(false);
   if (IsBackgroundRun()) {
-    TIEIOThread::CreateLoadSaveFileRetInt(this, &TVazuzAdIO::LoadFromFileTIFF, FileName);
+    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromFileTIFF, FileName);
     return -1;
   }
   return WithReadFile(*this, FileName, [&](TStream* S) { return LoadTIFFBody(*this, S, FileName, false); });
@@ -325,7 +325,7 @@ int32_t TVazuzAdIO::LoadFromFileTIFF(const String& FileName) {
 int32_t TVazuzAdIO::LoadFromStreamTIFF(TStream* Stream) {
   CheckBitmap(false);
   if (IsBackgroundRun()) {
-    TIEIOThread::CreateLoadSaveStreamRetInt(this, &TVazuzAdIO::LoadFromStreamTIFF, Stream);
+    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromStreamTIFF, Stream);
     return -1;
   }
   return LoadTIFFBody(*this, Stream, String(), fStreamHeaders);
@@ -333,13 +333,13 @@ int32_t TVazuzAdIO::LoadFromStreamTIFF(TStream* Stream) {
 
 void TVazuzAdIO::SaveToFileTIFF(const String& FileName) {
   CheckBitmap(true);
-  if (IsBackgroundRun()) return TIEIOThread::CreateLoadSaveFile(this, &TVazuzAdIO::SaveToFileTIFF, FileName);
+  if (IsBackgroundRun()) return TIEIOThread::Create(this, &TVazuzAdIO::SaveToFileTIFF, FileName);
   SaveFileLate(*this, FileName, TIFFSaveSteps());
 }
 
 void TVazuzAdIO::SaveToStreamTIFF(TStream* Stream) {
   CheckBitmap(true);
-  if (IsBackgroundRun()) return TIEIOThread::CreateLoadSaveStream(this, &TVazuzAdIO::SaveToStreamTIFF, Stream);
+  if (IsBackgroundRun()) return TIEIOThread::Create(this, &TVazuzAdIO::SaveToStreamTIFF, Stream);
   RunSaveBody(*this, Stream, TIFFSaveSteps(), fStreamHeaders);
 }
 
@@ -408,7 +408,7 @@ TLoadSteps JpegLoadSteps() {
   TLoadSteps steps;
   steps.Code = ioJPEG;
   steps.Read = [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& Progress, std::unique_ptr<TIEMask>&) {
-    LoadJPEGStream(S, nullptr, B, P, Progress, false, false, true, false, true, true, -1, P->NativePixelFormat);
+    IEReadJpegStream(S, B, P, Progress, false);
   };
   steps.Complete = [](TVazuzAdIO&, TIOParams* P, bool) {
     // A file that carries no JFIF density of its own takes the EXIF one
@@ -434,7 +434,7 @@ TSaveSteps JpegSaveSteps() {
 bool TVazuzAdIO::LoadFromFileJpeg(const String& FileName) {
   CheckBitmap(false);
   if (IsBackgroundRun()) {
-    TIEIOThread::CreateLoadSaveFileRetBool(this, &TVazuzAdIO::LoadFromFileJpeg, FileName);
+    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromFileJpeg, FileName);
     return true;
   }
   return WithReadFile(*this, FileName, [&](TStream* S) {
@@ -446,7 +446,7 @@ bool TVazuzAdIO::LoadFromFileJpeg(const String& FileName) {
 bool TVazuzAdIO::LoadFromStreamJpeg(TStream* Stream) {
   CheckBitmap(false);
   if (IsBackgroundRun()) {
-    TIEIOThread::CreateLoadSaveStreamRetBool(this, &TVazuzAdIO::LoadFromStreamJpeg, Stream);
+    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromStreamJpeg, Stream);
     return true;
   }
   // A record is looked for whatever StreamHeaders says; a record whose
@@ -462,13 +462,13 @@ bool TVazuzAdIO::LoadFromStreamJpeg(TStream* Stream) {
 
 void TVazuzAdIO::SaveToFileJpeg(const String& FileName) {
   CheckBitmap(true);
-  if (IsBackgroundRun()) return TIEIOThread::CreateLoadSaveFile(this, &TVazuzAdIO::SaveToFileJpeg, FileName);
+  if (IsBackgroundRun()) return TIEIOThread::Create(this, &TVazuzAdIO::SaveToFileJpeg, FileName);
   SaveFileFirst(*this, FileName, ioJPEG, false, [&](TStream* S) { RunSaveBody(*this, S, JpegSaveSteps(), false); });
 }
 
 void TVazuzAdIO::SaveToStreamJpeg(TStream* Stream) {
   CheckBitmap(true);
-  if (IsBackgroundRun()) return TIEIOThread::CreateLoadSaveStream(this, &TVazuzAdIO::SaveToStreamJpeg, Stream);
+  if (IsBackgroundRun()) return TIEIOThread::Create(this, &TVazuzAdIO::SaveToStreamJpeg, Stream);
   RunSaveBody(*this, Stream, JpegSaveSteps(), fStreamHeaders);
 }
 
@@ -569,7 +569,7 @@ void TVazuzAdIO::SaveToFileDICOM(const String& FileName) {
   CheckBitmap(true);
   TIEWriteImageStream writer = RegisteredWriter(ioDICOM);
   if (!writer) return RefuseUnsupported(*this, ioDICOM, true);
-  if (IsBackgroundRun()) return TIEIOThread::CreateLoadSaveFile(this, &TVazuzAdIO::SaveToFileDICOM, FileName);
+  if (IsBackgroundRun()) return TIEIOThread::Create(this, &TVazuzAdIO::SaveToFileDICOM, FileName);
   SaveFileFirst(*this, FileName, ioDICOM, false, [&](TStream* S) { SaveDICOMBody(*this, S, writer); });
 }
 
@@ -577,7 +577,7 @@ void TVazuzAdIO::SaveToStreamDICOM(TStream* Stream) {
   CheckBitmap(true);
   TIEWriteImageStream writer = RegisteredWriter(ioDICOM);
   if (!writer) return RefuseUnsupported(*this, ioDICOM, true);
-  if (IsBackgroundRun()) return TIEIOThread::CreateLoadSaveStream(this, &TVazuzAdIO::SaveToStreamDICOM, Stream);
+  if (IsBackgroundRun()) return TIEIOThread::Create(this, &TVazuzAdIO::SaveToStreamDICOM, Stream);
   SaveDICOMBody(*this, Stream, writer);
 }
 

@@ -52,25 +52,25 @@ void SaveMember(TVazuzAdIO& IO, TIOFileType Code, const String& FileName, TStrea
 
 bool TVazuzAdIO::LoadFromFileICO(const String& FileName) {
   return LoadMember(*this, ioICO, FileName, nullptr, [&] {
-    TIEIOThread::CreateLoadSaveFileRetBool(this, &TVazuzAdIO::LoadFromFileICO, FileName);
+    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromFileICO, FileName);
   });
 }
 
 bool TVazuzAdIO::LoadFromStreamICO(TStream* Stream) {
   return LoadMember(*this, ioICO, String(), Stream, [&] {
-    TIEIOThread::CreateLoadSaveStreamRetBool(this, &TVazuzAdIO::LoadFromStreamICO, Stream);
+    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromStreamICO, Stream);
   });
 }
 
 void TVazuzAdIO::SaveToFileICO(const String& FileName) {
   SaveMember(*this, ioICO, FileName, nullptr, [&] {
-    TIEIOThread::CreateLoadSaveFile(this, &TVazuzAdIO::SaveToFileICO, FileName);
+    TIEIOThread::Create(this, &TVazuzAdIO::SaveToFileICO, FileName);
   });
 }
 
 void TVazuzAdIO::SaveToStreamICO(TStream* Stream) {
   SaveMember(*this, ioICO, String(), Stream, [&] {
-    TIEIOThread::CreateLoadSaveStream(this, &TVazuzAdIO::SaveToStreamICO, Stream);
+    TIEIOThread::Create(this, &TVazuzAdIO::SaveToStreamICO, Stream);
   });
 }
 
@@ -78,25 +78,25 @@ void TVazuzAdIO::SaveToStreamICO(TStream* Stream) {
 
 bool TVazuzAdIO::LoadFromFilePXM(const String& FileName) {
   return LoadMember(*this, ioPXM, FileName, nullptr, [&] {
-    TIEIOThread::CreateLoadSaveFileRetBool(this, &TVazuzAdIO::LoadFromFilePXM, FileName);
+    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromFilePXM, FileName);
   });
 }
 
 bool TVazuzAdIO::LoadFromStreamPXM(TStream* Stream) {
   return LoadMember(*this, ioPXM, String(), Stream, [&] {
-    TIEIOThread::CreateLoadSaveStreamRetBool(this, &TVazuzAdIO::LoadFromStreamPXM, Stream);
+    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromStreamPXM, Stream);
   });
 }
 
 void TVazuzAdIO::SaveToFilePXM(const String& FileName) {
   SaveMember(*this, ioPXM, FileName, nullptr, [&] {
-    TIEIOThread::CreateLoadSaveFile(this, &TVazuzAdIO::SaveToFilePXM, FileName);
+    TIEIOThread::Create(this, &TVazuzAdIO::SaveToFilePXM, FileName);
   });
 }
 
 void TVazuzAdIO::SaveToStreamPXM(TStream* Stream) {
   SaveMember(*this, ioPXM, String(), Stream, [&] {
-    TIEIOThread::CreateLoadSaveStream(this, &TVazuzAdIO::SaveToStreamPXM, Stream);
+    TIEIOThread::Create(this, &TVazuzAdIO::SaveToStreamPXM, Stream);
   });
 }
 
@@ -104,25 +104,25 @@ void TVazuzAdIO::SaveToStreamPXM(TStream* Stream) {
 
 bool TVazuzAdIO::LoadFromFileJP2(const String& FileName) {
   return LoadMember(*this, ioJP2, FileName, nullptr, [&] {
-    TIEIOThread::CreateLoadSaveFileRetBool(this, &TVazuzAdIO::LoadFromFileJP2, FileName);
+    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromFileJP2, FileName);
   });
 }
 
 bool TVazuzAdIO::LoadFromStreamJP2(TStream* Stream) {
   return LoadMember(*this, ioJP2, String(), Stream, [&] {
-    TIEIOThread::CreateLoadSaveStreamRetBool(this, &TVazuzAdIO::LoadFromStreamJP2, Stream);
+    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromStreamJP2, Stream);
   });
 }
 
 void TVazuzAdIO::SaveToFileJP2(const String& FileName) {
   SaveMember(*this, ioJP2, FileName, nullptr, [&] {
-    TIEIOThread::CreateLoadSaveFile(this, &TVazuzAdIO::SaveToFileJP2, FileName);
+    TIEIOThread::Create(this, &TVazuzAdIO::SaveToFileJP2, FileName);
   });
 }
 
 void TVazuzAdIO::SaveToStreamJP2(TStream* Stream) {
   SaveMember(*this, ioJP2, String(), Stream, [&] {
-    TIEIOThread::CreateLoadSaveStream(this, &TVazuzAdIO::SaveToStreamJP2, Stream);
+    TIEIOThread::Create(this, &TVazuzAdIO::SaveToStreamJP2, Stream);
   });
 }
 
@@ -130,25 +130,25 @@ void TVazuzAdIO::SaveToStreamJP2(TStream* Stream) {
 
 bool TVazuzAdIO::LoadFromFileJ2K(const String& FileName) {
   return LoadMember(*this, ioJ2K, FileName, nullptr, [&] {
-    TIEIOThread::CreateLoadSaveFileRetBool(this, &TVazuzAdIO::LoadFromFileJ2K, FileName);
+    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromFileJ2K, FileName);
   });
 }
 
 bool TVazuzAdIO::LoadFromStreamJ2K(TStream* Stream) {
   return LoadMember(*this, ioJ2K, String(), Stream, [&] {
-    TIEIOThread::CreateLoadSaveStreamRetBool(this, &TVazuzAdIO::LoadFromStreamJ2K, Stream);
+    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromStreamJ2K, Stream);
   });
 }
 
 void TVazuzAdIO::SaveToFileJ2K(const String& FileName) {
   SaveMember(*this, ioJ2K, FileName, nullptr, [&] {
-    TIEIOThread::CreateLoadSaveFile(this, &TVazuzAdIO::SaveToFileJ2K, FileName);
+    TIEIOThread::Create(this, &TVazuzAdIO::SaveToFileJ2K, FileName);
   });
 }
 
 void TVazuzAdIO::SaveToStreamJ2K(TStream* Stream) {
   SaveMember(*this, ioJ2K, String(), Stream, [&] {
-    TIEIOThread::CreateLoadSaveStream(this, &TVazuzAdIO::SaveToStreamJ2K, Stream);
+    TIEIOThread::Create(this, &TVazuzAdIO::SaveToStreamJ2K, Stream);
   });
 }
 
@@ -156,25 +156,25 @@ void TVazuzAdIO::SaveToStreamJ2K(TStream* Stream) {
 
 bool TVazuzAdIO::LoadFromFileWBMP(const String& FileName) {
   return LoadMember(*this, ioWBMP, FileName, nullptr, [&] {
-    TIEIOThread::CreateLoadSaveFileRetBool(this, &TVazuzAdIO::LoadFromFileWBMP, FileName);
+    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromFileWBMP, FileName);
   });
 }
 
 bool TVazuzAdIO::LoadFromStreamWBMP(TStream* Stream) {
   return LoadMember(*this, ioWBMP, String(), Stream, [&] {
-    TIEIOThread::CreateLoadSaveStreamRetBool(this, &TVazuzAdIO::LoadFromStreamWBMP, Stream);
+    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromStreamWBMP, Stream);
   });
 }
 
 void TVazuzAdIO::SaveToFileWBMP(const String& FileName) {
   SaveMember(*this, ioWBMP, FileName, nullptr, [&] {
-    TIEIOThread::CreateLoadSaveFile(this, &TVazuzAdIO::SaveToFileWBMP, FileName);
+    TIEIOThread::Create(this, &TVazuzAdIO::SaveToFileWBMP, FileName);
   });
 }
 
 void TVazuzAdIO::SaveToStreamWBMP(TStream* Stream) {
   SaveMember(*this, ioWBMP, String(), Stream, [&] {
-    TIEIOThread::CreateLoadSaveStream(this, &TVazuzAdIO::SaveToStreamWBMP, Stream);
+    TIEIOThread::Create(this, &TVazuzAdIO::SaveToStreamWBMP, Stream);
   });
 }
 
@@ -182,13 +182,13 @@ void TVazuzAdIO::SaveToStreamWBMP(TStream* Stream) {
 
 bool TVazuzAdIO::LoadFromFileRAW(const String& FileName) {
   return LoadMember(*this, ioRAW, FileName, nullptr, [&] {
-    TIEIOThread::CreateLoadSaveFileRetBool(this, &TVazuzAdIO::LoadFromFileRAW, FileName);
+    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromFileRAW, FileName);
   });
 }
 
 bool TVazuzAdIO::LoadFromStreamRAW(TStream* Stream) {
   return LoadMember(*this, ioRAW, String(), Stream, [&] {
-    TIEIOThread::CreateLoadSaveStreamRetBool(this, &TVazuzAdIO::LoadFromStreamRAW, Stream);
+    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromStreamRAW, Stream);
   });
 }
 
@@ -196,25 +196,25 @@ bool TVazuzAdIO::LoadFromStreamRAW(TStream* Stream) {
 
 bool TVazuzAdIO::LoadFromFileBMPRAW(const String& FileName) {
   return LoadMember(*this, ioBMPRAW, FileName, nullptr, [&] {
-    TIEIOThread::CreateLoadSaveFileRetBool(this, &TVazuzAdIO::LoadFromFileBMPRAW, FileName);
+    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromFileBMPRAW, FileName);
   });
 }
 
 bool TVazuzAdIO::LoadFromStreamBMPRAW(TStream* Stream) {
   return LoadMember(*this, ioBMPRAW, String(), Stream, [&] {
-    TIEIOThread::CreateLoadSaveStreamRetBool(this, &TVazuzAdIO::LoadFromStreamBMPRAW, Stream);
+    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromStreamBMPRAW, Stream);
   });
 }
 
 void TVazuzAdIO::SaveToFileBMPRAW(const String& FileName) {
   SaveMember(*this, ioBMPRAW, FileName, nullptr, [&] {
-    TIEIOThread::CreateLoadSaveFile(this, &TVazuzAdIO::SaveToFileBMPRAW, FileName);
+    TIEIOThread::Create(this, &TVazuzAdIO::SaveToFileBMPRAW, FileName);
   });
 }
 
 void TVazuzAdIO::SaveToStreamBMPRAW(TStream* Stream) {
   SaveMember(*this, ioBMPRAW, String(), Stream, [&] {
-    TIEIOThread::CreateLoadSaveStream(this, &TVazuzAdIO::SaveToStreamBMPRAW, Stream);
+    TIEIOThread::Create(this, &TVazuzAdIO::SaveToStreamBMPRAW, Stream);
   });
 }
 
@@ -222,25 +222,25 @@ void TVazuzAdIO::SaveToStreamBMPRAW(TStream* Stream) {
 
 bool TVazuzAdIO::LoadFromFilePSD(const String& FileName) {
   return LoadMember(*this, ioPSD, FileName, nullptr, [&] {
-    TIEIOThread::CreateLoadSaveFileRetBool(this, &TVazuzAdIO::LoadFromFilePSD, FileName);
+    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromFilePSD, FileName);
   });
 }
 
 bool TVazuzAdIO::LoadFromStreamPSD(TStream* Stream) {
   return LoadMember(*this, ioPSD, String(), Stream, [&] {
-    TIEIOThread::CreateLoadSaveStreamRetBool(this, &TVazuzAdIO::LoadFromStreamPSD, Stream);
+    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromStreamPSD, Stream);
   });
 }
 
 void TVazuzAdIO::SaveToFilePSD(const String& FileName) {
   SaveMember(*this, ioPSD, FileName, nullptr, [&] {
-    TIEIOThread::CreateLoadSaveFile(this, &TVazuzAdIO::SaveToFilePSD, FileName);
+    TIEIOThread::Create(this, &TVazuzAdIO::SaveToFilePSD, FileName);
   });
 }
 
 void TVazuzAdIO::SaveToStreamPSD(TStream* Stream) {
   SaveMember(*this, ioPSD, String(), Stream, [&] {
-    TIEIOThread::CreateLoadSaveStream(this, &TVazuzAdIO::SaveToStreamPSD, Stream);
+    TIEIOThread::Create(this, &TVazuzAdIO::SaveToStreamPSD, Stream);
   });
 }
 
@@ -248,25 +248,25 @@ void TVazuzAdIO::SaveToStreamPSD(TStream* Stream) {
 
 bool TVazuzAdIO::LoadFromFileWebP(const String& FileName) {
   return LoadMember(*this, ioWEBP, FileName, nullptr, [&] {
-    TIEIOThread::CreateLoadSaveFileRetBool(this, &TVazuzAdIO::LoadFromFileWebP, FileName);
+    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromFileWebP, FileName);
   });
 }
 
 bool TVazuzAdIO::LoadFromStreamWebP(TStream* Stream) {
   return LoadMember(*this, ioWEBP, String(), Stream, [&] {
-    TIEIOThread::CreateLoadSaveStreamRetBool(this, &TVazuzAdIO::LoadFromStreamWebP, Stream);
+    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromStreamWebP, Stream);
   });
 }
 
 void TVazuzAdIO::SaveToFileWebP(const String& FileName) {
   SaveMember(*this, ioWEBP, FileName, nullptr, [&] {
-    TIEIOThread::CreateLoadSaveFile(this, &TVazuzAdIO::SaveToFileWebP, FileName);
+    TIEIOThread::Create(this, &TVazuzAdIO::SaveToFileWebP, FileName);
   });
 }
 
 void TVazuzAdIO::SaveToStreamWebP(TStream* Stream) {
   SaveMember(*this, ioWEBP, String(), Stream, [&] {
-    TIEIOThread::CreateLoadSaveStream(this, &TVazuzAdIO::SaveToStreamWebP, Stream);
+    TIEIOThread::Create(this, &TVazuzAdIO::SaveToStreamWebP, Stream);
   });
 }
 
@@ -274,24 +274,24 @@ void TVazuzAdIO::SaveToStreamWebP(TStream* Stream) {
 
 bool TVazuzAdIO::LoadFromFileWIC(const String& FileName, TIOFileType FileType) {
   return LoadMember(*this, FileType, FileName, nullptr, [&] {
-    TIEIOThread::CreateLoadSaveFileFTRetBool(this, &TVazuzAdIO::LoadFromFileWIC, FileName, FileType);
+    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromFileWIC, FileName, FileType);
   });
 }
 
 bool TVazuzAdIO::LoadFromStreamWIC(TStream* Stream, TIOFileType FileType) {
   return LoadMember(*this, FileType, String(), Stream, [&] {
-    TIEIOThread::CreateLoadSaveStreamFTRetBool(this, &TVazuzAdIO::LoadFromStreamWIC, Stream, FileType);
+    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromStreamWIC, Stream, FileType);
   });
 }
 
 void TVazuzAdIO::SaveToFileWIC(const String& FileName, TIOFileType FileType) {
   SaveMember(*this, FileType, FileName, nullptr, [&] {
-    TIEIOThread::CreateLoadSaveFileFT(this, &TVazuzAdIO::SaveToFileWIC, FileName, FileType);
+    TIEIOThread::Create(this, &TVazuzAdIO::SaveToFileWIC, FileName, FileType);
   });
 }
 
 void TVazuzAdIO::SaveToStreamWIC(TStream* Stream, TIOFileType FileType) {
   SaveMember(*this, FileType, String(), Stream, [&] {
-    TIEIOThread::CreateLoadSaveStreamFT(this, &TVazuzAdIO::SaveToStreamWIC, Stream, FileType);
+    TIEIOThread::Create(this, &TVazuzAdIO::SaveToStreamWIC, Stream, FileType);
   });
 }

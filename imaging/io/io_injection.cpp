@@ -17,6 +17,7 @@
 #include "imaging/pixel/progress.h"
 #include "imaging/tiff/tiff_pages.h"
 #include "platform/rtl/safe_save.h"
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/streams.h"
 
 #include <cstring>
@@ -121,7 +122,7 @@ bool RewriteJpegXMP(const std::vector<uint8_t>& Data, const std::vector<uint8_t>
     }
     if (marker < 0xC0) return false;  // no valid marker
     if (pos + 2 > Data.size()) return false;
-    const size_t length = (size_t(Data[pos]) << 8) | Data[pos + 1];
+    const size_t length = TByteReader(Data, false).BE16At(pos);
     if (length < 2 || pos + length > Data.size()) return false;
     const uint8_t* payload = Data.data() + pos + 2;
     const size_t payloadLength = length - 2;

@@ -13,6 +13,7 @@
 #include "imaging/metadata/jpeg_marker_list.h"
 #include "imaging/container/metadata_utilities.h"
 #include "imaging/metadata/vector_annotations.h"
+#include "platform/rtl/byte_reader.h"
 
 #include <cstring>
 #include <vector>
@@ -34,10 +35,6 @@ void PutBE32(uint8_t* p, uint32_t v) {
 void PutBE16(uint8_t* p, uint16_t v) {
   p[0] = uint8_t(v >> 8);
   p[1] = uint8_t(v);
-}
-
-uint32_t GetBE32(const uint8_t* p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
 // Index of the first marker of Type whose payload satisfies Test; -1 if none.
@@ -65,7 +62,7 @@ bool WriteResolutionResource(uint8_t* Data, int64_t Length, int32_t DpiX, int32_
     if (nameSize % 2) ++nameSize;
     q += nameSize;
     if (q + 4 > Length) return false;
-    const uint32_t size = GetBE32(Data + q);
+    const uint32_t size = TByteReader(Data, size_t(Length), false).BE32At(size_t(q));
     q += 4;
     if (size < 16 || q + 16 > Length) return false;
     // 16.16 fixed point; the multiplication keeps its low 32 bits.

@@ -210,36 +210,20 @@ bool TVazuzAdIO::LoadFromFile(const String& FileName, TIOFileType FileFormat) {
   ParseIndexedFileName(FileName, name, index, hasIndex);
   if (hasIndex) params->SetImageIndex(index);
 
-  if (name.isEmpty()) {
-    fAborting = true;
-    fLastError = String::fromLatin1("No file name was given");
-    DoFinishWork(ieftAborted);
-    return false;
-  }
+  if (name.isEmpty()) return AbortLoad(String::fromLatin1("No file name was given"));
   if (IsURL(name)) return LoadFromURL(name);
   if (IsPortableDevicePath(name)) {
     // Portable devices are not reachable on this platform.
-    fAborting = true;
-    fLastError = String::fromLatin1("Portable-device paths cannot be read on this system");
-    DoFinishWork(ieftAborted);
-    return false;
+    return AbortLoad(String::fromLatin1("Portable-device paths cannot be read on this system"));
   }
 
   if (FileFormat == ioUnknown) FileFormat = IEDetectFileType(name, iedmContent);
-  if (FileFormat == ioUnknown) {
-    fAborting = true;
-    fLastError = UnknownTypeText(name);
-    DoFinishWork(ieftAborted);
-    return false;
-  }
+  if (FileFormat == ioUnknown) return AbortLoad(UnknownTypeText(name));
   if (FileFormat != ioLYR) CheckBitmap(false);
 
   if (FileFormat == ioAVI) {
     // No video library is bound on this platform: the AVI cannot be opened.
-    fAborting = true;
-    fLastError = String::fromLatin1("Video files cannot be read: no video library is available");
-    DoFinishWork(ieftAborted);
-    return false;
+    return AbortLoad(String::fromLatin1("Video files cannot be read: no video library is available"));
   }
   if (fWicFastLoading && (FileFormat == ioJPEG || FileFormat == ioPNG) &&
       (params->JPEG_Scale == ioJPEG_FULLSIZE || FileFormat == ioPNG))
@@ -258,13 +242,9 @@ bool TVazuzAdIO::LoadFromFile(const String& FileName, TIOFileType FileFormat) {
     fLastError = String::fromLatin1("Video files cannot be read: no video library is available");
     return false;
   }
-  if (entry == nullptr) {
-    fAborting = true;
-    fLastError = ieio::IsBuiltInFormat(FileFormat) ? ieio::UnsupportedText(FileFormat, false)
-                                                   : String::fromLatin1("Unknown image type");
-    DoFinishWork(ieftAborted);
-    return false;
-  }
+  if (entry == nullptr)
+    return AbortLoad(ieio::IsBuiltInFormat(FileFormat) ? ieio::UnsupportedText(FileFormat, false)
+                                                       : String::fromLatin1("Unknown image type"));
 
   TAsyncModeRestore asyncRestore(this);
   if (fVazuzAdView != nullptr && fVazuzAdView->AsyncLoading() && fVazuzAdView->LayersCurrent() == 0) {
@@ -318,14 +298,10 @@ bool TVazuzAdIO::LoadFromFile(const String& FileName, TIOFileType FileFormat) {
   params->ResetInfo();
   params->Filename.clear();
   params->FileType = ioUnknown;
-  if (!entry->ReadFunction) {
-    fLastError = String::fromLatin1("%1 files cannot be read").arg(entry->FullName);
-    DoFinishWork(ieftAborted);
-    return false;
-  }
+  if (!entry->ReadFunction) return AbortLoad(String::fromLatin1("%1 files cannot be read").arg(entry->FullName));
   if (IsBackgroundRun()) {
-    TIEIOThread::CreateLoadSaveFileFTRetBool(
-        this, static_cast<TIEIOMethodType_LoadSaveFileFTRetBool>(&TVazuzAdIO::LoadFromFile), name, FileFormat);
+    TIEIOThread::Create(this, static_cast<TIEIOMethodType_LoadSaveFileFTRetBool>(&TVazuzAdIO::LoadFromFile), name,
+                        FileFormat);
     return false;
   }
   TProgressRec progress = MakeProgress();
@@ -456,18 +432,14 @@ bool TVazuzAdIO::LoadFromStream(TStream* Stream, TIOFileType FileFormat) {
   }
 
   if (IsBackgroundRun()) {
-    TIEIOThread::CreateLoadSaveStreamFTRetBool(
-        this, static_cast<TIEIOMethodType_LoadSaveStreamFTRetBool>(&TVazuzAdIO::LoadFromStream), Stream, FileFormat);
+    TIEIOThread::Create(this, static_cast<TIEIOMethodType_LoadSaveStreamFTRetBool>(&TVazuzAdIO::LoadFromStream),
+                        Stream, FileFormat);
     return true;
   }
   params->ResetInfo();
   params->Filename.clear();
   params->FileType = ioUnknown;
-  if (!entry->ReadFunction) {
-    fAborting = true;
-    DoFinishWork(ieftAborted);
-    return false;
-  }
+  if (!entry->ReadFunction) return AbortLoad(String::fromLatin1("%1 files cannot be read").arg(entry->FullName));
   fAborting = false;
   TProgressRec progress = MakeProgress();
   if (!PrepareBitmap(false, {}, false)) {
@@ -506,7 +478,7 @@ bool TVazuzAdIO::LoadFromBuffer(const void* Buffer, int32_t BufferSize, TIOFileT
 
 bool TVazuzAdIO::LoadFromURL(const String& URL) {
   if (IsBackgroundRun()) {
-    TIEIOThread::CreateLoadFromURLRetBool(this, &TVazuzAdIO::LoadFromURL, URL);
+    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromURL, URL);
     return true;
   }
   fAborting = false;
@@ -525,9 +497,7 @@ bool TVazuzAdIO::LoadFromURL(const String& URL) {
       WriteDebugLog(QStringLiteral("LoadFromURL: ") + error);
     } catch (...) {
     }
-    fAborting = true;
-    DoFinishWork(ieftAborted);
-    return false;
+    return AbortLoad(error);
   }
   downloaded.SetPosition(0);
   TIOFileType code = IEDetectStreamFileType(&downloaded);

@@ -16,6 +16,7 @@
 #include "imaging/pixel/progress.h"
 #include "imaging/tiff/tiff_reader.h"
 #include "imaging/tiff/tiff_streams.h"
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/streams.h"
 
 #include <cstdint>
@@ -40,12 +41,6 @@ bool IsCodecLibraryMissing(const std::exception& E) {
   return false;
 }
 
-// Little-endian reads from a header block.
-uint32_t LE32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
-int32_t LE32s(const uint8_t* p) { return int32_t(LE32(p)); }
-int16_t LE16s(const uint8_t* p) { return int16_t(uint16_t(p[0] | (p[1] << 8))); }
-uint16_t LE16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-
 // Screen resolution that metafile sizes in logical inches are shown at.
 constexpr int32_t kMetafileScreenDpi = 96;
 
@@ -55,19 +50,22 @@ void TVazuzAdIO::ReadMetafileParams(TStream* Stream) {
   TIOParams* params = GetParams();
   uint8_t head[88] = {};
   const int64_t got = Stream->Read(head, sizeof(head));
+  const TByteReader r(head, size_t(std::clamp<int64_t>(got, 0, sizeof(head))));
+  auto s32 = [&](size_t At) { return int64_t(int32_t(r.LE32At(At))); };
+  auto s16 = [&](size_t At) { return int64_t(int16_t(r.LE16At(At))); };
   int64_t width = 0, height = 0;
   bool enhanced = false;
-  if (got >= 44 && LE32(head) == 1 && std::memcmp(head + 40, " EMF", 4) == 0) {
+  if (r.Has(0, 44) && r.LE32At(0) == 1 && std::memcmp(head + 40, " EMF", 4) == 0) {
     // Enhanced metafile: the header record's bounds, inclusive, in device pixels.
     enhanced = true;
-    width = int64_t(LE32s(head + 16)) - LE32s(head + 8) + 1;
-    height = int64_t(LE32s(head + 20)) - LE32s(head + 12) + 1;
-  } else if (got >= 22 && LE32(head) == 0x9AC6CDD7u) {
+    width = s32(16) - s32(8) + 1;
+    height = s32(20) - s32(12) + 1;
+  } else if (r.Has(0, 22) && r.LE32At(0) == 0x9AC6CDD7u) {
     // Placeable Windows metafile: the bounding box in units of 1/inch inch.
-    const int32_t inch = LE16(head + 14);
+    const int32_t inch = r.LE16At(14);
     if (inch > 0) {
-      width = (int64_t(LE16s(head + 10)) - LE16s(head + 6)) * kMetafileScreenDpi / inch;
-      height = (int64_t(LE16s(head + 12)) - LE16s(head + 8)) * kMetafileScreenDpi / inch;
+      width = (s16(10) - s16(6)) * kMetafileScreenDpi / inch;
+      height = (s16(12) - s16(8)) * kMetafileScreenDpi / inch;
     }
   }
   if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) {
@@ -154,8 +152,7 @@ bool TVazuzAdIO::ReadParamsOnly(const String& FileName, TStream* Stream, TIOFile
           std::unique_ptr<TIEBitmap> scratch;
           TIEBitmap* target = fIEBitmap;
           if (target == nullptr) target = (scratch = std::make_unique<TIEBitmap>()).get();
-          LoadJPEGStream(S, nullptr, target, params, progress, true, false, true, false, true, true, -1,
-                         params->NativePixelFormat);
+          IEReadJpegStream(S, target, params, progress, true);
           break;
         }
         case ioWMF:

@@ -142,8 +142,8 @@ void TVazuzAdIO::SaveToFile(const String& FileName, TIOFileType ImageFormat) {
     return;
   }
   if (IsBackgroundRun()) {
-    TIEIOThread::CreateLoadSaveFileFT(this, static_cast<TIEIOMethodType_LoadSaveFileFT>(&TVazuzAdIO::SaveToFile),
-                                      FileName, code);
+    TIEIOThread::Create(this, static_cast<TIEIOMethodType_LoadSaveFileFT>(&TVazuzAdIO::SaveToFile), FileName,
+                        code);
     return;
   }
   fAborting = true;
@@ -218,8 +218,8 @@ void TVazuzAdIO::SaveToStream(TStream* Stream, TIOFileType FileType) {
   }
 
   if (IsBackgroundRun()) {
-    TIEIOThread::CreateLoadSaveStreamFT(
-        this, static_cast<TIEIOMethodType_LoadSaveStreamFT>(&TVazuzAdIO::SaveToStream), Stream, code);
+    TIEIOThread::Create(this, static_cast<TIEIOMethodType_LoadSaveStreamFT>(&TVazuzAdIO::SaveToStream), Stream,
+                        code);
     return;
   }
   TIEFileFormatInfo* entry = IEFormatInfoFromType(code);

@@ -13,7 +13,8 @@
 
 // ---- Construction ------------------------------------------------------------
 
-TIEIOThread::TIEIOThread(TVazuzAdIO* Owner, TIEIOMethodTypes MethodType) : fOwner(Owner), fMethodType(MethodType) {}
+TIEIOThread::TIEIOThread(TVazuzAdIO* Owner, std::function<void(TVazuzAdIO*)> Call)
+    : fOwner(Owner), fCall(std::move(Call)) {}
 
 void TIEIOThread::AddToOwnerList() { fOwner->fAsyncThreads.push_back(this); }
 
@@ -31,145 +32,7 @@ void TIEIOThread::Start(TIEIOThread* T) {
   for (auto& t : finished) t.join();
 }
 
-void TIEIOThread::CreateLoadSaveFile(TVazuzAdIO* Owner, TIEIOMethodType_LoadSaveFile Method,
-                                     const String& FileName) {
-  auto* t = new TIEIOThread(Owner, ieLoadSaveFile);
-  t->fMethod_LoadSaveFile = Method;
-  t->p_nf = FileName;
-  Start(t);
-}
-
-void TIEIOThread::CreateLoadSaveFileFT(TVazuzAdIO* Owner, TIEIOMethodType_LoadSaveFileFT Method,
-                                       const String& FileName, TIOFileType FileType) {
-  auto* t = new TIEIOThread(Owner, ieLoadSaveFileFT);
-  t->fMethod_LoadSaveFileFT = Method;
-  t->p_nf = FileName;
-  t->p_fileformat = FileType;
-  Start(t);
-}
-
-void TIEIOThread::CreateLoadSaveStream(TVazuzAdIO* Owner, TIEIOMethodType_LoadSaveStream Method, TStream* Stream) {
-  auto* t = new TIEIOThread(Owner, ieLoadSaveStream);
-  t->fMethod_LoadSaveStream = Method;
-  t->p_stream = Stream;
-  Start(t);
-}
-
-void TIEIOThread::CreateLoadSaveFileRetInt(TVazuzAdIO* Owner, TIEIOMethodType_LoadSaveFileRetInt Method,
-                                           const String& FileName) {
-  auto* t = new TIEIOThread(Owner, ieLoadSaveFileRetInt);
-  t->fMethod_LoadSaveFileRetInt = Method;
-  t->p_nf = FileName;
-  Start(t);
-}
-
-void TIEIOThread::CreateLoadSaveFileRetBool(TVazuzAdIO* Owner, TIEIOMethodType_LoadSaveFileRetBool Method,
-                                            const String& FileName) {
-  auto* t = new TIEIOThread(Owner, ieLoadSaveFileRetBool);
-  t->fMethod_LoadSaveFileRetBool = Method;
-  t->p_nf = FileName;
-  Start(t);
-}
-
-void TIEIOThread::CreateLoadSaveFileFTRetBool(TVazuzAdIO* Owner, TIEIOMethodType_LoadSaveFileFTRetBool Method,
-                                              const String& FileName, TIOFileType FileType) {
-  auto* t = new TIEIOThread(Owner, ieLoadSaveFileFTRetBool);
-  t->fMethod_LoadSaveFileFTRetBool = Method;
-  t->p_nf = FileName;
-  t->p_fileformat = FileType;
-  Start(t);
-}
-
-void TIEIOThread::CreateLoadSaveStreamRetInt(TVazuzAdIO* Owner, TIEIOMethodType_LoadSaveStreamRetInt Method,
-                                             TStream* Stream) {
-  auto* t = new TIEIOThread(Owner, ieLoadSaveStreamRetInt);
-  t->fMethod_LoadSaveStreamRetInt = Method;
-  t->p_stream = Stream;
-  Start(t);
-}
-
-void TIEIOThread::CreateLoadSaveStreamRetBool(TVazuzAdIO* Owner, TIEIOMethodType_LoadSaveStreamRetBool Method,
-                                              TStream* Stream) {
-  auto* t = new TIEIOThread(Owner, ieLoadSaveStreamRetBool);
-  t->fMethod_LoadSaveStreamRetBool = Method;
-  t->p_stream = Stream;
-  Start(t);
-}
-
-void TIEIOThread::CreateLoadSaveStreamFT(TVazuzAdIO* Owner, TIEIOMethodType_LoadSaveStreamFT Method,
-                                         TStream* Stream, TIOFileType FileType) {
-  auto* t = new TIEIOThread(Owner, ieLoadSaveStreamFT);
-  t->fMethod_LoadSaveStreamFT = Method;
-  t->p_stream = Stream;
-  t->p_fileformat = FileType;
-  Start(t);
-}
-
-void TIEIOThread::CreateLoadSaveStreamFTRetBool(TVazuzAdIO* Owner, TIEIOMethodType_LoadSaveStreamFTRetBool Method,
-                                                TStream* Stream, TIOFileType FileType) {
-  auto* t = new TIEIOThread(Owner, ieLoadSaveStreamFTRetBool);
-  t->fMethod_LoadSaveStreamFTRetBool = Method;
-  t->p_stream = Stream;
-  t->p_fileformat = FileType;
-  Start(t);
-}
-
-void TIEIOThread::CreateLoadSaveIndexRetBool(TVazuzAdIO* Owner, TIEIOMethodType_LoadSaveIndexRetBool Method,
-                                             int32_t Index) {
-  auto* t = new TIEIOThread(Owner, ieLoadSaveIndexRetBool);
-  t->fMethod_LoadSaveIndexRetBool = Method;
-  t->p_index = Index;
-  Start(t);
-}
-
-void TIEIOThread::CreateImportFileRetBool(TVazuzAdIO* Owner, TIEIOMethodType_ImportFileRetBool Method,
-                                          const String& FileName, int32_t Width, int32_t Height, bool MaintainAR) {
-  auto* t = new TIEIOThread(Owner, ieImportFileRetBool);
-  t->fMethod_ImportFileRetBool = Method;
-  t->p_nf = FileName;
-  t->p_width = Width;
-  t->p_height = Height;
-  t->p_MaintainAR = MaintainAR;
-  Start(t);
-}
-
-void TIEIOThread::CreateLoadFromURLRetBool(TVazuzAdIO* Owner, TIEIOMethodType_LoadFromURLRetBool Method,
-                                           const String& URL) {
-  auto* t = new TIEIOThread(Owner, ieLoadFromURLRetBool);
-  t->fMethod_LoadFromURLRetBool = Method;
-  t->p_URL = URL;
-  Start(t);
-}
-
-void TIEIOThread::CreateAcquire(TVazuzAdIO* Owner, TIEIOMethodType_Acquire Method, bool bResetParams) {
-  auto* t = new TIEIOThread(Owner, ieAcquire);
-  t->fMethod_Acquire = Method;
-  t->p_ResetParams = bResetParams;
-  Start(t);
-}
-
 // ---- The thread body ---------------------------------------------------------
-
-void TIEIOThread::CallMethod() {
-  TVazuzAdIO* o = fOwner;
-  switch (fMethodType) {
-    case ieLoadSaveFile: (o->*fMethod_LoadSaveFile)(p_nf); break;
-    case ieLoadSaveFileFT: (o->*fMethod_LoadSaveFileFT)(p_nf, p_fileformat); break;
-    case ieLoadSaveStream: (o->*fMethod_LoadSaveStream)(p_stream); break;
-    case ieLoadSaveFileRetInt: (o->*fMethod_LoadSaveFileRetInt)(p_nf); break;
-    case ieLoadSaveFileRetBool: (o->*fMethod_LoadSaveFileRetBool)(p_nf); break;
-    case ieLoadSaveFileFTRetBool: (o->*fMethod_LoadSaveFileFTRetBool)(p_nf, p_fileformat); break;
-    case ieLoadSaveStreamRetInt: (o->*fMethod_LoadSaveStreamRetInt)(p_stream); break;
-    case ieLoadSaveStreamRetBool: (o->*fMethod_LoadSaveStreamRetBool)(p_stream); break;
-    case ieLoadSaveStreamFT: (o->*fMethod_LoadSaveStreamFT)(p_stream, p_fileformat); break;
-    case ieLoadSaveStreamFTRetBool: (o->*fMethod_LoadSaveStreamFTRetBool)(p_stream, p_fileformat); break;
-    case ieLoadSaveIndexRetBool: (o->*fMethod_LoadSaveIndexRetBool)(p_index); break;
-    case ieImportFileRetBool: (o->*fMethod_ImportFileRetBool)(p_nf, p_width, p_height, p_MaintainAR); break;
-    case ieLoadFromURLRetBool: (o->*fMethod_LoadFromURLRetBool)(p_URL); break;
-    case ieAcquire: (o->*fMethod_Acquire)(p_ResetParams); break;
-    case ieCaptureFromScreen: break;
-  }
-}
 
 void TIEIOThread::Execute() {
   {
@@ -184,7 +47,7 @@ void TIEIOThread::Execute() {
       fWaitingForWork = false;
     }
     // An operation asked to stop before it began does not begin.
-    if (!fOwner->AsyncCheckpoint()) CallMethod();
+    if (!fOwner->AsyncCheckpoint()) fCall(fOwner);
   } catch (...) {
     // Nobody is there to catch it: the outcome shows in Aborting.
     fOwner->SetAborting(true);

@@ -14,27 +14,12 @@
 #include "imaging/io/vazuzad_io.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
+#include <type_traits>
 
-// The call shapes, in their declared order.
-enum TIEIOMethodTypes : uint8_t {
-  ieLoadSaveFile,
-  ieLoadSaveFileFT,
-  ieLoadSaveStream,
-  ieLoadSaveFileRetInt,
-  ieLoadSaveFileRetBool,
-  ieLoadSaveFileFTRetBool,
-  ieLoadSaveStreamRetInt,
-  ieLoadSaveStreamRetBool,
-  ieLoadSaveStreamFT,
-  ieLoadSaveStreamFTRetBool,
-  ieCaptureFromScreen,  // kept for the numbering; screen capture has no shape here yet
-  ieLoadSaveIndexRetBool,
-  ieImportFileRetBool,
-  ieLoadFromURLRetBool,
-  ieAcquire,
-};
-
+// The call shapes of the members that run in the background; an overloaded
+// member is named through one of them (static_cast).
 using TIEIOMethodType_LoadSaveFile = void (TVazuzAdIO::*)(const String& FileName);
 using TIEIOMethodType_LoadSaveFileFT = void (TVazuzAdIO::*)(const String& FileName, TIOFileType FileType);
 using TIEIOMethodType_LoadSaveStream = void (TVazuzAdIO::*)(TStream* Stream);
@@ -53,34 +38,16 @@ using TIEIOMethodType_Acquire = bool (TVazuzAdIO::*)(bool bResetParams);
 
 class TIEIOThread {
  public:
-  // Each starts the thread (listed in Owner before its body runs). The
-  // thread frees itself when its member returns, so no pointer is handed
-  // back. Streams must outlive the thread (Owner->WaitThreads).
-  static void CreateLoadSaveFile(TVazuzAdIO* Owner, TIEIOMethodType_LoadSaveFile Method, const String& FileName);
-  static void CreateLoadSaveFileFT(TVazuzAdIO* Owner, TIEIOMethodType_LoadSaveFileFT Method,
-                                   const String& FileName, TIOFileType FileType);
-  static void CreateLoadSaveStream(TVazuzAdIO* Owner, TIEIOMethodType_LoadSaveStream Method, TStream* Stream);
-  static void CreateLoadSaveFileRetInt(TVazuzAdIO* Owner, TIEIOMethodType_LoadSaveFileRetInt Method,
-                                       const String& FileName);
-  static void CreateLoadSaveFileRetBool(TVazuzAdIO* Owner, TIEIOMethodType_LoadSaveFileRetBool Method,
-                                        const String& FileName);
-  static void CreateLoadSaveFileFTRetBool(TVazuzAdIO* Owner, TIEIOMethodType_LoadSaveFileFTRetBool Method,
-                                          const String& FileName, TIOFileType FileType);
-  static void CreateLoadSaveStreamRetInt(TVazuzAdIO* Owner, TIEIOMethodType_LoadSaveStreamRetInt Method,
-                                         TStream* Stream);
-  static void CreateLoadSaveStreamRetBool(TVazuzAdIO* Owner, TIEIOMethodType_LoadSaveStreamRetBool Method,
-                                          TStream* Stream);
-  static void CreateLoadSaveStreamFT(TVazuzAdIO* Owner, TIEIOMethodType_LoadSaveStreamFT Method, TStream* Stream,
-                                     TIOFileType FileType);
-  static void CreateLoadSaveStreamFTRetBool(TVazuzAdIO* Owner, TIEIOMethodType_LoadSaveStreamFTRetBool Method,
-                                            TStream* Stream, TIOFileType FileType);
-  static void CreateLoadSaveIndexRetBool(TVazuzAdIO* Owner, TIEIOMethodType_LoadSaveIndexRetBool Method,
-                                         int32_t Index);
-  static void CreateImportFileRetBool(TVazuzAdIO* Owner, TIEIOMethodType_ImportFileRetBool Method,
-                                      const String& FileName, int32_t Width, int32_t Height, bool MaintainAR);
-  static void CreateLoadFromURLRetBool(TVazuzAdIO* Owner, TIEIOMethodType_LoadFromURLRetBool Method,
-                                       const String& URL);
-  static void CreateAcquire(TVazuzAdIO* Owner, TIEIOMethodType_Acquire Method, bool bResetParams);
+  // Starts a thread that runs (Owner->*Method)(Args...), listed in Owner
+  // before its body runs. The arguments are copied into the thread; a stream
+  // is passed as its pointer and must outlive the thread
+  // (Owner->WaitThreads). The thread frees itself when the member returns,
+  // so no pointer is handed back; the member's result is not kept.
+  template <class Result, class... Params>
+  static void Create(TVazuzAdIO* Owner, Result (TVazuzAdIO::*Method)(Params...),
+                     std::type_identity_t<Params>... Args) {
+    Start(new TIEIOThread(Owner, [Method, ... Copies = Args](TVazuzAdIO* O) { (O->*Method)(Copies...); }));
+  }
 
   TIEIOThread(const TIEIOThread&) = delete;
   TIEIOThread& operator=(const TIEIOThread&) = delete;
@@ -88,40 +55,18 @@ class TIEIOThread {
  private:
   friend class TVazuzAdIO;
 
-  explicit TIEIOThread(TVazuzAdIO* Owner, TIEIOMethodTypes MethodType);
+  TIEIOThread(TVazuzAdIO* Owner, std::function<void(TVazuzAdIO*)> Call);
   ~TIEIOThread() = default;
   // Lists the thread in its owner, then starts it.
   static void Start(TIEIOThread* T);
   void AddToOwnerList();
   void Execute();
-  void CallMethod();
 
   TVazuzAdIO* fOwner;
   std::thread fThread;        // handed to the owner when the work ends
   std::thread::id fThreadID;  // recorded when the body starts; empty before
-  TIEIOMethodTypes fMethodType;
-  TIEIOMethodType_LoadSaveFile fMethod_LoadSaveFile = nullptr;
-  TIEIOMethodType_LoadSaveFileFT fMethod_LoadSaveFileFT = nullptr;
-  TIEIOMethodType_LoadSaveStream fMethod_LoadSaveStream = nullptr;
-  TIEIOMethodType_LoadSaveFileRetInt fMethod_LoadSaveFileRetInt = nullptr;
-  TIEIOMethodType_LoadSaveFileRetBool fMethod_LoadSaveFileRetBool = nullptr;
-  TIEIOMethodType_LoadSaveFileFTRetBool fMethod_LoadSaveFileFTRetBool = nullptr;
-  TIEIOMethodType_LoadSaveStreamRetInt fMethod_LoadSaveStreamRetInt = nullptr;
-  TIEIOMethodType_LoadSaveStreamRetBool fMethod_LoadSaveStreamRetBool = nullptr;
-  TIEIOMethodType_LoadSaveStreamFT fMethod_LoadSaveStreamFT = nullptr;
-  TIEIOMethodType_LoadSaveStreamFTRetBool fMethod_LoadSaveStreamFTRetBool = nullptr;
-  TIEIOMethodType_LoadSaveIndexRetBool fMethod_LoadSaveIndexRetBool = nullptr;
-  TIEIOMethodType_ImportFileRetBool fMethod_ImportFileRetBool = nullptr;
-  TIEIOMethodType_LoadFromURLRetBool fMethod_LoadFromURLRetBool = nullptr;
-  TIEIOMethodType_Acquire fMethod_Acquire = nullptr;
-  String p_nf;
-  TStream* p_stream = nullptr;  // not owned
-  TIOFileType p_fileformat = 0;
-  int32_t p_index = 0;
-  int32_t p_width = 0, p_height = 0;
-  bool p_MaintainAR = false;
-  String p_URL;
-  bool p_ResetParams = false;
+  // The member with its arguments.
+  std::function<void(TVazuzAdIO*)> fCall;
 
   // Guarded by the owner's fAsyncThreadsCS.
   bool fAbortRequested = false;

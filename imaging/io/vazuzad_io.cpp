@@ -303,6 +303,13 @@ void TVazuzAdIO::DoFinishWork(TIEIOWorkType Work) {
   SetProgressTask(ietUnknown);
 }
 
+bool TVazuzAdIO::AbortLoad(const String& Why) {
+  fAborting = true;
+  if (!Why.isEmpty()) fLastError = Why;
+  DoFinishWork(ieftAborted);
+  return false;
+}
+
 void TVazuzAdIO::DoIntProgress(TObject* Sender, int32_t per) {
   const bool inside = IsInsideAsyncThread();
   if (inside) AsyncCheckpoint();

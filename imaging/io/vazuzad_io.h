@@ -315,6 +315,9 @@ class TVazuzAdIO : public TObject {
   // progress handler, raises OnFinishWork and resets the task. Overridable.
   virtual void DoStartWork(TIEIOWorkType Work);
   virtual void DoFinishWork(TIEIOWorkType Work);
+  // The way out of a load that cannot go on: sets Aborting and, when Why is
+  // given, LastError; closes the work bracket as aborted and returns false.
+  bool AbortLoad(const String& Why = String());
   // Target of the internal progress handler that every codec receives;
   // forwards to OnProgress, or posts to the view from a background thread.
   virtual void DoIntProgress(TObject* Sender, int32_t per);

@@ -9,6 +9,7 @@
 #include "imaging/jpeg/jpeg_adapter.h"
 #include "imaging/jpeg/jpeg_markers.h"
 #include "imaging/metadata/io_params.h"
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/streams.h"
 
 #include <cmath>
@@ -25,7 +26,7 @@ int32_t FramePrecision(TStream* Stream) {
   Stream->Seek(2, soCurrent);
   while (Stream->Read(head, 4) == 4 && head[0] == 0xFF) {
     const uint8_t code = head[1];
-    const int64_t length = (int64_t(head[2]) << 8) | head[3];
+    const int64_t length = TByteReader(head, 4, false).BE16At(2);
     if (code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC) {
       uint8_t p = 0;
       if (Stream->Read(&p, 1) == 1) precision = p;

@@ -9,6 +9,7 @@
 #include "imaging/metadata/iptc_record_list.h"
 #include "imaging/metadata/jpeg_marker_list.h"
 #include "imaging/pixel/ie_types.h"
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/safe_save.h"
 #include "platform/rtl/streams.h"
@@ -24,9 +25,9 @@ constexpr int64_t kBufferSize = 65536;
 
 // Forward reader over a stream through a buffer; positions are absolute
 // stream positions. Reads past the end deliver nothing.
-class TByteReader {
+class TBufferedStreamReader {
  public:
-  TByteReader(TStream* Stream, int64_t BufferSize = kBufferSize)
+  TBufferedStreamReader(TStream* Stream, int64_t BufferSize = kBufferSize)
       : fStream(Stream), fBuffer(size_t(BufferSize)), fStreamPos(Stream->Position()) {}
 
   int64_t Position() const { return fStreamPos - int64_t(fLen - fIdx); }
@@ -88,9 +89,9 @@ class TByteReader {
 
   // Big-endian 16-bit value; false at the end of the data.
   bool ReadWord(uint16_t& W) {
-    uint8_t a = 0, b = 0;
-    if (!ReadByte(a) || !ReadByte(b)) return false;
-    W = uint16_t((a << 8) | b);
+    uint8_t b[2] = {};
+    if (!ReadByte(b[0]) || !ReadByte(b[1])) return false;
+    W = TByteReader(b, 2, false).BE16At(0);
     return true;
   }
 
@@ -190,7 +191,7 @@ double ProgressStep(TStream* Stream, int64_t Start) {
 }
 
 // Copies one segment whose code was read: FF, code, length, data.
-void CopySegment(TByteReader& In, TByteWriter& Out, uint8_t Code) {
+void CopySegment(TBufferedStreamReader& In, TByteWriter& Out, uint8_t Code) {
   uint16_t len = 0;
   Out.WriteMarker(Code);
   if (!In.ReadWord(len)) return;
@@ -198,7 +199,7 @@ void CopySegment(TByteReader& In, TByteWriter& Out, uint8_t Code) {
   if (len >= 3) In.CopyTo(Out, int64_t(len) - 2);
 }
 
-void SkipSegment(TByteReader& In) {
+void SkipSegment(TBufferedStreamReader& In) {
   uint16_t len = 0;
   if (In.ReadWord(len) && len > 2) In.Skip(int64_t(len) - 2);
 }
@@ -219,7 +220,7 @@ bool WriteAppSegment(TByteWriter& Out, uint8_t Code, const uint8_t* Data, int64_
 // there. Invalid tells an invalid marker, Stopped a stop asked through the
 // progress record.
 template <class TSegmentHandler>
-void WalkMarkers(TByteReader& In, TByteWriter& Out, TInjectProgress& Progress, TSegmentHandler&& Segment,
+void WalkMarkers(TBufferedStreamReader& In, TByteWriter& Out, TInjectProgress& Progress, TSegmentHandler&& Segment,
                  bool& Invalid, bool& Stopped) {
   uint8_t b = 0;
   while (!Stopped && In.ReadByte(b)) {
@@ -268,7 +269,7 @@ int64_t FindJPEGStart(TStream* Stream, bool Search) {
 int64_t JPEGStreamLength(TStream* Stream) {
   if (Stream == nullptr) return 0;
   TStreamPositionGuard guard(Stream);
-  TByteReader in(Stream);
+  TBufferedStreamReader in(Stream);
   uint8_t b = 0;
   while (in.ReadByte(b)) {
     if (b != 0xFF) continue;
@@ -290,7 +291,7 @@ int64_t JPEGStreamLength(TStream* Stream) {
 void ReadJPEGICCProfile(TStream* Stream, TIOParams* IOParams) {
   if (Stream == nullptr || IOParams == nullptr) return;
   TStreamPositionGuard guard(Stream);
-  TByteReader in(Stream);
+  TBufferedStreamReader in(Stream);
   std::vector<std::vector<uint8_t>> chunks;  // by sequence number - 1
   int64_t total = 0;
   uint8_t found = 0;
@@ -365,7 +366,7 @@ bool InjectJPEGIPTCStream(TStream* InStream, TStream* OutStream, TIEIPTCInfoList
   if (InStream == nullptr || OutStream == nullptr || IPTC == nullptr) return false;
   const int64_t start = InStream->Position();
   TInjectProgress progress{Progress, ProgressStep(InStream, start), start};
-  TByteReader in(InStream);
+  TBufferedStreamReader in(InStream);
   TByteWriter out(OutStream);
   bool placed = false, invalid = false, fits = true, stopped = false;
 
@@ -402,7 +403,7 @@ bool InjectJPEGEXIFStream(TStream* InStream, TStream* OutStream, TIOParams* IOPa
   if (InStream == nullptr || OutStream == nullptr || IOParams == nullptr) return false;
   const int64_t start = InStream->Position();
   TInjectProgress progress{Progress, ProgressStep(InStream, start), start};
-  TByteReader in(InStream);
+  TBufferedStreamReader in(InStream);
   TByteWriter out(OutStream);
   bool placed = false, invalid = false, fits = true, stopped = false;
 

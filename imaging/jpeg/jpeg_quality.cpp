@@ -1,6 +1,7 @@
 // JPEG quality estimate: the quantisation tables against Annex K.
 #include "imaging/jpeg/jpeg_quality.h"
 
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/streams.h"
 
 #include <cmath>
@@ -23,7 +24,7 @@ bool ReadByte(TStream* S, uint8_t& B) { return S->Read(&B, 1) == 1; }
 bool ReadWord(TStream* S, uint16_t& W) {
   uint8_t b[2];
   if (S->Read(b, 2) != 2) return false;
-  W = uint16_t((b[0] << 8) | b[1]);
+  W = TByteReader(b, 2, false).BE16At(0);
   return true;
 }
 

@@ -131,14 +131,20 @@ void CollectMarkers(TIEGenericJPEG* Codec, TIOParams* IOParams, bool ReadMetadat
 
 // The EXIF-thumbnail shortcut. True when the load is complete (the caller
 // returns 0); false to go on with a normal read.
-bool LoadExifThumbnail(TStream* Stream, TStream* TableStream, TIEBitmap* Bitmap, TIOParams* IOParams,
-                       TProgressRec& Progress, bool Raw, bool InvertCMYK, bool ConsumeProfile) {
+bool LoadExifThumbnail(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Progress,
+                       const TJPEGReadOptions& Options) {
   const int64_t start = Stream->Position();
   if (TIEBitmap* thumb = IOParams->EXIF_Bitmap()) thumb->FreeImage(true);
   IOParams->SetJPEG_GetExifThumbnail(false);
   const int32_t w = IOParams->Width(), h = IOParams->Height();
-  LoadJPEGStream(Stream, TableStream, Bitmap, IOParams, Progress, true, Raw, true, InvertCMYK, ConsumeProfile, false,
-                 -1, IOParams->NativePixelFormat);
+  TJPEGReadOptions again = Options;
+  again.ReadMetadata = true;
+  again.ReadICCProfile = false;
+  again.MaxRows = -1;
+  again.NativePixelFormat = IOParams->NativePixelFormat;
+  TJPEGReadOptions paramsOnly = again;
+  paramsOnly.ParamsOnly = true;
+  LoadJPEGStream(Stream, Bitmap, IOParams, Progress, paramsOnly);
   // The position the read started from (the stream may hold the JPEG after
   // other data).
   Stream->SetPosition(start);
@@ -154,8 +160,8 @@ bool LoadExifThumbnail(TStream* Stream, TStream* TableStream, TIEBitmap* Bitmap,
     IOParams->LoadToHeight = 300;
     IOParams->JPEG_Scale = ioJPEG_AUTOCALC;
     IOParams->SetJPEG_GetExifThumbnail(false);
-    LoadJPEGStream(Stream, TableStream, Bitmap, IOParams, Progress, false, Raw, true, InvertCMYK, ConsumeProfile,
-                   false, -1, IOParams->NativePixelFormat);
+    again.ParamsOnly = false;
+    LoadJPEGStream(Stream, Bitmap, IOParams, Progress, again);
     IOParams->JPEG_Scale = ioJPEG_FULLSIZE;
     IOParams->SetWidth(w);
     IOParams->SetHeight(h);
@@ -191,356 +197,426 @@ int32_t IEJpegAutoScale(int32_t ImageWidth, int32_t ImageHeight, int32_t LoadToW
   return 1;
 }
 
-int32_t LoadJPEGStreamEx(TStream* Stream, TStream* TableStream, TIEBitmap* Bitmap, TIOParams* IOParams,
-                         TProgressRec& Progress, bool ParamsOnly, bool Raw, bool ReadMetadata, bool InvertCMYK,
-                         bool ConsumeProfile, bool ReadICCProfile, int32_t MaxRows, bool NativePixelFormat,
-                         std::unique_ptr<TIEGenericJPEG>& Codec, bool KeepCodec) {
-  // A private flag stands in when the caller gave none, so that failures
-  // still stop the work below.
-  const TProgressLocalAbort localAbort(Progress);
+namespace {
 
-  if (Stream == nullptr || IOParams == nullptr || (Bitmap == nullptr && !ParamsOnly)) {
-    ProgressSetAbort(Progress);
-    ReleaseCodec(Codec, KeepCodec);
-    return 0;
+// The state of one read, handed from step to step.
+struct TJPEGRead {
+  TStream* Stream;
+  TIEBitmap* Bitmap;
+  TIOParams* IOParams;
+  TProgressRec& Progress;
+  const TJPEGReadOptions& Options;
+  std::unique_ptr<TIEGenericJPEG>& Codec;
+  bool KeepCodec;
+  TIEGlobalSettings* Settings = nullptr;
+  int64_t Start = 0;  // of the JPEG data in Stream
+  int32_t RowsDone = 0;
+  IEJ_COLOR_SPACE OutSpace = IEJCS_UNKNOWN;
+  uint32_t ImageWidth = 0, ImageHeight = 0;
+  // The EXIF orientation is to be applied; the pixels go through colour
+  // management; the header was read; the rows stopped before the last one.
+  bool OrientationMarked = false, Cms = false, HeaderRead = false, StoppedEarly = false;
+  // An exception is on its way out: the library is not asked to finish.
+  bool Unwinding = false;
+};
+
+// Steps 1 to 3: arguments, engine, the EXIF-thumbnail shortcut, the start of
+// the data and the ICC profile. False when the read ends here (no codec
+// work has begun, so there is nothing to clean up but the codec object).
+bool BeginRead(TJPEGRead& R) {
+  const TJPEGReadOptions& o = R.Options;
+  if (R.Stream == nullptr || R.IOParams == nullptr || (R.Bitmap == nullptr && !o.ParamsOnly)) {
+    ProgressSetAbort(R.Progress);
+    return false;
   }
-  TIEGlobalSettings* settings = IEGetGlobalSettings();
+  R.Settings = IEGetGlobalSettings();
 
   // 1. Engine. There is no system decoder here: ieenWIC has nothing to run.
-  const TIEImagingEngine engine = settings->ActiveJPEGEngine(false);
+  const TIEImagingEngine engine = R.Settings->ActiveJPEGEngine(false);
   if (engine == ieenWIC || engine == ieenNone) {
-    ProgressSetAbort(Progress);
-    ReleaseCodec(Codec, KeepCodec);
-    return 0;
+    ProgressSetAbort(R.Progress);
+    return false;
   }
   if (engine == ieenDLL) IECodecLibraryAvailable(true);
 
   // 2. EXIF thumbnail instead of the image.
-  if (IOParams->JPEG_GetExifThumbnail() && Bitmap != nullptr) {
-    if (LoadExifThumbnail(Stream, TableStream, Bitmap, IOParams, Progress, Raw, InvertCMYK, ConsumeProfile)) {
-      ReleaseCodec(Codec, KeepCodec);
-      return 0;
-    }
-  }
+  if (R.IOParams->JPEG_GetExifThumbnail() && R.Bitmap != nullptr &&
+      LoadExifThumbnail(R.Stream, R.Bitmap, R.IOParams, R.Progress, o))
+    return false;
 
   // 3. Start of the data.
-  IOParams->JPEG_WarningTot = 0;
-  IOParams->JPEG_WarningCode = 0;
-  const int64_t start = FindJPEGStart(Stream);
-  if (start < 0) {
-    ProgressSetAbort(Progress);
-    ReleaseCodec(Codec, KeepCodec);
-    return 0;
+  R.IOParams->JPEG_WarningTot = 0;
+  R.IOParams->JPEG_WarningCode = 0;
+  R.Start = FindJPEGStart(R.Stream);
+  if (R.Start < 0) {
+    ProgressSetAbort(R.Progress);
+    return false;
   }
-  Stream->SetPosition(start);
-  if (ReadICCProfile) ReadJPEGICCProfile(Stream, IOParams);
+  R.Stream->SetPosition(R.Start);
+  if (o.ReadICCProfile) ReadJPEGICCProfile(R.Stream, R.IOParams);
+  return true;
+}
 
-  int32_t rowsDone = 0;
-  bool orientationMarked = false;
-  bool cms = false;
-  bool headerRead = false;
-  bool stoppedEarly = false;
+// Step 4 and the start of 5: the codec object (with the tables of a
+// separate table stream) set on the image stream. False when aborted.
+bool OpenCodec(TJPEGRead& R) {
+  if (!R.Codec) {
+    R.Codec = std::make_unique<TIELibJPEG>();
+    R.Codec->Decomp_AllocDecompStruct();
+    R.Codec->CreateErrorManager(R.Progress.Aborting);
+    R.Codec->Decomp_SetErrorManager();
+    R.Codec->Decomp_CreateDecompress();
+    if (ProgressAborted(R.Progress)) return false;
+    TStream* tables = R.Options.TableStream;
+    if (tables != nullptr && tables != R.Stream && !R.Options.ParamsOnly) {
+      R.Codec->Decomp_SetupReadStream(tables, R.Progress.Aborting);
+      R.Codec->Decomp_ReadHeader(false);
+    }
+  }
+  R.Codec->Decomp_SetupReadStream(R.Stream, R.Progress.Aborting);
+  return !ProgressAborted(R.Progress);
+}
 
-  // Steps 12 and 13: the clean-up every way out of the read goes through.
-  auto cleanUp = [&] {
-    TIEICC* input = IOParams->InputICCProfileOrNull();
-    if (ConsumeProfile && cms && input != nullptr && input->IsTransforming()) {
-      input->FreeTransform();
-      IOParams->JPEG_MarkerList()->DeleteMarkerInstances(0xE2);
-      if (settings->EXIFInteroperabilityIndexUsage() == ieiiApplyAndReset) {
-        IOParams->EXIF_InteropIndex.clear();
-        IOParams->EXIF_InteropVersion.clear();
-      }
-    } else if (!ParamsOnly && ProfileAssigned(IOParams) && Bitmap != nullptr && Bitmap->ColorProfile() != nullptr) {
-      // (A parameters-only read leaves the container as it was.)
-      Bitmap->ColorProfile()->Assign(input);
-    }
-    if (Codec) {
-      // A read stopped on purpose (MaxRows) is not finished: the library
-      // would fail on the rows left over.
-      if (headerRead && !ProgressAborted(Progress) && !ParamsOnly && !stoppedEarly) {
-        try {
-          Codec->DisableAbortings();
-          Codec->Decomp_FinishDecompress();
-        } catch (const EIEException&) {
-          ProgressSetAbort(Progress);
-        }
-      }
-      if (Codec->GetNumWarnings() != 0) {
-        IOParams->JPEG_WarningTot = Codec->GetNumWarnings();
-        IOParams->JPEG_WarningCode = Codec->GetErrMsgCode();
-      }
-    }
-    if (orientationMarked && Bitmap != nullptr && !Bitmap->IsEmpty()) {
-      IEApplyExifOrientation(Bitmap, IOParams->EXIF_Orientation());
-      IOParams->SetEXIF_Orientation(1);
-    }
-    ReleaseCodec(Codec, KeepCodec);
-  };
-
+// Steps 5 to 7: the header, the resolution from the JFIF density, the kept
+// markers and their metadata. False when the header is damaged.
+bool ReadHeader(TJPEGRead& R) {
+  TIEGenericJPEG* codec = R.Codec.get();
+  TIOParams* params = R.IOParams;
   try {
-    // 4. Codec object.
-    const bool newCodec = !Codec;
-    if (newCodec) {
-      Codec = std::make_unique<TIELibJPEG>();
-      Codec->Decomp_AllocDecompStruct();
-      Codec->CreateErrorManager(Progress.Aborting);
-      Codec->Decomp_SetErrorManager();
-      Codec->Decomp_CreateDecompress();
-      if (ProgressAborted(Progress)) {
-        cleanUp();
-        return rowsDone;
-      }
-      if (TableStream != nullptr && TableStream != Stream && !ParamsOnly) {
-        Codec->Decomp_SetupReadStream(TableStream, Progress.Aborting);
-        Codec->Decomp_ReadHeader(false);
-      }
-    }
-
-    // 5. Header.
-    Codec->Decomp_SetupReadStream(Stream, Progress.Aborting);
-  } catch (...) {
-    cleanUp();
-    throw;
-  }
-  if (ProgressAborted(Progress)) {
-    cleanUp();
-    return rowsDone;
-  }
-  try {
-    Codec->Decomp_SaveMarkers(0xFE, 65535);
-    for (int32_t m = 0; m < 16; m++) Codec->Decomp_SaveMarkers(0xE0 + m, 65535);
-    Codec->Decomp_ReadHeader(true);
+    codec->Decomp_SaveMarkers(0xFE, 65535);
+    for (int32_t m = 0; m < 16; m++) codec->Decomp_SaveMarkers(0xE0 + m, 65535);
+    codec->Decomp_ReadHeader(true);
   } catch (const EIEException&) {
     // The markers saved before the damage still carry their metadata.
-    ProgressSetAbort(Progress);
-    int32_t dpiX = IOParams->DpiX(), dpiY = IOParams->DpiY();
-    CollectMarkers(Codec.get(), IOParams, ReadMetadata, true, dpiX, dpiY, orientationMarked);
-    cleanUp();
-    return rowsDone;
+    ProgressSetAbort(R.Progress);
+    CollectMarkers(codec, params, R.Options.ReadMetadata, true, params->DpiX(), params->DpiY(), R.OrientationMarked);
+    return false;
   }
 
-  // 6. Resolution from the JFIF density. The reader's own copy keeps a
-  // density of 1 as 1 (an aspect ratio only) for the EXIF rule below; the
-  // record takes it through its setters.
-  int32_t dpiX = IOParams->DpiX(), dpiY = IOParams->DpiY();
-  const uint8_t unit = Codec->Decomp_GetDensityUnit();
+  // 6. The reader's own copy of the resolution keeps a density of 1 as 1
+  // (an aspect ratio only) for the EXIF rule of the markers; the record
+  // takes it through its setters.
+  int32_t dpiX = params->DpiX(), dpiY = params->DpiY();
+  const uint8_t unit = codec->Decomp_GetDensityUnit();
   if (unit == 0 || unit == 1) {
-    dpiX = Codec->Decomp_GetXDensity();
-    dpiY = Codec->Decomp_GetYDensity();
+    dpiX = codec->Decomp_GetXDensity();
+    dpiY = codec->Decomp_GetYDensity();
   } else if (unit == 2) {
-    dpiX = int32_t(std::trunc(Codec->Decomp_GetXDensity() * 2.54));
-    dpiY = int32_t(std::trunc(Codec->Decomp_GetYDensity() * 2.54));
+    dpiX = int32_t(std::trunc(codec->Decomp_GetXDensity() * 2.54));
+    dpiY = int32_t(std::trunc(codec->Decomp_GetYDensity() * 2.54));
   }
   if (unit <= 2) {
-    IOParams->SetDpiX(dpiX);
-    IOParams->SetDpiY(dpiY);
+    params->SetDpiX(dpiX);
+    params->SetDpiY(dpiY);
   }
 
   // 7. Markers and metadata.
-  CollectMarkers(Codec.get(), IOParams, ReadMetadata, ParamsOnly, dpiX, dpiY, orientationMarked);
-  cms = ProfileAssigned(IOParams) && settings->EnableCMS();
-  headerRead = true;
+  CollectMarkers(codec, params, R.Options.ReadMetadata, R.Options.ParamsOnly, dpiX, dpiY, R.OrientationMarked);
+  R.Cms = ProfileAssigned(params) && R.Settings->EnableCMS();
+  R.HeaderRead = true;
+  return !ProgressAborted(R.Progress);
+}
 
-  // 8. Frame set-up.
-  if (ProgressAborted(Progress)) {
-    cleanUp();
-    return rowsDone;
-  }
-  IOParams->SetImageCount(1);
-  IOParams->BitsPerSample = 8;
-  const IEJ_COLOR_SPACE jpegSpace = Codec->Decomp_GetJpegColorSpace();
-  IEJ_COLOR_SPACE outSpace = IEJCS_UNKNOWN;
+// Step 8: colour spaces, DCT method and reduction of the frame, and the
+// frame's fields of the record.
+void SetUpFrame(TJPEGRead& R) {
+  TIEGenericJPEG* codec = R.Codec.get();
+  TIOParams* params = R.IOParams;
+  params->SetImageCount(1);
+  params->BitsPerSample = 8;
+  const IEJ_COLOR_SPACE jpegSpace = codec->Decomp_GetJpegColorSpace();
   switch (jpegSpace) {
     case IEJCS_GRAYSCALE:
-      IOParams->JPEG_ColorSpace = ioJPEG_GRAYLEV;
-      IOParams->SamplesPerPixel = 1;
-      outSpace = IEJCS_GRAYSCALE;
+      params->JPEG_ColorSpace = ioJPEG_GRAYLEV;
+      params->SamplesPerPixel = 1;
+      R.OutSpace = IEJCS_GRAYSCALE;
       break;
     case IEJCS_RGB:
-      IOParams->JPEG_ColorSpace = ioJPEG_RGB;
-      IOParams->SamplesPerPixel = 3;
-      outSpace = IEJCS_RGB;
+      params->JPEG_ColorSpace = ioJPEG_RGB;
+      params->SamplesPerPixel = 3;
+      R.OutSpace = IEJCS_RGB;
       break;
     case IEJCS_YCbCr:
-      IOParams->JPEG_ColorSpace = ioJPEG_YCbCr;
-      IOParams->SamplesPerPixel = 3;
-      outSpace = Raw ? IEJCS_YCbCr : IEJCS_RGB;
+      params->JPEG_ColorSpace = ioJPEG_YCbCr;
+      params->SamplesPerPixel = 3;
+      R.OutSpace = R.Options.Raw ? IEJCS_YCbCr : IEJCS_RGB;
       break;
     case IEJCS_CMYK:
-      IOParams->JPEG_ColorSpace = ioJPEG_CMYK;
-      IOParams->SamplesPerPixel = 4;
-      outSpace = IEJCS_CMYK;
+      params->JPEG_ColorSpace = ioJPEG_CMYK;
+      params->SamplesPerPixel = 4;
+      R.OutSpace = IEJCS_CMYK;
       break;
     case IEJCS_YCCK:
-      IOParams->JPEG_ColorSpace = ioJPEG_YCbCrK;
-      IOParams->SamplesPerPixel = 4;
-      outSpace = IEJCS_CMYK;
+      params->JPEG_ColorSpace = ioJPEG_YCbCrK;
+      params->SamplesPerPixel = 4;
+      R.OutSpace = IEJCS_CMYK;
       break;
     default:
       break;
   }
-  Codec->Decomp_SetOutColorSpace(jpegSpace);
-  if (outSpace != IEJCS_UNKNOWN) Codec->Decomp_SetOutColorSpace(outSpace);
-  switch (IOParams->JPEG_DCTMethod) {
-    case ioJPEG_IFAST: Codec->Decomp_SetDCTMethod(IEJDCT_IFAST); break;
-    case ioJPEG_FLOAT: Codec->Decomp_SetDCTMethod(IEJDCT_FLOAT); break;
-    default: Codec->Decomp_SetDCTMethod(IEJDCT_ISLOW); break;
+  codec->Decomp_SetOutColorSpace(jpegSpace);
+  if (R.OutSpace != IEJCS_UNKNOWN) codec->Decomp_SetOutColorSpace(R.OutSpace);
+  switch (params->JPEG_DCTMethod) {
+    case ioJPEG_IFAST: codec->Decomp_SetDCTMethod(IEJDCT_IFAST); break;
+    case ioJPEG_FLOAT: codec->Decomp_SetDCTMethod(IEJDCT_FLOAT); break;
+    default: codec->Decomp_SetDCTMethod(IEJDCT_ISLOW); break;
   }
-  IOParams->FreeColorMap();
-  IOParams->JPEG_Progressive = Codec->Decomp_GetProgressiveMode();
-  const uint32_t imageW = Codec->Decomp_GetImageWidth(), imageH = Codec->Decomp_GetImageHeight();
-  IOParams->OriginalWidth = int32_t(imageW);
-  IOParams->OriginalHeight = int32_t(imageH);
-  const int32_t scale = IOParams->JPEG_Scale == ioJPEG_AUTOCALC
-                            ? IEJpegAutoScale(int32_t(imageW), int32_t(imageH), IOParams->LoadToWidth,
-                                              IOParams->LoadToHeight)
-                            : ScaleOf(IOParams->JPEG_Scale);
-  Codec->Decomp_SetScale(1, uint32_t(scale));
-  IOParams->JPEG_Scale_Used = scale;
+  params->FreeColorMap();
+  params->JPEG_Progressive = codec->Decomp_GetProgressiveMode();
+  R.ImageWidth = codec->Decomp_GetImageWidth();
+  R.ImageHeight = codec->Decomp_GetImageHeight();
+  params->OriginalWidth = int32_t(R.ImageWidth);
+  params->OriginalHeight = int32_t(R.ImageHeight);
+  const int32_t scale = params->JPEG_Scale == ioJPEG_AUTOCALC
+                            ? IEJpegAutoScale(int32_t(R.ImageWidth), int32_t(R.ImageHeight), params->LoadToWidth,
+                                              params->LoadToHeight)
+                            : ScaleOf(params->JPEG_Scale);
+  codec->Decomp_SetScale(1, uint32_t(scale));
+  params->JPEG_Scale_Used = scale;
+}
 
-  // 9. Parameters only.
-  if (ParamsOnly) {
-    IOParams->SetWidth(int32_t(imageW));
-    IOParams->SetHeight(int32_t(imageH));
-    cleanUp();
-    return rowsDone;
+// Whether the pixels may be decoded: a colour space with a row layout here
+// (not two components or an unknown transform), and an image its data could
+// describe. Sets the abort flag when not.
+bool CanDecode(TJPEGRead& R) {
+  if (R.OutSpace == IEJCS_UNKNOWN) {
+    ProgressSetAbort(R.Progress);
+    return false;
   }
-
-  // A colour space without a row layout here (two components, unknown
-  // transforms) cannot be placed in the container.
-  if (outSpace == IEJCS_UNKNOWN) {
-    ProgressSetAbort(Progress);
-    cleanUp();
-    return rowsDone;
-  }
-  // The image must be one its data could describe.
-  const int64_t pixels = int64_t(imageW) * int64_t(imageH);
+  const int64_t pixels = int64_t(R.ImageWidth) * int64_t(R.ImageHeight);
   if (pixels > kUncheckedPixels) {
     int64_t available = -1;
     try {
-      available = Stream->Size() - start;
+      available = R.Stream->Size() - R.Start;
     } catch (const std::exception&) {
       available = -1;
     }
     if (available >= 0 && pixels / kPixelsPerByte > available) {
-      ProgressSetAbort(Progress);
-      cleanUp();
-      return rowsDone;
+      ProgressSetAbort(R.Progress);
+      return false;
     }
   }
+  return true;
+}
 
-  // 10. Decoding.
+// Steps 10 to 12: the decompression start, the container and the rows.
+void DecodeRows(TJPEGRead& R) {
+  TIEGenericJPEG* codec = R.Codec.get();
+  TIEBitmap* bitmap = R.Bitmap;
+  TIOParams* params = R.IOParams;
+  TProgressRec& progress = R.Progress;
   try {
-    Codec->Decomp_StartDecompress();
+    codec->Decomp_StartDecompress();
   } catch (const EIEException&) {
-    ProgressSetAbort(Progress);
+    ProgressSetAbort(progress);
   }
-  if (ProgressAborted(Progress)) {
-    cleanUp();
-    return rowsDone;
-  }
-  const int32_t outW = Codec->Decomp_GetOutputWidth(), outH = Codec->Decomp_GetOutputHeight();
-  IOParams->SetWidth(outW);
-  IOParams->SetHeight(outH);
+  if (ProgressAborted(progress)) return;
+  const int32_t outW = codec->Decomp_GetOutputWidth(), outH = codec->Decomp_GetOutputHeight();
+  params->SetWidth(outW);
+  params->SetHeight(outH);
   TIEPixelFormat format = ie24RGB;
-  if (NativePixelFormat) {
-    if (outSpace == IEJCS_GRAYSCALE) format = ie8g;
-    else if (outSpace == IEJCS_CMYK) format = ieCMYK;
+  if (R.Options.NativePixelFormat) {
+    if (R.OutSpace == IEJCS_GRAYSCALE) format = ie8g;
+    else if (R.OutSpace == IEJCS_CMYK) format = ieCMYK;
   }
   bool allocated = false;
   try {
-    allocated = Bitmap->Allocate(outW, outH, format, -1.0, 255);
+    allocated = bitmap->Allocate(outW, outH, format, -1.0, 255);
   } catch (const std::exception&) {
     allocated = false;
   }
   if (!allocated) {
-    ProgressSetAbort(Progress);
-    cleanUp();
-    return rowsDone;
+    ProgressSetAbort(progress);
+    return;
   }
   std::vector<uint8_t> buffer(size_t(outW) * 4);
-  if (MaxRows < 0) MaxRows = Bitmap->Height();
-  Progress.per1 = outH > 0 ? 100.0 / outH : 0;
-  Progress.val = 0;
+  const int32_t maxRows = R.Options.MaxRows < 0 ? bitmap->Height() : R.Options.MaxRows;
+  progress.per1 = outH > 0 ? 100.0 / outH : 0;
+  progress.val = 0;
   int32_t last = -1;
   const TIEConvertColorFunction convert = ConvertFunction();
 
   // 11. Rows.
   try {
-    while (Codec->Decomp_GetOutputScanline() < outH && rowsDone < MaxRows) {
-      const int32_t index = Codec->Decomp_GetOutputScanline();
-      if (index >= Bitmap->Height()) break;
-      auto* row = static_cast<uint8_t*>(Bitmap->Scanline(index));
+    while (codec->Decomp_GetOutputScanline() < outH && R.RowsDone < maxRows) {
+      const int32_t index = codec->Decomp_GetOutputScanline();
+      if (index >= bitmap->Height()) break;
+      auto* row = static_cast<uint8_t*>(bitmap->Scanline(index));
       if (row == nullptr) break;
       uint8_t* buf = buffer.data();
       uint32_t got = 0;
-      switch (outSpace) {
+      switch (R.OutSpace) {
         case IEJCS_GRAYSCALE:
           if (format == ie8g) {
-            got = Codec->Decomp_ReadScanlines(&row, 1);
+            got = codec->Decomp_ReadScanlines(&row, 1);
           } else {
-            got = Codec->Decomp_ReadScanlines(&buf, 1);
+            got = codec->Decomp_ReadScanlines(&buf, 1);
             for (int32_t x = 0; x < outW; x++) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = buf[x];
           }
           break;
         case IEJCS_RGB:
           // The library delivers blue first, the container's order.
-          if (cms) {
-            got = Codec->Decomp_ReadScanlines(&buf, 1);
-            convert(buf, iecmsBGR, row, iecmsBGR, outW, IOParams);
+          if (R.Cms) {
+            got = codec->Decomp_ReadScanlines(&buf, 1);
+            convert(buf, iecmsBGR, row, iecmsBGR, outW, params);
           } else {
-            got = Codec->Decomp_ReadScanlines(&row, 1);
+            got = codec->Decomp_ReadScanlines(&row, 1);
           }
           break;
         case IEJCS_YCbCr:
-          got = Codec->Decomp_ReadScanlines(&row, 1);
+          got = codec->Decomp_ReadScanlines(&row, 1);
           break;
         case IEJCS_CMYK:
           if (format == ie24RGB) {
-            got = Codec->Decomp_ReadScanlines(&buf, 1);
-            if (ProgressAborted(Progress)) break;
-            if (InvertCMYK)
+            got = codec->Decomp_ReadScanlines(&buf, 1);
+            if (ProgressAborted(progress)) break;
+            if (R.Options.InvertCMYK)
               for (size_t i = 0; i < buffer.size(); i++) buf[i] = uint8_t(~buf[i]);
-            convert(buf, iecmsCMYK, row, iecmsBGR, outW, IOParams);
+            convert(buf, iecmsCMYK, row, iecmsBGR, outW, params);
           } else {
-            got = Codec->Decomp_ReadScanlines(&row, 1);
+            got = codec->Decomp_ReadScanlines(&row, 1);
           }
           break;
         default:
           break;
       }
-      if (ProgressAborted(Progress)) break;
+      if (ProgressAborted(progress)) break;
       if (got == 0) {
         // The library could not deliver a row: the data ended for good.
-        ProgressSetAbort(Progress);
+        ProgressSetAbort(progress);
         break;
       }
-      rowsDone += int32_t(got);
-      Progress.val += int32_t(got);
-      if (!ProgressReportChanged(Progress, int32_t(std::trunc(Progress.per1 * Progress.val)), last)) break;
+      R.RowsDone += int32_t(got);
+      progress.val += int32_t(got);
+      if (!ProgressReportChanged(progress, int32_t(std::trunc(progress.per1 * progress.val)), last)) break;
     }
   } catch (const EIEException&) {
-    ProgressSetAbort(Progress);
+    ProgressSetAbort(progress);
   }
 
   // 12. End.
-  if (rowsDone < MaxRows) ProgressSetAbort(Progress);
-  stoppedEarly = rowsDone < outH;
-  cleanUp();
-  return rowsDone;
+  if (R.RowsDone < maxRows) ProgressSetAbort(progress);
+  R.StoppedEarly = R.RowsDone < outH;
+}
+
+// Step 13: the clean-up every way out of a read that began goes through:
+// the profile, the library's finish and warnings, the orientation and the
+// codec object.
+void FinishRead(TJPEGRead& R) {
+  TIOParams* params = R.IOParams;
+  TIEICC* input = params->InputICCProfileOrNull();
+  if (R.Options.ConsumeProfile && R.Cms && input != nullptr && input->IsTransforming()) {
+    input->FreeTransform();
+    params->JPEG_MarkerList()->DeleteMarkerInstances(0xE2);
+    if (R.Settings->EXIFInteroperabilityIndexUsage() == ieiiApplyAndReset) {
+      params->EXIF_InteropIndex.clear();
+      params->EXIF_InteropVersion.clear();
+    }
+  } else if (!R.Options.ParamsOnly && ProfileAssigned(params) && R.Bitmap != nullptr &&
+             R.Bitmap->ColorProfile() != nullptr) {
+    // (A parameters-only read leaves the container as it was.)
+    R.Bitmap->ColorProfile()->Assign(input);
+  }
+  if (TIEGenericJPEG* codec = R.Codec.get()) {
+    // A read stopped on purpose (MaxRows) is not finished: the library
+    // would fail on the rows left over.
+    if (R.HeaderRead && !R.Unwinding && !ProgressAborted(R.Progress) && !R.Options.ParamsOnly && !R.StoppedEarly) {
+      try {
+        codec->DisableAbortings();
+        codec->Decomp_FinishDecompress();
+      } catch (const EIEException&) {
+        ProgressSetAbort(R.Progress);
+      }
+    }
+    if (codec->GetNumWarnings() != 0) {
+      params->JPEG_WarningTot = codec->GetNumWarnings();
+      params->JPEG_WarningCode = codec->GetErrMsgCode();
+    }
+  }
+  if (R.OrientationMarked && R.Bitmap != nullptr && !R.Bitmap->IsEmpty()) {
+    IEApplyExifOrientation(R.Bitmap, params->EXIF_Orientation());
+    params->SetEXIF_Orientation(1);
+  }
+  ReleaseCodec(R.Codec, R.KeepCodec);
+}
+
+// The steps of a read that began, in order; each ends the read early when
+// it fails or is aborted.
+void RunRead(TJPEGRead& R) {
+  if (!OpenCodec(R) || !ReadHeader(R)) return;
+  SetUpFrame(R);
+  // 9. Parameters only: the full size.
+  if (R.Options.ParamsOnly) {
+    R.IOParams->SetWidth(int32_t(R.ImageWidth));
+    R.IOParams->SetHeight(int32_t(R.ImageHeight));
+    return;
+  }
+  if (CanDecode(R)) DecodeRows(R);
+}
+
+}  // namespace
+
+int32_t LoadJPEGStreamEx(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Progress,
+                         const TJPEGReadOptions& Options, std::unique_ptr<TIEGenericJPEG>& Codec, bool KeepCodec) {
+  // A private flag stands in when the caller gave none, so that failures
+  // still stop the work below.
+  const TProgressLocalAbort localAbort(Progress);
+  TJPEGRead read{Stream, Bitmap, IOParams, Progress, Options, Codec, KeepCodec};
+  if (!BeginRead(read)) {
+    ReleaseCodec(Codec, KeepCodec);
+    return 0;
+  }
+  try {
+    RunRead(read);
+  } catch (...) {
+    read.Unwinding = true;
+    FinishRead(read);
+    throw;
+  }
+  FinishRead(read);
+  return read.RowsDone;
+}
+
+int32_t LoadJPEGStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Progress,
+                       const TJPEGReadOptions& Options) {
+  std::unique_ptr<TIEGenericJPEG> codec;
+  return LoadJPEGStreamEx(Stream, Bitmap, IOParams, Progress, Options, codec, false);
+}
+
+namespace {
+
+TJPEGReadOptions OptionsOf(TStream* TableStream, bool ParamsOnly, bool Raw, bool ReadMetadata, bool InvertCMYK,
+                           bool ConsumeProfile, bool ReadICCProfile, int32_t MaxRows, bool NativePixelFormat) {
+  return TJPEGReadOptions{.TableStream = TableStream, .ParamsOnly = ParamsOnly, .Raw = Raw,
+                          .ReadMetadata = ReadMetadata, .InvertCMYK = InvertCMYK, .ConsumeProfile = ConsumeProfile,
+                          .ReadICCProfile = ReadICCProfile, .MaxRows = MaxRows,
+                          .NativePixelFormat = NativePixelFormat};
+}
+
+}  // namespace
+
+int32_t LoadJPEGStreamEx(TStream* Stream, TStream* TableStream, TIEBitmap* Bitmap, TIOParams* IOParams,
+                         TProgressRec& Progress, bool ParamsOnly, bool Raw, bool ReadMetadata, bool InvertCMYK,
+                         bool ConsumeProfile, bool ReadICCProfile, int32_t MaxRows, bool NativePixelFormat,
+                         std::unique_ptr<TIEGenericJPEG>& Codec, bool KeepCodec) {
+  return LoadJPEGStreamEx(Stream, Bitmap, IOParams, Progress,
+                          OptionsOf(TableStream, ParamsOnly, Raw, ReadMetadata, InvertCMYK, ConsumeProfile,
+                                    ReadICCProfile, MaxRows, NativePixelFormat),
+                          Codec, KeepCodec);
 }
 
 int32_t LoadJPEGStream(TStream* Stream, TStream* TableStream, TIEBitmap* Bitmap, TIOParams* IOParams,
                        TProgressRec& Progress, bool ParamsOnly, bool Raw, bool ReadMetadata, bool InvertCMYK,
                        bool ConsumeProfile, bool ReadICCProfile, int32_t MaxRows, bool NativePixelFormat) {
-  std::unique_ptr<TIEGenericJPEG> codec;
-  return LoadJPEGStreamEx(Stream, TableStream, Bitmap, IOParams, Progress, ParamsOnly, Raw, ReadMetadata, InvertCMYK,
-                          ConsumeProfile, ReadICCProfile, MaxRows, NativePixelFormat, codec, false);
+  return LoadJPEGStream(Stream, Bitmap, IOParams, Progress,
+                        OptionsOf(TableStream, ParamsOnly, Raw, ReadMetadata, InvertCMYK, ConsumeProfile,
+                                  ReadICCProfile, MaxRows, NativePixelFormat));
 }
 
 void IEReadJpegStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Progress,
                       bool ParamsOnly) {
-  LoadJPEGStream(Stream, nullptr, Bitmap, IOParams, Progress, ParamsOnly, false, true, false, true, true, -1,
-                 IOParams != nullptr && IOParams->NativePixelFormat);
+  TJPEGReadOptions options;
+  options.ParamsOnly = ParamsOnly;
+  options.NativePixelFormat = IOParams != nullptr && IOParams->NativePixelFormat;
+  LoadJPEGStream(Stream, Bitmap, IOParams, Progress, options);
 }

@@ -21,35 +21,54 @@ class TStream;
 class TIEBitmap;
 class TIOParams;
 
+// How one JPEG read behaves. The defaults are the I/O front end's settings
+// (NativePixelFormat aside, which the front end takes from the record).
+struct TJPEGReadOptions {
+  // A separate abbreviated stream holding only tables (TIFF JPEGTables), or
+  // null; read only when it differs from the image stream and ParamsOnly is
+  // off.
+  TStream* TableStream = nullptr;
+  // Header and metadata only; Width/Height hold the full size.
+  bool ParamsOnly = false;
+  // Leave YCbCr unconverted, exchange red and blue of RGB-coded data (TIFF
+  // photometric RGB).
+  bool Raw = false;
+  // Parse IPTC, EXIF, XMP and annotations from the markers (also needs
+  // IOParams->GetMetaData).
+  bool ReadMetadata = true;
+  // Invert CMYK samples before converting them to RGB.
+  bool InvertCMYK = false;
+  // When colour management converted the pixels, drop the profile's APP2
+  // markers afterwards.
+  bool ConsumeProfile = true;
+  // Collect an ICC profile from APP2 chunks first.
+  bool ReadICCProfile = true;
+  // Stop after this many rows (not a failure when the image has more);
+  // negative: the whole image.
+  int32_t MaxRows = -1;
+  // Keep grey (ie8g) and CMYK (ieCMYK) instead of ie24RGB.
+  bool NativePixelFormat = false;
+};
+
 // Reads the JPEG at Stream's position (or up to 149 bytes after it) into
 // Bitmap and IOParams. Returns the number of rows decoded (0 for parameter
 // reads, the EXIF-thumbnail shortcut and a failure before decoding).
-//   TableStream:  a separate abbreviated stream holding only tables (TIFF
-//                 JPEGTables), or null; read only when it differs from Stream
-//                 and ParamsOnly is off.
-//   ParamsOnly:   header and metadata only; Width/Height hold the full size.
-//   Raw:          leave YCbCr unconverted, exchange red and blue of
-//                 RGB-coded data (TIFF photometric RGB).
-//   ReadMetadata: parse IPTC, EXIF, XMP and annotations from the markers
-//                 (also needs IOParams->GetMetaData).
-//   InvertCMYK:   invert CMYK samples before converting them to RGB.
-//   ConsumeProfile: when colour management converted the pixels, drop the
-//                 profile's APP2 markers afterwards.
-//   ReadICCProfile: collect an ICC profile from APP2 chunks first.
-//   MaxRows:      stop after this many rows (not a failure when the image
-//                 has more); negative: the whole image.
-//   NativePixelFormat: keep grey (ie8g) and CMYK (ieCMYK) instead of ie24RGB.
-// The I/O front end passes (nullptr, ParamsOnly, false, true, false, true,
-// true, -1, IOParams->NativePixelFormat).
-int32_t LoadJPEGStream(TStream* Stream, TStream* TableStream, TIEBitmap* Bitmap, TIOParams* IOParams,
-                       TProgressRec& Progress, bool ParamsOnly, bool Raw, bool ReadMetadata, bool InvertCMYK,
-                       bool ConsumeProfile, bool ReadICCProfile, int32_t MaxRows, bool NativePixelFormat);
+int32_t LoadJPEGStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Progress,
+                       const TJPEGReadOptions& Options);
 
 // LoadJPEGStream with a codec object the caller may keep between calls (the
 // TIFF reader, so that JPEGTables are parsed once per image). A Codec set on
-// entry is used as it is (its tables stay loaded; TableStream is then not
-// read); with KeepCodec the codec object is handed back in Codec, otherwise
-// it is freed and Codec becomes null.
+// entry is used as it is (its tables stay loaded; the table stream is then
+// not read); with KeepCodec the codec object is handed back in Codec,
+// otherwise it is freed and Codec becomes null.
+int32_t LoadJPEGStreamEx(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Progress,
+                         const TJPEGReadOptions& Options, std::unique_ptr<TIEGenericJPEG>& Codec, bool KeepCodec);
+
+// The same reads with the options written out one by one, in the order of
+// TJPEGReadOptions (the TIFF reader's call shape).
+int32_t LoadJPEGStream(TStream* Stream, TStream* TableStream, TIEBitmap* Bitmap, TIOParams* IOParams,
+                       TProgressRec& Progress, bool ParamsOnly, bool Raw, bool ReadMetadata, bool InvertCMYK,
+                       bool ConsumeProfile, bool ReadICCProfile, int32_t MaxRows, bool NativePixelFormat);
 int32_t LoadJPEGStreamEx(TStream* Stream, TStream* TableStream, TIEBitmap* Bitmap, TIOParams* IOParams,
                          TProgressRec& Progress, bool ParamsOnly, bool Raw, bool ReadMetadata, bool InvertCMYK,
                          bool ConsumeProfile, bool ReadICCProfile, int32_t MaxRows, bool NativePixelFormat,
@@ -60,7 +79,7 @@ int32_t LoadJPEGStreamEx(TStream* Stream, TStream* TableStream, TIEBitmap* Bitma
 // that still covers the requested size; 1 when either request is below 1.
 int32_t IEJpegAutoScale(int32_t ImageWidth, int32_t ImageHeight, int32_t LoadToWidth, int32_t LoadToHeight);
 
-// The format registry's read function for JPEG (file type 3): the I/O front
-// end's settings of LoadJPEGStream.
+// The format registry's read function for JPEG (file type 3): LoadJPEGStream
+// with the default options and the record's NativePixelFormat.
 void IEReadJpegStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Progress,
                       bool ParamsOnly);

@@ -5,6 +5,7 @@
 
 #include "imaging/metadata/metadata_stream_io.h"
 #include "imaging/pixel/ie_types.h"
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/code_page.h"
 #include "platform/rtl/sysutils.h"
 
@@ -72,9 +73,8 @@ uint64_t ValueBits(const TIEDicomTag& Tag, int Width) {
   uint8_t bytes[8] = {};
   const int have = static_cast<int>(std::min(size_t(Width), ValueSize(Tag)));
   if (have > 0) std::memcpy(bytes, Tag.Data.data(), static_cast<size_t>(have));
-  uint64_t v = 0;
-  for (int i = Width; i-- > 0;) v = (v << 8) | bytes[i];
-  return v;
+  // The bytes past Width are zero.
+  return TByteReader(bytes, sizeof bytes).LE64At(0);
 }
 
 double ValueDouble(const TIEDicomTag& Tag) {
@@ -504,12 +504,11 @@ bool TIEDicomTags::LoadLevel(TStream* Stream, int Depth) {
     uint8_t header[kTagHeaderSize];
     if (Stream->Read(header, kTagHeaderSize) != kTagHeaderSize) return false;
     auto tag = std::make_unique<TIEDicomTag>();
-    tag->Group = static_cast<uint16_t>(header[0] | (header[1] << 8));
-    tag->Element = static_cast<uint16_t>(header[2] | (header[3] << 8));
+    const TByteReader fields(header, kTagHeaderSize);
+    tag->Group = fields.LE16At(0);
+    tag->Element = fields.LE16At(2);
     tag->DataType = header[4] < kDicomTagTypeCount ? static_cast<TIEDicomTagType>(header[4]) : dvUnknown;
-    uint32_t lenBits = 0;
-    for (int b = 3; b >= 0; --b) lenBits = (lenBits << 8) | header[kLengthOffset + b];
-    const auto len = static_cast<int32_t>(lenBits);
+    const auto len = static_cast<int32_t>(fields.LE32At(kLengthOffset));
     if (len > 0) {
       if (!ReadBlock(Stream, len, tag->Data)) return false;
       tag->Data.push_back(0);

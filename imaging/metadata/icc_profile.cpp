@@ -4,6 +4,7 @@
 
 #include "imaging/metadata/metadata_stream_io.h"
 #include "platform/rtl/code_page.h"
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/safe_save.h"
 
 #include <QFile>
@@ -28,10 +29,6 @@ constexpr uint32_t kMaxTagCount = 1000;
 // desc and cprt tags of this size or more are not read, nor texts this long.
 constexpr uint32_t kMaxTextTagSize = 1000;
 constexpr size_t kMaxTextLength = 1000;
-
-uint32_t BE32(const uint8_t* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
 
 // A 4-byte signature as text up to its first zero byte.
 AnsiString Signature(const uint8_t* p) {
@@ -292,14 +289,15 @@ void TIEICC::ParseHeader() {
   fOutputColorSpace = Signature(p + 20);
   if (len < kTagTableOffset) return;
 
-  const uint32_t count = BE32(p + kHeaderSize);
+  const TByteReader profile(p, len, false);
+  const uint32_t count = profile.BE32At(kHeaderSize);
   if (count > kMaxTagCount) return;
   for (uint32_t i = 0; i < count; ++i) {
     const size_t entry = kTagTableOffset + size_t(i) * kTagEntrySize;
     if (entry + kTagEntrySize > len) break;
     const uint8_t* e = p + entry;
-    const uint32_t offset = BE32(e + 4);
-    const uint32_t size = BE32(e + 8);
+    const uint32_t offset = profile.BE32At(entry + 4);
+    const uint32_t size = profile.BE32At(entry + 8);
     // A tag must lie wholly inside the profile.
     if (offset > len || size > len - offset) break;
     const bool isDesc = std::memcmp(e, "desc", 4) == 0;
@@ -311,12 +309,12 @@ void TIEICC::ParseHeader() {
     bool found = false;
     if (size >= 4 && std::memcmp(data, "mluc", 4) == 0) {
       if (size < 28) continue;
-      const uint32_t strLen = BE32(data + 20);
-      const uint32_t strOffset = BE32(data + 24);
+      const uint32_t strLen = profile.BE32At(offset + 20);
+      const uint32_t strOffset = profile.BE32At(offset + 24);
       if (strLen % 2 != 0 || strOffset > len - offset || strLen > len - offset - strOffset) continue;
       String s;
       for (uint32_t k = 0; k < strLen; k += 2)
-        s.append(QChar(char16_t((data[strOffset + k] << 8) | data[strOffset + k + 1])));
+        s.append(QChar(char16_t(profile.BE16At(size_t(offset) + strOffset + k))));
       text = StringToAnsi(s);
       found = true;
     } else {

@@ -22,6 +22,7 @@
 #include "imaging/pixel/progress.h"
 #include "imaging/pixel/temp_files.h"
 #include "platform/rtl/code_page.h"
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_list.h"
 
@@ -112,8 +113,9 @@ class TFieldReader {
     Need(int64_t(n) * 2);
     std::vector<uint8_t> bytes(size_t(n) * 2);
     Bytes(bytes.data(), int64_t(bytes.size()));
+    const TByteReader units(bytes);
     String text(qsizetype(n), Qt::Uninitialized);
-    for (int32_t i = 0; i < n; ++i) text[i] = QChar(char16_t(bytes[2 * size_t(i)] | (bytes[2 * size_t(i) + 1] << 8)));
+    for (int32_t i = 0; i < n; ++i) text[i] = QChar(char16_t(units.LE16At(2 * size_t(i))));
     return text;
   }
   // The list is replaced only once all its lines are read.
@@ -181,9 +183,7 @@ void WalkDicomTags(TFieldReader& R, int Depth) {
   for (int32_t i = 0; i < n; ++i) {
     uint8_t header[kDicomTagHeaderSize];
     R.Bytes(header, kDicomTagHeaderSize);
-    uint32_t lengthBits = 0;
-    for (int b = 3; b >= 0; --b) lengthBits = (lengthBits << 8) | header[kDicomLengthOffset + b];
-    const auto length = static_cast<int32_t>(lengthBits);
+    const auto length = static_cast<int32_t>(TByteReader(header, kDicomTagHeaderSize).LE32At(kDicomLengthOffset));
     if (length < 0) RaiseReadError();
     R.Skip(length);
     int32_t items = 0;
@@ -222,7 +222,7 @@ void CheckMagic(TStream* Stream) {
   constexpr int32_t kLength = int32_t(sizeof(kIOParamsStreamMagic)) - 1;
   uint8_t head[4 + kLength];
   if (Stream->Read(head, 4) != 4) RaiseInvalidStream();
-  const uint32_t count = uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24;
+  const uint32_t count = TByteReader(head, 4).LE32At(0);
   if (count != uint32_t(kLength)) RaiseInvalidStream();
   if (Stream->Read(head + 4, kLength) != kLength || std::memcmp(head + 4, kIOParamsStreamMagic, kLength) != 0)
     RaiseInvalidStream();

@@ -4,6 +4,7 @@
 
 #include "imaging/metadata/metadata_stream_io.h"
 #include "platform/rtl/code_page.h"
+#include "platform/rtl/byte_reader.h"
 
 #include <cstring>
 #include <limits>
@@ -28,10 +29,6 @@ void PutBE32(uint8_t* p, uint32_t v) {
   p[1] = uint8_t(v >> 16);
   p[2] = uint8_t(v >> 8);
   p[3] = uint8_t(v);
-}
-
-uint32_t GetBE32(const uint8_t* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
 // Offset of the first occurrence of Pattern in Data, or -1.
@@ -236,6 +233,7 @@ bool TIEIPTCInfoList::LoadFromStandardBuffer(const void* Buffer, int32_t BufferL
   while (p < size && b[p] != kTagMarker) ++p;
   while (p + 1 < size && b[p + 1] == kTagMarker) ++p;
 
+  const TByteReader fields(b, size_t(size), false);
   while (p < size && b[p] == kTagMarker) {
     if (p + 5 > size) break;
     const int32_t record = b[p + 1];
@@ -244,11 +242,11 @@ bool TIEIPTCInfoList::LoadFromStandardBuffer(const void* Buffer, int32_t BufferL
     int64_t dataAt = 0;
     if (b[p + 3] & 0x80) {
       if (p + 9 > size) break;
-      const int64_t stored = static_cast<int32_t>(GetBE32(b + p + 5));
+      const int64_t stored = static_cast<int32_t>(fields.BE32At(size_t(p + 5)));
       len = stored < 0 ? -stored : stored;
       dataAt = p + 9;
     } else {
-      len = (int64_t(b[p + 3]) << 8) | b[p + 4];
+      len = fields.BE16At(size_t(p + 3));
       dataAt = p + 5;
     }
     if (len > size - dataAt) break;

@@ -4,6 +4,7 @@
 // stream are checked against the bytes left before anything is allocated.
 #pragma once
 
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/streams.h"
 
 #include <cstdint>
@@ -24,11 +25,18 @@ inline int64_t BytesLeft(TStream* Stream) {
 template <typename T>
   requires std::is_integral_v<T>
 bool ReadLE(TStream* Stream, T& Value) {
+  static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8);
   uint8_t bytes[sizeof(T)];
   if (Stream->Read(bytes, sizeof(T)) != static_cast<int64_t>(sizeof(T))) return false;
-  std::make_unsigned_t<T> v = 0;
-  for (size_t i = sizeof(T); i-- > 0;) v = static_cast<std::make_unsigned_t<T>>((v << 8) | bytes[i]);
-  Value = static_cast<T>(v);
+  const TByteReader r(bytes, sizeof(T));
+  if constexpr (sizeof(T) == 1)
+    Value = static_cast<T>(r.U8At(0));
+  else if constexpr (sizeof(T) == 2)
+    Value = static_cast<T>(r.LE16At(0));
+  else if constexpr (sizeof(T) == 4)
+    Value = static_cast<T>(r.LE32At(0));
+  else
+    Value = static_cast<T>(r.LE64At(0));
   return true;
 }
 

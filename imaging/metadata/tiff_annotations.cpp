@@ -2,6 +2,7 @@
 #include "imaging/metadata/tiff_annotations.h"
 
 #include "imaging/pixel/ie_types.h"
+#include "platform/rtl/byte_reader.h"
 
 #include <QString>
 
@@ -28,10 +29,8 @@ constexpr int32_t kNamedBlockHeaderSize = 12;  // the size field written for nam
 constexpr int32_t kRotationBlockSize = 56;
 constexpr int32_t kTextHeaderSize = 16;
 
-int32_t GetI32(const uint8_t* p) {
-  return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
-uint32_t GetU32(const uint8_t* p) { return uint32_t(GetI32(p)); }
+// A signed little-endian 32-bit field.
+int32_t I32At(const TByteReader& R, size_t Offset) { return int32_t(R.LE32At(Offset)); }
 
 void PutU32(uint8_t* p, uint32_t v) {
   p[0] = uint8_t(v);
@@ -92,13 +91,13 @@ struct TPendingMark {
 
 class TBufferReader {
  public:
-  TBufferReader(const uint8_t* data, int32_t size) : fData(data), fSize(size) {}
+  TBufferReader(const uint8_t* data, int32_t size) : fData(data), fSize(size), fBytes(data, size_t(size)) {}
 
   // Appends the marks to Objects; stops at the buffer's end or at the first
   // block that does not fit in it.
   void Read(std::vector<std::unique_ptr<TIEImagingObject>>& Objects) {
     if (fSize >= 8) {
-      fIntegerFormat = GetI32(fData + 4);
+      fIntegerFormat = I32At(fBytes, 4);
       fPos = 8;
       ReadBlocks(Objects);
     }
@@ -111,7 +110,7 @@ class TBufferReader {
   void ReadBlocks(std::vector<std::unique_ptr<TIEImagingObject>>& Objects) {
     while (fPos < fSize) {
       if (Left() < 8) return;
-      const int32_t type = GetI32(fData + fPos);
+      const int32_t type = I32At(fBytes, size_t(fPos));
       fPos += 8;  // type and size; the size field is not used
       switch (type) {
         case kBlockDefault:
@@ -141,7 +140,7 @@ class TBufferReader {
     size_t nameLength = 0;
     while (nameLength < 8 && nameBytes[nameLength] != 0) ++nameLength;
     const std::string_view name(reinterpret_cast<const char*>(nameBytes), nameLength);
-    const int32_t dataLength = GetI32(fData + fPos + 8);
+    const int32_t dataLength = I32At(fBytes, size_t(fPos) + 8);
     fPos += header;
     if (dataLength < 0 || dataLength > Left()) return false;
     const uint8_t* data = fData + fPos;
@@ -167,12 +166,13 @@ class TBufferReader {
   static std::vector<TIEPoint> ReadPoints(const uint8_t* Data, int32_t Length) {
     std::vector<TIEPoint> points;
     if (Length < 8) return points;
-    const int32_t n = GetI32(Data + 4);
+    const TByteReader block(Data, size_t(Length));
+    const int32_t n = I32At(block, 4);
     if (n <= 0 || n > (Length - 8) / 8) return points;
     points.resize(size_t(n));
     for (int32_t i = 0; i < n; ++i) {
-      const uint8_t* p = Data + 8 + size_t(i) * 8;
-      points[size_t(i)] = TIEPoint(GetI32(p), GetI32(p + 4));
+      const size_t at = 8 + size_t(i) * 8;
+      points[size_t(i)] = TIEPoint(I32At(block, at), I32At(block, at + 4));
     }
     return points;
   }
@@ -191,7 +191,7 @@ class TBufferReader {
     } else if (type >= ieanTypedText && type <= ieanAttachANote && mark.textBlock &&
                mark.textBlock->size() >= size_t(kTextHeaderSize)) {
       const std::vector<uint8_t>& block = *mark.textBlock;
-      uint32_t scale = GetU32(block.data() + 8);
+      uint32_t scale = TByteReader(block).LE32At(8);
       if (scale == 0) scale = kTextScale;
       // The text ends at its NUL, or at the block's end when it has none.
       const auto* first = reinterpret_cast<const char*>(block.data()) + kTextHeaderSize;
@@ -204,6 +204,7 @@ class TBufferReader {
 
   const uint8_t* fData;
   int32_t fSize;
+  TByteReader fBytes;
   int32_t fPos = 0;
   int32_t fIntegerFormat = 1;
   TPendingMark fPending;
@@ -215,21 +216,22 @@ class TBufferReader {
 
 void OIAN_MARK_ATTRIBUTES::Decode(const uint8_t* b) {
   auto color = [](const uint8_t* p) { return TIEAnnotColor{p[0], p[1], p[2], p[3]}; };
-  uType = GetI32(b + 0);
-  lrBounds = TRect(GetI32(b + 4), GetI32(b + 8), GetI32(b + 12), GetI32(b + 16));
+  const TByteReader r(b, kSize);
+  uType = I32At(r, 0);
+  lrBounds = TRect(I32At(r, 4), I32At(r, 8), I32At(r, 12), I32At(r, 16));
   rgbColor1 = color(b + 20);
   rgbColor2 = color(b + 24);
-  bHighlighting = GetI32(b + 28);
-  bTransparent = GetI32(b + 32);
-  uLineSize = GetU32(b + 36);
-  uReserved1 = GetU32(b + 40);
-  uReserved2 = GetU32(b + 44);
+  bHighlighting = I32At(r, 28);
+  bTransparent = I32At(r, 32);
+  uLineSize = r.LE32At(36);
+  uReserved1 = r.LE32At(40);
+  uReserved2 = r.LE32At(44);
   const uint8_t* f = b + 48;
-  lfFont.lfHeight = GetI32(f + 0);
-  lfFont.lfWidth = GetI32(f + 4);
-  lfFont.lfEscapement = GetI32(f + 8);
-  lfFont.lfOrientation = GetI32(f + 12);
-  lfFont.lfWeight = GetI32(f + 16);
+  lfFont.lfHeight = I32At(r, 48);
+  lfFont.lfWidth = I32At(r, 52);
+  lfFont.lfEscapement = I32At(r, 56);
+  lfFont.lfOrientation = I32At(r, 60);
+  lfFont.lfWeight = I32At(r, 64);
   lfFont.lfItalic = f[20];
   lfFont.lfUnderline = f[21];
   lfFont.lfStrikeOut = f[22];
@@ -239,10 +241,10 @@ void OIAN_MARK_ATTRIBUTES::Decode(const uint8_t* b) {
   lfFont.lfQuality = f[26];
   lfFont.lfPitchAndFamily = f[27];
   std::memcpy(lfFont.lfFaceName, f + 28, 32);
-  bReserved3 = GetU32(b + 108);
-  Time = GetI32(b + 112);
-  bVisible = GetI32(b + 116);
-  dwReserved4 = GetU32(b + 120);
+  bReserved3 = r.LE32At(108);
+  Time = I32At(r, 112);
+  bVisible = I32At(r, 116);
+  dwReserved4 = r.LE32At(120);
   std::memcpy(lReserved, b + 124, 40);
 }
 

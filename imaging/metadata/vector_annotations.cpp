@@ -4,6 +4,7 @@
 
 #include "imaging/metadata/metadata_stream_io.h"
 #include "imaging/pixel/ie_types.h"
+#include "platform/rtl/byte_reader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,10 +16,6 @@ constexpr char kLayersSignature[] = "VAZUZADLAYERS";
 constexpr int64_t kLayersSignatureSize = 13;
 constexpr int64_t kLayersHeadSize = 25;
 
-int32_t GetI32(const uint8_t* p) {
-  return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
-
 [[noreturn]] void ThrowVectUnavailable() { throw EIEException("IEVect is Unavailable"); }
 
 }  // namespace
@@ -29,8 +26,9 @@ int32_t TIEVazuzAdAnnot::LayersStreamCount() const {
   if (int64_t(fData.size()) < kLayersHeadSize) return 0;
   const uint8_t* head = fData.data();
   if (std::memcmp(head, kLayersSignature, kLayersSignatureSize) != 0) return 0;
-  if (GetI32(head + 13) <= 0) return 0;
-  const int32_t count = GetI32(head + 21);
+  const TByteReader fields(fData);
+  if (int32_t(fields.LE32At(13)) <= 0) return 0;
+  const auto count = int32_t(fields.LE32At(21));
   return count > 0 ? count : 0;
 }
 

@@ -2,6 +2,7 @@
 #include "imaging/pixel/clipboard.h"
 
 #include "platform/os/clipboard.h"
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/string_list.h"
 
 #include <QBuffer>
@@ -101,7 +102,7 @@ std::vector<uint8_t> ToBytes(const QByteArray& b) { return std::vector<uint8_t>(
 QString TextFromBlock(const uint8_t* p, size_t size) {
   QString text;
   for (size_t i = 0; i + 1 < size; i += 2) {
-    const char16_t c = char16_t(p[i] | (p[i + 1] << 8));
+    const char16_t c = char16_t(TByteReader::Load16(p + i, true));
     if (c == 0) break;
     text.append(QChar(c));
   }
@@ -120,8 +121,6 @@ TIEGlobalMemory BlockFromText(const QString& text) {
   return block;  // the terminating zero is already there
 }
 
-uint32_t ReadLE32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t ReadLE16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 void PutLE32(QByteArray& b, uint32_t v) {
   for (int i = 0; i < 4; ++i) b.append(char(uint8_t(v >> (8 * i))));
 }
@@ -130,17 +129,18 @@ void PutLE32(QByteArray& b, uint32_t v) {
 // masks and the colour table. Each field is checked against the block; a
 // block too short to tell gives its whole length.
 size_t DibBitsOffset(const uint8_t* p, size_t size) {
-  if (size < 4) return size;
-  const uint32_t headerSize = ReadLE32(p);
-  if (headerSize == 12 && size >= 12) {
-    const uint16_t bits = ReadLE16(p + 10);
+  const TByteReader dib(p, size);
+  if (!dib.Has(0, 4)) return size;
+  const uint32_t headerSize = dib.LE32At(0);
+  if (headerSize == 12 && dib.Has(0, 12)) {
+    const uint16_t bits = dib.LE16At(10);
     const size_t colours = bits <= 8 ? (size_t(1) << bits) : 0;
     return std::min(size, 12 + 3 * colours);
   }
   if (headerSize < 40 || headerSize > size) return size;
-  const uint16_t bits = ReadLE16(p + 14);
-  const uint32_t compression = ReadLE32(p + 16);
-  const uint32_t used = ReadLE32(p + 32);
+  const uint16_t bits = dib.LE16At(14);
+  const uint32_t compression = dib.LE32At(16);
+  const uint32_t used = dib.LE32At(32);
   size_t offset = headerSize;
   if (headerSize == 40 && (compression == 3 || compression == 6)) offset += compression == 3 ? 12 : 16;
   size_t colours = used;

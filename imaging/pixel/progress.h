@@ -7,7 +7,6 @@
 #include "imaging/pixel/ie_types.h"
 
 #include <cstdint>
-#include <memory>
 
 struct TProgressRec {
   TIEProgressEvent OnProgress;  // may be empty
@@ -17,6 +16,9 @@ struct TProgressRec {
   double per1 = 0;              // percent per step, normally 100 / steps
   double per2 = 0;              // a second such factor
   bool* Aborting = nullptr;     // borrowed stop flag; may be null
+  // The stop flag that TProgressLocalAbort lends the record while the
+  // caller gave none; nothing else reads or writes it.
+  bool LocalAborting = false;
 };
 
 // Start value of the "last percentage" that the routines make for themselves:
@@ -63,18 +65,18 @@ inline bool ProgressAborted(const TProgressRec& Progress) {
   return Progress.Aborting != nullptr && *Progress.Aborting;
 }
 
-// While it lives, a record that came without a stop flag carries a private
-// one, so that an operation's own failures still stop the work below it;
-// at the end the record gets back the flag it came with (or none), so the
-// caller never holds a pointer to the finished operation's stack.
+// While it lives, a record that came without a stop flag carries one of its
+// own (LocalAborting, cleared first), so that an operation's own failures
+// still stop the work below it; at the end the record gets back the flag it
+// came with (or none). The flag lives in the record rather than on the
+// operation's stack, so no pointer into a finished operation's frame is
+// ever left behind.
 class TProgressLocalAbort {
  public:
   explicit TProgressLocalAbort(TProgressRec& Progress) : fProgress(Progress), fCallerFlag(Progress.Aborting) {
     if (fProgress.Aborting == nullptr) {
-      // On the heap: the record is the caller's, and a pointer from it into
-      // this frame would outlive the frame if the record were copied away.
-      fLocal = std::make_unique<bool>(false);
-      fProgress.Aborting = fLocal.get();
+      fProgress.LocalAborting = false;
+      fProgress.Aborting = &fProgress.LocalAborting;
     }
   }
   ~TProgressLocalAbort() { fProgress.Aborting = fCallerFlag; }
@@ -84,5 +86,4 @@ class TProgressLocalAbort {
  private:
   TProgressRec& fProgress;
   bool* const fCallerFlag;
-  std::unique_ptr<bool> fLocal;
 };

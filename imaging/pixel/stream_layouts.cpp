@@ -2,6 +2,7 @@
 #include "imaging/pixel/stream_layouts.h"
 
 #include "platform/graphics/font.h"
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/code_page.h"
 #include "platform/rtl/string_list.h"
 
@@ -20,7 +21,7 @@ constexpr int64_t kReadPiece = 16 * 1024;
 int32_t ReadInt32(TStream* Stream) {
   uint8_t b[4];
   Stream->ReadBuffer(b, 4);
-  return int32_t(uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24));
+  return int32_t(TByteReader(b, 4).LE32At(0));
 }
 
 uint8_t ReadByte(TStream* Stream) {
@@ -69,7 +70,8 @@ String ReadUtf16Units(TStream* Stream) {
     Stream->ReadBuffer(piece, units * 2);
     s.resize(qsizetype(done + units));
     QChar* out = s.data() + done;
-    for (int64_t i = 0; i < units; ++i) out[i] = QChar(char16_t(piece[2 * i] | (piece[2 * i + 1] << 8)));
+    const TByteReader read(piece, size_t(units) * 2);
+    for (int64_t i = 0; i < units; ++i) out[i] = QChar(char16_t(read.LE16At(size_t(i) * 2)));
     done += units;
   }
   return s;

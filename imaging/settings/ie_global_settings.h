@@ -85,19 +85,6 @@ constexpr const char kIEVersionStr[] = "14.2.7";
 constexpr const char kIEDADarVersionStr[] = "8.1.6.0";
 constexpr const char kIEPackWebAddress[] = "https://www.vazuzad.example";
 
-// A scalar property: a relaxed atomic of the authoritative instance.
-#define IE_SETTINGS_SCALAR(Type, Name)                               \
-  Type Name() const { return A().f##Name.load(kRelaxed); }           \
-  void Set##Name(Type V) { A().f##Name.store(V, kRelaxed); }
-// A text property behind the lock (defined in the .cpp).
-#define IE_SETTINGS_TEXT(Name) \
-  String Name() const;         \
-  void Set##Name(const String& V);
-// An event of this instance.
-#define IE_SETTINGS_EVENT(Type, Name) \
-  Type Name() const;                  \
-  void Set##Name(Type V);
-
 class TIEGlobalSettings : public TObject {
  public:
   // An instance of one's own: it holds nothing and forwards to the global
@@ -125,46 +112,68 @@ class TIEGlobalSettings : public TObject {
   // ---- Memory of new containers ------------------------------------------------------------------------
   // Initial MinFileSize of every new container; below 0 the container derives
   // it from the physical memory.
-  IE_SETTINGS_SCALAR(int64_t, DefMinFileSize)
+  int64_t DefMinFileSize() const;
+  void SetDefMinFileSize(int64_t V);
   // Pixels that cannot be had in memory may move to a temporary file.
-  IE_SETTINGS_SCALAR(bool, AutoLocateOnDisk)
+  bool AutoLocateOnDisk() const;
+  void SetAutoLocateOnDisk(bool V);
   // Pixel memory may be taken in row fragments.
-  IE_SETTINGS_SCALAR(bool, AutoFragmentBitmap)
+  bool AutoFragmentBitmap() const;
+  void SetAutoFragmentBitmap(bool V);
   // Folder of temporary files, with its trailing delimiter; empty: the system's.
-  IE_SETTINGS_TEXT(TempPath)
+  String TempPath() const;
+  void SetTempPath(const String& V);
 
   // ---- Resolution, resampling, rotation -------------------------------------------------------------------
   // Resolution given to images that carry none.
-  IE_SETTINGS_SCALAR(int32_t, DefaultDpiX)
-  IE_SETTINGS_SCALAR(int32_t, DefaultDpiY)
+  int32_t DefaultDpiX() const;
+  void SetDefaultDpiX(int32_t V);
+  int32_t DefaultDpiY() const;
+  void SetDefaultDpiY(int32_t V);
   // The containers' own load methods resample images whose two resolutions differ.
-  IE_SETTINGS_SCALAR(bool, AutoAdjustDPI)
+  bool AutoAdjustDPI() const;
+  void SetAutoAdjustDPI(bool V);
   // Logical pixels per inch of the screen, read at construction (96 without a screen).
-  IE_SETTINGS_SCALAR(int32_t, SystemDpiX)
-  IE_SETTINGS_SCALAR(int32_t, SystemDpiY)
-  IE_SETTINGS_SCALAR(TResampleFilter, DefaultPreviewsZoomFilter)
-  IE_SETTINGS_SCALAR(TResampleFilter, DefaultResampleFilter)
-  IE_SETTINGS_SCALAR(TIEAntialiasMode, DefaultRotateAntiAlias)
+  int32_t SystemDpiX() const;
+  void SetSystemDpiX(int32_t V);
+  int32_t SystemDpiY() const;
+  void SetSystemDpiY(int32_t V);
+  TResampleFilter DefaultPreviewsZoomFilter() const;
+  void SetDefaultPreviewsZoomFilter(TResampleFilter V);
+  TResampleFilter DefaultResampleFilter() const;
+  void SetDefaultResampleFilter(TResampleFilter V);
+  TIEAntialiasMode DefaultRotateAntiAlias() const;
+  void SetDefaultRotateAntiAlias(TIEAntialiasMode V);
 
   // ---- Screen and system --------------------------------------------------------------------------------
   // Bits per pixel of the screen, read once at construction (24 without a screen).
-  IE_SETTINGS_SCALAR(int32_t, SystemColors)
+  int32_t SystemColors() const;
+  void SetSystemColors(int32_t V);
   // Operating-system generation, detected at construction: ieosUnknown here.
   TIEOpSys OpSys() const { return A().fOpSys.load(kRelaxed); }
   // The system takes wide-character file names: True unless OpSys is a 9x generation.
   bool UnicodeOS() const { return OpSys() > ieosWinME; }
   // Read once at construction.
-  IE_SETTINGS_SCALAR(bool, IsRemoteSession)
-  IE_SETTINGS_SCALAR(bool, MMX)
+  bool IsRemoteSession() const;
+  void SetIsRemoteSession(bool V);
+  bool MMX() const;
+  void SetMMX(bool V);
   // Frame and scroll-bar sizes of the widget style, read at construction.
-  IE_SETTINGS_SCALAR(int32_t, EdgeX)
-  IE_SETTINGS_SCALAR(int32_t, EdgeY)
-  IE_SETTINGS_SCALAR(int32_t, BorderX)
-  IE_SETTINGS_SCALAR(int32_t, BorderY)
-  IE_SETTINGS_SCALAR(int32_t, VScrollWidth)
-  IE_SETTINGS_SCALAR(int32_t, HScrollHeight)
+  int32_t EdgeX() const;
+  void SetEdgeX(int32_t V);
+  int32_t EdgeY() const;
+  void SetEdgeY(int32_t V);
+  int32_t BorderX() const;
+  void SetBorderX(int32_t V);
+  int32_t BorderY() const;
+  void SetBorderY(int32_t V);
+  int32_t VScrollWidth() const;
+  void SetVScrollWidth(int32_t V);
+  int32_t HScrollHeight() const;
+  void SetHScrollHeight(int32_t V);
   // -1 until CoreCount has counted.
-  IE_SETTINGS_SCALAR(int32_t, DefaultCoresCount)
+  int32_t DefaultCoresCount() const;
+  void SetDefaultCoresCount(int32_t V);
   // Processor cores this process may run on, counted once; 1 when they cannot be counted.
   int32_t CoreCount();
   // File name of the colour profile of the display that shows the active
@@ -179,67 +188,97 @@ class TIEGlobalSettings : public TObject {
 
   // ---- Colour management ----------------------------------------------------------------------------------
   // CMYK images are drawn through their ICC profile when they have one.
-  IE_SETTINGS_SCALAR(bool, ApplyColorProfileOnRendering)
+  bool ApplyColorProfileOnRendering() const;
+  void SetApplyColorProfileOnRendering(bool V);
   // CMYK conversions go through the built-in profiles.
-  IE_SETTINGS_SCALAR(bool, UseCMYKProfile)
+  bool UseCMYKProfile() const;
+  void SetUseCMYKProfile(bool V);
   // Colour management of loaded images; each program switches it on from its options.
-  IE_SETTINGS_SCALAR(bool, EnableCMS)
+  bool EnableCMS() const;
+  void SetEnableCMS(bool V);
   // The row conversion the JPEG and TIFF readers call; IEConvertColorRow unless replaced.
-  IE_SETTINGS_SCALAR(TIEConvertColorFunction, ConvertColorFunction)
+  TIEConvertColorFunction ConvertColorFunction() const;
+  void SetConvertColorFunction(TIEConvertColorFunction V);
 
   // ---- Codecs ----------------------------------------------------------------------------------------------
   // Buffer of the readers' buffered read streams, in bytes.
-  IE_SETTINGS_SCALAR(int32_t, BufferedReadStreamSize)
+  int32_t BufferedReadStreamSize() const;
+  void SetBufferedReadStreamSize(int32_t V);
   // Colour quantiser: -1 automatic, 0 NeuQuant, 1 box split; quality -1 automatic or 0..100.
-  IE_SETTINGS_SCALAR(int32_t, ColorReductionAlgorithm)
-  IE_SETTINGS_SCALAR(int32_t, ColorReductionQuality)
+  int32_t ColorReductionAlgorithm() const;
+  void SetColorReductionAlgorithm(int32_t V);
+  int32_t ColorReductionQuality() const;
+  void SetColorReductionQuality(int32_t V);
   // Private TIFF tag of the vector-object annotation block.
-  IE_SETTINGS_SCALAR(int32_t, ObjectsTIFFTag)
+  int32_t ObjectsTIFFTag() const;
+  void SetObjectsTIFFTag(int32_t V);
   // Stream offsets count from the stream's position at the start of a read or write.
-  IE_SETTINGS_SCALAR(bool, UseRelativeStreams)
-  IE_SETTINGS_SCALAR(TIEEXIFInteroperabilityIndexUsage, EXIFInteroperabilityIndexUsage)
-  IE_SETTINGS_SCALAR(TIEEXIFMakerNotesHandling, EXIFMakerNotesHandling)
-  IE_SETTINGS_SCALAR(bool, DICOMKeepMainImageTag)
-  IE_SETTINGS_SCALAR(TIEDICOMWindowingStrategy, DICOMWindowingStrategy)
+  bool UseRelativeStreams() const;
+  void SetUseRelativeStreams(bool V);
+  TIEEXIFInteroperabilityIndexUsage EXIFInteroperabilityIndexUsage() const;
+  void SetEXIFInteroperabilityIndexUsage(TIEEXIFInteroperabilityIndexUsage V);
+  TIEEXIFMakerNotesHandling EXIFMakerNotesHandling() const;
+  void SetEXIFMakerNotesHandling(TIEEXIFMakerNotesHandling V);
+  bool DICOMKeepMainImageTag() const;
+  void SetDICOMKeepMainImageTag(bool V);
+  TIEDICOMWindowingStrategy DICOMWindowingStrategy() const;
+  void SetDICOMWindowingStrategy(TIEDICOMWindowingStrategy V);
   // Bytes.
-  IE_SETTINGS_SCALAR(int32_t, JPEG2000SliceMemoryThreshold)
+  int32_t JPEG2000SliceMemoryThreshold() const;
+  void SetJPEG2000SliceMemoryThreshold(int32_t V);
   // Alpha below which a pixel counts as transparent for palette output.
-  IE_SETTINGS_SCALAR(int32_t, DefaultAlphaThreshold)
+  int32_t DefaultAlphaThreshold() const;
+  void SetDefaultAlphaThreshold(int32_t V);
   // Text encoding of TIFF imaging annotations.
-  IE_SETTINGS_SCALAR(bool, UTF8EncodeImagingAnnot)
-  IE_SETTINGS_SCALAR(bool, EmbedPDFFontsAsCID)
+  bool UTF8EncodeImagingAnnot() const;
+  void SetUTF8EncodeImagingAnnot(bool V);
+  bool EmbedPDFFontsAsCID() const;
+  void SetEmbedPDFFontsAsCID(bool V);
   // Metafile import: background (clNone: none), largest side, largest pixel count.
-  IE_SETTINGS_SCALAR(TColor, EMFBackgroundColor)
-  IE_SETTINGS_SCALAR(int32_t, MaxImageEMFSize)
-  IE_SETTINGS_SCALAR(int32_t, MaxImageEMFMatrixSize)
+  TColor EMFBackgroundColor() const;
+  void SetEMFBackgroundColor(TColor V);
+  int32_t MaxImageEMFSize() const;
+  void SetMaxImageEMFSize(int32_t V);
+  int32_t MaxImageEMFMatrixSize() const;
+  void SetMaxImageEMFMatrixSize(int32_t V);
   // Extensions handled by the Windows Imaging Component; "-" switches its detection off.
-  IE_SETTINGS_TEXT(WICFileTypes)
+  String WICFileTypes() const;
+  void SetWICFileTypes(const String& V);
   // Before a save, the parameter record's bit depth follows the pixel format.
-  IE_SETTINGS_SCALAR(bool, AutoSetBitDepth)
+  bool AutoSetBitDepth() const;
+  void SetAutoSetBitDepth(bool V);
   // A save that synchronises the alpha channel also smooths it.
-  IE_SETTINGS_SCALAR(bool, AutoOptimizeOnSave)
+  bool AutoOptimizeOnSave() const;
+  void SetAutoOptimizeOnSave(bool V);
   // Multi-image containers take an image's date from its EXIF.
-  IE_SETTINGS_SCALAR(bool, UseEXIFDateTime)
+  bool UseEXIFDateTime() const;
+  void SetUseEXIFDateTime(bool V);
   // Pixels; loading-parameter tuning for thumbnails. The parameter record's
   // tuning keeps the value (IEGlobalThumbnailSize); this is its front door.
   int32_t ThumbnailSize() const;
   void SetThumbnailSize(int32_t V);
   // The file-exists test uses the platform's test instead of the attribute query.
-  IE_SETTINGS_SCALAR(bool, UseDefaultFileExists)
+  bool UseDefaultFileExists() const;
+  void SetUseDefaultFileExists(bool V);
   // Formats put on the clipboard besides the bitmap.
-  IE_SETTINGS_SCALAR(TIEClipboardCopyFormats, ClipboardCopyFormats)
+  TIEClipboardCopyFormats ClipboardCopyFormats() const;
+  void SetClipboardCopyFormats(TIEClipboardCopyFormats V);
 
   // ---- Processing threads ---------------------------------------------------------------------------------
   // Upper bound of the strip-parallel filters' threads; the setter keeps it at 1 or more.
   int32_t ImageProcMaxThreads() const { return A().fImageProcMaxThreads.load(kRelaxed); }
   void SetImageProcMaxThreads(int32_t V);
   // Pixel count below which those filters stay on one thread.
-  IE_SETTINGS_SCALAR(int64_t, ImageProcThreadsMinSize)
+  int64_t ImageProcThreadsMinSize() const;
+  void SetImageProcThreadsMinSize(int64_t V);
 
   // ---- Proxy of URL loads ---------------------------------------------------------------------------------
-  IE_SETTINGS_TEXT(ProxyAddress)
-  IE_SETTINGS_TEXT(ProxyUser)
-  IE_SETTINGS_TEXT(ProxyPassword)
+  String ProxyAddress() const;
+  void SetProxyAddress(const String& V);
+  String ProxyUser() const;
+  void SetProxyUser(const String& V);
+  String ProxyPassword() const;
+  void SetProxyPassword(const String& V);
   // The three read together.
   void GetProxy(String& Address, String& User, String& Password) const;
 
@@ -266,48 +305,69 @@ class TIEGlobalSettings : public TObject {
   // ---- Units and measures -------------------------------------------------------------------------------
   String MeasureUnits(TIEUnits u) const;
   void SetMeasureUnits(TIEUnits u, const String& V);
-  IE_SETTINGS_SCALAR(TIEUnits, DefaultMeasureUnit)
-  IE_SETTINGS_SCALAR(int32_t, MeasureDecimalPlaces)
+  TIEUnits DefaultMeasureUnit() const;
+  void SetDefaultMeasureUnit(TIEUnits V);
+  int32_t MeasureDecimalPlaces() const;
+  void SetMeasureDecimalPlaces(int32_t V);
 
   // ---- Layers ----------------------------------------------------------------------------------------------
   // The shape of new shape layers (iesEllipse, ordinal 0, unless changed).
   TIEShape DefaultLayerShape() const { return TIEShape(A().fDefaultLayerShape.load(kRelaxed)); }
   void SetDefaultLayerShape(TIEShape V) { A().fDefaultLayerShape.store(int32_t(V), kRelaxed); }
-  IE_SETTINGS_TEXT(DefaultLayerText)
-  IE_SETTINGS_SCALAR(bool, DefaultLayerEnableFormatting)
+  String DefaultLayerText() const;
+  void SetDefaultLayerText(const String& V);
+  bool DefaultLayerEnableFormatting() const;
+  void SetDefaultLayerEnableFormatting(bool V);
   // Degrees of arc per generated point of layer curves.
-  IE_SETTINGS_SCALAR(int32_t, LayerCurveQuality)
-  IE_SETTINGS_SCALAR(TIELayerFastDrawingEffects, LayerFastDrawingEffects)
-  IE_SETTINGS_SCALAR(TIELayerCacheMethods, LayerCacheMethods)
-  IE_SETTINGS_SCALAR(int32_t, LayerShadowAlphaThreshold)
-  IE_SETTINGS_SCALAR(bool, LayerPropertiesAdvancedTab)
-  IE_SETTINGS_SCALAR(int32_t, LayerRotationGripMaxDist)
-  IE_SETTINGS_SCALAR(int32_t, PolygonAutoCloseDistance)
+  int32_t LayerCurveQuality() const;
+  void SetLayerCurveQuality(int32_t V);
+  TIELayerFastDrawingEffects LayerFastDrawingEffects() const;
+  void SetLayerFastDrawingEffects(TIELayerFastDrawingEffects V);
+  TIELayerCacheMethods LayerCacheMethods() const;
+  void SetLayerCacheMethods(TIELayerCacheMethods V);
+  int32_t LayerShadowAlphaThreshold() const;
+  void SetLayerShadowAlphaThreshold(int32_t V);
+  bool LayerPropertiesAdvancedTab() const;
+  void SetLayerPropertiesAdvancedTab(bool V);
+  int32_t LayerRotationGripMaxDist() const;
+  void SetLayerRotationGripMaxDist(int32_t V);
+  int32_t PolygonAutoCloseDistance() const;
+  void SetPolygonAutoCloseDistance(int32_t V);
   // Attribution text of the SVG writer; the getter trims blanks.
   String AttributionStr() const;
   void SetAttributionStr(const String& V);
 
   // ---- Dialogs -----------------------------------------------------------------------------------------
-  IE_SETTINGS_SCALAR(TIEDialogsMeasureUnit, DialogMeasureUnit)
+  TIEDialogsMeasureUnit DialogMeasureUnit() const;
+  void SetDialogMeasureUnit(TIEDialogsMeasureUnit V);
   // Font the dialogs start from; may be null. The settings own it: setting a
   // new one frees the old, and the library's shut-down frees and clears it.
   // Use the font object on the GUI thread only.
   TFont* DefaultDialogFont() const;
   void SetDefaultDialogFont(std::unique_ptr<TFont> Font);
-  IE_SETTINGS_SCALAR(double, DefaultDialogFont_Height)
+  double DefaultDialogFont_Height() const;
+  void SetDefaultDialogFont_Height(double V);
   // Custom colours of the colour dialog: lines "ColorA=BBGGRR" .. "ColorP=...";
   // while none are stored, reading gives the built-in sixteen.
   String ColorDialogCustomColors() const;
   void SetColorDialogCustomColors(const String& V);
   static String DefaultColorDialogCustomColors();
-  IE_SETTINGS_SCALAR(bool, UseButtonGlyphsInDialogs)
-  IE_SETTINGS_SCALAR(bool, UseWindowsOpenSaveDialogs)
-  IE_SETTINGS_SCALAR(int32_t, OpenDialogMaxMultiSelFiles)
-  IE_SETTINGS_SCALAR(double, PrintDialogMarginsIncrement)
-  IE_SETTINGS_SCALAR(double, PrintDialogMarginsMinValue)
-  IE_SETTINGS_SCALAR(bool, AutoPromptForPassword)
-  IE_SETTINGS_SCALAR(TIEDPIScaling, AutoScale)
-  IE_SETTINGS_SCALAR(bool, EnableTheming)
+  bool UseButtonGlyphsInDialogs() const;
+  void SetUseButtonGlyphsInDialogs(bool V);
+  bool UseWindowsOpenSaveDialogs() const;
+  void SetUseWindowsOpenSaveDialogs(bool V);
+  int32_t OpenDialogMaxMultiSelFiles() const;
+  void SetOpenDialogMaxMultiSelFiles(int32_t V);
+  double PrintDialogMarginsIncrement() const;
+  void SetPrintDialogMarginsIncrement(double V);
+  double PrintDialogMarginsMinValue() const;
+  void SetPrintDialogMarginsMinValue(double V);
+  bool AutoPromptForPassword() const;
+  void SetAutoPromptForPassword(bool V);
+  TIEDPIScaling AutoScale() const;
+  void SetAutoScale(TIEDPIScaling V);
+  bool EnableTheming() const;
+  void SetEnableTheming(bool V);
   // Remembered rectangles of the parameters dialog and the layer dialog. The
   // indexed forms take 0 Left, 1 Top, 2 Width, 3 Height: reading another
   // index raises Exception "Invalid", writing one does nothing.
@@ -337,26 +397,39 @@ class TIEGlobalSettings : public TObject {
   void SetLayerPropertiesDialogHeight(int32_t V) { SetLayerPropertiesDialogSize(3, V); }
 
   // ---- Previews, views and hints (read by the pack's views) ------------------------------------------------------
-  IE_SETTINGS_SCALAR(THistogramScale, DefaultPreviewHistogramScale)
-  IE_SETTINGS_SCALAR(TIEBackgroundStyle, PreviewImageBackgroundStyle)
-  IE_SETTINGS_SCALAR(TColor, PreviewImageBackgroundColor)
+  THistogramScale DefaultPreviewHistogramScale() const;
+  void SetDefaultPreviewHistogramScale(THistogramScale V);
+  TIEBackgroundStyle PreviewImageBackgroundStyle() const;
+  void SetPreviewImageBackgroundStyle(TIEBackgroundStyle V);
+  TColor PreviewImageBackgroundColor() const;
+  void SetPreviewImageBackgroundColor(TColor V);
   // The setter removes every blank and lowers the case ("*.tif;*.foo").
-  IE_SETTINGS_TEXT(PreviewAdditionalMultipageExts)
-  IE_SETTINGS_TEXT(MViewExplorerThumbnailExts)
-  IE_SETTINGS_SCALAR(bool, UseGDIPlus)
-  IE_SETTINGS_SCALAR(int32_t, ProcessingDelayInterval)
+  String PreviewAdditionalMultipageExts() const;
+  void SetPreviewAdditionalMultipageExts(const String& V);
+  String MViewExplorerThumbnailExts() const;
+  void SetMViewExplorerThumbnailExts(const String& V);
+  bool UseGDIPlus() const;
+  void SetUseGDIPlus(bool V);
+  int32_t ProcessingDelayInterval() const;
+  void SetProcessingDelayInterval(int32_t V);
   // Percent.
-  IE_SETTINGS_SCALAR(int32_t, MinZoomDisplayGrid)
-  IE_SETTINGS_SCALAR(int32_t, CustomHintTimeout)
-  IE_SETTINGS_SCALAR(int32_t, GridMajorStep)
-  IE_SETTINGS_SCALAR(int32_t, GuidelineCount)
-  IE_SETTINGS_SCALAR(TColor, SelectionGridColor)
+  int32_t MinZoomDisplayGrid() const;
+  void SetMinZoomDisplayGrid(int32_t V);
+  int32_t CustomHintTimeout() const;
+  void SetCustomHintTimeout(int32_t V);
+  int32_t GridMajorStep() const;
+  void SetGridMajorStep(int32_t V);
+  int32_t GuidelineCount() const;
+  void SetGuidelineCount(int32_t V);
+  TColor SelectionGridColor() const;
+  void SetSelectionGridColor(TColor V);
   // The pen of the pixel grid (mode pmNot, solid, width 1, black unless changed).
   TPen GridPen() const;
   void SetGridPen(const TPen& V);
   // Whether a pen equals the default grid pen (a form stores GridPen only when not).
   static bool IsDefaultGridPen(const TPen& Pen);
-  IE_SETTINGS_SCALAR(bool, EnableDLLMode)
+  bool EnableDLLMode() const;
+  void SetEnableDLLMode(bool V);
 
   // ---- Keyboard shortcuts ----------------------------------------------------------------------------------
   TShortCut KeyboardShortcuts(TIEKeyboardShortcut k) const;
@@ -375,7 +448,8 @@ class TIEGlobalSettings : public TObject {
   TVazuzAdViewToolbarParams PdfEditingToolbar() const { return ToolbarParams(iePdfEditingToolbar); }
   TIERichEditToolbarParams RichEditorToolbar() const;
   void SetRichEditorToolbar(const TIERichEditToolbarParams& V);
-  IE_SETTINGS_SCALAR(bool, ToolbarsAllowExtraControls)
+  bool ToolbarsAllowExtraControls() const;
+  void SetToolbarsAllowExtraControls(bool V);
 
   TVazuzAdViewButtons PopupMenuButtons(TIEViewToolbarIndex Index) const;
   void SetPopupMenuButtons(TIEViewToolbarIndex Index, TVazuzAdViewButtons V);
@@ -394,7 +468,8 @@ class TIEGlobalSettings : public TObject {
   void SetTextEditorPopupMenuButtons(TIETextEditorPopupMenuIndex Index, TIERichEditButtons V);
 
   // Hue of the popup-menu glyphs; -900 means no glyphs.
-  IE_SETTINGS_SCALAR(int32_t, PopupMenuImageHue)
+  int32_t PopupMenuImageHue() const;
+  void SetPopupMenuImageHue(int32_t V);
   // The glyphs for the current hue, built on first use (null for hue -900,
   // which also drops a list built before). GUI thread.
   const TIEPopupMenuImageList* PopupMenuImageList();
@@ -433,11 +508,16 @@ class TIEGlobalSettings : public TObject {
   TIEFileFormatInfo* GetFileFormat(int32_t Index) const;
 
   // ---- Acquisition -------------------------------------------------------------------------------------
-  IE_SETTINGS_SCALAR(TIETwainCompatibilityOptions, TwainCompatibilityOptions)
-  IE_SETTINGS_SCALAR(uint32_t, TwainTransferBufferSize)
-  IE_SETTINGS_SCALAR(bool, IsInsideTwain)
-  IE_SETTINGS_SCALAR(int32_t, TwainLoopTimeOut)
-  IE_SETTINGS_SCALAR(TIEDialogCentering, TwainDialogCentering)
+  TIETwainCompatibilityOptions TwainCompatibilityOptions() const;
+  void SetTwainCompatibilityOptions(TIETwainCompatibilityOptions V);
+  uint32_t TwainTransferBufferSize() const;
+  void SetTwainTransferBufferSize(uint32_t V);
+  bool IsInsideTwain() const;
+  void SetIsInsideTwain(bool V);
+  int32_t TwainLoopTimeOut() const;
+  void SetTwainLoopTimeOut(int32_t V);
+  TIEDialogCentering TwainDialogCentering() const;
+  void SetTwainDialogCentering(TIEDialogCentering V);
 
   // ---- Engines per format (imaging_engines.cpp) ---------------------------------------------------------
   // The configured engine; writing it also forgets the slot's resolved engine.
@@ -482,22 +562,34 @@ class TIEGlobalSettings : public TObject {
   TIEPlugIns RegisterPlugIns(const String& DLLPath, TIEPlugIns PlugIns);
   // The failure text for a missing library.
   static String PlugInMissingMessage(TIEPlugIn PlugIn) { return IEPlugInMissingMessage(PlugIn); }
-  IE_SETTINGS_SCALAR(bool, DLLLoadingLogEnabled)
+  bool DLLLoadingLogEnabled() const;
+  void SetDLLLoadingLogEnabled(bool V);
   // The log; "No plug-ins loaded" while it is empty.
   String DLLLoadingLog() const;
 
   // ---- Events of this instance ---------------------------------------------------------------------------------
-  IE_SETTINGS_EVENT(TIEGetLanguageWordEvent, OnGetLanguageWord)
-  IE_SETTINGS_EVENT(TIEAddButtonEvent, OnAddToolbarButton)
-  IE_SETTINGS_EVENT(TIEAddButtonImageEvent, OnAddToolbarButtonImage)
-  IE_SETTINGS_EVENT(TIEAddCustomButtonEvent, OnAddCustomToolbarButton)
-  IE_SETTINGS_EVENT(TIEAddButtonEvent, OnAddPopupMenuItem)
-  IE_SETTINGS_EVENT(TIEAddCustomButtonEvent, OnAddCustomPopupMenuItem)
-  IE_SETTINGS_EVENT(TIEActionEvent, OnToolbarButtonExecute)
-  IE_SETTINGS_EVENT(TIEActionEvent, OnToolbarButtonUpdate)
-  IE_SETTINGS_EVENT(TIEPasswordEvent, OnPassword)
-  IE_SETTINGS_EVENT(TIELoadPlugInEvent, OnLoadPlugIn)
-  IE_SETTINGS_EVENT(TIEDialogCenter, DefDialogCenter)
+  TIEGetLanguageWordEvent OnGetLanguageWord() const;
+  void SetOnGetLanguageWord(TIEGetLanguageWordEvent V);
+  TIEAddButtonEvent OnAddToolbarButton() const;
+  void SetOnAddToolbarButton(TIEAddButtonEvent V);
+  TIEAddButtonImageEvent OnAddToolbarButtonImage() const;
+  void SetOnAddToolbarButtonImage(TIEAddButtonImageEvent V);
+  TIEAddCustomButtonEvent OnAddCustomToolbarButton() const;
+  void SetOnAddCustomToolbarButton(TIEAddCustomButtonEvent V);
+  TIEAddButtonEvent OnAddPopupMenuItem() const;
+  void SetOnAddPopupMenuItem(TIEAddButtonEvent V);
+  TIEAddCustomButtonEvent OnAddCustomPopupMenuItem() const;
+  void SetOnAddCustomPopupMenuItem(TIEAddCustomButtonEvent V);
+  TIEActionEvent OnToolbarButtonExecute() const;
+  void SetOnToolbarButtonExecute(TIEActionEvent V);
+  TIEActionEvent OnToolbarButtonUpdate() const;
+  void SetOnToolbarButtonUpdate(TIEActionEvent V);
+  TIEPasswordEvent OnPassword() const;
+  void SetOnPassword(TIEPasswordEvent V);
+  TIELoadPlugInEvent OnLoadPlugIn() const;
+  void SetOnLoadPlugIn(TIELoadPlugInEvent V);
+  TIEDialogCenter DefDialogCenter() const;
+  void SetDefDialogCenter(TIEDialogCenter V);
   // Every instance alive, in creation order, with a copy of its handlers:
   // raise an event by calling each handler that is set.
   static std::vector<std::pair<TIEGlobalSettings*, TIESettingsEvents>> InstanceEvents();
@@ -623,10 +715,6 @@ class TIEGlobalSettings : public TObject {
 
   TIESettingsEvents fEvents;  // guarded by the instance list's lock
 };
-
-#undef IE_SETTINGS_SCALAR
-#undef IE_SETTINGS_TEXT
-#undef IE_SETTINGS_EVENT
 
 // The global instance, created on first use.
 TIEGlobalSettings* IEGetGlobalSettings();

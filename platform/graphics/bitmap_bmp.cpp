@@ -4,6 +4,7 @@
 #include "platform/graphics/bitmap.h"
 
 #include "platform/graphics/bitmap_pixels.h"
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/streams.h"
 
 #include <QByteArray>
@@ -24,11 +25,6 @@ constexpr uint32_t kBiBitfields = 3;
 // 96 dots per inch in pixels per metre.
 constexpr int32_t kPixelsPerMetre = 3780;
 
-uint16_t LE16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t LE32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
 void Put16(std::vector<uint8_t>& out, uint32_t v) {
   out.push_back(uint8_t(v & 0xFFu));
   out.push_back(uint8_t((v >> 8) & 0xFFu));
@@ -48,25 +44,26 @@ void TBitmap::LoadFromStream(TStream* Stream) {
   uint8_t header[kFileHeaderSize + kInfoHeaderSize + 12] = {};
   const int64_t headerRead = Stream->Read(header, std::min<int64_t>(remaining, int64_t(sizeof header)));
   Stream->Seek(-headerRead, soCurrent);
-  if (headerRead < kFileHeaderSize + 12 || header[0] != 'B' || header[1] != 'M') Invalid();
+  const TByteReader r(header, size_t(std::clamp<int64_t>(headerRead, 0, sizeof header)));
+  if (!r.Has(0, kFileHeaderSize + 12) || header[0] != 'B' || header[1] != 'M') Invalid();
 
   // The file header's size bounds the read, so a bitmap inside a longer
   // stream leaves the rest where it was.
   int64_t length = remaining;
-  const uint32_t declared = LE32(header + 2);
+  const uint32_t declared = r.LE32At(2);
   if (declared >= kFileHeaderSize + 12 && int64_t(declared) <= remaining) length = declared;
   if (length > kMaxBmpBytes) Invalid();
 
-  const uint32_t offBits = LE32(header + 10);
-  const uint32_t infoSize = LE32(header + 14);
+  const uint32_t offBits = r.LE32At(10);
+  const uint32_t infoSize = r.LE32At(14);
   uint16_t bitCount = 0;
   uint32_t compression = kBiRgb;
   uint32_t greenMask = 0;
-  if (infoSize >= kInfoHeaderSize && headerRead >= kFileHeaderSize + kInfoHeaderSize) {
-    const int64_t width = int32_t(LE32(header + 18));
-    const int64_t height = int32_t(LE32(header + 22));
-    bitCount = LE16(header + 28);
-    compression = LE32(header + 30);
+  if (infoSize >= kInfoHeaderSize && r.Has(0, kFileHeaderSize + kInfoHeaderSize)) {
+    const int64_t width = int32_t(r.LE32At(18));
+    const int64_t height = int32_t(r.LE32At(22));
+    bitCount = r.LE16At(28);
+    compression = r.LE32At(30);
     const int64_t rows = height < 0 ? -height : height;
     if (width <= 0 || rows == 0 || width > MaxDimension || rows > MaxDimension || bitCount > 32) Invalid();
     // Uncompressed rows must all be there; Qt would quietly invent the missing ones.
@@ -74,10 +71,10 @@ void TBitmap::LoadFromStream(TStream* Stream) {
       const int64_t needed = int64_t(offBits) + DIBScanlineBytes(width, bitCount) * rows;
       if (needed > length) Invalid();
     }
-    if (compression == kBiBitfields && infoSize == kInfoHeaderSize && headerRead >= int64_t(sizeof header))
-      greenMask = LE32(header + kFileHeaderSize + kInfoHeaderSize + 4);
-    else if (compression == kBiBitfields && infoSize > kInfoHeaderSize && headerRead >= kFileHeaderSize + 48)
-      greenMask = LE32(header + kFileHeaderSize + 44);
+    if (compression == kBiBitfields && infoSize == kInfoHeaderSize && r.Has(0, sizeof header))
+      greenMask = r.LE32At(kFileHeaderSize + kInfoHeaderSize + 4);
+    else if (compression == kBiBitfields && infoSize > kInfoHeaderSize && r.Has(0, kFileHeaderSize + 48))
+      greenMask = r.LE32At(kFileHeaderSize + 44);
   }
 
   QByteArray data(qsizetype(length), Qt::Uninitialized);

@@ -1,6 +1,7 @@
 // Text encodings: byte-order marks, detection, decoding and encoding.
 #include "platform/rtl/text_encoding.h"
 
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/code_page.h"
 
 #include <cstring>
@@ -20,11 +21,8 @@ String DecodeUtf16(const uint8_t* Data, size_t Size, bool BigEndian) {
   String result;
   result.resize(static_cast<qsizetype>(count));
   QChar* out = result.data();
-  for (size_t i = 0; i < count; ++i) {
-    const uint8_t a = Data[2 * i];
-    const uint8_t b = Data[2 * i + 1];
-    out[i] = QChar(static_cast<char16_t>(BigEndian ? (a << 8) | b : (b << 8) | a));
-  }
+  const TByteReader units(Data, count * 2, !BigEndian);
+  for (size_t i = 0; i < count; ++i) out[i] = QChar(static_cast<char16_t>(units.U16At(2 * i)));
   return result;
 }
 

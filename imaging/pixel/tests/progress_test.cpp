@@ -140,4 +140,37 @@ TEST_F(ProgressRecorder, FireChangedAndResetHaveNoGuard) {
   EXPECT_NO_THROW(ProgressReset(nullptr, &sender, 4));
 }
 
+// A record without a flag gets one for the operation (cleared, so a stop
+// left by an earlier operation does not carry over), and none afterwards;
+// a record with the caller's flag keeps it.
+TEST(ProgressLocalAbort, LendsAFlagOnlyWhileItLives) {
+  TProgressRec rec;
+  rec.LocalAborting = true;
+  {
+    const TProgressLocalAbort guard(rec);
+    ASSERT_NE(rec.Aborting, nullptr);
+    EXPECT_FALSE(ProgressAborted(rec));
+    ProgressSetAbort(rec);
+    EXPECT_TRUE(ProgressAborted(rec));
+    {
+      // A nested operation shares the lent flag.
+      const TProgressLocalAbort inner(rec);
+      EXPECT_TRUE(ProgressAborted(rec));
+    }
+    EXPECT_TRUE(ProgressAborted(rec));
+  }
+  EXPECT_EQ(rec.Aborting, nullptr);
+  EXPECT_FALSE(ProgressAborted(rec));
+
+  bool caller = false;
+  rec.Aborting = &caller;
+  {
+    const TProgressLocalAbort guard(rec);
+    EXPECT_EQ(rec.Aborting, &caller);
+    ProgressSetAbort(rec);
+  }
+  EXPECT_EQ(rec.Aborting, &caller);
+  EXPECT_TRUE(caller);
+}
+
 }  // namespace
