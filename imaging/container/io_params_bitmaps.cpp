@@ -10,7 +10,7 @@ void TIEBitmapFree::operator()(TIEBitmap* Bitmap) const noexcept { delete Bitmap
 
 void TIOParams::SetOwner(TObject* AttachTo) {
   if (AttachTo == nullptr) return;
-  if (IEIOParamsIOHooks().AsVazuzAdIO != nullptr) fVazuzAdIO = IEIOParamsIOHooks().AsVazuzAdIO(AttachTo);
+  fVazuzAdIO = IEOwnerAsVazuzAdIO(AttachTo);
   if (fVazuzAdIO == nullptr) fIEBitmap = dynamic_cast<TIEBitmap*>(AttachTo);
 }
 

@@ -38,13 +38,10 @@ bool TIOParams::Read(const void* Buffer, int32_t BufferSize, TIOFileType Format)
                               [&](TVazuzAdIO& io) { return io.ParamsFromBuffer(Buffer, BufferSize, Format); });
 }
 
-void IEInstallIOParamsIOHooks() {
-  TIOParamsIOHooks hooks;
-  hooks.AsVazuzAdIO = [](TObject* Obj) -> TVazuzAdIO* { return dynamic_cast<TVazuzAdIO*>(Obj); };
-  hooks.AttachedBitmap = [](TVazuzAdIO* IO) -> TIEBitmap* { return IO ? IO->IEBitmap() : nullptr; };
-  // No view of this system shows PDF pages or vector objects.
-  hooks.PdfViewerPages = [](TVazuzAdIO*, int32_t&, int32_t&) { return false; };
-  hooks.SetPdfViewerPageIndex = [](TVazuzAdIO*, int32_t) {};
-  hooks.IsVectorView = [](TVazuzAdIO*) { return false; };
-  IESetIOParamsIOHooks(hooks);
-}
+TVazuzAdIO* IEOwnerAsVazuzAdIO(TObject* Obj) { return dynamic_cast<TVazuzAdIO*>(Obj); }
+TIEBitmap* IEOwnerAttachedBitmap(TVazuzAdIO* IO) { return IO ? IO->IEBitmap() : nullptr; }
+// No view of this system shows PDF pages or vector objects.
+bool IEOwnerPdfViewerPages(TVazuzAdIO*, int32_t&, int32_t&) { return false; }
+void IEOwnerSetPdfViewerPageIndex(TVazuzAdIO*, int32_t) {}
+bool IEOwnerIsVectorView(TVazuzAdIO*) { return false; }
+void IEOwnerVectorViewDpiChanged(TVazuzAdIO*) { throw EIEException("IEVect is Unavailable"); }

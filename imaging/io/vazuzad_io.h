@@ -588,10 +588,6 @@ TIOFileType IEFileNameToFileType(const String& FileName, bool AllowAVI, bool Use
 // XMP and annotations before a JPEG save (io_jpeg_markers.cpp).
 void IEPrepareJpegSaveMarkers(TIOParams& Params);
 
-// Installs the calls the parameter record makes into the I/O component
-// (IESetIOParamsIOHooks); run once by the codecs' start-up.
-void IEInstallIOParamsIOHooks();
-
 // Unit start-up and shut-down hooks; they do nothing.
 void IEIOInitialize();
 void IEIOFinalize();

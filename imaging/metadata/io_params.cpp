@@ -26,7 +26,6 @@
 
 namespace {
 
-TIOParamsIOHooks gIOHooks;
 
 // A palette larger than any format stores (16-bit TIFF palettes hold 65536
 // entries) is a hostile count, refused before anything is allocated.
@@ -47,9 +46,7 @@ int32_t ClampToInt32(int64_t Value) {
 
 }  // namespace
 
-void IESetIOParamsIOHooks(const TIOParamsIOHooks& Hooks) { gIOHooks = Hooks; }
 
-const TIOParamsIOHooks& IEIOParamsIOHooks() { return gIOHooks; }
 
 
 // ---- Lifecycle -----------------------------------------------------------------
@@ -78,7 +75,7 @@ TIOParams::~TIOParams() = default;
 
 TIEBitmap* TIOParams::IEBitmap() const {
   if (fVazuzAdIO != nullptr)
-    return gIOHooks.AttachedBitmap != nullptr ? gIOHooks.AttachedBitmap(fVazuzAdIO) : nullptr;
+    return IEOwnerAttachedBitmap(fVazuzAdIO);
   return fIEBitmap;
 }
 
@@ -203,10 +200,7 @@ void TIOParams::UpdateDpi(double XRes, double YRes) {
   if (fDpiY < 2) fDpiY = settings->DefaultDpiY();
   if (XRes > -1 || fEXIF.EXIF_XResolution <= 0) fEXIF.EXIF_XResolution = fDpiX;
   if (YRes > -1 || fEXIF.EXIF_YResolution <= 0) fEXIF.EXIF_YResolution = fDpiY;
-  if (fVazuzAdIO != nullptr && gIOHooks.IsVectorView != nullptr && gIOHooks.IsVectorView(fVazuzAdIO)) {
-    if (gIOHooks.VectorViewDpiChanged == nullptr) throw EIEException("IEVect is Unavailable");
-    gIOHooks.VectorViewDpiChanged(fVazuzAdIO);
-  }
+  if (fVazuzAdIO != nullptr && IEOwnerIsVectorView(fVazuzAdIO)) IEOwnerVectorViewDpiChanged(fVazuzAdIO);
 }
 
 void TIOParams::UpdateDpi(TIEDpiAction Action) {
@@ -234,8 +228,7 @@ void TIOParams::FreeColorMap() {
 bool TIOParams::ActivePdfViewerPages(int32_t& PageIndex, int32_t& PageCount) const {
   PageIndex = 0;
   PageCount = 0;
-  return fVazuzAdIO != nullptr && gIOHooks.PdfViewerPages != nullptr &&
-         gIOHooks.PdfViewerPages(fVazuzAdIO, PageIndex, PageCount);
+  return fVazuzAdIO != nullptr && IEOwnerPdfViewerPages(fVazuzAdIO, PageIndex, PageCount);
 }
 
 int32_t TIOParams::ImageIndex() const {
@@ -249,7 +242,7 @@ void TIOParams::SetImageIndex(int32_t Value) {
   fGIF_ImageIndex = Value;
   fICO_ImageIndex = Value;
   fCUR_ImageIndex = Value;
-  if (fVazuzAdIO != nullptr && gIOHooks.SetPdfViewerPageIndex != nullptr) gIOHooks.SetPdfViewerPageIndex(fVazuzAdIO, Value);
+  if (fVazuzAdIO != nullptr) IEOwnerSetPdfViewerPageIndex(fVazuzAdIO, Value);
 }
 
 int32_t TIOParams::ImageCount() const {

@@ -63,27 +63,21 @@ class TStream;
 
 // ---- What the record asks of the objects around it ---------------------------
 
-// The record reaches an owning I/O component only through these calls, which
-// the I/O unit installs once at start-up (IESetIOParamsIOHooks). While they
-// are not installed no object counts as a TVazuzAdIO.
-struct TIOParamsIOHooks {
-  // Obj when it is a TVazuzAdIO, else null.
-  TVazuzAdIO* (*AsVazuzAdIO)(TObject* Obj) = nullptr;
-  // The component's attached bitmap; null when it has none.
-  TIEBitmap* (*AttachedBitmap)(TVazuzAdIO* IO) = nullptr;
-  // True, with the page index and count, when the component's view shows a
-  // PDF through an active PDF viewer.
-  bool (*PdfViewerPages)(TVazuzAdIO* IO, int32_t& PageIndex, int32_t& PageCount) = nullptr;
-  // Moves that PDF viewer to a page; does nothing when there is none.
-  void (*SetPdfViewerPageIndex)(TVazuzAdIO* IO, int32_t PageIndex) = nullptr;
-  // True when the component is attached to a vector-object view.
-  bool (*IsVectorView)(TVazuzAdIO* IO) = nullptr;
-  // Tells that vector-object view that the resolution changed; when it is not
-  // installed UpdateDpi raises EIEException "IEVect is Unavailable".
-  void (*VectorViewDpiChanged)(TVazuzAdIO* IO) = nullptr;
-};
-void IESetIOParamsIOHooks(const TIOParamsIOHooks& Hooks);
-const TIOParamsIOHooks& IEIOParamsIOHooks();
+// What the record asks of its owner when that is the I/O component; defined
+// with the component.
+// Obj when it is a TVazuzAdIO, else null.
+TVazuzAdIO* IEOwnerAsVazuzAdIO(TObject* Obj);
+// The component's attached bitmap; null when it has none.
+TIEBitmap* IEOwnerAttachedBitmap(TVazuzAdIO* IO);
+// True, with the page index and count, when the component's view shows a
+// PDF through an active PDF viewer.
+bool IEOwnerPdfViewerPages(TVazuzAdIO* IO, int32_t& PageIndex, int32_t& PageCount);
+// Moves that PDF viewer to a page; does nothing when there is none.
+void IEOwnerSetPdfViewerPageIndex(TVazuzAdIO* IO, int32_t PageIndex);
+// True when the component is attached to a vector-object view, which is told
+// of resolution changes through IEOwnerVectorViewDpiChanged.
+bool IEOwnerIsVectorView(TVazuzAdIO* IO);
+void IEOwnerVectorViewDpiChanged(TVazuzAdIO* IO);
 
 // The maker-note tag set (EXIF_MakerNote) is a class of the TIFF codec. The
 // record creates, empties, copies and frees it through these, defined with it.

@@ -374,5 +374,4 @@ void IEInstallExifCodecHooks() {
   blocks.Save = SaveParamsTIFFBlock;
   blocks.Load = LoadParamsTIFFBlock;
   IESetIOParamsTIFFBlockHooks(blocks);
-
 }

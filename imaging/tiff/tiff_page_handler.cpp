@@ -327,9 +327,7 @@ bool TIETIFFHandler::InsertPageAsFile(const String& FileName, int32_t pageIndex)
 bool TIETIFFHandler::InsertPageAsImage(TObject* bmp, int32_t pageIndex) {
   TIEBitmap* source = dynamic_cast<TIEBitmap*>(bmp);
   if (source == nullptr) {
-    const TIOParamsIOHooks& hooks = IEIOParamsIOHooks();
-    TVazuzAdIO* io = hooks.AsVazuzAdIO != nullptr ? hooks.AsVazuzAdIO(bmp) : nullptr;
-    if (io != nullptr && hooks.AttachedBitmap != nullptr) source = hooks.AttachedBitmap(io);
+    if (TVazuzAdIO* io = IEOwnerAsVazuzAdIO(bmp)) source = IEOwnerAttachedBitmap(io);
   }
   if (source == nullptr) throw EIEException("Unknown image type");
   TMemoryStream mem;

@@ -1,5 +1,6 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/io_params.h"
+#include "imaging/io/vazuzad_io.h"
 #include "imaging/tiff/tags_handler.h"
 
 #include "imaging/settings/ie_global_settings.h"
@@ -278,46 +279,14 @@ TEST(IOParamsOwner, BitmapOwnerGivesItsSizeAndNoResolution) {
   EXPECT_EQ(p.EXIF_XResolution(), 0);
 }
 
-// A stand-in for the I/O component, reached through the hooks as the I/O unit does.
-struct FakeIO : TObject {
-  TIEBitmap* Bitmap = nullptr;
-  bool PdfActive = false;
-  int32_t PdfPage = 0, PdfPages = 0;
-  bool VectorView = false;
-  int DpiChanges = 0;
-};
-
-FakeIO* AsFake(TVazuzAdIO* IO) { return reinterpret_cast<FakeIO*>(IO); }
-
-class IOParamsIOOwner : public ::testing::Test {
- protected:
-  void SetUp() override {
-    fSaved = IEIOParamsIOHooks();
-    TIOParamsIOHooks h;
-    h.AsVazuzAdIO = [](TObject* o) { return dynamic_cast<FakeIO*>(o) ? reinterpret_cast<TVazuzAdIO*>(o) : nullptr; };
-    h.AttachedBitmap = [](TVazuzAdIO* io) { return AsFake(io)->Bitmap; };
-    h.PdfViewerPages = [](TVazuzAdIO* io, int32_t& index, int32_t& count) {
-      index = AsFake(io)->PdfPage;
-      count = AsFake(io)->PdfPages;
-      return AsFake(io)->PdfActive;
-    };
-    h.SetPdfViewerPageIndex = [](TVazuzAdIO* io, int32_t index) {
-      if (AsFake(io)->PdfActive) AsFake(io)->PdfPage = index;
-    };
-    h.IsVectorView = [](TVazuzAdIO* io) { return AsFake(io)->VectorView; };
-    h.VectorViewDpiChanged = [](TVazuzAdIO* io) { ++AsFake(io)->DpiChanges; };
-    IESetIOParamsIOHooks(h);
-  }
-  void TearDown() override { IESetIOParamsIOHooks(fSaved); }
-  TIOParamsIOHooks fSaved;
-};
-
-TEST_F(IOParamsIOOwner, ComponentOwnerGivesItsBitmapSizeAndDefaultResolution) {
+// An I/O component as owner: the record reads the component's bitmap, and
+// with no PDF viewer or vector view in this system the page and resolution
+// are the record's own.
+TEST(IOParamsIOOwner, ComponentOwnerGivesItsBitmapSizeAndDefaultResolution) {
   TIEBitmap bitmap(12, 34, ie8g);
-  FakeIO io;
-  io.Bitmap = &bitmap;
-  TIOParams p(&io);
-  EXPECT_EQ(p.VazuzAdIO(), reinterpret_cast<TVazuzAdIO*>(&io));
+  auto io = TVazuzAdIO::CreateFromBitmap(&bitmap);
+  TIOParams p(io.get());
+  EXPECT_EQ(p.VazuzAdIO(), io.get());
   EXPECT_EQ(p.IEBitmap(), &bitmap);
   EXPECT_EQ(p.Width(), 12);
   EXPECT_EQ(p.Height(), 34);
@@ -326,39 +295,14 @@ TEST_F(IOParamsIOOwner, ComponentOwnerGivesItsBitmapSizeAndDefaultResolution) {
   EXPECT_EQ(p.EXIF_YResolution(), p.DpiY());
 }
 
-TEST_F(IOParamsIOOwner, ActivePdfViewerGivesAndTakesThePage) {
-  FakeIO io;
-  TIOParams p(&io);
-  p.SetImageIndex(2);
-  EXPECT_EQ(p.ImageIndex(), 2);
-  io.PdfActive = true;
-  io.PdfPages = 9;
+TEST(IOParamsIOOwner, PageAndResolutionStayTheRecordsOwn) {
+  TIEBitmap bitmap(4, 4, ie24RGB);
+  auto io = TVazuzAdIO::CreateFromBitmap(&bitmap);
+  TIOParams p(io.get());
   p.SetImageIndex(5);
-  EXPECT_EQ(io.PdfPage, 5);
-  io.PdfPage = 7;
-  EXPECT_EQ(p.ImageIndex(), 7);
-  EXPECT_EQ(p.ImageCount(), 9);
-  // The per-format fields always read their own value.
+  EXPECT_EQ(p.ImageIndex(), 5);
   EXPECT_EQ(p.TIFF_ImageIndex(), 5);
-}
-
-TEST_F(IOParamsIOOwner, VectorViewIsToldOfResolutionChanges) {
-  FakeIO io;
-  TIOParams p(&io);
-  io.VectorView = true;
-  p.SetDpi(150);
-  EXPECT_EQ(io.DpiChanges, 1);
-
-  TIOParamsIOHooks h = IEIOParamsIOHooks();
-  h.VectorViewDpiChanged = nullptr;
-  IESetIOParamsIOHooks(h);
-  try {
-    p.SetDpiX(200);
-    FAIL() << "expected EIEException";
-  } catch (const EIEException& e) {
-    EXPECT_EQ(e.Message(), QStringLiteral("IEVect is Unavailable"));
-  }
-  // The fields were updated before the failure.
+  EXPECT_NO_THROW(p.SetDpiX(200));
   EXPECT_EQ(p.DpiX(), 200);
   EXPECT_EQ(p.EXIF_XResolution(), 200);
 }
