@@ -268,6 +268,11 @@ bool ExecuteFontDialog(TFont& Font, std::optional<TPoint> Position) {
 }
 
 bool ExecuteOpenDialog(TFileDialogOptions& Options, QStringList& FileNames) {
+  return ExecuteOpenDialog(Options, FileNames, {});
+}
+
+bool ExecuteOpenDialog(TFileDialogOptions& Options, QStringList& FileNames,
+                       const std::function<void(QFileDialog& Dialog)>& Customize) {
   FileNames.clear();
   const TDialogHandler handler = CurrentHandler();
   bool chosen = false;
@@ -280,6 +285,7 @@ bool ExecuteOpenDialog(TFileDialogOptions& Options, QStringList& FileNames) {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(Options.AllowMultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     SetupFileDialog(dialog, Options, filters);
+    if (Customize) Customize(dialog);
     chosen = dialog.exec() == QDialog::Accepted;
     if (chosen) {
       FileNames = dialog.selectedFiles();
