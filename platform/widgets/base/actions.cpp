@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QCursor>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWidget>
@@ -252,4 +254,8 @@ void CheckRadioItem(QAction* Item, const QList<QAction*>& Group) {
     if (a != Item && a->isChecked()) a->setChecked(false);
   Item->setCheckable(true);
   Item->setChecked(true);
+}
+
+void PopupAtCursor(QMenu* Menu) {
+  if (Menu != nullptr) Menu->popup(QCursor::pos());
 }

@@ -126,6 +126,11 @@ class TActionList : public QObject {
   TActionListState fState = asNormal;
 };
 
+// Pops Menu up at the mouse cursor (the "pops up ... at the mouse
+// position" of buttons that carry a menu).
+class QMenu;
+void PopupAtCursor(QMenu* Menu);
+
 // Sets the check of Item and unchecks the other items of Items that share
 // its group (menu items built from QActions without an action list).
 void CheckRadioItem(QAction* Item, const QList<QAction*>& Group);

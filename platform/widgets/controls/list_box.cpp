@@ -220,6 +220,16 @@ void TListBox::keyPressEvent(QKeyEvent* Event) {
   ClickIfChanged(before);
 }
 
+void TListBox::KeyDown(int Key, Qt::KeyboardModifiers Shift) {
+  QKeyEvent press(QEvent::KeyPress, Key, Shift);
+  keyPressEvent(&press);
+}
+
+bool TListBox::HasHorizontalScrollBar() const {
+  const QScrollBar* bar = horizontalScrollBar();
+  return bar != nullptr && bar->maximum() > bar->minimum() && horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+}
+
 void TListBox::mouseReleaseEvent(QMouseEvent* Event) {
   QListWidget::mouseReleaseEvent(Event);
   // A click on a line is a click, whether or not it changed the selection.

@@ -86,6 +86,13 @@ class TListBox : public QListWidget, public TObject {
   int32_t ItemHeight() const { return fItemHeight; }
   void SetItemHeight(int32_t Value);
 
+  // Handles Key as if it were pressed in the list: OnKeyDown, then the
+  // list's own move, then OnClick when the selection moved (how other
+  // windows step the list).
+  void KeyDown(int Key, Qt::KeyboardModifiers Shift = Qt::NoModifier);
+  // Whether the list shows a horizontal scroll bar (lines wider than it).
+  bool HasHorizontalScrollBar() const;
+
   void BeginUpdate() { fItems->BeginUpdate(); }
   void EndUpdate() { fItems->EndUpdate(); }
 

@@ -165,3 +165,39 @@ TEST_F(ListBoxTest, KeyDownComesFirstCanSwallowAndMovesClick) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ListBoxSteps, KeyDownFromAnotherWindowMovesAndClicks) {
+  TListBox list;
+  list.SetMultiSelect(true);
+  for (const char* s : {"a", "b", "c"}) list.Items()->Add(QString::fromLatin1(s));
+  list.SetItemIndex(0);
+  list.SetSelected(0, true);
+  QStringList order;
+  list.OnKeyDown = [&](TObject*, int& Key, Qt::KeyboardModifiers) { order << QStringLiteral("key %1").arg(Key); };
+  list.OnClick = [&](TObject*) { order << QStringLiteral("click %1").arg(list.ItemIndex()); };
+  list.KeyDown(Qt::Key_Down);
+  EXPECT_EQ(order, (QStringList{QStringLiteral("key %1").arg(int(Qt::Key_Down)), QStringLiteral("click 1")}));
+  EXPECT_EQ(list.SelCount(), 1);
+  EXPECT_TRUE(list.Selected(1));
+  order.clear();
+  list.KeyDown(Qt::Key_Down);
+  list.KeyDown(Qt::Key_Down);  // at the last line nothing moves: no click
+  EXPECT_EQ(order.size(), 3);
+  EXPECT_EQ(list.ItemIndex(), 2);
+}
+
+TEST(ListBoxSteps, HorizontalScrollBarOnlyForWideLines) {
+  TListBox list;
+  list.resize(100, 100);
+  list.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  list.Items()->Add(QStringLiteral("short"));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(list.HasHorizontalScrollBar());
+  list.Items()->Add(QString(400, u'W'));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return list.HasHorizontalScrollBar(); }, 2000));
+}
+
+}  // namespace

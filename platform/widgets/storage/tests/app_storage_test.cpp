@@ -158,3 +158,25 @@ TEST_F(AppStorageTest, AFailedWriteLeavesTheOldFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AppStorageFlush, ClosesOpenBracketsAndReports) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("Velora.ini"));
+  TAppIniFileStorage storage(path);
+  storage.BeginUpdate();
+  storage.BeginUpdate();
+  storage.WriteString(QStringLiteral("Velora"), QStringLiteral("Folder"), QStringLiteral("/a;/b"));
+  EXPECT_FALSE(QFile::exists(path));
+  EXPECT_TRUE(storage.Flush());
+  EXPECT_EQ(ReadAll(path), Utf16(QStringLiteral("[Velora]\r\nFolder=/a;/b\r\n")));
+  EXPECT_TRUE(storage.Flush());  // nothing open: nothing to do
+  TAppIniFileStorage broken(dir.filePath(QStringLiteral("gone/x.ini")));
+  broken.BeginUpdate();
+  broken.WriteInteger(QStringLiteral("S"), QStringLiteral("K"), 1);
+  EXPECT_FALSE(broken.Flush());
+  EXPECT_FALSE(broken.LastError().isEmpty());
+}
+
+}  // namespace
