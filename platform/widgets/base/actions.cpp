@@ -176,7 +176,8 @@ void TAction::ApplyShortCuts() {
 
 bool TAction::Execute() {
   if (!Enabled() || fExecuting) return false;
-  if (fAutoCheck) SetChecked(!Checked());
+  // A checked member of a radio group stays checked when chosen again.
+  if (fAutoCheck && !(Checked() && fGroupIndex != 0)) SetChecked(!Checked());
   if (!OnExecute) return false;
   // A handler that shows a modal loop must not run twice from one key.
   fExecuting = true;

@@ -80,7 +80,8 @@ class TAction : public QObject, public TObject {
   void SetSecondaryShortCuts(const QList<TShortCut>& Value);
 
   // Runs OnExecute when the action is enabled; an auto-check action toggles
-  // its check first. True when a handler ran.
+  // its check first (a checked radio member stays checked). True when a
+  // handler ran.
   bool Execute();
   TNotifyEvent OnExecute;
 

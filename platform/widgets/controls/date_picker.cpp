@@ -17,7 +17,9 @@ TDateTime DateToDateTime(const QDate& Date) { return Date.isValid() ? double(kEp
 
 QDate DateTimeToDate(TDateTime Value) {
   if (!std::isfinite(Value) || std::fabs(Value) > 3.0e6) return QDate();
-  return kEpoch.addDays(qint64(std::floor(Value)));
+  // The whole part counts the days, also before the epoch (-1.5 is the
+  // day before it, at noon).
+  return kEpoch.addDays(qint64(std::trunc(Value)));
 }
 
 TDateTimePicker::TDateTimePicker(QWidget* Parent) : QWidget(Parent), fDate(QDate::currentDate()) {

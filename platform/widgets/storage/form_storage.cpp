@@ -274,7 +274,10 @@ void TFormStorage::Restore() {
 bool TFormStorage::eventFilter(QObject* Watched, QEvent* Event) {
   if (Watched == fForm.data()) {
     if (Event->type() == QEvent::Show && AutoRestore && !fRestored) Restore();
-    if (Event->type() == QEvent::Close && AutoSave) Save();
+    // Closing a window hides it, whichever way it closes (a dialog's OK
+    // button included); a hide the window system makes (minimising) is
+    // no close.
+    if (Event->type() == QEvent::Hide && !Event->spontaneous() && AutoSave && fForm->isWindow()) Save();
   }
   return QObject::eventFilter(Watched, Event);
 }

@@ -176,3 +176,23 @@ TEST(Menus, CheckRadioItemUnchecksTheRestOfTheGroup) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Action, ACheckedRadioMemberStaysCheckedWhenChosenAgain) {
+  TActionList list;
+  TAction a, b;
+  for (TAction* x : {&a, &b}) {
+    x->SetGroupIndex(1);
+    x->SetAutoCheck(true);
+    list.Add(x);
+  }
+  a.Handle()->trigger();
+  a.Handle()->trigger();
+  EXPECT_TRUE(a.Checked());
+  b.Handle()->trigger();
+  EXPECT_TRUE(b.Checked());
+  EXPECT_FALSE(a.Checked());
+}
+
+}  // namespace

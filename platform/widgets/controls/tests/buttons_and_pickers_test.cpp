@@ -72,7 +72,7 @@ TEST(DateTimePicker, CanBeBlankAndKeepsItsDate) {
   EXPECT_EQ(changes, 2);
 
   EXPECT_DOUBLE_EQ(DateToDateTime(QDate(1899, 12, 30)), 0.0);
-  EXPECT_EQ(DateTimeToDate(-1.5), QDate(1899, 12, 28));
+  EXPECT_EQ(DateTimeToDate(-1.5), QDate(1899, 12, 29));
   EXPECT_FALSE(DateTimeToDate(1e300).isValid());
   picker.SetDate(1e300);  // refused, not a crash
   EXPECT_EQ(picker.DateValue(), QDate(2023, 3, 15));

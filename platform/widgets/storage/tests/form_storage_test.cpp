@@ -191,3 +191,27 @@ TEST(FormStorage, BrokenPlacementValuesDoNotMakeAnInvisibleWindow) {
 }
 
 }  // namespace
+
+#include <QDialog>
+
+namespace {
+
+TEST(FormStorage, ADialogClosedByItsOkButtonSaves) {
+  QTemporaryDir dir;
+  TAppIniFileStorage storage(dir.filePath(QStringLiteral("Quobbin.ini")));
+  QDialog dialog;
+  dialog.setObjectName(QStringLiteral("OptionsForm"));
+  auto* style = new QComboBox(&dialog);
+  style->setObjectName(QStringLiteral("StyleComboBox"));
+  style->addItems({QStringLiteral("Windows"), QStringLiteral("Windows10")});
+  TFormStorage fs(&dialog, &storage);
+  fs.AppStoragePath = QStringLiteral("Quobbin Options");
+  fs.StorePlacement = false;
+  fs.AddStoredProp(style, QStringLiteral("ItemIndex"));
+  dialog.show();
+  style->setCurrentIndex(1);
+  dialog.accept();
+  EXPECT_EQ(storage.ReadInteger(QStringLiteral("Quobbin Options"), QStringLiteral("StyleComboBox_ItemIndex"), -1), 1);
+}
+
+}  // namespace
