@@ -191,3 +191,30 @@ TEST(StretchNearest, GrowsPixelsIntoBlocksAndMirrors) {
 }
 
 }  // namespace
+
+#include "platform/graphics/graphic.h"
+
+namespace {
+
+TEST(Picture, ChangesOfItsGraphicAreChangesOfThePicture) {
+  TPicture picture;
+  int changes = 0;
+  picture.OnChange = [&](TObject* Sender) {
+    EXPECT_EQ(Sender, &picture);
+    ++changes;
+  };
+  TBitmap* bitmap = picture.Bitmap();
+  EXPECT_EQ(changes, 1);
+  bitmap->SetSize(4, 4);
+  EXPECT_EQ(changes, 2);
+  bitmap->Canvas()->FillRect(TRect(0, 0, 2, 2));
+  EXPECT_EQ(changes, 3);
+  // While the owner's handler is detached nothing is reported.
+  TNotifyEvent saved = picture.OnChange;
+  picture.OnChange = nullptr;
+  bitmap->SetSize(8, 8);
+  picture.OnChange = saved;
+  EXPECT_EQ(changes, 3);
+}
+
+}  // namespace
