@@ -98,7 +98,7 @@ struct TFileDialogOptions {
   int32_t FilterIndex = 1;  // 1-based; the chosen filter on return
   String InitialDir;
   String FileName;  // proposed name; the (first) chosen name on return
-  String DefaultExt;  // without the dot; added to a chosen name that has no extension
+  String DefaultExt;  // "VFL", ".VFL" or "*.VFL"; added to a chosen name that has no extension
   bool AllowMultiSelect = false;
   bool OverwritePrompt = true;
 };

@@ -24,7 +24,7 @@ String TOpenImageDialog::DefaultImageFilter() {
 bool TOpenImageDialog::Execute() {
   TFileDialogOptions options;
   options.Title = Title;
-  options.Filter = Filter.isEmpty() ? DefaultImageFilter() : Filter;
+  options.Filter = AutoSetFilter ? DefaultImageFilter() : Filter.isEmpty() ? QStringLiteral("All files|*.*") : Filter;
   options.FilterIndex = FilterIndex;
   options.InitialDir = InitialDir;
   options.FileName = FileName;

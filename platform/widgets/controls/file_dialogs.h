@@ -26,7 +26,10 @@ class TOpenImageDialog : public QObject, public TObject {
   explicit TOpenImageDialog(QObject* Owner = nullptr) : QObject(Owner) {}
 
   String Title;
-  // "Label|*.a;*.b|..." pairs; empty for the image formats Qt reads.
+  // On, the dialog offers the image formats Qt reads; off, it offers Filter.
+  bool AutoSetFilter = true;
+  // "Label|*.a;*.b|..." pairs, used while AutoSetFilter is off (every file
+  // when it is empty).
   String Filter;
   int32_t FilterIndex = 1;
   String InitialDir;

@@ -91,6 +91,13 @@ TEST(FileDialogs, OpenImageDialogAsksTheHookWithItsOptions) {
   EXPECT_TRUE(seen.Filter.startsWith(QStringLiteral("All images|*.")));
   EXPECT_EQ(dialog.Files(), (QStringList{"/p/b.jpg", "/p/A.jpg"}));
   EXPECT_EQ(dialog.FileName, QStringLiteral("/p/b.jpg"));
+  dialog.AutoSetFilter = false;
+  dialog.Filter = QStringLiteral("All Known Image Formats|*.TIF;*.JPG|JPEG (*.jpg)|*.jpg");
+  {
+    TScopedDialogHandler scope(h);
+    ASSERT_TRUE(dialog.Execute());
+  }
+  EXPECT_EQ(seen.Filter, dialog.Filter);
   // No handler on the offscreen platform: cancelled, nothing chosen.
   EXPECT_FALSE(dialog.Execute());
   EXPECT_TRUE(dialog.Files().isEmpty());
