@@ -8,9 +8,12 @@
 // and buttons still work while the keys reach the focused control.
 //
 // Shortcuts on plain keys (no Ctrl, Alt or Meta: arrows, Space, Enter,
-// Backspace, letters) are scoped: while a list, an edit, a spin box or an
-// editable combo box has the focus, such keys go to that control and do not
-// fire the shortcut. Function keys and Esc always fire.
+// Backspace, letters) are scoped: while an edit, a spin box or an editable
+// combo box has the focus, every such key goes to that control, and while a
+// list or tree has it, the keys it moves or searches with (arrows, Home,
+// End, the page keys, Space, Enter, letters) do; those keys then do not
+// fire the shortcut. Function keys, Esc, Delete and Backspace in a list
+// always fire.
 #pragma once
 
 #include "platform/rtl/rtl_types.h"

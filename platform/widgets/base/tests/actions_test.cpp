@@ -132,6 +132,11 @@ TEST(ActionList, PlainKeysStayWithAFocusedListOrEdit) {
   QTest::keyClick(w.plain, Qt::Key_Down);
   QTest::keyClick(w.plain, Qt::Key_Backspace);
   EXPECT_EQ(previousRuns, 2);
+
+  // A list does not use Backspace or Delete: the window's shortcut fires.
+  w.list->setFocus();
+  QTest::keyClick(w.list, Qt::Key_Backspace);
+  EXPECT_EQ(previousRuns, 3);
 }
 
 TEST(Action, AutoCheckAndRadioGroups) {
