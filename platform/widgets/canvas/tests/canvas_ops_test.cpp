@@ -218,3 +218,27 @@ TEST(Picture, ChangesOfItsGraphicAreChangesOfThePicture) {
 }
 
 }  // namespace
+
+#include "platform/widgets/base/named_icons.h"
+#include "platform/widgets/image_list.h"
+
+namespace {
+
+TEST(Overlay, ImageListMarksBlendOverThePicture) {
+  TCustomImageList marks(16, 16);
+  FillImageList(marks, {"1", "2", "3", "4", "5", "Tag_Grey", "Tag_Blue", "Tag_Pink", "Tag_Orange", "Tag_Red"});
+  TWorkBitmap back(40, 16);
+  back.Fill(clWhite);
+  marks.Draw(back.Canvas(), 16, 0, 9);  // the red tag right of the rating mark
+  // The tag's body is red; its transparent corner leaves the picture white.
+  const TColor body = At(back, 16 + 5, 8);
+  EXPECT_GT(body & 0xFF, 0xC0);
+  EXPECT_LT((body >> 8) & 0xFF, 0x80);
+  EXPECT_EQ(At(back, 16, 0), clWhite);
+  EXPECT_EQ(At(back, 5, 8), clWhite) << "nothing drawn left of the mark";
+  marks.Draw(back.Canvas(), 0, 0, 99);
+  marks.Draw(nullptr, 0, 0, 0);
+  EXPECT_EQ(At(back, 5, 8), clWhite);
+}
+
+}  // namespace
