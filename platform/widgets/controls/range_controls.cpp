@@ -4,6 +4,8 @@
 #include <QWheelEvent>
 
 TGaugeBar::TGaugeBar(QWidget* Parent) : QScrollBar(Qt::Horizontal, Parent) {
+  // Qt's scroll bars turn the arrow keys round; on a gauge Right means more.
+  setInvertedControls(false);
   connect(this, &QAbstractSlider::valueChanged, this, [this](int) {
     if (OnChange) OnChange(this);
   });

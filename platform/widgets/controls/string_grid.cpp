@@ -13,9 +13,10 @@ TStringGrid::TStringGrid(QWidget* Parent) : QTableWidget(5, 5, Parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
   connect(this, &QTableWidget::currentCellChanged, this, [this](int row, int col, int prevRow, int prevCol) {
-    if (fSelecting || !OnSelectCell || row < 0 || col < 0) return;
-    bool can = true;
-    OnSelectCell(this, col, row, can);
+    if (fSelecting || row < 0 || col < 0) return;
+    // Headings never become the current cell; other cells ask the handler.
+    bool can = !IsFixed(col, row);
+    if (can && OnSelectCell) OnSelectCell(this, col, row, can);
     if (!can && prevRow >= 0 && prevCol >= 0) {
       fSelecting = true;
       setCurrentCell(prevRow, prevCol);
@@ -123,7 +124,7 @@ void TStringGrid::ApplyAllFlags() {
 }
 
 bool TStringGrid::SelectCell(int32_t ACol, int32_t ARow) {
-  if (ACol < 0 || ARow < 0 || ACol >= columnCount() || ARow >= rowCount()) return false;
+  if (ACol < 0 || ARow < 0 || ACol >= columnCount() || ARow >= rowCount() || IsFixed(ACol, ARow)) return false;
   bool can = true;
   if (OnSelectCell) OnSelectCell(this, ACol, ARow, can);
   if (!can) return false;

@@ -54,7 +54,8 @@ class TStringGrid : public QTableWidget, public TObject {
   void SetRowSelect(bool Value);
   int32_t Col() const { return currentColumn(); }
   int32_t Row() const { return currentRow(); }
-  // Moves the current cell, asking OnSelectCell first; false when refused.
+  // Moves the current cell, asking OnSelectCell first; false when refused
+  // and for the fixed cells, which never become current.
   bool SelectCell(int32_t ACol, int32_t ARow);
 
   // The cells of Rect (clamped to the grid), tabs between columns and

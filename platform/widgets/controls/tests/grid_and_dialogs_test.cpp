@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QTest>
 
 namespace {
 
@@ -119,6 +120,28 @@ TEST(FileDialogs, FolderDialogKeepsItsFolderOnCancel) {
   EXPECT_EQ(dialog.Directory, QStringLiteral("/chosen"));
   EXPECT_FALSE(dialog.Execute());
   EXPECT_EQ(dialog.Directory, QStringLiteral("/chosen"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StringGrid, AClickOnARefusedCellLeavesTheCurrentOne) {
+  TStringGrid grid;
+  grid.SetColCount(3);
+  grid.SetRowCount(4);
+  grid.SetRowSelect(true);
+  grid.resize(400, 300);
+  grid.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+  grid.OnSelectCell = [](TObject*, int32_t, int32_t Row, bool& CanSelect) { CanSelect = Row != 3; };
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, grid.visualItemRect(grid.item(2, 1)).center());
+  EXPECT_EQ(grid.Row(), 2);
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, grid.visualItemRect(grid.item(3, 1)).center());
+  EXPECT_EQ(grid.Row(), 2);
+  // Fixed cells cannot become current.
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, grid.visualItemRect(grid.item(0, 1)).center());
+  EXPECT_EQ(grid.Row(), 2);
 }
 
 }  // namespace

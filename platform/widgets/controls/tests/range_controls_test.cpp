@@ -97,6 +97,16 @@ TEST_P(RangeControls, WheelDeltasAreGatheredToNotches) {
   EXPECT_EQ(seen.size(), 2u);
 }
 
+TEST_P(RangeControls, UserMovesFireTheEventToo) {
+  control->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(control.get()));
+  control->setFocus();
+  const bool spin = std::string(GetParam()) == "spin";
+  QTest::keyClick(control.get(), spin ? Qt::Key_Up : Qt::Key_Right);
+  EXPECT_EQ(get(), 101);
+  EXPECT_EQ(seen, std::vector<int>{101});
+}
+
 INSTANTIATE_TEST_SUITE_P(All, RangeControls, ::testing::Values("gauge", "track", "spin"));
 
 TEST(SpinEdit, TextAsIntegerIsZeroForNonNumbers) {
