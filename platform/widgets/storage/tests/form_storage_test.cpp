@@ -215,3 +215,54 @@ TEST(FormStorage, ADialogClosedByItsOkButtonSaves) {
 }
 
 }  // namespace
+
+#include "platform/graphics/colors.h"
+#include "platform/widgets/controls/color_button.h"
+#include "platform/widgets/controls/date_picker.h"
+#include "platform/widgets/controls/range_controls.h"
+
+namespace {
+
+TEST(FormStorage, OurControlsStoreTheirOwnProperties) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("Viewer.ini"));
+  TAppIniFileStorage storage(path);
+  QWidget form;
+  auto* tree = new TOfficeColorButton(&form);
+  tree->setObjectName(QStringLiteral("TreeLineColor"));
+  auto* since = new TDateTimePicker(&form);
+  since->setObjectName(QStringLiteral("DateFrom"));
+  auto* width = new TTrackBar(&form);
+  width->setObjectName(QStringLiteral("ThumbWidth"));
+  width->SetMin(6);
+  width->SetMax(60);
+  TFormStorage fs(&form, &storage);
+  fs.AppStoragePath = QStringLiteral("Viewer");
+  fs.StorePlacement = false;
+  fs.AddStoredProp(tree, QStringLiteral("SelectedColor"));
+  fs.AddStoredProp(since, QStringLiteral("Date"));
+  fs.AddStoredProp(since, QStringLiteral("Checked"));
+  fs.AddStoredProp(width, QStringLiteral("Position"));
+  tree->SetSelectedColor(clBtnShadow);
+  since->SetDate(45000);
+  width->SetPosition(12);
+  fs.SaveProps();
+  EXPECT_EQ(ReadAll(path), Utf16(QStringLiteral("[Viewer]\r\n"
+                                                "TreeLineColor_SelectedColor=-16777200\r\n"
+                                                "DateFrom_Date=45000\r\n"
+                                                "DateFrom_Checked=TRUE\r\n"
+                                                "ThumbWidth_Position=12\r\n")));
+  tree->SetSelectedColor(clRed);
+  since->SetDate(1);
+  int moves = 0;
+  width->OnChange = [&](TObject*) { ++moves; };
+  width->SetPosition(30);
+  moves = 0;
+  fs.RestoreProps();
+  EXPECT_EQ(tree->SelectedColor(), clBtnShadow);
+  EXPECT_EQ(since->DateValue(), QDate(2023, 3, 15));
+  EXPECT_EQ(width->Position(), 12);
+  EXPECT_EQ(moves, 1) << "restoring runs the change handler as an assignment does";
+}
+
+}  // namespace
