@@ -180,3 +180,20 @@ TEST(AppStorageFlush, ClosesOpenBracketsAndReports) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AppStorageUnreadable, AFileTooLargeToBeSettingsIsNeverReplaced) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("Search.ini"));
+  QByteArray big = Utf16(QStringLiteral("[Search]\r\nK=1\r\n"));
+  big.append(QByteArray(2 * 1024 * 1024, 'x'));
+  WriteAll(path, big);
+  TAppIniFileStorage storage(path);
+  EXPECT_EQ(storage.ReadInteger(QStringLiteral("Search"), QStringLiteral("K"), 7), 7);
+  EXPECT_FALSE(storage.WriteInteger(QStringLiteral("Search"), QStringLiteral("K"), 2));
+  EXPECT_EQ(storage.LastError(), QStringLiteral("Unable to write to ") + path);
+  EXPECT_EQ(ReadAll(path), big);
+}
+
+}  // namespace
