@@ -35,3 +35,7 @@ class TTriStateCheckBox : public QCheckBox, public TObject {
  private:
   bool fAllowGrayed = false;
 };
+
+// The two-state check box of the forms is the same control with the grey
+// state left unused.
+using TCheckBox = TTriStateCheckBox;
