@@ -22,6 +22,7 @@ using TKeyPressEvent = std::function<void(TObject* Sender, QChar& Key)>;
 
 class TEdit : public QLineEdit, public TObject {
   Q_OBJECT
+  Q_PROPERTY(QString Text READ Text WRITE SetText)
  public:
   explicit TEdit(QWidget* Parent = nullptr);
 
@@ -45,6 +46,8 @@ class TEdit : public QLineEdit, public TObject {
 
 class TComboBox : public QComboBox, public TObject {
   Q_OBJECT
+  Q_PROPERTY(int ItemIndex READ ItemIndex WRITE SetItemIndex)
+  Q_PROPERTY(QStringList Items READ Items WRITE SetItems)
  public:
   explicit TComboBox(QWidget* Parent = nullptr);
 

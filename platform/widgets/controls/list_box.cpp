@@ -1,6 +1,7 @@
 #include "platform/widgets/controls/list_box.h"
 
 #include <QKeyEvent>
+#include <QPersistentModelIndex>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -49,11 +50,12 @@ void TListBoxStrings::InsertObject(int Index, const String& S, TObject* AObject)
 
 int TListBoxStrings::AddObject(const String& S, TObject* AObject) {
   const int index = Count();
-  QListWidgetItem* item = fOwner->MakeItem(S, AObject);
-  fOwner->addItem(item);
+  fOwner->addItem(fOwner->MakeItem(S, AObject));
+  // The handler may move or delete the line (and so free its item): follow
+  // it through the model, never through the item.
+  const QPersistentModelIndex line(fOwner->model()->index(index, 0));
   if (fOwner->OnAddString) fOwner->OnAddString(fOwner, S);
-  // Look the line up again: the handler may have moved or removed it.
-  return index < Count() && fOwner->item(index) == item ? index : fOwner->row(item);
+  return line.isValid() ? line.row() : -1;
 }
 
 void TListBoxStrings::Delete(int Index) {
@@ -193,6 +195,15 @@ void TListBox::SetItemHeight(int32_t Value) {
 }
 
 void TListBox::SetUpdating(bool Updating) { setUpdatesEnabled(!Updating); }
+
+QStringList TListBox::ItemsList() const { return fItems->ToStringList(); }
+
+void TListBox::SetItemsList(const QStringList& Value) {
+  fItems->BeginUpdate();
+  fItems->Clear();
+  fItems->AddStrings(Value);
+  fItems->EndUpdate();
+}
 
 TListBox::TSelectionSnapshot TListBox::Snapshot() const {
   TSelectionSnapshot s;

@@ -53,6 +53,10 @@ class TListBoxStrings : public TStrings {
 
 class TListBox : public QListWidget, public TObject {
   Q_OBJECT
+  // What form storage keeps: the lines (through Items, so the add event
+  // runs for each) and the focused line.
+  Q_PROPERTY(QStringList Items READ ItemsList WRITE SetItemsList)
+  Q_PROPERTY(int ItemIndex READ ItemIndex WRITE SetItemIndex)
  public:
   explicit TListBox(QWidget* Parent = nullptr);
   ~TListBox() override;
@@ -60,6 +64,8 @@ class TListBox : public QListWidget, public TObject {
   TStrings* Items() { return fItems.get(); }
   const TStrings* Items() const { return fItems.get(); }
   int32_t Count() const { return count(); }
+  QStringList ItemsList() const;
+  void SetItemsList(const QStringList& Value);
 
   bool MultiSelect() const { return fMultiSelect; }
   void SetMultiSelect(bool Value);

@@ -266,3 +266,45 @@ TEST(FormStorage, OurControlsStoreTheirOwnProperties) {
 }
 
 }  // namespace
+
+#include "platform/widgets/controls/edits.h"
+#include "platform/widgets/controls/list_box.h"
+
+namespace {
+
+TEST(FormStorage, ListBoxLinesComeBackThroughTheAddEvent) {
+  QTemporaryDir dir;
+  TAppIniFileStorage storage(dir.filePath(QStringLiteral("Velora.ini")));
+  QWidget form;
+  auto* list = new TListBox(&form);
+  list->setObjectName(QStringLiteral("FolderList"));
+  auto* order = new TComboBox(&form);
+  order->setObjectName(QStringLiteral("OrderBox"));
+  order->SetItems({QStringLiteral("Name"), QStringLiteral("Date")});
+  TFormStorage fs(&form, &storage);
+  fs.AppStoragePath = QStringLiteral("Velora");
+  fs.StorePlacement = false;
+  fs.AddStoredProp(list, QStringLiteral("Items"));
+  fs.AddStoredProp(order, QStringLiteral("ItemIndex"));
+  list->Items()->Add(QStringLiteral("/a.jpg"));
+  list->Items()->Add(QStringLiteral("/b.wmv"));
+  order->SetItemIndex(1);
+  fs.SaveProps();
+  storage.WriteInteger(QStringLiteral("Velora"), QStringLiteral("OrderBox_ItemIndex"), 42);
+
+  QStringList added;
+  list->Items()->Clear();
+  list->OnAddString = [&](TObject*, const String& Item) {
+    added << Item;
+    if (Item.endsWith(QStringLiteral(".wmv"))) list->Items()->Delete(list->Count() - 1);
+  };
+  int changes = 0;
+  order->OnChange = [&](TObject*) { ++changes; };
+  fs.RestoreProps();
+  EXPECT_EQ(added, (QStringList{"/a.jpg", "/b.wmv"}));
+  EXPECT_EQ(list->Items()->ToStringList(), QStringList{"/a.jpg"});
+  EXPECT_EQ(order->ItemIndex(), -1);
+  EXPECT_EQ(changes, 0) << "restoring is no choice of the user";
+}
+
+}  // namespace
