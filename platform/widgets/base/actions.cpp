@@ -201,15 +201,19 @@ bool TAction::Execute() {
   // A checked member of a radio group stays checked when chosen again.
   if (fAutoCheck && !(Checked() && fGroupIndex != 0)) SetChecked(!Checked());
   if (!OnExecute) return false;
-  // A handler that shows a modal loop must not run twice from one key.
+  // A handler that shows a modal loop must not run twice from one key. It
+  // may also replace the handler or free the action (closing its window):
+  // run a copy, and touch the action afterwards only while it exists.
+  const TNotifyEvent handler = OnExecute;
+  QPointer<TAction> self(this);
   fExecuting = true;
   try {
-    OnExecute(this);
+    handler(this);
   } catch (...) {
-    fExecuting = false;
+    if (self) fExecuting = false;
     throw;
   }
-  fExecuting = false;
+  if (self) fExecuting = false;
   return true;
 }
 

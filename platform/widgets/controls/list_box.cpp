@@ -45,7 +45,7 @@ void TListBoxStrings::InsertObject(int Index, const String& S, TObject* AObject)
   if (Index < 0 || Index > Count()) CheckIndex(Index, Count());
   fOwner->insertItem(Index, fOwner->MakeItem(S, AObject));
   // Last: the handler may remove this very line.
-  if (fOwner->OnAddString) fOwner->OnAddString(fOwner, S);
+  if (const TAddStringEvent handler = fOwner->OnAddString) handler(fOwner, S);
 }
 
 int TListBoxStrings::AddObject(const String& S, TObject* AObject) {
@@ -54,7 +54,7 @@ int TListBoxStrings::AddObject(const String& S, TObject* AObject) {
   // The handler may move or delete the line (and so free its item): follow
   // it through the model, never through the item.
   const QPersistentModelIndex line(fOwner->model()->index(index, 0));
-  if (fOwner->OnAddString) fOwner->OnAddString(fOwner, S);
+  if (const TAddStringEvent handler = fOwner->OnAddString) handler(fOwner, S);
   return line.isValid() ? line.row() : -1;
 }
 

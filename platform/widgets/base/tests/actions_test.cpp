@@ -201,3 +201,18 @@ TEST(Action, ACheckedRadioMemberStaysCheckedWhenChosenAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Action, AHandlerMayFreeItsOwnAction) {
+  auto* action = new TAction;
+  bool ran = false;
+  action->OnExecute = [&](TObject*) {
+    ran = true;
+    delete action;  // its window closed
+  };
+  EXPECT_TRUE(action->Execute());
+  EXPECT_TRUE(ran);
+}
+
+}  // namespace
