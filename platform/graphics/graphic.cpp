@@ -80,6 +80,11 @@ TPicture::~TPicture() = default;
 
 void TPicture::SetGraphic(std::unique_ptr<TGraphic> Value) {
   fGraphic = std::move(Value);
+  // A change of the graphic (drawing on it, a new size) is a change of the
+  // picture, as owners of a picture expect.
+  if (fGraphic) fGraphic->OnChange = [this](TObject*) {
+    if (OnChange) OnChange(this);
+  };
   if (OnChange) OnChange(this);
 }
 

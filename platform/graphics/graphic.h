@@ -117,6 +117,7 @@ class TPicture : public TObject {
   static TGraphicClass GraphicClassOf(const String& AExtension);
   static String FileFormatDescription(const String& AExtension);
 
+  // Fired when the graphic is replaced and whenever the graphic held changes.
   TNotifyEvent OnChange;
 
  private:

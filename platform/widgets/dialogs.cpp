@@ -165,10 +165,17 @@ String CurrentCustomColors() {
   return lines.join(QStringLiteral("\r\n"));
 }
 
+// A default extension as forms give it ("*.VFL", ".exe", "jpg") without
+// its pattern and dot.
+String BareExtension(const String& DefaultExt) {
+  String ext = DefaultExt.trimmed();
+  while (ext.startsWith(u'*') || ext.startsWith(u'.')) ext.remove(0, 1);
+  return ext;
+}
+
 void AddDefaultExt(TFileDialogOptions& Options, QStringList& FileNames) {
-  if (Options.DefaultExt.isEmpty()) return;
-  String ext = Options.DefaultExt;
-  if (ext.startsWith(u'.')) ext.remove(0, 1);
+  const String ext = BareExtension(Options.DefaultExt);
+  if (ext.isEmpty()) return;
   for (QString& name : FileNames)
     if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty()) name += u'.' + ext;
 }
@@ -182,7 +189,7 @@ void SetupFileDialog(QFileDialog& dialog, const TFileDialogOptions& Options, con
   }
   if (!Options.InitialDir.isEmpty()) dialog.setDirectory(Options.InitialDir);
   if (!Options.FileName.isEmpty()) dialog.selectFile(Options.FileName);
-  if (!Options.DefaultExt.isEmpty()) dialog.setDefaultSuffix(Options.DefaultExt);
+  if (!BareExtension(Options.DefaultExt).isEmpty()) dialog.setDefaultSuffix(BareExtension(Options.DefaultExt));
 }
 
 }  // namespace
@@ -268,6 +275,11 @@ bool ExecuteFontDialog(TFont& Font, std::optional<TPoint> Position) {
 }
 
 bool ExecuteOpenDialog(TFileDialogOptions& Options, QStringList& FileNames) {
+  return ExecuteOpenDialog(Options, FileNames, {});
+}
+
+bool ExecuteOpenDialog(TFileDialogOptions& Options, QStringList& FileNames,
+                       const std::function<void(QFileDialog& Dialog)>& Customize) {
   FileNames.clear();
   const TDialogHandler handler = CurrentHandler();
   bool chosen = false;
@@ -280,6 +292,7 @@ bool ExecuteOpenDialog(TFileDialogOptions& Options, QStringList& FileNames) {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(Options.AllowMultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     SetupFileDialog(dialog, Options, filters);
+    if (Customize) Customize(dialog);
     chosen = dialog.exec() == QDialog::Accepted;
     if (chosen) {
       FileNames = dialog.selectedFiles();

@@ -98,7 +98,7 @@ struct TFileDialogOptions {
   int32_t FilterIndex = 1;  // 1-based; the chosen filter on return
   String InitialDir;
   String FileName;  // proposed name; the (first) chosen name on return
-  String DefaultExt;  // without the dot; added to a chosen name that has no extension
+  String DefaultExt;  // "VFL", ".VFL" or "*.VFL"; added to a chosen name that has no extension
   bool AllowMultiSelect = false;
   bool OverwritePrompt = true;
 };
@@ -156,6 +156,11 @@ bool ExecuteColorDialog(TColor& Color, String& CustomColors, std::optional<TPoin
 bool ExecuteFontDialog(TFont& Font, std::optional<TPoint> Position = std::nullopt);
 // File dialogs: true when the user chose; FileNames holds the chosen paths.
 bool ExecuteOpenDialog(TFileDialogOptions& Options, QStringList& FileNames);
+// The same; Customize may add to Qt's dialog (a preview) before it shows.
+// A handler answers without any dialog, as above.
+class QFileDialog;
+bool ExecuteOpenDialog(TFileDialogOptions& Options, QStringList& FileNames,
+                       const std::function<void(QFileDialog& Dialog)>& Customize);
 bool ExecuteSaveDialog(TFileDialogOptions& Options);
 // A folder chooser starting at Folder; on OK Folder is the chosen one.
 bool ExecuteFolderDialog(String& Folder, const String& Title);

@@ -1,6 +1,7 @@
 #include "platform/widgets/image_list.h"
 
 #include "platform/graphics/bitmap.h"
+#include "platform/graphics/canvas.h"
 
 #include <algorithm>
 
@@ -50,4 +51,12 @@ QImage TCustomImageList::Image(int32_t Index) const {
   const QImage& image = fImages[size_t(Index)];
   if (fWidth <= 0 || fHeight <= 0 || (image.width() == fWidth && image.height() == fHeight)) return image;
   return image.scaled(fWidth, fHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+void TCustomImageList::Draw(TCanvas* Canvas, int32_t X, int32_t Y, int32_t Index) const {
+  const QImage image = Image(Index);
+  if (Canvas == nullptr || image.isNull()) return;
+  TBitmap picture;
+  picture.AssignQImage(image.convertToFormat(QImage::Format_ARGB32));
+  Canvas->Draw(X, Y, &picture);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 class TBitmap;
+class TCanvas;
 
 class TCustomImageList : public TObject {
  public:
@@ -34,6 +35,10 @@ class TCustomImageList : public TObject {
   // The image at Index, scaled to the list's size when it has one; a null
   // image for an index out of range.
   QImage Image(int32_t Index) const;
+  // Draws the image at Index onto Canvas with its top-left corner at X, Y,
+  // blended by its alpha (overlay marks over a picture). Nothing for an
+  // index out of range.
+  void Draw(TCanvas* Canvas, int32_t X, int32_t Y, int32_t Index) const;
 
  private:
   int32_t Store(QImage Image);

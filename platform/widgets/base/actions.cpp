@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QCursor>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWidget>
@@ -32,14 +34,36 @@ bool IsPlainKey(int Key, Qt::KeyboardModifiers Modifiers) {
   }
 }
 
-// Controls that use plain keys themselves.
-bool KeepsPlainKeys(const QWidget* Widget) {
+// Keys a list or tree moves with (or searches by, for text).
+bool IsViewKey(const QKeyEvent& Key) {
+  switch (Key.key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return true;
+    default: break;
+  }
+  const QString text = Key.text();
+  return text.size() == 1 && text[0].isPrint();
+}
+
+// Controls that use the key themselves: edits use every plain key, lists
+// and trees their moving keys (Delete, Backspace and the like still reach
+// the window's shortcuts from a list).
+bool KeepsPlainKey(const QWidget* Widget, const QKeyEvent& Key) {
   if (Widget == nullptr) return false;
-  if (qobject_cast<const QAbstractItemView*>(Widget) || qobject_cast<const QLineEdit*>(Widget) ||
-      qobject_cast<const QAbstractSpinBox*>(Widget) || qobject_cast<const QTextEdit*>(Widget) ||
-      qobject_cast<const QPlainTextEdit*>(Widget))
+  if (qobject_cast<const QLineEdit*>(Widget) || qobject_cast<const QAbstractSpinBox*>(Widget) ||
+      qobject_cast<const QTextEdit*>(Widget) || qobject_cast<const QPlainTextEdit*>(Widget))
     return true;
-  if (const auto* combo = qobject_cast<const QComboBox*>(Widget)) return combo->isEditable();
+  if (const auto* combo = qobject_cast<const QComboBox*>(Widget)) return combo->isEditable() || IsViewKey(Key);
+  if (qobject_cast<const QAbstractItemView*>(Widget)) return IsViewKey(Key);
   return false;
 }
 
@@ -51,7 +75,7 @@ class PlainKeyScope : public QObject {
     if (Event->type() != QEvent::ShortcutOverride) return false;
     auto* key = static_cast<QKeyEvent*>(Event);
     if (!IsPlainKey(key->key(), key->modifiers())) return false;
-    if (!KeepsPlainKeys(qobject_cast<QWidget*>(Watched))) return false;
+    if (!KeepsPlainKey(qobject_cast<QWidget*>(Watched), *key)) return false;
     key->accept();
     return true;
   }
@@ -174,17 +198,22 @@ void TAction::ApplyShortCuts() {
 
 bool TAction::Execute() {
   if (!Enabled() || fExecuting) return false;
-  if (fAutoCheck) SetChecked(!Checked());
+  // A checked member of a radio group stays checked when chosen again.
+  if (fAutoCheck && !(Checked() && fGroupIndex != 0)) SetChecked(!Checked());
   if (!OnExecute) return false;
-  // A handler that shows a modal loop must not run twice from one key.
+  // A handler that shows a modal loop must not run twice from one key. It
+  // may also replace the handler or free the action (closing its window):
+  // run a copy, and touch the action afterwards only while it exists.
+  const TNotifyEvent handler = OnExecute;
+  QPointer<TAction> self(this);
   fExecuting = true;
   try {
-    OnExecute(this);
+    handler(this);
   } catch (...) {
-    fExecuting = false;
+    if (self) fExecuting = false;
     throw;
   }
-  fExecuting = false;
+  if (self) fExecuting = false;
   return true;
 }
 
@@ -252,4 +281,8 @@ void CheckRadioItem(QAction* Item, const QList<QAction*>& Group) {
     if (a != Item && a->isChecked()) a->setChecked(false);
   Item->setCheckable(true);
   Item->setChecked(true);
+}
+
+void PopupAtCursor(QMenu* Menu) {
+  if (Menu != nullptr) Menu->popup(QCursor::pos());
 }

@@ -8,9 +8,12 @@
 // and buttons still work while the keys reach the focused control.
 //
 // Shortcuts on plain keys (no Ctrl, Alt or Meta: arrows, Space, Enter,
-// Backspace, letters) are scoped: while a list, an edit, a spin box or an
-// editable combo box has the focus, such keys go to that control and do not
-// fire the shortcut. Function keys and Esc always fire.
+// Backspace, letters) are scoped: while an edit, a spin box or an editable
+// combo box has the focus, every such key goes to that control, and while a
+// list or tree has it, the keys it moves or searches with (arrows, Home,
+// End, the page keys, Space, Enter, letters) do; those keys then do not
+// fire the shortcut. Function keys, Esc, Delete and Backspace in a list
+// always fire.
 #pragma once
 
 #include "platform/rtl/rtl_types.h"
@@ -80,7 +83,8 @@ class TAction : public QObject, public TObject {
   void SetSecondaryShortCuts(const QList<TShortCut>& Value);
 
   // Runs OnExecute when the action is enabled; an auto-check action toggles
-  // its check first. True when a handler ran.
+  // its check first (a checked radio member stays checked). True when a
+  // handler ran.
   bool Execute();
   TNotifyEvent OnExecute;
 
@@ -125,6 +129,11 @@ class TActionList : public QObject {
   std::vector<TAction*> fActions;
   TActionListState fState = asNormal;
 };
+
+// Pops Menu up at the mouse cursor (the "pops up ... at the mouse
+// position" of buttons that carry a menu).
+class QMenu;
+void PopupAtCursor(QMenu* Menu);
 
 // Sets the check of Item and unchecks the other items of Items that share
 // its group (menu items built from QActions without an action list).

@@ -64,12 +64,17 @@ void TIdleFileWatch::Changed() {
 
 void TIdleFileWatch::Check() {
   if (fRunning || !fWork) return;
+  // The work may end the program and so free this watch: run a copy and
+  // touch the watch afterwards only while it exists.
+  const std::function<void()> work = fWork;
+  QPointer<TIdleFileWatch> self(this);
   fRunning = true;
   try {
-    fWork();
+    work();
   } catch (...) {
     // The work reports nothing; what failed is tried again at the next change.
   }
+  if (!self) return;
   fRunning = false;
   Rewatch();
 }

@@ -53,7 +53,8 @@ class TIdleFileWatch : public QObject {
   bool fQueued = false;
 };
 
-// The application-wide events of the programs. One instance, made on first use.
+// The application-wide events of the programs. One instance, made on first
+// use, which must come after the QApplication exists.
 class TApplicationEvents : public QObject {
   Q_OBJECT
  public:

@@ -147,6 +147,12 @@ void TAppIniFileStorage::BeginUpdate() {
   if (!fFileName.isEmpty()) File().BeginUpdate();
 }
 
+bool TAppIniFileStorage::Flush() {
+  bool ok = fLastError.isEmpty();
+  while (fUpdateCount > 0) ok = EndUpdate() && ok;
+  return ok;
+}
+
 bool TAppIniFileStorage::EndUpdate() {
   if (fUpdateCount == 0) return true;
   --fUpdateCount;

@@ -67,6 +67,10 @@ class TAppIniFileStorage : public QObject, public TObject {
   // reached the file.
   void BeginUpdate();
   bool EndUpdate();
+  // Closes every open update bracket (writing what it held) and answers
+  // whether the file is complete on disk: the step before a settings file
+  // is copied elsewhere. A storage destroyed with a bracket open writes it.
+  bool Flush();
   // Empty while the last write succeeded.
   const String& LastError() const { return fLastError; }
 

@@ -33,6 +33,23 @@ struct Access {
 };
 
 Access AccessOf(QObject* c, const String& p) {
+  // A property the control declares itself comes first: our controls say
+  // how they keep a value (a list box adds its lines through its add event).
+  const QMetaObject* meta = c->metaObject();
+  const int index = meta->indexOfProperty(p.toLatin1().constData());
+  if (index >= 0) {
+    const QMetaProperty prop = meta->property(index);
+    Kind kind = Kind::Text;
+    switch (prop.typeId()) {
+      case QMetaType::Bool: kind = Kind::Bool; break;
+      case QMetaType::Int:
+      case QMetaType::UInt: kind = Kind::Int; break;
+      case QMetaType::Double: kind = Kind::Float; break;
+      case QMetaType::QStringList: kind = Kind::List; break;
+      default: kind = Kind::Text; break;
+    }
+    return {kind, [c, prop] { return prop.read(c); }, [c, prop](const QVariant& v) { prop.write(c, v); }};
+  }
   auto* w = qobject_cast<QWidget*>(c);
   auto* a = qobject_cast<QAction*>(c);
   if (p == QLatin1String("Enabled")) {
@@ -116,22 +133,6 @@ Access AccessOf(QObject* c, const String& p) {
                 lw->clear();
                 lw->addItems(v.toStringList());
               }};
-  }
-  // A property the control declares itself.
-  const QMetaObject* meta = c->metaObject();
-  const int index = meta->indexOfProperty(p.toLatin1().constData());
-  if (index >= 0) {
-    const QMetaProperty prop = meta->property(index);
-    Kind kind = Kind::Text;
-    switch (prop.typeId()) {
-      case QMetaType::Bool: kind = Kind::Bool; break;
-      case QMetaType::Int:
-      case QMetaType::UInt: kind = Kind::Int; break;
-      case QMetaType::Double: kind = Kind::Float; break;
-      case QMetaType::QStringList: kind = Kind::List; break;
-      default: kind = Kind::Text; break;
-    }
-    return {kind, [c, prop] { return prop.read(c); }, [c, prop](const QVariant& v) { prop.write(c, v); }};
   }
   return {};
 }
@@ -274,7 +275,10 @@ void TFormStorage::Restore() {
 bool TFormStorage::eventFilter(QObject* Watched, QEvent* Event) {
   if (Watched == fForm.data()) {
     if (Event->type() == QEvent::Show && AutoRestore && !fRestored) Restore();
-    if (Event->type() == QEvent::Close && AutoSave) Save();
+    // Closing a window hides it, whichever way it closes (a dialog's OK
+    // button included); a hide the window system makes (minimising) is
+    // no close.
+    if (Event->type() == QEvent::Hide && !Event->spontaneous() && AutoSave && fForm->isWindow()) Save();
   }
   return QObject::eventFilter(Watched, Event);
 }

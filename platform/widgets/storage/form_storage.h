@@ -43,7 +43,8 @@ class TFormStorage : public QObject, public TObject {
   String AppStoragePath;
   // Placement is saved and restored (off for windows that store only values).
   bool StorePlacement = true;
-  // Restore at the first showing of the form, save when it is closed.
+  // Restore at the first showing of the form, save whenever it closes or
+  // is hidden by code (not when it is minimised).
   bool AutoRestore = true;
   bool AutoSave = true;
 

@@ -150,6 +150,13 @@ TEST(Dialogs, FileDialogsReturnTheChosenPaths) {
   save.DefaultExt = QStringLiteral("png");
   ASSERT_TRUE(ExecuteSaveDialog(save));
   EXPECT_EQ(save.FileName, QStringLiteral("/out/picture.png"));
+  // Forms give the extension as a pattern too ("*.VFL").
+  for (const char* ext : {"*.VFL", ".VFL", "VFL"}) {
+    TFileDialogOptions favourites;
+    favourites.DefaultExt = QString::fromLatin1(ext);
+    ASSERT_TRUE(ExecuteSaveDialog(favourites));
+    EXPECT_EQ(favourites.FileName, QStringLiteral("/out/picture.VFL")) << ext;
+  }
 }
 
 TEST(Dialogs, ScopedHandlersPutThePreviousOneBack) {

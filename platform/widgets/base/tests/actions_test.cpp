@@ -132,6 +132,11 @@ TEST(ActionList, PlainKeysStayWithAFocusedListOrEdit) {
   QTest::keyClick(w.plain, Qt::Key_Down);
   QTest::keyClick(w.plain, Qt::Key_Backspace);
   EXPECT_EQ(previousRuns, 2);
+
+  // A list does not use Backspace or Delete: the window's shortcut fires.
+  w.list->setFocus();
+  QTest::keyClick(w.list, Qt::Key_Backspace);
+  EXPECT_EQ(previousRuns, 3);
 }
 
 TEST(Action, AutoCheckAndRadioGroups) {
@@ -173,6 +178,41 @@ TEST(Menus, CheckRadioItemUnchecksTheRestOfTheGroup) {
   EXPECT_FALSE(a.isChecked());
   EXPECT_FALSE(b.isChecked());
   EXPECT_TRUE(c.isChecked());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Action, ACheckedRadioMemberStaysCheckedWhenChosenAgain) {
+  TActionList list;
+  TAction a, b;
+  for (TAction* x : {&a, &b}) {
+    x->SetGroupIndex(1);
+    x->SetAutoCheck(true);
+    list.Add(x);
+  }
+  a.Handle()->trigger();
+  a.Handle()->trigger();
+  EXPECT_TRUE(a.Checked());
+  b.Handle()->trigger();
+  EXPECT_TRUE(b.Checked());
+  EXPECT_FALSE(a.Checked());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Action, AHandlerMayFreeItsOwnAction) {
+  auto* action = new TAction;
+  bool ran = false;
+  action->OnExecute = [&](TObject*) {
+    ran = true;
+    delete action;  // its window closed
+  };
+  EXPECT_TRUE(action->Execute());
+  EXPECT_TRUE(ran);
 }
 
 }  // namespace

@@ -81,3 +81,16 @@ TEST(NamedIcons, EveryNameTheWindowsUseHasAPicture) {
 }
 
 }  // namespace
+
+#include "platform/widgets/base/pixels.h"
+
+namespace {
+
+TEST(Pixels, DesignSizesStayLogical) {
+  // 800 x 600 at "1st Monitor", 16 pixels between marks, 52 of tool bars.
+  static_assert(ScaleForWindow(800) == 800 && ScaleForWindow(600) == 600);
+  EXPECT_EQ(ScaleForWindow(16), 16);
+  EXPECT_EQ(PixelsPerInch(), 96);
+}
+
+}  // namespace

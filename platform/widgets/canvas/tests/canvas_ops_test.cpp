@@ -191,3 +191,54 @@ TEST(StretchNearest, GrowsPixelsIntoBlocksAndMirrors) {
 }
 
 }  // namespace
+
+#include "platform/graphics/graphic.h"
+
+namespace {
+
+TEST(Picture, ChangesOfItsGraphicAreChangesOfThePicture) {
+  TPicture picture;
+  int changes = 0;
+  picture.OnChange = [&](TObject* Sender) {
+    EXPECT_EQ(Sender, &picture);
+    ++changes;
+  };
+  TBitmap* bitmap = picture.Bitmap();
+  EXPECT_EQ(changes, 1);
+  bitmap->SetSize(4, 4);
+  EXPECT_EQ(changes, 2);
+  bitmap->Canvas()->FillRect(TRect(0, 0, 2, 2));
+  EXPECT_EQ(changes, 3);
+  // While the owner's handler is detached nothing is reported.
+  TNotifyEvent saved = picture.OnChange;
+  picture.OnChange = nullptr;
+  bitmap->SetSize(8, 8);
+  picture.OnChange = saved;
+  EXPECT_EQ(changes, 3);
+}
+
+}  // namespace
+
+#include "platform/widgets/base/named_icons.h"
+#include "platform/widgets/image_list.h"
+
+namespace {
+
+TEST(Overlay, ImageListMarksBlendOverThePicture) {
+  TCustomImageList marks(16, 16);
+  FillImageList(marks, {"1", "2", "3", "4", "5", "Tag_Grey", "Tag_Blue", "Tag_Pink", "Tag_Orange", "Tag_Red"});
+  TWorkBitmap back(40, 16);
+  back.Fill(clWhite);
+  marks.Draw(back.Canvas(), 16, 0, 9);  // the red tag right of the rating mark
+  // The tag's body is red; its transparent corner leaves the picture white.
+  const TColor body = At(back, 16 + 5, 8);
+  EXPECT_GT(body & 0xFF, 0xC0);
+  EXPECT_LT((body >> 8) & 0xFF, 0x80);
+  EXPECT_EQ(At(back, 16, 0), clWhite);
+  EXPECT_EQ(At(back, 5, 8), clWhite) << "nothing drawn left of the mark";
+  marks.Draw(back.Canvas(), 0, 0, 99);
+  marks.Draw(nullptr, 0, 0, 0);
+  EXPECT_EQ(At(back, 5, 8), clWhite);
+}
+
+}  // namespace

@@ -158,3 +158,42 @@ TEST_F(AppStorageTest, AFailedWriteLeavesTheOldFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AppStorageFlush, ClosesOpenBracketsAndReports) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("Velora.ini"));
+  TAppIniFileStorage storage(path);
+  storage.BeginUpdate();
+  storage.BeginUpdate();
+  storage.WriteString(QStringLiteral("Velora"), QStringLiteral("Folder"), QStringLiteral("/a;/b"));
+  EXPECT_FALSE(QFile::exists(path));
+  EXPECT_TRUE(storage.Flush());
+  EXPECT_EQ(ReadAll(path), Utf16(QStringLiteral("[Velora]\r\nFolder=/a;/b\r\n")));
+  EXPECT_TRUE(storage.Flush());  // nothing open: nothing to do
+  TAppIniFileStorage broken(dir.filePath(QStringLiteral("gone/x.ini")));
+  broken.BeginUpdate();
+  broken.WriteInteger(QStringLiteral("S"), QStringLiteral("K"), 1);
+  EXPECT_FALSE(broken.Flush());
+  EXPECT_FALSE(broken.LastError().isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AppStorageUnreadable, AFileTooLargeToBeSettingsIsNeverReplaced) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("Search.ini"));
+  QByteArray big = Utf16(QStringLiteral("[Search]\r\nK=1\r\n"));
+  big.append(QByteArray(2 * 1024 * 1024, 'x'));
+  WriteAll(path, big);
+  TAppIniFileStorage storage(path);
+  EXPECT_EQ(storage.ReadInteger(QStringLiteral("Search"), QStringLiteral("K"), 7), 7);
+  EXPECT_FALSE(storage.WriteInteger(QStringLiteral("Search"), QStringLiteral("K"), 2));
+  EXPECT_EQ(storage.LastError(), QStringLiteral("Unable to write to ") + path);
+  EXPECT_EQ(ReadAll(path), big);
+}
+
+}  // namespace

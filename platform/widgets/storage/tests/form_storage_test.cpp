@@ -191,3 +191,120 @@ TEST(FormStorage, BrokenPlacementValuesDoNotMakeAnInvisibleWindow) {
 }
 
 }  // namespace
+
+#include <QDialog>
+
+namespace {
+
+TEST(FormStorage, ADialogClosedByItsOkButtonSaves) {
+  QTemporaryDir dir;
+  TAppIniFileStorage storage(dir.filePath(QStringLiteral("Quobbin.ini")));
+  QDialog dialog;
+  dialog.setObjectName(QStringLiteral("OptionsForm"));
+  auto* style = new QComboBox(&dialog);
+  style->setObjectName(QStringLiteral("StyleComboBox"));
+  style->addItems({QStringLiteral("Windows"), QStringLiteral("Windows10")});
+  TFormStorage fs(&dialog, &storage);
+  fs.AppStoragePath = QStringLiteral("Quobbin Options");
+  fs.StorePlacement = false;
+  fs.AddStoredProp(style, QStringLiteral("ItemIndex"));
+  dialog.show();
+  style->setCurrentIndex(1);
+  dialog.accept();
+  EXPECT_EQ(storage.ReadInteger(QStringLiteral("Quobbin Options"), QStringLiteral("StyleComboBox_ItemIndex"), -1), 1);
+}
+
+}  // namespace
+
+#include "platform/graphics/colors.h"
+#include "platform/widgets/controls/color_button.h"
+#include "platform/widgets/controls/date_picker.h"
+#include "platform/widgets/controls/range_controls.h"
+
+namespace {
+
+TEST(FormStorage, OurControlsStoreTheirOwnProperties) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("Viewer.ini"));
+  TAppIniFileStorage storage(path);
+  QWidget form;
+  auto* tree = new TOfficeColorButton(&form);
+  tree->setObjectName(QStringLiteral("TreeLineColor"));
+  auto* since = new TDateTimePicker(&form);
+  since->setObjectName(QStringLiteral("DateFrom"));
+  auto* width = new TTrackBar(&form);
+  width->setObjectName(QStringLiteral("ThumbWidth"));
+  width->SetMin(6);
+  width->SetMax(60);
+  TFormStorage fs(&form, &storage);
+  fs.AppStoragePath = QStringLiteral("Viewer");
+  fs.StorePlacement = false;
+  fs.AddStoredProp(tree, QStringLiteral("SelectedColor"));
+  fs.AddStoredProp(since, QStringLiteral("Date"));
+  fs.AddStoredProp(since, QStringLiteral("Checked"));
+  fs.AddStoredProp(width, QStringLiteral("Position"));
+  tree->SetSelectedColor(clBtnShadow);
+  since->SetDate(45000);
+  width->SetPosition(12);
+  fs.SaveProps();
+  EXPECT_EQ(ReadAll(path), Utf16(QStringLiteral("[Viewer]\r\n"
+                                                "TreeLineColor_SelectedColor=-16777200\r\n"
+                                                "DateFrom_Date=45000\r\n"
+                                                "DateFrom_Checked=TRUE\r\n"
+                                                "ThumbWidth_Position=12\r\n")));
+  tree->SetSelectedColor(clRed);
+  since->SetDate(1);
+  int moves = 0;
+  width->OnChange = [&](TObject*) { ++moves; };
+  width->SetPosition(30);
+  moves = 0;
+  fs.RestoreProps();
+  EXPECT_EQ(tree->SelectedColor(), clBtnShadow);
+  EXPECT_EQ(since->DateValue(), QDate(2023, 3, 15));
+  EXPECT_EQ(width->Position(), 12);
+  EXPECT_EQ(moves, 1) << "restoring runs the change handler as an assignment does";
+}
+
+}  // namespace
+
+#include "platform/widgets/controls/edits.h"
+#include "platform/widgets/controls/list_box.h"
+
+namespace {
+
+TEST(FormStorage, ListBoxLinesComeBackThroughTheAddEvent) {
+  QTemporaryDir dir;
+  TAppIniFileStorage storage(dir.filePath(QStringLiteral("Velora.ini")));
+  QWidget form;
+  auto* list = new TListBox(&form);
+  list->setObjectName(QStringLiteral("FolderList"));
+  auto* order = new TComboBox(&form);
+  order->setObjectName(QStringLiteral("OrderBox"));
+  order->SetItems({QStringLiteral("Name"), QStringLiteral("Date")});
+  TFormStorage fs(&form, &storage);
+  fs.AppStoragePath = QStringLiteral("Velora");
+  fs.StorePlacement = false;
+  fs.AddStoredProp(list, QStringLiteral("Items"));
+  fs.AddStoredProp(order, QStringLiteral("ItemIndex"));
+  list->Items()->Add(QStringLiteral("/a.jpg"));
+  list->Items()->Add(QStringLiteral("/b.wmv"));
+  order->SetItemIndex(1);
+  fs.SaveProps();
+  storage.WriteInteger(QStringLiteral("Velora"), QStringLiteral("OrderBox_ItemIndex"), 42);
+
+  QStringList added;
+  list->Items()->Clear();
+  list->OnAddString = [&](TObject*, const String& Item) {
+    added << Item;
+    if (Item.endsWith(QStringLiteral(".wmv"))) list->Items()->Delete(list->Count() - 1);
+  };
+  int changes = 0;
+  order->OnChange = [&](TObject*) { ++changes; };
+  fs.RestoreProps();
+  EXPECT_EQ(added, (QStringList{"/a.jpg", "/b.wmv"}));
+  EXPECT_EQ(list->Items()->ToStringList(), QStringList{"/a.jpg"});
+  EXPECT_EQ(order->ItemIndex(), -1);
+  EXPECT_EQ(changes, 0) << "restoring is no choice of the user";
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+// The edit and the drop-down list as the forms use them.
+//
+// TEdit fires OnChange whenever its text changes, typed or assigned (a name
+// put into the edit by code enables what depends on it), and OnKeyPress for
+// each typed character before it is inserted: setting the character to 0
+// discards it. Pasted text does not pass OnKeyPress.
+//
+// TComboBox fires OnChange only when the user chooses an item or types:
+// selecting an index from code (reading the settings) runs nothing, so a
+// handler that asks "restart now?" is not asked at start-up. An index
+// outside the list selects nothing.
+#pragma once
+
+#include "platform/rtl/rtl_types.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <functional>
+
+using TKeyPressEvent = std::function<void(TObject* Sender, QChar& Key)>;
+
+class TEdit : public QLineEdit, public TObject {
+  Q_OBJECT
+  Q_PROPERTY(QString Text READ Text WRITE SetText)
+ public:
+  explicit TEdit(QWidget* Parent = nullptr);
+
+  String Text() const { return text(); }
+  void SetText(const String& Value) { setText(Value); }
+  // At most this many characters; 0 for no limit.
+  int32_t MaxLength() const { return fMaxLength; }
+  void SetMaxLength(int32_t Value);
+  bool ReadOnly() const { return isReadOnly(); }
+  void SetReadOnly(bool Value) { setReadOnly(Value); }
+
+  TNotifyEvent OnChange;
+  TKeyPressEvent OnKeyPress;
+
+ protected:
+  void keyPressEvent(QKeyEvent* Event) override;
+
+ private:
+  int32_t fMaxLength = 0;
+};
+
+class TComboBox : public QComboBox, public TObject {
+  Q_OBJECT
+  Q_PROPERTY(int ItemIndex READ ItemIndex WRITE SetItemIndex)
+  Q_PROPERTY(QStringList Items READ Items WRITE SetItems)
+ public:
+  explicit TComboBox(QWidget* Parent = nullptr);
+
+  int32_t ItemIndex() const { return currentIndex(); }
+  void SetItemIndex(int32_t Value);
+  String Text() const { return currentText(); }
+  QStringList Items() const;
+  void SetItems(const QStringList& Value);
+  int32_t ItemCount() const { return count(); }
+
+  TNotifyEvent OnChange;
+};
