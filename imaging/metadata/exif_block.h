@@ -57,7 +57,3 @@ int64_t IEFindExifTiffHeader(TStream* Stream);
 // Always true; the stream position is restored.
 bool IEReadExifFromStream(TStream* Stream, TIOParams* Params, bool ReadXMP);
 
-// Start-up: installs the calls by which the parameter record reaches the TIFF
-// codec (its maker-note tag set, the TIFF block of its parameter stream, and
-// the decoder of a pending EXIF thumbnail).
-void IEInstallExifCodecHooks();

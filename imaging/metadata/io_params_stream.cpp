@@ -28,7 +28,7 @@ namespace {
 
 using ie_metadata_io::WriteLE;
 
-TIOParamsTIFFBlockHooks gTIFFBlockHooks;
+TIOParamsTIFFBlockHooks gTIFFBlockHooks{&IESaveParamsTIFFBlock, &IELoadParamsTIFFBlock};
 
 // A frame delay in the old i32 form: truncated, kept inside the range.
 int32_t TruncToInt32(double Value) {
@@ -476,6 +476,8 @@ class TIOParamsStreamWriter {
 }  // namespace
 
 void IESetIOParamsTIFFBlockHooks(const TIOParamsTIFFBlockHooks& Hooks) { gTIFFBlockHooks = Hooks; }
+
+void IEResetIOParamsTIFFBlockHooks() { gTIFFBlockHooks = {&IESaveParamsTIFFBlock, &IELoadParamsTIFFBlock}; }
 
 const TIOParamsTIFFBlockHooks& IEIOParamsTIFFBlockHooks() { return gTIFFBlockHooks; }
 

@@ -41,8 +41,9 @@ inline constexpr char kIOParamsStreamInvalidMessage[] =
 inline constexpr int64_t kIOParamsPhotoshopDataInMemory = 1048575;
 
 // The EXIF block is a TIFF holding the record's tags, written and read by the
-// TIFF codec, which installs these calls once at start-up. While Save is not
-// installed the block is written empty (count 0); while Load is not, a stored
+// TIFF codec (IESaveParamsTIFFBlock and IELoadParamsTIFFBlock, defined there),
+// which these calls reach by default. Tests may replace them: while Save is
+// empty the block is written empty (count 0); while Load is empty, a stored
 // block is skipped unread and the record's EXIF fields stay as they were.
 struct TIOParamsTIFFBlockHooks {
   // Writes Params alone, without an image, as a new TIFF at the stream's
@@ -54,7 +55,11 @@ struct TIOParamsTIFFBlockHooks {
   // (LoadTIFFStream). A failure may set the abort flag of Progress.
   void (*Load)(TStream* Stream, TIOParams* Params, TProgressRec& Progress) = nullptr;
 };
+void IESaveParamsTIFFBlock(TStream* Stream, TIOParams* Params, TProgressRec& Progress);
+void IELoadParamsTIFFBlock(TStream* Stream, TIOParams* Params, TProgressRec& Progress);
 void IESetIOParamsTIFFBlockHooks(const TIOParamsTIFFBlockHooks& Hooks);
+// The TIFF codec's own calls again.
+void IEResetIOParamsTIFFBlockHooks();
 const TIOParamsTIFFBlockHooks& IEIOParamsTIFFBlockHooks();
 
 // Writes Params in the layout of an earlier Version (0 up to the current

@@ -2,12 +2,10 @@
 // tables the codecs read without locks are built here once.
 #include "imaging/startup/startup_hooks.h"
 
-#include "imaging/metadata/exif_block.h"
 #include "imaging/tiff/ccitt.h"
 
 void IECodecsInitialization() {
   CCITTInitTables();
-  IEInstallExifCodecHooks();
 }
 
 void IECodecsFinalization() {

@@ -139,19 +139,19 @@ int64_t FindExifTiffHeader(TStream* Stream, int64_t P0, int64_t Size) {
 // A thumbnail candidate that holds something other than black.
 bool Usable(TIEBitmap& Bitmap) { return !Bitmap.IsEmpty() && !Bitmap.IsAllBlack(); }
 
+}  // namespace
+
 // ---- The parameter stream's TIFF block -----------------------------------------
 
-void SaveParamsTIFFBlock(TStream* Stream, TIOParams* Params, TProgressRec& Progress) {
+void IESaveParamsTIFFBlock(TStream* Stream, TIOParams* Params, TProgressRec& Progress) {
   SaveTIFFStream(Stream, /*Insert=*/false, nullptr, Params, Progress);
 }
 
-void LoadParamsTIFFBlock(TStream* Stream, TIOParams* Params, TProgressRec& Progress) {
+void IELoadParamsTIFFBlock(TStream* Stream, TIOParams* Params, TProgressRec& Progress) {
   int32_t numi = 0;
   LoadTIFFStream(nullptr, Stream, numi, Params, Progress, /*ParamsOnly=*/true, /*TranslateBase=*/false,
                  /*IgnoreAlpha=*/true, /*IsExifThumb=*/false, /*IsEXIFData=*/false);
 }
-
-}  // namespace
 
 bool IEIsExifHeader(const void* Block, int64_t Size) {
   const auto* b = static_cast<const uint8_t*>(Block);
@@ -367,11 +367,4 @@ bool IEReadExifFromStream(TStream* Stream, TIOParams* Params, bool ReadXMP) {
     chosen = &b;
   if (chosen != nullptr) thumb->Assign(chosen);
   return true;
-}
-
-void IEInstallExifCodecHooks() {
-  TIOParamsTIFFBlockHooks blocks;
-  blocks.Save = SaveParamsTIFFBlock;
-  blocks.Load = LoadParamsTIFFBlock;
-  IESetIOParamsTIFFBlockHooks(blocks);
 }

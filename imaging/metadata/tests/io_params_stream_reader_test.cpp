@@ -311,7 +311,7 @@ void ThrowingLoad(TStream*, TIOParams*, TProgressRec&) { throw EReadError(QStrin
 
 class IOParamsStreamExifBlock : public ::testing::Test {
  protected:
-  void TearDown() override { IESetIOParamsTIFFBlockHooks({}); }
+  void TearDown() override { IEResetIOParamsTIFFBlockHooks(); }
   static void Install(decltype(TIOParamsTIFFBlockHooks::Load) Load) {
     TIOParamsTIFFBlockHooks hooks;
     hooks.Save = FakeSave;
@@ -385,6 +385,7 @@ const Seed kSeeds[] = {
 // Writes the seed files; run by hand with --gtest_also_run_disabled_tests
 // after a change of the layout.
 TEST(IOParamsStreamSeeds, DISABLED_WriteSeeds) {
+  TWithoutExifBlock withoutExif;  // the seeds carry no EXIF block
   QDir().mkpath(kSeedFolder);
   for (const Seed& seed : kSeeds) {
     TIOParams p;
@@ -404,6 +405,7 @@ TEST(IOParamsStreamSeeds, DISABLED_WriteSeeds) {
 
 // The committed seeds are streams the reader takes whole.
 TEST(IOParamsStreamSeeds, CommittedSeedsLoad) {
+  TWithoutExifBlock withoutExif;  // the seeds carry no EXIF block
   for (const Seed& seed : kSeeds) {
     SCOPED_TRACE(seed.Name);
     QFile file(kSeedFolder + u'/' + QString::fromLatin1(seed.Name));

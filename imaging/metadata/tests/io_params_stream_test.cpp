@@ -256,6 +256,7 @@ TEST(IOParamsStreamLayout, BeginsWithTheMagicAndTheVersion) {
 // The general fields right after the dictionary and the (here empty) EXIF
 // block, in their documented forms.
 TEST(IOParamsStreamLayout, GeneralFieldsFollowInOrder) {
+  TWithoutExifBlock withoutExif;  // the layout below starts with an empty block
   TIOParams p;
   p.Filename = QStringLiteral("ab");
   p.FileType = 0x0102;
