@@ -10,11 +10,13 @@
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/pixel/ie_types.h"
+#include "imaging/processing/convolution.h"
 #include "imaging/processing/undo_store.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TBitmap;
 class TIEMask;
@@ -27,12 +29,16 @@ using TIEOnUndoRedoEvent = std::function<void(TObject* Sender, bool bIsUndo, TIE
 
 // Operation identifiers kept by undo entries.
 enum : int32_t {
+  kOpApplyFilter = 9,
   kOpBlur = 14,
   kOpClear = 19,
   kOpClearSel = 20,
+  kOpConvolve = 37,
   kOpCropSel = 39,
   kOpFlipHorizontal = 48,
   kOpFlipVertical = 49,
+  kOpHSLvar = 54,
+  kOpHSVvar = 55,
   kOpNegative = 68,
   kOpResample = 82,
   kOpImageResize = 83,
@@ -171,9 +177,18 @@ class TVazuzAdProc : public TObject {
   void Negative();
   void Negative(TIEChannels Ch);
 
-  // ---- Filters ----
+  // ---- Filters and statistics ----
 
   void Blur(double Radius);
+  // Kernel: KernelWidth x KernelHeight weights (odd sizes), top row first.
+  void Convolve(const std::vector<double>& Kernel, int32_t KernelWidth, int32_t KernelHeight, double Factor);
+  void ApplyFilter(const TGraphFilter& Filter);
+  void ApplyFilterPreset(TIEFilterPresets Filter);
+  void HSLvar(int32_t Hue, int32_t Sat, int32_t Lum);
+  void HSVvar(int32_t Hue, int32_t Sat, int32_t Val);
+  // SampleCount > 0: sampled; -9: the eight border points; else exact.
+  TRGB CalcAverageRGB(int32_t SampleCount);
+  double CalcStdDev();
 
  private:
   struct FromBitmapTag {};
