@@ -34,6 +34,13 @@ enum : int32_t {
   kOpClear = 19,
   kOpClearSel = 20,
   kOpConvolve = 37,
+  kOpConvertToGray = 34,
+  kOpConvertToSepia = 36,
+  kOpContrast = 23,
+  kOpIntensityRGBAll = 57,
+  kOpAdjustLevels = 135,
+  kOpThresholdRGB = 94,
+  kOpThresholdLevels = 95,
   kOpCropSel = 39,
   kOpFlipHorizontal = 48,
   kOpFlipVertical = 49,
@@ -190,6 +197,19 @@ class TVazuzAdProc : public TObject {
   TRGB CalcAverageRGB(int32_t SampleCount);
   double CalcStdDev();
 
+  // ---- Grey, sepia, contrast, levels, thresholds ----
+
+  void ConvertToGray();
+  void ConvertToSepia(int32_t Depth = 32);
+  void Contrast(double vv);
+  void IntensityRGBAll(int32_t R, int32_t G, int32_t B);
+  void AdjustLevels(int32_t Shadow, int32_t MidTone, int32_t Highlight, int32_t OutShadow, int32_t OutHighlight);
+  void Threshold(const TRGB& DownLimit, const TRGB& UpLimit, const TRGB& DownVal, const TRGB& UpVal);
+  void Threshold(int32_t LoThreshold, int32_t HiThreshold, bool Red, bool Green, bool Blue);
+  void Threshold2(int32_t LoThreshold, int32_t HiThreshold, bool Red, bool Green, bool Blue) {
+    Threshold(LoThreshold, HiThreshold, Red, Green, Blue);
+  }
+
  private:
   struct FromBitmapTag {};
   // Stores the snapshot into Store within the limit. False: nothing stored.
@@ -202,6 +222,9 @@ class TVazuzAdProc : public TObject {
   void UseBitmap(TIEBitmap* Bitmap);
   void LeaveView();
   TColor ResolveBackground(TColor Value) const { return Value == TColor(-1) ? Background() : Value; }
+  // Runs Worker(bitmap, x1, y1, x2, y2, progress) in the bracket.
+  template <class Worker>
+  void RunPointOperation(TIEPixelFormats Formats, const String& Caption, int32_t OpID, Worker Work);
 
   bool fAutoUndo = true;
   bool fAutoConvertFormat = true;
