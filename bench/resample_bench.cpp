@@ -1,9 +1,9 @@
 // Resampling a 6000 x 4000 ie24RGB image to 1920 x 1280 with the nearest,
 // bilinear, bicubic and Lanczos filters, beside Qt's QImage::scaled (fast
 // and smooth) and ImageMagick's -resize (Point, Triangle, Catrom, Lanczos).
-// ImageMagick is timed by its own -bench report at four threads, the count
-// our resampler uses by default, so its start-up and file reading are left
-// out. Five rounds each, in random interleaved order; the median, min and
+// ImageMagick is timed by its own -bench report (two iterations; it gives
+// none for one) at four threads, the count our resampler uses by default,
+// so its start-up and file reading are left out. Five rounds each, in random interleaved order; the median, min and
 // max are printed, and the ratios ours / peer at the end. Each pair's
 // outputs are compared once (PSNR) to show they compute the same thing.
 #include <benchmark/benchmark.h>
@@ -93,7 +93,7 @@ void Qt(benchmark::State& state, Qt::TransformationMode Mode) {
 double MagickSeconds(const QString& Filter) {
   QProcess p;
   p.start(QStringLiteral("convert"),
-          {gFixture->mpc, QStringLiteral("-filter"), Filter, QStringLiteral("-bench"), QStringLiteral("1"),
+          {gFixture->mpc, QStringLiteral("-filter"), Filter, QStringLiteral("-bench"), QStringLiteral("2"),
            QStringLiteral("-resize"), QString::fromLatin1("%1x%2!").arg(kDstW).arg(kDstH), QStringLiteral("null:")});
   if (!p.waitForFinished(-1)) return -1;
   const QString out = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());

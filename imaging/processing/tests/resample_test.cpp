@@ -119,16 +119,20 @@ TEST(SeparableResampler, TheResultDoesNotDependOnTheThreadCount) {
   TIEBitmap src;
   FillPattern(src, 301, 203);
   src.SetLocation(ieMemory);
-  std::vector<uint8_t> first;
-  for (int32_t threads : {1, 2, 3, 7, 16}) {
-    s->SetImageProcThreadsMinSize(threads == 1 ? INT64_MAX : 1);
-    s->SetImageProcMaxThreads(threads);
-    TIEBitmap dst(157, 311, ie24RGB, 0.0);
-    IEResampleFiltered(&src, &dst, nullptr, rfMitchell, kNone, nullptr);
-    if (first.empty()) {
-      first = AllBytes(dst);
-    } else {
-      EXPECT_EQ(AllBytes(dst), first) << threads;
+  for (TResampleFilter f : {rfMitchell, rfBilinear, rfBicubic}) {
+    for (auto [dw, dh] : {std::pair{157, 311}, std::pair{97, 64}}) {
+      std::vector<uint8_t> first;
+      for (int32_t threads : {1, 2, 3, 7, 16}) {
+        s->SetImageProcThreadsMinSize(threads == 1 ? INT64_MAX : 1);
+        s->SetImageProcMaxThreads(threads);
+        TIEBitmap dst(dw, dh, ie24RGB, 0.0);
+        IEResampleFiltered(&src, &dst, nullptr, f, kNone, nullptr);
+        if (first.empty()) {
+          first = AllBytes(dst);
+        } else {
+          EXPECT_EQ(AllBytes(dst), first) << int(f) << " " << threads;
+        }
+      }
     }
   }
   s->SetImageProcThreadsMinSize(oldMin);
