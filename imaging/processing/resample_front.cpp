@@ -7,8 +7,11 @@
 #include "imaging/pixel/color_packing.h"
 #include "imaging/pixel/progress.h"
 #include "imaging/processing/resample.h"
+#include "imaging/processing/row_access.h"
+#include "imaging/processing/worker_pool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -59,32 +62,55 @@ void IEStretchNearest(TIEBitmap* Source, TIEBitmap* Dest, const TIEProgressEvent
   // A 1-bit destination keeps the padding bits of its rows as they were.
   Dest->SetAccess(f == ie1g ? TIEDataAccess(iedRead | iedWrite) : TIEDataAccess(iedWrite));
   const int32_t bytes = Source->BitCount() / 8;
-  std::vector<uint8_t> srcRow(size_t(Source->RowLen()));
+  auto copyRow = [&](const uint8_t* s, uint8_t* d) {
+    if (f == ie1g) {
+      for (int32_t x = 0; x < dw; ++x) {
+        const int32_t c = cols[size_t(x)];
+        if (s[c >> 3] & (0x80 >> (c & 7)))
+          d[x >> 3] |= uint8_t(0x80 >> (x & 7));
+        else
+          d[x >> 3] &= uint8_t(~(0x80 >> (x & 7)));
+      }
+    } else if (bytes == 3) {
+      for (int32_t x = 0; x < dw; ++x) std::memcpy(d + size_t(x) * 3, s + size_t(cols[size_t(x)]) * 3, 3);
+    } else {
+      for (int32_t x = 0; x < dw; ++x)
+        std::memcpy(d + size_t(x) * size_t(bytes), s + size_t(cols[size_t(x)]) * size_t(bytes), size_t(bytes));
+    }
+  };
+  auto sourceRow = [&](int32_t r) { return std::min(sh - 1, int32_t(std::trunc(r * (double(sh) / dh)))); };
+  const std::vector<uint8_t*> srcRows = proc_rows::MemoryRows(Source);
+  const std::vector<uint8_t*> dstRows = proc_rows::MemoryRows(Dest);
   int32_t last = -1;
   try {
-    for (int32_t r = 0; r < dh; ++r) {
-      const int32_t sy = std::min(sh - 1, int32_t(std::trunc(r * (double(sh) / dh))));
-      const auto* s = static_cast<const uint8_t*>(Source->GetScanline(sy));
-      if (!s) throw EIEException("Cannot read a row of the image");
-      // Source and destination may share a temporary file mapping scheme:
-      // the row is copied before the destination row is mapped.
-      std::memcpy(srcRow.data(), s, srcRow.size());
-      auto* d = static_cast<uint8_t*>(Dest->GetScanline(r));
-      if (!d) throw EIEException("Cannot write a row of the image");
-      if (f == ie1g) {
-        for (int32_t x = 0; x < dw; ++x) {
-          const int32_t c = cols[size_t(x)];
-          if (srcRow[size_t(c >> 3)] & (0x80 >> (c & 7)))
-            d[x >> 3] |= uint8_t(0x80 >> (x & 7));
-          else
-            d[x >> 3] &= uint8_t(~(0x80 >> (x & 7)));
-        }
-      } else {
-        for (int32_t x = 0; x < dw; ++x)
-          std::memcpy(d + size_t(x) * size_t(bytes), srcRow.data() + size_t(cols[size_t(x)]) * size_t(bytes),
-                      size_t(bytes));
+    if (!srcRows.empty() && !dstRows.empty()) {
+      // Both in memory: rows are independent and go to the pool.
+      const std::vector<TIERowStrip> strips = IESplitRows(dh, IEProcThreadCountFor(int64_t(dw) * dh));
+      std::atomic<int64_t> done{0};
+      auto poll = [&] {
+        ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(100.0 / (dh + 0.5) * double(done.load()))), last);
+      };
+      IERunStrips(
+          int32_t(strips.size()),
+          [&](int32_t i) {
+            for (int32_t r = strips[size_t(i)].First; r < strips[size_t(i)].First + strips[size_t(i)].Count; ++r) {
+              copyRow(srcRows[size_t(sourceRow(r))], dstRows[size_t(r)]);
+              ++done;
+            }
+          },
+          poll);
+    } else {
+      std::vector<uint8_t> srcRow(static_cast<size_t>(Source->RowLen()));
+      for (int32_t r = 0; r < dh; ++r) {
+        const auto* s = static_cast<const uint8_t*>(Source->GetScanline(sourceRow(r)));
+        if (!s) throw EIEException("Cannot read a row of the image");
+        // Copied before the destination row is mapped: both may be file rows.
+        std::memcpy(srcRow.data(), s, srcRow.size());
+        auto* d = static_cast<uint8_t*>(Dest->GetScanline(r));
+        if (!d) throw EIEException("Cannot write a row of the image");
+        copyRow(srcRow.data(), d);
+        ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(100.0 / (dh + 0.5) * r)), last);
       }
-      ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(100.0 / (dh + 0.5) * r)), last);
     }
     Dest->UnmapAllRows();
   } catch (...) {
