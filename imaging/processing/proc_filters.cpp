@@ -15,53 +15,33 @@ void TVazuzAdProc::Convolve(const std::vector<double>& Kernel, int32_t KernelWid
     throw EIEException("The convolution kernel must have an odd width and height and a weight for every cell");
   for (double k : Kernel)
     if (!std::isfinite(k)) throw EIEException("The convolution kernel holds a weight that is not a number");
-  int32_t x1, y1, x2, y2;
-  TIEBitmap* bitmap = nullptr;
-  TIEMask* mask = nullptr;
-  if (!BeginImageProcessing(TIEPixelFormats{ie24RGB}, x1, y1, x2, y2, QStringLiteral("Convolve"), bitmap, mask,
-                            kOpConvolve))
-    return;
-  ConvolveBitmap(bitmap, Kernel, KernelWidth, KernelHeight, Factor, x1, y1, x2, y2, OnProgress, this);
-  EndImageProcessing(bitmap, mask);
-  DoFinishWork();
+  RunPointOperation(TIEPixelFormats{ie24RGB}, QStringLiteral("Convolve"), kOpConvolve,
+                    [&](TIEBitmap* b, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TProgressRec&) {
+                      ConvolveBitmap(b, Kernel, KernelWidth, KernelHeight, Factor, x1, y1, x2, y2, OnProgress, this);
+                    });
 }
 
 void TVazuzAdProc::ApplyFilter(const TGraphFilter& Filter) {
-  int32_t x1, y1, x2, y2;
-  TIEBitmap* bitmap = nullptr;
-  TIEMask* mask = nullptr;
-  if (!BeginImageProcessing(TIEPixelFormats{ie24RGB}, x1, y1, x2, y2, QStringLiteral("Filter"), bitmap, mask,
-                            kOpApplyFilter))
-    return;
-  ApplyFilterBitmap(bitmap, Filter, x1, y1, x2, y2, ProgressInit(this, OnProgress, nullptr));
-  EndImageProcessing(bitmap, mask);
-  DoFinishWork();
+  RunPointOperation(TIEPixelFormats{ie24RGB}, QStringLiteral("Filter"), kOpApplyFilter,
+                    [&](TIEBitmap* b, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TProgressRec& p) {
+                      ApplyFilterBitmap(b, Filter, x1, y1, x2, y2, p);
+                    });
 }
 
 void TVazuzAdProc::ApplyFilterPreset(TIEFilterPresets Filter) { ApplyFilter(IEFilterPreset(Filter)); }
 
 void TVazuzAdProc::HSLvar(int32_t Hue, int32_t Sat, int32_t Lum) {
-  int32_t x1, y1, x2, y2;
-  TIEBitmap* bitmap = nullptr;
-  TIEMask* mask = nullptr;
-  if (!BeginImageProcessing(TIEPixelFormats{ie24RGB, ie32RGB}, x1, y1, x2, y2, QStringLiteral("Adjust HSL"), bitmap,
-                            mask, kOpHSLvar))
-    return;
-  IEHSLvar(bitmap, Hue, Sat, Lum, x1, y1, x2, y2, ProgressInit(this, OnProgress, nullptr));
-  EndImageProcessing(bitmap, mask);
-  DoFinishWork();
+  RunPointOperation(TIEPixelFormats{ie24RGB, ie32RGB}, QStringLiteral("Adjust HSL"), kOpHSLvar,
+                    [=](TIEBitmap* b, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TProgressRec& p) {
+                      IEHSLvar(b, Hue, Sat, Lum, x1, y1, x2, y2, p);
+                    });
 }
 
 void TVazuzAdProc::HSVvar(int32_t Hue, int32_t Sat, int32_t Val) {
-  int32_t x1, y1, x2, y2;
-  TIEBitmap* bitmap = nullptr;
-  TIEMask* mask = nullptr;
-  if (!BeginImageProcessing(TIEPixelFormats{ie24RGB, ie32RGB}, x1, y1, x2, y2, QStringLiteral("Adjust HSV"), bitmap,
-                            mask, kOpHSVvar))
-    return;
-  IEHSVvar(bitmap, Hue, Sat, Val, x1, y1, x2, y2, ProgressInit(this, OnProgress, nullptr));
-  EndImageProcessing(bitmap, mask);
-  DoFinishWork();
+  RunPointOperation(TIEPixelFormats{ie24RGB, ie32RGB}, QStringLiteral("Adjust HSV"), kOpHSVvar,
+                    [=](TIEBitmap* b, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TProgressRec& p) {
+                      IEHSVvar(b, Hue, Sat, Val, x1, y1, x2, y2, p);
+                    });
 }
 
 TRGB TVazuzAdProc::CalcAverageRGB(int32_t SampleCount) {

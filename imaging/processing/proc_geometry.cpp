@@ -174,26 +174,17 @@ void TVazuzAdProc::CropSel(bool TransparencyOnly, TColor FillColor) {
 void TVazuzAdProc::Negative() { Negative(TIEChannels{iecRed, iecGreen, iecBlue}); }
 
 void TVazuzAdProc::Negative(TIEChannels Ch) {
-  int32_t x1, y1, x2, y2;
-  TIEBitmap* bitmap = nullptr;
-  TIEMask* mask = nullptr;
-  if (!BeginImageProcessing(TIEPixelFormats(), x1, y1, x2, y2, QStringLiteral("Negative"), bitmap, mask, kOpNegative))
-    return;
-  const TProgressRec progress = ProgressInit(this, OnProgress, nullptr);
-  IENegativeBitmap(bitmap, x1, y1, x2, y2, progress, Ch);
-  EndImageProcessing(bitmap, mask);
-  DoFinishWork();
+  RunPointOperation(TIEPixelFormats(), QStringLiteral("Negative"), kOpNegative,
+                    [Ch](TIEBitmap* b, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TProgressRec& p) {
+                      IENegativeBitmap(b, x1, y1, x2, y2, p, Ch);
+                    });
 }
 
 void TVazuzAdProc::Blur(double Radius) {
   // A radius that blurs nothing is refused before the bracket: no undo.
   if (!(Radius > 0)) return;
-  int32_t x1, y1, x2, y2;
-  TIEBitmap* bitmap = nullptr;
-  TIEMask* mask = nullptr;
-  if (!BeginImageProcessing(TIEPixelFormats{ie8g, ie24RGB}, x1, y1, x2, y2, CaptionWord(IEMsg_Blur), bitmap, mask, kOpBlur))
-    return;
-  IEGaussianBlur(bitmap, Radius, OnProgress, this);
-  EndImageProcessing(bitmap, mask);
-  DoFinishWork();
+  RunPointOperation(TIEPixelFormats{ie8g, ie24RGB}, CaptionWord(IEMsg_Blur), kOpBlur,
+                    [this, Radius](TIEBitmap* b, int32_t, int32_t, int32_t, int32_t, const TProgressRec&) {
+                      IEGaussianBlur(b, Radius, OnProgress, this);
+                    });
 }

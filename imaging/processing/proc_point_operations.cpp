@@ -3,17 +3,6 @@
 #include "imaging/processing/point_operations.h"
 #include "imaging/processing/vazuzad_proc.h"
 
-template <class Worker>
-void TVazuzAdProc::RunPointOperation(TIEPixelFormats Formats, const String& Caption, int32_t OpID, Worker Work) {
-  int32_t x1, y1, x2, y2;
-  TIEBitmap* bitmap = nullptr;
-  TIEMask* mask = nullptr;
-  if (!BeginImageProcessing(Formats, x1, y1, x2, y2, Caption, bitmap, mask, OpID)) return;
-  Work(bitmap, x1, y1, x2, y2, ProgressInit(this, OnProgress, nullptr));
-  EndImageProcessing(bitmap, mask);
-  DoFinishWork();
-}
-
 void TVazuzAdProc::ConvertToGray() {
   RunPointOperation(TIEPixelFormats{ie24RGB}, QStringLiteral("Convert to Gray"), kOpConvertToGray,
                     [](TIEBitmap* b, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TProgressRec& p) {

@@ -259,6 +259,23 @@ void TVazuzAdProc::EndImageAnalysis(TIEBitmap* ProcBitmap) {
   if (ProcBitmap && ProcBitmap != fIEBitmap) delete ProcBitmap;
 }
 
+void TVazuzAdProc::RunPointOperation(TIEPixelFormats Formats, const String& Caption, int32_t OpID,
+                                     const TRectWorker& Work) {
+  int32_t x1, y1, x2, y2;
+  TIEBitmap* bitmap = nullptr;
+  TIEMask* mask = nullptr;
+  if (!BeginImageProcessing(Formats, x1, y1, x2, y2, Caption, bitmap, mask, OpID)) return;
+  try {
+    Work(bitmap, x1, y1, x2, y2, ProgressInit(this, OnProgress, nullptr));
+  } catch (...) {
+    // The image stays as it was; only the region copy goes.
+    if (bitmap != fIEBitmap) delete bitmap;
+    throw;
+  }
+  EndImageProcessing(bitmap, mask);
+  DoFinishWork();
+}
+
 void TVazuzAdProc::Update() {
   if (!fIEBitmap) return;
   // A platform bitmap cannot keep an alpha channel.

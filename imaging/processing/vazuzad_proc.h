@@ -10,7 +10,9 @@
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/pixel/ie_types.h"
+#include "imaging/pixel/progress.h"
 #include "imaging/processing/convolution.h"
+#include "imaging/processing/histogram.h"
 #include "imaging/processing/undo_store.h"
 
 #include <cstdint>
@@ -44,6 +46,8 @@ enum : int32_t {
   kOpCropSel = 39,
   kOpFlipHorizontal = 48,
   kOpFlipVertical = 49,
+  kOpHistAutoEqualize = 52,
+  kOpHistEqualize = 53,
   kOpHSLvar = 54,
   kOpHSVvar = 55,
   kOpNegative = 68,
@@ -206,6 +210,19 @@ class TVazuzAdProc : public TObject {
   void AdjustLevels(int32_t Shadow, int32_t MidTone, int32_t Highlight, int32_t OutShadow, int32_t OutHighlight);
   void Threshold(const TRGB& DownLimit, const TRGB& UpLimit, const TRGB& DownVal, const TRGB& UpVal);
   void Threshold(int32_t LoThreshold, int32_t HiThreshold, bool Red, bool Green, bool Blue);
+  // ---- Histograms and colour statistics ----
+
+  void HistAutoEqualize();
+  void HistEqualize(TRGB LoThresh, TRGB HiThresh);
+  // The selection's histogram: 256 entries of an ie24RGB image into Hist
+  // (left as it was when the image cannot be prepared).
+  void GetHistogram(TIEHistogram& Hist, THistogramKind Content);
+  // ie8g, ie16g and ie24RGB, at the length of the format.
+  TIEHistogram GetHistogram(THistogramKind Content);
+  int32_t CalcImageNumColors();
+  // Percentage of the whole image's pixels with alpha at most MaxAlpha.
+  double CalcImageTransparency(uint8_t MaxAlpha);
+
   void Threshold2(int32_t LoThreshold, int32_t HiThreshold, bool Red, bool Green, bool Blue) {
     Threshold(LoThreshold, HiThreshold, Red, Green, Blue);
   }
@@ -222,9 +239,9 @@ class TVazuzAdProc : public TObject {
   void UseBitmap(TIEBitmap* Bitmap);
   void LeaveView();
   TColor ResolveBackground(TColor Value) const { return Value == TColor(-1) ? Background() : Value; }
-  // Runs Worker(bitmap, x1, y1, x2, y2, progress) in the bracket.
-  template <class Worker>
-  void RunPointOperation(TIEPixelFormats Formats, const String& Caption, int32_t OpID, Worker Work);
+  // Runs Work(bitmap, x1, y1, x2, y2, progress) in the bracket.
+  using TRectWorker = std::function<void(TIEBitmap*, int32_t, int32_t, int32_t, int32_t, const TProgressRec&)>;
+  void RunPointOperation(TIEPixelFormats Formats, const String& Caption, int32_t OpID, const TRectWorker& Work);
 
   bool fAutoUndo = true;
   bool fAutoConvertFormat = true;
