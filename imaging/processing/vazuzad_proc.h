@@ -12,6 +12,7 @@
 #include "imaging/pixel/ie_types.h"
 #include "imaging/pixel/progress.h"
 #include "imaging/processing/convolution.h"
+#include "imaging/processing/format_conversion.h"
 #include "imaging/processing/histogram.h"
 #include "imaging/processing/undo_store.h"
 
@@ -38,6 +39,9 @@ enum : int32_t {
   kOpConvolve = 37,
   kOpConvertToGray = 34,
   kOpConvertToSepia = 36,
+  kOpConvertToPaletteType = 27,
+  kOpConvertTo24Bit = 28,
+  kOpConvertToPalette = 29,
   kOpContrast = 23,
   kOpIntensityRGBAll = 57,
   kOpAdjustLevels = 135,
@@ -210,6 +214,17 @@ class TVazuzAdProc : public TObject {
   void AdjustLevels(int32_t Shadow, int32_t MidTone, int32_t Highlight, int32_t OutShadow, int32_t OutHighlight);
   void Threshold(const TRGB& DownLimit, const TRGB& UpLimit, const TRGB& DownVal, const TRGB& UpVal);
   void Threshold(int32_t LoThreshold, int32_t HiThreshold, bool Red, bool Green, bool Blue);
+  // ---- Pixel-format conversion ----
+
+  // Through the system's format converter, which this platform lacks: the
+  // answer is always False and the image stays as it was.
+  bool ConvertTo(TIEPixelFormat PixelFormat, TIEPaletteType PaletteType, TIEDitherType DitherType,
+                 bool CheckParametersOnly = false);
+  bool ConvertTo(TIEPixelFormat PixelFormat, const std::vector<TRGB>& Palette, TIEDitherType DitherType,
+                 bool CheckParametersOnly = false);
+  // A 1-bit image becomes ie24RGB; other formats are left alone.
+  void ConvertTo24Bit();
+
   // ---- Histograms and colour statistics ----
 
   void HistAutoEqualize();
