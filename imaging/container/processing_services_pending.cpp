@@ -1,6 +1,6 @@
-// Stand-ins for the processing routines of processing_services.h while the
-// processing engine is not part of the library. Each raises EIEException
-// naming itself before it touches the image.
+// Stand-ins for the crop routines of processing_services.h that the
+// processing engine does not define yet. Each raises EIEException naming
+// itself before it touches the image.
 //
 // They are weak definitions, like those of ie_bitmap_pending.cpp: delete a
 // routine here once its real definition exists, so that the archive can

@@ -214,3 +214,15 @@ void IEAverageChannels(TIEBitmap* Bitmap, int32_t& R, int32_t& G, int32_t& B) {
   G = int32_t(ag / H);
   B = int32_t(ab / H);
 }
+
+bool IEHasPartialAlpha(TIEBitmap* Bitmap) {
+  if (!Bitmap || !Bitmap->HasAlphaChannel(false)) return false;
+  TIEBitmap* alpha = Bitmap->AlphaChannelOpt();
+  for (int32_t y = 0; y < alpha->Height(); ++y) {
+    const auto* row = static_cast<const uint8_t*>(alpha->GetScanline(y));
+    if (!row) continue;
+    for (int32_t x = 0; x < alpha->Width(); ++x)
+      if (row[x] != 0 && row[x] != 255) return true;
+  }
+  return false;
+}

@@ -26,3 +26,5 @@ double IECalcStdDev(TIEBitmap* Bitmap, TIEMask* Mask, int32_t x1, int32_t y1, in
 // Means of every row's integer mean, any format; 128 each for an empty
 // bitmap or one that cannot be read.
 void IEAverageChannels(TIEBitmap* Bitmap, int32_t& R, int32_t& G, int32_t& B);
+// Whether an alpha channel holds a value other than 0 and 255.
+bool IEHasPartialAlpha(TIEBitmap* Bitmap);

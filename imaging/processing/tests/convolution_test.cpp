@@ -182,4 +182,13 @@ TEST(Statistics, DeviationsAndChannelMeansStayDefined) {
   EXPECT_DOUBLE_EQ(dg, 0.0);
 }
 
+TEST(Statistics, PartialAlphaIsAValueOtherThanZeroAndFull) {
+  TIEBitmap image(4, 4, ie24RGB, 0.0);
+  EXPECT_FALSE(IEHasPartialAlpha(&image));
+  image.AlphaChannel()->SetPixels_ie8(0, 0, 0);
+  EXPECT_FALSE(IEHasPartialAlpha(&image));
+  image.AlphaChannel()->SetPixels_ie8(3, 3, 128);
+  EXPECT_TRUE(IEHasPartialAlpha(&image));
+}
+
 }  // namespace
