@@ -159,9 +159,10 @@ void ApplyFilterBitmap(TIEBitmap* Bitmap, const TGraphFilter& Filter, int32_t x1
   const TArea a = Clamp(Bitmap, x1, y1, x2, y2);
   if (a.Empty()) return;
   const int32_t divisor = Filter.Divisor == 0 ? 1 : Filter.Divisor;
-  int32_t table[9][256];
+  // 64 bits: the filter's values come from the caller (or a filter file).
+  int64_t table[9][256];
   for (int k = 0; k < 9; ++k)
-    for (int i = 0; i < 256; ++i) table[k][i] = i * Filter.Values[k / 3][k % 3];
+    for (int i = 0; i < 256; ++i) table[k][i] = int64_t(i) * Filter.Values[k / 3][k % 3];
   const int32_t W = Bitmap->Width(), H = Bitmap->Height();
   const int32_t r0 = std::max(0, a.y1 - 1), r1 = std::min(H - 1, a.y2);
   const size_t srcRow = size_t(W) * 3;
@@ -181,10 +182,10 @@ void ApplyFilterBitmap(TIEBitmap* Bitmap, const TGraphFilter& Filter, int32_t x1
     for (int32_t x = a.x1; x < a.x2; ++x) {
       const int32_t cols[3] = {std::max(x - 1, 0), x, std::min(x + 1, W - 1)};
       for (int c = 0; c < 3; ++c) {
-        int32_t sum = 0;
+        int64_t sum = 0;
         for (int k = 0; k < 9; ++k) sum += table[k][rows[k / 3][size_t(cols[k % 3]) * 3 + size_t(c)]];
         out[size_t(y - a.y1) * outRow + size_t(x - a.x1) * 3 + size_t(c)] =
-            uint8_t(std::min<int64_t>(std::abs(int64_t(sum)) / std::abs(int64_t(divisor)), 255));
+            uint8_t(std::min<int64_t>(std::abs(sum) / std::abs(int64_t(divisor)), 255));
       }
     }
     ProgressReportChanged(Progress, int32_t(std::trunc(100.0 / (a.y2 - 1 - a.y1 + 0.5) * (y - a.y1 + 1))), last);

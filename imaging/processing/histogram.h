@@ -13,7 +13,8 @@ class TIEBitmap;
 class TIEMask;
 
 struct THistogramItem {
-  int32_t R = 0, G = 0, B = 0, Gray = 0, Hue = 0;
+  // 64-bit counters: an image of more than 2^31 pixels of one value.
+  int64_t R = 0, G = 0, B = 0, Gray = 0, Hue = 0;
 };
 using TIEHistogram = std::vector<THistogramItem>;
 

@@ -78,11 +78,11 @@ void IEResampleFastLinear24(TIEBitmap* Source, TIEBitmap* Dest, const TIEProgres
           o[2 - ch] = RoundInt(a0 + (a1 - a0) * f);  // kept red, green, blue
         }
       } else {
-        int32_t sum[3] = {0, 0, 0};
+        int64_t sum[3] = {0, 0, 0};
         for (int32_t j = s[size_t(x)]; j <= e[size_t(x)]; ++j)
-          for (int ch = 0; ch < 3; ++ch) sum[ch] += A[j * 3 + ch];
-        const int32_t n = e[size_t(x)] - s[size_t(x)] + 1;
-        for (int ch = 0; ch < 3; ++ch) o[2 - ch] = sum[ch] / n;
+          for (int ch = 0; ch < 3; ++ch) sum[ch] += A[size_t(j) * 3 + size_t(ch)];
+        const int64_t n = int64_t(e[size_t(x)]) - s[size_t(x)] + 1;
+        for (int ch = 0; ch < 3; ++ch) o[2 - ch] = int32_t(sum[ch] / n);
       }
     }
     ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(q * y)), last);
@@ -104,12 +104,12 @@ void IEResampleFastLinear24(TIEBitmap* Source, TIEBitmap* Dest, const TIEProgres
     } else {
       const int32_t s0 = std::min(int32_t(std::trunc(y / c)), sh - 1);
       const int32_t e0 = std::min(std::max(s0, int32_t(std::trunc(std::min(y + 1, dh - 1) / c)) - 1), sh - 1);
-      const int32_t n = e0 - s0 + 1;
+      const int64_t n = int64_t(e0) - s0 + 1;
       for (int32_t x = 0; x < cw; ++x)
         for (int ch = 0; ch < 3; ++ch) {
-          int32_t sum = 0;
+          int64_t sum = 0;
           for (int32_t r = s0; r <= e0; ++r) sum += inter[(size_t(r) * size_t(cw) + size_t(x)) * 3 + size_t(ch)];
-          D[(k.Left + x) * 3 + 2 - ch] = uint8_t(std::clamp(sum / n, 0, 255));
+          D[(k.Left + x) * 3 + 2 - ch] = uint8_t(std::clamp<int64_t>(sum / n, 0, 255));
         }
     }
     ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(q * (y + sh))), last);

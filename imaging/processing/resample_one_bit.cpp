@@ -112,7 +112,7 @@ void IEShrink1BitToGray(TIEBitmap* Source, int32_t x1, int32_t y1, int32_t x2, i
     auto* D = static_cast<TRGB*>(Dest->GetScanline(l));
     if (!D) throw EIEException("Cannot write a row of the image");
     for (int32_t m = 0; m < dw; ++m) {
-      int32_t n = 0, w = 0;
+      int64_t n = 0, w = 0;
       for (int32_t r = 0; r <= b - a; ++r) {
         const uint8_t* row = rows.data() + size_t(r) * rowBytes;
         for (int32_t x = cx0[size_t(m)]; x <= cx1[size_t(m)]; ++x) {
