@@ -4,8 +4,10 @@
 // ImageMagick is timed by its own -bench report (two iterations; it gives
 // none for one) at four threads, the count our resampler uses by default,
 // so its start-up and file reading are left out. Five rounds each, in random interleaved order; the median, min and
-// max are printed, and the ratios ours / peer at the end. Each pair's
-// outputs are compared once (PSNR) to show they compute the same thing.
+// max are printed, and the ratios ours / peer at the end (the process-CPU
+// column means nothing for the ImageMagick pairs, whose work runs in
+// another process). Each pair's outputs are compared once (PSNR) to show
+// they compute the same thing.
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>

@@ -5,6 +5,8 @@
 
 #include "imaging/container/processing_services.h"
 #include "imaging/io/ie_global_settings.h"
+#include "imaging/metadata/io_params.h"
+#include "imaging/metadata/metadata_utilities.h"
 #include "imaging/processing/tests/processing_test_support.h"
 #include "imaging/processing/vazuzad_proc.h"
 
@@ -442,5 +444,44 @@ INSTANTIATE_TEST_SUITE_P(
                       TOracleCase{"BicubicShrink", rfBicubic, "Box", 100, 70, 41},
                       TOracleCase{"BicubicEnlarge", rfBicubic, "Catrom", 400, 290, 27}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
+
+namespace {
+
+// ---- Routes of the container that now resample ----
+
+TEST(ContainerRoutes, FilteredSquarePixelsAndCachedSizesResample) {
+  TIEBitmap image;
+  FillPattern(image, 300, 150);
+  TIOParams p;
+  p.SetWidth(300);
+  p.SetHeight(150);
+  p.SetDpiX(300);
+  p.SetDpiY(150);
+  IEResampleToSquarePixels(&image, &p, true);
+  EXPECT_EQ(image.Width(), 300);
+  EXPECT_EQ(image.Height(), 300);
+  EXPECT_EQ(image.PixelFormat(), ie24RGB);
+  TIEBitmap* half = image.GetAtSize(150, 150, ieNull, true, true);
+  ASSERT_NE(half, &image);
+  EXPECT_EQ(half->Width(), 150);
+  const TRGB a = half->GetPixels_ie24RGB(75, 75), b = image.GetPixels_ie24RGB(150, 150);
+  EXPECT_LE(std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b), 40);  // the same place, smoothed
+}
+
+TEST(ContainerRoutes, AResampleWithoutRoomSaysSoAndKeepsTheImage) {
+  TIEBitmap image;
+  FillPattern(image, 40, 30);
+  const std::vector<uint8_t> before = AllBytes(image);
+  try {
+    image.Resample(100000000, 100000000, rfLanczos3);  // no memory and no disk holds this
+    ADD_FAILURE() << "no exception";
+  } catch (const EIEException& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Not enough memory to resample the image"));
+  }
+  EXPECT_EQ(image.Width(), 40);
+  EXPECT_EQ(AllBytes(image), before);
+}
 
 }  // namespace
