@@ -5,6 +5,7 @@
 #include "imaging/container/ie_mask.h"
 #include "imaging/pixel/cielab_conversion.h"
 #include "imaging/pixel/color_conversion.h"
+#include "platform/graphics/bitmap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -225,4 +226,14 @@ bool IEHasPartialAlpha(TIEBitmap* Bitmap) {
       if (row[x] != 0 && row[x] != 255) return true;
   }
   return false;
+}
+
+bool DIBIsGrayPalette(TBitmap* Bitmap) {
+  if (!Bitmap) return true;
+  const int32_t n = std::min(Bitmap->PaletteCount(), 256);
+  std::vector<TRGBQuad> table(size_t(std::max(n, 0)));
+  const int32_t got = n > 0 ? Bitmap->GetDIBColorTable(0, n, table.data()) : 0;
+  for (int32_t i = 0; i < got; ++i)
+    if (table[size_t(i)].rgbRed != i || table[size_t(i)].rgbGreen != i || table[size_t(i)].rgbBlue != i) return false;
+  return true;
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+class TBitmap;
 class TIEBitmap;
 class TIEMask;
 
@@ -28,3 +29,6 @@ double IECalcStdDev(TIEBitmap* Bitmap, TIEMask* Mask, int32_t x1, int32_t y1, in
 void IEAverageChannels(TIEBitmap* Bitmap, int32_t& R, int32_t& G, int32_t& B);
 // Whether an alpha channel holds a value other than 0 and 255.
 bool IEHasPartialAlpha(TIEBitmap* Bitmap);
+// Whether entry i of the platform bitmap's colour table (at most 256) is
+// grey level i; True for an empty table.
+bool DIBIsGrayPalette(TBitmap* Bitmap);

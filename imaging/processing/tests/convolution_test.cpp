@@ -7,6 +7,7 @@
 #include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
 #include "imaging/processing/vazuzad_proc.h"
+#include "platform/graphics/bitmap.h"
 
 #include <gtest/gtest.h>
 
@@ -189,6 +190,20 @@ TEST(Statistics, PartialAlphaIsAValueOtherThanZeroAndFull) {
   EXPECT_FALSE(IEHasPartialAlpha(&image));
   image.AlphaChannel()->SetPixels_ie8(3, 3, 128);
   EXPECT_TRUE(IEHasPartialAlpha(&image));
+}
+
+TEST(Statistics, GreyPaletteOfAPlatformBitmap) {
+  TBitmap bmp;
+  EXPECT_TRUE(DIBIsGrayPalette(&bmp));  // no table
+  bmp.SetPixelFormat(pf8bit);
+  bmp.SetSize(2, 2);
+  std::vector<TRGBQuad> grey(256);
+  for (int i = 0; i < 256; ++i) grey[size_t(i)] = TRGBQuad{uint8_t(i), uint8_t(i), uint8_t(i), 0};
+  bmp.SetDIBColorTable(0, 256, grey.data());
+  EXPECT_TRUE(DIBIsGrayPalette(&bmp));
+  grey[7].rgbRed = 9;
+  bmp.SetDIBColorTable(0, 256, grey.data());
+  EXPECT_FALSE(DIBIsGrayPalette(&bmp));
 }
 
 }  // namespace
