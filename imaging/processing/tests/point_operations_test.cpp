@@ -1,5 +1,5 @@
-// Grey, sepia, contrast, levels, intensity and thresholds: the documented
-// table values, neutral cases, and the alpha byte of ie32RGB pixels.
+// Grey, sepia, contrast, levels, intensity and thresholds: their table
+// values, neutral cases, and the alpha byte of ie32RGB pixels.
 #include "imaging/processing/point_operations.h"
 
 #include "imaging/processing/tests/fake_view.h"

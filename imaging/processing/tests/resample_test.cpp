@@ -51,7 +51,7 @@ TEST(ResampleSize, ScaleByRoundsHalvesToEven) {
 
 // ---- Nearest stretch ----
 
-TEST(StretchNearest, PicksTheDocumentedColumnsAndKeepsThePalette) {
+TEST(StretchNearest, PicksColumnsByTruncatedRatioAndKeepsThePalette) {
   TIEBitmap src(4, 1, ie8p, 0.0);
   for (int32_t x = 0; x < 4; ++x) src.SetPixels_ie8(x, 0, uint8_t(10 + x));
   src.SetPalette(11, TRGB{1, 2, 3});

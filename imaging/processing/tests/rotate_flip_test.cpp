@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, AngleOracle,
 
 // ---- Sizes and backgrounds ----
 
-TEST(Rotation, ShearsEnlargeToTheDocumentedSize) {
+TEST(Rotation, ShearsEnlargeToTheSizeOfTheThreePasses) {
   TIEBitmap image(40, 30, ie24RGB, 0.0);
   TIEProgressEvent none;
   TIEBitmap turned(&image);

@@ -387,6 +387,37 @@ TEST(Selection, AnOperationChangesOnlyThePixelsInsideTheMask) {
   }
 }
 
+TEST(Selection, PixelsOfTheBoundingBoxOutsideAnIrregularMaskStayIdentical) {
+  const std::function<void(TVazuzAdProc&)> ops[] = {
+      [](TVazuzAdProc& p) { p.Negative(); },
+      [](TVazuzAdProc& p) { p.Blur(2); },
+      [](TVazuzAdProc& p) { p.ApplyFilterPreset(4); },
+      [](TVazuzAdProc& p) { p.Contrast(30); },
+  };
+  for (int32_t bits : {1, 8}) {
+    for (const auto& op : ops) {
+      TFakeView view;
+      FillPattern(view.Image, 30, 30);
+      TIEBitmap before(&view.Image);
+      // A triangle: inside its bounding box half the pixels are not selected.
+      view.Mask.AllocateBits(30, 30, bits, 0, true);
+      for (int32_t y = 5; y < 25; ++y)
+        for (int32_t x = 5; x <= y; ++x) view.Mask.SetPixel(x, y, 255);
+      view.Mask.SyncRect();
+      view.HasSelection = true;
+      TVazuzAdProc proc;
+      proc.SetAttachedVazuzAd(&view);
+      op(proc);
+      for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 30; ++x)
+          if (!(y >= 5 && y < 25 && x >= 5 && x <= y)) {
+            ASSERT_EQ(Px(view.Image, x, y), Px(before, x, y)) << bits << ": " << x << "," << y;
+          }
+      EXPECT_FALSE(Px(view.Image, 10, 20) == Px(before, 10, 20));
+    }
+  }
+}
+
 TEST(Selection, ASoftMaskEndsBetweenTheOldAndTheNewValue) {
   TFakeView view;
   view.Image.Allocate(10, 10, ie24RGB, 0.0);
