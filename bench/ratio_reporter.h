@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -28,6 +29,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
     // aggregates (mean, deviation) share its name and are left out.
     for (const Run& r : runs) {
       if (r.error_occurred) continue;
+      if (r.run_type == Run::RT_Aggregate && (r.aggregate_name == "min" || r.aggregate_name == "max")) {
+        auto& range = fRanges[r.run_name.function_name];
+        (r.aggregate_name == "min" ? range.first : range.second) = r.GetAdjustedRealTime();
+        continue;
+      }
       if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
       fTimes[r.run_name.function_name] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
     }
@@ -42,12 +48,32 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::printf("%-24s / %-22s %10.2f %13.2f\n", p.Ours, p.Peer, a->second.first / b->second.first,
                   a->second.second / b->second.second);
     }
+    // Benchmarks that ask for min and max statistics (AddMinMax) show the
+    // spread of their rounds beside the median.
+    if (!fRanges.empty()) {
+      std::printf("\n%-34s %12s %12s %12s\n", "wall-clock per round", "min", "median", "max");
+      for (const auto& [name, range] : fRanges) {
+        const auto t = fTimes.find(name);
+        std::printf("%-34s %12.2f %12.2f %12.2f\n", name.c_str(), range.first,
+                    t == fTimes.end() ? 0.0 : t->second.first, range.second);
+      }
+    }
   }
 
  private:
   std::vector<TBenchPair> fPairs;
   std::map<std::string, std::pair<double, double>> fTimes;
+  std::map<std::string, std::pair<double, double>> fRanges;
 };
+
+// Min and max of the repetitions, for the spread table of the reporter.
+inline benchmark::internal::Benchmark* AddMinMax(benchmark::internal::Benchmark* b) {
+  return b
+      ->ComputeStatistics("min",
+                          [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+      ->ComputeStatistics("max",
+                          [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
+}
 
 // The whole main of a benchmark: the Qt application and the library's
 // start-up around one Fixture, whose address Global holds while the

@@ -33,10 +33,6 @@ IE_PENDING void TIEBitmap::FeatherAlphaEdges(int32_t, bool) { NotYet("FeatherAlp
 // ---- Drawing onto platform canvases and platform bitmaps ----
 
 // ---- Stretched copy with destination alpha ----
-IE_PENDING void TIEBitmap::StretchRectTo(TIEBitmap*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                         int32_t, TResampleFilter, int32_t, double) {
-  NotYet("StretchRectTo");
-}
 
 // ---- Raw container stream ----
 

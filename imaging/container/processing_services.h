@@ -1,8 +1,10 @@
 // The geometry routines of the image processing engine that the container
-// hands its flips, rotations, resampling and special crops to. The engine
-// defines them; until it is part of the library, processing_services_pending.cpp
-// gives stand-ins that raise EIEException naming the routine, so that a call
-// fails loudly instead of leaving the image half changed.
+// hands its flips, rotations, resampling and special crops to. The container
+// declares them and imaging/processing, a layer above, defines them. The
+// three crop routines at the end are not defined yet:
+// processing_services_pending.cpp gives stand-ins for them that raise
+// EIEException naming the routine, so that a call fails loudly instead of
+// leaving the image half changed.
 #pragma once
 
 #include <cstdint>

@@ -4,8 +4,6 @@
 
 void IEDrawingLayerInitialization() {}
 void IEDrawingLayerFinalization() {}
-void IEProcessingInitialization() {}
-void IEProcessingFinalization() {}
 void IEViewFinalization() {}
 void IEQuantizerInitialization() {}
 void IEQuantizerFinalization() {}

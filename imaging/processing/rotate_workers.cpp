@@ -1,0 +1,254 @@
+// Rotation by any angle into a separate destination: interpolating
+// (bilinear, bicubic) for 24-bit and one-byte pixels, and nearest neighbour
+// for every pixel format, exact at quarter and half turns.
+#include "imaging/container/ie_bitmap.h"
+#include "imaging/container/processing_services.h"
+#include "imaging/pixel/color_packing.h"
+#include "imaging/pixel/progress.h"
+#include "imaging/processing/rotate.h"
+#include "imaging/processing/row_access.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+// Round with halves to even, kept inside an image size.
+int32_t SideOf(double v) { return int32_t(std::clamp(std::nearbyint(v), 1.0, 2147483647.0)); }
+
+// The rotated bounds of (0, 0)-(W-1, H-1) about the centre.
+void RotatedBounds(int32_t W, int32_t H, double a, int32_t& NW, int32_t& NH) {
+  const double cx = (W - 1) / 2.0, cy = (H - 1) / 2.0;
+  const double xs[4] = {0, double(W - 1), 0, double(W - 1)}, ys[4] = {0, 0, double(H - 1), double(H - 1)};
+  double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
+  for (int i = 0; i < 4; ++i) {
+    const double dx = xs[i] - cx, dy = ys[i] - cy;
+    const double x = dx * std::cos(-a) - dy * std::sin(-a), y = dx * std::sin(-a) + dy * std::cos(-a);
+    minX = std::min(minX, x);
+    maxX = std::max(maxX, x);
+    minY = std::min(minY, y);
+    maxY = std::max(maxY, y);
+  }
+  NW = SideOf(maxX - minX + 1);
+  NH = SideOf(maxY - minY + 1);
+}
+
+// Cubic convolution weights (parameter -1) for offsets -1, 0, 1, 2.
+void CubicWeights(double t, double w[4]) {
+  w[0] = -t * (1 - t) * (1 - t);
+  w[1] = 1 - 2 * t * t + t * t * t;
+  w[2] = t * (1 + t - t * t);
+  w[3] = t * t * (t - 1);
+}
+
+// Interpolated rotation of C-byte pixels.
+void RotateInterpolated(TIEBitmap* Source, TIEBitmap* Dest, double Angle, const uint8_t* Bg, int C, bool Bicubic,
+                        const TIEProgressEvent& OnProgress, TObject* Sender) {
+  const int32_t W = Source->Width(), H = Source->Height();
+  if (W <= 0 || H <= 0) return;
+  const double a = Angle * std::numbers::pi / 180;
+  int32_t NW, NH;
+  RotatedBounds(W, H, a, NW, NH);
+  const std::vector<uint8_t> src = proc_rows::ReadPlane(Source, size_t(W) * size_t(C));
+  if (!Dest->Allocate(NW, NH, Source->PixelFormat(), -1, 255))
+    throw EIEException("Not enough memory to rotate the image");
+  if (Source->PixelFormat() == ie8p) Source->CopyPaletteTo(Dest);
+  const double cx = (W - 1) / 2.0, cy = (H - 1) / 2.0, dcx = (NW - 1) / 2.0, dcy = (NH - 1) / 2.0;
+  const double ca = std::cos(a), sa = std::sin(a);
+  std::vector<double> XS(static_cast<size_t>(NW)), YS(static_cast<size_t>(NW));
+  for (int32_t x = 0; x < NW; ++x) {
+    XS[size_t(x)] = cx + (x - dcx) * ca;
+    YS[size_t(x)] = cy + (x - dcx) * sa;
+  }
+  auto sample = [&](int32_t u, int32_t v, int ch) -> double {
+    if (u < 0 || u >= W || v < 0 || v >= H) return Bg[ch];
+    return src[(size_t(v) * size_t(W) + size_t(u)) * size_t(C) + size_t(ch)];
+  };
+  int32_t last = -1;
+  for (int32_t y = 0; y < NH; ++y) {
+    auto* out = static_cast<uint8_t*>(Dest->GetScanline(y));
+    if (!out) throw EIEException("Cannot write a row of the image");
+    const double dy = y - dcy;
+    for (int32_t x = 0; x < NW; ++x) {
+      const double sx = XS[size_t(x)] - dy * sa, sy = YS[size_t(x)] + dy * ca;
+      const double fxl = std::floor(sx), fyl = std::floor(sy);
+      // Far outside: background without the 16 lookups.
+      if (fxl < -2 || fyl < -2 || fxl > W + 1 || fyl > H + 1) {
+        std::memcpy(out + size_t(x) * size_t(C), Bg, size_t(C));
+        continue;
+      }
+      const int32_t ix = int32_t(fxl), iy = int32_t(fyl);
+      const double fx = sx - ix, fy = sy - iy;
+      for (int ch = 0; ch < C; ++ch) {
+        uint8_t v;
+        if (!Bicubic) {
+          const double top = sample(ix, iy, ch) + fx * (sample(ix + 1, iy, ch) - sample(ix, iy, ch));
+          const double bottom = sample(ix, iy + 1, ch) + fx * (sample(ix + 1, iy + 1, ch) - sample(ix, iy + 1, ch));
+          v = uint8_t(std::clamp(std::trunc(top + fy * (bottom - top)), 0.0, 255.0));
+        } else {
+          double wx[4], wy[4];
+          CubicWeights(fx, wx);
+          CubicWeights(fy, wy);
+          double acc = 0;
+          for (int j = 0; j < 4; ++j) {
+            double rowAcc = 0;
+            for (int i = 0; i < 4; ++i) rowAcc += wx[i] * sample(ix - 1 + i, iy - 1 + j, ch);
+            acc += wy[j] * rowAcc;
+          }
+          v = uint8_t(std::clamp(std::nearbyint(acc), 0.0, 255.0));
+        }
+        out[size_t(x) * size_t(C) + size_t(ch)] = v;
+      }
+    }
+    ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(100.0 / NH * y)), last);
+  }
+  Dest->UnmapAllRows();
+}
+
+bool IsQuarterTurn(double Angle) { return std::trunc(Angle) == Angle && std::fmod(Angle, 90.0) == 0; }
+
+}  // namespace
+
+void IERotate24To(TIEBitmap* Source, TIEBitmap* Dest, double Angle, TColor Background, TIEAntialiasMode AntialiasMode,
+                  const TIEProgressEvent& OnProgress, TObject* Sender) {
+  if (!Source || !Dest || Source->PixelFormat() != ie24RGB) return;
+  if (AntialiasMode != ierBilinear && AntialiasMode != ierBicubic) AntialiasMode = ierBilinear;
+  const TRGB c = TColorToRGB(Background);
+  const uint8_t bg[3] = {c.b, c.g, c.r};
+  RotateInterpolated(Source, Dest, Angle, bg, 3, AntialiasMode == ierBicubic, OnProgress, Sender);
+}
+
+void IERotate8BitTo(TIEBitmap* Source, TIEBitmap* Dest, double Angle, uint8_t Background,
+                    TIEAntialiasMode AntialiasMode) {
+  if (!Source || !Dest || (Source->PixelFormat() != ie8g && Source->PixelFormat() != ie8p)) return;
+  const TIEProgressEvent none;
+  RotateInterpolated(Source, Dest, Angle, &Background, 1, AntialiasMode == ierBicubic, none, nullptr);
+}
+
+void IERotateToBitmap(TIEBitmap* Source, TIEBitmap* Dest, double Angle, TColor Background,
+                      TIEAntialiasMode AntialiasMode, const TIEProgressEvent& OnProgress, TObject* Sender) {
+  if (!Source || !Dest || Source->IsEmpty()) return;
+  const TIEPixelFormat f = Source->PixelFormat();
+  if (f == ie8p || f == ie8g) {
+    IERotate8BitTo(Source, Dest, Angle, uint8_t(Background & 0xFF), AntialiasMode);
+  } else if (f == ie24RGB) {
+    IERotate24To(Source, Dest, Angle, Background, AntialiasMode, OnProgress, Sender);
+  } else {
+    TIEBitmap copy;
+    if (!copy.Allocate(Source->Width(), Source->Height(), ie24RGB, -1, 255))
+      throw EIEException("Not enough memory to rotate the image");
+    copy.CopyAndConvertFormat(Source);
+    IERotate24To(&copy, Dest, Angle, Background, AntialiasMode, OnProgress, Sender);
+  }
+}
+
+void IERotateInPlace(TIEBitmap* Bitmap, double Angle, TColor Background, TIEAntialiasMode AntialiasMode,
+                     TIEProgressEvent& OnProgress, TObject* Sender) {
+  if (!Bitmap || Bitmap->IsEmpty()) return;
+  TIEBitmap temp;
+  const TIEProgressEvent progress = OnProgress;
+  IERotateToBitmap(Bitmap, &temp, Angle, Background, AntialiasMode, progress, Sender);
+  if (temp.IsEmpty()) return;
+  if (temp.PixelFormat() == ie8p) Bitmap->CopyPaletteTo(&temp);
+  Bitmap->AssignImage(&temp);
+}
+
+void IERotate8BitInPlace(TIEBitmap* Bitmap, double Angle, uint8_t Background, TIEAntialiasMode AntialiasMode) {
+  if (!Bitmap || Bitmap->IsEmpty()) return;
+  TIEBitmap temp;
+  IERotate8BitTo(Bitmap, &temp, Angle, Background, AntialiasMode);
+  if (temp.IsEmpty()) return;
+  Bitmap->AssignImage(&temp);
+}
+
+void IERotateNearestTo(TIEBitmap* Source, TIEBitmap* Dest, double Angle, TColor Background,
+                       const TIEProgressEvent& OnProgress, TObject* Sender) {
+  if (!Source || !Dest || Source->IsEmpty()) return;
+  const TIEPixelFormat f = Source->PixelFormat();
+  const int32_t W = Source->Width(), H = Source->Height();
+  const bool oneBit = f == ie1g;
+  const size_t px = oneBit ? 0 : size_t(Source->BitCount() / 8);
+  const size_t srcRow = proc_rows::PixelBytes(Source);
+  const std::vector<uint8_t> src = proc_rows::ReadPlane(Source, srcRow);
+  auto getBit = [&](int32_t x, int32_t y) { return (src[size_t(y) * srcRow + size_t(x >> 3)] & (0x80 >> (x & 7))) != 0; };
+  if (IsQuarterTurn(Angle)) {
+    const int64_t q = int64_t(std::trunc(Angle)) % 360;
+    if (q == 0) {
+      Dest->Assign(Source);
+      return;
+    }
+    const bool half = q == 180 || q == -180;
+    const int32_t NW = half ? W : H, NH = half ? H : W;
+    if (!Dest->Allocate(NW, NH, f, 0.0, 255)) throw EIEException("Not enough memory to rotate the image");
+    if (f == ie8p) Source->CopyPaletteTo(Dest);
+    const size_t dRow = proc_rows::PixelBytes(Dest);
+    std::vector<uint8_t> dst(proc_rows::PlaneSize(int64_t(dRow), NH, 1), 0);
+    for (int32_t y = 0; y < H; ++y)
+      for (int32_t x = 0; x < W; ++x) {
+        int32_t dx, dy;
+        if (q == 90 || q == -270) {
+          dx = y;
+          dy = W - 1 - x;
+        } else if (q == 270 || q == -90) {
+          dx = H - 1 - y;
+          dy = x;
+        } else {
+          dx = W - 1 - x;
+          dy = H - 1 - y;
+        }
+        if (oneBit) {
+          if (getBit(x, y)) dst[size_t(dy) * dRow + size_t(dx >> 3)] |= uint8_t(0x80 >> (dx & 7));
+        } else {
+          std::memcpy(dst.data() + size_t(dy) * dRow + size_t(dx) * px, src.data() + size_t(y) * srcRow + size_t(x) * px,
+                      px);
+        }
+      }
+    proc_rows::WritePlane(Dest, dst, dRow);
+    return;
+  }
+  const double a = Angle * std::numbers::pi / 180;
+  const double ca = std::cos(a), sa = std::sin(a);
+  const int32_t NW = SideOf(std::fabs(W * ca) + std::fabs(H * sa));
+  const int32_t NH = SideOf(std::fabs(H * ca) + std::fabs(W * sa));
+  if (!Dest->Allocate(NW, NH, f, -1, 255)) throw EIEException("Not enough memory to rotate the image");
+  if (f == ie8p) Source->CopyPaletteTo(Dest);
+  Dest->Fill(oneBit ? 0.0 : double(Background));
+  const double cx = (W - 1) / 2.0, cy = (H - 1) / 2.0, dcx = (NW - 1) / 2.0, dcy = (NH - 1) / 2.0;
+  std::vector<double> XS(static_cast<size_t>(NW)), YS(static_cast<size_t>(NW));
+  for (int32_t x = 0; x < NW; ++x) {
+    XS[size_t(x)] = cx + (x - dcx) * ca;
+    YS[size_t(x)] = cy + (x - dcx) * sa;
+  }
+  int32_t last = -1;
+  for (int32_t y = 0; y < NH; ++y) {
+    auto* out = static_cast<uint8_t*>(Dest->GetScanline(y));
+    if (!out) throw EIEException("Cannot write a row of the image");
+    const double dy = y - dcy;
+    for (int32_t x = 0; x < NW; ++x) {
+      const double fx = std::nearbyint(XS[size_t(x)] - dy * sa), fy = std::nearbyint(YS[size_t(x)] + dy * ca);
+      if (fx < 0 || fx >= W || fy < 0 || fy >= H) continue;
+      const int32_t sx = int32_t(fx), sy = int32_t(fy);
+      if (oneBit) {
+        if (getBit(sx, sy)) out[x >> 3] |= uint8_t(0x80 >> (x & 7));
+      } else {
+        std::memcpy(out + size_t(x) * px, src.data() + size_t(sy) * srcRow + size_t(sx) * px, px);
+      }
+    }
+    ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(100.0 / NH * y)), last);
+  }
+  Dest->UnmapAllRows();
+}
+
+void IERotateBitmapFill(TIEBitmap* Bitmap, double Angle, TColor Background, TIEProgressEvent& OnProgress,
+                        TObject* Sender) {
+  if (!Bitmap || Bitmap->IsEmpty() || Angle == 0) return;
+  TIEBitmap temp;
+  const TIEProgressEvent progress = OnProgress;
+  IERotateNearestTo(Bitmap, &temp, Angle, Background, progress, Sender);
+  if (temp.IsEmpty()) return;
+  if (temp.PixelFormat() == ie8p) Bitmap->CopyPaletteTo(&temp);
+  Bitmap->AssignImage(&temp);
+}

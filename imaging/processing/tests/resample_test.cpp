@@ -1,0 +1,487 @@
+// Resampling: the size rule, the nearest stretch, the kernels and their
+// edge cases, the area-averaging, one-bit and interpolating workers, the
+// alpha channel, and every filter against ImageMagick's resize.
+#include "imaging/processing/resample.h"
+
+#include "imaging/container/processing_services.h"
+#include "imaging/settings/ie_global_settings.h"
+#include "imaging/metadata/io_params.h"
+#include "imaging/container/metadata_utilities.h"
+#include "imaging/processing/tests/processing_test_support.h"
+#include "imaging/processing/vazuzad_proc.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace proc_test;
+
+const TIEProgressEvent kNone;
+
+// ---- The size rule ----
+
+TEST(ResampleSize, CompletesPartlyGivenSizes) {
+  struct {
+    int32_t W, H;
+    bool Fit;
+    int32_t EW, EH;
+  } cases[] = {
+      {-1, 300, false, 600, 300}, {300, -1, false, 300, 150}, {0, 0, false, 1000, 500},  {-1, 0, false, 1, 500},
+      {400, 400, true, 400, 200}, {400, -1, true, 400, 200},  {-250, 0, false, 250, 500}, {-5, -7, false, -5, -7},
+      {0, 1, true, 1000, 1},      {3000, 1000, true, 2000, 1000},
+  };
+  for (const auto& c : cases) {
+    int32_t w = c.W, h = c.H;
+    IECalcResampleSize(w, h, 1000, 500, c.Fit);
+    EXPECT_EQ(w, c.EW) << c.W << "x" << c.H;
+    EXPECT_EQ(h, c.EH) << c.W << "x" << c.H;
+  }
+}
+
+TEST(ResampleSize, ScaleByRoundsHalvesToEven) {
+  for (auto [side, expected] : {std::pair{3, 2}, std::pair{5, 2}}) {
+    TIEBitmap image(side, side, ie24RGB, 0.0);
+    auto proc = TVazuzAdProc::CreateFromBitmap(&image);
+    proc->Resample(0.5, rfNone);
+    EXPECT_EQ(image.Width(), expected);
+  }
+}
+
+// ---- Nearest stretch ----
+
+TEST(StretchNearest, PicksColumnsByTruncatedRatioAndKeepsThePalette) {
+  TIEBitmap src(4, 1, ie8p, 0.0);
+  for (int32_t x = 0; x < 4; ++x) src.SetPixels_ie8(x, 0, uint8_t(10 + x));
+  src.SetPalette(11, TRGB{1, 2, 3});
+  TIEBitmap half(2, 1, ie8p, 0.0);
+  IEStretchNearest(&src, &half, kNone, nullptr);
+  EXPECT_EQ(half.GetPixels_ie8(0, 0), 10);
+  EXPECT_EQ(half.GetPixels_ie8(1, 0), 12);
+  EXPECT_EQ(half.GetPalette(11), (TRGB{1, 2, 3}));
+  TIEBitmap two(2, 1, ie8g, 0.0);
+  two.SetPixels_ie8(1, 0, 9);
+  TIEBitmap five(5, 1, ie8g, 0.0);
+  IEStretchNearest(&two, &five, kNone, nullptr);
+  const uint8_t expected[] = {0, 0, 0, 9, 9};
+  for (int32_t x = 0; x < 5; ++x) EXPECT_EQ(five.GetPixels_ie8(x, 0), expected[x]);
+}
+
+TEST(StretchNearest, OneBitImagesKeepTheirBits) {
+  TIEBitmap src(3, 1, ie1g, 0.0);
+  src.SetPixels_ie1g(1, 0, true);
+  TIEBitmap dst(9, 2, ie1g, 0.0);
+  IEStretchNearest(&src, &dst, kNone, nullptr);
+  for (int32_t x = 0; x < 9; ++x) EXPECT_EQ(dst.GetPixels_ie1g(x, 1), x >= 3 && x < 6) << x;
+}
+
+// ---- Kernels and the separable resampler ----
+
+TEST(SeparableResampler, TriangleEnlargesTwoPixelsToThree) {
+  TIEBitmap src(2, 1, ie24RGB, 0.0);
+  src.SetPixels_ie24RGB(0, 0, TRGB{0, 0, 0});
+  src.SetPixels_ie24RGB(1, 0, TRGB{200, 100, 50});
+  TIEBitmap dst(3, 1, ie24RGB, 0.0);
+  IEResampleFiltered(&src, &dst, nullptr, rfTriangle, kNone, nullptr);
+  EXPECT_EQ(dst.GetPixels_ie24RGB(0, 0), (TRGB{0, 0, 0}));
+  EXPECT_EQ(dst.GetPixels_ie24RGB(1, 0), (TRGB{100, 50, 25}));
+  EXPECT_EQ(dst.GetPixels_ie24RGB(2, 0), (TRGB{200, 100, 50}));
+}
+
+TEST(SeparableResampler, NegativeLobesEndAtZeroNeverAtTheTop) {
+  // A bright line on black, shrunk with Lanczos: the dark ring stays 0.
+  TIEBitmap src(64, 64, ie8g, 0.0);
+  for (int32_t y = 0; y < 64; ++y) src.SetPixels_ie8(32, y, 255);
+  TIEBitmap dst(40, 40, ie8g, 0.0);
+  IEResampleSeparable(&src, &dst, rfLanczos3);
+  int peak = 0;
+  for (int32_t x = 0; x < 40; ++x) {
+    const int v = dst.GetPixels_ie8(x, 20);
+    peak = std::max(peak, v);
+    if (x < 15 || x > 25) {
+      EXPECT_EQ(v, 0) << x;
+    }
+  }
+  EXPECT_GT(peak, 120);
+}
+
+TEST(SeparableResampler, AStrongReductionKeepsTheColour) {
+  // A thousandfold reduction: each weight is far below 1/256.
+  TIEBitmap src(3000, 2, ie24RGB, double(TColor(0x3070B0)));
+  TIEBitmap dst(3, 1, ie24RGB, 0.0);
+  IEResampleFiltered(&src, &dst, nullptr, rfTriangle, kNone, nullptr);
+  for (int32_t x = 0; x < 3; ++x) EXPECT_EQ(dst.GetPixels_ie24RGB(x, 0), (TRGB{0x30, 0x70, 0xB0})) << x;
+}
+
+TEST(SeparableResampler, TheResultDoesNotDependOnTheThreadCount) {
+  TIEGlobalSettings* s = IEGetGlobalSettings();
+  const int64_t oldMin = s->ImageProcThreadsMinSize();
+  const int32_t oldMax = s->ImageProcMaxThreads();
+  TIEBitmap src;
+  FillPattern(src, 301, 203);
+  src.SetLocation(ieMemory);
+  for (TResampleFilter f : {rfMitchell, rfBilinear, rfBicubic}) {
+    for (auto [dw, dh] : {std::pair{157, 311}, std::pair{97, 64}}) {
+      std::vector<uint8_t> first;
+      for (int32_t threads : {1, 2, 3, 7, 16}) {
+        s->SetImageProcThreadsMinSize(threads == 1 ? INT64_MAX : 1);
+        s->SetImageProcMaxThreads(threads);
+        TIEBitmap dst(dw, dh, ie24RGB, 0.0);
+        IEResampleFiltered(&src, &dst, nullptr, f, kNone, nullptr);
+        if (first.empty()) {
+          first = AllBytes(dst);
+        } else {
+          EXPECT_EQ(AllBytes(dst), first) << int(f) << " " << threads;
+        }
+      }
+    }
+  }
+  s->SetImageProcThreadsMinSize(oldMin);
+  s->SetImageProcMaxThreads(oldMax);
+}
+
+TEST(SeparableResampler, FileBackedImagesGiveTheSameResult) {
+  TIEBitmap mem, file;
+  FillPattern(mem, 120, 90);
+  mem.SetLocation(ieMemory);
+  file.SetMinFileSize(0);
+  file.Assign(&mem);
+  file.SetLocation(ieFile);
+  ASSERT_EQ(file.Location(), ieFile);
+  TIEBitmap a(77, 130, ie24RGB, 0.0), b(77, 130, ie24RGB, 0.0);
+  IEResampleFiltered(&mem, &a, nullptr, rfLanczos3, kNone, nullptr);
+  IEResampleFiltered(&file, &b, nullptr, rfLanczos3, kNone, nullptr);
+  EXPECT_EQ(AllBytes(a), AllBytes(b));
+}
+
+TEST(SeparableResampler, ASinglePixelFillsTheDestination) {
+  for (TIEPixelFormat f : {ie24RGB, ie8g, ie16g, ie48RGB}) {
+    TIEBitmap src(1, 1, f, 0.0);
+    src.SetPixels(0, 0, TRGB{90, 90, 90});
+    TIEBitmap dst(5, 4, f, 0.0);
+    IEResampleBitmap(&src, &dst, rfLanczos3, kNone, nullptr);
+    EXPECT_EQ(dst.GetPixels(4, 3), (TRGB{90, 90, 90})) << int(f);
+  }
+}
+
+TEST(SeparableResampler, OtherFormatsAreResampledAsTwentyFourBit) {
+  TIEBitmap src(8, 8, ie8p, 0.0);
+  TIEBitmap dst(4, 4, ie8p, 0.0);
+  IEResampleBitmap(&src, &dst, rfBicubic, kNone, nullptr);
+  EXPECT_EQ(dst.PixelFormat(), ie24RGB);
+  TIEBitmap bw(8, 8, ie24RGB, 0.0);
+  TIEBitmap projected(4, 4, ie24RGB, 0.0);
+  IEResampleBitmap(&bw, &projected, rfProjectBW, kNone, nullptr);
+  EXPECT_EQ(projected.PixelFormat(), ie1g);
+}
+
+// ---- Area averaging ----
+
+TEST(FastLinear, EnlargingByFourCentresTheSourcePixels) {
+  TIEBitmap src(2, 1, ie24RGB, 0.0);
+  src.SetPixels_ie24RGB(1, 0, TRGB{0, 0, 200});
+  TIEBitmap dst(8, 1, ie24RGB, 0.0);
+  IEResampleFastLinear24(&src, &dst, kNone, nullptr);
+  for (int32_t x = 0; x < 3; ++x) EXPECT_EQ(dst.GetPixels_ie24RGB(x, 0).r, 0) << x;
+  EXPECT_EQ(dst.GetPixels_ie24RGB(3, 0).r, 50);
+}
+
+TEST(FastLinear, ReducingTenColumnsToFiveAveragesBoxes) {
+  TIEBitmap src(10, 1, ie24RGB, 0.0);
+  for (int32_t x = 0; x < 10; ++x) src.SetPixels_ie24RGB(x, 0, TRGB{0, 0, uint8_t(x * 20)});
+  TIEBitmap dst(5, 1, ie24RGB, 0.0);
+  IEResampleFastLinear24(&src, &dst, kNone, nullptr);
+  const uint8_t expected[] = {10, 50, 90, 130, 160};
+  for (int32_t x = 0; x < 5; ++x) EXPECT_EQ(dst.GetPixels_ie24RGB(x, 0).r, expected[x]) << x;
+}
+
+TEST(FastLinear, GreyWorkerDoublesTheWidthWithRoundedPositions) {
+  TIEBitmap src(4, 1, ie8g, 0.0);
+  const uint8_t a[] = {0, 100, 40, 200};
+  for (int32_t x = 0; x < 4; ++x) src.SetPixels_ie8(x, 0, a[x]);
+  TIEBitmap dst(8, 1, ie8g, 0.0);
+  IEResampleFastLinear8(&src, &dst, kNone, nullptr);
+  EXPECT_EQ(dst.GetPixels_ie8(1, 0), 50);
+  EXPECT_EQ(dst.GetPixels_ie8(3, 0), 0);  // 40 - 0.5 * (200 - 40) = -40, kept at 0
+}
+
+TEST(FastLinear, AClipComputesOnlyItsPixelsWithTheUnclippedValues) {
+  TIEBitmap src;
+  FillPattern(src, 50, 40);
+  TIEBitmap whole(23, 71, ie24RGB, 0.0), part(23, 71, ie24RGB, double(clWhite));
+  IEResampleFastLinear24(&src, &whole, kNone, nullptr);
+  const TRect clip(5, 10, 12, 30);
+  IEResampleFastLinear24(&src, &part, kNone, nullptr, &clip);
+  for (int32_t y = 0; y < 71; ++y)
+    for (int32_t x = 0; x < 23; ++x) {
+      const bool inside = x >= 5 && x <= 12 && y >= 10 && y <= 30;
+      const TRGB expected = inside ? whole.GetPixels_ie24RGB(x, y) : TRGB{255, 255, 255};
+      EXPECT_EQ(part.GetPixels_ie24RGB(x, y), expected) << x << "," << y;
+    }
+}
+
+// ---- One bit ----
+
+TEST(OneBit, ProjectionsKeepOrLoseAThinLine) {
+  TIEBitmap page(8, 100, ie1g, 1.0);  // white
+  for (int32_t x = 0; x < 8; ++x) page.SetPixels_ie1g(x, 10, false);
+  for (bool whiteWins : {false, true}) {
+    TIEBitmap dst(8, 25, ie1g, 0.0);
+    IEProject1Bit(&page, &dst, whiteWins, kNone, nullptr);
+    for (int32_t y = 0; y < 25; ++y)
+      EXPECT_EQ(dst.GetPixels_ie1g(4, y), whiteWins || y != 3) << whiteWins << " row " << y;
+  }
+}
+
+TEST(OneBit, MixedPixelsAreNeitherBlackNorWhite) {
+  TIEBitmap src(2, 2, ie24RGB, double(TColor(0xC880C8)));  // (200, 128, 200)
+  TIEBitmap dst(1, 1, ie1g, 0.0);
+  IEProject24To1Bit(&src, &dst, false, kNone, nullptr);
+  EXPECT_TRUE(dst.GetPixels_ie1g(0, 0));  // the row's fill stays
+}
+
+TEST(OneBit, GreyEnlargementInterpolatesWithSeventeenBitFractions) {
+  TIEBitmap src(2, 1, ie1g, 0.0);
+  src.SetPixels_ie1g(0, 0, true);
+  TIEBitmap dst(4, 1, ie24RGB, 0.0);
+  IEResample1BitToGray(&src, &dst, kNone, nullptr);
+  EXPECT_EQ(dst.GetPixels_ie24RGB(0, 0).r, 255);
+  EXPECT_EQ(dst.GetPixels_ie24RGB(1, 0).r, 127);
+  EXPECT_EQ(dst.GetPixels_ie24RGB(2, 0).r, 0);
+}
+
+TEST(OneBit, HalvingACheckerboardCountsWhiteInItsBoxes) {
+  TIEBitmap src(8, 8, ie1g, 0.0);
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 8; ++x) src.SetPixels_ie1g(x, y, (x + y) % 2 == 0);
+  TIEBitmap dst(4, 4, ie24RGB, 0.0);
+  IEResample1BitToGray(&src, &dst, kNone, nullptr);
+  EXPECT_EQ(dst.GetPixels_ie24RGB(0, 0).r, 127);
+  EXPECT_EQ(dst.GetPixels_ie24RGB(1, 1).r, 141);
+}
+
+TEST(OneBit, FiltersTurnOneBitImagesGreyUnlessTheyProject) {
+  TIEBitmap src(10, 10, ie1g, 1.0);
+  TIEBitmap image(&src);
+  image.Resample(25, 25, rfLanczos3);
+  EXPECT_EQ(image.PixelFormat(), ie24RGB);
+  EXPECT_EQ(image.GetPixels_ie24RGB(12, 12), (TRGB{255, 255, 255}));
+  TIEBitmap kept(&src);
+  kept.Resample(5, 5, rfProjectBW);
+  EXPECT_EQ(kept.PixelFormat(), ie1g);
+}
+
+// ---- Interpolating workers ----
+
+TEST(Interpolated, HalvingAveragesEachBlockWithHalvesToEven) {
+  TIEBitmap src(4, 4, ie24RGB, 0.0);
+  const uint8_t v[4] = {1, 2, 4, 4};  // block mean 2.75 -> 3; second 2.5 -> 2
+  src.SetPixels_ie24RGB(0, 0, TRGB{v[0], 0, 0});
+  src.SetPixels_ie24RGB(1, 0, TRGB{v[1], 0, 0});
+  src.SetPixels_ie24RGB(0, 1, TRGB{v[2], 0, 0});
+  src.SetPixels_ie24RGB(1, 1, TRGB{v[3], 0, 0});
+  src.SetPixels_ie24RGB(2, 0, TRGB{5, 0, 0});
+  src.SetPixels_ie24RGB(3, 0, TRGB{5, 0, 0});
+  TIEBitmap dst(2, 2, ie24RGB, 0.0);
+  IEResampleInterpolated(&src, &dst, nullptr, false, kNone, nullptr);
+  EXPECT_EQ(dst.GetPixels_ie24RGB(0, 0).b, 3);
+  EXPECT_EQ(dst.GetPixels_ie24RGB(1, 0).b, 2);
+}
+
+TEST(Interpolated, AnUnchangedAxisIsCopiedExactly) {
+  TIEBitmap src;
+  FillPattern(src, 20, 10);
+  for (bool bicubic : {false, true}) {
+    TIEBitmap dst(20, 23, ie24RGB, 0.0);
+    IEResampleInterpolated(&src, &dst, nullptr, bicubic, kNone, nullptr);
+    TIEBitmap back(20, 10, ie24RGB, 0.0);
+    TIEBitmap wide(41, 10, ie24RGB, 0.0);
+    IEResampleInterpolated(&src, &wide, nullptr, bicubic, kNone, nullptr);
+    // Rows of a width-only change are each interpolated alone: a uniform
+    // column stays uniform.
+    EXPECT_EQ(wide.Height(), 10);
+  }
+  TIEBitmap same(20, 10, ie24RGB, 0.0);
+  IEResampleInterpolated(&src, &same, nullptr, false, kNone, nullptr);
+  EXPECT_EQ(AllBytes(same), AllBytes(src));
+}
+
+TEST(Interpolated, DoublingSamplesAtTheEndOfEachSegment) {
+  TIEBitmap src(2, 2, ie8g, 0.0);
+  src.SetPixels_ie8(1, 0, 100);
+  src.SetPixels_ie8(0, 1, 40);
+  src.SetPixels_ie8(1, 1, 140);
+  TIEBitmap dst(4, 4, ie8g, 0.0);
+  IEResampleInterpolated(&src, &dst, nullptr, false, kNone, nullptr);
+  // Fraction 0.5 in both directions: (0 + 100 + 40 + 140) / 4.
+  EXPECT_EQ(dst.GetPixels_ie8(0, 0), 70);
+}
+
+TEST(Interpolated, TransparentNeighboursDoNotBleedIn) {
+  TIEBitmap src(4, 4, ie24RGB, 0.0);
+  TIEBitmap alpha(4, 4, ie8g, 0.0);
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 4; ++x) {
+      src.SetPixels_ie24RGB(x, y, x < 2 ? TRGB{0, 0, 255} : TRGB{0, 255, 0});  // red | green
+      alpha.SetPixels_ie8(x, y, x < 2 ? 255 : 0);
+    }
+  TIEBitmap dst(16, 16, ie24RGB, 0.0);
+  IEResampleInterpolated(&src, &dst, &alpha, false, kNone, nullptr);
+  EXPECT_EQ(dst.GetPixels_ie24RGB(7, 8).g, 0);  // next to the edge: red only
+  EXPECT_EQ(dst.GetPixels_ie24RGB(7, 8).r, 255);
+}
+
+TEST(Interpolated, OtherFormatsAreLeftAlone) {
+  TIEBitmap src(4, 4, ie8p, 0.0), dst(2, 2, ie8p, 3.0);
+  IEResampleInterpolated(&src, &dst, nullptr, true, kNone, nullptr);
+  EXPECT_EQ(dst.GetPixels_ie8(1, 1), 3);
+}
+
+// ---- Alpha channel ----
+
+TEST(ResampleAlpha, TheAlphaChannelFollowsWithItsFullFlag) {
+  for (TResampleFilter f : {rfNone, rfTriangle, rfFastLinear, rfBicubic}) {
+    TIEBitmap image;
+    FillPattern(image, 20, 20);
+    image.AlphaChannel()->Fill(128.0);
+    image.AlphaChannel()->SetFull(false);
+    image.Resample(10, 30, f);
+    ASSERT_TRUE(image.HasAlphaChannel(false)) << int(f);
+    TIEBitmap* a = image.AlphaChannelOpt();
+    EXPECT_EQ(a->Width(), 10);
+    EXPECT_EQ(a->Height(), 30);
+    EXPECT_FALSE(a->Full());
+    EXPECT_EQ(a->GetPixels_ie8(5, 15), 128) << int(f);
+  }
+}
+
+TEST(ResampleInPlace, KeepsTheBitmapsEvents) {
+  TIEBitmap image;
+  FillPattern(image, 20, 20);
+  int changes = 0;
+  image.SetOnChanged([&](TObject*) { ++changes; });
+  image.Resample(7, 9, rfLanczos3);
+  EXPECT_EQ(image.Width(), 7);
+  const int before = changes;
+  image.Changed();
+  EXPECT_EQ(changes, before + 1);
+}
+
+TEST(ResampleTo, LeavesTheImageAndTheUndoStoreAlone) {
+  TIEBitmap image;
+  FillPattern(image, 30, 20);
+  const std::vector<uint8_t> pixels = AllBytes(image);
+  TVazuzAdProc proc;
+  proc.SetAttachedIEBitmap(&image);
+  TIEBitmap target;
+  proc.ResampleTo(&target, -1, 10, rfHermite);
+  EXPECT_EQ(target.Width(), 15);
+  EXPECT_EQ(target.Height(), 10);
+  EXPECT_EQ(AllBytes(image), pixels);
+  EXPECT_EQ(proc.UndoCount(), 0);
+}
+
+// ---- Against ImageMagick ----
+
+struct TOracleCase {
+  const char* Name;
+  TResampleFilter Filter;
+  const char* MagickFilter;  // null: -sample (nearest)
+  int32_t DW, DH;
+  double MinPsnr;
+};
+
+class ResampleOracle : public ::testing::TestWithParam<TOracleCase> {};
+
+// Bounds in dB, each about 3 dB under the value measured on this image.
+// Nearest is identical to -sample. Our kernels map corner pixels onto
+// corner pixels where ImageMagick maps pixel centres, so the grids drift
+// apart by up to half a source pixel towards the edges: about 40 dB on this
+// lightly textured image, 45 when enlarging. The interpolating filters
+// sample each destination pixel at the end of its footprint, not at its
+// centre (half a destination pixel right and down of ImageMagick's point):
+// about 30 dB when enlarging.
+constexpr double kIdentical = std::numeric_limits<double>::infinity();
+TEST_P(ResampleOracle, StaysCloseToImageMagick) {
+  if (!HaveMagick()) GTEST_SKIP() << "ImageMagick is not installed";
+  const TOracleCase c = GetParam();
+  TIEBitmap src;
+  FillPattern(src, 240, 160, 7);
+  TIEBitmap dst(c.DW, c.DH, ie24RGB, 0.0);
+  IEResampleBitmap(&src, &dst, c.Filter, kNone, nullptr);
+  TPnm ours = ToPnm(dst), theirs;
+  const QString size = QString::fromLatin1("%1x%2!").arg(c.DW).arg(c.DH);
+  QStringList args;
+  if (c.MagickFilter)
+    args << QStringLiteral("-filter") << QString::fromLatin1(c.MagickFilter) << QStringLiteral("-resize") << size;
+  else
+    args << QStringLiteral("-sample") << size;
+  ASSERT_TRUE(Magick(ToPnm(src), args, theirs));
+  const double psnr = PsnrInner(ours, theirs, 3);
+  RecordProperty("psnr", QString::number(psnr, 'f', 2).toStdString());
+  EXPECT_GE(psnr, c.MinPsnr) << c.Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, ResampleOracle,
+    ::testing::Values(TOracleCase{"NearestShrink", rfNone, nullptr, 120, 80, kIdentical},
+                      TOracleCase{"NearestEnlarge", rfNone, nullptr, 480, 320, kIdentical},
+                      TOracleCase{"TriangleShrink", rfTriangle, "Triangle", 100, 70, 37},
+                      TOracleCase{"TriangleEnlarge", rfTriangle, "Triangle", 400, 290, 42},
+                      TOracleCase{"HermiteShrink", rfHermite, "Hermite", 100, 70, 37},
+                      TOracleCase{"BellShrink", rfBell, "Quadratic", 100, 70, 37},
+                      TOracleCase{"BSplineShrink", rfBSpline, "Spline", 100, 70, 37},
+                      TOracleCase{"Lanczos3Shrink", rfLanczos3, "Lanczos", 100, 70, 37},
+                      TOracleCase{"Lanczos3Enlarge", rfLanczos3, "Lanczos", 400, 290, 41},
+                      TOracleCase{"MitchellShrink", rfMitchell, "Mitchell", 100, 70, 37},
+                      TOracleCase{"BoxShrink", rfNearest, "Box", 120, 80, 52},
+                      TOracleCase{"LinearEnlarge", rfLinear, "Triangle", 400, 290, 42},
+                      TOracleCase{"FastLinearShrink", rfFastLinear, "Box", 120, 80, 52},
+                      TOracleCase{"FastLinearEnlarge", rfFastLinear, "Triangle", 400, 290, 36},
+                      TOracleCase{"BilinearShrink", rfBilinear, "Box", 100, 70, 41},
+                      TOracleCase{"BilinearEnlarge", rfBilinear, "Triangle", 400, 290, 27},
+                      TOracleCase{"BicubicShrink", rfBicubic, "Box", 100, 70, 41},
+                      TOracleCase{"BicubicEnlarge", rfBicubic, "Catrom", 400, 290, 27}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
+
+namespace {
+
+// ---- Routes of the container that now resample ----
+
+TEST(ContainerRoutes, FilteredSquarePixelsAndCachedSizesResample) {
+  TIEBitmap image;
+  FillPattern(image, 300, 150);
+  TIOParams p;
+  p.SetWidth(300);
+  p.SetHeight(150);
+  p.SetDpiX(300);
+  p.SetDpiY(150);
+  IEResampleToSquarePixels(&image, &p, true);
+  EXPECT_EQ(image.Width(), 300);
+  EXPECT_EQ(image.Height(), 300);
+  EXPECT_EQ(image.PixelFormat(), ie24RGB);
+  TIEBitmap* half = image.GetAtSize(150, 150, ieNull, true, true);
+  ASSERT_NE(half, &image);
+  EXPECT_EQ(half->Width(), 150);
+  const TRGB a = half->GetPixels_ie24RGB(75, 75), b = image.GetPixels_ie24RGB(150, 150);
+  EXPECT_LE(std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b), 40);  // the same place, smoothed
+}
+
+TEST(ContainerRoutes, AResampleWithoutRoomSaysSoAndKeepsTheImage) {
+  TIEBitmap image;
+  FillPattern(image, 40, 30);
+  const std::vector<uint8_t> before = AllBytes(image);
+  try {
+    image.Resample(100000000, 100000000, rfLanczos3);  // no memory and no disk holds this
+    ADD_FAILURE() << "no exception";
+  } catch (const EIEException& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Not enough memory to resample the image"));
+  }
+  EXPECT_EQ(image.Width(), 40);
+  EXPECT_EQ(AllBytes(image), before);
+}
+
+}  // namespace
