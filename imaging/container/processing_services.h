@@ -1,10 +1,9 @@
 // The geometry routines of the image processing engine that the container
 // hands its flips, rotations, resampling and special crops to. The container
 // declares them and imaging/processing, a layer above, defines them. The
-// three crop routines at the end are not defined yet:
-// processing_services_pending.cpp gives stand-ins for them that raise
-// EIEException naming the routine, so that a call fails loudly instead of
-// leaving the image half changed.
+// three crop routines at the end still raise EIEException naming the
+// routine, so that a call fails loudly instead of leaving the image half
+// changed.
 #pragma once
 
 #include <cstdint>
