@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (Save(fromBuffer) != Save(fromStream)) __builtin_trap();
     }
   } catch (const EIEException&) {
-    // The container's documented failure (no room for the pixels or alpha).
+    // The container's designed failure (no room for the pixels or alpha).
   }
   return 0;
 }

@@ -141,7 +141,7 @@ void IERemoveFileFormat(TIOFileType FileType);
 TIEFileFormatInfo* IEAddStandardFormat(TIOFileType FileType, const String& FullName, const String& Extensions,
                                        bool CanRead, bool CanWrite, TIECountImageStream CountFunction);
 // Starts a new registry (dropping the old one) and appends the built-in
-// entries that have a codec, in the documented order, code 99 last.
+// entries that have a codec, in the registry's fixed order, code 99 last.
 void IERegisterStandardFormats();
 // Frees every entry and the registry.
 void IEFreeFileFormats();

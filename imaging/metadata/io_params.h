@@ -243,7 +243,7 @@ class TIOParams : public TObject,
 
   // ---- General properties ----
 
-  // Every property to its default, in the documented order.
+  // Every property to its default, in the order of the record.
   void SetDefaultParams();
 
   String Filename;

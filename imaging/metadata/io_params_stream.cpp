@@ -1,5 +1,5 @@
 // The parameter record's stored form, writing: every field is put down with
-// its documented size, in the layout of a chosen version (the current one
+// its fixed size, in the layout of a chosen version (the current one
 // for SaveToStream), and the EXIF block is made by the TIFF codec through
 // its installed hook. The reader is io_params_stream_reader.cpp.
 #include "imaging/metadata/io_params_stream.h"

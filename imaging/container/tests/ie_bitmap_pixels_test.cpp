@@ -138,7 +138,7 @@ TEST_F(PixelAccessTest, AlphaChannelFullIsNeverSetAgain) {
 
 class TypedLayout : public PixelAccessTest, public ::testing::WithParamInterface<TIELocation> {};
 
-// Each writer stores its value at the documented place of row y; the bytes
+// Each writer stores its value at its place in row y; the bytes
 // are checked through the row, the value read back through the getter.
 TEST_P(TypedLayout, WritersStoreWhereTheRowSays) {
   const TIELocation where = GetParam();
@@ -226,7 +226,7 @@ struct ReadCase {
 
 class AnyFormatRead : public PixelAccessTest, public ::testing::WithParamInterface<ReadCase> {};
 
-TEST_P(AnyFormatRead, GivesTheDocumentedColour) {
+TEST_P(AnyFormatRead, GivesTheFormatsColour) {
   const ReadCase& c = GetParam();
   Image img(3, 2, c.Format);
   c.Prepare(img.b);
@@ -281,7 +281,7 @@ struct WriteCase {
 
 class AnyFormatWrite : public PixelAccessTest, public ::testing::WithParamInterface<WriteCase> {};
 
-TEST_P(AnyFormatWrite, StoresTheDocumentedValue) {
+TEST_P(AnyFormatWrite, StoresTheFormatsValue) {
   const WriteCase& c = GetParam();
   auto* s = IEGetGlobalSettings();
   s->SetRedToGrayCoef(21);

@@ -123,7 +123,7 @@ struct PixelCase {
 const float kYf = float((0.2126 * 200 + 0.7152 * 100 + 0.0722 * 50) / 255);
 
 const PixelCase kPixelCases[] = {
-    // Values the documented edge cases name.
+    // Values at the edges of each conversion.
     {"8g 255 to 16g", ie8g, Px().U8({255}).b, ie16g, Px().U16({65535}).b},
     {"16g 65535 to 8g", ie16g, Px().U16({65535}).b, ie8g, Px().U8({255}).b},
     {"16g 257 to 8g", ie16g, Px().U16({257}).b, ie8g, Px().U8({1}).b},

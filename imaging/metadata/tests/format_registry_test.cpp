@@ -66,7 +66,7 @@ TEST_F(FormatRegistry, WithoutCodecsNothingIsOffered) {
   EXPECT_EQ(IEFileTypeFromExtension(QStringLiteral(".png")), ioUnknown);
 }
 
-TEST_F(FormatRegistry, AllCodecsGiveTheDocumentedOrderAndAbilities) {
+TEST_F(FormatRegistry, AllCodecsGiveTheRegistryOrderAndAbilities) {
   RegisterAllCodecs();
   struct Row {
     TIOFileType code;

@@ -145,7 +145,7 @@ TEST(IOParamsStreamRefusal, UnknownVersionsAreRefused) {
 
 // ---- Refusals ---------------------------------------------------------------------------
 
-TEST(IOParamsStreamRefusal, WrongMagicRaisesTheDocumentedMessage) {
+TEST(IOParamsStreamRefusal, WrongMagicRaisesItsFixedMessage) {
   const Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01, 0x01, 0x00,
                       0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
   Bytes otherLetters = {15, 0, 0, 0};

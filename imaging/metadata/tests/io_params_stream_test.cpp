@@ -254,7 +254,7 @@ TEST(IOParamsStreamLayout, BeginsWithTheMagicAndTheVersion) {
 }
 
 // The general fields right after the dictionary and the (here empty) EXIF
-// block, in their documented forms.
+// block, in their stored forms.
 TEST(IOParamsStreamLayout, GeneralFieldsFollowInOrder) {
   TWithoutExifBlock withoutExif;  // the layout below starts with an empty block
   TIOParams p;

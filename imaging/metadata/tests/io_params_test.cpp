@@ -121,7 +121,7 @@ const NumericDefault kNumericDefaults[] = {
     {"SVG_ImageCompression", [](TIOParams& p) -> double { return p.SVG_ImageCompression; }, 8},
 };
 
-TEST(IOParamsDefaults, FreshRecordHoldsTheDocumentedDefaults) {
+TEST(IOParamsDefaults, FreshRecordHoldsItsDefaults) {
   TIOParams p;
   for (const NumericDefault& d : kNumericDefaults) EXPECT_DOUBLE_EQ(d.Read(p), d.Expected) << d.Name;
   EXPECT_EQ(p.GIF_Version, "GIF89a");

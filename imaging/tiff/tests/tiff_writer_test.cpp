@@ -284,7 +284,7 @@ TEST(TIFFWriterTags, TagsOnlyFileHoldsTheDirectoryThenItsValues) {
   EXPECT_EQ(d.Reader.GetDataPos(d.Reader.FindTAG(282)) % 2, 0u);
 }
 
-TEST(TIFFWriterTags, StripsOfTheDocumentedSizes) {
+TEST(TIFFWriterTags, StripsOfTheWritersSizes) {
   // 1000 rows of 3000 bytes: 5 automatic strips of 200 rows, or with 3
   // requested 333 rows per strip in 4 strips.
   for (const auto& [count, rows, strips] : {std::tuple{0, 200, 5}, std::tuple{3, 333, 4}}) {

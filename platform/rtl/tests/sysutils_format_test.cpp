@@ -112,7 +112,7 @@ TEST(FloatToStrFTest, Forms) {
   EXPECT_EQ(FloatToStrF(1e300, ffFixed, 15, 0, kInvariant).size(), 301);
 }
 
-// ---- FormatFloat: the platform's documented table ----
+// ---- FormatFloat: the platform's table ----
 
 struct TPictureCase {
   const char* Format;
@@ -124,7 +124,7 @@ struct TPictureCase {
 
 class FormatFloatTest : public ::testing::TestWithParam<TPictureCase> {};
 
-TEST_P(FormatFloatTest, DocumentedTable) {
+TEST_P(FormatFloatTest, PlatformTable) {
   const TPictureCase& c = GetParam();
   EXPECT_EQ(FormatFloat(c.Format, 1234, kInvariant), c.Positive) << c.Format;
   EXPECT_EQ(FormatFloat(c.Format, -1234, kInvariant), c.Negative) << c.Format;
