@@ -108,9 +108,13 @@ void TIEBitmap::BlendOverBackground(TColor Color) {
   const TRGB background = TColorToRGB(Color);
   // The channel itself when it has the image's size, else a resampled copy.
   TIEBitmap* alpha = AlphaAtImageSize(fAlphaChannel.get(), Width(), Height());
-  // Weighted by a / 255 and rounded, so that opaque pixels keep their colour
-  // and transparent ones take the background exactly.
-  auto blend = [](uint32_t c, uint32_t k, uint32_t a) { return uint8_t((c * a + k * (255u - a) + 127u) / 255u); };
+  // c + floor(a (c - k) / 256): the established blend, kept so that merged
+  // images match what earlier versions produced (an opaque pixel brighter
+  // than the background loses one level: 100 over black gives 99).
+  auto blend = [](int32_t c, int32_t k, int32_t a) {
+    const int32_t d = a * (c - k);
+    return uint8_t(k + (d >= 0 ? d / 256 : -((-d + 255) / 256)));
+  };
   ForEachPixelWithAlpha(this, alpha, Width(), Height(), [&](TRGB& p, uint8_t a) {
     p.r = blend(p.r, background.r, a);
     p.g = blend(p.g, background.g, a);
