@@ -4,6 +4,7 @@
 // page count of a PDF.
 #include "imaging/metadata/format_detection.h"
 
+#include "imaging/codecs/png_reader.h"
 #include "imaging/io/ie_global_settings.h"
 #include "imaging/jpeg/jpeg_markers.h"
 #include "imaging/metadata/format_registry.h"
@@ -258,6 +259,7 @@ TIEDetectionHooks IEDefaultDetectionHooks() {
   hooks.ProbeRAWTIFF = [](TStream* Stream) { return ProbeRAWTIFFStream(Stream); };
   hooks.FindJPEGStart = [](TStream* Stream) { return FindJPEGStart(Stream, true) >= 0; };
   hooks.TIFFPageCount = [](TStream* Stream) { return TIFFPageCount(Stream); };
+  hooks.ProbePNG = [](TStream* Stream) { return ProbePNGStream(Stream); };
   return hooks;
 }
 

@@ -8,6 +8,9 @@
 // when it loads (or register here and withdraw with IEUnregisterStandardCodec).
 #include "imaging/metadata/format_registry.h"
 
+#include "imaging/codecs/bmp_reader.h"
+#include "imaging/codecs/png_reader.h"
+#include "imaging/codecs/png_writer.h"
 #include "imaging/jpeg/jpeg_reader.h"
 #include "imaging/jpeg/jpeg_writer.h"
 #include "imaging/tiff/tiff_pages.h"
@@ -17,4 +20,6 @@
 void IERegisterBuiltInCodecs() {
   IERegisterStandardCodec(ioJPEG, &IEReadJpegStream, &IEWriteJpegStream);
   IERegisterStandardCodec(ioTIFF, &IEReadTIFFImageStream, &IEWriteTIFFStream, &TIFFPageCount);
+  IERegisterStandardCodec(ioPNG, &LoadPNGStream, &SavePNGStream);
+  IERegisterStandardCodec(ioBMP, &IEReadBMPStream, {});
 }
