@@ -34,13 +34,19 @@ struct TChannel {
     Shift = std::countr_zero(M);
     Width = std::countr_one(M >> Shift);
   }
-  // The bit-field value scaled to 8 bits.
+  // The bit-field value scaled to 8 bits: narrower fields repeat their bits
+  // into the low ones (a 5-bit 31 is 255, so white stays white), wider
+  // fields keep their top 8 bits.
   uint8_t Value(uint32_t Pixel) const {
     if (Mask == 0) return 0;
-    uint32_t v = (Pixel & Mask) >> Shift;
-    if (Width > 8) v >>= (Width - 8);
-    else v <<= (8 - Width);
-    return uint8_t(std::min<uint32_t>(v, 255));
+    const uint32_t v = (Pixel & Mask) >> Shift;
+    if (Width >= 8) return uint8_t(v >> (Width - 8));
+    uint32_t r = 0;
+    for (int filled = 0; filled < 8; filled += Width) {
+      const int sh = 8 - Width - filled;
+      r |= sh >= 0 ? v << sh : v >> -sh;
+    }
+    return uint8_t(r);
   }
 };
 
@@ -53,14 +59,12 @@ struct TRleTarget {
   bool Index;
   const TRGB* Palette;
   int32_t PaletteCount;
-  bool DropPastEdge;  // RLE4: drop; RLE8: keep writing the last column
   uint8_t* Row = nullptr;
   void SetRow(int32_t y) { Row = static_cast<uint8_t*>(Bitmap->Scanline(std::clamp(BitmapRow(RowBase, y), 0, H - 1))); }
+  // Pixels beyond the right edge are dropped: encoders pad rows to their
+  // stored length with runs, which must not overwrite the last column.
   void Put(int32_t& x, uint8_t v, bool CheckPalette) {
-    if (x >= W) {
-      if (DropPastEdge || W == 0) return;
-      x = W - 1;
-    }
+    if (x >= W) return;
     if (Index) {
       Row[x] = v;
     } else {
@@ -68,7 +72,7 @@ struct TRleTarget {
       const TRGB c = v < PaletteCount ? Palette[v] : TRGB{};
       std::memcpy(Row + 3 * x, &c, 3);
     }
-    if (!(x == W - 1 && !DropPastEdge)) ++x;
+    ++x;
   }
 };
 
@@ -177,25 +181,25 @@ struct TLoad {
 
 void DecodeRLE4ToRGB(TIEBitmap* Bitmap, const uint8_t* Data, int64_t DataSize, const TRGB* Palette,
                      int32_t PaletteCount, TProgressRec& Progress, int32_t RowBase) {
-  DecodeRLE({Bitmap, Bitmap->Width(), Bitmap->Height(), RowBase, false, Palette, PaletteCount, true}, Data, DataSize,
+  DecodeRLE({Bitmap, Bitmap->Width(), Bitmap->Height(), RowBase, false, Palette, PaletteCount}, Data, DataSize,
             true, Progress);
 }
 
 void DecodeRLE4ToIndex(TIEBitmap* Bitmap, const uint8_t* Data, int64_t DataSize, TProgressRec& Progress,
                        int32_t RowBase) {
-  DecodeRLE({Bitmap, Bitmap->Width(), Bitmap->Height(), RowBase, true, nullptr, 0, true}, Data, DataSize, true,
+  DecodeRLE({Bitmap, Bitmap->Width(), Bitmap->Height(), RowBase, true, nullptr, 0}, Data, DataSize, true,
             Progress);
 }
 
 void DecodeRLE8ToRGB(TIEBitmap* Bitmap, const uint8_t* Data, int64_t DataSize, const TRGB* Palette,
                      int32_t PaletteCount, TProgressRec& Progress, int32_t RowBase) {
-  DecodeRLE({Bitmap, Bitmap->Width(), Bitmap->Height(), RowBase, false, Palette, PaletteCount, false}, Data,
+  DecodeRLE({Bitmap, Bitmap->Width(), Bitmap->Height(), RowBase, false, Palette, PaletteCount}, Data,
             DataSize, false, Progress);
 }
 
 void DecodeRLE8ToIndex(TIEBitmap* Bitmap, const uint8_t* Data, int64_t DataSize, TProgressRec& Progress,
                        int32_t RowBase) {
-  DecodeRLE({Bitmap, Bitmap->Width(), Bitmap->Height(), RowBase, true, nullptr, 0, false}, Data, DataSize, false,
+  DecodeRLE({Bitmap, Bitmap->Width(), Bitmap->Height(), RowBase, true, nullptr, 0}, Data, DataSize, false,
             Progress);
 }
 
@@ -343,7 +347,8 @@ void LoadBMPStream(TStream* Stream, TIEBitmap* Bitmap, int64_t BlockSize, TIOPar
   else if ((L.Bits == 4 || L.Bits == 8) && L.Native) pf = ie8p;
   else if (grey16 && L.Native) pf = ie16g;
   else if (native32) pf = ie32RGB;
-  if (!Bitmap->Allocate(L.W, L.H, pf)) return ProgressFail(Progress, "BMP image too large to load");
+  // Run-length data need not cover every pixel: the rest is black.
+  if (!Bitmap->Allocate(L.W, L.H, pf, rle ? 0.0 : -1.0)) return ProgressFail(Progress, "BMP image too large to load");
   Progress.per1 = 100.0 / L.H;
   const TRGB* pal = palette.empty() ? nullptr : palette.data();
   const int32_t palCount = int32_t(palette.size());

@@ -9,6 +9,7 @@
 #include "imaging/metadata/format_registry.h"
 
 #include "imaging/codecs/bmp_reader.h"
+#include "imaging/codecs/bmp_writer.h"
 #include "imaging/codecs/png_reader.h"
 #include "imaging/codecs/png_writer.h"
 #include "imaging/jpeg/jpeg_reader.h"
@@ -21,5 +22,5 @@ void IERegisterBuiltInCodecs() {
   IERegisterStandardCodec(ioJPEG, &IEReadJpegStream, &IEWriteJpegStream);
   IERegisterStandardCodec(ioTIFF, &IEReadTIFFImageStream, &IEWriteTIFFStream, &TIFFPageCount);
   IERegisterStandardCodec(ioPNG, &LoadPNGStream, &SavePNGStream);
-  IERegisterStandardCodec(ioBMP, &IEReadBMPStream, {});
+  IERegisterStandardCodec(ioBMP, &IEReadBMPStream, &IEWriteBMPStream);
 }
