@@ -5,6 +5,7 @@
 #include "imaging/metadata/format_detection.h"
 
 #include "imaging/codecs/png_reader.h"
+#include "imaging/codecs/pxm_codec.h"
 #include "imaging/io/ie_global_settings.h"
 #include "imaging/jpeg/jpeg_markers.h"
 #include "imaging/metadata/format_registry.h"
@@ -260,6 +261,7 @@ TIEDetectionHooks IEDefaultDetectionHooks() {
   hooks.FindJPEGStart = [](TStream* Stream) { return FindJPEGStart(Stream, true) >= 0; };
   hooks.TIFFPageCount = [](TStream* Stream) { return TIFFPageCount(Stream); };
   hooks.ProbePNG = [](TStream* Stream) { return ProbePNGStream(Stream); };
+  hooks.ProbePXM = [](TStream* Stream) { return ProbePXMStream(Stream, true); };
   return hooks;
 }
 

@@ -12,6 +12,8 @@
 #include "imaging/codecs/bmp_writer.h"
 #include "imaging/codecs/png_reader.h"
 #include "imaging/codecs/png_writer.h"
+#include "imaging/codecs/pxm_codec.h"
+#include "imaging/codecs/wbmp_codec.h"
 #include "imaging/jpeg/jpeg_reader.h"
 #include "imaging/jpeg/jpeg_writer.h"
 #include "imaging/tiff/tiff_pages.h"
@@ -23,4 +25,6 @@ void IERegisterBuiltInCodecs() {
   IERegisterStandardCodec(ioTIFF, &IEReadTIFFImageStream, &IEWriteTIFFStream, &TIFFPageCount);
   IERegisterStandardCodec(ioPNG, &LoadPNGStream, &SavePNGStream);
   IERegisterStandardCodec(ioBMP, &IEReadBMPStream, &IEWriteBMPStream);
+  IERegisterStandardCodec(ioPXM, &LoadPXMStream, &SavePXMStream);
+  IERegisterStandardCodec(ioWBMP, &LoadWBMPStream, &SaveWBMPStream);
 }
