@@ -4,6 +4,7 @@
 // page count of a PDF.
 #include "imaging/metadata/format_detection.h"
 
+#include "imaging/codecs/gif_reader.h"
 #include "imaging/codecs/png_reader.h"
 #include "imaging/codecs/pxm_codec.h"
 #include "imaging/io/ie_global_settings.h"
@@ -262,6 +263,10 @@ TIEDetectionHooks IEDefaultDetectionHooks() {
   hooks.TIFFPageCount = [](TStream* Stream) { return TIFFPageCount(Stream); };
   hooks.ProbePNG = [](TStream* Stream) { return ProbePNGStream(Stream); };
   hooks.ProbePXM = [](TStream* Stream) { return ProbePXMStream(Stream, true); };
+  hooks.GIFFrameCount = [](const String& FileName) {
+    TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+    return GIFFrameCount(&file);
+  };
   return hooks;
 }
 

@@ -10,6 +10,7 @@
 
 #include "imaging/codecs/bmp_reader.h"
 #include "imaging/codecs/bmp_writer.h"
+#include "imaging/codecs/gif_reader.h"
 #include "imaging/codecs/png_reader.h"
 #include "imaging/codecs/png_writer.h"
 #include "imaging/codecs/pxm_codec.h"
@@ -25,6 +26,7 @@ void IERegisterBuiltInCodecs() {
   IERegisterStandardCodec(ioTIFF, &IEReadTIFFImageStream, &IEWriteTIFFStream, &TIFFPageCount);
   IERegisterStandardCodec(ioPNG, &LoadPNGStream, &SavePNGStream);
   IERegisterStandardCodec(ioBMP, &IEReadBMPStream, &IEWriteBMPStream);
+  IERegisterStandardCodec(ioGIF, &IEReadGIFStream, {}, &GIFFrameCount);
   IERegisterStandardCodec(ioPXM, &LoadPXMStream, &SavePXMStream);
   IERegisterStandardCodec(ioWBMP, &LoadWBMPStream, &SaveWBMPStream);
 }
