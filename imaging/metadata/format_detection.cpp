@@ -5,6 +5,7 @@
 #include "imaging/metadata/format_detection.h"
 
 #include "imaging/codecs/gif_reader.h"
+#include "imaging/codecs/ico_reader.h"
 #include "imaging/codecs/png_reader.h"
 #include "imaging/codecs/pxm_codec.h"
 #include "imaging/io/ie_global_settings.h"
@@ -263,6 +264,10 @@ TIEDetectionHooks IEDefaultDetectionHooks() {
   hooks.TIFFPageCount = [](TStream* Stream) { return TIFFPageCount(Stream); };
   hooks.ProbePNG = [](TStream* Stream) { return ProbePNGStream(Stream); };
   hooks.ProbePXM = [](TStream* Stream) { return ProbePXMStream(Stream, true); };
+  hooks.ProbeICO = [](TStream* Stream) { return ProbeICOStream(Stream); };
+  hooks.ProbeCUR = [](TStream* Stream) { return ProbeCURStream(Stream); };
+  hooks.ICOImageCount = [](TStream* Stream) { return ICOImageCount(Stream); };
+  hooks.CURImageCount = [](TStream* Stream) { return CURImageCount(Stream); };
   hooks.GIFFrameCount = [](const String& FileName) {
     TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
     return GIFFrameCount(&file);

@@ -11,6 +11,8 @@
 #include "imaging/codecs/bmp_reader.h"
 #include "imaging/codecs/bmp_writer.h"
 #include "imaging/codecs/gif_reader.h"
+#include "imaging/codecs/ico_reader.h"
+#include "imaging/codecs/ico_writer.h"
 #include "imaging/codecs/png_reader.h"
 #include "imaging/codecs/png_writer.h"
 #include "imaging/codecs/pxm_codec.h"
@@ -27,6 +29,8 @@ void IERegisterBuiltInCodecs() {
   IERegisterStandardCodec(ioPNG, &LoadPNGStream, &SavePNGStream);
   IERegisterStandardCodec(ioBMP, &IEReadBMPStream, &IEWriteBMPStream);
   IERegisterStandardCodec(ioGIF, &IEReadGIFStream, {}, &GIFFrameCount);
+  IERegisterStandardCodec(ioICO, &IEReadICOStream, &IEWriteICOStream, &ICOImageCount);
+  IERegisterStandardCodec(ioCUR, &IEReadCURStream, {}, &CURImageCount);
   IERegisterStandardCodec(ioPXM, &LoadPXMStream, &SavePXMStream);
   IERegisterStandardCodec(ioWBMP, &LoadWBMPStream, &SaveWBMPStream);
 }
