@@ -21,6 +21,7 @@ namespace {
 // Sides a BMP may claim; beyond this no real bitmap goes and the pixel
 // count would overflow the row arithmetic.
 constexpr int64_t kMaxSide = 1 << 20;
+constexpr int64_t kMaxRlePixelsPerByte = 32768;
 
 struct TMasks {
   uint32_t R = 0, G = 0, B = 0, A = 0;
@@ -333,6 +334,10 @@ void LoadBMPStream(TStream* Stream, TIEBitmap* Bitmap, int64_t BlockSize, TIOPar
   L.StoredRow = ((int64_t(L.W) * L.Bits + 31) / 32) * 4;
   if (!rle && L.StoredRow * L.H > L.Remaining()) return ProgressFail(Progress, "BMP pixel data ends early");
   if (rle && L.Remaining() < 2) return ProgressFail(Progress, "BMP pixel data ends early");
+  // Run-length data may leave pixels out, but no real bitmap is more than
+  // this many pixels per byte of its data.
+  if (rle && int64_t(L.W) * L.H / kMaxRlePixelsPerByte > L.Remaining())
+    return ProgressFail(Progress, "BMP image larger than its data could hold");
   const bool coloured1 = L.Bits == 1 && palette.size() == 2 &&
                          !(palette[0] == TRGB{0, 0, 0} && palette[1] == TRGB{255, 255, 255}) &&
                          !(palette[0] == TRGB{255, 255, 255} && palette[1] == TRGB{0, 0, 0});

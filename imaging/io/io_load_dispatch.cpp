@@ -212,6 +212,7 @@ bool TVazuzAdIO::LoadFromFile(const String& FileName, TIOFileType FileFormat) {
   if (FileFormat == ioUnknown) FileFormat = IEDetectFileType(name, iedmContent);
   if (FileFormat == ioUnknown) {
     fAborting = true;
+    fLastError = String::fromLatin1("The file's format is not recognised");
     DoFinishWork(ieftAborted);
     return false;
   }
