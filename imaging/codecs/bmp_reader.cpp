@@ -21,7 +21,7 @@ namespace {
 // Sides a BMP may claim; beyond this no real bitmap goes and the pixel
 // count would overflow the row arithmetic.
 constexpr int64_t kMaxSide = 1 << 20;
-constexpr int64_t kMaxRlePixelsPerByte = 32768;
+constexpr int64_t kMaxRlePixelsPerByte = 4096;
 
 struct TMasks {
   uint32_t R = 0, G = 0, B = 0, A = 0;

@@ -11,6 +11,7 @@
 #include "imaging/codecs/bmp_reader.h"
 #include "imaging/codecs/bmp_writer.h"
 #include "imaging/codecs/gif_reader.h"
+#include "imaging/codecs/gif_writer.h"
 #include "imaging/codecs/ico_reader.h"
 #include "imaging/codecs/ico_writer.h"
 #include "imaging/codecs/png_reader.h"
@@ -19,6 +20,7 @@
 #include "imaging/codecs/wbmp_codec.h"
 #include "imaging/jpeg/jpeg_reader.h"
 #include "imaging/jpeg/jpeg_writer.h"
+#include "imaging/metadata/metadata_utilities.h"
 #include "imaging/tiff/tiff_pages.h"
 #include "imaging/tiff/tiff_reader.h"
 #include "imaging/tiff/tiff_writer.h"
@@ -28,7 +30,8 @@ void IERegisterBuiltInCodecs() {
   IERegisterStandardCodec(ioTIFF, &IEReadTIFFImageStream, &IEWriteTIFFStream, &TIFFPageCount);
   IERegisterStandardCodec(ioPNG, &LoadPNGStream, &SavePNGStream);
   IERegisterStandardCodec(ioBMP, &IEReadBMPStream, &IEWriteBMPStream);
-  IERegisterStandardCodec(ioGIF, &IEReadGIFStream, {}, &GIFFrameCount);
+  IERegisterStandardCodec(ioGIF, &IEReadGIFStream, &SaveGIFStream, &GIFFrameCount);
+  IESetGIFFrameDeleter(&DeleteGIFFrameInFile);
   IERegisterStandardCodec(ioICO, &IEReadICOStream, &IEWriteICOStream, &ICOImageCount);
   IERegisterStandardCodec(ioCUR, &IEReadCURStream, {}, &CURImageCount);
   IERegisterStandardCodec(ioPXM, &LoadPXMStream, &SavePXMStream);
