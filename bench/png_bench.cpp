@@ -4,6 +4,7 @@
 // samples into the 24-bit image and its alpha channel (and joins them when
 // writing), libpng hands over interleaved rows. Rounds alternate between the
 // two sides; the ratios ours / libpng of the medians are printed at the end.
+// Each decode fills a newly allocated image on both sides.
 #include <benchmark/benchmark.h>
 
 #include <png.h>
@@ -109,8 +110,9 @@ void DecodeOurs(benchmark::State& state) {
 }
 
 void DecodeLibpng(benchmark::State& state) {
-  std::vector<uint8_t> pixels(size_t(kW) * kH * 4);
   for (auto _ : state) {
+    // A new image each round, as ours gets: fresh pages, not a warm buffer.
+    std::unique_ptr<uint8_t[]> pixels(new uint8_t[size_t(kW) * kH * 4]);
     TBuffer buf;
     buf.In = &gFixture->Png;
     png_structp p = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -118,10 +120,10 @@ void DecodeLibpng(benchmark::State& state) {
     png_set_read_fn(p, &buf, ReadMem);
     png_read_info(p, info);
     png_read_update_info(p, info);
-    for (int32_t y = 0; y < kH; ++y) png_read_row(p, pixels.data() + size_t(y) * kW * 4, nullptr);
+    for (int32_t y = 0; y < kH; ++y) png_read_row(p, pixels.get() + size_t(y) * kW * 4, nullptr);
     png_read_end(p, nullptr);
     png_destroy_read_struct(&p, &info, nullptr);
-    benchmark::DoNotOptimize(pixels.data());
+    benchmark::DoNotOptimize(pixels.get());
   }
 }
 

@@ -162,14 +162,10 @@ class TBlockWalk {
   bool IsGif() const { return fIn.size() >= 13 && std::memcmp(fIn.data(), "GIF", 3) == 0; }
   // Header (version 89a) and global table; the walk then stands after them.
   Bytes Head() {
-    Bytes h(fIn.begin(), fIn.begin() + 13);
-    std::memcpy(h.data() + 3, "89a", 3);
-    fPos = 13;
-    if (fIn[10] & 0x80) {
-      const size_t t = std::min(size_t(3) << ((fIn[10] & 7) + 1), fIn.size() - 13);
-      h.insert(h.end(), fIn.begin() + 13, fIn.begin() + std::ptrdiff_t(13 + t));
-      fPos += t;
-    }
+    const size_t table = (fIn[10] & 0x80) ? std::min(size_t(3) << ((fIn[10] & 7) + 1), fIn.size() - 13) : 0;
+    fPos = 13 + table;
+    Bytes h(fIn.begin(), fIn.begin() + std::ptrdiff_t(fPos));
+    h[3] = '8', h[4] = '9', h[5] = 'a';
     return h;
   }
   size_t Pos() const { return fPos; }
@@ -392,10 +388,9 @@ void UpdateGIFFileHeader(const String& FileName, uint16_t LoopCount, int32_t Wid
   if (pos + 19 <= in.size() && in[pos] == 0x21 && in[pos + 1] == 0xFF && in[pos + 2] == 11 &&
       std::memcmp(in.data() + pos + 3, kNetscape, 11) == 0)
     pos += 19;
-  Bytes loop{0x21, 0xFF, 11};
-  loop.insert(loop.end(), kNetscape, kNetscape + 11);
-  loop.insert(loop.end(), {3, 1, uint8_t(LoopCount), uint8_t(LoopCount >> 8), 0});
-  out.insert(out.end(), loop.begin(), loop.end());
+  const uint8_t loop[19] = {0x21, 0xFF, 11,  'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0',
+                            3,    1,    uint8_t(LoopCount), uint8_t(LoopCount >> 8), 0};
+  out.insert(out.end(), loop, loop + 19);
   out.insert(out.end(), in.begin() + std::ptrdiff_t(pos), in.end());
   SafeSaveToFile(FileName, out);
 }

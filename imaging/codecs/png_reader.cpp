@@ -33,7 +33,7 @@ constexpr int64_t kMaxDeflateRatio = 1032;
 // Ancillary chunks are held to this size (text, profiles, EXIF).
 constexpr png_alloc_size_t kMaxChunk = 64u << 20;
 
-enum class TLayout { Grey1, Index8, Grey8, Grey16, RGB48, RGBA64, BGR24, BGRA32 };
+enum class TLayout { Grey1, Index8, Grey8, Grey16, RGB48, RGBA64, BGR24, RGBA32 };
 
 struct TPNGReadContext {
   TStream* Stream = nullptr;
@@ -187,14 +187,17 @@ void PlaceRow(const uint8_t* Src, TLayout Layout, TIEBitmap* Bitmap, TIEBitmap* 
       }
       break;
     case TLayout::BGR24: std::memcpy(dst, Src, size_t(Width) * 3); break;
-    case TLayout::BGRA32:
-      for (int32_t x = 0; x < Width; ++x) {
-        dst[3 * x] = Src[4 * x];
-        dst[3 * x + 1] = Src[4 * x + 1];
-        dst[3 * x + 2] = Src[4 * x + 2];
-        a[x] = Src[4 * x + 3];
+    case TLayout::RGBA32: {
+      // One pass turns R, G, B, A into B, G, R and the alpha row.
+      const uint8_t* __restrict s = Src;
+      uint8_t* __restrict d = dst;
+      uint8_t* __restrict al = a;
+      for (int32_t x = 0; x < Width; ++x, s += 4, d += 3) {
+        d[0] = s[2], d[1] = s[1], d[2] = s[0];
+        al[x] = s[3];
       }
       break;
+    }
   }
 }
 
@@ -241,10 +244,11 @@ TDecodePlan PlanDecode(png_structp Png, png_infop Info, bool Native) {
     png_set_expand(Png);  // palette to RGB, low grey depths to 8, tRNS to alpha
     if (d == 16) png_set_scale_16(Png);
     if ((ct & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(Png);
-    png_set_bgr(Png);
     p.Format = ie24RGB;
     p.WantAlpha = (ct & PNG_COLOR_MASK_ALPHA) != 0 || trns;
-    p.Layout = p.WantAlpha ? TLayout::BGRA32 : TLayout::BGR24;
+    // Rows with alpha are split (and their colours reordered) by us.
+    if (!p.WantAlpha) png_set_bgr(Png);
+    p.Layout = p.WantAlpha ? TLayout::RGBA32 : TLayout::BGR24;
   }
   return p;
 }
@@ -337,7 +341,12 @@ bool Decode(TPNGReadContext& C, TIEBitmap* Bitmap, TIOParams* P, TProgressRec& P
   }
   TIEBitmap* alpha = nullptr;
   if ((Reason = PrepareBitmap(Bitmap, plan, P, alpha)) != nullptr) return false;
-  C.Rows.assign(size_t(bufBytes), 0);
+  // Rows that need no splitting go straight into the scanlines.
+  const bool direct = !whole && alpha == nullptr &&
+                      (plan.Layout == TLayout::BGR24 || plan.Layout == TLayout::Grey8 || plan.Layout == TLayout::Index8 ||
+                       plan.Layout == TLayout::Grey16 || plan.Layout == TLayout::RGB48) &&
+                      int64_t(rowBytes) <= Bitmap->RowLen();
+  if (!direct) C.Rows.assign(size_t(bufBytes), 0);
 
   const uint8_t* trns = nullptr;
   int trnsCount = 0;
@@ -351,9 +360,14 @@ bool Decode(TPNGReadContext& C, TIEBitmap* Bitmap, TIOParams* P, TProgressRec& P
   int32_t last = kProgressNoLast;
   for (int pass = 0; pass < passes; ++pass) {
     for (png_uint_32 y = 0; y < plan.Height; ++y) {
-      uint8_t* row = C.Rows.data() + (whole ? size_t(y) * rowBytes : 0);
-      png_read_row(C.Png, row, nullptr);
-      if (!whole) PlaceRow(row, plan.Layout, Bitmap, alpha, int32_t(plan.Width), int32_t(y), trns, trnsCount, plan.TrnsGrey);
+      if (direct) {
+        // The decoded row is the scanline itself.
+        png_read_row(C.Png, static_cast<png_bytep>(Bitmap->Scanline(int32_t(y))), nullptr);
+      } else {
+        uint8_t* row = C.Rows.data() + (whole ? size_t(y) * rowBytes : 0);
+        png_read_row(C.Png, row, nullptr);
+        if (!whole) PlaceRow(row, plan.Layout, Bitmap, alpha, int32_t(plan.Width), int32_t(y), trns, trnsCount, plan.TrnsGrey);
+      }
       ++Progress.val;
       if (!ProgressReportChanged(Progress, int32_t(std::trunc(Progress.per1 * Progress.val)), last)) return false;
     }

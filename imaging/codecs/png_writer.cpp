@@ -269,11 +269,14 @@ void FillRow(TPNGWriteContext& C, int32_t Y, int32_t Width) {
       }
       break;
     case TRowKind::RGB24: break;  // written from the scanline itself
-    case TRowKind::RGBA32:
-      for (int32_t x = 0; x < Width; ++x) {
-        d[4 * x] = s[3 * x], d[4 * x + 1] = s[3 * x + 1], d[4 * x + 2] = s[3 * x + 2], d[4 * x + 3] = a[x];
-      }
+    case TRowKind::RGBA32: {
+      // One pass joins B, G, R and the alpha row into R, G, B, A.
+      const uint8_t* __restrict src = s;
+      const uint8_t* __restrict al = a;
+      uint8_t* __restrict out = d;
+      for (int32_t x = 0; x < Width; ++x, src += 3, out += 4) out[0] = src[2], out[1] = src[1], out[2] = src[0], out[3] = al[x];
       break;
+    }
     case TRowKind::RGB48:
       for (int32_t x = 0; x < 3 * Width; ++x) {
         uint16_t v;
@@ -345,7 +348,6 @@ bool Encode(TPNGWriteContext& C, TIOParams* P, TProgressRec& Progress) {
   if (icc && icc->RawLength() > 132)
     png_set_iCCP(C.Png, C.Info, "ICC profile", PNG_COMPRESSION_TYPE_BASE, icc->Raw(), png_uint_32(icc->RawLength()));
   if (C.Kind == TRowKind::RGB24) png_set_bgr(C.Png);
-  if (C.Kind == TRowKind::RGBA32) png_set_bgr(C.Png);
   png_write_info(C.Png, C.Info);
   if (C.ShortWrite) return true;
   const int passes = png_set_interlace_handling(C.Png);

@@ -79,7 +79,9 @@ std::string Token(TByteSource& B) {
       size_t s = 0, e = comment.size();
       while (s < e && uint8_t(comment[s]) <= ' ') ++s;
       while (e > s && uint8_t(comment[e - 1]) <= ' ') --e;
-      return "#" + comment.substr(s, e - s);
+      std::string r(1, '#');
+      r.append(comment, s, e - s);
+      return r;
     }
   }
 }
