@@ -54,6 +54,11 @@ TEST_P(RasterFormats, SaveByExtensionLoadByContent) {
     for (int y = 0; y < 17; ++y)
       for (int x = 0; x < 31; ++x) ASSERT_EQ(r->GetPixels(x, y), b->GetPixels(x, y)) << x << "," << y;
   }
+  // The parameters alone, without the pixels.
+  TVazuzAdIO params;
+  EXPECT_TRUE(params.ParamsFromFile(file, c.Code == ioWBMP ? ioWBMP : TIOFileType(0))) << params.LastError().toStdString();
+  EXPECT_EQ(params.GetParams()->Width(), 31);
+  EXPECT_EQ(params.GetParams()->Height(), 17);
   const QString identify = Tool("identify");
   if (identify.isEmpty()) return;
   const TToolResult id = iotest::Run(identify, {QStringLiteral("-format"), QStringLiteral("%m %w %h\\n"), file});
