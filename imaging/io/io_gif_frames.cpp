@@ -4,9 +4,11 @@
 // multi-frame file can be kept for the next load (GIFFrameCaching), so that
 // stepping forward one frame decodes two frames instead of all before it;
 // the kept composition is bounded in size, and larger ones are not kept.
+// InsertToFileGIF adds the current image to a GIF file as one more frame.
 #include "imaging/io/io_format_bodies.h"
 
 #include "imaging/codecs/gif_reader.h"
+#include "imaging/codecs/gif_writer.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/ie_mask.h"
 #include "imaging/io/io_threads.h"
@@ -269,4 +271,34 @@ int32_t TVazuzAdIO::LoadFromStreamGIF(TStream* Stream) {
   }
   const int32_t frames = ReadGIFFrames(Stream, String());
   return fAborting ? -1 : frames;
+}
+
+int32_t TVazuzAdIO::InsertToFileGIF(const String& FileName) {
+  if (IsBackgroundRun()) {
+    TIEIOThread::CreateLoadSaveFileRetInt(this, &TVazuzAdIO::InsertToFileGIF, FileName);
+    return -1;
+  }
+  fAborting = false;
+  fLastError = String();
+  TProgressRec progress = MakeProgress();
+  int32_t result = 0;
+  ProgressTakeFailure();
+  try {
+    if (PrepareBitmap(false, {}, false)) {
+      DoStartWork(ieftBeforeOther);
+      TIOParams* params = fParams.get();
+      // The logical screen grows to hold the new frame where it is placed.
+      params->GIF_WinWidth = std::max(params->GIF_WinWidth, fIEBitmap->Width() + params->GIF_XPos);
+      params->GIF_WinHeight = std::max(params->GIF_WinHeight, fIEBitmap->Height() + params->GIF_YPos);
+      result = InsertGIFFrameInFile(FileName, fIEBitmap, params, progress);
+      if (!fAborting) UpdateGIFFileHeader(FileName, 0, params->GIF_WinWidth, params->GIF_WinHeight);
+      const std::string reason = ProgressTakeFailure();
+      if (fAborting && !reason.empty()) fLastError = String::fromStdString(reason);
+    }
+  } catch (...) {
+    DoFinishWork(ieftAfterOther);
+    throw;
+  }
+  DoFinishWork(ieftAfterOther);
+  return result;
 }

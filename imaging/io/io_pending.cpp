@@ -19,7 +19,6 @@ namespace {
 
 #define IE_PENDING [[gnu::weak]]
 
-IE_PENDING int32_t TVazuzAdIO::InsertToFileGIF(const String&) { NotYet("InsertToFileGIF"); }
 IE_PENDING int32_t TVazuzAdIO::InsertToFileTIFF(const String&) { NotYet("InsertToFileTIFF"); }
 IE_PENDING int32_t TVazuzAdIO::InsertToStreamTIFF(TStream*) { NotYet("InsertToStreamTIFF"); }
 IE_PENDING void TVazuzAdIO::SaveToFilePS(const String&) { NotYet("SaveToFilePS"); }

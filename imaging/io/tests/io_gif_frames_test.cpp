@@ -167,4 +167,48 @@ TEST(GifFrames, HugeScreenIsRefused) {
   EXPECT_EQ(io.LastError(), QStringLiteral("GIF logical screen too large to compose"));
 }
 
+// An animation built through the front end: one save, then one insertion
+// per further frame; ImageMagick sees every frame and endless looping.
+TEST(GifFrames, AnimationBuiltByInsertion) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("built.gif"));
+  TVazuzAdIO io;
+  auto paint = [&io](int Seed, int W, int H) {
+    TIEBitmap* b = io.IEBitmap();
+    ASSERT_TRUE(b->Allocate(W, H, ie24RGB));
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) b->SetPixels(x, y, TRGB{uint8_t(Seed * 60), uint8_t(x * 10), uint8_t(y * 10)});
+  };
+  paint(1, 20, 10);
+  io.GetParams()->GIF_Action = ioGIF_DontRemove;  // the first frame stays under the second
+  io.SaveToFile(file);
+  ASSERT_FALSE(io.Aborting()) << io.LastError().toStdString();
+  paint(2, 8, 8);
+  io.GetParams()->SetGIF_ImageIndex(1);
+  io.GetParams()->GIF_XPos = 18;  // reaches past the screen: it grows
+  EXPECT_EQ(io.InsertToFileGIF(file), 2);
+  paint(3, 20, 10);
+  io.GetParams()->SetGIF_ImageIndex(2);
+  io.GetParams()->GIF_XPos = 0;
+  EXPECT_EQ(io.InsertToFileGIF(file), 3);
+  // A missing file raises the file error; a file that is no GIF gives 0 and stays.
+  EXPECT_THROW(io.InsertToFileGIF(dir.filePath(QStringLiteral("missing.gif"))), EFOpenError);
+  const QString text = dir.filePath(QStringLiteral("text.gif"));
+  WriteAll(text, QByteArray("not a gif at all, only some text"));
+  EXPECT_EQ(io.InsertToFileGIF(text), 0);
+  EXPECT_EQ(ReadAll(text), QByteArray("not a gif at all, only some text"));
+  TVazuzAdIO back;
+  back.GetParams()->SetGIF_ImageIndex(1);
+  ASSERT_EQ(back.LoadFromFileGIF(file), 3);
+  EXPECT_EQ(back.IEBitmap()->Width(), 26);
+  EXPECT_EQ(back.IEBitmap()->GetPixels(20, 2).b, 120);  // the second frame, drawn at x 18
+  EXPECT_EQ(back.IEBitmap()->GetPixels(2, 2).b, 60);    // over the first
+  const QString identify = Tool("identify");
+  if (identify.isEmpty()) return;
+  const TToolResult frames = iotest::Run(identify, {QStringLiteral("-format"), QStringLiteral("%p;"), file});
+  EXPECT_EQ(frames.Out.count(';'), 3);
+  const TToolResult verbose = iotest::Run(identify, {QStringLiteral("-verbose"), file + QStringLiteral("[0]")});
+  EXPECT_TRUE(verbose.Out.contains("Iterations: 0"));
+}
+
 }  // namespace
