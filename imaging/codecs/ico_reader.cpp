@@ -83,7 +83,7 @@ std::vector<uint8_t> ReadZeroFilled(TStream* S, int64_t Count) {
 
 // The bitmap image at the stream's position after its 40-byte header (h).
 // Returns whether the image counts as a small one in a large canvas.
-bool DecodeBitmap(TDecode& D, const uint8_t* h, int Bits, int32_t W, int32_t H, int PaletteCount, bool Native,
+bool DecodeBitmap(TDecode& D, int Bits, int32_t W, int32_t H, int PaletteCount, bool Native,
                   bool ListingHadWidth, bool ParamsOnly, bool& Ok) {
   Ok = false;
   TIOParams* P = D.P;
@@ -100,7 +100,6 @@ bool DecodeBitmap(TDecode& D, const uint8_t* h, int Bits, int32_t W, int32_t H, 
   P->SetHeight(H);
   P->OriginalWidth = W;
   P->OriginalHeight = H;
-  (void)h;
   if (ParamsOnly) {
     Ok = true;
     return false;
@@ -324,7 +323,7 @@ void LoadICOStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, bool P
   if (w <= 0 || ht <= 0 || w > kMaxSide || ht > kMaxSide) return ProgressFail(Progress, "Icon image size out of range");
   TDecode d{Stream, Bitmap, Params, Progress, AlphaMask, IgnoreAlpha, false, Params->ICO_Background};
   bool ok = false;
-  const bool smallInLarge = DecodeBitmap(d, h, bits, w, ht, bits <= 8 ? 1 << bits : 0, Params->NativePixelFormat,
+  const bool smallInLarge = DecodeBitmap(d, bits, w, ht, bits <= 8 ? 1 << bits : 0, Params->NativePixelFormat,
                                          listingHadWidth, ParamsOnly, ok);
   if (!ok || ParamsOnly || !smallInLarge) return;
   if (IconMode == 1) return ProgressFail(Progress, "Icon holds a small image in a large canvas");
@@ -383,7 +382,7 @@ void LoadCURStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, bool P
   if (bits > 8) palette = 0;
   TDecode d{Stream, Bitmap, Params, Progress, AlphaMask, IgnoreAlpha, true, Params->CUR_Background};
   bool ok = false;
-  DecodeBitmap(d, h, bits, w, ht, palette, false, true, ParamsOnly, ok);
+  DecodeBitmap(d, bits, w, ht, palette, false, true, ParamsOnly, ok);
 }
 
 namespace {

@@ -19,7 +19,9 @@
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace {

@@ -14,6 +14,10 @@
 
 #include "imaging/pixel/progress.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 class TStream;
 class TIEBitmap;
 class TIOParams;
