@@ -136,7 +136,10 @@ bool RunLoadBody(TVazuzAdIO& IO, TStream* Stream, const String& FileName, const 
       Steps.Read(Stream, bitmap, params, progress, mask);
       ReportCodecFailure(IO);
       const bool hadMask = mask != nullptr;
-      if (mask) bitmap->CopyFromTIEMask(mask.get());
+      // The mask becomes the alpha channel, not the image.
+      if (mask) {
+        if (TIEBitmap* alpha = bitmap->AlphaChannel()) alpha->CopyFromTIEMask(mask.get());
+      }
       mask.reset();
       if (Steps.Complete) Steps.Complete(IO, params, hadMask);
       if (Steps.AdjustDPI && IO.AutoAdjustDPI()) IO.AdjustDPI();

@@ -87,4 +87,25 @@ TEST(RasterFormatsFailure, FailedSaveKeepsTheOldFile) {
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
 }
 
+// A TIFF with an alpha sample keeps its colours, the alpha going into the
+// alpha channel.
+TEST(RasterFormatsAlpha, TiffAlphaGoesIntoTheAlphaChannel) {
+  const QString convert = Tool("convert");
+  if (convert.isEmpty()) GTEST_SKIP() << "ImageMagick missing";
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("rgba.tif"));
+  const TToolResult made = iotest::Run(convert, {QStringLiteral("-size"), QStringLiteral("8x8"), QStringLiteral("xc:red"), QStringLiteral("-alpha"),
+                                                 QStringLiteral("set"), QStringLiteral("-channel"), QStringLiteral("A"), QStringLiteral("-fx"),
+                                                 QStringLiteral("i/8"), QStringLiteral("+channel"), QStringLiteral("-depth"), QStringLiteral("8"), file});
+  ASSERT_TRUE(made.Ran && made.ExitCode == 0) << made.Err.constData();
+  TVazuzAdIO io;
+  ASSERT_TRUE(io.LoadFromFile(file, TIOFileType(0))) << io.LastError().toStdString();
+  TIEBitmap* b = io.IEBitmap();
+  EXPECT_EQ(b->PixelFormat(), ie24RGB);
+  EXPECT_EQ(b->GetPixels(3, 3), (TRGB{0, 0, 255}));
+  ASSERT_TRUE(b->HasAlphaChannel(false));
+  EXPECT_EQ(b->Alpha(0, 0), 0);
+  EXPECT_GT(b->Alpha(7, 0), 200);
+}
+
 }  // namespace
