@@ -110,6 +110,44 @@ TEST_F(PngCodec, MagickFilesDecodeToMagickPixels) {
   }
 }
 
+// A single transparent grey or RGB value (tRNS without a palette) becomes
+// alpha, in the RGB and in the native forms.
+TEST_F(PngCodec, ColourKeyTransparency) {
+  struct TCase {
+    const char* Name;
+    const char* ColorType;
+    bool Native;
+    TIEPixelFormat Format;
+  };
+  for (const TCase& c : std::vector<TCase>{{"grey key", "png:color-type=0", false, ie24RGB},
+                                          {"grey key native", "png:color-type=0", true, ie8g},
+                                          {"rgb key", "png:color-type=2", false, ie24RGB}}) {
+    SCOPED_TRACE(c.Name);
+    const QString file = Path(QString::fromLatin1(c.Name).replace(QLatin1Char(' '), QLatin1Char('_')) + QStringLiteral(".png"));
+    ASSERT_TRUE(RunInstalledTool(QStringLiteral("convert"),
+                                 {QStringLiteral("-size"), QStringLiteral("16x4"), QStringLiteral("gradient:black-white"), QStringLiteral("-depth"),
+                                  QStringLiteral("8"), QStringLiteral("-transparent"), QStringLiteral("rgb(0,0,0)"), QStringLiteral("-define"),
+                                  QString::fromLatin1(c.ColorType), QStringLiteral("-define"), QStringLiteral("png:bit-depth=8"), file})
+                    .Ok());
+    TIEBitmap bitmap;
+    TIOParams params;
+    params.NativePixelFormat = c.Native;
+    const TLoadResult r = LoadBytes(kRead, ToVector(outside_tools::ReadFileBytes(file)), bitmap, params);
+    ASSERT_FALSE(r.Aborted) << r.Reason;
+    EXPECT_EQ(bitmap.PixelFormat(), c.Format);
+    QByteArray ref = MagickRGBA(file);
+    // Only the alpha of transparent pixels is compared.
+    for (qsizetype k = 0; k + 3 < ref.size(); k += 4)
+      if (ref[k + 3] == 0) {
+        uint8_t px[4];
+        PixelRGBA(bitmap, int((k / 4) % 16), int((k / 4) / 16), px);
+        ref[k] = char(px[0]), ref[k + 1] = char(px[1]), ref[k + 2] = char(px[2]);
+      }
+    EXPECT_TRUE(SameRGBA(bitmap, ref, 16, 4));
+    EXPECT_EQ(bitmap.Alpha(0, 0), 0);
+  }
+}
+
 // With NativePixelFormat the stored form is kept: palette indices, grey
 // bytes, 16-bit grey and 16-bit colour samples.
 TEST_F(PngCodec, NativeFormsKeepTheStoredSamples) {
