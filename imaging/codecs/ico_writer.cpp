@@ -47,8 +47,11 @@ void DepthOf(int32_t BitCount, const TIOParams* P, int& Bps, int& Spp) {
   }
 }
 
-// One bitmap entry of Work into Out.
-void BitmapEntry(TIEBitmap* Work, TIOParams* P, int Bps, int Spp, std::vector<uint8_t>& Out, int& Bits) {
+// One bitmap entry of Work into Out. With ReserveEntry0 the quantised
+// palette keeps entry 0 black for transparent pixels (single-image icons);
+// without it every entry is the quantiser's (icons of several frames).
+void BitmapEntry(TIEBitmap* Work, TIOParams* P, int Bps, int Spp, std::vector<uint8_t>& Out, int& Bits,
+                 bool ReserveEntry0 = true, bool ImageSizeFor24 = false) {
   const int32_t W = Work->Width(), H = Work->Height();
   if (Spp == 3 && Bps == 8) Bits = 24;
   else if (Spp == 4 && Bps == 8) Bits = 32;
@@ -75,7 +78,9 @@ void BitmapEntry(TIEBitmap* Work, TIOParams* P, int Bps, int Spp, std::vector<ui
   Put16(Out, 1);
   Put16(Out, uint32_t(Bits));
   Put32(Out, 0);
-  Put32(Out, Bits >= 24 ? 0u : uint32_t(H * row + int64_t(W) * H / 8));
+  Put32(Out, Bits == 32 || (Bits == 24 && !ImageSizeFor24) ? 0u
+             : Bits == 24                                    ? uint32_t(H * row)
+                                                             : uint32_t(H * row + int64_t(W) * H / 8));
   Put32(Out, uint32_t(std::lrint(P->DpiX() / 2.54 * 100)));
   Put32(Out, uint32_t(std::lrint(P->DpiY() / 2.54 * 100)));
   Put32(Out, 0);
@@ -92,10 +97,12 @@ void BitmapEntry(TIEBitmap* Work, TIOParams* P, int Bps, int Spp, std::vector<ui
     std::vector<TRGB> map(static_cast<size_t>(n));
     if (fromPalette) {
       for (int i = 0; i < n; ++i) map[size_t(i)] = src->Palette(i);
-    } else {
+    } else if (ReserveEntry0) {
       // Entry 0 stays black for transparent pixels; the colours fill 1..n-1.
       q = std::make_unique<TIEMedianCutQuantizer>(src, map.data() + 1, n - 1, false);
       map[0] = TRGB{};
+    } else {
+      q = std::make_unique<TIEMedianCutQuantizer>(src, map.data(), n, false);
     }
     P->InitColorMap(n, map.data());
     for (int i = 0; i < n; ++i) Out.insert(Out.end(), {map[size_t(i)].b, map[size_t(i)].g, map[size_t(i)].r, 0});
@@ -106,6 +113,7 @@ void BitmapEntry(TIEBitmap* Work, TIOParams* P, int Bps, int Spp, std::vector<ui
     const auto* s = static_cast<const uint8_t*>(src->Scanline(y));
     auto index = [&](int32_t x) -> uint8_t {
       if (fromPalette) return s[x];
+      if (!ReserveEntry0) return uint8_t(std::clamp(q->GetRGBIndex(reinterpret_cast<const TRGB*>(s)[x]), 0, n - 1));
       if (transparent(x, y)) return 0;
       return uint8_t(std::clamp(q->GetRGBIndex(reinterpret_cast<const TRGB*>(s)[x]) + 1, 1, n - 1));
     };
@@ -134,6 +142,42 @@ void BitmapEntry(TIEBitmap* Work, TIOParams* P, int Bps, int Spp, std::vector<ui
       if (transparent(x, y)) m[size_t(x >> 3)] |= uint8_t(0x80 >> (x & 7));
     Out.insert(Out.end(), m.begin(), m.end());
   }
+}
+
+
+// The directory entries written into the room kept after the header; an
+// abort leaves the finished entries and announces only them.
+void WriteDirectory(TStream* Stream, bool& Aborting, int64_t Start, const std::vector<TWritten>& Written) {
+  const int64_t end = Stream->Position();
+  std::vector<uint8_t> dir;
+  Put16(dir, 0);
+  Put16(dir, 1);
+  Put16(dir, uint32_t(Written.size()));
+  for (const TWritten& e : Written) {
+    dir.push_back(e.W), dir.push_back(e.H);
+    const bool deep = e.Depth == 24 || e.Depth == 32;
+    dir.push_back(deep ? 0 : uint8_t(std::min(1 << std::min(e.Depth, 8), 255)));
+    dir.push_back(0);
+    Put16(dir, deep ? 1 : 0);
+    Put16(dir, deep ? uint32_t(e.Depth) : 0);
+    Put32(dir, e.Size);
+    Put32(dir, e.Offset);
+  }
+  Stream->SetPosition(Start);
+  SafeStreamWrite(Stream, Aborting, dir.data(), int64_t(dir.size()));
+  Stream->SetPosition(end);
+}
+
+// Alpha values other than 0 and 255 somewhere in the image.
+bool HasPartialAlpha(TIEBitmap* B) {
+  TIEBitmap* a = B->AlphaChannelOpt();
+  if (!a) return false;
+  for (int32_t y = 0; y < a->Height(); ++y) {
+    const auto* r = static_cast<const uint8_t*>(a->Scanline(y));
+    for (int32_t x = 0; x < a->Width(); ++x)
+      if (r[x] != 0 && r[x] != 255) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -192,25 +236,47 @@ void SaveICOStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgr
     e.Size = uint32_t(data.size());
     written.push_back(e);
   }
-  const int64_t end = Stream->Position();
-  // The entries; an abort leaves the finished ones and zero entries after them.
-  std::vector<uint8_t> dir;
-  Put16(dir, 0);
-  Put16(dir, 1);
-  Put16(dir, uint32_t(written.size()));
-  for (const TWritten& e : written) {
-    dir.push_back(e.W), dir.push_back(e.H);
-    const bool deep = e.Depth == 24 || e.Depth == 32;
-    dir.push_back(deep ? 0 : uint8_t(std::min(1 << std::min(e.Depth, 8), 255)));
-    dir.push_back(0);
-    Put16(dir, deep ? 1 : 0);
-    Put16(dir, deep ? uint32_t(e.Depth) : 0);
-    Put32(dir, e.Size);
-    Put32(dir, e.Offset);
+  WriteDirectory(Stream, aborting, start, written);
+  if (aborting) ProgressFail(Progress, "Could not write the whole icon file");
+}
+
+void SaveICOFramesStream(TStream* Stream, const std::vector<TIEIconFrame>& Frames, TProgressRec& Progress) {
+  const TProgressLocalAbort localAbort(Progress);
+  if (!Stream || Frames.empty() || Frames.size() > 65535) return ProgressFail(Progress, "No icon images to write");
+  for (const TIEIconFrame& f : Frames)
+    if (!f.Bitmap || !f.Params || f.Bitmap->Width() < 1 || f.Bitmap->Height() < 1 || f.Bitmap->Width() > kMaxIconSide ||
+        f.Bitmap->Height() > kMaxIconSide)
+      return ProgressFail(Progress, "Icon sizes must lie between 1 and 256");
+  bool& aborting = *Progress.Aborting;
+  const int64_t start = Stream->Position();
+  std::vector<uint8_t> head;
+  Put16(head, 0);
+  Put16(head, 1);
+  Put16(head, uint32_t(Frames.size()));
+  head.resize(6 + 16 * Frames.size(), 0);
+  SafeStreamWrite(Stream, aborting, head.data(), int64_t(head.size()));
+  const double per = 100.0 / double(Frames.size());
+  int32_t last = kProgressNoLast;
+  std::vector<TWritten> written;
+  for (size_t i = 0; i < Frames.size() && !aborting; ++i) {
+    if (!ProgressReportChanged(Progress, int32_t(std::trunc(per * double(i))), last)) break;
+    TIEBitmap* b = Frames[i].Bitmap;
+    TIOParams* p = Frames[i].Params;
+    if (b->PixelFormat() == ie24RGB && HasPartialAlpha(b)) p->BitsPerSample = 8, p->SamplesPerPixel = 4;
+    else if (b->PixelFormat() != ie24RGB && b->PixelFormat() != ie8p) p->BitsPerSample = 1, p->SamplesPerPixel = 1;
+    p->FreeColorMap();
+    TWritten e;
+    const int32_t w = b->Width(), h = b->Height();
+    e.W = w <= 255 && h < 256 ? uint8_t(w) : 0;
+    e.H = w <= 255 && h < 256 ? uint8_t(h) : 0;
+    e.Offset = uint32_t(Stream->Position() - start);
+    std::vector<uint8_t> data;
+    BitmapEntry(b, p, p->BitsPerSample, p->SamplesPerPixel, data, e.Depth, false, true);
+    SafeStreamWrite(Stream, aborting, data.data(), int64_t(data.size()));
+    e.Size = uint32_t(data.size());
+    written.push_back(e);
   }
-  Stream->SetPosition(start);
-  SafeStreamWrite(Stream, aborting, dir.data(), int64_t(dir.size()));
-  Stream->SetPosition(end);
+  WriteDirectory(Stream, aborting, start, written);
   if (aborting) ProgressFail(Progress, "Could not write the whole icon file");
 }
 

@@ -21,6 +21,18 @@ class TIOParams;
 void SaveICOStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress,
                    const std::vector<TIOICOSize>& Sizes, const std::vector<int32_t>& BitCounts);
 
+// One image of an icon of several frames: borrowed bitmap and parameters.
+struct TIEIconFrame {
+  TIEBitmap* Bitmap = nullptr;
+  TIOParams* Params = nullptr;
+};
+// Writes one icon with one bitmap entry per frame at the frame's own size
+// (at most 256 x 256): depth from the frame's BitsPerSample and
+// SamplesPerPixel (8 bits and 4 samples for a 24-bit image with partial
+// alpha; 1 bit for formats other than ie24RGB and ie8p), quantised palettes
+// using every entry.
+void SaveICOFramesStream(TStream* Stream, const std::vector<TIEIconFrame>& Frames, TProgressRec& Progress);
+
 // The registry's form: the leading ICO_Sizes entries with a width of at
 // least 1 and as many ICO_BitCount entries; the bitmap's own size (at most
 // 256) when no size is listed.

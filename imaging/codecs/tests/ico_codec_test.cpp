@@ -280,4 +280,50 @@ TEST(IcoSamples, GdkPixbufFilesLoadOrFailCleanly) {
   }
 }
 
+// Several frames, each at its own size and depth; 256 wide is stored as 0.
+TEST_F(IcoFiles, FramesAtTheirOwnSizes) {
+  TIEBitmap soft;
+  MakePicture(soft);  // 24 x 20 with half transparent pixels: 32 bits
+  TIEBitmap small(16, 16, ie24RGB);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) small.SetPixels(x, y, TRGB{uint8_t(x * 16), uint8_t(y * 16), 0});
+  TIEBitmap big(256, 256, ie24RGB);
+  big.Fill(TRGBA{10, 20, 30, 255});
+  TIOParams ps, pm, pb;
+  pm.BitsPerSample = 4, pm.SamplesPerPixel = 1;
+  const std::vector<TIEIconFrame> frames = {{&soft, &ps}, {&small, &pm}, {&big, &pb}};
+  TMemoryStream m;
+  bool aborting = false;
+  TProgressRec progress = ProgressInitAbortOnly(aborting, true);
+  SaveICOFramesStream(&m, frames, progress);
+  ASSERT_FALSE(aborting);
+  Bytes ico(size_t(m.Size()));
+  m.SetPosition(0);
+  m.ReadBuffer(ico.data(), m.Size());
+  EXPECT_EQ(ps.SamplesPerPixel, 4);
+  EXPECT_EQ(ico[6 + 2 * 16], 0);  // the 256-wide frame
+  const int sizes[3][2] = {{24, 20}, {16, 16}, {256, 256}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    TIEBitmap b;
+    TIOParams p;
+    const TLoadResult r = LoadIndex(kRead, ico, i, b, p);
+    ASSERT_FALSE(r.Aborted) << r.Reason;
+    EXPECT_EQ(b.Width(), sizes[i][0]);
+    EXPECT_EQ(b.Height(), sizes[i][1]);
+  }
+  TIEBitmap b;
+  TIOParams p;
+  ASSERT_FALSE(LoadIndex(kRead, ico, 0, b, p).Aborted);
+  EXPECT_EQ(b.Alpha(0, 10), 128);
+  if (!ToolAvailable(QStringLiteral("icotool"))) return;
+  const QString file = Path(QStringLiteral("frames.ico"));
+  outside_tools::WriteFileBytes(file, outside_tools::ToByteArray(ico));
+  const auto list = RunInstalledTool(QStringLiteral("icotool"), {QStringLiteral("-l"), file});
+  ASSERT_TRUE(list.Ok()) << list.Err.constData();
+  EXPECT_TRUE(list.Out.contains("--width=24 --height=20 --bit-depth=32")) << list.Out.constData();
+  EXPECT_TRUE(list.Out.contains("--width=16 --height=16 --bit-depth=4")) << list.Out.constData();
+  EXPECT_TRUE(list.Out.contains("--width=256 --height=256 --bit-depth=24")) << list.Out.constData();
+}
+
 }  // namespace
