@@ -177,13 +177,15 @@ TDecodeResult DecodeGathered(const uint8_t* Bytes, int64_t Size, int MinCodeSize
       stack[size_t(sp++)] = uint8_t(code);
     } else if (code < nextFree) {
       if (!pushString(code)) return TDecodeResult::Failed;
+      // A full table takes no new entries (the encoder deferred its clear
+      // code), but the code still becomes the previous one.
       if (nextFree < kMaxCodes) {
         prefix[size_t(nextFree)] = uint16_t(previous);
         suffix[size_t(nextFree)] = stack[size_t(sp - 1)];
         ++nextFree;
         widen();
-        previous = code;
       }
+      previous = code;
     } else if (code == nextFree) {
       const int first = firstByteOf(previous);
       if (first < 0 || nextFree >= kMaxCodes) return TDecodeResult::Failed;

@@ -1,8 +1,15 @@
-// Palette building for the conversion to ie8p: the image's own colours, a
-// palette copy, a grey ramp, or a box split of the colour cube.
+// Palette building for every palette writer and the conversion to ie8p:
+// the image's own colours, a palette copy, a grey ramp, or one of two
+// quantisers chosen by the global settings: a box split of the colour cube
+// or the NeuQuant self-organising network.
 #include "imaging/container/palette_quantizer.h"
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/settings/ie_global_settings.h"
+
+#include <array>
+#include <climits>
+#include <cstdlib>
 
 #include <algorithm>
 #include <cmath>
@@ -35,7 +42,7 @@ inline uint32_t Key(const TRGB& c) { return 0x1000000u | uint32_t(c.r) << 16 | u
 
 // Up to 256 distinct colours in order of first appearance, found again by
 // an open-addressing table (a linear search per pixel would be too slow).
-struct TIEMedianCutQuantizer::ExactColors {
+struct TIEQuantizer::ExactColors {
   static constexpr uint32_t kSlots = 1024;  // at most a quarter full
   std::vector<TRGB> Colors;
   uint32_t Keys[kSlots] = {};
@@ -85,7 +92,7 @@ struct TIEMedianCutQuantizer::ExactColors {
 
 // The colour cube at 5 bits a channel: a box of cells is split where the two
 // halves' variances sum lowest, the box of greatest variance first.
-struct TIEMedianCutQuantizer::BoxSplit {
+struct TIEQuantizer::BoxSplit {
   static constexpr int kCells = 32;
   static constexpr double kNoCut = 17523.6;  // the score of a cut that failed
 
@@ -260,9 +267,199 @@ struct TIEMedianCutQuantizer::BoxSplit {
   int32_t Lookup(const TRGB& c) const { return Inverse[CellOf(c.r, c.g, c.b)]; }
 };
 
+
+// ---- NeuQuant ---------------------------------------------------------------------
+
+// The self-organising network of Dekker's NeuQuant with its published
+// constants; the network has NCol neurons and samples pixels, not bytes.
+struct TIEQuantizer::NeuQuant {
+  static constexpr int kCycles = 100, kNetBiasShift = 4, kIntBiasShift = 16, kIntBias = 1 << kIntBiasShift;
+  static constexpr int kGammaShift = 10, kBetaShift = 10, kBeta = kIntBias >> kBetaShift;
+  static constexpr int kBetaGamma = kIntBias << (kGammaShift - kBetaShift);
+  static constexpr int kRadiusBiasShift = 6, kRadiusDec = 30, kInitAlpha = 1 << 10, kRadBias = 1 << 8;
+  static constexpr int kAlphaRadBias = 1 << 18;
+  static constexpr int kPrimes[4] = {499, 491, 487, 503};
+
+  int NetSize = 0, MaxNetPos = 0, InitRad = 0, InitRadius = 0, AlphaDec = 30;
+  std::vector<std::array<int, 4>> Network;  // blue, green, red, position before sorting
+  std::array<int, 256> NetIndex{};
+  std::vector<int> Bias, Freq, RadPower;
+
+  // The sampling factor for ColorReductionQuality Q over Pixels pixels.
+  static int SamplingFactor(int Q, int64_t Pixels) {
+    if (Q == -1) {
+      if (Pixels < 2000) return 1;
+      return std::clamp(int(std::nearbyint(13.0 * double(Pixels - 2000) / 148000.0 + 2)), 1, 30);
+    }
+    return std::clamp(int((100.0 - Q) / 100.0 * 29) + 1, 1, 30);
+  }
+
+  void Radpower(int Rad, int Alpha) {
+    for (int i = 0; i < Rad; ++i) RadPower[size_t(i)] = Alpha * (((Rad * Rad - i * i) * kRadBias) / (Rad * Rad));
+  }
+
+  int Contest(int b, int g, int r) {
+    int bestd = INT_MAX, bestbiasd = INT_MAX, bestpos = 0, bestbiaspos = 0;
+    for (int i = 0; i < NetSize; ++i) {
+      const auto& n = Network[size_t(i)];
+      const int dist = std::abs(n[0] - b) + std::abs(n[1] - g) + std::abs(n[2] - r);
+      if (dist < bestd) bestd = dist, bestpos = i;
+      const int biasdist = dist - (Bias[size_t(i)] >> (kIntBiasShift - kNetBiasShift));
+      if (biasdist < bestbiasd) bestbiasd = biasdist, bestbiaspos = i;
+      const int betafreq = Freq[size_t(i)] >> kBetaShift;
+      Freq[size_t(i)] -= betafreq;
+      Bias[size_t(i)] += betafreq << kGammaShift;
+    }
+    Freq[size_t(bestpos)] += kBeta;
+    Bias[size_t(bestpos)] -= kBetaGamma;
+    return bestbiaspos;
+  }
+
+  void AlterSingle(int Alpha, int i, int b, int g, int r) {
+    auto& n = Network[size_t(i)];
+    n[0] -= (Alpha * (n[0] - b)) / kInitAlpha;
+    n[1] -= (Alpha * (n[1] - g)) / kInitAlpha;
+    n[2] -= (Alpha * (n[2] - r)) / kInitAlpha;
+  }
+
+  void AlterNeigh(int Rad, int i, int b, int g, int r) {
+    const int lo = std::max(i - Rad, -1), hi = std::min(i + Rad, NetSize);
+    int j = i + 1, k = i - 1, m = 1;
+    while (j < hi || k > lo) {
+      const int a = RadPower[size_t(m++)];
+      auto alter = [&](std::array<int, 4>& n) {
+        // 64-bit: the weight times a difference can pass 2^31.
+        n[0] -= int(int64_t(a) * (n[0] - b) / kAlphaRadBias);
+        n[1] -= int(int64_t(a) * (n[1] - g) / kAlphaRadBias);
+        n[2] -= int(int64_t(a) * (n[2] - r) / kAlphaRadBias);
+      };
+      if (j < hi) alter(Network[size_t(j++)]);
+      if (k > lo) alter(Network[size_t(k--)]);
+    }
+  }
+
+  void Build(TIEBitmap* Bmp, TRGB* ColorMap, int32_t NCol, int Quality) {
+    NetSize = NCol;
+    MaxNetPos = NCol - 1;
+    InitRad = NCol / 8;
+    InitRadius = InitRad * (1 << kRadiusBiasShift);
+    Network.assign(size_t(NetSize), {});
+    Bias.assign(size_t(NetSize), 0);
+    Freq.assign(size_t(NetSize), kIntBias / NetSize);
+    RadPower.assign(size_t(std::max(InitRad, 1)), 0);
+    for (int i = 0; i < NetSize; ++i) {
+      const int v = (i << (kNetBiasShift + 8)) / NetSize;
+      Network[size_t(i)] = {v, v, v, 0};
+    }
+    const int32_t w = Bmp->Width(), h = Bmp->Height();
+    const int64_t pixels = int64_t(w) * h;
+    if (pixels > 0) Learn(Bmp, w, h, pixels, SamplingFactor(Quality, pixels));
+    for (int i = 0; i < NetSize; ++i) {
+      auto& n = Network[size_t(i)];
+      for (int k = 0; k < 3; ++k) n[size_t(k)] = std::min((n[size_t(k)] + 8) >> kNetBiasShift, 255);
+      n[3] = i;
+      ColorMap[i] = TRGB{uint8_t(n[0]), uint8_t(n[1]), uint8_t(n[2])};
+    }
+    BuildIndex();
+  }
+
+  void Learn(TIEBitmap* Bmp, int32_t W, int32_t H, int64_t Pixels, int SampleFac) {
+    ReadOnlyRows rows(Bmp);
+    AlphaDec = 30 + (SampleFac - 1) / 3;
+    const int64_t length = 3 * Pixels;
+    const int64_t samples = length / (3 * SampleFac);
+    int64_t delta = std::max<int64_t>(samples / kCycles, 1);
+    int alpha = kInitAlpha, radius = InitRadius;
+    int rad = radius >> kRadiusBiasShift;
+    if (rad <= 1) rad = 0;
+    Radpower(rad, alpha);
+    int step = kPrimes[3];
+    for (int k = 0; k < 3; ++k)
+      if (length % kPrimes[k] != 0) {
+        step = kPrimes[k];
+        break;
+      }
+    int64_t pos = 0;
+    for (int64_t i = 0; i < samples;) {
+      int64_t y = pos / W;
+      if (y >= H) y %= H;
+      const uint8_t* row = rows.Row(int32_t(y));
+      const uint8_t* px = row ? row + 3 * (pos % W) : nullptr;
+      const int b = px ? px[0] << kNetBiasShift : 0, g = px ? px[1] << kNetBiasShift : 0,
+                r = px ? px[2] << kNetBiasShift : 0;
+      const int j = Contest(b, g, r);
+      AlterSingle(alpha, j, b, g, r);
+      if (rad) AlterNeigh(rad, j, b, g, r);
+      pos += step;
+      if (pos >= Pixels) pos -= Pixels;
+      if (++i % delta == 0) {
+        alpha -= alpha / AlphaDec;
+        radius -= radius / kRadiusDec;
+        rad = radius >> kRadiusBiasShift;
+        if (rad <= 1) rad = 0;
+        Radpower(rad, alpha);
+      }
+    }
+  }
+
+  void BuildIndex() {
+    int previous = 0, start = 0;
+    for (int i = 0; i < NetSize; ++i) {
+      int smallpos = i, smallval = Network[size_t(i)][1];
+      for (int j = i + 1; j < NetSize; ++j)
+        if (Network[size_t(j)][1] < smallval) smallpos = j, smallval = Network[size_t(j)][1];
+      if (smallpos != i) std::swap(Network[size_t(i)], Network[size_t(smallpos)]);
+      if (smallval != previous) {
+        NetIndex[size_t(previous)] = (start + i) >> 1;
+        for (int j = previous + 1; j < smallval; ++j) NetIndex[size_t(j)] = i;
+        previous = smallval;
+        start = i;
+      }
+    }
+    NetIndex[size_t(previous)] = (start + MaxNetPos) >> 1;
+    for (int j = previous + 1; j < 256; ++j) NetIndex[size_t(j)] = MaxNetPos;
+  }
+
+  int32_t Lookup(const TRGB& c) const {
+    const int b = c.b, g = c.g, r = c.r;
+    int bestd = 1000, best = 0;
+    int i = NetIndex[g], j = i - 1;
+    auto visit = [&](const std::array<int, 4>& p, int dist) {
+      dist = std::abs(dist) + std::abs(p[0] - b);
+      if (dist < bestd) {
+        dist += std::abs(p[2] - r);
+        if (dist < bestd) bestd = dist, best = p[3];
+      }
+    };
+    while (i < NetSize || j >= 0) {
+      if (i < NetSize) {
+        const auto& p = Network[size_t(i)];
+        const int dist = p[1] - g;
+        if (dist >= bestd) {
+          i = NetSize;
+        } else {
+          ++i;
+          visit(p, dist);
+        }
+      }
+      if (j >= 0) {
+        const auto& p = Network[size_t(j)];
+        const int dist = g - p[1];
+        if (dist >= bestd) {
+          j = -1;
+        } else {
+          --j;
+          visit(p, dist);
+        }
+      }
+    }
+    return best;
+  }
+};
+
 // ---- The quantiser --------------------------------------------------------------
 
-TIEMedianCutQuantizer::TIEMedianCutQuantizer(TIEBitmap* SrcBitmap, TRGB* ColorMap, int32_t NCol, bool AlwaysSubSample)
+TIEQuantizer::TIEQuantizer(TIEBitmap* SrcBitmap, TRGB* ColorMap, int32_t NCol, bool AlwaysSubSample)
     : fSrcBmp(SrcBitmap), fNCol(std::clamp(NCol, 2, 256)), fFoundColors(fNCol) {
   if (!fSrcBmp || !ColorMap) return;
   const TIEPixelFormat format = fSrcBmp->PixelFormat();
@@ -275,8 +472,18 @@ TIEMedianCutQuantizer::TIEMedianCutQuantizer(TIEBitmap* SrcBitmap, TRGB* ColorMa
       fSQ = std::move(exact);
       return;
     }
-    fQT = std::make_unique<BoxSplit>();
-    fQT->Build(fSrcBmp, ColorMap, fNCol);
+    // -1: the box split below 128 colours, NeuQuant from there; 1: the box
+    // split; anything else NeuQuant.
+    TIEGlobalSettings* settings = IEGetGlobalSettings();
+    const int32_t algorithm = settings ? settings->ColorReductionAlgorithm() : -1;
+    const bool boxSplit = algorithm == 1 || (algorithm == -1 && fNCol < 128);
+    if (boxSplit) {
+      fQT = std::make_unique<BoxSplit>();
+      fQT->Build(fSrcBmp, ColorMap, fNCol);
+    } else {
+      fNQ = std::make_unique<NeuQuant>();
+      fNQ->Build(fSrcBmp, ColorMap, fNCol, settings ? settings->ColorReductionQuality() : -1);
+    }
     return;
   }
   if (format == ie8p) {
@@ -292,12 +499,13 @@ TIEMedianCutQuantizer::TIEMedianCutQuantizer(TIEBitmap* SrcBitmap, TRGB* ColorMa
   }
 }
 
-TIEMedianCutQuantizer::~TIEMedianCutQuantizer() = default;
+TIEQuantizer::~TIEQuantizer() = default;
 
-int32_t TIEMedianCutQuantizer::GetRGBIndex(const TRGB& cl) const {
+int32_t TIEQuantizer::GetRGBIndex(const TRGB& cl) const {
   if (fSQ) return fSQ->Find(Key(cl));
   if (fGrayScale) return int32_t(cl.r) * fNCol / 256;
   if (fQT) return fQT->Lookup(cl);
+  if (fNQ) return fNQ->Lookup(cl);
   if (fSrcBmp && fSrcBmp->PixelFormat() == ie8p) {
     const int32_t n = fSrcBmp->PaletteLength();
     for (int32_t i = 0; i < n; ++i)

@@ -4,8 +4,11 @@
 // page count of a PDF.
 #include "imaging/io/format_detection.h"
 
+#include "imaging/codecs/gif_reader.h"
+#include "imaging/codecs/ico_reader.h"
+#include "imaging/codecs/png_reader.h"
+#include "imaging/codecs/pxm_codec.h"
 #include "imaging/container/ie_bitmap.h"
-
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/jpeg/jpeg_markers.h"
 #include "imaging/metadata/format_registry.h"
@@ -255,6 +258,16 @@ TIEDetectionHooks IEDefaultDetectionHooks() {
   hooks.ProbeRAWTIFF = [](TStream* Stream) { return ProbeRAWTIFFStream(Stream); };
   hooks.FindJPEGStart = [](TStream* Stream) { return FindJPEGStart(Stream, true) >= 0; };
   hooks.TIFFPageCount = [](TStream* Stream) { return TIFFPageCount(Stream); };
+  hooks.ProbePNG = [](TStream* Stream) { return ProbePNGStream(Stream); };
+  hooks.ProbePXM = [](TStream* Stream) { return ProbePXMStream(Stream, true); };
+  hooks.ProbeICO = [](TStream* Stream) { return ProbeICOStream(Stream); };
+  hooks.ProbeCUR = [](TStream* Stream) { return ProbeCURStream(Stream); };
+  hooks.ICOImageCount = [](TStream* Stream) { return ICOImageCount(Stream); };
+  hooks.CURImageCount = [](TStream* Stream) { return CURImageCount(Stream); };
+  hooks.GIFFrameCount = [](const String& FileName) {
+    TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+    return GIFFrameCount(&file);
+  };
   return hooks;
 }
 

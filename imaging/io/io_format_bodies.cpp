@@ -133,6 +133,18 @@ void RefuseUnsupported(TVazuzAdIO& IO, TIOFileType Code, bool Saving) {
   IO.DoFinishWork(ieftAborted);
 }
 
+namespace {
+
+// A codec that stopped says why through the progress record; that reason
+// becomes LastError when nothing more specific was set.
+void ReportCodecFailure(TVazuzAdIO& IO) {
+  const std::string reason = ProgressTakeFailure();
+  if (IO.Aborting() && !reason.empty() && IO.LastError().isEmpty())
+    IO.SetLastError(String::fromStdString(reason));
+}
+
+}  // namespace
+
 // ---- Load body -----------------------------------------------------------------
 
 bool RunLoadBody(TVazuzAdIO& IO, TStream* Stream, const String& FileName, const TLoadSteps& Steps) {
@@ -151,7 +163,9 @@ bool RunLoadBody(TVazuzAdIO& IO, TStream* Stream, const String& FileName, const 
       bitmap->RemoveAlphaChannel(false, clWhite);
       if (Steps.Prepare) Steps.Prepare(IO, params);
       std::unique_ptr<TIEMask> mask;
+      ProgressTakeFailure();
       Steps.Read(Stream, bitmap, params, progress, mask);
+      ReportCodecFailure(IO);
       const bool hadMask = mask != nullptr;
       // A reader hands its alpha channel over as a mask: it belongs in the
       // image's alpha channel, never over the colour pixels.
@@ -251,7 +265,9 @@ void RunSaveBody(TVazuzAdIO& IO, TStream* Stream, const TSaveSteps& Steps, bool 
         IEPrepareJpegSaveMarkers(*params);
         IO.DoStartWork(ieftBeforeSave);
       }
+      ProgressTakeFailure();
       Steps.Write(Stream, bitmap, params, progress);
+      ReportCodecFailure(IO);
       if (header && (!Steps.HeaderOnlyOnSuccess || !IO.Aborting())) {
         const int64_t length = Stream->Position() - headerPos - kStreamHeaderSize;
         if (!WriteStreamHeader(Stream, headerPos, Steps.HeaderId, length)) IO.SetAborting(true);

@@ -55,59 +55,10 @@ TSaveSteps RegistrySave(TIOFileType Code, TIEWriteImageStream Writer, bool Conve
   return steps;
 }
 
-// The frame count a registered codec reports for the stream (position kept);
-// 1 when it has no counter.
-int32_t RegisteredFrameCount(TIOFileType Code, TStream* Stream) {
-  const TIEFileFormatInfo* info = IEFormatInfoFromType(Code);
-  if (!info || !info->CountFunction) return 1;
-  const int64_t pos = Stream->Position();
-  int32_t count = 1;
-  try {
-    count = info->CountFunction(Stream);
-  } catch (const std::exception&) {
-    count = 1;
-  }
-  Stream->SetPosition(pos);
-  return std::max(count, 1);
-}
-
 }  // namespace
 
-// ---- GIF -------------------------------------------------------------------------
-// Frame composition and its caches come with the GIF loading work; until then
-// a GIF loads as the registered codec reads it.
-
-int32_t TVazuzAdIO::LoadFromFileGIF(const String& FileName) {
-  CheckBitmap(false);
-  TIEReadImageStream reader = RegisteredReader(ioGIF);
-  if (!reader) {
-    RefuseUnsupported(*this, ioGIF, false);
-    return 0;
-  }
-  if (IsBackgroundRun()) {
-    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromFileGIF, FileName);
-    return -1;
-  }
-  return WithReadFile(*this, FileName, [&](TStream* S) {
-    const int32_t frames = RegisteredFrameCount(ioGIF, S);
-    return RunLoadBody(*this, S, FileName, RegistryLoad(ioGIF, reader)) ? frames : 0;
-  });
-}
-
-int32_t TVazuzAdIO::LoadFromStreamGIF(TStream* Stream) {
-  CheckBitmap(false);
-  TIEReadImageStream reader = RegisteredReader(ioGIF);
-  if (!reader) {
-    RefuseUnsupported(*this, ioGIF, false);
-    return -1;
-  }
-  if (IsBackgroundRun()) {
-    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromStreamGIF, Stream);
-    return -1;
-  }
-  const int32_t frames = RegisteredFrameCount(ioGIF, Stream);
-  return RunLoadBody(*this, Stream, String(), RegistryLoad(ioGIF, reader)) ? frames : -1;
-}
+// ---- GIF ----------------------------------------------------------------------
+// The loaders compose frames and live in io_gif_frames.cpp.
 
 void TVazuzAdIO::SaveToFileGIF(const String& FileName) {
   CheckBitmap(true);

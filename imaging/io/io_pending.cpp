@@ -14,7 +14,6 @@ namespace {
 
 }  // namespace
 
-int32_t TVazuzAdIO::InsertToFileGIF(const String&) { NotYet("InsertToFileGIF"); }
 int32_t TVazuzAdIO::InsertToFileTIFF(const String&) { NotYet("InsertToFileTIFF"); }
 int32_t TVazuzAdIO::InsertToStreamTIFF(TStream*) { NotYet("InsertToStreamTIFF"); }
 void TVazuzAdIO::SaveToFilePS(const String&) { NotYet("SaveToFilePS"); }

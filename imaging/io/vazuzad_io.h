@@ -60,6 +60,11 @@ enum TIEIOWorkType : uint8_t {
 
 enum TIEIOSeekDestination : uint8_t { ieioSeekFirst, ieioSeekPrior, ieioSeekNext, ieioSeekLast };
 
+// When composed GIF frames are kept for the next frame's load: never, only
+// while a file Seek runs, always; iefcAllFrames asks for every frame of a
+// file to be read once (a road of the image view, not taken here).
+enum TIEGIFFrameCaching : uint8_t { iefcNever, iefcAuto, iefcAlways, iefcAllFrames };
+
 // Options of the parameters preview dialog: bit 0 ioppDefaultLockPreview,
 // bit 1 ioppApplyButton.
 enum TIOPreviewsParam : uint8_t { ioppDefaultLockPreview = 0, ioppApplyButton = 1 };
@@ -220,6 +225,9 @@ class TVazuzAdIO : public TObject {
   // 12-byte stream header record before the image (io_format_methods.cpp).
   bool StreamHeaders() const { return fStreamHeaders; }
   void SetStreamHeaders(bool Value) { fStreamHeaders = Value; }
+  // GIF frame composition cache (io_gif_frames.cpp).
+  TIEGIFFrameCaching GIFFrameCaching() const { return fGIFFrameCaching; }
+  void SetGIFFrameCaching(TIEGIFFrameCaching Value) { fGIFFrameCaching = Value; }
   bool AutoAdjustDPI() const { return fAutoAdjustDPI; }
   void SetAutoAdjustDPI(bool Value) { fAutoAdjustDPI = Value; }
   bool FilteredAdjustDPI() const { return fFilteredAdjustDPI; }
@@ -533,6 +541,11 @@ class TVazuzAdIO : public TObject {
 
  private:
   friend class TIEIOThread;
+  struct TMergedGif;
+
+  // Frame GIF_ImageIndex of the GIF on Stream, raw or composed over the
+  // frames before it; the frame count (io_gif_frames.cpp).
+  int32_t ReadGIFFrames(TStream* Stream, const String& FileName);
 
   void UnbindView();
   void BindOwnBitmap();
@@ -561,6 +574,10 @@ class TVazuzAdIO : public TObject {
   TIEDitherMethod fDefaultDitherMethod = ieThreshold;
   bool fSeeking = false;
   bool fAborting = false;
+  TIEGIFFrameCaching fGIFFrameCaching = iefcAuto;
+  // The last composition of a multi-frame GIF file (shared_ptr: the type is
+  // complete only in io_gif_frames.cpp).
+  std::shared_ptr<TMergedGif> fMergedGif;
   String fLastError;
   TIEProgressEvent fOnIntProgress;
   TIETask fProgressTask = ietUnknown;

@@ -77,3 +77,21 @@ void ProgressReset(const TIEProgressEvent& OnProgress, TObject* Sender, int32_t 
   int32_t last = kProgressNoLast;
   ProgressFireChanged(OnProgress, Sender, per, last);
 }
+
+namespace {
+
+thread_local std::string tFailureReason;
+
+}  // namespace
+
+void ProgressFail(TProgressRec& Progress, const char* Reason) {
+  ProgressSetAbort(Progress);
+  // The first reason is the cause; later ones are consequences of it.
+  if (tFailureReason.empty() && Reason != nullptr) tFailureReason = Reason;
+}
+
+std::string ProgressTakeFailure() {
+  std::string r;
+  r.swap(tFailureReason);
+  return r;
+}

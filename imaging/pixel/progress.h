@@ -7,6 +7,7 @@
 #include "imaging/pixel/ie_types.h"
 
 #include <cstdint>
+#include <string>
 
 struct TProgressRec {
   TIEProgressEvent OnProgress;  // may be empty
@@ -59,6 +60,15 @@ void ProgressReset(const TIEProgressEvent& OnProgress, TObject* Sender, int32_t 
 inline void ProgressSetAbort(TProgressRec& Progress) {
   if (Progress.Aborting != nullptr) *Progress.Aborting = true;
 }
+
+// Sets the stop flag and records why, in words a user can read ("Truncated
+// PNG file"). The reason is kept per thread (codecs run to completion on the
+// caller's thread) until the next ProgressTakeFailure, which the I/O front
+// end calls around each codec call to report it.
+void ProgressFail(TProgressRec& Progress, const char* Reason);
+// The reason recorded by the last ProgressFail on this thread, then cleared;
+// empty when none was recorded since the last call.
+std::string ProgressTakeFailure();
 
 // Whether the record has a stop flag and it is set.
 inline bool ProgressAborted(const TProgressRec& Progress) {

@@ -8,8 +8,19 @@
 // when it loads (or register here and withdraw with IEUnregisterStandardCodec).
 #include "imaging/metadata/format_registry.h"
 
+#include "imaging/codecs/bmp_reader.h"
+#include "imaging/codecs/bmp_writer.h"
+#include "imaging/codecs/gif_reader.h"
+#include "imaging/codecs/gif_writer.h"
+#include "imaging/codecs/ico_reader.h"
+#include "imaging/codecs/ico_writer.h"
+#include "imaging/codecs/png_reader.h"
+#include "imaging/codecs/png_writer.h"
+#include "imaging/codecs/pxm_codec.h"
+#include "imaging/codecs/wbmp_codec.h"
 #include "imaging/jpeg/jpeg_reader.h"
 #include "imaging/jpeg/jpeg_writer.h"
+#include "imaging/container/metadata_utilities.h"
 #include "imaging/tiff/tiff_pages.h"
 #include "imaging/tiff/tiff_reader.h"
 #include "imaging/tiff/tiff_writer.h"
@@ -17,4 +28,12 @@
 void IERegisterBuiltInCodecs() {
   IERegisterStandardCodec(ioJPEG, &IEReadJpegStream, &IEWriteJpegStream);
   IERegisterStandardCodec(ioTIFF, &IEReadTIFFImageStream, &IEWriteTIFFStream, &TIFFPageCount);
+  IERegisterStandardCodec(ioPNG, &LoadPNGStream, &SavePNGStream);
+  IERegisterStandardCodec(ioBMP, &IEReadBMPStream, &IEWriteBMPStream);
+  IERegisterStandardCodec(ioGIF, &IEReadGIFStream, &SaveGIFStream, &GIFFrameCount);
+  IESetGIFFrameDeleter(&DeleteGIFFrameInFile);
+  IERegisterStandardCodec(ioICO, &IEReadICOStream, &IEWriteICOStream, &ICOImageCount);
+  IERegisterStandardCodec(ioCUR, &IEReadCURStream, {}, &CURImageCount);
+  IERegisterStandardCodec(ioPXM, &LoadPXMStream, &SavePXMStream);
+  IERegisterStandardCodec(ioWBMP, &LoadWBMPStream, &SaveWBMPStream);
 }

@@ -2,6 +2,7 @@
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/io/tests/io_test_fixtures.h"
+#include "imaging/io/format_detection.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/progress.h"
@@ -374,6 +375,73 @@ TEST(LoadDispatchSamples, HostileJpegAndTiffFiles) {
     } catch (const std::exception&) {
     }
   }
+}
+
+// The everyday raster formats through the whole load road: hostile files
+// fail with a reason or load; gdk-pixbuf's reference files are detected as
+// their format and load at the size of their reference rendering.
+TEST(LoadDispatchSamples, HostileRasterFiles) {
+  const QStringList files = HostileSamples({QStringLiteral("png"), QStringLiteral("gif"), QStringLiteral("bmp"),
+                                            QStringLiteral("ico"), QStringLiteral("cur"), QStringLiteral("ppm"),
+                                            QStringLiteral("pgm"), QStringLiteral("pbm"), QStringLiteral("pnm")});
+  if (files.isEmpty()) GTEST_SKIP() << "no hostile samples installed";
+  for (const QString& file : files) {
+    SCOPED_TRACE(file.toStdString());
+    TVazuzAdIO io;
+    bool loaded = false;
+    try {
+      loaded = io.LoadFromFile(file, TIOFileType(0));
+    } catch (const EIEException&) {
+      loaded = true;  // a refusal by exception is a clean end too
+    }
+    if (!loaded) {
+      EXPECT_FALSE(io.LastError().isEmpty());
+    }
+    TVazuzAdIO params;
+    try {
+      params.ParamsFromFile(file, TIOFileType(0));
+    } catch (const EIEException&) {
+    }
+  }
+}
+
+TEST(LoadDispatchSamples, ReferenceRasterFilesLoadAtTheirSize) {
+  const QDir refs(QStringLiteral("/usr/libexec/installed-tests/gdk-pixbuf/test-images/reftests"));
+  const QStringList files = refs.entryList({QStringLiteral("*.png"), QStringLiteral("*.bmp"), QStringLiteral("*.ico")}, QDir::Files);
+  if (files.isEmpty()) GTEST_SKIP() << "gdk-pixbuf-tests not installed";
+  int checked = 0;
+  for (const QString& name : files) {
+    if (name.endsWith(QStringLiteral(".ref.png"))) continue;
+    SCOPED_TRACE(name.toStdString());
+    const QString file = refs.filePath(name);
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    const TIOFileType expected = suffix == QStringLiteral("png") ? ioPNG : suffix == QStringLiteral("bmp") ? ioBMP : ioICO;
+    EXPECT_EQ(IEDetectFileType(file, iedmContent), expected);
+    TVazuzAdIO io;
+    if (name == QStringLiteral("bug696331.png")) {
+      // Cut inside its image data: a failure, not a half image.
+      EXPECT_FALSE(io.LoadFromFile(file, TIOFileType(0)));
+      EXPECT_EQ(io.LastError(), QStringLiteral("Truncated PNG file"));
+      continue;
+    }
+    ASSERT_TRUE(io.LoadFromFile(file, TIOFileType(0))) << io.LastError().toStdString();
+    TVazuzAdIO ref;
+    ASSERT_TRUE(ref.LoadFromFile(file + QStringLiteral(".ref.png"), TIOFileType(0))) << ref.LastError().toStdString();
+    if (expected == ioICO) {
+      // The reference shows the largest image; we load the first one, and
+      // the directory lists the reference's size among its images.
+      bool listed = false;
+      for (const TIOICOSize& size : io.GetParams()->ICO_Sizes)
+        listed |= size.Width == ref.IEBitmap()->Width() && size.Height == ref.IEBitmap()->Height();
+      EXPECT_TRUE(listed);
+    } else {
+      EXPECT_EQ(io.IEBitmap()->Width(), ref.IEBitmap()->Width());
+      EXPECT_EQ(io.IEBitmap()->Height(), ref.IEBitmap()->Height());
+    }
+    EXPECT_EQ(io.GetParams()->FileType, expected);
+    ++checked;
+  }
+  EXPECT_GT(checked, 2);
 }
 
 }  // namespace

@@ -1,0 +1,241 @@
+// GIF reader: a walk over the blocks of the stream that counts the frames,
+// collects the comments and decodes the selected frame with the GIF LZW
+// decoder.
+#include "imaging/codecs/gif_reader.h"
+
+#include "imaging/codecs/gif_lzw.h"
+#include "imaging/container/ie_bitmap.h"
+#include "imaging/container/ie_mask.h"
+#include "imaging/metadata/io_params.h"
+#include "platform/rtl/code_page.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/string_list.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// One LZW code yields at most 4096 pixels and takes at least 3 bits: a frame
+// needing more pixels than its remaining bytes could give is refused before
+// its buffer is allocated.
+constexpr int64_t kMaxPixelsPerByte = 4096 * 8 / 3 + 1;
+
+struct TWalker {
+  TStream* S;
+  int64_t Size;
+  bool AtEnd() { return S->Position() >= Size; }
+  int Byte() {
+    uint8_t b;
+    return S->Read(&b, 1) == 1 ? b : -1;
+  }
+  bool Read(void* Buf, int64_t N) { return S->Read(Buf, N) == N; }
+  // Skips data sub-blocks up to their terminator or the end of the stream.
+  void SkipSubBlocks() {
+    for (;;) {
+      const int len = Byte();
+      if (len <= 0) return;
+      if (S->Position() + len > Size) {
+        S->SetPosition(Size);
+        return;
+      }
+      S->Seek(len, soCurrent);
+    }
+  }
+};
+
+std::vector<TRGB> ReadTable(TWalker& W, int Count) {
+  std::vector<uint8_t> raw(size_t(Count) * 3);
+  if (!W.Read(raw.data(), int64_t(raw.size()))) return {};
+  std::vector<TRGB> t(static_cast<size_t>(Count));
+  for (int i = 0; i < Count; ++i) t[size_t(i)] = TRGB{raw[size_t(3 * i + 2)], raw[size_t(3 * i + 1)], raw[size_t(3 * i)]};
+  return t;
+}
+
+}  // namespace
+
+void LoadGIFStream(TStream* Stream, TIEBitmap* Bitmap, int32_t& FrameCount, TIOParams* Params, TProgressRec& Progress,
+                   bool ParamsOnly, std::unique_ptr<TIEMask>& AlphaMask, bool IgnoreAlpha) {
+  FrameCount = 0;
+  const TProgressLocalAbort localAbort(Progress);
+  if (!Stream || !Params || (!Bitmap && !ParamsOnly)) return ProgressFail(Progress, "Nothing to load the GIF into");
+  int32_t last = kProgressNoLast;
+  if (!ProgressReportChanged(Progress, 0, last)) return;
+  TWalker w{Stream, Stream->Size()};
+  const int32_t wanted = Params->GIF_ImageIndex();
+  uint8_t gce[4] = {};  // packed, delay (2), transparent index
+
+  uint8_t h[13];
+  if (!w.Read(h, 13) || std::memcmp(h, "GIF", 3) != 0) return ProgressFail(Progress, "Not a GIF file");
+  Params->GIF_Version = std::string(reinterpret_cast<const char*>(h), 6);
+  Params->GIF_WinWidth = h[6] | h[7] << 8;
+  Params->GIF_WinHeight = h[8] | h[9] << 8;
+  Params->GIF_Ratio = h[12];
+  Params->UpdateDpi(dpiResetToDefault);
+  Params->SamplesPerPixel = 1;
+  const bool hasGlobal = (h[10] & 0x80) != 0;
+  const int globalBits = (h[10] & 7) + 1;
+  std::vector<TRGB> global;
+  if (hasGlobal) {
+    global = ReadTable(w, 1 << globalBits);
+    if (global.empty()) return ProgressFail(Progress, "GIF colour table ends early");
+    if (h[11] < global.size()) Params->GIF_Background = global[h[11]];
+  }
+  if (w.AtEnd()) return ProgressFail(Progress, "GIF file has no image");
+
+  int32_t frame = 0;
+  while (!ProgressAborted(Progress)) {
+    const int b = w.Byte();
+    if (b < 0 || b == 0x3B || w.AtEnd()) break;
+    if (b == 0x21) {
+      const int label = w.Byte();
+      if (label == 0xF9 && frame == wanted) {
+        // A block of (normally) 4 bytes, then the terminator.
+        const int len = w.Byte();
+        if (len < 0) break;
+        uint8_t g[255] = {};
+        if (!w.Read(g, len)) break;
+        std::memcpy(gce, g, 4);
+        w.SkipSubBlocks();
+      } else if (label == 0xFE) {
+        for (;;) {
+          const int len = w.Byte();
+          if (len <= 0) break;
+          std::string text(size_t(len), '\0');
+          if (!w.Read(text.data(), len)) break;
+          if (text[0] != 0) Params->GIF_Comments()->Add(AnsiToString(text));
+        }
+      } else {
+        w.SkipSubBlocks();
+      }
+      continue;
+    }
+    if (b != 0x2C) continue;
+    uint8_t d[9];
+    if (!w.Read(d, 9)) break;
+    const bool hasLocal = (d[8] & 0x80) != 0;
+    const bool interlaced = (d[8] & 0x40) != 0;
+    const int localBits = (d[8] & 7) + 1;
+    std::vector<TRGB> local;
+    if (hasLocal) {
+      local = ReadTable(w, 1 << localBits);
+      if (local.empty()) break;
+    }
+    if (frame != wanted) {
+      w.Byte();  // code size
+      w.SkipSubBlocks();
+      ++frame;
+      continue;
+    }
+    // The selected frame.
+    if (!ProgressReportChanged(Progress, 30, last)) break;
+    const int32_t fx = d[0] | d[1] << 8, fy = d[2] | d[3] << 8, fw = d[4] | d[5] << 8, fh = d[6] | d[7] << 8;
+    const std::vector<TRGB>& table = hasLocal ? local : global;
+    const int bits = hasLocal ? localBits : globalBits;
+    const uint8_t transparent = gce[3];
+    Params->GIF_TranspColor = transparent < table.size() ? table[transparent] : TRGB{};
+    Params->GIF_XPos = fx;
+    Params->GIF_YPos = fy;
+    Params->SetWidth(fw);
+    Params->SetHeight(fh);
+    Params->OriginalWidth = fw;
+    Params->OriginalHeight = fh;
+    Params->GIF_DelayTime = gce[1] | gce[2] << 8;
+    Params->GIF_FlagTranspColor = (gce[0] & 1) != 0;
+    Params->GIF_Interlaced = interlaced;
+    Params->GIF_Action = TIEGIFAction((gce[0] >> 2) & 7);
+    std::vector<TRGB> map = table;
+    map.resize(size_t(1) << bits);  // a frame without any table: black entries
+    Params->FreeColorMap();
+    Params->InitColorMap(int32_t(map.size()), map.data());
+    Params->BitsPerSample = bits;
+    if (ParamsOnly || fw == 0 || fh == 0) {
+      w.Byte();
+      w.SkipSubBlocks();
+      ++frame;
+      continue;
+    }
+    const int64_t pixels = int64_t(fw) * fh;
+    if (pixels / kMaxPixelsPerByte > w.Size - Stream->Position() || pixels > IEImageBlockLimit()) {
+      ProgressFail(Progress, "GIF frame larger than its data could hold");
+      break;
+    }
+    std::vector<uint8_t> idx(size_t(pixels), 0);
+    const int64_t before = Stream->Position();
+    DecodeLZWData(Stream, fh, fw, interlaced, idx.data(), false);
+    if (Stream->Position() == before) {
+      ProgressFail(Progress, "GIF image data is damaged");
+      break;
+    }
+    if (!ProgressReportChanged(Progress, 70, last)) break;
+    const bool bw = bits == 1 && map[0] == TRGB{0, 0, 0} && map[1] == TRGB{255, 255, 255};
+    const TIEPixelFormat pf = bw ? ie1g : (Params->NativePixelFormat ? ie8p : ie24RGB);
+    if (!Bitmap->Allocate(fw, fh, pf)) {
+      ProgressFail(Progress, "GIF frame too large to load");
+      break;
+    }
+    const uint8_t mask = uint8_t((1u << bits) - 1);
+    for (int32_t y = 0; y < fh; ++y) {
+      const uint8_t* s = idx.data() + size_t(y) * size_t(fw);
+      auto* row = static_cast<uint8_t*>(Bitmap->Scanline(y));
+      if (pf == ie1g) {
+        std::memset(row, 0, size_t((fw + 7) / 8));
+        for (int32_t x = 0; x < fw; ++x)
+          if (s[x] & 1) row[x >> 3] |= uint8_t(0x80 >> (x & 7));
+      } else if (pf == ie8p) {
+        for (int32_t x = 0; x < fw; ++x) row[x] = s[x] & mask;
+      } else {
+        for (int32_t x = 0; x < fw; ++x) std::memcpy(row + 3 * x, &map[s[x] & mask], 3);
+      }
+    }
+    if (pf == ie8p) {
+      for (size_t i = 0; i < map.size(); ++i) Bitmap->SetPalette(int32_t(i), map[i]);
+      Bitmap->SetPaletteUsed(int32_t(map.size()));
+    }
+    if (!IgnoreAlpha && Params->GIF_FlagTranspColor) {
+      if (!AlphaMask) AlphaMask = std::make_unique<TIEMask>();
+      AlphaMask->AllocateBits(fw, fh, 8, 255, true);
+      bool any = false;
+      for (int32_t y = 0; y < fh; ++y) {
+        uint8_t* m = AlphaMask->GetScanline(y);
+        const uint8_t* s = idx.data() + size_t(y) * size_t(fw);
+        for (int32_t x = 0; x < fw; ++x)
+          if (s[x] == transparent) m[x] = 0, any = true;
+      }
+      if (!any) AlphaMask.reset();
+      else AlphaMask->SetFull(false);
+    }
+    ++frame;
+  }
+  Params->SetImageCount(frame);
+  Params->SetGIF_ImageCount(frame);
+  FrameCount = frame;
+  if (Progress.OnProgress && !ProgressAborted(Progress)) ProgressReportChanged(Progress, 100, last);
+}
+
+void IEReadGIFStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress, bool ParamsOnly) {
+  std::unique_ptr<TIEMask> mask;
+  int32_t frames = 0;
+  LoadGIFStream(Stream, Bitmap, frames, Params, Progress, ParamsOnly, mask, false);
+  if (mask && Bitmap && !ParamsOnly && !ProgressAborted(Progress)) {
+    if (TIEBitmap* alpha = Bitmap->AlphaChannel()) {
+      alpha->CopyFromTIEMask(mask.get());
+      alpha->SetFull(false);
+    }
+  }
+}
+
+int32_t GIFFrameCount(TStream* Stream) {
+  if (!Stream) return 0;
+  const TStreamPositionGuard guard(Stream);
+  TIOParams params;
+  params.SetGIF_ImageIndex(-1);
+  bool aborting = false;
+  TProgressRec progress = ProgressInitAbortOnly(aborting, true);
+  std::unique_ptr<TIEMask> mask;
+  int32_t frames = 0;
+  LoadGIFStream(Stream, nullptr, frames, &params, progress, true, mask, true);
+  ProgressTakeFailure();
+  return aborting && frames == 0 ? 0 : frames;
+}

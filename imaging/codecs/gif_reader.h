@@ -1,0 +1,36 @@
+// GIF reader: one frame of a GIF87a or GIF89a stream as the file stores it
+// (its own rectangle, colour table, transparency, delay and disposal), with
+// the frame count and the comments of the whole stream. Composing frames
+// onto the logical screen is the caller's business.
+//
+// Failures set the abort flag with a reason: no "GIF" signature, a stream
+// that ends after the header, LZW data the decoder refuses, a frame larger
+// than its data could hold (checked before anything is allocated).
+#pragma once
+
+#include "imaging/pixel/progress.h"
+
+#include <cstdint>
+#include <memory>
+
+class TStream;
+class TIEBitmap;
+class TIEMask;
+class TIOParams;
+
+// Reads frame GIF_ImageIndex of the GIF at Stream's position into Bitmap
+// (ie1g for black-and-white frames, ie8p with NativePixelFormat, else
+// ie24RGB) and the GIF fields of Params; FrameCount receives the number of
+// frames. AlphaMask holds the transparency (0 for the transparent index)
+// when the frame has transparent pixels, else it is reset; IgnoreAlpha
+// suppresses it. An index beyond the last frame loads nothing and is not a
+// failure.
+void LoadGIFStream(TStream* Stream, TIEBitmap* Bitmap, int32_t& FrameCount, TIOParams* Params, TProgressRec& Progress,
+                   bool ParamsOnly, std::unique_ptr<TIEMask>& AlphaMask, bool IgnoreAlpha);
+
+// The registry's form: transparency into the bitmap's alpha channel.
+void IEReadGIFStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress, bool ParamsOnly);
+
+// Image descriptors of the GIF at Stream's position (0 when it is not one);
+// the position is restored.
+int32_t GIFFrameCount(TStream* Stream);

@@ -1,0 +1,464 @@
+// PNG reader over libpng. libpng reports errors by longjmp: everything that
+// lives across a libpng call is held in the TPNGReadContext, created before
+// the jump target and destroyed after it, so the jump skips no destructor.
+// The callbacks into our code (stream reads) catch every C++ exception and
+// turn it into a libpng error after their own objects are gone.
+#include "imaging/codecs/png_reader.h"
+
+#include "imaging/metadata/exif_block.h"
+#include "imaging/container/ie_bitmap.h"
+#include "imaging/settings/ie_global_settings.h"
+#include "imaging/metadata/icc_profile.h"
+#include "imaging/metadata/io_params.h"
+#include "platform/rtl/code_page.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/string_list.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr uint8_t kSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+// Sides libpng may accept; larger images are refused before any allocation.
+constexpr png_uint_32 kMaxSide = 1u << 20;
+// Deflate cannot compress better than about 1032 to 1: an image whose rows
+// would need more than that of the bytes left is refused before allocation.
+constexpr int64_t kMaxDeflateRatio = 1032;
+// Ancillary chunks are held to this size (text, profiles, EXIF).
+constexpr png_alloc_size_t kMaxChunk = 64u << 20;
+
+enum class TLayout { Grey1, Index8, Grey8, Grey16, RGB48, RGBA64, BGR24, RGBA32 };
+
+struct TPNGReadContext {
+  TStream* Stream = nullptr;
+  png_structp Png = nullptr;
+  png_infop Info = nullptr;
+  png_infop EndInfo = nullptr;
+  char Error[200] = {};
+  bool ReadFailed = false;  // the stream ended or raised
+  std::vector<uint8_t> Rows;  // one row, or the whole image when interlaced
+  ~TPNGReadContext() { png_destroy_read_struct(&Png, Info ? &Info : nullptr, EndInfo ? &EndInfo : nullptr); }
+};
+
+[[noreturn]] void OnError(png_structp Png, png_const_charp Message) {
+  auto* c = static_cast<TPNGReadContext*>(png_get_error_ptr(Png));
+  if (c->Error[0] == 0) std::snprintf(c->Error, sizeof c->Error, "%s", Message ? Message : "PNG error");
+  png_longjmp(Png, 1);
+}
+
+void OnWarning(png_structp, png_const_charp) {}
+
+void OnRead(png_structp Png, png_bytep Data, size_t Length) {
+  auto* c = static_cast<TPNGReadContext*>(png_get_io_ptr(Png));
+  bool failed = false;
+  try {
+    failed = c->Stream->Read(Data, int64_t(Length)) != int64_t(Length);
+  } catch (...) {
+    failed = true;
+  }
+  if (failed) {
+    c->ReadFailed = true;
+    png_error(Png, "Truncated PNG file");
+  }
+}
+
+String TextOf(const png_text& T) {
+  if (T.compression >= PNG_ITXT_COMPRESSION_NONE)
+    return String::fromUtf8(T.text ? T.text : "", int(T.itxt_length));
+  return AnsiToString(T.text ? T.text : "", T.text_length);
+}
+
+bool HexValue(char c, int& v) {
+  if (c >= '0' && c <= '9') v = c - '0';
+  else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+  else return false;
+  return true;
+}
+
+bool IsLineEnd(char c) { return c == 0 || c == '\n' || c == '\r'; }
+
+// Collects text, EXIF and XMP from one set of text chunks.
+void CollectText(png_structp Png, png_infop Info, TIOParams* P) {
+  png_textp text = nullptr;
+  int count = 0;
+  png_get_text(Png, Info, &text, &count);
+  for (int i = 0; i < count; ++i) {
+    const png_text& t = text[i];
+    const char* key = t.key ? t.key : "";
+    const size_t len = t.compression >= PNG_ITXT_COMPRESSION_NONE ? t.itxt_length : t.text_length;
+    const char* body = t.text ? t.text : "";
+    P->PNG_TextKeys()->Add(AnsiToString(key, std::strlen(key)));
+    P->PNG_TextValues()->Add(TextOf(t));
+    std::vector<uint8_t> decoded;
+    if (std::strcmp(key, "Raw profile type exif") == 0) {
+      if (DecodePNGRawProfile(body, len, "exif", decoded) && !decoded.empty())
+        IEReadExifBlock(decoded.data(), int64_t(decoded.size()), P, IEIsExifHeader(decoded.data(), int64_t(decoded.size())));
+    } else if (std::strcmp(key, "Raw profile type xmp") == 0) {
+      if (DecodePNGRawProfile(body, len, "xmp", decoded))
+        P->SetXMP_Info(AnsiString(reinterpret_cast<const char*>(decoded.data()), strnlen(reinterpret_cast<const char*>(decoded.data()), decoded.size())));
+    } else if (std::strcmp(key, "XML:com.adobe.xmp") == 0) {
+      P->SetXMP_Info(AnsiString(body, strnlen(body, len)));
+    } else if (key[0] != 0 && len > 0) {
+      P->PNG_Chunks()->Add(AnsiToString(key, std::strlen(key)) + QLatin1Char('=') + TextOf(t));
+    }
+  }
+}
+
+void CollectMetadata(png_structp Png, png_infop Info, TIOParams* P) {
+  CollectText(Png, Info, P);
+  png_uint_32 exifLen = 0;
+  png_bytep exif = nullptr;
+  if (png_get_eXIf_1(Png, Info, &exifLen, &exif) != 0 && exif && exifLen > 0) {
+    try {
+      IEReadExifBlock(exif, int64_t(exifLen), P, IEIsExifHeader(exif, int64_t(exifLen)));
+    } catch (const std::exception&) {
+      // An EXIF block that does not parse leaves the image readable.
+    }
+  }
+  png_charp name = nullptr;
+  int compression = 0;
+  png_bytep profile = nullptr;
+  png_uint_32 profileLen = 0;
+  if (png_get_iCCP(Png, Info, &name, &compression, &profile, &profileLen) != 0 && profile && profileLen > 0)
+    P->InputICCProfile()->LoadFromBuffer(profile, int32_t(profileLen));
+}
+
+TRGB BackgroundOf(png_structp Png, png_infop Info, int ColorType, int Depth, TRGB Default) {
+  png_color_16p bk = nullptr;
+  if (png_get_bKGD(Png, Info, &bk) == 0 || bk == nullptr) return Default;
+  auto to8 = [Depth](uint32_t v) -> uint8_t {
+    if (Depth == 16) return uint8_t(v >> 8);
+    if (Depth >= 8) return uint8_t(v);
+    return uint8_t(std::min<uint32_t>(255, v * 255 / ((1u << Depth) - 1)));
+  };
+  if (ColorType == PNG_COLOR_TYPE_PALETTE) {
+    png_colorp pal = nullptr;
+    int n = 0;
+    if (png_get_PLTE(Png, Info, &pal, &n) != 0 && bk->index < n) return TRGB{pal[bk->index].blue, pal[bk->index].green, pal[bk->index].red};
+    return Default;
+  }
+  if ((ColorType & PNG_COLOR_MASK_COLOR) == 0) {
+    const uint8_t g = to8(bk->gray);
+    return TRGB{g, g, g};
+  }
+  return TRGB{to8(bk->blue), to8(bk->green), to8(bk->red)};
+}
+
+// Lays one decoded row into the bitmap (and its alpha channel).
+void PlaceRow(const uint8_t* Src, TLayout Layout, TIEBitmap* Bitmap, TIEBitmap* Alpha, int32_t Width, int32_t Y,
+              const uint8_t* Trns, int TrnsCount, int TrnsGrey) {
+  auto* dst = static_cast<uint8_t*>(Bitmap->Scanline(Y));
+  uint8_t* a = Alpha ? static_cast<uint8_t*>(Alpha->Scanline(Y)) : nullptr;
+  switch (Layout) {
+    case TLayout::Grey1: std::memcpy(dst, Src, size_t((Width + 7) / 8)); break;
+    case TLayout::Index8:
+      std::memcpy(dst, Src, size_t(Width));
+      if (a)
+        for (int32_t x = 0; x < Width; ++x) a[x] = Src[x] < TrnsCount ? Trns[Src[x]] : 255;
+      break;
+    case TLayout::Grey8:
+      std::memcpy(dst, Src, size_t(Width));
+      if (a)
+        for (int32_t x = 0; x < Width; ++x) a[x] = Src[x] == TrnsGrey ? 0 : 255;
+      break;
+    case TLayout::Grey16:
+      std::memcpy(dst, Src, size_t(Width) * 2);
+      if (a)
+        for (int32_t x = 0; x < Width; ++x) {
+          uint16_t v;
+          std::memcpy(&v, Src + 2 * x, 2);
+          a[x] = v == TrnsGrey ? 0 : 255;
+        }
+      break;
+    case TLayout::RGB48: std::memcpy(dst, Src, size_t(Width) * 6); break;
+    case TLayout::RGBA64:
+      for (int32_t x = 0; x < Width; ++x) {
+        std::memcpy(dst + 6 * x, Src + 8 * x, 6);
+        uint16_t v;
+        std::memcpy(&v, Src + 8 * x + 6, 2);
+        a[x] = uint8_t(v >> 8);
+      }
+      break;
+    case TLayout::BGR24: std::memcpy(dst, Src, size_t(Width) * 3); break;
+    case TLayout::RGBA32: {
+      // One pass turns R, G, B, A into B, G, R and the alpha row.
+      const uint8_t* __restrict s = Src;
+      uint8_t* __restrict d = dst;
+      uint8_t* __restrict al = a;
+      for (int32_t x = 0; x < Width; ++x, s += 4, d += 3) {
+        d[0] = s[2], d[1] = s[1], d[2] = s[0];
+        al[x] = s[3];
+      }
+      break;
+    }
+  }
+}
+
+struct TDecodePlan {
+  png_uint_32 Width = 0, Height = 0;
+  int Depth = 0, ColorType = 0, Interlace = 0;
+  TLayout Layout = TLayout::BGR24;
+  TIEPixelFormat Format = ie24RGB;
+  bool WantAlpha = false;
+  int TrnsGrey = -1;
+};
+
+// Chooses the pixel format and the libpng transforms for the header.
+TDecodePlan PlanDecode(png_structp Png, png_infop Info, bool Native) {
+  TDecodePlan p;
+  png_get_IHDR(Png, Info, &p.Width, &p.Height, &p.Depth, &p.ColorType, &p.Interlace, nullptr, nullptr);
+  const bool trns = png_get_valid(Png, Info, PNG_INFO_tRNS) != 0;
+  const int ct = p.ColorType, d = p.Depth;
+  if (d == 1 && ct == PNG_COLOR_TYPE_GRAY && !trns) {
+    p.Layout = TLayout::Grey1;
+    p.Format = ie1g;
+  } else if (Native && d == 8 && ct == PNG_COLOR_TYPE_PALETTE) {
+    p.Layout = TLayout::Index8;
+    p.Format = ie8p;
+    p.WantAlpha = trns;
+  } else if (Native && (d == 8 || d == 16) && ct == PNG_COLOR_TYPE_GRAY) {
+    p.Layout = d == 8 ? TLayout::Grey8 : TLayout::Grey16;
+    p.Format = d == 8 ? ie8g : ie16g;
+    if (trns) {
+      png_color_16p c = nullptr;
+      png_get_tRNS(Png, Info, nullptr, nullptr, &c);
+      if (c) {
+        p.TrnsGrey = c->gray;
+        p.WantAlpha = true;
+      }
+    }
+    if (d == 16) png_set_swap(Png);
+  } else if (Native && d == 16 && (ct == PNG_COLOR_TYPE_RGB || ct == PNG_COLOR_TYPE_RGB_ALPHA) && !trns) {
+    p.Layout = ct == PNG_COLOR_TYPE_RGB ? TLayout::RGB48 : TLayout::RGBA64;
+    p.Format = ie48RGB;
+    p.WantAlpha = ct == PNG_COLOR_TYPE_RGB_ALPHA;
+    png_set_swap(Png);
+  } else {
+    png_set_expand(Png);  // palette to RGB, low grey depths to 8, tRNS to alpha
+    if (d == 16) png_set_scale_16(Png);
+    if ((ct & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(Png);
+    p.Format = ie24RGB;
+    p.WantAlpha = (ct & PNG_COLOR_MASK_ALPHA) != 0 || trns;
+    // Rows with alpha are split (and their colours reordered) by us.
+    if (!p.WantAlpha) png_set_bgr(Png);
+    p.Layout = p.WantAlpha ? TLayout::RGBA32 : TLayout::BGR24;
+  }
+  return p;
+}
+
+void FillParams(png_structp Png, png_infop Info, const TDecodePlan& Plan, TIOParams* P) {
+  P->SetImageCount(1);
+  P->SetWidth(int32_t(Plan.Width));
+  P->SetHeight(int32_t(Plan.Height));
+  P->OriginalWidth = int32_t(Plan.Width);
+  P->OriginalHeight = int32_t(Plan.Height);
+  P->BitsPerSample = Plan.Depth;
+  switch (Plan.ColorType) {
+    case PNG_COLOR_TYPE_GRAY: P->SamplesPerPixel = 1; break;
+    case PNG_COLOR_TYPE_RGB: P->SamplesPerPixel = 3; break;
+    case PNG_COLOR_TYPE_PALETTE: P->SamplesPerPixel = 1; P->BitsPerSample = 8; break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: P->SamplesPerPixel = 2; break;
+    default: P->SamplesPerPixel = 4; break;
+  }
+  P->UpdateDpi(png_get_x_pixels_per_meter(Png, Info) * 2.54 / 100, png_get_y_pixels_per_meter(Png, Info) * 2.54 / 100);
+  P->FreeColorMap();
+  png_colorp pal = nullptr;
+  int n = 0;
+  if (Plan.ColorType == PNG_COLOR_TYPE_PALETTE && png_get_PLTE(Png, Info, &pal, &n) != 0 && n > 0) {
+    std::vector<TRGB> map(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) map[size_t(i)] = TRGB{pal[i].blue, pal[i].green, pal[i].red};
+    P->InitColorMap(n, map.data());
+  }
+  P->PNG_Interlaced = Plan.Interlace != PNG_INTERLACE_NONE;
+}
+
+// Allocates the bitmap (and alpha channel) for the plan; returns the reason
+// of a failure, or null.
+const char* PrepareBitmap(TIEBitmap* Bitmap, const TDecodePlan& Plan, TIOParams* P, TIEBitmap*& Alpha) {
+  if (!Bitmap->Allocate(int32_t(Plan.Width), int32_t(Plan.Height), Plan.Format)) return "PNG image too large to load";
+  if (Plan.Format == ie8p) {
+    Bitmap->SetPaletteUsed(256);
+    for (int i = 0; i < P->ColorMapCount() && i < 256; ++i) Bitmap->SetPalette(i, P->ColorMap()[i]);
+  }
+  Alpha = nullptr;
+  if (Plan.WantAlpha) {
+    if (Bitmap->IsAlpha()) return "Cannot load PNG into alpha channel";
+    Alpha = Bitmap->AlphaChannel();
+    if (!Alpha) return "Cannot load PNG into alpha channel";
+    Alpha->SetFull(false);
+  }
+  return nullptr;
+}
+
+// The libpng part: every call that may jump runs here, with no local object
+// that has a destructor. Returns true when every row was decoded.
+bool Decode(TPNGReadContext& C, TIEBitmap* Bitmap, TIOParams* P, TProgressRec& Progress, bool ParamsOnly,
+            const char*& Reason) {
+  // Written after setjmp and read after a jump: kept in memory.
+  volatile bool rowsDone = false;
+  volatile bool inEnd = false;
+  if (setjmp(png_jmpbuf(C.Png))) {
+    if (inEnd && rowsDone) return true;  // damage after the pixels
+    Reason = C.Error[0] ? C.Error : "Invalid PNG file";
+    return false;
+  }
+  png_set_read_fn(C.Png, &C, &OnRead);
+  png_set_user_limits(C.Png, kMaxSide, kMaxSide);
+  png_set_chunk_malloc_max(C.Png, kMaxChunk);
+  png_read_info(C.Png, C.Info);
+
+  const TDecodePlan plan = PlanDecode(C.Png, C.Info, P->NativePixelFormat);
+  const int passes = png_set_interlace_handling(C.Png);
+  png_read_update_info(C.Png, C.Info);
+
+  P->PNG_TextKeys()->Clear();
+  P->PNG_TextValues()->Clear();
+  FillParams(C.Png, C.Info, plan, P);
+  P->PNG_Background = BackgroundOf(C.Png, C.Info, plan.ColorType, plan.Depth, P->PNG_Background);
+  if (P->GetMetaData) CollectMetadata(C.Png, C.Info, P);
+  if (ParamsOnly) return true;
+
+  const size_t rowBytes = png_get_rowbytes(C.Png, C.Info);
+  // Sizes from the header are checked before anything is allocated.
+  const int64_t remaining = C.Stream->Size() - C.Stream->Position();
+  const int64_t raw = int64_t(plan.Height) * int64_t(rowBytes + 1);
+  if (raw / kMaxDeflateRatio > remaining + 64) {
+    Reason = "PNG image larger than its data could hold";
+    return false;
+  }
+  const bool whole = plan.Interlace != PNG_INTERLACE_NONE;
+  const int64_t bufBytes = int64_t(rowBytes) * (whole ? int64_t(plan.Height) : 1);
+  if (bufBytes > IEImageBlockLimit()) {
+    Reason = "PNG image too large to load";
+    return false;
+  }
+  TIEBitmap* alpha = nullptr;
+  if ((Reason = PrepareBitmap(Bitmap, plan, P, alpha)) != nullptr) return false;
+  // Rows that need no splitting go straight into the scanlines.
+  const bool direct = !whole && alpha == nullptr &&
+                      (plan.Layout == TLayout::BGR24 || plan.Layout == TLayout::Grey8 || plan.Layout == TLayout::Index8 ||
+                       plan.Layout == TLayout::Grey16 || plan.Layout == TLayout::RGB48) &&
+                      int64_t(rowBytes) <= Bitmap->RowLen();
+  if (!direct) C.Rows.assign(size_t(bufBytes), 0);
+
+  const uint8_t* trns = nullptr;
+  int trnsCount = 0;
+  if (plan.Layout == TLayout::Index8) {
+    png_bytep t = nullptr;
+    png_get_tRNS(C.Png, C.Info, &t, &trnsCount, nullptr);
+    trns = t;
+  }
+  Progress.per1 = 100.0 / (double(plan.Height) * passes);
+  Progress.val = 0;
+  int32_t last = kProgressNoLast;
+  for (int pass = 0; pass < passes; ++pass) {
+    for (png_uint_32 y = 0; y < plan.Height; ++y) {
+      if (direct) {
+        // The decoded row is the scanline itself.
+        png_read_row(C.Png, static_cast<png_bytep>(Bitmap->Scanline(int32_t(y))), nullptr);
+      } else {
+        uint8_t* row = C.Rows.data() + (whole ? size_t(y) * rowBytes : 0);
+        png_read_row(C.Png, row, nullptr);
+        if (!whole) PlaceRow(row, plan.Layout, Bitmap, alpha, int32_t(plan.Width), int32_t(y), trns, trnsCount, plan.TrnsGrey);
+      }
+      ++Progress.val;
+      if (!ProgressReportChanged(Progress, int32_t(std::trunc(Progress.per1 * Progress.val)), last)) return false;
+    }
+  }
+  if (whole)
+    for (png_uint_32 y = 0; y < plan.Height; ++y)
+      PlaceRow(C.Rows.data() + size_t(y) * rowBytes, plan.Layout, Bitmap, alpha, int32_t(plan.Width), int32_t(y), trns,
+               trnsCount, plan.TrnsGrey);
+  rowsDone = true;
+  inEnd = true;
+  png_read_end(C.Png, C.EndInfo);
+  if (P->GetMetaData) CollectMetadata(C.Png, C.EndInfo, P);
+  return true;
+}
+
+}  // namespace
+
+bool DecodePNGRawProfile(const char* Text, size_t Length, const char* Kind, std::vector<uint8_t>& Out) {
+  Out.clear();
+  size_t i = 0;
+  auto nextLine = [&](size_t& Start, size_t& End) -> bool {
+    if (i >= Length) return false;
+    Start = i;
+    while (i < Length && !IsLineEnd(Text[i])) ++i;
+    End = i;
+    if (i < Length) {
+      const char c = Text[i++];
+      // CR LF and LF CR count as one break.
+      if (i < Length && ((c == '\r' && Text[i] == '\n') || (c == '\n' && Text[i] == '\r'))) ++i;
+    }
+    return true;
+  };
+  size_t s = 0, e = 0;
+  if (!nextLine(s, e)) return false;  // line 1 is ignored
+  if (!nextLine(s, e)) return false;
+  while (s < e && uint8_t(Text[s]) <= ' ') ++s;
+  while (e > s && uint8_t(Text[e - 1]) <= ' ') --e;
+  if (std::string_view(Text + s, e - s) != Kind) return false;
+  if (!nextLine(s, e)) return false;  // the byte count is ignored
+  while (nextLine(s, e) && e > s) {
+    for (size_t k = s; k + 1 < e; k += 2) {
+      int hi = 0, lo = 0;
+      if (!HexValue(Text[k], hi) || !HexValue(Text[k + 1], lo)) break;
+      Out.push_back(uint8_t(hi * 16 + lo));
+    }
+  }
+  return true;
+}
+
+void LoadPNGStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Progress, bool ParamsOnly) {
+  const TProgressLocalAbort localAbort(Progress);
+  if (!Stream || !IOParams || (!Bitmap && !ParamsOnly)) return ProgressFail(Progress, "Nothing to load the PNG into");
+  const TIEImagingEngine engine = IEGetGlobalSettings()->ActivePNGEngine(false);
+  if (engine == ieenNone || engine == ieenWIC) return ProgressFail(Progress, "No PNG engine is available");
+
+  TPNGReadContext c;
+  c.Stream = Stream;
+  c.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &c, &OnError, &OnWarning);
+  if (c.Png) c.Info = png_create_info_struct(c.Png);
+  if (c.Info) c.EndInfo = png_create_info_struct(c.Png);
+  if (!c.EndInfo) return ProgressFail(Progress, "Error on creating PNG reader");
+
+  uint8_t sig[8] = {};
+  const int64_t start = Stream->Position();
+  if (Stream->Read(sig, 8) != 8 || std::memcmp(sig, kSignature, 8) != 0) {
+    Stream->SetPosition(start);
+    return ProgressFail(Progress, "Not a PNG file");
+  }
+  png_set_sig_bytes(c.Png, 8);
+
+  const char* reason = nullptr;
+  bool ok = false;
+  try {
+    ok = Decode(c, Bitmap, IOParams, Progress, ParamsOnly, reason);
+  } catch (const std::bad_alloc&) {
+    reason = "Not enough memory to load the PNG image";
+  } catch (const std::exception&) {
+    reason = "Invalid PNG file";
+  }
+  if (!ok) ProgressFail(Progress, reason ? reason : "PNG loading stopped");
+}
+
+bool ProbePNGStream(TStream* Stream) {
+  if (!Stream) return false;
+  const TIEImagingEngine engine = IEGetGlobalSettings()->ActivePNGEngine(false);
+  if (engine == ieenNone || engine == ieenWIC) return false;
+  const TStreamPositionGuard guard(Stream);
+  uint8_t sig[4] = {};
+  return Stream->Read(sig, 4) == 4 && std::memcmp(sig, kSignature, 4) == 0;
+}
+
+bool NativePNGAvailable() { return false; }

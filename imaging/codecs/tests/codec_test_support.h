@@ -1,0 +1,124 @@
+// Shared helpers of the codec tests: running a reader or writer on bytes,
+// comparing our pixels with an outside tool's RGBA output, test patterns,
+// and the sample files of Debian's gdk-pixbuf-tests.
+#pragma once
+
+#include "imaging/container/ie_bitmap.h"
+#include "imaging/metadata/io_params.h"
+#include "imaging/pixel/progress.h"
+#include "platform/rtl/streams.h"
+#include "testsupport/outside_tools.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace codectest {
+
+using Bytes = std::vector<uint8_t>;
+using TReader = std::function<void(TStream*, TIEBitmap*, TIOParams*, TProgressRec&, bool)>;
+using TWriter = std::function<void(TStream*, TIEBitmap*, TIOParams*, TProgressRec&)>;
+
+struct TLoadResult {
+  bool Aborted = false;
+  std::string Reason;
+};
+
+inline TLoadResult LoadBytes(const TReader& Reader, const Bytes& Data, TIEBitmap& Bitmap, TIOParams& Params,
+                             bool ParamsOnly = false) {
+  TReadOnlyMemoryStream s(Data.data(), int64_t(Data.size()));
+  bool aborting = false;
+  TProgressRec progress = ProgressInitAbortOnly(aborting, true);
+  ProgressTakeFailure();
+  Reader(&s, &Bitmap, &Params, progress, ParamsOnly);
+  return {aborting, ProgressTakeFailure()};
+}
+
+inline Bytes SaveBytes(const TWriter& Writer, TIEBitmap& Bitmap, TIOParams& Params, bool* Aborted = nullptr) {
+  TMemoryStream s;
+  bool aborting = false;
+  TProgressRec progress = ProgressInitAbortOnly(aborting, true);
+  Writer(&s, &Bitmap, &Params, progress);
+  if (Aborted) *Aborted = aborting;
+  Bytes out(size_t(s.Size()));
+  s.SetPosition(0);
+  if (!out.empty()) s.ReadBuffer(out.data(), int64_t(out.size()));
+  return out;
+}
+
+// RGBA of pixel (x, y) as our container holds it (no alpha channel: 255).
+inline void PixelRGBA(TIEBitmap& B, int32_t x, int32_t y, uint8_t Out[4]) {
+  const TRGB c = B.GetPixels(x, y);
+  Out[0] = c.r, Out[1] = c.g, Out[2] = c.b;
+  TIEBitmap* a = B.AlphaChannelOpt();
+  Out[3] = a ? static_cast<const uint8_t*>(a->Scanline(y))[x] : 255;
+}
+
+// Compares the whole image with W x H RGBA bytes; reports the first mismatch.
+// Tolerance: the largest difference allowed per sample (rounding of 16-bit
+// samples to 8 bits differs between decoders by one).
+inline ::testing::AssertionResult SameRGBA(TIEBitmap& B, const QByteArray& RGBA, int32_t W, int32_t H,
+                                           int Tolerance = 0) {
+  if (B.Width() != W || B.Height() != H)
+    return ::testing::AssertionFailure() << "size " << B.Width() << "x" << B.Height() << " instead of " << W << "x" << H;
+  if (RGBA.size() != qsizetype(W) * H * 4) return ::testing::AssertionFailure() << "reference has " << RGBA.size() << " bytes";
+  for (int32_t y = 0; y < H; ++y)
+    for (int32_t x = 0; x < W; ++x) {
+      uint8_t p[4];
+      PixelRGBA(B, x, y, p);
+      const auto* r = reinterpret_cast<const uint8_t*>(RGBA.constData()) + (size_t(y) * W + x) * 4;
+      for (int k = 0; k < 4; ++k)
+        if (std::abs(int(p[k]) - int(r[k])) > Tolerance)
+          return ::testing::AssertionFailure() << "pixel (" << x << "," << y << ") channel " << k << ": ours "
+                                               << int(p[k]) << ", reference " << int(r[k]);
+    }
+  return ::testing::AssertionSuccess();
+}
+
+// ImageMagick's RGBA decoding of a file (8 bits per sample); empty on failure.
+inline QByteArray MagickRGBA(const QString& File) {
+  const auto r = outside_tools::RunInstalledTool(QStringLiteral("convert"),
+                                                 {File, QStringLiteral("-depth"), QStringLiteral("8"),
+                                                  QStringLiteral("rgba:-")});
+  return r.Ok() ? r.Out : QByteArray();
+}
+
+// A PAM (P7) RGBA test pattern: gradients, a few exact colours, an alpha ramp.
+inline QByteArray MakePAM(int W, int H, bool Alpha) {
+  QByteArray pam = "P7\nWIDTH " + QByteArray::number(W) + "\nHEIGHT " + QByteArray::number(H) + "\nDEPTH " +
+                   (Alpha ? "4" : "3") + "\nMAXVAL 255\nTUPLTYPE " + (Alpha ? "RGB_ALPHA" : "RGB") + "\nENDHDR\n";
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      pam.append(char(x * 255 / std::max(1, W - 1)));
+      pam.append(char(y * 255 / std::max(1, H - 1)));
+      pam.append(char((x * 7 + y * 13) & 0xFF));
+      if (Alpha) pam.append(char(((x + y) % 5 == 0) ? 0 : ((x * 37 + y) & 0xFF)));
+    }
+  return pam;
+}
+
+// Files of the gdk-pixbuf test images (valid, failing and randomly
+// modified) whose extension is one of Exts.
+inline QStringList SampleFiles(const QStringList& Exts) {
+  QStringList files;
+  const QString root = QStringLiteral("/usr/libexec/installed-tests/gdk-pixbuf/test-images");
+  QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString f = it.next();
+    if (Exts.contains(QFileInfo(f).suffix().toLower())) files << f;
+  }
+  files.sort();
+  return files;
+}
+
+}  // namespace codectest

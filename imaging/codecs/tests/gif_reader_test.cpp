@@ -1,0 +1,319 @@
+// GIF reader: frames as stored against ImageMagick's own reading, the frame
+// parameters (delay, disposal, position, transparency, comments), the GIF
+// test suite of gdk-pixbuf (frame counts and screen sizes from its .conf
+// files) and hostile files.
+#include "imaging/codecs/gif_reader.h"
+
+#include "imaging/codecs/gif_lzw.h"
+#include "imaging/codecs/tests/codec_test_support.h"
+#include "imaging/container/ie_mask.h"
+#include "platform/rtl/string_list.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace codectest;
+using outside_tools::RunInstalledTool;
+using outside_tools::ToolAvailable;
+using outside_tools::ToVector;
+
+TLoadResult LoadFrame(const Bytes& Data, int32_t Index, TIEBitmap& Bitmap, TIOParams& Params, int32_t& Frames,
+                      bool ParamsOnly = false) {
+  Params.SetGIF_ImageIndex(Index);
+  TReadOnlyMemoryStream s(Data.data(), int64_t(Data.size()));
+  bool aborting = false;
+  TProgressRec progress = ProgressInitAbortOnly(aborting, true);
+  ProgressTakeFailure();
+  std::unique_ptr<TIEMask> mask;
+  LoadGIFStream(&s, &Bitmap, Frames, &Params, progress, ParamsOnly, mask, false);
+  if (mask) {
+    Bitmap.AlphaChannel()->CopyFromTIEMask(mask.get());
+    Bitmap.AlphaChannel()->SetFull(false);
+  }
+  return {aborting, ProgressTakeFailure()};
+}
+
+// A GIF built by hand: screen, optional global table, then frames.
+struct TFrameSpec {
+  int X = 0, Y = 0, W = 2, H = 2;
+  std::vector<TRGB> Local;
+  bool Interlaced = false;
+  int Disposal = 0, Delay = 0, Transparent = -1;
+  std::vector<uint8_t> Pixels;
+};
+
+Bytes MakeGif(int W, int H, const std::vector<TRGB>& Global, const std::vector<TFrameSpec>& Frames,
+              const std::string& Comment = {}) {
+  Bytes g = {'G', 'I', 'F', '8', '9', 'a', uint8_t(W), uint8_t(W >> 8), uint8_t(H), uint8_t(H >> 8)};
+  auto bitsOf = [](size_t n) {
+    int b = 1;
+    while ((size_t(1) << b) < n) ++b;
+    return b;
+  };
+  g.push_back(Global.empty() ? 0 : uint8_t(0x80 | (bitsOf(Global.size()) - 1)));
+  g.push_back(0);
+  g.push_back(0);
+  auto table = [&](const std::vector<TRGB>& T) {
+    const size_t n = size_t(1) << bitsOf(T.size());
+    for (size_t i = 0; i < n; ++i) {
+      const TRGB c = i < T.size() ? T[i] : TRGB{};
+      g.push_back(c.r), g.push_back(c.g), g.push_back(c.b);
+    }
+  };
+  table(Global);
+  if (!Comment.empty()) {
+    g.push_back(0x21), g.push_back(0xFE), g.push_back(uint8_t(Comment.size()));
+    g.insert(g.end(), Comment.begin(), Comment.end());
+    g.push_back(0);
+  }
+  for (const TFrameSpec& f : Frames) {
+    g.insert(g.end(), {0x21, 0xF9, 4, uint8_t((f.Disposal << 2) | (f.Transparent >= 0 ? 1 : 0)), uint8_t(f.Delay),
+                       uint8_t(f.Delay >> 8), uint8_t(std::max(f.Transparent, 0)), 0});
+    g.insert(g.end(), {0x2C, uint8_t(f.X), uint8_t(f.X >> 8), uint8_t(f.Y), uint8_t(f.Y >> 8), uint8_t(f.W),
+                       uint8_t(f.W >> 8), uint8_t(f.H), uint8_t(f.H >> 8)});
+    const size_t tableSize = f.Local.empty() ? Global.size() : f.Local.size();
+    g.push_back(uint8_t((f.Local.empty() ? 0 : 0x80 | (bitsOf(f.Local.size()) - 1)) | (f.Interlaced ? 0x40 : 0)));
+    if (!f.Local.empty()) table(f.Local);
+    TMemoryStream lzw;
+    EncodeGIFLZWData(&lzw, f.H, f.W, f.Interlaced, f.Pixels.data(), bitsOf(tableSize));
+    const size_t at = g.size();
+    g.resize(at + size_t(lzw.Size()));
+    lzw.SetPosition(0);
+    lzw.ReadBuffer(g.data() + at, lzw.Size());
+  }
+  g.push_back(0x3B);
+  return g;
+}
+
+const std::vector<TRGB> kGlobal = {TRGB{0, 0, 0}, TRGB{0, 0, 255}, TRGB{0, 255, 0}, TRGB{255, 0, 0}};
+
+TEST(GifReader, FrameParametersAndPixels) {
+  TFrameSpec a;
+  a.W = 3, a.H = 2, a.Delay = 7, a.Disposal = 2, a.Pixels = {0, 1, 2, 3, 2, 1};
+  TFrameSpec b;
+  b.X = 1, b.Y = 1, b.W = 2, b.H = 3, b.Disposal = 3, b.Transparent = 1, b.Interlaced = true;
+  b.Local = {TRGB{10, 20, 30}, TRGB{40, 50, 60}};
+  b.Pixels = {0, 1, 1, 0, 0, 0};
+  TFrameSpec c;  // transparency flag without transparent pixels
+  c.Transparent = 3, c.Pixels = {0, 1, 2, 2};
+  const Bytes gif = MakeGif(5, 6, kGlobal, {a, b, c}, "hello");
+
+  TIEBitmap bm;
+  TIOParams p;
+  int32_t frames = 0;
+  ASSERT_FALSE(LoadFrame(gif, 0, bm, p, frames).Aborted);
+  EXPECT_EQ(frames, 3);
+  EXPECT_EQ(p.ImageCount(), 3);
+  EXPECT_EQ(p.GIF_WinWidth, 5);
+  EXPECT_EQ(p.GIF_DelayTime, 7);
+  EXPECT_EQ(p.GIF_Action, ioGIF_DrawBackground);
+  EXPECT_EQ(bm.Width(), 3);
+  EXPECT_EQ(bm.GetPixels(1, 0), kGlobal[1]);
+  EXPECT_EQ(bm.GetPixels(0, 1), kGlobal[3]);
+  ASSERT_EQ(p.GIF_Comments()->Count(), 1);
+  EXPECT_EQ(p.GIF_Comments()->Strings(0), QStringLiteral("hello"));
+
+  TIEBitmap bm1;
+  TIOParams p1;
+  ASSERT_FALSE(LoadFrame(gif, 1, bm1, p1, frames).Aborted);
+  EXPECT_EQ(p1.GIF_XPos, 1);
+  EXPECT_EQ(p1.GIF_YPos, 1);
+  EXPECT_EQ(p1.GIF_Action, ioGIF_RestorePrev);
+  EXPECT_TRUE(p1.GIF_FlagTranspColor);
+  EXPECT_EQ(p1.GIF_TranspColor, (TRGB{40, 50, 60}));
+  EXPECT_EQ(p1.GIF_DelayTime, 0);  // the first frame's control block is not this one's
+  EXPECT_EQ(p1.ColorMapCount(), 2);
+  EXPECT_EQ(bm1.GetPixels(0, 0), (TRGB{10, 20, 30}));
+  ASSERT_TRUE(bm1.HasAlphaChannel(false));
+  EXPECT_EQ(bm1.Alpha(1, 0), 0);
+  EXPECT_EQ(bm1.Alpha(0, 0), 255);
+  EXPECT_EQ(bm1.GetPixels(0, 2), (TRGB{10, 20, 30}));  // interlaced rows in place
+
+  TIEBitmap bm2;
+  TIOParams p2;
+  ASSERT_FALSE(LoadFrame(gif, 2, bm2, p2, frames).Aborted);
+  EXPECT_FALSE(bm2.HasAlphaChannel(false));
+
+  // An index beyond the last frame loads nothing and still counts.
+  TIEBitmap none;
+  TIOParams pn;
+  EXPECT_FALSE(LoadFrame(gif, 9, none, pn, frames).Aborted);
+  EXPECT_EQ(frames, 3);
+  EXPECT_EQ(none.Width(), 0);
+
+  TReadOnlyMemoryStream s(gif.data(), int64_t(gif.size()));
+  EXPECT_EQ(GIFFrameCount(&s), 3);
+  EXPECT_EQ(s.Position(), 0);
+}
+
+TEST(GifReader, BlackAndWhiteAndNativeForms) {
+  TFrameSpec f;
+  f.W = 9, f.H = 1, f.Pixels = {1, 0, 0, 0, 0, 0, 0, 0, 1};
+  {
+    TIEBitmap b;
+    TIOParams p;
+    int32_t n = 0;
+    ASSERT_FALSE(LoadFrame(MakeGif(9, 1, {TRGB{0, 0, 0}, TRGB{255, 255, 255}}, {f}), 0, b, p, n).Aborted);
+    EXPECT_EQ(b.PixelFormat(), ie1g);
+    EXPECT_TRUE(b.Pixels_ie1g(8, 0));  // the ninth pixel is kept
+    EXPECT_FALSE(b.Pixels_ie1g(7, 0));
+  }
+  {
+    TIEBitmap b;
+    TIOParams p;
+    p.NativePixelFormat = true;
+    int32_t n = 0;
+    ASSERT_FALSE(LoadFrame(MakeGif(9, 1, {TRGB{255, 255, 255}, TRGB{0, 0, 0}}, {f}), 0, b, p, n).Aborted);
+    EXPECT_EQ(b.PixelFormat(), ie8p);
+    EXPECT_EQ(b.Pixels_ie8(8, 0), 1);
+    EXPECT_EQ(b.GetPixels(8, 0), (TRGB{0, 0, 0}));
+  }
+}
+
+TEST(GifReader, HostileFilesFailWithAReason) {
+  TFrameSpec f;
+  f.Pixels = {0, 1, 2, 3};
+  Bytes good = MakeGif(2, 2, kGlobal, {f});
+  // A frame of 60000 x 60000 whose data is a few bytes.
+  Bytes big = good;
+  const size_t desc = 13 + 12 + 8;  // header, table, control block
+  ASSERT_EQ(big[desc], 0x2C);
+  big[desc + 5] = 0x60, big[desc + 6] = 0xEA, big[desc + 7] = 0x60, big[desc + 8] = 0xEA;
+  Bytes badCode = good;
+  badCode[desc + 10] = 12;  // minimum code size out of range
+  struct TCase {
+    const char* Name;
+    Bytes File;
+    const char* Reason;
+  };
+  const std::vector<TCase> cases = {
+      {"not gif", Bytes{'G', 'I', 'X', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}, "Not a GIF file"},
+      {"header only", Bytes(good.begin(), good.begin() + 13 + 12), "GIF file has no image"},
+      {"huge frame", big, "GIF frame larger than its data could hold"},
+      {"bad lzw", badCode, "GIF image data is damaged"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TIEBitmap b;
+    TIOParams p;
+    int32_t n = 0;
+    const TLoadResult r = LoadFrame(c.File, 0, b, p, n);
+    EXPECT_TRUE(r.Aborted);
+    EXPECT_EQ(r.Reason, c.Reason);
+  }
+  // Cut anywhere: never a crash; the end of the stream counts as the trailer.
+  for (size_t keep = 0; keep < good.size(); ++keep) {
+    TIEBitmap b;
+    TIOParams p;
+    int32_t n = 0;
+    LoadFrame(Bytes(good.begin(), good.begin() + std::ptrdiff_t(keep)), 0, b, p, n);
+  }
+}
+
+// ImageMagick's raw frames (each frame at its own size) are ours.
+TEST(GifReader, FramesMatchImageMagick) {
+  if (!ToolAvailable(QStringLiteral("convert"))) GTEST_SKIP() << "ImageMagick missing";
+  QTemporaryDir dir;
+  const QString a = dir.filePath(QStringLiteral("a.pam")), b = dir.filePath(QStringLiteral("b.pam"));
+  outside_tools::WriteFileBytes(a, MakePAM(30, 20, false));
+  outside_tools::WriteFileBytes(b, MakePAM(12, 9, true));
+  const QString gif = dir.filePath(QStringLiteral("anim.gif"));
+  ASSERT_TRUE(RunInstalledTool(QStringLiteral("convert"),
+                               {QStringLiteral("-delay"), QStringLiteral("12"), a, QStringLiteral("-dispose"), QStringLiteral("Previous"),
+                                QStringLiteral("-page"), QStringLiteral("+5+4"), b, QStringLiteral("-interlace"), QStringLiteral("GIF"), gif})
+                  .Ok());
+  const Bytes data = ToVector(outside_tools::ReadFileBytes(gif));
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    TIEBitmap bm;
+    TIOParams p;
+    int32_t n = 0;
+    const TLoadResult r = LoadFrame(data, i, bm, p, n);
+    ASSERT_FALSE(r.Aborted) << r.Reason;
+    EXPECT_EQ(n, 2);
+    const auto ref = RunInstalledTool(QStringLiteral("convert"), {gif + QStringLiteral("[%1]").arg(i), QStringLiteral("+repage"),
+                                                                  QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("rgba:-")});
+    ASSERT_TRUE(ref.Ok());
+    // Transparent pixels: only the alpha is compared.
+    QByteArray theirs = ref.Out;
+    for (qsizetype k = 0; k + 3 < theirs.size(); k += 4)
+      if (theirs[k + 3] == 0) {
+        const int x = int((k / 4) % bm.Width()), y = int((k / 4) / bm.Width());
+        uint8_t px[4];
+        PixelRGBA(bm, x, y, px);
+        theirs[k] = char(px[0]), theirs[k + 1] = char(px[1]), theirs[k + 2] = char(px[2]);
+      }
+    EXPECT_TRUE(SameRGBA(bm, theirs, bm.Width(), bm.Height()));
+    if (i == 1) {
+      EXPECT_EQ(p.GIF_XPos, 5);
+      EXPECT_EQ(p.GIF_Action, ioGIF_RestorePrev);
+      EXPECT_EQ(bm.Width(), 12);
+    }
+  }
+}
+
+// The GIF test suite of gdk-pixbuf: every file reads frame by frame without
+// a sanitizer report; screen sizes are those of its .conf, frame counts
+// (image descriptors) those ImageMagick finds.
+TEST(GifSamples, GdkPixbufSuiteFrameCountsAndSizes) {
+  const QString suite = QStringLiteral("/usr/libexec/installed-tests/gdk-pixbuf/test-images/gif-test-suite");
+  const QStringList confs = QDir(suite).entryList({QStringLiteral("*.conf")});
+  if (confs.isEmpty()) GTEST_SKIP() << "gdk-pixbuf-tests not installed";
+  int checked = 0;
+  for (const QString& name : confs) {
+    SCOPED_TRACE(name.toStdString());
+    QSettings conf(QDir(suite).filePath(name), QSettings::IniFormat);
+    const QString input = conf.value(QStringLiteral("config/input")).toString();
+    const Bytes data = ToVector(outside_tools::ReadFileBytes(QDir(suite).filePath(input)));
+    TIEBitmap probe;
+    TIOParams p;
+    int32_t n = 0;
+    const TLoadResult r = LoadFrame(data, -1, probe, p, n, true);
+    if (r.Aborted) {
+      EXPECT_FALSE(r.Reason.empty());
+      continue;
+    }
+    if (!conf.value(QStringLiteral("config/width")).isNull()) {
+      EXPECT_EQ(p.GIF_WinWidth, conf.value(QStringLiteral("config/width")).toInt());
+      EXPECT_EQ(p.GIF_WinHeight, conf.value(QStringLiteral("config/height")).toInt());
+    }
+    const auto id = RunInstalledTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%p\\n"),
+                                                                QDir(suite).filePath(input)});
+    if (id.Ok() && !name.startsWith(QStringLiteral("invalid")) && !name.startsWith(QStringLiteral("image-zero"))) {
+      EXPECT_EQ(n, id.Out.count('\n')) << id.Out.constData();
+      ++checked;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+      TIEBitmap bm;
+      TIOParams fp;
+      int32_t m = 0;
+      const TLoadResult fr = LoadFrame(data, i, bm, fp, m);
+      if (fr.Aborted) {
+        EXPECT_FALSE(fr.Reason.empty());
+      }
+    }
+  }
+  EXPECT_GT(checked, 20);
+}
+
+TEST(GifSamples, GdkPixbufHostileFilesFailCleanly) {
+  const QStringList files = SampleFiles({QStringLiteral("gif")});
+  if (files.isEmpty()) GTEST_SKIP() << "gdk-pixbuf-tests not installed";
+  for (const QString& f : files) {
+    SCOPED_TRACE(f.toStdString());
+    const Bytes data = ToVector(outside_tools::ReadFileBytes(f));
+    for (int32_t i : {0, 1, 5}) {
+      TIEBitmap bm;
+      TIOParams p;
+      int32_t n = 0;
+      const TLoadResult r = LoadFrame(data, i, bm, p, n);
+      if (r.Aborted) {
+        EXPECT_FALSE(r.Reason.empty());
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,536 @@
+// PNG reader and writer: ImageMagick-made files of every colour type, depth
+// and interlace decode to ImageMagick's pixels; what we write passes
+// pngcheck, decodes to our pixels with ImageMagick and carries its metadata
+// to exiftool; truncated and hostile files fail with a reason.
+#include "imaging/codecs/png_reader.h"
+#include "imaging/codecs/png_writer.h"
+
+#include "imaging/codecs/tests/codec_test_support.h"
+#include "imaging/metadata/exif_block.h"
+#include "imaging/metadata/icc_profile.h"
+#include "platform/rtl/string_list.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <cstring>
+
+namespace {
+
+using namespace codectest;
+using outside_tools::RunInstalledTool;
+using outside_tools::ToolAvailable;
+using outside_tools::ToVector;
+
+const TReader kRead = [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& R, bool Only) {
+  LoadPNGStream(S, B, P, R, Only);
+};
+const TWriter kWrite = [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& R) { SavePNGStream(S, B, P, R); };
+
+class PngCodec : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ToolAvailable(QStringLiteral("convert"))) GTEST_SKIP() << "ImageMagick missing";
+    ASSERT_TRUE(fDir.isValid());
+  }
+  QString Path(const QString& Name) const { return fDir.filePath(Name); }
+  // ImageMagick converts the pattern with Options into Name.png.
+  QString Magick(const QString& Name, bool Alpha, const QStringList& Options, int W = 37, int H = 23) {
+    const QString src = Path(Name + QStringLiteral(".pam"));
+    outside_tools::WriteFileBytes(src, MakePAM(W, H, Alpha));
+    const QString out = Path(Name + QStringLiteral(".png"));
+    const auto r = RunInstalledTool(QStringLiteral("convert"), QStringList{src} + Options + QStringList{QStringLiteral("PNG:") + out});
+    EXPECT_TRUE(r.Ok()) << r.Err.constData();
+    return out;
+  }
+  QTemporaryDir fDir;
+};
+
+struct TMagickCase {
+  const char* Name;
+  bool Alpha;
+  QStringList Options;
+  TIEPixelFormat Expected;
+  int Bits, Samples;
+};
+
+// Every colour type and depth, plain and interlaced, as ImageMagick writes them.
+TEST_F(PngCodec, MagickFilesDecodeToMagickPixels) {
+  auto def = [](const char* D) { return QStringLiteral("-define"), QString::fromLatin1(D); };
+  (void)def;
+  const QString d = QStringLiteral("-define");
+  const std::vector<TMagickCase> cases = {
+      {"grey1", false, {QStringLiteral("-colorspace"), QStringLiteral("Gray"), QStringLiteral("-threshold"), QStringLiteral("50%"), d, QStringLiteral("png:bit-depth=1"), d, QStringLiteral("png:color-type=0")}, ie1g, 1, 1},
+      {"grey2", false, {QStringLiteral("-colorspace"), QStringLiteral("Gray"), QStringLiteral("-posterize"), QStringLiteral("4"), d, QStringLiteral("png:bit-depth=2"), d, QStringLiteral("png:color-type=0")}, ie24RGB, 2, 1},
+      {"grey4", false, {QStringLiteral("-colorspace"), QStringLiteral("Gray"), QStringLiteral("-posterize"), QStringLiteral("16"), d, QStringLiteral("png:bit-depth=4"), d, QStringLiteral("png:color-type=0")}, ie24RGB, 4, 1},
+      {"grey8", false, {QStringLiteral("-colorspace"), QStringLiteral("Gray"), d, QStringLiteral("png:bit-depth=8"), d, QStringLiteral("png:color-type=0")}, ie24RGB, 8, 1},
+      {"grey16", false, {QStringLiteral("-colorspace"), QStringLiteral("Gray"), QStringLiteral("-depth"), QStringLiteral("16"), d, QStringLiteral("png:bit-depth=16"), d, QStringLiteral("png:color-type=0")}, ie24RGB, 16, 1},
+      {"greyalpha8", true, {QStringLiteral("-colorspace"), QStringLiteral("Gray"), d, QStringLiteral("png:bit-depth=8"), d, QStringLiteral("png:color-type=4")}, ie24RGB, 8, 2},
+      {"greyalpha16", true, {QStringLiteral("-colorspace"), QStringLiteral("Gray"), QStringLiteral("-depth"), QStringLiteral("16"), d, QStringLiteral("png:bit-depth=16"), d, QStringLiteral("png:color-type=4")}, ie24RGB, 16, 2},
+      {"rgb8", false, {d, QStringLiteral("png:color-type=2")}, ie24RGB, 8, 3},
+      {"rgb16", false, {QStringLiteral("-depth"), QStringLiteral("16"), d, QStringLiteral("png:bit-depth=16"), d, QStringLiteral("png:color-type=2")}, ie24RGB, 16, 3},
+      {"rgba8", true, {d, QStringLiteral("png:color-type=6")}, ie24RGB, 8, 4},
+      {"rgba16", true, {QStringLiteral("-depth"), QStringLiteral("16"), d, QStringLiteral("png:bit-depth=16"), d, QStringLiteral("png:color-type=6")}, ie24RGB, 16, 4},
+      {"palette8", false, {QStringLiteral("-colors"), QStringLiteral("200"), d, QStringLiteral("png:color-type=3")}, ie24RGB, 8, 1},
+      {"palette4", false, {QStringLiteral("-colors"), QStringLiteral("16"), d, QStringLiteral("png:bit-depth=4"), d, QStringLiteral("png:color-type=3")}, ie24RGB, 8, 1},
+      {"palette1", false, {QStringLiteral("-colors"), QStringLiteral("2"), d, QStringLiteral("png:bit-depth=1"), d, QStringLiteral("png:color-type=3")}, ie24RGB, 8, 1},
+      {"palettetrns", true, {QStringLiteral("-channel"), QStringLiteral("A"), QStringLiteral("-threshold"), QStringLiteral("50%"), QStringLiteral("+channel"), QStringLiteral("-colors"), QStringLiteral("60"), QStringLiteral("PNG8:-")}, ie24RGB, 8, 1},
+  };
+  for (const TMagickCase& c : cases) {
+    for (bool interlace : {false, true}) {
+      SCOPED_TRACE(std::string(c.Name) + (interlace ? " interlaced" : ""));
+      QStringList options = c.Options;
+      QString file;
+      if (options.last() == QStringLiteral("PNG8:-")) {
+        options.removeLast();
+        if (interlace) options << QStringLiteral("-interlace") << QStringLiteral("PNG");
+        const QString src = Path(QString::fromLatin1(c.Name) + QStringLiteral(".pam"));
+        outside_tools::WriteFileBytes(src, MakePAM(37, 23, true));
+        file = Path(QString::fromLatin1(c.Name) + QStringLiteral(".png"));
+        ASSERT_TRUE(RunInstalledTool(QStringLiteral("convert"), QStringList{src} + options + QStringList{QStringLiteral("PNG8:") + file}).Ok());
+      } else {
+        if (interlace) options << QStringLiteral("-interlace") << QStringLiteral("PNG");
+        file = Magick(QString::fromLatin1(c.Name), c.Alpha, options);
+      }
+      const QByteArray reference = MagickRGBA(file);
+      ASSERT_FALSE(reference.isEmpty());
+      TIEBitmap bitmap;
+      TIOParams params;
+      const TLoadResult r = LoadBytes(kRead, ToVector(outside_tools::ReadFileBytes(file)), bitmap, params);
+      ASSERT_FALSE(r.Aborted) << r.Reason;
+      EXPECT_EQ(bitmap.PixelFormat(), c.Expected);
+      EXPECT_EQ(params.BitsPerSample, c.Bits);
+      EXPECT_EQ(params.SamplesPerPixel, c.Samples);
+      EXPECT_EQ(params.PNG_Interlaced, interlace);
+      // ImageMagick truncates 16-bit samples to 8 bits where libpng rounds.
+      EXPECT_TRUE(SameRGBA(bitmap, reference, 37, 23, c.Bits == 16 ? 1 : 0));
+    }
+  }
+}
+
+// A single transparent grey or RGB value (tRNS without a palette) becomes
+// alpha, in the RGB and in the native forms.
+TEST_F(PngCodec, ColourKeyTransparency) {
+  struct TCase {
+    const char* Name;
+    const char* ColorType;
+    bool Native;
+    TIEPixelFormat Format;
+  };
+  for (const TCase& c : std::vector<TCase>{{"grey key", "png:color-type=0", false, ie24RGB},
+                                          {"grey key native", "png:color-type=0", true, ie8g},
+                                          {"rgb key", "png:color-type=2", false, ie24RGB}}) {
+    SCOPED_TRACE(c.Name);
+    const QString file = Path(QString::fromLatin1(c.Name).replace(QLatin1Char(' '), QLatin1Char('_')) + QStringLiteral(".png"));
+    ASSERT_TRUE(RunInstalledTool(QStringLiteral("convert"),
+                                 {QStringLiteral("-size"), QStringLiteral("16x4"), QStringLiteral("gradient:black-white"), QStringLiteral("-depth"),
+                                  QStringLiteral("8"), QStringLiteral("-transparent"), QStringLiteral("rgb(0,0,0)"), QStringLiteral("-define"),
+                                  QString::fromLatin1(c.ColorType), QStringLiteral("-define"), QStringLiteral("png:bit-depth=8"), file})
+                    .Ok());
+    TIEBitmap bitmap;
+    TIOParams params;
+    params.NativePixelFormat = c.Native;
+    const TLoadResult r = LoadBytes(kRead, ToVector(outside_tools::ReadFileBytes(file)), bitmap, params);
+    ASSERT_FALSE(r.Aborted) << r.Reason;
+    EXPECT_EQ(bitmap.PixelFormat(), c.Format);
+    QByteArray ref = MagickRGBA(file);
+    // Only the alpha of transparent pixels is compared.
+    for (qsizetype k = 0; k + 3 < ref.size(); k += 4)
+      if (ref[k + 3] == 0) {
+        uint8_t px[4];
+        PixelRGBA(bitmap, int((k / 4) % 16), int((k / 4) / 16), px);
+        ref[k] = char(px[0]), ref[k + 1] = char(px[1]), ref[k + 2] = char(px[2]);
+      }
+    EXPECT_TRUE(SameRGBA(bitmap, ref, 16, 4));
+    EXPECT_EQ(bitmap.Alpha(0, 0), 0);
+  }
+}
+
+// With NativePixelFormat the stored form is kept: palette indices, grey
+// bytes, 16-bit grey and 16-bit colour samples.
+TEST_F(PngCodec, NativeFormsKeepTheStoredSamples) {
+  const QString d = QStringLiteral("-define");
+  struct TCase {
+    const char* Name;
+    QStringList Options;
+    TIEPixelFormat Format;
+    const char* RawFormat;
+  };
+  const std::vector<TCase> cases = {
+      {"n-grey8", {QStringLiteral("-colorspace"), QStringLiteral("Gray"), d, QStringLiteral("png:color-type=0")}, ie8g, "gray"},
+      {"n-grey16", {QStringLiteral("-colorspace"), QStringLiteral("Gray"), QStringLiteral("-depth"), QStringLiteral("16"), d, QStringLiteral("png:bit-depth=16"), d, QStringLiteral("png:color-type=0")}, ie16g, "gray"},
+      {"n-rgb16", {QStringLiteral("-depth"), QStringLiteral("16"), d, QStringLiteral("png:bit-depth=16"), d, QStringLiteral("png:color-type=2")}, ie48RGB, "rgb"},
+      {"n-palette", {QStringLiteral("-colors"), QStringLiteral("100"), d, QStringLiteral("png:color-type=3")}, ie8p, "rgb"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString file = Magick(QString::fromLatin1(c.Name), false, c.Options);
+    TIEBitmap bitmap;
+    TIOParams params;
+    params.NativePixelFormat = true;
+    const TLoadResult r = LoadBytes(kRead, ToVector(outside_tools::ReadFileBytes(file)), bitmap, params);
+    ASSERT_FALSE(r.Aborted) << r.Reason;
+    ASSERT_EQ(bitmap.PixelFormat(), c.Format);
+    const bool deep = c.Format == ie16g || c.Format == ie48RGB;
+    const auto ref = RunInstalledTool(QStringLiteral("convert"), {file, QStringLiteral("-depth"), deep ? QStringLiteral("16") : QStringLiteral("8"),
+                                                                  QStringLiteral("-endian"), QStringLiteral("LSB"),
+                                                                  QString::fromLatin1(c.RawFormat) + QStringLiteral(":-")});
+    ASSERT_TRUE(ref.Ok());
+    const auto* p = reinterpret_cast<const uint8_t*>(ref.Out.constData());
+    bool same = true;
+    for (int32_t y = 0; y < 23 && same; ++y)
+      for (int32_t x = 0; x < 37 && same; ++x) {
+        const size_t i = size_t(y) * 37 + size_t(x);
+        switch (c.Format) {
+          case ie8g: same = bitmap.Pixels_ie8(x, y) == p[i]; break;
+          case ie16g: same = bitmap.Pixels_ie16g(x, y) == uint16_t(p[2 * i] | p[2 * i + 1] << 8); break;
+          case ie48RGB: {
+            const TRGB48 v = bitmap.Pixels_ie48RGB(x, y);
+            same = v.r == uint16_t(p[6 * i] | p[6 * i + 1] << 8) && v.g == uint16_t(p[6 * i + 2] | p[6 * i + 3] << 8) &&
+                   v.b == uint16_t(p[6 * i + 4] | p[6 * i + 5] << 8);
+            break;
+          }
+          default: {
+            const TRGB v = bitmap.Palette(bitmap.Pixels_ie8(x, y));
+            same = v.r == p[3 * i] && v.g == p[3 * i + 1] && v.b == p[3 * i + 2];
+          }
+        }
+        if (!same) ADD_FAILURE() << "pixel " << x << "," << y;
+      }
+  }
+}
+
+// A palette file with tRNS loaded natively: alpha from the table, indices
+// past it opaque.
+TEST_F(PngCodec, NativePaletteTransparencyBecomesAlpha) {
+  const QString src = Path(QStringLiteral("t.pam"));
+  outside_tools::WriteFileBytes(src, MakePAM(20, 10, true));
+  const QString file = Path(QStringLiteral("t.png"));
+  ASSERT_TRUE(RunInstalledTool(QStringLiteral("convert"), {src, QStringLiteral("-channel"), QStringLiteral("A"), QStringLiteral("-threshold"),
+                                                            QStringLiteral("50%"), QStringLiteral("+channel"), QStringLiteral("PNG8:") + file}).Ok());
+  const QByteArray reference = MagickRGBA(file);
+  TIEBitmap bitmap;
+  TIOParams params;
+  params.NativePixelFormat = true;
+  ASSERT_FALSE(LoadBytes(kRead, ToVector(outside_tools::ReadFileBytes(file)), bitmap, params).Aborted);
+  ASSERT_EQ(bitmap.PixelFormat(), ie8p);
+  ASSERT_NE(bitmap.AlphaChannelOpt(), nullptr);
+  EXPECT_TRUE(SameRGBA(bitmap, reference, 20, 10));
+}
+
+// Our writer's forms: pngcheck accepts every file, and ImageMagick decodes
+// it to the pixels we hold (palette forms: to the palette colours).
+TEST_F(PngCodec, WrittenFilesPassPngcheckAndDecodeToOurPixels) {
+  const bool pngcheck = ToolAvailable(QStringLiteral("pngcheck"));
+  struct TCase {
+    const char* Name;
+    TIEPixelFormat Format;
+    bool Alpha;
+    int Bits, Samples;
+    bool Interlaced;
+    int ColorType;  // expected IHDR colour type
+  };
+  const std::vector<TCase> cases = {
+      {"rgb", ie24RGB, false, 8, 3, false, 2},      {"rgba", ie24RGB, true, 8, 3, false, 6},
+      {"rgb-adam7", ie24RGB, false, 8, 3, true, 2}, {"rgba-adam7", ie24RGB, true, 8, 3, true, 6},
+      {"grey1", ie1g, false, 1, 1, false, 0},       {"grey8", ie8g, false, 8, 1, false, 0},
+      {"grey16", ie16g, false, 16, 1, false, 0},    {"greyalpha", ie8g, true, 8, 1, false, 4},
+      {"rgb48", ie48RGB, false, 16, 3, false, 2},   {"rgba64", ie48RGB, true, 16, 3, true, 6},
+      {"palette", ie24RGB, false, 8, 1, false, 3},  {"palette-trns", ie24RGB, true, 8, 1, false, 3},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // The source: ImageMagick's pattern loaded through our reader.
+    TIEBitmap bitmap;
+    TIOParams loaded;
+    loaded.NativePixelFormat = c.Format == ie16g || c.Format == ie48RGB;
+    const QString d = QStringLiteral("-define");
+    QStringList opts;
+    if (c.Format == ie16g) opts = {QStringLiteral("-colorspace"), QStringLiteral("Gray"), QStringLiteral("-depth"), QStringLiteral("16"), d, QStringLiteral("png:bit-depth=16"), d, QStringLiteral("png:color-type=0")};
+    if (c.Format == ie48RGB) opts = {QStringLiteral("-depth"), QStringLiteral("16"), d, QStringLiteral("png:bit-depth=16")};
+    if (c.Format == ie48RGB && c.Alpha) opts << d << QStringLiteral("png:color-type=6");
+    const QString src = Magick(QString::fromLatin1(c.Name) + QStringLiteral("-src"), c.Alpha, opts);
+    ASSERT_FALSE(LoadBytes(kRead, ToVector(outside_tools::ReadFileBytes(src)), bitmap, loaded).Aborted);
+    if (c.Format == ie1g || c.Format == ie8g) {
+      TIEBitmap a;
+      if (c.Alpha) a.Assign(bitmap.AlphaChannel());
+      bitmap.SetPixelFormat(c.Format);
+      if (c.Alpha) bitmap.AlphaChannel()->Assign(&a);
+    }
+    ASSERT_EQ(bitmap.PixelFormat(), c.Format);
+    TIOParams params;
+    params.BitsPerSample = c.Bits;
+    params.SamplesPerPixel = c.Samples;
+    params.PNG_Interlaced = c.Interlaced;
+    params.PNG_Filter = ioPNG_FILTER_ALL;
+    params.SetDpi(72);
+    bool aborted = false;
+    const Bytes png = SaveBytes(kWrite, bitmap, params, &aborted);
+    ASSERT_FALSE(aborted);
+    ASSERT_GT(png.size(), 33u);
+    EXPECT_EQ(png[25], c.ColorType);
+    const QString out = Path(QString::fromLatin1(c.Name) + QStringLiteral(".png"));
+    outside_tools::WriteFileBytes(out, outside_tools::ToByteArray(png));
+    if (pngcheck) {
+      const auto r = RunInstalledTool(QStringLiteral("pngcheck"), {QStringLiteral("-v"), out});
+      EXPECT_TRUE(r.Ok()) << r.Out.constData();
+      EXPECT_TRUE(r.Out.contains("2835x2835 pixels/meter")) << r.Out.constData();
+    }
+    // What ImageMagick sees is what we hold; the palette forms were
+    // quantised, so there our own reading of the file is the reference.
+    TIEBitmap back;
+    TIOParams backParams;
+    backParams.NativePixelFormat = true;
+    ASSERT_FALSE(LoadBytes(kRead, png, back, backParams).Aborted);
+    if (c.ColorType == 3) {
+      EXPECT_TRUE(SameRGBA(back, MagickRGBA(out), bitmap.Width(), bitmap.Height()));
+    } else if (c.Format == ie16g || c.Format == ie48RGB) {
+      // 16-bit samples survive whole.
+      ASSERT_EQ(back.PixelFormat(), c.Format);
+      for (int32_t y = 0; y < bitmap.Height(); ++y)
+        ASSERT_EQ(std::memcmp(back.Scanline(y), bitmap.Scanline(y), size_t(bitmap.Width()) * (c.Format == ie16g ? 2 : 6)), 0);
+      EXPECT_TRUE(SameRGBA(bitmap, MagickRGBA(out), bitmap.Width(), bitmap.Height(), 1));
+    } else {
+      EXPECT_TRUE(SameRGBA(bitmap, MagickRGBA(out), bitmap.Width(), bitmap.Height()));
+    }
+  }
+}
+
+// Text, XMP, EXIF and the ICC profile go out and come back, and exiftool
+// reads what we wrote.
+TEST_F(PngCodec, MetadataRoundTripsAndExiftoolReadsIt) {
+  TIEBitmap bitmap(16, 8, ie24RGB);
+  bitmap.Fill(TRGBA{0x99, 0x66, 0x33, 255});
+  TIOParams params;
+  params.PNG_TextKeys()->Add(QStringLiteral("Title"));
+  params.PNG_TextValues()->Add(QStringLiteral("Harbour at dawn"));
+  params.PNG_TextKeys()->Add(QStringLiteral("Comment"));
+  params.PNG_TextValues()->Add(QStringLiteral("Grüße aus Köln €"));
+  params.SetXMP_Info("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                     "<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\" dc:format=\"image/png\"/>"
+                     "</rdf:RDF></x:xmpmeta>");
+  params.EXIF_Make = "Orlenta Test Camera";
+  params.EXIF_Model = "Model Seven";
+  params.EXIF_HasEXIFData = true;
+  params.InputICCProfile()->Assign_sRGBProfile();
+  bool aborted = false;
+  const Bytes png = SaveBytes(kWrite, bitmap, params, &aborted);
+  ASSERT_FALSE(aborted);
+
+  TIEBitmap back;
+  TIOParams p;
+  ASSERT_FALSE(LoadBytes(kRead, png, back, p).Aborted);
+  ASSERT_EQ(p.PNG_TextKeys()->Count(), 3);  // two texts and the XMP
+  EXPECT_EQ(p.PNG_TextValues()->Strings(1), QStringLiteral("Grüße aus Köln €"));
+  EXPECT_EQ(p.XMP_Info(), params.XMP_Info());
+  EXPECT_EQ(p.EXIF_Make, "Orlenta Test Camera");
+  ASSERT_TRUE(p.InputICCProfile_Assigned());
+  EXPECT_EQ(p.InputICCProfileOrNull()->RawLength(), params.InputICCProfileOrNull()->RawLength());
+  EXPECT_TRUE(p.PNG_Chunks()->Count() >= 2);
+  EXPECT_EQ(p.PNG_Chunks()->Strings(0), QStringLiteral("Title=Harbour at dawn"));
+
+  if (!ToolAvailable(QStringLiteral("exiftool"))) GTEST_SKIP() << "exiftool missing";
+  const QString out = Path(QStringLiteral("meta.png"));
+  outside_tools::WriteFileBytes(out, outside_tools::ToByteArray(png));
+  const auto r = RunInstalledTool(QStringLiteral("exiftool"), {QStringLiteral("-j"), QStringLiteral("-Title"), QStringLiteral("-Comment"),
+                                                              QStringLiteral("-Make"), QStringLiteral("-Model"), QStringLiteral("-XMP:Format"),
+                                                              QStringLiteral("-ICC_Profile:ProfileDescription"), out});
+  ASSERT_TRUE(r.Ok()) << r.Err.constData();
+  const QJsonObject o = QJsonDocument::fromJson(r.Out).array().at(0).toObject();
+  EXPECT_EQ(o.value(QStringLiteral("Title")).toString(), QStringLiteral("Harbour at dawn"));
+  EXPECT_EQ(o.value(QStringLiteral("Comment")).toString(), QStringLiteral("Grüße aus Köln €"));
+  EXPECT_EQ(o.value(QStringLiteral("Make")).toString(), QStringLiteral("Orlenta Test Camera"));
+  EXPECT_EQ(o.value(QStringLiteral("Model")).toString(), QStringLiteral("Model Seven"));
+  EXPECT_EQ(o.value(QStringLiteral("Format")).toString(), QStringLiteral("image/png"));
+  EXPECT_FALSE(o.value(QStringLiteral("ProfileDescription")).toString().isEmpty()) << r.Out.constData();
+}
+
+// ImageMagick's raw-profile text chunks carry EXIF; bKGD and pHYs arrive.
+TEST_F(PngCodec, RawProfileExifBackgroundAndResolution) {
+  const QString jpg = Path(QStringLiteral("e.jpg"));
+  ASSERT_TRUE(RunInstalledTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("8x8"), QStringLiteral("xc:red"), jpg}).Ok());
+  if (!ToolAvailable(QStringLiteral("exiftool"))) GTEST_SKIP() << "exiftool missing";
+  ASSERT_TRUE(RunInstalledTool(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                                           QStringLiteral("-Make=RawProfileMaker"), jpg}).Ok());
+  const QString png = Path(QStringLiteral("e.png"));
+  ASSERT_TRUE(RunInstalledTool(QStringLiteral("convert"), {jpg, QStringLiteral("-density"), QStringLiteral("300"), QStringLiteral("-units"),
+                                                           QStringLiteral("PixelsPerInch"), QStringLiteral("-background"), QStringLiteral("#102030"),
+                                                           QStringLiteral("-define"), QStringLiteral("png:bit-depth=8"), png}).Ok());
+  TIEBitmap bitmap;
+  TIOParams params;
+  ASSERT_FALSE(LoadBytes(kRead, ToVector(outside_tools::ReadFileBytes(png)), bitmap, params).Aborted);
+  EXPECT_EQ(params.DpiX(), 300);
+  EXPECT_EQ(params.EXIF_Make, "RawProfileMaker");
+}
+
+TEST(PngRawProfile, LineBreaksAndKinds) {
+  std::vector<uint8_t> out;
+  const std::string lf = "\nexif\n       4\n45786966\n";
+  ASSERT_TRUE(DecodePNGRawProfile(lf.data(), lf.size(), "exif", out));
+  EXPECT_EQ(std::string(out.begin(), out.end()), "Exif");
+  const std::string crlf = "\r\nexif\r\n       4\r\n4578\r\n6966\r\n";
+  ASSERT_TRUE(DecodePNGRawProfile(crlf.data(), crlf.size(), "exif", out));
+  EXPECT_EQ(std::string(out.begin(), out.end()), "Exif");
+  EXPECT_FALSE(DecodePNGRawProfile(lf.data(), lf.size(), "xmp", out));
+  EXPECT_FALSE(DecodePNGRawProfile("", 0, "exif", out));
+}
+
+// A file cut anywhere inside its image data fails with a reason, never
+// reported as a good half image; cut after the pixels it still loads.
+TEST_F(PngCodec, TruncatedFilesFail) {
+  const QString file = Magick(QStringLiteral("cut"), true, {QStringLiteral("-define"), QStringLiteral("png:color-type=6")}, 200, 150);
+  const Bytes whole = ToVector(outside_tools::ReadFileBytes(file));
+  for (size_t keep : {size_t(4), size_t(20), size_t(60), whole.size() / 3, whole.size() / 2}) {
+    SCOPED_TRACE(keep);
+    const Bytes cut(whole.begin(), whole.begin() + std::ptrdiff_t(keep));
+    TIEBitmap bitmap;
+    TIOParams params;
+    const TLoadResult r = LoadBytes(kRead, cut, bitmap, params);
+    EXPECT_TRUE(r.Aborted);
+    EXPECT_FALSE(r.Reason.empty());
+  }
+  // Without the final IEND chunk (12 bytes) the pixels are all there.
+  const Bytes noEnd(whole.begin(), whole.end() - 12);
+  TIEBitmap bitmap;
+  TIOParams params;
+  const TLoadResult r = LoadBytes(kRead, noEnd, bitmap, params);
+  EXPECT_FALSE(r.Aborted) << r.Reason;
+  // A cut file's reason names the truncation.
+  const Bytes half(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() / 2));
+  TIEBitmap b2;
+  TIOParams p2;
+  EXPECT_EQ(LoadBytes(kRead, half, b2, p2).Reason, "Truncated PNG file");
+}
+
+TEST(PngReader, RefusesWhatIsNotPngAndOversizedHeaders) {
+  TIEBitmap bitmap;
+  TIOParams params;
+  const Bytes notPng = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0};
+  TLoadResult r = LoadBytes(kRead, notPng, bitmap, params);
+  EXPECT_TRUE(r.Aborted);
+  EXPECT_EQ(r.Reason, "Not a PNG file");
+  // A valid header asking for 60000 x 60000 RGBA with a few bytes of data.
+  Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+               0, 0, 0xEA, 0x60, 0, 0, 0xEA, 0x60, 8, 6, 0, 0, 0};
+  const uint32_t crc = 0;  // libpng checks it: compute below
+  (void)crc;
+  // CRC over type and data.
+  uint32_t table[256];
+  for (uint32_t n = 0; n < 256; ++n) {
+    uint32_t c = n;
+    for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    table[n] = c;
+  }
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 12; i < png.size(); ++i) c = table[(c ^ png[i]) & 0xFF] ^ (c >> 8);
+  c ^= 0xFFFFFFFFu;
+  for (int k = 3; k >= 0; --k) png.push_back(uint8_t(c >> (8 * k)));
+  const Bytes idat = {0, 0, 0, 2, 'I', 'D', 'A', 'T', 0x78, 0x9C, 0, 0, 0, 0};
+  png.insert(png.end(), idat.begin(), idat.end());
+  r = LoadBytes(kRead, png, bitmap, params);
+  EXPECT_TRUE(r.Aborted);
+  EXPECT_EQ(r.Reason, "PNG image larger than its data could hold");
+  EXPECT_EQ(params.Width(), 60000);  // the parameters say what the file asked for
+  EXPECT_EQ(bitmap.Width(), 0);
+}
+
+TEST(PngProbe, SignatureAndShortStreams) {
+  const uint8_t good[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  TReadOnlyMemoryStream a(good, 8);
+  EXPECT_TRUE(ProbePNGStream(&a));
+  EXPECT_EQ(a.Position(), 0);
+  TReadOnlyMemoryStream b(good, 3);
+  EXPECT_FALSE(ProbePNGStream(&b));
+  EXPECT_FALSE(NativePNGAvailable());
+}
+
+TEST(PngWriter, EmptyBitmapIsRefused) {
+  TIEBitmap bitmap;
+  TIOParams params;
+  TMemoryStream s;
+  bool aborting = false;
+  TProgressRec progress = ProgressInitAbortOnly(aborting, true);
+  try {
+    SavePNGStream(&s, &bitmap, &params, progress);
+    ADD_FAILURE() << "no exception";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "Invalid bitmap");
+  }
+}
+
+TEST(PngWriter, ShortWriteSetsTheAbortFlag) {
+  TIEBitmap bitmap(64, 64, ie24RGB);
+  bitmap.Fill(TRGBA{0x30, 0x20, 0x10, 255});
+  TIOParams params;
+  uint8_t small[100];
+  TStream* s = nullptr;
+  class TSmallStream : public TStream {
+   public:
+    TSmallStream(uint8_t* Data, int64_t Size) : fData(Data), fSize(Size) {}
+    int64_t Read(void*, int64_t) override { return 0; }
+    int64_t Write(const void* B, int64_t Count) override {
+      const int64_t n = std::min(Count, fSize - fPos);
+      std::memcpy(fData + fPos, B, size_t(n));
+      fPos += n;
+      return n;
+    }
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+      if (Origin == soBeginning) fPos = Offset;
+      else if (Origin == soCurrent) fPos += Offset;
+      else fPos = fSize + Offset;
+      return fPos;
+    }
+   private:
+    uint8_t* fData;
+    int64_t fSize, fPos = 0;
+  } stream(small, sizeof small);
+  s = &stream;
+  bool aborting = false;
+  TProgressRec progress = ProgressInitAbortOnly(aborting, true);
+  ProgressTakeFailure();
+  SavePNGStream(s, &bitmap, &params, progress);
+  EXPECT_TRUE(aborting);
+  EXPECT_EQ(ProgressTakeFailure(), "Could not write the whole PNG file");
+}
+
+// Every PNG of the gdk-pixbuf test images loads or fails cleanly; the valid
+// ones keep their size.
+TEST(PngSamples, GdkPixbufFilesLoadOrFailCleanly) {
+  const QStringList files = SampleFiles({QStringLiteral("png")});
+  if (files.isEmpty()) GTEST_SKIP() << "gdk-pixbuf-tests not installed";
+  int loaded = 0;
+  for (const QString& f : files) {
+    SCOPED_TRACE(f.toStdString());
+    const Bytes data = ToVector(outside_tools::ReadFileBytes(f));
+    for (bool native : {false, true}) {
+      TIEBitmap bitmap;
+      TIOParams params;
+      params.NativePixelFormat = native;
+      const TLoadResult r = LoadBytes(kRead, data, bitmap, params);
+      if (r.Aborted) {
+        EXPECT_FALSE(r.Reason.empty());
+        continue;
+      }
+      ++loaded;
+      EXPECT_EQ(bitmap.Width(), params.Width());
+      EXPECT_EQ(bitmap.Height(), params.Height());
+      if (!f.contains(QStringLiteral("/fail/")) && !f.contains(QStringLiteral("randomly-modified"))) {
+        const auto id = RunInstalledTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%w %h"), f});
+        if (id.Ok()) {
+          EXPECT_EQ(QString::fromLatin1(id.Out), QStringLiteral("%1 %2").arg(bitmap.Width()).arg(bitmap.Height()));
+        }
+      }
+    }
+    for (const char* bad : {"/fail/invalid.1.png", "/fail/bug793470-crasher.png"})
+      if (f.endsWith(QString::fromLatin1(bad).mid(5)) && f.contains(QStringLiteral("/fail/"))) {
+        TIEBitmap bitmap;
+        TIOParams params;
+        EXPECT_TRUE(LoadBytes(kRead, data, bitmap, params).Aborted);
+      }
+  }
+  EXPECT_GT(loaded, 0);
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+// GIF frame loading of TVazuzAdIO: composed frames against gdk-pixbuf's
+// expected frames and ImageMagick's -coalesce, the raw road, the kept
+// composition, and hostile files.
+#include "imaging/io/vazuzad_io.h"
+
+#include "imaging/container/ie_bitmap.h"
+#include "imaging/io/tests/io_test_fixtures.h"
+#include "imaging/metadata/io_params.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/tests/qstring_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+namespace {
+
+using namespace iotest;
+
+const QString kSuite = QStringLiteral("/usr/libexec/installed-tests/gdk-pixbuf/test-images/gif-test-suite");
+
+// The number of image descriptors ImageMagick finds.
+int MagickFrames(const QString& File) {
+  const TToolResult r = Run(Tool("identify"), {QStringLiteral("-format"), QStringLiteral("%p\\n"), File});
+  return r.Ran && r.ExitCode == 0 ? int(r.Out.count('\n')) : -1;
+}
+
+// Opaque pixels of Expected (RGBA, W x H) must be ours.
+::testing::AssertionResult OpaqueSame(TIEBitmap* B, const QByteArray& Expected, int W, int H, int Tolerance = 0) {
+  if (B->Width() != W || B->Height() != H)
+    return ::testing::AssertionFailure() << "size " << B->Width() << "x" << B->Height() << " instead of " << W << "x" << H;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const auto* e = reinterpret_cast<const uint8_t*>(Expected.constData()) + (size_t(y) * W + x) * 4;
+      if (e[3] != 255) continue;
+      const TRGB c = B->GetPixels(x, y);
+      if (std::abs(c.r - e[0]) > Tolerance || std::abs(c.g - e[1]) > Tolerance || std::abs(c.b - e[2]) > Tolerance)
+        return ::testing::AssertionFailure() << "pixel " << x << "," << y << ": ours " << int(c.r) << " " << int(c.g) << " "
+                                             << int(c.b) << ", expected " << int(e[0]) << " " << int(e[1]) << " " << int(e[2]);
+    }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(GifFrames, GdkPixbufSuiteComposedFrames) {
+  const QStringList confs = QDir(kSuite).entryList({QStringLiteral("*.conf")});
+  if (confs.isEmpty()) GTEST_SKIP() << "gdk-pixbuf-tests not installed";
+  int compared = 0;
+  for (const QString& name : confs) {
+    SCOPED_TRACE(name.toStdString());
+    QSettings conf(QDir(kSuite).filePath(name), QSettings::IniFormat);
+    const QString file = QDir(kSuite).filePath(conf.value(QStringLiteral("config/input")).toString());
+    const QStringList frames = conf.value(QStringLiteral("config/frames")).toStringList();
+    const int w = conf.value(QStringLiteral("config/width")).toInt(), h = conf.value(QStringLiteral("config/height")).toInt();
+    // Only files whose animation frames are their image descriptors.
+    if (frames.isEmpty() || MagickFrames(file) != frames.size() || name.startsWith(QStringLiteral("invalid"))) continue;
+    // Its LZW data starts at 12-bit codes (minimum code size 11), which the
+    // decoder refuses (2 to 9 only): a clean failure.
+    if (name == QStringLiteral("max-codes.conf")) {
+      TVazuzAdIO io;
+      EXPECT_EQ(io.LoadFromFileGIF(file), 0);
+      EXPECT_EQ(io.LastError(), QStringLiteral("GIF image data is damaged"));
+      continue;
+    }
+    for (int i = 0; i < frames.size(); ++i) {
+      SCOPED_TRACE(i);
+      const QString pixels = conf.value(frames[i] + QStringLiteral("/pixels")).toString();
+      if (pixels.isEmpty()) continue;
+      const QByteArray expected = ReadAll(QDir(kSuite).filePath(pixels));
+      if (expected.size() != qsizetype(w) * h * 4) continue;
+      TVazuzAdIO io;
+      io.GetParams()->SetGIF_ImageIndex(i);
+      const int32_t n = io.LoadFromFileGIF(file);
+      ASSERT_EQ(n, frames.size()) << io.LastError().toStdString();
+      ASSERT_FALSE(io.Aborting());
+      TIEBitmap* b = io.IEBitmap();
+      // A single frame comes as stored, at its own size.
+      if (n == 1 && (b->Width() != w || b->Height() != h)) continue;
+      EXPECT_TRUE(OpaqueSame(b, expected, w, h));
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 10);
+}
+
+TEST(GifFrames, CoalescedLikeImageMagick) {
+  const QString convert = Tool("convert");
+  if (convert.isEmpty()) GTEST_SKIP() << "ImageMagick missing";
+  QTemporaryDir dir;
+  const QString a = dir.filePath(QStringLiteral("a.ppm")), b = dir.filePath(QStringLiteral("b.ppm")),
+                c = dir.filePath(QStringLiteral("c.ppm"));
+  WriteAll(a, MakePPM(40, 30, 0));
+  WriteAll(b, MakePPM(10, 8, 60));
+  WriteAll(c, MakePPM(12, 12, 120));
+  const QString gif = dir.filePath(QStringLiteral("anim.gif"));
+  // Frame 1 is restored after showing, frame 2 cleared to the background.
+  const TToolResult made = iotest::Run(convert, {QStringLiteral("-delay"), QStringLiteral("10"), a, QStringLiteral("-dispose"), QStringLiteral("Previous"),
+                                         QStringLiteral("-page"), QStringLiteral("+3+4"), b, QStringLiteral("-dispose"), QStringLiteral("Background"),
+                                         QStringLiteral("-page"), QStringLiteral("+20+10"), c, QStringLiteral("-dispose"), QStringLiteral("None"),
+                                         QStringLiteral("-page"), QStringLiteral("+25+15"), b, QStringLiteral("+map"), gif});
+  ASSERT_TRUE(made.Ran && made.ExitCode == 0) << made.Err.constData();
+  const TToolResult coalesced = iotest::Run(convert, {gif, QStringLiteral("-coalesce"), QStringLiteral("-depth"), QStringLiteral("8"),
+                                                     QStringLiteral("+adjoin"), QStringLiteral("rgba:") + dir.filePath(QStringLiteral("f-%d.rgba"))});
+  ASSERT_TRUE(coalesced.Ran && coalesced.ExitCode == 0) << coalesced.Err.constData();
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const QByteArray ref = ReadAll(dir.filePath(QStringLiteral("f-%1.rgba").arg(i)));
+    TVazuzAdIO io;
+    io.GetParams()->SetGIF_ImageIndex(i);
+    ASSERT_EQ(io.LoadFromFileGIF(gif), 4);
+    EXPECT_TRUE(OpaqueSame(io.IEBitmap(), ref, 40, 30));
+    EXPECT_EQ(io.GetParams()->GIF_XPos, 0);
+    EXPECT_EQ(io.GetParams()->GIF_Action, ioGIF_DrawBackground);
+    EXPECT_EQ(io.GetParams()->ImageIndex(), i);
+  }
+  // The raw road delivers frame 2 as stored.
+  TVazuzAdIO raw;
+  raw.GetParams()->GIF_RAWLoad = true;
+  raw.GetParams()->SetGIF_ImageIndex(2);
+  ASSERT_EQ(raw.LoadFromFileGIF(gif), 4);
+  EXPECT_EQ(raw.IEBitmap()->Width(), 12);
+  EXPECT_EQ(raw.GetParams()->GIF_XPos, 20);
+  EXPECT_EQ(raw.GetParams()->GIF_Action, ioGIF_DrawBackground);
+}
+
+// Stepping forward with the kept composition gives the frames a fresh load gives.
+TEST(GifFrames, KeptCompositionGivesTheSameFrames) {
+  const QString file = QDir(kSuite).filePath(QStringLiteral("dispose-restore-previous.gif"));
+  if (!QFile::exists(file)) GTEST_SKIP() << "gdk-pixbuf-tests not installed";
+  TVazuzAdIO stepping;
+  stepping.SetGIFFrameCaching(iefcAlways);
+  const int32_t n = stepping.LoadFromFileGIF(file);
+  ASSERT_GT(n, 2);
+  for (int32_t i = 1; i < n; ++i) {
+    SCOPED_TRACE(i);
+    stepping.GetParams()->SetGIF_ImageIndex(i);
+    ASSERT_EQ(stepping.LoadFromFileGIF(file), n);
+    TVazuzAdIO fresh;
+    fresh.SetGIFFrameCaching(iefcNever);
+    fresh.GetParams()->SetGIF_ImageIndex(i);
+    ASSERT_EQ(fresh.LoadFromFileGIF(file), n);
+    TIEBitmap* a = stepping.IEBitmap();
+    TIEBitmap* b = fresh.IEBitmap();
+    ASSERT_EQ(a->Width(), b->Width());
+    for (int y = 0; y < a->Height(); ++y)
+      for (int x = 0; x < a->Width(); ++x) {
+        ASSERT_EQ(a->GetPixels(x, y), b->GetPixels(x, y)) << x << "," << y;
+        ASSERT_EQ(a->Alpha(x, y), b->Alpha(x, y));
+      }
+  }
+}
+
+// A GIF whose logical screen is enormous and whose frames are tiny is
+// refused with a reason instead of a huge allocation.
+TEST(GifFrames, HugeScreenIsRefused) {
+  const uint8_t frame[] = {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0};
+  QByteArray gif = QByteArray("GIF89a") + QByteArray("\xFF\xFF\xFF\xFF\x80\x00\x00", 7) + QByteArray(6, '\0');
+  for (int k = 0; k < 2; ++k) gif += QByteArray(reinterpret_cast<const char*>(frame), sizeof frame);
+  gif += ';';
+  TMemoryStream s;
+  s.WriteBuffer(gif.constData(), gif.size());
+  s.SetPosition(0);
+  TVazuzAdIO io;
+  EXPECT_EQ(io.LoadFromStreamGIF(&s), -1);
+  EXPECT_EQ(io.LastError(), QStringLiteral("GIF logical screen too large to compose"));
+}
+
+// An animation built through the front end: one save, then one insertion
+// per further frame; ImageMagick sees every frame and endless looping.
+TEST(GifFrames, AnimationBuiltByInsertion) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("built.gif"));
+  TVazuzAdIO io;
+  auto paint = [&io](int Seed, int W, int H) {
+    TIEBitmap* b = io.IEBitmap();
+    ASSERT_TRUE(b->Allocate(W, H, ie24RGB));
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) b->SetPixels(x, y, TRGB{uint8_t(Seed * 60), uint8_t(x * 10), uint8_t(y * 10)});
+  };
+  paint(1, 20, 10);
+  io.GetParams()->GIF_Action = ioGIF_DontRemove;  // the first frame stays under the second
+  io.SaveToFile(file);
+  ASSERT_FALSE(io.Aborting()) << io.LastError().toStdString();
+  paint(2, 8, 8);
+  io.GetParams()->SetGIF_ImageIndex(1);
+  io.GetParams()->GIF_XPos = 18;  // reaches past the screen: it grows
+  EXPECT_EQ(io.InsertToFileGIF(file), 2);
+  paint(3, 20, 10);
+  io.GetParams()->SetGIF_ImageIndex(2);
+  io.GetParams()->GIF_XPos = 0;
+  EXPECT_EQ(io.InsertToFileGIF(file), 3);
+  // A missing file raises the file error; a file that is no GIF gives 0 and stays.
+  EXPECT_THROW(io.InsertToFileGIF(dir.filePath(QStringLiteral("missing.gif"))), EFOpenError);
+  const QString text = dir.filePath(QStringLiteral("text.gif"));
+  WriteAll(text, QByteArray("not a gif at all, only some text"));
+  EXPECT_EQ(io.InsertToFileGIF(text), 0);
+  EXPECT_EQ(ReadAll(text), QByteArray("not a gif at all, only some text"));
+  TVazuzAdIO back;
+  back.GetParams()->SetGIF_ImageIndex(1);
+  ASSERT_EQ(back.LoadFromFileGIF(file), 3);
+  EXPECT_EQ(back.IEBitmap()->Width(), 26);
+  EXPECT_EQ(back.IEBitmap()->GetPixels(20, 2).b, 120);  // the second frame, drawn at x 18
+  EXPECT_EQ(back.IEBitmap()->GetPixels(2, 2).b, 60);    // over the first
+  const QString identify = Tool("identify");
+  if (identify.isEmpty()) return;
+  const TToolResult frames = iotest::Run(identify, {QStringLiteral("-format"), QStringLiteral("%p;"), file});
+  EXPECT_EQ(frames.Out.count(';'), 3);
+  const TToolResult verbose = iotest::Run(identify, {QStringLiteral("-verbose"), file + QStringLiteral("[0]")});
+  EXPECT_TRUE(verbose.Out.contains("Iterations: 0"));
+}
+
+}  // namespace
