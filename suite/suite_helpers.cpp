@@ -1,12 +1,16 @@
 #include "suite/suite_helpers.h"
 
+#include "platform/os/file_info.h"
 #include "platform/rtl/sysutils.h"
+#include "suite/suite_folders.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStandardPaths>
+#include <QTimeZone>
 #include <QWidget>
 
 #include <cmath>
@@ -61,6 +65,42 @@ bool DeleteFolder(const String& Folder) {
   if (!info.isDir()) return false;
   QDir(Folder).removeRecursively();
   return !QFileInfo::exists(Folder);
+}
+
+String GetSpecialFolderPath(int32_t Folder, bool Create) {
+  const auto standard = [Create](QStandardPaths::StandardLocation Location) {
+    String path = QStandardPaths::writableLocation(Location);
+    if (Create && !path.isEmpty()) QDir().mkpath(path);
+    return path;
+  };
+  switch (Folder) {
+    case CSIDL_APPDATA: return GetAppDataFolder(Create);
+    case CSIDL_LOCAL_APPDATA: return GetLocalAppDataFolder(Create);
+    case CSIDL_PERSONAL: return standard(QStandardPaths::DocumentsLocation);
+    case CSIDL_MYMUSIC: return standard(QStandardPaths::MusicLocation);
+    case CSIDL_MYVIDEO: return standard(QStandardPaths::MoviesLocation);
+    case CSIDL_DESKTOPDIRECTORY: return standard(QStandardPaths::DesktopLocation);
+    case CSIDL_MYPICTURES: return standard(QStandardPaths::PicturesLocation);
+    default: return String();
+  }
+}
+
+bool GetSuiteFileTimes(const String& Path, TDateTime& Creation, TDateTime& LastAccess, TDateTime& LastWrite) {
+  QFile file(Path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  TFileTimes times;
+  if (!GetFileTimes(Path, times)) return false;
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  const int standardOffset = QTimeZone::systemTimeZone().standardTimeOffset(now);
+  const auto convert = [standardOffset](const QDateTime& Value, TDateTime& Out) {
+    if (!Value.isValid()) return;  // keeps its previous value
+    const QDateTime shifted = Value.toUTC().addSecs(standardOffset);
+    Out = double(QDate(1899, 12, 30).daysTo(shifted.date())) + double(shifted.time().msecsSinceStartOfDay()) / 86400000.0;
+  };
+  convert(times.Created, Creation);
+  convert(times.Accessed, LastAccess);
+  convert(times.Modified, LastWrite);
+  return true;
 }
 
 String GetFileSizeText(const String& Path) {

@@ -31,6 +31,28 @@ String FileNameWithoutExt(const String& Path);
 // are removed, never followed. True when the folder is gone.
 bool DeleteFolder(const String& Folder);
 
+// Shell folder identifiers that callers ask for.
+constexpr int32_t CSIDL_PERSONAL = 0x0005;
+constexpr int32_t CSIDL_MYMUSIC = 0x000D;
+constexpr int32_t CSIDL_MYVIDEO = 0x000E;
+constexpr int32_t CSIDL_DESKTOPDIRECTORY = 0x0010;
+constexpr int32_t CSIDL_APPDATA = 0x001A;
+constexpr int32_t CSIDL_LOCAL_APPDATA = 0x001C;
+constexpr int32_t CSIDL_MYPICTURES = 0x0027;
+
+// The desktop folder a shell identifier stands for (the XDG folders; the
+// application-data ones as GetAppDataFolder and GetLocalAppDataFolder give
+// them), created with Create. Empty for an identifier with no counterpart.
+String GetSpecialFolderPath(int32_t Folder, bool Create);
+
+// Creation, last-access and last-write times of a file that can be opened
+// for reading, as day counts: the UTC times shifted by the zone's standard
+// offset only (summer time is never added, so the texts built from them do
+// not jump by an hour between seasons). False, outputs untouched, when the
+// file cannot be opened. (The platform's GetFileTimes gives local times in
+// another order; this one keeps the suite's order under its own name.)
+bool GetSuiteFileTimes(const String& Path, TDateTime& Creation, TDateTime& LastAccess, TDateTime& LastWrite);
+
 // The file's size in bytes as decimal text; "-1" when it does not exist.
 String GetFileSizeText(const String& Path);
 

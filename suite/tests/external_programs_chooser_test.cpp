@@ -2,6 +2,7 @@
 
 #include "platform/widgets/controls/edits.h"
 #include "platform/widgets/controls/string_grid.h"
+#include "platform/widgets/dialogs.h"
 #include "suite/suite_folders.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,42 @@ TEST(ExternalProgramsChooser, FirstUseAndAChosenProgram) {
   again.ClearAllButtonClick();
   EXPECT_TRUE(again.StringGrid1->Cells(1, 3).isEmpty());
   EXPECT_EQ(again.StringGrid1->Cells(0, 3), QStringLiteral("3."));
+  qunsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(ExternalProgramsChooser, FileWithFewerColumnsOrDamagedCountsIsReadSafely) {
+  QTemporaryDir home;
+  qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+  QDir().mkpath(SettingsFolder());
+  const auto write = [](const QByteArray& Text) {
+    QFile file(SettingsFile(ExternalProgramConfigsFileName));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Text);
+  };
+  QStringList messages;
+  TDialogHandler answers;
+  answers.Message = [&](const TMessageRequest& r) {
+    messages << r.Text;
+    return mrOk;
+  };
+  TScopedDialogHandler handler(answers);
+  write("2\r\n3\r\nProgram Name\r\nTool\r\n");
+  {
+    TExternalProgramsChooserForm form;
+    EXPECT_EQ(form.StringGrid1->ColCount(), 3);
+    EXPECT_EQ(form.StringGrid1->RowCount(), 10);
+    EXPECT_EQ(form.StringGrid1->Cells(0, 1), QStringLiteral("Tool"));
+    EXPECT_TRUE(form.StringGrid1->Cells(2, 9).isEmpty());
+    EXPECT_FALSE(form.RunEntry(1, QStringLiteral("/tmp/x.jpg")));  // no program in the row
+  }
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains(QStringLiteral("no program is set")));
+  messages.clear();
+  write("999999\r\n999999\r\n");
+  TExternalProgramsChooserForm form;
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains(QStringLiteral("is damaged"))) << messages[0].toStdString();
+  EXPECT_EQ(form.StringGrid1->Cells(0, 9), QStringLiteral("9."));
   qunsetenv("XDG_CONFIG_HOME");
 }
 

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 namespace {
 
@@ -98,6 +99,32 @@ TEST(DeleteFolder, RemovesTreeButNotWhatLinksLeadTo) {
   EXPECT_FALSE(QFile::exists(tree));
   EXPECT_TRUE(QFile::exists(outside + QStringLiteral("/keep.txt")));
   EXPECT_FALSE(DeleteFolder(tree));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FileTimes, StandardTimeAndUntouchedOutputsForMissingFiles) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("f.txt"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  // Midsummer, when summer time would differ from the standard offset.
+  const QDateTime utc(QDate(2024, 7, 1), QTime(12, 0), Qt::UTC);
+  ASSERT_TRUE(file.setFileTime(utc, QFileDevice::FileModificationTime));
+  file.close();
+  TDateTime created = -1, accessed = -1, written = -1;
+  ASSERT_TRUE(GetSuiteFileTimes(path, created, accessed, written));
+  const int offset = QTimeZone::systemTimeZone().standardTimeOffset(QDateTime::currentDateTimeUtc());
+  const QDateTime expected = utc.addSecs(offset);
+  EXPECT_DOUBLE_EQ(written, double(QDate(1899, 12, 30).daysTo(expected.date())) +
+                                double(expected.time().msecsSinceStartOfDay()) / 86400000.0);
+  TDateTime kept = 42;
+  EXPECT_FALSE(GetSuiteFileTimes(dir.filePath(QStringLiteral("missing")), kept, kept, kept));
+  EXPECT_EQ(kept, 42);
+  EXPECT_EQ(GetFileSizeText(dir.filePath(QStringLiteral("missing"))), QStringLiteral("-1"));
+  EXPECT_EQ(GetFileSizeText(path), QStringLiteral("0"));
 }
 
 }  // namespace

@@ -100,6 +100,56 @@ TEST(Wallpaper, FailedSaveAppliesNoOlderFile) {
   qunsetenv("XDG_CURRENT_DESKTOP");
 }
 
+TEST(Wallpaper, SavedPictureIsHandedToTheDesktopsOwnTool) {
+  QTemporaryDir dir;
+  const QByteArray oldPath = qgetenv("PATH");
+  // A stand-in gsettings that records its arguments, one per line.
+  const QString log = dir.filePath(QStringLiteral("calls.txt"));
+  QFile tool(dir.filePath(QStringLiteral("gsettings")));
+  ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+  tool.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s|' \"$a\"; done >> \"$CALLS\"; echo >> \"$CALLS\"\n");
+  tool.close();
+  tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  qputenv("PATH", QFile::encodeName(dir.path()) + ':' + oldPath);
+  qputenv("CALLS", QFile::encodeName(log));
+  qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
+  qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+  QImage picture(8, 6, QImage::Format_RGB32);
+  picture.fill(Qt::blue);
+  ASSERT_TRUE(picture.save(dir.filePath(QStringLiteral("a.png"))));
+
+  TWallpaperForm1 form;
+  form.inValueLabel->setText(dir.path() + u'/');
+  form.PictureValueLabel->setText(QStringLiteral("a.png"));
+  form.ModeValueLabel->setText(QStringLiteral("Tiled"));
+  QStringList messages;
+  TDialogHandler answers;
+  answers.Message = [&](const TMessageRequest& r) {
+    messages << r.Text;
+    return mrOk;
+  };
+  TScopedDialogHandler handler(answers);
+  form.SetWallpaperButtonClick();
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u' ').toStdString();
+  const QImage saved(WallpaperImagePath());
+  EXPECT_EQ(saved.size(), QSize(8, 6));
+  EXPECT_TRUE(saved.pixelColor(0, 0) == QColor(Qt::blue));
+  form.ModeValueLabel->setText(QStringLiteral("Clear Wallpaper"));
+  form.SetWallpaperButtonClick();
+  EXPECT_TRUE(QFileInfo::exists(WallpaperImagePath()));  // clearing keeps the picture file
+  QFile calls(log);
+  ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
+  const QString uri = QUrl::fromLocalFile(WallpaperImagePath()).toString(QUrl::FullyEncoded);
+  EXPECT_EQ(QString::fromLocal8Bit(calls.readAll()),
+            QStringLiteral("set|org.gnome.desktop.background|picture-uri|") + uri + QStringLiteral("|\n") +
+                QStringLiteral("set|org.gnome.desktop.background|picture-uri-dark|") + uri + QStringLiteral("|\n") +
+                QStringLiteral("set|org.gnome.desktop.background|picture-options|wallpaper|\n") +
+                QStringLiteral("set|org.gnome.desktop.background|picture-options|none|\n"));
+  qputenv("PATH", oldPath);
+  qunsetenv("XDG_DATA_HOME");
+  qunsetenv("XDG_CURRENT_DESKTOP");
+}
+
 TEST(ExternalPrograms, StartedByArgumentListWithTheFileAlone) {
   QTemporaryDir dir;
   const QString out = dir.filePath(QStringLiteral("args.txt"));
