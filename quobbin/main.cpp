@@ -1,0 +1,35 @@
+// Quobbin's program block: the single-instance guard first, then the main
+// window and the options window, then the event loop.
+#include "platform/widgets/dialogs.h"
+#include "quobbin/options_form.h"
+#include "quobbin/quobbin_form.h"
+#include "suite/single_instance.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <exception>
+
+int main(int argc, char** argv) {
+  // Window placement and raising need X11; under Wayland go through XWayland.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    qputenv("QT_QPA_PLATFORM", "xcb");
+  QApplication app(argc, argv);
+  app.setApplicationName(QStringLiteral("Quobbin"));
+  try {
+    if (ActivatePreviousInstance(nullptr, QuobbinGuardName, 1)) return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Quobbin: %s\n", e.what());
+    MessageDlg(QStringLiteral("\n\rSorry, ") + QString::fromLocal8Bit(e.what()), mtError, {mbOK});
+    return 1;
+  }
+  app.setApplicationDisplayName(QuobbinTitle);
+  TQuobbinForm form;
+  TOptionsForm options(&form);
+  form.OptionsForm = &options;
+  SetInstanceWindow(&form);
+  form.show();
+  const int result = app.exec();
+  ReleaseInstanceGuard();
+  return result;
+}

@@ -1,0 +1,44 @@
+// The files behind Quobbin's profiles: which settings files belong to each
+// program, where a profile's copies live ("Orlenta Viewer/Profiles/<program>/
+// <profile>"), and the checks that keep every write and deletion inside
+// that folder.
+#pragma once
+
+#include "platform/rtl/rtl_types.h"
+
+#include <QStringList>
+
+#include <vector>
+
+struct TProfileProgram {
+  String Caption;         // tab caption
+  String Prefix;          // prefix of the page's control names
+  String Executable;      // the program's executable file name
+  String Folder;          // its folder under Profiles
+  QStringList Files;      // a profile's files, in copy order
+  QStringList ResetFiles; // the files a reset deletes
+  String RunningMessage;
+};
+
+// The five programs in tab order.
+const std::vector<TProfileProgram>& ProfilePrograms();
+
+inline constexpr int MaxProfileNameLength = 50;
+
+// Whether Name can name a profile folder: one path component, no '/' or
+// '\', no leading dot, no control characters, not empty, at most 50
+// characters. False with the message to show.
+bool CheckProfileName(const String& Name, String& Message);
+
+String ProfilesFolder();
+String ProgramProfilesFolder(const TProfileProgram& Program);
+String ProfileFolder(const TProfileProgram& Program, const String& Name);
+
+// True when Folder, as it resolves on disk (links followed), is exactly the
+// profile folder it should be, inside the profiles folder of the settings
+// folder. A link planted in its place fails this.
+bool IsInsideProfiles(const String& Folder, const TProfileProgram& Program, const String& Name);
+
+// Copies a settings file atomically over Target (kept whole when anything
+// fails). False when Source is missing or cannot be copied.
+bool CopySettingsFile(const String& Source, const String& Target);

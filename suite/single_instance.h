@@ -1,0 +1,38 @@
+// One instance of each program per user. The first instance holds a lock on
+// a file in the user's runtime folder; the kernel drops the lock when the
+// process ends in any way, a crash included, so the guard can never stay
+// taken by a program that is gone. A later start that finds the lock taken
+// asks the first instance over a local socket to bring its window forward,
+// and then ends.
+#pragma once
+
+#include "platform/rtl/rtl_types.h"
+
+#include <cstdint>
+
+class QWidget;
+
+// Registers this process under Name (the program's identifier; every '\'
+// and '/' becomes '_' in the lock's file name) unless Limit instances
+// already hold it. False: registered, go on. True: the limit was reached,
+// the first instance has been asked to come forward, and the caller must
+// end without showing a window. Window is the one to bring forward when a
+// later start asks (may be set later with SetInstanceWindow). Throws
+// std::runtime_error, with the reason, when the lock file cannot be made.
+// Needs a QCoreApplication.
+bool ActivatePreviousInstance(QWidget* Window, const String& Name, int32_t Limit);
+
+// The window a later start brings forward; without one, the application's
+// first visible top-level window.
+void SetInstanceWindow(QWidget* Window);
+
+// Gives the registration up (done by itself at process end).
+void ReleaseInstanceGuard();
+
+// The folder of the locks and sockets: $XDG_RUNTIME_DIR, or a folder of
+// this user's own in the temporary folder.
+String InstanceGuardFolder();
+
+// Runs in the first instance after a later start asked it to come forward
+// (after the window has been brought forward).
+void SetInstanceRequestHandler(void (*Handler)());
