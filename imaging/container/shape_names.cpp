@@ -4,6 +4,8 @@
 #include "imaging/pixel/geometry.h"
 #include "imaging/pixel/polygons.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -91,8 +93,12 @@ void GetShapeIntPoints(std::span<TPoint> Points, int32_t& PointCount, TIEShape S
       Points[size_t(i)] = {m, m};
       continue;
     }
-    // The box is integer, so the rounded outline stays in 32 bits.
-    Points[size_t(i)] = {int32_t(std::nearbyint(p.X)), int32_t(std::nearbyint(p.Y))};
+    // A box near the ends of the integer range can put a turned outline
+    // beyond them: held there rather than wrapped.
+    auto toInt = [](double v) {
+      return int32_t(std::clamp(std::nearbyint(v), double(INT32_MIN), double(INT32_MAX)));
+    };
+    Points[size_t(i)] = {toInt(p.X), toInt(p.Y)};
   }
   PointCount = count;
 }

@@ -393,12 +393,15 @@ void GetShapePoints(TIEDPointArray& Points, int32_t& PointCount, TIEShape Shape,
   flags.MirrorY ^= own.MirrorY;
   flags.Swap ^= own.Swap;
 
-  // The bolt keeps a square box, centred horizontally.
+  // The bolt keeps a square box, centred horizontally (in 64 bits: the box
+  // is the caller's and may span the whole integer range).
+  double left = X;
+  int64_t width = Width;
   if ((Shape == iesLightningLeft || Shape == iesLightningRight) && Width > Height) {
-    X += (Width - Height) / 2;
-    Width = Height;
+    left += double((int64_t(Width) - Height) / 2);
+    width = Height;
   }
-  const double w1 = double(Width) - 1, h1 = double(Height) - 1;
+  const double w1 = double(width) - 1, h1 = double(Height) - 1;
 
   for (TDPoint& p : unit) {
     if (IsDPointSeparator(p)) {
@@ -418,8 +421,8 @@ void GetShapePoints(TIEDPointArray& Points, int32_t& PointCount, TIEShape Shape,
 
   const int32_t count = int32_t(unit.size());
   const bool turned = Angle % 90 != 0;
-  if (turned) RotateDPoints(unit, count - 1, -Angle, X + w1 / 2, Y + h1 / 2);
-  ScaleDPointsToRect(unit, count, X, Y, X + w1, Y + h1, turned && KeepAspect);
+  if (turned) RotateDPoints(unit, count - 1, -Angle, left + w1 / 2, Y + h1 / 2);
+  ScaleDPointsToRect(unit, count, left, Y, left + w1, Y + h1, turned && KeepAspect);
 
   Points = std::move(unit);
   PointCount = count;

@@ -327,6 +327,13 @@ TEST(ShapeOutlines, PlacementEdgeCases) {
   for (const TDPoint& q : Outline(iesRoundRect, 0, 0, 0, 0)) {
     EXPECT_TRUE(std::isfinite(q.X) && std::isfinite(q.Y));
   }
+  // Extreme boxes give finite points and no overflow.
+  for (const TDPoint& q : Outline(iesLightningLeft, INT32_MAX, 0, INT32_MAX, -5)) {
+    EXPECT_TRUE(std::isfinite(q.X) && std::isfinite(q.Y));
+  }
+  for (const TDPoint& q : Outline(iesStar5, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 45)) {
+    EXPECT_TRUE(std::isfinite(q.X) && std::isfinite(q.Y));
+  }
   // The hand's finger reaches the right edge of its box.
   EXPECT_NEAR(VertexBounds(Outline(iesHandPointRight, 0, 0, 201, 101)).MaxX, 200, 1e-9);
 }
@@ -389,6 +396,8 @@ TEST(ShapeIntPoints, RoundsHalvesToEvenAndLimitsTheCount) {
     EXPECT_EQ(n, 9);
     EXPECT_EQ(pts[0], (TPoint{-7, -7}));
   }
+  GetShapeIntPoints(pts, n, iesStar5, INT32_MAX - 5, 0, INT32_MAX, 10, 30, false, 0, 1.0);
+  EXPECT_EQ(n, 11);
   // A caller's array that is too small is refused, not overrun.
   std::vector<TPoint> small(4);
   EXPECT_THROW(GetShapeIntPoints(small, n, iesRectangle, 0, 0, 10, 10, 0, false, 0, 1.0), Exception);
