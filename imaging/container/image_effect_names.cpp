@@ -2,10 +2,14 @@
 // record, for lists (display form) and for logs and undo captions.
 #include "imaging/container/image_effect.h"
 
+#include "imaging/settings/ie_global_settings.h"
+#include "imaging/settings/ie_language_words.h"
+
 #include <QLocale>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -21,6 +25,28 @@ const char* const kNames[kPreviewEffectCount] = {
     "Smoothing",    "Pixelize",            "Transparency",   "Color Effects",      "Image Effects"};
 
 String L(const char* Text) { return String::fromLatin1(Text); }
+
+// A word of the display forms in the chosen language, where the language
+// table has it; the others are shown in English.
+String UiWord(const char* English) {
+  static const struct {
+    const char* Text;
+    TMsgLanguageWords Id;
+  } kWords[] = {
+      {"Contrast", IEMsg_Contrast},         {"Gamma Correction", IEMsg_GammaCorrection},
+      {"Sharpen", IEMsg_Sharpen},           {"Add Soft Shadow", IEMsg_AddSoftShadow},
+      {"Auto-Enhance", IEMsg_AutoEnhance},  {"Smoothing", IEMsg_Smoothing},
+      {"Pixelize", IEMsg_Pixelize},         {"White Balance", IEMsg_WhiteBalance},
+      {"Unsharpen", IEMsg_Unsharpen},       {"Blur", IEMsg_Blur},
+      {"Remove Isolated Pixels", IEMsg_RemoveIsolatedPixels}, {"Colorize", IEMsg_Colorize},
+      {"Reflection", IEMsg_Reflection},     {"Pencil Sketch", IEMsg_PencilSketch},
+      {"Swirl", IEMsg_Swirl},               {"Cartoonify", IEMsg_Cartoonify},
+      {"Auto Sharpen", IEMsg_AutoSharpen},  {"Add Inner Shadow", IEMsg_AddInnerShadow},
+  };
+  for (const auto& w : kWords)
+    if (std::strcmp(w.Text, English) == 0) return IEGetGlobalSettings()->GetLanguageWord(w.Id);
+  return L(English);
+}
 
 // Round, halves to the even neighbour; values beyond 32 bits are held at
 // its ends and a value that is no number counts as 0.
@@ -51,7 +77,12 @@ String SizeSuffix(const TIEImageEffect& e) {
 }
 
 String MethodWord(const char* const* Words, int32_t Count, int32_t Method, const String& Otherwise) {
-  return (Method >= 0 && Method < Count) ? L(Words[Method]) : Otherwise;
+  if (Method < 0 || Method >= Count) return Otherwise;
+  // "Smoothing - Gaussian" and the like are two words.
+  const char* text = Words[Method];
+  if (const char* dash = std::strstr(text, " - "))
+    return UiWord(String::fromLatin1(text, dash - text).toLatin1().constData()) + " - " + UiWord(dash + 3);
+  return UiWord(text);
 }
 
 String FilterText(const TGraphFilter& F) {
@@ -67,7 +98,8 @@ String EffectOperationName(TPreviewEffect Operation, bool Short) {
   const bool known = int32_t(Operation) < kPreviewEffectCount;
   if (Short) return known ? L(kKeys[Operation]) : String();
   if (!known) throw EIEException("Unexpected Error (#11025)");
-  return L(kNames[Operation]);
+  if (Operation == peContrast) return UiWord("Contrast") + "/" + UiWord("Brightness");
+  return UiWord(kNames[Operation]);
 }
 
 String TIEImageEffect::Description(bool LoggingStr) const {
@@ -85,9 +117,10 @@ String TIEImageEffect::Description(bool LoggingStr) const {
       if (LoggingStr)
         return QStringLiteral("Contrast %1 Brightness %2").arg(Contrast_Contrast).arg(Contrast_Brightness);
       if (Contrast_Contrast && Contrast_Brightness)
-        return "Contrast " + Signed(Contrast_Contrast) + "/Brightness " + Signed(Contrast_Brightness);
-      if (Contrast_Contrast) return "Contrast " + Signed(Contrast_Contrast);
-      if (Contrast_Brightness) return "Brightness " + Signed(Contrast_Brightness);
+        return UiWord("Contrast") + " " + Signed(Contrast_Contrast) + "/" + UiWord("Brightness") + " " +
+               Signed(Contrast_Brightness);
+      if (Contrast_Contrast) return UiWord("Contrast") + " " + Signed(Contrast_Contrast);
+      if (Contrast_Brightness) return UiWord("Brightness") + " " + Signed(Contrast_Brightness);
       return name;
     case peHSV: return LoggingStr ? QStringLiteral("HSV %1 %2 %3").arg(HSV_H).arg(HSV_S).arg(HSV_V) : name;
     case peHSL: return LoggingStr ? QStringLiteral("HSL %1 %2 %3").arg(HSL_H).arg(HSL_S).arg(HSL_L) : name;
@@ -117,9 +150,9 @@ String TIEImageEffect::Description(bool LoggingStr) const {
         return "Rotate " + LocaleFloat(Rotate_Angle) + (Flip_Horz ? QStringLiteral(" Flip Horizontal") : String()) +
                (Flip_Vert ? QStringLiteral(" Flip Vertical") : String());
       String s;
-      if (Rotate_Angle != 0) s = QStringLiteral("Rotate %1").arg(RoundEven(Rotate_Angle)) + QChar(0x00B0);
-      if (Flip_Horz) s += QStringLiteral(", Flip Horizontal");
-      if (Flip_Vert) s += QStringLiteral(", Flip Vertical");
+      if (Rotate_Angle != 0) s = UiWord("Rotate") + " " + String::number(RoundEven(Rotate_Angle)) + QChar(0x00B0);
+      if (Flip_Horz) s += ", " + UiWord("Flip Horizontal");
+      if (Flip_Vert) s += ", " + UiWord("Flip Vertical");
       if (s.isEmpty()) return name;
       if (s.startsWith(QChar(','))) s = s.mid(2);
       return s;
@@ -132,17 +165,16 @@ String TIEImageEffect::Description(bool LoggingStr) const {
              (GammaCorrection_Green ? QStringLiteral("G") : String()) +
              (GammaCorrection_Blue ? QStringLiteral("B") : String());
     case peSharpen:
-      if (Sharpen_AutoSharp) return QStringLiteral("Auto Sharpen");
+      if (Sharpen_AutoSharp) return LoggingStr ? QStringLiteral("Auto Sharpen") : UiWord("Auto Sharpen");
       return LoggingStr ? QStringLiteral("Sharpen %1 %2").arg(Sharpen_Sharpen).arg(Sharpen_Size) : name;
     case peResize: return (LoggingStr ? QStringLiteral("Resize") : name) + SizeSuffix(*this);
     case peSoftShadow: {
-      const String word = Shadow_Position == kEffectShadowInner ? QStringLiteral("Add Inner Shadow")
-                                                                : QStringLiteral("Add Soft Shadow");
-      return LoggingStr ? word + QStringLiteral(" %1 %2").arg(Shadow_Radius).arg(Shadow_Offset) : word;
+      const char* word = Shadow_Position == kEffectShadowInner ? "Add Inner Shadow" : "Add Soft Shadow";
+      return LoggingStr ? L(word) + QStringLiteral(" %1 %2").arg(Shadow_Radius).arg(Shadow_Offset) : UiWord(word);
     }
     case peAutoEnhance:
       if (LoggingStr && (AutoEnhance_Method == 0 || AutoEnhance_Method == 1)) return QStringLiteral("Auto-Enhancement");
-      return (AutoEnhance_Method >= 0 && AutoEnhance_Method < 5) ? name + " - " + L(kEnhance[AutoEnhance_Method])
+      return (AutoEnhance_Method >= 0 && AutoEnhance_Method < 5) ? name + " - " + UiWord(kEnhance[AutoEnhance_Method])
                                                                   : name;
     case peCrop:
       return LoggingStr ? QStringLiteral("Crop %1,%2,%3,%4").arg(Crop_Left).arg(Crop_Top).arg(Crop_Right).arg(Crop_Bottom)

@@ -3,6 +3,8 @@
 // operation, property keys and descriptions.
 #include "imaging/container/image_effect.h"
 
+#include "imaging/settings/ie_global_settings.h"
+#include "imaging/settings/ie_language_words.h"
 #include "platform/rtl/streams.h"
 
 #include <gtest/gtest.h>
@@ -395,6 +397,18 @@ TEST(ImageEffectNames, Descriptions) {
   };
   for (const auto& c : cases) EXPECT_EQ(described(c.Setup, c.Log), String::fromUtf8(c.Text)) << c.Text;
   EXPECT_EQ(EffectOperationName(peGamma, true), "GAM");
+  // Display words follow the language table; keys and log lines do not.
+  TIEGlobalSettings* g = IEGetGlobalSettings();
+  const TIEGetLanguageWordEvent old = g->OnGetLanguageWord();
+  g->SetOnGetLanguageWord([](TMsgLanguageWords msg, String& word) {
+    if (msg == IEMsg_Sharpen) word = "Nachschärfen";
+  });
+  TIEImageEffect sharpen;
+  sharpen.Operation = peSharpen;
+  EXPECT_EQ(sharpen.Description(false), String::fromUtf8("Nachschärfen"));
+  EXPECT_EQ(sharpen.Description(true), "Sharpen 10 4");
+  EXPECT_EQ(EffectOperationName(peSharpen, true), "SHP");
+  g->SetOnGetLanguageWord(old);
   EXPECT_EQ(EffectOperationName(TPreviewEffect(25), true), String());
   try {
     EffectOperationName(TPreviewEffect(25), false);
