@@ -9,6 +9,7 @@
 #include "platform/rtl/streams.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 
 // The operation of a stored effect (one byte, ordinals 0 .. 24).

@@ -413,6 +413,14 @@ TEST(ShapeRegions, RectanglesEllipsesAndOutlines) {
   const TRegion heart = CreateShapeRegionRect(iesHeart, TRect{0, 0, 100, 100}, 0, 0, 0);
   EXPECT_TRUE(heart.Contains(50, 60));
   EXPECT_FALSE(heart.Contains(2, 2));
+  // Frames and the ring cover the band and leave the inside empty, under
+  // the winding rule of regions as under the even-odd rule of masks.
+  for (const TIEShape s : {iesFrame, iesNarrowFrame, iesFatFrame, iesCircularFrame}) {
+    const TRegion band = CreateShapeRegion(s, 0, 0, 200, 100, 0, 0, 0);
+    EXPECT_FALSE(band.Contains(100, 50)) << s;
+    EXPECT_TRUE(band.Contains(100, 1)) << s;
+    EXPECT_TRUE(band.Contains(100, 98)) << s;
+  }
   // The lens ring is a hole; the markers add no far-away points.
   const TRegion glass = CreateShapeRegion(iesMagnifyingGlass, 0, 0, 85, 100, 0, 0, 0);
   EXPECT_LE(glass.Bounds().Right, 86);
