@@ -17,9 +17,17 @@ constexpr int32_t kEndMarker = 42;
 std::mutex gApplierLock;
 TIEEffectsChainApplier gApplier;
 
+TIEEffectsChainPreviews gPreviews;
+
 TIEEffectsChainApplier Applier() {
   std::lock_guard<std::mutex> lock(gApplierLock);
   return gApplier;
+}
+
+TIEEffectsChainPreviews Previews() {
+  std::lock_guard<std::mutex> lock(gApplierLock);
+  if (!gPreviews) throw EIEException("The previews dialog is not available");
+  return gPreviews;
 }
 
 [[noreturn]] void Corrupt() { throw EIEException("File stream is corrupt"); }
@@ -46,6 +54,11 @@ void CheckIndex(int64_t Index, size_t Count) {
 void IESetEffectsChainApplier(TIEEffectsChainApplier A) {
   std::lock_guard<std::mutex> lock(gApplierLock);
   gApplier = std::move(A);
+}
+
+void IESetEffectsChainPreviews(TIEEffectsChainPreviews P) {
+  std::lock_guard<std::mutex> lock(gApplierLock);
+  gPreviews = std::move(P);
 }
 
 TIEImageEffectsList::TIEImageEffectsList(TObject* Owner) {
@@ -131,6 +144,38 @@ void TIEImageEffectsList::Insert(int32_t Index, const String& EffectAsStr) {
   e.SetAsString(EffectAsStr);
   if (!e.ValidEffect()) throw EIEException("Invalid Effect Value");
   Insert(Index, e);
+}
+
+int32_t TIEImageEffectsList::Insert(int32_t Index, TPreviewEffects Effects) {
+  if (Index < 0 || Index > Count()) Index = Count();
+  TIEBitmap* bitmap = fOwner ? fOwner : fOriginalBitmap.get();
+  if (!bitmap) throw EIEException("Bitmap not assigned");
+  const TIEEffectsChainPreviews dialog = Previews();
+  auto item = std::make_unique<TIEImageEffect>();
+  if (!dialog(bitmap, *item, Effects)) return -1;
+  if (Index < Count()) fChanged = true;
+  fItems.insert(fItems.begin() + Index, std::move(item));
+  fCurrentItemIndex = Index;
+  NotifyOwner();
+  return Index;
+}
+
+bool TIEImageEffectsList::Edit(int32_t Index) {
+  if (Index < 0 || Index >= Count()) throw EIEException(String("Index out of bounds (%1)").arg(Index));
+  TIEBitmap* source = fOriginalBitmap ? fOriginalBitmap.get() : fOwner;
+  if (!source) throw EIEException("Bitmap not assigned");
+  const TIEEffectsChainPreviews dialog = Previews();
+  TIEBitmap preview;
+  preview.Assign(source);
+  if (Index > 0) {
+    const TIEEffectsChainApplier apply = Applier();
+    if (!apply) throw EIEException("The effects application is not available");
+    apply(&preview, *this, 0, Index - 1);
+  }
+  TIEImageEffect* item = GetItem(Index);
+  const bool confirmed = dialog(&preview, *item, TPreviewEffects{item->Operation});
+  if (confirmed) NotifyOwner();
+  return confirmed;
 }
 
 int32_t TIEImageEffectsList::Add(const TIEImageEffect& v) {

@@ -27,6 +27,14 @@ using TIEEffectsChainApplier =
 // that has effects to apply raises "The effects application is not available".
 void IESetEffectsChainApplier(TIEEffectsChainApplier Applier);
 
+// Runs the processing object's previews dialog on Bitmap for Effect, offering
+// the operations of Effects; the dialog fills Effect with the user's choice.
+// True when the user confirmed.
+using TIEEffectsChainPreviews = std::function<bool(TIEBitmap* Bitmap, TIEImageEffect& Effect, TPreviewEffects Effects)>;
+// Installs the dialog (an empty one removes it). Without one, the dialog
+// forms of Insert and Edit raise "The previews dialog is not available".
+void IESetEffectsChainPreviews(TIEEffectsChainPreviews Previews);
+
 // The most items an "IECHAIN" stream may hold.
 constexpr int32_t kMaxEffectsChainItems = 100000;
 
@@ -63,6 +71,15 @@ class TIEImageEffectsList : public TObject {
   void Insert(int32_t Index, const TIEImageEffect& v);
   void Insert(int32_t Index, TPreviewEffect Operation);
   void Insert(int32_t Index, const String& EffectAsStr);
+  // A new effect chosen in the previews dialog among Effects, inserted at
+  // Index (below 0: at the end); its index, or -1 when the user cancelled.
+  // EIEException "Bitmap not assigned" with neither owner nor base copy.
+  int32_t Insert(int32_t Index, TPreviewEffects Effects);
+  int32_t Add(TPreviewEffects Effects) { return Insert(-1, Effects); }
+  // Edits the item in the previews dialog, previewed on the image as it
+  // stands just before that item. True when the user confirmed.
+  // EIEException "Index out of bounds (<n>)" or "Bitmap not assigned".
+  bool Edit(int32_t Index);
 
   // The item (EListError outside the list); its index becomes the current one.
   TIEImageEffect* GetItem(int64_t Index);

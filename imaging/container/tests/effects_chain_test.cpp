@@ -123,6 +123,46 @@ TEST_F(FakeApplier, AFailingApplierLeavesTheNextUpdateToRebuild) {
   EXPECT_EQ(b.GetPixels_ie8(0, 0), 4);
 }
 
+// The dialog forms: a stand-in dialog that picks contrast 9 (or cancels)
+// and records the pixel it was shown.
+TEST_F(FakeApplier, DialogInsertsAndEdits) {
+  TIEBitmap b(2, 2, ie8g, 1.0);
+  TIEImageEffectsList* chain = b.EffectsChain();
+  EXPECT_THROW(chain->Add(TPreviewEffects{peContrast}), EIEException) << "no dialog installed";
+  bool confirm = true;
+  int shown = -1;
+  TPreviewEffects offered;
+  IESetEffectsChainPreviews([&](TIEBitmap* bitmap, TIEImageEffect& e, TPreviewEffects effects) {
+    shown = bitmap->GetPixels_ie8(0, 0);
+    offered = effects;
+    if (!confirm) return false;
+    e.Operation = peContrast;
+    e.Contrast_Contrast = 9;
+    return true;
+  });
+  b.SetEffectsChain_Enabled(true);
+  chain->Add(*Effect(2));
+  EXPECT_EQ(chain->Add(TPreviewEffects{peContrast, peHSV}), 1);
+  EXPECT_EQ(offered, (TPreviewEffects{peContrast, peHSV}));
+  confirm = false;
+  EXPECT_EQ(chain->Insert(0, TPreviewEffects{peContrast}), -1);
+  EXPECT_EQ(chain->Count(), 2);
+  // Editing the second item previews on the base with the first applied.
+  confirm = true;
+  EXPECT_TRUE(chain->Edit(1));
+  EXPECT_EQ(shown, 3);
+  EXPECT_EQ(offered, (TPreviewEffects{peContrast}));
+  try {
+    chain->Edit(2);
+    FAIL();
+  } catch (const EIEException& x) {
+    EXPECT_STREQ(x.what(), "Index out of bounds (2)");
+  }
+  TIEImageEffectsList loose(nullptr);
+  EXPECT_THROW(loose.Insert(0, TPreviewEffects{peContrast}), EIEException);
+  IESetEffectsChainPreviews(nullptr);
+}
+
 TEST(EffectsChain, ListAndCurrentItem) {
   TObject notABitmap;
   EXPECT_THROW(TIEImageEffectsList{&notABitmap}, EIEException);
