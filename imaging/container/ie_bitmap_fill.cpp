@@ -284,16 +284,7 @@ void TIEBitmap::FillWithShape(TIEShape Shape, int32_t iWidth, int32_t iHeight, T
   QImage canvas(iWidth, iHeight, AlphaFill ? QImage::Format_ARGB32 : QImage::Format_RGB32);
   if (hasShape && !canvas.isNull()) {
     canvas.fill(AlphaFill ? QColor(255, 255, 255, 0) : fIsAlpha ? QColor(0, 0, 0) : QColor(255, 255, 255));
-    QPainterPath path;
-    if (outline.IsEllipse) {
-      path.addEllipse(QRectF(x, y, w, h));
-    } else if (!outline.Points.empty()) {
-      QPolygonF polygon;
-      for (const TDPoint& p : outline.Points) polygon << QPointF(p.X, p.Y);
-      path.addPolygon(polygon);
-      path.closeSubpath();
-      path.setFillRule(Qt::OddEvenFill);
-    }
+    QPainterPath path = IEMaskShapePath(outline, x, y, w, h);
     const bool border = BorderColor != clNone && BorderWidth > 0;
     if (border) {
       // The border is drawn on the outline: shrinking the outline by half

@@ -11,6 +11,8 @@
 #include "imaging/container/ie_bitmap_identity.h"
 
 #include "imaging/container/ie_bitmap.h"
+
+#include "imaging/container/effects_chain.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/settings/imaging_engines.h"
 #include "imaging/metadata/format_registry.h"
@@ -163,19 +165,18 @@ void TIEBitmap::SetAsBase64(const AnsiString& Value) {
 // ---- Effects chain -------------------------------------------------------------
 
 TIEImageEffectsList* TIEBitmap::EffectsChain() {
-  if (!fEffectsChain) throw EIEException("The effects chain is not available: the image effects are not built");
+  if (!fEffectsChain) fEffectsChain = IEOwn(new TIEImageEffectsList(this));
   return fEffectsChain.get();
 }
 
 bool TIEBitmap::EffectsChain_Enabled() {
   // No chain: not enabled, and nothing is created by asking.
-  if (!fEffectsChain) return false;
-  throw EIEException("The effects chain is not available: the image effects are not built");
+  return fEffectsChain && fEffectsChain->Enabled();
 }
 
 void TIEBitmap::SetEffectsChain_Enabled(bool Value) {
   if (Value == EffectsChain_Enabled()) return;
-  EffectsChain();
+  EffectsChain()->SetEnabled(Value);
 }
 
 // ---- Vision-library hand-off ---------------------------------------------------

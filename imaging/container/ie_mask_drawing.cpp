@@ -349,17 +349,7 @@ void TIEMask::SetShape(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TIEShape 
     painter.translate(-rx1, -ry1);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(255, 255, 255));
-    QPainterPath path;
-    if (outline.IsEllipse) {
-      path.addEllipse(QRectF(x1, y1, w, h));
-    } else {
-      QPolygonF polygon;
-      polygon.reserve(qsizetype(outline.Points.size()));
-      for (const TDPoint& p : outline.Points) polygon << QPointF(p.X, p.Y);
-      path.addPolygon(polygon);
-      path.closeSubpath();
-      path.setFillRule(Qt::OddEvenFill);
-    }
+    const QPainterPath path = IEMaskShapePath(outline, x1, y1, w, h);
     painter.drawPath(path);
   }
   for (int32_t y = ry1; y < ry2; ++y) {

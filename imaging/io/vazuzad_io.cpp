@@ -3,6 +3,7 @@
 // inside (bitmap checks, the work bracket, progress, view refresh).
 #include "imaging/io/vazuzad_io.h"
 
+#include "imaging/container/effects_chain.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/metadata/format_registry.h"
@@ -251,7 +252,9 @@ void TVazuzAdIO::ClearModified(bool WithView) {
 void TVazuzAdIO::Update() {
   if (fIEBitmap) {
     if (fBitmap) fIEBitmap->RemoveAlphaChannel(false, clWhite);
-    if (fIEBitmap->EffectsChain_Enabled()) fIEBitmap->SetEffectsChain_Enabled(false);
+    // A loaded image is no longer the chain's base: the chain is dropped
+    // without putting the old base back over the new pixels.
+    if (fIEBitmap->EffectsChain_Enabled()) fIEBitmap->EffectsChain()->ResetChain(true);
   }
   if (fVazuzAdView) {
     if (IsInsideAsyncThread() && fVazuzAdView->HasParentWindow())

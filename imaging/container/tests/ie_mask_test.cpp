@@ -639,7 +639,23 @@ TEST(MaskShape, UnknownShapesRaise) {
   } catch (const EIEException& e) {
     EXPECT_STREQ(e.what(), "Unexpected Shape:124");
   }
-  EXPECT_THROW(m->SetShape(0, 0, 9, 9, iesHeart, false, 0, 0, false), EIEException);
+}
+
+// The pictograms and curve-table shapes select like the others; the heart
+// covers its middle and leaves its top corners.
+TEST(MaskShape, PictogramsSelect) {
+  auto m = MakeMask(40, 40, 8);
+  m->SetShape(0, 0, 40, 40, iesHeart, false, 0, 0, false);
+  EXPECT_EQ(m->GetPixel(20, 25), 255);
+  EXPECT_EQ(m->GetPixel(1, 1), 0);
+  EXPECT_EQ(m->GetPixel(38, 1), 0);
+  // The magnifier's lens ring is a hole in the glass.
+  auto g = MakeMask(100, 100, 8);
+  g->SetShape(0, 0, 100, 100, iesMagnifyingGlass, false, 0, 0, false);
+  int selected = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) selected += g->GetPixel(x, y) != 0;
+  EXPECT_GT(selected, 500);
 }
 
 TEST(ShapeGeometry, PreferredRatiosAndFitting) {
@@ -686,17 +702,13 @@ TEST(ShapeGeometry, QuarterTurnsCombineByToggling) {
 
 TEST(ShapeGeometry, OutlinesFillTheirBox) {
   for (int32_t s = 0; s < kShapeCount; ++s) {
-    TIEMaskShapeOutline o;
-    try {
-      o = IEMaskShapeOutline(TIEShape(s), 5, 7, 40, 30, 0, 0);
-    } catch (const EIEException&) {
-      continue;  // not built here
-    }
+    const TIEMaskShapeOutline o = IEMaskShapeOutline(TIEShape(s), 5, 7, 40, 30, 0, 0);
     // The bolt keeps a square box (below).
     if (o.IsEllipse || s == iesLightningLeft || s == iesLightningRight) continue;
     ASSERT_GE(o.Points.size(), 3u) << s;
     double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
     for (const TDPoint& p : o.Points) {
+      if (IsDPointSeparator(p)) continue;
       minX = std::min(minX, p.X);
       maxX = std::max(maxX, p.X);
       minY = std::min(minY, p.Y);
