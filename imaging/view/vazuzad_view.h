@@ -17,6 +17,7 @@
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/io/vazuzad_io.h"
+#include "imaging/settings/ie_settings_types.h"
 #include "imaging/view/view_geometry.h"
 #include "platform/widgets/base/wheel.h"
 #include "platform/widgets/controls/edits.h"
@@ -63,7 +64,6 @@ struct TIEMouseWheelParams {
   bool InverseDirection = false;
 };
 
-enum TIEBackgroundStyle : uint8_t { iebsSolid, iebsChessboard };
 enum TIEDisplayGridKind : uint8_t { iedgNone, iedgPixelGrid };
 // Whether selections are measured in client or in bitmap pixels.
 enum TIESelectionBase : uint8_t { iesbClientArea, iesbBitmap };
@@ -190,6 +190,8 @@ class TVazuzAdView : public QWidget, public TObject, public TIEIOView, public TI
   void SetDelayZoomTime(int32_t Value);
   TColor Background() const override { return fBackground; }
   void SetBackground(TColor Value) override;
+  // The process-wide style type; the view draws iebsChessboard, and every
+  // other style as iebsSolid.
   TIEBackgroundStyle BackgroundStyle() const { return fBackgroundStyle; }
   void SetBackgroundStyle(TIEBackgroundStyle Value);
   // Squares of Size pixels; clNone gives the default colour of each.
