@@ -264,25 +264,36 @@ void TVazuzAdView::Repaint() {
 
 bool TVazuzAdView::BackgroundWorkRuns() const { return fIO && fIO->ThreadsCount() > 0; }
 
-void TVazuzAdView::DrawBackground(TIEBitmap& Dest) {
+void TVazuzAdView::DrawBackground(TIEBitmap& Dest, const TRect& Covered) {
   const int32_t w = Dest.Width(), h = Dest.Height();
-  if (fBackgroundStyle == iebsChessboard) {
-    const TRGB c1 = ToRGB(fChessColor1 == clNone ? clWhite : fChessColor1);
-    const TRGB c2 = ToRGB(fChessColor2 == clNone ? clSilver : fChessColor2);
-    for (int32_t y = 0; y < h; ++y) {
-      auto* row = static_cast<uint8_t*>(Dest.GetScanline(y));
-      if (!row) continue;
-      const bool oddRow = (y / fChessSize) % 2 != 0;
-      for (int32_t x = 0; x < w; x += fChessSize) {
-        const bool odd = ((x / fChessSize) % 2 != 0) != oddRow;
-        FillRow(row, x, std::min(x + fChessSize, w), odd ? c2 : c1);
-      }
+  const bool chess = fBackgroundStyle == iebsChessboard;
+  const TRGB c1 = ToRGB(chess ? (fChessColor1 == clNone ? clWhite : fChessColor1) : fBackground);
+  const TRGB c2 = ToRGB(fChessColor2 == clNone ? clSilver : fChessColor2);
+  // Fills columns From .. To - 1 of one row.
+  auto fill = [&](uint8_t* Row, int32_t Y, int32_t From, int32_t To) {
+    if (!chess) {
+      FillRow(Row, From, To, c1);
+      return;
     }
-    return;
+    const bool oddRow = (Y / fChessSize) % 2 != 0;
+    for (int32_t x = From; x < To;) {
+      const int32_t end = std::min((x / fChessSize + 1) * fChessSize, To);
+      const bool odd = ((x / fChessSize) % 2 != 0) != oddRow;
+      FillRow(Row, x, end, odd ? c2 : c1);
+      x = end;
+    }
+  };
+  for (int32_t y = 0; y < h; ++y) {
+    auto* row = static_cast<uint8_t*>(Dest.GetScanline(y));
+    if (!row) continue;
+    // Pixels an opaque image will cover are left to it.
+    if (y >= Covered.Top && y < Covered.Bottom && Covered.Left < Covered.Right) {
+      fill(row, y, 0, std::clamp(Covered.Left, 0, w));
+      fill(row, y, std::clamp(Covered.Right, 0, w), w);
+    } else {
+      fill(row, y, 0, w);
+    }
   }
-  const TRGB c = ToRGB(fBackground);
-  for (int32_t y = 0; y < h; ++y)
-    if (auto* row = static_cast<uint8_t*>(Dest.GetScanline(y))) FillRow(row, 0, w, c);
 }
 
 void TVazuzAdView::RenderImageLayer() {
@@ -297,14 +308,15 @@ void TVazuzAdView::RenderImageLayer() {
     fImageBuffer = std::make_unique<TIEBitmap>();
     fImageBuffer->EncapsulateMemory(fImagePixels->ScanLine(0), cw, ch, ie24RGB, false, ieboTOPLEFT);
   }
-  DrawBackground(*fImageBuffer);
   fImageBufferValid = true;
-  if (IsEmpty()) return;
   const TIEViewLayout l = Layout();
   const int32_t x1 = std::max(0, l.ImageLeft()), y1 = std::max(0, l.ImageTop());
   const int32_t x2 = int32_t(std::min<int64_t>(cw, int64_t(l.ImageLeft()) + l.ExtentX)) - 1;
   const int32_t y2 = int32_t(std::min<int64_t>(ch, int64_t(l.ImageTop()) + l.ExtentY)) - 1;
-  if (x2 < x1 || y2 < y1) return;
+  const bool opaque = !IsEmpty() && fBitmap->AlphaLocation() != iaRGBA &&
+                      (!fBitmap->HasAlphaChannel(false) || fBitmap->AlphaChannelOpt()->Full());
+  DrawBackground(*fImageBuffer, opaque && x2 >= x1 && y2 >= y1 ? TRect(x1, y1, x2 + 1, y2 + 1) : TRect());
+  if (IsEmpty() || x2 < x1 || y2 < y1) return;
   // Tables of our own, so that the pixels drawn are exactly those the
   // coordinate conversions name, however far the image is scrolled.
   TIEArrayOfInteger xt = IEColumnTable(l, x1, x2), yt = IERowTable(l, y1, y2);
@@ -322,7 +334,7 @@ void TVazuzAdView::RenderImageLayer() {
     // A filter the library cannot apply (yet) still leaves a picture.
     if (!filtered) return;
     try {
-      DrawBackground(*fImageBuffer);
+      DrawBackground(*fImageBuffer, TRect());
       draw(rfNone);
     } catch (...) {
     }

@@ -285,7 +285,8 @@ class TVazuzAdView : public QWidget, public TObject, public TIEIOView, public TI
   void ApplyAutoZoom();
   void SetZoomAndView(double NewZoom, int32_t NewViewX, int32_t NewViewY);
   void RenderImageLayer();
-  void DrawBackground(TIEBitmap& Dest);
+  // Leaves Covered (client pixels, right and bottom excluded) alone.
+  void DrawBackground(TIEBitmap& Dest, const TRect& Covered);
   void DrawGrid(TBitmap& Dest);
   bool BackgroundWorkRuns() const;
   void HandleIOMessages();

@@ -386,6 +386,15 @@ TEST(VazuzAdView, BackgroundChessboardAndImage) {
   EXPECT_EQ(PaintedPixel(*v, 15, 15), (TRGB{0, 255, 0}));
   EXPECT_EQ(PaintedPixel(*v, 14, 15), (TRGB{0, 0, 255}));
   EXPECT_EQ(PaintedPixel(*v, 25, 15), (TRGB{255, 0, 0}));
+  // A transparent image lets the chessboard through; an opaque one hides it.
+  FillImage(v->IEBitmap(), 40, 40, clLime);
+  v->IEBitmap()->AlphaChannel()->Fill(0);
+  v->Update();
+  EXPECT_EQ(PaintedPixel(*v, 0, 4), (TRGB{255, 0, 0}));
+  EXPECT_EQ(PaintedPixel(*v, 0, 0), (TRGB{0, 0, 255}));
+  v->IEBitmap()->RemoveAlphaChannel(false, clWhite);
+  v->Update();
+  EXPECT_EQ(PaintedPixel(*v, 0, 4), (TRGB{0, 255, 0}));
 }
 
 TEST(VazuzAdView, PixelGridFromTheGlobalZoom) {
