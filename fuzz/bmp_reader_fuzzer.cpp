@@ -13,30 +13,11 @@
 #include <cstdint>
 #include <memory>
 
-namespace {
-
-void LoadOnce(const uint8_t* data, size_t size, bool ParamsOnly, uint8_t Mode) {
-  TReadOnlyMemoryStream stream(data, int64_t(size));
-  TIEBitmap bitmap;
-  TIOParams params;
-  params.NativePixelFormat = (Mode & 1) != 0;
-  bool aborting = false;
-  TProgressRec progress = ProgressInitAbortOnly(aborting, true);
-  IEFuzzRun([&] {
-    std::unique_ptr<TIEMask> mask;
-    LoadBMPStream(&stream, &bitmap, 0, &params, progress, ParamsOnly, (Mode & 2) != 0, mask, (Mode & 4) != 0);
-  });
-  ProgressTakeFailure();
-  if (!aborting && !ParamsOnly) IEFuzzTouchRows(bitmap);
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   IEFuzzStartup();
-  // The last byte picks the mode, so one corpus reaches all of them.
-  const uint8_t mode = size > 0 ? data[size - 1] : 0;
-  LoadOnce(data, size, true, mode);
-  LoadOnce(data, size, false, mode);
+  IEFuzzReadCodec(data, size, [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& Pr, bool ParamsOnly, uint8_t Mode) {
+    std::unique_ptr<TIEMask> mask;
+    LoadBMPStream(S, B, 0, P, Pr, ParamsOnly, (Mode & 2) != 0, mask, (Mode & 4) != 0);
+  });
   return 0;
 }

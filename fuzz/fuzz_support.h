@@ -4,6 +4,9 @@
 #pragma once
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/metadata/io_params.h"
+#include "imaging/pixel/progress.h"
+#include "platform/rtl/streams.h"
 #include "imaging/startup/ie_startup.h"
 #include "imaging/pixel/ie_types.h"
 #include "platform/rtl/exceptions.h"
@@ -50,4 +53,25 @@ inline void IEFuzzTouchRows(TIEBitmap& Bitmap) {
   if (Bitmap.Width() <= 0 || Bitmap.Height() <= 0) return;
   volatile uint8_t sink = 0;
   for (int32_t y = 0; y < Bitmap.Height(); ++y) sink = sink + *static_cast<const uint8_t*>(Bitmap.Scanline(y));
+}
+
+// One codec read of Size bytes into a fresh bitmap and record, as a fuzz
+// target runs it twice: parameters only, then the whole image. The input's
+// last byte is the mode, so one corpus reaches every option; the record's
+// native-format switch is its lowest bit. Read(Stream, Bitmap, Params,
+// Progress, ParamsOnly, Mode) calls the codec.
+template <class Read>
+void IEFuzzReadCodec(const uint8_t* Data, size_t Size, Read&& ReadCall) {
+  const uint8_t mode = Size > 0 ? Data[Size - 1] : 0;
+  for (const bool paramsOnly : {true, false}) {
+    TReadOnlyMemoryStream stream(Data, int64_t(Size));
+    TIEBitmap bitmap;
+    TIOParams params;
+    params.NativePixelFormat = (mode & 1) != 0;
+    bool aborting = false;
+    TProgressRec progress = ProgressInitAbortOnly(aborting, true);
+    IEFuzzRun([&] { ReadCall(&stream, &bitmap, &params, progress, paramsOnly, mode); });
+    ProgressTakeFailure();
+    if (!aborting && !paramsOnly) IEFuzzTouchRows(bitmap);
+  }
 }

@@ -13,36 +13,17 @@
 #include <cstdint>
 #include <memory>
 
-namespace {
-
-void LoadOnce(const uint8_t* data, size_t size, bool ParamsOnly, uint8_t Mode) {
-  TReadOnlyMemoryStream stream(data, int64_t(size));
-  TIEBitmap bitmap;
-  TIOParams params;
-  params.NativePixelFormat = (Mode & 1) != 0;
-  bool aborting = false;
-  TProgressRec progress = ProgressInitAbortOnly(aborting, true);
-  IEFuzzRun([&] {
-    std::unique_ptr<TIEMask> mask;
-    params.SetICO_ImageIndex((Mode >> 1) % 3);
-    params.SetCUR_ImageIndex((Mode >> 1) % 3);
-    params.IsResource = (Mode & 8) != 0;
-    if (Mode & 4)
-      LoadCURStream(&stream, &bitmap, &params, ParamsOnly, progress, mask, false);
-    else
-      LoadICOStream(&stream, &bitmap, &params, ParamsOnly, progress, mask, false, (Mode >> 4) % 3);
-  });
-  ProgressTakeFailure();
-  if (!aborting && !ParamsOnly) IEFuzzTouchRows(bitmap);
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   IEFuzzStartup();
-  // The last byte picks the mode, so one corpus reaches all of them.
-  const uint8_t mode = size > 0 ? data[size - 1] : 0;
-  LoadOnce(data, size, true, mode);
-  LoadOnce(data, size, false, mode);
+  IEFuzzReadCodec(data, size, [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& Pr, bool ParamsOnly, uint8_t Mode) {
+    std::unique_ptr<TIEMask> mask;
+    P->SetICO_ImageIndex((Mode >> 1) % 3);
+    P->SetCUR_ImageIndex((Mode >> 1) % 3);
+    P->IsResource = (Mode & 8) != 0;
+    if (Mode & 4)
+      LoadCURStream(S, B, P, ParamsOnly, Pr, mask, false);
+    else
+      LoadICOStream(S, B, P, ParamsOnly, Pr, mask, false, (Mode >> 4) % 3);
+  });
   return 0;
 }
