@@ -456,8 +456,9 @@ bool InjectFile(const String& InFile, const String& OutFile, TProgressRec& Progr
   bool ok = false;
   try {
     const String target = OutFile.isEmpty() ? InFile : OutFile;
+    const TFileState read = TFileState::Of(target);  // before the read: a change made meanwhile is kept
     TFileStream in(InFile, fmOpenRead | fmShareDenyWrite);
-    TSafeSaveStream out(target);
+    TSafeSaveStream out(target, read);
     ok = inject(&in, &out);
     if (ok) ok = out.Commit();
     else out.Discard();

@@ -379,7 +379,8 @@ uint32_t WriteGpsDirectory(TStream* Stream, TIOParams* P, bool& Abort) {
   W.WriteString(&M, 8, P->EXIF_GPSSatellites, Abort);
   WriteInlineText(W, &M, 9, P->EXIF_GPSStatus, Abort);
   WriteInlineText(W, &M, 10, P->EXIF_GPSMeasureMode, Abort);
-  W.WriteSingleRational(&M, 11, P->EXIF_GPSDOP, Abort);
+  // No precision is 0: an absent value is not written as one.
+  if (P->EXIF_GPSDOP != 0) W.WriteSingleRational(&M, 11, P->EXIF_GPSDOP, Abort);
   single(12, P->EXIF_GPSSpeedRef, P->EXIF_GPSSpeed);
   single(14, P->EXIF_GPSTrackRef, P->EXIF_GPSTrack);
   single(16, P->EXIF_GPSImgDirectionRef, P->EXIF_GPSImgDirection);

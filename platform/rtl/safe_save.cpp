@@ -39,6 +39,7 @@ const String kChanged = QStringLiteral("the file was changed by another program 
 std::mutex gHookMutex;
 TSafeSaveHook gHook;
 std::atomic<bool> gUnnamedAllowed{true};
+thread_local String gLastFailure;
 
 void RunHook(TSafeSaveStage Stage, const String& Target) {
   TSafeSaveHook hook;
@@ -51,6 +52,11 @@ void RunHook(TSafeSaveStage Stage, const String& Target) {
 
 void SetError(String* Error, const String& Text) {
   if (Error != nullptr) *Error = Text;
+}
+
+EFCreateError Refusal(const String& Message) {
+  gLastFailure = Message;
+  return EFCreateError(Message);
 }
 
 // The process's file-creation mask, read without changing it (umask() would
@@ -134,14 +140,16 @@ void RemoveStaleTemporaries(const std::string& Folder) {
 }
 
 // Why a target may not be replaced, or empty when it may.
-String RefusalOf(const std::string& Path, const struct stat& St) {
+String RefusalOf(const std::string& Path, const struct stat& St, bool ReplaceReadOnly) {
   if (S_ISDIR(St.st_mode)) return String::fromLocal8Bit(std::strerror(EISDIR));
   if (!S_ISREG(St.st_mode)) return QStringLiteral("not a regular file");
-  if ((St.st_mode & S_IWUSR) == 0) return kReadOnly;
-  if (::faccessat(AT_FDCWD, Path.c_str(), W_OK, AT_EACCESS) != 0) {
-    // EPERM is an immutable file; EROFS a read-only mount.
-    if (errno == EACCES || errno == EPERM || errno == EROFS) return kReadOnly;
-    return SaveFailureReason(errno);
+  if (!ReplaceReadOnly) {
+    if ((St.st_mode & S_IWUSR) == 0) return kReadOnly;
+    if (::faccessat(AT_FDCWD, Path.c_str(), W_OK, AT_EACCESS) != 0) {
+      // EPERM is an immutable file; EROFS a read-only mount.
+      if (errno == EACCES || errno == EPERM || errno == EROFS) return kReadOnly;
+      return SaveFailureReason(errno);
+    }
   }
   if (St.st_nlink > 1) {
     return QStringLiteral("the file has %1 hard links, and replacing it would separate them").arg(qulonglong(St.st_nlink));
@@ -234,6 +242,8 @@ String SaveFailureMessage(const String& FileName, const String& Reason) {
   return QStringLiteral("Cannot write file \"%1\": %2").arg(FileName, Reason);
 }
 
+const String& LastSafeSaveFailure() { return gLastFailure; }
+
 String SaveFailureReason(int Error) {
   switch (Error) {
     case ENOSPC:
@@ -248,7 +258,9 @@ String SaveFailureReason(int Error) {
 
 // ---- The stream ----
 
-TSafeSaveStream::TemporaryFile TSafeSaveStream::CreateTemporary(const String& FileName, const TFileState& Expected) {
+TSafeSaveStream::TemporaryFile TSafeSaveStream::CreateTemporary(const String& FileName, const TFileState& Expected,
+                                                                bool ReplaceReadOnly) {
+  gLastFailure.clear();
   String target = FileName;
   const QFileInfo info(FileName);
   if (info.isSymLink()) {
@@ -257,11 +269,11 @@ TSafeSaveStream::TemporaryFile TSafeSaveStream::CreateTemporary(const String& Fi
   }
   const std::string path = QFile::encodeName(target).toStdString();
   const std::string base = BaseOf(path);
-  auto refuse = [&](const String& Reason) { return EFCreateError(SaveFailureMessage(FileName, Reason)); };
+  auto refuse = [&](const String& Reason) { return Refusal(SaveFailureMessage(FileName, Reason)); };
   if (base.empty()) throw refuse(String::fromLocal8Bit(std::strerror(EISDIR)));
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
-    const String refusal = RefusalOf(path, st);
+    const String refusal = RefusalOf(path, st, ReplaceReadOnly);
     if (!refusal.isEmpty()) throw refuse(refusal);
     TFileState now;
     now.Exists = true;
@@ -306,16 +318,17 @@ TSafeSaveStream::TemporaryFile TSafeSaveStream::CreateTemporary(const String& Fi
 
 TSafeSaveStream::TSafeSaveStream(const String& FileName) : TSafeSaveStream(FileName, TFileState::Of(FileName)) {}
 
-TSafeSaveStream::TSafeSaveStream(const String& FileName, const TFileState& Expected)
-    : TSafeSaveStream(CreateTemporary(FileName, Expected), Expected) {}
+TSafeSaveStream::TSafeSaveStream(const String& FileName, const TFileState& Expected, bool ReplaceReadOnly)
+    : TSafeSaveStream(CreateTemporary(FileName, Expected, ReplaceReadOnly), Expected, ReplaceReadOnly) {}
 
-TSafeSaveStream::TSafeSaveStream(const TemporaryFile& File, const TFileState& Expected)
+TSafeSaveStream::TSafeSaveStream(const TemporaryFile& File, const TFileState& Expected, bool ReplaceReadOnly)
     : TFileStream(File.Temporary.isEmpty() ? File.Target : File.Temporary, File.Handle, nullptr),
       fName(File.Name),
       fTarget(File.Target),
       fTemporary(File.Temporary),
       fExpected(Expected),
-      fUnnamed(File.Temporary.isEmpty()) {}
+      fUnnamed(File.Temporary.isEmpty()),
+      fReplaceReadOnly(ReplaceReadOnly) {}
 
 TSafeSaveStream::~TSafeSaveStream() { Discard(); }
 
@@ -336,8 +349,13 @@ void TSafeSaveStream::Discard() {
   fTemporary.clear();
 }
 
+String TSafeSaveStream::WriteFailure() const {
+  return fWriteError != 0 ? SaveFailureMessage(fName, SaveFailureReason(fWriteError)) : String();
+}
+
 bool TSafeSaveStream::Fail(String* Error, const String& Reason) {
-  SetError(Error, SaveFailureMessage(fName, Reason));
+  gLastFailure = SaveFailureMessage(fName, Reason);
+  SetError(Error, gLastFailure);
   Discard();
   return false;
 }
@@ -361,7 +379,8 @@ bool TSafeSaveStream::GiveName() {
 
 bool TSafeSaveStream::Commit(String* Error) {
   if (!fOpen || Handle() < 0) {
-    SetError(Error, SaveFailureMessage(fName, QStringLiteral("the file was already closed")));
+    gLastFailure = SaveFailureMessage(fName, QStringLiteral("the file was already closed"));
+    SetError(Error, gLastFailure);
     return false;
   }
   const std::string target = QFile::encodeName(fTarget).toStdString();
@@ -374,7 +393,7 @@ bool TSafeSaveStream::Commit(String* Error) {
   // and ACL. The owner first: changing it clears set-user-ID bits.
   struct stat old {};
   if (::stat(target.c_str(), &old) == 0) {
-    const String refusal = RefusalOf(target, old);
+    const String refusal = RefusalOf(target, old, fReplaceReadOnly);
     if (!refusal.isEmpty()) return Fail(Error, refusal);
     struct stat mine {};
     if (::fstat(fd, &mine) == 0 && (mine.st_uid != old.st_uid || mine.st_gid != old.st_gid)) {
@@ -450,9 +469,20 @@ bool SafeSaveToFile(const String& FileName, const std::vector<uint8_t>& Data, St
   return SafeSaveToFile(FileName, Data.data(), Data.size(), Error);
 }
 
-void SafeSaveToFileOrRaise(const String& FileName, const std::function<void(TStream&)>& Writer) {
-  TSafeSaveStream stream(FileName);  // raises EFCreateError
-  if (Writer) Writer(stream);
+void SafeSaveToFileOrRaise(const String& FileName, const std::function<void(TStream&)>& Writer,
+                           const TFileState* Expected) {
+  TSafeSaveStream stream(FileName, Expected != nullptr ? *Expected : TFileState::Of(FileName));  // raises EFCreateError
+  if (Writer) {
+    try {
+      Writer(stream);
+    } catch (const std::exception&) {
+      // An encoder that stumbled over a full disk says so, not its own error.
+      const String failure = stream.WriteFailure();
+      if (failure.isEmpty()) throw;
+      gLastFailure = failure;
+      throw EWriteError(failure);
+    }
+  }
   String error;
   if (!stream.Commit(&error)) throw EWriteError(error);
 }

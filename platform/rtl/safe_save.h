@@ -58,8 +58,10 @@ class TSafeSaveStream : public TFileStream {
   // the file and the reason) when the target may not be replaced or no
   // temporary file can be made beside it.
   explicit TSafeSaveStream(const String& FileName);
-  // Expected: the target's state when the caller read it.
-  TSafeSaveStream(const String& FileName, const TFileState& Expected);
+  // Expected: the target's state when the caller read it. ReplaceReadOnly
+  // lets a caller the user told so replace a read-only file (it stays
+  // read-only); an immutable file still fails.
+  TSafeSaveStream(const String& FileName, const TFileState& Expected, bool ReplaceReadOnly = false);
   ~TSafeSaveStream() override;
 
   // A write that falls short (disk full, file-size limit) is remembered:
@@ -73,6 +75,9 @@ class TSafeSaveStream : public TFileStream {
   bool Commit(String* Error = nullptr);
   // Drops the temporary file; the target is untouched.
   void Discard();
+  // The message for the first write that fell short, or empty: an encoder
+  // that stumbles over a short write reports this instead of its own error.
+  String WriteFailure() const;
 
   const String& TargetName() const { return fTarget; }
   // Whether the temporary file has no name (O_TMPFILE).
@@ -85,8 +90,8 @@ class TSafeSaveStream : public TFileStream {
     String Temporary;  // empty for an unnamed file
     int Handle;
   };
-  static TemporaryFile CreateTemporary(const String& FileName, const TFileState& Expected);
-  TSafeSaveStream(const TemporaryFile& File, const TFileState& Expected);
+  static TemporaryFile CreateTemporary(const String& FileName, const TFileState& Expected, bool ReplaceReadOnly);
+  TSafeSaveStream(const TemporaryFile& File, const TFileState& Expected, bool ReplaceReadOnly);
   bool Fail(String* Error, const String& Reason);
   bool GiveName();
 
@@ -95,12 +100,17 @@ class TSafeSaveStream : public TFileStream {
   String fTemporary;   // the temporary file's name once it has one
   TFileState fExpected;
   bool fUnnamed = false;
+  bool fReplaceReadOnly = false;
   bool fOpen = true;   // false once committed or discarded
   int fWriteError = 0;
 };
 
 // The message every failed save gives: `Cannot write file "NAME": REASON`.
 String SaveFailureMessage(const String& FileName, const String& Reason);
+// The message of the last save that failed on this thread (set whenever a
+// save is refused or fails, cleared when one starts), for callers whose
+// result is only a number or a flag.
+const String& LastSafeSaveFailure();
 // The reason for a system error code: "disk full" for ENOSPC, EDQUOT and
 // EFBIG, "permission denied" for EACCES and EPERM, else the system's text.
 String SaveFailureReason(int Error);
@@ -118,7 +128,8 @@ bool SafeSaveToFile(const String& FileName, const std::function<void(TStream&)>&
 // when given, is the target's state when the caller read it.
 void SafeSaveToFileOrRaise(const String& FileName, const void* Data, size_t Size,
                            const TFileState* Expected = nullptr);
-void SafeSaveToFileOrRaise(const String& FileName, const std::function<void(TStream&)>& Writer);
+void SafeSaveToFileOrRaise(const String& FileName, const std::function<void(TStream&)>& Writer,
+                           const TFileState* Expected = nullptr);
 
 // Renames OldName to NewName only when NewName does not exist, atomically
 // (renameat2 with RENAME_NOREPLACE; a hard link and unlink on file systems

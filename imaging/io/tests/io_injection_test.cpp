@@ -125,6 +125,8 @@ TEST_F(JpegInjection, ExifValuesReadBackThroughBothTools) {
 }
 
 TEST_F(JpegInjection, IptcRecordsReplaceTheOldBlockOnly) {
+  const QJsonValue version = Exiftool(fPath).value("IPTC:ApplicationRecordVersion");
+  ASSERT_FALSE(version.isUndefined()) << "exiftool writes the record version with IPTC";
   auto io = ReadParams();
   TIOParams* p = io->Params();
   p->WriteIPTCField(2, 5, QStringLiteral("New object"));
@@ -133,6 +135,7 @@ TEST_F(JpegInjection, IptcRecordsReplaceTheOldBlockOnly) {
   const QJsonObject tags = Exiftool(fPath);
   EXPECT_EQ(tags.value("IPTC:ObjectName").toString(), "New object");
   EXPECT_EQ(tags.value("IPTC:Caption-Abstract").toString(), "A caption written by the test");
+  EXPECT_EQ(tags.value("IPTC:ApplicationRecordVersion"), version);
   EXPECT_EQ(tags.value("IFD0:Artist").toString(), "Original Artist");
   EXPECT_EQ(tags.value("XMP-dc:Title").toString(), "Kept title");
   const auto exiv2 = Exiv2(fPath);
@@ -280,6 +283,10 @@ TEST(JpegInjectionCamera, CameraFileKeepsWhatWasNotChanged) {
   for (const QString& k : before.keys()) makerBefore += k.startsWith(QStringLiteral("Apple:")) ? 1 : 0;
   for (const QString& k : after.keys()) makerAfter += k.startsWith(QStringLiteral("Apple:")) ? 1 : 0;
   EXPECT_EQ(makerAfter, makerBefore);
+  // Nothing the camera did not write is invented.
+  ASSERT_TRUE(before.contains("GPS:GPSLatitude"));
+  EXPECT_FALSE(before.contains("GPS:GPSDOP"));
+  EXPECT_FALSE(after.contains("GPS:GPSDOP"));
   EXPECT_EQ(DecodeWithDjpeg(path), pixels);
 }
 
