@@ -38,10 +38,12 @@ const String kChanged = QStringLiteral("the file was changed by another program 
 
 std::mutex gHookMutex;
 TSafeSaveHook gHook;
+std::atomic<bool> gHookSet{false};  // spares every write the lock when no test hook is set
 std::atomic<bool> gUnnamedAllowed{true};
 thread_local String gLastFailure;
 
 void RunHook(TSafeSaveStage Stage, const String& Target) {
+  if (!gHookSet.load(std::memory_order_acquire)) return;
   TSafeSaveHook hook;
   {
     std::lock_guard<std::mutex> lock(gHookMutex);
@@ -515,6 +517,7 @@ bool RenameNoReplace(const String& OldName, const String& NewName) {
 
 void SetSafeSaveTestHook(TSafeSaveHook Hook) {
   std::lock_guard<std::mutex> lock(gHookMutex);
+  gHookSet.store(Hook != nullptr, std::memory_order_release);
   gHook = std::move(Hook);
 }
 
