@@ -290,6 +290,42 @@ TEST(JpegInjectionCamera, CameraFileKeepsWhatWasNotChanged) {
   EXPECT_EQ(DecodeWithDjpeg(path), pixels);
 }
 
+// A rating written into a camera file leaves every tag of the EXIF and GPS
+// directories as exiftool read it, the ones the record has no field for
+// included.
+TEST(JpegInjectionCamera, RatingWriteKeepsTheExifAndGpsDirectories) {
+  const QString sample =
+      QStringLiteral("/usr/share/gocode/src/github.com/rwcarlsen/goexif/exif/samples/has-lens-info.jpg");
+  if (!ToolsPresent() || !QFile::exists(sample)) GTEST_SKIP() << "tools or camera sample missing";
+  QTemporaryDir temp;
+  const QString path = QDir(temp.path()).filePath(QStringLiteral("camera.jpg"));
+  ASSERT_TRUE(QFile::copy(sample, path));
+  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  // exiftool -a -G1 -s: every tag, duplicates included, by group.
+  auto listing = [](const QString& File, const QStringList& Groups) {
+    const TToolResult r = iotest::Run(Tool("exiftool"), {QStringLiteral("-a"), QStringLiteral("-G1"),
+                                                          QStringLiteral("-s"), File});
+    QStringList lines;
+    for (const QByteArray& line : r.Out.split('\n')) {
+      const QString text = QString::fromUtf8(line).simplified();
+      for (const QString& g : Groups)
+        if (text.startsWith('[' + g + ']')) lines << text;
+    }
+    return lines;
+  };
+  const QStringList groups = {QStringLiteral("ExifIFD"), QStringLiteral("GPS")};
+  const QStringList before = listing(path, groups);
+  ASSERT_TRUE(before.filter(QStringLiteral("ComponentsConfiguration")).size() == 1);
+  ASSERT_TRUE(before.filter(QStringLiteral("LensInfo")).size() == 1);
+  TVazuzAdIO io;
+  ASSERT_TRUE(io.ParamsFromFile(path, TIOFileType(0)));
+  io.Params()->EXIF_XPRating = 4;
+  ASSERT_TRUE(io.InjectJpegEXIF(path));
+  EXPECT_EQ(Exiftool(path).value("IFD0:Rating").toInt(), 4);
+  const QStringList after = listing(path, groups);
+  EXPECT_EQ(after.join('\n').toStdString(), before.join('\n').toStdString());
+}
+
 TEST(JpegInjectionInput, NotAJpegGivesFalseAndNoChange) {
   QTemporaryDir temp;
   const QString path = QDir(temp.path()).filePath(QStringLiteral("fake.jpg"));
