@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -292,8 +293,8 @@ TEST(JpegInjectionCamera, CameraFileKeepsWhatWasNotChanged) {
 
 // A rating written into a camera file leaves every tag of the EXIF and GPS
 // directories as exiftool read it, the ones the record has no field for
-// included.
-TEST(JpegInjectionCamera, RatingWriteKeepsTheExifAndGpsDirectories) {
+// included, and the thumbnail byte for byte.
+TEST(JpegInjectionCamera, RatingWriteKeepsTheExifAndGpsDirectoriesAndTheThumbnail) {
   const QString sample =
       QStringLiteral("/usr/share/gocode/src/github.com/rwcarlsen/goexif/exif/samples/has-lens-info.jpg");
   if (!ToolsPresent() || !QFile::exists(sample)) GTEST_SKIP() << "tools or camera sample missing";
@@ -313,8 +314,13 @@ TEST(JpegInjectionCamera, RatingWriteKeepsTheExifAndGpsDirectories) {
     }
     return lines;
   };
-  const QStringList groups = {QStringLiteral("ExifIFD"), QStringLiteral("GPS")};
+  const QStringList groups = {QStringLiteral("ExifIFD"), QStringLiteral("GPS"), QStringLiteral("IFD1")};
+  auto thumbnail = [](const QString& File) {
+    return iotest::Run(Tool("exiftool"), {QStringLiteral("-b"), QStringLiteral("-ThumbnailImage"), File}).Out;
+  };
   const QStringList before = listing(path, groups);
+  const QByteArray thumbBefore = thumbnail(path);
+  ASSERT_TRUE(thumbBefore.startsWith("\xFF\xD8"));
   ASSERT_TRUE(before.filter(QStringLiteral("ComponentsConfiguration")).size() == 1);
   ASSERT_TRUE(before.filter(QStringLiteral("LensInfo")).size() == 1);
   TVazuzAdIO io;
@@ -323,7 +329,11 @@ TEST(JpegInjectionCamera, RatingWriteKeepsTheExifAndGpsDirectories) {
   ASSERT_TRUE(io.InjectJpegEXIF(path));
   EXPECT_EQ(Exiftool(path).value("IFD0:Rating").toInt(), 4);
   const QStringList after = listing(path, groups);
-  EXPECT_EQ(after.join('\n').toStdString(), before.join('\n').toStdString());
+  // The thumbnail moves, so its offset may differ; nothing else does.
+  const QRegularExpression offset(QStringLiteral("^\\[IFD1\\] ThumbnailOffset : \\d+$"));
+  EXPECT_EQ(QStringList(after).replaceInStrings(offset, QString()).join('\n').toStdString(),
+            QStringList(before).replaceInStrings(offset, QString()).join('\n').toStdString());
+  EXPECT_EQ(thumbnail(path), thumbBefore);
 }
 
 TEST(JpegInjectionInput, NotAJpegGivesFalseAndNoChange) {
