@@ -412,6 +412,7 @@ bool InjectJPEGEXIFStream(TStream* InStream, TStream* OutStream, TIOParams* IOPa
     placed = true;
     if (!IOParams->EXIF_HasEXIFData) return;
     std::vector<uint8_t> block;
+    const TIEExifInPlaceScope inPlace;  // the pixels are copied as they are
     IEWriteExifBlock(IOParams, block, true);
     if (!WriteAppSegment(out, 0xE1, block.data(), int64_t(block.size()))) fits = false;
   };

@@ -6,6 +6,7 @@
 #include "imaging/tiff/exif_dir_writer.h"
 
 #include "imaging/settings/ie_global_settings.h"
+#include "imaging/metadata/exif_block.h"
 #include "imaging/metadata/codec_stream_provider.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/number_format.h"
@@ -248,10 +249,12 @@ bool WriteMakerNote(TIETIFFIFDWriter& W, TMemoryStream& M, TIOParams* P, bool& A
 }
 
 // The entries read from the source that the record does not model, added to
-// the directory W unless it has the tag already.
+// the directory W unless it has the tag already. A maker note the settings
+// discarded on reading is among them, written back only in place.
 void PassThroughUnmodelled(TIETIFFIFDWriter& W, TMemoryStream& M, const TIOParams* P, bool Gps, bool& Abort) {
   for (const TIOEXIFFields::TUnmodelledEntry& e : P->EXIF_Unmodelled) {
     if ((e.Directory == TIOEXIFFields::TUnmodelledEntry::Gps) != Gps || e.Value.empty()) continue;
+    if (e.Tag == kTagMakerNote && !TIEExifInPlaceScope::Active()) continue;
     if (std::any_of(W.Items.begin(), W.Items.end(), [&](const TTIFFTAG& t) { return t.IdTag == e.Tag; })) continue;
     if (e.Value.size() <= 4) {
       uint32_t inline_ = 0;
@@ -338,8 +341,8 @@ uint32_t WriteExifDirectory(TStream* Stream, TIOParams* P, bool& Abort) {
   if (!P->EXIF_UserComment.isEmpty() && code.size() == 8)
     W.WriteArrayOfByte(&M, kTagUserComment, ttUndefined, UserCommentBytes(code, P->EXIF_UserComment), Abort);
 
-  PassThroughUnmodelled(W, M, P, false, Abort);
   const bool decodedNote = WriteMakerNote(W, M, P, Abort);
+  PassThroughUnmodelled(W, M, P, false, Abort);
   if (!P->EXIF_InteropIndex.empty()) WriteInteropDirectory(W, M, P, Abort);
   return WriteSubDirectory(Stream, W, M, decodedNote, Abort);
 }

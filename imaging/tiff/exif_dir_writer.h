@@ -30,6 +30,7 @@ class TStream;
 // read (TIOEXIFFields::EXIF_Unmodelled).
 bool IEExifTagModelled(bool Gps, uint16_t Tag);
 
+
 void WriteTIFFEXIFDirectories(TIETIFFIFDWriter* Writer, TStream* Stream, TIOParams* Params, bool& Abort);
 
 // Adds Offset to every offset of the directory at Position of Stream whose

@@ -471,7 +471,10 @@ bool TIFFInjectEXIF(TStream* InStream, TStream* OutStream, const String& InFileN
                                            315,   318,   531,   319,   529,   532,   33432, 18246,
                                            40091, 40092, 40093, 40094, 40095, kTagExifIFD, kTagGpsIFD};
   std::vector<uint8_t> block;
-  IEWriteExifBlock(Params, block, false);
+  {
+    const TIEExifInPlaceScope inPlace;  // the page's pixels stay as they are
+    IEWriteExifBlock(Params, block, false);
+  }
   TIETIFFHandler exif;
   {
     TReadOnlyMemoryStream ms(block.data(), int64_t(block.size()));

@@ -12,6 +12,7 @@
 #include "imaging/jpeg/jpeg_adapter.h"
 #include "imaging/metadata/icc_profile.h"
 #include "imaging/metadata/io_params.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/container/metadata_utilities.h"
 #include "imaging/pixel/ie_types.h"
 #include "imaging/pixel/progress.h"
@@ -94,7 +95,10 @@ void CollectUnmodelled(TIETIFFIFDReader& Dir, bool Gps, bool LittleEndian,
   for (int32_t i = 0; i < Dir.NumTags; ++i) {
     const uint16_t tag = Dir.GetIdTag(i);
     const uint16_t type = Dir.GetDataType(i);
-    if (IEExifTagModelled(Gps, tag) || type == ttLongOffset || type == ttUnknown || type > ttDouble) continue;
+    // A maker note the settings discard is still kept here, for in-place writes.
+    const bool discardedNote = !Gps && tag == kTagMakerNote &&
+                               IEGetGlobalSettings()->EXIFMakerNotesHandling() == iemhDiscard;
+    if ((IEExifTagModelled(Gps, tag) && !discardedNote) || type == ttLongOffset || type == ttUnknown || type > ttDouble) continue;
     if (!Gps && (tag == kTagExifIFD || tag == kTagGpsIFD || tag == kTagInteropIFD)) continue;
     const int64_t count = Dir.GetDataNum(i);
     if (count <= 0 || count > kMaxKeptBytes) continue;

@@ -293,7 +293,7 @@ TEST(JpegInjectionCamera, CameraFileKeepsWhatWasNotChanged) {
 
 // A rating written into a camera file leaves every tag of the EXIF and GPS
 // directories as exiftool read it, the ones the record has no field for
-// included, and the thumbnail byte for byte.
+// included, the maker note, and the thumbnail byte for byte.
 TEST(JpegInjectionCamera, RatingWriteKeepsTheExifAndGpsDirectoriesAndTheThumbnail) {
   const QString sample =
       QStringLiteral("/usr/share/gocode/src/github.com/rwcarlsen/goexif/exif/samples/has-lens-info.jpg");
@@ -314,7 +314,18 @@ TEST(JpegInjectionCamera, RatingWriteKeepsTheExifAndGpsDirectoriesAndTheThumbnai
     }
     return lines;
   };
-  const QStringList groups = {QStringLiteral("ExifIFD"), QStringLiteral("GPS"), QStringLiteral("IFD1")};
+  // The maker note too, under the setting that drops maker notes when an
+  // image is decoded.
+  TIEGlobalSettings* settings = IEGetGlobalSettings();
+  const TIEEXIFMakerNotesHandling handling = settings->EXIFMakerNotesHandling();
+  settings->SetEXIFMakerNotesHandling(iemhDiscard);
+  struct TRestore {
+    TIEGlobalSettings* Settings;
+    TIEEXIFMakerNotesHandling Handling;
+    ~TRestore() { Settings->SetEXIFMakerNotesHandling(Handling); }
+  } restore{settings, handling};
+  const QStringList groups = {QStringLiteral("ExifIFD"), QStringLiteral("GPS"), QStringLiteral("IFD1"),
+                              QStringLiteral("Apple")};
   auto thumbnail = [](const QString& File) {
     return iotest::Run(Tool("exiftool"), {QStringLiteral("-b"), QStringLiteral("-ThumbnailImage"), File}).Out;
   };
@@ -323,6 +334,7 @@ TEST(JpegInjectionCamera, RatingWriteKeepsTheExifAndGpsDirectoriesAndTheThumbnai
   ASSERT_TRUE(thumbBefore.startsWith("\xFF\xD8"));
   ASSERT_TRUE(before.filter(QStringLiteral("ComponentsConfiguration")).size() == 1);
   ASSERT_TRUE(before.filter(QStringLiteral("LensInfo")).size() == 1);
+  ASSERT_FALSE(before.filter(QStringLiteral("[Apple]")).isEmpty());
   TVazuzAdIO io;
   ASSERT_TRUE(io.ParamsFromFile(path, TIOFileType(0)));
   io.Params()->EXIF_XPRating = 4;
