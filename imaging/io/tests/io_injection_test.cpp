@@ -291,10 +291,10 @@ TEST(JpegInjectionCamera, CameraFileKeepsWhatWasNotChanged) {
   EXPECT_EQ(DecodeWithDjpeg(path), pixels);
 }
 
-// A rating written into a camera file leaves every tag of the EXIF and GPS
-// directories as exiftool read it, the ones the record has no field for
-// included, the maker note, and the thumbnail byte for byte.
-TEST(JpegInjectionCamera, RatingWriteKeepsTheExifAndGpsDirectoriesAndTheThumbnail) {
+// A rating written into a camera file leaves every other tag as exiftool
+// read it: the ones the record has no field for, the maker note, and the
+// thumbnail byte for byte.
+TEST(JpegInjectionCamera, RatingWriteKeepsEveryOtherTag) {
   const QString sample =
       QStringLiteral("/usr/share/gocode/src/github.com/rwcarlsen/goexif/exif/samples/has-lens-info.jpg");
   if (!ToolsPresent() || !QFile::exists(sample)) GTEST_SKIP() << "tools or camera sample missing";
@@ -302,15 +302,18 @@ TEST(JpegInjectionCamera, RatingWriteKeepsTheExifAndGpsDirectoriesAndTheThumbnai
   const QString path = QDir(temp.path()).filePath(QStringLiteral("camera.jpg"));
   ASSERT_TRUE(QFile::copy(sample, path));
   QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  // exiftool -a -G1 -s: every tag, duplicates included, by group.
-  auto listing = [](const QString& File, const QStringList& Groups) {
+  // exiftool -a -G1 -s: every tag, duplicates included, by group; the file
+  // system's facts and the byte order (our writer's own) aside.
+  auto listing = [](const QString& File) {
     const TToolResult r = iotest::Run(Tool("exiftool"), {QStringLiteral("-a"), QStringLiteral("-G1"),
                                                           QStringLiteral("-s"), File});
     QStringList lines;
     for (const QByteArray& line : r.Out.split('\n')) {
       const QString text = QString::fromUtf8(line).simplified();
-      for (const QString& g : Groups)
-        if (text.startsWith('[' + g + ']')) lines << text;
+      if (text.isEmpty() || text.startsWith(QStringLiteral("[System]")) || text.startsWith(QStringLiteral("[ExifTool]")) ||
+          text.startsWith(QStringLiteral("[File] ExifByteOrder")))
+        continue;
+      lines << text;
     }
     return lines;
   };
@@ -324,12 +327,10 @@ TEST(JpegInjectionCamera, RatingWriteKeepsTheExifAndGpsDirectoriesAndTheThumbnai
     TIEEXIFMakerNotesHandling Handling;
     ~TRestore() { Settings->SetEXIFMakerNotesHandling(Handling); }
   } restore{settings, handling};
-  const QStringList groups = {QStringLiteral("ExifIFD"), QStringLiteral("GPS"), QStringLiteral("IFD1"),
-                              QStringLiteral("Apple")};
   auto thumbnail = [](const QString& File) {
     return iotest::Run(Tool("exiftool"), {QStringLiteral("-b"), QStringLiteral("-ThumbnailImage"), File}).Out;
   };
-  const QStringList before = listing(path, groups);
+  const QStringList before = listing(path);
   const QByteArray thumbBefore = thumbnail(path);
   ASSERT_TRUE(thumbBefore.startsWith("\xFF\xD8"));
   ASSERT_TRUE(before.filter(QStringLiteral("ComponentsConfiguration")).size() == 1);
@@ -340,7 +341,8 @@ TEST(JpegInjectionCamera, RatingWriteKeepsTheExifAndGpsDirectoriesAndTheThumbnai
   io.Params()->EXIF_XPRating = 4;
   ASSERT_TRUE(io.InjectJpegEXIF(path));
   EXPECT_EQ(Exiftool(path).value("IFD0:Rating").toInt(), 4);
-  const QStringList after = listing(path, groups);
+  QStringList after = listing(path);
+  EXPECT_EQ(after.removeAll(QStringLiteral("[IFD0] Rating : 4")), 1) << "the one tag written";
   // The thumbnail moves, so its offset may differ; nothing else does.
   const QRegularExpression offset(QStringLiteral("^\\[IFD1\\] ThumbnailOffset : \\d+$"));
   EXPECT_EQ(QStringList(after).replaceInStrings(offset, QString()).join('\n').toStdString(),
