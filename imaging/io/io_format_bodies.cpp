@@ -206,14 +206,23 @@ TStream* TSaveTarget::Open() {
 
 TStream* TSaveTarget::Stream() const { return fStream.get(); }
 
+String TSaveTarget::WriteFailure() const { return fStream ? fStream->WriteFailure() : String(); }
+
 bool TSaveTarget::Finish(TVazuzAdIO& IO, TIOFileType Code) {
   if (!fStream) return false;
+  // A short write (disk full) is the reason, whatever the writer made of it.
+  const String failure = fStream->WriteFailure();
+  if (!failure.isEmpty()) IO.SetLastError(failure);
   // A writer that produced nothing failed, whatever it reported.
-  if (!IO.Aborting() && fStream->Size() > 0 && fStream->Commit()) {
-    fStream.reset();
-    IO.GetParams()->Filename = fFileName;
-    IO.GetParams()->FileType = Code;
-    return true;
+  String error;
+  if (failure.isEmpty() && !IO.Aborting() && fStream->Size() > 0) {
+    if (fStream->Commit(&error)) {
+      fStream.reset();
+      IO.GetParams()->Filename = fFileName;
+      IO.GetParams()->FileType = Code;
+      return true;
+    }
+    IO.SetLastError(error);
   }
   fStream->Discard();
   fStream.reset();
@@ -283,16 +292,51 @@ void RunSaveBody(TVazuzAdIO& IO, TStream* Stream, const TSaveSteps& Steps, bool 
   IO.DoFinishWork(ieftAfterSave);
 }
 
+namespace {
+
+// An encoder that raised because a write fell short (disk full) raises the
+// save's own message instead, which names the file and the reason.
+[[noreturn]] void RaiseSaveFailure(TVazuzAdIO& IO, const TSaveTarget& Target) {
+  const String failure = Target.WriteFailure();
+  if (failure.isEmpty()) throw;
+  IO.SetAborting(true);
+  IO.SetLastError(failure);
+  throw EWriteError(failure);
+}
+
+// A target that cannot be opened (read-only, changed, folder not writable)
+// fails the save with its message.
+TStream* OpenTarget(TVazuzAdIO& IO, TSaveTarget& Target) {
+  try {
+    return Target.Open();
+  } catch (const Exception& e) {
+    IO.SetAborting(true);
+    IO.SetLastError(e.Message());
+    throw;
+  }
+}
+
+}  // namespace
+
 void SaveFileLate(TVazuzAdIO& IO, const String& FileName, const TSaveSteps& Steps) {
   TSaveTarget target(FileName);
-  RunSaveBody(IO, nullptr, Steps, false, &target);
+  try {
+    RunSaveBody(IO, nullptr, Steps, false, &target);
+  } catch (...) {
+    RaiseSaveFailure(IO, target);
+  }
 }
 
 void SaveFileFirst(TVazuzAdIO& IO, const String& FileName, TIOFileType Code, bool SetAbortingFirst,
                    const std::function<void(TStream*)>& StreamBody) {
   if (SetAbortingFirst) IO.SetAborting(true);
   TSaveTarget target(FileName);
-  StreamBody(target.Open());
+  TStream* stream = OpenTarget(IO, target);
+  try {
+    StreamBody(stream);
+  } catch (...) {
+    RaiseSaveFailure(IO, target);
+  }
   target.Finish(IO, Code);
 }
 

@@ -113,6 +113,8 @@ class TSaveTarget {
   // then stores Filename and FileType; otherwise drops the temporary file and
   // sets Aborting. Returns whether the target was replaced.
   bool Finish(TVazuzAdIO& IO, TIOFileType Code);
+  // The message of a write that fell short (disk full), or empty.
+  String WriteFailure() const;
 
  private:
   String fFileName;

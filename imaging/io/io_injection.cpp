@@ -33,9 +33,13 @@ using TStreamInjector = std::function<bool(TStream* In, TStream* Out, TProgressR
 bool InjectJpegFile(TVazuzAdIO* IO, const String& InputFileName, const String& OutputFileName,
                     const TStreamInjector& Injector) {
   IO->SetAborting(false);
+  IO->SetLastError(String());
   TProgressRec progress = IO->MakeProgress();
   TIEFinishWorkGuard finish(IO, ieftAfterOther);
   IO->DoStartWork(ieftBeforeOther);
+  // What the output was when the input was read: a change another program
+  // makes meanwhile wins over this write.
+  const TFileState read = TFileState::Of(OutputFileName);
   TMemoryStream input;
   input.LoadFromFile(InputFileName);
   input.SetPosition(0);
@@ -44,8 +48,15 @@ bool InjectJpegFile(TVazuzAdIO* IO, const String& InputFileName, const String& O
   output.SetPosition(0);
   const bool result = Injector(&input, &output, progress);
   output.SetSize(output.Position());
-  if (result) SafeSaveToFileOrRaise(OutputFileName, output.Memory(), size_t(output.Size()));
-  return result;
+  if (!result) return false;
+  try {
+    SafeSaveToFileOrRaise(OutputFileName, output.Memory(), size_t(output.Size()), &read);
+  } catch (const Exception& e) {
+    IO->SetAborting(true);
+    IO->SetLastError(e.Message());
+    throw;
+  }
+  return true;
 }
 
 // ---- XMP into JPEG ----
@@ -196,11 +207,18 @@ bool TVazuzAdIO::InjectJpegXMP(TStream* InputStream, TStream* OutputStream) {
 // ---- TIFF ----
 
 bool TVazuzAdIO::InjectTIFFEXIF(const String& FileName, int32_t pageIndex) {
-  return TIFFInjectEXIF(nullptr, nullptr, FileName, FileName, pageIndex, GetParams());
+  return InjectTIFFEXIF(FileName, FileName, pageIndex);
 }
 
 bool TVazuzAdIO::InjectTIFFEXIF(const String& InputFileName, const String& OutputFileName, int32_t pageIndex) {
-  return TIFFInjectEXIF(nullptr, nullptr, InputFileName, OutputFileName, pageIndex, GetParams());
+  SetLastError(String());
+  try {
+    return TIFFInjectEXIF(nullptr, nullptr, InputFileName, OutputFileName, pageIndex, GetParams());
+  } catch (const Exception& e) {
+    SetAborting(true);
+    SetLastError(e.Message());
+    throw;
+  }
 }
 
 bool TVazuzAdIO::InjectTIFFEXIF(TStream* InputStream, TStream* OutputStream, int32_t pageIndex) {

@@ -17,6 +17,8 @@
 #include "platform/rtl/safe_save.h"
 #include "platform/rtl/streams.h"
 
+#include <memory>
+
 namespace {
 
 bool ImageMagickAvailable() {
@@ -157,17 +159,37 @@ void TVazuzAdIO::SaveToFile(const String& FileName, TIOFileType ImageFormat) {
   ConvertForGenericWriter(fIEBitmap);
   if (IEGetGlobalSettings()->AutoSetBitDepth()) params->UpdateBitDepth(fIEBitmap->PixelFormat(), entry->FileType);
 
-  TSafeSaveStream stream(FileName);
+  fLastError.clear();
+  std::unique_ptr<TSafeSaveStream> opened;
+  try {
+    opened = std::make_unique<TSafeSaveStream>(FileName);
+  } catch (const Exception& e) {
+    fLastError = e.Message();  // read-only, changed meanwhile, folder not writable
+    throw;
+  }
+  TSafeSaveStream& stream = *opened;
   fAborting = false;
   params->Filename = FileName;
   params->FileType = entry->FileType;
-  entry->WriteFunction(&stream, fIEBitmap, params, progress);
+  try {
+    entry->WriteFunction(&stream, fIEBitmap, params, progress);
+  } catch (...) {
+    const String failure = stream.WriteFailure();
+    if (failure.isEmpty()) throw;
+    fAborting = true;
+    fLastError = failure;
+    throw EWriteError(failure);
+  }
+  if (!stream.WriteFailure().isEmpty()) {
+    fLastError = stream.WriteFailure();
+    fAborting = true;
+  }
   if (stream.Size() == 0) fAborting = true;
   if (fAborting) {
     stream.Discard();  // the file that was there stays as it was
     return;
   }
-  if (!stream.Commit()) {
+  if (!stream.Commit(&fLastError)) {
     fAborting = true;
     return;
   }

@@ -50,18 +50,31 @@ bool TransformStream(const TIEJpegStreamTransform& Codec, TStream* InStream, TSt
   return !aborting;
 }
 
-bool TransformFile(const TIEJpegStreamTransform& Codec, const String& InFile, const String& OutFile,
-                   uint8_t Transform, uint8_t GrayScale, uint8_t CopyMarkers, TRect CropRect, bool UpdateEXIF) {
+namespace {
+
+bool TransformFileChecked(const TIEJpegStreamTransform& Codec, const String& InFile, const String& OutFile,
+                          uint8_t Transform, uint8_t GrayScale, uint8_t CopyMarkers, TRect CropRect, bool UpdateEXIF,
+                          bool ReplaceReadOnly) {
   try {
+    // The output's state before the read: another program's change made
+    // meanwhile is kept.
+    const TFileState read = TFileState::Of(OutFile);
     TFileStream input(InFile, fmOpenRead | fmShareDenyWrite);
     // Nothing reaches OutFile before Commit: a failure below leaves it as it
     // was (or absent), whichever way it fails.
-    TSafeSaveStream output(OutFile);
+    TSafeSaveStream output(OutFile, read, ReplaceReadOnly);
     if (!TransformStream(Codec, &input, &output, Transform, GrayScale, CopyMarkers, CropRect, UpdateEXIF)) return false;
     return output.Commit();
   } catch (const std::exception&) {
     return false;
   }
+}
+
+}  // namespace
+
+bool TransformFile(const TIEJpegStreamTransform& Codec, const String& InFile, const String& OutFile,
+                   uint8_t Transform, uint8_t GrayScale, uint8_t CopyMarkers, TRect CropRect, bool UpdateEXIF) {
+  return TransformFileChecked(Codec, InFile, OutFile, Transform, GrayScale, CopyMarkers, CropRect, UpdateEXIF, false);
 }
 
 bool TransformFileInPlace(const TIEJpegStreamTransform& Codec, const String& FileName, uint8_t Transform,
@@ -71,7 +84,8 @@ bool TransformFileInPlace(const TIEJpegStreamTransform& Codec, const String& Fil
   // The original is read while the result goes to a temporary file beside
   // it, which replaces it in one rename: no moment without the file, and no
   // partly written file under its name.
-  return TransformFile(Codec, FileName, FileName, Transform, GrayScale, CopyMarkers, CropRect, UpdateEXIF);
+  return TransformFileChecked(Codec, FileName, FileName, Transform, GrayScale, CopyMarkers, CropRect, UpdateEXIF,
+                              IgnoreReadOnly);
 }
 
 }  // namespace ie_jpeg_transform_detail

@@ -412,6 +412,7 @@ bool InjectJPEGEXIFStream(TStream* InStream, TStream* OutStream, TIOParams* IOPa
     placed = true;
     if (!IOParams->EXIF_HasEXIFData) return;
     std::vector<uint8_t> block;
+    const TIEExifInPlaceScope inPlace;  // the pixels are copied as they are
     IEWriteExifBlock(IOParams, block, true);
     if (!WriteAppSegment(out, 0xE1, block.data(), int64_t(block.size()))) fits = false;
   };
@@ -456,8 +457,9 @@ bool InjectFile(const String& InFile, const String& OutFile, TProgressRec& Progr
   bool ok = false;
   try {
     const String target = OutFile.isEmpty() ? InFile : OutFile;
+    const TFileState read = TFileState::Of(target);  // before the read: a change made meanwhile is kept
     TFileStream in(InFile, fmOpenRead | fmShareDenyWrite);
-    TSafeSaveStream out(target);
+    TSafeSaveStream out(target, read);
     ok = inject(&in, &out);
     if (ok) ok = out.Commit();
     else out.Discard();

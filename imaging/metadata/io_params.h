@@ -161,6 +161,23 @@ struct TIOEXIFFields {
   double EXIF_GPSDestLongitudeDegrees = 0, EXIF_GPSDestLongitudeMinutes = 0, EXIF_GPSDestLongitudeSeconds = 0;
   double EXIF_GPSDestBearing = 0, EXIF_GPSDestDistance = 0;
   AnsiString EXIF_GPSDateStamp;
+
+  // An entry of the EXIF or GPS directory the fields above do not model
+  // (ComponentsConfiguration, LensInfo, ...), kept as read so that writing
+  // the EXIF block back passes it through unchanged. Value holds Count
+  // values of Type, little-endian.
+  struct TUnmodelledEntry {
+    enum TDirectory : uint8_t { Exif, Gps };
+    TDirectory Directory = Exif;
+    uint16_t Tag = 0;
+    uint16_t Type = 0;
+    uint32_t Count = 0;
+    std::vector<uint8_t> Value;
+  };
+  std::vector<TUnmodelledEntry> EXIF_Unmodelled;
+  // The GPS directory read had no version tag: EXIF_GPSVersionID holds the
+  // default then, which writing the block back does not add.
+  bool EXIF_GPSVersionAbsent = false;
 };
 
 // The EXIF values read through accessors: the tracked numbers (their setters

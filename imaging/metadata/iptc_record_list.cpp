@@ -6,6 +6,7 @@
 #include "platform/rtl/code_page.h"
 #include "platform/rtl/byte_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -179,20 +180,11 @@ void TIEIPTCInfoList::SaveToStandardBuffer(std::vector<uint8_t>& Buffer, int32_t
   BufferLength = 0;
   if (fInfo.empty()) return;
 
-  if (WriteHeader) {
-    Buffer.assign(kWrapperSize, 0);
-    std::memcpy(Buffer.data(), kPhotoshopSignature, sizeof(kPhotoshopSignature));
-    std::memcpy(Buffer.data() + sizeof(kPhotoshopSignature), kIPTCResource, sizeof(kIPTCResource));
-  } else {
-    Buffer.assign(std::begin(kRecordVersion), std::end(kRecordVersion));
-  }
-
-  for (const auto& item : fInfo) {
-    if ((item.RecordNumber == 2 && item.DataSet == 0) || item.Data.empty()) continue;
-    const int64_t len = static_cast<int64_t>(item.Data.size());
+  auto append = [&](uint8_t Record, uint8_t DataSet, const auto& Data) {
+    const int64_t len = static_cast<int64_t>(Data.size());
     Buffer.push_back(kTagMarker);
-    Buffer.push_back(static_cast<uint8_t>(item.RecordNumber));
-    Buffer.push_back(static_cast<uint8_t>(item.DataSet));
+    Buffer.push_back(Record);
+    Buffer.push_back(DataSet);
     if (len <= kMaxShortLength) {
       Buffer.push_back(static_cast<uint8_t>(len >> 8));
       Buffer.push_back(static_cast<uint8_t>(len));
@@ -201,7 +193,24 @@ void TIEIPTCInfoList::SaveToStandardBuffer(std::vector<uint8_t>& Buffer, int32_t
       Buffer.insert(Buffer.end(), ext, ext + 6);
       PutBE32(Buffer.data() + Buffer.size() - 4, static_cast<uint32_t>(len));
     }
-    Buffer.insert(Buffer.end(), item.Data.begin(), item.Data.end());
+    Buffer.insert(Buffer.end(), Data.begin(), Data.end());
+  };
+  // The list's own record version is kept where it stands; a block without
+  // one gets the standard's version only where no wrapper says what it is.
+  const bool hasVersion = std::any_of(fInfo.begin(), fInfo.end(), [](const auto& item) {
+    return item.RecordNumber == 2 && item.DataSet == 0 && !item.Data.empty();
+  });
+  if (WriteHeader) {
+    Buffer.assign(kWrapperSize, 0);
+    std::memcpy(Buffer.data(), kPhotoshopSignature, sizeof(kPhotoshopSignature));
+    std::memcpy(Buffer.data() + sizeof(kPhotoshopSignature), kIPTCResource, sizeof(kIPTCResource));
+  } else if (!hasVersion) {
+    Buffer.assign(std::begin(kRecordVersion), std::end(kRecordVersion));
+  }
+
+  for (const auto& item : fInfo) {
+    if (item.Data.empty()) continue;
+    append(static_cast<uint8_t>(item.RecordNumber), static_cast<uint8_t>(item.DataSet), item.Data);
   }
 
   // The resource size counts the datasets only, never the padding byte.

@@ -10,6 +10,10 @@
 #include "imaging/container/metadata_utilities.h"
 #include "imaging/pixel/progress.h"
 #include "imaging/tiff/tags_handler.h"
+#include "imaging/tiff/tiff_ifd_reader.h"
+#include "imaging/tiff/tiff_ifd_writer.h"
+#include "imaging/tiff/tiff_streams.h"
+#include "imaging/tiff/tiff_tags.h"
 #include "imaging/tiff/tiff_reader.h"
 #include "imaging/tiff/tiff_writer.h"
 #include "platform/rtl/byte_reader.h"
@@ -139,6 +143,102 @@ int64_t FindExifTiffHeader(TStream* Stream, int64_t P0, int64_t Size) {
 // A thumbnail candidate that holds something other than black.
 bool Usable(TIEBitmap& Bitmap) { return !Bitmap.IsEmpty() && !Bitmap.IsAllBlack(); }
 
+constexpr uint16_t kTagJPEGInterchangeFormat = 513;
+constexpr uint16_t kTagJPEGInterchangeFormatLength = 514;
+
+// Elements turned when the byte order changes: rationals as two halves.
+int32_t SwapUnit(uint16_t Type) {
+  switch (Type) {
+    case ttShort:
+    case ttSShort: return 2;
+    case ttLong:
+    case ttSLong:
+    case ttFloat:
+    case ttRational:
+    case ttSRational: return 4;
+    case ttDouble: return 8;
+    default: return 1;
+  }
+}
+
+// Appends the thumbnail directory of the block read (Source, TIFF bytes) to
+// the new block in Stream (little-endian, its first directory's link still
+// 0) as it was: its entries and its JPEG bytes unchanged. False, with Stream
+// as it was, when the source has no JPEG thumbnail of the usual form.
+bool KeepSourceThumbnail(const std::vector<uint8_t>& Source, TMemoryStream& Stream) {
+  if (Source.size() < 8 || Stream.Size() < 8) return false;
+  const bool little = Source[0] == 'I' && Source[1] == 'I';
+  if (!little && !(Source[0] == 'M' && Source[1] == 'M')) return false;
+  TReadOnlyMemoryStream in(Source.data(), int64_t(Source.size()));
+  TIETIFFIFDReader dir;
+  dir.LittleEndian = little;
+  dir.Stream = &in;
+  const uint32_t first = little ? uint32_t(Source[4]) | uint32_t(Source[5]) << 8 | uint32_t(Source[6]) << 16 |
+                                      uint32_t(Source[7]) << 24
+                                : uint32_t(Source[7]) | uint32_t(Source[6]) << 8 | uint32_t(Source[5]) << 16 |
+                                      uint32_t(Source[4]) << 24;
+  int32_t count = 0;
+  if (!dir.ReadIFD(1, first, count)) return false;
+  const int64_t at = dir.ReadInteger(kTagJPEGInterchangeFormat, 0, -1);
+  const int64_t length = dir.ReadInteger(kTagJPEGInterchangeFormatLength, 0, -1);
+  if (at <= 0 || length <= 0 || at > int64_t(Source.size()) || length > int64_t(Source.size()) - at) return false;
+
+  const std::vector<uint8_t> before = Stream.Bytes();
+  bool aborting = false;
+  try {
+    TIETIFFIFDWriter w;
+    Stream.Seek(0, soEnd);
+    IEAlignStreamWord(&Stream, aborting);
+    const int64_t jpegAt = Stream.Position();
+    if (jpegAt > int64_t(UINT32_MAX)) return false;
+    Stream.WriteBuffer(Source.data() + at, length);
+    w.AddTag(kTagJPEGInterchangeFormat, ttLong, 1, uint32_t(jpegAt));
+    w.AddTag(kTagJPEGInterchangeFormatLength, ttLong, 1, uint32_t(length));
+    for (int32_t i = 0; i < dir.NumTags; ++i) {
+      const uint16_t tag = dir.GetIdTag(i);
+      const uint16_t type = dir.GetDataType(i);
+      if (tag == kTagJPEGInterchangeFormat || tag == kTagJPEGInterchangeFormatLength) continue;
+      // Strips, pointers and unknown types would need their data moved: not
+      // the usual JPEG thumbnail, which is re-encoded instead.
+      if (type == ttUnknown || type > ttDouble || type == ttLongOffset || tag == 273 || tag == 279 ||
+          tag == kTagSubIFDs || tag == kTagExifIFD || tag == kTagGpsIFD) {
+        Stream.Bytes() = before;
+        return false;
+      }
+      TIEArrayOfByte bytes = dir.ReadValueBytes(i);
+      const int32_t unit = SwapUnit(type);
+      if (bytes.empty() || bytes.size() % size_t(unit) != 0) continue;
+      if (!little && unit > 1)
+        for (size_t k = 0; k < bytes.size(); k += size_t(unit)) std::reverse(bytes.begin() + k, bytes.begin() + k + unit);
+      const int32_t values = int32_t(dir.GetDataNum(i));
+      if (bytes.size() <= 4) {
+        uint32_t value = 0;
+        for (size_t k = 0; k < bytes.size(); ++k) value |= uint32_t(bytes[k]) << (8 * k);
+        w.AddTag(tag, type, values, value);
+      } else {
+        w.WriteArrayOfByte(&Stream, tag, type, bytes, aborting);
+        w.Items.back().DataNum = values;  // values, not bytes
+      }
+    }
+    const int64_t ifd = w.WriteIFD(&Stream, 0, aborting);
+    // The first directory's link: after its count and its entries.
+    const std::vector<uint8_t>& out = Stream.Bytes();
+    const uint32_t ifd0 = uint32_t(out[4]) | uint32_t(out[5]) << 8 | uint32_t(out[6]) << 16 | uint32_t(out[7]) << 24;
+    if (out[0] != 'I' || int64_t(ifd0) + 2 > Stream.Size()) throw EIEException("EXIF block of another form");
+    const uint32_t entries = uint32_t(out[ifd0]) | uint32_t(out[ifd0 + 1]) << 8;
+    const int64_t link = int64_t(ifd0) + 2 + 12 * int64_t(entries);
+    if (link + 4 > Stream.Size() || ifd > int64_t(UINT32_MAX) || aborting) throw EIEException("EXIF block of another form");
+    const uint8_t bytes[4] = {uint8_t(ifd), uint8_t(ifd >> 8), uint8_t(ifd >> 16), uint8_t(ifd >> 24)};
+    Stream.SetPosition(link);
+    Stream.WriteBuffer(bytes, 4);
+    Stream.Seek(0, soEnd);
+    return true;
+  } catch (const std::exception&) {
+    Stream.Bytes() = before;
+    return false;
+  }
+}
+
 }  // namespace
 
 // ---- The parameter stream's TIFF block -----------------------------------------
@@ -167,7 +267,12 @@ void IEWriteExifBlock(TIOParams* Params, std::vector<uint8_t>& Block, bool WithH
   SaveTIFFStream(&stream, /*Insert=*/false, nullptr, Params, progress);
   if (aborting) return;
 
-  TIEBitmap* thumb = Params->EXIF_Bitmap();
+  // A thumbnail never decoded since the read is the one read: kept byte for
+  // byte rather than encoded again (which would change its bytes and its
+  // resolution).
+  const std::shared_ptr<const TIEPendingExifThumbnail> pending = Params->EXIF_PendingThumbnail();
+  const bool kept = pending != nullptr && KeepSourceThumbnail(pending->Block, stream);
+  TIEBitmap* thumb = kept ? nullptr : Params->EXIF_Bitmap();
   if (thumb != nullptr && !thumb->IsEmpty()) {
     // A thumbnail that cannot be written must not cost the EXIF data: keep the
     // block as it was before the insertion then.

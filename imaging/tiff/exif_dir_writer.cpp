@@ -6,6 +6,7 @@
 #include "imaging/tiff/exif_dir_writer.h"
 
 #include "imaging/settings/ie_global_settings.h"
+#include "imaging/metadata/exif_block.h"
 #include "imaging/metadata/codec_stream_provider.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/number_format.h"
@@ -247,6 +248,25 @@ bool WriteMakerNote(TIETIFFIFDWriter& W, TMemoryStream& M, TIOParams* P, bool& A
   return true;
 }
 
+// The entries read from the source that the record does not model, added to
+// the directory W unless it has the tag already. A maker note the settings
+// discarded on reading is among them, written back only in place.
+void PassThroughUnmodelled(TIETIFFIFDWriter& W, TMemoryStream& M, const TIOParams* P, bool Gps, bool& Abort) {
+  for (const TIOEXIFFields::TUnmodelledEntry& e : P->EXIF_Unmodelled) {
+    if ((e.Directory == TIOEXIFFields::TUnmodelledEntry::Gps) != Gps || e.Value.empty()) continue;
+    if (e.Tag == kTagMakerNote && !TIEExifInPlaceScope::Active()) continue;
+    if (std::any_of(W.Items.begin(), W.Items.end(), [&](const TTIFFTAG& t) { return t.IdTag == e.Tag; })) continue;
+    if (e.Value.size() <= 4) {
+      uint32_t inline_ = 0;
+      for (size_t i = 0; i < e.Value.size(); ++i) inline_ |= uint32_t(e.Value[i]) << (8 * i);
+      W.AddTag(e.Tag, e.Type, int32_t(e.Count), inline_);
+    } else {
+      W.WriteArrayOfByte(&M, e.Tag, e.Type, e.Value, Abort);
+      W.Items.back().DataNum = int32_t(e.Count);  // values, not bytes
+    }
+  }
+}
+
 uint32_t WriteExifDirectory(TStream* Stream, TIOParams* P, bool& Abort) {
   TIETIFFIFDWriter W;
   TMemoryStream M;
@@ -322,6 +342,7 @@ uint32_t WriteExifDirectory(TStream* Stream, TIOParams* P, bool& Abort) {
     W.WriteArrayOfByte(&M, kTagUserComment, ttUndefined, UserCommentBytes(code, P->EXIF_UserComment), Abort);
 
   const bool decodedNote = WriteMakerNote(W, M, P, Abort);
+  PassThroughUnmodelled(W, M, P, false, Abort);
   if (!P->EXIF_InteropIndex.empty()) WriteInteropDirectory(W, M, P, Abort);
   return WriteSubDirectory(Stream, W, M, decodedNote, Abort);
 }
@@ -355,7 +376,7 @@ int32_t TextToIntDef0(const AnsiString& Text) {
 uint32_t WriteGpsDirectory(TStream* Stream, TIOParams* P, bool& Abort) {
   TIETIFFIFDWriter W;
   TMemoryStream M;
-  W.WriteMiniByteString(0, GPSVersionBytes(P->EXIF_GPSVersionID));
+  if (!P->EXIF_GPSVersionAbsent) W.WriteMiniByteString(0, GPSVersionBytes(P->EXIF_GPSVersionID));
   auto position = [&](uint16_t RefTag, const AnsiString& Ref, double Deg, double Min, double Sec) {
     if (Ref.empty()) return;
     WriteInlineText(W, &M, RefTag, Ref, Abort);
@@ -379,7 +400,8 @@ uint32_t WriteGpsDirectory(TStream* Stream, TIOParams* P, bool& Abort) {
   W.WriteString(&M, 8, P->EXIF_GPSSatellites, Abort);
   WriteInlineText(W, &M, 9, P->EXIF_GPSStatus, Abort);
   WriteInlineText(W, &M, 10, P->EXIF_GPSMeasureMode, Abort);
-  W.WriteSingleRational(&M, 11, P->EXIF_GPSDOP, Abort);
+  // No precision is 0: an absent value is not written as one.
+  if (P->EXIF_GPSDOP != 0) W.WriteSingleRational(&M, 11, P->EXIF_GPSDOP, Abort);
   single(12, P->EXIF_GPSSpeedRef, P->EXIF_GPSSpeed);
   single(14, P->EXIF_GPSTrackRef, P->EXIF_GPSTrack);
   single(16, P->EXIF_GPSImgDirectionRef, P->EXIF_GPSImgDirection);
@@ -391,6 +413,7 @@ uint32_t WriteGpsDirectory(TStream* Stream, TIOParams* P, bool& Abort) {
   single(23, P->EXIF_GPSDestBearingRef, P->EXIF_GPSDestBearing);
   single(25, P->EXIF_GPSDestDistanceRef, P->EXIF_GPSDestDistance);
   W.WriteString(&M, 29, P->EXIF_GPSDateStamp, Abort);
+  PassThroughUnmodelled(W, M, P, true, Abort);
   return WriteSubDirectory(Stream, W, M, false, Abort);
 }
 
@@ -399,6 +422,17 @@ bool AnySet(const double* Values, int32_t Count) {
 }
 
 }  // namespace
+
+bool IEExifTagModelled(bool Gps, uint16_t Tag) {
+  if (Gps) return Tag <= 26 || Tag == 29;
+  // Every tag WriteExifDirectory writes, the maker note and the interoperability directory.
+  static constexpr uint16_t kExif[] = {
+      33434, 33437, 34850, 34855, 36864, 36867, 36868, 37122, 37377, 37378, 37379, 37380, 37381, 37382,
+      37383, 37384, 37385, 37386, 37396, 37500, 37510, 37520, 37521, 37522, 40960, 40961, 40962, 40963,
+      40964, 40965, 41486, 41487, 41488, 41492, 41493, 41495, 41728, 41729, 41986, 41987, 41988, 41989,
+      41990, 41991, 41992, 41993, 41994, 41996, 42016, 42032, 42033, 42035, 42036, 42037, 42240};
+  return std::find(std::begin(kExif), std::end(kExif), Tag) != std::end(kExif);
+}
 
 void WriteTIFFEXIFDirectories(TIETIFFIFDWriter* Writer, TStream* Stream, TIOParams* Params, bool& Abort) {
   if (Writer == nullptr || Stream == nullptr || Params == nullptr) return;

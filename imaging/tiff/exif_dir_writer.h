@@ -25,6 +25,12 @@ class TStream;
 // Adds the main-directory tags to Writer (the page's directory writer, whose
 // positions are those of Stream) and writes the out-of-line values and the
 // EXIF and GPS sub-directories to Stream at its position.
+// Whether the EXIF writers write the tag of the EXIF (Gps false) or GPS
+// directory from a field of the record; other tags are passed through as
+// read (TIOEXIFFields::EXIF_Unmodelled).
+bool IEExifTagModelled(bool Gps, uint16_t Tag);
+
+
 void WriteTIFFEXIFDirectories(TIETIFFIFDWriter* Writer, TStream* Stream, TIOParams* Params, bool& Abort);
 
 // Adds Offset to every offset of the directory at Position of Stream whose

@@ -192,6 +192,7 @@ void ReadGPSValues(TIETIFFIFDReader& Gps, TIOParams* P) {
     versionBytes.push_back(uint8_t(v & 0xFF));
   }
   P->EXIF_GPSVersionID = GPSVersionToString(versionBytes);
+  P->EXIF_GPSVersionAbsent = version.empty();
   P->EXIF_GPSLatitudeRef = Text(Gps, 1);
   ReadGPSPosition(Gps, 2, P->EXIF_GPSLatitudeDegrees, P->EXIF_GPSLatitudeMinutes, P->EXIF_GPSLatitudeSeconds);
   P->EXIF_GPSLongitudeRef = Text(Gps, 3);

@@ -475,8 +475,8 @@ void TIETIFFHandler::WriteStream(TStream* Stream, int32_t page) {
   if (all && OnFinishWork) OnFinishWork(this);
 }
 
-void TIETIFFHandler::WriteFile(const String& FileName, int32_t page) {
-  SafeSaveToFileOrRaise(FileName, [&](TStream& s) { WriteStream(&s, page); });
+void TIETIFFHandler::WriteFile(const String& FileName, int32_t page, const TFileState* Expected) {
+  SafeSaveToFileOrRaise(FileName, [&](TStream& s) { WriteStream(&s, page); }, Expected);
 }
 
 void TIETIFFHandler::GetPageBitmap(TObject* Dest, int32_t Page) {

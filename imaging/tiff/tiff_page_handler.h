@@ -24,6 +24,7 @@
 
 class TStream;
 struct TTIFFDirectory;
+struct TFileState;
 
 class TIETIFFHandler : public TObject {
  public:
@@ -75,7 +76,8 @@ class TIETIFFHandler : public TObject {
   // one page as a new TIFF at the stream's position.
   void WriteStream(TStream* Stream, int32_t page = -1);
   // The same into a file, which is replaced only when the write completed.
-  void WriteFile(const String& FileName, int32_t page = -1);
+  // Expected: the file's state when it was read, when it is rewritten in place.
+  void WriteFile(const String& FileName, int32_t page = -1, const TFileState* Expected = nullptr);
   // Decodes the page into Dest, a TIEBitmap or a platform TBitmap; anything
   // else raises EIEException "Invalid Destination".
   void GetPageBitmap(TObject* Dest, int32_t Page);

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <set>
 #include <vector>
@@ -399,16 +400,24 @@ int32_t TIFFDeletePagesFile(const String& FileName, const int32_t* Pages, int32_
   std::unique_ptr<TFileStream> source;
   std::unique_ptr<TSafeSaveStream> out;
   try {
+    const TFileState read = TFileState::Of(FileName);  // a change made after this is kept
     source = std::make_unique<TFileStream>(FileName, fmOpenRead | fmShareDenyWrite);
     uint8_t header[8];
     bool big = false;
     if (!ReadClassicHeader(source.get(), header, big)) return 0;
     source->SetPosition(0);
-    out = std::make_unique<TSafeSaveStream>(FileName);
+    out = std::make_unique<TSafeSaveStream>(FileName, read);
   } catch (const EStreamError&) {
     return -1;
   }
-  const int32_t kept = RewriteWithoutPages(source.get(), out.get(), Pages, Count);
+  int32_t kept = 0;
+  try {
+    kept = RewriteWithoutPages(source.get(), out.get(), Pages, Count);
+  } catch (const std::exception&) {
+    if (out->WriteFailure().isEmpty()) throw;
+    out->Commit();  // refuses with the short write's reason (disk full), kept for callers
+    return -1;
+  }
   source.reset();
   if (kept < 0) return 0;
   if (!out->Commit()) return -1;
@@ -422,15 +431,27 @@ int32_t TIFFInsertPageFile(const String& FileName, TIEBitmap* Bitmap, TIOParams*
   bool& aborting = Progress.Aborting != nullptr ? *Progress.Aborting : localAbort;
   std::unique_ptr<TSafeSaveStream> out;
   try {
+    const TFileState read = TFileState::Of(FileName);  // a change made after this is kept
     TFileStream source(FileName, fmOpenRead | fmShareDenyWrite);
-    out = std::make_unique<TSafeSaveStream>(FileName);
+    out = std::make_unique<TSafeSaveStream>(FileName, read);
     CopyStreamToEnd(&source, out.get(), true);
   } catch (const EStreamError&) {
+    if (out && !out->WriteFailure().isEmpty()) out->Commit();  // refuses, and keeps the reason for callers
     aborting = true;
     return 0;
   }
   out->SetPosition(0);
-  const int32_t pages = SaveTIFFStream(out.get(), true, Bitmap, Params, Progress);
+  int32_t pages = 0;
+  try {
+    pages = SaveTIFFStream(out.get(), true, Bitmap, Params, Progress);
+  } catch (const std::exception&) {
+    // A write that fell short (disk full) is the reason: the commit refuses
+    // with it, and that is the message callers find.
+    if (out->WriteFailure().isEmpty()) throw;
+    out->Commit();
+    aborting = true;
+    return 0;
+  }
   if (pages == 0 || aborting) {
     out->Discard();
     aborting = true;
@@ -450,7 +471,10 @@ bool TIFFInjectEXIF(TStream* InStream, TStream* OutStream, const String& InFileN
                                            315,   318,   531,   319,   529,   532,   33432, 18246,
                                            40091, 40092, 40093, 40094, 40095, kTagExifIFD, kTagGpsIFD};
   std::vector<uint8_t> block;
-  IEWriteExifBlock(Params, block, false);
+  {
+    const TIEExifInPlaceScope inPlace;  // the page's pixels stay as they are
+    IEWriteExifBlock(Params, block, false);
+  }
   TIETIFFHandler exif;
   {
     TReadOnlyMemoryStream ms(block.data(), int64_t(block.size()));
@@ -460,6 +484,8 @@ bool TIFFInjectEXIF(TStream* InStream, TStream* OutStream, const String& InFileN
   TIETIFFHandler target;
   int64_t inPos = 0;
   bool isTIFF = false;
+  TFileState read;
+  if (OutStream == nullptr) read = TFileState::Of(OutFileName);  // a change made after the read is kept
   if (InStream != nullptr) {
     inPos = InStream->Position();
     isTIFF = target.ReadStream(InStream);
@@ -483,7 +509,7 @@ bool TIFFInjectEXIF(TStream* InStream, TStream* OutStream, const String& InFileN
     // What is left of a longer old TIFF in the same stream is cut off.
     if (OutStream == InStream) OutStream->SetSize(OutStream->Position());
   } else {
-    target.WriteFile(OutFileName);
+    target.WriteFile(OutFileName, -1, &read);
   }
   return true;
 }

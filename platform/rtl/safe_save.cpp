@@ -1,31 +1,64 @@
-// Atomic replacement of files: temporary file beside the target, fsync,
-// permissions of the old file, rename, fsync of the folder.
+// Atomic replacement of files: temporary file beside the target (unnamed
+// where possible), fsync, the old file's attributes, a check that nobody
+// changed the target, rename, fsync of the folder.
 #include "platform/rtl/safe_save.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <random>
 #include <string>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
 
-// Room left in a 255-byte name for the "." prefix and ".XXXXXX" suffix.
+// Room left in a 255-byte name for the "." prefix and the suffix.
 constexpr size_t kMaxTemporaryBaseBytes = 200;
+// Every temporary file of ours ends so: ".NAME.XXXXXX.ie-part". The suffix
+// keeps the stale-file clean-up away from files that are not ours.
+constexpr char kTemporarySuffix[] = ".ie-part";
+constexpr int kTemporarySuffixLength = sizeof(kTemporarySuffix) - 1;
 
-String SystemErrorText(int Error) { return String::fromLocal8Bit(std::strerror(Error)); }
+const String kReadOnly = QStringLiteral("file is read-only");
+const String kChanged = QStringLiteral("the file was changed by another program since it was read; its change is kept");
+
+std::mutex gHookMutex;
+TSafeSaveHook gHook;
+std::atomic<bool> gHookSet{false};  // spares every write the lock when no test hook is set
+std::atomic<bool> gUnnamedAllowed{true};
+thread_local String gLastFailure;
+
+void RunHook(TSafeSaveStage Stage, const String& Target) {
+  if (!gHookSet.load(std::memory_order_acquire)) return;
+  TSafeSaveHook hook;
+  {
+    std::lock_guard<std::mutex> lock(gHookMutex);
+    hook = gHook;
+  }
+  if (hook) hook(Stage, Target);
+}
 
 void SetError(String* Error, const String& Text) {
   if (Error != nullptr) *Error = Text;
+}
+
+EFCreateError Refusal(const String& Message) {
+  gLastFailure = Message;
+  return EFCreateError(Message);
 }
 
 // The process's file-creation mask, read without changing it (umask() would
@@ -61,9 +94,175 @@ std::string FolderOf(const std::string& Path) {
   return Path.substr(0, slash);
 }
 
+std::string BaseOf(const std::string& Path) {
+  const size_t slash = Path.rfind('/');
+  return slash == std::string::npos ? Path : Path.substr(slash + 1);
+}
+
+bool IsTemporaryName(const char* Name) {
+  const size_t length = std::strlen(Name);
+  // "." + at least one character + "." + six characters + suffix
+  if (Name[0] != '.' || length < size_t(9 + kTemporarySuffixLength)) return false;
+  if (std::strcmp(Name + length - kTemporarySuffixLength, kTemporarySuffix) != 0) return false;
+  const char* random = Name + length - kTemporarySuffixLength - 6;
+  if (random[-1] != '.') return false;
+  for (int i = 0; i < 6; ++i) {
+    const char c = random[i];
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+// Removes temporary files of ours that a killed writer left in Folder. A
+// living writer holds an exclusive lock on its file, so a file whose lock we
+// get has no writer any more.
+void RemoveStaleTemporaries(const std::string& Folder) {
+  const int dirfd = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirfd < 0) return;
+  DIR* dir = ::fdopendir(dirfd);
+  if (dir == nullptr) {
+    ::close(dirfd);
+    return;
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!IsTemporaryName(entry->d_name)) continue;
+    const int fd = ::openat(dirfd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
+        opened.st_nlink == 1 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(dirfd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == opened.st_ino &&
+        named.st_dev == opened.st_dev) {
+      ::unlinkat(dirfd, entry->d_name, 0);
+    }
+    ::close(fd);  // releases the lock
+  }
+  ::closedir(dir);
+}
+
+// Why a target may not be replaced, or empty when it may.
+String RefusalOf(const std::string& Path, const struct stat& St, bool ReplaceReadOnly) {
+  if (S_ISDIR(St.st_mode)) return String::fromLocal8Bit(std::strerror(EISDIR));
+  if (!S_ISREG(St.st_mode)) return QStringLiteral("not a regular file");
+  if (!ReplaceReadOnly) {
+    if ((St.st_mode & S_IWUSR) == 0) return kReadOnly;
+    if (::faccessat(AT_FDCWD, Path.c_str(), W_OK, AT_EACCESS) != 0) {
+      // EPERM is an immutable file; EROFS a read-only mount.
+      if (errno == EACCES || errno == EPERM || errno == EROFS) return kReadOnly;
+      return SaveFailureReason(errno);
+    }
+  }
+  if (St.st_nlink > 1) {
+    return QStringLiteral("the file has %1 hard links, and replacing it would separate them").arg(qulonglong(St.st_nlink));
+  }
+  return String();
+}
+
+// Copies the extended attributes of From onto the open file To. The POSIX
+// ACL is the attribute system.posix_acl_access, so it comes along. Attributes
+// only the system may set (security.*, trusted.*) are kept where allowed and
+// otherwise left to the system's defaults.
+String CopyAttributes(const std::string& From, int To) {
+  ssize_t size = ::listxattr(From.c_str(), nullptr, 0);
+  if (size < 0) return (errno == ENOTSUP || errno == ENODATA) ? String() : SaveFailureReason(errno);
+  std::vector<char> names;
+  for (int attempt = 0; attempt < 4 && size > 0; ++attempt) {
+    names.resize(size_t(size));
+    size = ::listxattr(From.c_str(), names.data(), names.size());
+    if (size >= 0) break;
+    if (errno != ERANGE) return SaveFailureReason(errno);
+    size = ::listxattr(From.c_str(), nullptr, 0);
+  }
+  if (size <= 0) return String();
+  names.resize(size_t(size));
+  std::vector<char> value;
+  for (size_t at = 0; at < names.size();) {
+    const char* name = names.data() + at;
+    const size_t length = ::strnlen(name, names.size() - at);
+    at += length + 1;
+    if (length == 0) continue;
+    const bool optional = std::strncmp(name, "security.", 9) == 0 || std::strncmp(name, "trusted.", 8) == 0;
+    ssize_t got = ::getxattr(From.c_str(), name, nullptr, 0);
+    if (got >= 0) {
+      value.resize(size_t(got));
+      got = ::getxattr(From.c_str(), name, value.data(), value.size());
+    }
+    if (got < 0) {
+      if (errno == ENODATA || optional) continue;  // removed meanwhile, or not ours to read
+      return QStringLiteral("cannot read extended attribute %1: %2").arg(QString::fromUtf8(name), SaveFailureReason(errno));
+    }
+    if (::fsetxattr(To, name, value.data(), size_t(got), 0) != 0 && !optional) {
+      return QStringLiteral("cannot keep extended attribute %1: %2").arg(QString::fromUtf8(name), SaveFailureReason(errno));
+    }
+  }
+  return String();
+}
+
+bool UnnamedTemporariesUsable() {
+  // The name is given through /proc/self/fd; without /proc there is no way
+  // for an ordinary user to name the file.
+  static const bool proc = ::access("/proc/self/fd", X_OK) == 0;
+  return proc && gUnnamedAllowed.load();
+}
+
+std::string RandomSix() {
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937 generator{std::random_device{}()};
+  std::uniform_int_distribution<int> pick(0, 61);
+  std::string text(6, 'A');
+  for (char& c : text) c = kChars[pick(generator)];
+  return text;
+}
+
 }  // namespace
 
-TSafeSaveStream::TemporaryFile TSafeSaveStream::CreateTemporary(const String& FileName) {
+// ---- File state ----
+
+TFileState TFileState::Of(const String& FileName) {
+  TFileState state;
+  struct stat st {};
+  if (::stat(QFile::encodeName(FileName).constData(), &st) != 0) return state;
+  state.Exists = true;
+  state.Device = st.st_dev;
+  state.Inode = st.st_ino;
+  state.Size = int64_t(st.st_size);
+  state.Modified = st.st_mtim;
+  return state;
+}
+
+bool TFileState::SameAs(const TFileState& Other) const {
+  if (Exists != Other.Exists) return false;
+  if (!Exists) return true;
+  return Device == Other.Device && Inode == Other.Inode && Size == Other.Size &&
+         Modified.tv_sec == Other.Modified.tv_sec && Modified.tv_nsec == Other.Modified.tv_nsec;
+}
+
+// ---- Messages ----
+
+String SaveFailureMessage(const String& FileName, const String& Reason) {
+  return QStringLiteral("Cannot write file \"%1\": %2").arg(FileName, Reason);
+}
+
+const String& LastSafeSaveFailure() { return gLastFailure; }
+
+String SaveFailureReason(int Error) {
+  switch (Error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return QStringLiteral("disk full");
+    case EACCES:
+    case EPERM: return QStringLiteral("permission denied");
+    case EROFS: return QStringLiteral("read-only file system");
+    default: return String::fromLocal8Bit(std::strerror(Error));
+  }
+}
+
+// ---- The stream ----
+
+TSafeSaveStream::TemporaryFile TSafeSaveStream::CreateTemporary(const String& FileName, const TFileState& Expected,
+                                                                bool ReplaceReadOnly) {
+  gLastFailure.clear();
   String target = FileName;
   const QFileInfo info(FileName);
   if (info.isSymLink()) {
@@ -71,74 +270,173 @@ TSafeSaveStream::TemporaryFile TSafeSaveStream::CreateTemporary(const String& Fi
     if (!resolved.isEmpty()) target = resolved;
   }
   const std::string path = QFile::encodeName(target).toStdString();
-  const size_t slash = path.rfind('/');
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (base.empty()) {
-    throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, SystemErrorText(EISDIR)));
+  const std::string base = BaseOf(path);
+  auto refuse = [&](const String& Reason) { return Refusal(SaveFailureMessage(FileName, Reason)); };
+  if (base.empty()) throw refuse(String::fromLocal8Bit(std::strerror(EISDIR)));
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    const String refusal = RefusalOf(path, st, ReplaceReadOnly);
+    if (!refusal.isEmpty()) throw refuse(refusal);
+    TFileState now;
+    now.Exists = true;
+    now.Device = st.st_dev;
+    now.Inode = st.st_ino;
+    now.Size = int64_t(st.st_size);
+    now.Modified = st.st_mtim;
+    if (!now.SameAs(Expected)) throw refuse(kChanged);
+  } else if (errno != ENOENT) {
+    throw refuse(SaveFailureReason(errno));
+  } else if (Expected.Exists) {
+    throw refuse(kChanged);  // removed or moved away since it was read
   }
-  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  std::string pattern = folder + "." + TruncateUtf8(base, kMaxTemporaryBaseBytes) + ".XXXXXX";
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) {
-    throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, SystemErrorText(errno)));
+
+  const std::string folder = FolderOf(path);
+  RemoveStaleTemporaries(folder);
+
+  if (UnnamedTemporariesUsable()) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::flock(fd, LOCK_EX);  // held until closed, across the name it gets later
+      return {FileName, target, String(), fd};
+    }
+    // EISDIR or EOPNOTSUPP: no unnamed files here; anything else fails below too.
+    if (errno != EISDIR && errno != EOPNOTSUPP && errno != EINVAL) throw refuse(SaveFailureReason(errno));
   }
-  return {target, QFile::decodeName(pattern.c_str()), fd};
+  const std::string prefix = (folder == "/" ? std::string("/") : folder + "/") + "." +
+                             TruncateUtf8(base, kMaxTemporaryBaseBytes) + ".";
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::string pattern = prefix + "XXXXXX" + kTemporarySuffix;
+    const int fd = ::mkostemps(pattern.data(), kTemporarySuffixLength, O_CLOEXEC);
+    if (fd < 0) throw refuse(SaveFailureReason(errno));
+    // Another writer's clean-up may have taken the fresh file for a stale one
+    // before we locked it; then make another.
+    ::flock(fd, LOCK_EX);
+    struct stat mine {};
+    if (::fstat(fd, &mine) == 0 && mine.st_nlink > 0) return {FileName, target, QFile::decodeName(pattern.c_str()), fd};
+    ::close(fd);
+  }
+  throw refuse(QStringLiteral("no temporary file could be kept beside it"));
 }
 
-TSafeSaveStream::TSafeSaveStream(const String& FileName) : TSafeSaveStream(CreateTemporary(FileName)) {}
+TSafeSaveStream::TSafeSaveStream(const String& FileName) : TSafeSaveStream(FileName, TFileState::Of(FileName)) {}
 
-TSafeSaveStream::TSafeSaveStream(const TemporaryFile& File)
-    : TFileStream(File.Temporary, File.Handle, nullptr), fTarget(File.Target), fTemporary(File.Temporary) {}
+TSafeSaveStream::TSafeSaveStream(const String& FileName, const TFileState& Expected, bool ReplaceReadOnly)
+    : TSafeSaveStream(CreateTemporary(FileName, Expected, ReplaceReadOnly), Expected, ReplaceReadOnly) {}
+
+TSafeSaveStream::TSafeSaveStream(const TemporaryFile& File, const TFileState& Expected, bool ReplaceReadOnly)
+    : TFileStream(File.Temporary.isEmpty() ? File.Target : File.Temporary, File.Handle, nullptr),
+      fName(File.Name),
+      fTarget(File.Target),
+      fTemporary(File.Temporary),
+      fExpected(Expected),
+      fUnnamed(File.Temporary.isEmpty()),
+      fReplaceReadOnly(ReplaceReadOnly) {}
 
 TSafeSaveStream::~TSafeSaveStream() { Discard(); }
 
+int64_t TSafeSaveStream::Write(const void* Buffer, int64_t Count) {
+  errno = 0;
+  const int64_t done = TFileStream::Write(Buffer, Count);
+  if (done < Count && Count > 0 && Buffer != nullptr && fWriteError == 0) fWriteError = errno != 0 ? errno : EIO;
+  RunHook(TSafeSaveStage::Write, fTarget);
+  return done;
+}
+
 void TSafeSaveStream::Discard() {
-  if (fTemporary.isEmpty()) return;
+  if (!fOpen) return;
+  fOpen = false;
+  // Unlinked while still locked, so no clean-up takes it for stale meanwhile.
+  if (!fTemporary.isEmpty()) ::unlink(QFile::encodeName(fTemporary).constData());
   CloseHandle();
-  ::unlink(QFile::encodeName(fTemporary).constData());
   fTemporary.clear();
 }
 
+String TSafeSaveStream::WriteFailure() const {
+  return fWriteError != 0 ? SaveFailureMessage(fName, SaveFailureReason(fWriteError)) : String();
+}
+
+bool TSafeSaveStream::Fail(String* Error, const String& Reason) {
+  gLastFailure = SaveFailureMessage(fName, Reason);
+  SetError(Error, gLastFailure);
+  Discard();
+  return false;
+}
+
+// Links the unnamed file into the folder under a fresh name of our pattern.
+bool TSafeSaveStream::GiveName() {
+  const std::string target = QFile::encodeName(fTarget).toStdString();
+  const std::string prefix = FolderOf(target) + "/." + TruncateUtf8(BaseOf(target), kMaxTemporaryBaseBytes) + ".";
+  const std::string self = "/proc/self/fd/" + std::to_string(Handle());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = prefix + RandomSix() + kTemporarySuffix;
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      fTemporary = QFile::decodeName(name.c_str());
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  errno = EEXIST;
+  return false;
+}
+
 bool TSafeSaveStream::Commit(String* Error) {
-  if (fTemporary.isEmpty() || Handle() < 0) {
-    SetError(Error, QStringLiteral("The file was already closed"));
+  if (!fOpen || Handle() < 0) {
+    gLastFailure = SaveFailureMessage(fName, QStringLiteral("the file was already closed"));
+    SetError(Error, gLastFailure);
     return false;
   }
   const std::string target = QFile::encodeName(fTarget).toStdString();
-  const std::string temporary = QFile::encodeName(fTemporary).toStdString();
   const int fd = Handle();
-  auto fail = [&](int Code) {
-    SetError(Error, SystemErrorText(Code));
-    Discard();
-    return false;
-  };
 
-  if (!FlushToDisk()) return fail(errno);
+  if (fWriteError != 0) return Fail(Error, SaveFailureReason(fWriteError));
+  if (!FlushToDisk()) return Fail(Error, SaveFailureReason(errno));
 
-  // The new file keeps the old one's permissions and, where allowed, its owner.
+  // The new file keeps the old one's owner, permissions, extended attributes
+  // and ACL. The owner first: changing it clears set-user-ID bits.
   struct stat old {};
   if (::stat(target.c_str(), &old) == 0) {
-    if (!S_ISREG(old.st_mode)) return fail(S_ISDIR(old.st_mode) ? EISDIR : EINVAL);  // never replace a device or folder
-    if (::fchmod(fd, old.st_mode & 07777) != 0) return fail(errno);
+    const String refusal = RefusalOf(target, old, fReplaceReadOnly);
+    if (!refusal.isEmpty()) return Fail(Error, refusal);
     struct stat mine {};
     if (::fstat(fd, &mine) == 0 && (mine.st_uid != old.st_uid || mine.st_gid != old.st_gid)) {
       if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
         // Not permitted for an ordinary user: the file then becomes ours.
       }
     }
+    if (::fchmod(fd, old.st_mode & 07777) != 0) return Fail(Error, SaveFailureReason(errno));
+    const String attributes = CopyAttributes(target, fd);
+    if (!attributes.isEmpty()) return Fail(Error, attributes);
   } else if (errno == ENOENT) {
-    if (::fchmod(fd, 0666 & ~CurrentUmask()) != 0) return fail(errno);
+    if (::fchmod(fd, 0666 & ~CurrentUmask()) != 0) return Fail(Error, SaveFailureReason(errno));
   } else {
-    return fail(errno);
+    return Fail(Error, SaveFailureReason(errno));
   }
 
-  // close() can report a delayed write error (network file systems).
-  if (!CloseHandle()) return fail(errno);
-  if (::rename(temporary.c_str(), target.c_str()) != 0) return fail(errno);
-  fTemporary.clear();
+  RunHook(TSafeSaveStage::BeforeName, fTarget);
+  if (fUnnamed && !GiveName()) return Fail(Error, SaveFailureReason(errno));
+  const std::string temporary = QFile::encodeName(fTemporary).toStdString();
+  RunHook(TSafeSaveStage::BeforeRename, fTarget);
+
+  // Another program's change since our read wins over our write.
+  if (!TFileState::Of(fTarget).SameAs(fExpected)) return Fail(Error, kChanged);
+  bool renamed = false;
+  if (fExpected.Exists) {
+    renamed = ::rename(temporary.c_str(), target.c_str()) == 0;
+  } else {
+    renamed = RenameNoReplace(fTemporary, fTarget);
+    if (!renamed && errno == EEXIST) return Fail(Error, kChanged);
+  }
+  if (!renamed) return Fail(Error, SaveFailureReason(errno));
+  fTemporary.clear();  // the name is the target's now
+  fOpen = false;
+  // close() can report a delayed write error (network file systems), but the
+  // data was flushed already and the rename done: nothing is left to undo.
+  CloseHandle();
   SyncFolder(FolderOf(target));
   return true;
 }
+
+// ---- One-call forms ----
 
 bool SafeSaveToFile(const String& FileName, const std::function<void(TStream&)>& Writer, String* Error) {
   std::unique_ptr<TSafeSaveStream> stream;
@@ -160,12 +458,12 @@ bool SafeSaveToFile(const String& FileName, const void* Data, size_t Size, Strin
     SetError(Error, e.Message());
     return false;
   }
-  errno = 0;
   const auto count = static_cast<int64_t>(Size);
-  if (count < 0 || (count > 0 && stream->Write(Data, count) != count)) {
-    SetError(Error, SystemErrorText(errno != 0 ? errno : EIO));
-    return false;  // the stream's destructor removes the temporary file
+  if (count < 0) {
+    SetError(Error, SaveFailureMessage(FileName, SaveFailureReason(EINVAL)));
+    return false;
   }
+  if (count > 0) stream->Write(Data, count);  // a shortfall makes the commit fail with its reason
   return stream->Commit(Error);
 }
 
@@ -173,23 +471,31 @@ bool SafeSaveToFile(const String& FileName, const std::vector<uint8_t>& Data, St
   return SafeSaveToFile(FileName, Data.data(), Data.size(), Error);
 }
 
-void SafeSaveToFileOrRaise(const String& FileName, const std::function<void(TStream&)>& Writer) {
-  TSafeSaveStream stream(FileName);  // raises EFCreateError
-  if (Writer) Writer(stream);
+void SafeSaveToFileOrRaise(const String& FileName, const std::function<void(TStream&)>& Writer,
+                           const TFileState* Expected) {
+  TSafeSaveStream stream(FileName, Expected != nullptr ? *Expected : TFileState::Of(FileName));  // raises EFCreateError
+  if (Writer) {
+    try {
+      Writer(stream);
+    } catch (const std::exception&) {
+      // An encoder that stumbled over a full disk says so, not its own error.
+      const String failure = stream.WriteFailure();
+      if (failure.isEmpty()) throw;
+      gLastFailure = failure;
+      throw EWriteError(failure);
+    }
+  }
   String error;
-  if (!stream.Commit(&error)) throw EWriteError(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, error));
+  if (!stream.Commit(&error)) throw EWriteError(error);
 }
 
-void SafeSaveToFileOrRaise(const String& FileName, const void* Data, size_t Size) {
-  String error;
-  TSafeSaveStream stream(FileName);
-  errno = 0;
+void SafeSaveToFileOrRaise(const String& FileName, const void* Data, size_t Size, const TFileState* Expected) {
+  TSafeSaveStream stream(FileName, Expected != nullptr ? *Expected : TFileState::Of(FileName));
   const auto count = static_cast<int64_t>(Size);
-  if (count < 0 || (count > 0 && stream.Write(Data, count) != count)) {
-    const int code = errno != 0 ? errno : EIO;
-    throw EWriteError(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, SystemErrorText(code)));
-  }
-  if (!stream.Commit(&error)) throw EWriteError(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, error));
+  if (count < 0) throw EWriteError(SaveFailureMessage(FileName, SaveFailureReason(EINVAL)));
+  if (count > 0) stream.Write(Data, count);
+  String error;
+  if (!stream.Commit(&error)) throw EWriteError(error);
 }
 
 bool RenameNoReplace(const String& OldName, const String& NewName) {
@@ -208,3 +514,11 @@ bool RenameNoReplace(const String& OldName, const String& NewName) {
   }
   return true;
 }
+
+void SetSafeSaveTestHook(TSafeSaveHook Hook) {
+  std::lock_guard<std::mutex> lock(gHookMutex);
+  gHookSet.store(Hook != nullptr, std::memory_order_release);
+  gHook = std::move(Hook);
+}
+
+void SetSafeSaveUnnamedTemporaries(bool Allowed) { gUnnamedAllowed.store(Allowed); }

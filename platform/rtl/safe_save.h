@@ -1,51 +1,122 @@
-// The one way the suite replaces a file: the new content goes to a temporary
-// file made atomically (mkstemp) in the target's folder, is flushed to the
-// disk, takes the old file's permissions and is then renamed over the target.
-// Whatever fails, the temporary file is removed and the original stays as it
-// was. A target that is a symbolic link is written through to the file it
-// names, so the link survives.
+// The one way the suite replaces a file. The new content goes to a temporary
+// file in the target's folder: an unnamed one (O_TMPFILE) where the file
+// system allows it, given a name only just before the rename, otherwise one
+// made atomically (mkostemps). It is flushed to the disk, takes the old
+// file's owner, permissions, extended attributes and ACL, and is renamed over
+// the target only when the target is still the file that was read.
+//
+// Refused, with the original left as it was:
+//  - a target another program changed since it was read (size, modification
+//    time or inode differ): its change is kept;
+//  - a read-only target (no write bit for its owner, or not writable for us,
+//    an immutable file included), even where the folder is writable;
+//  - a target with more than one hard link: a rename would split the links
+//    into an old and a new file, and writing into the shared inode would lose
+//    the guarantee that a killed write damages nothing;
+//  - anything that is not a regular file.
+// A killed write leaves no copy behind on file systems with unnamed
+// temporary files; a named temporary file left by a killed write is removed
+// by the next write in that folder (it is ours when its name has our pattern
+// and no living writer holds its lock).
+// A target that is a symbolic link is written through to the file it names,
+// so the link survives.
+//
+// Every message names the file and the reason: "disk full", "permission
+// denied", "file is read-only", "changed by another program", or the
+// system's text.
 #pragma once
 
 #include "platform/rtl/streams.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <vector>
+
+#include <sys/types.h>
+
+// What a file looked like when it was read. Taken before reading a file that
+// is then rewritten in place, so a change made meanwhile is noticed.
+struct TFileState {
+  bool Exists = false;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  int64_t Size = 0;
+  timespec Modified{};
+
+  // Follows symbolic links. A missing file gives Exists = false.
+  static TFileState Of(const String& FileName);
+  bool SameAs(const TFileState& Other) const;
+};
 
 // A seekable stream over the temporary file of one save. Nothing reaches the
 // target until Commit succeeds; destroying the stream uncommitted discards it.
 class TSafeSaveStream : public TFileStream {
  public:
-  // Raises EFCreateError when no temporary file can be made beside FileName.
+  // The target's state is taken now. Raises EFCreateError (message naming
+  // the file and the reason) when the target may not be replaced or no
+  // temporary file can be made beside it.
   explicit TSafeSaveStream(const String& FileName);
+  // Expected: the target's state when the caller read it. ReplaceReadOnly
+  // lets a caller the user told so replace a read-only file (it stays
+  // read-only); an immutable file still fails.
+  TSafeSaveStream(const String& FileName, const TFileState& Expected, bool ReplaceReadOnly = false);
   ~TSafeSaveStream() override;
 
-  // Flushes, applies the permissions and renames over the target. False when
-  // any step fails (the reason in Error when given); the target is then
-  // untouched. The stream is closed afterwards either way.
+  // A write that falls short (disk full, file-size limit) is remembered:
+  // Commit then fails with its reason even when the caller ignored it.
+  int64_t Write(const void* Buffer, int64_t Count) override;
+
+  // Flushes, applies the attributes, checks the target is unchanged and
+  // renames over it. False when any step fails, with the message in Error
+  // when given; the target is then untouched. The stream is closed
+  // afterwards either way.
   bool Commit(String* Error = nullptr);
   // Drops the temporary file; the target is untouched.
   void Discard();
+  // The message for the first write that fell short, or empty: an encoder
+  // that stumbles over a short write reports this instead of its own error.
+  String WriteFailure() const;
 
   const String& TargetName() const { return fTarget; }
-  const String& TemporaryName() const { return fTemporary; }
+  // Whether the temporary file has no name (O_TMPFILE).
+  bool Unnamed() const { return fUnnamed; }
 
  private:
   struct TemporaryFile {
+    String Name;  // as the caller gave it, for messages
     String Target;
-    String Temporary;
+    String Temporary;  // empty for an unnamed file
     int Handle;
   };
-  static TemporaryFile CreateTemporary(const String& FileName);
-  explicit TSafeSaveStream(const TemporaryFile& File);
+  static TemporaryFile CreateTemporary(const String& FileName, const TFileState& Expected, bool ReplaceReadOnly);
+  TSafeSaveStream(const TemporaryFile& File, const TFileState& Expected, bool ReplaceReadOnly);
+  bool Fail(String* Error, const String& Reason);
+  bool GiveName();
 
-  String fTarget;     // the file to replace (symbolic links resolved)
-  String fTemporary;  // empty once committed or discarded
+  String fName;        // the target as the caller named it
+  String fTarget;      // the file to replace (symbolic links resolved)
+  String fTemporary;   // the temporary file's name once it has one
+  TFileState fExpected;
+  bool fUnnamed = false;
+  bool fReplaceReadOnly = false;
+  bool fOpen = true;   // false once committed or discarded
+  int fWriteError = 0;
 };
 
+// The message every failed save gives: `Cannot write file "NAME": REASON`.
+String SaveFailureMessage(const String& FileName, const String& Reason);
+// The message of the last save that failed on this thread (set whenever a
+// save is refused or fails, cleared when one starts), for callers whose
+// result is only a number or a flag.
+const String& LastSafeSaveFailure();
+// The reason for a system error code: "disk full" for ENOSPC, EDQUOT and
+// EFBIG, "permission denied" for EACCES and EPERM, else the system's text.
+String SaveFailureReason(int Error);
+
 // Writes Data to FileName as described above. False on failure, with the
-// reason in Error when given.
+// message in Error when given.
 bool SafeSaveToFile(const String& FileName, const void* Data, size_t Size, String* Error = nullptr);
 bool SafeSaveToFile(const String& FileName, const std::vector<uint8_t>& Data, String* Error = nullptr);
 // Writer fills the stream (it may seek). An exception it raises passes through
@@ -53,11 +124,27 @@ bool SafeSaveToFile(const String& FileName, const std::vector<uint8_t>& Data, St
 bool SafeSaveToFile(const String& FileName, const std::function<void(TStream&)>& Writer, String* Error = nullptr);
 
 // The same, raising EFCreateError when the temporary file cannot be made and
-// EWriteError ("Cannot write file ...") when writing or replacing fails.
-void SafeSaveToFileOrRaise(const String& FileName, const void* Data, size_t Size);
-void SafeSaveToFileOrRaise(const String& FileName, const std::function<void(TStream&)>& Writer);
+// EWriteError (the message above) when writing or replacing fails. Expected,
+// when given, is the target's state when the caller read it.
+void SafeSaveToFileOrRaise(const String& FileName, const void* Data, size_t Size,
+                           const TFileState* Expected = nullptr);
+void SafeSaveToFileOrRaise(const String& FileName, const std::function<void(TStream&)>& Writer,
+                           const TFileState* Expected = nullptr);
 
 // Renames OldName to NewName only when NewName does not exist, atomically
 // (renameat2 with RENAME_NOREPLACE; a hard link and unlink on file systems
 // without it). False when NewName exists or the rename fails; errno tells why.
 bool RenameNoReplace(const String& OldName, const String& NewName);
+
+// For tests: stages of a save at which a hook runs, so a test can stop or
+// kill a writer at a chosen point or change the target behind its back.
+enum class TSafeSaveStage {
+  Write,         // after each write to the temporary file
+  BeforeName,    // flushed, attributes applied, the temporary file still unnamed
+  BeforeRename,  // the temporary file named, just before the target's state is checked and it is renamed
+};
+using TSafeSaveHook = std::function<void(TSafeSaveStage Stage, const String& Target)>;
+void SetSafeSaveTestHook(TSafeSaveHook Hook);
+// For tests: false makes every save use a named temporary file, as on file
+// systems without unnamed ones.
+void SetSafeSaveUnnamedTemporaries(bool Allowed);

@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -125,6 +126,8 @@ TEST_F(JpegInjection, ExifValuesReadBackThroughBothTools) {
 }
 
 TEST_F(JpegInjection, IptcRecordsReplaceTheOldBlockOnly) {
+  const QJsonValue version = Exiftool(fPath).value("IPTC:ApplicationRecordVersion");
+  ASSERT_FALSE(version.isUndefined()) << "exiftool writes the record version with IPTC";
   auto io = ReadParams();
   TIOParams* p = io->Params();
   p->WriteIPTCField(2, 5, QStringLiteral("New object"));
@@ -133,6 +136,7 @@ TEST_F(JpegInjection, IptcRecordsReplaceTheOldBlockOnly) {
   const QJsonObject tags = Exiftool(fPath);
   EXPECT_EQ(tags.value("IPTC:ObjectName").toString(), "New object");
   EXPECT_EQ(tags.value("IPTC:Caption-Abstract").toString(), "A caption written by the test");
+  EXPECT_EQ(tags.value("IPTC:ApplicationRecordVersion"), version);
   EXPECT_EQ(tags.value("IFD0:Artist").toString(), "Original Artist");
   EXPECT_EQ(tags.value("XMP-dc:Title").toString(), "Kept title");
   const auto exiv2 = Exiv2(fPath);
@@ -280,7 +284,70 @@ TEST(JpegInjectionCamera, CameraFileKeepsWhatWasNotChanged) {
   for (const QString& k : before.keys()) makerBefore += k.startsWith(QStringLiteral("Apple:")) ? 1 : 0;
   for (const QString& k : after.keys()) makerAfter += k.startsWith(QStringLiteral("Apple:")) ? 1 : 0;
   EXPECT_EQ(makerAfter, makerBefore);
+  // Nothing the camera did not write is invented.
+  ASSERT_TRUE(before.contains("GPS:GPSLatitude"));
+  EXPECT_FALSE(before.contains("GPS:GPSDOP"));
+  EXPECT_FALSE(after.contains("GPS:GPSDOP"));
   EXPECT_EQ(DecodeWithDjpeg(path), pixels);
+}
+
+// A rating written into a camera file leaves every other tag as exiftool
+// read it: the ones the record has no field for, the maker note, and the
+// thumbnail byte for byte.
+TEST(JpegInjectionCamera, RatingWriteKeepsEveryOtherTag) {
+  const QString sample =
+      QStringLiteral("/usr/share/gocode/src/github.com/rwcarlsen/goexif/exif/samples/has-lens-info.jpg");
+  if (!ToolsPresent() || !QFile::exists(sample)) GTEST_SKIP() << "tools or camera sample missing";
+  QTemporaryDir temp;
+  const QString path = QDir(temp.path()).filePath(QStringLiteral("camera.jpg"));
+  ASSERT_TRUE(QFile::copy(sample, path));
+  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  // exiftool -a -G1 -s: every tag, duplicates included, by group; the file
+  // system's facts and the byte order (our writer's own) aside.
+  auto listing = [](const QString& File) {
+    const TToolResult r = iotest::Run(Tool("exiftool"), {QStringLiteral("-a"), QStringLiteral("-G1"),
+                                                          QStringLiteral("-s"), File});
+    QStringList lines;
+    for (const QByteArray& line : r.Out.split('\n')) {
+      const QString text = QString::fromUtf8(line).simplified();
+      if (text.isEmpty() || text.startsWith(QStringLiteral("[System]")) || text.startsWith(QStringLiteral("[ExifTool]")) ||
+          text.startsWith(QStringLiteral("[File] ExifByteOrder")))
+        continue;
+      lines << text;
+    }
+    return lines;
+  };
+  // The maker note too, under the setting that drops maker notes when an
+  // image is decoded.
+  TIEGlobalSettings* settings = IEGetGlobalSettings();
+  const TIEEXIFMakerNotesHandling handling = settings->EXIFMakerNotesHandling();
+  settings->SetEXIFMakerNotesHandling(iemhDiscard);
+  struct TRestore {
+    TIEGlobalSettings* Settings;
+    TIEEXIFMakerNotesHandling Handling;
+    ~TRestore() { Settings->SetEXIFMakerNotesHandling(Handling); }
+  } restore{settings, handling};
+  auto thumbnail = [](const QString& File) {
+    return iotest::Run(Tool("exiftool"), {QStringLiteral("-b"), QStringLiteral("-ThumbnailImage"), File}).Out;
+  };
+  const QStringList before = listing(path);
+  const QByteArray thumbBefore = thumbnail(path);
+  ASSERT_TRUE(thumbBefore.startsWith("\xFF\xD8"));
+  ASSERT_TRUE(before.filter(QStringLiteral("ComponentsConfiguration")).size() == 1);
+  ASSERT_TRUE(before.filter(QStringLiteral("LensInfo")).size() == 1);
+  ASSERT_FALSE(before.filter(QStringLiteral("[Apple]")).isEmpty());
+  TVazuzAdIO io;
+  ASSERT_TRUE(io.ParamsFromFile(path, TIOFileType(0)));
+  io.Params()->EXIF_XPRating = 4;
+  ASSERT_TRUE(io.InjectJpegEXIF(path));
+  EXPECT_EQ(Exiftool(path).value("IFD0:Rating").toInt(), 4);
+  QStringList after = listing(path);
+  EXPECT_EQ(after.removeAll(QStringLiteral("[IFD0] Rating : 4")), 1) << "the one tag written";
+  // The thumbnail moves, so its offset may differ; nothing else does.
+  const QRegularExpression offset(QStringLiteral("^\\[IFD1\\] ThumbnailOffset : \\d+$"));
+  EXPECT_EQ(QStringList(after).replaceInStrings(offset, QString()).join('\n').toStdString(),
+            QStringList(before).replaceInStrings(offset, QString()).join('\n').toStdString());
+  EXPECT_EQ(thumbnail(path), thumbBefore);
 }
 
 TEST(JpegInjectionInput, NotAJpegGivesFalseAndNoChange) {

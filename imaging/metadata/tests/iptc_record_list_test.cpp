@@ -150,8 +150,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {{{2, 25}, "a"}, {{2, 25}, "bc"}},
                  false,
                  Cat({{0x1C, 2, 0, 0, 2, 0, 2}, Dataset(2, 25, B("a")), Dataset(2, 25, B("bc"))})},
-        SaveCase{"EmptyItemsLeftOut", {{{2, 5}, ""}, {{2, 0}, "x"}, {{1, 90}, "ab"}}, true,
-                 Cat({Wrapper(7), Dataset(1, 90, B("ab")), {0}})}),
+        SaveCase{"EmptyItemsLeftOutVersionKept", {{{2, 5}, ""}, {{2, 0}, "x"}, {{1, 90}, "ab"}}, true,
+                 Cat({Wrapper(13), Dataset(2, 0, B("x")), Dataset(1, 90, B("ab")), {0}})},
+        SaveCase{"OwnVersionWithoutHeader", {{{1, 90}, "ab"}, {{2, 0}, "v"}}, false,
+                 Cat({Dataset(1, 90, B("ab")), Dataset(2, 0, B("v")), {0}})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IptcRecordList, LongDatasetUsesTheExtendedLength) {

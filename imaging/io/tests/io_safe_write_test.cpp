@@ -1,0 +1,280 @@
+// Every kind of file write of the library (saves, EXIF injection into JPEG
+// and TIFF, TIFF page deletion and insertion) survives being killed, a full
+// disk, a read-only file and another program's change, and says why it
+// failed, naming the file.
+#include "imaging/io/vazuzad_io.h"
+
+#include "imaging/container/ie_bitmap.h"
+#include "imaging/io/tests/io_test_fixtures.h"
+#include "imaging/metadata/format_registry.h"
+#include "imaging/metadata/io_params.h"
+#include "imaging/pixel/progress.h"
+#include "imaging/tiff/tiff_pages.h"
+#include "platform/rtl/safe_save.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/tests/qstring_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <functional>
+#include <random>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace iotest;
+
+// A bitmap of noise, so that encoded files are large enough to be cut short.
+void FillNoise(TIEBitmap* Bitmap, int Width, int Height, unsigned Seed) {
+  ASSERT_TRUE(Bitmap->Allocate(Width, Height, ie24RGB, 0.0));
+  std::mt19937 random(Seed);
+  for (int y = 0; y < Height; ++y) {
+    auto* row = static_cast<uint8_t*>(Bitmap->Scanline(y));
+    for (int x = 0; x < Width * 3; ++x) row[x] = uint8_t(random());
+  }
+}
+
+// What an operation reported: the IO object's LastError (or the platform's
+// last save failure for functions that return a number) and the text of an
+// exception it raised.
+struct TOutcome {
+  bool Ok = false;
+  String LastError;
+  String Raised;
+};
+
+struct TWriteKind {
+  const char* Name;
+  const char* FileName;
+  std::function<void(const QString& Path)> MakeOriginal;
+  std::function<TOutcome(const QString& Path)> Write;
+};
+
+TOutcome SaveNoise(const QString& Path, TIOFileType Type, unsigned Seed) {
+  TVazuzAdIO io;
+  FillNoise(io.IEBitmap(), 160, 120, Seed);
+  if (Type == ioTIFF) io.Params()->TIFF_Compression = ioTIFF_UNCOMPRESSED;
+  TOutcome outcome;
+  try {
+    io.SaveToFile(Path, Type);
+    outcome.Ok = !io.Aborting();
+  } catch (const std::exception& e) {
+    outcome.Raised = String::fromUtf8(e.what());
+  }
+  outcome.LastError = io.LastError();
+  return outcome;
+}
+
+TOutcome InjectArtist(const QString& Path, bool Tiff) {
+  TVazuzAdIO io;
+  TOutcome outcome;
+  try {
+    if (!io.ParamsFromFile(Path, TIOFileType(0))) return outcome;
+    io.Params()->EXIF_HasEXIFData = true;
+    io.Params()->EXIF_Artist = "Somebody Else";
+    outcome.Ok = Tiff ? io.InjectTIFFEXIF(Path, 0) : io.InjectJpegEXIF(Path);
+  } catch (const std::exception& e) {
+    outcome.Raised = String::fromUtf8(e.what());
+  }
+  outcome.LastError = io.LastError();
+  return outcome;
+}
+
+TOutcome InsertPage(const QString& Path) {
+  TIEBitmap page;
+  FillNoise(&page, 120, 90, 7);
+  TIOParams params;
+  params.TIFF_Compression = ioTIFF_UNCOMPRESSED;
+  bool aborting = false;
+  TProgressRec progress = ProgressInitAbortOnly(aborting, true);
+  TOutcome outcome;
+  outcome.Ok = TIFFInsertPageFile(Path, &page, &params, progress) > 0 && !aborting;
+  outcome.LastError = LastSafeSaveFailure();
+  return outcome;
+}
+
+TOutcome DeleteFirstPage(const QString& Path) {
+  TOutcome outcome;
+  outcome.Ok = TIFFDeletePageFile(Path, 0) > 0;
+  outcome.LastError = LastSafeSaveFailure();
+  return outcome;
+}
+
+void TwoPageTiff(const QString& Path) {
+  ASSERT_TRUE(SaveNoise(Path, ioTIFF, 1).Ok);
+  ASSERT_TRUE(InsertPage(Path).Ok);
+}
+
+const TWriteKind kKinds[] = {
+    {"JPEG save", "a.jpg", [](const QString& p) { ASSERT_TRUE(SaveNoise(p, ioJPEG, 1).Ok); },
+     [](const QString& p) { return SaveNoise(p, ioJPEG, 2); }},
+    {"TIFF save", "a.tif", [](const QString& p) { ASSERT_TRUE(SaveNoise(p, ioTIFF, 1).Ok); },
+     [](const QString& p) { return SaveNoise(p, ioTIFF, 2); }},
+    {"EXIF into JPEG", "a.jpg", [](const QString& p) { ASSERT_TRUE(SaveNoise(p, ioJPEG, 1).Ok); },
+     [](const QString& p) { return InjectArtist(p, false); }},
+    {"EXIF into TIFF", "a.tif", [](const QString& p) { ASSERT_TRUE(SaveNoise(p, ioTIFF, 1).Ok); },
+     [](const QString& p) { return InjectArtist(p, true); }},
+    {"TIFF page insertion", "a.tif", [](const QString& p) { ASSERT_TRUE(SaveNoise(p, ioTIFF, 1).Ok); }, InsertPage},
+    {"TIFF page deletion", "a.tif", TwoPageTiff, DeleteFirstPage},
+};
+
+class SafeWrite : public ::testing::Test {
+ protected:
+  void TearDown() override { SetSafeSaveTestHook(nullptr); }
+  QStringList Entries() const {
+    return QDir(fDir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  }
+  QString Message(const QString& Path, const char* Reason) const {
+    return QStringLiteral("Cannot write file \"%1\": %2").arg(Path, QString::fromLatin1(Reason));
+  }
+  QTemporaryDir fDir;
+};
+
+// Runs Body in a child process and returns what it wrote to the pipe.
+QByteArray InChild(const std::function<QByteArray()>& Body) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "<no pipe>";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    // The child never returns into the test runner, whatever happens.
+    QByteArray text;
+    try {
+      text = Body();
+    } catch (const std::exception& e) {
+      text = QByteArray("raised: ") + e.what();
+    } catch (...) {
+      text = "raised";
+    }
+    (void)!::write(fds[1], text.constData(), size_t(text.size()));
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  QByteArray text;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, int(n));
+  ::close(fds[0]);
+  ::waitpid(child, nullptr, 0);
+  return text;
+}
+
+TEST_F(SafeWrite, KilledWriteLeavesTheOldOrTheNewFileAndNoCopy) {
+  for (const TWriteKind& kind : kKinds) {
+    SCOPED_TRACE(kind.Name);
+    const QString path = fDir.filePath(QString::fromLatin1(kind.FileName));
+    kind.MakeOriginal(path);
+    const QByteArray before = ReadAll(path);
+    int stops = 0;
+    SetSafeSaveTestHook([&](TSafeSaveStage, const String&) { ++stops; });
+    ASSERT_TRUE(kind.Write(path).Ok);
+    SetSafeSaveTestHook(nullptr);
+    const QByteArray after = ReadAll(path);
+    ASSERT_NE(after, before);
+    ASSERT_GE(stops, 3);
+    std::mt19937 random(stops);
+    for (const int point : {1, int(std::uniform_int_distribution<int>(2, stops - 1)(random)), stops}) {
+      SCOPED_TRACE(testing::Message() << "killed at stop " << point << " of " << stops);
+      ASSERT_TRUE(WriteAll(path, before));
+      InChild([&] {
+        int seen = 0;
+        SetSafeSaveTestHook([&](TSafeSaveStage, const String&) {
+          if (++seen == point) ::kill(::getpid(), SIGKILL);
+        });
+        kind.Write(path);
+        return QByteArray();
+      });
+      const QByteArray now = ReadAll(path);
+      EXPECT_TRUE(now == before || now == after) << "a mixture of old and new";
+      // A copy given a name just before the rename is removed by the next
+      // write in the folder; before that the copy has no name at all.
+      if (point < stops) {
+        EXPECT_EQ(Entries(), QStringList{QString::fromLatin1(kind.FileName)});
+      }
+      ASSERT_TRUE(SafeSaveToFile(fDir.filePath(QStringLiteral("next.txt")), "x", 1));
+      EXPECT_EQ(Entries(), (QStringList{QString::fromLatin1(kind.FileName), QStringLiteral("next.txt")}));
+      QFile::remove(fDir.filePath(QStringLiteral("next.txt")));
+    }
+    QFile::remove(path);
+  }
+}
+
+TEST_F(SafeWrite, FullDiskGivesOneMessageNamingTheFile) {
+  for (const TWriteKind& kind : kKinds) {
+    SCOPED_TRACE(kind.Name);
+    const QString path = fDir.filePath(QString::fromLatin1(kind.FileName));
+    kind.MakeOriginal(path);
+    const QByteArray before = ReadAll(path);
+    // The limit cuts the new file short, wherever its bytes come from.
+    const rlim_t limit = rlim_t(before.size() / 3);
+    const QByteArray reported = InChild([&] {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit small{limit, limit};
+      ::setrlimit(RLIMIT_FSIZE, &small);
+      const TOutcome outcome = kind.Write(path);
+      return (outcome.Ok ? QByteArray("ok") : QByteArray("failed")) + '\n' + outcome.LastError.toUtf8() + '\n' +
+             outcome.Raised.toUtf8();
+    });
+    const QList<QByteArray> lines = reported.split('\n');
+    ASSERT_EQ(lines.size(), 3) << reported.constData();
+    EXPECT_EQ(lines[0], "failed");
+    EXPECT_EQ(lines[1].toStdString(), Message(path, "disk full").toStdString());
+    if (!lines[2].isEmpty()) {
+      EXPECT_EQ(lines[2].toStdString(), Message(path, "disk full").toStdString());
+    }
+    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_EQ(Entries(), QStringList{QString::fromLatin1(kind.FileName)});
+    QFile::remove(path);
+  }
+}
+
+TEST_F(SafeWrite, ReadOnlyFileIsKeptAndSaysSo) {
+  for (const TWriteKind& kind : kKinds) {
+    SCOPED_TRACE(kind.Name);
+    const QString path = fDir.filePath(QString::fromLatin1(kind.FileName));
+    kind.MakeOriginal(path);
+    const QByteArray before = ReadAll(path);
+    ::chmod(QFile::encodeName(path).constData(), 0444);
+    const TOutcome outcome = kind.Write(path);
+    EXPECT_FALSE(outcome.Ok);
+    EXPECT_EQ(outcome.LastError.toStdString(), Message(path, "file is read-only").toStdString());
+    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_EQ(Entries().join(' ').toStdString(), kind.FileName);
+    ::chmod(QFile::encodeName(path).constData(), 0644);
+    QFile::remove(path);
+  }
+}
+
+TEST_F(SafeWrite, AnotherProgramsChangeWinsAndIsReported) {
+  for (const TWriteKind& kind : kKinds) {
+    SCOPED_TRACE(kind.Name);
+    const QString path = fDir.filePath(QString::fromLatin1(kind.FileName));
+    kind.MakeOriginal(path);
+    QByteArray theirs;
+    SetSafeSaveTestHook([&](TSafeSaveStage Stage, const String& Target) {
+      if (Stage != TSafeSaveStage::BeforeRename) return;
+      const int fd = ::open(QFile::encodeName(Target).constData(), O_WRONLY | O_APPEND);
+      (void)!::write(fd, "their change", 12);
+      ::close(fd);
+      theirs = ReadAll(Target);
+    });
+    const TOutcome outcome = kind.Write(path);
+    SetSafeSaveTestHook(nullptr);
+    EXPECT_FALSE(outcome.Ok);
+    EXPECT_EQ(outcome.LastError.toStdString(),
+              Message(path, "the file was changed by another program since it was read; its change is kept").toStdString());
+    EXPECT_EQ(ReadAll(path), theirs);
+    EXPECT_EQ(Entries(), QStringList{QString::fromLatin1(kind.FileName)});
+    QFile::remove(path);
+  }
+}
+
+}  // namespace
