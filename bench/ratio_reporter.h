@@ -4,7 +4,7 @@
 // One sample of each side is not a ratio on a machine others share: a side
 // that takes over half a second runs once per sample, and a busy moment
 // lands on one side only. So the pairs run in rounds (five unless
-// --rounds=N asks for more), our side and the peer one after the other in
+// --rounds=N asks for more; --pairs=TEXT runs only the pairs named with TEXT), our side and the peer one after the other in
 // each round, the order reversed every other round so that a slow drift
 // does not always hit the same side. Each round gives one ratio; the
 // median of the rounds is printed with the smallest and largest, by
@@ -129,11 +129,19 @@ template <class Fixture>
 int RunBenchmarks(int argc, char** argv, Fixture*& Global, void (*Register)(), std::vector<TBenchPair> Pairs) {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   // Our own flag first: Google Benchmark rejects flags it does not know.
+  // --pairs=TEXT keeps the pairs whose names contain TEXT.
   int rounds = 5;
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
       rounds = std::max(5, std::atoi(argv[i] + 9));
+      continue;
+    }
+    if (std::strncmp(argv[i], "--pairs=", 8) == 0) {
+      const std::string text = argv[i] + 8;
+      std::erase_if(Pairs, [&text](const TBenchPair& p) {
+        return std::string(p.Ours).find(text) == std::string::npos && std::string(p.Peer).find(text) == std::string::npos;
+      });
       continue;
     }
     argv[kept++] = argv[i];
