@@ -262,7 +262,7 @@ std::vector<uint8_t> WithLargeSegments() {
     segments.push_back({0xE2, chunk});
   }
   for (uint8_t code : {0xE5, 0xE6, 0xE7, 0xE8}) {
-    std::vector<uint8_t> payload(size_t(kIEJpegMaxSegmentPayload));
+    std::vector<uint8_t> payload(static_cast<size_t>(kIEJpegMaxSegmentPayload));
     for (size_t i = 0; i < payload.size(); i++) payload[i] = uint8_t(i * code + (i >> 8));
     segments.push_back({code, payload});
   }
