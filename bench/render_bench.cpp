@@ -7,7 +7,8 @@
 //   each target pixel covers. (QPainter's smooth drawImage interpolates
 //   between neighbours instead: less work, and not the same result.)
 // Qt runs on Format_BGR888 (the same bytes as our ie24RGB) and on
-// Format_RGB32 (Qt's fastest format), ours on ie24RGB and ie32RGB. The area
+// Format_RGB32 (Qt's fastest format), ours from ie24RGB and ie32RGB into
+// ie24RGB (the only target the render takes). The area
 // average sides both make a new result image on every call (scaled returns
 // one); the nearest sides draw into one target made up front. Verify
 // prints, once, how far our results lie from Qt's.
@@ -85,9 +86,10 @@ void OursNearest(benchmark::State& state) {
   }
 }
 
-// A new target each call, as QImage::scaled makes one.
+// A new target each call, as QImage::scaled makes one (the render's targets
+// are ie24RGB whatever the source).
 std::unique_ptr<TIEBitmap> OursAverage(TIEBitmap& Src) {
-  std::unique_ptr<TIEBitmap> dst = Image(kDstW, kDstH, Src.PixelFormat());
+  std::unique_ptr<TIEBitmap> dst = Image(kDstW, kDstH, ie24RGB);
   Render(Src, *dst, rfWICFant);
   return dst;
 }
