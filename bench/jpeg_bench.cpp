@@ -10,7 +10,9 @@
 // (TVazuzAdIO::LoadFromFile) at full size. After the timings, the peak memory of one
 // full load is measured in a child process (its peak resident size, VmHWM,
 // after the load minus before it) and printed against the size of the pixel
-// buffer.
+// buffer. Verify checks once that both decoders give the same pixels at
+// every scale, and compares the two encoders' files by size and by their
+// pixels decoded by libjpeg.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -133,9 +135,34 @@ struct Fixture {
       }
     }
   }
+  void Verify();
 };
 
 Fixture* gFixture = nullptr;
+
+// libjpeg's decoding of a file in memory, red first; Width and Height set.
+std::vector<uint8_t> PeerDecodeMemory(const uint8_t* Data, size_t Size, int Den, uint32_t& Width, uint32_t& Height) {
+  jpeg_decompress_struct d{};
+  jpeg_error_mgr err{};
+  d.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, Data, (unsigned long)Size);
+  jpeg_read_header(&d, TRUE);
+  d.scale_num = 1;
+  d.scale_denom = unsigned(Den);
+  d.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&d);
+  Width = d.output_width, Height = d.output_height;
+  const size_t stride = size_t(d.output_width) * 3;
+  std::vector<uint8_t> pixels(stride * d.output_height);
+  while (d.output_scanline < d.output_height) {
+    JSAMPROW row = pixels.data() + stride * d.output_scanline;
+    jpeg_read_scanlines(&d, &row, 1);
+  }
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+  return pixels;
+}
 
 // The encoders' output goes to one buffer allocated and touched up front, on
 // both sides, so that the encoders are measured and not memory growth.
@@ -185,6 +212,39 @@ bool OurLoad(const std::string& Path, int Den, TIEBitmap& Bitmap) {
   TProgressRec progress = ProgressInitAbortOnly(aborting, true);
   LoadJPEGStream(&stream, &Bitmap, &params, progress, TJPEGReadOptions{});
   return !aborting;
+}
+
+void Fixture::Verify() {
+  for (int den : {1, 2, 4, 8}) {
+    TIEBitmap ours;
+    ours.SetMinFileSize(int64_t(1) << 40);
+    uint32_t w = 0, h = 0;
+    const std::vector<uint8_t> peer = PeerDecodeMemory(jpeg.data(), jpeg.size(), den, w, h);
+    bool same = OurLoad(path, den, ours) && ours.Width() == int32_t(w) && ours.Height() == int32_t(h);
+    for (uint32_t y = 0; same && y < h; ++y) {
+      const auto* a = static_cast<const uint8_t*>(ours.Scanline(int32_t(y)));
+      const uint8_t* b = peer.data() + size_t(y) * w * 3;
+      for (uint32_t x = 0; same && x < w; ++x)
+        same = a[3 * x] == b[3 * x + 2] && a[3 * x + 1] == b[3 * x + 1] && a[3 * x + 2] == b[3 * x];
+    }
+    std::printf("decode 1/%d: same pixels: %s\n", den, same ? "yes" : "NO");
+    if (!same) std::exit(1);
+  }
+  TMemoryStream out;
+  TIOParams params;
+  params.JPEG_Quality = kQuality;
+  bool aborting = false;
+  TProgressRec progress = ProgressInitAbortOnly(aborting, true);
+  SaveJPEGStream(&out, bitmap.get(), &params, progress);
+  const std::vector<uint8_t> peerFile = PeerEncode(rgb, nullptr);
+  uint32_t w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+  const std::vector<uint8_t> a =
+      PeerDecodeMemory(static_cast<const uint8_t*>(out.Memory()), size_t(out.Size()), 1, w1, h1);
+  const std::vector<uint8_t> b = PeerDecodeMemory(peerFile.data(), peerFile.size(), 1, w2, h2);
+  int maxDiff = a.size() == b.size() ? 0 : 256;
+  for (size_t i = 0; maxDiff < 256 && i < a.size(); ++i) maxDiff = std::max(maxDiff, std::abs(int(a[i]) - int(b[i])));
+  std::printf("encode: ours %lld bytes, libjpeg %zu bytes; decoded, the largest difference: %d\n",
+              (long long)out.Size(), peerFile.size(), maxDiff);
 }
 
 void OursDecode(benchmark::State& state, int Den) {

@@ -1,13 +1,19 @@
-// Reading parameters only (size, format, EXIF, IPTC, XMP) over a folder of
-// 500 JPEGs with EXIF through TVazuzAdIO::ParamsFromFile, beside libexiv2
-// (ImageFactory::open + readMetadata) over the same files in the same run.
-//
-// The files are copies of the goexif camera samples that both readers take
-// (real EXIF with maker notes); without them, small JPEGs written by the
-// library itself with an EXIF block injected.
+// Reading parameters only (size, format, EXIF, IPTC, XMP, ICC) of real-sized
+// photographs through TVazuzAdIO::ParamsFromFile, beside libexiv2
+// (ImageFactory::open + readMetadata, its defaults) over the same files in
+// the same run. Two folders of 20 files each, every file a 4000 x 3000
+// JPEG of about 3 MB:
+// - camera: the EXIF block (with maker notes) of one of the goexif camera
+//   samples, then the image;
+// - phone: the same, plus about 140 KB of APP5 to APP8 segments ahead of the
+//   image, as phone cameras write (depth maps, HDR gain data, vendor
+//   blocks), which neither reader has anything to read in.
+// Verify checks once, on every file, that both readers tell the same size,
+// camera make, model and date.
 #include <benchmark/benchmark.h>
 
 #include <exiv2/exiv2.hpp>
+#include <jpeglib.h>
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +21,9 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -26,118 +34,201 @@
 
 namespace {
 
-constexpr int kFileCount = 500;
+constexpr int kFilesPerKind = 20;
+constexpr int32_t kW = 4000, kH = 3000;
 const char* const kSamples = "/usr/share/gocode/src/github.com/rwcarlsen/goexif/exif/samples";
 
-bool OursReads(const QString& Path) {
-  TVazuzAdIO io;
-  try {
-    return io.ParamsFromFile(Path, TIOFileType(0)) && io.Params()->EXIF_HasEXIFData;
-  } catch (...) {
-    return false;
-  }
+std::vector<uint8_t> ReadAll(const QString& Path) {
+  QFile f(Path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  const QByteArray b = f.readAll();
+  return std::vector<uint8_t>(b.begin(), b.end());
 }
 
-bool Exiv2Reads(const std::string& Path) {
-  try {
-    auto image = Exiv2::ImageFactory::open(Path);
-    if (image.get() == nullptr) return false;
-    image->readMetadata();
-    return !image->exifData().empty();
-  } catch (...) {
-    return false;
+// The first APP1 segment holding EXIF (marker and length included), or empty.
+std::vector<uint8_t> ExifSegment(const std::vector<uint8_t>& File) {
+  size_t at = 2;
+  while (File.size() >= 2 && File[0] == 0xFF && File[1] == 0xD8 && at + 4 <= File.size() && File[at] == 0xFF) {
+    const uint8_t code = File[at + 1];
+    const size_t length = size_t(File[at + 2]) << 8 | File[at + 3];
+    if (code == 0xDA || at + 2 + length > File.size()) break;
+    if (code == 0xE1 && length >= 8 && std::memcmp(&File[at + 4], "Exif\0\0", 6) == 0)
+      return std::vector<uint8_t>(File.begin() + long(at), File.begin() + long(at + 2 + length));
+    at += 2 + length;
   }
+  return {};
 }
 
-// Camera samples both readers take.
-QStringList CameraSources() {
-  QStringList sources;
-  const QDir dir(QString::fromLatin1(kSamples));
-  for (const QString& name : dir.entryList({QStringLiteral("*.jpg")}, QDir::Files)) {
-    const QString path = dir.filePath(name);
-    if (OursReads(path) && Exiv2Reads(path.toStdString())) sources << path;
+// A noisy 4000 x 3000 photograph by libjpeg at quality 92, without its SOI.
+std::vector<uint8_t> ImageData() {
+  std::vector<uint8_t> rgb(size_t(kW) * kH * 3);
+  std::mt19937 gen(5);
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t i = 0; i < kW * 3; ++i) rgb[size_t(y) * kW * 3 + i] = uint8_t((i / 11 + y / 9 + gen() % 20) & 0xFF);
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* mem = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &mem, &size);
+  c.image_width = kW;
+  c.image_height = kH;
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 92, TRUE);
+  c.write_JFIF_header = FALSE;  // cameras and phones write EXIF instead
+  jpeg_start_compress(&c, TRUE);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW row = rgb.data() + size_t(c.next_scanline) * kW * 3;
+    jpeg_write_scanlines(&c, &row, 1);
   }
-  return sources;
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::vector<uint8_t> out(mem + 2, mem + size);
+  free(mem);
+  return out;
 }
 
-// A small JPEG written by the library, with an EXIF block.
-QString GeneratedSource(const QDir& Dir) {
-  const QString path = Dir.filePath(QStringLiteral("source.jpg"));
-  TVazuzAdIO io;
-  io.IEBitmap()->Allocate(320, 240, ie24RGB, double(0x00406080));
-  io.SaveToFile(path);
-  io.Params()->EXIF_HasEXIFData = true;
-  io.Params()->EXIF_Make = "Orlenta";
-  io.Params()->EXIF_Model = "Bench Camera";
-  io.Params()->EXIF_DateTimeOriginal = "2024:05:06 07:08:09";
-  io.Params()->SetEXIF_ExposureTime(0.01);
-  io.Params()->SetEXIF_FNumber(4.0);
-  io.Params()->SetEXIF_Orientation(1);
-  if (io.Aborting() || !io.InjectJpegEXIF(path)) return QString();
-  return path;
+// An APPn segment of Length payload bytes of incompressible content.
+void AppendSegment(std::vector<uint8_t>& Out, uint8_t Code, size_t Length, std::mt19937& Gen) {
+  Out.insert(Out.end(), {0xFF, Code, uint8_t((Length + 2) >> 8), uint8_t(Length + 2)});
+  for (size_t i = 0; i < Length; ++i) Out.push_back(uint8_t(Gen() & 0x7F));
+}
+
+struct TReadResult {
+  int64_t Width = 0, Height = 0;
+  std::string Make, Model, Date;
+  bool operator==(const TReadResult&) const = default;
+};
+
+TReadResult OursRead(TVazuzAdIO& io, const QString& Path) {
+  TReadResult r;
+  if (!io.ParamsFromFile(Path, TIOFileType(0))) return r;
+  const TIOParams* p = io.Params();
+  r.Width = p->Width(), r.Height = p->Height();
+  r.Make = p->EXIF_Make, r.Model = p->EXIF_Model, r.Date = p->EXIF_DateTimeOriginal;
+  return r;
+}
+
+TReadResult Exiv2Read(const std::string& Path) {
+  TReadResult r;
+  auto image = Exiv2::ImageFactory::open(Path);
+  image->readMetadata();
+  r.Width = image->pixelWidth(), r.Height = image->pixelHeight();
+  const Exiv2::ExifData& exif = image->exifData();
+  const auto text = [&exif](const char* Key) {
+    const auto it = exif.findKey(Exiv2::ExifKey(Key));
+    return it == exif.end() ? std::string() : it->toString();
+  };
+  r.Make = text("Exif.Image.Make"), r.Model = text("Exif.Image.Model");
+  r.Date = text("Exif.Photo.DateTimeOriginal");
+  return r;
 }
 
 struct Fixture {
   QTemporaryDir temp;
-  std::vector<QString> files;
-  std::vector<std::string> files8;
+  std::vector<QString> camera, phone;
+  std::vector<std::string> camera8, phone8;
+
   Fixture() {
     Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-    const QDir dir(temp.path());
-    QStringList sources = CameraSources();
-    if (sources.isEmpty()) {
-      const QString generated = GeneratedSource(dir);
-      if (!generated.isEmpty()) sources << generated;
+    std::vector<std::vector<uint8_t>> exif;
+    const QDir samples(QString::fromLatin1(kSamples));
+    for (const QString& name : samples.entryList({QStringLiteral("*.jpg")}, QDir::Files)) {
+      std::vector<uint8_t> segment = ExifSegment(ReadAll(samples.filePath(name)));
+      if (!segment.empty()) exif.push_back(std::move(segment));
     }
-    if (sources.isEmpty()) {
-      std::fprintf(stderr, "no JPEG with EXIF to read\n");
+    if (exif.empty()) {
+      std::fprintf(stderr, "no camera samples with EXIF in %s\n", kSamples);
       std::exit(1);
     }
-    for (int i = 0; i < kFileCount; ++i) {
-      const QString target = dir.filePath(QStringLiteral("img%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
-      QFile::copy(sources[i % sources.size()], target);
-      files.push_back(target);
-      files8.push_back(target.toStdString());
+    const std::vector<uint8_t> image = ImageData();
+    std::mt19937 gen(3);
+    const QDir dir(temp.path());
+    for (int i = 0; i < 2 * kFilesPerKind; ++i) {
+      const bool isPhone = i >= kFilesPerKind;
+      std::vector<uint8_t> file = {0xFF, 0xD8};
+      const std::vector<uint8_t>& e = exif[size_t(i) % exif.size()];
+      file.insert(file.end(), e.begin(), e.end());
+      if (isPhone)
+        for (uint8_t code : {0xE5, 0xE6, 0xE7, 0xE8}) AppendSegment(file, code, 35000, gen);
+      file.insert(file.end(), image.begin(), image.end());
+      const QString path = dir.filePath(QStringLiteral("%1%2.jpg").arg(QLatin1String(isPhone ? "phone" : "camera")).arg(i));
+      QFile f(path);
+      if (!f.open(QIODevice::WriteOnly) || f.write(reinterpret_cast<const char*>(file.data()), qint64(file.size())) !=
+                                              qint64(file.size())) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::exit(1);
+      }
+      (isPhone ? phone : camera).push_back(path);
+      (isPhone ? phone8 : camera8).push_back(path.toStdString());
     }
-    std::printf("%d files from %lld source images\n", kFileCount, static_cast<long long>(sources.size()));
+    std::printf("%d camera and %d phone files of %zu bytes (camera) from %zu EXIF samples\n", kFilesPerKind,
+                kFilesPerKind, image.size() + 2, exif.size());
+  }
+
+  void Verify() {
+    int same = 0, total = 0;
+    TVazuzAdIO io;
+    for (const auto* set : {&camera, &phone})
+      for (const QString& path : *set) {
+        const TReadResult a = OursRead(io, path), b = Exiv2Read(path.toStdString());
+        ++total;
+        if (a == b && a.Width == kW) {
+          ++same;
+        } else {
+          std::printf("differs: %s: ours %lld x %lld '%s' '%s' '%s', libexiv2 %lld x %lld '%s' '%s' '%s'\n",
+                      qPrintable(path), (long long)a.Width, (long long)a.Height, a.Make.c_str(), a.Model.c_str(),
+                      a.Date.c_str(), (long long)b.Width, (long long)b.Height, b.Make.c_str(), b.Model.c_str(),
+                      b.Date.c_str());
+        }
+      }
+    std::printf("same size, make, model and date: %d of %d files\n", same, total);
   }
 };
 
 Fixture* gFixture = nullptr;
 
-void Ours(benchmark::State& state) {
+void Ours(benchmark::State& state, const std::vector<QString>* Files) {
   TVazuzAdIO io;
   for (auto _ : state) {
     int64_t read = 0;
-    for (const QString& file : gFixture->files) read += io.ParamsFromFile(file, TIOFileType(0)) ? 1 : 0;
+    for (const QString& file : *Files) read += io.ParamsFromFile(file, TIOFileType(0)) ? 1 : 0;
+    if (read != int64_t(Files->size())) state.SkipWithError("read failed");
     benchmark::DoNotOptimize(read);
   }
-  state.SetItemsProcessed(state.iterations() * kFileCount);
+  state.SetItemsProcessed(state.iterations() * int64_t(Files->size()));
 }
 
-void Peer(benchmark::State& state) {
+void Peer(benchmark::State& state, const std::vector<std::string>* Files) {
   for (auto _ : state) {
     int64_t read = 0;
-    for (const std::string& file : gFixture->files8) {
+    for (const std::string& file : *Files) {
       auto image = Exiv2::ImageFactory::open(file);
       image->readMetadata();
       read += image->exifData().count() > 0 ? 1 : 0;
     }
     benchmark::DoNotOptimize(read);
   }
-  state.SetItemsProcessed(state.iterations() * kFileCount);
+  state.SetItemsProcessed(state.iterations() * int64_t(Files->size()));
 }
 
 void Register() {
-  auto add = [](const char* name, void (*fn)(benchmark::State&)) {
+  Fixture& f = *gFixture;
+  auto add = [](const char* name, auto fn) {
     benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
   };
-  add("params_only/ours", Ours);
-  add("params_only/exiv2", Peer);
+  add("camera/ours", [&f](benchmark::State& s) { Ours(s, &f.camera); });
+  add("camera/exiv2", [&f](benchmark::State& s) { Peer(s, &f.camera8); });
+  add("phone/ours", [&f](benchmark::State& s) { Ours(s, &f.phone); });
+  add("phone/exiv2", [&f](benchmark::State& s) { Peer(s, &f.phone8); });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return RunBenchmarks(argc, argv, gFixture, &Register, {{"params_only/ours", "params_only/exiv2"}});
+  return RunBenchmarks(argc, argv, gFixture, &Register,
+                       {{"camera/ours", "camera/exiv2"}, {"phone/ours", "phone/exiv2"}});
 }

@@ -5,8 +5,16 @@
 // of the whole process (Qt spreads large conversions over worker threads;
 // ours run on the calling thread).
 //
-// Our destinations are allocated once, as callers of CopyAndConvertFormat
-// hand them in; Qt's convertToFormat makes its result image on every call.
+// Every side makes its result image on every call, as Qt's convertToFormat
+// does: ours allocates a new container for CopyAndConvertFormat, the
+// LittleCMS side a new one for its rows.
+//
+// The 24 to 8 grey pair is not the same formula: ours is the library's
+// weighted sum (21 R + 71 G + 8 B) / 100, truncated; Qt 6 takes the
+// luminance of its own colour conversion. It measures the same amount of
+// work per pixel; Verify prints how far the results lie apart. The 1-bit
+// threshold pair compares our grey threshold with Qt's own; the others must
+// give the same pixels.
 #include <benchmark/benchmark.h>
 #include <lcms2.h>
 
@@ -16,6 +24,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <cstdlib>
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <set>
@@ -81,10 +91,6 @@ struct Fixture {
   std::unique_ptr<TIEBitmap> rgb24 = Image(ie24RGB);
   std::unique_ptr<TIEBitmap> rgb32 = Image(ie32RGB);
   std::unique_ptr<TIEBitmap> cmyk = Image(ieCMYK);
-  std::unique_ptr<TIEBitmap> gray = Image(ie8g);
-  std::unique_ptr<TIEBitmap> bw = Image(ie1g);
-  std::unique_ptr<TIEBitmap> out24 = Image(ie24RGB);
-  std::unique_ptr<TIEBitmap> out32 = Image(ie32RGB);
   QImage q888, q32;
   cmsHTRANSFORM lcms = nullptr;
 
@@ -107,6 +113,7 @@ struct Fixture {
   ~Fixture() {
     if (lcms) cmsDeleteTransform(lcms);
   }
+  void Verify();
 };
 
 Fixture* gFixture = nullptr;
@@ -114,9 +121,26 @@ Fixture* gFixture = nullptr;
 // ---- The pairs
 // --------------------------------------------------------------------
 
-void Ours(benchmark::State& state, TIEBitmap* source, TIEBitmap* dest) {
+// A new container of Source's size in Format, as the result of a conversion.
+std::unique_ptr<TIEBitmap> Result(TIEPixelFormat Format, TIEDitherMethod Dither = ieThreshold) {
+  auto b = std::make_unique<TIEBitmap>();
+  b->SetMinFileSize(int64_t(1) << 40);
+  b->SetDefaultDitherMethod(Dither);
+  if (!b->Allocate(kWidth, kHeight, Format, -1, 255)) return nullptr;
+  return b;
+}
+
+std::unique_ptr<TIEBitmap> OursConvert(TIEBitmap* Source, TIEPixelFormat Format, TIEDitherMethod Dither) {
+  std::unique_ptr<TIEBitmap> dest = Result(Format, Dither);
+  if (dest) dest->CopyAndConvertFormat(Source);
+  return dest;
+}
+
+void Ours(benchmark::State& state, TIEBitmap* source, TIEPixelFormat format,
+          TIEDitherMethod dither = ieThreshold) {
   for (auto _ : state) {
-    dest->CopyAndConvertFormat(source);
+    std::unique_ptr<TIEBitmap> dest = OursConvert(source, format, dither);
+    if (!dest) state.SkipWithError("allocation failed");
     benchmark::ClobberMemory();
   }
 }
@@ -134,8 +158,17 @@ void OursCMYK(benchmark::State& state, bool profile) {
     state.SkipWithError("no CMYK profile pair");
     return;
   }
-  Ours(state, gFixture->cmyk.get(), gFixture->out24.get());
+  Ours(state, gFixture->cmyk.get(), ie24RGB);
   IEGetGlobalSettings()->SetUseCMYKProfile(false);
+}
+
+std::unique_ptr<TIEBitmap> LittleCMSConvert() {
+  TIEBitmap* src = gFixture->cmyk.get();
+  std::unique_ptr<TIEBitmap> dst = Result(ie24RGB);
+  if (dst)
+    for (int32_t y = 0; y < kHeight; ++y)
+      cmsDoTransform(gFixture->lcms, src->GetScanline(y), dst->GetScanline(y), kWidth);
+  return dst;
 }
 
 void LittleCMS(benchmark::State& state) {
@@ -143,12 +176,83 @@ void LittleCMS(benchmark::State& state) {
     state.SkipWithError("no CMYK profile");
     return;
   }
-  TIEBitmap* src = gFixture->cmyk.get();
-  TIEBitmap* dst = gFixture->out24.get();
   for (auto _ : state) {
-    for (int32_t y = 0; y < kHeight; ++y)
-      cmsDoTransform(gFixture->lcms, src->GetScanline(y), dst->GetScanline(y), kWidth);
+    std::unique_ptr<TIEBitmap> dst = LittleCMSConvert();
+    if (!dst) state.SkipWithError("allocation failed");
     benchmark::ClobberMemory();
+  }
+}
+
+// How far ours lies from the peer's result: the largest difference of a
+// byte and the share of differing bytes. Peer rows are in Qt's byte order
+// (Swap: red first against our blue first); 1-bit rows compare their bits.
+void Compare(const char* Name, TIEBitmap& Ours, const QImage* Qt, TIEBitmap* Peer, int32_t Bytes, bool Swap,
+             bool Exact) {
+  int maxDiff = 0;
+  int64_t differing = 0;
+  for (int32_t y = 0; y < kHeight; ++y) {
+    const auto* a = static_cast<const uint8_t*>(Ours.GetScanline(y));
+    const uint8_t* b = Qt != nullptr ? Qt->constScanLine(y) : static_cast<const uint8_t*>(Peer->GetScanline(y));
+    for (int32_t i = 0; i < Bytes; ++i) {
+      const int j = Swap ? (i / 3) * 3 + 2 - i % 3 : i;
+      const int d = std::abs(int(a[i]) - int(b[j]));
+      maxDiff = std::max(maxDiff, d);
+      differing += d != 0;
+    }
+  }
+  std::printf("%-22s largest byte difference %3d, differing bytes %.3f %%%s\n", Name, maxDiff,
+              100.0 * double(differing) / (double(Bytes) * kHeight), Exact && maxDiff != 0 ? "  (expected none)" : "");
+}
+
+void Fixture::Verify() {
+  {
+    auto o = OursConvert(rgb24.get(), ie8g, ieThreshold);
+    const QImage q = q888.convertToFormat(QImage::Format_Grayscale8);
+    Compare("24to8g", *o, &q, nullptr, kWidth, false, false);
+  }
+  {
+    auto o = OursConvert(rgb24.get(), ie32RGB, ieThreshold);
+    const QImage q = q888.convertToFormat(QImage::Format_RGB32);
+    // Both blue, green, red, then a fourth byte (ours 0 or 255, Qt's 255): three of four compared.
+    int maxDiff = 0;
+    for (int32_t y = 0; y < kHeight; ++y) {
+      const auto* a = static_cast<const uint8_t*>(o->GetScanline(y));
+      const uint8_t* b = q.constScanLine(y);
+      for (int32_t x = 0; x < kWidth; ++x)
+        for (int c = 0; c < 3; ++c) maxDiff = std::max(maxDiff, std::abs(int(a[4 * x + c]) - int(b[4 * x + c])));
+    }
+    std::printf("%-22s largest byte difference %3d%s\n", "24to32", maxDiff, maxDiff != 0 ? "  (expected none)" : "");
+  }
+  {
+    auto o = OursConvert(rgb32.get(), ie24RGB, ieThreshold);
+    const QImage q = q32.convertToFormat(QImage::Format_RGB888);
+    Compare("32to24", *o, &q, nullptr, kWidth * 3, true, true);
+  }
+  {
+    auto o = OursConvert(rgb24.get(), ie1g, ieThreshold);
+    const QImage q = q888.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+    // Qt's Mono: bit 7 first, 1 = colour 1 of its table.
+    const bool oneIsWhite = q.colorCount() > 1 && qGray(q.color(1)) > 127;
+    int64_t differing = 0;
+    for (int32_t y = 0; y < kHeight; ++y) {
+      const auto* a = static_cast<const uint8_t*>(o->GetScanline(y));
+      const uint8_t* b = q.constScanLine(y);
+      for (int32_t x = 0; x < kWidth; ++x) {
+        const bool wa = (a[x >> 3] >> (7 - (x & 7))) & 1;
+        const bool wb = (((b[x >> 3] >> (7 - (x & 7))) & 1) != 0) == oneIsWhite;
+        differing += wa != wb;
+      }
+    }
+    std::printf("%-22s differing pixels %.3f %%\n", "24to1g threshold", 100.0 * double(differing) / (double(kWidth) * kHeight));
+  }
+  if (lcms) {
+    IEGetGlobalSettings()->SetUseCMYKProfile(true);
+    if (IEPrepareCMYKTransforms()) {
+      auto o = OursConvert(cmyk.get(), ie24RGB, ieThreshold);
+      auto p = LittleCMSConvert();
+      Compare("CMYKto24 profile", *o, nullptr, p.get(), kWidth * 3, false, false);
+    }
+    IEGetGlobalSettings()->SetUseCMYKProfile(false);
   }
 }
 
@@ -160,20 +264,14 @@ void Register() {
   auto add = [](const char* name, auto fn) {
     benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
   };
-  add("24to8g/ours", [&f](benchmark::State& s) { Ours(s, f.rgb24.get(), f.gray.get()); });
+  add("24to8g/ours", [&f](benchmark::State& s) { Ours(s, f.rgb24.get(), ie8g); });
   add("24to8g/qt", [&f](benchmark::State& s) { QtConvert(s, &f.q888, QImage::Format_Grayscale8, Qt::AutoColor); });
-  add("24to32/ours", [&f](benchmark::State& s) { Ours(s, f.rgb24.get(), f.out32.get()); });
+  add("24to32/ours", [&f](benchmark::State& s) { Ours(s, f.rgb24.get(), ie32RGB); });
   add("24to32/qt", [&f](benchmark::State& s) { QtConvert(s, &f.q888, QImage::Format_RGB32, Qt::AutoColor); });
-  add("32to24/ours", [&f](benchmark::State& s) { Ours(s, f.rgb32.get(), f.out24.get()); });
+  add("32to24/ours", [&f](benchmark::State& s) { Ours(s, f.rgb32.get(), ie24RGB); });
   add("32to24/qt", [&f](benchmark::State& s) { QtConvert(s, &f.q32, QImage::Format_RGB888, Qt::AutoColor); });
-  add("24to1g/ours_threshold", [&f](benchmark::State& s) {
-    f.bw->SetDefaultDitherMethod(ieThreshold);
-    Ours(s, f.rgb24.get(), f.bw.get());
-  });
-  add("24to1g/ours_ordered", [&f](benchmark::State& s) {
-    f.bw->SetDefaultDitherMethod(ieOrdered);
-    Ours(s, f.rgb24.get(), f.bw.get());
-  });
+  add("24to1g/ours_threshold", [&f](benchmark::State& s) { Ours(s, f.rgb24.get(), ie1g, ieThreshold); });
+  add("24to1g/ours_ordered", [&f](benchmark::State& s) { Ours(s, f.rgb24.get(), ie1g, ieOrdered); });
   add("24to1g/qt_threshold",
       [&f](benchmark::State& s) { QtConvert(s, &f.q888, QImage::Format_Mono, Qt::ThresholdDither); });
   add("CMYKto24/ours_formula", [](benchmark::State& s) { OursCMYK(s, false); });

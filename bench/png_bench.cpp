@@ -166,10 +166,7 @@ void Register() {
     benchmark::RegisterBenchmark(name, fn)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
-        ->MeasureProcessCPUTime()
-        ->Repetitions(5)
-        ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
-        ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
+        ->MeasureProcessCPUTime();
   };
   add("decode/ours", DecodeOurs);
   add("decode/libpng", DecodeLibpng);
@@ -180,12 +177,7 @@ void Register() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Rounds of the two sides alternate rather than running back to back.
-  std::vector<char*> args(argv, argv + argc);
-  static char interleave[] = "--benchmark_enable_random_interleaving=true";
-  args.push_back(interleave);
-  int n = int(args.size());
-  return RunBenchmarks(n, args.data(), gFixture, &Register,
+  return RunBenchmarks(argc, argv, gFixture, &Register,
                        {
                            {"decode/ours", "decode/libpng"},
                            {"encode/ours", "encode/libpng"},

@@ -1,6 +1,17 @@
 // Shared harness of the benchmarks: each runs our code beside a well-known
-// peer on the same input and prints ours / peer per pair at the end, by
+// peer on the same input and prints ours / peer per pair at the end.
+//
+// One sample of each side is not a ratio on a machine others share: a side
+// that takes over half a second runs once per sample, and a busy moment
+// lands on one side only. So the pairs run in rounds (five unless
+// --rounds=N asks for more; --pairs=TEXT runs only the pairs named with TEXT), our side and the peer one after the other in
+// each round, the order reversed every other round so that a slow drift
+// does not always hit the same side. Each round gives one ratio; the
+// median of the rounds is printed with the smallest and largest, by
 // wall-clock and by process CPU (peers may spread work over threads).
+//
+// A fixture with a Verify() member has it called once before the rounds:
+// there each benchmark checks that both sides produce the same output.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -8,6 +19,8 @@
 #include <QGuiApplication>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -24,72 +37,131 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   explicit RatioReporter(std::vector<TBenchPair> Pairs) : fPairs(std::move(Pairs)) {}
 
+  bool ReportContext(const Context& context) override {
+    // The machine's description once, not once per run.
+    if (fContextShown) return true;
+    fContextShown = true;
+    return ConsoleReporter::ReportContext(context);
+  }
+
   void ReportRuns(const std::vector<Run>& runs) override {
-    // With repetitions the median stands for the benchmark; the other
-    // aggregates (mean, deviation) share its name and are left out.
     for (const Run& r : runs) {
-      if (r.error_occurred) continue;
-      if (r.run_type == Run::RT_Aggregate && (r.aggregate_name == "min" || r.aggregate_name == "max")) {
-        auto& range = fRanges[r.run_name.function_name];
-        (r.aggregate_name == "min" ? range.first : range.second) = r.GetAdjustedRealTime();
-        continue;
-      }
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
-      fTimes[r.run_name.function_name] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
+      if (r.error_occurred || r.run_type == Run::RT_Aggregate) continue;
+      fLast[r.run_name.function_name] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
-  void PrintRatios() const {
-    std::printf("\n%-24s / %-22s %10s %13s\n", "ours", "peer", "wall-clock", "process CPU");
-    for (const TBenchPair& p : fPairs) {
-      const auto a = fTimes.find(p.Ours), b = fTimes.find(p.Peer);
-      if (a == fTimes.end() || b == fTimes.end()) continue;
-      std::printf("%-24s / %-22s %10.2f %13.2f\n", p.Ours, p.Peer, a->second.first / b->second.first,
-                  a->second.second / b->second.second);
+  // Every benchmark named in a pair, once, in the order of the pairs.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const TBenchPair& p : fPairs)
+      for (const char* n : {p.Ours, p.Peer})
+        if (std::find(names.begin(), names.end(), n) == names.end()) names.emplace_back(n);
+    return names;
+  }
+
+  // Runs each named benchmark once, in the given order, and keeps this
+  // round's ratios.
+  void RunRound(const std::vector<std::string>& Order) {
+    fLast.clear();
+    for (const std::string& name : Order) {
+      // The run's full name may carry suffixes such as "/real_time".
+      std::string spec = "^";
+      spec += Escaped(name);
+      spec += "(/|$)";
+      benchmark::RunSpecifiedBenchmarks(this, spec);
     }
-    // Benchmarks that ask for min and max statistics (AddMinMax) show the
-    // spread of their rounds beside the median.
-    if (!fRanges.empty()) {
-      std::printf("\n%-34s %12s %12s %12s\n", "wall-clock per round", "min", "median", "max");
-      for (const auto& [name, range] : fRanges) {
-        const auto t = fTimes.find(name);
-        std::printf("%-34s %12.2f %12.2f %12.2f\n", name.c_str(), range.first,
-                    t == fTimes.end() ? 0.0 : t->second.first, range.second);
+    for (size_t i = 0; i < fPairs.size(); ++i) {
+      const auto a = fLast.find(fPairs[i].Ours), b = fLast.find(fPairs[i].Peer);
+      if (a == fLast.end() || b == fLast.end() || b->second.first <= 0 || b->second.second <= 0) continue;
+      fWall[i].push_back(a->second.first / b->second.first);
+      fCpu[i].push_back(a->second.second / b->second.second);
+    }
+  }
+
+  void PrintRatios() const {
+    std::printf("\n%-26s / %-24s %6s %21s %21s\n", "ours", "peer", "rounds", "wall median [min max]",
+                "CPU median [min max]");
+    for (size_t i = 0; i < fPairs.size(); ++i) {
+      const auto w = fWall.find(i), c = fCpu.find(i);
+      if (w == fWall.end() || w->second.empty()) {
+        std::printf("%-26s / %-24s %6s\n", fPairs[i].Ours, fPairs[i].Peer, "failed");
+        continue;
       }
+      const auto [wm, wlo, whi] = Summary(w->second);
+      const auto [cm, clo, chi] = Summary(c->second);
+      std::printf("%-26s / %-24s %6zu %6.2f [%5.2f %5.2f] %6.2f [%5.2f %5.2f]\n", fPairs[i].Ours, fPairs[i].Peer,
+                  w->second.size(), wm, wlo, whi, cm, clo, chi);
     }
   }
 
  private:
-  std::vector<TBenchPair> fPairs;
-  std::map<std::string, std::pair<double, double>> fTimes;
-  std::map<std::string, std::pair<double, double>> fRanges;
-};
+  static std::string Escaped(const std::string& Name) {
+    std::string out;
+    for (char ch : Name) {
+      if (std::strchr("\\^$.|?*+()[]{}", ch) != nullptr) out += '\\';
+      out += ch;
+    }
+    return out;
+  }
 
-// Min and max of the repetitions, for the spread table of the reporter.
-inline benchmark::internal::Benchmark* AddMinMax(benchmark::internal::Benchmark* b) {
-  return b
-      ->ComputeStatistics("min",
-                          [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
-      ->ComputeStatistics("max",
-                          [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
-}
+  struct TSummary {
+    double Median, Min, Max;
+  };
+  static TSummary Summary(std::vector<double> V) {
+    std::sort(V.begin(), V.end());
+    const size_t n = V.size();
+    const double median = n % 2 == 1 ? V[n / 2] : (V[n / 2 - 1] + V[n / 2]) / 2;
+    return {median, V.front(), V.back()};
+  }
+
+  std::vector<TBenchPair> fPairs;
+  bool fContextShown = false;
+  std::map<std::string, std::pair<double, double>> fLast;  // this round: real, CPU per iteration
+  std::map<size_t, std::vector<double>> fWall, fCpu;       // per pair, one ratio per round
+};
 
 // The whole main of a benchmark: the Qt application and the library's
 // start-up around one Fixture, whose address Global holds while the
-// benchmarks registered by Register run.
+// benchmarks registered by Register run in alternating rounds.
 template <class Fixture>
 int RunBenchmarks(int argc, char** argv, Fixture*& Global, void (*Register)(), std::vector<TBenchPair> Pairs) {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Our own flag first: Google Benchmark rejects flags it does not know.
+  // --pairs=TEXT keeps the pairs whose names contain TEXT.
+  int rounds = 5;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
+      rounds = std::max(5, std::atoi(argv[i] + 9));
+      continue;
+    }
+    if (std::strncmp(argv[i], "--pairs=", 8) == 0) {
+      const std::string text = argv[i] + 8;
+      std::erase_if(Pairs, [&text](const TBenchPair& p) {
+        return std::string(p.Ours).find(text) == std::string::npos && std::string(p.Peer).find(text) == std::string::npos;
+      });
+      continue;
+    }
+    argv[kept++] = argv[i];
+  }
+  argc = kept;
   QGuiApplication app(argc, argv);
   StaticInitialization();
   benchmark::Initialize(&argc, argv);
   {
     Fixture fixture;
     Global = &fixture;
+    if constexpr (requires(Fixture& f) { f.Verify(); }) fixture.Verify();
     Register();
     RatioReporter reporter(std::move(Pairs));
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::vector<std::string> order = reporter.Names();
+    for (int r = 0; r < rounds; ++r) {
+      std::printf("-- round %d of %d\n", r + 1, rounds);
+      reporter.RunRound(order);
+      std::reverse(order.begin(), order.end());
+    }
     reporter.PrintRatios();
     Global = nullptr;
   }

@@ -1,17 +1,25 @@
-// RenderToTIEBitmap of a 6000 x 4000 ie24RGB image into a 1920 x 1280
-// container, nearest and filtered, beside QPainter::drawImage of the same
-// pixels at the same scale with smooth transformation off and on. Qt runs on
-// Format_BGR888 (the same bytes as ours) and on Format_RGB32 (Qt's fastest
-// drawing format); the ratios ours / Qt are printed at the end.
-//
-// The filtered runs use rfWICFant (an area average, what Qt's smooth
-// reduction does) and rfTriangle (a widened linear filter).
+// RenderToTIEBitmap of a 6000 x 4000 image into a 1920 x 1280 container,
+// ours beside Qt doing the same kind of reduction on the same pixels:
+// - nearest: our rfNone beside QPainter::drawImage with smooth
+//   transformation off (both pick one source pixel per target pixel);
+// - area average: our rfWICFant beside QImage::scaled(...,
+//   Qt::SmoothTransformation), which reduces by averaging the source pixels
+//   each target pixel covers. (QPainter's smooth drawImage interpolates
+//   between neighbours instead: less work, and not the same result.)
+// Qt runs on Format_BGR888 (the same bytes as our ie24RGB) and on
+// Format_RGB32 (Qt's fastest format), ours from ie24RGB and ie32RGB into
+// ie24RGB (the only target the render takes). The area
+// average sides both make a new result image on every call (scaled returns
+// one); the nearest sides draw into one target made up front. Verify
+// prints, once, how far our results lie from Qt's.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -27,10 +35,10 @@ namespace {
 constexpr int32_t kSrcW = 6000, kSrcH = 4000;
 constexpr int32_t kDstW = 1920, kDstH = 1280;
 
-std::unique_ptr<TIEBitmap> Image(int32_t w, int32_t h) {
+std::unique_ptr<TIEBitmap> Image(int32_t w, int32_t h, TIEPixelFormat Format) {
   auto b = std::make_unique<TIEBitmap>();
   b->SetMinFileSize(int64_t(1) << 40);  // memory: the pixels are measured, not the disk
-  if (!b->Allocate(w, h, ie24RGB, -1, 255)) {
+  if (!b->Allocate(w, h, Format, -1, 255)) {
     std::fprintf(stderr, "cannot allocate %d x %d\n", w, h);
     std::exit(1);
   }
@@ -38,14 +46,20 @@ std::unique_ptr<TIEBitmap> Image(int32_t w, int32_t h) {
 }
 
 struct Fixture {
-  std::unique_ptr<TIEBitmap> src = Image(kSrcW, kSrcH);
-  std::unique_ptr<TIEBitmap> dst = Image(kDstW, kDstH);
+  std::unique_ptr<TIEBitmap> src = Image(kSrcW, kSrcH, ie24RGB);
+  std::unique_ptr<TIEBitmap> src32 = Image(kSrcW, kSrcH, ie32RGB);
+  std::unique_ptr<TIEBitmap> dst = Image(kDstW, kDstH, ie24RGB);
   QImage q888, q32, d888, d32;
   Fixture() {
     std::mt19937 gen(7);
     for (int32_t y = 0; y < kSrcH; ++y) {
       auto* row = static_cast<uint8_t*>(src->GetScanline(y));
       for (int32_t i = 0; i < kSrcW * 3; ++i) row[i] = uint8_t((i / 7 + y / 5 + int32_t(gen() % 24)) & 0xFF);
+      auto* row32 = static_cast<uint8_t*>(src32->GetScanline(y));
+      for (int32_t x = 0; x < kSrcW; ++x) {
+        std::memcpy(row32 + 4 * x, row + 3 * x, 3);
+        row32[4 * x + 3] = 255;
+      }
     }
     q888 = QImage(kSrcW, kSrcH, QImage::Format_BGR888);
     for (int32_t y = 0; y < kSrcH; ++y) std::memcpy(q888.scanLine(y), src->GetScanline(y), size_t(kSrcW) * 3);
@@ -55,27 +69,88 @@ struct Fixture {
     d888.fill(0);
     d32.fill(0);
   }
+  void Verify();
 };
 
 Fixture* gFixture = nullptr;
 
-void Ours(benchmark::State& state, TResampleFilter Filter) {
-  Fixture& f = *gFixture;
+void Render(TIEBitmap& Src, TIEBitmap& Dst, TResampleFilter Filter) {
+  Src.RenderToTIEBitmap(&Dst, nullptr, nullptr, nullptr, 0, 0, kDstW, kDstH, 0, 0, kSrcW, kSrcH, false, false, 255,
+                        Filter, true, ielNormal, 1.0);
+}
+
+void OursNearest(benchmark::State& state) {
   for (auto _ : state) {
-    f.src->RenderToTIEBitmap(f.dst.get(), nullptr, nullptr, nullptr, 0, 0, kDstW, kDstH, 0, 0, kSrcW, kSrcH, false,
-                             false, 255, Filter, true, ielNormal, 1.0);
+    Render(*gFixture->src, *gFixture->dst, rfNone);
     benchmark::ClobberMemory();
   }
 }
 
-void Qt(benchmark::State& state, const QImage& Src, QImage& Dst, bool Smooth) {
+// A new target each call, as QImage::scaled makes one (the render's targets
+// are ie24RGB whatever the source).
+std::unique_ptr<TIEBitmap> OursAverage(TIEBitmap& Src) {
+  std::unique_ptr<TIEBitmap> dst = Image(kDstW, kDstH, ie24RGB);
+  Render(Src, *dst, rfWICFant);
+  return dst;
+}
+
+void OursFant(benchmark::State& state, TIEBitmap* Src) {
   for (auto _ : state) {
-    QPainter p(&Dst);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, Smooth);
-    p.drawImage(QRect(0, 0, kDstW, kDstH), Src);
-    p.end();
+    std::unique_ptr<TIEBitmap> dst = OursAverage(*Src);
+    benchmark::DoNotOptimize(dst->Scanline(0));
+  }
+}
+
+void DrawNearest(const QImage& Src, QImage& Dst) {
+  QPainter p(&Dst);
+  p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  p.drawImage(QRect(0, 0, kDstW, kDstH), Src);
+}
+
+void QtNearest(benchmark::State& state, const QImage& Src, QImage& Dst) {
+  for (auto _ : state) {
+    DrawNearest(Src, Dst);
     benchmark::ClobberMemory();
   }
+}
+
+QImage QtAverage(const QImage& Src) {
+  return Src.scaled(kDstW, kDstH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+void QtScaled(benchmark::State& state, const QImage& Src) {
+  for (auto _ : state) {
+    QImage scaled = QtAverage(Src);
+    benchmark::DoNotOptimize(scaled.constBits());
+  }
+}
+
+// The largest and the mean difference of a colour byte between our target
+// (Bpp bytes a pixel, blue first) and Qt's image converted to RGB32.
+void Compare(const char* Name, TIEBitmap& Ours, const QImage& Qt) {
+  const QImage q = Qt.convertToFormat(QImage::Format_RGB32);
+  const int32_t bpp = Ours.BitCount() / 8;
+  int maxDiff = 0;
+  double sum = 0;
+  for (int32_t y = 0; y < kDstH; ++y) {
+    const auto* a = static_cast<const uint8_t*>(Ours.GetScanline(y));
+    const uint8_t* b = q.constScanLine(y);
+    for (int32_t x = 0; x < kDstW; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const int d = std::abs(int(a[bpp * x + c]) - int(b[4 * x + c]));
+        maxDiff = std::max(maxDiff, d);
+        sum += d;
+      }
+  }
+  std::printf("%-34s largest difference %3d, mean %.3f levels\n", Name, maxDiff, sum / (3.0 * kDstW * kDstH));
+}
+
+void Fixture::Verify() {
+  Render(*src, *dst, rfNone);
+  DrawNearest(q888, d888);
+  Compare("nearest: ours / drawImage", *dst, d888);
+  Compare("area average 24-bit: ours / scaled", *OursAverage(*src), QtAverage(q888));
+  Compare("area average 32-bit: ours / scaled", *OursAverage(*src32), QtAverage(q32));
 }
 
 void Register() {
@@ -83,13 +158,13 @@ void Register() {
   auto add = [](const char* name, auto fn) {
     benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
   };
-  add("nearest/ours", [](benchmark::State& s) { Ours(s, rfNone); });
-  add("nearest/qt_bgr888", [&f](benchmark::State& s) { Qt(s, f.q888, f.d888, false); });
-  add("nearest/qt_rgb32", [&f](benchmark::State& s) { Qt(s, f.q32, f.d32, false); });
-  add("filtered/ours_fant", [](benchmark::State& s) { Ours(s, rfWICFant); });
-  add("filtered/ours_triangle", [](benchmark::State& s) { Ours(s, rfTriangle); });
-  add("smooth/qt_bgr888", [&f](benchmark::State& s) { Qt(s, f.q888, f.d888, true); });
-  add("smooth/qt_rgb32", [&f](benchmark::State& s) { Qt(s, f.q32, f.d32, true); });
+  add("nearest/ours", [](benchmark::State& s) { OursNearest(s); });
+  add("nearest/qt_bgr888", [&f](benchmark::State& s) { QtNearest(s, f.q888, f.d888); });
+  add("nearest/qt_rgb32", [&f](benchmark::State& s) { QtNearest(s, f.q32, f.d32); });
+  add("average/ours_fant_24", [&f](benchmark::State& s) { OursFant(s, f.src.get()); });
+  add("average/ours_fant_32", [&f](benchmark::State& s) { OursFant(s, f.src32.get()); });
+  add("average/qt_scaled_bgr888", [&f](benchmark::State& s) { QtScaled(s, f.q888); });
+  add("average/qt_scaled_rgb32", [&f](benchmark::State& s) { QtScaled(s, f.q32); });
 }
 
 }  // namespace
@@ -99,9 +174,7 @@ int main(int argc, char** argv) {
                        {
                            {"nearest/ours", "nearest/qt_bgr888"},
                            {"nearest/ours", "nearest/qt_rgb32"},
-                           {"filtered/ours_fant", "smooth/qt_bgr888"},
-                           {"filtered/ours_fant", "smooth/qt_rgb32"},
-                           {"filtered/ours_triangle", "smooth/qt_bgr888"},
-                           {"filtered/ours_triangle", "smooth/qt_rgb32"},
+                           {"average/ours_fant_24", "average/qt_scaled_bgr888"},
+                           {"average/ours_fant_32", "average/qt_scaled_rgb32"},
                        });
 }

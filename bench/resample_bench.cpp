@@ -33,7 +33,6 @@ namespace {
 
 constexpr int32_t kSrcW = 6000, kSrcH = 4000;
 constexpr int32_t kDstW = 1920, kDstH = 1280;
-constexpr int kRounds = 5;
 constexpr int kMagickThreads = 4;
 
 std::unique_ptr<TIEBitmap> Image(int32_t w, int32_t h) {
@@ -164,12 +163,11 @@ void CheckOutputs() {
 void Register() {
   CheckOutputs();
   auto add = [](const char* name, auto fn, bool manual) {
-    auto* b = benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->Repetitions(kRounds);
+    auto* b = benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond);
     if (manual)
       b->UseManualTime();
     else
       b->UseRealTime()->MeasureProcessCPUTime();
-    AddMinMax(b);
   };
   add("nearest/ours", [](benchmark::State& s) { Ours(s, rfNone); }, false);
   add("nearest/qt_fast", [](benchmark::State& s) { Qt(s, Qt::FastTransformation); }, false);
@@ -186,14 +184,7 @@ void Register() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Our side and the peers take turns: the rounds run interleaved.
-  std::vector<char*> args(argv, argv + argc);
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  bool given = false;
-  for (int i = 1; i < argc; ++i) given = given || std::strstr(argv[i], "random_interleaving") != nullptr;
-  if (!given) args.push_back(interleave.data());
-  int n = int(args.size());
-  return RunBenchmarks(n, args.data(), gFixture, &Register,
+  return RunBenchmarks(argc, argv, gFixture, &Register,
                        {
                            {"nearest/ours", "nearest/qt_fast"},
                            {"nearest/ours", "nearest/magick_point"},

@@ -1,8 +1,13 @@
 // Decoding an 8000 x 6000 RGB TIFF, uncompressed, LZW with horizontal
-// predictor and Deflate, through LoadTIFFStream beside libtiff reading the
-// same files with TIFFReadEncodedStrip into one buffer of the same layout
-// (chunky 8-bit RGB). The files are written in setup by libtiff itself into
-// a temporary folder; both readers read them from disk.
+// predictor and Deflate (128 rows per strip, libtiff's default Deflate
+// level), through TVazuzAdIO::LoadFromFile (the path our users take: content
+// detection, its 8 KiB buffered file reading, the TIFF reader into a new
+// container) beside libtiff reading the same files with TIFFOpen and
+// TIFFReadEncodedStrip into a new buffer of the same layout (chunky 8-bit RGB;
+// libtiff reads through its own file handle, memory-mapped where it can).
+// The files are written in setup by libtiff itself into a temporary folder;
+// both readers read them from disk, and Verify checks once that both give
+// the same pixels.
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 
@@ -17,17 +22,13 @@
 
 #include "bench/ratio_reporter.h"
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/container/ie_mask.h"
+#include "imaging/io/vazuzad_io.h"
 #include "imaging/metadata/io_params.h"
-#include "imaging/pixel/progress.h"
-#include "imaging/tiff/tiff_reader.h"
-#include "imaging/tiff/tiff_streams.h"
-#include "platform/rtl/streams.h"
 
 namespace {
 
 constexpr uint32_t kW = 8000, kH = 6000;
-constexpr uint32_t kRowsPerStrip = 8;
+constexpr uint32_t kRowsPerStrip = 128;
 
 struct Fixture {
   QTemporaryDir dir;
@@ -45,6 +46,9 @@ struct Fixture {
     lzw = Write("lzw.tif", COMPRESSION_LZW, 2, pixels);
     zip = Write("zip.tif", COMPRESSION_ADOBE_DEFLATE, 1, pixels);
   }
+
+  // Both readers give the same pixels (ours blue first, libtiff red first).
+  void Verify();
 
   std::string Write(const char* Name, uint16_t Compression, uint16_t Predictor, const std::vector<uint8_t>& Pixels) {
     const std::string path = (dir.path() + "/" + Name).toStdString();
@@ -72,40 +76,59 @@ struct Fixture {
 
 Fixture* gFixture = nullptr;
 
-void Ours(benchmark::State& state, const std::string* Path) {
-  TIEBitmap bitmap;
-  bitmap.SetMinFileSize(int64_t(1) << 40);  // memory: the decoding is measured, not the disk
-  for (auto _ : state) {
-    TFileStream file(QString::fromStdString(*Path), fmOpenRead);
-    TIEBufferedReadStream stream(&file, 65536, true);
-    TIOParams params;
-    bool aborting = false;
-    TProgressRec progress = ProgressInitAbortOnly(aborting, true);
-    std::unique_ptr<TIEMask> mask;
-    int32_t pages = 0;
-    LoadTIFFStream(&bitmap, &stream, pages, &params, progress, false, mask, true, false, false, false);
-    if (aborting || bitmap.Width() != int32_t(kW)) state.SkipWithError("load failed");
-    benchmark::DoNotOptimize(bitmap.Scanline(0));
+bool OursLoad(const std::string& Path, TVazuzAdIO& io);
+bool LibTiffRead(const std::string& Path, uint8_t* Out);
+
+void Fixture::Verify() {
+  for (const std::string* path : {&none, &lzw, &zip}) {
+    TVazuzAdIO io;
+    bool same = OursLoad(*path, io) && LibTiffRead(*path, buffer.data()) && io.IEBitmap()->Height() == int32_t(kH);
+    for (uint32_t y = 0; same && y < kH; ++y) {
+      const auto* a = static_cast<const uint8_t*>(io.IEBitmap()->Scanline(int32_t(y)));
+      const uint8_t* b = buffer.data() + size_t(y) * kW * 3;
+      for (uint32_t x = 0; same && x < kW; ++x)
+        same = a[3 * x] == b[3 * x + 2] && a[3 * x + 1] == b[3 * x + 1] && a[3 * x + 2] == b[3 * x];
+    }
+    std::printf("same pixels, %s: %s\n", path->c_str(), same ? "yes" : "NO");
+    if (!same) std::exit(1);
   }
 }
 
+// The users' load: a new component per file, as a viewer opens one.
+bool OursLoad(const std::string& Path, TVazuzAdIO& io) {
+  io.IEBitmap()->SetMinFileSize(int64_t(1) << 40);  // memory: the decoding is measured, not the disk
+  return io.LoadFromFile(QString::fromStdString(Path)) && io.IEBitmap()->Width() == int32_t(kW);
+}
+
+void Ours(benchmark::State& state, const std::string* Path) {
+  for (auto _ : state) {
+    TVazuzAdIO io;
+    if (!OursLoad(*Path, io)) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(io.IEBitmap()->Scanline(0));
+  }
+}
+
+bool LibTiffRead(const std::string& Path, uint8_t* Out) {
+  TIFF* t = TIFFOpen(Path.c_str(), "r");
+  if (t == nullptr) return false;
+  const tstrip_t strips = TIFFNumberOfStrips(t);
+  const tsize_t stripSize = TIFFStripSize(t);
+  bool ok = true;
+  for (tstrip_t s = 0; s < strips && ok; ++s) {
+    const tsize_t got = TIFFReadEncodedStrip(t, s, Out, stripSize);
+    ok = got >= 0;
+    Out += got;
+  }
+  TIFFClose(t);
+  return ok;
+}
+
+// A new buffer per file, as our load makes a new container.
 void LibTiff(benchmark::State& state, const std::string* Path) {
   for (auto _ : state) {
-    TIFF* t = TIFFOpen(Path->c_str(), "r");
-    if (t == nullptr) {
-      state.SkipWithError("open failed");
-      break;
-    }
-    const tstrip_t strips = TIFFNumberOfStrips(t);
-    const tsize_t stripSize = TIFFStripSize(t);
-    uint8_t* out = gFixture->buffer.data();
-    for (tstrip_t s = 0; s < strips; ++s) {
-      const tsize_t got = TIFFReadEncodedStrip(t, s, out, stripSize);
-      if (got < 0) break;
-      out += got;
-    }
-    TIFFClose(t);
-    benchmark::ClobberMemory();
+    std::unique_ptr<uint8_t[]> pixels(new uint8_t[size_t(kW) * kH * 3]);
+    if (!LibTiffRead(*Path, pixels.get())) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(pixels.get());
   }
 }
 

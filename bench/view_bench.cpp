@@ -5,6 +5,7 @@
 // showing a QPixmap scaled by Qt (fast and smooth) at fit, and a QLabel in a
 // QScrollArea scrolled by the same steps at 100 %. Printed: time per frame,
 // ours / Qt.
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -140,7 +141,7 @@ void CompareOnce() {
 
 void Register() {
   auto add = [](const char* name, auto fn) {
-    benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime();
   };
   add("fit_nearest/view", [](benchmark::State& s) { ViewFit(s, rfNone); });
   add("fit_fast/qlabel", [](benchmark::State& s) { LabelFit(s, Qt::FastTransformation); });
@@ -198,7 +199,12 @@ int main(int argc, char** argv) {
     RatioReporter reporter({{"fit_nearest/view", "fit_fast/qlabel"},
                             {"fit_filtered/view", "fit_smooth/qlabel"},
                             {"scroll_100/view", "scroll_100/qscrollarea"}});
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Five rounds, the order reversed every other round, as every benchmark here.
+    std::vector<std::string> order = reporter.Names();
+    for (int r = 0; r < 5; ++r) {
+      reporter.RunRound(order);
+      std::reverse(order.begin(), order.end());
+    }
     reporter.PrintRatios();
     gFixture = nullptr;
   }

@@ -22,6 +22,9 @@
 namespace {
 
 constexpr int64_t kBufferSize = 65536;
+// The header walk reads small segment headers and copies payloads: a
+// smaller buffer does not read far past the segments it skips.
+constexpr int64_t kHeaderWalkBuffer = 4096;
 
 // Forward reader over a stream through a buffer; positions are absolute
 // stream positions. Reads past the end deliver nothing.
@@ -43,6 +46,14 @@ class TBufferedStreamReader {
     auto* d = static_cast<uint8_t*>(Dest);
     int64_t done = 0;
     while (done < Count) {
+      if (fIdx >= fLen && Count - done >= int64_t(fBuffer.size())) {
+        // A large block goes straight from the stream: no copy through the buffer.
+        const int64_t got = fStream->Read(d + done, Count - done);
+        if (got <= 0) break;
+        fStreamPos += got;
+        done += got;
+        continue;
+      }
       if (fIdx >= fLen && !Fill()) break;
       const int64_t n = std::min<int64_t>(Count - done, int64_t(fLen - fIdx));
       std::memcpy(d + done, fBuffer.data() + fIdx, size_t(n));
@@ -73,6 +84,21 @@ class TBufferedStreamReader {
   }
 
   // Moves Count bytes forward (not beyond what the stream holds).
+  // Skips Count bytes when that many remain; returns how many were skipped.
+  int64_t SkipExact(int64_t Count) {
+    const int64_t inBuffer = int64_t(fLen - fIdx);
+    if (Count <= inBuffer) {
+      fIdx += size_t(Count);
+      return Count;
+    }
+    const int64_t size = fStream->Size();
+    const int64_t rest = Count - inBuffer;
+    if (rest > size - fStreamPos) return 0;
+    fIdx = fLen = 0;
+    fStreamPos = fStream->Seek(fStreamPos + rest, soBeginning);
+    return fStreamPos >= 0 ? Count : 0;
+  }
+
   void Skip(int64_t Count) {
     if (Count <= 0) return;
     const int64_t inBuffer = int64_t(fLen - fIdx);
@@ -288,13 +314,53 @@ int64_t JPEGStreamLength(TStream* Stream) {
 
 // ---- ICC profile ----
 
+namespace {
+
+// The ICC_PROFILE chunks of APP2 segments, gathered in file order until as
+// many were found as the chunk headers announce, then joined.
+class TICCChunks {
+ public:
+  // One APP2 payload; false once every announced chunk is in.
+  bool Add(std::vector<uint8_t> Data) {
+    if (Data.size() < size_t(kIEJpegICCChunkHeader) || std::memcmp(Data.data(), kICCHeader, 12) != 0) return true;
+    const uint8_t index = uint8_t(Data[12] - 1u);  // sequence 0 lands at 255
+    const uint8_t count = Data[13];
+    const int64_t length = int64_t(Data.size());
+    if (fChunks.size() < size_t(index) + 1) fChunks.resize(size_t(index) + 1);
+    fChunks[index] = std::move(Data);
+    fTotal += length - 14;
+    fFound = uint8_t(fFound + 1u);
+    return fFound != count;
+  }
+
+  void Apply(TIOParams* IOParams) const {
+    if (fTotal <= 0) return;
+    // A repeated sequence number replaces the earlier chunk while the total
+    // counts both: the joined block then ends in zero bytes.
+    std::vector<uint8_t> profile(size_t(fTotal), 0);
+    size_t at = 0;
+    for (const auto& c : fChunks) {
+      if (c.size() <= size_t(kIEJpegICCChunkHeader)) continue;
+      const size_t n = c.size() - size_t(kIEJpegICCChunkHeader);
+      std::memcpy(profile.data() + at, c.data() + kIEJpegICCChunkHeader, n);
+      at += n;
+    }
+    IOParams->InputICCProfile()->LoadFromBuffer(profile.data(), int32_t(profile.size()));
+  }
+
+ private:
+  std::vector<std::vector<uint8_t>> fChunks;  // by sequence number - 1
+  int64_t fTotal = 0;
+  uint8_t fFound = 0;
+};
+
+}  // namespace
+
 void ReadJPEGICCProfile(TStream* Stream, TIOParams* IOParams) {
   if (Stream == nullptr || IOParams == nullptr) return;
   TStreamPositionGuard guard(Stream);
   TBufferedStreamReader in(Stream);
-  std::vector<std::vector<uint8_t>> chunks;  // by sequence number - 1
-  int64_t total = 0;
-  uint8_t found = 0;
+  TICCChunks chunks;
   bool scanning = true;
   uint8_t b = 0;
   while (scanning && in.ReadByte(b)) {
@@ -314,27 +380,47 @@ void ReadJPEGICCProfile(TStream* Stream, TIOParams* IOParams) {
     if (len < 2) continue;
     std::vector<uint8_t> data(size_t(len - 2));
     if (in.Read(data.data(), int64_t(data.size())) != int64_t(data.size())) break;
-    if (data.size() < size_t(kIEJpegICCChunkHeader) || std::memcmp(data.data(), kICCHeader, 12) != 0) continue;
-    const uint8_t index = uint8_t(data[12] - 1u);  // sequence 0 lands at 255
-    const uint8_t count = data[13];
-    if (chunks.size() < size_t(index) + 1) chunks.resize(size_t(index) + 1);
-    chunks[index] = std::move(data);
-    total += int64_t(len) - 16;
-    found = uint8_t(found + 1u);
-    if (found == count) scanning = false;
+    scanning = chunks.Add(std::move(data));
   }
-  if (total <= 0) return;
-  // A repeated sequence number replaces the earlier chunk while the total
-  // counts both: the joined block then ends in zero bytes.
-  std::vector<uint8_t> profile(size_t(total), 0);
-  size_t at = 0;
-  for (const auto& c : chunks) {
-    if (c.size() <= size_t(kIEJpegICCChunkHeader)) continue;
-    const size_t n = c.size() - size_t(kIEJpegICCChunkHeader);
-    std::memcpy(profile.data() + at, c.data() + kIEJpegICCChunkHeader, n);
-    at += n;
+  chunks.Apply(IOParams);
+}
+
+bool ReadJPEGHeaderSegments(TStream* Stream, std::vector<TJPEGHeaderSegment>& Segments, TIOParams* IOParams) {
+  Segments.clear();
+  if (Stream == nullptr) return false;
+  TStreamPositionGuard guard(Stream);
+  TBufferedStreamReader in(Stream, kHeaderWalkBuffer);
+  uint8_t soi[2] = {};
+  if (in.Read(soi, 2) != 2 || soi[0] != 0xFF || soi[1] != 0xD8) return false;
+  TICCChunks chunks;
+  bool iccOpen = IOParams != nullptr;  // APP2 chunks count until the frame header
+  for (;;) {
+    uint8_t b = 0;
+    if (!in.ReadByte(b) || b != 0xFF) return false;  // bytes between segments: not a plain header
+    uint8_t code = 0xFF;
+    while (code == 0xFF)
+      if (!in.ReadByte(code)) return false;
+    if (code == 0xDA) break;  // start of scan: the header is complete
+    // Stand-alone markers, a second start or an end of image, codes 00 to
+    // BF: left to the library's reading.
+    if (code < 0xC0 || (code >= 0xD0 && code <= 0xD9)) return false;
+    uint16_t len = 0;
+    if (!in.ReadWord(len) || len < 2) return false;
+    const int64_t payload = int64_t(len) - 2;
+    const bool app = (code >= 0xE0 && code <= 0xEF) || code == 0xFE;
+    if (!app) {
+      // Any frame header ends the part where ICC chunks are taken.
+      if (code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC) iccOpen = false;
+      if (payload > 0 && in.SkipExact(payload) != payload) return false;
+      continue;
+    }
+    std::vector<uint8_t> data(static_cast<size_t>(payload));
+    if (payload > 0 && in.Read(data.data(), payload) != payload) return false;
+    if (code == 0xE2 && iccOpen) iccOpen = chunks.Add(data);
+    Segments.push_back(TJPEGHeaderSegment{code, std::move(data)});
   }
-  IOParams->InputICCProfile()->LoadFromBuffer(profile.data(), int32_t(profile.size()));
+  if (IOParams != nullptr) chunks.Apply(IOParams);
+  return true;
 }
 
 bool BuildJPEGICCMarkers(TIOParams* IOParams) {

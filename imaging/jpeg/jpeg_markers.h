@@ -12,6 +12,7 @@
 #include "platform/rtl/rtl_types.h"
 
 #include <cstdint>
+#include <vector>
 
 class TStream;
 class TIOParams;
@@ -40,6 +41,22 @@ int64_t JPEGStreamLength(TStream* Stream);
 // loads the joined profile into IOParams->InputICCProfile(). The stream
 // position is restored, also when reading fails.
 void ReadJPEGICCProfile(TStream* Stream, TIOParams* IOParams);
+
+// One APPn or COM segment of a JPEG header: its code and payload.
+struct TJPEGHeaderSegment {
+  uint8_t Code;
+  std::vector<uint8_t> Data;
+};
+
+// Walks the segments from the start of image at the current position to the
+// start of scan, reading only the APPn and COM payloads into Segments (in
+// file order) and seeking past the others, and, with IOParams, loads the ICC
+// profile as ReadJPEGICCProfile would. False, with Segments incomplete, when
+// the header is not a plain run of whole segments (bytes between segments,
+// stand-alone markers, a length below 2, a segment cut off by the end of
+// the stream): such a header is left to the library's own reading. The
+// stream position is restored.
+bool ReadJPEGHeaderSegments(TStream* Stream, std::vector<TJPEGHeaderSegment>& Segments, TIOParams* IOParams);
 
 // Replaces the APP2 markers of IOParams->JPEG_MarkerList() by chunks of
 // IOParams->InputICCProfile() (32000 profile bytes each, numbered 1/n..n/n).

@@ -98,21 +98,33 @@ void ReadMarkerMetadata(TIOParams* IOParams, bool ParamsOnly, int32_t Remembered
 // Step 7: the saved markers into JPEG_MarkerList (all but the first APP0,
 // the JFIF header the writer makes anew), their metadata, and the Adobe RGB
 // profile that an interoperability index "R03" stands for.
+// With Segments the markers come from our own walk of the header instead of
+// the library's saved list; both hold the same segments in the same order.
 void CollectMarkers(TIEGenericJPEG* Codec, TIOParams* IOParams, bool ReadMetadata, bool ParamsOnly, int32_t DpiX,
-                    int32_t DpiY, bool& OrientationMarked) {
+                    int32_t DpiY, bool& OrientationMarked, const std::vector<TJPEGHeaderSegment>* Segments = nullptr) {
   TIEMarkerList* list = IOParams->JPEG_MarkerList();
   list->Clear();
   bool firstApp0 = true;
-  Codec->Decomp_GetMarkerList();
-  while (Codec->HasMarkers()) {
-    const uint8_t id = Codec->GetMarkerID();
-    const uint32_t len = Codec->GetMarkerLength();
-    if (id == 0xE0 && firstApp0) {
-      firstApp0 = false;
-    } else if (len <= 65535u) {
-      list->AddMarker(id, Codec->GetMarkerData(), uint16_t(len));
+  if (Segments != nullptr) {
+    for (const TJPEGHeaderSegment& s : *Segments) {
+      if (s.Code == 0xE0 && firstApp0) {
+        firstApp0 = false;
+        continue;
+      }
+      list->AddMarker(s.Code, s.Data.empty() ? nullptr : s.Data.data(), uint16_t(s.Data.size()));
     }
-    Codec->GetMarkerNext();
+  } else {
+    Codec->Decomp_GetMarkerList();
+    while (Codec->HasMarkers()) {
+      const uint8_t id = Codec->GetMarkerID();
+      const uint32_t len = Codec->GetMarkerLength();
+      if (id == 0xE0 && firstApp0) {
+        firstApp0 = false;
+      } else if (len <= 65535u) {
+        list->AddMarker(id, Codec->GetMarkerData(), uint16_t(len));
+      }
+      Codec->GetMarkerNext();
+    }
   }
   if (ReadMetadata && IOParams->GetMetaData) {
     try {
@@ -218,6 +230,10 @@ struct TJPEGRead {
   bool OrientationMarked = false, Cms = false, HeaderRead = false, StoppedEarly = false;
   // An exception is on its way out: the library is not asked to finish.
   bool Unwinding = false;
+  // Parameters only: the header's APPn and COM segments, read by our own
+  // walk (Walked) so that the library can seek past them.
+  bool Walked = false;
+  std::vector<TJPEGHeaderSegment> Segments{};
 };
 
 // Steps 1 to 3: arguments, engine, the EXIF-thumbnail shortcut, the start of
@@ -253,7 +269,11 @@ bool BeginRead(TJPEGRead& R) {
     return false;
   }
   R.Stream->SetPosition(R.Start);
-  if (o.ReadICCProfile) ReadJPEGICCProfile(R.Stream, R.IOParams);
+  // A parameters-only read walks the header itself: phone photographs carry
+  // hundreds of kilobytes of APPn segments (depth maps, gain maps) that the
+  // library would copy byte by byte only to be thrown away with the frame.
+  if (o.ParamsOnly) R.Walked = ReadJPEGHeaderSegments(R.Stream, R.Segments, o.ReadICCProfile ? R.IOParams : nullptr);
+  if (o.ReadICCProfile && !R.Walked) ReadJPEGICCProfile(R.Stream, R.IOParams);
   return true;
 }
 
@@ -282,15 +302,35 @@ bool OpenCodec(TJPEGRead& R) {
 bool ReadHeader(TJPEGRead& R) {
   TIEGenericJPEG* codec = R.Codec.get();
   TIOParams* params = R.IOParams;
-  try {
-    codec->Decomp_SaveMarkers(0xFE, 65535);
-    for (int32_t m = 0; m < 16; m++) codec->Decomp_SaveMarkers(0xE0 + m, 65535);
-    codec->Decomp_ReadHeader(true);
-  } catch (const EIEException&) {
-    // The markers saved before the damage still carry their metadata.
-    ProgressSetAbort(R.Progress);
-    CollectMarkers(codec, params, R.Options.ReadMetadata, true, params->DpiX(), params->DpiY(), R.OrientationMarked);
-    return false;
+  bool walked = R.Walked;
+  if (walked) {
+    // The segments are in hand: the library keeps none (it still looks at
+    // the JFIF and Adobe headers) and seeks past the rest.
+    try {
+      codec->Decomp_SaveMarkers(0xFE, 0);
+      for (int32_t m = 0; m < 16; m++) codec->Decomp_SaveMarkers(0xE0 + m, 0);
+      codec->Decomp_ReadHeader(true);
+    } catch (const EIEException&) {
+      // A header the library refuses is read again the usual way, so that
+      // what it reports (and the markers kept before the damage) stay as
+      // they always were.
+      walked = false;
+      R.Stream->SetPosition(R.Start);
+      codec->Decomp_SetupReadStream(R.Stream, R.Progress.Aborting);
+    }
+  }
+  if (!walked) {
+    try {
+      codec->Decomp_SaveMarkers(0xFE, 65535);
+      for (int32_t m = 0; m < 16; m++) codec->Decomp_SaveMarkers(0xE0 + m, 65535);
+      codec->Decomp_ReadHeader(true);
+    } catch (const EIEException&) {
+      // The markers saved before the damage still carry their metadata.
+      ProgressSetAbort(R.Progress);
+      CollectMarkers(codec, params, R.Options.ReadMetadata, true, params->DpiX(), params->DpiY(),
+                     R.OrientationMarked);
+      return false;
+    }
   }
 
   // 6. The reader's own copy of the resolution keeps a density of 1 as 1
@@ -311,7 +351,8 @@ bool ReadHeader(TJPEGRead& R) {
   }
 
   // 7. Markers and metadata.
-  CollectMarkers(codec, params, R.Options.ReadMetadata, R.Options.ParamsOnly, dpiX, dpiY, R.OrientationMarked);
+  CollectMarkers(codec, params, R.Options.ReadMetadata, R.Options.ParamsOnly, dpiX, dpiY, R.OrientationMarked,
+                 walked ? &R.Segments : nullptr);
   R.Cms = ProfileAssigned(params) && R.Settings->EnableCMS();
   R.HeaderRead = true;
   return !ProgressAborted(R.Progress);

@@ -255,9 +255,23 @@ inline void StoreInline(uint8_t* Dest, uint64_t V, uint32_t N) {
   }
 }
 
+// On little-endian machines a string of up to eight bytes is stored as its
+// whole Inline word.
+constexpr bool kWordStores = std::endian::native == std::endian::little;
+
+inline uint64_t LoadWord(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+inline void StoreWord(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+
 // Decoded bytes kept before the row being filled, so that strings written
 // shortly before can still be copied rather than rebuilt from the table.
 constexpr int64_t kMaxHistory = 8192;
+// Room past the longest string for a word stored and a word read there.
+constexpr size_t kWordSlack = 16;
 
 inline uint64_t LoadBigEndian64(const uint8_t* p) {
   uint64_t v;
@@ -349,35 +363,70 @@ struct TIELZWDecoder {
     int64_t previousPos = PreviousPos, held = Held;
     bool finished = Finished, corrupt = false;
 
+    // The input bits: the next `bits` bits of the strip at the top of
+    // `window`, refilled a word at a time; `bitPos` counts the bits taken.
+    // A refill takes whole bytes, so the window never holds a bit past the
+    // strip's end, and the check against totalBits alone decides whether a
+    // code is whole.
+    uint64_t next = bitPos >> 3;  // the strip byte after the window's
+    uint64_t window = 0;
+    uint32_t bits = 0;
+    const auto refill = [&]() {
+      if (fast && next <= fastEnd) {
+        uint64_t w = LoadBigEndian64(data + next);
+        if (reverse) w = ReverseBitsOfBytes(w);
+        window |= w >> bits;
+        const uint32_t taken = (63 - bits) >> 3;
+        next += taken;
+        bits += 8 * taken;
+      } else {
+        while (bits <= 56 && next < uint64_t(DataSize)) {
+          window |= uint64_t(ByteAt(next)) << (56 - bits);
+          ++next;
+          bits += 8;
+        }
+      }
+    };
+    refill();
+    {
+      const uint32_t skip = uint32_t(bitPos & 7);  // a call that starts inside a byte
+      window <<= skip;
+      bits -= std::min(bits, skip);
+    }
+
     // One code; false when its bits are not all inside the strip.
     const auto readCode = [&](uint32_t& code) -> bool {
       if (bitPos + width > totalBits) return false;
-      const uint64_t at = bitPos >> 3;
-      uint64_t window;
-      if (fast && at <= fastEnd) {
-        window = LoadBigEndian64(data + at);
-        if (reverse) window = ReverseBitsOfBytes(window);
-      } else {
-        window = 0;
-        const uint64_t last = (bitPos + width - 1) >> 3;
-        for (uint64_t i = at; i <= last; ++i) window |= uint64_t(ByteAt(i)) << (56 - 8 * (i - at));
-      }
-      code = uint32_t((window << (bitPos & 7)) >> (64 - width));
+      if (bits < width) refill();
+      code = uint32_t(window >> (64 - width));
+      window <<= width;
+      bits -= width;
       bitPos += width;
       return true;
     };
+
+    // The bytes at the end of the row as they were before this call: a
+    // short string is stored as a whole word (no branch on its length),
+    // which writes up to seven bytes past it; the strings after it write
+    // them again, and should the data end first, this puts them back, so
+    // that the rest of the row keeps what it held.
+    uint64_t under = LoadWord(row + held);
 
     // Writes Code's string at the end of the row and remembers where.
     const auto output = [&](uint32_t code) {
       uint8_t* const dest = row + held;
       previousPos = base + held;
-      if (code < 256) {
-        *dest = uint8_t(code);
-        held += 1;
-        return;
-      }
       const TLZWEntry& e = table[code];
       const uint32_t length = e.Length;
+      if (kWordStores && length <= kInlineBytes) {
+        // The bytes past the word are untouched so far (every store before
+        // this one ended at or before dest + 8).
+        const uint64_t next = LoadWord(dest + 8);
+        StoreWord(dest, e.Inline);
+        under = length == kInlineBytes ? next : (under >> (8 * length)) | (next << (64 - 8 * length));
+        held += length;
+        return;
+      }
       if (length <= kInlineBytes) {
         StoreInline(dest, e.Inline, length);
         held += length;
@@ -404,6 +453,7 @@ struct TIELZWDecoder {
       }
       positions[code] = previousPos;
       held += length;
+      if (kWordStores) under = LoadWord(row + held);
     };
 
     // Appends Previous's string plus Byte, found in the output at
@@ -484,6 +534,7 @@ struct TIELZWDecoder {
       previous = int32_t(code);
     }
 
+    if (kWordStores && held < rowBytes) StoreWord(row + held, under);
     BitPos = bitPos, Width = width, NextFree = nextFree, Previous = previous;
     PreviousPos = previousPos, Held = held, Finished = finished;
     return !corrupt;
@@ -523,9 +574,10 @@ bool CreateDecoder(TIELZWDecoderState& State, const uint8_t* Data, int64_t DataS
       d->Table.reset(new TLZWEntry[kDecoderTableSize]);
       d->Positions.reset(new int64_t[kDecoderTableSize]);
       for (uint32_t i = 0; i < 256; ++i) d->Table[i] = TLZWEntry{i, 0, 1, uint8_t(i)};
-      // History, a row and the longest string a code can stand for.
+      // History, a row and the longest string a code can stand for, and the
+      // words stored and read past the last string.
       d->History = std::min<int64_t>(RowBytes, kMaxHistory);
-      d->Buffer.assign(size_t(d->History) + size_t(RowBytes) + kDecoderTableSize + 1, 0);
+      d->Buffer.assign(size_t(d->History) + size_t(RowBytes) + kDecoderTableSize + 1 + kWordSlack, 0);
       d->Row = d->Buffer.data() + d->History;
     }
   } catch (const std::bad_alloc&) {

@@ -1,6 +1,7 @@
 // The JPEG reader against djpeg (same DCT method and scaling), the
 // resolution, marker and scale rules, and hostile files.
 #include "imaging/jpeg/jpeg_reader.h"
+#include "imaging/jpeg/jpeg_markers.h"
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/settings/ie_global_settings.h"
@@ -229,6 +230,107 @@ TEST(JpegReader, KeepsEveryMarkerButTheFirstApp0) {
   EXPECT_EQ(list->MarkerType(2), 0xEE);
   EXPECT_EQ(list->MarkerType(3), 0xEF);
   EXPECT_EQ(list->MarkerLength(3), 0);
+}
+
+// A parameters-only read walks the header itself and must keep what the
+// library's own header read keeps: every segment, whole, in file order.
+namespace {
+
+// The marker list of Params as (code, bytes) pairs.
+std::vector<std::pair<int32_t, std::vector<uint8_t>>> MarkersOf(TIOParams& Params) {
+  std::vector<std::pair<int32_t, std::vector<uint8_t>>> out;
+  TIEMarkerList* list = Params.JPEG_MarkerList();
+  for (int32_t i = 0; i < list->Count(); i++) {
+    const uint8_t* d = list->MarkerData(i);
+    out.emplace_back(list->MarkerType(i), d == nullptr ? std::vector<uint8_t>()
+                                                       : std::vector<uint8_t>(d, d + list->MarkerLength(i)));
+  }
+  return out;
+}
+
+// Segments as large as a segment can be, with ICC chunks among them.
+std::vector<uint8_t> WithLargeSegments() {
+  std::vector<TSegment> segments;
+  std::vector<uint8_t> profile = ReadFileBytes(IEICCBuiltInProfilePath(TIEICCBuiltIn::sRGB));
+  const size_t half = profile.size() / 2;
+  for (uint8_t part : {1, 2}) {
+    std::vector<uint8_t> chunk = Bytes("ICC_PROFILE\0"sv);
+    chunk.push_back(part);
+    chunk.push_back(2);
+    chunk.insert(chunk.end(), profile.begin() + (part == 1 ? 0 : long(half)),
+                 part == 1 ? profile.begin() + long(half) : profile.end());
+    segments.push_back({0xE2, chunk});
+  }
+  for (uint8_t code : {0xE5, 0xE6, 0xE7, 0xE8}) {
+    std::vector<uint8_t> payload(static_cast<size_t>(kIEJpegMaxSegmentPayload));
+    for (size_t i = 0; i < payload.size(); i++) payload[i] = uint8_t(i * code + (i >> 8));
+    segments.push_back({code, payload});
+  }
+  segments.push_back({0xFE, Bytes("after the large ones")});
+  segments.push_back({0xEA, {}});
+  return Splice(CJpeg(MakePattern(40, 24, 3)), segments, 1);
+}
+
+}  // namespace
+
+TEST(JpegReader, ParametersOnlyKeepsLargeSegmentsAsTheFullReadDoes) {
+  if (!HaveCodecTools()) GTEST_SKIP();
+  const std::vector<uint8_t> jpeg = WithLargeSegments();
+  TIEBitmap bitmap;
+  TIOParams full, only;
+  bool aborted = false;
+  LoadBytes(jpeg, bitmap, full, aborted);
+  ASSERT_FALSE(aborted);
+  LoadBytes(jpeg, bitmap, only, aborted, true);
+  ASSERT_FALSE(aborted);
+  EXPECT_EQ(only.Width(), 40);
+  EXPECT_EQ(only.Height(), 24);
+  EXPECT_EQ(only.JPEG_ColorSpace, full.JPEG_ColorSpace);
+  EXPECT_EQ(only.DpiX(), full.DpiX());
+  const auto markers = MarkersOf(only);
+  ASSERT_EQ(markers.size(), 8u);
+  EXPECT_EQ(markers, MarkersOf(full));
+  EXPECT_EQ(markers[2].second.size(), size_t(kIEJpegMaxSegmentPayload));
+  ASSERT_TRUE(only.InputICCProfile()->IsValid());
+  EXPECT_EQ(only.InputICCProfile()->RawLength(), full.InputICCProfile()->RawLength());
+}
+
+TEST(JpegReader, ParametersOnlyOfCutOffSegmentsEndsAsTheFullReadDoes) {
+  if (!HaveCodecTools()) GTEST_SKIP();
+  const std::vector<uint8_t> whole = WithLargeSegments();
+  // Cut inside the third large segment, inside the length word of the
+  // fourth, just after its marker's FF, and just after the start of image.
+  const size_t fourth = SegmentOffset(whole, 6);
+  for (size_t cut : {fourth - 1000, fourth + 3, fourth + 1, size_t(3)}) {
+    SCOPED_TRACE(cut);
+    const std::vector<uint8_t> jpeg(whole.begin(), whole.begin() + long(cut));
+    TIEBitmap bitmap;
+    TIOParams full, only;
+    bool fullAborted = false, onlyAborted = false;
+    LoadBytes(jpeg, bitmap, full, fullAborted);
+    LoadBytes(jpeg, bitmap, only, onlyAborted, true);
+    EXPECT_TRUE(onlyAborted);
+    EXPECT_EQ(onlyAborted, fullAborted);
+    EXPECT_EQ(MarkersOf(only), MarkersOf(full));
+  }
+}
+
+TEST(JpegReader, ParametersOnlyOfAHeaderTheLibraryRefusesEndsAsTheFullReadDoes) {
+  if (!HaveCodecTools()) GTEST_SKIP();
+  // A quantisation table with an index the library refuses, after the markers.
+  std::vector<uint8_t> jpeg = WithLargeSegments();
+  const size_t at = SegmentOffset(jpeg, 8);
+  const std::vector<uint8_t> bad = SegmentBytes({0xDB, {0x05, 0x01}});
+  jpeg.insert(jpeg.begin() + long(at), bad.begin(), bad.end());
+  TIEBitmap bitmap;
+  TIOParams full, only;
+  bool fullAborted = false, onlyAborted = false;
+  LoadBytes(jpeg, bitmap, full, fullAborted);
+  LoadBytes(jpeg, bitmap, only, onlyAborted, true);
+  EXPECT_TRUE(onlyAborted);
+  EXPECT_EQ(onlyAborted, fullAborted);
+  EXPECT_EQ(MarkersOf(only), MarkersOf(full));
+  EXPECT_EQ(only.JPEG_WarningTot, full.JPEG_WarningTot);
 }
 
 // ---- Reduction ----
