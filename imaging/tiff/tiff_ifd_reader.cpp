@@ -247,8 +247,9 @@ void TIETIFFIFDReader::IndexTags() const {
   fTagIndex.clear();
   fTagIndex.reserve(size_t(std::max<int32_t>(NumTags, 0)));
   for (int32_t i = 0; i < NumTags; ++i) fTagIndex.emplace_back(GetIdTag(i), i);
-  // Sorting the pairs keeps the first entry of a repeated tag in front.
-  std::sort(fTagIndex.begin(), fTagIndex.end());
+  // Sorting the pairs keeps the first entry of a repeated tag in front;
+  // directories are written in tag order, so most need no sorting at all.
+  if (!std::is_sorted(fTagIndex.begin(), fTagIndex.end())) std::sort(fTagIndex.begin(), fTagIndex.end());
   fIndexedEntries = IFD ? static_cast<const void*>(IFD.get()) : static_cast<const void*>(BigIFD.get());
   fIndexedCount = NumTags;
 }
