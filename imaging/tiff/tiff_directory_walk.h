@@ -105,5 +105,7 @@ class TTIFFDirectoryChain {
   const TTIFFDirectoryStream& fSource;
   int64_t fCurrent;
   int32_t fWalked = 0;
-  TIEIntegerMap fVisited{262144};
+  // Most chains are a page or a few, and one is built for every directory
+  // an EXIF read asks for: the set starts small and grows with the walk.
+  TIEIntegerMap fVisited{8};
 };

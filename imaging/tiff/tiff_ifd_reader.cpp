@@ -64,6 +64,10 @@ void TIETIFFIFDReader::Clear() {
   IFD.reset();
   BigIFD.reset();
   NumTags = 0;
+  // The next entries may land at the freed address: the index is stale.
+  fTagIndex.clear();
+  fIndexedEntries = nullptr;
+  fIndexedCount = -1;
 }
 
 void TIETIFFIFDReader::Assign(const TIETIFFIFDReader& Source) {
@@ -239,10 +243,22 @@ TIEArrayOfByte TIETIFFIFDReader::ReadValueBytes(int32_t tagIndex) {
   return result;
 }
 
+void TIETIFFIFDReader::IndexTags() const {
+  fTagIndex.clear();
+  fTagIndex.reserve(size_t(std::max<int32_t>(NumTags, 0)));
+  for (int32_t i = 0; i < NumTags; ++i) fTagIndex.emplace_back(GetIdTag(i), i);
+  // Sorting the pairs keeps the first entry of a repeated tag in front;
+  // directories are written in tag order, so most need no sorting at all.
+  if (!std::is_sorted(fTagIndex.begin(), fTagIndex.end())) std::sort(fTagIndex.begin(), fTagIndex.end());
+  fIndexedEntries = IFD ? static_cast<const void*>(IFD.get()) : static_cast<const void*>(BigIFD.get());
+  fIndexedCount = NumTags;
+}
+
 int32_t TIETIFFIFDReader::FindTAG(uint16_t tagID) const {
-  for (int32_t i = 0; i < NumTags; ++i)
-    if (GetIdTag(i) == tagID) return i;
-  return -1;
+  const void* entries = IFD ? static_cast<const void*>(IFD.get()) : static_cast<const void*>(BigIFD.get());
+  if (entries != fIndexedEntries || NumTags != fIndexedCount) IndexTags();
+  const auto it = std::lower_bound(fTagIndex.begin(), fTagIndex.end(), std::make_pair(tagID, int32_t(-1)));
+  return it != fTagIndex.end() && it->first == tagID ? it->second : -1;
 }
 
 int64_t TIETIFFIFDReader::ReadInteger(uint16_t tagID, int64_t idx, int64_t def) {

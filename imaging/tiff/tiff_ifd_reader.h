@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using TIEArrayOfByte = std::vector<uint8_t>;
@@ -164,6 +165,15 @@ class TIETIFFIFDReader {
   String ReadWideString(uint16_t tagID);
 
  private:
+  // The entries' (tag, index) pairs sorted by tag, built on the first lookup
+  // after the entries change: every read of an EXIF block looks up dozens
+  // of tags in one directory. Clear marks it stale, and so does a new entry
+  // array or count set by an owner that fills IFD itself.
+  mutable std::vector<std::pair<uint16_t, int32_t>> fTagIndex;
+  mutable const void* fIndexedEntries = nullptr;
+  mutable int32_t fIndexedCount = -1;
+  void IndexTags() const;
+
   // Type size of entry tagIndex; 0 for unknown types.
   int32_t TypeSize(int32_t tagIndex) const;
   // Bytes of the DataPos field that may hold a value (clamped to the field).

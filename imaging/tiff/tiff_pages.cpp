@@ -30,20 +30,25 @@
 #include <array>
 #include <cstring>
 #include <exception>
+#include <map>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace {
 
 // Sources from this size on are rebuilt through a temporary file.
 constexpr int64_t kMemoryRewriteLimit = 104857600;
-// What a hostile file may make the rewrite produce: directories reached
-// again and again through repeated pointers, and blocks copied again
-// through overlapping or repeated offsets.
+// What a hostile file may make the rewrite read and produce. Every
+// directory and every block is copied once however many entries point at
+// it, so an honest rebuild is never much larger than its source: SHORT
+// sub-directory lists widen to LONG and values gain a byte of alignment at
+// most. Blocks that overlap without being the same are what could still
+// multiply the output; the cap stops them.
 constexpr int32_t kMaxDirectoriesPerRewrite = 65536;
-constexpr int64_t kOutputPerSourceByte = 8;
-constexpr int64_t kOutputMargin = 64 << 20;
+constexpr int64_t kOutputPerSourceByte = 2;
+constexpr int64_t kOutputMargin = 64 << 10;
 
 bool IsSubDirectoryTag(uint16_t Tag) {
   return Tag == kTagExifIFD || Tag == kTagGpsIFD || Tag == kTagInteropIFD || Tag == kTagSubIFDs;
@@ -118,7 +123,9 @@ class TTIFFRewriter {
   }
 
   // Stores Values into entry E (its type SHORT or LONG): in the value field
-  // when they fit, else at the next even position of Dest.
+  // when they fit, else at the next even position of Dest. Lists equal to
+  // one stored before are not written again: pages that shared one list of
+  // sub-directories in the source share its renumbered copy.
   void StoreIntegers(TTIFFRawEntry& E, const std::vector<uint32_t>& Values) {
     const bool isShort = E.Type == ttShort;
     const size_t sz = isShort ? 2 : 4;
@@ -133,37 +140,69 @@ class TTIFFRewriter {
     E.Value.fill(0);
     if (bytes.size() <= 4) {
       if (!bytes.empty()) std::memcpy(E.Value.data(), bytes.data(), bytes.size());
+    } else if (const auto it = fStoredLists.find(bytes); it != fStoredLists.end()) {
+      Put32(E.Value.data(), it->second);
     } else {
       AlignDest();
-      Put32(E.Value.data(), Int64ToDWordChecked(DestPosition()));
+      CheckOutput(int64_t(bytes.size()));
+      const uint32_t at = Int64ToDWordChecked(DestPosition());
+      Put32(E.Value.data(), at);
       fDst->WriteBuffer(bytes.data(), int64_t(bytes.size()));
+      fStoredLists.emplace(std::move(bytes), at);
     }
   }
 
+  // Stops the rebuild when Dest would grow past what the source justifies.
+  void CheckOutput(int64_t Adding) const {
+    if (fDst->Position() + Adding > fOutputLimit) throw EIEException("Damaged TIFF file");
+  }
+
   // Copies Length bytes at Offset of the source to the end of Dest (the part
-  // beyond the source's end is left out) and returns the bytes copied.
-  uint32_t CopyBlock(uint32_t Offset, uint32_t Length) {
+  // beyond the source's end is left out; at an even position when Align) and
+  // returns where they went. Copied is set to the bytes there. A block asked
+  // for again with the same offset and length is not copied twice: its
+  // first copy's position is returned.
+  uint32_t CopyBlock(uint32_t Offset, uint32_t Length, bool Align, uint32_t& Copied) {
+    const auto key = std::make_pair(Offset, Length);
+    if (const auto it = fCopiedBlocks.find(key); it != fCopiedBlocks.end() && (!Align || (it->second.first & 1) == 0)) {
+      Copied = it->second.second;
+      return it->second.first;
+    }
     uint64_t n = Length;
     if (Offset >= uint64_t(fSrcSize))
       n = 0;
     else
       n = std::min<uint64_t>(n, uint64_t(fSrcSize) - Offset);
+    if (Align) AlignDest();
+    const uint32_t at = Int64ToDWordChecked(DestPosition());
     if (n > 0) {
-      if (fDst->Position() + int64_t(n) > fOutputLimit) throw EIEException("Damaged TIFF file");
+      CheckOutput(int64_t(n));
       fSrc->SetPosition(fBase + int64_t(Offset));
       CopyStreamBytes(fSrc, fDst, int64_t(n));
     }
-    return uint32_t(n);
+    Copied = uint32_t(n);
+    fCopiedBlocks[key] = {at, Copied};
+    return at;
+  }
+
+  // Reads the head of the sub-directory at Offset; every one read counts
+  // toward the rebuild's cap, whether it is then copied or not.
+  bool ReadDirectoryCounted(uint32_t Offset, TTIFFDirectory& Dir) {
+    if (++fDirectoriesRead > kMaxDirectoriesPerRewrite) throw EIEException("Damaged TIFF file");
+    return fDirectories.ReadDirectory(Offset, Dir);
   }
 
   // Copies the directory Dir with everything it points to and returns its
   // new offset; 0 when it is one of the directories being copied above this
-  // one (fPath), so that a directory pointing back is not followed.
+  // one (fPath), so that a directory pointing back is not followed. A page
+  // (Depth 0) is always written anew, since its link is its own; a
+  // sub-directory is written once and shared by every entry pointing at it
+  // (the caller looks it up before reading it).
   uint32_t CopyDirectory(const TTIFFDirectory& Dir, int Depth) {
     const uint32_t offset = uint32_t(Dir.Offset);
     if (fPath.count(offset) != 0) return 0;
+    if (Depth == 0 && ++fDirectoriesRead > kMaxDirectoriesPerRewrite) throw EIEException("Damaged TIFF file");
     std::vector<TTIFFRawEntry> entries = fDirectories.ReadClassicEntries(Dir);
-    if (++fDirectoriesCopied > kMaxDirectoriesPerRewrite) throw EIEException("Damaged TIFF file");
     fPath.insert(offset);
     struct PathGuard {
       std::set<uint32_t>& Path;
@@ -194,8 +233,7 @@ class TTIFFRewriter {
       std::vector<uint32_t> o, l;
       if (ReadIntegers(*jpegEntry, o) && ReadIntegers(*jpegLenEntry, l) && o.size() == 1 && l.size() == 1) {
         jpegOld = o[0];
-        jpegNew = Int64ToDWordChecked(DestPosition());
-        jpegLen = CopyBlock(jpegOld, l[0]);
+        jpegNew = CopyBlock(jpegOld, l[0], false, jpegLen);
         haveJpeg = true;
         StoreIntegers(*jpegEntry, {jpegNew});
         StoreIntegers(*jpegLenEntry, {jpegLen});
@@ -222,9 +260,11 @@ class TTIFFRewriter {
             offsets[i] = jpegNew + (offsets[i] - jpegOld);
             continue;
           }
-          const uint32_t at = Int64ToDWordChecked(DestPosition());
-          counts[i] = counts[i] > 0 ? CopyBlock(offsets[i], counts[i]) : 0;
-          offsets[i] = at;
+          if (counts[i] == 0) {
+            offsets[i] = Int64ToDWordChecked(DestPosition());
+            continue;
+          }
+          offsets[i] = CopyBlock(offsets[i], counts[i], false, counts[i]);
         }
         StoreIntegers(e, offsets);
         kept.push_back(e);
@@ -239,8 +279,14 @@ class TTIFFRewriter {
         std::vector<uint32_t> dirs, moved;
         if (Depth >= kMaxTIFFSubDirectoryDepth || !ReadIntegers(e, dirs)) continue;
         for (uint32_t d : dirs) {
+          // Shared and circular pointers are settled before anything is read.
+          if (fPath.count(d) != 0) continue;
+          if (const auto it = fCopiedDirectories.find(d); it != fCopiedDirectories.end()) {
+            moved.push_back(it->second);
+            continue;
+          }
           TTIFFDirectory sub;
-          if (!fDirectories.ReadDirectory(d, sub)) continue;
+          if (!ReadDirectoryCounted(d, sub)) continue;
           const uint32_t n = CopyDirectory(sub, Depth + 1);
           if (n != 0) moved.push_back(n);
         }
@@ -254,9 +300,8 @@ class TTIFFRewriter {
       if (len > 4) {
         const uint32_t old = ValueOffset(e);
         if (!Inside(old, len)) continue;  // a value the file does not hold is dropped
-        AlignDest();
-        Put32(e.Value.data(), Int64ToDWordChecked(DestPosition()));
-        CopyBlock(old, uint32_t(len));
+        uint32_t copied = 0;
+        Put32(e.Value.data(), CopyBlock(old, uint32_t(len), true, copied));
       }
       kept.push_back(e);
     }
@@ -265,7 +310,9 @@ class TTIFFRewriter {
     AlignDest();
     const uint32_t at = Int64ToDWordChecked(DestPosition());
     const std::vector<uint8_t> raw = TIFFClassicDirectoryBytes(kept, !fBig);
+    CheckOutput(int64_t(raw.size()));
     fDst->WriteBuffer(raw.data(), int64_t(raw.size()));
+    if (Depth > 0) fCopiedDirectories[offset] = at;
     return at;
   }
 
@@ -287,8 +334,15 @@ class TTIFFRewriter {
   TStream* fDst;
   int64_t fOutputLimit;
   TTIFFDirectoryStream fDirectories;
-  int32_t fDirectoriesCopied = 0;
+  int32_t fDirectoriesRead = 0;
   std::set<uint32_t> fPath;
+  // Source offset of each sub-directory written so far, and its new one.
+  std::map<uint32_t, uint32_t> fCopiedDirectories;
+  // Source offset and length of each block written so far: its new offset
+  // and the bytes copied.
+  std::map<std::pair<uint32_t, uint32_t>, std::pair<uint32_t, uint32_t>> fCopiedBlocks;
+  // Each list StoreIntegers wrote out of line, and where.
+  std::map<std::vector<uint8_t>, uint32_t> fStoredLists;
 };
 
 // Header check of the deletion: "II" or "MM" and not BigTIFF.

@@ -167,6 +167,35 @@ TEST_P(IFDChainTest, LoopEndsAfterSecondDirectory) {
   EXPECT_EQ(r.ReadInteger(256, 0, -1), -1);
 }
 
+// Lookups go through an index of the directory's tags: it must answer for
+// the directory held now, even when the next one has as many entries and
+// lands at the same address, and give the first of a repeated tag.
+TEST_P(IFDChainTest, TagLookupFollowsTheDirectoryHeld) {
+  const TLayout l = GetParam();
+  TTiffBuilder b(l.LittleEndian, l.Big);
+  const uint64_t a = b.AddIFD({{300, 3, {1}}, {256, 3, {10}}, {256, 3, {11}}});
+  const uint64_t bb = b.AddIFD({{257, 3, {20}}, {300, 3, {2}}, {256, 3, {30}}});
+  b.Link(0, bb);
+  TMemoryStream m;
+  MakeStream(m, b.Data());
+  TIETIFFIFDReader r;
+  SetupReader(r, &m, l);
+  int32_t count = 0;
+  ASSERT_TRUE(r.ReadIFD(0, int64_t(a), count));
+  EXPECT_EQ(r.FindTAG(256), 1);
+  EXPECT_EQ(r.ReadInteger(256), 10);
+  EXPECT_EQ(r.FindTAG(257), -1);
+  EXPECT_EQ(r.FindTAG(0), -1);
+  EXPECT_EQ(r.FindTAG(65535), -1);
+  ASSERT_TRUE(r.ReadIFD(1, int64_t(a), count));
+  EXPECT_EQ(r.ReadInteger(256), 30);
+  EXPECT_EQ(r.ReadInteger(257), 20);
+  EXPECT_EQ(r.ReadInteger(300), 2);
+  TIETIFFIFDReader copy;
+  copy.Assign(r);
+  EXPECT_EQ(copy.FindTAG(300), 1);
+}
+
 TEST_P(IFDChainTest, EmptyDirectoriesAreSkippedAndLoopsOfThemEnd) {
   const TLayout l = GetParam();
   TTiffBuilder b(l.LittleEndian, l.Big);

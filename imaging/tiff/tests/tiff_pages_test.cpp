@@ -213,6 +213,104 @@ TEST_F(TIFFDeletePages, BigEndianFileStaysBigEndian) {
   EXPECT_TRUE(PageIsGradient(out, 1, 40));
 }
 
+// Little-endian classic TIFF assembled entry by entry, for shapes no writer
+// makes.
+class TIFFBuilder {
+ public:
+  struct Entry {
+    uint16_t Tag, Type;
+    uint32_t Count, Value;
+  };
+  QByteArray Data{"II*\0\0\0\0\0", 8};
+
+  uint32_t Align() {
+    if (Data.size() & 1) Data.append('\0');
+    return uint32_t(Data.size());
+  }
+  void Put16(uint16_t v) { Data.append(char(v)).append(char(v >> 8)); }
+  void Put32(uint32_t v) {
+    for (int k = 0; k < 4; ++k) Data.append(char(v >> (8 * k)));
+  }
+  void Patch32(uint32_t At, uint32_t v) {
+    for (int k = 0; k < 4; ++k) Data[qsizetype(At + k)] = char(v >> (8 * k));
+  }
+  // Count copies of v as LONGs; returns their offset.
+  uint32_t Longs(uint32_t v, int Count) {
+    const uint32_t at = Align();
+    for (int i = 0; i < Count; ++i) Put32(v);
+    return at;
+  }
+  // A directory of Entries (sorted by tag); returns its offset. Link is the
+  // position of its link field.
+  uint32_t Directory(const std::vector<Entry>& Entries, uint32_t* Link = nullptr) {
+    const uint32_t at = Align();
+    Put16(uint16_t(Entries.size()));
+    for (const Entry& e : Entries) Put16(e.Tag), Put16(e.Type), Put32(e.Count), Put32(e.Value);
+    if (Link != nullptr) *Link = uint32_t(Data.size());
+    Put32(0);
+    return at;
+  }
+  // The entries of a one-pixel grey page whose strip is at Pixel.
+  static std::vector<Entry> OnePixel(uint32_t Pixel) {
+    return {{256, 3, 1, 1}, {257, 3, 1, 1}, {258, 3, 1, 8},   {259, 3, 1, 1},
+            {262, 3, 1, 1}, {273, 4, 1, Pixel}, {277, 3, 1, 1}, {278, 3, 1, 1}, {279, 4, 1, 1}};
+  }
+};
+
+// Pages whose EXIF, GPS and SubIFDs pointers (Fan of them) all lead to one
+// directory, itself pointing Fan times at one more: copied per pointer, the
+// rebuild would hold Pages x (Fan + 2) x Fan copies of the innermost one.
+QByteArray SharedSubDirectoriesTIFF(int Pages, int Fan) {
+  TIFFBuilder b;
+  const uint32_t pixel = uint32_t(b.Data.size());
+  b.Data.append(char(0x80));
+  const uint32_t inner = b.Directory(TIFFBuilder::OnePixel(pixel));
+  std::vector<TIFFBuilder::Entry> shared = TIFFBuilder::OnePixel(pixel);
+  shared.push_back({330, 4, uint32_t(Fan), b.Longs(inner, Fan)});
+  const uint32_t middle = b.Directory(shared);
+  const uint32_t fan = b.Longs(middle, Fan);
+  uint32_t link = 4;
+  for (int p = 0; p < Pages; ++p) {
+    std::vector<TIFFBuilder::Entry> page = TIFFBuilder::OnePixel(pixel);
+    page.push_back({330, 4, uint32_t(Fan), fan});
+    page.push_back({34665, 4, 1, middle});
+    page.push_back({34853, 4, 1, middle});
+    uint32_t next = 0;
+    b.Patch32(link, b.Directory(page, &next));
+    link = next;
+  }
+  return b.Data;
+}
+
+TEST_F(TIFFDeletePages, SharedSubDirectoriesAreCopiedOnce) {
+  const QByteArray data = SharedSubDirectoriesTIFF(6, 40);
+  EXPECT_EQ(TIFFDeletePageStream(StreamOf(data, fStream), 1), 5);
+  const QByteArray out = Bytes(fStream);
+  // Five pages, one shared directory and one inner one: less than the source.
+  EXPECT_LE(out.size(), data.size());
+  EXPECT_EQ(PageWidths(out), (std::vector<int64_t>{1, 1, 1, 1, 1}));
+  if (!HaveTool("tiffinfo")) GTEST_SKIP() << "libtiff-tools missing";
+  QTemporaryDir dir;
+  WriteFile(dir.filePath("out.tif"), out);
+  EXPECT_TRUE(TiffInfoClean(dir.filePath("out.tif"), true));
+}
+
+TEST_F(TIFFDeletePages, OverlappingBlocksStopTheRewrite) {
+  // Entries whose values are the same large block shifted by a byte each:
+  // no two are one block, and together they would fill far more than the
+  // source holds.
+  TIFFBuilder b;
+  const uint32_t block = uint32_t(b.Data.size());
+  b.Data.append(QByteArray(20000, 'x'));
+  const uint32_t pixel = uint32_t(b.Data.size());
+  b.Data.append(char(0x80));
+  std::vector<TIFFBuilder::Entry> page = TIFFBuilder::OnePixel(pixel);
+  for (uint16_t i = 0; i < 1000; ++i) page.push_back({uint16_t(40000 + i), 7, 10000, block + i});
+  b.Patch32(4, b.Directory(page));
+  EXPECT_THROW(TIFFDeletePageStream(StreamOf(b.Data, fStream), 1), EIEException);
+  EXPECT_EQ(Bytes(fStream), b.Data);
+}
+
 TEST_F(TIFFDeletePages, FileIsReplacedOnlyWhenTheRewriteWorked) {
   QTemporaryDir dir;
   const QString path = dir.filePath("f.tif");
