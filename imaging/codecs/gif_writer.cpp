@@ -4,6 +4,8 @@
 // routines walk the blocks of the existing file in memory and copy them.
 #include "imaging/codecs/gif_writer.h"
 
+#include "imaging/container/metadata_utilities.h"
+
 #include "imaging/codecs/gif_lzw.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/palette_quantizer.h"
@@ -394,3 +396,5 @@ void UpdateGIFFileHeader(const String& FileName, uint16_t LoopCount, int32_t Wid
   out.insert(out.end(), in.begin() + std::ptrdiff_t(pos), in.end());
   SafeSaveToFile(FileName, out);
 }
+
+int32_t IEDeleteGIFFrameFromFile(const String& FileName, int32_t Index) { return DeleteGIFFrameInFile(FileName, Index, true); }

@@ -246,10 +246,6 @@ TIEImageWindowHook& ImageWindowHookSlot() {
   return hook;
 }
 
-TIEGIFFrameDeleter& GIFFrameDeleterSlot() {
-  static TIEGIFFrameDeleter deleter;
-  return deleter;
-}
 
 }  // namespace
 
@@ -452,12 +448,4 @@ void IEShowImageWindow(TIEBitmap* Bitmap, const String& Caption, bool AutoShrink
     form.exec();
 }
 
-void IESetGIFFrameDeleter(TIEGIFFrameDeleter Deleter) { GIFFrameDeleterSlot() = std::move(Deleter); }
-const TIEGIFFrameDeleter& IEGIFFrameDeleter() { return GIFFrameDeleterSlot(); }
-
-int32_t IEDeleteGIFFrameFromFile(const String& FileName, int32_t Index) {
-  const TIEGIFFrameDeleter& deleter = GIFFrameDeleterSlot();
-  if (!deleter) throw EIEException("Not implemented yet: GIF frame deletion");
-  return deleter(FileName, Index, true);
-}
 

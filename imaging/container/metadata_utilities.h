@@ -55,8 +55,7 @@ std::vector<uint8_t> IEMakeXMPAPP1(const TIOParams* Params);
 void IECopyTBitmapPalette(TBitmap* PlatformBitmap, TIEBitmap* Bitmap);
 
 // Removes frame Index of a GIF file (rewritten safely in place); the number
-// of frames kept. Raises EIEException while the GIF codec has not installed
-// its frame deleter.
+// of frames kept (defined with the GIF writer).
 int32_t IEDeleteGIFFrameFromFile(const String& FileName, int32_t Index);
 // Removes page Index of a TIFF file (rewritten safely in place); the number
 // of pages kept.
@@ -80,8 +79,3 @@ void IEShowImageWindow(TIEBitmap* Bitmap, const String& Caption = String(), bool
 using TIEImageWindowHook = std::function<void(QDialog* Form)>;
 TIEImageWindowHook IESetImageWindowHook(TIEImageWindowHook Hook);
 
-// The GIF codec's DeleteGIFFrameInFile (file name, frame index, write back):
-// the frame count kept; index -1 without write-back only counts.
-using TIEGIFFrameDeleter = std::function<int32_t(const String& FileName, int32_t Index, bool WriteBack)>;
-void IESetGIFFrameDeleter(TIEGIFFrameDeleter Deleter);
-const TIEGIFFrameDeleter& IEGIFFrameDeleter();

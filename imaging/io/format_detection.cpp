@@ -5,6 +5,7 @@
 #include "imaging/io/format_detection.h"
 
 #include "imaging/codecs/gif_reader.h"
+#include "imaging/codecs/gif_writer.h"
 #include "imaging/codecs/ico_reader.h"
 #include "imaging/codecs/png_reader.h"
 #include "imaging/codecs/pxm_codec.h"
@@ -408,10 +409,8 @@ int32_t IEGetFileImageCount(const String& FileName) {
       return countStream(hooks.DCXPageCount);
     case ioGIF: {
       // The GIF codec's frame deleter counts when asked for frame -1 without write-back.
-      const TIEGIFFrameDeleter& deleter = IEGIFFrameDeleter();
-      if (!hooks.GIFFrameCount && !deleter) return 1;
       try {
-        return hooks.GIFFrameCount ? hooks.GIFFrameCount(FileName) : deleter(FileName, -1, false);
+        return hooks.GIFFrameCount ? hooks.GIFFrameCount(FileName) : DeleteGIFFrameInFile(FileName, -1, false);
       } catch (...) {
         return 0;
       }

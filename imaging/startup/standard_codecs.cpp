@@ -31,7 +31,6 @@ void IERegisterBuiltInCodecs() {
   IERegisterStandardCodec(ioPNG, &LoadPNGStream, &SavePNGStream);
   IERegisterStandardCodec(ioBMP, &IEReadBMPStream, &IEWriteBMPStream);
   IERegisterStandardCodec(ioGIF, &IEReadGIFStream, &SaveGIFStream, &GIFFrameCount);
-  IESetGIFFrameDeleter(&DeleteGIFFrameInFile);
   IERegisterStandardCodec(ioICO, &IEReadICOStream, &IEWriteICOStream, &ICOImageCount);
   IERegisterStandardCodec(ioCUR, &IEReadCURStream, {}, &CURImageCount);
   IERegisterStandardCodec(ioPXM, &LoadPXMStream, &SavePXMStream);
