@@ -482,4 +482,52 @@ TEST(LoadFailures, SayWhy) {
   }
 }
 
+// Formats whose codec is not in the library are recognised (by content or by
+// name) and refused with the reason, by file and by stream.
+TEST(LoadFailures, FormatsWithoutACodecAreNamed) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QByteArray dicom(128, '\0');
+  dicom += QByteArray("DICM\x02\0\0\0UL\x04\0\0\0\0\0", 16);
+  QByteArray wmf(40, '\0');
+  wmf[0] = 1;
+  wmf[2] = 9;
+  QByteArray psd("8BPS\0\x01\0\0\0\0\0\0\0\x03\0\0\0\x02\0\0\0\x02\0\x08\0\x03", 26);
+  psd += QByteArray(20, '\0');
+  QByteArray pcx(200, '\0');
+  pcx[0] = 0x0A;
+  pcx[1] = 5;
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    TIOFileType code;
+    const char* message;
+  } cases[] = {
+      {"scan.bin", dicom, ioDICOM, "DICOM loading is not supported yet: the library has no codec for it"},
+      {"drawing.bin", wmf, ioWMF, "Windows metafile loading is not supported yet: the library has no codec for it"},
+      {"layers.bin", psd, ioPSD, "Photoshop loading is not supported yet: the library has no codec for it"},
+      {"paint.pcx", pcx, ioPCX, "PCX loading is not supported yet: the library has no codec for it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (IEHasStandardCodec(c.code)) continue;  // the codec exists now
+    const QString path = dir.filePath(QString::fromLatin1(c.name));
+    ASSERT_TRUE(WriteAll(path, c.bytes));
+    EXPECT_EQ(IEDetectFileType(path, iedmContent), c.code);
+    TIEBitmap bitmap(3, 2, ie24RGB, 0.0);
+    auto io = TVazuzAdIO::CreateFromBitmap(&bitmap);
+    EXPECT_FALSE(io->LoadFromFile(path));
+    EXPECT_TRUE(io->Aborting());
+    EXPECT_EQ(io->LastError(), QString::fromLatin1(c.message));
+    EXPECT_EQ(bitmap.Width(), 3);
+
+    io->SetAborting(false);
+    io->SetLastError(String());
+    TReadOnlyMemoryStream stream(reinterpret_cast<const uint8_t*>(c.bytes.constData()), c.bytes.size());
+    EXPECT_FALSE(io->LoadFromStream(&stream));
+    EXPECT_TRUE(io->Aborting());
+    EXPECT_EQ(io->LastError(), QString::fromLatin1(c.message));
+  }
+}
+
 }  // namespace
