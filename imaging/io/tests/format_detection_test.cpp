@@ -333,6 +333,8 @@ Bytes LayersFile(int32_t Version) {
 // The formats whose codec is not in the library are still recognised by
 // their signatures, and near misses are not.
 TEST_F(FormatDetection, SignaturesOfFormatsWithoutTheirCodec) {
+  Bytes shortTarga = TargaHeader(2, 24);
+  shortTarga.resize(17);
   const TStreamCase cases[] = {
       {"DICOM with preamble", DicomFile(true), ioDICOM},
       {"DICOM without preamble", DicomFile(false), ioUnknown},
@@ -342,7 +344,7 @@ TEST_F(FormatDetection, SignaturesOfFormatsWithoutTheirCodec) {
       {"Targa of depth 7", TargaHeader(2, 7), ioUnknown},
       {"Targa of image type 4", TargaHeader(4, 24), ioUnknown},
       {"Targa of colour-map type 2", TargaHeader(2, 24, 2), ioUnknown},
-      {"Targa header cut short", Bytes(TargaHeader(2, 24).begin(), TargaHeader(2, 24).begin() + 17), ioUnknown},
+      {"Targa header cut short", shortTarga, ioUnknown},
       {"DCX", DcxFile(12), ioDCX},
       {"DCX page beyond the end", DcxFile(100000), ioUnknown},
       {"placeable Windows metafile", WmfFile(true), ioWMF},
