@@ -530,4 +530,37 @@ TEST(LoadFailures, FormatsWithoutACodecAreNamed) {
   }
 }
 
+// A JPEG header claiming more pixels than a load may take says so, with the limit.
+TEST(LoadFailures, OversizedJpegNamesTheLimit) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = MakeJpeg(QDir(dir.path()), QStringLiteral("huge.jpg"), 16, 16);
+  if (path.isEmpty()) GTEST_SKIP() << "cjpeg is missing";
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  QByteArray bytes = f.readAll();
+  const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+  ASSERT_GT(sof, 0);
+  // 60000 x 60000 pixels.
+  bytes[sof + 5] = char(0xEA);
+  bytes[sof + 6] = char(0x60);
+  bytes[sof + 7] = char(0xEA);
+  bytes[sof + 8] = char(0x60);
+  f.seek(0);
+  f.write(bytes);
+  f.close();
+
+  TIEBitmap bitmap;
+  auto io = TVazuzAdIO::CreateFromBitmap(&bitmap);
+  EXPECT_FALSE(io->LoadFromFile(path));
+  EXPECT_TRUE(io->Aborting());
+  EXPECT_EQ(io->LastError(),
+            QStringLiteral("JPEG image too large: 60000 x 60000 pixels, more than the limit of 2000000000 pixels"));
+  EXPECT_TRUE(bitmap.IsEmpty() || bitmap.Width() < 60000);
+  // Its size is still reported without decoding.
+  EXPECT_TRUE(io->ParamsFromFile(path));
+  EXPECT_EQ(io->GetParams()->Width(), 60000);
+  EXPECT_EQ(io->GetParams()->Height(), 60000);
+}
+
 }  // namespace
