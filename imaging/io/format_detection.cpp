@@ -80,6 +80,83 @@ THead ReadStreamHead(TStream* Stream, int64_t Count) {
   return head;
 }
 
+// ---- Signature probes of formats whose codec is elsewhere or missing ----
+// Each reads its own small header at the position; detection sets the
+// position back afterwards.
+
+uint32_t LE32(const THead& Head, size_t Offset) { return TByteReader(Head.Bytes, false).LE32At(Offset); }
+uint16_t LE16(const THead& Head, size_t Offset) { return TByteReader(Head.Bytes, false).LE16At(Offset); }
+
+// "DICM" 128 bytes in (after the preamble); a file without the preamble is
+// not recognised by content.
+bool ProbeDicomSignature(TStream* Stream) {
+  const THead head = ReadStreamHead(Stream, 132);
+  return head.BytesAre(128, "DICM");
+}
+
+// A plausible 18-byte Targa header: image type 1, 2, 3, 9, 10 or 11, a
+// colour-map type below 2, a pixel depth of 1, 4, 8, 16, 24 or 32 and a
+// non-zero width and height.
+bool ProbeTargaSignature(TStream* Stream) {
+  const THead head = ReadStreamHead(Stream, 18);
+  if (!head.Has(0, 18)) return false;
+  const uint8_t colorMapType = head.Bytes[1], imageType = head.Bytes[2], depth = head.Bytes[16];
+  const bool typeOk = imageType == 1 || imageType == 2 || imageType == 3 || imageType == 9 || imageType == 10 ||
+                      imageType == 11;
+  const bool depthOk = depth == 1 || depth == 4 || depth == 8 || depth == 16 || depth == 24 || depth == 32;
+  return typeOk && colorMapType < 2 && depthOk && LE16(head, 12) != 0 && LE16(head, 14) != 0;
+}
+
+// The DCX magic 987654321, then a table of page offsets (ended by 0, at most
+// 1024) that all lie inside the stream.
+bool ProbeDCXSignature(TStream* Stream) {
+  constexpr uint32_t kMagic = 987654321u;
+  constexpr size_t kMaxPages = 1024;
+  const THead head = ReadStreamHead(Stream, int64_t(4 * (kMaxPages + 1)));
+  if (!head.Has(0, 4) || LE32(head, 0) != kMagic) return false;
+  for (size_t i = 0; i < kMaxPages; ++i) {
+    const size_t at = 4 + 4 * i;
+    if (!head.Has(at, 4)) return false;  // the table runs past the end
+    const uint32_t offset = LE32(head, at);
+    if (offset == 0) return true;
+    if (int64_t(offset) >= head.StreamSize) return false;
+  }
+  return true;
+}
+
+// A Windows metafile: the 18-byte header (type 1, nine 16-bit words, no
+// parameters), behind a 22-byte placeable header when the key 0x9AC6CDD7 leads.
+bool ProbeWMFSignature(TStream* Stream) {
+  constexpr uint32_t kPlaceableKey = 0x9AC6CDD7u;
+  const THead head = ReadStreamHead(Stream, 40);
+  if (!head.Has(0, 4)) return false;
+  const size_t at = LE32(head, 0) == kPlaceableKey ? 22 : 0;
+  if (!head.Has(at, 18)) return false;
+  return LE16(head, at) == 1 && LE16(head, at + 2) == 9 && LE16(head, at + 16) == 0;
+}
+
+// An enhanced metafile: the first record is of type 1 and holds " EMF" at 40.
+bool ProbeEMFSignature(TStream* Stream) {
+  const THead head = ReadStreamHead(Stream, 108);
+  return head.Has(0, 44) && LE32(head, 0) == 1 && LE32(head, 40) == 0x464D4520u;
+}
+
+// The 26-byte Photoshop header: "8BPS", version 1 (PSD) or 2 (PSB), 1 to 24
+// channels, 1 to 16 or 32 bits per channel, colour mode 0 to 9.
+bool ProbePSDSignature(TStream* Stream) {
+  const THead head = ReadStreamHead(Stream, 26);
+  if (!head.Has(0, 26) || !head.BytesAre(0, "8BPS")) return false;
+  const uint16_t version = head.BE16(4), channels = head.BE16(12), depth = head.BE16(22), mode = head.BE16(24);
+  return (version == 1 || version == 2) && channels >= 1 && channels <= 24 &&
+         ((depth >= 1 && depth <= 16) || depth == 32) && mode <= 9;
+}
+
+// The 25-byte head of a layers document: "VAZUZADLAYERS" and a version above 0.
+bool ProbeLayersSignature(TStream* Stream) {
+  const THead head = ReadStreamHead(Stream, 25);
+  return head.Has(0, 25) && head.BytesAre(0, "VAZUZADLAYERS") && int32_t(LE32(head, 13)) > 0;
+}
+
 bool IsRiffOf(const THead& Head, std::string_view Kind) { return Head.BytesAre(0, "RIFF") && Head.BytesAre(8, Kind); }
 
 // Runs a probe at the start position, setting the position back afterwards.
@@ -263,6 +340,15 @@ TIEDetectionHooks IEDefaultDetectionHooks() {
   hooks.ProbePXM = [](TStream* Stream) { return ProbePXMStream(Stream, true); };
   hooks.ProbeICO = [](TStream* Stream) { return ProbeICOStream(Stream); };
   hooks.ProbeCUR = [](TStream* Stream) { return ProbeCURStream(Stream); };
+  // Plain signature checks: they need no codec, so the format is recognised
+  // (and named when it cannot be read) whether or not its codec is built.
+  hooks.TryDicom = &ProbeDicomSignature;
+  hooks.ProbeTGA = &ProbeTargaSignature;
+  hooks.ProbeDCX = &ProbeDCXSignature;
+  hooks.ProbeWMF = &ProbeWMFSignature;
+  hooks.ProbeEMF = &ProbeEMFSignature;
+  hooks.ProbePSD = &ProbePSDSignature;
+  hooks.IsLayersStream = &ProbeLayersSignature;
   hooks.ICOImageCount = [](TStream* Stream) { return ICOImageCount(Stream); };
   hooks.CURImageCount = [](TStream* Stream) { return CURImageCount(Stream); };
   hooks.GIFFrameCount = [](const String& FileName) {

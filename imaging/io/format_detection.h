@@ -5,8 +5,10 @@
 //
 // Detection combines fixed byte tests of its own with the probes of the codec
 // units, the content tests of plug-in registry entries and, last, the system
-// decoder. A probe whose codec is not part of the library is simply absent
-// (its step is skipped); a codec installs its probe in IEDetectionHooks().
+// decoder. Where a format has a plain signature, detection checks it itself,
+// codec or not; a probe that needs its codec is absent until the codec is in
+// the library (its step is skipped); a codec installs its probe in
+// IEDetectionHooks().
 // Every test reads at the stream's position and sets it back;
 // detection never raises and never reads beyond the stream's end.
 //
@@ -77,7 +79,9 @@ using TIEFileCounter = std::function<int32_t(const String& FileName)>;
 struct TIEDetectionHooks {
   // TIFF family (the TIFF unit's probes by default).
   TIEStreamProbe ProbeHDP, ProbeTIFF, ProbeRAWTIFF;
-  // Other codecs; empty until the codec exists.
+  // Other codecs. DICOM, Targa, DCX, the metafiles, PSD and the layers file
+  // are plain signature checks of this unit by default; the camera raw probe
+  // needs its engine and stays empty until that exists.
   TIEStreamProbe ProbePNG, TryDicom, ProbeICO, ProbeCUR, ProbeTGA, ProbePXM, ProbeDCX, ProbeWMF, ProbeEMF,
       ProbePSD, IsLayersStream, ProbeRAW;
   // The JPEG start (FF D8 FF) at the position or within the next 149 bytes

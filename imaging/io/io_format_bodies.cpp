@@ -88,6 +88,18 @@ const char* FormatName(TIOFileType Code) {
     case ioPSD: return "Photoshop";
     case ioDICOM: return "DICOM";
     case ioWEBP: return "WebP";
+    case ioWMF: return "Windows metafile";
+    case ioEMF: return "Enhanced metafile";
+    case ioPS: return "PostScript";
+    case ioPDF: return "PDF";
+    case ioIEV: return "Vector objects";
+    case ioALL: return "Vector advanced";
+    case ioLYR: return "Layers";
+    case ioHDP: return "HD Photo";
+    case ioSVG: return "SVG";
+    case ioDDS: return "DirectDraw surface";
+    case ioHEIF: return "HEIF";
+    case ioSYSTEM: return "Other system image";
     default: return nullptr;
   }
 }

@@ -245,6 +245,9 @@ bool TVazuzAdIO::LoadFromFile(const String& FileName, TIOFileType FileFormat) {
   if (entry == nullptr)
     return AbortLoad(ieio::IsBuiltInFormat(FileFormat) ? ieio::UnsupportedText(FileFormat, false)
                                                        : String::fromLatin1("Unknown image type"));
+  // A built-in format is known and detected whether or not its codec is in
+  // the library; without one it cannot be read.
+  if (entry->InternalFormat && !entry->ReadFunction) return AbortLoad(ieio::UnsupportedText(FileFormat, false));
 
   TAsyncModeRestore asyncRestore(this);
   if (fVazuzAdView != nullptr && fVazuzAdView->AsyncLoading() && fVazuzAdView->LayersCurrent() == 0) {
@@ -387,6 +390,7 @@ bool TVazuzAdIO::LoadFromStream(TStream* Stream, TIOFileType FileFormat) {
     fAborting = true;
     return false;
   }
+  if (entry->InternalFormat && !entry->ReadFunction) return AbortLoad(ieio::UnsupportedText(FileFormat, false));
 
   if (entry->InternalFormat) {
     const TColor emf = IEGetGlobalSettings()->EMFBackgroundColor();

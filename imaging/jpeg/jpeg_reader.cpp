@@ -17,6 +17,7 @@
 #include "imaging/metadata/jpeg_marker_list.h"
 #include "imaging/container/metadata_utilities.h"
 #include "imaging/metadata/vector_annotations.h"
+#include "platform/os/system_info.h"
 #include "platform/rtl/streams.h"
 
 #include <cmath>
@@ -25,14 +26,26 @@
 
 namespace {
 
-// An image above this many pixels must be backed by enough data: every 8 x 8
-// block costs at least one bit in the entropy-coded data, so a stream of n
-// bytes describes at most 512 n pixels. Larger claims (a tiny file asking for
-// gigabytes, or for thousands of passes over a large empty image) are refused
-// before the container is allocated; only a file cut to a small fraction of
-// itself loses its grey remainder this way.
-constexpr int64_t kUncheckedPixels = int64_t(1024) * 1024;
-constexpr int64_t kPixelsPerByte = 512;
+// Decoding size limits. The data of a JPEG says little about how large its
+// image may be (an arithmetic-coded or progressive uniform image of a hundred
+// megapixels fits in a few hundred bytes), so a claim is judged by what
+// decoding it costs: the pixel count against a setting, and the container's
+// bytes against the largest block the allocator is asked for and the memory
+// that is free now. A tiny hostile header claiming gigapixels is refused by
+// those before anything is allocated; libjpeg's own memory cap (the adapter)
+// bounds what it allocates for coefficients.
+constexpr int64_t kDefaultJpegMaxPixels = int64_t(2000) * 1000 * 1000;
+
+int64_t& JpegMaxPixelsSetting() {
+  static int64_t value = kDefaultJpegMaxPixels;
+  return value;
+}
+
+// The output size of one dimension at 1/Scale, as libjpeg rounds it.
+int64_t ScaledDimension(uint32_t Full, int32_t Scale) {
+  const int64_t s = Scale > 0 ? Scale : 1;
+  return (int64_t(Full) + s - 1) / s;
+}
 
 TIEConvertColorFunction ConvertFunction() {
   TIEConvertColorFunction f = IEGetGlobalSettings()->ConvertColorFunction();
@@ -416,26 +429,48 @@ void SetUpFrame(TJPEGRead& R) {
   params->JPEG_Scale_Used = scale;
 }
 
+// Stops the read with a reason the caller can show.
+bool Refuse(TJPEGRead& R, const String& Why) {
+  ProgressFail(R.Progress, Why.toUtf8().constData());
+  return false;
+}
+
 // Whether the pixels may be decoded: a colour space with a row layout here
-// (not two components or an unknown transform), and an image its data could
-// describe. Sets the abort flag when not.
+// (not two components or an unknown transform), and an image within the
+// size limits above. Sets the abort flag when not, with the reason for a size.
 bool CanDecode(TJPEGRead& R) {
   if (R.OutSpace == IEJCS_UNKNOWN) {
     ProgressSetAbort(R.Progress);
     return false;
   }
-  const int64_t pixels = int64_t(R.ImageWidth) * int64_t(R.ImageHeight);
-  if (pixels > kUncheckedPixels) {
-    int64_t available = -1;
-    try {
-      available = R.Stream->Size() - R.Start;
-    } catch (const std::exception&) {
-      available = -1;
-    }
-    if (available >= 0 && pixels / kPixelsPerByte > available) {
-      ProgressSetAbort(R.Progress);
-      return false;
-    }
+  const int32_t scale = R.IOParams->JPEG_Scale_Used;
+  const int64_t outW = ScaledDimension(R.ImageWidth, scale), outH = ScaledDimension(R.ImageHeight, scale);
+  const int64_t pixels = outW * outH;  // at most 65535 squared: no overflow
+  const String size = String::fromLatin1("%1 x %2 pixels").arg(outW).arg(outH);
+  const int64_t maxPixels = IEJpegMaxPixels();
+  if (maxPixels > 0 && pixels > maxPixels) {
+    return Refuse(R, String::fromLatin1("JPEG image too large: %1, more than the limit of %2 pixels")
+                           .arg(size)
+                           .arg(maxPixels));
+  }
+  const int64_t bytesPerPixel =
+      !R.Options.NativePixelFormat ? 3 : R.OutSpace == IEJCS_GRAYSCALE ? 1 : R.OutSpace == IEJCS_CMYK ? 4 : 3;
+  const int64_t needed = pixels * bytesPerPixel;
+  const int64_t blockLimit = IEImageBlockLimit();
+  if (blockLimit > 0 && needed > blockLimit) {
+    return Refuse(R, String::fromLatin1("JPEG image too large: %1 need %2 bytes, more than the image block limit "
+                                          "of %3 bytes")
+                           .arg(size)
+                           .arg(needed)
+                           .arg(blockLimit));
+  }
+  const uint64_t available = GetAvailableMemorySize();
+  if (available > 0 && uint64_t(needed) > available) {
+    return Refuse(R, String::fromLatin1("JPEG image too large: %1 need %2 bytes, more than the %3 bytes of "
+                                          "memory available")
+                           .arg(size)
+                           .arg(needed)
+                           .arg(qulonglong(available)));
   }
   return true;
 }
@@ -596,6 +631,9 @@ void RunRead(TJPEGRead& R) {
 }
 
 }  // namespace
+
+int64_t IEJpegMaxPixels() { return JpegMaxPixelsSetting(); }
+void IESetJpegMaxPixels(int64_t Limit) { JpegMaxPixelsSetting() = Limit < 0 ? kDefaultJpegMaxPixels : Limit; }
 
 int32_t LoadJPEGStreamEx(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Progress,
                          const TJPEGReadOptions& Options, std::unique_ptr<TIEGenericJPEG>& Codec, bool KeepCodec) {

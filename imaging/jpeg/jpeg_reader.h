@@ -79,6 +79,13 @@ int32_t LoadJPEGStreamEx(TStream* Stream, TStream* TableStream, TIEBitmap* Bitma
 // that still covers the requested size; 1 when either request is below 1.
 int32_t IEJpegAutoScale(int32_t ImageWidth, int32_t ImageHeight, int32_t LoadToWidth, int32_t LoadToHeight);
 
+// The largest image, in pixels of the decoded output, a read decodes; above
+// it the read fails with "JPEG image too large". 2000 megapixels unless set;
+// 0 removes the limit (the memory checks stay); a negative value restores the
+// default. Process-wide: set it before loads start.
+int64_t IEJpegMaxPixels();
+void IESetJpegMaxPixels(int64_t Limit);
+
 // The format registry's read function for JPEG (file type 3): LoadJPEGStream
 // with the default options and the record's NativePixelFormat.
 void IEReadJpegStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Progress,

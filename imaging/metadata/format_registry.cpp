@@ -118,15 +118,12 @@ void MarkerRead(TStream*, TIEBitmap*, TIOParams*, TProgressRec&, bool) {}
 void MarkerWrite(TStream*, TIEBitmap*, TIOParams*, TProgressRec&) {}
 bool NeverMatches(std::span<const uint8_t>, TIOFileType) { return false; }
 
-// The entry's abilities: the row's, as far as the codec provides them.
+// The entry's abilities: the row's, as far as the codec provides them; none
+// without a codec.
 void ApplyCodec(TIEFileFormatInfo& info, const TFormatRow& row, const TCodec& codec) {
   info.ReadFunction = row.CanRead ? codec.Read : TIEReadImageStream{};
   info.WriteFunction = row.CanWrite ? codec.Write : TIEWriteImageStream{};
   info.CountFunction = codec.Count;
-}
-
-bool CodecGivesAbility(const TFormatRow& row, const TCodec& codec) {
-  return (row.CanRead && codec.Read) || (row.CanWrite && codec.Write);
 }
 
 std::unique_ptr<TIEFileFormatInfo> MakeStandardEntry(TIOFileType FileType, const String& FullName,
@@ -144,7 +141,7 @@ std::unique_ptr<TIEFileFormatInfo> MakeStandardEntry(TIOFileType FileType, const
   return info;
 }
 
-std::unique_ptr<TIEFileFormatInfo> MakeEntryFromRow(const TFormatRow& row, const TCodec& codec) {
+std::unique_ptr<TIEFileFormatInfo> MakeEntryFromRow(const TFormatRow& row, const TCodec& codec = {}) {
   auto info = MakeStandardEntry(row.FileType, String::fromLatin1(row.FullName), String::fromLatin1(row.Extensions),
                                 row.CanRead, row.CanWrite, {});
   ApplyCodec(*info, row, codec);
@@ -267,8 +264,7 @@ void IERegisterStandardFormats() {
   for (const TFormatRow& row : kFormatTable) {
     if (!RowTakesPart(row)) continue;
     const auto codec = state.Codecs.find(row.FileType);
-    if (codec == state.Codecs.end() || !CodecGivesAbility(row, codec->second)) continue;
-    state.List->push_back(MakeEntryFromRow(row, codec->second));
+    state.List->push_back(codec == state.Codecs.end() ? MakeEntryFromRow(row) : MakeEntryFromRow(row, codec->second));
   }
 }
 
@@ -293,10 +289,6 @@ void IERegisterStandardCodec(TIOFileType FileType, TIEReadImageStream ReadFuncti
   const TFormatRow& row = kFormatTable[rowIndex];
   auto& list = *state.List;
   auto entry = FindBuiltInEntry(list, FileType);
-  if (!CodecGivesAbility(row, codec)) {
-    if (entry != list.end()) list.erase(entry);
-    return;
-  }
   if (entry != list.end()) {
     ApplyCodec(**entry, row, codec);
     return;
@@ -308,7 +300,7 @@ void IEUnregisterStandardCodec(TIOFileType FileType) {
   auto& state = State();
   if (state.Codecs.erase(FileType) == 0 || !state.List) return;
   auto entry = FindBuiltInEntry(*state.List, FileType);
-  if (entry != state.List->end()) state.List->erase(entry);
+  if (entry != state.List->end()) ApplyCodec(**entry, kFormatTable[ActiveRowOf(FileType)], TCodec{});
 }
 
 bool IEHasStandardCodec(TIOFileType FileType) { return State().Codecs.count(FileType) != 0; }
@@ -397,11 +389,12 @@ bool IECanReadFile(const String& FileName, bool IncludeVideo) {
   const TIEFileFormatInfo* info = IEFormatInfoFromExtension(ext);
   if (!info) return false;
   switch (info->FileType) {
+    // Both need a reader as well: an entry without a codec is never offered.
     case ioPDF:
-      return PDFLoadingAvailable();
+      return PDFLoadingAvailable() && bool(info->ReadFunction);
     case ioIEV:
     case ioALL:
-      return IEVectorObjectsEnabled();
+      return IEVectorObjectsEnabled() && bool(info->ReadFunction);
     default:
       return bool(info->ReadFunction);
   }

@@ -5,13 +5,15 @@
 // entry added earlier wins; extensions are compared ignoring case and a
 // leading dot.
 //
-// A built-in format is offered only for what the library can really do with
-// it: its codec hands its procedures over with IERegisterStandardCodec (from
-// IERegisterBuiltInCodecs, which the start-up runs before it fills the list,
-// or later at run time), and IERegisterStandardFormats gives each built-in
-// entry only the abilities that both the format table and a codec provide.
-// A format without any codec gets no entry at all, so it is neither readable
-// nor writable, nor offered by extension.
+// Every built-in format has its entry from the start, so that it is named,
+// known by extension and detected by content. Its abilities are only what the
+// library can really do with it: its codec hands its procedures over with
+// IERegisterStandardCodec (from IERegisterBuiltInCodecs, which the start-up
+// runs before it fills the list, or later at run time), and each built-in
+// entry gets only the abilities that both the format table and a codec
+// provide. A format without a codec has no read or write function: it is not
+// offered as readable or writable, and the I/O front end refuses to load or
+// save it, saying that the library has no codec for it.
 //
 // Threads: the list has no lock. It is built at start-up, changed on the GUI
 // thread only when codecs or plug-ins register, and only read elsewhere;
@@ -140,8 +142,8 @@ void IERemoveFileFormat(TIOFileType FileType);
 // and returns null when both CanRead and CanWrite are false.
 TIEFileFormatInfo* IEAddStandardFormat(TIOFileType FileType, const String& FullName, const String& Extensions,
                                        bool CanRead, bool CanWrite, TIECountImageStream CountFunction);
-// Starts a new registry (dropping the old one) and appends the built-in
-// entries that have a codec, in the registry's fixed order, code 99 last.
+// Starts a new registry (dropping the old one) and appends every built-in
+// entry, in the registry's fixed order, code 99 last.
 void IERegisterStandardFormats();
 // Frees every entry and the registry.
 void IEFreeFileFormats();
@@ -152,12 +154,13 @@ void IEFreeFileFormats();
 // (the codec reads only, or writes only). An ability the format table does not
 // give the code is not offered even with a procedure (cursors are never
 // written). When the registry exists already, the code's entry gains the
-// abilities at once, or is inserted at its place among the built-in entries.
+// abilities at once, or is inserted at its place among the built-in entries
+// when it was removed.
 // A code that is not built in is ignored.
 void IERegisterStandardCodec(TIOFileType FileType, TIEReadImageStream ReadFunction,
                              TIEWriteImageStream WriteFunction, TIECountImageStream CountFunction = {});
 // Withdraws a codec (an outside library went away): the code's built-in entry
-// loses the abilities, and is removed when none is left.
+// stays, without read or write function.
 void IEUnregisterStandardCodec(TIOFileType FileType);
 // Whether a codec is registered for the code.
 bool IEHasStandardCodec(TIOFileType FileType);

@@ -1,6 +1,6 @@
 // The codecs of the built-in formats, handed to the format registry. A codec
-// adds its line here; a format whose codec is missing stays out
-// of the registry, so it is never offered for reading or writing.
+// adds its line here; a format whose codec is missing keeps its registry
+// entry (it is named and detected) but is never offered for reading or writing.
 //
 //   IERegisterStandardCodec(ioJPEG, &IEReadJpegStream, &IEWriteJpegStream);
 //

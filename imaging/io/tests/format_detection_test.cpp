@@ -247,6 +247,149 @@ struct TFileCase {
   TIOFileType Modes[3];  // content, verify extension, fall back to extension
 };
 
+// Little-endian fields put into a byte buffer at an offset.
+Bytes& PutLE(Bytes& b, size_t Offset, uint32_t Value, int Width) {
+  if (b.size() < Offset + size_t(Width)) b.resize(Offset + size_t(Width), 0);
+  for (int i = 0; i < Width; ++i) b[Offset + size_t(i)] = uint8_t(Value >> (8 * i));
+  return b;
+}
+Bytes& PutBE(Bytes& b, size_t Offset, uint32_t Value, int Width) {
+  if (b.size() < Offset + size_t(Width)) b.resize(Offset + size_t(Width), 0);
+  for (int i = 0; i < Width; ++i) b[Offset + size_t(i)] = uint8_t(Value >> (8 * (Width - 1 - i)));
+  return b;
+}
+
+// An 18-byte Targa header of the given image type and depth, 4 x 3 pixels.
+Bytes TargaHeader(uint8_t ImageType, uint8_t Depth, uint8_t ColorMapType = 0) {
+  Bytes b(18, 0);
+  b[1] = ColorMapType;
+  b[2] = ImageType;
+  PutLE(b, 12, 4, 2);
+  PutLE(b, 14, 3, 2);
+  b[16] = Depth;
+  return Padded(b, 18 + 4 * 3 * 3, 0x40);
+}
+
+// A 26-byte Photoshop header followed by a little padding.
+Bytes PsdHeader(uint16_t Version, uint16_t Channels, uint16_t Depth, uint16_t Mode) {
+  Bytes b = FromText("8BPS");
+  PutBE(b, 4, Version, 2);
+  PutBE(b, 12, Channels, 2);
+  PutBE(b, 14, 2, 4);
+  PutBE(b, 18, 2, 4);
+  PutBE(b, 22, Depth, 2);
+  PutBE(b, 24, Mode, 2);
+  return Padded(b, 40, 0);
+}
+
+Bytes DicomFile(bool WithPreamble) {
+  Bytes b = WithPreamble ? Bytes(128, 0) : Bytes();
+  b = Concat(b, FromText("DICM"));
+  return Concat(b, {0x02, 0x00, 0x00, 0x00, 'U', 'L', 0x04, 0x00, 0, 0, 0, 0});
+}
+
+// A DCX file with one page offset (and the table's closing zero).
+Bytes DcxFile(uint32_t PageOffset) {
+  Bytes b;
+  PutLE(b, 0, 987654321u, 4);
+  PutLE(b, 4, PageOffset, 4);
+  PutLE(b, 8, 0, 4);
+  return Concat(b, Padded({0x0A, 5, 1, 8}, 128, 0));
+}
+
+// The 18-byte Windows metafile header (type 1, nine words, no parameters),
+// behind a placeable header when asked.
+Bytes WmfFile(bool Placeable, uint16_t Parameters = 0) {
+  Bytes b;
+  size_t at = 0;
+  if (Placeable) {
+    PutLE(b, 0, 0x9AC6CDD7u, 4);
+    at = 22;
+  }
+  PutLE(b, at, 1, 2);
+  PutLE(b, at + 2, 9, 2);
+  PutLE(b, at + 4, 0x0300, 2);
+  PutLE(b, at + 6, 100, 4);
+  PutLE(b, at + 16, Parameters, 2);
+  return Padded(b, at + 40, 0);
+}
+
+Bytes EmfFile(uint32_t Signature) {
+  Bytes b;
+  PutLE(b, 0, 1, 4);
+  PutLE(b, 4, 108, 4);
+  PutLE(b, 40, Signature, 4);
+  return Padded(b, 108, 0);
+}
+
+Bytes LayersFile(int32_t Version) {
+  Bytes b = FromText("VAZUZADLAYERS");
+  PutLE(b, 13, uint32_t(Version), 4);
+  PutLE(b, 17, 0, 4);
+  PutLE(b, 21, 0, 4);
+  return Padded(b, 40, 0);
+}
+
+// The formats whose codec is not in the library are still recognised by
+// their signatures, and near misses are not.
+TEST_F(FormatDetection, SignaturesOfFormatsWithoutTheirCodec) {
+  Bytes shortTarga = TargaHeader(2, 24);
+  shortTarga.resize(17);
+  const TStreamCase cases[] = {
+      {"DICOM with preamble", DicomFile(true), ioDICOM},
+      {"DICOM without preamble", DicomFile(false), ioUnknown},
+      {"Targa true colour", TargaHeader(2, 24), ioTGA},
+      {"Targa run-length grey", TargaHeader(11, 8), ioTGA},
+      {"Targa colour-mapped", TargaHeader(1, 8, 1), ioTGA},
+      {"Targa of depth 7", TargaHeader(2, 7), ioUnknown},
+      {"Targa of image type 4", TargaHeader(4, 24), ioUnknown},
+      {"Targa of colour-map type 2", TargaHeader(2, 24, 2), ioUnknown},
+      {"Targa header cut short", shortTarga, ioUnknown},
+      {"DCX", DcxFile(12), ioDCX},
+      {"DCX page beyond the end", DcxFile(100000), ioUnknown},
+      {"placeable Windows metafile", WmfFile(true), ioWMF},
+      {"plain Windows metafile", WmfFile(false), ioWMF},
+      {"Windows metafile with parameters", WmfFile(false, 3), ioUnknown},
+      {"enhanced metafile", EmfFile(0x464D4520u), ioEMF},
+      {"enhanced metafile without its signature", EmfFile(0x464D4521u), ioUnknown},
+      {"PSD", PsdHeader(1, 3, 8, 3), ioPSD},
+      {"PSB of 32-bit channels", PsdHeader(2, 4, 32, 4), ioPSD},
+      {"PSD of version 3", PsdHeader(3, 3, 8, 3), ioUnknown},
+      {"PSD of 25 channels", PsdHeader(1, 25, 8, 3), ioUnknown},
+      {"PSD of depth 17", PsdHeader(1, 3, 17, 3), ioUnknown},
+      {"PSD of colour mode 10", PsdHeader(1, 3, 8, 10), ioUnknown},
+      {"layers file", LayersFile(13600), ioLYR},
+      {"layers file of version 0", LayersFile(0), ioUnknown},
+      {"JPEG 2000 file", Padded({0, 0, 0, 12, 0x6A, 0x50, 0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A}, 20, 0), ioJP2},
+      {"JPEG 2000 code stream", Padded({0xFF, 0x4F, 0xFF, 0x51}, 20, 0), ioJ2K},
+      {"PCX", Padded({0x0A, 5, 1, 8}, 129, 0), ioPCX},
+      {"SVG", FromText("<svg xmlns=\"http://www.w3.org/2000/svg\"/>"), ioSVG},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Detect(c.Content), c.Expected) << c.Name;
+}
+
+// Formats without a codec keep their entries, so the extension rules know them.
+TEST_F(FormatDetection, ExtensionRulesKnowFormatsWithoutTheirCodec) {
+  const Bytes text = FromText("not an image, just text that is long enough");
+  const struct {
+    const char* FileName;
+    Bytes Content;
+    TIOFileType Modes[3];
+  } cases[] = {
+      {"x.tga", text, {ioUnknown, ioUnknown, ioTGA}},
+      {"x.tga", TargaHeader(2, 24), {ioTGA, ioTGA, ioTGA}},
+      {"x.dcm", DicomFile(true), {ioDICOM, ioDICOM, ioDICOM}},
+      {"x.pcx", text, {ioUnknown, ioUnknown, ioPCX}},
+      {"x.psd", PsdHeader(1, 3, 8, 3), {ioPSD, ioPSD, ioPSD}},
+      {"x.tga", PsdHeader(1, 3, 8, 3), {ioPSD, ioUnknown, ioPSD}},
+  };
+  for (const auto& c : cases) {
+    const String path = WriteFile(QString::fromLatin1(c.FileName), c.Content);
+    for (int mode = 0; mode < 3; ++mode)
+      EXPECT_EQ(IEDetectFileType(path, mode), c.Modes[mode]) << c.FileName << " mode " << mode;
+  }
+}
+
 TEST_F(FormatDetection, FileRulesWeighContentAgainstTheExtension) {
   for (TIOFileType code : {ioPNG, ioRAW, ioJPEG, ioTIFF}) EnsureEntry(code);
   const Bytes png = Padded(kPngSignature, 40, 0);

@@ -482,4 +482,85 @@ TEST(LoadFailures, SayWhy) {
   }
 }
 
+// Formats whose codec is not in the library are recognised (by content or by
+// name) and refused with the reason, by file and by stream.
+TEST(LoadFailures, FormatsWithoutACodecAreNamed) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QByteArray dicom(128, '\0');
+  dicom += QByteArray("DICM\x02\0\0\0UL\x04\0\0\0\0\0", 16);
+  QByteArray wmf(40, '\0');
+  wmf[0] = 1;
+  wmf[2] = 9;
+  QByteArray psd("8BPS\0\x01\0\0\0\0\0\0\0\x03\0\0\0\x02\0\0\0\x02\0\x08\0\x03", 26);
+  psd += QByteArray(20, '\0');
+  QByteArray pcx(200, '\0');
+  pcx[0] = 0x0A;
+  pcx[1] = 5;
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    TIOFileType code;
+    const char* message;
+  } cases[] = {
+      {"scan.bin", dicom, ioDICOM, "DICOM loading is not supported yet: the library has no codec for it"},
+      {"drawing.bin", wmf, ioWMF, "Windows metafile loading is not supported yet: the library has no codec for it"},
+      {"layers.bin", psd, ioPSD, "Photoshop loading is not supported yet: the library has no codec for it"},
+      {"paint.pcx", pcx, ioPCX, "PCX loading is not supported yet: the library has no codec for it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (IEHasStandardCodec(c.code)) continue;  // the codec exists now
+    const QString path = dir.filePath(QString::fromLatin1(c.name));
+    ASSERT_TRUE(WriteAll(path, c.bytes));
+    EXPECT_EQ(IEDetectFileType(path, iedmContent), c.code);
+    TIEBitmap bitmap(3, 2, ie24RGB, 0.0);
+    auto io = TVazuzAdIO::CreateFromBitmap(&bitmap);
+    EXPECT_FALSE(io->LoadFromFile(path));
+    EXPECT_TRUE(io->Aborting());
+    EXPECT_EQ(io->LastError(), QString::fromLatin1(c.message));
+    EXPECT_EQ(bitmap.Width(), 3);
+
+    io->SetAborting(false);
+    io->SetLastError(String());
+    TReadOnlyMemoryStream stream(reinterpret_cast<const uint8_t*>(c.bytes.constData()), c.bytes.size());
+    EXPECT_FALSE(io->LoadFromStream(&stream));
+    EXPECT_TRUE(io->Aborting());
+    EXPECT_EQ(io->LastError(), QString::fromLatin1(c.message));
+  }
+}
+
+// A JPEG header claiming more pixels than a load may take says so, with the limit.
+TEST(LoadFailures, OversizedJpegNamesTheLimit) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = MakeJpeg(QDir(dir.path()), QStringLiteral("huge.jpg"), 16, 16);
+  if (path.isEmpty()) GTEST_SKIP() << "cjpeg is missing";
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  QByteArray bytes = f.readAll();
+  const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+  ASSERT_GT(sof, 0);
+  // 60000 x 60000 pixels.
+  bytes[sof + 5] = char(0xEA);
+  bytes[sof + 6] = char(0x60);
+  bytes[sof + 7] = char(0xEA);
+  bytes[sof + 8] = char(0x60);
+  f.seek(0);
+  f.write(bytes);
+  f.close();
+
+  TIEBitmap bitmap;
+  auto io = TVazuzAdIO::CreateFromBitmap(&bitmap);
+  EXPECT_FALSE(io->LoadFromFile(path));
+  EXPECT_TRUE(io->Aborting());
+  EXPECT_EQ(io->LastError(),
+            QStringLiteral("JPEG image too large: 60000 x 60000 pixels, more than the limit of 2000000000 pixels"));
+  EXPECT_TRUE(bitmap.IsEmpty() || bitmap.Width() < 60000);
+  // Its size is still reported without decoding.
+  EXPECT_TRUE(io->ParamsFromFile(path));
+  EXPECT_EQ(io->GetParams()->Width(), 60000);
+  EXPECT_EQ(io->GetParams()->Height(), 60000);
+}
+
 }  // namespace

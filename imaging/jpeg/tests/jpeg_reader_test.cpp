@@ -452,8 +452,11 @@ TEST(JpegReader, GarbageAfterTheStartAborts) {
   EXPECT_TRUE(aborted);
 }
 
-TEST(JpegReader, ImageLargerThanItsDataIsRefused) {
+// A tiny file claiming 60000 x 60000 pixels is refused before anything is
+// allocated, saying why, while its header still reads.
+TEST(JpegReader, GiganticClaimOfATinyFileIsRefused) {
   if (!HaveCodecTools()) GTEST_SKIP();
+  ProgressTakeFailure();
   std::vector<uint8_t> jpeg = CJpeg(MakePattern(16, 16, 3));
   for (size_t i = 2; i + 9 < jpeg.size(); i++)
     if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
@@ -469,10 +472,78 @@ TEST(JpegReader, ImageLargerThanItsDataIsRefused) {
   EXPECT_EQ(LoadBytes(jpeg, bitmap, params, aborted), 0);
   EXPECT_TRUE(aborted);
   EXPECT_EQ(params.OriginalWidth, 60000);
+  EXPECT_EQ(ProgressTakeFailure(),
+            "JPEG image too large: 60000 x 60000 pixels, more than the limit of 2000000000 pixels");
+  EXPECT_TRUE(bitmap.IsEmpty());
+
+  // Without the pixel limit the memory checks refuse it.
+  IESetJpegMaxPixels(0);
+  IESetImageBlockLimit(int64_t(1) << 30);
+  EXPECT_EQ(LoadBytes(jpeg, bitmap, params, aborted), 0);
+  IESetImageBlockLimit(0);
+  IESetJpegMaxPixels(-1);
+  EXPECT_EQ(IEJpegMaxPixels(), int64_t(2000) * 1000 * 1000);
+  EXPECT_TRUE(aborted);
+  EXPECT_EQ(ProgressTakeFailure(),
+            "JPEG image too large: 60000 x 60000 pixels need 10800000000 bytes, more than the image block limit of "
+            "1073741824 bytes");
   // The header alone still reads.
   EXPECT_EQ(LoadBytes(jpeg, bitmap, params, aborted, true), 0);
   EXPECT_FALSE(aborted);
   EXPECT_EQ(params.Width(), 60000);
+}
+
+// A large image whose data is far smaller than its pixel count (a uniform
+// grey, arithmetic-coded and progressive: a few hundred bytes for 144
+// megapixels) is an ordinary JPEG and loads, and a limit set lower refuses it
+// by name. Made here from a PGM file in a temporary folder.
+TEST(JpegReader, LargeUniformProgressiveImageLoads) {
+  if (!HaveCodecTools()) GTEST_SKIP();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString pgm = dir.filePath(QStringLiteral("uniform.pgm"));
+  const QString jpg = dir.filePath(QStringLiteral("uniform.jpg"));
+  constexpr int32_t kSide = 12000;
+  {
+    QFile f(pgm);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("P5\n12000 12000\n255\n"));
+    const QByteArray row(kSide, char(100));
+    for (int32_t y = 0; y < kSide; ++y) ASSERT_EQ(f.write(row), kSide);
+  }
+  ASSERT_TRUE(RunTool(QStringLiteral("cjpeg"), {QStringLiteral("-grayscale"), QStringLiteral("-progressive"),
+                                                  QStringLiteral("-arithmetic"), QStringLiteral("-outfile"), jpg, pgm}));
+  QFile::remove(pgm);
+  const std::vector<uint8_t> jpeg = ReadFileBytes(jpg);
+  // Far below one byte per 512 pixels.
+  ASSERT_LT(jpeg.size(), size_t(kSide) * kSide / 512 / 10);
+
+  TIEBitmap bitmap;
+  TIOParams params;
+  params.NativePixelFormat = true;  // one byte a pixel keeps the test's memory down
+  bool aborted = false;
+  ProgressTakeFailure();
+  EXPECT_EQ(LoadBytes(jpeg, bitmap, params, aborted), kSide);
+  EXPECT_FALSE(aborted);
+  EXPECT_EQ(ProgressTakeFailure(), "");
+  ASSERT_EQ(bitmap.Width(), kSide);
+  ASSERT_EQ(bitmap.Height(), kSide);
+  EXPECT_EQ(bitmap.PixelFormat(), ie8g);
+  for (int32_t y : {0, kSide / 2, kSide - 1})
+    for (int32_t x : {0, kSide / 3, kSide - 1}) EXPECT_NEAR(static_cast<const uint8_t*>(bitmap.Scanline(y))[x], 100, 1);
+  bitmap.FreeImage(true);
+
+  IESetJpegMaxPixels(int64_t(kSide) * kSide - 1);
+  EXPECT_EQ(LoadBytes(jpeg, bitmap, params, aborted), 0);
+  IESetJpegMaxPixels(-1);
+  EXPECT_TRUE(aborted);
+  EXPECT_EQ(ProgressTakeFailure(),
+            "JPEG image too large: 12000 x 12000 pixels, more than the limit of 143999999 pixels");
+  // The size is known without decoding.
+  EXPECT_EQ(LoadBytes(jpeg, bitmap, params, aborted, true), 0);
+  EXPECT_FALSE(aborted);
+  EXPECT_EQ(params.Width(), kSide);
+  EXPECT_EQ(params.Height(), kSide);
 }
 
 // A progressive stream whose last scan repeats over and over: the library

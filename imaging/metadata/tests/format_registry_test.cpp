@@ -58,12 +58,43 @@ class FormatRegistry : public ::testing::Test {
   bool fWasRegistered = false;
 };
 
-TEST_F(FormatRegistry, WithoutCodecsNothingIsOffered) {
+// The codes of the table rows that take part without the system decoder, in
+// registration order.
+const std::vector<TIOFileType> kListedCodes = {1,  2,  3,  4,  5,  21, 6,  7,  8,  28, 9,  10, 11, 12,
+                                               16, 13, 14, 17, 18, 19, 20, 24, 25, 27, 26, 31, 34, 99};
+
+TEST_F(FormatRegistry, WithoutCodecsEveryFormatIsListedButNoneIsReadable) {
   EXPECT_TRUE(IEFileFormatsRegistered());
-  EXPECT_EQ(IEFileFormatCount(), 0);
-  EXPECT_EQ(IEFormatInfoFromExtension(QStringLiteral("jpg")), nullptr);
-  EXPECT_FALSE(IECanReadFile(QStringLiteral("a.jpg"), false));
-  EXPECT_EQ(IEFileTypeFromExtension(QStringLiteral(".png")), ioUnknown);
+  EXPECT_EQ(RegisteredCodes(), kListedCodes);
+  for (int32_t i = 0; i < IEFileFormatCount(); ++i) {
+    const TIEFileFormatInfo* info = IEGetFileFormat(i);
+    SCOPED_TRACE(info->FileType);
+    EXPECT_TRUE(info->InternalFormat);
+    EXPECT_FALSE(info->ReadFunction);
+    EXPECT_FALSE(info->WriteFunction);
+    EXPECT_FALSE(info->FullName.isEmpty());
+  }
+  struct Case {
+    const char* extension;
+    TIOFileType code;
+    const char* name;
+  };
+  const Case cases[] = {{".pcx", ioPCX, "PaintBrush"},          {"dcm", ioDICOM, "DICOM Medical Image"},
+                        {".TGA", ioTGA, "Targa Image"},         {"psb", ioPSD, "Photoshop PSD"},
+                        {"j2c", ioJ2K, "JPEG2000 Code Stream"}, {"eps", ioPS, "PostScript"},
+                        {"svg", ioSVG, "Scalable Vector Graphics"}, {"webp", ioWEBP, "WebP"},
+                        {"jpg", ioJPEG, "JPEG Image"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extension);
+    EXPECT_EQ(IEFileTypeFromExtension(QString::fromLatin1(c.extension)), c.code);
+    const TIEFileFormatInfo* info = IEFormatInfoFromExtension(QString::fromLatin1(c.extension));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->FullName, QString::fromLatin1(c.name));
+    // Named and known by extension, but never offered as readable.
+    String ext = QString::fromLatin1(c.extension);
+    if (!ext.startsWith(QLatin1Char('.'))) ext.prepend(QLatin1Char('.'));
+    EXPECT_FALSE(IECanReadFile(QStringLiteral("a") + ext, false));
+  }
 }
 
 TEST_F(FormatRegistry, AllCodecsGiveTheRegistryOrderAndAbilities) {
@@ -98,6 +129,7 @@ TEST_F(FormatRegistry, AllCodecsGiveTheRegistryOrderAndAbilities) {
   EXPECT_EQ(IEFormatInfoFromType(ioJPEG)->FullName, QStringLiteral("JPEG Image"));
   EXPECT_EQ(IEFormatInfoFromType(ioLYR)->Extensions(), QStringLiteral("IEN;VAZUZAD;LYR"));
   EXPECT_EQ(IEFormatInfoFromType(ioSYSTEM)->FullName, QStringLiteral("Other Windows Images"));
+  EXPECT_EQ(RegisteredCodes(), kListedCodes);
   for (TIOFileType absent : {ioHDP, ioDDS, ioHEIF}) EXPECT_EQ(IEFormatInfoFromType(absent), nullptr) << absent;
 }
 
@@ -106,10 +138,15 @@ TEST_F(FormatRegistry, CodecsEnableOnlyWhatTheFormatAllows) {
   IERegisterStandardCodec(ioCUR, {}, FakeWrite);  // cursors are never written
   IERegisterStandardCodec(ioPS, FakeRead, {});     // PostScript is never read
   IERegisterStandardCodec(12345, FakeRead, FakeWrite);  // not a built-in code
-  EXPECT_EQ(RegisteredCodes(), std::vector<TIOFileType>{ioJPEG});
+  EXPECT_EQ(RegisteredCodes(), kListedCodes);
+  EXPECT_EQ(IEFormatInfoFromType(12345), nullptr);
   const TIEFileFormatInfo* jpeg = IEFormatInfoFromType(ioJPEG);
   EXPECT_TRUE(jpeg->ReadFunction);
   EXPECT_FALSE(jpeg->WriteFunction);
+  EXPECT_FALSE(IEFormatInfoFromType(ioCUR)->ReadFunction);
+  EXPECT_FALSE(IEFormatInfoFromType(ioCUR)->WriteFunction);
+  EXPECT_FALSE(IEFormatInfoFromType(ioPS)->ReadFunction);
+  EXPECT_FALSE(IEFormatInfoFromType(ioPS)->WriteFunction);
   EXPECT_FALSE(IEHasStandardCodec(12345));
 
   // The entry's reader is the codec's own procedure.
@@ -124,20 +161,35 @@ TEST_F(FormatRegistry, LateCodecsTakeTheirPlaceAndCanBeWithdrawn) {
   IERegisterStandardCodec(ioPNG, FakeRead, FakeWrite);
   TIEFileFormatInfo::AddToRegistry(std::make_unique<TIEFileFormatInfo>(
       ioPLUGINFIRST, QStringLiteral("Plug-in"), QStringLiteral("PLG"), FakeRead, nullptr, nullptr, nullptr));
-  IERegisterStandardCodec(ioBMP, FakeRead, FakeWrite);
   IERegisterStandardCodec(ioSYSTEM, FakeRead, {});
-  EXPECT_EQ(RegisteredCodes(), (std::vector<TIOFileType>{ioTIFF, ioBMP, ioPNG, ioSYSTEM, ioPLUGINFIRST}));
+  // A built-in entry removed (as a plug-in does with the ones it replaces)
+  // comes back at its place among the built-in entries with its codec.
+  IERemoveFileFormat(ioBMP);
+  IERegisterStandardCodec(ioBMP, FakeRead, FakeWrite);
+  std::vector<TIOFileType> withPlugIn = kListedCodes;
+  withPlugIn.push_back(ioPLUGINFIRST);
+  EXPECT_EQ(RegisteredCodes(), withPlugIn);
+  EXPECT_TRUE(IEFormatInfoFromType(ioBMP)->ReadFunction);
+  EXPECT_TRUE(IECanReadFile(QStringLiteral("x.bmp"), false));
 
   IERegisterStandardCodec(ioBMP, {}, FakeWrite);  // re-registration replaces the abilities
   EXPECT_FALSE(IEFormatInfoFromType(ioBMP)->ReadFunction);
   EXPECT_FALSE(IECanReadFile(QStringLiteral("x.bmp"), false));
 
   IEUnregisterStandardCodec(ioPNG);
-  EXPECT_EQ(IEFormatInfoFromType(ioPNG), nullptr);
+  // The format stays known, without its abilities.
+  ASSERT_NE(IEFormatInfoFromType(ioPNG), nullptr);
+  EXPECT_FALSE(IEFormatInfoFromType(ioPNG)->ReadFunction);
+  EXPECT_FALSE(IEFormatInfoFromType(ioPNG)->WriteFunction);
+  EXPECT_FALSE(IECanReadFile(QStringLiteral("x.png"), false));
   EXPECT_FALSE(IEHasStandardCodec(ioPNG));
-  // The next full registration keeps the codecs still registered, in table order.
+  // The next full registration lists every built-in format again and keeps
+  // the codecs still registered.
   IERegisterStandardFormats();
-  EXPECT_EQ(RegisteredCodes(), (std::vector<TIOFileType>{ioTIFF, ioBMP, ioSYSTEM}));
+  EXPECT_EQ(RegisteredCodes(), kListedCodes);
+  EXPECT_TRUE(IEFormatInfoFromType(ioTIFF)->ReadFunction);
+  EXPECT_TRUE(IEFormatInfoFromType(ioSYSTEM)->ReadFunction);
+  EXPECT_FALSE(IEFormatInfoFromType(ioPNG)->ReadFunction);
 }
 
 TEST_F(FormatRegistry, ExtensionLookups) {
@@ -191,10 +243,11 @@ TEST_F(FormatRegistry, SystemDecoderListComesFirst) {
   EXPECT_EQ(IEFormatInfoFromType(ioSYSTEM)->SuitableExtension(), QStringLiteral("jpg"));
   EXPECT_TRUE(IECanReadFile(QStringLiteral("a.nef"), false));
 
-  // Without the system decoder's codec an extension it names has no entry.
+  // Without the system decoder's codec an extension it names still belongs to
+  // it, but is no longer readable.
   IEUnregisterStandardCodec(ioSYSTEM);
-  EXPECT_EQ(IEFormatInfoFromExtension(QStringLiteral("jpg")), nullptr);
-  EXPECT_EQ(IEFileTypeFromExtension(QStringLiteral("jpg")), ioUnknown);
+  EXPECT_EQ(IEFileTypeFromExtension(QStringLiteral("jpg")), ioSYSTEM);
+  EXPECT_FALSE(IECanReadFile(QStringLiteral("a.nef"), false));
 }
 
 TEST_F(FormatRegistry, FileTypeFromExtensionKnowsVideos) {
@@ -229,6 +282,12 @@ TEST_F(FormatRegistry, CanReadFile) {
   EXPECT_TRUE(IECanReadFile(QStringLiteral("a.iev"), false));
   // PDF files count as readable exactly when a PDF engine can load them.
   EXPECT_EQ(IECanReadFile(QStringLiteral("a.PDF"), false), IEGetGlobalSettings()->ActivePDFEngine(true) != ieenNone);
+
+  // Without their codecs neither the switch nor a PDF engine makes them readable.
+  for (TIOFileType code : {ioIEV, ioPDF, ioPCX}) IEUnregisterStandardCodec(code);
+  EXPECT_FALSE(IECanReadFile(QStringLiteral("a.iev"), false));
+  EXPECT_FALSE(IECanReadFile(QStringLiteral("a.pdf"), false));
+  EXPECT_FALSE(IECanReadFile(QStringLiteral("a.pcx"), false));
 }
 
 TEST_F(FormatRegistry, PlugInEntriesAndRemoval) {
