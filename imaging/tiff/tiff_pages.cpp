@@ -342,7 +342,15 @@ class TTIFFRewriter {
   // and the bytes copied.
   std::map<std::pair<uint32_t, uint32_t>, std::pair<uint32_t, uint32_t>> fCopiedBlocks;
   // Each list StoreIntegers wrote out of line, and where.
-  std::map<std::vector<uint8_t>, uint32_t> fStoredLists;
+  // Ordered by length, then bytes: the plain vector order trips GCC 12's
+  // bounds analysis of its three-way compare.
+  struct TBytesLess {
+    bool operator()(const std::vector<uint8_t>& A, const std::vector<uint8_t>& B) const {
+      if (A.size() != B.size()) return A.size() < B.size();
+      return !A.empty() && std::memcmp(A.data(), B.data(), A.size()) < 0;
+    }
+  };
+  std::map<std::vector<uint8_t>, uint32_t, TBytesLess> fStoredLists;
 };
 
 // Header check of the deletion: "II" or "MM" and not BigTIFF.

@@ -58,7 +58,7 @@ struct FileTypeCase {
 TEST_F(FormatDescriptions, FileTypeStrNamesFormatExtensionAndDetail) {
   const FileTypeCase cases[] = {
       {"fresh record", [](TIOParams&) {}, QString()},
-      {"code without entry", [](TIOParams& p) { p.FileType = ioPSD; }, QString()},
+      {"code without entry", [](TIOParams& p) { p.FileType = 9999; }, QString()},
       {"TIFF LZW",
        [](TIOParams& p) {
          p.FileType = ioTIFF;
