@@ -184,13 +184,13 @@ void LoadPCXStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, int64_
     const int64_t total = lineBytes * H;
     const int64_t most = encoding == 0 ? dataSize : (dataSize + 1) / 2 * 63;
     if (total > most) return ProgressFail(Progress, "PCX data ends early");
-    std::vector<uint8_t> data(size_t(dataSize));
+    std::vector<uint8_t> data(static_cast<size_t>(dataSize));
     if (Stream->Read(data.data(), dataSize) != dataSize) return ProgressFail(Progress, "Truncated PCX file");
 
     const TIEPixelFormat pf = (bits == 1 && planes == 1) ? ie1g : ie24RGB;
     if (!Bitmap->Allocate(W, H, pf)) return ProgressFail(Progress, "PCX image too large to load");
     TLineDecoder dec(data.data(), data.size(), encoding == 1);
-    std::vector<uint8_t> line(size_t(lineBytes));
+    std::vector<uint8_t> line(static_cast<size_t>(lineBytes));
     int32_t last = kProgressNoLast;
     for (int32_t y = 0; y < H; ++y) {
       if (!ProgressReportChanged(Progress, int32_t(int64_t(y) * 100 / H), last)) return;
