@@ -76,7 +76,7 @@ std::unique_ptr<TIEBitmap> BitmapOf(const outside_tools::TPnm& P) {
   return ::testing::AssertionSuccess();
 }
 
-QByteArray Run(const QString& Tool, const QStringList& Args, const QByteArray& In) {
+QByteArray RunTool(const QString& Tool, const QStringList& Args, const QByteArray& In) {
   const auto r = RunInstalledTool(Tool, Args, In);
   EXPECT_TRUE(r.Ok()) << Tool.toStdString() << ": " << r.Err.constData();
   return r.Out;
@@ -118,10 +118,10 @@ TEST_F(OracleFiles, PcxFromNetpbmAndImageMagickDecodesToTheirPixels) {
     if (c.Magick) {
       const QString in = Path(QStringLiteral("in.ppm")), out = Path(QStringLiteral("out.pcx"));
       outside_tools::WriteFileBytes(in, outside_tools::EncodePnm(pattern));
-      Run(QStringLiteral("convert"), QStringList{in} + c.Args + QStringList{out}, {});
+      RunTool(QStringLiteral("convert"), QStringList{in} + c.Args + QStringList{out}, {});
       pcx = outside_tools::ReadFileBytes(out);
     } else {
-      pcx = Run(QStringLiteral("ppmtopcx"), c.Args, outside_tools::EncodePnm(pattern));
+      pcx = RunTool(QStringLiteral("ppmtopcx"), c.Args, outside_tools::EncodePnm(pattern));
     }
     TIEBitmap b;
     TIOParams p;
@@ -362,10 +362,10 @@ TEST_F(OracleFiles, TgaFromNetpbmAndImageMagickDecodesToTheirPixels) {
     if (c.Magick) {
       const QString in = Path(QStringLiteral("in.ppm")), out = Path(QStringLiteral("out.tga"));
       outside_tools::WriteFileBytes(in, outside_tools::EncodePnm(pattern));
-      Run(QStringLiteral("convert"), QStringList{in} + c.Args + QStringList{out}, {});
+      RunTool(QStringLiteral("convert"), QStringList{in} + c.Args + QStringList{out}, {});
       tga = outside_tools::ReadFileBytes(out);
     } else {
-      tga = Run(QStringLiteral("pamtotga"), c.Args, outside_tools::EncodePnm(pattern));
+      tga = RunTool(QStringLiteral("pamtotga"), c.Args, outside_tools::EncodePnm(pattern));
     }
     TIEBitmap b;
     TIOParams p;
@@ -377,7 +377,7 @@ TEST_F(OracleFiles, TgaFromNetpbmAndImageMagickDecodesToTheirPixels) {
   const QString in = Path(QStringLiteral("a.pam")), out = Path(QStringLiteral("a.tga"));
   outside_tools::WriteFileBytes(in, MakePAM(23, 9, true));
   for (const QStringList& extra : {QStringList{}, QStringList{QStringLiteral("-compress"), QStringLiteral("RLE")}}) {
-    Run(QStringLiteral("convert"), QStringList{in} + extra + QStringList{out}, {});
+    RunTool(QStringLiteral("convert"), QStringList{in} + extra + QStringList{out}, {});
     TIEBitmap b;
     TIOParams p;
     ASSERT_FALSE(LoadBytes(kReadTGA, ToVector(outside_tools::ReadFileBytes(out)), b, p).Aborted);
@@ -562,7 +562,9 @@ TEST(TgaSamples, GdkPixbufFilesLoadOrFailCleanly) {
     TIOParams p;
     const TReader& reader = f.endsWith(QStringLiteral(".pcx")) ? kReadPCX : kReadTGA;
     const TLoadResult r = LoadBytes(reader, ToVector(outside_tools::ReadFileBytes(f)), b, p);
-    if (r.Aborted) EXPECT_FALSE(r.Reason.empty());
+    if (r.Aborted) {
+      EXPECT_FALSE(r.Reason.empty());
+    }
     const QString name = QFileInfo(f).fileName();
     const bool kind = name.startsWith(QStringLiteral("gtk-logo-")) && !name.contains(QStringLiteral("16bpp"));
     const QString ref = f + QStringLiteral(".ref.png");
@@ -571,7 +573,9 @@ TEST(TgaSamples, GdkPixbufFilesLoadOrFailCleanly) {
     EXPECT_TRUE(SameRGBA(b, MagickRGBA(ref), b.Width(), b.Height()));
     ++compared;
   }
-  if (ToolAvailable(QStringLiteral("convert"))) EXPECT_GT(compared, 0);
+  if (ToolAvailable(QStringLiteral("convert"))) {
+    EXPECT_GT(compared, 0);
+  }
 }
 
 }  // namespace
