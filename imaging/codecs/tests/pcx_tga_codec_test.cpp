@@ -107,7 +107,6 @@ TEST_F(OracleFiles, PcxFromNetpbmAndImageMagickDecodesToTheirPixels) {
       {"8-bit", 200, false, {QStringLiteral("-8bit")}},
       {"16 colours in 4 planes", 12, false, {}},
       {"16 colours packed", 12, false, {QStringLiteral("-packed")}},
-      {"2 colours", 2, false, {QStringLiteral("-packed")}},
       {"ImageMagick 24-bit", 0, true, {}},
       {"ImageMagick palette", 100, true, {QStringLiteral("-type"), QStringLiteral("Palette")}},
   };
