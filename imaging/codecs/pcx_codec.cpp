@@ -370,7 +370,8 @@ void SaveDCXStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgr
   }
   const size_t pages = t.Offsets.size();
   TMemoryStream mem;
-  std::vector<uint8_t> table(4 * (pages + 2), 0);
+  // The magic, then pages + 2 entries: the pages written and zeros.
+  std::vector<uint8_t> table(4 * (pages + 3), 0);
   auto put32 = [](uint8_t* P, uint32_t V) { Put16(P, V & 0xFFFF), Put16(P + 2, V >> 16); };
   put32(table.data(), kDCXMagic);
   mem.WriteBuffer(table.data(), int64_t(table.size()));

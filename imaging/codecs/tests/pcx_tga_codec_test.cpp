@@ -76,6 +76,14 @@ std::unique_ptr<TIEBitmap> BitmapOf(const outside_tools::TPnm& P) {
   return ::testing::AssertionSuccess();
 }
 
+// ImageMagick 6 keeps a Targa file's row order as an orientation tag:
+// applied here, so that its pixels are the file's in top-down order.
+QByteArray MagickTgaRGBA(const QString& File) {
+  const auto r = RunInstalledTool(QStringLiteral("convert"), {File, QStringLiteral("-auto-orient"), QStringLiteral("-depth"),
+                                                               QStringLiteral("8"), QStringLiteral("rgba:-")});
+  return r.Ok() ? r.Out : QByteArray();
+}
+
 QByteArray RunTool(const QString& Tool, const QStringList& Args, const QByteArray& In) {
   const auto r = RunInstalledTool(Tool, Args, In);
   EXPECT_TRUE(r.Ok()) << Tool.toStdString() << ": " << r.Err.constData();
@@ -155,14 +163,16 @@ TEST_F(OracleFiles, OurPcxDecodesWithNetpbmAndImageMagick) {
     const Bytes file = SaveBytes(kWritePCX, bitmap, params, &aborted);
     ASSERT_FALSE(aborted);
     EXPECT_EQ(LE16(file, 66) % 2, 0);
-    const auto ppm = RunInstalledTool(QStringLiteral("pcxtoppm"), {}, outside_tools::ToByteArray(file));
-    ASSERT_TRUE(ppm.Ok()) << ppm.Err.constData();
-    outside_tools::TPnm img;
-    ASSERT_TRUE(outside_tools::ParsePnm(ppm.Out, img));
     TIEBitmap back;
     TIOParams bp;
     ASSERT_FALSE(LoadBytes(kReadPCX, file, back, bp).Aborted);
-    EXPECT_TRUE(SamePixels(back, img));
+    if (c.Compression == ioPCX_RLE) {  // pcxtoppm reads coded files only
+      const auto ppm = RunInstalledTool(QStringLiteral("pcxtoppm"), {}, outside_tools::ToByteArray(file));
+      ASSERT_TRUE(ppm.Ok()) << ppm.Err.constData();
+      outside_tools::TPnm img;
+      ASSERT_TRUE(outside_tools::ParsePnm(ppm.Out, img));
+      EXPECT_TRUE(SamePixels(back, img));
+    }
     if (c.Bits == 1) {
       for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 33; ++x) ASSERT_EQ(back.GetPixels(x, y), bitmap.GetPixels(x, y));
@@ -171,7 +181,10 @@ TEST_F(OracleFiles, OurPcxDecodesWithNetpbmAndImageMagick) {
     }
     const QString path = Path(QStringLiteral("ours.pcx"));
     outside_tools::WriteFileBytes(path, outside_tools::ToByteArray(file));
-    EXPECT_TRUE(SameRGBA(back, MagickRGBA(path), 33, 7));
+    // ImageMagick draws one-plane 1-bit files without their palette.
+    if (c.Bits != 1) {
+      EXPECT_TRUE(SameRGBA(back, MagickRGBA(path), 33, 7));
+    }
   }
 }
 
@@ -350,9 +363,10 @@ TEST_F(OracleFiles, TgaFromNetpbmAndImageMagickDecodesToTheirPixels) {
       {"rgb rle", 0, false, {QStringLiteral("-rgb")}},
       {"cmap", 100, false, {QStringLiteral("-cmap"), QStringLiteral("-norle")}},
       {"cmap rle", 100, false, {QStringLiteral("-cmap")}},
-      {"ImageMagick rgb", 0, true, {}},
-      {"ImageMagick rle", 0, true, {QStringLiteral("-compress"), QStringLiteral("RLE")}},
-      {"ImageMagick palette", 60, true, {QStringLiteral("-type"), QStringLiteral("Palette")}},
+      // ImageMagick 6 marks rows as bottom-up unless told the orientation.
+      {"ImageMagick rgb", 0, true, {QStringLiteral("-orient"), QStringLiteral("TopLeft")}},
+      {"ImageMagick rle", 0, true, {QStringLiteral("-orient"), QStringLiteral("TopLeft"), QStringLiteral("-compress"), QStringLiteral("RLE")}},
+      {"ImageMagick palette", 60, true, {QStringLiteral("-orient"), QStringLiteral("TopLeft"), QStringLiteral("-type"), QStringLiteral("Palette")}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -375,13 +389,14 @@ TEST_F(OracleFiles, TgaFromNetpbmAndImageMagickDecodesToTheirPixels) {
   // With alpha, from ImageMagick: colours and alpha as it decodes them.
   const QString in = Path(QStringLiteral("a.pam")), out = Path(QStringLiteral("a.tga"));
   outside_tools::WriteFileBytes(in, MakePAM(23, 9, true));
-  for (const QStringList& extra : {QStringList{}, QStringList{QStringLiteral("-compress"), QStringLiteral("RLE")}}) {
+  const QStringList topLeft = {QStringLiteral("-orient"), QStringLiteral("TopLeft")};
+  for (const QStringList& extra : {topLeft, topLeft + QStringList{QStringLiteral("-compress"), QStringLiteral("RLE")}}) {
     RunTool(QStringLiteral("convert"), QStringList{in} + extra + QStringList{out}, {});
     TIEBitmap b;
     TIOParams p;
     ASSERT_FALSE(LoadBytes(kReadTGA, ToVector(outside_tools::ReadFileBytes(out)), b, p).Aborted);
     ASSERT_NE(b.AlphaChannelOpt(), nullptr);
-    EXPECT_TRUE(SameRGBA(b, MagickRGBA(out), 23, 9));
+    EXPECT_TRUE(SameRGBA(b, MagickTgaRGBA(out), 23, 9));
   }
 }
 
@@ -428,7 +443,7 @@ TEST_F(OracleFiles, OurTgaDecodesWithNetpbmAndImageMagick) {
       for (int x = 0; x < 29; ++x) ASSERT_EQ(back.GetPixels(x, y), bitmap.GetPixels(x, y)) << x << "," << y;
     const QString path = Path(QStringLiteral("ours.tga"));
     outside_tools::WriteFileBytes(path, outside_tools::ToByteArray(file));
-    EXPECT_TRUE(SameRGBA(back, MagickRGBA(path), 29, 8));
+    EXPECT_TRUE(SameRGBA(back, MagickTgaRGBA(path), 29, 8));
     if (c.Alpha) {
       ASSERT_NE(back.AlphaChannelOpt(), nullptr);
       EXPECT_EQ(static_cast<const uint8_t*>(back.AlphaChannelOpt()->Scanline(3))[5], uint8_t((5 * 9 + 3 * 31) & 0xFF));
