@@ -7,8 +7,10 @@
 #include "imaging/codecs/gif_reader.h"
 #include "imaging/codecs/gif_writer.h"
 #include "imaging/codecs/ico_reader.h"
+#include "imaging/codecs/pcx_codec.h"
 #include "imaging/codecs/png_reader.h"
 #include "imaging/codecs/pxm_codec.h"
+#include "imaging/codecs/tga_codec.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/jpeg/jpeg_markers.h"
@@ -338,6 +340,9 @@ TIEDetectionHooks IEDefaultDetectionHooks() {
   hooks.TIFFPageCount = [](TStream* Stream) { return TIFFPageCount(Stream); };
   hooks.ProbePNG = [](TStream* Stream) { return ProbePNGStream(Stream); };
   hooks.ProbePXM = [](TStream* Stream) { return ProbePXMStream(Stream, true); };
+  hooks.ProbeTGA = [](TStream* Stream) { return ProbeTGAStream(Stream); };
+  hooks.ProbeDCX = [](TStream* Stream) { return ProbeDCXStream(Stream); };
+  hooks.DCXPageCount = [](TStream* Stream) { return DCXPageCount(Stream); };
   hooks.ProbeICO = [](TStream* Stream) { return ProbeICOStream(Stream); };
   hooks.ProbeCUR = [](TStream* Stream) { return ProbeCURStream(Stream); };
   // Plain signature checks: they need no codec, so the format is recognised

@@ -24,6 +24,8 @@
 #include "imaging/tiff/tiff_reader.h"
 #include "imaging/tiff/tiff_streams.h"
 #include "imaging/tiff/tiff_writer.h"
+#include "platform/rtl/safe_save.h"
+#include "platform/rtl/streams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -154,6 +156,25 @@ void TVazuzAdIO::SaveToStreamDCX(TStream* Stream) {
   // A DCX is written whole: whatever the stream held goes first.
   RegistrySaveMember(*this, ioDCX, String(), Stream, &TVazuzAdIO::SaveToFileDCX, &TVazuzAdIO::SaveToStreamDCX,
                      false, false, true, false, [](TStream* S) { S->SetSize(0); });
+}
+
+void TVazuzAdIO::InsertToFileDCX(const String& FileName) {
+  if (IsBackgroundRun()) return TIEIOThread::Create(this, &TVazuzAdIO::InsertToFileDCX, FileName);
+  TIEWriteImageStream writer = RegisteredWriter(ioDCX);
+  if (!writer) return RefuseUnsupported(*this, ioDCX, true);
+  SetAborting(true);
+  // The pages are rebuilt in memory and the file replaced only when the new
+  // content is complete, so a failure leaves the old file as it was.
+  TMemoryStream content;
+  content.LoadFromFile(FileName);
+  content.SetPosition(0);
+  RunSaveBody(*this, &content, RegistrySave(ioDCX, writer, false, false), false);
+  if (Aborting()) return;
+  String error;
+  if (!SafeSaveToFile(FileName, content.Bytes(), &error)) {
+    SetAborting(true);
+    SetLastError(error);
+  }
 }
 
 // ---- PCX ---------------------------------------------------------------------------

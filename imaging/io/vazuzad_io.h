@@ -409,6 +409,9 @@ class TVazuzAdIO : public TObject {
   virtual bool LoadFromFileDCX(const String& FileName);
   virtual bool LoadFromStreamDCX(TStream* Stream);
   virtual void SaveToFileDCX(const String& FileName);
+  // Inserts the image as a page of the DCX file in front of page ImageIndex
+  // (behind the last at the page count); the file is replaced only whole.
+  virtual void InsertToFileDCX(const String& FileName);
   // Empties Stream first.
   virtual void SaveToStreamDCX(TStream* Stream);
   virtual bool LoadFromFilePCX(const String& FileName);

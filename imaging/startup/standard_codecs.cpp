@@ -14,9 +14,11 @@
 #include "imaging/codecs/gif_writer.h"
 #include "imaging/codecs/ico_reader.h"
 #include "imaging/codecs/ico_writer.h"
+#include "imaging/codecs/pcx_codec.h"
 #include "imaging/codecs/png_reader.h"
 #include "imaging/codecs/png_writer.h"
 #include "imaging/codecs/pxm_codec.h"
+#include "imaging/codecs/tga_codec.h"
 #include "imaging/codecs/wbmp_codec.h"
 #include "imaging/jpeg/jpeg_reader.h"
 #include "imaging/jpeg/jpeg_writer.h"
@@ -35,4 +37,7 @@ void IERegisterBuiltInCodecs() {
   IERegisterStandardCodec(ioCUR, &IEReadCURStream, {}, &CURImageCount);
   IERegisterStandardCodec(ioPXM, &LoadPXMStream, &SavePXMStream);
   IERegisterStandardCodec(ioWBMP, &LoadWBMPStream, &SaveWBMPStream);
+  IERegisterStandardCodec(ioPCX, &IEReadPCXStream, &SavePCXStream);
+  IERegisterStandardCodec(ioDCX, &LoadDCXStream, &SaveDCXStream, &DCXPageCount);
+  IERegisterStandardCodec(ioTGA, &IEReadTGAStream, &IEWriteTGAStream);
 }

@@ -386,3 +386,71 @@ TEST(CompletedSave, ReplacesTheOldFileAndKeepsItsPermissions) {
 }
 
 }  // namespace
+
+// ---- PCX, DCX and Targa ----
+
+namespace {
+
+void FillPage(TIEBitmap& Bitmap, uint8_t Shade) {
+  for (int32_t y = 0; y < Bitmap.Height(); ++y)
+    for (int32_t x = 0; x < Bitmap.Width(); ++x) Bitmap.SetPixels(x, y, TRGB{Shade, uint8_t(x * 20), uint8_t(y * 40)});
+}
+
+}  // namespace
+
+TEST_F(FormatMethods, PcxAndTargaFilesRoundTrip) {
+  struct TCase {
+    const char* Name;
+    TIOFileType Code;
+  };
+  for (const TCase& c : {TCase{"a.pcx", ioPCX}, TCase{"a.tga", ioTGA}}) {
+    SCOPED_TRACE(c.Name);
+    TIEBitmap bitmap(7, 5, ie24RGB);
+    FillPage(bitmap, 90);
+    auto io = TVazuzAdIO::CreateFromBitmap(&bitmap);
+    if (c.Code == ioPCX) io->SaveToFilePCX(Path(c.Name)); else io->SaveToFileTGA(Path(c.Name));
+    ASSERT_FALSE(io->Aborting());
+    EXPECT_EQ(io->Params()->FileType, c.Code);
+    TIEBitmap back;
+    auto reader = TVazuzAdIO::CreateFromBitmap(&back);
+    ASSERT_TRUE(c.Code == ioPCX ? reader->LoadFromFilePCX(Path(c.Name)) : reader->LoadFromFileTGA(Path(c.Name)));
+    for (int32_t y = 0; y < 5; ++y)
+      for (int32_t x = 0; x < 7; ++x) ASSERT_EQ(back.GetPixels(x, y), bitmap.GetPixels(x, y));
+    TIEBitmap detected;
+    auto any = TVazuzAdIO::CreateFromBitmap(&detected);
+    ASSERT_TRUE(any->LoadFromFile(Path(c.Name), TIOFileType(0)));
+    EXPECT_EQ(any->Params()->FileType, c.Code);
+  }
+}
+
+TEST_F(FormatMethods, DcxPagesAreInsertedIntoTheFileWhole) {
+  TIEBitmap page(6, 4, ie24RGB);
+  FillPage(page, 10);
+  auto io = TVazuzAdIO::CreateFromBitmap(&page);
+  io->SaveToFileDCX(Path("a.dcx"));
+  ASSERT_FALSE(io->Aborting());
+  FillPage(page, 200);
+  io->Params()->SetImageIndex(0);
+  io->InsertToFileDCX(Path("a.dcx"));  // in front of the first
+  ASSERT_FALSE(io->Aborting());
+  FillPage(page, 120);
+  io->Params()->SetImageIndex(2);
+  io->InsertToFileDCX(Path("a.dcx"));  // behind the last
+  ASSERT_FALSE(io->Aborting());
+  const uint8_t shades[3] = {200, 10, 120};
+  for (int k = 0; k < 3; ++k) {
+    TIEBitmap back;
+    auto reader = TVazuzAdIO::CreateFromBitmap(&back);
+    reader->Params()->SetImageIndex(k);
+    ASSERT_TRUE(reader->LoadFromFileDCX(Path("a.dcx")));
+    EXPECT_EQ(reader->Params()->ImageCount(), 3);
+    EXPECT_EQ(back.GetPixels(1, 1).b, shades[k]);
+  }
+  // A file that is not a DCX stays as it was.
+  const QByteArray other("not a page collection, only some text");
+  ASSERT_TRUE(outside_tools::WriteFileBytes(Path("b.dcx"), other));
+  io->Params()->SetImageIndex(0);
+  io->InsertToFileDCX(Path("b.dcx"));
+  EXPECT_TRUE(io->Aborting());
+  EXPECT_EQ(outside_tools::ReadFileBytes(Path("b.dcx")), other);
+}

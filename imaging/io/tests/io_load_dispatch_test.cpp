@@ -383,7 +383,8 @@ TEST(LoadDispatchSamples, HostileJpegAndTiffFiles) {
 TEST(LoadDispatchSamples, HostileRasterFiles) {
   const QStringList files = HostileSamples({QStringLiteral("png"), QStringLiteral("gif"), QStringLiteral("bmp"),
                                             QStringLiteral("ico"), QStringLiteral("cur"), QStringLiteral("ppm"),
-                                            QStringLiteral("pgm"), QStringLiteral("pbm"), QStringLiteral("pnm")});
+                                            QStringLiteral("pgm"), QStringLiteral("pbm"), QStringLiteral("pnm"),
+                                            QStringLiteral("tga"), QStringLiteral("pcx")});
   if (files.isEmpty()) GTEST_SKIP() << "no hostile samples installed";
   for (const QString& file : files) {
     SCOPED_TRACE(file.toStdString());

@@ -1,0 +1,446 @@
+// Targa reader and writer. The reader takes the image's bytes into memory
+// and decodes from there through a cursor that gives zeros past the end, so
+// that no count in the file can make it read beyond the data.
+#include "imaging/codecs/tga_codec.h"
+
+#include "imaging/container/ie_bitmap.h"
+#include "imaging/container/ie_mask.h"
+#include "imaging/container/palette_quantizer.h"
+#include "imaging/metadata/io_params.h"
+#include "imaging/pixel/stream_helpers.h"
+#include "imaging/settings/ie_global_settings.h"
+#include "platform/rtl/byte_reader.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/sysutils.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kHeaderSize = 18;
+constexpr int kFooterSize = 26;
+constexpr int kExtensionSize = 495;
+constexpr char kSignature[] = "TRUEVISION-XFILE.";
+
+bool KnownType(int T) { return T == 1 || T == 2 || T == 3 || T == 9 || T == 10 || T == 11; }
+bool KnownDepth(int D) { return D == 1 || D == 4 || D == 8 || D == 16 || D == 24 || D == 32; }
+
+// Bytes from a buffer; zeros once it is used up.
+class TCursor {
+ public:
+  TCursor(const uint8_t* Data, size_t Size) : fData(Data), fSize(Size) {}
+  uint8_t Get() { return fPos < fSize ? fData[fPos++] : 0; }
+  uint16_t Get16() {
+    const uint8_t lo = Get();
+    return uint16_t(lo | Get() << 8);
+  }
+  size_t Remaining() const { return fSize - std::min(fPos, fSize); }
+  void Skip(size_t N) { fPos += std::min(N, Remaining()); }
+
+ private:
+  const uint8_t* fData;
+  size_t fSize, fPos = 0;
+};
+
+TRGB From555(uint16_t V) {
+  return TRGB{uint8_t((V & 0x1F) << 3), uint8_t(((V >> 5) & 0x1F) << 3), uint8_t(((V >> 10) & 0x1F) << 3)};
+}
+
+std::string ZeroEnded(const uint8_t* P, size_t Max) {
+  size_t n = 0;
+  while (n < Max && P[n]) ++n;
+  return std::string(reinterpret_cast<const char*>(P), n);
+}
+
+void Put16(uint8_t* P, uint32_t V) { P[0] = uint8_t(V), P[1] = uint8_t(V >> 8); }
+void Put32(uint8_t* P, uint32_t V) { Put16(P, V & 0xFFFF), Put16(P + 2, V >> 16); }
+
+// Reads the extension area named by the footer into the parameters.
+void ReadExtension(const std::vector<uint8_t>& File, TIOParams* Params) {
+  if (File.size() < size_t(kFooterSize)) return;
+  const uint8_t* footer = File.data() + File.size() - kFooterSize;
+  if (ZeroEnded(footer + 8, 18) != kSignature) return;
+  const uint32_t at = TByteReader(footer, kFooterSize).LE32At(0);
+  const TByteReader r(File);
+  if (!r.Has(at, kExtensionSize)) return;
+  Params->TGA_Author = ZeroEnded(File.data() + at + 2, 41);
+  const int month = r.LE16At(at + 367), day = r.LE16At(at + 369), year = r.LE16At(at + 371);
+  const int hour = r.LE16At(at + 373), minute = r.LE16At(at + 375), second = r.LE16At(at + 377);
+  if (month >= 1 && month <= 12 && day >= 1 && day <= 31 && year >= 1 && year <= 2499 && hour < 24 && minute < 60 &&
+      second < 60) {
+    TDateTime d = 0, t = 0;
+    if (TryEncodeDate(Word(year), Word(month), Word(day), d) && TryEncodeTime(Word(hour), Word(minute), Word(second), 0, t))
+      Params->TGA_Date = d + t;
+  }
+  Params->TGA_ImageName = ZeroEnded(File.data() + at + 379, 41);
+  Params->TGA_Background = TRGB{r.U8At(at + 473), r.U8At(at + 472), r.U8At(at + 471)};
+  const int an = r.LE16At(at + 474), ad = r.LE16At(at + 476), gn = r.LE16At(at + 478), gd = r.LE16At(at + 480);
+  if (an && ad) Params->TGA_AspectRatio = double(an) / ad;
+  if (gn && gd) Params->TGA_Gamma = double(gn) / gd;
+}
+
+}  // namespace
+
+bool ProbeTGAStream(TStream* Stream) {
+  const int64_t pos = Stream->Position();
+  uint8_t h[kHeaderSize];
+  const bool got = Stream->Read(h, kHeaderSize) == kHeaderSize;
+  Stream->SetPosition(pos);
+  if (!got) return false;
+  const TByteReader r(h, kHeaderSize);
+  return KnownType(h[2]) && KnownDepth(h[16]) && h[1] <= 1 && r.LE16At(12) != 0 && r.LE16At(14) != 0;
+}
+
+void LoadTGAStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress, bool ParamsOnly,
+                   std::unique_ptr<TIEMask>& AlphaMask, bool IgnoreAlpha) {
+  try {
+    const int64_t start = Stream->Position();
+    const int64_t size = Stream->Size() - start;
+    if (size < kHeaderSize) return ProgressFail(Progress, "Truncated Targa file");
+    std::vector<uint8_t> file(static_cast<size_t>(size));
+    if (Stream->Read(file.data(), size) != size) return ProgressFail(Progress, "Truncated Targa file");
+
+    Params->TGA_Author.clear();
+    Params->TGA_ImageName.clear();
+    Params->TGA_Date = Date();
+    Params->TGA_Background = TRGB{};
+    Params->TGA_AspectRatio = 1.0;
+    Params->TGA_Gamma = 2.2;
+    ReadExtension(file, Params);
+
+    const TByteReader h(file.data(), kHeaderSize);
+    const int idLength = h.U8At(0), mapType = h.U8At(1), type = h.U8At(2);
+    const int firstEntry = h.LE16At(3), mapLength = h.LE16At(5), entryBits = h.U8At(7);
+    const int32_t W = h.LE16At(12), H = h.LE16At(14);
+    const int depth = h.U8At(16), descriptor = h.U8At(17);
+    Params->TGA_XPos = h.LE16At(8);
+    Params->TGA_YPos = h.LE16At(10);
+    if (!KnownType(type) || !KnownDepth(depth)) return ProgressFail(Progress, "Invalid Targa header");
+    if (W == 0 || H == 0) return ProgressFail(Progress, "Targa image without pixels");
+
+    TCursor c(file.data() + kHeaderSize, file.size() - kHeaderSize);
+    if (c.Remaining() < size_t(idLength)) return ProgressFail(Progress, "Truncated Targa file");
+    std::string id;
+    for (int i = 0; i < idLength; ++i) id.push_back(char(c.Get()));
+    if (!id.empty() && id.back() == 0) id.pop_back();
+    Params->TGA_Descriptor = id;
+
+    TRGB palette[256];
+    uint8_t paletteAlpha[256];
+    std::fill(std::begin(paletteAlpha), std::end(paletteAlpha), 255);
+    bool paletteHasAlpha = false;
+    for (int i = 0; i < 256; ++i)
+      palette[i] = TRGB{uint8_t(64 * (i & 3) + 60), uint8_t(32 * ((i >> 2) & 7) + 28), uint8_t(32 * (i >> 5) + 28)};
+    if (mapType == 1) {
+      const size_t entryBytes = size_t((entryBits + 7) / 8);
+      if (c.Remaining() < entryBytes * size_t(mapLength)) return ProgressFail(Progress, "Targa colour map past the data");
+      const bool known = entryBits == 15 || entryBits == 16 || entryBits == 24 || entryBits == 32;
+      if (!known) {
+        // The map cannot be used, but the pixels come after it.
+        c.Skip(entryBytes * size_t(mapLength));
+      } else {
+        for (int k = 0; k < mapLength; ++k) {
+          TRGB cl;
+          uint8_t a = 255;
+          if (entryBits <= 16) {
+            cl = From555(c.Get16());
+          } else {
+            cl.b = c.Get(), cl.g = c.Get(), cl.r = c.Get();
+            if (entryBits == 32) a = c.Get();
+          }
+          const int at = firstEntry + k;
+          if (at < 256) {
+            palette[at] = cl;
+            if (entryBits == 32) paletteAlpha[at] = a, paletteHasAlpha = true;
+          }
+        }
+      }
+      Params->InitColorMap(std::min(mapLength, 256), palette);
+      Params->TGA_GrayLevel = false;
+    } else if (depth == 8) {
+      for (int i = 0; i < 256; ++i) palette[i] = TRGB{uint8_t(i), uint8_t(i), uint8_t(i)};
+      Params->TGA_GrayLevel = true;
+    } else if (depth == 1) {
+      palette[0] = TRGB{};
+      palette[1] = TRGB{255, 255, 255};
+    }
+    const bool rle = type >= 9;
+    Params->TGA_Compressed = rle;
+    Params->SetWidth(W);
+    Params->SetHeight(H);
+    Params->OriginalWidth = W;
+    Params->OriginalHeight = H;
+    Params->UpdateDpi(dpiResetToDefault);
+    Params->SetImageCount(1);
+    switch (depth) {
+      case 1: Params->BitsPerSample = 1, Params->SamplesPerPixel = 1; break;
+      case 16: Params->BitsPerSample = 5, Params->SamplesPerPixel = 3; break;
+      case 24: Params->BitsPerSample = 8, Params->SamplesPerPixel = 3; break;
+      case 32: Params->BitsPerSample = 8, Params->SamplesPerPixel = 4; break;
+      default: Params->BitsPerSample = 8, Params->SamplesPerPixel = 1; break;
+    }
+    if (ParamsOnly) return;
+
+    // Units of a row: bytes for 1-bit images, pixels otherwise. Raw data
+    // must hold every row; a coded packet gives at most 128 units.
+    const int64_t units = depth == 1 ? (W + 7) / 8 : W;
+    const int64_t unitBytes = depth == 1 ? 1 : depth / 8;
+    const int64_t need = rle ? (units * H + 127) / 128 * (1 + std::max<int64_t>(unitBytes, 1))
+                             : (depth == 4 ? 0 : units * H * unitBytes);
+    if (int64_t(c.Remaining()) < need) return ProgressFail(Progress, "Targa pixel data ends early");
+
+    if (!Bitmap->Allocate(W, H, depth == 1 ? ie1g : ie24RGB)) return ProgressFail(Progress, "Targa image too large to load");
+    const bool withAlpha = !IgnoreAlpha && (depth == 32 || (mapType == 1 && entryBits == 32));
+    if (withAlpha) {
+      if (!AlphaMask) AlphaMask = std::make_unique<TIEMask>();
+      AlphaMask->AllocateBits(W, H, 8, 255, true);
+    }
+    std::vector<uint8_t> row(size_t(W) * 3 + 8), alpha(size_t(W), 255);
+    int packetLeft = 0;
+    bool packetRun = false;
+    uint8_t runValue[4] = {};
+    // One unit into row/alpha position x, from the cursor or from a value.
+    auto readUnit = [&](uint8_t* V) {
+      switch (depth) {
+        case 1: case 8: V[0] = c.Get(); break;
+        case 16: { const uint16_t v = c.Get16(); V[0] = uint8_t(v), V[1] = uint8_t(v >> 8); break; }
+        case 24: V[0] = c.Get(), V[1] = c.Get(), V[2] = c.Get(); break;
+        case 32: V[0] = c.Get(), V[1] = c.Get(), V[2] = c.Get(), V[3] = c.Get(); break;
+        default: break;
+      }
+    };
+    auto putUnit = [&](int64_t x, const uint8_t* V) {
+      uint8_t* d = row.data() + 3 * x;
+      switch (depth) {
+        case 1: row[size_t(x)] = V[0]; break;
+        case 8: {
+          const TRGB& cl = palette[V[0]];
+          d[0] = cl.b, d[1] = cl.g, d[2] = cl.r;
+          if (paletteHasAlpha) alpha[size_t(x)] = paletteAlpha[V[0]];
+          break;
+        }
+        case 16: {
+          const TRGB cl = From555(uint16_t(V[0] | V[1] << 8));
+          d[0] = cl.b, d[1] = cl.g, d[2] = cl.r;
+          break;
+        }
+        case 24: d[0] = V[0], d[1] = V[1], d[2] = V[2]; break;
+        case 32: d[0] = V[0], d[1] = V[1], d[2] = V[2], alpha[size_t(x)] = V[3]; break;
+        default: break;
+      }
+    };
+    const bool topDown = descriptor & 0x20, mirrored = descriptor & 0x10;
+    const size_t rowBytes = depth == 1 ? size_t(units) : size_t(W) * 3;
+    int32_t last = kProgressNoLast;
+    for (int32_t n = 0; n < H; ++n) {
+      const int32_t y = topDown ? n : H - 1 - n;
+      if (depth != 4) {
+        for (int64_t x = 0; x < units;) {
+          if (!rle) {
+            uint8_t v[4];
+            readUnit(v);
+            putUnit(x++, v);
+            continue;
+          }
+          if (packetLeft == 0) {
+            const uint8_t hb = c.Get();
+            packetLeft = (hb & 0x7F) + 1;
+            packetRun = hb & 0x80;
+            if (packetRun) readUnit(runValue);
+          }
+          for (; packetLeft > 0 && x < units; --packetLeft, ++x) {
+            uint8_t v[4];
+            if (!packetRun) readUnit(v);
+            putUnit(x, packetRun ? runValue : v);
+          }
+        }
+      }
+      if (mirrored && depth != 1) {
+        for (int32_t a = 0, b = W - 1; a < b; ++a, --b) {
+          std::swap_ranges(row.data() + 3 * a, row.data() + 3 * a + 3, row.data() + 3 * b);
+          std::swap(alpha[size_t(a)], alpha[size_t(b)]);
+        }
+      }
+      std::memcpy(Bitmap->Scanline(y), row.data(), rowBytes);
+      if (withAlpha) std::memcpy(AlphaMask->ScanLine(y), alpha.data(), size_t(W));
+      if (!ProgressReportChanged(Progress, int32_t(int64_t(n + 1) * 100 / H), last)) break;
+    }
+    if (withAlpha) {
+      bool any = false;
+      for (int32_t y = 0; y < H && !any; ++y) {
+        const uint8_t* m = AlphaMask->ScanLine(y);
+        any = std::any_of(m, m + W, [](uint8_t v) { return v > 0; });
+      }
+      if (!any) AlphaMask.reset();
+    }
+  } catch (...) {
+    ProgressFail(Progress, "Unreadable Targa file");
+  }
+}
+
+void IEReadTGAStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress, bool ParamsOnly) {
+  std::unique_ptr<TIEMask> mask;
+  LoadTGAStream(Stream, Bitmap, Params, Progress, ParamsOnly, mask, false);
+  if (mask && Bitmap && !ParamsOnly) {
+    if (TIEBitmap* alpha = Bitmap->AlphaChannel()) {
+      alpha->CopyFromTIEMask(mask.get());
+      alpha->SetFull(false);
+    }
+  }
+}
+
+namespace {
+
+// One row of Count units of UnitBytes each, run-length coded.
+void EncodeRow(std::vector<uint8_t>& Out, const uint8_t* Src, int32_t Count, int UnitBytes) {
+  auto same = [&](int32_t a, int32_t b) { return std::memcmp(Src + a * UnitBytes, Src + b * UnitBytes, size_t(UnitBytes)) == 0; };
+  int32_t i = 0;
+  while (i < Count) {
+    if (i + 1 < Count && same(i, i + 1)) {
+      int32_t n = 2;
+      while (i + n < Count && n < 128 && same(i, i + n)) ++n;
+      Out.push_back(uint8_t(0x80 | (n - 1)));
+      Out.insert(Out.end(), Src + i * UnitBytes, Src + (i + 1) * UnitBytes);
+      i += n;
+    } else {
+      int32_t j = i;
+      while (j < Count && j - i < 128 && !(j + 1 < Count && same(j, j + 1))) ++j;
+      Out.push_back(uint8_t(j - i - 1));
+      Out.insert(Out.end(), Src + i * UnitBytes, Src + j * UnitBytes);
+      i = j;
+    }
+  }
+}
+
+}  // namespace
+
+void SaveTGAStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress, TIEBitmap* Alpha) {
+  const TProgressLocalAbort localAbort(Progress);
+  if (!Stream || !Bitmap || !Params || Bitmap->Width() < 1 || Bitmap->Height() < 1)
+    return ProgressFail(Progress, "Nothing to write as Targa");
+  if (Bitmap->PixelFormat() != ie24RGB && Bitmap->PixelFormat() != ie1g)
+    return ProgressFail(Progress, "Targa cannot hold this pixel format");
+  bool& aborting = *Progress.Aborting;
+  const int32_t W = Bitmap->Width(), H = Bitmap->Height();
+  if (W > 65535 || H > 65535) return ProgressFail(Progress, "Image too large for Targa");
+  if (Alpha && (Alpha->Width() != W || Alpha->Height() != H || Alpha->PixelFormat() != ie8g)) Alpha = nullptr;
+  const int64_t start = Stream->Position();
+
+  int depth = 24;
+  if (Params->SamplesPerPixel == 1) {
+    depth = Params->BitsPerSample == 1 ? 1 : Params->BitsPerSample == 4 ? 4 : 8;
+    if (depth != 8) Params->TGA_Compressed = false;
+  } else if (Alpha) {
+    depth = 32;
+    Params->TGA_Compressed = false;
+  }
+  std::unique_ptr<TIEBitmap> copy;
+  TIEBitmap* src = Bitmap;
+  const TIEPixelFormat want = depth == 1 ? ie1g : ie24RGB;
+  if (src->PixelFormat() != want) {
+    copy = std::make_unique<TIEBitmap>(Bitmap);
+    copy->SetPixelFormat(want);
+    src = copy.get();
+  }
+  TRGB palette[256] = {};
+  std::unique_ptr<TIEQuantizer> quantizer;
+  if (depth == 4 || depth == 8) {
+    quantizer = std::make_unique<TIEQuantizer>(src, palette, 1 << depth, false);
+    Params->InitColorMap(1 << depth, palette);
+  }
+  const bool grey = depth == 8 && Params->TGA_GrayLevel;
+  const bool rle = Params->TGA_Compressed && (depth == 8 || depth == 24);
+  const bool colourMap = depth == 4 || (depth == 8 && !grey);
+
+  std::string id = Params->TGA_Descriptor.substr(0, 254);
+  uint8_t head[kHeaderSize] = {};
+  head[0] = uint8_t(id.size() + 1);
+  head[1] = colourMap ? 1 : 0;
+  if (depth >= 24) head[2] = rle ? 10 : 2;
+  else if (depth == 1 || grey) head[2] = rle ? 11 : 3;
+  else head[2] = rle ? 9 : 1;
+  if (grey || colourMap) {
+    Put16(head + 5, colourMap ? (1u << depth) : 256u);
+    head[7] = 24;
+  }
+  Put16(head + 8, uint32_t(Params->TGA_XPos));
+  Put16(head + 10, uint32_t(Params->TGA_YPos));
+  Put16(head + 12, uint32_t(W));
+  Put16(head + 14, uint32_t(H));
+  head[16] = uint8_t(depth);
+  head[17] = uint8_t(0x20 | (depth == 32 ? 8 : 0));
+  SafeStreamWrite(Stream, aborting, head, kHeaderSize);
+  id.push_back('\0');
+  SafeStreamWrite(Stream, aborting, id.data(), int64_t(id.size()));
+  if (colourMap) {
+    std::vector<uint8_t> map;
+    for (int i = 0; i < (1 << depth); ++i) map.insert(map.end(), {palette[i].b, palette[i].g, palette[i].r});
+    SafeStreamWrite(Stream, aborting, map.data(), int64_t(map.size()));
+  }
+
+  auto index = [&](const uint8_t* p) { return uint8_t(std::max(0, quantizer->RGBIndex(TRGB{p[0], p[1], p[2]}))); };
+  std::vector<uint8_t> row(size_t(W) * 4 + 8), out;
+  int32_t last = kProgressNoLast;
+  for (int32_t y = 0; y < H; ++y) {
+    const auto* s = static_cast<const uint8_t*>(src->Scanline(y));
+    size_t n = 0;
+    switch (depth) {
+      case 1: n = size_t((W + 7) / 8); std::memcpy(row.data(), s, n); break;
+      case 4:
+        n = size_t((W + 1) / 2);
+        std::fill(row.begin(), row.begin() + ptrdiff_t(n), 0);
+        for (int32_t x = 0; x < W; ++x) row[size_t(x / 2)] |= uint8_t(index(s + 3 * x) << (x % 2 ? 0 : 4));
+        break;
+      case 8:
+        n = size_t(W);
+        for (int32_t x = 0; x < W; ++x) {
+          const uint8_t i = index(s + 3 * x);
+          row[size_t(x)] = grey ? uint8_t(std::clamp(IEGetGlobalSettings()->RGBToGray(palette[i]), 0, 255)) : i;
+        }
+        break;
+      case 24: n = size_t(W) * 3; std::memcpy(row.data(), s, n); break;
+      default: {
+        const auto* a = static_cast<const uint8_t*>(Alpha->Scanline(y));
+        for (int32_t x = 0; x < W; ++x)
+          row[n++] = s[3 * x], row[n++] = s[3 * x + 1], row[n++] = s[3 * x + 2], row[n++] = a[x];
+      }
+    }
+    if (rle) {
+      out.clear();
+      EncodeRow(out, row.data(), W, depth / 8);
+      SafeStreamWrite(Stream, aborting, out.data(), int64_t(out.size()));
+    } else {
+      SafeStreamWrite(Stream, aborting, row.data(), int64_t(n));
+    }
+    ProgressReportChanged(Progress, int32_t(int64_t(y + 1) * 100 / H), last);
+  }
+
+  uint8_t ext[kExtensionSize] = {};
+  Put16(ext, kExtensionSize);
+  const std::string author = Params->TGA_Author.substr(0, 40), job = Params->TGA_ImageName.substr(0, 40);
+  std::memcpy(ext + 2, author.data(), author.size());
+  Word year, month, day, hour, minute, second, msec;
+  DecodeDateTime(Params->TGA_Date, year, month, day, hour, minute, second, msec);
+  Put16(ext + 367, month), Put16(ext + 369, day), Put16(ext + 371, year);
+  Put16(ext + 373, hour), Put16(ext + 375, minute), Put16(ext + 377, second);
+  std::memcpy(ext + 379, job.data(), job.size());
+  ext[471] = Params->TGA_Background.r, ext[472] = Params->TGA_Background.g, ext[473] = Params->TGA_Background.b;
+  // The numerators are 16-bit fields.
+  auto ratio = [](double V) { return uint32_t(std::clamp(std::trunc(V * 10000), 0.0, 65535.0)); };
+  Put16(ext + 474, ratio(Params->TGA_AspectRatio)), Put16(ext + 476, 10000);
+  Put16(ext + 478, ratio(Params->TGA_Gamma)), Put16(ext + 480, 10000);
+  uint8_t footer[kFooterSize] = {};
+  Put32(footer, uint32_t(Stream->Position() - start));
+  std::memcpy(footer + 8, kSignature, sizeof kSignature);
+  SafeStreamWrite(Stream, aborting, ext, kExtensionSize);
+  SafeStreamWrite(Stream, aborting, footer, kFooterSize);
+  if (aborting) ProgressFail(Progress, "Could not write the whole Targa image");
+}
+
+void IEWriteTGAStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress) {
+  TIEBitmap* alpha = Bitmap && Bitmap->HasAlphaChannel(false) ? Bitmap->AlphaChannelOpt() : nullptr;
+  SaveTGAStream(Stream, Bitmap, Params, Progress, alpha);
+}
