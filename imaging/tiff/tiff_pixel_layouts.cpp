@@ -156,6 +156,30 @@ uint8_t* AlphaRow(TTIFFReaderContext& c, int32_t y) {
   return c.AlphaChannel->GetScanline(y);
 }
 
+// Whether the page's first extra sample is alpha the colours were
+// multiplied by (associated alpha).
+bool AssociatedAlpha(const TTIFFReaderContext& c) { return c.ExtraSamplesCount >= 1 && c.ExtraSamplesVal[0] == 1; }
+
+// Whether the page's first extra sample is alpha of either kind.
+bool FirstExtraIsAlpha(const TTIFFReaderContext& c) {
+  return c.ExtraSamplesCount >= 1 && (c.ExtraSamplesVal[0] == 1 || c.ExtraSamplesVal[0] == 2);
+}
+
+// A colour sample stored multiplied by its alpha, divided back out so that
+// the colours and the mask are independent. A colour above its alpha keeps
+// the low eight bits of the quotient.
+uint8_t Unassociate8(uint8_t Colour, uint8_t Alpha) {
+  const double div = std::max(Alpha / 255.0, 1.0 / 255.0);
+  return uint8_t(uint32_t(std::trunc(Colour / div)));
+}
+
+// The same for 16-bit samples; there a colour above its alpha is held at
+// full scale.
+uint16_t Unassociate16(uint16_t Colour, uint16_t Alpha) {
+  const uint32_t v = uint32_t(Colour) * 65535u / std::max<uint32_t>(Alpha, 1u);
+  return uint16_t(std::min<uint32_t>(v, 65535u));
+}
+
 // Palette colour, black for indices beyond the palette the page carries.
 TRGB PaletteColor(const TTIFFReaderContext& c, uint32_t Index) {
   return Index < c.ColorMap.size() ? c.ColorMap[Index] : TRGB{};
@@ -221,8 +245,9 @@ TTIFFPlanarLayout SelectTIFFPlanarLayout(const TTIFFReaderContext& c) {
   const int32_t spp = c.SamplesPerPixel, bps = c.BitsPerSample;
   const uint16_t ph = c.PhotometricInterpretation;
   if (ph == 3 && spp == 1 && bps == 8) return L::Palette8;
-  if (ph == 2 && spp == 3 && bps == 8) return L::RGB8;
-  if (ph == 2 && spp == 3 && bps == 16) return L::RGB16;
+  // Planes past the third are alpha when the page says so, else unused.
+  if (ph == 2 && spp >= 3 && bps == 8) return L::RGB8;
+  if (ph == 2 && spp >= 3 && bps == 16) return L::RGB16;
   if (ph == 5 && spp >= 4 && bps == 8) return L::CMYK8;
   if (IsGrey(c) && spp >= 2 && bps == 8) return L::GreyAlpha8;
   return L::None;
@@ -238,12 +263,19 @@ bool TIFFChunkyLayoutWritesAlpha(const TTIFFReaderContext& c, TTIFFChunkyLayout 
     case TTIFFChunkyLayout::PaletteAlpha8:
     case TTIFFChunkyLayout::GreyExtra8: return true;
     case TTIFFChunkyLayout::CMYKExtra8: return c.SamplesPerPixel >= 5 && c.ExtraSamples > 0;
+    case TTIFFChunkyLayout::RGBA16: return c.SamplesPerPixel == 4 && c.ExtraSamples > 0;
+    case TTIFFChunkyLayout::Grey16: return c.SamplesPerPixel >= 2 && FirstExtraIsAlpha(c);
     default: return false;
   }
 }
 
-bool TIFFPlanarLayoutWritesAlpha(const TTIFFReaderContext&, TTIFFPlanarLayout Layout) {
-  return Layout == TTIFFPlanarLayout::GreyAlpha8;
+bool TIFFPlanarLayoutWritesAlpha(const TTIFFReaderContext& c, TTIFFPlanarLayout Layout) {
+  switch (Layout) {
+    case TTIFFPlanarLayout::GreyAlpha8: return true;
+    case TTIFFPlanarLayout::RGB8:
+    case TTIFFPlanarLayout::RGB16: return c.SamplesPerPixel >= 4 && FirstExtraIsAlpha(c);
+    default: return false;
+  }
 }
 
 int64_t TIFFChunkyLayoutRowBytes(TTIFFChunkyLayout Layout, int32_t Width) {
@@ -276,10 +308,17 @@ void RGB8Row(const TChunkyRow& r) {
     return;
   }
   const uint8_t* s = r.Row;
+  const bool associated = r.Alpha != nullptr && r.c.ExtraSamples == 1;
   for (int32_t x = 0; x < r.Width; ++x, s += 4, d += 3) {
-    d[0] = s[2];
-    d[1] = s[1];
-    d[2] = s[0];
+    if (associated) {
+      d[0] = Unassociate8(s[2], s[3]);
+      d[1] = Unassociate8(s[1], s[3]);
+      d[2] = Unassociate8(s[0], s[3]);
+    } else {
+      d[0] = s[2];
+      d[1] = s[1];
+      d[2] = s[0];
+    }
     if (r.Alpha != nullptr) r.Alpha[x] = s[3];
   }
 }
@@ -298,10 +337,9 @@ void RGBExtra8Row(const TChunkyRow& r) {
         const uint8_t a = s[3 + k];
         if (c.ExtraSamplesVal[k] == 1) {
           r.Alpha[x] = a;
-          const double div = std::max(a / 255.0, 1.0 / 255.0);
-          red = uint8_t(uint32_t(std::trunc(red / div)));
-          g = uint8_t(uint32_t(std::trunc(g / div)));
-          b = uint8_t(uint32_t(std::trunc(b / div)));
+          red = Unassociate8(red, a);
+          g = Unassociate8(g, a);
+          b = Unassociate8(b, a);
         } else if (c.ExtraSamplesVal[k] == 2) {
           r.Alpha[x] = a;
         }
@@ -313,20 +351,29 @@ void RGBExtra8Row(const TChunkyRow& r) {
   }
 }
 
-// RGB16 (Step 6) and RGBA16 (Step 8, alpha dropped).
+// RGB16 (Step 6) and RGBA16 (Step 8); the fourth sample goes into the
+// mask (its high byte, like the colours in 24 bits) when it is alpha.
 void RGB16Row(const TChunkyRow& r, int32_t Step) {
-  if (r.Format == ie48RGB) {
-    uint8_t* d = r.Dst + size_t(r.X) * 6;
-    const uint8_t* s = r.Row;
-    for (int32_t x = 0; x < r.Width; ++x, s += Step, d += 6) std::memcpy(d, s, 6);
-    return;
+  const bool associated = r.Alpha != nullptr && r.c.ExtraSamples == 1;
+  uint8_t* rgb = r.Row;
+  if (r.Format == ie48RGB)
+    rgb = r.Dst + size_t(r.X) * 6;
+  else if (Step != 6)
+    rgb = Scratch(r.c, size_t(r.Width) * 6);
+  if (rgb != r.Row) {
+    for (int32_t x = 0; x < r.Width; ++x) {
+      const uint8_t* s = r.Row + size_t(x) * size_t(Step);
+      uint16_t v[3] = {LEWord(s), LEWord(s + 2), LEWord(s + 4)};
+      if (r.Alpha != nullptr) {
+        const uint16_t a = LEWord(s + 6);
+        r.Alpha[x] = uint8_t(a >> 8);
+        if (associated)
+          for (uint16_t& k : v) k = Unassociate16(k, a);
+      }
+      std::memcpy(rgb + size_t(x) * 6, v, 6);
+    }
   }
-  uint8_t* s = r.Row;
-  if (Step != 6) {
-    s = Scratch(r.c, size_t(r.Width) * 6);
-    for (int32_t x = 0; x < r.Width; ++x) std::memcpy(s + size_t(x) * 6, r.Row + size_t(x) * Step, 6);
-  }
-  ConvertRow(r.c, s, iecmsRGB48, r.Dst + size_t(r.X) * 3, r.Width);
+  if (r.Format != ie48RGB) ConvertRow(r.c, rgb, iecmsRGB48, r.Dst + size_t(r.X) * 3, r.Width);
 }
 
 void RGBFloat32Row(const TChunkyRow& r) {
@@ -400,9 +447,11 @@ void GreyExtra8Row(const TChunkyRow& r) {
   const size_t spp = size_t(r.Spp);
   if (r.c.PhotometricInterpretation == 1) {
     uint8_t* g = Scratch(r.c, size_t(r.Width));
+    const bool associated = r.Alpha != nullptr && AssociatedAlpha(r.c);
     for (int32_t x = 0; x < r.Width; ++x) {
-      g[x] = r.Row[size_t(x) * spp];
-      if (r.Alpha != nullptr) r.Alpha[x] = r.Row[size_t(x) * spp + 1];
+      const uint8_t a = r.Row[size_t(x) * spp + 1];
+      g[x] = associated ? Unassociate8(r.Row[size_t(x) * spp], a) : r.Row[size_t(x) * spp];
+      if (r.Alpha != nullptr) r.Alpha[x] = a;
     }
     ConvertRow(r.c, g, iecmsGray8, d, r.Width);
     return;
@@ -413,12 +462,25 @@ void GreyExtra8Row(const TChunkyRow& r) {
   }
 }
 
+// The grey sample of pixel x of a 16-bit grey row; with alpha, the alpha
+// (its high byte) goes into the mask and associated grey is divided out.
+uint16_t Grey16Sample(const TChunkyRow& r, int32_t x) {
+  const uint8_t* s = r.Row + size_t(x) * size_t(r.Spp) * 2;
+  uint16_t v = LEWord(s);
+  if (r.Alpha != nullptr) {
+    const uint16_t a = LEWord(s + 2);
+    r.Alpha[x] = uint8_t(a >> 8);
+    if (r.c.ExtraSamplesVal[0] == 1 && r.c.PhotometricInterpretation == 1 && r.c.SampleFormat != 2)
+      v = Unassociate16(v, a);
+  }
+  return Grey16(r.c, v);
+}
+
 void Grey16Row(const TChunkyRow& r) {
-  const size_t step = size_t(r.Spp) * 2;
   if (r.Format == ie16g) {
     uint8_t* d = r.Dst + size_t(r.X) * 2;
     for (int32_t x = 0; x < r.Width; ++x) {
-      const uint16_t v = Grey16(r.c, LEWord(r.Row + x * step));
+      const uint16_t v = Grey16Sample(r, x);
       std::memcpy(d + size_t(x) * 2, &v, 2);
     }
     return;
@@ -426,7 +488,7 @@ void Grey16Row(const TChunkyRow& r) {
   const int32_t shift = r.c.Software.compare(0, 15, "Look@Molli v1.1") == 0 ? 4 : 8;
   uint8_t* d = r.Dst + size_t(r.X) * 3;
   for (int32_t x = 0; x < r.Width; ++x, d += 3) {
-    const uint32_t v = Grey16(r.c, LEWord(r.Row + x * step));
+    const uint32_t v = Grey16Sample(r, x);
     d[0] = d[1] = d[2] = uint8_t(v >> shift);
   }
 }
@@ -583,19 +645,47 @@ void PlanarPalette8Row(const TPlanarRow& r) {
   }
 }
 
+// The mask row a planar RGB row with an alpha plane writes, or null.
+uint8_t* PlanarAlphaRow(const TPlanarRow& r, TTIFFPlanarLayout Layout) {
+  return TIFFPlanarLayoutWritesAlpha(r.c, Layout) ? AlphaRow(r.c, r.Y) : nullptr;
+}
+
 void PlanarRGB8Row(const TPlanarRow& r) {
   if (r.Format != ie24RGB) return;
+  uint8_t* alpha = PlanarAlphaRow(r, TTIFFPlanarLayout::RGB8);
+  const bool associated = alpha != nullptr && AssociatedAlpha(r.c);
   for (int32_t x = 0; x < r.Width; ++x) {
-    r.Dst[x * 3] = r.Planes[2][x];
-    r.Dst[x * 3 + 1] = r.Planes[1][x];
-    r.Dst[x * 3 + 2] = r.Planes[0][x];
+    uint8_t red = r.Planes[0][x], g = r.Planes[1][x], b = r.Planes[2][x];
+    if (alpha != nullptr) {
+      const uint8_t a = r.Planes[3][x];
+      alpha[x] = a;
+      if (associated) {
+        red = Unassociate8(red, a);
+        g = Unassociate8(g, a);
+        b = Unassociate8(b, a);
+      }
+    }
+    r.Dst[x * 3] = b;
+    r.Dst[x * 3 + 1] = g;
+    r.Dst[x * 3 + 2] = red;
   }
 }
 
 void PlanarRGB16Row(const TPlanarRow& r) {
   uint8_t* d = r.Format == ie48RGB ? r.Dst : Scratch(r.c, size_t(r.Width) * 6);
-  for (int32_t x = 0; x < r.Width; ++x)
-    for (int k = 0; k < 3; ++k) std::memcpy(d + size_t(x) * 6 + k * 2, r.Planes[k] + size_t(x) * 2, 2);
+  uint8_t* alpha = PlanarAlphaRow(r, TTIFFPlanarLayout::RGB16);
+  const bool associated = alpha != nullptr && AssociatedAlpha(r.c);
+  for (int32_t x = 0; x < r.Width; ++x) {
+    uint16_t v[3];
+    for (int k = 0; k < 3; ++k) v[k] = LEWord(r.Planes[k] + size_t(x) * 2);
+    if (alpha != nullptr) {
+      const uint16_t a = LEWord(r.Planes[3] + size_t(x) * 2);
+      alpha[x] = uint8_t(a >> 8);
+      if (associated)
+        for (uint16_t& k : v) k = Unassociate16(k, a);
+    }
+    std::memcpy(d + size_t(x) * 6, v, 6);
+  }
   if (r.Format == ie24RGB) ConvertRow(r.c, d, iecmsRGB48, r.Dst, r.Width);
 }
 
@@ -608,9 +698,16 @@ void PlanarCMYK8Row(const TPlanarRow& r) {
 
 void PlanarGreyAlpha8Row(const TPlanarRow& r) {
   if (r.Format != ie24RGB) return;
-  if (uint8_t* a = AlphaRow(r.c, r.Y)) std::memcpy(a, r.Planes[1], size_t(r.Width));
+  uint8_t* alpha = AlphaRow(r.c, r.Y);
+  if (alpha != nullptr) std::memcpy(alpha, r.Planes[1], size_t(r.Width));
   if (r.c.PhotometricInterpretation == 1) {
-    ConvertRow(r.c, r.Planes[0], iecmsGray8, r.Dst, r.Width);
+    uint8_t* grey = r.Planes[0];
+    if (alpha != nullptr && AssociatedAlpha(r.c)) {
+      uint8_t* g = Scratch(r.c, size_t(r.Width));
+      for (int32_t x = 0; x < r.Width; ++x) g[x] = Unassociate8(r.Planes[0][x], r.Planes[1][x]);
+      grey = g;
+    }
+    ConvertRow(r.c, grey, iecmsGray8, r.Dst, r.Width);
     return;
   }
   for (int32_t x = 0; x < r.Width; ++x)

@@ -19,15 +19,15 @@ enum class TTIFFChunkyLayout : uint8_t {
   RGB8,            // photometric 2 or 3, 3 or 4 samples
   RGBExtra8,       // photometric 2, more than 4 samples with extra samples
   RGB16,
-  RGBFloat32,
-  RGBA16,
+  RGBFloat32,      // 32-bit float, 3 samples; other float layouts are refused
+  RGBA16,          // the fourth sample is alpha when the page says so
   RGB555,
   Palette1,
   PaletteAlpha8,
   Palette,
   Grey8,           // 8, 4, 2 or 7 bits (scaled to 8 on decoding)
   GreyExtra8,
-  Grey16,
+  Grey16,          // a second sample that is alpha goes into the mask
   Grey12,
   GreyFloat32,
   Bilevel,
@@ -38,6 +38,7 @@ enum class TTIFFChunkyLayout : uint8_t {
   YCbCr422,
 };
 
+// RGB8 and RGB16 take a fourth plane as alpha when the page says so.
 enum class TTIFFPlanarLayout : uint8_t { None, Palette8, RGB8, RGB16, CMYK8, GreyAlpha8 };
 
 // The handler of a chunky page for the given working format.

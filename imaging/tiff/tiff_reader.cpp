@@ -155,6 +155,15 @@ TIEPixelFormat WorkingFormat(const TTIFFReaderContext& c, bool Native, bool& Sep
   return ie24RGB;
 }
 
+// Whether the pixel handlers decode this floating-point layout: 32-bit
+// samples, grey (black is zero) with one sample or RGB with three, chunky.
+bool FloatLayoutDecoded(const TTIFFReaderContext& c) {
+  if (c.BitsPerSample != 32) return false;
+  if (c.PlanarConfiguration == 2 && c.SamplesPerPixel > 1) return false;
+  const uint16_t ph = c.PhotometricInterpretation;
+  return (ph == 1 && c.SamplesPerPixel == 1) || (ph == 2 && c.SamplesPerPixel == 3);
+}
+
 int64_t FormatBytes(TIEPixelFormat f, int64_t W, int64_t H) {
   switch (f) {
     case ie1g: return (W + 7) / 8 * H;
@@ -393,7 +402,8 @@ bool TReaderRun::ReadPage(TIEBitmap* Bitmap, int32_t& numi, TIOParams* IOParams,
     const int32_t spp = c.SamplesPerPixel;
     const bool wanted = (spp == 4 && c.ExtraSamples == 2) || (spp >= 4 && c.ExtraSamplesCount >= 1) ||
                         (spp == 2 && c.BitsPerSample == 8) ||
-                        (spp >= 2 && c.ExtraSamplesCount >= 1 && c.ExtraSamplesVal[0] == 1) ||
+                        (spp >= 2 && c.ExtraSamplesCount >= 1 &&
+                         (c.ExtraSamplesVal[0] == 1 || c.ExtraSamplesVal[0] == 2)) ||
                         (spp == 4 && c.PhotometricInterpretation == 2);
     if (wanted && AlphaChannel == nullptr && c.ImageWidth > 0 && c.ImageHeight > 0)
       AlphaChannel = std::make_unique<TIEMask>();
@@ -436,6 +446,14 @@ void TReaderRun::Pixels(TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Pr
   if (c.SamplesPerPixel < 1 || c.SamplesPerPixel > kTIFFMaxSamplesPerPixel || c.BitsPerSample < 1 ||
       c.BitsPerSample > kTIFFMaxBitsPerSample) {
     ProgressSetAbort(Progress);
+    return;
+  }
+  // Floating-point pixels decode only as 32-bit grey or 32-bit RGB stored
+  // pixel by pixel; any other float layout would come out as the bitmap's
+  // blank content, so it is refused rather than shown as a grey picture.
+  if (c.SampleFormat == 3 && !FloatLayoutDecoded(c)) {
+    ProgressFail(Progress, "TIFF floating-point pixels can be read only as 32-bit grey or 32-bit RGB without "
+                           "alpha, stored pixel by pixel");
     return;
   }
   bool separate = false;

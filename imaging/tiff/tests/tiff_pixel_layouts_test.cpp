@@ -72,6 +72,66 @@ TEST(TiffLayouts, AssociatedAlphaIsDividedOut) {
   EXPECT_EQ(r->Alpha(1, 0), 0);
 }
 
+// Words of a 16-bit page in the page's byte order.
+std::vector<uint8_t> Words(const std::vector<uint16_t>& v, bool BigEndian) {
+  std::vector<uint8_t> out;
+  for (uint16_t w : v) {
+    out.push_back(uint8_t(BigEndian ? w >> 8 : w));
+    out.push_back(uint8_t(BigEndian ? w : w >> 8));
+  }
+  return out;
+}
+
+TEST(TiffLayouts, AlphaOfFourSamplePagesIsKept) {
+  struct Case {
+    const char* Name;
+    uint32_t Bits;
+    uint32_t Extra;
+    bool BigEndian;
+    std::array<int, 3> Colour;  // of the first pixel in 24 bits
+    int Alpha;
+  } cases[] = {
+      {"rgba8-associated", 8, 1, false, {199, 99, 49}, 128},
+      {"rgba16-unassociated", 16, 2, false, {100, 50, 25}, 128},
+      {"rgba16-unassociated-be", 16, 2, true, {100, 50, 25}, 128},
+      // 0x6400 divided by half of full scale is 0xC7FE, shown by its high byte.
+      {"rgba16-associated", 16, 1, false, {199, 99, 49}, 128},
+      {"rgba16-without-alpha", 16, 0, false, {100, 50, 25}, 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    PageSpec s;
+    s.Bits = std::vector<uint32_t>(4, c.Bits);
+    s.Photometric = 2;
+    s.Extra = {c.Extra};
+    s.BigEndian = c.BigEndian;
+    s.Width = 1;
+    const std::vector<uint8_t> strip =
+        c.Bits == 8 ? std::vector<uint8_t>{100, 50, 25, 128} : Words({0x6400, 0x3200, 0x1900, 0x8000}, c.BigEndian);
+    auto r = LoadBytes(Build(s, strip));
+    ASSERT_FALSE(r->Aborted);
+    ASSERT_NE(r->Mask, nullptr);
+    EXPECT_EQ(r->RGB(0, 0), c.Colour);
+    EXPECT_EQ(r->Alpha(0, 0), c.Alpha);
+  }
+}
+
+TEST(TiffLayouts, Grey16WithAlphaFillsTheMask) {
+  for (uint32_t extra : {1u, 2u}) {
+    SCOPED_TRACE(extra);
+    PageSpec s;
+    s.Bits = {16, 16};
+    s.Extra = {extra};
+    s.Width = 1;
+    auto r = LoadBytes(Build(s, Words({0x2000, 0x8000}, false)));
+    ASSERT_FALSE(r->Aborted);
+    ASSERT_NE(r->Mask, nullptr);
+    EXPECT_EQ(r->Alpha(0, 0), 128);
+    // Associated grey is divided out: 0x2000 of 0x8000 is a quarter.
+    EXPECT_EQ(r->RGB(0, 0)[0], extra == 1 ? 0x3F : 0x20);
+  }
+}
+
 TEST(TiffLayouts, Grey16Variants) {
   struct Case {
     const char* Name;

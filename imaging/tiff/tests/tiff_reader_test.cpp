@@ -352,6 +352,51 @@ TEST(TiffReader, BitsPerSampleMustAgree) {
   EXPECT_EQ(same->Params->BitsPerSample, 8);
 }
 
+// Float pages the pixel handlers cannot decode stop with a reason instead of
+// loading as a blank picture; the layouts they decode still load.
+TEST(TiffReader, FloatLayoutsWithoutADecoderAreRefused) {
+  struct Case {
+    const char* Name;
+    uint16_t Photometric;
+    std::vector<uint32_t> Bits;
+    uint16_t Planar;
+    bool Refused;
+  } cases[] = {
+      {"grey32", 1, {32}, 1, false},
+      {"grey32-white-is-zero", 0, {32}, 1, true},
+      {"grey16-half", 1, {16}, 1, true},
+      {"grey64", 1, {64}, 1, true},
+      {"grey-alpha32", 1, {32, 32}, 1, true},
+      {"rgb32-planar", 2, {32, 32, 32}, 2, true},
+      {"rgba32", 2, {32, 32, 32, 32}, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    size_t bytes = 0;
+    for (uint32_t b : c.Bits) bytes += b / 8 * 2 * 2;
+    std::vector<uint8_t> px(bytes, 0);
+    TiffBuilder b;
+    const uint32_t at = b.AddData(px);
+    b.Long(256, {2});
+    b.Long(257, {2});
+    b.Short(258, c.Bits);
+    b.Short(259, {1});
+    b.Short(262, {c.Photometric});
+    b.Long(273, {at});
+    b.Short(277, {uint32_t(c.Bits.size())});
+    b.Long(278, {0xFFFFFFFFu});
+    b.Long(279, {uint32_t(px.size())});
+    b.Short(284, {c.Planar});
+    b.Short(339, std::vector<uint32_t>(c.Bits.size(), 3));
+    ProgressTakeFailure();
+    auto r = LoadBytes(b.Build());
+    EXPECT_EQ(r->Aborted, c.Refused);
+    EXPECT_EQ(ProgressTakeFailure(), c.Refused ? "TIFF floating-point pixels can be read only as 32-bit grey or "
+                                                 "32-bit RGB without alpha, stored pixel by pixel"
+                                               : "");
+  }
+}
+
 TEST(TiffReader, RowsPerStripAllOnesIsOneStrip) {
   std::vector<uint8_t> px = {10, 20, 30, 40, 50, 60};
   auto r = LoadBytes(GreyPage(2, 3, px));
