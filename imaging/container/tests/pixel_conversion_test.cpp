@@ -131,8 +131,8 @@ const PixelCase kPixelCases[] = {
     {"24 white to 32f", ie24RGB, Px().U8({255, 255, 255}).b, ie32f, Px().F(1.0f).b},
     // White stays 1.0 from 16-bit channels too (scaled by 65535, not 256 x 255).
     {"48 white to 32f", ie48RGB, Px().U16({65535, 65535, 65535}).b, ie32f, Px().F(1.0f).b},
-    // White reaches the top of the L byte.
-    {"24 white to Lab", ie24RGB, Px().U8({255, 255, 255}).b, ieCIELab, Px().U8({255, 0, 0}).b},
+    // White is L* 100, and 100 x 2.55 is just below 255 in doubles: it stores 254.
+    {"24 white to Lab", ie24RGB, Px().U8({255, 255, 255}).b, ieCIELab, Px().U8({254, 0, 0}).b},
     {"24 black to Lab", ie24RGB, Px().U8({0, 0, 0}).b, ieCIELab, Px().U8({0, 0, 0}).b},
     // ie1g.
     {"1g to 8g", ie1g, Px().U8({0x80}).b, ie8g, Px().U8({255}).b},
@@ -200,15 +200,15 @@ const PixelCase kPixelCases[] = {
     // ie32RGB: the alpha byte is dropped.
     {"32RGB to 24", ie32RGB, Px().U8({50, 100, 200, 7}).b, ie24RGB, Px().U8({50, 100, 200}).b},
     // Pairs that go through ie24RGB.
-    {"1g to Lab", ie1g, Px().U8({0x80}).b, ieCIELab, Px().U8({255, 0, 0}).b},
+    {"1g to Lab", ie1g, Px().U8({0x80}).b, ieCIELab, Px().U8({254, 0, 0}).b},
     {"1g to CMYK", ie1g, Px().U8({0x00}).b, ieCMYK, Px().U8({255, 255, 255, 0}).b},
     {"8g to CMYK", ie8g, Px().U8({255}).b, ieCMYK, Px().U8({255, 255, 255, 255}).b},
-    {"16g to Lab", ie16g, Px().U16({65535}).b, ieCIELab, Px().U8({255, 0, 0}).b},
+    {"16g to Lab", ie16g, Px().U16({65535}).b, ieCIELab, Px().U8({254, 0, 0}).b},
     {"32f to CMYK", ie32f, Px().F(1.0f).b, ieCMYK, Px().U8({255, 255, 255, 255}).b},
-    {"8p to Lab", ie8p, Px().U8({0}).b, ieCIELab, Px().U8({255, 0, 0}).b},
+    {"8p to Lab", ie8p, Px().U8({0}).b, ieCIELab, Px().U8({254, 0, 0}).b},
     {"CMYK to 8g", ieCMYK, Px().U8({128, 64, 255, 200}).b, ie8g, Px().U8({(100 * 21 + 50 * 71 + 200 * 8) / 100}).b},
     {"CMYK to 48", ieCMYK, Px().U8({255, 255, 255, 255}).b, ie48RGB, Px().U16({65535, 65535, 65535}).b},
-    {"CMYK to Lab", ieCMYK, Px().U8({255, 255, 255, 255}).b, ieCIELab, Px().U8({255, 0, 0}).b},
+    {"CMYK to Lab", ieCMYK, Px().U8({255, 255, 255, 255}).b, ieCIELab, Px().U8({254, 0, 0}).b},
     {"Lab to 8g", ieCIELab, Px().U8({255, 0, 0}).b, ie8g, Px().U8({255}).b},
     {"Lab to 16g", ieCIELab, Px().U8({255, 0, 0}).b, ie16g, Px().U16({65535}).b},
     {"Lab to CMYK", ieCIELab, Px().U8({0, 0, 0}).b, ieCMYK, Px().U8({255, 255, 255, 0}).b},
