@@ -5,6 +5,7 @@
 // buffer between the text and the image lives only for the call.
 #include "imaging/io/vazuzad_io.h"
 
+#include "imaging/metadata/format_registry.h"
 #include "imaging/pixel/base64.h"
 #include "imaging/pixel/ie_types.h"
 

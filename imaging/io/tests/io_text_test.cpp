@@ -74,7 +74,7 @@ TEST(TextLoad, Base64AndDataUriTextLoadTheImage) {
     TIEBitmap loaded;
     TVazuzAdIO io;
     io.SetAttachedIEBitmap(&loaded);
-    EXPECT_TRUE(io.LoadFromText(&source, ietfBase64)) << prefix << io.LastError();
+    EXPECT_TRUE(io.LoadFromText(&source, ietfBase64)) << prefix << io.LastError().toStdString();
     EXPECT_EQ(io.Params()->FileType, ioPNG) << prefix;
     EXPECT_TRUE(loaded.Equals(&image)) << prefix;
   }

@@ -122,8 +122,14 @@ TEST(ExifBlockRead, CameraBlocksMatchExiftool) {
     auto text = [&](const char* key) { return expected.value(QString::fromLatin1(key)).toVariant().toString(); };
     auto has = [&](const char* key) { return expected.contains(QString::fromLatin1(key)); };
     auto num = [&](const char* key) { return expected.value(QString::fromLatin1(key)).toDouble(); };
-    EXPECT_EQ(QString::fromStdString(p.EXIF_Make).trimmed(), text("IFD0:Make").trimmed()) << name;
-    EXPECT_EQ(QString::fromStdString(p.EXIF_Model).trimmed(), text("IFD0:Model").trimmed()) << name;
+    // Make and model of the main directory, or of the EXIF one where some
+    // phones put them; compared without their blank padding.
+    auto either = [&](const char* main, const char* exif) {
+      return text(main).trimmed().isEmpty() ? text(exif) : text(main);
+    };
+    EXPECT_EQ(QString::fromStdString(p.EXIF_Make).trimmed(), either("IFD0:Make", "ExifIFD:Make").trimmed()) << name;
+    EXPECT_EQ(QString::fromStdString(p.EXIF_Model).trimmed(), either("IFD0:Model", "ExifIFD:Model").trimmed())
+        << name;
     // A value exiftool reports must be ours too (relative tolerance).
     auto same = [&](const char* key, double actual) {
       if (!expected.value(QString::fromLatin1(key)).isDouble()) return;
