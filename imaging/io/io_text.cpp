@@ -57,5 +57,7 @@ bool TVazuzAdIO::LoadFromText(TStream* Stream, TIETextFormat TextFormat) {
   file.SetPosition(0);
   TSynchronousRun synchronous(this);
   LoadFromStream(&file, ioUnknown);
+  if (Aborting() && LastError().isEmpty())
+    SetLastError(String::fromLatin1("The Base64 text holds no image that can be read"));
   return !Aborting();
 }

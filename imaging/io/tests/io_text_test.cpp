@@ -112,7 +112,7 @@ TEST(TextLoad, TextThatIsNoImageFailsTheLoad) {
   source.SetPosition(0);
   EXPECT_FALSE(io.LoadFromText(&source, ietfBase64));
   EXPECT_TRUE(io.Aborting());
-  EXPECT_FALSE(io.LastError().isEmpty());
+  EXPECT_EQ(io.LastError(), QStringLiteral("The Base64 text holds no image that can be read"));
 }
 
 // ---- The container's AsBase64 ----
