@@ -13,20 +13,26 @@
 
 namespace {
 
-// ---- The shared transform pair -------------------------------------------------
+// ---- The shared transforms, one per direction -------------------------------------
 
-enum class PairState : int { Untried, Ready, Unavailable };
+// Each direction is made on its first use, apart from the other: building
+// one from the CMYK profile's tables costs far more than decoding a
+// typical image, and a CMYK JPEG only ever needs the way to RGB.
+enum class TransformState : int { Untried, Ready, Unavailable };
 
-std::mutex gPairLock;
-std::atomic<PairState> gPairState{PairState::Untried};
-// The CMYK object's transform goes to sRGB, the sRGB object's to CMYK.
-std::unique_ptr<TIEICC> gCMYKProfile;
-std::unique_ptr<TIEICC> gSRGBProfile;
+struct TSharedTransform {
+  std::mutex Lock;
+  std::atomic<TransformState> State{TransformState::Untried};
+  // Source holds the prepared transform; it keeps a pointer to Target.
+  std::unique_ptr<TIEICC> Source;
+  std::unique_ptr<TIEICC> Target;
+};
 
-bool UseProfilePath() { return IEGetGlobalSettings()->UseCMYKProfile() && IEPrepareCMYKTransforms(); }
+TSharedTransform gCMYKToRGB;
+TSharedTransform gRGBToCMYK;
 
 // The engine handle of a profile's prepared transform when it converts the
-// given 16-bit layouts, else null. The pair and the render stages prepare
+// given 16-bit layouts, else null. The shared transforms and the render stages prepare
 // theirs through TIEICC, whose 16-bit types are these.
 cmsHTRANSFORM TransformOf(const TIEICC* Profile, cmsUInt32Number InType, cmsUInt32Number OutType) {
   if (Profile == nullptr || Profile->MSTransform() == nullptr) return nullptr;
@@ -113,66 +119,98 @@ void CMYKRow(cmsHTRANSFORM transform, const void* Input, void* Output, int32_t C
     FormulaRow(in, out, Count, Weights);
 }
 
-cmsHTRANSFORM SharedCMYKToRGB() { return TransformOf(gCMYKProfile.get(), TYPE_CMYK_16, TYPE_RGB_16); }
-cmsHTRANSFORM SharedRGBToCMYK() { return TransformOf(gSRGBProfile.get(), TYPE_RGB_16, TYPE_CMYK_16); }
+// Loads a built-in profile into a new object; null when it is not usable.
+std::unique_ptr<TIEICC> BuiltInProfile(bool CMYK) {
+  auto profile = std::make_unique<TIEICC>(false);
+  if (CMYK)
+    profile->Assign_CMYKProfile();
+  else
+    profile->Assign_sRGBProfile();
+  if (!profile->IsValid()) return nullptr;
+  return profile;
+}
+
+// The engine handle of Shared, made on the first call; null when it cannot
+// be made (no built-in CMYK profile installed, or the engine refuses it),
+// and from then on until it is freed.
+cmsHTRANSFORM SharedTransform(TSharedTransform& Shared, bool FromCMYK) {
+  const cmsUInt32Number inType = FromCMYK ? TYPE_CMYK_16 : TYPE_RGB_16;
+  const cmsUInt32Number outType = FromCMYK ? TYPE_RGB_16 : TYPE_CMYK_16;
+  TransformState state = Shared.State.load(std::memory_order_acquire);
+  if (state == TransformState::Untried) {
+    std::lock_guard<std::mutex> lock(Shared.Lock);
+    state = Shared.State.load(std::memory_order_relaxed);
+    if (state == TransformState::Untried) {
+      std::unique_ptr<TIEICC> source = BuiltInProfile(FromCMYK);
+      std::unique_ptr<TIEICC> target = source ? BuiltInProfile(!FromCMYK) : nullptr;
+      bool ready = target && source->InitTransform(target.get(), FromCMYK ? iecmsCMYK : iecmsBGR,
+                                                   FromCMYK ? iecmsBGR : iecmsCMYK, 0, 0);
+      // The row code drives the engine handle directly: it must be of the
+      // 16-bit layouts the rows are unpacked into.
+      ready = ready && TransformOf(source.get(), inType, outType) != nullptr;
+      if (ready) {
+        Shared.Source = std::move(source);
+        Shared.Target = std::move(target);
+      }
+      state = ready ? TransformState::Ready : TransformState::Unavailable;
+      Shared.State.store(state, std::memory_order_release);
+    }
+  }
+  return state == TransformState::Ready ? TransformOf(Shared.Source.get(), inType, outType) : nullptr;
+}
+
+void FreeShared(TSharedTransform& Shared) {
+  std::lock_guard<std::mutex> lock(Shared.Lock);
+  Shared.Source.reset();
+  Shared.Target.reset();
+  Shared.State.store(TransformState::Untried, std::memory_order_release);
+}
+
+// The transform a row takes: the shared one of its direction when the
+// setting asks for profiles and it can be made, else none (the formula).
+cmsHTRANSFORM ProfileCMYKToRGB() {
+  return IEGetGlobalSettings()->UseCMYKProfile() ? SharedTransform(gCMYKToRGB, true) : nullptr;
+}
+cmsHTRANSFORM ProfileRGBToCMYK() {
+  return IEGetGlobalSettings()->UseCMYKProfile() ? SharedTransform(gRGBToCMYK, false) : nullptr;
+}
 
 }  // namespace
 
 bool IEPrepareCMYKTransforms() {
-  const PairState state = gPairState.load(std::memory_order_acquire);
-  if (state != PairState::Untried) return state == PairState::Ready;
-  std::lock_guard<std::mutex> lock(gPairLock);
-  if (gPairState.load(std::memory_order_relaxed) != PairState::Untried)
-    return gPairState.load(std::memory_order_relaxed) == PairState::Ready;
+  const bool toRGB = SharedTransform(gCMYKToRGB, true) != nullptr;
+  const bool toCMYK = SharedTransform(gRGBToCMYK, false) != nullptr;
+  return toRGB && toCMYK;
+}
 
-  auto cmyk = std::make_unique<TIEICC>(false);
-  cmyk->Assign_CMYKProfile();
-  bool ready = false;
-  if (cmyk->IsValid()) {
-    auto srgb = std::make_unique<TIEICC>(false);
-    srgb->Assign_sRGBProfile();
-    ready = srgb->IsValid() && cmyk->InitTransform(srgb.get(), iecmsCMYK, iecmsBGR, 0, 0) &&
-            srgb->InitTransform(cmyk.get(), iecmsBGR, iecmsCMYK, 0, 0);
-    if (ready) {
-      gCMYKProfile = std::move(cmyk);
-      gSRGBProfile = std::move(srgb);
-      // The row code uses the engine handles directly; both must be of the
-      // 16-bit layouts it fills.
-      if (SharedCMYKToRGB() == nullptr || SharedRGBToCMYK() == nullptr) {
-        gCMYKProfile.reset();
-        gSRGBProfile.reset();
-        ready = false;
-      }
-    }
-  }
-  gPairState.store(ready ? PairState::Ready : PairState::Unavailable, std::memory_order_release);
-  return ready;
+bool IECMYKTransformMade(bool FromCMYK) {
+  const TSharedTransform& shared = FromCMYK ? gCMYKToRGB : gRGBToCMYK;
+  return shared.State.load(std::memory_order_acquire) == TransformState::Ready;
 }
 
 void IEFreeCMYKTransforms() {
-  std::lock_guard<std::mutex> lock(gPairLock);
-  gCMYKProfile.reset();
-  gSRGBProfile.reset();
-  gPairState.store(PairState::Untried, std::memory_order_release);
+  FreeShared(gCMYKToRGB);
+  FreeShared(gRGBToCMYK);
 }
 
 TRGB IECMYKToRGB(const TCMYK& Value) {
-  if (!UseProfilePath()) return FormulaCMYKToRGB(Value.c, Value.m, Value.y, Value.k);
+  const cmsHTRANSFORM transform = ProfileCMYKToRGB();
+  if (transform == nullptr) return FormulaCMYKToRGB(Value.c, Value.m, Value.y, Value.k);
   const uint8_t in[4] = {Value.c, Value.m, Value.y, Value.k};
   uint8_t out[3];
-  ProfileRow(SharedCMYKToRGB(), in, out, 1, nullptr);
+  ProfileRow(transform, in, out, 1, nullptr);
   return TRGB{out[0], out[1], out[2]};
 }
 
 TCMYK IERGBToCMYK(const TRGB& Value) {
-  if (!UseProfilePath()) return FormulaRGBToCMYK(Value.r, Value.g, Value.b);
+  if (ProfileRGBToCMYK() == nullptr) return FormulaRGBToCMYK(Value.r, Value.g, Value.b);
   TCMYK out;
   IERGBRowToCMYK(&Value, &out, 1);
   return out;
 }
 
 void IECMYKRowToRGB(const void* Input, void* Output, int32_t Count, const uint32_t* Weights) {
-  CMYKRow(UseProfilePath() ? SharedCMYKToRGB() : nullptr, Input, Output, Count, Weights);
+  CMYKRow(ProfileCMYKToRGB(), Input, Output, Count, Weights);
 }
 
 void IECMYKRowToRGBWithProfile(const void* Input, void* Output, int32_t Count, const uint32_t* Weights,
@@ -184,7 +222,8 @@ void IERGBRowToCMYK(const void* Input, void* Output, int32_t Count) {
   if (Input == nullptr || Output == nullptr || Count <= 0) return;
   const auto* in = static_cast<const uint8_t*>(Input);
   auto* out = static_cast<uint8_t*>(Output);
-  if (!UseProfilePath()) {
+  const cmsHTRANSFORM transform = ProfileRGBToCMYK();
+  if (transform == nullptr) {
     for (int32_t i = 0; i < Count; ++i, in += 3, out += 4) {
       const TCMYK c = FormulaRGBToCMYK(in[2], in[1], in[0]);
       out[0] = c.c;
@@ -194,7 +233,6 @@ void IERGBRowToCMYK(const void* Input, void* Output, int32_t Count) {
     }
     return;
   }
-  const cmsHTRANSFORM transform = SharedRGBToCMYK();
   uint16_t rgb[kBlock * 3];
   uint16_t ink[kBlock * 4];
   for (int32_t done = 0; done < Count; done += kBlock) {

@@ -5,14 +5,18 @@
 // ink coverage: (255, 255, 255, 255) is white, k = 0 is black. RGB pixels are
 // TRGB, stored b, g, r.
 //
-// Two ways of converting: a plain formula, or a pair of colour-engine
-// transforms between the built-in CMYK profile and sRGB. The routines take
-// the profile way when the global setting UseCMYKProfile is on and the pair
-// can be made (IEPrepareCMYKTransforms); otherwise, and whenever no profile
-// is usable, the formula. None of them fails.
+// Two ways of converting: a plain formula, or colour-engine transforms
+// between the built-in CMYK profile and sRGB, one for each direction. The
+// routines take the profile way when the global setting UseCMYKProfile is on
+// and the transform of their direction can be made; otherwise, and whenever
+// no profile is usable, the formula. None of them fails.
 //
-// Threads: the shared pair is made once under a lock and only read after
-// that, so the routines may run on several threads at once.
+// Each direction's transform is made on the first conversion that needs it,
+// not before: making one costs more than decoding a typical image, and most
+// callers (a CMYK JPEG being read) only ever go one way.
+//
+// Threads: each transform is made once under its own lock and only read
+// after that, so the routines may run on several threads at once.
 #pragma once
 
 #include "imaging/pixel/ie_types.h"
@@ -25,12 +29,15 @@ class TIEICC;
 // between move it part of the way.
 inline constexpr uint32_t kIECMYKFullWeight = 262144;  // 2^18
 
-// True when the shared transform pair (built-in CMYK profile to sRGB and
-// back) is ready; made at the first call. A pair that cannot be made (no
+// True when both shared transforms (built-in CMYK profile to sRGB and back)
+// are ready, making those not made yet. A transform that cannot be made (no
 // built-in CMYK profile installed, or the colour engine refuses it) answers
 // false from then on, until IEFreeCMYKTransforms.
 bool IEPrepareCMYKTransforms();
-// Frees the shared pair; the library's shut-down calls it. Not to be called
+// Whether the shared transform from CMYK to RGB (FromCMYK) or from RGB to
+// CMYK has been made, without making it.
+bool IECMYKTransformMade(bool FromCMYK);
+// Frees both shared transforms; the library's shut-down calls it. Not to be called
 // while another thread converts.
 void IEFreeCMYKTransforms();
 

@@ -1,13 +1,14 @@
 // Identity of a TIEBitmap and its hand-offs: a digest of the pixels
 // (GetHash), pixel equality of two containers (Equals), the size test used
-// before a container is reused (IsSize), the image as Base64 text of an image
-// file (AsBase64), the effects chain and the exchange with the image objects
-// of the optional computer-vision plug-in.
+// before a container is reused (IsSize), the composition of the Base64 image
+// text, the effects chain and the exchange with the image objects of the
+// optional computer-vision plug-in.
 //
-// The Base64 text and the effects chain stand on the image I/O component and
-// the processing effects, and the vision hand-off on a plug-in that this
-// platform does not load; until they are there those members say so with an
-// EIEException rather than pretend to have worked.
+// AsBase64 itself saves and loads through the image I/O component, so it is
+// defined beside the container's other load and save members, in the I/O
+// layer (ie_bitmap_file_io.cpp). The vision hand-off stands on a plug-in
+// that this platform does not load; it says so with an EIEException rather
+// than pretend to have worked.
 #include "imaging/container/ie_bitmap_identity.h"
 
 #include "imaging/container/ie_bitmap.h"
@@ -148,18 +149,6 @@ AnsiString IEBase64ImageText(TIOFileType& FileType, const std::vector<uint8_t>& 
   text.append(Base64Lines.begin(), Base64Lines.end());
   if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
   return text;
-}
-
-AnsiString TIEBitmap::AsBase64() {
-  // The image file is written by the I/O component's text saver, then
-  // composed with IEBase64ImageText.
-  throw EIEException("Unable to save the image as Base64 text: the image writer is not available");
-}
-
-void TIEBitmap::SetAsBase64(const AnsiString& Value) {
-  if (!Value.empty())
-    throw EIEException("Unable to load the image from Base64 text: the image reader is not available");
-  UpdateOwner(ieurIO);
 }
 
 // ---- Effects chain -------------------------------------------------------------

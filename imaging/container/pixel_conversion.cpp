@@ -680,11 +680,8 @@ void TIEErrorDiffusion::Row(const uint8_t* Gray, uint8_t* Dst) {
 
 // ---- CIELab pixels --------------------------------------------------------------
 
-TCIELab IEPixelRGBToLab(const TRGB& Color) {
-  TCIELab lab = RGBToCIELab(Color);
-  // Only white reaches L* = 100 (every other colour stays below 99.98).
-  if (Color.r == 255 && Color.g == 255 && Color.b == 255) lab.l = 255;
-  return lab;
-}
+// White's L* of 100 times 2.55 falls just short of 255 in doubles and stores
+// 254, like every stored Lab of this library.
+TCIELab IEPixelRGBToLab(const TRGB& Color) { return RGBToCIELab(Color); }
 
 TRGB IEPixelLabToRGB(const TCIELab& Lab) { return CIELabToRGB(Lab); }

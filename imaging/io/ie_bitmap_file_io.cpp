@@ -6,9 +6,11 @@
 // comes back filled with what the reader found.
 #include "imaging/container/ie_bitmap.h"
 
+#include "imaging/container/ie_bitmap_identity.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/io/vazuzad_io.h"
 #include "imaging/metadata/io_params.h"
+#include "platform/rtl/streams.h"
 
 namespace {
 
@@ -110,3 +112,29 @@ bool TIEBitmap::SaveToFile(const String& FileName, TIOFileType ImageFormat) {
 }
 
 bool TIEBitmap::SaveToStream(TStream* Stream, TIOFileType ImageFormat) { return Write(Stream, ImageFormat, nullptr); }
+
+// ---- Base64 text ---------------------------------------------------------------
+
+AnsiString TIEBitmap::AsBase64() {
+  TMemoryStream text;
+  {
+    auto io = MakeWriter(this, nullptr);
+    io->SaveToText(&text, FileType(), ietfBase64);
+  }
+  TIOFileType type = FileType();
+  AnsiString result = IEBase64ImageText(type, text.Bytes());
+  SetFileType(type);
+  return result;
+}
+
+void TIEBitmap::SetAsBase64(const AnsiString& Value) {
+  if (!Value.empty()) {
+    TMemoryStream text;
+    text.WriteBuffer(Value.data(), int64_t(Value.size()));
+    text.SetPosition(0);
+    auto io = MakeReader(this, nullptr, false);
+    if (!io->LoadFromText(&text, ietfBase64)) throw EIEException("Read Error");
+    SetFileType(io->Params()->FileType);
+  }
+  UpdateOwner(ieurIO);
+}

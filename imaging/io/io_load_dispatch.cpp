@@ -107,11 +107,17 @@ String PrintableURL(const QUrl& Url) { return Url.toDisplayString(QUrl::RemoveUs
 bool DownloadToStream(const String& URL, TMemoryStream& Dest, TObject* Sender, const TIEProgressEvent& OnProgress,
                       bool* Aborting, String& Error) {
   const QUrl url(URL);
+  const String scheme = url.scheme().toLower();
+  // Qt's network access serves HTTP and HTTPS only; an FTP address is
+  // refused by name rather than left to fail somewhere in the download.
+  if (scheme == QStringLiteral("ftp")) {
+    Error = QStringLiteral("FTP addresses (ftp://) cannot be loaded on this system: only http:// and https:// are");
+    return false;
+  }
   if (!url.isValid() || url.host().isEmpty()) {
     Error = QStringLiteral("Invalid address");
     return false;
   }
-  const String scheme = url.scheme().toLower();
   if (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")) {
     Error = QStringLiteral("Unsupported protocol: ") + scheme;
     return false;

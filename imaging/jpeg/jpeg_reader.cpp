@@ -346,9 +346,8 @@ bool ReadHeader(TJPEGRead& R) {
     }
   }
 
-  // 6. The reader's own copy of the resolution keeps a density of 1 as 1
-  // (an aspect ratio only) for the EXIF rule of the markers; the record
-  // takes it through its setters.
+  // 6. A density of 1 stays 1 (an aspect ratio only): the EXIF rule of the
+  // markers and the loader's completion replace it.
   int32_t dpiX = params->DpiX(), dpiY = params->DpiY();
   const uint8_t unit = codec->Decomp_GetDensityUnit();
   if (unit == 0 || unit == 1) {
@@ -358,10 +357,7 @@ bool ReadHeader(TJPEGRead& R) {
     dpiX = int32_t(std::trunc(codec->Decomp_GetXDensity() * 2.54));
     dpiY = int32_t(std::trunc(codec->Decomp_GetYDensity() * 2.54));
   }
-  if (unit <= 2) {
-    params->SetDpiX(dpiX);
-    params->SetDpiY(dpiY);
-  }
+  if (unit <= 2) params->SetDpiAsRead(dpiX, dpiY);
 
   // 7. Markers and metadata.
   CollectMarkers(codec, params, R.Options.ReadMetadata, R.Options.ParamsOnly, dpiX, dpiY, R.OrientationMarked,

@@ -241,6 +241,10 @@ void TIOParams::SetEXIF_MaxApertureValue2(const String& Value) {
   SetEXIF_MaxApertureValue(ReadApexText(Value, std::sqrt(2.0), kFNumberPrefix, false));
 }
 
+// ---- Blank padding ---------------------------------------------------------------
+
+bool IEExifTextIsBlank(const AnsiString& Text) { return Text.find_first_not_of(' ') == AnsiString::npos; }
+
 // ---- Whether the record carries EXIF data -------------------------------------------------
 
 void TIOParams::CheckHasEXIFData() {
@@ -250,7 +254,7 @@ void TIOParams::CheckHasEXIFData() {
   int points = 0;
   for (const AnsiString* text : {&EXIF_Make, &EXIF_Model, &EXIF_Software, &EXIF_LensMake, &EXIF_LensModel,
                                  &EXIF_LensSerialNumber, &EXIF_DateTime, &EXIF_Artist})
-    if (!text->empty()) ++points;
+    if (!IEExifTextIsBlank(*text)) ++points;
   if (set(EXIF_FocalLengthIn35mmFilm)) ++points;
   if (set(EXIF_MeteringMode())) ++points;
   if (set(std::nearbyint(EXIF_FocalLength()))) ++points;

@@ -16,6 +16,12 @@
 
 #include "platform/rtl/rtl_types.h"
 
+// EXIF texts keep the blanks that pad them in the file (cameras pad make and
+// model to a fixed width, so writing them back gives the same bytes); a
+// test for "is there a value" looks past them: true for an empty text or
+// one of blanks only.
+bool IEExifTextIsBlank(const AnsiString& Text);
+
 // An EXIF date "yyyy:mm:dd hh:mm:ss" as a date-time; 0 for an empty or blank
 // text, for "0000:00:00 00:00:00" and for any text whose parts are not
 // numbers or do not make a real date and time. Separators are not checked.

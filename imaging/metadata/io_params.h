@@ -282,6 +282,13 @@ class TIOParams : public TObject,
   void SetDpiX(int32_t Value) { UpdateDpi(double(Value), -1); }
   void SetDpiY(int32_t Value) { UpdateDpi(-1, double(Value)); }
   void SetDpi(int32_t Value) { UpdateDpi(double(Value), double(Value)); }
+  // Both axes exactly as a reader found them, without UpdateDpi's rule: a
+  // JFIF density of 1:1 is an aspect ratio only, and stays 1 until the
+  // loader decides what stands in for it. The EXIF resolutions stay.
+  void SetDpiAsRead(int32_t X, int32_t Y) {
+    fDpiX = X;
+    fDpiY = Y;
+  }
   // An axis given as -1 or below keeps its value; values below 2 become the
   // global default; the EXIF resolutions follow.
   void UpdateDpi(double XRes, double YRes);

@@ -397,8 +397,11 @@ void IECopyExifData(const TIOParams* Source, TIOParams* Dest, bool CopyBitmap) {
   TIOEXIFTrackedValues plain = Dest->EXIF_TrackedValues();
   plain.EXIF_XResolution = s.EXIF_XResolution;
   plain.EXIF_YResolution = s.EXIF_YResolution;
+  // An absent orientation (0) says nothing about the image: Dest's
+  // TIFF_Orientation stays, so no 0 reaches a TIFF tag or a turn.
+  plain.EXIF_Orientation = 0;
   Dest->SetEXIF_TrackedValues(plain);
-  Dest->SetEXIF_Orientation(s.EXIF_Orientation);
+  if (s.EXIF_Orientation != 0) Dest->SetEXIF_Orientation(s.EXIF_Orientation);
 
   // The tracked values through their setters, which keep EXIF_Tags in step.
   Dest->SetEXIF_ExposureTime(s.EXIF_ExposureTime);

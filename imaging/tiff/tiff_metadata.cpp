@@ -3,6 +3,7 @@
 #include "imaging/tiff/tiff_metadata.h"
 
 #include "imaging/settings/ie_global_settings.h"
+#include "imaging/metadata/exif_fields.h"
 #include "imaging/metadata/icc_profile.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/metadata/iptc_record_list.h"
@@ -101,6 +102,13 @@ void ReadMainEXIFValues(const TTIFFMetadataSource& Src, TIETIFFIFDReader& Main, 
   P->EXIF_Model = Text(Main, 272);
   P->EXIF_DateTime = Text(Main, 306);
   P->SetEXIF_Orientation(Src.Orientation);
+  if (Main.FindTAG(274) < 0) {
+    // No orientation tag: EXIF says "absent" with 0, while TIFF_Orientation
+    // keeps its default of 1, the upright image, for whoever turns pixels.
+    TIOEXIFTrackedValues values = P->EXIF_TrackedValues();
+    values.EXIF_Orientation = 0;
+    P->SetEXIF_TrackedValues(values);
+  }
   P->SetEXIF_XResolution(Main.ReadRational(282, 0, settings->DefaultDpiX()));
   P->SetEXIF_YResolution(Main.ReadRational(283, 0, settings->DefaultDpiY()));
   P->EXIF_ResolutionUnit = Integer(Main, 296, 2);
@@ -121,6 +129,15 @@ void ReadMainEXIFValues(const TTIFFMetadataSource& Src, TIETIFFIFDReader& Main, 
 }
 
 void ReadEXIFDirectoryValues(TIETIFFIFDReader& Exif, TIOParams* P) {
+  // Some phones store the camera's make and model in the EXIF directory
+  // instead of the main one; the main directory's values win when they say
+  // anything.
+  if (IEExifTextIsBlank(P->EXIF_Make)) {
+    if (AnsiString make = Text(Exif, 271); !make.empty()) P->EXIF_Make = std::move(make);
+  }
+  if (IEExifTextIsBlank(P->EXIF_Model)) {
+    if (AnsiString model = Text(Exif, 272); !model.empty()) P->EXIF_Model = std::move(model);
+  }
   P->SetEXIF_ExposureTime(Exif.ReadRational(33434, 0, -1));
   P->SetEXIF_FNumber(Exif.ReadRational(33437, 0, -1));
   P->SetEXIF_ExposureProgram(Integer(Exif, 34850, -1));

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -247,6 +249,75 @@ TEST_F(CMYKProfilePath, PairCanBeFreedAndMadeAgain) {
   IEFreeCMYKTransforms();
   EXPECT_TRUE(IEPrepareCMYKTransforms());
   EXPECT_EQ(IECMYKToRGB(TCMYK{10, 120, 230, 90}), before);
+}
+
+// ---- Each direction is made when it is first needed --------------------------------
+
+class CMYKTransformsOnDemand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    IEGetGlobalSettings()->SetUseCMYKProfile(true);
+    if (!lcms_oracle::OpenBuiltIn(TIEICCBuiltIn::CMYK) || !lcms_oracle::OpenBuiltIn(TIEICCBuiltIn::sRGB))
+      GTEST_SKIP() << "built-in CMYK or sRGB profile not installed";
+    IEFreeCMYKTransforms();
+  }
+  void TearDown() override { IEFreeCMYKTransforms(); }
+  ColorSettingsGuard fGuard;
+};
+
+TEST_F(CMYKTransformsOnDemand, OnlyTheDirectionUsedIsMade) {
+  struct TCase {
+    const char* Name;
+    std::function<void()> Use;
+    bool ToRGB, ToCMYK;
+  };
+  const uint8_t cmykRow[8] = {10, 120, 230, 90, 255, 255, 255, 255};
+  const uint8_t rgbRow[6] = {50, 100, 200, 0, 0, 0};
+  const TCase cases[] = {
+      {"pixel to RGB", [] { IECMYKToRGB(TCMYK{10, 120, 230, 90}); }, true, false},
+      {"row to RGB", [&] { uint8_t out[6]; IECMYKRowToRGB(cmykRow, out, 2); }, true, false},
+      {"pixel to CMYK", [] { IERGBToCMYK(TRGB{50, 100, 200}); }, false, true},
+      {"row to CMYK", [&] { uint8_t out[8]; IERGBRowToCMYK(rgbRow, out, 2); }, false, true},
+      {"setting off", [] {
+         IEGetGlobalSettings()->SetUseCMYKProfile(false);
+         IECMYKToRGB(TCMYK{10, 120, 230, 90});
+         IERGBToCMYK(TRGB{50, 100, 200});
+         IEGetGlobalSettings()->SetUseCMYKProfile(true);
+       }, false, false},
+  };
+  for (const TCase& c : cases) {
+    IEFreeCMYKTransforms();
+    EXPECT_FALSE(IECMYKTransformMade(true)) << c.Name;
+    EXPECT_FALSE(IECMYKTransformMade(false)) << c.Name;
+    c.Use();
+    EXPECT_EQ(IECMYKTransformMade(true), c.ToRGB) << c.Name;
+    EXPECT_EQ(IECMYKTransformMade(false), c.ToCMYK) << c.Name;
+  }
+}
+
+TEST_F(CMYKTransformsOnDemand, LazyResultsEqualPreparedOnes) {
+  const TCMYK ink{10, 120, 230, 90};
+  const TRGB colour{50, 100, 200};
+  const TRGB toRGB = IECMYKToRGB(ink);
+  IEFreeCMYKTransforms();
+  const TCMYK toCMYK = IERGBToCMYK(colour);
+  IEFreeCMYKTransforms();
+  ASSERT_TRUE(IEPrepareCMYKTransforms());
+  EXPECT_EQ(IECMYKToRGB(ink), toRGB);
+  EXPECT_EQ(IERGBToCMYK(colour), toCMYK);
+}
+
+TEST_F(CMYKTransformsOnDemand, ThreadsMeetingTheFirstUseShareOneTransform) {
+  ASSERT_TRUE(IEPrepareCMYKTransforms());
+  const TRGB expected = IECMYKToRGB(TCMYK{10, 120, 230, 90});
+  IEFreeCMYKTransforms();
+  std::vector<TRGB> got(8);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < got.size(); ++i)
+    threads.emplace_back([&got, i] { got[i] = IECMYKToRGB(TCMYK{10, 120, 230, 90}); });
+  for (std::thread& t : threads) t.join();
+  for (const TRGB& c : got) EXPECT_EQ(c, expected);
+  EXPECT_FALSE(IECMYKTransformMade(false));
 }
 
 }  // namespace

@@ -248,12 +248,17 @@ TEST_F(IdentityBase64Text, NothingSavedGivesEmptyText) {
   EXPECT_EQ(IEBase64ImageText(type, {}), "");
 }
 
-TEST_F(IdentityBasics, Base64WithoutTheImageIOFailsLoudly) {
+TEST_F(IdentityBasics, Base64TextOfTheImageFile) {
   TIEBitmap b(2, 2, ie24RGB, 0.0);
   b.SetFileType(ioPNG);
-  EXPECT_THROW(b.AsBase64(), EIEException);
+  EXPECT_EQ(b.AsBase64().rfind("image/png;base64,iVBORw0KGgo", 0), 0u);
   EXPECT_NO_THROW(b.SetAsBase64(""));
-  EXPECT_THROW(b.SetAsBase64("image/png;base64,iVBORw0KGgo="), EIEException);
+  try {
+    b.SetAsBase64("image/png;base64,iVBORw0KGgo=");
+    ADD_FAILURE() << "a PNG signature alone loaded";
+  } catch (const EIEException& e) {
+    EXPECT_STREQ(e.what(), "Read Error");
+  }
 }
 
 // ---- Effects chain and vision hand-off ------------------------------------------

@@ -3,6 +3,8 @@
 // codec, and saves that fail without touching the file already there.
 #include "imaging/io/vazuzad_io.h"
 
+#include "imaging/settings/ie_global_settings.h"
+
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/io/tests/io_test_support.h"
 #include "imaging/metadata/io_params.h"
@@ -74,6 +76,21 @@ TEST_F(FormatMethods, JpegWithoutDensityTakesTheExifResolutionInInches) {
   ASSERT_TRUE(io->LoadFromFileJpeg(Path("cm.jpg")));
   EXPECT_EQ(io->Params()->DpiX(), 254);
   EXPECT_EQ(io->Params()->DpiY(), 127);
+}
+
+// A JFIF aspect ratio with no EXIF leaves the reader's 1 to the loader,
+// which puts the default resolution in its place; EXIF says nothing here.
+TEST_F(FormatMethods, JpegWithOnlyAnAspectRatioTakesTheDefaultResolution) {
+  if (!iotest::MakeJpegFile(Path("plain.jpg"), jpegtest::MakePattern(8, 8, 3), {})) GTEST_SKIP() << "cjpeg missing";
+  std::vector<uint8_t> jpeg = jpegtest::ReadFileBytes(Path("plain.jpg"));
+  jpegtest::SetJfifDensity(jpeg, 0, 1, 1);
+  ASSERT_TRUE(jpegtest::WriteFileBytes(Path("aspect.jpg"), jpeg));
+  TIEBitmap bitmap;
+  auto io = TVazuzAdIO::CreateFromBitmap(&bitmap);
+  ASSERT_TRUE(io->LoadFromFileJpeg(Path("aspect.jpg")));
+  EXPECT_FALSE(io->Params()->EXIF_HasEXIFData);
+  EXPECT_EQ(io->Params()->DpiX(), IEGetGlobalSettings()->DefaultDpiX());
+  EXPECT_EQ(io->Params()->DpiY(), IEGetGlobalSettings()->DefaultDpiY());
 }
 
 TEST_F(FormatMethods, JpegSaveConvertsGreyToTrueColourInPlace) {

@@ -356,6 +356,32 @@ TEST_F(LoadDispatch, UrlFailuresAreCleanAborts) {
   EXPECT_FALSE(io.LoadFromURL(QStringLiteral("http://127.0.0.1:1/x.jpg")));  // nothing listens there
 }
 
+// FTP cannot be served here: the load fails at once and says so, through
+// every door that takes an address.
+TEST(LoadDispatchUrl, FtpAddressesFailNamingFtp) {
+  struct TCase {
+    const char* Name;
+    const char* Url;
+    bool ThroughLoadFromFile;
+  };
+  const TCase cases[] = {
+      {"LoadFromURL", "ftp://127.0.0.1:1/x.jpg", false},
+      {"upper case", "FTP://example.invalid/x.jpg", false},
+      {"no host", "ftp:///x.jpg", false},
+      {"LoadFromFile", "ftp://127.0.0.1:1/x.jpg", true},
+  };
+  for (const TCase& c : cases) {
+    TVazuzAdIO io;
+    const String url = QString::fromLatin1(c.Url);
+    const bool ok = c.ThroughLoadFromFile ? io.LoadFromFile(url, TIOFileType(0)) : io.LoadFromURL(url);
+    EXPECT_FALSE(ok) << c.Name;
+    EXPECT_TRUE(io.Aborting()) << c.Name;
+    EXPECT_EQ(io.LastError(),
+              QStringLiteral("FTP addresses (ftp://) cannot be loaded on this system: only http:// and https:// are"))
+        << c.Name;
+  }
+}
+
 // Hostile files through the whole load road: failing or loading are both
 // fine, nothing may overread, leak or hang.
 TEST(LoadDispatchSamples, HostileJpegAndTiffFiles) {

@@ -173,8 +173,9 @@ TEST(ParamsOnlySamples, CameraJpegsGiveWhatExiftoolReports) {
   const QDir dir(kSamples);
   const QStringList files = dir.entryList({QStringLiteral("*.jpg")}, QDir::Files);
   if (exiftool.isEmpty() || files.isEmpty()) GTEST_SKIP() << "exiftool or the camera samples are missing";
-  // The tags of the directories where the standard puts them (a sample with
-  // Make in its EXIF directory does not count as having a Make).
+  // The tags of the directories where the standard puts them. A main
+  // directory whose Make or Model is blank says nothing: ours then comes
+  // from the EXIF directory (checked against exiftool with the EXIF block).
   QStringList args = {QStringLiteral("-j"), QStringLiteral("-n"), QStringLiteral("-IFD0:Make"),
                       QStringLiteral("-IFD0:Model"), QStringLiteral("-ExifIFD:DateTimeOriginal"),
                       QStringLiteral("-ExifIFD:ExposureTime"), QStringLiteral("-IFD0:Orientation"),
@@ -207,6 +208,9 @@ TEST(ParamsOnlySamples, CameraJpegsGiveWhatExiftoolReports) {
       const QString key = QString::fromLatin1(field.Key);
       if (!report.contains(key)) continue;  // not in the file: nothing to match
       const QJsonValue expected = report.value(key);
+      if ((key == QLatin1String("Make") || key == QLatin1String("Model")) && expected.isString() &&
+          expected.toString().trimmed().isEmpty())
+        continue;
       const QJsonValue ours = field.Ours(*io.Params());
       if (expected.isDouble())
         EXPECT_NEAR(ours.toDouble(), expected.toDouble(), 1e-9 + 1e-6 * std::fabs(expected.toDouble()))

@@ -164,7 +164,8 @@ TEST_P(JpegReaderDensity, JfifDensity) {
 INSTANTIATE_TEST_SUITE_P(Cases, JpegReaderDensity,
                          ::testing::Values(TDensityCase{"inch", 1, 300, 200, 300, 200},
                                            TDensityCase{"cm", 2, 118, 40, 299, 101},
-                                           TDensityCase{"aspect", 0, 1, 1, 0, 0},
+                                           // An aspect ratio only: 1 stays 1 for the loader to replace.
+                                           TDensityCase{"aspect", 0, 1, 1, 1, 1},
                                            TDensityCase{"unknown_unit", 7, 50, 50, 123, 124}),
                          [](const ::testing::TestParamInfo<TDensityCase>& i) { return std::string(i.param.Name); });
 

@@ -343,6 +343,26 @@ TEST_F(ExifFields, NumbersThatRoundToZeroOrMinusOneEarnNoPoint) {
   }
 }
 
+TEST_F(ExifFields, BlankPaddedTextsCountOnlyWithSomethingInThem) {
+  struct Case {
+    const char* make;
+    bool counts;
+  };
+  const Case table[] = {{"", false}, {"   ", false}, {"Maker   ", true}, {" x", true}};
+  for (const Case& c : table) {
+    TIOParams p;
+    p.EXIF_Make = c.make;
+    p.EXIF_Model = "Model";
+    p.EXIF_DateTime = "2021:02:03 04:05:06";
+    p.SetEXIF_FocalLength(50);
+    p.SetEXIF_ApertureValue(5);  // with these, the make is the fifth point
+    p.CheckHasEXIFData();
+    EXPECT_EQ(p.EXIF_HasEXIFData, c.counts) << "'" << c.make << "'";
+    EXPECT_EQ(p.EXIF_Make, c.make) << "the record keeps the padding";
+    EXPECT_EQ(IEExifTextIsBlank(c.make), !c.counts) << "'" << c.make << "'";
+  }
+}
+
 // ---- Thumbnail ------------------------------------------------------------------------------------------
 
 TEST_F(ExifFields, ThumbnailWithoutAnOwnerImageIsOnlyCreated) {

@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -121,8 +122,14 @@ TEST(ExifBlockRead, CameraBlocksMatchExiftool) {
     auto text = [&](const char* key) { return expected.value(QString::fromLatin1(key)).toVariant().toString(); };
     auto has = [&](const char* key) { return expected.contains(QString::fromLatin1(key)); };
     auto num = [&](const char* key) { return expected.value(QString::fromLatin1(key)).toDouble(); };
-    EXPECT_EQ(QString::fromStdString(p.EXIF_Make).trimmed(), text("IFD0:Make").trimmed()) << name;
-    EXPECT_EQ(QString::fromStdString(p.EXIF_Model).trimmed(), text("IFD0:Model").trimmed()) << name;
+    // Make and model of the main directory, or of the EXIF one where some
+    // phones put them; compared without their blank padding.
+    auto either = [&](const char* main, const char* exif) {
+      return text(main).trimmed().isEmpty() ? text(exif) : text(main);
+    };
+    EXPECT_EQ(QString::fromStdString(p.EXIF_Make).trimmed(), either("IFD0:Make", "ExifIFD:Make").trimmed()) << name;
+    EXPECT_EQ(QString::fromStdString(p.EXIF_Model).trimmed(), either("IFD0:Model", "ExifIFD:Model").trimmed())
+        << name;
     // A value exiftool reports must be ours too (relative tolerance).
     auto same = [&](const char* key, double actual) {
       if (!expected.value(QString::fromLatin1(key)).isDouble()) return;
@@ -426,6 +433,147 @@ TEST(ExifBlockCopy, MakerNoteIsCopiedNotShared) {
   s.EXIF_MakerNote()->Clear();
   EXPECT_EQ(d.EXIF_MakerNote()->GetInteger(5), 42);
 }
+
+// ---- Hand-made blocks: what an absent tag reads as ----------------------------------
+
+// A little-endian EXIF block ("Exif" header) of IFD0 with the given ASCII
+// tags and orientation, and an EXIF directory with its own ASCII tags. An
+// orientation of 0 leaves the tag out; empty texts leave their tags out.
+struct TBlockTags {
+  uint16_t Orientation = 0;
+  std::string MainMake, MainModel, ExifMake, ExifModel;
+};
+
+std::vector<uint8_t> MakeExifBlock(const TBlockTags& T) {
+  struct TEntry {
+    uint16_t Tag, Type;
+    uint32_t Count, Value;
+    std::string Text;
+  };
+  std::vector<TEntry> main, exif;
+  auto text = [](std::vector<TEntry>& Dir, uint16_t Tag, const std::string& Value) {
+    if (!Value.empty()) Dir.push_back({Tag, 2, uint32_t(Value.size() + 1), 0, Value});
+  };
+  text(main, 271, T.MainMake);
+  text(main, 272, T.MainModel);
+  if (T.Orientation != 0) main.push_back({274, 3, 1, T.Orientation, {}});
+  main.push_back({34665, 4, 1, 0, {}});
+  text(exif, 271, T.ExifMake);
+  text(exif, 272, T.ExifModel);
+  exif.push_back({36864, 7, 4, 0x30333230u, {}});  // ExifVersion "0230"
+
+  std::vector<uint8_t> tiff = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  auto put16 = [&](size_t At, uint32_t V) {
+    tiff[At] = uint8_t(V);
+    tiff[At + 1] = uint8_t(V >> 8);
+  };
+  auto put32 = [&](size_t At, uint32_t V) {
+    for (int i = 0; i < 4; ++i) tiff[At + size_t(i)] = uint8_t(V >> (8 * i));
+  };
+  // Directory, then its texts; returns where the next-directory link is.
+  auto writeDir = [&](std::vector<TEntry>& Dir, size_t& SubDirLink) {
+    const size_t at = tiff.size();
+    tiff.resize(at + 2 + Dir.size() * 12 + 4, 0);
+    put16(at, uint32_t(Dir.size()));
+    for (size_t i = 0; i < Dir.size(); ++i) {
+      const size_t e = at + 2 + i * 12;
+      put16(e, Dir[i].Tag);
+      put16(e + 2, Dir[i].Type);
+      put32(e + 4, Dir[i].Count);
+      if (Dir[i].Tag == 34665) {
+        SubDirLink = e + 8;
+      } else if (!Dir[i].Text.empty() && Dir[i].Count > 4) {
+        put32(e + 8, uint32_t(tiff.size()));
+        tiff.insert(tiff.end(), Dir[i].Text.begin(), Dir[i].Text.end());
+        tiff.push_back(0);
+      } else if (!Dir[i].Text.empty()) {
+        for (size_t k = 0; k < Dir[i].Text.size(); ++k) tiff[e + 8 + k] = uint8_t(Dir[i].Text[k]);
+      } else {
+        put32(e + 8, Dir[i].Value);
+      }
+    }
+    if (tiff.size() % 2) tiff.push_back(0);
+  };
+  size_t link = 0, unused = 0;
+  writeDir(main, link);
+  put32(link, uint32_t(tiff.size()));
+  writeDir(exif, unused);
+  std::vector<uint8_t> block = {'E', 'x', 'i', 'f', 0, 0};
+  block.insert(block.end(), tiff.begin(), tiff.end());
+  return block;
+}
+
+struct TOrientationReadCase {
+  const char* Name;
+  uint16_t Tag;  // 0: absent
+  int32_t ExifOrientation, TiffOrientation;
+};
+
+class ExifBlockOrientation : public ::testing::TestWithParam<TOrientationReadCase> {};
+
+TEST_P(ExifBlockOrientation, AbsentTagReadsZeroWhileTheImageStaysUpright) {
+  const TOrientationReadCase& c = GetParam();
+  TBlockTags tags;
+  tags.Orientation = c.Tag;
+  tags.MainMake = "Maker";
+  const std::vector<uint8_t> block = MakeExifBlock(tags);
+  TIOParams p;
+  ASSERT_TRUE(IEReadExifBlock(block.data(), int64_t(block.size()), &p, true));
+  EXPECT_EQ(p.EXIF_Make, "Maker") << "the block was read";
+  EXPECT_EQ(p.EXIF_Orientation(), c.ExifOrientation);
+  EXPECT_EQ(p.TIFF_Orientation(), c.TiffOrientation);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExifBlockOrientation,
+                         ::testing::Values(TOrientationReadCase{"absent", 0, 0, 1},
+                                           TOrientationReadCase{"upright", 1, 1, 1},
+                                           TOrientationReadCase{"turned", 6, 6, 6}),
+                         [](const ::testing::TestParamInfo<TOrientationReadCase>& i) {
+                           return std::string(i.param.Name);
+                         });
+
+TEST(ExifBlockOrientationAbsent, NoBlockReadsZeroAndCopiesLeaveTheTiffOrientation) {
+  TIOParams fresh;
+  EXPECT_EQ(fresh.EXIF_Orientation(), 0);
+  EXPECT_EQ(fresh.TIFF_Orientation(), 1);
+  // A record whose EXIF says nothing of orientation does not turn Dest's
+  // TIFF orientation into 0.
+  TIOParams d;
+  d.SetTIFF_Orientation(3);
+  IECopyExifData(&fresh, &d, false);
+  EXPECT_EQ(d.EXIF_Orientation(), 0);
+  EXPECT_EQ(d.TIFF_Orientation(), 3);
+}
+
+struct TMakeModelCase {
+  const char* Name;
+  TBlockTags Tags;
+  const char* Make;
+  const char* Model;
+};
+
+class ExifBlockMakeModel : public ::testing::TestWithParam<TMakeModelCase> {};
+
+TEST_P(ExifBlockMakeModel, TakenFromTheMainOrTheExifDirectory) {
+  const TMakeModelCase& c = GetParam();
+  const std::vector<uint8_t> block = MakeExifBlock(c.Tags);
+  TIOParams p;
+  ASSERT_TRUE(IEReadExifBlock(block.data(), int64_t(block.size()), &p, true));
+  EXPECT_EQ(p.EXIF_Make, c.Make);
+  EXPECT_EQ(p.EXIF_Model, c.Model);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExifBlockMakeModel,
+    ::testing::Values(TMakeModelCase{"main_only", {0, "Canon", "EOS 5", "", ""}, "Canon", "EOS 5"},
+                      TMakeModelCase{"exif_only", {0, "", "", "Phone Co", "P 10"}, "Phone Co", "P 10"},
+                      TMakeModelCase{"main_wins", {0, "Canon", "EOS 5", "Phone Co", "P 10"}, "Canon", "EOS 5"},
+                      // Blank padding is kept in the record ...
+                      TMakeModelCase{"padding_kept", {0, "", "", "Phone Co  ", "P 10    "}, "Phone Co  ", "P 10    "},
+                      // ... and a main value of blanks only says nothing.
+                      TMakeModelCase{"blank_main", {0, "    ", "   ", "Phone Co", "P 10"}, "Phone Co", "P 10"},
+                      TMakeModelCase{"none", {6, "", "", "", ""}, "", ""}),
+    [](const ::testing::TestParamInfo<TMakeModelCase>& i) { return std::string(i.param.Name); });
 
 // ---- The EXIF search of camera raw files ------------------------------------------
 
