@@ -273,6 +273,35 @@ TEST_F(TesselineMain, SettingsOfOpenWithAndImageWindowBoundsSurviveARun) {
             Window(1)->frameGeometry().width());
 }
 
+TEST_F(TesselineMain, FullScreenTogglesEveryShowingWindowAndTheOtherCommandsWaitForNormalView) {
+  Make(3);
+  fForm->AddEntries({Png(QStringLiteral("a.png"), 5, 5, Qt::red)});
+  Select(0);
+  TScreenForm* w = Window(1);
+  w->setGeometry(1300, 50, 600, 400);
+  const QRect before = w->frameGeometry();
+  // Ctrl+F in an image window acts for the main window.
+  QTest::keyClick(w->Image1, Qt::Key_F, Qt::ControlModifier);
+  EXPECT_TRUE(fForm->FullScreen());
+  EXPECT_TRUE(w->isFullScreen());
+  EXPECT_TRUE(Window(2)->isFullScreen());
+  EXPECT_EQ(fForm->Placement[0].Left, before.left());
+  EXPECT_EQ(fForm->Placement[0].Width, before.width());
+  EXPECT_EQ(fForm->Placement[0].State, 0);
+  for (QAction* a : {fForm->ImageWindowstoFullScreen1, fForm->ImageWindowstoFullScreen2, w->ImageWindowstoFullScreen1})
+    EXPECT_EQ(a->text(), QStringLiteral("Normal View"));
+  // "1st Monitor" does nothing in full screen.
+  fForm->RestoreDefaultPositions1Click();
+  EXPECT_TRUE(w->isFullScreen());
+  fForm->ImageWindowstoFullScreen2->trigger();
+  EXPECT_FALSE(fForm->FullScreen());
+  EXPECT_FALSE(w->isFullScreen());
+  EXPECT_EQ(w->ImageWindowstoFullScreen1->text(), QStringLiteral("Full Screen"));
+  fForm->RestoreDefaultPositions1Click();
+  EXPECT_EQ(w->geometry(), QRect(0, 0, 800, 600));
+  EXPECT_EQ(Window(2)->geometry(), QRect(0, 0, 800, 600));
+}
+
 TEST_F(TesselineMain, OptionsAreReadAtCreationAndWrittenOnClose) {
   const QString ini = SettingsFile(QStringLiteral("TesselineViewer.ini"));
   {
