@@ -1,0 +1,18 @@
+// The suite's hand-over lists: files of full paths, one a line, that one
+// program writes for another (TesselineViewerFiles.txt, EditorFiles.txt).
+#pragma once
+
+#include "platform/rtl/rtl_types.h"
+
+#include <QStringList>
+
+inline const String TesselineViewerFilesName = QStringLiteral("TesselineViewerFiles.txt");
+inline const String EditorFilesName = QStringLiteral("EditorFiles.txt");
+
+// Reads the lines of a hand-over file. The writers put UTF-16 with a
+// byte-order mark; a file without one is still read (UTF-16 recognised by its
+// zero bytes, else UTF-8 or the 8-bit code page). Empty lines are dropped.
+bool ReadHandOverFile(const String& FileName, QStringList& Lines, String* Error = nullptr);
+
+// Replaces FileName atomically with Lines as UTF-16 with a byte-order mark.
+bool WriteHandOverFile(const String& FileName, const QStringList& Lines, String* Error = nullptr);

@@ -1,0 +1,188 @@
+// Image window n: the view, its keys and the load of the selected entry.
+#include "tesselineviewer/image_window.h"
+
+#include "imaging/io/vazuzad_io.h"
+#include "imaging/metadata/io_params.h"
+#include "imaging/view/vazuzad_view.h"
+#include "platform/widgets/controls/list_box.h"
+#include "tesselineviewer/options_form.h"
+#include "tesselineviewer/placement.h"
+#include "tesselineviewer/tesseline_main.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr QSize DesignClientSize(778, 553);
+
+}  // namespace
+
+TScreenForm::TScreenForm(int32_t N, TTesselineMain* Main) : QWidget(nullptr, Qt::Window), fN(N), fMain(Main) {
+  setObjectName(QStringLiteral("Screen%1Form").arg(N));
+  setWindowTitle(QStringLiteral("Image Window ") + QString::number(N));
+  resize(DesignClientSize);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  Image1 = new TVazuzAdView(this);
+  Image1->setObjectName(QStringLiteral("Image1"));
+  Image1->SetBackground(TColor(0));
+  Image1->SetZoomFilter(rfFastLinear);
+  Image1->SetDelayZoomFilter(true);
+  Image1->SetAutoShrink(true);
+  Image1->SetSelectionBase(iesbBitmap);
+  Image1->installEventFilter(this);
+  layout->addWidget(Image1);
+  LoadErrorLabel = new QLabel(Image1);
+  LoadErrorLabel->setObjectName(QStringLiteral("LoadErrorLabel"));
+  LoadErrorLabel->setStyleSheet(QStringLiteral("color: white; background: transparent; padding: 12px;"));
+  LoadErrorLabel->setWordWrap(true);
+  LoadErrorLabel->hide();
+  PopupMenu1 = new QMenu(this);
+  ImageWindowstoFullScreen1 = PopupMenu1->addAction(QStringLiteral("Full Screen"));
+  ImageWindowstoFullScreen1->setObjectName(QStringLiteral("ImageWindowstoFullScreen1"));
+  connect(ImageWindowstoFullScreen1, &QAction::triggered, this, [this] { ImageWindowstoFullScreen1Click(); });
+  Image1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(Image1, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& p) { PopupMenu1->popup(Image1->mapToGlobal(p)); });
+  Image1->IEBitmap()->SetLocation(ieFile);
+}
+
+TScreenForm::~TScreenForm() = default;
+
+bool TScreenForm::ShowFile(const String& FileName) {
+  Image1->Blank();
+  Image1->SetAutoShrink(true);
+  TIOParams* params = Image1->IO()->Params();
+  params->SetWidth(std::max(1, Image1->width()));
+  params->SetHeight(std::max(1, Image1->height()));
+  bool ok = false;
+  Image1->LockPaint();
+  try {
+    ok = Image1->IO()->LoadFromFile(FileName, true);
+  } catch (const std::exception& e) {
+    Image1->IO()->SetLastError(QString::fromLocal8Bit(e.what()));
+  }
+  Image1->UnlockPaint();
+  if (ok && !Image1->IsEmpty()) {
+    LoadErrorLabel->hide();
+  } else {
+    String reason = Image1->IO()->LastError();
+    if (reason.isEmpty()) reason = QStringLiteral("the file holds no image that can be read");
+    LoadErrorLabel->setText(QStringLiteral("Sorry, cannot show ") + QFileInfo(FileName).fileName() +
+                            QStringLiteral(":\n") + reason);
+    LoadErrorLabel->resize(Image1->size());
+    LoadErrorLabel->show();
+    ok = false;
+  }
+  if (!isVisible()) {
+    if (!fPlaced) {
+      fPlaced = true;
+      setGeometry(FirstPlacement(fN, size(), fMain->Screens()));
+    }
+    show();
+  }
+  return ok;
+}
+
+QRect TScreenForm::Bounds() const { return frameGeometry(); }
+
+void TScreenForm::StorePlacement() {
+  TImagePlacement& p = fMain->Placement[size_t(fN - 1)];
+  const QRect r = Bounds();
+  p.Left = r.left();
+  p.Top = r.top();
+  p.Width = r.width();
+  p.Height = r.height();
+}
+
+void TScreenForm::Image1Click() {
+  Image1->SetAutoShrink(false);
+  Image1->Update();
+  Image1->setFocus();
+}
+
+void TScreenForm::ImageWindowstoFullScreen1Click() {
+  fMain->ImageWindowstoFullScreen1->setChecked(!fMain->ImageWindowstoFullScreen1->isChecked());
+  fMain->ImageWindowstoFullScreen1Click();
+}
+
+void TScreenForm::showEvent(QShowEvent* Event) {
+  QWidget::showEvent(Event);
+  if (!fMain->OptionsForm) return;
+  TIEMouseInteract mi = Image1->MouseInteract();
+  switch (fMain->OptionsForm->MouseInteractForPreview->currentIndex()) {
+    case 0:
+      mi = TIEMouseInteract((mi & ~MouseInteractBit(miSelectZoom)) | MouseInteractBit(miScroll));
+      break;
+    case 1:
+      mi = TIEMouseInteract((mi & ~MouseInteractBit(miScroll)) | MouseInteractBit(miSelectZoom));
+      break;
+    default:
+      break;
+  }
+  Image1->SetMouseInteract(mi);
+}
+
+void TScreenForm::resizeEvent(QResizeEvent* Event) {
+  QWidget::resizeEvent(Event);
+  Image1->SetAutoShrink(true);
+  Image1->Update();
+  LoadErrorLabel->resize(Image1->size());
+}
+
+bool TScreenForm::HandleKeyDown(int Key, Qt::KeyboardModifiers Shift) {
+  const bool ctrlAlone = (Shift & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)) == Qt::ControlModifier;
+  if (ctrlAlone && Key == Qt::Key_F) {
+    ImageWindowstoFullScreen1Click();
+    return true;
+  }
+  return false;
+}
+
+bool TScreenForm::HandleKeyUp(int Key) {
+  TListBox* list = fMain->JvListBox1;
+  if (Key == Qt::Key_Down && list->ItemIndex() + 1 != list->Count()) {
+    list->KeyDown(Qt::Key_Down);
+  } else if (Key == Qt::Key_Up && list->ItemIndex() != 0) {
+    list->KeyDown(Qt::Key_Up);
+  } else {
+    return false;
+  }
+  Image1Click();
+  return true;
+}
+
+void TScreenForm::keyPressEvent(QKeyEvent* Event) {
+  if (!HandleKeyDown(Event->key(), Event->modifiers())) QWidget::keyPressEvent(Event);
+}
+
+void TScreenForm::keyReleaseEvent(QKeyEvent* Event) {
+  if (!HandleKeyUp(Event->key())) QWidget::keyReleaseEvent(Event);
+}
+
+bool TScreenForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == Image1) {
+    if (Event->type() == QEvent::KeyPress) {
+      auto* k = static_cast<QKeyEvent*>(Event);
+      if (HandleKeyDown(k->key(), k->modifiers())) return true;
+    } else if (Event->type() == QEvent::KeyRelease) {
+      auto* k = static_cast<QKeyEvent*>(Event);
+      if (!k->isAutoRepeat() && HandleKeyUp(k->key())) return true;
+    } else if (Event->type() == QEvent::MouseButtonRelease) {
+      auto* m = static_cast<QMouseEvent*>(Event);
+      if (m->button() == Qt::LeftButton) Image1Click();
+    }
+  }
+  return QWidget::eventFilter(Watched, Event);
+}
+
+void TScreenForm::closeEvent(QCloseEvent* Event) {
+  QWidget::closeEvent(Event);
+  fMain->EnableWindowCommands(false);
+}
