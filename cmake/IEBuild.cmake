@@ -15,10 +15,12 @@ set(IE_WERROR_FLAGS)
 set(IE_TEST_WARNING_EXCEPTIONS)
 if(IE_WERROR)
   set(IE_WERROR_FLAGS -Werror)
-  # GCC 12 reports the standard library's own memcpy in vector copies of
-  # small test fixtures as out of bounds (a known false positive of its
-  # optimised flow analysis); in tests it stays a warning, named here.
-  set(IE_TEST_WARNING_EXCEPTIONS -Wno-error=array-bounds -Wno-error=restrict)
+  # GCC 12's optimised flow analysis reports the standard library's own code
+  # in the small vectors and tables of test fixtures (memcpy/memset bounds,
+  # vectors of aggregate tables "maybe uninitialized"): known false
+  # positives, so in tests these stay warnings, each named here.
+  set(IE_TEST_WARNING_EXCEPTIONS -Wno-error=array-bounds -Wno-error=restrict -Wno-error=stringop-overflow
+      -Wno-error=maybe-uninitialized)
 endif()
 
 if(IE_SANITIZE OR IE_FUZZ)

@@ -240,7 +240,7 @@ void LoadTGAStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgr
       if (depth != 4) {
         for (int64_t x = 0; x < units;) {
           if (!rle) {
-            uint8_t v[4];
+            uint8_t v[4] = {0, 0, 0, 0};
             readUnit(v);
             putUnit(x++, v);
             continue;
@@ -252,7 +252,7 @@ void LoadTGAStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgr
             if (packetRun) readUnit(runValue);
           }
           for (; packetLeft > 0 && x < units; --packetLeft, ++x) {
-            uint8_t v[4];
+            uint8_t v[4] = {0, 0, 0, 0};
             if (!packetRun) readUnit(v);
             putUnit(x, packetRun ? runValue : v);
           }
