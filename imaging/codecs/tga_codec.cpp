@@ -186,10 +186,11 @@ void LoadTGAStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgr
 
     // Units of a row: bytes for 1-bit images, pixels otherwise. Raw data
     // must hold every row; a coded packet gives at most 128 units.
-    const int64_t units = depth == 1 ? (W + 7) / 8 : W;
-    const int64_t unitBytes = depth == 1 ? 1 : depth / 8;
-    const int64_t need = rle ? (units * H + 127) / 128 * (1 + std::max<int64_t>(unitBytes, 1))
-                             : (depth == 4 ? 0 : units * H * unitBytes);
+    // Even 4-bit pixels, which are not drawn, must be backed by their bytes:
+    // a header alone cannot make us allocate its picture.
+    const int64_t units = depth == 1 ? (W + 7) / 8 : depth == 4 ? (W + 1) / 2 : W;
+    const int64_t unitBytes = depth == 1 || depth == 4 ? 1 : depth / 8;
+    const int64_t need = rle ? (units * H + 127) / 128 * (1 + std::max<int64_t>(unitBytes, 1)) : units * H * unitBytes;
     if (int64_t(c.Remaining()) < need) return ProgressFail(Progress, "Targa pixel data ends early");
 
     if (!Bitmap->Allocate(W, H, depth == 1 ? ie1g : ie24RGB)) return ProgressFail(Progress, "Targa image too large to load");

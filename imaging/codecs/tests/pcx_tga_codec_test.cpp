@@ -553,8 +553,12 @@ TEST(TgaCodec, HostileHeadersFailWithAReason) {
   shortData.resize(18 + 3000);
   Bytes shortRle = TgaHeader(10, 24, 60000, 60000);
   shortRle.insert(shortRle.end(), {0xFF, 1, 2, 3});
+  // A 4-bit colour-mapped header claiming 65535 x 65535 pixels with no data
+  // (a fuzzer find: it asked for 12 GB).
+  Bytes hugeFourBit = TgaHeader(1, 4, 65535, 65535, 0, 1, 24);
+  hugeFourBit.insert(hugeFourBit.end(), {0, 0, 0, 1, 2, 3});
   const std::vector<Bytes> cases = {TgaHeader(5, 24, 4, 4), TgaHeader(2, 12, 4, 4), TgaHeader(2, 24, 0, 4), shortMap,
-                                    shortData, shortRle, Bytes(5, 0)};
+                                    shortData, shortRle, Bytes(5, 0), hugeFourBit};
   for (const Bytes& f : cases) {
     TIEBitmap b;
     TIOParams p;
