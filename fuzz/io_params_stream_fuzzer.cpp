@@ -2,6 +2,8 @@
 // A stream that is not a parameter stream must end in EIEException, a short
 // or lying one in EReadError; the record must then be as it was. A stream
 // read whole must be written, read and written again to the same bytes.
+// The EXIF block inside the stream is a TIFF of its own with its own target
+// (exif_block); here it is left out, so the round trip checks this layout.
 #include "imaging/metadata/io_params.h"
 #include "imaging/metadata/io_params_stream.h"
 
@@ -22,6 +24,8 @@ std::vector<uint8_t> Saved(TIOParams& Params) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  static const bool withoutExifBlock = (IESetIOParamsTIFFBlockHooks({}), true);
+  (void)withoutExifBlock;
   TIOParams params;
   const std::vector<uint8_t> untouched = Saved(params);
   TReadOnlyMemoryStream in(Data, int64_t(Size));
