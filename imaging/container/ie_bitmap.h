@@ -879,3 +879,11 @@ class TIEBitmap : public TIEBaseBitmap {
 };
 
 void IEDrawGraphicToBitmap(TGraphic* Graphic, TIEBitmap* Bitmap, int32_t Width, int32_t Height, bool KeepAlphaAsIs);
+
+// Inverts the rectangle x1 <= x < x2, y1 <= y < y2 (clipped) in every pixel
+// format; Channels empty means all three, and ie8p inverts its palette.
+// RowDone, when set, hears the percentage done after each row. A row that
+// cannot be reached is passed over, or fails the whole call when
+// MissingRowThrows.
+void IENegateRect(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TIEChannels Channels,
+                  const std::function<void(int32_t)>& RowDone, bool MissingRowThrows);

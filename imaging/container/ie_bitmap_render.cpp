@@ -20,8 +20,13 @@
 #include <exception>
 #include <limits>
 #include <numbers>
+#include <type_traits>
 #include <thread>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -111,6 +116,7 @@ TIEArrayOfInteger BuildTable(int32_t Origin, int32_t Last, double Ratio, int32_t
 struct FilterKernel {
   double Support;
   double (*Fn)(double);
+  bool Box = false;  // on reduction: the average of the covered area
 };
 
 double Sinc(double x) {
@@ -154,7 +160,7 @@ FilterKernel KernelOf(TResampleFilter Filter) {
     case rfWICNearestNeighbor:
     case rfWICFant:
       // A box: on reduction it averages the covered area.
-      return {0.5, [](double x) { return std::fabs(x) <= 0.5 ? 1.0 : 0.0; }};
+      return {0.5, [](double x) { return std::fabs(x) <= 0.5 ? 1.0 : 0.0; }, true};
     default:  // triangle, linear, bilinear, fast linear
       return {1.0, [](double x) {
                 x = std::fabs(x);
@@ -217,6 +223,34 @@ T StoreSample(float v) {
   }
 }
 
+// Output rows in bands, one a thread when both images are plain memory
+// (file-backed rows may only be reached from one thread at a time).
+template <class Band>
+void RunBands(TIEBitmap* Src, TIEBitmap* Dest, int32_t DstW, int32_t DstH, const Band& band) {
+  const bool threads = Src->Location() == ieMemory && Dest->Location() == ieMemory && !Src->IsVirtual() &&
+                       int64_t(DstW) * DstH >= 65536;
+  const int32_t count = threads ? int32_t(std::clamp(std::thread::hardware_concurrency(), 1u, 16u)) : 1;
+  if (count <= 1) {
+    band(0, DstH);
+    return;
+  }
+  std::vector<std::thread> pool;
+  std::vector<std::exception_ptr> errors(static_cast<size_t>(count));
+  for (int32_t t = 0; t < count; ++t) {
+    const int32_t y0 = int32_t(int64_t(DstH) * t / count), y1 = int32_t(int64_t(DstH) * (t + 1) / count);
+    pool.emplace_back([&, t, y0, y1] {
+      try {
+        band(y0, y1);
+      } catch (...) {
+        errors[size_t(t)] = std::current_exception();
+      }
+    });
+  }
+  for (auto& th : pool) th.join();
+  for (auto& e : errors)
+    if (e) std::rethrow_exception(e);
+}
+
 // One channel count: the horizontal pass filters each source row once, the
 // vertical pass sums the filtered rows of each output row.
 template <class T, int32_t Ch>
@@ -224,8 +258,6 @@ void ResampleRectCh(TIEBitmap* Src, int32_t SrcX, int32_t SrcY, int32_t SrcW, in
                     int32_t DstW, int32_t DstH, const FilterKernel& K) {
   const Contributions cx = BuildContributions(SrcW, DstW, K);
   const Contributions cy = BuildContributions(SrcH, DstH, K);
-  // Output rows in bands, one a thread when both images are plain memory
-  // (file-backed rows may only be reached from one thread at a time).
   auto band = [&](int32_t y0, int32_t y1) {
     // Horizontally filtered source rows, kept in a ring large enough for
     // the taps of one output row; every source row of the band is
@@ -270,28 +302,162 @@ void ResampleRectCh(TIEBitmap* Src, int32_t SrcX, int32_t SrcY, int32_t SrcW, in
       for (size_t i = 0; i < rowValues; ++i) d[i] = StoreSample<T>(acc[i]);
     }
   };
-  const bool threads = Src->Location() == ieMemory && Dest->Location() == ieMemory && !Src->IsVirtual() &&
-                       int64_t(DstW) * DstH >= 65536;
-  const int32_t count = threads ? int32_t(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)) : 1;
-  if (count <= 1) {
-    band(0, DstH);
-    return;
+  RunBands(Src, Dest, DstW, DstH, band);
+}
+
+// ---- Area average of 8-bit samples ----
+//
+// A reduction through the box takes the mean of the source area each
+// target pixel covers, edge pixels counted by the part of them inside. On
+// 8-bit samples this runs in fixed point, vertically first: the source rows
+// of one target row are summed across their whole width (a plain loop over
+// contiguous samples, which the compiler vectorises), then each target
+// pixel sums its columns of that one row with weights in 1/16384.
+//
+// Up to 64 rows a target row, the row weights are kept in 1/256 so that the
+// vertical sums (at most 255 * 256) stay 16 bits wide, eight samples to a
+// vector step; the horizontal sums then reach at most 65280 * 16384 < 2^32.
+// Stronger reductions need finer row weights: 32-bit vertical sums and
+// 64-bit horizontal ones.
+
+// The covered source pixels of each target pixel and their weights, which
+// add up to One exactly.
+struct Coverage {
+  std::vector<int32_t> First, Count;
+  std::vector<uint16_t> Weights;  // MaxTaps per target pixel
+  int32_t MaxTaps = 0;
+};
+
+Coverage BuildCoverage(int32_t SrcCount, int32_t DstCount, int32_t One) {
+  Coverage c;
+  const double step = double(SrcCount) / double(DstCount);
+  c.MaxTaps = int32_t(std::ceil(step)) + 1;
+  c.First.resize(size_t(DstCount));
+  c.Count.resize(size_t(DstCount));
+  c.Weights.assign(size_t(DstCount) * size_t(c.MaxTaps), 0);
+  for (int32_t i = 0; i < DstCount; ++i) {
+    const double a = i * step, b = std::min(double(SrcCount), (i + 1) * step);
+    const int32_t first = std::min(int32_t(std::floor(a)), SrcCount - 1);
+    const int32_t last = std::clamp(int32_t(std::ceil(b)) - 1, first, std::min(SrcCount - 1, first + c.MaxTaps - 1));
+    uint16_t* w = &c.Weights[size_t(i) * size_t(c.MaxTaps)];
+    int32_t sum = 0, widest = 0;
+    for (int32_t j = first; j <= last; ++j) {
+      const double part = std::min(b, double(j + 1)) - std::max(a, double(j));
+      const int32_t v = int32_t(std::lround(std::max(part, 0.0) / step * One));
+      w[j - first] = uint16_t(v);
+      sum += v;
+      if (v > w[widest]) widest = j - first;
+    }
+    // Rounding leaves the sum a unit or two off: the widest tap takes it.
+    w[widest] = uint16_t(int32_t(w[widest]) + One - sum);
+    c.First[size_t(i)] = first;
+    c.Count[size_t(i)] = last - first + 1;
   }
-  std::vector<std::thread> pool;
-  std::vector<std::exception_ptr> errors(static_cast<size_t>(count));
-  for (int32_t t = 0; t < count; ++t) {
-    const int32_t y0 = int32_t(int64_t(DstH) * t / count), y1 = int32_t(int64_t(DstH) * (t + 1) / count);
-    pool.emplace_back([&, t, y0, y1] {
-      try {
-        band(y0, y1);
-      } catch (...) {
-        errors[size_t(t)] = std::current_exception();
+  return c;
+}
+
+constexpr int32_t kColumnOne = 16384;
+
+#if defined(__SSE2__)
+// The horizontal step of four-sample pixels: the four sums of a target
+// pixel in one vector, two source pixels a step; OutCh 3 stores the first
+// three samples only. The 16 x 16-bit products
+// are put together from their low and high halves (SSE2 has no 32-bit
+// multiply), and every sum stays below 2^31.
+template <int32_t OutCh>
+void ColumnSums4(const uint16_t* Row, const Coverage& cx, int32_t DstW, uint8_t* Out) {
+  const __m128i round = _mm_set1_epi32(1 << 21);
+  for (int32_t x = 0; x < DstW; ++x, Out += OutCh) {
+    const uint16_t* p = Row + size_t(cx.First[size_t(x)]) * 4;
+    const uint16_t* wx = &cx.Weights[size_t(x) * size_t(cx.MaxTaps)];
+    const int32_t taps = cx.Count[size_t(x)];
+    __m128i sum = _mm_setzero_si128();
+    int32_t t = 0;
+    for (; t + 2 <= taps; t += 2, p += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i w = _mm_unpacklo_epi64(_mm_set1_epi16(short(wx[t])), _mm_set1_epi16(short(wx[t + 1])));
+      const __m128i lo = _mm_mullo_epi16(v, w), hi = _mm_mulhi_epu16(v, w);
+      sum = _mm_add_epi32(sum, _mm_add_epi32(_mm_unpacklo_epi16(lo, hi), _mm_unpackhi_epi16(lo, hi)));
+    }
+    if (t < taps) {
+      const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+      const __m128i w = _mm_set1_epi16(short(wx[t]));
+      sum = _mm_add_epi32(sum, _mm_unpacklo_epi16(_mm_mullo_epi16(v, w), _mm_mulhi_epu16(v, w)));
+    }
+    sum = _mm_srli_epi32(_mm_add_epi32(sum, round), 22);
+    const __m128i words = _mm_packs_epi32(sum, sum);
+    const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+    // Three-byte targets take four bytes but at the end: the fourth is the
+    // next pixel's first, written next, and one wide store beats two.
+    if (OutCh == 4 || x + 1 < DstW)
+      std::memcpy(Out, &bytes, 4);
+    else
+      std::memcpy(Out, &bytes, 3);
+  }
+}
+#endif
+
+// Ch samples a source pixel, OutCh (Ch, or 3 of 4) a target pixel.
+template <int32_t Ch, class Acc, int32_t OutCh>
+void AreaAverage8(TIEBitmap* Src, int32_t SrcX, int32_t SrcY, int32_t SrcW, int32_t SrcH, TIEBitmap* Dest,
+                  int32_t DstW, int32_t DstH) {
+  constexpr bool narrow = sizeof(Acc) == 2;
+  constexpr int32_t rowOne = narrow ? 256 : kColumnOne;
+  using Sum = std::conditional_t<narrow, uint32_t, uint64_t>;
+  constexpr int shift = narrow ? 22 : 28;
+  const Coverage cx = BuildCoverage(SrcW, DstW, kColumnOne);
+  const Coverage cy = BuildCoverage(SrcH, DstH, rowOne);
+  auto band = [&](int32_t y0, int32_t y1) {
+    const size_t srcValues = size_t(SrcW) * size_t(Ch);
+    std::vector<Acc> acc(srcValues);
+    for (int32_t y = y0; y < y1; ++y) {
+      const int32_t first = cy.First[size_t(y)], n = cy.Count[size_t(y)];
+      const uint16_t* wy = &cy.Weights[size_t(y) * size_t(cy.MaxTaps)];
+      bool started = false;  // the first row sets the sums, the others add
+      for (int32_t k = 0; k < n; ++k) {
+        const Acc weight = Acc(wy[k]);
+        if (weight == 0) continue;
+        const auto* src = static_cast<const uint8_t*>(Src->GetScanline(SrcY + first + k));
+        if (!src) continue;
+        src += size_t(SrcX) * size_t(Ch);
+        Acc* a = acc.data();
+        if (started) {
+          for (size_t i = 0; i < srcValues; ++i) a[i] = Acc(a[i] + Acc(src[i]) * weight);
+        } else {
+          for (size_t i = 0; i < srcValues; ++i) a[i] = Acc(Acc(src[i]) * weight);
+          started = true;
+        }
       }
-    });
-  }
-  for (auto& th : pool) th.join();
-  for (auto& e : errors)
-    if (e) std::rethrow_exception(e);
+      if (!started) std::fill(acc.begin(), acc.end(), Acc(0));
+      auto* d = static_cast<uint8_t*>(Dest->GetScanline(y));
+      if (!d) continue;
+#if defined(__SSE2__)
+      if constexpr (narrow && Ch == 4) {
+        ColumnSums4<OutCh>(acc.data(), cx, DstW, d);
+        continue;
+      }
+#endif
+      for (int32_t x = 0; x < DstW; ++x, d += OutCh) {
+        const Acc* p = acc.data() + size_t(cx.First[size_t(x)]) * size_t(Ch);
+        const uint16_t* wx = &cx.Weights[size_t(x) * size_t(cx.MaxTaps)];
+        const int32_t taps = cx.Count[size_t(x)];
+        Sum sum[Ch] = {};
+        for (int32_t t = 0; t < taps; ++t, p += Ch)
+          for (int32_t c = 0; c < Ch; ++c) sum[c] += Sum(p[c]) * wx[t];
+        for (int32_t c = 0; c < OutCh; ++c) d[c] = uint8_t((sum[c] + (Sum(1) << (shift - 1))) >> shift);
+      }
+    }
+  };
+  RunBands(Src, Dest, DstW, DstH, band);
+}
+
+template <int32_t Ch, int32_t OutCh = Ch>
+void AreaAverage8(TIEBitmap* Src, int32_t SrcX, int32_t SrcY, int32_t SrcW, int32_t SrcH, TIEBitmap* Dest,
+                  int32_t DstW, int32_t DstH) {
+  if (int64_t(SrcH) <= int64_t(DstH) * 64)
+    AreaAverage8<Ch, uint16_t, OutCh>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstW, DstH);
+  else
+    AreaAverage8<Ch, uint32_t, OutCh>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstW, DstH);
 }
 
 // Resamples columns SrcX..SrcX+SrcW-1 of rows SrcY..SrcY+SrcH-1 (Ch values
@@ -299,6 +465,22 @@ void ResampleRectCh(TIEBitmap* Src, int32_t SrcX, int32_t SrcY, int32_t SrcW, in
 template <class T>
 void ResampleRect(TIEBitmap* Src, int32_t SrcX, int32_t SrcY, int32_t SrcW, int32_t SrcH, int32_t Ch, TIEBitmap* Dest,
                   int32_t DstW, int32_t DstH, const FilterKernel& K) {
+  if constexpr (std::is_same_v<T, uint8_t>) {
+    if (K.Box && DstW <= SrcW && DstH <= SrcH) {
+      switch (Ch) {
+        case 1: AreaAverage8<1>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstW, DstH); return;
+        case 3: AreaAverage8<3>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstW, DstH); return;
+        case 4:
+          // A 32-bit source whose fourth byte shows nothing lands in 24 bits.
+          if (Dest->PixelFormat() == ie24RGB)
+            AreaAverage8<4, 3>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstW, DstH);
+          else
+            AreaAverage8<4>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstW, DstH);
+          return;
+        default: break;
+      }
+    }
+  }
   switch (Ch) {
     case 1: ResampleRectCh<T, 1>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstW, DstH, K); break;
     case 3: ResampleRectCh<T, 3>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstW, DstH, K); break;
@@ -557,10 +739,16 @@ bool TIEBitmap::RenderFiltered(TIEBitmap* Dest, const TRect* UpdRect, int32_t xD
   }
   const bool rgba = f == ie32RGB && AlphaLocation() == iaRGBA;
   if (rgba) Filter = rfWICFant;
-  const FilterKernel K = KernelOf(Filter);
+  // Fast linear reduces by averaging the source pixels each target pixel
+  // covers, as the resampler's own fast linear does.
+  const bool reduces = dxDst <= dxSrc && dyDst <= dySrc;
+  const FilterKernel K = KernelOf(Filter == rfFastLinear && reduces ? rfWICFant : Filter);
 
+  // The area average of a 32-bit source whose fourth byte is no alpha
+  // writes three bytes a pixel: the temporary is then drawn by a row copy.
+  const bool threeOfFour = f == ie32RGB && !rgba && K.Box && reduces;
   TIEBitmap temp;
-  if (!temp.Allocate(dxDst, dyDst, from->PixelFormat(), -1, 255)) return true;
+  if (!temp.Allocate(dxDst, dyDst, threeOfFour ? ie24RGB : from->PixelFormat(), -1, 255)) return true;
   if (rgba) temp.fAlphaLocation = iaRGBA;
   ResampleAny(from, fx, fy, dxSrc, dySrc, layout, &temp, K);
 

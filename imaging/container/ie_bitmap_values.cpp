@@ -78,9 +78,10 @@ double StretchSample(double v, double Black, double White, double Max) {
   return std::clamp(std::floor(((v - mid) / range + 0.5) * Max + 0.5), 0.0, Max);
 }
 
-// The negative of the rectangle x1 <= x < x2, y1 <= y < y2 (clamped to the
-// image) in every pixel format; Channels empty means all three.
-void NegateRect(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TIEChannels Channels) {
+}  // namespace
+
+void IENegateRect(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TIEChannels Channels,
+                  const std::function<void(int32_t)>& RowDone, bool MissingRowThrows) {
   if (Channels.IsEmpty()) Channels = TIEChannels{iecRed, iecGreen, iecBlue};
   const bool red = Channels.Contains(iecRed), green = Channels.Contains(iecGreen), blue = Channels.Contains(iecBlue);
   const TIEPixelFormat format = Bitmap->PixelFormat();
@@ -106,9 +107,9 @@ void NegateRect(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y
   };
   const int32_t count = x2 - x1;
   std::vector<TRGB> rgb;
-  int32_t last = -1;
   for (int32_t y = y1; y < y2; ++y) {
     auto* row = static_cast<uint8_t*>(Bitmap->GetScanline(y));
+    if (!row && MissingRowThrows) throw EIEException("Cannot write a row of the image");
     if (row) {
       switch (format) {
         case ie1g:
@@ -171,13 +172,10 @@ void NegateRect(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y
         default: break;
       }
     }
-    ProgressFireChanged(Bitmap->OnProgress(), Bitmap,
-                        int32_t(std::trunc(100.0 / (y2 - 1 - y1 + 0.5) * (y - y1 + 1))), last);
+    if (RowDone) RowDone(int32_t(std::trunc(100.0 / (y2 - 1 - y1 + 0.5) * (y - y1 + 1))));
   }
   Bitmap->UnmapAllRows();
 }
-
-}  // namespace
 
 // ---- Tests -------------------------------------------------------------------
 
@@ -292,7 +290,10 @@ void TIEBitmap::ConvertToGray() {
 void TIEBitmap::Negative() { Negative(TIEChannels{iecRed, iecGreen, iecBlue}); }
 
 void TIEBitmap::Negative(TIEChannels Ch) {
-  NegateRect(this, 0, 0, Width(), Height(), Ch);
+  int32_t last = -1;
+  IENegateRect(
+      this, 0, 0, Width(), Height(), Ch,
+      [this, &last](int32_t Percent) { ProgressFireChanged(OnProgress(), this, Percent, last); }, false);
   Changed();
 }
 

@@ -1,9 +1,7 @@
 #include "imaging/processing/flip_negative.h"
 
-#include "imaging/container/cmyk_conversion.h"
 #include "imaging/container/ie_mask.h"
 #include "imaging/container/processing_services.h"
-#include "imaging/pixel/cielab_conversion.h"
 #include "imaging/processing/row_access.h"
 
 #include <algorithm>
@@ -72,89 +70,9 @@ void IEFlipBitmap(TIEBitmap* Bitmap, TFlipDir Dir) {
 void IENegativeBitmap(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TProgressRec& Progress,
                       TIEChannels Ch) {
   if (!Bitmap || Bitmap->IsEmpty()) return;
-  if (Ch.IsEmpty()) Ch = TIEChannels{iecRed, iecGreen, iecBlue};
-  const bool r = Ch.Contains(iecRed), g = Ch.Contains(iecGreen), b = Ch.Contains(iecBlue);
-  const TIEPixelFormat f = Bitmap->PixelFormat();
-  if (f == ie8p) {
-    for (int32_t i = 0; i < Bitmap->PaletteLength(); ++i) {
-      const TRGB c = Bitmap->GetPalette(i);
-      Bitmap->SetPalette(i, TRGB{uint8_t(255 - c.b), uint8_t(255 - c.g), uint8_t(255 - c.r)});
-    }
-    return;
-  }
-  x1 = std::max(x1, 0);
-  y1 = std::max(y1, 0);
-  x2 = std::min(x2, Bitmap->Width());
-  y2 = std::min(y2, Bitmap->Height());
-  if (x2 <= x1 || y2 <= y1) return;
   int32_t last = -1;
-  for (int32_t y = y1; y < y2; ++y) {
-    auto* row = static_cast<uint8_t*>(Bitmap->GetScanline(y));
-    if (!row) throw EIEException("Cannot write a row of the image");
-    switch (f) {
-      case ie1g:
-        for (int32_t x = x1; x < x2; ++x) row[x >> 3] ^= uint8_t(0x80 >> (x & 7));
-        break;
-      case ie8g:
-        for (int32_t x = x1; x < x2; ++x) row[x] = uint8_t(255 - row[x]);
-        break;
-      case ie16g: {
-        auto* p = reinterpret_cast<uint16_t*>(row);
-        for (int32_t x = x1; x < x2; ++x) p[x] = uint16_t(65535 - p[x]);
-        break;
-      }
-      case ie24RGB:
-      case ie32RGB: {
-        const int32_t n = f == ie24RGB ? 3 : 4;
-        for (int32_t x = x1; x < x2; ++x) {
-          uint8_t* p = row + size_t(x) * size_t(n);
-          if (b) p[0] = uint8_t(255 - p[0]);
-          if (g) p[1] = uint8_t(255 - p[1]);
-          if (r) p[2] = uint8_t(255 - p[2]);
-        }
-        break;
-      }
-      case ie32f: {
-        auto* p = reinterpret_cast<float*>(row);
-        for (int32_t x = x1; x < x2; ++x) p[x] = 1.0f - p[x];
-        break;
-      }
-      case ie48RGB: {
-        auto* p = reinterpret_cast<TRGB48*>(row);
-        for (int32_t x = x1; x < x2; ++x) {
-          if (r) p[x].r = uint16_t(65535 - p[x].r);
-          if (g) p[x].g = uint16_t(65535 - p[x].g);
-          if (b) p[x].b = uint16_t(65535 - p[x].b);
-        }
-        break;
-      }
-      case ieCMYK: {
-        auto* p = reinterpret_cast<TCMYK*>(row);
-        for (int32_t x = x1; x < x2; ++x) {
-          TRGB c = IECMYKToRGB(p[x]);
-          if (r) c.r = uint8_t(255 - c.r);
-          if (g) c.g = uint8_t(255 - c.g);
-          if (b) c.b = uint8_t(255 - c.b);
-          p[x] = IERGBToCMYK(c);
-        }
-        break;
-      }
-      case ieCIELab: {
-        auto* p = reinterpret_cast<TCIELab*>(row);
-        for (int32_t x = x1; x < x2; ++x) {
-          TRGB c = CIELabToRGB(p[x]);
-          if (r) c.r = uint8_t(255 - c.r);
-          if (g) c.g = uint8_t(255 - c.g);
-          if (b) c.b = uint8_t(255 - c.b);
-          p[x] = RGBToCIELab(c);
-        }
-        break;
-      }
-      default: break;
-    }
-    ProgressReportChanged(Progress, int32_t(std::trunc(100.0 / (y2 - 1 - y1 + 0.5) * (y - y1 + 1))), last);
-  }
-  Bitmap->UnmapAllRows();
+  IENegateRect(
+      Bitmap, x1, y1, x2, y2, Ch, [&](int32_t Percent) { ProgressReportChanged(Progress, Percent, last); }, true);
 }
 
 void IEFillMaskedArea(TIEBitmap* Bitmap, TIEMask* Mask, double Value) {

@@ -231,6 +231,25 @@ TEST(RenderFiltered, BoxReductionAveragesEachBlock) {
     }
 }
 
+// Reducing 5 columns to 2, each target pixel covers two and a half source
+// pixels: the middle one counts half in each. Fast linear reduces the same
+// way as the area average.
+TEST(RenderFiltered, FractionalReductionWeighsEdgePixelsByCoverage) {
+  TIEBitmap s(5, 1, ie8g, 0, 255);
+  const uint8_t values[5] = {0, 50, 100, 150, 250};
+  std::memcpy(s.GetScanline(0), values, 5);
+  // The same row as 32-bit pixels, whose fourth byte shows nothing.
+  TIEBitmap s32(5, 1, ie32RGB, 0, 255);
+  for (int x = 0; x < 5; ++x) std::memset(static_cast<uint8_t*>(s32.GetScanline(0)) + 4 * x, values[x], 4);
+  for (TIEBitmap* src : {&s, &s32})
+    for (TResampleFilter filter : {rfWICFant, rfFastLinear}) {
+      TIEBitmap d(2, 1, ie24RGB, 0, 255);
+      src->RenderToTIEBitmapEx(&d, 0, 0, 2, 1, 0, 0, 5, 1, false, 255, filter);
+      EXPECT_EQ(At(d, 0, 0), (TRGB{40, 40, 40})) << int(filter) << " " << int(src->PixelFormat());
+      EXPECT_EQ(At(d, 1, 0), (TRGB{180, 180, 180})) << int(filter) << " " << int(src->PixelFormat());
+    }
+}
+
 struct ConstantCase {
   const char* Name;
   TIEPixelFormat Format;

@@ -15,8 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -151,13 +153,20 @@ TEST_F(BackgroundIO, SuspendedWorkGoesOnAfterResume) {
   TIEBitmap bitmap;
   auto io = TVazuzAdIO::CreateFromBitmap(&bitmap);
   io->SetAsyncMode(true);
-  TSignal started;
+  TSignal started, suspending;
   std::atomic<int> reports{0};
+  // The first report holds the thread until the test is about to suspend
+  // it, and a little longer, so that a busy machine cannot let the whole
+  // load run out before the suspension is asked for.
   io->OnProgress = [&](TObject*, int32_t) {
-    if (reports++ == 0) started.Set();
+    if (reports++ != 0) return;
+    started.Set();
+    suspending.Wait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   };
   io->LoadFromFileJpeg(big);
   started.Wait();
+  suspending.Set();
   io->SuspendThreads();
   EXPECT_EQ(io->ThreadsCount(), 1);
   io->ResumeThreads();
