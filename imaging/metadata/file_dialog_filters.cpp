@@ -69,8 +69,11 @@ struct TFilterBuilder {
 
   bool Qualifies(const TIEFileFormatInfo& E) const {
     TIEGlobalSettings* settings = IEGetGlobalSettings();
-    if (E.FileType == ioPDF) return settings->ActivePDFEngine(!Save) != ieenNone;
-    if (E.FileType == ioWEBP) return settings->ActiveWebPEngine(!Save) != ieenNone;
+    // An engine alone does not make a format: the entry needs its coder too,
+    // or the dialog offers what the load or save then refuses.
+    const bool coder = Save ? bool(E.WriteFunction) : bool(E.ReadFunction);
+    if (E.FileType == ioPDF) return coder && settings->ActivePDFEngine(!Save) != ieenNone;
+    if (E.FileType == ioWEBP) return coder && settings->ActiveWebPEngine(!Save) != ieenNone;
     if (Save) return bool(E.WriteFunction) && (!MultiImage() || MultiImageSaverTakes(E.FileType));
     if (!E.ReadFunction) return false;
     if (E.FileType == ioSVG && TPicture::GraphicClassOf(QStringLiteral("svg")) == nullptr) return false;

@@ -53,6 +53,12 @@ String LcmsVersion() {
   return QStringLiteral("%1.%2").arg(v / 1000).arg((v % 1000) / 10);
 }
 
+// 3006002 for 3.6.2.
+String ArchiveVersion() {
+  const int v = archive_version_number();
+  return QStringLiteral("%1.%2.%3").arg(v / 1000000).arg((v / 1000) % 1000).arg(v % 1000);
+}
+
 }  // namespace
 
 String IEPlugInLibraryVersion(TIEPlugIn PlugIn) {
@@ -62,9 +68,9 @@ String IEPlugInLibraryVersion(TIEPlugIn PlugIn) {
       return JpegVersion() + QStringLiteral(", libpng ") + String::fromLatin1(png_get_libpng_ver(nullptr)) +
              QStringLiteral(", OpenJPEG ") + String::fromLatin1(opj_version()) + QStringLiteral(", LibRaw ") +
              String::fromLatin1(libraw_version());
-    case iepiPDFium: return QStringLiteral("poppler ") + String::fromStdString(poppler::version_string());
-    case iepiSevenZip: return String::fromLatin1(archive_version_string());
-    case iepiWebP: return QStringLiteral("libwebp ") + HexTriple(WebPGetDecoderVersion());
+    case iepiPDFium: return String::fromStdString(poppler::version_string());
+    case iepiSevenZip: return ArchiveVersion();
+    case iepiWebP: return HexTriple(WebPGetDecoderVersion());
     default: return String();
   }
 }
@@ -80,7 +86,7 @@ String IELinkedLibrariesText() {
       QStringLiteral("OpenJPEG ") + String::fromLatin1(opj_version()),
       QStringLiteral("LibRaw ") + String::fromLatin1(libraw_version()),
       QStringLiteral("poppler ") + String::fromStdString(poppler::version_string()),
-      String::fromLatin1(archive_version_string()),
+      QStringLiteral("libarchive ") + ArchiveVersion(),
       QStringLiteral("libavformat ") + FFmpegVersion(avformat_version()),
       QStringLiteral("libavcodec ") + FFmpegVersion(avcodec_version()),
       QStringLiteral("libswscale ") + FFmpegVersion(swscale_version()),

@@ -15,10 +15,11 @@
 #include <cstdint>
 #include <mutex>
 
-// The version text of an outside library that stands for a plug-in member:
-// the codec library's JPEG, PNG, JPEG 2000 and camera raw libraries for
-// iepiDADar and iepiRUDeduvi, poppler for iepiPDFium, libarchive for
-// iepiSevenZip, libwebp for iepiWebP; empty for the others.
+// The version text of the outside library that stands for a plug-in
+// member: for iepiDADar and iepiRUDeduvi the codec libraries (JPEG, PNG,
+// JPEG 2000, camera raw) with their names; for iepiPDFium, iepiSevenZip and
+// iepiWebP the version number of poppler, libarchive and libwebp; empty for
+// the others.
 String IEPlugInLibraryVersion(TIEPlugIn PlugIn);
 // The other libraries linked in, with their versions, ", "-joined.
 String IELinkedLibrariesText();
