@@ -12,8 +12,15 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -468,4 +475,98 @@ TEST(SlippyMap, MemoryCacheStaysBounded) {
     RenderArea(map, out);
     EXPECT_LE(map.MemoryCacheCount(), 8) << step;
   }
+}
+
+TEST(SlippyMap, VirtualContainerDrawsTheMap) {
+  TTileServer server;
+  auto provider = std::make_unique<TIESlippyMap>(server.Base(), QString());
+  PlaceAtTileCorner(*provider);
+  TIEBitmap view;
+  view.SetVirtualBitmapProvider(std::move(provider));
+  ASSERT_TRUE(view.Allocate(512, 300, ie24RGB));
+  // A row of the view is a segment of the map.
+  const auto* row = static_cast<const uint8_t*>(view.Scanline(260));
+  ASSERT_NE(row, nullptr);
+  const TRGB left{row[0], row[1], row[2]};
+  const TRGB right{row[400 * 3], row[400 * 3 + 1], row[400 * 3 + 2]};
+  EXPECT_TRUE(Same(left, TileColour(2, 1, 2)));
+  EXPECT_TRUE(Same(right, TileColour(2, 2, 2)));
+  EXPECT_EQ(server.Requests(), 4);
+}
+
+// An HTTPS tile server whose certificate no one vouches for.
+class TSelfSignedServer : public QThread {
+ public:
+  TSelfSignedServer(const QSslCertificate& Cert, const QSslKey& Key) : fCert(Cert), fKey(Key) {
+    start();
+    fReady.acquire();
+  }
+  ~TSelfSignedServer() override {
+    quit();
+    wait();
+  }
+  int Port() const { return fPort.load(); }
+  int Requests() const { return fRequests.load(); }
+
+ protected:
+  void run() override {
+    QSslServer server;
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificate(fCert);
+    config.setPrivateKey(fKey);
+    server.setSslConfiguration(config);
+    server.listen(QHostAddress::LocalHost);
+    fPort = server.serverPort();
+    QObject::connect(&server, &QTcpServer::pendingConnectionAvailable, [&] {
+      while (QTcpSocket* socket = server.nextPendingConnection()) {
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+          ++fRequests;
+          socket->write(TTileServer::TileAnswer("/0/0/0.png"));
+          socket->disconnectFromHost();
+        });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+      }
+    });
+    fReady.release();
+    exec();
+  }
+
+ private:
+  QSslCertificate fCert;
+  QSslKey fKey;
+  std::binary_semaphore fReady{0};
+  std::atomic<int> fPort{0}, fRequests{0};
+};
+
+TEST(SlippyMap, UntrustedCertificatesAreRefused) {
+  if (!QSslSocket::supportsSsl()) GTEST_SKIP() << "no TLS backend";
+  const String openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+  if (openssl.isEmpty()) GTEST_SKIP() << "openssl is not installed";
+  QTemporaryDir dir;
+  const String key = dir.filePath(QStringLiteral("key.pem")), cert = dir.filePath(QStringLiteral("cert.pem"));
+  QProcess make;
+  make.start(openssl, {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                       QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), key,
+                       QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("1"),
+                       QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                       QStringLiteral("subjectAltName=IP:127.0.0.1")});
+  ASSERT_TRUE(make.waitForFinished(60000));
+  ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+  QFile certFile(cert), keyFile(key);
+  ASSERT_TRUE(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+  TSelfSignedServer server(QSslCertificate(certFile.readAll()), QSslKey(keyFile.readAll(), QSsl::Rsa));
+
+  std::vector<uint8_t> bytes;
+  String error;
+  EXPECT_FALSE(IEFetchTile(QStringLiteral("https://127.0.0.1:%1/0/0/0.png").arg(server.Port()), bytes, error));
+  EXPECT_EQ(error, QStringLiteral("Tile download from 127.0.0.1 failed: the server's certificate was not accepted"));
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_EQ(server.Requests(), 0);
+
+  TIESlippyMap map(QStringLiteral("https://127.0.0.1:%1").arg(server.Port()), QString());
+  PlaceWorld(map);
+  TIEBitmap out;
+  RenderArea(map, out, 256, 256);
+  EXPECT_TRUE(Same(PixelAt(out, 3, 3), MakeRGB(203, 233, 255)));
+  EXPECT_TRUE(map.LastError().contains(QStringLiteral("certificate")));
 }
