@@ -1,7 +1,8 @@
 // The picture adapters over arbitrary bytes: the form-file form (a byte
 // count, then the image), the clipboard's packed DIB, and the image as
-// Base64 text. Each ends in a loaded picture or the library's exception,
-// never in an overread or a read past the picture's own bytes.
+// Base64 text. Each ends in a loaded picture, EInvalidGraphic or the
+// library's exception, never in an overread or a read past the picture's
+// own bytes.
 #include "fuzz/fuzz_support.h"
 #include "imaging/io/picture_adapters.h"
 #include "platform/rtl/streams.h"
@@ -20,7 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     case 0: {
       TIEGraphicBase graphic;
       TReadOnlyMemoryStream stream(bytes, size);
-      IEFuzzRun([&] { graphic.ReadData(&stream); });
+      // A picture that cannot be read says so by EInvalidGraphic.
+      IEFuzzRun([&] {
+        try {
+          graphic.ReadData(&stream);
+        } catch (const EInvalidGraphic&) {
+        }
+      });
       IEFuzzTouchRows(*graphic.IEBitmap());
       break;
     }

@@ -570,3 +570,20 @@ TEST(SlippyMap, UntrustedCertificatesAreRefused) {
   EXPECT_TRUE(Same(PixelAt(out, 3, 3), MakeRGB(203, 233, 255)));
   EXPECT_TRUE(map.LastError().contains(QStringLiteral("certificate")));
 }
+
+TEST(SlippyMap, RedirectsWithinTheHostAreFollowed) {
+  std::atomic<int> port{0};
+  TTileServer server(0, [&](const QByteArray& Path) {
+    if (Path.startsWith("/old/"))
+      return Http("301 Moved Permanently", "",
+                  "Location: http://127.0.0.1:" + QByteArray::number(port.load()) + Path.mid(4) + "\r\n");
+    return TTileServer::TileAnswer(Path);
+  });
+  port = server.Base().section(QLatin1Char(':'), -1).toInt();
+  TIESlippyMap map(server.Base() + QStringLiteral("/old"), QString());
+  PlaceWorld(map);
+  TIEBitmap out;
+  RenderArea(map, out, 256, 256);
+  EXPECT_TRUE(Same(PixelAt(out, 7, 7), TileColour(0, 0, 0))) << map.LastError().toStdString();
+  EXPECT_EQ(server.Paths(), (QList<QByteArray>{"/old/0/0/0.png", "/0/0/0.png"}));
+}
