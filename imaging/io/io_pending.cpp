@@ -34,8 +34,6 @@ bool TVazuzAdIO::ImportMetafile(const String&, int32_t, int32_t, bool, TColor, b
 bool TVazuzAdIO::ImportMetafile(TStream*, int32_t, int32_t, bool, TColor, bool) { NotYet("ImportMetafile"); }
 bool TVazuzAdIO::LoadFromFileZIP(const String&, int32_t, const AnsiString&) { NotYet("LoadFromFileZIP"); }
 bool TVazuzAdIO::LoadFromStreamZIP(TStream*, int32_t, const AnsiString&) { NotYet("LoadFromStreamZIP"); }
-void TVazuzAdIO::SaveToText(const String&, TIOFileType, TIETextFormat) { NotYet("SaveToText"); }
-bool TVazuzAdIO::LoadFromText(const String&, TIETextFormat) { NotYet("LoadFromText"); }
 bool TVazuzAdIO::Acquire(bool) { NotYet("Acquire"); }
 bool TVazuzAdIO::SelectAcquireSource(TIEAcquireApis, int32_t) { NotYet("SelectAcquireSource"); }
 String TVazuzAdIO::ExecuteOpenDialog(const String&, const String&, bool, int32_t, const String&, bool,

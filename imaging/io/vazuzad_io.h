@@ -22,6 +22,7 @@
 // at once. Streams handed to a background operation must outlive it.
 #pragma once
 
+#include "imaging/metadata/file_dialog_filters.h"
 #include "imaging/settings/ie_settings_types.h"
 #include "imaging/pixel/ie_types.h"
 #include "platform/rtl/rtl_types.h"
@@ -89,11 +90,6 @@ enum TIETextFormat : uint8_t { ietfPascal = 0, ietfHex = 1, ietfBase64 = 2, ietf
 enum TIEAcquireApi : uint8_t { ieaTwain = 0, ieaWIA, ieaDCIM, ieaNone };
 using TIEAcquireApis = uint8_t;
 
-// Which formats an open dialog offers.
-enum TIEShowFormats : uint8_t {
-  iesfImagesAndVideos, iesfImagesOnly, iesfVideosOnly, iesfAllOnly, iesfLayerFormatsOnly,
-  iesfLayerFormatsPriority, iesfMultiImagesAndVideos, iesfMultiImagesOnly,
-};
 
 // The print preview dialog's kind.
 enum TIEDialogType : uint8_t { iedtDialog = 0, iedtMaxi = 1 };

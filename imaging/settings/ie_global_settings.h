@@ -566,6 +566,12 @@ class TIEGlobalSettings : public TObject {
   void SetDLLLoadingLogEnabled(bool V);
   // The log; "No plug-ins loaded" while it is empty.
   String DLLLoadingLog() const;
+  // Line Index (0 to 12) of the status text; empty for any other index
+  // (ie_version.cpp).
+  String GetDebugStr(int32_t Index);
+  // Puts the status and/or, while logging is on, the loading log on the
+  // clipboard (an empty text when neither applies).
+  void CopyIEStatusToClipboard(bool Status, bool DLLLog);
 
   // ---- Events of this instance ---------------------------------------------------------------------------------
   TIEGetLanguageWordEvent OnGetLanguageWord() const;

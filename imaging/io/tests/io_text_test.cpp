@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <functional>
+#include <memory>
+#include <vector>
 #include <string>
 
 namespace {
@@ -155,6 +159,137 @@ TEST(AsBase64, EmptyTextLoadsNothingAndUnreadableTextRaises) {
   EXPECT_EQ(b.Width(), 2);
   // Only the PNG signature: no image in it.
   EXPECT_EQ(WhatItSays([&] { b.SetAsBase64("image/png;base64,iVBORw0KGgo="); }), "Read Error");
+}
+
+// ---- Source-code and character forms ----
+
+std::vector<std::string> Lines(const std::string& Text) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  for (size_t end; (end = Text.find("\r\n", at)) != std::string::npos; at = end + 2)
+    lines.push_back(Text.substr(at, end - at));
+  EXPECT_EQ(at, Text.size()) << "text does not end with CR LF";
+  return lines;
+}
+
+// The bytes an element list names, read back by a parser of our own.
+std::vector<uint8_t> ElementBytes(const std::vector<std::string>& Lines, size_t From, const std::string& Prefix) {
+  std::vector<uint8_t> bytes;
+  for (size_t i = From; i < Lines.size(); ++i)
+    for (size_t at = 0; (at = Lines[i].find(Prefix, at)) != std::string::npos; at += Prefix.size() + 2)
+      bytes.push_back(uint8_t(std::stoi(Lines[i].substr(at + Prefix.size(), 2), nullptr, 16)));
+  return bytes;
+}
+
+TEST(TextSave, PascalAndHexFormsHoldTheSavedFile) {
+  TIEBitmap image(7, 5, ie24RGB, 0.0);
+  FillPattern(image);
+  TVazuzAdIO io;
+  io.SetAttachedIEBitmap(&image);
+  TMemoryStream file;
+  io.SaveToStream(&file, ioBMP);
+  const std::string size = std::to_string(file.Size());
+  io.Params()->Filename = QStringLiteral("/t/logo.img.txt");
+
+  TMemoryStream pascal;
+  io.SaveToText(&pascal, ioBMP, ietfPascal);
+  const auto p = Lines(Text(pascal));
+  ASSERT_GE(p.size(), 4u);
+  EXPECT_EQ(p[0], "const");
+  EXPECT_EQ(p[1], "  /t/logo_img.txt_Size = " + size + ";");
+  EXPECT_EQ(p[2], "  /t/logo_img.txt : array [0../t/logo_img.txt_Size - 1] of byte = (");
+  // 18 elements of four characters fill a line past 70.
+  EXPECT_EQ(p[3].size(), 4u + 18 * 4);
+  EXPECT_EQ(p[3].substr(0, 5), "    $");
+  EXPECT_EQ(p.back().substr(p.back().size() - 2), ");");
+  EXPECT_EQ(ElementBytes(p, 3, "$"), file.Bytes());
+
+  TMemoryStream hex;
+  io.SaveToText(&hex, ioBMP, ietfHex);
+  const auto h = Lines(Text(hex));
+  ASSERT_GE(h.size(), 2u);
+  EXPECT_EQ(h[0], "\\\\ Size=" + size);
+  EXPECT_EQ(h[1].size(), 15u * 5);
+  EXPECT_EQ(h[1].substr(0, 2), "0x");
+  EXPECT_NE(h.back().back(), ',');
+  EXPECT_EQ(ElementBytes(h, 1, "0x"), file.Bytes());
+
+  // Text written by these forms is not read back.
+  hex.SetPosition(0);
+  EXPECT_EQ(WhatItSays([&] { io.LoadFromText(&hex, ietfHex); }), "Unsupported text format");
+}
+
+// Formats added at run time whose writer puts out one byte, or nothing.
+constexpr TIOFileType kOneByteFormat = 8311, kNothingFormat = 8312;
+
+TEST(TextSave, OneByteAndEmptyElementLists) {
+  for (const TIOFileType type : {kOneByteFormat, kNothingFormat})
+    TIEFileFormatInfo::AddToRegistry(std::make_unique<TIEFileFormatInfo>(
+        type, QStringLiteral("Text test"), QStringLiteral("TXTTST"), TIEReadImageStream{},
+        [type](TStream* Stream, TIEBitmap*, TIOParams*, TProgressRec&) {
+          if (type == kOneByteFormat) Stream->WriteBuffer("\xAB", 1);
+        },
+        TIETryImageStream{}, TIECountImageStream{}));
+  struct {
+    TIOFileType type;
+    std::vector<std::string> pascalTail, hex;
+  } cases[] = {{kOneByteFormat, {"    $AB);"}, {"\\\\ Size=1", "0xAB"}},
+               // No byte: the list is closed with no element.
+               {kNothingFormat, {"    );"}, {"\\\\ Size=0", ""}}};
+  TIEBitmap image(2, 2, ie24RGB, 0.0);
+  TVazuzAdIO io;
+  io.SetAttachedIEBitmap(&image);
+  for (const auto& c : cases) {
+    TMemoryStream pascal, hex;
+    io.SaveToText(&pascal, c.type, ietfPascal);
+    io.SaveToText(&hex, c.type, ietfHex);
+    const auto p = Lines(Text(pascal));
+    ASSERT_EQ(p.size(), 4u);
+    EXPECT_EQ(p[3], c.pascalTail[0]);
+    EXPECT_EQ(Lines(Text(hex)), c.hex);
+  }
+  IERemoveFileFormat(kOneByteFormat);
+  IERemoveFileFormat(kNothingFormat);
+}
+
+TEST(TextSave, AsciiArtDrawsEveryRowAndConvertsTheImage) {
+  TIEBitmap image(4, 3, ie8g, 0.0);
+  for (int32_t y = 0; y < 3; ++y) {
+    auto* row = static_cast<uint8_t*>(image.Scanline(y));
+    const uint8_t values[4] = {0, 128, 200, 255};
+    for (int32_t x = 0; x < 4; ++x) row[x] = values[x];
+  }
+  TVazuzAdIO io;
+  io.SetAttachedIEBitmap(&image);
+  TMemoryStream text;
+  io.SaveToText(&text, 0, ietfASCIIArt);
+  // Grey 0, 128, 200 and 255 fall on ramp places 0, 4, 7 and 9.
+  EXPECT_EQ(Lines(Text(text)), std::vector<std::string>(3, "W+, "));
+  EXPECT_EQ(image.PixelFormat(), ie24RGB);
+}
+
+TEST(TextFiles, SaveAndLoadThroughFiles) {
+  QTemporaryDir dir;
+  const String name = dir.filePath(QStringLiteral("image.txt"));
+  TIEBitmap image(6, 4, ie24RGB, 0.0);
+  FillPattern(image);
+  {
+    TVazuzAdIO io;
+    io.SetAttachedIEBitmap(&image);
+    io.SaveToText(name, ioPNG, ietfPascal);
+    EXPECT_EQ(io.Params()->Filename, name);
+    // Saving again replaces the file whole.
+    io.SaveToText(name, ioPNG, ietfBase64);
+  }
+  TIEBitmap loaded;
+  TVazuzAdIO io;
+  io.SetAttachedIEBitmap(&loaded);
+  EXPECT_TRUE(io.LoadFromText(name, ietfBase64));
+  EXPECT_TRUE(loaded.Equals(&image));
+
+  EXPECT_THROW(io.LoadFromText(dir.filePath(QStringLiteral("missing.txt")), ietfBase64), EStreamError);
+  EXPECT_TRUE(io.Aborting());
+  EXPECT_THROW(io.SaveToText(dir.filePath(QStringLiteral("no/such/folder.txt")), ioPNG, ietfBase64), EStreamError);
 }
 
 }  // namespace
