@@ -260,6 +260,7 @@ class TVazuzAdMIO : public TObject {
   bool LoadFromStreamPDF(TStream* Stream, int32_t LoadWidth, int32_t LoadHeight, const AnsiString& Password);
   // Every frame of an AVI video.
   bool LoadFromFileAVI(const String& FileName);
+  bool LoadFromMediaFile(const String& FileName);
   void SaveToFileAVI(const String& FileName, const String& Codec, bool SelectedOnly, const String& SoundFile);
   // Every image of an archive.
   bool LoadFromFileZIP(const String& FileName, const AnsiString& Password);

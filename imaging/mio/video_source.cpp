@@ -239,6 +239,9 @@ bool TIEVideoSource::Open(const String& FileName, int32_t StreamIndex) {
   // The packet list: every packet of the stream in decode order. A read
   // error ends the list where it is, so a cut file keeps the frames before
   // the cut.
+  // Other streams' packets are passed over unread.
+  for (unsigned i = 0; i < c->Format->nb_streams; ++i)
+    if (int(i) != c->Stream) c->Format->streams[i]->discard = AVDISCARD_ALL;
   bool anyWithoutPts = false;
   int64_t next = 0;
   for (;;) {
