@@ -19,6 +19,7 @@ extern "C" {
 #include <QFile>
 #include <QFileInfo>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -73,9 +74,10 @@ const AVCodec* EncoderForCode(const AnsiString& Code, bool& Unknown) {
     for (char& ch : four) ch = char(std::toupper(uint8_t(ch)));
     id = av_codec_get_id(tables, IEFourCC(four[0], four[1], four[2], four[3]));
   }
+  if (id == AV_CODEC_ID_RAWVIDEO) return nullptr;
   const AVCodec* enc = id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_encoder(id);
-  if (enc == nullptr || id == AV_CODEC_ID_RAWVIDEO) Unknown = enc == nullptr && id != AV_CODEC_ID_RAWVIDEO;
-  return id == AV_CODEC_ID_RAWVIDEO ? nullptr : enc;
+  Unknown = enc == nullptr;
+  return enc;
 }
 
 }  // namespace
