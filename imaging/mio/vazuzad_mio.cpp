@@ -89,8 +89,9 @@ String TVazuzAdMIO::VazuzAdVersion() const { return String::fromLatin1(kVazuzAdV
 // ---- Parameters ----
 
 TIOParams* TVazuzAdMIO::Params(int32_t idx) const {
-  TIECustomMultiBitmap* m = IEMBitmap();
-  return m ? m->GetParams(idx) : nullptr;
+  // Through the list: a parameters-only read fills records without frames.
+  TIOMultiParams* list = ParamsList();
+  return list ? list->GetParams(idx) : nullptr;
 }
 
 int32_t TVazuzAdMIO::ParamsCount() const {

@@ -4,6 +4,7 @@
 // tiffsplit for our TIFF pages, identify for icons.
 #include "imaging/mio/tests/mio_test_support.h"
 
+#include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/mio/vazuzad_mio.h"
 #include "platform/rtl/streams.h"
@@ -13,6 +14,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include <sys/stat.h>
 
@@ -118,15 +121,21 @@ TEST(MioGif, CompositionEqualsImageMagickCoalesce) {
     ASSERT_EQ(f.Height(), h);
     TIEBitmap* alpha = f.AlphaChannelOpt();
     int differ = 0;
+    std::string first;
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         const auto* px = reinterpret_cast<const uint8_t*>(coalesced.Out.constData()) + i * frameBytes + (y * w + x) * 4;
         const uint8_t a = alpha ? static_cast<const uint8_t*>(alpha->Scanline(y))[x] : 255;
         const TRGB c = f.GetPixels(x, y);
-        if (a != px[3]) ++differ;
-        else if (a == 255 && (c.r != px[0] || c.g != px[1] || c.b != px[2])) ++differ;
+        if (a != px[3] || (a == 255 && (c.r != px[0] || c.g != px[1] || c.b != px[2]))) {
+          if (differ++ == 0)
+            first = "(" + std::to_string(x) + "," + std::to_string(y) + "): ours " + std::to_string(c.r) + " " +
+                    std::to_string(c.g) + " " + std::to_string(c.b) + " alpha " + std::to_string(a) +
+                    ", ImageMagick " + std::to_string(px[0]) + " " + std::to_string(px[1]) + " " +
+                    std::to_string(px[2]) + " alpha " + std::to_string(px[3]);
+        }
       }
-    EXPECT_EQ(differ, 0) << "frame " << i;
+    EXPECT_EQ(differ, 0) << "frame " << i << ", first at " << first;
     // Each stored frame is a whole picture at the origin.
     EXPECT_EQ(frames.GetParams(i)->GIF_XPos, 0);
     EXPECT_EQ(frames.GetParams(i)->GIF_Action, ioGIF_DrawBackground);
@@ -166,28 +175,33 @@ TEST(MioGif, SingleFrameIsStoredAsRead) {
   EXPECT_EQ(back.GetParams(0)->GIF_Action, ioGIF_DontRemove);
 }
 
-// A truncated animation: the frames read before the damage stay, the load
+// A damaged animation: the frames read before the damage stay, the load
 // fails and says why.
-TEST(MioGif, TruncatedFileKeepsTheFramesBeforeTheDamage) {
+TEST(MioGif, DamagedFrameKeepsTheFramesBeforeIt) {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("anim.gif"));
   TIEMultiBitmap frames;
   for (int i = 0; i < 3; ++i) AddFrame(frames, 20, 10, i + 1);
   TVazuzAdMIO::CreateFromIEMBitmap(&frames)->SaveToFileGIF(file);
   QByteArray bytes = ReadFileBytes(file);
-  bytes.chop(bytes.size() / 4);
+  // The third frame's descriptor claims 65535 x 65535 pixels.
+  const QByteArray descriptor("\x2c\0\0\0\0\x14\0\x0a\0", 9);
+  int at = -1;
+  for (int k = 0; k < 3; ++k) at = bytes.indexOf(descriptor, at + 1);
+  ASSERT_GT(at, 0);
+  bytes[at + 5] = bytes[at + 6] = bytes[at + 7] = bytes[at + 8] = char(0xFF);
   TReadOnlyMemoryStream s(bytes.constData(), bytes.size());
   TIEMultiBitmap back;
   auto mio = TVazuzAdMIO::CreateFromIEMBitmap(&back);
   EXPECT_FALSE(mio->LoadFromStreamGIF(&s));
   EXPECT_TRUE(mio->Aborting());
-  EXPECT_FALSE(mio->LastError().isEmpty());
-  EXPECT_GE(back.Count(), 1);
-  EXPECT_LT(back.Count(), 3);
+  EXPECT_EQ(mio->LastError(), QStringLiteral("GIF frame larger than its data could hold"));
+  EXPECT_EQ(back.Count(), 2);
 
   TReadOnlyMemoryStream text("not a gif", 9);
   EXPECT_FALSE(mio->LoadFromStreamGIF(&text));
-  EXPECT_FALSE(mio->LastError().isEmpty());
+  EXPECT_EQ(mio->LastError(), QStringLiteral("Not a GIF file"));
+  EXPECT_EQ(back.Count(), 2);
 }
 
 // ---- TIFF ----
@@ -311,6 +325,12 @@ TEST(MioIcons, CursorFromImageMagick) {
   QTemporaryDir dir;
   const QString cur = dir.filePath(QStringLiteral("arrow.cur"));
   ASSERT_TRUE(RunTool(convert, {QStringLiteral("-size"), QStringLiteral("32x32"), QStringLiteral("xc:red"), cur}).Ok());
+  // ImageMagick writes an icon directory; type 2 with a hot spot makes it a cursor.
+  QByteArray bytes = ReadFileBytes(cur);
+  ASSERT_GE(bytes.size(), 22);
+  bytes[2] = 2;
+  bytes[10] = 3, bytes[12] = 4;
+  ASSERT_TRUE(WriteFileBytes(cur, bytes));
   TIEMultiBitmap back;
   auto mio = TVazuzAdMIO::CreateFromIEMBitmap(&back);
   ASSERT_TRUE(mio->LoadFromFile(cur, false)) << mio->LastError().toStdString();
