@@ -67,15 +67,24 @@ void GIFMaskIntoAlpha(TIEBitmap& B, std::unique_ptr<TIEMask>& Mask) {
   Mask.reset();
 }
 
+void TIEGIFComposer::CopyStateFrom(const TIEGIFComposer& Source) {
+  Canvas.Assign(const_cast<TIEBitmap*>(&Source.Canvas));
+  Disposal = Source.Disposal;
+  Area = Source.Area;
+  fScreenAlpha = Source.fScreenAlpha;
+  if (Source.fRestore) {
+    if (!fRestore) fRestore = std::make_unique<TIEBitmap>();
+    fRestore->Assign(Source.fRestore.get());
+  } else {
+    fRestore.reset();
+  }
+}
+
 const char* TIEGIFComposer::DrawNext(TIEBitmap& Frame, TIOParams& Params) {
   const int32_t w = std::max(Params.GIF_WinWidth, Frame.Width());
   const int32_t h = std::max(Params.GIF_WinHeight, Frame.Height());
   if (int64_t(w) * h > kMaxGIFScreenPixels) return "GIF logical screen too large to compose";
   const TRGB bg = Params.GIF_Background;
-  if (Params.GIF_Action == ioGIF_RestorePrev) {
-    if (!fRestore) fRestore = std::make_unique<TIEBitmap>();
-    fRestore->Assign(&Canvas);
-  }
   if (Disposal == ioGIF_RestorePrev && fRestore) Canvas.Assign(fRestore.get());
   if (Disposal == ioGIF_DrawBackground && Canvas.Width() > 0) ClearArea(Canvas, Area, bg);
   if (Canvas.Width() == 0) {
@@ -107,6 +116,12 @@ const char* TIEGIFComposer::DrawNext(TIEBitmap& Frame, TIOParams& Params) {
       }
     }
     Canvas.Assign(&wider);
+  }
+  // A frame to be undone afterwards keeps the screen as it is just before
+  // it is drawn: with the disposal of the frame before already applied.
+  if (Params.GIF_Action == ioGIF_RestorePrev) {
+    if (!fRestore) fRestore = std::make_unique<TIEBitmap>();
+    fRestore->Assign(&Canvas);
   }
   DrawFrame(Canvas, Frame, Params.GIF_XPos, Params.GIF_YPos);
   Area = {Params.GIF_XPos, Params.GIF_YPos, Frame.Width(), Frame.Height()};

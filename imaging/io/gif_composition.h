@@ -39,6 +39,10 @@ class TIEGIFComposer {
   // is then as it was).
   const char* DrawNext(TIEBitmap& Frame, TIOParams& Params);
 
+  // This composer's whole state becomes Source's (the screen, the kept
+  // screen of a restore-to-previous frame, the pending disposal).
+  void CopyStateFrom(const TIEGIFComposer& Source);
+
   // The screen as composed so far, ie24RGB with alpha; empty before the
   // first frame.
   TIEBitmap Canvas;

@@ -26,12 +26,13 @@ namespace {
 constexpr int64_t kMaxMergedGifBytes = int64_t(64) << 20;
 }  // namespace
 
+// The kept composition: the composer as it stood just before frame Index
+// was drawn, so that frame Index and the one after it compose exactly as in
+// a load from the first frame.
 struct TVazuzAdIO::TMergedGif {
-  TIEBitmap Bitmap;
+  TIEGIFComposer Before;
   String Name;
   int32_t Index = -1;
-  TIEGIFAction Action = ioGIF_None;
-  TGIFArea Area;
   TIEPixelFormat Format = ieNull;
 };
 
@@ -69,13 +70,13 @@ int32_t TVazuzAdIO::ReadGIFFrames(TStream* Stream, const String& FileName) {
             (target == fMergedGif->Index || target == fMergedGif->Index + 1)))
         fMergedGif.reset();
       if (fMergedGif) {
-        // The cached frame is read and drawn again: its disposal applies next.
-        composition.Assign(&fMergedGif->Bitmap);
+        // The cached frame is read and drawn again, over the screen as it
+        // was before it.
+        composer.CopyStateFrom(fMergedGif->Before);
         i = fMergedGif->Index;
-        composer.Disposal = fMergedGif->Action;
-        composer.Area = fMergedGif->Area;
         highest = fMergedGif->Format;
       }
+      std::unique_ptr<TIEGIFComposer> before;  // the state before the target frame
       for (;;) {
         TIEBitmap frame;
         Stream->SetPosition(start);
@@ -85,6 +86,10 @@ int32_t TVazuzAdIO::ReadGIFFrames(TStream* Stream, const String& FileName) {
         GIFMaskIntoAlpha(frame, mask);
         TIEBitmap* shown = &frame;
         if (frames > 1 && !fAborting) {
+          if (i == target && usable && !FileName.isEmpty()) {
+            before = std::make_unique<TIEGIFComposer>();
+            before->CopyStateFrom(composer);
+          }
           if (const char* why = composer.DrawNext(frame, *params)) {
             ProgressFail(progress, why);
             break;
@@ -102,13 +107,12 @@ int32_t TVazuzAdIO::ReadGIFFrames(TStream* Stream, const String& FileName) {
         ++i;
       }
       const int64_t bytes = int64_t(composition.Width()) * composition.Height() * 4;
-      if (usable && frames > 1 && !FileName.isEmpty() && composition.Width() > 0 && bytes <= kMaxMergedGifBytes) {
+      if (before && usable && frames > 1 && !FileName.isEmpty() && composition.Width() > 0 &&
+          bytes <= kMaxMergedGifBytes) {
         if (!fMergedGif) fMergedGif = std::make_shared<TMergedGif>();
-        fMergedGif->Bitmap.Assign(&composition);
+        fMergedGif->Before.CopyStateFrom(*before);
         fMergedGif->Name = FileName;
         fMergedGif->Index = target;
-        fMergedGif->Action = composer.Disposal;
-        fMergedGif->Area = composer.Area;
         fMergedGif->Format = highest;
       } else {
         fMergedGif.reset();

@@ -102,6 +102,7 @@ TEST_F(MultiBitmapTest, InvalidIndexesGiveNeutralValuesOrTheFixedMessages) {
 TEST_F(MultiBitmapTest, ParametersTravelWithTheLentBitmapWhileEnabled) {
   TIEMultiBitmap mb;
   auto a = Pattern(4, 4, 5);
+  a->Params()->FileType = 2;  // GIF keeps the delay in hundredths
   a->Params()->SetImageDelayTime(250);
   mb.AppendImage(a.get());
   EXPECT_EQ(mb.GetParams(0)->ImageDelayTime(), 250);
