@@ -26,7 +26,5 @@ void TVazuzAdMIO::SaveToFilePDF(const String&, bool) { NotYet(*this, "PDF saving
 void TVazuzAdMIO::SaveToStreamPDF(TStream*, bool) { NotYet(*this, "PDF saving"); }
 void TVazuzAdMIO::SaveToFilePS(const String&, bool) { NotYet(*this, "PostScript saving"); }
 void TVazuzAdMIO::SaveToStreamPS(TStream*, bool) { NotYet(*this, "PostScript saving"); }
-bool TVazuzAdMIO::LoadFromFileAVI(const String&) { return NotYet(*this, "AVI loading"); }
-void TVazuzAdMIO::SaveToFileAVI(const String&, const String&, bool, const String&) { NotYet(*this, "AVI saving"); }
 bool TVazuzAdMIO::LoadFromFileZIP(const String&, const AnsiString&) { return NotYet(*this, "Archive loading"); }
 bool TVazuzAdMIO::LoadFromStreamZIP(TStream*, const AnsiString&) { return NotYet(*this, "Archive loading"); }
