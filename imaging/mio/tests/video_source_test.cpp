@@ -28,12 +28,14 @@ constexpr int kW = 64, kH = 48, kFrames = 48;
 struct TClips {
   QTemporaryDir Dir;
   QString Avi, Mp4, AudioOnly;
+  QString Mkv;  // H.264 with B-frame pyramids; empty when ffmpeg has no such encoder
   bool Made = false;
 };
 
 // The clips every test shares, made once: an AVI of MPEG-4 frames with a
 // key frame every 10, and an MP4 whose B-frames come out of the decoder in
-// another order than they are stored.
+// another order than they are stored (and, where ffmpeg can make it, an
+// MKV of H.264 with B-frame pyramids).
 TClips& Clips() {
   static TClips* clips = [] {
     auto* c = new TClips;
@@ -52,9 +54,21 @@ TClips& Clips() {
                                                "pcm_s16le", c->AudioOnly})
                        .Ok();
     c->Made = a && b && s;
+    const QString mkv = c->Dir.filePath("clip.mkv");
+    if (RunInstalledTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", src, "-c:v", "libx264", "-g", "16",
+                                    "-bf", "3", "-pix_fmt", "yuv420p", mkv})
+            .Ok())
+      c->Mkv = mkv;
     return c;
   }();
   return *clips;
+}
+
+// The clips that seeking is checked on.
+QStringList SeekClips() {
+  QStringList clips = {Clips().Avi, Clips().Mp4};
+  if (!Clips().Mkv.isEmpty()) clips << Clips().Mkv;
+  return clips;
 }
 
 #define REQUIRE_CLIPS() \
@@ -89,7 +103,7 @@ TEST(VideoSource, FramesMatchFfmpegInAnyOrder) {
   REQUIRE_CLIPS();
   // Back and forth across key frames, the same frame twice, the last one.
   const std::vector<int> order = {17, 0, 47, 9, 10, 11, 11, 30, 3, 25, 24};
-  for (const QString& clip : {Clips().Avi, Clips().Mp4}) {
+  for (const QString& clip : SeekClips()) {
     TIEVideoSource source;
     ASSERT_TRUE(source.Open(clip)) << source.LastError().toStdString();
     EXPECT_EQ(source.FrameCount(), kFrames);
@@ -107,7 +121,7 @@ TEST(VideoSource, FramesMatchFfmpegInAnyOrder) {
 
 TEST(VideoSource, SeekGivesTheFrameAPassFromTheStartGives) {
   REQUIRE_CLIPS();
-  for (const QString& clip : {Clips().Avi, Clips().Mp4}) {
+  for (const QString& clip : SeekClips()) {
     TIEVideoSource pass, seeker;
     ASSERT_TRUE(pass.Open(clip));
     ASSERT_TRUE(seeker.Open(clip));
