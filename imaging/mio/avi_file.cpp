@@ -188,6 +188,13 @@ struct TIEAVIFile::TWriter {
   }
 };
 
+String IEAVICutShortText(const String& FileName, int32_t Present, int32_t Stated) {
+  return QStringLiteral("The AVI file \"%1\" is cut short: it holds %2 of its %3 frames")
+      .arg(FileName)
+      .arg(Present)
+      .arg(Stated);
+}
+
 TIEAVIFile::TIEAVIFile() = default;
 
 TIEAVIFile::~TIEAVIFile() {
@@ -233,6 +240,7 @@ int32_t TIEAVIFile::OpenAVIFile(const String& FileName, TIOParams& Params) {
   fFrameCount = int32_t(s.Length);
   fDelayMs = s.Rate != 0 && s.Scale != 0 ? 1000.0 / (double(s.Rate) / double(s.Scale)) : 0;
   fReader = std::move(reader);
+  fFileName = FileName;
   Params.SetImageCount(fFrameCount);
   Params.AVI_FrameDelayTime = fDelayMs;
   return fFrameCount;
@@ -246,7 +254,10 @@ bool TIEAVIFile::LoadFromAVI(int32_t FrameIndex, TIEBitmap& Bitmap, TIOParams& P
     return Fail(QStringLiteral("Frame %1 is outside the AVI file, which has %2 frames").arg(FrameIndex).arg(fFrameCount));
   Params.SetImageCount(fFrameCount);
   Params.AVI_FrameDelayTime = fDelayMs;
-  if (!fReader->ReadFrame(FrameIndex, Bitmap)) return Fail(fReader->LastError());
+  if (!fReader->ReadFrame(FrameIndex, Bitmap))
+    return Fail(FrameIndex >= fReader->FrameCount()
+                    ? IEAVICutShortText(fFileName, fReader->FrameCount(), fFrameCount)
+                    : fReader->LastError());
   // Frames come as 24-bit pictures whatever the file stores.
   Params.BitsPerSample = 8;
   Params.SamplesPerPixel = 3;

@@ -20,6 +20,9 @@ class TIEBitmap;
 class TIOParams;
 class TIEVideoSource;
 
+// The reason given when a file holds fewer frames than its header states.
+String IEAVICutShortText(const String& FileName, int32_t Present, int32_t Stated);
+
 enum TIECreateAVIFileResult { ieaviOK, ieaviNOCOMPRESSOR, ieaviMEMORY, ieaviUNSUPPORTED, ieaviUNKNOWNERROR };
 
 class TIEAVIFile {
@@ -75,6 +78,7 @@ class TIEAVIFile {
   struct TWriter;
   bool Fail(const String& Message);
   std::unique_ptr<TIEVideoSource> fReader;
+  String fFileName;  // of the reading session
   TIEAVIStreamHeader fStreamInfo;
   double fDelayMs = 0;
   int32_t fFrameCount = 0;

@@ -55,7 +55,8 @@ bool TVazuzAdMIO::LoadFromFileAVI(const String& FileName) {
   for (int32_t i = 0; i < count; ++i) {
     if (!source.ReadFrame(i, frame)) {
       SetAborting(true);
-      fLastError = source.LastError();
+      fLastError = i >= source.FrameCount() ? IEAVICutShortText(FileName, source.FrameCount(), count)
+                                            : source.LastError();
       break;
     }
     InsertFrame(idx);

@@ -175,6 +175,27 @@ TEST(AVIFile, ReadingSession) {
   EXPECT_EQ(avi.LastError(), QStringLiteral("No AVI file is open"));
 }
 
+TEST(AVIFile, ACutFileFailsAtTheFirstMissingFrame) {
+  REQUIRE_FFMPEG();
+  QTemporaryDir dir;
+  const QString clip = MakeClip(dir, "a.avi", {"-f", "lavfi", "-i", TestSource(50), "-c:v", "mpeg4"});
+  ASSERT_FALSE(clip.isEmpty());
+  const QString cut = dir.filePath("cut.avi");
+  const QByteArray bytes = ReadFileBytes(clip);
+  ASSERT_TRUE(WriteFileBytes(cut, bytes.left(bytes.size() / 2)));
+  TIEAVIFile avi;
+  TIOParams params;
+  // The header still states every frame, as the file's own index would.
+  ASSERT_EQ(avi.OpenAVIFile(cut, params), 50);
+  TIEBitmap b;
+  EXPECT_TRUE(avi.LoadFromAVI(1, b, params));
+  b.Allocate(2, 2, ie8g);
+  EXPECT_FALSE(avi.LoadFromAVI(49, b, params));
+  EXPECT_EQ(b.PixelFormat(), ie8g);
+  EXPECT_TRUE(avi.LastError().startsWith(QStringLiteral("The AVI file \"%1\" is cut short: it holds ").arg(cut)))
+      << avi.LastError().toStdString();
+}
+
 TEST(AVIFile, FilesWithoutFramesOpenAsZero) {
   REQUIRE_FFMPEG();
   QTemporaryDir dir;

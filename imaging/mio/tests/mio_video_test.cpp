@@ -78,6 +78,28 @@ TEST(MIOVideo, EveryAVIFrameWithItsDelay) {
   }
 }
 
+TEST(MIOVideo, ACutAVIKeepsTheFramesBeforeTheCut) {
+  REQUIRE_FFMPEG();
+  QTemporaryDir dir;
+  const QString clip =
+      MakeClip(dir, "a.avi", {"-f", "lavfi", "-i", "testsrc=size=32x24:rate=25:duration=2", "-c:v", "mpeg4"});
+  ASSERT_FALSE(clip.isEmpty());
+  const QString cut = dir.filePath("cut.avi");
+  const QByteArray bytes = ReadFileBytes(clip);
+  ASSERT_TRUE(WriteFileBytes(cut, bytes.left(bytes.size() / 2)));
+  TVazuzAdMIO mio;
+  EXPECT_FALSE(mio.LoadFromFileAVI(cut));
+  EXPECT_TRUE(mio.Aborting());
+  const int kept = mio.IEMBitmap()->Count();
+  EXPECT_EQ(mio.LastError(),
+            QStringLiteral("The AVI file \"%1\" is cut short: it holds %2 of its 50 frames").arg(cut).arg(kept));
+  EXPECT_GT(kept, 5);
+  EXPECT_LT(kept, 50);
+  TIEBitmap b;
+  mio.IEMBitmap()->CopyToIEBitmap(kept - 1, &b);
+  EXPECT_LE(Worst(Pixels(b), FfmpegFrame(clip, kept - 1)), 2);
+}
+
 TEST(MIOVideo, AVIWithoutVideoFallsBackAndFailsWithAReason) {
   REQUIRE_FFMPEG();
   QTemporaryDir dir;
