@@ -11,6 +11,10 @@
 extern "C" {
 #include <JXRGlue.h>
 }
+// The library's header defines these as macros, which would break the
+// standard library's functions of the same names.
+#undef min
+#undef max
 
 #include <algorithm>
 #include <cmath>
@@ -136,6 +140,16 @@ void LoadHDPStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgr
     return ProgressFail(Progress, "HD Photo decoder could not be created");
   if (Failed(d.Decoder->Initialize(d.Decoder, d.Stream)))
     return ProgressFail(Progress, "HD Photo header is damaged or not supported");
+  // The library decodes whatever the data holds: a file cut short is found
+  // by the image (and alpha) blocks its directory names.
+  const WmpDEMisc& blocks = d.Decoder->WMP.wmiDEMisc;
+  // (After the header is read the library keeps the end of the alpha block,
+  // not its length, in the count.)
+  if (uint64_t(blocks.uImageOffset) + blocks.uImageByteCount > bytes.size() ||
+      (d.Decoder->WMP.bHasAlpha && blocks.uAlphaOffset >= bytes.size()))
+    return ProgressFail(Progress, "HD Photo file is truncated");
+  // Planar alpha is decoded only when asked for.
+  d.Decoder->WMP.wmiSCP.uAlphaMode = d.Decoder->WMP.bHasAlpha ? 2 : 0;
   I32 w = 0, h = 0;
   PKPixelFormatGUID native;
   if (Failed(d.Decoder->GetSize(d.Decoder, &w, &h)) || Failed(d.Decoder->GetPixelFormat(d.Decoder, &native)))
@@ -149,9 +163,17 @@ void LoadHDPStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgr
   else Params->UpdateDpi(dpiResetToDefault);
   if (ParamsOnly) return;
 
-  if (Failed(d.Factory->CreateFormatConverter(&d.Converter)) ||
-      Failed(d.Converter->Initialize(d.Converter, d.Decoder, nullptr, GuidOf(target))))
-    return ProgressFail(Progress, "HD Photo pixel format not supported");
+  // The library converts to red-first or blue-first rows, not always both.
+  if (Failed(d.Factory->CreateFormatConverter(&d.Converter)))
+    return ProgressFail(Progress, "HD Photo decoder could not be created");
+  bool blueFirst = false;
+  if (Failed(d.Converter->Initialize(d.Converter, d.Decoder, nullptr, GuidOf(target)))) {
+    blueFirst = target != TTarget::Grey8;
+    const PKPixelFormatGUID& other =
+        target == TTarget::Rgba32 ? GUID_PKPixelFormat32bppBGRA : GUID_PKPixelFormat24bppBGR;
+    if (!blueFirst || Failed(d.Converter->Initialize(d.Converter, d.Decoder, nullptr, other)))
+      return ProgressFail(Progress, "HD Photo pixel format not supported");
+  }
   const int bpp = target == TTarget::Grey8 ? 1 : target == TTarget::Rgba32 ? 4 : 3;
   // The library decodes in whole 16-row macroblocks: room for the last one.
   const size_t stride = (size_t(w) * size_t(bpp) + 15) & ~size_t(15);
@@ -173,7 +195,8 @@ void LoadHDPStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgr
     }
     auto* a = alpha ? static_cast<uint8_t*>(alpha->Scanline(y)) : nullptr;
     for (int32_t x = 0; x < w; ++x, s += bpp, dst += 3) {
-      dst[0] = s[2], dst[1] = s[1], dst[2] = s[0];
+      if (blueFirst) dst[0] = s[0], dst[1] = s[1], dst[2] = s[2];
+      else dst[0] = s[2], dst[1] = s[1], dst[2] = s[0];
       if (a) a[x] = s[3];
     }
   }

@@ -183,9 +183,23 @@ void FillBitmap(const opj_image_t* Image, const TLayout& L, TIEBitmap* Bitmap, T
   if (alpha) alpha->SetFull(false);
   Progress.per1 = 100.0 / H;
   int32_t last = kProgressNoLast;
+  // The common case, 8-bit unsigned full-size components into 8-bit rows,
+  // goes without the general sampler.
+  bool plain = !ycc && (pf == ie8g || pf == ie24RGB);
+  for (int i = 0; i < used; ++i) plain = plain && s[i].Dx == 1 && s[i].Dy == 1 && s[i].Offset == 0 && s[i].Max == 255;
   for (uint32_t y = 0; y < H; ++y) {
     auto* d = static_cast<uint8_t*>(Bitmap->Scanline(int32_t(y)));
-    for (uint32_t x = 0; x < W; ++x) {
+    const size_t row = size_t(y) * W;
+    if (plain && L.Colour == 3) {
+      const OPJ_INT32 *r = s[0].Data + row, *g = s[1].Data + row, *b = s[2].Data + row;
+      for (uint32_t x = 0; x < W; ++x, d += 3)
+        d[0] = uint8_t(std::clamp(b[x], 0, 255)), d[1] = uint8_t(std::clamp(g[x], 0, 255)),
+        d[2] = uint8_t(std::clamp(r[x], 0, 255));
+    } else if (plain) {
+      const OPJ_INT32* v = s[0].Data + row;
+      for (uint32_t x = 0; x < W; ++x) d[x] = uint8_t(std::clamp(v[x], 0, 255));
+    }
+    for (uint32_t x = 0; x < W && !plain; ++x) {
       int32_t v[3];
       if (L.Colour == 3) {
         v[0] = s[0].At(x, y), v[1] = s[1].At(x, y), v[2] = s[2].At(x, y);

@@ -83,6 +83,11 @@ const char* DecodeAnimation(const uint8_t* Data, size_t Size, TIEBitmap* Bitmap,
 
 const char* DecodeWebPMemory(const uint8_t* Data, size_t Size, TIEBitmap* Bitmap, TIOParams* Params,
                              TProgressRec& Progress, bool ParamsOnly) {
+  // A RIFF container that announces more than there is was cut short.
+  if (Size >= 12 && std::memcmp(Data, "RIFF", 4) == 0 && std::memcmp(Data + 8, "WEBP", 4) == 0) {
+    const uint64_t riff = uint64_t(Data[4]) | uint64_t(Data[5]) << 8 | uint64_t(Data[6]) << 16 | uint64_t(Data[7]) << 24;
+    if (riff + 8 > Size) return "WebP file is truncated";
+  }
   WebPBitstreamFeatures features;
   const VP8StatusCode status = WebPGetFeatures(Data, Size, &features);
   if (status == VP8_STATUS_NOT_ENOUGH_DATA) return "WebP file is truncated";
@@ -164,20 +169,29 @@ void SaveWebPStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProg
     const auto* a = static_cast<const uint8_t*>(alpha->Scanline(y));
     for (int32_t x = 0; x < W; ++x, s += 3, d += 4) d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = a[x];
   }
-  uint8_t* out = nullptr;
+  WebPConfig config;
+  WebPPicture picture;
+  if (!WebPConfigInit(&config) || !WebPPictureInit(&picture)) return ProgressFail(Progress, "WebP encoder could not be created");
+  config.lossless = Params->Lossless ? 1 : 0;
+  config.quality = float(std::clamp(Params->ImageQuality(), 0.0, 1.0) * 100);
+  // Lossless means every sample: colours under transparent pixels too.
+  config.exact = config.lossless;
+  picture.use_argb = config.lossless;
+  picture.width = W;
+  picture.height = H;
+  WebPMemoryWriter writer;
+  WebPMemoryWriterInit(&writer);
+  picture.writer = WebPMemoryWrite;
+  picture.custom_ptr = &writer;
   const int stride = W * bpp;
-  const float quality = float(std::clamp(Params->ImageQuality(), 0.0, 1.0) * 100);
-  size_t size;
-  if (Params->Lossless)
-    size = alpha ? WebPEncodeLosslessBGRA(pixels.data(), W, H, stride, &out)
-                 : WebPEncodeLosslessBGR(pixels.data(), W, H, stride, &out);
-  else
-    size = alpha ? WebPEncodeBGRA(pixels.data(), W, H, stride, quality, &out)
-                 : WebPEncodeBGR(pixels.data(), W, H, stride, quality, &out);
-  std::unique_ptr<uint8_t, void (*)(void*)> owned(out, WebPFree);
-  if (size == 0 || !out) return ProgressFail(Progress, "WebP encoding failed");
+  const bool imported = alpha ? WebPPictureImportBGRA(&picture, pixels.data(), stride) != 0
+                              : WebPPictureImportBGR(&picture, pixels.data(), stride) != 0;
+  const bool encoded = imported && WebPEncode(&config, &picture) != 0;
+  WebPPictureFree(&picture);
+  std::unique_ptr<WebPMemoryWriter, void (*)(WebPMemoryWriter*)> owned(&writer, WebPMemoryWriterClear);
+  if (!encoded || writer.size == 0) return ProgressFail(Progress, "WebP encoding failed");
   bool& aborting = *Progress.Aborting;
-  SafeStreamWrite(Stream, aborting, out, int64_t(size));
+  SafeStreamWrite(Stream, aborting, writer.mem, int64_t(writer.size));
   if (aborting) return ProgressFail(Progress, "Could not write the whole WebP file");
   ProgressReport(Progress, 100);
 }
