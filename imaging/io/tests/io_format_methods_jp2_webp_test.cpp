@@ -7,9 +7,11 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/io/format_detection.h"
 #include "imaging/io/tests/io_test_fixtures.h"
+#include "imaging/io/tests/io_test_support.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/settings/ie_global_settings.h"
+#include "platform/rtl/streams.h"
 #include "platform/rtl/tests/qstring_printer.h"
 
 #include <gtest/gtest.h>
@@ -49,14 +51,14 @@ TEST_P(LibraryFormatMembers, SaveAndLoadBackByMemberAndByContent) {
   int finished = 0;
   io.OnFinishWork = [&](TObject*) { ++finished; };
   (io.*c.SaveFile)(file);
-  ASSERT_FALSE(io.Aborting()) << io.LastError();
+  ASSERT_FALSE(io.Aborting()) << io.LastError().toStdString();
   EXPECT_EQ(finished, 1);
   EXPECT_EQ(io.GetParams()->FileType, c.Code);
   EXPECT_EQ(io.GetParams()->Filename, file);
   EXPECT_EQ(FilesIn(dir), QStringList{QStringLiteral("image.img")}) << "no temporary file is left";
 
   TVazuzAdIO back;
-  ASSERT_TRUE((back.*c.LoadFile)(file)) << back.LastError();
+  ASSERT_TRUE((back.*c.LoadFile)(file)) << back.LastError().toStdString();
   EXPECT_EQ(back.GetParams()->FileType, c.Code);
   ASSERT_EQ(back.IEBitmap()->Width(), 37);
   ASSERT_EQ(back.IEBitmap()->Height(), 23);
@@ -66,13 +68,13 @@ TEST_P(LibraryFormatMembers, SaveAndLoadBackByMemberAndByContent) {
   // The stream forms write the same kind of file, found by its content.
   TMemoryStream stream;
   (io.*c.SaveStream)(&stream);
-  ASSERT_FALSE(io.Aborting()) << io.LastError();
+  ASSERT_FALSE(io.Aborting()) << io.LastError().toStdString();
   stream.SetPosition(0);
   TVazuzAdIO again;
-  ASSERT_TRUE((again.*c.LoadStream)(&stream)) << again.LastError();
+  ASSERT_TRUE((again.*c.LoadStream)(&stream)) << again.LastError().toStdString();
   EXPECT_EQ(again.IEBitmap()->Width(), 37);
   TVazuzAdIO detected;
-  ASSERT_TRUE(detected.LoadFromFile(file, TIOFileType(0))) << detected.LastError();
+  ASSERT_TRUE(detected.LoadFromFile(file, TIOFileType(0))) << detected.LastError().toStdString();
   EXPECT_EQ(detected.GetParams()->FileType, c.Code);
 }
 
@@ -85,7 +87,7 @@ TEST_P(LibraryFormatMembers, DamagedFilesFailWithTheCodecsReason) {
   stream.SetPosition(0);
   EXPECT_FALSE((io.*c.LoadStream)(&stream));
   EXPECT_TRUE(io.Aborting());
-  EXPECT_TRUE(io.LastError().startsWith(QStringLiteral("Not a"))) << io.LastError();
+  EXPECT_TRUE(io.LastError().startsWith(QStringLiteral("Not a"))) << io.LastError().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -113,11 +115,11 @@ TEST(SystemDecoderMembers, ServeTheLibrarysCodecsAndRefuseTheRest) {
   // Code 99 takes the file type from the name.
   const QString png = PathIn(dir, "picture.png");
   io.SaveToFileWIC(png, ioSYSTEM);
-  ASSERT_FALSE(io.Aborting()) << io.LastError();
+  ASSERT_FALSE(io.Aborting()) << io.LastError().toStdString();
   EXPECT_EQ(io.GetParams()->FileType, ioPNG);
   EXPECT_EQ(IEDetectFileType(png, iedmContent), ioPNG);
   TVazuzAdIO back;
-  ASSERT_TRUE(back.LoadFromFileWIC(png, ioPNG)) << back.LastError();
+  ASSERT_TRUE(back.LoadFromFileWIC(png, ioPNG)) << back.LastError().toStdString();
   EXPECT_EQ(back.IEBitmap()->Width(), 9);
 
   // A format no codec here serves is refused, with the reason.
@@ -126,12 +128,12 @@ TEST(SystemDecoderMembers, ServeTheLibrarysCodecsAndRefuseTheRest) {
   back.OnFinishWork = [&](TObject*) { ++finished; };
   EXPECT_FALSE(back.LoadFromFileWIC(dds, ioDDS));
   EXPECT_TRUE(back.Aborting());
-  EXPECT_TRUE(back.LastError().contains(QStringLiteral("not available on this system"))) << back.LastError();
+  EXPECT_TRUE(back.LastError().contains(QStringLiteral("not available on this system"))) << back.LastError().toStdString();
   EXPECT_EQ(finished, 1);
   back.SetAborting(false);
   back.SaveToFileWIC(dds, ioDDS);
   EXPECT_TRUE(back.Aborting());
-  EXPECT_TRUE(back.LastError().startsWith(QStringLiteral("DirectDraw surface saving is not available"))) << back.LastError();
+  EXPECT_TRUE(back.LastError().startsWith(QStringLiteral("DirectDraw surface saving is not available"))) << back.LastError().toStdString();
   EXPECT_FALSE(QFile::exists(dds));
 }
 
@@ -174,10 +176,10 @@ TEST(JPEG2000Engine, NoEngineRefusesWithAReason) {
   io.SaveToStreamJP2(&stream);
   EXPECT_TRUE(io.Aborting());
   EXPECT_EQ(stream.Size(), 0);
-  EXPECT_TRUE(io.LastError().contains(QStringLiteral("engine is set to none"))) << io.LastError();
+  EXPECT_TRUE(io.LastError().contains(QStringLiteral("engine is set to none"))) << io.LastError().toStdString();
   IEGetGlobalSettings()->SetJPEG2000Engine(ieenAuto);
   io.SaveToStreamJP2(&stream);
-  EXPECT_FALSE(io.Aborting()) << io.LastError();
+  EXPECT_FALSE(io.Aborting()) << io.LastError().toStdString();
 }
 
 // ---- Pixel-format and size-list rules ----
@@ -188,7 +190,7 @@ TEST(PxmMembers, TheFileFormKeeps16BitColourTheStreamFormDoesNot) {
   ASSERT_TRUE(io.IEBitmap()->Allocate(6, 4, ie48RGB));
   const QString file = PathIn(dir, "deep.ppm");
   io.SaveToFilePXM(file);
-  ASSERT_FALSE(io.Aborting()) << io.LastError();
+  ASSERT_FALSE(io.Aborting()) << io.LastError().toStdString();
   EXPECT_TRUE(ReadAll(file).startsWith("P6 ")) << ReadAll(file).left(20).constData();
   EXPECT_TRUE(ReadAll(file).contains("65535"));
   EXPECT_EQ(io.IEBitmap()->PixelFormat(), ie48RGB);
@@ -207,13 +209,13 @@ TEST(IcoMembers, WithoutSizesOneImageOfTheBitmapsOwnSizeIsWrittenAndKept) {
   FillPattern(io.IEBitmap(), 24, 24);
   TMemoryStream stream;
   io.SaveToStreamICO(&stream);
-  ASSERT_FALSE(io.Aborting()) << io.LastError();
+  ASSERT_FALSE(io.Aborting()) << io.LastError().toStdString();
   EXPECT_EQ(io.GetParams()->ICO_Sizes[0].Width, 24);
   EXPECT_EQ(io.GetParams()->ICO_Sizes[0].Height, 24);
   EXPECT_EQ(io.GetParams()->ICO_BitCount[0], 24);
   stream.SetPosition(0);
   TVazuzAdIO back;
-  ASSERT_TRUE(back.LoadFromStreamICO(&stream)) << back.LastError();
+  ASSERT_TRUE(back.LoadFromStreamICO(&stream)) << back.LastError().toStdString();
   EXPECT_EQ(back.GetParams()->ImageCount(), 1);
   EXPECT_EQ(back.IEBitmap()->Width(), 24);
 }
