@@ -16,9 +16,18 @@ extern "C" {
 #undef min
 #undef max
 
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -126,6 +135,136 @@ U8 QuantiserFor(double Quality) {
 
 }  // namespace
 
+namespace {
+
+// ---- Decoding in a child process ----
+//
+// jxrlib does not survive every damaged file (it writes through pointers it
+// never checked), so the decoding runs in a forked child that shares only
+// the result blocks below with us: a crash or a hang of the library costs
+// the load, never the program.
+
+constexpr int kDecodeTimeoutMs = 60000;
+
+// A block of memory shared with the child; unmapped when it goes.
+class TSharedBlock {
+ public:
+  explicit TSharedBlock(size_t Size) : fSize(std::max<size_t>(Size, 1)) {
+    void* p = mmap(nullptr, fSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    fData = p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+  }
+  ~TSharedBlock() {
+    if (fData) munmap(fData, fSize);
+  }
+  TSharedBlock(const TSharedBlock&) = delete;
+  TSharedBlock& operator=(const TSharedBlock&) = delete;
+  uint8_t* Data() const { return fData; }
+
+ private:
+  size_t fSize;
+  uint8_t* fData;
+};
+
+// What the child reports back.
+struct TDecodeReport {
+  int32_t Done;  // 1 once the child has filled the report
+  int32_t W, H;
+  int32_t Target;  // TTarget
+  int32_t BiLevel, BlueFirst;
+  float ResX, ResY;
+  char Failure[96];  // empty on success
+};
+
+// Runs Work in a child process; the reason of a failure, or null.
+const char* RunIsolated(const std::function<void()>& Work) {
+  const pid_t child = fork();
+  if (child < 0) return "HD Photo decoder could not be started";
+  if (child == 0) {
+    Work();
+    _exit(0);
+  }
+  int status = 0;
+  for (int waited = 0;; waited += 5) {
+    const pid_t r = waitpid(child, &status, WNOHANG);
+    if (r == child) break;
+    if (r < 0 && errno != EINTR) return "HD Photo decoder could not be started";
+    if (waited >= kDecodeTimeoutMs) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return "HD Photo decoding took too long: the file is damaged";
+    }
+    usleep(5000);
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "HD Photo image data is damaged: the decoder failed";
+  return nullptr;
+}
+
+void Fail(TDecodeReport* R, const char* Why) { std::snprintf(R->Failure, sizeof R->Failure, "%s", Why); }
+
+// The header part, in the child: size, layout and resolution.
+bool OpenDecoder(TDecoder& D, const std::vector<uint8_t>& Bytes, TDecodeReport* R) {
+  if (Failed(PKCreateCodecFactory(&D.Factory, WMP_SDK_VERSION)) || Failed(PKImageDecode_Create_WMP(&D.Decoder)) ||
+      Failed(CreateWS_Memory(&D.Stream, const_cast<uint8_t*>(Bytes.data()), Bytes.size()))) {
+    Fail(R, "HD Photo decoder could not be created");
+    return false;
+  }
+  if (Failed(D.Decoder->Initialize(D.Decoder, D.Stream))) {
+    Fail(R, "HD Photo header is damaged or not supported");
+    return false;
+  }
+  // The library decodes whatever the data holds: a file cut short is found
+  // by the image (and alpha) blocks its directory names. (After the header
+  // is read the library keeps the end of the alpha block, not its length,
+  // in the count.)
+  const WmpDEMisc& blocks = D.Decoder->WMP.wmiDEMisc;
+  if (uint64_t(blocks.uImageOffset) + blocks.uImageByteCount > Bytes.size() ||
+      (D.Decoder->WMP.bHasAlpha && blocks.uAlphaOffset >= Bytes.size())) {
+    Fail(R, "HD Photo file is truncated");
+    return false;
+  }
+  // Planar alpha is decoded only when asked for.
+  D.Decoder->WMP.wmiSCP.uAlphaMode = D.Decoder->WMP.bHasAlpha ? 2 : 0;
+  I32 w = 0, h = 0;
+  PKPixelFormatGUID native;
+  if (Failed(D.Decoder->GetSize(D.Decoder, &w, &h)) || Failed(D.Decoder->GetPixelFormat(D.Decoder, &native))) {
+    Fail(R, "HD Photo header is damaged or not supported");
+    return false;
+  }
+  R->W = w, R->H = h;
+  R->Target = int32_t(IsGrey(native) ? TTarget::Grey8 : HasAlpha(native) ? TTarget::Rgba32 : TTarget::Rgb24);
+  R->BiLevel = IsEqualGUID(native, GUID_PKPixelFormatBlackWhite) ? 1 : 0;
+  Float rx = 0, ry = 0;
+  if (!Failed(D.Decoder->GetResolution(D.Decoder, &rx, &ry))) R->ResX = rx, R->ResY = ry;
+  return true;
+}
+
+int BytesPerPixel(TTarget T) { return T == TTarget::Grey8 ? 1 : T == TTarget::Rgba32 ? 4 : 3; }
+// The library decodes in whole 16-row macroblocks: room for the last one.
+size_t StrideOf(int32_t W, TTarget T) { return (size_t(W) * size_t(BytesPerPixel(T)) + 15) & ~size_t(15); }
+size_t RowsOf(int32_t H) { return (size_t(H) + 15) & ~size_t(15); }
+
+// The pixel part, in the child: converted rows into Pixels.
+void DecodePixels(const std::vector<uint8_t>& Bytes, TDecodeReport* R, uint8_t* Pixels) {
+  TDecoder d;
+  if (!OpenDecoder(d, Bytes, R)) return;
+  const TTarget target = TTarget(R->Target);
+  // The library converts to red-first or blue-first rows, not always both.
+  if (Failed(d.Factory->CreateFormatConverter(&d.Converter))) return Fail(R, "HD Photo decoder could not be created");
+  if (Failed(d.Converter->Initialize(d.Converter, d.Decoder, nullptr, GuidOf(target)))) {
+    const PKPixelFormatGUID& other =
+        target == TTarget::Rgba32 ? GUID_PKPixelFormat32bppBGRA : GUID_PKPixelFormat24bppBGR;
+    if (target == TTarget::Grey8 || Failed(d.Converter->Initialize(d.Converter, d.Decoder, nullptr, other)))
+      return Fail(R, "HD Photo pixel format not supported");
+    R->BlueFirst = 1;
+  }
+  PKRect rect{0, 0, R->W, R->H};
+  if (Failed(d.Converter->Copy(d.Converter, &rect, Pixels, U32(StrideOf(R->W, target)))))
+    return Fail(R, "HD Photo image data is damaged or truncated");
+  R->Done = 1;
+}
+
+}  // namespace
+
 void LoadHDPStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress, bool ParamsOnly) {
   const TProgressLocalAbort localAbort(Progress);
   if (!Stream || !Params || (!Bitmap && !ParamsOnly)) return ProgressFail(Progress, "Nothing to load the HD Photo image into");
@@ -134,60 +273,43 @@ void LoadHDPStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgr
   // "II" 0xBC and a version byte: anything else is not ours to hand over.
   if (bytes.size() < 16 || bytes[0] != 'I' || bytes[1] != 'I' || bytes[2] != 0xBC)
     return ProgressFail(Progress, "Not an HD Photo file");
-  TDecoder d;
-  if (Failed(PKCreateCodecFactory(&d.Factory, WMP_SDK_VERSION)) || Failed(PKImageDecode_Create_WMP(&d.Decoder)) ||
-      Failed(CreateWS_Memory(&d.Stream, bytes.data(), bytes.size())))
-    return ProgressFail(Progress, "HD Photo decoder could not be created");
-  if (Failed(d.Decoder->Initialize(d.Decoder, d.Stream)))
-    return ProgressFail(Progress, "HD Photo header is damaged or not supported");
-  // The library decodes whatever the data holds: a file cut short is found
-  // by the image (and alpha) blocks its directory names.
-  const WmpDEMisc& blocks = d.Decoder->WMP.wmiDEMisc;
-  // (After the header is read the library keeps the end of the alpha block,
-  // not its length, in the count.)
-  if (uint64_t(blocks.uImageOffset) + blocks.uImageByteCount > bytes.size() ||
-      (d.Decoder->WMP.bHasAlpha && blocks.uAlphaOffset >= bytes.size()))
-    return ProgressFail(Progress, "HD Photo file is truncated");
-  // Planar alpha is decoded only when asked for.
-  d.Decoder->WMP.wmiSCP.uAlphaMode = d.Decoder->WMP.bHasAlpha ? 2 : 0;
-  I32 w = 0, h = 0;
-  PKPixelFormatGUID native;
-  if (Failed(d.Decoder->GetSize(d.Decoder, &w, &h)) || Failed(d.Decoder->GetPixelFormat(d.Decoder, &native)))
-    return ProgressFail(Progress, "HD Photo header is damaged or not supported");
+
+  TSharedBlock headerBlock(sizeof(TDecodeReport));
+  auto* header = reinterpret_cast<TDecodeReport*>(headerBlock.Data());
+  if (!header) return ProgressFail(Progress, "HD Photo decoder could not be started");
+  std::memset(header, 0, sizeof *header);
+  if (const char* why = RunIsolated([&] {
+        TDecoder d;
+        if (OpenDecoder(d, bytes, header)) header->Done = 1;
+      }))
+    return ProgressFail(Progress, why);
+  if (!header->Done) return ProgressFail(Progress, header->Failure[0] ? header->Failure : "HD Photo header is damaged");
+  const int32_t w = header->W, h = header->H;
   if (!LibraryCodecSizeAllowed(w, h)) return ProgressFail(Progress, "HD Photo image size out of range");
-  const TTarget target = IsGrey(native) ? TTarget::Grey8 : HasAlpha(native) ? TTarget::Rgba32 : TTarget::Rgb24;
-  const bool bilevel = IsEqualGUID(native, GUID_PKPixelFormatBlackWhite);
-  SetSingleImageParams(Params, w, h, bilevel ? 1 : 8, target == TTarget::Grey8 ? 1 : target == TTarget::Rgba32 ? 4 : 3);
-  Float rx = 0, ry = 0;
-  if (!Failed(d.Decoder->GetResolution(d.Decoder, &rx, &ry)) && rx > 0 && ry > 0) Params->UpdateDpi(rx, ry);
+  const TTarget target = TTarget(header->Target);
+  const int bpp = BytesPerPixel(target);
+  SetSingleImageParams(Params, w, h, header->BiLevel ? 1 : 8, bpp);
+  if (header->ResX > 0 && header->ResY > 0) Params->UpdateDpi(header->ResX, header->ResY);
   else Params->UpdateDpi(dpiResetToDefault);
   if (ParamsOnly) return;
 
-  // The library converts to red-first or blue-first rows, not always both.
-  if (Failed(d.Factory->CreateFormatConverter(&d.Converter)))
-    return ProgressFail(Progress, "HD Photo decoder could not be created");
-  bool blueFirst = false;
-  if (Failed(d.Converter->Initialize(d.Converter, d.Decoder, nullptr, GuidOf(target)))) {
-    blueFirst = target != TTarget::Grey8;
-    const PKPixelFormatGUID& other =
-        target == TTarget::Rgba32 ? GUID_PKPixelFormat32bppBGRA : GUID_PKPixelFormat24bppBGR;
-    if (!blueFirst || Failed(d.Converter->Initialize(d.Converter, d.Decoder, nullptr, other)))
-      return ProgressFail(Progress, "HD Photo pixel format not supported");
-  }
-  const int bpp = target == TTarget::Grey8 ? 1 : target == TTarget::Rgba32 ? 4 : 3;
-  // The library decodes in whole 16-row macroblocks: room for the last one.
-  const size_t stride = (size_t(w) * size_t(bpp) + 15) & ~size_t(15);
-  std::vector<uint8_t> pixels(stride * ((size_t(h) + 15) & ~size_t(15)));
-  PKRect rect{0, 0, w, h};
-  if (Failed(d.Converter->Copy(d.Converter, &rect, pixels.data(), U32(stride))))
-    return ProgressFail(Progress, "HD Photo image data is damaged or truncated");
+  const size_t stride = StrideOf(w, target);
+  TSharedBlock reportBlock(sizeof(TDecodeReport)), pixelBlock(stride * RowsOf(h));
+  auto* report = reinterpret_cast<TDecodeReport*>(reportBlock.Data());
+  uint8_t* pixels = pixelBlock.Data();
+  if (!report || !pixels) return ProgressFail(Progress, "HD Photo image too large to load");
+  std::memset(report, 0, sizeof *report);
+  if (const char* why = RunIsolated([&] { DecodePixels(bytes, report, pixels); })) return ProgressFail(Progress, why);
+  if (!report->Done || report->W != w || report->H != h)
+    return ProgressFail(Progress, report->Failure[0] ? report->Failure : "HD Photo image data is damaged");
 
   if (!Bitmap->Allocate(w, h, target == TTarget::Grey8 ? ie8g : ie24RGB))
     return ProgressFail(Progress, "HD Photo image too large to load");
   TIEBitmap* alpha = target == TTarget::Rgba32 ? Bitmap->AlphaChannel() : nullptr;
   if (alpha) alpha->SetFull(false);
+  const bool blueFirst = report->BlueFirst != 0;
   for (int32_t y = 0; y < h; ++y) {
-    const uint8_t* s = pixels.data() + size_t(y) * stride;
+    const uint8_t* s = pixels + size_t(y) * stride;
     auto* dst = static_cast<uint8_t*>(Bitmap->Scanline(y));
     if (target == TTarget::Grey8) {
       std::memcpy(dst, s, size_t(w));

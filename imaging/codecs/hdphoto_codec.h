@@ -4,7 +4,9 @@
 // converted by the library to 8-bit RGB as ie24RGB, with the alpha of an
 // alpha file in the alpha channel; the resolution is taken from the file.
 // A layout the library cannot convert, a damaged or truncated file, a size
-// out of range set the abort flag with a reason.
+// out of range set the abort flag with a reason. The library itself runs in
+// a child process while it decodes, so a file that would crash it only
+// fails the load.
 //
 // Writing: ie8g (and ie1g) as 8-bit grey, everything else as 24-bit RGB, a
 // valid alpha channel as interleaved alpha; lossless with HDP_Lossless,
