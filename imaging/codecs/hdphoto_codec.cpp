@@ -16,6 +16,7 @@ extern "C" {
 #undef min
 #undef max
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -180,6 +181,10 @@ const char* RunIsolated(const std::function<void()>& Work) {
   const pid_t child = fork();
   if (child < 0) return "HD Photo decoder could not be started";
   if (child == 0) {
+    // The library's complaints (and a sanitizer's report of its crash)
+    // would only reach the user's terminal: the failure is reported here.
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, STDOUT_FILENO), dup2(null, STDERR_FILENO);
     Work();
     _exit(0);
   }

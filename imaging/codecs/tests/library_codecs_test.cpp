@@ -476,4 +476,21 @@ TEST_F(HDPFiles, DamagedFilesFailWithAReason) {
   ExpectFailsWithReason(kReadHDP, Bytes(whole.begin(), whole.begin() + long(whole.size() / 2)), nullptr);
 }
 
+// A file on which jxrlib writes through a null pointer: the decoder runs in
+// a child process, so the load fails and the program goes on.
+TEST(HDPHostile, AFileThatCrashesTheLibraryOnlyFailsTheLoad) {
+  const QByteArray file = ReadFileBytes(QStringLiteral(IE_TEST_DATA_DIR "/hdphoto_decoder_crash.jxr"));
+  ASSERT_FALSE(file.isEmpty());
+  TIEBitmap b;
+  TIOParams p;
+  const TLoadResult r = LoadBytes(kReadHDP, ToVector(file), b, p);
+  EXPECT_TRUE(r.Aborted);
+  EXPECT_EQ(r.Reason, "HD Photo image data is damaged: the decoder failed");
+  EXPECT_EQ(b.Width(), 0);
+  // The header alone is read without trouble.
+  TIOParams q;
+  EXPECT_FALSE(LoadBytes(kReadHDP, ToVector(file), b, q, true).Aborted);
+  EXPECT_EQ(q.Width(), 12);
+}
+
 }  // namespace
