@@ -264,12 +264,12 @@ void RunSaveBody(TVazuzAdIO& IO, TStream* Stream, const TSaveSteps& Steps, bool 
   IO.SetLastError(String());
   TProgressRec progress = IO.MakeProgress();
   try {
-    if (IO.PrepareBitmap(true, {}, Steps.SyncAlpha)) {
+    if (IO.PrepareBitmap(true, Steps.Allowed, Steps.SyncAlpha)) {
       TIEBitmap* bitmap = IO.IEBitmap();
       TIOParams* params = IO.GetParams();
       if (!Steps.JpegMarkers) IO.DoStartWork(ieftBeforeSave);
       ApplyPixelFormatRule(bitmap, Steps);
-      ApplyBitDepth(bitmap, params, Steps.Code);
+      ApplyBitDepth(bitmap, params, Steps.BitDepthCode ? Steps.BitDepthCode : Steps.Code);
       if (LateTarget) {
         IO.SetAborting(true);
         Stream = LateTarget->Open();

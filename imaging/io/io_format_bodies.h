@@ -89,6 +89,10 @@ using TWriteCall = std::function<void(TStream* Stream, TIEBitmap* Bitmap, TIOPar
 struct TSaveSteps {
   TIOFileType Code = 0;
   bool SyncAlpha = false;
+  // Pixel formats the writer takes; others are converted first (empty: any).
+  TIEPixelFormats Allowed{};
+  // The code UpdateBitDepth is run with, when it differs from Code.
+  TIOFileType BitDepthCode = 0;
   // ie1g and ie24RGB are written as they are, anything else becomes ie24RGB.
   bool Convert24 = false;
   // Bring the JPEG marker list in line with the record before the work starts.

@@ -496,6 +496,10 @@ class TVazuzAdIO : public TObject {
   virtual bool LoadFromStreamWebP(TStream* Stream);
   virtual void SaveToFileWebP(const String& FileName);
   virtual void SaveToStreamWebP(TStream* Stream);
+  virtual bool LoadFromFileHDP(const String& FileName);
+  virtual bool LoadFromStreamHDP(TStream* Stream);
+  virtual void SaveToFileHDP(const String& FileName);
+  virtual void SaveToStreamHDP(TStream* Stream);
   virtual bool LoadFromFileWIC(const String& FileName, TIOFileType FileType);
   virtual bool LoadFromStreamWIC(TStream* Stream, TIOFileType FileType);
   virtual void SaveToFileWIC(const String& FileName, TIOFileType FileType);

@@ -60,7 +60,7 @@ constexpr TFormatRow kFormatTable[] = {
     {ioALL, "Vector Advanced File", "ALL", true, true, Always},
     {ioLYR, "VazuzAd Layers", "IEN;VAZUZAD;LYR", true, true, Always},
     {ioSVG, "Scalable Vector Graphics", "SVG", true, true, Always},
-    {ioHDP, "Microsoft HD Photo", "HDP;WDP;JXR", true, true, SystemDecoderPresent},
+    {ioHDP, "Microsoft HD Photo", "HDP;WDP;JXR", true, true, Always},
     {ioDDS, "DirectDraw Surface", "DDS", true, true, SystemDecoderPresent},
     {ioHEIF, "High Efficiency Image File", "HEIC;HEIF;HEICS;AVCS;HEIFS;AVIF;AVIFS", true, true, SystemDecoderPresent},
     {ioWEBP, "WebP", "WEBP", true, false, SystemDecoderPresent},

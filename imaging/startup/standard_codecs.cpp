@@ -13,13 +13,16 @@
 #include "imaging/codecs/gif_reader.h"
 #include "imaging/codecs/gif_writer.h"
 #include "imaging/codecs/ico_reader.h"
+#include "imaging/codecs/hdphoto_codec.h"
 #include "imaging/codecs/ico_writer.h"
+#include "imaging/codecs/jpeg2000_codec.h"
 #include "imaging/codecs/pcx_codec.h"
 #include "imaging/codecs/png_reader.h"
 #include "imaging/codecs/png_writer.h"
 #include "imaging/codecs/pxm_codec.h"
 #include "imaging/codecs/tga_codec.h"
 #include "imaging/codecs/wbmp_codec.h"
+#include "imaging/codecs/webp_codec.h"
 #include "imaging/jpeg/jpeg_reader.h"
 #include "imaging/jpeg/jpeg_writer.h"
 #include "imaging/container/metadata_utilities.h"
@@ -40,4 +43,8 @@ void IERegisterBuiltInCodecs() {
   IERegisterStandardCodec(ioPCX, &IEReadPCXStream, &SavePCXStream);
   IERegisterStandardCodec(ioDCX, &LoadDCXStream, &SaveDCXStream, &DCXPageCount);
   IERegisterStandardCodec(ioTGA, &IEReadTGAStream, &IEWriteTGAStream);
+  IERegisterStandardCodec(ioJP2, &LoadJ2000Stream, &SaveJP2Stream);
+  IERegisterStandardCodec(ioJ2K, &LoadJ2000Stream, &SaveJ2KStream);
+  IERegisterStandardCodec(ioWEBP, &LoadWebPStream, &SaveWebPStream, &WebPFrameCount);
+  IERegisterStandardCodec(ioHDP, &LoadHDPStream, &SaveHDPStream);
 }

@@ -59,9 +59,9 @@ class FormatRegistry : public ::testing::Test {
 };
 
 // The codes of the table rows that take part without the system decoder, in
-// registration order.
-const std::vector<TIOFileType> kListedCodes = {1,  2,  3,  4,  5,  21, 6,  7,  8,  28, 9,  10, 11, 12,
-                                               16, 13, 14, 17, 18, 19, 20, 24, 25, 27, 26, 31, 34, 99};
+// registration order (HD Photo has a codec of its own).
+const std::vector<TIOFileType> kListedCodes = {1,  2,  3,  4,  5,  21, 6,  7,  8,  28, 9,  10, 11, 12, 16,
+                                               13, 14, 17, 18, 19, 20, 24, 25, 27, 26, 31, 29, 34, 99};
 
 TEST_F(FormatRegistry, WithoutCodecsEveryFormatIsListedButNoneIsReadable) {
   EXPECT_TRUE(IEFileFormatsRegistered());
@@ -111,7 +111,8 @@ TEST_F(FormatRegistry, AllCodecsGiveTheRegistryOrderAndAbilities) {
                           {11, true, true},  {12, true, true},  {16, true, true},  {13, true, true},
                           {14, true, true},  {17, false, true}, {18, true, true},  {19, true, true},
                           {20, true, false}, {24, true, true},  {25, true, true},  {27, true, true},
-                          {26, true, true},  {31, true, true},  {34, true, true},  {99, true, false}};
+                          {26, true, true},  {31, true, true},  {29, true, true},  {34, true, true},
+                          {99, true, false}};
   ASSERT_EQ(IEFileFormatCount(), int32_t(std::size(expected)));
   for (int32_t i = 0; i < IEFileFormatCount(); ++i) {
     const TIEFileFormatInfo* info = IEGetFileFormat(i);
@@ -130,7 +131,7 @@ TEST_F(FormatRegistry, AllCodecsGiveTheRegistryOrderAndAbilities) {
   EXPECT_EQ(IEFormatInfoFromType(ioLYR)->Extensions(), QStringLiteral("IEN;VAZUZAD;LYR"));
   EXPECT_EQ(IEFormatInfoFromType(ioSYSTEM)->FullName, QStringLiteral("Other Windows Images"));
   EXPECT_EQ(RegisteredCodes(), kListedCodes);
-  for (TIOFileType absent : {ioHDP, ioDDS, ioHEIF}) EXPECT_EQ(IEFormatInfoFromType(absent), nullptr) << absent;
+  for (TIOFileType absent : {ioDDS, ioHEIF}) EXPECT_EQ(IEFormatInfoFromType(absent), nullptr) << absent;
 }
 
 TEST_F(FormatRegistry, CodecsEnableOnlyWhatTheFormatAllows) {
