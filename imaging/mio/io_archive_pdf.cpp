@@ -7,6 +7,7 @@
 //
 // Failures set Aborting and say why in LastError; a missing outside library
 // raises its message as every plug-in member does.
+#include "imaging/io/format_detection.h"
 #include "imaging/io/io_work_bracket.h"
 #include "imaging/io/vazuzad_io.h"
 
@@ -30,6 +31,19 @@ constexpr int32_t kCardinalArraySize = int32_t(std::tuple_size_v<TCardinalArray>
 int32_t RoundPoints(double Points) { return int32_t(std::lrint(Points)); }
 
 }  // namespace
+
+// ---- Counting for detection -----------------------------------------------------------------
+
+int32_t IEArchiveFileItemCount(const String& FileName) {
+  const TIEArchivePath split = IESplitArchivePath(FileName);
+  TIEArchiveReader reader(IEArchiveKindOfName(split.Archive));
+  return reader.OpenFile(split.Archive, AnsiString()) ? reader.Count() : 0;
+}
+
+int32_t IEPdfLibraryPageCount(TStream* Stream, const AnsiString& Password) {
+  TIEPdfDocument doc;
+  return doc.Open(Stream, Password) ? doc.PageCount() : 0;
+}
 
 // ---- Archives ------------------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 // The single-image component's archive and PDF members: which item or page
 // is read, what the parameters say afterwards, the one-item cache, the
 // extraction into a folder, and the messages of failures.
+#include "imaging/io/format_detection.h"
 #include "imaging/io/vazuzad_io.h"
 
 #include "imaging/container/ie_bitmap.h"
@@ -178,6 +179,9 @@ TEST(IOArchive, ParametersOnlyCountTheItems) {
   ASSERT_TRUE(io.ParamsFromFile(a.Zip, ioZIPARCHIVE)) << io.LastError().toStdString();
   EXPECT_EQ(io.Params()->ImageCount(), 4);
   EXPECT_EQ(io.IEBitmap()->Width(), 0) << "nothing was extracted";
+  EXPECT_EQ(IEGetFileImageCount(a.Zip), 4);
+  EXPECT_EQ(IEArchiveFileItemCount(a.Zip + QStringLiteral("/red.png")), 4);
+  EXPECT_EQ(IEArchiveFileItemCount(a.Dir.filePath(QStringLiteral("src/notes.txt"))), 0);
 }
 
 TEST(IOPdf, RendersThePageOfImageIndexAtTheAskedSize) {
@@ -219,6 +223,7 @@ TEST(IOPdf, RendersThePageOfImageIndexAtTheAskedSize) {
   EXPECT_EQ(params.Params()->Width(), 417);
   EXPECT_EQ(params.Params()->PDF_Title, QStringLiteral("Test title"));
   EXPECT_EQ(params.IEBitmap()->Width(), 0) << "nothing was drawn";
+  EXPECT_EQ(IEGetFileImageCount(pdf), 3);
 }
 
 TEST(IOPdf, BadDocumentsAndPagesFailWithAMessage) {
