@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <set>
 
@@ -286,7 +287,43 @@ bool TIEArchiveReader::OpenStream(TStream* Stream, const AnsiString& Password) {
   return List();
 }
 
+namespace {
+
+// libarchive allocates a 7z archive's header at the size the start header
+// gives before it looks whether the archive holds that many bytes: the size
+// is checked here first.
+bool Check7zStartHeader(TStream* Stream, int64_t Start, String& Why) {
+  uint8_t head[32];
+  try {
+    Stream->Seek(Start, soBeginning);
+    if (Stream->Read(head, 32) != 32) return true;  // libarchive says what is wrong
+    static const uint8_t kSignature[6] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
+    if (std::memcmp(head, kSignature, 6) != 0) return true;
+    auto u64 = [&](int at) {
+      uint64_t v = 0;
+      for (int i = 7; i >= 0; --i) v = (v << 8) | head[at + i];
+      return v;
+    };
+    const uint64_t offset = u64(12), size = u64(20);
+    const uint64_t left = uint64_t(std::max<int64_t>(0, Stream->Size() - Start - 32));
+    if (offset > left || size > left - offset) {
+      Why = QStringLiteral("Broken archive: the 7z header lies beyond the end of the archive");
+      return false;
+    }
+  } catch (const std::exception& E) {
+    Why = QStringLiteral("The archive cannot be read: %1").arg(String::fromUtf8(E.what()));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool TIEArchiveReader::List() {
+  if (fKind == TIEArchiveKind::SevenZip) {
+    String why;
+    if (!Check7zStartHeader(fStream, fStart, why)) return Fail(why);
+  }
   std::unique_ptr<TArchive> a = OpenArchive();
   if (!a) return false;
   for (;;) {

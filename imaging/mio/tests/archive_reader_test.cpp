@@ -410,6 +410,10 @@ TEST(ArchiveReader, BrokenArchivesFailWithAMessage) {
       {"tar as 7z", TIEArchiveKind::SevenZip, tar, "Not a readable archive"},
       {"truncated tar", TIEArchiveKind::Tar, tar.left(700), "Broken archive"},
       {"chm", TIEArchiveKind::Chm, zip, "CHM archives cannot be read on this system"},
+      // A 7z start header whose next header is petabytes long (a fuzzer find).
+      {"7z header past the end", TIEArchiveKind::SevenZip,
+       QByteArray::fromBase64("N3q8rycc" "AANOoxzujgAAAAAAAAAAf//aBqqyABTinDcANBlJ7o4mpaa7FLajyJz///2eMAAAAIEz"),
+       "Broken archive: the 7z header lies beyond the end of the archive"},
       {"damaged zip data", TIEArchiveKind::Zip, zipBadData, ""},
   };
   for (const Case& c : cases) {
