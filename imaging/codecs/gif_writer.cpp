@@ -339,62 +339,120 @@ int32_t InsertGIFFrameInFile(const String& FileName, TIEBitmap* Bitmap, TIOParam
   return frames;
 }
 
-int32_t DeleteGIFFrameInFile(const String& FileName, int32_t FrameIndex, bool WriteBack) {
-  const Bytes in = ReadWholeFile(FileName);
-  TBlockWalk walk(in);
+namespace {
+
+// The GIF In without frame FrameIndex (-1: none) into Out; the frames kept.
+// Intact is false when frame data runs past the end.
+int32_t DeleteFrameBytes(const Bytes& In, int32_t FrameIndex, Bytes& Out, bool& Intact) {
+  TBlockWalk walk(In);
+  Intact = true;
   if (!walk.IsGif()) return 0;
-  Bytes out = walk.Head();
+  Out = walk.Head();
   int32_t counter = 0, kept = 0;
-  bool intact = true;
   for (;;) {
     const int b = walk.Byte();
     if (b < 0 || b == 0x3B || walk.AtEnd()) {
-      out.push_back(0x3B);
+      Out.push_back(0x3B);
       break;
     }
     if (b == 0x21) {
       const int label = walk.Byte();
       Bytes block{0x21, uint8_t(std::max(label, 0))};
-      intact &= walk.SubBlocks(block);
-      if (!(label == 0xF9 && counter == FrameIndex)) out.insert(out.end(), block.begin(), block.end());
+      Intact &= walk.SubBlocks(block);
+      if (!(label == 0xF9 && counter == FrameIndex)) Out.insert(Out.end(), block.begin(), block.end());
     } else if (b == 0x2C) {
       Bytes block{0x2C};
       const bool whole = walk.DescriptorAndTable(block) && walk.SubBlocks(block);
       if (counter != FrameIndex) {
-        out.insert(out.end(), block.begin(), block.end());
+        Out.insert(Out.end(), block.begin(), block.end());
         ++kept;
       }
       ++counter;
       if (!whole) {
-        intact = false;
-        out.push_back(0x3B);
+        Intact = false;
+        Out.push_back(0x3B);
         break;
       }
     }
   }
-  // A file whose frame data runs past its end is counted, never rewritten.
-  if (WriteBack && intact) SafeSaveToFile(FileName, out);
   return kept;
 }
 
-void UpdateGIFFileHeader(const String& FileName, uint16_t LoopCount, int32_t Width, int32_t Height) {
-  const Bytes in = ReadWholeFile(FileName);
-  TBlockWalk walk(in);
-  if (!walk.IsGif()) return;
+// The GIF In as GIF89a with the larger screen and one looping block; false
+// (Out untouched) when In is not a GIF.
+bool UpdateHeaderBytes(const Bytes& In, uint16_t LoopCount, int32_t Width, int32_t Height, Bytes& Out) {
+  TBlockWalk walk(In);
+  if (!walk.IsGif()) return false;
   Bytes out = walk.Head();
   const int32_t w = std::max<int32_t>(out[6] | out[7] << 8, std::clamp(Width, 0, 65535));
   const int32_t h = std::max<int32_t>(out[8] | out[9] << 8, std::clamp(Height, 0, 65535));
   out[6] = uint8_t(w), out[7] = uint8_t(w >> 8), out[8] = uint8_t(h), out[9] = uint8_t(h >> 8);
   size_t pos = walk.Pos();
   static const char kNetscape[] = "NETSCAPE2.0";
-  if (pos + 19 <= in.size() && in[pos] == 0x21 && in[pos + 1] == 0xFF && in[pos + 2] == 11 &&
-      std::memcmp(in.data() + pos + 3, kNetscape, 11) == 0)
+  if (pos + 19 <= In.size() && In[pos] == 0x21 && In[pos + 1] == 0xFF && In[pos + 2] == 11 &&
+      std::memcmp(In.data() + pos + 3, kNetscape, 11) == 0)
     pos += 19;
   const uint8_t loop[19] = {0x21, 0xFF, 11,  'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0',
                             3,    1,    uint8_t(LoopCount), uint8_t(LoopCount >> 8), 0};
   out.insert(out.end(), loop, loop + 19);
-  out.insert(out.end(), in.begin() + std::ptrdiff_t(pos), in.end());
-  SafeSaveToFile(FileName, out);
+  out.insert(out.end(), In.begin() + std::ptrdiff_t(std::min(pos, In.size())), In.end());
+  Out = std::move(out);
+  return true;
+}
+
+Bytes RestOfStream(TStream* Stream, int64_t Start) {
+  Bytes in(size_t(std::max<int64_t>(Stream->Size() - Start, 0)));
+  Stream->SetPosition(Start);
+  if (!in.empty()) Stream->ReadBuffer(in.data(), int64_t(in.size()));
+  return in;
+}
+
+void ReplaceRestOfStream(TStream* Stream, int64_t Start, const Bytes& Content) {
+  Stream->SetPosition(Start);
+  if (!Content.empty()) Stream->WriteBuffer(Content.data(), int64_t(Content.size()));
+  Stream->SetSize(Start + int64_t(Content.size()));
+  Stream->SetPosition(Start);
+}
+
+}  // namespace
+
+int32_t DeleteGIFFrameInFile(const String& FileName, int32_t FrameIndex, bool WriteBack) {
+  const Bytes in = ReadWholeFile(FileName);
+  Bytes out;
+  bool intact = true;
+  const int32_t kept = DeleteFrameBytes(in, FrameIndex, out, intact);
+  // A file whose frame data runs past its end is counted, never rewritten.
+  if (WriteBack && intact && !out.empty()) SafeSaveToFile(FileName, out);
+  return kept;
+}
+
+int32_t DeleteGIFFrameStream(TStream* Stream, int32_t FrameIndex) {
+  const int64_t start = Stream->Position();
+  const Bytes in = RestOfStream(Stream, start);
+  Stream->SetPosition(start);
+  Bytes out;
+  bool intact = true;
+  const int32_t kept = DeleteFrameBytes(in, FrameIndex, out, intact);
+  if (out.empty()) return 0;
+  if (!intact) return -1;
+  ReplaceRestOfStream(Stream, start, out);
+  return kept;
+}
+
+void UpdateGIFFileHeader(const String& FileName, uint16_t LoopCount, int32_t Width, int32_t Height) {
+  const Bytes in = ReadWholeFile(FileName);
+  Bytes out;
+  if (UpdateHeaderBytes(in, LoopCount, Width, Height, out)) SafeSaveToFile(FileName, out);
+}
+
+void UpdateGIFStreamHeader(TStream* Stream, uint16_t LoopCount, int32_t Width, int32_t Height) {
+  const int64_t start = Stream->Position();
+  const Bytes in = RestOfStream(Stream, start);
+  Bytes out;
+  if (UpdateHeaderBytes(in, LoopCount, Width, Height, out))
+    ReplaceRestOfStream(Stream, start, out);
+  else
+    Stream->SetPosition(start);
 }
 
 int32_t IEDeleteGIFFrameFromFile(const String& FileName, int32_t Index) { return DeleteGIFFrameInFile(FileName, Index, true); }

@@ -39,3 +39,10 @@ int32_t DeleteGIFFrameInFile(const String& FileName, int32_t FrameIndex, bool Wr
 // one NETSCAPE2.0 block carrying LoopCount (0: endless) after the global
 // colour table. A file that is not a GIF stays as it was.
 void UpdateGIFFileHeader(const String& FileName, uint16_t LoopCount, int32_t Width, int32_t Height);
+
+// The stream forms, on the GIF from the stream's position to its end, which
+// is rewritten in place (the position is back at the start afterwards).
+// DeleteGIFFrameStream: the frames kept; 0 for a stream that is not a GIF
+// and -1 for one whose frame data runs past its end (both left untouched).
+int32_t DeleteGIFFrameStream(TStream* Stream, int32_t FrameIndex);
+void UpdateGIFStreamHeader(TStream* Stream, uint16_t LoopCount, int32_t Width, int32_t Height);

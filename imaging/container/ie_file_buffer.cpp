@@ -66,6 +66,43 @@ bool RangeInside(int64_t Pos, int64_t Count, int64_t Size) {
   return Pos >= 0 && Count >= 0 && Pos <= Size && Count <= Size - Pos;
 }
 
+String FolderOf(const String& Path) {
+  const qsizetype slash = Path.lastIndexOf(QLatin1Char('/'));
+  return slash < 0 ? Path : Path.left(slash + 1);
+}
+
+String LimitError(int64_t Size, int64_t Limit) {
+  return QStringLiteral("The image store needs %1 bytes, more than its limit of %2 bytes").arg(Size).arg(Limit);
+}
+
+String DiskError(int64_t Size, const String& Folder) {
+  return QStringLiteral("Not enough disk space for the image store in %1 (%2 bytes needed)").arg(Folder).arg(Size);
+}
+
+String MemoryError(int64_t Size) {
+  return QStringLiteral("Not enough memory for the image store (%1 bytes needed)").arg(Size);
+}
+
+// Grows the open file Fd from OldSize to NewSize with the new part reserved,
+// under the same half-of-the-free-space rule as a new file.
+bool GrowReserved(int Fd, int64_t OldSize, int64_t NewSize) {
+  struct statvfs vfs;
+  if (::fstatvfs(Fd, &vfs) != 0) return false;
+  const unsigned __int128 freeBytes = (unsigned __int128)vfs.f_bavail * vfs.f_frsize;
+  if ((unsigned __int128)(NewSize - OldSize) > freeBytes / 2) return false;
+  int rc;
+  do {
+    rc = ::posix_fallocate(Fd, off_t(OldSize), off_t(NewSize - OldSize));
+  } while (rc == EINTR);
+  if (rc == EOPNOTSUPP || rc == EINVAL) rc = ::ftruncate(Fd, off_t(NewSize)) == 0 ? 0 : errno;
+  if (rc != 0) {
+    // Leave the file as it was: a half-reserved tail would count as space.
+    [[maybe_unused]] const int ignored = ::ftruncate(Fd, off_t(OldSize));
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 TIEFileBuffer::TIEFileBuffer() = default;
@@ -75,41 +112,132 @@ TIEFileBuffer::~TIEFileBuffer() { DeAllocate(); }
 bool TIEFileBuffer::AllocateFile(int64_t InSize, const String& Descriptor, bool UseDisk) {
   DeAllocate();
   fWriteFailed = false;
-  if (InSize < 0) return false;
+  fLastError.clear();
+  if (InSize < 0) {
+    fLastError = QStringLiteral("Invalid size");
+    return false;
+  }
+  if (fSizeLimit > 0 && InSize > fSizeLimit) {
+    fLastError = LimitError(InSize, fSizeLimit);
+    return false;
+  }
   if (!UseDisk) {
     // A memory store larger than the machine's memory would only end the
     // process; refuse it like a full disk.
-    if (uint64_t(InSize) > GetPhysicalMemorySize()) return false;
+    if (uint64_t(InSize) > GetPhysicalMemorySize()) {
+      fLastError = MemoryError(InSize);
+      return false;
+    }
     auto stream = std::make_unique<TMemoryStream>();
     try {
       stream->SetSize(InSize);
     } catch (const std::exception&) {
+      fLastError = MemoryError(InSize);
       return false;
     }
     fStream = std::move(stream);
     fSize = InSize;
+    fUseDisk = false;
     return true;
   }
   std::unique_ptr<TIETemporaryFileStream> file;
   try {
     // Kept by the stream's handle only: the name goes at once (below).
     file = TIETemporaryFileStream::CreateUnique(Descriptor, String(), QStringLiteral(".tmp"), false);
-  } catch (const Exception&) {
+  } catch (const Exception& e) {
+    fLastError = e.Message();
     return false;
   }
   const String name = file->FileName();
   const bool reserved = ReserveSpace(name, InSize);
   ::unlink(QFile::encodeName(name).constData());
-  if (!reserved) return false;
+  if (!reserved) {
+    fLastError = DiskError(InSize, FolderOf(name));
+    return false;
+  }
   try {
     if (file->Size() != InSize) file->SetSize(InSize);
   } catch (const Exception&) {
+    fLastError = DiskError(InSize, FolderOf(name));
     return false;
   }
   fStream = std::move(file);
   fFileName = name;
   fSize = InSize;
+  fUseDisk = true;
   return true;
+}
+
+bool TIEFileBuffer::ReAllocateFile(int64_t NewSize) {
+  fLastError.clear();
+  if (!IsAllocated()) {
+    fLastError = QStringLiteral("The image store is not allocated");
+    return false;
+  }
+  if (NewSize < 0) {
+    fLastError = QStringLiteral("Invalid size");
+    return false;
+  }
+  if (fSizeLimit > 0 && NewSize > fSizeLimit) {
+    fLastError = LimitError(NewSize, fSizeLimit);
+    return false;
+  }
+  if (NewSize == fSize) return true;
+  UnMapAll();
+  if (!fUseDisk) {
+    if (uint64_t(NewSize) > GetPhysicalMemorySize()) {
+      fLastError = MemoryError(NewSize);
+      return false;
+    }
+    try {
+      fStream->SetSize(NewSize);
+    } catch (const std::exception&) {
+      fLastError = MemoryError(NewSize);
+      return false;
+    }
+    fSize = NewSize;
+    return true;
+  }
+  auto* file = static_cast<TIETemporaryFileStream*>(fStream.get());
+  if (NewSize > fSize) {
+    if (!GrowReserved(file->Handle(), fSize, NewSize)) {
+      fLastError = DiskError(NewSize, FolderOf(fFileName));
+      return false;
+    }
+  } else if (::ftruncate(file->Handle(), off_t(NewSize)) != 0) {
+    fLastError = QStringLiteral("The image store's temporary file cannot be shortened");
+    return false;
+  }
+  fSize = NewSize;
+  return true;
+}
+
+bool TIEFileBuffer::CopyFrom(int64_t DestPos, const void* Source, int64_t Size) {
+  if (!IsAllocated() || !RangeInside(DestPos, Size, fSize)) return false;
+  if (Size == 0) return true;
+  if (!WriteAt(fStream.get(), DestPos, Source, Size)) {
+    fWriteFailed = true;
+    return false;
+  }
+  return true;
+}
+
+bool TIEFileBuffer::CopyTo(TStream* Dest, int64_t InPos, int64_t InSize) {
+  if (!Dest || !IsAllocated()) return false;
+  bool ok = UnMapAll();
+  if (!RangeInside(InPos, InSize, fSize)) return false;
+  std::vector<uint8_t> piece(size_t(std::min(std::max<int64_t>(InSize, 1), kCopyPiece)));
+  for (int64_t done = 0; done < InSize;) {
+    const int64_t n = std::min(kCopyPiece, InSize - done);
+    if (!ReadAt(fStream.get(), InPos + done, piece.data(), n)) return false;
+    try {
+      if (Dest->Write(piece.data(), n) != n) return false;
+    } catch (const Exception&) {
+      return false;
+    }
+    done += n;
+  }
+  return ok;
 }
 
 void TIEFileBuffer::DeAllocate() {

@@ -64,6 +64,32 @@ class TIEFileBuffer {
   // read or write comes up short.
   bool CopyTo(TIEFileBuffer* Dest, int64_t InPos, int64_t InSize);
 
+  // ---- What the image store needs besides ----
+
+  // Gives the store NewSize bytes, keeping what lies below the smaller size
+  // (everything mapped is written back first). A grown file reads as zeros
+  // there and has its new space reserved. False, with the store unchanged
+  // and LastError saying why, when the store is not allocated, NewSize is
+  // negative or above SizeLimit, or the disk (or memory) lacks the space.
+  bool ReAllocateFile(int64_t NewSize);
+  // Writes Size bytes of Source at DestPos straight into the store; false
+  // when the store is not allocated, the range lies outside it, or the write
+  // comes up short.
+  bool CopyFrom(int64_t DestPos, const void* Source, int64_t Size);
+  // Unmaps everything, then copies InSize bytes from InPos into Dest at its
+  // position. False when the store is not allocated, the range lies outside
+  // it, or a read or write comes up short.
+  bool CopyTo(TStream* Dest, int64_t InPos, int64_t InSize);
+  // The stream under the store (null when not allocated), to fill it at once.
+  TStream* Stream() const { return fStream.get(); }
+
+  // The largest size AllocateFile and ReAllocateFile accept, 0 for no limit
+  // of its own (the disk's free space and the memory still bound it).
+  int64_t SizeLimit() const { return fSizeLimit; }
+  void SetSizeLimit(int64_t Value) { fSizeLimit = Value < 0 ? 0 : Value; }
+  // Why the last AllocateFile or ReAllocateFile failed; empty after success.
+  const String& LastError() const { return fLastError; }
+
  private:
   struct TMapping {
     void* Buffer;
@@ -77,4 +103,7 @@ class TIEFileBuffer {
   int64_t fSize = 0;
   std::vector<TMapping> fMaps;
   bool fWriteFailed = false;
+  bool fUseDisk = false;
+  int64_t fSizeLimit = 0;
+  String fLastError;
 };

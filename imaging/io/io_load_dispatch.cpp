@@ -486,6 +486,11 @@ bool TVazuzAdIO::LoadFromBuffer(const void* Buffer, int32_t BufferSize, TIOFileT
 
 // ---- URLs ----
 
+bool IEDownloadToStream(const String& URL, TMemoryStream& Dest, TObject* Sender, const TIEProgressEvent& OnProgress,
+                        bool* Aborting, String& Error) {
+  return DownloadToStream(URL, Dest, Sender, OnProgress, Aborting, Error);
+}
+
 bool TVazuzAdIO::LoadFromURL(const String& URL) {
   if (IsBackgroundRun()) {
     TIEIOThread::Create(this, &TVazuzAdIO::LoadFromURL, URL);

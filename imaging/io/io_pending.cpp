@@ -14,8 +14,6 @@ namespace {
 
 }  // namespace
 
-int32_t TVazuzAdIO::InsertToFileTIFF(const String&) { NotYet("InsertToFileTIFF"); }
-int32_t TVazuzAdIO::InsertToStreamTIFF(TStream*) { NotYet("InsertToStreamTIFF"); }
 void TVazuzAdIO::SaveToFilePS(const String&) { NotYet("SaveToFilePS"); }
 void TVazuzAdIO::SaveToStreamPS(TStream*) { NotYet("SaveToStreamPS"); }
 void TVazuzAdIO::SaveToFilePDF(const String&) { NotYet("SaveToFilePDF"); }

@@ -410,7 +410,13 @@ class TVazuzAdIO : public TObject {
   virtual int32_t LoadFromStreamGIF(TStream* Stream);
   virtual void SaveToFileGIF(const String& FileName);
   virtual void SaveToStreamGIF(TStream* Stream);
+  // Inserts the image as frame GIF_ImageIndex (at the frame count: behind
+  // the last) of the GIF file and makes it GIF89a looping for ever; the frame
+  // count afterwards, 0 when nothing was inserted. The file is replaced only
+  // whole (io_multipage_edits.cpp).
   virtual int32_t InsertToFileGIF(const String& FileName);
+  // Frame GIF_ImageIndex replaced by the image, in one rewrite of the file.
+  virtual int32_t ReplaceFileGIF(const String& FileName);
   virtual bool LoadFromFileDCX(const String& FileName);
   virtual bool LoadFromStreamDCX(TStream* Stream);
   virtual void SaveToFileDCX(const String& FileName);
@@ -428,8 +434,16 @@ class TVazuzAdIO : public TObject {
   virtual int32_t LoadFromStreamTIFF(TStream* Stream);
   virtual void SaveToFileTIFF(const String& FileName);
   virtual void SaveToStreamTIFF(TStream* Stream);
+  // Links the image in as page TIFF_ImageIndex (behind the last when the
+  // index is beyond it) of a little-endian TIFF; the page count afterwards,
+  // 0 with Aborting on failure. The file is replaced only whole, the stream
+  // rewritten only on success (io_multipage_edits.cpp).
   virtual int32_t InsertToFileTIFF(const String& FileName);
   virtual int32_t InsertToStreamTIFF(TStream* Stream);
+  // Page TIFF_ImageIndex replaced by the image in one rewrite; -1 without
+  // touching the file when the record's byte order is big-endian.
+  virtual int32_t ReplaceFileTIFF(const String& FileName);
+  virtual int32_t ReplaceStreamTIFF(TStream* Stream);
   virtual bool LoadFromFileTGA(const String& FileName);
   virtual bool LoadFromStreamTGA(TStream* Stream);
   virtual void SaveToFileTGA(const String& FileName);
@@ -631,6 +645,13 @@ class TVazuzAdIO : public TObject {
 
 // The save-side file type of a name's extension (io_save_dispatch.cpp).
 TIOFileType IEFileNameToFileType(const String& FileName, bool AllowAVI, bool UseRegistry);
+
+// Downloads an http:// or https:// address into Dest through Qt Network
+// (certificate checks on, the proxy of the global settings, a size limit);
+// a set Aborting cancels. False with a readable reason in Error
+// (io_load_dispatch.cpp).
+bool IEDownloadToStream(const String& URL, TMemoryStream& Dest, TObject* Sender, const TIEProgressEvent& OnProgress,
+                        bool* Aborting, String& Error);
 
 // Brings the marker list of Params in line with its resolution, IPTC, EXIF,
 // XMP and annotations before a JPEG save (io_jpeg_markers.cpp).

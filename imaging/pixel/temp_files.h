@@ -60,6 +60,8 @@ class TIETemporaryFileStream : public TStream {
 
   const String& FileName() const { return fFileName; }
   bool AutoDelete() const { return fAutoDelete; }
+  // The open descriptor, for space reservation by the stores that own the file.
+  int Handle() const { return fHandle; }
 
  private:
   struct Created {};

@@ -1,0 +1,119 @@
+// What the multi-frame container needs of the layers above it: the
+// single-image loader (imaging/io), the multi-frame loader and saver
+// (imaging/mio) and the processing engine's dominant colour and transition
+// effects (imaging/processing). The container declares them here; the
+// functions are defined in the folder named with each group, and the
+// process-wide hooks at the end are installed by the processing layer (the
+// container works without them, see each).
+#pragma once
+
+#include "imaging/pixel/ie_types.h"
+#include "platform/rtl/rtl_types.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class TIEBitmap;
+class TIOParams;
+class TIOMultiParams;
+class TIECustomMultiBitmap;
+class TIETransitionParams;
+class TStream;
+
+// ---- The single-image loader (defined in imaging/io) -------------------------
+
+// One image to read into a frame. With Stream the image is read from its
+// position in FileFormat (0: detected); otherwise from FileName, which may
+// be an http, https or ftp address, in FileFormat (0: detected from the
+// content, then the extension), or with Auto by content detection alone.
+struct TIEFrameLoadRequest {
+  TStream* Stream = nullptr;
+  String FileName;
+  int32_t ImageIndex = 0;
+  TIOFileType FileFormat = 0;
+  bool Auto = false;
+  // The loader's background before the load; the loader's after it.
+  TColor Background = clWhite;
+  String Error;  // why the load failed (empty on success)
+};
+
+// Reads the image of Request into Bitmap and its parameters into Params
+// (when not null). False, with Request.Error set, when nothing was loaded;
+// never raises.
+bool IELoadFrameImage(TIEBitmap* Bitmap, TIOParams* Params, TIEFrameLoadRequest& Request);
+// The number of frames or pages of the file by its detected type (0 when
+// unreadable).
+int32_t IEFrameFileImageCount(const String& FileName);
+// The file's type from its content (Mode 0) or its content, else its
+// extension (Mode 2); 0 when neither gives one.
+TIOFileType IEFrameDetectFileType(const String& FileName, int32_t Mode);
+
+// ---- The multi-frame loader and saver (defined in imaging/mio) ---------------
+
+// Where a whole container is read from or written to.
+struct TIEMultiFrameIORequest {
+  enum TKind : uint8_t { ioFile, ioStream, ioBuffer } Kind = ioFile;
+  String FileName;
+  TStream* Stream = nullptr;
+  const void* Buffer = nullptr;
+  int32_t BufferSize = 0;
+  TIOFileType FileType = 0;
+  // Loading from a file: detect the type from the content when the
+  // extension gives none or its load fails. Reading parameters by file name
+  // (TIOMultiParams::Read with bUseExtension): take the type from the name.
+  bool CheckUnknown = false;
+  bool UseExtension = false;
+};
+
+// A TVazuzAdMIO bound to MBitmap (AutoAdjustDPI from the global settings,
+// MBitmap's OnProgress) loads every frame of the source into MBitmap; the
+// result is the negation of its Aborting.
+bool IEMultiFrameLoad(TIECustomMultiBitmap* MBitmap, const TIEMultiFrameIORequest& Request);
+// The same saving every frame (SelectedOnly False; type 0 of a file follows
+// its extension).
+bool IEMultiFrameSave(TIECustomMultiBitmap* MBitmap, const TIEMultiFrameIORequest& Request);
+// A TVazuzAdMIO without container reads the parameters of every frame; Dest
+// becomes a copy of its ParamsList whatever the result (TIOMultiParams::Assign).
+bool IEMultiFrameReadParams(TIOMultiParams* Dest, const TIEMultiFrameIORequest& Request);
+
+// ---- The processing engine (installed by imaging/processing) -----------------
+
+// The most frequent colour of Bitmap in Color and its share of all pixels
+// in percent (0 to 100). The container counts colours itself until the
+// processing engine installs its own.
+using TIEDominantColorFunction = std::function<double(TIEBitmap* Bitmap, TRGB& Color)>;
+void IESetDominantColorFunction(TIEDominantColorFunction Function);
+double IEDominantColor(TIEBitmap* Bitmap, TRGB& Color);
+
+// The pan-zoom transition, whose start and end rectangles are two views of
+// one picture.
+constexpr int32_t IEPanZoomTransition = 250;
+
+// Options of a transition made without a TIETransitionParams.
+struct TIETransitionOptions {
+  int32_t PanZoomSmoothing = 96;
+  int32_t Timing = 0;  // linear, exponential, logarithmic
+  TResampleFilter PanZoomFilter = rfFastLinear;
+};
+
+// A transition of the processing engine between two pictures.
+class TIEFrameTransitionEngine {
+ public:
+  virtual ~TIEFrameTransitionEngine() = default;
+  // Prepares the transition from Start to End at iWidth x iHeight (negative:
+  // the pictures' own size). Params, or when it is null Options, give the
+  // transition's options.
+  virtual void Prepare(TIEBitmap* Start, TIEBitmap* End, int32_t Effect, const TRect& StartRect,
+                       const TRect& EndRect, bool RectMaintainAspectRatio, int32_t iWidth, int32_t iHeight,
+                       bool bStretchSmall, TColor BackgroundColor, TResampleFilter ResamplingFilter,
+                       TIETransitionParams* Params, const TIETransitionOptions& Options) = 0;
+  // Draws the prepared transition at Progress percent (0 = start picture,
+  // 100 = end picture) into Dest.
+  virtual void CreateFrame(float Progress, TIEBitmap* Dest) = 0;
+};
+using TIEFrameTransitionEngineFactory = std::function<std::unique_ptr<TIEFrameTransitionEngine>()>;
+// Until one is installed, InsertTransitionFrames raises EIEException
+// "Transition effects are not available".
+void IESetFrameTransitionEngineFactory(TIEFrameTransitionEngineFactory Factory);
+std::unique_ptr<TIEFrameTransitionEngine> IECreateFrameTransitionEngine();

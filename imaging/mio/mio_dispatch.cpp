@@ -1,0 +1,411 @@
+// Load and save dispatch of TVazuzAdMIO: a file-type code is chosen (from
+// the caller, the name's extension or the content) and the work handed to
+// the per-format member; any other format is read frame by frame through the
+// container's (or view's) own one-frame loading, as many frames as the
+// format's registry entry counts.
+#include "imaging/mio/vazuzad_mio.h"
+
+#include "imaging/container/ie_bitmap.h"
+#include "imaging/container/multi_bitmap.h"
+#include "imaging/container/io_multi_params.h"
+#include "imaging/io/format_detection.h"
+#include "imaging/io/vazuzad_io.h"
+#include "imaging/metadata/format_registry.h"
+#include "imaging/metadata/io_params.h"
+#include "imaging/pixel/small_conversions.h"
+#include "imaging/pixel/temp_files.h"
+#include "platform/rtl/streams.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <array>
+
+namespace {
+
+bool IsAddress(const String& Name) { return UrlSchemeOfW(Name) != 0; }
+
+String LowerExtension(const String& FileName) {
+  const String suffix = QFileInfo(FileName).suffix().toLower();
+  return suffix;
+}
+
+// The video codes of names whose extension no registry entry claims.
+TIOFileType VideoCodeOfExtension(const String& FileName) {
+  const String ext = LowerExtension(FileName);
+  if (ext == QLatin1String("mpeg") || ext == QLatin1String("mpg") || ext == QLatin1String("mp4") ||
+      ext == QLatin1String("mkv"))
+    return ioMPEG;
+  if (ext == QLatin1String("wmv")) return ioWMV;
+  return ioUnknown;
+}
+
+// The registry code of a name that may run into an archive
+// ("photos.zip/a.jpg"): the archive's own code when it exists on disk, else
+// the code of the name's extension.
+TIOFileType ArchiveAwareFileType(const String& FileName) {
+  static const std::array<const char*, 13> kArchives = {".zip", ".zipx", ".epub", ".7z",  ".bzip2", ".bz2", ".gzip",
+                                                       ".cab", ".rar",  ".tar",  ".iso", ".chm",   ".lzh"};
+  const String lowered = FileName.toLower() + QLatin1Char('/');
+  for (const char* ext : kArchives) {
+    const String marker = String::fromLatin1(ext) + QLatin1Char('/');
+    const int at = lowered.indexOf(marker);
+    if (at < 0) continue;
+    const String archive = FileName.left(at + int(qstrlen(ext)));
+    if (QFileInfo(archive).isFile()) return IEFileTypeFromFileName(archive);
+  }
+  const TIOFileType code = IEFileTypeFromFileName(FileName);
+  return code != ioUnknown ? code : VideoCodeOfExtension(FileName);
+}
+
+// An extension taken from an address, used only when it is plain letters
+// and digits: nothing from outside shapes the temporary file's name.
+String SafeExtensionOf(const String& URL) {
+  const String ext = QFileInfo(QUrl(URL).path()).suffix();
+  if (ext.isEmpty() || ext.size() > 8) return QStringLiteral(".tmp");
+  for (const QChar c : ext)
+    if (!(c.isDigit() || (c.toLatin1() >= 'a' && c.toLatin1() <= 'z') || (c.toLatin1() >= 'A' && c.toLatin1() <= 'Z')))
+      return QStringLiteral(".tmp");
+  return QLatin1Char('.') + ext;
+}
+
+}  // namespace
+
+bool IEMIOFormatIsMultiFrame(TIOFileType FileType) {
+  switch (FileType) {
+    case ioTIFF: case ioGIF: case ioICO: case ioAVI: case ioDCX: case ioWMV: case ioMPEG: case ioDICOM:
+    case ioDDS: case ioHEIF: case ioWEBP: case ioSYSTEM: case ioPDF: case ioIMAGEMAGICK_PDF: case ioZIPARCHIVE: case ioLEGACYPDF:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IEMIOCanSaveFormat(TIOFileType FileType) {
+  switch (FileType) {
+    case ioTIFF: case ioGIF: case ioICO: case ioAVI: case ioPS: case ioPDF: case ioDCX: case ioDICOM:
+    case ioLEGACYPDF:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ---- Loading ----
+
+bool TVazuzAdMIO::LoadFromFile(const String& FileName, bool bCheckUnknown) {
+  fAborting = true;
+  bool result = false;
+  if (FileName.isEmpty()) {
+    fLastError = QStringLiteral("No file name given");
+    return false;
+  }
+  if (IsAddress(FileName)) return LoadFromURL(FileName);
+  TIOFileType t = IEFileNameToFileType(FileName, true, false);
+  if (t == ioUnknown) t = ArchiveAwareFileType(FileName);
+  if (t != ioUnknown) result = LoadFromFile(FileName, t);
+  if (bCheckUnknown && !result) {
+    const TIOFileType u = IEDetectFileType(FileName, iedmFallbackExtension);
+    if (u != ioUnknown && u != t) result = LoadFromFile(FileName, u);
+  }
+  if (t == ioUnknown && !result && fLastError.isEmpty()) fLastError = QStringLiteral("Unknown file format");
+  return result;
+}
+
+bool TVazuzAdMIO::LoadFromFileFormat(const String& FileName, TIOFileType FileFormat) {
+  return LoadFromFile(FileName, FileFormat);
+}
+
+bool TVazuzAdMIO::LoadFromFile(const String& FileName, TIOFileType FileFormat) {
+  if (FileName.isEmpty()) {
+    fAborting = true;
+    fLastError = QStringLiteral("No file name given");
+    DoFinishWork();
+    return false;
+  }
+  if (IsAddress(FileName)) return LoadFromURL(FileName);
+  if (FileFormat == ioUnknown) FileFormat = IEDetectFileType(FileName, iedmContent);
+  switch (FileFormat) {
+    case ioUnknown:
+      fAborting = true;
+      fLastError = QStringLiteral("Unknown file format");
+      DoFinishWork();
+      return false;
+    case ioTIFF: return LoadFromFileTIFF(FileName);
+    case ioGIF: return LoadFromFileGIF(FileName);
+    case ioICO: return LoadFromFileICO(FileName);
+    case ioCUR: return LoadFromFileCUR(FileName);
+    case ioAVI: return LoadFromFileAVI(FileName);
+    case ioPDF: case ioIMAGEMAGICK_PDF: case ioLEGACYPDF: return LoadFromFilePDF(FileName, -1, -1, AnsiString());
+    case ioDCX: return LoadFromFileDCX(FileName);
+    case ioDICOM: return LoadFromFileDICOM(FileName);
+    case ioZIPARCHIVE: return LoadFromFileZIP(FileName, AnsiString());
+    default: break;
+  }
+
+  // Any other format: one frame per frame the registry counts, each read by
+  // the container's own loading.
+  fAborting = true;
+  fLastError = String();
+  bool ok = false;
+  try {
+    int32_t n = 1;
+    if (TIEFileFormatInfo* info = IEFormatInfoFromType(FileFormat); info && info->CountFunction) {
+      TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+      n = info->CountFunction(&file);
+    }
+    int32_t idx = NextInsertIndex();
+    TIECustomMultiBitmap* m = IEMBitmap();
+    if (!m) {
+      fLastError = QStringLiteral("No multi-frame container to load into");
+      n = 0;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+      InsertFrame(idx);
+      ok = fMView ? fMView->SetImageFromFile(idx, FileName, i, FileFormat) : m->SetImage(idx, FileName, i, FileFormat);
+      fAborting = !ok;
+      if (!ok) {
+        DeleteFrame(idx);
+        fLastError = QStringLiteral("Could not read frame %1 of the file").arg(i);
+        break;
+      }
+      ++idx;
+    }
+    if (m) {
+      m->SetModified(false);
+      m->SetFilename(FileName);
+    }
+  } catch (...) {
+    DoFinishWork();
+    throw;
+  }
+  DoFinishWork();
+  return ok;
+}
+
+bool TVazuzAdMIO::LoadFromFileAuto(const String& FileName) {
+  TIOFileType t = IEDetectFileType(FileName, iedmFallbackExtension);
+  if (t == ioUnknown) t = VideoCodeOfExtension(FileName);
+  return LoadFromFile(FileName, t);
+}
+
+bool TVazuzAdMIO::LoadFromStreamFormat(TStream* Stream, TIOFileType FileFormat) {
+  return LoadFromStream(Stream, FileFormat);
+}
+
+bool TVazuzAdMIO::LoadFromStream(TStream* Stream, TIOFileType FileFormat) {
+  if (FileFormat == ioUnknown) {
+    const int64_t at = Stream->Position();
+    FileFormat = IEDetectStreamFileType(Stream);
+    Stream->SetPosition(at);
+  }
+  switch (FileFormat) {
+    case ioUnknown:
+      fLastError = QStringLiteral("Unknown file format");
+      return false;
+    case ioTIFF: return LoadFromStreamTIFF(Stream);
+    case ioGIF: return LoadFromStreamGIF(Stream);
+    case ioICO: return LoadFromStreamICO(Stream);
+    case ioCUR: return LoadFromStreamCUR(Stream);
+    case ioDCX: return LoadFromStreamDCX(Stream);
+    case ioDICOM: return LoadFromStreamDICOM(Stream);
+    case ioPDF: case ioIMAGEMAGICK_PDF: case ioLEGACYPDF: return LoadFromStreamPDF(Stream, -1, -1, AnsiString());
+    case ioZIPARCHIVE: return LoadFromStreamZIP(Stream, AnsiString());
+    default: break;
+  }
+
+  // Any other format, AVI included: each counted frame from the stream's
+  // start position, frame i of the source (the file road's rule; reading
+  // frame 0 again and again would repeat the first frame).
+  TIECustomMultiBitmap* m = IEMBitmap();
+  if (!m) {
+    fAborting = true;
+    fLastError = QStringLiteral("No multi-frame container to load into");
+    return false;
+  }
+  fLastError = String();
+  int32_t n = 1;
+  const int64_t start = Stream->Position();
+  if (TIEFileFormatInfo* info = IEFormatInfoFromType(FileFormat); info && info->CountFunction) {
+    n = info->CountFunction(Stream);
+    Stream->SetPosition(start);
+  }
+  int32_t idx = NextInsertIndex();
+  bool result = false;
+  for (int32_t i = 0; i < n; ++i) {
+    InsertFrame(idx);
+    Stream->SetPosition(start);
+    const bool ok = fMView ? fMView->SetImageFromStream(idx, Stream, i, FileFormat)
+                           : m->SetImage(idx, Stream, i, FileFormat);
+    m->SetModified(false);
+    fAborting = !ok;
+    if (!ok) {
+      DeleteFrame(idx);
+      fLastError = QStringLiteral("Could not read frame %1 of the stream").arg(i);
+    }
+    DoFinishWork();
+    ++idx;
+    result = ok;
+    if (!ok) break;
+  }
+  return result;
+}
+
+void TVazuzAdMIO::LoadFromBuffer(const void* Buffer, int32_t BufferSize, TIOFileType Format) {
+  if (Buffer == nullptr || BufferSize <= 0) {
+    fAborting = true;
+    fLastError = QStringLiteral("No data to load");
+    return;
+  }
+  TReadOnlyMemoryStream stream(Buffer, BufferSize);
+  LoadFromStream(&stream, Format);
+}
+
+void TVazuzAdMIO::LoadFromFiles(const String& FileName, bool AutoDetect, bool LoadWhenViewed) {
+  SetProgressTask(ietLoading);
+  LockViewPaint();
+  try {
+    QStringList names = FileName.split(QLatin1Char('|'));
+    // Text after the last "|" counts only when there is some.
+    if (!names.isEmpty() && names.back().trimmed().isEmpty()) names.removeLast();
+    const int32_t count = int32_t(names.size());
+    for (int32_t k = 0; k < count; ++k) {
+      const String name = names[k].trimmed();
+      int32_t p = NextInsertIndex();
+      if (AutoDetect) {
+        LoadFromFileAuto(name);
+      } else if (LoadWhenViewed && fMView && fMView->IsMView()) {
+        p = IEMBitmap()->Count();
+        InsertFrame(p);
+        fMView->SetImageFileName(p, name + QStringLiteral("::0"));
+      } else {
+        LoadFromFile(name, false);
+      }
+      if (fMView && fMView->IsMView()) fMView->SetImageBottomText(p, QFileInfo(name).fileName());
+      if (OnProgress) OnProgress(this, int32_t(double(k) / count * 100));
+    }
+  } catch (...) {
+    UnlockViewPaint();
+    DoFinishWork();
+    throw;
+  }
+  UnlockViewPaint();
+  DoFinishWork();
+}
+
+bool TVazuzAdMIO::LoadFromURL(const String& URL) {
+  fAborting = false;
+  fLastError = String();
+  SetProgressTask(ietLoading);
+  TMemoryStream downloaded;
+  String error;
+  bool ok = false;
+  try {
+    ok = IEDownloadToStream(URL, downloaded, this, OnProgress, &fAborting, error);
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  if (!ok) {
+    fAborting = true;
+    fLastError = error.isEmpty() ? QStringLiteral("Download failed") : error;
+    DoFinishWork();
+    return false;
+  }
+  struct TClearLoading {
+    TVazuzAdMIO& IO;
+    ~TClearLoading() { IO.SetLoadingFileName(String()); }
+  } clear{*this};
+  fLoadingFileName = URL;
+  downloaded.SetPosition(0);
+  fAborting = false;
+  TIOFileType t = IEDetectStreamFileType(&downloaded);
+  if (t == ioUnknown) t = IEFileTypeFromFileName(QUrl(URL).path());
+  switch (t) {
+    case ioTIFF: return LoadFromStreamTIFF(&downloaded);
+    case ioGIF: return LoadFromStreamGIF(&downloaded);
+    case ioICO: return LoadFromStreamICO(&downloaded);
+    case ioCUR: return LoadFromStreamCUR(&downloaded);
+    case ioDCX: return LoadFromStreamDCX(&downloaded);
+    case ioDICOM: return LoadFromStreamDICOM(&downloaded);
+    default: break;
+  }
+  // Everything else is read from a file of its own, deleted afterwards.
+  String temp;
+  {
+    std::unique_ptr<TIETemporaryFileStream> file =
+        CreateTempFile(QStringLiteral("~iemio"), String(), SafeExtensionOf(URL));
+    temp = file->FileName();
+    const auto& bytes = downloaded.Bytes();
+    if (!bytes.empty()) file->WriteBuffer(bytes.data(), int64_t(bytes.size()));
+  }
+  downloaded.Clear();
+  bool result = false;
+  try {
+    result = LoadFromFile(temp, true);
+  } catch (...) {
+    QFile::remove(temp);
+    throw;
+  }
+  QFile::remove(temp);
+  return result;
+}
+
+// ---- Saving ----
+
+void TVazuzAdMIO::SaveToFile(const String& FileName, bool SelectedOnly) { SaveToFile(FileName, ioUnknown, SelectedOnly); }
+
+void TVazuzAdMIO::SaveToFile(const String& FileName, TIOFileType FileFormat, bool SelectedOnly) {
+  if (FileName.trimmed().isEmpty()) {
+    fAborting = true;
+    fLastError = QStringLiteral("No file name given");
+    return;
+  }
+  TIOFileType t = FileFormat;
+  if (t == ioUnknown) t = IEFileNameToFileType(FileName, true, false);
+  if (t == ioUnknown) {
+    t = IEFileNameToFileType(fLastFilename, false, false);
+    if (t == ioUnknown && ParamsCount() > 0) t = Params(0)->FileType;
+    if (!IEMIOCanSaveFormat(t)) t = ioTIFF;
+  }
+  fAborting = false;
+  fLastError = String();
+  switch (t) {
+    case ioTIFF: return SaveToFileTIFF(FileName, SelectedOnly);
+    case ioGIF: return SaveToFileGIF(FileName, SelectedOnly);
+    case ioICO: return SaveToFileICO(FileName, SelectedOnly);
+    case ioAVI: return SaveToFileAVI(FileName, String(), SelectedOnly, String());
+    case ioPS: return SaveToFilePS(FileName, SelectedOnly);
+    case ioPDF: case ioLEGACYPDF: return SaveToFilePDF(FileName, SelectedOnly);
+    case ioDCX: return SaveToFileDCX(FileName, SelectedOnly);
+    case ioDICOM: return SaveToFileDICOM(FileName, SelectedOnly);
+    default:
+      fAborting = true;
+      fLastError = QStringLiteral("This format cannot hold several frames");
+      return;
+  }
+}
+
+void TVazuzAdMIO::SaveToStream(TStream* Stream, TIOFileType FileFormat, bool SelectedOnly) {
+  TIOFileType t = FileFormat;
+  if (t == ioUnknown) {
+    t = IEFileNameToFileType(fLastFilename, false, false);
+    if (t == ioUnknown && ParamsCount() > 0) t = Params(0)->FileType;
+    if (!IEMIOCanSaveFormat(t)) t = ioTIFF;
+  }
+  fAborting = false;
+  fLastError = String();
+  switch (t) {
+    case ioTIFF: return SaveToStreamTIFF(Stream, SelectedOnly);
+    case ioGIF: return SaveToStreamGIF(Stream, SelectedOnly);
+    case ioICO: return SaveToStreamICO(Stream, SelectedOnly);
+    case ioPS: return SaveToStreamPS(Stream, SelectedOnly);
+    case ioPDF: case ioLEGACYPDF: return SaveToStreamPDF(Stream, SelectedOnly);
+    case ioDCX: return SaveToStreamDCX(Stream, SelectedOnly);
+    case ioDICOM: return SaveToStreamDICOM(Stream, SelectedOnly);
+    default:
+      fAborting = true;
+      fLastError = QStringLiteral("This format cannot be saved with several frames to a stream");
+      return;
+  }
+}

@@ -1,0 +1,32 @@
+// Sources and writers of TVazuzAdMIO that other units of this folder bring:
+// PDF pages, video frames, archives and PostScript. Until then each fails
+// cleanly, saying what is missing. They are ordinary definitions: whoever
+// builds the real member removes its line here, or the link fails on two
+// definitions.
+#include "imaging/mio/vazuzad_mio.h"
+
+namespace {
+
+bool NotYet(TVazuzAdMIO& IO, const char* What) {
+  IO.SetAborting(true);
+  IO.SetLastError(String::fromLatin1(What) + QStringLiteral(" is not supported yet"));
+  IO.DoFinishWork();
+  return false;
+}
+
+}  // namespace
+
+bool TVazuzAdMIO::LoadFromFilePDF(const String&, int32_t, int32_t, const AnsiString&) {
+  return NotYet(*this, "PDF loading");
+}
+bool TVazuzAdMIO::LoadFromStreamPDF(TStream*, int32_t, int32_t, const AnsiString&) {
+  return NotYet(*this, "PDF loading");
+}
+void TVazuzAdMIO::SaveToFilePDF(const String&, bool) { NotYet(*this, "PDF saving"); }
+void TVazuzAdMIO::SaveToStreamPDF(TStream*, bool) { NotYet(*this, "PDF saving"); }
+void TVazuzAdMIO::SaveToFilePS(const String&, bool) { NotYet(*this, "PostScript saving"); }
+void TVazuzAdMIO::SaveToStreamPS(TStream*, bool) { NotYet(*this, "PostScript saving"); }
+bool TVazuzAdMIO::LoadFromFileAVI(const String&) { return NotYet(*this, "AVI loading"); }
+void TVazuzAdMIO::SaveToFileAVI(const String&, const String&, bool, const String&) { NotYet(*this, "AVI saving"); }
+bool TVazuzAdMIO::LoadFromFileZIP(const String&, const AnsiString&) { return NotYet(*this, "Archive loading"); }
+bool TVazuzAdMIO::LoadFromStreamZIP(TStream*, const AnsiString&) { return NotYet(*this, "Archive loading"); }
