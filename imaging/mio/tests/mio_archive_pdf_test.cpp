@@ -8,6 +8,7 @@
 #include "imaging/io/vazuzad_io.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
+#include "imaging/mio/tests/mio_test_support.h"
 #include "imaging/mio/tests/pdf_test_support.h"
 #include "platform/rtl/streams.h"
 #include "testsupport/outside_tools.h"
@@ -18,6 +19,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace outside_tools;
 
@@ -168,4 +171,59 @@ TEST(MIOPdf, EveryPageIsAFrameWithTheDocumentInformation) {
   EXPECT_FALSE(broken.LoadFromStreamPDF(&bad, -1, -1, AnsiString()));
   EXPECT_EQ(broken.LastError(), QStringLiteral("The PDF document is damaged and cannot be read"));
   EXPECT_EQ(broken.IEMBitmap()->Count(), 0);
+}
+
+namespace {
+
+// A thumbnail view that keeps what an archive load tells it of each entry.
+class TArchiveMView : public miotest::TRecordingMView {
+ public:
+  void SetImageFileSize(int32_t idx, int64_t Value) override { Sizes[idx] = Value; }
+  void SetImageEditDate(int32_t idx, TDateTime Value) override { Edited[idx] = Value; }
+  void SetImageTag(int32_t idx, int32_t Value) override { Tags[idx] = Value; }
+  int32_t ImageTag(int32_t idx) const override { return Tags.at(idx); }
+  std::map<int32_t, int64_t> Sizes;
+  std::map<int32_t, TDateTime> Edited;
+  std::map<int32_t, int32_t> Tags;
+};
+
+}  // namespace
+
+TEST(MIOArchive, ThumbnailsCarryTheirEntryAndSelectedOnlyExtractsThoseEntries) {
+  if (!ToolAvailable(QStringLiteral("bsdtar"))) GTEST_SKIP() << "bsdtar is not installed";
+  QTemporaryDir dir;
+  // Packed as a folder: the folder's own entry comes first, so thumbnail i
+  // shows entry i + 1.
+  const QString src = dir.filePath(QStringLiteral("src/sub"));
+  QDir().mkpath(src);
+  for (int i = 0; i < 5; ++i) {
+    QImage img(4 + i, 4, QImage::Format_RGB32);
+    img.fill(qRgb(i * 40, 0, 0));
+    img.save(src + QStringLiteral("/%1.png").arg(QChar(u'a' + i)));
+  }
+  const QString zip = dir.filePath(QStringLiteral("tree.zip"));
+  ASSERT_TRUE(RunInstalledTool(QStringLiteral("bsdtar"), {QStringLiteral("--format"), QStringLiteral("zip"),
+                                                          QStringLiteral("-cf"), zip, QStringLiteral("-C"),
+                                                          dir.filePath(QStringLiteral("src")), QStringLiteral("sub")})
+                  .Ok());
+  TArchiveMView view;
+  TVazuzAdMIO mio;
+  mio.SetAttachedMView(&view);
+  ASSERT_TRUE(mio.LoadFromFileZIP(zip, AnsiString())) << mio.LastError().toStdString();
+  ASSERT_EQ(view.Frames.Count(), 5);
+  for (int32_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(view.Tags.at(i), i + 1);
+    EXPECT_GT(view.Sizes.at(i), 0);
+    EXPECT_GT(view.Edited.at(i), 40000.0);
+  }
+  ASSERT_EQ(view.FileNames.size(), 5u);
+  EXPECT_TRUE(view.FileNames[1].second.startsWith(QStringLiteral("sub/")));
+
+  view.Selection = {4, 1};
+  const QString out = dir.filePath(QStringLiteral("picked"));
+  ASSERT_TRUE(mio.ExtractFromFileZIP(zip, true, out, false, AnsiString())) << mio.LastError().toStdString();
+  QStringList want{QFileInfo(view.FileNames[1].second).fileName(), QFileInfo(view.FileNames[4].second).fileName()};
+  want.sort();
+  EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name), want);
+  mio.SetAttachedMView(nullptr);
 }
