@@ -345,15 +345,16 @@ with gzip.open(sys.argv[1], 'wb') as g:
 }
 
 TEST(ArchiveReader, EncryptedEntriesNeedTheirPassword) {
-  if (!ToolAvailable(QStringLiteral("zip"))) GTEST_SKIP() << "zip is not installed";
+  if (!ToolAvailable(QStringLiteral("bsdtar"))) GTEST_SKIP() << "bsdtar is not installed";
   QTemporaryDir dir;
   WriteFileBytes(dir.filePath(QStringLiteral("secret.txt")), QByteArray("the secret bytes"));
   const QString zip = dir.filePath(QStringLiteral("enc.zip"));
-  QProcess p;
-  p.setWorkingDirectory(dir.path());
-  p.start(FindTool(QStringLiteral("zip")), {QStringLiteral("-q"), QStringLiteral("-P"), QStringLiteral("pw1"), zip,
-                                            QStringLiteral("secret.txt")});
-  ASSERT_TRUE(p.waitForFinished(kToolTimeoutMs) && p.exitCode() == 0);
+  ASSERT_TRUE(RunInstalledTool(QStringLiteral("bsdtar"),
+                               {QStringLiteral("--format"), QStringLiteral("zip"), QStringLiteral("--options"),
+                                QStringLiteral("zip:encryption=zipcrypt"), QStringLiteral("--passphrase"),
+                                QStringLiteral("pw1"), QStringLiteral("-cf"), zip, QStringLiteral("-C"), dir.path(),
+                                QStringLiteral("secret.txt")})
+                  .Ok());
 
   struct Case {
     const char* Password;
