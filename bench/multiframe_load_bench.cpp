@@ -39,7 +39,7 @@ bool Run(const QString& Program, const QStringList& Args, QByteArray* Out = null
 // A P6 picture of W x H with a pattern of its own.
 QByteArray Ppm(int W, int H, int Seed) {
   QByteArray b = QByteArray("P6\n") + QByteArray::number(W) + ' ' + QByteArray::number(H) + "\n255\n";
-  std::mt19937 gen(unsigned(Seed));
+  std::mt19937 gen{unsigned(Seed)};
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) {
       b += char((x * 3 + Seed * 7) & 0xFF);

@@ -104,7 +104,9 @@ TEST(MultipageEdits, TiffInsertionPlacesThePageAtItsIndex) {
     io.GetParams()->SetTIFF_ImageIndex(c.Index);
     EXPECT_EQ(io.InsertToFileTIFF(copy), 3) << c.Index;
     EXPECT_FALSE(io.Aborting());
-    if (ToolAvailable(QStringLiteral("tiffinfo"))) EXPECT_EQ(TiffSizes(copy), c.Expected) << c.Index;
+    if (ToolAvailable(QStringLiteral("tiffinfo"))) {
+      EXPECT_EQ(TiffSizes(copy), c.Expected) << c.Index;
+    }
   }
 }
 
@@ -117,7 +119,9 @@ TEST(MultipageEdits, TiffReplacementRewritesOnce) {
   io.GetParams()->SetTIFF_ImageIndex(1);
   EXPECT_EQ(io.ReplaceFileTIFF(file), 3);
   EXPECT_FALSE(io.Aborting()) << io.LastError().toStdString();
-  if (ToolAvailable(QStringLiteral("tiffinfo"))) EXPECT_EQ(TiffSizes(file), QStringList({"6x5", "11x5", "8x5"}));
+  if (ToolAvailable(QStringLiteral("tiffinfo"))) {
+    EXPECT_EQ(TiffSizes(file), QStringList({"6x5", "11x5", "8x5"}));
+  }
   TVazuzAdIO back;
   back.GetParams()->SetTIFF_ImageIndex(1);
   back.LoadFromFile(file);
@@ -129,7 +133,9 @@ TEST(MultipageEdits, TiffReplacementRewritesOnce) {
   MakeTiff(single, {6});
   io.GetParams()->SetTIFF_ImageIndex(0);
   EXPECT_EQ(io.ReplaceFileTIFF(single), 1);
-  if (ToolAvailable(QStringLiteral("tiffinfo"))) EXPECT_EQ(TiffSizes(single), QStringList({"11x5"}));
+  if (ToolAvailable(QStringLiteral("tiffinfo"))) {
+    EXPECT_EQ(TiffSizes(single), QStringList({"11x5"}));
+  }
 }
 
 TEST(MultipageEdits, TiffStreamReplacement) {
@@ -145,7 +151,9 @@ TEST(MultipageEdits, TiffStreamReplacement) {
   EXPECT_EQ(io.ReplaceStreamTIFF(&s), 2);
   const QString out = dir.filePath(QStringLiteral("out.tif"));
   s.SaveToFile(out);
-  if (ToolAvailable(QStringLiteral("tiffinfo"))) EXPECT_EQ(TiffSizes(out), QStringList({"6x5", "13x5"}));
+  if (ToolAvailable(QStringLiteral("tiffinfo"))) {
+    EXPECT_EQ(TiffSizes(out), QStringList({"6x5", "13x5"}));
+  }
   io.GetParams()->SetTIFF_ImageIndex(0);
   EXPECT_EQ(io.InsertToStreamTIFF(&s), 3);
 }
@@ -195,7 +203,9 @@ TEST(MultipageEdits, GifReplacementKeepsTheOtherFrames) {
   EXPECT_FALSE(io.Aborting()) << io.LastError().toStdString();
   EXPECT_TRUE(ReadFileBytes(file).startsWith("GIF89a"));
   EXPECT_TRUE(ReadFileBytes(file).contains("NETSCAPE2.0"));
-  if (ToolAvailable(QStringLiteral("gifsicle"))) EXPECT_EQ(GifSizes(file), QStringList({"6x5", "12x5", "8x5"}));
+  if (ToolAvailable(QStringLiteral("gifsicle"))) {
+    EXPECT_EQ(GifSizes(file), QStringList({"6x5", "12x5", "8x5"}));
+  }
   TVazuzAdIO back;
   back.GetParams()->GIF_RAWLoad = true;
   back.GetParams()->SetGIF_ImageIndex(1);
@@ -207,7 +217,9 @@ TEST(MultipageEdits, GifReplacementKeepsTheOtherFrames) {
   MakeGif(single, {6});
   io.GetParams()->SetGIF_ImageIndex(0);
   EXPECT_EQ(io.ReplaceFileGIF(single), 1);
-  if (ToolAvailable(QStringLiteral("gifsicle"))) EXPECT_EQ(GifSizes(single), QStringList({"12x5"}));
+  if (ToolAvailable(QStringLiteral("gifsicle"))) {
+    EXPECT_EQ(GifSizes(single), QStringList({"12x5"}));
+  }
 }
 
 // A replacement that cannot be written loses nothing: the frame it was to

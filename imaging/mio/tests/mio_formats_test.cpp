@@ -217,8 +217,9 @@ TEST(MioTiff, RoundTripAgreesWithTiffinfoAndTiffsplit) {
   mio->SaveToFile(file, false);
   ASSERT_FALSE(mio->Aborting()) << mio->LastError().toStdString();
   EXPECT_EQ(frames.Filename(), file);
-  if (ToolAvailable(QStringLiteral("tiffinfo")))
+  if (ToolAvailable(QStringLiteral("tiffinfo"))) {
     EXPECT_EQ(TiffInfoSizes(file), QStringList({"30x20", "12x40", "7x5"}));
+  }
   if (ToolAvailable(QStringLiteral("tiffsplit"))) {
     ASSERT_TRUE(RunInstalledTool(QStringLiteral("tiffsplit"), {file, dir.filePath(QStringLiteral("part"))}).Ok());
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("part*.tif")}).size(), 3);
@@ -272,7 +273,9 @@ TEST(MioTiff, PageWithUnknownCompression) {
     mio->SetAllowMalformedPages(c.Allow);
     EXPECT_EQ(mio->LoadFromStreamTIFF(&s), c.Result) << c.Allow;
     EXPECT_EQ(back.Count(), c.Frames) << c.Allow;
-    if (!c.Result) EXPECT_FALSE(mio->LastError().isEmpty());
+    if (!c.Result) {
+      EXPECT_FALSE(mio->LastError().isEmpty());
+    }
   }
 }
 
@@ -317,6 +320,17 @@ TEST(MioIcons, AtMost32FramesAreWritten) {
   TIEMultiBitmap back;
   ASSERT_TRUE(TVazuzAdMIO::CreateFromIEMBitmap(&back)->LoadFromFileICO(file));
   EXPECT_EQ(back.Count(), 32);
+}
+
+TEST(MioIcons, OversizedFrameIsRefused) {
+  TIEMultiBitmap frames;
+  AddFrame(frames, 300, 20, 1);
+  auto mio = TVazuzAdMIO::CreateFromIEMBitmap(&frames);
+  TMemoryStream s;
+  mio->SaveToStreamICO(&s);
+  EXPECT_TRUE(mio->Aborting());
+  EXPECT_EQ(mio->LastError(), QStringLiteral("Icon images can be at most 256 x 256 pixels"));
+  EXPECT_EQ(s.Size(), 0);
 }
 
 TEST(MioIcons, CursorFromImageMagick) {

@@ -226,6 +226,26 @@ TEST(MioDispatch, SaveChoosesTheCode) {
   EXPECT_TRUE(mio->Aborting());
 }
 
+// Refusals of the load dispatch say why.
+TEST(MioDispatch, LoadRefusals) {
+  TVazuzAdMIO mio;
+  mio.LoadFromBuffer(nullptr, 0, ioUnknown);
+  EXPECT_TRUE(mio.Aborting());
+  EXPECT_EQ(mio.LastError(), QStringLiteral("No data to load"));
+  EXPECT_FALSE(mio.LoadFromFile(String(), false));
+  EXPECT_EQ(mio.LastError(), QStringLiteral("No file name given"));
+  // An address goes to the download, which refuses an empty host.
+  EXPECT_FALSE(mio.LoadFromFile(QStringLiteral("http://"), false));
+  EXPECT_TRUE(mio.Aborting());
+  EXPECT_FALSE(mio.LastError().isEmpty());
+  EXPECT_FALSE(mio.LoadFromFile(QStringLiteral("ftp://example.invalid/a.gif"), ioGIF));
+  EXPECT_TRUE(mio.LastError().contains(QStringLiteral("FTP"))) << mio.LastError().toStdString();
+  // Sources another unit brings fail cleanly until then.
+  EXPECT_FALSE(mio.LoadFromFile(QStringLiteral("/nonexistent/clip.avi"), ioAVI));
+  EXPECT_FALSE(mio.LastError().isEmpty());
+  EXPECT_EQ(mio.IEMBitmap()->Count(), 0);
+}
+
 TEST(MioDispatch, LoadByNameAndContent) {
   QTemporaryDir dir;
   TIEMultiBitmap frames;
