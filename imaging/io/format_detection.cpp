@@ -360,6 +360,12 @@ TIEDetectionHooks IEDefaultDetectionHooks() {
     TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
     return GIFFrameCount(&file);
   };
+  // Loaded means used once already: detection itself never loads it.
+  hooks.ArchiveLibraryLoaded = [] {
+    TIEGlobalSettings* settings = IEGetGlobalSettings();
+    return settings != nullptr && settings->ActivePlugIns().Contains(iepiSevenZip);
+  };
+  hooks.ArchiveImageCount = &IEArchiveFileItemCount;
   return hooks;
 }
 

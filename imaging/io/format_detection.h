@@ -103,6 +103,12 @@ struct TIEDetectionHooks {
   std::function<int32_t(TStream* Stream, const AnsiString& Password)> PDFLibraryPageCount;
   std::function<int32_t(const String& FileName)> ImageMagickPageCount;
 };
+// Items of an archive file and pages of a PDF stream (0 when it cannot be
+// read), for the hooks; the multi-frame layer, which reads archives and PDF
+// documents, defines them.
+int32_t IEArchiveFileItemCount(const String& FileName);
+int32_t IEPdfLibraryPageCount(TStream* Stream, const AnsiString& Password);
+
 // The hooks in use, for a unit to install its own member at start-up.
 TIEDetectionHooks& IEDetectionHooks();
 // The hooks as the library's own units provide them.

@@ -161,8 +161,16 @@ bool TVazuzAdIO::ReadParamsOnly(const String& FileName, TStream* Stream, TIOFile
           break;
         case ioPDF:
           // Only the PDF library can describe a PDF without rendering it.
-          if (!IEGetGlobalSettings()->PlugInAvailable(TIEPlugIns{iepiPDFium})) fAborting = true;
-          [[fallthrough]];
+          if (!IEGetGlobalSettings()->PlugInAvailable(TIEPlugIns{iepiPDFium}))
+            fAborting = true;
+          else
+            ReadPDFWithPDFium(S, FileName, -1, -1, AnsiString(), true);
+          break;
+        case ioZIPARCHIVE:
+          // The archive's item count; a file is opened by its own name so
+          // that its kind follows the extension.
+          ReadFromArchive(fileMode ? nullptr : S, fileMode ? FileName : String(), -1, AnsiString(), true);
+          break;
         default: {
           if (fAborting) break;
           TIEFileFormatInfo* entry = IEFormatInfoFromType(params->FileType);

@@ -16,8 +16,6 @@ namespace {
 
 void TVazuzAdIO::SaveToFilePS(const String&) { NotYet("SaveToFilePS"); }
 void TVazuzAdIO::SaveToStreamPS(TStream*) { NotYet("SaveToStreamPS"); }
-bool TVazuzAdIO::LoadFromFilePDF(const String&, int32_t, int32_t, const AnsiString&) { NotYet("LoadFromFilePDF"); }
-bool TVazuzAdIO::LoadFromStreamPDF(TStream*, int32_t, int32_t, const AnsiString&) { NotYet("LoadFromStreamPDF"); }
 void TVazuzAdIO::SaveToFilePDF(const String&) { NotYet("SaveToFilePDF"); }
 void TVazuzAdIO::SaveToStreamPDF(TStream*) { NotYet("SaveToStreamPDF"); }
 bool TVazuzAdIO::LoadFromFileIEN(const String&, bool) { NotYet("LoadFromFileIEN"); }
@@ -30,8 +28,6 @@ void TVazuzAdIO::SaveToFileSVG(const String&) { NotYet("SaveToFileSVG"); }
 void TVazuzAdIO::SaveToStreamSVG(TStream*) { NotYet("SaveToStreamSVG"); }
 bool TVazuzAdIO::ImportMetafile(const String&, int32_t, int32_t, bool, TColor, bool) { NotYet("ImportMetafile"); }
 bool TVazuzAdIO::ImportMetafile(TStream*, int32_t, int32_t, bool, TColor, bool) { NotYet("ImportMetafile"); }
-bool TVazuzAdIO::LoadFromFileZIP(const String&, int32_t, const AnsiString&) { NotYet("LoadFromFileZIP"); }
-bool TVazuzAdIO::LoadFromStreamZIP(TStream*, int32_t, const AnsiString&) { NotYet("LoadFromStreamZIP"); }
 bool TVazuzAdIO::Acquire(bool) { NotYet("Acquire"); }
 bool TVazuzAdIO::SelectAcquireSource(TIEAcquireApis, int32_t) { NotYet("SelectAcquireSource"); }
 String TVazuzAdIO::ExecuteOpenDialog(const String&, const String&, bool, int32_t, const String&, bool,

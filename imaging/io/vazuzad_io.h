@@ -27,6 +27,7 @@
 #include "imaging/pixel/ie_types.h"
 #include "platform/rtl/rtl_types.h"
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -107,6 +108,9 @@ constexpr uint32_t IEM_FINISHWORK = 8047;   // raise OnFinishWork (both paramete
 
 // The component's version text.
 inline constexpr const char* kVazuzAdVersion = "14.2.7";
+
+// A list of archive item indexes; a count says how many leading entries are used.
+using TCardinalArray = std::array<uint32_t, 100001>;
 
 // ---- The view a component may be bound to -----------------------------------
 
@@ -528,6 +532,25 @@ class TVazuzAdIO : public TObject {
                               TColor BackgroundFill, bool MaintainAR);
   virtual bool LoadFromFileZIP(const String& FileName, int32_t FileIndex, const AnsiString& Password);
   virtual bool LoadFromStreamZIP(TStream* Stream, int32_t FileIndex, const AnsiString& Password);
+  // Archives and PDF pages are read in imaging/mio (io_archive_pdf.cpp).
+  // FileIndex -1 extracts every item; the list forms use the first Count
+  // entries of FileIndexes.
+  bool ExtractFromFileZIP(const String& FileName, int32_t FileIndex, const String& DestFolder, bool UseFullPath,
+                          const AnsiString& Password);
+  bool ExtractFromFileZIP(const String& FileName, const TCardinalArray& FileIndexes, int32_t Count,
+                          const String& DestFolder, bool UseFullPath, const AnsiString& Password);
+  bool ExtractFromStreamZIP(TStream* Stream, int32_t FileIndex, const String& DestFolder, bool UseFullPath,
+                            const AnsiString& Password);
+  bool ExtractFromStreamZIP(TStream* Stream, const TCardinalArray& FileIndexes, int32_t Count,
+                            const String& DestFolder, bool UseFullPath, const AnsiString& Password);
+  // The common bodies; the parameters-only reading calls the loaders' with
+  // ParamsOnly true. Stream null reads the file FileName.
+  bool ReadFromArchive(TStream* Stream, const String& FileName, int32_t FileIndex, const AnsiString& Password,
+                       bool ParamsOnly);
+  bool ExtractFromArchive(TStream* Stream, const String& FileName, const uint32_t* Indexes, int32_t Count,
+                          const String& DestFolder, const AnsiString& Password, bool UseFullPath);
+  void ReadPDFWithPDFium(TStream* Stream, const String& FileName, int32_t Width, int32_t Height,
+                         const AnsiString& Password, bool ParamsOnly);
 
   // Text forms of an image (later work; stand-ins).
   virtual void SaveToText(const String& FileName, TIOFileType ImageFormat, TIETextFormat TextFormat);
@@ -593,6 +616,10 @@ class TVazuzAdIO : public TObject {
   bool fSeeking = false;
   bool fAborting = false;
   TIEGIFFrameCaching fGIFFrameCaching = iefcAuto;
+  // The bytes of the last item read from an archive file, and its key (the
+  // file name followed by the item index).
+  std::shared_ptr<TMemoryStream> fCachedZipStream;
+  String fCachedZipStreamFilename;
   // The last composition of a multi-frame GIF file (shared_ptr: the type is
   // complete only in io_gif_frames.cpp).
   std::shared_ptr<TMergedGif> fMergedGif;

@@ -16,15 +16,7 @@ bool NotYet(TVazuzAdMIO& IO, const char* What) {
 
 }  // namespace
 
-bool TVazuzAdMIO::LoadFromFilePDF(const String&, int32_t, int32_t, const AnsiString&) {
-  return NotYet(*this, "PDF loading");
-}
-bool TVazuzAdMIO::LoadFromStreamPDF(TStream*, int32_t, int32_t, const AnsiString&) {
-  return NotYet(*this, "PDF loading");
-}
 void TVazuzAdMIO::SaveToFilePDF(const String&, bool) { NotYet(*this, "PDF saving"); }
 void TVazuzAdMIO::SaveToStreamPDF(TStream*, bool) { NotYet(*this, "PDF saving"); }
 void TVazuzAdMIO::SaveToFilePS(const String&, bool) { NotYet(*this, "PostScript saving"); }
 void TVazuzAdMIO::SaveToStreamPS(TStream*, bool) { NotYet(*this, "PostScript saving"); }
-bool TVazuzAdMIO::LoadFromFileZIP(const String&, const AnsiString&) { return NotYet(*this, "Archive loading"); }
-bool TVazuzAdMIO::LoadFromStreamZIP(TStream*, const AnsiString&) { return NotYet(*this, "Archive loading"); }

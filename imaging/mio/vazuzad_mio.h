@@ -31,6 +31,7 @@
 #include "imaging/settings/ie_settings_types.h"
 #include "platform/rtl/rtl_types.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,6 +44,9 @@ class TIEMultiBitmap;
 class TStream;
 class TVazuzAdMIO;
 struct TProgressRec;
+
+// A list of archive entry indexes, as in vazuzad_io.h.
+using TCardinalArray = std::array<uint32_t, 100001>;
 
 // Options of the parameters preview dialog (bit 0 ioppDefaultLockPreview,
 // bit 1 ioppApplyButton), as for the single-image component.
@@ -99,6 +103,12 @@ class TIEMIOView {
   // bottom texts and can read a frame's file only when it is shown.
   virtual bool IsMView() const { return false; }
   virtual void SetImageFileName(int32_t idx, const String& Value) { (void)idx, (void)Value; }
+  // What a thumbnail of an archive entry shows, and the entry index it keeps.
+  virtual void SetImageFileSize(int32_t idx, int64_t Value) { (void)idx, (void)Value; }
+  virtual void SetImageCreateDate(int32_t idx, TDateTime Value) { (void)idx, (void)Value; }
+  virtual void SetImageEditDate(int32_t idx, TDateTime Value) { (void)idx, (void)Value; }
+  virtual void SetImageTag(int32_t idx, int32_t Value) { (void)idx, (void)Value; }
+  virtual int32_t ImageTag(int32_t idx) const { return idx; }
   virtual void SetImageBottomText(int32_t idx, const String& Value) { (void)idx, (void)Value; }
   // The component registers for the view's bitmap changes; the view then
   // calls MIO->ViewBitmapChanged(this, Kind): Kind 1 the view goes away.
@@ -265,6 +275,25 @@ class TVazuzAdMIO : public TObject {
   // Every image of an archive.
   bool LoadFromFileZIP(const String& FileName, const AnsiString& Password);
   bool LoadFromStreamZIP(TStream* Stream, const AnsiString& Password);
+  // Entries into DestFolder: one, the first Count of a list, or those of the
+  // view's selection (SelectedOnly; else all) (mio_archive_pdf.cpp).
+  bool ExtractFromFileZIP(const String& FileName, int32_t FileIndex, const String& DestFolder, bool UseFullPath,
+                          const AnsiString& Password);
+  bool ExtractFromFileZIP(const String& FileName, const TCardinalArray& FileIndexes, int32_t Count,
+                          const String& DestFolder, bool UseFullPath, const AnsiString& Password);
+  bool ExtractFromFileZIP(const String& FileName, bool SelectedOnly, const String& DestFolder, bool UseFullPath,
+                          const AnsiString& Password);
+  bool ExtractFromStreamZIP(TStream* Stream, int32_t FileIndex, const String& DestFolder, bool UseFullPath,
+                            const AnsiString& Password);
+  bool ExtractFromStreamZIP(TStream* Stream, const TCardinalArray& FileIndexes, int32_t Count,
+                            const String& DestFolder, bool UseFullPath, const AnsiString& Password);
+  bool ExtractFromStreamZIP(TStream* Stream, bool SelectedOnly, const String& DestFolder, bool UseFullPath,
+                            const AnsiString& Password);
+  // The archive reader's progress: a total (IsMaximum) or a position, as
+  // per cent through OnProgress; the result asks the reader to stop.
+  bool RelayArchiveProgress(bool IsMaximum, int64_t Value);
+  // Every page of the PDF on Stream as a frame, through the PDF library.
+  void RenderPDFPages(TStream* Stream, int32_t Width, int32_t Height, const AnsiString& Password);
 
   // ---- Shared routines of the loaders and savers (vazuzad_mio.cpp) ----
 

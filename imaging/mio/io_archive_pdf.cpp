@@ -1,0 +1,341 @@
+// The single-image component's archive and PDF members: one image out of an
+// archive (kept in a one-item cache so that showing the same item again
+// costs no extraction), archive items into a folder, and one PDF page
+// rendered into the bound bitmap. They live here, over the archive reader
+// and the PDF source, because those need libarchive and poppler, which the
+// single-image layer does not link.
+//
+// Failures set Aborting and say why in LastError; a missing outside library
+// raises its message as every plug-in member does.
+#include "imaging/io/format_detection.h"
+#include "imaging/io/io_work_bracket.h"
+#include "imaging/io/vazuzad_io.h"
+
+#include "imaging/container/ie_bitmap.h"
+#include "imaging/metadata/format_registry.h"
+#include "imaging/metadata/ie_dictionary.h"
+#include "imaging/metadata/io_params.h"
+#include "imaging/mio/archive_reader.h"
+#include "imaging/mio/pdf_source.h"
+#include "imaging/pixel/progress.h"
+#include "imaging/settings/ie_global_settings.h"
+#include "platform/rtl/streams.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kCardinalArraySize = int32_t(std::tuple_size_v<TCardinalArray>);
+
+int32_t RoundPoints(double Points) { return int32_t(std::lrint(Points)); }
+
+}  // namespace
+
+// ---- Counting for detection -----------------------------------------------------------------
+
+int32_t IEArchiveFileItemCount(const String& FileName) {
+  const TIEArchivePath split = IESplitArchivePath(FileName);
+  TIEArchiveReader reader(IEArchiveKindOfName(split.Archive));
+  return reader.OpenFile(split.Archive, AnsiString()) ? reader.Count() : 0;
+}
+
+int32_t IEPdfLibraryPageCount(TStream* Stream, const AnsiString& Password) {
+  TIEPdfDocument doc;
+  return doc.Open(Stream, Password) ? doc.PageCount() : 0;
+}
+
+// ---- Archives ------------------------------------------------------------------------------
+
+bool TVazuzAdIO::LoadFromFileZIP(const String& FileName, int32_t FileIndex, const AnsiString& Password) {
+  return ReadFromArchive(nullptr, FileName, FileIndex, Password, false);
+}
+
+bool TVazuzAdIO::LoadFromStreamZIP(TStream* Stream, int32_t FileIndex, const AnsiString& Password) {
+  return ReadFromArchive(Stream, String(), FileIndex, Password, false);
+}
+
+bool TVazuzAdIO::ReadFromArchive(TStream* Stream, const String& FileName, int32_t FileIndex,
+                                 const AnsiString& Password, bool ParamsOnly) {
+  CheckBitmap(false);
+  fAborting = false;
+  fLastError.clear();
+  if (!PrepareBitmap(false, {}, false)) {
+    DoFinishWork(ieftAfterLoad);
+    return false;
+  }
+  DoStartWork(ieftBeforeLoad);
+  TIEFinishWorkGuard finish(this, ieftAfterLoad);
+  DoIntProgress(this, 0);
+  TIOParams* params = GetParams();
+  params->ResetInfo();
+  IEGetGlobalSettings()->PlugInAvailable({iepiSevenZip}, true);
+
+  const TIEArchivePath split = IESplitArchivePath(FileName);
+  TIEArchiveReader reader(Stream != nullptr ? TIEArchiveKind::Zip : IEArchiveKindOfName(split.Archive));
+  const bool opened =
+      Stream != nullptr ? reader.OpenStream(Stream, Password) : reader.OpenFile(split.Archive, Password);
+  params->SetImageCount(reader.Count());
+  params->SetWidth(0);
+  params->SetHeight(0);
+  params->OriginalWidth = 0;
+  params->OriginalHeight = 0;
+  params->FileType = ioUnknown;
+  params->Filename = FileName;
+  if (!opened) {
+    fAborting = true;
+    fLastError = reader.LastError();
+    return false;
+  }
+
+  int32_t index = FileIndex;
+  if (!split.Item.isEmpty() && Stream == nullptr) {
+    index = reader.IndexOf(split.Item);
+    if (index < 0) {
+      fAborting = true;
+      fLastError = QStringLiteral("No item \"%1\" in the archive").arg(split.Item);
+      return false;
+    }
+  } else if (index == -1) {
+    index = params->ImageIndex();
+  }
+
+  if (!ParamsOnly) {
+    const String key = FileName + String::number(index);
+    if (Stream != nullptr || key != fCachedZipStreamFilename) {
+      fCachedZipStream.reset();
+      fCachedZipStreamFilename.clear();
+    }
+    if (!fCachedZipStream) {
+      auto bytes = std::make_shared<TMemoryStream>();
+      if (reader.ExtractToStream(index, bytes.get())) {
+        fCachedZipStream = std::move(bytes);
+      } else {
+        fAborting = true;
+        fLastError = reader.LastError();
+      }
+    }
+    if (!fAborting) {
+      fCachedZipStreamFilename = key;
+      fCachedZipStream->SetPosition(0);
+      const TIOFileType type = IEFileNameToFileType(reader.Entry(index).Path, false, false);
+      // The item's own readers see page 0 of the item: the index chose the item.
+      const int32_t archiveIndex = params->ImageIndex();
+      params->SetImageIndex(0);
+      if (type == ioZIPARCHIVE) {
+        fAborting = true;
+        fLastError = QStringLiteral("An archive inside an archive is not read: %1").arg(reader.Entry(index).Path);
+      } else if (type == ioGIF) {
+        ReadGIFFrames(fCachedZipStream.get(), FileName);
+      } else {
+        fAborting = !fIEBitmap->Read(fCachedZipStream.get(), type, params);
+        if (fAborting && fLastError.isEmpty())
+          fLastError = QStringLiteral("The archive item is not an image that can be read: %1").arg(reader.Entry(index).Path);
+        Update();
+        ClearModified(false);
+      }
+      params->SetImageIndex(archiveIndex);
+      // The item's reader counted its own pages; the count that matters
+      // for paging is the archive's.
+      params->SetImageCount(reader.Count());
+    }
+    // Nothing from a stream is kept: the next stream may hold other bytes.
+    if (Stream != nullptr) {
+      fCachedZipStream.reset();
+      fCachedZipStreamFilename.clear();
+    }
+  }
+  params->Filename = FileName;
+  return !fAborting;
+}
+
+bool TVazuzAdIO::ExtractFromArchive(TStream* Stream, const String& FileName, const uint32_t* Indexes, int32_t Count,
+                                    const String& DestFolder, const AnsiString& Password, bool UseFullPath) {
+  fAborting = false;
+  fLastError.clear();
+  DoStartWork(ieftBeforeLoad);
+  TIEFinishWorkGuard finish(this, ieftAfterLoad);
+  DoIntProgress(this, 0);
+  IEGetGlobalSettings()->PlugInAvailable({iepiSevenZip}, true);
+
+  const TIEArchivePath split = IESplitArchivePath(FileName);
+  TIEArchiveReader reader(Stream != nullptr ? TIEArchiveKind::Zip : IEArchiveKindOfName(split.Archive));
+  const bool opened =
+      Stream != nullptr ? reader.OpenStream(Stream, Password) : reader.OpenFile(split.Archive, Password);
+  if (!opened) {
+    fAborting = true;
+    fLastError = reader.LastError();
+    return false;
+  }
+  std::vector<uint32_t> list;
+  const bool all = Indexes == nullptr || Count < 0;
+  if (!all) list.assign(Indexes, Indexes + std::min(Count, kCardinalArraySize));
+  if (Stream == nullptr && list.size() == 1 && !split.Item.isEmpty()) {
+    const int32_t named = reader.IndexOf(split.Item);
+    if (named < 0) {
+      fAborting = true;
+      fLastError = QStringLiteral("No item \"%1\" in the archive").arg(split.Item);
+      return false;
+    }
+    list[0] = uint32_t(named);
+  }
+  int64_t total = 0;
+  reader.OnProgress = [&](bool IsMaximum, int64_t Value) {
+    if (IsMaximum)
+      total = Value;
+    else if (total > 0)
+      DoIntProgress(this, int32_t(std::trunc(double(Value) / double(total) * 100.0)));
+    return fAborting;
+  };
+  fAborting = !reader.ExtractToFolder(all ? nullptr : &list, DestFolder, UseFullPath);
+  if (fAborting) fLastError = reader.LastError();
+  return !fAborting;
+}
+
+bool TVazuzAdIO::ExtractFromFileZIP(const String& FileName, int32_t FileIndex, const String& DestFolder,
+                                    bool UseFullPath, const AnsiString& Password) {
+  const uint32_t one = uint32_t(FileIndex);
+  return FileIndex == -1 ? ExtractFromArchive(nullptr, FileName, nullptr, -1, DestFolder, Password, UseFullPath)
+                         : ExtractFromArchive(nullptr, FileName, &one, 1, DestFolder, Password, UseFullPath);
+}
+
+bool TVazuzAdIO::ExtractFromFileZIP(const String& FileName, const TCardinalArray& FileIndexes, int32_t Count,
+                                    const String& DestFolder, bool UseFullPath, const AnsiString& Password) {
+  return ExtractFromArchive(nullptr, FileName, FileIndexes.data(), Count, DestFolder, Password, UseFullPath);
+}
+
+bool TVazuzAdIO::ExtractFromStreamZIP(TStream* Stream, int32_t FileIndex, const String& DestFolder, bool UseFullPath,
+                                      const AnsiString& Password) {
+  const uint32_t one = uint32_t(FileIndex);
+  return FileIndex == -1 ? ExtractFromArchive(Stream, String(), nullptr, -1, DestFolder, Password, UseFullPath)
+                         : ExtractFromArchive(Stream, String(), &one, 1, DestFolder, Password, UseFullPath);
+}
+
+bool TVazuzAdIO::ExtractFromStreamZIP(TStream* Stream, const TCardinalArray& FileIndexes, int32_t Count,
+                                      const String& DestFolder, bool UseFullPath, const AnsiString& Password) {
+  return ExtractFromArchive(Stream, String(), FileIndexes.data(), Count, DestFolder, Password, UseFullPath);
+}
+
+// ---- PDF ------------------------------------------------------------------------------------
+
+namespace {
+
+// The body shared by the file and the stream loader.
+bool LoadPDFBody(TVazuzAdIO& IO, TStream* Stream, const String& FileName, int32_t Width, int32_t Height,
+                 const AnsiString& Password, bool& Aborting, String& LastError) {
+  Aborting = false;
+  IO.DoStartWork(ieftBeforeLoad);
+  TIEFinishWorkGuard finish(&IO, ieftAfterLoad);
+  TIEGlobalSettings* settings = IEGetGlobalSettings();
+  // No view of this system shows PDF documents live: the page is rendered.
+  const TIEImagingEngine engine = settings->ActivePDFEngine(true);
+  if (engine == ieenDLL) {
+    Aborting = true;
+    if (settings->PlugInAvailable({iepiPDFium}, !IO.AsyncMode()))
+      IO.ReadPDFWithPDFium(Stream, FileName, Width, Height, Password, false);
+    else
+      LastError = TIEGlobalSettings::PlugInMissingMessage(iepiPDFium);
+    return !IO.Aborting();
+  }
+  if (engine == ieenLegacy) {
+    TIEFileFormatInfo* entry = IEFormatInfoFromType(ioLEGACYPDF);
+    if (entry == nullptr || !entry->ReadFunction) entry = IEFormatInfoFromType(ioIMAGEMAGICK_PDF);
+    if (entry == nullptr || !entry->ReadFunction) {
+      Aborting = true;
+      LastError = QStringLiteral("No PDF reader is registered");
+      return false;
+    }
+    TProgressRec progress = IO.MakeProgress();
+    if (!IO.PrepareBitmap(false, {}, false)) return false;
+    TIOParams* params = IO.Params();
+    params->ResetInfo();
+    IO.IEBitmap()->RemoveAlphaChannel(false);
+    if (Width > 0 && Height > 0) {
+      params->Dict()->InsertInteger(QStringLiteral("PDF:DesiredWidth"), Width);
+      params->Dict()->InsertInteger(QStringLiteral("PDF:DesiredHeight"), Height);
+    }
+    if (!Password.empty()) params->Dict()->InsertString(QStringLiteral("PDF:Password"), String::fromUtf8(Password));
+    entry->ReadFunction(Stream, IO.IEBitmap(), params, progress, false);
+    params->UpdateDpi(dpiCheckValidity);
+    if (IO.AutoAdjustDPI()) IO.AdjustDPI();
+    params->Filename = FileName;
+    params->FileType = ioPDF;
+    IO.Update();
+    IO.ClearModified(false);
+    return !IO.Aborting();
+  }
+  Aborting = true;
+  LastError = QStringLiteral("No engine can read PDF documents");
+  return false;
+}
+
+}  // namespace
+
+bool TVazuzAdIO::LoadFromFilePDF(const String& FileName, int32_t LoadWidth, int32_t LoadHeight,
+                                 const AnsiString& Password) {
+  CheckBitmap(false);
+  fAborting = true;
+  fLastError.clear();
+  TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+  return LoadPDFBody(*this, &file, FileName, LoadWidth, LoadHeight, Password, fAborting, fLastError);
+}
+
+bool TVazuzAdIO::LoadFromStreamPDF(TStream* Stream, int32_t LoadWidth, int32_t LoadHeight,
+                                   const AnsiString& Password) {
+  fLastError.clear();
+  return LoadPDFBody(*this, Stream, String(), LoadWidth, LoadHeight, Password, fAborting, fLastError);
+}
+
+void TVazuzAdIO::ReadPDFWithPDFium(TStream* Stream, const String& FileName, int32_t Width, int32_t Height,
+                                   const AnsiString& Password, bool ParamsOnly) {
+  fAborting = false;
+  if (!PrepareBitmap(false, {}, false)) {
+    DoFinishWork(ieftAfterLoad);
+    return;
+  }
+  DoStartWork(ieftBeforeLoad);
+  TIEFinishWorkGuard finish(this, ieftAfterLoad);
+  DoIntProgress(this, 0);
+  TIOParams* params = GetParams();
+  params->ResetInfo();
+
+  TIEPdfDocument doc;
+  const int32_t page = params->ImageIndex();
+  bool ok = doc.Open(Stream, Password);
+  const int32_t pages = ok ? doc.PageCount() : 0;
+  double dpiX = 0, dpiY = 0, pointsW = 0, pointsH = 0;
+  int32_t w = 0, h = 0;
+  if (ok) {
+    doc.FillInfo(params);
+    ok = doc.PageSizePoints(page, pointsW, pointsH) && doc.ResolutionForSize(page, Width, Height, dpiX, dpiY);
+  }
+  if (ok && ParamsOnly) {
+    ok = doc.PageSize(page, dpiX, dpiY, w, h);
+  } else if (ok) {
+    fIEBitmap->RemoveAlphaChannel(false);
+    ok = doc.RenderPage(page, dpiX, dpiY, fIEBitmap);
+    w = fIEBitmap->Width();
+    h = fIEBitmap->Height();
+    params->UpdateDpi(dpiX, dpiY);
+    if (ok && fAutoAdjustDPI) AdjustDPI();
+  }
+  params->SetImageCount(pages);
+  params->SetWidth(w);
+  params->OriginalWidth = w;
+  params->SetHeight(h);
+  params->OriginalHeight = h;
+  // The paper size in points, the unit it has for the PDF writer.
+  params->PDF_PaperWidth = RoundPoints(pointsW);
+  params->PDF_PaperHeight = RoundPoints(pointsH);
+  if (dpiX > 0) params->UpdateDpi(dpiX, dpiY);
+  params->Filename = FileName;
+  params->FileType = ioPDF;
+  if (!ParamsOnly) {
+    Update();
+    ClearModified(false);
+  }
+  if (!ok || pages < 1) {
+    fAborting = true;
+    fLastError = doc.LastError();
+  }
+}
