@@ -16,8 +16,6 @@ namespace {
 
 int32_t TVazuzAdIO::InsertToFileTIFF(const String&) { NotYet("InsertToFileTIFF"); }
 int32_t TVazuzAdIO::InsertToStreamTIFF(TStream*) { NotYet("InsertToStreamTIFF"); }
-void TVazuzAdIO::SaveToFilePS(const String&) { NotYet("SaveToFilePS"); }
-void TVazuzAdIO::SaveToStreamPS(TStream*) { NotYet("SaveToStreamPS"); }
 bool TVazuzAdIO::LoadFromFilePDF(const String&, int32_t, int32_t, const AnsiString&) { NotYet("LoadFromFilePDF"); }
 bool TVazuzAdIO::LoadFromStreamPDF(TStream*, int32_t, int32_t, const AnsiString&) { NotYet("LoadFromStreamPDF"); }
 void TVazuzAdIO::SaveToFilePDF(const String&) { NotYet("SaveToFilePDF"); }
@@ -30,8 +28,6 @@ bool TVazuzAdIO::ImportFromFileSVG(const String&, int32_t, int32_t, bool) { NotY
 bool TVazuzAdIO::ImportFromStreamSVG(TStream*, int32_t, int32_t, bool) { NotYet("ImportFromStreamSVG"); }
 void TVazuzAdIO::SaveToFileSVG(const String&) { NotYet("SaveToFileSVG"); }
 void TVazuzAdIO::SaveToStreamSVG(TStream*) { NotYet("SaveToStreamSVG"); }
-bool TVazuzAdIO::ImportMetafile(const String&, int32_t, int32_t, bool, TColor, bool) { NotYet("ImportMetafile"); }
-bool TVazuzAdIO::ImportMetafile(TStream*, int32_t, int32_t, bool, TColor, bool) { NotYet("ImportMetafile"); }
 bool TVazuzAdIO::LoadFromFileZIP(const String&, int32_t, const AnsiString&) { NotYet("LoadFromFileZIP"); }
 bool TVazuzAdIO::LoadFromStreamZIP(TStream*, int32_t, const AnsiString&) { NotYet("LoadFromStreamZIP"); }
 void TVazuzAdIO::SaveToText(const String&, TIOFileType, TIETextFormat) { NotYet("SaveToText"); }

@@ -26,6 +26,9 @@
 #include "imaging/tiff/tiff_pages.h"
 #include "imaging/tiff/tiff_reader.h"
 #include "imaging/tiff/tiff_writer.h"
+#include "imaging/tiff/ps_writer.h"
+#include "imaging/tiff/psd_codec.h"
+#include "imaging/tiff/raw_bitmap.h"
 
 void IERegisterBuiltInCodecs() {
   IERegisterStandardCodec(ioJPEG, &IEReadJpegStream, &IEWriteJpegStream);
@@ -40,4 +43,7 @@ void IERegisterBuiltInCodecs() {
   IERegisterStandardCodec(ioPCX, &IEReadPCXStream, &SavePCXStream);
   IERegisterStandardCodec(ioDCX, &LoadDCXStream, &SaveDCXStream, &DCXPageCount);
   IERegisterStandardCodec(ioTGA, &IEReadTGAStream, &IEWriteTGAStream);
+  IERegisterStandardCodec(ioPSD, &IEReadPSDStream, &IEWritePSDStream);
+  IERegisterStandardCodec(ioPS, {}, &SavePSStream);
+  IERegisterStandardCodec(ioBMPRAW, &IEReadRawBitmapStream, &SaveRawBitmapStream);
 }
