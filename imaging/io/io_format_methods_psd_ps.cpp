@@ -2,9 +2,9 @@
 // PostScript, headerless raw bitmaps and metafiles.
 //
 // A PSD whose merged image is not real (only its layers are) gets its merged
-// image here, by compositing the layers over a transparent page. A view that
-// keeps layers of its own is not part of this front end, so loaded layers
-// that no view takes are freed after the merge.
+// image by compositing the layers (PSDMergeLayers). A view that keeps layers
+// of its own is not part of this front end, so loaded layers that no view
+// takes are freed after the merge.
 //
 // Metafiles: drawing a WMF or EMF needs the platform's GDI, which Linux does
 // not have; both fail cleanly with a message saying so.
@@ -14,7 +14,6 @@
 #include "imaging/container/ie_layer.h"
 #include "imaging/io/io_threads.h"
 #include "imaging/metadata/io_params.h"
-#include "imaging/pixel/blend_modes.h"
 #include "imaging/tiff/ps_writer.h"
 #include "imaging/tiff/psd_codec.h"
 #include "imaging/tiff/raw_bitmap.h"
@@ -26,48 +25,6 @@
 using namespace ieio;
 
 namespace {
-
-// Composites the visible image layers, in list order, over a transparent
-// ie24RGB page of the document's size into Bitmap (with an alpha channel).
-void MergeLayers(TIELayerList& Layers, TIEBitmap* Bitmap, int32_t Width, int32_t Height) {
-  Bitmap->Allocate(std::max(1, Width), std::max(1, Height), ie24RGB, 16777215.0);
-  TIEBitmap* alpha = Bitmap->AlphaChannel();
-  for (int32_t y = 0; y < alpha->Height(); ++y) std::memset(alpha->Scanline(y), 0, size_t(alpha->Width()));
-  for (auto& entry : Layers) {
-    TIEImageLayer* layer = entry->AsImageLayer();
-    if (!layer || layer->IsMask || !layer->Visible) continue;
-    TIEBitmap* src = layer->GetBitmap();
-    if (src->IsEmpty()) continue;
-    if (src->PixelFormat() != ie24RGB) src->SetPixelFormat(ie24RGB);
-    TIEBitmap* srcAlpha = src->HasAlphaChannel(false) ? src->AlphaChannel() : nullptr;
-    const double opacity = std::clamp(layer->Opacity, 0.0, 1.0);
-    for (int32_t sy = 0; sy < src->Height(); ++sy) {
-      const int32_t y = sy + layer->PosY;
-      if (y < 0 || y >= Bitmap->Height()) continue;
-      const auto* s = static_cast<const TRGB*>(src->Scanline(sy));
-      const auto* sa = srcAlpha ? static_cast<const uint8_t*>(srcAlpha->Scanline(sy)) : nullptr;
-      auto* d = static_cast<TRGB*>(Bitmap->Scanline(y));
-      auto* da = static_cast<uint8_t*>(alpha->Scanline(y));
-      for (int32_t sx = 0; sx < src->Width(); ++sx) {
-        const int32_t x = sx + layer->PosX;
-        if (x < 0 || x >= Bitmap->Width()) continue;
-        const double a = (sa ? sa[sx] / 255.0 : 1.0) * opacity;
-        if (a <= 0) continue;
-        TRGB blended = d[x];
-        if (da[x] > 0) BlendRGBPixel(s[sx], blended, layer->Operation, y);
-        else blended = s[sx];
-        const double under = da[x] / 255.0;
-        const double out = a + under * (1 - a);
-        auto mix = [&](uint8_t top, uint8_t bottom) {
-          return uint8_t(std::clamp((top * a + bottom * under * (1 - a)) / out, 0.0, 255.0) + 0.5);
-        };
-        d[x] = TRGB{mix(blended.b, d[x].b), mix(blended.g, d[x].g), mix(blended.r, d[x].r)};
-        da[x] = uint8_t(std::clamp(out * 255.0 + 0.5, 0.0, 255.0));
-      }
-    }
-  }
-  alpha->SetFull(false);
-}
 
 // The one layer's alpha, placed at the layer's position in the image.
 void AlphaFromSingleLayer(TIEImageLayer* Layer, TIEBitmap* Bitmap) {
@@ -96,7 +53,7 @@ TLoadSteps PSDLoadSteps() {
     LoadPSDStream(S, B, P, Progress, P->PSD_LoadLayers, &layers);
     if (ProgressAborted(Progress)) return;
     if (!P->PSD_HasMergedImage && !layers.empty() && !P->GetThumbnail()) {
-      MergeLayers(layers, B, P->Width(), P->Height());
+      if (!PSDMergeLayers(layers, B, P->Width(), P->Height())) ProgressFail(Progress, "PSD page too large for its layers");
     } else if (layers.size() == 1 && !P->GetThumbnail()) {
       if (TIEImageLayer* l = layers.front()->AsImageLayer()) AlphaFromSingleLayer(l, B);
     }

@@ -44,8 +44,14 @@ void SavePSDStream(TStream* Stream, TIOParams* Params, TProgressRec& Progress, T
 TIERenderOperation PSDKeyToBlendMode(const std::string& Key);
 std::string BlendModeToPSDKey(TIERenderOperation Mode);
 
-// The registry's reader and writer: the merged image (or the layers merged
-// when the file has no real merged image is left to the front end) and the
-// bitmap saved with no layers.
+// Composites the visible image layers in list order, by their blend modes,
+// opacity and alpha, over a transparent ie24RGB page of Width x Height into
+// Bitmap (which gets an alpha channel): the merged image of a document that
+// has none of its own. False, with nothing merged, for a page that cannot be
+// allocated or is far larger than its layers.
+bool PSDMergeLayers(TIELayerList& Layers, TIEBitmap* Bitmap, int32_t Width, int32_t Height);
+
+// The registry's reader and writer: the merged image (the layers merged when
+// the document has no real merged image) and the bitmap saved with no layers.
 void IEReadPSDStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress, bool ParamsOnly);
 void IEWritePSDStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress);

@@ -10,6 +10,7 @@
 #include "imaging/metadata/icc_profile.h"
 #include "imaging/metadata/iptc_record_list.h"
 #include "imaging/metadata/io_params.h"
+#include "imaging/pixel/blend_modes.h"
 #include "imaging/jpeg/jpeg_reader.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "platform/rtl/byte_reader.h"
@@ -829,6 +830,60 @@ void LoadPSDStream(TStream* Stream, TIEBitmap* MergedBitmap, TIOParams* Params, 
   if (temp && MergedBitmap) MergedBitmap->AssignEx(temp.get(), false);
 }
 
+bool PSDMergeLayers(TIELayerList& Layers, TIEBitmap* Bitmap, int32_t Width, int32_t Height) {
+  // The page comes from the header alone; a page far larger than the layers
+  // that fill it is not taken on trust.
+  int64_t layerPixels = 0;
+  for (auto& entry : Layers)
+    if (TIEImageLayer* l = entry->AsImageLayer()) layerPixels += int64_t(l->GetBitmap()->Width()) * l->GetBitmap()->Height();
+  const int64_t page = int64_t(std::max(1, Width)) * std::max(1, Height);
+  if (page > (int64_t(1) << 26) && page > 4 * layerPixels) return false;
+  if (!Bitmap->Allocate(std::max(1, Width), std::max(1, Height), ie24RGB, 16777215.0)) return false;
+  TIEBitmap* alpha = Bitmap->AlphaChannel();
+  for (int32_t y = 0; y < alpha->Height(); ++y) std::memset(alpha->Scanline(y), 0, size_t(alpha->Width()));
+  for (auto& entry : Layers) {
+    TIEImageLayer* layer = entry->AsImageLayer();
+    if (!layer || layer->IsMask || !layer->Visible) continue;
+    TIEBitmap* src = layer->GetBitmap();
+    if (src->IsEmpty()) continue;
+    if (src->PixelFormat() != ie24RGB) src->SetPixelFormat(ie24RGB);
+    TIEBitmap* srcAlpha = src->HasAlphaChannel(false) ? src->AlphaChannel() : nullptr;
+    const double opacity = std::clamp(layer->Opacity, 0.0, 1.0);
+    for (int32_t sy = 0; sy < src->Height(); ++sy) {
+      const int32_t y = sy + layer->PosY;
+      if (y < 0 || y >= Bitmap->Height()) continue;
+      const auto* s = static_cast<const TRGB*>(src->Scanline(sy));
+      const auto* sa = srcAlpha ? static_cast<const uint8_t*>(srcAlpha->Scanline(sy)) : nullptr;
+      auto* d = static_cast<TRGB*>(Bitmap->Scanline(y));
+      auto* da = static_cast<uint8_t*>(alpha->Scanline(y));
+      for (int32_t sx = 0; sx < src->Width(); ++sx) {
+        const int32_t x = sx + layer->PosX;
+        if (x < 0 || x >= Bitmap->Width()) continue;
+        const double a = (sa ? sa[sx] / 255.0 : 1.0) * opacity;
+        if (a <= 0) continue;
+        TRGB blended = d[x];
+        if (da[x] > 0) BlendRGBPixel(s[sx], blended, layer->Operation, y);
+        else blended = s[sx];
+        const double under = da[x] / 255.0;
+        const double out = a + under * (1 - a);
+        auto mix = [&](uint8_t top, uint8_t bottom) {
+          return uint8_t(std::clamp((top * a + bottom * under * (1 - a)) / out, 0.0, 255.0) + 0.5);
+        };
+        d[x] = TRGB{mix(blended.b, d[x].b), mix(blended.g, d[x].g), mix(blended.r, d[x].r)};
+        da[x] = uint8_t(std::clamp(out * 255.0 + 0.5, 0.0, 255.0));
+      }
+    }
+  }
+  alpha->SetFull(false);
+  return true;
+}
+
 void IEReadPSDStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress, bool ParamsOnly) {
-  LoadPSDStream(Stream, ParamsOnly ? nullptr : Bitmap, Params, Progress, false, nullptr);
+  if (ParamsOnly) return LoadPSDStream(Stream, nullptr, Params, Progress, false, nullptr);
+  TIELayerList layers;
+  LoadPSDStream(Stream, Bitmap, Params, Progress, false, &layers);
+  if (ProgressAborted(Progress)) return;
+  if (!Params->PSD_HasMergedImage && !layers.empty() && !Params->GetThumbnail())
+    if (!PSDMergeLayers(layers, Bitmap, Params->Width(), Params->Height()))
+      ProgressFail(Progress, "PSD page too large for its layers");
 }

@@ -435,6 +435,42 @@ TEST(PSDWriter, NoMergedImageWritesWhiteAndSaysSo) {
   EXPECT_TRUE(m.IsEmpty());
 }
 
+TEST(PSDRegistryReader, MergesLayersOfADocumentWithoutMergedImage) {
+  TIEBitmap merged(4, 4, ie24RGB, 0.0);
+  TIELayerList layers;
+  auto page = std::make_unique<TIEImageLayer>();
+  page->GetBitmap()->Allocate(4, 4, ie24RGB, 0.0);
+  layers.push_back(std::move(page));
+  layers.push_back(ImageLayer(Pattern(2, 2, 5), String::fromLatin1("top"), 1, 1));
+  TIOParams params;
+  params.PSD_HasMergedImage = false;
+  const Bytes file = Save(&merged, params, layers);
+  TIEBitmap out;
+  TIOParams back;
+  TReadOnlyMemoryStream s(file.data(), int64_t(file.size()));
+  bool aborting = false;
+  TProgressRec p = ProgressInitAbortOnly(aborting, true);
+  IEReadPSDStream(&s, &out, &back, p, false);
+  ASSERT_FALSE(aborting);
+  ASSERT_EQ(out.Width(), 4);
+  EXPECT_EQ(out.GetPixels_ie24RGB(0, 0), (TRGB{0, 0, 0}));
+  EXPECT_EQ(out.GetPixels_ie24RGB(2, 2), Pattern(2, 2, 5)->GetPixels_ie24RGB(1, 1));
+
+  // A page of 300000 x 300000 pixels around one small layer is not allocated.
+  Bytes huge = file;
+  const uint8_t side[4] = {0x00, 0x04, 0x93, 0xE0};
+  std::copy(side, side + 4, huge.begin() + 14);
+  std::copy(side, side + 4, huge.begin() + 18);
+  TReadOnlyMemoryStream hs(huge.data(), int64_t(huge.size()));
+  TIEBitmap none;
+  TIOParams hp;
+  aborting = false;
+  ProgressTakeFailure();
+  IEReadPSDStream(&hs, &none, &hp, p, false);
+  EXPECT_TRUE(aborting);
+  EXPECT_EQ(ProgressTakeFailure(), "PSD page too large for its layers");
+}
+
 TEST(PSDWriter, RefusesFormatsItCannotStore) {
   TIEBitmap f(2, 2, ie32f);
   TIELayerList none;
