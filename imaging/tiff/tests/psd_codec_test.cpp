@@ -17,6 +17,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -54,8 +55,8 @@ struct TChannel {
 
 // A raw channel of W x H bytes.
 Bytes RawChannel(const Bytes& Pixels) {
-  Bytes d = {0, 0};
-  d.insert(d.end(), Pixels.begin(), Pixels.end());
+  Bytes d(2 + Pixels.size(), 0);
+  std::copy(Pixels.begin(), Pixels.end(), d.begin() + 2);
   return d;
 }
 
@@ -65,8 +66,9 @@ Bytes ZipChannel(const Bytes& Pixels) {
   Bytes z(len);
   compress(z.data(), &len, Pixels.data(), uLong(Pixels.size()));
   z.resize(len);
-  Bytes d = {0, 2};
-  d.insert(d.end(), z.begin(), z.end());
+  Bytes d(2 + z.size(), 0);
+  d[1] = 2;
+  std::copy(z.begin(), z.end(), d.begin() + 2);
   return d;
 }
 
