@@ -5,6 +5,7 @@
 #include "imaging/io/format_detection.h"
 
 #include "imaging/codecs/gif_reader.h"
+#include "imaging/codecs/metafile_probes.h"
 #include "imaging/codecs/gif_writer.h"
 #include "imaging/codecs/ico_reader.h"
 #include "imaging/codecs/pcx_codec.h"
@@ -22,6 +23,7 @@
 #include "imaging/pixel/progress.h"
 #include "imaging/tiff/tiff_pages.h"
 #include "imaging/tiff/tiff_probes.h"
+#include "imaging/tiff/psd_codec.h"
 #include "platform/rtl/byte_reader.h"
 #include "platform/rtl/streams.h"
 
@@ -124,33 +126,6 @@ bool ProbeDCXSignature(TStream* Stream) {
     if (int64_t(offset) >= head.StreamSize) return false;
   }
   return true;
-}
-
-// A Windows metafile: the 18-byte header (type 1, nine 16-bit words, no
-// parameters), behind a 22-byte placeable header when the key 0x9AC6CDD7 leads.
-bool ProbeWMFSignature(TStream* Stream) {
-  constexpr uint32_t kPlaceableKey = 0x9AC6CDD7u;
-  const THead head = ReadStreamHead(Stream, 40);
-  if (!head.Has(0, 4)) return false;
-  const size_t at = LE32(head, 0) == kPlaceableKey ? 22 : 0;
-  if (!head.Has(at, 18)) return false;
-  return LE16(head, at) == 1 && LE16(head, at + 2) == 9 && LE16(head, at + 16) == 0;
-}
-
-// An enhanced metafile: the first record is of type 1 and holds " EMF" at 40.
-bool ProbeEMFSignature(TStream* Stream) {
-  const THead head = ReadStreamHead(Stream, 108);
-  return head.Has(0, 44) && LE32(head, 0) == 1 && LE32(head, 40) == 0x464D4520u;
-}
-
-// The 26-byte Photoshop header: "8BPS", version 1 (PSD) or 2 (PSB), 1 to 24
-// channels, 1 to 16 or 32 bits per channel, colour mode 0 to 9.
-bool ProbePSDSignature(TStream* Stream) {
-  const THead head = ReadStreamHead(Stream, 26);
-  if (!head.Has(0, 26) || !head.BytesAre(0, "8BPS")) return false;
-  const uint16_t version = head.BE16(4), channels = head.BE16(12), depth = head.BE16(22), mode = head.BE16(24);
-  return (version == 1 || version == 2) && channels >= 1 && channels <= 24 &&
-         ((depth >= 1 && depth <= 16) || depth == 32) && mode <= 9;
 }
 
 // The 25-byte head of a layers document: "VAZUZADLAYERS" and a version above 0.
@@ -350,9 +325,9 @@ TIEDetectionHooks IEDefaultDetectionHooks() {
   hooks.TryDicom = &ProbeDicomSignature;
   hooks.ProbeTGA = &ProbeTargaSignature;
   hooks.ProbeDCX = &ProbeDCXSignature;
-  hooks.ProbeWMF = &ProbeWMFSignature;
-  hooks.ProbeEMF = &ProbeEMFSignature;
-  hooks.ProbePSD = &ProbePSDSignature;
+  hooks.ProbeWMF = [](TStream* Stream) { return ProbeWMFStream(Stream); };
+  hooks.ProbeEMF = [](TStream* Stream) { return ProbeEMFStream(Stream); };
+  hooks.ProbePSD = [](TStream* Stream) { return ProbePSDStream(Stream); };
   hooks.IsLayersStream = &ProbeLayersSignature;
   hooks.ICOImageCount = [](TStream* Stream) { return ICOImageCount(Stream); };
   hooks.CURImageCount = [](TStream* Stream) { return CURImageCount(Stream); };

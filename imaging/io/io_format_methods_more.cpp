@@ -1,5 +1,5 @@
 // Per-format members of TVazuzAdIO of the same shape whose format details
-// come with later work: camera raw, raw bitmaps and Photoshop files. Each
+// come with later work: camera raw. Each
 // runs the registered codec of its code inside the common bodies
 // (io_format_bodies.h) and refuses cleanly while the library has none.
 #include "imaging/io/io_format_bodies.h"
@@ -58,57 +58,5 @@ bool TVazuzAdIO::LoadFromFileRAW(const String& FileName) {
 bool TVazuzAdIO::LoadFromStreamRAW(TStream* Stream) {
   return LoadMember(*this, ioRAW, String(), Stream, [&] {
     TIEIOThread::Create(this, &TVazuzAdIO::LoadFromStreamRAW, Stream);
-  });
-}
-
-// ---- BMPRAW ----
-
-bool TVazuzAdIO::LoadFromFileBMPRAW(const String& FileName) {
-  return LoadMember(*this, ioBMPRAW, FileName, nullptr, [&] {
-    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromFileBMPRAW, FileName);
-  });
-}
-
-bool TVazuzAdIO::LoadFromStreamBMPRAW(TStream* Stream) {
-  return LoadMember(*this, ioBMPRAW, String(), Stream, [&] {
-    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromStreamBMPRAW, Stream);
-  });
-}
-
-void TVazuzAdIO::SaveToFileBMPRAW(const String& FileName) {
-  SaveMember(*this, ioBMPRAW, FileName, nullptr, [&] {
-    TIEIOThread::Create(this, &TVazuzAdIO::SaveToFileBMPRAW, FileName);
-  });
-}
-
-void TVazuzAdIO::SaveToStreamBMPRAW(TStream* Stream) {
-  SaveMember(*this, ioBMPRAW, String(), Stream, [&] {
-    TIEIOThread::Create(this, &TVazuzAdIO::SaveToStreamBMPRAW, Stream);
-  });
-}
-
-// ---- PSD ----
-
-bool TVazuzAdIO::LoadFromFilePSD(const String& FileName) {
-  return LoadMember(*this, ioPSD, FileName, nullptr, [&] {
-    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromFilePSD, FileName);
-  });
-}
-
-bool TVazuzAdIO::LoadFromStreamPSD(TStream* Stream) {
-  return LoadMember(*this, ioPSD, String(), Stream, [&] {
-    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromStreamPSD, Stream);
-  });
-}
-
-void TVazuzAdIO::SaveToFilePSD(const String& FileName) {
-  SaveMember(*this, ioPSD, FileName, nullptr, [&] {
-    TIEIOThread::Create(this, &TVazuzAdIO::SaveToFilePSD, FileName);
-  });
-}
-
-void TVazuzAdIO::SaveToStreamPSD(TStream* Stream) {
-  SaveMember(*this, ioPSD, String(), Stream, [&] {
-    TIEIOThread::Create(this, &TVazuzAdIO::SaveToStreamPSD, Stream);
   });
 }

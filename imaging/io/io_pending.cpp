@@ -14,8 +14,6 @@ namespace {
 
 }  // namespace
 
-void TVazuzAdIO::SaveToFilePS(const String&) { NotYet("SaveToFilePS"); }
-void TVazuzAdIO::SaveToStreamPS(TStream*) { NotYet("SaveToStreamPS"); }
 void TVazuzAdIO::SaveToFilePDF(const String&) { NotYet("SaveToFilePDF"); }
 void TVazuzAdIO::SaveToStreamPDF(TStream*) { NotYet("SaveToStreamPDF"); }
 bool TVazuzAdIO::LoadFromFileIEN(const String&, bool) { NotYet("LoadFromFileIEN"); }
@@ -26,8 +24,6 @@ bool TVazuzAdIO::ImportFromFileSVG(const String&, int32_t, int32_t, bool) { NotY
 bool TVazuzAdIO::ImportFromStreamSVG(TStream*, int32_t, int32_t, bool) { NotYet("ImportFromStreamSVG"); }
 void TVazuzAdIO::SaveToFileSVG(const String&) { NotYet("SaveToFileSVG"); }
 void TVazuzAdIO::SaveToStreamSVG(TStream*) { NotYet("SaveToStreamSVG"); }
-bool TVazuzAdIO::ImportMetafile(const String&, int32_t, int32_t, bool, TColor, bool) { NotYet("ImportMetafile"); }
-bool TVazuzAdIO::ImportMetafile(TStream*, int32_t, int32_t, bool, TColor, bool) { NotYet("ImportMetafile"); }
 bool TVazuzAdIO::Acquire(bool) { NotYet("Acquire"); }
 bool TVazuzAdIO::SelectAcquireSource(TIEAcquireApis, int32_t) { NotYet("SelectAcquireSource"); }
 String TVazuzAdIO::ExecuteOpenDialog(const String&, const String&, bool, int32_t, const String&, bool,

@@ -29,6 +29,9 @@
 #include "imaging/tiff/tiff_pages.h"
 #include "imaging/tiff/tiff_reader.h"
 #include "imaging/tiff/tiff_writer.h"
+#include "imaging/tiff/ps_writer.h"
+#include "imaging/tiff/psd_codec.h"
+#include "imaging/tiff/raw_bitmap.h"
 
 void IERegisterBuiltInCodecs() {
   IERegisterStandardCodec(ioJPEG, &IEReadJpegStream, &IEWriteJpegStream);
@@ -47,4 +50,7 @@ void IERegisterBuiltInCodecs() {
   IERegisterStandardCodec(ioJ2K, &LoadJ2000Stream, &SaveJ2KStream);
   IERegisterStandardCodec(ioWEBP, &LoadWebPStream, &SaveWebPStream, &WebPFrameCount);
   IERegisterStandardCodec(ioHDP, &LoadHDPStream, &SaveHDPStream);
+  IERegisterStandardCodec(ioPSD, &IEReadPSDStream, &IEWritePSDStream);
+  IERegisterStandardCodec(ioPS, {}, &SavePSStream);
+  IERegisterStandardCodec(ioBMPRAW, &IEReadRawBitmapStream, &SaveRawBitmapStream);
 }
