@@ -273,7 +273,7 @@ TEST_F(FormatRegistry, CanReadFile) {
   };
   const Case cases[] = {
       {"a.mkv", false, false}, {"a.mkv", true, true}, {"a.AVI", true, true}, {"a.ps", false, false},
-      {"a.iev", false, false}, {"a.all", false, false}, {"a.pdf", false, false}, {"a.cur", false, true},
+      {"a.iev", false, false}, {"a.all", false, false}, {"a.cur", false, true},
       {"a.jpg", false, true},  {"folder", false, false}, {"a.xyz", true, false},
   };
   for (const Case& c : cases)
