@@ -32,19 +32,6 @@ bool LoadMember(TVazuzAdIO& IO, TIOFileType Code, const String& FileName, TStrea
   return WithReadFile(IO, FileName, [&](TStream* S) { return RunLoadBody(IO, S, FileName, steps); });
 }
 
-void SaveMember(TVazuzAdIO& IO, TIOFileType Code, const String& FileName, TStream* Stream,
-                const std::function<void()>& StartThread) {
-  IO.CheckBitmap(true);
-  TIEWriteImageStream writer = RegisteredWriter(Code);
-  if (!writer) return RefuseUnsupported(IO, Code, true);
-  if (IO.IsBackgroundRun()) return StartThread();
-  TSaveSteps steps;
-  steps.Code = Code;
-  steps.Write = writer;
-  if (Stream) return RunSaveBody(IO, Stream, steps, false);
-  SaveFileLate(IO, FileName, steps);
-}
-
 }  // namespace
 
 // ---- RAW ----
