@@ -1,6 +1,6 @@
 // Per-format members of TVazuzAdIO of the same shape whose format details
 // come with later work: icons, portable pixmaps, JPEG 2000, wireless bitmaps,
-// camera raw, raw bitmaps, Photoshop files, WebP and the system decoder. Each
+// raw bitmaps, Photoshop files, WebP and the system decoder. Each
 // runs the registered codec of its code inside the common bodies
 // (io_format_bodies.h) and refuses cleanly while the library has none.
 #include "imaging/io/io_format_bodies.h"
@@ -175,20 +175,6 @@ void TVazuzAdIO::SaveToFileWBMP(const String& FileName) {
 void TVazuzAdIO::SaveToStreamWBMP(TStream* Stream) {
   SaveMember(*this, ioWBMP, String(), Stream, [&] {
     TIEIOThread::Create(this, &TVazuzAdIO::SaveToStreamWBMP, Stream);
-  });
-}
-
-// ---- RAW ----
-
-bool TVazuzAdIO::LoadFromFileRAW(const String& FileName) {
-  return LoadMember(*this, ioRAW, FileName, nullptr, [&] {
-    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromFileRAW, FileName);
-  });
-}
-
-bool TVazuzAdIO::LoadFromStreamRAW(TStream* Stream) {
-  return LoadMember(*this, ioRAW, String(), Stream, [&] {
-    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromStreamRAW, Stream);
   });
 }
 

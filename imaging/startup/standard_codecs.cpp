@@ -20,6 +20,7 @@
 #include "imaging/codecs/pxm_codec.h"
 #include "imaging/codecs/tga_codec.h"
 #include "imaging/codecs/wbmp_codec.h"
+#include "imaging/io/raw_camera.h"
 #include "imaging/jpeg/jpeg_reader.h"
 #include "imaging/jpeg/jpeg_writer.h"
 #include "imaging/container/metadata_utilities.h"
@@ -40,4 +41,5 @@ void IERegisterBuiltInCodecs() {
   IERegisterStandardCodec(ioPCX, &IEReadPCXStream, &SavePCXStream);
   IERegisterStandardCodec(ioDCX, &LoadDCXStream, &SaveDCXStream, &DCXPageCount);
   IERegisterStandardCodec(ioTGA, &IEReadTGAStream, &IEWriteTGAStream);
+  IERegisterStandardCodec(ioRAW, &LoadRAWStream, {});
 }
