@@ -20,6 +20,13 @@ namespace {
 
 // The longest text or value run the metadata walk takes from one record.
 constexpr int64_t kMaxRecordBytes = 65536;
+// A JPEG candidate must be backed by its bytes: the JPEG reader allocates
+// the whole image from the header before it meets the data, and a record of
+// a few bytes may claim gigapixels. Previews of any size up to
+// kFreePreviewPixels pass; beyond that, each data byte may account for at
+// most kPixelsPerJpegByte pixels (flat JPEG data stays far below this).
+constexpr int64_t kFreePreviewPixels = 1 << 20;
+constexpr int64_t kPixelsPerJpegByte = 1024;
 
 struct TCRWReader {
   TStream* Stream = nullptr;
@@ -130,8 +137,9 @@ void WalkHeap(TCRWReader& R, int64_t S, int64_t L, int32_t Depth, int32_t Record
   }
 }
 
-// The size of the JPEG at Pos, or false when it is none.
-bool MeasureJpeg(TStream* Stream, int64_t Pos, int32_t& Width, int32_t& Height) {
+// The size of the JPEG at Pos, or false when it is none or claims more
+// pixels than its Length bytes can hold.
+bool MeasureJpeg(TStream* Stream, int64_t Pos, int64_t Length, int32_t& Width, int32_t& Height) {
   Stream->SetPosition(Pos);
   TIOParams params{TIOParams::TScratch{}};
   TIEBitmap scratch;
@@ -145,7 +153,9 @@ bool MeasureJpeg(TStream* Stream, int64_t Pos, int32_t& Width, int32_t& Height) 
   ProgressTakeFailure();
   Width = params.Width();
   Height = params.Height();
-  return !aborting && Width > 0 && Height > 0;
+  if (aborting || Width <= 0 || Height <= 0) return false;
+  const int64_t pixels = int64_t(Width) * Height;
+  return pixels <= kFreePreviewPixels || pixels / kPixelsPerJpegByte <= Length;
 }
 
 void LoadJpegAt(TStream* Stream, int64_t Pos, TIEBitmap* Bitmap) {
@@ -188,17 +198,17 @@ std::vector<uint8_t> MakerNoteBlock(const std::vector<TNoteEntry>& Entries) {
   return out;
 }
 
-AnsiString UnixDate(uint32_t Stamp) {
-  const time_t t = time_t(Stamp);
+}  // namespace
+
+AnsiString IEExifDateFromUnixTime(int64_t Seconds) {
+  const time_t t = time_t(Seconds);
   std::tm tm{};
   if (gmtime_r(&t, &tm) == nullptr) return AnsiString();
-  char text[32];
+  char text[64];
   std::snprintf(text, sizeof text, "%04d:%02d:%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                 tm.tm_hour, tm.tm_min, tm.tm_sec);
   return text;
 }
-
-}  // namespace
 
 bool IsCRWStream(TStream* Stream) {
   if (Stream == nullptr) return false;
@@ -253,7 +263,7 @@ void ReadCRWMetadata(TStream* Stream, TIOParams* P) {
       }
       case 0x180E: {
         uint32_t v = 0;
-        if (r.U32(rec.DataPos, v)) P->EXIF_DateTime = UnixDate(v);
+        if (r.U32(rec.DataPos, v)) P->EXIF_DateTime = IEExifDateFromUnixTime(v);
         break;
       }
       case 0x1810: {
@@ -271,7 +281,7 @@ void ReadCRWMetadata(TStream* Stream, TIOParams* P) {
       case 0x2007:
       case 0x2008: {
         int32_t w = 0, h = 0;
-        if (MeasureJpeg(Stream, rec.DataPos, w, h) && w < bestW && h < bestH) {
+        if (MeasureJpeg(Stream, rec.DataPos, rec.DataLength, w, h) && w < bestW && h < bestH) {
           bestW = w;
           bestH = h;
           bestPos = rec.DataPos;
@@ -310,7 +320,7 @@ void LoadCRWEmbeddedJpeg(TIEBitmap* Bitmap, TStream* Stream) {
   WalkHeap(r, root, r.End - root, 0, 0, [&](const TRecord& rec) {
     if (rec.Type != 0x2007 && rec.Type != 0x2008) return;
     int32_t w = 0, h = 0;
-    if (MeasureJpeg(Stream, rec.DataPos, w, h) && w > bestW && h > bestH) {
+    if (MeasureJpeg(Stream, rec.DataPos, rec.DataLength, w, h) && w > bestW && h > bestH) {
       bestW = w;
       bestH = h;
       bestPos = rec.DataPos;

@@ -10,6 +10,8 @@
 // ends quickly.
 #pragma once
 
+#include "platform/rtl/rtl_types.h"
+
 #include <cstdint>
 
 class TStream;
@@ -20,6 +22,10 @@ class TIOParams;
 inline constexpr int32_t kCRWMaxHeapDepth = 16;
 // The records both walks look at in all, whatever the tree.
 inline constexpr int32_t kCRWMaxRecords = 65536;
+
+// "yyyy:mm:dd hh:mm:ss" of a Unix time (UTC), as EXIF dates are written;
+// empty when the time cannot be broken down.
+AnsiString IEExifDateFromUnixTime(int64_t Seconds);
 
 // Whether the stream holds a CRW header at its position; restores it.
 bool IsCRWStream(TStream* Stream);

@@ -4,6 +4,7 @@
 #include "imaging/io/raw_libraw_support.h"
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/io/crw_heap.h"
 #include "imaging/metadata/io_params.h"
 #include "platform/rtl/streams.h"
 
@@ -124,15 +125,6 @@ AnsiString Field(const char* Text, size_t Width) {
   return AnsiString(Text, strnlen(Text, Width));
 }
 
-AnsiString UnixDate(time_t Stamp) {
-  std::tm t{};
-  if (gmtime_r(&Stamp, &t) == nullptr) return AnsiString();
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d:%02d:%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                t.tm_hour, t.tm_min, t.tm_sec);
-  return text;
-}
-
 }  // namespace
 
 std::string CameraName(const libraw_iparams_t& Identity) {
@@ -164,7 +156,7 @@ void ApplyCameraInfo(LibRaw& Processor, TIOParams* P) {
   if (other.shutter != 0) P->SetEXIF_ShutterSpeedValue(std::log2(1.0 / double(other.shutter)));
   if (other.aperture != 0) P->SetEXIF_ApertureValue(other.aperture);
   P->SetEXIF_FocalLength(other.focal_len);
-  P->EXIF_DateTime = UnixDate(other.timestamp);
+  P->EXIF_DateTime = IEExifDateFromUnixTime(int64_t(other.timestamp));
   P->EXIF_DateTimeOriginal = P->EXIF_DateTime;
   P->EXIF_DateTimeDigitized = P->EXIF_DateTime;
 

@@ -195,6 +195,25 @@ TEST(CRWHeap, SelfReferringHeapsEndQuickly) {
   EXPECT_TRUE(b.IsEmpty());
 }
 
+TEST(CRWHeap, JpegClaimingMorePixelsThanItsBytesHoldIsPassedOver) {
+  // A small JPEG whose frame header says 60000 x 60000.
+  std::vector<uint8_t> jpeg = Jpeg(16, 16);
+  for (size_t i = 0; i + 8 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+      jpeg[i + 5] = 0xEA, jpeg[i + 6] = 0x60, jpeg[i + 7] = 0xEA, jpeg[i + 8] = 0x60;
+      break;
+    }
+  TWriter w;
+  TMemoryStream s;
+  Fill(s, w.File({{0x2007, jpeg}, {0x2008, Jpeg(24, 16)}}));
+  TIOParams p;
+  ReadCRWMetadata(&s, &p);
+  EXPECT_EQ(p.EXIF_Bitmap()->Width(), 24);  // the honest one
+  TIEBitmap b;
+  LoadCRWEmbeddedJpeg(&b, &s);
+  EXPECT_EQ(b.Width(), 24);
+}
+
 TEST(CRWHeap, LoadJpegFromFileCRWThroughTheComponent) {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("shot.crw"));

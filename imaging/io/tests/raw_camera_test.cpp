@@ -162,6 +162,8 @@ TEST_F(CameraRaw, ParametersAndProbeAgreeWithRawIdentify) {
   EXPECT_EQ(io.GetParams()->Height(), 50);
   EXPECT_EQ(io.GetParams()->RAW_Camera, "Test Model ");
   EXPECT_EQ(io.GetParams()->EXIF_Make, "Test");
+  EXPECT_TRUE(io.GetParams()->EXIF_GPSVersionID.empty());  // no position, no GPS version
+  EXPECT_EQ(io.GetParams()->OriginalWidth, 72);
 
   TFileStream s(file, fmOpenRead);
   s.SetPosition(3);
