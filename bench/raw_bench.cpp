@@ -1,7 +1,7 @@
 // Camera raw decoding through LoadRAWStream beside LibRaw's own calls on the
 // same DNG file in memory (2400 x 1600 Bayer samples with a 1200 x 800 JPEG
 // preview): the full decode (open, unpack, process, make the image; quick
-// interpolation and no rotation on both sides) and the embedded preview
+// interpolation, gamma 2.222 and no rotation on both sides) and the embedded preview
 // (open, unpack the thumbnail, decode its JPEG with libjpeg). Ours also
 // copies the file once, runs the metadata step and fills a TIEBitmap.
 #include <benchmark/benchmark.h>
@@ -84,6 +84,8 @@ bool PeerDecode(TMemImage& Out) {
   auto proc = std::make_unique<LibRaw>(0);
   proc->imgdata.params.user_qual = 0;
   proc->imgdata.params.user_flip = 0;
+  proc->imgdata.params.gamm[0] = 1.0 / 2.222;  // RAW_Gamma's default
+  proc->imgdata.params.gamm[1] = 4.5;
   if (proc->open_buffer(gFixture->Dng.data(), gFixture->Dng.size()) != 0 || proc->unpack() != 0 ||
       proc->dcraw_process() != 0)
     return false;

@@ -7,11 +7,15 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace crw_builder {
 
 struct TRecord {
+  TRecord() = default;
+  TRecord(uint16_t Tag_, std::vector<uint8_t> Data_, std::vector<TRecord> Children_ = {})
+      : Tag(Tag_), Data(std::move(Data_)), Children(std::move(Children_)) {}
   uint16_t Tag = 0;
   std::vector<uint8_t> Data;       // the record's data, or its sub-heap's bytes
   std::vector<TRecord> Children;   // non-empty: Data is built from them as a heap
@@ -21,16 +25,11 @@ struct TRecord {
 struct TWriter {
   bool BigEndian = false;
   void Put16(std::vector<uint8_t>& B, uint32_t V) const {
-    if (BigEndian)
-      B.insert(B.end(), {uint8_t(V >> 8), uint8_t(V)});
-    else
-      B.insert(B.end(), {uint8_t(V), uint8_t(V >> 8)});
+    B.push_back(uint8_t(BigEndian ? V >> 8 : V));
+    B.push_back(uint8_t(BigEndian ? V : V >> 8));
   }
   void Put32(std::vector<uint8_t>& B, uint32_t V) const {
-    if (BigEndian)
-      B.insert(B.end(), {uint8_t(V >> 24), uint8_t(V >> 16), uint8_t(V >> 8), uint8_t(V)});
-    else
-      B.insert(B.end(), {uint8_t(V), uint8_t(V >> 8), uint8_t(V >> 16), uint8_t(V >> 24)});
+    for (int i = 0; i < 4; ++i) B.push_back(uint8_t(V >> (BigEndian ? 24 - 8 * i : 8 * i)));
   }
   std::vector<uint8_t> U16(std::initializer_list<uint32_t> V) const {
     std::vector<uint8_t> b;
@@ -74,14 +73,14 @@ struct TWriter {
   }
 
   std::vector<uint8_t> File(const std::vector<TRecord>& Root) const {
-    std::vector<uint8_t> out;
-    out.insert(out.end(), BigEndian ? std::initializer_list<uint8_t>{'M', 'M'} : std::initializer_list<uint8_t>{'I', 'I'});
-    Put32(out, 26);
-    const char* sig = "HEAPCCDR";
-    out.insert(out.end(), sig, sig + 8);
-    out.resize(26, 0);
     const std::vector<uint8_t> heap = Heap(Root);
-    out.insert(out.end(), heap.begin(), heap.end());
+    std::vector<uint8_t> out(26 + heap.size(), 0);
+    out[0] = out[1] = uint8_t(BigEndian ? 'M' : 'I');
+    std::vector<uint8_t> length;
+    Put32(length, 26);
+    std::memcpy(out.data() + 2, length.data(), 4);
+    std::memcpy(out.data() + 6, "HEAPCCDR", 8);
+    if (!heap.empty()) std::memcpy(out.data() + 26, heap.data(), heap.size());
     return out;
   }
 };
@@ -97,7 +96,7 @@ inline std::vector<uint8_t> Floats(std::initializer_list<float> V) {
   for (float f : V) {
     uint32_t u;
     std::memcpy(&u, &f, 4);
-    b.insert(b.end(), {uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)});
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(u >> (8 * i)));
   }
   return b;
 }

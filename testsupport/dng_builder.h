@@ -36,12 +36,16 @@ struct TEntry {
 
 inline std::vector<uint8_t> U16(std::initializer_list<uint16_t> V) {
   std::vector<uint8_t> out;
-  for (uint16_t v : V) out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8)});
+  for (uint16_t v : V) {
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+  }
   return out;
 }
 inline std::vector<uint8_t> U32(std::initializer_list<uint32_t> V) {
   std::vector<uint8_t> out;
-  for (uint32_t v : V) out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+  for (uint32_t v : V)
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(uint8_t(v >> shift));
   return out;
 }
 inline std::vector<uint8_t> Text(const std::string& S) {
@@ -91,20 +95,22 @@ inline uint16_t RawSample(const TDngSpec& S, int32_t X, int32_t Y) {
 
 inline std::vector<uint8_t> BuildDng(const TDngSpec& S) {
   using namespace detail;
-  std::vector<uint8_t> out{'I', 'I', 42, 0, 0, 0, 0, 0};
   // Pixel data first, directories after it.
+  const size_t previewBytes = S.PreviewJpeg.size() + (S.PreviewJpeg.size() % 2);
+  std::vector<uint8_t> out(8 + previewBytes, 0);
+  std::memcpy(out.data(), "II*\0", 4);
   uint32_t previewAt = 0;
   if (!S.PreviewJpeg.empty()) {
-    previewAt = uint32_t(out.size());
-    out.insert(out.end(), S.PreviewJpeg.begin(), S.PreviewJpeg.end());
-    if (out.size() % 2) out.push_back(0);
+    previewAt = 8;
+    std::memcpy(out.data() + 8, S.PreviewJpeg.data(), S.PreviewJpeg.size());
   }
   const uint32_t rawAt = uint32_t(out.size());
   const uint32_t rawBytes = uint32_t(S.Width) * uint32_t(S.Height) * 2;
   for (int32_t y = 0; y < S.Height; ++y)
     for (int32_t x = 0; x < S.Width; ++x) {
       const uint16_t v = RawSample(S, x, y);
-      out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8)});
+      out.push_back(uint8_t(v));
+      out.push_back(uint8_t(v >> 8));
     }
 
   const uint32_t subAt = WriteIfd(

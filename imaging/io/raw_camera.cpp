@@ -17,6 +17,8 @@
 #include "imaging/metadata/io_params.h"
 #include "imaging/metadata/iptc_record_list.h"
 #include "imaging/settings/ie_global_settings.h"
+#include "imaging/tiff/tiff_probes.h"
+#include "imaging/tiff/tiff_reader.h"
 #include "platform/rtl/streams.h"
 
 #include <QString>
@@ -82,16 +84,25 @@ void ieraw::MetadataStep(TStream* Stream, TIOParams* P, TProgressRec& Progress) 
   }
 
   {
-    TVazuzAdIO temp(nullptr);
+    // The file read as a TIFF for its parameters only (what a temporary
+    // component's ParamsFromStream with type 1 does, without the component).
+    TIOParams temp{TIOParams::TScratch{}};
+    bool aborting = false;
+    TProgressRec inner = ProgressInitAbortOnly(aborting, true);
     bool ok = false;
-    try {
-      ok = temp.ParamsFromStream(Stream, ioTIFF);
-    } catch (const std::exception&) {
-      ok = false;  // not built like TIFF: nothing to add
+    if (ProbeTIFFStream(Stream)) {
+      try {
+        int32_t pages = 0;
+        LoadTIFFStream(nullptr, Stream, pages, &temp, inner, true, true, true, false, false);
+        ok = !aborting;
+      } catch (const std::exception&) {
+        ok = false;  // a damaged directory: nothing to add
+      }
+      ProgressTakeFailure();
     }
     Stream->SetPosition(start);
-    TIOParams* t = temp.GetParams();
-    if (ok && t != nullptr) {
+    TIOParams* t = &temp;
+    if (ok) {
       if (P->IPTC_Info() != nullptr && t->IPTC_Info() != nullptr) P->IPTC_Info()->Assign(t->IPTC_Info());
       if (!P->EXIF_HasEXIFData && t->EXIF_HasEXIFData) IECopyExifData(t, P, true);
     }
@@ -197,17 +208,28 @@ void LoadRAWStreamLib(TStream* Stream, TIEBitmap* Bitmap, TIOParams* P, TProgres
   if (P->RAW_GetExifThumbnail && ExifThumbnailShortcut(Stream, Bitmap, P, Progress, true)) return;
 
   const int64_t start = Stream->Position();
-  // A full decode works on one memory copy of the file; reading the
-  // parameters only lets LibRaw read the stream itself.
+  // A full decode works on the file in memory: the caller's own bytes when
+  // the stream is a memory stream, else one copy. Reading the parameters
+  // only lets LibRaw read the stream itself.
   TMemoryStream copy;
+  std::unique_ptr<TReadOnlyMemoryStream> view;
+  const uint8_t* bytes = nullptr;
+  int64_t length = 0;
   TStream* work = Stream;
   if (!ParamsOnly) {
-    const int64_t length = Stream->Size() - start;
+    length = Stream->Size() - start;
     if (length <= 0) return Fail(Progress, "Camera raw file is empty");
-    copy.SetSize(length);
-    if (Stream->Read(copy.Memory(), length) != length) return Fail(Progress, "Truncated camera raw file");
-    copy.SetPosition(0);
-    work = &copy;
+    if (auto* m = dynamic_cast<TMemoryStream*>(Stream))
+      bytes = m->Memory() + start;
+    else if (auto* r = dynamic_cast<TReadOnlyMemoryStream*>(Stream))
+      bytes = r->Memory() + start;
+    if (bytes == nullptr) {
+      copy.SetSize(length);
+      if (Stream->Read(copy.Memory(), length) != length) return Fail(Progress, "Truncated camera raw file");
+      bytes = copy.Memory();
+    }
+    view = std::make_unique<TReadOnlyMemoryStream>(bytes, length);
+    work = view.get();
   }
   MetadataStep(work, P, Progress);
 
@@ -221,7 +243,9 @@ void LoadRAWStreamLib(TStream* Stream, TIEBitmap* Bitmap, TIOParams* P, TProgres
   hook.Progress = &Progress;
   proc->set_progress_handler(&ProgressHook, &hook);
 
-  int status = ParamsOnly ? proc->open_datastream(&source) : proc->open_buffer(copy.Memory(), size_t(copy.Size()));
+  // LibRaw only reads the buffer it is given.
+  int status = ParamsOnly ? proc->open_datastream(&source)
+                          : proc->open_buffer(const_cast<uint8_t*>(bytes), size_t(length));
   if (status != LIBRAW_SUCCESS) return Fail(Progress, StatusText("Camera raw file could not be opened", status));
 
   const libraw_image_sizes_t& sizes = proc->imgdata.sizes;
@@ -267,6 +291,13 @@ void LoadRAWStreamLib(TStream* Stream, TIEBitmap* Bitmap, TIOParams* P, TProgres
   } else {
     status = proc->dcraw_process();
     if (status != LIBRAW_SUCCESS) return Fail(Progress, StatusText("Camera raw data could not be processed", status));
+    // Straight into the bitmap's rows when they lie one after another;
+    // otherwise through LibRaw's image in memory.
+    if (CopyProcessedRows(*proc, Bitmap)) {
+      P->SetWidth(Bitmap->Width());
+      P->SetHeight(Bitmap->Height());
+      return;
+    }
     image.reset(proc->dcraw_make_mem_image(&error));
   }
   if (!image || error != LIBRAW_SUCCESS)

@@ -9,6 +9,7 @@
 #include "platform/rtl/streams.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -182,18 +183,43 @@ void ApplyCameraInfo(LibRaw& Processor, TIOParams* P) {
 
 // ---- Processed image -------------------------------------------------------------
 
+namespace {
+
+bool FormatOf(int Bits, int Colors, TIEPixelFormat& Format) {
+  if (Bits == 8 && Colors == 3)
+    Format = ie24RGB;
+  else if (Bits == 8 && Colors == 1)
+    Format = ie8g;
+  else if (Bits == 16 && Colors == 3)
+    Format = ie48RGB;
+  else
+    return false;
+  return true;
+}
+
+}  // namespace
+
+bool CopyProcessedRows(LibRaw& Processor, TIEBitmap* Bitmap) {
+  int w = 0, h = 0, colors = 0, bits = 0;
+  Processor.get_mem_image_format(&w, &h, &colors, &bits);
+  TIEPixelFormat format;
+  if (w <= 0 || h <= 0 || !FormatOf(bits, colors, format)) return false;
+  if (!Bitmap->Allocate(w, h, format)) return false;
+  const auto* first = static_cast<uint8_t*>(Bitmap->Scanline(0));
+  const auto* last = static_cast<uint8_t*>(Bitmap->Scanline(h - 1));
+  const int64_t stride = Bitmap->RowLen();
+  if (first == nullptr || last == nullptr || stride < int64_t(w) * colors * (bits / 8) || stride > INT32_MAX ||
+      last - first != stride * (h - 1))
+    return false;
+  // LibRaw writes blue first on request, as the container keeps 24-bit rows.
+  return Processor.copy_mem_image(Bitmap->Scanline(0), int(stride), format == ie24RGB ? 1 : 0) == LIBRAW_SUCCESS;
+}
+
 bool CopyProcessedImage(const libraw_processed_image_t* Image, TIEBitmap* Bitmap) {
   if (Image == nullptr || Image->type != LIBRAW_IMAGE_BITMAP) return false;
   const int32_t w = Image->width, h = Image->height;
   TIEPixelFormat format;
-  if (Image->bits == 8 && Image->colors == 3)
-    format = ie24RGB;
-  else if (Image->bits == 8 && Image->colors == 1)
-    format = ie8g;
-  else if (Image->bits == 16 && Image->colors == 3)
-    format = ie48RGB;
-  else
-    return false;
+  if (!FormatOf(Image->bits, Image->colors, format)) return false;
   if (w <= 0 || h <= 0 || !Bitmap->Allocate(w, h, format)) return false;
   const size_t rowBytes = size_t(w) * Image->colors * (Image->bits / 8);
   if (size_t(Image->data_size) < rowBytes * size_t(h)) return false;

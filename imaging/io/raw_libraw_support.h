@@ -70,5 +70,9 @@ std::string CameraName(const libraw_iparams_t& Identity);
 // Lays a processed LibRaw image (8 or 16 bits, 1 or 3 colours) into the
 // bitmap; false for a layout it does not know.
 bool CopyProcessedImage(const libraw_processed_image_t* Image, TIEBitmap* Bitmap);
+// The processed image of Processor written by LibRaw straight into the
+// bitmap's rows; false (bitmap untouched or reallocated, nothing copied)
+// when the rows are not one contiguous block or the layout is unknown.
+bool CopyProcessedRows(LibRaw& Processor, TIEBitmap* Bitmap);
 
 }  // namespace ieraw

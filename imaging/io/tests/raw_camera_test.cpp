@@ -259,8 +259,9 @@ TEST_F(CameraRaw, UndecodableRawFallsBackToThePreviewUnlessItIsTooSmall) {
     } else {
       EXPECT_TRUE(io.LastError().contains(QStringLiteral("Camera raw data could not be unpacked")))
           << c.Name << ": " << io.LastError().toStdString();
-      if (c.Fallback)
+      if (c.Fallback) {
         EXPECT_TRUE(io.LastError().contains(QStringLiteral("smaller than the minimum size"))) << c.Name;
+      }
     }
   }
 }
