@@ -205,10 +205,17 @@ bool CopyProcessedRows(LibRaw& Processor, TIEBitmap* Bitmap) {
   TIEPixelFormat format;
   if (w <= 0 || h <= 0 || !FormatOf(bits, colors, format)) return false;
   if (!Bitmap->Allocate(w, h, format)) return false;
+  // Only memory storage keeps every row addressable at once (a file-backed
+  // image maps a window of rows at a time).
+  if (Bitmap->Location() != ieMemory) return false;
+  // Rows may be stored top first or bottom first; LibRaw takes a signed
+  // stride from row 0.
   const auto* first = static_cast<uint8_t*>(Bitmap->Scanline(0));
   const auto* last = static_cast<uint8_t*>(Bitmap->Scanline(h - 1));
-  const int64_t stride = Bitmap->RowLen();
-  if (first == nullptr || last == nullptr || stride < int64_t(w) * colors * (bits / 8) || stride > INT32_MAX ||
+  if (first == nullptr || last == nullptr) return false;
+  const int64_t rowLen = Bitmap->RowLen();
+  const int64_t stride = h > 1 ? static_cast<uint8_t*>(Bitmap->Scanline(1)) - first : rowLen;
+  if (rowLen < int64_t(w) * colors * (bits / 8) || rowLen > INT32_MAX || (stride != rowLen && stride != -rowLen) ||
       last - first != stride * (h - 1))
     return false;
   // LibRaw writes blue first on request, as the container keeps 24-bit rows.
