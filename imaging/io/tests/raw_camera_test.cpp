@@ -217,6 +217,46 @@ TEST_F(CameraRaw, EmbeddedJpegReplacesTheDecodeOnlyAtTheMinimumSize) {
   }
 }
 
+struct TUprightCase {
+  uint16_t Orientation;
+  bool Adjust;
+  int32_t W, H;
+};
+
+TEST_F(CameraRaw, PreviewIsTurnedUprightByTheCamerasOrientation) {
+  const std::vector<TUprightCase> cases = {
+      {1, true, 40, 30}, {3, true, 40, 30}, {6, true, 30, 40}, {8, true, 30, 40}, {6, false, 40, 30},
+  };
+  for (const TUprightCase& c : cases) {
+    TDngSpec spec = Spec(40, 30);
+    spec.Orientation = c.Orientation;
+    const QString file = Write("turned.dng", dng_builder::BuildDng(spec));
+    TVazuzAdIO io;
+    io.GetParams()->SetEnableAdjustOrientation(c.Adjust);
+    io.GetParams()->RAW_GetEmbeddedJpeg = true;
+    io.GetParams()->RAW_EmbeddedJpegMinWidth = 10;
+    io.GetParams()->RAW_EmbeddedJpegMinHeight = 10;
+    ASSERT_TRUE(io.LoadFromFileRAW(file)) << io.LastError().toStdString();
+    EXPECT_EQ(io.IEBitmap()->Width(), c.W) << c.Orientation << " " << c.Adjust;
+    EXPECT_EQ(io.IEBitmap()->Height(), c.H) << c.Orientation << " " << c.Adjust;
+  }
+  // A 180-degree turn keeps the size but moves the first pixel to the end.
+  TDngSpec spec = Spec(40, 30);
+  spec.Orientation = 3;
+  const QString file = Write("upside.dng", dng_builder::BuildDng(spec));
+  TVazuzAdIO plain, turned;
+  for (TVazuzAdIO* io : {&plain, &turned}) {
+    io->GetParams()->SetEnableAdjustOrientation(io == &turned);
+    io->GetParams()->RAW_GetEmbeddedJpeg = true;
+    io->GetParams()->RAW_EmbeddedJpegMinWidth = 10;
+    io->GetParams()->RAW_EmbeddedJpegMinHeight = 10;
+    ASSERT_TRUE(io->LoadFromFileRAW(file));
+  }
+  const auto* first = static_cast<const uint8_t*>(plain.IEBitmap()->Scanline(0));
+  const auto* last = static_cast<const uint8_t*>(turned.IEBitmap()->Scanline(29)) + 3 * 39;
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(first[i], last[i], 2) << i;
+}
+
 TEST_F(CameraRaw, ExifThumbnailShortcutGivesThePreviewDirectory) {
   // The first directory's JPEG is the small image the EXIF reader finds.
   const QString file = Write("thumb.dng", dng_builder::BuildDng(Spec(40, 30)));
