@@ -3,6 +3,7 @@
 // weigh that code against the name's extension, image counts of files and the
 // page count of a PDF.
 #include "imaging/io/format_detection.h"
+#include "imaging/io/raw_camera.h"
 
 #include "imaging/codecs/gif_reader.h"
 #include "imaging/codecs/metafile_probes.h"
@@ -320,6 +321,7 @@ TIEDetectionHooks IEDefaultDetectionHooks() {
   hooks.DCXPageCount = [](TStream* Stream) { return DCXPageCount(Stream); };
   hooks.ProbeICO = [](TStream* Stream) { return ProbeICOStream(Stream); };
   hooks.ProbeCUR = [](TStream* Stream) { return ProbeCURStream(Stream); };
+  hooks.ProbeRAW = [](TStream* Stream) { return ProbeRAWStream(Stream); };
   // Plain signature checks: they need no codec, so the format is recognised
   // (and named when it cannot be read) whether or not its codec is built.
   hooks.TryDicom = &ProbeDicomSignature;

@@ -488,6 +488,8 @@ class TVazuzAdIO : public TObject {
   virtual void SaveToStreamWBMP(TStream* Stream);
   virtual bool LoadFromFileRAW(const String& FileName);
   virtual bool LoadFromStreamRAW(TStream* Stream);
+  // The largest JPEG preview of a CRW file, never on a background thread.
+  virtual bool LoadJpegFromFileCRW(const String& FileName);
   virtual bool LoadFromFileBMPRAW(const String& FileName);
   virtual bool LoadFromStreamBMPRAW(TStream* Stream);
   virtual void SaveToFileBMPRAW(const String& FileName);

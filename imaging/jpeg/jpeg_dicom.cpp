@@ -13,6 +13,7 @@
 #include "platform/rtl/streams.h"
 
 #include <cmath>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -47,20 +48,20 @@ int32_t LoadDicomJpeg(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, T
 
   IECodecLibraryAvailable(true);
   if (Stream == nullptr || Bitmap == nullptr || IOParams == nullptr) {
-    ProgressSetAbort(Progress);
+    ProgressFail(Progress, "DICOM JPEG frame without a stream, bitmap or parameters");
     return 0;
   }
   IOParams->JPEG_WarningTot = 0;
   IOParams->JPEG_WarningCode = 0;
   const int64_t start = FindJPEGStart(Stream);
   if (start < 0) {
-    ProgressSetAbort(Progress);
+    ProgressFail(Progress, "No JPEG data found in the DICOM frame");
     return 0;
   }
   Stream->SetPosition(start);
   // The linked library decodes 8-bit samples only.
   if (Bits != 8 || FramePrecision(Stream) != 8) {
-    ProgressSetAbort(Progress);
+    ProgressFail(Progress, "DICOM JPEG frames of 12-bit or lossless coding are not supported yet");
     return 0;
   }
 
@@ -145,10 +146,10 @@ int32_t LoadDicomJpeg(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, T
       Progress.val += int32_t(got);
       if (!ProgressReportChanged(Progress, int32_t(std::trunc(Progress.per1 * Progress.val)), last)) break;
     }
-    if (rows < h) ProgressSetAbort(Progress);
+    if (rows < h && !ProgressAborted(Progress)) ProgressFail(Progress, "DICOM JPEG frame ended before its last row");
     if (!ProgressAborted(Progress)) codec.Decomp_FinishDecompress();
-  } catch (const EIEException&) {
-    ProgressSetAbort(Progress);
+  } catch (const EIEException& e) {
+    ProgressFail(Progress, (std::string("DICOM JPEG frame could not be decoded: ") + e.what()).c_str());
   }
   if (codec.GetNumWarnings() != 0) {
     IOParams->JPEG_WarningTot = codec.GetNumWarnings();

@@ -9,6 +9,7 @@
 #include "platform/rtl/streams.h"
 
 #include <memory>
+#include <string>
 
 
 void IETransformJPEGStream(TStream* InStream, TStream* OutStream, TProgressRec& Progress, uint8_t Transform,
@@ -17,16 +18,10 @@ void IETransformJPEGStream(TStream* InStream, TStream* OutStream, TProgressRec& 
   // still stop the work below.
   const TProgressLocalAbort localAbort(Progress);
 
-  if (InStream == nullptr || OutStream == nullptr) {
-    ProgressSetAbort(Progress);
-    return;
-  }
+  if (InStream == nullptr || OutStream == nullptr) return ProgressFail(Progress, "JPEG transform without a stream");
   // 1. Start of the data.
   const int64_t start = FindJPEGStart(InStream);
-  if (start < 0) {
-    ProgressSetAbort(Progress);
-    return;
-  }
+  if (start < 0) return ProgressFail(Progress, "No JPEG data found to transform");
   InStream->SetPosition(start);
   // 2. Only the codec library transforms.
   TIEGlobalSettings* settings = IEGetGlobalSettings();
@@ -84,8 +79,8 @@ void IETransformJPEGStream(TStream* InStream, TStream* OutStream, TProgressRec& 
       codec->Comp_DestroyCompress();
       codec->Decomp_FinishDecompress();
       codec->Decomp_DestroyDecompress();
-    } catch (const EIEException&) {
-      ProgressSetAbort(Progress);
+    } catch (const EIEException& e) {
+      ProgressFail(Progress, (std::string("JPEG transform failed: ") + e.what()).c_str());
     }
   }
   // 7.
@@ -94,9 +89,10 @@ void IETransformJPEGStream(TStream* InStream, TStream* OutStream, TProgressRec& 
   if (UpdateEXIF) {
     InStream->SetPosition(start);
     try {
-      if (!IERenewJpegExif(memory.get(), OutStream, Transform)) ProgressSetAbort(Progress);
-    } catch (const EIEException&) {
-      ProgressSetAbort(Progress);
+      if (!IERenewJpegExif(memory.get(), OutStream, Transform))
+        ProgressFail(Progress, "EXIF block of the transformed JPEG could not be renewed");
+    } catch (const EIEException& e) {
+      ProgressFail(Progress, (std::string("EXIF block of the transformed JPEG could not be renewed: ") + e.what()).c_str());
     }
   }
 }

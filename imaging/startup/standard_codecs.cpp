@@ -23,6 +23,7 @@
 #include "imaging/codecs/tga_codec.h"
 #include "imaging/codecs/wbmp_codec.h"
 #include "imaging/codecs/webp_codec.h"
+#include "imaging/io/raw_camera.h"
 #include "imaging/jpeg/jpeg_reader.h"
 #include "imaging/jpeg/jpeg_writer.h"
 #include "imaging/container/metadata_utilities.h"
@@ -53,4 +54,5 @@ void IERegisterBuiltInCodecs() {
   IERegisterStandardCodec(ioPSD, &IEReadPSDStream, &IEWritePSDStream);
   IERegisterStandardCodec(ioPS, {}, &SavePSStream);
   IERegisterStandardCodec(ioBMPRAW, &IEReadRawBitmapStream, &SaveRawBitmapStream);
+  IERegisterStandardCodec(ioRAW, &LoadRAWStream, {});
 }

@@ -69,9 +69,12 @@ TEST(JpegDicom, FramesTheLibraryCannotCodeAbort) {
   TIEBitmap bitmap;
   TIOParams params;
   bool aborted = false;
+  const std::string unsupported = "DICOM JPEG frames of 12-bit or lossless coding are not supported yet";
+  ProgressTakeFailure();
   // A 12-bit request.
   EXPECT_EQ(Decode(&LoadJPEG12Stream, jpeg, bitmap, params, aborted, true), 0);
   EXPECT_TRUE(aborted);
+  EXPECT_EQ(ProgressTakeFailure(), unsupported);
   // A lossless (SOF3) frame header.
   for (size_t i = 2; i + 1 < jpeg.size(); i++)
     if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
@@ -80,9 +83,11 @@ TEST(JpegDicom, FramesTheLibraryCannotCodeAbort) {
     }
   EXPECT_EQ(Decode(&LoadJPEG8Stream, jpeg, bitmap, params, aborted, true), 0);
   EXPECT_TRUE(aborted);
+  EXPECT_TRUE(ProgressTakeFailure().starts_with("DICOM JPEG frame could not be decoded: "));  // the library says why
   // No JPEG at all.
   EXPECT_EQ(Decode(&LoadJPEG8Stream, {1, 2, 3}, bitmap, params, aborted, true), 0);
   EXPECT_TRUE(aborted);
+  EXPECT_EQ(ProgressTakeFailure(), "No JPEG data found in the DICOM frame");
 }
 
 }  // namespace

@@ -115,3 +115,28 @@ TEST(JpegQualityEstimate, FileForm) {
 }
 
 }  // namespace
+
+namespace {
+
+// ImageMagick estimates the quality of the same files by its own method
+// from the same tables: the two agree within 2. Below 25 cjpeg writes
+// 16-bit tables, for which ImageMagick answers 92 whatever the quality, so
+// the table starts there.
+TEST(JpegQualityEstimate, AgreesWithImageMagickWithinTwo) {
+  if (!ToolAvailable(QStringLiteral("identify"))) GTEST_SKIP() << "ImageMagick missing";
+  QTemporaryDir dir;
+  for (int32_t q : {25, 30, 40, 50, 60, 70, 75, 80, 85, 90, 95, 98, 100}) {
+    SCOPED_TRACE(q);
+    const std::vector<uint8_t> jpeg =
+        CJpeg(MakePattern(32, 24, 3), {QStringLiteral("-quality"), QString::number(q)});
+    if (jpeg.empty()) GTEST_SKIP() << "cjpeg missing";
+    const QString name = dir.filePath(QStringLiteral("q%1.jpg").arg(q));
+    ASSERT_TRUE(WriteFileBytes(name, jpeg));
+    QByteArray out;
+    ASSERT_TRUE(RunTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%Q"), name}, &out));
+    const int32_t magick = out.trimmed().toInt();
+    EXPECT_LE(std::abs(IEEstimateJpegFileQuality(name) - magick), 2) << "ImageMagick says " << magick;
+  }
+}
+
+}  // namespace

@@ -52,13 +52,34 @@ TEST(JpegTransformStream, FailuresSetTheAbortFlag) {
   const std::vector<uint8_t> source = CJpeg(MakePattern(64, 48, 3));
   if (source.empty()) GTEST_SKIP();
   bool aborted = false;
+  ProgressTakeFailure();
   EXPECT_TRUE(TransformBytes(source, 0, false, aborted, TRect(), 0, 150).empty());  // start not found
   EXPECT_TRUE(aborted);
+  EXPECT_EQ(ProgressTakeFailure(), "No JPEG data found to transform");
   TransformBytes(source, 1, false, aborted, TRect(40, 0, 99, 15));  // crop beyond the right edge
   EXPECT_TRUE(aborted);
+  EXPECT_TRUE(ProgressTakeFailure().starts_with("JPEG transform failed: "));
   std::vector<uint8_t> corrupt(source.begin(), source.begin() + 40);
   TransformBytes(corrupt, 6, false, aborted);
   EXPECT_TRUE(aborted);
+  EXPECT_TRUE(ProgressTakeFailure().starts_with("JPEG transform failed: "));
+}
+
+TEST(JpegTransformStream, GrayScaleCopyKeepsOnlyLuminance) {
+  const std::vector<uint8_t> source = CJpeg(MakePattern(64, 48, 3));
+  if (source.empty() || !ToolAvailable(QStringLiteral("djpeg"))) GTEST_SKIP();
+  TMemoryStream in, out;
+  in.WriteBuffer(source.data(), int64_t(source.size()));
+  in.SetPosition(0);
+  bool aborted = false;
+  TProgressRec progress = ProgressInitAbortOnly(aborted, true);
+  TRect none;
+  IETransformJPEGStream(&in, &out, progress, 0, 1, 0, none, false);
+  ASSERT_FALSE(aborted);
+  TPnm grey;
+  ASSERT_TRUE(DJpeg(StreamBytes(out), grey));
+  EXPECT_EQ(grey.Channels, 1);
+  EXPECT_EQ(grey.Width, 64);
 }
 
 TEST(JpegTransformStream, ExifRenewed) {
