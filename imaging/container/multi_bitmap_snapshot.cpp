@@ -228,7 +228,8 @@ bool TIECustomMultiBitmap::LoadSnapshot(const String& FileName) {
 // ---- Reading frames of files on demand ----
 
 int32_t TIECustomMultiBitmap::InsertOnDemandFrames(const String& FileName) {
-  const int32_t n = IEFrameFileImageCount(FileName);
+  // A missing file has no frames, whatever a count by type would guess.
+  const int32_t n = QFileInfo::exists(FileName) ? IEFrameFileImageCount(FileName) : 0;
   for (int32_t i = 0; i < n; ++i) {
     InsertImage(i);
     SetImageFilename(i, FileName + QStringLiteral("::") + String::number(i));
