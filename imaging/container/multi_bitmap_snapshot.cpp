@@ -211,6 +211,9 @@ bool TIECustomMultiBitmap::LoadSnapshot(TStream* Stream) {
         fParamsList->GetParams(i)->LoadFromStream(body, true);
       }
     }
+  } catch (const EListError&) {
+    Clear();
+    throw EIEException("Broken snapshot: a frame refers to an image the snapshot does not hold");
   } catch (...) {
     // A half-read snapshot leaves no half-built container behind.
     Clear();

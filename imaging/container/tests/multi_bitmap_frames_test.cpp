@@ -172,6 +172,43 @@ TEST_F(MultiFrameTest, DictionariesAndFramesOfAnotherContainerAreCopied) {
   EXPECT_EQ(dst.GetImageDictionary(0)->GetInteger(QStringLiteral("k")), 5);
 }
 
+TEST_F(MultiFrameTest, AppendingAContainerToItselfDoublesItsFrames) {
+  TIEMultiBitmap mb;
+  auto a = Solid(3, 3, 1), b = Solid(5, 5, 2);
+  mb.AppendImage(a.get());
+  mb.AppendImage(b.get());
+  EXPECT_EQ(mb.AppendImage(&mb), 2);
+  ASSERT_EQ(mb.Count(), 4);
+  EXPECT_EQ(mb.GetImageWidth(2), 3);
+  EXPECT_EQ(mb.GetImageWidth(3), 5);
+}
+
+TEST_F(MultiFrameTest, AssignTakesGraphicsBitmapsAndContainers) {
+  TIEMultiBitmap mb;
+  TIEBitmap src(6, 4, ie24RGB, 0.0);
+  TBitmap bmp;
+  src.CopyToTBitmap(&bmp, false);
+  mb.AppendImage(2, 2, ie8g);
+  mb.Assign(&bmp, true);  // a platform bitmap goes through the graphic path
+  ASSERT_EQ(mb.Count(), 1);
+  EXPECT_EQ(mb.GetImageWidth(0), 6);
+  mb.Assign(&src, false);
+  EXPECT_EQ(mb.Count(), 1);
+  EXPECT_TRUE(mb.ParamsEnabled());  // restored after the assignment
+  TIEMultiBitmap one;
+  mb.AssignTo(0, &one);
+  EXPECT_EQ(one.Count(), 1);
+  EXPECT_EQ(one.GetImageHeight(0), 4);
+  TIOParams notAnImage;
+  try {
+    mb.Assign(&notAnImage, true);
+    FAIL();
+  } catch (const EIEException& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Invalid Source"));
+  }
+  EXPECT_THROW(mb.AssignTo(3, &one), EIEException);
+}
+
 TEST_F(MultiFrameTest, AStoreOutOfRoomFailsTheAppendWithAReason) {
   TIEMultiBitmap mb;
   mb.ImageList()->SetMaxStorageSize(300000);
