@@ -54,7 +54,9 @@ void ExpectSample(TIEMultiBitmap& mb, bool WithParams) {
   EXPECT_EQ(mb.GetImageFilename(0), QStringLiteral("first.png"));
   EXPECT_EQ(mb.GetImageTag(1), 0x123456789);
   EXPECT_EQ(mb.GetImageDictionary(2)->GetString(QStringLiteral("note")), QStringLiteral("empty"));
-  if (WithParams) EXPECT_EQ(mb.GetParams(1)->JPEG_Quality, 33);
+  if (WithParams) {
+    EXPECT_EQ(mb.GetParams(1)->JPEG_Quality, 33);
+  }
   TIEBitmap out;
   mb.CopyToIEBitmap(1, &out);
   ASSERT_TRUE(out.HasAlphaChannel(false));
@@ -337,7 +339,9 @@ TEST_F(TransitionTest, ProgressesDependOnWhereTheFramesGo) {
     EXPECT_EQ(fProgress, c.Expected) << c.Idx;
     ASSERT_EQ(mb.Count(), 2 + c.Frames);
     // The new frames come before the frame that was at Idx.
-    if (c.Idx < 2) EXPECT_EQ(mb.GetImageWidth(c.Idx + c.Frames), c.Idx == 0 ? 8 : 9);
+    if (c.Idx < 2) {
+      EXPECT_EQ(mb.GetImageWidth(c.Idx + c.Frames), c.Idx == 0 ? 8 : 9);
+    }
   }
 }
 

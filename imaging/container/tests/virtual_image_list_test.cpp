@@ -199,7 +199,9 @@ TEST_P(ImageStoreFormats, EveryFormatRoundTripsThroughMemoryDiskAndStream) {
       TIEBitmap out;
       (h == mapped || h == direct ? store : copy).CopyToIEBitmap(h, &out);
       EXPECT_TRUE(SameRows(&out, img.get())) << "format " << int(c.Format) << " disk " << useDisk;
-      if (c.Format == ie8p) EXPECT_EQ(out.GetPalette(200).r, 200 / 2);
+      if (c.Format == ie8p) {
+        EXPECT_EQ(out.GetPalette(200).r, 200 / 2);
+      }
     }
   }
 }
