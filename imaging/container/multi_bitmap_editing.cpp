@@ -89,6 +89,14 @@ void TIECustomMultiBitmap::InsertImage(int32_t Idx, TIEBitmap* Bitmap, const TRe
 
 void TIECustomMultiBitmap::InsertImage(int32_t Idx, TIECustomMultiBitmap* MBitmap) {
   if (fIsVirtual || !MBitmap) return;
+  if (MBitmap == this) {
+    // The frames shift while they are inserted: copy them out first.
+    TIEMultiBitmap copy;
+    copy.SetParamsEnabled(fParamsEnabled);
+    copy.InsertImage(0, this);
+    InsertImage(Idx, &copy);
+    return;
+  }
   const int32_t n = MBitmap->Count();
   for (int32_t i = 0; i < n; ++i) {
     TIEBitmap* frame = MBitmap->GetTIEBitmap(i);
