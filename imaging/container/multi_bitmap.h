@@ -125,6 +125,9 @@ class TIECustomMultiBitmap : public TObject {
   void SetOwner(TIEMultiBitmapOwner* Value) { fOwner = Value; }
   // The image store, for the I/O layers and tests.
   TIEVirtualImageList* ImageList() const { return fImageList.get(); }
+  // Why the last frame that was to be read from a file or stream (LoadFrame,
+  // the on-demand load) was not; empty after a success.
+  const String& LastError() const { return fLastError; }
 
   // ---- Per-frame accessors ----
 
@@ -321,6 +324,7 @@ class TIECustomMultiBitmap : public TObject {
   bool fIsVirtual = false;
   int32_t fVirtualCount = 0;
   TIEMBitmapGetVirtualEvent fOnGetVirtual;
+  String fLastError;
 };
 
 class TIEMultiBitmap : public TIECustomMultiBitmap {

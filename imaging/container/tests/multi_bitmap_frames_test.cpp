@@ -275,6 +275,7 @@ TEST_F(MultiFrameTest, UnreadableFilesLeaveAnEmptyFrameOrNone) {
   const String missing = TempFolder() + QStringLiteral("missing.png");
   EXPECT_EQ(mb.AppendImage(missing), -1);
   EXPECT_EQ(mb.Count(), 0);
+  EXPECT_EQ(mb.LastError(), QStringLiteral("File not found"));
   EXPECT_FALSE(mb.InsertImage(0, missing));
   ASSERT_EQ(mb.Count(), 1);
   EXPECT_EQ(mb.GetImageWidth(0), 0);
@@ -284,6 +285,7 @@ TEST_F(MultiFrameTest, UnreadableFilesLeaveAnEmptyFrameOrNone) {
   junk.SetPosition(0);
   EXPECT_EQ(mb.AppendImage(&junk, 0), -1);
   EXPECT_EQ(mb.Count(), 1);
+  EXPECT_EQ(mb.LastError(), QStringLiteral("The image could not be read: unknown or damaged format"));
 }
 
 TEST_F(MultiFrameTest, FilesLoadIntoFramesWithTheirNames) {
