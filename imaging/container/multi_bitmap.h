@@ -18,9 +18,9 @@
 // topic: multi_bitmap.cpp (frame list, access, on-demand and virtual frames,
 // update control), multi_bitmap_editing.cpp (insert, replace, move, delete,
 // transform, hand-out), multi_bitmap_snapshot.cpp (snapshots, filling,
-// constructors, assignment), multi_bitmap_cleanup.cpp (comparison, blank and
-// duplicate removal, splitting, the display cache) and
-// multi_bitmap_transitions.cpp. Read and Write go through the multi-frame
+// constructors, assignment) and multi_bitmap_cleanup.cpp (comparison, blank
+// and duplicate removal, splitting, transition frames, the display cache).
+// Read and Write go through the multi-frame
 // loader of imaging/mio (multi_bitmap_file_io.cpp, over the functions
 // declared in multi_bitmap_services.h).
 //
