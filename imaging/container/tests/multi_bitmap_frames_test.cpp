@@ -223,6 +223,13 @@ TEST_F(MultiFrameTest, AStoreOutOfRoomFailsTheAppendWithAReason) {
   EXPECT_EQ(mb.Count(), 8);
   EXPECT_EQ(mb.ParamsList()->Count(), 8);
   EXPECT_EQ(mb.GetImageWidth(7), 100);
+  // Replacing a frame when there is no room keeps the frame as it was.
+  auto large = Solid(200, 200, 2);
+  EXPECT_THROW(mb.SetImage(3, large.get()), EIEException);
+  EXPECT_EQ(mb.GetImageWidth(3), 100);
+  TIEBitmap out;
+  mb.CopyToIEBitmap(3, &out);
+  EXPECT_EQ(out.GetPixels_ie24RGB(50, 50).r, 1);
 }
 
 TEST_F(MultiFrameTest, VirtualFramesComeFromTheHandler) {
@@ -275,6 +282,7 @@ TEST_F(MultiFrameTest, UnreadableFilesLeaveAnEmptyFrameOrNone) {
   const String missing = TempFolder() + QStringLiteral("missing.png");
   EXPECT_EQ(mb.AppendImage(missing), -1);
   EXPECT_EQ(mb.Count(), 0);
+  EXPECT_EQ(mb.LastError(), QStringLiteral("File not found"));
   EXPECT_FALSE(mb.InsertImage(0, missing));
   ASSERT_EQ(mb.Count(), 1);
   EXPECT_EQ(mb.GetImageWidth(0), 0);
@@ -284,6 +292,7 @@ TEST_F(MultiFrameTest, UnreadableFilesLeaveAnEmptyFrameOrNone) {
   junk.SetPosition(0);
   EXPECT_EQ(mb.AppendImage(&junk, 0), -1);
   EXPECT_EQ(mb.Count(), 1);
+  EXPECT_EQ(mb.LastError(), QStringLiteral("The image could not be read: unknown or damaged format"));
 }
 
 TEST_F(MultiFrameTest, FilesLoadIntoFramesWithTheirNames) {
