@@ -9,6 +9,7 @@
 // Verify checks once that both sides see the same frame count and sizes.
 #include <benchmark/benchmark.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -89,6 +90,9 @@ struct Fixture {
       std::fprintf(stderr, "convert could not make the files\n");
       std::exit(1);
     }
+    // The pictures were only the material.
+    for (const QString& name : QDir(temp.path()).entryList({QStringLiteral("*.ppm")}, QDir::Files))
+      QFile::remove(temp.filePath(name));
   }
 
   static QString OurSizes(const QString& File) {
@@ -97,13 +101,13 @@ struct Fixture {
     if (!mio->LoadFromFile(File, false)) return QStringLiteral("failed: ") + mio->LastError();
     QString s = QString::number(frames.Count());
     for (int i = 0; i < frames.Count(); ++i)
-      s += QStringLiteral(" %1x%2").arg(frames.GetImageWidth(i)).arg(frames.GetImageHeight(i));
+      s += QStringLiteral(" %1x%2,").arg(frames.GetImageWidth(i)).arg(frames.GetImageHeight(i));
     return s;
   }
 
   static QString PeerSizes(const QString& File) {
     QByteArray out;
-    if (!Run(Convert(), {File, QStringLiteral("-coalesce"), QStringLiteral("-format"), QStringLiteral(" %wx%h"),
+    if (!Run(Convert(), {File, QStringLiteral("-coalesce"), QStringLiteral("-format"), QStringLiteral(" %wx%h,"),
                          QStringLiteral("info:")},
              &out))
       return QStringLiteral("failed");
@@ -113,7 +117,8 @@ struct Fixture {
 
   void Verify() {
     for (const QString& file : {gif, tiff}) {
-      const QString ours = OurSizes(file), peer = PeerSizes(file);
+      // ImageMagick drops the blanks of its format text: compare without them.
+      const QString ours = OurSizes(file).remove(QLatin1Char(' ')), peer = PeerSizes(file).remove(QLatin1Char(' '));
       std::printf("%s: %s\n", qPrintable(QFileInfo(file).fileName()),
                   ours == peer ? "same frame count and sizes" : "DIFFERENT frames");
       if (ours != peer) std::printf("  ours %s\n  peer %s\n", qPrintable(ours.left(200)), qPrintable(peer.left(200)));

@@ -462,8 +462,15 @@ void TIECustomMultiBitmap::LoadFrameOnDemand(int32_t idx) {
     request.FileName = name;
     request.Auto = true;
     request.Background = info->Background;
-    if (!IELoadFrameImage(&bitmap, &params, request)) return;
-    if (bitmap.Width() < 2 && bitmap.Height() < 2) throw EIEException("Read Error");
+    if (!IELoadFrameImage(&bitmap, &params, request)) {
+      fLastError = request.Error;
+      return;
+    }
+    if (bitmap.Width() < 2 && bitmap.Height() < 2) {
+      fLastError = QStringLiteral("Read Error");
+      return;
+    }
+    fLastError.clear();
     if (fParamsEnabled)
       if (TIOParams* own = fParamsList->GetParams(idx)) own->Assign(&params);
     info->Background = request.Background;
@@ -493,7 +500,11 @@ bool TIECustomMultiBitmap::LoadFrame(int32_t idx, TStream* Stream, const String&
   request.ImageIndex = SourceImageIndex;
   request.FileFormat = FileFormat;
   request.Background = info->Background;
-  if (!IELoadFrameImage(&bitmap, &params, request)) return false;
+  if (!IELoadFrameImage(&bitmap, &params, request)) {
+    fLastError = request.Error;
+    return false;
+  }
+  fLastError.clear();
   if (!Stream && info->Filename.isEmpty()) SetImageFilename(idx, FileName);
   if (fParamsEnabled)
     if (TIOParams* own = fParamsList->GetParams(idx)) own->Assign(&params);

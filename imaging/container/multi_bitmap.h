@@ -18,9 +18,9 @@
 // topic: multi_bitmap.cpp (frame list, access, on-demand and virtual frames,
 // update control), multi_bitmap_editing.cpp (insert, replace, move, delete,
 // transform, hand-out), multi_bitmap_snapshot.cpp (snapshots, filling,
-// constructors, assignment), multi_bitmap_cleanup.cpp (comparison, blank and
-// duplicate removal, splitting, the display cache) and
-// multi_bitmap_transitions.cpp. Read and Write go through the multi-frame
+// constructors, assignment) and multi_bitmap_cleanup.cpp (comparison, blank
+// and duplicate removal, splitting, transition frames, the display cache).
+// Read and Write go through the multi-frame
 // loader of imaging/mio (multi_bitmap_file_io.cpp, over the functions
 // declared in multi_bitmap_services.h).
 //
@@ -125,6 +125,9 @@ class TIECustomMultiBitmap : public TObject {
   void SetOwner(TIEMultiBitmapOwner* Value) { fOwner = Value; }
   // The image store, for the I/O layers and tests.
   TIEVirtualImageList* ImageList() const { return fImageList.get(); }
+  // Why the last frame that was to be read from a file or stream (LoadFrame,
+  // the on-demand load) was not; empty after a success.
+  const String& LastError() const { return fLastError; }
 
   // ---- Per-frame accessors ----
 
@@ -321,6 +324,7 @@ class TIECustomMultiBitmap : public TObject {
   bool fIsVirtual = false;
   int32_t fVirtualCount = 0;
   TIEMBitmapGetVirtualEvent fOnGetVirtual;
+  String fLastError;
 };
 
 class TIEMultiBitmap : public TIECustomMultiBitmap {

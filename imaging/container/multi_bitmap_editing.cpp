@@ -24,15 +24,11 @@ void TIECustomMultiBitmap::ReplaceImageNoMap(int32_t idx, TIEBaseBitmap* bitmap)
     info = Info(idx);
     info->Background = fBackground;
   }
-  if (info->image) {
-    fImageList->Delete(info->image);
-    info->image = nullptr;
-  }
+  // The new image is stored before the old one goes, so that a store out of
+  // room leaves the frame as it was.
   void* image = fImageList->AddIEBitmapNoMap(bitmap);
-  if (!image && bitmap->Width() > 0 && bitmap->Height() > 0) {
-    DoChanged(idx);
-    throw EIEException(fImageList->LastError());
-  }
+  if (!image && bitmap->Width() > 0 && bitmap->Height() > 0) throw EIEException(fImageList->LastError());
+  if (info->image) fImageList->Delete(info->image);
   info->image = image;
   info->ImageOriginalWidth = bitmap->Width();
   info->ImageOriginalHeight = bitmap->Height();
@@ -89,6 +85,14 @@ void TIECustomMultiBitmap::InsertImage(int32_t Idx, TIEBitmap* Bitmap, const TRe
 
 void TIECustomMultiBitmap::InsertImage(int32_t Idx, TIECustomMultiBitmap* MBitmap) {
   if (fIsVirtual || !MBitmap) return;
+  if (MBitmap == this) {
+    // The frames shift while they are inserted: copy them out first.
+    TIEMultiBitmap copy;
+    copy.SetParamsEnabled(fParamsEnabled);
+    copy.InsertImage(0, this);
+    InsertImage(Idx, &copy);
+    return;
+  }
   const int32_t n = MBitmap->Count();
   for (int32_t i = 0; i < n; ++i) {
     TIEBitmap* frame = MBitmap->GetTIEBitmap(i);
@@ -290,15 +294,9 @@ void TIEMultiBitmap::SetImageRect(int32_t idx, TBitmap* srcImage, int32_t x1, in
   y1 = std::min(srcImage->Height() - 1, y1);
   x2 = std::min(srcImage->Width() - 1, x2);
   y2 = std::min(srcImage->Height() - 1, y2);
-  if (info->image) {
-    fImageList->Delete(info->image);
-    info->image = nullptr;
-  }
   void* image = fImageList->AddBitmapRect(srcImage, x1, y1, x2 - x1 + 1, y2 - y1 + 1);
-  if (!image && x2 >= x1 && y2 >= y1) {
-    DoChanged(idx);
-    throw EIEException(fImageList->LastError());
-  }
+  if (!image && x2 >= x1 && y2 >= y1) throw EIEException(fImageList->LastError());
+  if (info->image) fImageList->Delete(info->image);
   info->image = image;
   info->ImageOriginalWidth = srcImage->Width();
   info->ImageOriginalHeight = srcImage->Height();

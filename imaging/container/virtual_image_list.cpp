@@ -736,6 +736,8 @@ bool TIEVirtualImageList::LoadFromStream(TStream* Stream, const TIEProgressEvent
   Initialize();
   const int64_t remaining = Stream->Size() - Stream->Position();
   if (int64_t(n) * kRecordSize > remaining) return broken(QStringLiteral("%1 image records do not fit").arg(n));
+  // What the data blocks after the records can take at most.
+  const int64_t dataRemaining = remaining - int64_t(n) * kRecordSize;
   int64_t total = 0;
   for (int32_t i = 0; i < n; ++i) {
     uint8_t r[kRecordSize];
@@ -758,7 +760,7 @@ bool TIEVirtualImageList::LoadFromStream(TStream* Stream, const TIEProgressEvent
       return broken(QStringLiteral("image %1 has a wrong block size").arg(i));
     rec->position = total;
     total += rec->size;
-    if (total > remaining) return broken(QStringLiteral("the image data ends early"));
+    if (total > dataRemaining) return broken(QStringLiteral("the image data ends early"));
     fImageInfo.push_back(std::move(rec));
   }
   fSize = total + 1;

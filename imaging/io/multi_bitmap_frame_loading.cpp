@@ -30,7 +30,7 @@ bool IELoadFrameImage(TIEBitmap* Bitmap, TIOParams* Params, TIEFrameLoadRequest&
       Request.Background = io->Background();
       if (Params) Params->Assign(io->Params());
     } else {
-      Request.Error = io->LastError().isEmpty() ? QStringLiteral("The image could not be read") : io->LastError();
+      Request.Error = io->LastError().isEmpty() ? QStringLiteral("The image could not be read: unknown or damaged format") : io->LastError();
     }
     io->SetAttachedIEBitmap(nullptr);
     return ok;

@@ -18,6 +18,9 @@ namespace iemio {
 
 namespace {
 
+// Files up to this size are read into memory before their frames are walked.
+constexpr int64_t kMaxFileInMemory = int64_t(64) << 20;
+
 void MaskToAlpha(TIEBitmap& Bitmap, std::unique_ptr<TIEMask>& Mask) {
   if (!Mask) return;
   if (TIEBitmap* alpha = Bitmap.AlphaChannel()) {
@@ -153,7 +156,16 @@ bool RunFileLoader(TVazuzAdMIO& IO, const String& FileName, const std::function<
   try {
     TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
     IO.SetLoadingFileName(FileName);
-    result = StreamLoader(&file);
+    if (file.Size() <= kMaxFileInMemory) {
+      // Readers of many frames walk the file again for every frame, a byte
+      // or a sub-block at a time: from memory that costs no system calls.
+      TMemoryStream content;
+      content.LoadFromStream(&file);
+      content.SetPosition(0);
+      result = StreamLoader(&content);
+    } else {
+      result = StreamLoader(&file);
+    }
   } catch (...) {
     record();
     throw;

@@ -16,10 +16,11 @@
 // streams and from a few named misuses ("Unsupported pixel format").
 //
 // The members are defined across the files of this folder, one per topic:
-// binding and frame access (vazuzad_mio.cpp), the per-format loaders and
-// savers (mio_gif.cpp, mio_tiff.cpp, mio_icons.cpp, mio_dcx.cpp,
-// mio_dicom.cpp), the dispatch (mio_dispatch.cpp), the parameters-only
-// readers (mio_params.cpp). Sources of other helpers (PDF, video, archives,
+// binding and frame access (vazuzad_mio.cpp), the frame walks every loader
+// and saver shares (mio_frame_loop.cpp), the per-format loaders and savers
+// (mio_formats.cpp), the dispatch (mio_dispatch.cpp), the parameters-only
+// readers (mio_params.cpp) and what the container asks of this layer
+// (mio_container_services.cpp). Sources of other helpers (PDF, video, archives,
 // PostScript) start as clean refusals in mio_pending.cpp; whoever builds one
 // removes its line there.
 //

@@ -125,6 +125,52 @@ TEST(GifFrames, CoalescedLikeImageMagick) {
   EXPECT_EQ(raw.GetParams()->GIF_Action, ioGIF_DrawBackground);
 }
 
+// A restore-to-previous frame after a cleared one: the screen comes back as
+// it was just before that frame, the cleared area transparent, both in a
+// fresh load and when stepping with the kept composition.
+TEST(GifFrames, RestoreAfterClearLikeImageMagick) {
+  const QString convert = Tool("convert");
+  if (convert.isEmpty()) GTEST_SKIP() << "ImageMagick missing";
+  QTemporaryDir dir;
+  const QString a = dir.filePath(QStringLiteral("a.ppm")), b = dir.filePath(QStringLiteral("b.ppm")),
+                c = dir.filePath(QStringLiteral("c.ppm"));
+  WriteAll(a, MakePPM(20, 16, 0));
+  WriteAll(b, MakePPM(6, 5, 60));
+  WriteAll(c, MakePPM(5, 6, 120));
+  const QString gif = dir.filePath(QStringLiteral("anim.gif"));
+  const TToolResult made = iotest::Run(
+      convert, {QStringLiteral("-delay"), QStringLiteral("10"), QStringLiteral("-dispose"), QStringLiteral("None"), a,
+                QStringLiteral("-dispose"), QStringLiteral("Background"), QStringLiteral("-page"), QStringLiteral("+2+3"),
+                b, QStringLiteral("-dispose"), QStringLiteral("Previous"), QStringLiteral("-page"),
+                QStringLiteral("+6+1"), c, QStringLiteral("-dispose"), QStringLiteral("None"), QStringLiteral("-page"),
+                QStringLiteral("+12+8"), b, gif});
+  ASSERT_TRUE(made.Ran && made.ExitCode == 0) << made.Err.constData();
+  const TToolResult coalesced =
+      iotest::Run(convert, {gif, QStringLiteral("-coalesce"), QStringLiteral("-depth"), QStringLiteral("8"),
+                            QStringLiteral("+adjoin"), QStringLiteral("rgba:") + dir.filePath(QStringLiteral("f-%d.rgba"))});
+  ASSERT_TRUE(coalesced.Ran && coalesced.ExitCode == 0) << coalesced.Err.constData();
+  TVazuzAdIO stepping;
+  stepping.SetGIFFrameCaching(iefcAlways);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const QByteArray ref = ReadAll(dir.filePath(QStringLiteral("f-%1.rgba").arg(i)));
+    TVazuzAdIO fresh;
+    fresh.GetParams()->SetGIF_ImageIndex(i);
+    stepping.GetParams()->SetGIF_ImageIndex(i);
+    ASSERT_EQ(fresh.LoadFromFileGIF(gif), 4);
+    ASSERT_EQ(stepping.LoadFromFileGIF(gif), 4);
+    for (TVazuzAdIO* io : {&fresh, &stepping}) {
+      TIEBitmap* bmp = io->IEBitmap();
+      EXPECT_TRUE(OpaqueSame(bmp, ref, 20, 16));
+      int alphaDiffers = 0;
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 20; ++x)
+          if (bmp->Alpha(x, y) != uint8_t(ref[(y * 20 + x) * 4 + 3])) ++alphaDiffers;
+      EXPECT_EQ(alphaDiffers, 0);
+    }
+  }
+}
+
 // Stepping forward with the kept composition gives the frames a fresh load gives.
 TEST(GifFrames, KeptCompositionGivesTheSameFrames) {
   const QString file = QDir(kSuite).filePath(QStringLiteral("dispose-restore-previous.gif"));

@@ -1,0 +1,313 @@
+// Whole-container operations on frame contents: equality of two containers,
+// removal of blank and of duplicate pages, cutting a grid image into frames,
+// transition frames between neighbours, and a cached platform-bitmap
+// rendition of one frame for display.
+#include "imaging/container/multi_bitmap.h"
+
+#include "imaging/container/ie_bitmap.h"
+#include "imaging/container/multi_bitmap_services.h"
+#include "imaging/metadata/image_info.h"
+#include "imaging/pixel/geometry.h"
+#include "platform/graphics/bitmap.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <set>
+
+// ---- The processing engine's services ----
+
+namespace {
+
+std::mutex gHookLock;
+TIEDominantColorFunction gDominantColor;
+TIEFrameTransitionEngineFactory gTransitionFactory;
+
+// The most frequent colour of a 24-bit copy of Bitmap and its share in percent.
+double CountDominantColor(TIEBitmap* Bitmap, TRGB& Color) {
+  Color = TRGB{};
+  if (!Bitmap || Bitmap->Width() <= 0 || Bitmap->Height() <= 0) return 0;
+  std::unique_ptr<TIEBitmap> converted;
+  TIEBitmap* source = Bitmap;
+  if (Bitmap->PixelFormat() != ie24RGB) {
+    converted = std::make_unique<TIEBitmap>(Bitmap);
+    converted->SetPixelFormat(ie24RGB);
+    source = converted.get();
+  }
+  const int32_t w = source->Width(), h = source->Height();
+  std::vector<uint32_t> colors;
+  colors.reserve(size_t(w) * size_t(h));
+  for (int32_t y = 0; y < h; ++y) {
+    const auto* row = static_cast<const uint8_t*>(source->GetScanline(y));
+    if (!row) continue;
+    for (int32_t x = 0; x < w; ++x)
+      colors.push_back(uint32_t(row[x * 3]) | uint32_t(row[x * 3 + 1]) << 8 | uint32_t(row[x * 3 + 2]) << 16);
+  }
+  if (colors.empty()) return 0;
+  std::sort(colors.begin(), colors.end());
+  size_t best = 0, bestRun = 0;
+  for (size_t i = 0; i < colors.size();) {
+    size_t j = i;
+    while (j < colors.size() && colors[j] == colors[i]) ++j;
+    if (j - i > bestRun) {
+      bestRun = j - i;
+      best = i;
+    }
+    i = j;
+  }
+  Color.b = uint8_t(colors[best]);
+  Color.g = uint8_t(colors[best] >> 8);
+  Color.r = uint8_t(colors[best] >> 16);
+  return double(bestRun) * 100.0 / double(colors.size());
+}
+
+}  // namespace
+
+void IESetDominantColorFunction(TIEDominantColorFunction Function) {
+  std::lock_guard<std::mutex> g(gHookLock);
+  gDominantColor = std::move(Function);
+}
+
+double IEDominantColor(TIEBitmap* Bitmap, TRGB& Color) {
+  TIEDominantColorFunction f;
+  {
+    std::lock_guard<std::mutex> g(gHookLock);
+    f = gDominantColor;
+  }
+  return f ? f(Bitmap, Color) : CountDominantColor(Bitmap, Color);
+}
+
+void IESetFrameTransitionEngineFactory(TIEFrameTransitionEngineFactory Factory) {
+  std::lock_guard<std::mutex> g(gHookLock);
+  gTransitionFactory = std::move(Factory);
+}
+
+std::unique_ptr<TIEFrameTransitionEngine> IECreateFrameTransitionEngine() {
+  TIEFrameTransitionEngineFactory f;
+  {
+    std::lock_guard<std::mutex> g(gHookLock);
+    f = gTransitionFactory;
+  }
+  return f ? f() : nullptr;
+}
+
+// ---- Comparison and clean-up ----
+
+bool TIEMultiBitmap::Equals(TIEMultiBitmap* MBitmap) {
+  if (MBitmap == this) return true;
+  if (!MBitmap || Count() != MBitmap->Count()) return false;
+  for (int32_t i = 0; i < Count(); ++i) {
+    if (GetImageWidth(i) != MBitmap->GetImageWidth(i)) return false;
+    if (GetImageHeight(i) != MBitmap->GetImageHeight(i)) return false;
+    if (GetImageHash(i) != MBitmap->GetImageHash(i)) return false;
+  }
+  return true;
+}
+
+int32_t TIEMultiBitmap::RemoveBlankPages(double Tolerance, bool Complete, bool LeftToRight) {
+  if (fIsVirtual) throw EIEException("Unsupported operation for virtual multi-bitmap");
+  int32_t removed = 0;
+  int32_t idx = LeftToRight ? 0 : Count() - 1;
+  while (LeftToRight ? idx < Count() : idx >= 0) {
+    bool blank = false;
+    // A frame without image (one that could not be read) has no colour to
+    // judge and counts as not blank, so no page is lost unseen.
+    if (TIEBitmap* bmp = GetTIEBitmap(idx)) {
+      double share = 0;
+      try {
+        TRGB color;
+        share = IEDominantColor(bmp, color) / 100.0;
+      } catch (...) {
+        ReleaseBitmap(idx, false);
+        throw;
+      }
+      ReleaseBitmap(idx, false);
+      blank = Tolerance >= 1 - share;
+    }
+    if (blank) {
+      DeleteImage(idx);
+      ++removed;
+      if (!LeftToRight) --idx;
+    } else {
+      if (!Complete) break;
+      idx += LeftToRight ? 1 : -1;
+    }
+  }
+  return removed;
+}
+
+int32_t TIEMultiBitmap::RemoveDuplicates() {
+  if (fIsVirtual) throw EIEException("Unsupported operation for virtual multi-bitmap");
+  std::set<QString> seen;
+  int32_t removed = 0;
+  int32_t idx = 0;
+  while (idx < Count()) {
+    bool duplicate;
+    try {
+      const AnsiString hash = GetImageHash(idx);
+      if (hash.empty()) {
+        ++idx;
+        continue;
+      }
+      duplicate = !seen.insert(QString::fromLatin1(hash.data(), qsizetype(hash.size())).toLower()).second;
+    } catch (...) {
+      duplicate = true;
+    }
+    if (duplicate) {
+      DeleteImage(idx);
+      ++removed;
+    } else {
+      ++idx;
+    }
+  }
+  return removed;
+}
+
+// ---- Splitting a grid ----
+
+int32_t TIEMultiBitmap::AppendSplit(TIEBitmap* SourceGrid, int32_t cellWidth, int32_t cellHeight, int32_t maxCount) {
+  if (!SourceGrid || cellWidth <= 0 || cellHeight <= 0) throw EIEException("Invalid size");
+  int32_t count = 0;
+  for (int32_t y = 0; y < SourceGrid->Height(); y += cellHeight) {
+    for (int32_t x = 0; x < SourceGrid->Width(); x += cellWidth) {
+      const int32_t idx = AppendImage();
+      // A cell past the grid's edge keeps its full size; only the part
+      // inside the grid is copied, the rest stays black.
+      TIEBitmap cell(cellWidth, cellHeight, SourceGrid->PixelFormat(), 0.0, 255);
+      SourceGrid->CopyPaletteTo(&cell);
+      const int32_t w = std::min(cellWidth, SourceGrid->Width() - x);
+      const int32_t h = std::min(cellHeight, SourceGrid->Height() - y);
+      SourceGrid->CopyRectTo(&cell, x, y, 0, 0, w, h, true);
+      ReplaceImageNoMap(idx, &cell);
+      ++count;
+      if (maxCount > 0 && count == maxCount) return count;
+    }
+  }
+  return count;
+}
+
+// ---- Transition frames ----
+
+void TIEMultiBitmap::InsertTransitionFrames(int32_t Idx, int32_t FrameCount, int32_t Effect, int32_t iWidth,
+                                            int32_t iHeight, TColor BackgroundColor,
+                                            TResampleFilter ResamplingFilter, TIETransitionParams* Params) {
+  InsertTransitionFrames(Idx, FrameCount, Effect, TRect(0, 0, 0, 0), TRect(0, 0, 0, 0), true, iWidth, iHeight, false,
+                         BackgroundColor, ResamplingFilter, Params);
+}
+
+namespace {
+
+struct TTransitionArgs {
+  int32_t Idx, FrameCount, Effect;
+  TRect StartRect, EndRect;
+  bool RectMaintainAspectRatio;
+  int32_t iWidth, iHeight;
+  bool bStretchSmall;
+  TColor BackgroundColor;
+  TResampleFilter ResamplingFilter;
+  TIETransitionParams* Params;
+  TIETransitionOptions Options;
+};
+
+void MakeTransitionFrames(TIEMultiBitmap* MBitmap, const TTransitionArgs& A) {
+  if (MBitmap->IsVirtual() || A.FrameCount < 1) return;
+  if (A.Idx < 0 || A.Idx > MBitmap->Count()) throw EIEException(QStringLiteral("Index out of bounds (%1)").arg(A.Idx));
+  const bool panZoom = A.Effect == IEPanZoomTransition;
+  if (A.Idx == 0 && panZoom) throw EIEException("Invalid index for iettPanZoom");
+  // A single pan-zoom frame would divide by zero below: it shows the start view.
+  std::unique_ptr<TIEFrameTransitionEngine> engine = IECreateFrameTransitionEngine();
+  if (!engine) throw EIEException("Transition effects are not available");
+  TIEBitmap start, end, output;
+  bool firstMade = false, lastMade = false;
+  auto blank = [&](TIEBitmap& Dest, TIEBitmap& Like) {
+    const int32_t w = A.iWidth < 0 || A.iHeight < 0 ? Like.Width() : A.iWidth;
+    const int32_t h = A.iWidth < 0 || A.iHeight < 0 ? Like.Height() : A.iHeight;
+    Dest.Allocate(w, h, A.BackgroundColor, 255);
+  };
+  if (A.Idx == 0) {
+    MBitmap->CopyToIEBitmap(0, &end);
+    blank(start, end);
+    firstMade = true;
+  } else if (A.Idx == MBitmap->Count()) {
+    MBitmap->CopyToIEBitmap(A.Idx - 1, &start);
+    blank(end, start);
+    lastMade = true;
+  } else {
+    MBitmap->CopyToIEBitmap(A.Idx - 1, &start);
+    MBitmap->CopyToIEBitmap(A.Idx, &end);
+  }
+  if (panZoom) firstMade = lastMade = true;
+  engine->Prepare(&start, &end, A.Effect, A.StartRect, A.EndRect, A.RectMaintainAspectRatio, A.iWidth, A.iHeight,
+                  A.bStretchSmall, A.BackgroundColor, A.ResamplingFilter, A.Params, A.Options);
+  const int32_t e = A.FrameCount - int32_t(firstMade) - int32_t(lastMade) + 1;
+  const float step = e > 0 ? 100.0f / float(e) : 0.0f;
+  for (int32_t j = 0; j < A.FrameCount; ++j) {
+    const float progress = float(j + 1 - int32_t(firstMade)) * step;
+    engine->CreateFrame(progress, &output);
+    MBitmap->InsertImage(A.Idx + j, &output);
+  }
+}
+
+}  // namespace
+
+void TIEMultiBitmap::InsertTransitionFrames(int32_t Idx, int32_t FrameCount, int32_t Effect, const TRect& StartRect,
+                                            const TRect& EndRect, bool RectMaintainAspectRatio, int32_t iWidth,
+                                            int32_t iHeight, bool bStretchSmall, TColor BackgroundColor,
+                                            TResampleFilter ResamplingFilter, int32_t Smoothing, int32_t Timing) {
+  TIETransitionOptions options;
+  options.PanZoomSmoothing = Smoothing;
+  options.Timing = Timing;
+  options.PanZoomFilter = ResamplingFilter;
+  MakeTransitionFrames(this, {Idx, FrameCount, Effect, StartRect, EndRect, RectMaintainAspectRatio, iWidth, iHeight,
+                              bStretchSmall, BackgroundColor, ResamplingFilter, nullptr, options});
+}
+
+void TIEMultiBitmap::InsertTransitionFrames(int32_t Idx, int32_t FrameCount, int32_t Effect, const TRect& StartRect,
+                                            const TRect& EndRect, bool RectMaintainAspectRatio, int32_t iWidth,
+                                            int32_t iHeight, bool bStretchSmall, TColor BackgroundColor,
+                                            TResampleFilter ResamplingFilter, TIETransitionParams* Params) {
+  MakeTransitionFrames(this, {Idx, FrameCount, Effect, StartRect, EndRect, RectMaintainAspectRatio, iWidth, iHeight,
+                              bStretchSmall, BackgroundColor, ResamplingFilter, Params, TIETransitionOptions()});
+}
+
+// ---- The display cache ----
+
+TBitmap* TIEMultiBitmap::GetAsTempBitmap(int32_t ImageIndex, int32_t ID, int32_t MinW, int32_t MinH, double Scale) {
+  if (fTempBitmap && (fTempBitmapIndex != ImageIndex || fTempBitmapID != ID || fTempBitmapMinW != MinW ||
+                      fTempBitmapMinH != MinH))
+    fTempBitmap.reset();
+  if (!fTempBitmap) {
+    TIEBitmap* bmp = GetTIEBitmap(ImageIndex);
+    if (!bmp) return nullptr;
+    try {
+      int32_t fitW = bmp->Width(), fitH = bmp->Height();
+      if (MinW > 0 && MinH > 0) {
+        const TPoint fit = FitSizeKeepAspect(bmp->Width(), bmp->Height(), MinW, MinH, false, false);
+        fitW = fit.X;
+        fitH = fit.Y;
+      }
+      (void)fitH;
+      const int32_t scaledW = int32_t(std::nearbyint(bmp->Width() * Scale));
+      auto result = std::make_unique<TBitmap>();
+      if (scaledW < fitW)
+        bmp->AssignTo(result.get(), Scale, rfNone);
+      else
+        bmp->AssignTo(result.get(), MinW, MinH, rfNone);
+      if (result->PixelFormat() != pf24bit && result->PixelFormat() != pf32bit) result->SetPixelFormat(pf24bit);
+      fTempBitmap = std::move(result);
+      fTempBitmapID = ID;
+      fTempBitmapIndex = ImageIndex;
+      fTempBitmapMinW = MinW;
+      fTempBitmapMinH = MinH;
+      fTempBitmapSize = MinW * MinH;
+      fTempBitmapScale = Scale;
+    } catch (...) {
+      ReleaseBitmap(ImageIndex, false);
+      throw;
+    }
+    ReleaseBitmap(ImageIndex, false);
+  }
+  return fTempBitmap.get();
+}
