@@ -27,11 +27,17 @@ int64_t RowBytes(int32_t Width, int32_t BitCount) { return ((int64_t(Width) * Bi
 
 int64_t PixelBytes(int32_t Width, int32_t Height, int32_t BitCount) { return RowBytes(Width, BitCount) * Height; }
 
+// -1 for a size no store could hold (a hostile record may name any size).
 int64_t BlockSize(int32_t Width, int32_t Height, int32_t BitCount, TIEPixelFormat PixelFormat, bool HasAlpha) {
-  int64_t need = PixelBytes(Width, Height, BitCount);
-  if (HasAlpha) need += PixelBytes(Width, Height, 8) + 1;
+  if (Width < 0 || Height < 0 || BitCount < 0) return -1;
+  const auto rows = [&](int32_t Bits) {
+    return (unsigned __int128)((uint64_t(uint32_t(Width)) * uint32_t(Bits) + 31) / 32 * 4) * uint32_t(Height);
+  };
+  unsigned __int128 need = rows(BitCount);
+  if (HasAlpha) need += rows(8) + 1;
   if (PixelFormat == ie8p) need += kPaletteSize;
-  return need;
+  if (need > (unsigned __int128)(std::numeric_limits<int64_t>::max() / 4)) return -1;
+  return int64_t(need);
 }
 
 bool ValidFormat(int32_t Value) { return Value > ieNull && Value < kPixelFormatCount; }
@@ -178,8 +184,15 @@ bool TIEVirtualImageList::ReallocateStorage() {
 void TIEVirtualImageList::PrepareSpaceFor(int32_t Width, int32_t Height, int32_t Bitcount, int32_t ImageCount) {
   Guard g(fLock);
   if (Width <= 0 || Height <= 0 || Bitcount <= 0 || ImageCount <= 0) return;
+  const int64_t one = BlockSize(Width, Height, Bitcount, ieNull, false);
+  if (one < 0) return;
+  const unsigned __int128 grow = (unsigned __int128)one * uint32_t(ImageCount);
+  if (grow > (unsigned __int128)(std::numeric_limits<int64_t>::max() / 4 - fSize)) {
+    fLastError = QStringLiteral("Invalid size");
+    return;
+  }
   const int64_t old = fSize;
-  fSize += PixelBytes(Width, Height, Bitcount) * ImageCount;
+  fSize += int64_t(grow);
   if (!ReallocateStorage()) fSize = std::max(old, fMemMap->Size());
 }
 
@@ -252,6 +265,10 @@ bool TIEVirtualImageList::AllocateImageSpace(TImageRecord* rec, int32_t Width, i
                                              TIEPixelFormat PixelFormat, bool HasAlpha, bool MapNow) {
   if (!fMemMap->IsAllocated() && !ReallocateStorage()) return false;
   const int64_t need = BlockSize(Width, Height, Bitcount, PixelFormat, HasAlpha);
+  if (need < 0) {
+    fLastError = QStringLiteral("Invalid size");
+    return false;
+  }
   MergeFreeBlocks();
   auto fit = std::find_if(fFreeBlocks.begin(), fFreeBlocks.end(),
                           [need](const TFreeBlock& b) { return int64_t(b.size) >= need; });

@@ -292,6 +292,14 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"UnknownFormat", [](std::vector<uint8_t>& b) { b[25 + 40] = 77; }, "invalid size or format"},
         BrokenCase{"NegativeWidth", [](std::vector<uint8_t>& b) { b[25 + 31] = 0x80; }, "invalid size or format"},
         BrokenCase{"BlockSizeLies", [](std::vector<uint8_t>& b) { b[25 + 8] ^= 0x40; }, "wrong block size"},
+        // Sizes whose block would not fit in 64 bits must not overflow on the way.
+        BrokenCase{"HugeDimensions",
+                   [](std::vector<uint8_t>& b) {
+                     for (int i : {28, 29, 30, 32, 33, 34}) b[size_t(25 + i)] = 0xFF;
+                     b[25 + 31] = 0x7F;
+                     b[25 + 35] = 0x7F;
+                   },
+                   "wrong block size"},
         BrokenCase{"DataCut", [](std::vector<uint8_t>& b) { b.resize(b.size() - 10); }, "ends early"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
