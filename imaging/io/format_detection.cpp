@@ -343,6 +343,7 @@ TIEDetectionHooks IEDefaultDetectionHooks() {
     return settings != nullptr && settings->ActivePlugIns().Contains(iepiSevenZip);
   };
   hooks.ArchiveImageCount = &IEArchiveFileItemCount;
+  hooks.MediaFrameCount = &IEVideoFileFrameCount;
   return hooks;
 }
 

@@ -22,6 +22,10 @@
 #include <cstdint>
 #include <functional>
 
+class TIEBitmap;
+class TIOParams;
+struct TProgressRec;
+
 class TStream;
 
 // How IEDetectFileType weighs the content against the name's extension.
@@ -108,6 +112,11 @@ struct TIEDetectionHooks {
 // documents, defines them.
 int32_t IEArchiveFileItemCount(const String& FileName);
 int32_t IEPdfLibraryPageCount(TStream* Stream, const AnsiString& Password);
+// Frames of a video file (0 when it cannot be read as one), and frame
+// Params->ImageIndex of it into Bitmap as ie24RGB; a failure is told through
+// ProgressFail. The multi-frame layer, which opens video files, defines them.
+int32_t IEVideoFileFrameCount(const String& FileName);
+void IEReadVideoFileFrame(const String& FileName, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress);
 
 // The hooks in use, for a unit to install its own member at start-up.
 TIEDetectionHooks& IEDetectionHooks();

@@ -11,6 +11,7 @@
 #include "imaging/codecs/gif_reader.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/ie_mask.h"
+#include "imaging/container/multi_bitmap.h"
 #include "imaging/io/io_threads.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/color_packing.h"
@@ -140,12 +141,51 @@ int32_t TVazuzAdIO::ReadGIFFrames(TStream* Stream, const String& FileName) {
   return frames;
 }
 
+// A view stepping through an animation: the file is read once, every frame
+// into a multi-frame container, and each later request copies a frame out.
+// Runs on the calling thread, also in background mode.
+int32_t TVazuzAdIO::LoadGIFFrameFromAllFrames(const String& FileName) {
+  DoStartWork(ieftBeforeLoad);
+  int32_t count = 0;
+  try {
+    TIOParams* params = fParams.get();
+    if (FileName != params->Filename) fAllGifFrames.reset();
+    if (!fAllGifFrames) {
+      auto all = std::make_shared<TIEMultiBitmap>();
+      all->Read(FileName);
+      fAllGifFrames = std::move(all);
+    }
+    count = fAllGifFrames->Count();
+    fAborting = count < 1;
+    if (count < 1) {
+      const String why = fAllGifFrames->LastError();
+      fLastError = why.isEmpty() ? String::fromLatin1("GIF file has no image") : why;
+      fAllGifFrames.reset();
+    } else {
+      const int32_t index = params->GIF_ImageIndex();
+      if (index < 0 || index >= count) throw EIEException(QStringLiteral("Index out of bounds (%1)").arg(index));
+      fAllGifFrames->CopyToIEBitmap(index, fIEBitmap);
+      params->Assign(fAllGifFrames->GetParams(index));
+    }
+    Update();
+    ClearModified(false);
+  } catch (...) {
+    DoFinishWork(ieftAfterLoad);
+    throw;
+  }
+  DoFinishWork(ieftAfterLoad);
+  return count;
+}
+
 int32_t TVazuzAdIO::LoadFromFileGIF(const String& FileName) {
   CheckBitmap(false);
   if (!RegisteredReader(ioGIF)) {
     RefuseUnsupported(*this, ioGIF, false);
     return 0;
   }
+  if (fVazuzAdView != nullptr && !fVazuzAdView->IsMultiImageView() && fGIFFrameCaching == iefcAllFrames)
+    return LoadGIFFrameFromAllFrames(FileName);
+  fAllGifFrames.reset();
   if (IsBackgroundRun()) {
     TIEIOThread::Create(this, &TVazuzAdIO::LoadFromFileGIF, FileName);
     return -1;
@@ -155,6 +195,7 @@ int32_t TVazuzAdIO::LoadFromFileGIF(const String& FileName) {
 
 int32_t TVazuzAdIO::LoadFromStreamGIF(TStream* Stream) {
   CheckBitmap(false);
+  fAllGifFrames.reset();
   if (!RegisteredReader(ioGIF)) {
     RefuseUnsupported(*this, ioGIF, false);
     return -1;

@@ -227,10 +227,7 @@ bool TVazuzAdIO::LoadFromFile(const String& FileName, TIOFileType FileFormat) {
   if (FileFormat == ioUnknown) return AbortLoad(UnknownTypeText(name));
   if (FileFormat != ioLYR) CheckBitmap(false);
 
-  if (FileFormat == ioAVI) {
-    // No video library is bound on this platform: the AVI cannot be opened.
-    return AbortLoad(String::fromLatin1("Video files cannot be read: no video library is available"));
-  }
+  if (FileFormat == ioAVI) return LoadVideoFrame(name, ioAVI);
   if (fWicFastLoading && (FileFormat == ioJPEG || FileFormat == ioPNG) &&
       (params->JPEG_Scale == ioJPEG_FULLSIZE || FileFormat == ioPNG))
     return LoadFromFileWIC(name, FileFormat);
@@ -242,12 +239,8 @@ bool TVazuzAdIO::LoadFromFile(const String& FileName, TIOFileType FileFormat) {
   }
 
   TIEFileFormatInfo* entry = IEFormatInfoFromType(FileFormat);
-  if (entry == nullptr && ExtIsInFilterList(ExtractFileExtLower(name, true), kMediaMasks)) {
-    // Video files need a media library, which this platform does not bind.
-    fAborting = true;
-    fLastError = String::fromLatin1("Video files cannot be read: no video library is available");
-    return false;
-  }
+  if (entry == nullptr && ExtIsInFilterList(ExtractFileExtLower(name, true), kMediaMasks))
+    return LoadVideoFrame(name, FileFormat == ioWMV ? ioWMV : ioMPEG);
   if (entry == nullptr)
     return AbortLoad(ieio::IsBuiltInFormat(FileFormat) ? ieio::UnsupportedText(FileFormat, false)
                                                        : String::fromLatin1("Unknown image type"));
@@ -533,6 +526,17 @@ bool TVazuzAdIO::LoadThumbnailFromExplorer(const String& FileName, int32_t, int3
   fAborting = true;
   DoFinishWork(ieftAfterLoad);
   return false;
+}
+
+// Frame ImageIndex of a video file, through the multi-frame layer's video
+// source; the frame count becomes the record's ImageCount.
+bool TVazuzAdIO::LoadVideoFrame(const String& FileName, TIOFileType Code) {
+  ieio::TLoadSteps steps;
+  steps.Code = Code;
+  steps.Read = [&FileName](TStream*, TIEBitmap* B, TIOParams* P, TProgressRec& Progress, std::unique_ptr<TIEMask>&) {
+    IEReadVideoFileFrame(FileName, B, P, Progress);
+  };
+  return ieio::RunLoadBody(*this, nullptr, FileName, steps);
 }
 
 // ---- Frame navigation ----

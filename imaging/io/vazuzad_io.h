@@ -43,6 +43,7 @@ class TIOParams;
 class TStream;
 class TMemoryStream;
 class TIEIOThread;
+class TIEMultiBitmap;
 class TVazuzAdIO;
 struct TProgressRec;
 
@@ -589,6 +590,8 @@ class TVazuzAdIO : public TObject {
   // Frame GIF_ImageIndex of the GIF on Stream, raw or composed over the
   // frames before it; the frame count (io_gif_frames.cpp).
   int32_t ReadGIFFrames(TStream* Stream, const String& FileName);
+  int32_t LoadGIFFrameFromAllFrames(const String& FileName);
+  bool LoadVideoFrame(const String& FileName, TIOFileType Code);
 
   void UnbindView();
   void BindOwnBitmap();
@@ -625,6 +628,9 @@ class TVazuzAdIO : public TObject {
   // The last composition of a multi-frame GIF file (shared_ptr: the type is
   // complete only in io_gif_frames.cpp).
   std::shared_ptr<TMergedGif> fMergedGif;
+  // Every frame of one GIF file, for a view that steps through them
+  // (GIFFrameCaching iefcAllFrames); shared_ptr for the same reason.
+  std::shared_ptr<TIEMultiBitmap> fAllGifFrames;
   String fLastError;
   TIEProgressEvent fOnIntProgress;
   TIETask fProgressTask = ietUnknown;

@@ -5,6 +5,7 @@
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/io/tests/io_test_fixtures.h"
+#include "imaging/io/tests/io_test_support.h"
 #include "imaging/metadata/io_params.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/tests/qstring_printer.h"
@@ -15,6 +16,8 @@
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -196,6 +199,53 @@ TEST(GifFrames, KeptCompositionGivesTheSameFrames) {
         ASSERT_EQ(a->Alpha(x, y), b->Alpha(x, y));
       }
   }
+}
+
+// A view stepping through an animation with every frame kept: the file is
+// read once, each frame equals a fresh composed load, and an index past the
+// frames is refused by name.
+TEST(GifFrames, AllFramesCacheServesAViewFromOneRead) {
+  const QString suiteFile = QDir(kSuite).filePath(QStringLiteral("dispose-restore-previous.gif"));
+  if (!QFile::exists(suiteFile)) GTEST_SKIP() << "gdk-pixbuf-tests not installed";
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("anim.gif"));
+  ASSERT_TRUE(QFile::copy(suiteFile, file));
+  TIEBitmap shown;
+  TRecordingView view(&shown);
+  TVazuzAdIO io;
+  io.SetAttachedVazuzAd(&view);
+  io.SetGIFFrameCaching(iefcAllFrames);
+  const int32_t n = io.LoadFromFileGIF(file);
+  ASSERT_GT(n, 2) << io.LastError().toStdString();
+  std::vector<std::unique_ptr<TIEBitmap>> fresh;
+  for (int32_t i = 0; i < n; ++i) {
+    TVazuzAdIO plain;
+    plain.GetParams()->SetGIF_ImageIndex(i);
+    ASSERT_EQ(plain.LoadFromFileGIF(file), n);
+    fresh.push_back(std::make_unique<TIEBitmap>());
+    fresh.back()->Assign(plain.IEBitmap());
+  }
+  ASSERT_TRUE(QFile::remove(file));  // from here only the kept frames can serve
+  for (int32_t i = 0; i < n; ++i) {
+    SCOPED_TRACE(i);
+    io.GetParams()->SetGIF_ImageIndex(i);
+    ASSERT_EQ(io.LoadFromFileGIF(file), n);
+    ASSERT_FALSE(io.Aborting());
+    TIEBitmap* a = io.IEBitmap();
+    TIEBitmap* b = fresh[size_t(i)].get();
+    ASSERT_EQ(a->Width(), b->Width());
+    ASSERT_EQ(a->Height(), b->Height());
+    for (int y = 0; y < a->Height(); ++y)
+      for (int x = 0; x < a->Width(); ++x) ASSERT_EQ(a->GetPixels(x, y), b->GetPixels(x, y)) << x << "," << y;
+  }
+  io.GetParams()->SetGIF_ImageIndex(n + 3);
+  try {
+    io.LoadFromFileGIF(file);
+    FAIL() << "no exception";
+  } catch (const EIEException& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Index out of bounds (%1)").arg(n + 3));
+  }
+  io.SetAttachedVazuzAd(nullptr);
 }
 
 // A GIF whose logical screen is enormous and whose frames are tiny is

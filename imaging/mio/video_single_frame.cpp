@@ -1,0 +1,31 @@
+// The single-image loader's road into video files: one frame by index, and
+// the frame count that detection asks for.
+#include "imaging/io/format_detection.h"
+#include "imaging/container/ie_bitmap.h"
+#include "imaging/metadata/io_params.h"
+#include "imaging/mio/video_source.h"
+#include "imaging/pixel/progress.h"
+
+#include <algorithm>
+
+int32_t IEVideoFileFrameCount(const String& FileName) {
+  TIEVideoSource source;
+  return source.Open(FileName) ? source.FrameCount() : 0;
+}
+
+void IEReadVideoFileFrame(const String& FileName, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress) {
+  TIEVideoSource source;
+  TIEBitmap frame;
+  const int32_t index = std::max(Params->ImageIndex(), 0);
+  if (!source.Open(FileName) || !source.ReadFrame(index, frame)) {
+    ProgressFail(Progress, source.LastError().toUtf8().constData());
+    return;
+  }
+  Bitmap->Assign(&frame);
+  Params->SetImageCount(source.FrameCount());
+  Params->SetImageIndex(index);
+  Params->SetWidth(frame.Width());
+  Params->SetHeight(frame.Height());
+  Params->BitsPerSample = 8;
+  Params->SamplesPerPixel = 3;
+}
