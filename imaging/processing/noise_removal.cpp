@@ -1,0 +1,384 @@
+#include "imaging/processing/noise_removal.h"
+
+#include "imaging/pixel/progress.h"
+#include "imaging/processing/row_access.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+// ---- kFill ----
+
+namespace {
+
+struct TKFill {
+  int32_t W = 0, H = 0, kMax = 3;
+  std::vector<uint8_t> v;  // the work image, W x H
+  int32_t lower = 1, upper = 254;
+  std::vector<std::vector<uint8_t>> tableBlack, tableWhite;  // index k
+  // Perimeter offsets of each window size, relative to the top-left corner.
+  std::vector<std::vector<std::pair<int32_t, int32_t>>> ring;
+  std::vector<std::vector<std::pair<int32_t, int32_t>>> runs;  // per row
+
+  uint8_t& At(int32_t x, int32_t y) { return v[size_t(y) * size_t(W) + size_t(std::clamp(x, 0, W - 1))]; }
+
+  bool Fillable(int32_t x, int32_t y, bool black) { return black ? At(x, y) > lower : At(x, y) < upper; }
+  bool OtherColour(int32_t x, int32_t y, bool black) { return black ? At(x, y) < lower : At(x, y) > upper; }
+
+  int32_t MaxK(int32_t x, int32_t y, bool black) {
+    if (!Fillable(x, y, black)) return 0;
+    if (kMax == 3) return 3;
+    for (int32_t f = 4; f <= kMax; ++f) {
+      const int32_t lo = f % 2 ? (f - 3) / 2 : (f - 4) / 2, hi = f % 2 ? (f - 3) / 2 : (f - 2) / 2;
+      if (x - lo <= 0 || y - lo <= 0 || x + hi >= W - 1 || y + hi >= H - 1) return f - 1;
+      for (int32_t cy = y - lo; cy <= y + hi; ++cy)
+        for (int32_t cx = x - lo; cx <= x + hi; ++cx)
+          if (OtherColour(cx, cy, black)) return f - 1;
+    }
+    return kMax;
+  }
+
+  static int32_t Before(int32_t k) { return k % 2 ? (k - 1) / 2 : (k - 2) / 2; }
+
+  uint32_t Pattern(int32_t k, int32_t x, int32_t y, bool black) {
+    const int32_t x0 = x - Before(k), y0 = y - Before(k);
+    uint32_t bits = 0;
+    const auto& r = ring[size_t(k)];
+    for (size_t i = 0; i < r.size(); ++i) {
+      const uint8_t p = At(x0 + r[i].first, y0 + r[i].second);
+      if (black ? p >= lower : p > upper) bits |= 1u << i;
+    }
+    return bits;
+  }
+
+  void Core(int32_t k, int32_t x, int32_t y, bool black) {
+    const int32_t x0 = x - Before(k) + 1, y0 = y - Before(k) + 1;
+    for (int32_t cy = y0; cy < y0 + k - 2; ++cy)
+      for (int32_t cx = x0; cx < x0 + k - 2; ++cx) {
+        uint8_t& p = At(cx, cy);
+        if (black && p > lower) p = uint8_t(lower);
+        if (!black && p < upper) p = uint8_t(upper);
+      }
+  }
+
+  // One kFill test; true when a core was filled.
+  bool Test(int32_t x, int32_t y, bool black) {
+    const int32_t K = MaxK(x, y, black);
+    if (K == 0) return false;
+    for (int32_t k = K; k >= std::max(3, K - 1); --k) {
+      const auto& t = black ? tableBlack[size_t(k)] : tableWhite[size_t(k)];
+      if (t[Pattern(k, x, y, black)]) {
+        Core(k, x, y, black);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  int64_t FirstPass() {
+    int64_t fills = 0;
+    runs.assign(size_t(H), {});
+    for (int32_t y = 1; y <= H - 2; ++y) {
+      auto& rr = runs[size_t(y)];
+      bool inRun = false;
+      for (int32_t x = 1; x <= W - 2; ++x) {
+        const bool member = At(x, y) > lower;
+        if (member && !inRun) {
+          if (rr.empty() || x - rr.back().second > 4) rr.push_back({x, x});
+          inRun = true;
+        } else if (!member && inRun) {
+          rr.back().second = x - 1;
+          inRun = false;
+        }
+        if (Test(x, y, true)) ++fills;
+      }
+      if (!rr.empty()) rr.back().second = W - 1;
+    }
+    return fills;
+  }
+
+  int64_t NextPass(bool black) {
+    int64_t fills = 0;
+    for (int32_t y = 1; y <= H - 2; ++y) {
+      int32_t x = 1;
+      for (const auto& [s, e] : runs[size_t(y)]) {
+        const int32_t to = std::min(W - 2, e + kMax - 2);
+        for (x = std::max(x, s - kMax + 2); x <= to; ++x)
+          if (Test(x, y, black)) ++fills;
+      }
+    }
+    return fills;
+  }
+};
+
+std::vector<std::pair<int32_t, int32_t>> RingOffsets(int32_t k) {
+  std::vector<std::pair<int32_t, int32_t>> r;
+  for (int32_t i = 0; i < k; ++i) r.push_back({i, 0});
+  for (int32_t j = 1; j < k; ++j) r.push_back({k - 1, j});
+  for (int32_t i = k - 2; i >= 0; --i) r.push_back({i, k - 1});
+  for (int32_t j = k - 2; j >= 1; --j) r.push_back({0, j});
+  return r;
+}
+
+}  // namespace
+
+std::vector<uint8_t> IEKFillRuleTable(int32_t k, bool BlackTable, bool CheckConnectivity, bool StrictBlack) {
+  const int32_t P = 4 * k - 4;
+  std::vector<uint8_t> table(size_t(1) << P);
+  auto corner = [k](int32_t i) { return i % (k - 1) == 0; };
+  for (uint32_t pat = 0; pat < table.size(); ++pat) {
+    auto bit = [pat, P](int32_t i) { return int32_t((pat >> (((i % P) + P) % P)) & 1u); };
+    // Connected white groups: rises from 0 to 1 along the side bits (the
+    // corners stepped over), then the white corners between two blacks.
+    int32_t c = bit(1) == 1 && bit(P - 1) == 0 ? 1 : 0;
+    for (int32_t i = 2; i < P; ++i) {
+      if (corner(i)) continue;
+      const int32_t prev = corner(i - 1) ? i - 2 : i - 1;
+      if (bit(i) == 1 && bit(prev) == 0) ++c;
+    }
+    int32_t r = 0;
+    for (int32_t i = 0; i < P; i += k - 1)
+      if (bit(i)) {
+        ++r;
+        if (bit(i - 1) == 0 && bit(i + 1) == 0) ++c;
+      }
+    const int32_t ones = std::popcount(pat);
+    const int32_t n = BlackTable ? P - ones : ones;
+    uint8_t fill;
+    if (CheckConnectivity && c > 1)
+      fill = 0;
+    else if (BlackTable && StrictBlack)
+      fill = n == P || (n == 3 * k - 4 && r == 2);
+    else
+      fill = n > 3 * k - 4 || (n == 3 * k - 4 && r == 2);
+    table[pat] = fill;
+  }
+  return table;
+}
+
+void IERemoveNoise(TIEBitmap* Bitmap, bool CheckConnectivity, bool StrictBlack, int32_t Iterations, int32_t kMax,
+                   bool Invert) {
+  if (!Bitmap || Iterations < 1) return;
+  TKFill f;
+  f.W = Bitmap->Width();
+  f.H = Bitmap->Height();
+  // Without an interior there is nothing that may change.
+  if (f.W < 3 || f.H < 3) return;
+  // Windows beyond 6 x 6 would need tables of 2^24 entries and more.
+  f.kMax = std::clamp(kMax, 3, 6);
+  const bool grey = Bitmap->PixelFormat() == ie8g;
+  // Inverting, cleaning and inverting back is done by reading and writing
+  // the inverted values: the ring, never written, stays as it was.
+  const std::vector<uint8_t> plane = proc_rows::ReadPlane(Bitmap, proc_rows::PixelBytes(Bitmap));
+  const size_t rowBytes = proc_rows::PixelBytes(Bitmap);
+  f.v.assign(size_t(f.W) * size_t(f.H), 255);
+  for (int32_t y = 0; y < f.H; ++y) {
+    const uint8_t* s = plane.data() + size_t(y) * rowBytes;
+    for (int32_t x = 0; x < f.W; ++x) {
+      bool black = grey ? s[x] <= 128 : (s[x >> 3] & (0x80u >> (x & 7))) == 0;
+      if (Invert) black = grey ? s[x] >= 127 : !black;  // 255 - s <= 128
+      if (black) f.At(x, y) = 0;
+    }
+  }
+  f.tableBlack.resize(size_t(f.kMax) + 1);
+  f.tableWhite.resize(size_t(f.kMax) + 1);
+  f.ring.resize(size_t(f.kMax) + 1);
+  for (int32_t k = 3; k <= f.kMax; ++k) {
+    f.tableBlack[size_t(k)] = IEKFillRuleTable(k, true, CheckConnectivity, StrictBlack);
+    f.tableWhite[size_t(k)] = IEKFillRuleTable(k, false, CheckConnectivity, false);
+    f.ring[size_t(k)] = RingOffsets(k);
+  }
+  for (int32_t x = 0; x < f.W; ++x) f.At(x, 0) = f.At(x, f.H - 1) = 0;
+  for (int32_t y = 0; y < f.H; ++y) f.At(0, y) = f.At(f.W - 1, y) = 0;
+
+  int64_t last = f.FirstPass();
+  f.upper -= 1;
+  bool black = false;
+  int64_t previous = 1;
+  // Each pass moves one threshold by one; 253 passes exhaust the values
+  // between them, so later ones could not tell the colours apart.
+  const int32_t passes = std::min(Iterations, 250);
+  for (int32_t passCount = 1; passCount < passes && (last > 0 || previous > 0); ++passCount) {
+    previous = last;
+    last = f.NextPass(black);
+    if (!black) {
+      f.lower += 1;
+      if (previous != 0) black = true;
+    } else {
+      f.upper -= 1;
+      if (previous != 0) black = false;
+    }
+  }
+
+  std::vector<uint8_t> out = plane;
+  for (int32_t y = 1; y <= f.H - 2; ++y) {
+    uint8_t* d = out.data() + size_t(y) * rowBytes;
+    for (int32_t x = 1; x <= f.W - 2; ++x) {
+      uint8_t& p = f.At(x, y);
+      if (p <= f.lower)
+        p = 0;
+      else if (p >= f.upper)
+        p = 255;
+      const uint8_t value = Invert ? uint8_t(255 - p) : p;
+      if (grey) {
+        d[x] = value;
+      } else {
+        const uint8_t m = uint8_t(0x80u >> (x & 7));
+        d[x >> 3] = value ? uint8_t(d[x >> 3] | m) : uint8_t(d[x >> 3] & ~m);
+      }
+    }
+  }
+  proc_rows::WritePlane(Bitmap, out, rowBytes);
+}
+
+// ---- Isolated groups ----
+
+namespace {
+
+// Collects the group of matching pixels reached from (x, y) depth-first, in
+// the order a recursive walk would reach them, stopping once it holds more
+// than Limit pixels. An own stack: a group may be as large as the image.
+template <class Match>
+void Walk(int32_t x, int32_t y, int32_t W, int32_t H, bool Diagonals, int32_t Limit, std::vector<uint8_t>& Marks,
+          std::vector<std::pair<int32_t, int32_t>>& Group, std::vector<std::pair<int32_t, int32_t>>& Stack,
+          Match Matches) {
+  static constexpr int32_t kDx[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
+  static constexpr int32_t kDy[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
+  Stack.clear();
+  Stack.push_back({x, y});
+  while (!Stack.empty()) {
+    if (int64_t(Group.size()) > Limit) return;
+    const auto [px, py] = Stack.back();
+    Stack.pop_back();
+    const size_t i = size_t(py) * size_t(W) + size_t(px);
+    if (Marks[i] || !Matches(px, py)) continue;
+    Group.push_back({px, py});
+    Marks[i] = 1;
+    // Pushed last to first, so that the first neighbour is taken next.
+    for (int32_t n = 7; n >= 0; --n) {
+      if (!Diagonals && n % 2 == 0) continue;
+      const int32_t nx = px + kDx[n], ny = py + kDy[n];
+      if (nx >= 0 && ny >= 0 && nx < W && ny < H) Stack.push_back({nx, ny});
+    }
+  }
+}
+
+struct TArea {
+  int32_t x1, y1, xe, ye;
+};
+
+TArea Clip(TIEBitmap* B, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  return {std::max(x1, 0), std::max(y1, 0), std::min(x2, B->Width()) - 1, std::min(y2, B->Height()) - 1};
+}
+
+TRGB NearestOther(const TRGB* P, int32_t W, int32_t H, int32_t x, int32_t y) {
+  const TRGB p = P[size_t(y) * size_t(W) + size_t(x)];
+  TRGB best = p;
+  int64_t bestD = std::numeric_limits<int32_t>::max();
+  for (int32_t i = 1;; ++i) {
+    bool seen = false;
+    for (int32_t dx = -i; dx <= i; ++dx)
+      for (int32_t dy = -i; dy <= i; ++dy) {
+        const int32_t cx = x + dx, cy = y + dy;
+        if ((dx == 0 && dy == 0) || cx < 0 || cy < 0 || cx >= W || cy >= H) continue;
+        const TRGB c = P[size_t(cy) * size_t(W) + size_t(cx)];
+        if (c == p) continue;
+        seen = true;
+        const int64_t dr = c.r - p.r, dg = c.g - p.g, db = c.b - p.b;
+        const int64_t d = dr * dr + dg * dg + db * db;
+        if (d < bestD) {
+          best = c;
+          bestD = d;
+        }
+      }
+    if (seen) break;
+    const int32_t n = i + 1;
+    if (x - n < 0 && x + n >= W && y - n < 0 && y + n >= H) break;
+  }
+  return best;
+}
+
+}  // namespace
+
+TRGB IENearestOtherColor(TIEBitmap* Bitmap, int32_t x, int32_t y) {
+  if (!Bitmap || Bitmap->PixelFormat() != ie24RGB || x < 0 || y < 0 || x >= Bitmap->Width() ||
+      y >= Bitmap->Height())
+    return TRGB{};
+  const std::vector<uint8_t> plane = proc_rows::ReadPlane(Bitmap, size_t(Bitmap->Width()) * 3);
+  return NearestOther(reinterpret_cast<const TRGB*>(plane.data()), Bitmap->Width(), Bitmap->Height(), x, y);
+}
+
+void IERemoveIsolatedPixels(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t NoiseValue,
+                            int32_t PixelsCount, bool CheckDiagonals, const TIEProgressEvent& OnProgress,
+                            TObject* Sender) {
+  if (!Bitmap || PixelsCount <= 0 || Bitmap->PixelFormat() != ie1g) return;
+  const TArea a = Clip(Bitmap, x1, y1, x2, y2);
+  if (a.xe < a.x1 || a.ye < a.y1) return;
+  const int32_t W = Bitmap->Width(), H = Bitmap->Height();
+  const size_t rowBytes = proc_rows::PixelBytes(Bitmap);
+  std::vector<uint8_t> plane = proc_rows::ReadPlane(Bitmap, rowBytes);
+  auto get = [&](int32_t x, int32_t y) {
+    return int32_t((plane[size_t(y) * rowBytes + size_t(x >> 3)] >> (7 - (x & 7))) & 1u);
+  };
+  const int32_t noise = NoiseValue ? 1 : 0;
+  std::vector<uint8_t> marks(size_t(W) * size_t(H), 0);
+  std::vector<std::pair<int32_t, int32_t>> group, stack;
+  const double step = 100.0 / (a.ye - a.y1 + 0.5);
+  int32_t last = -1;
+  bool changed = false;
+  for (int32_t y = a.y1; y <= a.ye; ++y) {
+    for (int32_t x = a.x1; x <= a.xe; ++x) {
+      if (get(x, y) != noise) continue;
+      group.clear();
+      Walk(x, y, W, H, CheckDiagonals, PixelsCount, marks, group, stack,
+           [&](int32_t px, int32_t py) { return get(px, py) == noise; });
+      if (int64_t(group.size()) <= PixelsCount)
+        for (const auto& [gx, gy] : group) {
+          // Only pixels of the rectangle change; the group's size counted
+          // the rest too.
+          if (gx < a.x1 || gx > a.xe || gy < a.y1 || gy > a.ye) continue;
+          uint8_t& byte = plane[size_t(gy) * rowBytes + size_t(gx >> 3)];
+          byte = uint8_t(byte ^ (0x80u >> (gx & 7)));
+          changed = true;
+        }
+      for (const auto& [gx, gy] : group) marks[size_t(gy) * size_t(W) + size_t(gx)] = 0;
+    }
+    ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(step * (y - a.y1 + 1))), last);
+  }
+  if (changed) proc_rows::WritePlane(Bitmap, plane, rowBytes);
+}
+
+void IERemoveIsolatedColorRegions(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                                  int32_t PixelsCount, bool CheckDiagonals, const TIEProgressEvent& OnProgress,
+                                  TObject* Sender) {
+  if (!Bitmap || PixelsCount <= 0 || Bitmap->PixelFormat() != ie24RGB) return;
+  const TArea a = Clip(Bitmap, x1, y1, x2, y2);
+  if (a.xe - a.x1 <= 1 || a.ye < a.y1) return;
+  const int32_t W = Bitmap->Width(), H = Bitmap->Height();
+  std::vector<uint8_t> plane = proc_rows::ReadPlane(Bitmap, size_t(W) * 3);
+  auto* px = reinterpret_cast<TRGB*>(plane.data());
+  std::vector<uint8_t> marks(size_t(W) * size_t(H), 0);
+  std::vector<std::pair<int32_t, int32_t>> group, stack;
+  const double step = 100.0 / (a.ye - a.y1 + 0.5);
+  int32_t last = -1;
+  bool changed = false;
+  for (int32_t y = a.y1; y <= a.ye; ++y) {
+    for (int32_t x = a.x1; x <= a.xe; ++x) {
+      const TRGB colour = px[size_t(y) * size_t(W) + size_t(x)];
+      group.clear();
+      Walk(x, y, W, H, CheckDiagonals, PixelsCount, marks, group, stack,
+           [&](int32_t gx, int32_t gy) { return px[size_t(gy) * size_t(W) + size_t(gx)] == colour; });
+      if (!group.empty() && int64_t(group.size()) <= PixelsCount)
+        for (const auto& [gx, gy] : group) {
+          if (gx < a.x1 || gx > a.xe || gy < a.y1 || gy > a.ye) continue;
+          const TRGB c = NearestOther(px, W, H, gx, gy);
+          if (!(c == px[size_t(gy) * size_t(W) + size_t(gx)])) changed = true;
+          px[size_t(gy) * size_t(W) + size_t(gx)] = c;
+        }
+      for (const auto& [gx, gy] : group) marks[size_t(gy) * size_t(W) + size_t(gx)] = 0;
+    }
+    ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(step * (y - a.y1 + 1))), last);
+  }
+  if (changed) proc_rows::WritePlane(Bitmap, plane, size_t(W) * 3);
+}

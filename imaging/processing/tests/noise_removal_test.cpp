@@ -1,0 +1,276 @@
+// Salt-and-pepper removal (kFill) and isolated-group removal: the rule
+// tables, the pass order, the untouched border, inversion, 8-bit alpha
+// input, selections, undo and the 24-bit colour replacement.
+#include "imaging/processing/noise_removal.h"
+
+#include "imaging/processing/tests/fake_view.h"
+#include "imaging/processing/vazuzad_proc.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A 1-bit image from rows of '#' (black) and '.' (white).
+void FromText(TIEBitmap& b, const std::vector<std::string>& rows) {
+  b.Allocate(int32_t(rows[0].size()), int32_t(rows.size()), ie1g, 0.0);
+  for (size_t y = 0; y < rows.size(); ++y)
+    for (size_t x = 0; x < rows[y].size(); ++x) b.SetPixels_ie1g(int32_t(x), int32_t(y), rows[y][x] == '.');
+}
+
+std::vector<std::string> ToText(TIEBitmap& b) {
+  std::vector<std::string> rows;
+  for (int32_t y = 0; y < b.Height(); ++y) {
+    std::string r;
+    for (int32_t x = 0; x < b.Width(); ++x) r += b.GetPixels_ie1g(x, y) ? '.' : '#';
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+std::vector<std::string> Filled(int32_t w, int32_t h, char c) {
+  return std::vector<std::string>(size_t(h), std::string(size_t(w), c));
+}
+
+TEST(KFill, RuleTableForThreeByThree) {
+  const std::vector<uint8_t> black = IEKFillRuleTable(3, true, true, true);
+  const std::vector<uint8_t> white = IEKFillRuleTable(3, false, true, true);
+  ASSERT_EQ(black.size(), 256u);
+  // Bits: top row 0 1 2, right 3, bottom 4 5 6 (right to left), left 7.
+  EXPECT_EQ(black[0x00], 1);                 // all black
+  EXPECT_EQ(black[0x07], 1);                 // top row white: corner, side, corner
+  EXPECT_EQ(black[0x0E], 0);                 // side, corner, side: r = 1
+  EXPECT_EQ(black[0x01], 0);                 // seven black but strict rule
+  EXPECT_EQ(IEKFillRuleTable(3, true, true, false)[0x01], 1);  // not strict: 7 > 5
+  EXPECT_EQ(white[0xFF], 1);                 // all white
+  EXPECT_EQ(white[0x22], 0);                 // two white sides apart: one line, c = 2
+  EXPECT_EQ(white[0xEF], 1);                 // seven white in one group
+  EXPECT_EQ(white[0x77], 0);                 // six white in two groups (a thin line)
+  EXPECT_EQ(IEKFillRuleTable(3, false, false, false)[0x77], 1);  // no connectivity check
+  EXPECT_EQ(IEKFillRuleTable(6, true, true, true).size(), size_t(1) << 20);
+}
+
+TEST(KFill, SpecksLinesAndPassLimit) {
+  // A white speck in black goes in the first pass; a black speck in white
+  // needs the second.
+  TIEBitmap a;
+  auto img = Filled(7, 7, '#');
+  img[3][3] = '.';
+  FromText(a, img);
+  IERemoveNoise(&a, true, true, 1, 3, false);
+  EXPECT_EQ(ToText(a), Filled(7, 7, '#'));
+
+  TIEBitmap b;
+  img = Filled(7, 7, '.');
+  img[3][3] = '#';
+  FromText(b, img);
+  IERemoveNoise(&b, true, true, 1, 3, false);  // first pass only: stays
+  EXPECT_EQ(ToText(b)[3][3], '#');
+  IERemoveNoise(&b, true, true, 2, 3, false);
+  EXPECT_EQ(ToText(b)[3][3], '.');
+
+  // A one-pixel line loses one pixel at each end per white-filling pass.
+  TIEBitmap line;
+  img = Filled(12, 5, '.');
+  for (int x = 2; x <= 9; ++x) img[2][size_t(x)] = '#';
+  FromText(line, img);
+  IERemoveNoise(&line, true, true, 2, 3, false);
+  EXPECT_EQ(ToText(line)[2], std::string("...######..."));
+  IERemoveNoise(&line, true, true, 4, 3, false);  // two white-filling passes
+  EXPECT_EQ(ToText(line)[2], std::string("....####...."));
+}
+
+TEST(KFill, BorderInversionAndGreyInput) {
+  // Black specks on the outermost ring stay; the inner one goes.
+  TIEBitmap a;
+  auto img = Filled(6, 6, '.');
+  img[0][2] = img[5][5] = img[3][0] = '#';
+  img[2][3] = '#';
+  FromText(a, img);
+  IERemoveNoise(&a, true, true, 5, 3, false);
+  auto want = img;
+  want[2][3] = '.';
+  EXPECT_EQ(ToText(a), want);
+
+  // Inverted, the first pass fills the visible black speck white.
+  TIEBitmap b;
+  img = Filled(7, 7, '.');
+  img[3][3] = '#';
+  FromText(b, img);
+  IERemoveNoise(&b, true, true, 1, 3, true);
+  EXPECT_EQ(ToText(b), Filled(7, 7, '.'));
+
+  // An 8-bit plane: thresholded above 128, the interior comes back 0 / 255,
+  // the border keeps its bytes.
+  TIEBitmap g(12, 12, ie8g, 200.0);
+  g.SetPixels_ie8(0, 0, 77);
+  g.SetPixels_ie8(6, 6, 100);  // black speck
+  g.SetPixels_ie8(5, 5, 129);
+  IERemoveNoise(&g, false, false, 6, 6, false);
+  EXPECT_EQ(g.GetPixels_ie8(0, 0), 77);
+  EXPECT_EQ(g.GetPixels_ie8(6, 6), 255);
+  EXPECT_EQ(g.GetPixels_ie8(5, 5), 255);
+  EXPECT_EQ(g.GetPixels_ie8(8, 4), 255);
+  EXPECT_EQ(g.GetPixels_ie8(11, 11), 200);
+
+  // Images without an interior and Iterations 0 change nothing.
+  TIEBitmap tiny;
+  FromText(tiny, {"#.", ".#"});
+  IERemoveNoise(&tiny, true, true, 5, 3, false);
+  EXPECT_EQ(ToText(tiny), (std::vector<std::string>{"#.", ".#"}));
+}
+
+TEST(KFill, LargerWindowsClearBiggerSpecks) {
+  // A 2 x 2 white speck in black: too big for 3 x 3 windows, cleared by 4 x 4.
+  auto img = Filled(10, 10, '#');
+  img[4][4] = img[4][5] = img[5][4] = img[5][5] = '.';
+  TIEBitmap three, four;
+  FromText(three, img);
+  FromText(four, img);
+  IERemoveNoise(&three, true, true, 1, 3, false);
+  IERemoveNoise(&four, true, true, 1, 4, false);
+  EXPECT_EQ(ToText(three), img);
+  EXPECT_EQ(ToText(four), Filled(10, 10, '#'));
+}
+
+TEST(KFill, CommandUndoAndSelection) {
+  TFakeView view;
+  auto img = Filled(9, 6, '.');
+  img[2][2] = img[2][6] = '#';
+  FromText(view.Image, img);
+  TVazuzAdProc proc;
+  proc.SetAttachedVazuzAd(&view);
+  proc.RemoveNoise(0, false);
+  EXPECT_EQ(proc.UndoCount(), 0);
+  view.Select(0, 0, 4, 5);  // only the left speck
+  proc.RemoveNoise(3, false);
+  auto want = img;
+  want[2][2] = '.';
+  EXPECT_EQ(ToText(view.Image), want);
+  ASSERT_EQ(proc.UndoCount(), 1);
+  EXPECT_EQ(proc.UndoCaptions(0), QStringLiteral("Remove Noise"));
+  TIEUndoSource src;
+  int32_t op = 0, index = 0;
+  String caption;
+  proc.GetUndoInfo(0, src, op, caption, index);
+  EXPECT_EQ(op, 80);
+
+  // A refused format leaves the undo store as it was.
+  TFakeView colour;
+  colour.Image.Allocate(5, 5, ie24RGB, 0.0);
+  TVazuzAdProc p2;
+  p2.SetAttachedVazuzAd(&colour);
+  p2.SetAutoConvertFormat(false);
+  p2.RemoveNoise(3, false);
+  EXPECT_EQ(p2.UndoCount(), 0);
+  EXPECT_EQ(colour.Image.PixelFormat(), ie24RGB);
+}
+
+TEST(IsolatedPixels, OneBitGroups) {
+  struct {
+    bool Diagonals;
+    int32_t Count;
+    char Centre;
+  } cases[] = {{false, 1, '.'}, {true, 1, '#'}, {true, 2, '.'}};
+  for (const auto& c : cases) {
+    TIEBitmap b;
+    auto img = Filled(5, 5, '.');
+    img[2][2] = img[1][1] = '#';  // a diagonal pair
+    FromText(b, img);
+    IERemoveIsolatedPixels(&b, 0, 0, 5, 5, 0, c.Count, c.Diagonals, {}, nullptr);
+    EXPECT_EQ(ToText(b)[2][2], c.Centre) << c.Diagonals << " " << c.Count;
+  }
+  // White noise value; a group reaching beyond the rectangle is measured as
+  // a whole, and only pixels inside the rectangle ever change.
+  TIEBitmap w;
+  auto img = Filled(8, 3, '#');
+  img[1][1] = '.';
+  img[1][4] = img[1][5] = '.';
+  FromText(w, img);
+  IERemoveIsolatedPixels(&w, 0, 0, 5, 3, 1, 1, false, {}, nullptr);
+  auto want = img;
+  want[1][1] = '#';  // the pair at 4, 5 is two pixels: stays
+  EXPECT_EQ(ToText(w), want);
+  IERemoveIsolatedPixels(&w, 0, 0, 5, 3, 1, 2, false, {}, nullptr);
+  want[1][4] = '#';  // removed, but column 5 lies outside the rectangle
+  EXPECT_EQ(ToText(w), want);
+  // Zero or negative counts change nothing.
+  TIEBitmap z;
+  FromText(z, {"...", ".#.", "..."});
+  IERemoveIsolatedPixels(&z, 0, 0, 3, 3, 0, 0, false, {}, nullptr);
+  IERemoveIsolatedPixels(&z, 0, 0, 3, 3, 0, -4, false, {}, nullptr);
+  EXPECT_EQ(ToText(z)[1][1], '#');
+}
+
+TEST(IsolatedPixels, LargeGroupsNeedNoDeepStack) {
+  // One black region of a million pixels with one white hole: the walk
+  // must not recurse per pixel.
+  TIEBitmap b(1000, 1000, ie1g, 0.0);
+  b.SetPixels_ie1g(500, 500, true);
+  IERemoveIsolatedPixels(&b, 0, 0, 1000, 1000, 1, 1, false, {}, nullptr);
+  EXPECT_FALSE(b.GetPixels_ie1g(500, 500));
+  TIEBitmap all(300, 300, ie1g, 0.0);
+  IERemoveIsolatedPixels(&all, 0, 0, 300, 300, 0, 90000, true, {}, nullptr);
+  for (int32_t y = 0; y < 300; y += 50) EXPECT_TRUE(all.GetPixels_ie1g(7, y));  // whole image is one group
+}
+
+TEST(IsolatedPixels, ColourGroups) {
+  const TRGB blue{255, 0, 0}, red{0, 0, 255}, navy{128, 0, 0};
+  struct {
+    int32_t Reds, Count;
+    bool Cleared;
+  } cases[] = {{1, 1, true}, {2, 2, true}, {2, 1, false}};
+  for (const auto& c : cases) {
+    TIEBitmap b(6, 5, ie24RGB, 0.0);
+    for (int32_t y = 0; y < 5; ++y)
+      for (int32_t x = 0; x < 6; ++x) b.SetPixels_ie24RGB(x, y, blue);
+    for (int32_t i = 0; i < c.Reds; ++i) b.SetPixels_ie24RGB(2 + i, 2, red);
+    IERemoveIsolatedColorRegions(&b, 0, 0, 6, 5, c.Count, false, {}, nullptr);
+    EXPECT_EQ(b.GetPixels_ie24RGB(2, 2), c.Cleared ? blue : red) << c.Reds << " " << c.Count;
+  }
+  // Among the other colours of the first ring, the one nearest to the
+  // pixel's own colour wins.
+  TIEBitmap n(5, 3, ie24RGB, 0.0);
+  for (int32_t y = 0; y < 3; ++y)
+    for (int32_t x = 0; x < 5; ++x) n.SetPixels_ie24RGB(x, y, x < 2 ? blue : navy);
+  n.SetPixels_ie24RGB(2, 1, TRGB{140, 0, 0});  // close to navy
+  EXPECT_EQ(IENearestOtherColor(&n, 2, 1), navy);
+  // A single-colour image keeps its colour; two columns are left alone.
+  TIEBitmap one(3, 3, ie24RGB, double(TColor(0x123456)));
+  const TRGB before = one.GetPixels_ie24RGB(1, 1);
+  IERemoveIsolatedColorRegions(&one, 0, 0, 3, 3, 9, true, {}, nullptr);
+  EXPECT_EQ(one.GetPixels_ie24RGB(1, 1), before);
+  EXPECT_EQ(IENearestOtherColor(&one, 1, 1), before);
+  TIEBitmap two(6, 3, ie24RGB, 0.0);
+  two.SetPixels_ie24RGB(1, 1, red);
+  IERemoveIsolatedColorRegions(&two, 0, 0, 2, 3, 1, false, {}, nullptr);
+  EXPECT_EQ(two.GetPixels_ie24RGB(1, 1), red);
+}
+
+TEST(IsolatedPixels, CommandAndUndo) {
+  TFakeView view;
+  FromText(view.Image, {".....", ".#...", ".....", "...#.", "....."});
+  TVazuzAdProc proc;
+  proc.SetAttachedVazuzAd(&view);
+  std::vector<int32_t> progress;
+  proc.OnProgress = [&](TObject*, int32_t p) { progress.push_back(p); };
+  proc.RemoveIsolatedPixels(0, 0, false);
+  EXPECT_EQ(proc.UndoCount(), 0);
+  EXPECT_TRUE(progress.empty());
+  view.Select(0, 0, 2, 2);
+  proc.RemoveIsolatedPixels(0, 1, false);
+  EXPECT_EQ(ToText(view.Image), (std::vector<std::string>{".....", ".....", ".....", "...#.", "....."}));
+  ASSERT_EQ(proc.UndoCount(), 1);
+  EXPECT_EQ(proc.UndoCaptions(0), QStringLiteral("Remove Isolated Pixels"));
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back(), 100);
+  // A colour request on a 1-bit image without conversion is refused.
+  proc.SetAutoConvertFormat(false);
+  proc.RemoveIsolatedPixels(5, 1, false);
+  EXPECT_EQ(proc.UndoCount(), 1);
+  EXPECT_EQ(view.Image.PixelFormat(), ie1g);
+}
+
+}  // namespace
