@@ -2,6 +2,7 @@
 
 #include "imaging/pixel/progress.h"
 #include "imaging/processing/row_access.h"
+#include "imaging/processing/worker_pool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,24 +63,28 @@ struct TKFill {
       }
   }
 
-  // One kFill test; true when a core was filled.
-  bool Test(int32_t x, int32_t y, bool black) {
+  // One kFill test; true when a core was filled. With Deferred (3 x 3
+  // windows only) the pixel to fill is recorded instead of written.
+  bool Test(int32_t x, int32_t y, bool black, std::vector<int32_t>* Deferred) {
     const int32_t K = MaxK(x, y, black);
     if (K == 0) return false;
     for (int32_t k = K; k >= std::max(3, K - 1); --k) {
       const auto& t = black ? tableBlack[size_t(k)] : tableWhite[size_t(k)];
       if (t[Pattern(k, x, y, black)]) {
-        Core(k, x, y, black);
+        if (Deferred)
+          Deferred->push_back(y * W + x);
+        else
+          Core(k, x, y, black);
         return true;
       }
     }
     return false;
   }
 
-  int64_t FirstPass() {
+  // Rows y0 .. y1 - 1 of the first pass.
+  int64_t FirstRows(int32_t y0, int32_t y1, std::vector<int32_t>* Deferred) {
     int64_t fills = 0;
-    runs.assign(size_t(H), {});
-    for (int32_t y = 1; y <= H - 2; ++y) {
+    for (int32_t y = y0; y < y1; ++y) {
       auto& rr = runs[size_t(y)];
       bool inRun = false;
       for (int32_t x = 1; x <= W - 2; ++x) {
@@ -91,24 +96,53 @@ struct TKFill {
           rr.back().second = x - 1;
           inRun = false;
         }
-        if (Test(x, y, true)) ++fills;
+        if (Test(x, y, true, Deferred)) ++fills;
       }
       if (!rr.empty()) rr.back().second = W - 1;
     }
     return fills;
   }
 
-  int64_t NextPass(bool black) {
+  int64_t NextRows(int32_t y0, int32_t y1, bool black, std::vector<int32_t>* Deferred) {
     int64_t fills = 0;
-    for (int32_t y = 1; y <= H - 2; ++y) {
+    for (int32_t y = y0; y < y1; ++y) {
       int32_t x = 1;
       for (const auto& [s, e] : runs[size_t(y)]) {
         const int32_t to = std::min(W - 2, e + kMax - 2);
         for (x = std::max(x, s - kMax + 2); x <= to; ++x)
-          if (Test(x, y, black)) ++fills;
+          if (Test(x, y, black, Deferred)) ++fills;
       }
     }
     return fills;
+  }
+
+  // One pass over the interior rows. With 3 x 3 windows a pass reads
+  // nothing that its own fills change (a filled pixel still reads as its
+  // old colour until the thresholds move, and each pixel is tested once),
+  // so its rows run in strips and the fills are written after all of them.
+  // Larger windows fill cores that later tests of the pass look at: one
+  // strip, written at once.
+  int64_t Pass(bool first, bool black) {
+    if (first) runs.assign(size_t(H), {});
+    const int32_t rows = H - 2;
+    const std::vector<TIERowStrip> strips =
+        IESplitRows(rows, kMax == 3 ? IEProcThreadCountFor(int64_t(W) * H) : 1);
+    if (strips.size() <= 1)
+      return first ? FirstRows(1, H - 1, nullptr) : NextRows(1, H - 1, black, nullptr);
+    std::vector<std::vector<int32_t>> fills(strips.size());
+    std::vector<int64_t> counts(strips.size(), 0);
+    IERunStrips(int32_t(strips.size()), [&](int32_t i) {
+      const TIERowStrip st = strips[size_t(i)];
+      const int32_t y0 = 1 + st.First, y1 = y0 + st.Count;
+      counts[size_t(i)] = first ? FirstRows(y0, y1, &fills[size_t(i)]) : NextRows(y0, y1, black, &fills[size_t(i)]);
+    });
+    int64_t total = 0;
+    const uint8_t value = uint8_t(black ? lower : upper);
+    for (size_t i = 0; i < strips.size(); ++i) {
+      total += counts[i];
+      for (int32_t at : fills[i]) v[size_t(at)] = value;
+    }
+    return total;
   }
 };
 
@@ -192,7 +226,7 @@ void IERemoveNoise(TIEBitmap* Bitmap, bool CheckConnectivity, bool StrictBlack, 
   for (int32_t x = 0; x < f.W; ++x) f.At(x, 0) = f.At(x, f.H - 1) = 0;
   for (int32_t y = 0; y < f.H; ++y) f.At(0, y) = f.At(f.W - 1, y) = 0;
 
-  int64_t last = f.FirstPass();
+  int64_t last = f.Pass(true, true);
   f.upper -= 1;
   bool black = false;
   int64_t previous = 1;
@@ -201,7 +235,7 @@ void IERemoveNoise(TIEBitmap* Bitmap, bool CheckConnectivity, bool StrictBlack, 
   const int32_t passes = std::min(Iterations, 250);
   for (int32_t passCount = 1; passCount < passes && (last > 0 || previous > 0); ++passCount) {
     previous = last;
-    last = f.NextPass(black);
+    last = f.Pass(false, black);
     if (!black) {
       f.lower += 1;
       if (previous != 0) black = true;

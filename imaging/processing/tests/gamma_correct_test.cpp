@@ -59,13 +59,18 @@ TEST(GammaCorrect, MatchesImageMagick) {
     proc->GammaCorrect(g, TIEChannels{iecRed, iecGreen, iecBlue});
     const TPnm ours = ToPnm(img);
     ASSERT_EQ(ours.Data.size(), ref.Data.size());
-    // ImageMagick (Q16) scales each byte to a 16-bit quantum, applies the
-    // curve there and quantises back to 8 bits, where our table rounds the
-    // 8-bit curve once: the two may land one level apart, never more. A
-    // wrong exponent (gamma instead of 1 / gamma) or a missed channel moves
-    // values by tens of levels.
-    for (size_t i = 0; i < ours.Data.size(); ++i)
-      ASSERT_LE(std::abs(int(ours.Data[i]) - int(ref.Data[i])), 1) << g << " sample " << i;
+    // ImageMagick applies the same curve, out = in ^ (1 / gamma), but
+    // truncates where our table rounds to the nearest level: ours equals
+    // its value or lies one level above it, never below and never further.
+    // A wrong exponent (gamma instead of 1 / gamma) or a missed channel
+    // moves values by tens of levels.
+    int32_t above = 0;
+    for (size_t i = 0; i < ours.Data.size(); ++i) {
+      const int d = int(ours.Data[i]) - int(ref.Data[i]);
+      ASSERT_TRUE(d == 0 || d == 1) << g << " sample " << i << ": " << d;
+      above += d;
+    }
+    EXPECT_GT(above, 0) << g;  // the rounding does show somewhere
   }
 }
 

@@ -4,6 +4,7 @@
 #include "imaging/processing/noise_removal.h"
 
 #include "imaging/processing/tests/fake_view.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/processing/vazuzad_proc.h"
 
 #include <gtest/gtest.h>
@@ -271,6 +272,44 @@ TEST(IsolatedPixels, CommandAndUndo) {
   proc.RemoveIsolatedPixels(5, 1, false);
   EXPECT_EQ(proc.UndoCount(), 1);
   EXPECT_EQ(view.Image.PixelFormat(), ie1g);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KFill, StripsGiveTheSameImageAsOneThread) {
+  // Scanned-page-like noise on a large image: text strokes and specks of
+  // both colours. One thread and several must agree pixel for pixel.
+  auto make = [](TIEBitmap& b) {
+    b.Allocate(700, 400, ie1g, 0.0);
+    uint32_t r = 5;
+    for (int32_t y = 0; y < 400; ++y)
+      for (int32_t x = 0; x < 700; ++x) {
+        r = r * 1664525u + 1013904223u;
+        const bool stroke = (x / 9 + y / 13) % 5 == 0;
+        const bool speck = (r >> 24) < 12;
+        b.SetPixels_ie1g(x, y, stroke == speck);
+      }
+  };
+  TIEGlobalSettings* s = IEGetGlobalSettings();
+  const int32_t oldMax = s->ImageProcMaxThreads();
+  const int64_t oldMin = s->ImageProcThreadsMinSize();
+  s->SetImageProcThreadsMinSize(1);
+  std::vector<std::vector<std::string>> results;
+  for (int32_t threads : {1, 4}) {
+    s->SetImageProcMaxThreads(threads);
+    TIEBitmap b;
+    make(b);
+    IERemoveNoise(&b, true, true, 10, 3, false);
+    results.push_back(ToText(b));
+  }
+  s->SetImageProcMaxThreads(oldMax);
+  s->SetImageProcThreadsMinSize(oldMin);
+  EXPECT_EQ(results[0], results[1]);
+  TIEBitmap orig;
+  make(orig);
+  EXPECT_NE(results[0], ToText(orig));  // the run did clean something
 }
 
 }  // namespace
