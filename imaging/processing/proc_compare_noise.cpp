@@ -1,7 +1,8 @@
 // Comparison, gamma, noise and isolated-pixel commands.
 #include "imaging/processing/gamma_correct.h"
 #include "imaging/processing/image_compare.h"
-#include "imaging/processing/noise_removal.h"
+#include "imaging/processing/isolated_pixels.h"
+#include "imaging/processing/kfill_noise_removal.h"
 #include "imaging/processing/vazuzad_proc.h"
 
 #include <cmath>
