@@ -14,6 +14,7 @@
 #include "imaging/processing/convolution.h"
 #include "imaging/processing/format_conversion.h"
 #include "imaging/processing/histogram.h"
+#include "imaging/processing/image_compare.h"
 #include "imaging/processing/undo_store.h"
 
 #include <cstdint>
@@ -241,6 +242,27 @@ class TVazuzAdProc : public TObject {
   void Threshold2(int32_t LoThreshold, int32_t HiThreshold, bool Red, bool Green, bool Blue) {
     Threshold(LoThreshold, HiThreshold, Red, Green, Blue);
   }
+
+  // ---- Comparison, gamma, noise and isolated pixels ----
+
+  enum : int32_t { kOpGammaCorrect = 51, kOpRemoveIsolatedPixels = 79, kOpRemoveNoise = 80 };
+  // True when both images are ie24RGB of one size and no sample differs;
+  // the out values stay as they were unless both are ie24RGB of one size.
+  bool ComputeImageEquality(TIEBitmap* SecondImage, double& psnr_min, double& psnr_max, double& mse_min,
+                            double& mse_max, double& rmse_min, double& rmse_max, double& pae_min, double& pae_max,
+                            double& mae_min, double& mae_max);
+  // Similarity 0..1 (1 identical) of the common area; -1 without an image.
+  double CompareWith(TIEBitmap* SecondImage, TIEBitmap* DiffBitmap = nullptr, bool CheckAlpha = false,
+                     double Coverage = 1, TIECompareMethod CompareMethod = iecwGrayScale);
+  double CompareWith(const TRect& Rect, TIEBitmap* SecondImage, const TRect& SecondImageRect, TIEBitmap* DiffBitmap,
+                     double Coverage, TIECompareMethod CompareMethod);
+  // A gamma that is not a positive finite number is refused (no undo).
+  void GammaCorrect(double Gamma, TIEChannels Channel = TIEChannels{iecRed, iecGreen, iecBlue});
+  // 1-bit images; Iterations below 1 does nothing.
+  void RemoveNoise(int32_t Iterations = 10, bool InvertImage = false);
+  // NoiseColor 0 or 1: 1-bit groups of that value; otherwise 24-bit groups
+  // of one colour. PixelsCount below 1 does nothing.
+  void RemoveIsolatedPixels(int32_t NoiseColor, int32_t PixelsCount, bool CheckDiagonals = false);
 
  private:
   struct FromBitmapTag {};

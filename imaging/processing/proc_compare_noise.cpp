@@ -1,0 +1,139 @@
+// Comparison, gamma, noise and isolated-pixel commands.
+#include "imaging/processing/gamma_correct.h"
+#include "imaging/processing/image_compare.h"
+#include "imaging/processing/isolated_pixels.h"
+#include "imaging/processing/kfill_noise_removal.h"
+#include "imaging/processing/vazuzad_proc.h"
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// Runs Work on the rectangle of Bitmap: in place when it is the whole
+// bitmap, otherwise on a copy of it that is written back, so that a
+// worker that knows no rectangle changes nothing outside.
+template <class Fn>
+void OnRect(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, Fn Work) {
+  if (x1 == 0 && y1 == 0 && x2 == Bitmap->Width() && y2 == Bitmap->Height()) {
+    Work(Bitmap);
+    return;
+  }
+  if (x2 <= x1 || y2 <= y1) return;
+  TIEBitmap part;
+  if (!part.Allocate(x2 - x1, y2 - y1, Bitmap->PixelFormat(), -1, 255))
+    throw EIEException("Not enough memory for the selected area");
+  if (Bitmap->PixelFormat() == ie8p) Bitmap->CopyPaletteTo(&part);
+  Bitmap->CopyRectTo(&part, x1, y1, 0, 0, x2 - x1, y2 - y1, false);
+  part.SetOnProgress(Bitmap->OnProgress());
+  Work(&part);
+  part.CopyRectTo(Bitmap, 0, 0, x1, y1, x2 - x1, y2 - y1, false);
+}
+
+}  // namespace
+
+bool TVazuzAdProc::ComputeImageEquality(TIEBitmap* SecondImage, double& psnr_min, double& psnr_max, double& mse_min,
+                                        double& mse_max, double& rmse_min, double& rmse_max, double& pae_min,
+                                        double& pae_max, double& mae_min, double& mae_max) {
+  if (!PrepareBitmap(TIEPixelFormats(), true)) return false;
+  if (!SecondImage || fIEBitmap->PixelFormat() != ie24RGB || SecondImage->PixelFormat() != ie24RGB ||
+      fIEBitmap->Width() != SecondImage->Width() || fIEBitmap->Height() != SecondImage->Height())
+    return false;
+  bool equal = true;
+  IEImageEqualityStats(fIEBitmap, SecondImage, psnr_min, psnr_max, mse_min, mse_max, rmse_min, rmse_max, pae_min,
+                       pae_max, mae_min, mae_max, equal);
+  DoFinishWork();
+  return equal;
+}
+
+double TVazuzAdProc::CompareWith(TIEBitmap* SecondImage, TIEBitmap* DiffBitmap, bool CheckAlpha, double Coverage,
+                                 TIECompareMethod CompareMethod) {
+  if (!PrepareBitmap(TIEPixelFormats(), true) || !SecondImage) return -1.0;
+  const double r = IECompareBitmapRects(fIEBitmap, 0, 0, fIEBitmap->Width(), fIEBitmap->Height(), SecondImage, 0, 0,
+                                        SecondImage->Width(), SecondImage->Height(), DiffBitmap, CheckAlpha, Coverage,
+                                        CompareMethod);
+  DoFinishWork();
+  return r;
+}
+
+double TVazuzAdProc::CompareWith(const TRect& Rect, TIEBitmap* SecondImage, const TRect& SecondImageRect,
+                                 TIEBitmap* DiffBitmap, double Coverage, TIECompareMethod CompareMethod) {
+  if (!PrepareBitmap(TIEPixelFormats(), true) || !SecondImage) return -1.0;
+  const double r = IECompareBitmapRects(fIEBitmap, Rect.Left, Rect.Top, Rect.Right - Rect.Left,
+                                        Rect.Bottom - Rect.Top, SecondImage, SecondImageRect.Left,
+                                        SecondImageRect.Top, SecondImageRect.Right - SecondImageRect.Left,
+                                        SecondImageRect.Bottom - SecondImageRect.Top, DiffBitmap, false, Coverage,
+                                        CompareMethod);
+  DoFinishWork();
+  return r;
+}
+
+void TVazuzAdProc::GammaCorrect(double Gamma, TIEChannels Channel) {
+  // 1 / Gamma would be infinite or negative: no curve to apply, so the
+  // call is refused before any snapshot.
+  if (!std::isfinite(Gamma) || Gamma <= 0) return;
+  int32_t x1, y1, x2, y2;
+  TIEBitmap* bitmap = nullptr;
+  TIEMask* mask = nullptr;
+  if (!BeginImageProcessing(TIEPixelFormats{ie24RGB, ie48RGB, ie32RGB}, x1, y1, x2, y2,
+                            QStringLiteral("Gamma Correction"), bitmap, mask, kOpGammaCorrect))
+    return;
+  try {
+    if (bitmap != fIEBitmap) bitmap->SetOnProgress(fIEBitmap->OnProgress());
+    OnRect(bitmap, x1, y1, x2, y2, [&](TIEBitmap* b) {
+      if (b->PixelFormat() == ie48RGB)
+        IEGammaCorrect48(b, Gamma, Channel, this);
+      else
+        IEGammaCorrectBitmap(b, Gamma, Channel, this);
+    });
+  } catch (...) {
+    if (bitmap != fIEBitmap) delete bitmap;
+    throw;
+  }
+  EndImageProcessing(bitmap, mask);
+  DoFinishWork();
+}
+
+void TVazuzAdProc::RemoveNoise(int32_t Iterations, bool InvertImage) {
+  CheckLayerBitmap();
+  if (Iterations < 1) return;
+  int32_t x1, y1, x2, y2;
+  TIEBitmap* bitmap = nullptr;
+  TIEMask* mask = nullptr;
+  // The snapshot comes only with an image the operation accepts: a refused
+  // call leaves the undo store as it was.
+  if (!BeginImageProcessing(TIEPixelFormats{ie1g}, x1, y1, x2, y2, QStringLiteral("Remove Noise"), bitmap, mask,
+                            kOpRemoveNoise))
+    return;
+  try {
+    OnRect(bitmap, x1, y1, x2, y2,
+           [&](TIEBitmap* b) { IERemoveNoise(b, true, true, Iterations, 3, InvertImage); });
+  } catch (...) {
+    if (bitmap != fIEBitmap) delete bitmap;
+    throw;
+  }
+  EndImageProcessing(bitmap, mask);
+  DoFinishWork();
+}
+
+void TVazuzAdProc::RemoveIsolatedPixels(int32_t NoiseColor, int32_t PixelsCount, bool CheckDiagonals) {
+  if (PixelsCount < 1) return;
+  const bool oneBit = NoiseColor == 0 || NoiseColor == 1;
+  int32_t x1, y1, x2, y2;
+  TIEBitmap* bitmap = nullptr;
+  TIEMask* mask = nullptr;
+  if (!BeginImageProcessing(oneBit ? TIEPixelFormats{ie1g} : TIEPixelFormats{ie24RGB}, x1, y1, x2, y2,
+                            QStringLiteral("Remove Isolated Pixels"), bitmap, mask, kOpRemoveIsolatedPixels))
+    return;
+  try {
+    if (oneBit)
+      IERemoveIsolatedPixels(bitmap, x1, y1, x2, y2, NoiseColor, PixelsCount, CheckDiagonals, OnProgress, this);
+    else
+      IERemoveIsolatedColorRegions(bitmap, x1, y1, x2, y2, PixelsCount, CheckDiagonals, OnProgress, this);
+  } catch (...) {
+    if (bitmap != fIEBitmap) delete bitmap;
+    throw;
+  }
+  EndImageProcessing(bitmap, mask);
+  DoFinishWork();
+}
