@@ -224,10 +224,13 @@ bool TVazuzAdIO::LoadFromFile(const String& FileName, TIOFileType FileFormat) {
   }
 
   if (FileFormat == ioUnknown) FileFormat = IEDetectFileType(name, iedmContent);
+  // Video files other than AVI are known by their extension only.
+  if (FileFormat == ioUnknown && ExtIsInFilterList(ExtractFileExtLower(name, true), kMediaMasks))
+    FileFormat = IEFileTypeFromFileName(name);
   if (FileFormat == ioUnknown) return AbortLoad(UnknownTypeText(name));
   if (FileFormat != ioLYR) CheckBitmap(false);
 
-  if (FileFormat == ioAVI) return LoadVideoFrame(name, ioAVI);
+  if (FileFormat == ioAVI || FileFormat == ioMPEG || FileFormat == ioWMV) return LoadVideoFrame(name, FileFormat);
   if (fWicFastLoading && (FileFormat == ioJPEG || FileFormat == ioPNG) &&
       (params->JPEG_Scale == ioJPEG_FULLSIZE || FileFormat == ioPNG))
     return LoadFromFileWIC(name, FileFormat);

@@ -2,6 +2,8 @@
 // by ffmpeg in the test: a seek must give the frame a pass from the start
 // gives, and damaged files must fail with a reason.
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/io/format_detection.h"
+#include "imaging/io/vazuzad_io.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/mio/media_file.h"
 #include "imaging/mio/video_source.h"
@@ -237,6 +239,28 @@ TEST(VideoSource, CutFileKeepsTheFramesBeforeTheCut) {
   ExpectClose(Pixels(b), FfmpegFrame(Clips().Avi, 2), "frame 2 of the cut file");
   EXPECT_FALSE(source.ReadFrame(kFrames - 1, b));
   EXPECT_FALSE(source.LastError().isEmpty());
+}
+
+// The single-image front end opens a video by name: frame ImageIndex
+// equals ffmpeg's, the record counts the frames, detection counts them too,
+// and a damaged file fails with the video reader's reason.
+TEST(VideoSource, FrontEndLoadsAFrameByIndex) {
+  REQUIRE_CLIPS();
+  for (const QString& clip : {Clips().Avi, Clips().Mp4}) {
+    SCOPED_TRACE(clip.toStdString());
+    TVazuzAdIO io;
+    io.GetParams()->SetImageIndex(13);
+    ASSERT_TRUE(io.LoadFromFile(clip)) << io.LastError().toStdString();
+    EXPECT_EQ(io.GetParams()->ImageCount(), kFrames);
+    EXPECT_EQ(io.IEBitmap()->Width(), kW);
+    ExpectClose(Pixels(*io.IEBitmap()), FfmpegFrame(clip, 13), "frame 13");
+    EXPECT_EQ(IEGetFileImageCount(clip), kFrames);
+  }
+  const QString broken = Clips().Dir.filePath("broken.mp4");
+  ASSERT_TRUE(WriteFileBytes(broken, QByteArray("not a video at all, only a few bytes of text")));
+  TVazuzAdIO io;
+  EXPECT_FALSE(io.LoadFromFile(broken));
+  EXPECT_FALSE(io.LastError().isEmpty());
 }
 
 TEST(MediaFile, OpensWithCountRateAndSize) {
