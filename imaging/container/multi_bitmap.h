@@ -293,6 +293,9 @@ class TIECustomMultiBitmap : public TObject {
   void FreeFrameRecords();
   // Stores EXIF's original date as the frame's creation date when asked to.
   void TakeExifCreationDate(int32_t idx, TIOParams* Params);
+  // Frame idx written by Write with its own parameters (or IOParams), the
+  // container's progress passed on, the image handed back however it ends.
+  void WriteFrameWith(int32_t idx, TIOParams* IOParams, const std::function<bool(TIEBitmap*, TIOParams*)>& Write);
 
   int32_t fImageCacheSize = 100;
   bool fImageCacheUseDisk = true;

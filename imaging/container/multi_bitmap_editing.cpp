@@ -421,7 +421,8 @@ void TIEMultiBitmap::ResampleAll(int32_t NewWidth, int32_t NewHeight, TResampleF
 
 // ---- Handing one frame out ----
 
-void TIECustomMultiBitmap::GetImageToFile(int32_t idx, const String& FileName, TIOParams* IOParams) {
+void TIECustomMultiBitmap::WriteFrameWith(int32_t idx, TIOParams* IOParams,
+                                          const std::function<bool(TIEBitmap*, TIOParams*)>& Write) {
   TIEBitmap* bmp = GetTIEBitmap(idx);
   if (!bmp) throw EIEException("Bitmap is unavailable");
   try {
@@ -431,7 +432,7 @@ void TIECustomMultiBitmap::GetImageToFile(int32_t idx, const String& FileName, T
     else if (fParamsEnabled && GetParams(idx))
       params.Assign(GetParams(idx));
     bmp->SetOnProgress(fOnProgress);
-    if (!bmp->Write(FileName, &params)) throw EIEException("The frame could not be saved");
+    if (!Write(bmp, &params)) throw EIEException("The frame could not be saved");
     bmp->SetOnProgress(nullptr);
   } catch (...) {
     bmp->SetOnProgress(nullptr);
@@ -441,25 +442,13 @@ void TIECustomMultiBitmap::GetImageToFile(int32_t idx, const String& FileName, T
   ReleaseBitmap(idx, false);
 }
 
+void TIECustomMultiBitmap::GetImageToFile(int32_t idx, const String& FileName, TIOParams* IOParams) {
+  WriteFrameWith(idx, IOParams, [&](TIEBitmap* B, TIOParams* P) { return B->Write(FileName, P); });
+}
+
 void TIECustomMultiBitmap::GetImageToStream(int32_t idx, TStream* Stream, TIOFileType ImageFormat,
                                             TIOParams* IOParams) {
-  TIEBitmap* bmp = GetTIEBitmap(idx);
-  if (!bmp) throw EIEException("Bitmap is unavailable");
-  try {
-    TIOParams params(nullptr);
-    if (IOParams)
-      params.Assign(IOParams);
-    else if (fParamsEnabled && GetParams(idx))
-      params.Assign(GetParams(idx));
-    bmp->SetOnProgress(fOnProgress);
-    if (!bmp->Write(Stream, ImageFormat, &params)) throw EIEException("The frame could not be saved");
-    bmp->SetOnProgress(nullptr);
-  } catch (...) {
-    bmp->SetOnProgress(nullptr);
-    ReleaseBitmap(idx, false);
-    throw;
-  }
-  ReleaseBitmap(idx, false);
+  WriteFrameWith(idx, IOParams, [&](TIEBitmap* B, TIOParams* P) { return B->Write(Stream, ImageFormat, P); });
 }
 
 bool TIECustomMultiBitmap::CopyToClipboard(int32_t idx, bool IncludePNGFormat, int32_t DpiX, int32_t DpiY) {

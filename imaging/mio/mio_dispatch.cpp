@@ -353,6 +353,18 @@ bool TVazuzAdMIO::LoadFromURL(const String& URL) {
 
 // ---- Saving ----
 
+namespace {
+
+// A save with no format of its own: the format last loaded, else the first
+// frame's, else TIFF, which holds any frames.
+TIOFileType FallbackSaveType(const String& LastFilename, TIOFileType FirstFrameType) {
+  TIOFileType t = IEFileNameToFileType(LastFilename, false, false);
+  if (t == ioUnknown) t = FirstFrameType;
+  return IEMIOCanSaveFormat(t) ? t : ioTIFF;
+}
+
+}  // namespace
+
 void TVazuzAdMIO::SaveToFile(const String& FileName, bool SelectedOnly) { SaveToFile(FileName, ioUnknown, SelectedOnly); }
 
 void TVazuzAdMIO::SaveToFile(const String& FileName, TIOFileType FileFormat, bool SelectedOnly) {
@@ -363,11 +375,7 @@ void TVazuzAdMIO::SaveToFile(const String& FileName, TIOFileType FileFormat, boo
   }
   TIOFileType t = FileFormat;
   if (t == ioUnknown) t = IEFileNameToFileType(FileName, true, false);
-  if (t == ioUnknown) {
-    t = IEFileNameToFileType(fLastFilename, false, false);
-    if (t == ioUnknown && ParamsCount() > 0) t = Params(0)->FileType;
-    if (!IEMIOCanSaveFormat(t)) t = ioTIFF;
-  }
+  if (t == ioUnknown) t = FallbackSaveType(fLastFilename, ParamsCount() > 0 ? Params(0)->FileType : ioUnknown);
   fAborting = false;
   fLastError = String();
   switch (t) {
@@ -388,11 +396,7 @@ void TVazuzAdMIO::SaveToFile(const String& FileName, TIOFileType FileFormat, boo
 
 void TVazuzAdMIO::SaveToStream(TStream* Stream, TIOFileType FileFormat, bool SelectedOnly) {
   TIOFileType t = FileFormat;
-  if (t == ioUnknown) {
-    t = IEFileNameToFileType(fLastFilename, false, false);
-    if (t == ioUnknown && ParamsCount() > 0) t = Params(0)->FileType;
-    if (!IEMIOCanSaveFormat(t)) t = ioTIFF;
-  }
+  if (t == ioUnknown) t = FallbackSaveType(fLastFilename, ParamsCount() > 0 ? Params(0)->FileType : ioUnknown);
   fAborting = false;
   fLastError = String();
   switch (t) {
