@@ -308,8 +308,14 @@ void IEResampleFiltered(TIEBitmap* Source, TIEBitmap* Dest, TIEBitmap* SourceAlp
   }
 }
 
-void IEResampleSeparable(TIEBitmap* Source, TIEBitmap* Dest, TResampleFilter Filter, const TRect* SourceRect) {
-  if (!Source || !Dest || Source->PixelFormat() != ie8g || Dest->PixelFormat() != ie8g) return;
+namespace {
+
+// The one-channel resampler of 8-bit (T uint8_t) and 16-bit grey images.
+template <class T>
+void ResampleGrey(TIEBitmap* Source, TIEBitmap* Dest, TResampleFilter Filter, const TRect* SourceRect) {
+  constexpr bool wide = sizeof(T) == 2;
+  const TIEPixelFormat format = wide ? ie16g : ie8g;
+  if (!Source || !Dest || Source->PixelFormat() != format || Dest->PixelFormat() != format) return;
   if (Source->Width() <= 0 || Source->Height() <= 0 || Dest->Width() <= 0 || Dest->Height() <= 0) return;
   if (Source->Width() == 1 && Source->Height() == 1) {
     IEFillFromSinglePixel(Source, Dest);
@@ -317,33 +323,31 @@ void IEResampleSeparable(TIEBitmap* Source, TIEBitmap* Dest, TResampleFilter Fil
   }
   Filter = ScalerFilter(Filter);
   const TIEProgressEvent none;
-  if (Filter == rfBilinear || Filter == rfBicubic)
-    IEResampleInterpolated(Source, Dest, Source->AlphaChannelOpt(), Filter == rfBicubic, none, nullptr);
-  else if (Filter == rfFastLinear || Filter == rfProjectBW || Filter == rfProjectWB)
-    IEResampleFastLinear8(Source, Dest, none, nullptr, SourceRect);
-  else if (IsKernel(Filter))
-    SeparableResample<uint8_t, 1>(Source, Dest, KernelOf(Filter), 255, none, nullptr);
-  else
+  if (Filter == rfBilinear || Filter == rfBicubic) {
+    if constexpr (wide)
+      IEResampleInterpolated16(Source, Dest, Filter == rfBicubic, none, nullptr);
+    else
+      IEResampleInterpolated(Source, Dest, Source->AlphaChannelOpt(), Filter == rfBicubic, none, nullptr);
+  } else if (Filter == rfFastLinear || Filter == rfProjectBW || Filter == rfProjectWB) {
+    if constexpr (wide)
+      IEResampleFastLinear16(Source, Dest, none, nullptr);
+    else
+      IEResampleFastLinear8(Source, Dest, none, nullptr, SourceRect);
+  } else if (IsKernel(Filter)) {
+    SeparableResample<T, 1>(Source, Dest, KernelOf(Filter), wide ? 65535 : 255, none, nullptr);
+  } else {
     IEStretchNearest(Source, Dest, none, nullptr);
+  }
+}
+
+}  // namespace
+
+void IEResampleSeparable(TIEBitmap* Source, TIEBitmap* Dest, TResampleFilter Filter, const TRect* SourceRect) {
+  ResampleGrey<uint8_t>(Source, Dest, Filter, SourceRect);
 }
 
 void IEResampleSeparable16(TIEBitmap* Source, TIEBitmap* Dest, TResampleFilter Filter) {
-  if (!Source || !Dest || Source->PixelFormat() != ie16g || Dest->PixelFormat() != ie16g) return;
-  if (Source->Width() <= 0 || Source->Height() <= 0 || Dest->Width() <= 0 || Dest->Height() <= 0) return;
-  if (Source->Width() == 1 && Source->Height() == 1) {
-    IEFillFromSinglePixel(Source, Dest);
-    return;
-  }
-  Filter = ScalerFilter(Filter);
-  const TIEProgressEvent none;
-  if (Filter == rfBilinear || Filter == rfBicubic)
-    IEResampleInterpolated16(Source, Dest, Filter == rfBicubic, none, nullptr);
-  else if (Filter == rfFastLinear || Filter == rfProjectBW || Filter == rfProjectWB)
-    IEResampleFastLinear16(Source, Dest, none, nullptr);
-  else if (IsKernel(Filter))
-    SeparableResample<uint16_t, 1>(Source, Dest, KernelOf(Filter), 65535, none, nullptr);
-  else
-    IEStretchNearest(Source, Dest, none, nullptr);
+  ResampleGrey<uint16_t>(Source, Dest, Filter, nullptr);
 }
 
 void IEResample1Bit(TIEBitmap* Source, TIEBitmap* Dest, TResampleFilter Filter) {
