@@ -44,6 +44,8 @@ class TStream;
 class TMemoryStream;
 class TIEIOThread;
 class TIEMultiBitmap;
+class TIEAVIFile;
+class TIEMediaFile;
 class TVazuzAdIO;
 struct TProgressRec;
 
@@ -68,6 +70,9 @@ enum TIEIOSeekDestination : uint8_t { ieioSeekFirst, ieioSeekPrior, ieioSeekNext
 // while a file Seek runs, always; iefcAllFrames asks for every frame of a
 // file to be read once (a road of the image view, not taken here).
 enum TIEGIFFrameCaching : uint8_t { iefcNever, iefcAuto, iefcAlways, iefcAllFrames };
+
+// What starting an AVI file for writing gave.
+enum TIECreateAVIFileResult { ieaviOK, ieaviNOCOMPRESSOR, ieaviMEMORY, ieaviUNSUPPORTED, ieaviUNKNOWNERROR };
 
 // Options of the parameters preview dialog: bit 0 ioppDefaultLockPreview,
 // bit 1 ioppApplyButton.
@@ -555,6 +560,24 @@ class TVazuzAdIO : public TObject {
   void ReadPDFWithPDFium(TStream* Stream, const String& FileName, int32_t Width, int32_t Height,
                          const AnsiString& Password, bool ParamsOnly);
 
+  // Frames of a video file by number, and AVI files read and written frame
+  // by frame (the multi-frame layer's video sources do the work,
+  // io_video_members.cpp there). OpenMediaFile / OpenAVIFile give the frame
+  // count, 0 (with LastError) when the file cannot be opened.
+  int32_t OpenMediaFile(const String& FileName);
+  bool LoadFromMediaFile(int32_t FrameIndex);
+  void CloseMediaFile();
+  bool IsOpenMediaFile() const;
+  int32_t OpenAVIFile(const String& FileName);
+  bool IsOpenAVI() const;
+  bool LoadFromAVI(int32_t FrameIndex);
+  // Starts a file of frames of the bound bitmap's size; codec: a
+  // four-character encoder code, empty for uncompressed frames.
+  TIECreateAVIFileResult CreateAVIFile(const String& FileName, double Rate, const AnsiString& codec,
+                                       const String& WavFilename = String());
+  void SaveToAVI();
+  void CloseAVIFile();
+
   // Text forms of an image (later work; stand-ins).
   virtual void SaveToText(const String& FileName, TIOFileType ImageFormat, TIETextFormat TextFormat);
   virtual void SaveToText(TStream* Stream, TIOFileType ImageFormat, TIETextFormat TextFormat);
@@ -631,6 +654,10 @@ class TVazuzAdIO : public TObject {
   // Every frame of one GIF file, for a view that steps through them
   // (GIFFrameCaching iefcAllFrames); shared_ptr for the same reason.
   std::shared_ptr<TIEMultiBitmap> fAllGifFrames;
+  // The open video file and AVI session (shared_ptr: complete types only
+  // in the multi-frame layer).
+  std::shared_ptr<TIEMediaFile> fMediaFile;
+  std::shared_ptr<TIEAVIFile> fAVIFile;
   String fLastError;
   TIEProgressEvent fOnIntProgress;
   TIETask fProgressTask = ietUnknown;

@@ -9,6 +9,8 @@
 // abandoned or failed session leaves the old file as it was.
 #pragma once
 
+#include "imaging/io/vazuzad_io.h"  // TIECreateAVIFileResult
+
 #include "imaging/mio/avi_header.h"
 #include "platform/rtl/rtl_types.h"
 
@@ -23,7 +25,6 @@ class TIEVideoSource;
 // The reason given when a file holds fewer frames than its header states.
 String IEAVICutShortText(const String& FileName, int32_t Present, int32_t Stated);
 
-enum TIECreateAVIFileResult { ieaviOK, ieaviNOCOMPRESSOR, ieaviMEMORY, ieaviUNSUPPORTED, ieaviUNKNOWNERROR };
 
 class TIEAVIFile {
  public:
