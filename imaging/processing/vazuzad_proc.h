@@ -14,6 +14,7 @@
 #include "imaging/processing/convolution.h"
 #include "imaging/processing/format_conversion.h"
 #include "imaging/processing/histogram.h"
+#include "imaging/processing/fills.h"
 #include "imaging/processing/undo_store.h"
 
 #include <cstdint>
@@ -59,6 +60,9 @@ enum : int32_t {
   kOpImageResize = 83,
   kOpRotate = 84,
 };
+
+// Operation identifiers of morphology and fills.
+enum : int32_t { kOpClosing = 21, kOpFill = 47, kOpMaximum = 62, kOpMinimum = 66, kOpOpening = 69 };
 
 class TVazuzAdProc : public TObject {
  public:
@@ -241,6 +245,21 @@ class TVazuzAdProc : public TObject {
   void Threshold2(int32_t LoThreshold, int32_t HiThreshold, bool Red, bool Green, bool Blue) {
     Threshold(LoThreshold, HiThreshold, Red, Green, Blue);
   }
+
+  // ---- Morphology and fills ----
+
+  // WindowSize: the radius of the square window (0 changes nothing).
+  void Maximum(int32_t WindowSize);
+  void Minimum(int32_t WindowSize);
+  void Opening(int32_t WindowSize);
+  void Closing(int32_t WindowSize);
+  // Opacity below 1 blends the colour over the pixels.
+  void Fill(const TRGB& FillColor, double Opacity = 1);
+  void Fill(TColor FillColor, double Opacity = 1);
+  void GradientFill(TColor StartColor, TColor EndColor, TIEGradientDir Direction);
+  void GradientFill(TColor StartColor, TColor EndColor, TIEGDIPlusGradient Direction);
+  void AlphaFill(uint8_t Value);
+  void AlphaFill(uint8_t StartValue, uint8_t EndValue, TIEGradientDir Direction);
 
  private:
   struct FromBitmapTag {};
