@@ -149,7 +149,9 @@ void IEMorphology(TIEBitmap* Bitmap, int32_t WindowSize, int32_t Kind, int32_t x
   for (int32_t pass = 0; pass < (twoPasses ? 2 : 1); ++pass) {
     const bool maximum = pass == 0 ? order[0] : order[1];
     RunPass(Bitmap, r, radius, maximum, format == ie1g, [&](int64_t rows) {
-      ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(factor * double(rows + int64_t(pass) * r.h))), last);
+      // The factor runs a little past 100 on the last row: held there.
+      const int32_t per = int32_t(std::min(std::trunc(factor * double(rows + int64_t(pass) * r.h)), 100.0));
+      ProgressFireChanged(OnProgress, Sender, per, last);
     });
   }
 }
