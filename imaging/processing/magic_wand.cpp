@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 namespace {
@@ -305,7 +306,12 @@ TIEArrayOfTPoint IEMagicWandOutline(TIEBitmap* Bitmap, int32_t x, int32_t y, boo
 
   // Sixteen cells a pixel, with a margin of two cells all round.
   const int32_t gw = 4 * bw + 4, gh = 4 * bh + 4;
-  std::vector<uint8_t> grid(proc_rows::PlaneSize(gw, gh, 1), kEmpty);
+  std::vector<uint8_t> grid;
+  try {
+    grid.assign(proc_rows::PlaneSize(gw, gh, 1), kEmpty);
+  } catch (const std::bad_alloc&) {
+    throw EIEException("Not enough memory for the outline of the selected region");
+  }
   auto cell = [&](int32_t cx, int32_t cy) -> uint8_t& { return grid[size_t(cy) * size_t(gw) + size_t(cx)]; };
   for (int32_t r = 0; r < bh; ++r)
     for (int32_t c = 0; c < bw; ++c)

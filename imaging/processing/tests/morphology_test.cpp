@@ -217,6 +217,13 @@ TEST(Morphology, ProgressRisesToTheEndOnTheCallingThread) {
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_EQ(seen.back(), 100);
   }
+  // Two rows: the per-row step would pass 100 on the last one.
+  TIEBitmap small;
+  proc_test::FillPattern(small, 5, 2);
+  int32_t highest = 0;
+  IEMorphology(&small, 1, kMorphClosing, 0, 0, 5, 2, [&](TObject*, int32_t per) { highest = std::max(highest, per); },
+               nullptr);
+  EXPECT_EQ(highest, 100);
 }
 
 // Grey pictures (red = green = blue) have the pixel's own level as grey, so
