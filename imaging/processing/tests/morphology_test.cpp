@@ -226,6 +226,38 @@ TEST(Morphology, ProgressRisesToTheEndOnTheCallingThread) {
   EXPECT_EQ(highest, 100);
 }
 
+TEST(Morphology, SameResultOnAnyThreadCountAndInATemporaryFile) {
+  TIEGlobalSettings* s = IEGetGlobalSettings();
+  const int64_t oldMin = s->ImageProcThreadsMinSize();
+  const int32_t oldMax = s->ImageProcMaxThreads();
+  TIEBitmap src;
+  proc_test::FillPattern(src, 97, 61, 3);
+  std::vector<uint8_t> first;
+  struct Case {
+    int32_t Threads;
+    TIELocation Location;
+  } cases[] = {{1, ieMemory}, {3, ieMemory}, {8, ieMemory}, {4, ieFile}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Threads);
+    s->SetImageProcThreadsMinSize(c.Threads == 1 ? INT64_MAX : 1);
+    s->SetImageProcMaxThreads(c.Threads);
+    TIEBitmap work;
+    // A minimum file size of -1 puts every image into a temporary file.
+    work.SetMinFileSize(c.Location == ieFile ? -1 : int64_t(1) << 40);
+    work.Allocate(97, 61, ie24RGB, 0);
+    src.CopyRectTo(&work, 0, 0, 0, 0, 97, 61, false);
+    ASSERT_EQ(work.Location(), c.Location);
+    IEMorphology(&work, 2, kMorphClosing, 5, 3, 90, 58, nullptr, nullptr);
+    if (first.empty()) {
+      first = AllBytes(work);
+    } else {
+      EXPECT_EQ(AllBytes(work), first);
+    }
+  }
+  s->SetImageProcThreadsMinSize(oldMin);
+  s->SetImageProcMaxThreads(oldMax);
+}
+
 // Grey pictures (red = green = blue) have the pixel's own level as grey, so
 // that ImageMagick's square kernels give the same bytes: the maximum of
 // equal values is the value whichever position wins, and both sides repeat
