@@ -229,7 +229,9 @@ void TVazuzAdProc::EndImageProcessing(TIEBitmap* ProcBitmap, TIEMask* Mask) {
     if (Mask) {
       Mask->CopyIEBitmap(fIEBitmap, roi.get(), false, true, false);
       TIEBitmap* roiAlpha = roi->AlphaChannelOpt();
-      if (roiAlpha && !roiAlpha->Full()) {
+      // A region whose alpha became opaque all over still goes back when the
+      // image has transparency of its own to be overwritten.
+      if (roiAlpha && (!roiAlpha->Full() || fIEBitmap->AlphaChannelOpt())) {
         fIEBitmap->EnsureAlphaChannel();
         Mask->CopyIEBitmap(fIEBitmap->AlphaChannelOpt(), roiAlpha, false, true, false);
         fIEBitmap->AlphaChannelOpt()->SetFull(false);

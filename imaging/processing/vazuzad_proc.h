@@ -15,6 +15,7 @@
 #include "imaging/processing/format_conversion.h"
 #include "imaging/processing/histogram.h"
 #include "imaging/processing/image_compare.h"
+#include "imaging/processing/fills.h"
 #include "imaging/processing/undo_store.h"
 
 #include <cstdint>
@@ -60,6 +61,9 @@ enum : int32_t {
   kOpImageResize = 83,
   kOpRotate = 84,
 };
+
+// Operation identifiers of morphology and fills.
+enum : int32_t { kOpClosing = 21, kOpFill = 47, kOpMaximum = 62, kOpMinimum = 66, kOpOpening = 69 };
 
 class TVazuzAdProc : public TObject {
  public:
@@ -263,6 +267,21 @@ class TVazuzAdProc : public TObject {
   // NoiseColor 0 or 1: 1-bit groups of that value; otherwise 24-bit groups
   // of one colour. PixelsCount below 1 does nothing.
   void RemoveIsolatedPixels(int32_t NoiseColor, int32_t PixelsCount, bool CheckDiagonals = false);
+
+  // ---- Morphology and fills ----
+
+  // WindowSize: the radius of the square window (0 changes nothing).
+  void Maximum(int32_t WindowSize);
+  void Minimum(int32_t WindowSize);
+  void Opening(int32_t WindowSize);
+  void Closing(int32_t WindowSize);
+  // Opacity below 1 blends the colour over the pixels.
+  void Fill(const TRGB& FillColor, double Opacity = 1);
+  void Fill(TColor FillColor, double Opacity = 1);
+  void GradientFill(TColor StartColor, TColor EndColor, TIEGradientDir Direction);
+  void GradientFill(TColor StartColor, TColor EndColor, TIEGDIPlusGradient Direction);
+  void AlphaFill(uint8_t Value);
+  void AlphaFill(uint8_t StartValue, uint8_t EndValue, TIEGradientDir Direction);
 
  private:
   struct FromBitmapTag {};
