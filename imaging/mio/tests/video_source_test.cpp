@@ -263,6 +263,51 @@ TEST(VideoSource, FrontEndLoadsAFrameByIndex) {
   EXPECT_FALSE(io.LastError().isEmpty());
 }
 
+// The component's own session members: a media file opened once serves
+// frames by number; an AVI written frame by frame through it reads back.
+TEST(VideoSource, ComponentSessionsReadAndWrite) {
+  REQUIRE_CLIPS();
+  TVazuzAdIO io;
+  EXPECT_FALSE(io.LoadFromMediaFile(3));  // nothing open: nothing changes
+  ASSERT_EQ(io.OpenMediaFile(Clips().Mp4), kFrames) << io.LastError().toStdString();
+  ASSERT_TRUE(io.IsOpenMediaFile());
+  ASSERT_TRUE(io.LoadFromMediaFile(7)) << io.LastError().toStdString();
+  EXPECT_EQ(io.GetParams()->ImageIndex(), 7);
+  ExpectClose(Pixels(*io.IEBitmap()), FfmpegFrame(Clips().Mp4, 7), "media frame 7");
+  io.CloseMediaFile();
+  EXPECT_FALSE(io.IsOpenMediaFile());
+
+  ASSERT_EQ(io.OpenAVIFile(Clips().Avi), kFrames) << io.LastError().toStdString();
+  EXPECT_FALSE(io.LoadFromAVI(-1));
+  EXPECT_FALSE(io.LoadFromAVI(kFrames));
+  ASSERT_TRUE(io.LoadFromAVI(20)) << io.LastError().toStdString();
+  ExpectClose(Pixels(*io.IEBitmap()), FfmpegFrame(Clips().Avi, 20), "AVI frame 20");
+  io.CloseAVIFile();
+  EXPECT_FALSE(io.IsOpenAVI());
+
+  const QString out = Clips().Dir.filePath("written.avi");
+  TVazuzAdIO writer;
+  ASSERT_TRUE(writer.IEBitmap()->Allocate(kW, kH, ie24RGB));
+  ASSERT_EQ(writer.CreateAVIFile(out, 10, AnsiString()), ieaviOK) << writer.LastError().toStdString();
+  for (int k = 0; k < 3; ++k) {
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) writer.IEBitmap()->SetPixels(x, y, TRGB{uint8_t(k * 80), uint8_t(x), uint8_t(y)});
+    writer.SaveToAVI();
+  }
+  writer.CloseAVIFile();
+  TVazuzAdIO back;
+  ASSERT_EQ(back.OpenAVIFile(out), 3) << back.LastError().toStdString();
+  ASSERT_TRUE(back.LoadFromAVI(2));
+  EXPECT_EQ(back.IEBitmap()->Pixels(5, 9), (TRGB{160, 5, 9}));  // uncompressed: exact
+  // A file that is no video opens as nothing, with the reason.
+  TVazuzAdIO broken;
+  const QString text = Clips().Dir.filePath("text.avi");
+  ASSERT_TRUE(WriteFileBytes(text, QByteArray("RIFF but nothing after it")));
+  EXPECT_EQ(broken.OpenAVIFile(text), 0);
+  EXPECT_FALSE(broken.IsOpenAVI());
+  EXPECT_FALSE(broken.LastError().isEmpty());
+}
+
 TEST(MediaFile, OpensWithCountRateAndSize) {
   REQUIRE_CLIPS();
   TIEMediaFile media;
