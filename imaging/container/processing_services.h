@@ -1,9 +1,6 @@
 // The geometry routines of the image processing engine that the container
 // hands its flips, rotations, resampling and special crops to. The container
-// declares them and imaging/processing, a layer above, defines them. The
-// three crop routines at the end still raise EIEException naming the
-// routine, so that a call fails loudly instead of leaving the image half
-// changed.
+// declares them and imaging/processing, a layer above, defines them.
 #pragma once
 
 #include <cstdint>
@@ -37,9 +34,12 @@ void IERotateBitmapFill(TIEBitmap* Bitmap, double Angle, TColor Background, TIEP
 void IEResampleInPlace(TIEBitmap* Bitmap, TResampleFilter Filter, int32_t NewWidth, int32_t NewHeight,
                        TIEProgressEvent& OnProgress, TObject* Sender);
 
-// Crops to Rect turned by Angle about its centre.
+// Crops to Rect turned by Angle about its centre; parts beyond the image
+// come out transparent. A reversed rectangle or a non-finite angle does
+// nothing.
 void CropRotatedRect(TIEBitmap* Bitmap, const TRect& Rect, double Angle, TIEAntialiasMode AntialiasMode);
-// Crops to the quadrilateral of Count (four) points, straightened into a rectangle.
+// Crops to the quadrilateral of Count (at least four) points, straightened
+// into a rectangle; fewer points or no vertical side does nothing.
 void CropQuadrilateral(TIEBitmap* Bitmap, const TDPoint* Points, int32_t Count);
 // The inclusive rectangle inside a uniform border of Background.
 void GetAutoCropBounds(TIEBitmap* Bitmap, int32_t Tolerance, TRGB Background, int32_t& x1, int32_t& y1, int32_t& x2,

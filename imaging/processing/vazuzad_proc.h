@@ -12,6 +12,7 @@
 #include "imaging/pixel/ie_types.h"
 #include "imaging/pixel/progress.h"
 #include "imaging/processing/convolution.h"
+#include "imaging/processing/crop_regions.h"
 #include "imaging/processing/format_conversion.h"
 #include "imaging/processing/histogram.h"
 #include "imaging/processing/image_compare.h"
@@ -282,6 +283,31 @@ class TVazuzAdProc : public TObject {
   void GradientFill(TColor StartColor, TColor EndColor, TIEGDIPlusGradient Direction);
   void AlphaFill(uint8_t Value);
   void AlphaFill(uint8_t StartValue, uint8_t EndValue, TIEGradientDir Direction);
+
+  // ---- Cropping, automatic cropping and rotate-and-crop ----
+
+  enum : int32_t { kOpCrop = 38, kOpRotateAndCrop = 85 };
+  // Whole-bitmap crops (no selection bracket). FillColor -1: Background().
+  // The rectangle forms refuse the whole image and reversed rectangles.
+  void Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TColor FillColor = TColor(-1));
+  void Crop(const TRect& Rect, TColor FillColor = TColor(-1));
+  void Crop(const TRect& Rect, double Rotation, TIEAntialiasMode AntialiasMode = ierFast);
+  // ie8g, ie24RGB, ieCMYK, ieCIELab and ie32RGB; at least four points.
+  void Crop(const std::vector<TDPoint>& Quadrilater);
+  // FillColor clNone keeps the outside of the shape transparent.
+  void Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TIEShape Shape, TColor FillColor, bool AdjustAspectRatio,
+            int32_t Angle, int32_t ShapeModifier, bool AntiAlias);
+  // The bounds (Right, Bottom inclusive); (0, 0, 0, 0) without an image.
+  TRect AutoCrop(int32_t Tolerance, TRGB Background, bool DoCrop, bool InnerCrop, double CropThreshold);
+  // Background clNone: the average of eight border samples.
+  TRect AutoCrop(int32_t Tolerance, TColor Background, bool DoCrop, bool InnerCrop, double CropThreshold);
+  // (0, 0, 0, 0) without an image or with BorderRate <= 0.
+  TRect AutoCrop2(double BorderRate, bool DoCrop);
+  // Rotates (its own undo entry, then the rotation's and the resize's) and
+  // trims to the rule's size about the centre; a rule that gives no positive
+  // size leaves the rotated image untrimmed.
+  void RotateAndCrop(double Angle, TIEAntialiasMode AntiAliasMode, double Rate, TIECropAlgorithm CropAlgorithm);
+  void RotateAndCrop(double Angle, bool AntiAlias, TIEAntialiasMode AntiAliasMode, double Rate);
 
  private:
   struct FromBitmapTag {};
