@@ -14,6 +14,7 @@
 #include "imaging/processing/convolution.h"
 #include "imaging/processing/crop_regions.h"
 #include "imaging/processing/format_conversion.h"
+#include "imaging/processing/frame_effects.h"
 #include "imaging/processing/histogram.h"
 #include "imaging/processing/image_compare.h"
 #include "imaging/processing/fills.h"
@@ -308,6 +309,52 @@ class TVazuzAdProc : public TObject {
   // size leaves the rotated image untrimmed.
   void RotateAndCrop(double Angle, TIEAntialiasMode AntiAliasMode, double Rate, TIECropAlgorithm CropAlgorithm);
   void RotateAndCrop(double Angle, bool AntiAlias, TIEAntialiasMode AntiAliasMode, double Rate);
+
+  // ---- Flood fill, dithering, channel moves, colorize, tiling and frame effects ----
+
+  enum : int32_t {
+    kOpAlphaFill = 16,
+    kOpFloodFill = 17,
+    kOpColorize = 22,
+    kOpMonochrome = 30,
+    kOpDeinterlace = 41,
+    kOpDisposeChannels = 42,
+    kOpEdgeDetect = 44,
+    kOpFeatherEdges = 46,
+    kOpTileImage = 59,
+    kOpReflection = 77,
+    kOpShiftChannel = 92
+  };
+  // Paints the area around the seed (in the coordinates of the selection's
+  // rectangle when there is one); NewAlpha negative leaves the alpha.
+  void CastColor(int32_t BmpX, int32_t BmpY, TColor NewColor, int32_t Tolerance, int32_t SampleSize = 0,
+                 bool MaxFilter = false, int32_t NewAlpha = -1);
+  void CastColor(int32_t BmpX, int32_t BmpY, const TRGB& NewColor, int32_t Tolerance, int32_t SampleSize = 0,
+                 bool MaxFilter = false, int32_t NewAlpha = -1);
+  // Sets the alpha of the area; ColorFill clNone leaves the colours.
+  void CastAlpha(int32_t BmpX, int32_t BmpY, int32_t NewAlpha, int32_t Tolerance, int32_t SampleSize = 0,
+                 bool MaxFilter = false, TColor ClrFill = clNone);
+  // The whole image becomes ie1g by serpentine error diffusion.
+  void ConvertToBW_FloydSteinberg();
+  // Blue, green and red from the first three characters of newDispo
+  // ("B", "G", "R" or "0", either case); "RGB" swaps red and blue.
+  void DisposeChannels(const String& newDispo);
+  // A Channel other than red, green or blue does nothing (no undo).
+  void ShiftChannel(int32_t OffsetX, int32_t OffsetY, TIEChannel Channel, int32_t FillValue = -1);
+  void Colorize(int32_t Hue, int32_t Saturation, double Luminosity);
+  // The image repeated columns x rows times; fewer than one column or row,
+  // or a result wider or taller than an int holds, is refused (no undo).
+  void MakeTile(int32_t columns, int32_t rows);
+  // Softens the alpha channel's edges; without an alpha channel nothing
+  // changes (the undo entry is still taken).
+  void FeatherAlphaEdges(int32_t FeatherDepth);
+  // iedIntelliMerge discards a field only when the rows alternate strongly.
+  void Deinterlace(TIEDeinterlaceMode mode);
+  void EdgeDetect_Sobel();
+  void Reflection(int32_t minAlpha, int32_t maxAlpha, int32_t percentage);
+  // Crops the fully transparent margins (no undo entry); returns the kept
+  // rectangle (inclusive), or (0, 0, width, height) when all is transparent.
+  TRect CropTransparentBorder();
 
  private:
   struct FromBitmapTag {};
