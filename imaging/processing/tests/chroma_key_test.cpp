@@ -13,9 +13,12 @@
 #include "imaging/pixel/color_conversion.h"
 #include "imaging/pixel/geometry.h"
 #include "imaging/processing/tests/fake_view.h"
+#include "imaging/processing/tests/processing_test_support.h"
 #include "imaging/processing/vazuzad_proc.h"
 
 namespace {
+
+using namespace proc_test;
 
 constexpr TRGB kGreen{0, 200, 0};  // blue, green, red
 
@@ -104,6 +107,44 @@ TEST(ChromaKey, ColourRangeOnEveryFormat) {
     for (int32_t x = 0; x < 2; ++x) EXPECT_EQ(r.GetPixels_ie32RGB(x, y).a, AlphaAt(r, x, y));
   EXPECT_EQ(AlphaAt(r, 0, 0), 66);
   EXPECT_EQ(AlphaAt(r, 1, 1), 255);
+}
+
+TEST(ChromaKey, ExactColourMatchesImageMagick) {
+  // ImageMagick's -transparent without -fuzz clears the alpha of exactly one
+  // colour, as a range whose two bounds are that colour does here.
+  if (!HaveMagick()) GTEST_SKIP() << "ImageMagick missing";
+  TIEBitmap b;
+  FillPattern(b, 48, 32, 9);
+  // Posterise so that colours repeat, then pick one that occurs.
+  for (int32_t y = 0; y < 32; ++y)
+    for (int32_t x = 0; x < 48; ++x) {
+      TRGB p = b.GetPixels_ie24RGB(x, y);
+      p = TRGB{uint8_t(p.b & 0xC0), uint8_t(p.g & 0xC0), uint8_t(p.r & 0xC0)};
+      b.SetPixels_ie24RGB(x, y, p);
+    }
+  const TRGB key = b.GetPixels_ie24RGB(10, 10);
+  TPnm alpha;
+  const QString colour = QStringLiteral("rgb(%1,%2,%3)").arg(key.r).arg(key.g).arg(key.b);
+  // pgm:- keeps a bilevel alpha as grey bytes (pnm:- would write a bitmap).
+  const auto r = outside_tools::RunInstalledTool(
+      QStringLiteral("convert"),
+      {QStringLiteral("pnm:-"), QStringLiteral("-alpha"), QStringLiteral("set"), QStringLiteral("-transparent"), colour,
+       QStringLiteral("-alpha"), QStringLiteral("extract"), QStringLiteral("-depth"), QStringLiteral("8"),
+       QStringLiteral("pgm:-")},
+      outside_tools::EncodePnm(ToPnm(b)));
+  ASSERT_TRUE(r.Ok());
+  ASSERT_TRUE(outside_tools::ParsePnm(r.Out, alpha));
+  ASSERT_EQ(alpha.Channels, 1);
+  auto proc = TVazuzAdProc::CreateFromBitmap(&b);
+  proc->SetTransparentColors(key, key, 0);
+  int32_t cleared = 0;
+  for (int32_t y = 0; y < 32; ++y)
+    for (int32_t x = 0; x < 48; ++x) {
+      ASSERT_EQ(AlphaAt(b, x, y), alpha.Row(y)[x]) << x << "," << y;
+      cleared += AlphaAt(b, x, y) == 0;
+    }
+  EXPECT_GT(cleared, 1);
+  EXPECT_LT(cleared, 48 * 32);
 }
 
 TEST(ChromaKey, ColourRangeWorkerRectProgressAndResult) {
