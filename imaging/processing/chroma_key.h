@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/container/processing_services.h"
 #include "imaging/pixel/progress.h"
 
 class TIEMask;
@@ -28,8 +29,8 @@ double IEChromaDistance(const TRGB& a, const TRGB& b);
 // when MinColor.r > 0, black ones otherwise. ie24RGB and ie32RGB (whose
 // fourth byte then takes the alpha channel); other formats are left alone.
 // Returns SyncFull of the alpha channel (False when nothing was done).
-bool SetAlphaOfColorRange(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TRGB& MinColor,
-                          const TRGB& MaxColor, int32_t Alpha, const TIEProgressEvent& OnProgress, TObject* Sender);
+// (Declared in the container's processing_services.h, which calls it from
+// TIEBitmap::SetTransparentColors.)
 
 // 3 times the largest chroma distance to Key in the rectangle, counting
 // only pixels inside Mask when one is given and not empty (the rectangle

@@ -97,6 +97,13 @@ TEST(ChromaKey, ColourRangeOnEveryFormat) {
     }
   }
 
+  // The container's own method runs the same worker over the whole bitmap.
+  TIEBitmap c1(9, 2, ie1g, 0.0);
+  c1.SetPixels_ie1g(4, 1, true);
+  c1.SetTransparentColors(TRGB{0, 0, 1}, TRGB{0, 0, 0}, 5);
+  EXPECT_EQ(AlphaAt(c1, 4, 1), 5);
+  EXPECT_EQ(AlphaAt(c1, 3, 1), 255);
+
   // ie32RGB: the fourth byte takes the alpha channel.
   TIEBitmap r(2, 2, ie32RGB, 0.0);
   r.SetPixels_ie32RGB(0, 0, TRGBA{10, 20, 30, 255});
