@@ -4,8 +4,8 @@
 // hand-over, removal with optional blending, and moving alpha between the two
 // places.
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/container/processing_services.h"
 
+#include "imaging/container/processing_services.h"
 #include "imaging/pixel/color_packing.h"
 
 #include <algorithm>
