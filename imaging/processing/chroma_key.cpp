@@ -245,10 +245,14 @@ void RemoveChromaKeyRect(TIEBitmap* Bitmap, const TRect& Rect, bool Elliptic, co
   }
   Bitmap->UnmapAllRows();
   alpha->UnmapAllRows();
-  if (FeatherWidth > 0)
-    FeatherAlphaRect(
-        Bitmap,
-        TRect{Rect.Left - FeatherWidth, Rect.Top - FeatherWidth, Rect.Right + FeatherWidth, Rect.Bottom + FeatherWidth},
-        FeatherWidth, false);
+  if (FeatherWidth > 0) {
+    // Grown in 64 bits and cut to the image, so that no bound wraps.
+    auto grow = [](int32_t v, int64_t by, int32_t limit) { return int32_t(std::clamp<int64_t>(v + by, -1, limit)); };
+    const int32_t W = Bitmap->Width(), H = Bitmap->Height();
+    FeatherAlphaRect(Bitmap,
+                     TRect{grow(Rect.Left, -int64_t(FeatherWidth), W), grow(Rect.Top, -int64_t(FeatherWidth), H),
+                           grow(Rect.Right, FeatherWidth, W), grow(Rect.Bottom, FeatherWidth, H)},
+                     FeatherWidth, false);
+  }
   alpha->SetFull(false);
 }

@@ -409,6 +409,11 @@ TEST(ChromaKey, BrushRectangleAndEllipse) {
   RemoveChromaKeyRect(&f, TRect{-3, -3, 1, 3}, false, TRGB{0, 0, 0}, 0.3, 20, 4, 0);
   const uint8_t expect[8] = {0, 0, 64, 128, 192, 255, 255, 255};
   for (int32_t x = 0; x < 8; ++x) EXPECT_EQ(AlphaAt(f, x, 0), expect[x]) << x;
+  // Extreme bounds and widths neither wrap nor fault.
+  TIEBitmap e(4, 4, ie24RGB, 0.0);
+  RemoveChromaKeyRect(&e, TRect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, false, TRGB{0, 0, 0}, 0.3, 20, INT32_MAX,
+                      0);
+  EXPECT_EQ(AlphaAt(e, 3, 3), 0);
 }
 
 }  // namespace
