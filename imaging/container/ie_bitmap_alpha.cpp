@@ -5,6 +5,7 @@
 // places.
 #include "imaging/container/ie_bitmap.h"
 
+#include "imaging/container/processing_services.h"
 #include "imaging/pixel/color_packing.h"
 
 #include <algorithm>
@@ -238,47 +239,8 @@ void TIEBitmap::SynchronizeRGBA(bool RGBAtoAlpha, bool UpdatePixelFormat) {
 }
 
 void TIEBitmap::SetTransparentColors(const TRGB& MinColor, const TRGB& MaxColor, int32_t Alpha) {
-  const TIEPixelFormat format = PixelFormat();
-  if (format != ie24RGB && format != ie32RGB && format != ie1g) return;
-  const int32_t width = Width();
-  const int32_t height = Height();
-  auto inside = [&](uint8_t r, uint8_t g, uint8_t b) {
-    return r >= MinColor.r && r <= MaxColor.r && g >= MinColor.g && g <= MaxColor.g && b >= MinColor.b &&
-           b <= MaxColor.b;
-  };
-  const bool rgba = format == ie32RGB && AlphaLocation() == iaRGBA;
-  TIEBitmap* alpha = rgba ? nullptr : AlphaChannel();
-  if (!rgba && !alpha) return;
-  for (int32_t y = 0; y < height; ++y) {
-    auto* row = static_cast<uint8_t*>(GetScanline(y));
-    if (!row) continue;
-    std::vector<uint8_t> hits(size_t(width), 0);
-    for (int32_t x = 0; x < width; ++x) {
-      bool hit;
-      if (format == ie1g) {
-        const uint8_t v = (row[x >> 3] & (0x80u >> (x & 7))) ? 255 : 0;
-        hit = inside(v, v, v);
-      } else if (format == ie24RGB) {
-        const TRGB& p = reinterpret_cast<const TRGB*>(row)[x];
-        hit = inside(p.r, p.g, p.b);
-      } else {
-        TRGBA& p = reinterpret_cast<TRGBA*>(row)[x];
-        hit = inside(p.r, p.g, p.b);
-        if (hit && rgba) p.a = uint8_t(Alpha);
-      }
-      hits[size_t(x)] = hit;
-    }
-    if (rgba) continue;
-    auto* a = static_cast<uint8_t*>(alpha->GetScanline(y));
-    if (!a) continue;
-    for (int32_t x = 0; x < width; ++x)
-      if (hits[size_t(x)]) a[x] = uint8_t(Alpha);
-  }
-  UnmapAllRows();
-  if (alpha) {
-    alpha->UnmapAllRows();
-    if (Alpha != 255) alpha->fFull = false;
-  }
+  // One worker for the container and the processing object's command.
+  SetAlphaOfColorRange(this, 0, 0, Width(), Height(), MinColor, MaxColor, Alpha, TIEProgressEvent(), nullptr);
   Changed();
 }
 

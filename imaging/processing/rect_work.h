@@ -24,3 +24,16 @@ void IEWorkOnRect(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t
   if (WithAlpha && part.HasAlphaChannel(false)) Bitmap->EnsureAlphaChannel();
   part.CopyRectTo(Bitmap, 0, 0, x1, y1, x2 - x1, y2 - y1, WithAlpha && part.HasAlphaChannel(false));
 }
+
+namespace proc_rect {
+
+// IEWorkOnRect with the alpha channel carried both ways; an alpha channel
+// written back is no longer taken as all opaque.
+template <class Fn>
+void OnRectWithAlpha(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, Fn Work) {
+  const bool whole = x1 == 0 && y1 == 0 && x2 == Bitmap->Width() && y2 == Bitmap->Height();
+  IEWorkOnRect(Bitmap, x1, y1, x2, y2, true, Work);
+  if (!whole && x2 > x1 && y2 > y1 && Bitmap->HasAlphaChannel(false)) Bitmap->AlphaChannel()->SetFull(false);
+}
+
+}  // namespace proc_rect

@@ -16,8 +16,11 @@
 #include "imaging/processing/format_conversion.h"
 #include "imaging/processing/frame_effects.h"
 #include "imaging/processing/histogram.h"
+#include "imaging/processing/histogram_compare.h"
 #include "imaging/processing/image_compare.h"
 #include "imaging/processing/fills.h"
+#include "imaging/processing/local_threshold.h"
+#include "imaging/processing/pixel_encryption.h"
 #include "imaging/processing/undo_store.h"
 
 #include <cstdint>
@@ -355,6 +358,50 @@ class TVazuzAdProc : public TObject {
   // Crops the fully transparent margins (no undo entry); returns the kept
   // rectangle (inclusive), or (0, 0, width, height) when all is transparent.
   TRect CropTransparentBorder();
+
+  // ---- Enhancement and effects: transparency, thresholds, equalisation, encryption ----
+
+  // Transparency by colour range and chroma key.
+  enum : int32_t { kOpRemoveChromaKey = 78, kOpTransparentColor = 90 };
+  // ie1g, ie24RGB, ie32RGB; on ie1g MinColor.r > 0 picks the white pixels.
+  void SetTransparentColors(const TRGB& MinColor, const TRGB& MaxColor, int32_t Alpha);
+  void SetTransparentColors(TColor MinColor, TColor MaxColor, int32_t Alpha);
+  void SetTransparentColors(const TRGB& Color, int32_t Tolerance, int32_t Alpha);
+  // Key (-1, -1): guessed. A key pixel outside the processed area is
+  // refused before any snapshot.
+  void RemoveChromaKey(int32_t KeyPixelX, int32_t KeyPixelY, double Tolerance, int32_t Saturation,
+                       int32_t FeatherEdges, int32_t HueReduction, bool RemoveNoise);
+  void RemoveChromaKey(const TRGB& KeyColorRGB, double Tolerance, int32_t Saturation, int32_t FeatherEdges,
+                       int32_t HueReduction, bool RemoveNoise);
+  // Black (and tolerance 210) when there is no usable image.
+  TRGB GuessChromaKeyColor();
+  TRGB GuessChromaKeyColor(double& Tolerance);
+  void DoGuessChromaKeyColor(TRGB& Key, bool WantTolerance, double& Tolerance);
+
+  // Local-threshold black and white, and histogram comparison.
+  enum : int32_t { kOpMonochromeLocalThreshold = 31 };
+  // The whole image becomes ie1g (see LocalThresholdBWBitmap).
+  void ConvertToBWLocalThreshold(int32_t WinSize = 4, TIEThreshMode Mode = ietMean, int32_t Offset = 4);
+  // 1 for alike histograms; 0 without an image (this one is made ie24RGB).
+  double CompareHistogramWith(TIEBitmap* SecondImage, TIECmpMode Mode, bool GrayScale);
+
+  // Weighted histogram equalisation of value and saturation.
+  enum : int32_t { kOpAdjustLumSatHistogram = 5, kOpContrast2 = 24 };
+  // Exponents: 1 equalises, 0 keeps the levels (see weighted_equalize.h).
+  void Contrast2(double Amount);
+  void AdjustLumSatHistogram(double Saturation, double Luminance);
+
+  // Pixel encryption.
+  enum : int32_t { kOpDecrypt = 40, kOpEncrypt = 45 };
+  // The whole image and its alpha channel. Passkey bytes: the first 16
+  // (fewer are padded with zeros); a text gives its key by PasskeyFromText.
+  // An undo entry taken here holds the image as it was before the call.
+  void Encrypt(const std::vector<uint8_t>& Passkey, TIEEncryptionAlgorithm Algorithm);
+  void Encrypt(const AnsiString& Passkey, TIEEncryptionAlgorithm Algorithm);
+  void Decrypt(const std::vector<uint8_t>& Passkey, TIEEncryptionAlgorithm Algorithm);
+  void Decrypt(const AnsiString& Passkey, TIEEncryptionAlgorithm Algorithm);
+  // Encrypt and Decrypt once the key is made.
+  void RunEncryption(const TIEPasskey& Key, TIEEncryptionAlgorithm Algorithm, bool Encipher);
 
  private:
   struct FromBitmapTag {};
