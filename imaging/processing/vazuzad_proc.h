@@ -265,7 +265,7 @@ class TVazuzAdProc : public TObject {
   // of one colour. PixelsCount below 1 does nothing.
   void RemoveIsolatedPixels(int32_t NoiseColor, int32_t PixelsCount, bool CheckDiagonals = false);
 
-  // ---- Motion blur, pixelize and swirl ----
+  // ---- Effects: motion blur, pixelize, swirl, cube LUTs, temperature, grey map, random fill, cartoon ----
 
   enum : int32_t { kOpMotionBlur = 67, kOpPixelize = 109, kOpSwirl = 139 };
   // ie8g and ie24RGB, on the selection; Sigma below 1 changes nothing.
@@ -279,16 +279,12 @@ class TVazuzAdProc : public TObject {
   // -1 for the image's centre or the largest radius.
   void Swirl(int32_t CenterX, int32_t CenterY, int32_t Radius, double Twists);
 
-  // ---- Three-dimensional colour lookup tables ----
-
   enum : int32_t { kOpApplyCubeLUT = 141 };
   // ie24RGB, on the selection.
   void ApplyCubeLUT(const TIE3DLutArray& LUT3D, bool Interpolate);
   // The cube file is read whole first: a file that fails raises before any
   // undo entry or change to the image.
   void ApplyCubeLUT(const String& LUTFile, bool Interpolate);
-
-  // ---- Colour temperature, grey-to-colour map and random fill ----
 
   enum : int32_t { kOpAdjustTemperature = 7, kOpMapGrayToColor = 60, kOpRandom = 76 };
   // ie24RGB: channels scaled by the black body's colour at Temperature K.
@@ -298,8 +294,6 @@ class TVazuzAdProc : public TObject {
   void MapGrayToColor(const std::vector<TRGB>& Map);
   // ie1g, ie8g, ie24RGB: replaced by Gaussian noise (scale 0 .. 1).
   void Random(double Mean, double StdDev);
-
-  // ---- Cartoon effect ----
 
   enum : int32_t { kOpCartoonify = 140 };
   // ie24RGB: the whole image (a selection is ignored) becomes outlines.
