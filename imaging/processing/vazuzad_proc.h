@@ -13,6 +13,7 @@
 #include "imaging/pixel/progress.h"
 #include "imaging/processing/convolution.h"
 #include "imaging/processing/crop_regions.h"
+#include "imaging/processing/cube_lut.h"
 #include "imaging/processing/format_conversion.h"
 #include "imaging/processing/frame_effects.h"
 #include "imaging/processing/histogram.h"
@@ -402,6 +403,44 @@ class TVazuzAdProc : public TObject {
   void Decrypt(const AnsiString& Passkey, TIEEncryptionAlgorithm Algorithm);
   // Encrypt and Decrypt once the key is made.
   void RunEncryption(const TIEPasskey& Key, TIEEncryptionAlgorithm Algorithm, bool Encipher);
+
+  // ---- Effects: motion blur, pixelize, swirl, cube LUTs, temperature, grey map, random fill, cartoon ----
+
+  enum : int32_t { kOpMotionBlur = 67, kOpPixelize = 109, kOpSwirl = 139 };
+  // ie8g and ie24RGB, on the selection; Sigma below 1 changes nothing.
+  void MotionBlur(double Angle, int32_t Radius, int32_t Sigma);
+  // Amount <= 0 (or not a number) does nothing, not even an undo entry;
+  // otherwise blocks of ceil(Amount) pixels, or of ceil(mean side x Amount)
+  // when AmountIsPercentage. Only pixels inside the selection change.
+  void Pixelize(double Amount, bool AmountIsPercentage);
+  // The largest circle inside the selection's rectangle.
+  void Swirl(double Twists);
+  // -1 for the image's centre or the largest radius.
+  void Swirl(int32_t CenterX, int32_t CenterY, int32_t Radius, double Twists);
+
+  enum : int32_t { kOpApplyCubeLUT = 141 };
+  // ie24RGB, on the selection.
+  void ApplyCubeLUT(const TIE3DLutArray& LUT3D, bool Interpolate);
+  // The cube file is read whole first: a file that fails raises before any
+  // undo entry or change to the image.
+  void ApplyCubeLUT(const String& LUTFile, bool Interpolate);
+
+  enum : int32_t { kOpAdjustTemperature = 7, kOpMapGrayToColor = 60, kOpRandom = 76 };
+  // ie24RGB: channels scaled by the black body's colour at Temperature K.
+  void AdjustTemperature(int32_t Temperature);
+  // ie24RGB: each pixel the map entry of its grey level; an empty map is
+  // refused before any undo entry.
+  void MapGrayToColor(const std::vector<TRGB>& Map);
+  // ie1g, ie8g, ie24RGB: replaced by Gaussian noise (scale 0 .. 1).
+  void Random(double Mean, double StdDev);
+
+  enum : int32_t { kOpCartoonify = 140 };
+  // ie24RGB: the whole image (a selection is ignored) becomes outlines.
+  void Cartoonify(int32_t Radius, int32_t RemoveNoiseSize, int32_t ThresholdWinSize, int32_t ThresholdOffset,
+                  int32_t ContrastLevel);
+  // Any format: outlines in LineColor over the picture or on white.
+  void Cartoonify(TColor LineColor, bool Overlay, int32_t Radius, int32_t RemoveNoiseSize, int32_t ThresholdWinSize,
+                  int32_t ThresholdOffset, int32_t ContrastLevel);
 
  private:
   struct FromBitmapTag {};
