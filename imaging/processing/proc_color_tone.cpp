@@ -1,5 +1,6 @@
 // White balance, gain-offset stretch and the colour and tone adjustments of
 // the processing object.
+#include <algorithm>
 #include <cmath>
 
 #include "imaging/processing/color_adjust.h"
@@ -49,6 +50,14 @@ void TVazuzAdProc::WhiteBalance_GrayWorld() {
 }
 
 void TVazuzAdProc::WhiteBalance_WhiteAt(int32_t WhiteX, int32_t WhiteY) {
+  // A position outside the rectangle has no colour to balance on: refused
+  // before the bracket, so no undo entry is taken for nothing.
+  if (fIEBitmap) {
+    int32_t x1, y1, x2, y2;
+    TIEMask* mask = nullptr;
+    GetReSel(x1, y1, x2, y2, mask);
+    if (WhiteX < 0 || WhiteY < 0 || WhiteX >= x2 - x1 || WhiteY >= y2 - y1) return;
+  }
   RunPointOperation(TIEPixelFormats{ie24RGB}, QStringLiteral("White Balance"), kOpWhiteBalanceWhiteAt,
                     Whole([&](TIEBitmap* r) { WhiteBalanceWhiteAtBitmap(r, WhiteX, WhiteY, OnProgress, this); }));
 }
@@ -103,6 +112,7 @@ void TVazuzAdProc::AdjustBrightnessContrastSaturation(int32_t Brightness, int32_
 }
 
 void TVazuzAdProc::Contrast3(int32_t Change, int32_t Midpoint, bool DoRed, bool DoGreen, bool DoBlue) {
+  if (Change == 0) return;  // changes nothing: no undo
   RunPointOperation(TIEPixelFormats{ie24RGB}, QStringLiteral("Contrast"), kOpContrast3, Whole([&](TIEBitmap* r) {
                       Contrast3Bitmap(r, Change, Midpoint, DoRed, DoGreen, DoBlue, OnProgress, this);
                     }));
@@ -110,6 +120,9 @@ void TVazuzAdProc::Contrast3(int32_t Change, int32_t Midpoint, bool DoRed, bool 
 
 void TVazuzAdProc::Intensity(int32_t LoLimit, int32_t HiLimit, int32_t Change, bool UseAverageRGB, bool DoRed,
                              bool DoGreen, bool DoBlue) {
+  // A band that changes nothing is refused before the undo entry.
+  const int32_t lo = std::clamp(LoLimit, 0, 255), hi = std::clamp(HiLimit, 0, 255);
+  if (Change == 0 || hi - lo <= 1) return;
   RunPointOperation(TIEPixelFormats{ie24RGB}, QStringLiteral("Intensity"), kOpIntensity, Whole([&](TIEBitmap* r) {
                       IntensityBitmap(r, LoLimit, HiLimit, Change, UseAverageRGB, DoRed, DoGreen, DoBlue, OnProgress,
                                       this);

@@ -157,6 +157,18 @@ TEST(ColorAdjust, ProgressAndNoOps) {
   pg.AdjustSaturation(10);
   pg.Intensity(10, 100, 5, false, true, true, true);
   EXPECT_EQ(pg.UndoCount(), 0);
+  // Arguments that change nothing take no undo entry either.
+  TFakeView v2;
+  v2.Image.Allocate(2, 2, ie24RGB, 0.0);
+  TVazuzAdProc p2;
+  p2.SetAttachedVazuzAd(&v2);
+  p2.Contrast3(0, 10, true, true, true);
+  p2.Intensity(10, 11, 5, false, true, true, true);
+  p2.Intensity(10, 100, 0, false, true, true, true);
+  p2.Intensity(300, 400, 5, false, true, true, true);
+  EXPECT_EQ(p2.UndoCount(), 0);
+  p2.Contrast3(5, 10, true, true, true);
+  EXPECT_EQ(p2.UndoCount(), 1);
 }
 
 }  // namespace

@@ -115,6 +115,15 @@ TEST(WhiteBalance, SelectionRefusalAndProgress) {
   EXPECT_EQ(view.Image.GetPixels_ie24RGB(0, 0).r, 0x40);
   EXPECT_EQ(view.Image.GetPixels_ie24RGB(1, 0).r, 0x80);
   EXPECT_EQ(view.Image.GetPixels_ie24RGB(2, 0).r, 0x40);
+  // A white position outside the selection's rectangle (2 x 1) is refused
+  // before the undo entry.
+  int32_t saved = 0;
+  proc.OnSaveUndo = [&](TObject*, TIEUndoSource) { ++saved; };
+  proc.WhiteBalance_WhiteAt(2, 0);
+  proc.WhiteBalance_WhiteAt(0, 1);
+  EXPECT_EQ(saved, 0);
+  proc.WhiteBalance_WhiteAt(1, 0);
+  EXPECT_EQ(saved, 1);
   // A format the operation does not take, without conversion: no undo entry.
   TFakeView grey;
   grey.Image.Allocate(2, 1, ie8g, 0.0);
