@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "imaging/processing/tests/fake_view.h"
+#include "imaging/processing/tests/processing_test_support.h"
 #include "imaging/processing/vazuzad_proc.h"
 
 namespace {
@@ -101,6 +102,39 @@ TEST(AdjustGainOffset, StretchesEachChannel) {
   TVazuzAdProc::CreateFromBitmap(&w)->AdjustGainOffset();
   EXPECT_EQ(w.GetPixels_ie48RGB(0, 0), (TRGB48{0, 0, 5}));
   EXPECT_EQ(w.GetPixels_ie48RGB(1, 0), (TRGB48{uint16_t(std::trunc(65535.0 / 2000 * 2000)), 65535, 5}));
+}
+
+// ImageMagick's per-channel -auto-level is the same linear stretch from each
+// channel's own minimum and maximum, but it rounds where ours truncates:
+// every sample may differ by at most one level, never more.
+TEST(AdjustGainOffset, MatchesImageMagickAutoLevelWithinRounding) {
+  if (!proc_test::HaveMagick()) GTEST_SKIP() << "ImageMagick missing";
+  TIEBitmap img;
+  proc_test::FillPattern(img, 48, 32, 11);
+  TIEBitmap tmp(&img);
+  // Narrow the channels so that the stretch has something to do.
+  for (int32_t y = 0; y < 32; ++y)
+    for (int32_t x = 0; x < 48; ++x) {
+      const TRGB p = tmp.GetPixels_ie24RGB(x, y);
+      img.SetPixels_ie24RGB(x, y, TRGB{uint8_t(40 + p.b / 3), uint8_t(p.g / 2), uint8_t(100 + p.r / 4)});
+    }
+  outside_tools::TPnm ref;
+  // One channel at a time, each with its own minimum and maximum.
+  const QStringList args{QStringLiteral("-channel"), QStringLiteral("R"), QStringLiteral("-auto-level"),
+                         QStringLiteral("-channel"), QStringLiteral("G"), QStringLiteral("-auto-level"),
+                         QStringLiteral("-channel"), QStringLiteral("B"), QStringLiteral("-auto-level"),
+                         QStringLiteral("+channel")};
+  ASSERT_TRUE(proc_test::Magick(proc_test::ToPnm(img), args, ref));
+  TVazuzAdProc::CreateFromBitmap(&img)->AdjustGainOffset();
+  const outside_tools::TPnm ours = proc_test::ToPnm(img);
+  ASSERT_EQ(ours.Data.size(), ref.Data.size());
+  int32_t differ = 0;
+  for (size_t i = 0; i < ours.Data.size(); ++i) {
+    const int d = int(ours.Data[i]) - int(ref.Data[i]);
+    ASSERT_TRUE(d == 0 || d == -1) << "sample " << i << ": " << int(ours.Data[i]) << " vs " << int(ref.Data[i]);
+    differ += d != 0;
+  }
+  EXPECT_LT(differ, int32_t(ours.Data.size()));
 }
 
 TEST(WhiteBalance, SelectionRefusalAndProgress) {
