@@ -442,6 +442,48 @@ class TVazuzAdProc : public TObject {
   void Cartoonify(TColor LineColor, bool Overlay, int32_t Radius, int32_t RemoveNoiseSize, int32_t ThresholdWinSize,
                   int32_t ThresholdOffset, int32_t ContrastLevel);
 
+  // ---- Dominant colour, white balance, colour and tone adjustments ----
+  // Share in percent of the most frequent colour of the selection's bounding
+  // rectangle (every pixel of it, the mask aside); -1 when the image cannot
+  // be analysed or no colour is left.
+  double GetDominantColor(TRGB& Color);
+  double GetDominantColor(TColor& Color);
+  double GetDominantColor(TColor& Color, const std::vector<TColor>& ExcludeColors);
+  // Up to Count colours, most frequent first, the rest clNone; the number
+  // stored, -1 when the image cannot be analysed. Lightness limits of -1
+  // are off.
+  int32_t GetDominantColor(std::vector<TColor>& DominantColors, int32_t Count, double ExcludeLighterThan,
+                           double ExcludeDarkerThan);
+  enum : int32_t {
+    kOpAdjustBrightnessContrastSaturation = 3,
+    kOpAdjustGainOffset = 4,
+    kOpAdjustSaturation = 6,
+    kOpAdjustTint = 8,
+    kOpContrast3 = 25,
+    kOpIntensity = 56,
+    kOpWhiteBalanceAutoWhite = 103,
+    kOpWhiteBalanceCoef = 104,
+    kOpWhiteBalanceGrayWorld = 105,
+    kOpWhiteBalanceWhiteAt = 106,
+  };
+  void WhiteBalance_Coef(double Red, double Green, double Blue);
+  void WhiteBalance_GrayWorld();
+  // In the coordinates of the selection's bounding rectangle; a position
+  // outside it changes nothing.
+  void WhiteBalance_WhiteAt(int32_t WhiteX, int32_t WhiteY);
+  void WhiteBalance_AutoWhite();
+  void AdjustGainOffset();
+  void AdjustSaturation(int32_t Amount);
+  void AdjustTint(int32_t Amount);
+  void AdjustTint(int32_t Amount, TRGB FixedColorStart, TRGB FixedColorEnd);
+  // FixedColorPos is relative to the selection's bounding rectangle; a
+  // position outside it protects nothing.
+  void AdjustTint(int32_t Amount, TPoint FixedColorPos);
+  void AdjustBrightnessContrastSaturation(int32_t Brightness, int32_t Contrast, int32_t Saturation);
+  void Contrast3(int32_t Change, int32_t Midpoint, bool DoRed, bool DoGreen, bool DoBlue);
+  void Intensity(int32_t LoLimit, int32_t HiLimit, int32_t Change, bool UseAverageRGB, bool DoRed, bool DoGreen,
+                 bool DoBlue);
+
  private:
   struct FromBitmapTag {};
   // Stores the snapshot into Store within the limit. False: nothing stored.
