@@ -1,5 +1,7 @@
 #include "imaging/processing/histogram_match.h"
 
+#include "imaging/container/processing_services.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -23,54 +25,7 @@ void ForEachValue(TIEBitmap* Target, int32_t Channel, Fn Visit) {
   Target->UnmapAllRows();
 }
 
-bool Differs(const TRGB& p, const TRGB& b, int32_t Tol) {
-  return std::abs(int32_t(p.r) - b.r) > Tol || std::abs(int32_t(p.g) - b.g) > Tol || std::abs(int32_t(p.b) - b.b) > Tol;
-}
-
 }  // namespace
-
-void IEContentBounds24(TIEBitmap* Bitmap, int32_t Tolerance, TRGB Background, int32_t& Left, int32_t& Top,
-                       int32_t& Right, int32_t& Bottom, double CropThreshold) {
-  const int32_t w = Bitmap->Width(), h = Bitmap->Height();
-  Left = 0;
-  Top = 0;
-  Right = 0;
-  Bottom = h - 1;
-  auto px = [&](int32_t x, int32_t y) { return Differs(Bitmap->GetPixels_ie24RGB(x, y), Background, Tolerance); };
-  // The count is tested only after a counting pixel, so n = 0 still needs one.
-  int32_t n = int32_t(std::nearbyint(w * CropThreshold));
-  for (int32_t y = 0, found = 0; y < h && !found; ++y)
-    for (int32_t x = 0, c = 0; x < w; ++x)
-      if (px(x, y) && ++c >= n) {
-        Top = y;
-        Left = x;
-        found = 1;
-        break;
-      }
-  n = int32_t(std::nearbyint((h - Top) * CropThreshold));
-  for (int32_t y = Top; y < h; ++y)
-    for (int32_t x = 0, c = 0; x < w; ++x)
-      if (px(x, y) && ++c >= n) {
-        if (x < Left) Left = x;
-        break;
-      }
-  Right = Left;
-  for (int32_t y = Top; y < h; ++y)
-    for (int32_t x = w - 1, c = 0; x >= Left; --x)
-      if (px(x, y) && ++c >= n) {
-        if (x > Right) Right = x;
-        break;
-      }
-  n = int32_t(std::nearbyint(w * CropThreshold));
-  for (int32_t y = h - 1, found = 0; y >= 0 && !found; --y)
-    for (int32_t x = 0, c = 0; x < w; ++x)
-      if (px(x, y) && ++c >= n) {
-        Bottom = y;
-        found = 1;
-        break;
-      }
-  Bitmap->UnmapAllRows();
-}
 
 void MatchChannelHistogram(TIEBitmap* Target, int32_t Channel, const int32_t (&RefHist)[256], int64_t RefCount) {
   if (!Target || Target->Width() <= 0 || Target->Height() <= 0 || Channel < 0 || Channel > 2 || RefCount <= 0) return;
@@ -116,7 +71,7 @@ void MatchHistogramsTo(TIEBitmap* Reference, TIEBitmap* Target) {
     Reference->Crop(0, e, Reference->Width() - 1, Reference->Height() - e - 1, TColor(0xFFFFFF));
   }
   int32_t l, t, r, b;
-  IEContentBounds24(Reference, 16, TRGB{0, 0, 0}, l, t, r, b, 0.0);
+  GetAutoCropBounds(Reference, 16, TRGB{0, 0, 0}, l, t, r, b, 0.0);
   if (l == r || t == b) return;
   Reference->Crop(l, t, r, b, TColor(0xFFFFFF));
   int32_t hist[3][256] = {};

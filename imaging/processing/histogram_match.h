@@ -17,9 +17,3 @@ void MatchHistogramsTo(TIEBitmap* Reference, TIEBitmap* Target);
 // RefHist of RefCount pixels. A 48-bit target keeps 8-bit precision
 // (multiples of 257).
 void MatchChannelHistogram(TIEBitmap* Target, int32_t Channel, const int32_t (&RefHist)[256], int64_t RefCount);
-// The inclusive bounds of what differs from Background by more than
-// Tolerance in some channel (ie24RGB), CropThreshold being the share of a
-// line that must differ. Nothing found: Left = Top = Right = 0 and
-// Bottom = height - 1.
-void IEContentBounds24(TIEBitmap* Bitmap, int32_t Tolerance, TRGB Background, int32_t& Left, int32_t& Top,
-                       int32_t& Right, int32_t& Bottom, double CropThreshold);

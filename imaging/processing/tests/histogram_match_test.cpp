@@ -3,6 +3,8 @@
 // targets, and the cases that leave the target alone.
 #include "imaging/processing/histogram_match.h"
 
+#include "imaging/container/processing_services.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -162,10 +164,10 @@ TEST(HistogramMatch, ContentBoundsOfABlackBorder) {
   b.SetPixels_ie24RGB(6, 5, TRGB{16, 16, 16});  // within it: background
   b.SetPixels_ie24RGB(7, 6, TRGB{0, 40, 0});
   int32_t l, t, r, bt;
-  IEContentBounds24(&b, 16, TRGB{}, l, t, r, bt, 0.0);
+  GetAutoCropBounds(&b, 16, TRGB{}, l, t, r, bt, 0.0);
   EXPECT_EQ((std::vector<int32_t>{l, t, r, bt}), (std::vector<int32_t>{3, 2, 7, 6}));
   TIEBitmap black(5, 4, ie24RGB, 0.0);
-  IEContentBounds24(&black, 16, TRGB{}, l, t, r, bt, 0.0);
+  GetAutoCropBounds(&black, 16, TRGB{}, l, t, r, bt, 0.0);
   EXPECT_EQ((std::vector<int32_t>{l, t, r, bt}), (std::vector<int32_t>{0, 0, 0, 3}));
 }
 
