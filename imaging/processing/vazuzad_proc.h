@@ -22,6 +22,7 @@
 #include "imaging/processing/fills.h"
 #include "imaging/processing/local_threshold.h"
 #include "imaging/processing/pixel_encryption.h"
+#include "imaging/processing/median_filter.h"
 #include "imaging/processing/undo_store.h"
 
 #include <cstdint>
@@ -483,6 +484,27 @@ class TVazuzAdProc : public TObject {
   void Contrast3(int32_t Change, int32_t Midpoint, bool DoRed, bool DoGreen, bool DoBlue);
   void Intensity(int32_t LoLimit, int32_t HiLimit, int32_t Change, bool UseAverageRGB, bool DoRed, bool DoGreen,
                  bool DoBlue);
+
+  // ---- Sharpening, smoothing, median filters and red-eye removal ----
+
+  enum : int32_t {
+    kOpMedianFilter = 63,
+    kOpRemoveRedEyes = 81,
+    kOpSharpen = 91,
+    kOpUnsharpMask = 100,
+    kOpSymmetricNearestNeighbour = 108
+  };
+  // Intensity / 10 is the gain; Neighbourhood the window size.
+  void Sharpen(int32_t Intensity, int32_t Neighbourhood);
+  // Values that are not finite numbers are refused (no undo).
+  void UnsharpMask(double Radius, double Amount, double Threshold);
+  // Works on the selection (or the whole image): no eye detection.
+  void RemoveRedEyes();
+  // Window sizes with fewer than two pixels change nothing.
+  void MedianFilter(int32_t WindowX, int32_t WindowY, int32_t Brightness, int32_t Contrast, int32_t Multiplier,
+                    int32_t Threshold, TIEMedFilType MedianOp);
+  // Edge-preserving smoothing ("Smoothing"); a negative radius is refused.
+  void SymmetricNearestNeighbour(int32_t Radius);
 
  private:
   struct FromBitmapTag {};
