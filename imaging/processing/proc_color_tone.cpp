@@ -3,35 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "imaging/processing/rect_work.h"
 #include "imaging/processing/color_adjust.h"
 #include "imaging/processing/vazuzad_proc.h"
 #include "imaging/processing/white_balance.h"
 
 namespace {
 
-// Runs Work on the rectangle of Bitmap: in place when it is the whole
-// bitmap, otherwise on a copy that is written back, so that a worker that
-// changes a whole bitmap changes nothing outside the rectangle.
-template <class Fn>
-void OnRect(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, Fn Work) {
-  if (x1 == 0 && y1 == 0 && x2 == Bitmap->Width() && y2 == Bitmap->Height()) {
-    Work(Bitmap);
-    return;
-  }
-  if (x2 <= x1 || y2 <= y1) return;
-  TIEBitmap part;
-  if (!part.Allocate(x2 - x1, y2 - y1, Bitmap->PixelFormat(), -1, 255))
-    throw EIEException("Not enough memory for the selected area");
-  Bitmap->CopyRectTo(&part, x1, y1, 0, 0, x2 - x1, y2 - y1, false);
-  Work(&part);
-  part.CopyRectTo(Bitmap, 0, 0, x1, y1, x2 - x1, y2 - y1, false);
-}
-
 // A worker for the bracket that runs Work(bitmap) on its rectangle.
 template <class Fn>
 auto Whole(Fn Work) {
   return [Work](TIEBitmap* b, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TProgressRec&) {
-    OnRect(b, x1, y1, x2, y2, Work);
+    IEWorkOnRect(b, x1, y1, x2, y2, false, Work);
   };
 }
 

@@ -1,4 +1,5 @@
 // Comparison, gamma, noise and isolated-pixel commands.
+#include "imaging/processing/rect_work.h"
 #include "imaging/processing/gamma_correct.h"
 #include "imaging/processing/image_compare.h"
 #include "imaging/processing/isolated_pixels.h"
@@ -7,30 +8,6 @@
 
 #include <cmath>
 #include <memory>
-
-namespace {
-
-// Runs Work on the rectangle of Bitmap: in place when it is the whole
-// bitmap, otherwise on a copy of it that is written back, so that a
-// worker that knows no rectangle changes nothing outside.
-template <class Fn>
-void OnRect(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, Fn Work) {
-  if (x1 == 0 && y1 == 0 && x2 == Bitmap->Width() && y2 == Bitmap->Height()) {
-    Work(Bitmap);
-    return;
-  }
-  if (x2 <= x1 || y2 <= y1) return;
-  TIEBitmap part;
-  if (!part.Allocate(x2 - x1, y2 - y1, Bitmap->PixelFormat(), -1, 255))
-    throw EIEException("Not enough memory for the selected area");
-  if (Bitmap->PixelFormat() == ie8p) Bitmap->CopyPaletteTo(&part);
-  Bitmap->CopyRectTo(&part, x1, y1, 0, 0, x2 - x1, y2 - y1, false);
-  part.SetOnProgress(Bitmap->OnProgress());
-  Work(&part);
-  part.CopyRectTo(Bitmap, 0, 0, x1, y1, x2 - x1, y2 - y1, false);
-}
-
-}  // namespace
 
 bool TVazuzAdProc::ComputeImageEquality(TIEBitmap* SecondImage, double& psnr_min, double& psnr_max, double& mse_min,
                                         double& mse_max, double& rmse_min, double& rmse_max, double& pae_min,
@@ -80,7 +57,7 @@ void TVazuzAdProc::GammaCorrect(double Gamma, TIEChannels Channel) {
     return;
   try {
     if (bitmap != fIEBitmap) bitmap->SetOnProgress(fIEBitmap->OnProgress());
-    OnRect(bitmap, x1, y1, x2, y2, [&](TIEBitmap* b) {
+    IEWorkOnRect(bitmap, x1, y1, x2, y2, false, [&](TIEBitmap* b) {
       if (b->PixelFormat() == ie48RGB)
         IEGammaCorrect48(b, Gamma, Channel, this);
       else
@@ -106,7 +83,7 @@ void TVazuzAdProc::RemoveNoise(int32_t Iterations, bool InvertImage) {
                             kOpRemoveNoise))
     return;
   try {
-    OnRect(bitmap, x1, y1, x2, y2,
+    IEWorkOnRect(bitmap, x1, y1, x2, y2, false,
            [&](TIEBitmap* b) { IERemoveNoise(b, true, true, Iterations, 3, InvertImage); });
   } catch (...) {
     if (bitmap != fIEBitmap) delete bitmap;

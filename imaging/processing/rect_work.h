@@ -19,7 +19,9 @@ void IEWorkOnRect(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t
   if (!part.Allocate(x2 - x1, y2 - y1, Bitmap->PixelFormat(), -1, 255))
     throw EIEException("Not enough memory for the selected area");
   const bool alpha = WithAlpha && Bitmap->HasAlphaChannel(false);
+  if (Bitmap->PixelFormat() == ie8p) Bitmap->CopyPaletteTo(&part);
   Bitmap->CopyRectTo(&part, x1, y1, 0, 0, x2 - x1, y2 - y1, alpha);
+  part.SetOnProgress(Bitmap->OnProgress());
   Work(&part);
   if (WithAlpha && part.HasAlphaChannel(false)) Bitmap->EnsureAlphaChannel();
   part.CopyRectTo(Bitmap, 0, 0, x1, y1, x2 - x1, y2 - y1, WithAlpha && part.HasAlphaChannel(false));
