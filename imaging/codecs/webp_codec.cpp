@@ -92,8 +92,10 @@ const char* DecodeWebPMemory(const uint8_t* Data, size_t Size, TIEBitmap* Bitmap
   const VP8StatusCode status = WebPGetFeatures(Data, Size, &features);
   if (status == VP8_STATUS_NOT_ENOUGH_DATA) return "WebP file is truncated";
   if (status != VP8_STATUS_OK) return "Not a WebP file, or its header is damaged";
-  if (features.has_animation) return DecodeAnimation(Data, Size, Bitmap, Params, ParamsOnly);
+  // The size is checked before any decoder is made: an animation decoder
+  // allocates its whole canvas from the header alone.
   if (!LibraryCodecSizeAllowed(features.width, features.height)) return "WebP image size out of range";
+  if (features.has_animation) return DecodeAnimation(Data, Size, Bitmap, Params, ParamsOnly);
   const int32_t W = features.width, H = features.height;
   SetSingleImageParams(Params, W, H, 8, features.has_alpha ? 4 : 3);
   if (ParamsOnly) return nullptr;

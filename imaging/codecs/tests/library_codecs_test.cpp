@@ -371,6 +371,11 @@ TEST_F(WebPFiles, DamagedFilesAndLimitsFailWithAReason) {
   ExpectFailsWithReason(kReadWebP, Bytes(64, 0x41), "Not a WebP file, or its header is damaged");
   ExpectFailsWithReason(kReadWebP, Bytes(whole.begin(), whole.begin() + long(whole.size() / 2)), "WebP file is truncated");
   ExpectFailsWithReason(kReadWebP, damaged, nullptr);
+  // An animation whose header announces a canvas of 4194316 x 137 pixels
+  // is refused before a decoder allocates it (a fuzzer find).
+  ExpectFailsWithReason(kReadWebP,
+                        ToVector(ReadFileBytes(QStringLiteral(IE_TEST_DATA_DIR "/../../../../fuzz/seeds/webp_reader/huge_animation_canvas"))),
+                        "WebP image size out of range");
 
   TIEBitmap wide(16384, 1, ie24RGB, 0.0);
   TIOParams p;
