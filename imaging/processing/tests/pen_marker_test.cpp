@@ -62,12 +62,16 @@ TEST(PenMarker, DiscOfHalfTheWidth) {
           ++count;
           EXPECT_LE(std::hypot(x - 10, y - 10), c.Reach + 1e-9) << c.Width << ": " << x << "," << y;
         }
-    if (c.Count >= 0) EXPECT_EQ(count, c.Count) << c.Width;
+    if (c.Count >= 0) {
+      EXPECT_EQ(count, c.Count) << c.Width;
+    }
     // The disc is whole: every pixel within R - 0.5 is painted.
     const int32_t R = c.Width / 2;
     for (int32_t y = 0; y < 21; ++y)
       for (int32_t x = 0; x < 21; ++x)
-        if (std::hypot(x - 10, y - 10) <= R - 0.5) EXPECT_TRUE(Painted(b, x, y)) << c.Width << ": " << x << "," << y;
+        if (std::hypot(x - 10, y - 10) <= R - 0.5) {
+          EXPECT_TRUE(Painted(b, x, y)) << c.Width << ": " << x << "," << y;
+        }
   }
 }
 
