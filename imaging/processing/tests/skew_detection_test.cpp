@@ -2,6 +2,7 @@
 // limits, the selection and the reduced working width.
 #include "imaging/processing/skew_detection.h"
 
+#include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
 #include "imaging/processing/vazuzad_proc.h"
 
@@ -166,6 +167,14 @@ TEST(SkewDetectionCommand, TheSelectionLimitsTheAnalysis) {
   EXPECT_EQ(finished, 2);
   EXPECT_EQ(p->UndoCount(), 0);
   EXPECT_EQ(both.PixelFormat(), ie24RGB);
+  // A view's selection mask: its bounding box, copied out.
+  TFakeView view;
+  view.Image.Assign(&both);
+  view.Select(0, up.Height(), w - 1, both.Height() - 1);
+  TVazuzAdProc viewed;
+  viewed.SetAttachedVazuzAd(&view);
+  EXPECT_NEAR(viewed.SkewDetection(0, 20, 0.1, false), -2.5, 0.2);
+  EXPECT_EQ(viewed.UndoCount(), 0);
   // Without an image there is nothing to analyse.
   TIEBitmap empty;
   auto q = TVazuzAdProc::CreateFromBitmap(&empty);
