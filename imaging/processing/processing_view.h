@@ -39,6 +39,17 @@ class TIEProcessingView {
   virtual void Update() {}
   virtual void ImageChange(int32_t /*Source*/) {}
 
+  // The kind of task the following progress reports belong to, for the
+  // view to show.
+  virtual void SetProgressTask(TIETask) {}
+  // The resolution of the view's loaded image (its I/O parameters); false
+  // for a view without an I/O object.
+  virtual bool ImageDpi(int32_t& DpiX, int32_t& DpiY) {
+    (void)DpiX;
+    (void)DpiY;
+    return false;
+  }
+
   // The processing objects to tell about bitmap changes.
   virtual void AttachProcessor(TVazuzAdProc* Proc) = 0;
   virtual void DetachProcessor(TVazuzAdProc* Proc) = 0;

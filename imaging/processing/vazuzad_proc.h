@@ -181,7 +181,8 @@ class TVazuzAdProc : public TObject {
   void Update();
   // Progress 100, OnFinishWork, task back to ietUnknown.
   virtual void DoFinishWork();
-  void SetProgressTask(TIETask Task) { fProgressTask = Task; }
+  // Also shown by the attached view.
+  void SetProgressTask(TIETask Task);
 
   // ---- Geometry ----
 
@@ -505,6 +506,13 @@ class TVazuzAdProc : public TObject {
                     int32_t Threshold, TIEMedFilType MedianOp);
   // Edge-preserving smoothing ("Smoothing"); a negative radius is refused.
   void SymmetricNearestNeighbour(int32_t Radius);
+
+  // ---- Resolution ----
+
+  // The resolution images copied to the clipboard carry: the attached
+  // view's image, else the global default.
+  int32_t GetDpiX();
+  int32_t GetDpiY();
 
  private:
   struct FromBitmapTag {};
