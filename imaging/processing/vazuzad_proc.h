@@ -23,6 +23,7 @@
 #include "imaging/processing/local_threshold.h"
 #include "imaging/processing/pixel_encryption.h"
 #include "imaging/processing/median_filter.h"
+#include "imaging/processing/perspective_draw.h"
 #include "imaging/processing/undo_store.h"
 
 #include <cstdint>
@@ -507,8 +508,26 @@ class TVazuzAdProc : public TObject {
   // Edge-preserving smoothing ("Smoothing"); a negative radius is refused.
   void SymmetricNearestNeighbour(int32_t Radius);
 
-  // ---- Resolution ----
+  // ---- Luminance adaptation, object separation, pencil sketch, perspective drawing, resolution ----
 
+  enum : int32_t { kOpAutoEnhance3 = 12, kOpPerspectiveDraw = 72, kOpProjectDraw = 74, kOpPencilSketch = 110 };
+  // The whole Source into the quadrilateral (top-left, top-right,
+  // bottom-right, bottom-left corners, in the selection's coordinates).
+  // alphaMin and alphaMax of 0 or more fade the source along its rows.
+  void PerspectiveDraw(TIEBitmap* Source, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                       int32_t x3, int32_t y3, int32_t alphaMin = -1, int32_t alphaMax = -1, bool mergeAlpha = true);
+  // Source as a card fitted into destWidth x destHeight (or scaled by
+  // scale), turned by rotateX and rotateY degrees and projected from depth;
+  // specular alphas of 0 or more add a fading reflection below it. Returns
+  // the corners drawn; a corner that cannot be projected is refused with
+  // "Invalid projection" before any undo entry.
+  TIEQuadCoords ProjectDraw(TIEBitmap* Source, int32_t centerDestX, int32_t centerDestY, int32_t destWidth,
+                            int32_t destHeight, double depth, int32_t translateX, int32_t translateY, double rotateX,
+                            double rotateY, int32_t specularAlphaMin = -1, int32_t specularAlphaMax = -1,
+                            bool mergeAlpha = true);
+  TIEQuadCoords ProjectDraw(TIEBitmap* Source, int32_t centerDestX, int32_t centerDestY, double scale, double depth,
+                            int32_t translateX, int32_t translateY, double rotateX, double rotateY,
+                            int32_t specularAlphaMin = -1, int32_t specularAlphaMax = -1, bool mergeAlpha = true);
   // The resolution images copied to the clipboard carry: the attached
   // view's image, else the global default.
   int32_t GetDpiX();
