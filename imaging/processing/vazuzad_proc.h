@@ -511,6 +511,10 @@ class TVazuzAdProc : public TObject {
   // ---- Luminance adaptation, object separation, pencil sketch, perspective drawing, resolution ----
 
   enum : int32_t { kOpAutoEnhance3 = 12, kOpPerspectiveDraw = 72, kOpProjectDraw = 74, kOpPencilSketch = 110 };
+  // ie24RGB: shadows brightened and highlights held back by the local
+  // luminance, then the saturation scaled (100 keeps it). Gamma not above 0
+  // is refused with "Invalid Gamma value" before any undo entry.
+  void AutoVazuzAdhance3(double Gamma = 0.35, int32_t Saturation = 80);
   // The whole Source into the quadrilateral (top-left, top-right,
   // bottom-right, bottom-left corners, in the selection's coordinates).
   // alphaMin and alphaMax of 0 or more fade the source along its rows.
