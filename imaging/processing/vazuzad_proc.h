@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TBitmap;
@@ -515,6 +516,15 @@ class TVazuzAdProc : public TObject {
   // luminance, then the saturation scaled (100 keeps it). Gamma not above 0
   // is refused with "Invalid Gamma value" before any undo entry.
   void AutoVazuzAdhance3(double Gamma = 0.35, int32_t Saturation = 80);
+  // The bounding rectangles (inclusive) of the objects on a uniform
+  // background, relative to the selection's rectangle; none when the image
+  // cannot be analysed. Quality (at least 1) is the tracing magnification;
+  // a box smaller than MinSize on both sides is dropped. The second form
+  // takes the background as the colours between the two given.
+  std::optional<std::vector<TRect>> SeparateObjects(int32_t Quality, bool MergeCommonAreas, int32_t MinSize);
+  std::optional<std::vector<TRect>> SeparateObjects(int32_t Quality, bool MergeCommonAreas,
+                                                    TRGB BackgroundColorBegin, TRGB BackgroundColorEnd,
+                                                    int32_t MinSize);
   // The whole Source into the quadrilateral (top-left, top-right,
   // bottom-right, bottom-left corners, in the selection's coordinates).
   // alphaMin and alphaMax of 0 or more fade the source along its rows.
