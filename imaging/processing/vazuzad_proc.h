@@ -525,6 +525,11 @@ class TVazuzAdProc : public TObject {
   std::optional<std::vector<TRect>> SeparateObjects(int32_t Quality, bool MergeCommonAreas,
                                                     TRGB BackgroundColorBegin, TRGB BackgroundColorEnd,
                                                     int32_t MinSize);
+  // Parameters the effect cannot work with are refused before any undo
+  // entry (see PencilSketchCheckParams).
+  void PencilSketch(bool GrayScale, int32_t LevelSteps, int32_t MaxTextures, int32_t EdgeBlurAmount, double EdgeAmount,
+                    double LineThickness, double DarkeningFactor, double LineAlpha, double LineDensity,
+                    double Lightness, bool AntialiasedLines);
   // The whole Source into the quadrilateral (top-left, top-right,
   // bottom-right, bottom-left corners, in the selection's coordinates).
   // alphaMin and alphaMax of 0 or more fade the source along its rows.
