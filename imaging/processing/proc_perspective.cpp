@@ -7,6 +7,7 @@
 void TVazuzAdProc::PerspectiveDraw(TIEBitmap* Source, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2,
                                    int32_t y2, int32_t x3, int32_t y3, int32_t alphaMin, int32_t alphaMax,
                                    bool mergeAlpha) {
+  if (!Source) return;  // nothing to draw: no undo entry either
   RunPointOperation(TIEPixelFormats{ie24RGB}, IEGetGlobalSettings()->GetLanguageWord(IEMsg_PerspectiveDraw),
                     kOpPerspectiveDraw,
                     [&](TIEBitmap* b, int32_t rx1, int32_t ry1, int32_t rx2, int32_t ry2, const TProgressRec&) {

@@ -288,6 +288,7 @@ TEST(ProjectDraw, TheProcessingObjectDrawsTheCardAndItsReflectionIntoTheSelectio
   TVazuzAdProc proc;
   proc.SetAttachedVazuzAd(&view);
   proc.SetUndoLocation(ieMemory);
+  proc.SetUndoLimit(5);
   view.Select(10, 5, 49, 54);
   // A 20 x 20 card centred on (20, 15) of the selection: columns 20 .. 38
   // and rows 10 .. 28 of the image (the last of each samples past the
@@ -316,6 +317,15 @@ TEST(ProjectDraw, TheProcessingObjectDrawsTheCardAndItsReflectionIntoTheSelectio
     EXPECT_STREQ(e.what(), "Invalid projection");
   }
   EXPECT_EQ(proc.UndoCount(), 1);
+
+  // The scaled form: a card of 10 x 2.5 = 25 pixels a side about (30, 30)
+  // of the whole image.
+  view.Deselect();
+  const TIEQuadCoords s = proc.ProjectDraw(&src, 30, 30, 2.5, 500.0, 0, 0, 0.0, 0.0);
+  EXPECT_EQ(s, (TIEQuadCoords{18, 18, 42, 18, 42, 42, 18, 42}));  // +-12.5 truncated
+  EXPECT_EQ(proc.UndoCount(), 2);
+  EXPECT_THROW(proc.ProjectDraw(&src, 30, 30, 1e300, 500.0, 0, 0, 0.0, 0.0), EIEException);
+  EXPECT_EQ(proc.UndoCount(), 2);
 }
 
 TEST(PerspectiveDraw, TheProcessingObjectWorksInSelectionCoordinatesAndGivesAlpha) {
@@ -334,6 +344,9 @@ TEST(PerspectiveDraw, TheProcessingObjectWorksInSelectionCoordinatesAndGivesAlph
   ASSERT_TRUE(view.Image.HasAlphaChannel(false));
   EXPECT_EQ(view.Image.AlphaChannel()->GetPixels_ie8(12, 12), 255);
   EXPECT_EQ(view.Image.GetPixels_ie24RGB(9, 9), (TRGB{0, 0, 0}));
+  // Without a source there is nothing to draw and nothing to undo.
+  proc.PerspectiveDraw(nullptr, 0, 0, 8, 0, 8, 8, 0, 8);
+  EXPECT_EQ(proc.UndoCount(), 1);
 }
 
 }  // namespace
