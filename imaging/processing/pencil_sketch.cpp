@@ -23,7 +23,8 @@ inline void Mark(TIEStrokeTexture& t, int64_t width, int64_t height, int64_t x, 
 }  // namespace
 
 void PencilSketchCheckParams(const TIEPencilSketchParams& P) {
-  if (P.LevelSteps <= 1) throw EIEException("Invalid steps value");
+  // More levels than a channel has values would only cost memory.
+  if (P.LevelSteps <= 1 || P.LevelSteps > 256) throw EIEException("Invalid steps value");
   if (!(P.LineThickness >= 1 && P.LineThickness <= 1000)) throw EIEException("Invalid line thickness");
   if (!(P.LineAlpha > 0 && P.LineAlpha <= 1)) throw EIEException("Invalid line alpha");
   // Strokes cost about 2 x density / alpha marks a pixel of the darkest
@@ -88,7 +89,7 @@ void TIEPencilSketch::BuildStrokeTextures() {
   const size_t n = size_t(L) + 2;
   // Every texture is as large as the picture.
   const double bytes = double(m_requiredColors.size()) * m_width * m_height;
-  if (bytes > double(int64_t(1) << 32)) throw EIEException("Not enough memory for the pencil textures");
+  if (bytes > double(int64_t(1) << 30)) throw EIEException("Not enough memory for the pencil textures");
   m_textures.assign(n * n * n, TIEStrokeTexture());
   m_texturesColor.assign(n * n * n, TRGB{});
   const double f = 1 - m_params.DarkeningFactor;
@@ -139,9 +140,11 @@ std::vector<float> TIEPencilSketch::ComputeEdgeMap() const {
     }
   // A window covers the positions after its first up to its last; with no
   // positions (first = last) its mean counts as 0.
+  // Both ends are held within the image, so that a negative size gives an
+  // empty window rather than a position outside.
   const auto window = [&](int32_t pos, int32_t limit, int32_t& first, int32_t& last) {
-    first = std::max<int32_t>(0, int32_t(std::nearbyint(pos - k / 2.0)));
-    last = std::min<int32_t>(limit - 1, int32_t(std::nearbyint(pos + k / 2.0)));
+    first = int32_t(std::clamp(std::nearbyint(pos - k / 2.0), 0.0, double(limit - 1)));
+    last = int32_t(std::clamp(std::nearbyint(pos + k / 2.0), 0.0, double(limit - 1)));
   };
   std::vector<float> edge(W * size_t(h));
   std::vector<float> rowSum(W * 6);

@@ -26,7 +26,7 @@ struct TIEPencilSketchParams {
 };
 
 // Raises EIEException for parameters the effect cannot work with:
-// "Invalid steps value" (LevelSteps below 2), "Invalid line thickness"
+// "Invalid steps value" (LevelSteps below 2 or above 256), "Invalid line thickness"
 // (below 1 or above 1000), "Invalid line alpha" (not above 0 or above 1),
 // "Invalid line density" (negative, or so dense against LineAlpha that a
 // texture would take more than a thousand marks a pixel), "Invalid darkening
@@ -43,7 +43,9 @@ class TIEPencilSketch {
   TIEPencilSketch(TIEBitmap* Bitmap, const TIEPencilSketchParams& Params, TIEProgressEvent OnProgress,
                   TObject* Sender);
   // The whole effect on the bitmap, in place; the parameters are checked
-  // first (PencilSketchCheckParams).
+  // first (PencilSketchCheckParams). Textures that would take more than a
+  // gigabyte raise "Not enough memory for the pencil textures" before the
+  // bitmap changes.
   void Run();
 
   // The steps of Run, for those who look inside.

@@ -176,6 +176,18 @@ TEST(PencilSketch, EdgeMeasureOfAWorkedFixture) {
     double v;
   } cases[] = {{2, 2, inWindow}, {1, 1, inWindow}, {1, 2, inWindow}, {3, 3, 0}, {0, 0, 0}, {4, 4, 0}, {2, 0, 0}};
   for (const auto& c : cases) EXPECT_NEAR(e[size_t(c.y * 5 + c.x)], c.v, 1e-3) << c.x << "," << c.y;
+
+  // Windows with no rows or columns (sizes below 2, or negative) measure 0.
+  for (const int32_t k : {0, 1, -7}) {
+    p.EdgeBlurAmount = k;
+    TIEPencilSketch t(&b, p, nullptr, nullptr);
+    t.ComputeRequiredColors();
+    const std::vector<float> z = t.ComputeEdgeMap();
+    for (const float v : z) EXPECT_GE(v, 0) << k;
+    if (k <= 0) {
+      for (const float v : z) EXPECT_EQ(v, 0) << k;
+    }
+  }
 }
 
 TEST(PencilSketch, BlankTexturesGiveWhitePaperAndEdgesDarkenByAtMostAHalf) {
@@ -229,6 +241,7 @@ TEST(PencilSketch, RefusedParametersTakeNoUndoEntryAndChangeNothing) {
   } cases[] = {
       {"Invalid steps value", [](TIEPencilSketchParams& p) { p.LevelSteps = 1; }},
       {"Invalid steps value", [](TIEPencilSketchParams& p) { p.LevelSteps = -5; }},
+      {"Invalid steps value", [](TIEPencilSketchParams& p) { p.LevelSteps = 1 << 20; }},
       {"Invalid line thickness", [](TIEPencilSketchParams& p) { p.LineThickness = 0; }},
       {"Invalid line thickness", [](TIEPencilSketchParams& p) { p.LineThickness = 1e9; }},
       {"Invalid line alpha", [](TIEPencilSketchParams& p) { p.LineAlpha = 0; }},
