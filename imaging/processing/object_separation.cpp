@@ -108,18 +108,22 @@ std::vector<TPoint> TraceMaskContours(TIEMask* Mask, int32_t x1, int32_t y1, int
         g.Set(x, y, kBoundary);
 
   std::vector<TPoint> out;
-  int64_t startRow = 0;
+  // Tracing only ever turns boundary cells into traced ones, so no boundary
+  // cell is left before the previous start: each search goes on from there
+  // (which finds what a search from the start of its row would).
+  int64_t fromX = 1, fromY = 0;
   for (;;) {
     int64_t sx = -1, sy = -1;
-    for (int64_t y = startRow; y < gh && sx < 0; ++y)
-      for (int64_t x = 1; x < gw; ++x)
+    for (int64_t y = fromY; y < gh && sx < 0; ++y)
+      for (int64_t x = y == fromY ? fromX : 1; x < gw; ++x)
         if (g.Get(x, y) == kBoundary) {
           sx = x;
           sy = y;
           break;
         }
     if (sx < 0) break;
-    startRow = sy;
+    fromX = sx;
+    fromY = sy;
 
     TIEChainCode chain(Quality);
     g.Set(sx, sy, kTraced);

@@ -67,6 +67,31 @@ TEST(SeparateObjects, BoxesOfTheObjectsOnAWhiteBed) {
   }
 }
 
+TEST(SeparateObjects, NoiseGivesBoxesInsideTheImageOnly) {
+  // Many small contours side by side, touching the border too.
+  TIEBitmap b(150, 120, ie24RGB, 0.0);
+  uint32_t r = 12345;
+  for (int32_t y = 0; y < 120; ++y)
+    for (int32_t x = 0; x < 150; ++x) {
+      r = r * 1664525u + 1013904223u;
+      const uint8_t v = (r >> 28) < 7 ? 0 : 255;
+      b.SetPixels_ie24RGB(x, y, TRGB{v, v, v});
+    }
+  for (const int32_t q : {1, 3}) {
+    for (const bool merge : {false, true}) {
+      const std::vector<TRect> got = SeparateObjectsCore(&b, merge, q, false, TRGB{}, TRGB{}, 1);
+      for (const TRect& x : got) {
+        EXPECT_GE(x.Left, 0);
+        EXPECT_GE(x.Top, 0);
+        EXPECT_LE(x.Right, 149);
+        EXPECT_LE(x.Bottom, 119);
+        EXPECT_LE(x.Left, x.Right);
+        EXPECT_LE(x.Top, x.Bottom);
+      }
+    }
+  }
+}
+
 TEST(SeparateObjects, AnAllBlackImageHasNoObjects) {
   TIEBitmap b(40, 30, ie24RGB, 0.0);
   EXPECT_TRUE(SeparateObjectsCore(&b, false, 1, false, TRGB{}, TRGB{}, 1).empty());
