@@ -224,7 +224,7 @@ TEST(PerspectiveDraw, AGeneralQuadrilateralMatchesImageMagick) {
       for (int32_t x = 0; x < DW; ++x)
         if (std::memcmp(ours.Row(y) + x * 3, ref.Row(y) + x * 3, 3) != 0) ++differ;
     // Only pixels whose source position falls on a rounding edge may differ.
-    EXPECT_LE(differ, DW * DH / 100) << differ << " pixels differ";
+    EXPECT_LE(differ, 3) << differ << " pixels differ";
   }
 }
 
