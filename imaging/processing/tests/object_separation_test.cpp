@@ -5,10 +5,14 @@
 #include "imaging/processing/object_separation.h"
 
 #include "imaging/processing/tests/fake_view.h"
+#include "imaging/processing/tests/processing_test_support.h"
 #include "imaging/processing/vazuzad_proc.h"
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
+#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -64,6 +68,52 @@ TEST(SeparateObjects, BoxesOfTheObjectsOnAWhiteBed) {
     for (const TRect& r : s.Blocks) Block(b, r.Left, r.Top, r.Right, r.Bottom);
     const std::vector<TRect> got = SeparateObjectsCore(&b, s.Merge, s.Quality, false, TRGB{}, TRGB{}, s.MinSize);
     EXPECT_EQ(Text(got), Text(s.Want));
+  }
+}
+
+// ImageMagick's connected components (8-connected) give the bounding
+// boxes of blobs of any shape: each black blob must be one of our boxes.
+TEST(SeparateObjects, BlobsMatchImageMagicksConnectedComponents) {
+  if (!proc_test::HaveMagick()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  TIEBitmap b;
+  White(b, 160, 110);
+  struct {
+    double cx, cy, rx, ry;
+  } ellipses[] = {{30, 25, 18, 11}, {100, 30, 9, 20}, {45, 80, 25, 14}, {130, 85, 14, 14}};
+  for (const auto& e : ellipses)
+    for (int32_t y = 0; y < 110; ++y)
+      for (int32_t x = 0; x < 160; ++x) {
+        const double dx = (x - e.cx) / e.rx, dy = (y - e.cy) / e.ry;
+        if (dx * dx + dy * dy <= 1) b.SetPixels_ie24RGB(x, y, TRGB{20, 30, 40});
+      }
+  // A triangle as well.
+  for (int32_t y = 60; y < 100; ++y)
+    for (int32_t x = 85; x <= 85 + (y - 60) / 2; ++x) b.SetPixels_ie24RGB(x, y, TRGB{0, 0, 0});
+
+  const auto r = outside_tools::RunInstalledTool(
+      QStringLiteral("convert"),
+      {"pnm:-", "-colorspace", "gray", "-threshold", "50%", "-define", "connected-components:verbose=true",
+       "-connected-components", "8", "null:"},
+      outside_tools::EncodePnm(proc_test::ToPnm(b)));
+  ASSERT_TRUE(r.Ok()) << r.Err.toStdString();
+  std::vector<TRect> want;
+  const QRegularExpression line(QStringLiteral(R"((\d+)x(\d+)\+(\d+)\+(\d+)\s.*\s(gray\(0\)|srgb\(0,0,0\)|black))"));
+  for (const QString& l : QString::fromUtf8(r.Out).split('\n')) {
+    const QRegularExpressionMatch m = line.match(l);
+    if (!m.hasMatch()) continue;
+    const int32_t w = m.captured(1).toInt(), h = m.captured(2).toInt();
+    const int32_t x = m.captured(3).toInt(), y = m.captured(4).toInt();
+    want.push_back(TRect(x, y, x + w - 1, y + h - 1));
+  }
+  ASSERT_EQ(want.size(), 5u) << QString::fromUtf8(r.Out).toStdString();
+  for (const int32_t q : {1, 3}) {
+    std::vector<TRect> got = SeparateObjectsCore(&b, false, q, false, TRGB{}, TRGB{}, 3);
+    const auto order = [](const TRect& a, const TRect& c) {
+      return std::tie(a.Top, a.Left, a.Right, a.Bottom) < std::tie(c.Top, c.Left, c.Right, c.Bottom);
+    };
+    std::sort(got.begin(), got.end(), order);
+    std::sort(want.begin(), want.end(), order);
+    EXPECT_EQ(Text(got), Text(want)) << "quality " << q;
   }
 }
 
