@@ -32,6 +32,10 @@ struct TPreviewEffects {
   friend constexpr bool operator==(TPreviewEffects, TPreviewEffects) = default;
 };
 
+// The nine weights row by row, each followed by "/" and the divisor, with
+// nothing between one entry and the next ("1/91/9..." for the blur preset).
+String GraphFilterToText(const TGraphFilter& Filter);
+
 // Ordinals of the one-byte enumerations the record keeps, for readers that
 // check what a stream holds.
 constexpr uint8_t kEffectCropAlgorithmCount = 2;   // iecaSkewedDocument, iecaAngledPhoto

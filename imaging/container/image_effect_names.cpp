@@ -85,13 +85,6 @@ String MethodWord(const char* const* Words, int32_t Count, int32_t Method, const
   return UiWord(text);
 }
 
-String FilterText(const TGraphFilter& F) {
-  String s;
-  for (const auto& row : F.Values)
-    for (const int32_t v : row) s += QStringLiteral("%1/%2").arg(v).arg(F.Divisor);
-  return s;
-}
-
 }  // namespace
 
 String EffectOperationName(TPreviewEffect Operation, bool Short) {
@@ -125,7 +118,7 @@ String TIEImageEffect::Description(bool LoggingStr) const {
     case peHSV: return LoggingStr ? QStringLiteral("HSV %1 %2 %3").arg(HSV_H).arg(HSV_S).arg(HSV_V) : name;
     case peHSL: return LoggingStr ? QStringLiteral("HSL %1 %2 %3").arg(HSL_H).arg(HSL_S).arg(HSL_L) : name;
     case peRGB: return LoggingStr ? QStringLiteral("RGB %1 %2 %3").arg(RGB_R).arg(RGB_G).arg(RGB_B) : name;
-    case peUserFilt: return LoggingStr ? "Filter " + FilterText(UserFilter_Values) : name;
+    case peUserFilt: return LoggingStr ? "Filter " + GraphFilterToText(UserFilter_Values) : name;
     case peEqualize:
       if (!LoggingStr) return name;
       return "Threshold " + Rgb(Equalization_ThresholdDown) + " " + Rgb(Equalization_ThresholdUp) +

@@ -307,13 +307,6 @@ TRGB ReadRgb(const String& Text) {
   return rgb;
 }
 
-String FilterText(const TGraphFilter& F) {
-  String s;
-  for (const auto& row : F.Values)
-    for (const int32_t v : row) s += QStringLiteral("%1/%2").arg(v).arg(F.Divisor);
-  return s;
-}
-
 // The filter text is each value followed by "/" and the divisor, with
 // nothing between one entry and the next: fields 2 .. 11 hold the first
 // value, then eight times the divisor's text run into the next value, then
@@ -426,7 +419,7 @@ bool TIEImageEffect::MatchesProperty(const String& Prop, const String& Val) cons
 
 String TIEImageEffect::AsString() const {
   String s = EffectOperationName(Operation, true) + (Enabled ? QStringLiteral("/1") : QStringLiteral("/0"));
-  if (Operation == peUserFilt) return s + QChar('/') + FilterText(UserFilter_Values);
+  if (Operation == peUserFilt) return s + QChar('/') + GraphFilterToText(UserFilter_Values);
   for (const char* p : Parameters(Operation)) {
     const String key = QLatin1String(p);
     if (key == QLatin1String("CROP_SHAPE") && Crop_Shape == 4) continue;

@@ -7,14 +7,16 @@
 #include <cmath>
 #include <random>
 
-namespace {
-
-// The shared uniform generator in [0, 1): seeded once per thread, so that
-// workers on separate images never share its state.
-double Uniform() {
+// Seeded once per thread, so that workers on separate images never share
+// its state.
+double IEUniformRandom() {
   thread_local std::mt19937_64 engine{std::random_device{}()};
   return std::uniform_real_distribution<double>(0.0, 1.0)(engine);
 }
+
+namespace {
+
+double Uniform() { return IEUniformRandom(); }
 
 uint8_t ToByte(double v) {
   const double b = std::nearbyint(v * 255);

@@ -14,6 +14,9 @@
 void MapGrayToColorBitmap(TIEBitmap* Bitmap, const std::vector<TRGB>& Map, int32_t x1, int32_t y1, int32_t x2,
                           int32_t y2);
 
+// The shared uniform generator: a value in [0, 1).
+double IEUniformRandom();
+
 // One value of the normal distribution (polar method) from the shared
 // uniform generator.
 double IEGaussianRandom(double Mean, double StdDev);

@@ -47,6 +47,16 @@ class TIEProcessingView {
   virtual double ViewZoom() const { return 100; }
   virtual TPoint BitmapToScreen(int32_t X, int32_t Y) const { return TPoint{X, Y}; }
   virtual void RepaintScreenRect(const TRect& Rect) { (void)Rect; }
+  // The kind of task the following progress reports belong to, for the
+  // view to show.
+  virtual void SetProgressTask(TIETask) {}
+  // The resolution of the view's loaded image (its I/O parameters); false
+  // for a view without an I/O object.
+  virtual bool ImageDpi(int32_t& DpiX, int32_t& DpiY) {
+    (void)DpiX;
+    (void)DpiY;
+    return false;
+  }
 
   // The processing objects to tell about bitmap changes.
   virtual void AttachProcessor(TVazuzAdProc* Proc) = 0;

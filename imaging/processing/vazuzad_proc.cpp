@@ -295,5 +295,5 @@ void TVazuzAdProc::Update() {
 void TVazuzAdProc::DoFinishWork() {
   if (OnProgress) OnProgress(this, 100);
   if (OnFinishWork) OnFinishWork(this);
-  fProgressTask = ietUnknown;
+  SetProgressTask(ietUnknown);
 }

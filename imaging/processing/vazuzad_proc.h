@@ -24,11 +24,13 @@
 #include "imaging/processing/pixel_encryption.h"
 #include "imaging/processing/median_filter.h"
 #include "imaging/processing/shadows.h"
+#include "imaging/processing/perspective_draw.h"
 #include "imaging/processing/undo_store.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TBitmap;
@@ -182,7 +184,8 @@ class TVazuzAdProc : public TObject {
   void Update();
   // Progress 100, OnFinishWork, task back to ietUnknown.
   virtual void DoFinishWork();
-  void SetProgressTask(TIETask Task) { fProgressTask = Task; }
+  // Also shown by the attached view.
+  void SetProgressTask(TIETask Task);
 
   // ---- Geometry ----
 
@@ -536,6 +539,48 @@ class TVazuzAdProc : public TObject {
   // One dab of the marker pen (see IEPaintPenMarker); no undo entry, and
   // only the dab's part of an attached view is repainted.
   void PaintPenMarker(int32_t x, int32_t y, int32_t Width, TColor Color, TColor BackgroundColor, int32_t Tolerance);
+  // ---- Luminance adaptation, object separation, pencil sketch, perspective drawing, resolution ----
+
+  enum : int32_t { kOpAutoEnhance3 = 12, kOpPerspectiveDraw = 72, kOpProjectDraw = 74, kOpPencilSketch = 110 };
+  // ie24RGB: shadows brightened and highlights held back by the local
+  // luminance, then the saturation scaled (100 keeps it). Gamma not above 0
+  // is refused with "Invalid Gamma value" before any undo entry.
+  void AutoVazuzAdhance3(double Gamma = 0.35, int32_t Saturation = 80);
+  // The bounding rectangles (inclusive) of the objects on a uniform
+  // background, relative to the selection's rectangle; none when the image
+  // cannot be analysed. Quality (at least 1) is the tracing magnification;
+  // a box smaller than MinSize on both sides is dropped. The second form
+  // takes the background as the colours between the two given.
+  std::optional<std::vector<TRect>> SeparateObjects(int32_t Quality, bool MergeCommonAreas, int32_t MinSize);
+  std::optional<std::vector<TRect>> SeparateObjects(int32_t Quality, bool MergeCommonAreas,
+                                                    TRGB BackgroundColorBegin, TRGB BackgroundColorEnd,
+                                                    int32_t MinSize);
+  // Parameters the effect cannot work with are refused before any undo
+  // entry (see PencilSketchCheckParams).
+  void PencilSketch(bool GrayScale, int32_t LevelSteps, int32_t MaxTextures, int32_t EdgeBlurAmount, double EdgeAmount,
+                    double LineThickness, double DarkeningFactor, double LineAlpha, double LineDensity,
+                    double Lightness, bool AntialiasedLines);
+  // The whole Source into the quadrilateral (top-left, top-right,
+  // bottom-right, bottom-left corners, in the selection's coordinates).
+  // alphaMin and alphaMax of 0 or more fade the source along its rows.
+  void PerspectiveDraw(TIEBitmap* Source, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                       int32_t x3, int32_t y3, int32_t alphaMin = -1, int32_t alphaMax = -1, bool mergeAlpha = true);
+  // Source as a card fitted into destWidth x destHeight (or scaled by
+  // scale), turned by rotateX and rotateY degrees and projected from depth;
+  // specular alphas of 0 or more add a fading reflection below it. Returns
+  // the corners drawn; a corner that cannot be projected is refused with
+  // "Invalid projection" before any undo entry.
+  TIEQuadCoords ProjectDraw(TIEBitmap* Source, int32_t centerDestX, int32_t centerDestY, int32_t destWidth,
+                            int32_t destHeight, double depth, int32_t translateX, int32_t translateY, double rotateX,
+                            double rotateY, int32_t specularAlphaMin = -1, int32_t specularAlphaMax = -1,
+                            bool mergeAlpha = true);
+  TIEQuadCoords ProjectDraw(TIEBitmap* Source, int32_t centerDestX, int32_t centerDestY, double scale, double depth,
+                            int32_t translateX, int32_t translateY, double rotateX, double rotateY,
+                            int32_t specularAlphaMin = -1, int32_t specularAlphaMax = -1, bool mergeAlpha = true);
+  // The resolution images copied to the clipboard carry: the attached
+  // view's image, else the global default.
+  int32_t GetDpiX();
+  int32_t GetDpiY();
 
  private:
   struct FromBitmapTag {};
