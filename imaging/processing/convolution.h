@@ -4,6 +4,7 @@
 // exclusive, clamped to the bitmap.
 #pragma once
 
+#include "imaging/container/image_effect.h"
 #include "imaging/pixel/ie_types.h"
 #include "imaging/pixel/progress.h"
 
@@ -12,12 +13,8 @@
 
 class TIEBitmap;
 
-// A 3 x 3 kernel, row by row from the row above the pixel, and its divisor
-// (0 counts as 1).
-struct TGraphFilter {
-  int32_t Values[3][3] = {};
-  int32_t Divisor = 0;
-};
+// TGraphFilter (imaging/container/image_effect.h): a 3 x 3 kernel, row by
+// row from the row above the pixel, and its divisor (0 counts as 1).
 
 // Index into the filter presets.
 using TIEFilterPresets = int32_t;
