@@ -23,17 +23,22 @@ void PutLE32(std::vector<uint8_t>& Out, int32_t v) {
 
 }  // namespace
 
-void IELoadFilterFile(TGraphFilter& Filter, const String& FileName) {
-  TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+bool IEReadFilterStream(TStream& Stream, TGraphFilter& Filter) {
   uint8_t header[3];
-  if (file.Read(header, 3) != 3 || std::memcmp(header, kFilterHeader, 3) != 0) return;
+  if (Stream.Read(header, 3) != 3 || std::memcmp(header, kFilterHeader, 3) != 0) return false;
   uint8_t body[kFilterBytes];
   // A cut-off file gives no half-read kernel.
-  if (file.Read(body, kFilterBytes) != kFilterBytes) return;
+  if (Stream.Read(body, kFilterBytes) != kFilterBytes) return false;
   TGraphFilter read;
   for (int i = 0; i < 9; ++i) read.Values[i / 3][i % 3] = GetLE32(body + 4 * i);
   read.Divisor = GetLE32(body + 36);
   Filter = read;
+  return true;
+}
+
+void IELoadFilterFile(TGraphFilter& Filter, const String& FileName) {
+  TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+  IEReadFilterStream(file, Filter);
 }
 
 void IESaveFilterFile(const String& FileName, const TGraphFilter& Filter) {

@@ -5,6 +5,11 @@
 
 #include "imaging/container/image_effect.h"
 
+class TStream;
+
+// Reads a filter file's bytes from the stream's position into Filter; false
+// (Filter untouched) for another header or fewer than 43 bytes.
+bool IEReadFilterStream(TStream& Stream, TGraphFilter& Filter);
 // Reads FileName into Filter; a file that does not begin with 1, 3, 3, or
 // ends before the 40 bytes, leaves Filter as it was. EFOpenError when the
 // file cannot be opened.

@@ -103,7 +103,7 @@ int32_t TVazuzAdProc::ConvertToBWThreshold(int32_t Threshold) {
 }
 
 int32_t TVazuzAdProc::CalcImagePalette(std::vector<TRGB>& Palette, int32_t MaxCol) {
-  if (!PrepareBitmap(TIEPixelFormats{ie24RGB}, true)) return -1;
+  if (!PrepareBitmap(TIEPixelFormats{ie24RGB}, true) || fIEBitmap->Width() <= 0 || fIEBitmap->Height() <= 0) return -1;
   int32_t x1, y1, x2, y2;
   TIEMask* mask = nullptr;
   TIEBitmap* source = fIEBitmap;

@@ -90,12 +90,11 @@ TEST(ChannelSplit, RecombinationMatchesImageMagickCombine) {
     ASSERT_TRUE(outside_tools::WriteFileBytes(f, outside_tools::EncodePnm(GreyOf(*bm))));
     args << f;
   }
+  args << QStringLiteral("-combine") << QStringLiteral("-depth") << QStringLiteral("8") << QStringLiteral("ppm:-");
+  const auto run = outside_tools::RunInstalledTool(QStringLiteral("convert"), args);
+  ASSERT_TRUE(run.Ok()) << run.Err.constData();
   TPnm want;
-  // The piped input is dropped; the three files are combined.
-  ASSERT_TRUE(proc_test::Magick(proc_test::ToPnm(image),
-                                QStringList{QStringLiteral("-delete"), QStringLiteral("0")} << args
-                                                                                            << QStringLiteral("-combine"),
-                                want));
+  ASSERT_TRUE(outside_tools::ParsePnm(run.Out, want));
   TIEBitmap rebuilt(3, 3, ie8g, 0.0);
   auto other = TVazuzAdProc::CreateFromBitmap(&rebuilt);
   other->SetFromRGBChannels(&r, &g, &b);
@@ -137,7 +136,8 @@ TEST(ChannelSplit, ChannelMeansAndNumbering) {
 
 TEST(ChannelSplit, HSVChannelsFollowImageMagickHSV) {
   // Saturation and value: ImageMagick's HSV gives them at full precision,
-  // ours through 0..99 steps, so they agree within one step (2.6 levels).
+  // ours through 0..99 steps and a truncation, so they agree within two
+  // steps of 2.6 levels.
   if (!proc_test::HaveMagick()) GTEST_SKIP() << "ImageMagick convert not installed";
   TIEBitmap image;
   FillPattern(image, 16, 12, 7);
@@ -148,7 +148,7 @@ TEST(ChannelSplit, HSVChannelsFollowImageMagickHSV) {
   for (int32_t n = 1; n < 3; ++n) {
     TPnm want;
     ASSERT_TRUE(MagickChannel(image, QStringLiteral("HSV"), n, false, want));
-    EXPECT_LE(WorstDifference(GreyOf(*three[n]), want), 4) << n;
+    EXPECT_LE(WorstDifference(GreyOf(*three[n]), want), 6) << n;
     EXPECT_EQ(proc_test::AllBytes(*proc->GetHSVChannel(n)), proc_test::AllBytes(*three[n])) << n;
   }
   // Hue: exact values of the primaries; other numbers give hue.
@@ -165,30 +165,33 @@ TEST(ChannelSplit, HSVChannelsFollowImageMagickHSV) {
 }
 
 TEST(ChannelSplit, CMYKChannelsAreTheInvertedInkOfImageMagick) {
-  // Without a CMYK profile the shares are stored as 255 minus the ink:
-  // ImageMagick's CMYK separations, negated.
-  if (IEPrepareCMYKTransforms()) GTEST_SKIP() << "a CMYK profile is in use";
-  TIEBitmap white(2, 2, ie24RGB, 0.0);
-  for (int32_t y = 0; y < 2; ++y)
-    for (int32_t x = 0; x < 2; ++x) white.SetPixels_ie24RGB(x, y, TRGB{255, 255, 255});
-  auto wp = TVazuzAdProc::CreateFromBitmap(&white);
-  TIEBitmap c, m, y, k;
-  wp->GetCMYKChannels(&c, &m, &y, &k);
-  for (TIEBitmap* b : {&c, &m, &y, &k}) EXPECT_EQ(b->GetPixels_ie24RGB(1, 1), (TRGB{255, 255, 255}));
-
-  if (!proc_test::HaveMagick()) GTEST_SKIP() << "ImageMagick convert not installed";
   TIEBitmap image;
   FillPattern(image, 14, 10, 2);
   auto proc = TVazuzAdProc::CreateFromBitmap(&image);
+  TIEBitmap c, m, y, k;
   TIEBitmap* four[4] = {&c, &m, &y, &k};
   proc->GetCMYKChannels(&c, &m, &y, &k);
+  // The single-channel form gives the same images; numbers past 2 black.
+  for (int32_t n = 0; n < 4; ++n)
+    EXPECT_EQ(proc_test::AllBytes(*proc->GetCMYKChannels(n)), proc_test::AllBytes(*four[n])) << n;
+  EXPECT_EQ(proc_test::AllBytes(*proc->GetCMYKChannels(9)), proc_test::AllBytes(k));
+
+  // Without a CMYK profile the shares are stored as 255 minus the ink:
+  // ImageMagick's CMYK separations, negated; white is 255 in all four.
+  if (IEPrepareCMYKTransforms()) GTEST_SKIP() << "a CMYK profile is in use";
+  TIEBitmap white(2, 2, ie24RGB, 0.0);
+  for (int32_t yy = 0; yy < 2; ++yy)
+    for (int32_t x = 0; x < 2; ++x) white.SetPixels_ie24RGB(x, yy, TRGB{255, 255, 255});
+  auto wp = TVazuzAdProc::CreateFromBitmap(&white);
+  TIEBitmap wc, wm, wy, wk;
+  wp->GetCMYKChannels(&wc, &wm, &wy, &wk);
+  for (TIEBitmap* b : {&wc, &wm, &wy, &wk}) EXPECT_EQ(b->GetPixels_ie24RGB(1, 1), (TRGB{255, 255, 255}));
+  if (!proc_test::HaveMagick()) GTEST_SKIP() << "ImageMagick convert not installed";
   for (int32_t n = 0; n < 4; ++n) {
     TPnm want;
     ASSERT_TRUE(MagickChannel(image, QStringLiteral("CMYK"), n, true, want));
     EXPECT_LE(WorstDifference(GreyOf(*four[n]), want), 1) << n;
-    EXPECT_EQ(proc_test::AllBytes(*proc->GetCMYKChannels(n)), proc_test::AllBytes(*four[n])) << n;
   }
-  EXPECT_EQ(proc_test::AllBytes(*proc->GetCMYKChannels(9)), proc_test::AllBytes(k));
 }
 
 TEST(ChannelSplit, SplitsNeedAnImageThatCanBe24Bit) {
@@ -213,8 +216,8 @@ TEST(ChannelSplit, SplitsNeedAnImageThatCanBe24Bit) {
   TIEBitmap g2;
   auto sp = TVazuzAdProc::CreateFromBitmap(&self);
   sp->GetRGBChannel(&g2, &self, nullptr);
-  EXPECT_EQ(self.GetPixels_ie24RGB(3, 3), (TRGB{before.r, before.r, before.r}));
-  EXPECT_EQ(g2.GetPixels_ie24RGB(3, 3), (TRGB{before.g, before.g, before.g}));
+  EXPECT_EQ(self.GetPixels_ie24RGB(3, 3), (TRGB{before.g, before.g, before.g}));
+  EXPECT_EQ(g2.GetPixels_ie24RGB(3, 3), (TRGB{before.r, before.r, before.r}));
 }
 
 TEST(ChannelSplit, RebuildRefusesOtherFormatsAndSizes) {

@@ -332,3 +332,24 @@ TEST(Previews, FilterFilesRoundTripAndKeepTheFilterOnOtherHeaders) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Previews, HostileUserFilterKernelsAreApplied) {
+  // A filter file may hold any values: the extremes and a zero divisor.
+  const TGraphFilter kernels[] = {
+      {{{INT32_MIN, INT32_MAX, INT32_MIN}, {INT32_MAX, -1, INT32_MAX}, {INT32_MIN, 0, INT32_MAX}}, INT32_MIN},
+      {{{INT32_MAX, INT32_MAX, INT32_MAX}, {INT32_MAX, INT32_MAX, INT32_MAX}, {INT32_MAX, INT32_MAX, INT32_MAX}}, 1},
+      {{{1, 2, 1}, {2, 4, 2}, {1, 2, 1}}, 0},
+  };
+  for (const TGraphFilter& k : kernels) {
+    TIEBitmap image;
+    FillPattern(image, 7, 5);
+    TIEImageEffect e;
+    e.Operation = peUserFilt;
+    e.UserFilter_Values = k;
+    EXPECT_TRUE(IEApplyImageEffect(&image, e, ProgressInit(nullptr, nullptr, nullptr)));
+  }
+}
+
+}  // namespace
