@@ -12,6 +12,7 @@
 #include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
 #include "imaging/processing/vazuzad_proc.h"
+#include "platform/graphics/bitmap.h"
 
 namespace {
 
@@ -319,6 +320,35 @@ TEST(ColorRanges, RowProgressReachesTheEnd) {
   // Trunc(100 / (rows - 0.5) x done): 15, 30, .. 107 for seven rows, as
   // every point operation reports.
   EXPECT_EQ(seen, (std::vector<int32_t>{15, 30, 46, 61, 76, 92, 107}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ColorRanges, MergeTakesAPlatformBitmapAsSource) {
+  // A 24-bit platform bitmap of one colour, wrapped for the merge and
+  // left as it was.
+  TBitmap bmp;
+  bmp.SetPixelFormat(pf24bit);
+  bmp.SetSize(3, 2);
+  for (int32_t y = 0; y < 2; ++y) {
+    auto* row = static_cast<uint8_t*>(bmp.ScanLine(y));
+    for (int32_t i = 0; i < 9; ++i) row[i] = 200;
+  }
+  TIEBitmap image;
+  Flat(image, 6, 4, TRGB{0, 100, 50});
+  TVazuzAdProc proc;
+  proc.SetAttachedIEBitmap(&image);
+  int32_t finished = 0;
+  proc.OnFinishWork = [&](TObject*) { ++finished; };
+  proc.Merge(&bmp, 50);
+  EXPECT_EQ(image.GetPixels_ie24RGB(5, 3), (TRGB{100, 150, 125}));
+  EXPECT_EQ(static_cast<uint8_t*>(bmp.ScanLine(1))[8], 200);
+  EXPECT_GE(finished, 1);
+  EXPECT_EQ(proc.UndoCaptions(0), QStringLiteral("Merge 50%"));
+  proc.Merge(static_cast<TBitmap*>(nullptr), 0);
+  EXPECT_EQ(image.GetPixels_ie24RGB(5, 3), (TRGB{100, 150, 125}));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
 #include "imaging/processing/vazuzad_proc.h"
+#include "platform/graphics/bitmap.h"
 #include "imaging/settings/ie_global_settings.h"
 
 namespace {
@@ -326,6 +327,30 @@ TEST(ColorReduction, CalcImagePaletteOfTheSelection) {
   TVazuzAdProc np;
   np.SetAttachedIEBitmap(&none);
   EXPECT_EQ(np.CalcImagePalette(pal, 16), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ColorReduction, DiffusionIntoAPlatformBitmapStays24Bit) {
+  TBitmap bmp;
+  bmp.SetPixelFormat(pf24bit);
+  bmp.SetSize(16, 8);
+  for (int32_t y = 0; y < 8; ++y) {
+    auto* row = static_cast<uint8_t*>(bmp.ScanLine(y));
+    for (int32_t i = 0; i < 48; ++i) row[i] = uint8_t(i * 5 + y * 20);
+  }
+  auto proc = TVazuzAdProc::CreateFromBitmap(&bmp);
+  proc->ConvertTo(4, ieDithering);
+  EXPECT_EQ(bmp.PixelFormat(), pf24bit);
+  std::set<uint32_t> colours;
+  for (int32_t y = 0; y < 8; ++y) {
+    const auto* row = static_cast<const uint8_t*>(bmp.ScanLine(y));
+    for (int32_t x = 0; x < 16; ++x) colours.insert(uint32_t(row[3 * x]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x + 2]);
+  }
+  EXPECT_LE(colours.size(), 4u);
+  EXPECT_GE(colours.size(), 2u);
 }
 
 }  // namespace
