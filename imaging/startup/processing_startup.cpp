@@ -13,13 +13,18 @@ void IEProcessingInitialization() {
   IE1BitExpansionEntry(0);
   // The container's blank-page test counts colours as the engine does.
   IESetDominantColorFunction(&IEDominantColorOfBitmap);
-  // Effects chains apply their items as stored effects are applied.
+  // Effects chains apply their items as stored effects are applied, and
+  // choose new ones in the processing object's previews dialog.
   IESetEffectsChainApplier([](TIEBitmap* Bitmap, TIEImageEffectsList& Chain, int32_t MinIndex, int32_t MaxIndex) {
     TVazuzAdProc::CreateFromBitmap(Bitmap)->ApplyPreviews(Bitmap, &Chain, MinIndex, MaxIndex);
+  });
+  IESetEffectsChainPreviews([](TIEBitmap* Bitmap, TIEImageEffect& Effect, TPreviewEffects Effects) {
+    return TVazuzAdProc::CreateFromBitmap(Bitmap)->DoPreviews(Effects, Effect);
   });
 }
 
 void IEProcessingFinalization() {
   IESetDominantColorFunction(nullptr);
   IESetEffectsChainApplier(nullptr);
+  IESetEffectsChainPreviews(nullptr);
 }

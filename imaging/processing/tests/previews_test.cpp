@@ -353,3 +353,22 @@ TEST(Previews, HostileUserFilterKernelsAreApplied) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Previews, EffectsChainsChooseThroughTheProcessingObjectsDialog) {
+  // The chain's dialog forms reach DoPreviews, which needs the widget layer.
+  TIEBitmap image;
+  FillPattern(image, 6, 6);
+  TIEImageEffectsList* chain = image.EffectsChain();
+  chain->SetEnabled(true);
+  try {
+    chain->Insert(-1, TPreviewEffects{peRGB});
+    ADD_FAILURE() << "no exception";
+  } catch (const EIEException& e) {
+    EXPECT_STREQ(e.what(), "The previews dialog is not available");
+  }
+  EXPECT_EQ(chain->Count(), 0);
+}
+
+}  // namespace
