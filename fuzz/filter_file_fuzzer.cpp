@@ -1,13 +1,12 @@
 // User filter files are outside bytes: any of them must give a kernel or
 // leave the filter alone, and a kernel read from them (any values, any
 // divisor) is applied to a small image without overflow or crash.
-#include "imaging/processing/convolution.h"
-#include "imaging/processing/filter_file.h"
-
-#include "fuzz/fuzz_support.h"
-
 #include <cstddef>
 #include <cstdint>
+
+#include "fuzz/fuzz_support.h"
+#include "imaging/processing/convolution.h"
+#include "imaging/processing/filter_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TMemoryStream stream;

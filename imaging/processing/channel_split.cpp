@@ -1,12 +1,12 @@
 #include "imaging/processing/channel_split.h"
 
-#include "imaging/container/cmyk_conversion.h"
-#include "imaging/pixel/color_conversion.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
+
+#include "imaging/container/cmyk_conversion.h"
+#include "imaging/pixel/color_conversion.h"
 
 namespace {
 

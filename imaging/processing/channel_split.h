@@ -5,11 +5,11 @@
 // row, when it changed.
 #pragma once
 
-#include "imaging/container/ie_bitmap.h"
-#include "imaging/pixel/progress.h"
-
 #include <cstdint>
 #include <memory>
+
+#include "imaging/container/ie_bitmap.h"
+#include "imaging/pixel/progress.h"
 
 // Position: the byte of the pixel (0 blue, 1 green, 2 red), held to 0..2.
 // Null for a source that is not ie24RGB. Pct, when given, receives the

@@ -1,14 +1,14 @@
 #include "imaging/processing/color_ranges.h"
 
-#include "imaging/container/ie_bitmap.h"
-#include "imaging/pixel/color_conversion.h"
-#include "imaging/processing/resample.h"
-#include "imaging/settings/ie_global_settings.h"
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
+
+#include "imaging/container/ie_bitmap.h"
+#include "imaging/pixel/color_conversion.h"
+#include "imaging/processing/resample.h"
+#include "imaging/settings/ie_global_settings.h"
 
 namespace {
 
@@ -58,8 +58,8 @@ void IECastColorRangeBitmap(TIEBitmap* Bitmap, const TRGB& BeginColor, const TRG
     TRGB* row = Row24(Bitmap, y);
     for (int32_t x = x1; x < x2; ++x) {
       TRGB& p = row[x];
-      if (p.r >= BeginColor.r && p.r <= EndColor.r && p.g >= BeginColor.g && p.g <= EndColor.g &&
-          p.b >= BeginColor.b && p.b <= EndColor.b)
+      if (p.r >= BeginColor.r && p.r <= EndColor.r && p.g >= BeginColor.g && p.g <= EndColor.g && p.b >= BeginColor.b &&
+          p.b <= EndColor.b)
         p = CastColor;
     }
     RowProgress(Progress, y, y1, y2, last);
@@ -123,8 +123,8 @@ void IEMergeBitmaps(TIEBitmap* Bitmap, TIEBitmap* Source, int32_t pcf, int32_t x
 void IEMergeWithMask(TIEBitmap* Bitmap, TIEBitmap* Source, TIEBitmap* Mask, int32_t x1, int32_t y1, int32_t x2,
                      int32_t y2) {
   if (!Bitmap || !Source || !Mask || Source->PixelFormat() != ie24RGB || Mask->PixelFormat() != ie8g) return;
-  if (Source->Width() != Bitmap->Width() || Source->Height() != Bitmap->Height() ||
-      Mask->Width() != Bitmap->Width() || Mask->Height() != Bitmap->Height())
+  if (Source->Width() != Bitmap->Width() || Source->Height() != Bitmap->Height() || Mask->Width() != Bitmap->Width() ||
+      Mask->Height() != Bitmap->Height())
     return;
   if (!Clip24(Bitmap, x1, y1, x2, y2)) return;
   for (int32_t y = y1; y < y2; ++y) {

@@ -5,10 +5,10 @@
 // other formats are left alone.
 #pragma once
 
+#include <cstdint>
+
 #include "imaging/pixel/ie_types.h"
 #include "imaging/pixel/progress.h"
-
-#include <cstdint>
 
 class TIEBitmap;
 

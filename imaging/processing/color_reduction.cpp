@@ -1,14 +1,14 @@
 #include "imaging/processing/color_reduction.h"
 
-#include "imaging/container/ie_bitmap.h"
-#include "imaging/container/palette_quantizer.h"
-#include "imaging/container/pixel_conversion.h"
-#include "imaging/settings/ie_global_settings.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
+
+#include "imaging/container/ie_bitmap.h"
+#include "imaging/container/palette_quantizer.h"
+#include "imaging/container/pixel_conversion.h"
+#include "imaging/settings/ie_global_settings.h"
 
 namespace {
 
@@ -37,8 +37,8 @@ void IEConvertToBWOrdered(TIEBitmap* Bitmap, const TProgressRec& Progress) {
     auto* d = static_cast<uint8_t*>(bw.GetScanline(y));
     if (!s || !d) throw EIEException("Cannot read a row of the image");
     for (int32_t x = 0; x < w; ++x)
-      gray[size_t(x)] = uint8_t(std::min<int64_t>(255, (int64_t(s[x].r) * cr + int64_t(s[x].g) * cg +
-                                                         int64_t(s[x].b) * cb) / 100));
+      gray[size_t(x)] =
+          uint8_t(std::min<int64_t>(255, (int64_t(s[x].r) * cr + int64_t(s[x].g) * cg + int64_t(s[x].b) * cb) / 100));
     IEGrayRowToBWOrdered(gray.data(), d, w, y);
     // Near-white counts as 64, above every entry of the matrix.
     for (int32_t x = 0; x < w; ++x)

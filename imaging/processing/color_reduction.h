@@ -4,10 +4,10 @@
 // left alone.
 #pragma once
 
+#include <cstdint>
+
 #include "imaging/pixel/ie_types.h"
 #include "imaging/pixel/progress.h"
-
-#include <cstdint>
 
 class TIEBitmap;
 

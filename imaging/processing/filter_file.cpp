@@ -1,11 +1,11 @@
 #include "imaging/processing/filter_file.h"
 
-#include "platform/rtl/safe_save.h"
-#include "platform/rtl/streams.h"
-
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include "platform/rtl/safe_save.h"
+#include "platform/rtl/streams.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "imaging/processing/image_effect_apply.h"
 
+#include <cmath>
+
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/pixel/color_packing.h"
 #include "imaging/processing/vazuzad_proc.h"
-
-#include <cmath>
 
 namespace {
 
@@ -57,11 +57,20 @@ bool Run(TVazuzAdProc& p, const TIEImageEffect& e) {
       return true;
     case peMorph:
       switch (e.Morph_Filter) {
-        case kMorphMaximum: p.Maximum(e.Morph_WinSize); return true;
-        case kMorphMinimum: p.Minimum(e.Morph_WinSize); return true;
-        case kMorphOpening: p.Opening(e.Morph_WinSize); return true;
-        case kMorphClosing: p.Closing(e.Morph_WinSize); return true;
-        default: return false;
+        case kMorphMaximum:
+          p.Maximum(e.Morph_WinSize);
+          return true;
+        case kMorphMinimum:
+          p.Minimum(e.Morph_WinSize);
+          return true;
+        case kMorphOpening:
+          p.Opening(e.Morph_WinSize);
+          return true;
+        case kMorphClosing:
+          p.Closing(e.Morph_WinSize);
+          return true;
+        default:
+          return false;
       }
     case peRotate:
       if (e.Flip_Horz) p.Flip(fdHorizontal);
@@ -97,8 +106,7 @@ bool Run(TVazuzAdProc& p, const TIEImageEffect& e) {
       return true;
     case peLevels:
       if (e.Levels_Shadow == e.Levels_Highlight) return false;
-      p.AdjustLevels(e.Levels_Shadow, e.Levels_MidTone, e.Levels_Highlight, e.Levels_OutShadow,
-                     e.Levels_OutHighlight);
+      p.AdjustLevels(e.Levels_Shadow, e.Levels_MidTone, e.Levels_Highlight, e.Levels_OutShadow, e.Levels_OutHighlight);
       return true;
     case peSmoothing:
       if (e.Smooth_Method == kSmoothSmoothing) {

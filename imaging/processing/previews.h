@@ -3,12 +3,12 @@
 // files, the last effect and geometry chosen, and the log of operations.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 #include "imaging/container/image_effect.h"
 #include "platform/graphics/font.h"
 #include "platform/rtl/string_list.h"
-
-#include <cstdint>
-#include <functional>
 
 enum TPRPreviewsParam : uint8_t {
   prppDefaultLockPreview,

@@ -20,9 +20,8 @@ bool RunChannelAnalysis(TVazuzAdProc& Proc, Fn Work) {
 
 std::unique_ptr<TIEBitmap> TVazuzAdProc::GetRGBChannel(TIEChannel ch, double& Pct) {
   std::unique_ptr<TIEBitmap> result;
-  RunChannelAnalysis(*this, [&](TIEBitmap* b, const TProgressRec& p) {
-    result = IEGetRGBChannelBitmap(b, 2 - int32_t(ch), &Pct, p);
-  });
+  RunChannelAnalysis(
+      *this, [&](TIEBitmap* b, const TProgressRec& p) { result = IEGetRGBChannelBitmap(b, 2 - int32_t(ch), &Pct, p); });
   return result;
 }
 
@@ -33,37 +32,32 @@ std::unique_ptr<TIEBitmap> TVazuzAdProc::GetRGBChannel(TIEChannel ch) {
 
 std::unique_ptr<TIEBitmap> TVazuzAdProc::GetRGBChannel(int32_t ch) {
   std::unique_ptr<TIEBitmap> result;
-  RunChannelAnalysis(*this, [&](TIEBitmap* b, const TProgressRec& p) {
-    result = IEGetRGBChannelBitmap(b, ch, nullptr, p);
-  });
+  RunChannelAnalysis(*this,
+                     [&](TIEBitmap* b, const TProgressRec& p) { result = IEGetRGBChannelBitmap(b, ch, nullptr, p); });
   return result;
 }
 
 void TVazuzAdProc::GetRGBChannel(TIEBitmap* BitmapR, TIEBitmap* BitmapG, TIEBitmap* BitmapB) {
-  RunChannelAnalysis(*this, [&](TIEBitmap* b, const TProgressRec& p) {
-    IEGetRGBChannelsBitmaps(b, BitmapR, BitmapG, BitmapB, p);
-  });
+  RunChannelAnalysis(
+      *this, [&](TIEBitmap* b, const TProgressRec& p) { IEGetRGBChannelsBitmaps(b, BitmapR, BitmapG, BitmapB, p); });
 }
 
 std::unique_ptr<TIEBitmap> TVazuzAdProc::GetHSVChannel(int32_t Channel) {
   std::unique_ptr<TIEBitmap> result;
-  RunChannelAnalysis(*this, [&](TIEBitmap* b, const TProgressRec& p) {
-    result = IEGetHSVChannelBitmap(b, Channel, p);
-  });
+  RunChannelAnalysis(*this,
+                     [&](TIEBitmap* b, const TProgressRec& p) { result = IEGetHSVChannelBitmap(b, Channel, p); });
   return result;
 }
 
 void TVazuzAdProc::GetHSVChannel(TIEBitmap* BitmapH, TIEBitmap* BitmapS, TIEBitmap* BitmapV) {
-  RunChannelAnalysis(*this, [&](TIEBitmap* b, const TProgressRec& p) {
-    IEGetHSVChannelsBitmaps(b, BitmapH, BitmapS, BitmapV, p);
-  });
+  RunChannelAnalysis(
+      *this, [&](TIEBitmap* b, const TProgressRec& p) { IEGetHSVChannelsBitmaps(b, BitmapH, BitmapS, BitmapV, p); });
 }
 
 std::unique_ptr<TIEBitmap> TVazuzAdProc::GetCMYKChannels(int32_t Channel) {
   std::unique_ptr<TIEBitmap> result;
-  RunChannelAnalysis(*this, [&](TIEBitmap* b, const TProgressRec& p) {
-    result = IEGetCMYKChannelBitmap(b, Channel, p);
-  });
+  RunChannelAnalysis(*this,
+                     [&](TIEBitmap* b, const TProgressRec& p) { result = IEGetCMYKChannelBitmap(b, Channel, p); });
   return result;
 }
 

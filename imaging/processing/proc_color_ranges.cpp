@@ -1,10 +1,10 @@
 // Colour range, HSV match, merge and bump-map commands.
+#include <algorithm>
+
 #include "imaging/pixel/color_packing.h"
 #include "imaging/processing/color_ranges.h"
 #include "imaging/processing/vazuzad_proc.h"
 #include "platform/graphics/bitmap.h"
-
-#include <algorithm>
 
 void TVazuzAdProc::CastColorRange(const TRGB& BeginColor, const TRGB& EndColor, const TRGB& CastColor) {
   RunPointOperation(TIEPixelFormats{ie24RGB}, QStringLiteral("Cast Color Range"), kOpCastColorRange,
@@ -30,8 +30,8 @@ int32_t TVazuzAdProc::MatchHSVRange(int32_t HueBegin, int32_t HueEnd, int32_t Sa
   RunPointOperation(TIEPixelFormats{ie24RGB}, QStringLiteral("Match HSV Range"), kOpMatchHSVRange,
                     [&](TIEBitmap* b, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TProgressRec& p) {
                       count = IEMatchHSVRangeBitmap(b, HueBegin, HueEnd, SatBegin, SatEnd, ValBegin, ValEnd,
-                                                    ColorizeMatched, MatchColor, ColorizeNonMatched, NonMatchColor,
-                                                    x1, y1, x2, y2, p);
+                                                    ColorizeMatched, MatchColor, ColorizeNonMatched, NonMatchColor, x1,
+                                                    y1, x2, y2, p);
                     });
   return count;
 }

@@ -1,11 +1,11 @@
 // Colour reduction commands: black and white, adaptive palettes, error
 // diffusion, and the palette of the selection.
+#include <algorithm>
+#include <memory>
+
 #include "imaging/container/palette_quantizer.h"
 #include "imaging/processing/color_reduction.h"
 #include "imaging/processing/vazuzad_proc.h"
-
-#include <algorithm>
-#include <memory>
 
 namespace {
 
@@ -49,7 +49,8 @@ void TVazuzAdProc::ConvertTo(int32_t NumColors, TIEDitherMethod DitherMethod) {
 void TVazuzAdProc::ConvertToPalette(int32_t NumColors, std::vector<TRGB>* OutPalette, TIEDitherMethod DitherMethod) {
   if (NumColors == 0) return;
   if (!FormatAcceptable(TIEPixelFormats{ie24RGB})) return;
-  const bool undo = fAutoUndo && SaveUndo(QStringLiteral("Convert to Palette"), ieuImage, true, kOpConvertToPaletteColors);
+  const bool undo =
+      fAutoUndo && SaveUndo(QStringLiteral("Convert to Palette"), ieuImage, true, kOpConvertToPaletteColors);
   if (!PrepareBitmap(TIEPixelFormats{ie24RGB}, true)) {
     if (undo) ClearUndo();
     return;

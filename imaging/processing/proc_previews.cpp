@@ -1,10 +1,10 @@
 // The previews dialog commands and the application of stored effects.
+#include <algorithm>
+
 #include "imaging/container/effects_chain.h"
 #include "imaging/processing/image_effect_apply.h"
 #include "imaging/processing/processing_view.h"
 #include "imaging/processing/vazuzad_proc.h"
-
-#include <algorithm>
 
 namespace {
 

@@ -40,8 +40,9 @@ bool MagickChannel(TIEBitmap& image, const QString& Space, int32_t N, bool Negat
   static const char* const kRGB[] = {"R", "G", "B"};
   static const char* const kCMYK[] = {"C", "M", "Y", "K"};
   const char* name = Space == QStringLiteral("CMYK") ? kCMYK[N] : kRGB[N];
-  QStringList args{QStringLiteral("-colorspace"), Space, QStringLiteral("-channel"), QString::fromLatin1(name),
-                   QStringLiteral("-separate"), QStringLiteral("+channel")};
+  QStringList args{QStringLiteral("-colorspace"), Space,
+                   QStringLiteral("-channel"),    QString::fromLatin1(name),
+                   QStringLiteral("-separate"),   QStringLiteral("+channel")};
   if (Negate) args << QStringLiteral("-negate");
   return proc_test::Magick(proc_test::ToPnm(image), args, Out);
 }
@@ -111,7 +112,7 @@ TEST(ChannelSplit, ChannelMeansAndNumbering) {
     uint8_t Grey;
     double Pct;
   } cases[] = {
-      {{0, 0, 255}, iecRed, 255, 100}, {{0, 0, 0}, iecRed, 0, 0}, {{51, 0, 0}, iecBlue, 51, 20},
+      {{0, 0, 255}, iecRed, 255, 100}, {{0, 0, 0}, iecRed, 0, 0},        {{51, 0, 0}, iecBlue, 51, 20},
       {{0, 255, 0}, iecBlue, 0, 0},    {{0, 102, 0}, iecGreen, 102, 40},
   };
   for (const auto& c : cases) {
@@ -226,10 +227,8 @@ TEST(ChannelSplit, RebuildRefusesOtherFormatsAndSizes) {
     TIEBitmap *R, *G, *B;
     const char* Message;
   } cases[] = {
-      {&a, &b, &grey, "Bitmaps are not 24bit"},
-      {&grey, &a, &b, "Bitmaps are not 24bit"},
-      {nullptr, &a, &b, "Bitmaps are not 24bit"},
-      {&a, &b, &tall, "Bitmaps are not same size"},
+      {&a, &b, &grey, "Bitmaps are not 24bit"},     {&grey, &a, &b, "Bitmaps are not 24bit"},
+      {nullptr, &a, &b, "Bitmaps are not 24bit"},   {&a, &b, &tall, "Bitmaps are not same size"},
       {&tall, &a, &b, "Bitmaps are not same size"},
   };
   for (const auto& c : cases) {

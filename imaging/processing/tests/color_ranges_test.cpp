@@ -32,8 +32,8 @@ TEST(ColorRanges, CastColorRangeIsAClosedBoxPerChannel) {
     TRGB In;
     bool Cast;
   } cases[] = {
-      {{10, 20, 30}, true},  {{12, 22, 32}, true},  {{11, 21, 31}, true},
-      {{9, 20, 30}, false},  {{10, 23, 30}, false}, {{10, 20, 33}, false},
+      {{10, 20, 30}, true}, {{12, 22, 32}, true},  {{11, 21, 31}, true},
+      {{9, 20, 30}, false}, {{10, 23, 30}, false}, {{10, 20, 33}, false},
   };
   for (const auto& c : cases) {
     TIEBitmap b;
@@ -171,10 +171,11 @@ TEST(ColorRanges, MergeBlendsAsImageMagickDoes) {
     dst.Assign(&dst0);
     IEMergeBitmaps(&dst, &src, pcf, 0, 0, 24, 16, NoProgress());
     proc_test::TPnm want;
-    ASSERT_TRUE(proc_test::Magick(proc_test::ToPnm(dst0),
-                                  {srcFile, QStringLiteral("-compose"), QStringLiteral("blend"), QStringLiteral("-define"),
-                                   QStringLiteral("compose:args=%1").arg(100 - pcf), QStringLiteral("-composite")},
-                                  want));
+    ASSERT_TRUE(
+        proc_test::Magick(proc_test::ToPnm(dst0),
+                          {srcFile, QStringLiteral("-compose"), QStringLiteral("blend"), QStringLiteral("-define"),
+                           QStringLiteral("compose:args=%1").arg(100 - pcf), QStringLiteral("-composite")},
+                          want));
     const proc_test::TPnm ours = proc_test::ToPnm(dst);
     ASSERT_EQ(ours.Data.size(), want.Data.size());
     int worst = 0;
@@ -315,7 +316,8 @@ TEST(ColorRanges, RowProgressReachesTheEnd) {
   TIEBitmap b;
   FillPattern(b, 5, 7);
   std::vector<int32_t> seen;
-  const TProgressRec p = ProgressInit(nullptr, [&](TObject*, int32_t per) { seen.push_back(per); }, nullptr);
+  const TProgressRec p = ProgressInit(
+      nullptr, [&](TObject*, int32_t per) { seen.push_back(per); }, nullptr);
   IECastColorRangeBitmap(&b, TRGB{}, TRGB{}, TRGB{}, 0, 0, 5, 7, p);
   // Trunc(100 / (rows - 0.5) x done): 15, 30, .. 107 for seven rows, as
   // every point operation reports.

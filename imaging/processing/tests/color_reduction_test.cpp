@@ -12,8 +12,8 @@
 #include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
 #include "imaging/processing/vazuzad_proc.h"
-#include "platform/graphics/bitmap.h"
 #include "imaging/settings/ie_global_settings.h"
+#include "platform/graphics/bitmap.h"
 
 namespace {
 
@@ -85,11 +85,12 @@ TEST(ColorReduction, OrderedDitherDensityMatchesImageMagick) {
     for (int32_t y = 0; y < 8; ++y)
       for (int32_t x = 0; x < 8; ++x) ramp.SetPixels_ie24RGB(t * 8 + x, y, TRGB{g, g, g});
   }
-  const auto run = outside_tools::RunInstalledTool(
-      QStringLiteral("convert"),
-      {QStringLiteral("pnm:-"), QStringLiteral("-colorspace"), QStringLiteral("gray"), QStringLiteral("-ordered-dither"),
-       QStringLiteral("o8x8"), QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("pgm:-")},
-      outside_tools::EncodePnm(proc_test::ToPnm(ramp)));
+  const auto run =
+      outside_tools::RunInstalledTool(QStringLiteral("convert"),
+                                      {QStringLiteral("pnm:-"), QStringLiteral("-colorspace"), QStringLiteral("gray"),
+                                       QStringLiteral("-ordered-dither"), QStringLiteral("o8x8"),
+                                       QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("pgm:-")},
+                                      outside_tools::EncodePnm(proc_test::ToPnm(ramp)));
   ASSERT_TRUE(run.Ok()) << run.Err.constData();
   TPnm want;
   ASSERT_TRUE(outside_tools::ParsePnm(run.Out, want));
@@ -227,7 +228,7 @@ TEST(ColorReduction, NearestPaletteEntry) {
     int32_t Count, Want;
   } cases[] = {
       {{9, 9, 9}, 4, 1},  // the first of equal entries
-      {{6, 6, 6}, 4, 1},  {{4, 5, 5}, 4, 0}, {{5, 5, 5}, 4, 0}, {{250, 0, 0}, 4, 0},
+      {{6, 6, 6}, 4, 1},       {{4, 5, 5}, 4, 0},       {{5, 5, 5}, 4, 0}, {{250, 0, 0}, 4, 0},
       {{200, 200, 200}, 4, 3}, {{200, 200, 200}, 3, 1}, {{1, 2, 3}, 0, 0},
   };
   for (const auto& c : cases)
@@ -242,7 +243,7 @@ TEST(ColorReduction, ConvertToChoosesByColourCount) {
     TIEPixelFormat Format;
     int32_t MaxDistinct;  // -1: unchanged
   } cases[] = {
-      {2, ieOrdered, ie1g, 2},      {1, ieDithering, ie1g, 2},   {16, ieDithering, ie8p, 16},
+      {2, ieOrdered, ie1g, 2},      {1, ieDithering, ie1g, 2},        {16, ieDithering, ie8p, 16},
       {16, ieOrdered, ie24RGB, 16}, {300, ieDithering, ie24RGB, 300}, {2000, ieDithering, ie24RGB, -1},
   };
   for (const auto& c : cases) {
@@ -347,7 +348,8 @@ TEST(ColorReduction, DiffusionIntoAPlatformBitmapStays24Bit) {
   std::set<uint32_t> colours;
   for (int32_t y = 0; y < 8; ++y) {
     const auto* row = static_cast<const uint8_t*>(bmp.ScanLine(y));
-    for (int32_t x = 0; x < 16; ++x) colours.insert(uint32_t(row[3 * x]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x + 2]);
+    for (int32_t x = 0; x < 16; ++x)
+      colours.insert(uint32_t(row[3 * x]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x + 2]);
   }
   EXPECT_LE(colours.size(), 4u);
   EXPECT_GE(colours.size(), 2u);

@@ -1,14 +1,13 @@
 // Stored effects applied through the processing object (alone, as a list
 // and through an effects chain), its destinations and refusals, the
 // previews dialog's answer without a widget layer, and user filter files.
-#include "imaging/processing/filter_file.h"
-
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "imaging/container/effects_chain.h"
+#include "imaging/processing/filter_file.h"
 #include "imaging/processing/image_effect_apply.h"
 #include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
@@ -203,26 +202,36 @@ TEST(Previews, EffectsTurnIntoTheirCommands) {
     std::function<void(TIEImageEffect&)> Set;
     std::function<void(TVazuzAdProc&)> Same;
   } cases[] = {
-      {"contrast", [](TIEImageEffect& e) { e.Operation = peContrast, e.Contrast_Contrast = 30, e.Contrast_Brightness = -10; },
+      {"contrast",
+       [](TIEImageEffect& e) { e.Operation = peContrast, e.Contrast_Contrast = 30, e.Contrast_Brightness = -10; },
        [](TVazuzAdProc& p) { p.AdjustBrightnessContrastSaturation(-10, 30, 0); }},
       {"user filter",
        [](TIEImageEffect& e) {
          e.Operation = peUserFilt;
          e.UserFilter_Values = TGraphFilter{{{0, -1, 0}, {-1, 5, -1}, {0, -1, 0}}, 1};
        },
-       [](TVazuzAdProc& p) { p.ApplyFilter(TGraphFilter{{{0, -1, 0}, {-1, 5, -1}, {0, -1, 0}}, 1}); }},
+       [](TVazuzAdProc& p) {
+         p.ApplyFilter(TGraphFilter{{{0, -1, 0}, {-1, 5, -1}, {0, -1, 0}}, 1});
+       }},
       {"bump map",
        [](TIEImageEffect& e) {
          e.Operation = peBumpMap, e.BumpMap_Left = 4, e.BumpMap_Top = 3, e.BumpMap_Width = 9, e.BumpMap_Height = 7;
          e.BumpMap_Src = 40;
        },
-       [](TVazuzAdProc& p) { p.BumpMapping(4, 3, 9, 7, 40, TRGB{255, 255, 255}); }},
+       [](TVazuzAdProc& p) {
+         p.BumpMapping(4, 3, 9, 7, 40, TRGB{255, 255, 255});
+       }},
       {"morph", [](TIEImageEffect& e) { e.Operation = peMorph, e.Morph_Filter = 2, e.Morph_WinSize = 1; },
        [](TVazuzAdProc& p) { p.Opening(1); }},
       {"gamma",
        [](TIEImageEffect& e) { e.Operation = peGamma, e.GammaCorrection_Value = 1.8, e.GammaCorrection_Green = false; },
-       [](TVazuzAdProc& p) { p.GammaCorrect(1.8, TIEChannels{iecRed, iecBlue}); }},
-      {"resize", [](TIEImageEffect& e) { e.Operation = peResize, e.Resize_Width = 50, e.Resize_Height = 50, e.Resize_QualityFilter = rfNone; },
+       [](TVazuzAdProc& p) {
+         p.GammaCorrect(1.8, TIEChannels{iecRed, iecBlue});
+       }},
+      {"resize",
+       [](TIEImageEffect& e) {
+         e.Operation = peResize, e.Resize_Width = 50, e.Resize_Height = 50, e.Resize_QualityFilter = rfNone;
+       },
        [](TVazuzAdProc& p) { p.Resample(8, 6, rfNone, true); }},
       {"levels", [](TIEImageEffect& e) { e.Operation = peLevels, e.Levels_Shadow = 20, e.Levels_Highlight = 200; },
        [](TVazuzAdProc& p) { p.AdjustLevels(20, 128, 200, 0, 255); }},
