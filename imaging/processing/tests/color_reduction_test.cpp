@@ -356,3 +356,28 @@ TEST(ColorReduction, DiffusionIntoAPlatformBitmapStays24Bit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ColorReduction, BlackAndWhiteAgreesWithTheContainersConversion) {
+  // The container's ie1g conversion follows the same rules for its
+  // ordered and threshold methods.
+  for (TIEDitherMethod m : {ieOrdered, ieThreshold}) {
+    TIEBitmap ours, theirs;
+    FillPattern(ours, 37, 21, 11);
+    theirs.Assign(&ours);
+    TProgressRec p = NoProgress();
+    if (m == ieOrdered)
+      IEConvertToBWOrdered(&ours, p);
+    else
+      IEConvertToBWThreshold(&ours, -1, p);
+    theirs.SetDefaultDitherMethod(m);
+    theirs.SetPixelFormat(ie1g);
+    ASSERT_EQ(theirs.PixelFormat(), ie1g);
+    for (int32_t y = 0; y < 21; ++y)
+      for (int32_t x = 0; x < 37; ++x)
+        ASSERT_EQ(White(ours, x, y), White(theirs, x, y)) << int(m) << " " << x << "," << y;
+  }
+}
+
+}  // namespace
