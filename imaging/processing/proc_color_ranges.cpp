@@ -37,6 +37,8 @@ int32_t TVazuzAdProc::MatchHSVRange(int32_t HueBegin, int32_t HueEnd, int32_t Sa
 }
 
 void TVazuzAdProc::Merge(TIEBitmap* SrcBitmap, int32_t pcf) {
+  // No source: refused before the undo entry.
+  if (!SrcBitmap || SrcBitmap->Width() <= 0 || SrcBitmap->Height() <= 0) return;
   RunPointOperation(TIEPixelFormats{ie24RGB}, QStringLiteral("Merge %1%").arg(pcf), kOpMerge,
                     [=](TIEBitmap* b, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TProgressRec& p) {
                       IEMergeBitmaps(b, SrcBitmap, pcf, x1, y1, x2, y2, p);
@@ -51,6 +53,7 @@ void TVazuzAdProc::Merge(TBitmap* SrcBitmap, int32_t pcf) {
 }
 
 void TVazuzAdProc::Merge(TIEBitmap* SrcBitmap, TIEBitmap* Mask) {
+  if (!SrcBitmap || !Mask) return;
   RunPointOperation(TIEPixelFormats{ie24RGB}, QStringLiteral("Merge with Mask"), kOpMergeWithMask,
                     [=](TIEBitmap* b, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TProgressRec&) {
                       IEMergeWithMask(b, SrcBitmap, Mask, x1, y1, x2, y2);

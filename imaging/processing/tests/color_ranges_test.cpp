@@ -349,8 +349,16 @@ TEST(ColorRanges, MergeTakesAPlatformBitmapAsSource) {
   EXPECT_EQ(static_cast<uint8_t*>(bmp.ScanLine(1))[8], 200);
   EXPECT_GE(finished, 1);
   EXPECT_EQ(proc.UndoCaptions(0), QStringLiteral("Merge 50%"));
+  // No source, or an empty one: refused, no undo entry.
+  proc.SetUndoLimit(5);
+  const int32_t entries = proc.UndoCount();
+  TIEBitmap empty;
   proc.Merge(static_cast<TBitmap*>(nullptr), 0);
+  proc.Merge(static_cast<TIEBitmap*>(nullptr), 0);
+  proc.Merge(&empty, 0);
+  proc.Merge(&empty, static_cast<TIEBitmap*>(nullptr));
   EXPECT_EQ(image.GetPixels_ie24RGB(5, 3), (TRGB{100, 150, 125}));
+  EXPECT_EQ(proc.UndoCount(), entries);
 }
 
 }  // namespace
