@@ -25,6 +25,7 @@
 #include "imaging/processing/median_filter.h"
 #include "imaging/processing/shadows.h"
 #include "imaging/processing/perspective_draw.h"
+#include "imaging/processing/previews.h"
 #include "imaging/processing/undo_store.h"
 
 #include <cstdint>
@@ -581,6 +582,119 @@ class TVazuzAdProc : public TObject {
   // view's image, else the global default.
   int32_t GetDpiX();
   int32_t GetDpiY();
+  // ---- Colour ranges, merging, bump mapping, channels, colour reduction, stored effects ----
+
+  enum : int32_t {
+    kOpBumpMap = 15,
+    kOpCastColorRange = 18,
+    kOpConvertToColors = 26,
+    kOpMonochromeOrdered = 32,
+    kOpMonochromeThreshold = 33,
+    kOpConvertToPaletteColors = 35,
+    kOpMatchHSVRange = 61,
+    kOpMerge = 64,
+    kOpMergeWithMask = 65,
+    kOpSetFromRGBChannels = 133
+  };
+  // ie24RGB, on the selection: a pixel inside the colour box becomes CastColor.
+  void CastColorRange(const TRGB& BeginColor, const TRGB& EndColor, const TRGB& CastColor);
+  void CastColorRange(TColor BeginColor, TColor EndColor, TColor CastColor);
+  // The box OldColor -/+ Tolerance on every channel (held to 0..255).
+  void CastColorRange(const TRGB& OldColor, const TRGB& NewColor, int32_t Tolerance);
+  // The number of pixels in the HSV box (hue 0..359 without wrap-around,
+  // saturation and value 0..99); 0 when the image cannot be prepared.
+  int32_t MatchHSVRange(int32_t HueBegin, int32_t HueEnd, int32_t SatBegin, int32_t SatEnd, int32_t ValBegin,
+                        int32_t ValEnd, bool ColorizeMatched, const TRGB& MatchColor, bool ColorizeNonMatched,
+                        const TRGB& NonMatchColor);
+  // SrcBitmap stretched over the selection; pcf is the current image's
+  // share in percent (100 keeps it, 0 takes the source).
+  void Merge(TIEBitmap* SrcBitmap, int32_t pcf);
+  void Merge(TBitmap* SrcBitmap, int32_t pcf);
+  // SrcBitmap (ie24RGB) through the ie8g Mask; both must have the size of
+  // the processed area (the selection's rectangle when there is one), or
+  // nothing is merged.
+  void Merge(TIEBitmap* SrcBitmap, TIEBitmap* Mask);
+  // A lamp of LampX x LampY at (LightX, LightY) over the image's relief;
+  // pcf is the share of the pixel kept. LampX or LampY 0 changes nothing.
+  void BumpMapping(int32_t LightX, int32_t LightY, int32_t LampX, int32_t LampY, int32_t pcf, const TRGB& Color);
+
+  // Grey images of the channels of the whole image (a selection is
+  // ignored), each an ie24RGB bitmap with three equal bytes; null when the
+  // image cannot be prepared as ie24RGB. Nothing is changed or undone.
+  // Pct receives the channel's mean in percent.
+  std::unique_ptr<TIEBitmap> GetRGBChannel(TIEChannel ch, double& Pct);
+  std::unique_ptr<TIEBitmap> GetRGBChannel(TIEChannel ch);
+  // ch: the byte position in the pixel, 0 blue, 1 green, 2 red (held to 0..2).
+  std::unique_ptr<TIEBitmap> GetRGBChannel(int32_t ch);
+  // The three targets are reallocated; a null target is skipped.
+  void GetRGBChannel(TIEBitmap* BitmapR, TIEBitmap* BitmapG, TIEBitmap* BitmapB);
+  void GetRGBChannelAll(TIEBitmap* BitmapR, TIEBitmap* BitmapG, TIEBitmap* BitmapB) {
+    GetRGBChannel(BitmapR, BitmapG, BitmapB);
+  }
+  // Channel 0 hue, 1 saturation, 2 value, any other hue.
+  std::unique_ptr<TIEBitmap> GetHSVChannel(int32_t Channel);
+  void GetHSVChannel(TIEBitmap* BitmapH, TIEBitmap* BitmapS, TIEBitmap* BitmapV);
+  void GetHSVChannelAll(TIEBitmap* BitmapH, TIEBitmap* BitmapS, TIEBitmap* BitmapV) {
+    GetHSVChannel(BitmapH, BitmapS, BitmapV);
+  }
+  // Channel 0 cyan, 1 magenta, 2 yellow, any other black.
+  std::unique_ptr<TIEBitmap> GetCMYKChannels(int32_t Channel);
+  void GetCMYKChannels(TIEBitmap* BitmapC, TIEBitmap* BitmapM, TIEBitmap* BitmapY, TIEBitmap* BitmapK);
+  // The image rebuilt as ie24RGB from three channel images. EIEException
+  // "Bitmaps are not 24bit" or "Bitmaps are not same size" (the undo entry
+  // taken before the check stays).
+  void SetFromRGBChannels(TIEBitmap* BitmapR, TIEBitmap* BitmapG, TIEBitmap* BitmapB);
+
+  // The whole image: below 3 colours black and white (ie1g) by DitherMethod;
+  // 3..1024 an adaptive palette (ieDithering up to 256 colours: an ie8p
+  // image by error diffusion, else ie24RGB in place); above 1024 unchanged.
+  void ConvertTo(int32_t NumColors, TIEDitherMethod DitherMethod);
+  // As ConvertTo without error diffusion; OutPalette, when given, receives
+  // NumColors entries (black and white below 3). NumColors 0 does nothing.
+  void ConvertToPalette(int32_t NumColors, std::vector<TRGB>* OutPalette, TIEDitherMethod DitherMethod);
+  void ConvertToBWOrdered();
+  // The threshold used (-1 mean grey, -2 maximum entropy); -1 when the
+  // image cannot be prepared.
+  int32_t ConvertToBWThreshold(int32_t Threshold = -1);
+  // The selection's palette of at most MaxCol colours into Palette (the
+  // entries past those found white); the number found, -1 without an image.
+  int32_t CalcImagePalette(std::vector<TRGB>& Palette, int32_t MaxCol);
+
+  // The previews dialog needs the widget layer, which this library has not:
+  // both forms raise "The previews dialog is not available" once the image
+  // is usable, and answer False before that.
+  bool DoPreviews(TPreviewEffects pe = TPreviewEffects(), bool IsResizeable = true, int32_t FormWidth = -1,
+                  int32_t FormHeight = -1, int32_t FormLeft = -1, int32_t FormTop = -1);
+  bool DoPreviews(TPreviewEffects pe, TIEImageEffect& Dest);
+  // Applies a stored effect to Dest (null: the attached view's bitmap, else
+  // the image; a TIEBitmap or an image view); SourceParams null takes
+  // IPDialogParams. Returns the effect's logging description, empty when
+  // it could not be applied. EIEException "Invalid Destination".
+  String ApplyPreviews(TObject* Dest, const TIEImageEffect* SourceParams);
+  // The enabled items MinIndex .. MaxIndex (MaxIndex outside the list: the
+  // last) in order; their descriptions joined by ", ". EIEException
+  // "Invalid Source" for a null list, "Invalid Destination".
+  String ApplyPreviews(TObject* Dest, TIEImageEffectsList* SourceParamsList, int32_t MinIndex, int32_t MaxIndex);
+  TPRPreviewsParams PreviewsParams() const { return fPreviews.Params; }
+  void SetPreviewsParams(TPRPreviewsParams Value) { fPreviews.Params = Value; }
+  const TFont& PreviewFont() const { return fPreviews.Font; }
+  void SetPreviewFont(const TFont& Value) { fPreviews.Font.Assign(Value); }
+  bool PreviewFontEnabled() const { return fPreviews.FontEnabled; }
+  void SetPreviewFontEnabled(bool Value) { fPreviews.FontEnabled = Value; }
+  const String& FiltersInitialDir() const { return fPreviews.FiltersInitialDir; }
+  void SetFiltersInitialDir(const String& Value) { fPreviews.FiltersInitialDir = Value; }
+  TIEImageEffect& IPDialogParams() { return fPreviews.DialogParams; }
+  TStringList& PreviewsLog() { return fPreviews.Log; }
+  TIEPreviewEvent OnPreview;
+
+ private:
+  // Applies the effects to the destination in one undo step. A list
+  // (ListCount >= 0) applies only its enabled items and reports progress
+  // once an item, FirstIndex being the first item's index in it.
+  String ApplyEffects(TObject* Dest, const std::vector<const TIEImageEffect*>& Effects, int32_t FirstIndex,
+                      int32_t ListCount);
+  TIEPreviewsState fPreviews;
+
 
  private:
   struct FromBitmapTag {};

@@ -5,12 +5,26 @@
 #include "imaging/container/multi_bitmap_services.h"
 #include "imaging/processing/dominant_color.h"
 #include "imaging/processing/format_conversion.h"
+#include "imaging/container/effects_chain.h"
+#include "imaging/processing/vazuzad_proc.h"
 
 void IEProcessingInitialization() {
   // The 1-bit expansion table, built now rather than on a worker's first use.
   IE1BitExpansionEntry(0);
   // The container's blank-page test counts colours as the engine does.
   IESetDominantColorFunction(&IEDominantColorOfBitmap);
+  // Effects chains apply their items as stored effects are applied, and
+  // choose new ones in the processing object's previews dialog.
+  IESetEffectsChainApplier([](TIEBitmap* Bitmap, TIEImageEffectsList& Chain, int32_t MinIndex, int32_t MaxIndex) {
+    TVazuzAdProc::CreateFromBitmap(Bitmap)->ApplyPreviews(Bitmap, &Chain, MinIndex, MaxIndex);
+  });
+  IESetEffectsChainPreviews([](TIEBitmap* Bitmap, TIEImageEffect& Effect, TPreviewEffects Effects) {
+    return TVazuzAdProc::CreateFromBitmap(Bitmap)->DoPreviews(Effects, Effect);
+  });
 }
 
-void IEProcessingFinalization() { IESetDominantColorFunction(nullptr); }
+void IEProcessingFinalization() {
+  IESetDominantColorFunction(nullptr);
+  IESetEffectsChainApplier(nullptr);
+  IESetEffectsChainPreviews(nullptr);
+}

@@ -1,0 +1,383 @@
+// Stored effects applied through the processing object (alone, as a list
+// and through an effects chain), its destinations and refusals, the
+// previews dialog's answer without a widget layer, and user filter files.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "imaging/container/effects_chain.h"
+#include "imaging/processing/filter_file.h"
+#include "imaging/processing/image_effect_apply.h"
+#include "imaging/processing/tests/fake_view.h"
+#include "imaging/processing/tests/processing_test_support.h"
+#include "imaging/processing/vazuzad_proc.h"
+#include "platform/rtl/exceptions.h"
+
+namespace {
+
+using proc_test::AllBytes;
+using proc_test::FillPattern;
+
+// A view that is also an object, as the views of the widget layer are.
+class TObjectView : public TObject, public TFakeView {};
+
+std::unique_ptr<TIEImageEffect> Effect(TPreviewEffect Op) {
+  auto e = std::make_unique<TIEImageEffect>();
+  e->Operation = Op;
+  return e;
+}
+
+// The same steps run directly, for comparison.
+std::vector<uint8_t> Direct(const TIEBitmap& Source, const std::function<void(TVazuzAdProc&)>& Steps) {
+  TIEBitmap copy;
+  copy.Assign(const_cast<TIEBitmap*>(&Source));
+  auto p = TVazuzAdProc::CreateFromBitmap(&copy);
+  Steps(*p);
+  return AllBytes(copy);
+}
+
+TEST(Previews, OneEffectIsAppliedAndDescribed) {
+  TIEBitmap image;
+  FillPattern(image, 12, 10);
+  TIEBitmap original;
+  original.Assign(&image);
+  TVazuzAdProc proc;
+  proc.SetAttachedIEBitmap(&image);
+  proc.SetUndoLimit(10);
+  auto e = Effect(peRGB);
+  e->RGB_R = 20;
+  e->RGB_B = -15;
+  e->Enabled = false;  // not looked at for a single effect
+  const String text = proc.ApplyPreviews(nullptr, e.get());
+  EXPECT_EQ(text, e->Description(true));
+  EXPECT_FALSE(text.isEmpty());
+  EXPECT_EQ(AllBytes(image), Direct(original, [](TVazuzAdProc& p) { p.IntensityRGBAll(20, 0, -15); }));
+  ASSERT_EQ(proc.UndoCount(), 1);
+  TIEUndoSource s;
+  int32_t op, idx;
+  String caption;
+  proc.GetUndoInfo(0, s, op, caption, idx);
+  EXPECT_EQ(caption, text);
+  EXPECT_EQ(op, 0);
+  proc.Undo();
+  EXPECT_EQ(AllBytes(image), AllBytes(original));
+
+  // A null effect takes IPDialogParams.
+  proc.IPDialogParams().Operation = peHSV;
+  proc.IPDialogParams().HSV_V = -30;
+  EXPECT_EQ(proc.ApplyPreviews(nullptr, nullptr), proc.IPDialogParams().Description(true));
+  EXPECT_EQ(AllBytes(image), Direct(original, [](TVazuzAdProc& p) { p.HSVvar(0, 0, -30); }));
+}
+
+TEST(Previews, AListAppliesItsEnabledItemsInOneStep) {
+  TIEBitmap image;
+  FillPattern(image, 12, 10, 3);
+  TIEBitmap original;
+  original.Assign(&image);
+  TIEImageEffectsList list(nullptr);
+  auto a = Effect(peRGB);
+  a->RGB_G = 40;
+  auto b = Effect(peRotate);
+  b->Flip_Horz = true;
+  auto c = Effect(peHSL);
+  c->HSL_L = 10;
+  auto off = Effect(peRotate);
+  off->Flip_Vert = true;
+  off->Enabled = false;
+  list.Add(*a);
+  list.Add(*off);
+  list.Add(*b);
+  list.Add(*c);
+
+  TVazuzAdProc proc;
+  proc.SetAttachedIEBitmap(&image);
+  proc.SetUndoLimit(10);
+  std::vector<int32_t> progress;
+  proc.OnProgress = [&](TObject*, int32_t per) { progress.push_back(per); };
+  const String text = proc.ApplyPreviews(&image, &list, 0, -1);
+  EXPECT_EQ(text, a->Description(true) + QStringLiteral(", ") + b->Description(true) + QStringLiteral(", ") +
+                      c->Description(true));
+  EXPECT_EQ(AllBytes(image), Direct(original, [](TVazuzAdProc& p) {
+              p.IntensityRGBAll(0, 40, 0);
+              p.Flip(fdHorizontal);
+              p.HSLvar(0, 0, 10);
+            }));
+  EXPECT_EQ(proc.UndoCount(), 1);
+  EXPECT_EQ(proc.UndoCaptions(0), text);
+  // MulDiv(i, 100, Count) before each item, then the end of the work.
+  ASSERT_GE(progress.size(), 5u);
+  EXPECT_EQ(std::vector<int32_t>(progress.begin(), progress.begin() + 4), (std::vector<int32_t>{0, 25, 50, 75}));
+  EXPECT_EQ(progress.back(), 100);
+
+  // A range, and a MaxIndex past the end meaning the last item.
+  struct {
+    int32_t Min, Max;
+    String Want;
+  } ranges[] = {
+      {2, 2, b->Description(true)},
+      {1, 1, String()},
+      {2, 99, b->Description(true) + QStringLiteral(", ") + c->Description(true)},
+      {3, -1, c->Description(true)},
+  };
+  for (const auto& r : ranges) {
+    TIEBitmap img;
+    FillPattern(img, 4, 4);
+    auto p = TVazuzAdProc::CreateFromBitmap(&img);
+    EXPECT_EQ(p->ApplyPreviews(nullptr, &list, r.Min, r.Max), r.Want) << r.Min << ".." << r.Max;
+  }
+}
+
+TEST(Previews, DestinationsAndRefusals) {
+  TIEBitmap image;
+  FillPattern(image, 8, 8);
+  TVazuzAdProc proc;
+  proc.SetAttachedIEBitmap(&image);
+  auto e = Effect(peRGB);
+  e->RGB_R = 50;
+
+  // Another bitmap: changed, no undo entry for it.
+  TIEBitmap other;
+  FillPattern(other, 5, 5, 2);
+  const std::vector<uint8_t> otherBefore = AllBytes(other), imageBefore = AllBytes(image);
+  EXPECT_FALSE(proc.ApplyPreviews(&other, e.get()).isEmpty());
+  EXPECT_NE(AllBytes(other), otherBefore);
+  EXPECT_EQ(AllBytes(image), imageBefore);
+  EXPECT_EQ(proc.UndoCount(), 0);
+
+  // An image view stands for its bitmap; a null destination is the attached view's.
+  TObjectView view;
+  FillPattern(view.Image, 6, 6);
+  const std::vector<uint8_t> viewBefore = AllBytes(view.Image);
+  EXPECT_FALSE(proc.ApplyPreviews(&view, e.get()).isEmpty());
+  EXPECT_NE(AllBytes(view.Image), viewBefore);
+  TVazuzAdProc attached;
+  attached.SetAttachedVazuzAd(&view);
+  const std::vector<uint8_t> once = AllBytes(view.Image);
+  EXPECT_FALSE(attached.ApplyPreviews(nullptr, e.get()).isEmpty());
+  EXPECT_NE(AllBytes(view.Image), once);
+  EXPECT_EQ(attached.UndoCount(), 1);
+
+  // Anything else, or no list.
+  TIEImageEffect notADestination;
+  struct {
+    std::function<void()> Run;
+    const char* Message;
+  } refused[] = {
+      {[&] { proc.ApplyPreviews(&notADestination, e.get()); }, "Invalid Destination"},
+      {[&] { proc.ApplyPreviews(&notADestination, nullptr, 0, -1); }, "Invalid Source"},
+      {[&] {
+         TIEImageEffectsList l(nullptr);
+         proc.ApplyPreviews(&notADestination, &l, 0, -1);
+       },
+       "Invalid Destination"},
+  };
+  for (const auto& r : refused) {
+    try {
+      r.Run();
+      ADD_FAILURE() << "no exception: " << r.Message;
+    } catch (const EIEException& x) {
+      EXPECT_STREQ(x.what(), r.Message);
+    }
+  }
+
+  // An effect this library does not do: no description, no change, no undo entry.
+  TVazuzAdProc withUndo;
+  withUndo.SetAttachedIEBitmap(&image);
+  const std::vector<uint8_t> before = AllBytes(image);
+  for (TPreviewEffect op : {peFFT, peColorCurve, peSoftShadow}) {
+    EXPECT_TRUE(withUndo.ApplyPreviews(nullptr, Effect(op).get()).isEmpty()) << int(op);
+    EXPECT_EQ(AllBytes(image), before);
+  }
+  EXPECT_EQ(withUndo.UndoCount(), 0);
+  TIEBitmap empty;
+  EXPECT_FALSE(IEApplyImageEffect(&empty, *e, ProgressInit(nullptr, nullptr, nullptr)));
+}
+
+TEST(Previews, EffectsTurnIntoTheirCommands) {
+  TIEBitmap image;
+  FillPattern(image, 16, 12, 8);
+  struct {
+    const char* Name;
+    std::function<void(TIEImageEffect&)> Set;
+    std::function<void(TVazuzAdProc&)> Same;
+  } cases[] = {
+      {"contrast",
+       [](TIEImageEffect& e) { e.Operation = peContrast, e.Contrast_Contrast = 30, e.Contrast_Brightness = -10; },
+       [](TVazuzAdProc& p) { p.AdjustBrightnessContrastSaturation(-10, 30, 0); }},
+      {"user filter",
+       [](TIEImageEffect& e) {
+         e.Operation = peUserFilt;
+         e.UserFilter_Values = TGraphFilter{{{0, -1, 0}, {-1, 5, -1}, {0, -1, 0}}, 1};
+       },
+       [](TVazuzAdProc& p) {
+         p.ApplyFilter(TGraphFilter{{{0, -1, 0}, {-1, 5, -1}, {0, -1, 0}}, 1});
+       }},
+      {"bump map",
+       [](TIEImageEffect& e) {
+         e.Operation = peBumpMap, e.BumpMap_Left = 4, e.BumpMap_Top = 3, e.BumpMap_Width = 9, e.BumpMap_Height = 7;
+         e.BumpMap_Src = 40;
+       },
+       [](TVazuzAdProc& p) {
+         p.BumpMapping(4, 3, 9, 7, 40, TRGB{255, 255, 255});
+       }},
+      {"morph", [](TIEImageEffect& e) { e.Operation = peMorph, e.Morph_Filter = 2, e.Morph_WinSize = 1; },
+       [](TVazuzAdProc& p) { p.Opening(1); }},
+      {"gamma",
+       [](TIEImageEffect& e) { e.Operation = peGamma, e.GammaCorrection_Value = 1.8, e.GammaCorrection_Green = false; },
+       [](TVazuzAdProc& p) {
+         p.GammaCorrect(1.8, TIEChannels{iecRed, iecBlue});
+       }},
+      {"resize",
+       [](TIEImageEffect& e) {
+         e.Operation = peResize, e.Resize_Width = 50, e.Resize_Height = 50, e.Resize_QualityFilter = rfNone;
+       },
+       [](TVazuzAdProc& p) { p.Resample(8, 6, rfNone, true); }},
+      {"levels", [](TIEImageEffect& e) { e.Operation = peLevels, e.Levels_Shadow = 20, e.Levels_Highlight = 200; },
+       [](TVazuzAdProc& p) { p.AdjustLevels(20, 128, 200, 0, 255); }},
+      {"crop",
+       [](TIEImageEffect& e) {
+         e.Operation = peCrop, e.Crop_Left = 2, e.Crop_Top = 1, e.Crop_Right = 10, e.Crop_Bottom = 9;
+       },
+       [](TVazuzAdProc& p) { p.Crop(2, 1, 10, 9, 0); }},
+  };
+  for (const auto& c : cases) {
+    TIEImageEffect e;
+    c.Set(e);
+    TIEBitmap target;
+    target.Assign(&image);
+    EXPECT_TRUE(IEApplyImageEffect(&target, e, ProgressInit(nullptr, nullptr, nullptr))) << c.Name;
+    const std::vector<uint8_t> want = Direct(image, c.Same);
+    EXPECT_EQ(AllBytes(target), want) << c.Name;
+    EXPECT_NE(AllBytes(target), AllBytes(image)) << c.Name;
+  }
+}
+
+TEST(Previews, EffectsChainsApplyThroughTheProcessingObject) {
+  TIEBitmap image;
+  FillPattern(image, 10, 8, 6);
+  TIEBitmap original;
+  original.Assign(&image);
+  TIEImageEffectsList* chain = image.EffectsChain();
+  chain->SetEnabled(true);
+  auto e = Effect(peRGB);
+  e->RGB_B = 60;
+  chain->Add(*e);
+  chain->Update(true);
+  EXPECT_EQ(AllBytes(image), Direct(original, [](TVazuzAdProc& p) { p.IntensityRGBAll(0, 0, 60); }));
+  chain->Clear();
+  EXPECT_EQ(AllBytes(image), AllBytes(original));
+}
+
+TEST(Previews, DialogNeedsTheWidgetLayer) {
+  TIEBitmap image;
+  FillPattern(image, 8, 8);
+  TVazuzAdProc proc;
+  proc.SetAttachedIEBitmap(&image);
+  try {
+    proc.DoPreviews();
+    ADD_FAILURE() << "no exception";
+  } catch (const EIEException& e) {
+    EXPECT_STREQ(e.what(), "The previews dialog is not available");
+  }
+  EXPECT_EQ(proc.UndoCount(), 0);
+  // Too small an image, or none: False, nothing shown.
+  TIEBitmap tiny(1, 5, ie24RGB, 0.0);
+  TVazuzAdProc small;
+  small.SetAttachedIEBitmap(&tiny);
+  EXPECT_FALSE(small.DoPreviews());
+  TIEImageEffect dest;
+  EXPECT_FALSE(small.DoPreviews(TPreviewEffects{peRGB}, dest));
+
+  // Properties keep what they are given.
+  TFont font;
+  font.Name = QStringLiteral("Serif");
+  proc.SetPreviewFont(font);
+  proc.SetPreviewFontEnabled(true);
+  EXPECT_EQ(proc.PreviewFont().Name, QStringLiteral("Serif"));
+  EXPECT_TRUE(proc.PreviewFontEnabled());
+  EXPECT_EQ(proc.PreviewsParams(), (TPRPreviewsParams{prppShowResetButton, prppHardReset}));
+}
+
+TEST(Previews, FilterFilesRoundTripAndKeepTheFilterOnOtherHeaders) {
+  QTemporaryDir dir;
+  const QString name = dir.filePath(QStringLiteral("sharpen.flt"));
+  const TGraphFilter f{{{-1, 2, -3}, {400000, 5, -600000}, {7, -8, 9}}, -3};
+  IESaveFilterFile(name, f);
+  QFile file(name);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  file.close();
+  ASSERT_EQ(bytes.size(), 43);
+  EXPECT_EQ(bytes.left(3), QByteArray("\x01\x03\x03", 3));
+  // Little-endian: -1 is FF FF FF FF, 400000 is 80 1A 06 00.
+  EXPECT_EQ(bytes.mid(3, 4), QByteArray("\xFF\xFF\xFF\xFF", 4));
+  EXPECT_EQ(bytes.mid(15, 4), QByteArray("\x80\x1A\x06\x00", 4));
+  TGraphFilter back;
+  IELoadFilterFile(back, name);
+  EXPECT_EQ(back, f);
+
+  const TGraphFilter keep{{{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}, 9};
+  struct {
+    const char* Name;
+    QByteArray Bytes;
+  } others[] = {
+      {"header 1 3 5", QByteArray("\x01\x03\x05", 3) + bytes.mid(3)},
+      {"cut short", bytes.left(30)},
+      {"header only", bytes.left(3)},
+      {"empty", QByteArray()},
+  };
+  for (const auto& o : others) {
+    const QString path = dir.filePath(QString::fromLatin1(o.Name));
+    ASSERT_TRUE(outside_tools::WriteFileBytes(path, o.Bytes));
+    TGraphFilter g = keep;
+    IELoadFilterFile(g, path);
+    EXPECT_EQ(g, keep) << o.Name;
+  }
+  TGraphFilter g = keep;
+  EXPECT_THROW(IELoadFilterFile(g, dir.filePath(QStringLiteral("missing.flt"))), EFOpenError);
+  EXPECT_EQ(g, keep);
+  EXPECT_THROW(IESaveFilterFile(dir.filePath(QStringLiteral("no/such/folder.flt")), f), EStreamError);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Previews, HostileUserFilterKernelsAreApplied) {
+  // A filter file may hold any values: the extremes and a zero divisor.
+  const TGraphFilter kernels[] = {
+      {{{INT32_MIN, INT32_MAX, INT32_MIN}, {INT32_MAX, -1, INT32_MAX}, {INT32_MIN, 0, INT32_MAX}}, INT32_MIN},
+      {{{INT32_MAX, INT32_MAX, INT32_MAX}, {INT32_MAX, INT32_MAX, INT32_MAX}, {INT32_MAX, INT32_MAX, INT32_MAX}}, 1},
+      {{{1, 2, 1}, {2, 4, 2}, {1, 2, 1}}, 0},
+  };
+  for (const TGraphFilter& k : kernels) {
+    TIEBitmap image;
+    FillPattern(image, 7, 5);
+    TIEImageEffect e;
+    e.Operation = peUserFilt;
+    e.UserFilter_Values = k;
+    EXPECT_TRUE(IEApplyImageEffect(&image, e, ProgressInit(nullptr, nullptr, nullptr)));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Previews, EffectsChainsChooseThroughTheProcessingObjectsDialog) {
+  // The chain's dialog forms reach DoPreviews, which needs the widget layer.
+  TIEBitmap image;
+  FillPattern(image, 6, 6);
+  TIEImageEffectsList* chain = image.EffectsChain();
+  chain->SetEnabled(true);
+  try {
+    chain->Insert(-1, TPreviewEffects{peRGB});
+    ADD_FAILURE() << "no exception";
+  } catch (const EIEException& e) {
+    EXPECT_STREQ(e.what(), "The previews dialog is not available");
+  }
+  EXPECT_EQ(chain->Count(), 0);
+}
+
+}  // namespace
