@@ -1,0 +1,17 @@
+// Automatic sharpening: each pixel is pushed away from the mean of its
+// neighbourhood by an amount that is largest where a softened edge map is
+// dark (0) and nothing where it is bright (255).
+#pragma once
+
+#include <cstdint>
+
+#include "imaging/pixel/ie_types.h"
+
+class TIEBitmap;
+
+// ie24RGB Bitmap sharpened in place by an ie8g Map of its size (anything
+// else leaves it alone): amount = Round((255 - map) / 255 * Intensity) in
+// tenths, against the mean of the 5 x 5 window without the pixel's own row
+// and column (cut by the borders).
+void AutoSharpByMap(TIEBitmap* Bitmap, TIEBitmap* Map, int32_t Intensity, const TIEProgressEvent& OnProgress,
+                    TObject* Sender);
