@@ -23,8 +23,7 @@ void TVazuzAdProc::WallisFilter(int32_t WinWidth, int32_t WinHeight, int32_t Mea
 }
 
 void TVazuzAdProc::RoundImage(int32_t RoundWidth, int32_t RoundHeight) {
-  if (RoundWidth < 0 || RoundHeight < 0 || int64_t(RoundWidth) + RoundHeight > (int64_t(1) << 24))
-    throw EIEException("Invalid corner size");
+  IECheckCornerSize(RoundWidth, RoundHeight);
   RunPointOperation(TIEPixelFormats(), EnhanceCaption(IEMsg_RoundImage), kOpRoundImage,
                     [&](TIEBitmap* b, int32_t, int32_t, int32_t, int32_t, const TProgressRec&) {
                       RoundImageBitmap(b, RoundWidth, RoundHeight);

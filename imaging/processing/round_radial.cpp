@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int64_t kMaxCornerPoints = int64_t(1) << 24;
-
 // Keeps the alpha channel's Full flag true to its content however the
 // corners end.
 struct TSyncAlphaOnExit {
@@ -25,9 +23,13 @@ struct TSyncAlphaOnExit {
 
 }  // namespace
 
-void RoundImageBitmap(TIEBitmap* Bitmap, int32_t RoundWidth, int32_t RoundHeight) {
-  if (RoundWidth < 0 || RoundHeight < 0 || int64_t(RoundWidth) + RoundHeight > kMaxCornerPoints)
+void IECheckCornerSize(int32_t RoundWidth, int32_t RoundHeight) {
+  if (RoundWidth < 0 || RoundHeight < 0 || int64_t(RoundWidth) + RoundHeight > kIEMaxCornerPoints)
     throw EIEException("Invalid corner size");
+}
+
+void RoundImageBitmap(TIEBitmap* Bitmap, int32_t RoundWidth, int32_t RoundHeight) {
+  IECheckCornerSize(RoundWidth, RoundHeight);
   if (!Bitmap) return;
   const int32_t W = Bitmap->Width(), H = Bitmap->Height();
   if (W <= 0 || H <= 0 || RoundWidth == 0 || RoundHeight == 0) return;

@@ -9,10 +9,16 @@
 
 class TIEBitmap;
 
+// Each curve has RoundWidth + RoundHeight points; no more than this.
+constexpr int64_t kIEMaxCornerPoints = int64_t(1) << 22;
+// Raises EIEException "Invalid corner size" for a negative size or two
+// whose sum passes kIEMaxCornerPoints.
+void IECheckCornerSize(int32_t RoundWidth, int32_t RoundHeight);
+
 // Any format: alpha 0 outside the four corner curves of RoundWidth x
 // RoundHeight pixels (an alpha channel is made when missing). Either size 0
-// does nothing; a negative size, or two whose sum passes 16777216, raises
-// EIEException "Invalid corner size" before anything changes.
+// does nothing; sizes are checked by IECheckCornerSize before anything
+// changes.
 void RoundImageBitmap(TIEBitmap* Bitmap, int32_t RoundWidth, int32_t RoundHeight);
 
 // ie24RGB only (other formats are left alone). Each channel of the pixel at

@@ -72,7 +72,7 @@ TEST(RoundImage, ZeroSizesFormatsAndRefusals) {
   EXPECT_EQ(g.GetAlpha(0, 0), 0);
   EXPECT_EQ(g.GetAlpha(10, 10), 255);
   EXPECT_EQ(g.GetPixels_ie8(0, 0), 100);
-  for (auto [w, h] : {std::pair{-1, 5}, {5, -1}, {16777216, 1}}) {
+  for (auto [w, h] : {std::pair{-1, 5}, {5, -1}, {4194304, 1}, {2147483647, 2147483647}}) {
     try {
       RoundImageBitmap(&b, w, h);
       ADD_FAILURE() << w << "," << h;
@@ -81,6 +81,10 @@ TEST(RoundImage, ZeroSizesFormatsAndRefusals) {
     }
   }
   EXPECT_FALSE(b.HasAlphaChannel(false));
+  // The largest corners run (cut by the image) and clear it all.
+  TIEBitmap big(6, 4, ie24RGB, 0.0);
+  RoundImageBitmap(&big, 4194303, 1);
+  EXPECT_EQ(big.GetAlpha(3, 2), 0);
   // The command refuses before it takes an undo entry.
   TFakeView view;
   view.Image.Allocate(20, 20, ie24RGB, 0.0);
