@@ -18,7 +18,7 @@ class TIEBitmap;
 
 // The local-contrast run costs (reduced pixels)^2 per channel: reduced
 // copies above this many pixels are refused.
-constexpr int64_t kIEMaxEnhanceReducedPixels = 40000;
+constexpr int64_t kIEMaxEnhanceReducedPixels = 20000;
 
 // The reduction factor of the local-contrast enhancement for a W x H image:
 // Trunc(W / SubsampledSize), at least 1 and at most the smaller side (so

@@ -29,7 +29,26 @@ void RecursiveGaussianSmooth(const float* In, float* Out, int32_t W, int32_t H, 
                              const TIERecursiveGaussian& K) {
   for (int32_t y = 0; y < H; ++y)
     RecursiveGaussianLineStrided(In + int64_t(y) * W, 1, Out + int64_t(y) * W, 1, Buffer, W, K);
-  for (int32_t x = 0; x < W; ++x) RecursiveGaussianLineStrided(Out + x, W, Out + x, W, Buffer, H, K);
+  // Columns a block at a time through contiguous copies: walking a column
+  // of a large plane directly misses the cache at every sample. The
+  // arithmetic is that of the column in place.
+  constexpr int32_t kBlock = 16;
+  std::vector<float> cols(proc_rows::PlaneSize(kBlock, H, 1));
+  for (int32_t x0 = 0; x0 < W; x0 += kBlock) {
+    const int32_t nb = std::min(kBlock, W - x0);
+    for (int32_t y = 0; y < H; ++y) {
+      const float* r = Out + int64_t(y) * W + x0;
+      for (int32_t j = 0; j < nb; ++j) cols[size_t(j) * size_t(H) + size_t(y)] = r[j];
+    }
+    for (int32_t j = 0; j < nb; ++j) {
+      float* c = cols.data() + size_t(j) * size_t(H);
+      RecursiveGaussianLineStrided(c, 1, c, 1, Buffer, H, K);
+    }
+    for (int32_t y = 0; y < H; ++y) {
+      float* r = Out + int64_t(y) * W + x0;
+      for (int32_t j = 0; j < nb; ++j) r[j] = cols[size_t(j) * size_t(H) + size_t(y)];
+    }
+  }
 }
 
 void MeanAndDeviation(const float* v, size_t Count, float& Mean, float& Deviation) {
