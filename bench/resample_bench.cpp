@@ -21,10 +21,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/bench_images.h"
 #include "bench/ratio_reporter.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/processing/resample.h"
@@ -35,15 +35,7 @@ constexpr int32_t kSrcW = 6000, kSrcH = 4000;
 constexpr int32_t kDstW = 1920, kDstH = 1280;
 constexpr int kMagickThreads = 4;
 
-std::unique_ptr<TIEBitmap> Image(int32_t w, int32_t h) {
-  auto b = std::make_unique<TIEBitmap>();
-  b->SetMinFileSize(int64_t(1) << 40);  // memory: the pixels are measured, not the disk
-  if (!b->Allocate(w, h, ie24RGB, -1, 255)) {
-    std::fprintf(stderr, "cannot allocate %d x %d\n", w, h);
-    std::exit(1);
-  }
-  return b;
-}
+std::unique_ptr<TIEBitmap> Image(int32_t w, int32_t h) { return BenchImage(w, h); }
 
 struct Fixture {
   std::unique_ptr<TIEBitmap> src = Image(kSrcW, kSrcH);
@@ -51,13 +43,7 @@ struct Fixture {
   QTemporaryDir dir;
   QString mpc;  // ImageMagick's own memory-mapped copy of the source
   Fixture() {
-    std::mt19937 gen(7);
-    for (int32_t y = 0; y < kSrcH; ++y) {
-      auto* row = static_cast<uint8_t*>(src->GetScanline(y));
-      for (int32_t x = 0; x < kSrcW; ++x)
-        for (int c = 0; c < 3; ++c)
-          row[x * 3 + c] = uint8_t(int(127 + 100 * std::sin((x * (c + 1)) / 97.0 + y / 61.0)) + int(gen() % 16));
-    }
+    PaintPhotoLike(*src);
     q888 = QImage(kSrcW, kSrcH, QImage::Format_BGR888);
     for (int32_t y = 0; y < kSrcH; ++y) std::memcpy(q888.scanLine(y), src->GetScanline(y), size_t(kSrcW) * 3);
     const QString ppm = dir.filePath(QStringLiteral("src.ppm"));

@@ -20,6 +20,7 @@ struct TRecord {
   std::vector<uint8_t> Data;       // the record's data, or its sub-heap's bytes
   std::vector<TRecord> Children;   // non-empty: Data is built from them as a heap
   bool Inline = false;             // the 8 data bytes sit in the record itself
+  uint32_t ClaimedSize = 0;        // non-zero: the size the table states instead
 };
 
 struct TWriter {
@@ -64,7 +65,7 @@ struct TWriter {
         out.insert(out.end(), eight.begin(), eight.end());
       } else {
         Put16(out, r.Tag);
-        Put32(out, uint32_t(bodies[i].size()));
+        Put32(out, r.ClaimedSize != 0 ? r.ClaimedSize : uint32_t(bodies[i].size()));
         Put32(out, offsets[i]);
       }
     }

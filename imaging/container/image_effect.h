@@ -5,6 +5,7 @@
 // written as the binary "IEPREVS" record and as a one-line text.
 #pragma once
 
+#include "imaging/pixel/graph_filter.h"
 #include "imaging/pixel/ie_types.h"
 #include "platform/rtl/streams.h"
 
@@ -29,13 +30,6 @@ struct TPreviewEffects {
   }
   constexpr bool Contains(TPreviewEffect e) const { return (Bits >> e) & 1u; }
   friend constexpr bool operator==(TPreviewEffects, TPreviewEffects) = default;
-};
-
-// A 3 x 3 convolution kernel, row by row from the top, and its divisor.
-struct TGraphFilter {
-  int32_t Values[3][3] = {};
-  int32_t Divisor = 0;
-  friend bool operator==(const TGraphFilter&, const TGraphFilter&) = default;
 };
 
 // Ordinals of the one-byte enumerations the record keeps, for readers that

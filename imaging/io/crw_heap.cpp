@@ -129,8 +129,11 @@ void WalkHeap(TCRWReader& R, int64_t S, int64_t L, int32_t Depth, int32_t Record
       rec.DataLength = size;
     }
     if (rec.DataPos >= R.End) return;
+    // A record's size is the file's claim; only the bytes that exist count
+    // (the JPEG candidates are judged by them).
+    rec.DataLength = std::min(rec.DataLength, R.End - rec.DataPos);
     if (IsSubHeap(rec.Type)) {
-      WalkHeap(R, rec.DataPos, std::min(rec.DataLength, R.End - rec.DataPos), Depth + 1, RecordCap, OnRecord);
+      WalkHeap(R, rec.DataPos, rec.DataLength, Depth + 1, RecordCap, OnRecord);
       continue;
     }
     OnRecord(rec);

@@ -1,6 +1,7 @@
 // Filling the progress record and reporting through it.
 #include "imaging/pixel/progress.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -48,6 +49,9 @@ TProgressRec ProgressInitAbortOnlyPtr(bool* Aborting, bool ClearFlag) {
 }
 
 bool ProgressReportChanged(const TProgressRec& Progress, int32_t per, int32_t& Last) {
+  // Receivers get at most 100, whatever a caller's rounding of its last
+  // step gives.
+  per = std::min(per, 100);
   if (Progress.OnProgress && per != Last) {
     try {
       Progress.OnProgress(Progress.Sender, per);
@@ -67,6 +71,7 @@ bool ProgressReport(const TProgressRec& Progress, int32_t per) {
 }
 
 void ProgressFireChanged(const TIEProgressEvent& OnProgress, TObject* Sender, int32_t per, int32_t& Last) {
+  per = std::min(per, 100);
   if (OnProgress && per != Last) {
     OnProgress(Sender, per);
     Last = per;

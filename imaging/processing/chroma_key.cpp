@@ -92,7 +92,7 @@ bool SetAlphaOfColorRange(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2,
     for (int32_t x = x1; x < x2; ++x)
       if (hits[size_t(x - x1)]) arow[x] = a;
     // The factor runs half a row ahead: the last rows would report past 100.
-    ProgressFireChanged(OnProgress, Sender, std::min(int32_t(std::trunc(factor * (y - y1 + 1))), 100), last);
+    ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(factor * (y - y1 + 1))), last);
   }
   Bitmap->UnmapAllRows();
   alpha->UnmapAllRows();

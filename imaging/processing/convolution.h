@@ -4,6 +4,7 @@
 // exclusive, clamped to the bitmap.
 #pragma once
 
+#include "imaging/pixel/graph_filter.h"
 #include "imaging/pixel/ie_types.h"
 #include "imaging/pixel/progress.h"
 
@@ -11,13 +12,6 @@
 #include <vector>
 
 class TIEBitmap;
-
-// A 3 x 3 kernel, row by row from the row above the pixel, and its divisor
-// (0 counts as 1).
-struct TGraphFilter {
-  int32_t Values[3][3] = {};
-  int32_t Divisor = 0;
-};
 
 // Index into the filter presets.
 using TIEFilterPresets = int32_t;

@@ -50,7 +50,7 @@ void IEFillRectRGB(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_
         break;
     }
     // The step runs a little past 100 on the last row: held there.
-    ProgressFireChanged(OnProgress, Sender, std::min(int32_t(std::trunc(step * (y - y1 + 1))), 100), last);
+    ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(step * (y - y1 + 1))), last);
   }
   Bitmap->UnmapAllRows();
 }

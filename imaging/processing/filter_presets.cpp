@@ -12,22 +12,12 @@ struct TPresetList {
   std::vector<String> Names;
 };
 
-constexpr int32_t kBuiltInCount = 9;
-const TGraphFilter kBuiltIn[kBuiltInCount] = {
-    {{{0, 0, 0}, {0, 1, 0}, {0, 0, 0}}, 1},     {{{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}, 9},
-    {{{1, 1, 1}, {1, -8, 1}, {1, 1, 1}}, 1},    {{{-1, 0, 1}, {-1, 1, 1}, {-1, 0, 1}}, 1},
-    {{{0, -1, 0}, {-1, 5, -1}, {0, -1, 0}}, 1}, {{{-1, -1, -1}, {-1, 9, -1}, {-1, -1, -1}}, 1},
-    {{{1, -2, 1}, {-2, 5, -2}, {1, -2, 1}}, 1}, {{{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}, 10},
-    {{{1, 2, 1}, {2, 4, 2}, {1, 2, 1}}, 16},
-};
-const char* const kBuiltInNames[kBuiltInCount] = {
-    "None", "Blur", "Edges", "Emboss", "High Pass 1", "High Pass 2", "High Pass 3", "Low Pass 1", "Low Pass 2"};
-
 void Fill(TPresetList& List) {
   List.Filters.clear();
   List.Names.clear();
-  for (int32_t i = 0; i < kBuiltInCount; ++i) {
-    List.Filters.push_back(std::make_unique<TGraphFilter>(kBuiltIn[i]));
+  // The built-in kernels are the ones ApplyFilterPreset applies.
+  for (int32_t i = 0; i < kFilterPresetCount; ++i) {
+    List.Filters.push_back(std::make_unique<TGraphFilter>(IEFilterPreset(i)));
     List.Names.push_back(FilterPresetName(i));
   }
 }
@@ -70,8 +60,8 @@ String GetFilterPresetName(TIEFilterPresets Index) {
 int32_t GetFilterPresetCount() { return int32_t(Presets().Filters.size()); }
 
 String FilterPresetName(TIEFilterPresets Index) {
-  if (Index < 0 || Index >= kBuiltInCount) return String();
-  return String::fromLatin1(kBuiltInNames[Index]);
+  if (Index < 0 || Index >= kFilterPresetCount) return String();
+  return IEFilterPresetName(Index);
 }
 
 void FreeFilterPresets() {

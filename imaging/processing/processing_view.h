@@ -39,6 +39,15 @@ class TIEProcessingView {
   virtual void Update() {}
   virtual void ImageChange(int32_t /*Source*/) {}
 
+  // For operations that repaint only the part they changed: whether the
+  // view is placed in a window, its zoom in percent, where a bitmap pixel
+  // lands on the screen, and the repaint of a screen rectangle (right and
+  // bottom exclusive).
+  virtual bool PlacedInWindow() const { return false; }
+  virtual double ViewZoom() const { return 100; }
+  virtual TPoint BitmapToScreen(int32_t X, int32_t Y) const { return TPoint{X, Y}; }
+  virtual void RepaintScreenRect(const TRect& Rect) { (void)Rect; }
+
   // The processing objects to tell about bitmap changes.
   virtual void AttachProcessor(TVazuzAdProc* Proc) = 0;
   virtual void DetachProcessor(TVazuzAdProc* Proc) = 0;

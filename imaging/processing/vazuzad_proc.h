@@ -23,6 +23,7 @@
 #include "imaging/processing/local_threshold.h"
 #include "imaging/processing/pixel_encryption.h"
 #include "imaging/processing/median_filter.h"
+#include "imaging/processing/shadows.h"
 #include "imaging/processing/undo_store.h"
 
 #include <cstdint>
@@ -505,6 +506,36 @@ class TVazuzAdProc : public TObject {
                     int32_t Threshold, TIEMedFilType MedianOp);
   // Edge-preserving smoothing ("Smoothing"); a negative radius is refused.
   void SymmetricNearestNeighbour(int32_t Radius);
+
+  // ---- Edge detection, skew, density histograms, marks and shadows ----
+
+  enum : int32_t { kOpAddInnerShadow = 1, kOpAddSoftShadow = 2, kOpEdgeDetectShenCastan = 43, kOpPaintMark = 70 };
+  // The whole image (ie24RGB) becomes its 1-bit edge map, whatever the
+  // selection (see IEEdgeDetectShenCastan); bad factors raise before the
+  // undo entry.
+  void EdgeDetect_ShenCastan(double Ratio, double Smooth, int32_t WindowSize, int32_t ThinFactor,
+                             bool DoHysteresis);
+  // The tilt in degrees of the lines of the selection's bounding box (see
+  // IESkewDetection); 0 when the image cannot be analysed. No undo entry.
+  double SkewDetection(int32_t ResampleWidth, int32_t AngleRange, double Precision, bool EdgeDetect);
+  // Brightness sums of every row and column of the selection's bounding box
+  // (the whole image without one), scaled so that the largest becomes
+  // VertMax and HorzMax; each vector gets one entry per row or column.
+  void CalcDensityHistogram(std::vector<int32_t>& VertHist, std::vector<int32_t>& HorzHist, int32_t VertMax,
+                            int32_t HorzMax);
+  // Dots of Color at every (Frequency + 1)-th row and column of the selection.
+  void PaintMark(int32_t Frequency, const TRGB& Color);
+  // The whole image, any pixel format (see IEAddSoftShadow).
+  void AddSoftShadow(double Radius, int32_t OffsetX, int32_t OffsetY, bool AdaptSize, TColor ShadowColor,
+                     int32_t Intensity, int32_t BGAlphaThreshold);
+  // Offsets of |Offset| towards Position; iespAll has none, and iespInner
+  // makes the inner shadow without offsets (the other arguments unused).
+  void AddSoftShadow(double Radius, int32_t Offset, TIEShadowPosition Position, bool AdaptSize, TColor ShadowColor,
+                     int32_t Intensity, int32_t BGAlphaThreshold);
+  void AddInnerShadow(double Radius, int32_t OffsetX, int32_t OffsetY, TColor ShadowColor);
+  // One dab of the marker pen (see IEPaintPenMarker); no undo entry, and
+  // only the dab's part of an attached view is repainted.
+  void PaintPenMarker(int32_t x, int32_t y, int32_t Width, TColor Color, TColor BackgroundColor, int32_t Tolerance);
 
   // ---- Local contrast, automatic enhancement and sharpening, corners, radial stretch ----
 

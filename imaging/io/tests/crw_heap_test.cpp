@@ -214,6 +214,30 @@ TEST(CRWHeap, JpegClaimingMorePixelsThanItsBytesHoldIsPassedOver) {
   EXPECT_EQ(b.Width(), 24);
 }
 
+TEST(CRWHeap, JpegRecordClaimingBytesPastTheFileEndIsJudgedByWhatExists) {
+  // 3000 x 3000 from about 600 bytes, in a record that claims 256 MiB: only
+  // the bytes present may back the pixels, on the thumbnail road and the
+  // preview road alike.
+  std::vector<uint8_t> jpeg = Jpeg(16, 16);
+  for (size_t i = 0; i + 8 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+      jpeg[i + 5] = 0x0B, jpeg[i + 6] = 0xB8, jpeg[i + 7] = 0x0B, jpeg[i + 8] = 0xB8;
+      break;
+    }
+  TRecord lying{0x2007, jpeg};
+  lying.ClaimedSize = 0x10000000;
+  TWriter w;
+  TMemoryStream s;
+  Fill(s, w.File({{0x2800, {}, {lying}}}));
+  TIOParams p;
+  ReadCRWMetadata(&s, &p);
+  ASSERT_NE(p.EXIF_Bitmap(), nullptr);
+  EXPECT_EQ(p.EXIF_Bitmap()->Width(), 0);
+  TIEBitmap b;
+  LoadCRWEmbeddedJpeg(&b, &s);
+  EXPECT_EQ(b.Width(), 0);
+}
+
 TEST(CRWHeap, LoadJpegFromFileCRWThroughTheComponent) {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("shot.crw"));

@@ -53,7 +53,10 @@ QStringList GifSizes(const QString& File) {
 
 // A TIFF file of pages of the given widths (height 5), built by saving and
 // inserting.
-void MakeTiff(const QString& File, std::initializer_list<int> Widths) {
+// A file of one page per width, each painted apart: the first page saved,
+// the others inserted behind it with the format's own member.
+void MakePages(const QString& File, std::initializer_list<int> Widths, void (TIOParams::*SetIndex)(int32_t),
+               int32_t (TVazuzAdIO::*Insert)(const String&)) {
   TVazuzAdIO io;
   int k = 0;
   for (int w : Widths) {
@@ -61,28 +64,20 @@ void MakeTiff(const QString& File, std::initializer_list<int> Widths) {
     if (k == 0) {
       io.SaveToFile(File);
     } else {
-      io.GetParams()->SetTIFF_ImageIndex(k);
-      ASSERT_EQ(io.InsertToFileTIFF(File), k + 1);
+      (io.GetParams()->*SetIndex)(k);
+      ASSERT_EQ((io.*Insert)(File), k + 1);
     }
     ASSERT_FALSE(io.Aborting()) << io.LastError().toStdString();
     ++k;
   }
 }
 
+void MakeTiff(const QString& File, std::initializer_list<int> Widths) {
+  MakePages(File, Widths, &TIOParams::SetTIFF_ImageIndex, &TVazuzAdIO::InsertToFileTIFF);
+}
+
 void MakeGif(const QString& File, std::initializer_list<int> Widths) {
-  TVazuzAdIO io;
-  int k = 0;
-  for (int w : Widths) {
-    Paint(io.IEBitmap(), w, 5, uint8_t(40 * (k + 1)));
-    if (k == 0) {
-      io.SaveToFile(File);
-    } else {
-      io.GetParams()->SetGIF_ImageIndex(k);
-      ASSERT_EQ(io.InsertToFileGIF(File), k + 1);
-    }
-    ASSERT_FALSE(io.Aborting()) << io.LastError().toStdString();
-    ++k;
-  }
+  MakePages(File, Widths, &TIOParams::SetGIF_ImageIndex, &TVazuzAdIO::InsertToFileGIF);
 }
 
 TEST(MultipageEdits, TiffInsertionPlacesThePageAtItsIndex) {

@@ -5,6 +5,7 @@
 #include "imaging/mio/avi_file.h"
 #include "imaging/mio/avi_header.h"
 #include "imaging/pixel/ie_types.h"
+#include "imaging/mio/tests/video_test_support.h"
 #include "testsupport/outside_tools.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@
 namespace {
 
 using namespace outside_tools;
+using videotest::FfmpegFrame;
+using videotest::Pixels;
 
 #define REQUIRE_FFMPEG() \
   if (!ToolAvailable("ffmpeg") || !ToolAvailable("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed"
@@ -32,23 +35,6 @@ QString MakeClip(const QTemporaryDir& Dir, const QString& Name, const QStringLis
 
 QString TestSource(int Frames, int Rate = 25) {
   return QStringLiteral("testsrc=size=32x24:rate=%1:duration=%2").arg(Rate).arg(double(Frames) / Rate);
-}
-
-std::vector<uint8_t> Pixels(TIEBitmap& B) {
-  std::vector<uint8_t> out;
-  for (int y = 0; y < B.Height(); ++y) {
-    const auto* row = static_cast<const uint8_t*>(B.Scanline(y));
-    out.insert(out.end(), row, row + size_t(B.Width()) * 3);
-  }
-  return out;
-}
-
-// ffmpeg's decoding of frame N of a file as BGR rows.
-std::vector<uint8_t> FfmpegFrame(const QString& Clip, int N) {
-  const TToolResult r = RunInstalledTool(
-      "ffmpeg", {"-v", "error", "-i", Clip, "-vf", QStringLiteral("select=eq(n\\,%1)").arg(N), "-frames:v", "1",
-                 "-f", "rawvideo", "-pix_fmt", "bgr24", "-"});
-  return r.Ok() ? ToVector(r.Out) : std::vector<uint8_t>();
 }
 
 QString Probe(const QString& File, const QString& Entries) {

@@ -6,6 +6,7 @@
 #include "imaging/metadata/io_params.h"
 #include "imaging/mio/avi_header.h"
 #include "imaging/mio/vazuzad_mio.h"
+#include "imaging/mio/tests/video_test_support.h"
 #include "testsupport/outside_tools.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,9 @@
 namespace {
 
 using namespace outside_tools;
+using videotest::FfmpegFrame;
+using videotest::Pixels;
+using videotest::Worst;
 
 #define REQUIRE_FFMPEG() \
   if (!ToolAvailable("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed"
@@ -28,29 +32,6 @@ QString MakeClip(const QTemporaryDir& Dir, const QString& Name, const QStringLis
   all += Args;
   all += path;
   return RunInstalledTool("ffmpeg", all).Ok() ? path : QString();
-}
-
-std::vector<uint8_t> Pixels(TIEBitmap& B) {
-  std::vector<uint8_t> out;
-  for (int y = 0; y < B.Height(); ++y) {
-    const auto* row = static_cast<const uint8_t*>(B.Scanline(y));
-    out.insert(out.end(), row, row + size_t(B.Width()) * 3);
-  }
-  return out;
-}
-
-std::vector<uint8_t> FfmpegFrame(const QString& Clip, int N) {
-  const TToolResult r = RunInstalledTool(
-      "ffmpeg", {"-v", "error", "-i", Clip, "-vf", QStringLiteral("select=eq(n\\,%1)").arg(N), "-frames:v", "1",
-                 "-f", "rawvideo", "-pix_fmt", "bgr24", "-"});
-  return r.Ok() ? ToVector(r.Out) : std::vector<uint8_t>();
-}
-
-int Worst(const std::vector<uint8_t>& A, const std::vector<uint8_t>& B) {
-  if (A.size() != B.size()) return 256;
-  int worst = 0;
-  for (size_t i = 0; i < A.size(); ++i) worst = std::max(worst, std::abs(int(A[i]) - int(B[i])));
-  return worst;
 }
 
 TEST(MIOVideo, EveryAVIFrameWithItsDelay) {

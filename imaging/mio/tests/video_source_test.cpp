@@ -7,6 +7,7 @@
 #include "imaging/metadata/io_params.h"
 #include "imaging/mio/media_file.h"
 #include "imaging/mio/video_source.h"
+#include "imaging/mio/tests/video_test_support.h"
 #include "testsupport/outside_tools.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,8 @@
 namespace {
 
 using namespace outside_tools;
+using videotest::FfmpegFrame;
+using videotest::Pixels;
 
 constexpr int kW = 64, kH = 48, kFrames = 48;
 
@@ -76,29 +79,10 @@ QStringList SeekClips() {
 #define REQUIRE_CLIPS() \
   if (!Clips().Made) GTEST_SKIP() << "ffmpeg is not installed"
 
-// ffmpeg's picture N of Clip as packed BGR rows: the oracle.
-std::vector<uint8_t> FfmpegFrame(const QString& Clip, int N) {
-  const TToolResult r = RunInstalledTool(
-      "ffmpeg", {"-v", "error", "-i", Clip, "-vf", QStringLiteral("select=eq(n\\,%1)").arg(N), "-frames:v", "1",
-                 "-f", "rawvideo", "-pix_fmt", "bgr24", "-"});
-  return r.Ok() ? ToVector(r.Out) : std::vector<uint8_t>();
-}
-
-std::vector<uint8_t> Pixels(TIEBitmap& B) {
-  std::vector<uint8_t> out;
-  for (int y = 0; y < B.Height(); ++y) {
-    const auto* row = static_cast<const uint8_t*>(B.Scanline(y));
-    out.insert(out.end(), row, row + size_t(B.Width()) * 3);
-  }
-  return out;
-}
-
 // Within what two runs of the colour conversion may differ by.
 void ExpectClose(const std::vector<uint8_t>& Ours, const std::vector<uint8_t>& Theirs, const char* What) {
   ASSERT_EQ(Ours.size(), Theirs.size()) << What;
-  int worst = 0;
-  for (size_t i = 0; i < Ours.size(); ++i) worst = std::max(worst, std::abs(int(Ours[i]) - int(Theirs[i])));
-  EXPECT_LE(worst, 2) << What;
+  EXPECT_LE(videotest::Worst(Ours, Theirs), 2) << What;
 }
 
 TEST(VideoSource, FramesMatchFfmpegInAnyOrder) {

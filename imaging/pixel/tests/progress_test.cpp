@@ -91,6 +91,16 @@ TEST_F(ProgressRecorder, ChangedReportsOnlyNewValues) {
   EXPECT_EQ(reported, (std::vector<int32_t>{10, 10, 20}));
 }
 
+TEST_F(ProgressRecorder, ReportsPastTheEndReachTheEventAs100Once) {
+  // A worker's last step may round above 100 (100 / (n - 0.5) per row).
+  const TProgressRec rec = ProgressInit(&sender, Event(), &aborting);
+  int32_t last = -1;
+  for (int32_t per : {99, 100, 101, 102}) EXPECT_TRUE(ProgressReportChanged(rec, per, last));
+  int32_t fired = -1;
+  for (int32_t per : {100, 104}) ProgressFireChanged(Event(), &sender, per, fired);
+  EXPECT_EQ(reported, (std::vector<int32_t>{99, 100, 100}));
+}
+
 TEST_F(ProgressRecorder, FlagSetBeforeFirstReportStillReports) {
   aborting = true;
   const TProgressRec rec = ProgressInit(&sender, Event(), &aborting);

@@ -97,6 +97,25 @@ inline double PsnrInner(const TPnm& a, const TPnm& b, int32_t Margin) {
   return 10 * std::log10(255.0 * 255.0 / (se / double(n)));
 }
 
+// The ie24RGB (three channels) or ie8g (one) image of a PNM.
+inline void FromPnm(const TPnm& p, TIEBitmap& b) {
+  b.Allocate(p.Width, p.Height, p.Channels == 1 ? ie8g : ie24RGB, -1, 255);
+  for (int32_t y = 0; y < p.Height; ++y) {
+    const uint8_t* s = p.Row(y);
+    auto* d = static_cast<uint8_t*>(b.GetScanline(y));
+    for (int32_t x = 0; x < p.Width; ++x) {
+      if (p.Channels == 1) {
+        d[x] = s[x];
+      } else {
+        d[x * 3 + 0] = s[x * 3 + 2];
+        d[x * 3 + 1] = s[x * 3 + 1];
+        d[x * 3 + 2] = s[x * 3 + 0];
+      }
+    }
+  }
+  b.UnmapAllRows();
+}
+
 inline std::vector<uint8_t> RowBytes(TIEBitmap& b, int32_t y) {
   const auto* r = static_cast<const uint8_t*>(b.GetScanline(y));
   const size_t n = size_t((int64_t(b.Width()) * b.BitCount() + 7) / 8);
