@@ -7,7 +7,9 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/pixel/progress.h"
 #include "imaging/pixel/value_helpers.h"
+#include "imaging/processing/gaussian_blur.h"
 #include "imaging/processing/row_access.h"
+#include "imaging/processing/shen_castan.h"
 
 namespace {
 
@@ -62,4 +64,14 @@ void AutoSharpByMap(TIEBitmap* Bitmap, TIEBitmap* Map, int32_t Intensity, const 
     ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(double(y) / H * 100)), last);
   }
   proc_rows::WritePlane(Bitmap, dst, rowBytes);
+}
+
+void AutoSharpBitmap(TIEBitmap* Bitmap, int32_t Intensity, double Rate, const TIEProgressEvent& OnProgress,
+                     TObject* Sender) {
+  if (!Bitmap || Bitmap->PixelFormat() != ie24RGB || Bitmap->Width() < 1 || Bitmap->Height() < 1) return;
+  TIEBitmap map;
+  IEEdgeDetectShenCastan(Bitmap, &map, Rate, 0.9, 7, 0, true, ProgressInit(nullptr, TIEProgressEvent(), nullptr));
+  map.SetPixelFormat(ie8g);
+  IEGaussianBlur(&map, 4.0, {}, nullptr);
+  AutoSharpByMap(Bitmap, &map, Intensity, OnProgress, Sender);
 }

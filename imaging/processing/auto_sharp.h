@@ -15,3 +15,10 @@ class TIEBitmap;
 // and column (cut by the borders).
 void AutoSharpByMap(TIEBitmap* Bitmap, TIEBitmap* Map, int32_t Intensity, const TIEProgressEvent& OnProgress,
                     TObject* Sender);
+
+// ie24RGB in place (other formats are left alone): the map is the image's
+// edge map (Shen-Castan with ratio Rate, smoothing 0.9, window 7, no
+// thinning, hysteresis) as 8-bit grey, blurred with radius 4. A Rate that
+// is not a finite number raises what the edge detector raises.
+void AutoSharpBitmap(TIEBitmap* Bitmap, int32_t Intensity, double Rate, const TIEProgressEvent& OnProgress,
+                     TObject* Sender);

@@ -1,11 +1,18 @@
-// The local-contrast, automatic enhancement, rounded-corner and radial
-// stretch commands of the processing object.
+// The Wallis filter, automatic enhancement and sharpening, rounded-corner,
+// radial stretch and text orientation commands of the processing object.
 #include "imaging/container/ie_mask.h"
 #include "imaging/processing/auto_enhance.h"
+#include "imaging/processing/auto_sharp.h"
+#include "imaging/processing/density_histogram.h"
 #include "imaging/processing/round_radial.h"
+#include "imaging/processing/shen_castan.h"
+#include "imaging/processing/text_orientation.h"
 #include "imaging/processing/vazuzad_proc.h"
 #include "imaging/processing/wallis_filter.h"
 #include "imaging/settings/ie_global_settings.h"
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -63,4 +70,56 @@ void TVazuzAdProc::AutoVazuzAdhance2(int32_t ScaleCount, int32_t ScaleCurve, dou
                       AutoVazuzAdhance2Bitmap(b, ScaleCount, ScaleCurve, float(Variance), ScaleHigh, Luminance,
                                               OnProgress, this);
                     });
+}
+
+void TVazuzAdProc::AutoSharp(int32_t Intensity, double Rate) {
+  IECheckShenCastan(Rate, 0.9);
+  RunPointOperation(TIEPixelFormats{ie24RGB}, EnhanceCaption(IEMsg_AutoSharpen), kOpAutoSharp,
+                    [&](TIEBitmap* b, int32_t, int32_t, int32_t, int32_t, const TProgressRec&) {
+                      AutoSharpBitmap(b, Intensity, Rate, OnProgress, this);
+                    });
+}
+
+int32_t TVazuzAdProc::CalcOrientation() {
+  int32_t result = 0;
+  try {
+    if (PrepareBitmap(TIEPixelFormats(), true)) {
+      SetProgressTask(ietAnalysis);
+      TIEBitmap* measured = fIEBitmap;
+      std::unique_ptr<TIEBitmap> copy;
+      if (measured->PixelFormat() != ie1g && measured->PixelFormat() != ie24RGB) {
+        copy = std::make_unique<TIEBitmap>(measured);
+        copy->SetPixelFormat(ie24RGB);
+        measured = copy.get();
+      }
+      std::vector<int32_t> rows, cols;
+      IECalcDensityHistogram(measured, 0, 0, measured->Width(), measured->Height(), OnProgress, this, rows, cols, 1000,
+                             1000);
+      result = IEProfileJumpScore(cols) > IEProfileJumpScore(rows) ? 90 : 0;
+    }
+  } catch (...) {
+    DoFinishWork();
+    throw;
+  }
+  DoFinishWork();
+  return result;
+}
+
+double TVazuzAdProc::SkewDetectionFine(double StartingAngle, double resolution, int32_t range, bool maxQuality) {
+  IESkewCandidateOffsets(range, resolution);
+  int32_t x1, y1, x2, y2;
+  TIEBitmap* bitmap = nullptr;
+  TIEMask* mask = nullptr;
+  if (!BeginImageAnalysis(TIEPixelFormats{ie1g, ie24RGB}, x1, y1, x2, y2, bitmap, mask)) return StartingAngle;
+  double angle = StartingAngle;
+  try {
+    angle = SkewDetectionFineBitmap(bitmap, StartingAngle, resolution, range, maxQuality, OnProgress, this);
+  } catch (...) {
+    EndImageAnalysis(bitmap);
+    DoFinishWork();
+    throw;
+  }
+  EndImageAnalysis(bitmap);
+  DoFinishWork();
+  return angle;
 }

@@ -1,10 +1,12 @@
 #include "imaging/processing/text_orientation.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/processing_services.h"
 #include "imaging/pixel/progress.h"
+#include "imaging/processing/density_histogram.h"
 #include "imaging/processing/resample.h"
 #include "imaging/settings/ie_global_settings.h"
 
@@ -63,4 +65,19 @@ double IESkewSearch(TIEBitmap* Work, double StartingAngle, double Resolution, in
     ProgressFireChanged(OnProgress, Sender, Range > 0 ? int32_t(std::trunc(done / Range * 100)) : 100, last);
   }
   return StartingAngle + bestOffset;
+}
+
+int32_t RowDensityScore(TIEBitmap* Bitmap) {
+  std::vector<int32_t> rows, cols;
+  IECalcDensityHistogram(Bitmap, 0, 0, Bitmap->Width(), Bitmap->Height(), {}, nullptr, rows, cols, 1000, 1000);
+  // Thousands of rows alternating fully pass what an Integer holds.
+  return int32_t(std::min(std::trunc(IEProfileJumpScore(rows)), 2147483647.0));
+}
+
+double SkewDetectionFineBitmap(TIEBitmap* Bitmap, double StartingAngle, double Resolution, int32_t Range,
+                               bool MaxQuality, const TIEProgressEvent& OnProgress, TObject* Sender) {
+  IESkewCandidateOffsets(Range, Resolution);
+  if (!Bitmap || Bitmap->Width() <= 1 || Bitmap->Height() <= 1) return 0;
+  const std::unique_ptr<TIEBitmap> work = IESkewWorkImage(Bitmap, MaxQuality);
+  return IESkewSearch(work.get(), StartingAngle, Resolution, Range, RowDensityScore, OnProgress, Sender);
 }

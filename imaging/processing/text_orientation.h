@@ -36,3 +36,12 @@ using TIEBitmapScore = std::function<int32_t(TIEBitmap*)>;
 // offset 0 when nothing beats a score of 0. Progress after each candidate.
 double IESkewSearch(TIEBitmap* Work, double StartingAngle, double Resolution, int32_t Range,
                     const TIEBitmapScore& Score, const TIEProgressEvent& OnProgress, TObject* Sender);
+
+// Trunc of the jump score of the bitmap's row profile (rows scaled to a
+// largest entry of 1000), limited to what an Integer holds.
+int32_t RowDensityScore(TIEBitmap* Bitmap);
+// The angle in degrees near StartingAngle that levels the text lines of
+// an ie1g or ie24RGB page (0 for a bitmap 1 pixel wide or high); the
+// candidates are those of IESkewCandidateOffsets, which raises for them.
+double SkewDetectionFineBitmap(TIEBitmap* Bitmap, double StartingAngle, double Resolution, int32_t Range,
+                               bool MaxQuality, const TIEProgressEvent& OnProgress, TObject* Sender);

@@ -564,6 +564,18 @@ class TVazuzAdProc : public TObject {
   // EIEException "Invalid scale count" before any undo entry.
   void AutoVazuzAdhance2(int32_t ScaleCount = 3, int32_t ScaleCurve = 2, double Variance = 1.8, int32_t ScaleHigh = 200,
                          bool Luminance = true);
+  // ie24RGB: sharper where the image's edge map is dark. A Rate that is not
+  // a finite number raises before any undo entry.
+  void AutoSharp(int32_t Intensity = 68, double Rate = 0.035);
+  // Text pages, no undo entry: 90 when the lines run down the page (the
+  // column profile jumps more than the row profile), else 0; 0 without an
+  // image. Formats other than ie1g and ie24RGB are measured on a 24-bit copy.
+  int32_t CalcOrientation();
+  // The angle near StartingAngle that levels the text lines of the image
+  // (or of the selection mask's bounding box); StartingAngle when the format
+  // is refused, 0 for an image at most 1 pixel wide or high. Unusable
+  // resolutions raise (see IESkewCandidateOffsets).
+  double SkewDetectionFine(double StartingAngle, double resolution, int32_t range, bool maxQuality);
 
  private:
   struct FromBitmapTag {};

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "imaging/pixel/value_helpers.h"
 #include "imaging/processing/sharpen_redeye.h"
+#include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
+#include "imaging/processing/vazuzad_proc.h"
 
 namespace {
 
@@ -66,6 +69,46 @@ TEST(AutoSharpByMap, ExtremesThinImagesAndCorners) {
   AutoSharpByMap(&d, &small, 68, {}, nullptr);
   AutoSharpByMap(&d, &colour, 68, {}, nullptr);
   EXPECT_EQ(AllBytes(d), AllBytes(src));
+}
+
+TEST(AutoSharp, EdgesSharpenFlatPartsStay) {
+  // A soft step from dark to bright: across it the dark side gets darker
+  // and the bright side brighter; far from it nothing changes.
+  TFakeView view;
+  view.Image.Allocate(80, 60, ie24RGB, 0.0);
+  for (int32_t y = 0; y < 60; ++y)
+    for (int32_t x = 0; x < 80; ++x) {
+      const uint8_t v = uint8_t(std::clamp(60 + (x - 40) * 30, 60, 190));
+      view.Image.SetPixels_ie24RGB(x, y, TRGB{v, v, v});
+    }
+  TIEBitmap before(&view.Image);
+  TVazuzAdProc proc;
+  proc.SetAttachedVazuzAd(&view);
+  proc.AutoSharp(68, 0.035);
+  ASSERT_EQ(proc.UndoCount(), 1);
+  TIEUndoSource src;
+  int32_t id = 0, index = 0;
+  String caption;
+  proc.GetUndoInfo(0, src, id, caption, index);
+  EXPECT_EQ(id, 13);
+  EXPECT_EQ(caption, QStringLiteral("Auto Sharpen"));
+  EXPECT_LT(view.Image.GetPixels_ie24RGB(40, 30).g, before.GetPixels_ie24RGB(40, 30).g);
+  EXPECT_GT(view.Image.GetPixels_ie24RGB(43, 30).g, before.GetPixels_ie24RGB(43, 30).g);
+  EXPECT_EQ(view.Image.GetPixels_ie24RGB(5, 30), before.GetPixels_ie24RGB(5, 30));
+  EXPECT_EQ(view.Image.GetPixels_ie24RGB(75, 30), before.GetPixels_ie24RGB(75, 30));
+  // Intensity 0 leaves the image as it was.
+  TIEBitmap pattern;
+  FillPattern(pattern, 40, 30, 2);
+  TIEBitmap copy(&pattern);
+  AutoSharpBitmap(&copy, 0, 0.035, {}, nullptr);
+  EXPECT_EQ(AllBytes(copy), AllBytes(pattern));
+  // A rate that is not a number is refused before the undo entry.
+  TFakeView other;
+  FillPattern(other.Image, 40, 30, 2);
+  TVazuzAdProc p2;
+  p2.SetAttachedVazuzAd(&other);
+  EXPECT_THROW(p2.AutoSharp(68, std::numeric_limits<double>::quiet_NaN()), EIEException);
+  EXPECT_EQ(p2.UndoCount(), 0);
 }
 
 }  // namespace

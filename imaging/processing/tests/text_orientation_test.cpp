@@ -6,7 +6,9 @@
 
 #include <cmath>
 
+#include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
+#include "imaging/processing/vazuzad_proc.h"
 #include "imaging/settings/ie_global_settings.h"
 
 namespace {
@@ -123,6 +125,106 @@ TEST(SkewSearch, LevelsPagesTurnedByImageMagick) {
   // A blank page scores 0 everywhere: the starting angle.
   TIEBitmap blank(300, 200, ie24RGB, 0.0);
   EXPECT_EQ(IESkewSearch(&blank, 1.5, 1, 10, RowScore, {}, nullptr), 1.5);
+}
+
+// A page from ImageMagick's turn of Page by Angle degrees (clockwise).
+bool TurnedPage(TIEBitmap& Page, double Angle, TIEBitmap& Out) {
+  TPnm turned;
+  if (!Magick(ToPnm(Page), {"-background", "black", "-rotate", QString::number(Angle), "-type", "TrueColor"}, turned))
+    return false;
+  Out.Allocate(turned.Width, turned.Height, ie24RGB, 0.0);
+  for (int32_t y = 0; y < turned.Height; ++y)
+    for (int32_t x = 0; x < turned.Width; ++x) {
+      const uint8_t* p = turned.Row(y) + x * turned.Channels;
+      Out.SetPixels_ie24RGB(x, y, TRGB{p[2], p[1], p[0]});
+    }
+  return true;
+}
+
+TEST(TextOrientation, RowScoreAndOrientation) {
+  // Rows white, black, white, black: profile 1000, 0, 1000, 0.
+  TIEBitmap stripes(3, 4, ie24RGB, 0.0);
+  for (int32_t y = 0; y < 4; y += 2)
+    for (int32_t x = 0; x < 3; ++x) stripes.SetPixels_ie24RGB(x, y, TRGB{255, 255, 255});
+  EXPECT_EQ(RowDensityScore(&stripes), 3000000);
+  // Thousands of fully alternating rows stay within an Integer.
+  TIEBitmap tall(1, 5000, ie24RGB, 0.0);
+  for (int32_t y = 0; y < 5000; y += 2) tall.SetPixels_ie24RGB(0, y, TRGB{255, 255, 255});
+  EXPECT_EQ(RowDensityScore(&tall), 2147483647);
+
+  TIEBitmap across;
+  TextPage(across, 300, 200);
+  TIEBitmap down(200, 300, ie24RGB, 0.0);
+  for (int32_t y = 0; y < 300; ++y)
+    for (int32_t x = 0; x < 200; ++x) down.SetPixels_ie24RGB(x, y, across.GetPixels_ie24RGB(y, x));
+  TIEBitmap grey(&down);
+  grey.SetPixelFormat(ie8g);
+  const struct {
+    TIEBitmap* Page;
+    int32_t Want;
+  } cases[] = {{&across, 0}, {&down, 90}, {&grey, 90}};
+  for (const auto& c : cases) {
+    TFakeView view;
+    view.Image.Assign(c.Page);
+    TVazuzAdProc proc;
+    proc.SetAttachedVazuzAd(&view);
+    int32_t finished = 0;
+    proc.OnFinishWork = [&](TObject*) { ++finished; };
+    EXPECT_EQ(proc.CalcOrientation(), c.Want);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(proc.UndoCount(), 0);
+    EXPECT_EQ(view.Image.PixelFormat(), c.Page->PixelFormat());
+  }
+  // Equal scores (a blank page) and no image give 0.
+  TIEBitmap blank(50, 50, ie24RGB, 0.0);
+  auto p = TVazuzAdProc::CreateFromBitmap(&blank);
+  EXPECT_EQ(p->CalcOrientation(), 0);
+  TVazuzAdProc none;
+  EXPECT_EQ(none.CalcOrientation(), 0);
+}
+
+TEST(TextOrientation, FineSkewOfTurnedPages) {
+  if (!HaveMagick()) GTEST_SKIP() << "ImageMagick convert is not installed";
+  TIEBitmap page;
+  TextPage(page, 600, 400);
+  for (double turn : {2.5, -1.5}) {
+    TFakeView view;
+    ASSERT_TRUE(TurnedPage(page, turn, view.Image));
+    TVazuzAdProc proc;
+    proc.SetAttachedVazuzAd(&view);
+    // On the reduced copy (256 pixels wide) and on the full page.
+    EXPECT_NEAR(proc.SkewDetectionFine(0, 0.5, 8, false), turn, 0.5) << turn;
+    EXPECT_NEAR(proc.SkewDetectionFine(0, 0.5, 8, true), turn, 0.5) << turn;
+    EXPECT_EQ(proc.UndoCount(), 0);
+    // A resolution at least half the range tries the start only.
+    EXPECT_EQ(proc.SkewDetectionFine(0.25, 4, 8, false), 0.25);
+  }
+}
+
+TEST(TextOrientation, FineSkewEdgeCases) {
+  TIEBitmap line(40, 1, ie24RGB, 0.0);
+  EXPECT_EQ(SkewDetectionFineBitmap(&line, 3, 1, 10, false, {}, nullptr), 0);
+  TIEBitmap blank(300, 200, ie1g, 0.0);
+  EXPECT_EQ(SkewDetectionFineBitmap(&blank, -2, 1, 10, false, {}, nullptr), -2);
+  // A format it does not take gives the starting angle; an image without
+  // pixels is at most 1 pixel wide, which gives 0.
+  TIEBitmap cmyk(30, 30, ieCMYK, 0.0);
+  auto p = TVazuzAdProc::CreateFromBitmap(&cmyk);
+  p->SetAutoConvertFormat(false);
+  EXPECT_EQ(p->SkewDetectionFine(1.5, 1, 10, false), 1.5);
+  TVazuzAdProc none;
+  EXPECT_EQ(none.SkewDetectionFine(1.5, 1, 10, false), 0);
+  // A resolution that would never end is refused with its reason.
+  TIEBitmap page(50, 50, ie24RGB, 0.0);
+  auto q = TVazuzAdProc::CreateFromBitmap(&page);
+  for (double r : {0.0, -1.0}) {
+    try {
+      q->SkewDetectionFine(0, r, 10, false);
+      ADD_FAILURE() << r;
+    } catch (const EIEException& e) {
+      EXPECT_STREQ(e.what(), "Invalid skew resolution");
+    }
+  }
 }
 
 }  // namespace
