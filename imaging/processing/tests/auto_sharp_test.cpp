@@ -107,7 +107,14 @@ TEST(AutoSharp, EdgesSharpenFlatPartsStay) {
   FillPattern(other.Image, 40, 30, 2);
   TVazuzAdProc p2;
   p2.SetAttachedVazuzAd(&other);
-  EXPECT_THROW(p2.AutoSharp(68, std::numeric_limits<double>::quiet_NaN()), EIEException);
+  for (double rate : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    try {
+      p2.AutoSharp(68, rate);
+      ADD_FAILURE() << rate;
+    } catch (const EIEException& e) {
+      EXPECT_STREQ(e.what(), "The edge ratio must be a number");
+    }
+  }
   EXPECT_EQ(p2.UndoCount(), 0);
 }
 

@@ -90,7 +90,12 @@ TEST(RoundImage, ZeroSizesFormatsAndRefusals) {
   view.Image.Allocate(20, 20, ie24RGB, 0.0);
   TVazuzAdProc proc;
   proc.SetAttachedVazuzAd(&view);
-  EXPECT_THROW(proc.RoundImage(-3, 4), EIEException);
+  try {
+    proc.RoundImage(-3, 4);
+    ADD_FAILURE();
+  } catch (const EIEException& e) {
+    EXPECT_STREQ(e.what(), "Invalid corner size");
+  }
   EXPECT_EQ(proc.UndoCount(), 0);
   proc.RoundImage(6, 6);
   ASSERT_EQ(proc.UndoCount(), 1);
