@@ -49,7 +49,7 @@ void IECheckAutoEnhance2(int32_t ScaleCount);
 void AutoVazuzAdhance2Bitmap(TIEBitmap* Bitmap, int32_t ScaleCount, int32_t ScaleCurve, float Variance,
                              int32_t ScaleHigh, bool Luminance, const TIEProgressEvent& OnProgress, TObject* Sender);
 
-// ---- Pieces of the retinex, exposed for their own checks ----
+// ---- Building blocks of the retinex, exposed for their own checks ----
 
 struct TIERecursiveGaussian {
   float b0 = 0, b1 = 0, b2 = 0, b3 = 0, B = 0;

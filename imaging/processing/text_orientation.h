@@ -1,8 +1,8 @@
-// Pieces of the analyses of scanned text pages built on density profiles
-// (the sums of every row or column): the jump score of a profile, which is
-// large where lines of text alternate with gaps, and the fine skew search,
-// which turns a small working copy of the page through candidate angles
-// and keeps the one whose rows alternate most sharply.
+// Analyses of scanned text pages built on density profiles (the sums of
+// every row or column): the jump score of a profile, which is large where
+// lines of text alternate with gaps, and the fine skew search, which turns
+// a small working copy of the page through candidate angles and keeps the
+// one whose rows alternate most sharply.
 #pragma once
 
 #include <cstdint>

@@ -159,7 +159,7 @@ TEST(AutoEnhance1, RefusalsComeBeforeTheUndoEntry) {
   EXPECT_EQ(proc.UndoCaptions(0), QStringLiteral("Auto-Enhance"));
 }
 
-TEST(RetinexPieces, ScaleTablesAndCoefficients) {
+TEST(RetinexBlocks, ScaleTablesAndCoefficients) {
   const struct {
     int32_t Count, Curve, High;
     std::vector<double> Want;
