@@ -696,6 +696,46 @@ class TVazuzAdProc : public TObject {
   TIEPreviewsState fPreviews;
 
 
+  // ---- Local contrast, automatic enhancement and sharpening, corners, radial stretch ----
+
+  enum : int32_t {
+    kOpAutoEnhance1 = 10,
+    kOpAutoEnhance2 = 11,
+    kOpAutoSharp = 13,
+    kOpRadialStretch = 75,
+    kOpRoundImage = 86,
+    kOpWallisFilter = 101
+  };
+  // ie24RGB; see WallisFilterBitmap.
+  void WallisFilter(int32_t WinWidth, int32_t WinHeight, int32_t Mean, int32_t StDev, int32_t InGain, int32_t Edge,
+                    int32_t Limit, bool Thresholding);
+  // Any format: transparent corners. A negative size is refused with
+  // EIEException "Invalid corner size" (no undo).
+  void RoundImage(int32_t RoundWidth, int32_t RoundHeight);
+  // ie24RGB; one cubic f(r) = ((A r + B) r + C) r + D per channel.
+  void RadialStretch(double ARed, double BRed, double CRed, double DRed, double AGreen, double BGreen, double CGreen,
+                     double DGreen, double ABlue, double BBlue, double CBlue, double DBlue);
+  // ie24RGB, local contrast on a reduced copy; parameters that cannot run
+  // on the selection raise EIEException before any undo entry (see
+  // IECheckAutoEnhance1).
+  void AutoVazuzAdhance1(int32_t SubsampledSize = 60, int32_t Slope = 20, int32_t Cut = 25, int32_t Neighbour = 2);
+  // ie24RGB, multi-scale retinex; a ScaleCount outside 1 .. 256 raises
+  // EIEException "Invalid scale count" before any undo entry.
+  void AutoVazuzAdhance2(int32_t ScaleCount = 3, int32_t ScaleCurve = 2, double Variance = 1.8, int32_t ScaleHigh = 200,
+                         bool Luminance = true);
+  // ie24RGB: sharper where the image's edge map is dark. A Rate that is not
+  // a finite number raises before any undo entry.
+  void AutoSharp(int32_t Intensity = 68, double Rate = 0.035);
+  // Text pages, no undo entry: 90 when the lines run down the page (the
+  // column profile jumps more than the row profile), else 0; 0 without an
+  // image. Formats other than ie1g and ie24RGB are measured on a 24-bit copy.
+  int32_t CalcOrientation();
+  // The angle near StartingAngle that levels the text lines of the image
+  // (or of the selection mask's bounding box); StartingAngle when the format
+  // is refused, 0 for an image at most 1 pixel wide or high. Unusable
+  // resolutions raise (see IESkewCandidateOffsets).
+  double SkewDetectionFine(double StartingAngle, double resolution, int32_t range, bool maxQuality);
+
  private:
   struct FromBitmapTag {};
   // Stores the snapshot into Store within the limit. False: nothing stored.
