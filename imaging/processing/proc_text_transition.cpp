@@ -248,3 +248,79 @@ void TVazuzAdProc::CreateTransitionBitmap(float TransitionProgress, TBitmap* Des
   fTransition->CreateFrame(TransitionProgress, &frame);
   frame.CopyToTBitmap(DestBitmap, false);
 }
+
+// ---- Text blocks ----
+
+TSize TVazuzAdProc::DoTextOutEx(int32_t X, int32_t Y, int32_t W, int32_t H, const String& Text, const TFont* Font,
+                                const TIETextBlockStyle& Style, bool CalculateOnly) {
+  int32_t x1, y1, x2, y2;
+  TIEBitmap* bitmap = nullptr;
+  TIEMask* mask = nullptr;
+  if (!BeginImageProcessing(TIEPixelFormats(), x1, y1, x2, y2,
+                            IEGetGlobalSettings()->GetLanguageWord(IEMsg_InsertText), bitmap, mask, kOpTextOut, false))
+    return TSize(0, 0);
+  TSize size(0, 0);
+  if (fIEBitmap->Width() > 0 && fIEBitmap->Height() > 0) {
+    const TFont font = Font ? *Font : TextBaseFont();
+    std::unique_ptr<TIECanvas> canvas(fIEBitmap->CreateROICanvas(Style.AntiAlias, true, fIEBitmap->HasAlphaChannel(true)));
+    canvas->GDICanvas()->SetFont(font);
+    canvas->Brush()->Color = font.Color;
+    const TSize block = IEAdvancedDrawText(canvas.get(), 0, 0, W, H, Text, Style, true);
+    X = ResolveTextPosition(X, fIEBitmap->Width(), block.cx);
+    Y = ResolveTextPosition(Y, fIEBitmap->Height(), block.cy);
+    size = IEAdvancedDrawText(canvas.get(), X, Y, W, H, Text, Style, CalculateOnly);
+  }
+  EndImageProcessing(bitmap, mask);
+  DoFinishWork();
+  return size;
+}
+
+TSize TVazuzAdProc::TextOutEx(int32_t X, int32_t Y, int32_t W, int32_t H, const String& Text, const TFont* Font,
+                              int32_t TextAngle, TIEAlignment TextAlign, TIELayout TextLayout,
+                              int32_t TextBorderWidth, TColor TextBorderColor, int32_t TextFillTransparency1,
+                              int32_t TextFillTransparency2, TColor TextFillColor2,
+                              TIEGDIPlusGradient TextFillGradient, TIEShape FrameShape, int32_t FrameWidth,
+                              TColor FrameBorderColor, TColor FrameFillColor, TColor FrameFillColor2,
+                              TIEGDIPlusGradient FrameFillGradient, double FrameMargin, double TextVertOffset,
+                              bool WordWrap, bool AutoShrink, bool AntiAlias, bool CalculateOnly) {
+  TIETextBlockStyle s;
+  s.TextAngle = TextAngle;
+  s.TextAlign = TextAlign;
+  s.TextLayout = TextLayout;
+  s.TextBorderWidth = TextBorderWidth;
+  s.TextBorderColor = TextBorderColor;
+  s.TextFillTransparency1 = TextFillTransparency1;
+  s.TextFillTransparency2 = TextFillTransparency2;
+  s.TextFillColor2 = TextFillColor2;
+  s.TextFillGradient = TextFillGradient;
+  s.FrameShape = FrameShape;
+  s.FrameWidth = FrameWidth;
+  s.FrameBorderColor = FrameBorderColor;
+  s.FrameFillColor = FrameFillColor;
+  s.FrameFillColor2 = FrameFillColor2;
+  s.FrameFillGradient = FrameFillGradient;
+  s.FrameMargin = FrameMargin;
+  s.TextVertOffset = TextVertOffset;
+  s.WordWrap = WordWrap;
+  s.AutoShrink = AutoShrink;
+  s.AntiAlias = AntiAlias;
+  return DoTextOutEx(X, Y, W, H, Text, Font, s, CalculateOnly);
+}
+
+TSize TVazuzAdProc::TextOutEx(int32_t X, int32_t Y, int32_t W, int32_t H, const String& Text, const TFont* Font,
+                              int32_t TextAngle, TIEAlignment TextAlign, TIELayout TextLayout,
+                              int32_t TextBorderWidth, TColor TextBorderColor, int32_t TextFillTransparency1,
+                              int32_t TextFillTransparency2, TColor TextFillColor2,
+                              TIEGDIPlusGradient TextFillGradient, bool WordWrap, bool AutoShrink, bool AntiAlias,
+                              bool CalculateOnly) {
+  return TextOutEx(X, Y, W, H, Text, Font, TextAngle, TextAlign, TextLayout, TextBorderWidth, TextBorderColor,
+                   TextFillTransparency1, TextFillTransparency2, TextFillColor2, TextFillGradient, iesRectangle, 0, 0,
+                   clNone, clNone, gpgNone, 0, 0, WordWrap, AutoShrink, AntiAlias, CalculateOnly);
+}
+
+TSize TVazuzAdProc::TextOutEx(int32_t X, int32_t Y, int32_t W, int32_t H, const String& Text, const TFont* Font,
+                              int32_t TextAngle, TIEAlignment TextAlign, TIELayout TextLayout, bool WordWrap,
+                              bool AutoShrink, bool AntiAlias, bool CalculateOnly) {
+  return TextOutEx(X, Y, W, H, Text, Font, TextAngle, TextAlign, TextLayout, 0, 0, 255, 255, 255, gpgNone, WordWrap,
+                   AutoShrink, AntiAlias, CalculateOnly);
+}

@@ -25,6 +25,7 @@
 #include "imaging/processing/local_threshold.h"
 #include "imaging/processing/pixel_encryption.h"
 #include "imaging/processing/median_filter.h"
+#include "imaging/processing/text_block.h"
 #include "imaging/processing/undo_store.h"
 #include "platform/graphics/font.h"
 
@@ -555,6 +556,25 @@ class TVazuzAdProc : public TObject {
   TRect TextOut(const TRect& Rect, const String& Text, const TFont* AFont, int32_t Angle, bool MeasureOnly);
   TRect TextOut(const TRect& Rect, const String& Text, const String& sFontName, int32_t iFontSize,
                 TColor cFontColor, TFontStyles Style, int32_t Angle, bool MeasureOnly);
+  // A text block W x H (0: what the text needs) placed at X, Y (position
+  // codes against the block's size), on the whole image; the block's size.
+  TSize TextOutEx(int32_t X, int32_t Y, int32_t W, int32_t H, const String& Text, const TFont* Font,
+                  int32_t TextAngle, TIEAlignment TextAlign, TIELayout TextLayout, int32_t TextBorderWidth,
+                  TColor TextBorderColor, int32_t TextFillTransparency1, int32_t TextFillTransparency2,
+                  TColor TextFillColor2, TIEGDIPlusGradient TextFillGradient, TIEShape FrameShape, int32_t FrameWidth,
+                  TColor FrameBorderColor, TColor FrameFillColor, TColor FrameFillColor2,
+                  TIEGDIPlusGradient FrameFillGradient, double FrameMargin, double TextVertOffset, bool WordWrap,
+                  bool AutoShrink, bool AntiAlias, bool CalculateOnly);
+  // No frame: a rectangle of width 0 with no fill.
+  TSize TextOutEx(int32_t X, int32_t Y, int32_t W, int32_t H, const String& Text, const TFont* Font,
+                  int32_t TextAngle, TIEAlignment TextAlign, TIELayout TextLayout, int32_t TextBorderWidth,
+                  TColor TextBorderColor, int32_t TextFillTransparency1, int32_t TextFillTransparency2,
+                  TColor TextFillColor2, TIEGDIPlusGradient TextFillGradient, bool WordWrap, bool AutoShrink,
+                  bool AntiAlias, bool CalculateOnly);
+  // No frame, no border, the font colour opaque.
+  TSize TextOutEx(int32_t X, int32_t Y, int32_t W, int32_t H, const String& Text, const TFont* Font,
+                  int32_t TextAngle, TIEAlignment TextAlign, TIELayout TextLayout, bool WordWrap, bool AutoShrink,
+                  bool AntiAlias, bool CalculateOnly);
 
   // Fits both pictures (changed in place) into the frame size (negative:
   // the larger of the two, or the start's for pan-zoom), centred on
@@ -590,6 +610,8 @@ class TVazuzAdProc : public TObject {
   TRect DoTextOut(int32_t X, int32_t Y, int32_t W, int32_t H, const String& Text, const TFont& Font, int32_t Angle,
                   bool AntiAlias, bool AutoEnlarge, bool MeasureOnly, bool InRect);
   TFont TextBaseFont();
+  TSize DoTextOutEx(int32_t X, int32_t Y, int32_t W, int32_t H, const String& Text, const TFont* Font,
+                    const TIETextBlockStyle& Style, bool CalculateOnly);
   TFont TextFontOf(const String& sFontName, int32_t iFontSize, TColor cFontColor, TFontStyles Style);
   void PrepareTransition(TIEBitmap* StartBitmap, TIEBitmap* EndBitmap, int32_t Effect, const TRect& StartRect,
                          const TRect& EndRect, bool RectMaintainAspectRatio, int32_t iWidth, int32_t iHeight,

@@ -242,6 +242,87 @@ TEST(TextOut, PositionsTooFarOutAreRefused) {
   EXPECT_EQ(Ink(b), TRect(0, 0, 0, 0));
 }
 
+TEST(TextOutEx, BlocksArePlacedSizedAndFramed) {
+  const TFont font = TestFont(14);
+  const String text = QStringLiteral("Block");
+  // Measured first, then placed by the codes against the block's size.
+  TIEBitmap b(200, 100, ie24RGB, 0.0);
+  b.Fill(double(clWhite));
+  auto p = TVazuzAdProc::CreateFromBitmap(&b);
+  p->SetAutoUndo(true);
+  p->SetUndoLimit(10);
+  const TSize measured = p->TextOutEx(0, 0, 0, 0, text, &font, 0, iejLeft, ielTop, false, false, true, true);
+  EXPECT_EQ(Ink(b), TRect(0, 0, 0, 0));
+  EXPECT_EQ(p->UndoCount(), 1);
+  const TSize drawn = p->TextOutEx(-902, -902, 0, 0, text, &font, 0, iejLeft, ielTop, false, false, true, false);
+  EXPECT_EQ(drawn, measured);
+  const TRect box((200 - drawn.cx) / 2, (100 - drawn.cy) / 2, (200 - drawn.cx) / 2 + drawn.cx,
+                  (100 - drawn.cy) / 2 + drawn.cy);
+  const TRect ink = Ink(b);
+  EXPECT_TRUE(Inside(ink, box)) << ink.Left << "," << ink.Top << "-" << ink.Right << "," << ink.Bottom;
+  EXPECT_GT(ink.Right - ink.Left, drawn.cx / 2);
+  ASSERT_EQ(p->UndoCount(), 2);
+
+  // A filled rectangle frame of a given size: the box is red, the rest white.
+  TIEBitmap c(120, 80, ie24RGB, 0.0);
+  c.Fill(double(clWhite));
+  auto q = TVazuzAdProc::CreateFromBitmap(&c);
+  const TSize framed = q->TextOutEx(10, 20, 60, 30, text, &font, 0, iejCenter, ielCenter, 0, 0, 255, 255, 255, gpgNone,
+                                    iesRectangle, 0, 0, clRed, clNone, gpgNone, 4, 0, false, false, false, false);
+  EXPECT_EQ(framed, TSize(60, 30));
+  EXPECT_EQ(Ink(c), TRect(10, 20, 70, 50));
+  EXPECT_EQ(c.GetPixels_ie24RGB(12, 22), (TRGB{0, 0, 255}));
+  EXPECT_EQ(c.GetPixels_ie24RGB(5, 5), (TRGB{255, 255, 255}));
+}
+
+TEST(TextOutEx, WrappingShrinkingBorderAndGradient) {
+  const TFont font = TestFont(14);
+  const String words = QStringLiteral("one two three four five");
+  TIEBitmap b(300, 300, ie24RGB, 0.0);
+  auto p = TVazuzAdProc::CreateFromBitmap(&b);
+  const TSize line = p->TextOutEx(0, 0, 0, 0, words, &font, 0, iejLeft, ielTop, false, false, true, true);
+  const TSize wrapped = p->TextOutEx(0, 0, 60, 0, words, &font, 0, iejLeft, ielTop, true, false, true, true);
+  EXPECT_EQ(wrapped.cx, 60);
+  EXPECT_GT(wrapped.cy, 2 * line.cy);
+
+  // Shrunk to fit: no ink outside the box.
+  TIEBitmap s(200, 60, ie24RGB, 0.0);
+  s.Fill(double(clWhite));
+  auto ps = TVazuzAdProc::CreateFromBitmap(&s);
+  ps->TextOutEx(5, 5, 50, 20, words, &font, 0, iejLeft, ielTop, false, true, false, false);
+  const TRect ink = Ink(s);
+  EXPECT_GT(ink.Right, ink.Left);
+  EXPECT_TRUE(Inside(ink, TRect(5, 5, 55, 25))) << ink.Left << "," << ink.Top << "-" << ink.Right << "," << ink.Bottom;
+
+  // A green border round black text; a gradient from black to red.
+  struct Case {
+    int32_t border;
+    TIEGDIPlusGradient gradient;
+  };
+  for (const Case c : {Case{2, gpgNone}, Case{0, gpgHorizontal}}) {
+    TIEBitmap t(200, 60, ie24RGB, 0.0);
+    t.Fill(double(clWhite));
+    auto pt = TVazuzAdProc::CreateFromBitmap(&t);
+    pt->TextOutEx(5, 5, 0, 0, QStringLiteral("MMMM"), &font, 0, iejLeft, ielTop, c.border, clLime, 255, 255, clRed,
+                  c.gradient, false, false, false, false);
+    int32_t green = 0, black = 0, reddish = 0;
+    for (int32_t y = 0; y < 60; ++y)
+      for (int32_t x = 0; x < 200; ++x) {
+        const TRGB px = t.GetPixels_ie24RGB(x, y);
+        if (px == TRGB{0, 255, 0}) ++green;
+        if (px == TRGB{0, 0, 0}) ++black;
+        if (px.r > 100 && px.g < 50 && px.b < 50) ++reddish;
+      }
+    if (c.border > 0) {
+      EXPECT_GT(green, 20);
+      EXPECT_GT(black, 20);
+    } else {
+      EXPECT_EQ(green, 0);
+      EXPECT_GT(reddish, 10);
+    }
+  }
+}
+
 // ---- Transition frames ----
 
 struct TPrepared {
