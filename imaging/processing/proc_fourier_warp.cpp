@@ -80,9 +80,15 @@ void TVazuzAdProc::FTDisplayFrom(TIEFtImage* ft) {
 }
 
 void TVazuzAdProc::FTClearZone(int32_t tx1, int32_t ty1, int32_t tx2, int32_t ty2, bool GrayScale) {
+  if (!fIEBitmap) return;
   int32_t x1, y1, x2, y2;
   TIEBitmap* bitmap = nullptr;
   TIEMask* mask = nullptr;
+  // A rectangle too large for the transform is refused before any undo entry.
+  GetReSel(x1, y1, x2, y2, mask);
+  int32_t side = 0;
+  TIEFtImage::CalcFFTImageSize(x2 - x1, y2 - y1, side);
+  if (side > TIEFtImage::kMaxComplexSide) throw EIEException("Image too large for the Fourier transform");
   if (!BeginImageProcessing(TIEPixelFormats{ie24RGB}, x1, y1, x2, y2,
                             IEGetGlobalSettings()->GetLanguageWord(IEMsg_FtClearZone), bitmap, mask, kOpFTClearZone))
     return;

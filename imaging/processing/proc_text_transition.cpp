@@ -55,7 +55,8 @@ TRect TVazuzAdProc::DoTextOut(int32_t X, int32_t Y, int32_t W, int32_t H, const 
     // The image only grows: a position left of or above it keeps its size.
     newWidth = std::max<int64_t>(width, int64_t(X) + std::max(width, extent.X));
     newHeight = std::max<int64_t>(height, int64_t(Y) + std::max(height, extent.Y));
-    if (newWidth > kMaxTextEnlargedSide || newHeight > kMaxTextEnlargedSide)
+    if (newWidth > kMaxTextEnlargedSide || newHeight > kMaxTextEnlargedSide ||
+        newWidth * newHeight > kMaxTextEnlargedPixels)
       throw EIEException("Text position too far outside the image");
   }
   int32_t x1, y1, x2, y2;

@@ -538,9 +538,11 @@ class TVazuzAdProc : public TObject {
   // of the side) from the left or top, centred, at the margin from the
   // right or bottom, flush with the right or bottom.
   enum : int32_t { kTextPosMargin = -901, kTextPosCentre = -902, kTextPosMarginFar = -903, kTextPosFlushFar = -904 };
-  // The largest side AutoEnlarge grows the image to; a text placed further
-  // out is refused ("Text position too far outside the image").
+  // The largest side and pixel count AutoEnlarge grows the image to; a text
+  // placed further out is refused ("Text position too far outside the
+  // image").
   static constexpr int64_t kMaxTextEnlargedSide = 65536;
+  static constexpr int64_t kMaxTextEnlargedPixels = int64_t(1) << 28;
   static constexpr int64_t kMaxTransitionFramePixels = int64_t(1) << 28;
   // Text on the whole image (the selection is not used), turned Angle
   // degrees counter-clockwise; the result is the text's box at its resolved

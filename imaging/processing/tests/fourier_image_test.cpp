@@ -418,6 +418,17 @@ TEST(FourierImageCommands, CreateShowAndConvert) {
   } catch (const EIEException& e) {
     EXPECT_EQ(e.Message(), QStringLiteral("Image too large for the Fourier transform"));
   }
+  // The zone clearing refuses such an image before taking its undo entry.
+  TIEBitmap huge(4097, 1, ie24RGB, 0.0);
+  auto ph = TVazuzAdProc::CreateFromBitmap(&huge);
+  ph->SetAutoUndo(true);
+  try {
+    ph->FTClearZone(0, 0, 1, 1, false);
+    FAIL() << "no exception";
+  } catch (const EIEException& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Image too large for the Fourier transform"));
+  }
+  EXPECT_EQ(ph->UndoCount(), 0);
   TIEBitmap wide(5000, 2, ie24RGB, 0.0);
   TIEFtImage direct;
   try {

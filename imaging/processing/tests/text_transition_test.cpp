@@ -95,10 +95,11 @@ TEST(TextOut, FontArgumentsColourAndAntialiasing) {
           ++grey;
       }
     EXPECT_GT(black, 20) << antiAlias;
-    if (antiAlias)
+    if (antiAlias) {
       EXPECT_GT(grey, 20);
-    else
+    } else {
       EXPECT_EQ(grey, 0);
+    }
   }
   // The colour argument is the text's colour.
   TIEBitmap b(80, 30, ie24RGB, 0.0);
@@ -204,7 +205,9 @@ TEST(TextOut, AutoEnlargeGrowsOnlyWhereTheTextGoes) {
     EXPECT_EQ(b.Width(), c.wantW);
     EXPECT_EQ(b.Height(), c.wantH);
     // The new area takes the background.
-    if (c.wantW > c.w) EXPECT_EQ(b.GetPixels_ie24RGB(c.wantW - 1, c.wantH - 1), (TRGB{255, 0, 0}));
+    if (c.wantW > c.w) {
+      EXPECT_EQ(b.GetPixels_ie24RGB(c.wantW - 1, c.wantH - 1), (TRGB{255, 0, 0}));
+    }
   }
   // With an alpha channel the new area takes the alpha of pixel (0, 0).
   TIEBitmap b(100, 40, ie24RGB, 0.0);
@@ -220,7 +223,9 @@ TEST(TextOut, AutoEnlargeGrowsOnlyWhereTheTextGoes) {
 
 TEST(TextOut, PositionsTooFarOutAreRefused) {
   const TFont font = TestFont(12);
-  for (const auto& [x, y] : std::vector<std::pair<int32_t, int32_t>>{{1000000000, 0}, {0, 2000000000}}) {
+  // Past the side limit, or within it on both sides but too many pixels.
+  for (const auto& [x, y] :
+       std::vector<std::pair<int32_t, int32_t>>{{1000000000, 0}, {0, 2000000000}, {60000, 60000}}) {
     TIEBitmap b(50, 20, ie24RGB, 0.0);
     auto p = TVazuzAdProc::CreateFromBitmap(&b);
     p->SetAutoUndo(true);
