@@ -82,6 +82,30 @@ TEST(BrushWarp, BoundaryIsCutAtTheImageEdges) {
   EXPECT_EQ(w.Lattice()->GridPoints()[1][1], TPoint(3, 10));
 }
 
+TEST(BrushWarp, ResizeGridGrowsTowardsAPointWithinTheImage) {
+  struct Case {
+    TPoint end;
+    bool inside;
+    TIERectangle after;
+  };
+  for (const Case c : {// left, by steps of 10
+                       Case{{60, 100}, true, {60, 80, 60, 40}},
+                       // down, and to the corner
+                       Case{{100, 135}, true, {80, 80, 40, 60}},
+                       Case{{0, 0}, true, {0, 0, 120, 120}},
+                       // already inside: nothing grows, the lattice stays
+                       Case{{100, 100}, true, {80, 80, 40, 40}},
+                       // beyond the image: the boundary stays as it was
+                       Case{{1500, 100}, false, {80, 80, 40, 40}},
+                       Case{{100, -5}, false, {80, 80, 40, 40}}}) {
+    TIEWarperCanvas lattice(TIERectangle{80, 80, 40, 40}, 1000, 1000);
+    EXPECT_EQ(lattice.ResizeGrid(c.end), c.inside) << c.end.X << "," << c.end.Y;
+    EXPECT_EQ(*lattice.GetBoundary(), c.after) << c.end.X << "," << c.end.Y;
+    EXPECT_EQ(lattice.GetOffsetPoints().Width, c.after.width);
+    EXPECT_EQ(lattice.GridPoints().size(), size_t((c.after.width + 9) / 10 + 1));
+  }
+}
+
 TEST(BrushWarp, UpdatesAreIndependentAndClampedToTheBorder) {
   TIEBitmap b;
   proc_test::FillPattern(b, 200, 200);
