@@ -9,12 +9,14 @@
 #pragma once
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/container/multi_bitmap_services.h"
 #include "imaging/pixel/ie_types.h"
 #include "imaging/pixel/progress.h"
 #include "imaging/processing/convolution.h"
 #include "imaging/processing/crop_regions.h"
 #include "imaging/processing/cube_lut.h"
 #include "imaging/processing/format_conversion.h"
+#include "imaging/processing/fourier_image.h"
 #include "imaging/processing/frame_effects.h"
 #include "imaging/processing/histogram.h"
 #include "imaging/processing/histogram_compare.h"
@@ -26,7 +28,9 @@
 #include "imaging/processing/shadows.h"
 #include "imaging/processing/perspective_draw.h"
 #include "imaging/processing/previews.h"
+#include "imaging/processing/text_block.h"
 #include "imaging/processing/undo_store.h"
+#include "platform/graphics/font.h"
 
 #include <cstdint>
 #include <functional>
@@ -735,6 +739,120 @@ class TVazuzAdProc : public TObject {
   // is refused, 0 for an image at most 1 pixel wide or high. Unusable
   // resolutions raise (see IESkewCandidateOffsets).
   double SkewDetectionFine(double StartingAngle, double resolution, int32_t range, bool maxQuality);
+  // ---- Fourier transform image, zone clearing and brush warp ----
+
+  enum : int32_t { kOpFTClearZone = 50, kOpWarp = 137 };
+  // A new transform of the image (the caller owns it), of the image itself
+  // when both sizes are negative, else of a nearest-neighbour copy at that
+  // size (a negative side keeps the aspect ratio); null when the image
+  // cannot be prepared. A square side beyond TIEFtImage::kMaxComplexSide is
+  // refused.
+  TIEFtImage* FTCreateImage(TIEFtImageType ImageType, int32_t NewWidth, int32_t NewHeight);
+  // The image becomes the inverse transform, or the spectrum (no undo).
+  void FTConvertFrom(TIEFtImage* ft);
+  void FTDisplayFrom(TIEFtImage* ft);
+  // Clears the zone of the transform, given in the coordinates of the
+  // frequency image of the suitable source size, on the selection's
+  // rectangle.
+  void FTClearZone(int32_t tx1, int32_t ty1, int32_t tx2, int32_t ty2, bool GrayScale);
+  // One brush stroke in the coordinates of the selection's rectangle; an
+  // origin outside it or a brush size below 1 is refused (no undo).
+  void Warp(TPoint Origin, TPoint Dest, int32_t BrushSize);
+  void Warp(TPoint Origin, int32_t WarpX, int32_t WarpY, int32_t BrushSize);
+
+  // ---- Text drawing and transition frames ----
+
+  enum : int32_t { kOpTextOut = 93 };
+  // Position codes of the text methods' X and Y: at the margin (a twentieth
+  // of the side) from the left or top, centred, at the margin from the
+  // right or bottom, flush with the right or bottom.
+  enum : int32_t { kTextPosMargin = -901, kTextPosCentre = -902, kTextPosMarginFar = -903, kTextPosFlushFar = -904 };
+  // The largest side and pixel count AutoEnlarge grows the image to; a text
+  // placed further out is refused ("Text position too far outside the
+  // image").
+  static constexpr int64_t kMaxTextEnlargedSide = 65536;
+  static constexpr int64_t kMaxTextEnlargedPixels = int64_t(1) << 28;
+  static constexpr int64_t kMaxTransitionFramePixels = int64_t(1) << 28;
+  // Text on the whole image (the selection is not used), turned Angle
+  // degrees counter-clockwise; the result is the text's box at its resolved
+  // position. AFont null: the image canvas's font. MeasureOnly draws
+  // nothing, yet takes the undo entry. (0, 0, 0, 0) without an image.
+  TRect TextOut(int32_t X, int32_t Y, const String& Text, const TFont* AFont, int32_t Angle, bool AntiAlias,
+                bool AutoEnlarge, bool MeasureOnly);
+  // An empty name or a size of 0 or less keeps the canvas font's.
+  TRect TextOut(int32_t X, int32_t Y, const String& Text, const String& sFontName, int32_t iFontSize,
+                TColor cFontColor, TFontStyles Style, int32_t Angle, bool AntiAlias, bool AutoEnlarge,
+                bool MeasureOnly);
+  // Clipped to the rectangle; never enlarges.
+  TRect TextOut(const TRect& Rect, const String& Text, const TFont* AFont, int32_t Angle, bool MeasureOnly);
+  TRect TextOut(const TRect& Rect, const String& Text, const String& sFontName, int32_t iFontSize,
+                TColor cFontColor, TFontStyles Style, int32_t Angle, bool MeasureOnly);
+  // A text block W x H (0: what the text needs) placed at X, Y (position
+  // codes against the block's size), on the whole image; the block's size.
+  TSize TextOutEx(int32_t X, int32_t Y, int32_t W, int32_t H, const String& Text, const TFont* Font,
+                  int32_t TextAngle, TIEAlignment TextAlign, TIELayout TextLayout, int32_t TextBorderWidth,
+                  TColor TextBorderColor, int32_t TextFillTransparency1, int32_t TextFillTransparency2,
+                  TColor TextFillColor2, TIEGDIPlusGradient TextFillGradient, TIEShape FrameShape, int32_t FrameWidth,
+                  TColor FrameBorderColor, TColor FrameFillColor, TColor FrameFillColor2,
+                  TIEGDIPlusGradient FrameFillGradient, double FrameMargin, double TextVertOffset, bool WordWrap,
+                  bool AutoShrink, bool AntiAlias, bool CalculateOnly);
+  // No frame: a rectangle of width 0 with no fill.
+  TSize TextOutEx(int32_t X, int32_t Y, int32_t W, int32_t H, const String& Text, const TFont* Font,
+                  int32_t TextAngle, TIEAlignment TextAlign, TIELayout TextLayout, int32_t TextBorderWidth,
+                  TColor TextBorderColor, int32_t TextFillTransparency1, int32_t TextFillTransparency2,
+                  TColor TextFillColor2, TIEGDIPlusGradient TextFillGradient, bool WordWrap, bool AutoShrink,
+                  bool AntiAlias, bool CalculateOnly);
+  // No frame, no border, the font colour opaque.
+  TSize TextOutEx(int32_t X, int32_t Y, int32_t W, int32_t H, const String& Text, const TFont* Font,
+                  int32_t TextAngle, TIEAlignment TextAlign, TIELayout TextLayout, bool WordWrap, bool AutoShrink,
+                  bool AntiAlias, bool CalculateOnly);
+
+  // Fits both pictures (changed in place) into the frame size (negative:
+  // the larger of the two, or the start's for pan-zoom), centred on
+  // BackgroundColor (-1: Background()), and hands them to the transition
+  // engine. Raises "EndBitmap not assigned" (every effect but pan-zoom),
+  // "StartBitmap not assigned", "Invalid transition frame size", and
+  // "Transition effects are not available" while no engine is installed.
+  void PrepareTransitionBitmaps(TIEBitmap* StartBitmap, TIEBitmap* EndBitmap, int32_t Effect, const TRect& StartRect,
+                                const TRect& EndRect, bool RectMaintainAspectRatio, int32_t iWidth, int32_t iHeight,
+                                bool bStretchSmall, TColor BackgroundColor, TResampleFilter ResamplingFilter,
+                                TIETransitionParams* Params);
+  void PrepareTransitionBitmaps(TIEBitmap* StartBitmap, TIEBitmap* EndBitmap, int32_t Effect, int32_t iWidth,
+                                int32_t iHeight, TColor BackgroundColor, TResampleFilter ResamplingFilter,
+                                TIETransitionParams* Params);
+  // Timing: 0 linear, 1 exponential, 2 logarithmic.
+  void PrepareTransitionBitmaps(TIEBitmap* StartBitmap, TIEBitmap* EndBitmap, int32_t Effect, const TRect& StartRect,
+                                const TRect& EndRect, bool RectMaintainAspectRatio, int32_t iWidth, int32_t iHeight,
+                                bool bStretchSmall, TColor BackgroundColor, TResampleFilter ResamplingFilter,
+                                int32_t Smoothing, int32_t Timing);
+  // On copies of the platform bitmaps, which stay as they are.
+  void PrepareTransitionBitmapsEx(TBitmap* StartBitmap, TBitmap* EndBitmap, int32_t Effect, const TRect& StartRect,
+                                  const TRect& EndRect, bool RectMaintainAspectRatio, int32_t iWidth, int32_t iHeight,
+                                  bool bStretchSmall, TColor BackgroundColor, TResampleFilter ResamplingFilter,
+                                  int32_t Smoothing, int32_t Timing);
+  void PrepareTransitionBitmaps(TBitmap* StartBitmap, TBitmap* EndBitmap, int32_t Effect, int32_t iWidth,
+                                int32_t iHeight, TColor BackgroundColor, TResampleFilter ResamplingFilter);
+  // The frame at TransitionProgress percent; "Transition has not been
+  // prepared!" before a successful preparation.
+  void CreateTransitionBitmap(float TransitionProgress, TBitmap* DestBitmap);
+  void CreateTransitionBitmap(float TransitionProgress, TIEBitmap* DestBitmap);
+
+ private:
+  TRect DoTextOut(int32_t X, int32_t Y, int32_t W, int32_t H, const String& Text, const TFont& Font, int32_t Angle,
+                  bool AntiAlias, bool AutoEnlarge, bool MeasureOnly, bool InRect);
+  TFont TextBaseFont();
+  TSize DoTextOutEx(int32_t X, int32_t Y, int32_t W, int32_t H, const String& Text, const TFont* Font,
+                    const TIETextBlockStyle& Style, bool CalculateOnly);
+  TFont TextFontOf(const String& sFontName, int32_t iFontSize, TColor cFontColor, TFontStyles Style);
+  void PrepareTransition(TIEBitmap* StartBitmap, TIEBitmap* EndBitmap, int32_t Effect, const TRect& StartRect,
+                         const TRect& EndRect, bool RectMaintainAspectRatio, int32_t iWidth, int32_t iHeight,
+                         bool bStretchSmall, TColor BackgroundColor, TResampleFilter ResamplingFilter,
+                         TIETransitionParams* Params, const TIETransitionOptions& Options);
+  std::unique_ptr<TIEFrameTransitionEngine> fTransition;
+  std::unique_ptr<TIEBitmap> fTransitionFullBitmap;
+  bool fTransitionPrepared = false;
+
+ public:
 
  private:
   struct FromBitmapTag {};

@@ -148,6 +148,7 @@ std::map<int32_t, String> BuiltInEnglishTable() {
         {IEMsg_AutoEnhance, "Auto-Enhance"},
         {IEMsg_CropImage, "Crop Image"},
         {IEMsg_ResizeImage, "Resize Image"},
+        {IEMsg_InsertText, "Insert Text"},
         {IEMsg_RemoveRedEyes, "Remove Red-Eyes"},
         {IEMsg_Smoothing, "Smoothing"},
         {IEMsg_Pixelize, "Pixelize"},

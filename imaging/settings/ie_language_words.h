@@ -58,6 +58,7 @@ enum TMsgLanguageWords : int32_t {
   IEMsg_AutoEnhance = 241,
   IEMsg_CropImage = 249,
   IEMsg_ResizeImage = 254,
+  IEMsg_InsertText = 256,
   IEMsg_RemoveRedEyes = 259,
   IEMsg_Smoothing = 260,
   IEMsg_Pixelize = 261,

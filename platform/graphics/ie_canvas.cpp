@@ -121,3 +121,37 @@ void TIECanvas::TextOut(double X, double Y, const String& Text) {
     p.drawText(QRectF(X, Y, 1e6, 1e6), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, Text);
   });
 }
+
+// ---- Measured and turned text ----
+
+TSize TIECanvas::MeasureText(const String& Text) {
+  if (!fCanvas) return TSize{0, 0};
+  return fCanvas->TextExtent(Text);
+}
+
+void TIECanvas::DrawText(const String& Text, double X, double Y, double Angle) {
+  DrawTextClipped(Text, X, Y, Angle, nullptr);
+}
+
+void TIECanvas::DrawText(const String& Text, const TRect& Rect, double Angle) {
+  DrawTextClipped(Text, Rect.Left, Rect.Top, Angle, &Rect);
+}
+
+void TIECanvas::DrawTextClipped(const String& Text, double X, double Y, double Angle, const TRect* Clip) {
+  if (!fCanvas || Text.isEmpty() || !std::isfinite(Angle) || !std::isfinite(X) || !std::isfinite(Y)) return;
+  const TSize extent = MeasureText(Text);
+  const bool smooth = fAntiAlias && fTextRenderingHint != 2;
+  Paint(true, false, [&](QPainter& p) {
+    QFont font = fCanvas->Font()->ToQFont();
+    if (!smooth) font.setStyleStrategy(QFont::NoAntialias);
+    p.setRenderHint(QPainter::TextAntialiasing, smooth);
+    p.setFont(font);
+    p.setPen(ToQColor(fCanvas->Font()->Color, fPenOpacity));
+    if (Clip) p.setClipRect(QRectF(Clip->Left, Clip->Top, Clip->Right - Clip->Left, Clip->Bottom - Clip->Top));
+    const QRectF box(0, 0, extent.cx, extent.cy);
+    const QRectF turned = QTransform().rotate(Angle).mapRect(box);
+    p.translate(X - turned.left(), Y - turned.top());
+    p.rotate(Angle);
+    p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, Text);
+  });
+}

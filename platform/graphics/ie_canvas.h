@@ -81,11 +81,26 @@ class TIECanvas {
   // Text with its top-left corner at (X, Y) in the canvas font.
   void TextOut(double X, double Y, const String& Text);
 
+  // ---- Measured and turned text ----
+  // The extent of Text in the canvas font, unturned.
+  TSize MeasureText(const String& Text);
+  // Text in the canvas font and colour, turned by Angle degrees (positive
+  // clockwise on screen) about its own top-left corner and moved so that
+  // the turned text's bounding box starts at (X, Y). The Rect form also
+  // clips to Rect (its left and top play X and Y).
+  void DrawText(const String& Text, double X, double Y, double Angle);
+  void DrawText(const String& Text, const TRect& Rect, double Angle);
+  // How text is smoothed: 2 draws it without anti-aliasing, anything else
+  // follows AntiAlias.
+  int32_t TextRenderingHint() const { return fTextRenderingHint; }
+  void SetTextRenderingHint(int32_t Value) { fTextRenderingHint = Value; }
+
  private:
   // Opens a painter on the surface with anti-aliasing, the compositing
   // mode and the transform set, and lets Draw paint; nothing when the
   // surface cannot be painted.
   void Paint(bool Outline, bool Filled, const std::function<void(QPainter&)>& Draw);
+  void DrawTextClipped(const String& Text, double X, double Y, double Angle, const TRect* Clip);
 
   TCanvas* fCanvas;
   TBitmap* fBitmap;
@@ -98,4 +113,5 @@ class TIECanvas {
   QTransform fTransform;
   double fPenOpacity = 1.0;
   double fBrushOpacity = 1.0;
+  int32_t fTextRenderingHint = 0;
 };
