@@ -379,19 +379,28 @@ TEST_F(CameraRaw, AutoAdjustColorsMatchesTheDecodeToThePreview) {
   const QString bare = Write("bare.dng", dng_builder::BuildDng(Spec(0, 0)));
   TIEGlobalSettings* g = IEGetGlobalSettings();
   const TIEImagingEngine was = g->CameraRawEngine();
-  for (TIEImagingEngine engine : {ieenDLL, ieenLegacy}) {
-    g->SetCameraRawEngine(engine);
+  // Without the metadata read there is no EXIF thumbnail: the processor
+  // path then reads the preview on its own as the reference.
+  struct {
+    TIEImagingEngine Engine;
+    bool MetaData;
+  } engines[] = {{ieenDLL, true}, {ieenDLL, false}, {ieenLegacy, true}};
+  for (const auto& e : engines) {
+    g->SetCameraRawEngine(e.Engine);
     TVazuzAdIO plain, io;
     io.GetParams()->RAW_AutoAdjustColors = true;
+    io.GetParams()->GetMetaData = e.MetaData;
     const bool ok = plain.LoadFromFileRAW(file) && io.LoadFromFileRAW(file);
     g->SetCameraRawEngine(was);
-    ASSERT_TRUE(ok) << engine << ": " << io.LastError().toStdString();
+    ASSERT_TRUE(ok) << e.Engine << ": " << io.LastError().toStdString();
+    TIEBitmap* exif = io.GetParams()->EXIF_Bitmap();
+    EXPECT_EQ(exif != nullptr && !exif->IsEmpty(), e.MetaData) << e.Engine;
     TIEBitmap* b = io.IEBitmap();
     ASSERT_EQ(b->Width(), 64);
     ASSERT_EQ(b->PixelFormat(), ie24RGB);
-    EXPECT_NEAR(ChannelMean(b, 0), 128, 3) << engine;
-    EXPECT_NEAR(ChannelMean(b, 1), 127.5, 8) << engine;
-    EXPECT_NEAR(ChannelMean(b, 2), 127.5, 8) << engine;
+    EXPECT_NEAR(ChannelMean(b, 0), 128, 3) << e.Engine << e.MetaData;
+    EXPECT_NEAR(ChannelMean(b, 1), 127.5, 8) << e.Engine << e.MetaData;
+    EXPECT_NEAR(ChannelMean(b, 2), 127.5, 8) << e.Engine << e.MetaData;
     EXPECT_GT(std::abs(ChannelMean(plain.IEBitmap(), 0) - 128), 5) << "the scene alone is not like the preview";
   }
 
