@@ -1,10 +1,12 @@
 // WebP reader and writer over libwebp. Still images decode straight into the
 // bitmap's rows (alpha images through one RGBA block, split afterwards);
 // animations through the library's animation decoder, which composes the
-// frames onto its canvas.
+// frames onto its canvas. EXIF, XMP and ICC chunks are read by our own
+// walk of the container (webp_metadata.h).
 #include "imaging/codecs/webp_codec.h"
 
 #include "imaging/codecs/library_codec_support.h"
+#include "imaging/codecs/webp_metadata.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/stream_helpers.h"
@@ -95,6 +97,7 @@ const char* DecodeWebPMemory(const uint8_t* Data, size_t Size, TIEBitmap* Bitmap
   // The size is checked before any decoder is made: an animation decoder
   // allocates its whole canvas from the header alone.
   if (!LibraryCodecSizeAllowed(features.width, features.height)) return "WebP image size out of range";
+  ReadWebPMetadata(Data, Size, Params);
   if (features.has_animation) return DecodeAnimation(Data, Size, Bitmap, Params, ParamsOnly);
   const int32_t W = features.width, H = features.height;
   SetSingleImageParams(Params, W, H, 8, features.has_alpha ? 4 : 3);

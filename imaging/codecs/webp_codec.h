@@ -4,7 +4,9 @@
 // Reading: the image as ie24RGB, its alpha (when the file has one) in the
 // alpha channel. Of an animation, frame ImageIndex (0 for the first) as the
 // animation shows it, with ImageCount the number of frames. A file that is
-// not WebP, damaged or truncated sets the abort flag with a reason.
+// not WebP, damaged or truncated sets the abort flag with a reason. The
+// file's EXIF, XMP and ICC chunks go into the parameters (also when only
+// the parameters are read).
 //
 // Writing: ie24RGB, or with a valid alpha channel RGBA; lossless when
 // Lossless is set, else lossy at ImageQuality x 100. Sides above 16383

@@ -5,7 +5,9 @@
 // is found and shown only once.
 //
 // This is the worker behind TIEBitmap::JoinBitmaps and the processing
-// object's JoinBitmaps; both choose the inputs and options it gets.
+// object's JoinBitmaps; both choose the inputs and options it gets. It is
+// declared here and defined in imaging/processing, whose image comparison
+// measures the strips.
 #pragma once
 
 #include "imaging/pixel/ie_types.h"
@@ -22,8 +24,9 @@ class TIEBitmap;
 // (horizontal) to the larger extent across the join, centred on BGColor,
 // and strips of m rows (columns) are tried for m from Trunc(MinOverlap x
 // the smaller extent along the join) + 1 up to Trunc(MaxOverlap x it): the
-// last m of Bitmap1 against the first m of Bitmap2, by grey difference
-// sampled with Coverage (0 < Coverage <= 1). The first m whose similarity
+// last m of Bitmap1 against the first m of Bitmap2, by IECompareBitmapRects
+// with the grey method sampled with Coverage (0 < Coverage <= 1; any other
+// value samples every pixel). The first m whose similarity
 // reaches MinEquality is taken, or with Exhaustive the most similar one
 // (ties to the larger strip); Bitmap1's last m rows (columns) are then left
 // out. Progress is m x 100 / the upper bound.

@@ -60,6 +60,30 @@ bool ExifThumbnailShortcut(TStream* Stream, TIEBitmap* Bitmap, TIOParams* P, TPr
 
 void Fail(TProgressRec& Progress, const std::string& Why) { ProgressFail(Progress, Why.c_str()); }
 
+// The camera's own rendering as the colour reference of a decoded 8-bit
+// colour image: the EXIF thumbnail when there is one, else (unless the
+// preview or the thumbnail was asked for instead) the embedded preview,
+// read on its own from the same bytes with a stop flag of its own.
+void AutoAdjustColors(TStream* Work, TIEBitmap* Bitmap, TIOParams* P) {
+  if (!P->RAW_AutoAdjustColors || Bitmap->PixelFormat() != ie24RGB || Bitmap->IsEmpty()) return;
+  TIEBitmap* exif = P->EXIF_Bitmap();
+  if (exif != nullptr && !exif->IsEmpty()) return IERAWAutoAdjustColors(exif, Bitmap);
+  if (P->GetThumbnail() || P->RAW_GetEmbeddedJpeg || Work == nullptr) return;
+  TIOParams params;
+  params.Assign(P);
+  params.SetGetThumbnail(true);
+  TIEBitmap preview;
+  bool abort = false;
+  TProgressRec progress = ProgressInitAbortOnly(abort, true);
+  const int64_t at = Work->Position();
+  Work->SetPosition(0);
+  LoadRAWStreamLib(Work, &preview, &params, progress, false, true);
+  Work->SetPosition(at);
+  // A preview that could not be read only means no adjustment.
+  ProgressTakeFailure();
+  if (!abort && !preview.IsEmpty()) IERAWAutoAdjustColors(&preview, Bitmap);
+}
+
 }  // namespace
 
 void ieraw::MetadataStep(TStream* Stream, TIOParams* P, TProgressRec& Progress) {
@@ -296,6 +320,7 @@ void LoadRAWStreamLib(TStream* Stream, TIEBitmap* Bitmap, TIOParams* P, TProgres
     if (CopyProcessedRows(*proc, Bitmap)) {
       P->SetWidth(Bitmap->Width());
       P->SetHeight(Bitmap->Height());
+      AutoAdjustColors(work, Bitmap, P);
       return;
     }
     image.reset(proc->dcraw_make_mem_image(&error));
@@ -308,6 +333,7 @@ void LoadRAWStreamLib(TStream* Stream, TIEBitmap* Bitmap, TIOParams* P, TProgres
     if (P->EnableAdjustOrientation() && !Bitmap->IsEmpty()) TurnPreviewUpright(Bitmap, sizes.flip);
   } else if (image->type == LIBRAW_IMAGE_BITMAP && !EmbeddedOnly) {
     if (!CopyProcessedImage(image.get(), Bitmap)) return Fail(Progress, "Camera raw image has a layout the reader does not know");
+    AutoAdjustColors(work, Bitmap, P);
     if (usePreview && P->EnableAdjustOrientation() && image->bits == 8) TurnPreviewUpright(Bitmap, sizes.flip);
   }
   if (!Bitmap->IsEmpty()) {

@@ -55,3 +55,9 @@ std::vector<std::string> IERAWLegacyArguments(const TIOParams* IOParams, bool Pa
 // LibRaw finds none (or the preview is not a JPEG). Restores the stream
 // position.
 std::vector<uint8_t> IERAWEmbeddedJpeg(TStream* Stream);
+
+// Gives a decoded 8-bit colour image (ie24RGB) the colours of the camera's
+// own rendering, Reference (its preview or EXIF thumbnail), by matching the
+// histograms channel by channel; nothing happens when either is empty. The
+// image processing layer above defines it.
+void IERAWAutoAdjustColors(TIEBitmap* Reference, TIEBitmap* Target);

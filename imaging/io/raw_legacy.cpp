@@ -235,6 +235,9 @@ void LoadRAWStreamLegacy(TStream* Stream, TIEBitmap* Bitmap, TIOParams* P, TProg
   Bitmap->Assign(&decoded);
   P->SetWidth(Bitmap->Width());
   P->SetHeight(Bitmap->Height());
+  TIEBitmap* exif = P->EXIF_Bitmap();
+  if (P->RAW_AutoAdjustColors && Bitmap->PixelFormat() == ie24RGB && exif != nullptr && !exif->IsEmpty())
+    IERAWAutoAdjustColors(exif, Bitmap);
 }
 
 bool ProbeRAWStreamLegacy(TStream* Stream) {

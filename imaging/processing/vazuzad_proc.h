@@ -853,6 +853,47 @@ class TVazuzAdProc : public TObject {
   bool fTransitionPrepared = false;
 
  public:
+  // ---- Lens and wave distortions, hidden data in pixel samples ----
+
+  enum : int32_t { kOpLens = 58, kOpWave = 102, kOpWriteHiddenData = 107 };
+  // ie24RGB: the lens of Width x Height centred on (cx, cy) in the
+  // coordinates of the selection's rectangle; abs(Refraction) below 1
+  // changes nothing (see lens_wave.h).
+  void Lens(int32_t cx, int32_t cy, int32_t Width, int32_t Height, double Refraction);
+  // ie8g, ie24RGB, ieCMYK, ie32RGB: waves about the centre of the
+  // selection's rectangle.
+  void Wave(int32_t Amplitude, int32_t WaveLength, int32_t Phase, bool Reflective);
+  // The lowest bit of each colour sample of an ie24RGB image carries an
+  // 8-byte header and the data; one level of change at most per sample, no
+  // protection of any kind. Every call returns 0 when the image cannot be
+  // prepared. Writing returns count even when the image ends first; count
+  // -1 writes a block that reads as none; other negative counts, or data
+  // missing for a positive count, are refused (0, no undo entry).
+  int32_t WriteHiddenData(const char* data, int32_t count);
+  int32_t WriteHiddenText(const AnsiString& text);
+  // Copies up to maxlen bytes into data (none when data is null or maxlen
+  // is not positive) and returns the stored count, 0 without a valid block.
+  // A query with maxlen 0 reads only the first row.
+  int32_t ReadHiddenData(char* data, int32_t maxlen);
+  // At most GetHiddenDataSpace bytes, whatever count the image holds.
+  AnsiString ReadHiddenText();
+  // Zeros over the whole space, then an empty block (two undo entries);
+  // an image of fewer than 64 samples is left alone.
+  void ClearHiddenText();
+  // Samples div 8, less the header: the data bytes that fit.
+  int32_t GetHiddenDataSpace();
+
+  // ---- Joining two images ----
+
+  // This image (ie24RGB) becomes Source1 followed by Source2, below it when
+  // JoinVertically, else to its right, centred across the join on BGColor
+  // (see join_two_bitmaps.h). A missing source, or this image, stands for a
+  // copy of this image as it was; the sources never change. StripOverlap
+  // first leaves out the strip the two share. No undo entry. Returns the
+  // rows (columns) left out; 0 when the image cannot be prepared.
+  int32_t JoinBitmaps(TIEBitmap* Source1, TIEBitmap* Source2, bool JoinVertically, TColor BGColor,
+                      bool StripOverlap = false, double MinEquality = 0.99, bool Exhaustive = false,
+                      double Coverage = 1.0);
 
  private:
   struct FromBitmapTag {};

@@ -19,6 +19,8 @@
 
 #include <QTemporaryDir>
 
+#include <cstring>
+
 namespace {
 
 using namespace outside_tools;
@@ -357,6 +359,68 @@ TEST_F(CameraRaw, LegacyEngineDecodesTheSameImage) {
     for (int i = 0; i < 3 * lib.IEBitmap()->Width(); ++i) far += std::abs(int(a[i]) - int(b[i])) > 1;
   }
   EXPECT_EQ(far, 0);
+}
+
+// Mean of byte Channel (0 blue, 1 green, 2 red) over an ie24RGB image.
+double ChannelMean(TIEBitmap* b, int Channel) {
+  double sum = 0;
+  for (int32_t y = 0; y < b->Height(); ++y) {
+    const auto* row = static_cast<const uint8_t*>(b->Scanline(y));
+    for (int32_t x = 0; x < b->Width(); ++x) sum += row[3 * x + Channel];
+  }
+  return sum / (double(b->Width()) * b->Height());
+}
+
+TEST_F(CameraRaw, AutoAdjustColorsMatchesTheDecodeToThePreview) {
+  // The preview is a red-green ramp over a constant blue of 128; matched to
+  // it, the decoded scene takes its tones: blue near 128, red and green
+  // spread over the whole range with the ramps' mean. Both engines do it.
+  const QString file = Write("adjust.dng", dng_builder::BuildDng(Spec()));
+  const QString bare = Write("bare.dng", dng_builder::BuildDng(Spec(0, 0)));
+  TIEGlobalSettings* g = IEGetGlobalSettings();
+  const TIEImagingEngine was = g->CameraRawEngine();
+  // Without the metadata read there is no EXIF thumbnail: the processor
+  // path then reads the preview on its own as the reference.
+  struct {
+    TIEImagingEngine Engine;
+    bool MetaData;
+  } engines[] = {{ieenDLL, true}, {ieenDLL, false}, {ieenLegacy, true}};
+  for (const auto& e : engines) {
+    g->SetCameraRawEngine(e.Engine);
+    TVazuzAdIO plain, io;
+    io.GetParams()->RAW_AutoAdjustColors = true;
+    io.GetParams()->GetMetaData = e.MetaData;
+    const bool ok = plain.LoadFromFileRAW(file) && io.LoadFromFileRAW(file);
+    g->SetCameraRawEngine(was);
+    ASSERT_TRUE(ok) << e.Engine << ": " << io.LastError().toStdString();
+    TIEBitmap* exif = io.GetParams()->EXIF_Bitmap();
+    EXPECT_EQ(exif != nullptr && !exif->IsEmpty(), e.MetaData) << e.Engine;
+    TIEBitmap* b = io.IEBitmap();
+    ASSERT_EQ(b->Width(), 64);
+    ASSERT_EQ(b->PixelFormat(), ie24RGB);
+    EXPECT_NEAR(ChannelMean(b, 0), 128, 3) << e.Engine << e.MetaData;
+    EXPECT_NEAR(ChannelMean(b, 1), 127.5, 8) << e.Engine << e.MetaData;
+    EXPECT_NEAR(ChannelMean(b, 2), 127.5, 8) << e.Engine << e.MetaData;
+    EXPECT_GT(std::abs(ChannelMean(plain.IEBitmap(), 0) - 128), 5) << "the scene alone is not like the preview";
+  }
+
+  // 16-bit decodes, and files without a preview, stay as decoded.
+  struct {
+    const char* Name;
+    QString File;
+    bool Native;
+  } untouched[] = {{"16-bit", file, true}, {"no preview", bare, false}};
+  for (const auto& c : untouched) {
+    TVazuzAdIO a, d;
+    a.GetParams()->NativePixelFormat = d.GetParams()->NativePixelFormat = c.Native;
+    a.GetParams()->RAW_AutoAdjustColors = true;
+    ASSERT_TRUE(a.LoadFromFileRAW(c.File) && d.LoadFromFileRAW(c.File)) << c.Name;
+    ASSERT_EQ(a.IEBitmap()->Height(), d.IEBitmap()->Height());
+    bool same = true;
+    for (int32_t y = 0; y < a.IEBitmap()->Height(); ++y)
+      same = same && std::memcmp(a.IEBitmap()->Scanline(y), d.IEBitmap()->Scanline(y), size_t(a.IEBitmap()->RowLen())) == 0;
+    EXPECT_TRUE(same) << c.Name;
+  }
 }
 
 struct TArgsCase {

@@ -1,12 +1,13 @@
 // Joining two images: working copies of both inputs in 24 bits (widened or
 // heightened onto the background when a common strip is sought), the search
-// for that strip by sampled grey difference, and the placement of the two
-// copies into the destination.
+// for that strip with the image comparison's grey method, and the placement
+// of the two copies into the destination. The container declares the worker
+// (TIEBitmap::JoinBitmaps calls it); it lives here, beside the comparison.
 #include "imaging/container/join_two_bitmaps.h"
 
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/settings/ie_global_settings.h"
 #include "imaging/pixel/progress.h"
+#include "imaging/processing/image_compare.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,34 +59,6 @@ std::unique_ptr<TIEBitmap> WorkingCopy(TIEBitmap* Source, int32_t Width, int32_t
   return work;
 }
 
-// Similarity of two equally sized ie24RGB areas: 1 minus the mean grey
-// difference. Only the longer side is thinned out by Coverage; the divisor
-// counts the area times Coverage, not the samples taken.
-double GreySimilarity(TIEBitmap* A, int32_t Left1, int32_t Top1, TIEBitmap* B, int32_t Left2, int32_t Top2,
-                      int32_t Width, int32_t Height, double Coverage) {
-  if (Width <= 0 || Height <= 0) return 0;
-  int32_t cR = 0, cG = 0, cB = 0;
-  IEGetGlobalSettings()->GetColorToGrayCoefficients(cR, cG, cB);
-  int64_t xs = 1, ys = 1;
-  const double r = 1 / Coverage;
-  if (Height > Width) {
-    if (Height > r) ys = std::max<int64_t>(1, int64_t(std::ceil(r)));
-  } else if (Width > r) {
-    xs = std::max<int64_t>(1, int64_t(std::ceil(r)));
-  }
-  auto grey = [&](const TRGB& p) { return (int64_t(p.r) * cR + int64_t(p.g) * cG + int64_t(p.b) * cB) / 100; };
-  double sum = 0;
-  for (int64_t dy = 0; dy < Height; dy += ys) {
-    auto* a = static_cast<const TRGB*>(A->GetSegment(int32_t(Top1 + dy), Left1, Width));
-    auto* b = static_cast<const TRGB*>(B->GetSegment(int32_t(Top2 + dy), Left2, Width));
-    if (!a || !b) continue;
-    for (int64_t dx = 0; dx < Width; dx += xs) sum += double(std::abs(grey(a[dx]) - grey(b[dx]))) / 255.0;
-  }
-  A->UnmapAllRows();
-  B->UnmapAllRows();
-  return 1 - sum / (double(Width) * Height * Coverage);
-}
-
 // Width x Height of Work from its top-left corner onto Dest at (x, y).
 void Place(TIEBitmap* Dest, TIEBitmap* Work, int32_t x, int32_t y, int32_t Width, int32_t Height) {
   if (Width <= 0 || Height <= 0 || Work->IsEmpty()) return;
@@ -121,8 +94,6 @@ int32_t JoinTwoBitmaps(TIEBitmap* Dest, TIEBitmap* Bitmap1, TIEBitmap* Bitmap2, 
 
   int32_t best = 0;
   if (StripOverlap && !work1->IsEmpty() && !work2->IsEmpty()) {
-    // A Coverage outside (0, 1] would stop the sampling from advancing.
-    if (!(Coverage > 0)) Coverage = 1;
     const int32_t a1 = JoinVertically ? work1->Height() : work1->Width();
     const int32_t a2 = JoinVertically ? work2->Height() : work2->Width();
     const int32_t smaller = std::min(a1, a2);
@@ -133,9 +104,12 @@ int32_t JoinTwoBitmaps(TIEBitmap* Dest, TIEBitmap* Bitmap1, TIEBitmap* Bitmap2, 
     int32_t last = -1;
     for (int32_t m = lo + 1; m <= hi; ++m) {
       ProgressFireChanged(OnProgress, Sender, int32_t(std::nearbyint(m * 100.0 / hi)), last);
+      const int32_t sw = JoinVertically ? work2->Width() : m, sh = JoinVertically ? m : work2->Height();
       const double similarity =
-          JoinVertically ? GreySimilarity(work1.get(), 0, a1 - m, work2.get(), 0, 0, work2->Width(), m, Coverage)
-                         : GreySimilarity(work1.get(), a1 - m, 0, work2.get(), 0, 0, m, work2->Height(), Coverage);
+          JoinVertically ? IECompareBitmapRects(work1.get(), 0, a1 - m, sw, sh, work2.get(), 0, 0, sw, sh, nullptr,
+                                                false, Coverage, iecwGrayScale)
+                         : IECompareBitmapRects(work1.get(), a1 - m, 0, sw, sh, work2.get(), 0, 0, sw, sh, nullptr,
+                                                false, Coverage, iecwGrayScale);
       if (similarity >= MinEquality) {
         best = m;
         if (!Exhaustive) break;
