@@ -129,15 +129,17 @@ bool TVazuzAdProc::CopyImageToClipboard(bool Cut, bool DeleteOnly) {
   if (!PrepareBitmap(TIEPixelFormats(), true)) return false;
   // A copy that cannot succeed takes no undo entry.
   if (fIEBitmap->Width() < 2 || fIEBitmap->Height() < 2) return false;
-  if (Cut && fAutoUndo) {
-    if (DeleteOnly)
-      SaveUndo(QStringLiteral("Clear"), ieuImage, true, kOpClear);
-    else
-      SaveUndo(QStringLiteral("Cut"), ieuImage, true, kOpCut);
-  }
+  // The copy changes nothing: the undo entry of a cut follows it, so that a
+  // clipboard that cannot be had leaves no entry behind.
   const bool result = DeleteOnly || IECopyToClipboard(fIEBitmap, true, CopyRawFormat(), CopyPNGFormat(), 0, 0, 0, 0,
                                                       nullptr, Background(), GetDpiX(), GetDpiY());
   if (Cut && result) {
+    if (fAutoUndo) {
+      if (DeleteOnly)
+        SaveUndo(QStringLiteral("Clear"), ieuImage, true, kOpClear);
+      else
+        SaveUndo(QStringLiteral("Cut"), ieuImage, true, kOpCut);
+    }
     if (fView)
       fView->Blank();
     else
@@ -156,17 +158,17 @@ bool TVazuzAdProc::CopySelectionToClipboard(bool Cut, bool CutAlpha, bool Delete
   // An empty rectangle has nothing to copy or cut: no undo entry either.
   if (x2 <= x1 || y2 <= y1) return false;
   if (!DeleteOnly && (fIEBitmap->Width() < 2 || fIEBitmap->Height() < 2)) return false;
-  if (Cut && fAutoUndo) {
-    if (DeleteOnly)
-      SaveUndo(QStringLiteral("Delete Selection"), ieuImage, true, kOpDeleteSelection);
-    else
-      SaveUndo(QStringLiteral("Cut Selection"), ieuImage, true, kOpCutSelection);
-  }
   if (fView && fView->EnableAlphaChannel()) fIEBitmap->AlphaChannel();
   const bool result =
       DeleteOnly || IECopyToClipboard(fIEBitmap, true, CopyRawFormat(), CopyPNGFormat(), x1, y1, x2, y2,
                                       masked ? mask : nullptr, Background(), GetDpiX(), GetDpiY());
   if (Cut && result) {
+    if (fAutoUndo) {
+      if (DeleteOnly)
+        SaveUndo(QStringLiteral("Delete Selection"), ieuImage, true, kOpDeleteSelection);
+      else
+        SaveUndo(QStringLiteral("Cut Selection"), ieuImage, true, kOpCutSelection);
+    }
     const bool alpha = CutAlpha && fIEBitmap->HasAlphaChannel(false);
     if (!masked) {
       fIEBitmap->FillRect(x1, y1, x2 - 1, y2 - 1, double(Background()));

@@ -28,6 +28,9 @@ class TClipView : public TFakeView {
   bool Alpha = false;
   bool Layers = false;
   bool Pdf = false;
+  bool PreventDelete = false;
+  // Client pixels at a zoom of 200 %.
+  bool ClientArea = false;
   int32_t Blanks = 0, Removed = 0, Appended = 0, PdfCopies = 0;
   std::vector<uint8_t> LayerBytes{1, 2, 3, 4, 5};
 
@@ -56,6 +59,10 @@ class TClipView : public TFakeView {
     return true;
   }
   void RemoveSelectedLayers(bool) override { ++Removed; }
+  bool PreventLayerDelete() const override { return PreventDelete; }
+  bool SelectionInClientArea() const override { return ClientArea; }
+  int32_t XScr2Bmp(int32_t X) const override { return X / 2; }
+  int32_t YScr2Bmp(int32_t Y) const override { return Y / 2; }
   bool PdfViewerEnabled() const override { return Pdf; }
   bool PdfCopy() override { return ++PdfCopies > 0; }
 };
@@ -303,6 +310,16 @@ TEST_F(ClipboardExchange, PointPasteBlendsTransparentPixelsAway) {
   EXPECT_EQ(CountPixels(View.Image, TRGB{255, 255, 255}), 4 * 2);
 }
 
+TEST_F(ClipboardExchange, PointPasteTurnsClientPixelsIntoBitmapPixels) {
+  View.Image.Allocate(20, 10, ie24RGB, double(clBlack), 255);
+  View.ClientArea = true;
+  PutSolid(2, 2, clWhite);
+  ASSERT_TRUE(Proc.PointPasteFromClip(10, 6, true));
+  EXPECT_EQ(View.Image.GetPixels_ie24RGB(5, 3), (TRGB{255, 255, 255}));
+  EXPECT_EQ(View.Image.GetPixels_ie24RGB(6, 4), (TRGB{255, 255, 255}));
+  EXPECT_EQ(CountPixels(View.Image, TRGB{255, 255, 255}), 4);
+}
+
 TEST_F(ClipboardExchange, WholeImagePasteTakesTheRichestFormat) {
   // PNG only: what another program may offer.
   TIEBitmap png(6, 3, ie24RGB, double(clRed));
@@ -359,6 +376,12 @@ TEST_F(ClipboardExchange, LayersTravelInTheirOwnFormatBesideThePicture) {
   EXPECT_TRUE(Has(IERawClipboardFormat()));  // always with layers
   EXPECT_TRUE(Has(CF_DIB));
   EXPECT_FALSE(Has(IEPNGClipboardFormat()));
+
+  // Layers the view keeps from deletion are copied, not removed.
+  View.PreventDelete = true;
+  ASSERT_TRUE(Proc.CutToClipboard(iecpLayer, false, false));
+  EXPECT_EQ(View.Removed, 1);
+  View.PreventDelete = false;
 
   View.Layers = false;
   EXPECT_TRUE(Proc.CanPasteFromClipboard(iecpLayer, false));

@@ -498,6 +498,11 @@ TEST(DIBSection, DepthsBecomeOneOrTwentyFourBits) {
   auto one = Indexed(1, 9, 2, 0);
   ASSERT_EQ(IECopyDIBToDibBitmap(one.data(), one.size(), &d), 1);
   EXPECT_EQ(d.BitCount(), 1);
+  // Pixels apart from the header replace those after it.
+  auto header = Header(1, 1, 24, 0, 0, 4);
+  const uint8_t bits[4] = {10, 20, 30, 0};
+  ASSERT_EQ(IECopyDIBToDibBitmap(header.data(), header.size(), &d, bits, 4), 24);
+  EXPECT_EQ(std::memcmp(d.GetScanline(0), bits, 3), 0);
   // A YUV frame is no DIB section's business.
   auto yuv = Header(2, 1, 16, FourCC("YUY2"), 0, 4);
   TIEDibbitmap e;
@@ -570,8 +575,9 @@ TEST(YUVFrames, PackedLayoutsPlaceLumaAndChroma) {
 
 TEST(YUVFrames, OddWidthsAndRowOrder) {
   // YUY2 five wide: the fifth pixel of each row is not written.
-  std::vector<uint8_t> yuy2;
-  for (int g = 0; g < 3 * 2; ++g) yuy2.insert(yuy2.end(), {235, 128, 235, 128});
+  // Three groups a row (Y0 U Y1 V), two rows, all white.
+  std::vector<uint8_t> yuy2(3 * 2 * 4);
+  for (size_t i = 0; i < yuy2.size(); ++i) yuy2[i] = i % 2 ? 128 : 235;
   TIEBitmap f(5, 2, ie24RGB, double(clRed));
   ASSERT_TRUE(IEConvertYUY2(yuy2.data(), yuy2.size(), &f, true));
   EXPECT_EQ(f.GetPixels_ie24RGB(3, 1), (TRGB{255, 255, 255}));
