@@ -5,12 +5,16 @@
 #include "imaging/container/dib_bitmap.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/io_params.h"
+#include "imaging/pixel/debug_log.h"
 #include "imaging/processing/dib_export.h"
 #include "imaging/processing/dib_import.h"
 #include "imaging/processing/tests/processing_test_support.h"
 #include "platform/graphics/bitmap.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <cstring>
 #include <functional>
@@ -177,6 +181,29 @@ INSTANTIATE_TEST_SUITE_P(
                       TExportCase{"Rgb32Converted", ie32RGB, 5, 3, 0, 0, 0, 0, 24},
                       TExportCase{"Rgb48Converted", ie48RGB, 4, 4, 0, 0, 0, 0, 24}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(DIBExport, OtherFormatsGoThroughA24BitCopyAsTheLogShows) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const String path = dir.filePath(QStringLiteral("print.log"));
+  SetPrintLogFile(path);
+  TIEBitmap b(3, 2, ie32RGB, 0.0);
+  TIEGlobalMemory dib = _CopyBitmaptoDIBEx(&b, 0, 0, 0, 0, 96, 96);
+  SetPrintLogFile(String());
+  ASSERT_FALSE(dib.IsNull());
+  EXPECT_EQ(dib.Lock()[14], 24);
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  QStringList texts;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (const qsizetype at = line.indexOf(" : "); at >= 0) texts << QString::fromLatin1(line.mid(at + 3)).trimmed();
+  EXPECT_EQ(texts, (QStringList{QStringLiteral("_CopyBitmaptoDIBEx: begin"),
+                                QStringLiteral("_CopyBitmaptoDIBEx: not supported pixel format, converting to 24bit "
+                                               "and recurse"),
+                                QStringLiteral("_CopyBitmaptoDIBEx: begin"),
+                                QStringLiteral("_CopyBitmaptoDIBEx: allocate 68 bytes"),
+                                QStringLiteral("_CopyBitmaptoDIBEx: ie24RGB")}));
+}
 
 TEST(DIBExport, RectanglesOutsideTheImageGiveNoBlock) {
   TIEBitmap b(4, 4, ie24RGB, 0.0);
