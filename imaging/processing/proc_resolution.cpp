@@ -9,13 +9,13 @@ void TVazuzAdProc::SetProgressTask(TIETask Task) {
   if (fView) fView->SetProgressTask(Task);
 }
 
-int32_t TVazuzAdProc::GetDpiX() {
+int32_t TVazuzAdProc::GetDpiX() const {
   int32_t x = 0, y = 0;
   if (fView && fView->ImageDpi(x, y)) return x;
   return IEGetGlobalSettings()->DefaultDpiX();
 }
 
-int32_t TVazuzAdProc::GetDpiY() {
+int32_t TVazuzAdProc::GetDpiY() const {
   int32_t x = 0, y = 0;
   if (fView && fView->ImageDpi(x, y)) return y;
   return IEGetGlobalSettings()->DefaultDpiY();

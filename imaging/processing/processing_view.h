@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class TIEBitmap;
+class TStream;
 class TIEMask;
 class TVazuzAdProc;
 
@@ -61,4 +62,50 @@ class TIEProcessingView {
   // The processing objects to tell about bitmap changes.
   virtual void AttachProcessor(TVazuzAdProc* Proc) = 0;
   virtual void DetachProcessor(TVazuzAdProc* Proc) = 0;
+
+  // ---- Clipboard exchange ----
+  // What the clipboard commands ask of a view; the answers here are those of
+  // a view without layers, PDF pages or client-area selections.
+
+  // Whether the view keeps an alpha channel with its image.
+  virtual bool EnableAlphaChannel() const { return false; }
+  // An empty image, shown as the background.
+  virtual void Blank() {}
+  // Whether points the view hands over are client pixels (then turned into
+  // bitmap pixels by the two conversions), not bitmap pixels.
+  virtual bool SelectionInClientArea() const { return false; }
+  virtual int32_t XScr2Bmp(int32_t X) const { return X; }
+  virtual int32_t YScr2Bmp(int32_t Y) const { return Y; }
+
+  // Layers: whether any besides the background (layer 0) is selected; the
+  // selected ones written into a stream; layers appended from one (false
+  // when the stream holds none); the current layer drawn at its own size
+  // with alpha; its text when it is a text layer; a new empty image layer,
+  // selected and current (its index, -1 when none could be added); the
+  // selected layers removed (SaveUndo: the view keeps its own undo entry).
+  virtual bool HasSelectedLayers() const { return false; }
+  virtual bool LayersSaveSelectedToStream(TStream* /*Stream*/) { return false; }
+  virtual bool LayersAppendFromStream(TStream* /*Stream*/) { return false; }
+  virtual bool CurrentLayerToBitmap(TIEBitmap* /*Dest*/) { return false; }
+  virtual bool CurrentLayerText(String& /*Text*/) { return false; }
+  virtual int32_t AddImageLayer() { return -1; }
+  virtual void RemoveSelectedLayers(bool /*SaveUndo*/) {}
+  // Layer options: deleting layers is refused; layer changes by the user
+  // take undo entries.
+  virtual bool PreventLayerDelete() const { return false; }
+  virtual bool AutoUndoLayerChanges() const { return false; }
+  // Update lock while layers are appended; the layer selection changed.
+  virtual void LockUpdate() {}
+  virtual void UnlockUpdate() {}
+  virtual void LayerSelectionChange() {}
+
+  // The PDF viewer of a view showing a PDF document: whether it is enabled,
+  // and its own clipboard commands.
+  virtual bool PdfViewerEnabled() const { return false; }
+  virtual bool PdfCanCopy() { return false; }
+  virtual bool PdfCanCut() { return false; }
+  virtual bool PdfCanPaste() { return false; }
+  virtual bool PdfCopy() { return false; }
+  virtual bool PdfCut() { return false; }
+  virtual bool PdfPaste() { return false; }
 };

@@ -12,6 +12,7 @@
 #include "imaging/container/multi_bitmap_services.h"
 #include "imaging/pixel/ie_types.h"
 #include "imaging/pixel/progress.h"
+#include "imaging/processing/clipboard_exchange.h"
 #include "imaging/processing/convolution.h"
 #include "imaging/processing/crop_regions.h"
 #include "imaging/processing/cube_lut.h"
@@ -584,8 +585,8 @@ class TVazuzAdProc : public TObject {
                             int32_t specularAlphaMin = -1, int32_t specularAlphaMax = -1, bool mergeAlpha = true);
   // The resolution images copied to the clipboard carry: the attached
   // view's image, else the global default.
-  int32_t GetDpiX();
-  int32_t GetDpiY();
+  int32_t GetDpiX() const;
+  int32_t GetDpiY() const;
   // ---- Colour ranges, merging, bump mapping, channels, colour reduction, stored effects ----
 
   enum : int32_t {
@@ -894,6 +895,60 @@ class TVazuzAdProc : public TObject {
   int32_t JoinBitmaps(TIEBitmap* Source1, TIEBitmap* Source2, bool JoinVertically, TColor BGColor,
                       bool StripOverlap = false, double MinEquality = 0.99, bool Exhaustive = false,
                       double Coverage = 1.0);
+  // ---- Clipboard exchange ----
+
+  enum : int32_t {
+    kOpPaste = 71,
+    kOpPointPaste = 73,
+    kOpCutSelection = 87,
+    kOpPasteIntoSelection = 88,
+    kOpPasteIntoSelectionStretched = 89,
+    kOpCut = 111,
+    kOpCutLayers = 112,
+    kOpPasteLayers = 113,
+    kOpDeleteSelection = 131
+  };
+  // iecpFullImage: an image of at least 2 x 2; iecpSelection: a view with a
+  // selection; iecpLayer: a view with a selected layer besides the
+  // background; iecpAuto: the PDF viewer's answer when it is enabled, else
+  // the first of those that holds.
+  bool CanCopyToClipboard(TIECopyPasteType Source = iecpAuto);
+  // iecpAuto never cuts the whole image.
+  bool CanCutToClipboard(TIECopyPasteType Source = iecpAuto);
+  // iecpAuto: the selection, else the selected layers, else the whole image.
+  bool CopyToClipboard(TIECopyPasteType Source = iecpAuto);
+  // A cut selection takes the background colour (and with CutAlpha full
+  // transparency); DeleteOnly removes without touching the clipboard.
+  bool CutToClipboard(TIECopyPasteType Source = iecpAuto, bool CutAlpha = true, bool DeleteOnly = false);
+  bool CanPasteFromClipboard(TIECopyPasteType Dest = iecpAuto, bool InclImagesAsLayers = true);
+  // iecpAuto: as a layer when layers are there, into the selection when
+  // there is one, else as the whole image.
+  bool PasteFromClipboard(TIECopyPasteType Dest = iecpAuto, bool MergeAlpha = true, bool MaintainAspectRatio = true,
+                          bool CanStretch = false);
+  // The clipboard image with its top-left corner at the point (client
+  // pixels for a view that measures selections so).
+  bool PointPasteFromClip(int32_t XDest, int32_t YDest, bool MergeAlpha = true);
+  // Older forms: the argument IncludeVazuzAdFormat has no effect (the
+  // global ClipboardCopyFormats decides).
+  bool CopyToClipboard(bool IncludeVazuzAdFormat);
+  bool SelCopyToClip(bool IncludeVazuzAdFormat = true);
+  bool SelCutToClip(bool IncludeVazuzAdFormat = true, bool CutAlpha = true);
+  bool IsClipboardAvailable() { return CanPasteFromClipboard(iecpAuto, true); }
+  bool SelPasteFromClip(bool MergeAlpha = true, bool MaintainAspectRatio = false, bool CanStretch = true);
+  bool SelPasteFromClipStretch(bool MergeAlpha = true) { return SelPasteFromClip(MergeAlpha, false, true); }
+
+ private:
+  bool CopyImageToClipboard(bool Cut, bool DeleteOnly);
+  bool CopySelectionToClipboard(bool Cut, bool CutAlpha, bool DeleteOnly);
+  bool CopyLayersToClipboard(bool Cut, bool DeleteOnly);
+  bool PasteImageFromClipboard(bool ProcessMessages, bool EmptyAfterwards);
+  bool PasteIntoSelection(bool MergeAlpha, bool MaintainAspectRatio, bool CanStretch);
+  int32_t PasteAsLayer();
+  bool HasViewSelection() const;
+  bool HasViewLayers() const;
+  bool PdfEnabled() const;
+
+ public:
 
  private:
   struct FromBitmapTag {};
