@@ -3,6 +3,7 @@
 // growing block, which reaches the caller's stream only when complete.
 #include "imaging/codecs/hdphoto_codec.h"
 
+#include "imaging/codecs/isolated_run.h"
 #include "imaging/codecs/library_codec_support.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/io_params.h"
@@ -16,14 +17,7 @@ extern "C" {
 #undef min
 #undef max
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -147,25 +141,6 @@ namespace {
 
 constexpr int kDecodeTimeoutMs = 60000;
 
-// A block of memory shared with the child; unmapped when it goes.
-class TSharedBlock {
- public:
-  explicit TSharedBlock(size_t Size) : fSize(std::max<size_t>(Size, 1)) {
-    void* p = mmap(nullptr, fSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    fData = p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
-  }
-  ~TSharedBlock() {
-    if (fData) munmap(fData, fSize);
-  }
-  TSharedBlock(const TSharedBlock&) = delete;
-  TSharedBlock& operator=(const TSharedBlock&) = delete;
-  uint8_t* Data() const { return fData; }
-
- private:
-  size_t fSize;
-  uint8_t* fData;
-};
-
 // What the child reports back.
 struct TDecodeReport {
   int32_t Done;  // 1 once the child has filled the report
@@ -178,30 +153,13 @@ struct TDecodeReport {
 
 // Runs Work in a child process; the reason of a failure, or null.
 const char* RunIsolated(const std::function<void()>& Work) {
-  const pid_t child = fork();
-  if (child < 0) return "HD Photo decoder could not be started";
-  if (child == 0) {
-    // The library's complaints (and a sanitizer's report of its crash)
-    // would only reach the user's terminal: the failure is reported here.
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) dup2(null, STDOUT_FILENO), dup2(null, STDERR_FILENO);
-    Work();
-    _exit(0);
+  switch (IERunIsolated(Work, kDecodeTimeoutMs)) {
+    case TIEIsolatedResult::Done: return nullptr;
+    case TIEIsolatedResult::NotStarted: return "HD Photo decoder could not be started";
+    case TIEIsolatedResult::TimedOut: return "HD Photo decoding took too long: the file is damaged";
+    case TIEIsolatedResult::Died: break;
   }
-  int status = 0;
-  for (int waited = 0;; waited += 5) {
-    const pid_t r = waitpid(child, &status, WNOHANG);
-    if (r == child) break;
-    if (r < 0 && errno != EINTR) return "HD Photo decoder could not be started";
-    if (waited >= kDecodeTimeoutMs) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      return "HD Photo decoding took too long: the file is damaged";
-    }
-    usleep(5000);
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "HD Photo image data is damaged: the decoder failed";
-  return nullptr;
+  return "HD Photo image data is damaged: the decoder failed";
 }
 
 void Fail(TDecodeReport* R, const char* Why) { std::snprintf(R->Failure, sizeof R->Failure, "%s", Why); }
@@ -279,7 +237,7 @@ void LoadHDPStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgr
   if (bytes.size() < 16 || bytes[0] != 'I' || bytes[1] != 'I' || bytes[2] != 0xBC)
     return ProgressFail(Progress, "Not an HD Photo file");
 
-  TSharedBlock headerBlock(sizeof(TDecodeReport));
+  TIESharedBlock headerBlock(sizeof(TDecodeReport));
   auto* header = reinterpret_cast<TDecodeReport*>(headerBlock.Data());
   if (!header) return ProgressFail(Progress, "HD Photo decoder could not be started");
   std::memset(header, 0, sizeof *header);
@@ -299,7 +257,7 @@ void LoadHDPStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgr
   if (ParamsOnly) return;
 
   const size_t stride = StrideOf(w, target);
-  TSharedBlock reportBlock(sizeof(TDecodeReport)), pixelBlock(stride * RowsOf(h));
+  TIESharedBlock reportBlock(sizeof(TDecodeReport)), pixelBlock(stride * RowsOf(h));
   auto* report = reinterpret_cast<TDecodeReport*>(reportBlock.Data());
   uint8_t* pixels = pixelBlock.Data();
   if (!report || !pixels) return ProgressFail(Progress, "HD Photo image too large to load");

@@ -1,13 +1,10 @@
 // Per-format members of TVazuzAdIO for Photoshop documents, one-page
-// PostScript, headerless raw bitmaps and metafiles.
+// PostScript and headerless raw bitmaps.
 //
 // A PSD whose merged image is not real (only its layers are) gets its merged
 // image by compositing the layers (PSDMergeLayers). A view that keeps layers
 // of its own is not part of this front end, so loaded layers that no view
 // takes are freed after the merge.
-//
-// Metafiles: drawing a WMF or EMF needs the platform's GDI, which Linux does
-// not have; both fail cleanly with a message saying so.
 #include "imaging/io/io_format_bodies.h"
 
 #include "imaging/container/ie_bitmap.h"
@@ -179,28 +176,3 @@ void TVazuzAdIO::SaveToStreamPS(TStream* Stream) {
   RunSaveBody(*this, Stream, PSSaveSteps(), false);
 }
 
-// ---- Metafiles ----
-
-namespace {
-
-bool RefuseMetafile(TVazuzAdIO& IO) {
-  IO.SetAborting(true);
-  IO.SetLastError(String::fromLatin1(
-      "Metafile import is not available: drawing WMF and EMF pictures needs the Windows graphics system"));
-  IO.DoFinishWork(ieftAfterLoad);
-  return false;
-}
-
-}  // namespace
-
-bool TVazuzAdIO::ImportMetafile(const String& FileName, int32_t, int32_t, bool, TColor, bool) {
-  CheckBitmap(false);
-  // A file that cannot be opened fails with its own error first.
-  TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
-  return RefuseMetafile(*this);
-}
-
-bool TVazuzAdIO::ImportMetafile(TStream*, int32_t, int32_t, bool, TColor, bool) {
-  CheckBitmap(false);
-  return RefuseMetafile(*this);
-}

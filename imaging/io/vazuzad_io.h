@@ -538,6 +538,10 @@ class TVazuzAdIO : public TObject {
                               TColor BackgroundFill, bool MaintainAR);
   virtual bool ImportMetafile(TStream* Stream, int32_t Width, int32_t Height, bool WithAlpha,
                               TColor BackgroundFill, bool MaintainAR);
+  // Transparency and background from the global EMFBackgroundColor.
+  virtual bool ImportMetafile(const String& FileName, int32_t Width, int32_t Height, bool MaintainAR);
+  // Draws the metafile file over the image at (x, y).
+  virtual void MergeMetafile(const String& FileName, int32_t x, int32_t y, int32_t Width, int32_t Height);
   virtual bool LoadFromFileZIP(const String& FileName, int32_t FileIndex, const AnsiString& Password);
   virtual bool LoadFromStreamZIP(TStream* Stream, int32_t FileIndex, const AnsiString& Password);
   // Archives and PDF pages are read in imaging/mio (io_archive_pdf.cpp).

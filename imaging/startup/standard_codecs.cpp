@@ -14,6 +14,7 @@
 #include "imaging/codecs/gif_writer.h"
 #include "imaging/codecs/ico_reader.h"
 #include "imaging/codecs/hdphoto_codec.h"
+#include "imaging/codecs/wmf_render.h"
 #include "imaging/codecs/ico_writer.h"
 #include "imaging/codecs/jpeg2000_codec.h"
 #include "imaging/codecs/pcx_codec.h"
@@ -51,6 +52,7 @@ void IERegisterBuiltInCodecs() {
   IERegisterStandardCodec(ioJ2K, &LoadJ2000Stream, &SaveJ2KStream);
   IERegisterStandardCodec(ioWEBP, &LoadWebPStream, &SaveWebPStream, &WebPFrameCount);
   IERegisterStandardCodec(ioHDP, &LoadHDPStream, &SaveHDPStream);
+  IERegisterStandardCodec(ioWMF, &LoadWMFStream, {});
   IERegisterStandardCodec(ioPSD, &IEReadPSDStream, &IEWritePSDStream);
   IERegisterStandardCodec(ioPS, {}, &SavePSStream);
   IERegisterStandardCodec(ioBMPRAW, &IEReadRawBitmapStream, &SaveRawBitmapStream);

@@ -120,17 +120,4 @@ TEST(IORawBitmap, RoundTripThroughTheComponent) {
   EXPECT_EQ(target.GetPixels_ie24RGB(0, 0), (TRGB{0, 0, 0}));
 }
 
-TEST(IOMetafile, ImportIsRefusedWithItsReason) {
-  TIEBitmap bitmap(3, 3, ie24RGB, 0.0);
-  auto io = TVazuzAdIO::CreateFromBitmap(&bitmap);
-  QByteArray wmf(40, '\0');
-  wmf[0] = 1;
-  wmf[2] = 9;
-  TReadOnlyMemoryStream s(wmf.constData(), wmf.size());
-  EXPECT_FALSE(io->ImportMetafile(&s, 100, 100, false, clNone, true));
-  EXPECT_TRUE(io->Aborting());
-  EXPECT_TRUE(io->LastError().startsWith(String::fromLatin1("Metafile import is not available")));
-  EXPECT_EQ(bitmap.Width(), 3);
-}
-
 }  // namespace
