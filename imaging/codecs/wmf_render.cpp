@@ -45,6 +45,15 @@ struct TReport {
 
 void Fail(TReport* R, const char* Why) { std::snprintf(R->Failure, sizeof R->Failure, "%s", Why); }
 
+// Whether the child finished its work; else the reason in Error.
+bool Finished(TIEIsolatedResult Result, const TReport* R, String& Error) {
+  if (Result == TIEIsolatedResult::Done && R->Done) return true;
+  Error = String::fromLatin1(Result == TIEIsolatedResult::TimedOut ? "Metafile drawing took too long: the file is damaged"
+                             : R->Failure[0]                      ? R->Failure
+                                                                  : "Metafile is damaged: the renderer failed");
+  return false;
+}
+
 // libwmf's API with the picture device; null when it cannot be made.
 wmfAPI* OpenApi(const std::vector<uint8_t>& Bytes, wmfD_Rect& Box) {
   wmfAPI_Options options;
@@ -163,12 +172,7 @@ bool IEWmfMeasure(const std::vector<uint8_t>& Bytes, int32_t& Width, int32_t& He
         report->Done = 1;
       },
       kRenderTimeoutMs);
-  if (r != TIEIsolatedResult::Done || !report->Done) {
-    Error = String::fromLatin1(r == TIEIsolatedResult::TimedOut ? "Metafile drawing took too long: the file is damaged"
-                               : report->Failure[0]           ? report->Failure
-                                                              : "Metafile is damaged: the renderer failed");
-    return false;
-  }
+  if (!Finished(r, report, Error)) return false;
   Width = report->Width;
   Height = report->Height;
   return true;
@@ -214,12 +218,7 @@ bool IEWmfRender(const std::vector<uint8_t>& Bytes, int32_t Width, int32_t Heigh
         report->Done = 1;
       },
       kRenderTimeoutMs);
-  if (r != TIEIsolatedResult::Done || !report->Done) {
-    Error = String::fromLatin1(r == TIEIsolatedResult::TimedOut ? "Metafile drawing took too long: the file is damaged"
-                               : report->Failure[0]           ? report->Failure
-                                                              : "Metafile is damaged: the renderer failed");
-    return false;
-  }
+  if (!Finished(r, report, Error)) return false;
   Pixels.assign(pixels, pixels + count);
   return true;
 }

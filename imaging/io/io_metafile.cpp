@@ -48,6 +48,18 @@ bool Measure(TVazuzAdIO& IO, const std::vector<uint8_t>& Bytes, int32_t& W, int3
   return false;
 }
 
+// The longer side cut to MaxSide, the other in proportion (integer steps).
+void FitSide(int64_t& W, int64_t& H, int64_t MaxSide) {
+  if (W <= MaxSide && H <= MaxSide) return;
+  if (W < H) {
+    W = W * MaxSide / H;
+    H = MaxSide;
+  } else {
+    H = H * MaxSide / W;
+    W = MaxSide;
+  }
+}
+
 // The import size from the drawing's (Mw, Mh) and the asked one, within
 // the global limits.
 void ImportSize(int32_t Mw, int32_t Mh, int32_t Width, int32_t Height, bool MaintainAR, int64_t& W, int64_t& H) {
@@ -76,15 +88,7 @@ void ImportSize(int32_t Mw, int32_t Mh, int32_t Width, int32_t Height, bool Main
     W = int64_t(std::trunc(double(W) / f));
     H = int64_t(std::trunc(double(H) / f));
   }
-  if (maxSide > 0 && (W > maxSide || H > maxSide)) {
-    if (W < H) {
-      W = W * maxSide / H;
-      H = maxSide;
-    } else {
-      H = H * maxSide / W;
-      W = maxSide;
-    }
-  }
+  if (maxSide > 0) FitSide(W, H, maxSide);
 }
 
 }  // namespace
@@ -234,15 +238,7 @@ void TVazuzAdIO::MergeMetafile(const String& FileName, int32_t x, int32_t y, int
     SetAborting(true);
     return;
   }
-  if (w > kMergeMaxSide || h > kMergeMaxSide) {
-    if (w < h) {
-      w = w * kMergeMaxSide / h;
-      h = kMergeMaxSide;
-    } else {
-      h = h * kMergeMaxSide / w;
-      w = kMergeMaxSide;
-    }
-  }
+  FitSide(w, h, kMergeMaxSide);
   std::vector<uint32_t> pixels;
   String why;
   if (!IEWmfRender(bytes, int32_t(std::max<int64_t>(w, 1)), int32_t(std::max<int64_t>(h, 1)), kKey, pixels, why)) {

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -129,20 +130,11 @@ bool IEPasteFromOpenClipboard(TIEBitmap* Bitmap, uint8_t Sources, bool CheckOnly
     TIEGlobalMemory data = GetClipboardData(CF_DIB);
     ok = !data.IsNull() && IECopyDIBToBitmap(data, &loaded) != 0 && !loaded.IsEmpty();
   }
-  if (!ok && hasMetafile) {
-    TIEGlobalMemory data = GetClipboardData(CF_ENHMETAFILE);
-    if (!data.IsNull()) {
-      TMemoryStream stream;
-      stream.WriteBuffer(data.Lock(), int64_t(data.Size()));
-      stream.SetPosition(0);
-      std::unique_ptr<TVazuzAdIO> io = TVazuzAdIO::CreateFromBitmap(&loaded);
-      try {
-        ok = io->ImportMetafile(&stream, -1, -1, true, clWhite, false) && !loaded.IsEmpty();
-      } catch (const std::exception&) {
-        ok = false;
-      }
-    }
-  }
+  if (!ok && hasMetafile)
+    ok = loadThroughIO(CF_ENHMETAFILE, [](TVazuzAdIO& IO, TStream* S) {
+      return IO.ImportMetafile(S, -1, -1, true, clWhite, false);
+    });
+
   if (!ok) return false;
   Bitmap->AssignEx(&loaded, false);
   return true;

@@ -318,29 +318,21 @@ void TIEFtImage::GetFTImage(TIEBitmap* Bitmap) {
 
 // ---- Frequency-domain edits -----------------------------------------------------
 
-void TIEFtImage::HiPass(int32_t radius) {
+void TIEFtImage::ClearByDistance(int32_t radius, bool Inside) {
   const int32_t N = FFTN, c = N / 2;
   for (TIEComplexPlane* p : Planes())
     for (int32_t i = 0; i < N; ++i) {
       float* r = p->Row(i);
       for (int32_t j = 0; j < N; ++j) {
         const double dist = std::trunc(std::sqrt(double(i - c) * (i - c) + double(j - c) * (j - c)));
-        if (dist <= radius) r[j] = r[N + j] = 0;
+        if ((dist <= radius) == Inside) r[j] = r[N + j] = 0;
       }
     }
 }
 
-void TIEFtImage::LoPass(int32_t radius) {
-  const int32_t N = FFTN, c = N / 2;
-  for (TIEComplexPlane* p : Planes())
-    for (int32_t i = 0; i < N; ++i) {
-      float* r = p->Row(i);
-      for (int32_t j = 0; j < N; ++j) {
-        const double dist = std::trunc(std::sqrt(double(i - c) * (i - c) + double(j - c) * (j - c)));
-        if (dist > radius) r[j] = r[N + j] = 0;
-      }
-    }
-}
+void TIEFtImage::HiPass(int32_t radius) { ClearByDistance(radius, true); }
+
+void TIEFtImage::LoPass(int32_t radius) { ClearByDistance(radius, false); }
 
 void TIEFtImage::ClearZone(int32_t x1, int32_t y1, int32_t x2, int32_t y2, float vreal, float vimag) {
   const int32_t N = FFTN;

@@ -104,6 +104,8 @@ class TIEFtImage : public TObject {
   void BuildTables(int32_t N);
 
  private:
+  // Zeroes every coefficient within (Inside) or beyond radius of the centre.
+  void ClearByDistance(int32_t radius, bool Inside);
   void Butterflies(float* Row, int32_t Depth, int32_t Offset, float d);
   void Transform2D(TIEComplexPlane& Plane, float d, int32_t PlaneIndex, int32_t PlaneCount);
   std::unique_ptr<TIEComplexPlane> BuildPlane(const std::vector<uint8_t>& Square, int32_t Channel,

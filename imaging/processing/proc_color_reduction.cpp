@@ -9,6 +9,15 @@
 
 namespace {
 
+// Two colours or fewer: black and white, ordered or by the automatic
+// threshold.
+void ToTwoColors(TIEBitmap* Bitmap, TIEDitherMethod DitherMethod, TProgressRec& Progress) {
+  if (DitherMethod == ieOrdered)
+    IEConvertToBWOrdered(Bitmap, Progress);
+  else
+    IEConvertToBWThreshold(Bitmap, -1, Progress);
+}
+
 // The most colours the adaptive palette commands act on.
 constexpr int32_t kMaxReducedColors = 1024;
 
@@ -27,10 +36,7 @@ void TVazuzAdProc::ConvertTo(int32_t NumColors, TIEDitherMethod DitherMethod) {
   SetProgressTask(ietProcessing);
   TProgressRec progress = ProgressInit(this, OnProgress, nullptr);
   if (NumColors < 3) {
-    if (DitherMethod == ieOrdered)
-      IEConvertToBWOrdered(fIEBitmap, progress);
-    else
-      IEConvertToBWThreshold(fIEBitmap, -1, progress);
+    ToTwoColors(fIEBitmap, DitherMethod, progress);
   } else if (NumColors <= kMaxReducedColors) {
     if (DitherMethod == ieDithering && NumColors <= 256) {
       TIEBitmap work;
@@ -58,10 +64,7 @@ void TVazuzAdProc::ConvertToPalette(int32_t NumColors, std::vector<TRGB>* OutPal
   SetProgressTask(ietProcessing);
   TProgressRec progress = ProgressInit(this, OnProgress, nullptr);
   if (NumColors < 3) {
-    if (DitherMethod == ieOrdered)
-      IEConvertToBWOrdered(fIEBitmap, progress);
-    else
-      IEConvertToBWThreshold(fIEBitmap, -1, progress);
+    ToTwoColors(fIEBitmap, DitherMethod, progress);
     if (OutPalette) {
       if (OutPalette->size() < 2) OutPalette->resize(2);
       (*OutPalette)[0] = TRGB{0, 0, 0};

@@ -24,30 +24,28 @@ TIEQuadCoords TVazuzAdProc::ProjectDraw(TIEBitmap* Source, int32_t centerDestX, 
                                         int32_t destWidth, int32_t destHeight, double depth, int32_t translateX,
                                         int32_t translateY, double rotateX, double rotateY, int32_t specularAlphaMin,
                                         int32_t specularAlphaMax, bool mergeAlpha) {
-  TIEQuadCoords q;
   int32_t w = 0, h = 0;
-  if (!Source || !ProjectDrawFittedSize(Source->Width(), Source->Height(), destWidth, destHeight, w, h)) return q;
-  ProjectDrawCore(nullptr, nullptr, centerDestX, centerDestY, w, h, translateX, translateY, depth, rotateX, rotateY,
-                  -1, -1, q, iepdCornersOnly, mergeAlpha, 255);
-  RunPointOperation(TIEPixelFormats{ie24RGB}, IEGetGlobalSettings()->GetLanguageWord(IEMsg_ProjectDraw),
-                    kOpProjectDraw,
-                    [&](TIEBitmap* b, int32_t rx1, int32_t ry1, int32_t rx2, int32_t ry2, const TProgressRec&) {
-                      proc_rect::OnRectWithAlpha(b, rx1, ry1, rx2, ry2, [&](TIEBitmap* roi) {
-                        ProjectDrawCore(Source, roi, 0, 0, 0, 0, 0, 0, 0, 0, 0, specularAlphaMin, specularAlphaMax, q,
-                                        iepdDrawOnly, mergeAlpha, 255);
-                      });
-                    });
-  return q;
+  if (!Source || !ProjectDrawFittedSize(Source->Width(), Source->Height(), destWidth, destHeight, w, h)) return {};
+  return ProjectDrawAt(Source, centerDestX, centerDestY, w, h, depth, translateX, translateY, rotateX, rotateY,
+                       specularAlphaMin, specularAlphaMax, mergeAlpha);
 }
 
 TIEQuadCoords TVazuzAdProc::ProjectDraw(TIEBitmap* Source, int32_t centerDestX, int32_t centerDestY, double scale,
                                         double depth, int32_t translateX, int32_t translateY, double rotateX,
                                         double rotateY, int32_t specularAlphaMin, int32_t specularAlphaMax,
                                         bool mergeAlpha) {
-  TIEQuadCoords q;
   int32_t w = 0, h = 0;
   if (!Source || !ProjectDrawScaledSize(Source->Width(), Source->Height(), scale, w, h))
     throw EIEException("Invalid projection");
+  return ProjectDrawAt(Source, centerDestX, centerDestY, w, h, depth, translateX, translateY, rotateX, rotateY,
+                       specularAlphaMin, specularAlphaMax, mergeAlpha);
+}
+
+TIEQuadCoords TVazuzAdProc::ProjectDrawAt(TIEBitmap* Source, int32_t centerDestX, int32_t centerDestY, int32_t w,
+                                          int32_t h, double depth, int32_t translateX, int32_t translateY,
+                                          double rotateX, double rotateY, int32_t specularAlphaMin,
+                                          int32_t specularAlphaMax, bool mergeAlpha) {
+  TIEQuadCoords q;
   ProjectDrawCore(nullptr, nullptr, centerDestX, centerDestY, w, h, translateX, translateY, depth, rotateX, rotateY,
                   -1, -1, q, iepdCornersOnly, mergeAlpha, 255);
   RunPointOperation(TIEPixelFormats{ie24RGB}, IEGetGlobalSettings()->GetLanguageWord(IEMsg_ProjectDraw),

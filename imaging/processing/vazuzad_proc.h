@@ -693,6 +693,11 @@ class TVazuzAdProc : public TObject {
   TIEPreviewEvent OnPreview;
 
  private:
+  // ProjectDraw at a worked-out size w x h: the corners first (a failing
+  // projection takes no undo entry), then the drawing in the bracket.
+  TIEQuadCoords ProjectDrawAt(TIEBitmap* Source, int32_t centerDestX, int32_t centerDestY, int32_t w, int32_t h,
+                              double depth, int32_t translateX, int32_t translateY, double rotateX, double rotateY,
+                              int32_t specularAlphaMin, int32_t specularAlphaMax, bool mergeAlpha);
   // Applies the effects to the destination in one undo step. A list
   // (ListCount >= 0) applies only its enabled items and reports progress
   // once an item, FirstIndex being the first item's index in it.
