@@ -53,28 +53,49 @@ uint64_t GetLE(const uint8_t* Src, int Bytes) {
 }
 
 // Where the bytes of a data block go: into the block in memory, or straight
-// into the backing store.
+// into the backing store, gathered into pieces of up to 1 MiB so that a
+// block of many rows takes a few writes instead of one a row. Finish writes
+// what is still gathered.
 class TBlockWriter {
  public:
   TBlockWriter(uint8_t* Address, TIEFileBuffer* Store, int64_t Position)
       : fAddress(Address), fStore(Store), fPosition(Position) {}
   bool Put(const void* Data, int64_t Count) {
     if (Count <= 0) return true;
-    bool ok = true;
-    if (fAddress)
+    if (fAddress) {
       std::memcpy(fAddress + fOffset, Data, size_t(Count));
-    else
-      ok = fStore->CopyFrom(fPosition + fOffset, Data, Count);
-    fOffset += Count;
+      fOffset += Count;
+      return true;
+    }
+    bool ok = true;
+    if (!fPiece.empty() && int64_t(fPiece.size()) + Count > kPiece) ok = Flush();
+    if (Count >= kPiece) {
+      ok = fStore->CopyFrom(fPosition + fOffset, Data, Count) && ok;
+      fOffset += Count;
+      return ok;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(Data);
+    fPiece.insert(fPiece.end(), bytes, bytes + Count);
     return ok;
   }
   void Skip(int64_t Count) { fOffset += Count; }
+  bool Finish() { return fAddress || Flush(); }
 
  private:
+  static constexpr int64_t kPiece = int64_t(1) << 20;
+  bool Flush() {
+    if (fPiece.empty()) return true;
+    const bool ok = fStore->CopyFrom(fPosition + fOffset, fPiece.data(), int64_t(fPiece.size()));
+    fOffset += int64_t(fPiece.size());
+    fPiece.clear();
+    return ok;
+  }
+
   uint8_t* fAddress;
   TIEFileBuffer* fStore;
   int64_t fPosition;
   int64_t fOffset = 0;
+  std::vector<uint8_t> fPiece;
 };
 
 // Copies a bitmap row into a block row of BlockRow bytes (or back), never
@@ -375,6 +396,7 @@ void TIEVirtualImageList::WriteBlock(TImageRecord* rec, TIEBaseBitmap* bitmap, b
       ok = out.Put(arow.data(), alphaRow) && ok;
     }
   }
+  ok = out.Finish() && ok;
   if (!ok) fLastError = QStringLiteral("Writing to the image store failed");
 }
 
