@@ -12,6 +12,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <sstream>
+
 namespace {
 
 using namespace codectest;
@@ -219,19 +221,18 @@ std::string Outcome(const Bytes& Data, int32_t Index, TGIFFrameIndex* FrameIndex
   TIOParams p;
   int32_t frames = -1;
   const TLoadResult r = LoadFrame(Data, Index, b, p, frames, false, FrameIndex);
-  std::string o = "aborted " + std::to_string(r.Aborted) + " (" + r.Reason + ") frames " + std::to_string(frames) +
-                  " count " + std::to_string(p.ImageCount()) + " at " + std::to_string(p.GIF_XPos) + "," +
-                  std::to_string(p.GIF_YPos) + " delay " + std::to_string(p.GIF_DelayTime) + " action " +
-                  std::to_string(int(p.GIF_Action)) + " transparent " + std::to_string(p.GIF_FlagTranspColor) +
-                  " comments [" + p.GIF_Comments()->CommaText().toStdString() + "] size " +
-                  std::to_string(b.Width()) + "x" + std::to_string(b.Height()) + " pixels";
+  std::ostringstream o;
+  o << "aborted " << r.Aborted << " (" << r.Reason << ") frames " << frames << " count " << p.ImageCount() << " at "
+    << p.GIF_XPos << "," << p.GIF_YPos << " delay " << p.GIF_DelayTime << " action " << int(p.GIF_Action)
+    << " transparent " << p.GIF_FlagTranspColor << " comments [" << p.GIF_Comments()->CommaText().toStdString()
+    << "] size " << b.Width() << "x" << b.Height() << " pixels";
   for (int32_t y = 0; y < b.Height(); ++y)
     for (int32_t x = 0; x < b.Width(); ++x) {
       const TRGB c = b.GetPixels(x, y);
-      o += " " + std::to_string(c.r) + "/" + std::to_string(c.g) + "/" + std::to_string(c.b);
-      if (b.HasAlphaChannel(false)) o += "/" + std::to_string(b.Alpha(x, y));
+      o << " " << int(c.r) << "/" << int(c.g) << "/" << int(c.b);
+      if (b.HasAlphaChannel(false)) o << "/" << int(b.Alpha(x, y));
     }
-  return o;
+  return o.str();
 }
 
 TEST(GifReader, AFrameIndexReadsWhatAWalkReads) {
