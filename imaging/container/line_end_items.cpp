@@ -1,11 +1,11 @@
 // Line-end picker items and the preparation of picker combo boxes.
 #include "imaging/container/line_end_items.h"
 
+#include "imaging/pixel/ie_types.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/settings/ie_language_words.h"
 #include "platform/graphics/colors.h"
 #include "platform/graphics/ie_canvas.h"
-#include "imaging/pixel/ie_types.h"
 
 #include <QFontMetrics>
 #include <QSignalBlocker>

@@ -4,11 +4,11 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/shape_list_items.h"
 #include "imaging/metadata/format_registry.h"
+#include "imaging/pixel/ie_types.h"
 #include "imaging/processing/convolution.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/colors.h"
-#include "imaging/pixel/ie_types.h"
 #include "platform/widgets/base/named_icons.h"
 #include "platform/widgets/image_list.h"
 

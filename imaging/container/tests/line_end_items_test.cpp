@@ -1,8 +1,8 @@
 // Line-end picker items drawn into images, and the picker combo boxes.
 #include "imaging/container/line_end_items.h"
 
-#include "platform/graphics/colors.h"
 #include "imaging/pixel/ie_types.h"
+#include "platform/graphics/colors.h"
 
 #include <QFontMetrics>
 #include <QImage>

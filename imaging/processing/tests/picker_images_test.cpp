@@ -2,9 +2,9 @@
 #include "imaging/processing/picker_images.h"
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/pixel/ie_types.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "platform/graphics/colors.h"
-#include "imaging/pixel/ie_types.h"
 #include "platform/widgets/base/named_icons.h"
 #include "platform/widgets/image_list.h"
 
