@@ -104,14 +104,17 @@ void LoadImageListFromResources(int32_t First, int32_t Last, int32_t OrgSize, TC
       if (bitmap->PixelFormat() != ie24RGB && bitmap->PixelFormat() != ie32RGB) bitmap->SetPixelFormat(ie24RGB);
       IEHSLvar(bitmap.get(), hue, sat, lum, 0, 0, bitmap->Width(), bitmap->Height(), TProgressRec());
     }
-    // A handler may swap the bitmap for one of its own; the list keeps
-    // owning whatever it hands back.
-    TIEBitmap* current = bitmap.get();
-    if (OnImage) OnImage(ImageList, int32_t(j), current);
+    // A handler may swap the bitmap for one of its own (made with new): the
+    // loader owns whatever it hands back and frees the one it replaced.
+    auto offer = [&](const TIEAddButtonImageEvent& Handler) {
+      TIEBitmap* current = bitmap.get();
+      Handler(ImageList, int32_t(j), current);
+      if (current != bitmap.get()) bitmap.reset(current);
+    };
+    if (OnImage) offer(OnImage);
     if (anySettingsHandler)
       for (const auto& entry : TIEGlobalSettings::InstanceEvents())
-        if (entry.second.OnAddToolbarButtonImage) entry.second.OnAddToolbarButtonImage(ImageList, int32_t(j), current);
-    if (current != bitmap.get()) bitmap.reset(current);
+        if (entry.second.OnAddToolbarButtonImage && bitmap) offer(entry.second.OnAddToolbarButtonImage);
     if (bitmap) bitmap->AddToImageList(ImageList, true);
     if (!bitmap) bitmap = std::make_unique<TIEBitmap>();
     if (HueCode == kIEHueRainbow) rainbow = rainbow + kRainbowStep > 180 ? rainbow - 333 : rainbow + kRainbowStep;
