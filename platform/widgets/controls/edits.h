@@ -18,6 +18,10 @@
 
 #include <functional>
 
+// How a combo box's items are painted: by the widget, or by the owner at a
+// fixed item height (the pickers of shapes, gradients and line ends).
+enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
+
 using TKeyPressEvent = std::function<void(TObject* Sender, QChar& Key)>;
 
 class TEdit : public QLineEdit, public TObject {
@@ -58,5 +62,15 @@ class TComboBox : public QComboBox, public TObject {
   void SetItems(const QStringList& Value);
   int32_t ItemCount() const { return count(); }
 
+  TComboBoxStyle Style() const { return fStyle; }
+  void SetStyle(TComboBoxStyle Value) { fStyle = Value; }
+  // The height of an owner-drawn item, in pixels.
+  int32_t ItemHeight() const { return fItemHeight; }
+  void SetItemHeight(int32_t Value) { fItemHeight = Value; }
+
   TNotifyEvent OnChange;
+
+ private:
+  TComboBoxStyle fStyle = csDropDown;
+  int32_t fItemHeight = 16;
 };
