@@ -83,6 +83,31 @@ TEST(SkewDetection, FindsTheAngleOfAPageTurnedByImageMagick) {
   }
 }
 
+// Tenths of a degree on a page wide enough for them: an edge line of L
+// pixels tells angles apart only from about 57 / L degrees, so the lines
+// here run over 1100 pixels. Solid 1-bit lines voted without edge
+// detection are left out: their flat peaks give the smallest tied angle.
+TEST(SkewDetection, FindsTenthsOfADegreeOnAWidePage) {
+  if (!HaveMagick()) GTEST_SKIP() << "ImageMagick is not installed";
+  const TPnm page = TextPage(1200, 900), strokes = TextPage(1200, 900, 7, 2);
+  const struct {
+    double Angle;
+    bool OneBit, EdgeDetect;
+  } cases[] = {
+      {0.7, false, true}, {1.5, false, true},  {3.5, false, true}, {-2.25, false, true}, {6, false, true},
+      {0.7, true, false}, {1.5, true, false},  {3.5, true, false}, {-2.25, true, false}, {6, true, false},
+      {1.5, true, true},  {-2.25, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Angle << (c.OneBit ? " 1-bit" : " 24-bit") << " edges " << c.EdgeDetect);
+    TIEBitmap b;
+    ASSERT_TRUE(Turned(c.OneBit && !c.EdgeDetect ? strokes : page, c.Angle, b));
+    if (c.OneBit) ToOneBit(b);
+    // The answer comes in tenths: -2.25 is found as -2.2 or -2.3.
+    EXPECT_NEAR(IESkewDetection(&b, 0, 20, 0.1, c.EdgeDetect, TIEProgressEvent(), nullptr), c.Angle, 0.1 + 1e-9);
+  }
+}
+
 TEST(SkewDetection, PrecisionAndRangeLimits) {
   if (!HaveMagick()) GTEST_SKIP() << "ImageMagick is not installed";
   TIEBitmap b;

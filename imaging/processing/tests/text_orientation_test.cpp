@@ -141,6 +141,19 @@ bool TurnedPage(TIEBitmap& Page, double Angle, TIEBitmap& Out) {
   return true;
 }
 
+// Steps of 0.05 degree on the reduced copy of a wide page level it to
+// within a tenth of a degree.
+TEST(TextOrientation, FineSkewFindsTenthsOfADegree) {
+  if (!HaveMagick()) GTEST_SKIP() << "ImageMagick convert is not installed";
+  TIEBitmap page;
+  TextPage(page, 1200, 900);
+  for (double turn : {0.7, 1.5, 3.5, -2.25, 6.0}) {
+    TIEBitmap turned;
+    ASSERT_TRUE(TurnedPage(page, turn, turned));
+    EXPECT_NEAR(SkewDetectionFineBitmap(&turned, 0, 0.05, 16, false, {}, nullptr), turn, 0.1 + 1e-9) << turn;
+  }
+}
+
 TEST(TextOrientation, RowScoreAndOrientation) {
   // Rows white, black, white, black: profile 1000, 0, 1000, 0.
   TIEBitmap stripes(3, 4, ie24RGB, 0.0);
