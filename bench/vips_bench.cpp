@@ -8,7 +8,8 @@
 //     lanczos3 (libvips' default gap, so it box-shrinks by an integer first);
 //   Gaussian blur sigma 5: IEGaussianBlur against vips_gaussblur (its
 //     default min_ampl 0.2, integer precision for uchar images);
-//   90 degrees: IERotateBitmap in place against vips_rot D90;
+//   90 degrees (counter-clockwise): IERotateBitmap in place against vips_rot
+//     D270 (libvips turns clockwise);
 //   17 degrees, bilinear: IERotate24To against vips_rotate (bilinear).
 // libvips works from the same bytes in memory and writes its result to
 // memory, so its lazy pipeline does all the work inside the timing. Before
@@ -107,7 +108,7 @@ TVipsResult VipsBlur() {
   return RunVips(1, [](VipsImage* in, VipsImage** out) { return vips_gaussblur(in, out, kSigma, nullptr); });
 }
 TVipsResult VipsRot90() {
-  return RunVips(1, [](VipsImage* in, VipsImage** out) { return vips_rot(in, out, VIPS_ANGLE_D90, nullptr); });
+  return RunVips(1, [](VipsImage* in, VipsImage** out) { return vips_rot(in, out, VIPS_ANGLE_D270, nullptr); });
 }
 TVipsResult VipsRotate() {
   return RunVips(1, [](VipsImage* in, VipsImage** out) { return vips_rotate(in, out, kAngle, nullptr); });
@@ -194,12 +195,7 @@ void Fixture::Verify() {
   std::printf("  blur sigma 5       %6.2f\n", Psnr(*blurred, VipsBlur()));
   auto turned = Copy();
   OurRot90(*turned);
-  const TVipsResult rot = VipsRot90();
-  // The two turn opposite ways at +90; compare with libvips' 270 then.
-  const double same = Psnr(*turned, rot);
-  const TVipsResult rot270 =
-      RunVips(1, [](VipsImage* in, VipsImage** out) { return vips_rot(in, out, VIPS_ANGLE_D270, nullptr); });
-  std::printf("  rotate 90          %6.2f (libvips D90) %6.2f (libvips D270)\n", same, Psnr(*turned, rot270));
+  std::printf("  rotate 90          %6.2f\n", Psnr(*turned, VipsRot90()));
   auto rotated = OurRotate();
   const TVipsResult vr = VipsRotate();
   std::printf("  rotate 17 size     ours %d x %d, libvips %d x %d\n", rotated->Width(), rotated->Height(), vr.Width,

@@ -31,19 +31,17 @@ class TLsbCodeReader {
   // True while whole unread bytes remain.
   bool HasUnreadBytes() const { return (fPos + 7) / 8 < fBits / 8; }
   bool UsedUp(int Width) const { return !HasCode(Width); }
+  // Width is at most 16: the code lies within three bytes, of which only
+  // those the code reaches are read.
   unsigned Read(int Width) {
-    unsigned value = 0;
-    int got = 0;
-    while (got < Width) {
-      const uint64_t byte = fPos >> 3;
-      const int bit = int(fPos & 7);
-      const int take = std::min(8 - bit, Width - got);
-      const unsigned part = (unsigned(fData[byte]) >> bit) & ((1u << take) - 1u);
-      value |= part << got;
-      got += take;
-      fPos += uint64_t(take);
-    }
-    return value;
+    const uint64_t byte = fPos >> 3;
+    const int bit = int(fPos & 7);
+    const int64_t last = int64_t((fPos + uint64_t(Width) - 1) >> 3);
+    uint32_t window = fData[byte];
+    if (int64_t(byte) + 1 <= last) window |= uint32_t(fData[byte + 1]) << 8;
+    if (int64_t(byte) + 2 <= last) window |= uint32_t(fData[byte + 2]) << 16;
+    fPos += uint64_t(Width);
+    return (window >> bit) & ((1u << Width) - 1u);
   }
 
  private:
@@ -66,6 +64,27 @@ class TPixelSink {
     if (!fActive) return;
     if (fRow < fHeight) fDest[int64_t(fRow) * fWidth + fColumn] = Value;
     if (++fColumn < fWidth) return;
+    NextRow();
+  }
+
+  // Puts Count bytes from the last of Bytes down to the first (a string
+  // as the decoder stacks it), a row's part at a time.
+  void PutReversed(const uint8_t* Bytes, int Count) {
+    if (!fActive) return;
+    while (Count > 0) {
+      const int n = std::min(Count, fWidth - fColumn);
+      if (fRow < fHeight) {
+        uint8_t* d = fDest + int64_t(fRow) * fWidth + fColumn;
+        for (int i = 0; i < n; ++i) d[i] = Bytes[Count - 1 - i];
+      }
+      Count -= n;
+      fColumn += n;
+      if (fColumn == fWidth) NextRow();
+    }
+  }
+
+ private:
+  void NextRow() {
     fColumn = 0;
     if (!fInterlaced) {
       // Rows past the grid are decoded and dropped; stop counting there.
@@ -80,7 +99,6 @@ class TPixelSink {
     }
   }
 
- private:
   uint8_t* fDest;
   int32_t fHeight;
   int32_t fWidth;
@@ -198,7 +216,8 @@ TDecodeResult DecodeGathered(const uint8_t* Bytes, int64_t Size, int MinCodeSize
     } else {
       return TDecodeResult::Failed;
     }
-    while (sp > 0) Sink.Put(stack[size_t(--sp)]);
+    Sink.PutReversed(stack.data(), sp);
+    sp = 0;
     if (reader.UsedUp(codeSize)) return TDecodeResult::Done;
     code = int(reader.Read(codeSize));
   }

@@ -55,19 +55,121 @@ std::vector<TRGB> ReadTable(TWalker& W, int Count) {
 
 }  // namespace
 
-void LoadGIFStream(TStream* Stream, TIEBitmap* Bitmap, int32_t& FrameCount, TIOParams* Params, TProgressRec& Progress,
-                   bool ParamsOnly, std::unique_ptr<TIEMask>& AlphaMask, bool IgnoreAlpha) {
-  FrameCount = 0;
-  const TProgressLocalAbort localAbort(Progress);
-  if (!Stream || !Params || (!Bitmap && !ParamsOnly)) return ProgressFail(Progress, "Nothing to load the GIF into");
-  int32_t last = kProgressNoLast;
-  if (!ProgressReportChanged(Progress, 0, last)) return;
-  TWalker w{Stream, Stream->Size()};
-  const int32_t wanted = Params->GIF_ImageIndex();
-  uint8_t gce[4] = {};  // packed, delay (2), transparent index
+namespace {
 
+// What the walk over the blocks does with one image descriptor.
+enum class TImageStep { Next, Stop };
+
+// The image whose descriptor byte (0x2C) was just read: its fields, and its
+// pixels when it is the wanted one. Gce holds the control block that came
+// before it (zeros without one).
+TImageStep ReadImage(TWalker& W, int32_t Frame, int32_t Wanted, const uint8_t Gce[4], const std::vector<TRGB>& Global,
+                     int GlobalBits, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress, bool ParamsOnly,
+                     std::unique_ptr<TIEMask>& AlphaMask, bool IgnoreAlpha, int32_t& Last) {
+  TStream* Stream = W.S;
+  uint8_t d[9];
+  if (!W.Read(d, 9)) return TImageStep::Stop;
+  const bool hasLocal = (d[8] & 0x80) != 0;
+  const bool interlaced = (d[8] & 0x40) != 0;
+  const int localBits = (d[8] & 7) + 1;
+  std::vector<TRGB> local;
+  if (hasLocal) {
+    local = ReadTable(W, 1 << localBits);
+    if (local.empty()) return TImageStep::Stop;
+  }
+  if (Frame != Wanted) {
+    W.Byte();  // code size
+    W.SkipSubBlocks();
+    return TImageStep::Next;
+  }
+  // The selected frame.
+  if (!ProgressReportChanged(Progress, 30, Last)) return TImageStep::Stop;
+  const int32_t fx = d[0] | d[1] << 8, fy = d[2] | d[3] << 8, fw = d[4] | d[5] << 8, fh = d[6] | d[7] << 8;
+  const std::vector<TRGB>& table = hasLocal ? local : Global;
+  const int bits = hasLocal ? localBits : GlobalBits;
+  const uint8_t transparent = Gce[3];
+  Params->GIF_TranspColor = transparent < table.size() ? table[transparent] : TRGB{};
+  Params->GIF_XPos = fx;
+  Params->GIF_YPos = fy;
+  Params->SetWidth(fw);
+  Params->SetHeight(fh);
+  Params->OriginalWidth = fw;
+  Params->OriginalHeight = fh;
+  Params->GIF_DelayTime = Gce[1] | Gce[2] << 8;
+  Params->GIF_FlagTranspColor = (Gce[0] & 1) != 0;
+  Params->GIF_Interlaced = interlaced;
+  Params->GIF_Action = TIEGIFAction((Gce[0] >> 2) & 7);
+  std::vector<TRGB> map = table;
+  map.resize(size_t(1) << bits);  // a frame without any table: black entries
+  Params->FreeColorMap();
+  Params->InitColorMap(int32_t(map.size()), map.data());
+  Params->BitsPerSample = bits;
+  if (ParamsOnly || fw == 0 || fh == 0) {
+    W.Byte();
+    W.SkipSubBlocks();
+    return TImageStep::Next;
+  }
+  const int64_t pixels = int64_t(fw) * fh;
+  if (pixels / kMaxPixelsPerByte > W.Size - Stream->Position() || pixels > IEImageBlockLimit()) {
+    ProgressFail(Progress, "GIF frame larger than its data could hold");
+    return TImageStep::Stop;
+  }
+  std::vector<uint8_t> idx(size_t(pixels), 0);
+  const int64_t before = Stream->Position();
+  DecodeLZWData(Stream, fh, fw, interlaced, idx.data(), false);
+  if (Stream->Position() == before) {
+    ProgressFail(Progress, "GIF image data is damaged");
+    return TImageStep::Stop;
+  }
+  if (!ProgressReportChanged(Progress, 70, Last)) return TImageStep::Stop;
+  const bool bw = bits == 1 && map[0] == TRGB{0, 0, 0} && map[1] == TRGB{255, 255, 255};
+  const TIEPixelFormat pf = bw ? ie1g : (Params->NativePixelFormat ? ie8p : ie24RGB);
+  if (!Bitmap->Allocate(fw, fh, pf)) {
+    ProgressFail(Progress, "GIF frame too large to load");
+    return TImageStep::Stop;
+  }
+  const uint8_t mask = uint8_t((1u << bits) - 1);
+  for (int32_t y = 0; y < fh; ++y) {
+    const uint8_t* s = idx.data() + size_t(y) * size_t(fw);
+    auto* row = static_cast<uint8_t*>(Bitmap->Scanline(y));
+    if (pf == ie1g) {
+      std::memset(row, 0, size_t((fw + 7) / 8));
+      for (int32_t x = 0; x < fw; ++x)
+        if (s[x] & 1) row[x >> 3] |= uint8_t(0x80 >> (x & 7));
+    } else if (pf == ie8p) {
+      for (int32_t x = 0; x < fw; ++x) row[x] = s[x] & mask;
+    } else {
+      for (int32_t x = 0; x < fw; ++x) std::memcpy(row + 3 * x, &map[s[x] & mask], 3);
+    }
+  }
+  if (pf == ie8p) {
+    for (size_t i = 0; i < map.size(); ++i) Bitmap->SetPalette(int32_t(i), map[i]);
+    Bitmap->SetPaletteUsed(int32_t(map.size()));
+  }
+  if (!IgnoreAlpha && Params->GIF_FlagTranspColor) {
+    if (!AlphaMask) AlphaMask = std::make_unique<TIEMask>();
+    AlphaMask->AllocateBits(fw, fh, 8, 255, true);
+    bool any = false;
+    for (int32_t y = 0; y < fh; ++y) {
+      uint8_t* m = AlphaMask->GetScanline(y);
+      const uint8_t* s = idx.data() + size_t(y) * size_t(fw);
+      for (int32_t x = 0; x < fw; ++x)
+        if (s[x] == transparent) m[x] = 0, any = true;
+    }
+    if (!any) AlphaMask.reset();
+    else AlphaMask->SetFull(false);
+  }
+  return TImageStep::Next;
+}
+
+// Reads the header and the global colour table into Params; false (after
+// ProgressFail) when the stream is no GIF.
+bool ReadHeader(TWalker& W, TIOParams* Params, TProgressRec& Progress, std::vector<TRGB>& Global, int& GlobalBits) {
   uint8_t h[13];
-  if (!w.Read(h, 13) || std::memcmp(h, "GIF", 3) != 0) return ProgressFail(Progress, "Not a GIF file");
+  if (!W.Read(h, 13) || std::memcmp(h, "GIF", 3) != 0) {
+    ProgressFail(Progress, "Not a GIF file");
+    return false;
+  }
   Params->GIF_Version = std::string(reinterpret_cast<const char*>(h), 6);
   Params->GIF_WinWidth = h[6] | h[7] << 8;
   Params->GIF_WinHeight = h[8] | h[9] << 8;
@@ -75,143 +177,133 @@ void LoadGIFStream(TStream* Stream, TIEBitmap* Bitmap, int32_t& FrameCount, TIOP
   Params->UpdateDpi(dpiResetToDefault);
   Params->SamplesPerPixel = 1;
   const bool hasGlobal = (h[10] & 0x80) != 0;
-  const int globalBits = (h[10] & 7) + 1;
-  std::vector<TRGB> global;
+  GlobalBits = (h[10] & 7) + 1;
   if (hasGlobal) {
-    global = ReadTable(w, 1 << globalBits);
-    if (global.empty()) return ProgressFail(Progress, "GIF colour table ends early");
-    if (h[11] < global.size()) Params->GIF_Background = global[h[11]];
+    Global = ReadTable(W, 1 << GlobalBits);
+    if (Global.empty()) {
+      ProgressFail(Progress, "GIF colour table ends early");
+      return false;
+    }
+    if (h[11] < Global.size()) Params->GIF_Background = Global[h[11]];
   }
-  if (w.AtEnd()) return ProgressFail(Progress, "GIF file has no image");
+  if (W.AtEnd()) {
+    ProgressFail(Progress, "GIF file has no image");
+    return false;
+  }
+  return true;
+}
 
+// The walk over the blocks after the header: counts the frames, collects
+// the comments and reads frame Wanted; Index, when given, records where
+// every frame starts and the comments on the way.
+int32_t WalkBlocks(TWalker& W, int32_t Wanted, const std::vector<TRGB>& Global, int GlobalBits, TIEBitmap* Bitmap,
+                   TIOParams* Params, TProgressRec& Progress, bool ParamsOnly, std::unique_ptr<TIEMask>& AlphaMask,
+                   bool IgnoreAlpha, int32_t& Last, TGIFFrameIndex* Index) {
+  uint8_t gce[4] = {};  // packed, delay (2), transparent index
   int32_t frame = 0;
   while (!ProgressAborted(Progress)) {
-    const int b = w.Byte();
-    if (b < 0 || b == 0x3B || w.AtEnd()) break;
+    const int b = W.Byte();
+    if (b < 0 || b == 0x3B || W.AtEnd()) break;
     if (b == 0x21) {
-      const int label = w.Byte();
-      if (label == 0xF9 && frame == wanted) {
+      const int label = W.Byte();
+      if (label == 0xF9 && (frame == Wanted || Index)) {
         // A block of (normally) 4 bytes, then the terminator.
-        const int len = w.Byte();
+        const int len = W.Byte();
         if (len < 0) break;
         uint8_t g[255] = {};
-        if (!w.Read(g, len)) break;
+        if (!W.Read(g, len)) break;
         std::memcpy(gce, g, 4);
-        w.SkipSubBlocks();
+        W.SkipSubBlocks();
       } else if (label == 0xFE) {
         for (;;) {
-          const int len = w.Byte();
+          const int len = W.Byte();
           if (len <= 0) break;
           std::string text(size_t(len), '\0');
-          if (!w.Read(text.data(), len)) break;
-          if (text[0] != 0) Params->GIF_Comments()->Add(AnsiToString(text));
+          if (!W.Read(text.data(), len)) break;
+          if (text[0] != 0) {
+            Params->GIF_Comments()->Add(AnsiToString(text));
+            if (Index) Index->Comments.push_back({frame, AnsiToString(text)});
+          }
         }
       } else {
-        w.SkipSubBlocks();
+        W.SkipSubBlocks();
       }
       continue;
     }
     if (b != 0x2C) continue;
-    uint8_t d[9];
-    if (!w.Read(d, 9)) break;
-    const bool hasLocal = (d[8] & 0x80) != 0;
-    const bool interlaced = (d[8] & 0x40) != 0;
-    const int localBits = (d[8] & 7) + 1;
-    std::vector<TRGB> local;
-    if (hasLocal) {
-      local = ReadTable(w, 1 << localBits);
-      if (local.empty()) break;
+    uint8_t frameGce[4];
+    std::memcpy(frameGce, gce, 4);
+    if (Index) {
+      // Every frame has the control block since the image before it.
+      TGIFFrameIndex::TFrame f;
+      f.Position = W.S->Position();
+      std::memcpy(f.Gce, gce, 4);
+      Index->Frames.push_back(f);
+      std::memset(gce, 0, 4);
     }
-    if (frame != wanted) {
-      w.Byte();  // code size
-      w.SkipSubBlocks();
-      ++frame;
-      continue;
-    }
-    // The selected frame.
-    if (!ProgressReportChanged(Progress, 30, last)) break;
-    const int32_t fx = d[0] | d[1] << 8, fy = d[2] | d[3] << 8, fw = d[4] | d[5] << 8, fh = d[6] | d[7] << 8;
-    const std::vector<TRGB>& table = hasLocal ? local : global;
-    const int bits = hasLocal ? localBits : globalBits;
-    const uint8_t transparent = gce[3];
-    Params->GIF_TranspColor = transparent < table.size() ? table[transparent] : TRGB{};
-    Params->GIF_XPos = fx;
-    Params->GIF_YPos = fy;
-    Params->SetWidth(fw);
-    Params->SetHeight(fh);
-    Params->OriginalWidth = fw;
-    Params->OriginalHeight = fh;
-    Params->GIF_DelayTime = gce[1] | gce[2] << 8;
-    Params->GIF_FlagTranspColor = (gce[0] & 1) != 0;
-    Params->GIF_Interlaced = interlaced;
-    Params->GIF_Action = TIEGIFAction((gce[0] >> 2) & 7);
-    std::vector<TRGB> map = table;
-    map.resize(size_t(1) << bits);  // a frame without any table: black entries
-    Params->FreeColorMap();
-    Params->InitColorMap(int32_t(map.size()), map.data());
-    Params->BitsPerSample = bits;
-    if (ParamsOnly || fw == 0 || fh == 0) {
-      w.Byte();
-      w.SkipSubBlocks();
-      ++frame;
-      continue;
-    }
-    const int64_t pixels = int64_t(fw) * fh;
-    if (pixels / kMaxPixelsPerByte > w.Size - Stream->Position() || pixels > IEImageBlockLimit()) {
-      ProgressFail(Progress, "GIF frame larger than its data could hold");
+    if (ReadImage(W, frame, Wanted, frameGce, Global, GlobalBits, Bitmap, Params, Progress, ParamsOnly, AlphaMask,
+                  IgnoreAlpha, Last) == TImageStep::Stop) {
+      if (Index) Index->Frames.pop_back();
       break;
-    }
-    std::vector<uint8_t> idx(size_t(pixels), 0);
-    const int64_t before = Stream->Position();
-    DecodeLZWData(Stream, fh, fw, interlaced, idx.data(), false);
-    if (Stream->Position() == before) {
-      ProgressFail(Progress, "GIF image data is damaged");
-      break;
-    }
-    if (!ProgressReportChanged(Progress, 70, last)) break;
-    const bool bw = bits == 1 && map[0] == TRGB{0, 0, 0} && map[1] == TRGB{255, 255, 255};
-    const TIEPixelFormat pf = bw ? ie1g : (Params->NativePixelFormat ? ie8p : ie24RGB);
-    if (!Bitmap->Allocate(fw, fh, pf)) {
-      ProgressFail(Progress, "GIF frame too large to load");
-      break;
-    }
-    const uint8_t mask = uint8_t((1u << bits) - 1);
-    for (int32_t y = 0; y < fh; ++y) {
-      const uint8_t* s = idx.data() + size_t(y) * size_t(fw);
-      auto* row = static_cast<uint8_t*>(Bitmap->Scanline(y));
-      if (pf == ie1g) {
-        std::memset(row, 0, size_t((fw + 7) / 8));
-        for (int32_t x = 0; x < fw; ++x)
-          if (s[x] & 1) row[x >> 3] |= uint8_t(0x80 >> (x & 7));
-      } else if (pf == ie8p) {
-        for (int32_t x = 0; x < fw; ++x) row[x] = s[x] & mask;
-      } else {
-        for (int32_t x = 0; x < fw; ++x) std::memcpy(row + 3 * x, &map[s[x] & mask], 3);
-      }
-    }
-    if (pf == ie8p) {
-      for (size_t i = 0; i < map.size(); ++i) Bitmap->SetPalette(int32_t(i), map[i]);
-      Bitmap->SetPaletteUsed(int32_t(map.size()));
-    }
-    if (!IgnoreAlpha && Params->GIF_FlagTranspColor) {
-      if (!AlphaMask) AlphaMask = std::make_unique<TIEMask>();
-      AlphaMask->AllocateBits(fw, fh, 8, 255, true);
-      bool any = false;
-      for (int32_t y = 0; y < fh; ++y) {
-        uint8_t* m = AlphaMask->GetScanline(y);
-        const uint8_t* s = idx.data() + size_t(y) * size_t(fw);
-        for (int32_t x = 0; x < fw; ++x)
-          if (s[x] == transparent) m[x] = 0, any = true;
-      }
-      if (!any) AlphaMask.reset();
-      else AlphaMask->SetFull(false);
     }
     ++frame;
   }
-  Params->SetImageCount(frame);
-  Params->SetGIF_ImageCount(frame);
-  FrameCount = frame;
-  if (Progress.OnProgress && !ProgressAborted(Progress)) ProgressReportChanged(Progress, 100, last);
+  return frame;
+}
+
+void Finish(TIOParams* Params, TProgressRec& Progress, int32_t Frames, int32_t& FrameCount, int32_t& Last) {
+  Params->SetImageCount(Frames);
+  Params->SetGIF_ImageCount(Frames);
+  FrameCount = Frames;
+  if (Progress.OnProgress && !ProgressAborted(Progress)) ProgressReportChanged(Progress, 100, Last);
+}
+
+}  // namespace
+
+void LoadGIFStream(TStream* Stream, TIEBitmap* Bitmap, int32_t& FrameCount, TIOParams* Params, TProgressRec& Progress,
+                   bool ParamsOnly, std::unique_ptr<TIEMask>& AlphaMask, bool IgnoreAlpha, TGIFFrameIndex* Index) {
+  FrameCount = 0;
+  const TProgressLocalAbort localAbort(Progress);
+  if (!Stream || !Params || (!Bitmap && !ParamsOnly)) return ProgressFail(Progress, "Nothing to load the GIF into");
+  int32_t last = kProgressNoLast;
+  if (!ProgressReportChanged(Progress, 0, last)) return;
+  const int64_t start = Stream->Position();
+  TWalker w{Stream, Stream->Size()};
+  const int32_t wanted = Params->GIF_ImageIndex();
+  std::vector<TRGB> global;
+  int globalBits = 1;
+  if (!ReadHeader(w, Params, Progress, global, globalBits)) return;
+
+  if (Index && Index->Built && Index->Start == start && Index->Size == w.Size) {
+    // The walk was made before: straight to the wanted frame.
+    const int32_t count = int32_t(Index->Frames.size());
+    int32_t frames = count;
+    if (wanted >= 0 && wanted < count) {
+      const TGIFFrameIndex::TFrame& f = Index->Frames[size_t(wanted)];
+      Stream->SetPosition(f.Position);
+      if (ReadImage(w, wanted, wanted, f.Gce, global, globalBits, Bitmap, Params, Progress, ParamsOnly, AlphaMask,
+                    IgnoreAlpha, last) == TImageStep::Stop || ProgressAborted(Progress))
+        frames = wanted;  // the walk would have stopped at this frame
+    }
+    for (const auto& [before, text] : Index->Comments)
+      if (before <= frames || frames == count) Params->GIF_Comments()->Add(text);
+    Stream->SetPosition(frames == count ? Index->End : w.Size);
+    return Finish(Params, Progress, frames, FrameCount, last);
+  }
+  TGIFFrameIndex* record = Index && !Index->Built ? Index : nullptr;
+  if (record) {
+    *record = TGIFFrameIndex();
+    record->Start = start;
+    record->Size = w.Size;
+  }
+  const int32_t frames = WalkBlocks(w, wanted, global, globalBits, Bitmap, Params, Progress, ParamsOnly, AlphaMask,
+                                    IgnoreAlpha, last, record);
+  // Only a walk that went to the end knows every frame.
+  if (record) {
+    record->End = Stream->Position();
+    record->Built = !ProgressAborted(Progress);
+  }
+  Finish(Params, Progress, frames, FrameCount, last);
 }
 
 void IEReadGIFStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress, bool ParamsOnly) {

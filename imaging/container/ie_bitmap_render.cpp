@@ -358,6 +358,43 @@ Coverage BuildCoverage(int32_t SrcCount, int32_t DstCount, int32_t One) {
 
 constexpr int32_t kColumnOne = 16384;
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define IE_RENDER_CLONES [[gnu::target_clones("avx2", "default")]]
+#else
+#define IE_RENDER_CLONES
+#endif
+
+// The vertical step of the 16-bit sums: up to four source rows (weights of
+// 1/256) at once, so that each sum is loaded and stored once for them
+// instead of once a row. Add keeps what Acc holds. The sums never pass
+// 255 x 256, so 16 bits hold them whatever the order.
+IE_RENDER_CLONES
+void RowSums16(const uint8_t* const* Rows, const uint16_t* Weights, int32_t Count, size_t Values, uint16_t* Acc,
+               bool Add) {
+  const uint8_t* r0 = Rows[0];
+  const uint16_t w0 = Weights[0];
+  if (Count >= 4) {
+    const uint8_t *r1 = Rows[1], *r2 = Rows[2], *r3 = Rows[3];
+    const uint16_t w1 = Weights[1], w2 = Weights[2], w3 = Weights[3];
+    if (Add)
+      for (size_t i = 0; i < Values; ++i)
+        Acc[i] = uint16_t(Acc[i] + r0[i] * w0 + r1[i] * w1 + r2[i] * w2 + r3[i] * w3);
+    else
+      for (size_t i = 0; i < Values; ++i) Acc[i] = uint16_t(r0[i] * w0 + r1[i] * w1 + r2[i] * w2 + r3[i] * w3);
+  } else if (Count >= 2) {
+    const uint8_t* r1 = Rows[1];
+    const uint16_t w1 = Weights[1];
+    if (Add)
+      for (size_t i = 0; i < Values; ++i) Acc[i] = uint16_t(Acc[i] + r0[i] * w0 + r1[i] * w1);
+    else
+      for (size_t i = 0; i < Values; ++i) Acc[i] = uint16_t(r0[i] * w0 + r1[i] * w1);
+  } else if (Add) {
+    for (size_t i = 0; i < Values; ++i) Acc[i] = uint16_t(Acc[i] + r0[i] * w0);
+  } else {
+    for (size_t i = 0; i < Values; ++i) Acc[i] = uint16_t(r0[i] * w0);
+  }
+}
+
 #if defined(__SSE2__)
 // The horizontal step of four-sample pixels: the four sums of a target
 // pixel in one vector, two source pixels a step; OutCh 3 stores the first
@@ -411,9 +448,35 @@ void AreaAverage8(TIEBitmap* Src, int32_t SrcX, int32_t SrcY, int32_t SrcW, int3
     const size_t srcValues = size_t(SrcW) * size_t(Ch);
     std::vector<Acc> acc(srcValues);
     for (int32_t y = y0; y < y1; ++y) {
-      const int32_t first = cy.First[size_t(y)], n = cy.Count[size_t(y)];
+      const int32_t first = cy.First[size_t(y)];
+      int32_t n = cy.Count[size_t(y)];
       const uint16_t* wy = &cy.Weights[size_t(y) * size_t(cy.MaxTaps)];
       bool started = false;  // the first row sets the sums, the others add
+      if constexpr (narrow) {
+        // The rows with a weight, four at a time.
+        const uint8_t* rows[4];
+        uint16_t weights[4];
+        int32_t m = 0;
+        auto flush = [&] {
+          for (int32_t done = 0; done < m;) {
+            const int32_t take = m - done >= 4 ? 4 : m - done >= 2 ? 2 : 1;
+            RowSums16(rows + done, weights + done, take, srcValues, acc.data(), started);
+            started = true;
+            done += take;
+          }
+          m = 0;
+        };
+        for (int32_t k = 0; k < n; ++k) {
+          if (wy[k] == 0) continue;
+          const auto* src = static_cast<const uint8_t*>(Src->GetScanline(SrcY + first + k));
+          if (!src) continue;
+          rows[m] = src + size_t(SrcX) * size_t(Ch);
+          weights[m] = wy[k];
+          if (++m == 4) flush();
+        }
+        flush();
+        n = 0;  // done: the loop below is the wide sums' own
+      }
       for (int32_t k = 0; k < n; ++k) {
         const Acc weight = Acc(wy[k]);
         if (weight == 0) continue;

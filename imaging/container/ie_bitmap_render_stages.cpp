@@ -19,6 +19,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 static_assert(std::endian::native == std::endian::little, "the 24-bit copy loop reads pixels as little-endian words");
@@ -323,13 +324,33 @@ void TIEBitmap::Render_ie24RGB(const TIERenderStageArgs& A) {
     if (cx2 < cx1 || sx < 0) return;
     const int32_t n = std::min(cx2 - cx1 + 1, Width() - sx);
     if (n <= 0) return;
-    for (int32_t y = cy1; y <= cy2; ++y) {
-      const int32_t sy = A.ySrc + (y - A.yDst);
-      if (sy < 0 || sy >= Height()) continue;
-      auto* d = static_cast<uint8_t*>(A.Dest->GetScanline(y));
-      const auto* src = static_cast<const uint8_t*>(GetScanline(sy));
-      if (d && src) std::memcpy(d + size_t(cx1) * 3, src + size_t(sx) * 3, size_t(n) * 3);
+    auto copyRows = [&](int32_t y0, int32_t y1) {
+      for (int32_t y = y0; y < y1; ++y) {
+        const int32_t sy = A.ySrc + (y - A.yDst);
+        if (sy < 0 || sy >= Height()) continue;
+        auto* d = static_cast<uint8_t*>(A.Dest->GetScanline(y));
+        const auto* src = static_cast<const uint8_t*>(GetScanline(sy));
+        if (d && src) std::memcpy(d + size_t(cx1) * 3, src + size_t(sx) * 3, size_t(n) * 3);
+      }
+    };
+    // Large copies between images in memory (whose rows any thread may
+    // reach) run in bands on a few threads: a new target's first touch of
+    // its pages costs as much as the copy.
+    const int64_t bytes = int64_t(n) * 3 * (cy2 - cy1 + 1);
+    const int32_t bands = Location() == ieMemory && A.Dest->Location() == ieMemory && !A.Dest->IsVirtual() &&
+                                  bytes >= (int64_t(4) << 20)
+                              ? int32_t(std::clamp(std::thread::hardware_concurrency(), 1u, 8u))
+                              : 1;
+    if (bands <= 1) {
+      copyRows(cy1, cy2 + 1);
+      return;
     }
+    const int32_t rows = cy2 - cy1 + 1;
+    std::vector<std::thread> pool;
+    for (int32_t t = 1; t < bands; ++t)
+      pool.emplace_back(copyRows, cy1 + int32_t(int64_t(rows) * t / bands), cy1 + int32_t(int64_t(rows) * (t + 1) / bands));
+    copyRows(cy1, cy1 + int32_t(int64_t(rows) / bands));
+    for (std::thread& th : pool) th.join();
     return;
   }
   StageSetup s;

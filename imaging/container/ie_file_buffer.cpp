@@ -183,7 +183,8 @@ bool TIEFileBuffer::ReAllocateFile(int64_t NewSize) {
     return false;
   }
   if (NewSize == fSize) return true;
-  UnMapAll();
+  // Mapped buffers are copies: only those of a shrinking store must go back first.
+  if (NewSize < fSize) UnMapAll();
   if (!fUseDisk) {
     if (uint64_t(NewSize) > GetPhysicalMemorySize()) {
       fLastError = MemoryError(NewSize);
@@ -242,7 +243,10 @@ bool TIEFileBuffer::CopyTo(TStream* Dest, int64_t InPos, int64_t InSize) {
 
 void TIEFileBuffer::DeAllocate() {
   if (!IsAllocated()) return;
-  UnMapAll();
+  // The store goes with its file (unlinked since its creation) or memory:
+  // mapped buffers are freed without being written back first.
+  for (TMapping& m : fMaps) FreeImageMemory(m.Buffer);
+  fMaps.clear();
   fStream.reset();
   fFileName.clear();
   fSize = 0;

@@ -34,7 +34,8 @@ class TIEFileBuffer {
   // free space of its folder, so that one oversized image cannot fill a disk.
   bool AllocateFile(int64_t InSize, const String& Descriptor, bool UseDisk);
   bool IsAllocated() const { return fStream != nullptr; }
-  // Unmaps everything (writing back what asks for it) and closes the store.
+  // Frees every mapped buffer (nothing is written back: the store goes with
+  // them) and closes the store.
   void DeAllocate();
   // Bytes the store holds (0 when not allocated).
   int64_t Size() const { return fSize; }
@@ -67,7 +68,8 @@ class TIEFileBuffer {
   // ---- What the image store needs besides ----
 
   // Gives the store NewSize bytes, keeping what lies below the smaller size
-  // (everything mapped is written back first). A grown file reads as zeros
+  // (a shrinking store writes back everything mapped first; mapped buffers
+  // stay valid while it grows). A grown file reads as zeros
   // there and has its new space reserved. False, with the store unchanged
   // and LastError saying why, when the store is not allocated, NewSize is
   // negative or above SizeLimit, or the disk (or memory) lacks the space.

@@ -53,27 +53,49 @@ uint64_t GetLE(const uint8_t* Src, int Bytes) {
 }
 
 // Where the bytes of a data block go: into the block in memory, or straight
-// into the backing store.
+// into the backing store, gathered into pieces of up to 1 MiB so that a
+// block of many rows takes a few writes instead of one a row. Finish writes
+// what is still gathered.
 class TBlockWriter {
  public:
   TBlockWriter(uint8_t* Address, TIEFileBuffer* Store, int64_t Position)
       : fAddress(Address), fStore(Store), fPosition(Position) {}
   bool Put(const void* Data, int64_t Count) {
     if (Count <= 0) return true;
-    bool ok = true;
-    if (fAddress)
+    if (fAddress) {
       std::memcpy(fAddress + fOffset, Data, size_t(Count));
-    else
-      ok = fStore->CopyFrom(fPosition + fOffset, Data, Count);
-    fOffset += Count;
+      fOffset += Count;
+      return true;
+    }
+    bool ok = true;
+    if (!fPiece.empty() && int64_t(fPiece.size()) + Count > kPiece) ok = Flush();
+    if (Count >= kPiece) {
+      ok = fStore->CopyFrom(fPosition + fOffset, Data, Count) && ok;
+      fOffset += Count;
+      return ok;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(Data);
+    fPiece.insert(fPiece.end(), bytes, bytes + Count);
+    return ok;
+  }
+  void Skip(int64_t Count) { fOffset += Count; }
+  bool Finish() { return fAddress || Flush(); }
+
+ private:
+  static constexpr int64_t kPiece = int64_t(1) << 20;
+  bool Flush() {
+    if (fPiece.empty()) return true;
+    const bool ok = fStore->CopyFrom(fPosition + fOffset, fPiece.data(), int64_t(fPiece.size()));
+    fOffset += int64_t(fPiece.size());
+    fPiece.clear();
     return ok;
   }
 
- private:
   uint8_t* fAddress;
   TIEFileBuffer* fStore;
   int64_t fPosition;
   int64_t fOffset = 0;
+  std::vector<uint8_t> fPiece;
 };
 
 // Copies a bitmap row into a block row of BlockRow bytes (or back), never
@@ -163,7 +185,9 @@ bool TIEVirtualImageList::ReallocateStorage() {
   Guard g(fLock);
   bool ok;
   if (fMemMap->IsAllocated()) {
-    DiscardAllImages();
+    // Images in memory are copies of their blocks and stay valid while the
+    // store grows; a smaller store must take them back first.
+    if (fSize < fMemMap->Size()) DiscardAllImages();
     ok = fMemMap->ReAllocateFile(fSize);
   } else {
     ClearImages();
@@ -225,8 +249,10 @@ void TIEVirtualImageList::DiscardAllImages() {
 }
 
 void TIEVirtualImageList::MapImage(TImageRecord* rec, TIEDataAccess access) {
-  // Read access becomes read-write access (and back) by bringing the block in again.
-  if (access != rec->access) DiscardImage(rec);
+  // Write access is had by bringing the block in again; a block in memory
+  // for writing holds the image as it stands and serves reads as it is.
+  const bool covered = !(access & iedWrite) || (rec->access & iedWrite);
+  if (!covered) DiscardImage(rec);
   if (rec->address) {
     auto it = std::find(fToDiscardList.begin(), fToDiscardList.end(), rec);
     if (it != fToDiscardList.end()) fToDiscardList.erase(it);
@@ -329,14 +355,22 @@ void* TIEVirtualImageList::AddBlankImage(int32_t Width, int32_t Height, int32_t 
 }
 
 void TIEVirtualImageList::WriteBlock(TImageRecord* rec, TIEBaseBitmap* bitmap, bool NoMap) {
-  TBlockWriter out(NoMap ? nullptr : static_cast<uint8_t*>(rec->address), fMemMap.get(), rec->position);
+  uint8_t* const address = NoMap ? nullptr : static_cast<uint8_t*>(rec->address);
+  TBlockWriter out(address, fMemMap.get(), rec->position);
   const int64_t blockRow = RowBytes(rec->width, rec->bitCount);
   std::vector<uint8_t> row(size_t(std::max<int64_t>(blockRow, 1)));
   bool ok = true;
   for (int32_t y = rec->height - 1; y >= 0; --y) {
+    if (address) {
+      // A block in memory takes the rows in place.
+      RowToBlock(address + int64_t(rec->height - 1 - y) * blockRow, blockRow, bitmap->GetScanline(y),
+                 bitmap->RowLen());
+      continue;
+    }
     RowToBlock(row.data(), blockRow, bitmap->GetScanline(y), bitmap->RowLen());
     ok = out.Put(row.data(), blockRow) && ok;
   }
+  if (address) out.Skip(blockRow * rec->height);
   if (rec->pixelFormat == ie8p) {
     uint8_t pal[kPaletteSize];
     for (int32_t i = 0; i < 256; ++i) {
@@ -362,6 +396,7 @@ void TIEVirtualImageList::WriteBlock(TImageRecord* rec, TIEBaseBitmap* bitmap, b
       ok = out.Put(arow.data(), alphaRow) && ok;
     }
   }
+  ok = out.Finish() && ok;
   if (!ok) fLastError = QStringLiteral("Writing to the image store failed");
 }
 
@@ -383,10 +418,15 @@ void* TIEVirtualImageList::AddIEBitmapNoMap(TIEBaseBitmap* bitmap) {
   if (!bitmap || bitmap->Width() <= 0 || bitmap->Height() <= 0) return nullptr;
   auto* ie = dynamic_cast<TIEBitmap*>(bitmap);
   const bool alpha = ie && ie->HasAlphaChannel(false);
+  // While fewer images than the bound are in memory the new one stays there
+  // too (it reaches the backing store when it is discarded): no other image
+  // has to leave memory for it, and it is not written only to be read back.
+  const bool inMemory = fImagesInMemory < fMaxImagesInMemory;
   void* handle =
-      AddBlankImage(bitmap->Width(), bitmap->Height(), bitmap->BitCount(), bitmap->PixelFormat(), alpha, false);
+      AddBlankImage(bitmap->Width(), bitmap->Height(), bitmap->BitCount(), bitmap->PixelFormat(), alpha, inMemory);
   if (!handle) return nullptr;
-  WriteBlock(Record(handle), bitmap, true);
+  TImageRecord* rec = Record(handle);
+  WriteBlock(rec, bitmap, rec->address == nullptr);
   return handle;
 }
 

@@ -74,9 +74,10 @@ class TIEVirtualImageList {
   // store cannot hold it (LastError) or the size is invalid.
   void* AddBlankImage(int32_t Width, int32_t Height, int32_t Bitcount, TIEPixelFormat PixelFormat, bool HasAlpha,
                       bool MapNow);
-  // A copy of bitmap (brought into memory, or written straight into the
-  // backing store by the NoMap form). Null for a null or empty bitmap or
-  // when the store cannot hold it.
+  // A copy of bitmap (brought into memory; the NoMap form keeps it in memory
+  // only while fewer than MaxImagesInMemory images are there, discarding
+  // none for it, and else writes it straight into the backing store). Null
+  // for a null or empty bitmap or when the store cannot hold it.
   void* AddIEBitmap(TIEBaseBitmap* bitmap);
   void* AddIEBitmapNoMap(TIEBaseBitmap* bitmap);
   // A copy of a platform bitmap (converted to a container first).

@@ -15,6 +15,7 @@
 #include "imaging/io/io_threads.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/color_packing.h"
+#include "imaging/tiff/tiff_streams.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,6 +26,8 @@ namespace {
 
 // The largest composition kept between loads, in bytes of colour and alpha.
 constexpr int64_t kMaxMergedGifBytes = int64_t(64) << 20;
+// The read buffer in front of a GIF file.
+constexpr int32_t kGifReadBuffer = 1 << 16;
 }  // namespace
 
 // The kept composition: the composer as it stood just before frame Index
@@ -78,11 +81,17 @@ int32_t TVazuzAdIO::ReadGIFFrames(TStream* Stream, const String& FileName) {
         highest = fMergedGif->Format;
       }
       std::unique_ptr<TIEGIFComposer> before;  // the state before the target frame
+      // The first read learns where every frame starts; the later ones go
+      // straight to theirs.
+      TGIFFrameIndex index;
+      // The composition is handed over once, after the last frame drawn.
+      bool shownComposition = false;
+      TIEPixelFormat shownFormat = ieNull;
       for (;;) {
         TIEBitmap frame;
         Stream->SetPosition(start);
         params->SetImageIndex(i);
-        LoadGIFStream(Stream, &frame, frames, params, frameProgress, false, mask, false);
+        LoadGIFStream(Stream, &frame, frames, params, frameProgress, false, mask, false, &index);
         if (i == 0 || frame.PixelFormat() > highest) highest = frame.PixelFormat();
         GIFMaskIntoAlpha(frame, mask);
         TIEBitmap* shown = &frame;
@@ -99,13 +108,23 @@ int32_t TVazuzAdIO::ReadGIFFrames(TStream* Stream, const String& FileName) {
         }
         if (fAborting) break;
         if (frames > 0) {
-          // Delivered in the highest pixel format met so far.
-          bitmap->Assign(shown);
-          if (highest != ieNull && bitmap->PixelFormat() != highest) bitmap->SetPixelFormat(highest);
+          if (shown == &composition) {
+            shownComposition = true;
+            shownFormat = highest;
+          } else {
+            // Delivered in the highest pixel format met so far.
+            shownComposition = false;
+            bitmap->Assign(shown);
+            if (highest != ieNull && bitmap->PixelFormat() != highest) bitmap->SetPixelFormat(highest);
+          }
         }
         ProgressReport(progress, int32_t(frames > 0 ? 100.0 / frames * i : 0));
         if (fAborting || i + 1 >= frames || i == target) break;
         ++i;
+      }
+      if (shownComposition) {
+        bitmap->Assign(&composition);
+        if (shownFormat != ieNull && bitmap->PixelFormat() != shownFormat) bitmap->SetPixelFormat(shownFormat);
       }
       const int64_t bytes = int64_t(composition.Width()) * composition.Height() * 4;
       if (before && usable && frames > 1 && !FileName.isEmpty() && composition.Width() > 0 &&
@@ -190,7 +209,11 @@ int32_t TVazuzAdIO::LoadFromFileGIF(const String& FileName) {
     TIEIOThread::Create(this, &TVazuzAdIO::LoadFromFileGIF, FileName);
     return -1;
   }
-  return WithReadFile(*this, FileName, [&](TStream* S) { return ReadGIFFrames(S, FileName); });
+  return WithReadFile(*this, FileName, [&](TStream* S) {
+    // The reader walks the blocks a few bytes at a time.
+    TIEBufferedReadStream buffered(S, kGifReadBuffer);
+    return ReadGIFFrames(&buffered, FileName);
+  });
 }
 
 int32_t TVazuzAdIO::LoadFromStreamGIF(TStream* Stream) {

@@ -79,10 +79,12 @@ bool TVazuzAdMIO::LoadFromStreamGIF(TStream* Stream) {
   TIEBitmap converted;
   double lastDelay = 100;
   int32_t frameNo = 0;
+  // The first frame's read learns where every frame starts.
+  TGIFFrameIndex index;
   TFrameReader reader;
   reader.Code = ioGIF;
-  reader.Read = [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& R, std::unique_ptr<TIEMask>& M,
-                   int32_t& Count) { LoadGIFStream(S, B, Count, P, R, false, M, false); };
+  reader.Read = [&index](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& R, std::unique_ptr<TIEMask>& M,
+                         int32_t& Count) { LoadGIFStream(S, B, Count, P, R, false, M, false, &index); };
   reader.Check = [](TIEBitmap& B, TIOParams&) -> const char* {
     return B.Width() < 1 || B.Height() < 1 ? "GIF frame has no pixels" : nullptr;
   };

@@ -111,21 +111,23 @@ bool IEPasteFromOpenClipboard(TIEBitmap* Bitmap, uint8_t Sources, bool CheckOnly
     ok = !data.IsNull() && loaded.LoadRawFromBufferOrStream(data.Lock(), int64_t(data.Size()), nullptr) &&
          !loaded.IsEmpty();
   }
-  if (!ok && hasPNG) {
-    TIEGlobalMemory data = GetClipboardData(png);
-    if (!data.IsNull()) {
-      TMemoryStream stream;
-      stream.WriteBuffer(data.Lock(), int64_t(data.Size()));
-      stream.SetPosition(0);
-      std::unique_ptr<TVazuzAdIO> io = TVazuzAdIO::CreateFromBitmap(&loaded);
-      // A broken PNG raises or reports failure: either way another format may do.
-      try {
-        ok = io->LoadFromStream(&stream, 8) && !loaded.IsEmpty();
-      } catch (const std::exception&) {
-        ok = false;
-      }
+  // A broken picture raises or reports failure: either way another format
+  // may do.
+  const auto loadThroughIO = [&](TClipboardFormat Format, const std::function<bool(TVazuzAdIO&, TStream*)>& Load) {
+    TIEGlobalMemory data = GetClipboardData(Format);
+    if (data.IsNull()) return false;
+    TMemoryStream stream;
+    stream.WriteBuffer(data.Lock(), int64_t(data.Size()));
+    stream.SetPosition(0);
+    std::unique_ptr<TVazuzAdIO> io = TVazuzAdIO::CreateFromBitmap(&loaded);
+    try {
+      return Load(*io, &stream) && !loaded.IsEmpty();
+    } catch (const std::exception&) {
+      return false;
     }
-  }
+  };
+  if (!ok && hasPNG)
+    ok = loadThroughIO(png, [](TVazuzAdIO& IO, TStream* S) { return IO.LoadFromStream(S, 8); });
   if (!ok && hasDIB) {
     TIEGlobalMemory data = GetClipboardData(CF_DIB);
     ok = !data.IsNull() && IECopyDIBToBitmap(data, &loaded) != 0 && !loaded.IsEmpty();

@@ -705,7 +705,7 @@ class TVazuzAdProc : public TObject {
                       int32_t ListCount);
   TIEPreviewsState fPreviews;
 
-
+ public:
   // ---- Local contrast, automatic enhancement and sharpening, corners, radial stretch ----
 
   enum : int32_t {
@@ -952,8 +952,6 @@ class TVazuzAdProc : public TObject {
   bool HasViewSelection() const;
   bool HasViewLayers() const;
   bool PdfEnabled() const;
-
- public:
 
  private:
   struct FromBitmapTag {};

@@ -12,6 +12,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <sstream>
+
 namespace {
 
 using namespace codectest;
@@ -20,14 +22,14 @@ using outside_tools::ToolAvailable;
 using outside_tools::ToVector;
 
 TLoadResult LoadFrame(const Bytes& Data, int32_t Index, TIEBitmap& Bitmap, TIOParams& Params, int32_t& Frames,
-                      bool ParamsOnly = false) {
+                      bool ParamsOnly = false, TGIFFrameIndex* FrameIndex = nullptr) {
   Params.SetGIF_ImageIndex(Index);
   TReadOnlyMemoryStream s(Data.data(), int64_t(Data.size()));
   bool aborting = false;
   TProgressRec progress = ProgressInitAbortOnly(aborting, true);
   ProgressTakeFailure();
   std::unique_ptr<TIEMask> mask;
-  LoadGIFStream(&s, &Bitmap, Frames, &Params, progress, ParamsOnly, mask, false);
+  LoadGIFStream(&s, &Bitmap, Frames, &Params, progress, ParamsOnly, mask, false, FrameIndex);
   if (mask) {
     Bitmap.AlphaChannel()->CopyFromTIEMask(mask.get());
     Bitmap.AlphaChannel()->SetFull(false);
@@ -210,6 +212,75 @@ TEST(GifReader, HostileFilesFailWithAReason) {
     int32_t n = 0;
     LoadFrame(Bytes(good.begin(), good.begin() + std::ptrdiff_t(keep)), 0, b, p, n);
   }
+}
+
+// Everything a read reports, to compare a read through a frame index with
+// a walk over the whole stream.
+std::string Outcome(const Bytes& Data, int32_t Index, TGIFFrameIndex* FrameIndex) {
+  TIEBitmap b;
+  TIOParams p;
+  int32_t frames = -1;
+  const TLoadResult r = LoadFrame(Data, Index, b, p, frames, false, FrameIndex);
+  std::ostringstream o;
+  o << "aborted " << r.Aborted << " (" << r.Reason << ") frames " << frames << " count " << p.ImageCount() << " at "
+    << p.GIF_XPos << "," << p.GIF_YPos << " delay " << p.GIF_DelayTime << " action " << int(p.GIF_Action)
+    << " transparent " << p.GIF_FlagTranspColor << " comments [" << p.GIF_Comments()->CommaText().toStdString()
+    << "] size " << b.Width() << "x" << b.Height() << " pixels";
+  for (int32_t y = 0; y < b.Height(); ++y)
+    for (int32_t x = 0; x < b.Width(); ++x) {
+      const TRGB c = b.GetPixels(x, y);
+      o << " " << int(c.r) << "/" << int(c.g) << "/" << int(c.b);
+      if (b.HasAlphaChannel(false)) o << "/" << int(b.Alpha(x, y));
+    }
+  return o.str();
+}
+
+TEST(GifReader, AFrameIndexReadsWhatAWalkReads) {
+  TFrameSpec a;
+  a.W = 3, a.H = 2, a.Delay = 7, a.Disposal = 2, a.Pixels = {0, 1, 2, 3, 2, 1};
+  TFrameSpec b;
+  b.X = 1, b.Y = 1, b.W = 2, b.H = 3, b.Disposal = 3, b.Transparent = 1, b.Interlaced = true;
+  b.Local = {TRGB{10, 20, 30}, TRGB{40, 50, 60}};
+  b.Pixels = {0, 1, 1, 0, 0, 0};
+  TFrameSpec c;
+  c.Delay = 3, c.Pixels = {3, 3, 2, 1};
+  Bytes gif = MakeGif(5, 6, kGlobal, {a, b, c}, "first");
+  // A second comment after the last frame, before the trailer.
+  const Bytes late = {0x21, 0xFE, 4, 'l', 'a', 't', 'e', 0};
+  gif.insert(gif.end() - 1, late.begin(), late.end());
+  // The second frame's data damaged: its minimum code size out of range.
+  Bytes damaged = gif;
+  size_t second = 0;
+  for (size_t i = 0, seen = 0; i + 2 < damaged.size(); ++i)
+    if (damaged[i] == 0x21 && damaged[i + 1] == 0xF9 && ++seen == 2) second = i + 8;
+  ASSERT_EQ(damaged[second], 0x2C);
+  damaged[second + 10 + 6] = 12;  // after the descriptor and the local table of two entries
+  struct TCase {
+    const char* Name;
+    Bytes File;
+  };
+  std::vector<TCase> cases = {{"whole", gif}, {"damaged second frame", damaged}};
+  for (size_t keep : {gif.size() - 3, gif.size() / 2, size_t(40)})
+    cases.push_back({"cut", Bytes(gif.begin(), gif.begin() + std::ptrdiff_t(keep))});
+  for (const TCase& k : cases) {
+    // One index for all the reads of a file, first built by whichever read
+    // comes first.
+    for (int32_t firstRead : {0, 2, -1}) {
+      TGIFFrameIndex index;
+      for (int32_t i : {firstRead, 0, 1, 2, 3, -1}) {
+        SCOPED_TRACE(std::string(k.Name) + ", first read " + std::to_string(firstRead) + ", frame " +
+                     std::to_string(i));
+        EXPECT_EQ(Outcome(k.File, i, &index), Outcome(k.File, i, nullptr));
+      }
+    }
+  }
+  // The index holds every frame and both comments.
+  TGIFFrameIndex index;
+  EXPECT_EQ(Outcome(gif, 1, &index), Outcome(gif, 1, nullptr));
+  EXPECT_TRUE(index.Built);
+  EXPECT_EQ(index.Frames.size(), 3u);
+  EXPECT_EQ(index.Comments.size(), 2u);
+  EXPECT_NE(Outcome(gif, 1, nullptr).find("comments [first,late]"), std::string::npos);
 }
 
 // ImageMagick's raw frames (each frame at its own size) are ours.

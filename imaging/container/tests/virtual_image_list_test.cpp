@@ -78,6 +78,35 @@ TEST_F(ImageStoreTest, KeepsAtMostOneImageMoreThanTheLimitInMemory) {
   EXPECT_TRUE(SameRows(&out, img.get()));
 }
 
+TEST_F(ImageStoreTest, DirectAddsStayInMemoryWhileUnderTheLimitAndSurviveGrowth) {
+  for (bool useDisk : {true, false}) {
+    SCOPED_TRACE(useDisk ? "disk" : "memory");
+    TIEVirtualImageList store(QString(), useDisk);
+    store.SetMaxImagesInMemory(3);
+    // Each image is larger than the growth step: every add grows the store.
+    std::vector<std::unique_ptr<TIEBitmap>> images;
+    std::vector<void*> handles;
+    const std::vector<int32_t> inMemory = {1, 2, 3, 3, 3};
+    for (int i = 0; i < 5; ++i) {
+      images.push_back(Filled(300, 300, ie24RGB, uint8_t(10 * i)));
+      const int64_t before = store.StorageSize();
+      handles.push_back(store.AddIEBitmapNoMap(images.back().get()));
+      ASSERT_NE(handles.back(), nullptr);
+      EXPECT_GT(store.StorageSize(), before);
+      EXPECT_EQ(store.ImagesInMemory(), inMemory[size_t(i)]) << "after image " << i;
+      EXPECT_EQ(store.FileBuffer()->MappedCount(), inMemory[size_t(i)]);
+    }
+    // Reading an image in memory leaves it there; one from the backing store
+    // comes in beside them, one more than the limit at most.
+    for (int i : {0, 4, 3, 1, 2}) {
+      TIEBitmap out;
+      store.CopyToIEBitmap(handles[size_t(i)], &out);
+      EXPECT_TRUE(SameRows(&out, images[size_t(i)].get())) << "image " << i;
+      EXPECT_LE(store.ImagesInMemory(), 4);
+    }
+  }
+}
+
 TEST_F(ImageStoreTest, ALargeImageRaisesTheGrowthStep) {
   TIEVirtualImageList store(QString(), true);
   auto big = Filled(1000, 1000, ie24RGB, 4);

@@ -319,9 +319,9 @@ TEST(ColorRanges, RowProgressReachesTheEnd) {
   const TProgressRec p = ProgressInit(
       nullptr, [&](TObject*, int32_t per) { seen.push_back(per); }, nullptr);
   IECastColorRangeBitmap(&b, TRGB{}, TRGB{}, TRGB{}, 0, 0, 5, 7, p);
-  // Trunc(100 / (rows - 0.5) x done): 15, 30, .. 107 for seven rows, as
-  // every point operation reports.
-  EXPECT_EQ(seen, (std::vector<int32_t>{15, 30, 46, 61, 76, 92, 107}));
+  // Trunc(100 / (rows - 0.5) x done): 15, 30, .. for seven rows, as every
+  // point operation reports; the last step (107) reaches receivers as 100.
+  EXPECT_EQ(seen, (std::vector<int32_t>{15, 30, 46, 61, 76, 92, 100}));
 }
 
 }  // namespace

@@ -1,0 +1,365 @@
+// GIF decoding of 100-frame animations, ours beside giflib (linked, reading
+// the same file from disk):
+// - first: one load of the first frame, TVazuzAdIO::LoadFromFile beside
+//   giflib's DGifOpenFileName and DGifGetLine up to the first image, its
+//   rows turned into 24-bit pixels through the frame's colour table;
+// - last: the last frame as a player shows it (GIF_ImageIndex 99, composed
+//   over the frames before it) beside DGifSlurp and the same composition;
+// - all: every frame composed, TVazuzAdMIO into a TIEMultiBitmap beside
+//   DGifSlurp composing each frame on a screen and keeping a copy of the
+//   screen (colour and alpha) per frame, as the container keeps one.
+// Two files made by ImageMagick (`convert ... -layers Optimize`, which gives
+// each frame its own colour table, the smallest changed rectangle and
+// transparency for unchanged pixels):
+// - pan: a 480 x 300 window sliding over a picture (nearly whole frames);
+// - sprite: a 96 x 64 patch moving over a still 480 x 300 background.
+// The picture is the photo named by IE_BENCH_PHOTO when set (Debian's
+// plasma-workspace-wallpapers ships some: apt-get download it and dpkg -x
+// it under /tmp), else a fractal of ImageMagick's (plasma:fractal, seed 7).
+// Verify checks once that both sides compose the same pixels.
+#include <benchmark/benchmark.h>
+
+#include <gif_lib.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/ratio_reporter.h"
+#include "imaging/container/ie_bitmap.h"
+#include "imaging/container/multi_bitmap.h"
+#include "imaging/io/vazuzad_io.h"
+#include "imaging/metadata/io_params.h"
+#include "imaging/mio/vazuzad_mio.h"
+
+namespace {
+
+constexpr int kFrames = 100;
+constexpr int kW = 480, kH = 300;
+
+QString Convert() { return QStandardPaths::findExecutable(QStringLiteral("convert")); }
+
+bool Run(const QStringList& Args) {
+  QProcess p;
+  p.start(Convert(), Args);
+  if (!p.waitForStarted(30000) || !p.waitForFinished(600000)) return false;
+  if (p.exitCode() != 0) std::fprintf(stderr, "%s\n", p.readAllStandardError().constData());
+  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// ---- giflib's side ----
+
+// A composed screen, four bytes a pixel (red, green, blue, alpha).
+using TScreen = std::vector<uint8_t>;
+
+struct TGcb {
+  int Disposal = 0, Transparent = -1;
+};
+
+TGcb FrameControl(const SavedImage& Img) {
+  TGcb g;
+  for (int e = 0; e < Img.ExtensionBlockCount; ++e) {
+    const ExtensionBlock& b = Img.ExtensionBlocks[e];
+    if (b.Function == GRAPHICS_EXT_FUNC_CODE && b.ByteCount >= 4) {
+      g.Disposal = (b.Bytes[0] >> 2) & 7;
+      g.Transparent = (b.Bytes[0] & 1) ? b.Bytes[3] : -1;
+    }
+  }
+  return g;
+}
+
+// Draws frame Img of File over Screen (the file's screen size), after the
+// disposal the frame before asked for; Saved keeps the screen for a
+// restore-to-previous frame.
+void DrawFrame(const GifFileType* File, int Index, TScreen& Screen, TScreen& Saved, int& PendingDisposal,
+               int Prev[4]) {
+  const int sw = File->SWidth, sh = File->SHeight;
+  if (PendingDisposal == 2) {
+    for (int y = Prev[1]; y < Prev[1] + Prev[3] && y < sh; ++y)
+      std::memset(&Screen[(size_t(y) * sw + size_t(Prev[0])) * 4], 0,
+                  size_t(std::min(Prev[2], sw - Prev[0])) * 4);
+  } else if (PendingDisposal == 3 && !Saved.empty()) {
+    Screen = Saved;
+  }
+  const SavedImage& img = File->SavedImages[Index];
+  const TGcb g = FrameControl(img);
+  if (g.Disposal == 3) Saved = Screen;
+  const ColorMapObject* map = img.ImageDesc.ColorMap ? img.ImageDesc.ColorMap : File->SColorMap;
+  const GifImageDesc& d = img.ImageDesc;
+  for (int y = 0; y < d.Height; ++y) {
+    const int sy = d.Top + y;
+    if (sy >= sh) break;
+    const GifByteType* row = img.RasterBits + size_t(y) * size_t(d.Width);
+    uint8_t* out = &Screen[(size_t(sy) * sw + size_t(d.Left)) * 4];
+    const int n = std::min(d.Width, sw - d.Left);
+    for (int x = 0; x < n; ++x, out += 4) {
+      const int ix = row[x];
+      if (ix == g.Transparent || !map || ix >= map->ColorCount) continue;
+      const GifColorType c = map->Colors[ix];
+      out[0] = c.Red;
+      out[1] = c.Green;
+      out[2] = c.Blue;
+      out[3] = 255;
+    }
+  }
+  PendingDisposal = g.Disposal;
+  Prev[0] = d.Left;
+  Prev[1] = d.Top;
+  Prev[2] = d.Width;
+  Prev[3] = d.Height;
+}
+
+// Every frame composed (All) or only the last screen (Last).
+bool GiflibCompose(const std::string& Path, std::vector<TScreen>* All, TScreen* Last) {
+  int err = 0;
+  GifFileType* f = DGifOpenFileName(Path.c_str(), &err);
+  if (!f) return false;
+  if (DGifSlurp(f) != GIF_OK) {
+    DGifCloseFile(f, &err);
+    return false;
+  }
+  TScreen screen(size_t(f->SWidth) * size_t(f->SHeight) * 4, 0), saved;
+  int pending = 0, prev[4] = {0, 0, 0, 0};
+  for (int i = 0; i < f->ImageCount; ++i) {
+    DrawFrame(f, i, screen, saved, pending, prev);
+    if (All) All->push_back(screen);
+  }
+  if (Last) *Last = std::move(screen);
+  DGifCloseFile(f, &err);
+  return true;
+}
+
+// The first frame's pixels as 24-bit rows (red first), read row by row.
+bool GiflibFirst(const std::string& Path, std::vector<uint8_t>& Out, int& W, int& H) {
+  int err = 0;
+  GifFileType* f = DGifOpenFileName(Path.c_str(), &err);
+  if (!f) return false;
+  int transparent = -1;
+  bool ok = false;
+  GifRecordType type;
+  while (!ok && DGifGetRecordType(f, &type) == GIF_OK && type != TERMINATE_RECORD_TYPE) {
+    if (type == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* ext = nullptr;
+      if (DGifGetExtension(f, &code, &ext) != GIF_OK) break;
+      if (code == GRAPHICS_EXT_FUNC_CODE && ext && ext[0] >= 4) transparent = (ext[1] & 1) ? ext[4] : -1;
+      while (ext && DGifGetExtensionNext(f, &ext) == GIF_OK) {
+      }
+    } else if (type == IMAGE_DESC_RECORD_TYPE) {
+      if (DGifGetImageDesc(f) != GIF_OK) break;
+      W = f->Image.Width;
+      H = f->Image.Height;
+      const ColorMapObject* map = f->Image.ColorMap ? f->Image.ColorMap : f->SColorMap;
+      std::vector<GifPixelType> line(static_cast<size_t>(W));
+      Out.assign(size_t(W) * size_t(H) * 3, 0);
+      // Interlaced rows come in four passes.
+      static const int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
+      const int passes = f->Image.Interlace ? 4 : 1;
+      ok = true;
+      for (int p = 0; ok && p < passes; ++p)
+        for (int y = passes == 1 ? 0 : start[p]; ok && y < H; y += passes == 1 ? 1 : step[p]) {
+          ok = DGifGetLine(f, line.data(), W) == GIF_OK;
+          uint8_t* o = &Out[size_t(y) * size_t(W) * 3];
+          for (int x = 0; x < W; ++x, o += 3) {
+            const int ix = line[size_t(x)];
+            if (ix == transparent || !map || ix >= map->ColorCount) continue;
+            o[0] = map->Colors[ix].Red;
+            o[1] = map->Colors[ix].Green;
+            o[2] = map->Colors[ix].Blue;
+          }
+        }
+    }
+  }
+  DGifCloseFile(f, &err);
+  return ok;
+}
+
+// ---- our side ----
+
+bool OursLoad(TVazuzAdIO& Io, const std::string& Path, int Index) {
+  Io.IEBitmap()->SetMinFileSize(int64_t(1) << 40);  // memory: the decoding is measured, not the disk
+  Io.Params()->SetGIF_ImageIndex(Index);
+  return Io.LoadFromFile(QString::fromStdString(Path)) && Io.IEBitmap()->Width() > 0;
+}
+
+bool OursAll(TIEMultiBitmap& Frames, const std::string& Path) {
+  auto mio = TVazuzAdMIO::CreateFromIEMBitmap(&Frames);
+  return mio->LoadFromFile(QString::fromStdString(Path), false) && Frames.Count() > 0;
+}
+
+// The largest difference of a colour byte between our ie24RGB picture
+// (blue first) and a giflib picture of Bpp bytes a pixel (red first), over
+// the pixels giflib has drawn (Bpp 4: alpha above 0); -1 for other sizes.
+int Difference(TIEBitmap& Ours, const uint8_t* Peer, int W, int H, int Bpp) {
+  if (Ours.Width() != W || Ours.Height() != H) return -1;
+  if (Ours.PixelFormat() != ie24RGB) Ours.SetPixelFormat(ie24RGB);
+  int worst = 0;
+  for (int y = 0; y < H; ++y) {
+    const auto* a = static_cast<const uint8_t*>(Ours.GetScanline(y));
+    const uint8_t* b = Peer + size_t(y) * size_t(W) * size_t(Bpp);
+    for (int x = 0; x < W; ++x, a += 3, b += Bpp) {
+      if (Bpp == 4 && b[3] == 0) continue;
+      for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(int(a[2 - c]) - int(b[c])));
+    }
+  }
+  return worst;
+}
+
+struct Fixture {
+  QTemporaryDir temp;
+  std::string pan, sprite;
+
+  Fixture() {
+    if (Convert().isEmpty()) {
+      std::fprintf(stderr, "ImageMagick's convert is not installed\n");
+      std::exit(1);
+    }
+    const QString photo = qEnvironmentVariable("IE_BENCH_PHOTO");
+    const QString picture = temp.filePath(QStringLiteral("picture.ppm"));
+    const QString size = QStringLiteral("%1x%2!").arg(kW + kFrames * 3).arg(kH + kFrames);
+    const bool made =
+        photo.isEmpty()
+            ? Run({QStringLiteral("-seed"), QStringLiteral("7"), QStringLiteral("-size"), size.chopped(1),
+                   QStringLiteral("plasma:fractal"), picture})
+            : Run({photo, QStringLiteral("-resize"), size, picture});
+    if (!made) std::exit(1);
+    std::printf("picture: %s\n", photo.isEmpty() ? "plasma:fractal" : qPrintable(photo));
+    pan = Make(QStringLiteral("pan.gif"), picture, false);
+    sprite = Make(QStringLiteral("sprite.gif"), picture, true);
+  }
+
+  // The animation as ImageMagick's optimised layers of kFrames pictures.
+  std::string Make(const QString& Name, const QString& Picture, bool Sprite) {
+    const QString out = temp.filePath(Name);
+    QStringList args = {Picture};
+    for (int i = 0; i < kFrames; ++i) {
+      args << QStringLiteral("(");
+      if (Sprite) {
+        // The background with a patch of the picture's far corner over it.
+        args << QStringLiteral("-clone") << QStringLiteral("0") << QStringLiteral("-crop")
+             << QStringLiteral("%1x%2+0+0").arg(kW).arg(kH) << QStringLiteral("+repage") << QStringLiteral("(")
+             << QStringLiteral("-clone") << QStringLiteral("0") << QStringLiteral("-crop")
+             << QStringLiteral("96x64+%1+%2").arg(kW).arg(kH) << QStringLiteral("+repage") << QStringLiteral(")")
+             << QStringLiteral("-geometry") << QStringLiteral("+%1+%2").arg((i * 7) % (kW - 96)).arg((i * 5) % (kH - 64))
+             << QStringLiteral("-composite");
+      } else {
+        args << QStringLiteral("-clone") << QStringLiteral("0") << QStringLiteral("-crop")
+             << QStringLiteral("%1x%2+%3+%4").arg(kW).arg(kH).arg(i * 3).arg(i) << QStringLiteral("+repage");
+      }
+      args << QStringLiteral(")");
+    }
+    args << QStringLiteral("-delete") << QStringLiteral("0") << QStringLiteral("-delay") << QStringLiteral("4")
+         << QStringLiteral("-loop") << QStringLiteral("0") << QStringLiteral("-layers") << QStringLiteral("Optimize")
+         << out;
+    if (!Run(args)) {
+      std::fprintf(stderr, "convert could not make %s\n", qPrintable(Name));
+      std::exit(1);
+    }
+    return out.toStdString();
+  }
+
+  void Verify() {
+    for (const std::string* path : {&pan, &sprite}) {
+      std::vector<TScreen> all;
+      std::vector<uint8_t> first;
+      int fw = 0, fh = 0;
+      TVazuzAdIO io;
+      TIEMultiBitmap frames;
+      bool same = GiflibCompose(*path, &all, nullptr) && GiflibFirst(*path, first, fw, fh) &&
+                  int(all.size()) == kFrames && OursLoad(io, *path, 0) &&
+                  Difference(*io.IEBitmap(), first.data(), fw, fh, 3) == 0;
+      same = same && OursLoad(io, *path, kFrames - 1) &&
+             Difference(*io.IEBitmap(), all.back().data(), kW, kH, 4) == 0;
+      same = same && OursAll(frames, *path) && frames.Count() == kFrames;
+      for (int i = 0; same && i < kFrames; ++i) {
+        TIEBitmap frame;
+        frames.CopyToIEBitmap(i, &frame);
+        same = Difference(frame, all[size_t(i)].data(), kW, kH, 4) == 0;
+      }
+      std::printf("%s: %s\n", path->c_str(), same ? "same pixels in every frame" : "DIFFERENT pixels");
+      if (!same) std::exit(1);
+    }
+  }
+};
+
+Fixture* gFixture = nullptr;
+
+void OursFrame(benchmark::State& state, const std::string* Path, int Index) {
+  for (auto _ : state) {
+    TVazuzAdIO io;
+    if (!OursLoad(io, *Path, Index)) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(io.IEBitmap()->Scanline(0));
+  }
+}
+
+void GiflibFirstFrame(benchmark::State& state, const std::string* Path) {
+  for (auto _ : state) {
+    std::vector<uint8_t> out;
+    int w = 0, h = 0;
+    if (!GiflibFirst(*Path, out, w, h)) state.SkipWithError("giflib failed");
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+
+void GiflibLastFrame(benchmark::State& state, const std::string* Path) {
+  for (auto _ : state) {
+    TScreen last;
+    if (!GiflibCompose(*Path, nullptr, &last)) state.SkipWithError("giflib failed");
+    benchmark::DoNotOptimize(last.data());
+  }
+}
+
+void OursAllFrames(benchmark::State& state, const std::string* Path) {
+  for (auto _ : state) {
+    TIEMultiBitmap frames;
+    if (!OursAll(frames, *Path)) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(frames.Count());
+  }
+}
+
+void GiflibAllFrames(benchmark::State& state, const std::string* Path) {
+  for (auto _ : state) {
+    std::vector<TScreen> all;
+    if (!GiflibCompose(*Path, &all, nullptr)) state.SkipWithError("giflib failed");
+    benchmark::DoNotOptimize(all.data());
+  }
+}
+
+void Register() {
+  Fixture& f = *gFixture;
+  auto add = [](const char* name, auto fn) {
+    benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+  };
+  for (const std::string* path : {&f.pan, &f.sprite}) {
+    const bool pan = path == &f.pan;
+    add(pan ? "pan/first/ours" : "sprite/first/ours", [path](benchmark::State& s) { OursFrame(s, path, 0); });
+    add(pan ? "pan/first/giflib" : "sprite/first/giflib", [path](benchmark::State& s) { GiflibFirstFrame(s, path); });
+    add(pan ? "pan/last/ours" : "sprite/last/ours",
+        [path](benchmark::State& s) { OursFrame(s, path, kFrames - 1); });
+    add(pan ? "pan/last/giflib" : "sprite/last/giflib", [path](benchmark::State& s) { GiflibLastFrame(s, path); });
+    add(pan ? "pan/all/ours" : "sprite/all/ours", [path](benchmark::State& s) { OursAllFrames(s, path); });
+    add(pan ? "pan/all/giflib" : "sprite/all/giflib", [path](benchmark::State& s) { GiflibAllFrames(s, path); });
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return RunBenchmarks(argc, argv, gFixture, &Register,
+                       {
+                           {"pan/first/ours", "pan/first/giflib"},
+                           {"pan/last/ours", "pan/last/giflib"},
+                           {"pan/all/ours", "pan/all/giflib"},
+                           {"sprite/first/ours", "sprite/first/giflib"},
+                           {"sprite/last/ours", "sprite/last/giflib"},
+                           {"sprite/all/ours", "sprite/all/giflib"},
+                       });
+}
