@@ -3,6 +3,7 @@
 // growing block, which reaches the caller's stream only when complete.
 #include "imaging/codecs/hdphoto_codec.h"
 
+#include "imaging/codecs/hdphoto_metadata.h"
 #include "imaging/codecs/isolated_run.h"
 #include "imaging/codecs/library_codec_support.h"
 #include "imaging/container/ie_bitmap.h"
@@ -254,6 +255,7 @@ void LoadHDPStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgr
   SetSingleImageParams(Params, w, h, header->BiLevel ? 1 : 8, bpp);
   if (header->ResX > 0 && header->ResY > 0) Params->UpdateDpi(header->ResX, header->ResY);
   else Params->UpdateDpi(dpiResetToDefault);
+  ReadHDPMetadata(bytes.data(), bytes.size(), Params);
   if (ParamsOnly) return;
 
   const size_t stride = StrideOf(w, target);

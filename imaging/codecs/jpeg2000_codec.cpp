@@ -4,6 +4,7 @@
 // stream at the end, so a failed encoding leaves nothing half written.
 #include "imaging/codecs/jpeg2000_codec.h"
 
+#include "imaging/codecs/jp2_metadata.h"
 #include "imaging/codecs/library_codec_support.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/io_params.h"
@@ -298,6 +299,7 @@ void LoadJ2000Stream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TPro
                              : image->color_space == OPJ_CLRSPC_SYCC ? ioJ2000_YCbCr
                                                                      : ioJ2000_RGB;
   Params->UpdateDpi(dpiResetToDefault);
+  ReadJP2Metadata(bytes.data(), bytes.size(), Params);
   if (ParamsOnly) return;
 
   if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
