@@ -4,6 +4,7 @@
 #pragma once
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/metadata/icc_profile.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/progress.h"
 #include "platform/rtl/streams.h"
@@ -119,6 +120,25 @@ inline QStringList SampleFiles(const QStringList& Exts) {
   }
   files.sort();
   return files;
+}
+
+// What the metadata tests have exiftool write (Artist, Make, an XMP title
+// and, when given, an ICC profile of Profile's bytes) read back from a
+// 12-pixel-wide tagged file, in either mode; the pixels stay as written.
+inline void ExpectExiftoolTags(TIOParams& p, TIEBitmap& b, bool paramsOnly, const QByteArray& Profile) {
+  EXPECT_TRUE(p.EXIF_HasEXIFData) << paramsOnly;
+  EXPECT_EQ(p.EXIF_Artist, "Ada Lovelace") << paramsOnly;
+  EXPECT_EQ(p.EXIF_Make, "Camco") << paramsOnly;
+  EXPECT_NE(p.XMP_Info().find("Harbour at dusk"), std::string::npos) << paramsOnly;
+  if (!Profile.isEmpty()) {
+    ASSERT_NE(p.InputICCProfileOrNull(), nullptr);
+    EXPECT_EQ(p.InputICCProfile()->RawLength(), Profile.size()) << paramsOnly;
+    EXPECT_TRUE(p.InputICCProfile()->IsValid()) << paramsOnly;
+  }
+  if (!paramsOnly) {
+    EXPECT_EQ(b.Width(), 12);
+    EXPECT_EQ(b.GetPixels_ie24RGB(3, 2).b, 27) << "the pixels are untouched by the metadata";
+  }
 }
 
 }  // namespace codectest

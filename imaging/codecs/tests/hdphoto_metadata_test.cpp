@@ -56,20 +56,8 @@ TEST(HDPMetadata, ExiftoolTagsReadBack) {
     TIOParams p;
     TIEBitmap b;
     ASSERT_FALSE(LoadBytes(kRead, bytes, b, p, paramsOnly).Aborted) << paramsOnly;
-    EXPECT_TRUE(p.EXIF_HasEXIFData) << paramsOnly;
-    EXPECT_EQ(p.EXIF_Artist, "Ada Lovelace") << paramsOnly;
-    EXPECT_EQ(p.EXIF_Make, "Camco") << paramsOnly;
+    ExpectExiftoolTags(p, b, paramsOnly, profile);
     EXPECT_NEAR(p.EXIF_ExposureTime(), 1.0 / 250, 1e-9) << "from the EXIF directory; " << paramsOnly;
-    EXPECT_NE(p.XMP_Info().find("Harbour at dusk"), std::string::npos) << paramsOnly;
-    if (!profile.isEmpty()) {
-      ASSERT_NE(p.InputICCProfileOrNull(), nullptr);
-      EXPECT_EQ(p.InputICCProfile()->RawLength(), profile.size()) << paramsOnly;
-      EXPECT_TRUE(p.InputICCProfile()->IsValid()) << paramsOnly;
-    }
-    if (!paramsOnly) {
-      EXPECT_EQ(b.Width(), 12);
-      EXPECT_EQ(b.GetPixels_ie24RGB(3, 2).b, 27) << "the pixels are untouched by the metadata";
-    }
   }
 }
 

@@ -68,19 +68,7 @@ TEST(JP2Metadata, ExiftoolTagsReadBack) {
     TIOParams p;
     TIEBitmap b;
     ASSERT_FALSE(LoadBytes(kRead, bytes, b, p, paramsOnly).Aborted) << paramsOnly;
-    EXPECT_TRUE(p.EXIF_HasEXIFData) << paramsOnly;
-    EXPECT_EQ(p.EXIF_Artist, "Ada Lovelace") << paramsOnly;
-    EXPECT_EQ(p.EXIF_Make, "Camco") << paramsOnly;
-    EXPECT_NE(p.XMP_Info().find("Harbour at dusk"), std::string::npos) << paramsOnly;
-    if (!profile.isEmpty()) {
-      ASSERT_NE(p.InputICCProfileOrNull(), nullptr);
-      EXPECT_EQ(p.InputICCProfile()->RawLength(), profile.size()) << paramsOnly;
-      EXPECT_TRUE(p.InputICCProfile()->IsValid()) << paramsOnly;
-    }
-    if (!paramsOnly) {
-      EXPECT_EQ(b.Width(), 12);
-      EXPECT_EQ(b.GetPixels_ie24RGB(3, 2).b, 27) << "the pixels are untouched by the metadata";
-    }
+    ExpectExiftoolTags(p, b, paramsOnly, profile);
   }
 }
 

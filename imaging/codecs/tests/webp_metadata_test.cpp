@@ -3,6 +3,7 @@
 // a parameters-only one; the RIFF walk keeps to the bytes that are there.
 #include "imaging/codecs/webp_metadata.h"
 
+#include "imaging/codecs/tests/codec_test_support.h"
 #include "imaging/codecs/webp_codec.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/exif_block.h"
@@ -69,19 +70,7 @@ TEST_F(WebPMetadata, ExiftoolTagsReadBack) {
     TIOParams p;
     TIEBitmap b;
     ASSERT_TRUE(Read(bytes, p, paramsOnly, &b)) << paramsOnly;
-    EXPECT_TRUE(p.EXIF_HasEXIFData) << paramsOnly;
-    EXPECT_EQ(p.EXIF_Artist, "Ada Lovelace") << paramsOnly;
-    EXPECT_EQ(p.EXIF_Make, "Camco") << paramsOnly;
-    EXPECT_NE(p.XMP_Info().find("Harbour at dusk"), std::string::npos) << paramsOnly;
-    if (!profile.isEmpty()) {
-      ASSERT_NE(p.InputICCProfileOrNull(), nullptr);
-      EXPECT_EQ(p.InputICCProfile()->RawLength(), profile.size()) << paramsOnly;
-      EXPECT_TRUE(p.InputICCProfile()->IsValid()) << paramsOnly;
-    }
-    if (!paramsOnly) {
-      EXPECT_EQ(b.Width(), 12);
-      EXPECT_EQ(b.GetPixels_ie24RGB(3, 2).b, 27) << "the pixels are untouched by the metadata";
-    }
+    codectest::ExpectExiftoolTags(p, b, paramsOnly, profile);
   }
 }
 
