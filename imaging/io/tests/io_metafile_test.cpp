@@ -144,10 +144,16 @@ TEST(IOMetafile, FailuresSayWhy) {
   std::vector<uint8_t> emf(88, 0);
   emf[0] = 1;
   emf[40] = ' ', emf[41] = 'E', emf[42] = 'M', emf[43] = 'F';
+  // Damaged record streams that libwmf refuses outright (22 bytes of
+  // placeable header, 18 of metafile header, then the first record).
+  constexpr size_t kFirstRecord = 22 + 18;
   std::vector<uint8_t> cut = wmf_builder::TwoColourDrawing();
-  cut.resize(46);  // the headers and half a record, promising records that are not there
+  cut.resize(kFirstRecord + 10);  // the headers and part of a record, promising records that are not there
+  std::vector<uint8_t> empty = wmf_builder::TwoColourDrawing();
+  empty[kFirstRecord] = empty[kFirstRecord + 1] = empty[kFirstRecord + 2] = empty[kFirstRecord + 3] = 0;
   std::vector<uint8_t> lying = wmf_builder::TwoColourDrawing();
-  lying[22 + 6] = 0xFF, lying[22 + 7] = 0xFF, lying[22 + 8] = 0xFF;  // a size far past the end
+  lying[kFirstRecord] = lying[kFirstRecord + 1] = lying[kFirstRecord + 2] = 0xFF;  // a record far past the end
+  lying[kFirstRecord + 3] = 0x0F;
   const std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o'};
   struct Case {
     const char* Name;
@@ -155,17 +161,13 @@ TEST(IOMetafile, FailuresSayWhy) {
     const char* Message;
   } cases[] = {{"EMF", &emf, "EMF import is not available"},
                {"text", &text, "Not a Windows metafile"},
-               {"cut", &cut, "Metafile"},
-               {"lying size", &lying, "Metafile"}};
+               {"cut", &cut, "Metafile is damaged or not supported"},
+               {"empty record", &empty, "Metafile is damaged or not supported"},
+               {"lying record size", &lying, "Metafile is damaged or not supported"}};
   for (const Case& c : cases) {
     TIEBitmap bitmap(3, 3, ie24RGB, 0.0);
     auto io = TVazuzAdIO::CreateFromBitmap(&bitmap);
-    if (Import(*io, *c.Bytes, 50, 50, false, clNone, true)) {
-      // libwmf may draw what it could read of a damaged file; it must not
-      // claim more than it was asked.
-      EXPECT_EQ(bitmap.Width(), 50) << c.Name;
-      continue;
-    }
+    EXPECT_FALSE(Import(*io, *c.Bytes, 50, 50, false, clNone, true)) << c.Name;
     EXPECT_TRUE(io->Aborting()) << c.Name;
     EXPECT_TRUE(io->LastError().startsWith(String::fromLatin1(c.Message))) << c.Name << ": "
                                                                            << io->LastError().toStdString();
