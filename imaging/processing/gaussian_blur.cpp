@@ -2,6 +2,7 @@
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/pixel/progress.h"
+#include "imaging/processing/row_access.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,42 +42,86 @@ void GaussianRow(const TIEGaussianKernel& K, const uint8_t* Src, uint8_t* Dst, i
   }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define IE_BLUR_CLONES [[gnu::target_clones("avx2", "default")]]
+#else
+#define IE_BLUR_CLONES
+#endif
+
+// Samples worked on at a time: their sums stay in the first-level cache
+// while every tap passes over them.
+constexpr int32_t kChunk = 1024;
+
+// Dst[i] = (32768 + sum over k = -R .. R of Tap(k) * Rows[R + k][i]) >> 16
+// for i in 0 .. Count-1: Rows[R + k] points at the samples of neighbour k
+// (the rows above and below in the vertical pass, the same row moved by k
+// whole pixels in the horizontal one). The taps are
+// even (Tap(-k) == Tap(k), the kernel is built that way), so each pair of
+// neighbours takes one product. Same integers as GaussianRow, in another
+// order: the same bytes.
+IE_BLUR_CLONES void WeighLines(const TIEGaussianKernel& K, const uint8_t* const* Rows, uint8_t* Dst, int32_t Count) {
+  const int32_t R = K.HalfWidth;
+  uint32_t acc[kChunk];
+  for (int32_t start = 0; start < Count; start += kChunk) {
+    const int32_t n = std::min(kChunk, Count - start);
+    const uint32_t t0 = uint32_t(K.Tap(0));
+    const uint8_t* centre = Rows[R] + start;
+    for (int32_t i = 0; i < n; ++i) acc[i] = 32768u + t0 * centre[i];
+    for (int32_t k = 1; k <= R; ++k) {
+      const uint32_t t = uint32_t(K.Tap(k));
+      if (t == 0) continue;
+      const uint8_t* a = Rows[R - k] + start;
+      const uint8_t* b = Rows[R + k] + start;
+      for (int32_t i = 0; i < n; ++i) acc[i] += t * uint32_t(uint16_t(a[i] + b[i]));
+    }
+    // The taps may sum to a few units above 65536: kept inside a byte.
+    uint8_t* out = Dst + start;
+    for (int32_t i = 0; i < n; ++i) out[i] = uint8_t(std::min<uint32_t>(acc[i] >> 16, 255));
+  }
+}
+
+// One row of W pixels through the padded copy Pad (W + 2R pixels): the
+// ends repeated R times so that no sample needs a clamp.
 template <int C>
-void BlurRect(TIEBitmap* B, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TIEGaussianKernel& K,
-              const TIEProgressEvent* OnProgress, TObject* Sender) {
-  const int32_t w = x2 - x1 + 1, h = y2 - y1 + 1;
-  const int32_t W = B->Width(), H = B->Height();
+void BlurRow(const TIEGaussianKernel& K, const uint8_t* Src, uint8_t* Dst, int32_t W, std::vector<uint8_t>& Pad,
+             std::vector<const uint8_t*>& Taps) {
+  const int32_t R = K.HalfWidth;
+  uint8_t* p = Pad.data();
+  for (int32_t x = 0; x < R; ++x) std::memcpy(p + size_t(x) * C, Src, C);
+  std::memcpy(p + size_t(R) * C, Src, size_t(W) * C);
+  for (int32_t x = 0; x < R; ++x) std::memcpy(p + size_t(R + W + x) * C, Src + size_t(W - 1) * C, C);
+  for (int32_t j = 0; j <= 2 * R; ++j) Taps[size_t(j)] = p + size_t(j) * C;
+  WeighLines(K, Taps.data(), Dst, W * C);
+}
+
+// Rows first into a plane of the row results, then the columns from it,
+// a whole output row at a time (rows past the ends repeat the first and
+// the last one). Every row is reached through GetScanline one at a time:
+// a file-backed image hands out one row at a time.
+template <int C>
+void BlurImage(TIEBitmap* B, const TIEGaussianKernel& K, const TIEProgressEvent* OnProgress, TObject* Sender) {
+  const int32_t W = B->Width(), H = B->Height(), R = K.HalfWidth;
+  const size_t rowBytes = size_t(W) * C;
   const double step = 100.0 / (double(W) + H);
   int32_t last = -1;
-  std::vector<uint8_t> line(size_t(std::max(w, h)) * C), out(size_t(std::max(w, h)) * C);
-  for (int32_t y = y1; y <= y2; ++y) {
-    auto* row = static_cast<uint8_t*>(B->GetScanline(y));
-    if (!row) throw EIEException("Cannot write a row of the image");
-    std::memcpy(line.data(), row + size_t(x1) * C, size_t(w) * C);
-    GaussianRow<C>(K, line.data(), out.data(), w);
-    std::memcpy(row + size_t(x1) * C, out.data(), size_t(w) * C);
-    if (OnProgress) ProgressFireChanged(*OnProgress, Sender, int32_t(std::trunc(step * y)), last);
-  }
-  // Columns: gathered from every row first (a file-backed image gives one
-  // row at a time), filtered, scattered back.
-  std::vector<uint8_t> block(size_t(w) * size_t(h) * C);
-  for (int32_t y = y1; y <= y2; ++y) {
+  std::vector<uint8_t> plane(proc_rows::PlaneSize(int64_t(W) * C, H, 1));
+  std::vector<uint8_t> pad((size_t(W) + 2 * size_t(R)) * C);
+  std::vector<const uint8_t*> taps(size_t(2 * R + 1));
+  for (int32_t y = 0; y < H; ++y) {
     const auto* row = static_cast<const uint8_t*>(B->GetScanline(y));
     if (!row) throw EIEException("Cannot read a row of the image");
-    std::memcpy(block.data() + size_t(y - y1) * size_t(w) * C, row + size_t(x1) * C, size_t(w) * C);
+    BlurRow<C>(K, row, plane.data() + size_t(y) * rowBytes, W, pad, taps);
+    if (OnProgress) ProgressFireChanged(*OnProgress, Sender, int32_t(std::trunc(step * y)), last);
   }
-  for (int32_t x = 0; x < w; ++x) {
-    for (int32_t y = 0; y < h; ++y)
-      std::memcpy(line.data() + size_t(y) * C, block.data() + (size_t(y) * size_t(w) + size_t(x)) * C, C);
-    GaussianRow<C>(K, line.data(), out.data(), h);
-    for (int32_t y = 0; y < h; ++y)
-      std::memcpy(block.data() + (size_t(y) * size_t(w) + size_t(x)) * C, out.data() + size_t(y) * C, C);
-    if (OnProgress) ProgressFireChanged(*OnProgress, Sender, int32_t(std::trunc(step * (x1 + x + H))), last);
-  }
-  for (int32_t y = y1; y <= y2; ++y) {
+  // The columns' share of the progress is W / (W + H), spread over the rows.
+  const double columnStep = step * double(W) / H;
+  for (int32_t y = 0; y < H; ++y) {
+    for (int32_t j = -R; j <= R; ++j)
+      taps[size_t(j + R)] = plane.data() + size_t(std::clamp(y + j, 0, H - 1)) * rowBytes;
     auto* row = static_cast<uint8_t*>(B->GetScanline(y));
     if (!row) throw EIEException("Cannot write a row of the image");
-    std::memcpy(row + size_t(x1) * C, block.data() + size_t(y - y1) * size_t(w) * C, size_t(w) * C);
+    WeighLines(K, taps.data(), row, W * C);
+    if (OnProgress) ProgressFireChanged(*OnProgress, Sender, int32_t(std::trunc(step * H + columnStep * y)), last);
   }
   B->UnmapAllRows();
 }
@@ -95,9 +140,8 @@ void IEGaussianBlur(TIEBitmap* Bitmap, double Radius, const TIEProgressEvent& On
   if (!Bitmap || !(Radius > 0) || Bitmap->Width() <= 0 || Bitmap->Height() <= 0) return;
   TIEGaussianKernel K;
   IEMakeGaussianKernel(K, Radius);
-  const int32_t x2 = Bitmap->Width() - 1, y2 = Bitmap->Height() - 1;
   if (Bitmap->PixelFormat() == ie8g)
-    BlurRect<1>(Bitmap, 0, 0, x2, y2, K, &OnProgress, Sender);
+    BlurImage<1>(Bitmap, K, &OnProgress, Sender);
   else if (Bitmap->PixelFormat() == ie24RGB)
-    BlurRect<3>(Bitmap, 0, 0, x2, y2, K, &OnProgress, Sender);
+    BlurImage<3>(Bitmap, K, &OnProgress, Sender);
 }

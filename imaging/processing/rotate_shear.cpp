@@ -5,6 +5,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/processing_services.h"
 #include "imaging/pixel/progress.h"
+#include "imaging/processing/quarter_turn.h"
 #include "imaging/processing/rotate.h"
 #include "imaging/processing/row_access.h"
 
@@ -93,10 +94,33 @@ void Fill(TPlane& p, const uint8_t* Bg, int C) {
   for (size_t i = 0; i < p.P.size(); i += size_t(C)) std::memcpy(p.P.data() + i, Bg, size_t(C));
 }
 
+// The angle in thousandths of a degree, inside one full turn.
+double ReducedAngle(double Angle) { return double(int64_t(std::trunc(Angle * 1000)) % 360000) / 1000.0; }
+
+// Counter-clockwise quarter turns that make the whole rotation (1 .. 3),
+// or 0 when shears remain or nothing turns.
+int32_t WholeQuarterTurns(double Angle) {
+  const double e = ReducedAngle(Angle);
+  if (e == 0 || std::fmod(e, 90.0) != 0) return 0;
+  return ((int32_t(e / 90) % 4) + 4) % 4;
+}
+
+// A whole quarter turn straight from the image's rows into the new ones,
+// then taken in as the shears' result would be.
+void TurnInPlace(TIEBitmap* B, int32_t Turns) {
+  TIEBitmap out;
+  const bool odd = Turns % 2 == 1;
+  if (!out.Allocate(odd ? B->Height() : B->Width(), odd ? B->Width() : B->Height(), B->PixelFormat(), -1, 255))
+    throw EIEException("Not enough memory to rotate the image");
+  IETurnBitmapPixels(B, &out, Turns);
+  if (B->PixelFormat() == ie8p) B->CopyPaletteTo(&out);
+  B->AssignImage(&out);
+}
+
 // Turns the plane by Angle degrees; returns the result.
 TPlane ShearRotate(TPlane T, double Angle, bool AA, const uint8_t* Bg, int C, const TIEProgressEvent& OnProgress,
                    TObject* Sender) {
-  double e = double(int64_t(std::trunc(Angle * 1000)) % 360000) / 1000.0;
+  double e = ReducedAngle(Angle);
   while (e > 45) {
     e -= 90;
     T = QuarterLeft(T, C);
@@ -232,6 +256,10 @@ void IERotateBitmap(TIEBitmap* Bitmap, double Angle, bool AntiAlias, TRGB Backgr
     IERotateBitmapGeneric(Bitmap, Angle, Background.r != 0 && Background.g != 0 && Background.b != 0, progress);
     return;
   }
+  if (const int32_t turns = WholeQuarterTurns(Angle)) {
+    TurnInPlace(Bitmap, turns);
+    return;
+  }
   const uint8_t bg[3] = {Background.b, Background.g, Background.r};
   const TIEProgressEvent progress = OnProgress;
   WriteAll(Bitmap, ShearRotate(ReadAll(Bitmap, 3), Angle, AntiAlias, bg, 3, progress, Sender), 3);
@@ -241,6 +269,10 @@ void IERotateBitmap8(TIEBitmap* Bitmap, double Angle, bool AntiAlias, uint8_t Ba
                      TObject* Sender) {
   if (!Bitmap || Angle == 0 || Bitmap->IsEmpty()) return;
   if (Bitmap->PixelFormat() != ie8g && Bitmap->PixelFormat() != ie8p) return;
+  if (const int32_t turns = WholeQuarterTurns(Angle)) {
+    TurnInPlace(Bitmap, turns);
+    return;
+  }
   const TIEProgressEvent progress = OnProgress;
   WriteAll(Bitmap, ShearRotate(ReadAll(Bitmap, 1), Angle, AntiAlias, &Background, 1, progress, Sender), 1);
 }

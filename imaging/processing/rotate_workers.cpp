@@ -5,6 +5,7 @@
 #include "imaging/container/processing_services.h"
 #include "imaging/pixel/color_packing.h"
 #include "imaging/pixel/progress.h"
+#include "imaging/processing/quarter_turn.h"
 #include "imaging/processing/rotate.h"
 #include "imaging/processing/row_access.h"
 
@@ -171,6 +172,21 @@ void IERotateNearestTo(TIEBitmap* Source, TIEBitmap* Dest, double Angle, TColor 
   const int32_t W = Source->Width(), H = Source->Height();
   const bool oneBit = f == ie1g;
   const size_t px = oneBit ? 0 : size_t(Source->BitCount() / 8);
+  // Whole-byte pixels turn by tiles straight between the two images (when
+  // they are two: the plane below keeps a turn of an image into itself).
+  if (IsQuarterTurn(Angle) && !oneBit && Source != Dest) {
+    const int64_t q = int64_t(std::trunc(Angle)) % 360;
+    if (q == 0) {
+      Dest->Assign(Source);
+      return;
+    }
+    const int32_t turns = q == 90 || q == -270 ? 1 : q == 270 || q == -90 ? 3 : 2;
+    const int32_t NW = turns == 2 ? W : H, NH = turns == 2 ? H : W;
+    if (!Dest->Allocate(NW, NH, f, 0.0, 255)) throw EIEException("Not enough memory to rotate the image");
+    if (f == ie8p) Source->CopyPaletteTo(Dest);
+    IETurnBitmapPixels(Source, Dest, turns);
+    return;
+  }
   const size_t srcRow = proc_rows::PixelBytes(Source);
   const std::vector<uint8_t> src = proc_rows::ReadPlane(Source, srcRow);
   auto getBit = [&](int32_t x, int32_t y) { return (src[size_t(y) * srcRow + size_t(x >> 3)] & (0x80 >> (x & 7))) != 0; };

@@ -56,6 +56,52 @@ TEST(GaussianBlur, OtherFormatsAreLeftAlone) {
   EXPECT_EQ(image.GetPixels_ie16g(4, 4), 60000);
 }
 
+// The whole-image blur gives the bytes of the one-line filter run along
+// every row and then down every column. The sizes reach past a work chunk
+// of samples, fall under the kernel's width, and come down to one pixel.
+TEST(GaussianBlur, EqualsTheLineFilterAlongRowsThenColumns) {
+  const struct {
+    int32_t W, H;
+    double Radius;
+  } cases[] = {{700, 9, 2.0}, {9, 130, 5.0}, {1, 1, 3.0}, {1, 40, 1.0}, {40, 1, 1.0}, {25, 17, 30.0}, {6, 5, 0.4}};
+  for (const auto& c : cases) {
+    for (TIEPixelFormat f : {ie24RGB, ie8g}) {
+      SCOPED_TRACE(QString::fromLatin1("%1 x %2 radius %3 format %4").arg(c.W).arg(c.H).arg(c.Radius).arg(int(f))
+                       .toStdString());
+      TIEBitmap image;
+      FillPattern(image, c.W, c.H, 7);
+      image.SetPixelFormat(f);
+      const size_t C = f == ie8g ? 1 : 3, rowBytes = size_t(c.W) * C;
+      TIEGaussianKernel k;
+      IEMakeGaussianKernel(k, c.Radius);
+      auto line = [&](const uint8_t* src, uint8_t* dst, int32_t n) {
+        if (C == 1)
+          IEGaussianRow8(k, src, dst, n);
+        else
+          IEGaussianRow24(k, src, dst, n);
+      };
+      std::vector<uint8_t> expected = AllBytes(image), in, out;
+      for (int32_t y = 0; y < c.H; ++y) {
+        in.assign(expected.begin() + ptrdiff_t(size_t(y) * rowBytes), expected.begin() + ptrdiff_t(size_t(y + 1) * rowBytes));
+        out.resize(in.size());
+        line(in.data(), out.data(), c.W);
+        std::copy(out.begin(), out.end(), expected.begin() + ptrdiff_t(size_t(y) * rowBytes));
+      }
+      for (int32_t x = 0; x < c.W; ++x) {
+        in.resize(size_t(c.H) * C);
+        out.resize(in.size());
+        for (int32_t y = 0; y < c.H; ++y)
+          for (size_t b = 0; b < C; ++b) in[size_t(y) * C + b] = expected[size_t(y) * rowBytes + size_t(x) * C + b];
+        line(in.data(), out.data(), c.H);
+        for (int32_t y = 0; y < c.H; ++y)
+          for (size_t b = 0; b < C; ++b) expected[size_t(y) * rowBytes + size_t(x) * C + b] = out[size_t(y) * C + b];
+      }
+      IEGaussianBlur(&image, c.Radius, TIEProgressEvent(), nullptr);
+      EXPECT_TRUE(AllBytes(image) == expected);
+    }
+  }
+}
+
 // The same Gaussian of standard deviation r, edges repeated on both sides;
 // ours rounds taps to 1/65536 and each pass to a byte, ImageMagick keeps
 // 16 bits between its passes: the results differ by at most a level or two

@@ -55,6 +55,43 @@ INSTANTIATE_TEST_SUITE_P(
         TTurnCase{"FlipHorizontal", [](TIEBitmap& b) { b.Flip(fdHorizontal); }, {"-flop"}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// Larger than the square tiles the turns move, with part tiles at the
+// right and the bottom, in pixels of one, three, four and six bytes, and
+// an alpha channel turned with its image: still ImageMagick's bytes.
+TEST(ExactTurn, ImagesOfSeveralTilesInEveryPixelSizeGiveTheBytesOfImageMagick) {
+  if (!HaveMagick()) GTEST_SKIP() << "ImageMagick is not installed";
+  TIEBitmap colour;
+  FillPattern(colour, 150, 70, 9);
+  TIEBitmap gray(&colour);
+  gray.SetPixelFormat(ie8g);
+  const struct {
+    double Angle;
+    TIEAntialiasMode Mode;
+    const char* Magick;
+  } turns[] = {{90, ierFast, "-90"}, {-90, ierNone, "90"}, {180, ierNone, "180"}, {270, ierFast, "90"}};
+  for (const auto& t : turns) {
+    TPnm colourTurned, grayTurned;
+    ASSERT_TRUE(Magick(ToPnm(colour), {"-rotate", QString::fromLatin1(t.Magick)}, colourTurned));
+    ASSERT_TRUE(Magick(ToPnm(gray), {"-rotate", QString::fromLatin1(t.Magick)}, grayTurned));
+    for (TIEPixelFormat f : {ie24RGB, ie8g, ie32RGB, ie48RGB}) {
+      SCOPED_TRACE(QString::fromLatin1("angle %1 format %2").arg(t.Angle).arg(int(f)).toStdString());
+      TIEBitmap image(f == ie8g ? &gray : &colour);
+      image.SetPixelFormat(f);
+      if (f == ie24RGB) image.AlphaChannel()->Assign(&gray);
+      image.Rotate(t.Angle, t.Mode, clBlack);
+      image.SetPixelFormat(f == ie8g ? ie8g : ie24RGB);
+      const TPnm ours = ToPnm(image);
+      const TPnm& theirs = f == ie8g ? grayTurned : colourTurned;
+      ASSERT_EQ(ours.Width, theirs.Width);
+      ASSERT_EQ(ours.Height, theirs.Height);
+      EXPECT_TRUE(ours.Data == theirs.Data);
+      if (f == ie24RGB) {
+        EXPECT_TRUE(ToPnm(*image.AlphaChannel()).Data == grayTurned.Data);
+      }
+    }
+  }
+}
+
 // ---- Other angles ----
 
 // The middle of a rotated image: Width x Height pixels about its centre.

@@ -1,0 +1,19 @@
+// Turns by whole quarter turns for pixels of whole bytes, in square tiles
+// so that both the rows read and the rows written stay in the cache.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class TIEBitmap;
+
+// Counter-clockwise quarter turns: 1 is 90 degrees (source pixel (x, y)
+// lands on (y, W-1-x)), 2 is 180, 3 is 270 (90 clockwise). Src holds the
+// H rows of W pixels of PixelBytes bytes each; Dst the rows of the turned
+// image (H x W for odd turns, W x H for a half turn).
+void IETurnRows(const uint8_t* const* Src, int32_t W, int32_t H, uint8_t* const* Dst, size_t PixelBytes,
+                int32_t Turns);
+// Source's pixels turned into Dest, which the caller has allocated at the
+// turned size in Source's format (8 bits per pixel or more; Dest is not
+// Source).
+void IETurnBitmapPixels(TIEBitmap* Source, TIEBitmap* Dest, int32_t Turns);
