@@ -3,9 +3,6 @@
 // value serves every pixel format: a grey level for the grey formats, a
 // whole number as float for ie32f, a TColor for the colour formats.
 // Rectangles are inclusive and clipped to the image.
-#include <QImage>
-#include <QPainter>
-#include <QPainterPath>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -13,13 +10,15 @@
 #include <limits>
 #include <vector>
 
+#include "imaging/container/advanced_draw_shape.h"
 #include "imaging/container/cmyk_conversion.h"
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/container/mask_shapes.h"
 #include "imaging/container/pixel_conversion.h"
 #include "imaging/pixel/color_packing.h"
 #include "imaging/pixel/value_helpers.h"
+#include "platform/graphics/bitmap.h"
 #include "platform/graphics/font.h"
+#include "platform/graphics/ie_canvas.h"
 
 namespace {
 
@@ -265,69 +264,35 @@ void TIEBitmap::FillWithShape(TIEShape Shape, int32_t iWidth, int32_t iHeight, T
   if (BorderColor == -1) BorderColor = RandomColor(true);
   if (FillColor == -1) FillColor = RandomColor(true);
 
-  // The outline first: a shape that cannot be drawn leaves the image alone.
-  int32_t x = Margins;
-  int32_t y = Margins;
-  int32_t w = int32_t(std::clamp<int64_t>(int64_t(iWidth) - 2 * int64_t(Margins), -1, kMaxCorner));
-  int32_t h = int32_t(std::clamp<int64_t>(int64_t(iHeight) - 2 * int64_t(Margins), -1, kMaxCorner));
-  if (UsePreferedAR) AdjustRectToShapeAspect(x, y, w, h, Shape, 2, 0);
-  const bool hasShape = w > 0 && h > 0;
-  TIEMaskShapeOutline outline;
-  if (hasShape) outline = IEMaskShapeOutline(Shape, x, y, w, h, 0, 0);
+  const int32_t x = Margins;
+  const int32_t y = Margins;
+  const int32_t w = int32_t(std::clamp<int64_t>(int64_t(iWidth) - 2 * int64_t(Margins), -1, kMaxCorner));
+  const int32_t h = int32_t(std::clamp<int64_t>(int64_t(iHeight) - 2 * int64_t(Margins), -1, kMaxCorner));
+  auto drawShape = [&](TIECanvas* Canvas, bool CalculateOnly) {
+    AdvancedDrawShape(Canvas, x, y, w, h, Shape, 0, 0, BorderColor, BorderWidth, Opacity, FillColor, FillColor,
+                      gpgNone, Opacity, UsePreferedAR, true, CalculateOnly);
+  };
+  // Measured first: a shape that cannot be drawn leaves the image alone.
+  drawShape(nullptr, true);
 
   const bool placed = AlphaFill ? Allocate(iWidth, iHeight, ie32RGB, 16777215.0, 0)
                                 : Allocate(iWidth, iHeight, fIsAlpha ? clBlack : clWhite, 255);
   if (!placed) return;
 
-  // Drawn anti-aliased into an image of the same start (transparent white,
-  // or the white or black background), then copied into the rows.
-  QImage canvas(iWidth, iHeight, AlphaFill ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-  if (hasShape && !canvas.isNull()) {
-    canvas.fill(AlphaFill ? QColor(255, 255, 255, 0) : fIsAlpha ? QColor(0, 0, 0) : QColor(255, 255, 255));
-    QPainterPath path = IEMaskShapePath(outline, x, y, w, h);
-    const bool border = BorderColor != clNone && BorderWidth > 0;
-    if (border) {
-      // The border is drawn on the outline: shrinking the outline by half
-      // its width keeps all of it inside the box.
-      const double half = std::min({BorderWidth / 2.0, w / 2.0, h / 2.0});
-      QTransform inset;
-      inset.translate(x + half, y + half);
-      inset.scale((w - 2 * half) / w, (h - 2 * half) / h);
-      inset.translate(-x, -y);
-      path = inset.map(path);
+  if (TIECanvas* canvas = IECanvas()) {
+    if (AlphaFill) {
+      canvas->SetCompositingMode(ieCompositingModeSourceOver, ieCompositingQualityDefault);
+      // The fourth byte is the alpha the shape is drawn into (transparent
+      // white at the start); the platform bitmap must paint it as alpha, or
+      // edges would be blended with the white and made opaque.
+      TBitmap* platformBitmap = canvas->GDICanvas() ? VclBitmap() : nullptr;
+      const TAlphaFormat was = platformBitmap ? platformBitmap->AlphaFormat() : afIgnored;
+      if (platformBitmap) platformBitmap->SetAlphaFormat(afDefined);
+      drawShape(canvas, false);
+      if (platformBitmap) platformBitmap->SetAlphaFormat(was);
+    } else {
+      drawShape(canvas, false);
     }
-    // Each part takes the opacity once.
-    const int alpha = int(std::lround(std::clamp(Opacity, 0.0, 1.0) * 255));
-    auto colourOf = [alpha](TColor c) {
-      const TRGB rgb = TColorToRGB(c);
-      return QColor(rgb.r, rgb.g, rgb.b, alpha);
-    };
-    QPainter painter(&canvas);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (FillColor != clNone) painter.fillPath(path, colourOf(FillColor));
-    if (border) {
-      QPen pen(colourOf(BorderColor), BorderWidth);
-      pen.setJoinStyle(Qt::MiterJoin);
-      painter.strokePath(path, pen);
-    }
-    painter.end();
-
-    for (int32_t row = 0; row < iHeight; ++row) {
-      auto* dst = static_cast<uint8_t*>(GetScanline(row));
-      if (!dst) continue;
-      const auto* src = reinterpret_cast<const QRgb*>(canvas.constScanLine(row));
-      for (int32_t col = 0; col < iWidth; ++col) {
-        const QRgb c = src[col];
-        if (AlphaFill) {
-          reinterpret_cast<TRGBA*>(dst)[col] =
-              TRGBA{uint8_t(qBlue(c)), uint8_t(qGreen(c)), uint8_t(qRed(c)), uint8_t(qAlpha(c))};
-        } else {
-          reinterpret_cast<TRGB*>(dst)[col] = TRGB{uint8_t(qBlue(c)), uint8_t(qGreen(c)), uint8_t(qRed(c))};
-        }
-      }
-    }
-    UnmapAllRows();
   }
 
   if (AlphaFill)

@@ -1,17 +1,15 @@
 // Selections drawn into a mask: every figure is reduced to horizontal spans
 // written by FillSpan, which also keeps the Full flag; each operation keeps
 // the bounding rectangle as an upper bound of what it wrote. Shapes are
-// painted through Qt onto a grey copy of the mask and copied back.
+// drawn by the drawing layer onto a grey copy of the mask and copied back.
 #include "imaging/container/ie_mask.h"
 
-#include "imaging/container/mask_shapes.h"
+#include "imaging/container/advanced_draw_shape.h"
+#include "imaging/container/ie_bitmap.h"
+#include "imaging/container/shape_names.h"
 #include "imaging/pixel/polygons.h"
 #include "imaging/pixel/value_helpers.h"
-
-#include <QImage>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPolygonF>
+#include "platform/graphics/ie_canvas.h"
 
 #include <algorithm>
 #include <cstring>
@@ -315,46 +313,45 @@ void TIEMask::SetShape(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TIEShape 
   int32_t w = int32_t(std::clamp<int64_t>(int64_t(x2) - x1, 0, INT32_MAX));
   int32_t h = int32_t(std::clamp<int64_t>(int64_t(y2) - y1, 0, INT32_MAX));
   if (AdjustAspectRatio) AdjustRectToShapeAspect(x1, y1, w, h, Shape, 1, Angle);
-  const TIEMaskShapeOutline outline = IEMaskShapeOutline(Shape, x1, y1, w, h, Angle, ShapeModifier);
-  if (!fBits || (!outline.IsEllipse && outline.Points.size() < 3)) {
-    SyncRect();
-    return;
-  }
+  auto drawShape = [&](TIECanvas* Canvas) {
+    AdvancedDrawShape(Canvas, x1, y1, w, h, Shape, ShapeModifier, Angle, clNone, 0, 1.0, clWhite, clNone, gpgNone,
+                      1.0, false, AntiAlias, false);
+  };
 
   // A grey copy of the part of the mask the box covers (a set bit is 255),
   // with a pixel to spare for antialiased edges, painted white and copied
-  // back: what is selected stays selected.
+  // back: what is selected stays selected. Only that part is copied, since
+  // the shape cannot reach beyond its box.
   const int32_t rx1 = int32_t(std::clamp<int64_t>(int64_t(x1) - 1, 0, fWidth));
   const int32_t ry1 = int32_t(std::clamp<int64_t>(int64_t(y1) - 1, 0, fHeight));
   const int32_t rx2 = int32_t(std::clamp<int64_t>(int64_t(x1) + w + 1, 0, fWidth));
   const int32_t ry2 = int32_t(std::clamp<int64_t>(int64_t(y1) + h + 1, 0, fHeight));
-  if (rx1 >= rx2 || ry1 >= ry2) {
+  if (!fBits || rx1 >= rx2 || ry1 >= ry2 || w <= 0 || h <= 0) {
+    // Nothing to paint on; an unknown shape still raises.
+    drawShape(nullptr);
     SyncRect();
     return;
   }
-  QImage image(rx2 - rx1, ry2 - ry1, QImage::Format_Grayscale8);
-  if (image.isNull()) throw EOutOfMemory("Out of memory");
+  TIEBitmap work;
+  if (!work.Allocate(rx2 - rx1, ry2 - ry1, ie8g)) throw EOutOfMemory("Out of memory");
   for (int32_t y = ry1; y < ry2; ++y) {
     const uint8_t* src = Row(y);
-    uchar* dst = image.scanLine(y - ry1);
+    auto* dst = static_cast<uint8_t*>(work.GetScanline(y - ry1));
+    if (!dst) throw EOutOfMemory("Out of memory");
     if (fBitsperpixel == 1) {
       for (int32_t x = rx1; x < rx2; ++x) dst[x - rx1] = (src[x >> 3] & kBitWeight[x & 7]) ? 255 : 0;
     } else {
       std::memcpy(dst, src + rx1, size_t(rx2 - rx1));
     }
   }
-  {
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing, AntiAlias);
-    painter.translate(-rx1, -ry1);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(255, 255, 255));
-    const QPainterPath path = IEMaskShapePath(outline, x1, y1, w, h);
-    painter.drawPath(path);
-  }
+  work.UnmapAllRows();
+  TIECanvas* canvas = work.IECanvas();
+  if (canvas) canvas->TranslateTransform(-rx1, -ry1);
+  drawShape(canvas);
   for (int32_t y = ry1; y < ry2; ++y) {
-    const uchar* src = image.constScanLine(y - ry1);
+    const auto* src = static_cast<const uint8_t*>(work.GetScanline(y - ry1));
     uint8_t* dst = Row(y);
+    if (!src) continue;
     if (fBitsperpixel == 1) {
       // An antialiased edge pixel counts as selected from half strength up.
       for (int32_t x = rx1; x < rx2; ++x)

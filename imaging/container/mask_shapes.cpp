@@ -1,5 +1,5 @@
-// Shape outlines for selection masks and shape fills. The outline engine
-// places an outline on pixel centres (X .. X + Width - 1); a mask covers
+// Shape outlines as the drawing layer fills them. The outline engine
+// places an outline on pixel centres (X .. X + Width - 1); a drawn shape covers
 // whole pixels, so the outline is asked for a box one pixel larger.
 #include "imaging/container/mask_shapes.h"
 

@@ -1,6 +1,7 @@
-// The outline a selection mask or a shape fill paints for a shape: the real
-// shape outline (shape_outlines.h) placed so that a box of Width x Height
-// pixels is covered edge to edge, and turned into a painter path.
+// The outline the drawing layer paints for a shape (advanced_draw_shape.h):
+// the real shape outline (shape_outlines.h) placed so that a box of
+// Width x Height pixels is covered edge to edge, and turned into a painter
+// path.
 #pragma once
 
 #include "imaging/container/shape_names.h"

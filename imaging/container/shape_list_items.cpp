@@ -1,15 +1,15 @@
 // Shape picker items and the small canvas helpers beside them.
 #include "imaging/container/shape_list_items.h"
 
+#include "imaging/container/advanced_draw_shape.h"
 #include "imaging/container/shape_names.h"
-#include "imaging/pixel/polygons.h"
 #include "imaging/pixel/text_helpers.h"
 #include "platform/graphics/colors.h"
 #include "platform/graphics/graphic.h"
+#include "platform/graphics/ie_canvas.h"
 #include "platform/widgets/image_list.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 
@@ -47,40 +47,14 @@ void DrawShapeListItem(TCanvas* Canvas, const TRect& Rect, bool Enabled, TIEShap
   }
   if (ShowText) Canvas->TextOut(layout.Caption.X, layout.Caption.Y, name);
 
-  int32_t x = layout.Picture.Left, y = layout.Picture.Top;
-  int32_t w = layout.Picture.Right - x, h = layout.Picture.Bottom - y;
-  AdjustRectToShapeAspect(x, y, w, h, Shape, 2, 0);
-  if (w <= 0 || h <= 0 || int32_t(Shape) < 0 || int32_t(Shape) >= kShapeCount) return;
-  TIEDPointArray points;
-  int32_t count = 0;
-  GetShapePoints(points, count, Shape, x, y, w, h, 0, false, 0, 1.0);
-  QPainterPath path;
-  path.setFillRule(Qt::OddEvenFill);
-  QPolygonF part;
-  auto flush = [&] {
-    if (part.size() >= 3) {
-      path.addPolygon(part);
-      path.closeSubpath();
-    }
-    part.clear();
-  };
-  for (const TDPoint& p : points) {
-    if (IsDPointSeparator(p))
-      flush();
-    else
-      part << QPointF(p.X + 0.5, p.Y + 0.5);
-  }
-  flush();
-  TCanvas::TPainter painter(Canvas);
-  if (!painter.IsActive()) return;
-  painter->setRenderHint(QPainter::Antialiasing, true);
-  const QColor colour = TColorToQColor(BorderColor);
+  if (int32_t(Shape) < 0 || int32_t(Shape) >= kShapeCount) return;
   // The shapes drawn as line work keep a one-pixel border.
   const bool lined = Shape == iesBalloon || Shape == iesGladiator || Shape == iesLink || Shape == iesEarth ||
                      Shape == iesMagnifyingGlass || Shape == iesZoomIn || Shape == iesZoomOut;
-  painter->setPen(lined ? QPen(colour, 1) : QPen(Qt::NoPen));
-  painter->setBrush(colour);
-  painter->drawPath(path);
+  const TRect& picture = layout.Picture;
+  TIECanvas canvas(Canvas, true);
+  AdvancedDrawShape(&canvas, picture.Left, picture.Top, picture.Width(), picture.Height(), Shape, 0, 0, BorderColor,
+                    lined ? 1 : 0, 1.0, BorderColor, TColor(0xFF0000), gpgNone, 1.0, true, true, false);
 }
 
 void DrawImageListItem(TCanvas* Canvas, const TRect& Rect, bool Enabled, const String& Text,

@@ -1,31 +1,13 @@
 // Solid and gradient fills of a rectangle, and the gradient kinds that the
-// drawing layer paints besides the two straight ones.
+// drawing layer paints besides the two straight ones (the kinds themselves
+// are the drawing layer's, gradient_brush.h).
 #pragma once
 
+#include "imaging/container/gradient_brush.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/pixel/ie_types.h"
 
 #include <cstdint>
-
-enum TIEGDIPlusGradient : uint8_t {
-  gpgNone,
-  gpgHorizontal,
-  gpgVertical,
-  gpgHorzCenter,
-  gpgVertCenter,
-  gpgDiagonal,
-  gpgDiagonal2,
-  gpgDiagCenter,
-  gpgDiagCenter2,
-  gpgLeft,
-  gpgRight,
-  gpgTop,
-  gpgBottom,
-  gpgTopLeft,
-  gpgTopRight,
-  gpgBottomLeft,
-  gpgBottomRight
-};
 
 // Paints columns x1 .. x2-1 and rows y1 .. y2-1 (clamped to the bitmap) in
 // Color: ie1g sets the bit when red is not 0, ie8g takes the colour's grey,

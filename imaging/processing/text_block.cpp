@@ -8,10 +8,8 @@
 
 #include <QFontMetrics>
 #include <QImage>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRadialGradient>
 
 #include <algorithm>
 #include <cmath>
@@ -24,52 +22,6 @@ constexpr int32_t kMaxBlockSide = 65536;
 QColor ToQColor(TColor Color, int32_t Opacity) {
   const uint32_t rgb = uint32_t(ColorToRGB(Color));
   return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF), std::clamp(Opacity, 0, 255));
-}
-
-// A brush of C1 going into C2 over Box along the gradient's course; C1 alone
-// without a gradient or a second colour.
-QBrush GradientBrush(TIEGDIPlusGradient Kind, const QRectF& Box, const QColor& C1, const QColor& C2, bool HasC2) {
-  if (Kind == gpgNone || !HasC2) return QBrush(C1);
-  auto linear = [&](QPointF A, QPointF B, bool Mirrored) {
-    QLinearGradient g(A, B);
-    g.setColorAt(0, C1);
-    if (Mirrored) {
-      g.setColorAt(0.5, C2);
-      g.setColorAt(1, C1);
-    } else {
-      g.setColorAt(1, C2);
-    }
-    return QBrush(g);
-  };
-  auto radial = [&](QPointF Centre) {
-    const double r = std::max({QLineF(Centre, Box.topLeft()).length(), QLineF(Centre, Box.topRight()).length(),
-                               QLineF(Centre, Box.bottomLeft()).length(), QLineF(Centre, Box.bottomRight()).length(),
-                               1.0});
-    QRadialGradient g(Centre, r);
-    g.setColorAt(0, C1);
-    g.setColorAt(1, C2);
-    return QBrush(g);
-  };
-  const QPointF c = Box.center();
-  switch (Kind) {
-    case gpgHorizontal: return linear(Box.topLeft(), Box.topRight(), false);
-    case gpgVertical: return linear(Box.topLeft(), Box.bottomLeft(), false);
-    case gpgHorzCenter: return linear(Box.topLeft(), Box.topRight(), true);
-    case gpgVertCenter: return linear(Box.topLeft(), Box.bottomLeft(), true);
-    case gpgDiagonal: return linear(Box.topLeft(), Box.bottomRight(), false);
-    case gpgDiagonal2: return linear(Box.topRight(), Box.bottomLeft(), false);
-    case gpgDiagCenter: return linear(Box.topLeft(), Box.bottomRight(), true);
-    case gpgDiagCenter2: return linear(Box.topRight(), Box.bottomLeft(), true);
-    case gpgLeft: return radial(QPointF(Box.left(), c.y()));
-    case gpgRight: return radial(QPointF(Box.right(), c.y()));
-    case gpgTop: return radial(QPointF(c.x(), Box.top()));
-    case gpgBottom: return radial(QPointF(c.x(), Box.bottom()));
-    case gpgTopLeft: return radial(Box.topLeft());
-    case gpgTopRight: return radial(Box.topRight());
-    case gpgBottomLeft: return radial(Box.bottomLeft());
-    case gpgBottomRight: return radial(Box.bottomRight());
-    default: return QBrush(C1);
-  }
 }
 
 // The frame shape's outline fitted to the block, as a painter path.
@@ -177,7 +129,7 @@ TSize IEAdvancedDrawText(TIECanvas* Canvas, int32_t X, int32_t Y, int32_t Width,
   if (frameFilled || Style.FrameWidth > 0) {
     const QPainterPath frame = FramePath(Style.FrameShape, bw, bh);
     if (frameFilled)
-      p.fillPath(frame, GradientBrush(Style.FrameFillGradient, block, ToQColor(Style.FrameFillColor, 255),
+      p.fillPath(frame, IEGradientBrush(Style.FrameFillGradient, block, ToQColor(Style.FrameFillColor, 255),
                                       ToQColor(Style.FrameFillColor2, 255), Style.FrameFillColor2 != clNone));
     if (Style.FrameWidth > 0) {
       QPen pen(ToQColor(Style.FrameBorderColor, 255));
@@ -199,7 +151,7 @@ TSize IEAdvancedDrawText(TIECanvas* Canvas, int32_t X, int32_t Y, int32_t Width,
   }
   const QColor c1 = ToQColor(Canvas->Font()->Color, Style.TextFillTransparency1);
   const QColor c2 = ToQColor(Style.TextFillColor2, Style.TextFillTransparency2);
-  p.setPen(QPen(GradientBrush(Style.TextFillGradient, inner, c1, c2, true), 1));
+  p.setPen(QPen(IEGradientBrush(Style.TextFillGradient, inner, c1, c2, true), 1));
   p.drawText(inner, flags, Text);
   return TSize(bw, bh);
 }
