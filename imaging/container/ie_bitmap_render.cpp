@@ -11,17 +11,16 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/ie_mask.h"
 #include "imaging/container/pixel_conversion.h"
+#include "imaging/pixel/strip_pool.h"
 #include "imaging/pixel/value_helpers.h"
 #include "platform/rtl/exceptions.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <exception>
 #include <limits>
 #include <numbers>
 #include <type_traits>
-#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -223,32 +222,18 @@ T StoreSample(float v) {
   }
 }
 
-// Output rows in bands, one a thread when both images are plain memory
-// (file-backed rows may only be reached from one thread at a time).
+// Output rows in strips on the shared pool when both images are plain
+// memory (file-backed rows may only be reached from one thread at a time)
+// and the target is large enough to repay handing work to other threads.
 template <class Band>
 void RunBands(TIEBitmap* Src, TIEBitmap* Dest, int32_t DstW, int32_t DstH, const Band& band) {
   const bool threads = Src->Location() == ieMemory && Dest->Location() == ieMemory && !Src->IsVirtual() &&
                        int64_t(DstW) * DstH >= 65536;
-  const int32_t count = threads ? int32_t(std::clamp(std::thread::hardware_concurrency(), 1u, 16u)) : 1;
-  if (count <= 1) {
-    band(0, DstH);
-    return;
-  }
-  std::vector<std::thread> pool;
-  std::vector<std::exception_ptr> errors(static_cast<size_t>(count));
-  for (int32_t t = 0; t < count; ++t) {
-    const int32_t y0 = int32_t(int64_t(DstH) * t / count), y1 = int32_t(int64_t(DstH) * (t + 1) / count);
-    pool.emplace_back([&, t, y0, y1] {
-      try {
-        band(y0, y1);
-      } catch (...) {
-        errors[size_t(t)] = std::current_exception();
-      }
-    });
-  }
-  for (auto& th : pool) th.join();
-  for (auto& e : errors)
-    if (e) std::rethrow_exception(e);
+  const std::vector<TIERowStrip> strips = IESplitRows(DstH, threads ? IEWorkerPoolSize() : 1);
+  IERunStrips(int32_t(strips.size()), [&](int32_t i) {
+    const TIERowStrip& s = strips[size_t(i)];
+    band(s.First, s.First + s.Count);
+  });
 }
 
 // One channel count: the horizontal pass filters each source row once, the
