@@ -23,7 +23,10 @@
 #include <type_traits>
 #include <vector>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define IE_HAVE_AVX2_COLUMNS 1
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -419,6 +422,67 @@ void ColumnSums4(const uint16_t* Row, const Coverage& cx, int32_t DstW, uint8_t*
 }
 #endif
 
+#if defined(IE_HAVE_AVX2_COLUMNS)
+// The column weights of the AVX2 step: each target pixel's taps padded with
+// zero weights to a multiple of four, so that four taps always load
+// together whatever the count.
+struct Coverage4 {
+  std::vector<uint16_t> Weights;  // Stride per target pixel
+  int32_t Stride = 0;
+};
+
+Coverage4 PadCoverage(const Coverage& c) {
+  Coverage4 p;
+  p.Stride = (c.MaxTaps + 3) / 4 * 4;
+  p.Weights.assign(c.First.size() * size_t(p.Stride), 0);
+  for (size_t i = 0; i < c.First.size(); ++i)
+    std::copy_n(&c.Weights[i * size_t(c.MaxTaps)], c.Count[i], &p.Weights[i * size_t(p.Stride)]);
+  return p;
+}
+
+const bool kHaveAVX2Columns = [] {
+  __builtin_cpu_init();  // this may run before the library's own start-up
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// The horizontal step of four-sample pixels, four source pixels a step:
+// the same integer sums as the SSE2 step, so the same bytes. Row must hold
+// Stride pixels past the last first tap (the weights there are zero).
+template <int32_t OutCh>
+[[gnu::target("avx2")]] void ColumnSums4AVX2(const uint16_t* Row, const Coverage& cx, const Coverage4& w4,
+                                              int32_t DstW, uint8_t* Out) {
+  // Four weights w0..w3 as w0 x4, w1 x4 | w2 x4, w3 x4.
+  const __m256i spread = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3,  //
+                                          4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7);
+  const __m128i round = _mm_set1_epi32(1 << 21);
+  const int32_t* first = cx.First.data();
+  const int32_t* count = cx.Count.data();
+  const uint16_t* wx = w4.Weights.data();
+  const size_t stride = size_t(w4.Stride);
+  for (int32_t x = 0; x < DstW; ++x, Out += OutCh, wx += stride) {
+    const uint16_t* p = Row + size_t(first[x]) * 4;
+    const int32_t taps = count[x];
+    __m256i sum = _mm256_setzero_si256();
+    for (int32_t t = 0; t < taps; t += 4, p += 16) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      uint64_t four;
+      std::memcpy(&four, wx + t, 8);
+      const __m256i w = _mm256_shuffle_epi8(_mm256_set1_epi64x(int64_t(four)), spread);
+      const __m256i lo = _mm256_mullo_epi16(v, w), hi = _mm256_mulhi_epu16(v, w);
+      sum = _mm256_add_epi32(sum, _mm256_add_epi32(_mm256_unpacklo_epi16(lo, hi), _mm256_unpackhi_epi16(lo, hi)));
+    }
+    __m128i s4 = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+    s4 = _mm_srli_epi32(_mm_add_epi32(s4, round), 22);
+    const __m128i words = _mm_packs_epi32(s4, s4);
+    const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+    if (OutCh == 4 || x + 1 < DstW)
+      std::memcpy(Out, &bytes, 4);
+    else
+      std::memcpy(Out, &bytes, 3);
+  }
+}
+#endif
+
 // Ch samples a source pixel, OutCh (Ch, or 3 of 4) a target pixel.
 template <int32_t Ch, class Acc, int32_t OutCh>
 void AreaAverage8(TIEBitmap* Src, int32_t SrcX, int32_t SrcY, int32_t SrcW, int32_t SrcH, TIEBitmap* Dest,
@@ -429,9 +493,15 @@ void AreaAverage8(TIEBitmap* Src, int32_t SrcX, int32_t SrcY, int32_t SrcW, int3
   constexpr int shift = narrow ? 22 : 28;
   const Coverage cx = BuildCoverage(SrcW, DstW, kColumnOne);
   const Coverage cy = BuildCoverage(SrcH, DstH, rowOne);
+#if defined(IE_HAVE_AVX2_COLUMNS)
+  const bool wideColumns = narrow && Ch == 4 && kHaveAVX2Columns;
+  const Coverage4 cx4 = wideColumns ? PadCoverage(cx) : Coverage4{};
+#endif
   auto band = [&](int32_t y0, int32_t y1) {
     const size_t srcValues = size_t(SrcW) * size_t(Ch);
-    std::vector<Acc> acc(srcValues);
+    // The sums of one target row, and room for the wide column step to
+    // read up to three pixels past the last one (with zero weights).
+    std::vector<Acc> acc(srcValues + 4 * size_t(Ch));
     for (int32_t y = y0; y < y1; ++y) {
       const int32_t first = cy.First[size_t(y)];
       int32_t n = cy.Count[size_t(y)];
@@ -476,9 +546,17 @@ void AreaAverage8(TIEBitmap* Src, int32_t SrcX, int32_t SrcY, int32_t SrcW, int3
           started = true;
         }
       }
-      if (!started) std::fill(acc.begin(), acc.end(), Acc(0));
+      if (!started) std::fill(acc.begin(), acc.begin() + std::ptrdiff_t(srcValues), Acc(0));
       auto* d = static_cast<uint8_t*>(Dest->GetScanline(y));
       if (!d) continue;
+#if defined(IE_HAVE_AVX2_COLUMNS)
+      if constexpr (narrow && Ch == 4) {
+        if (wideColumns) {
+          ColumnSums4AVX2<OutCh>(acc.data(), cx, cx4, DstW, d);
+          continue;
+        }
+      }
+#endif
 #if defined(__SSE2__)
       if constexpr (narrow && Ch == 4) {
         ColumnSums4<OutCh>(acc.data(), cx, DstW, d);

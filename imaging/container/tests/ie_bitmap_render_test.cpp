@@ -250,6 +250,38 @@ TEST(RenderFiltered, FractionalReductionWeighsEdgePixelsByCoverage) {
     }
 }
 
+struct ReductionCase {
+  int32_t SrcW, SrcH, DstW, DstH;
+};
+
+// The 32-bit area average runs its own vector steps; the 24-bit one a plain
+// loop over the same fixed-point sums. The same pixels must give the same
+// bytes whatever the fourth byte holds: at ratios where a target pixel
+// covers 4 to 10 columns (one to three groups of four taps), a target
+// large enough to be cut into strips on the pool, and a reduction of more
+// than 64 rows a target row (the wide sums).
+TEST(RenderFiltered, AreaAverageOf32BitPixelsMatchesThe24BitOnes) {
+  for (const ReductionCase c : {ReductionCase{97, 61, 31, 20}, ReductionCase{250, 40, 33, 5},
+                                ReductionCase{1203, 977, 301, 229}, ReductionCase{640, 5000, 300, 70},
+                                ReductionCase{13, 9, 1, 1}}) {
+    SCOPED_TRACE(::testing::Message() << c.SrcW << "x" << c.SrcH << " to " << c.DstW << "x" << c.DstH);
+    TIEBitmap s24(c.SrcW, c.SrcH, ie24RGB, 0, 255), s32(c.SrcW, c.SrcH, ie32RGB, 0, 255);
+    FillRandom(s32, 11);
+    for (int32_t y = 0; y < c.SrcH; ++y) {
+      const auto* from = static_cast<const uint8_t*>(s32.GetScanline(y));
+      auto* to = static_cast<uint8_t*>(s24.GetScanline(y));
+      for (int32_t x = 0; x < c.SrcW; ++x) std::memcpy(to + 3 * x, from + 4 * x, 3);
+    }
+    TIEBitmap d24(c.DstW, c.DstH, ie24RGB, 0, 255), d32(c.DstW, c.DstH, ie24RGB, 0, 255);
+    s24.RenderToTIEBitmapEx(&d24, 0, 0, c.DstW, c.DstH, 0, 0, c.SrcW, c.SrcH, false, 255, rfWICFant);
+    s32.RenderToTIEBitmapEx(&d32, 0, 0, c.DstW, c.DstH, 0, 0, c.SrcW, c.SrcH, false, 255, rfWICFant);
+    const std::vector<uint8_t> a = Snapshot(d24), b = Snapshot(d32);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+      ASSERT_EQ(int(a[i]), int(b[i])) << "pixel " << i / 3 % size_t(c.DstW) << "," << i / 3 / size_t(c.DstW);
+  }
+}
+
 struct ConstantCase {
   const char* Name;
   TIEPixelFormat Format;
