@@ -243,7 +243,7 @@ void RunBands(TIEBitmap* Src, TIEBitmap* Dest, int32_t DstW, int32_t DstH, const
 // vertical pass sums the filtered rows of each output row.
 template <class T, int32_t Ch>
 void ResampleRectCh(TIEBitmap* Src, int32_t SrcX, int32_t SrcY, int32_t SrcW, int32_t SrcH, TIEBitmap* Dest,
-                    int32_t DstW, int32_t DstH, const FilterKernel& K) {
+                    int32_t DstX, int32_t DstY, int32_t DstW, int32_t DstH, const FilterKernel& K) {
   const Contributions cx = BuildContributions(SrcW, DstW, K);
   const Contributions cy = BuildContributions(SrcH, DstH, K);
   auto band = [&](int32_t y0, int32_t y1) {
@@ -285,8 +285,9 @@ void ResampleRectCh(TIEBitmap* Src, int32_t SrcX, int32_t SrcY, int32_t SrcW, in
         const float wk = w[k];
         for (size_t i = 0; i < rowValues; ++i) acc[i] += row[i] * wk;
       }
-      auto* d = static_cast<T*>(Dest->GetScanline(y));
+      auto* d = static_cast<T*>(Dest->GetScanline(DstY + y));
       if (!d) continue;
+      d += size_t(DstX) * size_t(Ch);
       for (size_t i = 0; i < rowValues; ++i) d[i] = StoreSample<T>(acc[i]);
     }
   };
@@ -486,7 +487,7 @@ template <int32_t OutCh>
 // Ch samples a source pixel, OutCh (Ch, or 3 of 4) a target pixel.
 template <int32_t Ch, class Acc, int32_t OutCh>
 void AreaAverage8(TIEBitmap* Src, int32_t SrcX, int32_t SrcY, int32_t SrcW, int32_t SrcH, TIEBitmap* Dest,
-                  int32_t DstW, int32_t DstH) {
+                  int32_t DstX, int32_t DstY, int32_t DstW, int32_t DstH) {
   constexpr bool narrow = sizeof(Acc) == 2;
   constexpr int32_t rowOne = narrow ? 256 : kColumnOne;
   using Sum = std::conditional_t<narrow, uint32_t, uint64_t>;
@@ -547,8 +548,9 @@ void AreaAverage8(TIEBitmap* Src, int32_t SrcX, int32_t SrcY, int32_t SrcW, int3
         }
       }
       if (!started) std::fill(acc.begin(), acc.begin() + std::ptrdiff_t(srcValues), Acc(0));
-      auto* d = static_cast<uint8_t*>(Dest->GetScanline(y));
+      auto* d = static_cast<uint8_t*>(Dest->GetScanline(DstY + y));
       if (!d) continue;
+      d += size_t(DstX) * size_t(OutCh);
 #if defined(IE_HAVE_AVX2_COLUMNS)
       if constexpr (narrow && Ch == 4) {
         if (wideColumns) {
@@ -579,38 +581,38 @@ void AreaAverage8(TIEBitmap* Src, int32_t SrcX, int32_t SrcY, int32_t SrcW, int3
 
 template <int32_t Ch, int32_t OutCh = Ch>
 void AreaAverage8(TIEBitmap* Src, int32_t SrcX, int32_t SrcY, int32_t SrcW, int32_t SrcH, TIEBitmap* Dest,
-                  int32_t DstW, int32_t DstH) {
+                  int32_t DstX, int32_t DstY, int32_t DstW, int32_t DstH) {
   if (int64_t(SrcH) <= int64_t(DstH) * 64)
-    AreaAverage8<Ch, uint16_t, OutCh>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstW, DstH);
+    AreaAverage8<Ch, uint16_t, OutCh>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstX, DstY, DstW, DstH);
   else
-    AreaAverage8<Ch, uint32_t, OutCh>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstW, DstH);
+    AreaAverage8<Ch, uint32_t, OutCh>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstX, DstY, DstW, DstH);
 }
 
 // Resamples columns SrcX..SrcX+SrcW-1 of rows SrcY..SrcY+SrcH-1 (Ch values
-// of type T a pixel) into the DstW x DstH pixels of Dest.
+// of type T a pixel) into the DstW x DstH pixels of Dest from DstX, DstY.
 template <class T>
 void ResampleRect(TIEBitmap* Src, int32_t SrcX, int32_t SrcY, int32_t SrcW, int32_t SrcH, int32_t Ch, TIEBitmap* Dest,
-                  int32_t DstW, int32_t DstH, const FilterKernel& K) {
+                  int32_t DstX, int32_t DstY, int32_t DstW, int32_t DstH, const FilterKernel& K) {
   if constexpr (std::is_same_v<T, uint8_t>) {
     if (K.Box && DstW <= SrcW && DstH <= SrcH) {
       switch (Ch) {
-        case 1: AreaAverage8<1>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstW, DstH); return;
-        case 3: AreaAverage8<3>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstW, DstH); return;
+        case 1: AreaAverage8<1>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstX, DstY, DstW, DstH); return;
+        case 3: AreaAverage8<3>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstX, DstY, DstW, DstH); return;
         case 4:
           // A 32-bit source whose fourth byte shows nothing lands in 24 bits.
           if (Dest->PixelFormat() == ie24RGB)
-            AreaAverage8<4, 3>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstW, DstH);
+            AreaAverage8<4, 3>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstX, DstY, DstW, DstH);
           else
-            AreaAverage8<4>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstW, DstH);
+            AreaAverage8<4>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstX, DstY, DstW, DstH);
           return;
         default: break;
       }
     }
   }
   switch (Ch) {
-    case 1: ResampleRectCh<T, 1>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstW, DstH, K); break;
-    case 3: ResampleRectCh<T, 3>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstW, DstH, K); break;
-    case 4: ResampleRectCh<T, 4>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstW, DstH, K); break;
+    case 1: ResampleRectCh<T, 1>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstX, DstY, DstW, DstH, K); break;
+    case 3: ResampleRectCh<T, 3>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstX, DstY, DstW, DstH, K); break;
+    case 4: ResampleRectCh<T, 4>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstX, DstY, DstW, DstH, K); break;
     default: break;
   }
 }
@@ -829,13 +831,13 @@ std::unique_ptr<TIEBitmap> FilterableCopy(TIEBitmap* Src, int32_t xSrc, int32_t 
 }
 
 void ResampleAny(TIEBitmap* Src, int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, const SampleLayout& l,
-                 TIEBitmap* Dest, const FilterKernel& K) {
+                 TIEBitmap* Dest, int32_t DstX, int32_t DstY, int32_t DstW, int32_t DstH, const FilterKernel& K) {
   if (l.Float)
-    ResampleRect<float>(Src, xSrc, ySrc, dxSrc, dySrc, l.Channels, Dest, Dest->Width(), Dest->Height(), K);
+    ResampleRect<float>(Src, xSrc, ySrc, dxSrc, dySrc, l.Channels, Dest, DstX, DstY, DstW, DstH, K);
   else if (l.Bytes == 2)
-    ResampleRect<uint16_t>(Src, xSrc, ySrc, dxSrc, dySrc, l.Channels, Dest, Dest->Width(), Dest->Height(), K);
+    ResampleRect<uint16_t>(Src, xSrc, ySrc, dxSrc, dySrc, l.Channels, Dest, DstX, DstY, DstW, DstH, K);
   else
-    ResampleRect<uint8_t>(Src, xSrc, ySrc, dxSrc, dySrc, l.Channels, Dest, Dest->Width(), Dest->Height(), K);
+    ResampleRect<uint8_t>(Src, xSrc, ySrc, dxSrc, dySrc, l.Channels, Dest, DstX, DstY, DstW, DstH, K);
 }
 
 }  // namespace
@@ -873,10 +875,32 @@ bool TIEBitmap::RenderFiltered(TIEBitmap* Dest, const TRect* UpdRect, int32_t xD
   // The area average of a 32-bit source whose fourth byte is no alpha
   // writes three bytes a pixel: the temporary is then drawn by a row copy.
   const bool threeOfFour = f == ie32RGB && !rgba && K.Box && reduces;
+  const TIEPixelFormat tempFormat = threeOfFour ? ie24RGB : from->PixelFormat();
+
+  // A temporary that would be drawn by a plain row copy (24-bit pixels, no
+  // alpha, no adjustments, no blend, the whole rectangle inside the update
+  // area) is not needed: the filter writes straight into the target. That
+  // saves clearing, filling and copying a target-sized image on every
+  // thumbnail and zoomed-out view.
+  const bool adjusts = fEnableChannelOffset || fContrast != 0 || fWhiteValue != fBlackValue || !fColorMap.empty();
+  const bool direct = tempFormat == ie24RGB && Dest != this && !Dest->IsVirtual() && !adjusts &&
+                      !(EnableAlpha && HasAlphaChannel(false)) && Transparency >= 255 && Opacity >= 1 &&
+                      RenderOperation == ielNormal && area.x1 == xDst && area.y1 == yDst &&
+                      area.x2 == xDst + dxDst - 1 && area.y2 == yDst + dyDst - 1 && [&] {
+                        const RenderArea u = CalcRenderArea(Dest->Width(), Dest->Height(), xDst, yDst, dxDst,
+                                                            dyDst, UpdRect);
+                        return u.x1 == area.x1 && u.y1 == area.y1 && u.x2 == area.x2 && u.y2 == area.y2;
+                      }();
+  if (direct) {
+    ResampleAny(from, fx, fy, dxSrc, dySrc, layout, Dest, xDst, yDst, dxDst, dyDst, K);
+    Dest->Changed();
+    return true;
+  }
+
   TIEBitmap temp;
-  if (!temp.Allocate(dxDst, dyDst, threeOfFour ? ie24RGB : from->PixelFormat(), -1, 255)) return true;
+  if (!temp.Allocate(dxDst, dyDst, tempFormat, -1, 255)) return true;
   if (rgba) temp.fAlphaLocation = iaRGBA;
-  ResampleAny(from, fx, fy, dxSrc, dySrc, layout, &temp, K);
+  ResampleAny(from, fx, fy, dxSrc, dySrc, layout, &temp, 0, 0, dxDst, dyDst, K);
 
   if (EnableAlpha && HasAlphaChannel(false) && !rgba) {
     TIEBitmap* alpha = AlphaChannelOpt();
@@ -884,7 +908,7 @@ bool TIEBitmap::RenderFiltered(TIEBitmap* Dest, const TRect* UpdRect, int32_t xD
       TIEBitmap* tempAlpha = temp.AlphaChannel();
       if (tempAlpha) {
         TAccessGuard alphaAccess(alpha);
-        ResampleRect<uint8_t>(alpha, xSrc, ySrc, dxSrc, dySrc, 1, tempAlpha, dxDst, dyDst, K);
+        ResampleRect<uint8_t>(alpha, xSrc, ySrc, dxSrc, dySrc, 1, tempAlpha, 0, 0, dxDst, dyDst, K);
         tempAlpha->SetFull(alpha->Full());
       }
     }

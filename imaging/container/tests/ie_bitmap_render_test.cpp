@@ -282,6 +282,63 @@ TEST(RenderFiltered, AreaAverageOf32BitPixelsMatchesThe24BitOnes) {
   }
 }
 
+struct PlacementCase {
+  const char* Name;
+  TIEPixelFormat Format;
+  TResampleFilter Filter;
+  bool PartialUpdate;
+};
+
+class RenderFilteredPlacement : public ::testing::TestWithParam<PlacementCase> {};
+
+// A filtered rectangle drawn inside a larger target holds the same pixels
+// as the same reduction drawn alone, and nothing outside it (or outside the
+// update rectangle) changes.
+TEST_P(RenderFilteredPlacement, RectangleLandsInPlaceAndNowhereElse) {
+  const PlacementCase c = GetParam();
+  TIEBitmap s(61, 43, c.Format, 0, 255);
+  FillRandom(s, 21);
+  TIEBitmap alone(23, 17, ie24RGB, 0, 255);
+  s.RenderToTIEBitmapEx(&alone, 0, 0, 23, 17, 0, 0, 61, 43, false, 255, c.Filter);
+  TIEBitmap d(40, 30, ie24RGB, 0, 255);
+  for (int y = 0; y < 30; ++y) std::memset(d.GetScanline(y), 7, 40 * 3);
+  const TRect upd{0, 0, 39, 12};  // the rectangle's upper rows only
+  s.RenderToTIEBitmap(&d, nullptr, nullptr, c.PartialUpdate ? &upd : nullptr, 5, 3, 23, 17, 0, 0, 61, 43, false,
+                      false, 255, c.Filter, true, ielNormal, 1.0);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const bool in = x >= 5 && x < 28 && y >= 3 && y < 20 && (!c.PartialUpdate || y <= 12);
+      ASSERT_EQ(At(d, x, y), in ? At(alone, x - 5, y - 3) : (TRGB{7, 7, 7})) << x << "," << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RenderFilteredPlacement,
+    ::testing::Values(PlacementCase{"rgb24_fant", ie24RGB, rfWICFant, false},
+                      PlacementCase{"rgb24_fant_update", ie24RGB, rfWICFant, true},
+                      PlacementCase{"rgb32_fant", ie32RGB, rfWICFant, false},
+                      PlacementCase{"rgb32_fant_update", ie32RGB, rfWICFant, true},
+                      PlacementCase{"rgb24_lanczos", ie24RGB, rfLanczos3, false},
+                      PlacementCase{"rgb32_lanczos", ie32RGB, rfLanczos3, false},
+                      PlacementCase{"palette_fant", ie8p, rfWICFant, false},
+                      PlacementCase{"grey_fant", ie8g, rfWICFant, false}),
+    [](const ::testing::TestParamInfo<PlacementCase>& i) { return std::string(i.param.Name); });
+
+// Drawn into itself, the reduction still reads the pixels as they were
+// before the call, not rows it has already overwritten.
+TEST(RenderFiltered, ReductionIntoItselfReadsTheOriginalPixels) {
+  TIEBitmap s(64, 48, ie24RGB, 0, 255);
+  FillRandom(s, 5);
+  TIEBitmap copy(64, 48, ie24RGB, 0, 255);
+  for (int y = 0; y < 48; ++y) std::memcpy(copy.GetScanline(y), s.GetScanline(y), 64 * 3);
+  TIEBitmap expected(64, 48, ie24RGB, 0, 255);
+  for (int y = 0; y < 48; ++y) std::memcpy(expected.GetScanline(y), s.GetScanline(y), 64 * 3);
+  // The target rows lie over source rows that later target rows read.
+  copy.RenderToTIEBitmapEx(&expected, 30, 20, 21, 16, 0, 0, 64, 48, false, 255, rfWICFant);
+  s.RenderToTIEBitmapEx(&s, 30, 20, 21, 16, 0, 0, 64, 48, false, 255, rfWICFant);
+  EXPECT_EQ(Snapshot(s), Snapshot(expected));
+}
+
 struct ConstantCase {
   const char* Name;
   TIEPixelFormat Format;
