@@ -227,11 +227,15 @@ T StoreSample(float v) {
 
 // Output rows in strips on the shared pool when both images are plain
 // memory (file-backed rows may only be reached from one thread at a time)
-// and the target is large enough to repay handing work to other threads.
+// and the work repays waking other threads: a large target, or a small one
+// (a thumbnail) that reads a large source. A small image stays on the
+// calling thread.
 template <class Band>
-void RunBands(TIEBitmap* Src, TIEBitmap* Dest, int32_t DstW, int32_t DstH, const Band& band) {
-  const bool threads = Src->Location() == ieMemory && Dest->Location() == ieMemory && !Src->IsVirtual() &&
-                       int64_t(DstW) * DstH >= 65536;
+void RunBands(TIEBitmap* Src, TIEBitmap* Dest, int32_t SrcW, int32_t SrcH, int32_t DstW, int32_t DstH,
+              const Band& band) {
+  const bool large = int64_t(DstW) * DstH >= 65536 || int64_t(SrcW) * SrcH >= 262144;
+  const bool threads =
+      large && Src->Location() == ieMemory && Dest->Location() == ieMemory && !Src->IsVirtual() && !Dest->IsVirtual();
   const std::vector<TIERowStrip> strips = IESplitRows(DstH, threads ? IEWorkerPoolSize() : 1);
   IERunStrips(int32_t(strips.size()), [&](int32_t i) {
     const TIERowStrip& s = strips[size_t(i)];
@@ -291,7 +295,7 @@ void ResampleRectCh(TIEBitmap* Src, int32_t SrcX, int32_t SrcY, int32_t SrcW, in
       for (size_t i = 0; i < rowValues; ++i) d[i] = StoreSample<T>(acc[i]);
     }
   };
-  RunBands(Src, Dest, DstW, DstH, band);
+  RunBands(Src, Dest, SrcW, SrcH, DstW, DstH, band);
 }
 
 // ---- Area average of 8-bit samples ----
@@ -576,7 +580,7 @@ void AreaAverage8(TIEBitmap* Src, int32_t SrcX, int32_t SrcY, int32_t SrcW, int3
       }
     }
   };
-  RunBands(Src, Dest, DstW, DstH, band);
+  RunBands(Src, Dest, SrcW, SrcH, DstW, DstH, band);
 }
 
 template <int32_t Ch, int32_t OutCh = Ch>
