@@ -451,8 +451,9 @@ const bool kHaveAVX2Columns = [] {
 }();
 
 // The horizontal step of four-sample pixels, four source pixels a step:
-// the same integer sums as the SSE2 step, so the same bytes. Row must hold
-// Stride pixels past the last first tap (the weights there are zero).
+// the same integer sums as the SSE2 step, so the same bytes. Row must have
+// room for three pixels past its last one: a group of four taps may reach
+// them, with zero weights.
 template <int32_t OutCh>
 [[gnu::target("avx2")]] void ColumnSums4AVX2(const uint16_t* Row, const Coverage& cx, const Coverage4& w4,
                                               int32_t DstW, uint8_t* Out) {
