@@ -10,8 +10,10 @@
 // Format_RGB32 (Qt's fastest format), ours from ie24RGB and ie32RGB into
 // ie24RGB (the only target the render takes). The area
 // average sides both make a new result image on every call (scaled returns
-// one); the nearest sides draw into one target made up front. Verify
-// prints, once, how far our results lie from Qt's.
+// one); the nearest sides draw into one target made up front. The
+// thumbnail pair reduces the same 32-bit source to 160 x 107, where the
+// source, not the target, is the work. Verify prints, once, how far our
+// results lie from Qt's.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -34,6 +36,7 @@ namespace {
 
 constexpr int32_t kSrcW = 6000, kSrcH = 4000;
 constexpr int32_t kDstW = 1920, kDstH = 1280;
+constexpr int32_t kThumbW = 160, kThumbH = 107;
 
 std::unique_ptr<TIEBitmap> Image(int32_t w, int32_t h, TIEPixelFormat Format) {
   auto b = std::make_unique<TIEBitmap>();
@@ -75,8 +78,8 @@ struct Fixture {
 Fixture* gFixture = nullptr;
 
 void Render(TIEBitmap& Src, TIEBitmap& Dst, TResampleFilter Filter) {
-  Src.RenderToTIEBitmap(&Dst, nullptr, nullptr, nullptr, 0, 0, kDstW, kDstH, 0, 0, kSrcW, kSrcH, false, false, 255,
-                        Filter, true, ielNormal, 1.0);
+  Src.RenderToTIEBitmap(&Dst, nullptr, nullptr, nullptr, 0, 0, Dst.Width(), Dst.Height(), 0, 0, kSrcW, kSrcH, false,
+                        false, 255, Filter, true, ielNormal, 1.0);
 }
 
 void OursNearest(benchmark::State& state) {
@@ -88,15 +91,15 @@ void OursNearest(benchmark::State& state) {
 
 // A new target each call, as QImage::scaled makes one (the render's targets
 // are ie24RGB whatever the source).
-std::unique_ptr<TIEBitmap> OursAverage(TIEBitmap& Src) {
-  std::unique_ptr<TIEBitmap> dst = Image(kDstW, kDstH, ie24RGB);
+std::unique_ptr<TIEBitmap> OursAverage(TIEBitmap& Src, int32_t w = kDstW, int32_t h = kDstH) {
+  std::unique_ptr<TIEBitmap> dst = Image(w, h, ie24RGB);
   Render(Src, *dst, rfWICFant);
   return dst;
 }
 
-void OursFant(benchmark::State& state, TIEBitmap* Src) {
+void OursFant(benchmark::State& state, TIEBitmap* Src, int32_t w = kDstW, int32_t h = kDstH) {
   for (auto _ : state) {
-    std::unique_ptr<TIEBitmap> dst = OursAverage(*Src);
+    std::unique_ptr<TIEBitmap> dst = OursAverage(*Src, w, h);
     benchmark::DoNotOptimize(dst->Scanline(0));
   }
 }
@@ -114,13 +117,13 @@ void QtNearest(benchmark::State& state, const QImage& Src, QImage& Dst) {
   }
 }
 
-QImage QtAverage(const QImage& Src) {
-  return Src.scaled(kDstW, kDstH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+QImage QtAverage(const QImage& Src, int32_t w = kDstW, int32_t h = kDstH) {
+  return Src.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-void QtScaled(benchmark::State& state, const QImage& Src) {
+void QtScaled(benchmark::State& state, const QImage& Src, int32_t w = kDstW, int32_t h = kDstH) {
   for (auto _ : state) {
-    QImage scaled = QtAverage(Src);
+    QImage scaled = QtAverage(Src, w, h);
     benchmark::DoNotOptimize(scaled.constBits());
   }
 }
@@ -132,17 +135,18 @@ void Compare(const char* Name, TIEBitmap& Ours, const QImage& Qt) {
   const int32_t bpp = Ours.BitCount() / 8;
   int maxDiff = 0;
   double sum = 0;
-  for (int32_t y = 0; y < kDstH; ++y) {
+  const int32_t w = Ours.Width(), h = Ours.Height();
+  for (int32_t y = 0; y < h; ++y) {
     const auto* a = static_cast<const uint8_t*>(Ours.GetScanline(y));
     const uint8_t* b = q.constScanLine(y);
-    for (int32_t x = 0; x < kDstW; ++x)
+    for (int32_t x = 0; x < w; ++x)
       for (int c = 0; c < 3; ++c) {
         const int d = std::abs(int(a[bpp * x + c]) - int(b[4 * x + c]));
         maxDiff = std::max(maxDiff, d);
         sum += d;
       }
   }
-  std::printf("%-34s largest difference %3d, mean %.3f levels\n", Name, maxDiff, sum / (3.0 * kDstW * kDstH));
+  std::printf("%-34s largest difference %3d, mean %.3f levels\n", Name, maxDiff, sum / (3.0 * w * h));
 }
 
 void Fixture::Verify() {
@@ -151,6 +155,7 @@ void Fixture::Verify() {
   Compare("nearest: ours / drawImage", *dst, d888);
   Compare("area average 24-bit: ours / scaled", *OursAverage(*src), QtAverage(q888));
   Compare("area average 32-bit: ours / scaled", *OursAverage(*src32), QtAverage(q32));
+  Compare("thumbnail 32-bit: ours / scaled", *OursAverage(*src32, kThumbW, kThumbH), QtAverage(q32, kThumbW, kThumbH));
 }
 
 void Register() {
@@ -165,6 +170,8 @@ void Register() {
   add("average/ours_fant_32", [&f](benchmark::State& s) { OursFant(s, f.src32.get()); });
   add("average/qt_scaled_bgr888", [&f](benchmark::State& s) { QtScaled(s, f.q888); });
   add("average/qt_scaled_rgb32", [&f](benchmark::State& s) { QtScaled(s, f.q32); });
+  add("thumbnail/ours_fant_32", [&f](benchmark::State& s) { OursFant(s, f.src32.get(), kThumbW, kThumbH); });
+  add("thumbnail/qt_scaled_rgb32", [&f](benchmark::State& s) { QtScaled(s, f.q32, kThumbW, kThumbH); });
 }
 
 }  // namespace
@@ -176,5 +183,6 @@ int main(int argc, char** argv) {
                            {"nearest/ours", "nearest/qt_rgb32"},
                            {"average/ours_fant_24", "average/qt_scaled_bgr888"},
                            {"average/ours_fant_32", "average/qt_scaled_rgb32"},
+                           {"thumbnail/ours_fant_32", "thumbnail/qt_scaled_rgb32"},
                        });
 }

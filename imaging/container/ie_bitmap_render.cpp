@@ -11,20 +11,22 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/ie_mask.h"
 #include "imaging/container/pixel_conversion.h"
+#include "imaging/pixel/strip_pool.h"
 #include "imaging/pixel/value_helpers.h"
 #include "platform/rtl/exceptions.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <exception>
 #include <limits>
 #include <numbers>
 #include <type_traits>
-#include <thread>
 #include <vector>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define IE_HAVE_AVX2_COLUMNS 1
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -223,39 +225,29 @@ T StoreSample(float v) {
   }
 }
 
-// Output rows in bands, one a thread when both images are plain memory
-// (file-backed rows may only be reached from one thread at a time).
+// Output rows in strips on the shared pool when both images are plain
+// memory (file-backed rows may only be reached from one thread at a time)
+// and the work repays waking other threads: a large target, or a small one
+// (a thumbnail) that reads a large source. A small image stays on the
+// calling thread.
 template <class Band>
-void RunBands(TIEBitmap* Src, TIEBitmap* Dest, int32_t DstW, int32_t DstH, const Band& band) {
-  const bool threads = Src->Location() == ieMemory && Dest->Location() == ieMemory && !Src->IsVirtual() &&
-                       int64_t(DstW) * DstH >= 65536;
-  const int32_t count = threads ? int32_t(std::clamp(std::thread::hardware_concurrency(), 1u, 16u)) : 1;
-  if (count <= 1) {
-    band(0, DstH);
-    return;
-  }
-  std::vector<std::thread> pool;
-  std::vector<std::exception_ptr> errors(static_cast<size_t>(count));
-  for (int32_t t = 0; t < count; ++t) {
-    const int32_t y0 = int32_t(int64_t(DstH) * t / count), y1 = int32_t(int64_t(DstH) * (t + 1) / count);
-    pool.emplace_back([&, t, y0, y1] {
-      try {
-        band(y0, y1);
-      } catch (...) {
-        errors[size_t(t)] = std::current_exception();
-      }
-    });
-  }
-  for (auto& th : pool) th.join();
-  for (auto& e : errors)
-    if (e) std::rethrow_exception(e);
+void RunBands(TIEBitmap* Src, TIEBitmap* Dest, int32_t SrcW, int32_t SrcH, int32_t DstW, int32_t DstH,
+              const Band& band) {
+  const bool large = int64_t(DstW) * DstH >= 65536 || int64_t(SrcW) * SrcH >= 262144;
+  const bool threads =
+      large && Src->Location() == ieMemory && Dest->Location() == ieMemory && !Src->IsVirtual() && !Dest->IsVirtual();
+  const std::vector<TIERowStrip> strips = IESplitRows(DstH, threads ? IEWorkerPoolSize() : 1);
+  IERunStrips(int32_t(strips.size()), [&](int32_t i) {
+    const TIERowStrip& s = strips[size_t(i)];
+    band(s.First, s.First + s.Count);
+  });
 }
 
 // One channel count: the horizontal pass filters each source row once, the
 // vertical pass sums the filtered rows of each output row.
 template <class T, int32_t Ch>
 void ResampleRectCh(TIEBitmap* Src, int32_t SrcX, int32_t SrcY, int32_t SrcW, int32_t SrcH, TIEBitmap* Dest,
-                    int32_t DstW, int32_t DstH, const FilterKernel& K) {
+                    int32_t DstX, int32_t DstY, int32_t DstW, int32_t DstH, const FilterKernel& K) {
   const Contributions cx = BuildContributions(SrcW, DstW, K);
   const Contributions cy = BuildContributions(SrcH, DstH, K);
   auto band = [&](int32_t y0, int32_t y1) {
@@ -297,12 +289,13 @@ void ResampleRectCh(TIEBitmap* Src, int32_t SrcX, int32_t SrcY, int32_t SrcW, in
         const float wk = w[k];
         for (size_t i = 0; i < rowValues; ++i) acc[i] += row[i] * wk;
       }
-      auto* d = static_cast<T*>(Dest->GetScanline(y));
+      auto* d = static_cast<T*>(Dest->GetScanline(DstY + y));
       if (!d) continue;
+      d += size_t(DstX) * size_t(Ch);
       for (size_t i = 0; i < rowValues; ++i) d[i] = StoreSample<T>(acc[i]);
     }
   };
-  RunBands(Src, Dest, DstW, DstH, band);
+  RunBands(Src, Dest, SrcW, SrcH, DstW, DstH, band);
 }
 
 // ---- Area average of 8-bit samples ----
@@ -434,19 +427,87 @@ void ColumnSums4(const uint16_t* Row, const Coverage& cx, int32_t DstW, uint8_t*
 }
 #endif
 
+#if defined(IE_HAVE_AVX2_COLUMNS)
+// The column weights of the AVX2 step: each target pixel's taps padded with
+// zero weights to a multiple of four, so that four taps always load
+// together whatever the count.
+struct Coverage4 {
+  std::vector<uint16_t> Weights;  // Stride per target pixel
+  int32_t Stride = 0;
+};
+
+Coverage4 PadCoverage(const Coverage& c) {
+  Coverage4 p;
+  p.Stride = (c.MaxTaps + 3) / 4 * 4;
+  p.Weights.assign(c.First.size() * size_t(p.Stride), 0);
+  for (size_t i = 0; i < c.First.size(); ++i)
+    std::copy_n(&c.Weights[i * size_t(c.MaxTaps)], c.Count[i], &p.Weights[i * size_t(p.Stride)]);
+  return p;
+}
+
+const bool kHaveAVX2Columns = [] {
+  __builtin_cpu_init();  // this may run before the library's own start-up
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// The horizontal step of four-sample pixels, four source pixels a step:
+// the same integer sums as the SSE2 step, so the same bytes. Row must have
+// room for three pixels past its last one: a group of four taps may reach
+// them, with zero weights.
+template <int32_t OutCh>
+[[gnu::target("avx2")]] void ColumnSums4AVX2(const uint16_t* Row, const Coverage& cx, const Coverage4& w4,
+                                              int32_t DstW, uint8_t* Out) {
+  // Four weights w0..w3 as w0 x4, w1 x4 | w2 x4, w3 x4.
+  const __m256i spread = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3,  //
+                                          4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7);
+  const __m128i round = _mm_set1_epi32(1 << 21);
+  const int32_t* first = cx.First.data();
+  const int32_t* count = cx.Count.data();
+  const uint16_t* wx = w4.Weights.data();
+  const size_t stride = size_t(w4.Stride);
+  for (int32_t x = 0; x < DstW; ++x, Out += OutCh, wx += stride) {
+    const uint16_t* p = Row + size_t(first[x]) * 4;
+    const int32_t taps = count[x];
+    __m256i sum = _mm256_setzero_si256();
+    for (int32_t t = 0; t < taps; t += 4, p += 16) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      uint64_t four;
+      std::memcpy(&four, wx + t, 8);
+      const __m256i w = _mm256_shuffle_epi8(_mm256_set1_epi64x(int64_t(four)), spread);
+      const __m256i lo = _mm256_mullo_epi16(v, w), hi = _mm256_mulhi_epu16(v, w);
+      sum = _mm256_add_epi32(sum, _mm256_add_epi32(_mm256_unpacklo_epi16(lo, hi), _mm256_unpackhi_epi16(lo, hi)));
+    }
+    __m128i s4 = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+    s4 = _mm_srli_epi32(_mm_add_epi32(s4, round), 22);
+    const __m128i words = _mm_packs_epi32(s4, s4);
+    const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+    if (OutCh == 4 || x + 1 < DstW)
+      std::memcpy(Out, &bytes, 4);
+    else
+      std::memcpy(Out, &bytes, 3);
+  }
+}
+#endif
+
 // Ch samples a source pixel, OutCh (Ch, or 3 of 4) a target pixel.
 template <int32_t Ch, class Acc, int32_t OutCh>
 void AreaAverage8(TIEBitmap* Src, int32_t SrcX, int32_t SrcY, int32_t SrcW, int32_t SrcH, TIEBitmap* Dest,
-                  int32_t DstW, int32_t DstH) {
+                  int32_t DstX, int32_t DstY, int32_t DstW, int32_t DstH) {
   constexpr bool narrow = sizeof(Acc) == 2;
   constexpr int32_t rowOne = narrow ? 256 : kColumnOne;
   using Sum = std::conditional_t<narrow, uint32_t, uint64_t>;
   constexpr int shift = narrow ? 22 : 28;
   const Coverage cx = BuildCoverage(SrcW, DstW, kColumnOne);
   const Coverage cy = BuildCoverage(SrcH, DstH, rowOne);
+#if defined(IE_HAVE_AVX2_COLUMNS)
+  const bool wideColumns = narrow && Ch == 4 && kHaveAVX2Columns;
+  const Coverage4 cx4 = wideColumns ? PadCoverage(cx) : Coverage4{};
+#endif
   auto band = [&](int32_t y0, int32_t y1) {
     const size_t srcValues = size_t(SrcW) * size_t(Ch);
-    std::vector<Acc> acc(srcValues);
+    // The sums of one target row, and room for the wide column step to
+    // read up to three pixels past the last one (with zero weights).
+    std::vector<Acc> acc(srcValues + 4 * size_t(Ch));
     for (int32_t y = y0; y < y1; ++y) {
       const int32_t first = cy.First[size_t(y)];
       int32_t n = cy.Count[size_t(y)];
@@ -491,9 +552,18 @@ void AreaAverage8(TIEBitmap* Src, int32_t SrcX, int32_t SrcY, int32_t SrcW, int3
           started = true;
         }
       }
-      if (!started) std::fill(acc.begin(), acc.end(), Acc(0));
-      auto* d = static_cast<uint8_t*>(Dest->GetScanline(y));
+      if (!started) std::fill(acc.begin(), acc.begin() + std::ptrdiff_t(srcValues), Acc(0));
+      auto* d = static_cast<uint8_t*>(Dest->GetScanline(DstY + y));
       if (!d) continue;
+      d += size_t(DstX) * size_t(OutCh);
+#if defined(IE_HAVE_AVX2_COLUMNS)
+      if constexpr (narrow && Ch == 4) {
+        if (wideColumns) {
+          ColumnSums4AVX2<OutCh>(acc.data(), cx, cx4, DstW, d);
+          continue;
+        }
+      }
+#endif
 #if defined(__SSE2__)
       if constexpr (narrow && Ch == 4) {
         ColumnSums4<OutCh>(acc.data(), cx, DstW, d);
@@ -511,43 +581,43 @@ void AreaAverage8(TIEBitmap* Src, int32_t SrcX, int32_t SrcY, int32_t SrcW, int3
       }
     }
   };
-  RunBands(Src, Dest, DstW, DstH, band);
+  RunBands(Src, Dest, SrcW, SrcH, DstW, DstH, band);
 }
 
 template <int32_t Ch, int32_t OutCh = Ch>
 void AreaAverage8(TIEBitmap* Src, int32_t SrcX, int32_t SrcY, int32_t SrcW, int32_t SrcH, TIEBitmap* Dest,
-                  int32_t DstW, int32_t DstH) {
+                  int32_t DstX, int32_t DstY, int32_t DstW, int32_t DstH) {
   if (int64_t(SrcH) <= int64_t(DstH) * 64)
-    AreaAverage8<Ch, uint16_t, OutCh>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstW, DstH);
+    AreaAverage8<Ch, uint16_t, OutCh>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstX, DstY, DstW, DstH);
   else
-    AreaAverage8<Ch, uint32_t, OutCh>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstW, DstH);
+    AreaAverage8<Ch, uint32_t, OutCh>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstX, DstY, DstW, DstH);
 }
 
 // Resamples columns SrcX..SrcX+SrcW-1 of rows SrcY..SrcY+SrcH-1 (Ch values
-// of type T a pixel) into the DstW x DstH pixels of Dest.
+// of type T a pixel) into the DstW x DstH pixels of Dest from DstX, DstY.
 template <class T>
 void ResampleRect(TIEBitmap* Src, int32_t SrcX, int32_t SrcY, int32_t SrcW, int32_t SrcH, int32_t Ch, TIEBitmap* Dest,
-                  int32_t DstW, int32_t DstH, const FilterKernel& K) {
+                  int32_t DstX, int32_t DstY, int32_t DstW, int32_t DstH, const FilterKernel& K) {
   if constexpr (std::is_same_v<T, uint8_t>) {
     if (K.Box && DstW <= SrcW && DstH <= SrcH) {
       switch (Ch) {
-        case 1: AreaAverage8<1>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstW, DstH); return;
-        case 3: AreaAverage8<3>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstW, DstH); return;
+        case 1: AreaAverage8<1>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstX, DstY, DstW, DstH); return;
+        case 3: AreaAverage8<3>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstX, DstY, DstW, DstH); return;
         case 4:
           // A 32-bit source whose fourth byte shows nothing lands in 24 bits.
           if (Dest->PixelFormat() == ie24RGB)
-            AreaAverage8<4, 3>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstW, DstH);
+            AreaAverage8<4, 3>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstX, DstY, DstW, DstH);
           else
-            AreaAverage8<4>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstW, DstH);
+            AreaAverage8<4>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstX, DstY, DstW, DstH);
           return;
         default: break;
       }
     }
   }
   switch (Ch) {
-    case 1: ResampleRectCh<T, 1>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstW, DstH, K); break;
-    case 3: ResampleRectCh<T, 3>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstW, DstH, K); break;
-    case 4: ResampleRectCh<T, 4>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstW, DstH, K); break;
+    case 1: ResampleRectCh<T, 1>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstX, DstY, DstW, DstH, K); break;
+    case 3: ResampleRectCh<T, 3>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstX, DstY, DstW, DstH, K); break;
+    case 4: ResampleRectCh<T, 4>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstX, DstY, DstW, DstH, K); break;
     default: break;
   }
 }
@@ -766,13 +836,13 @@ std::unique_ptr<TIEBitmap> FilterableCopy(TIEBitmap* Src, int32_t xSrc, int32_t 
 }
 
 void ResampleAny(TIEBitmap* Src, int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, const SampleLayout& l,
-                 TIEBitmap* Dest, const FilterKernel& K) {
+                 TIEBitmap* Dest, int32_t DstX, int32_t DstY, int32_t DstW, int32_t DstH, const FilterKernel& K) {
   if (l.Float)
-    ResampleRect<float>(Src, xSrc, ySrc, dxSrc, dySrc, l.Channels, Dest, Dest->Width(), Dest->Height(), K);
+    ResampleRect<float>(Src, xSrc, ySrc, dxSrc, dySrc, l.Channels, Dest, DstX, DstY, DstW, DstH, K);
   else if (l.Bytes == 2)
-    ResampleRect<uint16_t>(Src, xSrc, ySrc, dxSrc, dySrc, l.Channels, Dest, Dest->Width(), Dest->Height(), K);
+    ResampleRect<uint16_t>(Src, xSrc, ySrc, dxSrc, dySrc, l.Channels, Dest, DstX, DstY, DstW, DstH, K);
   else
-    ResampleRect<uint8_t>(Src, xSrc, ySrc, dxSrc, dySrc, l.Channels, Dest, Dest->Width(), Dest->Height(), K);
+    ResampleRect<uint8_t>(Src, xSrc, ySrc, dxSrc, dySrc, l.Channels, Dest, DstX, DstY, DstW, DstH, K);
 }
 
 }  // namespace
@@ -810,10 +880,32 @@ bool TIEBitmap::RenderFiltered(TIEBitmap* Dest, const TRect* UpdRect, int32_t xD
   // The area average of a 32-bit source whose fourth byte is no alpha
   // writes three bytes a pixel: the temporary is then drawn by a row copy.
   const bool threeOfFour = f == ie32RGB && !rgba && K.Box && reduces;
+  const TIEPixelFormat tempFormat = threeOfFour ? ie24RGB : from->PixelFormat();
+
+  // A temporary that would be drawn by a plain row copy (24-bit pixels, no
+  // alpha, no adjustments, no blend, the whole rectangle inside the update
+  // area) is not needed: the filter writes straight into the target. That
+  // saves clearing, filling and copying a target-sized image on every
+  // thumbnail and zoomed-out view.
+  const bool adjusts = fEnableChannelOffset || fContrast != 0 || fWhiteValue != fBlackValue || !fColorMap.empty();
+  const bool direct = tempFormat == ie24RGB && Dest != this && !Dest->IsVirtual() && !adjusts &&
+                      !(EnableAlpha && HasAlphaChannel(false)) && Transparency >= 255 && Opacity >= 1 &&
+                      RenderOperation == ielNormal && area.x1 == xDst && area.y1 == yDst &&
+                      area.x2 == xDst + dxDst - 1 && area.y2 == yDst + dyDst - 1 && [&] {
+                        const RenderArea u = CalcRenderArea(Dest->Width(), Dest->Height(), xDst, yDst, dxDst,
+                                                            dyDst, UpdRect);
+                        return u.x1 == area.x1 && u.y1 == area.y1 && u.x2 == area.x2 && u.y2 == area.y2;
+                      }();
+  if (direct) {
+    ResampleAny(from, fx, fy, dxSrc, dySrc, layout, Dest, xDst, yDst, dxDst, dyDst, K);
+    Dest->Changed();
+    return true;
+  }
+
   TIEBitmap temp;
-  if (!temp.Allocate(dxDst, dyDst, threeOfFour ? ie24RGB : from->PixelFormat(), -1, 255)) return true;
+  if (!temp.Allocate(dxDst, dyDst, tempFormat, -1, 255)) return true;
   if (rgba) temp.fAlphaLocation = iaRGBA;
-  ResampleAny(from, fx, fy, dxSrc, dySrc, layout, &temp, K);
+  ResampleAny(from, fx, fy, dxSrc, dySrc, layout, &temp, 0, 0, dxDst, dyDst, K);
 
   if (EnableAlpha && HasAlphaChannel(false) && !rgba) {
     TIEBitmap* alpha = AlphaChannelOpt();
@@ -821,7 +913,7 @@ bool TIEBitmap::RenderFiltered(TIEBitmap* Dest, const TRect* UpdRect, int32_t xD
       TIEBitmap* tempAlpha = temp.AlphaChannel();
       if (tempAlpha) {
         TAccessGuard alphaAccess(alpha);
-        ResampleRect<uint8_t>(alpha, xSrc, ySrc, dxSrc, dySrc, 1, tempAlpha, dxDst, dyDst, K);
+        ResampleRect<uint8_t>(alpha, xSrc, ySrc, dxSrc, dySrc, 1, tempAlpha, 0, 0, dxDst, dyDst, K);
         tempAlpha->SetFull(alpha->Full());
       }
     }

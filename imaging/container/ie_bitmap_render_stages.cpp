@@ -13,13 +13,13 @@
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/metadata/icc_profile.h"
 #include "imaging/pixel/blend_modes.h"
+#include "imaging/pixel/strip_pool.h"
 #include "imaging/pixel/value_helpers.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 static_assert(std::endian::native == std::endian::little, "the 24-bit copy loop reads pixels as little-endian words");
@@ -334,23 +334,16 @@ void TIEBitmap::Render_ie24RGB(const TIERenderStageArgs& A) {
       }
     };
     // Large copies between images in memory (whose rows any thread may
-    // reach) run in bands on a few threads: a new target's first touch of
-    // its pages costs as much as the copy.
+    // reach) run in strips on the shared pool: a new target's first touch
+    // of its pages costs as much as the copy.
     const int64_t bytes = int64_t(n) * 3 * (cy2 - cy1 + 1);
-    const int32_t bands = Location() == ieMemory && A.Dest->Location() == ieMemory && !A.Dest->IsVirtual() &&
-                                  bytes >= (int64_t(4) << 20)
-                              ? int32_t(std::clamp(std::thread::hardware_concurrency(), 1u, 8u))
-                              : 1;
-    if (bands <= 1) {
-      copyRows(cy1, cy2 + 1);
-      return;
-    }
-    const int32_t rows = cy2 - cy1 + 1;
-    std::vector<std::thread> pool;
-    for (int32_t t = 1; t < bands; ++t)
-      pool.emplace_back(copyRows, cy1 + int32_t(int64_t(rows) * t / bands), cy1 + int32_t(int64_t(rows) * (t + 1) / bands));
-    copyRows(cy1, cy1 + int32_t(int64_t(rows) / bands));
-    for (std::thread& th : pool) th.join();
+    const bool threads = Location() == ieMemory && A.Dest->Location() == ieMemory && !A.Dest->IsVirtual() &&
+                         bytes >= (int64_t(4) << 20);
+    const std::vector<TIERowStrip> strips = IESplitRows(cy2 - cy1 + 1, threads ? IEWorkerPoolSize() : 1);
+    IERunStrips(int32_t(strips.size()), [&](int32_t i) {
+      const TIERowStrip& st = strips[size_t(i)];
+      copyRows(cy1 + st.First, cy1 + st.First + st.Count);
+    });
     return;
   }
   StageSetup s;

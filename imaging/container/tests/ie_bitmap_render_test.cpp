@@ -250,6 +250,95 @@ TEST(RenderFiltered, FractionalReductionWeighsEdgePixelsByCoverage) {
     }
 }
 
+struct ReductionCase {
+  int32_t SrcW, SrcH, DstW, DstH;
+};
+
+// The 32-bit area average runs its own vector steps; the 24-bit one a plain
+// loop over the same fixed-point sums. The same pixels must give the same
+// bytes whatever the fourth byte holds: at ratios where a target pixel
+// covers 4 to 10 columns (one to three groups of four taps), a target
+// large enough to be cut into strips on the pool, and a reduction of more
+// than 64 rows a target row (the wide sums).
+TEST(RenderFiltered, AreaAverageOf32BitPixelsMatchesThe24BitOnes) {
+  for (const ReductionCase c : {ReductionCase{97, 61, 31, 20}, ReductionCase{250, 40, 33, 5},
+                                ReductionCase{1203, 977, 301, 229}, ReductionCase{640, 5000, 300, 70},
+                                ReductionCase{13, 9, 1, 1}}) {
+    SCOPED_TRACE(::testing::Message() << c.SrcW << "x" << c.SrcH << " to " << c.DstW << "x" << c.DstH);
+    TIEBitmap s24(c.SrcW, c.SrcH, ie24RGB, 0, 255), s32(c.SrcW, c.SrcH, ie32RGB, 0, 255);
+    FillRandom(s32, 11);
+    for (int32_t y = 0; y < c.SrcH; ++y) {
+      const auto* from = static_cast<const uint8_t*>(s32.GetScanline(y));
+      auto* to = static_cast<uint8_t*>(s24.GetScanline(y));
+      for (int32_t x = 0; x < c.SrcW; ++x) std::memcpy(to + 3 * x, from + 4 * x, 3);
+    }
+    TIEBitmap d24(c.DstW, c.DstH, ie24RGB, 0, 255), d32(c.DstW, c.DstH, ie24RGB, 0, 255);
+    s24.RenderToTIEBitmapEx(&d24, 0, 0, c.DstW, c.DstH, 0, 0, c.SrcW, c.SrcH, false, 255, rfWICFant);
+    s32.RenderToTIEBitmapEx(&d32, 0, 0, c.DstW, c.DstH, 0, 0, c.SrcW, c.SrcH, false, 255, rfWICFant);
+    const std::vector<uint8_t> a = Snapshot(d24), b = Snapshot(d32);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+      ASSERT_EQ(int(a[i]), int(b[i])) << "pixel " << i / 3 % size_t(c.DstW) << "," << i / 3 / size_t(c.DstW);
+  }
+}
+
+struct PlacementCase {
+  const char* Name;
+  TIEPixelFormat Format;
+  TResampleFilter Filter;
+  bool PartialUpdate;
+};
+
+class RenderFilteredPlacement : public ::testing::TestWithParam<PlacementCase> {};
+
+// A filtered rectangle drawn inside a larger target holds the same pixels
+// as the same reduction drawn alone, and nothing outside it (or outside the
+// update rectangle) changes.
+TEST_P(RenderFilteredPlacement, RectangleLandsInPlaceAndNowhereElse) {
+  const PlacementCase c = GetParam();
+  TIEBitmap s(61, 43, c.Format, 0, 255);
+  FillRandom(s, 21);
+  TIEBitmap alone(23, 17, ie24RGB, 0, 255);
+  s.RenderToTIEBitmapEx(&alone, 0, 0, 23, 17, 0, 0, 61, 43, false, 255, c.Filter);
+  TIEBitmap d(40, 30, ie24RGB, 0, 255);
+  for (int y = 0; y < 30; ++y) std::memset(d.GetScanline(y), 7, 40 * 3);
+  const TRect upd{0, 0, 39, 12};  // the rectangle's upper rows only
+  s.RenderToTIEBitmap(&d, nullptr, nullptr, c.PartialUpdate ? &upd : nullptr, 5, 3, 23, 17, 0, 0, 61, 43, false,
+                      false, 255, c.Filter, true, ielNormal, 1.0);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const bool in = x >= 5 && x < 28 && y >= 3 && y < 20 && (!c.PartialUpdate || y <= 12);
+      ASSERT_EQ(At(d, x, y), in ? At(alone, x - 5, y - 3) : (TRGB{7, 7, 7})) << x << "," << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RenderFilteredPlacement,
+    ::testing::Values(PlacementCase{"rgb24_fant", ie24RGB, rfWICFant, false},
+                      PlacementCase{"rgb24_fant_update", ie24RGB, rfWICFant, true},
+                      PlacementCase{"rgb32_fant", ie32RGB, rfWICFant, false},
+                      PlacementCase{"rgb32_fant_update", ie32RGB, rfWICFant, true},
+                      PlacementCase{"rgb24_lanczos", ie24RGB, rfLanczos3, false},
+                      PlacementCase{"rgb32_lanczos", ie32RGB, rfLanczos3, false},
+                      PlacementCase{"palette_fant", ie8p, rfWICFant, false},
+                      PlacementCase{"grey_fant", ie8g, rfWICFant, false}),
+    [](const ::testing::TestParamInfo<PlacementCase>& i) { return std::string(i.param.Name); });
+
+// Drawn into itself, the reduction still reads the pixels as they were
+// before the call, not rows it has already overwritten.
+TEST(RenderFiltered, ReductionIntoItselfReadsTheOriginalPixels) {
+  TIEBitmap s(64, 48, ie24RGB, 0, 255);
+  FillRandom(s, 5);
+  TIEBitmap copy(64, 48, ie24RGB, 0, 255);
+  for (int y = 0; y < 48; ++y) std::memcpy(copy.GetScanline(y), s.GetScanline(y), 64 * 3);
+  TIEBitmap expected(64, 48, ie24RGB, 0, 255);
+  for (int y = 0; y < 48; ++y) std::memcpy(expected.GetScanline(y), s.GetScanline(y), 64 * 3);
+  // The target rows lie over source rows that later target rows read.
+  copy.RenderToTIEBitmapEx(&expected, 30, 20, 21, 16, 0, 0, 64, 48, false, 255, rfWICFant);
+  s.RenderToTIEBitmapEx(&s, 30, 20, 21, 16, 0, 0, 64, 48, false, 255, rfWICFant);
+  EXPECT_EQ(Snapshot(s), Snapshot(expected));
+}
+
 struct ConstantCase {
   const char* Name;
   TIEPixelFormat Format;

@@ -1,6 +1,6 @@
 // The row split and the pool: every row in exactly one strip, every strip
 // run once, failures raised on the calling thread, progress polled there.
-#include "imaging/processing/worker_pool.h"
+#include "imaging/pixel/strip_pool.h"
 
 #include <gtest/gtest.h>
 
