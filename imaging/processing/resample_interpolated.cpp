@@ -124,40 +124,42 @@ struct TAxisWeights {
 TAxisWeights AxisWeights(int32_t SrcSize, int32_t DstSize, bool Linear) {
   const std::vector<TSegment> segs = Segments(SrcSize, DstSize);
   const double norm = double(DstSize) / SrcSize;
-  // First pixel and weights of every destination pixel, in doubles.
-  std::vector<int32_t> first(size_t(DstSize), -1);
-  std::vector<std::vector<double>> w(static_cast<size_t>(DstSize));
-  auto add = [&](int32_t d, int32_t i, double v) {
-    if (v == 0) return;
-    std::vector<double>& l = w[size_t(d)];
-    if (first[size_t(d)] < 0) first[size_t(d)] = i;
-    // Pixels only grow along the segments; clamped edge pixels repeat.
-    const size_t at = size_t(i - first[size_t(d)]);
-    if (l.size() <= at) l.resize(at + 1, 0.0);
-    l[at] += v;
-  };
-  int32_t d = 0;
-  for (const TSegment& s : segs) {
-    const int32_t i = s.Pixel, right = i + 1 < SrcSize ? i + 1 : i;
-    if (Linear) {
-      add(d, i, s.Width * (1 - s.Frac));
-      add(d, right, s.Width * s.Frac);
-    } else {
-      add(d, i, s.Width);
+  // Walks the segments, handing each (destination, source, weight) to Add.
+  auto walk = [&](auto&& Add) {
+    int32_t d = 0;
+    for (const TSegment& s : segs) {
+      const int32_t i = s.Pixel, right = i + 1 < SrcSize ? i + 1 : i;
+      if (Linear) {
+        Add(d, i, s.Width * (1 - s.Frac));
+        Add(d, right, s.Width * s.Frac);
+      } else {
+        Add(d, i, s.Width);
+      }
+      if (s.EndsDest) d = std::min(d + 1, DstSize - 1);
     }
-    if (s.EndsDest) d = std::min(d + 1, DstSize - 1);
-  }
+  };
+  // The run of source pixels of each destination pixel (pixels only grow
+  // along the segments), then the weights summed in doubles.
+  std::vector<int32_t> first(size_t(DstSize), INT32_MAX), lastPixel(size_t(DstSize), -1);
+  walk([&](int32_t d, int32_t i, double v) {
+    if (v == 0) return;
+    first[size_t(d)] = std::min(first[size_t(d)], i);
+    lastPixel[size_t(d)] = std::max(lastPixel[size_t(d)], i);
+  });
   TAxisWeights a;
-  for (const std::vector<double>& l : w) a.N = std::max(a.N, int32_t(l.size()));
+  for (size_t x = 0; x < size_t(DstSize); ++x) {
+    if (lastPixel[x] < 0) first[x] = lastPixel[x] = 0;
+    a.N = std::max(a.N, lastPixel[x] - first[x] + 1);
+  }
   a.N = std::min(a.N, SrcSize);
   a.Start.resize(size_t(DstSize));
-  a.W.assign(proc_rows::PlaneSize(DstSize, a.N, 1), 0.0f);
-  for (size_t x = 0; x < size_t(DstSize); ++x) {
-    const int32_t f = std::max(first[x], 0);
-    const int32_t start = std::min(f, SrcSize - a.N);
-    a.Start[x] = start;
-    for (size_t k = 0; k < w[x].size(); ++k) a.W[x * size_t(a.N) + size_t(f - start) + k] = float(w[x][k] * norm);
-  }
+  for (size_t x = 0; x < size_t(DstSize); ++x) a.Start[x] = std::min(first[x], SrcSize - a.N);
+  std::vector<double> w(proc_rows::PlaneSize(DstSize, a.N, 1), 0.0);
+  walk([&](int32_t d, int32_t i, double v) {
+    if (v != 0) w[size_t(d) * size_t(a.N) + size_t(i - a.Start[size_t(d)])] += v;
+  });
+  a.W.resize(w.size());
+  for (size_t k = 0; k < w.size(); ++k) a.W[k] = float(w[k] * norm);
   return a;
 }
 
