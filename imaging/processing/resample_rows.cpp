@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -34,8 +35,10 @@ inline uint8_t RoundByte(float v) {
 }
 
 // One destination pixel of the integer horizontal step, plain.
-inline void HorizIntPixel(const uint8_t* Row, int32_t C, const int32_t* ix, const int32_t* w, int32_t N, double Inv,
+template <int CT = 0>
+inline void HorizIntPixel(const uint8_t* Row, int32_t Cr, const int32_t* ix, const int32_t* w, int32_t N, double Inv,
                           uint8_t* o) {
+  const int32_t C = CT > 0 ? CT : Cr;  // a constant count unrolls the channel loops
   int32_t a[4] = {0, 0, 0, 0};
   for (int32_t k = 0; k < N; ++k) {
     const uint8_t* p = Row + size_t(ix[k]) * size_t(C);
@@ -44,7 +47,9 @@ inline void HorizIntPixel(const uint8_t* Row, int32_t C, const int32_t* ix, cons
   for (int32_t c = 0; c < C; ++c) o[c] = TruncDiv(a[c], Inv);
 }
 
-inline void HorizFloatPixel(const uint8_t* Row, int32_t C, int32_t Start, const float* w, int32_t N, float* o) {
+template <int CT = 0>
+inline void HorizFloatPixel(const uint8_t* Row, int32_t Cr, int32_t Start, const float* w, int32_t N, float* o) {
+  const int32_t C = CT > 0 ? CT : Cr;  // a constant count unrolls the channel loops
   float a[4] = {0, 0, 0, 0};
   for (int32_t k = 0; k < N; ++k) {
     const uint8_t* p = Row + size_t(Start + k) * size_t(C);
@@ -53,14 +58,31 @@ inline void HorizFloatPixel(const uint8_t* Row, int32_t C, int32_t Start, const 
   for (int32_t c = 0; c < C; ++c) o[c] = a[c];
 }
 
-void HorizIntPlain(const uint8_t* Row, int32_t C, uint8_t* Out, int32_t DstWidth, const int32_t* Idx, const int32_t* W,
-                   int32_t N, const double* Inv) {
-  for (int32_t x = 0; x < DstWidth; ++x)
-    HorizIntPixel(Row, C, Idx + size_t(x) * size_t(N), W + size_t(x) * size_t(N), N, Inv[x], Out + size_t(x) * size_t(C));
+// Calls F with the channel count as a compile-time constant (0: another
+// count, read at run time).
+template <class F>
+inline void WithChannels(int32_t C, F&& f) {
+  switch (C) {
+    case 1: f(std::integral_constant<int, 1>()); break;
+    case 3: f(std::integral_constant<int, 3>()); break;
+    case 4: f(std::integral_constant<int, 4>()); break;
+    default: f(std::integral_constant<int, 0>()); break;
+  }
 }
 
-void HorizIntDensePixel(const uint8_t* Row, int32_t C, int32_t Start, const int16_t* w, int32_t N, double Inv,
-                        uint8_t* o) {
+void HorizIntPlain(const uint8_t* Row, int32_t C, uint8_t* Out, int32_t DstWidth, const int32_t* Idx, const int32_t* W,
+                   int32_t N, const double* Inv) {
+  WithChannels(C, [&](auto ct) {
+    for (int32_t x = 0; x < DstWidth; ++x)
+      HorizIntPixel<ct()>(Row, C, Idx + size_t(x) * size_t(N), W + size_t(x) * size_t(N), N, Inv[x],
+                          Out + size_t(x) * size_t(C));
+  });
+}
+
+template <int CT = 0>
+inline void HorizIntDensePixel(const uint8_t* Row, int32_t Cr, int32_t Start, const int16_t* w, int32_t N, double Inv,
+                               uint8_t* o) {
+  const int32_t C = CT > 0 ? CT : Cr;  // a constant count unrolls the channel loops
   int32_t a[4] = {0, 0, 0, 0};
   const uint8_t* p = Row + size_t(Start) * size_t(C);
   for (int32_t k = 0; k < N; ++k, p += C)
@@ -81,8 +103,10 @@ void VertIntPlain(const uint8_t* const* Rows, const int32_t* W, int32_t N, int32
 
 void HorizFloatPlain(const uint8_t* Row, int32_t C, float* Out, int32_t DstWidth, const int32_t* Start, const float* W,
                      int32_t N) {
-  for (int32_t x = 0; x < DstWidth; ++x)
-    HorizFloatPixel(Row, C, Start[x], W + size_t(x) * size_t(N), N, Out + size_t(x) * size_t(C));
+  WithChannels(C, [&](auto ct) {
+    for (int32_t x = 0; x < DstWidth; ++x)
+      HorizFloatPixel<ct()>(Row, C, Start[x], W + size_t(x) * size_t(N), N, Out + size_t(x) * size_t(C));
+  });
 }
 
 void VertFloatPlain(const float* const* Rows, const float* W, int32_t N, int32_t Len, float* Acc, uint8_t* Out) {
@@ -279,13 +303,15 @@ void HorizIntDense(const uint8_t* Row, int32_t SrcWidth, int32_t Channels, uint8
   }
 #endif
   (void)SrcWidth;
-  for (int32_t x = 0; x < DstWidth; ++x) {
-    uint8_t* o = Out + size_t(x) * size_t(Channels);
-    if (Start[x] < 0)
-      HorizIntPixel(Row, Channels, Idx + size_t(x) * size_t(N), W + size_t(x) * size_t(N), N, Inv[x], o);
-    else
-      HorizIntDensePixel(Row, Channels, Start[x], DW + size_t(x) * size_t(D), D, Inv[x], o);
-  }
+  WithChannels(Channels, [&](auto ct) {
+    for (int32_t x = 0; x < DstWidth; ++x) {
+      uint8_t* o = Out + size_t(x) * size_t(Channels);
+      if (Start[x] < 0)
+        HorizIntPixel<ct()>(Row, Channels, Idx + size_t(x) * size_t(N), W + size_t(x) * size_t(N), N, Inv[x], o);
+      else
+        HorizIntDensePixel<ct()>(Row, Channels, Start[x], DW + size_t(x) * size_t(D), D, Inv[x], o);
+    }
+  });
 }
 
 void VertInt(const uint8_t* const* Rows, const int32_t* W, int32_t N, int32_t Len, double Inv, int32_t* Acc,
