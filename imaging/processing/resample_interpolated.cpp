@@ -163,6 +163,9 @@ TAxisWeights AxisWeights(int32_t SrcSize, int32_t DstSize, bool Linear) {
   return a;
 }
 
+// Floats a worker's ring of horizontal rows may hold (16 MB).
+constexpr uint64_t kRingFloats = uint64_t(4) << 20;
+
 // The separable form of the area-weighted mean for 8-bit samples with 1, 3
 // or 4 channels: each source row the destination rows need is brought to
 // the destination width once (kept in a small ring of float rows per
@@ -187,7 +190,12 @@ void InterpolateSeparable8(TIEBitmap* Source, TIEBitmap* Dest, int32_t n, bool L
       int32_t(strips.size()),
       [&](int32_t stripIndex) {
         const TIERowStrip strip = strips[size_t(stripIndex)];
-        const size_t ringSize = size_t(vy.N);
+        // A strong reduction of a wide image needs more rows per
+        // destination row than the ring should hold: then each row is
+        // added as soon as it is made (rows shared with the next
+        // destination row are made again).
+        const bool streaming = uint64_t(vy.N) * rowLen > kRingFloats;
+        const size_t ringSize = streaming ? 1 : size_t(vy.N);
         std::vector<float> ring(proc_rows::PlaneSize(int64_t(ringSize), int64_t(rowLen), 1));
         std::vector<int32_t> tags(ringSize, -1);
         std::vector<float> acc(rowLen);
@@ -196,6 +204,7 @@ void InterpolateSeparable8(TIEBitmap* Source, TIEBitmap* Dest, int32_t n, bool L
         for (int32_t r = strip.First; r < strip.First + strip.Count; ++r) {
           rows.clear();
           weights.clear();
+          if (streaming) std::fill(acc.begin(), acc.end(), 0.0f);
           for (int32_t k = 0; k < vy.N; ++k) {
             const float w = vy.W[size_t(r) * size_t(vy.N) + size_t(k)];
             if (w == 0) continue;
@@ -208,12 +217,20 @@ void InterpolateSeparable8(TIEBitmap* Source, TIEBitmap* Dest, int32_t n, bool L
               resample_rows::HorizFloat(src, W, n, h, DW, hx.Start.data(), hx.W.data(), hx.N);
               tags[slot] = j;
             }
-            rows.push_back(h);
-            weights.push_back(w);
+            if (streaming) {
+              resample_rows::AddFloatRow(h, w, int32_t(rowLen), acc.data());
+            } else {
+              rows.push_back(h);
+              weights.push_back(w);
+            }
           }
           auto* out = static_cast<uint8_t*>(dstRows.empty() ? Dest->GetScanline(r) : dstRows[size_t(r)]);
           if (!out) throw EIEException("Cannot write a row of the image");
-          resample_rows::VertFloat(rows.data(), weights.data(), int32_t(rows.size()), int32_t(rowLen), acc.data(), out);
+          if (streaming)
+            resample_rows::RoundFloatRow(acc.data(), int32_t(rowLen), out);
+          else
+            resample_rows::VertFloat(rows.data(), weights.data(), int32_t(rows.size()), int32_t(rowLen), acc.data(),
+                                     out);
           ++rowsDone;
           if (strips.size() == 1) poll();
         }

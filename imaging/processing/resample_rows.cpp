@@ -347,4 +347,12 @@ void VertFloat(const float* const* Rows, const float* W, int32_t N, int32_t Len,
   VertFloatPlain(Rows, W, N, Len, Acc, Out);
 }
 
+void AddFloatRow(const float* Row, float W, int32_t Len, float* Acc) {
+  for (int32_t i = 0; i < Len; ++i) Acc[i] += W * Row[i];
+}
+
+void RoundFloatRow(const float* Acc, int32_t Len, uint8_t* Out) {
+  for (int32_t i = 0; i < Len; ++i) Out[i] = RoundByte(Acc[i]);
+}
+
 }  // namespace resample_rows

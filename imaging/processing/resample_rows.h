@@ -39,4 +39,10 @@ void HorizFloat(const uint8_t* Row, int32_t SrcWidth, int32_t Channels, float* O
 // even) and clamped to 0..255. Acc holds Len floats of scratch.
 void VertFloat(const float* const* Rows, const float* W, int32_t N, int32_t Len, float* Acc, uint8_t* Out);
 
+// The same one row at a time, for rows that do not fit in memory
+// together: Acc (Len floats, zero at the start) += W * Row, then the
+// rounding of Acc into Out. Gives the bytes of VertFloat over those rows.
+void AddFloatRow(const float* Row, float W, int32_t Len, float* Acc);
+void RoundFloatRow(const float* Acc, int32_t Len, uint8_t* Out);
+
 }  // namespace resample_rows

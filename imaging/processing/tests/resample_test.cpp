@@ -355,7 +355,9 @@ TEST(Interpolated, AReductionIsTheMeanOverEachFootprint) {
     int32_t SW, SH, DW, DH;
   };
   const TCase cases[] = {{ie24RGB, 53, 41, 17, 13}, {ie32RGB, 53, 41, 17, 13}, {ie8g, 53, 41, 17, 13},
-                         {ie24RGB, 100, 37, 100, 11}, {ie8g, 64, 30, 7, 30}, {ie24RGB, 301, 5, 97, 2}};
+                         {ie24RGB, 100, 37, 100, 11}, {ie8g, 64, 30, 7, 30}, {ie24RGB, 301, 5, 97, 2},
+                         // a thousand rows, each 4200 wide, into one
+                         {ie8g, 4200, 1000, 4200, 1}};
   for (const TCase& c : cases) {
     TIEBitmap src;
     FillNoise(src, c.SW, c.SH, c.Format, uint32_t(c.SW * c.SH));
