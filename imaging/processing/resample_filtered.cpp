@@ -7,6 +7,7 @@
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/pixel/progress.h"
 #include "imaging/processing/resample.h"
+#include "imaging/processing/resample_rows.h"
 #include "imaging/processing/row_access.h"
 #include "imaging/processing/worker_pool.h"
 
@@ -140,6 +141,139 @@ inline T ClampSample(int64_t v, int64_t Max) {
 // Accumulated value divided by the weights (a zero sum counts as one unit).
 inline int64_t Divide(int64_t acc, int64_t sum) { return sum != 0 ? acc / sum : acc / int64_t(kWeightOne); }
 
+// Whether every weighted sum of a list stays in 32 bits for samples up to
+// Max (a thousandfold reduction has thousands of small weights).
+bool FitsInt32(const std::vector<TContribList>& Lists, int64_t Max) {
+  for (const TContribList& l : Lists) {
+    int64_t sum = 0;
+    for (const TContrib& c : l.Items) sum += c.Weight < 0 ? -int64_t(c.Weight) : int64_t(c.Weight);
+    if (sum * Max >= INT32_MAX || (l.Sum < 0 ? -l.Sum : l.Sum) * Max >= INT32_MAX) return false;
+  }
+  return true;
+}
+
+// 1 / the weight sum of a list (a zero sum counts as one unit).
+inline double InverseSum(const TContribList& l) { return l.Sum != 0 ? 1.0 / double(l.Sum) : 1.0 / kWeightOne; }
+
+// The two passes over 8-bit samples with 32-bit sums: the horizontal lists
+// padded to one length (zero weights) so that the row loop has no per-pixel
+// bookkeeping, and the work plane left uninitialised (every byte of it is
+// written by the horizontal pass). Same results as the general form below.
+void SeparableResample8(TIEBitmap* Source, TIEBitmap* Dest, const std::vector<TContribList>& horiz,
+                        const std::vector<TContribList>& vert, int32_t C, const TIEProgressEvent& OnProgress,
+                        TObject* Sender) {
+  const int32_t sw = Source->Width(), sh = Source->Height();
+  const int32_t dw = Dest->Width(), dh = Dest->Height();
+  size_t n = 1;
+  for (const TContribList& l : horiz) n = std::max(n, l.Items.size());
+  std::vector<int32_t> idx(proc_rows::PlaneSize(dw, int64_t(n), 1)), wts(idx.size(), 0);
+  std::vector<double> inv(static_cast<size_t>(dw));
+  for (size_t x = 0; x < size_t(dw); ++x) {
+    const TContribList& l = horiz[x];
+    for (size_t k = 0; k < n; ++k) {
+      const TContrib& c = l.Items[k < l.Items.size() ? k : 0];
+      idx[x * n + k] = c.Index;
+      wts[x * n + k] = k < l.Items.size() ? c.Weight : 0;
+    }
+    inv[x] = InverseSum(l);
+  }
+  // The dense form: every list as one run of source pixels with 16-bit
+  // weights (repeated mirror pixels merged), when the weights fit, which
+  // they do for reductions of about half and more.
+  int32_t span = 1;
+  for (const TContribList& l : horiz) {
+    int32_t a = INT32_MAX, b = 0;
+    for (const TContrib& c : l.Items) {
+      a = std::min(a, c.Index);
+      b = std::max(b, c.Index);
+    }
+    span = std::max(span, b - a + 1);
+  }
+  const int32_t n4 = (span + 3) / 4 * 4;
+  std::vector<int32_t> denseStart;
+  std::vector<int16_t> dense;
+  if (n4 <= sw) {
+    denseStart.resize(size_t(dw));
+    dense.assign(proc_rows::PlaneSize(dw, n4, 1), 0);
+    std::vector<int32_t> merged(static_cast<size_t>(n4));
+    size_t wide = 0;
+    for (size_t x = 0; x < size_t(dw); ++x) {
+      const TContribList& l = horiz[x];
+      int32_t a = INT32_MAX;
+      for (const TContrib& c : l.Items) a = std::min(a, c.Index);
+      a = std::min(a, sw - n4);
+      std::fill(merged.begin(), merged.end(), 0);
+      for (const TContrib& c : l.Items) merged[size_t(c.Index - a)] += c.Weight;
+      denseStart[x] = a;
+      for (size_t k = 0; k < size_t(n4); ++k) {
+        if (merged[k] < INT16_MIN || merged[k] > INT16_MAX) denseStart[x] = -1;
+        dense[x * size_t(n4) + k] = int16_t(merged[k]);
+      }
+      if (denseStart[x] < 0) ++wide;
+    }
+    // An enlargement (weights up to one whole unit): the plain lists.
+    if (wide * 8 > size_t(dw)) dense.clear();
+  }
+  const size_t planeRow = size_t(dw) * size_t(C);
+  std::unique_ptr<uint8_t[]> plane(new uint8_t[proc_rows::PlaneSize(dw, sh, C)]);
+
+  const double p = 100.0 / (double(sh) + dh + 0.5);
+  std::atomic<int64_t> rowsDone{0};
+  int32_t last = -1;
+  auto poll = [&] {
+    ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(p * double(rowsDone.load()))), last);
+  };
+
+  const std::vector<uint8_t*> srcRows = proc_rows::MemoryRows(Source);
+  const std::vector<TIERowStrip> hStrips = IESplitRows(sh, srcRows.empty() ? 1 : IEProcThreadCount(Source));
+  IERunStrips(
+      int32_t(hStrips.size()),
+      [&](int32_t s) {
+        const TIERowStrip strip = hStrips[size_t(s)];
+        for (int32_t y = strip.First; y < strip.First + strip.Count; ++y) {
+          const auto* row = static_cast<const uint8_t*>(srcRows.empty() ? Source->GetScanline(y) : srcRows[size_t(y)]);
+          if (!row) throw EIEException("Cannot read a row of the image");
+          if (!dense.empty())
+            resample_rows::HorizIntDense(row, sw, C, plane.get() + size_t(y) * planeRow, dw, denseStart.data(),
+                                         dense.data(), n4, idx.data(), wts.data(), int32_t(n), inv.data());
+          else
+            resample_rows::HorizInt(row, sw, C, plane.get() + size_t(y) * planeRow, dw, idx.data(), wts.data(),
+                                    int32_t(n), inv.data());
+          ++rowsDone;
+          if (hStrips.size() == 1) poll();
+        }
+      },
+      poll);
+
+  const std::vector<uint8_t*> dstRows = proc_rows::MemoryRows(Dest);
+  const std::vector<TIERowStrip> vStrips = IESplitRows(dh, dstRows.empty() ? 1 : IEProcThreadCount(Dest));
+  IERunStrips(
+      int32_t(vStrips.size()),
+      [&](int32_t s) {
+        const TIERowStrip strip = vStrips[size_t(s)];
+        std::vector<int32_t> acc(planeRow);
+        std::vector<const uint8_t*> rows;
+        std::vector<int32_t> w;
+        for (int32_t y = strip.First; y < strip.First + strip.Count; ++y) {
+          const TContribList& l = vert[size_t(y)];
+          rows.clear();
+          w.clear();
+          for (const TContrib& c : l.Items) {
+            rows.push_back(plane.get() + size_t(c.Index) * planeRow);
+            w.push_back(c.Weight);
+          }
+          auto* out = static_cast<uint8_t*>(dstRows.empty() ? Dest->GetScanline(y) : dstRows[size_t(y)]);
+          if (!out) throw EIEException("Cannot write a row of the image");
+          resample_rows::VertInt(rows.data(), w.data(), int32_t(w.size()), int32_t(planeRow), InverseSum(l),
+                                 acc.data(), out);
+          ++rowsDone;
+          if (vStrips.size() == 1) poll();
+        }
+      },
+      poll);
+  Dest->UnmapAllRows();
+}
+
 // The two passes over samples of type T with C channels (Max: the largest
 // sample). Rows of 1-bit sources arrive already expanded to bytes.
 template <class T, int C>
@@ -150,6 +284,12 @@ void SeparableResample(TIEBitmap* Source, TIEBitmap* Dest, const TKernel& K, int
   if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
   const std::vector<TContribList> horiz = BuildContribs(sw, dw, K);
   const std::vector<TContribList> vert = BuildContribs(sh, dh, K);
+  if constexpr (sizeof(T) == 1) {
+    if (FitsInt32(horiz, Max) && FitsInt32(vert, Max)) {
+      SeparableResample8(Source, Dest, horiz, vert, C, OnProgress, Sender);
+      return;
+    }
+  }
   std::vector<T> plane(proc_rows::PlaneSize(dw, sh, C));
   const size_t planeRow = size_t(dw) * C;
 

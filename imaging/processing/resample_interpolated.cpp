@@ -5,6 +5,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/pixel/progress.h"
 #include "imaging/processing/resample.h"
+#include "imaging/processing/resample_rows.h"
 #include "imaging/processing/row_access.h"
 #include "imaging/processing/worker_pool.h"
 
@@ -109,6 +110,135 @@ class TRowCache {
   Entry fSlots[5];
 };
 
+// Where the mean over a footprint is a sum of weights times samples along
+// each axis (reduced axes, and linear interpolation along an enlarged
+// one), the weights of one axis: destination pixel x sums source pixels
+// Start[x] .. Start[x]+N-1 with weights W[x*N+k], the norm 1 / ratio
+// included.
+struct TAxisWeights {
+  int32_t N = 1;
+  std::vector<int32_t> Start;
+  std::vector<float> W;
+};
+
+TAxisWeights AxisWeights(int32_t SrcSize, int32_t DstSize, bool Linear) {
+  const std::vector<TSegment> segs = Segments(SrcSize, DstSize);
+  const double norm = double(DstSize) / SrcSize;
+  // Walks the segments, handing each (destination, source, weight) to Add.
+  auto walk = [&](auto&& Add) {
+    int32_t d = 0;
+    for (const TSegment& s : segs) {
+      const int32_t i = s.Pixel, right = i + 1 < SrcSize ? i + 1 : i;
+      if (Linear) {
+        Add(d, i, s.Width * (1 - s.Frac));
+        Add(d, right, s.Width * s.Frac);
+      } else {
+        Add(d, i, s.Width);
+      }
+      if (s.EndsDest) d = std::min(d + 1, DstSize - 1);
+    }
+  };
+  // The run of source pixels of each destination pixel (pixels only grow
+  // along the segments), then the weights summed in doubles.
+  std::vector<int32_t> first(size_t(DstSize), INT32_MAX), lastPixel(size_t(DstSize), -1);
+  walk([&](int32_t d, int32_t i, double v) {
+    if (v == 0) return;
+    first[size_t(d)] = std::min(first[size_t(d)], i);
+    lastPixel[size_t(d)] = std::max(lastPixel[size_t(d)], i);
+  });
+  TAxisWeights a;
+  for (size_t x = 0; x < size_t(DstSize); ++x) {
+    if (lastPixel[x] < 0) first[x] = lastPixel[x] = 0;
+    a.N = std::max(a.N, lastPixel[x] - first[x] + 1);
+  }
+  a.N = std::min(a.N, SrcSize);
+  a.Start.resize(size_t(DstSize));
+  for (size_t x = 0; x < size_t(DstSize); ++x) a.Start[x] = std::min(first[x], SrcSize - a.N);
+  std::vector<double> w(proc_rows::PlaneSize(DstSize, a.N, 1), 0.0);
+  walk([&](int32_t d, int32_t i, double v) {
+    if (v != 0) w[size_t(d) * size_t(a.N) + size_t(i - a.Start[size_t(d)])] += v;
+  });
+  a.W.resize(w.size());
+  for (size_t k = 0; k < w.size(); ++k) a.W[k] = float(w[k] * norm);
+  return a;
+}
+
+// Floats a worker's ring of horizontal rows may hold (16 MB).
+constexpr uint64_t kRingFloats = uint64_t(4) << 20;
+
+// The separable form of the area-weighted mean for 8-bit samples with 1, 3
+// or 4 channels: each source row the destination rows need is brought to
+// the destination width once (kept in a small ring of float rows per
+// worker), and every destination row is a weighted sum of those rows.
+// Agrees with the segment walk below up to the rounding of its sums.
+void InterpolateSeparable8(TIEBitmap* Source, TIEBitmap* Dest, int32_t n, bool LinearX, bool LinearY,
+                           const TIEProgressEvent& OnProgress, TObject* Sender) {
+  const int32_t W = Source->Width(), H = Source->Height(), DW = Dest->Width(), DH = Dest->Height();
+  const TAxisWeights hx = AxisWeights(W, DW, LinearX);
+  const TAxisWeights vy = AxisWeights(H, DH, LinearY);
+  const size_t rowLen = size_t(DW) * size_t(n);
+  const std::vector<uint8_t*> srcRows = proc_rows::MemoryRows(Source);
+  const std::vector<uint8_t*> dstRows = proc_rows::MemoryRows(Dest);
+  const bool threaded = !srcRows.empty() && !dstRows.empty();
+  const std::vector<TIERowStrip> strips = IESplitRows(DH, threaded ? IEProcThreadCount(Source) : 1);
+  std::atomic<int64_t> rowsDone{0};
+  int32_t last = -1;
+  auto poll = [&] {
+    ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(double(rowsDone.load()) / DH * 100)), last);
+  };
+  IERunStrips(
+      int32_t(strips.size()),
+      [&](int32_t stripIndex) {
+        const TIERowStrip strip = strips[size_t(stripIndex)];
+        // A strong reduction of a wide image needs more rows per
+        // destination row than the ring should hold: then each row is
+        // added as soon as it is made (rows shared with the next
+        // destination row are made again).
+        const bool streaming = uint64_t(vy.N) * rowLen > kRingFloats;
+        const size_t ringSize = streaming ? 1 : size_t(vy.N);
+        std::vector<float> ring(proc_rows::PlaneSize(int64_t(ringSize), int64_t(rowLen), 1));
+        std::vector<int32_t> tags(ringSize, -1);
+        std::vector<float> acc(rowLen);
+        std::vector<const float*> rows;
+        std::vector<float> weights;
+        for (int32_t r = strip.First; r < strip.First + strip.Count; ++r) {
+          rows.clear();
+          weights.clear();
+          if (streaming) std::fill(acc.begin(), acc.end(), 0.0f);
+          for (int32_t k = 0; k < vy.N; ++k) {
+            const float w = vy.W[size_t(r) * size_t(vy.N) + size_t(k)];
+            if (w == 0) continue;
+            const int32_t j = vy.Start[size_t(r)] + k;
+            const size_t slot = size_t(j) % ringSize;
+            float* h = ring.data() + slot * rowLen;
+            if (tags[slot] != j) {
+              const auto* src = static_cast<const uint8_t*>(srcRows.empty() ? Source->GetScanline(j) : srcRows[size_t(j)]);
+              if (!src) throw EIEException("Cannot read a row of the image");
+              resample_rows::HorizFloat(src, W, n, h, DW, hx.Start.data(), hx.W.data(), hx.N);
+              tags[slot] = j;
+            }
+            if (streaming) {
+              resample_rows::AddFloatRow(h, w, int32_t(rowLen), acc.data());
+            } else {
+              rows.push_back(h);
+              weights.push_back(w);
+            }
+          }
+          auto* out = static_cast<uint8_t*>(dstRows.empty() ? Dest->GetScanline(r) : dstRows[size_t(r)]);
+          if (!out) throw EIEException("Cannot write a row of the image");
+          if (streaming)
+            resample_rows::RoundFloatRow(acc.data(), int32_t(rowLen), out);
+          else
+            resample_rows::VertFloat(rows.data(), weights.data(), int32_t(rows.size()), int32_t(rowLen), acc.data(),
+                                     out);
+          ++rowsDone;
+          if (strips.size() == 1) poll();
+        }
+      },
+      poll);
+  Dest->UnmapAllRows();
+}
+
 template <class T>
 void Interpolate(TIEBitmap* Source, TIEBitmap* Dest, TIEBitmap* Alpha, int32_t n, bool Bicubic, int32_t Max,
                  const TIEProgressEvent& OnProgress, TObject* Sender) {
@@ -130,6 +260,14 @@ void Interpolate(TIEBitmap* Source, TIEBitmap* Dest, TIEBitmap* Alpha, int32_t n
     Alpha = nullptr;
   const double norm = 1.0 / (rx * ry);
   const bool alphaBlend = Alpha != nullptr && !Bicubic;
+  // Sums of weights times samples along each axis unless a cubic is
+  // clamped or the alpha weights choose samples.
+  if constexpr (sizeof(T) == 1) {
+    if ((n == 1 || n == 3 || n == 4) && (Bicubic ? !enlargeX && !enlargeY : !(alphaBlend && enlargeX && enlargeY))) {
+      InterpolateSeparable8(Source, Dest, n, enlargeX, enlargeY, OnProgress, Sender);
+      return;
+    }
+  }
 
   const std::vector<uint8_t*> srcRows = proc_rows::MemoryRows(Source);
   const std::vector<uint8_t*> alphaRows = Alpha ? proc_rows::MemoryRows(Alpha) : std::vector<uint8_t*>();

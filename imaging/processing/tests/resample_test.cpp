@@ -155,6 +155,63 @@ TEST(SeparableResampler, FileBackedImagesGiveTheSameResult) {
   EXPECT_EQ(AllBytes(a), AllBytes(b));
 }
 
+// Noise rows, so that a weight on the wrong pixel shows.
+void FillNoise(TIEBitmap& b, int32_t w, int32_t h, TIEPixelFormat f, uint32_t seed) {
+  b.Allocate(w, h, f, -1, 255);
+  uint32_t r = seed;
+  const int32_t bytes = w * b.BitCount() / 8;
+  for (int32_t y = 0; y < h; ++y) {
+    auto* row = static_cast<uint8_t*>(b.GetScanline(y));
+    for (int32_t i = 0; i < bytes; ++i) {
+      r = r * 1664525u + 1013904223u;
+      row[i] = uint8_t(r >> 24);
+    }
+  }
+}
+
+TEST(SeparableResampler, ReductionsMirrorTheEdgesAndTruncateEachSum) {
+  // One-row sources: the vertical pass copies, so every destination sample
+  // is the horizontal sum of mirrored source samples divided by the
+  // weights (1/65536 units), truncated, clamped.
+  struct TCase {
+    TResampleFilter Filter;
+    double (*Kernel)(double);
+    double Support;
+    int32_t SW, DW;
+  };
+  const TCase cases[] = {{rfLanczos3, IEFilterLanczos3, 3, 40, 12},
+                         {rfLanczos3, IEFilterLanczos3, 3, 301, 97},
+                         {rfMitchell, IEFilterMitchell, 2, 64, 21},
+                         {rfTriangle, IEFilterTriangle, 1, 250, 9}};
+  for (const TCase& c : cases) {
+    for (TIEPixelFormat f : {ie24RGB, ie8g}) {
+      const int32_t ch = f == ie24RGB ? 3 : 1;
+      TIEBitmap src;
+      FillNoise(src, c.SW, 1, f, uint32_t(c.SW));
+      TIEBitmap dst(c.DW, 1, f, 0.0);
+      if (f == ie8g)
+        IEResampleSeparable(&src, &dst, c.Filter);
+      else
+        IEResampleFiltered(&src, &dst, nullptr, c.Filter, kNone, nullptr);
+      const auto* in = static_cast<const uint8_t*>(src.GetScanline(0));
+      const auto* out = static_cast<const uint8_t*>(dst.GetScanline(0));
+      const double s = double(c.DW - 1) / (c.SW - 1), w = c.Support / s;
+      for (int32_t i = 0; i < c.DW; ++i) {
+        int64_t acc[3] = {}, sum = 0;
+        for (int64_t j = int64_t(std::floor(i / s - w)); j <= int64_t(std::ceil(i / s + w)); ++j) {
+          const int64_t weight = std::llrint(c.Kernel((i / s - double(j)) * s) * 65536 * s);
+          const int64_t m = std::clamp<int64_t>(j < 0 ? -j : (j >= c.SW ? 2 * c.SW - 1 - j : j), 0, c.SW - 1);
+          for (int32_t k = 0; k < ch; ++k) acc[k] += weight * in[m * ch + k];
+          sum += weight;
+        }
+        for (int32_t k = 0; k < ch; ++k)
+          EXPECT_EQ(out[i * ch + k], std::clamp<int64_t>(acc[k] / sum, 0, 255))
+              << int(c.Filter) << " " << c.SW << " " << int(f) << " column " << i << " channel " << k;
+      }
+    }
+  }
+}
+
 TEST(SeparableResampler, ASinglePixelFillsTheDestination) {
   for (TIEPixelFormat f : {ie24RGB, ie8g, ie16g, ie48RGB}) {
     TIEBitmap src(1, 1, f, 0.0);
@@ -287,6 +344,48 @@ TEST(Interpolated, HalvingAveragesEachBlockWithHalvesToEven) {
   IEResampleInterpolated(&src, &dst, nullptr, false, kNone, nullptr);
   EXPECT_EQ(dst.GetPixels_ie24RGB(0, 0).b, 3);
   EXPECT_EQ(dst.GetPixels_ie24RGB(1, 0).b, 2);
+}
+
+TEST(Interpolated, AReductionIsTheMeanOverEachFootprint) {
+  // Destination pixel (X, Y) covers [X rx, (X+1) rx) x [Y ry, (Y+1) ry) of
+  // the source; each source pixel counts with its overlapping area. Sums
+  // in other orders may round a half the other way: at most 1 apart.
+  struct TCase {
+    TIEPixelFormat Format;
+    int32_t SW, SH, DW, DH;
+  };
+  const TCase cases[] = {{ie24RGB, 53, 41, 17, 13}, {ie32RGB, 53, 41, 17, 13}, {ie8g, 53, 41, 17, 13},
+                         {ie24RGB, 100, 37, 100, 11}, {ie8g, 64, 30, 7, 30}, {ie24RGB, 301, 5, 97, 2},
+                         // a thousand rows, each 4200 wide, into one
+                         {ie8g, 4200, 1000, 4200, 1}};
+  for (const TCase& c : cases) {
+    TIEBitmap src;
+    FillNoise(src, c.SW, c.SH, c.Format, uint32_t(c.SW * c.SH));
+    const int32_t ch = src.BitCount() / 8;
+    const double rx = double(c.SW) / c.DW, ry = double(c.SH) / c.DH;
+    auto overlap = [](double a0, double a1, int32_t i) { return std::max(0.0, std::min(a1, i + 1.0) - std::max(a0, double(i))); };
+    for (bool bicubic : {false, true}) {
+      TIEBitmap dst(c.DW, c.DH, c.Format, 0.0);
+      IEResampleInterpolated(&src, &dst, nullptr, bicubic, kNone, nullptr);
+      int32_t off = 0;
+      for (int32_t y = 0; y < c.DH; ++y) {
+        const auto* out = static_cast<const uint8_t*>(dst.GetScanline(y));
+        for (int32_t x = 0; x < c.DW; ++x)
+          for (int32_t k = 0; k < ch; ++k) {
+            double mean = 0;
+            for (int32_t j = int32_t(y * ry); j < std::min(c.SH, int32_t((y + 1) * ry) + 1); ++j) {
+              const auto* in = static_cast<const uint8_t*>(src.GetScanline(j));
+              for (int32_t i = int32_t(x * rx); i < std::min(c.SW, int32_t((x + 1) * rx) + 1); ++i)
+                mean += overlap(x * rx, (x + 1) * rx, i) * overlap(y * ry, (y + 1) * ry, j) * in[i * ch + k];
+            }
+            const int d = std::abs(int(out[x * ch + k]) - int(std::nearbyint(mean / (rx * ry))));
+            EXPECT_LE(d, 1) << c.SW << "x" << c.SH << " " << bicubic << " at " << x << "," << y << " channel " << k;
+            off += d;
+          }
+      }
+      EXPECT_LE(off, c.DW * c.DH * ch / 50) << c.SW << "x" << c.SH;
+    }
+  }
 }
 
 TEST(Interpolated, AnUnchangedAxisIsCopiedExactly) {
