@@ -122,15 +122,6 @@ void ToBitmap(const TImage& I, TIEBitmap& B) {
   }
 }
 
-void ExpectFailsWithReason(const TReader& Reader, const Bytes& Data, const char* Reason) {
-  TIEBitmap b;
-  TIOParams p;
-  const TLoadResult r = LoadBytes(Reader, Data, b, p);
-  EXPECT_TRUE(r.Aborted);
-  if (Reason) EXPECT_EQ(r.Reason, Reason);
-  else EXPECT_FALSE(r.Reason.empty());
-}
-
 class ToolDir : public ::testing::Test {
  protected:
   QString Path(const char* Name) const { return dir.filePath(QString::fromLatin1(Name)); }
