@@ -122,9 +122,15 @@ inline bool ParsePnm(const QByteArray& Bytes, TPnm& Image) {
   return true;
 }
 
+// The header of a binary PGM (one channel) or PPM (three) with samples up
+// to MaxVal (two bytes each, big-endian, above 255).
+inline QByteArray PnmHeader(int32_t Channels, int32_t Width, int32_t Height, int32_t MaxVal = 255) {
+  return QByteArray(Channels == 3 ? "P6\n" : "P5\n") + QByteArray::number(Width) + ' ' + QByteArray::number(Height) +
+         '\n' + QByteArray::number(MaxVal) + '\n';
+}
+
 inline QByteArray EncodePnm(const TPnm& Image) {
-  QByteArray out = QByteArray(Image.Channels == 3 ? "P6\n" : "P5\n") + QByteArray::number(Image.Width) + ' ' +
-                   QByteArray::number(Image.Height) + "\n255\n";
+  QByteArray out = PnmHeader(Image.Channels, Image.Width, Image.Height);
   out.append(reinterpret_cast<const char*>(Image.Data.data()), qsizetype(Image.Data.size()));
   return out;
 }

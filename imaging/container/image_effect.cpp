@@ -174,153 +174,61 @@ void TIEImageEffect::Assign(const TIEImageEffect& Source) { AssignEx(Source, TPr
 
 void TIEImageEffect::AssignEx(const TIEImageEffect& S, TPreviewEffects Effects) {
   if (&S == this) return;
+  using E = TIEImageEffect;
   const bool all = Effects.Contains(peAll);
   auto has = [&](TPreviewEffect e) { return all || Effects.Contains(e); };
-  if (all) {
-    Operation = S.Operation;
-    Enabled = S.Enabled;
-    DialogHeight = S.DialogHeight;
-    DialogLeft = S.DialogLeft;
-    DialogTop = S.DialogTop;
-    DialogWidth = S.DialogWidth;
-    BumpMap_Auto = S.BumpMap_Auto;
-    Lens_Auto = S.Lens_Auto;
-  }
-  if (has(peContrast)) {
-    Contrast_Contrast = S.Contrast_Contrast;
-    Contrast_Brightness = S.Contrast_Brightness;
-  }
-  if (has(peHSV)) HSV_H = S.HSV_H, HSV_S = S.HSV_S, HSV_V = S.HSV_V;
-  if (has(peHSL)) HSL_H = S.HSL_H, HSL_S = S.HSL_S, HSL_L = S.HSL_L;
-  if (has(peRGB)) RGB_R = S.RGB_R, RGB_G = S.RGB_G, RGB_B = S.RGB_B;
-  if (has(peUserFilt)) UserFilter_Values = S.UserFilter_Values;
-  if (has(peEqualize)) {
-    Equalization_ThresholdDown = S.Equalization_ThresholdDown;
-    Equalization_ThresholdUp = S.Equalization_ThresholdUp;
-    Equalization_EqDown = S.Equalization_EqDown;
-    Equalization_EqUp = S.Equalization_EqUp;
-    Equalization_AutoEqualize = S.Equalization_AutoEqualize;
-    Equalization_Gray = S.Equalization_Gray;
-    Equalization_Blue = S.Equalization_Blue;
-    Equalization_Green = S.Equalization_Green;
-    Equalization_Red = S.Equalization_Red;
-  }
-  if (has(peLevels)) {
-    Levels_Shadow = S.Levels_Shadow;
-    Levels_MidTone = S.Levels_MidTone;
-    Levels_Highlight = S.Levels_Highlight;
-    Levels_OutShadow = S.Levels_OutShadow;
-    Levels_OutHighlight = S.Levels_OutHighlight;
-  }
-  if (has(peColorCurve)) {
-    ColorCurve_CurvePoints = S.ColorCurve_CurvePoints;
-    ColorCurve_Channel = S.ColorCurve_Channel;
-  }
-  if (has(peBumpMap)) {
-    BumpMap_Left = S.BumpMap_Left;
-    BumpMap_Top = S.BumpMap_Top;
-    BumpMap_Width = S.BumpMap_Width;
-    BumpMap_Height = S.BumpMap_Height;
-    BumpMap_Col = S.BumpMap_Col;
-    BumpMap_Src = S.BumpMap_Src;
-  }
-  if (has(peLens)) {
-    Lens_Left = S.Lens_Left;
-    Lens_Top = S.Lens_Top;
-    Lens_Width = S.Lens_Width;
-    Lens_Height = S.Lens_Height;
-    Lens_Ref = S.Lens_Ref;
-  }
-  if (has(peMorph)) Morph_Filter = S.Morph_Filter, Morph_WinSize = S.Morph_WinSize;
+  // Takes over the named fields of the source.
+  auto copy = [&](auto... fields) { ((this->*fields = S.*fields), ...); };
+  if (all)
+    copy(&E::Operation, &E::Enabled, &E::DialogHeight, &E::DialogLeft, &E::DialogTop, &E::DialogWidth,
+         &E::BumpMap_Auto, &E::Lens_Auto);
+  if (has(peContrast)) copy(&E::Contrast_Contrast, &E::Contrast_Brightness);
+  if (has(peHSV)) copy(&E::HSV_H, &E::HSV_S, &E::HSV_V);
+  if (has(peHSL)) copy(&E::HSL_H, &E::HSL_S, &E::HSL_L);
+  if (has(peRGB)) copy(&E::RGB_R, &E::RGB_G, &E::RGB_B);
+  if (has(peUserFilt)) copy(&E::UserFilter_Values);
+  if (has(peEqualize))
+    copy(&E::Equalization_ThresholdDown, &E::Equalization_ThresholdUp, &E::Equalization_EqDown, &E::Equalization_EqUp,
+         &E::Equalization_AutoEqualize, &E::Equalization_Gray, &E::Equalization_Blue, &E::Equalization_Green,
+         &E::Equalization_Red);
+  if (has(peLevels))
+    copy(&E::Levels_Shadow, &E::Levels_MidTone, &E::Levels_Highlight, &E::Levels_OutShadow, &E::Levels_OutHighlight);
+  if (has(peColorCurve)) copy(&E::ColorCurve_CurvePoints, &E::ColorCurve_Channel);
+  if (has(peBumpMap))
+    copy(&E::BumpMap_Left, &E::BumpMap_Top, &E::BumpMap_Width, &E::BumpMap_Height, &E::BumpMap_Col, &E::BumpMap_Src);
+  if (has(peLens)) copy(&E::Lens_Left, &E::Lens_Top, &E::Lens_Width, &E::Lens_Height, &E::Lens_Ref);
+  if (has(peMorph)) copy(&E::Morph_Filter, &E::Morph_WinSize);
   if (has(peFFT)) {
     CopySelection(*FFT_Selection, *S.FFT_Selection);
-    fFFT = S.fFFT;
-    FFT_GrayScale = S.FFT_GrayScale;
+    copy(&E::fFFT, &E::FFT_GrayScale);
   }
-  if (has(peGamma)) {
-    GammaCorrection_Value = S.GammaCorrection_Value;
-    GammaCorrection_Red = S.GammaCorrection_Red;
-    GammaCorrection_Green = S.GammaCorrection_Green;
-    GammaCorrection_Blue = S.GammaCorrection_Blue;
-  }
-  if (has(peSharpen)) {
-    Sharpen_Sharpen = S.Sharpen_Sharpen;
-    Sharpen_Size = S.Sharpen_Size;
-    Sharpen_AutoSharp = S.Sharpen_AutoSharp;
-  }
-  if (has(peSmoothing)) Smooth_Method = S.Smooth_Method, Smooth_Strength = S.Smooth_Strength;
-  if (has(peRotate)) {
-    Rotate_Angle = S.Rotate_Angle;
-    Rotate_AndCrop = S.Rotate_AndCrop;
-    Rotate_CropAlgorithm = S.Rotate_CropAlgorithm;
-    Rotate_BackgroundColor = S.Rotate_BackgroundColor;
-    Rotate_Antialias = S.Rotate_Antialias;
-    Flip_Horz = S.Flip_Horz;
-    Flip_Vert = S.Flip_Vert;
-  }
-  if (has(peResize)) {
-    Resize_Width = S.Resize_Width;
-    Resize_Height = S.Resize_Height;
-    Resize_MaintainAR = S.Resize_MaintainAR;
-    Resize_QualityFilter = S.Resize_QualityFilter;
-    Resize_ByPercent = S.Resize_ByPercent;
-  }
-  if (has(peSoftShadow)) {
-    Shadow_Color = S.Shadow_Color;
-    Shadow_Position = S.Shadow_Position;
-    Shadow_Radius = S.Shadow_Radius;
-    Shadow_Offset = S.Shadow_Offset;
-  }
-  if (has(peAutoEnhance)) {
-    AutoEnhance_Method = S.AutoEnhance_Method;
-    AutoEnhance1_Slope = S.AutoEnhance1_Slope;
-    AutoEnhance1_Range = S.AutoEnhance1_Range;
-    AutoEnhance1_Quality = S.AutoEnhance1_Quality;
-    AutoEnhance3_Gamma = S.AutoEnhance3_Gamma;
-    AutoEnhance3_Saturation = S.AutoEnhance3_Saturation;
-  }
-  if (has(peCrop)) {
-    Crop_Left = S.Crop_Left;
-    Crop_Top = S.Crop_Top;
-    Crop_Right = S.Crop_Right;
-    Crop_Bottom = S.Crop_Bottom;
-    Crop_BackgroundColor = S.Crop_BackgroundColor;
-    Crop_Shape = S.Crop_Shape;
-    Crop_LockAspectRatio = S.Crop_LockAspectRatio;
-  }
-  if (has(pePixelize)) Pixelize_BlockSize = S.Pixelize_BlockSize;
-  if (has(peTransparency)) {
-    Transparency_Method = S.Transparency_Method;
-    Transparency_OriginX = S.Transparency_OriginX;
-    Transparency_OriginY = S.Transparency_OriginY;
-    Transparency_SourceColor = S.Transparency_SourceColor;
-    Transparency_ColorTolerance = S.Transparency_ColorTolerance;
-    Transparency_MaxFilter = S.Transparency_MaxFilter;
-    Transparency_Feathering = S.Transparency_Feathering;
-    Transparency_ChromaTolerance = S.Transparency_ChromaTolerance;
-    Transparency_ChromaSaturation = S.Transparency_ChromaSaturation;
-  }
-  if (has(peOtherColor)) {
-    OtherColor_Method = S.OtherColor_Method;
-    Colorize_Hue = S.Colorize_Hue;
-    Colorize_Saturation = S.Colorize_Saturation;
-    Colorize_Luminosity = S.Colorize_Luminosity;
-  }
-  if (has(peOtherEffects)) {
-    OtherEffect_Method = S.OtherEffect_Method;
-    Wave_Amplitude = S.Wave_Amplitude;
-    Wave_WaveLength = S.Wave_WaveLength;
-    Wave_Phase = S.Wave_Phase;
-    Wave_Reflect = S.Wave_Reflect;
-    Swirl_Left = S.Swirl_Left;
-    Swirl_Top = S.Swirl_Top;
-    Swirl_Radius = S.Swirl_Radius;
-    Swirl_Twists = S.Swirl_Twists;
-    Cartoonify_LineColor = S.Cartoonify_LineColor;
-    Cartoonify_Overlay = S.Cartoonify_Overlay;
-    Cartoonify_Radius = S.Cartoonify_Radius;
-    Cartoonify_RemoveNoiseSize = S.Cartoonify_RemoveNoiseSize;
-  }
+  if (has(peGamma))
+    copy(&E::GammaCorrection_Value, &E::GammaCorrection_Red, &E::GammaCorrection_Green, &E::GammaCorrection_Blue);
+  if (has(peSharpen)) copy(&E::Sharpen_Sharpen, &E::Sharpen_Size, &E::Sharpen_AutoSharp);
+  if (has(peSmoothing)) copy(&E::Smooth_Method, &E::Smooth_Strength);
+  if (has(peRotate))
+    copy(&E::Rotate_Angle, &E::Rotate_AndCrop, &E::Rotate_CropAlgorithm, &E::Rotate_BackgroundColor,
+         &E::Rotate_Antialias, &E::Flip_Horz, &E::Flip_Vert);
+  if (has(peResize))
+    copy(&E::Resize_Width, &E::Resize_Height, &E::Resize_MaintainAR, &E::Resize_QualityFilter, &E::Resize_ByPercent);
+  if (has(peSoftShadow)) copy(&E::Shadow_Color, &E::Shadow_Position, &E::Shadow_Radius, &E::Shadow_Offset);
+  if (has(peAutoEnhance))
+    copy(&E::AutoEnhance_Method, &E::AutoEnhance1_Slope, &E::AutoEnhance1_Range, &E::AutoEnhance1_Quality,
+         &E::AutoEnhance3_Gamma, &E::AutoEnhance3_Saturation);
+  if (has(peCrop))
+    copy(&E::Crop_Left, &E::Crop_Top, &E::Crop_Right, &E::Crop_Bottom, &E::Crop_BackgroundColor, &E::Crop_Shape,
+         &E::Crop_LockAspectRatio);
+  if (has(pePixelize)) copy(&E::Pixelize_BlockSize);
+  if (has(peTransparency))
+    copy(&E::Transparency_Method, &E::Transparency_OriginX, &E::Transparency_OriginY, &E::Transparency_SourceColor,
+         &E::Transparency_ColorTolerance, &E::Transparency_MaxFilter, &E::Transparency_Feathering,
+         &E::Transparency_ChromaTolerance, &E::Transparency_ChromaSaturation);
+  if (has(peOtherColor))
+    copy(&E::OtherColor_Method, &E::Colorize_Hue, &E::Colorize_Saturation, &E::Colorize_Luminosity);
+  if (has(peOtherEffects))
+    copy(&E::OtherEffect_Method, &E::Wave_Amplitude, &E::Wave_WaveLength, &E::Wave_Phase, &E::Wave_Reflect,
+         &E::Swirl_Left, &E::Swirl_Top, &E::Swirl_Radius, &E::Swirl_Twists, &E::Cartoonify_LineColor,
+         &E::Cartoonify_Overlay, &E::Cartoonify_Radius, &E::Cartoonify_RemoveNoiseSize);
 }
 
 // ---- The "IEPREVS" record ------------------------------------------------------------

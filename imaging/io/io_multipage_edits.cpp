@@ -19,6 +19,7 @@
 #include "platform/rtl/streams.h"
 
 #include <algorithm>
+#include <type_traits>
 
 using namespace ieio;
 
@@ -99,13 +100,40 @@ int32_t EditGIF(TVazuzAdIO& IO, TMemoryStream& Content, bool Replace, TProgressR
   return frames;
 }
 
-int32_t GIFFileEdit(TVazuzAdIO& IO, const String& FileName, bool Replace) {
-  IO.SetAborting(false);
+// Runs Body(progress) with the last error cleared and Aborting as given,
+// and reports the end of the work however Body ends.
+template <class Body>
+int32_t RunEdit(TVazuzAdIO& IO, bool Aborting, Body body) {
+  IO.SetAborting(Aborting);
   IO.SetLastError(String());
   TProgressRec progress = IO.MakeProgress();
   int32_t result = 0;
   ProgressTakeFailure();
   try {
+    result = body(progress);
+  } catch (...) {
+    IO.DoFinishWork(ieftAfterOther);
+    throw;
+  }
+  IO.DoFinishWork(ieftAfterOther);
+  return result;
+}
+
+// Starts Self on a thread and answers -1 (the work is done there), or runs
+// the edit now and answers its result.
+template <class Arg, class Edit>
+int32_t EditNowOrInBackground(TVazuzAdIO& IO, int32_t (TVazuzAdIO::*Self)(Arg), std::type_identity_t<Arg> Value,
+                              Edit edit) {
+  if (IO.IsBackgroundRun()) {
+    TIEIOThread::Create(&IO, Self, Value);
+    return -1;
+  }
+  return edit();
+}
+
+int32_t GIFFileEdit(TVazuzAdIO& IO, const String& FileName, bool Replace) {
+  return RunEdit(IO, false, [&](TProgressRec& progress) {
+    int32_t result = 0;
     if (IO.PrepareBitmap(false, {}, false)) {
       IO.DoStartWork(ieftBeforeOther);
       TFileCopy copy(FileName);
@@ -117,12 +145,8 @@ int32_t GIFFileEdit(TVazuzAdIO& IO, const String& FileName, bool Replace) {
       }
       TakeReason(IO, "Could not insert the frame into the GIF file");
     }
-  } catch (...) {
-    IO.DoFinishWork(ieftAfterOther);
-    throw;
-  }
-  IO.DoFinishWork(ieftAfterOther);
-  return result;
+    return result;
+  });
 }
 
 // The TIFF edit on Content (a whole TIFF at position 0): with Replace, page
@@ -161,12 +185,8 @@ int32_t EditTIFF(TVazuzAdIO& IO, TMemoryStream& Content, bool Replace, TProgress
 
 // The TIFF edit body on a file (Stream null) or on the caller's stream.
 int32_t TIFFEdit(TVazuzAdIO& IO, const String& FileName, TStream* Stream, bool Replace) {
-  IO.SetAborting(true);
-  IO.SetLastError(String());
-  TProgressRec progress = IO.MakeProgress();
-  int32_t result = 0;
-  ProgressTakeFailure();
-  try {
+  return RunEdit(IO, true, [&](TProgressRec& progress) {
+    int32_t result = 0;
     if (IO.PrepareBitmap(false, {}, false)) {
       IO.DoStartWork(ieftBeforeOther);
       if (Stream) {
@@ -186,46 +206,26 @@ int32_t TIFFEdit(TVazuzAdIO& IO, const String& FileName, TStream* Stream, bool R
     } else if (IO.LastError().isEmpty()) {
       IO.SetLastError(QStringLiteral("No image to insert"));
     }
-  } catch (...) {
-    IO.DoFinishWork(ieftAfterOther);
-    throw;
-  }
-  IO.DoFinishWork(ieftAfterOther);
-  return result;
+    return result;
+  });
 }
 
 }  // namespace
 
 int32_t TVazuzAdIO::InsertToFileGIF(const String& FileName) {
-  if (IsBackgroundRun()) {
-    TIEIOThread::Create(this, &TVazuzAdIO::InsertToFileGIF, FileName);
-    return -1;
-  }
-  return GIFFileEdit(*this, FileName, false);
+  return EditNowOrInBackground(*this, &TVazuzAdIO::InsertToFileGIF, FileName, [&] { return GIFFileEdit(*this, FileName, false); });
 }
 
 int32_t TVazuzAdIO::ReplaceFileGIF(const String& FileName) {
-  if (IsBackgroundRun()) {
-    TIEIOThread::Create(this, &TVazuzAdIO::ReplaceFileGIF, FileName);
-    return -1;
-  }
-  return GIFFileEdit(*this, FileName, true);
+  return EditNowOrInBackground(*this, &TVazuzAdIO::ReplaceFileGIF, FileName, [&] { return GIFFileEdit(*this, FileName, true); });
 }
 
 int32_t TVazuzAdIO::InsertToFileTIFF(const String& FileName) {
-  if (IsBackgroundRun()) {
-    TIEIOThread::Create(this, &TVazuzAdIO::InsertToFileTIFF, FileName);
-    return -1;
-  }
-  return TIFFEdit(*this, FileName, nullptr, false);
+  return EditNowOrInBackground(*this, &TVazuzAdIO::InsertToFileTIFF, FileName, [&] { return TIFFEdit(*this, FileName, nullptr, false); });
 }
 
 int32_t TVazuzAdIO::InsertToStreamTIFF(TStream* Stream) {
-  if (IsBackgroundRun()) {
-    TIEIOThread::Create(this, &TVazuzAdIO::InsertToStreamTIFF, Stream);
-    return -1;
-  }
-  return TIFFEdit(*this, String(), Stream, false);
+  return EditNowOrInBackground(*this, &TVazuzAdIO::InsertToStreamTIFF, Stream, [&] { return TIFFEdit(*this, String(), Stream, false); });
 }
 
 int32_t TVazuzAdIO::ReplaceFileTIFF(const String& FileName) {
@@ -236,17 +236,10 @@ int32_t TVazuzAdIO::ReplaceFileTIFF(const String& FileName) {
     fLastError = QStringLiteral("Pages can be replaced only in little-endian TIFF files");
     return -1;
   }
-  if (IsBackgroundRun()) {
-    TIEIOThread::Create(this, &TVazuzAdIO::ReplaceFileTIFF, FileName);
-    return -1;
-  }
-  return TIFFEdit(*this, FileName, nullptr, true);
+  return EditNowOrInBackground(*this, &TVazuzAdIO::ReplaceFileTIFF, FileName,
+                               [&] { return TIFFEdit(*this, FileName, nullptr, true); });
 }
 
 int32_t TVazuzAdIO::ReplaceStreamTIFF(TStream* Stream) {
-  if (IsBackgroundRun()) {
-    TIEIOThread::Create(this, &TVazuzAdIO::ReplaceStreamTIFF, Stream);
-    return -1;
-  }
-  return TIFFEdit(*this, String(), Stream, true);
+  return EditNowOrInBackground(*this, &TVazuzAdIO::ReplaceStreamTIFF, Stream, [&] { return TIFFEdit(*this, String(), Stream, true); });
 }

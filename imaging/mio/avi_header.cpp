@@ -43,45 +43,57 @@ bool ChunkAt(const TByteReader& R, size_t Pos, size_t End, TChunk& C) {
 // The position after a chunk, padded to an even offset.
 size_t After(const TChunk& C) { return C.Data + C.Size + (C.Size & 1); }
 
+bool Fail(String& Error, const char* Message) {
+  Error = String::fromLatin1(Message);
+  return false;
+}
+
+// Reads consecutive little-endian fields from a chunk, each as wide as its
+// type; the caller has checked that the chunk holds them.
+class TFieldCursor {
+ public:
+  TFieldCursor(const TByteReader& R, size_t At) : fR(R), fAt(At) {}
+  template <class... F>
+  TFieldCursor& Read(F&... Fields) {
+    (Take(Fields), ...);
+    return *this;
+  }
+  TFieldCursor& Skip(size_t Count) {
+    fAt += Count;
+    return *this;
+  }
+
+ private:
+  template <class F>
+  void Take(F& Field) {
+    static_assert(sizeof(F) == 2 || sizeof(F) == 4);
+    if constexpr (sizeof(F) == 2)
+      Field = F(fR.LE16At(fAt));
+    else
+      Field = F(fR.LE32At(fAt));
+    fAt += sizeof(F);
+  }
+
+  const TByteReader& fR;
+  size_t fAt;
+};
+
 bool ParseStreamList(const TByteReader& R, size_t Begin, size_t End, TIEAVIStreamHeader& S, String& Error) {
   bool haveHeader = false;
   for (size_t pos = Begin; pos + 8 <= End;) {
     TChunk c;
-    if (!ChunkAt(R, pos, End, c)) {
-      Error = String::fromLatin1(kCut);
-      return false;
-    }
+    if (!ChunkAt(R, pos, End, c)) return Fail(Error, kCut);
     if (c.Id == kStrh) {
-      if (c.Size < 48) {
-        Error = String::fromLatin1(kDamaged);
-        return false;
-      }
-      const size_t p = c.Data;
-      S.Type = R.LE32At(p);
-      S.Handler = R.LE32At(p + 4);
-      S.Flags = R.LE32At(p + 8);
-      S.Priority = R.LE16At(p + 12);
-      S.Language = R.LE16At(p + 14);
-      S.InitialFrames = R.LE32At(p + 16);
-      S.Scale = R.LE32At(p + 20);
-      S.Rate = R.LE32At(p + 24);
-      S.Start = R.LE32At(p + 28);
-      S.Length = R.LE32At(p + 32);
-      S.SuggestedBufferSize = R.LE32At(p + 36);
-      S.Quality = int32_t(R.LE32At(p + 40));
-      S.SampleSize = R.LE32At(p + 44);
-      if (c.Size >= 56) {
-        S.FrameLeft = int16_t(R.LE16At(p + 48));
-        S.FrameTop = int16_t(R.LE16At(p + 50));
-        S.FrameRight = int16_t(R.LE16At(p + 52));
-        S.FrameBottom = int16_t(R.LE16At(p + 54));
-      }
+      if (c.Size < 48) return Fail(Error, kDamaged);
+      TFieldCursor f(R, c.Data);
+      f.Read(S.Type, S.Handler, S.Flags, S.Priority, S.Language, S.InitialFrames, S.Scale, S.Rate, S.Start, S.Length,
+             S.SuggestedBufferSize, S.Quality, S.SampleSize);
+      if (c.Size >= 56) f.Read(S.FrameLeft, S.FrameTop, S.FrameRight, S.FrameBottom);
       haveHeader = true;
     } else if (c.Id == kStrf && haveHeader && S.IsVideo() && c.Size >= 40) {
-      S.BitmapWidth = int32_t(R.LE32At(c.Data + 4));
-      S.BitmapHeight = int32_t(R.LE32At(c.Data + 8));
-      S.BitCount = R.LE16At(c.Data + 14);
-      S.Compression = R.LE32At(c.Data + 16);
+      // The bitmap header: its size, the width and height, the planes, the
+      // bits per pixel and the compression.
+      TFieldCursor(R, c.Data + 4).Read(S.BitmapWidth, S.BitmapHeight).Skip(2).Read(S.BitCount, S.Compression);
     } else if (c.Id == kStrn) {
       const auto bytes = R.BytesAt(c.Data, c.Size);
       const auto end = std::find(bytes.begin(), bytes.end(), uint8_t(0));
@@ -89,10 +101,7 @@ bool ParseStreamList(const TByteReader& R, size_t Begin, size_t End, TIEAVIStrea
     }
     pos = After(c);
   }
-  if (!haveHeader) {
-    Error = String::fromLatin1(kDamaged);
-    return false;
-  }
+  if (!haveHeader) return Fail(Error, kDamaged);
   return true;
 }
 
@@ -108,10 +117,7 @@ bool ReadAVIHeader(const uint8_t* Data, size_t Size, TIEAVIHeader& Header, Strin
   Header = TIEAVIHeader();
   Error.clear();
   const TByteReader r(Data, Size, true);
-  if (!r.Has(0, 12) || r.LE32At(0) != kRIFF || r.LE32At(8) != kAVI) {
-    Error = String::fromLatin1(kNotAVI);
-    return false;
-  }
+  if (!r.Has(0, 12) || r.LE32At(0) != kRIFF || r.LE32At(8) != kAVI) return Fail(Error, kNotAVI);
   // The header list comes first; chunks before it (JUNK) are passed over.
   TChunk hdrl{};
   bool found = false;
@@ -121,14 +127,8 @@ bool ReadAVIHeader(const uint8_t* Data, size_t Size, TIEAVIHeader& Header, Strin
     if (id == kLIST) {
       if (!r.Has(pos + 8, 4)) break;
       if (r.LE32At(pos + 8) != kHdrl) break;
-      if (size < 4 || size > kIEAVIMaximumHeaderSize) {
-        Error = String::fromLatin1(kDamaged);
-        return false;
-      }
-      if (!r.Has(pos + 8, size)) {
-        Error = String::fromLatin1(kCut);
-        return false;
-      }
+      if (size < 4 || size > kIEAVIMaximumHeaderSize) return Fail(Error, kDamaged);
+      if (!r.Has(pos + 8, size)) return Fail(Error, kCut);
       hdrl = TChunk{kHdrl, pos + 12, size_t(size) - 4};
       found = true;
     } else {
@@ -137,50 +137,31 @@ bool ReadAVIHeader(const uint8_t* Data, size_t Size, TIEAVIHeader& Header, Strin
       pos += 8 + size_t(size) + (size & 1);
     }
   }
-  if (!found) {
-    Error = String::fromLatin1(r.Has(0, 24) ? kDamaged : kCut);
-    return false;
-  }
+  if (!found) return Fail(Error, r.Has(0, 24) ? kDamaged : kCut);
 
   bool haveMain = false;
   const size_t end = hdrl.Data + hdrl.Size;
   for (size_t pos = hdrl.Data; pos + 8 <= end;) {
     TChunk c;
-    if (!ChunkAt(r, pos, end, c)) {
-      Error = String::fromLatin1(kCut);
-      return false;
-    }
+    if (!ChunkAt(r, pos, end, c)) return Fail(Error, kCut);
     if (c.Id == kAvih) {
-      if (c.Size < 40) {
-        Error = String::fromLatin1(kDamaged);
-        return false;
-      }
-      const size_t p = c.Data;
-      Header.MicroSecPerFrame = r.LE32At(p);
-      Header.MaxBytesPerSec = r.LE32At(p + 4);
-      Header.Flags = r.LE32At(p + 12);
-      Header.TotalFrames = r.LE32At(p + 16);
-      Header.InitialFrames = r.LE32At(p + 20);
-      Header.Streams = r.LE32At(p + 24);
-      Header.SuggestedBufferSize = r.LE32At(p + 28);
-      Header.Width = r.LE32At(p + 32);
-      Header.Height = r.LE32At(p + 36);
+      if (c.Size < 40) return Fail(Error, kDamaged);
+      // The padding granularity at offset 8 is not kept.
+      TFieldCursor(r, c.Data)
+          .Read(Header.MicroSecPerFrame, Header.MaxBytesPerSec)
+          .Skip(4)
+          .Read(Header.Flags, Header.TotalFrames, Header.InitialFrames, Header.Streams, Header.SuggestedBufferSize,
+                Header.Width, Header.Height);
       haveMain = true;
     } else if (c.Id == kLIST && c.Size >= 4 && r.LE32At(c.Data) == kStrl) {
-      if (Header.StreamList.size() >= kIEAVIMaximumStreams) {
-        Error = String::fromLatin1(kDamaged);
-        return false;
-      }
+      if (Header.StreamList.size() >= kIEAVIMaximumStreams) return Fail(Error, kDamaged);
       TIEAVIStreamHeader s;
       if (!ParseStreamList(r, c.Data + 4, c.Data + c.Size, s, Error)) return false;
       Header.StreamList.push_back(s);
     }
     pos = After(c);
   }
-  if (!haveMain) {
-    Error = String::fromLatin1(kDamaged);
-    return false;
-  }
+  if (!haveMain) return Fail(Error, kDamaged);
   return true;
 }
 

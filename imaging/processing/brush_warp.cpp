@@ -102,26 +102,22 @@ bool TIEWarperCanvas::ResizeGrid(const TPoint& ptEnd) {
   TIERectangle r = m_Boundary;
   const int32_t step = m_GridStep;
   bool grown = false;
-  while (ptEnd.X < r.x && r.x >= m_IncrementStep) {
-    const int32_t by = std::min(r.x, step);
-    r.x -= by;
-    r.width += by;
-    grown = true;
-  }
-  while (int64_t(r.x) + r.width < ptEnd.X && int64_t(r.x) + r.width < int64_t(m_MaxWidth) - step) {
-    r.width = int32_t(std::min<int64_t>(m_MaxWidth, int64_t(r.width) + step));
-    grown = true;
-  }
-  while (ptEnd.Y < r.y && r.y >= m_IncrementStep) {
-    const int32_t by = std::min(r.y, step);
-    r.y -= by;
-    r.height += by;
-    grown = true;
-  }
-  while (int64_t(r.y) + r.height < ptEnd.Y && int64_t(r.y) + r.height < int64_t(m_MaxHeight) - step) {
-    r.height = int32_t(std::min<int64_t>(m_MaxHeight, int64_t(r.height) + step));
-    grown = true;
-  }
+  // Grows one axis toward the target, first back toward 0, then forward
+  // toward the image's far edge, a grid step at a time.
+  const auto growAxis = [&](int32_t& start, int32_t& length, int32_t target, int32_t maxLength) {
+    while (target < start && start >= m_IncrementStep) {
+      const int32_t by = std::min(start, step);
+      start -= by;
+      length += by;
+      grown = true;
+    }
+    while (int64_t(start) + length < target && int64_t(start) + length < int64_t(maxLength) - step) {
+      length = int32_t(std::min<int64_t>(maxLength, int64_t(length) + step));
+      grown = true;
+    }
+  };
+  growAxis(r.x, r.width, ptEnd.X, m_MaxWidth);
+  growAxis(r.y, r.height, ptEnd.Y, m_MaxHeight);
   const bool inside = RectContainsPoint(r, ptEnd);
   if (grown && inside) Initialize(r);
   return inside;

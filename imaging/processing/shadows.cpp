@@ -215,30 +215,32 @@ void Darken(TCanvas* Canvas, TBitmap* Bitmap, int64_t x, int64_t y, double f) {
 
 TBitmap* Bitmap24(TBitmap* Bitmap) { return Bitmap && Bitmap->BitsPerPixel() == 24 ? Bitmap : nullptr; }
 
-}  // namespace
-
-void IEDrawRightShadow(TCanvas* Canvas, TBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  const int64_t len = int64_t(x2) - x1 + 1;
+// Darkens a band along one edge: `len` lines deep, each line running from
+// first + len to last - len + its index + overrun, fading as it leaves the
+// object. darkenAt(depth, along, factor) darkens one pixel of the band.
+template <class DarkenAt>
+void DrawEdgeShadow(int64_t len, int64_t first, int64_t last, int64_t overrun, DarkenAt darkenAt) {
   if (len <= 0) return;
-  Bitmap = Bitmap24(Bitmap);
   const double s = len / 3.0;
   for (int64_t i = 0; i < len; ++i) {
     const double t = (len - i) / s;
     const double f = std::exp(-0.1 - t * t / 6);
-    for (int64_t r = int64_t(y1) + len; r <= int64_t(y2) - len + i + 3; ++r) Darken(Canvas, Bitmap, x1 + i, r, f);
+    for (int64_t k = first + len; k <= last - len + i + overrun; ++k) darkenAt(i, k, f);
   }
 }
 
-void IEDrawBottomShadow(TCanvas* Canvas, TBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  const int64_t len = int64_t(y2) - y1 + 1;
-  if (len <= 0) return;
+}  // namespace
+
+void IEDrawRightShadow(TCanvas* Canvas, TBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   Bitmap = Bitmap24(Bitmap);
-  const double s = len / 3.0;
-  for (int64_t i = 0; i < len; ++i) {
-    const double t = (i - len) / s;
-    const double f = std::exp(-0.1 - t * t / 6);
-    for (int64_t c = int64_t(x1) + len; c <= int64_t(x2) - len + i + 1; ++c) Darken(Canvas, Bitmap, c, y1 + i, f);
-  }
+  DrawEdgeShadow(int64_t(x2) - x1 + 1, y1, y2, 3,
+                 [&](int64_t i, int64_t r, double f) { Darken(Canvas, Bitmap, x1 + i, r, f); });
+}
+
+void IEDrawBottomShadow(TCanvas* Canvas, TBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  Bitmap = Bitmap24(Bitmap);
+  DrawEdgeShadow(int64_t(y2) - y1 + 1, x1, x2, 1,
+                 [&](int64_t i, int64_t c, double f) { Darken(Canvas, Bitmap, c, y1 + i, f); });
 }
 
 void IEDrawSoftRectShadow(TBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t Size,

@@ -5,6 +5,7 @@
 #include "platform/widgets/storage/app_storage.h"
 #include "quobbin/quobbin_form.h"
 #include "suite/suite_folders.h"
+#include "testsupport/message_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -44,14 +45,7 @@ TEST(QuobbinOptions, StoredStyleIsAppliedAtStartAndWrittenOnClose) {
 TEST(QuobbinOptions, ChangingTheStyleAsksForARestart) {
   QTemporaryDir home;
   qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-  QStringList messages;
-  TModalResult answer = mrCancel;
-  TDialogHandler answers;
-  answers.Message = [&](const TMessageRequest& r) {
-    messages << r.Text;
-    return answer;
-  };
-  TScopedDialogHandler handler(answers);
+  TMessageRecorder boxes(mrCancel);
   TQuobbinForm form;
   TOptionsForm options(&form);
   const QString ini = SettingsFile(QStringLiteral("Quobbin.ini"));
@@ -59,11 +53,11 @@ TEST(QuobbinOptions, ChangingTheStyleAsksForARestart) {
   const QString before = TStyleManager::ActiveStyleName();
   options.StyleComboBox->SetItemIndex(2);
   options.StyleComboBoxChange();
-  EXPECT_EQ(messages, QStringList{QStringLiteral("\n\rQuobbin restart required, close Quobbin now?")});
+  EXPECT_EQ(boxes.Messages, QStringList{QStringLiteral("\n\rQuobbin restart required, close Quobbin now?")});
   EXPECT_TRUE(options.isVisible());  // Cancel: nothing else happens
   EXPECT_FALSE(QFile::exists(ini));
   EXPECT_EQ(TStyleManager::ActiveStyleName(), before);  // applies only at the next start
-  answer = mrOk;
+  boxes.Answer = mrOk;
   options.StyleComboBoxChange();
   EXPECT_FALSE(options.isVisible());
   TAppIniFileStorage stored(ini);

@@ -4,6 +4,7 @@
 #include "platform/widgets/controls/string_grid.h"
 #include "platform/widgets/dialogs.h"
 #include "suite/suite_folders.h"
+#include "testsupport/message_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -60,13 +61,7 @@ TEST(ExternalProgramsChooser, FileWithFewerColumnsOrDamagedCountsIsReadSafely) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(Text);
   };
-  QStringList messages;
-  TDialogHandler answers;
-  answers.Message = [&](const TMessageRequest& r) {
-    messages << r.Text;
-    return mrOk;
-  };
-  TScopedDialogHandler handler(answers);
+  TMessageRecorder boxes;
   write("2\r\n3\r\nProgram Name\r\nTool\r\n");
   {
     TExternalProgramsChooserForm form;
@@ -76,13 +71,13 @@ TEST(ExternalProgramsChooser, FileWithFewerColumnsOrDamagedCountsIsReadSafely) {
     EXPECT_TRUE(form.StringGrid1->Cells(2, 9).isEmpty());
     EXPECT_FALSE(form.RunEntry(1, QStringLiteral("/tmp/x.jpg")));  // no program in the row
   }
-  ASSERT_EQ(messages.size(), 1);
-  EXPECT_TRUE(messages[0].contains(QStringLiteral("no program is set")));
-  messages.clear();
+  ASSERT_EQ(boxes.Messages.size(), 1);
+  EXPECT_TRUE(boxes.Messages[0].contains(QStringLiteral("no program is set")));
+  boxes.Messages.clear();
   write("999999\r\n999999\r\n");
   TExternalProgramsChooserForm form;
-  ASSERT_EQ(messages.size(), 1);
-  EXPECT_TRUE(messages[0].contains(QStringLiteral("is damaged"))) << messages[0].toStdString();
+  ASSERT_EQ(boxes.Messages.size(), 1);
+  EXPECT_TRUE(boxes.Messages[0].contains(QStringLiteral("is damaged"))) << boxes.Messages[0].toStdString();
   EXPECT_EQ(form.StringGrid1->Cells(0, 9), QStringLiteral("9."));
   qunsetenv("XDG_CONFIG_HOME");
 }

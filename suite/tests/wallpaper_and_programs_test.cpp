@@ -2,6 +2,7 @@
 #include "suite/wallpaper.h"
 
 #include "platform/widgets/dialogs.h"
+#include "testsupport/message_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,18 @@
 #include <QUrl>
 
 namespace {
+
+// The wallpaper form showing Picture in Folder, in the "Tiled" mode, with
+// its message boxes answered and kept.
+struct TWallpaperFormRun {
+  TWallpaperForm1 form;
+  TMessageRecorder boxes;
+  TWallpaperFormRun(const QString& Folder, const QString& Picture) {
+    form.inValueLabel->setText(Folder + u'/');
+    form.PictureValueLabel->setText(Picture);
+    form.ModeValueLabel->setText(QStringLiteral("Tiled"));
+  }
+};
 
 TEST(Wallpaper, DesktopNames) {
   EXPECT_EQ(DetectDesktop(QStringLiteral("ubuntu:GNOME")), TDesktopKind::Gnome);
@@ -73,17 +86,9 @@ TEST(Wallpaper, FailedSaveAppliesNoOlderFile) {
   ASSERT_TRUE(QFileInfo::exists(WallpaperImagePath()));
   EXPECT_TRUE(QImage(WallpaperImagePath()).pixelColor(0, 0) == QColor(Qt::red));
 
-  TWallpaperForm1 form;
-  form.inValueLabel->setText(dir.path() + u'/');
-  form.PictureValueLabel->setText(QStringLiteral("missing.jpg"));
-  form.ModeValueLabel->setText(QStringLiteral("Tiled"));
-  QStringList messages;
-  TDialogHandler answers;
-  answers.Message = [&](const TMessageRequest& r) {
-    messages << r.Text;
-    return mrOk;
-  };
-  TScopedDialogHandler handler(answers);
+  TWallpaperFormRun run(dir.path(), QStringLiteral("missing.jpg"));
+  TWallpaperForm1& form = run.form;
+  QStringList& messages = run.boxes.Messages;
   form.SetWallpaperButtonClick();
   // Only the save failure: the older Viewer.bmp was not handed to the desktop.
   ASSERT_EQ(messages.size(), 1);
@@ -118,17 +123,9 @@ TEST(Wallpaper, SavedPictureIsHandedToTheDesktopsOwnTool) {
   picture.fill(Qt::blue);
   ASSERT_TRUE(picture.save(dir.filePath(QStringLiteral("a.png"))));
 
-  TWallpaperForm1 form;
-  form.inValueLabel->setText(dir.path() + u'/');
-  form.PictureValueLabel->setText(QStringLiteral("a.png"));
-  form.ModeValueLabel->setText(QStringLiteral("Tiled"));
-  QStringList messages;
-  TDialogHandler answers;
-  answers.Message = [&](const TMessageRequest& r) {
-    messages << r.Text;
-    return mrOk;
-  };
-  TScopedDialogHandler handler(answers);
+  TWallpaperFormRun run(dir.path(), QStringLiteral("a.png"));
+  TWallpaperForm1& form = run.form;
+  QStringList& messages = run.boxes.Messages;
   form.SetWallpaperButtonClick();
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u' ').toStdString();
   const QImage saved(WallpaperImagePath());

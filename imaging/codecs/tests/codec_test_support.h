@@ -45,6 +45,18 @@ inline TLoadResult LoadBytes(const TReader& Reader, const Bytes& Data, TIEBitmap
   return {aborting, ProgressTakeFailure()};
 }
 
+// Reading Data fails with Reason, or with some reason when Reason is null.
+inline void ExpectFailsWithReason(const TReader& Reader, const Bytes& Data, const char* Reason = nullptr) {
+  TIEBitmap b;
+  TIOParams p;
+  const TLoadResult r = LoadBytes(Reader, Data, b, p);
+  EXPECT_TRUE(r.Aborted);
+  if (Reason)
+    EXPECT_EQ(r.Reason, Reason);
+  else
+    EXPECT_FALSE(r.Reason.empty());
+}
+
 inline Bytes SaveBytes(const TWriter& Writer, TIEBitmap& Bitmap, TIOParams& Params, bool* Aborted = nullptr) {
   TMemoryStream s;
   bool aborting = false;

@@ -312,7 +312,7 @@ TEST_F(GIFLZWImageMagick, WeDecodeItsImageData) {
   for (bool interlaced : {false, true}) {
     QFile pgm(Path("in.pgm"));
     ASSERT_TRUE(pgm.open(QIODevice::WriteOnly));
-    pgm.write(QByteArray("P5\n") + QByteArray::number(kWidth) + " " + QByteArray::number(kHeight) + "\n255\n");
+    pgm.write(outside_tools::PnmHeader(1, kWidth, kHeight));
     pgm.write(reinterpret_cast<const char*>(grey.data()), qint64(grey.size()));
     pgm.close();
     ASSERT_TRUE(Run({Path("in.pgm"), "-interlace", interlaced ? "GIF" : "none", Path("out.gif")}));

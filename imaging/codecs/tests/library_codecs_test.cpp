@@ -82,8 +82,7 @@ QByteArray Header(const TImage& I) {
   if (I.Channels == 4)
     return "P7\nWIDTH " + QByteArray::number(I.W) + "\nHEIGHT " + QByteArray::number(I.H) +
            "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
-  return QByteArray(I.Channels == 3 ? "P6\n" : "P5\n") + QByteArray::number(I.W) + ' ' + QByteArray::number(I.H) +
-         "\n255\n";
+  return outside_tools::PnmHeader(I.Channels, I.W, I.H);
 }
 
 // A test pattern: gradients and a few sharp edges, alpha a ramp with holes.
@@ -120,15 +119,6 @@ void ToBitmap(const TImage& I, TIEBitmap& B) {
       if (I.Channels == 4) static_cast<uint8_t*>(B.AlphaChannel()->Scanline(y))[x] = uint8_t(s[3]);
     }
   }
-}
-
-void ExpectFailsWithReason(const TReader& Reader, const Bytes& Data, const char* Reason) {
-  TIEBitmap b;
-  TIOParams p;
-  const TLoadResult r = LoadBytes(Reader, Data, b, p);
-  EXPECT_TRUE(r.Aborted);
-  if (Reason) EXPECT_EQ(r.Reason, Reason);
-  else EXPECT_FALSE(r.Reason.empty());
 }
 
 class ToolDir : public ::testing::Test {

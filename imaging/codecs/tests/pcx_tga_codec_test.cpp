@@ -98,19 +98,46 @@ class OracleFiles : public ::testing::Test {
     ASSERT_TRUE(fDir.isValid());
   }
   QString Path(const QString& Name) const { return fDir.filePath(Name); }
+
+  // A file made by an outside tool from a pattern: by netpbm's Tool, or by
+  // ImageMagick's convert when Magick is set.
+  struct TOutsideCase {
+    const char* Name;
+    int Colours;
+    bool Magick;
+    QStringList Args;
+  };
+
+  // Every case's file decodes by Read to the pattern it was made from.
+  void ExpectOutsideFilesDecode(const std::vector<TOutsideCase>& Cases, const QString& Tool, const QString& Extension,
+                                const TReader& Read) {
+    for (const TOutsideCase& c : Cases) {
+      SCOPED_TRACE(c.Name);
+      const outside_tools::TPnm pattern = Pattern(37, 11, c.Colours);
+      QByteArray file;
+      if (c.Magick) {
+        const QString in = Path(QStringLiteral("in.ppm")), out = Path(QStringLiteral("out.") + Extension);
+        outside_tools::WriteFileBytes(in, outside_tools::EncodePnm(pattern));
+        RunTool(QStringLiteral("convert"), QStringList{in} + c.Args + QStringList{out}, {});
+        file = outside_tools::ReadFileBytes(out);
+      } else {
+        file = RunTool(Tool, c.Args, outside_tools::EncodePnm(pattern));
+      }
+      TIEBitmap b;
+      TIOParams p;
+      const TLoadResult r = LoadBytes(Read, ToVector(file), b, p);
+      ASSERT_FALSE(r.Aborted) << r.Reason;
+      EXPECT_TRUE(SamePixels(b, pattern));
+    }
+  }
+
   QTemporaryDir fDir;
 };
 
 // ---- PCX ----
 
 TEST_F(OracleFiles, PcxFromNetpbmAndImageMagickDecodesToTheirPixels) {
-  struct TCase {
-    const char* Name;
-    int Colours;
-    bool Magick;
-    QStringList Args;
-  };
-  const std::vector<TCase> cases = {
+  const std::vector<TOutsideCase> cases = {
       {"24-bit", 0, false, {QStringLiteral("-24bit")}},
       {"8-bit", 200, false, {QStringLiteral("-8bit")}},
       {"16 colours in 4 planes", 12, false, {}},
@@ -118,24 +145,7 @@ TEST_F(OracleFiles, PcxFromNetpbmAndImageMagickDecodesToTheirPixels) {
       {"ImageMagick 24-bit", 0, true, {}},
       {"ImageMagick palette", 100, true, {QStringLiteral("-type"), QStringLiteral("Palette")}},
   };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    const outside_tools::TPnm pattern = Pattern(37, 11, c.Colours);
-    QByteArray pcx;
-    if (c.Magick) {
-      const QString in = Path(QStringLiteral("in.ppm")), out = Path(QStringLiteral("out.pcx"));
-      outside_tools::WriteFileBytes(in, outside_tools::EncodePnm(pattern));
-      RunTool(QStringLiteral("convert"), QStringList{in} + c.Args + QStringList{out}, {});
-      pcx = outside_tools::ReadFileBytes(out);
-    } else {
-      pcx = RunTool(QStringLiteral("ppmtopcx"), c.Args, outside_tools::EncodePnm(pattern));
-    }
-    TIEBitmap b;
-    TIOParams p;
-    const TLoadResult r = LoadBytes(kReadPCX, ToVector(pcx), b, p);
-    ASSERT_FALSE(r.Aborted) << r.Reason;
-    EXPECT_TRUE(SamePixels(b, pattern));
-  }
+  ExpectOutsideFilesDecode(cases, QStringLiteral("ppmtopcx"), QStringLiteral("pcx"), kReadPCX);
 }
 
 TEST_F(OracleFiles, OurPcxDecodesWithNetpbmAndImageMagick) {
@@ -260,11 +270,7 @@ TEST(PcxCodec, HostileHeadersFailWithAReason) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    TIEBitmap b;
-    TIOParams p;
-    const TLoadResult r = LoadBytes(kReadPCX, c.File, b, p);
-    EXPECT_TRUE(r.Aborted);
-    EXPECT_FALSE(r.Reason.empty());
+    ExpectFailsWithReason(kReadPCX, c.File);
   }
 }
 
@@ -340,25 +346,13 @@ TEST(DcxCodec, ForeignAndHostileTablesFail) {
   Put16(outside, 4, 5000);  // past the end
   Bytes empty(8, 0);
   Put16(empty, 0, kDCXMagic & 0xFFFF), Put16(empty, 2, kDCXMagic >> 16);
-  for (const Bytes& f : {foreign, outside, empty}) {
-    TIEBitmap b;
-    TIOParams p;
-    const TLoadResult r = LoadBytes(kReadDCX, f, b, p);
-    EXPECT_TRUE(r.Aborted);
-    EXPECT_FALSE(r.Reason.empty());
-  }
+  for (const Bytes& f : {foreign, outside, empty}) ExpectFailsWithReason(kReadDCX, f);
 }
 
 // ---- Targa ----
 
 TEST_F(OracleFiles, TgaFromNetpbmAndImageMagickDecodesToTheirPixels) {
-  struct TCase {
-    const char* Name;
-    int Colours;
-    bool Magick;
-    QStringList Args;
-  };
-  const std::vector<TCase> cases = {
+  const std::vector<TOutsideCase> cases = {
       {"rgb", 0, false, {QStringLiteral("-rgb"), QStringLiteral("-norle")}},
       {"rgb rle", 0, false, {QStringLiteral("-rgb")}},
       {"cmap", 100, false, {QStringLiteral("-cmap"), QStringLiteral("-norle")}},
@@ -368,24 +362,8 @@ TEST_F(OracleFiles, TgaFromNetpbmAndImageMagickDecodesToTheirPixels) {
       {"ImageMagick rle", 0, true, {QStringLiteral("-orient"), QStringLiteral("TopLeft"), QStringLiteral("-compress"), QStringLiteral("RLE")}},
       {"ImageMagick palette", 60, true, {QStringLiteral("-orient"), QStringLiteral("TopLeft"), QStringLiteral("-type"), QStringLiteral("Palette")}},
   };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    const outside_tools::TPnm pattern = Pattern(37, 11, c.Colours);
-    QByteArray tga;
-    if (c.Magick) {
-      const QString in = Path(QStringLiteral("in.ppm")), out = Path(QStringLiteral("out.tga"));
-      outside_tools::WriteFileBytes(in, outside_tools::EncodePnm(pattern));
-      RunTool(QStringLiteral("convert"), QStringList{in} + c.Args + QStringList{out}, {});
-      tga = outside_tools::ReadFileBytes(out);
-    } else {
-      tga = RunTool(QStringLiteral("pamtotga"), c.Args, outside_tools::EncodePnm(pattern));
-    }
-    TIEBitmap b;
-    TIOParams p;
-    const TLoadResult r = LoadBytes(kReadTGA, ToVector(tga), b, p);
-    ASSERT_FALSE(r.Aborted) << r.Reason;
-    EXPECT_TRUE(SamePixels(b, pattern));
-  }
+  ExpectOutsideFilesDecode(cases, QStringLiteral("pamtotga"), QStringLiteral("tga"), kReadTGA);
+  if (HasFatalFailure()) return;
   // With alpha, from ImageMagick: colours and alpha as it decodes them.
   const QString in = Path(QStringLiteral("a.pam")), out = Path(QStringLiteral("a.tga"));
   outside_tools::WriteFileBytes(in, MakePAM(23, 9, true));
@@ -559,13 +537,7 @@ TEST(TgaCodec, HostileHeadersFailWithAReason) {
   hugeFourBit.insert(hugeFourBit.end(), {0, 0, 0, 1, 2, 3});
   const std::vector<Bytes> cases = {TgaHeader(5, 24, 4, 4), TgaHeader(2, 12, 4, 4), TgaHeader(2, 24, 0, 4), shortMap,
                                     shortData, shortRle, Bytes(5, 0), hugeFourBit};
-  for (const Bytes& f : cases) {
-    TIEBitmap b;
-    TIOParams p;
-    const TLoadResult r = LoadBytes(kReadTGA, f, b, p);
-    EXPECT_TRUE(r.Aborted);
-    EXPECT_FALSE(r.Reason.empty());
-  }
+  for (const Bytes& f : cases) ExpectFailsWithReason(kReadTGA, f);
 }
 
 // gdk-pixbuf's Targa files: the hostile ones fail or load; the reference

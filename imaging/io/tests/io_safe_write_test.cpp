@@ -136,6 +136,18 @@ class SafeWrite : public ::testing::Test {
   QString Message(const QString& Path, const char* Reason) const {
     return QStringLiteral("Cannot write file \"%1\": %2").arg(Path, QString::fromLatin1(Reason));
   }
+  // Body(kind, path, before) for every kind of write, on an original file
+  // of that kind made first (before: its bytes) and removed afterwards.
+  void ForEachKind(const std::function<void(const TWriteKind&, const QString&, const QByteArray&)>& Body) {
+    for (const TWriteKind& kind : kKinds) {
+      SCOPED_TRACE(kind.Name);
+      const QString path = fDir.filePath(QString::fromLatin1(kind.FileName));
+      kind.MakeOriginal(path);
+      Body(kind, path, ReadAll(path));
+      if (HasFatalFailure()) return;
+      QFile::remove(path);
+    }
+  }
   QTemporaryDir fDir;
 };
 
@@ -168,11 +180,7 @@ QByteArray InChild(const std::function<QByteArray()>& Body) {
 }
 
 TEST_F(SafeWrite, KilledWriteLeavesTheOldOrTheNewFileAndNoCopy) {
-  for (const TWriteKind& kind : kKinds) {
-    SCOPED_TRACE(kind.Name);
-    const QString path = fDir.filePath(QString::fromLatin1(kind.FileName));
-    kind.MakeOriginal(path);
-    const QByteArray before = ReadAll(path);
+  ForEachKind([&](const TWriteKind& kind, const QString& path, const QByteArray& before) {
     int stops = 0;
     SetSafeSaveTestHook([&](TSafeSaveStage, const String&) { ++stops; });
     ASSERT_TRUE(kind.Write(path).Ok);
@@ -203,16 +211,11 @@ TEST_F(SafeWrite, KilledWriteLeavesTheOldOrTheNewFileAndNoCopy) {
       EXPECT_EQ(Entries(), (QStringList{QString::fromLatin1(kind.FileName), QStringLiteral("next.txt")}));
       QFile::remove(fDir.filePath(QStringLiteral("next.txt")));
     }
-    QFile::remove(path);
-  }
+  });
 }
 
 TEST_F(SafeWrite, FullDiskGivesOneMessageNamingTheFile) {
-  for (const TWriteKind& kind : kKinds) {
-    SCOPED_TRACE(kind.Name);
-    const QString path = fDir.filePath(QString::fromLatin1(kind.FileName));
-    kind.MakeOriginal(path);
-    const QByteArray before = ReadAll(path);
+  ForEachKind([&](const TWriteKind& kind, const QString& path, const QByteArray& before) {
     // The limit cuts the new file short, wherever its bytes come from.
     const rlim_t limit = rlim_t(before.size() / 3);
     const QByteArray reported = InChild([&] {
@@ -232,16 +235,11 @@ TEST_F(SafeWrite, FullDiskGivesOneMessageNamingTheFile) {
     }
     EXPECT_EQ(ReadAll(path), before);
     EXPECT_EQ(Entries(), QStringList{QString::fromLatin1(kind.FileName)});
-    QFile::remove(path);
-  }
+  });
 }
 
 TEST_F(SafeWrite, ReadOnlyFileIsKeptAndSaysSo) {
-  for (const TWriteKind& kind : kKinds) {
-    SCOPED_TRACE(kind.Name);
-    const QString path = fDir.filePath(QString::fromLatin1(kind.FileName));
-    kind.MakeOriginal(path);
-    const QByteArray before = ReadAll(path);
+  ForEachKind([&](const TWriteKind& kind, const QString& path, const QByteArray& before) {
     ::chmod(QFile::encodeName(path).constData(), 0444);
     const TOutcome outcome = kind.Write(path);
     EXPECT_FALSE(outcome.Ok);
@@ -249,15 +247,11 @@ TEST_F(SafeWrite, ReadOnlyFileIsKeptAndSaysSo) {
     EXPECT_EQ(ReadAll(path), before);
     EXPECT_EQ(Entries().join(' ').toStdString(), kind.FileName);
     ::chmod(QFile::encodeName(path).constData(), 0644);
-    QFile::remove(path);
-  }
+  });
 }
 
 TEST_F(SafeWrite, AnotherProgramsChangeWinsAndIsReported) {
-  for (const TWriteKind& kind : kKinds) {
-    SCOPED_TRACE(kind.Name);
-    const QString path = fDir.filePath(QString::fromLatin1(kind.FileName));
-    kind.MakeOriginal(path);
+  ForEachKind([&](const TWriteKind& kind, const QString& path, const QByteArray&) {
     QByteArray theirs;
     SetSafeSaveTestHook([&](TSafeSaveStage Stage, const String& Target) {
       if (Stage != TSafeSaveStage::BeforeRename) return;
@@ -273,8 +267,7 @@ TEST_F(SafeWrite, AnotherProgramsChangeWinsAndIsReported) {
               Message(path, "the file was changed by another program since it was read; its change is kept").toStdString());
     EXPECT_EQ(ReadAll(path), theirs);
     EXPECT_EQ(Entries(), QStringList{QString::fromLatin1(kind.FileName)});
-    QFile::remove(path);
-  }
+  });
 }
 
 }  // namespace

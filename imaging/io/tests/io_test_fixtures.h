@@ -44,7 +44,7 @@ inline bool WriteAll(const QString& Path, const QByteArray& Data) { return outsi
 
 // A binary PPM of W x H with a smooth pattern that differs per Seed.
 inline QByteArray MakePPM(int W, int H, int Seed = 0) {
-  QByteArray ppm = QByteArrayLiteral("P6\n") + QByteArray::number(W) + ' ' + QByteArray::number(H) + "\n255\n";
+  QByteArray ppm = outside_tools::PnmHeader(3, W, H);
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) {
       ppm.append(char((x * 255 / (W > 1 ? W - 1 : 1) + Seed) & 0xFF));

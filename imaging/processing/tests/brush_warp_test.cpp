@@ -231,27 +231,12 @@ TEST(BrushWarp, WarpCommandOverloadsSelectionAndFormats) {
 }
 
 TEST(BrushWarp, WarpInsideTheSelectionOnly) {
-  TFakeView view;
-  proc_test::FillPattern(view.Image, 60, 50);
-  TIEBitmap before;
-  before.Assign(&view.Image);
-  TVazuzAdProc proc;
-  proc.SetAttachedVazuzAd(&view);
-  view.Select(10, 10, 39, 34);
+  TSelectedPart s(60, 50, 10, 10, 39, 34);
   // Origin in the selection's coordinates.
-  proc.Warp(TPoint(15, 12), TPoint(25, 12), 6);
-  TIEBitmap region(30, 25, ie24RGB, 0.0);
-  before.CopyRectTo(&region, 10, 10, 0, 0, 30, 25);
-  WarpCore(&region, TPoint(15, 12), TPoint(25, 12), 6);
-  bool changed = false;
-  for (int32_t y = 0; y < 50; ++y)
-    for (int32_t x = 0; x < 60; ++x) {
-      const bool inside = x >= 10 && x <= 39 && y >= 10 && y <= 34;
-      const TRGB want = inside ? region.GetPixels_ie24RGB(x - 10, y - 10) : before.GetPixels_ie24RGB(x, y);
-      ASSERT_EQ(view.Image.GetPixels_ie24RGB(x, y), want) << x << "," << y;
-      changed |= !(want == before.GetPixels_ie24RGB(x, y));
-    }
-  EXPECT_TRUE(changed);
+  s.proc.Warp(TPoint(15, 12), TPoint(25, 12), 6);
+  WarpCore(&s.region, TPoint(15, 12), TPoint(25, 12), 6);
+  ASSERT_TRUE(s.ViewMatches());
+  EXPECT_TRUE(s.RegionChanged());
 }
 
 TEST(BrushWarp, BadArgumentsAreRefusedWithoutUndo) {

@@ -20,18 +20,10 @@ using proc_test::TPnm;
 // A grey channel image as a one-channel PNM (its blue byte), after
 // checking that its three bytes agree.
 TPnm GreyOf(TIEBitmap& b) {
-  TPnm p;
-  p.Width = b.Width();
-  p.Height = b.Height();
-  p.Channels = 1;
-  p.Data.resize(size_t(p.Width) * size_t(p.Height));
-  for (int32_t y = 0; y < p.Height; ++y)
-    for (int32_t x = 0; x < p.Width; ++x) {
-      const TRGB c = b.GetPixels_ie24RGB(x, y);
-      EXPECT_TRUE(c.r == c.g && c.g == c.b) << x << "," << y;
-      p.Row(y)[x] = c.b;
-    }
-  return p;
+  return proc_test::ChannelPnm(b, [](const TRGB& c, int32_t x, int32_t y) {
+    EXPECT_TRUE(c.r == c.g && c.g == c.b) << x << "," << y;
+    return c.b;
+  });
 }
 
 // Channel N (0-based) of ImageMagick's separation of the image in Space

@@ -332,12 +332,7 @@ TEST(ColorRanges, MergeTakesAPlatformBitmapAsSource) {
   // A 24-bit platform bitmap of one colour, wrapped for the merge and
   // left as it was.
   TBitmap bmp;
-  bmp.SetPixelFormat(pf24bit);
-  bmp.SetSize(3, 2);
-  for (int32_t y = 0; y < 2; ++y) {
-    auto* row = static_cast<uint8_t*>(bmp.ScanLine(y));
-    for (int32_t i = 0; i < 9; ++i) row[i] = 200;
-  }
+  proc_test::Fill24BitBitmap(bmp, 3, 2, [](int32_t, int32_t) { return 200; });
   TIEBitmap image;
   Flat(image, 6, 4, TRGB{0, 100, 50});
   TVazuzAdProc proc;

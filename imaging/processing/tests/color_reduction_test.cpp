@@ -336,12 +336,7 @@ namespace {
 
 TEST(ColorReduction, DiffusionIntoAPlatformBitmapStays24Bit) {
   TBitmap bmp;
-  bmp.SetPixelFormat(pf24bit);
-  bmp.SetSize(16, 8);
-  for (int32_t y = 0; y < 8; ++y) {
-    auto* row = static_cast<uint8_t*>(bmp.ScanLine(y));
-    for (int32_t i = 0; i < 48; ++i) row[i] = uint8_t(i * 5 + y * 20);
-  }
+  proc_test::Fill24BitBitmap(bmp, 16, 8, [](int32_t y, int32_t i) { return i * 5 + y * 20; });
   auto proc = TVazuzAdProc::CreateFromBitmap(&bmp);
   proc->ConvertTo(4, ieDithering);
   EXPECT_EQ(bmp.PixelFormat(), pf24bit);

@@ -479,26 +479,11 @@ TEST(FourierImageCommands, ClearZoneScalesToTheDisplayedFrequencyImage) {
 }
 
 TEST(FourierImageCommands, ClearZoneWorksInsideTheSelection) {
-  TFakeView view;
-  proc_test::FillPattern(view.Image, 40, 30);
-  TIEBitmap before;
-  before.Assign(&view.Image);
-  TVazuzAdProc proc;
-  proc.SetAttachedVazuzAd(&view);
-  view.Select(5, 4, 24, 19);
-  // The region alone, as its own image.
-  TIEBitmap region(20, 16, ie24RGB, 0.0);
-  before.CopyRectTo(&region, 5, 4, 0, 0, 20, 16);
-  FTClearZoneCore(&region, 0, 0, 200, 200, false, nullptr, nullptr);
-  proc.FTClearZone(0, 0, 200, 200, false);
-  EXPECT_EQ(proc.UndoCount(), 1);
-  for (int32_t y = 0; y < 30; ++y)
-    for (int32_t x = 0; x < 40; ++x) {
-      const bool inside = x >= 5 && x <= 24 && y >= 4 && y <= 19;
-      ASSERT_EQ(view.Image.GetPixels_ie24RGB(x, y),
-                inside ? region.GetPixels_ie24RGB(x - 5, y - 4) : before.GetPixels_ie24RGB(x, y))
-          << x << "," << y;
-    }
+  TSelectedPart s(40, 30, 5, 4, 24, 19);
+  FTClearZoneCore(&s.region, 0, 0, 200, 200, false, nullptr, nullptr);
+  s.proc.FTClearZone(0, 0, 200, 200, false);
+  EXPECT_EQ(s.proc.UndoCount(), 1);
+  ASSERT_TRUE(s.ViewMatches());
 }
 
 }  // namespace

@@ -32,17 +32,7 @@ TStats Stats(TIEBitmap& a, TIEBitmap& b, bool* Result = nullptr) {
 
 // One channel (2 red, 1 green, 0 blue) of an ie24RGB image as a PGM.
 TPnm Channel(TIEBitmap& b, int c) {
-  TPnm p;
-  p.Width = b.Width();
-  p.Height = b.Height();
-  p.Channels = 1;
-  p.Data.resize(size_t(p.Width) * size_t(p.Height));
-  for (int32_t y = 0; y < p.Height; ++y)
-    for (int32_t x = 0; x < p.Width; ++x) {
-      const TRGB px = b.GetPixels_ie24RGB(x, y);
-      p.Row(y)[x] = c == 2 ? px.r : c == 1 ? px.g : px.b;
-    }
-  return p;
+  return ChannelPnm(b, [c](const TRGB& px, int32_t, int32_t) { return c == 2 ? px.r : c == 1 ? px.g : px.b; });
 }
 
 // ImageMagick's compare -metric Metric on two grey images: the first

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "imaging/container/ie_bitmap.h"
+#include "platform/graphics/bitmap.h"
 #include "testsupport/outside_tools.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,17 @@ inline void FillPattern(TIEBitmap& b, int32_t w, int32_t h, uint32_t seed = 1) {
   b.UnmapAllRows();
 }
 
+// A 24-bit platform bitmap of W x H whose byte i of row y is Byte(y, i).
+template <class Byte>
+void Fill24BitBitmap(TBitmap& bmp, int32_t W, int32_t H, Byte byte) {
+  bmp.SetPixelFormat(pf24bit);
+  bmp.SetSize(W, H);
+  for (int32_t y = 0; y < H; ++y) {
+    auto* row = static_cast<uint8_t*>(bmp.ScanLine(y));
+    for (int32_t i = 0; i < W * 3; ++i) row[i] = uint8_t(byte(y, i));
+  }
+}
+
 inline TPnm ToPnm(TIEBitmap& b) {
   TPnm p;
   p.Width = b.Width();
@@ -54,6 +66,20 @@ inline TPnm ToPnm(TIEBitmap& b) {
       }
     }
   }
+  return p;
+}
+
+// One channel of a 24-bit image as a one-channel PNM: Pick(pixel, x, y)
+// gives each sample.
+template <class Pick>
+TPnm ChannelPnm(TIEBitmap& b, Pick pick) {
+  TPnm p;
+  p.Width = b.Width();
+  p.Height = b.Height();
+  p.Channels = 1;
+  p.Data.resize(size_t(p.Width) * size_t(p.Height));
+  for (int32_t y = 0; y < p.Height; ++y)
+    for (int32_t x = 0; x < p.Width; ++x) p.Row(y)[x] = pick(b.GetPixels_ie24RGB(x, y), x, y);
   return p;
 }
 

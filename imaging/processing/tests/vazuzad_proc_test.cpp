@@ -169,32 +169,35 @@ void Paint(TVazuzAdProc& p, uint8_t v) {
   p.IEBitmap()->SetPixels_ie24RGB(0, 0, TRGB{0, 0, v});
 }
 
-TEST(UndoRedo, LimitOneKeepsOneStepEachWay) {
-  TIEBitmap image(4, 4, ie24RGB, 0.0);
+// A small image under a processing object, to be painted with marks.
+class UndoSteps : public ::testing::Test {
+ protected:
+  void SetUp() override { proc.SetAttachedIEBitmap(&image); }
+  // Success when the image shows Mark and the stores hold Undo and Redo entries.
+  ::testing::AssertionResult State(uint8_t Want, int32_t Undo, int32_t Redo) {
+    if (Mark(image) == Want && proc.UndoCount() == Undo && proc.RedoCount() == Redo)
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "mark " << int(Mark(image)) << ", undo " << proc.UndoCount() << ", redo "
+                                         << proc.RedoCount();
+  }
+  TIEBitmap image{4, 4, ie24RGB, 0.0};
   TVazuzAdProc proc;
-  proc.SetAttachedIEBitmap(&image);
+};
+
+TEST_F(UndoSteps, LimitOneKeepsOneStepEachWay) {
   for (uint8_t v : {1, 2, 3}) Paint(proc, v);
   EXPECT_EQ(proc.UndoCount(), 1);
   proc.Undo(true);
-  EXPECT_EQ(Mark(image), 2);
-  EXPECT_EQ(proc.UndoCount(), 0);
-  EXPECT_EQ(proc.RedoCount(), 1);
+  EXPECT_TRUE(State(2, 0, 1));
   proc.Redo(true);
-  EXPECT_EQ(Mark(image), 3);
-  EXPECT_EQ(proc.UndoCount(), 1);
-  EXPECT_EQ(proc.RedoCount(), 0);
+  EXPECT_TRUE(State(3, 1, 0));
 }
 
-TEST(UndoRedo, SeveralStepsAtOnceMoveTheSnapshotsOver) {
-  TIEBitmap image(4, 4, ie24RGB, 0.0);
-  TVazuzAdProc proc;
-  proc.SetAttachedIEBitmap(&image);
+TEST_F(UndoSteps, SeveralStepsAtOnceMoveTheSnapshotsOver) {
   proc.SetUndoLimit(10);
   for (uint8_t v : {1, 2, 3, 4, 5}) Paint(proc, v);  // snapshots hold 0, 1, 2, 3, 4
   proc.UndoAt(2, true);
-  EXPECT_EQ(Mark(image), 2);  // the state before the third-newest operation
-  EXPECT_EQ(proc.UndoCount(), 2);
-  EXPECT_EQ(proc.RedoCount(), 3);
+  EXPECT_TRUE(State(2, 2, 3));  // the state before the third-newest operation
   EXPECT_EQ(proc.RedoCaptions(0), QStringLiteral("op 3"));
   for (uint8_t v : {3, 4, 5}) {
     proc.Redo(true);
@@ -204,34 +207,23 @@ TEST(UndoRedo, SeveralStepsAtOnceMoveTheSnapshotsOver) {
   EXPECT_EQ(proc.RedoCount(), 0);
 }
 
-TEST(UndoRedo, LimitThreeKeepsTheThreeNewest) {
-  TIEBitmap image(4, 4, ie24RGB, 0.0);
-  TVazuzAdProc proc;
-  proc.SetAttachedIEBitmap(&image);
+TEST_F(UndoSteps, LimitThreeKeepsTheThreeNewest) {
   proc.SetUndoLimit(3);
   for (uint8_t v : {1, 2, 3, 4, 5}) Paint(proc, v);
   EXPECT_EQ(proc.UndoCount(), 3);
   EXPECT_EQ(proc.UndoCaptions(2), QStringLiteral("op 3"));
 }
 
-TEST(UndoRedo, WithoutAutomaticMovesTheEntryStays) {
-  TIEBitmap image(4, 4, ie24RGB, 0.0);
-  TVazuzAdProc proc;
-  proc.SetAttachedIEBitmap(&image);
+TEST_F(UndoSteps, WithoutAutomaticMovesTheEntryStays) {
   Paint(proc, 7);
   proc.Undo(false);
   EXPECT_EQ(Mark(image), 0);
   image.SetPixels_ie24RGB(0, 0, TRGB{0, 0, 9});
   proc.Undo(false);
-  EXPECT_EQ(Mark(image), 0);
-  EXPECT_EQ(proc.UndoCount(), 1);
-  EXPECT_EQ(proc.RedoCount(), 0);
+  EXPECT_TRUE(State(0, 1, 0));
 }
 
-TEST(UndoRedo, AHandlerThatTakesOverStillMovesTheEntries) {
-  TIEBitmap image(4, 4, ie24RGB, 0.0);
-  TVazuzAdProc proc;
-  proc.SetAttachedIEBitmap(&image);
+TEST_F(UndoSteps, AHandlerThatTakesOverStillMovesTheEntries) {
   Paint(proc, 7);
   bool called = false;
   proc.OnUndoRedo = [&](TObject*, bool isUndo, TIEUndoSource source, TObject* obj, int32_t, bool& handled) {
@@ -240,9 +232,7 @@ TEST(UndoRedo, AHandlerThatTakesOverStillMovesTheEntries) {
   };
   proc.Undo(true);
   EXPECT_TRUE(called);
-  EXPECT_EQ(Mark(image), 7);  // not restored
-  EXPECT_EQ(proc.UndoCount(), 0);
-  EXPECT_EQ(proc.RedoCount(), 1);
+  EXPECT_TRUE(State(7, 0, 1));  // not restored
 }
 
 TEST(UndoRedo, UndoRectRestoresOnlyTheRectangleGivenInEitherOrder) {
@@ -276,10 +266,7 @@ TEST(UndoRedo, TinyImagesAndLimitZeroKeepNothing) {
   EXPECT_EQ(events, 0);
 }
 
-TEST(UndoRedo, ChangingTheLocationDropsTheNewestEntryOnly) {
-  TIEBitmap image(4, 4, ie24RGB, 0.0);
-  TVazuzAdProc proc;
-  proc.SetAttachedIEBitmap(&image);
+TEST_F(UndoSteps, ChangingTheLocationDropsTheNewestEntryOnly) {
   proc.SetUndoLimit(4);
   for (uint8_t v : {1, 2, 3}) Paint(proc, v);
   proc.SetUndoLocation(ieMemory);
@@ -366,24 +353,11 @@ TEST(Selection, AnOperationChangesOnlyThePixelsInsideTheMask) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    TFakeView view;
-    FillPattern(view.Image, 40, 30);
-    TIEBitmap before(&view.Image);
-    view.Select(5, 7, 24, 19);
-    TVazuzAdProc proc;
-    proc.SetAttachedVazuzAd(&view);
-    c.Run(proc);
-    int changedInside = 0;
-    for (int32_t y = 0; y < 30; ++y)
-      for (int32_t x = 0; x < 40; ++x) {
-        const bool inside = x >= 5 && x <= 24 && y >= 7 && y <= 19;
-        if (!inside)
-          ASSERT_EQ(Px(view.Image, x, y), Px(before, x, y)) << x << "," << y;
-        else if (!(Px(view.Image, x, y) == Px(before, x, y)))
-          ++changedInside;
-      }
-    EXPECT_GT(changedInside, 150);
-    EXPECT_EQ(view.Changes, std::vector<int32_t>{1});
+    TSelectedPart s(40, 30, 5, 7, 24, 19);
+    c.Run(s.proc);
+    ASSERT_TRUE(s.OutsideUnchanged());
+    EXPECT_GT(s.ChangedInside(), 150);
+    EXPECT_EQ(s.view.Changes, std::vector<int32_t>{1});
   }
 }
 
@@ -447,18 +421,13 @@ TEST(Selection, WithoutAViewTheSelectedRectangleIsClampedToTheImage) {
 }
 
 TEST(Selection, CropToASelectionKeepsItsSizeWithoutAlpha) {
-  TFakeView view;
-  FillPattern(view.Image, 30, 20);
-  TIEBitmap before(&view.Image);
-  view.Select(4, 5, 13, 11);
-  TVazuzAdProc proc;
-  proc.SetAttachedVazuzAd(&view);
-  proc.CropSel();
-  ASSERT_EQ(view.Image.Width(), 10);
-  ASSERT_EQ(view.Image.Height(), 7);
-  EXPECT_FALSE(view.Image.HasAlphaChannel(true));
-  EXPECT_EQ(Px(view.Image, 0, 0), Px(before, 4, 5));
-  EXPECT_FALSE(view.HasSelection);
+  TSelectedPart s(30, 20, 4, 5, 13, 11);
+  s.proc.CropSel();
+  ASSERT_EQ(s.view.Image.Width(), 10);
+  ASSERT_EQ(s.view.Image.Height(), 7);
+  EXPECT_FALSE(s.view.Image.HasAlphaChannel(true));
+  EXPECT_EQ(Px(s.view.Image, 0, 0), Px(s.before, 4, 5));
+  EXPECT_FALSE(s.view.HasSelection);
 }
 
 TEST(Selection, ClearingASelectionFillsItWithTheBackground) {

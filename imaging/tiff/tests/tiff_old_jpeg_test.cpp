@@ -72,7 +72,7 @@ class TiffOldJpegPages : public ::testing::Test {
   void SetUp() override {
     if (!HaveTool("cjpeg") || !HaveTool("djpeg")) GTEST_SKIP() << "cjpeg/djpeg missing";
     ASSERT_TRUE(dir.isValid());
-    std::string head = "P6\n" + std::to_string(kW) + " " + std::to_string(kH) + "\n255\n";
+    const QByteArray head = outside_tools::PnmHeader(3, kW, kH);
     std::vector<uint8_t> ppm(head.begin(), head.end());
     for (int y = 0; y < kH; ++y)
       for (int x = 0; x < kW; ++x)

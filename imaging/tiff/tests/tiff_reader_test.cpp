@@ -34,7 +34,7 @@ class TiffOracle : public ::testing::Test {
 
   // A PPM (8 or 16 bits) of the pattern, then a TIFF made by ImageMagick.
   QString MakeRGB(bool Sixteen, bool BigEndian, bool SmoothPattern = false) {
-    std::string head = "P6\n" + std::to_string(W) + " " + std::to_string(H) + "\n" + (Sixteen ? "65535" : "255") + "\n";
+    const QByteArray head = outside_tools::PnmHeader(3, W, H, Sixteen ? 65535 : 255);
     std::vector<uint8_t> ppm(head.begin(), head.end());
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x)
@@ -198,7 +198,7 @@ TEST_F(TiffOracle, RGB16BothByteOrders) {
 }
 
 TEST_F(TiffOracle, FloatGreyWithFloatingPointPredictor) {
-  std::string head = "P5\n" + std::to_string(W) + " " + std::to_string(H) + "\n255\n";
+  const QByteArray head = outside_tools::PnmHeader(1, W, H);
   std::vector<uint8_t> pgm(head.begin(), head.end());
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) pgm.push_back(Pat(x, y, 1));
