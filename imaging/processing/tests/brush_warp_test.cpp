@@ -51,7 +51,7 @@ TEST(BrushWarp, LatticeMovesAsACone) {
   EXPECT_EQ(o.At(20, 20).X, 90);
   EXPECT_EQ(o.At(20, 20).Y, 100);
   // Half way between two lattice points the offset is interpolated.
-  EXPECT_DOUBLE_EQ(o.At(15, 20).X, 87.5);
+  EXPECT_NEAR(o.At(15, 20).X, 87.5, 1e-6);  // optimised builds interpolate with a rounding of their own
 }
 
 TEST(BrushWarp, BoundaryIsCutAtTheImageEdges) {
