@@ -28,7 +28,8 @@ constexpr int64_t kMaxPixelsPerByte = 4096 * 8 / 3 + 1;
 // the stream themselves): a large animation has many thousands of data
 // sub-blocks to skip.
 struct TWalker {
-  static constexpr int64_t kSkipAhead = 256 * 16;
+  static constexpr int kFullRun = 16;
+  static constexpr int kPrefetchRuns = 4;
   explicit TWalker(TStream* Stream) : S(Stream) {
     int64_t memSize = 0;
     Mem = StreamMemory(Stream, memSize);
@@ -70,10 +71,23 @@ struct TWalker {
   void SkipSubBlocks() {
     if (Mem) {
       while (Pos >= 0 && Pos < Size) {
-        // Each length byte says where the next one is, so the walk waits for
-        // memory at every block; writers fill blocks to 255 bytes, which
-        // puts the length bytes ahead 256 bytes apart: fetch them early.
-        if (Pos + kSkipAhead < Size) __builtin_prefetch(Mem + Pos + kSkipAhead);
+        // Each length byte says where the next one is, so a plain walk
+        // waits for memory at every block. Writers fill blocks to 255
+        // bytes: a run of full blocks is checked with loads that do not
+        // wait for each other, and the walk goes on from the first block
+        // that is not full.
+        while (Pos + kFullRun * 256 <= Size) {
+          // The runs after this one, on their way meanwhile.
+          if (Pos + (kPrefetchRuns + 1) * kFullRun * 256 <= Size)
+            for (int k = 0; k < kFullRun; ++k) __builtin_prefetch(Mem + Pos + (kPrefetchRuns * kFullRun + k) * 256);
+          uint8_t lengths[kFullRun];
+          for (int k = 0; k < kFullRun; ++k) lengths[k] = Mem[Pos + k * 256];
+          int full = 0;
+          while (full < kFullRun && lengths[full] == 255) ++full;
+          Pos += full * 256;
+          if (full < kFullRun) break;
+        }
+        if (Pos >= Size) return;
         const int len = Mem[Pos++];
         if (len == 0) return;
         if (Pos + len > Size) {
