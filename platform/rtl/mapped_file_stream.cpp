@@ -11,8 +11,7 @@ const void* MapFile(int Handle, int64_t Size) {
   struct stat st {};
   if (Handle < 0 || Size <= 0 || fstat(Handle, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < Size) return nullptr;
   if (uint64_t(Size) > uint64_t(SIZE_MAX)) return nullptr;
-  // Populated at once: the readers this is for touch every page anyway.
-  void* p = mmap(nullptr, size_t(Size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, Handle, 0);
+  void* p = mmap(nullptr, size_t(Size), PROT_READ, MAP_PRIVATE, Handle, 0);
   return p == MAP_FAILED ? nullptr : p;
 }
 
