@@ -2,7 +2,10 @@
 // the same file from disk):
 // - first: one load of the first frame, TVazuzAdIO::LoadFromFile beside
 //   giflib's DGifOpenFileName and DGifGetLine up to the first image, its
-//   rows turned into 24-bit pixels through the frame's colour table;
+//   rows turned into 24-bit pixels through the frame's colour table, and
+//   the rest of the file walked for the frame count that our load gives
+//   (the other frames' data skipped with DGifGetCode/DGifGetCodeNext,
+//   undecoded);
 // - last: the last frame as a player shows it (GIF_ImageIndex 99, composed
 //   over the frames before it) beside DGifSlurp and the same composition;
 // - all: every frame composed, TVazuzAdMIO into a TIEMultiBitmap beside
@@ -137,24 +140,36 @@ bool GiflibCompose(const std::string& Path, std::vector<TScreen>* All, TScreen* 
   return true;
 }
 
-// The first frame's pixels as 24-bit rows (red first), read row by row.
-bool GiflibFirst(const std::string& Path, std::vector<uint8_t>& Out, int& W, int& H) {
+// The first frame's pixels as 24-bit rows (red first), read row by row;
+// then, as our first-frame load also gives the file's frame count and its
+// comments, the rest of the file walked the same way: extensions read,
+// the other frames' data skipped block by block without decoding.
+bool GiflibFirst(const std::string& Path, std::vector<uint8_t>& Out, int& W, int& H, int* Frames = nullptr) {
   int err = 0;
   GifFileType* f = DGifOpenFileName(Path.c_str(), &err);
   if (!f) return false;
-  int transparent = -1;
+  int transparent = -1, frames = 0;
   bool ok = false;
   GifRecordType type;
-  while (!ok && DGifGetRecordType(f, &type) == GIF_OK && type != TERMINATE_RECORD_TYPE) {
+  while (DGifGetRecordType(f, &type) == GIF_OK && type != TERMINATE_RECORD_TYPE) {
     if (type == EXTENSION_RECORD_TYPE) {
       int code = 0;
       GifByteType* ext = nullptr;
       if (DGifGetExtension(f, &code, &ext) != GIF_OK) break;
-      if (code == GRAPHICS_EXT_FUNC_CODE && ext && ext[0] >= 4) transparent = (ext[1] & 1) ? ext[4] : -1;
+      if (frames == 0 && code == GRAPHICS_EXT_FUNC_CODE && ext && ext[0] >= 4)
+        transparent = (ext[1] & 1) ? ext[4] : -1;
       while (ext && DGifGetExtensionNext(f, &ext) == GIF_OK) {
       }
     } else if (type == IMAGE_DESC_RECORD_TYPE) {
       if (DGifGetImageDesc(f) != GIF_OK) break;
+      if (++frames > 1) {
+        int codeSize = 0;
+        GifByteType* block = nullptr;
+        if (DGifGetCode(f, &codeSize, &block) != GIF_OK) break;
+        while (block && DGifGetCodeNext(f, &block) == GIF_OK) {
+        }
+        continue;
+      }
       W = f->Image.Width;
       H = f->Image.Height;
       const ColorMapObject* map = f->Image.ColorMap ? f->Image.ColorMap : f->SColorMap;
@@ -176,9 +191,11 @@ bool GiflibFirst(const std::string& Path, std::vector<uint8_t>& Out, int& W, int
             o[2] = map->Colors[ix].Blue;
           }
         }
+      if (!ok) break;
     }
   }
   DGifCloseFile(f, &err);
+  if (Frames) *Frames = frames;
   return ok;
 }
 
@@ -270,12 +287,12 @@ struct Fixture {
     for (const std::string* path : {&pan, &sprite}) {
       std::vector<TScreen> all;
       std::vector<uint8_t> first;
-      int fw = 0, fh = 0;
+      int fw = 0, fh = 0, counted = 0;
       TVazuzAdIO io;
       TIEMultiBitmap frames;
-      bool same = GiflibCompose(*path, &all, nullptr) && GiflibFirst(*path, first, fw, fh) &&
-                  int(all.size()) == kFrames && OursLoad(io, *path, 0) &&
-                  Difference(*io.IEBitmap(), first.data(), fw, fh, 3) == 0;
+      bool same = GiflibCompose(*path, &all, nullptr) && GiflibFirst(*path, first, fw, fh, &counted) &&
+                  int(all.size()) == kFrames && counted == kFrames && OursLoad(io, *path, 0) &&
+                  io.Params()->GIF_ImageCount() == kFrames && Difference(*io.IEBitmap(), first.data(), fw, fh, 3) == 0;
       same = same && OursLoad(io, *path, kFrames - 1) &&
              Difference(*io.IEBitmap(), all.back().data(), kW, kH, 4) == 0;
       same = same && OursAll(frames, *path) && frames.Count() == kFrames;

@@ -1,15 +1,19 @@
 // GIF LZW decoding and encoding. The decoder gathers a frame's sub-blocks
-// first and then decodes without stream calls; the encoder is the hashing
+// first and then decodes without stream calls, copying each code's string
+// in one go from where it was first written; the encoder is the hashing
 // LZW of the compress-derived GIF encoders, so its output matches theirs.
 #include "imaging/codecs/gif_lzw.h"
 
-#include "imaging/pixel/byte_array.h"
+#include "imaging/codecs/stream_memory.h"
 #include "platform/rtl/streams.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -17,12 +21,16 @@ constexpr int kMaxCodes = 4096;
 constexpr int kMaxCodeSize = 12;
 // The gathered LZW bytes stay addressable by a 32-bit count.
 constexpr int64_t kMaxGatheredBytes = std::numeric_limits<int32_t>::max() - 4096;
+// Zero bytes after the gathered data, so that a code is read with one
+// 8-byte load wherever it starts.
+constexpr size_t kReadPadding = 8;
 
 // ---------------------------------------------------------------------------
 // Decoder
 
-// Least-significant-bit-first code reader over the gathered bytes. A code
-// whose bits are not all there is not read.
+// Least-significant-bit-first code reader over the gathered bytes (followed
+// by kReadPadding zero bytes). A code whose bits are not all there is not
+// read.
 class TLsbCodeReader {
  public:
   TLsbCodeReader(const uint8_t* Data, int64_t Size) : fData(Data), fBits(uint64_t(Size) * 8) {}
@@ -30,18 +38,15 @@ class TLsbCodeReader {
   bool HasCode(int Width) const { return fPos + uint64_t(Width) <= fBits; }
   // True while whole unread bytes remain.
   bool HasUnreadBytes() const { return (fPos + 7) / 8 < fBits / 8; }
-  bool UsedUp(int Width) const { return !HasCode(Width); }
-  // Width is at most 16: the code lies within three bytes, of which only
-  // those the code reaches are read.
+  // Width is at most 16: with the bit offset the code lies in the 8 bytes
+  // at its first byte.
   unsigned Read(int Width) {
-    const uint64_t byte = fPos >> 3;
-    const int bit = int(fPos & 7);
-    const int64_t last = int64_t((fPos + uint64_t(Width) - 1) >> 3);
-    uint32_t window = fData[byte];
-    if (int64_t(byte) + 1 <= last) window |= uint32_t(fData[byte + 1]) << 8;
-    if (int64_t(byte) + 2 <= last) window |= uint32_t(fData[byte + 2]) << 16;
+    uint64_t window;
+    std::memcpy(&window, fData + (fPos >> 3), sizeof window);
+    if constexpr (std::endian::native == std::endian::big) window = __builtin_bswap64(window);
+    const unsigned code = unsigned(window >> (fPos & 7)) & ((1u << Width) - 1u);
     fPos += uint64_t(Width);
-    return (window >> bit) & ((1u << Width) - 1u);
+    return code;
   }
 
  private:
@@ -50,33 +55,22 @@ class TLsbCodeReader {
   uint64_t fPos = 0;
 };
 
-// Where decoded bytes go: plain or interlaced row order over the grid.
-class TPixelSink {
+// Interlaced output past the first Width x Height bytes: the rows start
+// again at the top (rows 0, 1, 2.. after the fourth pass).
+class TInterlacedSink {
  public:
-  TPixelSink(uint8_t* Dest, int32_t Height, int32_t Width, bool Interlaced)
-      : fDest(Dest),
-        fHeight(Height),
-        fWidth(Width),
-        fInterlaced(Interlaced),
-        fActive(Dest != nullptr && Height > 0 && Width > 0) {}
+  TInterlacedSink(uint8_t* Dest, int32_t Height, int32_t Width) : fDest(Dest), fHeight(Height), fWidth(Width) {}
 
-  void Put(uint8_t Value) {
-    if (!fActive) return;
-    if (fRow < fHeight) fDest[int64_t(fRow) * fWidth + fColumn] = Value;
-    if (++fColumn < fWidth) return;
-    NextRow();
+  // The state after Rows whole rows.
+  void SkipRows(int64_t Rows) {
+    for (int64_t i = 0; i < Rows; ++i) NextRow();
   }
-
-  // Puts Count bytes from the last of Bytes down to the first (a string
-  // as the decoder stacks it), a row's part at a time.
-  void PutReversed(const uint8_t* Bytes, int Count) {
-    if (!fActive) return;
+  // Puts Count bytes in their order, a row's part at a time.
+  void Put(const uint8_t* Bytes, int Count) {
     while (Count > 0) {
       const int n = std::min(Count, fWidth - fColumn);
-      if (fRow < fHeight) {
-        uint8_t* d = fDest + int64_t(fRow) * fWidth + fColumn;
-        for (int i = 0; i < n; ++i) d[i] = Bytes[Count - 1 - i];
-      }
+      if (fRow < fHeight) std::memcpy(fDest + int64_t(fRow) * fWidth + fColumn, Bytes, size_t(n));
+      Bytes += n;
       Count -= n;
       fColumn += n;
       if (fColumn == fWidth) NextRow();
@@ -86,11 +80,6 @@ class TPixelSink {
  private:
   void NextRow() {
     fColumn = 0;
-    if (!fInterlaced) {
-      // Rows past the grid are decoded and dropped; stop counting there.
-      if (fRow < fHeight) ++fRow;
-      return;
-    }
     fRow += fStep;
     while (fRow >= fHeight) {
       if (fPass > 0) fStep >>= 1;
@@ -102,126 +91,302 @@ class TPixelSink {
   uint8_t* fDest;
   int32_t fHeight;
   int32_t fWidth;
-  bool fInterlaced;
-  bool fActive;
   int32_t fRow = 0;
-  int32_t fColumn = 0;  // counted from 0 here
+  int32_t fColumn = 0;
   int32_t fPass = 0;
   int32_t fStep = 8;
 };
 
-// Gathers the LZW bytes: GIF sub-blocks up to the terminator, or in TIFF
-// mode the rest of the stream.
-void GatherLZWBytes(TStream* Stream, bool TIFFMode, TIEByteArray& Data) {
-  if (TIFFMode) {
-    for (;;) {
-      const int64_t room = kMaxGatheredBytes - Data.Size();
-      if (room <= 0) return;
-      const int32_t want = int32_t(std::min<int64_t>(room, 1 << 20));
-      if (Data.AppendFromStream(Stream, want) < want) return;
+// Copies N bytes (N >= 1) from Src to Dst, which starts at or after the end
+// of Src's N bytes, a word at a time; writes nothing outside Dst's N bytes.
+inline void CopyString(uint8_t* Dst, const uint8_t* Src, size_t N) {
+  if (N >= 8) {
+    auto copy8 = [](uint8_t* d, const uint8_t* s) {
+      uint64_t v;
+      std::memcpy(&v, s, 8);
+      std::memcpy(d, &v, 8);
+    };
+    size_t i = 0;
+    for (; i + 8 < N; i += 8) copy8(Dst + i, Src + i);
+    copy8(Dst + N - 8, Src + N - 8);
+  } else if (N >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, Src, 4);
+    std::memcpy(&b, Src + N - 4, 4);
+    std::memcpy(Dst, &a, 4);
+    std::memcpy(Dst + N - 4, &b, 4);
+  } else {
+    const uint8_t a = Src[0], b = Src[N / 2], c = Src[N - 1];
+    Dst[0] = a;
+    Dst[N / 2] = b;
+    Dst[N - 1] = c;
+  }
+}
+
+// The first Produced bytes of a run in data order, Width a row, into their
+// interlaced rows of Dest; a last partial row only as far as it goes.
+void ScatterInterlaced(const uint8_t* Run, int64_t Produced, uint8_t* Dest, int32_t Height, int32_t Width) {
+  static constexpr int32_t kStart[4] = {0, 4, 2, 1};
+  static constexpr int32_t kStep[4] = {8, 8, 4, 2};
+  int64_t at = 0;
+  for (int pass = 0; pass < 4; ++pass)
+    for (int32_t row = kStart[pass]; row < Height; row += kStep[pass], at += Width) {
+      if (at >= Produced) return;
+      std::memcpy(Dest + int64_t(row) * Width, Run + at, size_t(std::min<int64_t>(Width, Produced - at)));
     }
-  }
-  for (;;) {
-    uint8_t length = 0;
-    if (Stream->Read(&length, 1) != 1 || length == 0) return;
-    if (Data.Size() + int64_t(length) > kMaxGatheredBytes) return;
-    if (Data.AppendFromStream(Stream, length) < length) return;
-  }
 }
 
 enum class TDecodeResult { Done, Failed };
 
-TDecodeResult DecodeGathered(const uint8_t* Bytes, int64_t Size, int MinCodeSize, TPixelSink& Sink) {
-  std::array<uint16_t, kMaxCodes> prefix{};
-  std::array<uint8_t, kMaxCodes> suffix{};
-  std::array<uint8_t, kMaxCodes> stack{};
-  int sp = 0;
-
-  const int clear = 1 << MinCodeSize;
-  const int endCode = clear + 1;
-  int codeSize = MinCodeSize + 1;
-  int nextFree = clear + 2;
-  int limit = 1 << codeSize;
-  int previous = 0;
-
-  TLsbCodeReader reader(Bytes, Size);
-  if (Size <= 0 || !reader.HasCode(codeSize)) return TDecodeResult::Done;
-
-  // Pushes the string of a defined code, last byte at the bottom; false when
-  // the chain does not end in a literal within the stack.
-  auto pushString = [&](int code) -> bool {
-    while (code >= clear) {
-      if (code == clear || code == endCode || sp >= kMaxCodes) return false;
-      stack[size_t(sp++)] = suffix[size_t(code)];
-      code = prefix[size_t(code)];
+// The decoder. Every code's string is kept as its prefix code and last
+// byte, and, while the output is one straight run, also as where it was
+// first written and its length, so that it is copied from there in one go.
+// The run is the grid itself in plain row order; interlaced, the first
+// Width x Height bytes go to a run of their own that is put into its rows
+// at the end. Output past the run is dropped (plain order) or, interlaced,
+// starts again at the top of the grid, walking the prefix chains.
+class TLzwDecoder {
+ public:
+  TLzwDecoder(int MinCodeSize, uint8_t* Dest, int32_t Height, int32_t Width, bool Interlaced)
+      : fDest(Dest),
+        fHeight(Height),
+        fWidth(Width),
+        fInterlaced(Interlaced),
+        fClear(1 << MinCodeSize),
+        fMinCodeSize(MinCodeSize) {
+    if (Dest != nullptr && Height > 0 && Width > 0) {
+      fRunSize = int64_t(Height) * Width;
+      if (Interlaced) {
+        fOwnRun.reset(new uint8_t[size_t(fRunSize)]);
+        fRun = fOwnRun.get();
+      } else {
+        fRun = Dest;
+      }
     }
-    if (sp >= kMaxCodes) return false;
-    stack[size_t(sp++)] = uint8_t(code);
-    return true;
-  };
-  auto firstByteOf = [&](int code) -> int {
-    for (int guard = 0; code >= clear && guard < kMaxCodes; ++guard) {
-      if (code == clear || code == endCode) return -1;
-      code = prefix[size_t(code)];
+    for (int c = 0; c < fClear; ++c) {
+      fSuffix[size_t(c)] = uint8_t(c);
+      fFirst[size_t(c)] = uint8_t(c);
+      fLength[size_t(c)] = 1;
     }
-    return code >= clear ? -1 : (code & 0xFF);
-  };
-  auto widen = [&] {
-    if (nextFree >= limit && codeSize < kMaxCodeSize) {
-      limit <<= 1;
-      ++codeSize;
-    }
-  };
-
-  int code = int(reader.Read(codeSize));
-  if (code != clear) {
-    // Data that starts without a clear code decodes as if it had one.
-    reader.Restart();
-    code = clear;
   }
 
-  while (code != endCode) {
-    if (code == clear) {
-      codeSize = MinCodeSize + 1;
-      nextFree = clear + 2;
-      limit = 1 << codeSize;
-      do {
-        if (!reader.HasCode(codeSize)) return TDecodeResult::Done;
-        code = int(reader.Read(codeSize));
-      } while (code == clear);
-      if (code == endCode) return reader.HasUnreadBytes() ? TDecodeResult::Failed : TDecodeResult::Done;
-      if (code >= nextFree) code = 0;
-      previous = code;
-      stack[size_t(sp++)] = uint8_t(code);
-    } else if (code < nextFree) {
-      if (!pushString(code)) return TDecodeResult::Failed;
-      // A full table takes no new entries (the encoder deferred its clear
-      // code), but the code still becomes the previous one.
-      if (nextFree < kMaxCodes) {
-        prefix[size_t(nextFree)] = uint16_t(previous);
-        suffix[size_t(nextFree)] = stack[size_t(sp - 1)];
-        ++nextFree;
-        widen();
+  TDecodeResult Decode(const uint8_t* Bytes, int64_t Size) {
+    const TDecodeResult r = Codes(Bytes, Size);
+    // Interlaced output still in its run goes into its rows.
+    if (fInterlaced && fRun && !fSink) ScatterInterlaced(fRun, fPos, fDest, fHeight, fWidth);
+    return r;
+  }
+
+ private:
+  // The code loop. Its state lives in locals: the output is written through
+  // byte pointers, which could alias anything the loop kept in members.
+  TDecodeResult Codes(const uint8_t* Bytes, int64_t Size) {
+    const int clear = fClear, endCode = fClear + 1;
+    TLsbCodeReader reader(Bytes, Size);
+    int codeSize = fMinCodeSize + 1;
+    if (Size <= 0 || !reader.HasCode(codeSize)) return TDecodeResult::Done;
+    int nextFree = clear + 2;
+    int limit = 1 << codeSize;
+    int previous = 0;
+    bool fresh = true;  // no previous code since the clear code
+    uint8_t* const run = fRun;
+    const int64_t runSize = fRunSize;
+    int64_t pos = 0;         // bytes written to the run
+    int64_t previousAt = 0;  // where the previous code's string went
+    uint16_t* const prefixOf = fPrefix.data();
+    uint8_t* const suffixOf = fSuffix.data();
+    uint8_t* const firstOf = fFirst.data();
+    uint16_t* const lengthOf = fLength.data();
+    int64_t* const atOf = fAt.data();
+    TDecodeResult result = TDecodeResult::Done;
+
+    // Entry nextFree: the string of previous, written at PrefixAt, and Last.
+    auto define = [&](uint8_t Last, int64_t PrefixAt) {
+      const size_t c = size_t(nextFree), p = size_t(previous);
+      prefixOf[c] = uint16_t(previous);
+      suffixOf[c] = Last;
+      firstOf[c] = firstOf[p];
+      lengthOf[c] = uint16_t(lengthOf[p] + 1);
+      atOf[c] = PrefixAt;
+      ++nextFree;
+      if (nextFree >= limit && codeSize < kMaxCodeSize) {
+        limit <<= 1;
+        ++codeSize;
+      }
+    };
+
+    int code = int(reader.Read(codeSize));
+    if (code != clear) {
+      // Data that starts without a clear code decodes as if it had one.
+      reader.Restart();
+      code = clear;
+    }
+    for (;;) {
+      if (code == clear) {
+        codeSize = fMinCodeSize + 1;
+        nextFree = clear + 2;
+        limit = 1 << codeSize;
+        bool more = true;
+        do {
+          more = reader.HasCode(codeSize);
+          if (more) code = int(reader.Read(codeSize));
+        } while (more && code == clear);
+        if (!more) break;
+        if (code == endCode) {
+          if (reader.HasUnreadBytes()) result = TDecodeResult::Failed;
+          break;
+        }
+        if (code >= nextFree) code = 0;
+        fresh = true;
+      } else if (code == endCode) {
+        break;
+      }
+      const int64_t prefixAt = previousAt;
+      previousAt = pos;
+      if (code < clear) {
+        if (pos < runSize) {
+          run[pos++] = uint8_t(code);
+        } else {
+          const uint8_t b = uint8_t(code);
+          pos = Beyond(&b, 1, pos);
+        }
+        // A full table takes no new entries (the encoder deferred its clear
+        // code), but the code still becomes the previous one.
+        if (!fresh && nextFree < kMaxCodes) define(uint8_t(code), prefixAt);
+      } else if (code < nextFree) {
+        const int64_t n = lengthOf[size_t(code)];
+        if (pos + n <= runSize) {
+          // All output so far is in the run: the string is where it was
+          // first written.
+          CopyString(run + pos, run + atOf[size_t(code)], size_t(n));
+          pos += n;
+        } else if (pos < runSize || fInterlaced) {
+          pos = ChainBeyond(code, int(n), pos);
+        }
+        if (nextFree < kMaxCodes) define(firstOf[size_t(code)], prefixAt);
+      } else if (code == nextFree) {
+        // The previous code's string and its own first byte: the copy
+        // overlaps by that byte.
+        define(firstOf[size_t(previous)], prefixAt);
+        const int64_t n = lengthOf[size_t(code)];
+        if (pos + n <= runSize) {
+          CopyString(run + pos, run + prefixAt, size_t(n - 1));
+          run[pos + n - 1] = firstOf[size_t(code)];
+          pos += n;
+        } else if (pos < runSize || fInterlaced) {
+          pos = ChainBeyond(code, int(n), pos);
+        }
+      } else {
+        result = TDecodeResult::Failed;
+        break;
       }
       previous = code;
-    } else if (code == nextFree) {
-      const int first = firstByteOf(previous);
-      if (first < 0 || nextFree >= kMaxCodes) return TDecodeResult::Failed;
-      prefix[size_t(nextFree)] = uint16_t(previous);
-      suffix[size_t(nextFree)] = uint8_t(first);
-      ++nextFree;
-      widen();
-      if (!pushString(code)) return TDecodeResult::Failed;
-      previous = code;
-    } else {
-      return TDecodeResult::Failed;
+      fresh = false;
+      if (!reader.HasCode(codeSize)) break;
+      code = int(reader.Read(codeSize));
     }
-    Sink.PutReversed(stack.data(), sp);
-    sp = 0;
-    if (reader.UsedUp(codeSize)) return TDecodeResult::Done;
-    code = int(reader.Read(codeSize));
+    fPos = pos;
+    return result;
   }
-  return TDecodeResult::Done;
+
+  // A string that does not fit the run, from its prefix chain.
+  [[gnu::noinline]] int64_t ChainBeyond(int Code, int Length, int64_t Pos) {
+    uint8_t bytes[kMaxCodes];
+    int i = Length;
+    int k = Code;
+    while (k >= fClear && i > 1) {
+      bytes[--i] = fSuffix[size_t(k)];
+      k = fPrefix[size_t(k)];
+    }
+    bytes[0] = uint8_t(k);
+    return Beyond(bytes, Length, Pos);
+  }
+
+  // Bytes that do not all fit the run: the part that does ends it, the rest
+  // is dropped or, interlaced, starts again at the top of the grid (after
+  // the run has gone into its rows). Returns the new run position.
+  [[gnu::noinline]] int64_t Beyond(const uint8_t* Bytes, int Count, int64_t Pos) {
+    if (Pos < fRunSize) {
+      const int n = int(std::min<int64_t>(Count, fRunSize - Pos));
+      std::memcpy(fRun + Pos, Bytes, size_t(n));
+      Pos += n;
+      Bytes += n;
+      Count -= n;
+    }
+    if (Count == 0 || !fInterlaced || !fRun) return Pos;
+    if (!fSink) {
+      ScatterInterlaced(fRun, Pos, fDest, fHeight, fWidth);
+      fSink = std::make_unique<TInterlacedSink>(fDest, fHeight, fWidth);
+      fSink->SkipRows(fHeight);
+    }
+    fSink->Put(Bytes, Count);
+    return Pos;
+  }
+
+  uint8_t* fDest;
+  int32_t fHeight;
+  int32_t fWidth;
+  bool fInterlaced;
+  int fClear;
+  int fMinCodeSize;
+  std::unique_ptr<uint8_t[]> fOwnRun;
+  uint8_t* fRun = nullptr;
+  int64_t fRunSize = 0;
+  int64_t fPos = 0;  // bytes written to the run, once the codes are done
+  std::unique_ptr<TInterlacedSink> fSink;
+  // The tables need no clearing: only entries defined since the last clear
+  // code are read.
+  std::array<uint16_t, kMaxCodes> fPrefix;
+  std::array<uint8_t, kMaxCodes> fSuffix;
+  std::array<uint8_t, kMaxCodes> fFirst;
+  std::array<uint16_t, kMaxCodes> fLength;
+  std::array<int64_t, kMaxCodes> fAt;
+};
+
+// Gathers the LZW bytes: GIF sub-blocks up to the terminator, or in TIFF
+// mode the rest of the stream. Data gets kReadPadding zero bytes after
+// them; Size is the count without them.
+void GatherLZWBytes(TStream* Stream, bool TIFFMode, std::vector<uint8_t>& Data, int64_t& Size) {
+  Size = 0;
+  auto append = [&](int64_t Count) -> uint8_t* {
+    if (Data.size() < size_t(Size + Count)) Data.resize(std::max(size_t(Size + Count), Data.size() * 2));
+    return Data.data() + Size;
+  };
+  if (TIFFMode) {
+    for (;;) {
+      const int64_t room = kMaxGatheredBytes - Size;
+      if (room <= 0) break;
+      const int64_t want = std::min<int64_t>(room, 1 << 20);
+      const int64_t got = std::max<int64_t>(Stream->Read(append(want), want), 0);
+      Size += got;
+      if (got < want) break;
+    }
+  } else if (int64_t memSize = 0; const uint8_t* mem = StreamMemory(Stream, memSize)) {
+    // In memory: the sub-blocks are walked there, and the stream is put
+    // where the reads would have left it.
+    int64_t pos = std::min(Stream->Position(), memSize);
+    while (pos < memSize) {
+      const int length = mem[pos++];
+      if (length == 0 || Size + length > kMaxGatheredBytes) break;
+      const int64_t n = std::min<int64_t>(length, memSize - pos);
+      std::memcpy(append(n), mem + pos, size_t(n));
+      Size += n;
+      pos += n;
+      if (n < length) break;
+    }
+    Stream->SetPosition(pos);
+  } else {
+    for (;;) {
+      uint8_t length = 0;
+      if (Stream->Read(&length, 1) != 1 || length == 0) break;
+      if (Size + int64_t(length) > kMaxGatheredBytes) break;
+      const int64_t got = std::max<int64_t>(Stream->Read(append(length), length), 0);
+      Size += got;
+      if (got < length) break;
+    }
+  }
+  Data.resize(size_t(Size) + kReadPadding);
+  std::fill(Data.begin() + Size, Data.end(), 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -363,10 +528,13 @@ void DecodeLZWData(TStream* Stream, int32_t Height, int32_t Width, bool Interlac
     return;
   }
 
-  TIEByteArray data(4096);
-  GatherLZWBytes(Stream, TIFFMode, data);
-  TPixelSink sink(Dest, Height, Width, Interlaced);
-  if (DecodeGathered(data.Data(), data.Size(), minCodeSize, sink) == TDecodeResult::Failed) putBack();
+  std::vector<uint8_t> data;
+  data.reserve(1 << 16);
+  int64_t size = 0;
+  GatherLZWBytes(Stream, TIFFMode, data, size);
+  // The tables are large for the stack; their contents need no clearing.
+  std::unique_ptr<TLzwDecoder> decoder(new TLzwDecoder(minCodeSize, Dest, Height, Width, Interlaced));
+  if (decoder->Decode(data.data(), size) == TDecodeResult::Failed) putBack();
 }
 
 void EncodeGIFLZWData(TStream* Stream, int32_t Height, int32_t Width, bool Interlaced, const uint8_t* Pixels,

@@ -4,6 +4,7 @@
 #include "imaging/codecs/gif_reader.h"
 
 #include "imaging/codecs/gif_lzw.h"
+#include "imaging/codecs/stream_memory.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/ie_mask.h"
 #include "imaging/metadata/io_params.h"
@@ -22,17 +23,81 @@ namespace {
 // its buffer is allocated.
 constexpr int64_t kMaxPixelsPerByte = 4096 * 8 / 3 + 1;
 
+// The walk's view of the stream. A stream that lives in memory is read
+// there directly (its position is handed over around the calls that read
+// the stream themselves): a large animation has many thousands of data
+// sub-blocks to skip.
 struct TWalker {
+  static constexpr int kFullRun = 16;
+  static constexpr int kPrefetchRuns = 4;
+  explicit TWalker(TStream* Stream) : S(Stream) {
+    int64_t memSize = 0;
+    Mem = StreamMemory(Stream, memSize);
+    Size = Mem ? memSize : Stream->Size();
+    if (Mem) Pos = Stream->Position();
+  }
   TStream* S;
-  int64_t Size;
-  bool AtEnd() { return S->Position() >= Size; }
+  int64_t Size = 0;
+  const uint8_t* Mem = nullptr;
+  int64_t Pos = 0;  // the position while Mem is used
+
+  int64_t Position() { return Mem ? Pos : S->Position(); }
+  void SetPosition(int64_t P) {
+    if (Mem) Pos = P;
+    else S->SetPosition(P);
+  }
+  // The position to the stream, before a call that reads it.
+  void Hand() {
+    if (Mem) S->SetPosition(Pos);
+  }
+  // The position back from the stream, after such a call.
+  void Take() {
+    if (Mem) Pos = S->Position();
+  }
+  bool AtEnd() { return Position() >= Size; }
   int Byte() {
+    if (Mem) return Pos >= 0 && Pos < Size ? Mem[Pos++] : -1;
     uint8_t b;
     return S->Read(&b, 1) == 1 ? b : -1;
   }
-  bool Read(void* Buf, int64_t N) { return S->Read(Buf, N) == N; }
+  bool Read(void* Buf, int64_t N) {
+    if (!Mem) return S->Read(Buf, N) == N;
+    const int64_t n = std::clamp<int64_t>(Size - Pos, 0, N);
+    if (n > 0) std::memcpy(Buf, Mem + Pos, size_t(n));
+    Pos += n;
+    return n == N;
+  }
   // Skips data sub-blocks up to their terminator or the end of the stream.
   void SkipSubBlocks() {
+    if (Mem) {
+      while (Pos >= 0 && Pos < Size) {
+        // Each length byte says where the next one is, so a plain walk
+        // waits for memory at every block. Writers fill blocks to 255
+        // bytes: a run of full blocks is checked with loads that do not
+        // wait for each other, and the walk goes on from the first block
+        // that is not full.
+        while (Pos + kFullRun * 256 <= Size) {
+          // The runs after this one, on their way meanwhile.
+          if (Pos + (kPrefetchRuns + 1) * kFullRun * 256 <= Size)
+            for (int k = 0; k < kFullRun; ++k) __builtin_prefetch(Mem + Pos + (kPrefetchRuns * kFullRun + k) * 256);
+          uint8_t lengths[kFullRun];
+          for (int k = 0; k < kFullRun; ++k) lengths[k] = Mem[Pos + k * 256];
+          int full = 0;
+          while (full < kFullRun && lengths[full] == 255) ++full;
+          Pos += full * 256;
+          if (full < kFullRun) break;
+        }
+        if (Pos >= Size) return;
+        const int len = Mem[Pos++];
+        if (len == 0) return;
+        if (Pos + len > Size) {
+          Pos = Size;
+          return;
+        }
+        Pos += len;
+      }
+      return;
+    }
     for (;;) {
       const int len = Byte();
       if (len <= 0) return;
@@ -66,7 +131,6 @@ enum class TImageStep { Next, Stop };
 TImageStep ReadImage(TWalker& W, int32_t Frame, int32_t Wanted, const uint8_t Gce[4], const std::vector<TRGB>& Global,
                      int GlobalBits, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress, bool ParamsOnly,
                      std::unique_ptr<TIEMask>& AlphaMask, bool IgnoreAlpha, int32_t& Last) {
-  TStream* Stream = W.S;
   uint8_t d[9];
   if (!W.Read(d, 9)) return TImageStep::Stop;
   const bool hasLocal = (d[8] & 0x80) != 0;
@@ -110,14 +174,16 @@ TImageStep ReadImage(TWalker& W, int32_t Frame, int32_t Wanted, const uint8_t Gc
     return TImageStep::Next;
   }
   const int64_t pixels = int64_t(fw) * fh;
-  if (pixels / kMaxPixelsPerByte > W.Size - Stream->Position() || pixels > IEImageBlockLimit()) {
+  if (pixels / kMaxPixelsPerByte > W.Size - W.Position() || pixels > IEImageBlockLimit()) {
     ProgressFail(Progress, "GIF frame larger than its data could hold");
     return TImageStep::Stop;
   }
   std::vector<uint8_t> idx(size_t(pixels), 0);
-  const int64_t before = Stream->Position();
-  DecodeLZWData(Stream, fh, fw, interlaced, idx.data(), false);
-  if (Stream->Position() == before) {
+  const int64_t before = W.Position();
+  W.Hand();
+  DecodeLZWData(W.S, fh, fw, interlaced, idx.data(), false);
+  W.Take();
+  if (W.Position() == before) {
     ProgressFail(Progress, "GIF image data is damaged");
     return TImageStep::Stop;
   }
@@ -236,7 +302,7 @@ int32_t WalkBlocks(TWalker& W, int32_t Wanted, const std::vector<TRGB>& Global, 
     if (Index) {
       // Every frame has the control block since the image before it.
       TGIFFrameIndex::TFrame f;
-      f.Position = W.S->Position();
+      f.Position = W.Position();
       std::memcpy(f.Gce, gce, 4);
       Index->Frames.push_back(f);
       std::memset(gce, 0, 4);
@@ -268,11 +334,13 @@ void LoadGIFStream(TStream* Stream, TIEBitmap* Bitmap, int32_t& FrameCount, TIOP
   int32_t last = kProgressNoLast;
   if (!ProgressReportChanged(Progress, 0, last)) return;
   const int64_t start = Stream->Position();
-  TWalker w{Stream, Stream->Size()};
+  TWalker w(Stream);
   const int32_t wanted = Params->GIF_ImageIndex();
   std::vector<TRGB> global;
   int globalBits = 1;
-  if (!ReadHeader(w, Params, Progress, global, globalBits)) return;
+  const bool header = ReadHeader(w, Params, Progress, global, globalBits);
+  w.Hand();
+  if (!header) return;
 
   if (Index && Index->Built && Index->Start == start && Index->Size == w.Size) {
     // The walk was made before: straight to the wanted frame.
@@ -280,14 +348,15 @@ void LoadGIFStream(TStream* Stream, TIEBitmap* Bitmap, int32_t& FrameCount, TIOP
     int32_t frames = count;
     if (wanted >= 0 && wanted < count) {
       const TGIFFrameIndex::TFrame& f = Index->Frames[size_t(wanted)];
-      Stream->SetPosition(f.Position);
+      w.SetPosition(f.Position);
       if (ReadImage(w, wanted, wanted, f.Gce, global, globalBits, Bitmap, Params, Progress, ParamsOnly, AlphaMask,
                     IgnoreAlpha, last) == TImageStep::Stop || ProgressAborted(Progress))
         frames = wanted;  // the walk would have stopped at this frame
     }
     for (const auto& [before, text] : Index->Comments)
       if (before <= frames || frames == count) Params->GIF_Comments()->Add(text);
-    Stream->SetPosition(frames == count ? Index->End : w.Size);
+    w.SetPosition(frames == count ? Index->End : w.Size);
+    w.Hand();
     return Finish(Params, Progress, frames, FrameCount, last);
   }
   TGIFFrameIndex* record = Index && !Index->Built ? Index : nullptr;
@@ -298,9 +367,10 @@ void LoadGIFStream(TStream* Stream, TIEBitmap* Bitmap, int32_t& FrameCount, TIOP
   }
   const int32_t frames = WalkBlocks(w, wanted, global, globalBits, Bitmap, Params, Progress, ParamsOnly, AlphaMask,
                                     IgnoreAlpha, last, record);
+  w.Hand();
   // Only a walk that went to the end knows every frame.
   if (record) {
-    record->End = Stream->Position();
+    record->End = w.Position();
     record->Built = !ProgressAborted(Progress);
   }
   Finish(Params, Progress, frames, FrameCount, last);

@@ -38,6 +38,14 @@ void DrawFrame(TIEBitmap& C, TIEBitmap& B, int32_t X, int32_t Y) {
     auto* a = static_cast<uint8_t*>(ca->Scanline(y));
     const uint8_t* fa = ba ? static_cast<const uint8_t*>(ba->Scanline(y - Y)) : nullptr;
     const TRGB* src24 = rgb ? static_cast<const TRGB*>(B.Scanline(y - Y)) : nullptr;
+    if (src24 && !fa) {
+      // An opaque true-colour row replaces the screen's row.
+      if (x1 > x0) {
+        std::memcpy(row + x0, src24 + (x0 - X), size_t(x1 - x0) * sizeof(TRGB));
+        std::memset(a + x0, 255, size_t(x1 - x0));
+      }
+      continue;
+    }
     for (int32_t x = x0; x < x1; ++x) {
       const uint8_t v = fa ? fa[x - X] : 255;
       if (v == 0) continue;

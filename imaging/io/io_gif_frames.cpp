@@ -16,6 +16,7 @@
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/color_packing.h"
 #include "imaging/tiff/tiff_streams.h"
+#include "platform/rtl/mapped_file_stream.h"
 
 #include <algorithm>
 #include <cstring>
@@ -210,7 +211,13 @@ int32_t TVazuzAdIO::LoadFromFileGIF(const String& FileName) {
     return -1;
   }
   return WithReadFile(*this, FileName, [&](TStream* S) {
-    // The reader walks the blocks a few bytes at a time.
+    // The reader walks the blocks a few bytes at a time and skips the data
+    // of every frame but one by its length bytes: over a mapping of the
+    // file that costs no system calls and no copy of the skipped bytes.
+    if (auto* file = dynamic_cast<TFileStream*>(S)) {
+      TMappedFileStream mapped(file->Handle(), file->Size());
+      if (mapped.Mapped()) return ReadGIFFrames(&mapped, FileName);
+    }
     TIEBufferedReadStream buffered(S, kGifReadBuffer);
     return ReadGIFFrames(&buffered, FileName);
   });

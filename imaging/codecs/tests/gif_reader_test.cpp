@@ -21,15 +21,33 @@ using outside_tools::RunInstalledTool;
 using outside_tools::ToolAvailable;
 using outside_tools::ToVector;
 
+// A stream that only forwards to another: the reader sees no memory
+// behind it and walks it through stream calls.
+class TForwardingStream : public TStream {
+ public:
+  explicit TForwardingStream(TStream* Inner) : fInner(Inner) {}
+  int64_t Read(void* Buffer, int64_t Count) override { return fInner->Read(Buffer, Count); }
+  int64_t Write(const void* Buffer, int64_t Count) override { return fInner->Write(Buffer, Count); }
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override { return fInner->Seek(Offset, Origin); }
+  int64_t Size() override { return fInner->Size(); }
+
+ private:
+  TStream* fInner;
+};
+
 TLoadResult LoadFrame(const Bytes& Data, int32_t Index, TIEBitmap& Bitmap, TIOParams& Params, int32_t& Frames,
-                      bool ParamsOnly = false, TGIFFrameIndex* FrameIndex = nullptr) {
+                      bool ParamsOnly = false, TGIFFrameIndex* FrameIndex = nullptr, bool ThroughCalls = false,
+                      int64_t* EndPosition = nullptr) {
   Params.SetGIF_ImageIndex(Index);
-  TReadOnlyMemoryStream s(Data.data(), int64_t(Data.size()));
+  TReadOnlyMemoryStream memory(Data.data(), int64_t(Data.size()));
+  TForwardingStream forwarding(&memory);
+  TStream& s = ThroughCalls ? static_cast<TStream&>(forwarding) : memory;
   bool aborting = false;
   TProgressRec progress = ProgressInitAbortOnly(aborting, true);
   ProgressTakeFailure();
   std::unique_ptr<TIEMask> mask;
   LoadGIFStream(&s, &Bitmap, Frames, &Params, progress, ParamsOnly, mask, false, FrameIndex);
+  if (EndPosition) *EndPosition = s.Position();
   if (mask) {
     Bitmap.AlphaChannel()->CopyFromTIEMask(mask.get());
     Bitmap.AlphaChannel()->SetFull(false);
@@ -216,11 +234,12 @@ TEST(GifReader, HostileFilesFailWithAReason) {
 
 // Everything a read reports, to compare a read through a frame index with
 // a walk over the whole stream.
-std::string Outcome(const Bytes& Data, int32_t Index, TGIFFrameIndex* FrameIndex) {
+std::string Outcome(const Bytes& Data, int32_t Index, TGIFFrameIndex* FrameIndex, bool ThroughCalls = false,
+                    int64_t* EndPosition = nullptr) {
   TIEBitmap b;
   TIOParams p;
   int32_t frames = -1;
-  const TLoadResult r = LoadFrame(Data, Index, b, p, frames, false, FrameIndex);
+  const TLoadResult r = LoadFrame(Data, Index, b, p, frames, false, FrameIndex, ThroughCalls, EndPosition);
   std::ostringstream o;
   o << "aborted " << r.Aborted << " (" << r.Reason << ") frames " << frames << " count " << p.ImageCount() << " at "
     << p.GIF_XPos << "," << p.GIF_YPos << " delay " << p.GIF_DelayTime << " action " << int(p.GIF_Action)
@@ -281,6 +300,77 @@ TEST(GifReader, AFrameIndexReadsWhatAWalkReads) {
   EXPECT_EQ(index.Frames.size(), 3u);
   EXPECT_EQ(index.Comments.size(), 2u);
   EXPECT_NE(Outcome(gif, 1, nullptr).find("comments [first,late]"), std::string::npos);
+}
+
+// The data sub-blocks of every frame put into blocks of 255 bytes, as most
+// writers fill them (ours writes 254).
+Bytes WithFullBlocks(const Bytes& Gif) {
+  Bytes out(Gif.begin(), Gif.begin() + 13);
+  size_t i = 13;
+  if (Gif[10] & 0x80) {
+    const size_t table = size_t(3) << ((Gif[10] & 7) + 1);
+    out.insert(out.end(), Gif.begin() + 13, Gif.begin() + std::ptrdiff_t(13 + table));
+    i += table;
+  }
+  auto copyBlocks = [&] {
+    while (Gif[i] != 0) {
+      out.insert(out.end(), Gif.begin() + std::ptrdiff_t(i), Gif.begin() + std::ptrdiff_t(i + 1 + Gif[i]));
+      i += 1 + Gif[i];
+    }
+    out.push_back(Gif[i++]);
+  };
+  while (Gif[i] != 0x3B) {
+    if (Gif[i] == 0x21) {
+      out.push_back(Gif[i++]);
+      out.push_back(Gif[i++]);
+      copyBlocks();
+      continue;
+    }
+    size_t head = 10;
+    if (Gif[i + 9] & 0x80) head += size_t(3) << ((Gif[i + 9] & 7) + 1);
+    out.insert(out.end(), Gif.begin() + std::ptrdiff_t(i), Gif.begin() + std::ptrdiff_t(i + head + 1));
+    i += head + 1;
+    Bytes data;
+    for (; Gif[i] != 0; i += 1 + Gif[i]) data.insert(data.end(), Gif.begin() + std::ptrdiff_t(i + 1), Gif.begin() + std::ptrdiff_t(i + 1 + Gif[i]));
+    ++i;
+    for (size_t at = 0; at < data.size(); at += 255) {
+      const size_t n = std::min<size_t>(255, data.size() - at);
+      out.push_back(uint8_t(n));
+      out.insert(out.end(), data.begin() + std::ptrdiff_t(at), data.begin() + std::ptrdiff_t(at + n));
+    }
+    out.push_back(0);
+  }
+  out.push_back(0x3B);
+  return out;
+}
+
+// A stream in memory is walked there, others through stream calls: both
+// read the same, also in long runs of full blocks and cut anywhere in them.
+TEST(GifReader, MemoryAndStreamCallsReadTheSame) {
+  std::vector<TFrameSpec> frames(3);
+  uint32_t seed = 7;
+  for (TFrameSpec& f : frames) {
+    f.W = 200, f.H = 150;
+    for (int k = 0; k < f.W * f.H; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      f.Pixels.push_back(uint8_t((seed >> 16) & 3));
+    }
+  }
+  const Bytes gif = WithFullBlocks(MakeGif(200, 150, kGlobal, frames, "noise"));
+  ASSERT_GT(gif.size(), size_t(3 * 16 * 256));  // runs of sixteen full blocks and more
+  for (size_t keep = gif.size(); keep > 800; keep -= std::min<size_t>(keep, 509)) {
+    const Bytes cut(gif.begin(), gif.begin() + std::ptrdiff_t(keep));
+    for (int32_t i : {0, 2}) {
+      SCOPED_TRACE("first " + std::to_string(keep) + " bytes, frame " + std::to_string(i));
+      int64_t memoryEnd = -1, callsEnd = -2;
+      const std::string viaMemory = Outcome(cut, i, nullptr, false, &memoryEnd);
+      EXPECT_EQ(viaMemory, Outcome(cut, i, nullptr, true, &callsEnd));
+      EXPECT_EQ(memoryEnd, callsEnd);
+      if (keep == gif.size()) {
+        EXPECT_NE(viaMemory.find("frames 3 "), std::string::npos) << viaMemory.substr(0, 80);
+      }
+    }
+  }
 }
 
 // ImageMagick's raw frames (each frame at its own size) are ours.
