@@ -16,10 +16,10 @@
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/color_packing.h"
 #include "imaging/tiff/tiff_streams.h"
-#include "platform/rtl/mapped_file_stream.h"
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 using namespace ieio;
 
@@ -29,6 +29,9 @@ namespace {
 constexpr int64_t kMaxMergedGifBytes = int64_t(64) << 20;
 // The read buffer in front of a GIF file.
 constexpr int32_t kGifReadBuffer = 1 << 16;
+// Files up to this size are read into memory in one go for the reader to
+// walk in place; larger ones go through the buffered stream.
+constexpr int64_t kGifWholeReadLimit = int64_t(256) << 20;
 }  // namespace
 
 // The kept composition: the composer as it stood just before frame Index
@@ -212,11 +215,16 @@ int32_t TVazuzAdIO::LoadFromFileGIF(const String& FileName) {
   }
   return WithReadFile(*this, FileName, [&](TStream* S) {
     // The reader walks the blocks a few bytes at a time and skips the data
-    // of every frame but one by its length bytes: over a mapping of the
-    // file that costs no system calls and no copy of the skipped bytes.
-    if (auto* file = dynamic_cast<TFileStream*>(S)) {
-      TMappedFileStream mapped(file->Handle(), file->Size());
-      if (mapped.Mapped()) return ReadGIFFrames(&mapped, FileName);
+    // of every frame but one by its length bytes: over the file's bytes in
+    // memory that costs no call per block. A read, not a mapping, so that a
+    // file cut short by another program while we read it is only a
+    // truncated file, not a fault in the reader.
+    const int64_t size = S->Size() - S->Position();
+    if (size > 0 && size <= kGifWholeReadLimit) {
+      std::vector<uint8_t> bytes(static_cast<size_t>(size));
+      const int64_t got = S->Read(bytes.data(), size);
+      TReadOnlyMemoryStream memory(bytes.data(), got < 0 ? 0 : got);
+      return ReadGIFFrames(&memory, FileName);
     }
     TIEBufferedReadStream buffered(S, kGifReadBuffer);
     return ReadGIFFrames(&buffered, FileName);
