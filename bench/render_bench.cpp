@@ -28,6 +28,7 @@
 #include <random>
 #include <string>
 
+#include "bench/bench_images.h"
 #include "bench/ratio_reporter.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/startup/ie_startup.h"
@@ -38,20 +39,10 @@ constexpr int32_t kSrcW = 6000, kSrcH = 4000;
 constexpr int32_t kDstW = 1920, kDstH = 1280;
 constexpr int32_t kThumbW = 160, kThumbH = 107;
 
-std::unique_ptr<TIEBitmap> Image(int32_t w, int32_t h, TIEPixelFormat Format) {
-  auto b = std::make_unique<TIEBitmap>();
-  b->SetMinFileSize(int64_t(1) << 40);  // memory: the pixels are measured, not the disk
-  if (!b->Allocate(w, h, Format, -1, 255)) {
-    std::fprintf(stderr, "cannot allocate %d x %d\n", w, h);
-    std::exit(1);
-  }
-  return b;
-}
-
 struct Fixture {
-  std::unique_ptr<TIEBitmap> src = Image(kSrcW, kSrcH, ie24RGB);
-  std::unique_ptr<TIEBitmap> src32 = Image(kSrcW, kSrcH, ie32RGB);
-  std::unique_ptr<TIEBitmap> dst = Image(kDstW, kDstH, ie24RGB);
+  std::unique_ptr<TIEBitmap> src = BenchImage(kSrcW, kSrcH, ie24RGB);
+  std::unique_ptr<TIEBitmap> src32 = BenchImage(kSrcW, kSrcH, ie32RGB);
+  std::unique_ptr<TIEBitmap> dst = BenchImage(kDstW, kDstH, ie24RGB);
   QImage q888, q32, d888, d32;
   Fixture() {
     std::mt19937 gen(7);
@@ -92,7 +83,7 @@ void OursNearest(benchmark::State& state) {
 // A new target each call, as QImage::scaled makes one (the render's targets
 // are ie24RGB whatever the source).
 std::unique_ptr<TIEBitmap> OursAverage(TIEBitmap& Src, int32_t w = kDstW, int32_t h = kDstH) {
-  std::unique_ptr<TIEBitmap> dst = Image(w, h, ie24RGB);
+  std::unique_ptr<TIEBitmap> dst = BenchImage(w, h, ie24RGB);
   Render(Src, *dst, rfWICFant);
   return dst;
 }
