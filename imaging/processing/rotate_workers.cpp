@@ -63,7 +63,7 @@ void NarrowRun(double T0, double Step, double Lo, double Hi, int32_t& X0, int32_
   if (X1 <= X0) X0 = X1 = from;
 }
 
-// The Bilinear or bicubic value of channel ch at (sx, sy) = (ix + fx, iy + fy)
+// The bilinear or bicubic value of channel ch at (sx, sy) = (ix + fx, iy + fy)
 // from the rows Rows[iy - Reach] .. (Reach 0 for bilinear, 1 for bicubic),
 // every neighbour known to lie inside the image.
 template <int C, bool Bicubic>
@@ -180,9 +180,10 @@ void RotateInterpolated(TIEBitmap* Source, TIEBitmap* Dest, double Angle, const 
     }
   };
   // Where every neighbour lies inside: x from Lo to Hi (y likewise), with a
-  // margin far above the rounding of the positions, so the pixels of the
-  // run need no check. Outside the wider range every pixel is background.
-  const double reach = Bicubic ? 1 : 0, margin = 1e-6;
+  // margin far above the rounding of the positions (which grows with the
+  // sizes), so the pixels of the run need no check. Outside the wider range
+  // every pixel is background.
+  const double reach = Bicubic ? 1 : 0, margin = 1e-6 + 1e-12 * (double(W) + H + NW + NH);
   const double xLo = reach + margin, xHi = W - 1 - reach - margin;
   const double yLo = reach + margin, yHi = H - 1 - reach - margin;
   const double x0Pos = cx - dcx * ca, y0Pos = cy - dcx * sa;
