@@ -45,7 +45,77 @@ void CubicWeights(double t, double w[4]) {
   w[3] = t * t * (t - 1);
 }
 
-// Interpolated rotation of C-byte pixels.
+// Narrows [X0, X1) to the x whose point T0 + x * Step lies in [Lo, Hi].
+void NarrowRun(double T0, double Step, double Lo, double Hi, int32_t& X0, int32_t& X1) {
+  if (X0 >= X1) return;
+  if (Step == 0) {
+    if (T0 < Lo || T0 > Hi) X1 = X0;
+    return;
+  }
+  const int32_t from = X0;
+  double first = (Lo - T0) / Step, last = (Hi - T0) / Step;
+  if (Step < 0) std::swap(first, last);
+  // Kept inside int32 before the conversion (a small step gives huge values).
+  const double lim = 2147483000.0;
+  X0 = std::max(X0, int32_t(std::clamp(std::ceil(first), -lim, lim)));
+  X1 = std::min(X1, int32_t(std::clamp(std::floor(last), -lim, lim)) + 1);
+  // Nothing left: an empty run at the old start, never outside the row.
+  if (X1 <= X0) X0 = X1 = from;
+}
+
+// The bilinear or bicubic value of channel ch at (sx, sy) = (ix + fx, iy + fy)
+// from the rows Rows[iy - Reach] .. (Reach 0 for bilinear, 1 for bicubic),
+// every neighbour known to lie inside the image.
+template <int C, bool Bicubic>
+inline uint8_t InsideValue(const uint8_t* const* Rows, int32_t ix, int32_t iy, double fx, double fy, int ch) {
+  if constexpr (!Bicubic) {
+    const uint8_t* p0 = Rows[iy] + size_t(ix) * C + ch;
+    const uint8_t* p1 = Rows[iy + 1] + size_t(ix) * C + ch;
+    const double a0 = p0[0], a1 = p0[C], b0 = p1[0], b1 = p1[C];
+    const double top = a0 + fx * (a1 - a0);
+    const double bottom = b0 + fx * (b1 - b0);
+    // A blend of values in 0 .. 255 with weights below one stays inside.
+    return uint8_t(int32_t(top + fy * (bottom - top)));
+  } else {
+    double wx[4], wy[4];
+    CubicWeights(fx, wx);
+    CubicWeights(fy, wy);
+    double acc = 0;
+    for (int j = 0; j < 4; ++j) {
+      const uint8_t* p = Rows[iy - 1 + j] + size_t(ix - 1) * C + ch;
+      double rowAcc = 0;
+      for (int i = 0; i < 4; ++i) rowAcc += wx[i] * p[i * C];
+      acc += wy[j] * rowAcc;
+    }
+    return uint8_t(std::clamp(std::nearbyint(acc), 0.0, 255.0));
+  }
+}
+
+// The pixels [X0, X1) of one output row whose neighbourhoods lie wholly
+// inside the source: no bounds checks.
+template <int C, bool Bicubic>
+void InsideRun(const uint8_t* const* Rows, const double* XS, const double* YS, double dySa, double dyCa, int32_t X0,
+               int32_t X1, uint8_t* Out) {
+  for (int32_t x = X0; x < X1; ++x) {
+    const double sx = XS[x] - dySa, sy = YS[x] + dyCa;
+    // Both are positive here, so truncation is the floor.
+    const int32_t ix = int32_t(sx), iy = int32_t(sy);
+    const double fx = sx - ix, fy = sy - iy;
+    uint8_t* o = Out + size_t(x) * C;
+    for (int ch = 0; ch < C; ++ch) o[ch] = InsideValue<C, Bicubic>(Rows, ix, iy, fx, fy, ch);
+  }
+}
+
+template <int C>
+void InsideRunOf(bool Bicubic, const uint8_t* const* Rows, const double* XS, const double* YS, double dySa, double dyCa,
+                 int32_t X0, int32_t X1, uint8_t* Out) {
+  if (Bicubic)
+    InsideRun<C, true>(Rows, XS, YS, dySa, dyCa, X0, X1, Out);
+  else
+    InsideRun<C, false>(Rows, XS, YS, dySa, dyCa, X0, X1, Out);
+}
+
+// Interpolated rotation of C-byte pixels (C is 1 or 3).
 void RotateInterpolated(TIEBitmap* Source, TIEBitmap* Dest, double Angle, const uint8_t* Bg, int C, bool Bicubic,
                         const TIEProgressEvent& OnProgress, TObject* Sender) {
   const int32_t W = Source->Width(), H = Source->Height();
@@ -53,7 +123,16 @@ void RotateInterpolated(TIEBitmap* Source, TIEBitmap* Dest, double Angle, const 
   const double a = Angle * std::numbers::pi / 180;
   int32_t NW, NH;
   RotatedBounds(W, H, a, NW, NH);
-  const std::vector<uint8_t> src = proc_rows::ReadPlane(Source, size_t(W) * size_t(C));
+  // The source's own rows when they lie in memory and stay (the
+  // destination is another image); else a copy taken before Dest is
+  // allocated.
+  std::vector<uint8_t*> rows = Source != Dest ? proc_rows::MemoryRows(Source) : std::vector<uint8_t*>();
+  std::vector<uint8_t> copy;
+  if (rows.empty()) {
+    copy = proc_rows::ReadPlane(Source, size_t(W) * size_t(C));
+    rows.resize(size_t(H));
+    for (int32_t y = 0; y < H; ++y) rows[size_t(y)] = copy.data() + size_t(y) * size_t(W) * size_t(C);
+  }
   if (!Dest->Allocate(NW, NH, Source->PixelFormat(), -1, 255))
     throw EIEException("Not enough memory to rotate the image");
   if (Source->PixelFormat() == ie8p) Source->CopyPaletteTo(Dest);
@@ -66,44 +145,75 @@ void RotateInterpolated(TIEBitmap* Source, TIEBitmap* Dest, double Angle, const 
   }
   auto sample = [&](int32_t u, int32_t v, int ch) -> double {
     if (u < 0 || u >= W || v < 0 || v >= H) return Bg[ch];
-    return src[(size_t(v) * size_t(W) + size_t(u)) * size_t(C) + size_t(ch)];
+    return rows[size_t(v)][size_t(u) * size_t(C) + size_t(ch)];
+  };
+  // One pixel near or across the border, with the background blended in.
+  auto edgePixel = [&](uint8_t* out, int32_t x, double dy) {
+    const double sx = XS[size_t(x)] - dy * sa, sy = YS[size_t(x)] + dy * ca;
+    const double fxl = std::floor(sx), fyl = std::floor(sy);
+    // Far outside: background without the 16 lookups.
+    if (fxl < -2 || fyl < -2 || fxl > W + 1 || fyl > H + 1) {
+      std::memcpy(out + size_t(x) * size_t(C), Bg, size_t(C));
+      return;
+    }
+    const int32_t ix = int32_t(fxl), iy = int32_t(fyl);
+    const double fx = sx - ix, fy = sy - iy;
+    for (int ch = 0; ch < C; ++ch) {
+      uint8_t v;
+      if (!Bicubic) {
+        const double top = sample(ix, iy, ch) + fx * (sample(ix + 1, iy, ch) - sample(ix, iy, ch));
+        const double bottom = sample(ix, iy + 1, ch) + fx * (sample(ix + 1, iy + 1, ch) - sample(ix, iy + 1, ch));
+        v = uint8_t(std::clamp(std::trunc(top + fy * (bottom - top)), 0.0, 255.0));
+      } else {
+        double wx[4], wy[4];
+        CubicWeights(fx, wx);
+        CubicWeights(fy, wy);
+        double acc = 0;
+        for (int j = 0; j < 4; ++j) {
+          double rowAcc = 0;
+          for (int i = 0; i < 4; ++i) rowAcc += wx[i] * sample(ix - 1 + i, iy - 1 + j, ch);
+          acc += wy[j] * rowAcc;
+        }
+        v = uint8_t(std::clamp(std::nearbyint(acc), 0.0, 255.0));
+      }
+      out[size_t(x) * size_t(C) + size_t(ch)] = v;
+    }
+  };
+  // Where every neighbour lies inside: x from Lo to Hi (y likewise), with a
+  // margin far above the rounding of the positions (which grows with the
+  // sizes), so the pixels of the run need no check. Outside the wider range
+  // every pixel is background.
+  const double reach = Bicubic ? 1 : 0, margin = 1e-6 + 1e-12 * (double(W) + H + NW + NH);
+  const double xLo = reach + margin, xHi = W - 1 - reach - margin;
+  const double yLo = reach + margin, yHi = H - 1 - reach - margin;
+  const double x0Pos = cx - dcx * ca, y0Pos = cy - dcx * sa;
+  auto inside = [&](int32_t x, double dy) {
+    const double sx = XS[size_t(x)] - dy * sa, sy = YS[size_t(x)] + dy * ca;
+    return sx >= reach && sy >= reach && std::floor(sx) + reach + 1 <= W - 1 && std::floor(sy) + reach + 1 <= H - 1;
   };
   int32_t last = -1;
   for (int32_t y = 0; y < NH; ++y) {
     auto* out = static_cast<uint8_t*>(Dest->GetScanline(y));
     if (!out) throw EIEException("Cannot write a row of the image");
     const double dy = y - dcy;
-    for (int32_t x = 0; x < NW; ++x) {
-      const double sx = XS[size_t(x)] - dy * sa, sy = YS[size_t(x)] + dy * ca;
-      const double fxl = std::floor(sx), fyl = std::floor(sy);
-      // Far outside: background without the 16 lookups.
-      if (fxl < -2 || fyl < -2 || fxl > W + 1 || fyl > H + 1) {
-        std::memcpy(out + size_t(x) * size_t(C), Bg, size_t(C));
-        continue;
-      }
-      const int32_t ix = int32_t(fxl), iy = int32_t(fyl);
-      const double fx = sx - ix, fy = sy - iy;
-      for (int ch = 0; ch < C; ++ch) {
-        uint8_t v;
-        if (!Bicubic) {
-          const double top = sample(ix, iy, ch) + fx * (sample(ix + 1, iy, ch) - sample(ix, iy, ch));
-          const double bottom = sample(ix, iy + 1, ch) + fx * (sample(ix + 1, iy + 1, ch) - sample(ix, iy + 1, ch));
-          v = uint8_t(std::clamp(std::trunc(top + fy * (bottom - top)), 0.0, 255.0));
-        } else {
-          double wx[4], wy[4];
-          CubicWeights(fx, wx);
-          CubicWeights(fy, wy);
-          double acc = 0;
-          for (int j = 0; j < 4; ++j) {
-            double rowAcc = 0;
-            for (int i = 0; i < 4; ++i) rowAcc += wx[i] * sample(ix - 1 + i, iy - 1 + j, ch);
-            acc += wy[j] * rowAcc;
-          }
-          v = uint8_t(std::clamp(std::nearbyint(acc), 0.0, 255.0));
-        }
-        out[size_t(x) * size_t(C) + size_t(ch)] = v;
-      }
-    }
+    const double rowX = x0Pos - dy * sa, rowY = y0Pos + dy * ca;
+    int32_t n0 = 0, n1 = NW;
+    NarrowRun(rowX, ca, -2 - margin, W + 2 + margin, n0, n1);
+    NarrowRun(rowY, sa, -2 - margin, H + 2 + margin, n0, n1);
+    int32_t i0 = n0, i1 = n1;
+    NarrowRun(rowX, ca, xLo, xHi, i0, i1);
+    NarrowRun(rowY, sa, yLo, yHi, i0, i1);
+    while (i0 < i1 && !inside(i0, dy)) ++i0;
+    while (i1 > i0 && !inside(i1 - 1, dy)) --i1;
+    if (i0 == i1) i0 = i1 = n1;
+    for (int32_t x = 0; x < n0; ++x) std::memcpy(out + size_t(x) * size_t(C), Bg, size_t(C));
+    for (int32_t x = n0; x < i0; ++x) edgePixel(out, x, dy);
+    if (C == 3)
+      InsideRunOf<3>(Bicubic, rows.data(), XS.data(), YS.data(), dy * sa, dy * ca, i0, i1, out);
+    else
+      InsideRunOf<1>(Bicubic, rows.data(), XS.data(), YS.data(), dy * sa, dy * ca, i0, i1, out);
+    for (int32_t x = i1; x < n1; ++x) edgePixel(out, x, dy);
+    for (int32_t x = n1; x < NW; ++x) std::memcpy(out + size_t(x) * size_t(C), Bg, size_t(C));
     ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(100.0 / NH * y)), last);
   }
   Dest->UnmapAllRows();

@@ -155,6 +155,69 @@ INSTANTIATE_TEST_SUITE_P(Modes, AngleOracle,
                                            TAngleCase{"Nearest", ierNone, 33}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+struct TWholeCase {
+  const char* Name;
+  double Angle;
+  int32_t Width, Height;
+  bool Gray;
+};
+
+class WholeBilinear : public ::testing::TestWithParam<TWholeCase> {};
+
+// The whole enlarged canvas, borders and background included: ImageMagick
+// renders the same window about the centre (a viewport offset by half the
+// growth, so every case grows by an even number of pixels) with black
+// outside the picture. Bilinear lookups of the same points part only where
+// our truncation and ImageMagick's rounding do, by one.
+TEST_P(WholeBilinear, EverySampleIsWithinOneOfImageMagick) {
+  if (!HaveMagick()) GTEST_SKIP() << "ImageMagick is not installed";
+  const TWholeCase& t = GetParam();
+  TIEBitmap image;
+  FillPattern(image, t.Width, t.Height, 7);
+  if (t.Gray) image.SetPixelFormat(ie8g);
+  // Straight into the worker: the image's Rotate picks whole pixels for
+  // gray, while its alpha channel turns through the one-byte worker.
+  TIEBitmap turned;
+  IERotateToBitmap(&image, &turned, t.Angle, clBlack, ierBilinear, TIEProgressEvent(), nullptr);
+  const int32_t growX = turned.Width() - t.Width, growY = turned.Height() - t.Height;
+  ASSERT_EQ(growX % 2, 0);
+  ASSERT_EQ(growY % 2, 0);
+  const QString viewport = QStringLiteral("%1x%2%3%4%5%6")
+                               .arg(turned.Width())
+                               .arg(turned.Height())
+                               .arg(growX > 0 ? "-" : "+")
+                               .arg(std::abs(growX / 2))
+                               .arg(growY > 0 ? "-" : "+")
+                               .arg(std::abs(growY / 2));
+  TPnm theirs;
+  ASSERT_TRUE(Magick(ToPnm(image),
+                     {"-virtual-pixel", "background", "-background", "black", "-filter", "point", "-interpolate",
+                      "bilinear", "-define", "distort:viewport=" + viewport, "-distort", "SRT",
+                      QString::number(-t.Angle)},
+                     theirs));
+  const TPnm ours = ToPnm(turned);
+  ASSERT_EQ(ours.Width, theirs.Width);
+  ASSERT_EQ(ours.Height, theirs.Height);
+  ASSERT_EQ(ours.Channels, theirs.Channels);
+  int worst = 0;
+  for (size_t i = 0; i < ours.Data.size(); ++i) worst = std::max(worst, std::abs(ours.Data[i] - theirs.Data[i]));
+  EXPECT_LE(worst, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Angles, WholeBilinear,
+                         ::testing::Values(TWholeCase{"Thirty", 30, 200, 150, false},
+                                           TWholeCase{"SeventeenOnAStrip", 17, 201, 23, false},
+                                           TWholeCase{"MinusSeventeenTall", -17, 37, 150, false},
+                                           TWholeCase{"NearlyAQuarter", 89.5, 201, 23, false},
+                                           TWholeCase{"ThreeQuarters", 135, 200, 24, false},
+                                           TWholeCase{"MinusHundredTwenty", -120, 37, 24, false},
+                                           TWholeCase{"HalfADegree", 0.5, 38, 23, false},
+                                           TWholeCase{"ThreePixels", 0.5, 3, 3, false},
+                                           TWholeCase{"OneColumn", 0.5, 1, 5, false},
+                                           TWholeCase{"GrayThirty", 30, 200, 150, true},
+                                           TWholeCase{"GrayNearlyAQuarter", 89.5, 38, 24, true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 // ---- Sizes and backgrounds ----
 
 TEST(Rotation, ShearsEnlargeToTheSizeOfTheThreePasses) {
