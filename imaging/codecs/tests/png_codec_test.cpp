@@ -383,6 +383,28 @@ TEST(PngWriter, ProfileLibpngDoubtsIsKeptOnSave) {
   EXPECT_EQ(std::memcmp(got->Raw(), icc.data(), icc.size()), 0);
 }
 
+// A wide, plain palette image (a splash-screen background) packs into a
+// few hundred bytes per megapixel: the reader must measure its data against
+// the rows as stored, not as widened to RGB.
+TEST(PngReader, PlainPaletteImagesWithTinyDataLoad) {
+  TIEBitmap bitmap(1920, 1080, ie24RGB);
+  bitmap.Fill(TRGBA{0x10, 0x20, 0x30, 255});
+  TIOParams params;
+  params.BitsPerSample = 4;
+  params.SamplesPerPixel = 1;
+  bool aborted = true;
+  const Bytes png = SaveBytes(kWrite, bitmap, params, &aborted);
+  ASSERT_FALSE(aborted);
+  ASSERT_LT(png.size(), size_t(1920) * 1080 * 3 / 1032) << "the fixture must compress beyond deflate's limit for RGB rows";
+
+  TIEBitmap back;
+  TIOParams p;
+  ASSERT_FALSE(LoadBytes(kRead, png, back, p).Aborted);
+  ASSERT_EQ(back.Width(), 1920);
+  ASSERT_EQ(back.Height(), 1080);
+  EXPECT_EQ(back.GetPixels_ie24RGB(1919, 1079), (TRGB{0x10, 0x20, 0x30}));
+}
+
 // ImageMagick's raw-profile text chunks carry EXIF; bKGD and pHYs arrive.
 TEST_F(PngCodec, RawProfileExifBackgroundAndResolution) {
   const QString jpg = Path(QStringLiteral("e.jpg"));
