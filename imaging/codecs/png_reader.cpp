@@ -330,7 +330,14 @@ bool Decode(TPNGReadContext& C, TIEBitmap* Bitmap, TIOParams* P, TProgressRec& P
   const size_t rowBytes = png_get_rowbytes(C.Png, C.Info);
   // Sizes from the header are checked before anything is allocated.
   const int64_t remaining = C.Stream->Size() - C.Stream->Position();
-  const int64_t raw = int64_t(plan.Height) * int64_t(rowBytes + 1);
+  // Deflate's limit applies to the rows as stored (a 4-bit palette row, say),
+  // not to the rows the transforms widen them to.
+  const int channels = plan.ColorType == PNG_COLOR_TYPE_RGB          ? 3
+                       : plan.ColorType == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
+                       : plan.ColorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                     : 1;
+  const int64_t storedRowBytes = (int64_t(plan.Width) * channels * plan.Depth + 7) / 8;
+  const int64_t raw = int64_t(plan.Height) * (storedRowBytes + 1);
   if (raw / kMaxDeflateRatio > remaining + 64) {
     Reason = "PNG image larger than its data could hold";
     return false;

@@ -386,6 +386,11 @@ void SavePNGStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, TPro
   c.Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &c, &OnError, &OnWarning);
   if (c.Png) c.Info = png_create_info_struct(c.Png);
   if (!c.Info) throw EInvalidGraphic("Error on creating PNG");
+  // libpng treats its doubts about an embedded profile (the widespread sRGB
+  // profile with a known flaw, a PCS white point slightly off D50) as fatal
+  // when writing, though it reads the same files without complaint: a
+  // loaded photo could then never be saved again. Such doubts only warn.
+  png_set_benign_errors(c.Png, 1);
 
   Plan(c, Bitmap, IOParams);
   IOParams->SamplesPerPixel = c.ColorType == PNG_COLOR_TYPE_RGB ? 3 : c.ColorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4

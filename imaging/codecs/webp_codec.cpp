@@ -7,6 +7,8 @@
 
 #include "imaging/codecs/library_codec_support.h"
 #include "imaging/codecs/webp_metadata.h"
+#include "imaging/metadata/exif_block.h"
+#include "imaging/metadata/icc_profile.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/stream_helpers.h"
@@ -15,6 +17,7 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 #include <webp/encode.h>
+#include <webp/mux.h>
 
 #include <algorithm>
 #include <cmath>
@@ -147,6 +150,45 @@ void LoadWebPStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProg
     ProgressFail(Progress, why);
 }
 
+namespace {
+
+// The EXIF, XMP and ICC chunks of Params around an encoded image, as the
+// reader takes them back; empty when Params has none of them (the plain
+// encoder output is written then). Failure to build the EXIF block leaves
+// the other chunks.
+std::vector<uint8_t> WebPWithMetadata(const uint8_t* Image, size_t Size, TIOParams* Params) {
+  std::vector<uint8_t> exif;
+  if (Params->EXIF_HasEXIFData) {
+    try {
+      IEWriteExifBlock(Params, exif, false);
+    } catch (const std::exception&) {
+      exif.clear();
+    }
+  }
+  const AnsiString& xmp = Params->XMP_Info();
+  const TIEICC* icc = Params->InputICCProfileOrNull();
+  const bool withIcc = icc && icc->RawLength() > 0;
+  if (exif.empty() && xmp.empty() && !withIcc) return {};
+  std::unique_ptr<WebPMux, void (*)(WebPMux*)> mux(WebPMuxNew(), WebPMuxDelete);
+  if (!mux) return {};
+  const WebPData image{Image, Size};
+  if (WebPMuxSetImage(mux.get(), &image, 1) != WEBP_MUX_OK) return {};
+  const auto put = [&mux](const char* FourCC, const uint8_t* Data, size_t Len) {
+    const WebPData chunk{Data, Len};
+    return WebPMuxSetChunk(mux.get(), FourCC, &chunk, 1) == WEBP_MUX_OK;
+  };
+  if (!exif.empty() && !put("EXIF", exif.data(), exif.size())) return {};
+  if (!xmp.empty() && !put("XMP ", reinterpret_cast<const uint8_t*>(xmp.data()), xmp.size())) return {};
+  if (withIcc && !put("ICCP", icc->Raw(), size_t(icc->RawLength()))) return {};
+  WebPData assembled{nullptr, 0};
+  if (WebPMuxAssemble(mux.get(), &assembled) != WEBP_MUX_OK) return {};
+  std::vector<uint8_t> out(assembled.bytes, assembled.bytes + assembled.size);
+  WebPDataClear(&assembled);
+  return out;
+}
+
+}  // namespace
+
 void SaveWebPStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress) {
   const TProgressLocalAbort localAbort(Progress);
   if (!Stream || !Bitmap || !Params || Bitmap->Width() < 1 || Bitmap->Height() < 1)
@@ -196,7 +238,11 @@ void SaveWebPStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProg
   std::unique_ptr<WebPMemoryWriter, void (*)(WebPMemoryWriter*)> owned(&writer, WebPMemoryWriterClear);
   if (!encoded || writer.size == 0) return ProgressFail(Progress, "WebP encoding failed");
   bool& aborting = *Progress.Aborting;
-  SafeStreamWrite(Stream, aborting, writer.mem, int64_t(writer.size));
+  const std::vector<uint8_t> withMetadata = WebPWithMetadata(writer.mem, writer.size, Params);
+  if (withMetadata.empty())
+    SafeStreamWrite(Stream, aborting, writer.mem, int64_t(writer.size));
+  else
+    SafeStreamWrite(Stream, aborting, withMetadata.data(), int64_t(withMetadata.size()));
   if (aborting) return ProgressFail(Progress, "Could not write the whole WebP file");
   ProgressReport(Progress, 100);
 }

@@ -352,7 +352,11 @@ bool TVazuzAdIO::LoadFromFile(const String& FileName, bool bCheckUnknown) {
     // Content that tells nothing leaves the reason of the load by name.
     if (byContent != byName && (byContent != ioUnknown || byName == ioUnknown)) result = LoadFromFile(name, byContent);
   }
-  if (byName == ioUnknown && (!bCheckUnknown || byContent == ioUnknown)) DoFinishWork(ieftAborted);
+  if (byName == ioUnknown && (!bCheckUnknown || byContent == ioUnknown)) {
+    // Nothing was tried: say why, as the load by content does.
+    SetLastError(UnknownTypeText(name));
+    DoFinishWork(ieftAborted);
+  }
   return result;
 }
 

@@ -26,6 +26,11 @@ bool ImageMagickAvailable() {
   return settings != nullptr && settings->PlugInAvailable(TIEPlugIns{iepiImageMagick});
 }
 
+bool RegisteredWriter(TIOFileType Code) {
+  const TIEFileFormatInfo* entry = IEFormatInfoFromType(Code);
+  return entry != nullptr && static_cast<bool>(entry->WriteFunction);
+}
+
 // Codes saved without an image check first: PDF, layers and SVG documents
 // may be written from a view's layers alone.
 bool NeedsBitmapCheck(TIOFileType Code) { return Code != ioPDF && Code != ioLYR && Code != ioSVG; }
@@ -95,7 +100,10 @@ void TVazuzAdIO::SaveToFile(const String& FileName, TIOFileType ImageFormat) {
   if (FileName.isEmpty()) return;
   TIOParams* params = GetParams();
   TIOFileType code = ImageFormat > 0 ? ImageFormat : IEFileNameToFileType(FileName, false, true);
-  if (code == ioWEBP && ImageMagickAvailable()) code = ioIMAGEMAGICK_WEBP;
+  // The ImageMagick library on the system is not yet its codec: only a
+  // registered WebP writer of the plug-in takes the save over, else a WebP
+  // save would end with nothing written and no reason given.
+  if (code == ioWEBP && ImageMagickAvailable() && RegisteredWriter(ioIMAGEMAGICK_WEBP)) code = ioIMAGEMAGICK_WEBP;
   if (code == ioUnknown) code = params->FileType;
   if (code == ioUnknown) code = ioJPEG;
 

@@ -17,6 +17,8 @@
 
 #include <cstring>
 
+#include <lcms2.h>
+
 namespace {
 
 using namespace codectest;
@@ -345,6 +347,62 @@ TEST_F(PngCodec, MetadataRoundTripsAndExiftoolReadsIt) {
   EXPECT_EQ(o.value(QStringLiteral("Model")).toString(), QStringLiteral("Model Seven"));
   EXPECT_EQ(o.value(QStringLiteral("Format")).toString(), QStringLiteral("image/png"));
   EXPECT_FALSE(o.value(QStringLiteral("ProfileDescription")).toString().isEmpty()) << r.Out.constData();
+}
+
+// A display profile whose PCS white point is a little off D50, as many
+// profiles in real photos are: libpng doubts it, but the save must still go
+// through and keep the profile.
+TEST(PngWriter, ProfileLibpngDoubtsIsKeptOnSave) {
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  ASSERT_NE(srgb, nullptr);
+  cmsUInt32Number size = 0;
+  ASSERT_TRUE(cmsSaveProfileToMem(srgb, nullptr, &size));
+  Bytes icc(size);
+  ASSERT_TRUE(cmsSaveProfileToMem(srgb, icc.data(), &size));
+  cmsCloseProfile(srgb);
+  ASSERT_GT(icc.size(), 128u);
+  // The header's PCS illuminant X from 0.9642 (D50) to 0.9505 (D65).
+  icc[68] = 0, icc[69] = 0, icc[70] = 0xF3, icc[71] = 0x51;
+
+  TIEBitmap bitmap(4, 3, ie24RGB);
+  bitmap.Fill(TRGBA{0x20, 0x80, 0xE0, 255});
+  TIOParams params;
+  params.InputICCProfile()->LoadFromBuffer(icc.data(), int32_t(icc.size()));
+  ASSERT_EQ(params.InputICCProfileOrNull()->RawLength(), int32_t(icc.size()));
+  bool aborted = true;
+  const Bytes png = SaveBytes(kWrite, bitmap, params, &aborted);
+  ASSERT_FALSE(aborted);
+
+  TIEBitmap back;
+  TIOParams p;
+  ASSERT_FALSE(LoadBytes(kRead, png, back, p).Aborted);
+  EXPECT_EQ(back.Width(), 4);
+  ASSERT_TRUE(p.InputICCProfile_Assigned());
+  const TIEICC* got = p.InputICCProfileOrNull();
+  ASSERT_EQ(got->RawLength(), int32_t(icc.size()));
+  EXPECT_EQ(std::memcmp(got->Raw(), icc.data(), icc.size()), 0);
+}
+
+// A wide, plain palette image (a splash-screen background) packs into a
+// few hundred bytes per megapixel: the reader must measure its data against
+// the rows as stored, not as widened to RGB.
+TEST(PngReader, PlainPaletteImagesWithTinyDataLoad) {
+  TIEBitmap bitmap(1920, 1080, ie24RGB);
+  bitmap.Fill(TRGBA{0x10, 0x20, 0x30, 255});
+  TIOParams params;
+  params.BitsPerSample = 4;
+  params.SamplesPerPixel = 1;
+  bool aborted = true;
+  const Bytes png = SaveBytes(kWrite, bitmap, params, &aborted);
+  ASSERT_FALSE(aborted);
+  ASSERT_LT(png.size(), size_t(1920) * 1080 * 3 / 1032) << "the fixture must compress beyond deflate's limit for RGB rows";
+
+  TIEBitmap back;
+  TIOParams p;
+  ASSERT_FALSE(LoadBytes(kRead, png, back, p).Aborted);
+  ASSERT_EQ(back.Width(), 1920);
+  ASSERT_EQ(back.Height(), 1080);
+  EXPECT_EQ(back.GetPixels_ie24RGB(1919, 1079), (TRGB{0x10, 0x20, 0x30}));
 }
 
 // ImageMagick's raw-profile text chunks carry EXIF; bKGD and pHYs arrive.

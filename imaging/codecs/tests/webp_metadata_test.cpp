@@ -74,6 +74,50 @@ TEST_F(WebPMetadata, ExiftoolTagsReadBack) {
   }
 }
 
+// What a loaded photo carries goes out with it again: EXIF, XMP and the
+// colour profile as chunks, which we and exiftool read back.
+TEST_F(WebPMetadata, SavedMetadataComesBack) {
+  TIEBitmap b(10, 6, ie24RGB, 0.0);
+  TIOParams p;
+  p.Lossless = true;
+  p.EXIF_Make = "Camco";
+  p.EXIF_Model = "Seven";
+  p.EXIF_Artist = "Ada Lovelace";
+  p.EXIF_HasEXIFData = true;
+  p.SetXMP_Info("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                "<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\" dc:format=\"image/webp\"/>"
+                "</rdf:RDF></x:xmpmeta>");
+  p.InputICCProfile()->Assign_sRGBProfile();
+  const int32_t iccLen = p.InputICCProfileOrNull()->RawLength();
+  TMemoryStream out;
+  bool abort = false;
+  TProgressRec progress = ProgressInitAbortOnly(abort, true);
+  SaveWebPStream(&out, &b, &p, progress);
+  ASSERT_FALSE(abort);
+  const std::vector<uint8_t> bytes(out.Memory(), out.Memory() + out.Size());
+
+  TIOParams back;
+  TIEBitmap pixels;
+  ASSERT_TRUE(Read(bytes, back, false, &pixels));
+  EXPECT_EQ(pixels.Width(), 10);
+  EXPECT_EQ(back.EXIF_Make, "Camco");
+  EXPECT_EQ(back.EXIF_Model, "Seven");
+  EXPECT_EQ(back.XMP_Info(), p.XMP_Info());
+  if (iccLen > 0) {
+    ASSERT_TRUE(back.InputICCProfile_Assigned());
+    EXPECT_EQ(back.InputICCProfileOrNull()->RawLength(), iccLen);
+  }
+
+  if (!ToolAvailable(QStringLiteral("exiftool"))) GTEST_SKIP() << "exiftool missing";
+  const QString file = Path("ours.webp");
+  ASSERT_TRUE(WriteFileBytes(file, ToByteArray(bytes)));
+  const auto r = RunInstalledTool(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-Make"), QStringLiteral("-Artist"),
+                                                              QStringLiteral("-XMP:Format"), file});
+  ASSERT_TRUE(r.Ok()) << r.Err.toStdString();
+  EXPECT_EQ(QString::fromUtf8(r.Out).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+            (QStringList{QStringLiteral("Camco"), QStringLiteral("Ada Lovelace"), QStringLiteral("image/webp")}));
+}
+
 TEST_F(WebPMetadata, WebpmuxChunksWithAndWithoutExifPrefix) {
   if (!ToolAvailable(QStringLiteral("webpmux"))) GTEST_SKIP() << "webpmux missing";
   TIOParams source;

@@ -145,6 +145,28 @@ TEST_F(LoadDispatch, UnknownContentAndNamesFailWithTheirNotifications) {
   }
 }
 
+// A program opens files by name: what no extension or content names fails
+// with the reason the load by content gives, not with an empty one.
+TEST_F(LoadDispatch, ExtensionDrivenLoadOfNothingKnownSaysWhy) {
+  const QString text = Write(QStringLiteral("layers.xcf"), QByteArrayLiteral("gimp xcf v011 and more"));
+  const QString missing = fDir.filePath(QStringLiteral("gone.xcf"));
+  const struct {
+    QString File;
+    bool CheckUnknown;
+    const char* Reason;
+  } cases[] = {
+      {text, true, "Unknown image type"},
+      {text, false, "Unknown image type"},
+      {missing, true, "File not found"},
+  };
+  for (const auto& c : cases) {
+    TVazuzAdIO io;
+    EXPECT_FALSE(io.LoadFromFile(c.File, c.CheckUnknown)) << c.Reason;
+    EXPECT_TRUE(io.Aborting());
+    EXPECT_EQ(io.LastError(), QString::fromLatin1(c.Reason)) << c.CheckUnknown;
+  }
+}
+
 TEST_F(LoadDispatch, PageSuffixSelectsThePage) {
   const QString tiffcp = Tool("tiffcp");
   const QString convert = Tool("convert");

@@ -153,6 +153,32 @@ TEST_F(SaveDispatch, FailedWritesKeepTheOldFile) {
   EXPECT_EQ(fDir.entryList(QDir::Files), QStringList{QStringLiteral("keep.tstout")});
 }
 
+// Where the ImageMagick library is installed, a .webp name goes to the
+// plug-in's WebP codec only once that codec is registered; until then the
+// library's own WebP writer saves the file.
+TEST_F(SaveDispatch, WebPNameSavesWithTheOwnCodecUntilThePlugInsIsRegistered) {
+  TVazuzAdIO io;
+  ASSERT_TRUE(io.IEBitmap()->Allocate(6, 4, ie24RGB, double(0x00336699)));
+  const QString path = fDir.filePath(QStringLiteral("photo.webp"));
+  io.SaveToFile(path);
+  ASSERT_FALSE(io.Aborting()) << io.LastError().toStdString();
+  const QByteArray webp = ReadAll(path);
+  EXPECT_TRUE(webp.startsWith("RIFF") && webp.mid(8, 4) == "WEBP");
+  TVazuzAdIO back;
+  ASSERT_TRUE(back.LoadFromFile(path));
+  EXPECT_EQ(back.IEBitmap()->Width(), 6);
+  EXPECT_EQ(back.IEBitmap()->Height(), 4);
+
+  if (!IEGetGlobalSettings()->PlugInAvailable(TIEPlugIns{iepiImageMagick})) return;
+  TIEFileFormatInfo::AddToRegistry(std::make_unique<TIEFileFormatInfo>(
+      ioIMAGEMAGICK_WEBP, QStringLiteral("WebP"), QStringLiteral("WEBP"), TIEReadImageStream{}, WriteTestFormat,
+      TIETryImageStream{}, TIECountImageStream{}));
+  io.SaveToFile(path);
+  IERemoveFileFormat(ioIMAGEMAGICK_WEBP);
+  ASSERT_FALSE(io.Aborting());
+  EXPECT_EQ(ReadAll(path), QByteArray("TST!\x06\x04\x05", 7));
+}
+
 TEST_F(SaveDispatch, NoWriterAndNoImage) {
   TVazuzAdIO io;
   ASSERT_TRUE(io.IEBitmap()->Allocate(2, 2, ie24RGB, 0.0));
