@@ -389,6 +389,21 @@ void RowSums16(const uint8_t* const* Rows, const uint16_t* Weights, int32_t Coun
 }
 
 #if defined(__SSE2__)
+// The four sums of a target pixel rounded down to bytes at Out; OutCh 3
+// stores the first three only. Three-byte targets take four bytes but at
+// the end (Last): the fourth is the next pixel's first, written next, and
+// one wide store beats two.
+template <int32_t OutCh>
+[[gnu::always_inline]] inline void StoreSums4(__m128i Sums, bool Last, uint8_t* Out) {
+  const __m128i scaled = _mm_srli_epi32(_mm_add_epi32(Sums, _mm_set1_epi32(1 << 21)), 22);
+  const __m128i words = _mm_packs_epi32(scaled, scaled);
+  const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+  if (OutCh == 4 || !Last)
+    std::memcpy(Out, &bytes, 4);
+  else
+    std::memcpy(Out, &bytes, 3);
+}
+
 // The horizontal step of four-sample pixels: the four sums of a target
 // pixel in one vector, two source pixels a step; OutCh 3 stores the first
 // three samples only. The 16 x 16-bit products
@@ -396,7 +411,6 @@ void RowSums16(const uint8_t* const* Rows, const uint16_t* Weights, int32_t Coun
 // multiply), and every sum stays below 2^31.
 template <int32_t OutCh>
 void ColumnSums4(const uint16_t* Row, const Coverage& cx, int32_t DstW, uint8_t* Out) {
-  const __m128i round = _mm_set1_epi32(1 << 21);
   for (int32_t x = 0; x < DstW; ++x, Out += OutCh) {
     const uint16_t* p = Row + size_t(cx.First[size_t(x)]) * 4;
     const uint16_t* wx = &cx.Weights[size_t(x) * size_t(cx.MaxTaps)];
@@ -414,15 +428,7 @@ void ColumnSums4(const uint16_t* Row, const Coverage& cx, int32_t DstW, uint8_t*
       const __m128i w = _mm_set1_epi16(short(wx[t]));
       sum = _mm_add_epi32(sum, _mm_unpacklo_epi16(_mm_mullo_epi16(v, w), _mm_mulhi_epu16(v, w)));
     }
-    sum = _mm_srli_epi32(_mm_add_epi32(sum, round), 22);
-    const __m128i words = _mm_packs_epi32(sum, sum);
-    const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
-    // Three-byte targets take four bytes but at the end: the fourth is the
-    // next pixel's first, written next, and one wide store beats two.
-    if (OutCh == 4 || x + 1 < DstW)
-      std::memcpy(Out, &bytes, 4);
-    else
-      std::memcpy(Out, &bytes, 3);
+    StoreSums4<OutCh>(sum, x + 1 == DstW, Out);
   }
 }
 #endif
@@ -460,7 +466,6 @@ template <int32_t OutCh>
   // Four weights w0..w3 as w0 x4, w1 x4 | w2 x4, w3 x4.
   const __m256i spread = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3,  //
                                           4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7);
-  const __m128i round = _mm_set1_epi32(1 << 21);
   const int32_t* first = cx.First.data();
   const int32_t* count = cx.Count.data();
   const uint16_t* wx = w4.Weights.data();
@@ -477,14 +482,8 @@ template <int32_t OutCh>
       const __m256i lo = _mm256_mullo_epi16(v, w), hi = _mm256_mulhi_epu16(v, w);
       sum = _mm256_add_epi32(sum, _mm256_add_epi32(_mm256_unpacklo_epi16(lo, hi), _mm256_unpackhi_epi16(lo, hi)));
     }
-    __m128i s4 = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
-    s4 = _mm_srli_epi32(_mm_add_epi32(s4, round), 22);
-    const __m128i words = _mm_packs_epi32(s4, s4);
-    const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
-    if (OutCh == 4 || x + 1 < DstW)
-      std::memcpy(Out, &bytes, 4);
-    else
-      std::memcpy(Out, &bytes, 3);
+    StoreSums4<OutCh>(_mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1)), x + 1 == DstW,
+                      Out);
   }
 }
 #endif

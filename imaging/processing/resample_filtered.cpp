@@ -155,6 +155,42 @@ bool FitsInt32(const std::vector<TContribList>& Lists, int64_t Max) {
 // 1 / the weight sum of a list (a zero sum counts as one unit).
 inline double InverseSum(const TContribList& l) { return l.Sum != 0 ? 1.0 / double(l.Sum) : 1.0 / kWeightOne; }
 
+// Progress of the two passes, in steps of the source height plus the
+// destination height.
+struct TPassProgress {
+  TPassProgress(const TIEProgressEvent& Event, TObject* Owner, int32_t sh, int32_t dh)
+      : OnProgress(Event), Sender(Owner), Step(100.0 / (double(sh) + dh + 0.5)) {}
+  void Poll() { ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(Step * double(RowsDone.load()))), Last); }
+
+  const TIEProgressEvent& OnProgress;
+  TObject* Sender;
+  const double Step;
+  std::atomic<int64_t> RowsDone{0};
+  int32_t Last = -1;
+};
+
+// One pass over the rows of Image, split over the worker pool when its rows
+// lie in memory (one strip otherwise). Every strip calls MakeRow() once for
+// a row worker with scratch of its own, and hands that worker (y, the
+// row's pixels or null) for each of its rows in order.
+template <class MakeRow>
+void RunPass(TIEBitmap* Image, TPassProgress& Progress, const MakeRow& makeRow) {
+  const std::vector<uint8_t*> rows = proc_rows::MemoryRows(Image);
+  const std::vector<TIERowStrip> strips = IESplitRows(Image->Height(), rows.empty() ? 1 : IEProcThreadCount(Image));
+  IERunStrips(
+      int32_t(strips.size()),
+      [&](int32_t s) {
+        const TIERowStrip strip = strips[size_t(s)];
+        auto row = makeRow();
+        for (int32_t y = strip.First; y < strip.First + strip.Count; ++y) {
+          row(y, rows.empty() ? Image->GetScanline(y) : rows[size_t(y)]);
+          ++Progress.RowsDone;
+          if (strips.size() == 1) Progress.Poll();  // one strip runs on the calling thread
+        }
+      },
+      [&] { Progress.Poll(); });
+}
+
 // The two passes over 8-bit samples with 32-bit sums: the horizontal lists
 // padded to one length (zero weights) so that the row loop has no per-pixel
 // bookkeeping, and the work plane left uninitialised (every byte of it is
@@ -217,60 +253,35 @@ void SeparableResample8(TIEBitmap* Source, TIEBitmap* Dest, const std::vector<TC
   const size_t planeRow = size_t(dw) * size_t(C);
   std::unique_ptr<uint8_t[]> plane(new uint8_t[proc_rows::PlaneSize(dw, sh, C)]);
 
-  const double p = 100.0 / (double(sh) + dh + 0.5);
-  std::atomic<int64_t> rowsDone{0};
-  int32_t last = -1;
-  auto poll = [&] {
-    ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(p * double(rowsDone.load()))), last);
-  };
-
-  const std::vector<uint8_t*> srcRows = proc_rows::MemoryRows(Source);
-  const std::vector<TIERowStrip> hStrips = IESplitRows(sh, srcRows.empty() ? 1 : IEProcThreadCount(Source));
-  IERunStrips(
-      int32_t(hStrips.size()),
-      [&](int32_t s) {
-        const TIERowStrip strip = hStrips[size_t(s)];
-        for (int32_t y = strip.First; y < strip.First + strip.Count; ++y) {
-          const auto* row = static_cast<const uint8_t*>(srcRows.empty() ? Source->GetScanline(y) : srcRows[size_t(y)]);
-          if (!row) throw EIEException("Cannot read a row of the image");
-          if (!dense.empty())
-            resample_rows::HorizIntDense(row, sw, C, plane.get() + size_t(y) * planeRow, dw, denseStart.data(),
-                                         dense.data(), n4, idx.data(), wts.data(), int32_t(n), inv.data());
-          else
-            resample_rows::HorizInt(row, sw, C, plane.get() + size_t(y) * planeRow, dw, idx.data(), wts.data(),
-                                    int32_t(n), inv.data());
-          ++rowsDone;
-          if (hStrips.size() == 1) poll();
-        }
-      },
-      poll);
-
-  const std::vector<uint8_t*> dstRows = proc_rows::MemoryRows(Dest);
-  const std::vector<TIERowStrip> vStrips = IESplitRows(dh, dstRows.empty() ? 1 : IEProcThreadCount(Dest));
-  IERunStrips(
-      int32_t(vStrips.size()),
-      [&](int32_t s) {
-        const TIERowStrip strip = vStrips[size_t(s)];
-        std::vector<int32_t> acc(planeRow);
-        std::vector<const uint8_t*> rows;
-        std::vector<int32_t> w;
-        for (int32_t y = strip.First; y < strip.First + strip.Count; ++y) {
-          const TContribList& l = vert[size_t(y)];
-          rows.clear();
-          w.clear();
-          for (const TContrib& c : l.Items) {
-            rows.push_back(plane.get() + size_t(c.Index) * planeRow);
-            w.push_back(c.Weight);
-          }
-          auto* out = static_cast<uint8_t*>(dstRows.empty() ? Dest->GetScanline(y) : dstRows[size_t(y)]);
-          if (!out) throw EIEException("Cannot write a row of the image");
-          resample_rows::VertInt(rows.data(), w.data(), int32_t(w.size()), int32_t(planeRow), InverseSum(l),
-                                 acc.data(), out);
-          ++rowsDone;
-          if (vStrips.size() == 1) poll();
-        }
-      },
-      poll);
+  TPassProgress progress(OnProgress, Sender, sh, dh);
+  RunPass(Source, progress, [&] {
+    return [&](int32_t y, void* pixels) {
+      const auto* row = static_cast<const uint8_t*>(pixels);
+      if (!row) throw EIEException("Cannot read a row of the image");
+      if (!dense.empty())
+        resample_rows::HorizIntDense(row, sw, C, plane.get() + size_t(y) * planeRow, dw, denseStart.data(),
+                                     dense.data(), n4, idx.data(), wts.data(), int32_t(n), inv.data());
+      else
+        resample_rows::HorizInt(row, sw, C, plane.get() + size_t(y) * planeRow, dw, idx.data(), wts.data(),
+                                int32_t(n), inv.data());
+    };
+  });
+  RunPass(Dest, progress, [&] {
+    return [&, acc = std::vector<int32_t>(planeRow), rows = std::vector<const uint8_t*>(),
+            w = std::vector<int32_t>()](int32_t y, void* pixels) mutable {
+      const TContribList& l = vert[size_t(y)];
+      rows.clear();
+      w.clear();
+      for (const TContrib& c : l.Items) {
+        rows.push_back(plane.get() + size_t(c.Index) * planeRow);
+        w.push_back(c.Weight);
+      }
+      auto* out = static_cast<uint8_t*>(pixels);
+      if (!out) throw EIEException("Cannot write a row of the image");
+      resample_rows::VertInt(rows.data(), w.data(), int32_t(w.size()), int32_t(planeRow), InverseSum(l), acc.data(),
+                             out);
+    };
+  });
   Dest->UnmapAllRows();
 }
 
@@ -293,65 +304,38 @@ void SeparableResample(TIEBitmap* Source, TIEBitmap* Dest, const TKernel& K, int
   std::vector<T> plane(proc_rows::PlaneSize(dw, sh, C));
   const size_t planeRow = size_t(dw) * C;
 
-  // Progress in steps of the source height plus the destination height.
-  const double p = 100.0 / (double(sh) + dh + 0.5);
-  std::atomic<int64_t> rowsDone{0};
-  int32_t last = -1;
-  auto poll = [&] {
-    ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(p * double(rowsDone.load()))), last);
-  };
-
+  TPassProgress progress(OnProgress, Sender, sh, dh);
   // Horizontal pass.
-  const std::vector<uint8_t*> srcRows = proc_rows::MemoryRows(Source);
-  const int32_t threadsH = srcRows.empty() ? 1 : IEProcThreadCount(Source);
-  const std::vector<TIERowStrip> hStrips = IESplitRows(sh, threadsH);
-  IERunStrips(
-      int32_t(hStrips.size()),
-      [&](int32_t s) {
-        const TIERowStrip strip = hStrips[size_t(s)];
-        for (int32_t y = strip.First; y < strip.First + strip.Count; ++y) {
-          const T* row = static_cast<const T*>(srcRows.empty() ? Source->GetScanline(y) : srcRows[size_t(y)]);
-          if (!row) throw EIEException("Cannot read a row of the image");
-          T* out = plane.data() + size_t(y) * planeRow;
-          for (int32_t x = 0; x < dw; ++x) {
-            const TContribList& l = horiz[size_t(x)];
-            int64_t acc[C] = {};
-            for (const TContrib& c : l.Items) {
-              const T* px = row + size_t(c.Index) * C;
-              for (int ch = 0; ch < C; ++ch) acc[ch] += int64_t(c.Weight) * px[ch];
-            }
-            for (int ch = 0; ch < C; ++ch) out[size_t(x) * C + ch] = ClampSample<T>(Divide(acc[ch], l.Sum), Max);
-          }
-          ++rowsDone;
-          if (hStrips.size() == 1) poll();  // one strip runs on the calling thread
+  RunPass(Source, progress, [&] {
+    return [&](int32_t y, void* pixels) {
+      const T* row = static_cast<const T*>(pixels);
+      if (!row) throw EIEException("Cannot read a row of the image");
+      T* out = plane.data() + size_t(y) * planeRow;
+      for (int32_t x = 0; x < dw; ++x) {
+        const TContribList& l = horiz[size_t(x)];
+        int64_t acc[C] = {};
+        for (const TContrib& c : l.Items) {
+          const T* px = row + size_t(c.Index) * C;
+          for (int ch = 0; ch < C; ++ch) acc[ch] += int64_t(c.Weight) * px[ch];
         }
-      },
-      poll);
-
+        for (int ch = 0; ch < C; ++ch) out[size_t(x) * C + ch] = ClampSample<T>(Divide(acc[ch], l.Sum), Max);
+      }
+    };
+  });
   // Vertical pass.
-  const std::vector<uint8_t*> dstRows = proc_rows::MemoryRows(Dest);
-  const int32_t threadsV = dstRows.empty() ? 1 : IEProcThreadCount(Dest);
-  const std::vector<TIERowStrip> vStrips = IESplitRows(dh, threadsV);
-  IERunStrips(
-      int32_t(vStrips.size()),
-      [&](int32_t s) {
-        const TIERowStrip strip = vStrips[size_t(s)];
-        std::vector<int64_t> acc(planeRow);
-        for (int32_t y = strip.First; y < strip.First + strip.Count; ++y) {
-          std::fill(acc.begin(), acc.end(), 0);
-          const TContribList& l = vert[size_t(y)];
-          for (const TContrib& c : l.Items) {
-            const T* in = plane.data() + size_t(c.Index) * planeRow;
-            for (size_t i = 0; i < planeRow; ++i) acc[i] += int64_t(c.Weight) * in[i];
-          }
-          T* out = static_cast<T*>(dstRows.empty() ? Dest->GetScanline(y) : dstRows[size_t(y)]);
-          if (!out) throw EIEException("Cannot write a row of the image");
-          for (size_t i = 0; i < planeRow; ++i) out[i] = ClampSample<T>(Divide(acc[i], l.Sum), Max);
-          ++rowsDone;
-          if (vStrips.size() == 1) poll();
-        }
-      },
-      poll);
+  RunPass(Dest, progress, [&] {
+    return [&, acc = std::vector<int64_t>(planeRow)](int32_t y, void* pixels) mutable {
+      std::fill(acc.begin(), acc.end(), 0);
+      const TContribList& l = vert[size_t(y)];
+      for (const TContrib& c : l.Items) {
+        const T* in = plane.data() + size_t(c.Index) * planeRow;
+        for (size_t i = 0; i < planeRow; ++i) acc[i] += int64_t(c.Weight) * in[i];
+      }
+      T* out = static_cast<T*>(pixels);
+      if (!out) throw EIEException("Cannot write a row of the image");
+      for (size_t i = 0; i < planeRow; ++i) out[i] = ClampSample<T>(Divide(acc[i], l.Sum), Max);
+    };
+  });
   Dest->UnmapAllRows();
 }
 

@@ -163,6 +163,31 @@ TAxisWeights AxisWeights(int32_t SrcSize, int32_t DstSize, bool Linear) {
   return a;
 }
 
+// The destination rows cut into strips for the worker pool, with progress
+// by finished destination rows: a strip calls RowDone after each row, and
+// Poll goes to IERunStrips.
+class TDestStrips {
+ public:
+  TDestStrips(int32_t Rows, int32_t Threads, const TIEProgressEvent& Event, TObject* Owner)
+      : Strips(IESplitRows(Rows, Threads)), FRows(Rows), FOnProgress(Event), FSender(Owner) {}
+  void Poll() {
+    ProgressFireChanged(FOnProgress, FSender, int32_t(std::trunc(double(FDone.load()) / FRows * 100)), FLast);
+  }
+  void RowDone() {
+    ++FDone;
+    if (Strips.size() == 1) Poll();  // one strip runs on the calling thread
+  }
+
+  const std::vector<TIERowStrip> Strips;
+
+ private:
+  const int32_t FRows;
+  const TIEProgressEvent& FOnProgress;
+  TObject* FSender;
+  std::atomic<int64_t> FDone{0};
+  int32_t FLast = -1;
+};
+
 // Floats a worker's ring of horizontal rows may hold (16 MB).
 constexpr uint64_t kRingFloats = uint64_t(4) << 20;
 
@@ -180,16 +205,11 @@ void InterpolateSeparable8(TIEBitmap* Source, TIEBitmap* Dest, int32_t n, bool L
   const std::vector<uint8_t*> srcRows = proc_rows::MemoryRows(Source);
   const std::vector<uint8_t*> dstRows = proc_rows::MemoryRows(Dest);
   const bool threaded = !srcRows.empty() && !dstRows.empty();
-  const std::vector<TIERowStrip> strips = IESplitRows(DH, threaded ? IEProcThreadCount(Source) : 1);
-  std::atomic<int64_t> rowsDone{0};
-  int32_t last = -1;
-  auto poll = [&] {
-    ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(double(rowsDone.load()) / DH * 100)), last);
-  };
+  TDestStrips strips(DH, threaded ? IEProcThreadCount(Source) : 1, OnProgress, Sender);
   IERunStrips(
-      int32_t(strips.size()),
+      int32_t(strips.Strips.size()),
       [&](int32_t stripIndex) {
-        const TIERowStrip strip = strips[size_t(stripIndex)];
+        const TIERowStrip strip = strips.Strips[size_t(stripIndex)];
         // A strong reduction of a wide image needs more rows per
         // destination row than the ring should hold: then each row is
         // added as soon as it is made (rows shared with the next
@@ -231,11 +251,10 @@ void InterpolateSeparable8(TIEBitmap* Source, TIEBitmap* Dest, int32_t n, bool L
           else
             resample_rows::VertFloat(rows.data(), weights.data(), int32_t(rows.size()), int32_t(rowLen), acc.data(),
                                      out);
-          ++rowsDone;
-          if (strips.size() == 1) poll();
+          strips.RowDone();
         }
       },
-      poll);
+      [&] { strips.Poll(); });
   Dest->UnmapAllRows();
 }
 
@@ -273,17 +292,12 @@ void Interpolate(TIEBitmap* Source, TIEBitmap* Dest, TIEBitmap* Alpha, int32_t n
   const std::vector<uint8_t*> alphaRows = Alpha ? proc_rows::MemoryRows(Alpha) : std::vector<uint8_t*>();
   const std::vector<uint8_t*> dstRows = proc_rows::MemoryRows(Dest);
   const bool threaded = !srcRows.empty() && !dstRows.empty() && (!Alpha || !alphaRows.empty());
-  const std::vector<TIERowStrip> strips = IESplitRows(DH, threaded ? IEProcThreadCount(Source) : 1);
-  std::atomic<int64_t> rowsDone{0};
-  int32_t last = -1;
-  auto poll = [&] {
-    ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(double(rowsDone.load()) / DH * 100)), last);
-  };
+  TDestStrips strips(DH, threaded ? IEProcThreadCount(Source) : 1, OnProgress, Sender);
 
   IERunStrips(
-      int32_t(strips.size()),
+      int32_t(strips.Strips.size()),
       [&](int32_t stripIndex) {
-        const TIERowStrip strip = strips[size_t(stripIndex)];
+        const TIERowStrip strip = strips.Strips[size_t(stripIndex)];
         TRowCache<T> cache(Source, srcRows, W * n, alphaBlend ? Alpha : nullptr, alphaRows);
         std::vector<double> acc(size_t(DW) * size_t(n), 0.0);
         for (int32_t r = strip.First; r < strip.First + strip.Count; ++r) {
@@ -354,11 +368,10 @@ void Interpolate(TIEBitmap* Source, TIEBitmap* Dest, TIEBitmap* Alpha, int32_t n
           T* out = static_cast<T*>(dstRows.empty() ? Dest->GetScanline(r) : dstRows[size_t(r)]);
           if (!out) throw EIEException("Cannot write a row of the image");
           for (size_t k = 0; k < acc.size(); ++k) out[k] = T(RoundClamp(acc[k] * norm, Max));
-          ++rowsDone;
-          if (strips.size() == 1) poll();
+          strips.RowDone();
         }
       },
-      poll);
+      [&] { strips.Poll(); });
   Dest->UnmapAllRows();
 }
 

@@ -282,10 +282,23 @@ TEST(RenderFiltered, AreaAverageOf32BitPixelsMatchesThe24BitOnes) {
   }
 }
 
-struct PlacementCase {
+// What every table of filtered drawing below varies: the case's name in
+// the test list, the source format and the filter.
+struct FilteredCase {
   const char* Name;
   TIEPixelFormat Format;
   TResampleFilter Filter;
+};
+
+// Names a table's tests after their cases.
+struct CaseName {
+  template <class Case>
+  std::string operator()(const ::testing::TestParamInfo<Case>& i) const {
+    return i.param.Name;
+  }
+};
+
+struct PlacementCase : FilteredCase {
   bool PartialUpdate;
 };
 
@@ -314,15 +327,15 @@ TEST_P(RenderFilteredPlacement, RectangleLandsInPlaceAndNowhereElse) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RenderFilteredPlacement,
-    ::testing::Values(PlacementCase{"rgb24_fant", ie24RGB, rfWICFant, false},
-                      PlacementCase{"rgb24_fant_update", ie24RGB, rfWICFant, true},
-                      PlacementCase{"rgb32_fant", ie32RGB, rfWICFant, false},
-                      PlacementCase{"rgb32_fant_update", ie32RGB, rfWICFant, true},
-                      PlacementCase{"rgb24_lanczos", ie24RGB, rfLanczos3, false},
-                      PlacementCase{"rgb32_lanczos", ie32RGB, rfLanczos3, false},
-                      PlacementCase{"palette_fant", ie8p, rfWICFant, false},
-                      PlacementCase{"grey_fant", ie8g, rfWICFant, false}),
-    [](const ::testing::TestParamInfo<PlacementCase>& i) { return std::string(i.param.Name); });
+    ::testing::Values(PlacementCase{{"rgb24_fant", ie24RGB, rfWICFant}, false},
+                      PlacementCase{{"rgb24_fant_update", ie24RGB, rfWICFant}, true},
+                      PlacementCase{{"rgb32_fant", ie32RGB, rfWICFant}, false},
+                      PlacementCase{{"rgb32_fant_update", ie32RGB, rfWICFant}, true},
+                      PlacementCase{{"rgb24_lanczos", ie24RGB, rfLanczos3}, false},
+                      PlacementCase{{"rgb32_lanczos", ie32RGB, rfLanczos3}, false},
+                      PlacementCase{{"palette_fant", ie8p, rfWICFant}, false},
+                      PlacementCase{{"grey_fant", ie8g, rfWICFant}, false}),
+    CaseName());
 
 // Drawn into itself, the reduction still reads the pixels as they were
 // before the call, not rows it has already overwritten.
@@ -339,10 +352,7 @@ TEST(RenderFiltered, ReductionIntoItselfReadsTheOriginalPixels) {
   EXPECT_EQ(Snapshot(s), Snapshot(expected));
 }
 
-struct ConstantCase {
-  const char* Name;
-  TIEPixelFormat Format;
-  TResampleFilter Filter;
+struct ConstantCase : FilteredCase {
   double Fill;
   uint8_t Out;
 };
@@ -378,16 +388,16 @@ TEST_P(RenderFilteredConstant, UniformImageStaysUniform) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RenderFilteredConstant,
-    ::testing::Values(ConstantCase{"rgb_tri", ie24RGB, rfTriangle, 90, 90},
-                      ConstantCase{"rgb_lanczos", ie24RGB, rfLanczos3, 200, 200},
-                      ConstantCase{"grey_bicubic", ie8g, rfBicubic, 77, 77},
-                      ConstantCase{"grey_mitchell", ie8g, rfMitchell, 33, 33},
-                      ConstantCase{"grey16_bspline", ie16g, rfBSpline, 0x4000, 0x40},
-                      ConstantCase{"rgb48_hermite", ie48RGB, rfHermite, 0x8000, 0x80},
-                      ConstantCase{"float_bell", ie32f, rfBell, 0.5, 127},
-                      ConstantCase{"bit_linear", ie1g, rfLinear, 1, 255},
-                      ConstantCase{"rgb32_fant", ie32RGB, rfWICFant, 10, 10}),
-    [](const ::testing::TestParamInfo<ConstantCase>& i) { return std::string(i.param.Name); });
+    ::testing::Values(ConstantCase{{"rgb_tri", ie24RGB, rfTriangle}, 90, 90},
+                      ConstantCase{{"rgb_lanczos", ie24RGB, rfLanczos3}, 200, 200},
+                      ConstantCase{{"grey_bicubic", ie8g, rfBicubic}, 77, 77},
+                      ConstantCase{{"grey_mitchell", ie8g, rfMitchell}, 33, 33},
+                      ConstantCase{{"grey16_bspline", ie16g, rfBSpline}, 0x4000, 0x40},
+                      ConstantCase{{"rgb48_hermite", ie48RGB, rfHermite}, 0x8000, 0x80},
+                      ConstantCase{{"float_bell", ie32f, rfBell}, 0.5, 127},
+                      ConstantCase{{"bit_linear", ie1g, rfLinear}, 1, 255},
+                      ConstantCase{{"rgb32_fant", ie32RGB, rfWICFant}, 10, 10}),
+    CaseName());
 
 TEST(RenderFiltered, AlphaChannelIsResampledWithThePixels) {
   TIEBitmap s(20, 20, ie24RGB, 0, 255);
