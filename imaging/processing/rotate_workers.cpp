@@ -63,6 +63,22 @@ void NarrowRun(double T0, double Step, double Lo, double Hi, int32_t& X0, int32_
   if (X1 <= X0) X0 = X1 = from;
 }
 
+// The bicubic value from the 4 x 4 neighbours At(i, j) (i across, j down,
+// from one before the sample point) at the fractions fx, fy.
+template <class Neighbour>
+inline uint8_t CubicValue(double fx, double fy, const Neighbour& At) {
+  double wx[4], wy[4];
+  CubicWeights(fx, wx);
+  CubicWeights(fy, wy);
+  double acc = 0;
+  for (int j = 0; j < 4; ++j) {
+    double rowAcc = 0;
+    for (int i = 0; i < 4; ++i) rowAcc += wx[i] * At(i, j);
+    acc += wy[j] * rowAcc;
+  }
+  return uint8_t(std::clamp(std::nearbyint(acc), 0.0, 255.0));
+}
+
 // The bilinear or bicubic value of channel ch at (sx, sy) = (ix + fx, iy + fy)
 // from the rows Rows[iy - Reach] .. (Reach 0 for bilinear, 1 for bicubic),
 // every neighbour known to lie inside the image.
@@ -77,17 +93,7 @@ inline uint8_t InsideValue(const uint8_t* const* Rows, int32_t ix, int32_t iy, d
     // A blend of values in 0 .. 255 with weights below one stays inside.
     return uint8_t(int32_t(top + fy * (bottom - top)));
   } else {
-    double wx[4], wy[4];
-    CubicWeights(fx, wx);
-    CubicWeights(fy, wy);
-    double acc = 0;
-    for (int j = 0; j < 4; ++j) {
-      const uint8_t* p = Rows[iy - 1 + j] + size_t(ix - 1) * C + ch;
-      double rowAcc = 0;
-      for (int i = 0; i < 4; ++i) rowAcc += wx[i] * p[i * C];
-      acc += wy[j] * rowAcc;
-    }
-    return uint8_t(std::clamp(std::nearbyint(acc), 0.0, 255.0));
+    return CubicValue(fx, fy, [&](int i, int j) { return double(Rows[iy - 1 + j][size_t(ix - 1 + i) * C + ch]); });
   }
 }
 
@@ -165,16 +171,7 @@ void RotateInterpolated(TIEBitmap* Source, TIEBitmap* Dest, double Angle, const 
         const double bottom = sample(ix, iy + 1, ch) + fx * (sample(ix + 1, iy + 1, ch) - sample(ix, iy + 1, ch));
         v = uint8_t(std::clamp(std::trunc(top + fy * (bottom - top)), 0.0, 255.0));
       } else {
-        double wx[4], wy[4];
-        CubicWeights(fx, wx);
-        CubicWeights(fy, wy);
-        double acc = 0;
-        for (int j = 0; j < 4; ++j) {
-          double rowAcc = 0;
-          for (int i = 0; i < 4; ++i) rowAcc += wx[i] * sample(ix - 1 + i, iy - 1 + j, ch);
-          acc += wy[j] * rowAcc;
-        }
-        v = uint8_t(std::clamp(std::nearbyint(acc), 0.0, 255.0));
+        v = CubicValue(fx, fy, [&](int i, int j) { return sample(ix - 1 + i, iy - 1 + j, ch); });
       }
       out[size_t(x) * size_t(C) + size_t(ch)] = v;
     }
