@@ -57,21 +57,12 @@ constexpr TSwapMasks MakeSwapMasks() {
 }
 constexpr TSwapMasks kSwapMasks = MakeSwapMasks();
 
-// Returns the pixels done; the caller finishes the row. Streaming stores
-// (for rows of a bitmap far larger than the caches, whose lines would
-// otherwise be read in only to be overwritten) need 16-byte aligned
-// destinations, so the pixels before the first aligned one go one by one.
-template <bool Stream>
+// Returns the pixels done; the caller finishes the row. Plain stores: the
+// rows of a new bitmap are written right after the system has cleared their
+// pages, so their lines are still in the caches; streaming stores would
+// push them out and make each line travel to memory twice.
 __attribute__((target("ssse3"))) int32_t SwapRedBlueSSSE3(const uint8_t* in, uint8_t* out, int32_t Width) {
   int32_t x = 0;
-  if (Stream) {
-    for (; x < Width && (reinterpret_cast<uintptr_t>(out) & 15) != 0; ++x, in += 3, out += 3) {
-      const uint8_t r = in[0], b = in[2];
-      out[0] = b;
-      out[1] = in[1];
-      out[2] = r;
-    }
-  }
   auto mask = [](int k, int m) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSwapMasks.m[k][m])); };
   const __m128i m00 = mask(0, 0), m01 = mask(0, 1), m10 = mask(1, 0), m11 = mask(1, 1), m12 = mask(1, 2),
                 m21 = mask(2, 1), m22 = mask(2, 2);
@@ -83,36 +74,24 @@ __attribute__((target("ssse3"))) int32_t SwapRedBlueSSSE3(const uint8_t* in, uin
     const __m128i o1 =
         _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, m10), _mm_shuffle_epi8(b, m11)), _mm_shuffle_epi8(c, m12));
     const __m128i o2 = _mm_or_si128(_mm_shuffle_epi8(b, m21), _mm_shuffle_epi8(c, m22));
-    if (Stream) {
-      _mm_stream_si128(reinterpret_cast<__m128i*>(out), o0);
-      _mm_stream_si128(reinterpret_cast<__m128i*>(out + 16), o1);
-      _mm_stream_si128(reinterpret_cast<__m128i*>(out + 32), o2);
-    } else {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), o0);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), o1);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), o2);
-    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), o0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), o1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), o2);
   }
-  if (Stream) _mm_sfence();
   return x;
 }
 const bool kHaveSSSE3 = __builtin_cpu_supports("ssse3");
 #endif
 
-// Bitmaps from this size on are written with streaming stores.
-constexpr int64_t kStreamingBitmapBytes = int64_t(64) << 20;
-
 // RGB to BGR.
-void SwapRedBlue(const uint8_t* in, uint8_t* out, int32_t Width, bool Stream) {
+void SwapRedBlue(const uint8_t* in, uint8_t* out, int32_t Width) {
   int32_t x = 0;
 #if defined(__x86_64__)
   if (kHaveSSSE3) {
-    x = Stream ? SwapRedBlueSSSE3<true>(in, out, Width) : SwapRedBlueSSSE3<false>(in, out, Width);
+    x = SwapRedBlueSSSE3(in, out, Width);
     in += size_t(x) * 3;
     out += size_t(x) * 3;
   }
-#else
-  (void)Stream;
 #endif
   for (; x + 4 <= Width; x += 4, in += 12, out += 12) {
     uint8_t t[12];
@@ -128,16 +107,14 @@ void SwapRedBlue(const uint8_t* in, uint8_t* out, int32_t Width, bool Stream) {
   }
 }
 
-// Stream: Out is a row of a bitmap of kStreamingBitmapBytes or more.
-void ConvertRow(TTIFFReaderContext& c, void* In, TIECMSColorSpace InSpace, void* Out, int32_t Width,
-                bool Stream = false) {
+void ConvertRow(TTIFFReaderContext& c, void* In, TIECMSColorSpace InSpace, void* Out, int32_t Width) {
   TIEGlobalSettings* g = IEGetGlobalSettings();
   TIEConvertColorFunction fn = g->ConvertColorFunction();
   if (fn == nullptr) fn = &IEConvertColorRow;
   // Without colour management the default routine only exchanges red and
   // blue; done here, it costs a fraction of the per-pixel call.
   if (InSpace == iecmsRGB && fn == &IEConvertColorRow && !g->EnableCMS()) {
-    SwapRedBlue(static_cast<const uint8_t*>(In), static_cast<uint8_t*>(Out), Width, Stream);
+    SwapRedBlue(static_cast<const uint8_t*>(In), static_cast<uint8_t*>(Out), Width);
     return;
   }
   fn(In, InSpace, Out, iecmsBGR, Width, c.RefParams);
@@ -298,13 +275,12 @@ struct TChunkyRow {
   int32_t X;              // first bitmap column written
   int32_t Width;          // pixels to write
   int32_t Spp;            // samples per pixel
-  bool Streaming;         // the bitmap is large enough for streaming stores
 };
 
 void RGB8Row(const TChunkyRow& r) {
   uint8_t* d = r.Dst + size_t(r.X) * 3;
   if (r.Spp != 4) {
-    ConvertRow(r.c, r.Row, iecmsRGB, d, r.Width, r.Streaming);
+    ConvertRow(r.c, r.Row, iecmsRGB, d, r.Width);
     return;
   }
   const uint8_t* s = r.Row;
@@ -597,8 +573,7 @@ void ConvertTIFFChunkyRow(TTIFFReaderContext& Ctx, TTIFFChunkyLayout Layout, con
                      bitmap->PixelFormat(),
                      Target.X,
                      Target.Width,
-                     Ctx.SamplesPerPixel,
-                     bitmap->RowLen() * bitmap->Height() >= kStreamingBitmapBytes};
+                     Ctx.SamplesPerPixel};
   switch (Layout) {
     case L::None: return;
     case L::RGB8: return RGB8Row(r);
