@@ -218,6 +218,10 @@ void TIOParams::SetDICOM_Compression(TIEDicomCompression Value) {
   fDICOM_Compression = Value;
   if (fDICOM_Tags == nullptr) return;
   const String uid = int(Value) < kTransferSyntaxCount ? String::fromLatin1(kTransferSyntaxUIDs[Value]) : String();
+  // A list that already names this syntax keeps its tag as stored, so a
+  // record read and written again gives the same bytes.
+  String named = fDICOM_Tags->GetTagString(kMetaGroup, kTransferSyntax);
+  if (!uid.isEmpty() && named.remove(QChar(u'\0')).trimmed() == uid) return;
   fDICOM_Tags->SetTagString(kMetaGroup, kTransferSyntax, uid, true);
 }
 

@@ -155,6 +155,27 @@ TEST(FormatOptionsDicom, PaddedAndUnknownSyntaxes) {
   EXPECT_EQ(p.DICOM_Compression(), iedcJPEG2000);
 }
 
+// A list read from an older record may hold the transfer syntax under
+// another value type; setting the syntax it already names leaves the tag as
+// stored (a record read and written again keeps its bytes), another syntax
+// replaces it.
+TEST(FormatOptionsDicom, NamedSyntaxKeepsItsTag) {
+  const std::string rle = "1.2.840.10008.1.2.5 ";
+  std::vector<uint8_t> value(rle.begin(), rle.end());
+  value.push_back(0);  // as the stream reader keeps values
+  TIOParams p;
+  p.DICOM_Tags()->DeleteTag(0x0002, 0x0010, false);  // a new list names the record's syntax
+  p.DICOM_Tags()->AddTag(0x0002, 0x0010, dvUnknown, value, int32_t(rle.size()));
+  ASSERT_EQ(p.DICOM_Tags()->GetTag(0x0002, 0x0010)->DataType, dvUnknown);
+  p.SetDICOM_Compression(iedcRLE);
+  ASSERT_NE(p.DICOM_Tags()->GetTag(0x0002, 0x0010), nullptr);
+  EXPECT_EQ(p.DICOM_Tags()->GetTag(0x0002, 0x0010)->DataType, dvUnknown);
+  EXPECT_EQ(p.DICOM_Compression(), iedcRLE);
+  p.SetDICOM_Compression(iedcJPEG);
+  EXPECT_NE(p.DICOM_Tags()->GetTag(0x0002, 0x0010)->DataType, dvUnknown);
+  EXPECT_EQ(Trim(p.DICOM_Tags()->GetTagString(0x0002, 0x0010)), QStringLiteral("1.2.840.10008.1.2.4.50"));
+}
+
 TEST(FormatOptionsDicom, FrameTimeFromTheRateAndTimeTags) {
   const struct {
     const char* CineRate;
