@@ -38,10 +38,13 @@ function(ie_glob_sources out dir)
   set(${out} ${_src} PARENT_SCOPE)
 endfunction()
 
-# ie_add_test_folder(<name> <dir> LIBS ...): one test executable from every
-# .cpp in <dir>/tests, run by CTest on Qt's offscreen platform.
+# ie_add_test_folder(<name> <dir> LIBS ... [SHARDS n]): one test executable
+# from every .cpp in <dir>/tests, run by CTest on Qt's offscreen platform.
+# With SHARDS the executable runs as n CTest tests, each a share of its cases
+# (GoogleTest's sharding), so that one long folder does not hold up a
+# parallel run on its own.
 function(ie_add_test_folder name dir)
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "SHARDS" "LIBS" ${ARGN})
   if(NOT IE_TESTS)
     return()
   endif()
@@ -53,8 +56,16 @@ function(ie_add_test_folder name dir)
   target_compile_options(${name} PRIVATE ${IE_WARNINGS} ${IE_WERROR_FLAGS} ${IE_TEST_WARNING_EXCEPTIONS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE IE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${dir}/tests/data")
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-    TIMEOUT 600)
+  set(_env "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  if(NOT T_SHARDS OR T_SHARDS LESS 2)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 600)
+    return()
+  endif()
+  math(EXPR _last "${T_SHARDS} - 1")
+  foreach(i RANGE ${_last})
+    add_test(NAME ${name}_${i} COMMAND ${name})
+    set_tests_properties(${name}_${i} PROPERTIES
+      ENVIRONMENT "${_env};GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${i}" TIMEOUT 600)
+  endforeach()
 endfunction()
