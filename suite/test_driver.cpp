@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QListWidget>
+#include <QMouseEvent>
 #include <QKeySequence>
 #include <QRect>
 #include <QScreen>
@@ -97,6 +99,14 @@ class TTestDriver : public QObject {
       if (Property == u"hasIcon") return action->icon().isNull() ? QStringLiteral("false") : QStringLiteral("true");
     }
     if (auto* widget = qobject_cast<QWidget*>(Object)) {
+      // The caption as the window system shows it: Qt adds the application's
+      // display name unless the title already ends with it.
+      if (Property == u"shownTitle") {
+        const String title = widget->windowTitle();
+        const String name = QGuiApplication::applicationDisplayName();
+        if (name.isEmpty() || name == QCoreApplication::applicationName() || title.endsWith(name)) return title;
+        return title.isEmpty() ? name : title + QStringLiteral(" \u2014 ") + name;
+      }
       if (Property == u"screen") return widget->screen() ? widget->screen()->name() : String();
       if (Property == u"visible") return widget->isVisible() ? QStringLiteral("true") : QStringLiteral("false");
     }
@@ -139,8 +149,12 @@ class TTestDriver : public QObject {
     }
     auto* widget = qobject_cast<QWidget*>(target);
     if (command == u"click") {
-      if (auto* button = qobject_cast<QAbstractButton*>(target)) button->click();
-      else if (auto* action = qobject_cast<QAction*>(target)) action->trigger();
+      // Queued: a click that opens a modal window must not hold up the
+      // script, whose later lines act in that window.
+      if (auto* button = qobject_cast<QAbstractButton*>(target))
+        QMetaObject::invokeMethod(button, [button] { button->click(); }, Qt::QueuedConnection);
+      else if (auto* action = qobject_cast<QAction*>(target))
+        QMetaObject::invokeMethod(action, [action] { action->trigger(); }, Qt::QueuedConnection);
     } else if (command == u"type" && widget) {
       for (QChar c : F.value(2)) SendKey(widget, 0, Qt::NoModifier, String(c));
     } else if (command == u"choose") {
@@ -149,6 +163,18 @@ class TTestDriver : public QObject {
         combo->setCurrentIndex(index);
         emit combo->activated(index);
         emit combo->textActivated(combo->currentText());
+      }
+    } else if (command == u"pick") {
+      // A left click on the list's line, as the mouse gives it.
+      if (auto* list = qobject_cast<QListWidget*>(target)) {
+        if (QListWidgetItem* item = list->item(F.value(2).toInt())) {
+          const QPoint at = list->visualItemRect(item).center();
+          const QPointF global = list->viewport()->mapToGlobal(QPointF(at));
+          QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+          QCoreApplication::sendEvent(list->viewport(), &press);
+          QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+          QCoreApplication::sendEvent(list->viewport(), &release);
+        }
       }
     } else if (command == u"key") {
       const QKeyCombination key = QKeySequence::fromString(F.value(2))[0];

@@ -11,8 +11,12 @@
 //   click   Target                a button clicked, an action triggered
 //   type    Target  Text          keys typed into the widget, one by one
 //   choose  Target  Text          the combo box entry picked as a user would
+//   pick    Target  Row           a list's line clicked with the mouse
 //   key     Target  Sequence      a key pressed and released ("Escape", "Ctrl+F")
-//   print   Target  Property      logs "Target.Property=value"
+//   print   Target  Property      logs "Target.Property=value"; besides the
+//                                 object's own properties: items (of a combo
+//                                 box), onToolBar and hasIcon (of an action),
+//                                 visible, screen and shownTitle (of a widget)
 //   until   Target  Property  Value  waits (at most 10 s) for the value
 //   style                         logs "style=" and the active style's name
 //   wait    Milliseconds

@@ -24,11 +24,11 @@ class TProgramRun {
  public:
   // Home holds the settings (XDG_CONFIG_HOME) and the runtime folder.
   explicit TProgramRun(const QString& Home) : fHome(Home) {
-    QDir().mkpath(RuntimeFolder());
     QFile::setPermissions(RuntimeFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   }
 
-  QString RuntimeFolder() const { return fHome + QStringLiteral("/runtime"); }
+  // Short, whatever the home's name: a local socket's path has a small limit.
+  QString RuntimeFolder() const { return fRuntime.path(); }
   QString SettingsFolder() const { return fHome + QStringLiteral("/Orlenta Viewer"); }
 
   // The monitors, left to right as given; the first is the primary one.
@@ -81,6 +81,7 @@ class TProgramRun {
     Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     if (Unprivileged && ::geteuid() == 0) {
       HandOver(fHome);
+      HandOver(RuntimeFolder());
       QDirIterator it(fHome, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
                       QDirIterator::Subdirectories);
       while (it.hasNext()) HandOver(it.next());
@@ -124,6 +125,7 @@ class TProgramRun {
   }
 
  private:
+  QTemporaryDir fRuntime{QStringLiteral("/tmp/rt-XXXXXX")};
   static void HandOver(const QString& Path) {
     if (::lchown(QFile::encodeName(Path).constData(), NobodyId, NobodyId) != 0) return;
   }
