@@ -80,11 +80,12 @@ class TProgramRun {
     Process.setProcessEnvironment(Environment(Script, Tag));
     Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     if (Unprivileged && ::geteuid() == 0) {
-      HandOver(fHome);
-      HandOver(RuntimeFolder());
-      QDirIterator it(fHome, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
-                      QDirIterator::Subdirectories);
-      while (it.hasNext()) HandOver(it.next());
+      for (const QString& root : {fHome, RuntimeFolder()}) {
+        HandOver(root);
+        QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) HandOver(it.next());
+      }
       Process.setChildProcessModifier([] {
         if (::setgroups(0, nullptr) != 0 || ::setgid(NobodyId) != 0 || ::setuid(NobodyId) != 0) ::_exit(127);
       });

@@ -40,12 +40,12 @@ class TesselineProgram : public ::testing::Test {
   QString HandOver() const { return fRun->SettingsFolder() + QStringLiteral("/TesselineViewerFiles.txt"); }
   // Waits until the running program has logged Line (the script's sign that
   // its windows are up).
-  bool WaitForLog(QProcess& P, const QString& Tag, const QString& Line) {
+  bool WaitForLog(QProcess& P, const QString& Tag, const QString& Line, int Times = 1) {
     if (!P.waitForStarted()) return false;
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 30000 && P.state() == QProcess::Running) {
-      if (fRun->Log(Tag).contains(Line)) return true;
+      if (fRun->Log(Tag).count(Line) >= Times) return true;
       P.waitForFinished(50);
     }
     return false;
@@ -102,9 +102,11 @@ TEST_F(TesselineProgram, OwnCommandLineFilesOpenWithASettingsFolderThatCannotBeW
 TEST_F(TesselineProgram, SecondStartHandsItsFilesToTheRunningOne) {
   const QString a = Png(QStringLiteral("a.png"));
   const QString b = Png(QStringLiteral("b.png"));
+  const QString c = Png(QStringLiteral("c.png"));
   QProcess first;
   fRun->Start(first, Exe, {a},
               {QStringLiteral("print\tTesselineMain\twindowTitle"), QStringLiteral("until\tJvListBox1\tItems\t") + a + u'|' + b,
+               QStringLiteral("print\tJvListBox1\tItems"), QStringLiteral("until\tJvListBox1\tItems\t") + a + u'|' + b + u'|' + c,
                QStringLiteral("print\tJvListBox1\tItems"), QStringLiteral("quit")},
               QStringLiteral("first"));
   ASSERT_TRUE(WaitForLog(first, QStringLiteral("first"), QStringLiteral("TesselineMain.windowTitle=Orlenta Tesseline Viewer - 0 / 1")));
@@ -114,9 +116,19 @@ TEST_F(TesselineProgram, SecondStartHandsItsFilesToTheRunningOne) {
   fRun->Start(second, Exe, {QStringLiteral("b.png")}, {QStringLiteral("quit")}, QStringLiteral("second"));
   ASSERT_TRUE(second.waitForFinished(30000));
   EXPECT_EQ(second.exitCode(), 0);
+  // A running instance that cannot be asked (its socket gone) still gets the
+  // files, through the hand-over list.
+  ASSERT_TRUE(WaitForLog(first, QStringLiteral("first"), QStringLiteral("JvListBox1.Items=") + a + u'|' + b))
+      << fRun->Log(QStringLiteral("first")).join(u'\n').toStdString();
+  for (const QString& name : QDir(fRun->RuntimeFolder()).entryList({QStringLiteral("*.socket")}, QDir::System))
+    QFile::remove(fRun->RuntimeFolder() + u'/' + name);
+  QProcess third;
+  fRun->Start(third, Exe, {c}, {QStringLiteral("quit")}, QStringLiteral("third"));
+  ASSERT_TRUE(third.waitForFinished(30000));
+  EXPECT_EQ(third.exitCode(), 0);
   Finish(first);
   const QStringList log = fRun->Log(QStringLiteral("first"));
-  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("JvListBox1.Items")), a + u'|' + b)
+  EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("JvListBox1.Items")).value(1), a + u'|' + b + u'|' + c)
       << log.join(u'\n').toStdString() << "\nsecond: " << fRun->Log(QStringLiteral("second")).join(u'\n').toStdString();
 }
 
