@@ -613,7 +613,7 @@ void TTesselineMain::LoadHandOverList(bool Closed) {
     return true;
   };
   if (QFileInfo::exists(claimed)) take(claimed);
-  if (settled && !QFileInfo::exists(claimed) && QFile::rename(name, claimed) && !take(claimed))
+  if (settled && !QFileInfo::exists(claimed) && RenameNoReplace(name, claimed) && !take(claimed))
     RenameNoReplace(claimed, name);
   UpdateCaption();
   UpdateListControls();
