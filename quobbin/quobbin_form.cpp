@@ -138,8 +138,12 @@ void TQuobbinForm::FormShow() {
   for (TPage& page : Pages)
     if (QFileInfo::exists(SettingsFile(page.Program->Files.first()))) page.CurrentConfigResetButton->setEnabled(true);
   PageControl->setCurrentIndex(0);
-  // The lists come from Quobbin.ini; profiles on disk that it does not name
-  // (a damaged or lost file) are offered all the same.
+  // The lists come from Quobbin.ini alone. A file that is there but holds
+  // none of the window's settings is damaged: its lists are gone while the
+  // profiles are still on disk, so those are offered again.
+  const bool damaged = fStorage->FileExists() &&
+                       !fStorage->ValueExists(QStringLiteral("Quobbin Options"), objectName() + QStringLiteral("_Width"));
+  if (!damaged) return;
   QStringList added;
   for (TPage& page : Pages)
     for (const String& name : ProfilesOnDisk(*page.Program))
@@ -147,9 +151,9 @@ void TQuobbinForm::FormShow() {
         page.ComboBox->addItem(name);
         added << page.Program->Caption + QStringLiteral(": ") + name;
       }
-  if (!added.isEmpty() && fStorage->FileExists())
+  if (!added.isEmpty())
     MessageDlg(QStringLiteral("\n\rSorry, ") + fStorage->FileName() +
-                   QStringLiteral(" does not list every saved profile (it may be damaged); the profiles found in ") +
+                   QStringLiteral(" cannot be read as Quobbin's settings (it may be damaged); the profiles found in ") +
                    ProfilesFolder() + QStringLiteral(" are offered again: ") + added.join(QStringLiteral(", ")),
                mtWarning, {mbOK});
 }
@@ -201,6 +205,8 @@ void TQuobbinForm::LoadButtonClick(TPage& Page) {
     TCursorGuard hourglass;
     const String folder = ProfileFolder(*Page.Program, name);
     if (!QFileInfo(folder).isDir()) {
+      Page.LoadButton->setEnabled(false);
+      Page.CurrentConfigResetButton->setEnabled(true);
       setWindowTitle(QuobbinTitle);
       MessageDlg(QStringLiteral("\n\rSorry, the profile ") + name + QStringLiteral(" was not loaded: its folder ") + folder +
                      QStringLiteral(" does not exist"),
@@ -228,11 +234,9 @@ void TQuobbinForm::LoadButtonClick(TPage& Page) {
                         (why.isEmpty() ? QStringLiteral("the system refused") : why);
       }
     }
-    if (failures.isEmpty()) {
-      Page.GroupBox->setTitle(CurrentProfile + name);
-      Page.LoadButton->setEnabled(false);
-    }
-    Page.CurrentConfigResetButton->setEnabled(QFileInfo::exists(SettingsFile(Page.Program->Files.first())));
+    if (failures.isEmpty()) Page.GroupBox->setTitle(CurrentProfile + name);
+    Page.LoadButton->setEnabled(false);
+    Page.CurrentConfigResetButton->setEnabled(true);
   }
   setWindowTitle(QuobbinTitle);
   if (!failures.isEmpty())

@@ -72,11 +72,18 @@ TEST_F(QuobbinRun, DamagedSettingsFileStillOffersTheProfilesOnDisk) {
   fRun->Run(Exe, {}, {QStringLiteral("type\tEditorEdit\tWork"), QStringLiteral("click\tEditorSaveButton"), QStringLiteral("quit")},
             QStringLiteral("save"));
   ASSERT_EQ(Read(Settings() + QStringLiteral("/Profiles/Editor/Work/Editor.ini")), "E");
+  // A sound file keeps its own lists: a folder put there by hand is not one.
+  QDir().mkpath(Settings() + QStringLiteral("/Profiles/Editor/Extra"));
+  const QStringList sound = fRun->Run(Exe, {}, {QStringLiteral("print\tEditorComboBox\titems"), QStringLiteral("quit")},
+                                      QStringLiteral("sound"));
+  EXPECT_EQ(TProgramRun::Value(sound, QStringLiteral("EditorComboBox.items")), QStringLiteral("Work"));
+  EXPECT_TRUE(TProgramRun::Messages(sound).isEmpty()) << sound.join(u'\n').toStdString();
+
   Write(Settings() + QStringLiteral("/Quobbin.ini"), QByteArray("\xFF\xFE\x00\xD8garbage\x01\x02", 14));
   const QStringList log = fRun->Run(Exe, {}, {QStringLiteral("print\tEditorComboBox\titems"), QStringLiteral("quit")});
-  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("EditorComboBox.items")), QStringLiteral("Work"));
-  EXPECT_FALSE(ContainsAll(TProgramRun::Messages(log), {QStringLiteral("Quobbin.ini does not list every saved profile"),
-                                                        QStringLiteral("Editor: Work")})
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("EditorComboBox.items")), QStringLiteral("Extra|Work"));
+  EXPECT_FALSE(ContainsAll(TProgramRun::Messages(log), {QStringLiteral("Quobbin.ini cannot be read as Quobbin's settings"),
+                                                        QStringLiteral("Editor: Extra, Editor: Work")})
                    .isEmpty())
       << log.join(u'\n').toStdString();
 }
