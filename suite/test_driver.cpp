@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QKeySequence>
 #include <QRect>
 #include <QScreen>
@@ -183,6 +184,8 @@ class TTestDriver : public QObject {
       Log(F.value(1) + u'.' + F.value(2) + u'=' + Read(target, F.value(2)));
     } else if (command == u"until") {
       return Read(target, F.value(2)) == F.value(3);
+    } else if (command == u"grab" && widget) {
+      widget->window()->grab().save(F.value(2), "PNG");
     } else if (command == u"close" && widget) {
       widget->close();
     }

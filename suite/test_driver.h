@@ -20,6 +20,7 @@
 //   until   Target  Property  Value  waits (at most 10 s) for the value
 //   style                         logs "style=" and the active style's name
 //   wait    Milliseconds
+//   grab    Target  File          a picture of the target's window, as PNG
 //   close   Target
 //   quit                          closes every window
 // Message boxes are logged as "message=" and their text, with line breaks

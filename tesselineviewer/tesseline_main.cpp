@@ -192,14 +192,17 @@ void TTesselineMain::BuildMenus() {
   // The toolbars show the desktop theme's icons (the style's own where the
   // theme has none) with the texts as tooltips, so that every button fits
   // the narrow list window.
+  // Without a theme icon, a button keeps its text rather than take a style
+  // icon that would look like another button's (rotate, zoom).
   const auto glyph = [this](QAction* Action, const char* Theme, QStyle::StandardPixmap Fallback) {
-    Action->setIcon(QIcon::fromTheme(QString::fromLatin1(Theme), style()->standardIcon(Fallback)));
+    const QIcon fallback = Fallback == QStyle::SP_CustomBase ? QIcon() : style()->standardIcon(Fallback);
+    Action->setIcon(QIcon::fromTheme(QString::fromLatin1(Theme), fallback));
     if (Action->toolTip().isEmpty() || Action->toolTip() == Action->text()) Action->setToolTip(Action->iconText());
   };
-  glyph(RotateCWButton, "object-rotate-right", QStyle::SP_BrowserReload);
-  glyph(RotateCCWButton, "object-rotate-left", QStyle::SP_BrowserReload);
-  glyph(ZoomInButton, "zoom-in", QStyle::SP_ArrowUp);
-  glyph(ZoomOutButton, "zoom-out", QStyle::SP_ArrowDown);
+  glyph(RotateCWButton, "object-rotate-right", QStyle::SP_CustomBase);
+  glyph(RotateCCWButton, "object-rotate-left", QStyle::SP_CustomBase);
+  glyph(ZoomInButton, "zoom-in", QStyle::SP_CustomBase);
+  glyph(ZoomOutButton, "zoom-out", QStyle::SP_CustomBase);
   glyph(LoadFavorites1, "document-open", QStyle::SP_DialogOpenButton);
   glyph(SaveFavorites1, "document-save", QStyle::SP_DialogSaveButton);
   glyph(AddToFavoritesButton1, "list-add", QStyle::SP_FileDialogNewFolder);
