@@ -4,6 +4,8 @@
 // whose log lines come back.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -93,16 +95,20 @@ class TProgramRun {
     Process.start(Program, Arguments);
   }
 
-  // Runs Program to its end (at most a minute) and returns the log.
+  // Runs Program to its end (at most a minute) and returns the log. A run
+  // that does not end by itself with 0 (a sanitizer report included) fails
+  // the test.
   QStringList Run(const QString& Program, const QStringList& Arguments, const QStringList& Script,
-                  const QString& Tag = QStringLiteral("run"), int* ExitCode = nullptr) const {
+                  const QString& Tag = QStringLiteral("run")) const {
     QProcess p;
     Start(p, Program, Arguments, Script, Tag);
     if (!p.waitForFinished(60000)) {
       p.kill();
       p.waitForFinished();
+      ADD_FAILURE() << Tag.toStdString() << ": the program did not end";
+    } else if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+      ADD_FAILURE() << Tag.toStdString() << ": the program ended with " << p.exitCode();
     }
-    if (ExitCode) *ExitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return Log(Tag);
   }
 
