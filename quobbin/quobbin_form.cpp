@@ -319,6 +319,8 @@ void TQuobbinForm::DeleteButtonClick(TPage& Page) {
       DeleteFolder(folder);
     }
   }
+  Page.LoadButton->setEnabled(false);
+  Page.DeleteButton->setEnabled(false);
   if (QFileInfo::exists(folder) || QFileInfo(folder).isSymLink()) {
     String why = RemovalFailureReason(folder);
     if (why.isEmpty()) why = QStringLiteral("some of its files could not be removed");
@@ -328,8 +330,6 @@ void TQuobbinForm::DeleteButtonClick(TPage& Page) {
     return;
   }
   Page.ComboBox->removeItem(Page.ComboBox->currentIndex());
-  Page.LoadButton->setEnabled(false);
-  Page.DeleteButton->setEnabled(false);
 }
 
 void TQuobbinForm::Exit1Click() { close(); }

@@ -21,18 +21,18 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
+#include <QDateTime>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
-#include <QDateTime>
 #include <QFile>
-#include <QSocketNotifier>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QStyle>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QSocketNotifier>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -191,9 +191,8 @@ void TTesselineMain::BuildMenus() {
 
   // The toolbars show the desktop theme's icons (the style's own where the
   // theme has none) with the texts as tooltips, so that every button fits
-  // the narrow list window.
-  // Without a theme icon, a button keeps its text rather than take a style
-  // icon that would look like another button's (rotate, zoom).
+  // the narrow list window. Rotate and zoom keep their texts without a theme
+  // icon: a style icon would look like another button's.
   const auto glyph = [this](QAction* Action, const char* Theme, QStyle::StandardPixmap Fallback) {
     const QIcon fallback = Fallback == QStyle::SP_CustomBase ? QIcon() : style()->standardIcon(Fallback);
     Action->setIcon(QIcon::fromTheme(QString::fromLatin1(Theme), fallback));
