@@ -4,6 +4,7 @@
 #include "quobbin/options_form.h"
 #include "quobbin/quobbin_form.h"
 #include "suite/single_instance.h"
+#include "suite/test_driver.h"
 
 #include <QApplication>
 
@@ -23,10 +24,10 @@ int main(int argc, char** argv) {
     MessageDlg(QStringLiteral("\n\rSorry, ") + QString::fromLocal8Bit(e.what()), mtError, {mbOK});
     return 1;
   }
+  StartTestDriver();
   app.setApplicationDisplayName(QuobbinTitle);
   TQuobbinForm form;
   TOptionsForm options(&form);
-  form.OptionsForm = &options;
   SetInstanceWindow(&form);
   form.show();
   const int result = app.exec();

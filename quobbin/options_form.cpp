@@ -29,6 +29,9 @@ TOptionsForm::TOptionsForm(TQuobbinForm* Main) : QDialog(Main), fMain(Main) {
   layout->addWidget(group);
   fStorage = std::make_unique<TAppIniFileStorage>(SettingsFile(QStringLiteral("Quobbin.ini")));
   StyleComboBox->OnChange = [this](TObject*) { StyleComboBoxChange(); };
+  // The main window applies the stored style through this window, so it must
+  // know it before the stored index is read.
+  if (fMain) fMain->OptionsForm = this;
   FormCreate();
 }
 

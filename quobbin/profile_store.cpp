@@ -7,6 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // Settings files are small; a larger file is not one to copy into memory.
@@ -48,6 +52,7 @@ const std::vector<TProfileProgram>& ProfilePrograms() {
 bool CheckProfileName(const String& Name, String& Message) {
   String reason;
   if (Name.isEmpty()) reason = QStringLiteral("it is empty");
+  else if (Name.trimmed().isEmpty()) reason = QStringLiteral("it is blank");
   else if (Name.size() > MaxProfileNameLength) reason = QStringLiteral("it is longer than 50 characters");
   else if (Name.contains(u'/') || Name.contains(u'\\')) reason = QStringLiteral("it contains / or \\");
   else if (Name.startsWith(u'.')) reason = QStringLiteral("it begins with a dot");
@@ -79,10 +84,39 @@ bool IsInsideProfiles(const String& Folder, const TProfileProgram& Program, cons
   return actual == settings + QStringLiteral("/Profiles/") + Program.Folder + u'/' + Name;
 }
 
-bool CopySettingsFile(const String& Source, const String& Target) {
+bool CopySettingsFile(const String& Source, const String& Target, String* Error) {
   QFile file(Source);
-  if (!file.open(QIODevice::ReadOnly) || file.size() > MaxSettingsFileSize) return false;
+  const auto fail = [&](const String& Why) {
+    if (Error) *Error = QStringLiteral("cannot read ") + Source + QStringLiteral(": ") + Why;
+    return false;
+  };
+  if (!file.open(QIODevice::ReadOnly)) return fail(file.errorString());
+  if (file.size() > MaxSettingsFileSize) return fail(QStringLiteral("it is too large to be a settings file"));
   const QByteArray data = file.readAll();
-  if (file.error() != QFileDevice::NoError) return false;
-  return SafeSaveToFile(Target, data.constData(), size_t(data.size()));
+  if (file.error() != QFileDevice::NoError) return fail(file.errorString());
+  return SafeSaveToFile(Target, data.constData(), size_t(data.size()), Error);
+}
+
+bool MakeProfileFolder(const String& Folder, String& Error) {
+  if (QFileInfo(Folder).isDir()) return true;
+  if (::mkdir(QFile::encodeName(Folder).constData(), 0777) == 0) return true;
+  Error = QStringLiteral("cannot make the folder ") + Folder + QStringLiteral(": ") + SaveFailureReason(errno);
+  return false;
+}
+
+String RemovalFailureReason(const String& Path) {
+  // Removing a name needs write and search rights on the folder holding it.
+  const QByteArray parent = QFile::encodeName(QFileInfo(Path).absolutePath());
+  if (::access(parent.constData(), W_OK | X_OK) != 0) return SaveFailureReason(errno);
+  return String();
+}
+
+QStringList ProfilesOnDisk(const TProfileProgram& Program) {
+  QStringList names;
+  const QDir folder(ProgramProfilesFolder(Program));
+  for (const String& name : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name)) {
+    String ignored;
+    if (CheckProfileName(name, ignored)) names << name;
+  }
+  return names;
 }

@@ -26,8 +26,9 @@ const std::vector<TProfileProgram>& ProfilePrograms();
 inline constexpr int MaxProfileNameLength = 50;
 
 // Whether Name can name a profile folder: one path component, no '/' or
-// '\', no leading dot, no control characters, not empty, at most 50
-// characters. False with the message to show.
+// '\', no leading dot, no control characters, not blank (the settings file
+// keeps names trimmed, so one of spaces only would come back empty), at most
+// 50 characters. False with the message to show.
 bool CheckProfileName(const String& Name, String& Message);
 
 String ProfilesFolder();
@@ -40,5 +41,18 @@ String ProfileFolder(const TProfileProgram& Program, const String& Name);
 bool IsInsideProfiles(const String& Folder, const TProfileProgram& Program, const String& Name);
 
 // Copies a settings file atomically over Target (kept whole when anything
-// fails). False when Source is missing or cannot be copied.
-bool CopySettingsFile(const String& Source, const String& Target);
+// fails). False when Source is missing or cannot be copied, with the reason
+// in Error when given.
+bool CopySettingsFile(const String& Source, const String& Target, String* Error = nullptr);
+
+// Makes Folder when it is missing. False with the reason ("permission
+// denied", ...) in Error otherwise.
+bool MakeProfileFolder(const String& Folder, String& Error);
+
+// Why Path (a file or folder) cannot be removed from its folder: the
+// system's reason, or an empty text when nothing forbids it.
+String RemovalFailureReason(const String& Path);
+
+// The names of the profile folders of Program found on disk (links and names
+// no profile may have are left out), sorted.
+QStringList ProfilesOnDisk(const TProfileProgram& Program);

@@ -1,5 +1,6 @@
 #include "quobbin/quobbin_form.h"
 
+#include "platform/rtl/safe_save.h"
 #include "platform/widgets/base/cursors.h"
 #include "platform/widgets/base/styles.h"
 #include "platform/widgets/controls/edits.h"
@@ -137,6 +138,39 @@ void TQuobbinForm::FormShow() {
   for (TPage& page : Pages)
     if (QFileInfo::exists(SettingsFile(page.Program->Files.first()))) page.CurrentConfigResetButton->setEnabled(true);
   PageControl->setCurrentIndex(0);
+  // The lists come from Quobbin.ini alone. A file that is there but holds
+  // none of the window's settings is damaged: its lists are gone while the
+  // profiles are still on disk, so those are offered again.
+  const bool damaged = fStorage->FileExists() &&
+                       !fStorage->ValueExists(QStringLiteral("Quobbin Options"), objectName() + QStringLiteral("_Width"));
+  if (!damaged) return;
+  QStringList added;
+  for (TPage& page : Pages)
+    for (const String& name : ProfilesOnDisk(*page.Program))
+      if (page.ComboBox->findText(name, Qt::MatchExactly) < 0) {
+        page.ComboBox->addItem(name);
+        added << page.Program->Caption + QStringLiteral(": ") + name;
+      }
+  if (!added.isEmpty())
+    MessageDlg(QStringLiteral("\n\rSorry, ") + fStorage->FileName() +
+                   QStringLiteral(" cannot be read as Quobbin's settings (it may be damaged); the profiles found in ") +
+                   ProfilesFolder() + QStringLiteral(" are offered again: ") + added.join(QStringLiteral(", ")),
+               mtWarning, {mbOK});
+}
+
+void TQuobbinForm::closeEvent(QCloseEvent* Event) {
+  // The lists and captions are written here, once, so that a failed write
+  // can be told to the user while the window is still there.
+  fFormStorage->AutoSave = false;
+  fStorage->BeginUpdate();
+  fFormStorage->Save();
+  if (!fStorage->EndUpdate()) {
+    // The storage's own text names the file; the save's says why it failed.
+    const String& save = LastSafeSaveFailure();
+    const String why = save.contains(fStorage->FileName()) ? save : fStorage->LastError();
+    MessageDlg(QStringLiteral("\n\rSorry, the profile lists were not saved: ") + why, mtError, {mbOK});
+  }
+  QMainWindow::closeEvent(Event);
 }
 
 void TQuobbinForm::ComboBoxChange(TPage& Page) {
@@ -166,42 +200,74 @@ void TQuobbinForm::LoadButtonClick(TPage& Page) {
     MessageDlg(message, mtWarning, {mbOK});
     return;
   }
+  QStringList failures;
   {
     TCursorGuard hourglass;
     const String folder = ProfileFolder(*Page.Program, name);
-    if (QFileInfo(folder).isDir()) {
-      if (!IsInsideProfiles(folder, *Page.Program, name)) {
-        setWindowTitle(QuobbinTitle);
-        MessageDlg(QStringLiteral("\n\rSorry, the profile folder ") + folder + QStringLiteral(" leads outside the profiles folder"),
-                   mtWarning, {mbOK});
-        return;
-      }
-      for (const String& file : Page.Program->Files) QFile::remove(SettingsFile(file));
-      for (const String& file : Page.Program->Files) CopySettingsFile(folder + u'/' + file, SettingsFile(file));
-      Page.GroupBox->setTitle(CurrentProfile + name);
+    if (!QFileInfo(folder).isDir()) {
+      Page.LoadButton->setEnabled(false);
+      Page.CurrentConfigResetButton->setEnabled(true);
+      setWindowTitle(QuobbinTitle);
+      MessageDlg(QStringLiteral("\n\rSorry, the profile ") + name + QStringLiteral(" was not loaded: its folder ") + folder +
+                     QStringLiteral(" does not exist"),
+                 mtWarning, {mbOK});
+      return;
     }
+    if (!IsInsideProfiles(folder, *Page.Program, name)) {
+      setWindowTitle(QuobbinTitle);
+      MessageDlg(QStringLiteral("\n\rSorry, the profile folder ") + folder + QStringLiteral(" leads outside the profiles folder"),
+                 mtWarning, {mbOK});
+      return;
+    }
+    // Each live file is replaced whole by the profile's copy, or removed when
+    // the profile has none; a live file is never removed before its
+    // replacement is in place.
+    for (const String& file : Page.Program->Files) {
+      const String source = folder + u'/' + file;
+      const String target = SettingsFile(file);
+      String why;
+      if (QFileInfo::exists(source)) {
+        if (!CopySettingsFile(source, target, &why)) failures << why;
+      } else if (QFileInfo::exists(target) && !QFile::remove(target)) {
+        why = RemovalFailureReason(target);
+        failures << QStringLiteral("cannot remove ") + target + QStringLiteral(": ") +
+                        (why.isEmpty() ? QStringLiteral("the system refused") : why);
+      }
+    }
+    if (failures.isEmpty()) Page.GroupBox->setTitle(CurrentProfile + name);
     Page.LoadButton->setEnabled(false);
     Page.CurrentConfigResetButton->setEnabled(true);
   }
   setWindowTitle(QuobbinTitle);
+  if (!failures.isEmpty())
+    MessageDlg(QStringLiteral("\n\rSorry, the profile ") + name + QStringLiteral(" was not loaded: ") + failures.join(QStringLiteral("; ")),
+               mtError, {mbOK});
 }
 
 void TQuobbinForm::SaveButtonClick(TPage& Page) {
   if (RefuseWhileRunning(Page)) return;
-  const String name = Page.Edit->Text();
+  // The settings file keeps names trimmed; a name saved with spaces around it
+  // would not find its folder after a restart.
+  String name = Page.Edit->Text();
+  if (!name.trimmed().isEmpty()) name = name.trimmed();
   String message;
   if (!CheckProfileName(name, message)) {
     setWindowTitle(QuobbinTitle);
     MessageDlg(message, mtWarning, {mbOK});
     return;
   }
+  QStringList failures;
   {
     TCursorGuard hourglass;
-    QDir().mkdir(ProfilesFolder());
-    QDir().mkdir(ProgramProfilesFolder(*Page.Program));
     const String folder = ProfileFolder(*Page.Program, name);
     const bool existed = QFileInfo(folder).isDir();
-    if (!existed) QDir().mkdir(folder);
+    String why;
+    if (!MakeProfileFolder(ProfilesFolder(), why) || !MakeProfileFolder(ProgramProfilesFolder(*Page.Program), why) ||
+        !MakeProfileFolder(folder, why)) {
+      setWindowTitle(QuobbinTitle);
+      MessageDlg(QStringLiteral("\n\rSorry, the profile ") + name + QStringLiteral(" was not saved: ") + why, mtError, {mbOK});
+      return;
+    }
     if (!IsInsideProfiles(folder, *Page.Program, name)) {
       setWindowTitle(QuobbinTitle);
       MessageDlg(QStringLiteral("\n\rSorry, the profile folder ") + folder + QStringLiteral(" cannot be made inside the profiles folder"),
@@ -209,12 +275,19 @@ void TQuobbinForm::SaveButtonClick(TPage& Page) {
       return;
     }
     if (!existed && Page.ComboBox->findText(name, Qt::MatchExactly) < 0) Page.ComboBox->addItem(name);
-    for (const String& file : Page.Program->Files) CopySettingsFile(SettingsFile(file), folder + u'/' + file);
-    Page.GroupBox->setTitle(CurrentProfile + name);
-    Page.Edit->clear();
-    Page.SaveButton->setEnabled(false);
+    for (const String& file : Page.Program->Files)
+      if (QFileInfo::exists(SettingsFile(file)) && !CopySettingsFile(SettingsFile(file), folder + u'/' + file, &why))
+        failures << why;
+    if (failures.isEmpty()) {
+      Page.GroupBox->setTitle(CurrentProfile + name);
+      Page.Edit->clear();
+      Page.SaveButton->setEnabled(false);
+    }
   }
   setWindowTitle(QuobbinTitle);
+  if (!failures.isEmpty())
+    MessageDlg(QStringLiteral("\n\rSorry, the profile ") + name + QStringLiteral(" was not saved whole: ") + failures.join(QStringLiteral("; ")),
+               mtError, {mbOK});
 }
 
 void TQuobbinForm::CurrentConfigResetButtonClick(TPage& Page) {
@@ -246,9 +319,17 @@ void TQuobbinForm::DeleteButtonClick(TPage& Page) {
       DeleteFolder(folder);
     }
   }
-  if (!QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink()) Page.ComboBox->removeItem(Page.ComboBox->currentIndex());
   Page.LoadButton->setEnabled(false);
   Page.DeleteButton->setEnabled(false);
+  if (QFileInfo::exists(folder) || QFileInfo(folder).isSymLink()) {
+    String why = RemovalFailureReason(folder);
+    if (why.isEmpty()) why = QStringLiteral("some of its files could not be removed");
+    MessageDlg(QStringLiteral("\n\rSorry, the profile ") + name + QStringLiteral(" was not deleted: cannot remove ") + folder +
+                   QStringLiteral(": ") + why,
+               mtError, {mbOK});
+    return;
+  }
+  Page.ComboBox->removeItem(Page.ComboBox->currentIndex());
 }
 
 void TQuobbinForm::Exit1Click() { close(); }

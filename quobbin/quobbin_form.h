@@ -42,7 +42,7 @@ class TQuobbinForm : public QMainWindow {
   };
   std::vector<TPage> Pages;
   QTabWidget* PageControl = nullptr;
-  TOptionsForm* OptionsForm = nullptr;  // borrowed; set by the program block
+  TOptionsForm* OptionsForm = nullptr;  // borrowed; set by the options window when it is made
 
   void ComboBoxChange(TPage& Page);
   void EditChange(TPage& Page);
@@ -60,6 +60,7 @@ class TQuobbinForm : public QMainWindow {
 
  protected:
   void showEvent(QShowEvent* Event) override;
+  void closeEvent(QCloseEvent* Event) override;
 
  private:
   void BuildPage(TPage& Page);

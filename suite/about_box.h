@@ -22,7 +22,10 @@ inline const String MakerEmail = QStringLiteral("support@orlenta.com");
 
 class TSuiteAboutBox : public QDialog {
   Q_OBJECT
+  // The readme that a double click on the product label opens.
+  Q_PROPERTY(QString Readme READ Readme)
  public:
+  String Readme() const { return fReadme; }
   // ProductName: "Orlenta Quobbin 6.19"; Readme: "Readme_Quobbin.txt".
   TSuiteAboutBox(const String& ProductName, const String& Readme, QWidget* Parent = nullptr);
 

@@ -6,11 +6,13 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QApplication>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/file.h>
@@ -24,6 +26,7 @@ struct TGuardState {
   QPointer<QLocalServer> Server;
   QPointer<QWidget> Window;
   void (*Handler)() = nullptr;
+  std::function<void(const QStringList&)> ArgumentsHandler;
   ~TGuardState() {
     // The server belongs to the application object and goes with it.
     if (LockFd >= 0) ::close(LockFd);
@@ -42,6 +45,10 @@ String SafeName(const String& Name) {
   if (name.isEmpty() || name.startsWith(u'.')) name.prepend(u'_');
   return name;
 }
+
+// A request is "raise", then one "arg " line per argument (UTF-8 in
+// base64, so that any path fits on a line), then "end".
+constexpr qsizetype MaxRequestSize = 4 * 1024 * 1024;
 
 void BringForward() {
   QWidget* window = State().Window;
@@ -71,25 +78,57 @@ void Listen(const String& SocketPath) {
   }
   QObject::connect(server, &QLocalServer::newConnection, server, [server] {
     while (QLocalSocket* socket = server->nextPendingConnection()) {
-      QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-      QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket] {
-        const QByteArray request = socket->readAll();
-        if (request.contains("raise")) BringForward();
-        socket->disconnectFromServer();
+      auto request = std::make_shared<QByteArray>();
+      auto done = std::make_shared<bool>(false);
+      const auto answer = [request, done] {
+        if (*done) return;
+        *done = true;
+        QStringList arguments;
+        bool raise = false;
+        for (const QByteArray& line : request->split('\n')) {
+          if (line == "raise") raise = true;
+          else if (line.startsWith("arg ")) arguments << String::fromUtf8(QByteArray::fromBase64(line.mid(4)));
+        }
+        if (!raise) return;
+        BringForward();
+        if (!arguments.isEmpty() && State().ArgumentsHandler) State().ArgumentsHandler(arguments);
+      };
+      const auto read = [socket, request, answer] {
+        const QByteArray more = socket->readAll();
+        if (request->size() < MaxRequestSize) request->append(more.left(MaxRequestSize - request->size()));
+        if (request->endsWith("end\n") || request->size() >= MaxRequestSize) {
+          answer();
+          socket->disconnectFromServer();
+        }
+      };
+      QObject::connect(socket, &QLocalSocket::disconnected, socket, [socket, read, answer] {
+        read();
+        answer();
+        socket->deleteLater();
+      });
+      QObject::connect(socket, &QLocalSocket::readyRead, socket, read);
+      // What arrived before the connections were made raises no signal.
+      QTimer::singleShot(0, socket, [socket, read, answer] {
+        read();
+        if (socket->state() == QLocalSocket::UnconnectedState) answer();
       });
     }
   });
   State().Server = server;
 }
 
-void AskFirstInstance(const String& SocketPath) {
+bool AskFirstInstance(const String& SocketPath, const QStringList& Arguments) {
   QLocalSocket socket;
   socket.connectToServer(SocketPath);
   // Bounded waits: a first instance that hangs must not hang this start too.
-  if (!socket.waitForConnected(2000)) return;
-  socket.write("raise\n");
-  socket.waitForBytesWritten(2000);
+  if (!socket.waitForConnected(2000)) return false;
+  QByteArray request("raise\n");
+  for (const String& a : Arguments) request += "arg " + a.toUtf8().toBase64() + '\n';
+  request += "end\n";
+  socket.write(request);
+  const bool written = socket.waitForBytesWritten(2000) || socket.bytesToWrite() == 0;
   socket.disconnectFromServer();
+  return written;
 }
 
 }  // namespace
@@ -108,6 +147,12 @@ String InstanceGuardFolder() {
 }
 
 bool ActivatePreviousInstance(QWidget* Window, const String& Name, int32_t Limit) {
+  return ActivatePreviousInstance(Window, Name, Limit, {});
+}
+
+bool ActivatePreviousInstance(QWidget* Window, const String& Name, int32_t Limit, const QStringList& Arguments,
+                              bool* Delivered) {
+  if (Delivered) *Delivered = false;
   TGuardState& state = State();
   state.Window = Window;
   if (state.LockFd >= 0) return false;  // already registered
@@ -130,13 +175,18 @@ bool ActivatePreviousInstance(QWidget* Window, const String& Name, int32_t Limit
     if (error != EWOULDBLOCK)
       throw std::runtime_error("cannot lock " + lockPath.toStdString() + ": " + std::strerror(error));
   }
-  AskFirstInstance(base + QStringLiteral(".socket"));
+  const bool delivered = AskFirstInstance(base + QStringLiteral(".socket"), Arguments);
+  if (Delivered) *Delivered = delivered;
   return true;
 }
 
 void SetInstanceWindow(QWidget* Window) { State().Window = Window; }
 
 void SetInstanceRequestHandler(void (*Handler)()) { State().Handler = Handler; }
+
+void SetInstanceArgumentsHandler(std::function<void(const QStringList& Arguments)> Handler) {
+  State().ArgumentsHandler = std::move(Handler);
+}
 
 void ReleaseInstanceGuard() {
   TGuardState& state = State();

@@ -8,7 +8,10 @@
 
 #include "platform/rtl/rtl_types.h"
 
+#include <QStringList>
+
 #include <cstdint>
+#include <functional>
 
 class QWidget;
 
@@ -21,6 +24,11 @@ class QWidget;
 // std::runtime_error, with the reason, when the lock file cannot be made.
 // Needs a QCoreApplication.
 bool ActivatePreviousInstance(QWidget* Window, const String& Name, int32_t Limit);
+// The same, handing Arguments (files the user asked to open) to the first
+// instance with the request, so that a later start loses none of them.
+// Delivered, when given, says whether the first instance took the request.
+bool ActivatePreviousInstance(QWidget* Window, const String& Name, int32_t Limit, const QStringList& Arguments,
+                              bool* Delivered = nullptr);
 
 // The window a later start brings forward; without one, the application's
 // first visible top-level window.
@@ -36,3 +44,7 @@ String InstanceGuardFolder();
 // Runs in the first instance after a later start asked it to come forward
 // (after the window has been brought forward).
 void SetInstanceRequestHandler(void (*Handler)());
+
+// Runs in the first instance with the arguments a later start handed over
+// (after the window has been brought forward); not run when it handed none.
+void SetInstanceArgumentsHandler(std::function<void(const QStringList& Arguments)> Handler);

@@ -9,6 +9,10 @@
 
 #include <vector>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 // A hand-over list is a few paths; anything far larger is not one.
@@ -65,4 +69,14 @@ bool WriteHandOverFile(const String& FileName, const QStringList& Lines, String*
     return false;
   }
   return true;
+}
+
+bool HandOverFileInUse(const String& FileName) {
+  // A read lease is granted only while no one has the file open for writing.
+  const int fd = ::open(QFile::encodeName(FileName).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  const bool inUse = ::fcntl(fd, F_SETLEASE, F_RDLCK) != 0 && (errno == EAGAIN || errno == EBUSY);
+  ::fcntl(fd, F_SETLEASE, F_UNLCK);
+  ::close(fd);
+  return inUse;
 }

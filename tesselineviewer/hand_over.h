@@ -16,3 +16,7 @@ bool ReadHandOverFile(const String& FileName, QStringList& Lines, String* Error 
 
 // Replaces FileName atomically with Lines as UTF-16 with a byte-order mark.
 bool WriteHandOverFile(const String& FileName, const QStringList& Lines, String* Error = nullptr);
+
+// True when some process holds FileName open for writing (its writer is not
+// done with it yet). False when none does, or when the system cannot tell.
+bool HandOverFileInUse(const String& FileName);

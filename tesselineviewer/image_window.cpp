@@ -83,14 +83,23 @@ bool TScreenForm::ShowFile(const String& FileName) {
   if (!isVisible()) {
     if (!fPlaced) {
       fPlaced = true;
-      setGeometry(FirstPlacement(fN, size(), fMain->Screens()));
+      // Beside the list, never over it; the user moves it to its monitor.
+      // The frame is not known before the first show: the list window's
+      // stands in for it.
+      const QRect outer = fMain->frameGeometry(), inner = fMain->geometry();
+      const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                           outer.bottom() - inner.bottom());
+      const QRect placed = PlacementBeside(outer, size().grownBy(frame), fMain->Screens());
+      setGeometry(placed.marginsRemoved(frame));
     }
     show();
   }
   return ok;
 }
 
-QRect TScreenForm::Bounds() const { return frameGeometry(); }
+// The client area on both sides, stored and restored alike: frame bounds
+// given back as client bounds would grow the window by its frame each time.
+QRect TScreenForm::Bounds() const { return geometry(); }
 
 void TScreenForm::StorePlacement() {
   TImagePlacement& p = fMain->Placement[size_t(fN - 1)];
@@ -139,6 +148,11 @@ void TScreenForm::resizeEvent(QResizeEvent* Event) {
 bool TScreenForm::HandleKeyDown(int Key, Qt::KeyboardModifiers Shift) {
   const bool ctrlAlone = (Shift & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)) == Qt::ControlModifier;
   if (ctrlAlone && Key == Qt::Key_F) {
+    ImageWindowstoFullScreen1Click();
+    return true;
+  }
+  // A full-screen window has no frame to leave it by; Escape is the way out.
+  if (Key == Qt::Key_Escape && Shift == Qt::NoModifier && fMain->FullScreen()) {
     ImageWindowstoFullScreen1Click();
     return true;
   }

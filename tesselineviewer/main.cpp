@@ -3,10 +3,14 @@
 #include "imaging/startup/ie_startup.h"
 #include "platform/widgets/dialogs.h"
 #include "suite/single_instance.h"
+#include "suite/suite_folders.h"
+#include "suite/test_driver.h"
+#include "tesselineviewer/hand_over.h"
 #include "tesselineviewer/options_form.h"
 #include "tesselineviewer/tesseline_main.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <exception>
@@ -18,25 +22,50 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "xcb");
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("TesselineViewer"));
+  QStringList arguments = app.arguments();
+  arguments.removeFirst();
   try {
-    if (ActivatePreviousInstance(nullptr, TesselineGuardName, 1)) return 0;
+    // A later start hands its files to the running instance, which adds them
+    // to its list: what the user asked to open is never dropped.
+    QStringList handed;
+    for (const String& a : arguments) handed << (a == QStringLiteral("/portable") ? a : QFileInfo(a).absoluteFilePath());
+    bool delivered = false;
+    if (ActivatePreviousInstance(nullptr, TesselineGuardName, 1, handed, &delivered)) {
+      handed.removeAll(QStringLiteral("/portable"));
+      if (delivered || handed.isEmpty()) return 0;
+      // The running instance could not be asked: the hand-over list, which
+      // it reads by itself, carries the files instead.
+      CreateSettingsFolders();
+      QStringList list;
+      if (QFileInfo::exists(SettingsFile(TesselineViewerFilesName))) ReadHandOverFile(SettingsFile(TesselineViewerFilesName), list);
+      String error;
+      if (!WriteHandOverFile(SettingsFile(TesselineViewerFilesName), list + handed, &error)) {
+        MessageDlg(QStringLiteral("\n\rSorry, Tesseline Viewer is running but could not be given the files to open: ") +
+                       handed.join(QStringLiteral(", ")) + error,
+                   mtError, {mbOK});
+        return 1;
+      }
+      return 0;
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "TesselineViewer: %s\n", e.what());
     MessageDlg(QStringLiteral("\n\rSorry, ") + QString::fromLocal8Bit(e.what()), mtError, {mbOK});
     return 1;
   }
-  app.setApplicationDisplayName(TesselineTitle);
+  StartTestDriver();
+  // No display name: Qt would append it to every caption, and the list
+  // window's caption already begins with the program's title.
   StaticInitialization();
   int result = 0;
   {
-    QStringList arguments = app.arguments();
-    arguments.removeFirst();
     auto form = std::make_unique<TTesselineMain>(arguments);
     TOptionsForm options(form.get());
     form->OptionsForm = &options;
     SetInstanceWindow(form.get());
+    SetInstanceArgumentsHandler([&form](const QStringList& Handed) { form->OpenArguments(Handed); });
     form->show();
     result = app.exec();
+    SetInstanceArgumentsHandler(nullptr);
     form->OptionsForm = nullptr;
     form->FormDestroy();
   }

@@ -9,6 +9,8 @@ namespace {
 // Enough of a window to take hold of it with the mouse.
 constexpr int32_t GrabStripHeight = 24;
 constexpr int32_t GrabStripMinWidth = 48;
+// Narrower than this, an image window beside the list would show too little.
+constexpr int32_t MinBesideWidth = 320;
 
 int64_t Area(const QRect& R) { return R.isEmpty() ? 0 : int64_t(R.width()) * R.height(); }
 
@@ -49,19 +51,24 @@ int32_t MonitorOfRect(const QRect& Rect, const TScreenLayout& Layout) {
   return best;
 }
 
-QRect FirstPlacement(int32_t N, const QSize& DesignSize, const TScreenLayout& Layout) {
-  const std::vector<QRect> monitors = ImageWindowMonitors(Layout);
-  QRect monitor;
-  if (N >= 1 && N <= int32_t(monitors.size()))
-    monitor = monitors[size_t(N - 1)];
-  else if (Layout.Primary >= 0 && Layout.Primary < int32_t(Layout.Screens.size()))
-    monitor = Layout.Screens[size_t(Layout.Primary)];
-  else
-    return QRect(QPoint(0, 0), DesignSize);
-  const QSize size = DesignSize.boundedTo(monitor.size());
-  QRect r(QPoint(0, 0), size);
-  r.moveCenter(monitor.center());
-  return r;
+QRect PlacementBeside(const QRect& Beside, const QSize& Size, const TScreenLayout& Layout) {
+  int32_t index = MonitorOfRect(Beside, Layout);
+  if (index < 0) index = Layout.Primary;
+  if (index < 0 || index >= int32_t(Layout.Screens.size())) return QRect(QPoint(0, 0), Size);
+  const QRect monitor = Layout.Screens[size_t(index)];
+  const int32_t right = monitor.right() - Beside.right();  // room right of the window
+  const int32_t left = Beside.left() - monitor.left();
+  const int32_t room = std::max(left, right);
+  const int32_t height = std::min(Size.height(), monitor.height());
+  const int32_t top = std::clamp(Beside.top(), monitor.top(), monitor.bottom() + 1 - height);
+  if (room >= MinBesideWidth) {
+    const int32_t width = std::min(Size.width(), room);
+    const int32_t x = right >= left ? Beside.right() + 1 : Beside.left() - width;
+    return QRect(x, top, width, height);
+  }
+  const int32_t width = std::min(Size.width(), monitor.width());
+  const int32_t x = right >= left ? monitor.right() + 1 - width : monitor.left();
+  return QRect(x, top, width, height);
 }
 
 bool RestoreSavedBounds(const QRect& Saved, const QRect& Current, const TScreenLayout& Layout, QRect& Result) {

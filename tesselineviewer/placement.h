@@ -28,10 +28,12 @@ int32_t ImageWindowsShown(int32_t MonitorCount);
 // touches none.
 int32_t MonitorOfRect(const QRect& Rect, const TScreenLayout& Layout);
 
-// Where image window n (1 to 5) first appears: centred on its own monitor
-// beyond the primary one, or on the primary monitor when there is none,
-// shrunk to fit the monitor.
-QRect FirstPlacement(int32_t N, const QSize& DesignSize, const TScreenLayout& Layout);
+// Where an image window of Size first appears: beside Beside (the list
+// window's frame) on the monitor holding it, on the side with more room,
+// shrunk to what that side holds, so that it never hides the list; when
+// neither side holds a useful width, against the monitor's far edge. Which
+// monitor each image window ends on is the user's choice.
+QRect PlacementBeside(const QRect& Beside, const QSize& Size, const TScreenLayout& Layout);
 
 // Saved bounds come back only while enough of them lies on a monitor to grab
 // the window (its top strip inside one); a width or height of 0 keeps the

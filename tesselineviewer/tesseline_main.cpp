@@ -5,6 +5,7 @@
 #include "imaging/metadata/format_registry.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/view/vazuzad_view.h"
+#include "platform/rtl/safe_save.h"
 #include "platform/rtl/string_list.h"
 #include "platform/widgets/controls/list_box.h"
 #include "platform/widgets/dialogs.h"
@@ -20,18 +21,25 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
+#include <QDateTime>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QSocketNotifier>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +50,9 @@ String Section() { return QString::fromLatin1(TesselineOptionsSection); }
 // A missed change notice (the file written before the folder was watched)
 // costs at most this long.
 constexpr int HandOverPollMs = 2000;
+// A hand-over file that no close notice announced is taken once it has lain
+// unchanged this long.
+constexpr qint64 HandOverSettleMs = 1500;
 
 bool IsVideoPath(const String& Path) {
   const String ext = QFileInfo(Path).suffix().toLower();
@@ -96,7 +107,11 @@ TTesselineMain::TTesselineMain(const QStringList& Arguments, QWidget* Parent)
   };
   setCentralWidget(JvListBox1);
   BuildMenus();
-  resize(420, 600);
+  // Wide enough for every toolbar button: one behind the overflow is lost
+  // to a user who does not know it is there.
+  int widest = 420;
+  for (QToolBar* bar : findChildren<QToolBar*>()) widest = std::max(widest, bar->sizeHint().width());
+  resize(widest, 600);
   // The settings folder first: everything after reads or writes it.
   CreateSettingsFolders();
   const TPortableFolders folders{ProgramFolder(), SettingsFolder()};
@@ -104,9 +119,7 @@ TTesselineMain::TTesselineMain(const QStringList& Arguments, QWidget* Parent)
   String error;
   if (!PortableCopyIn(folders, startedPortable, OtherSuiteProgramRunning(), &error) && !error.isEmpty())
     MessageDlg(error, mtWarning, {mbOK});
-  fWatcher = new QFileSystemWatcher(this);
-  fWatcher->addPath(SettingsFolder());
-  connect(fWatcher, &QFileSystemWatcher::directoryChanged, this, [this] { LoadHandOverList(); });
+  WatchHandOverFolder();
   fHandOverTimer = new QTimer(this);
   fHandOverTimer->setInterval(HandOverPollMs);
   connect(fHandOverTimer, &QTimer::timeout, this, [this] { LoadHandOverList(); });
@@ -115,6 +128,7 @@ TTesselineMain::TTesselineMain(const QStringList& Arguments, QWidget* Parent)
 
 TTesselineMain::~TTesselineMain() {
   FormDestroy();
+  if (fNotifyFd >= 0) ::close(fNotifyFd);
   for (TScreenForm*& f : fScreens) {
     delete f;
     f = nullptr;
@@ -175,6 +189,31 @@ void TTesselineMain::BuildMenus() {
     connect(OpenWithProgram[size_t(n)], &QAction::triggered, this, [this, n] { OpenWithProgramClick(n + 1); });
   }
 
+  // The toolbars show the desktop theme's icons (the style's own where the
+  // theme has none) with the texts as tooltips, so that every button fits
+  // the narrow list window. Rotate and zoom keep their texts without a theme
+  // icon: a style icon would look like another button's.
+  const auto glyph = [this](QAction* Action, const char* Theme, QStyle::StandardPixmap Fallback) {
+    const QIcon fallback = Fallback == QStyle::SP_CustomBase ? QIcon() : style()->standardIcon(Fallback);
+    Action->setIcon(QIcon::fromTheme(QString::fromLatin1(Theme), fallback));
+    if (Action->toolTip().isEmpty() || Action->toolTip() == Action->text()) Action->setToolTip(Action->iconText());
+  };
+  glyph(RotateCWButton, "object-rotate-right", QStyle::SP_CustomBase);
+  glyph(RotateCCWButton, "object-rotate-left", QStyle::SP_CustomBase);
+  glyph(ZoomInButton, "zoom-in", QStyle::SP_CustomBase);
+  glyph(ZoomOutButton, "zoom-out", QStyle::SP_CustomBase);
+  glyph(LoadFavorites1, "document-open", QStyle::SP_DialogOpenButton);
+  glyph(SaveFavorites1, "document-save", QStyle::SP_DialogSaveButton);
+  glyph(AddToFavoritesButton1, "list-add", QStyle::SP_FileDialogNewFolder);
+  glyph(ClearAllButton1, "edit-clear-all", QStyle::SP_DialogResetButton);
+  glyph(ClearSelectionButton1, "list-remove", QStyle::SP_DialogDiscardButton);
+  glyph(SpeedButton1, "go-up", QStyle::SP_ArrowUp);
+  glyph(SpeedButton2, "go-down", QStyle::SP_ArrowDown);
+  glyph(Editor1, "accessories-text-editor", QStyle::SP_FileDialogDetailedView);
+  glyph(Search1, "edit-find", QStyle::SP_FileDialogContentsView);
+  glyph(BrowseAll1, "view-list-icons", QStyle::SP_FileDialogListView);
+  glyph(Reload1, "view-refresh", QStyle::SP_BrowserReload);
+
   auto* top = addToolBar(QStringLiteral("ToolBar3"));
   top->addAction(RotateCWButton);
   top->addAction(RotateCCWButton);
@@ -185,6 +224,8 @@ void TTesselineMain::BuildMenus() {
   GoToButton1->setObjectName(QStringLiteral("GoToButton1"));
   GoToButton1->setText(QStringLiteral("Go To"));
   GoToButton1->setToolTip(QStringLiteral("Image Windows to Full Screen / Normal View"));
+  GoToButton1->setIcon(QIcon::fromTheme(QStringLiteral("view-fullscreen"), style()->standardIcon(QStyle::SP_TitleBarMaxButton)));
+  GoToButton1->setToolButtonStyle(Qt::ToolButtonIconOnly);
   top->addWidget(GoToButton1);
   addToolBarBreak();
   auto* second = addToolBar(QStringLiteral("ToolBar1"));
@@ -194,6 +235,10 @@ void TTesselineMain::BuildMenus() {
   addToolBarBreak();
   auto* bottom = addToolBar(QStringLiteral("ToolBar2"));
   for (QAction* a : {Editor1, Search1, BrowseAll1, Reload1}) bottom->addAction(a);
+  for (QToolBar* bar : {top, second, bottom}) {
+    bar->setObjectName(bar->windowTitle());
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  }
 
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
   file->addAction(LoadFavorites1);
@@ -267,7 +312,9 @@ void TTesselineMain::BuildMenus() {
     if (OptionsForm) OptionsForm->exec();
   });
   connect(About1, &QAction::triggered, this, [this] {
-    TSuiteAboutBox box(QStringLiteral("Tesseline Viewer"), QString(), this);
+    // The suite's readme covers this program too; it has none of its own.
+    TSuiteAboutBox box(QStringLiteral("Orlenta Tesseline Viewer 6.19"), QStringLiteral("Readme_Viewer.txt"), this);
+    box.setObjectName(QStringLiteral("AboutBox"));
     box.exec();
   });
   on(ImageWindowstoFullScreen1, &TTesselineMain::ImageWindowstoFullScreen1Click);
@@ -507,28 +554,69 @@ void TTesselineMain::BrowseAll1Click() {
 
 // ---- Hand-over -----------------------------------------------------------------
 
-void TTesselineMain::QueueCommandLine() {
-  if (QFileInfo::exists(HandOverFileName()) || fArguments.isEmpty()) return;
+void TTesselineMain::OpenArguments(const QStringList& Arguments) {
   QStringList paths;
-  for (const String& a : fArguments)
+  for (const String& a : Arguments)
     if (a != QStringLiteral("/portable") && CanShow(a)) paths << QFileInfo(a).absoluteFilePath();
-  if (paths.isEmpty()) return;
-  String error;
-  if (!WriteHandOverFile(HandOverFileName(), paths, &error)) MessageDlg(error, mtError, {mbOK});
+  AddEntries(paths);
+  UpdateCaption();
+  UpdateListControls();
 }
 
-void TTesselineMain::LoadHandOverList() {
-  const String name = HandOverFileName();
-  if (QFileInfo::exists(name)) {
-    QStringList lines;
-    // A file half written or locked stays for the next look.
-    if (ReadHandOverFile(name, lines) && QFile::remove(name)) {
-      QStringList readable;
-      for (const String& l : lines)
-        if (CanShow(l)) readable << l;
-      AddEntries(readable);
+void TTesselineMain::WatchHandOverFolder() {
+  // A writer may create the file and fill it later: only its close after
+  // writing (or its rename into place) says that it is whole.
+  fNotifyFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (fNotifyFd < 0) return;
+  if (::inotify_add_watch(fNotifyFd, QFile::encodeName(SettingsFolder()).constData(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
+    ::close(fNotifyFd);
+    fNotifyFd = -1;
+    return;
+  }
+  fNotifier = new QSocketNotifier(fNotifyFd, QSocketNotifier::Read, this);
+  connect(fNotifier, &QSocketNotifier::activated, this, [this] { ReadHandOverNotices(); });
+}
+
+void TTesselineMain::ReadHandOverNotices() {
+  alignas(inotify_event) char buffer[4096];
+  bool ours = false;
+  for (;;) {
+    const ssize_t n = ::read(fNotifyFd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+      if (e->len > 0 && String::fromLocal8Bit(e->name) == TesselineViewerFilesName) ours = true;
+      at += ssize_t(sizeof(inotify_event)) + ssize_t(e->len);
     }
   }
+  if (ours && fShown) LoadHandOverList(true);
+}
+
+void TTesselineMain::LoadHandOverList(bool Closed) {
+  const String name = HandOverFileName();
+  const QFileInfo before(name);
+  // Without the system's notice, a file still changing may still be written.
+  const bool settled = before.exists() && before.size() > 0 &&
+                       (Closed || before.lastModified().msecsTo(QDateTime::currentDateTime()) >= HandOverSettleMs) &&
+                       !HandOverFileInUse(name);
+  // The file is claimed under a name of its own before it is read, so that a
+  // list written meanwhile goes to a new file and is never deleted unread;
+  // what could not be read goes back (or, when a new list took the name,
+  // stays claimed for the next look).
+  const String claimed = name + QStringLiteral(".claimed");
+  const auto take = [&](const String& File) {
+    QStringList lines;
+    if (!ReadHandOverFile(File, lines)) return false;
+    QFile::remove(File);
+    QStringList readable;
+    for (const String& l : lines)
+      if (CanShow(l)) readable << l;
+    AddEntries(readable);
+    return true;
+  };
+  if (QFileInfo::exists(claimed)) take(claimed);
+  if (settled && !QFileInfo::exists(claimed) && RenameNoReplace(name, claimed) && !take(claimed))
+    RenameNoReplace(claimed, name);
   UpdateCaption();
   UpdateListControls();
 }
@@ -543,9 +631,11 @@ void TTesselineMain::showEvent(QShowEvent* Event) {
   UpdateCaption();
   ZoomComboBox->setCurrentIndex(0);
   if (QFileInfo::exists(IniFileName())) ReadFromAppStorage();
-  QueueCommandLine();
   fHandOverTimer->start();
+  // A list left for this program first, then this start's own files, taken
+  // directly: they must not depend on a settings folder that can be written.
   LoadHandOverList();
+  OpenArguments(fArguments);
   for (int n = 1; n <= ImageWindowCount; ++n) GetScreenForm(n);
 }
 

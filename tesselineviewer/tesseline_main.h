@@ -12,7 +12,7 @@
 
 class QAction;
 class QComboBox;
-class QFileSystemWatcher;
+class QSocketNotifier;
 class QMenu;
 class QTimer;
 class QToolButton;
@@ -67,7 +67,13 @@ class TTesselineMain : public QMainWindow {
   QStringList Entries() const;
   void AddEntries(const QStringList& Paths);
 
-  void LoadHandOverList();
+  // Picks up the hand-over file once its writer is done with it: Closed says
+  // that the system just reported it closed after writing (or moved into
+  // place); otherwise it must have lain unchanged for a while.
+  void LoadHandOverList(bool Closed = false);
+  // Adds the readable images among Arguments (a command line, this start's
+  // or a later one's) to the list.
+  void OpenArguments(const QStringList& Arguments);
   void JvListBox1Click();
   void UpdateCaption();
   void UpdateSelectionControls();
@@ -116,11 +122,13 @@ class TTesselineMain : public QMainWindow {
 
  private:
   void BuildMenus();
-  void QueueCommandLine();
+  void WatchHandOverFolder();
+  void ReadHandOverNotices();
   void SetFullScreenCaptions(bool Full);
   std::array<TScreenForm*, 5> fScreens{};
   QStringList fArguments;
-  QFileSystemWatcher* fWatcher = nullptr;
+  int fNotifyFd = -1;
+  QSocketNotifier* fNotifier = nullptr;
   QTimer* fHandOverTimer = nullptr;
   bool fShown = false;
   bool fDestroyed = false;

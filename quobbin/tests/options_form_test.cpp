@@ -27,11 +27,12 @@ TEST(QuobbinOptions, StoredStyleIsAppliedAtStartAndWrittenOnClose) {
     ASSERT_TRUE(ini.WriteInteger(QStringLiteral("Quobbin Options"), QStringLiteral("StyleComboBox_ItemIndex"), 3));
   }
   {
+    // The program block's order: the main window, then the options window,
+    // whose making applies the stored style.
     TQuobbinForm form;
     TOptionsForm options(&form);
-    form.OptionsForm = &options;
+    EXPECT_EQ(form.OptionsForm, &options);
     EXPECT_EQ(options.StyleComboBox->ItemIndex(), 3);
-    form.SetStyle();
     EXPECT_EQ(TStyleManager::ActiveStyleName(), QStringLiteral("Windows10 Dark"));
     options.StyleComboBox->SetItemIndex(5);
     options.reject();  // closing writes the index, whatever the button

@@ -42,16 +42,29 @@ TEST(ImageWindowPlacement, MonitorHoldingTheLargestPart) {
   for (auto [rect, monitor] : cases) EXPECT_EQ(MonitorOfRect(rect, layout), monitor) << rect.x() << "," << rect.y();
 }
 
-TEST(ImageWindowPlacement, FirstPlacementCentresOnTheWindowsOwnMonitor) {
+TEST(ImageWindowPlacement, FirstPlacementIsBesideTheListWindowNeverOverIt) {
   const QSize design(778, 553);
+  const TScreenLayout one{{QRect(0, 0, 1280, 1024)}, 0};
   const TScreenLayout two{{QRect(0, 0, 1280, 1024), QRect(1280, 0, 1280, 1024)}, 0};
-  EXPECT_EQ(FirstPlacement(1, design, two).center(), QRect(1280, 0, 1280, 1024).center());
-  EXPECT_EQ(FirstPlacement(1, design, two).size(), design);
-  // No monitor of its own: the primary one.
-  EXPECT_EQ(FirstPlacement(2, design, two).center(), QRect(0, 0, 1280, 1024).center());
-  // A monitor smaller than the window: the window shrinks to it.
-  const TScreenLayout small{{QRect(0, 0, 1920, 1080), QRect(1920, 0, 640, 480)}, 0};
-  EXPECT_EQ(FirstPlacement(1, design, small), QRect(1920, 0, 640, 480));
+  struct Case {
+    QRect List;
+    const TScreenLayout* Layout;
+    QRect Expected;
+  } cases[] = {
+      {QRect(0, 0, 420, 1000), &one, QRect(420, 0, 778, 553)},        // room on the right
+      {QRect(800, 100, 420, 900), &one, QRect(22, 100, 778, 553)},    // more room on the left
+      {QRect(300, 0, 420, 700), &one, QRect(720, 0, 560, 553)},       // shrunk to the room there
+      {QRect(1300, 50, 420, 900), &two, QRect(1720, 50, 778, 553)},   // the list's monitor, not another
+      {QRect(100, 0, 1000, 800), &one, QRect(502, 0, 778, 553)},      // no useful room: against the far edge
+      {QRect(0, 900, 420, 300), &one, QRect(420, 471, 778, 553)},     // kept on the monitor
+  };
+  for (const Case& c : cases) {
+    const QRect r = PlacementBeside(c.List, design, *c.Layout);
+    EXPECT_EQ(r, c.Expected) << c.List.x() << "," << c.List.y();
+    if (c.Expected.width() == design.width() && c.List.width() < 1000) {
+      EXPECT_FALSE(r.intersects(c.List));
+    }
+  }
 }
 
 TEST(ImageWindowPlacement, SavedBoundsComeBackOnlyOnAScreen) {

@@ -191,6 +191,8 @@ TEST_F(TesselineMain, HandOverFileIsPickedUpAppendedAndDeleted) {
                 .toUtf8());
   }
   Make();
+  // Written before the program watched: taken once it has lain unchanged.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !fForm->Entries().isEmpty(); }, 8000));
   EXPECT_EQ(fForm->Entries(), QStringList{a});
   EXPECT_FALSE(QFile::exists(handOver));
   // A second writer while the window runs: appended, never cleared.
@@ -270,7 +272,7 @@ TEST_F(TesselineMain, SettingsOfOpenWithAndImageWindowBoundsSurviveARun) {
   EXPECT_EQ(storage.ReadString(QStringLiteral("Tesseline Viewer Options"), QStringLiteral("OpenWithProgram1_Enabled"), {}),
             QStringLiteral("FALSE"));
   EXPECT_EQ(storage.ReadInteger(QStringLiteral("Tesseline Viewer Options"), QStringLiteral("Form1Width"), 0),
-            Window(1)->frameGeometry().width());
+            Window(1)->geometry().width());
 }
 
 TEST_F(TesselineMain, FullScreenTogglesEveryShowingWindowAndTheOtherCommandsWaitForNormalView) {
@@ -279,7 +281,7 @@ TEST_F(TesselineMain, FullScreenTogglesEveryShowingWindowAndTheOtherCommandsWait
   Select(0);
   TScreenForm* w = Window(1);
   w->setGeometry(1300, 50, 600, 400);
-  const QRect before = w->frameGeometry();
+  const QRect before = w->geometry();
   // Ctrl+F in an image window acts for the main window.
   QTest::keyClick(w->Image1, Qt::Key_F, Qt::ControlModifier);
   EXPECT_TRUE(fForm->FullScreen());

@@ -1,0 +1,232 @@
+#include "suite/test_driver.h"
+
+#include "platform/widgets/base/styles.h"
+#include "platform/widgets/dialogs.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QKeySequence>
+#include <QRect>
+#include <QScreen>
+#include <QTimer>
+#include <QToolBar>
+#include <QWidget>
+
+#include <deque>
+#include <memory>
+
+namespace {
+
+constexpr int StepPauseMs = 30;
+constexpr int UntilLimitMs = 10000;
+
+class TTestDriver : public QObject {
+ public:
+  TTestDriver(QStringList Lines, const String& LogName)
+      : QObject(QCoreApplication::instance()), fLines(std::move(Lines)), fLog(LogName) {
+    fLog.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+    TDialogHandler handler;
+    handler.Message = [this](const TMessageRequest& Request) {
+      String text = Request.Text;
+      text.replace(u'\n', QStringLiteral("\\n"));
+      text.replace(u'\r', QStringLiteral("\\r"));
+      Log(QStringLiteral("message=") + text);
+      if (fAnswers.empty()) return mrOk;
+      const TModalResult answer = fAnswers.front();
+      fAnswers.pop_front();
+      return answer;
+    };
+    SetDialogHandler(std::move(handler));
+    QTimer::singleShot(StepPauseMs, this, [this] { Step(); });
+  }
+
+ private:
+  void Log(const String& Line) {
+    fLog.write((Line + u'\n').toUtf8());
+    fLog.flush();
+  }
+
+  static QObject* FindIn(QObject* Root, const String& Name) {
+    if (Root->objectName() == Name) return Root;
+    return Root->findChild<QObject*>(Name, Qt::FindChildrenRecursively);
+  }
+
+  // The first window (or child of one) of the first name, then within it
+  // each later name in turn.
+  static QObject* Find(const String& Target) {
+    const QStringList names = Target.split(u'/');
+    QObject* found = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if ((found = FindIn(w, names.first()))) break;
+    for (qsizetype i = 1; found && i < names.size(); ++i) found = found->findChild<QObject*>(names[i]);
+    return found;
+  }
+
+  static String Shown(const QVariant& Value) {
+    if (Value.typeId() == QMetaType::QRect) {
+      const QRect r = Value.toRect();
+      return QStringLiteral("%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    }
+    if (Value.typeId() == QMetaType::QStringList) return Value.toStringList().join(u'|');
+    return Value.toString();
+  }
+
+  static String Read(QObject* Object, const String& Property) {
+    if (Property == u"items") {
+      if (auto* combo = qobject_cast<QComboBox*>(Object)) {
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+        return items.join(u'|');
+      }
+    }
+    if (auto* action = qobject_cast<QAction*>(Object)) {
+      // Whether a toolbar button shows it, not hidden behind the overflow.
+      if (Property == u"onToolBar") {
+        for (QObject* o : action->associatedObjects())
+          if (auto* bar = qobject_cast<QToolBar*>(o)) {
+            QWidget* button = bar->widgetForAction(action);
+            if (button && button->isVisible()) return QStringLiteral("true");
+          }
+        return QStringLiteral("false");
+      }
+      if (Property == u"hasIcon") return action->icon().isNull() ? QStringLiteral("false") : QStringLiteral("true");
+    }
+    if (auto* widget = qobject_cast<QWidget*>(Object)) {
+      // The caption as the window system shows it: Qt adds the application's
+      // display name unless the title already ends with it.
+      if (Property == u"shownTitle") {
+        const String title = widget->windowTitle();
+        const String name = QGuiApplication::applicationDisplayName();
+        if (name.isEmpty() || name == QCoreApplication::applicationName() || title.endsWith(name)) return title;
+        return title.isEmpty() ? name : title + QStringLiteral(" \u2014 ") + name;
+      }
+      if (Property == u"screen") return widget->screen() ? widget->screen()->name() : String();
+      if (Property == u"visible") return widget->isVisible() ? QStringLiteral("true") : QStringLiteral("false");
+    }
+    return Shown(Object->property(Property.toUtf8().constData()));
+  }
+
+  static void SendKey(QObject* Target, int Key, Qt::KeyboardModifiers Modifiers, const String& Text) {
+    QKeyEvent press(QEvent::KeyPress, Key, Modifiers, Text);
+    QCoreApplication::sendEvent(Target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Key, Modifiers, Text);
+    QCoreApplication::sendEvent(Target, &release);
+  }
+
+  // Runs one line; false while it has to be tried again (until).
+  bool Run(const QStringList& F) {
+    const String command = F.value(0);
+    if (command == u"answer") {
+      const String a = F.value(1);
+      fAnswers.push_back(a == u"Yes" ? mrYes : a == u"No" ? mrNo : a == u"Cancel" ? mrCancel : mrOk);
+      return true;
+    }
+    if (command == u"wait") {
+      fPause = F.value(1).toInt();
+      return true;
+    }
+    if (command == u"style") {
+      Log(QStringLiteral("style=") + TStyleManager::ActiveStyleName());
+      return true;
+    }
+    if (command == u"quit") {
+      QApplication::closeAllWindows();
+      QTimer::singleShot(1000, qApp, [] { QCoreApplication::quit(); });
+      return true;
+    }
+    QObject* target = Find(F.value(1));
+    if (!target) {
+      if (command == u"until") return false;
+      Log(QStringLiteral("missing=") + F.value(1));
+      return true;
+    }
+    auto* widget = qobject_cast<QWidget*>(target);
+    if (command == u"click") {
+      // Queued: a click that opens a modal window must not hold up the
+      // script, whose later lines act in that window.
+      if (auto* button = qobject_cast<QAbstractButton*>(target))
+        QMetaObject::invokeMethod(button, [button] { button->click(); }, Qt::QueuedConnection);
+      else if (auto* action = qobject_cast<QAction*>(target))
+        QMetaObject::invokeMethod(action, [action] { action->trigger(); }, Qt::QueuedConnection);
+    } else if (command == u"type" && widget) {
+      for (QChar c : F.value(2)) SendKey(widget, 0, Qt::NoModifier, String(c));
+    } else if (command == u"choose") {
+      if (auto* combo = qobject_cast<QComboBox*>(target)) {
+        const int index = combo->findText(F.value(2));
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+        emit combo->textActivated(combo->currentText());
+      }
+    } else if (command == u"pick") {
+      // A left click on the list's line, as the mouse gives it.
+      if (auto* list = qobject_cast<QListWidget*>(target)) {
+        if (QListWidgetItem* item = list->item(F.value(2).toInt())) {
+          const QPoint at = list->visualItemRect(item).center();
+          const QPointF global = list->viewport()->mapToGlobal(QPointF(at));
+          QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+          QCoreApplication::sendEvent(list->viewport(), &press);
+          QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+          QCoreApplication::sendEvent(list->viewport(), &release);
+        }
+      }
+    } else if (command == u"key") {
+      const QKeyCombination key = QKeySequence::fromString(F.value(2))[0];
+      SendKey(target, key.key(), key.keyboardModifiers(), String());
+    } else if (command == u"print") {
+      Log(F.value(1) + u'.' + F.value(2) + u'=' + Read(target, F.value(2)));
+    } else if (command == u"until") {
+      return Read(target, F.value(2)) == F.value(3);
+    } else if (command == u"grab" && widget) {
+      widget->window()->grab().save(F.value(2), "PNG");
+    } else if (command == u"close" && widget) {
+      widget->close();
+    }
+    return true;
+  }
+
+  void Step() {
+    if (fNext >= fLines.size()) return;
+    const QStringList fields = fLines[fNext].split(u'\t');
+    fPause = StepPauseMs;
+    if (!Run(fields)) {
+      if (!fWaiting.isValid()) fWaiting.start();
+      if (fWaiting.elapsed() < UntilLimitMs) {
+        QTimer::singleShot(StepPauseMs, this, [this] { Step(); });
+        return;
+      }
+      Log(QStringLiteral("timeout=") + fLines[fNext]);
+    }
+    fWaiting.invalidate();
+    ++fNext;
+    QTimer::singleShot(fPause, this, [this] { Step(); });
+  }
+
+  QStringList fLines;
+  qsizetype fNext = 0;
+  int fPause = StepPauseMs;
+  QElapsedTimer fWaiting;
+  QFile fLog;
+  std::deque<TModalResult> fAnswers;
+};
+
+}  // namespace
+
+void StartTestDriver() {
+  const String script = qEnvironmentVariable("ORLENTA_TEST_SCRIPT");
+  const String log = qEnvironmentVariable("ORLENTA_TEST_LOG");
+  if (script.isEmpty() || log.isEmpty()) return;
+  QFile file(script);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return;
+  QStringList lines;
+  for (const String& line : String::fromUtf8(file.readAll()).split(u'\n'))
+    if (!line.trimmed().isEmpty() && !line.startsWith(u'#')) lines << line;
+  new TTestDriver(std::move(lines), log);  // owned by the application object
+}

@@ -1,0 +1,31 @@
+// A scripted user for the built programs: when ORLENTA_TEST_SCRIPT names a
+// file, its commands run against the program's own windows once the event
+// loop runs, and what they read (and every message box, answered from the
+// script) is written, one line each, to the file ORLENTA_TEST_LOG names.
+// Tests start the real executable with these two variables set; without
+// them nothing happens.
+//
+// One command a line, fields separated by tabs; a Target is an object name,
+// or names joined by '/' to pick a child of a given window:
+//   answer  Yes|No|OK|Cancel      queued replies for the next message boxes
+//   click   Target                a button clicked, an action triggered
+//   type    Target  Text          keys typed into the widget, one by one
+//   choose  Target  Text          the combo box entry picked as a user would
+//   pick    Target  Row           a list's line clicked with the mouse
+//   key     Target  Sequence      a key pressed and released ("Escape", "Ctrl+F")
+//   print   Target  Property      logs "Target.Property=value"; besides the
+//                                 object's own properties: items (of a combo
+//                                 box), onToolBar and hasIcon (of an action),
+//                                 visible, screen and shownTitle (of a widget)
+//   until   Target  Property  Value  waits (at most 10 s) for the value
+//   style                         logs "style=" and the active style's name
+//   wait    Milliseconds
+//   grab    Target  File          a picture of the target's window, as PNG
+//   close   Target
+//   quit                          closes every window
+// Message boxes are logged as "message=" and their text, with line breaks
+// written as \n and \r.
+#pragma once
+
+// Starts the script when the variables ask for one; call before the loop.
+void StartTestDriver();

@@ -1,0 +1,217 @@
+// The built TesselineViewer started as a user starts it, on one to three
+// monitors and a settings folder of the test's own, and used through its
+// windows.
+#include "platform/widgets/storage/app_storage.h"
+#include "testsupport/program_run.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace {
+
+const QString Exe = QStringLiteral(TESSELINE_EXE);
+const QString Section = QStringLiteral("Tesseline Viewer Options");
+
+QRect RectOf(const QString& Text) {
+  const QStringList p = Text.split(u',');
+  return p.size() == 4 ? QRect(p[0].toInt(), p[1].toInt(), p[2].toInt(), p[3].toInt()) : QRect();
+}
+
+class TesselineProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fHome.isValid());
+    fRun = std::make_unique<TProgramRun>(fHome.path());
+    QDir().mkpath(fRun->SettingsFolder());
+  }
+  QString Png(const QString& Name) {
+    QImage img(16, 12, QImage::Format_RGB32);
+    img.fill(Qt::darkCyan);
+    const QString path = fHome.filePath(Name);
+    EXPECT_TRUE(img.save(path, "PNG"));
+    return path;
+  }
+  QString HandOver() const { return fRun->SettingsFolder() + QStringLiteral("/TesselineViewerFiles.txt"); }
+  // Waits until the running program has logged Line (the script's sign that
+  // its windows are up).
+  bool WaitForLog(QProcess& P, const QString& Tag, const QString& Line, int Times = 1) {
+    if (!P.waitForStarted()) return false;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 30000 && P.state() == QProcess::Running) {
+      if (fRun->Log(Tag).count(Line) >= Times) return true;
+      P.waitForFinished(50);
+    }
+    return false;
+  }
+  static void Finish(QProcess& P) {
+    if (!P.waitForFinished(60000)) {
+      P.kill();
+      P.waitForFinished();
+    }
+  }
+
+  QTemporaryDir fHome;
+  std::unique_ptr<TProgramRun> fRun;
+};
+
+TEST_F(TesselineProgram, HandOverFileFilledInPlaceIsTakenOnlyOnceItsWriterClosedIt) {
+  const QString a = Png(QStringLiteral("a.png"));
+  QProcess p;
+  fRun->Start(p, Exe, {},
+              {QStringLiteral("print\tTesselineMain\twindowTitle"), QStringLiteral("until\tJvListBox1\tItems\t") + a,
+               QStringLiteral("print\tJvListBox1\tItems"), QStringLiteral("quit")},
+              QStringLiteral("run"));
+  ASSERT_TRUE(WaitForLog(p, QStringLiteral("run"), QStringLiteral("TesselineMain.windowTitle=Orlenta Tesseline Viewer")));
+  {
+    // Created, then filled: half a line first, the rest after the program
+    // has had time for several looks.
+    QFile f(HandOver());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const QByteArray line = (a + QStringLiteral("\r\n")).toUtf8();
+    f.write(line.left(5));
+    f.flush();
+    QThread::msleep(4500);
+    EXPECT_TRUE(QFile::exists(HandOver())) << "taken while its writer was still writing";
+    f.write(line.mid(5));
+  }
+  Finish(p);
+  const QStringList log = fRun->Log(QStringLiteral("run"));
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("JvListBox1.Items")), a) << log.join(u'\n').toStdString();
+  EXPECT_FALSE(QFile::exists(HandOver()));
+}
+
+TEST_F(TesselineProgram, OwnCommandLineFilesOpenWithASettingsFolderThatCannotBeWritten) {
+  const QString a = Png(QStringLiteral("a.png"));
+  const QString b = Png(QStringLiteral("b.png"));
+  ASSERT_TRUE(QFile::setPermissions(fRun->SettingsFolder(), QFile::ReadOwner | QFile::ExeOwner));
+  fRun->Unprivileged = true;
+  const QStringList log = fRun->Run(Exe, {a, QStringLiteral("/nowhere/x.png"), b},
+                                    {QStringLiteral("print\tJvListBox1\tItems"), QStringLiteral("quit")});
+  QFile::setPermissions(fRun->SettingsFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("JvListBox1.Items")), a + u'|' + b) << log.join(u'\n').toStdString();
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << log.join(u'\n').toStdString();
+}
+
+TEST_F(TesselineProgram, SecondStartHandsItsFilesToTheRunningOne) {
+  const QString a = Png(QStringLiteral("a.png"));
+  const QString b = Png(QStringLiteral("b.png"));
+  const QString c = Png(QStringLiteral("c.png"));
+  QProcess first;
+  fRun->Start(first, Exe, {a},
+              {QStringLiteral("print\tTesselineMain\twindowTitle"), QStringLiteral("until\tJvListBox1\tItems\t") + a + u'|' + b,
+               QStringLiteral("print\tJvListBox1\tItems"), QStringLiteral("until\tJvListBox1\tItems\t") + a + u'|' + b + u'|' + c,
+               QStringLiteral("print\tJvListBox1\tItems"), QStringLiteral("quit")},
+              QStringLiteral("first"));
+  ASSERT_TRUE(WaitForLog(first, QStringLiteral("first"), QStringLiteral("TesselineMain.windowTitle=Orlenta Tesseline Viewer - 0 / 1")));
+  // Started from the pictures' folder with a name relative to it.
+  QProcess second;
+  second.setWorkingDirectory(fHome.path());
+  fRun->Start(second, Exe, {QStringLiteral("b.png")}, {QStringLiteral("quit")}, QStringLiteral("second"));
+  ASSERT_TRUE(second.waitForFinished(30000));
+  EXPECT_EQ(second.exitCode(), 0);
+  // A running instance that cannot be asked (its socket gone) still gets the
+  // files, through the hand-over list.
+  ASSERT_TRUE(WaitForLog(first, QStringLiteral("first"), QStringLiteral("JvListBox1.Items=") + a + u'|' + b))
+      << fRun->Log(QStringLiteral("first")).join(u'\n').toStdString();
+  for (const QString& name : QDir(fRun->RuntimeFolder()).entryList({QStringLiteral("*.socket")}, QDir::System))
+    QFile::remove(fRun->RuntimeFolder() + u'/' + name);
+  QProcess third;
+  fRun->Start(third, Exe, {c}, {QStringLiteral("quit")}, QStringLiteral("third"));
+  ASSERT_TRUE(third.waitForFinished(30000));
+  EXPECT_EQ(third.exitCode(), 0);
+  Finish(first);
+  const QStringList log = fRun->Log(QStringLiteral("first"));
+  EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("JvListBox1.Items")).value(1), a + u'|' + b + u'|' + c)
+      << log.join(u'\n').toStdString() << "\nsecond: " << fRun->Log(QStringLiteral("second")).join(u'\n').toStdString();
+}
+
+TEST_F(TesselineProgram, FullScreenAndBackKeepsTheWindowAndTheStoredBoundsDoNotGrow) {
+  const QString a = Png(QStringLiteral("a.png"));
+  fRun->Screens = {QRect(0, 0, 1600, 1000), QRect(1600, 0, 1280, 1024)};
+  const QStringList round = {QStringLiteral("key\tJvListBox1\tCtrl+F"), QStringLiteral("print\tScreen1Form\tfullScreen"),
+                             QStringLiteral("key\tScreen1Form/Image1\tEscape"), QStringLiteral("print\tScreen1Form\tfullScreen"),
+                             QStringLiteral("print\tScreen1Form\tgeometry")};
+  QStringList script = {QStringLiteral("pick\tJvListBox1\t0"), QStringLiteral("print\tScreen1Form\tgeometry")};
+  script << round << round << QStringLiteral("quit");
+  const QStringList log = fRun->Run(Exe, {a}, script, QStringLiteral("first"));
+  const QStringList full = TProgramRun::Values(log, QStringLiteral("Screen1Form.fullScreen"));
+  EXPECT_EQ(full, (QStringList{"true", "false", "true", "false"})) << log.join(u'\n').toStdString();
+  const QStringList shapes = TProgramRun::Values(log, QStringLiteral("Screen1Form.geometry"));
+  ASSERT_EQ(shapes.size(), 3) << log.join(u'\n').toStdString();
+  EXPECT_EQ(shapes[1], shapes[0]);
+  EXPECT_EQ(shapes[2], shapes[0]);
+  const QRect shown = RectOf(shapes[0]);
+  {
+    TAppIniFileStorage ini(fRun->SettingsFolder() + QStringLiteral("/TesselineViewer.ini"));
+    EXPECT_EQ(QRect(ini.ReadInteger(Section, QStringLiteral("Form1Left"), -1), ini.ReadInteger(Section, QStringLiteral("Form1Top"), -1),
+                    ini.ReadInteger(Section, QStringLiteral("Form1Width"), -1),
+                    ini.ReadInteger(Section, QStringLiteral("Form1Height"), -1)),
+              shown);
+  }
+  // Saved Positions in the next run gives the same window, and its end
+  // stores the same bounds again.
+  const QStringList next = fRun->Run(Exe, {a},
+                                     {QStringLiteral("pick\tJvListBox1\t0"), QStringLiteral("click\tRestoreSavedPositions1"),
+                                      QStringLiteral("print\tScreen1Form\tgeometry"), QStringLiteral("quit")},
+                                     QStringLiteral("next"));
+  EXPECT_EQ(TProgramRun::Value(next, QStringLiteral("Screen1Form.geometry")), shapes[0]);
+  TAppIniFileStorage ini(fRun->SettingsFolder() + QStringLiteral("/TesselineViewer.ini"));
+  EXPECT_EQ(ini.ReadInteger(Section, QStringLiteral("Form1Height"), -1), shown.height());
+  EXPECT_EQ(ini.ReadInteger(Section, QStringLiteral("Form1Width"), -1), shown.width());
+}
+
+TEST_F(TesselineProgram, ImageWindowOpensBesideTheListOnEveryLayoutAndTheListShowsAllItsButtons) {
+  const QString a = Png(QStringLiteral("a.png"));
+  const std::vector<std::vector<QRect>> layouts = {
+      {QRect(0, 0, 1280, 1024)},
+      {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)},
+      {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024), QRect(-1280, 0, 1280, 1024)}};
+  for (size_t i = 0; i < layouts.size(); ++i) {
+    fRun->Screens = layouts[i];
+    const QString tag = QStringLiteral("screens%1").arg(i + 1);
+    const QStringList log = fRun->Run(
+        Exe, {a},
+        {QStringLiteral("pick\tJvListBox1\t0"), QStringLiteral("print\tTesselineMain\tframeGeometry"),
+         QStringLiteral("print\tScreen1Form\tframeGeometry"), QStringLiteral("print\tScreen1Form\tscreen"),
+         QStringLiteral("print\tTesselineMain\tscreen"), QStringLiteral("print\tTesselineMain\tshownTitle"),
+         QStringLiteral("print\tScreen1Form\tshownTitle"), QStringLiteral("print\tGoToButton1\tvisible"),
+         QStringLiteral("print\tClearSelectionButton1\tonToolBar"), QStringLiteral("print\tSpeedButton1\tonToolBar"),
+         QStringLiteral("print\tSpeedButton2\tonToolBar"), QStringLiteral("print\tReload1\tonToolBar"),
+         QStringLiteral("print\tSpeedButton1\thasIcon"), QStringLiteral("print\tSpeedButton1\ttoolTip"), QStringLiteral("quit")},
+        tag);
+    const QString all = log.join(u'\n');
+    const QRect list = RectOf(TProgramRun::Value(log, QStringLiteral("TesselineMain.frameGeometry")));
+    const QRect image = RectOf(TProgramRun::Value(log, QStringLiteral("Screen1Form.frameGeometry")));
+    ASSERT_FALSE(list.isEmpty()) << all.toStdString();
+    ASSERT_FALSE(image.isEmpty()) << all.toStdString();
+    EXPECT_FALSE(image.intersects(list)) << tag.toStdString() << "\n" << all.toStdString();
+    // The program puts no window on another monitor by itself.
+    EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("Screen1Form.screen")), TProgramRun::Value(log, QStringLiteral("TesselineMain.screen")))
+        << all.toStdString();
+    EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("TesselineMain.shownTitle")), QStringLiteral("Orlenta Tesseline Viewer - 1 / 1"));
+    EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("Screen1Form.shownTitle")), QStringLiteral("Image Window 1"));
+    for (const char* key : {"GoToButton1.visible", "ClearSelectionButton1.onToolBar", "SpeedButton1.onToolBar",
+                            "SpeedButton2.onToolBar", "Reload1.onToolBar", "SpeedButton1.hasIcon"})
+      EXPECT_EQ(TProgramRun::Value(log, QString::fromLatin1(key)), QStringLiteral("true")) << key << "\n" << all.toStdString();
+    EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("SpeedButton1.toolTip")), QStringLiteral("Move Selected Up"));
+  }
+}
+
+TEST_F(TesselineProgram, AboutBoxNamesTheProductAndItsReadme) {
+  const QStringList log = fRun->Run(Exe, {},
+                                    {QStringLiteral("click\tAbout1"), QStringLiteral("print\tAboutBox/ProductNameVersion\ttext"),
+                                     QStringLiteral("print\tAboutBox\tReadme"), QStringLiteral("close\tAboutBox"),
+                                     QStringLiteral("quit")});
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("AboutBox/ProductNameVersion.text")), QStringLiteral("Orlenta Tesseline Viewer 6.19"))
+      << log.join(u'\n').toStdString();
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("AboutBox.Readme")), QStringLiteral("Readme_Viewer.txt"));
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+// Runs a built program of the suite on the offscreen platform as a user
+// would use it: a settings folder and a runtime folder of the test's own,
+// monitors of a given layout, and a script of user steps (suite/test_driver.h)
+// whose log lines come back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRect>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <vector>
+
+#include <grp.h>
+#include <unistd.h>
+
+class TProgramRun {
+ public:
+  // Home holds the settings (XDG_CONFIG_HOME) and the runtime folder.
+  explicit TProgramRun(const QString& Home) : fHome(Home) {
+    QFile::setPermissions(RuntimeFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+
+  // Short, whatever the home's name: a local socket's path has a small limit.
+  QString RuntimeFolder() const { return fRuntime.path(); }
+  QString SettingsFolder() const { return fHome + QStringLiteral("/Orlenta Viewer"); }
+
+  // The monitors, left to right as given; the first is the primary one.
+  std::vector<QRect> Screens{QRect(0, 0, 1280, 1024)};
+  // Run as an ordinary user even when the test runs as root, so that folder
+  // permissions hold for the program (the home is handed to that user).
+  bool Unprivileged = false;
+  static constexpr uid_t NobodyId = 65534;
+
+  QProcessEnvironment Environment(const QStringList& Script, const QString& Tag) const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), fHome);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), RuntimeFolder());
+    QJsonArray screens;
+    for (size_t i = 0; i < Screens.size(); ++i)
+      screens.append(QJsonObject{{QStringLiteral("name"), QStringLiteral("screen%1").arg(i)},
+                                 {QStringLiteral("x"), Screens[i].x()},
+                                 {QStringLiteral("y"), Screens[i].y()},
+                                 {QStringLiteral("width"), Screens[i].width()},
+                                 {QStringLiteral("height"), Screens[i].height()},
+                                 {QStringLiteral("logicalDpi"), 96},
+                                 {QStringLiteral("dpr"), 1}});
+    const QString config = fHome + QStringLiteral("/screens-") + Tag + QStringLiteral(".json");
+    QFile c(config);
+    if (c.open(QIODevice::WriteOnly)) c.write(QJsonDocument(QJsonObject{{QStringLiteral("screens"), screens}}).toJson());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+    const QString script = fHome + QStringLiteral("/script-") + Tag + QStringLiteral(".txt");
+    QFile s(script);
+    if (s.open(QIODevice::WriteOnly)) s.write((Script.join(u'\n') + u'\n').toUtf8());
+    env.insert(QStringLiteral("ORLENTA_TEST_SCRIPT"), script);
+    env.insert(QStringLiteral("ORLENTA_TEST_LOG"), LogName(Tag));
+    QFile::remove(LogName(Tag));
+    return env;
+  }
+
+  QString LogName(const QString& Tag) const { return fHome + QStringLiteral("/log-") + Tag + QStringLiteral(".txt"); }
+
+  QStringList Log(const QString& Tag) const {
+    QFile f(LogName(Tag));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
+    lines.removeAll(QString());
+    return lines;
+  }
+
+  // Starts Program with Arguments and the script; the caller waits.
+  void Start(QProcess& Process, const QString& Program, const QStringList& Arguments, const QStringList& Script,
+             const QString& Tag) const {
+    Process.setProcessEnvironment(Environment(Script, Tag));
+    Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (Unprivileged && ::geteuid() == 0) {
+      for (const QString& root : {fHome, RuntimeFolder()}) {
+        HandOver(root);
+        QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) HandOver(it.next());
+      }
+      Process.setChildProcessModifier([] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(NobodyId) != 0 || ::setuid(NobodyId) != 0) ::_exit(127);
+      });
+    }
+    Process.start(Program, Arguments);
+  }
+
+  // Runs Program to its end (at most a minute) and returns the log. A run
+  // that does not end by itself with 0 (a sanitizer report included) fails
+  // the test.
+  QStringList Run(const QString& Program, const QStringList& Arguments, const QStringList& Script,
+                  const QString& Tag = QStringLiteral("run")) const {
+    QProcess p;
+    Start(p, Program, Arguments, Script, Tag);
+    if (!p.waitForFinished(60000)) {
+      p.kill();
+      p.waitForFinished();
+      ADD_FAILURE() << Tag.toStdString() << ": the program did not end";
+    } else if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+      ADD_FAILURE() << Tag.toStdString() << ": the program ended with " << p.exitCode();
+    }
+    return Log(Tag);
+  }
+
+  // The value a "print" line logged for Target.Property; "<none>" when none did.
+  static QString Value(const QStringList& Log, const QString& Key) {
+    for (const QString& line : Log)
+      if (line.startsWith(Key + u'=')) return line.mid(Key.size() + 1);
+    return QStringLiteral("<none>");
+  }
+  static QStringList Values(const QStringList& Log, const QString& Key) {
+    QStringList v;
+    for (const QString& line : Log)
+      if (line.startsWith(Key + u'=')) v << line.mid(Key.size() + 1);
+    return v;
+  }
+  static QStringList Messages(const QStringList& Log) {
+    QStringList m;
+    for (const QString& line : Log)
+      if (line.startsWith(QStringLiteral("message="))) m << line.mid(8);
+    return m;
+  }
+
+ private:
+  QTemporaryDir fRuntime{QStringLiteral("/tmp/rt-XXXXXX")};
+  static void HandOver(const QString& Path) {
+    if (::lchown(QFile::encodeName(Path).constData(), NobodyId, NobodyId) != 0) return;
+  }
+  QString fHome;
+};
