@@ -242,10 +242,18 @@ bool Run(TVazuzAdProc& p, const TIEImageEffect& e) {
         return true;
       }
       return false;
+    case peFFT:
+      // A zone given as the record's rectangle; a selection the FFT dialog
+      // stored is in that dialog's own form, and without either there is
+      // nothing to clear.
+      if (e.FFT_Selection->Size() > 0 || e.FFT_Left() < 0 || e.FFT_Top() < 0 || e.FFT_Right() < e.FFT_Left() ||
+          e.FFT_Bottom() < e.FFT_Top())
+        return false;
+      p.FTClearZone(e.FFT_Left(), e.FFT_Top(), e.FFT_Right(), e.FFT_Bottom(), e.FFT_GrayScale);
+      return true;
     default:
-      // FFT and colour curves are not done by this library: the record keeps
-      // the FFT dialog's selection and the curve editor's points in forms of
-      // those dialogs' own.
+      // Colour curves are not done by this library: the record keeps the
+      // curve editor's points in that editor's own text form.
       return false;
   }
 }

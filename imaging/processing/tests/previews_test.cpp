@@ -192,8 +192,8 @@ TEST(Previews, DestinationsAndRefusals) {
     x->OtherEffect_Method = Method;
     return x;
   };
-  // A bilateral smoothing and a reflection (method 8 and 1): their
-  // parameters are not in the record.
+  // An FFT without a zone, a bilateral smoothing and a reflection (method 8
+  // and 1): their parameters are not in the record.
   for (const auto& x : {undone(peFFT, 0), undone(peColorCurve, 0), undone(peSmoothing, 8), undone(peOtherEffects, 1)}) {
     EXPECT_TRUE(withUndo.ApplyPreviews(nullptr, x.get()).isEmpty()) << int(x->Operation);
     EXPECT_EQ(AllBytes(image), before);
@@ -318,6 +318,12 @@ TEST(Previews, EffectsTurnIntoTheirCommands) {
        [](TVazuzAdProc& p) { p.Cartoonify(clBlue, true, 2, 20, 4, 4, 30); }},
       {"gaussian smoothing", [](TIEImageEffect& e) { e.Operation = peSmoothing, e.Smooth_Method = 6; },
        [](TVazuzAdProc& p) { p.Blur(3); }},
+      {"frequency zone",
+       [](TIEImageEffect& e) {
+         e.Operation = peFFT, e.FFT_GrayScale = false;
+         e.SetFFT_Left(0), e.SetFFT_Top(0), e.SetFFT_Right(3), e.SetFFT_Bottom(2);
+       },
+       [](TVazuzAdProc& p) { p.FTClearZone(0, 0, 3, 2, false); }},
       {"alpha cast from a point",
        [](TIEImageEffect& e) {
          e.Operation = peTransparency, e.Transparency_Method = 1, e.Transparency_OriginX = 3;
