@@ -11,7 +11,6 @@
 //   1  full flag
 //   16 bounding rectangle X1, Y1, X2, Y2 (inclusive, inside the mask)
 //   the mask rows as the mask keeps them: Height x RowLen bytes, bottom-up
-#include "imaging/processing/vazuzad_proc.h"
 #include "imaging/view/vazuzad_view.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/rtl/byte_reader.h"
