@@ -5,6 +5,7 @@
 #include "imaging/view/vazuzad_view.h"
 
 #include "imaging/processing/tests/processing_test_support.h"
+#include "imaging/container/image_effect.h"
 #include "imaging/processing/vazuzad_proc.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/rtl/streams.h"
@@ -220,6 +221,21 @@ TEST(ViewProcessing, DamagedSelectionRecordsAreRefusedAndTheSelectionStays) {
     }
     EXPECT_EQ(SelectionOf(t.view), "1,1-5,5") << c.name;
   }
+}
+
+TEST(ViewProcessing, AStoredEffectGoesToTheViewItIsGiven) {
+  ViewWithProc t(12, 10);
+  TIEImageEffect negative;
+  negative.Operation = peOtherColor;
+  negative.OtherColor_Method = 3;
+  EXPECT_EQ(t.proc.ApplyPreviews(&t.view, &negative), "Negative");
+  TIEBitmap* img = t.view.IEBitmap();
+  EXPECT_EQ(img->GetPixels_ie24RGB(11, 9).b, 255 - t.before.GetPixels_ie24RGB(11, 9).b);
+  EXPECT_GE(t.changes, 1);
+  ASSERT_EQ(t.proc.UndoCount(), 1);
+  EXPECT_EQ(t.proc.UndoCaptions(0), "Negative");
+  t.proc.Undo(true);
+  EXPECT_TRUE(SameImage(*img, t.before));
 }
 
 TEST(ViewProcessing, ViewAndProcessingObjectMayGoInEitherOrder) {
