@@ -121,7 +121,11 @@ TRect TVazuzAdProc::SelectedRect() {
   const int32_t w = fIEBitmap->Width(), h = fIEBitmap->Height();
   if (fView) {
     TIEMask* mask = fView->SelectionMask();
-    if (fView->Selected() && mask && !mask->IsEmpty()) return TRect(mask->X1(), mask->Y1(), mask->X2(), mask->Y2());
+    // Right and bottom exclusive, as without a selection and as GetReSel
+    // gives them.
+    if (fView->Selected() && mask && !mask->IsEmpty())
+      return TRect(std::clamp(mask->X1(), 0, w), std::clamp(mask->Y1(), 0, h), std::clamp(mask->X2() + 1, 0, w),
+                   std::clamp(mask->Y2() + 1, 0, h));
   } else if (fSelected) {
     return TRect(std::max(fSelectedRect.Left, 0), std::max(fSelectedRect.Top, 0), std::min(fSelectedRect.Right, w),
                  std::min(fSelectedRect.Bottom, h));

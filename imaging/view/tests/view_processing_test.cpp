@@ -56,6 +56,8 @@ TEST(ViewProcessing, EditUnderSelectionChangesOnlyItAndUndoRestoresTheImage) {
   ASSERT_EQ(t.proc.IEBitmap(), t.view.IEBitmap());
   t.view.Select(5, 4, 16, 12);
   EXPECT_TRUE(t.proc.Selected());
+  // Right and bottom exclusive, as the view gives them.
+  EXPECT_EQ(t.proc.SelectedRect(), TRect(5, 4, 16, 12));
 
   t.proc.Negative();
 
