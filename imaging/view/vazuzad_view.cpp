@@ -641,6 +641,14 @@ void TVazuzAdView::CallBitmapChangeEvents() {
 
 // ---- TIEProcessingView -----------------------------------------------------------
 
+TVazuzAdProc* TVazuzAdView::Proc() {
+  if (!fProc) {
+    fProc = std::make_unique<TVazuzAdProc>(true);
+    fProc->SetAttachedVazuzAd(this);
+  }
+  return fProc.get();
+}
+
 void TVazuzAdView::RepaintScreenRect(const TRect& Rect) {
   fImageBufferValid = false;
   if (fLockPaint == 0) update(QRect(Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top));

@@ -107,6 +107,9 @@ class TVazuzAdView : public QWidget,
   TIEBitmap* IEBitmap() const { return fBitmap.get(); }
   // The view's I/O component, bound to the view.
   TVazuzAdIO* IO() const { return fIO.get(); }
+  // The view's own processing object, attached to the view, with automatic
+  // undo; made at the first call.
+  TVazuzAdProc* Proc();
   // An empty image (size 0); the view repaints its background.
   void Blank() override;
   // True while the bitmap holds no pixels.
@@ -361,6 +364,7 @@ class TVazuzAdView : public QWidget,
   std::unique_ptr<TVazuzAdIO> fIO;
   std::set<TVazuzAdIO*> fBitmapChangeHandlers;
   std::vector<TVazuzAdProc*> fProcessors;
+  std::unique_ptr<TVazuzAdProc> fProc;
   std::unique_ptr<TIEMask> fSelMask;
   bool fSelected = false;
   bool fModified = false;

@@ -254,6 +254,17 @@ TEST(ViewProcessing, ViewAndProcessingObjectMayGoInEitherOrder) {
     proc->Negative();
   }
   {
+    // The view's own processing object goes with the view.
+    TVazuzAdView view;
+    proc_test::FillPattern(*view.IEBitmap(), 10, 10);
+    TVazuzAdProc* own = view.Proc();
+    EXPECT_EQ(own, view.Proc());
+    EXPECT_EQ(own->AttachedVazuzAd(), &view);
+    EXPECT_TRUE(own->AutoUndo());
+    own->Negative();
+    EXPECT_EQ(own->UndoCount(), 1);
+  }
+  {
     TVazuzAdView view;
     proc_test::FillPattern(*view.IEBitmap(), 10, 10);
     {
