@@ -2,6 +2,7 @@
 // refresh after an edit and the end-of-work notice.
 #include "imaging/processing/vazuzad_proc.h"
 
+#include "imaging/container/effects_chain.h"
 #include "imaging/container/ie_mask.h"
 #include "imaging/processing/processing_view.h"
 #include "platform/graphics/bitmap.h"
@@ -288,6 +289,9 @@ void TVazuzAdProc::Update() {
   if (fBitmap) fIEBitmap->RemoveAlphaChannel(false);
   fIEBitmap->Changed();
   if (fView) {
+    // The edit is part of the image now: the effects become the chain's new
+    // starting point, not something to apply again over it.
+    if (fIEBitmap->EffectsChain_Enabled()) fIEBitmap->EffectsChain()->ResetChain(false);
     fView->SetUpdateReason(ieurImageEdited);
     fView->Update();
     fView->ImageChange(1);

@@ -5,6 +5,7 @@
 #include "imaging/view/vazuzad_view.h"
 
 #include "imaging/processing/tests/processing_test_support.h"
+#include "imaging/container/effects_chain.h"
 #include "imaging/container/image_effect.h"
 #include "imaging/processing/vazuzad_proc.h"
 #include "platform/graphics/bitmap.h"
@@ -238,6 +239,18 @@ TEST(ViewProcessing, AStoredEffectGoesToTheViewItIsGiven) {
   EXPECT_EQ(t.proc.UndoCaptions(0), "Negative");
   t.proc.Undo(true);
   EXPECT_TRUE(SameImage(*img, t.before));
+}
+
+TEST(ViewProcessing, AnEditMakesTheEditedImageTheEffectsChainsStart) {
+  ViewWithProc t(8, 6);
+  TIEImageEffectsList* chain = t.view.IEBitmap()->EffectsChain();
+  chain->SetEnabled(true);
+  chain->Add("HSV/1/4/5/6");
+  t.proc.Negative();
+  EXPECT_TRUE(chain->Enabled());
+  EXPECT_EQ(chain->Count(), 0);
+  EXPECT_TRUE(SameImage(*chain->OriginalBitmap(), *t.view.IEBitmap()));
+  EXPECT_FALSE(SameImage(*chain->OriginalBitmap(), t.before));
 }
 
 TEST(ViewProcessing, ViewAndProcessingObjectMayGoInEitherOrder) {
