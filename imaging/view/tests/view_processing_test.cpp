@@ -253,6 +253,22 @@ TEST(ViewProcessing, AnEditMakesTheEditedImageTheEffectsChainsStart) {
   EXPECT_FALSE(SameImage(*chain->OriginalBitmap(), t.before));
 }
 
+TEST(ViewProcessing, TheChainOfAViewsImageReportsToTheViewsProcessingObject) {
+  TVazuzAdView view;
+  proc_test::FillPattern(*view.IEBitmap(), 8, 6);
+  std::vector<int32_t> progress;
+  int32_t finished = 0;
+  view.Proc()->OnProgress = [&](TObject*, int32_t per) { progress.push_back(per); };
+  view.Proc()->OnFinishWork = [&](TObject*) { ++finished; };
+  TIEImageEffectsList* chain = view.IEBitmap()->EffectsChain();
+  chain->SetEnabled(true);
+  chain->Add("HSV/1/4/5/6");
+  chain->Add("HSV/1/7/8/9");
+  chain->Update(true);
+  EXPECT_EQ(progress, (std::vector<int32_t>{0, 50, 100}));
+  EXPECT_EQ(finished, 1);
+}
+
 TEST(ViewProcessing, ViewAndProcessingObjectMayGoInEitherOrder) {
   {
     auto proc = std::make_unique<TVazuzAdProc>(true);
