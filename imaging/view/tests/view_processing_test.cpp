@@ -114,6 +114,29 @@ TEST(ViewProcessing, WithoutSelectionTheWholeImageIsProcessedAndTheOutlineIsDraw
   EXPECT_EQ(picture(), plain);
 }
 
+TEST(ViewProcessing, SelectionsAddUpInvertAndStayInsideTheImage) {
+  ViewWithProc t(20, 10);
+  TIEMask* mask = t.view.SelectionMask();
+  t.view.Select(2, 2, 5, 5);
+  t.view.Select(10, 1, 12, 3, iespAdd);
+  EXPECT_EQ(SelectionOf(t.view), "2,1-12,5");
+  EXPECT_NE(mask->GetPixel(11, 2), 0);
+  EXPECT_EQ(mask->GetPixel(7, 3), 0);
+  t.view.InvertSelection();
+  EXPECT_EQ(mask->GetPixel(11, 2), 0);
+  EXPECT_NE(mask->GetPixel(7, 3), 0);
+  EXPECT_EQ(SelectionOf(t.view), "0,0-20,10");
+  // Corners in either order, limited to the image; one outside selects nothing.
+  t.view.Select(25, 12, 15, 8);
+  EXPECT_EQ(SelectionOf(t.view), "15,8-20,10");
+  t.view.Select(30, 30, 40, 40);
+  EXPECT_EQ(SelectionOf(t.view), "none");
+  // Inverting everything leaves nothing selected.
+  t.view.SelectAll();
+  t.view.InvertSelection();
+  EXPECT_EQ(SelectionOf(t.view), "none");
+}
+
 TEST(ViewProcessing, SelectionUndoEntriesBringBackTheSelection) {
   ViewWithProc t;
   t.proc.SetUndoLimit(5);
