@@ -351,7 +351,19 @@ void TIEImageEffectsList::LoadFromStream(TStream* Stream, bool Append) {
     loaded.reserve(size_t(n));
     for (int32_t i = 0; i < n; ++i) {
       auto item = std::make_unique<TIEImageEffect>();
-      item->LoadFromStream(Stream);
+      const int64_t recordStart = Stream->Position();
+      int64_t stoppedAt = recordStart;
+      try {
+        item->LoadFromStream(Stream, &stoppedAt);
+      } catch (const EIEException&) {
+        // One damaged record costs only itself: the next is read from where
+        // this one's reading stopped.
+        Stream->SetPosition(stoppedAt);
+        // A reading that read nothing would fail the same way for every
+        // record left: the end marker decides at once.
+        if (stoppedAt <= recordStart) break;
+        continue;
+      }
       loaded.push_back(std::move(item));
     }
     if (ReadI32(Stream) != kEndMarker) Corrupt();

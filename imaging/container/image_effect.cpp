@@ -508,7 +508,7 @@ void TIEImageEffectFields::Read(TIEImageEffect& e, TStream* Stream) {
 
 void TIEImageEffect::SaveToStream(TStream* Stream) const { TIEImageEffectFields::Write(*this, Stream); }
 
-void TIEImageEffect::LoadFromStream(TStream* Stream) {
+void TIEImageEffect::LoadFromStream(TStream* Stream, int64_t* StoppedAt) {
   if (!Stream) throw EIEException("Invalid TIEImageEffect stream");
   const int64_t start = Stream->Position();
   // Fields the record's version does not hold keep their values, so the
@@ -519,6 +519,7 @@ void TIEImageEffect::LoadFromStream(TStream* Stream) {
   try {
     TIEImageEffectFields::Read(scratch, Stream);
   } catch (...) {
+    if (StoppedAt) *StoppedAt = Stream->Position();
     Stream->SetPosition(start);
     throw;
   }

@@ -152,9 +152,11 @@ class TIEImageEffect : public TObject, public TIEImageEffectParams {
   // The "IEPREVS" record at the stream's position. Loading reads a record of
   // any version; on a damaged record (wrong magic, a count or enumeration
   // out of range, bytes missing, a wrong end marker) it raises EIEException
-  // and leaves every field as it was and the stream where the record began.
+  // and leaves every field as it was and the stream where the record began;
+  // StoppedAt, when given, then receives where the reading stopped, for a
+  // reader of many records that goes on after a bad one.
   void SaveToStream(TStream* Stream) const;
-  void LoadFromStream(TStream* Stream);
+  void LoadFromStream(TStream* Stream, int64_t* StoppedAt = nullptr);
   void SaveToFile(const String& FileName) const;
   void LoadFromFile(const String& FileName);
 

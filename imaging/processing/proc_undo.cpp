@@ -3,6 +3,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/processing/processing_view.h"
 #include "imaging/processing/vazuzad_proc.h"
+#include "platform/rtl/streams.h"
 
 #include <algorithm>
 
@@ -29,9 +30,18 @@ bool TVazuzAdProc::SaveSnapshot(TIEUndoStore& Store, const String& Caption, TIEU
       if (fView) layer = fView->CurrentLayerIndex();
       break;
     }
+    case ieuSelection: {
+      // The selection is the view's own state, kept in the view's record.
+      if (!fView) return false;
+      auto stream = std::make_unique<TMemoryStream>();
+      fView->SaveSelectionToStream(stream.get());
+      // A view that keeps no selections wrote nothing: nothing to keep.
+      if (stream->Size() == 0) return false;
+      snapshot = std::move(stream);
+      break;
+    }
     default:
-      // Selections and layers are snapshots of a view's own state, which
-      // the views save themselves.
+      // Layer snapshots come with the layer model.
       return false;
   }
   while (Store.Count() >= fUndoLimit) Store.ClearAt(0);
@@ -108,6 +118,12 @@ void TVazuzAdProc::UndoRedo(bool bIsUndo, TIEUndoStore& From, TIEUndoStore& To, 
     if (auto* snapshot = dynamic_cast<TIEBitmap*>(object)) {
       fIEBitmap->AssignEx(snapshot, false);
       Update();
+    }
+  } else if (!handled && source == ieuSelection) {
+    auto* stream = dynamic_cast<TStream*>(object);
+    if (stream && fView) {
+      stream->SetPosition(0);
+      fView->LoadSelectionFromStream(stream, RestoreSelectionBit(iersMoveToAdapt));
     }
   }
   if (AutoUndoRedo) {

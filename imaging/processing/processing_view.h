@@ -15,6 +15,16 @@ class TStream;
 class TIEMask;
 class TVazuzAdProc;
 
+// How a saved selection comes back (a set, bit n for ordinal n).
+enum TIERestoreSelectionOption : uint8_t {
+  // A selection that no longer fits the image moves back inside it.
+  iersMoveToAdapt = 0,
+};
+using TIERestoreSelectionOptions = uint8_t;
+constexpr TIERestoreSelectionOptions RestoreSelectionBit(TIERestoreSelectionOption o) {
+  return TIERestoreSelectionOptions(1u << o);
+}
+
 class TIEProcessingView {
  public:
   virtual ~TIEProcessingView() = default;
@@ -31,6 +41,11 @@ class TIEProcessingView {
   virtual bool Selected() const = 0;
   virtual TIEMask* SelectionMask() = 0;
   virtual void Deselect() {}
+  // The selection (mask included) written into a stream, and read back
+  // from one; the record is the view's own. A view without selections
+  // writes nothing and reads nothing.
+  virtual void SaveSelectionToStream(TStream* /*Stream*/) {}
+  virtual void LoadSelectionFromStream(TStream* /*Stream*/, TIERestoreSelectionOptions /*Options*/) {}
 
   virtual TColor Background() const = 0;
   virtual void SetBackground(TColor Value) = 0;

@@ -2,6 +2,7 @@
 // refresh after an edit and the end-of-work notice.
 #include "imaging/processing/vazuzad_proc.h"
 
+#include "imaging/container/effects_chain.h"
 #include "imaging/container/ie_mask.h"
 #include "imaging/processing/processing_view.h"
 #include "platform/graphics/bitmap.h"
@@ -121,7 +122,11 @@ TRect TVazuzAdProc::SelectedRect() {
   const int32_t w = fIEBitmap->Width(), h = fIEBitmap->Height();
   if (fView) {
     TIEMask* mask = fView->SelectionMask();
-    if (fView->Selected() && mask && !mask->IsEmpty()) return TRect(mask->X1(), mask->Y1(), mask->X2(), mask->Y2());
+    // Right and bottom exclusive, as without a selection and as GetReSel
+    // gives them.
+    if (fView->Selected() && mask && !mask->IsEmpty())
+      return TRect(std::clamp(mask->X1(), 0, w), std::clamp(mask->Y1(), 0, h), std::clamp(mask->X2() + 1, 0, w),
+                   std::clamp(mask->Y2() + 1, 0, h));
   } else if (fSelected) {
     return TRect(std::max(fSelectedRect.Left, 0), std::max(fSelectedRect.Top, 0), std::min(fSelectedRect.Right, w),
                  std::min(fSelectedRect.Bottom, h));
@@ -284,6 +289,9 @@ void TVazuzAdProc::Update() {
   if (fBitmap) fIEBitmap->RemoveAlphaChannel(false);
   fIEBitmap->Changed();
   if (fView) {
+    // The edit is part of the image now: the effects become the chain's new
+    // starting point, not something to apply again over it.
+    if (fIEBitmap->EffectsChain_Enabled()) fIEBitmap->EffectsChain()->ResetChain(false);
     fView->SetUpdateReason(ieurImageEdited);
     fView->Update();
     fView->ImageChange(1);

@@ -7,6 +7,7 @@
 #include "imaging/processing/format_conversion.h"
 #include "imaging/container/effects_chain.h"
 #include "imaging/processing/vazuzad_proc.h"
+#include "imaging/view/vazuzad_view.h"
 
 void IEProcessingInitialization() {
   // The 1-bit expansion table, built now rather than on a worker's first use.
@@ -16,7 +17,16 @@ void IEProcessingInitialization() {
   // Effects chains apply their items as stored effects are applied, and
   // choose new ones in the processing object's previews dialog.
   IESetEffectsChainApplier([](TIEBitmap* Bitmap, TIEImageEffectsList& Chain, int32_t MinIndex, int32_t MaxIndex) {
-    TVazuzAdProc::CreateFromBitmap(Bitmap)->ApplyPreviews(Bitmap, &Chain, MinIndex, MaxIndex);
+    auto proc = TVazuzAdProc::CreateFromBitmap(Bitmap);
+    // The chain of a view's image reports its work to the view's own
+    // processing object's handlers, with that object's dialog options.
+    if (auto* view = dynamic_cast<TVazuzAdView*>(Bitmap->Owner())) {
+      TVazuzAdProc* owner = view->Proc();
+      proc->SetPreviewsParams(owner->PreviewsParams());
+      proc->OnProgress = owner->OnProgress;
+      proc->OnFinishWork = owner->OnFinishWork;
+    }
+    proc->ApplyPreviews(Bitmap, &Chain, MinIndex, MaxIndex);
   });
   IESetEffectsChainPreviews([](TIEBitmap* Bitmap, TIEImageEffect& Effect, TPreviewEffects Effects) {
     return TVazuzAdProc::CreateFromBitmap(Bitmap)->DoPreviews(Effects, Effect);

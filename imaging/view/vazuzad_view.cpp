@@ -2,6 +2,8 @@
 // the I/O protocol.
 #include "imaging/view/vazuzad_view.h"
 
+#include "imaging/metadata/io_params.h"
+#include "imaging/processing/vazuzad_proc.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/colors.h"
@@ -41,6 +43,7 @@ TVazuzAdView::TVazuzAdView(QWidget* Parent) : QWidget(Parent) {
   setMouseTracking(true);
   fBitmap = std::make_unique<TIEBitmap>();
   fBitmap->SetOwner(this);
+  fSelMask = std::make_unique<TIEMask>();
   fIO = std::make_unique<TVazuzAdIO>(this);
   fIO->SetAttachedVazuzAd(this);
   // The component's work reports become the view's own events.
@@ -67,6 +70,9 @@ TVazuzAdView::~TVazuzAdView() {
   for (TVazuzAdIO* io : handlers)
     if (fBitmapChangeHandlers.count(io)) io->ViewBitmapChanged(this, 1);
   fBitmapChangeHandlers.clear();
+  // Processing objects outliving the view must not keep its bitmap.
+  for (TVazuzAdProc* proc : std::vector<TVazuzAdProc*>(fProcessors)) proc->ViewBitmapChanged(1);
+  fProcessors.clear();
   fIO.reset();
   fBitmap->SetOwner(nullptr);
 }
@@ -89,6 +95,9 @@ void TVazuzAdView::Assign(TIEBitmap* Source) {
 }
 
 void TVazuzAdView::Update() {
+  // An edit or a load that changed the size leaves a mask that fits no pixel.
+  if (fSelected && (fSelMask->Width() != fBitmap->Width() || fSelMask->Height() != fBitmap->Height() || IsEmpty()))
+    Deselect();
   ApplyAutoZoom();
   const TIEViewLayout l = Layout();
   fViewX = l.ViewX;
@@ -296,6 +305,24 @@ void TVazuzAdView::DrawBackground(TIEBitmap& Dest, const TRect& Covered) {
   }
 }
 
+bool TVazuzAdView::VisibleImage(TRect& Client, TRect& Bitmap, std::vector<int32_t>* Columns,
+                                std::vector<int32_t>* Rows) const {
+  const int32_t cw = std::max(width(), 1), ch = std::max(height(), 1);
+  const TIEViewLayout l = Layout();
+  const int32_t x1 = std::max(0, l.ImageLeft()), y1 = std::max(0, l.ImageTop());
+  const int32_t x2 = int32_t(std::min<int64_t>(cw, int64_t(l.ImageLeft()) + l.ExtentX)) - 1;
+  const int32_t y2 = int32_t(std::min<int64_t>(ch, int64_t(l.ImageTop()) + l.ExtentY)) - 1;
+  if (IsEmpty() || x2 < x1 || y2 < y1) return false;
+  Client = TRect(x1, y1, x2 + 1, y2 + 1);
+  // Tables of our own, so that the pixels drawn are exactly those the
+  // coordinate conversions name, however far the image is scrolled.
+  std::vector<int32_t> xt = IEColumnTable(l, x1, x2), yt = IERowTable(l, y1, y2);
+  Bitmap = TRect(xt.front(), yt.front(), xt.back() + 1, yt.back() + 1);
+  if (Columns) *Columns = std::move(xt);
+  if (Rows) *Rows = std::move(yt);
+  return true;
+}
+
 void TVazuzAdView::RenderImageLayer() {
   const int32_t cw = std::max(width(), 1), ch = std::max(height(), 1);
   if (!fImagePixels || fImagePixels->Width() != cw || fImagePixels->Height() != ch) {
@@ -309,19 +336,16 @@ void TVazuzAdView::RenderImageLayer() {
     fImageBuffer->EncapsulateMemory(fImagePixels->ScanLine(0), cw, ch, ie24RGB, false, ieboTOPLEFT);
   }
   fImageBufferValid = true;
-  const TIEViewLayout l = Layout();
-  const int32_t x1 = std::max(0, l.ImageLeft()), y1 = std::max(0, l.ImageTop());
-  const int32_t x2 = int32_t(std::min<int64_t>(cw, int64_t(l.ImageLeft()) + l.ExtentX)) - 1;
-  const int32_t y2 = int32_t(std::min<int64_t>(ch, int64_t(l.ImageTop()) + l.ExtentY)) - 1;
+  TRect client, region;
+  TIEArrayOfInteger xt, yt;
+  const bool visible = VisibleImage(client, region, &xt, &yt);
   const bool opaque = !IsEmpty() && fBitmap->AlphaLocation() != iaRGBA &&
                       (!fBitmap->HasAlphaChannel(false) || fBitmap->AlphaChannelOpt()->Full());
-  DrawBackground(*fImageBuffer, opaque && x2 >= x1 && y2 >= y1 ? TRect(x1, y1, x2 + 1, y2 + 1) : TRect());
-  if (IsEmpty() || x2 < x1 || y2 < y1) return;
-  // Tables of our own, so that the pixels drawn are exactly those the
-  // coordinate conversions name, however far the image is scrolled.
-  TIEArrayOfInteger xt = IEColumnTable(l, x1, x2), yt = IERowTable(l, y1, y2);
-  const int32_t xs = xt.front(), ys = yt.front();
-  const int32_t dxs = xt.back() - xs + 1, dys = yt.back() - ys + 1;
+  DrawBackground(*fImageBuffer, opaque && visible ? client : TRect());
+  if (!visible) return;
+  const int32_t x1 = client.Left, y1 = client.Top, x2 = client.Right - 1, y2 = client.Bottom - 1;
+  const int32_t xs = region.Left, ys = region.Top;
+  const int32_t dxs = region.Right - xs, dys = region.Bottom - ys;
   const bool filtered = fZoomFilter != rfNone && (!fDelayZoomFilter || fFilterDue);
   const bool solid = fBackgroundStyle == iebsSolid;
   auto draw = [&](TResampleFilter Filter) {
@@ -391,6 +415,7 @@ void TVazuzAdView::paintEvent(QPaintEvent*) {
       std::memcpy(fBackBuffer->ScanLine(0), fImagePixels->ScanLine(0),
                   size_t(fImagePixels->BytesPerScanline()) * size_t(fImagePixels->Height()));
       DrawGrid(*fBackBuffer);
+      DrawSelection(*fBackBuffer);
       if (OnDrawBackBuffer) OnDrawBackBuffer(this);
     } catch (...) {
       // Nothing may leave a paint event; what was drawn is shown.
@@ -611,4 +636,28 @@ void TVazuzAdView::CallBitmapChangeEvents() {
   const std::set<TVazuzAdIO*> handlers = fBitmapChangeHandlers;
   for (TVazuzAdIO* io : handlers)
     if (fBitmapChangeHandlers.count(io)) io->ViewBitmapChanged(this, 0);
+  for (TVazuzAdProc* proc : std::vector<TVazuzAdProc*>(fProcessors)) proc->ViewBitmapChanged(0);
+}
+
+// ---- TIEProcessingView -----------------------------------------------------------
+
+TVazuzAdProc* TVazuzAdView::Proc() {
+  if (!fProc) {
+    fProc = std::make_unique<TVazuzAdProc>(true);
+    fProc->SetAttachedVazuzAd(this);
+  }
+  return fProc.get();
+}
+
+void TVazuzAdView::RepaintScreenRect(const TRect& Rect) {
+  fImageBufferValid = false;
+  if (fLockPaint == 0) update(QRect(Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top));
+}
+
+bool TVazuzAdView::ImageDpi(int32_t& DpiX, int32_t& DpiY) {
+  TIOParams* params = fIO ? fIO->Params() : nullptr;
+  if (!params) return false;
+  DpiX = params->DpiX();
+  DpiY = params->DpiY();
+  return true;
 }

@@ -11,12 +11,17 @@
 // a background operation of the component runs, the view does not read the
 // bitmap: it keeps showing the last picture it drew.
 //
+// The view is also what a processing object (TVazuzAdProc) attached to it
+// works on: its bitmap, its selection mask, its refresh after an edit.
+//
 // Coordinates are client pixels of the view ("screen") and bitmap pixels;
 // sizes are Qt logical pixels.
 #pragma once
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/container/ie_mask.h"
 #include "imaging/io/vazuzad_io.h"
+#include "imaging/processing/processing_view.h"
 #include "imaging/settings/ie_settings_types.h"
 #include "imaging/view/view_geometry.h"
 #include "platform/widgets/base/wheel.h"
@@ -31,6 +36,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <vector>
 
 class QTimer;
 class TBitmap;
@@ -65,6 +71,8 @@ struct TIEMouseWheelParams {
 };
 
 enum TIEDisplayGridKind : uint8_t { iedgNone, iedgPixelGrid };
+// How a new selection joins the one made.
+enum TIESelOp : uint8_t { iespReplace, iespAdd };
 // Whether selections are measured in client or in bitmap pixels.
 enum TIESelectionBase : uint8_t { iesbClientArea, iesbBitmap };
 
@@ -80,7 +88,11 @@ using TIEIONotifyEvent = std::function<void(TObject* Sender, TIEIOWorkType Work)
 
 // ---- The view -----------------------------------------------------------------
 
-class TVazuzAdView : public QWidget, public TObject, public TIEIOView, public TIEBitmapOwner {
+class TVazuzAdView : public QWidget,
+                     public TObject,
+                     public TIEIOView,
+                     public TIEBitmapOwner,
+                     public TIEProcessingView {
  public:
   explicit TVazuzAdView(QWidget* Parent = nullptr);
   // Waits for the I/O component's background work, tells every subscribed
@@ -95,8 +107,11 @@ class TVazuzAdView : public QWidget, public TObject, public TIEIOView, public TI
   TIEBitmap* IEBitmap() const { return fBitmap.get(); }
   // The view's I/O component, bound to the view.
   TVazuzAdIO* IO() const { return fIO.get(); }
+  // The view's own processing object, attached to the view, with automatic
+  // undo; made at the first call.
+  TVazuzAdProc* Proc();
   // An empty image (size 0); the view repaints its background.
-  void Blank();
+  void Blank() override;
   // True while the bitmap holds no pixels.
   bool IsEmpty() const;
   // Copies Source's pixels into the view's bitmap and shows them.
@@ -107,6 +122,7 @@ class TVazuzAdView : public QWidget, public TObject, public TIEIOView, public TI
 
   // Re-reads the bitmap's size, applies automatic shrinking and stretching,
   // clamps the scroll offsets and repaints (once, when the paint lock ends).
+  // A selection made on an image of another size goes.
   void Update() override;
   // Why the next Update happens (the I/O component and the container set it).
   TIEUpdateReason UpdateReason() const { return fUpdateReason; }
@@ -216,8 +232,37 @@ class TVazuzAdView : public QWidget, public TObject, public TIEIOView, public TI
   void SetSmoothScrollValue(int32_t Value) { fSmoothScrollValue = Value; }
   TIESelectionBase SelectionBase() const { return fSelectionBase; }
   void SetSelectionBase(TIESelectionBase Value) { fSelectionBase = Value; }
-  // Selections come with the selection tools; the view has none to remove.
-  void Deselect() {}
+
+  // ---- Selection ----
+
+  // Whether a selection is made; its mask has the bitmap's size (it is
+  // empty, of no size, while nothing is selected).
+  bool Selected() const override { return fSelected; }
+  TIEMask* SelectionMask() override { return fSelMask.get(); }
+  // The selection's bounding rectangle in bitmap pixels, SelX2 and SelY2
+  // exclusive; (0, 0, 0, 0) while nothing is selected.
+  int32_t SelX1() const;
+  int32_t SelY1() const;
+  int32_t SelX2() const;
+  int32_t SelY2() const;
+  // Selects the rectangle between two corners in bitmap pixels, the second
+  // one exclusive (in either order), limited to the bitmap. Op iespAdd
+  // adds it to the selection made; iespReplace starts anew. Nothing is
+  // selected when the rectangle holds no pixel of the bitmap.
+  void Select(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TIESelOp Op = iespReplace);
+  void SelectAll();
+  void Deselect() override;
+  // Every pixel's selection strength turned over (selected ones unselected).
+  void InvertSelection();
+  // The selection with its mask, in the view's own selection record.
+  void SaveSelectionToStream(TStream* Stream) override;
+  // Reads a selection record (see SaveSelectionToStream) and makes it the
+  // selection; a record of nothing selected deselects. With iersMoveToAdapt
+  // a selection that no longer fits the bitmap moves back inside it, else
+  // what falls outside is cut off. A record that is not one raises
+  // EIEException "The selection record is damaged", leaving the selection
+  // as it was.
+  void LoadSelectionFromStream(TStream* Stream, TIERestoreSelectionOptions Options) override;
 
   // ---- Events ----
 
@@ -262,8 +307,22 @@ class TVazuzAdView : public QWidget, public TObject, public TIEIOView, public TI
   void WaitForImageReady() override;
   void AddBitmapChangeHandler(TVazuzAdIO* IO) override;
   void RemoveBitmapChangeHandler(TVazuzAdIO* IO) override;
-  // Tells every subscribed component that the current bitmap changed.
+  // Tells every subscribed component and processing object that the
+  // current bitmap changed.
   void CallBitmapChangeEvents();
+
+  // ---- TIEProcessingView (the processing object's side) ----
+
+  TIEBitmap* CurrentBitmap() override { return fBitmap.get(); }
+  bool PlacedInWindow() const override { return true; }
+  double ViewZoom() const override { return fZoom; }
+  TPoint BitmapToScreen(int32_t X, int32_t Y) const override { return TPoint{XBmp2Scr(X), YBmp2Scr(Y)}; }
+  // The image under Rect changed: drawn again with the next paint.
+  void RepaintScreenRect(const TRect& Rect) override;
+  // The resolution of the image the view's I/O component loaded.
+  bool ImageDpi(int32_t& DpiX, int32_t& DpiY) override;
+  void AttachProcessor(TVazuzAdProc* Proc) override;
+  void DetachProcessor(TVazuzAdProc* Proc) override;
 
  protected:
   void paintEvent(QPaintEvent* Event) override;
@@ -293,10 +352,21 @@ class TVazuzAdView : public QWidget, public TObject, public TIEIOView, public TI
   void HandleIOMessage(uint32_t Msg, intptr_t WParam);
   void WheelStep(int32_t Direction, const QPointF& Position, Qt::KeyboardModifiers Shift);
   void OwnZoom(double NewZoom, bool In, int32_t X, int32_t Y, bool AtPoint);
+  // The part of the client area the image covers and the bitmap region it
+  // shows there; false when none is visible.
+  bool VisibleImage(TRect& Client, TRect& Bitmap, std::vector<int32_t>* Columns = nullptr,
+                    std::vector<int32_t>* Rows = nullptr) const;
+  void DrawSelection(TBitmap& Dest);
+  // The mask at the bitmap's size, nothing selected.
+  void ResetSelectionMask(int32_t BitsPerPixel);
 
   std::unique_ptr<TIEBitmap> fBitmap;
   std::unique_ptr<TVazuzAdIO> fIO;
   std::set<TVazuzAdIO*> fBitmapChangeHandlers;
+  std::vector<TVazuzAdProc*> fProcessors;
+  std::unique_ptr<TVazuzAdProc> fProc;
+  std::unique_ptr<TIEMask> fSelMask;
+  bool fSelected = false;
   bool fModified = false;
   TIETask fProgressTask = ietUnknown;
   TIEUpdateReason fUpdateReason = ieurDefault;

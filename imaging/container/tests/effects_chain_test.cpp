@@ -209,6 +209,32 @@ TEST(EffectsChainStream, RoundTripAndAppend) {
   EXPECT_EQ(e.GetItem(0)->AsString(), "CON/1/10/-5");
 }
 
+// A record that cannot be read costs only itself: the records after it are
+// read on from where its reading stopped.
+TEST(EffectsChainStream, ABadRecordIsSkippedAndTheOthersKept) {
+  TIEImageEffectsList source(nullptr);
+  source.Add("CON/1/10/-5");
+  source.Add("PIX/1/0.5");
+  source.Add("HSV/1/1/2/3");
+  std::vector<uint8_t> bytes = Save(source);
+  TMemoryStream first, second;
+  source.GetItem(0)->SaveToStream(&first);
+  source.GetItem(1)->SaveToStream(&second);
+  // The middle record's own end marker, its last four bytes.
+  const size_t marker = 19 + size_t(first.Size()) + size_t(second.Size()) - 4;
+  ASSERT_EQ(bytes[marker], 42);
+  bytes[marker] = 43;
+  TIEImageEffectsList target(nullptr);
+  target.Add("HSV/1/4/5/6");
+  Load(target, bytes);
+  ASSERT_EQ(target.Count(), 2);
+  EXPECT_EQ(target.GetItem(0)->AsString(), "CON/1/10/-5");
+  EXPECT_EQ(target.GetItem(1)->AsString(), "HSV/1/1/2/3");
+  // Appending keeps what was there.
+  Load(target, bytes, true);
+  EXPECT_EQ(target.Count(), 4);
+}
+
 // A damaged stream leaves the chain's items as they were.
 TEST(EffectsChainStream, DamagedStreamsChangeNothing) {
   TIEImageEffectsList source(nullptr);

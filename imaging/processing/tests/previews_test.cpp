@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "imaging/container/effects_chain.h"
+#include "imaging/container/shape_outlines.h"
 #include "imaging/processing/filter_file.h"
 #include "imaging/processing/image_effect_apply.h"
 #include "imaging/processing/tests/fake_view.h"
@@ -185,8 +186,16 @@ TEST(Previews, DestinationsAndRefusals) {
   TVazuzAdProc withUndo;
   withUndo.SetAttachedIEBitmap(&image);
   const std::vector<uint8_t> before = AllBytes(image);
-  for (TPreviewEffect op : {peFFT, peColorCurve, peSoftShadow}) {
-    EXPECT_TRUE(withUndo.ApplyPreviews(nullptr, Effect(op).get()).isEmpty()) << int(op);
+  auto undone = [](TPreviewEffect op, int32_t Method) {
+    auto x = Effect(op);
+    x->Smooth_Method = Method;
+    x->OtherEffect_Method = Method;
+    return x;
+  };
+  // An FFT without a zone, a bilateral smoothing and a reflection (method 8
+  // and 1): their parameters are not in the record.
+  for (const auto& x : {undone(peFFT, 0), undone(peColorCurve, 0), undone(peSmoothing, 8), undone(peOtherEffects, 1)}) {
+    EXPECT_TRUE(withUndo.ApplyPreviews(nullptr, x.get()).isEmpty()) << int(x->Operation);
     EXPECT_EQ(AllBytes(image), before);
   }
   EXPECT_EQ(withUndo.UndoCount(), 0);
@@ -201,6 +210,8 @@ TEST(Previews, EffectsTurnIntoTheirCommands) {
     const char* Name;
     std::function<void(TIEImageEffect&)> Set;
     std::function<void(TVazuzAdProc&)> Same;
+    // False for an operation that may find nothing to change on the pattern.
+    bool Changes = true;
   } cases[] = {
       {"contrast",
        [](TIEImageEffect& e) { e.Operation = peContrast, e.Contrast_Contrast = 30, e.Contrast_Brightness = -10; },
@@ -240,6 +251,96 @@ TEST(Previews, EffectsTurnIntoTheirCommands) {
          e.Operation = peCrop, e.Crop_Left = 2, e.Crop_Top = 1, e.Crop_Right = 10, e.Crop_Bottom = 9;
        },
        [](TVazuzAdProc& p) { p.Crop(2, 1, 10, 9, 0); }},
+      {"shaped crop",
+       [](TIEImageEffect& e) {
+         e.Operation = peCrop, e.Crop_Left = 2, e.Crop_Top = 1, e.Crop_Right = 12, e.Crop_Bottom = 10;
+         e.Crop_Shape = iesEllipse, e.Crop_BackgroundColor = clGreen;
+       },
+       [](TVazuzAdProc& p) { p.Crop(2, 1, 12, 10, iesEllipse, clGreen, false, 0, 0, true); }},
+      {"auto sharpen", [](TIEImageEffect& e) { e.Operation = peSharpen, e.Sharpen_AutoSharp = true; },
+       [](TVazuzAdProc& p) { p.AutoSharp(); }},
+      {"lens",
+       [](TIEImageEffect& e) {
+         e.Operation = peLens, e.Lens_Left = 2, e.Lens_Top = 1, e.Lens_Width = 10, e.Lens_Height = 8;
+         e.Lens_Ref = 2.0;
+       },
+       [](TVazuzAdProc& p) { p.Lens(7, 5, 10, 8, 2.0); }},
+      {"soft shadow",
+       [](TIEImageEffect& e) {
+         e.Operation = peSoftShadow, e.Shadow_Radius = 2, e.Shadow_Offset = 3, e.Shadow_Color = clRed;
+       },
+       [](TVazuzAdProc& p) { p.AddSoftShadow(2, 3, iespBottomRight, true, clRed, 100, 128); }},
+      {"general enhancement", [](TIEImageEffect& e) { e.Operation = peAutoEnhance, e.AutoEnhance1_Slope = 12; },
+       [](TVazuzAdProc& p) { p.AutoVazuzAdhance1(60, 12, 25, 2); }},
+      {"tone mapping",
+       [](TIEImageEffect& e) {
+         e.Operation = peAutoEnhance, e.AutoEnhance_Method = 1, e.AutoEnhance3_Gamma = 0.5;
+         e.AutoEnhance3_Saturation = 60;
+       },
+       [](TVazuzAdProc& p) { p.AutoVazuzAdhance3(0.5, 60); }},
+      {"stretched colours", [](TIEImageEffect& e) { e.Operation = peAutoEnhance, e.AutoEnhance_Method = 2; },
+       [](TVazuzAdProc& p) { p.AdjustGainOffset(); }},
+      {"enhanced contrast", [](TIEImageEffect& e) { e.Operation = peAutoEnhance, e.AutoEnhance_Method = 3; },
+       [](TVazuzAdProc& p) { p.AutoVazuzAdhance2(); }},
+      {"automatic white balance", [](TIEImageEffect& e) { e.Operation = peAutoEnhance, e.AutoEnhance_Method = 4; },
+       [](TVazuzAdProc& p) { p.WhiteBalance_AutoWhite(); }, false},
+      {"grey scale", [](TIEImageEffect& e) { e.Operation = peOtherColor, e.OtherColor_Method = 0; },
+       [](TVazuzAdProc& p) { p.ConvertToGray(); }},
+      {"sepia", [](TIEImageEffect& e) { e.Operation = peOtherColor, e.OtherColor_Method = 1; },
+       [](TVazuzAdProc& p) { p.ConvertToSepia(); }},
+      {"colorize",
+       [](TIEImageEffect& e) {
+         e.Operation = peOtherColor, e.OtherColor_Method = 2, e.Colorize_Hue = 120, e.Colorize_Saturation = 80;
+         e.Colorize_Luminosity = 0.9;
+       },
+       [](TVazuzAdProc& p) { p.Colorize(120, 80, 0.9); }},
+      {"negative", [](TIEImageEffect& e) { e.Operation = peOtherColor, e.OtherColor_Method = 3; },
+       [](TVazuzAdProc& p) { p.Negative(); }},
+      {"grey world", [](TIEImageEffect& e) { e.Operation = peOtherColor, e.OtherColor_Method = 4; },
+       [](TVazuzAdProc& p) { p.WhiteBalance_GrayWorld(); }},
+      {"wave",
+       [](TIEImageEffect& e) {
+         e.Operation = peOtherEffects, e.OtherEffect_Method = 0, e.Wave_Amplitude = 3, e.Wave_WaveLength = 5;
+         e.Wave_Phase = 10, e.Wave_Reflect = true;
+       },
+       [](TVazuzAdProc& p) { p.Wave(3, 5, 10, true); }},
+      {"swirl",
+       [](TIEImageEffect& e) {
+         e.Operation = peOtherEffects, e.OtherEffect_Method = 4, e.Swirl_Left = 8, e.Swirl_Top = 6, e.Swirl_Radius = 5;
+         e.Swirl_Twists = 2;
+       },
+       [](TVazuzAdProc& p) { p.Swirl(8, 6, 5, 2.0); }},
+      {"cartoon",
+       [](TIEImageEffect& e) {
+         e.Operation = peOtherEffects, e.OtherEffect_Method = 5, e.Cartoonify_LineColor = clBlue;
+         e.Cartoonify_Overlay = true;
+       },
+       [](TVazuzAdProc& p) { p.Cartoonify(clBlue, true, 2, 20, 4, 4, 30); }},
+      {"gaussian smoothing", [](TIEImageEffect& e) { e.Operation = peSmoothing, e.Smooth_Method = 6; },
+       [](TVazuzAdProc& p) { p.Blur(3); }},
+      {"frequency zone",
+       [](TIEImageEffect& e) {
+         e.Operation = peFFT, e.FFT_GrayScale = false;
+         e.SetFFT_Left(0), e.SetFFT_Top(0), e.SetFFT_Right(3), e.SetFFT_Bottom(2);
+       },
+       [](TVazuzAdProc& p) { p.FTClearZone(0, 0, 3, 2, false); }},
+      {"alpha cast from a point",
+       [](TIEImageEffect& e) {
+         e.Operation = peTransparency, e.Transparency_Method = 1, e.Transparency_OriginX = 3;
+         e.Transparency_OriginY = 4, e.Transparency_ColorTolerance = 40;
+       },
+       [](TVazuzAdProc& p) { p.CastAlpha(3, 4, 0, 40, 0, false); }},
+  };
+  // The size, the pixels and the alpha channel.
+  auto whole = [](TIEBitmap& b) {
+    std::vector<uint8_t> all = AllBytes(b);
+    all.push_back(uint8_t(b.Width()));
+    all.push_back(uint8_t(b.Height()));
+    if (b.HasAlphaChannel(false)) {
+      const std::vector<uint8_t> alpha = AllBytes(*b.AlphaChannelOpt());
+      all.insert(all.end(), alpha.begin(), alpha.end());
+    }
+    return all;
   };
   for (const auto& c : cases) {
     TIEImageEffect e;
@@ -247,9 +348,32 @@ TEST(Previews, EffectsTurnIntoTheirCommands) {
     TIEBitmap target;
     target.Assign(&image);
     EXPECT_TRUE(IEApplyImageEffect(&target, e, ProgressInit(nullptr, nullptr, nullptr))) << c.Name;
-    const std::vector<uint8_t> want = Direct(image, c.Same);
-    EXPECT_EQ(AllBytes(target), want) << c.Name;
-    EXPECT_NE(AllBytes(target), AllBytes(image)) << c.Name;
+    TIEBitmap direct;
+    direct.Assign(&image);
+    c.Same(*TVazuzAdProc::CreateFromBitmap(&direct));
+    EXPECT_EQ(whole(target), whole(direct)) << c.Name;
+    if (c.Changes) {
+      EXPECT_NE(whole(target), whole(image)) << c.Name;
+    }
+  }
+
+  // The pencil sketches draw random strokes, so no two runs agree: the grey
+  // one leaves no colour, the coloured one does.
+  for (const bool grey : {true, false}) {
+    TIEImageEffect e;
+    e.Operation = peOtherEffects;
+    e.OtherEffect_Method = grey ? 2 : 3;
+    TIEBitmap target;
+    target.Assign(&image);
+    ASSERT_TRUE(IEApplyImageEffect(&target, e, ProgressInit(nullptr, nullptr, nullptr)));
+    EXPECT_NE(AllBytes(target), AllBytes(image));
+    int32_t coloured = 0;
+    for (int32_t y = 0; y < target.Height(); ++y)
+      for (int32_t x = 0; x < target.Width(); ++x) {
+        const TRGB px = target.GetPixels_ie24RGB(x, y);
+        coloured += !(px.r == px.g && px.g == px.b);
+      }
+    EXPECT_EQ(coloured == 0, grey);
   }
 }
 
