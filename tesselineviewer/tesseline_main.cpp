@@ -671,6 +671,17 @@ bool TTesselineMain::eventFilter(QObject* Watched, QEvent* Event) { return QMain
 
 // ---- Settings and the end ----------------------------------------------------------
 
+// Settings are written at the end, when the user is about to lose the window:
+// a write that failed is said once, in a box, not on a terminal no one reads.
+void TTesselineMain::ReportSettingsNotSaved(const TAppIniFileStorage& Ini) {
+  if (fSettingsFailureShown) return;
+  fSettingsFailureShown = true;
+  // The storage's own text names the file; the save's says why it failed.
+  const String& save = LastSafeSaveFailure();
+  const String why = save.contains(Ini.FileName()) ? save : Ini.LastError();
+  MessageDlg(QStringLiteral("\n\rSorry, the settings were not saved: ") + why, mtError, {mbOK});
+}
+
 void TTesselineMain::ReadFromAppStorage() {
   TAppIniFileStorage ini(IniFileName());
   for (int n = 1; n <= 9; ++n) {
@@ -688,7 +699,7 @@ void TTesselineMain::WriteToAppStorage() {
     ini.WriteString(Section(), QStringLiteral("OpenWithProgram%1_Caption").arg(n), a->text());
     ini.WriteBoolean(Section(), QStringLiteral("OpenWithProgram%1_Enabled").arg(n), a->isEnabled());
   }
-  if (!ini.EndUpdate()) std::fprintf(stderr, "TesselineViewer: %s\n", qPrintable(ini.LastError()));
+  if (!ini.EndUpdate()) ReportSettingsNotSaved(ini);
 }
 
 void TTesselineMain::ImageWindowsReadFromAppStorage() {
@@ -714,7 +725,7 @@ void TTesselineMain::ImageWindowsWriteToAppStorage() {
     ini.WriteInteger(Section(), f + QStringLiteral("Left"), p.Left);
     ini.WriteInteger(Section(), f + QStringLiteral("Top"), p.Top);
   }
-  if (!ini.EndUpdate()) std::fprintf(stderr, "TesselineViewer: %s\n", qPrintable(ini.LastError()));
+  if (!ini.EndUpdate()) ReportSettingsNotSaved(ini);
 }
 
 void TTesselineMain::FormDestroy() {

@@ -16,6 +16,7 @@ class QSocketNotifier;
 class QMenu;
 class QTimer;
 class QToolButton;
+class TAppIniFileStorage;
 class TListBox;
 class TOptionsForm;
 class TScreenForm;
@@ -109,6 +110,7 @@ class TTesselineMain : public QMainWindow {
   void WriteToAppStorage();
   void ImageWindowsReadFromAppStorage();
   void ImageWindowsWriteToAppStorage();
+  void ReportSettingsNotSaved(const TAppIniFileStorage& Ini);
   // The end steps: placements and settings written, portable copy-back.
   void FormDestroy();
 
@@ -132,4 +134,5 @@ class TTesselineMain : public QMainWindow {
   QTimer* fHandOverTimer = nullptr;
   bool fShown = false;
   bool fDestroyed = false;
+  bool fSettingsFailureShown = false;
 };

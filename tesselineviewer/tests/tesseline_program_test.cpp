@@ -96,7 +96,12 @@ TEST_F(TesselineProgram, OwnCommandLineFilesOpenWithASettingsFolderThatCannotBeW
                                     {QStringLiteral("print\tJvListBox1\tItems"), QStringLiteral("quit")});
   QFile::setPermissions(fRun->SettingsFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("JvListBox1.Items")), a + u'|' + b) << log.join(u'\n').toStdString();
-  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << log.join(u'\n').toStdString();
+  // The files open without a word; only the settings that could not be
+  // written at the end are told, once, with the reason.
+  const QStringList messages = TProgramRun::Messages(log);
+  ASSERT_EQ(messages.size(), 1) << log.join(u'\n').toStdString();
+  EXPECT_TRUE(messages[0].startsWith(QStringLiteral("\\n\\rSorry, the settings were not saved: "))) << messages[0].toStdString();
+  EXPECT_TRUE(messages[0].contains(QStringLiteral("TesselineViewer.ini\": permission denied"))) << messages[0].toStdString();
 }
 
 TEST_F(TesselineProgram, SecondStartHandsItsFilesToTheRunningOne) {
