@@ -335,8 +335,9 @@ std::function<void(TVazuzAdIO&, const QString&)> FileSave(void (TVazuzAdIO::*Sav
 
 // A DICOM file's 128-byte preamble and magic, and the start of an SVG.
 std::vector<uint8_t> DicomStart() {
-  std::vector<uint8_t> b(128, 0);
-  b.insert(b.end(), {'D', 'I', 'C', 'M', 0x02, 0x00, 0x10, 0x00, 'U', 'I', 0x02, 0x00, '1', 0});
+  static const char kMagic[] = "DICM\x02\x00\x10\x00UI\x02\x00" "1";
+  std::vector<uint8_t> b(128 + sizeof kMagic, 0);
+  std::memcpy(b.data() + 128, kMagic, sizeof kMagic);
   return b;
 }
 const std::string kSvg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"></svg>";
