@@ -45,9 +45,14 @@ class TCursor {
   size_t fSize, fPos = 0;
 };
 
-TRGB From555(uint16_t V) {
-  return TRGB{uint8_t((V & 0x1F) << 3), uint8_t(((V >> 5) & 0x1F) << 3), uint8_t(((V >> 10) & 0x1F) << 3)};
-}
+// A 5-bit channel widened with its high bits repeated below, so that 31
+// gives full intensity (255) and 0 stays 0.
+uint8_t Widen5(uint32_t V) { return uint8_t((V & 0x1F) << 3 | (V & 0x1F) >> 2); }
+
+TRGB From555(uint16_t V) { return TRGB{Widen5(V), Widen5(V >> 5), Widen5(V >> 10)}; }
+
+// What the extension area's attributes type says of the alpha bits.
+enum class TAlphaClaim { None, Undefined, Real };
 
 std::string ZeroEnded(const uint8_t* P, size_t Max) {
   size_t n = 0;
@@ -58,14 +63,18 @@ std::string ZeroEnded(const uint8_t* P, size_t Max) {
 void Put16(uint8_t* P, uint32_t V) { P[0] = uint8_t(V), P[1] = uint8_t(V >> 8); }
 void Put32(uint8_t* P, uint32_t V) { Put16(P, V & 0xFFFF), Put16(P + 2, V >> 16); }
 
-// Reads the extension area named by the footer into the parameters.
-void ReadExtension(const std::vector<uint8_t>& File, TIOParams* Params) {
-  if (File.size() < size_t(kFooterSize)) return;
+// Reads the extension area named by the footer into the parameters; returns
+// what its attributes type says of the alpha bits (None without an area).
+// Types 1 and 2 mark the attribute bits as undefined data, 3 and 4 as an
+// alpha channel (4 premultiplied); 0 is what most writers leave, our own
+// included, whatever the pixels hold, so it claims nothing.
+TAlphaClaim ReadExtension(const std::vector<uint8_t>& File, TIOParams* Params) {
+  if (File.size() < size_t(kFooterSize)) return TAlphaClaim::None;
   const uint8_t* footer = File.data() + File.size() - kFooterSize;
-  if (ZeroEnded(footer + 8, 18) != kSignature) return;
+  if (ZeroEnded(footer + 8, 18) != kSignature) return TAlphaClaim::None;
   const uint32_t at = TByteReader(footer, kFooterSize).LE32At(0);
   const TByteReader r(File);
-  if (!r.Has(at, kExtensionSize)) return;
+  if (!r.Has(at, kExtensionSize)) return TAlphaClaim::None;
   Params->TGA_Author = ZeroEnded(File.data() + at + 2, 41);
   const int month = r.LE16At(at + 367), day = r.LE16At(at + 369), year = r.LE16At(at + 371);
   const int hour = r.LE16At(at + 373), minute = r.LE16At(at + 375), second = r.LE16At(at + 377);
@@ -80,6 +89,10 @@ void ReadExtension(const std::vector<uint8_t>& File, TIOParams* Params) {
   const int an = r.LE16At(at + 474), ad = r.LE16At(at + 476), gn = r.LE16At(at + 478), gd = r.LE16At(at + 480);
   if (an && ad) Params->TGA_AspectRatio = double(an) / ad;
   if (gn && gd) Params->TGA_Gamma = double(gn) / gd;
+  const uint8_t attributes = r.U8At(at + 494);
+  return attributes == 1 || attributes == 2 ? TAlphaClaim::Undefined
+         : attributes == 3 || attributes == 4 ? TAlphaClaim::Real
+                                              : TAlphaClaim::None;
 }
 
 }  // namespace
@@ -109,7 +122,7 @@ void LoadTGAStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgr
     Params->TGA_Background = TRGB{};
     Params->TGA_AspectRatio = 1.0;
     Params->TGA_Gamma = 2.2;
-    ReadExtension(file, Params);
+    const TAlphaClaim claim = ReadExtension(file, Params);
 
     const TByteReader h(file.data(), kHeaderSize);
     const int idLength = h.U8At(0), mapType = h.U8At(1), type = h.U8At(2);
@@ -167,6 +180,15 @@ void LoadTGAStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgr
       palette[0] = TRGB{};
       palette[1] = TRGB{255, 255, 255};
     }
+    // 16-bit grey pixels are a grey byte and an alpha byte.
+    const bool greyAlpha = depth == 16 && (type == 3 || type == 11);
+    // The attribute bits hold alpha when the descriptor counts them (or, for
+    // 32-bit pixels and colour-map entries, always), unless the extension
+    // area calls them undefined data.
+    const bool alphaStored = claim != TAlphaClaim::Undefined &&
+                             (depth == 32 || (mapType == 1 && entryBits == 32) ||
+                              (depth == 16 && ((descriptor & 0x0F) != 0 || claim == TAlphaClaim::Real)));
+    if (greyAlpha) Params->TGA_GrayLevel = true;
     const bool rle = type >= 9;
     Params->TGA_Compressed = rle;
     Params->SetWidth(W);
@@ -177,7 +199,12 @@ void LoadTGAStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgr
     Params->SetImageCount(1);
     switch (depth) {
       case 1: Params->BitsPerSample = 1, Params->SamplesPerPixel = 1; break;
-      case 16: Params->BitsPerSample = 5, Params->SamplesPerPixel = 3; break;
+      case 16:
+        if (greyAlpha)
+          Params->BitsPerSample = 8, Params->SamplesPerPixel = alphaStored ? 2 : 1;
+        else
+          Params->BitsPerSample = 5, Params->SamplesPerPixel = 3;
+        break;
       case 24: Params->BitsPerSample = 8, Params->SamplesPerPixel = 3; break;
       case 32: Params->BitsPerSample = 8, Params->SamplesPerPixel = 4; break;
       default: Params->BitsPerSample = 8, Params->SamplesPerPixel = 1; break;
@@ -194,7 +221,7 @@ void LoadTGAStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgr
     if (int64_t(c.Remaining()) < need) return ProgressFail(Progress, "Targa pixel data ends early");
 
     if (!Bitmap->Allocate(W, H, depth == 1 ? ie1g : ie24RGB)) return ProgressFail(Progress, "Targa image too large to load");
-    const bool withAlpha = !IgnoreAlpha && (depth == 32 || (mapType == 1 && entryBits == 32));
+    const bool withAlpha = !IgnoreAlpha && alphaStored;
     if (withAlpha) {
       if (!AlphaMask) AlphaMask = std::make_unique<TIEMask>();
       AlphaMask->AllocateBits(W, H, 8, 255, true);
@@ -223,11 +250,16 @@ void LoadTGAStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgr
           if (paletteHasAlpha) alpha[size_t(x)] = paletteAlpha[V[0]];
           break;
         }
-        case 16: {
-          const TRGB cl = From555(uint16_t(V[0] | V[1] << 8));
-          d[0] = cl.b, d[1] = cl.g, d[2] = cl.r;
+        case 16:
+          if (greyAlpha) {
+            d[0] = d[1] = d[2] = V[0];
+            alpha[size_t(x)] = V[1];
+          } else {
+            const TRGB cl = From555(uint16_t(V[0] | V[1] << 8));
+            d[0] = cl.b, d[1] = cl.g, d[2] = cl.r;
+            alpha[size_t(x)] = V[1] & 0x80 ? 255 : 0;
+          }
           break;
-        }
         case 24: d[0] = V[0], d[1] = V[1], d[2] = V[2]; break;
         case 32: d[0] = V[0], d[1] = V[1], d[2] = V[2], alpha[size_t(x)] = V[3]; break;
         default: break;
@@ -269,7 +301,8 @@ void LoadTGAStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgr
       if (withAlpha) std::memcpy(AlphaMask->ScanLine(y), alpha.data(), size_t(W));
       if (!ProgressReportChanged(Progress, int32_t(int64_t(n + 1) * 100 / H), last)) break;
     }
-    if (withAlpha) {
+    // An alpha channel the file calls real stays even when all transparent.
+    if (withAlpha && claim != TAlphaClaim::Real) {
       bool any = false;
       for (int32_t y = 0; y < H && !any; ++y) {
         const uint8_t* m = AlphaMask->ScanLine(y);

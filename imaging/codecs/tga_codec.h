@@ -21,8 +21,12 @@ class TIOParams;
 // type and a non-zero size; position restored.
 bool ProbeTGAStream(TStream* Stream);
 // Reads the image at the stream's position (the footer is looked for at the
-// stream's end). AlphaMask receives the alpha of 32-bit pixels or 32-bit
-// colour-map entries unless IgnoreAlpha; it is reset when every alpha is 0.
+// stream's end). AlphaMask receives, unless IgnoreAlpha, the alpha of 32-bit
+// pixels or 32-bit colour-map entries, of 16-bit grey pixels (grey byte,
+// alpha byte) and the top bit of 16-bit colour pixels when the descriptor
+// counts attribute bits; none when the extension area calls them undefined.
+// It is reset when every alpha is 0, unless the extension area calls the
+// alpha real.
 void LoadTGAStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress, bool ParamsOnly,
                    std::unique_ptr<TIEMask>& AlphaMask, bool IgnoreAlpha);
 // LoadTGAStream with the alpha going to the bitmap's alpha channel: the

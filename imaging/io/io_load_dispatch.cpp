@@ -224,8 +224,11 @@ bool TVazuzAdIO::LoadFromFile(const String& FileName, TIOFileType FileFormat) {
   }
 
   if (FileFormat == ioUnknown) FileFormat = IEDetectFileType(name, iedmContent);
-  // Video files other than AVI are known by their extension only.
-  if (FileFormat == ioUnknown && ExtIsInFilterList(ExtractFileExtLower(name, true), kMediaMasks))
+  // Video files other than AVI, and wireless bitmaps, whose header is four
+  // small numbers with no signature, are known by their extension only (the
+  // reader then checks the header itself).
+  if (FileFormat == ioUnknown && (ExtIsInFilterList(ExtractFileExtLower(name, true), kMediaMasks) ||
+                                  IEFileTypeFromFileName(name) == ioWBMP))
     FileFormat = IEFileTypeFromFileName(name);
   if (FileFormat == ioUnknown) return AbortLoad(UnknownTypeText(name));
   if (FileFormat != ioLYR) CheckBitmap(false);

@@ -82,7 +82,8 @@ void TIEGraphicBase::Assign(const TGraphic* Source) {
     return;
   }
   if (const auto* source = dynamic_cast<const TBitmap*>(Source)) {
-    // The source bitmap itself becomes 24-bit, as documented for this copy.
+    // Only 1- and 24-bit platform bitmaps are copied as they are: any other
+    // source is itself turned to 24 bits first, and stays so for its owner.
     auto* bitmap = const_cast<TBitmap*>(source);
     if (bitmap->PixelFormat() != pf24bit && bitmap->PixelFormat() != pf1bit) bitmap->SetPixelFormat(pf24bit);
     bmp->AssignEx(bitmap, false);

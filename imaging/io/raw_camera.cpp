@@ -136,7 +136,10 @@ void ieraw::MetadataStep(TStream* Stream, TIOParams* P, TProgressRec& Progress) 
 
 namespace {
 
-// LibRaw's settings from the options, in the documented order.
+// LibRaw's settings from the options. A chosen interpolation wins over the
+// quick one (quality 0 only with linear interpolation); orientation is left
+// to LibRaw unless adjusting it is off; the user's white-balance multipliers
+// replace LibRaw's only when one of them is set.
 void ApplySettings(LibRaw& Proc, const TIOParams* P, int32_t Bits) {
   libraw_output_params_t& o = Proc.imgdata.params;
   o.output_bps = Bits;

@@ -23,9 +23,6 @@ namespace {
 // absurd number of scans, is stopped: decoding it would only burn time.
 constexpr long kMaxWarnings = 10000;
 constexpr int kMaxScans = 1000;
-// Working memory libjpeg may take for whole-image buffers (progressive
-// coefficients); beyond it the library fails instead of exhausting memory.
-constexpr long kMaxLibraryMemory = 1024L * 1024L * 1024L;
 // libjpeg's decompressor state at rest (DSTATE_START of its internals).
 constexpr int kDecompStateStart = 200;
 
@@ -239,7 +236,7 @@ void TIELibJPEG::Decomp_CreateDecompress() {
   j_decompress_ptr d = fContext->dinfo.get();
   Guard(err, [d] { jpeg_create_decompress(d); });
   fContext->dinfoCreated = true;
-  d->mem->max_memory_to_use = kMaxLibraryMemory;
+  d->mem->max_memory_to_use = long(kJpegLibraryMaxMemory);
   fContext->progress.progress_monitor = ProgressMonitor;
   d->progress = &fContext->progress;
 }

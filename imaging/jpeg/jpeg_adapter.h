@@ -33,6 +33,11 @@
 
 class TStream;
 
+// Working memory libjpeg may take for whole-image buffers (the coefficients
+// of progressive and multi-scan images); beyond it the library fails instead
+// of exhausting memory, and the reader says so with this figure.
+constexpr int64_t kJpegLibraryMaxMemory = int64_t(1) << 30;
+
 enum IEJ_COLOR_SPACE : uint8_t { IEJCS_UNKNOWN, IEJCS_GRAYSCALE, IEJCS_RGB, IEJCS_YCbCr, IEJCS_CMYK, IEJCS_YCCK };
 enum IEJ_DCT_METHOD : uint8_t { IEJDCT_ISLOW, IEJDCT_IFAST, IEJDCT_FLOAT };
 

@@ -477,9 +477,20 @@ void DecodeRows(TJPEGRead& R) {
   TIEBitmap* bitmap = R.Bitmap;
   TIOParams* params = R.IOParams;
   TProgressRec& progress = R.Progress;
+  const String size = String::fromLatin1("%1 x %2 pixels").arg(R.ImageWidth).arg(R.ImageHeight);
   try {
     codec->Decomp_StartDecompress();
-  } catch (const EIEException&) {
+  } catch (const EIEException& e) {
+    // The library's whole-image buffers would pass its memory limit: the
+    // file is sound, only too large to decode here.
+    const String why = String::fromUtf8(e.what());
+    if (why.contains(QLatin1String("Insufficient memory")) || why.contains(QLatin1String("Backing store"))) {
+      Refuse(R, String::fromLatin1("JPEG image too large: %1 need more than the %2 bytes of working memory the JPEG "
+                                   "library may take")
+                    .arg(size)
+                    .arg(kJpegLibraryMaxMemory));
+      return;
+    }
     ProgressSetAbort(progress);
   }
   if (ProgressAborted(progress)) return;
@@ -498,7 +509,12 @@ void DecodeRows(TJPEGRead& R) {
     allocated = false;
   }
   if (!allocated) {
-    ProgressSetAbort(progress);
+    const int64_t bytes = int64_t(outW) * outH * (format == ie8g ? 1 : format == ieCMYK ? 4 : 3);
+    Refuse(R, String::fromLatin1("JPEG image too large: %1 x %2 pixels need %3 bytes, which could not be allocated "
+                                 "in memory or in a temporary file")
+                  .arg(outW)
+                  .arg(outH)
+                  .arg(bytes));
     return;
   }
   std::vector<uint8_t> buffer(size_t(outW) * 4);

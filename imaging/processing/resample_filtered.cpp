@@ -397,11 +397,13 @@ void IEResampleFiltered(TIEBitmap* Source, TIEBitmap* Dest, TIEBitmap* SourceAlp
     }
     Filter = ScalerFilter(DefaultFilter());
   }
-  if (sf == ie8g && df == ie8g && Filter != rfProjectBW && Filter != rfProjectWB) {
+  // Grey stays grey: the projections of a grey image average its areas, as
+  // rfFastLinear does, rather than turning it black and white.
+  if (sf == ie8g && df == ie8g) {
     IEResampleSeparable(Source, Dest, Filter, SourceRect);
     return;
   }
-  if (sf == ie16g && df == ie16g && Filter != rfProjectBW && Filter != rfProjectWB) {
+  if (sf == ie16g && df == ie16g) {
     IEResampleSeparable16(Source, Dest, Filter);
     return;
   }

@@ -523,8 +523,15 @@ void TReaderRun::ReadStream(TIEBitmap* Bitmap, TStream* Stream, int32_t& numi, T
       restoreAccess = false;
       if (IOParams->TIFF_EnableAdjustOrientation && !ParamsOnly) {
         IEApplyExifOrientation(Bitmap, c.Orientation);
-        IOParams->SetEXIF_Orientation(1);
+        // Upright now; a file without a readable orientation still reports
+        // none (0), as a JPEG without one does.
+        const bool stated = IOParams->EXIF_Orientation() != 0;
         IOParams->SetTIFF_Orientation(1);
+        if (!stated) {
+          TIOEXIFTrackedValues values = IOParams->EXIF_TrackedValues();
+          values.EXIF_Orientation = 0;
+          IOParams->SetEXIF_TrackedValues(values);
+        }
       }
     }
   } catch (...) {

@@ -209,6 +209,57 @@ TEST(CurReader, HotSpotBackgroundAndMask) {
   EXPECT_EQ(b.Alpha(1, 1), 255);
 }
 
+// 32 x 32 cursors with an AND mask, made by icotool at each depth: opaque
+// pixels and the mask as ImageMagick decodes them; transparent pixels carry
+// CUR_Background. A two-colour cursor stays 1-bit (ie1g) and every cursor
+// keeps its mask as the alpha channel.
+TEST(CurReader, IcotoolCursorsDecodeAsImageMagickDoes) {
+  if (!ToolAvailable(QStringLiteral("icotool")) || !ToolAvailable(QStringLiteral("convert")))
+    GTEST_SKIP() << "icoutils or ImageMagick missing";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString png = dir.filePath(QStringLiteral("c.png"));
+  ASSERT_TRUE(RunInstalledTool(QStringLiteral("convert"),
+                               {QStringLiteral("-size"), QStringLiteral("32x32"), QStringLiteral("xc:none"),
+                                QStringLiteral("-fill"), QStringLiteral("black"), QStringLiteral("-draw"),
+                                QStringLiteral("rectangle 4,4 20,20"), QStringLiteral("-fill"), QStringLiteral("white"),
+                                QStringLiteral("-draw"), QStringLiteral("rectangle 10,10 14,14"), png})
+                  .Ok());
+  for (int bits : {1, 4, 8, 32}) {
+    SCOPED_TRACE(bits);
+    const QString cur = dir.filePath(QStringLiteral("c%1.cur").arg(bits));
+    const auto made = RunInstalledTool(QStringLiteral("icotool"), {QStringLiteral("-c"), QStringLiteral("--cursor"),
+                                                                   QStringLiteral("-X"), QStringLiteral("3"),
+                                                                   QStringLiteral("-Y"), QStringLiteral("5"),
+                                                                   QStringLiteral("-b"), QString::number(bits),
+                                                                   QStringLiteral("-o"), cur, png});
+    ASSERT_TRUE(made.Ok()) << made.Err.constData();
+    const QByteArray ref = MagickRGBA(cur);
+    ASSERT_EQ(ref.size(), 32 * 32 * 4);
+    TIEBitmap b;
+    TIOParams p;
+    p.CUR_Background = TRGB{10, 20, 30};
+    const TLoadResult r = LoadBytes(kReadCur, ToVector(outside_tools::ReadFileBytes(cur)), b, p);
+    ASSERT_FALSE(r.Aborted) << r.Reason;
+    EXPECT_EQ(b.PixelFormat(), bits == 1 ? ie1g : ie24RGB);
+    EXPECT_EQ(p.CUR_XHotSpot, 3);
+    EXPECT_EQ(p.CUR_YHotSpot, 5);
+    ASSERT_TRUE(b.HasAlphaChannel(false));
+    for (int32_t y = 0; y < 32; ++y)
+      for (int32_t x = 0; x < 32; ++x) {
+        uint8_t ours[4];
+        PixelRGBA(b, x, y, ours);
+        const auto* theirs = reinterpret_cast<const uint8_t*>(ref.constData()) + (y * 32 + x) * 4;
+        ASSERT_EQ(ours[3], theirs[3]) << x << "," << y;
+        if (theirs[3] == 255) {
+          for (int k = 0; k < 3; ++k) ASSERT_EQ(ours[k], theirs[k]) << x << "," << y << " " << k;
+        } else if (bits == 4 || bits == 8) {
+          ASSERT_EQ(b.GetPixels(x, y), (TRGB{10, 20, 30})) << x << "," << y;
+        }
+      }
+  }
+}
+
 TEST(IcoReader, DirectoryChecksAndHostileEntries) {
   TIEBitmap picture;
   MakePicture(picture);

@@ -488,6 +488,106 @@ TEST(TgaCodec, ReadingRules) {
   EXPECT_EQ(pc.ColorMapCount(), 100);
 }
 
+// A footer and extension area whose attributes type is Attributes.
+void AppendExtension(Bytes& F, uint8_t Attributes) {
+  const size_t at = F.size();
+  F.resize(at + 495, 0);
+  Put16(F, at, 495);
+  F[at + 494] = Attributes;
+  Bytes footer(26, 0);
+  footer[0] = uint8_t(at), footer[1] = uint8_t(at >> 8), footer[2] = uint8_t(at >> 16);
+  std::memcpy(footer.data() + 8, "TRUEVISION-XFILE.", 18);
+  F.insert(F.end(), footer.begin(), footer.end());
+}
+
+// 16-bit pixels (grey with alpha, or 5-5-5 colour with an attribute bit) and
+// the alpha rules of the attribute bits and of the extension area.
+TEST(TgaCodec, SixteenBitPixelsAndWhenAlphaIsReal) {
+  struct TCase {
+    const char* Name;
+    int Type, Depth, Descriptor;
+    Bytes Pixels;
+    int Attributes;  // extension area's attributes type, -1 for none
+    std::vector<TRGB> Colours;
+    std::vector<int> Alpha;  // empty: no alpha channel
+    int Samples;
+  };
+  const TRGB white{255, 255, 255}, black{0, 0, 0};
+  const std::vector<TCase> cases = {
+      {"grey alpha raw", 3, 16, 0x28, {200, 10, 7, 255, 0, 0}, -1, {{200, 200, 200}, {7, 7, 7}, black}, {10, 255, 0}, 2},
+      // A run of two, then one raw pixel; the run crosses into nothing.
+      {"grey alpha rle", 11, 16, 0x28, {0x81, 90, 128, 0x00, 3, 4}, -1, {{90, 90, 90}, {90, 90, 90}, {3, 3, 3}}, {128, 128, 4}, 2},
+      // Attribute bits 0: the second byte is not alpha.
+      {"grey without alpha bits", 3, 16, 0x20, {50, 0, 60, 1, 70, 2}, -1, {{50, 50, 50}, {60, 60, 60}, {70, 70, 70}}, {}, 1},
+      // 31 widens to 255, 16 to 132, 1 to 8: the high bits repeat below.
+      {"colour widened", 2, 16, 0x20, {0xFF, 0x7F, 0x10, 0x42, 0x21, 0x04}, -1, {white, {132, 132, 132}, {8, 8, 8}}, {}, 3},
+      {"colour with attribute bit", 2, 16, 0x21, {0xFF, 0xFF, 0x00, 0x7C, 0x1F, 0x80}, -1,
+       {white, {0, 0, 255}, {255, 0, 0}}, {255, 0, 255}, 3},
+      {"attribute bit named by the extension", 2, 16, 0x20, {0xFF, 0xFF, 0x00, 0x7C, 0x1F, 0x80}, 3,
+       {white, {0, 0, 255}, {255, 0, 0}}, {255, 0, 255}, 3},
+      {"32-bit alpha called undefined", 2, 32, 0x28, {1, 2, 3, 0, 4, 5, 6, 9, 7, 8, 9, 255}, 2,
+       {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, {}, 4},
+      {"32-bit alpha called real, all transparent", 2, 32, 0x28, {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0}, 3,
+       {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, {0, 0, 0}, 4},
+      {"32-bit alpha, type 0 as most writers leave it", 2, 32, 0x28, {1, 2, 3, 0, 4, 5, 6, 9, 7, 8, 9, 255}, 0,
+       {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, {0, 9, 255}, 4},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Bytes f = TgaHeader(c.Type, c.Depth, 3, 1, c.Descriptor);
+    f.insert(f.end(), c.Pixels.begin(), c.Pixels.end());
+    if (c.Attributes >= 0) AppendExtension(f, uint8_t(c.Attributes));
+    TIEBitmap b;
+    TIOParams p;
+    const TLoadResult r = LoadBytes(kReadTGA, f, b, p);
+    ASSERT_FALSE(r.Aborted) << r.Reason;
+    EXPECT_EQ(b.PixelFormat(), ie24RGB);
+    for (int32_t x = 0; x < 3; ++x) EXPECT_EQ(b.GetPixels(x, 0), c.Colours[size_t(x)]) << x;
+    ASSERT_EQ(b.HasAlphaChannel(false), !c.Alpha.empty());
+    for (int32_t x = 0; x < int32_t(c.Alpha.size()); ++x)
+      EXPECT_EQ(static_cast<const uint8_t*>(b.AlphaChannelOpt()->Scanline(0))[x], c.Alpha[size_t(x)]) << x;
+    EXPECT_EQ(p.SamplesPerPixel, c.Samples);
+    if (c.Type == 3 || c.Type == 11) {
+      EXPECT_EQ(p.BitsPerSample, 8);
+      EXPECT_TRUE(p.TGA_GrayLevel);
+    }
+  }
+}
+
+// Grey-and-alpha files written by PIL decode to PIL's own pixels (ImageMagick
+// 6 reads these as 5-5-5 colour, so it cannot be the reference here).
+TEST(TgaCodec, GreyAlphaFilesFromPilDecodeToItsPixels) {
+  // The python3 on PATH may be one of its own, without the system's PIL.
+  QString python;
+  for (const QString& p : {outside_tools::FindTool(QStringLiteral("python3")), QStringLiteral("/usr/bin/python3")})
+    if (outside_tools::RunTool(p, {QStringLiteral("-c"), QStringLiteral("import PIL")}).Ok()) {
+      python = p;
+      break;
+    }
+  if (python.isEmpty()) GTEST_SKIP() << "python3 with PIL is not installed";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const char* compression : {"None", "'tga_rle'"}) {
+    SCOPED_TRACE(compression);
+    const QString tga = dir.filePath(QStringLiteral("la.tga"));
+    // Saves an LA pattern, then prints PIL's reading of the file as RGBA.
+    const QString script = QStringLiteral(
+                               "import sys\nfrom PIL import Image\n"
+                               "im = Image.new('LA', (13, 5))\n"
+                               "im.putdata([((x * 19 + y * 7) % 256, (x * 41 + y * 90) % 256) for y in range(5) for x in range(13)])\n"
+                               "im.save(sys.argv[1], compression=%1)\n"
+                               "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert('RGBA').tobytes())\n")
+                               .arg(QString::fromLatin1(compression));
+    const auto r = outside_tools::RunTool(python, {QStringLiteral("-c"), script, tga});
+    ASSERT_TRUE(r.Ok()) << r.Err.constData();
+    TIEBitmap b;
+    TIOParams p;
+    const TLoadResult l = LoadBytes(kReadTGA, ToVector(outside_tools::ReadFileBytes(tga)), b, p);
+    ASSERT_FALSE(l.Aborted) << l.Reason;
+    EXPECT_TRUE(SameRGBA(b, r.Out, 13, 5));
+  }
+}
+
 TEST(TgaCodec, WritingRules) {
   TIEBitmap b(3, 2, ie24RGB);
   TIOParams p;
@@ -556,7 +656,7 @@ TEST(TgaSamples, GdkPixbufFilesLoadOrFailCleanly) {
       EXPECT_FALSE(r.Reason.empty());
     }
     const QString name = QFileInfo(f).fileName();
-    const bool kind = name.startsWith(QStringLiteral("gtk-logo-")) && !name.contains(QStringLiteral("16bpp"));
+    const bool kind = name.startsWith(QStringLiteral("gtk-logo-"));
     const QString ref = f + QStringLiteral(".ref.png");
     if (!kind || !QFileInfo::exists(ref) || !ToolAvailable(QStringLiteral("convert"))) continue;
     ASSERT_FALSE(r.Aborted) << r.Reason;

@@ -6,6 +6,7 @@
 #include "imaging/settings/ie_global_settings.h"
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/io/format_detection.h"
 #include "imaging/io/tests/io_test_support.h"
 #include "imaging/metadata/io_params.h"
 #include "platform/rtl/streams.h"
@@ -271,9 +272,12 @@ TEST(StreamHeaderRecordRead, AHostileLengthNeverMovesPastTheEnd) {
 
 // ---- Formats without a codec ----
 
+// DICOM and SVG are recognised (by content and by code) but have no codec
+// yet: loading fails with the reason, saving (DICOM) touches no file.
 struct TMissingCase {
   const char* Name;
   TIOFileType Code;
+  std::vector<uint8_t> Content;                           // a file detection recognises as Code
   std::function<bool(TVazuzAdIO&, const QString&)> Load;  // true when the call reported success
   std::function<void(TVazuzAdIO&, const QString&)> Save;
 };
@@ -282,29 +286,36 @@ class MissingCodec : public ::testing::TestWithParam<TMissingCase> {};
 
 TEST_P(MissingCodec, FailsCleanlyAndLeavesFilesAlone) {
   const TMissingCase& c = GetParam();
-  if (IEHasStandardCodec(c.Code)) GTEST_SKIP() << c.Name << " has a codec now";
+  ASSERT_FALSE(IEHasStandardCodec(c.Code)) << c.Name << " has a codec now: test it with the others";
   QTemporaryDir dir;
   const QString name = iotest::PathIn(dir, "existing.img");
-  const std::vector<uint8_t> original = {'o', 'l', 'd', ' ', 'd', 'a', 't', 'a'};
-  ASSERT_TRUE(jpegtest::WriteFileBytes(name, original));
+  ASSERT_TRUE(jpegtest::WriteFileBytes(name, c.Content));
+  EXPECT_EQ(IEDetectFileType(name, iedmContent), c.Code);
   TIEBitmap bitmap(4, 4, ie24RGB, 0.0);
   auto io = TVazuzAdIO::CreateFromBitmap(&bitmap);
   int finished = 0;
   io->OnFinishWork = [&](TObject*) { ++finished; };
 
-  EXPECT_FALSE(c.Load(*io, name));
-  EXPECT_TRUE(io->Aborting());
-  EXPECT_TRUE(io->LastError().contains(QStringLiteral("not supported yet"))) << io->LastError().toStdString();
-  EXPECT_EQ(finished, 1);
-  EXPECT_EQ(bitmap.Width(), 4);
+  // By the format's own member, then left to detection.
+  for (int road = 0; road < 2; ++road) {
+    SCOPED_TRACE(road);
+    finished = 0;
+    io->SetAborting(false);
+    EXPECT_FALSE(road == 0 ? c.Load(*io, name) : io->LoadFromFile(name));
+    EXPECT_TRUE(io->Aborting());
+    EXPECT_TRUE(io->LastError().contains(QStringLiteral("not supported yet"))) << io->LastError().toStdString();
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(bitmap.Width(), 4);
+  }
 
   if (c.Save) {
     io->SetAborting(false);
     c.Save(*io, name);
     EXPECT_TRUE(io->Aborting());
-    EXPECT_EQ(jpegtest::ReadFileBytes(name), original);
-    EXPECT_EQ(iotest::FilesIn(dir), QStringList{QStringLiteral("existing.img")});
+    EXPECT_TRUE(io->LastError().contains(QStringLiteral("not supported yet"))) << io->LastError().toStdString();
   }
+  EXPECT_EQ(jpegtest::ReadFileBytes(name), c.Content);
+  EXPECT_EQ(iotest::FilesIn(dir), QStringList{QStringLiteral("existing.img")});
 }
 
 template <class R>
@@ -322,34 +333,23 @@ std::function<void(TVazuzAdIO&, const QString&)> FileSave(void (TVazuzAdIO::*Sav
   return [Save](TVazuzAdIO& io, const QString& n) { (io.*Save)(n); };
 }
 
+// A DICOM file's 128-byte preamble and magic, and the start of an SVG.
+std::vector<uint8_t> DicomStart() {
+  static const char kMagic[] = "DICM\x02\x00\x10\x00UI\x02\x00" "1";
+  std::vector<uint8_t> b(128 + sizeof kMagic, 0);
+  std::memcpy(b.data() + 128, kMagic, sizeof kMagic);
+  return b;
+}
+const std::string kSvg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"></svg>";
+
 INSTANTIATE_TEST_SUITE_P(
     Formats, MissingCodec,
-    ::testing::Values(
-        TMissingCase{"GIF", ioGIF, BoolLoad(&TVazuzAdIO::LoadFromFileGIF), FileSave(&TVazuzAdIO::SaveToFileGIF)},
-        TMissingCase{"PCX", ioPCX, BoolLoad(&TVazuzAdIO::LoadFromFilePCX), FileSave(&TVazuzAdIO::SaveToFilePCX)},
-        TMissingCase{"DCX", ioDCX, BoolLoad(&TVazuzAdIO::LoadFromFileDCX), FileSave(&TVazuzAdIO::SaveToFileDCX)},
-        TMissingCase{"BMP", ioBMP, BoolLoad(&TVazuzAdIO::LoadFromFileBMP), FileSave(&TVazuzAdIO::SaveToFileBMP)},
-        TMissingCase{"PNG", ioPNG, BoolLoad(&TVazuzAdIO::LoadFromFilePNG), FileSave(&TVazuzAdIO::SaveToFilePNG)},
-        TMissingCase{"TGA", ioTGA, BoolLoad(&TVazuzAdIO::LoadFromFileTGA), FileSave(&TVazuzAdIO::SaveToFileTGA)},
-        TMissingCase{"DICOM", ioDICOM, BoolLoad(&TVazuzAdIO::LoadFromFileDICOM),
-                     FileSave(&TVazuzAdIO::SaveToFileDICOM)},
-        TMissingCase{"CUR", ioCUR, BoolLoad(&TVazuzAdIO::LoadFromFileCUR), nullptr},
-        TMissingCase{"ICO", ioICO, BoolLoad(&TVazuzAdIO::LoadFromFileICO), FileSave(&TVazuzAdIO::SaveToFileICO)},
-        TMissingCase{"PSD", ioPSD, BoolLoad(&TVazuzAdIO::LoadFromFilePSD), FileSave(&TVazuzAdIO::SaveToFilePSD)},
-        TMissingCase{"WebP", ioWEBP, BoolLoad(&TVazuzAdIO::LoadFromFileWebP),
-                     FileSave(&TVazuzAdIO::SaveToFileWebP)}),
+    ::testing::Values(TMissingCase{"DICOM", ioDICOM, DicomStart(), BoolLoad(&TVazuzAdIO::LoadFromFileDICOM),
+                                   FileSave(&TVazuzAdIO::SaveToFileDICOM)},
+                      TMissingCase{"SVG", ioSVG, std::vector<uint8_t>(kSvg.begin(), kSvg.end()),
+                                   [](TVazuzAdIO& io, const QString& n) { return io.LoadFromFile(n, ioSVG); },
+                                   nullptr}),
     [](const ::testing::TestParamInfo<TMissingCase>& info) { return std::string(info.param.Name); });
-
-TEST(MissingCodecStream, DcxSaveDoesNotEmptyTheStreamItCannotFill) {
-  if (IEHasStandardCodec(ioDCX)) GTEST_SKIP() << "DCX has a codec now";
-  TIEBitmap bitmap(4, 4, ie24RGB, 0.0);
-  auto io = TVazuzAdIO::CreateFromBitmap(&bitmap);
-  TMemoryStream stream;
-  stream.WriteBuffer("keep", 4);
-  io->SaveToStreamDCX(&stream);
-  EXPECT_TRUE(io->Aborting());
-  EXPECT_EQ(stream.Size(), 4);
-}
 
 // ---- Failed saves keep the old file ----
 

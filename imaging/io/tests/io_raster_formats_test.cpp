@@ -72,6 +72,56 @@ INSTANTIATE_TEST_SUITE_P(Formats, RasterFormats,
                                            TFormatCase{"wbmp", ioWBMP, "WBMP", true}, TFormatCase{"ico", ioICO, "ICO", true}),
                          [](const ::testing::TestParamInfo<TFormatCase>& info) { return std::string(info.param.Ext); });
 
+// Wireless bitmaps carry no signature: loading with the format left to
+// detection reads them by their extension. Sides of 128 pixels or more take
+// two header bytes, as in the files ImageMagick writes.
+TEST(RasterFormatsWbmp, FilesLoadByTheirExtension) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("hand.wbmp"));
+  // 130 x 2: width 0x81 0x02, a row of 17 bytes; row 0 white from x = 8 on.
+  QByteArray hand("\x00\x00\x81\x02\x02", 5);
+  hand += QByteArray(1, '\x00') + QByteArray(16, '\xFF') + QByteArray(17, '\x00');
+  ASSERT_TRUE(WriteAll(file, hand));
+  for (int road = 0; road < 2; ++road) {
+    SCOPED_TRACE(road);
+    TVazuzAdIO io;
+    ASSERT_TRUE(road == 0 ? io.LoadFromFile(file) : io.LoadFromFile(file, true)) << io.LastError().toStdString();
+    EXPECT_EQ(io.GetParams()->FileType, ioWBMP);
+    TIEBitmap* b = io.IEBitmap();
+    ASSERT_EQ(b->Width(), 130);
+    ASSERT_EQ(b->Height(), 2);
+    EXPECT_EQ(b->GetPixels(7, 0), (TRGB{0, 0, 0}));
+    EXPECT_EQ(b->GetPixels(8, 0), (TRGB{255, 255, 255}));
+    EXPECT_EQ(b->GetPixels(129, 0), (TRGB{255, 255, 255}));
+    EXPECT_EQ(b->GetPixels(129, 1), (TRGB{0, 0, 0}));
+  }
+  // Something else under the name: the reader's own reason.
+  const QString other = dir.filePath(QStringLiteral("other.wbmp"));
+  ASSERT_TRUE(WriteAll(other, QByteArray("\x01\x00\x02\x02\x00\x00", 6)));
+  TVazuzAdIO io;
+  EXPECT_FALSE(io.LoadFromFile(other));
+  EXPECT_EQ(io.LastError(), QStringLiteral("Not a WBMP image of type 0"));
+
+  const QString convert = Tool("convert");
+  if (convert.isEmpty()) GTEST_SKIP() << "ImageMagick missing";
+  for (const char* size : {"300x200", "20x10", "129x1"}) {
+    SCOPED_TRACE(size);
+    const QString made = dir.filePath(QStringLiteral("checks.wbmp"));
+    const TToolResult r = iotest::Run(convert, {QStringLiteral("-size"), QString::fromLatin1(size),
+                                                QStringLiteral("pattern:checkerboard"), made});
+    ASSERT_TRUE(r.Ran && r.ExitCode == 0) << r.Err.constData();
+    const TToolResult grey = iotest::Run(convert, {made, QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("gray:-")});
+    ASSERT_TRUE(grey.Ran && grey.ExitCode == 0) << grey.Err.constData();
+    TVazuzAdIO io2;
+    ASSERT_TRUE(io2.LoadFromFile(made)) << io2.LastError().toStdString();
+    TIEBitmap* b = io2.IEBitmap();
+    ASSERT_EQ(qsizetype(b->Width()) * b->Height(), grey.Out.size());
+    for (int32_t y = 0; y < b->Height(); ++y)
+      for (int32_t x = 0; x < b->Width(); ++x)
+        ASSERT_EQ(b->GetPixels(x, y).r, uint8_t(grey.Out[qsizetype(y) * b->Width() + x])) << x << "," << y;
+  }
+}
+
 // A save that cannot complete leaves the old file byte for byte.
 TEST(RasterFormatsFailure, FailedSaveKeepsTheOldFile) {
   QTemporaryDir dir;

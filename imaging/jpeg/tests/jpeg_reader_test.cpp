@@ -494,6 +494,56 @@ TEST(JpegReader, GiganticClaimOfATinyFileIsRefused) {
   EXPECT_EQ(params.Width(), 60000);
 }
 
+// Images within the pixel limit that cannot be decoded here are refused with
+// what ran out, never as damaged: a 22500 x 33300 progressive header (its
+// coefficients would take 1.5 GB of the library's working memory), and a
+// small image whose container cannot be had under a lowered block limit.
+TEST(JpegReader, UndecodableSizesSayWhatRanOut) {
+  if (!HaveCodecTools()) GTEST_SKIP();
+  ProgressTakeFailure();
+  std::vector<uint8_t> jpeg = CJpeg(MakePattern(16, 16, 1), {QStringLiteral("-progressive")});
+  bool patched = false;
+  for (size_t i = 2; i + 9 < jpeg.size() && !patched; i++)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC2) {
+      jpeg[i + 5] = 0x82, jpeg[i + 6] = 0x14;  // 33300 rows
+      jpeg[i + 7] = 0x57, jpeg[i + 8] = 0xE4;  // 22500 columns
+      patched = true;
+    }
+  ASSERT_TRUE(patched);
+  TIEBitmap bitmap;
+  TIOParams params;
+  bool aborted = false;
+  EXPECT_EQ(LoadBytes(jpeg, bitmap, params, aborted), 0);
+  EXPECT_TRUE(aborted);
+  const std::string why = ProgressTakeFailure();
+  // A host short of memory refuses it earlier, for that reason.
+  if (why.find("memory available") == std::string::npos) {
+    EXPECT_EQ(why, "JPEG image too large: 22500 x 33300 pixels need more than the 1073741824 bytes of working memory "
+                   "the JPEG library may take");
+  }
+  EXPECT_TRUE(bitmap.IsEmpty());
+
+  // 64 x 48 grey as 24-bit pixels: 9216 bytes, within a limit of as much,
+  // but a block of that size needs a little more, and the container may
+  // neither split it nor move it to disk.
+  const std::vector<uint8_t> small = CJpeg(MakePattern(64, 48, 1));
+  TIEGlobalSettings* settings = IEGetGlobalSettings();
+  const bool fragments = settings->AutoFragmentBitmap(), disk = settings->AutoLocateOnDisk();
+  settings->SetAutoFragmentBitmap(false);
+  settings->SetAutoLocateOnDisk(false);
+  IESetImageBlockLimit(64 * 48 * 3);
+  EXPECT_EQ(LoadBytes(small, bitmap, params, aborted), 0);
+  IESetImageBlockLimit(0);
+  settings->SetAutoFragmentBitmap(fragments);
+  settings->SetAutoLocateOnDisk(disk);
+  EXPECT_TRUE(aborted);
+  EXPECT_EQ(ProgressTakeFailure(), "JPEG image too large: 64 x 48 pixels need 9216 bytes, which could not be allocated "
+                                   "in memory or in a temporary file");
+  // With the default limit it loads.
+  EXPECT_EQ(LoadBytes(small, bitmap, params, aborted), 48);
+  EXPECT_FALSE(aborted);
+}
+
 // A large image whose data is far smaller than its pixel count (a uniform
 // grey, arithmetic-coded and progressive: a few hundred bytes for 144
 // megapixels) is an ordinary JPEG and loads, and a limit set lower refuses it

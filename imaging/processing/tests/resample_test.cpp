@@ -233,6 +233,28 @@ TEST(SeparableResampler, OtherFormatsAreResampledAsTwentyFourBit) {
   EXPECT_EQ(projected.PixelFormat(), ie1g);
 }
 
+TEST(SeparableResampler, ProjectingGreyKeepsGreyAndAveragesLikeFastLinear) {
+  for (TIEPixelFormat f : {ie8g, ie16g}) {
+    for (TResampleFilter filter : {rfProjectBW, rfProjectWB}) {
+      SCOPED_TRACE(testing::Message() << int(f) << " " << int(filter));
+      TIEBitmap src(8, 8, f, 0.0);
+      for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 8; ++x) src.SetPixels(x, y, TRGB{uint8_t(x * 30), uint8_t(x * 30), uint8_t(x * 30)});
+      TIEBitmap projected(4, 4, f, 0.0), averaged(4, 4, f, 0.0);
+      IEResampleBitmap(&src, &projected, filter, kNone, nullptr);
+      IEResampleBitmap(&src, &averaged, rfFastLinear, kNone, nullptr);
+      EXPECT_EQ(projected.PixelFormat(), f);
+      for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x) ASSERT_EQ(projected.GetPixels(x, y), averaged.GetPixels(x, y)) << x << "," << y;
+      // Through the container's own Resample as well.
+      TIEBitmap image(&src);
+      image.Resample(4, 4, filter);
+      EXPECT_EQ(image.PixelFormat(), f);
+      EXPECT_EQ(image.GetPixels(2, 1), averaged.GetPixels(2, 1));
+    }
+  }
+}
+
 // ---- Area averaging ----
 
 TEST(FastLinear, EnlargingByFourCentresTheSourcePixels) {

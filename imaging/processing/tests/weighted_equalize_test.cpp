@@ -1,6 +1,8 @@
 // Weighted histogram equalisation: the table against the formula on small
-// histograms, the documented fixed points (exponent 0, a single level), the
-// limits of the exponent and the commands' bracket.
+// histograms, the fixed points (exponent 0, and any exponent without a usable
+// total, keeps every level; levels below the first one present map to 0; the
+// top one present maps to 255), the limits of the exponent and the commands'
+// bracket.
 #include "imaging/processing/weighted_equalize.h"
 
 #include <gtest/gtest.h>

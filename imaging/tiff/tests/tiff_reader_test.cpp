@@ -405,6 +405,60 @@ TEST(TiffReader, RowsPerStripAllOnesIsOneStrip) {
   EXPECT_EQ(r->RGB(0, 1)[1], 30);
 }
 
+// Turning a page upright reports orientation 1 only where the file stated
+// one; without a readable tag (none, one of an unknown type, or a page whose
+// other tags point outside the file) it still reports none (0), as for JPEG.
+TEST(TiffReader, AdjustedOrientationStaysAbsentWhereTheFileGaveNone) {
+  // Patches the field at Offset (2: type, 8: value) of the main directory's
+  // entry Tag.
+  auto patch = [](std::vector<uint8_t>& F, uint16_t Tag, size_t Offset, uint32_t Value) {
+    const uint32_t dir = uint32_t(F[4] | F[5] << 8 | F[6] << 16 | uint32_t(F[7]) << 24);
+    const int count = F[dir] | F[dir + 1] << 8;
+    for (int i = 0; i < count; ++i) {
+      const size_t e = dir + 2 + size_t(i) * 12;
+      if ((F[e] | F[e + 1] << 8) != Tag) continue;
+      for (size_t k = 0; k < (Offset == 2 ? 2u : 4u); ++k) F[e + Offset + k] = uint8_t(Value >> (8 * k));
+      return;
+    }
+    ADD_FAILURE() << "no tag " << Tag;
+  };
+  struct TCase {
+    const char* Name;
+    int Orientation;  // 0: no tag
+    bool OutsideTag, UnknownType;
+    int32_t Exif, Width;
+  };
+  const TCase cases[] = {
+      {"no tag", 0, false, false, 0, 2},
+      {"a tag pointing outside the file", 0, true, false, 0, 2},
+      {"an orientation of unknown type", 6, false, true, 0, 2},
+      {"upright", 1, false, false, 1, 2},
+      {"turned", 6, false, false, 1, 3},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TiffBuilder b;
+    const uint32_t at = b.AddData({1, 2, 3, 4, 5, 6});
+    b.Long(256, {2});
+    b.Long(257, {3});
+    b.Short(258, {8});
+    b.Short(259, {1});
+    b.Short(262, {1});
+    b.Long(273, {at});
+    b.Long(279, {6});
+    if (c.Orientation) b.Short(274, {uint32_t(c.Orientation)});
+    if (c.OutsideTag) b.Ascii(270, "a description stored after the directory");
+    std::vector<uint8_t> f = b.Build();
+    if (c.OutsideTag) patch(f, 270, 8, 0x7FFFFFF0u);
+    if (c.UnknownType) patch(f, 274, 2, 0x4000);
+    auto r = LoadBytes(f, LoadOptions{.IgnoreAlpha = true, .AdjustOrientation = true});
+    ASSERT_FALSE(r->Aborted);
+    EXPECT_EQ(r->Bitmap->Width(), c.Width);
+    EXPECT_EQ(r->Params->EXIF_Orientation(), c.Exif);
+    EXPECT_EQ(r->Params->TIFF_Orientation(), 1);
+  }
+}
+
 TEST(TiffReader, ZeroSizeAbortsOutsideThumbnailMode) {
   auto r = LoadBytes(GreyPage(0, 3, {1, 2, 3}));
   EXPECT_TRUE(r->Aborted);

@@ -223,6 +223,7 @@ struct LoadOptions {
   bool Native = false;
   int32_t GetTile = -1;
   bool Normalize32f = false;
+  bool AdjustOrientation = false;
 };
 
 inline std::unique_ptr<Loaded> LoadBytes(const std::vector<uint8_t>& Bytes, const LoadOptions& o = {}) {
@@ -232,6 +233,7 @@ inline std::unique_ptr<Loaded> LoadBytes(const std::vector<uint8_t>& Bytes, cons
   r->Params->NativePixelFormat = o.Native;
   r->Params->TIFF_GetTile = o.GetTile;
   r->Params->TIFF_Normalize32fImages = o.Normalize32f;
+  r->Params->TIFF_EnableAdjustOrientation = o.AdjustOrientation;
   TProgressRec p = ProgressInitAbortOnly(r->Aborted, true);
   LoadTIFFStream(r->Bitmap.get(), &s, r->Pages, r->Params.get(), p, o.ParamsOnly, r->Mask, true, o.IgnoreAlpha,
                  o.ExifThumb, o.ExifData);
