@@ -255,7 +255,10 @@ bool LoadPDFBody(TVazuzAdIO& IO, TStream* Stream, const String& FileName, int32_
       params->Dict()->InsertInteger(QStringLiteral("PDF:DesiredHeight"), Height);
     }
     if (!Password.empty()) params->Dict()->InsertString(QStringLiteral("PDF:Password"), String::fromUtf8(Password));
-    entry->ReadFunction(Stream, IO.IEBitmap(), params, progress, false);
+    {
+      TIELoadScope loading;
+      entry->ReadFunction(Stream, IO.IEBitmap(), params, progress, false);
+    }
     params->UpdateDpi(dpiCheckValidity);
     if (IO.AutoAdjustDPI()) IO.AdjustDPI();
     params->Filename = FileName;

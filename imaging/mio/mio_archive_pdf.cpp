@@ -301,7 +301,10 @@ bool TVazuzAdMIO::LoadFromStreamPDF(TStream* Stream, int32_t LoadWidth, int32_t 
     auto bitmap = std::make_unique<TIEBitmap>();
     aborting = false;
     try {
-      entry->ReadFunction(Stream, bitmap.get(), params, reader, false);
+      {
+        TIELoadScope loading;
+        entry->ReadFunction(Stream, bitmap.get(), params, reader, false);
+      }
     } catch (const std::exception& E) {
       // A page the reader cannot draw ends the load; its frame goes.
       aborting = true;
