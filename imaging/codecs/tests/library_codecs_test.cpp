@@ -428,9 +428,12 @@ TEST(WebPAnimationCanvas, ALargeCanvasMustBeReachedByItsFrames) {
       TIOParams p;
       const TLoadResult r = LoadBytes(kReadWebP, file, b, p, paramsOnly);
       EXPECT_EQ(r.Aborted, c.Reason != nullptr) << r.Reason;
-      if (c.Reason) EXPECT_EQ(r.Reason, c.Reason);
-      if (!c.Reason) EXPECT_EQ(p.Width(), int32_t(c.W));
-      if (!c.Reason && !paramsOnly) EXPECT_EQ(b.Width(), int32_t(c.W));
+      if (c.Reason) {
+        EXPECT_EQ(r.Reason, c.Reason);
+      } else {
+        EXPECT_EQ(p.Width(), int32_t(c.W));
+        EXPECT_EQ(b.Width(), paramsOnly ? 0 : int32_t(c.W));
+      }
     }
   }
 }

@@ -362,7 +362,7 @@ TEST(MioIcons, ADirectoryNamingOneImageManyTimesIsRefused) {
     auto mio = TVazuzAdMIO::CreateFromIEMBitmap(&frames);
     EXPECT_EQ(mio->LoadFromStreamICO(&s), c.Loads) << mio->LastError().toStdString();
     EXPECT_EQ(frames.Count(), c.Loads ? c.Entries : 0);
-    if (!c.Loads) EXPECT_EQ(mio->LastError(), QStringLiteral("Icon directory names one image too many times"));
+    EXPECT_EQ(mio->LastError(), c.Loads ? QString() : QStringLiteral("Icon directory names one image too many times"));
   }
 }
 
