@@ -26,11 +26,16 @@ inline void IEFuzzGuiApplication() {
   (void)app;
 }
 
+// What one decoded image may take while fuzzing: the targets run under a
+// 2 GB memory limit, and a file whose data honestly stands for a picture of
+// a gigabyte is refused as over budget instead of ending the run.
+constexpr int64_t kFuzzImageBlockLimit = int64_t(256) << 20;
+
 // Once per process: the GUI application, then the library's start-up
 // sequence (format registry, tables, settings).
 inline void IEFuzzStartup() {
   IEFuzzGuiApplication();
-  static const bool started = (StaticInitialization(), true);
+  static const bool started = (StaticInitialization(), IESetImageBlockLimit(kFuzzImageBlockLimit), true);
   (void)started;
 }
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace {
@@ -248,6 +249,20 @@ int32_t ICOImageCount(TStream* Stream) {
   uint8_t h[6] = {};
   Stream->Read(h, 6);
   return h[4] | h[5] << 8;
+}
+
+int32_t ICOMostEntriesPerImage(TStream* Stream) {
+  if (!Stream) return 0;
+  const TStreamPositionGuard guard(Stream);
+  uint8_t h[6] = {};
+  if (Stream->Read(h, 6) != 6) return 0;
+  const int32_t count = h[4] | h[5] << 8;
+  std::vector<uint8_t> dir(size_t(count) * 16);
+  if (Stream->Read(dir.data(), int64_t(dir.size())) != int64_t(dir.size())) return 0;
+  std::map<uint32_t, int32_t> perOffset;
+  int32_t most = 0;
+  for (int32_t i = 0; i < count; ++i) most = std::max(most, ++perOffset[ParseEntry(dir.data() + 16 * i).Offset]);
+  return most;
 }
 
 void LoadICOStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, bool ParamsOnly, TProgressRec& Progress,

@@ -26,6 +26,13 @@ bool ProbeCURStream(TStream* Stream);
 int32_t ICOImageCount(TStream* Stream);
 // The image count of a valid cursor directory, -1 otherwise; position restored.
 int32_t CURImageCount(TStream* Stream);
+// The most directory entries that point at one image's data (0 when the
+// directory cannot be read); position restored. An icon stores each size
+// once: a directory that names one image many times would load it as many
+// frames.
+int32_t ICOMostEntriesPerImage(TStream* Stream);
+// The most entries one image may have before a multi-frame load refuses.
+inline constexpr int32_t kICOMaxEntriesPerImage = 4;
 
 // Reads icon ICO_ImageIndex. IconMode 0 is the plain load; 1 fails a small
 // image found in a 256 x 256 canvas; 2 crops such an image to its visible

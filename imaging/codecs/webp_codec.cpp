@@ -56,8 +56,34 @@ int64_t EvenStride(TIEBitmap* Bitmap) {
   return step;
 }
 
+// An animation decoder allocates its whole canvas as it is made, and each
+// frame asked of it composes that canvas again. Canvases up to this size
+// need no justification; a larger one must be the size the frames reach.
+constexpr int64_t kFreeCanvasPixels = int64_t(1) << 22;
+
+// Whether the frames reach the canvas's size (or the canvas is small): the
+// frames' rectangles are read from the container, no pixel is decoded.
+bool CanvasHeldByFrames(const WebPData& Data) {
+  std::unique_ptr<WebPDemuxer, void (*)(WebPDemuxer*)> demux(WebPDemux(&Data), WebPDemuxDelete);
+  if (!demux) return true;  // the decoder reports the damage
+  const int64_t W = WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH);
+  const int64_t H = WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT);
+  if (W * H <= kFreeCanvasPixels) return true;
+  int64_t right = 0, bottom = 0;
+  WebPIterator frame;
+  if (WebPDemuxGetFrame(demux.get(), 1, &frame)) {
+    do {
+      right = std::max<int64_t>(right, int64_t(frame.x_offset) + frame.width);
+      bottom = std::max<int64_t>(bottom, int64_t(frame.y_offset) + frame.height);
+    } while (WebPDemuxNextFrame(&frame));
+    WebPDemuxReleaseIterator(&frame);
+  }
+  return std::min(right, W) * std::min(bottom, H) >= W * H;
+}
+
 const char* DecodeAnimation(const uint8_t* Data, size_t Size, TIEBitmap* Bitmap, TIOParams* Params, bool ParamsOnly) {
   WebPData data{Data, Size};
+  if (!CanvasHeldByFrames(data)) return "WebP animation canvas larger than its frames";
   WebPAnimDecoderOptions options;
   if (!WebPAnimDecoderOptionsInit(&options)) return "WebP decoder could not be created";
   options.color_mode = MODE_BGRA;

@@ -21,6 +21,13 @@ constexpr double kFillWhite = 16777215.0;
 constexpr int64_t kMinFileSizeFallback = 0x2000000;
 
 std::atomic<int64_t> gImageBlockLimit{0};
+// One image may take a quarter of the machine: its view's back buffer, an
+// undo copy and a processed copy must fit beside it, and so must the other
+// programs. A 24000 x 24000 photograph (1.7 GB) still loads on 8 GB.
+constexpr uint64_t kImageShareOfMemory = 4;
+// Loads running on this thread: while one runs, no image may outgrow the
+// block limit, not even in fragments or on disk.
+thread_local int gLoadDepth = 0;
 
 // The machine's memory does not change while the process runs.
 uint64_t PhysicalMemory() {
@@ -46,8 +53,12 @@ int64_t IEMinFileSizeFor(int64_t DefMinFileSize, uint64_t PhysicalMemorySize) {
 int64_t IEImageBlockLimit() {
   const int64_t limit = gImageBlockLimit.load(std::memory_order_relaxed);
   if (limit > 0) return limit;
-  return int64_t(std::min<uint64_t>(PhysicalMemory(), uint64_t(INT64_MAX)));
+  return int64_t(std::min<uint64_t>(PhysicalMemory() / kImageShareOfMemory, uint64_t(INT64_MAX)));
 }
+
+TIELoadScope::TIELoadScope() { ++gLoadDepth; }
+TIELoadScope::~TIELoadScope() { --gLoadDepth; }
+bool TIELoadScope::Active() { return gLoadDepth > 0; }
 
 void IESetImageBlockLimit(int64_t Limit) { gImageBlockLimit.store(Limit > 0 ? Limit : 0, std::memory_order_relaxed); }
 

@@ -92,12 +92,25 @@ TIEOwnedPtr<T> IEOwn(T* p) {
 // MinFileSize of a new container: DefMinFileSize when it is 0 or more, else
 // the physical memory divided by 1.1 (32 MiB when that is unknown, 0).
 int64_t IEMinFileSizeFor(int64_t DefMinFileSize, uint64_t PhysicalMemory);
-// The largest single pixel block (or sum of row fragments) that is asked of
-// the allocator: the physical memory unless set lower. Asking for more would
-// not fail cleanly but end the process when the pages are touched.
+// The largest single pixel block that is asked of the allocator, and the
+// most one decoded image may take: a quarter of the physical memory unless
+// set lower. Asking for more would not fail cleanly but end the process when
+// the pages are touched.
 int64_t IEImageBlockLimit();
 // A lower limit (tests, memory-tight hosts); 0 or less restores the default.
 void IESetImageBlockLimit(int64_t Limit);
+// Marks a load on this thread while it lives: an image allocated meanwhile
+// larger than IEImageBlockLimit() is refused, in one block, in fragments or
+// on disk, so a small file whose header asks for a huge picture costs
+// nothing. Work on loaded images (resampling up, say) is not bounded.
+class TIELoadScope {
+ public:
+  TIELoadScope();
+  ~TIELoadScope();
+  TIELoadScope(const TIELoadScope&) = delete;
+  TIELoadScope& operator=(const TIELoadScope&) = delete;
+  static bool Active();
+};
 
 // ---- The owner of a container ------------------------------------------------
 

@@ -78,6 +78,7 @@ bool TIEBitmap::AllocateStorage() {
   }
   // RowLen < 2^28 and Height < 2^31: the product stays far inside 64 bits.
   const int64_t size = fRowLen * fHeight;
+  if (TIELoadScope::Active() && size > IEImageBlockLimit()) return false;
   // The size decides between memory and file, whatever the caller set.
   if (fLocation == ieFile && size <= fMinFileSize)
     fLocation = ieMemory;

@@ -14,6 +14,8 @@
 #include <ctime>
 #include <functional>
 #include <limits>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -161,6 +163,34 @@ bool MeasureJpeg(TStream* Stream, int64_t Pos, int64_t Length, int32_t& Width, i
   return pixels <= kFreePreviewPixels || pixels / kPixelsPerJpegByte <= Length;
 }
 
+// The JPEG measurements of one walk, by (offset, length): each record is
+// measured once, and no more than kCRWMaxJpegCandidates of them in all.
+class TJpegMeasures {
+ public:
+  explicit TJpegMeasures(TStream* Stream) : fStream(Stream) {}
+  bool Measure(const TRecord& Rec, int32_t& Width, int32_t& Height) {
+    const auto key = std::make_pair(Rec.DataPos, Rec.DataLength);
+    auto known = fKnown.find(key);
+    if (known == fKnown.end()) {
+      if (int32_t(fKnown.size()) >= kCRWMaxJpegCandidates) return false;
+      TSize size;
+      size.Valid = MeasureJpeg(fStream, Rec.DataPos, Rec.DataLength, size.Width, size.Height);
+      known = fKnown.emplace(key, size).first;
+    }
+    Width = known->second.Width;
+    Height = known->second.Height;
+    return known->second.Valid;
+  }
+
+ private:
+  struct TSize {
+    bool Valid = false;
+    int32_t Width = 0, Height = 0;
+  };
+  TStream* fStream;
+  std::map<std::pair<int64_t, int64_t>, TSize> fKnown;
+};
+
 void LoadJpegAt(TStream* Stream, int64_t Pos, TIEBitmap* Bitmap) {
   Stream->SetPosition(Pos);
   TIOParams params{TIOParams::TScratch{}};
@@ -231,6 +261,7 @@ void ReadCRWMetadata(TStream* Stream, TIOParams* P) {
   std::vector<TNoteEntry> notes;
   int32_t bestW = std::numeric_limits<int32_t>::max() - 1, bestH = bestW;
   int64_t bestPos = -1;
+  TJpegMeasures measures(Stream);
 
   WalkHeap(r, root, r.End - root, 0, 256, [&](const TRecord& rec) {
     switch (rec.Type) {
@@ -284,7 +315,7 @@ void ReadCRWMetadata(TStream* Stream, TIOParams* P) {
       case 0x2007:
       case 0x2008: {
         int32_t w = 0, h = 0;
-        if (MeasureJpeg(Stream, rec.DataPos, rec.DataLength, w, h) && w < bestW && h < bestH) {
+        if (measures.Measure(rec, w, h) && w < bestW && h < bestH) {
           bestW = w;
           bestH = h;
           bestPos = rec.DataPos;
@@ -320,10 +351,11 @@ void LoadCRWEmbeddedJpeg(TIEBitmap* Bitmap, TStream* Stream) {
   }
   int32_t bestW = 0, bestH = 0;
   int64_t bestPos = -1;
+  TJpegMeasures measures(Stream);
   WalkHeap(r, root, r.End - root, 0, 0, [&](const TRecord& rec) {
     if (rec.Type != 0x2007 && rec.Type != 0x2008) return;
     int32_t w = 0, h = 0;
-    if (MeasureJpeg(Stream, rec.DataPos, rec.DataLength, w, h) && w > bestW && h > bestH) {
+    if (measures.Measure(rec, w, h) && w > bestW && h > bestH) {
       bestW = w;
       bestH = h;
       bestPos = rec.DataPos;

@@ -22,6 +22,10 @@ class TIOParams;
 inline constexpr int32_t kCRWMaxHeapDepth = 16;
 // The records both walks look at in all, whatever the tree.
 inline constexpr int32_t kCRWMaxRecords = 65536;
+// The distinct JPEG records (by offset and length) a walk measures; a camera
+// writes one or two. Records that point at a JPEG already measured reuse
+// that measurement, so sub-heaps that name their parent cost nothing more.
+inline constexpr int32_t kCRWMaxJpegCandidates = 16;
 
 // "yyyy:mm:dd hh:mm:ss" of a Unix time (UTC), as EXIF dates are written;
 // empty when the time cannot be broken down.

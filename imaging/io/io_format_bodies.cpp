@@ -176,7 +176,10 @@ bool RunLoadBody(TVazuzAdIO& IO, TStream* Stream, const String& FileName, const 
       if (Steps.Prepare) Steps.Prepare(IO, params);
       std::unique_ptr<TIEMask> mask;
       ProgressTakeFailure();
-      Steps.Read(Stream, bitmap, params, progress, mask);
+      {
+        TIELoadScope loading;
+        Steps.Read(Stream, bitmap, params, progress, mask);
+      }
       ReportCodecFailure(IO);
       const bool hadMask = mask != nullptr;
       // A reader hands its alpha channel over as a mask: it belongs in the

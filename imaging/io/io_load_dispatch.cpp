@@ -323,7 +323,10 @@ bool TVazuzAdIO::LoadFromFile(const String& FileName, TIOFileType FileFormat) {
     fAborting = false;
     params->Filename = name;
     params->FileType = entry->FileType;
-    entry->ReadFunction(&stream, fIEBitmap, params, progress, false);
+    {
+      TIELoadScope loading;
+      entry->ReadFunction(&stream, fIEBitmap, params, progress, false);
+    }
     if (fAutoAdjustDPI) AdjustDPI();
     Update();
     ClearModified(false);
@@ -464,7 +467,10 @@ bool TVazuzAdIO::LoadFromStream(TStream* Stream, TIOFileType FileFormat) {
   {
     TIEFinishWorkGuard finish(this, ieftAfterLoad);
     params->FileType = entry->FileType;
-    entry->ReadFunction(Stream, fIEBitmap, params, progress, false);
+    {
+      TIELoadScope loading;
+      entry->ReadFunction(Stream, fIEBitmap, params, progress, false);
+    }
     if (fAutoAdjustDPI) AdjustDPI();
     result = !fAborting;
     Update();

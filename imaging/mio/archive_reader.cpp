@@ -364,10 +364,11 @@ int32_t TIEArchiveReader::IndexOf(const String& Path) const {
 }
 
 bool TIEArchiveReader::ReadData(TArchive& A, const TIEArchiveEntry& E,
-                                const std::function<bool(const void*, size_t)>& Sink, int64_t& Done, int64_t Total) {
+                                const std::function<bool(const void*, size_t)>& Sink, int64_t& Done, int64_t Total,
+                                int64_t Want) {
   const int64_t limit = IEArchiveEntryLimit();
   // The stated size is checked first, so a large entry costs no reading.
-  if (E.Size > limit)
+  if (Want < 0 && E.Size > limit)
     return Fail(QStringLiteral("Archive entry too large: %1 is %2 bytes, the limit is %3 bytes")
                     .arg(E.Path)
                     .arg(E.Size)
@@ -377,7 +378,9 @@ bool TIEArchiveReader::ReadData(TArchive& A, const TIEArchiveEntry& E,
   std::vector<uint8_t> block(kReadBlock);
   int64_t produced = 0;
   for (;;) {
-    const la_ssize_t got = archive_read_data(A.A, block.data(), block.size());
+    const size_t ask = Want < 0 ? block.size() : size_t(std::min<int64_t>(int64_t(block.size()), Want - produced));
+    if (ask == 0) break;
+    const la_ssize_t got = archive_read_data(A.A, block.data(), ask);
     if (got == 0) break;
     if (got < 0) {
       if (E.Encrypted)
@@ -396,7 +399,13 @@ bool TIEArchiveReader::ReadData(TArchive& A, const TIEArchiveEntry& E,
   return true;
 }
 
-bool TIEArchiveReader::ExtractToStream(int32_t Index, TStream* Dest) {
+bool TIEArchiveReader::ExtractToStream(int32_t Index, TStream* Dest) { return Extract(Index, Dest, -1); }
+
+bool TIEArchiveReader::ExtractHeadToStream(int32_t Index, TStream* Dest, int64_t MaxBytes) {
+  return Extract(Index, Dest, std::max<int64_t>(MaxBytes, 0));
+}
+
+bool TIEArchiveReader::Extract(int32_t Index, TStream* Dest, int64_t Want) {
   fLastError.clear();
   if (fStream == nullptr) return Fail(QStringLiteral("No archive is open"));
   if (Index < 0 || Index >= Count())
@@ -424,7 +433,7 @@ bool TIEArchiveReader::ExtractToStream(int32_t Index, TStream* Dest) {
         } catch (const std::exception& E) {
           return Fail(QStringLiteral("Archive entry cannot be stored: %1").arg(String::fromUtf8(E.what())));
         }
-      }, done, std::max<int64_t>(entry.Size, 0));
+      }, done, std::max<int64_t>(entry.Size, 0), Want);
     }
   };
 

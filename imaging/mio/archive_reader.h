@@ -90,6 +90,9 @@ class TIEArchiveReader {
   // right password, too large or damaged. Dest may hold part of the bytes
   // after a failure.
   bool ExtractToStream(int32_t Index, TStream* Dest);
+  // At most the first MaxBytes of entry Index appended to Dest: the head of
+  // an entry, read without inflating the rest. Fails as ExtractToStream.
+  bool ExtractHeadToStream(int32_t Index, TStream* Dest, int64_t MaxBytes);
   // The listed entries (null: every entry) written below DestFolder (made
   // when missing), with their folder paths when UseFullPath, else under
   // their own names. Folders are made only with UseFullPath; links and
@@ -109,9 +112,11 @@ class TIEArchiveReader {
   bool Fail(const String& Why);
   std::unique_ptr<TArchive> OpenArchive();
   bool List();
-  // Reads the data of the current entry of A into Sink, within the limit.
+  // Reads the data of the current entry of A into Sink, within the limit;
+  // Want >= 0 stops once that many bytes came out.
   bool ReadData(TArchive& A, const TIEArchiveEntry& E, const std::function<bool(const void*, size_t)>& Sink,
-                int64_t& Done, int64_t Total);
+                int64_t& Done, int64_t Total, int64_t Want = -1);
+  bool Extract(int32_t Index, TStream* Dest, int64_t Want);
 
   TIEArchiveKind fKind;
   std::unique_ptr<TStream> fOwnStream;

@@ -15,6 +15,7 @@
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/ie_dictionary.h"
 #include "imaging/metadata/io_params.h"
+#include "imaging/mio/archive_image_head.h"
 #include "imaging/mio/archive_reader.h"
 #include "imaging/mio/pdf_source.h"
 #include "imaging/pixel/progress.h"
@@ -106,7 +107,12 @@ bool TVazuzAdIO::ReadFromArchive(TStream* Stream, const String& FileName, int32_
       fCachedZipStream.reset();
       fCachedZipStreamFilename.clear();
     }
-    if (!fCachedZipStream) {
+    TIOFileType headType = ioUnknown;
+    if (!fCachedZipStream && index >= 0 && index < reader.Count() && !IEArchiveEntryMayBeImage(reader, index, headType)) {
+      fAborting = true;
+      fLastError = QStringLiteral("The archive item is not an image that can be read: %1").arg(reader.Entry(index).Path);
+    }
+    if (!fCachedZipStream && !fAborting) {
       auto bytes = std::make_shared<TMemoryStream>();
       if (reader.ExtractToStream(index, bytes.get())) {
         fCachedZipStream = std::move(bytes);
@@ -255,7 +261,10 @@ bool LoadPDFBody(TVazuzAdIO& IO, TStream* Stream, const String& FileName, int32_
       params->Dict()->InsertInteger(QStringLiteral("PDF:DesiredHeight"), Height);
     }
     if (!Password.empty()) params->Dict()->InsertString(QStringLiteral("PDF:Password"), String::fromUtf8(Password));
-    entry->ReadFunction(Stream, IO.IEBitmap(), params, progress, false);
+    {
+      TIELoadScope loading;
+      entry->ReadFunction(Stream, IO.IEBitmap(), params, progress, false);
+    }
     params->UpdateDpi(dpiCheckValidity);
     if (IO.AutoAdjustDPI()) IO.AdjustDPI();
     params->Filename = FileName;

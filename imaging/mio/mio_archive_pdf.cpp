@@ -15,6 +15,7 @@
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/ie_dictionary.h"
 #include "imaging/metadata/io_params.h"
+#include "imaging/mio/archive_image_head.h"
 #include "imaging/mio/archive_reader.h"
 #include "imaging/mio/pdf_source.h"
 #include "imaging/pixel/progress.h"
@@ -91,11 +92,13 @@ bool LoadFromArchive(TVazuzAdMIO& MIO, TStream* Stream, const String& FileName, 
     TMemoryStream bytes;
     TIOParams* params = MIO.Params(idx);
     if (params) params->NativePixelFormat = MIO.NativePixelFormat();
-    bool ok = reader.ExtractToStream(i, &bytes);
-    if (!ok) MIO.SetLastError(reader.LastError());
+    TIOFileType type = ioUnknown;
+    const bool image = IEArchiveEntryMayBeImage(reader, i, type);
+    bool ok = image && reader.ExtractToStream(i, &bytes);
+    if (image && !ok) MIO.SetLastError(reader.LastError());
+    if (!image) MIO.SetLastError(QStringLiteral("The archive entry is not an image that can be read: %1").arg(entry.Path));
     if (ok) {
       bytes.SetPosition(0);
-      const TIOFileType type = IEFileNameToFileType(entry.Path, false, false);
       ok = type != ioZIPARCHIVE && bitmap->Read(&bytes, type, params);
       if (!ok) MIO.SetLastError(QStringLiteral("The archive entry is not an image that can be read: %1").arg(entry.Path));
       if (params) params->Filename = entry.Path;
@@ -301,7 +304,10 @@ bool TVazuzAdMIO::LoadFromStreamPDF(TStream* Stream, int32_t LoadWidth, int32_t 
     auto bitmap = std::make_unique<TIEBitmap>();
     aborting = false;
     try {
-      entry->ReadFunction(Stream, bitmap.get(), params, reader, false);
+      {
+        TIELoadScope loading;
+        entry->ReadFunction(Stream, bitmap.get(), params, reader, false);
+      }
     } catch (const std::exception& E) {
       // A page the reader cannot draw ends the load; its frame goes.
       aborting = true;

@@ -182,6 +182,8 @@ bool TVazuzAdMIO::LoadFromStreamICO(TStream* Stream) {
     if (!IsBound()) return false;
     return RefuseLoad(*this, "Not an icon file");
   }
+  if (ICOMostEntriesPerImage(Stream) > kICOMaxEntriesPerImage)
+    return RefuseLoad(*this, "Icon directory names one image too many times");
   TFrameReader reader;
   reader.Code = ioICO;
   reader.CountBefore = [](TStream* S) { return ICOImageCount(S); };

@@ -82,7 +82,10 @@ bool RunFrameLoader(TVazuzAdMIO& IO, TStream* Stream, const TFrameReader& Reader
       int32_t reported = count;
       readerAborting = false;
       try {
-        Reader.Read(Stream, &bitmap, params, readerProgress, mask, reported);
+        {
+          TIELoadScope loading;
+          Reader.Read(Stream, &bitmap, params, readerProgress, mask, reported);
+        }
       } catch (const std::exception& E) {
         // A reader that gives up by raising is a failed frame like any other.
         readerAborting = true;

@@ -49,7 +49,9 @@ class TIEVideoSource {
   // The container stream that frames come from.
   int32_t StreamIndex() const;
 
-  // Frame FrameIndex (0 first) into Bitmap as ie24RGB at the video's size.
+  // Frame FrameIndex (0 first) into Bitmap as ie24RGB at the size the
+  // decoder gives it: the video's size, unless the stream itself says
+  // otherwise.
   // False, with LastError, when no source is open, the index is out of
   // range or the frame cannot be decoded; Bitmap is then unchanged.
   bool ReadFrame(int32_t FrameIndex, TIEBitmap& Bitmap);

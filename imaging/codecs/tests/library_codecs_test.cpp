@@ -11,6 +11,10 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <utility>
+#include <vector>
+
+#include <webp/encode.h>
 
 namespace {
 
@@ -374,6 +378,64 @@ TEST_F(WebPFiles, DamagedFilesAndLimitsFailWithAReason) {
   EXPECT_TRUE(SaveBytes(kWriteWebP, wide, p, &aborted).empty());
   EXPECT_TRUE(aborted);
   EXPECT_EQ(ProgressTakeFailure(), "WebP images can be at most 16383 pixels wide and high");
+}
+
+// An animation built here: a VP8X canvas of W x H and frames of a 2 x 2
+// lossless picture, each at its (even) offset.
+Bytes AnimationOnCanvas(uint32_t W, uint32_t H, const std::vector<std::pair<uint32_t, uint32_t>>& At) {
+  const uint8_t pixels[16] = {};
+  uint8_t* still = nullptr;
+  const size_t stillSize = WebPEncodeLosslessBGRA(pixels, 2, 2, 8, &still);
+  const Bytes vp8l(still + 12, still + stillSize);  // the VP8L chunk, padded
+  WebPFree(still);
+  auto put24 = [](Bytes& B, uint32_t V) { B.insert(B.end(), {uint8_t(V), uint8_t(V >> 8), uint8_t(V >> 16)}); };
+  auto put32 = [](Bytes& B, uint32_t V) { B.insert(B.end(), {uint8_t(V), uint8_t(V >> 8), uint8_t(V >> 16), uint8_t(V >> 24)}); };
+  Bytes b{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', 'X', 10, 0, 0, 0, 0x02, 0, 0, 0};
+  put24(b, W - 1), put24(b, H - 1);
+  b.insert(b.end(), {'A', 'N', 'I', 'M', 6, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  for (const auto& [x, y] : At) {
+    b.insert(b.end(), {'A', 'N', 'M', 'F'});
+    put32(b, uint32_t(16 + vp8l.size()));
+    put24(b, x / 2), put24(b, y / 2), put24(b, 1), put24(b, 1), put24(b, 100), b.push_back(0);
+    b.insert(b.end(), vp8l.begin(), vp8l.end());
+  }
+  const uint32_t riff = uint32_t(b.size() - 8);
+  for (int i = 0; i < 4; ++i) b[4 + size_t(i)] = uint8_t(riff >> (8 * i));
+  return b;
+}
+
+TEST(WebPAnimationCanvas, ALargeCanvasMustBeReachedByItsFrames) {
+  struct TCase {
+    const char* Name;
+    uint32_t W, H;
+    std::vector<std::pair<uint32_t, uint32_t>> Frames;
+    const char* Reason;  // nullptr: loads
+  };
+  const TCase cases[] = {
+      {"five tiny frames on 16384 squared", 16384, 16384, {{0, 0}, {2, 0}, {4, 0}, {6, 0}, {8, 0}},
+       "WebP animation canvas larger than its frames"},
+      {"tiny frames on a canvas just over the free size", 2050, 2050, {{0, 0}, {2048, 0}},
+       "WebP animation canvas larger than its frames"},
+      {"a frame in the far corner", 2050, 2050, {{0, 0}, {2048, 2048}}, nullptr},
+      {"a small canvas needs no frames reaching it", 2048, 2048, {{0, 0}}, nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const Bytes file = AnimationOnCanvas(c.W, c.H, c.Frames);
+    EXPECT_LT(file.size(), 400u);
+    for (const bool paramsOnly : {true, false}) {
+      TIEBitmap b;
+      TIOParams p;
+      const TLoadResult r = LoadBytes(kReadWebP, file, b, p, paramsOnly);
+      EXPECT_EQ(r.Aborted, c.Reason != nullptr) << r.Reason;
+      if (c.Reason) {
+        EXPECT_EQ(r.Reason, c.Reason);
+      } else {
+        EXPECT_EQ(p.Width(), int32_t(c.W));
+        EXPECT_EQ(b.Width(), paramsOnly ? 0 : int32_t(c.W));
+      }
+    }
+  }
 }
 
 // ---- HD Photo ----

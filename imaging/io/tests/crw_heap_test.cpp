@@ -195,6 +195,60 @@ TEST(CRWHeap, SelfReferringHeapsEndQuickly) {
   EXPECT_TRUE(b.IsEmpty());
 }
 
+// Counts the bytes the walks read.
+class TCountingStream : public TMemoryStream {
+ public:
+  int64_t Read(void* Buffer, int64_t Count) override {
+    const int64_t got = TMemoryStream::Read(Buffer, Count);
+    BytesRead += got;
+    return got;
+  }
+  int64_t BytesRead = 0;
+};
+
+TEST(CRWHeap, AJpegNamedByEverySelfReferringHeapIsMeasuredOnce) {
+  // The root holds a JPEG and two sub-heaps that both cover the root: the
+  // walk meets the same JPEG record thousands of times, 16 heaps deep.
+  TWriter w;
+  const std::vector<uint8_t> jpeg = Jpeg(64, 48);
+  std::vector<uint8_t> file = w.File({{0x2007, jpeg}, {0x300A, w.U16({0, 0, 0, 0})}, {0x300B, w.U16({0, 0})}});
+  const size_t table = file.size() - 4 - 2 - 30;
+  const uint32_t rootLength = uint32_t(file.size() - 26);
+  for (int r = 1; r < 3; ++r) {
+    const size_t rec = table + 2 + 10 * size_t(r);
+    for (int i = 0; i < 4; ++i) file[rec + 2 + size_t(i)] = uint8_t(rootLength >> (8 * i));
+    for (int i = 0; i < 4; ++i) file[rec + 6 + size_t(i)] = 0;
+  }
+  TCountingStream s;
+  Fill(s, file);
+  TIEBitmap b;
+  LoadCRWEmbeddedJpeg(&b, &s);
+  EXPECT_EQ(b.Width(), 64);
+  // The tables are read record by record; the JPEG is read twice (measured,
+  // then loaded), not once per record that names it.
+  const int64_t tables = int64_t(kCRWMaxRecords) * 16;
+  EXPECT_LT(s.BytesRead, tables + 4 * int64_t(jpeg.size()) + int64_t(file.size()));
+  s.BytesRead = 0;
+  s.SetPosition(0);
+  TIOParams p;
+  ReadCRWMetadata(&s, &p);
+  EXPECT_EQ(p.EXIF_Bitmap()->Width(), 64);
+  EXPECT_LT(s.BytesRead, tables + 4 * int64_t(jpeg.size()) + int64_t(file.size()));
+}
+
+TEST(CRWHeap, OnlyTheFirstJpegCandidatesAreMeasured) {
+  // kCRWMaxJpegCandidates small JPEGs, then a large one: it is never looked at.
+  TWriter w;
+  std::vector<TRecord> root;
+  for (int i = 0; i < kCRWMaxJpegCandidates; ++i) root.push_back({0x2007, Jpeg(16 + i, 16 + i)});
+  root.push_back({0x2007, Jpeg(200, 100)});
+  TMemoryStream s;
+  Fill(s, w.File(root));
+  TIEBitmap b;
+  LoadCRWEmbeddedJpeg(&b, &s);
+  EXPECT_EQ(b.Width(), 16 + kCRWMaxJpegCandidates - 1);
+}
+
 TEST(CRWHeap, JpegClaimingMorePixelsThanItsBytesHoldIsPassedOver) {
   // A small JPEG whose frame header says 60000 x 60000.
   std::vector<uint8_t> jpeg = Jpeg(16, 16);

@@ -4,6 +4,8 @@
 // damage), which must fail with their message and write nothing outside.
 #include "imaging/mio/archive_reader.h"
 
+#include "imaging/mio/tests/mio_test_support.h"
+
 #include "platform/rtl/streams.h"
 #include "testsupport/outside_tools.h"
 
@@ -17,6 +19,8 @@
 #include <map>
 
 using namespace outside_tools;
+using miotest::ArchiveLimitGuard;
+using miotest::MakeWithPython;
 
 namespace {
 
@@ -46,14 +50,6 @@ struct TPackFolder {
   }
 };
 
-// A file made by a few lines of Python (zipfile, tarfile, gzip), for
-// archives that bsdtar refuses to make.
-QString MakeWithPython(const QTemporaryDir& Dir, const QString& Name, const QString& Script) {
-  const QString out = Dir.filePath(Name);
-  const TToolResult r = RunInstalledTool(QStringLiteral("python3"), {QStringLiteral("-c"), Script, out});
-  return r.Ok() ? out : QString();
-}
-
 QStringList OurList(TIEArchiveReader& R) {
   QStringList names;
   for (int32_t i = 0; i < R.Count(); ++i) names << R.Entry(i).Path;
@@ -76,15 +72,6 @@ std::map<QString, QByteArray> Tree(const QString& Root) {
   }
   return files;
 }
-
-class ArchiveLimitGuard {
- public:
-  explicit ArchiveLimitGuard(int64_t Bytes) : fOld(IEArchiveEntryLimit()) { IESetArchiveEntryLimit(Bytes); }
-  ~ArchiveLimitGuard() { IESetArchiveEntryLimit(fOld); }
-
- private:
-  int64_t fOld;
-};
 
 }  // namespace
 

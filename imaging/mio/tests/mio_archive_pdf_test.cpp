@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -94,6 +95,59 @@ TEST(MIOArchive, TheWalkEndsAtTheFirstEntryThatIsNoImage) {
   EXPECT_FALSE(broken.LoadFromFileZIP(dir.filePath(QStringLiteral("mixed.zip.src/a.png")), AnsiString()));
   EXPECT_TRUE(broken.LastError().startsWith(QStringLiteral("Not a readable archive")));
   EXPECT_EQ(broken.IEMBitmap()->Count(), 0);
+}
+
+TEST(MIOArchive, AnEntryWhoseHeadIsNoImageIsNotInflated) {
+  // A real PNG and a real GIF, each larger than the head that is judged,
+  // then 8 MiB of a GIF header and zeros (a few kilobytes packed), then an
+  // image never reached.
+  QTemporaryDir dir;
+  {
+    TVazuzAdIO gif;
+    TIEBitmap* b = gif.IEBitmap();
+    ASSERT_TRUE(b->Allocate(700, 700, ie24RGB));
+    uint32_t seed = 3;
+    for (int y = 0; y < 700; ++y)
+      for (int x = 0; x < 700; ++x) {
+        seed = seed * 1103515245u + 12345u;
+        const uint8_t v = uint8_t(seed >> 16);
+        b->SetPixels(x, y, TRGB{v, v, v});
+      }
+    gif.SaveToFile(dir.filePath(QStringLiteral("bomb.zip.gif")));
+    ASSERT_FALSE(gif.Aborting()) << gif.LastError().toStdString();
+    ASSERT_GT(QFileInfo(dir.filePath(QStringLiteral("bomb.zip.gif"))).size(), 300000);
+  }
+  const QString zip = miotest::MakeWithPython(dir, QStringLiteral("bomb.zip"), QStringLiteral(R"(
+import random, struct, sys, zipfile, zlib
+def png(w, h):
+    rnd = random.Random(7)
+    raw = b''.join(b'\0' + bytes(rnd.getrandbits(8) for _ in range(3 * w)) for _ in range(h))
+    def chunk(t, d):
+        return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0)) +
+            chunk(b'IDAT', zlib.compress(raw)) + chunk(b'IEND', b''))
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr('big.png', png(320, 320))
+    z.write(sys.argv[1] + '.gif', 'big.gif')
+    z.writestr('bomb.gif', b'GIF89a\x10\x00\x10\x00\x00\x00\x00' + bytes(8 << 20))
+    z.writestr('after.png', png(4, 4))
+)"));
+  if (zip.isEmpty()) GTEST_SKIP() << "python3 is not installed";
+  ASSERT_LT(QFileInfo(zip).size(), 1500000);
+  // Inflating the bomb would meet this limit first and say so.
+  miotest::ArchiveLimitGuard limit(4 << 20);
+  TVazuzAdMIO mio;
+  EXPECT_FALSE(mio.LoadFromFileZIP(zip, AnsiString()));
+  ASSERT_EQ(mio.IEMBitmap()->Count(), 2);
+  EXPECT_EQ(mio.IEMBitmap()->GetImageWidth(0), 320);
+  EXPECT_EQ(mio.IEMBitmap()->GetImageWidth(1), 700);
+  EXPECT_EQ(mio.LastError(), QStringLiteral("The archive entry is not an image that can be read: bomb.gif"));
+
+  TVazuzAdIO io;
+  EXPECT_FALSE(io.LoadFromFileZIP(zip + QStringLiteral("/bomb.gif"), 0, AnsiString()));
+  EXPECT_EQ(io.LastError(), QStringLiteral("The archive item is not an image that can be read: bomb.gif"));
+  ASSERT_TRUE(io.LoadFromFileZIP(zip + QStringLiteral("/big.png"), 0, AnsiString())) << io.LastError().toStdString();
+  EXPECT_EQ(io.IEBitmap()->Width(), 320);
 }
 
 TEST(MIOArchive, ExtractionOfOneEntryAListOrAllWithProgress) {

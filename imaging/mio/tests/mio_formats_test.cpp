@@ -4,6 +4,7 @@
 // tiffsplit for our TIFF pages, identify for icons.
 #include "imaging/mio/tests/mio_test_support.h"
 
+#include "imaging/codecs/ico_reader.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/mio/vazuzad_mio.h"
@@ -331,6 +332,38 @@ TEST(MioIcons, OversizedFrameIsRefused) {
   EXPECT_TRUE(mio->Aborting());
   EXPECT_EQ(mio->LastError(), QStringLiteral("Icon images can be at most 256 x 256 pixels"));
   EXPECT_EQ(s.Size(), 0);
+}
+
+// An icon directory of Entries entries that all point at one 1 x 1 32-bit image.
+std::vector<uint8_t> IconSharingOneImage(int Entries) {
+  std::vector<uint8_t> b{0, 0, 1, 0, uint8_t(Entries), uint8_t(Entries >> 8)};
+  auto put16 = [&](uint32_t v) { b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8)); };
+  auto put32 = [&](uint32_t v) { put16(v & 0xFFFF), put16(v >> 16); };
+  const uint32_t image = uint32_t(6 + 16 * Entries), imageSize = 40 + 4 + 4;
+  for (int i = 0; i < Entries; ++i) {
+    b.insert(b.end(), {1, 1, 0, 0}), put16(1), put16(32), put32(imageSize), put32(image);
+  }
+  put32(40), put32(1), put32(2), put16(1), put16(32), put32(0), put32(8), put32(0), put32(0), put32(0), put32(0);
+  b.insert(b.end(), {10, 20, 30, 255, 0, 0, 0, 0});
+  return b;
+}
+
+TEST(MioIcons, ADirectoryNamingOneImageManyTimesIsRefused) {
+  struct TCase {
+    int Entries;
+    bool Loads;
+  };
+  for (const TCase c : {TCase{kICOMaxEntriesPerImage, true}, TCase{kICOMaxEntriesPerImage + 1, false},
+                        TCase{2000, false}}) {
+    SCOPED_TRACE(c.Entries);
+    const std::vector<uint8_t> file = IconSharingOneImage(c.Entries);
+    TReadOnlyMemoryStream s(file.data(), int64_t(file.size()));
+    TIEMultiBitmap frames;
+    auto mio = TVazuzAdMIO::CreateFromIEMBitmap(&frames);
+    EXPECT_EQ(mio->LoadFromStreamICO(&s), c.Loads) << mio->LastError().toStdString();
+    EXPECT_EQ(frames.Count(), c.Loads ? c.Entries : 0);
+    EXPECT_EQ(mio->LastError(), c.Loads ? QString() : QStringLiteral("Icon directory names one image too many times"));
+  }
 }
 
 TEST(MioIcons, CursorFromImageMagick) {

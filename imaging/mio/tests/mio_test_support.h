@@ -6,16 +6,39 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/multi_bitmap.h"
 #include "imaging/container/io_multi_params.h"
+#include "imaging/mio/archive_reader.h"
 #include "imaging/mio/vazuzad_mio.h"
 #include "testsupport/outside_tools.h"
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QStringList>
 
 #include <algorithm>
 #include <vector>
 
 namespace miotest {
+
+// A file made by a few lines of Python (zipfile, tarfile, gzip), for
+// archives that bsdtar refuses to make; empty when Python cannot run.
+inline QString MakeWithPython(const QTemporaryDir& Dir, const QString& Name, const QString& Script) {
+  const QString out = Dir.filePath(Name);
+  const outside_tools::TToolResult r =
+      outside_tools::RunInstalledTool(QStringLiteral("python3"), {QStringLiteral("-c"), Script, out});
+  return r.Ok() ? out : QString();
+}
+
+// Sets the archive entry limit while it lives.
+class ArchiveLimitGuard {
+ public:
+  explicit ArchiveLimitGuard(int64_t Bytes) : fOld(IEArchiveEntryLimit()) { IESetArchiveEntryLimit(Bytes); }
+  ~ArchiveLimitGuard() { IESetArchiveEntryLimit(fOld); }
+  ArchiveLimitGuard(const ArchiveLimitGuard&) = delete;
+  ArchiveLimitGuard& operator=(const ArchiveLimitGuard&) = delete;
+
+ private:
+  int64_t fOld;
+};
 
 // A view in the sense of TIEMIOView: a container holder with a selection.
 class TRecordingMView : public TIEMIOView {

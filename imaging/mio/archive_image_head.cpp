@@ -1,0 +1,46 @@
+// The head check of archive entries: the entry's first bytes through format
+// detection and, for formats whose parameters come first, through the
+// format's own parameter reader.
+#include "imaging/mio/archive_image_head.h"
+
+#include "imaging/io/format_detection.h"
+#include "imaging/io/vazuzad_io.h"
+#include "imaging/metadata/io_params.h"
+#include "imaging/mio/archive_reader.h"
+#include "platform/rtl/streams.h"
+
+namespace {
+
+// Formats whose parameters stand within the first bytes of the file, so a
+// head their reader refuses is no image of theirs whatever follows. TIFF
+// and its kin may keep their directories at the end, and are not judged.
+bool ParamsComeFirst(TIOFileType Type) {
+  switch (Type) {
+    case ioGIF: case ioJPEG: case ioPCX: case ioBMP: case ioPNG: case ioTGA: case ioPXM: case ioWBMP:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool IEArchiveEntryMayBeImage(TIEArchiveReader& Reader, int32_t Index, TIOFileType& Type) {
+  const TIEArchiveEntry& entry = Reader.Entry(Index);
+  Type = IEFileNameToFileType(entry.Path, false, false);
+  if (Type == ioZIPARCHIVE) return true;  // the caller refuses it by name
+  if (entry.Size >= 0 && entry.Size <= kIEArchiveHeadBytes) return true;
+  TMemoryStream head;
+  if (!Reader.ExtractHeadToStream(Index, &head, kIEArchiveHeadBytes)) return true;
+  head.SetPosition(0);
+  const TIOFileType content = IEDetectStreamFileType(&head);
+  if (Type == ioUnknown) return content != ioUnknown;
+  if (!ParamsComeFirst(Type) || head.Size() < kIEArchiveHeadBytes) return true;
+  head.SetPosition(0);
+  TVazuzAdIO io;
+  if (!io.ParamsFromStream(&head, Type)) return false;
+  // A GIF reader passes over bytes that start no block: a GIF header with
+  // no frame in the head holds none further on either (its frames start
+  // right after the header and its extensions).
+  return Type != ioGIF || io.GetParams()->ImageCount() > 0;
+}
