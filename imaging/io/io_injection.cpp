@@ -40,6 +40,7 @@ bool InjectJpegFile(TVazuzAdIO* IO, const String& InputFileName, const String& O
   // What the output was when the input was read: a change another program
   // makes meanwhile wins over this write.
   const TFileState read = TFileState::Of(OutputFileName);
+  const bool asLoaded = read.SameAs(IO->ExpectedFileState(OutputFileName));
   TMemoryStream input;
   input.LoadFromFile(InputFileName);
   input.SetPosition(0);
@@ -56,6 +57,9 @@ bool InjectJpegFile(TVazuzAdIO* IO, const String& InputFileName, const String& O
     IO->SetLastError(e.Message());
     throw;
   }
+  // A later save of the loaded image over this file is not refused for the
+  // change made here (but still is for one another program made before it).
+  if (asLoaded) IO->NoteFileWritten(OutputFileName, true);
   return true;
 }
 
