@@ -42,7 +42,13 @@ bool InjectJpegFile(TVazuzAdIO* IO, const String& InputFileName, const String& O
   const TFileState read = TFileState::Of(OutputFileName);
   const bool asLoaded = read.SameAs(IO->ExpectedFileState(OutputFileName));
   TMemoryStream input;
-  input.LoadFromFile(InputFileName);
+  try {
+    input.LoadFromFile(InputFileName);
+  } catch (const Exception& e) {
+    IO->SetAborting(true);
+    IO->SetLastError(e.Message());  // a missing file, or a link to one
+    throw;
+  }
   input.SetPosition(0);
   TMemoryStream output;
   output.SetSize(input.Size());

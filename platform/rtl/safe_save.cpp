@@ -310,8 +310,10 @@ TSafeSaveStream::TemporaryFile TSafeSaveStream::CreateTemporary(const String& Fi
     const String resolved = info.canonicalFilePath();
     // A link to nothing names no file to replace, and making the file it
     // points at would write wherever the link was aimed.
-    if (resolved.isEmpty())
-      throw refuse(QStringLiteral("it is a symbolic link to \"%1\", which does not exist").arg(info.symLinkTarget()));
+    if (resolved.isEmpty()) {
+      const String dangling = DanglingLinkReason(FileName);
+      throw refuse(dangling.isEmpty() ? SaveFailureReason(ENOENT) : dangling);
+    }
     target = resolved;
   }
   const std::string path = QFile::encodeName(target).toStdString();

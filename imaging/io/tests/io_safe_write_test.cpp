@@ -317,6 +317,54 @@ TEST_F(SafeWrite, AnotherProgramsChangeWinsAndIsReported) {
   });
 }
 
+// Every write through a symbolic link to a missing file says that, rather
+// than that another program changed the file or that it cannot be opened,
+// and leaves the link as it was.
+TEST_F(SafeWrite, DanglingLinkGivesTheRealReason) {
+  const QString link = fDir.filePath(QStringLiteral("link.jpg"));
+  const QString missing = fDir.filePath(QStringLiteral("gone/photo.jpg"));
+  ASSERT_EQ(::symlink(QFile::encodeName(missing).constData(), QFile::encodeName(link).constData()), 0);
+  const QString reason = QStringLiteral("it is a symbolic link to \"%1\", which does not exist").arg(missing);
+  auto viaIO = [](const std::function<void(TVazuzAdIO&)>& Write) {
+    TVazuzAdIO io;
+    FillNoise(io.IEBitmap(), 16, 16, 1);
+    io.Params()->EXIF_HasEXIFData = true;
+    io.Params()->EXIF_Artist = "Somebody";
+    String raised;
+    try {
+      Write(io);
+    } catch (const std::exception& e) {
+      raised = String::fromUtf8(e.what());
+    }
+    return io.LastError() + QLatin1Char('|') + raised;
+  };
+  const std::pair<const char*, std::function<String()>> writes[] = {
+      {"save", [&] { return viaIO([&](TVazuzAdIO& io) { io.SaveToFile(link, ioJPEG); }); }},
+      {"EXIF injection", [&] { return viaIO([&](TVazuzAdIO& io) { io.InjectJpegEXIF(link); }); }},
+      {"EXIF by the codec",
+       [&] {
+         TIOParams params;
+         bool aborting = false;
+         TProgressRec progress = ProgressInitAbortOnly(aborting, true);
+         EXPECT_FALSE(InjectJPEGEXIFFile(link, QString(), &params, progress));
+         return LastSafeSaveFailure();
+       }},
+      {"lossless rotation", [&] {
+         EXPECT_FALSE(IEJpegTransformFileInPlace(link, 7, 0, 2, TRect(), false, false));
+         return LastSafeSaveFailure();
+       }},
+      {"TIFF page insertion", [&] { return InsertPage(link).LastError; }},
+  };
+  for (const auto& [name, write] : writes) {
+    SCOPED_TRACE(name);
+    const String said = write();
+    EXPECT_TRUE(said.contains(reason)) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("another program"))) << said.toStdString();
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), missing);
+    EXPECT_EQ(Entries(), QStringList{QStringLiteral("link.jpg")});
+  }
+}
+
 // The state a save expects is the one the file had when the image was
 // loaded: another program's edit made in between is kept and the save says
 // why; the component's own writes in between do not count.
