@@ -349,6 +349,9 @@ bool Encode(TPNGWriteContext& C, TIOParams* P, TProgressRec& Progress) {
     png_set_iCCP(C.Png, C.Info, "ICC profile", PNG_COMPRESSION_TYPE_BASE, icc->Raw(), png_uint_32(icc->RawLength()));
   if (C.Kind == TRowKind::RGB24) png_set_bgr(C.Png);
   png_write_info(C.Png, C.Info);
+  // libpng writes an eXIf it still holds at the end again, after IDAT, and a
+  // second eXIf makes the file invalid: the one before the image is enough.
+  if (!C.Exif.empty()) png_set_invalid(C.Png, C.Info, PNG_INFO_eXIf);
   if (C.ShortWrite) return true;
   const int passes = png_set_interlace_handling(C.Png);
   Progress.per1 = 100.0 / (double(h) * passes);

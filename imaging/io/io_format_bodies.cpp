@@ -208,14 +208,15 @@ bool RunLoadBody(TVazuzAdIO& IO, TStream* Stream, const String& FileName, const 
 
 // ---- Save target -----------------------------------------------------------------
 
-TSaveTarget::TSaveTarget(const String& FileName) : fFileName(FileName) {}
+TSaveTarget::TSaveTarget(const String& FileName, const TFileState& Expected)
+    : fFileName(FileName), fExpected(Expected) {}
 
 TSaveTarget::~TSaveTarget() {
   if (fStream) fStream->Discard();
 }
 
 TStream* TSaveTarget::Open() {
-  fStream = std::make_unique<TSafeSaveStream>(fFileName);
+  fStream = std::make_unique<TSafeSaveStream>(fFileName, fExpected);
   return fStream.get();
 }
 
@@ -233,6 +234,7 @@ bool TSaveTarget::Finish(TVazuzAdIO& IO, TIOFileType Code) {
   if (failure.isEmpty() && !IO.Aborting() && fStream->Size() > 0) {
     if (fStream->Commit(&error)) {
       fStream.reset();
+      IO.NoteFileWritten(fFileName);
       IO.GetParams()->Filename = fFileName;
       IO.GetParams()->FileType = Code;
       return true;
@@ -334,7 +336,7 @@ TStream* OpenTarget(TVazuzAdIO& IO, TSaveTarget& Target) {
 }  // namespace
 
 void SaveFileLate(TVazuzAdIO& IO, const String& FileName, const TSaveSteps& Steps) {
-  TSaveTarget target(FileName);
+  TSaveTarget target(FileName, IO.ExpectedFileState(FileName));
   try {
     RunSaveBody(IO, nullptr, Steps, false, &target);
   } catch (...) {
@@ -345,7 +347,7 @@ void SaveFileLate(TVazuzAdIO& IO, const String& FileName, const TSaveSteps& Step
 void SaveFileFirst(TVazuzAdIO& IO, const String& FileName, TIOFileType Code, bool SetAbortingFirst,
                    const std::function<void(TStream*)>& StreamBody) {
   if (SetAbortingFirst) IO.SetAborting(true);
-  TSaveTarget target(FileName);
+  TSaveTarget target(FileName, IO.ExpectedFileState(FileName));
   TStream* stream = OpenTarget(IO, target);
   try {
     StreamBody(stream);

@@ -108,7 +108,9 @@ struct TSaveSteps {
 // only when the write succeeded and produced bytes.
 class TSaveTarget {
  public:
-  explicit TSaveTarget(const String& FileName);
+  // Expected: the target's state the save must find (the component's
+  // ExpectedFileState).
+  TSaveTarget(const String& FileName, const TFileState& Expected);
   ~TSaveTarget();
   // Creates the temporary file (raises EFCreateError when it cannot).
   TStream* Open();
@@ -122,6 +124,7 @@ class TSaveTarget {
 
  private:
   String fFileName;
+  TFileState fExpected;
   std::unique_ptr<TSafeSaveStream> fStream;
 };
 

@@ -40,8 +40,15 @@ bool InjectJpegFile(TVazuzAdIO* IO, const String& InputFileName, const String& O
   // What the output was when the input was read: a change another program
   // makes meanwhile wins over this write.
   const TFileState read = TFileState::Of(OutputFileName);
+  const bool asLoaded = read.SameAs(IO->ExpectedFileState(OutputFileName));
   TMemoryStream input;
-  input.LoadFromFile(InputFileName);
+  try {
+    input.LoadFromFile(InputFileName);
+  } catch (const Exception& e) {
+    IO->SetAborting(true);
+    IO->SetLastError(e.Message());  // a missing file, or a link to one
+    throw;
+  }
   input.SetPosition(0);
   TMemoryStream output;
   output.SetSize(input.Size());
@@ -56,6 +63,9 @@ bool InjectJpegFile(TVazuzAdIO* IO, const String& InputFileName, const String& O
     IO->SetLastError(e.Message());
     throw;
   }
+  // A later save of the loaded image over this file is not refused for the
+  // change made here (but still is for one another program made before it).
+  if (asLoaded) IO->NoteFileWritten(OutputFileName, true);
   return true;
 }
 

@@ -203,6 +203,17 @@ bool DownloadToStream(const String& URL, TMemoryStream& Dest, TObject* Sender, c
 
 // ---- Files ----
 
+TFileState TVazuzAdIO::ExpectedFileState(const String& FileName) const {
+  if (!fLoadedFile.isEmpty() && SameFileName(fLoadedFile, FileName)) return fLoadedState;
+  return TFileState::Of(FileName);
+}
+
+void TVazuzAdIO::NoteFileWritten(const String& FileName, bool OnlyIfLoaded) {
+  if (OnlyIfLoaded && (fLoadedFile.isEmpty() || !SameFileName(fLoadedFile, FileName))) return;
+  fLoadedFile = QFileInfo(FileName).absoluteFilePath();
+  fLoadedState = TFileState::Of(FileName);
+}
+
 bool TVazuzAdIO::LoadFromFile(const String& FileName, TIOFileType FileFormat) {
   if (fIEBitmap == nullptr) return false;
   TIOParams* params = GetParams();
@@ -222,6 +233,20 @@ bool TVazuzAdIO::LoadFromFile(const String& FileName, TIOFileType FileFormat) {
     // Portable devices are not reachable on this platform.
     return AbortLoad(String::fromLatin1("Portable-device paths cannot be read on this system"));
   }
+
+  // The file's state before anything of it is read: a save back to it later
+  // refuses to replace a change another program made in between.
+  struct TLoadedFileNote {
+    TVazuzAdIO* IO;
+    String Name;
+    TFileState State;
+    ~TLoadedFileNote() {
+      if (IO->fAborting) return;
+      IO->fLoadedFile = Name;
+      IO->fLoadedState = State;
+    }
+  } loadedNote{this, QFileInfo(name).absoluteFilePath(), TFileState::Of(name)};
+  fLoadedFile.clear();
 
   if (FileFormat == ioUnknown) FileFormat = IEDetectFileType(name, iedmContent);
   // Video files other than AVI, and wireless bitmaps, whose header is four

@@ -19,6 +19,7 @@
 #include "platform/rtl/streams.h"
 
 #include <algorithm>
+#include <memory>
 #include <type_traits>
 
 using namespace ieio;
@@ -41,13 +42,16 @@ struct TFileCopy {
 // the file could not be replaced (it is then unchanged).
 bool CommitFile(TVazuzAdIO& IO, const String& FileName, TFileCopy& Copy) {
   String error;
+  std::unique_ptr<TSafeSaveStream> out;
   try {
-    TSafeSaveStream out(FileName, Copy.State);
+    out = std::make_unique<TSafeSaveStream>(FileName, Copy.State);
     const auto& bytes = Copy.Content.Bytes();
-    if (!bytes.empty()) out.WriteBuffer(bytes.data(), int64_t(bytes.size()));
-    if (out.Commit(&error)) return true;
+    if (!bytes.empty()) out->WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    if (out->Commit(&error)) return true;
   } catch (const EStreamError& E) {
-    error = E.Message();
+    // A write that fell short says why (disk full), not the stream's
+    // general "Stream write error".
+    error = out && !out->WriteFailure().isEmpty() ? out->WriteFailure() : E.Message();
   }
   IO.SetAborting(true);
   IO.SetLastError(error.isEmpty() ? SaveFailureMessage(FileName, QStringLiteral("could not replace it")) : error);

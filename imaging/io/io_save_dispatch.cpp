@@ -170,7 +170,7 @@ void TVazuzAdIO::SaveToFile(const String& FileName, TIOFileType ImageFormat) {
   fLastError.clear();
   std::unique_ptr<TSafeSaveStream> opened;
   try {
-    opened = std::make_unique<TSafeSaveStream>(FileName);
+    opened = std::make_unique<TSafeSaveStream>(FileName, ExpectedFileState(FileName));
   } catch (const Exception& e) {
     fLastError = e.Message();  // read-only, changed meanwhile, folder not writable
     throw;
@@ -201,6 +201,7 @@ void TVazuzAdIO::SaveToFile(const String& FileName, TIOFileType ImageFormat) {
     fAborting = true;
     return;
   }
+  NoteFileWritten(FileName);
   params->Filename = FileName;
   params->FileType = entry->FileType;
 }

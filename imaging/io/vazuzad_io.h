@@ -26,6 +26,7 @@
 #include "imaging/settings/ie_settings_types.h"
 #include "imaging/pixel/ie_types.h"
 #include "platform/rtl/rtl_types.h"
+#include "platform/rtl/safe_save.h"
 
 #include <array>
 #include <atomic>
@@ -272,6 +273,15 @@ class TVazuzAdIO : public TObject {
   // codec: "... is not supported yet"); empty after any other outcome.
   const String& LastError() const { return fLastError; }
   void SetLastError(const String& Value) { fLastError = Value; }
+
+  // The state FileName must still have when a save replaces it: the one it
+  // had when this component loaded (or last wrote) it, so that another
+  // program's change made since is kept; for any other name its state now.
+  TFileState ExpectedFileState(const String& FileName) const;
+  // After this component rewrote FileName (a save, a metadata injection):
+  // its new state is the one the next save of it expects. With OnlyIfLoaded
+  // nothing changes unless FileName is the file the image came from.
+  void NoteFileWritten(const String& FileName, bool OnlyIfLoaded = false);
 
   // Events. OnProgress and OnFinishWork may be raised on a background
   // thread of the component when no view with a parent window is bound.
@@ -663,6 +673,10 @@ class TVazuzAdIO : public TObject {
   std::shared_ptr<TIEMediaFile> fMediaFile;
   std::shared_ptr<TIEAVIFile> fAVIFile;
   String fLastError;
+  // The file the image was loaded from (absolute name) and its state when
+  // the load began; empty when the image came from elsewhere.
+  String fLoadedFile;
+  TFileState fLoadedState;
   TIEProgressEvent fOnIntProgress;
   TIETask fProgressTask = ietUnknown;
 

@@ -5,27 +5,13 @@
 #include "imaging/jpeg/jpeg_transform.h"
 #include "platform/rtl/safe_save.h"
 
-#include <QFile>
-
 #include <exception>
 #include <memory>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr uint8_t kLastTransformCode = 8;
 constexpr uint8_t kLastCopyMarkersCode = 2;
-
-// The file lacks its owner's write permission, or this process may not
-// write it: what the platform calls a read-only file.
-bool IsReadOnlyFile(const String& FileName) {
-  const QByteArray path = QFile::encodeName(FileName);
-  struct stat st {};
-  if (::stat(path.constData(), &st) != 0) return false;  // opening it will fail and tell
-  return (st.st_mode & S_IWUSR) == 0 || ::access(path.constData(), W_OK) != 0;
-}
 
 }  // namespace
 
@@ -52,22 +38,41 @@ bool TransformStream(const TIEJpegStreamTransform& Codec, TStream* InStream, TSt
 
 namespace {
 
+// The result is the flag; why it failed is LastSafeSaveFailure (a read-only
+// or changed file, a full disk, an input that cannot be read, a codec's
+// reason).
 bool TransformFileChecked(const TIEJpegStreamTransform& Codec, const String& InFile, const String& OutFile,
                           uint8_t Transform, uint8_t GrayScale, uint8_t CopyMarkers, TRect CropRect, bool UpdateEXIF,
                           bool ReplaceReadOnly) {
+  SetLastSafeSaveFailure(String());
+  std::unique_ptr<TSafeSaveStream> output;
   try {
     // The output's state before the read: another program's change made
     // meanwhile is kept.
     const TFileState read = TFileState::Of(OutFile);
     TFileStream input(InFile, fmOpenRead | fmShareDenyWrite);
     // Nothing reaches OutFile before Commit: a failure below leaves it as it
-    // was (or absent), whichever way it fails.
-    TSafeSaveStream output(OutFile, read, ReplaceReadOnly);
-    if (!TransformStream(Codec, &input, &output, Transform, GrayScale, CopyMarkers, CropRect, UpdateEXIF)) return false;
-    return output.Commit();
-  } catch (const std::exception&) {
-    return false;
+    // was (or absent), whichever way it fails. A read-only file is refused
+    // here, before any work, unless the caller said to replace it.
+    output = std::make_unique<TSafeSaveStream>(OutFile, read, ReplaceReadOnly);
+    ProgressTakeFailure();
+    if (!TransformStream(Codec, &input, output.get(), Transform, GrayScale, CopyMarkers, CropRect, UpdateEXIF)) {
+      const std::string reason = ProgressTakeFailure();
+      output->Discard();  // after a short write this records the disk-full message
+      if (LastSafeSaveFailure().isEmpty())
+        SetLastSafeSaveFailure(SaveFailureMessage(
+            OutFile, reason.empty() ? QStringLiteral("the lossless transform failed") : String::fromStdString(reason)));
+      return false;
+    }
+    return output->Commit();
+  } catch (const Exception& e) {
+    if (output) output->Discard();
+    if (LastSafeSaveFailure().isEmpty()) SetLastSafeSaveFailure(e.Message());
+  } catch (const std::exception& e) {
+    if (output) output->Discard();
+    if (LastSafeSaveFailure().isEmpty()) SetLastSafeSaveFailure(SaveFailureMessage(OutFile, String::fromUtf8(e.what())));
   }
+  return false;
 }
 
 }  // namespace
@@ -80,7 +85,6 @@ bool TransformFile(const TIEJpegStreamTransform& Codec, const String& InFile, co
 bool TransformFileInPlace(const TIEJpegStreamTransform& Codec, const String& FileName, uint8_t Transform,
                           uint8_t GrayScale, uint8_t CopyMarkers, TRect CropRect, bool UpdateEXIF,
                           bool IgnoreReadOnly) {
-  if (!IgnoreReadOnly && IsReadOnlyFile(FileName)) return false;
   // The original is read while the result goes to a temporary file beside
   // it, which replaces it in one rename: no moment without the file, and no
   // partly written file under its name.

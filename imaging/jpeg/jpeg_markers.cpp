@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -538,22 +539,39 @@ bool InjectJPEGEXIFStream(TStream* InStream, TStream* OutStream, TIOParams* IOPa
 
 namespace {
 
+// A failure says why through the progress record and LastSafeSaveFailure:
+// the disk-full or refusal message of the save, the input's open error, or
+// that the file holds no JPEG the segment fits into.
 template <class Inject>
 bool InjectFile(const String& InFile, const String& OutFile, TProgressRec& Progress, Inject inject) {
-  bool ok = false;
+  const String target = OutFile.isEmpty() ? InFile : OutFile;
+  String why;
+  std::unique_ptr<TSafeSaveStream> out;
+  // A short write (disk full) is the reason, however the injector reacted.
+  auto shortWrite = [&] { return out ? out->WriteFailure() : String(); };
   try {
-    const String target = OutFile.isEmpty() ? InFile : OutFile;
     const TFileState read = TFileState::Of(target);  // before the read: a change made meanwhile is kept
     TFileStream in(InFile, fmOpenRead | fmShareDenyWrite);
-    TSafeSaveStream out(target, read);
-    ok = inject(&in, &out);
-    if (ok) ok = out.Commit();
-    else out.Discard();
-  } catch (const std::exception&) {
-    ok = false;
+    out = std::make_unique<TSafeSaveStream>(target, read);
+    ProgressTakeFailure();
+    if (inject(&in, out.get())) {
+      if (out->Commit(&why)) return true;
+    } else {
+      const std::string reason = ProgressTakeFailure();
+      why = shortWrite();
+      if (why.isEmpty())
+        why = SaveFailureMessage(target, reason.empty() ? QStringLiteral("it is not a JPEG file the segment fits into")
+                                                        : String::fromStdString(reason));
+    }
+  } catch (const Exception& e) {
+    why = shortWrite().isEmpty() ? e.Message() : shortWrite();
+  } catch (const std::exception& e) {
+    why = shortWrite().isEmpty() ? SaveFailureMessage(target, String::fromUtf8(e.what())) : shortWrite();
   }
-  if (!ok) ProgressSetAbort(Progress);
-  return ok;
+  if (out) out->Discard();
+  SetLastSafeSaveFailure(why);
+  ProgressFail(Progress, why.toStdString().c_str());
+  return false;
 }
 
 }  // namespace

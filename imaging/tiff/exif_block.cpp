@@ -29,6 +29,10 @@ namespace {
 constexpr uint8_t kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
 constexpr int64_t kExifHeaderSize = 6;
 
+// The resolution an EXIF thumbnail is written with: what cameras and phones
+// give theirs.
+constexpr int32_t kExifThumbnailDpi = 72;
+
 // The thumbnail page of an EXIF block is the second directory; a block with
 // one directory keeps its thumbnail (if any) in the first.
 int32_t ThumbnailPageIndex(int32_t DirectoryCount) { return std::max(0, std::min(DirectoryCount - 1, 1)); }
@@ -281,6 +285,9 @@ void IEWriteExifBlock(TIOParams* Params, std::vector<uint8_t>& Block, bool WithH
     TIOParams thumbParams;
     thumbParams.SetImageIndex(1);
     thumbParams.TIFF_Compression = ioTIFF_OLDJPEG;
+    // A thumbnail made anew has no resolution of its own: the 72 dpi EXIF
+    // thumbnails carry, not the default for files without one (300).
+    thumbParams.SetDpi(kExifThumbnailDpi);
     bool ok = true;
     try {
       SaveTIFFStream(&stream, /*Insert=*/true, thumb, &thumbParams, progress);

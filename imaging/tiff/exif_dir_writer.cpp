@@ -233,9 +233,11 @@ bool WriteMakerNote(TIETIFFIFDWriter& W, TMemoryStream& M, TIOParams* P, bool& A
   // depend on where it sits: its raw bytes are the same note with nothing
   // lost (sub-directories inside it included, which decoding cannot carry).
   const bool selfContained = !decodedEmpty && note->EXIFMakerInfo().base == iemnTIFFHeader;
+  // A note that could not be decoded goes out as it came in, whatever the
+  // setting (short of iemhDiscard): writing nothing would lose it.
   const bool raw = !note->UnparsedData().empty() &&
                    (handling == iemhDecodeAndSaveRaw || handling == iemhMaintainRawOnly || selfContained ||
-                    (handling == iemhDecodeOrMaintainRaw && decodedEmpty));
+                    decodedEmpty);
   if (raw) {
     W.WriteArrayOfByte(&M, kTagMakerNote, ttUndefined, note->UnparsedData(), Abort);
     return false;

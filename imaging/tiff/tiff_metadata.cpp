@@ -410,8 +410,10 @@ void ReadTIFFMakerNote(TIETIFFIFDReader* IFD, TIETagsHandler* Handler) {
     if (count > 1) Handler->ReadFromStreamUnparse(IFD->Stream, int32_t(count));
     return;
   }
-  Handler->ReadFromStream(IFD->Stream, int32_t(count), IFD->LittleEndian, at,
-                          handling == iemhDecodeOrDiscardRaw);
+  // A note whose layout is not known (most phones') keeps its raw bytes under
+  // every setting but iemhDiscard: the writer passes it on as it was instead
+  // of dropping it from every file the image is saved to.
+  Handler->ReadFromStream(IFD->Stream, int32_t(count), IFD->LittleEndian, at, false);
 }
 
 void ReadTIFFUserComment(TIETIFFIFDReader* IFD, TIOParams* IOParams) {

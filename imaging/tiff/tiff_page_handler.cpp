@@ -278,12 +278,17 @@ void TIETIFFHandler::ReadPages(TStream* Stream, uint32_t FirstIFD, int32_t k, bo
 
 bool TIETIFFHandler::ReadFile(const String& FileName) {
   if (!QFileInfo(FileName).isFile()) return false;
+  const TFileState before = TFileState::Of(FileName);
   TFileStream f(FileName, fmOpenRead | fmShareDenyWrite);
-  return ReadStream(&f);
+  if (!ReadStream(&f)) return false;
+  fReadFile = FileName;
+  fReadState = before;
+  return true;
 }
 
 bool TIETIFFHandler::ReadStream(TStream* Stream) {
   Clear();
+  fReadFile.clear();
   uint32_t first = 0;
   if (!CheckHeader(Stream, first)) return false;
   ReadPages(Stream, first, 0, true);
@@ -476,7 +481,10 @@ void TIETIFFHandler::WriteStream(TStream* Stream, int32_t page) {
 }
 
 void TIETIFFHandler::WriteFile(const String& FileName, int32_t page, const TFileState* Expected) {
+  if (Expected == nullptr && !fReadFile.isEmpty() && SameFileName(fReadFile, FileName)) Expected = &fReadState;
   SafeSaveToFileOrRaise(FileName, [&](TStream& s) { WriteStream(&s, page); }, Expected);
+  // Written back over the file it read: the next write expects this state.
+  if (!fReadFile.isEmpty() && SameFileName(fReadFile, FileName)) fReadState = TFileState::Of(FileName);
 }
 
 void TIETIFFHandler::GetPageBitmap(TObject* Dest, int32_t Page) {

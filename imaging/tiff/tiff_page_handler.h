@@ -15,6 +15,7 @@
 #include "imaging/pixel/ie_types.h"
 #include "imaging/tiff/tiff_ifd_reader.h"
 #include "platform/rtl/rtl_types.h"
+#include "platform/rtl/safe_save.h"
 
 #include <QVariant>
 
@@ -24,7 +25,6 @@
 
 class TStream;
 struct TTIFFDirectory;
-struct TFileState;
 
 class TIETIFFHandler : public TObject {
  public:
@@ -76,7 +76,8 @@ class TIETIFFHandler : public TObject {
   // one page as a new TIFF at the stream's position.
   void WriteStream(TStream* Stream, int32_t page = -1);
   // The same into a file, which is replaced only when the write completed.
-  // Expected: the file's state when it was read, when it is rewritten in place.
+  // Expected: the file's state when it was read, when it is rewritten in
+  // place; without it, a file this handler read must still be as it was then.
   void WriteFile(const String& FileName, int32_t page = -1, const TFileState* Expected = nullptr);
   // Decodes the page into Dest, a TIEBitmap or a platform TBitmap; anything
   // else raises EIEException "Invalid Destination".
@@ -170,4 +171,8 @@ class TIETIFFHandler : public TObject {
   bool fBigEndian = false;
   uint16_t fVersion = 42;
   std::vector<TTagList> fPages;
+  // The file ReadFile read and its state before the read: WriteFile over it
+  // then keeps another program's change made in between.
+  String fReadFile;
+  TFileState fReadState;
 };

@@ -469,7 +469,8 @@ int32_t TIFFDeletePagesFile(const String& FileName, const int32_t* Pages, int32_
     if (!ReadClassicHeader(source.get(), header, big)) return 0;
     source->SetPosition(0);
     out = std::make_unique<TSafeSaveStream>(FileName, read);
-  } catch (const EStreamError&) {
+  } catch (const EStreamError& e) {
+    SetLastSafeSaveFailure(e.Message());  // a missing file, or the save's refusal
     return -1;
   }
   int32_t kept = 0;
@@ -497,8 +498,11 @@ int32_t TIFFInsertPageFile(const String& FileName, TIEBitmap* Bitmap, TIOParams*
     TFileStream source(FileName, fmOpenRead | fmShareDenyWrite);
     out = std::make_unique<TSafeSaveStream>(FileName, read);
     CopyStreamToEnd(&source, out.get(), true);
-  } catch (const EStreamError&) {
-    if (out && !out->WriteFailure().isEmpty()) out->Commit();  // refuses, and keeps the reason for callers
+  } catch (const EStreamError& e) {
+    if (out && !out->WriteFailure().isEmpty())
+      out->Commit();  // refuses, and keeps the reason for callers
+    else
+      SetLastSafeSaveFailure(e.Message());  // a missing file, or the save's refusal
     aborting = true;
     return 0;
   }
@@ -515,6 +519,8 @@ int32_t TIFFInsertPageFile(const String& FileName, TIEBitmap* Bitmap, TIOParams*
     return 0;
   }
   if (pages == 0 || aborting) {
+    // A writer that stopped at a short write without raising: Discard keeps
+    // the disk-full message for callers.
     out->Discard();
     aborting = true;
     return 0;
@@ -561,6 +567,10 @@ bool TIFFInjectEXIF(TStream* InStream, TStream* OutStream, const String& InFileN
 
   if (exif.PageCount() > 0)
     for (const uint16_t tag : kInjected) {
+      // The block always states a resolution (the default one when the
+      // record has none); a page without one keeps having none.
+      const bool resolution = tag == 282 || tag == 283 || tag == 296;
+      if (resolution && target.FindTag(PageIndex, tag) < 0) continue;
       const int32_t i = exif.FindTag(0, tag);
       if (i >= 0) target.CopyTag(0, i, &exif, PageIndex);
     }

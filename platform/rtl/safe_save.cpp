@@ -34,6 +34,10 @@ constexpr char kTemporarySuffix[] = ".ie-part";
 constexpr int kTemporarySuffixLength = sizeof(kTemporarySuffix) - 1;
 
 const String kReadOnly = QStringLiteral("file is read-only");
+const String kPermissionDenied = QStringLiteral("permission denied");
+const String kOtherOwner =
+    QStringLiteral("the file belongs to another user, and a new copy of it cannot keep that owner");
+const String kOtherGroup = QStringLiteral("the file's group cannot be kept: you are not a member of it");
 const String kChanged = QStringLiteral("the file was changed by another program since it was read; its change is kept");
 
 std::mutex gHookMutex;
@@ -141,6 +145,17 @@ void RemoveStaleTemporaries(const std::string& Folder) {
   ::closedir(dir);
 }
 
+// Why nothing may be created in Folder, or empty. Its mode counts as a
+// file's does: a folder without its owner's write bit is not written into,
+// even by a user the system would let through (root).
+String FolderRefusal(const std::string& Folder) {
+  struct stat st {};
+  if (::stat(Folder.c_str(), &st) != 0) return SaveFailureReason(errno);
+  if (!S_ISDIR(st.st_mode)) return String::fromLocal8Bit(std::strerror(ENOTDIR));
+  if ((st.st_mode & S_IWUSR) == 0) return kPermissionDenied;
+  return String();
+}
+
 // Why a target may not be replaced, or empty when it may.
 String RefusalOf(const std::string& Path, const struct stat& St, bool ReplaceReadOnly) {
   if (S_ISDIR(St.st_mode)) return String::fromLocal8Bit(std::strerror(EISDIR));
@@ -156,6 +171,10 @@ String RefusalOf(const std::string& Path, const struct stat& St, bool ReplaceRea
   if (St.st_nlink > 1) {
     return QStringLiteral("the file has %1 hard links, and replacing it would separate them").arg(qulonglong(St.st_nlink));
   }
+  // The replacement is a new file, made by us: only a user who may give it
+  // away (root) keeps another user's file theirs. A group member who may
+  // edit the file is refused rather than made its owner unasked.
+  if (St.st_uid != ::geteuid() && ::geteuid() != 0) return kOtherOwner;
   return String();
 }
 
@@ -220,22 +239,35 @@ std::string RandomSix() {
 // ---- File state ----
 
 TFileState TFileState::Of(const String& FileName) {
-  TFileState state;
   struct stat st {};
-  if (::stat(QFile::encodeName(FileName).constData(), &st) != 0) return state;
+  if (::stat(QFile::encodeName(FileName).constData(), &st) != 0) return TFileState();
+  return FromStat(st);
+}
+
+TFileState TFileState::FromStat(const struct stat& St) {
+  TFileState state;
   state.Exists = true;
-  state.Device = st.st_dev;
-  state.Inode = st.st_ino;
-  state.Size = int64_t(st.st_size);
-  state.Modified = st.st_mtim;
+  state.Device = St.st_dev;
+  state.Inode = St.st_ino;
+  state.Size = int64_t(St.st_size);
+  state.Modified = St.st_mtim;
+  state.Changed = St.st_ctim;
   return state;
 }
 
 bool TFileState::SameAs(const TFileState& Other) const {
   if (Exists != Other.Exists) return false;
   if (!Exists) return true;
-  return Device == Other.Device && Inode == Other.Inode && Size == Other.Size &&
-         Modified.tv_sec == Other.Modified.tv_sec && Modified.tv_nsec == Other.Modified.tv_nsec;
+  auto same = [](const timespec& A, const timespec& B) { return A.tv_sec == B.tv_sec && A.tv_nsec == B.tv_nsec; };
+  return Device == Other.Device && Inode == Other.Inode && Size == Other.Size && same(Modified, Other.Modified) &&
+         same(Changed, Other.Changed);
+}
+
+bool SameFileName(const String& A, const String& B) {
+  const QFileInfo a(A), b(B);
+  if (a.absoluteFilePath() == b.absoluteFilePath()) return true;
+  const String canonical = a.canonicalFilePath();
+  return !canonical.isEmpty() && canonical == b.canonicalFilePath();
 }
 
 // ---- Messages ----
@@ -245,6 +277,14 @@ String SaveFailureMessage(const String& FileName, const String& Reason) {
 }
 
 const String& LastSafeSaveFailure() { return gLastFailure; }
+
+void SetLastSafeSaveFailure(const String& Message) { gLastFailure = Message; }
+
+void RemoveStaleSaveCopies(const QStringList& Folders) {
+  for (const String& folder : Folders) {
+    if (!folder.isEmpty()) RemoveStaleTemporaries(QFile::encodeName(folder).toStdString());
+  }
+}
 
 String SaveFailureReason(int Error) {
   switch (Error) {
@@ -265,25 +305,25 @@ TSafeSaveStream::TemporaryFile TSafeSaveStream::CreateTemporary(const String& Fi
   gLastFailure.clear();
   String target = FileName;
   const QFileInfo info(FileName);
+  auto refuse = [&](const String& Reason) { return Refusal(SaveFailureMessage(FileName, Reason)); };
   if (info.isSymLink()) {
     const String resolved = info.canonicalFilePath();
-    if (!resolved.isEmpty()) target = resolved;
+    // A link to nothing names no file to replace, and making the file it
+    // points at would write wherever the link was aimed.
+    if (resolved.isEmpty()) {
+      const String dangling = DanglingLinkReason(FileName);
+      throw refuse(dangling.isEmpty() ? SaveFailureReason(ENOENT) : dangling);
+    }
+    target = resolved;
   }
   const std::string path = QFile::encodeName(target).toStdString();
   const std::string base = BaseOf(path);
-  auto refuse = [&](const String& Reason) { return Refusal(SaveFailureMessage(FileName, Reason)); };
   if (base.empty()) throw refuse(String::fromLocal8Bit(std::strerror(EISDIR)));
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
     const String refusal = RefusalOf(path, st, ReplaceReadOnly);
     if (!refusal.isEmpty()) throw refuse(refusal);
-    TFileState now;
-    now.Exists = true;
-    now.Device = st.st_dev;
-    now.Inode = st.st_ino;
-    now.Size = int64_t(st.st_size);
-    now.Modified = st.st_mtim;
-    if (!now.SameAs(Expected)) throw refuse(kChanged);
+    if (!TFileState::FromStat(st).SameAs(Expected)) throw refuse(kChanged);
   } else if (errno != ENOENT) {
     throw refuse(SaveFailureReason(errno));
   } else if (Expected.Exists) {
@@ -291,6 +331,8 @@ TSafeSaveStream::TemporaryFile TSafeSaveStream::CreateTemporary(const String& Fi
   }
 
   const std::string folder = FolderOf(path);
+  const String folderRefusal = FolderRefusal(folder);
+  if (!folderRefusal.isEmpty()) throw refuse(folderRefusal);
   RemoveStaleTemporaries(folder);
 
   if (UnnamedTemporariesUsable()) {
@@ -345,6 +387,8 @@ int64_t TSafeSaveStream::Write(const void* Buffer, int64_t Count) {
 void TSafeSaveStream::Discard() {
   if (!fOpen) return;
   fOpen = false;
+  // A caller that gives up after a short write finds the reason here.
+  if (fWriteError != 0) gLastFailure = WriteFailure();
   // Unlinked while still locked, so no clean-up takes it for stale meanwhile.
   if (!fTemporary.isEmpty()) ::unlink(QFile::encodeName(fTemporary).constData());
   CloseHandle();
@@ -399,9 +443,8 @@ bool TSafeSaveStream::Commit(String* Error) {
     if (!refusal.isEmpty()) return Fail(Error, refusal);
     struct stat mine {};
     if (::fstat(fd, &mine) == 0 && (mine.st_uid != old.st_uid || mine.st_gid != old.st_gid)) {
-      if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-        // Not permitted for an ordinary user: the file then becomes ours.
-      }
+      // Never a silent change of owner or group.
+      if (::fchown(fd, old.st_uid, old.st_gid) != 0) return Fail(Error, mine.st_uid != old.st_uid ? kOtherOwner : kOtherGroup);
     }
     if (::fchmod(fd, old.st_mode & 07777) != 0) return Fail(Error, SaveFailureReason(errno));
     const String attributes = CopyAttributes(target, fd);

@@ -7,17 +7,23 @@
 //
 // Refused, with the original left as it was:
 //  - a target another program changed since it was read (size, modification
-//    time or inode differ): its change is kept;
+//    or change time or inode differ): its change is kept;
 //  - a read-only target (no write bit for its owner, or not writable for us,
 //    an immutable file included), even where the folder is writable;
 //  - a target with more than one hard link: a rename would split the links
 //    into an old and a new file, and writing into the shared inode would lose
 //    the guarantee that a killed write damages nothing;
-//  - anything that is not a regular file.
+//  - anything that is not a regular file;
+//  - a target in a folder without its owner's write bit, even for root
+//    ("permission denied"), as a file without it counts as read-only;
+//  - another user's file where we may not give the copy to that user (its
+//    owner and group are never changed silently);
+//  - a symbolic link to a missing file.
 // A killed write leaves no copy behind on file systems with unnamed
 // temporary files; a named temporary file left by a killed write is removed
-// by the next write in that folder (it is ours when its name has our pattern
-// and no living writer holds its lock).
+// by the next write in that folder, or by RemoveStaleSaveCopies at a
+// program's start (it is ours when its name has our pattern and no living
+// writer holds its lock).
 // A target that is a symbolic link is written through to the file it names,
 // so the link survives.
 //
@@ -28,12 +34,15 @@
 
 #include "platform/rtl/streams.h"
 
+#include <QStringList>
+
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <functional>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // What a file looked like when it was read. Taken before reading a file that
@@ -44,11 +53,19 @@ struct TFileState {
   ino_t Inode = 0;
   int64_t Size = 0;
   timespec Modified{};
+  // The inode's change time: an edit of the same size that puts the
+  // modification time back still moves it, and no program can set it.
+  timespec Changed{};
 
   // Follows symbolic links. A missing file gives Exists = false.
   static TFileState Of(const String& FileName);
+  static TFileState FromStat(const struct stat& St);
   bool SameAs(const TFileState& Other) const;
 };
+
+// Whether two names reach the same file: the same absolute name or, through
+// links, the same existing file.
+bool SameFileName(const String& A, const String& B);
 
 // A seekable stream over the temporary file of one save. Nothing reaches the
 // target until Commit succeeds; destroying the stream uncommitted discards it.
@@ -111,6 +128,15 @@ String SaveFailureMessage(const String& FileName, const String& Reason);
 // save is refused or fails, cleared when one starts), for callers whose
 // result is only a number or a flag.
 const String& LastSafeSaveFailure();
+// For writers built on these streams that fail outside them (an input that
+// cannot be read, a refusal of their own): sets the message above.
+void SetLastSafeSaveFailure(const String& Message);
+// Removes the copies of ours that a killed save left in these folders (on
+// file systems without unnamed temporary files): the programs call it at
+// start for the folders they write, so a leftover does not wait for the next
+// save into the same folder. Other users' files and copies a living save
+// still holds are left alone.
+void RemoveStaleSaveCopies(const QStringList& Folders);
 // The reason for a system error code: "disk full" for ENOSPC, EDQUOT and
 // EFBIG, "permission denied" for EACCES and EPERM, else the system's text.
 String SaveFailureReason(int Error);

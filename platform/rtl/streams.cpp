@@ -8,6 +8,7 @@
 #include "platform/rtl/safe_save.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -31,6 +32,16 @@ constexpr int64_t kCopyBufferSize = 64 * 1024;
 [[noreturn]] void RaiseSeekError() { throw EStreamError(QStringLiteral("Stream seek error")); }
 
 String SystemErrorText(int Error) { return String::fromLocal8Bit(std::strerror(Error)); }
+
+}  // namespace
+
+String DanglingLinkReason(const String& FileName) {
+  const QFileInfo info(FileName);
+  if (!info.isSymLink() || info.exists()) return String();
+  return QStringLiteral("it is a symbolic link to \"%1\", which does not exist").arg(info.symLinkTarget());
+}
+
+namespace {
 
 // Resolves a seek request against the current position and size; refuses a
 // target before 0 or one that does not fit in 64 bits.
@@ -218,9 +229,12 @@ TFileStream::TFileStream(const String& FileName, uint32_t Mode) : fFileName(File
     }
   }
   if (fd < 0) {
-    const String reason = SystemErrorText(errno);
-    if (create) throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, reason));
-    throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, reason));
+    const int error = errno;
+    // A missing file behind a link says so: the link itself is there.
+    const String dangling = error == ENOENT ? DanglingLinkReason(FileName) : String();
+    const String reason = dangling.isEmpty() ? QStringLiteral(". ") + SystemErrorText(error) : QStringLiteral(": ") + dangling;
+    if (create) throw EFCreateError(QStringLiteral("Cannot create file \"%1\"%2").arg(FileName, reason));
+    throw EFOpenError(QStringLiteral("Cannot open file \"%1\"%2").arg(FileName, reason));
   }
   fHandle = fd;
 }

@@ -91,6 +91,10 @@ enum : uint32_t {
   fmShareDenyRead = 0x0030,
 };
 
+// Why FileName names no file when it is a symbolic link to nothing
+// (`it is a symbolic link to "TARGET", which does not exist`); empty otherwise.
+String DanglingLinkReason(const String& FileName);
+
 // Stream over a file. Opening failures raise EFOpenError / EFCreateError with
 // the file name; Read/Write report short transfers by their result.
 class TFileStream : public TStream {

@@ -333,9 +333,15 @@ TEST_F(PngCodec, MetadataRoundTripsAndExiftoolReadsIt) {
   EXPECT_TRUE(p.PNG_Chunks()->Count() >= 2);
   EXPECT_EQ(p.PNG_Chunks()->Strings(0), QStringLiteral("Title=Harbour at dawn"));
 
-  if (!ToolAvailable(QStringLiteral("exiftool"))) GTEST_SKIP() << "exiftool missing";
   const QString out = Path(QStringLiteral("meta.png"));
   outside_tools::WriteFileBytes(out, outside_tools::ToByteArray(png));
+  // One eXIf chunk, before the image data: pngcheck refuses a second one.
+  if (ToolAvailable(QStringLiteral("pngcheck"))) {
+    const auto check = RunInstalledTool(QStringLiteral("pngcheck"), {QStringLiteral("-v"), out});
+    EXPECT_TRUE(check.Ok()) << check.Out.constData();
+    EXPECT_EQ(check.Out.count("chunk eXIf"), 1) << check.Out.constData();
+  }
+  if (!ToolAvailable(QStringLiteral("exiftool"))) GTEST_SKIP() << "exiftool missing";
   const auto r = RunInstalledTool(QStringLiteral("exiftool"), {QStringLiteral("-j"), QStringLiteral("-Title"), QStringLiteral("-Comment"),
                                                               QStringLiteral("-Make"), QStringLiteral("-Model"), QStringLiteral("-XMP:Format"),
                                                               QStringLiteral("-ICC_Profile:ProfileDescription"), out});

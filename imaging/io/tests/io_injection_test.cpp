@@ -3,6 +3,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/io/tests/io_test_fixtures.h"
+#include "imaging/jpeg/jpeg_file_transforms.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/metadata/iptc_record_list.h"
@@ -350,6 +351,47 @@ TEST(JpegInjectionCamera, RatingWriteKeepsEveryOtherTag) {
   EXPECT_EQ(thumbnail(path), thumbBefore);
 }
 
+// A phone's maker note, which the library cannot decode, survives a rating
+// written under the default setting and a lossless rotation that renews the
+// EXIF block: exiftool still reads every one of its tags. The renewed
+// thumbnail keeps the 72 dpi the phone gave it.
+TEST(JpegInjectionCamera, PhoneMakerNoteKeptUnderTheDefaultSetting) {
+  const QString sample =
+      QStringLiteral("/usr/share/gocode/src/github.com/rwcarlsen/goexif/exif/samples/has-lens-info.jpg");
+  if (!ToolsPresent() || !QFile::exists(sample)) GTEST_SKIP() << "tools or camera sample missing";
+  TIEGlobalSettings* settings = IEGetGlobalSettings();
+  ASSERT_EQ(settings->EXIFMakerNotesHandling(), iemhDecodeOrDiscardRaw) << "the tests run with the default";
+  auto appleTags = [](const QJsonObject& Tags) {
+    QStringList keys;
+    for (const QString& k : Tags.keys())
+      if (k.startsWith(QStringLiteral("Apple:")) || k.startsWith(QStringLiteral("IFD1:XResolution")) ||
+          k.startsWith(QStringLiteral("IFD1:YResolution")) || k.startsWith(QStringLiteral("IFD1:ResolutionUnit")))
+        keys << k + QLatin1Char('=') + Tags.value(k).toVariant().toString();
+    return keys;
+  };
+  const std::function<bool(const QString&)> operations[] = {
+      [](const QString& Path) {
+        TVazuzAdIO io;
+        if (!io.ParamsFromFile(Path, TIOFileType(0))) return false;
+        io.Params()->EXIF_XPRating = 4;
+        return io.InjectJpegEXIF(Path);
+      },
+      [](const QString& Path) { return IEJpegTransformFileInPlace(Path, 7, 0, 2, TRect(), true, false); },
+  };
+  int index = 0;
+  for (const auto& operation : operations) {
+    QTemporaryDir temp;
+    const QString path = QDir(temp.path()).filePath(QStringLiteral("phone.jpg"));
+    ASSERT_TRUE(QFile::copy(sample, path));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QStringList before = appleTags(Exiftool(path));
+    ASSERT_GT(before.size(), 3);
+    ASSERT_TRUE(operation(path)) << index;
+    EXPECT_EQ(appleTags(Exiftool(path)), before) << index;
+    ++index;
+  }
+}
+
 TEST(JpegInjectionInput, NotAJpegGivesFalseAndNoChange) {
   QTemporaryDir temp;
   const QString path = QDir(temp.path()).filePath(QStringLiteral("fake.jpg"));
@@ -389,6 +431,39 @@ TEST(TiffInjection, ExifIntoAPageInPlace) {
   io.Params()->EXIF_Make = "Other";
   EXPECT_TRUE(io.InjectTIFFEXIF(path, 1));
   EXPECT_EQ(Exiftool(path).value("IFD0:Make").toString(), "Tiff Maker");
+}
+
+// A TIFF that states no resolution is given none by an EXIF injection; one
+// that has a resolution gets the record's.
+TEST(TiffInjection, ResolutionOnlyWhereThePageHadOne) {
+  const QString convert = Tool("convert"), exiftool = Tool("exiftool");
+  if (convert.isEmpty() || exiftool.isEmpty()) GTEST_SKIP() << "ImageMagick or exiftool missing";
+  for (const bool withResolution : {false, true}) {
+    SCOPED_TRACE(withResolution ? "with a resolution" : "without one");
+    QTemporaryDir temp;
+    const QString path = QDir(temp.path()).filePath(QStringLiteral("page.tif"));
+    QStringList args = {QStringLiteral("ppm:-"), QStringLiteral("-compress"), QStringLiteral("none")};
+    if (withResolution) args << QStringLiteral("-units") << QStringLiteral("PixelsPerInch") << QStringLiteral("-density")
+                             << QStringLiteral("150");
+    args << path;
+    const TToolResult made = iotest::Run(convert, args, MakePPM(12, 9));
+    ASSERT_TRUE(made.Ran && made.ExitCode == 0);
+    ASSERT_EQ(Exiftool(path).contains("IFD0:XResolution"), withResolution);
+    TVazuzAdIO io;
+    ASSERT_TRUE(io.ParamsFromFile(path, TIOFileType(0)));
+    io.Params()->EXIF_Make = "Tiff Maker";
+    io.Params()->EXIF_HasEXIFData = true;
+    if (withResolution) io.Params()->SetDpi(200);
+    ASSERT_TRUE(io.InjectTIFFEXIF(path, 0));
+    const QJsonObject tags = Exiftool(path);
+    EXPECT_EQ(tags.value("IFD0:Make").toString(), "Tiff Maker");
+    for (const char* key : {"IFD0:XResolution", "IFD0:YResolution", "IFD0:ResolutionUnit"}) {
+      EXPECT_EQ(tags.contains(key), withResolution) << key;
+    }
+    if (withResolution) {
+      EXPECT_EQ(tags.value("IFD0:XResolution").toInt(), 200);
+    }
+  }
 }
 
 TEST(DicomInjection, EmptyInputIsAReadError) {

@@ -9,6 +9,9 @@
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/progress.h"
+#include "imaging/jpeg/jpeg_file_transforms.h"
+#include "imaging/jpeg/jpeg_markers.h"
+#include "imaging/tiff/tiff_page_handler.h"
 #include "imaging/tiff/tiff_pages.h"
 #include "platform/rtl/safe_save.h"
 #include "platform/rtl/streams.h"
@@ -109,6 +112,45 @@ TOutcome DeleteFirstPage(const QString& Path) {
   return outcome;
 }
 
+// The file forms that report through LastSafeSaveFailure: the EXIF block
+// written by the JPEG codec's own injector, and the lossless rotation in place.
+TOutcome InjectArtistByCodec(const QString& Path) {
+  TVazuzAdIO io;
+  TOutcome outcome;
+  if (!io.ParamsFromFile(Path, TIOFileType(0))) return outcome;
+  io.Params()->EXIF_HasEXIFData = true;
+  io.Params()->EXIF_Artist = "Somebody Else";
+  bool aborting = false;
+  TProgressRec progress = ProgressInitAbortOnly(aborting, true);
+  outcome.Ok = InjectJPEGEXIFFile(Path, QString(), io.Params(), progress) && !aborting;
+  outcome.LastError = LastSafeSaveFailure();
+  if (!outcome.Ok) {
+    EXPECT_EQ(ProgressTakeFailure(), outcome.LastError.toStdString()) << "the progress record says the same";
+  }
+  return outcome;
+}
+
+TOutcome RotateInPlace(const QString& Path) {
+  TOutcome outcome;
+  outcome.Ok = IEJpegTransformFileInPlace(Path, 7, 0, 2, TRect(), false, false);
+  outcome.LastError = LastSafeSaveFailure();
+  return outcome;
+}
+
+TOutcome ReplaceFirstPage(const QString& Path) {
+  TVazuzAdIO io;
+  FillNoise(io.IEBitmap(), 120, 90, 9);
+  io.Params()->TIFF_Compression = ioTIFF_UNCOMPRESSED;
+  TOutcome outcome;
+  try {
+    outcome.Ok = io.ReplaceFileTIFF(Path) > 0 && !io.Aborting();
+  } catch (const std::exception& e) {
+    outcome.Raised = String::fromUtf8(e.what());
+  }
+  outcome.LastError = io.LastError();
+  return outcome;
+}
+
 void TwoPageTiff(const QString& Path) {
   ASSERT_TRUE(SaveNoise(Path, ioTIFF, 1).Ok);
   ASSERT_TRUE(InsertPage(Path).Ok);
@@ -125,6 +167,11 @@ const TWriteKind kKinds[] = {
      [](const QString& p) { return InjectArtist(p, true); }},
     {"TIFF page insertion", "a.tif", [](const QString& p) { ASSERT_TRUE(SaveNoise(p, ioTIFF, 1).Ok); }, InsertPage},
     {"TIFF page deletion", "a.tif", TwoPageTiff, DeleteFirstPage},
+    {"TIFF page replacement", "a.tif", TwoPageTiff, ReplaceFirstPage},
+    {"EXIF by the JPEG codec", "a.jpg", [](const QString& p) { ASSERT_TRUE(SaveNoise(p, ioJPEG, 1).Ok); },
+     InjectArtistByCodec},
+    {"lossless rotation in place", "a.jpg", [](const QString& p) { ASSERT_TRUE(SaveNoise(p, ioJPEG, 1).Ok); },
+     RotateInPlace},
 };
 
 class SafeWrite : public ::testing::Test {
@@ -268,6 +315,117 @@ TEST_F(SafeWrite, AnotherProgramsChangeWinsAndIsReported) {
     EXPECT_EQ(ReadAll(path), theirs);
     EXPECT_EQ(Entries(), QStringList{QString::fromLatin1(kind.FileName)});
   });
+}
+
+// Every write through a symbolic link to a missing file says that, rather
+// than that another program changed the file or that it cannot be opened,
+// and leaves the link as it was.
+TEST_F(SafeWrite, DanglingLinkGivesTheRealReason) {
+  const QString link = fDir.filePath(QStringLiteral("link.jpg"));
+  const QString missing = fDir.filePath(QStringLiteral("gone/photo.jpg"));
+  ASSERT_EQ(::symlink(QFile::encodeName(missing).constData(), QFile::encodeName(link).constData()), 0);
+  const QString reason = QStringLiteral("it is a symbolic link to \"%1\", which does not exist").arg(missing);
+  auto viaIO = [](const std::function<void(TVazuzAdIO&)>& Write) {
+    TVazuzAdIO io;
+    FillNoise(io.IEBitmap(), 16, 16, 1);
+    io.Params()->EXIF_HasEXIFData = true;
+    io.Params()->EXIF_Artist = "Somebody";
+    String raised;
+    try {
+      Write(io);
+    } catch (const std::exception& e) {
+      raised = String::fromUtf8(e.what());
+    }
+    return io.LastError() + QLatin1Char('|') + raised;
+  };
+  const std::pair<const char*, std::function<String()>> writes[] = {
+      {"save", [&] { return viaIO([&](TVazuzAdIO& io) { io.SaveToFile(link, ioJPEG); }); }},
+      {"EXIF injection", [&] { return viaIO([&](TVazuzAdIO& io) { io.InjectJpegEXIF(link); }); }},
+      {"EXIF by the codec",
+       [&] {
+         TIOParams params;
+         bool aborting = false;
+         TProgressRec progress = ProgressInitAbortOnly(aborting, true);
+         EXPECT_FALSE(InjectJPEGEXIFFile(link, QString(), &params, progress));
+         return LastSafeSaveFailure();
+       }},
+      {"lossless rotation", [&] {
+         EXPECT_FALSE(IEJpegTransformFileInPlace(link, 7, 0, 2, TRect(), false, false));
+         return LastSafeSaveFailure();
+       }},
+      {"TIFF page insertion", [&] { return InsertPage(link).LastError; }},
+  };
+  for (const auto& [name, write] : writes) {
+    SCOPED_TRACE(name);
+    const String said = write();
+    EXPECT_TRUE(said.contains(reason)) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("another program"))) << said.toStdString();
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), missing);
+    EXPECT_EQ(Entries(), QStringList{QStringLiteral("link.jpg")});
+  }
+}
+
+// The state a save expects is the one the file had when the image was
+// loaded: another program's edit made in between is kept and the save says
+// why; the component's own writes in between do not count.
+TEST_F(SafeWrite, EditBetweenLoadAndSaveIsKept) {
+  const QString path = fDir.filePath(QStringLiteral("a.jpg"));
+  const QString other = fDir.filePath(QStringLiteral("b.jpg"));
+  ASSERT_TRUE(SaveNoise(path, ioJPEG, 1).Ok);
+  const QByteArray theirs = [&] {
+    EXPECT_TRUE(SaveNoise(other, ioJPEG, 3).Ok);
+    return ReadAll(other);
+  }();
+  TVazuzAdIO io;
+  ASSERT_TRUE(io.LoadFromFile(path, ioJPEG));
+  ASSERT_TRUE(WriteAll(path, theirs));  // another program's edit
+  EXPECT_THROW(io.SaveToFile(path, ioJPEG), EFCreateError);
+  EXPECT_EQ(io.LastError().toStdString(),
+            Message(path, "the file was changed by another program since it was read; its change is kept").toStdString());
+  EXPECT_EQ(ReadAll(path), theirs);
+  // Another name needs no check, and saving twice over it is no conflict.
+  const QString copy = fDir.filePath(QStringLiteral("copy.jpg"));
+  io.SaveToFile(copy, ioJPEG);
+  EXPECT_FALSE(io.Aborting());
+  io.SaveToFile(copy, ioJPEG);
+  EXPECT_FALSE(io.Aborting()) << io.LastError().toStdString();
+
+  // Loaded, a rating written into the file by the same component, saved.
+  TVazuzAdIO again;
+  ASSERT_TRUE(again.LoadFromFile(path, ioJPEG));
+  again.Params()->EXIF_HasEXIFData = true;
+  again.Params()->EXIF_XPRating = 2;
+  ASSERT_TRUE(again.InjectJpegEXIF(path));
+  again.SaveToFile(path, ioJPEG);
+  EXPECT_FALSE(again.Aborting()) << again.LastError().toStdString();
+  EXPECT_NE(ReadAll(path), theirs);
+}
+
+TEST_F(SafeWrite, TiffHandlerKeepsAnEditMadeAfterItsRead) {
+  const QString path = fDir.filePath(QStringLiteral("a.tif"));
+  TwoPageTiff(path);
+  TIETIFFHandler handler;
+  ASSERT_TRUE(handler.ReadFile(path));
+  handler.DeletePage(0);
+  QByteArray theirs = ReadAll(path);
+  theirs.append("their change");
+  ASSERT_TRUE(WriteAll(path, theirs));
+  try {
+    handler.WriteFile(path);
+    ADD_FAILURE() << "the edited file was replaced";
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(e.Message().toStdString(),
+              Message(path, "the file was changed by another program since it was read; its change is kept").toStdString());
+  }
+  EXPECT_EQ(ReadAll(path), theirs);
+  // Read again: its own writes one after another go through.
+  ASSERT_TRUE(handler.ReadFile(path));
+  handler.WriteFile(path);
+  handler.WriteFile(path);
+  EXPECT_NE(ReadAll(path), theirs);
+  TIETIFFHandler check;
+  ASSERT_TRUE(check.ReadFile(path));
+  EXPECT_EQ(check.PageCount(), 2);
 }
 
 }  // namespace

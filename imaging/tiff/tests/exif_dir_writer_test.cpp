@@ -330,6 +330,41 @@ TEST(ExifDirWriter, MakerNoteRawOrDecoded) {
   settings->SetEXIFMakerNotesHandling(saved);
 }
 
+// A note whose layout is not known (a phone's, here one that announces more
+// entries than a note may hold) is read and written again byte for byte under
+// every setting that does not ask to discard it.
+TEST(ExifDirWriter, UndecodableMakerNotePassesThrough) {
+  TIEGlobalSettings* settings = IEGetGlobalSettings();
+  const TIEEXIFMakerNotesHandling saved = settings->EXIFMakerNotesHandling();
+  const std::string note = std::string("Apple iOS\0\0\x01MM", 14) + std::string("\x7f\xff\x00\x01 some private bytes", 24);
+  const std::vector<uint8_t> bytes(note.begin(), note.end());
+  struct Case {
+    TIEEXIFMakerNotesHandling handling;
+    bool kept;
+  } cases[] = {{iemhDiscard, false},
+               {iemhDecodeOrDiscardRaw, true},
+               {iemhDecodeOrMaintainRaw, true},
+               {iemhDecodeAndSaveRaw, true},
+               {iemhMaintainRawOnly, true}};
+  for (const Case& c : cases) {
+    settings->SetEXIFMakerNotesHandling(c.handling);
+    TiffBytesBuilder b;
+    const int exif = b.NewDirectory();
+    b.Link(0, 34665, exif);
+    b.Ascii(exif, 36867, "2020:01:02 03:04:05");
+    b.Undefined(exif, 37500, note);
+    auto p = ReadBack(b.Build());
+    p->EXIF_XPRating = 3;
+    const std::vector<uint8_t> tiff = ExifTiff(*p);
+    auto written = Entries(tiff, 34665);
+    ASSERT_EQ(written.count(37500), c.kept ? 1u : 0u) << int(c.handling);
+    if (c.kept) {
+      EXPECT_EQ(written[37500].value, bytes) << int(c.handling);
+    }
+  }
+  settings->SetEXIFMakerNotesHandling(saved);
+}
+
 TEST(ExifDirWriter, OutsideToolsReadEveryValue) {
   if (!exif_oracles::Have("cjpeg") || !exif_oracles::Have("exiftool") || !exif_oracles::Have("exiv2"))
     GTEST_SKIP() << "cjpeg, exiftool or exiv2 missing";

@@ -19,6 +19,7 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -131,19 +132,79 @@ TEST_F(SafeSaveTest, DiskFullLeavesOriginalAndNoTemporary) {
   EXPECT_EQ(Entries(), QStringList{"a.txt"});
 }
 
+// The folder's mode counts as a file's does, also for root, whom the system
+// would let write there.
 TEST_F(SafeSaveTest, ReadOnlyFolderLeavesOriginal) {
   Put(Path("a.txt"), "original");
   const QByteArray folder = QFile::encodeName(fDir.path());
   ::chmod(folder.constData(), 0555);
-  if (::access(folder.constData(), W_OK) == 0) {
-    ::chmod(folder.constData(), 0755);
-    GTEST_SKIP() << "running with permission override (root)";
-  }
-  EXPECT_FALSE(SafeSaveToFile(Path("a.txt"), "new", 3));
+  String error;
+  EXPECT_FALSE(SafeSaveToFile(Path("a.txt"), "new", 3, &error));
+  EXPECT_EQ(error, "Cannot write file \"" + Path("a.txt") + "\": permission denied");
+  EXPECT_FALSE(SafeSaveToFile(Path("new.txt"), "new", 3, &error));
+  EXPECT_EQ(error, "Cannot write file \"" + Path("new.txt") + "\": permission denied");
   EXPECT_THROW(SafeSaveToFileOrRaise(Path("a.txt"), "new", 3), EFCreateError);
   ::chmod(folder.constData(), 0755);
   EXPECT_EQ(Get(Path("a.txt")), "original");
   EXPECT_EQ(Entries(), QStringList{"a.txt"});
+}
+
+// A save through a link to nothing says so, and neither the link nor the
+// place it points at changes.
+TEST_F(SafeSaveTest, DanglingLinkSaysWhatIsMissing) {
+  const String missing = Path("gone/a.txt");
+  ASSERT_EQ(::symlink(Local(missing).constData(), Local(Path("link.txt")).constData()), 0);
+  String error;
+  EXPECT_FALSE(SafeSaveToFile(Path("link.txt"), "new", 3, &error));
+  EXPECT_EQ(error, "Cannot write file \"" + Path("link.txt") + "\": it is a symbolic link to \"" + missing +
+                       "\", which does not exist");
+  EXPECT_EQ(LastSafeSaveFailure(), error);
+  EXPECT_EQ(QFileInfo(Path("link.txt")).symLinkTarget(), missing);
+  EXPECT_EQ(Entries(), QStringList{"link.txt"});
+}
+
+// Another user's file that we may edit (group-writable) cannot be replaced
+// by a copy of ours without taking it from its owner: refused, owner kept.
+TEST_F(SafeSaveTest, AnotherUsersFileKeepsItsOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make another user's file";
+  constexpr uid_t kOwner = 4242;
+  constexpr gid_t kGroup = 4343;
+  constexpr uid_t kEditor = 65534;
+  ::chmod(Local(fDir.path()).constData(), 0777);
+  Put(Path("shared.txt"), "original");
+  ASSERT_EQ(::chown(Local(Path("shared.txt")).constData(), kOwner, kGroup), 0);
+  ASSERT_EQ(::chmod(Local(Path("shared.txt")).constData(), 0664), 0);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(fds[0]);
+    const gid_t groups[] = {kGroup};
+    String error = QStringLiteral("could not become the group member");
+    if (::setgroups(1, groups) == 0 && ::setgid(kGroup) == 0 && ::setuid(kEditor) == 0) {
+      error.clear();
+      if (SafeSaveToFile(Path("shared.txt"), "new", 3, &error)) error = QStringLiteral("saved");
+    }
+    const QByteArray text = error.toUtf8();
+    (void)!::write(fds[1], text.constData(), size_t(text.size()));
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  QByteArray message;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) message.append(buffer, int(n));
+  ::close(fds[0]);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(String::fromUtf8(message), "Cannot write file \"" + Path("shared.txt") +
+                                           "\": the file belongs to another user, and a new copy of it cannot keep "
+                                           "that owner");
+  struct stat st {};
+  ASSERT_EQ(::stat(Local(Path("shared.txt")).constData(), &st), 0);
+  EXPECT_EQ(st.st_uid, kOwner);
+  EXPECT_EQ(st.st_gid, kGroup);
+  EXPECT_EQ(Get(Path("shared.txt")), "original");
+  EXPECT_EQ(Entries(), QStringList{"shared.txt"});
 }
 
 TEST_F(SafeSaveTest, FolderTargetAndMissingFolderFail) {
@@ -282,6 +343,30 @@ TEST_F(SafeSaveTest, StateTakenAtTheReadIsCheckedAtTheWrite) {
   const TFileState now = TFileState::Of(Path("a.txt"));
   SafeSaveToFileOrRaise(Path("a.txt"), "new", 3, &now);
   EXPECT_EQ(Get(Path("a.txt")), "new");
+}
+
+// An edit in place of the same size whose program puts the modification
+// time back is still seen: the change time moves and cannot be set back.
+TEST_F(SafeSaveTest, SameSizeEditWithTheOldModificationTimeIsSeen) {
+  Put(Path("a.txt"), "original");
+  const TFileState read = TFileState::Of(Path("a.txt"));
+  struct stat before {};
+  ASSERT_EQ(::stat(Local(Path("a.txt")).constData(), &before), 0);
+  ::usleep(20000);  // a later change time, also on coarse clocks
+  {
+    QFile f(Path("a.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.write("ORIGINAL");
+  }
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, Local(Path("a.txt")).constData(), times, 0), 0);
+  const TFileState now = TFileState::Of(Path("a.txt"));
+  ASSERT_EQ(now.Size, read.Size);
+  ASSERT_EQ(now.Modified.tv_nsec, read.Modified.tv_nsec);
+  EXPECT_FALSE(now.SameAs(read));
+  EXPECT_THROW(SafeSaveToFileOrRaise(Path("a.txt"), "new", 3, &read), EFCreateError);
+  EXPECT_EQ(Get(Path("a.txt")), "ORIGINAL");
+  EXPECT_EQ(Entries(), QStringList{"a.txt"});
 }
 
 // ---- Protections ----
@@ -424,6 +509,23 @@ TEST_F(SafeSaveTest, StaleTemporariesOfOursAreRemovedByTheNextWrite) {
   EXPECT_TRUE(SafeSaveToFile(Path("c.txt"), "new", 3));
   ::close(living);
   EXPECT_EQ(Entries(), (QStringList{".a.txt.Ab_123.ie-part", ".a.txt.Abc123", ".b.txt.Xyz789.ie-part", "c.txt"}));
+}
+
+// The start-up clean-up removes what a killed save left in the folders it is
+// given, with the same care as a write there, before any write.
+TEST_F(SafeSaveTest, StaleCopiesAreRemovedAtStart) {
+  ASSERT_TRUE(QDir(fDir.path()).mkdir("settings"));
+  const String sub = Path("settings");
+  Put(sub + "/.a.ini.Abc123.ie-part", "stale copy");
+  Put(sub + "/.b.ini.Xyz789.ie-part", "a living writer's");
+  Put(Path(".c.txt.Qrs456.ie-part"), "in a folder not named");
+  const int living = ::open(Local(sub + "/.b.ini.Xyz789.ie-part").constData(), O_RDONLY);
+  ASSERT_GE(living, 0);
+  ASSERT_EQ(::flock(living, LOCK_EX), 0);
+  RemoveStaleSaveCopies({sub, Path("missing-folder"), String()});
+  ::close(living);
+  EXPECT_EQ(QDir(sub).entryList(QDir::Files | QDir::Hidden), QStringList{".b.ini.Xyz789.ie-part"});
+  EXPECT_TRUE(QFile::exists(Path(".c.txt.Qrs456.ie-part")));
 }
 
 // A child process runs Save and kills itself at the Point-th stop of the
