@@ -394,10 +394,12 @@ struct TIELZWDecoder {
       bits -= std::min(bits, skip);
     }
 
-    // One code; false when its bits are not all inside the strip.
+    // One code; false when its bits are not all inside the strip. The
+    // window is topped up before every code: photographs make short strings,
+    // and a refill taken only when the window runs low mispredicts on them.
     const auto readCode = [&](uint32_t& code) -> bool {
       if (bitPos + width > totalBits) return false;
-      if (bits < width) refill();
+      refill();
       code = uint32_t(window >> (64 - width));
       window <<= width;
       bits -= width;
@@ -412,23 +414,22 @@ struct TIELZWDecoder {
     // that the rest of the row keeps what it held.
     uint64_t under = LoadWord(row + held);
 
-    // Writes Code's string at the end of the row and remembers where.
-    const auto output = [&](uint32_t code) {
+    // Writes Code's string (its Inline word and Length, read by the caller)
+    // at the end of the row and remembers where.
+    const auto output = [&](uint32_t code, uint64_t inlineBytes, uint32_t length) {
       uint8_t* const dest = row + held;
       previousPos = base + held;
-      const TLZWEntry& e = table[code];
-      const uint32_t length = e.Length;
       if (kWordStores && length <= kInlineBytes) {
         // The bytes past the word are untouched so far (every store before
         // this one ended at or before dest + 8).
         const uint64_t next = LoadWord(dest + 8);
-        StoreWord(dest, e.Inline);
+        StoreWord(dest, inlineBytes);
         under = length == kInlineBytes ? next : (under >> (8 * length)) | (next << (64 - 8 * length));
         held += length;
         return;
       }
       if (length <= kInlineBytes) {
-        StoreInline(dest, e.Inline, length);
+        StoreInline(dest, inlineBytes, length);
         held += length;
         return;
       }
@@ -456,17 +457,28 @@ struct TIELZWDecoder {
       if (kWordStores) under = LoadWord(row + held);
     };
 
+    // Previous's entry, kept at hand: every new entry extends it.
+    uint64_t prevInline = previous >= 0 ? table[previous].Inline : 0;
+    uint32_t prevLength = previous >= 0 ? table[previous].Length : 0;
+    // A literal's string, output and taken as Previous.
+    const auto literal = [&](uint32_t code) {
+      output(code, code, 1);
+      previous = int32_t(code);
+      prevInline = code;
+      prevLength = 1;
+    };
+
     // Appends Previous's string plus Byte, found in the output at
-    // previousPos. False on overflow.
+    // previousPos. False on overflow. Only strings too long to be held
+    // inline are ever copied from the output, so only theirs need a place.
     const auto addEntry = [&](uint8_t byte, int64_t pos) -> bool {
       if (nextFree >= uint32_t(kDecoderTableSize)) return false;
-      const TLZWEntry& prev = table[previous];
       TLZWEntry& e = table[nextFree];
-      e.Inline = prev.Length < kInlineBytes ? prev.Inline | uint64_t(byte) << (8 * prev.Length) : prev.Inline;
+      e.Inline = prevLength < kInlineBytes ? prevInline | uint64_t(byte) << (8 * prevLength) : prevInline;
       e.Prefix = uint16_t(previous);
-      e.Length = uint16_t(prev.Length + 1);
+      e.Length = uint16_t(prevLength + 1);
       e.Suffix = byte;
-      positions[nextFree] = pos;
+      if (prevLength >= kInlineBytes) positions[nextFree] = pos;
       ++nextFree;
       if (width < kMaxWidth && nextFree + 1 >= (1u << width)) ++width;
       return true;
@@ -496,8 +508,7 @@ struct TIELZWDecoder {
           corrupt = true;
           break;
         }
-        output(code);
-        previous = int32_t(code);
+        literal(code);
         continue;
       }
       if (code == kEndCode) {
@@ -510,28 +521,35 @@ struct TIELZWDecoder {
           corrupt = true;
           break;
         }
-        output(code);
-        previous = int32_t(code);
+        literal(code);
         continue;
       }
       const int64_t entryPos = previousPos;
+      uint64_t inlineBytes;
+      uint32_t length;
       if (code < nextFree) {
-        output(code);
-        if (!addEntry(uint8_t(table[code].Inline), entryPos)) {
+        inlineBytes = table[code].Inline;
+        length = table[code].Length;
+        output(code, inlineBytes, length);
+        if (!addEntry(uint8_t(inlineBytes), entryPos)) {
           corrupt = true;
           break;
         }
       } else if (code == nextFree) {
-        if (!addEntry(uint8_t(table[previous].Inline), entryPos)) {
+        if (!addEntry(uint8_t(prevInline), entryPos)) {
           corrupt = true;
           break;
         }
-        output(code);
+        inlineBytes = table[code].Inline;
+        length = table[code].Length;
+        output(code, inlineBytes, length);
       } else {
         corrupt = true;  // refers to a string not defined yet
         break;
       }
       previous = int32_t(code);
+      prevInline = inlineBytes;
+      prevLength = length;
     }
 
     if (kWordStores && held < rowBytes) StoreWord(row + held, under);
