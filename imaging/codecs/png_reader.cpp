@@ -47,7 +47,15 @@ constexpr png_alloc_size_t kMaxChunk = 64u << 20;
 constexpr int64_t kInputBlock = 64 << 10;
 constexpr char kChunkTooLong[] = "PNG chunk larger than the rest of the file";
 
-enum class TLayout { Grey1, Index8, Grey8, Grey16, RGB48, RGBA64, BGR24, RGBA32 };
+enum class TLayout { Grey1, Index8, IndexToBGR, Grey8, Grey16, RGB48, RGBA64, BGR24, RGBA32 };
+
+// A palette as rows are mapped through it: B, G, R of every index (black
+// past the file's entries) and its alpha (opaque past the tRNS entries), as
+// libpng's expansion gives them.
+struct TPaletteMap {
+  uint8_t BGR[256 * 4] = {};  // four bytes an entry: stored a word at a time
+  uint8_t Alpha[256];
+};
 
 // The stream as libpng reads it: in blocks (or in place), with the chunk
 // headers checked on their way.
@@ -139,6 +147,7 @@ struct TPNGReadContext {
   char Error[200] = {};
   bool ReadFailed = false;  // the stream ended or raised
   std::vector<uint8_t> Rows;  // one row, or the whole image when interlaced
+  TPaletteMap Palette;
   ~TPNGReadContext() { png_destroy_read_struct(&Png, Info ? &Info : nullptr, EndInfo ? &EndInfo : nullptr); }
 };
 
@@ -249,7 +258,7 @@ TRGB BackgroundOf(png_structp Png, png_infop Info, int ColorType, int Depth, TRG
 
 // Lays one decoded row into the bitmap (and its alpha channel).
 void PlaceRow(const uint8_t* Src, TLayout Layout, TIEBitmap* Bitmap, TIEBitmap* Alpha, int32_t Width, int32_t Y,
-              const uint8_t* Trns, int TrnsCount) {
+              const TPaletteMap& Map) {
   auto* dst = static_cast<uint8_t*>(Bitmap->Scanline(Y));
   uint8_t* a = Alpha ? static_cast<uint8_t*>(Alpha->Scanline(Y)) : nullptr;
   switch (Layout) {
@@ -257,8 +266,18 @@ void PlaceRow(const uint8_t* Src, TLayout Layout, TIEBitmap* Bitmap, TIEBitmap* 
     case TLayout::Index8:
       std::memcpy(dst, Src, size_t(Width));
       if (a)
-        for (int32_t x = 0; x < Width; ++x) a[x] = Src[x] < TrnsCount ? Trns[Src[x]] : 255;
+        for (int32_t x = 0; x < Width; ++x) a[x] = Map.Alpha[Src[x]];
       break;
+    case TLayout::IndexToBGR: {
+      // Four bytes a pixel, the fourth overwritten by the next pixel; the
+      // last pixel takes its three.
+      uint8_t* __restrict d = dst;
+      for (int32_t x = 0; x + 1 < Width; ++x, d += 3) std::memcpy(d, Map.BGR + 4 * Src[x], 4);
+      if (Width > 0) std::memcpy(d, Map.BGR + 4 * Src[Width - 1], 3);
+      if (a)
+        for (int32_t x = 0; x < Width; ++x) a[x] = Map.Alpha[Src[x]];
+      break;
+    }
     case TLayout::Grey8: std::memcpy(dst, Src, size_t(Width)); break;
     case TLayout::Grey16: std::memcpy(dst, Src, size_t(Width) * 2); break;
     case TLayout::RGB48: std::memcpy(dst, Src, size_t(Width) * 6); break;
@@ -307,6 +326,13 @@ TDecodePlan PlanDecode(png_structp Png, png_infop Info, bool Native) {
   } else if (Native && d == 8 && ct == PNG_COLOR_TYPE_PALETTE) {
     p.Layout = TLayout::Index8;
     p.Format = ie8p;
+    p.WantAlpha = trns;
+  } else if (d == 8 && ct == PNG_COLOR_TYPE_PALETTE) {
+    // Indices are mapped to colours (and alpha) in one pass of ours, where
+    // libpng's expansion, its colour reordering or our alpha split would
+    // take two.
+    p.Layout = TLayout::IndexToBGR;
+    p.Format = ie24RGB;
     p.WantAlpha = trns;
   } else if (Native && (d == 8 || d == 16) && ct == PNG_COLOR_TYPE_GRAY) {
     // The grey samples as stored; a transparent grey value is not applied.
@@ -433,12 +459,20 @@ bool Decode(TPNGReadContext& C, TIEBitmap* Bitmap, TIOParams* P, TProgressRec& P
                       int64_t(rowBytes) <= Bitmap->RowLen();
   if (!direct) C.Rows.assign(size_t(bufBytes), 0);
 
-  const uint8_t* trns = nullptr;
-  int trnsCount = 0;
-  if (plan.Layout == TLayout::Index8) {
+  if (plan.Layout == TLayout::Index8 || plan.Layout == TLayout::IndexToBGR) {
+    png_colorp pal = nullptr;
+    int n = 0;
+    png_get_PLTE(C.Png, C.Info, &pal, &n);
+    for (int i = 0; i < n && i < 256; ++i) {
+      C.Palette.BGR[4 * i] = pal[i].blue;
+      C.Palette.BGR[4 * i + 1] = pal[i].green;
+      C.Palette.BGR[4 * i + 2] = pal[i].red;
+    }
     png_bytep t = nullptr;
+    int trnsCount = 0;
     png_get_tRNS(C.Png, C.Info, &t, &trnsCount, nullptr);
-    trns = t;
+    std::memset(C.Palette.Alpha, 255, sizeof C.Palette.Alpha);
+    for (int i = 0; t != nullptr && i < trnsCount && i < 256; ++i) C.Palette.Alpha[i] = t[i];
   }
   Progress.per1 = 100.0 / (double(plan.Height) * passes);
   Progress.val = 0;
@@ -451,7 +485,7 @@ bool Decode(TPNGReadContext& C, TIEBitmap* Bitmap, TIOParams* P, TProgressRec& P
       } else {
         uint8_t* row = C.Rows.data() + (whole ? size_t(y) * rowBytes : 0);
         png_read_row(C.Png, row, nullptr);
-        if (!whole) PlaceRow(row, plan.Layout, Bitmap, alpha, int32_t(plan.Width), int32_t(y), trns, trnsCount);
+        if (!whole) PlaceRow(row, plan.Layout, Bitmap, alpha, int32_t(plan.Width), int32_t(y), C.Palette);
       }
       ++Progress.val;
       if (!ProgressReportChanged(Progress, int32_t(std::trunc(Progress.per1 * Progress.val)), last)) return false;
@@ -459,8 +493,8 @@ bool Decode(TPNGReadContext& C, TIEBitmap* Bitmap, TIOParams* P, TProgressRec& P
   }
   if (whole)
     for (png_uint_32 y = 0; y < plan.Height; ++y)
-      PlaceRow(C.Rows.data() + size_t(y) * rowBytes, plan.Layout, Bitmap, alpha, int32_t(plan.Width), int32_t(y), trns,
-               trnsCount);
+      PlaceRow(C.Rows.data() + size_t(y) * rowBytes, plan.Layout, Bitmap, alpha, int32_t(plan.Width), int32_t(y),
+               C.Palette);
   rowsDone = true;
   inEnd = true;
   png_read_end(C.Png, C.EndInfo);

@@ -764,3 +764,31 @@ TEST_F(PngCodec, FilesReadInBlocksLikeMemory) {
     }
   }
 }
+
+// An 8-bit palette file loads as colours and alpha through the tables:
+// entries past tRNS opaque, indices past the palette black, as libpng's own
+// expansion gives them.
+TEST(PngReader, PaletteIndicesMapThroughBothTables) {
+  for (bool withTrns : {false, true}) {
+    SCOPED_TRACE(withTrns);
+    Bytes png = PngStart(3, 8, 3);
+    AddChunk(png, "PLTE", {0xFF, 0x10, 0x20, 0x30, 0xEE, 0x40});
+    if (withTrns) AddChunk(png, "tRNS", {0x80});
+    AddRow(png, {0, 0, 1, 5});
+    AddChunk(png, "IEND", {});
+    TIEBitmap bitmap;
+    TIOParams params;
+    const TLoadResult r = LoadBytes(kRead, png, bitmap, params);
+    ASSERT_FALSE(r.Aborted) << r.Reason;
+    ASSERT_EQ(bitmap.PixelFormat(), ie24RGB);
+    EXPECT_EQ(bitmap.GetPixels_ie24RGB(0, 0), (TRGB{0x20, 0x10, 0xFF}));
+    EXPECT_EQ(bitmap.GetPixels_ie24RGB(1, 0), (TRGB{0x40, 0xEE, 0x30}));
+    EXPECT_EQ(bitmap.GetPixels_ie24RGB(2, 0), (TRGB{0, 0, 0}));
+    ASSERT_EQ(bitmap.AlphaChannelOpt() != nullptr, withTrns);
+    if (withTrns) {
+      EXPECT_EQ(bitmap.Alpha(0, 0), 0x80);
+      EXPECT_EQ(bitmap.Alpha(1, 0), 255);
+      EXPECT_EQ(bitmap.Alpha(2, 0), 255);
+    }
+  }
+}
