@@ -37,7 +37,8 @@ constexpr uint32_t kRowsPerStrip = 128;
 struct Fixture {
   QTemporaryDir dir;
   std::string none, lzw, zip;
-  std::string photoLzw = BenchPhoto("photo_lzw.tif"), photoZip = BenchPhoto("photo_deflate.tif");
+  std::string photoLzw = BenchPhoto("photo_lzw.tif"), photoZip = BenchPhoto("photo_deflate.tif"),
+              noisyLzw = BenchPhoto("photo_noisy_lzw.tif");
   std::vector<uint8_t> buffer = std::vector<uint8_t>(size_t(kW) * kH * 3);
 
   Fixture() {
@@ -85,7 +86,7 @@ bool OursLoad(const std::string& Path, TVazuzAdIO& io);
 bool LibTiffRead(const std::string& Path, uint8_t* Out);
 
 void Fixture::Verify() {
-  for (const std::string* path : {&none, &lzw, &zip, &photoLzw, &photoZip}) {
+  for (const std::string* path : {&none, &lzw, &zip, &photoLzw, &photoZip, &noisyLzw}) {
     TVazuzAdIO io;
     bool loaded = false, read = false;
     const double oursCold = ColdCall([&] { loaded = OursLoad(*path, io); });
@@ -155,6 +156,8 @@ void Register() {
   add("photo_lzw_pred/ours", [&f](benchmark::State& s) { Ours(s, &f.photoLzw); });
   add("photo_lzw_pred/libtiff", [&f](benchmark::State& s) { LibTiff(s, &f.photoLzw); });
   add("photo_deflate/ours", [&f](benchmark::State& s) { Ours(s, &f.photoZip); });
+  add("photo_noisy_lzw_pred/ours", [&f](benchmark::State& s) { Ours(s, &f.noisyLzw); });
+  add("photo_noisy_lzw_pred/libtiff", [&f](benchmark::State& s) { LibTiff(s, &f.noisyLzw); });
   add("photo_deflate/libtiff", [&f](benchmark::State& s) { LibTiff(s, &f.photoZip); });
 }
 
@@ -167,9 +170,12 @@ int main(int argc, char** argv) {
                            {"lzw_pred/ours", "lzw_pred/libtiff", "the gradient, LZW + predictor", "ours 1, libtiff 1"},
                            {"deflate/ours", "deflate/libtiff", "the gradient, Deflate", "ours 1, libtiff 1"},
                            {"photo_lzw_pred/ours", "photo_lzw_pred/libtiff",
-                            "photo_lzw.tif (mate-backgrounds Elephants_5640x3172.jpg at 8000 x 6000), LZW + predictor",
+                            "photo_lzw.tif (mate-backgrounds Elephants_5640x3172.jpg tiled to 8000 x 6000), LZW + predictor",
                             "ours 1, libtiff 1"},
                            {"photo_deflate/ours", "photo_deflate/libtiff", "photo_deflate.tif (the same photo), Deflate",
+                            "ours 1, libtiff 1"},
+                           {"photo_noisy_lzw_pred/ours", "photo_noisy_lzw_pred/libtiff",
+                            "photo_noisy_lzw.tif (the same photo with high-sensitivity grain), LZW + predictor",
                             "ours 1, libtiff 1"},
                        });
 }
