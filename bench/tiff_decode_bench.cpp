@@ -39,7 +39,6 @@ struct Fixture {
   std::string none, lzw, zip;
   std::string photoLzw = BenchPhoto("photo_lzw.tif"), photoZip = BenchPhoto("photo_deflate.tif"),
               noisyLzw = BenchPhoto("photo_noisy_lzw.tif");
-  std::vector<uint8_t> buffer = std::vector<uint8_t>(size_t(kW) * kH * 3);
 
   Fixture() {
     std::vector<uint8_t> pixels(size_t(kW) * kH * 3);
@@ -90,12 +89,17 @@ void Fixture::Verify() {
     TVazuzAdIO io;
     bool loaded = false, read = false;
     const double oursCold = ColdCall([&] { loaded = OursLoad(*path, io); });
-    const double peerCold = ColdCall([&] { read = LibTiffRead(*path, buffer.data()); });
+    // A new buffer, as the timed reads get: its pages are part of the call.
+    std::unique_ptr<uint8_t[]> fresh;
+    const double peerCold = ColdCall([&] {
+      fresh.reset(new uint8_t[size_t(kW) * kH * 3]);
+      read = LibTiffRead(*path, fresh.get());
+    });
     std::printf("cold first call, %s: ours %.1f ms, libtiff %.1f ms\n", path->c_str(), oursCold, peerCold);
     bool same = loaded && read && io.IEBitmap()->Height() == int32_t(kH);
     for (uint32_t y = 0; same && y < kH; ++y) {
       const auto* a = static_cast<const uint8_t*>(io.IEBitmap()->Scanline(int32_t(y)));
-      const uint8_t* b = buffer.data() + size_t(y) * kW * 3;
+      const uint8_t* b = fresh.get() + size_t(y) * kW * 3;
       for (uint32_t x = 0; same && x < kW; ++x)
         same = a[3 * x] == b[3 * x + 2] && a[3 * x + 1] == b[3 * x + 1] && a[3 * x + 2] == b[3 * x];
     }
