@@ -357,6 +357,10 @@ void PrintPeakMemory(const char* Self, const std::string& Path) {
 
 }  // namespace
 
+// What every decode pair reads, and the threads of both sides.
+constexpr const char* kInput = "6000 x 4000 camera-like JPEG (quality 90, 4:2:0, EXIF) from disk";
+constexpr const char* kThreads = "ours 1, libjpeg-turbo 1";
+
 int main(int argc, char** argv) {
   // The child of the memory measurement: start up, load once (or not for
   // "-"), exit.
@@ -385,12 +389,12 @@ int main(int argc, char** argv) {
     }
   }
   const int result = RunBenchmarks<Fixture>(argc, argv, gFixture, Register,
-                                           {{"OursDecodeFull", "PeerDecodeFull"},
-                                            {"OursIODecodeFull", "PeerDecodeFull"},
-                                            {"OursDecode1/2", "PeerDecode1/2"},
-                                            {"OursDecode1/4", "PeerDecode1/4"},
-                                            {"OursDecode1/8", "PeerDecode1/8"},
-                                            {"OursEncode", "PeerEncode"}});
+                                           {{"OursDecodeFull", "PeerDecodeFull", kInput, kThreads},
+                                            {"OursIODecodeFull", "PeerDecodeFull", kInput, kThreads},
+                                            {"OursDecode1/2", "PeerDecode1/2", kInput, kThreads},
+                                            {"OursDecode1/4", "PeerDecode1/4", kInput, kThreads},
+                                            {"OursDecode1/8", "PeerDecode1/8", kInput, kThreads},
+                                            {"OursEncode", "PeerEncode", "the same image's pixels, quality 90", kThreads}});
   // The fixture's file outlives the fixture for the memory measurement.
   const std::string path = FixturePath();
   PrintPeakMemory(argv[0], path);

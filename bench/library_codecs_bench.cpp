@@ -213,7 +213,8 @@ void Register() {
 int main(int argc, char** argv) {
   return RunBenchmarks(argc, argv, gFixture, &Register,
                        {
-                           {"jpeg2000_decode/ours", "jpeg2000_decode/openjpeg"},
-                           {"webp_decode/ours", "webp_decode/libwebp"},
+                           {"jpeg2000_decode/ours", "jpeg2000_decode/openjpeg", "the fixture's JPEG 2000 file in memory",
+                            "ours 1, OpenJPEG 1"},
+                           {"webp_decode/ours", "webp_decode/libwebp", "the fixture's WebP file in memory", "ours 1, libwebp 1"},
                        });
 }

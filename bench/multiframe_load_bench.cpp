@@ -157,5 +157,8 @@ void Register() {
 
 int main(int argc, char** argv) {
   return RunBenchmarks(argc, argv, gFixture, &Register,
-                       {{"gif200/ours", "gif200/convert"}, {"tiff50/ours", "tiff50/convert"}});
+                       {{"gif200/ours", "gif200/convert", "200-frame 320 x 240 animated GIF made by ImageMagick",
+                         "ours 1; convert its OpenMP threads, in a child process (its CPU time is not counted)"},
+                        {"tiff50/ours", "tiff50/convert", "50-page 640 x 480 RGB LZW TIFF made by ImageMagick",
+                         "ours 1; convert its OpenMP threads, in a child process (its CPU time is not counted)"}});
 }

@@ -8,8 +8,12 @@
 // - phone: the same, plus about 140 KB of APP5 to APP8 segments ahead of the
 //   image, as phone cameras write (depth maps, HDR gain data, vendor
 //   blocks), which neither reader has anything to read in.
+// - phone_photos: the goexif camera JPEGs themselves (real photographs with
+//   their own image data), each with the same kind of APP5 to APP8 segments
+//   (bench/prepare-photos).
 // Verify checks once, on every file, that both readers tell the same size,
-// camera make, model and date.
+// camera make, model and date. Both sides read on one thread; the first
+// pass over each set is timed apart (cold).
 #include <benchmark/benchmark.h>
 
 #include <exiv2/exiv2.hpp>
@@ -27,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_photos.h"
 #include "bench/ratio_reporter.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/io/vazuzad_io.h"
@@ -129,8 +134,8 @@ TReadResult Exiv2Read(const std::string& Path) {
 
 struct Fixture {
   QTemporaryDir temp;
-  std::vector<QString> camera, phone;
-  std::vector<std::string> camera8, phone8;
+  std::vector<QString> camera, phone, phonePhotos;
+  std::vector<std::string> camera8, phone8, phonePhotos8;
 
   Fixture() {
     Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
@@ -167,16 +172,30 @@ struct Fixture {
     }
     std::printf("%d camera and %d phone files of %zu bytes (camera) from %zu EXIF samples\n", kFilesPerKind,
                 kFilesPerKind, image.size() + 2, exif.size());
+    const QDir phones(QString::fromStdString(BenchPhoto("phone/phone00.jpg")).section(QLatin1Char('/'), 0, -2));
+    for (const QString& name : phones.entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name)) {
+      phonePhotos.push_back(phones.filePath(name));
+      phonePhotos8.push_back(phones.filePath(name).toStdString());
+    }
+    std::printf("%zu phone photographs in %s\n", phonePhotos.size(), qPrintable(phones.path()));
   }
 
   void Verify() {
     int same = 0, total = 0;
     TVazuzAdIO io;
-    for (const auto* set : {&camera, &phone})
+    for (const auto* set : {&camera, &phone, &phonePhotos}) {
+      TVazuzAdIO cold;
+      const double oursCold = ColdCall([&] {
+        for (const QString& path : *set) cold.ParamsFromFile(path, TIOFileType(0));
+      });
+      const double peerCold = ColdCall([&] {
+        for (const QString& path : *set) Exiv2Read(path.toStdString());
+      });
+      std::printf("cold first pass over %zu files: ours %.1f ms, libexiv2 %.1f ms\n", set->size(), oursCold, peerCold);
       for (const QString& path : *set) {
         const TReadResult a = OursRead(io, path), b = Exiv2Read(path.toStdString());
         ++total;
-        if (a == b && a.Width == kW) {
+        if (a == b && (a.Width == kW || set == &phonePhotos)) {
           ++same;
         } else {
           std::printf("differs: %s: ours %lld x %lld '%s' '%s' '%s', libexiv2 %lld x %lld '%s' '%s' '%s'\n",
@@ -185,6 +204,7 @@ struct Fixture {
                       b.Date.c_str());
         }
       }
+    }
     std::printf("same size, make, model and date: %d of %d files\n", same, total);
   }
 };
@@ -224,11 +244,17 @@ void Register() {
   add("camera/exiv2", [&f](benchmark::State& s) { Peer(s, &f.camera8); });
   add("phone/ours", [&f](benchmark::State& s) { Ours(s, &f.phone); });
   add("phone/exiv2", [&f](benchmark::State& s) { Peer(s, &f.phone8); });
+  add("phone_photos/ours", [&f](benchmark::State& s) { Ours(s, &f.phonePhotos); });
+  add("phone_photos/exiv2", [&f](benchmark::State& s) { Peer(s, &f.phonePhotos8); });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   return RunBenchmarks(argc, argv, gFixture, &Register,
-                       {{"camera/ours", "camera/exiv2"}, {"phone/ours", "phone/exiv2"}});
+                       {{"camera/ours", "camera/exiv2", "20 synthetic 4000 x 3000 JPEGs with goexif EXIF blocks",
+                         "ours 1, libexiv2 1"},
+                        {"phone/ours", "phone/exiv2", "the same plus 140 KB of APP5-APP8 each", "ours 1, libexiv2 1"},
+                        {"phone_photos/ours", "phone_photos/exiv2",
+                         "phone/*.jpg: the goexif camera JPEGs with 142 KB of APP5-APP8 each", "ours 1, libexiv2 1"}});
 }

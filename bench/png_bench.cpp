@@ -5,20 +5,33 @@
 // writing), libpng hands over interleaved rows. Rounds alternate between the
 // two sides; the ratios ours / libpng of the medians are printed at the end.
 // Each decode fills a newly allocated image on both sides.
+//
+// The file pairs read real photographs from disk (bench/prepare-photos: RGB,
+// RGBA, 256-colour palette and palette with tRNS, each with 8 KiB IDAT
+// chunks as libpng writes them): ours through TVazuzAdIO::LoadFromFile, the
+// path a user's load takes, beside libpng reading the same file through
+// stdio (png_init_io) row by row into a new buffer, expanding palettes as
+// ours does. Both sides decode on one thread. The first call of each side
+// is timed apart (cold) before the rounds. Verify also prints what the PNG
+// writer's option of level 6 with adaptive filtering buys in size over its
+// defaults (level 5, no filter), beside libpng's defaults.
 #include <benchmark/benchmark.h>
 
 #include <png.h>
 
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "bench/bench_photos.h"
 #include "bench/ratio_reporter.h"
 #include "imaging/codecs/png_reader.h"
 #include "imaging/codecs/png_writer.h"
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/io/vazuzad_io.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/progress.h"
 #include "platform/rtl/streams.h"
@@ -46,7 +59,50 @@ void WriteMem(png_structp p, png_bytep d, size_t n) {
 }
 void FlushMem(png_structp) {}
 
+// One photograph on disk, and what libpng gives for it.
+struct TPhotoFile {
+  const char* Name;
+  std::string Path;
+};
+
+// libpng's fastest documented way from a file: stdio, rows into a buffer
+// (palettes expanded, tRNS to alpha, as ours loads them). Returns the
+// samples per pixel, 0 on failure.
+int LibpngReadFile(const std::string& Path, std::vector<uint8_t>& Out, uint32_t& W, uint32_t& H) {
+  FILE* f = std::fopen(Path.c_str(), "rb");
+  if (f == nullptr) return 0;
+  png_structp p = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(p);
+  int channels = 0;
+  if (setjmp(png_jmpbuf(p)) == 0) {
+    png_init_io(p, f);
+    png_read_info(p, info);
+    png_set_expand(p);
+    png_read_update_info(p, info);
+    W = png_get_image_width(p, info);
+    H = png_get_image_height(p, info);
+    channels = png_get_channels(p, info);
+    const size_t rowBytes = png_get_rowbytes(p, info);
+    // A new image each call, as ours gets.
+    std::vector<uint8_t>(size_t(H) * rowBytes).swap(Out);
+    for (uint32_t y = 0; y < H; ++y) png_read_row(p, Out.data() + size_t(y) * rowBytes, nullptr);
+    png_read_end(p, nullptr);
+  }
+  png_destroy_read_struct(&p, &info, nullptr);
+  std::fclose(f);
+  return channels;
+}
+
+bool OursLoadFile(const std::string& Path, TVazuzAdIO& io) {
+  io.IEBitmap()->SetMinFileSize(int64_t(1) << 40);  // memory: the decoding is measured, not a temporary file
+  return io.LoadFromFile(QString::fromStdString(Path));
+}
+
 struct Fixture {
+  std::vector<TPhotoFile> Photos = {{"photo_rgb", BenchPhoto("photo_rgb.png")},
+                                    {"photo_rgba", BenchPhoto("photo_rgba.png")},
+                                    {"photo_palette", BenchPhoto("photo_palette.png")},
+                                    {"photo_palette_trns", BenchPhoto("photo_palette_trns.png")}};
   std::unique_ptr<TIEBitmap> Bitmap = std::make_unique<TIEBitmap>();
   std::vector<uint8_t> Rgba;  // the same pixels interleaved, red first
   std::vector<uint8_t> Png;   // the file both decode
@@ -91,9 +147,81 @@ struct Fixture {
         std::exit(1);
       }
   }
+
+  void Verify();
 };
 
 Fixture* gFixture = nullptr;
+
+void Fixture::Verify() {
+  for (const TPhotoFile& photo : Photos) {
+    TVazuzAdIO io;
+    std::vector<uint8_t> peer;
+    uint32_t w = 0, h = 0;
+    const double oursCold = ColdCall([&] { OursLoadFile(photo.Path, io); });
+    int channels = 0;
+    const double peerCold = ColdCall([&] { channels = LibpngReadFile(photo.Path, peer, w, h); });
+    TIEBitmap& b = *io.IEBitmap();
+    bool same = channels >= 3 && b.Width() == int32_t(w) && b.Height() == int32_t(h) && b.PixelFormat() == ie24RGB &&
+                (channels == 4) == (b.AlphaChannelOpt() != nullptr);
+    for (uint32_t y = 0; same && y < h; ++y) {
+      const auto* a = static_cast<const uint8_t*>(b.Scanline(int32_t(y)));
+      const uint8_t* al = channels == 4 ? static_cast<const uint8_t*>(b.AlphaChannel()->Scanline(int32_t(y))) : nullptr;
+      const uint8_t* r = peer.data() + size_t(y) * w * size_t(channels);
+      for (uint32_t x = 0; same && x < w; ++x, r += channels)
+        same = a[3 * x] == r[2] && a[3 * x + 1] == r[1] && a[3 * x + 2] == r[0] && (al == nullptr || al[x] == r[3]);
+    }
+    std::printf("%s (%s, %u x %u, %d channels): same pixels: %s; cold first call: ours %.1f ms, libpng %.1f ms\n",
+                photo.Name, photo.Path.c_str(), w, h, channels, same ? "yes" : "NO", oursCold, peerCold);
+    if (!same) std::exit(1);
+  }
+  // What the writer's options buy: sizes of the RGB photograph.
+  TVazuzAdIO io;
+  OursLoadFile(Photos[0].Path, io);
+  const auto oursSize = [&io](int Level, TIOPNGFilter Filter) {
+    TMemoryStream m;
+    TIOParams params;
+    params.PNG_Compression = Level;
+    params.PNG_Filter = Filter;
+    bool aborted = false;
+    TProgressRec progress = ProgressInitAbortOnly(aborted, true);
+    SavePNGStream(&m, io.IEBitmap(), &params, progress);
+    return double(m.Size());
+  };
+  std::vector<uint8_t> rgb;
+  uint32_t w = 0, h = 0;
+  LibpngReadFile(Photos[0].Path, rgb, w, h);
+  TBuffer buf;
+  png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(p);
+  png_set_write_fn(p, &buf, WriteMem, FlushMem);
+  png_set_IHDR(p, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(p, info);
+  for (uint32_t y = 0; y < h; ++y) png_write_row(p, rgb.data() + size_t(y) * w * 3);
+  png_write_end(p, info);
+  png_destroy_write_struct(&p, &info);
+  const double peerSize = double(buf.Out.size());
+  std::printf("PNG writer on photo_rgb, size / libpng's defaults (level 6, adaptive filters, %.0f bytes): "
+              "our defaults (level 5, no filter) %.2f x; level 6 with ioPNG_FILTER_ALL %.2f x\n",
+              peerSize, oursSize(5, ioPNG_FILTER_NONE) / peerSize, oursSize(6, ioPNG_FILTER_ALL) / peerSize);
+}
+
+void FileOurs(benchmark::State& state, const std::string* Path) {
+  for (auto _ : state) {
+    TVazuzAdIO io;
+    if (!OursLoadFile(*Path, io)) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(io.IEBitmap()->Scanline(0));
+  }
+}
+
+void FileLibpng(benchmark::State& state, const std::string* Path) {
+  for (auto _ : state) {
+    std::vector<uint8_t> pixels;
+    uint32_t w = 0, h = 0;
+    if (LibpngReadFile(*Path, pixels, w, h) == 0) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(pixels.data());
+  }
+}
 
 void DecodeOurs(benchmark::State& state) {
   for (auto _ : state) {
@@ -172,6 +300,20 @@ void Register() {
   add("decode/libpng", DecodeLibpng);
   add("encode/ours", EncodeOurs);
   add("encode/libpng", EncodeLibpng);
+  // The names outlive the registration: the fixture's photos are kept.
+  static std::vector<std::string> names;
+  names.clear();
+  for (const TPhotoFile& photo : gFixture->Photos) {
+    names.push_back(std::string(photo.Name) + "/ours");
+    names.push_back(std::string(photo.Name) + "/libpng");
+  }
+  for (size_t i = 0; i < gFixture->Photos.size(); ++i) {
+    const std::string* path = &gFixture->Photos[i].Path;
+    benchmark::RegisterBenchmark(names[2 * i].c_str(), [path](benchmark::State& s) { FileOurs(s, path); })
+        ->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+    benchmark::RegisterBenchmark(names[2 * i + 1].c_str(), [path](benchmark::State& s) { FileLibpng(s, path); })
+        ->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+  }
 }
 
 }  // namespace
@@ -179,7 +321,16 @@ void Register() {
 int main(int argc, char** argv) {
   return RunBenchmarks(argc, argv, gFixture, &Register,
                        {
-                           {"decode/ours", "decode/libpng"},
-                           {"encode/ours", "encode/libpng"},
+                           {"decode/ours", "decode/libpng", "synthetic 4000 x 3000 RGBA in memory", "ours 1, libpng 1"},
+                           {"encode/ours", "encode/libpng", "synthetic 4000 x 3000 RGBA, level 5, no filter",
+                            "ours 1, libpng 1"},
+                           {"photo_rgb/ours", "photo_rgb/libpng",
+                            "photo_rgb.png from disk (mate-backgrounds Elephants_5640x3172.jpg, RGB)", "ours 1, libpng 1"},
+                           {"photo_rgba/ours", "photo_rgba/libpng", "photo_rgba.png from disk (the same photo, RGBA)",
+                            "ours 1, libpng 1"},
+                           {"photo_palette/ours", "photo_palette/libpng",
+                            "photo_palette.png from disk (the same photo, 256-colour palette)", "ours 1, libpng 1"},
+                           {"photo_palette_trns/ours", "photo_palette_trns/libpng",
+                            "photo_palette_trns.png from disk (the same photo, palette + tRNS)", "ours 1, libpng 1"},
                        });
 }

@@ -12,12 +12,18 @@
 //
 // A fixture with a Verify() member has it called once before the rounds:
 // there each benchmark checks that both sides produce the same output.
+//
+// A pair may name its input and the threads each side works with; both are
+// printed under its ratio, so that a reader of the numbers knows what was
+// measured. ColdCall times one first call of a side, for the pairs whose
+// first call differs from the repeated ones (caches, set-up).
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,7 +37,17 @@
 struct TBenchPair {
   const char* Ours;
   const char* Peer;
+  const char* Input = nullptr;    // what both sides read
+  const char* Threads = nullptr;  // e.g. "ours 1, libpng 1"
 };
+
+// Wall-clock milliseconds of one call of Fn.
+template <class F>
+double ColdCall(F&& Fn) {
+  const auto start = std::chrono::steady_clock::now();
+  Fn();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -93,6 +109,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const auto [cm, clo, chi] = Summary(c->second);
       std::printf("%-26s / %-24s %6zu %6.2f [%5.2f %5.2f] %6.2f [%5.2f %5.2f]\n", fPairs[i].Ours, fPairs[i].Peer,
                   w->second.size(), wm, wlo, whi, cm, clo, chi);
+      if (fPairs[i].Input) std::printf("    input: %s\n", fPairs[i].Input);
+      if (fPairs[i].Threads) std::printf("    threads: %s\n", fPairs[i].Threads);
     }
   }
 

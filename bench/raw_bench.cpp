@@ -192,7 +192,8 @@ void Register() {
 int main(int argc, char** argv) {
   return RunBenchmarks(argc, argv, gFixture, &Register,
                        {
-                           {"decode/ours", "decode/libraw"},
-                           {"preview/ours", "preview/libraw"},
+                           {"decode/ours", "decode/libraw", "2400 x 1600 DNG with a 1200 x 800 JPEG preview, in memory",
+                            "both LibRaw, built with OpenMP, with its default threads"},
+                           {"preview/ours", "preview/libraw", "the same DNG's embedded preview", "ours 1, LibRaw and libjpeg 1"},
                        });
 }

@@ -7,7 +7,10 @@
 // libtiff reads through its own file handle, memory-mapped where it can).
 // The files are written in setup by libtiff itself into a temporary folder;
 // both readers read them from disk, and Verify checks once that both give
-// the same pixels.
+// the same pixels. The photo pairs read a real photograph at the same size
+// and layout (bench/prepare-photos: tiffcp -c lzw:2 and -c zip, 128 rows a
+// strip), whose short LZW strings the gradient does not have. Both sides
+// decode on one thread; the first call of each is timed apart (cold).
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 
@@ -20,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_photos.h"
 #include "bench/ratio_reporter.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/io/vazuzad_io.h"
@@ -33,7 +37,8 @@ constexpr uint32_t kRowsPerStrip = 128;
 struct Fixture {
   QTemporaryDir dir;
   std::string none, lzw, zip;
-  std::vector<uint8_t> buffer = std::vector<uint8_t>(size_t(kW) * kH * 3);
+  std::string photoLzw = BenchPhoto("photo_lzw.tif"), photoZip = BenchPhoto("photo_deflate.tif"),
+              noisyLzw = BenchPhoto("photo_noisy_lzw.tif");
 
   Fixture() {
     std::vector<uint8_t> pixels(size_t(kW) * kH * 3);
@@ -80,12 +85,21 @@ bool OursLoad(const std::string& Path, TVazuzAdIO& io);
 bool LibTiffRead(const std::string& Path, uint8_t* Out);
 
 void Fixture::Verify() {
-  for (const std::string* path : {&none, &lzw, &zip}) {
+  for (const std::string* path : {&none, &lzw, &zip, &photoLzw, &photoZip, &noisyLzw}) {
     TVazuzAdIO io;
-    bool same = OursLoad(*path, io) && LibTiffRead(*path, buffer.data()) && io.IEBitmap()->Height() == int32_t(kH);
+    bool loaded = false, read = false;
+    const double oursCold = ColdCall([&] { loaded = OursLoad(*path, io); });
+    // A new buffer, as the timed reads get: its pages are part of the call.
+    std::unique_ptr<uint8_t[]> fresh;
+    const double peerCold = ColdCall([&] {
+      fresh.reset(new uint8_t[size_t(kW) * kH * 3]);
+      read = LibTiffRead(*path, fresh.get());
+    });
+    std::printf("cold first call, %s: ours %.1f ms, libtiff %.1f ms\n", path->c_str(), oursCold, peerCold);
+    bool same = loaded && read && io.IEBitmap()->Height() == int32_t(kH);
     for (uint32_t y = 0; same && y < kH; ++y) {
       const auto* a = static_cast<const uint8_t*>(io.IEBitmap()->Scanline(int32_t(y)));
-      const uint8_t* b = buffer.data() + size_t(y) * kW * 3;
+      const uint8_t* b = fresh.get() + size_t(y) * kW * 3;
       for (uint32_t x = 0; same && x < kW; ++x)
         same = a[3 * x] == b[3 * x + 2] && a[3 * x + 1] == b[3 * x + 1] && a[3 * x + 2] == b[3 * x];
     }
@@ -143,6 +157,12 @@ void Register() {
   add("lzw_pred/libtiff", [&f](benchmark::State& s) { LibTiff(s, &f.lzw); });
   add("deflate/ours", [&f](benchmark::State& s) { Ours(s, &f.zip); });
   add("deflate/libtiff", [&f](benchmark::State& s) { LibTiff(s, &f.zip); });
+  add("photo_lzw_pred/ours", [&f](benchmark::State& s) { Ours(s, &f.photoLzw); });
+  add("photo_lzw_pred/libtiff", [&f](benchmark::State& s) { LibTiff(s, &f.photoLzw); });
+  add("photo_deflate/ours", [&f](benchmark::State& s) { Ours(s, &f.photoZip); });
+  add("photo_noisy_lzw_pred/ours", [&f](benchmark::State& s) { Ours(s, &f.noisyLzw); });
+  add("photo_noisy_lzw_pred/libtiff", [&f](benchmark::State& s) { LibTiff(s, &f.noisyLzw); });
+  add("photo_deflate/libtiff", [&f](benchmark::State& s) { LibTiff(s, &f.photoZip); });
 }
 
 }  // namespace
@@ -150,8 +170,16 @@ void Register() {
 int main(int argc, char** argv) {
   return RunBenchmarks(argc, argv, gFixture, &Register,
                        {
-                           {"none/ours", "none/libtiff"},
-                           {"lzw_pred/ours", "lzw_pred/libtiff"},
-                           {"deflate/ours", "deflate/libtiff"},
+                           {"none/ours", "none/libtiff", "gradient with grain, 8000 x 6000 RGB, uncompressed", "ours 1, libtiff 1"},
+                           {"lzw_pred/ours", "lzw_pred/libtiff", "the gradient, LZW + predictor", "ours 1, libtiff 1"},
+                           {"deflate/ours", "deflate/libtiff", "the gradient, Deflate", "ours 1, libtiff 1"},
+                           {"photo_lzw_pred/ours", "photo_lzw_pred/libtiff",
+                            "photo_lzw.tif (mate-backgrounds Elephants_5640x3172.jpg tiled to 8000 x 6000), LZW + predictor",
+                            "ours 1, libtiff 1"},
+                           {"photo_deflate/ours", "photo_deflate/libtiff", "photo_deflate.tif (the same photo), Deflate",
+                            "ours 1, libtiff 1"},
+                           {"photo_noisy_lzw_pred/ours", "photo_noisy_lzw_pred/libtiff",
+                            "photo_noisy_lzw.tif (the same photo with high-sensitivity grain), LZW + predictor",
+                            "ours 1, libtiff 1"},
                        });
 }

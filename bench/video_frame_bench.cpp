@@ -96,5 +96,6 @@ void Register() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return RunBenchmarks(argc, argv, gFixture, &Register, {{"frame1000/ours", "frame1000/ffmpeg"}});
+  return RunBenchmarks(argc, argv, gFixture, &Register, {{"frame1000/ours", "frame1000/ffmpeg", "frame 1000 of a two-minute clip made by ffmpeg",
+                                                     "ours 1 decoder thread; ffmpeg its default, in a child process"}});
 }

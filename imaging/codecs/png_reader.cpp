@@ -3,7 +3,16 @@
 // the jump target and destroyed after it, so the jump skips no destructor.
 // The callbacks into our code (stream reads) catch every C++ exception and
 // turn it into a libpng error after their own objects are gone.
+//
+// libpng asks for its input a few bytes at a time (a chunk's length and
+// type, then its CRC), so the stream is read in blocks under it, or in place
+// when it lives in memory. That input layer also walks the chunk headers as
+// they pass: a chunk that claims more bytes than the stream still holds is
+// refused before libpng sees its length, because libpng allocates ancillary
+// chunks whole, and its own size limit only warns.
 #include "imaging/codecs/png_reader.h"
+
+#include "imaging/codecs/stream_memory.h"
 
 #include "imaging/metadata/exif_block.h"
 #include "imaging/container/ie_bitmap.h"
@@ -34,17 +43,111 @@ constexpr png_uint_32 kMaxSide = 1u << 20;
 constexpr int64_t kMaxDeflateRatio = 1032;
 // Ancillary chunks are held to this size (text, profiles, EXIF).
 constexpr png_alloc_size_t kMaxChunk = 64u << 20;
+// Bytes taken from a stream that does not live in memory at each read.
+constexpr int64_t kInputBlock = 64 << 10;
+constexpr char kChunkTooLong[] = "PNG chunk larger than the rest of the file";
 
-enum class TLayout { Grey1, Index8, Grey8, Grey16, RGB48, RGBA64, BGR24, RGBA32 };
+enum class TLayout { Grey1, Index8, IndexToBGR, Grey8, Grey16, RGB48, RGBA64, BGR24, RGBA32 };
+
+// A palette as rows are mapped through it: B, G, R of every index (black
+// past the file's entries) and its alpha (opaque past the tRNS entries), as
+// libpng's expansion gives them.
+struct TPaletteMap {
+  uint8_t BGR[256 * 4] = {};  // four bytes an entry: stored a word at a time
+  uint8_t Alpha[256];
+};
+
+// The stream as libpng reads it: in blocks (or in place), with the chunk
+// headers checked on their way.
+struct TPNGInput {
+  TStream* Stream = nullptr;
+  const uint8_t* Mem = nullptr;  // the stream's bytes when it lives in memory
+  std::vector<uint8_t> Block;
+  size_t BlockUsed = 0, BlockHave = 0;
+  int64_t Pos = 0;        // stream offset of the next byte handed to libpng
+  int64_t End = 0;        // the stream's size
+  int64_t NextChunk = 0;  // stream offset of the next chunk header
+  uint8_t Header[8] = {};
+  const char* Refused = nullptr;  // why a chunk header was refused
+
+  void Open(TStream* S) {
+    Stream = S;
+    int64_t memSize = 0;
+    Mem = StreamMemory(S, memSize);
+    End = Mem ? memSize : S->Size();
+    Pos = S->Position();
+    NextChunk = Pos;
+  }
+  // Copies up to Length bytes at Pos into Data; returns how many.
+  size_t Fetch(uint8_t* Data, size_t Length) {
+    if (Mem) {
+      const size_t n = size_t(std::clamp<int64_t>(End - Pos, 0, int64_t(Length)));
+      if (n > 0) std::memcpy(Data, Mem + Pos, n);
+      return n;
+    }
+    size_t done = 0;
+    while (done < Length) {
+      if (BlockUsed == BlockHave) {
+        // A large request skips the block: libpng's rows are read straight.
+        if (Length - done >= size_t(kInputBlock)) {
+          const int64_t n = Stream->Read(Data + done, int64_t(Length - done));
+          if (n <= 0) break;
+          done += size_t(n);
+          continue;
+        }
+        if (Block.empty()) Block.resize(size_t(kInputBlock));
+        const int64_t n = Stream->Read(Block.data(), kInputBlock);
+        BlockUsed = 0;
+        BlockHave = n > 0 ? size_t(n) : 0;
+        if (BlockHave == 0) break;
+      }
+      const size_t n = std::min(Length - done, BlockHave - BlockUsed);
+      std::memcpy(Data + done, Block.data() + BlockUsed, n);
+      BlockUsed += n;
+      done += n;
+    }
+    return done;
+  }
+  // Reads exactly Length bytes for libpng; false when the stream ends first
+  // or a chunk header in them claims more than the stream still holds.
+  bool Read(uint8_t* Data, size_t Length) {
+    const size_t got = Fetch(Data, Length);
+    const int64_t from = Pos;
+    Pos += int64_t(got);
+    // Each header that these bytes complete is checked before libpng sees it.
+    while (NextChunk + 8 <= Pos) {
+      for (int k = 0; k < 8; ++k)
+        if (NextChunk + k >= from) Header[k] = Data[NextChunk + k - from];
+      const uint32_t length = uint32_t(Header[0]) << 24 | uint32_t(Header[1]) << 16 | uint32_t(Header[2]) << 8 | Header[3];
+      // Image data is inflated as it arrives, never held whole: a cut IDAT
+      // still gives the rows it holds.
+      const bool imageData = std::memcmp(Header + 4, "IDAT", 4) == 0;
+      if (!imageData && int64_t(length) + 4 > End - (NextChunk + 8)) {
+        Refused = kChunkTooLong;
+        return false;
+      }
+      NextChunk += 12 + int64_t(length);
+    }
+    // Bytes of a header that the next read completes.
+    for (int64_t k = std::max(NextChunk, from); k < Pos; ++k) Header[k - NextChunk] = Data[k - from];
+    return got == Length;
+  }
+  // Leaves the stream just after the last byte libpng took.
+  void Close() {
+    if (Mem || BlockHave > BlockUsed) Stream->SetPosition(Pos);
+  }
+};
 
 struct TPNGReadContext {
   TStream* Stream = nullptr;
+  TPNGInput Input;
   png_structp Png = nullptr;
   png_infop Info = nullptr;
   png_infop EndInfo = nullptr;
   char Error[200] = {};
   bool ReadFailed = false;  // the stream ended or raised
   std::vector<uint8_t> Rows;  // one row, or the whole image when interlaced
+  TPaletteMap Palette;
   ~TPNGReadContext() { png_destroy_read_struct(&Png, Info ? &Info : nullptr, EndInfo ? &EndInfo : nullptr); }
 };
 
@@ -60,13 +163,13 @@ void OnRead(png_structp Png, png_bytep Data, size_t Length) {
   auto* c = static_cast<TPNGReadContext*>(png_get_io_ptr(Png));
   bool failed = false;
   try {
-    failed = c->Stream->Read(Data, int64_t(Length)) != int64_t(Length);
+    failed = !c->Input.Read(Data, Length);
   } catch (...) {
     failed = true;
   }
   if (failed) {
     c->ReadFailed = true;
-    png_error(Png, "Truncated PNG file");
+    png_error(Png, c->Input.Refused ? c->Input.Refused : "Truncated PNG file");
   }
 }
 
@@ -155,7 +258,7 @@ TRGB BackgroundOf(png_structp Png, png_infop Info, int ColorType, int Depth, TRG
 
 // Lays one decoded row into the bitmap (and its alpha channel).
 void PlaceRow(const uint8_t* Src, TLayout Layout, TIEBitmap* Bitmap, TIEBitmap* Alpha, int32_t Width, int32_t Y,
-              const uint8_t* Trns, int TrnsCount, int TrnsGrey) {
+              const TPaletteMap& Map) {
   auto* dst = static_cast<uint8_t*>(Bitmap->Scanline(Y));
   uint8_t* a = Alpha ? static_cast<uint8_t*>(Alpha->Scanline(Y)) : nullptr;
   switch (Layout) {
@@ -163,22 +266,20 @@ void PlaceRow(const uint8_t* Src, TLayout Layout, TIEBitmap* Bitmap, TIEBitmap* 
     case TLayout::Index8:
       std::memcpy(dst, Src, size_t(Width));
       if (a)
-        for (int32_t x = 0; x < Width; ++x) a[x] = Src[x] < TrnsCount ? Trns[Src[x]] : 255;
+        for (int32_t x = 0; x < Width; ++x) a[x] = Map.Alpha[Src[x]];
       break;
-    case TLayout::Grey8:
-      std::memcpy(dst, Src, size_t(Width));
+    case TLayout::IndexToBGR: {
+      // Four bytes a pixel, the fourth overwritten by the next pixel; the
+      // last pixel takes its three.
+      uint8_t* __restrict d = dst;
+      for (int32_t x = 0; x + 1 < Width; ++x, d += 3) std::memcpy(d, Map.BGR + 4 * Src[x], 4);
+      if (Width > 0) std::memcpy(d, Map.BGR + 4 * Src[Width - 1], 3);
       if (a)
-        for (int32_t x = 0; x < Width; ++x) a[x] = Src[x] == TrnsGrey ? 0 : 255;
+        for (int32_t x = 0; x < Width; ++x) a[x] = Map.Alpha[Src[x]];
       break;
-    case TLayout::Grey16:
-      std::memcpy(dst, Src, size_t(Width) * 2);
-      if (a)
-        for (int32_t x = 0; x < Width; ++x) {
-          uint16_t v;
-          std::memcpy(&v, Src + 2 * x, 2);
-          a[x] = v == TrnsGrey ? 0 : 255;
-        }
-      break;
+    }
+    case TLayout::Grey8: std::memcpy(dst, Src, size_t(Width)); break;
+    case TLayout::Grey16: std::memcpy(dst, Src, size_t(Width) * 2); break;
     case TLayout::RGB48: std::memcpy(dst, Src, size_t(Width) * 6); break;
     case TLayout::RGBA64:
       for (int32_t x = 0; x < Width; ++x) {
@@ -209,7 +310,6 @@ struct TDecodePlan {
   TLayout Layout = TLayout::BGR24;
   TIEPixelFormat Format = ie24RGB;
   bool WantAlpha = false;
-  int TrnsGrey = -1;
 };
 
 // Chooses the pixel format and the libpng transforms for the header.
@@ -218,24 +318,26 @@ TDecodePlan PlanDecode(png_structp Png, png_infop Info, bool Native) {
   png_get_IHDR(Png, Info, &p.Width, &p.Height, &p.Depth, &p.ColorType, &p.Interlace, nullptr, nullptr);
   const bool trns = png_get_valid(Png, Info, PNG_INFO_tRNS) != 0;
   const int ct = p.ColorType, d = p.Depth;
-  if (d == 1 && ct == PNG_COLOR_TYPE_GRAY && !trns) {
+  // 1-bit grey keeps its bits, a transparent grey value included: such
+  // files are masks and line art, and ie1g has no alpha.
+  if (d == 1 && ct == PNG_COLOR_TYPE_GRAY) {
     p.Layout = TLayout::Grey1;
     p.Format = ie1g;
   } else if (Native && d == 8 && ct == PNG_COLOR_TYPE_PALETTE) {
     p.Layout = TLayout::Index8;
     p.Format = ie8p;
     p.WantAlpha = trns;
+  } else if (d == 8 && ct == PNG_COLOR_TYPE_PALETTE) {
+    // Indices are mapped to colours (and alpha) in one pass of ours, where
+    // libpng's expansion, its colour reordering or our alpha split would
+    // take two.
+    p.Layout = TLayout::IndexToBGR;
+    p.Format = ie24RGB;
+    p.WantAlpha = trns;
   } else if (Native && (d == 8 || d == 16) && ct == PNG_COLOR_TYPE_GRAY) {
+    // The grey samples as stored; a transparent grey value is not applied.
     p.Layout = d == 8 ? TLayout::Grey8 : TLayout::Grey16;
     p.Format = d == 8 ? ie8g : ie16g;
-    if (trns) {
-      png_color_16p c = nullptr;
-      png_get_tRNS(Png, Info, nullptr, nullptr, &c);
-      if (c) {
-        p.TrnsGrey = c->gray;
-        p.WantAlpha = true;
-      }
-    }
     if (d == 16) png_set_swap(Png);
   } else if (Native && d == 16 && (ct == PNG_COLOR_TYPE_RGB || ct == PNG_COLOR_TYPE_RGB_ALPHA) && !trns) {
     p.Layout = ct == PNG_COLOR_TYPE_RGB ? TLayout::RGB48 : TLayout::RGBA64;
@@ -329,7 +431,7 @@ bool Decode(TPNGReadContext& C, TIEBitmap* Bitmap, TIOParams* P, TProgressRec& P
 
   const size_t rowBytes = png_get_rowbytes(C.Png, C.Info);
   // Sizes from the header are checked before anything is allocated.
-  const int64_t remaining = C.Stream->Size() - C.Stream->Position();
+  const int64_t remaining = C.Input.End - C.Input.Pos;
   // Deflate's limit applies to the rows as stored (a 4-bit palette row, say),
   // not to the rows the transforms widen them to.
   const int channels = plan.ColorType == PNG_COLOR_TYPE_RGB          ? 3
@@ -357,12 +459,20 @@ bool Decode(TPNGReadContext& C, TIEBitmap* Bitmap, TIOParams* P, TProgressRec& P
                       int64_t(rowBytes) <= Bitmap->RowLen();
   if (!direct) C.Rows.assign(size_t(bufBytes), 0);
 
-  const uint8_t* trns = nullptr;
-  int trnsCount = 0;
-  if (plan.Layout == TLayout::Index8) {
+  if (plan.Layout == TLayout::Index8 || plan.Layout == TLayout::IndexToBGR) {
+    png_colorp pal = nullptr;
+    int n = 0;
+    png_get_PLTE(C.Png, C.Info, &pal, &n);
+    for (int i = 0; i < n && i < 256; ++i) {
+      C.Palette.BGR[4 * i] = pal[i].blue;
+      C.Palette.BGR[4 * i + 1] = pal[i].green;
+      C.Palette.BGR[4 * i + 2] = pal[i].red;
+    }
     png_bytep t = nullptr;
+    int trnsCount = 0;
     png_get_tRNS(C.Png, C.Info, &t, &trnsCount, nullptr);
-    trns = t;
+    std::memset(C.Palette.Alpha, 255, sizeof C.Palette.Alpha);
+    for (int i = 0; t != nullptr && i < trnsCount && i < 256; ++i) C.Palette.Alpha[i] = t[i];
   }
   Progress.per1 = 100.0 / (double(plan.Height) * passes);
   Progress.val = 0;
@@ -375,7 +485,7 @@ bool Decode(TPNGReadContext& C, TIEBitmap* Bitmap, TIOParams* P, TProgressRec& P
       } else {
         uint8_t* row = C.Rows.data() + (whole ? size_t(y) * rowBytes : 0);
         png_read_row(C.Png, row, nullptr);
-        if (!whole) PlaceRow(row, plan.Layout, Bitmap, alpha, int32_t(plan.Width), int32_t(y), trns, trnsCount, plan.TrnsGrey);
+        if (!whole) PlaceRow(row, plan.Layout, Bitmap, alpha, int32_t(plan.Width), int32_t(y), C.Palette);
       }
       ++Progress.val;
       if (!ProgressReportChanged(Progress, int32_t(std::trunc(Progress.per1 * Progress.val)), last)) return false;
@@ -383,8 +493,8 @@ bool Decode(TPNGReadContext& C, TIEBitmap* Bitmap, TIOParams* P, TProgressRec& P
   }
   if (whole)
     for (png_uint_32 y = 0; y < plan.Height; ++y)
-      PlaceRow(C.Rows.data() + size_t(y) * rowBytes, plan.Layout, Bitmap, alpha, int32_t(plan.Width), int32_t(y), trns,
-               trnsCount, plan.TrnsGrey);
+      PlaceRow(C.Rows.data() + size_t(y) * rowBytes, plan.Layout, Bitmap, alpha, int32_t(plan.Width), int32_t(y),
+               C.Palette);
   rowsDone = true;
   inEnd = true;
   png_read_end(C.Png, C.EndInfo);
@@ -446,6 +556,7 @@ void LoadPNGStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, TPro
     return ProgressFail(Progress, "Not a PNG file");
   }
   png_set_sig_bytes(c.Png, 8);
+  c.Input.Open(Stream);
 
   const char* reason = nullptr;
   bool ok = false;
@@ -455,6 +566,11 @@ void LoadPNGStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, TPro
     reason = "Not enough memory to load the PNG image";
   } catch (const std::exception&) {
     reason = "Invalid PNG file";
+  }
+  try {
+    c.Input.Close();
+  } catch (const std::exception&) {
+    // A stream that cannot seek back keeps its position; the image is read.
   }
   if (!ok) ProgressFail(Progress, reason ? reason : "PNG loading stopped");
 }

@@ -25,9 +25,10 @@ class TIOParams;
 // Reads at Stream's position. With ParamsOnly only the parameters and the
 // metadata are read and Bitmap is left alone (it may then be null).
 //   IOParams->PNG_Background: the default background, replaced by the file's.
-//   IOParams->NativePixelFormat: 8-bit palette files load as ie8p, 8- and
-//     16-bit grey as ie8g and ie16g, 16-bit colour as ie48RGB; otherwise
-//     everything but 1-bit grey (ie1g) loads as ie24RGB.
+//   IOParams->NativePixelFormat: 8-bit palette files load as ie8p (tRNS as
+//     alpha), 8- and 16-bit grey as ie8g and ie16g (a transparent grey value
+//     is not applied), 16-bit colour as ie48RGB; otherwise everything but
+//     1-bit grey (ie1g, also with tRNS) loads as ie24RGB.
 void LoadPNGStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Progress, bool ParamsOnly);
 
 // True when the stream at its position starts with the PNG signature's first

@@ -386,13 +386,16 @@ void ReadJPEGICCProfile(TStream* Stream, TIOParams* IOParams) {
   chunks.Apply(IOParams);
 }
 
-bool ReadJPEGHeaderSegments(TStream* Stream, std::vector<TJPEGHeaderSegment>& Segments, TIOParams* IOParams) {
+bool ReadJPEGHeaderSegments(TStream* Stream, std::vector<TJPEGHeaderSegment>& Segments, TIOParams* IOParams,
+                            std::vector<uint8_t>* Frame) {
   Segments.clear();
+  if (Frame != nullptr) Frame->clear();
   if (Stream == nullptr) return false;
   TStreamPositionGuard guard(Stream);
   TBufferedStreamReader in(Stream, kHeaderWalkBuffer);
   uint8_t soi[2] = {};
   if (in.Read(soi, 2) != 2 || soi[0] != 0xFF || soi[1] != 0xD8) return false;
+  if (Frame != nullptr) Frame->assign(soi, soi + 2);
   TICCChunks chunks;
   bool iccOpen = IOParams != nullptr;  // APP2 chunks count until the frame header
   for (;;) {
@@ -401,7 +404,9 @@ bool ReadJPEGHeaderSegments(TStream* Stream, std::vector<TJPEGHeaderSegment>& Se
     uint8_t code = 0xFF;
     while (code == 0xFF)
       if (!in.ReadByte(code)) return false;
-    if (code == 0xDA) break;  // start of scan: the header is complete
+    // Without Frame the walk ends at the start of scan; with it the scan
+    // header is read too.
+    if (code == 0xDA && Frame == nullptr) break;
     // Stand-alone markers, a second start or an end of image, codes 00 to
     // BF: left to the library's reading.
     if (code < 0xC0 || (code >= 0xD0 && code <= 0xD9)) return false;
@@ -409,14 +414,21 @@ bool ReadJPEGHeaderSegments(TStream* Stream, std::vector<TJPEGHeaderSegment>& Se
     if (!in.ReadWord(len) || len < 2) return false;
     const int64_t payload = int64_t(len) - 2;
     const bool app = (code >= 0xE0 && code <= 0xEF) || code == 0xFE;
-    if (!app) {
-      // Any frame header ends the part where ICC chunks are taken.
-      if (code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC) iccOpen = false;
+    // Any frame header ends the part where ICC chunks are taken.
+    if (code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC) iccOpen = false;
+    const bool framePart = Frame != nullptr && (!app || code == 0xE0 || code == 0xEE);
+    if (!app && !framePart) {
       if (payload > 0 && in.SkipExact(payload) != payload) return false;
       continue;
     }
     std::vector<uint8_t> data(static_cast<size_t>(payload));
     if (payload > 0 && in.Read(data.data(), payload) != payload) return false;
+    if (framePart) {
+      Frame->insert(Frame->end(), {0xFF, code, uint8_t(len >> 8), uint8_t(len)});
+      Frame->insert(Frame->end(), data.begin(), data.end());
+      if (code == 0xDA) break;  // the scan header ends what the library reads
+    }
+    if (!app) continue;
     if (code == 0xE2 && iccOpen) iccOpen = chunks.Add(data);
     Segments.push_back(TJPEGHeaderSegment{code, std::move(data)});
   }

@@ -56,7 +56,14 @@ struct TJPEGHeaderSegment {
 // stand-alone markers, a length below 2, a segment cut off by the end of
 // the stream): such a header is left to the library's own reading. The
 // stream position is restored.
-bool ReadJPEGHeaderSegments(TStream* Stream, std::vector<TJPEGHeaderSegment>& Segments, TIOParams* IOParams);
+//
+// With Frame, the walk also gathers what the library needs to read the
+// header without the file: start of image, every segment other than APPn
+// and COM (tables, frame header, restart interval), the APP0 and APP14
+// segments whose JFIF and Adobe fields it looks at, and the start-of-scan
+// segment, each whole, in file order.
+bool ReadJPEGHeaderSegments(TStream* Stream, std::vector<TJPEGHeaderSegment>& Segments, TIOParams* IOParams,
+                            std::vector<uint8_t>* Frame = nullptr);
 
 // Replaces the APP2 markers of IOParams->JPEG_MarkerList() by chunks of
 // IOParams->InputICCProfile() (32000 profile bytes each, numbered 1/n..n/n).

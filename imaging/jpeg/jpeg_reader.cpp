@@ -247,6 +247,11 @@ struct TJPEGRead {
   // walk (Walked) so that the library can seek past them.
   bool Walked = false;
   std::vector<TJPEGHeaderSegment> Segments{};
+  // The segments of the walk the library reads the header from (tables,
+  // frame, scan header, JFIF and Adobe), so that it need not go back to the
+  // file, whose next bytes are the compressed data.
+  std::vector<uint8_t> Frame{};
+  std::unique_ptr<TReadOnlyMemoryStream> FrameStream{};
 };
 
 // Steps 1 to 3: arguments, engine, the EXIF-thumbnail shortcut, the start of
@@ -282,10 +287,15 @@ bool BeginRead(TJPEGRead& R) {
     return false;
   }
   R.Stream->SetPosition(R.Start);
-  // A parameters-only read walks the header itself: phone photographs carry
-  // hundreds of kilobytes of APPn segments (depth maps, gain maps) that the
-  // library would copy byte by byte only to be thrown away with the frame.
-  if (o.ParamsOnly) R.Walked = ReadJPEGHeaderSegments(R.Stream, R.Segments, o.ReadICCProfile ? R.IOParams : nullptr);
+  // A parameters-only read walks the header itself, once: phone photographs
+  // carry hundreds of kilobytes of APPn segments (depth maps, gain maps)
+  // that the library would copy byte by byte only to be thrown away with
+  // the frame, and its reading from the start again would fetch the
+  // compressed data behind the header as well.
+  if (o.ParamsOnly) {
+    R.Walked = ReadJPEGHeaderSegments(R.Stream, R.Segments, o.ReadICCProfile ? R.IOParams : nullptr, &R.Frame);
+    if (R.Walked) R.FrameStream = std::make_unique<TReadOnlyMemoryStream>(R.Frame.data(), int64_t(R.Frame.size()));
+  }
   if (o.ReadICCProfile && !R.Walked) ReadJPEGICCProfile(R.Stream, R.IOParams);
   return true;
 }
@@ -306,7 +316,8 @@ bool OpenCodec(TJPEGRead& R) {
       R.Codec->Decomp_ReadHeader(false);
     }
   }
-  R.Codec->Decomp_SetupReadStream(R.Stream, R.Progress.Aborting);
+  R.Codec->Decomp_SetupReadStream(R.Walked ? static_cast<TStream*>(R.FrameStream.get()) : R.Stream,
+                                   R.Progress.Aborting);
   return !ProgressAborted(R.Progress);
 }
 
@@ -317,8 +328,9 @@ bool ReadHeader(TJPEGRead& R) {
   TIOParams* params = R.IOParams;
   bool walked = R.Walked;
   if (walked) {
-    // The segments are in hand: the library keeps none (it still looks at
-    // the JFIF and Adobe headers) and seeks past the rest.
+    // The segments are in hand: the library reads the walk's copy of the
+    // tables, frame and scan headers (with the JFIF and Adobe segments it
+    // looks at) and keeps no marker.
     try {
       codec->Decomp_SaveMarkers(0xFE, 0);
       for (int32_t m = 0; m < 16; m++) codec->Decomp_SaveMarkers(0xE0 + m, 0);

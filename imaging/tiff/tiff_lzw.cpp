@@ -316,6 +316,7 @@ struct TIELZWDecoder {
   // longest string past its end. Row[i] is output position Base + i; output
   // from ValidFrom on is still in the buffer.
   std::vector<uint8_t> Buffer;
+  std::vector<uint8_t> Tail;  // FillRow's copy of the row as it was
   int64_t History = 0;
   uint8_t* Row = nullptr;
   int64_t Held = 0;
@@ -360,7 +361,13 @@ struct TIELZWDecoder {
     uint64_t bitPos = BitPos;
     uint32_t width = Width, nextFree = NextFree;
     int32_t previous = Previous;
-    int64_t previousPos = PreviousPos, held = Held;
+    int64_t held = Held;
+    // Where Previous's string was written, counted in the row (base + it in
+    // the output): an entry needs its place only when it is long.
+    int64_t previousAt = PreviousPos - base;
+    // The next free entry at which codes take one bit more.
+    const auto widenAtOf = [](uint32_t w) { return w < kMaxWidth ? (1u << w) - 1 : UINT32_MAX; };
+    uint32_t widenAt = widenAtOf(width);
     bool finished = Finished, corrupt = false;
 
     // The input bits: the next `bits` bits of the strip at the top of
@@ -394,10 +401,12 @@ struct TIELZWDecoder {
       bits -= std::min(bits, skip);
     }
 
-    // One code; false when its bits are not all inside the strip.
+    // One code; false when its bits are not all inside the strip. The
+    // window is topped up before every code: photographs make short strings,
+    // and a refill taken only when the window runs low mispredicts on them.
     const auto readCode = [&](uint32_t& code) -> bool {
       if (bitPos + width > totalBits) return false;
-      if (bits < width) refill();
+      refill();
       code = uint32_t(window >> (64 - width));
       window <<= width;
       bits -= width;
@@ -405,30 +414,28 @@ struct TIELZWDecoder {
       return true;
     };
 
-    // The bytes at the end of the row as they were before this call: a
-    // short string is stored as a whole word (no branch on its length),
-    // which writes up to seven bytes past it; the strings after it write
-    // them again, and should the data end first, this puts them back, so
-    // that the rest of the row keeps what it held.
-    uint64_t under = LoadWord(row + held);
+    // The rest of the row as it was before this call: a short string is
+    // stored as a whole word (no branch on its length), which writes up to
+    // seven bytes past it; the strings after it write them again, and should
+    // the data end first, the word past the end is put back from this copy,
+    // so that the rest of the row keeps what it held. One copy a row costs
+    // less than carrying those bytes along string by string.
+    const int64_t heldAtStart = held;
+    if (kWordStores && heldAtStart < rowBytes)
+      std::memcpy(Tail.data(), row + heldAtStart, size_t(rowBytes - heldAtStart) + 8);
 
-    // Writes Code's string at the end of the row and remembers where.
-    const auto output = [&](uint32_t code) {
+    // Writes Code's string (its Inline word and Length, read by the caller)
+    // at the end of the row and remembers where.
+    const auto output = [&](uint32_t code, uint64_t inlineBytes, uint32_t length) {
       uint8_t* const dest = row + held;
-      previousPos = base + held;
-      const TLZWEntry& e = table[code];
-      const uint32_t length = e.Length;
+      previousAt = held;
       if (kWordStores && length <= kInlineBytes) {
-        // The bytes past the word are untouched so far (every store before
-        // this one ended at or before dest + 8).
-        const uint64_t next = LoadWord(dest + 8);
-        StoreWord(dest, e.Inline);
-        under = length == kInlineBytes ? next : (under >> (8 * length)) | (next << (64 - 8 * length));
+        StoreWord(dest, inlineBytes);
         held += length;
         return;
       }
       if (length <= kInlineBytes) {
-        StoreInline(dest, e.Inline, length);
+        StoreInline(dest, inlineBytes, length);
         held += length;
         return;
       }
@@ -451,24 +458,34 @@ struct TIELZWDecoder {
         }
         StoreInline(dest, table[c].Inline, table[c].Length);
       }
-      positions[code] = previousPos;
+      positions[code] = base + previousAt;
       held += length;
-      if (kWordStores) under = LoadWord(row + held);
     };
 
-    // Appends Previous's string plus Byte, found in the output at
-    // previousPos. False on overflow.
-    const auto addEntry = [&](uint8_t byte, int64_t pos) -> bool {
+    // Previous's entry, kept at hand: every new entry extends it.
+    uint64_t prevInline = previous >= 0 ? table[previous].Inline : 0;
+    uint32_t prevLength = previous >= 0 ? table[previous].Length : 0;
+    // A literal's string, output and taken as Previous.
+    const auto literal = [&](uint32_t code) {
+      output(code, code, 1);
+      previous = int32_t(code);
+      prevInline = code;
+      prevLength = 1;
+    };
+
+    // Appends Previous's string plus Byte, written at row offset At. False
+    // on overflow. Only strings too long to be held inline are ever copied
+    // from the output, so only theirs need a place.
+    const auto addEntry = [&](uint8_t byte, int64_t at) -> bool {
       if (nextFree >= uint32_t(kDecoderTableSize)) return false;
-      const TLZWEntry& prev = table[previous];
       TLZWEntry& e = table[nextFree];
-      e.Inline = prev.Length < kInlineBytes ? prev.Inline | uint64_t(byte) << (8 * prev.Length) : prev.Inline;
+      e.Inline = prevLength < kInlineBytes ? prevInline | uint64_t(byte) << (8 * prevLength) : prevInline;
       e.Prefix = uint16_t(previous);
-      e.Length = uint16_t(prev.Length + 1);
+      e.Length = uint16_t(prevLength + 1);
       e.Suffix = byte;
-      positions[nextFree] = pos;
+      if (prevLength >= kInlineBytes) positions[nextFree] = base + at;
       ++nextFree;
-      if (width < kMaxWidth && nextFree + 1 >= (1u << width)) ++width;
+      if (nextFree >= widenAt) widenAt = widenAtOf(++width);
       return true;
     };
 
@@ -478,65 +495,74 @@ struct TIELZWDecoder {
         finished = true;
         break;
       }
-      if (code == kClearCode) {
-        bool ended = false;
-        do {
-          nextFree = kFirstFree;
-          width = kMinWidth;
-          if (!readCode(code)) {
-            ended = true;
+      // Clear, End-of-Information and a first code without a Clear before
+      // it are rare: one test keeps them off the path of every other code.
+      if (code - kClearCode < 2u || previous < 0) [[unlikely]] {
+        if (code == kClearCode) {
+          bool ended = false;
+          do {
+            nextFree = kFirstFree;
+            width = kMinWidth;
+            widenAt = widenAtOf(width);
+            if (!readCode(code)) {
+              ended = true;
+              break;
+            }
+          } while (code == kClearCode);
+          if (ended || code == kEndCode) {
+            finished = true;
             break;
           }
-        } while (code == kClearCode);
-        if (ended || code == kEndCode) {
+          if (code >= kClearCode) {
+            corrupt = true;
+            break;
+          }
+          literal(code);
+          continue;
+        }
+        if (code == kEndCode) {
           finished = true;
           break;
         }
-        if (code >= kClearCode) {
-          corrupt = true;
-          break;
-        }
-        output(code);
-        previous = int32_t(code);
-        continue;
-      }
-      if (code == kEndCode) {
-        finished = true;
-        break;
-      }
-      if (previous < 0) {
         // Only a literal can start the data without a Clear code.
         if (code >= kClearCode) {
           corrupt = true;
           break;
         }
-        output(code);
-        previous = int32_t(code);
+        literal(code);
         continue;
       }
-      const int64_t entryPos = previousPos;
+      const int64_t entryAt = previousAt;
+      uint64_t inlineBytes;
+      uint32_t length;
       if (code < nextFree) {
-        output(code);
-        if (!addEntry(uint8_t(table[code].Inline), entryPos)) {
+        inlineBytes = table[code].Inline;
+        length = table[code].Length;
+        output(code, inlineBytes, length);
+        if (!addEntry(uint8_t(inlineBytes), entryAt)) {
           corrupt = true;
           break;
         }
       } else if (code == nextFree) {
-        if (!addEntry(uint8_t(table[previous].Inline), entryPos)) {
+        if (!addEntry(uint8_t(prevInline), entryAt)) {
           corrupt = true;
           break;
         }
-        output(code);
+        inlineBytes = table[code].Inline;
+        length = table[code].Length;
+        output(code, inlineBytes, length);
       } else {
         corrupt = true;  // refers to a string not defined yet
         break;
       }
       previous = int32_t(code);
+      prevInline = inlineBytes;
+      prevLength = length;
     }
 
-    if (kWordStores && held < rowBytes) StoreWord(row + held, under);
+    if (kWordStores && held < rowBytes) std::memcpy(row + held, Tail.data() + (held - heldAtStart), 8);
     BitPos = bitPos, Width = width, NextFree = nextFree, Previous = previous;
-    PreviousPos = previousPos, Held = held, Finished = finished;
+    PreviousPos = base + previousAt, Held = held, Finished = finished;
     return !corrupt;
   }
 };
@@ -579,6 +605,7 @@ bool CreateDecoder(TIELZWDecoderState& State, const uint8_t* Data, int64_t DataS
       d->History = std::min<int64_t>(RowBytes, kMaxHistory);
       d->Buffer.assign(size_t(d->History) + size_t(RowBytes) + kDecoderTableSize + 1 + kWordSlack, 0);
       d->Row = d->Buffer.data() + d->History;
+      d->Tail.assign(size_t(RowBytes) + 8, 0);
     }
   } catch (const std::bad_alloc&) {
     return false;

@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include <lcms2.h>
+#include <zlib.h>
 
 namespace {
 
@@ -113,17 +114,18 @@ TEST_F(PngCodec, MagickFilesDecodeToMagickPixels) {
 }
 
 // A single transparent grey or RGB value (tRNS without a palette) becomes
-// alpha, in the RGB and in the native forms.
+// alpha in the RGB form; the native grey form keeps the stored samples only.
 TEST_F(PngCodec, ColourKeyTransparency) {
   struct TCase {
     const char* Name;
     const char* ColorType;
     bool Native;
     TIEPixelFormat Format;
+    bool Keyed;
   };
-  for (const TCase& c : std::vector<TCase>{{"grey key", "png:color-type=0", false, ie24RGB},
-                                          {"grey key native", "png:color-type=0", true, ie8g},
-                                          {"rgb key", "png:color-type=2", false, ie24RGB}}) {
+  for (const TCase& c : std::vector<TCase>{{"grey key", "png:color-type=0", false, ie24RGB, true},
+                                          {"grey key native", "png:color-type=0", true, ie8g, false},
+                                          {"rgb key", "png:color-type=2", false, ie24RGB, true}}) {
     SCOPED_TRACE(c.Name);
     const QString file = Path(QString::fromLatin1(c.Name).replace(QLatin1Char(' '), QLatin1Char('_')) + QStringLiteral(".png"));
     ASSERT_TRUE(RunInstalledTool(QStringLiteral("convert"),
@@ -137,6 +139,12 @@ TEST_F(PngCodec, ColourKeyTransparency) {
     const TLoadResult r = LoadBytes(kRead, ToVector(outside_tools::ReadFileBytes(file)), bitmap, params);
     ASSERT_FALSE(r.Aborted) << r.Reason;
     EXPECT_EQ(bitmap.PixelFormat(), c.Format);
+    if (!c.Keyed) {
+      EXPECT_EQ(bitmap.AlphaChannelOpt(), nullptr);
+      EXPECT_EQ(bitmap.Pixels_ie8(0, 0), 0);
+      EXPECT_EQ(bitmap.Pixels_ie8(0, 3), 255);
+      continue;
+    }
     QByteArray ref = MagickRGBA(file);
     // Only the alpha of transparent pixels is compared.
     for (qsizetype k = 0; k + 3 < ref.size(); k += 4)
@@ -598,3 +606,195 @@ TEST(PngSamples, GdkPixbufFilesLoadOrFailCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Hand-made PNG files: a chunk is its length, type, data and CRC.
+void AddChunk(Bytes& Png, const char* Type, const Bytes& Data, uint32_t Length) {
+  for (int k = 3; k >= 0; --k) Png.push_back(uint8_t(Length >> (8 * k)));
+  const size_t typeAt = Png.size();
+  Png.insert(Png.end(), Type, Type + 4);
+  Png.insert(Png.end(), Data.begin(), Data.end());
+  const uint32_t crc = uint32_t(crc32(0, Png.data() + typeAt, uInt(Png.size() - typeAt)));
+  for (int k = 3; k >= 0; --k) Png.push_back(uint8_t(crc >> (8 * k)));
+}
+void AddChunk(Bytes& Png, const char* Type, const Bytes& Data) { AddChunk(Png, Type, Data, uint32_t(Data.size())); }
+
+// Signature and header of a Width x Height image.
+Bytes PngStart(uint32_t Width, uint8_t Depth, uint8_t ColorType, uint8_t Height = 1) {
+  Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  AddChunk(png, "IHDR", {uint8_t(Width >> 24), uint8_t(Width >> 16), uint8_t(Width >> 8), uint8_t(Width), 0, 0, 0, Height, Depth, ColorType, 0, 0, 0});
+  return png;
+}
+
+// The rows (each with its filter byte first) as an IDAT chunk.
+void AddRow(Bytes& Png, const Bytes& Row) {
+  Bytes z(compressBound(uLong(Row.size())));
+  uLongf n = uLongf(z.size());
+  ASSERT_EQ(compress(z.data(), &n, Row.data(), uLong(Row.size())), Z_OK);
+  z.resize(n);
+  AddChunk(Png, "IDAT", z);
+}
+
+}  // namespace
+
+// A text chunk that claims 2 GiB in a 50-byte file is refused at its header,
+// before anything is allocated for it; after the pixels it costs only itself.
+TEST(PngReader, ChunkLongerThanTheFileIsRefused) {
+  struct TCase {
+    const char* Name;
+    const char* Type;
+    bool AfterPixels;
+  };
+  for (const TCase& c : std::vector<TCase>{{"tEXt before", "tEXt", false},
+                                          {"zTXt before", "zTXt", false},
+                                          {"iCCP before", "iCCP", false},
+                                          {"tEXt after", "tEXt", true},
+                                          {"zTXt after", "zTXt", true}}) {
+    SCOPED_TRACE(c.Name);
+    Bytes png = PngStart(1, 8, 0);
+    if (c.AfterPixels) AddRow(png, {0, 0x5A});
+    const Bytes body = {'k', 0, 'v'};
+    AddChunk(png, c.Type, body, 0x7FFFFFFFu);
+    if (!c.AfterPixels) AddRow(png, {0, 0x5A});
+    AddChunk(png, "IEND", {});
+    TIEBitmap bitmap;
+    TIOParams params;
+    params.NativePixelFormat = true;
+    const TLoadResult r = LoadBytes(kRead, png, bitmap, params);
+    if (c.AfterPixels) {
+      ASSERT_FALSE(r.Aborted) << r.Reason;
+      EXPECT_EQ(bitmap.Pixels_ie8(0, 0), 0x5A);
+      EXPECT_EQ(params.PNG_TextKeys()->Count(), 0);
+    } else {
+      EXPECT_TRUE(r.Aborted);
+      EXPECT_EQ(r.Reason, "PNG chunk larger than the rest of the file");
+    }
+  }
+  // Image data cut short is no hostile length: the rows it holds arrive and
+  // the load fails as a cut file.
+  Bytes rows;
+  uint32_t seed = 7;
+  for (int y = 0; y < 100; ++y) {
+    rows.push_back(0);
+    for (int x = 0; x < 640; ++x) rows.push_back(uint8_t((seed = seed * 1103515245u + 12345u) >> 24));
+  }
+  Bytes png = PngStart(640, 8, 0, 100);
+  AddRow(png, rows);
+  png.resize(png.size() / 2);
+  TIEBitmap bitmap;
+  TIOParams params;
+  params.NativePixelFormat = true;
+  const TLoadResult r = LoadBytes(kRead, png, bitmap, params);
+  EXPECT_TRUE(r.Aborted);
+  EXPECT_EQ(r.Reason, "Truncated PNG file");
+  ASSERT_EQ(bitmap.PixelFormat(), ie8g);
+  EXPECT_EQ(std::memcmp(bitmap.Scanline(0), rows.data() + 1, 640), 0);
+}
+
+// 1-bit grey keeps its bits with a transparent grey value; native 8-bit grey
+// with one keeps its samples and gets no alpha.
+TEST(PngReader, GreyTransparencyKeepsTheStoredForm) {
+  struct TCase {
+    const char* Name;
+    uint8_t Depth;
+    Bytes Row, Trns;
+    bool Native;
+    TIEPixelFormat Format;
+  };
+  for (const TCase& c : std::vector<TCase>{{"1-bit", 1, {0, 0xA5}, {0, 1}, false, ie1g},
+                                          {"1-bit native", 1, {0, 0xA5}, {0, 1}, true, ie1g},
+                                          {"8-bit native", 8, {0, 9, 7, 9, 1, 2, 3, 4, 5}, {0, 9}, true, ie8g}}) {
+    SCOPED_TRACE(c.Name);
+    Bytes png = PngStart(8, c.Depth, 0);
+    AddChunk(png, "tRNS", c.Trns);
+    AddRow(png, c.Row);
+    AddChunk(png, "IEND", {});
+    TIEBitmap bitmap;
+    TIOParams params;
+    params.NativePixelFormat = c.Native;
+    const TLoadResult r = LoadBytes(kRead, png, bitmap, params);
+    ASSERT_FALSE(r.Aborted) << r.Reason;
+    ASSERT_EQ(bitmap.PixelFormat(), c.Format);
+    EXPECT_EQ(bitmap.AlphaChannelOpt(), nullptr);
+    for (int32_t x = 0; x < 8; ++x) {
+      if (c.Depth == 1)
+        EXPECT_EQ(bitmap.GetPixels_ie1g(x, 0), ((0xA5 >> (7 - x)) & 1) != 0) << x;
+      else
+        EXPECT_EQ(bitmap.Pixels_ie8(x, 0), c.Row[size_t(x) + 1]) << x;
+    }
+  }
+}
+
+// From a file the reader takes the stream in blocks: the same pixels as from
+// memory, the stream left just after the PNG (a container goes on from
+// there), and a file cut inside its pixels fails as a cut file.
+TEST_F(PngCodec, FilesReadInBlocksLikeMemory) {
+  const QString file = Magick(QStringLiteral("blocks"), true, {QStringLiteral("-define"), QStringLiteral("png:color-type=6")}, 700, 300);
+  const Bytes whole = ToVector(outside_tools::ReadFileBytes(file));
+  TIEBitmap fromMemory;
+  TIOParams memParams;
+  ASSERT_FALSE(LoadBytes(kRead, whole, fromMemory, memParams).Aborted);
+
+  struct TCase {
+    const char* Name;
+    Bytes Data;
+    const char* Reason;  // null: loads
+  };
+  Bytes trailed = whole;
+  trailed.insert(trailed.end(), 100000, 0xEE);
+  const Bytes half(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() / 2));
+  for (const TCase& c : std::vector<TCase>{{"whole", whole, nullptr}, {"trailed", trailed, nullptr}, {"half", half, "Truncated PNG file"}}) {
+    SCOPED_TRACE(c.Name);
+    const QString path = Path(QString::fromLatin1(c.Name) + QStringLiteral(".bin"));
+    outside_tools::WriteFileBytes(path, QByteArray(reinterpret_cast<const char*>(c.Data.data()), qsizetype(c.Data.size())));
+    TFileStream stream(path, fmOpenRead);
+    TIEBitmap bitmap;
+    TIOParams params;
+    bool aborting = false;
+    TProgressRec progress = ProgressInitAbortOnly(aborting, true);
+    ProgressTakeFailure();
+    LoadPNGStream(&stream, &bitmap, &params, progress, false);
+    const std::string reason = ProgressTakeFailure();
+    if (c.Reason) {
+      EXPECT_TRUE(aborting);
+      EXPECT_EQ(reason, c.Reason);
+      continue;
+    }
+    ASSERT_FALSE(aborting) << reason;
+    EXPECT_EQ(stream.Position(), int64_t(whole.size()));
+    ASSERT_EQ(bitmap.Width(), 700);
+    for (int32_t y = 0; y < 300; ++y) {
+      ASSERT_EQ(std::memcmp(bitmap.Scanline(y), fromMemory.Scanline(y), 700 * 3), 0) << y;
+      ASSERT_EQ(std::memcmp(bitmap.AlphaChannel()->Scanline(y), fromMemory.AlphaChannel()->Scanline(y), 700), 0) << y;
+    }
+  }
+}
+
+// An 8-bit palette file loads as colours and alpha through the tables:
+// entries past tRNS opaque, indices past the palette black, as libpng's own
+// expansion gives them.
+TEST(PngReader, PaletteIndicesMapThroughBothTables) {
+  for (bool withTrns : {false, true}) {
+    SCOPED_TRACE(withTrns);
+    Bytes png = PngStart(3, 8, 3);
+    AddChunk(png, "PLTE", {0xFF, 0x10, 0x20, 0x30, 0xEE, 0x40});
+    if (withTrns) AddChunk(png, "tRNS", {0x80});
+    AddRow(png, {0, 0, 1, 5});
+    AddChunk(png, "IEND", {});
+    TIEBitmap bitmap;
+    TIOParams params;
+    const TLoadResult r = LoadBytes(kRead, png, bitmap, params);
+    ASSERT_FALSE(r.Aborted) << r.Reason;
+    ASSERT_EQ(bitmap.PixelFormat(), ie24RGB);
+    EXPECT_EQ(bitmap.GetPixels_ie24RGB(0, 0), (TRGB{0x20, 0x10, 0xFF}));
+    EXPECT_EQ(bitmap.GetPixels_ie24RGB(1, 0), (TRGB{0x40, 0xEE, 0x30}));
+    EXPECT_EQ(bitmap.GetPixels_ie24RGB(2, 0), (TRGB{0, 0, 0}));
+    ASSERT_EQ(bitmap.AlphaChannelOpt() != nullptr, withTrns);
+    if (withTrns) {
+      EXPECT_EQ(bitmap.Alpha(0, 0), 0x80);
+      EXPECT_EQ(bitmap.Alpha(1, 0), 255);
+      EXPECT_EQ(bitmap.Alpha(2, 0), 255);
+    }
+  }
+}

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <jpeglib.h>
 
 #include <QDir>
@@ -294,6 +296,55 @@ TEST(JpegReader, ParametersOnlyKeepsLargeSegmentsAsTheFullReadDoes) {
   EXPECT_EQ(markers[2].second.size(), size_t(kIEJpegMaxSegmentPayload));
   ASSERT_TRUE(only.InputICCProfile()->IsValid());
   EXPECT_EQ(only.InputICCProfile()->RawLength(), full.InputICCProfile()->RawLength());
+}
+
+// A parameters-only read takes the header in one walk: nothing of the
+// compressed data behind the scan header is read (only the walk's own small
+// buffer may reach into it), and every field comes out as the full read's.
+TEST(JpegReader, ParametersOnlyReadsNoCompressedData) {
+  if (!HaveCodecTools()) GTEST_SKIP();
+  // A stream that notes the furthest byte a read reached.
+  class TReachStream : public TReadOnlyMemoryStream {
+   public:
+    using TReadOnlyMemoryStream::TReadOnlyMemoryStream;
+    int64_t Read(void* Buffer, int64_t Count) override {
+      const int64_t got = TReadOnlyMemoryStream::Read(Buffer, Count);
+      Reach = std::max(Reach, Position());
+      return got;
+    }
+    int64_t Reach = 0;
+  };
+  for (const char* kind : {"baseline", "progressive", "grey"}) {
+    SCOPED_TRACE(kind);
+    const bool grey = std::string_view(kind) == "grey";
+    const QStringList args = std::string_view(kind) == "progressive" ? QStringList{QStringLiteral("-progressive")} : QStringList{};
+    std::vector<TSegment> segments;
+    for (uint8_t code : {0xE5, 0xE6, 0xE7, 0xE8}) segments.push_back({code, std::vector<uint8_t>(35000, code)});
+    const std::vector<uint8_t> jpeg = Splice(CJpeg(MakePattern(1200, 900, grey ? 1 : 3), args), segments, 1);
+    size_t scanEnd = 2;
+    while (jpeg[scanEnd + 1] != 0xDA) scanEnd += 2 + ((size_t(jpeg[scanEnd + 2]) << 8) | jpeg[scanEnd + 3]);
+    scanEnd += 2 + ((size_t(jpeg[scanEnd + 2]) << 8) | jpeg[scanEnd + 3]);
+    ASSERT_GT(jpeg.size(), scanEnd + 20000) << "the fixture needs compressed data to leave alone";
+
+    TReachStream stream(jpeg.data(), int64_t(jpeg.size()));
+    TIEBitmap bitmap;
+    TIOParams only, full;
+    bool aborted = false;
+    TProgressRec progress = ProgressInitAbortOnly(aborted, true);
+    IEReadJpegStream(&stream, &bitmap, &only, progress, true);
+    ASSERT_FALSE(aborted);
+    EXPECT_LE(stream.Reach, int64_t(scanEnd) + 4096);
+    LoadBytes(jpeg, bitmap, full, aborted);
+    ASSERT_FALSE(aborted);
+    EXPECT_EQ(only.Width(), 1200);
+    EXPECT_EQ(only.Height(), 900);
+    EXPECT_EQ(only.JPEG_ColorSpace, full.JPEG_ColorSpace);
+    EXPECT_EQ(only.SamplesPerPixel, full.SamplesPerPixel);
+    EXPECT_EQ(only.JPEG_Progressive, full.JPEG_Progressive);
+    EXPECT_EQ(only.DpiX(), full.DpiX());
+    EXPECT_EQ(only.JPEG_WarningTot, full.JPEG_WarningTot);
+    EXPECT_EQ(MarkersOf(only), MarkersOf(full));
+  }
 }
 
 TEST(JpegReader, ParametersOnlyOfCutOffSegmentsEndsAsTheFullReadDoes) {
