@@ -4,6 +4,7 @@
 #include "quobbin/options_form.h"
 #include "quobbin/quobbin_form.h"
 #include "suite/single_instance.h"
+#include "suite/suite_folders.h"
 #include "suite/test_driver.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     MessageDlg(QStringLiteral("\n\rSorry, ") + QString::fromLocal8Bit(e.what()), mtError, {mbOK});
     return 1;
   }
+  RemoveStaleSettingsCopies();
   StartTestDriver();
   app.setApplicationDisplayName(QuobbinTitle);
   TQuobbinForm form;

@@ -2,6 +2,8 @@
 // test (or a user) that points them elsewhere is followed at once.
 #include "suite/suite_folders.h"
 
+#include "platform/rtl/safe_save.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -43,4 +45,8 @@ bool CreateSettingsFolders() {
 String ProgramFolder() {
   String folder = QCoreApplication::applicationDirPath();
   return folder.isEmpty() ? QDir::currentPath() : folder;
+}
+
+void RemoveStaleSettingsCopies(const QStringList& Extra) {
+  RemoveStaleSaveCopies(QStringList{SettingsFolder(), LocalSettingsFolder(), ThumbnailCacheFolder()} + Extra);
 }

@@ -6,6 +6,8 @@
 
 #include "platform/rtl/rtl_types.h"
 
+#include <QStringList>
+
 // The name of the suite's folder inside each of the user's folders.
 inline const String SuiteFolderName = QStringLiteral("Orlenta Viewer");
 
@@ -31,6 +33,11 @@ String SettingsFile(const String& Name);
 // missing), as every main window does when it is created. False when one
 // cannot be made.
 bool CreateSettingsFolders();
+
+// Removes what a killed save of ours left in the settings, local settings
+// and cache folders (and in Extra), so that a leftover copy does not wait
+// for the next save into the same folder. Every program calls it at start.
+void RemoveStaleSettingsCopies(const QStringList& Extra = {});
 
 // The folder of the running executable, without a trailing '/'.
 String ProgramFolder();

@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
     MessageDlg(QStringLiteral("\n\rSorry, ") + QString::fromLocal8Bit(e.what()), mtError, {mbOK});
     return 1;
   }
+  RemoveStaleSettingsCopies();
   StartTestDriver();
   // No display name: Qt would append it to every caption, and the list
   // window's caption already begins with the program's title.

@@ -131,3 +131,16 @@ TEST_F(QuobbinRun, SettingsFolderThatCannotBeWrittenSaysWhatFailedAndWhy) {
 }
 
 }  // namespace
+
+namespace {
+
+// A copy a killed save of ours left in the settings folder is gone once the
+// program has started.
+TEST_F(QuobbinRun, StaleSaveCopiesInTheSettingsFolderAreRemovedAtStart) {
+  const QString stale = Settings() + QStringLiteral("/.Quobbin.ini.Xyz789.ie-part");
+  Write(stale, "left by a killed save");
+  fRun->Run(Exe, {}, {QStringLiteral("quit")});
+  EXPECT_FALSE(QFile::exists(stale));
+}
+
+}  // namespace

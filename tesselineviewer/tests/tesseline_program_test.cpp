@@ -220,3 +220,22 @@ TEST_F(TesselineProgram, AboutBoxNamesTheProductAndItsReadme) {
 }
 
 }  // namespace
+
+namespace {
+
+// A copy a killed save of ours left in the settings folder is gone once the
+// program has started; a file of that shape that is not ours stays.
+TEST_F(TesselineProgram, StaleSaveCopiesInTheSettingsFolderAreRemovedAtStart) {
+  const QString stale = fRun->SettingsFolder() + QStringLiteral("/.TesselineViewer.ini.Abc123.ie-part");
+  const QString notOurs = fRun->SettingsFolder() + QStringLiteral("/.TesselineViewer.ini.Abc123");
+  for (const QString& name : {stale, notOurs}) {
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("left by a killed save");
+  }
+  fRun->Run(Exe, {}, {QStringLiteral("quit")});
+  EXPECT_FALSE(QFile::exists(stale));
+  EXPECT_TRUE(QFile::exists(notOurs));
+}
+
+}  // namespace
