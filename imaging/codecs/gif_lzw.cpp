@@ -19,6 +19,11 @@ namespace {
 
 constexpr int kMaxCodes = 4096;
 constexpr int kMaxCodeSize = 12;
+// The largest minimum code size whose first codes still fit the 12-bit
+// limit: with 11 the codes start at 12 bits and the table fills from 2050
+// without widening (encoders that write it, and readers such as
+// ImageMagick's, exist); 12 would need 13-bit codes.
+constexpr int kMaxMinCodeSize = kMaxCodeSize - 1;
 // The gathered LZW bytes stay addressable by a 32-bit count.
 constexpr int64_t kMaxGatheredBytes = std::numeric_limits<int32_t>::max() - 4096;
 // Zero bytes after the gathered data, so that a code is read with one
@@ -523,7 +528,7 @@ void DecodeLZWData(TStream* Stream, int32_t Height, int32_t Width, bool Interlac
     }
     minCodeSize = b;
   }
-  if (minCodeSize < 2 || minCodeSize > 9) {
+  if (minCodeSize < 2 || minCodeSize > kMaxMinCodeSize) {
     putBack();
     return;
   }
