@@ -206,10 +206,15 @@ TImageStep ReadImage(TWalker& W, int32_t Frame, int32_t Wanted, const uint8_t Gc
   // transparency test alike, so a transparent index past the table matches
   // no pixel.
   uint8_t indexOf[256];
-  TRGB colourOf[256];
+  // Each colour as 4 bytes (blue, green, red, 0), stored with one 4-byte
+  // write that the next pixel's overwrites in part.
+  uint32_t colourOf[256];
   for (int v = 0; v < 256; ++v) {
     indexOf[v] = size_t(v) < map.size() ? uint8_t(v) : 0;
-    colourOf[v] = map[indexOf[v]];
+    const TRGB c = map[indexOf[v]];
+    uint8_t b4[4] = {0, 0, 0, 0};
+    std::memcpy(b4, &c, 3);
+    std::memcpy(&colourOf[v], b4, 4);
   }
   for (int32_t y = 0; y < fh; ++y) {
     const uint8_t* s = idx.data() + size_t(y) * size_t(fw);
@@ -221,7 +226,9 @@ TImageStep ReadImage(TWalker& W, int32_t Frame, int32_t Wanted, const uint8_t Gc
     } else if (pf == ie8p) {
       for (int32_t x = 0; x < fw; ++x) row[x] = indexOf[s[x]];
     } else {
-      for (int32_t x = 0; x < fw; ++x) std::memcpy(row + 3 * x, &colourOf[s[x]], 3);
+      int32_t x = 0;
+      for (; x + 1 < fw; ++x) std::memcpy(row + 3 * x, &colourOf[s[x]], 4);
+      std::memcpy(row + 3 * x, &colourOf[s[x]], 3);  // the last pixel ends the row
     }
   }
   if (pf == ie8p) {
@@ -231,13 +238,15 @@ TImageStep ReadImage(TWalker& W, int32_t Frame, int32_t Wanted, const uint8_t Gc
   if (!IgnoreAlpha && Params->GIF_FlagTranspColor) {
     if (!AlphaMask) AlphaMask = std::make_unique<TIEMask>();
     AlphaMask->AllocateBits(fw, fh, 8, 255, true);
-    bool any = false;
+    uint8_t alphaOf[256];
+    for (int v = 0; v < 256; ++v) alphaOf[v] = indexOf[v] == transparent ? 0 : 255;
+    uint8_t all = 255;
     for (int32_t y = 0; y < fh; ++y) {
       uint8_t* m = AlphaMask->GetScanline(y);
       const uint8_t* s = idx.data() + size_t(y) * size_t(fw);
-      for (int32_t x = 0; x < fw; ++x)
-        if (indexOf[s[x]] == transparent) m[x] = 0, any = true;
+      for (int32_t x = 0; x < fw; ++x) all &= (m[x] = alphaOf[s[x]]);
     }
+    const bool any = all == 0;
     if (!any) AlphaMask.reset();
     else AlphaMask->SetFull(false);
   }

@@ -47,10 +47,35 @@ void DrawFrame(TIEBitmap& C, TIEBitmap& B, int32_t X, int32_t Y) {
       }
       continue;
     }
+    if (src24) {
+      // GIF frames are opaque or transparent pixel by pixel: runs of
+      // opaque pixels are copied whole, runs of transparent ones skipped.
+      int32_t x = x0;
+      while (x < x1) {
+        const uint8_t v = fa[x - X];
+        int32_t e = x + 1;
+        while (e < x1 && fa[e - X] == v) ++e;
+        if (v == 255) {
+          std::memcpy(row + x, src24 + (x - X), size_t(e - x) * sizeof(TRGB));
+          std::memset(a + x, 255, size_t(e - x));
+        } else if (v != 0) {
+          for (int32_t k = x; k < e; ++k) {
+            TRGB& d = row[k];
+            const TRGB src = src24[k - X];
+            d.r = uint8_t((src.r * v + d.r * (255 - v)) / 255);
+            d.g = uint8_t((src.g * v + d.g * (255 - v)) / 255);
+            d.b = uint8_t((src.b * v + d.b * (255 - v)) / 255);
+            a[k] = std::max(a[k], v);
+          }
+        }
+        x = e;
+      }
+      continue;
+    }
     for (int32_t x = x0; x < x1; ++x) {
       const uint8_t v = fa ? fa[x - X] : 255;
       if (v == 0) continue;
-      const TRGB src = src24 ? src24[x - X] : B.GetPixels(x - X, y - Y);
+      const TRGB src = B.GetPixels(x - X, y - Y);
       if (v == 255) {
         row[x] = src;
       } else {

@@ -94,7 +94,12 @@ bool TVazuzAdMIO::LoadFromStreamGIF(TStream* Stream) {
     if (Count > 1) {
       // Every frame keeps a screen of its own.
       composer.LimitByData(fileBytes, Count);
+      const bool firstScreen = composer.Canvas.Width() == 0;
       if ((Why = composer.DrawNext(Frame, P))) return nullptr;
+      // Room for every frame's screen at once, not grown frame by frame.
+      if (firstScreen)
+        if (TIECustomMultiBitmap* m = IEMBitmap())
+          m->PrepareSpaceFor(composer.Canvas.Width(), composer.Canvas.Height(), 32, Count);
       stored = &composer.Canvas;
     }
     if (stored->PixelFormat() != highest && highest != ieNull) {
