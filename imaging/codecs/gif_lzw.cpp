@@ -29,6 +29,8 @@ constexpr int64_t kMaxGatheredBytes = std::numeric_limits<int32_t>::max() - 4096
 // Zero bytes after the gathered data, so that a code is read with one
 // 8-byte load wherever it starts.
 constexpr size_t kReadPadding = 8;
+// The largest working buffer a thread keeps between two decodes.
+constexpr size_t kKeptScratchBytes = size_t(4) << 20;
 
 // ---------------------------------------------------------------------------
 // Decoder
@@ -158,7 +160,8 @@ constexpr size_t kCopySlack = 8;
 // chains.
 class TLzwDecoder {
  public:
-  TLzwDecoder(int MinCodeSize, uint8_t* Dest, int32_t Height, int32_t Width, bool Interlaced)
+  // Run: room for Height x Width + kCopySlack bytes (used when Dest is).
+  TLzwDecoder(int MinCodeSize, uint8_t* Dest, int32_t Height, int32_t Width, bool Interlaced, uint8_t* Run)
       : fDest(Dest),
         fHeight(Height),
         fWidth(Width),
@@ -167,8 +170,7 @@ class TLzwDecoder {
         fMinCodeSize(MinCodeSize) {
     if (Dest != nullptr && Height > 0 && Width > 0) {
       fRunSize = int64_t(Height) * Width;
-      fOwnRun.reset(new uint8_t[size_t(fRunSize) + kCopySlack]);
-      fRun = fOwnRun.get();
+      fRun = Run;
     }
     for (int c = 0; c < fClear; ++c) {
       fLiterals[size_t(c)] = uint8_t(c);
@@ -359,7 +361,6 @@ class TLzwDecoder {
   bool fInterlaced;
   int fClear;
   int fMinCodeSize;
-  std::unique_ptr<uint8_t[]> fOwnRun;
   uint8_t* fRun = nullptr;
   int64_t fRunSize = 0;
   int64_t fPos = 0;  // bytes written to the run, once the codes are done
@@ -555,12 +556,23 @@ void DecodeLZWData(TStream* Stream, int32_t Height, int32_t Width, bool Interlac
     return;
   }
 
-  std::vector<uint8_t> data;
-  data.reserve(1 << 16);
+  // The gathered bytes and the run stay with the thread for the next frame
+  // of an animation (up to kKeptScratchBytes each): a fresh allocation of
+  // a frame's size costs its pages again every time.
+  thread_local std::vector<uint8_t> data, run;
+  struct TRelease {
+    ~TRelease() {
+      for (std::vector<uint8_t>* v : {&data, &run})
+        if (v->capacity() > kKeptScratchBytes) std::vector<uint8_t>().swap(*v);
+    }
+  } release;
   int64_t size = 0;
   GatherLZWBytes(Stream, TIFFMode, data, size);
+  const bool grid = Dest != nullptr && Height > 0 && Width > 0;
+  if (grid) run.resize(size_t(int64_t(Height) * Width) + kCopySlack);
   // The tables are large for the stack; their contents need no clearing.
-  std::unique_ptr<TLzwDecoder> decoder(new TLzwDecoder(minCodeSize, Dest, Height, Width, Interlaced));
+  std::unique_ptr<TLzwDecoder> decoder(
+      new TLzwDecoder(minCodeSize, Dest, Height, Width, Interlaced, grid ? run.data() : nullptr));
   if (decoder->Decode(data.data(), size) == TDecodeResult::Failed) putBack();
 }
 
