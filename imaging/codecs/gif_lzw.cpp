@@ -233,10 +233,12 @@ class TLzwDecoder {
     TDecodeResult result = TDecodeResult::Done;
 
     // Entry nextFree: the string of previous, written at PrefixAt, and Last.
-    auto define = [&](uint8_t Last, int64_t PrefixAt) {
+    // Last is a full word: a byte kept on the stack and read back wider
+    // (as the compiler may do when it builds the entry) waits for the store.
+    auto define = [&](unsigned Last, int64_t PrefixAt) {
       const TEntry& p = table[size_t(previous)];
       table[size_t(nextFree)] =
-          TEntry{run + PrefixAt, uint16_t(p.Length + 1), uint16_t(previous), p.First, Last};
+          TEntry{run + PrefixAt, uint16_t(p.Length + 1), uint16_t(previous), p.First, uint8_t(Last)};
       ++nextFree;
       if (nextFree >= limit && codeSize < kMaxCodeSize) {
         limit <<= 1;
@@ -252,8 +254,13 @@ class TLzwDecoder {
     }
     for (;;) {
       if (code < nextFree) {
-        const TEntry e = table[size_t(code)];
+        // The fields one by one, before the copy (whose byte stores could
+        // alias the table): a copy of the whole entry on the stack would be
+        // read back in parts, which waits for the store.
+        const TEntry& e = table[size_t(code)];
         const int64_t n = e.Length;
+        const uint8_t* const src = e.Src;
+        const unsigned first = e.First;
         if (n == 0) [[unlikely]] {
           if (code == endCode) break;
           // The clear code.
@@ -284,15 +291,15 @@ class TLzwDecoder {
           // A literal or a string the table holds. A full table takes no
           // new entries (the encoder deferred its clear code), but the code
           // still becomes the previous one.
-          const int64_t prefixAt = previousAt;
+          // The new entry first, while its bytes are at hand.
+          if (nextFree < kMaxCodes) define(first, previousAt);
           previousAt = pos;
           if (pos + n <= runSize) [[likely]] {
-            CopyRun(run + pos, e.Src, size_t(n));
+            CopyRun(run + pos, src, size_t(n));
             pos += n;
           } else if (pos < runSize || fInterlaced) {
             pos = ChainBeyond(code, int(n), pos);
           }
-          if (nextFree < kMaxCodes) define(e.First, prefixAt);
         }
       } else if (code == nextFree) {
         // The previous code's string and its own first byte: the copy
