@@ -24,8 +24,10 @@
 //   when set, else the camera picture sample1.jpg of Debian's
 //   golang-github-rwcarlsen-goexif-dev): fine detail, short LZW strings.
 // The files are made once and kept in gif_bench_files beside this program.
-// Before the rounds, each side's first call in the process is timed once
-// (cold), and Verify checks once that both sides compose the same pixels.
+// Before the rounds, each side's first all-frames call in the process is
+// timed once (cold), and Verify checks once that both sides compose the
+// same pixels. Our all-frames side includes what the container does with
+// every frame by default: it keeps them in its cache file.
 #include <benchmark/benchmark.h>
 
 #include <gif_lib.h>

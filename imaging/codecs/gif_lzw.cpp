@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -576,7 +577,15 @@ void DecodeLZWData(TStream* Stream, int32_t Height, int32_t Width, bool Interlac
   int64_t size = 0;
   GatherLZWBytes(Stream, TIFFMode, data, size);
   const bool grid = Dest != nullptr && Height > 0 && Width > 0;
-  if (grid) run.resize(size_t(int64_t(Height) * Width) + kCopySlack);
+  if (grid) {
+    try {
+      run.resize(size_t(int64_t(Height) * Width) + kCopySlack);
+    } catch (const std::bad_alloc&) {
+      // No room to decode: a failure like damaged data.
+      putBack();
+      return;
+    }
+  }
   // The tables are large for the stack; their contents need no clearing.
   std::unique_ptr<TLzwDecoder> decoder(
       new TLzwDecoder(minCodeSize, Dest, Height, Width, Interlaced, grid ? run.data() : nullptr));

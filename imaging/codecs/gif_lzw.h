@@ -24,7 +24,8 @@ class TStream;
 // mode: at its end). Failure puts the stream back where it was on entry,
 // which is how callers detect it: a minimum code size outside 2 to 11, an
 // end code right after a clear code while data remains, a code above the
-// next free code, or a string chain that does not end in a literal. Data
+// next free code, a string chain that does not end in a literal, or no
+// memory for the decoder's working copy of the grid. Data
 // that ends before the grid is full leaves the rest of Dest untouched and
 // is not a failure; a last code whose bits reach past the data is dropped.
 // A table that fills to 4096 entries without a clear code stays full: the
