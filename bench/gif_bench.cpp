@@ -8,40 +8,56 @@
 //   undecoded);
 // - last: the last frame as a player shows it (GIF_ImageIndex 99, composed
 //   over the frames before it) beside DGifSlurp and the same composition;
+// - decode: every frame's image data decoded to indices and nothing more:
+//   one walk over the file for where the frames are, then DecodeLZWData
+//   per frame, beside DGifSlurp;
 // - all: every frame composed, TVazuzAdMIO into a TIEMultiBitmap beside
 //   DGifSlurp composing each frame on a screen and keeping a copy of the
 //   screen (colour and alpha) per frame, as the container keeps one.
-// Two files made by ImageMagick (`convert ... -layers Optimize`, which gives
-// each frame its own colour table, the smallest changed rectangle and
-// transparency for unchanged pixels):
-// - pan: a 480 x 300 window sliding over a picture (nearly whole frames);
-// - sprite: a 96 x 64 patch moving over a still 480 x 300 background.
-// The picture is the photo named by IE_BENCH_PHOTO when set (Debian's
-// plasma-workspace-wallpapers ships some: apt-get download it and dpkg -x
-// it under /tmp), else a fractal of ImageMagick's (plasma:fractal, seed 7).
-// Verify checks once that both sides compose the same pixels.
+// Three files made by ImageMagick (`convert ... -layers Optimize`, which
+// gives each frame its own colour table, the smallest changed rectangle and
+// transparency for unchanged pixels), each pair named after its input:
+// - plasma-pan: a 480 x 300 window sliding over a fractal of ImageMagick's
+//   (plasma:fractal, seed 7): smooth colour, long LZW strings;
+// - plasma-sprite: a 96 x 64 patch moving over a still background of it;
+// - photo-pan: the same window sliding over a photograph (IE_BENCH_PHOTO
+//   when set, else the camera picture sample1.jpg of Debian's
+//   golang-github-rwcarlsen-goexif-dev): fine detail, short LZW strings.
+// The files are made once and kept in gif_bench_files beside this program.
+// Before the rounds, each side's first all-frames call in the process is
+// timed once (cold), and Verify checks once that both sides compose the
+// same pixels. Our all-frames side includes what the container does with
+// every frame by default: it keeps them in its cache file.
 #include <benchmark/benchmark.h>
 
 #include <gif_lib.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/ratio_reporter.h"
+#include "imaging/codecs/gif_lzw.h"
+#include "imaging/codecs/gif_reader.h"
+#include "imaging/container/ie_mask.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/multi_bitmap.h"
 #include "imaging/io/vazuzad_io.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/mio/vazuzad_mio.h"
+#include "platform/rtl/streams.h"
 
 namespace {
 
@@ -199,7 +215,48 @@ bool GiflibFirst(const std::string& Path, std::vector<uint8_t>& Out, int& W, int
   return ok;
 }
 
+// Every frame's image data decoded to indices, nothing composed: DGifSlurp.
+bool GiflibDecode(const std::string& Path) {
+  int err = 0;
+  GifFileType* f = DGifOpenFileName(Path.c_str(), &err);
+  if (!f) return false;
+  const bool ok = DGifSlurp(f) == GIF_OK && f->ImageCount > 0;
+  DGifCloseFile(f, &err);
+  return ok;
+}
+
 // ---- our side ----
+
+// The same work on our side: the file read, its frames found by one walk,
+// and every frame's image data decoded to indices with DecodeLZWData.
+bool OursDecode(const std::string& Path) {
+  QFile file(QString::fromStdString(Path));
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray bytes = file.readAll();
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+  TReadOnlyMemoryStream s(data, bytes.size());
+  TGIFFrameIndex index;
+  TIOParams params;
+  params.SetGIF_ImageIndex(-1);
+  bool aborting = false;
+  TProgressRec progress = ProgressInitAbortOnly(aborting, true);
+  std::unique_ptr<TIEMask> mask;
+  int32_t frames = 0;
+  LoadGIFStream(&s, nullptr, frames, &params, progress, true, mask, true, &index);
+  if (aborting || index.Frames.empty()) return false;
+  std::vector<uint8_t> pixels;
+  for (const TGIFFrameIndex::TFrame& fr : index.Frames) {
+    const uint8_t* d = data + fr.Position;
+    const int w = d[4] | d[5] << 8, h = d[6] | d[7] << 8;
+    int64_t at = fr.Position + 9;
+    if (d[8] & 0x80) at += int64_t(3) << ((d[8] & 7) + 1);
+    pixels.assign(size_t(w) * size_t(h), 0);
+    s.SetPosition(at);
+    DecodeLZWData(&s, h, w, (d[8] & 0x40) != 0, pixels.data(), false);
+    if (s.Position() == at) return false;
+  }
+  return true;
+}
 
 bool OursLoad(TVazuzAdIO& Io, const std::string& Path, int Index) {
   Io.IEBitmap()->SetMinFileSize(int64_t(1) << 40);  // memory: the decoding is measured, not the disk
@@ -230,32 +287,86 @@ int Difference(TIEBitmap& Ours, const uint8_t* Peer, int W, int H, int Bpp) {
   return worst;
 }
 
+// The photograph of the photo input.
+QString PhotoSource() {
+  const QString photo = qEnvironmentVariable("IE_BENCH_PHOTO");
+  if (!photo.isEmpty()) return photo;
+  return QStringLiteral("/usr/share/gocode/src/github.com/rwcarlsen/goexif/exif/sample1.jpg");
+}
+
+struct TInput {
+  std::string Name;  // names the pairs: <name>/first, /last, /all
+  std::string Path;
+  std::string Source;
+};
+
+const char* const kInputNames[] = {"plasma-pan", "plasma-sprite", "photo-pan"};
+
+double Milliseconds(const std::function<bool()>& Call, bool& Ok) {
+  const auto t0 = std::chrono::steady_clock::now();
+  Ok = Call();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
 struct Fixture {
   QTemporaryDir temp;
-  std::string pan, sprite;
+  std::vector<TInput> inputs;
 
   Fixture() {
     if (Convert().isEmpty()) {
       std::fprintf(stderr, "ImageMagick's convert is not installed\n");
       std::exit(1);
     }
-    const QString photo = qEnvironmentVariable("IE_BENCH_PHOTO");
-    const QString picture = temp.filePath(QStringLiteral("picture.ppm"));
-    const QString size = QStringLiteral("%1x%2!").arg(kW + kFrames * 3).arg(kH + kFrames);
-    const bool made =
-        photo.isEmpty()
-            ? Run({QStringLiteral("-seed"), QStringLiteral("7"), QStringLiteral("-size"), size.chopped(1),
-                   QStringLiteral("plasma:fractal"), picture})
-            : Run({photo, QStringLiteral("-resize"), size, picture});
-    if (!made) std::exit(1);
-    std::printf("picture: %s\n", photo.isEmpty() ? "plasma:fractal" : qPrintable(photo));
-    pan = Make(QStringLiteral("pan.gif"), picture, false);
-    sprite = Make(QStringLiteral("sprite.gif"), picture, true);
+    // Kept beside the program (in the build folder), made when missing.
+    const QString kept = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    QDir dir = QFileInfo(kept).dir();
+    dir.mkpath(QStringLiteral("gif_bench_files"));
+    dir.cd(QStringLiteral("gif_bench_files"));
+    const QString size = QStringLiteral("%1x%2").arg(kW + kFrames * 3).arg(kH + kFrames);
+    const QString photo = PhotoSource();
+    if (!QFile::exists(photo)) {
+      std::fprintf(stderr, "no photograph at %s: install golang-github-rwcarlsen-goexif-dev or set IE_BENCH_PHOTO\n",
+                   qPrintable(photo));
+      std::exit(1);
+    }
+    // The photo file's name says which photograph it came from.
+    const QString photoTag = QFileInfo(photo).completeBaseName();
+    struct TMake {
+      const char* Name;
+      QString File;
+      QStringList Picture;  // convert arguments that make the picture
+      bool Sprite;
+      QString Source;
+    };
+    const std::vector<TMake> makes = {
+        {kInputNames[0], QStringLiteral("plasma-pan.gif"),
+         {QStringLiteral("-seed"), QStringLiteral("7"), QStringLiteral("-size"), size, QStringLiteral("plasma:fractal")},
+         false, QStringLiteral("plasma:fractal, seed 7")},
+        {kInputNames[1], QStringLiteral("plasma-sprite.gif"),
+         {QStringLiteral("-seed"), QStringLiteral("7"), QStringLiteral("-size"), size, QStringLiteral("plasma:fractal")},
+         true, QStringLiteral("plasma:fractal, seed 7")},
+        {kInputNames[2], QStringLiteral("photo-pan-%1.gif").arg(photoTag),
+         {photo, QStringLiteral("-resize"), size + QStringLiteral("^"), QStringLiteral("-gravity"),
+          QStringLiteral("center"), QStringLiteral("-extent"), size},
+         false, photo},
+    };
+    for (const TMake& m : makes) {
+      const QString out = dir.filePath(m.File);
+      if (!QFile::exists(out)) {
+        const QString picture = temp.filePath(QStringLiteral("picture.ppm"));
+        if (!Run(m.Picture + QStringList{picture}) || !Make(out, picture, m.Sprite)) std::exit(1);
+      }
+      inputs.push_back({m.Name, out.toStdString(), m.Source.toStdString()});
+      std::printf("%s: %s (from %s, %lld bytes)\n", m.Name, qPrintable(out), qPrintable(m.Source),
+                  static_cast<long long>(QFileInfo(out).size()));
+    }
+    TimeColdCalls();
   }
 
-  // The animation as ImageMagick's optimised layers of kFrames pictures.
-  std::string Make(const QString& Name, const QString& Picture, bool Sprite) {
-    const QString out = temp.filePath(Name);
+  // The animation as ImageMagick's optimised layers of kFrames pictures,
+  // written to a temporary name first so that a cut-off run leaves none.
+  bool Make(const QString& Out, const QString& Picture, bool Sprite) {
+    const QString part = Out + QStringLiteral(".part.gif");
     QStringList args = {Picture};
     for (int i = 0; i < kFrames; ++i) {
       args << QStringLiteral("(");
@@ -275,16 +386,40 @@ struct Fixture {
     }
     args << QStringLiteral("-delete") << QStringLiteral("0") << QStringLiteral("-delay") << QStringLiteral("4")
          << QStringLiteral("-loop") << QStringLiteral("0") << QStringLiteral("-layers") << QStringLiteral("Optimize")
-         << out;
-    if (!Run(args)) {
-      std::fprintf(stderr, "convert could not make %s\n", qPrintable(Name));
-      std::exit(1);
+         << part;
+    if (!Run(args) || !QFile::rename(part, Out)) {
+      std::fprintf(stderr, "convert could not make %s\n", qPrintable(Out));
+      QFile::remove(part);
+      return false;
     }
-    return out.toStdString();
+    return true;
+  }
+
+  // Each side's first call in this process, once, before any warm round:
+  // what a program that opens one animation pays.
+  void TimeColdCalls() {
+    for (const TInput& in : inputs) {
+      bool a = false, b = false;
+      const double ours = Milliseconds(
+          [&] {
+            TIEMultiBitmap frames;
+            return OursAll(frames, in.Path);
+          },
+          a);
+      const double peer = Milliseconds(
+          [&] {
+            std::vector<TScreen> all;
+            return GiflibCompose(in.Path, &all, nullptr);
+          },
+          b);
+      std::printf("cold %s/all: ours %.1f ms, giflib %.1f ms (ratio %.2f)%s\n", in.Name.c_str(), ours, peer,
+                  peer > 0 ? ours / peer : 0.0, a && b ? "" : " FAILED");
+    }
   }
 
   void Verify() {
-    for (const std::string* path : {&pan, &sprite}) {
+    for (const TInput& in : inputs) {
+      const std::string* path = &in.Path;
       std::vector<TScreen> all;
       std::vector<uint8_t> first;
       int fw = 0, fh = 0, counted = 0;
@@ -295,13 +430,14 @@ struct Fixture {
                   io.Params()->GIF_ImageCount() == kFrames && Difference(*io.IEBitmap(), first.data(), fw, fh, 3) == 0;
       same = same && OursLoad(io, *path, kFrames - 1) &&
              Difference(*io.IEBitmap(), all.back().data(), kW, kH, 4) == 0;
+      same = same && OursDecode(*path) && GiflibDecode(*path);
       same = same && OursAll(frames, *path) && frames.Count() == kFrames;
       for (int i = 0; same && i < kFrames; ++i) {
         TIEBitmap frame;
         frames.CopyToIEBitmap(i, &frame);
         same = Difference(frame, all[size_t(i)].data(), kW, kH, 4) == 0;
       }
-      std::printf("%s: %s\n", path->c_str(), same ? "same pixels in every frame" : "DIFFERENT pixels");
+      std::printf("%s: %s\n", in.Name.c_str(), same ? "same pixels in every frame" : "DIFFERENT pixels");
       if (!same) std::exit(1);
     }
   }
@@ -334,6 +470,16 @@ void GiflibLastFrame(benchmark::State& state, const std::string* Path) {
   }
 }
 
+void OursDecodeFrames(benchmark::State& state, const std::string* Path) {
+  for (auto _ : state)
+    if (!OursDecode(*Path)) state.SkipWithError("decode failed");
+}
+
+void GiflibDecodeFrames(benchmark::State& state, const std::string* Path) {
+  for (auto _ : state)
+    if (!GiflibDecode(*Path)) state.SkipWithError("giflib failed");
+}
+
 void OursAllFrames(benchmark::State& state, const std::string* Path) {
   for (auto _ : state) {
     TIEMultiBitmap frames;
@@ -350,33 +496,45 @@ void GiflibAllFrames(benchmark::State& state, const std::string* Path) {
   }
 }
 
+// The benchmark names, kept for the life of the program.
+std::vector<std::string>& Names() {
+  static std::vector<std::string> names;
+  return names;
+}
+
+const char* Named(const std::string& Name) {
+  // Reserved once, so that the pointers handed out stay valid.
+  if (Names().capacity() == 0) Names().reserve(64);
+  Names().push_back(Name);
+  return Names().back().c_str();
+}
+
 void Register() {
   Fixture& f = *gFixture;
-  auto add = [](const char* name, auto fn) {
-    benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+  auto add = [](const std::string& name, auto fn) {
+    benchmark::RegisterBenchmark(name.c_str(), fn)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
   };
-  for (const std::string* path : {&f.pan, &f.sprite}) {
-    const bool pan = path == &f.pan;
-    add(pan ? "pan/first/ours" : "sprite/first/ours", [path](benchmark::State& s) { OursFrame(s, path, 0); });
-    add(pan ? "pan/first/giflib" : "sprite/first/giflib", [path](benchmark::State& s) { GiflibFirstFrame(s, path); });
-    add(pan ? "pan/last/ours" : "sprite/last/ours",
-        [path](benchmark::State& s) { OursFrame(s, path, kFrames - 1); });
-    add(pan ? "pan/last/giflib" : "sprite/last/giflib", [path](benchmark::State& s) { GiflibLastFrame(s, path); });
-    add(pan ? "pan/all/ours" : "sprite/all/ours", [path](benchmark::State& s) { OursAllFrames(s, path); });
-    add(pan ? "pan/all/giflib" : "sprite/all/giflib", [path](benchmark::State& s) { GiflibAllFrames(s, path); });
+  for (const TInput& in : f.inputs) {
+    const std::string* path = &in.Path;
+    add(in.Name + "/first/ours", [path](benchmark::State& s) { OursFrame(s, path, 0); });
+    add(in.Name + "/first/giflib", [path](benchmark::State& s) { GiflibFirstFrame(s, path); });
+    add(in.Name + "/last/ours", [path](benchmark::State& s) { OursFrame(s, path, kFrames - 1); });
+    add(in.Name + "/last/giflib", [path](benchmark::State& s) { GiflibLastFrame(s, path); });
+    add(in.Name + "/decode/ours", [path](benchmark::State& s) { OursDecodeFrames(s, path); });
+    add(in.Name + "/decode/giflib", [path](benchmark::State& s) { GiflibDecodeFrames(s, path); });
+    add(in.Name + "/all/ours", [path](benchmark::State& s) { OursAllFrames(s, path); });
+    add(in.Name + "/all/giflib", [path](benchmark::State& s) { GiflibAllFrames(s, path); });
   }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return RunBenchmarks(argc, argv, gFixture, &Register,
-                       {
-                           {"pan/first/ours", "pan/first/giflib"},
-                           {"pan/last/ours", "pan/last/giflib"},
-                           {"pan/all/ours", "pan/all/giflib"},
-                           {"sprite/first/ours", "sprite/first/giflib"},
-                           {"sprite/last/ours", "sprite/last/giflib"},
-                           {"sprite/all/ours", "sprite/all/giflib"},
-                       });
+  std::vector<TBenchPair> pairs;
+  for (const char* input : kInputNames)
+    for (const char* what : {"first", "last", "decode", "all"}) {
+      const std::string base = std::string(input) + "/" + what;
+      pairs.push_back({Named(base + "/ours"), Named(base + "/giflib")});
+    }
+  return RunBenchmarks(argc, argv, gFixture, &Register, pairs);
 }

@@ -13,17 +13,25 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace {
 
 constexpr int kMaxCodes = 4096;
 constexpr int kMaxCodeSize = 12;
+// The largest minimum code size whose first codes still fit the 12-bit
+// limit: with 11 the codes start at 12 bits and the table fills from 2050
+// without widening (encoders that write it, and readers such as
+// ImageMagick's, exist); 12 would need 13-bit codes.
+constexpr int kMaxMinCodeSize = kMaxCodeSize - 1;
 // The gathered LZW bytes stay addressable by a 32-bit count.
 constexpr int64_t kMaxGatheredBytes = std::numeric_limits<int32_t>::max() - 4096;
 // Zero bytes after the gathered data, so that a code is read with one
 // 8-byte load wherever it starts.
 constexpr size_t kReadPadding = 8;
+// The largest working buffer a thread keeps between two decodes.
+constexpr size_t kKeptScratchBytes = size_t(4) << 20;
 
 // ---------------------------------------------------------------------------
 // Decoder
@@ -138,16 +146,23 @@ void ScatterInterlaced(const uint8_t* Run, int64_t Produced, uint8_t* Dest, int3
 
 enum class TDecodeResult { Done, Failed };
 
+// Room after the run and after the literals, so that a string of up to 8
+// bytes is copied with one 8-byte load and store.
+constexpr size_t kCopySlack = 8;
+
 // The decoder. Every code's string is kept as its prefix code and last
 // byte, and, while the output is one straight run, also as where it was
-// first written and its length, so that it is copied from there in one go.
-// The run is the grid itself in plain row order; interlaced, the first
-// Width x Height bytes go to a run of their own that is put into its rows
-// at the end. Output past the run is dropped (plain order) or, interlaced,
-// starts again at the top of the grid, walking the prefix chains.
+// first written and its length, so that it is copied from there in one go;
+// a literal's string is its byte in a table of its own. The run is a
+// buffer of the decoder's (with room for whole-word copies past its end),
+// put into Dest at the end: in plain row order as far as the data went,
+// interlaced into its rows. Output past the run is dropped (plain order)
+// or, interlaced, starts again at the top of the grid, walking the prefix
+// chains.
 class TLzwDecoder {
  public:
-  TLzwDecoder(int MinCodeSize, uint8_t* Dest, int32_t Height, int32_t Width, bool Interlaced)
+  // Run: room for Height x Width + kCopySlack bytes (used when Dest is).
+  TLzwDecoder(int MinCodeSize, uint8_t* Dest, int32_t Height, int32_t Width, bool Interlaced, uint8_t* Run)
       : fDest(Dest),
         fHeight(Height),
         fWidth(Width),
@@ -156,28 +171,51 @@ class TLzwDecoder {
         fMinCodeSize(MinCodeSize) {
     if (Dest != nullptr && Height > 0 && Width > 0) {
       fRunSize = int64_t(Height) * Width;
-      if (Interlaced) {
-        fOwnRun.reset(new uint8_t[size_t(fRunSize)]);
-        fRun = fOwnRun.get();
-      } else {
-        fRun = Dest;
-      }
+      fRun = Run;
     }
     for (int c = 0; c < fClear; ++c) {
-      fSuffix[size_t(c)] = uint8_t(c);
-      fFirst[size_t(c)] = uint8_t(c);
-      fLength[size_t(c)] = 1;
+      fLiterals[size_t(c)] = uint8_t(c);
+      fEntries[size_t(c)] = TEntry{&fLiterals[size_t(c)], 1, 0, uint8_t(c), uint8_t(c)};
     }
+    // The clear and end codes have no string: length 0 marks them.
+    fEntries[size_t(fClear)] = fEntries[size_t(fClear) + 1] = TEntry{fLiterals.data(), 0, 0, 0, 0};
   }
 
   TDecodeResult Decode(const uint8_t* Bytes, int64_t Size) {
     const TDecodeResult r = Codes(Bytes, Size);
-    // Interlaced output still in its run goes into its rows.
-    if (fInterlaced && fRun && !fSink) ScatterInterlaced(fRun, fPos, fDest, fHeight, fWidth);
+    if (fRun && !fSink) {
+      if (fInterlaced) {
+        // Interlaced output still in its run goes into its rows.
+        ScatterInterlaced(fRun, fPos, fDest, fHeight, fWidth);
+      } else {
+        std::memcpy(fDest, fRun, size_t(std::min(fPos, fRunSize)));
+      }
+    }
     return r;
   }
 
  private:
+  // One code's string: where it is (in the run, or a literal's own byte),
+  // its length, prefix code, first and last byte.
+  struct TEntry {
+    const uint8_t* Src;
+    uint16_t Length;
+    uint16_t Prefix;
+    uint8_t First;
+    uint8_t Suffix;
+  };
+
+  // Copies a string of N bytes (N >= 1) from Src to Dst, Dst at or after
+  // the end of Src's N bytes, both with kCopySlack bytes of room after
+  // them: most strings of photographs are 2 to 6 bytes, one word.
+  static inline void CopyRun(uint8_t* Dst, const uint8_t* Src, size_t N) {
+    uint64_t v;
+    std::memcpy(&v, Src, 8);
+    std::memcpy(Dst, &v, 8);
+    if (N > 8) [[unlikely]]
+      CopyString(Dst + 8, Src + 8, N - 8);
+  }
+
   // The code loop. Its state lives in locals: the output is written through
   // byte pointers, which could alias anything the loop kept in members.
   TDecodeResult Codes(const uint8_t* Bytes, int64_t Size) {
@@ -188,26 +226,20 @@ class TLzwDecoder {
     int nextFree = clear + 2;
     int limit = 1 << codeSize;
     int previous = 0;
-    bool fresh = true;  // no previous code since the clear code
     uint8_t* const run = fRun;
     const int64_t runSize = fRunSize;
     int64_t pos = 0;         // bytes written to the run
     int64_t previousAt = 0;  // where the previous code's string went
-    uint16_t* const prefixOf = fPrefix.data();
-    uint8_t* const suffixOf = fSuffix.data();
-    uint8_t* const firstOf = fFirst.data();
-    uint16_t* const lengthOf = fLength.data();
-    int64_t* const atOf = fAt.data();
+    TEntry* const table = fEntries.data();
     TDecodeResult result = TDecodeResult::Done;
 
     // Entry nextFree: the string of previous, written at PrefixAt, and Last.
-    auto define = [&](uint8_t Last, int64_t PrefixAt) {
-      const size_t c = size_t(nextFree), p = size_t(previous);
-      prefixOf[c] = uint16_t(previous);
-      suffixOf[c] = Last;
-      firstOf[c] = firstOf[p];
-      lengthOf[c] = uint16_t(lengthOf[p] + 1);
-      atOf[c] = PrefixAt;
+    // Last is a full word: a byte kept on the stack and read back wider
+    // (as the compiler may do when it builds the entry) waits for the store.
+    auto define = [&](unsigned Last, int64_t PrefixAt) {
+      const TEntry& p = table[size_t(previous)];
+      table[size_t(nextFree)] =
+          TEntry{run + PrefixAt, uint16_t(p.Length + 1), uint16_t(previous), p.First, uint8_t(Last)};
       ++nextFree;
       if (nextFree >= limit && codeSize < kMaxCodeSize) {
         limit <<= 1;
@@ -222,56 +254,65 @@ class TLzwDecoder {
       code = clear;
     }
     for (;;) {
-      if (code == clear) {
-        codeSize = fMinCodeSize + 1;
-        nextFree = clear + 2;
-        limit = 1 << codeSize;
-        bool more = true;
-        do {
-          more = reader.HasCode(codeSize);
-          if (more) code = int(reader.Read(codeSize));
-        } while (more && code == clear);
-        if (!more) break;
-        if (code == endCode) {
-          if (reader.HasUnreadBytes()) result = TDecodeResult::Failed;
-          break;
-        }
-        if (code >= nextFree) code = 0;
-        fresh = true;
-      } else if (code == endCode) {
-        break;
-      }
-      const int64_t prefixAt = previousAt;
-      previousAt = pos;
-      if (code < clear) {
-        if (pos < runSize) {
-          run[pos++] = uint8_t(code);
+      if (code < nextFree) {
+        // The fields one by one, before the copy (whose byte stores could
+        // alias the table): a copy of the whole entry on the stack would be
+        // read back in parts, which waits for the store.
+        const TEntry& e = table[size_t(code)];
+        const int64_t n = e.Length;
+        const uint8_t* const src = e.Src;
+        const unsigned first = e.First;
+        if (n == 0) [[unlikely]] {
+          if (code == endCode) break;
+          // The clear code.
+          codeSize = fMinCodeSize + 1;
+          nextFree = clear + 2;
+          limit = 1 << codeSize;
+          bool more = true;
+          do {
+            more = reader.HasCode(codeSize);
+            if (more) code = int(reader.Read(codeSize));
+          } while (more && code == clear);
+          if (!more) break;
+          if (code == endCode) {
+            if (reader.HasUnreadBytes()) result = TDecodeResult::Failed;
+            break;
+          }
+          // The first code after a clear code is a literal (anything above
+          // is taken as 0) and defines nothing.
+          if (code >= nextFree) code = 0;
+          previousAt = pos;
+          if (pos < runSize) {
+            run[pos++] = uint8_t(code);
+          } else {
+            const uint8_t b = uint8_t(code);
+            pos = Beyond(&b, 1, pos);
+          }
         } else {
-          const uint8_t b = uint8_t(code);
-          pos = Beyond(&b, 1, pos);
+          // A literal or a string the table holds. A full table takes no
+          // new entries (the encoder deferred its clear code), but the code
+          // still becomes the previous one.
+          // The new entry first, while its bytes are at hand.
+          if (nextFree < kMaxCodes) define(first, previousAt);
+          previousAt = pos;
+          if (pos + n <= runSize) [[likely]] {
+            CopyRun(run + pos, src, size_t(n));
+            pos += n;
+          } else if (pos < runSize || fInterlaced) {
+            pos = ChainBeyond(code, int(n), pos);
+          }
         }
-        // A full table takes no new entries (the encoder deferred its clear
-        // code), but the code still becomes the previous one.
-        if (!fresh && nextFree < kMaxCodes) define(uint8_t(code), prefixAt);
-      } else if (code < nextFree) {
-        const int64_t n = lengthOf[size_t(code)];
-        if (pos + n <= runSize) {
-          // All output so far is in the run: the string is where it was
-          // first written.
-          CopyString(run + pos, run + atOf[size_t(code)], size_t(n));
-          pos += n;
-        } else if (pos < runSize || fInterlaced) {
-          pos = ChainBeyond(code, int(n), pos);
-        }
-        if (nextFree < kMaxCodes) define(firstOf[size_t(code)], prefixAt);
       } else if (code == nextFree) {
         // The previous code's string and its own first byte: the copy
         // overlaps by that byte.
-        define(firstOf[size_t(previous)], prefixAt);
-        const int64_t n = lengthOf[size_t(code)];
+        const int64_t prefixAt = previousAt;
+        previousAt = pos;
+        define(table[size_t(previous)].First, prefixAt);
+        const TEntry& e = table[size_t(code)];
+        const int64_t n = e.Length;
         if (pos + n <= runSize) {
-          CopyString(run + pos, run + prefixAt, size_t(n - 1));
-          run[pos + n - 1] = firstOf[size_t(code)];
+          CopyRun(run + pos, run + prefixAt, size_t(n - 1));
+          run[pos + n - 1] = e.First;
           pos += n;
         } else if (pos < runSize || fInterlaced) {
           pos = ChainBeyond(code, int(n), pos);
@@ -281,7 +322,6 @@ class TLzwDecoder {
         break;
       }
       previous = code;
-      fresh = false;
       if (!reader.HasCode(codeSize)) break;
       code = int(reader.Read(codeSize));
     }
@@ -295,8 +335,8 @@ class TLzwDecoder {
     int i = Length;
     int k = Code;
     while (k >= fClear && i > 1) {
-      bytes[--i] = fSuffix[size_t(k)];
-      k = fPrefix[size_t(k)];
+      bytes[--i] = fEntries[size_t(k)].Suffix;
+      k = fEntries[size_t(k)].Prefix;
     }
     bytes[0] = uint8_t(k);
     return Beyond(bytes, Length, Pos);
@@ -329,18 +369,14 @@ class TLzwDecoder {
   bool fInterlaced;
   int fClear;
   int fMinCodeSize;
-  std::unique_ptr<uint8_t[]> fOwnRun;
   uint8_t* fRun = nullptr;
   int64_t fRunSize = 0;
   int64_t fPos = 0;  // bytes written to the run, once the codes are done
   std::unique_ptr<TInterlacedSink> fSink;
   // The tables need no clearing: only entries defined since the last clear
   // code are read.
-  std::array<uint16_t, kMaxCodes> fPrefix;
-  std::array<uint8_t, kMaxCodes> fSuffix;
-  std::array<uint8_t, kMaxCodes> fFirst;
-  std::array<uint16_t, kMaxCodes> fLength;
-  std::array<int64_t, kMaxCodes> fAt;
+  std::array<TEntry, kMaxCodes> fEntries;
+  std::array<uint8_t, kMaxCodes / 2 + kCopySlack> fLiterals{};
 };
 
 // Gathers the LZW bytes: GIF sub-blocks up to the terminator, or in TIFF
@@ -523,17 +559,36 @@ void DecodeLZWData(TStream* Stream, int32_t Height, int32_t Width, bool Interlac
     }
     minCodeSize = b;
   }
-  if (minCodeSize < 2 || minCodeSize > 9) {
+  if (minCodeSize < 2 || minCodeSize > kMaxMinCodeSize) {
     putBack();
     return;
   }
 
-  std::vector<uint8_t> data;
-  data.reserve(1 << 16);
+  // The gathered bytes and the run stay with the thread for the next frame
+  // of an animation (up to kKeptScratchBytes each): a fresh allocation of
+  // a frame's size costs its pages again every time.
+  thread_local std::vector<uint8_t> data, run;
+  struct TRelease {
+    ~TRelease() {
+      for (std::vector<uint8_t>* v : {&data, &run})
+        if (v->capacity() > kKeptScratchBytes) std::vector<uint8_t>().swap(*v);
+    }
+  } release;
   int64_t size = 0;
   GatherLZWBytes(Stream, TIFFMode, data, size);
+  const bool grid = Dest != nullptr && Height > 0 && Width > 0;
+  if (grid) {
+    try {
+      run.resize(size_t(int64_t(Height) * Width) + kCopySlack);
+    } catch (const std::bad_alloc&) {
+      // No room to decode: a failure like damaged data.
+      putBack();
+      return;
+    }
+  }
   // The tables are large for the stack; their contents need no clearing.
-  std::unique_ptr<TLzwDecoder> decoder(new TLzwDecoder(minCodeSize, Dest, Height, Width, Interlaced));
+  std::unique_ptr<TLzwDecoder> decoder(
+      new TLzwDecoder(minCodeSize, Dest, Height, Width, Interlaced, grid ? run.data() : nullptr));
   if (decoder->Decode(data.data(), size) == TDecodeResult::Failed) putBack();
 }
 

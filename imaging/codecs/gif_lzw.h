@@ -22,11 +22,15 @@ class TStream;
 //
 // No result. Success leaves the stream after the block terminator (TIFF
 // mode: at its end). Failure puts the stream back where it was on entry,
-// which is how callers detect it: a minimum code size outside 2 to 9, an
+// which is how callers detect it: a minimum code size outside 2 to 11, an
 // end code right after a clear code while data remains, a code above the
-// next free code, or a string chain that does not end in a literal. Data
+// next free code, a string chain that does not end in a literal, or no
+// memory for the decoder's working copy of the grid. Data
 // that ends before the grid is full leaves the rest of Dest untouched and
 // is not a failure; a last code whose bits reach past the data is dropped.
+// A table that fills to 4096 entries without a clear code stays full: the
+// codes keep 12 bits and take no new entries. Literals above 255 (minimum
+// code sizes 9 to 11) store their low eight bits.
 void DecodeLZWData(TStream* Stream, int32_t Height, int32_t Width, bool Interlaced, uint8_t* Dest, bool TIFFMode);
 
 // Writes Width x Height pixel indices (Pixels: one byte each, rows of Width

@@ -18,10 +18,16 @@
 
 namespace {
 
-// One LZW code yields at most 4096 pixels and takes at least 3 bits: a frame
-// needing more pixels than its remaining bytes could give is refused before
-// its buffer is allocated.
-constexpr int64_t kMaxPixelsPerByte = 4096 * 8 / 3 + 1;
+// The most pixels one byte of LZW data can give. A code's string is at most
+// one byte longer than the table entries defined before it allow, so a code
+// of w bits yields fewer than 2^w pixels; the yield per bit, 2^w / w, is
+// largest at the widest codes: 4096 pixels for 12 bits, 2,731 pixels a byte
+// (rounded up). A frame needing more pixels than its remaining bytes could
+// give is refused before its buffer is allocated.
+constexpr int64_t kMaxCodePixels = 4096;
+constexpr int64_t kMaxCodeBits = 12;
+constexpr int64_t kMaxPixelsPerByte = (kMaxCodePixels * 8 + kMaxCodeBits - 1) / kMaxCodeBits;
+static_assert(kMaxPixelsPerByte == kGIFMaxPixelsPerByte);
 
 // The walk's view of the stream. A stream that lives in memory is read
 // there directly (its position is handed over around the calls that read
@@ -194,18 +200,35 @@ TImageStep ReadImage(TWalker& W, int32_t Frame, int32_t Wanted, const uint8_t Gc
     ProgressFail(Progress, "GIF frame too large to load");
     return TImageStep::Stop;
   }
-  const uint8_t mask = uint8_t((1u << bits) - 1);
+  // The index each decoded value stands for. Data whose minimum code size
+  // exceeds the table's depth can hold values past the table: like
+  // ImageMagick we take them as index 0, for the colour and for the
+  // transparency test alike, so a transparent index past the table matches
+  // no pixel.
+  uint8_t indexOf[256];
+  // Each colour as 4 bytes (blue, green, red, 0), stored with one 4-byte
+  // write that the next pixel's overwrites in part.
+  uint32_t colourOf[256];
+  for (int v = 0; v < 256; ++v) {
+    indexOf[v] = size_t(v) < map.size() ? uint8_t(v) : 0;
+    const TRGB c = map[indexOf[v]];
+    uint8_t b4[4] = {0, 0, 0, 0};
+    std::memcpy(b4, &c, 3);
+    std::memcpy(&colourOf[v], b4, 4);
+  }
   for (int32_t y = 0; y < fh; ++y) {
     const uint8_t* s = idx.data() + size_t(y) * size_t(fw);
     auto* row = static_cast<uint8_t*>(Bitmap->Scanline(y));
     if (pf == ie1g) {
       std::memset(row, 0, size_t((fw + 7) / 8));
       for (int32_t x = 0; x < fw; ++x)
-        if (s[x] & 1) row[x >> 3] |= uint8_t(0x80 >> (x & 7));
+        if (indexOf[s[x]] & 1) row[x >> 3] |= uint8_t(0x80 >> (x & 7));
     } else if (pf == ie8p) {
-      for (int32_t x = 0; x < fw; ++x) row[x] = s[x] & mask;
+      for (int32_t x = 0; x < fw; ++x) row[x] = indexOf[s[x]];
     } else {
-      for (int32_t x = 0; x < fw; ++x) std::memcpy(row + 3 * x, &map[s[x] & mask], 3);
+      int32_t x = 0;
+      for (; x + 1 < fw; ++x) std::memcpy(row + 3 * x, &colourOf[s[x]], 4);
+      std::memcpy(row + 3 * x, &colourOf[s[x]], 3);  // the last pixel ends the row
     }
   }
   if (pf == ie8p) {
@@ -215,13 +238,15 @@ TImageStep ReadImage(TWalker& W, int32_t Frame, int32_t Wanted, const uint8_t Gc
   if (!IgnoreAlpha && Params->GIF_FlagTranspColor) {
     if (!AlphaMask) AlphaMask = std::make_unique<TIEMask>();
     AlphaMask->AllocateBits(fw, fh, 8, 255, true);
-    bool any = false;
+    uint8_t alphaOf[256];
+    for (int v = 0; v < 256; ++v) alphaOf[v] = indexOf[v] == transparent ? 0 : 255;
+    uint8_t all = 255;
     for (int32_t y = 0; y < fh; ++y) {
       uint8_t* m = AlphaMask->GetScanline(y);
       const uint8_t* s = idx.data() + size_t(y) * size_t(fw);
-      for (int32_t x = 0; x < fw; ++x)
-        if (s[x] == transparent) m[x] = 0, any = true;
+      for (int32_t x = 0; x < fw; ++x) all &= (m[x] = alphaOf[s[x]]);
     }
+    const bool any = all == 0;
     if (!any) AlphaMask.reset();
     else AlphaMask->SetFull(false);
   }

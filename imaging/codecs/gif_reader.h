@@ -16,6 +16,10 @@
 #include <utility>
 #include <vector>
 
+// The most pixels one byte of GIF image data can decode to (12-bit codes of
+// 4096 pixels each, rounded up): what a file of a given size can hold.
+inline constexpr int64_t kGIFMaxPixelsPerByte = 2731;
+
 class TStream;
 class TIEBitmap;
 class TIEMask;

@@ -1,6 +1,7 @@
 // Composition of GIF frames on the logical screen (gif_composition.h).
 #include "imaging/io/gif_composition.h"
 
+#include "imaging/codecs/gif_reader.h"
 #include "imaging/container/ie_mask.h"
 #include "imaging/metadata/io_params.h"
 
@@ -46,10 +47,35 @@ void DrawFrame(TIEBitmap& C, TIEBitmap& B, int32_t X, int32_t Y) {
       }
       continue;
     }
+    if (src24) {
+      // GIF frames are opaque or transparent pixel by pixel: runs of
+      // opaque pixels are copied whole, runs of transparent ones skipped.
+      int32_t x = x0;
+      while (x < x1) {
+        const uint8_t v = fa[x - X];
+        int32_t e = x + 1;
+        while (e < x1 && fa[e - X] == v) ++e;
+        if (v == 255) {
+          std::memcpy(row + x, src24 + (x - X), size_t(e - x) * sizeof(TRGB));
+          std::memset(a + x, 255, size_t(e - x));
+        } else if (v != 0) {
+          for (int32_t k = x; k < e; ++k) {
+            TRGB& d = row[k];
+            const TRGB src = src24[k - X];
+            d.r = uint8_t((src.r * v + d.r * (255 - v)) / 255);
+            d.g = uint8_t((src.g * v + d.g * (255 - v)) / 255);
+            d.b = uint8_t((src.b * v + d.b * (255 - v)) / 255);
+            a[k] = std::max(a[k], v);
+          }
+        }
+        x = e;
+      }
+      continue;
+    }
     for (int32_t x = x0; x < x1; ++x) {
       const uint8_t v = fa ? fa[x - X] : 255;
       if (v == 0) continue;
-      const TRGB src = src24 ? src24[x - X] : B.GetPixels(x - X, y - Y);
+      const TRGB src = B.GetPixels(x - X, y - Y);
       if (v == 255) {
         row[x] = src;
       } else {
@@ -75,11 +101,20 @@ void GIFMaskIntoAlpha(TIEBitmap& B, std::unique_ptr<TIEMask>& Mask) {
   Mask.reset();
 }
 
+void TIEGIFComposer::LimitByData(int64_t FileBytes, int32_t Copies) {
+  fBudget = std::max(kGIFComposeFloorPixels, std::max<int64_t>(FileBytes, 0) * kGIFMaxPixelsPerByte);
+  fCopies = std::max(Copies, 1);
+}
+
+bool TIEGIFComposer::WithinData(int64_t ScreenPixels) const {
+  return fBudget < 0 || ScreenPixels * (int64_t(fCopies) + fRestores) <= fBudget;
+}
+
 void TIEGIFComposer::CopyStateFrom(const TIEGIFComposer& Source) {
   Canvas.Assign(const_cast<TIEBitmap*>(&Source.Canvas));
   Disposal = Source.Disposal;
   Area = Source.Area;
-  fScreenAlpha = Source.fScreenAlpha;
+  fRestores = Source.fRestores;
   if (Source.fRestore) {
     if (!fRestore) fRestore = std::make_unique<TIEBitmap>();
     fRestore->Assign(Source.fRestore.get());
@@ -92,6 +127,12 @@ const char* TIEGIFComposer::DrawNext(TIEBitmap& Frame, TIOParams& Params) {
   const int32_t w = std::max(Params.GIF_WinWidth, Frame.Width());
   const int32_t h = std::max(Params.GIF_WinHeight, Frame.Height());
   if (int64_t(w) * h > kMaxGIFScreenPixels) return "GIF logical screen too large to compose";
+  constexpr const char* kBeyondData = "GIF logical screen too large for the data of the file";
+  if (Params.GIF_Action == ioGIF_RestorePrev) ++fRestores;
+  if (!WithinData(int64_t(w) * h)) {
+    if (Params.GIF_Action == ioGIF_RestorePrev) --fRestores;
+    return kBeyondData;
+  }
   const TRGB bg = Params.GIF_Background;
   if (Disposal == ioGIF_RestorePrev && fRestore) Canvas.Assign(fRestore.get());
   if (Disposal == ioGIF_DrawBackground && Canvas.Width() > 0) ClearArea(Canvas, Area, bg);
@@ -102,9 +143,9 @@ const char* TIEGIFComposer::DrawNext(TIEBitmap& Frame, TIOParams& Params) {
       auto* row = static_cast<TRGB*>(Canvas.Scanline(y));
       std::fill(row, row + w, bg);
       auto* a = static_cast<uint8_t*>(ca->Scanline(y));
-      std::fill(a, a + w, fScreenAlpha);
+      std::fill(a, a + w, uint8_t(0));
     }
-    ca->SetFull(fScreenAlpha == 255);
+    ca->SetFull(false);
   }
   if (Canvas.PixelFormat() != ie24RGB) Canvas.SetPixelFormat(ie24RGB);
   if (Canvas.Width() < w || Canvas.Height() < h) {

@@ -20,16 +20,21 @@ namespace ieio {
 // The largest logical screen composed: beyond it a file asks for more
 // memory than any real animation needs.
 inline constexpr int64_t kMaxGIFScreenPixels = int64_t(1) << 26;
+// Screen pixels any load may compose, whatever the file's size (64 MB of
+// colour and alpha). Beyond it the screens composed and kept must be
+// pixels the file could hold: a few bytes declaring a huge screen and many
+// tiny frames would otherwise cost gigabytes.
+inline constexpr int64_t kGIFComposeFloorPixels = int64_t(1) << 24;
 
 struct TGIFArea {
   int32_t X = 0, Y = 0, W = 0, H = 0;
 };
 
+// A new screen holds the background colour and is transparent, as players
+// show it: what the first frame leaves out or marks transparent shows
+// through. The area that an enlarged screen gains is opaque background.
 class TIEGIFComposer {
  public:
-  // ScreenAlpha: the alpha of a new screen's background (255 opaque, 0
-  // transparent); an enlarged screen's new area is always opaque.
-  explicit TIEGIFComposer(uint8_t ScreenAlpha = 255) : fScreenAlpha(ScreenAlpha) {}
 
   // Draws Frame, just read with Params (its GIF_Action, GIF_XPos, GIF_YPos,
   // GIF_Background, GIF_WinWidth, GIF_WinHeight), after applying the
@@ -38,6 +43,13 @@ class TIEGIFComposer {
   // Null on success, else why the frame could not be composed (the screen
   // is then as it was).
   const char* DrawNext(TIEBitmap& Frame, TIOParams& Params);
+
+  // Bounds the screens DrawNext composes by what the file holds: the screen
+  // times (Copies, the screens the caller keeps, plus one per frame kept
+  // for a restore-to-previous) may not pass kGIFComposeFloorPixels or, when
+  // larger, FileBytes x kGIFMaxPixelsPerByte. Checked before the screen is
+  // allocated or copied; without a call nothing is bounded but the screen.
+  void LimitByData(int64_t FileBytes, int32_t Copies);
 
   // This composer's whole state becomes Source's (the screen, the kept
   // screen of a restore-to-previous frame, the pending disposal).
@@ -51,8 +63,12 @@ class TIEGIFComposer {
   TGIFArea Area;
 
  private:
-  uint8_t fScreenAlpha;
+  bool WithinData(int64_t ScreenPixels) const;
+
   std::unique_ptr<TIEBitmap> fRestore;  // the screen before a restore-to-previous frame
+  int64_t fBudget = -1;                 // pixels LimitByData allows; -1: no bound
+  int32_t fCopies = 1;
+  int32_t fRestores = 0;  // restore-to-previous frames drawn so far
 };
 
 // A mask the GIF reader handed back becomes the bitmap's alpha channel.

@@ -104,6 +104,8 @@ int32_t TVazuzAdIO::ReadGIFFrames(TStream* Stream, const String& FileName) {
             before = std::make_unique<TIEGIFComposer>();
             before->CopyStateFrom(composer);
           }
+          // One screen is kept, whichever frame is asked for.
+          composer.LimitByData(Stream->Size() - start, 1);
           if (const char* why = composer.DrawNext(frame, *params)) {
             ProgressFail(progress, why);
             break;

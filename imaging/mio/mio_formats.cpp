@@ -72,9 +72,9 @@ bool TVazuzAdMIO::LoadFromFileGIF(const String& FileName) {
 }
 
 bool TVazuzAdMIO::LoadFromStreamGIF(TStream* Stream) {
-  // The whole animation is composed once, frame after frame, on one screen
-  // that starts transparent.
-  ieio::TIEGIFComposer composer(0);
+  // The whole animation is composed once, frame after frame, on one screen.
+  ieio::TIEGIFComposer composer;
+  const int64_t fileBytes = Stream ? Stream->Size() - Stream->Position() : 0;
   TIEPixelFormat highest = ieNull;
   TIEBitmap converted;
   double lastDelay = 100;
@@ -92,7 +92,14 @@ bool TVazuzAdMIO::LoadFromStreamGIF(TStream* Stream) {
     if (frameNo++ == 0 || Frame.PixelFormat() > highest) highest = Frame.PixelFormat();
     TIEBitmap* stored = &Frame;
     if (Count > 1) {
+      // Every frame keeps a screen of its own.
+      composer.LimitByData(fileBytes, Count);
+      const bool firstScreen = composer.Canvas.Width() == 0;
       if ((Why = composer.DrawNext(Frame, P))) return nullptr;
+      // Room for every frame's screen at once, not grown frame by frame.
+      if (firstScreen)
+        if (TIECustomMultiBitmap* m = IEMBitmap())
+          m->PrepareSpaceFor(composer.Canvas.Width(), composer.Canvas.Height(), 32, Count);
       stored = &composer.Canvas;
     }
     if (stored->PixelFormat() != highest && highest != ieNull) {

@@ -230,7 +230,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // code 7 when 6 is the next free code: the pixels before it stay
                       TCodeStream{"CodeAboveNextFree", 2, {{4, 3}, {1, 3}, {7, 3}, {5, 3}}, {1}, false},
                       TCodeStream{"CodeSizeTooSmall", 1, {{2, 2}, {1, 2}, {3, 2}}, {}, false},
-                      TCodeStream{"CodeSizeTooLarge", 10, {{1024, 11}, {1, 11}, {1025, 11}}, {}, false},
+                      TCodeStream{"CodeSizeTooLarge", 12, {{4096, 13}, {1, 13}, {4097, 13}}, {}, false},
+                      // code size 11: 12-bit codes from the start, literals above 255 keep their low byte
+                      TCodeStream{"CodeSize11", 11, {{2048, 12}, {1, 12}, {300, 12}, {2050, 12}, {2049, 12}},
+                                  {1, 44, 1, 44}, true},
                       // code size 8: a last code with 6 of its 9 bits in the data is dropped
                       TCodeStream{"LastCodeCut", 8, {{256, 9}, {65, 9}, {66, 6}}, {65}, true}),
     [](const auto& info) { return std::string(info.param.Name); });
@@ -256,6 +259,54 @@ TEST(GIFLZWDecode, FullTableWithoutClearKeepsDecoding) {
   DecodeLZWData(&s, 1, 6000, false, pixels.data(), false);
   EXPECT_EQ(s.Position(), int64_t(data.size()));
   EXPECT_EQ(pixels, expected);
+}
+
+// Minimum code size 11: the codes are 12 bits from the first, the table
+// fills after 2046 codes and, with no clear code, stays full; later codes
+// still name the entries made before. ImageMagick decodes it to the same
+// pixels.
+TEST(GIFLZWDecode, TableFullFromTheStartStaysFull) {
+  TLsbCodeWriter w;
+  w.Put(2048, 12);
+  Bytes expected;
+  for (int n = 0; n < 2047; ++n) {  // entries 2050 .. 4095
+    const uint8_t v = uint8_t((n * 7) % 16);
+    w.Put(v, 12);
+    expected.push_back(v);
+  }
+  // Entry 2050 is the first two pixels, 4095 the last two literals.
+  for (int k = 0; k < 50; ++k) {
+    w.Put(2050, 12);
+    expected.insert(expected.end(), {expected[0], expected[1]});
+    w.Put(4095, 12);
+    expected.insert(expected.end(), {expected[2045], expected[2046]});
+    w.Put(uint32_t(k % 16), 12);
+    expected.push_back(uint8_t(k % 16));
+  }
+  w.Put(2049, 12);
+  const Bytes data = w.Framed(11);
+  const int32_t width = int32_t(expected.size());
+  const TDecodeResult r = Decode(data, width, 1, false);
+  EXPECT_EQ(r.EndPosition, int64_t(data.size()));
+  EXPECT_EQ(r.Pixels, expected);
+
+  if (!outside_tools::ToolAvailable("convert")) GTEST_SKIP() << "ImageMagick convert not installed";
+  QTemporaryDir dir;
+  Bytes f = {'G', 'I', 'F', '8', '9', 'a', uint8_t(width), uint8_t(width >> 8), 1, 0, 0xF3, 0, 0};
+  for (int i = 0; i < 16; ++i) f.insert(f.end(), 3, uint8_t(17 * i));
+  f.insert(f.end(), {0x2C, 0, 0, 0, 0, uint8_t(width), uint8_t(width >> 8), 1, 0, 0});
+  f.insert(f.end(), data.begin(), data.end());
+  f.push_back(0x3B);
+  const QString gif = dir.filePath(QStringLiteral("full.gif"));
+  QFile out(gif);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(reinterpret_cast<const char*>(f.data()), qint64(f.size()));
+  out.close();
+  const auto grey = outside_tools::RunTool("convert", {gif, "-depth", "8", "gray:-"}, {}, -1);
+  ASSERT_TRUE(grey.Ok());
+  Bytes theirs = outside_tools::ToVector(grey.Out);
+  for (uint8_t& g : theirs) g = uint8_t(g / 17);
+  EXPECT_EQ(theirs, expected);
 }
 
 TEST(GIFLZWDecode, TIFFModeTakesTheWholeStream) {
@@ -425,8 +476,6 @@ bool FindFirstImage(const Bytes& g, TGifImage& img) {
   return true;
 }
 
-// (max-codes.gif is left out: its minimum code size of 11 is refused, as
-// minimum code sizes above 9 are.)
 class GIFLZWTestSuite : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(GIFLZWTestSuite, DecodesToTheReferencePixels) {
@@ -461,7 +510,7 @@ TEST_P(GIFLZWTestSuite, DecodesToTheReferencePixels) {
 INSTANTIATE_TEST_SUITE_P(Files, GIFLZWTestSuite,
                          ::testing::Values("depth1", "depth2", "depth4", "depth8", "four-colors", "local-color-table",
                                            "no-clear", "no-eoi", "no-clear-and-eoi", "many-clears", "double-clears",
-                                           "255-codes", "4095-codes", "4095-codes-clear", "large-codes", "extra-data",
+                                           "255-codes", "4095-codes", "4095-codes-clear", "max-codes", "large-codes", "extra-data",
                                            "extra-pixels"),
                          [](const auto& info) {
                            std::string n = info.param;

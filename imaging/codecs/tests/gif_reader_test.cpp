@@ -201,6 +201,13 @@ TEST(GifReader, HostileFilesFailWithAReason) {
   const size_t desc = 13 + 12 + 8;  // header, table, control block
   ASSERT_EQ(big[desc], 0x2C);
   big[desc + 5] = 0x60, big[desc + 6] = 0xEA, big[desc + 7] = 0x60, big[desc + 8] = 0xEA;
+  // The smallest frame that even 12-bit codes of 4096 pixels each could not
+  // fill from the bytes after its descriptor: 2,731 pixels a byte at most.
+  Bytes beyond = good;
+  const size_t left = good.size() - (desc + 10);
+  const int fw = 2731, fh = int(left) + 1;
+  beyond[desc + 5] = uint8_t(fw), beyond[desc + 6] = uint8_t(fw >> 8);
+  beyond[desc + 7] = uint8_t(fh), beyond[desc + 8] = uint8_t(fh >> 8);
   Bytes badCode = good;
   badCode[desc + 10] = 12;  // minimum code size out of range
   struct TCase {
@@ -212,6 +219,7 @@ TEST(GifReader, HostileFilesFailWithAReason) {
       {"not gif", Bytes{'G', 'I', 'X', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}, "Not a GIF file"},
       {"header only", Bytes(good.begin(), good.begin() + 13 + 12), "GIF file has no image"},
       {"huge frame", big, "GIF frame larger than its data could hold"},
+      {"frame just beyond its data", beyond, "GIF frame larger than its data could hold"},
       {"bad lzw", badCode, "GIF image data is damaged"},
   };
   for (const TCase& c : cases) {
@@ -412,6 +420,57 @@ TEST(GifReader, FramesMatchImageMagick) {
       EXPECT_EQ(p.GIF_Action, ioGIF_RestorePrev);
       EXPECT_EQ(bm.Width(), 12);
     }
+  }
+}
+
+// Image data coded with 8-bit literals under a table of four entries: values
+// past the table stand for index 0, for the colour and for the transparency
+// alike, so a transparent index past the table makes nothing transparent.
+// ImageMagick reads such frames the same way.
+TEST(GifReader, ValuesPastTheTableAreIndexZero) {
+  std::vector<TRGB> wide = kGlobal;
+  wide.resize(256, TRGB{9, 9, 9});
+  QTemporaryDir dir;
+  struct TCase {
+    int Transparent;
+    std::vector<uint8_t> Alpha;  // per pixel; empty: no alpha channel
+  };
+  for (const TCase& c : {TCase{200, {}}, TCase{0, {0, 0, 0, 255}}, TCase{3, {255, 255, 255, 0}}}) {
+    SCOPED_TRACE(c.Transparent);
+    TFrameSpec f;
+    f.W = 4, f.H = 1, f.Transparent = c.Transparent, f.Pixels = {0, 200, 17, 3};
+    Bytes gif = MakeGif(4, 1, wide, {f});
+    // The global table cut to its first four entries; the data keeps its
+    // minimum code size of 8.
+    gif.erase(gif.begin() + 13 + 12, gif.begin() + 13 + 768);
+    gif[10] = 0x81;
+    TIEBitmap bm;
+    TIOParams p;
+    int32_t n = 0;
+    const TLoadResult r = LoadFrame(gif, 0, bm, p, n);
+    ASSERT_FALSE(r.Aborted) << r.Reason;
+    EXPECT_EQ(bm.GetPixels(1, 0), kGlobal[0]);
+    EXPECT_EQ(bm.GetPixels(2, 0), kGlobal[0]);
+    EXPECT_EQ(bm.GetPixels(3, 0), kGlobal[3]);
+    EXPECT_TRUE(p.GIF_FlagTranspColor);
+    ASSERT_EQ(bm.HasAlphaChannel(false), !c.Alpha.empty());
+    for (int x = 0; x < int(c.Alpha.size()); ++x) EXPECT_EQ(bm.Alpha(x, 0), c.Alpha[size_t(x)]) << x;
+    if (!ToolAvailable(QStringLiteral("convert"))) continue;
+    const QString file = dir.filePath(QStringLiteral("past.gif"));
+    outside_tools::WriteFileBytes(file, QByteArray(reinterpret_cast<const char*>(gif.data()), qsizetype(gif.size())));
+    // ImageMagick warns about the values (exit code 1) and still decodes.
+    const auto ref = RunInstalledTool(QStringLiteral("convert"),
+                                      {file + QStringLiteral("[0]"), QStringLiteral("-alpha"), QStringLiteral("on"),
+                                       QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("rgba:-")});
+    ASSERT_EQ(ref.Out.size(), 16);
+    QByteArray theirs = ref.Out;
+    for (int x = 0; x < 4; ++x)
+      if (theirs[x * 4 + 3] == 0) {  // transparent: only the alpha counts
+        uint8_t px[4];
+        PixelRGBA(bm, x, 0, px);
+        theirs[x * 4] = char(px[0]), theirs[x * 4 + 1] = char(px[1]), theirs[x * 4 + 2] = char(px[2]);
+      }
+    EXPECT_TRUE(SameRGBA(bm, theirs, 4, 1));
   }
 }
 

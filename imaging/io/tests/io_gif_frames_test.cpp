@@ -47,6 +47,19 @@ int MagickFrames(const QString& File) {
   return ::testing::AssertionSuccess();
 }
 
+// The alpha of every pixel of Expected (RGBA, W x H) must be ours; no alpha
+// channel counts as opaque.
+::testing::AssertionResult SameAlpha(TIEBitmap* B, const QByteArray& Expected, int W, int H) {
+  if (B->Width() != W || B->Height() != H) return ::testing::AssertionFailure() << "size differs";
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const uint8_t e = uint8_t(Expected[(qsizetype(y) * W + x) * 4 + 3]);
+      const uint8_t a = B->HasAlphaChannel(false) ? B->Alpha(x, y) : 255;
+      if (a != e) return ::testing::AssertionFailure() << "alpha at " << x << "," << y << ": ours " << int(a) << ", expected " << int(e);
+    }
+  return ::testing::AssertionSuccess();
+}
+
 TEST(GifFrames, GdkPixbufSuiteComposedFrames) {
   const QStringList confs = QDir(kSuite).entryList({QStringLiteral("*.conf")});
   if (confs.isEmpty()) GTEST_SKIP() << "gdk-pixbuf-tests not installed";
@@ -59,14 +72,6 @@ TEST(GifFrames, GdkPixbufSuiteComposedFrames) {
     const int w = conf.value(QStringLiteral("config/width")).toInt(), h = conf.value(QStringLiteral("config/height")).toInt();
     // Only files whose animation frames are their image descriptors.
     if (frames.isEmpty() || MagickFrames(file) != frames.size() || name.startsWith(QStringLiteral("invalid"))) continue;
-    // Its LZW data starts at 12-bit codes (minimum code size 11), which the
-    // decoder refuses (2 to 9 only): a clean failure.
-    if (name == QStringLiteral("max-codes.conf")) {
-      TVazuzAdIO io;
-      EXPECT_EQ(io.LoadFromFileGIF(file), 0);
-      EXPECT_EQ(io.LastError(), QStringLiteral("GIF image data is damaged"));
-      continue;
-    }
     for (int i = 0; i < frames.size(); ++i) {
       SCOPED_TRACE(i);
       const QString pixels = conf.value(frames[i] + QStringLiteral("/pixels")).toString();
@@ -79,9 +84,12 @@ TEST(GifFrames, GdkPixbufSuiteComposedFrames) {
       ASSERT_EQ(n, frames.size()) << io.LastError().toStdString();
       ASSERT_FALSE(io.Aborting());
       TIEBitmap* b = io.IEBitmap();
-      // A single frame comes as stored, at its own size.
-      if (n == 1 && (b->Width() != w || b->Height() != h)) continue;
+      // A single frame comes as stored, at its own size and place.
+      if (n == 1 && (b->Width() != w || b->Height() != h || io.GetParams()->GIF_XPos != 0 ||
+                     io.GetParams()->GIF_YPos != 0))
+        continue;
       EXPECT_TRUE(OpaqueSame(b, expected, w, h));
+      EXPECT_TRUE(SameAlpha(b, expected, w, h));
       ++compared;
     }
   }
@@ -171,6 +179,39 @@ TEST(GifFrames, RestoreAfterClearLikeImageMagick) {
           if (bmp->Alpha(x, y) != uint8_t(ref[(y * 20 + x) * 4 + 3])) ++alphaDiffers;
       EXPECT_EQ(alphaDiffers, 0);
     }
+  }
+}
+
+// A first frame smaller than the screen, with a transparent pixel: what it
+// leaves out and what it marks transparent show through the screen, in
+// every composed frame, as in ImageMagick's -coalesce.
+TEST(GifFrames, FirstFrameTransparencyLikeImageMagick) {
+  const QString convert = Tool("convert");
+  if (convert.isEmpty()) GTEST_SKIP() << "ImageMagick missing";
+  QTemporaryDir dir;
+  const QString gif = dir.filePath(QStringLiteral("small.gif"));
+  const TToolResult made = iotest::Run(
+      convert, {QStringLiteral("-dispose"), QStringLiteral("None"), QStringLiteral("-page"), QStringLiteral("6x4+1+1"),
+                QStringLiteral("("), QStringLiteral("-size"), QStringLiteral("3x2"), QStringLiteral("xc:red"),
+                QStringLiteral("-alpha"), QStringLiteral("set"), QStringLiteral("-fill"), QStringLiteral("none"),
+                QStringLiteral("-draw"), QStringLiteral("color 0,0 point"), QStringLiteral("-fill"),
+                QStringLiteral("lime"), QStringLiteral("-draw"), QStringLiteral("point 2,1"), QStringLiteral(")"),
+                QStringLiteral("-page"), QStringLiteral("6x4+0+0"), QStringLiteral("("), QStringLiteral("-size"),
+                QStringLiteral("1x1"), QStringLiteral("xc:blue"), QStringLiteral(")"), gif});
+  ASSERT_TRUE(made.Ran && made.ExitCode == 0) << made.Err.constData();
+  const TToolResult coalesced =
+      iotest::Run(convert, {gif, QStringLiteral("-coalesce"), QStringLiteral("-depth"), QStringLiteral("8"),
+                            QStringLiteral("+adjoin"), QStringLiteral("rgba:") + dir.filePath(QStringLiteral("f-%d.rgba"))});
+  ASSERT_TRUE(coalesced.Ran && coalesced.ExitCode == 0) << coalesced.Err.constData();
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const QByteArray ref = ReadAll(dir.filePath(QStringLiteral("f-%1.rgba").arg(i)));
+    ASSERT_EQ(ref[(1 * 6 + 1) * 4 + 3], 0);  // the frame's own transparent pixel
+    TVazuzAdIO io;
+    io.GetParams()->SetGIF_ImageIndex(i);
+    ASSERT_EQ(io.LoadFromFileGIF(gif), 2);
+    EXPECT_TRUE(OpaqueSame(io.IEBitmap(), ref, 6, 4));
+    EXPECT_TRUE(SameAlpha(io.IEBitmap(), ref, 6, 4));
   }
 }
 

@@ -7,6 +7,7 @@
 #include "imaging/codecs/ico_reader.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
+#include "imaging/io/vazuzad_io.h"
 #include "imaging/mio/vazuzad_mio.h"
 #include "platform/rtl/streams.h"
 
@@ -174,6 +175,48 @@ TEST(MioGif, SingleFrameIsStoredAsRead) {
   ASSERT_EQ(back.Count(), 1);
   EXPECT_EQ(back.GetImageWidth(0), 9);
   EXPECT_EQ(back.GetParams(0)->GIF_Action, ioGIF_DontRemove);
+}
+
+// A few bytes declaring a huge logical screen and tiny frames: the screens
+// a load would compose (one for the single-image loader, one per frame for
+// the multi-frame one) are weighed against what the file could hold and
+// refused before they are allocated; up to 2^24 screen pixels always pass.
+TEST(MioGif, ScreensBeyondTheFileAreRefused) {
+  auto make = [](int W, int H, int Frames) {
+    QByteArray gif = QByteArray("GIF89a") + char(W) + char(W >> 8) + char(H) + char(H >> 8) +
+                     QByteArray("\x80\x00\x00", 3) + QByteArray(6, '\0');
+    const char frame[] = {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0};
+    for (int k = 0; k < Frames; ++k) gif += QByteArray(frame, sizeof frame);
+    return gif + ';';
+  };
+  const QString kRefused = QStringLiteral("GIF logical screen too large for the data of the file");
+  struct TCase {
+    int W, H, Frames;
+    bool SingleLoads, AllLoad;
+  };
+  for (const TCase& c : {TCase{1121, 46080, 2, false, false}, TCase{8192, 8192, 5, false, false},
+                         TCase{4096, 4096, 2, true, false}, TCase{2048, 2048, 4, true, true}}) {
+    SCOPED_TRACE(std::to_string(c.W) + "x" + std::to_string(c.H));
+    const QByteArray gif = make(c.W, c.H, c.Frames);
+    TReadOnlyMemoryStream s(gif.constData(), gif.size());
+    TVazuzAdIO io;
+    EXPECT_EQ(io.LoadFromStreamGIF(&s), c.SingleLoads ? c.Frames : -1);
+    if (c.SingleLoads) {
+      EXPECT_EQ(io.IEBitmap()->Width(), c.W);
+    } else {
+      EXPECT_EQ(io.LastError(), kRefused);
+    }
+    s.SetPosition(0);
+    TIEMultiBitmap frames;
+    auto mio = TVazuzAdMIO::CreateFromIEMBitmap(&frames);
+    EXPECT_EQ(mio->LoadFromStreamGIF(&s), c.AllLoad);
+    if (c.AllLoad) {
+      EXPECT_EQ(frames.Count(), c.Frames);
+    } else {
+      EXPECT_EQ(mio->LastError(), kRefused);
+      EXPECT_EQ(frames.Count(), 0);
+    }
+  }
 }
 
 // A damaged animation: the frames read before the damage stay, the load
