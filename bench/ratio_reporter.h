@@ -12,6 +12,10 @@
 //
 // A fixture with a Verify() member has it called once before the rounds:
 // there each benchmark checks that both sides produce the same output.
+//
+// A pair may name the input both sides worked on and the threads each side
+// was given; the table of ratios then shows them beside the pair, so that a
+// ratio is never read without what it was measured on.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -31,6 +35,8 @@
 struct TBenchPair {
   const char* Ours;
   const char* Peer;
+  const char* Input = nullptr;  // what both sides worked on, when told
+  int Threads = 0;              // threads of each side; 0 when not told
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -86,17 +92,25 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (size_t i = 0; i < fPairs.size(); ++i) {
       const auto w = fWall.find(i), c = fCpu.find(i);
       if (w == fWall.end() || w->second.empty()) {
-        std::printf("%-26s / %-24s %6s\n", fPairs[i].Ours, fPairs[i].Peer, "failed");
+        std::printf("%-26s / %-24s %6s%s\n", fPairs[i].Ours, fPairs[i].Peer, "failed", Described(fPairs[i]).c_str());
         continue;
       }
       const auto [wm, wlo, whi] = Summary(w->second);
       const auto [cm, clo, chi] = Summary(c->second);
-      std::printf("%-26s / %-24s %6zu %6.2f [%5.2f %5.2f] %6.2f [%5.2f %5.2f]\n", fPairs[i].Ours, fPairs[i].Peer,
-                  w->second.size(), wm, wlo, whi, cm, clo, chi);
+      std::printf("%-26s / %-24s %6zu %6.2f [%5.2f %5.2f] %6.2f [%5.2f %5.2f]%s\n", fPairs[i].Ours, fPairs[i].Peer,
+                  w->second.size(), wm, wlo, whi, cm, clo, chi, Described(fPairs[i]).c_str());
     }
   }
 
  private:
+  // "  input, N threads" for a pair that tells them; nothing otherwise.
+  static std::string Described(const TBenchPair& P) {
+    std::string out;
+    if (P.Input != nullptr) out += std::string("  ") + P.Input;
+    if (P.Threads > 0) out += (out.empty() ? "  " : ", ") + std::to_string(P.Threads) + (P.Threads == 1 ? " thread" : " threads");
+    return out;
+  }
+
   static std::string Escaped(const std::string& Name) {
     std::string out;
     for (char ch : Name) {

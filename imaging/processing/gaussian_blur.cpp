@@ -3,8 +3,10 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/pixel/progress.h"
 #include "imaging/processing/row_access.h"
+#include "imaging/processing/worker_pool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -96,33 +98,61 @@ void BlurRow(const TIEGaussianKernel& K, const uint8_t* Src, uint8_t* Dst, int32
 
 // Rows first into a plane of the row results, then the columns from it,
 // a whole output row at a time (rows past the ends repeat the first and
-// the last one). Every row is reached through GetScanline one at a time:
-// a file-backed image hands out one row at a time.
+// the last one). An image in memory shares both passes out over the worker
+// pool; otherwise every row is reached through GetScanline one at a time
+// on the calling thread (a file-backed image hands out one row at a time).
 template <int C>
 void BlurImage(TIEBitmap* B, const TIEGaussianKernel& K, const TIEProgressEvent* OnProgress, TObject* Sender) {
   const int32_t W = B->Width(), H = B->Height(), R = K.HalfWidth;
   const size_t rowBytes = size_t(W) * C;
-  const double step = 100.0 / (double(W) + H);
+  const std::vector<uint8_t*> rows = proc_rows::MemoryRows(B);
+  const int32_t workers = rows.empty() ? 1 : IEProcThreadCount(B);
+  // Progress by finished rows of both passes: W + H steps in all, the
+  // columns' share W / (W + H) spread over the rows of the second pass.
+  const double step = 100.0 / (double(W) + H), columnStep = step * double(W) / H;
+  std::atomic<int32_t> rowsDone{0}, columnsDone{0};
   int32_t last = -1;
+  auto poll = [&] {
+    if (OnProgress)
+      ProgressFireChanged(*OnProgress, Sender, int32_t(std::trunc(step * rowsDone + columnStep * columnsDone)), last);
+  };
   std::vector<uint8_t> plane(proc_rows::PlaneSize(int64_t(W) * C, H, 1));
-  std::vector<uint8_t> pad((size_t(W) + 2 * size_t(R)) * C);
-  std::vector<const uint8_t*> taps(size_t(2 * R + 1));
-  for (int32_t y = 0; y < H; ++y) {
-    const auto* row = static_cast<const uint8_t*>(B->GetScanline(y));
-    if (!row) throw EIEException("Cannot read a row of the image");
-    BlurRow<C>(K, row, plane.data() + size_t(y) * rowBytes, W, pad, taps);
-    if (OnProgress) ProgressFireChanged(*OnProgress, Sender, int32_t(std::trunc(step * y)), last);
-  }
-  // The columns' share of the progress is W / (W + H), spread over the rows.
-  const double columnStep = step * double(W) / H;
-  for (int32_t y = 0; y < H; ++y) {
-    for (int32_t j = -R; j <= R; ++j)
-      taps[size_t(j + R)] = plane.data() + size_t(std::clamp(y + j, 0, H - 1)) * rowBytes;
-    auto* row = static_cast<uint8_t*>(B->GetScanline(y));
-    if (!row) throw EIEException("Cannot write a row of the image");
-    WeighLines(K, taps.data(), row, W * C);
-    if (OnProgress) ProgressFireChanged(*OnProgress, Sender, int32_t(std::trunc(step * H + columnStep * y)), last);
-  }
+  IERunRowQueue(
+      H, workers,
+      [&](const TIENextStrip& Next) {
+        std::vector<uint8_t> pad((size_t(W) + 2 * size_t(R)) * C);
+        std::vector<const uint8_t*> taps(size_t(2 * R + 1));
+        TIERowStrip strip;
+        while (Next(strip))
+          for (int32_t y = strip.First; y < strip.First + strip.Count; ++y) {
+            const auto* row = rows.empty() ? static_cast<const uint8_t*>(B->GetScanline(y)) : rows[size_t(y)];
+            if (!row) throw EIEException("Cannot read a row of the image");
+            BlurRow<C>(K, row, plane.data() + size_t(y) * rowBytes, W, pad, taps);
+            // The first row counts for nothing yet: the progress of row y
+            // is the share of the y rows before it.
+            if (workers == 1) poll();
+            ++rowsDone;
+          }
+      },
+      poll);
+  rowsDone = H;
+  IERunRowQueue(
+      H, workers,
+      [&](const TIENextStrip& Next) {
+        std::vector<const uint8_t*> taps(size_t(2 * R + 1));
+        TIERowStrip strip;
+        while (Next(strip))
+          for (int32_t y = strip.First; y < strip.First + strip.Count; ++y) {
+            for (int32_t j = -R; j <= R; ++j)
+              taps[size_t(j + R)] = plane.data() + size_t(std::clamp(y + j, 0, H - 1)) * rowBytes;
+            auto* row = rows.empty() ? static_cast<uint8_t*>(B->GetScanline(y)) : rows[size_t(y)];
+            if (!row) throw EIEException("Cannot write a row of the image");
+            WeighLines(K, taps.data(), row, W * C);
+            if (workers == 1) poll();
+            ++columnsDone;
+          }
+      },
+      poll);
   B->UnmapAllRows();
 }
 
