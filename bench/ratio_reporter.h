@@ -83,12 +83,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (a == fLast.end() || b == fLast.end() || b->second.first <= 0 || b->second.second <= 0) continue;
       fWall[i].push_back(a->second.first / b->second.first);
       fCpu[i].push_back(a->second.second / b->second.second);
+      fOursWall[i].push_back(a->second.first);
     }
   }
 
   void PrintRatios() const {
-    std::printf("\n%-26s / %-24s %6s %21s %21s\n", "ours", "peer", "rounds", "wall median [min max]",
-                "CPU median [min max]");
+    // "ours max/min": the spread of our own wall-clock times over the rounds,
+    // which a side whose work waits for one slow thread shows.
+    std::printf("\n%-26s / %-24s %6s %21s %21s %12s\n", "ours", "peer", "rounds", "wall median [min max]",
+                "CPU median [min max]", "ours max/min");
     for (size_t i = 0; i < fPairs.size(); ++i) {
       const auto w = fWall.find(i), c = fCpu.find(i);
       if (w == fWall.end() || w->second.empty()) {
@@ -97,8 +100,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
       }
       const auto [wm, wlo, whi] = Summary(w->second);
       const auto [cm, clo, chi] = Summary(c->second);
-      std::printf("%-26s / %-24s %6zu %6.2f [%5.2f %5.2f] %6.2f [%5.2f %5.2f]%s\n", fPairs[i].Ours, fPairs[i].Peer,
-                  w->second.size(), wm, wlo, whi, cm, clo, chi, Described(fPairs[i]).c_str());
+      const auto [olo, ohi] = std::minmax_element(fOursWall.at(i).begin(), fOursWall.at(i).end());
+      std::printf("%-26s / %-24s %6zu %6.2f [%5.2f %5.2f] %6.2f [%5.2f %5.2f] %12.2f%s\n", fPairs[i].Ours,
+                  fPairs[i].Peer, w->second.size(), wm, wlo, whi, cm, clo, chi, *olo > 0 ? *ohi / *olo : 0.0,
+                  Described(fPairs[i]).c_str());
     }
   }
 
@@ -107,7 +112,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   static std::string Described(const TBenchPair& P) {
     std::string out;
     if (P.Input != nullptr) out += std::string("  ") + P.Input;
-    if (P.Threads > 0) out += (out.empty() ? "  " : ", ") + std::to_string(P.Threads) + (P.Threads == 1 ? " thread" : " threads");
+    if (P.Threads > 0)
+      out += (out.empty() ? "  " : ", ") + std::to_string(P.Threads) + (P.Threads == 1 ? " thread" : " threads");
     return out;
   }
 
@@ -134,6 +140,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   bool fContextShown = false;
   std::map<std::string, std::pair<double, double>> fLast;  // this round: real, CPU per iteration
   std::map<size_t, std::vector<double>> fWall, fCpu;       // per pair, one ratio per round
+  std::map<size_t, std::vector<double>> fOursWall;         // per pair, our wall-clock time per round
 };
 
 // The whole main of a benchmark: the Qt application and the library's

@@ -78,7 +78,9 @@ struct TVipsResult {
   void* Mem = nullptr;  // libvips' buffer, freed with the result
   size_t Size = 0;
   TVipsResult() = default;
-  TVipsResult(TVipsResult&& O) noexcept : Width(O.Width), Height(O.Height), Mem(O.Mem), Size(O.Size) { O.Mem = nullptr; }
+  TVipsResult(TVipsResult&& O) noexcept : Width(O.Width), Height(O.Height), Mem(O.Mem), Size(O.Size) {
+    O.Mem = nullptr;
+  }
   ~TVipsResult() { g_free(Mem); }
   const uint8_t* Bytes() const { return static_cast<const uint8_t*>(Mem); }
 };
@@ -290,7 +292,8 @@ void Fixture::Verify() {
     };
     for (const TKernelCase& k : kKernels) {
       auto [ours, same] = both([&] { return OurResize(*in, k.Filter); });
-      std::printf("  resample %-9s %6.2f  %s\n", k.Name, Psnr(*ours, VipsResize(*in, k.Kernel)), same ? "same" : "DIFFERENT");
+      std::printf("  resample %-9s %6.2f  %s\n", k.Name, Psnr(*ours, VipsResize(*in, k.Kernel)),
+                  same ? "same" : "DIFFERENT");
     }
     auto [blurred, sameBlur] = both([&] {
       auto b = Copy(*in);
@@ -314,7 +317,10 @@ void Fixture::Verify() {
 
 void Register() {
   auto add = [](const std::string& name, auto fn) {
-    benchmark::RegisterBenchmark(name.c_str(), fn)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+    benchmark::RegisterBenchmark(name.c_str(), fn)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MeasureProcessCPUTime();
   };
   for (size_t i = 0; i < gFixture->inputs.size(); ++i)
     for (const int threads : kThreadCounts) {
