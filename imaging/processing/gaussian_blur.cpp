@@ -11,6 +11,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 void IEMakeGaussianKernel(TIEGaussianKernel& Kernel, double Radius) {
   double weights[201];
   double sum = 0;
@@ -61,7 +65,8 @@ constexpr int32_t kChunk = 1024;
 // even (Tap(-k) == Tap(k), the kernel is built that way), so each pair of
 // neighbours takes one product. Same integers as GaussianRow, in another
 // order: the same bytes.
-IE_BLUR_CLONES void WeighLines(const TIEGaussianKernel& K, const uint8_t* const* Rows, uint8_t* Dst, int32_t Count) {
+IE_BLUR_CLONES void WeighLinesPlain(const TIEGaussianKernel& K, const uint8_t* const* Rows, uint8_t* Dst,
+                                    int32_t Count) {
   const int32_t R = K.HalfWidth;
   uint32_t acc[kChunk];
   for (int32_t start = 0; start < Count; start += kChunk) {
@@ -80,6 +85,76 @@ IE_BLUR_CLONES void WeighLines(const TIEGaussianKernel& K, const uint8_t* const*
     uint8_t* out = Dst + start;
     for (int32_t i = 0; i < n; ++i) out[i] = uint8_t(std::min<uint32_t>(acc[i] >> 16, 255));
   }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// One term of the sums: the samples of one neighbour or a pair of them
+// (k and -k) with their tap.
+struct TBlurTerm {
+  const uint8_t* A;
+  const uint8_t* B;  // null for the centre
+  int16_t Tap;
+};
+
+// The 16 samples of a term from i on, as 16-bit values (a pair added).
+[[gnu::target("avx2")]] inline __m256i TermSamples(const TBlurTerm& t, int32_t i) {
+  __m256i v = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t.A + i)));
+  if (t.B != nullptr)
+    v = _mm256_add_epi16(v, _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t.B + i))));
+  return v;
+}
+
+// The same sums, 16 samples at a time, with two neighbours in one
+// multiply-add of 16-bit pairs (each pair of samples and each tap fits in
+// 16 signed bits, every sum in 32): the accumulators stay in registers
+// while all taps pass over them. Taps of 32768 and more (a radius below
+// one pixel) go the plain way.
+[[gnu::target("avx2")]] void WeighLinesAvx2(const TIEGaussianKernel& K, const uint8_t* const* Rows, uint8_t* Dst,
+                                            int32_t Count) {
+  const int32_t R = K.HalfWidth;
+  // The terms: the centre alone, then each pair of neighbours k and -k;
+  // taps of 0 add nothing and are left out.
+  TBlurTerm terms[102];
+  int32_t n = 0;
+  terms[n++] = {Rows[R], nullptr, int16_t(K.Tap(0))};
+  for (int32_t k = 1; k <= R; ++k)
+    if (K.Tap(k) != 0) terms[n++] = {Rows[R - k], Rows[R + k], int16_t(K.Tap(k))};
+  if (n % 2 == 1) terms[n++] = {Rows[R], nullptr, 0};  // a partner that weighs nothing
+  int32_t i = 0;
+  for (; i + 16 <= Count; i += 16) {
+    __m256i lo = _mm256_set1_epi32(32768), hi = lo;
+    for (int32_t t = 0; t < n; t += 2) {
+      const __m256i a = TermSamples(terms[t], i), b = TermSamples(terms[t + 1], i);
+      const __m256i taps = _mm256_set1_epi32(int32_t(uint16_t(terms[t].Tap)) | (int32_t(terms[t + 1].Tap) << 16));
+      // Samples 0-3 and 8-11 in lo, 4-7 and 12-15 in hi (the unpacks work
+      // within each 128-bit half); the packs below put them back in order.
+      lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), taps));
+      hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), taps));
+    }
+    // The taps may sum to a few units above 65536: the packs keep the
+    // result inside a byte.
+    const __m256i words = _mm256_packus_epi32(_mm256_srli_epi32(lo, 16), _mm256_srli_epi32(hi, 16));
+    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Dst + i), _mm256_castsi256_si128(bytes));
+  }
+  for (; i < Count; ++i) {
+    uint32_t acc = 32768;
+    for (int32_t t = 0; t < n; ++t)
+      acc += uint32_t(terms[t].Tap) * (uint32_t(terms[t].A[i]) + (terms[t].B ? uint32_t(terms[t].B[i]) : 0u));
+    Dst[i] = uint8_t(std::min<uint32_t>(acc >> 16, 255));
+  }
+}
+#endif
+
+void WeighLines(const TIEGaussianKernel& K, const uint8_t* const* Rows, uint8_t* Dst, int32_t Count) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2 && K.Tap(0) < 32768) {
+    WeighLinesAvx2(K, Rows, Dst, Count);
+    return;
+  }
+#endif
+  WeighLinesPlain(K, Rows, Dst, Count);
 }
 
 // One row of W pixels through the padded copy Pad (W + 2R pixels): the
