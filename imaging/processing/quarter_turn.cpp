@@ -23,6 +23,24 @@ inline void Move<0>(uint8_t* d, const uint8_t* s, size_t n) {
   std::memcpy(d, s, n);
 }
 
+// The destination pixels x = X0 .. X1-1 of one row at D, pixel x from
+// RowOf(x) + sx. Three-byte pixels move as four bytes, one load and one
+// store, wherever the fourth byte still lies in the source row (RowBytes)
+// and lands on the next pixel of the run, which is written right after.
+template <size_t P, class RowOf>
+inline void MoveRun(uint8_t* D, size_t sx, size_t n, size_t RowBytes, int32_t X0, int32_t X1, const RowOf& Row) {
+  int32_t x = X0;
+  if constexpr (P == 3) {
+    if (sx + 4 <= RowBytes)
+      for (; x + 1 < X1; ++x, D += 3) {
+        uint32_t v;
+        std::memcpy(&v, Row(x) + sx, 4);
+        std::memcpy(D, &v, 4);
+      }
+  }
+  for (; x < X1; ++x, D += n) Move<P>(D, Row(x) + sx, n);
+}
+
 // Odd turns: destination row y, column x takes source pixel
 // (W-1-y, x) for a turn to the left, (y, H-1-x) for one to the right.
 // Only the destination rows [Y0, Y1).
@@ -36,13 +54,11 @@ void TurnQuarter(const uint8_t* const* Src, int32_t W, int32_t H, uint8_t* const
       const int32_t ex = std::min(tx + kTile, DW);
       for (int32_t y = ty; y < ey; ++y) {
         uint8_t* d = Dst[y] + size_t(tx) * n;
-        if (Left) {
-          const size_t sx = size_t(W - 1 - y) * n;
-          for (int32_t x = tx; x < ex; ++x, d += n) Move<P>(d, Src[x] + sx, n);
-        } else {
-          const size_t sx = size_t(y) * n;
-          for (int32_t x = tx; x < ex; ++x, d += n) Move<P>(d, Src[H - 1 - x] + sx, n);
-        }
+        const size_t rowBytes = size_t(W) * n;
+        if (Left)
+          MoveRun<P>(d, size_t(W - 1 - y) * n, n, rowBytes, tx, ex, [Src](int32_t x) { return Src[x]; });
+        else
+          MoveRun<P>(d, size_t(y) * n, n, rowBytes, tx, ex, [Src, H](int32_t x) { return Src[H - 1 - x]; });
       }
     }
   }
