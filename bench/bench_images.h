@@ -1,12 +1,17 @@
 // Test pictures the benchmarks share: containers kept in memory (the pixels
-// are measured, not the disk) and a photograph-like 24-bit content, smooth
-// gradients with grain, that neither side can take a shortcut through.
+// are measured, not the disk), a photograph-like 24-bit content, smooth
+// gradients with grain, that neither side can take a shortcut through, and
+// a real photograph (out-of-focus background, fine bark) decoded at set-up.
 #pragma once
 
+#include <QFileInfo>
+#include <QImage>
+#include <QString>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
 
@@ -31,4 +36,33 @@ inline void PaintPhotoLike(TIEBitmap& B, uint32_t Seed = 7) {
       for (int c = 0; c < 3; ++c)
         row[x * 3 + c] = uint8_t(int(127 + 100 * std::sin((x * (c + 1)) / 97.0 + y / 61.0)) + int(gen() % 16));
   }
+}
+
+// The real photograph: the JPEG that IE_BENCH_PHOTO names, else the one
+// bench/run fetches once into the build folder (from Debian's
+// lomiri-wallpapers-20.04: a bird on a tree, 6028 x 3391). Empty when
+// neither is there.
+inline QString BenchPhotoPath() {
+  const QString named = qEnvironmentVariable("IE_BENCH_PHOTO");
+  if (!named.isEmpty()) return named;
+  // build/bench/bench/<program> beside build/bench/photos (asked of the
+  // system, so that no application object need exist yet).
+  const QString fetched = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).path() +
+                          QStringLiteral("/../photos/usr/share/backgrounds/Kleiber_by_Lukas_Baubkus.jpg");
+  return QFileInfo::exists(fetched) ? QFileInfo(fetched).canonicalFilePath() : QString();
+}
+
+// That photograph decoded by Qt's reader into an ie24RGB container in
+// memory (blue first, as the container keeps it); null when there is none.
+inline std::unique_ptr<TIEBitmap> BenchPhoto() {
+  const QString path = BenchPhotoPath();
+  if (path.isEmpty()) return nullptr;
+  const QImage q = QImage(path).convertToFormat(QImage::Format_BGR888);
+  if (q.isNull()) {
+    std::fprintf(stderr, "cannot decode %s\n", qPrintable(path));
+    return nullptr;
+  }
+  auto b = BenchImage(q.width(), q.height());
+  for (int32_t y = 0; y < q.height(); ++y) std::memcpy(b->GetScanline(y), q.constScanLine(y), size_t(q.width()) * 3);
+  return b;
 }

@@ -2,8 +2,9 @@
 // a well-known peer on the same pixels: Qt's QImage::convertToFormat for the
 // pairs Qt has, LittleCMS's cmsDoTransform for CMYK to RGB. Each pair prints
 // the ratio ours / peer at the end, by wall-clock time and by the CPU time
-// of the whole process (Qt spreads large conversions over worker threads;
-// ours run on the calling thread).
+// of the whole process. Ours run on the calling thread; Qt would spread
+// large conversions over its global thread pool, which is held to one
+// thread here so that both sides get the same count.
 //
 // Every side makes its result image on every call, as Qt's convertToFormat
 // does: ours allocates a new container for CopyAndConvertFormat, the
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QThreadPool>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -282,14 +284,16 @@ void Register() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  QThreadPool::globalInstance()->setMaxThreadCount(1);
+  const char* made = "made 6000 x 4000";
   return RunBenchmarks(argc, argv, gFixture, &Register,
                        {
-                           {"24to8g/ours", "24to8g/qt"},
-                           {"24to32/ours", "24to32/qt"},
-                           {"32to24/ours", "32to24/qt"},
-                           {"24to1g/ours_threshold", "24to1g/qt_threshold"},
-                           {"24to1g/ours_ordered", "24to1g/qt_threshold"},
-                           {"CMYKto24/ours_formula", "CMYKto24/lcms"},
-                           {"CMYKto24/ours_profile", "CMYKto24/lcms"},
+                           {"24to8g/ours", "24to8g/qt", made, 1},
+                           {"24to32/ours", "24to32/qt", made, 1},
+                           {"32to24/ours", "32to24/qt", made, 1},
+                           {"24to1g/ours_threshold", "24to1g/qt_threshold", made, 1},
+                           {"24to1g/ours_ordered", "24to1g/qt_threshold", made, 1},
+                           {"CMYKto24/ours_formula", "CMYKto24/lcms", made, 1},
+                           {"CMYKto24/ours_profile", "CMYKto24/lcms", made, 1},
                        });
 }

@@ -7,9 +7,10 @@
 // CPU time is a child's and not counted, so only wall ratios hold). Verify prints once, for both, the mean distance per pixel
 // between the picture and its reduction (the length of the RGB difference
 // vector) and the largest one, from ImageMagick's result written as PPM.
-// The picture is the photo named by IE_BENCH_PHOTO, resized by ImageMagick
-// (Debian's plasma-workspace-wallpapers ships photos: apt-get download it
-// and dpkg -x it under /tmp), else ImageMagick's plasma:fractal (seed 7).
+// The picture is the real photograph of bench_images.h (IE_BENCH_PHOTO, or
+// the one bench/run fetches), resized by ImageMagick, else ImageMagick's
+// plasma:fractal (seed 7). Our quantiser runs on one thread, so ImageMagick
+// is held to one as well (-limit thread 1).
 #include <benchmark/benchmark.h>
 
 #include <QFile>
@@ -22,6 +23,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_images.h"
 #include "bench/ratio_reporter.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/io/vazuzad_io.h"
@@ -34,7 +36,7 @@ QString Convert() { return QStandardPaths::findExecutable(QStringLiteral("conver
 
 bool Run(const QStringList& Args) {
   QProcess p;
-  p.start(Convert(), Args);
+  p.start(Convert(), QStringList{QStringLiteral("-limit"), QStringLiteral("thread"), QStringLiteral("1")} + Args);
   if (!p.waitForStarted(30000) || !p.waitForFinished(600000)) return false;
   return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
@@ -86,7 +88,7 @@ struct Fixture {
       std::fprintf(stderr, "ImageMagick's convert is not installed\n");
       std::exit(1);
     }
-    const QString photo = qEnvironmentVariable("IE_BENCH_PHOTO");
+    const QString photo = BenchPhotoPath();
     const QString size = QStringLiteral("%1x%2").arg(kW).arg(kH);
     const bool made = photo.isEmpty() ? Run({QStringLiteral("-seed"), QStringLiteral("7"), QStringLiteral("-size"),
                                              size, QStringLiteral("plasma:fractal"), ppm})
@@ -154,5 +156,8 @@ void Register() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return RunBenchmarks(argc, argv, gFixture, &Register, {{"colors256/ours", "colors256/convert"}, {"colors256/convert_read_only", "colors256/convert"}});
+  const char* input = BenchPhotoPath().isEmpty() ? "plasma:fractal 4240 x 2832" : "photo at 4240 x 2832";
+  return RunBenchmarks(argc, argv, gFixture, &Register,
+                       {{"colors256/ours", "colors256/convert", input, 1},
+                        {"colors256/convert_read_only", "colors256/convert", input, 1}});
 }

@@ -13,10 +13,12 @@
 // A fixture with a Verify() member has it called once before the rounds:
 // there each benchmark checks that both sides produce the same output.
 //
-// A pair may name its input and the threads each side works with; both are
-// printed under its ratio, so that a reader of the numbers knows what was
-// measured. ColdCall times one first call of a side, for the pairs whose
-// first call differs from the repeated ones (caches, set-up).
+// A pair may name the input both sides worked on and the threads each side
+// was given (a count both share, or a text where the sides differ); the
+// table of ratios then shows them beside the pair, so that a ratio is never
+// read without what it was measured on. ColdCall times one first call of a
+// side, for the pairs whose first call differs from the repeated ones
+// (caches, set-up).
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -34,11 +36,22 @@
 
 #include "imaging/startup/ie_startup.h"
 
+// The threads of a pair's sides: one count both share ("4 threads"), or a
+// text where they differ ("ours 1, libpng 1"); empty when not told.
+struct TBenchThreads {
+  std::string Text;
+  TBenchThreads() = default;
+  TBenchThreads(int Count) {
+    if (Count > 0) Text = std::to_string(Count) + (Count == 1 ? " thread" : " threads");
+  }
+  TBenchThreads(const char* Described) : Text(Described != nullptr ? Described : "") {}
+};
+
 struct TBenchPair {
   const char* Ours;
   const char* Peer;
-  const char* Input = nullptr;    // what both sides read
-  const char* Threads = nullptr;  // e.g. "ours 1, libpng 1"
+  const char* Input = nullptr;  // what both sides worked on, when told
+  TBenchThreads Threads;
 };
 
 // Wall-clock milliseconds of one call of Fn.
@@ -93,28 +106,39 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (a == fLast.end() || b == fLast.end() || b->second.first <= 0 || b->second.second <= 0) continue;
       fWall[i].push_back(a->second.first / b->second.first);
       fCpu[i].push_back(a->second.second / b->second.second);
+      fOursWall[i].push_back(a->second.first);
     }
   }
 
   void PrintRatios() const {
-    std::printf("\n%-26s / %-24s %6s %21s %21s\n", "ours", "peer", "rounds", "wall median [min max]",
-                "CPU median [min max]");
+    // "ours max/min": the spread of our own wall-clock times over the rounds,
+    // which a side whose work waits for one slow thread shows.
+    std::printf("\n%-26s / %-24s %6s %21s %21s %12s\n", "ours", "peer", "rounds", "wall median [min max]",
+                "CPU median [min max]", "ours max/min");
     for (size_t i = 0; i < fPairs.size(); ++i) {
       const auto w = fWall.find(i), c = fCpu.find(i);
       if (w == fWall.end() || w->second.empty()) {
-        std::printf("%-26s / %-24s %6s\n", fPairs[i].Ours, fPairs[i].Peer, "failed");
+        std::printf("%-26s / %-24s %6s%s\n", fPairs[i].Ours, fPairs[i].Peer, "failed", Described(fPairs[i]).c_str());
         continue;
       }
       const auto [wm, wlo, whi] = Summary(w->second);
       const auto [cm, clo, chi] = Summary(c->second);
-      std::printf("%-26s / %-24s %6zu %6.2f [%5.2f %5.2f] %6.2f [%5.2f %5.2f]\n", fPairs[i].Ours, fPairs[i].Peer,
-                  w->second.size(), wm, wlo, whi, cm, clo, chi);
-      if (fPairs[i].Input) std::printf("    input: %s\n", fPairs[i].Input);
-      if (fPairs[i].Threads) std::printf("    threads: %s\n", fPairs[i].Threads);
+      const auto [olo, ohi] = std::minmax_element(fOursWall.at(i).begin(), fOursWall.at(i).end());
+      std::printf("%-26s / %-24s %6zu %6.2f [%5.2f %5.2f] %6.2f [%5.2f %5.2f] %12.2f%s\n", fPairs[i].Ours,
+                  fPairs[i].Peer, w->second.size(), wm, wlo, whi, cm, clo, chi, *olo > 0 ? *ohi / *olo : 0.0,
+                  Described(fPairs[i]).c_str());
     }
   }
 
  private:
+  // "  input, N threads" for a pair that tells them; nothing otherwise.
+  static std::string Described(const TBenchPair& P) {
+    std::string out;
+    if (P.Input != nullptr) out += std::string("  ") + P.Input;
+    if (!P.Threads.Text.empty()) out += (out.empty() ? "  " : ", ") + P.Threads.Text;
+    return out;
+  }
+
   static std::string Escaped(const std::string& Name) {
     std::string out;
     for (char ch : Name) {
@@ -138,6 +162,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   bool fContextShown = false;
   std::map<std::string, std::pair<double, double>> fLast;  // this round: real, CPU per iteration
   std::map<size_t, std::vector<double>> fWall, fCpu;       // per pair, one ratio per round
+  std::map<size_t, std::vector<double>> fOursWall;         // per pair, our wall-clock time per round
 };
 
 // The whole main of a benchmark: the Qt application and the library's

@@ -13,11 +13,14 @@
 // one); the nearest sides draw into one target made up front. The
 // thumbnail pair reduces the same 32-bit source to 160 x 107, where the
 // source, not the target, is the work. Verify prints, once, how far our
-// results lie from Qt's.
+// results lie from Qt's. The render spreads its rows over the whole worker
+// pool; Qt's smooth scaling spreads them over its global thread pool, which
+// is set to the same size (Qt's drawImage uses one thread whatever it has).
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QThreadPool>
 #include <QPainter>
 #include <algorithm>
 #include <cstdio>
@@ -31,6 +34,7 @@
 #include "bench/bench_images.h"
 #include "bench/ratio_reporter.h"
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/pixel/strip_pool.h"
 #include "imaging/startup/ie_startup.h"
 
 namespace {
@@ -168,12 +172,15 @@ void Register() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const int threads = IEWorkerPoolSize();
+  QThreadPool::globalInstance()->setMaxThreadCount(threads);
+  const char* made = "made 6000 x 4000";
   return RunBenchmarks(argc, argv, gFixture, &Register,
                        {
-                           {"nearest/ours", "nearest/qt_bgr888"},
-                           {"nearest/ours", "nearest/qt_rgb32"},
-                           {"average/ours_fant_24", "average/qt_scaled_bgr888"},
-                           {"average/ours_fant_32", "average/qt_scaled_rgb32"},
-                           {"thumbnail/ours_fant_32", "thumbnail/qt_scaled_rgb32"},
+                           {"nearest/ours", "nearest/qt_bgr888", made, threads},
+                           {"nearest/ours", "nearest/qt_rgb32", made, threads},
+                           {"average/ours_fant_24", "average/qt_scaled_bgr888", made, threads},
+                           {"average/ours_fant_32", "average/qt_scaled_rgb32", made, threads},
+                           {"thumbnail/ours_fant_32", "thumbnail/qt_scaled_rgb32", made, threads},
                        });
 }

@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QThreadPool>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include <random>
 
 #include "bench/ratio_reporter.h"
+#include "imaging/pixel/strip_pool.h"
 #include "imaging/startup/ie_startup.h"
 #include "imaging/view/vazuzad_view.h"
 #include "platform/graphics/bitmap.h"
@@ -196,9 +198,14 @@ int main(int argc, char** argv) {
     gFixture = &fixture;
     CompareOnce();
     Register();
-    RatioReporter reporter({{"fit_nearest/view", "fit_fast/qlabel"},
-                            {"fit_filtered/view", "fit_smooth/qlabel"},
-                            {"scroll_100/view", "scroll_100/qscrollarea"}});
+    // The view's render spreads its rows over the whole worker pool; Qt's
+    // smooth scaling gets a thread pool of the same size.
+    const int threads = IEWorkerPoolSize();
+    QThreadPool::globalInstance()->setMaxThreadCount(threads);
+    const char* made = "made 6000 x 4000";
+    RatioReporter reporter({{"fit_nearest/view", "fit_fast/qlabel", made, threads},
+                            {"fit_filtered/view", "fit_smooth/qlabel", made, threads},
+                            {"scroll_100/view", "scroll_100/qscrollarea", made, threads}});
     // Five rounds, the order reversed every other round, as every benchmark here.
     std::vector<std::string> order = reporter.Names();
     for (int r = 0; r < 5; ++r) {

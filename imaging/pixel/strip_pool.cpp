@@ -4,6 +4,7 @@
 #include "imaging/pixel/strip_pool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -140,4 +141,27 @@ void IERunStrips(int32_t Count, const std::function<void(int32_t Index)>& Task, 
   if (batch.Error) std::rethrow_exception(batch.Error);
   if (pollError) std::rethrow_exception(pollError);
   if (Poll) Poll();
+}
+
+void IERunRowQueue(int32_t Height, int32_t Workers, const std::function<void(const TIENextStrip& Next)>& Worker,
+                   const std::function<void()>& Poll) {
+  if (Height <= 0) return;
+  // About this many strips per task: enough that the others can take over
+  // the share of one that stalls, few enough that taking one costs nothing
+  // beside its rows.
+  constexpr int32_t kStripsPerWorker = 16;
+  const int32_t workers = std::clamp(Workers, 1, std::min(Height, kIEMaxPoolThreads));
+  const int32_t rows =
+      workers == 1 ? Height : int32_t((int64_t(Height) + int64_t(workers) * kStripsPerWorker - 1) /
+                                      (int64_t(workers) * kStripsPerWorker));
+  const int32_t strips = (Height + rows - 1) / rows;
+  std::atomic<int32_t> next{0};
+  const TIENextStrip take = [&](TIERowStrip& Strip) {
+    const int32_t i = next.fetch_add(1, std::memory_order_relaxed);
+    if (i >= strips) return false;
+    Strip.First = i * rows;
+    Strip.Count = std::min(rows, Height - Strip.First);
+    return true;
+  };
+  IERunStrips(std::min(workers, strips), [&](int32_t) { Worker(take); }, Poll);
 }

@@ -35,5 +35,18 @@ std::vector<TIERowStrip> IESplitRows(int32_t Height, int32_t Threads);
 void IERunStrips(int32_t Count, const std::function<void(int32_t Index)>& Task,
                  const std::function<void()>& Poll = {});
 
+// Rows 0 .. Height-1 worked on by at most Workers tasks at once (below 1
+// counts as 1), which take strips of a few rows each from one shared
+// counter: a task held up on a busy machine leaves the strips it has not
+// started to the others, where one fixed strip per task would hold up the
+// whole call. Worker runs once per task and calls Next(Strip) for each strip
+// it works on until Next returns false; the strips one task gets come in
+// increasing order, and every row is in exactly one strip. With one worker
+// the single task runs on the calling thread and gets all rows as one
+// strip. Poll and failures as in IERunStrips.
+using TIENextStrip = std::function<bool(TIERowStrip& Strip)>;
+void IERunRowQueue(int32_t Height, int32_t Workers, const std::function<void(const TIENextStrip& Next)>& Worker,
+                   const std::function<void()>& Poll = {});
+
 // Threads of the pool (started on first use).
 int32_t IEWorkerPoolSize();

@@ -3,11 +3,17 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/pixel/progress.h"
 #include "imaging/processing/row_access.h"
+#include "imaging/processing/worker_pool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 void IEMakeGaussianKernel(TIEGaussianKernel& Kernel, double Radius) {
   double weights[201];
@@ -59,7 +65,8 @@ constexpr int32_t kChunk = 1024;
 // even (Tap(-k) == Tap(k), the kernel is built that way), so each pair of
 // neighbours takes one product. Same integers as GaussianRow, in another
 // order: the same bytes.
-IE_BLUR_CLONES void WeighLines(const TIEGaussianKernel& K, const uint8_t* const* Rows, uint8_t* Dst, int32_t Count) {
+IE_BLUR_CLONES void WeighLinesPlain(const TIEGaussianKernel& K, const uint8_t* const* Rows, uint8_t* Dst,
+                                    int32_t Count) {
   const int32_t R = K.HalfWidth;
   uint32_t acc[kChunk];
   for (int32_t start = 0; start < Count; start += kChunk) {
@@ -80,6 +87,76 @@ IE_BLUR_CLONES void WeighLines(const TIEGaussianKernel& K, const uint8_t* const*
   }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// One term of the sums: the samples of one neighbour or a pair of them
+// (k and -k) with their tap.
+struct TBlurTerm {
+  const uint8_t* A;
+  const uint8_t* B;  // null for the centre
+  int16_t Tap;
+};
+
+// The 16 samples of a term from i on, as 16-bit values (a pair added).
+[[gnu::target("avx2")]] inline __m256i TermSamples(const TBlurTerm& t, int32_t i) {
+  __m256i v = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t.A + i)));
+  if (t.B != nullptr)
+    v = _mm256_add_epi16(v, _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t.B + i))));
+  return v;
+}
+
+// The same sums, 16 samples at a time, with two neighbours in one
+// multiply-add of 16-bit pairs (each pair of samples and each tap fits in
+// 16 signed bits, every sum in 32): the accumulators stay in registers
+// while all taps pass over them. Taps of 32768 and more (a radius below
+// one pixel) go the plain way.
+[[gnu::target("avx2")]] void WeighLinesAvx2(const TIEGaussianKernel& K, const uint8_t* const* Rows, uint8_t* Dst,
+                                            int32_t Count) {
+  const int32_t R = K.HalfWidth;
+  // The terms: the centre alone, then each pair of neighbours k and -k;
+  // taps of 0 add nothing and are left out.
+  TBlurTerm terms[102];
+  int32_t n = 0;
+  terms[n++] = {Rows[R], nullptr, int16_t(K.Tap(0))};
+  for (int32_t k = 1; k <= R; ++k)
+    if (K.Tap(k) != 0) terms[n++] = {Rows[R - k], Rows[R + k], int16_t(K.Tap(k))};
+  if (n % 2 == 1) terms[n++] = {Rows[R], nullptr, 0};  // a partner that weighs nothing
+  int32_t i = 0;
+  for (; i + 16 <= Count; i += 16) {
+    __m256i lo = _mm256_set1_epi32(32768), hi = lo;
+    for (int32_t t = 0; t < n; t += 2) {
+      const __m256i a = TermSamples(terms[t], i), b = TermSamples(terms[t + 1], i);
+      const __m256i taps = _mm256_set1_epi32(int32_t(uint16_t(terms[t].Tap)) | (int32_t(terms[t + 1].Tap) << 16));
+      // Samples 0-3 and 8-11 in lo, 4-7 and 12-15 in hi (the unpacks work
+      // within each 128-bit half); the packs below put them back in order.
+      lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), taps));
+      hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), taps));
+    }
+    // The taps may sum to a few units above 65536: the packs keep the
+    // result inside a byte.
+    const __m256i words = _mm256_packus_epi32(_mm256_srli_epi32(lo, 16), _mm256_srli_epi32(hi, 16));
+    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Dst + i), _mm256_castsi256_si128(bytes));
+  }
+  for (; i < Count; ++i) {
+    uint32_t acc = 32768;
+    for (int32_t t = 0; t < n; ++t)
+      acc += uint32_t(terms[t].Tap) * (uint32_t(terms[t].A[i]) + (terms[t].B ? uint32_t(terms[t].B[i]) : 0u));
+    Dst[i] = uint8_t(std::min<uint32_t>(acc >> 16, 255));
+  }
+}
+#endif
+
+void WeighLines(const TIEGaussianKernel& K, const uint8_t* const* Rows, uint8_t* Dst, int32_t Count) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2 && K.Tap(0) < 32768) {
+    WeighLinesAvx2(K, Rows, Dst, Count);
+    return;
+  }
+#endif
+  WeighLinesPlain(K, Rows, Dst, Count);
+}
+
 // One row of W pixels through the padded copy Pad (W + 2R pixels): the
 // ends repeated R times so that no sample needs a clamp.
 template <int C>
@@ -96,33 +173,61 @@ void BlurRow(const TIEGaussianKernel& K, const uint8_t* Src, uint8_t* Dst, int32
 
 // Rows first into a plane of the row results, then the columns from it,
 // a whole output row at a time (rows past the ends repeat the first and
-// the last one). Every row is reached through GetScanline one at a time:
-// a file-backed image hands out one row at a time.
+// the last one). An image in memory shares both passes out over the worker
+// pool; otherwise every row is reached through GetScanline one at a time
+// on the calling thread (a file-backed image hands out one row at a time).
 template <int C>
 void BlurImage(TIEBitmap* B, const TIEGaussianKernel& K, const TIEProgressEvent* OnProgress, TObject* Sender) {
   const int32_t W = B->Width(), H = B->Height(), R = K.HalfWidth;
   const size_t rowBytes = size_t(W) * C;
-  const double step = 100.0 / (double(W) + H);
+  const std::vector<uint8_t*> rows = proc_rows::MemoryRows(B);
+  const int32_t workers = rows.empty() ? 1 : IEProcThreadCount(B);
+  // Progress by finished rows of both passes: W + H steps in all, the
+  // columns' share W / (W + H) spread over the rows of the second pass.
+  const double step = 100.0 / (double(W) + H), columnStep = step * double(W) / H;
+  std::atomic<int32_t> rowsDone{0}, columnsDone{0};
   int32_t last = -1;
+  auto poll = [&] {
+    if (OnProgress)
+      ProgressFireChanged(*OnProgress, Sender, int32_t(std::trunc(step * rowsDone + columnStep * columnsDone)), last);
+  };
   std::vector<uint8_t> plane(proc_rows::PlaneSize(int64_t(W) * C, H, 1));
-  std::vector<uint8_t> pad((size_t(W) + 2 * size_t(R)) * C);
-  std::vector<const uint8_t*> taps(size_t(2 * R + 1));
-  for (int32_t y = 0; y < H; ++y) {
-    const auto* row = static_cast<const uint8_t*>(B->GetScanline(y));
-    if (!row) throw EIEException("Cannot read a row of the image");
-    BlurRow<C>(K, row, plane.data() + size_t(y) * rowBytes, W, pad, taps);
-    if (OnProgress) ProgressFireChanged(*OnProgress, Sender, int32_t(std::trunc(step * y)), last);
-  }
-  // The columns' share of the progress is W / (W + H), spread over the rows.
-  const double columnStep = step * double(W) / H;
-  for (int32_t y = 0; y < H; ++y) {
-    for (int32_t j = -R; j <= R; ++j)
-      taps[size_t(j + R)] = plane.data() + size_t(std::clamp(y + j, 0, H - 1)) * rowBytes;
-    auto* row = static_cast<uint8_t*>(B->GetScanline(y));
-    if (!row) throw EIEException("Cannot write a row of the image");
-    WeighLines(K, taps.data(), row, W * C);
-    if (OnProgress) ProgressFireChanged(*OnProgress, Sender, int32_t(std::trunc(step * H + columnStep * y)), last);
-  }
+  IERunRowQueue(
+      H, workers,
+      [&](const TIENextStrip& Next) {
+        std::vector<uint8_t> pad((size_t(W) + 2 * size_t(R)) * C);
+        std::vector<const uint8_t*> taps(size_t(2 * R + 1));
+        TIERowStrip strip;
+        while (Next(strip))
+          for (int32_t y = strip.First; y < strip.First + strip.Count; ++y) {
+            const auto* row = rows.empty() ? static_cast<const uint8_t*>(B->GetScanline(y)) : rows[size_t(y)];
+            if (!row) throw EIEException("Cannot read a row of the image");
+            BlurRow<C>(K, row, plane.data() + size_t(y) * rowBytes, W, pad, taps);
+            // The first row counts for nothing yet: the progress of row y
+            // is the share of the y rows before it.
+            if (workers == 1) poll();
+            ++rowsDone;
+          }
+      },
+      poll);
+  rowsDone = H;
+  IERunRowQueue(
+      H, workers,
+      [&](const TIENextStrip& Next) {
+        std::vector<const uint8_t*> taps(size_t(2 * R + 1));
+        TIERowStrip strip;
+        while (Next(strip))
+          for (int32_t y = strip.First; y < strip.First + strip.Count; ++y) {
+            for (int32_t j = -R; j <= R; ++j)
+              taps[size_t(j + R)] = plane.data() + size_t(std::clamp(y + j, 0, H - 1)) * rowBytes;
+            auto* row = rows.empty() ? static_cast<uint8_t*>(B->GetScanline(y)) : rows[size_t(y)];
+            if (!row) throw EIEException("Cannot write a row of the image");
+            WeighLines(K, taps.data(), row, W * C);
+            if (workers == 1) poll();
+            ++columnsDone;
+          }
+      },
+      poll);
   B->UnmapAllRows();
 }
 

@@ -169,24 +169,25 @@ struct TPassProgress {
   int32_t Last = -1;
 };
 
-// One pass over the rows of Image, split over the worker pool when its rows
-// lie in memory (one strip otherwise). Every strip calls MakeRow() once for
-// a row worker with scratch of its own, and hands that worker (y, the
-// row's pixels or null) for each of its rows in order.
+// One pass over the rows of Image, shared out over the worker pool in small
+// strips when its rows lie in memory (one strip otherwise). Every task calls
+// MakeRow() once for a row worker with scratch of its own, and hands that
+// worker (y, the row's pixels or null) for each row of its strips in order.
 template <class MakeRow>
 void RunPass(TIEBitmap* Image, TPassProgress& Progress, const MakeRow& makeRow) {
   const std::vector<uint8_t*> rows = proc_rows::MemoryRows(Image);
-  const std::vector<TIERowStrip> strips = IESplitRows(Image->Height(), rows.empty() ? 1 : IEProcThreadCount(Image));
-  IERunStrips(
-      int32_t(strips.size()),
-      [&](int32_t s) {
-        const TIERowStrip strip = strips[size_t(s)];
+  const int32_t workers = rows.empty() ? 1 : IEProcThreadCount(Image);
+  IERunRowQueue(
+      Image->Height(), workers,
+      [&](const TIENextStrip& Next) {
         auto row = makeRow();
-        for (int32_t y = strip.First; y < strip.First + strip.Count; ++y) {
-          row(y, rows.empty() ? Image->GetScanline(y) : rows[size_t(y)]);
-          ++Progress.RowsDone;
-          if (strips.size() == 1) Progress.Poll();  // one strip runs on the calling thread
-        }
+        TIERowStrip strip;
+        while (Next(strip))
+          for (int32_t y = strip.First; y < strip.First + strip.Count; ++y) {
+            row(y, rows.empty() ? Image->GetScanline(y) : rows[size_t(y)]);
+            ++Progress.RowsDone;
+            if (workers == 1) Progress.Poll();  // one task runs on the calling thread
+          }
       },
       [&] { Progress.Poll(); });
 }

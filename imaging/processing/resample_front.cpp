@@ -85,18 +85,19 @@ void IEStretchNearest(TIEBitmap* Source, TIEBitmap* Dest, const TIEProgressEvent
   try {
     if (!srcRows.empty() && !dstRows.empty()) {
       // Both in memory: rows are independent and go to the pool.
-      const std::vector<TIERowStrip> strips = IESplitRows(dh, IEProcThreadCountFor(int64_t(dw) * dh));
       std::atomic<int64_t> done{0};
       auto poll = [&] {
         ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(100.0 / (dh + 0.5) * double(done.load()))), last);
       };
-      IERunStrips(
-          int32_t(strips.size()),
-          [&](int32_t i) {
-            for (int32_t r = strips[size_t(i)].First; r < strips[size_t(i)].First + strips[size_t(i)].Count; ++r) {
-              copyRow(srcRows[size_t(sourceRow(r))], dstRows[size_t(r)]);
-              ++done;
-            }
+      IERunRowQueue(
+          dh, IEProcThreadCountFor(int64_t(dw) * dh),
+          [&](const TIENextStrip& Next) {
+            TIERowStrip strip;
+            while (Next(strip))
+              for (int32_t r = strip.First; r < strip.First + strip.Count; ++r) {
+                copyRow(srcRows[size_t(sourceRow(r))], dstRows[size_t(r)]);
+                ++done;
+              }
           },
           poll);
     } else {

@@ -163,22 +163,26 @@ TAxisWeights AxisWeights(int32_t SrcSize, int32_t DstSize, bool Linear) {
   return a;
 }
 
-// The destination rows cut into strips for the worker pool, with progress
-// by finished destination rows: a strip calls RowDone after each row, and
-// Poll goes to IERunStrips.
+// The destination rows shared out over the worker pool in small strips,
+// with progress by finished destination rows: a task calls RowDone after
+// each row, and Poll goes to the pool's wait.
 class TDestStrips {
  public:
   TDestStrips(int32_t Rows, int32_t Threads, const TIEProgressEvent& Event, TObject* Owner)
-      : Strips(IESplitRows(Rows, Threads)), FRows(Rows), FOnProgress(Event), FSender(Owner) {}
+      : Workers(std::max(1, Threads)), FRows(Rows), FOnProgress(Event), FSender(Owner) {}
   void Poll() {
     ProgressFireChanged(FOnProgress, FSender, int32_t(std::trunc(double(FDone.load()) / FRows * 100)), FLast);
   }
   void RowDone() {
     ++FDone;
-    if (Strips.size() == 1) Poll();  // one strip runs on the calling thread
+    if (Workers == 1) Poll();  // one task runs on the calling thread
+  }
+  // Worker(Next) once per task, as IERunRowQueue calls it.
+  void Run(const std::function<void(const TIENextStrip& Next)>& Worker) {
+    IERunRowQueue(FRows, Workers, Worker, [this] { Poll(); });
   }
 
-  const std::vector<TIERowStrip> Strips;
+  const int32_t Workers;
 
  private:
   const int32_t FRows;
@@ -206,10 +210,8 @@ void InterpolateSeparable8(TIEBitmap* Source, TIEBitmap* Dest, int32_t n, bool L
   const std::vector<uint8_t*> dstRows = proc_rows::MemoryRows(Dest);
   const bool threaded = !srcRows.empty() && !dstRows.empty();
   TDestStrips strips(DH, threaded ? IEProcThreadCount(Source) : 1, OnProgress, Sender);
-  IERunStrips(
-      int32_t(strips.Strips.size()),
-      [&](int32_t stripIndex) {
-        const TIERowStrip strip = strips.Strips[size_t(stripIndex)];
+  strips.Run([&](const TIENextStrip& Next) {
+        TIERowStrip strip;
         // A strong reduction of a wide image needs more rows per
         // destination row than the ring should hold: then each row is
         // added as soon as it is made (rows shared with the next
@@ -221,40 +223,41 @@ void InterpolateSeparable8(TIEBitmap* Source, TIEBitmap* Dest, int32_t n, bool L
         std::vector<float> acc(rowLen);
         std::vector<const float*> rows;
         std::vector<float> weights;
-        for (int32_t r = strip.First; r < strip.First + strip.Count; ++r) {
-          rows.clear();
-          weights.clear();
-          if (streaming) std::fill(acc.begin(), acc.end(), 0.0f);
-          for (int32_t k = 0; k < vy.N; ++k) {
-            const float w = vy.W[size_t(r) * size_t(vy.N) + size_t(k)];
-            if (w == 0) continue;
-            const int32_t j = vy.Start[size_t(r)] + k;
-            const size_t slot = size_t(j) % ringSize;
-            float* h = ring.data() + slot * rowLen;
-            if (tags[slot] != j) {
-              const auto* src = static_cast<const uint8_t*>(srcRows.empty() ? Source->GetScanline(j) : srcRows[size_t(j)]);
-              if (!src) throw EIEException("Cannot read a row of the image");
-              resample_rows::HorizFloat(src, W, n, h, DW, hx.Start.data(), hx.W.data(), hx.N);
-              tags[slot] = j;
+        while (Next(strip))
+          for (int32_t r = strip.First; r < strip.First + strip.Count; ++r) {
+            rows.clear();
+            weights.clear();
+            if (streaming) std::fill(acc.begin(), acc.end(), 0.0f);
+            for (int32_t k = 0; k < vy.N; ++k) {
+              const float w = vy.W[size_t(r) * size_t(vy.N) + size_t(k)];
+              if (w == 0) continue;
+              const int32_t j = vy.Start[size_t(r)] + k;
+              const size_t slot = size_t(j) % ringSize;
+              float* h = ring.data() + slot * rowLen;
+              if (tags[slot] != j) {
+                const auto* src =
+                    static_cast<const uint8_t*>(srcRows.empty() ? Source->GetScanline(j) : srcRows[size_t(j)]);
+                if (!src) throw EIEException("Cannot read a row of the image");
+                resample_rows::HorizFloat(src, W, n, h, DW, hx.Start.data(), hx.W.data(), hx.N);
+                tags[slot] = j;
+              }
+              if (streaming) {
+                resample_rows::AddFloatRow(h, w, int32_t(rowLen), acc.data());
+              } else {
+                rows.push_back(h);
+                weights.push_back(w);
+              }
             }
-            if (streaming) {
-              resample_rows::AddFloatRow(h, w, int32_t(rowLen), acc.data());
-            } else {
-              rows.push_back(h);
-              weights.push_back(w);
-            }
+            auto* out = static_cast<uint8_t*>(dstRows.empty() ? Dest->GetScanline(r) : dstRows[size_t(r)]);
+            if (!out) throw EIEException("Cannot write a row of the image");
+            if (streaming)
+              resample_rows::RoundFloatRow(acc.data(), int32_t(rowLen), out);
+            else
+              resample_rows::VertFloat(rows.data(), weights.data(), int32_t(rows.size()), int32_t(rowLen), acc.data(),
+                                       out);
+            strips.RowDone();
           }
-          auto* out = static_cast<uint8_t*>(dstRows.empty() ? Dest->GetScanline(r) : dstRows[size_t(r)]);
-          if (!out) throw EIEException("Cannot write a row of the image");
-          if (streaming)
-            resample_rows::RoundFloatRow(acc.data(), int32_t(rowLen), out);
-          else
-            resample_rows::VertFloat(rows.data(), weights.data(), int32_t(rows.size()), int32_t(rowLen), acc.data(),
-                                     out);
-          strips.RowDone();
-        }
-      },
-      [&] { strips.Poll(); });
+  });
   Dest->UnmapAllRows();
 }
 
@@ -294,84 +297,82 @@ void Interpolate(TIEBitmap* Source, TIEBitmap* Dest, TIEBitmap* Alpha, int32_t n
   const bool threaded = !srcRows.empty() && !dstRows.empty() && (!Alpha || !alphaRows.empty());
   TDestStrips strips(DH, threaded ? IEProcThreadCount(Source) : 1, OnProgress, Sender);
 
-  IERunStrips(
-      int32_t(strips.Strips.size()),
-      [&](int32_t stripIndex) {
-        const TIERowStrip strip = strips.Strips[size_t(stripIndex)];
+  strips.Run([&](const TIENextStrip& Next) {
+        TIERowStrip strip;
         TRowCache<T> cache(Source, srcRows, W * n, alphaBlend ? Alpha : nullptr, alphaRows);
         std::vector<double> acc(size_t(DW) * size_t(n), 0.0);
-        for (int32_t r = strip.First; r < strip.First + strip.Count; ++r) {
-          std::fill(acc.begin(), acc.end(), 0.0);
-          for (size_t k = rowStart[size_t(r)]; k < rowStart[size_t(r) + 1]; ++k) {
-            const TSegment& v = vs[k];
-            const double h = v.Width, fy = v.Frac;
-            const int32_t jc = v.Pixel;
-            const int32_t up = jc > 0 ? jc - 1 : jc;
-            const int32_t down = jc + 1 < H ? jc + 1 : jc;
-            const int32_t down2 = jc + 1 >= H - 1 ? down : jc + 2;
-            const T* C = cache.Row(jc);
-            const T* U = Bicubic && enlargeY ? cache.Row(up) : nullptr;
-            const T* D = enlargeY ? cache.Row(down) : nullptr;
-            const T* D2 = Bicubic && enlargeY ? cache.Row(down2) : nullptr;
-            const double* wc = alphaBlend ? cache.Weights(jc) : nullptr;
-            const double* wd = alphaBlend && D ? cache.Weights(down) : nullptr;
-            int32_t dx = 0;
-            for (const TSegment& s : hs) {
-              const int32_t i = s.Pixel;
-              const int32_t left = i > 0 ? i - 1 : i, right = i + 1 < W ? i + 1 : i;
-              const int32_t right2 = i + 2 < W ? i + 2 : right;
-              const double fx = s.Frac;
-              const double weight = s.Width * h;
-              double* a = acc.data() + size_t(dx) * size_t(n);
-              for (int32_t ch = 0; ch < n; ++ch) {
-                auto at = [&](const T* row, int32_t x) { return int32_t(row[size_t(x) * size_t(n) + size_t(ch)]); };
-                double value;
-                if (!enlargeX && !enlargeY) {
-                  value = at(C, i);
-                } else if (!Bicubic) {
-                  if (enlargeX && !enlargeY) {
-                    value = at(C, i) * (1 - fx) + at(C, right) * fx;
-                  } else if (!enlargeX) {
-                    value = at(C, i) * (1 - fy) + at(D, i) * fy;
-                  } else {
-                    int32_t p00 = at(C, i), p01 = at(C, right), p10 = at(D, i), p11 = at(D, right);
-                    if (alphaBlend) {
-                      const double w4[4] = {wc[i], wc[right], wd[i], wd[right]};
-                      const double lo = std::min({w4[0], w4[1], w4[2], w4[3]});
-                      if (!(w4[0] == w4[1] && w4[1] == w4[2] && w4[2] == w4[3])) {
-                        const int32_t p4[4] = {p00, p01, p10, p11};
-                        int32_t pick = p00;
-                        for (int q = 0; q < 4; ++q)
-                          if (w4[q] > lo) pick = p4[q];
-                        p00 = p01 = p10 = p11 = pick;
+        while (Next(strip))
+          for (int32_t r = strip.First; r < strip.First + strip.Count; ++r) {
+            std::fill(acc.begin(), acc.end(), 0.0);
+            for (size_t k = rowStart[size_t(r)]; k < rowStart[size_t(r) + 1]; ++k) {
+              const TSegment& v = vs[k];
+              const double h = v.Width, fy = v.Frac;
+              const int32_t jc = v.Pixel;
+              const int32_t up = jc > 0 ? jc - 1 : jc;
+              const int32_t down = jc + 1 < H ? jc + 1 : jc;
+              const int32_t down2 = jc + 1 >= H - 1 ? down : jc + 2;
+              const T* C = cache.Row(jc);
+              const T* U = Bicubic && enlargeY ? cache.Row(up) : nullptr;
+              const T* D = enlargeY ? cache.Row(down) : nullptr;
+              const T* D2 = Bicubic && enlargeY ? cache.Row(down2) : nullptr;
+              const double* wc = alphaBlend ? cache.Weights(jc) : nullptr;
+              const double* wd = alphaBlend && D ? cache.Weights(down) : nullptr;
+              int32_t dx = 0;
+              for (const TSegment& s : hs) {
+                const int32_t i = s.Pixel;
+                const int32_t left = i > 0 ? i - 1 : i, right = i + 1 < W ? i + 1 : i;
+                const int32_t right2 = i + 2 < W ? i + 2 : right;
+                const double fx = s.Frac;
+                const double weight = s.Width * h;
+                double* a = acc.data() + size_t(dx) * size_t(n);
+                for (int32_t ch = 0; ch < n; ++ch) {
+                  auto at = [&](const T* row, int32_t x) { return int32_t(row[size_t(x) * size_t(n) + size_t(ch)]); };
+                  double value;
+                  if (!enlargeX && !enlargeY) {
+                    value = at(C, i);
+                  } else if (!Bicubic) {
+                    if (enlargeX && !enlargeY) {
+                      value = at(C, i) * (1 - fx) + at(C, right) * fx;
+                    } else if (!enlargeX) {
+                      value = at(C, i) * (1 - fy) + at(D, i) * fy;
+                    } else {
+                      int32_t p00 = at(C, i), p01 = at(C, right), p10 = at(D, i), p11 = at(D, right);
+                      if (alphaBlend) {
+                        const double w4[4] = {wc[i], wc[right], wd[i], wd[right]};
+                        const double lo = std::min({w4[0], w4[1], w4[2], w4[3]});
+                        if (!(w4[0] == w4[1] && w4[1] == w4[2] && w4[2] == w4[3])) {
+                          const int32_t p4[4] = {p00, p01, p10, p11};
+                          int32_t pick = p00;
+                          for (int q = 0; q < 4; ++q)
+                            if (w4[q] > lo) pick = p4[q];
+                          p00 = p01 = p10 = p11 = pick;
+                        }
                       }
+                      value = (1 - fy) * ((1 - fx) * p00 + fx * p01) + fy * ((1 - fx) * p10 + fx * p11);
                     }
-                    value = (1 - fy) * ((1 - fx) * p00 + fx * p01) + fy * ((1 - fx) * p10 + fx * p11);
+                  } else if (enlargeX && !enlargeY) {
+                    value = IECubicInterpolate(fx, at(C, left), at(C, i), at(C, right), at(C, right2), 0, Max);
+                  } else if (!enlargeX) {
+                    value = IECubicInterpolate(fy, at(U, i), at(C, i), at(D, i), at(D2, i), 0, Max);
+                  } else {
+                    auto hc = [&](const T* row) {
+                      return RoundClamp(
+                          IECubicInterpolate(fx, at(row, left), at(row, i), at(row, right), at(row, right2), 0, Max),
+                          Max);
+                    };
+                    value = IECubicInterpolate(fy, hc(U), hc(C), hc(D), hc(D2), 0, Max);
                   }
-                } else if (enlargeX && !enlargeY) {
-                  value = IECubicInterpolate(fx, at(C, left), at(C, i), at(C, right), at(C, right2), 0, Max);
-                } else if (!enlargeX) {
-                  value = IECubicInterpolate(fy, at(U, i), at(C, i), at(D, i), at(D2, i), 0, Max);
-                } else {
-                  auto hc = [&](const T* row) {
-                    return RoundClamp(
-                        IECubicInterpolate(fx, at(row, left), at(row, i), at(row, right), at(row, right2), 0, Max),
-                        Max);
-                  };
-                  value = IECubicInterpolate(fy, hc(U), hc(C), hc(D), hc(D2), 0, Max);
+                  a[ch] += weight * value;
                 }
-                a[ch] += weight * value;
+                if (s.EndsDest) dx = std::min(dx + 1, DW - 1);
               }
-              if (s.EndsDest) dx = std::min(dx + 1, DW - 1);
             }
+            T* out = static_cast<T*>(dstRows.empty() ? Dest->GetScanline(r) : dstRows[size_t(r)]);
+            if (!out) throw EIEException("Cannot write a row of the image");
+            for (size_t k = 0; k < acc.size(); ++k) out[k] = T(RoundClamp(acc[k] * norm, Max));
+            strips.RowDone();
           }
-          T* out = static_cast<T*>(dstRows.empty() ? Dest->GetScanline(r) : dstRows[size_t(r)]);
-          if (!out) throw EIEException("Cannot write a row of the image");
-          for (size_t k = 0; k < acc.size(); ++k) out[k] = T(RoundClamp(acc[k] * norm, Max));
-          strips.RowDone();
-        }
-      },
-      [&] { strips.Poll(); });
+  });
   Dest->UnmapAllRows();
 }
 

@@ -8,8 +8,10 @@
 #include "imaging/processing/quarter_turn.h"
 #include "imaging/processing/rotate.h"
 #include "imaging/processing/row_access.h"
+#include "imaging/processing/worker_pool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -188,31 +190,47 @@ void RotateInterpolated(TIEBitmap* Source, TIEBitmap* Dest, double Angle, const 
     const double sx = XS[size_t(x)] - dy * sa, sy = YS[size_t(x)] + dy * ca;
     return sx >= reach && sy >= reach && std::floor(sx) + reach + 1 <= W - 1 && std::floor(sy) + reach + 1 <= H - 1;
   };
+  // Every output row stands alone: an image in memory shares them out over
+  // the worker pool, with progress by finished rows.
+  const std::vector<uint8_t*> outRows = proc_rows::MemoryRows(Dest);
+  const int32_t workers = outRows.empty() ? 1 : IEProcThreadCountFor(int64_t(NW) * NH);
+  std::atomic<int32_t> rowsDone{0};
   int32_t last = -1;
-  for (int32_t y = 0; y < NH; ++y) {
-    auto* out = static_cast<uint8_t*>(Dest->GetScanline(y));
-    if (!out) throw EIEException("Cannot write a row of the image");
-    const double dy = y - dcy;
-    const double rowX = x0Pos - dy * sa, rowY = y0Pos + dy * ca;
-    int32_t n0 = 0, n1 = NW;
-    NarrowRun(rowX, ca, -2 - margin, W + 2 + margin, n0, n1);
-    NarrowRun(rowY, sa, -2 - margin, H + 2 + margin, n0, n1);
-    int32_t i0 = n0, i1 = n1;
-    NarrowRun(rowX, ca, xLo, xHi, i0, i1);
-    NarrowRun(rowY, sa, yLo, yHi, i0, i1);
-    while (i0 < i1 && !inside(i0, dy)) ++i0;
-    while (i1 > i0 && !inside(i1 - 1, dy)) --i1;
-    if (i0 == i1) i0 = i1 = n1;
-    for (int32_t x = 0; x < n0; ++x) std::memcpy(out + size_t(x) * size_t(C), Bg, size_t(C));
-    for (int32_t x = n0; x < i0; ++x) edgePixel(out, x, dy);
-    if (C == 3)
-      InsideRunOf<3>(Bicubic, rows.data(), XS.data(), YS.data(), dy * sa, dy * ca, i0, i1, out);
-    else
-      InsideRunOf<1>(Bicubic, rows.data(), XS.data(), YS.data(), dy * sa, dy * ca, i0, i1, out);
-    for (int32_t x = i1; x < n1; ++x) edgePixel(out, x, dy);
-    for (int32_t x = n1; x < NW; ++x) std::memcpy(out + size_t(x) * size_t(C), Bg, size_t(C));
-    ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(100.0 / NH * y)), last);
-  }
+  auto poll = [&] { ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(100.0 / NH * rowsDone)), last); };
+  IERunRowQueue(
+      NH, workers,
+      [&](const TIENextStrip& Next) {
+        TIERowStrip strip;
+        while (Next(strip))
+          for (int32_t y = strip.First; y < strip.First + strip.Count; ++y) {
+            auto* out = outRows.empty() ? static_cast<uint8_t*>(Dest->GetScanline(y)) : outRows[size_t(y)];
+            if (!out) throw EIEException("Cannot write a row of the image");
+            const double dy = y - dcy;
+            const double rowX = x0Pos - dy * sa, rowY = y0Pos + dy * ca;
+            int32_t n0 = 0, n1 = NW;
+            NarrowRun(rowX, ca, -2 - margin, W + 2 + margin, n0, n1);
+            NarrowRun(rowY, sa, -2 - margin, H + 2 + margin, n0, n1);
+            int32_t i0 = n0, i1 = n1;
+            NarrowRun(rowX, ca, xLo, xHi, i0, i1);
+            NarrowRun(rowY, sa, yLo, yHi, i0, i1);
+            while (i0 < i1 && !inside(i0, dy)) ++i0;
+            while (i1 > i0 && !inside(i1 - 1, dy)) --i1;
+            if (i0 == i1) i0 = i1 = n1;
+            for (int32_t x = 0; x < n0; ++x) std::memcpy(out + size_t(x) * size_t(C), Bg, size_t(C));
+            for (int32_t x = n0; x < i0; ++x) edgePixel(out, x, dy);
+            if (C == 3)
+              InsideRunOf<3>(Bicubic, rows.data(), XS.data(), YS.data(), dy * sa, dy * ca, i0, i1, out);
+            else
+              InsideRunOf<1>(Bicubic, rows.data(), XS.data(), YS.data(), dy * sa, dy * ca, i0, i1, out);
+            for (int32_t x = i1; x < n1; ++x) edgePixel(out, x, dy);
+            for (int32_t x = n1; x < NW; ++x) std::memcpy(out + size_t(x) * size_t(C), Bg, size_t(C));
+            // Row y reports the share of the rows before it, as one
+            // thread working down the image would.
+            if (workers == 1) poll();
+            ++rowsDone;
+          }
+      },
+      poll);
   Dest->UnmapAllRows();
 }
 

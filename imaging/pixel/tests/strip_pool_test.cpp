@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -87,6 +88,72 @@ TEST(WorkerPool, AFailingProgressHandlerWaitsForTheStrips) {
                    [] { throw std::runtime_error("handler"); }),
                std::runtime_error);
   EXPECT_EQ(finished.load(), 4);
+}
+
+TEST(RowQueue, EveryRowOnceInIncreasingStripsOnAtMostTheWorkersAsked) {
+  for (int32_t height : {1, 5, 63, 1000})
+    for (int32_t workers : {0, 1, 3, 4, 16}) {
+      SCOPED_TRACE(QString::fromLatin1("%1 rows, %2 workers").arg(height).arg(workers).toStdString());
+      std::vector<std::atomic<int>> seen(static_cast<size_t>(height));
+      std::atomic<int> tasks{0}, active{0}, mostActive{0}, outOfOrder{0};
+      IERunRowQueue(height, workers, [&](const TIENextStrip& Next) {
+        ++tasks;
+        const int now = ++active;
+        for (int m = mostActive.load(); now > m && !mostActive.compare_exchange_weak(m, now);) {
+        }
+        TIERowStrip s;
+        int32_t last = -1;
+        while (Next(s)) {
+          if (s.Count < 1 || s.First <= last) ++outOfOrder;
+          last = s.First;
+          for (int32_t y = s.First; y < s.First + s.Count; ++y) ++seen[size_t(y)];
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        --active;
+      });
+      for (auto& v : seen) EXPECT_EQ(v.load(), 1);
+      EXPECT_EQ(outOfOrder.load(), 0);
+      EXPECT_LE(mostActive.load(), std::max(1, workers));
+      EXPECT_LE(tasks.load(), std::max(1, workers));
+    }
+}
+
+TEST(RowQueue, OneWorkerGetsAllRowsAsOneStripOnTheCallingThread) {
+  const std::thread::id caller = std::this_thread::get_id();
+  std::vector<TIERowStrip> got;
+  IERunRowQueue(37, 1, [&](const TIENextStrip& Next) {
+    EXPECT_EQ(std::this_thread::get_id(), caller);
+    TIERowStrip s;
+    while (Next(s)) got.push_back(s);
+  });
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].First, 0);
+  EXPECT_EQ(got[0].Count, 37);
+}
+
+TEST(RowQueue, TheOthersTakeOverTheStripsOfAStalledTask) {
+  // The task that takes the first strip waits until every other row is
+  // done: with one fixed share per task this would never end (the wait
+  // gives up after a while, and the test then fails).
+  constexpr int32_t kHeight = 400;
+  std::atomic<int32_t> done{0};
+  std::atomic<bool> gaveUp{false};
+  IERunRowQueue(kHeight, 4, [&](const TIENextStrip& Next) {
+    TIERowStrip s;
+    while (Next(s)) {
+      if (s.First == 0) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (done.load() < kHeight - s.Count && !gaveUp)
+          if (std::chrono::steady_clock::now() > until)
+            gaveUp = true;
+          else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      done += s.Count;
+    }
+  });
+  EXPECT_FALSE(gaveUp.load());
+  EXPECT_EQ(done.load(), kHeight);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 using namespace proc_test;
@@ -143,6 +145,56 @@ TEST(GaussianBlur, ReportsRisingProgress) {
   ASSERT_FALSE(seen.empty());
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
   EXPECT_LE(seen.back(), 100);
+}
+
+// The rows of an image in memory are shared out over the worker pool; the
+// bytes must be those of one thread working down the image, and of an image
+// kept in a file (whose rows are reached one at a time).
+TEST(GaussianBlur, TheResultDoesNotDependOnTheThreadsOrWhereTheRowsAre) {
+  for (TIEPixelFormat format : {ie24RGB, ie8g}) {
+    TIEBitmap source;
+    FillPattern(source, 173, 131);
+    source.SetPixelFormat(format);
+    std::vector<uint8_t> first;
+    for (int32_t threads : {1, 2, 3, 4, 7, 16})
+      for (bool inFile : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "format " << int(format) << ", " << threads << " threads"
+                                        << (inFile ? ", in a file" : ""));
+        TThreadCount count(threads);
+        TIEBitmap image;
+        if (inFile) image.SetMinFileSize(0);
+        image.Assign(&source);
+        if (inFile) image.SetLocation(ieFile);
+        ASSERT_EQ(image.Location(), inFile ? ieFile : ieMemory);
+        IEGaussianBlur(&image, 3.5, TIEProgressEvent(), nullptr);
+        if (first.empty())
+          first = AllBytes(image);
+        else
+          EXPECT_EQ(AllBytes(image), first);
+      }
+  }
+}
+
+TEST(GaussianBlur, ProgressRisesOnTheCallingThreadWhateverTheThreads) {
+  const std::thread::id caller = std::this_thread::get_id();
+  for (int32_t threads : {1, 4}) {
+    TThreadCount count(threads);
+    TIEBitmap image;
+    FillPattern(image, 300, 200);
+    std::vector<int32_t> seen;
+    int offThread = 0;
+    IEGaussianBlur(
+        &image, 2,
+        [&](TObject*, int32_t per) {
+          seen.push_back(per);
+          if (std::this_thread::get_id() != caller) ++offThread;
+        },
+        nullptr);
+    ASSERT_FALSE(seen.empty()) << threads;
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << threads;
+    EXPECT_LE(seen.back(), 100);
+    EXPECT_EQ(offThread, 0) << threads;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "platform/graphics/bitmap.h"
 #include "testsupport/outside_tools.h"
 
@@ -157,5 +158,27 @@ inline std::vector<uint8_t> AllBytes(TIEBitmap& b) {
   }
   return all;
 }
+
+// The processing loops at Threads threads (1: none) while it lives, for
+// images of any size; the settings it changed are put back at the end.
+class TThreadCount {
+ public:
+  explicit TThreadCount(int32_t Threads)
+      : fMinSize(IEGetGlobalSettings()->ImageProcThreadsMinSize()),
+        fMaxThreads(IEGetGlobalSettings()->ImageProcMaxThreads()) {
+    IEGetGlobalSettings()->SetImageProcThreadsMinSize(Threads <= 1 ? INT64_MAX : 1);
+    IEGetGlobalSettings()->SetImageProcMaxThreads(Threads);
+  }
+  ~TThreadCount() {
+    IEGetGlobalSettings()->SetImageProcThreadsMinSize(fMinSize);
+    IEGetGlobalSettings()->SetImageProcMaxThreads(fMaxThreads);
+  }
+  TThreadCount(const TThreadCount&) = delete;
+  TThreadCount& operator=(const TThreadCount&) = delete;
+
+ private:
+  const int64_t fMinSize;
+  const int32_t fMaxThreads;
+};
 
 }  // namespace proc_test

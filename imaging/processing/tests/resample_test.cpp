@@ -121,7 +121,7 @@ TEST(SeparableResampler, TheResultDoesNotDependOnTheThreadCount) {
   TIEBitmap src;
   FillPattern(src, 301, 203);
   src.SetLocation(ieMemory);
-  for (TResampleFilter f : {rfMitchell, rfBilinear, rfBicubic}) {
+  for (TResampleFilter f : {rfMitchell, rfBilinear, rfBicubic, rfLanczos3}) {
     for (auto [dw, dh] : {std::pair{157, 311}, std::pair{97, 64}}) {
       std::vector<uint8_t> first;
       for (int32_t threads : {1, 2, 3, 7, 16}) {
@@ -139,6 +139,23 @@ TEST(SeparableResampler, TheResultDoesNotDependOnTheThreadCount) {
   }
   s->SetImageProcThreadsMinSize(oldMin);
   s->SetImageProcMaxThreads(oldMax);
+}
+
+TEST(StretchNearest, TheResultDoesNotDependOnTheThreadCount) {
+  TIEBitmap src;
+  FillPattern(src, 301, 203);
+  for (auto [dw, dh] : {std::pair{157, 311}, std::pair{97, 64}}) {
+    std::vector<uint8_t> first;
+    for (int32_t threads : {1, 2, 3, 7, 16}) {
+      TThreadCount count(threads);
+      TIEBitmap dst(dw, dh, ie24RGB, 0.0);
+      IEStretchNearest(&src, &dst, kNone, nullptr);
+      if (first.empty())
+        first = AllBytes(dst);
+      else
+        EXPECT_EQ(AllBytes(dst), first) << dw << " " << threads;
+    }
+  }
 }
 
 TEST(SeparableResampler, FileBackedImagesGiveTheSameResult) {

@@ -274,6 +274,58 @@ TEST(Rotation, QuarterTurnsOfSmallImagesPlaceTheCorners) {
   EXPECT_EQ(dst.GetPixels_ie24RGB(0, 0), (TRGB{2, 2, 2}));
 }
 
+// The rows of the result are shared out over the worker pool: the bytes
+// must be those of one thread, for every way a turn or a rotation is made.
+TEST(Rotation, TheResultDoesNotDependOnTheThreadCount) {
+  const TIEProgressEvent none;
+  struct {
+    const char* Name;
+    TIEPixelFormat Format;
+    std::function<void(TIEBitmap& Source, TIEBitmap& Result)> Turn;
+  } cases[] = {
+      {"90 in place", ie24RGB, [&](TIEBitmap& s, TIEBitmap& r) {
+         r.Assign(&s);
+         TIEProgressEvent p;
+         IERotateBitmap(&r, 90, false, TRGB{0, 0, 0}, p, nullptr);
+       }},
+      {"180 in place, grey", ie8g, [&](TIEBitmap& s, TIEBitmap& r) {
+         r.Assign(&s);
+         TIEProgressEvent p;
+         IERotateBitmap8(&r, 180, false, 0, p, nullptr);
+       }},
+      {"270 into another, 32-bit", ie32RGB, [&](TIEBitmap& s, TIEBitmap& r) {
+         IERotateNearestTo(&s, &r, 270, clBlack, none, nullptr);
+       }},
+      {"17 bilinear", ie24RGB, [&](TIEBitmap& s, TIEBitmap& r) {
+         IERotate24To(&s, &r, 17, clRed, ierBilinear, none, nullptr);
+       }},
+      {"-33 bicubic", ie24RGB, [&](TIEBitmap& s, TIEBitmap& r) {
+         IERotate24To(&s, &r, -33, clBlue, ierBicubic, none, nullptr);
+       }},
+      {"40 bilinear, grey", ie8g, [&](TIEBitmap& s, TIEBitmap& r) {
+         IERotate8BitTo(&s, &r, 40, 77, ierBilinear);
+       }},
+  };
+  for (const auto& c : cases) {
+    // Several tiles of the quarter turn and several strips of rows.
+    TIEBitmap source;
+    FillPattern(source, 203, 141);
+    source.SetPixelFormat(c.Format);
+    std::vector<uint8_t> first;
+    for (int32_t threads : {1, 2, 4, 7, 16}) {
+      SCOPED_TRACE(testing::Message() << c.Name << ", " << threads << " threads");
+      TThreadCount count(threads);
+      TIEBitmap result;
+      c.Turn(source, result);
+      ASSERT_FALSE(result.IsEmpty());
+      if (first.empty())
+        first = AllBytes(result);
+      else
+        EXPECT_EQ(AllBytes(result), first);
+    }
+  }
+}
+
 TEST(Rotation, InterpolatedRotationOfOtherFormatsGivesTwentyFourBit) {
   TIEBitmap image(10, 10, ie48RGB, 0.0);
   TIEBitmap dst;
