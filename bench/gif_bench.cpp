@@ -534,7 +534,7 @@ int main(int argc, char** argv) {
   for (const char* input : kInputNames)
     for (const char* what : {"first", "last", "decode", "all"}) {
       const std::string base = std::string(input) + "/" + what;
-      pairs.push_back({Named(base + "/ours"), Named(base + "/giflib")});
+      pairs.push_back({Named(base + "/ours"), Named(base + "/giflib"), input, 1});
     }
   return RunBenchmarks(argc, argv, gFixture, &Register, pairs);
 }

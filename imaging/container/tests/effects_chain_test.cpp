@@ -243,7 +243,9 @@ TEST(EffectsChainStream, DamagedStreamsChangeNothing) {
   const std::vector<uint8_t> good = Save(source);
   auto patched = [&](size_t at, int32_t v) {
     std::vector<uint8_t> b = good;
-    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(uint32_t(v) >> (8 * i));
+    if (at + 4 > b.size()) ADD_FAILURE() << "patch at " << at << " lies past the stream";
+    else
+      for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(uint32_t(v) >> (8 * i));
     return b;
   };
   const struct {
