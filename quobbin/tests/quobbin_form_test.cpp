@@ -4,6 +4,7 @@
 #include "platform/widgets/controls/edits.h"
 #include "platform/widgets/dialogs.h"
 #include "suite/suite_folders.h"
+#include "testsupport/settings_files.h"
 
 #include <gtest/gtest.h>
 
@@ -40,16 +41,8 @@ class QuobbinProfiles : public ::testing::Test {
     qunsetenv("XDG_CONFIG_HOME");
   }
 
-  static void Write(const QString& Path, const QByteArray& Data) {
-    QDir().mkpath(QFileInfo(Path).path());
-    QFile f(Path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(Data);
-  }
-  static QByteArray Read(const QString& Path) {
-    QFile f(Path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-  }
+  static void Write(const QString& Path, const QByteArray& Data) { settings_files::Write(Path, Data); }
+  static QByteArray Read(const QString& Path) { return settings_files::Read(Path); }
   TQuobbinForm::TPage& Page(const char* Prefix) {
     for (auto& p : fForm->Pages)
       if (p.Program->Prefix == QString::fromLatin1(Prefix)) return p;

@@ -1,6 +1,7 @@
 // The built Quobbin started as a user starts it, on a settings folder of the
 // test's own, and used through its windows.
 #include "platform/widgets/storage/app_storage.h"
+#include "testsupport/settings_files.h"
 #include "testsupport/program_run.h"
 
 #include <gtest/gtest.h>
@@ -21,16 +22,8 @@ class QuobbinRun : public ::testing::Test {
     QDir().mkpath(Settings());
   }
   QString Settings() const { return fRun->SettingsFolder(); }
-  static void Write(const QString& Path, const QByteArray& Data) {
-    QDir().mkpath(QFileInfo(Path).path());
-    QFile f(Path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(Data);
-  }
-  static QByteArray Read(const QString& Path) {
-    QFile f(Path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-  }
+  static void Write(const QString& Path, const QByteArray& Data) { settings_files::Write(Path, Data); }
+  static QByteArray Read(const QString& Path) { return settings_files::Read(Path); }
   static QString ContainsAll(const QStringList& Messages, const QStringList& Parts) {
     for (const QString& m : Messages) {
       bool all = true;

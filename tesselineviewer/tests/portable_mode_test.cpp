@@ -1,6 +1,8 @@
 // Portable start and end on a temporary program folder: what exists after.
 #include "tesselineviewer/portable_mode.h"
 
+#include "testsupport/settings_files.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -19,16 +21,8 @@ class PortableMode : public ::testing::Test {
     fFolders.SettingsFolder = fRoot.filePath(QStringLiteral("config/Orlenta Viewer"));
     QDir().mkpath(fFolders.ProgramFolder);
   }
-  static void Write(const QString& Path, const QByteArray& Data) {
-    QDir().mkpath(QFileInfo(Path).path());
-    QFile f(Path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(Data);
-  }
-  static QByteArray Read(const QString& Path) {
-    QFile f(Path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-  }
+  static void Write(const QString& Path, const QByteArray& Data) { settings_files::Write(Path, Data); }
+  static QByteArray Read(const QString& Path) { return settings_files::Read(Path); }
   QString Prog(const QString& Name) const { return QDir(fFolders.ProgramFolder).filePath(Name); }
   QString Sett(const QString& Name) const { return QDir(fFolders.SettingsFolder).filePath(Name); }
   QStringList Files(const QString& Folder) const { return QDir(Folder).entryList(QDir::Files, QDir::Name); }
