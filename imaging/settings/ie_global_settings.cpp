@@ -796,15 +796,32 @@ void IECreateGlobalSettings() {
   gGlobalSettings.store(new TIEGlobalSettings(TIEGlobalSettings::AuthoritativeTag{}), std::memory_order_release);
 }
 
-void IESettingsGrayCoefficients(int32_t& CoefR, int32_t& CoefG, int32_t& CoefB) {
-  IEGetGlobalSettings()->GetColorToGrayCoefficients(CoefR, CoefG, CoefB);
-}
-String IESettingsTempPath() { return IEGetGlobalSettings()->TempPath(); }
-bool IESettingsUseDefaultFileExists() { return IEGetGlobalSettings()->UseDefaultFileExists(); }
-String IESettingsColorDialogCustomColors() { return IEGetGlobalSettings()->ColorDialogCustomColors(); }
-void IESetSettingsColorDialogCustomColors(const String& Colors) {
-  IEGetGlobalSettings()->SetColorDialogCustomColors(Colors);
-}
+namespace {
+
+// What the pixel helpers read, answered from the current global settings
+// (created on first use, as every other reader of them does).
+class TGlobalPixelSettings final : public TIEPixelSettings {
+ public:
+  void GrayCoefficients(int32_t& CoefR, int32_t& CoefG, int32_t& CoefB) const override {
+    IEGetGlobalSettings()->GetColorToGrayCoefficients(CoefR, CoefG, CoefB);
+  }
+  String TempPath() const override { return IEGetGlobalSettings()->TempPath(); }
+  bool UseDefaultFileExists() const override { return IEGetGlobalSettings()->UseDefaultFileExists(); }
+  String ColorDialogCustomColors() const override { return IEGetGlobalSettings()->ColorDialogCustomColors(); }
+  void SetColorDialogCustomColors(const String& Colors) override {
+    IEGetGlobalSettings()->SetColorDialogCustomColors(Colors);
+  }
+};
+
+// Installed while the program starts, so that the pixel helpers read the
+// settings whenever this layer is linked in, before and after the start-up
+// sequence alike. Never destroyed: helpers may still run while statics go.
+[[maybe_unused]] const bool gPixelSettingsInstalled = [] {
+  IESetPixelSettings(new TGlobalPixelSettings);
+  return true;
+}();
+
+}  // namespace
 
 void IEFreeGlobalSettings() {
   std::lock_guard lock(gGlobalSettingsLock);
