@@ -2,10 +2,13 @@
 // start-up sequence at its place in the order.
 #include "imaging/container/cmyk_conversion.h"
 #include "imaging/metadata/format_registry.h"
+#include "imaging/startup/standard_codecs.h"
 #include "imaging/startup/startup_hooks.h"
 
 void IEContainerInitialization() {
-  IEInitializeFormatRegistry();
+  // The codecs first, so that the list is built with their abilities.
+  IERegisterBuiltInCodecs();
+  IERegisterStandardFormats();
 }
 
 void IEContainerFinalization() {
