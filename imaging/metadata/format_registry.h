@@ -175,6 +175,9 @@ void IESetVectorObjectsEnabled(bool Value);
 
 // ---- Lookups ----
 
+// Whether the registry holds an entry for the code.
+bool IEFormatRegistered(TIOFileType FileType);
+
 // The first entry of the code; null for 0 and unknown codes.
 TIEFileFormatInfo* IEFormatInfoFromType(TIOFileType FileType);
 // The entry of an extension (leading dot optional, case ignored). An

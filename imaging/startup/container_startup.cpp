@@ -2,6 +2,7 @@
 // start-up sequence at its place in the order.
 #include "imaging/container/cmyk_conversion.h"
 #include "imaging/metadata/format_registry.h"
+#include "imaging/settings/imaging_engines.h"
 #include "imaging/startup/standard_codecs.h"
 #include "imaging/startup/startup_hooks.h"
 
@@ -9,6 +10,8 @@ void IEContainerInitialization() {
   // The codecs first, so that the list is built with their abilities.
   IERegisterBuiltInCodecs();
   IERegisterStandardFormats();
+  // The engine rules of the settings ask the registry for plug-in formats.
+  IESetFormatRegisteredTest(&IEFormatRegistered);
 }
 
 void IEContainerFinalization() {
