@@ -148,6 +148,7 @@ TIEPasswordPrompt& PasswordPrompt() {
 
 std::atomic<TIEIsVectorObjectsViewHook> gIsVectorObjectsView{nullptr};
 std::atomic<TIEVectorObjectsCountHook> gVectorObjectsCount{nullptr};
+std::atomic<TIEConvertColorFunction> gDefaultConvertColor{nullptr};
 
 }  // namespace
 
@@ -190,7 +191,7 @@ void TIEGlobalSettings::StoreDefaults() {
   fApplyColorProfileOnRendering = true;
   fUseCMYKProfile = true;
   fEnableCMS = false;
-  fConvertColorFunction = &IEConvertColorRow;
+  fConvertColorFunction = nullptr;  // the library's own, once handed down
   fBufferedReadStreamSize = 1024;
   fColorReductionAlgorithm = -1;
   fColorReductionQuality = -1;
@@ -373,7 +374,13 @@ IE_SCALAR_PROPERTY(int32_t, DefaultCoresCount)
 IE_SCALAR_PROPERTY(bool, ApplyColorProfileOnRendering)
 IE_SCALAR_PROPERTY(bool, UseCMYKProfile)
 IE_SCALAR_PROPERTY(bool, EnableCMS)
-IE_SCALAR_PROPERTY(TIEConvertColorFunction, ConvertColorFunction)
+TIEConvertColorFunction TIEGlobalSettings::ConvertColorFunction() const {
+  const TIEConvertColorFunction set = A().fConvertColorFunction.load(kRelaxed);
+  return set != nullptr ? set : gDefaultConvertColor.load(std::memory_order_acquire);
+}
+void TIEGlobalSettings::SetConvertColorFunction(TIEConvertColorFunction V) {
+  A().fConvertColorFunction.store(V, kRelaxed);
+}
 IE_SCALAR_PROPERTY(int32_t, BufferedReadStreamSize)
 IE_SCALAR_PROPERTY(int32_t, ColorReductionAlgorithm)
 IE_SCALAR_PROPERTY(int32_t, ColorReductionQuality)
@@ -858,6 +865,10 @@ bool IEAskForPassword(TObject* Sender, const String& FileName, TIOFileType FileT
 TIEPasswordPrompt IESetPasswordPrompt(TIEPasswordPrompt Prompt) {
   std::lock_guard lock(gPasswordPromptLock);
   return std::exchange(PasswordPrompt(), std::move(Prompt));
+}
+
+void IESetDefaultConvertColorFunction(TIEConvertColorFunction Function) {
+  gDefaultConvertColor.store(Function, std::memory_order_release);
 }
 
 void IESetVectorObjectsHooks(TIEIsVectorObjectsViewHook IsView, TIEVectorObjectsCountHook Count) {

@@ -1,7 +1,9 @@
 // Start-up and shut-down of the container unit, called by the library's
 // start-up sequence at its place in the order.
 #include "imaging/container/cmyk_conversion.h"
+#include "imaging/container/color_rows.h"
 #include "imaging/metadata/format_registry.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/settings/imaging_engines.h"
 #include "imaging/startup/standard_codecs.h"
 #include "imaging/startup/startup_hooks.h"
@@ -12,6 +14,7 @@ void IEContainerInitialization() {
   IERegisterStandardFormats();
   // The engine rules of the settings ask the registry for plug-in formats.
   IESetFormatRegisteredTest(&IEFormatRegistered);
+  IESetDefaultConvertColorFunction(&IEConvertColorRow);
 }
 
 void IEContainerFinalization() {
