@@ -45,8 +45,10 @@ class TIOParams;
 //   iecmsRGB48_SE -> iecmsBGR    the first byte of each word
 //   iecmsYCBCR    -> iecmsBGR    YCbCrToRGB
 // Results that do not fit their channel keep their low 8 or 16 bits.
-// (IEConvertColorRow is declared beside its type in the settings layer,
-// whose ConvertColorFunction defaults to it.)
+// The start-up hands IEConvertColorRow down to the settings, whose
+// ConvertColorFunction answers it unless a program set another.
+void IEConvertColorRow(void* InputScanline, TIECMSColorSpace InputColorSpace, void* OutputScanline,
+                       TIECMSColorSpace OutputColorSpace, int32_t ImageWidth, TIOParams* IOParams);
 
 // The profiles of a parameter record that the conversion reads. The input
 // and default profiles are taken as they are (null when the record has

@@ -270,11 +270,6 @@ void IERegisterStandardFormats() {
 
 void IEFreeFileFormats() { State().List.reset(); }
 
-void IEInitializeFormatRegistry() {
-  IERegisterBuiltInCodecs();
-  IERegisterStandardFormats();
-}
-
 // ---- Codecs ----
 
 void IERegisterStandardCodec(TIOFileType FileType, TIEReadImageStream ReadFunction,

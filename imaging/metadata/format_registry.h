@@ -8,8 +8,8 @@
 // Every built-in format has its entry from the start, so that it is named,
 // known by extension and detected by content. Its abilities are only what the
 // library can really do with it: its codec hands its procedures over with
-// IERegisterStandardCodec (from IERegisterBuiltInCodecs, which the start-up
-// runs before it fills the list, or later at run time), and each built-in
+// IERegisterStandardCodec (the start-up hands the built-in codecs over before
+// it fills the list; others come later at run time), and each built-in
 // entry gets only the abilities that both the format table and a codec
 // provide. A format without a codec has no read or write function: it is not
 // offered as readable or writable, and the I/O front end refuses to load or
@@ -164,12 +164,6 @@ void IERegisterStandardCodec(TIOFileType FileType, TIEReadImageStream ReadFuncti
 void IEUnregisterStandardCodec(TIOFileType FileType);
 // Whether a codec is registered for the code.
 bool IEHasStandardCodec(TIOFileType FileType);
-// Registers the codecs that are part of the library. Each codec adds its
-// IERegisterStandardCodec call there (defined with the start-up sequence).
-void IERegisterBuiltInCodecs();
-// The library's start-up step: IERegisterBuiltInCodecs, then
-// IERegisterStandardFormats.
-void IEInitializeFormatRegistry();
 
 // The registry reads two settings: WICFileTypes ("*.jxr;*.nef"; "-" switches
 // the system decoder's detection off) and whether a PDF engine can load.
@@ -180,6 +174,9 @@ bool IEVectorObjectsEnabled();
 void IESetVectorObjectsEnabled(bool Value);
 
 // ---- Lookups ----
+
+// Whether the registry holds an entry for the code.
+bool IEFormatRegistered(TIOFileType FileType);
 
 // The first entry of the code; null for 0 and unknown codes.
 TIEFileFormatInfo* IEFormatInfoFromType(TIOFileType FileType);

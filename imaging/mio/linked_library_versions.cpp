@@ -1,9 +1,9 @@
-// The versions of the outside libraries linked into the imaging library,
-// for its status text (imaging/settings/ie_version.h). Each library is asked
+// The versions of the outside libraries linked into the imaging library.
+// Each library is asked
 // at run time where it can tell, so the text names what is loaded, not what
 // the program was built against; libjpeg and libdeflate only tell their
 // build versions.
-#include "imaging/settings/ie_version.h"
+#include "imaging/mio/linked_library_versions.h"
 
 #include <QStringList>
 

@@ -133,8 +133,8 @@ void BlendRGBPixel(const TRGB& Source, TRGB& Dest, TIERenderOperation Operation,
       return;
     }
     case ielStereoBW: {
-      int32_t cR = 21, cG = 71, cB = 8;
-      IESettingsGrayCoefficients(cR, cG, cB);
+      int32_t cR, cG, cB;
+      IEPixelSettings().GrayCoefficients(cR, cG, cB);
       const uint8_t left = ClampByte(GreyOf(Dest, cR, cG, cB));
       const uint8_t right = ClampByte(GreyOf(Source, cR, cG, cB));
       Dest.r = left;

@@ -23,7 +23,7 @@ std::optional<TPoint> DialogPlace(int32_t X, int32_t Y) {
 class CustomColorsWriteBack {
  public:
   explicit CustomColorsWriteBack(String& Colors) : fColors(Colors) {}
-  ~CustomColorsWriteBack() { IESetSettingsColorDialogCustomColors(fColors); }
+  ~CustomColorsWriteBack() { IEPixelSettings().SetColorDialogCustomColors(fColors); }
   CustomColorsWriteBack(const CustomColorsWriteBack&) = delete;
   CustomColorsWriteBack& operator=(const CustomColorsWriteBack&) = delete;
 
@@ -44,7 +44,7 @@ TPoint UnpackDialogPosition(int32_t Packed) {
 }
 
 bool ExecuteColorDialog(TColor& Color, int32_t X, int32_t Y) {
-  String customColors = IESettingsColorDialogCustomColors();
+  String customColors = IEPixelSettings().ColorDialogCustomColors();
   CustomColorsWriteBack writeBack(customColors);
   TColor chosen = Color;
   if (!::ExecuteColorDialog(chosen, customColors, DialogPlace(X, Y))) return false;

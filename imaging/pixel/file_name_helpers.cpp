@@ -143,7 +143,7 @@ bool FileExistsEx(const String& FileName) {
   if (FileName.isEmpty()) return false;
   const QByteArray path = QFile::encodeName(FileName);
   struct stat st;
-  if (IESettingsUseDefaultFileExists()) {
+  if (IEPixelSettings().UseDefaultFileExists()) {
     // The platform's test follows links.
     return ::stat(path.constData(), &st) == 0 && !S_ISDIR(st.st_mode);
   }

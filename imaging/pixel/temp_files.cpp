@@ -65,7 +65,7 @@ int64_t TransferAll(int64_t Count, Step step) {
 }  // namespace
 
 String IETempFolder() {
-  String folder = IESettingsTempPath();
+  String folder = IEPixelSettings().TempPath();
   if (folder.isEmpty()) folder = QDir::tempPath();
   return WithTrailingSlash(folder);
 }

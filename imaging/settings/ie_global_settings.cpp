@@ -148,6 +148,7 @@ TIEPasswordPrompt& PasswordPrompt() {
 
 std::atomic<TIEIsVectorObjectsViewHook> gIsVectorObjectsView{nullptr};
 std::atomic<TIEVectorObjectsCountHook> gVectorObjectsCount{nullptr};
+std::atomic<TIEConvertColorFunction> gDefaultConvertColor{nullptr};
 
 }  // namespace
 
@@ -190,7 +191,7 @@ void TIEGlobalSettings::StoreDefaults() {
   fApplyColorProfileOnRendering = true;
   fUseCMYKProfile = true;
   fEnableCMS = false;
-  fConvertColorFunction = &IEConvertColorRow;
+  fConvertColorFunction = nullptr;  // the library's own, once handed down
   fBufferedReadStreamSize = 1024;
   fColorReductionAlgorithm = -1;
   fColorReductionQuality = -1;
@@ -373,7 +374,13 @@ IE_SCALAR_PROPERTY(int32_t, DefaultCoresCount)
 IE_SCALAR_PROPERTY(bool, ApplyColorProfileOnRendering)
 IE_SCALAR_PROPERTY(bool, UseCMYKProfile)
 IE_SCALAR_PROPERTY(bool, EnableCMS)
-IE_SCALAR_PROPERTY(TIEConvertColorFunction, ConvertColorFunction)
+TIEConvertColorFunction TIEGlobalSettings::ConvertColorFunction() const {
+  const TIEConvertColorFunction set = A().fConvertColorFunction.load(kRelaxed);
+  return set != nullptr ? set : gDefaultConvertColor.load(std::memory_order_acquire);
+}
+void TIEGlobalSettings::SetConvertColorFunction(TIEConvertColorFunction V) {
+  A().fConvertColorFunction.store(V, kRelaxed);
+}
 IE_SCALAR_PROPERTY(int32_t, BufferedReadStreamSize)
 IE_SCALAR_PROPERTY(int32_t, ColorReductionAlgorithm)
 IE_SCALAR_PROPERTY(int32_t, ColorReductionQuality)
@@ -796,15 +803,32 @@ void IECreateGlobalSettings() {
   gGlobalSettings.store(new TIEGlobalSettings(TIEGlobalSettings::AuthoritativeTag{}), std::memory_order_release);
 }
 
-void IESettingsGrayCoefficients(int32_t& CoefR, int32_t& CoefG, int32_t& CoefB) {
-  IEGetGlobalSettings()->GetColorToGrayCoefficients(CoefR, CoefG, CoefB);
-}
-String IESettingsTempPath() { return IEGetGlobalSettings()->TempPath(); }
-bool IESettingsUseDefaultFileExists() { return IEGetGlobalSettings()->UseDefaultFileExists(); }
-String IESettingsColorDialogCustomColors() { return IEGetGlobalSettings()->ColorDialogCustomColors(); }
-void IESetSettingsColorDialogCustomColors(const String& Colors) {
-  IEGetGlobalSettings()->SetColorDialogCustomColors(Colors);
-}
+namespace {
+
+// What the pixel helpers read, answered from the current global settings
+// (created on first use, as every other reader of them does).
+class TGlobalPixelSettings final : public TIEPixelSettings {
+ public:
+  void GrayCoefficients(int32_t& CoefR, int32_t& CoefG, int32_t& CoefB) const override {
+    IEGetGlobalSettings()->GetColorToGrayCoefficients(CoefR, CoefG, CoefB);
+  }
+  String TempPath() const override { return IEGetGlobalSettings()->TempPath(); }
+  bool UseDefaultFileExists() const override { return IEGetGlobalSettings()->UseDefaultFileExists(); }
+  String ColorDialogCustomColors() const override { return IEGetGlobalSettings()->ColorDialogCustomColors(); }
+  void SetColorDialogCustomColors(const String& Colors) override {
+    IEGetGlobalSettings()->SetColorDialogCustomColors(Colors);
+  }
+};
+
+// Installed while the program starts, so that the pixel helpers read the
+// settings whenever this layer is linked in, before and after the start-up
+// sequence alike. Never destroyed: helpers may still run while statics go.
+[[maybe_unused]] const bool gPixelSettingsInstalled = [] {
+  IESetPixelSettings(new TGlobalPixelSettings);
+  return true;
+}();
+
+}  // namespace
 
 void IEFreeGlobalSettings() {
   std::lock_guard lock(gGlobalSettingsLock);
@@ -841,6 +865,10 @@ bool IEAskForPassword(TObject* Sender, const String& FileName, TIOFileType FileT
 TIEPasswordPrompt IESetPasswordPrompt(TIEPasswordPrompt Prompt) {
   std::lock_guard lock(gPasswordPromptLock);
   return std::exchange(PasswordPrompt(), std::move(Prompt));
+}
+
+void IESetDefaultConvertColorFunction(TIEConvertColorFunction Function) {
+  gDefaultConvertColor.store(Function, std::memory_order_release);
 }
 
 void IESetVectorObjectsHooks(TIEIsVectorObjectsViewHook IsView, TIEVectorObjectsCountHook Count) {

@@ -196,7 +196,8 @@ class TIEGlobalSettings : public TObject {
   // Colour management of loaded images; each program switches it on from its options.
   bool EnableCMS() const;
   void SetEnableCMS(bool V);
-  // The row conversion the JPEG and TIFF readers call; IEConvertColorRow unless replaced.
+  // The row conversion the JPEG and TIFF readers call: the library's own
+  // (IESetDefaultConvertColorFunction) unless replaced; null returns to it.
   TIEConvertColorFunction ConvertColorFunction() const;
   void SetConvertColorFunction(TIEConvertColorFunction V);
 
@@ -748,6 +749,10 @@ TIEPasswordPrompt IESetPasswordPrompt(TIEPasswordPrompt Prompt);
 // in the system, so the answers are False and 0.
 using TIEIsVectorObjectsViewHook = bool (*)(TObject* View);
 using TIEVectorObjectsCountHook = int32_t (*)(TObject* View);
+// The library's own row conversion, which the start-up hands down from the
+// container's colour rows; ConvertColorFunction answers it while no other is set.
+void IESetDefaultConvertColorFunction(TIEConvertColorFunction Function);
+
 void IESetVectorObjectsHooks(TIEIsVectorObjectsViewHook IsView, TIEVectorObjectsCountHook Count);
 bool IEIsVectorObjectsView(TObject* View);
 int32_t IEVectorObjectsCount(TObject* View);

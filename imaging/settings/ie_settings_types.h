@@ -222,11 +222,8 @@ using TIEAddCustomButtonEvent =
 using TIEActionEvent = std::function<void(TObject* Sender, int32_t ButtonID, bool& Handled)>;
 
 // The form of the row conversion the readers call. The input row is not
-// const: an iecmsCMYK6 row is inverted in place on its way (IEConvertColorRow).
+// const: an iecmsCMYK6 row may be inverted in place on its way (the
+// container's IEConvertColorRow does).
 using TIEConvertColorFunction = void (*)(void* InputScanline, TIECMSColorSpace InputColorSpace,
                                          void* OutputScanline, TIECMSColorSpace OutputColorSpace,
                                          int32_t ImageWidth, TIOParams* IOParams);
-
-// The default row conversion (defined with the colour rows of the container).
-void IEConvertColorRow(void* InputScanline, TIECMSColorSpace InputColorSpace, void* OutputScanline,
-                       TIECMSColorSpace OutputColorSpace, int32_t ImageWidth, TIOParams* IOParams);

@@ -9,11 +9,24 @@
 #include <QStringList>
 #include <QLocale>
 
+#include <atomic>
 #include <memory>
 
 namespace {
 
 std::mutex gVersionLock;
+std::atomic<TIEPlugInLibraryVersionFunction> gPlugInLibraryVersion{nullptr};
+std::atomic<TIELinkedLibrariesTextFunction> gLinkedLibrariesText{nullptr};
+
+String PlugInLibraryVersion(TIEPlugIn PlugIn) {
+  const TIEPlugInLibraryVersionFunction f = gPlugInLibraryVersion.load(std::memory_order_acquire);
+  return f ? f(PlugIn) : String();
+}
+
+String LinkedLibrariesText() {
+  const TIELinkedLibrariesTextFunction f = gLinkedLibrariesText.load(std::memory_order_acquire);
+  return f ? f() : String();
+}
 
 // "%s: v..." for an active member, else whether it could be loaded.
 String PlugInLine(TIEGlobalSettings& S, const char* Name, TIEPlugIn pi) {
@@ -42,6 +55,12 @@ String EnginesLine(const char* Name, bool NativeListed, bool WICListed, bool DLL
 
 }  // namespace
 
+void IESetLinkedLibraryVersions(TIEPlugInLibraryVersionFunction PlugInVersion,
+                                TIELinkedLibrariesTextFunction LinkedLibraries) {
+  gPlugInLibraryVersion.store(PlugInVersion, std::memory_order_release);
+  gLinkedLibrariesText.store(LinkedLibraries, std::memory_order_release);
+}
+
 String TIEVersion::DateStr() const { return QLocale().toString(QDate(Year(), Month(), Day()), QLocale::ShortFormat); }
 
 String TIEVersion::GetPlugInVersion(TIEPlugIn pi) {
@@ -52,7 +71,7 @@ String TIEVersion::GetPlugInVersion(TIEPlugIn pi) {
   String& cached = fPlugInVersions[size_t(pi)];
   if (cached.isEmpty()) {
     try {
-      cached = IEPlugInLibraryVersion(pi);
+      cached = PlugInLibraryVersion(pi);
     } catch (...) {
       return QStringLiteral("Unknown");
     }
@@ -68,7 +87,7 @@ String TIEVersion::Status() const {
     if (i == 1 || i == 7) text += QStringLiteral("\r\n");
     text += settings->GetDebugStr(i) + QStringLiteral("\r\n");
   }
-  const String libraries = IELinkedLibrariesText();
+  const String libraries = LinkedLibrariesText();
   if (!libraries.isEmpty()) text += QStringLiteral("\r\nLinked libraries: ") + libraries;
   // Trailing blanks and line breaks go.
   qsizetype end = text.size();

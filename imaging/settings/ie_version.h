@@ -4,8 +4,9 @@
 // is built line by line by TIEGlobalSettings::GetDebugStr.
 //
 // The versions of the outside libraries are those of the libraries linked
-// into the program, asked of the libraries themselves where they can tell
-// (defined with the layer that links them all, imaging/mio).
+// into the program, asked of the libraries themselves where they can tell;
+// the layer that links them all (imaging/mio) answers, through the functions
+// the start-up hands down here.
 #pragma once
 
 #include "imaging/settings/imaging_engines.h"
@@ -15,14 +16,13 @@
 #include <cstdint>
 #include <mutex>
 
-// The version text of the outside library that stands for a plug-in
-// member: for iepiDADar and iepiRUDeduvi the codec libraries (JPEG, PNG,
-// JPEG 2000, camera raw) with their names; for iepiPDFium, iepiSevenZip and
-// iepiWebP the version number of poppler, libarchive and libwebp; empty for
-// the others.
-String IEPlugInLibraryVersion(TIEPlugIn PlugIn);
-// The other libraries linked in, with their versions, ", "-joined.
-String IELinkedLibrariesText();
+// The version text of the outside library behind a plug-in member, and the
+// text of all linked libraries. Until they are handed down (or with null)
+// both texts are empty: no plug-in version and no "Linked libraries" line.
+using TIEPlugInLibraryVersionFunction = String (*)(TIEPlugIn PlugIn);
+using TIELinkedLibrariesTextFunction = String (*)();
+void IESetLinkedLibraryVersions(TIEPlugInLibraryVersionFunction PlugInVersion,
+                                TIELinkedLibrariesTextFunction LinkedLibraries);
 
 class TIEVersion : public TObject {
  public:

@@ -12,6 +12,7 @@
 #include <dlfcn.h>
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -25,6 +26,13 @@
 namespace {
 
 // ---- Log and loader locks ----------------------------------------------------------------------------------
+
+std::atomic<TIEFormatRegisteredTest> gFormatRegistered{nullptr};
+
+bool FormatRegistered(TIOFileType FileType) {
+  const TIEFormatRegisteredTest test = gFormatRegistered.load(std::memory_order_acquire);
+  return test != nullptr && test(FileType);
+}
 
 std::mutex gLogLock;                // guards the DLL loading log text
 std::recursive_mutex gLoaderLock;   // one loader at a time; a hook may ask again from inside
@@ -171,6 +179,9 @@ TIEImagingEngine IEWebPEngineRule(TIEImagingEngine Engine, bool Loading, const T
   return ieenNone;
 }
 
+void IESetFormatRegisteredTest(TIEFormatRegisteredTest Test) {
+  gFormatRegistered.store(Test, std::memory_order_release);
+}
 
 bool IEPlatformWebPReaderAvailable() {
   static const bool available = QImageReader::supportedImageFormats().contains("webp");
@@ -474,12 +485,12 @@ TIEImagingEngine TIEGlobalSettings::ActivePDFEngine(bool Loading) {
   TIEGlobalSettings& a = A();
   return IEPDFEngineRule(
       a.PDFEngine(), Loading, [&a] { return a.PlugInAvailable({iepiPDFium}, false); },
-      [] { return IEFormatRegistered(9222) || IEFormatRegistered(8196); });
+      [] { return FormatRegistered(9222) || FormatRegistered(8196); });
 }
 
 TIEImagingEngine TIEGlobalSettings::ActiveWebPEngine(bool Loading) {
   TIEGlobalSettings& a = A();
   return IEWebPEngineRule(
       a.WebPEngine(), Loading, [&a] { return a.PlugInAvailable({iepiWebP}, false); },
-      IEPlatformWebPReaderAvailable, [] { return IEFormatRegistered(8202); });
+      IEPlatformWebPReaderAvailable, [] { return FormatRegistered(8202); });
 }

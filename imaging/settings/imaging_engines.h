@@ -109,8 +109,10 @@ TIEImagingEngine IEWebPEngineRule(TIEImagingEngine Engine, bool Loading, const T
                                   const TIEAvailabilityTest& PlatformReader,
                                   const TIEAvailabilityTest& PlugInFormatRegistered);
 
-// Whether the format registry holds an entry for a file-type code.
-bool IEFormatRegistered(TIOFileType FileType);
+// Whether the format registry holds an entry for a file-type code: the
+// start-up hands the registry's own test down (until then no code is).
+using TIEFormatRegisteredTest = bool (*)(TIOFileType FileType);
+void IESetFormatRegisteredTest(TIEFormatRegisteredTest Test);
 
 // Whether Qt has an image reader for WebP (the platform's graphic class for ".webp").
 bool IEPlatformWebPReaderAvailable();

@@ -2,10 +2,14 @@
 // tables the codecs read without locks are built here once.
 #include "imaging/startup/startup_hooks.h"
 
+#include "imaging/mio/linked_library_versions.h"
+#include "imaging/settings/ie_version.h"
 #include "imaging/tiff/ccitt.h"
 
 void IECodecsInitialization() {
   CCITTInitTables();
+  // The status text of the settings names the outside libraries linked in.
+  IESetLinkedLibraryVersions(&IEPlugInLibraryVersion, &IELinkedLibrariesText);
 }
 
 void IECodecsFinalization() {

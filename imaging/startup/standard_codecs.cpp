@@ -6,6 +6,8 @@
 //
 // Codecs that depend on an outside library loaded at run time register only
 // when it loads (or register here and withdraw with IEUnregisterStandardCodec).
+#include "imaging/startup/standard_codecs.h"
+
 #include "imaging/metadata/format_registry.h"
 
 #include "imaging/codecs/bmp_reader.h"

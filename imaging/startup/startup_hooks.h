@@ -9,15 +9,16 @@
 void IEDrawingLayerInitialization();
 void IEDrawingLayerFinalization();
 
-// The container unit: build the file-format registry and reset the video-file
-// and colour-profile state; at shut-down free the colour-profile objects and
+// The container unit: hand the built-in codecs to the file-format registry
+// and build it, hand the registry's test and the container's row conversion
+// down to the settings, and reset the video-file and colour-profile state; at shut-down free the colour-profile objects and
 // the format registry and release the video-file library when it was started.
 void IEContainerInitialization();
 void IEContainerFinalization();
 
-// The I/O front end and the codecs: build the codecs' shared tables and
-// install the calls the parameter record makes into the TIFF codec and the
-// I/O component; at shut-down free the tables.
+// The I/O front end and the codecs: build the codecs' shared tables, hand
+// the linked libraries' versions down to the settings, and install the calls
+// the parameter record makes into the TIFF codec and the I/O component; at shut-down free the tables.
 void IECodecsInitialization();
 void IECodecsFinalization();
 

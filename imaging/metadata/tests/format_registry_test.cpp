@@ -1,5 +1,6 @@
 #include "imaging/metadata/format_registry.h"
 #include "imaging/settings/ie_global_settings.h"
+#include "imaging/startup/standard_codecs.h"
 
 #include "imaging/pixel/progress.h"
 #include "platform/rtl/tests/qstring_printer.h"

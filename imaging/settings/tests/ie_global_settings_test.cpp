@@ -1,5 +1,6 @@
 #include "imaging/settings/ie_global_settings.h"
 
+#include "imaging/container/color_rows.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/settings/io_param_defaults.h"
 
@@ -143,6 +144,17 @@ const ScalarDefault kScalarDefaults[] = {
 
 #undef IE_DEFAULT
 #undef IE_DEFAULT_BITS
+
+void OtherRowConversion(void*, TIECMSColorSpace, void*, TIECMSColorSpace, int32_t, TIOParams*) {}
+
+// The library's own conversion is handed down at start-up; a program's own
+// replaces it until it is cleared again.
+TEST_F(GlobalSettings, ConvertColorFunctionFallsBackToTheLibrarysOwn) {
+  S().SetConvertColorFunction(&OtherRowConversion);
+  EXPECT_EQ(S().ConvertColorFunction(), &OtherRowConversion);
+  S().SetConvertColorFunction(nullptr);
+  EXPECT_EQ(S().ConvertColorFunction(), &IEConvertColorRow);
+}
 
 TEST_F(GlobalSettings, ScalarDefaults) {
   for (const ScalarDefault& d : kScalarDefaults) EXPECT_EQ(d.Get(S()), d.Expected) << d.Name;

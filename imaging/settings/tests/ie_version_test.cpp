@@ -2,6 +2,7 @@
 // linked libraries checked against what pkg-config reports for them.
 #include "imaging/settings/ie_version.h"
 
+#include "imaging/mio/linked_library_versions.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "platform/rtl/tests/qstring_printer.h"
 

@@ -1,0 +1,7 @@
+// The codecs that are part of the library, handed to the format registry.
+#pragma once
+
+// Registers each built-in codec with IERegisterStandardCodec. The start-up
+// runs it before the registry fills its list; a later call (after codecs were
+// withdrawn) hands them over again.
+void IERegisterBuiltInCodecs();
