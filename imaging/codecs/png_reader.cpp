@@ -19,6 +19,7 @@
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/metadata/icc_profile.h"
 #include "imaging/metadata/io_params.h"
+#include "imaging/pixel/rgb_rows.h"
 #include "platform/rtl/code_page.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_list.h"
@@ -289,18 +290,8 @@ void PlaceRow(const uint8_t* Src, TLayout Layout, TIEBitmap* Bitmap, TIEBitmap* 
         a[x] = uint8_t(v >> 8);
       }
       break;
-    case TLayout::BGR24: std::memcpy(dst, Src, size_t(Width) * 3); break;
-    case TLayout::RGBA32: {
-      // One pass turns R, G, B, A into B, G, R and the alpha row.
-      const uint8_t* __restrict s = Src;
-      uint8_t* __restrict d = dst;
-      uint8_t* __restrict al = a;
-      for (int32_t x = 0; x < Width; ++x, s += 4, d += 3) {
-        d[0] = s[2], d[1] = s[1], d[2] = s[0];
-        al[x] = s[3];
-      }
-      break;
-    }
+    case TLayout::BGR24: IESwapRedBlueRow(Src, dst, Width); break;
+    case TLayout::RGBA32: IESplitRGBARow(Src, dst, a, Width); break;
   }
 }
 
@@ -350,8 +341,8 @@ TDecodePlan PlanDecode(png_structp Png, png_infop Info, bool Native) {
     if ((ct & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(Png);
     p.Format = ie24RGB;
     p.WantAlpha = (ct & PNG_COLOR_MASK_ALPHA) != 0 || trns;
-    // Rows with alpha are split (and their colours reordered) by us.
-    if (!p.WantAlpha) png_set_bgr(Png);
+    // The colours are reordered by us (and rows with alpha split) in
+    // vector steps, where libpng's reordering goes a byte at a time.
     p.Layout = p.WantAlpha ? TLayout::RGBA32 : TLayout::BGR24;
   }
   return p;
@@ -481,7 +472,9 @@ bool Decode(TPNGReadContext& C, TIEBitmap* Bitmap, TIOParams* P, TProgressRec& P
     for (png_uint_32 y = 0; y < plan.Height; ++y) {
       if (direct) {
         // The decoded row is the scanline itself.
-        png_read_row(C.Png, static_cast<png_bytep>(Bitmap->Scanline(int32_t(y))), nullptr);
+        auto* line = static_cast<png_bytep>(Bitmap->Scanline(int32_t(y)));
+        png_read_row(C.Png, line, nullptr);
+        if (plan.Layout == TLayout::BGR24) IESwapRedBlueRow(line, line, int32_t(plan.Width));
       } else {
         uint8_t* row = C.Rows.data() + (whole ? size_t(y) * rowBytes : 0);
         png_read_row(C.Png, row, nullptr);

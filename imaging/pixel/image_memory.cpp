@@ -1,8 +1,13 @@
 // Heap and global blocks for pixel buffers.
 #include "imaging/pixel/image_memory.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -14,6 +19,26 @@ constexpr size_t kFlagBytes = 4;  // the flag byte and three bytes of slack
 // miscomputed size, refused before it can overflow the arithmetic below.
 constexpr int64_t kLargestBlock = int64_t(1) << 40;
 
+// Blocks from this size on are images being loaded or made: the system is
+// asked to back them with large pages, so that filling one takes a page
+// fault every 2 MiB instead of every 4 KiB. Only whole large pages inside
+// the block are marked; the system may still give small ones.
+constexpr size_t kLargePageBlock = size_t(8) << 20;
+constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
+
+void PreferLargePages(void* Block, size_t Size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (Size < kLargePageBlock) return;
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(Block) + kLargePage - 1) & ~(kLargePage - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(Block) + Size) & ~(kLargePage - 1);
+  // Advice only: a system without large pages refuses it and nothing changes.
+  if (to > from) (void)madvise(reinterpret_cast<void*>(from), size_t(to - from), MADV_HUGEPAGE);
+#else
+  (void)Block;
+  (void)Size;
+#endif
+}
+
 uint8_t* Tagged(void* block, uint8_t flag) {
   auto* p = static_cast<uint8_t*>(block);
   p[0] = flag;
@@ -24,7 +49,9 @@ uint8_t* Tagged(void* block, uint8_t flag) {
 
 void* GlobalAllocZeroed(size_t Size) {
   if (Size > size_t(kLargestBlock)) return nullptr;
-  return std::calloc(Size ? Size : 1, 1);
+  void* block = std::calloc(Size ? Size : 1, 1);
+  if (block) PreferLargePages(block, Size);
+  return block;
 }
 
 void GlobalFreeAndNil(void*& P) {

@@ -10,6 +10,7 @@
 #include "imaging/container/color_rows.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/ie_mask.h"
+#include "imaging/pixel/rgb_rows.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/tiff/tiff_reader_context.h"
 
@@ -17,9 +18,6 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace {
 
@@ -36,77 +34,6 @@ float FloatLE(const uint8_t* p) {
   return f;
 }
 
-#if defined(__x86_64__)
-// Sixteen pixels (48 bytes, three vectors) a step: output byte i takes input
-// byte 3 * (i / 3) + 2 - i % 3, which lies in the same input vector or a
-// neighbouring one; kSwapMasks[k][m] picks the bytes of output vector k
-// that come from input vector m (0x80 zeroes the others).
-struct TSwapMasks {
-  uint8_t m[3][3][16];
-};
-constexpr TSwapMasks MakeSwapMasks() {
-  TSwapMasks t{};
-  for (int k = 0; k < 3; ++k)
-    for (int m = 0; m < 3; ++m)
-      for (int j = 0; j < 16; ++j) {
-        const int i = 16 * k + j;
-        const int src = 3 * (i / 3) + 2 - i % 3;
-        t.m[k][m][j] = src / 16 == m ? uint8_t(src % 16) : uint8_t(0x80);
-      }
-  return t;
-}
-constexpr TSwapMasks kSwapMasks = MakeSwapMasks();
-
-// Returns the pixels done; the caller finishes the row. Plain stores: the
-// rows of a new bitmap are written right after the system has cleared their
-// pages, so their lines are still in the caches; streaming stores would
-// push them out and make each line travel to memory twice.
-__attribute__((target("ssse3"))) int32_t SwapRedBlueSSSE3(const uint8_t* in, uint8_t* out, int32_t Width) {
-  int32_t x = 0;
-  auto mask = [](int k, int m) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSwapMasks.m[k][m])); };
-  const __m128i m00 = mask(0, 0), m01 = mask(0, 1), m10 = mask(1, 0), m11 = mask(1, 1), m12 = mask(1, 2),
-                m21 = mask(2, 1), m22 = mask(2, 2);
-  for (; x + 16 <= Width; x += 16, in += 48, out += 48) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 32));
-    const __m128i o0 = _mm_or_si128(_mm_shuffle_epi8(a, m00), _mm_shuffle_epi8(b, m01));
-    const __m128i o1 =
-        _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, m10), _mm_shuffle_epi8(b, m11)), _mm_shuffle_epi8(c, m12));
-    const __m128i o2 = _mm_or_si128(_mm_shuffle_epi8(b, m21), _mm_shuffle_epi8(c, m22));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), o0);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), o1);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), o2);
-  }
-  return x;
-}
-const bool kHaveSSSE3 = __builtin_cpu_supports("ssse3");
-#endif
-
-// RGB to BGR.
-void SwapRedBlue(const uint8_t* in, uint8_t* out, int32_t Width) {
-  int32_t x = 0;
-#if defined(__x86_64__)
-  if (kHaveSSSE3) {
-    x = SwapRedBlueSSSE3(in, out, Width);
-    in += size_t(x) * 3;
-    out += size_t(x) * 3;
-  }
-#endif
-  for (; x + 4 <= Width; x += 4, in += 12, out += 12) {
-    uint8_t t[12];
-    std::memcpy(t, in, 12);
-    const uint8_t o[12] = {t[2], t[1], t[0], t[5], t[4], t[3], t[8], t[7], t[6], t[11], t[10], t[9]};
-    std::memcpy(out, o, 12);
-  }
-  for (; x < Width; ++x, in += 3, out += 3) {
-    const uint8_t r = in[0], g = in[1], b = in[2];
-    out[0] = b;
-    out[1] = g;
-    out[2] = r;
-  }
-}
-
 void ConvertRow(TTIFFReaderContext& c, void* In, TIECMSColorSpace InSpace, void* Out, int32_t Width) {
   TIEGlobalSettings* g = IEGetGlobalSettings();
   TIEConvertColorFunction fn = g->ConvertColorFunction();
@@ -114,7 +41,7 @@ void ConvertRow(TTIFFReaderContext& c, void* In, TIECMSColorSpace InSpace, void*
   // Without colour management the default routine only exchanges red and
   // blue; done here, it costs a fraction of the per-pixel call.
   if (InSpace == iecmsRGB && fn == &IEConvertColorRow && !g->EnableCMS()) {
-    SwapRedBlue(static_cast<const uint8_t*>(In), static_cast<uint8_t*>(Out), Width);
+    IESwapRedBlueRow(static_cast<const uint8_t*>(In), static_cast<uint8_t*>(Out), Width);
     return;
   }
   fn(In, InSpace, Out, iecmsBGR, Width, c.RefParams);

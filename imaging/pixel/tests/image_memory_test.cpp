@@ -34,7 +34,10 @@ TEST_P(ImageMemoryAlloc, ComesFromTheRightPlaceAndGoesBack) {
 INSTANTIATE_TEST_SUITE_P(Threshold, ImageMemoryAlloc,
                          ::testing::Values(AllocCase{1048575, false, 0}, AllocCase{1048576, false, 1},
                                            AllocCase{1, true, 1}, AllocCase{1, false, 0},
-                                           AllocCase{0, false, 0}));
+                                           AllocCase{0, false, 0},
+                                           // Large enough for large pages, with a size none divides.
+                                           AllocCase{(int64_t(8) << 20) + 12345, false, 1},
+                                           AllocCase{(int64_t(24) << 20) + 1, true, 1}));
 
 TEST(ImageMemory, ImpossibleSizesGiveNull) {
   EXPECT_EQ(AllocImageMemory(-1, false), nullptr);
