@@ -207,7 +207,9 @@ TEST_P(TakeImages, GiveTheSourcesPixelsAndKeepTheDestinationsState) {
   ASSERT_NE(dest.AlphaChannelOpt(), nullptr);  // the destination's own, as AssignImage keeps it
   EXPECT_EQ(AlphaAt(dest, 0, 0), 50);
   EXPECT_EQ(source.IsEmpty(), c.HandedOver);
-  if (!c.HandedOver) EXPECT_TRUE(HasPattern(source));
+  if (!c.HandedOver) {
+    EXPECT_TRUE(HasPattern(source));
+  }
   // The pixels now belong to the destination alone.
   static_cast<uint8_t*>(dest.GetScanline(5))[0] = uint8_t(PatternByte(5, 0) + 1);
   dest.UnmapAllRows();
