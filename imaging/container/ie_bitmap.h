@@ -467,6 +467,11 @@ class TIEBitmap : public TIEBaseBitmap {
   void Assign(TObject* Source) override;
   void AssignEx(TObject* Source, bool AssignParams);
   void AssignImage(TIEBaseBitmap* Source) override;
+  // AssignImage for a work image that is thrown away afterwards: its pixel
+  // storage is handed over instead of copied when it is laid out and placed
+  // as this container would place its own (else the rows are copied). Source
+  // is left without pixels when they are handed over.
+  void TakeImage(TIEBitmap* Source);
   void AssignRect(TObject* Source, const TRect& SourceRect, bool AssignParams);
   void AssignTo(TObject* Dest, int32_t MaxW, int32_t MaxH, TResampleFilter Filter);
   void AssignTo(TObject* Dest, double Scale, TResampleFilter Filter);
@@ -820,6 +825,12 @@ class TIEBitmap : public TIEBaseBitmap {
   // AssignImage keeps), else they are taken from Source. False, with an
   // empty container, when the pixels cannot be placed.
   bool TakeRowsOf(TIEBitmap* Source, bool KeepOwnLayout);
+  // Moves Source's memory block, fragments or file into this container when
+  // its row order, alignment, allocator and placement (by this container's
+  // size rule) are the ones this container would give the same pixels; the
+  // alpha channel, palette and profile stay where they are. False, with
+  // both untouched, otherwise.
+  bool TakeStorageOf(TIEBitmap* Source);
 
   std::unique_ptr<TIEFileBuffer> fMemMap;
   void* fWorkingMap = nullptr;

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "imaging/container/ie_bitmap.h"
@@ -229,9 +231,25 @@ void TIEBitmap::AssignImage(TIEBaseBitmap* Source) {
   if (source == this || source->IsEmpty()) return;
   fAlphaLocation = iaAlphaChannel;
   fFullReallocate = true;
+  // New pixels of the same picture: the image keeps its colour profile (a
+  // work image made by a processing step has none). The release of the old
+  // pixels would clear it; an image left empty by a failure has none.
+  std::unique_ptr<TIEICC> profile = std::exchange(fColorProfile, std::make_unique<TIEICC>(true));
   if (!TakeRowsOf(source, true)) return;
   source->CopyPaletteTo(this);
-  fColorProfile->Assign(source->fColorProfile.get());
+  fColorProfile = std::move(profile);
+  Changed();
+}
+
+void TIEBitmap::TakeImage(TIEBitmap* Source) {
+  if (!Source || Source == this || Source->IsEmpty()) return;
+  if (!TakeStorageOf(Source)) {
+    AssignImage(Source);
+    return;
+  }
+  fAlphaLocation = iaAlphaChannel;
+  fFullReallocate = true;
+  Source->CopyPaletteTo(this);
   Changed();
 }
 

@@ -537,6 +537,47 @@ void TIEBitmap::SwitchTo(TIEBitmap* Target) {
   if (fVirtualBitmapRowBuffer) FreeImageMemory(fVirtualBitmapRowBuffer);
 }
 
+bool TIEBitmap::TakeStorageOf(TIEBitmap* Source) {
+  if (!Source || Source == this || Source == fAlphaChannel.get()) return false;
+  const bool plainSource = !Source->fIsVirtual && !Source->fEncapsulatedFromTBitmap &&
+                           !Source->fEncapsulatedFromMemory && Source->fWidth > 0 && Source->fHeight > 0 &&
+                           (Source->fLocation == ieMemory || Source->fLocation == ieFile);
+  if (!plainSource || fIsVirtual || fLocation == ieTBitmap) return false;
+  // The rows must sit where our own placement would put them, or a later
+  // row access (or the release, by our allocator) would read them wrongly.
+  if (Source->fOrigin != fOrigin || Source->fBitAlignment != fBitAlignment ||
+      Source->fMemoryAllocator != fMemoryAllocator)
+    return false;
+  const int64_t size = Source->fRowLen * Source->fHeight;
+  if (TIELoadScope::Active() && size > IEImageBlockLimit()) return false;
+  if (Source->fLocation != (size <= fMinFileSize ? ieMemory : ieFile)) return false;
+
+  Source->UnmapAllRows();
+  ReleaseStorage();  // our pixels go; alpha channel, palette and profile stay
+  fWidth = Source->fWidth;
+  fHeight = Source->fHeight;
+  fPixelFormat = Source->fPixelFormat;
+  fBitCount = Source->fBitCount;
+  fChannelCount = Source->fChannelCount;
+  fRowLen = Source->fRowLen;
+  fLocation = Source->fLocation;
+  fMemory = Source->fMemory;
+  fRealMemory = Source->fRealMemory;
+  fFragments = Source->fFragments;
+  fFragmentsCount = Source->fFragmentsCount;
+  fRowsPerFragment = Source->fRowsPerFragment;
+  std::swap(fMemMap, Source->fMemMap);  // ours holds no file after the release
+  fFull = false;
+
+  Source->fMemory = nullptr;
+  Source->fRealMemory = nullptr;
+  Source->fFragments = nullptr;
+  Source->fFragmentsCount = 0;
+  Source->fRowsPerFragment = 0;
+  Source->ReleaseStorage();
+  return true;
+}
+
 void TIEBitmap::Swap(TIEBitmap* Target) {
   if (!Target || Target == this) return;
   using std::swap;

@@ -262,7 +262,7 @@ void IEApplyExifOrientation(TIEBitmap* Bitmap, int32_t Orientation) {
   }
   const TIEAlphaLocation alphaLocation = Bitmap->AlphaLocation();
   if (Bitmap->PixelFormat() == ie8p) Bitmap->CopyPaletteTo(image.get());
-  Bitmap->AssignImage(image.get());
+  Bitmap->TakeImage(image.get());
   if (alphaLocation == iaRGBA) Bitmap->SetAlphaLocation(iaRGBA);
   if (alpha) Bitmap->ReplaceAlphaChannel(std::move(alpha));
   Bitmap->Changed();
@@ -324,7 +324,7 @@ void IEResampleToSquarePixels(TIEBitmap* Bitmap, TIOParams* Params, bool Filtere
     Params->SetWidth(newWidth);
   }
   Bitmap->RemoveAlphaChannel(false);
-  Bitmap->AssignImage(result.get());
+  Bitmap->TakeImage(result.get());
   if (newAlpha) Bitmap->ReplaceAlphaChannel(std::move(newAlpha));
   Bitmap->Changed();
 }

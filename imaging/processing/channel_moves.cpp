@@ -104,5 +104,5 @@ void ShiftChannelBitmap(TIEBitmap* Bitmap, int32_t OffsetX, int32_t OffsetY, TIE
     }
     ProgressFireChanged(OnProgress, Sender, int32_t(double(y) / h * 100), last);
   }
-  Bitmap->AssignImage(&n);
+  Bitmap->TakeImage(&n);
 }

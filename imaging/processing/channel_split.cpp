@@ -51,7 +51,7 @@ void SplitChannels(TIEBitmap* Source, const std::array<TIEBitmap*, N>& Targets, 
   for (size_t i = 0; i < N; ++i) {
     if (!out[i]) continue;
     out[i]->UnmapAllRows();
-    if (temps[i]) Targets[i]->AssignImage(temps[i].get());
+    if (temps[i]) Targets[i]->TakeImage(temps[i].get());
   }
 }
 
@@ -170,5 +170,5 @@ void IESetFromRGBChannelsBitmap(TIEBitmap* Bitmap, TIEBitmap* BitmapR, TIEBitmap
   BitmapR->UnmapAllRows();
   BitmapG->UnmapAllRows();
   BitmapB->UnmapAllRows();
-  Bitmap->AssignImage(&result);
+  Bitmap->TakeImage(&result);
 }

@@ -46,7 +46,7 @@ void IEConvertToBWOrdered(TIEBitmap* Bitmap, const TProgressRec& Progress) {
     RowDone(Progress, y, h, last);
   }
   Bitmap->UnmapAllRows();
-  Bitmap->AssignImage(&bw);
+  Bitmap->TakeImage(&bw);
 }
 
 int32_t IEConvertToBWThreshold(TIEBitmap* Bitmap, int32_t Threshold, TProgressRec& Progress) {
@@ -55,7 +55,7 @@ int32_t IEConvertToBWThreshold(TIEBitmap* Bitmap, int32_t Threshold, TProgressRe
   if (!bw.Allocate(Bitmap->Width(), Bitmap->Height(), ie1g, -1, 255)) throw EIEException(kNoRoom);
   const int32_t used = IEThresholdTo1Bit(Bitmap, &bw, Threshold, Progress);
   // An ie1g image is already black and white.
-  if (Bitmap->PixelFormat() != ie1g) Bitmap->AssignImage(&bw);
+  if (Bitmap->PixelFormat() != ie1g) Bitmap->TakeImage(&bw);
   return used;
 }
 

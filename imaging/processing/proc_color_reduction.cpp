@@ -43,7 +43,7 @@ void TVazuzAdProc::ConvertTo(int32_t NumColors, TIEDitherMethod DitherMethod) {
       IEDiffuseToPalette(fIEBitmap, &work, NumColors);
       // A platform bitmap holds the result as 24-bit pixels.
       if (fIEBitmap->Location() == ieTBitmap) work.SetPixelFormat(ie24RGB);
-      fIEBitmap->AssignImage(&work);
+      fIEBitmap->TakeImage(&work);
     } else {
       IEQuantizeBitmap(fIEBitmap, NumColors, nullptr, progress);
     }

@@ -8,10 +8,13 @@
 #include "imaging/processing/quarter_turn.h"
 #include "imaging/processing/rotate.h"
 #include "imaging/processing/row_access.h"
+#include "imaging/processing/worker_pool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <numbers>
 #include <vector>
 
@@ -37,7 +40,7 @@ void WriteAll(TIEBitmap* B, const TPlane& p, int C) {
   if (!out.Allocate(p.W, p.H, B->PixelFormat(), -1, 255)) throw EIEException("Not enough memory to rotate the image");
   proc_rows::WritePlane(&out, p.P, size_t(p.W) * size_t(C));
   if (B->PixelFormat() == ie8p) B->CopyPaletteTo(&out);
-  B->AssignImage(&out);
+  B->TakeImage(&out);
 }
 
 TPlane QuarterLeft(TPlane& s, int C) {
@@ -114,7 +117,7 @@ void TurnInPlace(TIEBitmap* B, int32_t Turns) {
     throw EIEException("Not enough memory to rotate the image");
   IETurnBitmapPixels(B, &out, Turns);
   if (B->PixelFormat() == ie8p) B->CopyPaletteTo(&out);
-  B->AssignImage(&out);
+  B->TakeImage(&out);
 }
 
 // Turns the plane by Angle degrees; returns the result.
@@ -143,39 +146,60 @@ TPlane ShearRotate(TPlane T, double Angle, bool AA, const uint8_t* Bg, int C, co
   const double P = 100.0 / (double(h) + W1 + H);
   int32_t last = -1;
 
+  // Every line of a pass stands alone: the lines are shared out over the
+  // worker pool, with progress by finished lines.
+  const int32_t workers = IEProcThreadCountFor(int64_t(W1) * std::max(h, H));
+  const auto pass = [&](int32_t Count, int32_t Before, const auto& Line) {
+    std::atomic<int32_t> done{0};
+    std::function<void()> poll;
+    if (workers > 1)
+      poll = [&] { ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(P * (Before + done))), last); };
+    IERunRowQueue(
+        Count, workers,
+        [&](const TIENextStrip& Next) {
+          TIERowStrip strip;
+          while (Next(strip))
+            for (int32_t i = strip.First; i < strip.First + strip.Count; ++i) {
+              Line(i);
+              // Line i reports the share of the lines before it, as one
+              // thread working through the passes would.
+              if (workers == 1) ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(P * (Before + i))), last);
+              ++done;
+            }
+        },
+        poll);
+  };
+
   TPlane b1;
   b1.W = W1;
   b1.H = h;
   b1.P.resize(proc_rows::PlaneSize(W1, h, C));
   Fill(b1, Bg, C);
-  for (int32_t r = 0; r < h; ++r) {
+  pass(h, 0, [&](int32_t r) {
     const double D = f > 0 ? r * g : (h - r) * g;
     const int32_t k = int32_t(std::trunc(D));
     ShearLine(T.At(0, r, C), 1, w, b1.At(0, r, C), 1, W1, k, D - k, AA, Bg, C);
-    ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(P * r)), last);
-  }
+  });
   TPlane b2;
   b2.W = W1;
   b2.H = H;
   b2.P.resize(proc_rows::PlaneSize(W1, H, C));
   Fill(b2, Bg, C);
-  for (int32_t c = 0; c < W1; ++c) {
+  pass(W1, h, [&](int32_t c) {
     const double D = f > 0 ? (W1 - c) * s : c * s;
     const int32_t k = int32_t(std::trunc(D)) - L;
     ShearLine(b1.At(c, 0, C), W1, h, b2.At(c, 0, C), W1, H, k, D - std::trunc(D), AA, Bg, C);
-    ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(P * (h + c))), last);
-  }
+  });
   TPlane out;
   out.W = W;
   out.H = H;
   out.P.resize(proc_rows::PlaneSize(W, H, C));
   Fill(out, Bg, C);
-  for (int32_t r = 0; r < H; ++r) {
+  pass(H, h + W1, [&](int32_t r) {
     const double D = f > 0 ? r * g : (H - r) * g;
     const int32_t k = int32_t(std::trunc(D)) - T2;
     ShearLine(b2.At(0, r, C), 1, W1, out.At(0, r, C), 1, W, k, D - std::trunc(D), AA, Bg, C);
-    ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(P * (h + W1 + r))), last);
-  }
+  });
   return out;
 }
 
@@ -243,7 +267,7 @@ void GenericRotate(TIEBitmap* Bitmap, double Angle, bool OneBit, uint8_t Backgro
   if (!out.Allocate(NW, NH, Bitmap->PixelFormat(), -1, 255)) throw EIEException("Not enough memory to rotate the image");
   proc_rows::WritePlane(&out, dst, dRow);
   if (Bitmap->PixelFormat() == ie8p) Bitmap->CopyPaletteTo(&out);
-  Bitmap->AssignImage(&out);
+  Bitmap->TakeImage(&out);
 }
 
 }  // namespace

@@ -279,7 +279,7 @@ void IERotateInPlace(TIEBitmap* Bitmap, double Angle, TColor Background, TIEAnti
   IERotateToBitmap(Bitmap, &temp, Angle, Background, AntialiasMode, progress, Sender);
   if (temp.IsEmpty()) return;
   if (temp.PixelFormat() == ie8p) Bitmap->CopyPaletteTo(&temp);
-  Bitmap->AssignImage(&temp);
+  Bitmap->TakeImage(&temp);
 }
 
 void IERotate8BitInPlace(TIEBitmap* Bitmap, double Angle, uint8_t Background, TIEAntialiasMode AntialiasMode) {
@@ -287,7 +287,7 @@ void IERotate8BitInPlace(TIEBitmap* Bitmap, double Angle, uint8_t Background, TI
   TIEBitmap temp;
   IERotate8BitTo(Bitmap, &temp, Angle, Background, AntialiasMode);
   if (temp.IsEmpty()) return;
-  Bitmap->AssignImage(&temp);
+  Bitmap->TakeImage(&temp);
 }
 
 void IERotateNearestTo(TIEBitmap* Source, TIEBitmap* Dest, double Angle, TColor Background,
@@ -391,5 +391,5 @@ void IERotateBitmapFill(TIEBitmap* Bitmap, double Angle, TColor Background, TIEP
   IERotateNearestTo(Bitmap, &temp, Angle, Background, progress, Sender);
   if (temp.IsEmpty()) return;
   if (temp.PixelFormat() == ie8p) Bitmap->CopyPaletteTo(&temp);
-  Bitmap->AssignImage(&temp);
+  Bitmap->TakeImage(&temp);
 }

@@ -148,6 +148,86 @@ TEST_F(AssignTest, AssignImageKeepsTheDestinationsAlphaAndAlignmentAssignExRepla
   EXPECT_EQ(dest.AlphaChannelOpt(), nullptr);
 }
 
+TEST_F(AssignTest, AssignImageKeepsTheDestinationsColourProfile) {
+  TIEBitmap source(4, 3, ie24RGB, 0.0);
+  TIEBitmap dest(2, 2, ie24RGB, 0.0);
+  dest.ColorProfile()->Assign_sRGBProfile();
+  dest.AssignImage(&source);
+  EXPECT_EQ(dest.Width(), 4);
+  EXPECT_TRUE(dest.ColorProfile()->IsValid());
+  dest.TakeImage(&source);
+  EXPECT_TRUE(dest.ColorProfile()->IsValid());
+}
+
+// A work image's pixels change hands when they lie as the destination's
+// own would; otherwise they are copied and the work image stays as it was.
+struct TakeCase {
+  const char* Name;
+  int64_t SourceMinFileSize, DestMinFileSize;
+  int32_t DestAlignment;
+  bool DestTopDown;
+  bool HandedOver;
+  TIELocation DestPlace;
+};
+
+class TakeImages : public AssignTest, public ::testing::WithParamInterface<TakeCase> {};
+
+TEST_P(TakeImages, GiveTheSourcesPixelsAndKeepTheDestinationsState) {
+  const TakeCase& c = GetParam();
+  TIEBitmap source;
+  source.SetMinFileSize(c.SourceMinFileSize);
+  ASSERT_TRUE(source.Allocate(30, 20, ie8p));
+  WritePattern(source);
+  source.SetPalette(9, MakeRGB(1, 2, 3));
+  TIEBitmap dest;
+  dest.SetMinFileSize(c.DestMinFileSize);
+  if (c.DestAlignment != 32) {
+    dest.SetLocation(ieMemory);  // the alignment is one of memory images
+    dest.SetBitAlignment(c.DestAlignment);
+  }
+  if (c.DestTopDown) TIEBitmapStorageAccess::SetOrigin(dest, ieboTOPLEFT);
+  ASSERT_TRUE(dest.Allocate(3, 3, ie24RGB, 7.0));
+  dest.AlphaChannel()->Fill(50.0);
+  dest.ColorProfile()->Assign_sRGBProfile();
+  int changes = 0;
+  dest.SetOnChanged([&](TObject*) { ++changes; });
+
+  dest.TakeImage(&source);
+  EXPECT_GE(changes, 1);
+  EXPECT_EQ(dest.Width(), 30);
+  EXPECT_EQ(dest.Height(), 20);
+  EXPECT_EQ(dest.PixelFormat(), ie8p);
+  EXPECT_EQ(dest.Location(), c.DestPlace);
+  EXPECT_EQ(dest.BitAlignment(), c.DestAlignment);
+  EXPECT_EQ(dest.Origin(), c.DestTopDown ? ieboTOPLEFT : ieboBOTTOMLEFT);
+  EXPECT_TRUE(HasPattern(dest));
+  EXPECT_EQ(dest.GetPalette(9), MakeRGB(1, 2, 3));
+  EXPECT_TRUE(dest.ColorProfile()->IsValid());
+  EXPECT_FALSE(dest.Full());
+  ASSERT_NE(dest.AlphaChannelOpt(), nullptr);  // the destination's own, as AssignImage keeps it
+  EXPECT_EQ(AlphaAt(dest, 0, 0), 50);
+  EXPECT_EQ(source.IsEmpty(), c.HandedOver);
+  if (!c.HandedOver) {
+    EXPECT_TRUE(HasPattern(source));
+  }
+  // The pixels now belong to the destination alone.
+  static_cast<uint8_t*>(dest.GetScanline(5))[0] = uint8_t(PatternByte(5, 0) + 1);
+  dest.UnmapAllRows();
+  source.FreeImage(true);
+  EXPECT_EQ(static_cast<uint8_t*>(dest.GetScanline(5))[0], uint8_t(PatternByte(5, 0) + 1));
+  dest.UnmapAllRows();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, TakeImages,
+    ::testing::Values(TakeCase{"MemoryToMemory", 1 << 30, 1 << 30, 32, false, true, ieMemory},
+                      TakeCase{"FileToFile", 0, 0, 32, false, true, ieFile},
+                      TakeCase{"MemoryToFile", 1 << 30, 0, 32, false, false, ieFile},
+                      TakeCase{"FileToMemory", 0, 1 << 30, 32, false, false, ieMemory},
+                      TakeCase{"OtherAlignment", 1 << 30, 1 << 30, 8, false, false, ieMemory},
+                      TakeCase{"OtherRowOrder", 1 << 30, 1 << 30, 32, true, false, ieMemory}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 TEST_F(AssignTest, AssignImageRefusesOtherClassesAndIgnoresEmptySources) {
   TIEBitmap dest(3, 3, ie8g, 9.0);
   TIEDibbitmap dib;

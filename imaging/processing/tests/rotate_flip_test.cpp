@@ -2,6 +2,7 @@
 // for byte, other angles against ImageMagick within a PSNR bound, the shear
 // sizes, one-bit backgrounds, and the processing object's commands.
 #include "imaging/container/processing_services.h"
+#include "imaging/metadata/icc_profile.h"
 #include "imaging/processing/flip_negative.h"
 #include "imaging/processing/rotate.h"
 #include "imaging/processing/tests/processing_test_support.h"
@@ -293,6 +294,16 @@ TEST(Rotation, TheResultDoesNotDependOnTheThreadCount) {
          TIEProgressEvent p;
          IERotateBitmap8(&r, 180, false, 0, p, nullptr);
        }},
+      {"17 by shears in place", ie24RGB, [&](TIEBitmap& s, TIEBitmap& r) {
+         r.Assign(&s);
+         TIEProgressEvent p;
+         IERotateBitmap(&r, 17, true, TRGB{10, 20, 30}, p, nullptr);
+       }},
+      {"-130 by shears in place, grey", ie8g, [&](TIEBitmap& s, TIEBitmap& r) {
+         r.Assign(&s);
+         TIEProgressEvent p;
+         IERotateBitmap8(&r, -130, true, 99, p, nullptr);
+       }},
       {"270 into another, 32-bit", ie32RGB, [&](TIEBitmap& s, TIEBitmap& r) {
          IERotateNearestTo(&s, &r, 270, clBlack, none, nullptr);
        }},
@@ -323,6 +334,59 @@ TEST(Rotation, TheResultDoesNotDependOnTheThreadCount) {
       else
         EXPECT_EQ(AllBytes(result), first);
     }
+  }
+}
+
+// The turned pixels are a new image of the same picture: its colour
+// profile stays, for every way the image is turned in place, whether the
+// work image's pixels are handed over or copied (rows of another layout).
+TEST(Rotation, AnImageKeepsItsColourProfile) {
+  struct {
+    const char* Name;
+    TIEPixelFormat Format;
+    std::function<void(TIEBitmap&)> Turn;
+    int32_t Alignment = 32;
+  } cases[] = {
+      {"90, rows aligned to bytes", ie24RGB, [](TIEBitmap& b) {
+         TIEProgressEvent p;
+         IERotateBitmap(&b, 90, false, TRGB{0, 0, 0}, p, nullptr);
+       }, 8},
+      {"17 by shears, rows aligned to bytes", ie24RGB, [](TIEBitmap& b) {
+         TIEProgressEvent p;
+         IERotateBitmap(&b, 17, true, TRGB{0, 0, 0}, p, nullptr);
+       }, 8},
+      {"90", ie24RGB, [](TIEBitmap& b) {
+         TIEProgressEvent p;
+         IERotateBitmap(&b, 90, false, TRGB{0, 0, 0}, p, nullptr);
+       }},
+      {"270, grey", ie8g, [](TIEBitmap& b) {
+         TIEProgressEvent p;
+         IERotateBitmap8(&b, 270, false, 0, p, nullptr);
+       }},
+      {"17 by shears", ie24RGB, [](TIEBitmap& b) {
+         TIEProgressEvent p;
+         IERotateBitmap(&b, 17, true, TRGB{0, 0, 0}, p, nullptr);
+       }},
+      {"30 bilinear", ie24RGB, [](TIEBitmap& b) { b.Rotate(30, ierBilinear, clBlack); }},
+      {"-90 nearest", ie24RGB, [](TIEBitmap& b) {
+         TIEProgressEvent p;
+         IERotateBitmapFill(&b, -90, clBlack, p, nullptr);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TIEBitmap image;
+    FillPattern(image, 40, 30);
+    image.SetPixelFormat(c.Format);
+    image.SetLocation(ieMemory);
+    image.SetBitAlignment(c.Alignment);
+    image.ColorProfile()->Assign_sRGBProfile();
+    const AnsiString description = image.ColorProfile()->Description();
+    c.Turn(image);
+    EXPECT_NE(image.Width(), 40);
+    ASSERT_TRUE(image.ColorProfile()->IsValid());
+    EXPECT_EQ(image.ColorProfile()->Description(), description);
+    EXPECT_EQ(image.BitAlignment(), c.Alignment);
   }
 }
 
