@@ -230,7 +230,7 @@ void Register() {
 int main(int argc, char** argv) {
   return RunBenchmarks(argc, argv, gFixture, &Register,
                        {
-                           {"lzw/ours", "lzw/libtiff"},
-                           {"deflate/ours", "deflate/libtiff"},
+                           {"lzw/ours", "lzw/libtiff", "8000 x 6000 made ramps with noise", "ours 1, libtiff 1"},
+                           {"deflate/ours", "deflate/libtiff", "8000 x 6000 made ramps with noise", "ours 1, libtiff 1"},
                        });
 }
