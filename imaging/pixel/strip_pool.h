@@ -27,9 +27,9 @@ constexpr int32_t kIEMaxPoolThreads = 16;
 std::vector<TIERowStrip> IESplitRows(int32_t Height, int32_t Threads);
 
 // Runs Task(i) for every strip index 0 .. Count-1 and returns when all are
-// done. One strip runs on the calling thread; more run on the pool's
-// threads while the calling thread calls Poll (when given) about every
-// 20 ms and once more at the end. The first exception a task raises is
+// done. A single strip runs on the calling thread; more all run on the
+// pool's threads while the calling thread waits and calls Poll (when given)
+// about every 20 ms and once more at the end. The first exception a task raises is
 // raised again here after every task has ended. A call made from a pool
 // thread runs its strips one after the other on that thread.
 void IERunStrips(int32_t Count, const std::function<void(int32_t Index)>& Task,

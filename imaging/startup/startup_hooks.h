@@ -16,9 +16,9 @@ void IEDrawingLayerFinalization();
 void IEContainerInitialization();
 void IEContainerFinalization();
 
-// The I/O front end and the codecs: build the codecs' shared tables, hand
-// the linked libraries' versions down to the settings, and install the calls
-// the parameter record makes into the TIFF codec and the I/O component; at shut-down free the tables.
+// The I/O front end and the codecs: build the codecs' shared tables (the
+// fax coding tables) and hand the linked libraries' versions down to the
+// settings; at shut-down free the tables.
 void IECodecsInitialization();
 void IECodecsFinalization();
 
