@@ -1,5 +1,5 @@
 // The geometry routines of the image processing engine that the container
-// hands its flips, rotations, resampling and special crops to. The container
+// hands its rotations, resampling and special crops to. The container
 // declares them and imaging/processing, a layer above, defines them.
 #pragma once
 
@@ -8,9 +8,6 @@
 #include "imaging/pixel/ie_types.h"
 
 class TIEBitmap;
-
-// Mirrors the image (and its alpha channel) in place; fdNone does nothing.
-void IEFlipBitmap(TIEBitmap* Bitmap, TFlipDir Dir);
 
 // Rotates an ie24RGB or ie1g image by Angle degrees (counter-clockwise),
 // the uncovered area filled with Background.
