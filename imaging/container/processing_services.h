@@ -41,9 +41,3 @@ void CropQuadrilateral(TIEBitmap* Bitmap, const TDPoint* Points, int32_t Count);
 // The inclusive rectangle inside a uniform border of Background.
 void GetAutoCropBounds(TIEBitmap* Bitmap, int32_t Tolerance, TRGB Background, int32_t& x1, int32_t& y1, int32_t& x2,
                        int32_t& y2, double Threshold);
-
-// The alpha of the rectangle's pixels whose colour lies in MinColor ..
-// MaxColor becomes the low byte of Alpha (the colour-transparency worker of
-// the processing engine, described in imaging/processing/chroma_key.h).
-bool SetAlphaOfColorRange(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TRGB& MinColor,
-                          const TRGB& MaxColor, int32_t Alpha, const TIEProgressEvent& OnProgress, TObject* Sender);
