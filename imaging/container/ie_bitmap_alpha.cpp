@@ -5,7 +5,7 @@
 // places.
 #include "imaging/container/ie_bitmap.h"
 
-#include "imaging/container/processing_services.h"
+#include "imaging/container/color_range_alpha.h"
 #include "imaging/pixel/color_packing.h"
 
 #include <algorithm>

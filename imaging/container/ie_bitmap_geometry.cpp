@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "imaging/container/bitmap_flip.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/pixel_conversion.h"
 #include "imaging/container/processing_services.h"

@@ -1,10 +1,19 @@
 // The members of the parameter record that handle images: its owner when
 // that is a bitmap, and the EXIF thumbnail it owns. They live with the
 // container because they need the complete image type.
+#include "imaging/container/io_params_bitmaps.h"
+
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/io_params.h"
 
+#include <atomic>
 #include <memory>
+
+namespace {
+std::atomic<TIEExifThumbnailDecoder> gExifThumbnailDecoder{nullptr};
+}  // namespace
+
+void IESetExifThumbnailDecoder(TIEExifThumbnailDecoder Decoder) { gExifThumbnailDecoder.store(Decoder); }
 
 void TIEBitmapFree::operator()(TIEBitmap* Bitmap) const noexcept { delete Bitmap; }
 
@@ -37,7 +46,7 @@ TIEBitmap* TIOParams::EXIF_Bitmap() const {
     if (fEXIF_Bitmap == nullptr) fEXIF_Bitmap.reset(new TIEBitmap());
     fEXIF_Bitmap->FreeImage(true);
     try {
-      IEDecodePendingExifThumbnail(*pending, fEXIF_Bitmap.get());
+      if (const TIEExifThumbnailDecoder decode = gExifThumbnailDecoder.load()) decode(*pending, fEXIF_Bitmap.get());
     } catch (const std::exception&) {
       // Outside bytes that do not decode: the thumbnail stays empty.
       fEXIF_Bitmap->FreeImage(true);

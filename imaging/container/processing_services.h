@@ -1,5 +1,5 @@
 // The geometry routines of the image processing engine that the container
-// hands its flips, rotations, resampling and special crops to. The container
+// hands its rotations, resampling and special crops to. The container
 // declares them and imaging/processing, a layer above, defines them.
 #pragma once
 
@@ -8,9 +8,6 @@
 #include "imaging/pixel/ie_types.h"
 
 class TIEBitmap;
-
-// Mirrors the image (and its alpha channel) in place; fdNone does nothing.
-void IEFlipBitmap(TIEBitmap* Bitmap, TFlipDir Dir);
 
 // Rotates an ie24RGB or ie1g image by Angle degrees (counter-clockwise),
 // the uncovered area filled with Background.
@@ -44,9 +41,3 @@ void CropQuadrilateral(TIEBitmap* Bitmap, const TDPoint* Points, int32_t Count);
 // The inclusive rectangle inside a uniform border of Background.
 void GetAutoCropBounds(TIEBitmap* Bitmap, int32_t Tolerance, TRGB Background, int32_t& x1, int32_t& y1, int32_t& x2,
                        int32_t& y2, double Threshold);
-
-// The alpha of the rectangle's pixels whose colour lies in MinColor ..
-// MaxColor becomes the low byte of Alpha (the colour-transparency worker of
-// the processing engine, described in imaging/processing/chroma_key.h).
-bool SetAlphaOfColorRange(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TRGB& MinColor,
-                          const TRGB& MaxColor, int32_t Alpha, const TIEProgressEvent& OnProgress, TObject* Sender);

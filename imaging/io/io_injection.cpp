@@ -7,6 +7,7 @@
 // The file forms hold the whole input and the whole output in memory and
 // write the result through a temporary file beside the target that replaces
 // it only when complete, so the original stays byte-identical on any failure.
+#include "imaging/io/io_injection.h"
 #include "imaging/io/vazuzad_io.h"
 
 #include "imaging/io/io_work_bracket.h"

@@ -6,7 +6,6 @@
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/metadata_utilities.h"
-#include "imaging/container/processing_services.h"
 #include "imaging/io/crw_heap.h"
 #include "imaging/io/raw_libraw_support.h"
 #include "imaging/io/vazuzad_io.h"
@@ -23,9 +22,24 @@
 
 #include <QString>
 
+#include <atomic>
 #include <stdexcept>
 
 using namespace ieraw;
+
+namespace {
+std::atomic<void (*)(TIEBitmap*, TIEBitmap*)> gRAWAutoAdjustColors{nullptr};
+std::atomic<void (*)(TIEBitmap*, double)> gRAWRotate{nullptr};
+}  // namespace
+
+void IESetRAWImageOperations(const TIERAWImageOperations& Operations) {
+  gRAWAutoAdjustColors.store(Operations.AutoAdjustColors);
+  gRAWRotate.store(Operations.Rotate);
+}
+
+void IERAWMatchColors(TIEBitmap* Reference, TIEBitmap* Target) {
+  if (const auto adjust = gRAWAutoAdjustColors.load()) adjust(Reference, Target);
+}
 
 namespace {
 
@@ -67,7 +81,7 @@ void Fail(TProgressRec& Progress, const std::string& Why) { ProgressFail(Progres
 void AutoAdjustColors(TStream* Work, TIEBitmap* Bitmap, TIOParams* P) {
   if (!P->RAW_AutoAdjustColors || Bitmap->PixelFormat() != ie24RGB || Bitmap->IsEmpty()) return;
   TIEBitmap* exif = P->EXIF_Bitmap();
-  if (exif != nullptr && !exif->IsEmpty()) return IERAWAutoAdjustColors(exif, Bitmap);
+  if (exif != nullptr && !exif->IsEmpty()) return IERAWMatchColors(exif, Bitmap);
   if (P->GetThumbnail() || P->RAW_GetEmbeddedJpeg || Work == nullptr) return;
   TIOParams params;
   params.Assign(P);
@@ -81,7 +95,7 @@ void AutoAdjustColors(TStream* Work, TIEBitmap* Bitmap, TIOParams* P) {
   Work->SetPosition(at);
   // A preview that could not be read only means no adjustment.
   ProgressTakeFailure();
-  if (!abort && !preview.IsEmpty()) IERAWAutoAdjustColors(&preview, Bitmap);
+  if (!abort && !preview.IsEmpty()) IERAWMatchColors(&preview, Bitmap);
 }
 
 }  // namespace
@@ -177,8 +191,7 @@ void TurnPreviewUpright(TIEBitmap* Bitmap, int Flip) {
   else if (Flip == 6 && Bitmap->Width() > Bitmap->Height())
     angle = -90;
   if (angle == 0) return;
-  TIEProgressEvent none;
-  IERotateBitmap(Bitmap, angle, false, TRGB{0, 0, 0}, none, nullptr);
+  if (const auto rotate = gRAWRotate.load()) rotate(Bitmap, angle);
 }
 
 // Decodes the JPEG bytes of a preview into the bitmap the way the loading

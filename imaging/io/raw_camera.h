@@ -56,8 +56,18 @@ std::vector<std::string> IERAWLegacyArguments(const TIOParams* IOParams, bool Pa
 // position.
 std::vector<uint8_t> IERAWEmbeddedJpeg(TStream* Stream);
 
-// Gives a decoded 8-bit colour image (ie24RGB) the colours of the camera's
-// own rendering, Reference (its preview or EXIF thumbnail), by matching the
-// histograms channel by channel; nothing happens when either is empty. The
-// image processing layer above defines it.
-void IERAWAutoAdjustColors(TIEBitmap* Reference, TIEBitmap* Target);
+// The image operations the reader asks for after decoding are the image
+// processing layer's, which hands them down at start-up. Without them a
+// decoded image keeps its own colours and a preview stays as stored.
+struct TIERAWImageOperations {
+  // Gives a decoded 8-bit colour image (ie24RGB) the colours of the camera's
+  // own rendering, Reference (its preview or EXIF thumbnail); nothing happens
+  // when either is empty.
+  void (*AutoAdjustColors)(TIEBitmap* Reference, TIEBitmap* Target) = nullptr;
+  // Turns Bitmap by Angle degrees counter-clockwise.
+  void (*Rotate)(TIEBitmap* Bitmap, double Angle) = nullptr;
+};
+// Empty operations take them away again.
+void IESetRAWImageOperations(const TIERAWImageOperations& Operations);
+// The colour matching handed down, when there is one.
+void IERAWMatchColors(TIEBitmap* Reference, TIEBitmap* Target);

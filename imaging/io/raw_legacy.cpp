@@ -237,7 +237,7 @@ void LoadRAWStreamLegacy(TStream* Stream, TIEBitmap* Bitmap, TIOParams* P, TProg
   P->SetHeight(Bitmap->Height());
   TIEBitmap* exif = P->EXIF_Bitmap();
   if (P->RAW_AutoAdjustColors && Bitmap->PixelFormat() == ie24RGB && exif != nullptr && !exif->IsEmpty())
-    IERAWAutoAdjustColors(exif, Bitmap);
+    IERAWMatchColors(exif, Bitmap);
 }
 
 bool ProbeRAWStreamLegacy(TStream* Stream) {

@@ -8,9 +8,16 @@
 #include "imaging/pixel/ie_types.h"
 #include "platform/rtl/streams.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
+
+namespace {
+std::atomic<TIEJpegExifRenewer> gJpegExifRenewer{nullptr};
+}  // namespace
+
+void IESetJpegExifRenewer(TIEJpegExifRenewer Renewer) { gJpegExifRenewer.store(Renewer); }
 
 void IETransformJPEGStream(TStream* InStream, TStream* OutStream, TProgressRec& Progress, uint8_t Transform,
                            uint8_t GrayScale, uint8_t CopyMarkers, TRect& CropRect, bool UpdateEXIF) {
@@ -89,7 +96,8 @@ void IETransformJPEGStream(TStream* InStream, TStream* OutStream, TProgressRec& 
   if (UpdateEXIF) {
     InStream->SetPosition(start);
     try {
-      if (!IERenewJpegExif(memory.get(), OutStream, Transform))
+      const TIEJpegExifRenewer renew = gJpegExifRenewer.load();
+      if (renew == nullptr || !renew(memory.get(), OutStream, Transform))
         ProgressFail(Progress, "EXIF block of the transformed JPEG could not be renewed");
     } catch (const EIEException& e) {
       ProgressFail(Progress, (std::string("EXIF block of the transformed JPEG could not be renewed: ") + e.what()).c_str());

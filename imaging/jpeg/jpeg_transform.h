@@ -26,8 +26,11 @@ class TStream;
 // available" is raised before anything is written.
 // Renews the EXIF block of a transformed JPEG (Result) into Out: the image
 // loaded at thumbnail size, its orientation reset unless Transform is a crop
-// (1), a new thumbnail, injected. Defined by the I/O layer, which can load.
-bool IERenewJpegExif(TStream* Result, TStream* Out, uint8_t Transform);
+// (1), a new thumbnail, injected. Loading is the I/O layer's, which hands its
+// renewer down at start-up; without one an asked renewal fails.
+using TIEJpegExifRenewer = bool (*)(TStream* Result, TStream* Out, uint8_t Transform);
+// Null takes the renewer away again.
+void IESetJpegExifRenewer(TIEJpegExifRenewer Renewer);
 
 void IETransformJPEGStream(TStream* InStream, TStream* OutStream, TProgressRec& Progress, uint8_t Transform,
                            uint8_t GrayScale, uint8_t CopyMarkers, TRect& CropRect, bool UpdateEXIF);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "imaging/container/color_range_alpha.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/processing_services.h"
 #include "imaging/pixel/progress.h"
@@ -24,13 +25,8 @@ void IERGBToCbCr(const TRGB& c, double& Cb, double& Cr);
 // sqrt((dCb^2 + dCr^2) / 2).
 double IEChromaDistance(const TRGB& a, const TRGB& b);
 
-// The alpha of every pixel of the rectangle whose channels all lie within
-// MinColor..MaxColor becomes the low byte of Alpha. ie1g: white pixels match
-// when MinColor.r > 0, black ones otherwise. ie24RGB and ie32RGB (whose
-// fourth byte then takes the alpha channel); other formats are left alone.
-// Returns SyncFull of the alpha channel (False when nothing was done).
-// (Declared in the container's processing_services.h, which calls it from
-// TIEBitmap::SetTransparentColors.)
+// SetAlphaOfColorRange, which gives a colour range an alpha, lives in the
+// container (color_range_alpha.h): TIEBitmap::SetTransparentColors uses it.
 
 // 3 times the largest chroma distance to Key in the rectangle, counting
 // only pixels inside Mask when one is given and not empty (the rectangle

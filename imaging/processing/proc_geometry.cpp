@@ -2,6 +2,7 @@
 // flipping, canvas size, clearing, cropping to the selection, negative and
 // blur.
 #include "imaging/container/ie_mask.h"
+#include "imaging/container/bitmap_flip.h"
 #include "imaging/container/processing_services.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/pixel/geometry.h"

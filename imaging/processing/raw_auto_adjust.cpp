@@ -1,5 +1,5 @@
 // The colour matching that the camera raw reader asks for after decoding.
-#include "imaging/io/raw_camera.h"
+#include "imaging/processing/raw_auto_adjust.h"
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/processing/histogram_match.h"

@@ -2,11 +2,13 @@
 // start-up sequence at its place in the order.
 #include "imaging/container/cmyk_conversion.h"
 #include "imaging/container/color_rows.h"
+#include "imaging/container/io_params_bitmaps.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/settings/imaging_engines.h"
 #include "imaging/startup/standard_codecs.h"
 #include "imaging/startup/startup_hooks.h"
+#include "imaging/tiff/exif_thumbnail_decoder.h"
 
 void IEContainerInitialization() {
   // The codecs first, so that the list is built with their abilities.
@@ -15,9 +17,13 @@ void IEContainerInitialization() {
   // The engine rules of the settings ask the registry for plug-in formats.
   IESetFormatRegisteredTest(&IEFormatRegistered);
   IESetDefaultConvertColorFunction(&IEConvertColorRow);
+  // Parameter records decode their pending EXIF thumbnails with the EXIF
+  // block reader's decoder.
+  IESetExifThumbnailDecoder(&IEDecodePendingExifThumbnail);
 }
 
 void IEContainerFinalization() {
+  IESetExifThumbnailDecoder(nullptr);
   IEFreeCMYKTransforms();
   IEFreeFileFormats();
 }

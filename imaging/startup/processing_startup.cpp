@@ -6,6 +6,9 @@
 #include "imaging/processing/dominant_color.h"
 #include "imaging/processing/format_conversion.h"
 #include "imaging/container/effects_chain.h"
+#include "imaging/container/processing_services.h"
+#include "imaging/io/raw_camera.h"
+#include "imaging/processing/raw_auto_adjust.h"
 #include "imaging/processing/vazuzad_proc.h"
 #include "imaging/view/vazuzad_view.h"
 
@@ -14,6 +17,15 @@ void IEProcessingInitialization() {
   IE1BitExpansionEntry(0);
   // The container's blank-page test counts colours as the engine does.
   IESetDominantColorFunction(&IEDominantColorOfBitmap);
+  // The camera raw reader matches the colours of a decoded image to the
+  // camera's rendering and turns previews upright with the engine's tools.
+  TIERAWImageOperations raw;
+  raw.AutoAdjustColors = &IERAWAutoAdjustColors;
+  raw.Rotate = [](TIEBitmap* Bitmap, double Angle) {
+    TIEProgressEvent none;
+    IERotateBitmap(Bitmap, Angle, false, TRGB{0, 0, 0}, none, nullptr);
+  };
+  IESetRAWImageOperations(raw);
   // Effects chains apply their items as stored effects are applied, and
   // choose new ones in the processing object's previews dialog.
   IESetEffectsChainApplier([](TIEBitmap* Bitmap, TIEImageEffectsList& Chain, int32_t MinIndex, int32_t MaxIndex) {
@@ -35,6 +47,7 @@ void IEProcessingInitialization() {
 
 void IEProcessingFinalization() {
   IESetDominantColorFunction(nullptr);
+  IESetRAWImageOperations(TIERAWImageOperations{});
   IESetEffectsChainApplier(nullptr);
   IESetEffectsChainPreviews(nullptr);
 }

@@ -9,6 +9,7 @@
 #include "imaging/metadata/io_params_stream.h"
 #include "imaging/container/metadata_utilities.h"
 #include "imaging/pixel/progress.h"
+#include "imaging/tiff/exif_thumbnail_decoder.h"
 #include "imaging/tiff/tags_handler.h"
 #include "imaging/tiff/tiff_ifd_reader.h"
 #include "imaging/tiff/tiff_ifd_writer.h"

@@ -1,6 +1,7 @@
 // Rotation and flipping: quarter turns and flips against ImageMagick byte
 // for byte, other angles against ImageMagick within a PSNR bound, the shear
 // sizes, one-bit backgrounds, and the processing object's commands.
+#include "imaging/container/bitmap_flip.h"
 #include "imaging/container/processing_services.h"
 #include "imaging/metadata/icc_profile.h"
 #include "imaging/processing/flip_negative.h"
