@@ -10,8 +10,11 @@ void TIEBitmapFree::operator()(TIEBitmap* Bitmap) const noexcept { delete Bitmap
 
 void TIOParams::SetOwner(TObject* AttachTo) {
   if (AttachTo == nullptr) return;
-  fVazuzAdIO = IEOwnerAsVazuzAdIO(AttachTo);
-  if (fVazuzAdIO == nullptr) fIEBitmap = dynamic_cast<TIEBitmap*>(AttachTo);
+  fOwner = dynamic_cast<TIEParamsOwner*>(AttachTo);
+  if (fOwner != nullptr)
+    fVazuzAdIO = fOwner->ParamsOwnerIO();
+  else
+    fIEBitmap = dynamic_cast<TIEBitmap*>(AttachTo);
 }
 
 

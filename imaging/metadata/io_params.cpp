@@ -74,8 +74,7 @@ TIOParams::~TIOParams() = default;
 
 
 TIEBitmap* TIOParams::IEBitmap() const {
-  if (fVazuzAdIO != nullptr)
-    return IEOwnerAttachedBitmap(fVazuzAdIO);
+  if (fOwner != nullptr) return fOwner->ParamsOwnerBitmap();
   return fIEBitmap;
 }
 
@@ -200,7 +199,7 @@ void TIOParams::UpdateDpi(double XRes, double YRes) {
   if (fDpiY < 2) fDpiY = settings->DefaultDpiY();
   if (XRes > -1 || fEXIF.EXIF_XResolution <= 0) fEXIF.EXIF_XResolution = fDpiX;
   if (YRes > -1 || fEXIF.EXIF_YResolution <= 0) fEXIF.EXIF_YResolution = fDpiY;
-  if (fVazuzAdIO != nullptr && IEOwnerIsVectorView(fVazuzAdIO)) IEOwnerVectorViewDpiChanged(fVazuzAdIO);
+  if (fOwner != nullptr && fOwner->ParamsOwnerIsVectorView()) fOwner->ParamsOwnerVectorViewDpiChanged();
 }
 
 void TIOParams::UpdateDpi(TIEDpiAction Action) {
@@ -228,7 +227,7 @@ void TIOParams::FreeColorMap() {
 bool TIOParams::ActivePdfViewerPages(int32_t& PageIndex, int32_t& PageCount) const {
   PageIndex = 0;
   PageCount = 0;
-  return fVazuzAdIO != nullptr && IEOwnerPdfViewerPages(fVazuzAdIO, PageIndex, PageCount);
+  return fOwner != nullptr && fOwner->ParamsOwnerPdfViewerPages(PageIndex, PageCount);
 }
 
 int32_t TIOParams::ImageIndex() const {
@@ -242,7 +241,7 @@ void TIOParams::SetImageIndex(int32_t Value) {
   fGIF_ImageIndex = Value;
   fICO_ImageIndex = Value;
   fCUR_ImageIndex = Value;
-  if (fVazuzAdIO != nullptr) IEOwnerSetPdfViewerPageIndex(fVazuzAdIO, Value);
+  if (fOwner != nullptr) fOwner->ParamsOwnerSetPdfViewerPageIndex(Value);
 }
 
 int32_t TIOParams::ImageCount() const {

@@ -63,21 +63,27 @@ class TStream;
 
 // ---- What the record asks of the objects around it ---------------------------
 
-// What the record asks of its owner when that is the I/O component; defined
-// with the component.
-// Obj when it is a TVazuzAdIO, else null.
-TVazuzAdIO* IEOwnerAsVazuzAdIO(TObject* Obj);
-// The component's attached bitmap; null when it has none.
-TIEBitmap* IEOwnerAttachedBitmap(TVazuzAdIO* IO);
-// True, with the page index and count, when the component's view shows a
-// PDF through an active PDF viewer.
-bool IEOwnerPdfViewerPages(TVazuzAdIO* IO, int32_t& PageIndex, int32_t& PageCount);
-// Moves that PDF viewer to a page; does nothing when there is none.
-void IEOwnerSetPdfViewerPageIndex(TVazuzAdIO* IO, int32_t PageIndex);
-// True when the component is attached to a vector-object view, which is told
-// of resolution changes through IEOwnerVectorViewDpiChanged.
-bool IEOwnerIsVectorView(TVazuzAdIO* IO);
-void IEOwnerVectorViewDpiChanged(TVazuzAdIO* IO);
+// What the record asks of its owner when that is the I/O component, which
+// implements it; the record finds it among its owners by this interface.
+class TIEParamsOwner {
+ public:
+  // The component itself.
+  virtual TVazuzAdIO* ParamsOwnerIO() noexcept = 0;
+  // The component's attached bitmap; null when it has none.
+  virtual TIEBitmap* ParamsOwnerBitmap() const = 0;
+  // True, with the page index and count, when the component's view shows a
+  // PDF through an active PDF viewer.
+  virtual bool ParamsOwnerPdfViewerPages(int32_t& PageIndex, int32_t& PageCount) const = 0;
+  // Moves that PDF viewer to a page; does nothing when there is none.
+  virtual void ParamsOwnerSetPdfViewerPageIndex(int32_t PageIndex) = 0;
+  // True when the component is attached to a vector-object view, which is
+  // told of resolution changes through ParamsOwnerVectorViewDpiChanged.
+  virtual bool ParamsOwnerIsVectorView() const = 0;
+  virtual void ParamsOwnerVectorViewDpiChanged() = 0;
+
+ protected:
+  ~TIEParamsOwner() = default;
+};
 
 // The maker-note tag set (EXIF_MakerNote) is a class of the TIFF codec. The
 // record creates, empties, copies and frees it through these, defined with it.
@@ -611,7 +617,8 @@ class TIOParams : public TObject,
   void CopyEXIF(const TIOParams& Source);
   void CopyPhotoshopSourceData(const TIOParams& Source);
 
-  // Owner, borrowed.
+  // Owner, borrowed: an I/O component (both set) or a bitmap.
+  TIEParamsOwner* fOwner = nullptr;
   TVazuzAdIO* fVazuzAdIO = nullptr;
   TIEBitmap* fIEBitmap = nullptr;
 
