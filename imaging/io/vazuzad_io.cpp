@@ -58,6 +58,8 @@ void TVazuzAdIO::UnbindView() {
 
 // ---- What the parameter record asks -------------------------------------------
 
+TIEParamsImage* TVazuzAdIO::ParamsOwnerImage() const { return fIEBitmap; }
+
 // No view of this system shows PDF pages or vector objects.
 bool TVazuzAdIO::ParamsOwnerPdfViewerPages(int32_t&, int32_t&) const { return false; }
 void TVazuzAdIO::ParamsOwnerSetPdfViewerPageIndex(int32_t) {}

@@ -202,7 +202,7 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
 
   // ---- TIEParamsOwner (what the parameter record asks of the component) ----
   TVazuzAdIO* ParamsOwnerIO() noexcept override { return this; }
-  TIEBitmap* ParamsOwnerBitmap() const override { return fIEBitmap; }
+  TIEParamsImage* ParamsOwnerImage() const override;
   bool ParamsOwnerPdfViewerPages(int32_t& PageIndex, int32_t& PageCount) const override;
   void ParamsOwnerSetPdfViewerPageIndex(int32_t PageIndex) override;
   bool ParamsOwnerIsVectorView() const override;

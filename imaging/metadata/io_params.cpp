@@ -73,9 +73,47 @@ TIOParams::TIOParams(TObject* AttachTo, bool Scratch) : fScratch(Scratch) {
 TIOParams::~TIOParams() = default;
 
 
+void TIOParams::SetOwner(TObject* AttachTo) {
+  if (AttachTo == nullptr) return;
+  fOwner = dynamic_cast<TIEParamsOwner*>(AttachTo);
+  if (fOwner != nullptr)
+    fVazuzAdIO = fOwner->ParamsOwnerIO();
+  else
+    fOwnerImage = dynamic_cast<TIEParamsImage*>(AttachTo);
+}
+
+TIEParamsImage* TIOParams::OwnerImage() const {
+  if (fOwner != nullptr) return fOwner->ParamsOwnerImage();
+  return fOwnerImage;
+}
+
 TIEBitmap* TIOParams::IEBitmap() const {
-  if (fOwner != nullptr) return fOwner->ParamsOwnerBitmap();
-  return fIEBitmap;
+  TIEParamsImage* image = OwnerImage();
+  return image != nullptr ? image->ParamsImageBitmap() : nullptr;
+}
+
+// The owner's image size; an owner whose size cannot be read counts as 0 x 0.
+void TIOParams::ResetOwnerSize() {
+  const TIEParamsImage* image = OwnerImage();
+  if (image == nullptr) return;
+  try {
+    image->ParamsImageSize(fWidth, fHeight);
+  } catch (...) {
+    fWidth = 0;
+    fHeight = 0;
+  }
+}
+
+void TIOParams::CopyEXIF(const TIOParams& Source) {
+  static_cast<TIOEXIFFields&>(*this) = static_cast<const TIOEXIFFields&>(Source);
+  fEXIF = Source.fEXIF;
+  fEXIF_Bitmap.reset();
+  // A thumbnail still pending is shared, not decoded: the copy decodes its
+  // own when asked (the source's bitmap holds nothing of it yet).
+  fEXIF_PendingThumbnail = Source.fEXIF_PendingThumbnail;
+  if (fEXIF_PendingThumbnail == nullptr && Source.fEXIF_Bitmap != nullptr)
+    fEXIF_Bitmap = Source.fEXIF_Bitmap->ParamsImageCopy();
+  CopyTagsHandler(Source.fEXIF_MakerNote.get());
 }
 
 // A copy of Source's tag set; an empty set when Source has none.
@@ -106,7 +144,7 @@ void TIOParams::SetDefaultParams() {
     ResetOwnerSize();
     UpdateDpi(dpiResetToDefault);
     dpiReset = true;
-  } else if (fIEBitmap != nullptr) {
+  } else if (fOwnerImage != nullptr) {
     ResetOwnerSize();
   } else {
     UpdateDpi(dpiResetToDefault);

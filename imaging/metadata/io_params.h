@@ -18,9 +18,9 @@
 //   by their getter, and ...OrNull() reads them without creating.
 //
 // The members are implemented in several files, one per topic:
-// - io_params.cpp: construction, SetDefaultParams, the general properties and
-//   their fan-out, DPI rules, palette, XMP and dictionary, the EXIF setters
-//   that keep EXIF_Tags in step and ResetEXIF.
+// - io_params.cpp: construction and the owner, SetDefaultParams, the general
+//   properties and their fan-out, DPI rules, palette, XMP and dictionary, the
+//   EXIF setters that keep EXIF_Tags in step, ResetEXIF and the EXIF copy.
 // - format_options.cpp: the group defaults, DICOM transfer syntax and frame
 //   time, paper sizes and PDF dates.
 // - metadata_sets.cpp: ResetInfo, ContainsInfo, SupportsInfo, Assign,
@@ -32,6 +32,7 @@
 // A record is used by one thread at a time and locks nothing.
 #pragma once
 
+#include "imaging/metadata/params_image.h"
 #include "imaging/settings/format_options.h"
 #include "imaging/pixel/ie_types.h"
 #include "platform/rtl/rtl_types.h"
@@ -42,12 +43,6 @@
 
 class TIEBitmap;
 class TObject;
-
-// Frees a TIEBitmap where its type is complete (with the container), so that
-// this record can own one without knowing the container.
-struct TIEBitmapFree {
-  void operator()(TIEBitmap* Bitmap) const noexcept;
-};
 
 class TIEDictionary;
 class TIEMarkerList;
@@ -70,7 +65,7 @@ class TIEParamsOwner {
   // The component itself.
   virtual TVazuzAdIO* ParamsOwnerIO() noexcept = 0;
   // The component's attached bitmap; null when it has none.
-  virtual TIEBitmap* ParamsOwnerBitmap() const = 0;
+  virtual TIEParamsImage* ParamsOwnerImage() const = 0;
   // True, with the page index and count, when the component's view shows a
   // PDF through an active PDF viewer.
   virtual bool ParamsOwnerPdfViewerPages(int32_t& PageIndex, int32_t& PageCount) const = 0;
@@ -611,6 +606,7 @@ class TIOParams : public TObject,
   void TrackTag(bool Present, int32_t Tag);
   void SetOwner(TObject* AttachTo);
   bool ActivePdfViewerPages(int32_t& PageIndex, int32_t& PageCount) const;
+  TIEParamsImage* OwnerImage() const;
   void ResetOwnerSize();
   void CopyTagsHandler(const TIETagsHandler* Source);
   void MergePendingXMP();
@@ -620,7 +616,7 @@ class TIOParams : public TObject,
   // Owner, borrowed: an I/O component (both set) or a bitmap.
   TIEParamsOwner* fOwner = nullptr;
   TVazuzAdIO* fVazuzAdIO = nullptr;
-  TIEBitmap* fIEBitmap = nullptr;
+  TIEParamsImage* fOwnerImage = nullptr;
 
   int32_t fWidth = 0, fHeight = 0;
   int32_t fDpiX = 0, fDpiY = 0;
@@ -648,7 +644,7 @@ class TIOParams : public TObject,
   std::unique_ptr<TIEImagingAnnot> fImagingAnnot;
   std::unique_ptr<TIEICC> fInputICCProfile, fDefaultICCProfile, fOutputICCProfile;
   // The thumbnail cache: EXIF_Bitmap fills it from the pending thumbnail.
-  mutable std::unique_ptr<TIEBitmap, TIEBitmapFree> fEXIF_Bitmap;
+  mutable std::unique_ptr<TIEParamsImage> fEXIF_Bitmap;
   mutable std::shared_ptr<const TIEPendingExifThumbnail> fEXIF_PendingThumbnail;
   std::unique_ptr<TStream> fTIFF_PhotoshopImageSourceData;
   std::unique_ptr<TIETagsHandler, TIETagsHandlerFree> fEXIF_MakerNote;
