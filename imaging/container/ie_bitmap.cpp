@@ -96,6 +96,13 @@ TIEBitmap::TIEBitmap(TIEBitmap* image) : TIEBitmap() {
   SetModified(false);
 }
 
+void TIEBitmap::ParamsImageSize(int32_t& ImageWidth, int32_t& ImageHeight) const {
+  ImageWidth = Width();
+  ImageHeight = Height();
+}
+
+std::unique_ptr<TIEParamsImage> TIEBitmap::ParamsImageCopy() { return std::make_unique<TIEBitmap>(this); }
+
 TIEBitmap::TIEBitmap(TIEBitmap* image, const TRect& Rect) : TIEBitmap() {
   if (image) {
     Allocate(InclusiveExtent(Rect.Left, Rect.Right), InclusiveExtent(Rect.Top, Rect.Bottom), image->PixelFormat(), -1,

@@ -14,6 +14,7 @@
 // A container has no lock: calls on one container must not overlap.
 #pragma once
 
+#include "imaging/metadata/params_image.h"
 #include "imaging/pixel/ie_types.h"
 #include "imaging/pixel/scanline_length.h"
 #include "platform/rtl/rtl_types.h"
@@ -228,7 +229,7 @@ class TIEBaseBitmap : public TObject {
 
 // ---- The container -----------------------------------------------------------
 
-class TIEBitmap : public TIEBaseBitmap {
+class TIEBitmap : public TIEBaseBitmap, public TIEParamsImage {
  public:
   // ---- Model and lifecycle ----
 
@@ -277,6 +278,11 @@ class TIEBitmap : public TIEBaseBitmap {
   // pixels live in one).
   int32_t Width() const override;
   int32_t Height() const override;
+
+  // ---- TIEParamsImage (what a parameter record asks of its image) ----
+  TIEBitmap* ParamsImageBitmap() noexcept override { return this; }
+  void ParamsImageSize(int32_t& ImageWidth, int32_t& ImageHeight) const override;
+  std::unique_ptr<TIEParamsImage> ParamsImageCopy() override;
   int32_t BitCount() const override;
   void SetBitCount(int32_t Value) { fBitCount = Value; }
   int32_t ChannelCount() const;

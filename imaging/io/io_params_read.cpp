@@ -38,10 +38,3 @@ bool TIOParams::Read(const void* Buffer, int32_t BufferSize, TIOFileType Format)
                               [&](TVazuzAdIO& io) { return io.ParamsFromBuffer(Buffer, BufferSize, Format); });
 }
 
-TVazuzAdIO* IEOwnerAsVazuzAdIO(TObject* Obj) { return dynamic_cast<TVazuzAdIO*>(Obj); }
-TIEBitmap* IEOwnerAttachedBitmap(TVazuzAdIO* IO) { return IO ? IO->IEBitmap() : nullptr; }
-// No view of this system shows PDF pages or vector objects.
-bool IEOwnerPdfViewerPages(TVazuzAdIO*, int32_t&, int32_t&) { return false; }
-void IEOwnerSetPdfViewerPageIndex(TVazuzAdIO*, int32_t) {}
-bool IEOwnerIsVectorView(TVazuzAdIO*) { return false; }
-void IEOwnerVectorViewDpiChanged(TVazuzAdIO*) { throw EIEException("IEVect is Unavailable"); }

@@ -56,6 +56,16 @@ void TVazuzAdIO::UnbindView() {
   if (fVazuzAdView) fVazuzAdView->RemoveBitmapChangeHandler(this);
 }
 
+// ---- What the parameter record asks -------------------------------------------
+
+TIEParamsImage* TVazuzAdIO::ParamsOwnerImage() const { return fIEBitmap; }
+
+// No view of this system shows PDF pages or vector objects.
+bool TVazuzAdIO::ParamsOwnerPdfViewerPages(int32_t&, int32_t&) const { return false; }
+void TVazuzAdIO::ParamsOwnerSetPdfViewerPageIndex(int32_t) {}
+bool TVazuzAdIO::ParamsOwnerIsVectorView() const { return false; }
+void TVazuzAdIO::ParamsOwnerVectorViewDpiChanged() { throw EIEException("IEVect is Unavailable"); }
+
 // ---- Binding -----------------------------------------------------------------
 
 void TVazuzAdIO::SetIEBitmap(TIEBitmap* Value) {

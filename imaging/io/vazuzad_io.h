@@ -23,6 +23,7 @@
 #pragma once
 
 #include "imaging/metadata/file_dialog_filters.h"
+#include "imaging/metadata/io_params.h"
 #include "imaging/settings/ie_settings_types.h"
 #include "imaging/pixel/ie_types.h"
 #include "platform/rtl/rtl_types.h"
@@ -171,7 +172,7 @@ class TIEIOView {
 
 // ---- The component ------------------------------------------------------------
 
-class TVazuzAdIO : public TObject {
+class TVazuzAdIO : public TObject, public TIEParamsOwner {
  public:
   // ---- Construction and binding (vazuzad_io.cpp) ----
 
@@ -198,6 +199,14 @@ class TVazuzAdIO : public TObject {
   void SetAttachedIEBitmap(TIEBitmap* Value);
   // The container every load and save works on.
   TIEBitmap* IEBitmap() const { return fIEBitmap; }
+
+  // ---- TIEParamsOwner (what the parameter record asks of the component) ----
+  TVazuzAdIO* ParamsOwnerIO() noexcept override { return this; }
+  TIEParamsImage* ParamsOwnerImage() const override;
+  bool ParamsOwnerPdfViewerPages(int32_t& PageIndex, int32_t& PageCount) const override;
+  void ParamsOwnerSetPdfViewerPageIndex(int32_t PageIndex) override;
+  bool ParamsOwnerIsVectorView() const override;
+  void ParamsOwnerVectorViewDpiChanged() override;
   // Binds Value (not owned); an owned bitmap is freed.
   void SetIEBitmap(TIEBitmap* Value);
   // A platform bitmap, encapsulated by a container the component owns (a

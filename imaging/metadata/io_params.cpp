@@ -73,10 +73,47 @@ TIOParams::TIOParams(TObject* AttachTo, bool Scratch) : fScratch(Scratch) {
 TIOParams::~TIOParams() = default;
 
 
+void TIOParams::SetOwner(TObject* AttachTo) {
+  if (AttachTo == nullptr) return;
+  fOwner = dynamic_cast<TIEParamsOwner*>(AttachTo);
+  if (fOwner != nullptr)
+    fVazuzAdIO = fOwner->ParamsOwnerIO();
+  else
+    fOwnerImage = dynamic_cast<TIEParamsImage*>(AttachTo);
+}
+
+TIEParamsImage* TIOParams::OwnerImage() const {
+  if (fOwner != nullptr) return fOwner->ParamsOwnerImage();
+  return fOwnerImage;
+}
+
 TIEBitmap* TIOParams::IEBitmap() const {
-  if (fVazuzAdIO != nullptr)
-    return IEOwnerAttachedBitmap(fVazuzAdIO);
-  return fIEBitmap;
+  TIEParamsImage* image = OwnerImage();
+  return image != nullptr ? image->ParamsImageBitmap() : nullptr;
+}
+
+// The owner's image size; an owner whose size cannot be read counts as 0 x 0.
+void TIOParams::ResetOwnerSize() {
+  const TIEParamsImage* image = OwnerImage();
+  if (image == nullptr) return;
+  try {
+    image->ParamsImageSize(fWidth, fHeight);
+  } catch (...) {
+    fWidth = 0;
+    fHeight = 0;
+  }
+}
+
+void TIOParams::CopyEXIF(const TIOParams& Source) {
+  static_cast<TIOEXIFFields&>(*this) = static_cast<const TIOEXIFFields&>(Source);
+  fEXIF = Source.fEXIF;
+  fEXIF_Bitmap.reset();
+  // A thumbnail still pending is shared, not decoded: the copy decodes its
+  // own when asked (the source's bitmap holds nothing of it yet).
+  fEXIF_PendingThumbnail = Source.fEXIF_PendingThumbnail;
+  if (fEXIF_PendingThumbnail == nullptr && Source.fEXIF_Bitmap != nullptr)
+    fEXIF_Bitmap = Source.fEXIF_Bitmap->ParamsImageCopy();
+  CopyTagsHandler(Source.fEXIF_MakerNote.get());
 }
 
 // A copy of Source's tag set; an empty set when Source has none.
@@ -107,7 +144,7 @@ void TIOParams::SetDefaultParams() {
     ResetOwnerSize();
     UpdateDpi(dpiResetToDefault);
     dpiReset = true;
-  } else if (fIEBitmap != nullptr) {
+  } else if (fOwnerImage != nullptr) {
     ResetOwnerSize();
   } else {
     UpdateDpi(dpiResetToDefault);
@@ -200,7 +237,7 @@ void TIOParams::UpdateDpi(double XRes, double YRes) {
   if (fDpiY < 2) fDpiY = settings->DefaultDpiY();
   if (XRes > -1 || fEXIF.EXIF_XResolution <= 0) fEXIF.EXIF_XResolution = fDpiX;
   if (YRes > -1 || fEXIF.EXIF_YResolution <= 0) fEXIF.EXIF_YResolution = fDpiY;
-  if (fVazuzAdIO != nullptr && IEOwnerIsVectorView(fVazuzAdIO)) IEOwnerVectorViewDpiChanged(fVazuzAdIO);
+  if (fOwner != nullptr && fOwner->ParamsOwnerIsVectorView()) fOwner->ParamsOwnerVectorViewDpiChanged();
 }
 
 void TIOParams::UpdateDpi(TIEDpiAction Action) {
@@ -228,7 +265,7 @@ void TIOParams::FreeColorMap() {
 bool TIOParams::ActivePdfViewerPages(int32_t& PageIndex, int32_t& PageCount) const {
   PageIndex = 0;
   PageCount = 0;
-  return fVazuzAdIO != nullptr && IEOwnerPdfViewerPages(fVazuzAdIO, PageIndex, PageCount);
+  return fOwner != nullptr && fOwner->ParamsOwnerPdfViewerPages(PageIndex, PageCount);
 }
 
 int32_t TIOParams::ImageIndex() const {
@@ -242,7 +279,7 @@ void TIOParams::SetImageIndex(int32_t Value) {
   fGIF_ImageIndex = Value;
   fICO_ImageIndex = Value;
   fCUR_ImageIndex = Value;
-  if (fVazuzAdIO != nullptr) IEOwnerSetPdfViewerPageIndex(fVazuzAdIO, Value);
+  if (fOwner != nullptr) fOwner->ParamsOwnerSetPdfViewerPageIndex(Value);
 }
 
 int32_t TIOParams::ImageCount() const {

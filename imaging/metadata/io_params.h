@@ -18,9 +18,9 @@
 //   by their getter, and ...OrNull() reads them without creating.
 //
 // The members are implemented in several files, one per topic:
-// - io_params.cpp: construction, SetDefaultParams, the general properties and
-//   their fan-out, DPI rules, palette, XMP and dictionary, the EXIF setters
-//   that keep EXIF_Tags in step and ResetEXIF.
+// - io_params.cpp: construction and the owner, SetDefaultParams, the general
+//   properties and their fan-out, DPI rules, palette, XMP and dictionary, the
+//   EXIF setters that keep EXIF_Tags in step, ResetEXIF and the EXIF copy.
 // - format_options.cpp: the group defaults, DICOM transfer syntax and frame
 //   time, paper sizes and PDF dates.
 // - metadata_sets.cpp: ResetInfo, ContainsInfo, SupportsInfo, Assign,
@@ -32,6 +32,7 @@
 // A record is used by one thread at a time and locks nothing.
 #pragma once
 
+#include "imaging/metadata/params_image.h"
 #include "imaging/settings/format_options.h"
 #include "imaging/pixel/ie_types.h"
 #include "platform/rtl/rtl_types.h"
@@ -42,12 +43,6 @@
 
 class TIEBitmap;
 class TObject;
-
-// Frees a TIEBitmap where its type is complete (with the container), so that
-// this record can own one without knowing the container.
-struct TIEBitmapFree {
-  void operator()(TIEBitmap* Bitmap) const noexcept;
-};
 
 class TIEDictionary;
 class TIEMarkerList;
@@ -63,21 +58,27 @@ class TStream;
 
 // ---- What the record asks of the objects around it ---------------------------
 
-// What the record asks of its owner when that is the I/O component; defined
-// with the component.
-// Obj when it is a TVazuzAdIO, else null.
-TVazuzAdIO* IEOwnerAsVazuzAdIO(TObject* Obj);
-// The component's attached bitmap; null when it has none.
-TIEBitmap* IEOwnerAttachedBitmap(TVazuzAdIO* IO);
-// True, with the page index and count, when the component's view shows a
-// PDF through an active PDF viewer.
-bool IEOwnerPdfViewerPages(TVazuzAdIO* IO, int32_t& PageIndex, int32_t& PageCount);
-// Moves that PDF viewer to a page; does nothing when there is none.
-void IEOwnerSetPdfViewerPageIndex(TVazuzAdIO* IO, int32_t PageIndex);
-// True when the component is attached to a vector-object view, which is told
-// of resolution changes through IEOwnerVectorViewDpiChanged.
-bool IEOwnerIsVectorView(TVazuzAdIO* IO);
-void IEOwnerVectorViewDpiChanged(TVazuzAdIO* IO);
+// What the record asks of its owner when that is the I/O component, which
+// implements it; the record finds it among its owners by this interface.
+class TIEParamsOwner {
+ public:
+  // The component itself.
+  virtual TVazuzAdIO* ParamsOwnerIO() noexcept = 0;
+  // The component's attached bitmap; null when it has none.
+  virtual TIEParamsImage* ParamsOwnerImage() const = 0;
+  // True, with the page index and count, when the component's view shows a
+  // PDF through an active PDF viewer.
+  virtual bool ParamsOwnerPdfViewerPages(int32_t& PageIndex, int32_t& PageCount) const = 0;
+  // Moves that PDF viewer to a page; does nothing when there is none.
+  virtual void ParamsOwnerSetPdfViewerPageIndex(int32_t PageIndex) = 0;
+  // True when the component is attached to a vector-object view, which is
+  // told of resolution changes through ParamsOwnerVectorViewDpiChanged.
+  virtual bool ParamsOwnerIsVectorView() const = 0;
+  virtual void ParamsOwnerVectorViewDpiChanged() = 0;
+
+ protected:
+  ~TIEParamsOwner() = default;
+};
 
 // The maker-note tag set (EXIF_MakerNote) is a class of the TIFF codec. The
 // record creates, empties, copies and frees it through these, defined with it.
@@ -96,9 +97,6 @@ struct TIEPendingExifThumbnail {
   std::vector<uint8_t> Block;  // the TIFF part of the EXIF block
   int32_t Orientation = 1;     // the record's orientation when the block was parsed
 };
-// Decodes Pending into Bitmap, which arrives empty (defined with the EXIF
-// block reader); a thumbnail that does not decode leaves it empty or raises.
-void IEDecodePendingExifThumbnail(const TIEPendingExifThumbnail& Pending, TIEBitmap* Bitmap);
 
 // ---- EXIF and GPS fields -------------------------------------------------------
 
@@ -605,15 +603,17 @@ class TIOParams : public TObject,
   void TrackTag(bool Present, int32_t Tag);
   void SetOwner(TObject* AttachTo);
   bool ActivePdfViewerPages(int32_t& PageIndex, int32_t& PageCount) const;
+  TIEParamsImage* OwnerImage() const;
   void ResetOwnerSize();
   void CopyTagsHandler(const TIETagsHandler* Source);
   void MergePendingXMP();
   void CopyEXIF(const TIOParams& Source);
   void CopyPhotoshopSourceData(const TIOParams& Source);
 
-  // Owner, borrowed.
+  // Owner, borrowed: an I/O component (both set) or a bitmap.
+  TIEParamsOwner* fOwner = nullptr;
   TVazuzAdIO* fVazuzAdIO = nullptr;
-  TIEBitmap* fIEBitmap = nullptr;
+  TIEParamsImage* fOwnerImage = nullptr;
 
   int32_t fWidth = 0, fHeight = 0;
   int32_t fDpiX = 0, fDpiY = 0;
@@ -641,7 +641,7 @@ class TIOParams : public TObject,
   std::unique_ptr<TIEImagingAnnot> fImagingAnnot;
   std::unique_ptr<TIEICC> fInputICCProfile, fDefaultICCProfile, fOutputICCProfile;
   // The thumbnail cache: EXIF_Bitmap fills it from the pending thumbnail.
-  mutable std::unique_ptr<TIEBitmap, TIEBitmapFree> fEXIF_Bitmap;
+  mutable std::unique_ptr<TIEParamsImage> fEXIF_Bitmap;
   mutable std::shared_ptr<const TIEPendingExifThumbnail> fEXIF_PendingThumbnail;
   std::unique_ptr<TStream> fTIFF_PhotoshopImageSourceData;
   std::unique_ptr<TIETagsHandler, TIETagsHandlerFree> fEXIF_MakerNote;

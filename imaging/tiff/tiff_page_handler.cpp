@@ -332,7 +332,9 @@ bool TIETIFFHandler::InsertPageAsFile(const String& FileName, int32_t pageIndex)
 bool TIETIFFHandler::InsertPageAsImage(TObject* bmp, int32_t pageIndex) {
   TIEBitmap* source = dynamic_cast<TIEBitmap*>(bmp);
   if (source == nullptr) {
-    if (TVazuzAdIO* io = IEOwnerAsVazuzAdIO(bmp)) source = IEOwnerAttachedBitmap(io);
+    if (const TIEParamsOwner* io = dynamic_cast<const TIEParamsOwner*>(bmp)) {
+      if (TIEParamsImage* image = io->ParamsOwnerImage()) source = image->ParamsImageBitmap();
+    }
   }
   if (source == nullptr) throw EIEException("Unknown image type");
   TMemoryStream mem;

@@ -4,6 +4,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/io/vazuzad_io.h"
 #include "imaging/metadata/io_params.h"
+#include "imaging/tiff/tiff_page_handler.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 #include "testsupport/outside_tools.h"
@@ -103,6 +104,21 @@ TEST(MultipageEdits, TiffInsertionPlacesThePageAtItsIndex) {
       EXPECT_EQ(TiffSizes(copy), c.Expected) << c.Index;
     }
   }
+}
+
+// The page handler takes an I/O component for its image: the page is the
+// component's bitmap.
+TEST(MultipageEdits, TiffPageFromAnIOComponent) {
+  TIEBitmap bitmap;
+  Paint(&bitmap, 7, 3, 90);
+  auto io = TVazuzAdIO::CreateFromBitmap(&bitmap);
+  TIETIFFHandler handler;
+  ASSERT_TRUE(handler.InsertPageAsImage(io.get(), 0));
+  TIEBitmap back;
+  handler.GetPageBitmap(&back, 0);
+  ASSERT_EQ(back.Width(), 7);
+  ASSERT_EQ(back.Height(), 3);
+  EXPECT_EQ(back.GetPixels(6, 2), (TRGB{90, 54, 14}));
 }
 
 TEST(MultipageEdits, TiffReplacementRewritesOnce) {
