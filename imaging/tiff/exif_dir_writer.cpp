@@ -15,8 +15,6 @@
 #include "imaging/tiff/tiff_directory_walk.h"
 #include "imaging/tiff/tiff_ifd_reader.h"
 #include "imaging/tiff/tiff_ifd_writer.h"
-#include "imaging/tiff/tiff_metadata.h"
-#include "imaging/tiff/tiff_streams.h"
 #include "imaging/tiff/tiff_tags.h"
 #include "platform/rtl/byte_reader.h"
 #include "platform/rtl/code_page.h"

@@ -5,7 +5,6 @@
 #include "imaging/pixel/stream_copy.h"
 #include "imaging/pixel/temp_files.h"
 #include "imaging/tiff/tiff_directory_walk.h"
-#include "imaging/tiff/tiff_streams.h"
 #include "platform/rtl/byte_reader.h"
 
 #include <algorithm>

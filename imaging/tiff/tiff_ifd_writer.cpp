@@ -4,7 +4,6 @@
 #include "imaging/metadata/codec_stream_provider.h"
 #include "imaging/pixel/number_format.h"
 #include "imaging/pixel/stream_helpers.h"
-#include "imaging/tiff/tiff_streams.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,6 @@
 #include "imaging/tiff/tiff_ifd_writer.h"
 
+#include "imaging/pixel/stream_helpers.h"
 #include "imaging/tiff/tests/tiff_core_test_support.h"
 #include "imaging/tiff/tiff_ifd_reader.h"
 #include "imaging/tiff/tiff_streams.h"
