@@ -2,7 +2,7 @@
 // the passes the start-up hands down to them.
 #pragma once
 
-#include "imaging/tiff/exif_tiff_codec.h"
+#include "imaging/exif/exif_tiff_codec.h"
 
 // The reader and writer passes of the EXIF block code.
 TIEExifTiffCodec IETIFFExifPasses();

@@ -3,7 +3,7 @@
 // itself is the TIFF codec's: its writer builds the block, its reader parses
 // it, each driven in its special EXIF modes through the passes the start-up
 // hands down.
-#include "imaging/metadata/exif_block.h"
+#include "imaging/exif/exif_block.h"
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/io_params.h"
@@ -11,12 +11,12 @@
 #include "imaging/container/metadata_utilities.h"
 #include "imaging/pixel/progress.h"
 #include "imaging/pixel/stream_helpers.h"
-#include "imaging/tiff/exif_thumbnail_decoder.h"
-#include "imaging/tiff/exif_tiff_codec.h"
-#include "imaging/tiff/tags_handler.h"
-#include "imaging/tiff/tiff_ifd_reader.h"
-#include "imaging/tiff/tiff_ifd_writer.h"
-#include "imaging/tiff/tiff_tags.h"
+#include "imaging/exif/exif_thumbnail_decoder.h"
+#include "imaging/exif/exif_tiff_codec.h"
+#include "imaging/metadata/tags_handler.h"
+#include "imaging/metadata/tiff_ifd_reader.h"
+#include "imaging/exif/tiff_ifd_writer.h"
+#include "imaging/metadata/tiff_tags.h"
 #include "platform/rtl/byte_reader.h"
 #include "platform/rtl/streams.h"
 

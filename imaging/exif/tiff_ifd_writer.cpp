@@ -1,5 +1,5 @@
 // TIFF directory writer: entries collected while a page streams out.
-#include "imaging/tiff/tiff_ifd_writer.h"
+#include "imaging/exif/tiff_ifd_writer.h"
 
 #include "imaging/metadata/codec_stream_provider.h"
 #include "imaging/pixel/number_format.h"
