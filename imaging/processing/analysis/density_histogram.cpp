@@ -3,7 +3,7 @@
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/pixel/progress.h"
-#include "imaging/processing/row_walk.h"
+#include "imaging/processing/engine/row_walk.h"
 #include "imaging/settings/ie_global_settings.h"
 
 #include <algorithm>

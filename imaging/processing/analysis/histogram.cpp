@@ -2,7 +2,7 @@
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/ie_mask.h"
-#include "imaging/processing/row_walk.h"
+#include "imaging/processing/engine/row_walk.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/pixel/color_conversion.h"
 #include "imaging/processing/engine/row_access.h"

@@ -1,6 +1,6 @@
 #include "imaging/processing/color/channel_moves.h"
 
-#include "imaging/processing/row_walk.h"
+#include "imaging/processing/engine/row_walk.h"
 
 #include <algorithm>
 #include <array>

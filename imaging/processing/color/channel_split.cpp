@@ -7,7 +7,7 @@
 
 #include "imaging/container/cmyk_conversion.h"
 #include "imaging/pixel/color_conversion.h"
-#include "imaging/processing/row_walk.h"
+#include "imaging/processing/engine/row_walk.h"
 
 using proc_rows::ForEachRow;
 using proc_rows::TRowPercent;

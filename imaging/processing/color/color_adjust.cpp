@@ -1,6 +1,6 @@
 #include "imaging/processing/color/color_adjust.h"
 
-#include "imaging/processing/row_walk.h"
+#include "imaging/processing/engine/row_walk.h"
 
 #include <algorithm>
 #include <cmath>

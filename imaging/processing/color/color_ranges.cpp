@@ -7,8 +7,8 @@
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/pixel/color_conversion.h"
+#include "imaging/processing/engine/row_walk.h"
 #include "imaging/processing/resample/resample.h"
-#include "imaging/processing/row_walk.h"
 #include "imaging/settings/ie_global_settings.h"
 
 using proc_rows::ForEachRow;

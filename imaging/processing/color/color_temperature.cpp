@@ -1,7 +1,7 @@
 // The black-body table and the temperature worker.
 #include "imaging/processing/color/color_temperature.h"
 
-#include "imaging/processing/row_walk.h"
+#include "imaging/processing/engine/row_walk.h"
 
 #include <algorithm>
 #include <cmath>

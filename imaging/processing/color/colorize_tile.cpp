@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "imaging/pixel/color_conversion.h"
-#include "imaging/processing/row_walk.h"
+#include "imaging/processing/engine/row_walk.h"
 #include "imaging/settings/ie_global_settings.h"
 
 using proc_rows::ForEachRow;

@@ -2,7 +2,7 @@
 #include "imaging/processing/color/cube_lut.h"
 
 #include "imaging/pixel/ie_types.h"
-#include "imaging/processing/row_walk.h"
+#include "imaging/processing/engine/row_walk.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/sysutils.h"
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "imaging/processing/row_walk.h"
+#include "imaging/processing/engine/row_walk.h"
 #include "imaging/settings/ie_global_settings.h"
 
 using proc_rows::ForEachRow;

@@ -1,7 +1,7 @@
 #include "imaging/processing/color/point_operations.h"
 
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/processing/row_walk.h"
+#include "imaging/processing/engine/row_walk.h"
 #include "imaging/settings/ie_global_settings.h"
 
 #include <algorithm>

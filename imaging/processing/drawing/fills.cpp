@@ -2,7 +2,7 @@
 
 #include "imaging/pixel/color_packing.h"
 #include "imaging/pixel/progress.h"
-#include "imaging/processing/row_walk.h"
+#include "imaging/processing/engine/row_walk.h"
 #include "imaging/settings/ie_global_settings.h"
 
 #include <algorithm>

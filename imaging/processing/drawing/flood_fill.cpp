@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "imaging/pixel/color_packing.h"
-#include "imaging/processing/row_walk.h"
+#include "imaging/processing/engine/row_walk.h"
 
 using proc_rows::ForEachRow;
 using proc_rows::TRowPercent;

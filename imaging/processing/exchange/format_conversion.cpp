@@ -1,7 +1,7 @@
 #include "imaging/processing/exchange/format_conversion.h"
 
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/processing/row_walk.h"
+#include "imaging/processing/engine/row_walk.h"
 #include "imaging/settings/ie_global_settings.h"
 
 #include <array>

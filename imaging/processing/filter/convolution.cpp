@@ -3,8 +3,8 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/pixel/color_conversion.h"
 #include "imaging/processing/engine/row_access.h"
+#include "imaging/processing/engine/row_walk.h"
 #include "imaging/processing/engine/worker_pool.h"
-#include "imaging/processing/row_walk.h"
 
 #include <algorithm>
 #include <atomic>

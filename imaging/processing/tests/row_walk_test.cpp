@@ -1,7 +1,7 @@
 // The shared row walk: the rows it visits, the percentages it reports in
 // each form and through each kind of receiver, the stop flag and rows an
 // image cannot hand out.
-#include "imaging/processing/row_walk.h"
+#include "imaging/processing/engine/row_walk.h"
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/pixel/progress.h"

@@ -1,5 +1,5 @@
 // The percentages and the reports of the shared row walk.
-#include "imaging/processing/row_walk.h"
+#include "imaging/processing/engine/row_walk.h"
 
 #include <cmath>
 #include <utility>
