@@ -14,6 +14,11 @@
 
 #include <unistd.h>
 
+#include <ostream>
+
+// Readable failure output for the texts the tests compare.
+inline void PrintTo(const QString& S, std::ostream* Os) { *Os << '"' << S.toStdString() << '"'; }
+
 class TShellFixture {
  public:
   TShellFixture() { dir.setAutoRemove(true); }
