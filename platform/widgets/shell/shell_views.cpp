@@ -84,13 +84,36 @@ TShellFileList::TShellFileList(QWidget* Parent) : QTreeView(Parent) {
   setItemDelegate(new TRenameDelegate(this, [this](const QModelIndex& Index, const String& NewName) {
     if (OnEdited) OnEdited(fModel.Entry(Index.row()).Path, NewName);
   }));
+  // A refresh puts the selection back once its rows are there again; chained
+  // in front of whatever the caller hooks to the end of a reading.
+  connect(&fModel, &QAbstractItemModel::layoutChanged, this, [this] {
+    if (fModel.Enumerating() || (fKeepSelection.isEmpty() && fKeepCurrent.isEmpty())) return;
+    const QStringList keep = std::exchange(fKeepSelection, {});
+    const String current = std::exchange(fKeepCurrent, {});
+    SelectPaths(keep);
+    const int row = fModel.RowOf(current);
+    if (row >= 0) selectionModel()->setCurrentIndex(fModel.index(row, 0), QItemSelectionModel::NoUpdate);
+  });
   connect(this, &QAbstractItemView::activated, this, [this](const QModelIndex& Index) { Activated(Index); });
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
     if (OnSelectionChanged) OnSelectionChanged(this);
   });
 }
 
+void TShellFileList::Refresh() {
+  fKeepSelection = SelectedPaths();
+  fKeepCurrent = currentIndex().isValid() ? fModel.Entry(currentIndex().row()).Path : String();
+  fModel.Refresh();
+}
+
+void TShellFileList::RemoveHandled(const TFileOpResult& Result) {
+  if (Result.Kind == TFileOpKind::Copy) return;
+  for (const String& p : Result.Done) fModel.RemovePath(p);
+}
+
 void TShellFileList::BrowseTo(const String& Folder) {
+  fKeepSelection.clear();
+  fKeepCurrent.clear();
   const String path = QDir::cleanPath(QDir(Folder).absolutePath());
   if (OnRootChanging) OnRootChanging(this, path);
   fModel.SetFolder(path);

@@ -8,6 +8,7 @@
 // (OnEdited), so that refusals and messages stay in one place.
 #pragma once
 
+#include "platform/widgets/shell/file_operations.h"
 #include "platform/widgets/shell/shell_folder_model.h"
 #include "platform/widgets/shell/shell_list_model.h"
 
@@ -65,6 +66,12 @@ class TShellFileList : public QTreeView {
   int SelectedCount() const;
   // Selects the rows of these paths (those that are listed).
   void SelectPaths(const QStringList& Paths);
+  // Reads the root folder again (after a change on disk), keeping the
+  // selection and the current row where their objects are still there.
+  void Refresh();
+  // Drops the rows of the objects an operation really moved away, deleted or
+  // put in the trash; those it could not handle stay.
+  void RemoveHandled(const TFileOpResult& Result);
   void SetLinkedTree(TShellFolderTree* Tree) { fTree = Tree; }
 
   TRootChangingEvent OnRootChanging;
@@ -78,4 +85,7 @@ class TShellFileList : public QTreeView {
 
   TShellListModel fModel;
   TShellFolderTree* fTree = nullptr;
+  // What Refresh puts back once the folder is read again.
+  QStringList fKeepSelection;
+  String fKeepCurrent;
 };

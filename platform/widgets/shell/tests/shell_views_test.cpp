@@ -158,3 +158,50 @@ TEST_F(ShellViewsTest, AnInPlaceRenameGoesToTheCallerAndLeavesTheModelAsTheDiskI
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ShellFileListRefresh, KeepsTheSelectionAndDropsOnlyWhatAnOperationHandled) {
+  TShellFixture fx;
+  for (const char* n : {"x.txt", "y.txt", "z.txt"}) fx.MakeFile(QString::fromUtf8(n));
+  TShellFileList list;
+  bool listed = false;
+  list.Model().OnEnumFinished = [&](bool, const String&) { listed = true; };
+  list.BrowseTo(fx.Path());
+  ASSERT_TRUE(WaitFor([&] { return listed; }));
+  list.SelectPaths({fx.Path("y.txt"), fx.Path("z.txt")});
+  list.selectionModel()->setCurrentIndex(list.Model().index(list.Model().RowOf(fx.Path("z.txt")), 0),
+                                         QItemSelectionModel::NoUpdate);
+
+  // Changed on disk meanwhile: y goes, w comes.
+  QFile::remove(fx.Path("y.txt"));
+  fx.MakeFile(QStringLiteral("w.txt"));
+  listed = false;
+  list.Refresh();
+  ASSERT_TRUE(WaitFor([&] { return listed; }));
+  EXPECT_EQ(list.SelectedPaths(), QStringList{fx.Path("z.txt")});
+  EXPECT_EQ(list.currentIndex().row(), list.Model().RowOf(fx.Path("z.txt")));
+  EXPECT_EQ(list.Model().rowCount(), 3);
+
+  TShellFileOperations ops;
+  TFileOpResult result;
+  bool finished = false;
+  ops.OnFinished = [&](const TFileOpResult& R) {
+    result = R;
+    finished = true;
+  };
+  // y is already gone from the disk but pretend the list still showed it.
+  ops.Start(TFileOpKind::Delete, {fx.Path("x.txt"), fx.Path("y.txt")});
+  ASSERT_TRUE(WaitFor([&] { return finished; }));
+  ASSERT_EQ(result.Errors.size(), 1);
+  list.RemoveHandled(result);
+  EXPECT_EQ(list.Model().RowOf(fx.Path("x.txt")), -1);
+  EXPECT_EQ(list.Model().rowCount(), 2);
+  // A copy takes nothing away.
+  result.Kind = TFileOpKind::Copy;
+  result.Done = QStringList{fx.Path("z.txt")};
+  list.RemoveHandled(result);
+  EXPECT_EQ(list.Model().rowCount(), 2);
+}
+
+}  // namespace
