@@ -27,7 +27,9 @@ void TShellChangeNotifier::NotifyWatchFolder(const void* View, const String& Fol
   const String old = fViews.value(View);
   const QFileInfo info(Folder);
   const String path = !Folder.isEmpty() && info.isDir() ? QDir::cleanPath(info.absoluteFilePath()) : String();
-  if (path == old) return;
+  // The same folder again is nothing new, unless the system dropped its watch
+  // (a folder removed and made anew).
+  if (path == old && (path.isEmpty() || fWatcher.directories().contains(path))) return;
   fViews.remove(View);
   Release(old);
   if (path.isEmpty()) return;

@@ -150,7 +150,7 @@ class TFileOpWorker {
       }
       return CopyThenRemove(Source, Dest, true);
     }
-    if (error == EXDEV || error == EPERM) return CopyThenRemove(Source, Dest, false);
+    if (error == EXDEV) return CopyThenRemove(Source, Dest, false);
     Fail(QStringLiteral("Cannot move \"%1\": %2").arg(Source, SystemText(error)));
     return false;
   }

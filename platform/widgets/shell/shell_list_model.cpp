@@ -1,6 +1,7 @@
 #include "platform/widgets/shell/shell_list_model.h"
 
 #include <QLocale>
+#include <QSet>
 
 #include <algorithm>
 
@@ -116,6 +117,24 @@ bool TShellListModel::RemovePath(const String& Path) {
   fRows.erase(fRows.begin() + row);
   endRemoveRows();
   return true;
+}
+
+void TShellListModel::RemovePaths(const QStringList& Paths) {
+  const QSet<String> gone(Paths.begin(), Paths.end());
+  // From the end, a run of neighbouring rows at a time, so rows above a run
+  // keep their numbers while it goes.
+  for (int row = int(fRows.size()) - 1; row >= 0;) {
+    if (!gone.contains(fRows[size_t(row)].Path)) {
+      --row;
+      continue;
+    }
+    int first = row;
+    while (first > 0 && gone.contains(fRows[size_t(first - 1)].Path)) --first;
+    beginRemoveRows({}, first, row);
+    fRows.erase(fRows.begin() + first, fRows.begin() + row + 1);
+    endRemoveRows();
+    row = first - 1;
+  }
 }
 
 int TShellListModel::rowCount(const QModelIndex& Parent) const { return Parent.isValid() ? 0 : int(fRows.size()); }

@@ -44,6 +44,8 @@ class TShellListModel : public QAbstractTableModel {
   // Drops the row of Path (a file that was moved or deleted); false when
   // there is none.
   bool RemovePath(const String& Path);
+  // The same for many paths at once, in one pass over the rows.
+  void RemovePaths(const QStringList& Paths);
 
   TShellColumn SortColumn() const { return fSortColumn; }
   Qt::SortOrder SortOrder() const { return fSortOrder; }

@@ -108,7 +108,7 @@ void TShellFileList::Refresh() {
 
 void TShellFileList::RemoveHandled(const TFileOpResult& Result) {
   if (Result.Kind == TFileOpKind::Copy) return;
-  for (const String& p : Result.Done) fModel.RemovePath(p);
+  fModel.RemovePaths(Result.Done);
 }
 
 void TShellFileList::BrowseTo(const String& Folder) {

@@ -64,3 +64,24 @@ TEST(ShellChangeNotifier, ARefusedWatchIsReportedOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ShellChangeNotifierRecreated, AFolderRemovedAndMadeAnewIsWatchedAgain) {
+  TShellFixture fx;
+  fx.MakeFolder(QStringLiteral("one"));
+  TShellChangeNotifier notifier;
+  notifier.SetDelay(50);
+  int reports = 0;
+  notifier.OnChange = [&](const void*, const String&) { ++reports; };
+  notifier.NotifyWatchFolder(&kViewA, fx.Path("one"));
+  QDir(fx.Path("one")).removeRecursively();
+  ASSERT_TRUE(WaitFor([&] { return reports > 0; }));
+  fx.MakeFolder(QStringLiteral("one"));
+  notifier.NotifyWatchFolder(&kViewA, fx.Path("one"));
+  reports = 0;
+  fx.MakeFile(QStringLiteral("one/new"));
+  EXPECT_TRUE(WaitFor([&] { return reports > 0; }));
+}
+
+}  // namespace

@@ -173,3 +173,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShellColumnText,
                                            ColumnCase{"pictures.old", true, 0, "File folder", ""}));
 
 }  // namespace
+
+namespace {
+
+TEST(ShellListModelRemove, RunsOfRowsGoAndTheRestKeepTheirOrder) {
+  TShellFixture fx;
+  QStringList all;
+  for (int i = 0; i < 10; ++i) {
+    fx.MakeFile(QStringLiteral("f%1").arg(i));
+    all << fx.Path(QStringLiteral("f%1").arg(i));
+  }
+  TShellListModel model;
+  ASSERT_TRUE(Fill(model, fx.Path()));
+  // First, last, a run in the middle, and a path that is not listed.
+  model.RemovePaths({all[0], all[3], all[4], all[5], all[9], fx.Path("other")});
+  EXPECT_EQ(Names(model), (QStringList{"f1", "f2", "f6", "f7", "f8"}));
+  EXPECT_TRUE(model.RemovePath(all[7]));
+  EXPECT_FALSE(model.RemovePath(all[7]));
+  EXPECT_EQ(Names(model), (QStringList{"f1", "f2", "f6", "f8"}));
+}
+
+}  // namespace
