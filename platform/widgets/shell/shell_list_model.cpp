@@ -3,7 +3,10 @@
 #include <QLocale>
 #include <QSet>
 
+#include <QMetaObject>
+
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -74,13 +77,50 @@ int CompareShellEntries(const TShellEntry& A, const TShellEntry& B, TShellColumn
 TShellListModel::TShellListModel(QObject* Parent) : QAbstractTableModel(Parent) {
   fLister.OnBatch = [this](std::vector<TShellEntry>& Entries) { AddBatch(Entries); };
   fLister.OnFinished = [this](bool Ok, const String& Error) {
-    sort(int(fSortColumn), fSortOrder);
-    if (OnEnumFinished) OnEnumFinished(Ok, Error);
+    if (fRows.size() < kSortOnWorkerRows) {
+      sort(int(fSortColumn), fSortOrder);
+      if (OnEnumFinished) OnEnumFinished(Ok, Error);
+      return;
+    }
+    SortOnWorker(Ok, Error);
   };
+}
+
+TShellListModel::~TShellListModel() {
+  if (fSorter.joinable()) fSorter.join();
+}
+
+void TShellListModel::SortOnWorker(bool Ok, const String& Error) {
+  if (fSorter.joinable()) fSorter.join();
+  fSorting = true;
+  const uint64_t ticket = ++fTicket;
+  const uint64_t folder = fFolderTicket;
+  auto rows = std::make_shared<std::vector<TShellEntry>>(fRows);
+  fSorter = std::thread([this, rows, ticket, folder, Ok, Error, column = fSortColumn, order = fSortOrder,
+                         compare = OnCompare] {
+    std::stable_sort(rows->begin(), rows->end(), [&](const TShellEntry& A, const TShellEntry& B) {
+      return Ordered(A, B, column, order, compare);
+    });
+    QMetaObject::invokeMethod(
+        this,
+        [this, rows, ticket, folder, Ok, Error] {
+          fSorting = false;
+          if (folder != fFolderTicket) return;  // another folder is shown by now
+          if (ticket == fTicket)
+            Reorder([&] { fRows.swap(*rows); });
+          else  // rows changed meanwhile: the sorted copy is stale
+            sort(int(fSortColumn), fSortOrder);
+          if (OnEnumFinished) OnEnumFinished(Ok, Error);
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 void TShellListModel::SetFolder(const String& Folder) {
   fLister.Cancel();
+  ++fFolderTicket;
+  ++fTicket;
+  fSorting = false;
   beginResetModel();
   fRows.clear();
   fFolder = Folder;
@@ -98,6 +138,7 @@ void TShellListModel::AddBatch(std::vector<TShellEntry>& Entries) {
     if (allow) kept.push_back(std::move(e));
   }
   if (kept.empty()) return;
+  ++fTicket;
   const int first = int(fRows.size());
   beginInsertRows({}, first, first + int(kept.size()) - 1);
   std::move(kept.begin(), kept.end(), std::back_inserter(fRows));
@@ -113,6 +154,7 @@ int TShellListModel::RowOf(const String& Path) const {
 bool TShellListModel::RemovePath(const String& Path) {
   const int row = RowOf(Path);
   if (row < 0) return false;
+  ++fTicket;
   beginRemoveRows({}, row, row);
   fRows.erase(fRows.begin() + row);
   endRemoveRows();
@@ -130,6 +172,7 @@ void TShellListModel::RemovePaths(const QStringList& Paths) {
     }
     int first = row;
     while (first > 0 && gone.contains(fRows[size_t(first - 1)].Path)) --first;
+    ++fTicket;
     beginRemoveRows({}, first, row);
     fRows.erase(fRows.begin() + first, fRows.begin() + row + 1);
     endRemoveRows();
@@ -178,22 +221,20 @@ QVariant TShellListModel::headerData(int Section, Qt::Orientation Orientation, i
   return QString::fromLatin1(names[Section]);
 }
 
-bool TShellListModel::Before(const TShellEntry& A, const TShellEntry& B) const {
+bool TShellListModel::Ordered(const TShellEntry& A, const TShellEntry& B, TShellColumn Column, Qt::SortOrder Order,
+                              const TCompareEvent& Compare) {
   if (A.IsFolder != B.IsFolder) return A.IsFolder;
-  const int c = OnCompare ? OnCompare(A, B, fSortColumn) : CompareShellEntries(A, B, fSortColumn);
-  return fSortOrder == Qt::AscendingOrder ? c < 0 : c > 0;
+  const int c = Compare ? Compare(A, B, Column) : CompareShellEntries(A, B, Column);
+  return Order == Qt::AscendingOrder ? c < 0 : c > 0;
 }
 
-void TShellListModel::sort(int Column, Qt::SortOrder Order) {
-  if (Column < 0 || Column >= int(TShellColumn::Count)) return;
-  fSortColumn = TShellColumn(Column);
-  fSortOrder = Order;
+void TShellListModel::Reorder(const std::function<void()>& Arrange) {
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   const QModelIndexList before = persistentIndexList();
   std::vector<String> paths;
   paths.reserve(size_t(before.size()));
   for (const QModelIndex& i : before) paths.push_back(fRows[size_t(i.row())].Path);
-  std::stable_sort(fRows.begin(), fRows.end(), [this](const TShellEntry& A, const TShellEntry& B) { return Before(A, B); });
+  Arrange();
   if (!before.isEmpty()) {
     QHash<String, int> rowOf;
     for (size_t r = 0; r < fRows.size(); ++r) rowOf.insert(fRows[r].Path, int(r));
@@ -202,4 +243,16 @@ void TShellListModel::sort(int Column, Qt::SortOrder Order) {
     changePersistentIndexList(before, after);
   }
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void TShellListModel::sort(int Column, Qt::SortOrder Order) {
+  if (Column < 0 || Column >= int(TShellColumn::Count)) return;
+  fSortColumn = TShellColumn(Column);
+  fSortOrder = Order;
+  ++fTicket;
+  Reorder([this] {
+    std::stable_sort(fRows.begin(), fRows.end(), [this](const TShellEntry& A, const TShellEntry& B) {
+      return Ordered(A, B, fSortColumn, fSortOrder, OnCompare);
+    });
+  });
 }

@@ -5,7 +5,8 @@
 //
 // Hooks: OnEnumFolder decides for each object whether it becomes a row;
 // OnCompare replaces the order within the sort column (folders always come
-// before files, as a file manager shows them).
+// before files, as a file manager shows them); for a large folder it runs on
+// the sorting thread, so it may only look at its arguments.
 #pragma once
 
 #include "platform/widgets/shell/folder_lister.h"
@@ -13,7 +14,9 @@
 
 #include <QAbstractTableModel>
 
+#include <cstdint>
 #include <functional>
+#include <thread>
 #include <vector>
 
 enum class TShellColumn { Name = 0, Size, Type, Modified, Attributes, Count };
@@ -26,13 +29,15 @@ class TShellListModel : public QAbstractTableModel {
   using TEnumFinishedEvent = std::function<void(bool Ok, const String& Error)>;
 
   explicit TShellListModel(QObject* Parent = nullptr);
+  ~TShellListModel() override;
 
   // Starts reading Folder; the rows of the previous folder go at once.
   void SetFolder(const String& Folder);
   const String& Folder() const { return fFolder; }
   // Reads the folder again, keeping the sort.
   void Refresh() { SetFolder(fFolder); }
-  bool Enumerating() const { return fLister.Busy(); }
+  // While the folder is read or its rows are sorted.
+  bool Enumerating() const { return fLister.Busy() || fSorting; }
   // Which kinds of object become rows (files are listed by default).
   void SetKinds(TShellEnumKinds Kinds) { fKinds = Kinds; }
   // Hidden objects are shown by default.
@@ -65,8 +70,15 @@ class TShellListModel : public QAbstractTableModel {
   static String ColumnText(const TShellEntry& Entry, TShellColumn Column);
 
  private:
+  // From this many rows on, the sort after a reading runs on a worker.
+  static constexpr size_t kSortOnWorkerRows = 5000;
+
   void AddBatch(std::vector<TShellEntry>& Entries);
-  bool Before(const TShellEntry& A, const TShellEntry& B) const;
+  void SortOnWorker(bool Ok, const String& Error);
+  // Runs Arrange (which reorders fRows) and moves the views' rows along.
+  void Reorder(const std::function<void()>& Arrange);
+  static bool Ordered(const TShellEntry& A, const TShellEntry& B, TShellColumn Column, Qt::SortOrder Order,
+                      const TCompareEvent& Compare);
 
   TFolderLister fLister;
   String fFolder;
@@ -75,6 +87,10 @@ class TShellListModel : public QAbstractTableModel {
   bool fShowHidden = true;
   TShellColumn fSortColumn = TShellColumn::Name;
   Qt::SortOrder fSortOrder = Qt::AscendingOrder;
+  std::thread fSorter;
+  bool fSorting = false;
+  uint64_t fTicket = 0;        // moves on with every change of the rows
+  uint64_t fFolderTicket = 0;  // moves on with every new folder
 };
 
 // The default order of two entries in Column, ascending: names compared as
