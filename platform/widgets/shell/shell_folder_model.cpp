@@ -139,7 +139,9 @@ void TShellFolderModel::fetchMore(const QModelIndex& Parent) {
   TNode* n = NodeOf(Parent);
   n->Listing = TNode::State::Listing;
   n->Arrived.clear();
-  n->Lister = std::make_unique<TFolderLister>();
+  // One lister per node, made once: a handler of OnListed may read the
+  // folder again while the lister's own callback is still running.
+  if (!n->Lister) n->Lister = std::make_unique<TFolderLister>();
   n->Lister->OnBatch = [n](std::vector<TShellEntry>& Entries) {
     std::move(Entries.begin(), Entries.end(), std::back_inserter(n->Arrived));
   };
@@ -201,7 +203,6 @@ void TShellFolderModel::Reread(const QModelIndex& Folder) {
     return;
   }
   if (n->Lister) n->Lister->Cancel();
-  n->Lister.reset();
   n->Listing = TNode::State::Unlisted;
   fetchMore(Folder);
 }

@@ -205,3 +205,31 @@ TEST(ShellFileListRefresh, KeepsTheSelectionAndDropsOnlyWhatAnOperationHandled) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ShellFolderModelReread, AFolderReadAgainFromItsOwnListedEventShowsItsNewFolders) {
+  TShellFixture fx;
+  const QByteArray oldHome = qgetenv("HOME");
+  qputenv("HOME", QFile::encodeName(fx.Path()));
+  fx.MakeFolder(QStringLiteral("first"));
+  {
+    TShellFolderModel model;
+    int listed = 0;
+    model.OnListed = [&](const QModelIndex& Folder) {
+      // The first reading is answered at once by a second, from inside the
+      // event, as a view refreshing on a change would.
+      if (++listed == 1) {
+        fx.MakeFolder(QStringLiteral("second"));
+        model.Reread(Folder);
+      }
+    };
+    model.fetchMore(model.HomeIndex());
+    ASSERT_TRUE(WaitFor([&] { return listed == 2; }));
+    ASSERT_EQ(model.rowCount(model.HomeIndex()), 2);
+    EXPECT_EQ(model.index(1, 0, model.HomeIndex()).data().toString(), QStringLiteral("second"));
+  }
+  qputenv("HOME", oldHome);
+}
+
+}  // namespace
