@@ -23,6 +23,7 @@ enum class TRowPercent {
   kDonePadded,    // Trunc(100 / (Count + 0.5) x (Index + 1)): just under 100 after the last row
   kBefore,        // Trunc(Index / Count x 100): the rows done before this one
   kBeforeScaled,  // Trunc(100 / Count x Index): the same, multiplied the other way round
+  kBeforeOfLast,  // Trunc(Index / (Count - 1) x 100): 100 after the last row; 100 for a band of one row
 };
 
 int32_t RowPercent(TRowPercent Form, int32_t Index, int32_t Count);
