@@ -569,14 +569,18 @@ bool TVazuzAdIO::LoadThumbnailFromExplorer(const String& FileName, int32_t, int3
   return false;
 }
 
-// Frame ImageIndex of a video file, through the multi-frame layer's video
-// source; the frame count becomes the record's ImageCount.
+// Frame ImageIndex of a video file, through the handler of video files; the
+// frame count becomes the record's ImageCount.
 bool TVazuzAdIO::LoadVideoFrame(const String& FileName, TIOFileType Code) {
+  const TIEFormatHandler* handler = IEFormatHandler(Code);
+  if (handler == nullptr || !handler->ReadFile) {
+    ieio::RefuseUnsupported(*this, Code, false);
+    return false;
+  }
   ieio::TLoadSteps steps;
   steps.Code = Code;
-  steps.Read = [&FileName](TStream*, TIEBitmap* B, TIOParams* P, TProgressRec& Progress, std::unique_ptr<TIEMask>&) {
-    IEReadVideoFileFrame(FileName, B, P, Progress);
-  };
+  steps.Read = [&FileName, handler](TStream*, TIEBitmap* B, TIOParams* P, TProgressRec& Progress,
+                                    std::unique_ptr<TIEMask>&) { handler->ReadFile(FileName, B, P, Progress); };
   return ieio::RunLoadBody(*this, nullptr, FileName, steps);
 }
 
