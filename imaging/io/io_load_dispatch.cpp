@@ -276,8 +276,8 @@ bool TVazuzAdIO::LoadFromFile(const String& FileName, TIOFileType FileFormat) {
     return AbortLoad(ieio::IsBuiltInFormat(FileFormat) ? ieio::UnsupportedText(FileFormat, false)
                                                        : String::fromLatin1("Unknown image type"));
   // A built-in format is known and detected whether or not its codec is in
-  // the library; without one it cannot be read.
-  if (entry->InternalFormat && !entry->ReadFunction) return AbortLoad(ieio::UnsupportedText(FileFormat, false));
+  // the library; without one (or a handler that loads it) it cannot be read.
+  if (entry->InternalFormat && !ieio::CanLoad(*entry)) return AbortLoad(ieio::UnsupportedText(FileFormat, false));
 
   TAsyncModeRestore asyncRestore(this);
   if (fVazuzAdView != nullptr && fVazuzAdView->AsyncLoading() && fVazuzAdView->LayersCurrent() == 0) {
@@ -427,7 +427,7 @@ bool TVazuzAdIO::LoadFromStream(TStream* Stream, TIOFileType FileFormat) {
     fAborting = true;
     return false;
   }
-  if (entry->InternalFormat && !entry->ReadFunction) return AbortLoad(ieio::UnsupportedText(FileFormat, false));
+  if (entry->InternalFormat && !ieio::CanLoad(*entry)) return AbortLoad(ieio::UnsupportedText(FileFormat, false));
 
   if (entry->InternalFormat) {
     const TColor emf = IEGetGlobalSettings()->EMFBackgroundColor();
