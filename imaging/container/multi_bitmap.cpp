@@ -378,6 +378,20 @@ void TIECustomMultiBitmap::ReleaseBitmap(int32_t idx, bool SaveChanges) {
   if (SaveChanges) DoChanged(idx);
 }
 
+TIEFrameLease::TIEFrameLease(TIECustomMultiBitmap& Owner, int32_t idx)
+    : fOwner(&Owner), fIndex(idx), fBitmap(Owner.GetTIEBitmap(idx)) {}
+
+TIEFrameLease::~TIEFrameLease() {
+  if (fBitmap) fOwner->ReleaseBitmap(fIndex, false);
+}
+
+void TIEFrameLease::Release(bool SaveChanges) {
+  if (!fBitmap) return;
+  // Marked given back first: a failing write-back must not release twice.
+  fBitmap = nullptr;
+  fOwner->ReleaseBitmap(fIndex, SaveChanges);
+}
+
 TBitmap* TIECustomMultiBitmap::GetBitmap(int32_t idx) {
   if (!ValidIndex(idx)) return nullptr;
   LoadFrameOnDemand(idx);
