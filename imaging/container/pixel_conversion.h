@@ -144,7 +144,7 @@ void* IECopyRowTo24Bit(TIEBitmap* Self, int32_t Row, void* Dest, bool Copy);
 // other values are used as they are. Returns the threshold used; -1 for an
 // ie1g source, which is copied as it is, and when nothing was written
 // (sizes differ, Dest not ie1g). Defined with the processing workers
-// (imaging/processing/gray_threshold.cpp).
+// (imaging/processing/color/gray_threshold.cpp).
 int32_t IEThresholdTo1Bit(TIEBitmap* Source, TIEBitmap* Dest, int32_t Threshold, TProgressRec& Progress);
 
 // 256-level grey colour table (entry i = i, i, i) into an 8-bit platform bitmap.

@@ -3,7 +3,7 @@
 #include "imaging/view/vazuzad_view.h"
 
 #include "imaging/metadata/io_params.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/colors.h"
@@ -361,6 +361,8 @@ void TVazuzAdView::RenderImageLayer() {
       DrawBackground(*fImageBuffer, TRect());
       draw(rfNone);
     } catch (...) {
+      // This runs inside a paint event, which nothing may leave: the
+      // background stays.
     }
   }
 }
@@ -589,7 +591,8 @@ void TVazuzAdView::HandleIOMessages() {
     try {
       HandleIOMessage(m.first, m.second);
     } catch (...) {
-      // A handler that fails must not stop the messages behind it.
+      // This runs from Qt's event loop, which no exception may reach; a
+      // handler that fails must not stop the messages behind it.
     }
   }
 }
