@@ -1,6 +1,6 @@
-// The gradient fill and the shaded frame of system_interfaces.h: drawing on a
+// The gradient fill and the shaded frame of system_features.h: drawing on a
 // platform canvas through its painter.
-#include "imaging/pixel/system_interfaces.h"
+#include "imaging/pixel/system_features.h"
 
 #include "platform/graphics/canvas.h"
 

@@ -1,4 +1,4 @@
-#include "imaging/pixel/system_interfaces.h"
+#include "imaging/pixel/system_features.h"
 
 #include "platform/graphics/canvas.h"
 

@@ -1,5 +1,5 @@
 // Optional system interfaces, texts and sample layouts.
-#include "imaging/pixel/system_interfaces.h"
+#include "imaging/pixel/system_features.h"
 
 #include "imaging/pixel/color_packing.h"
 
