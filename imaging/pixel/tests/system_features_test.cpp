@@ -1,3 +1,5 @@
+#include "imaging/pixel/format_texts.h"
+#include "imaging/pixel/system_drawing.h"
 #include "imaging/pixel/system_features.h"
 
 #include "platform/graphics/canvas.h"
