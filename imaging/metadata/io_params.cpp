@@ -4,7 +4,7 @@
 // EXIF setters that keep EXIF_Tags in step, with ResetEXIF.
 #include "imaging/metadata/io_params.h"
 
-#include "imaging/metadata/exif_block.h"
+#include "imaging/metadata/exif_fields.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/metadata/dicom_tags.h"
 #include "imaging/metadata/icc_profile.h"

@@ -4,9 +4,11 @@
 
 #include "imaging/io/io_injection.h"
 #include "imaging/jpeg/jpeg_transform.h"
+#include "imaging/metadata/io_params_stream.h"
 #include "imaging/mio/linked_library_versions.h"
 #include "imaging/settings/ie_version.h"
 #include "imaging/tiff/ccitt.h"
+#include "imaging/tiff/exif_tiff_passes.h"
 
 void IECodecsInitialization() {
   CCITTInitTables();
@@ -15,9 +17,15 @@ void IECodecsInitialization() {
   // Lossless JPEG transforms renew the EXIF block through the I/O front end,
   // which loads the result and injects the new block.
   IESetJpegExifRenewer(&IERenewJpegExif);
+  // EXIF blocks and the parameter stream's EXIF block are TIFFs: the TIFF
+  // codec parses and builds them.
+  IESetExifTiffCodec(IETIFFExifPasses());
+  IEInstallIOParamsTIFFBlockHooks({&IESaveParamsTIFFBlock, &IELoadParamsTIFFBlock});
 }
 
 void IECodecsFinalization() {
+  IEInstallIOParamsTIFFBlockHooks({});
+  IESetExifTiffCodec({});
   IESetJpegExifRenewer(nullptr);
   CCITTFreeTables();
 }

@@ -9,9 +9,9 @@
 #include "imaging/metadata/iptc_record_list.h"
 #include "imaging/metadata/tiff_annotations.h"
 #include "imaging/metadata/vector_annotations.h"
-#include "imaging/tiff/tags_handler.h"
-#include "imaging/tiff/tiff_ifd_reader.h"
-#include "imaging/tiff/tiff_tags.h"
+#include "imaging/metadata/tags_handler.h"
+#include "imaging/metadata/tiff_ifd_reader.h"
+#include "imaging/metadata/tiff_tags.h"
 #include "platform/rtl/code_page.h"
 #include "platform/rtl/streams.h"
 

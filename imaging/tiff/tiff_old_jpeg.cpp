@@ -9,7 +9,7 @@
 #include "imaging/jpeg/jpeg_reader.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/progress.h"
-#include "imaging/tiff/tiff_ifd_reader.h"
+#include "imaging/metadata/tiff_ifd_reader.h"
 #include "imaging/tiff/tiff_reader_context.h"
 #include "platform/rtl/streams.h"
 

@@ -8,7 +8,7 @@
 
 #include "imaging/container/metadata_utilities.h"
 
-#include "imaging/metadata/exif_block.h"
+#include "imaging/exif/exif_block.h"
 #include "imaging/metadata/codec_stream_provider.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/ie_types.h"
@@ -16,11 +16,11 @@
 #include "imaging/pixel/progress.h"
 #include "imaging/pixel/stream_copy.h"
 #include "imaging/pixel/temp_files.h"
-#include "imaging/tiff/tiff_directory_walk.h"
-#include "imaging/tiff/tiff_ifd_reader.h"
+#include "imaging/metadata/tiff_directory_walk.h"
+#include "imaging/metadata/tiff_ifd_reader.h"
 #include "imaging/tiff/tiff_page_handler.h"
 #include "imaging/tiff/tiff_reader.h"
-#include "imaging/tiff/tiff_tags.h"
+#include "imaging/metadata/tiff_tags.h"
 #include "imaging/tiff/tiff_writer.h"
 #include "platform/rtl/byte_reader.h"
 #include "platform/rtl/safe_save.h"

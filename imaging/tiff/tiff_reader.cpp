@@ -16,14 +16,14 @@
 #include "imaging/container/metadata_utilities.h"
 #include "imaging/pixel/ie_types.h"
 #include "imaging/pixel/progress.h"
-#include "imaging/tiff/exif_dir_writer.h"
-#include "imaging/tiff/tiff_ifd_reader.h"
+#include "imaging/exif/exif_dir_writer.h"
+#include "imaging/metadata/tiff_ifd_reader.h"
 #include "imaging/tiff/tiff_metadata.h"
 #include "imaging/tiff/tiff_old_jpeg.h"
 #include "imaging/tiff/tiff_probes.h"
 #include "imaging/tiff/tiff_reader_context.h"
 #include "imaging/tiff/tiff_strips.h"
-#include "imaging/tiff/tiff_tags.h"
+#include "imaging/metadata/tiff_tags.h"
 #include "platform/rtl/streams.h"
 
 #include <algorithm>

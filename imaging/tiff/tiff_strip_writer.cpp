@@ -11,9 +11,9 @@
 #include "imaging/pixel/progress.h"
 #include "imaging/pixel/stream_helpers.h"
 #include "imaging/tiff/ccitt.h"
-#include "imaging/tiff/tiff_ifd_writer.h"
+#include "imaging/exif/tiff_ifd_writer.h"
 #include "imaging/tiff/tiff_lzw.h"
-#include "imaging/tiff/tiff_tags.h"
+#include "imaging/metadata/tiff_tags.h"
 #include "platform/rtl/streams.h"
 
 #include <libdeflate.h>

@@ -1,11 +1,10 @@
 // TIFF and BigTIFF directory reader.
-#include "imaging/tiff/tiff_ifd_reader.h"
+#include "imaging/metadata/tiff_ifd_reader.h"
 
 #include "imaging/metadata/codec_stream_provider.h"
 #include "imaging/pixel/stream_copy.h"
 #include "imaging/pixel/temp_files.h"
-#include "imaging/tiff/tiff_directory_walk.h"
-#include "imaging/tiff/tiff_streams.h"
+#include "imaging/metadata/tiff_directory_walk.h"
 #include "platform/rtl/byte_reader.h"
 
 #include <algorithm>

@@ -1,13 +1,13 @@
 // The EXIF, GPS and interoperability directory writer: read back by our own
 // metadata reader and, wrapped in a JPEG APP1 segment, by exiftool and exiv2.
-#include "imaging/tiff/exif_dir_writer.h"
+#include "imaging/exif/exif_dir_writer.h"
 
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/metadata/io_params.h"
-#include "imaging/tiff/tags_handler.h"
-#include "imaging/tiff/tests/exif_oracles.h"
+#include "imaging/metadata/tags_handler.h"
+#include "imaging/exif/tests/exif_oracles.h"
 #include "imaging/tiff/tests/tiff_bytes_builder.h"
-#include "imaging/tiff/tiff_ifd_writer.h"
+#include "imaging/exif/tiff_ifd_writer.h"
 #include "imaging/tiff/tiff_metadata.h"
 
 #include "platform/rtl/tests/qstring_printer.h"

@@ -1,31 +1,35 @@
 // The EXIF block reader and writer, the copy of the EXIF fields between two
 // parameter records, and the EXIF search of camera raw files. The TIFF work
 // itself is the TIFF codec's: its writer builds the block, its reader parses
-// it, each driven in its special EXIF modes.
-#include "imaging/metadata/exif_block.h"
+// it, each driven in its special EXIF modes through the passes the start-up
+// hands down.
+#include "imaging/exif/exif_block.h"
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/metadata/io_params_stream.h"
 #include "imaging/container/metadata_utilities.h"
 #include "imaging/pixel/progress.h"
-#include "imaging/tiff/exif_thumbnail_decoder.h"
-#include "imaging/tiff/tags_handler.h"
-#include "imaging/tiff/tiff_ifd_reader.h"
-#include "imaging/tiff/tiff_ifd_writer.h"
-#include "imaging/tiff/tiff_streams.h"
-#include "imaging/tiff/tiff_tags.h"
-#include "imaging/tiff/tiff_reader.h"
-#include "imaging/tiff/tiff_writer.h"
+#include "imaging/pixel/stream_helpers.h"
+#include "imaging/exif/exif_thumbnail_decoder.h"
+#include "imaging/exif/exif_tiff_codec.h"
+#include "imaging/metadata/tags_handler.h"
+#include "imaging/metadata/tiff_ifd_reader.h"
+#include "imaging/exif/tiff_ifd_writer.h"
+#include "imaging/metadata/tiff_tags.h"
 #include "platform/rtl/byte_reader.h"
 #include "platform/rtl/streams.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <memory>
 
 namespace {
+
+std::atomic<decltype(TIEExifTiffCodec::Read)> gTiffRead{nullptr};
+std::atomic<decltype(TIEExifTiffCodec::Write)> gTiffWrite{nullptr};
 
 constexpr uint8_t kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
 constexpr int64_t kExifHeaderSize = 6;
@@ -43,9 +47,13 @@ int32_t ThumbnailPageIndex(int32_t DirectoryCount) { return std::max(0, std::min
 // aborted.
 void ReadPass(TIEBitmap* Bitmap, TStream* Stream, int32_t& numi, TIOParams* Params, TProgressRec& Progress,
               bool ParamsOnly, bool IsExifThumb, bool IsEXIFData) {
+  const auto read = gTiffRead.load();
+  if (read == nullptr) {
+    ProgressSetAbort(Progress);
+    return;
+  }
   try {
-    LoadTIFFStream(Bitmap, Stream, numi, Params, Progress, ParamsOnly, /*TranslateBase=*/true,
-                   /*IgnoreAlpha=*/true, IsExifThumb, IsEXIFData);
+    read(Bitmap, Stream, numi, Params, Progress, ParamsOnly, IsExifThumb, IsEXIFData);
   } catch (const Exception&) {
     ProgressSetAbort(Progress);
   }
@@ -246,30 +254,19 @@ bool KeepSourceThumbnail(const std::vector<uint8_t>& Source, TMemoryStream& Stre
 
 }  // namespace
 
-// ---- The parameter stream's TIFF block -----------------------------------------
-
-void IESaveParamsTIFFBlock(TStream* Stream, TIOParams* Params, TProgressRec& Progress) {
-  SaveTIFFStream(Stream, /*Insert=*/false, nullptr, Params, Progress);
-}
-
-void IELoadParamsTIFFBlock(TStream* Stream, TIOParams* Params, TProgressRec& Progress) {
-  int32_t numi = 0;
-  LoadTIFFStream(nullptr, Stream, numi, Params, Progress, /*ParamsOnly=*/true, /*TranslateBase=*/false,
-                 /*IgnoreAlpha=*/true, /*IsExifThumb=*/false, /*IsEXIFData=*/false);
-}
-
-bool IEIsExifHeader(const void* Block, int64_t Size) {
-  const auto* b = static_cast<const uint8_t*>(Block);
-  return b != nullptr && Size >= 4 && std::memcmp(b, "Exif", 4) == 0 && (Size == 4 || b[4] == 0);
+void IESetExifTiffCodec(const TIEExifTiffCodec& Codec) {
+  gTiffRead.store(Codec.Read);
+  gTiffWrite.store(Codec.Write);
 }
 
 void IEWriteExifBlock(TIOParams* Params, std::vector<uint8_t>& Block, bool WithHeader) {
   Block.clear();
-  if (Params == nullptr) return;
+  const auto write = gTiffWrite.load();
+  if (Params == nullptr || write == nullptr) return;
   bool aborting = false;
   TProgressRec progress = ProgressInitAbortOnly(aborting, true);
   TMemoryStream stream;
-  SaveTIFFStream(&stream, /*Insert=*/false, nullptr, Params, progress);
+  write(&stream, /*Insert=*/false, nullptr, Params, progress);
   if (aborting) return;
 
   // A thumbnail never decoded since the read is the one read: kept byte for
@@ -291,7 +288,7 @@ void IEWriteExifBlock(TIOParams* Params, std::vector<uint8_t>& Block, bool WithH
     thumbParams.SetDpi(kExifThumbnailDpi);
     bool ok = true;
     try {
-      SaveTIFFStream(&stream, /*Insert=*/true, thumb, &thumbParams, progress);
+      write(&stream, /*Insert=*/true, thumb, &thumbParams, progress);
       ok = !aborting;
     } catch (const EIEException&) {
       ok = false;

@@ -1,7 +1,8 @@
-#include "imaging/tiff/tiff_ifd_writer.h"
+#include "imaging/exif/tiff_ifd_writer.h"
 
+#include "imaging/pixel/stream_helpers.h"
 #include "imaging/tiff/tests/tiff_core_test_support.h"
-#include "imaging/tiff/tiff_ifd_reader.h"
+#include "imaging/metadata/tiff_ifd_reader.h"
 #include "imaging/tiff/tiff_streams.h"
 
 #include <gtest/gtest.h>

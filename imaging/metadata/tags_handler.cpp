@@ -1,7 +1,7 @@
 // The maker-note tag set: the known layouts, decoding a raw note into a
 // self-contained directory, writing it back elsewhere, and moving the offsets
 // of a note inside a stream.
-#include "imaging/tiff/tags_handler.h"
+#include "imaging/metadata/tags_handler.h"
 
 #include "imaging/metadata/io_params.h"
 
@@ -9,7 +9,7 @@
 #include "imaging/pixel/ie_types.h"
 #include "imaging/pixel/number_format.h"
 #include "imaging/pixel/stream_helpers.h"
-#include "imaging/tiff/tiff_ifd_reader.h"
+#include "imaging/metadata/tiff_ifd_reader.h"
 #include "platform/rtl/byte_reader.h"
 #include "platform/rtl/streams.h"
 

@@ -1,15 +1,15 @@
 // The EXIF block: header test, reading real camera blocks against exiftool,
 // hostile blocks, writing and reading back, the field copy, the EXIF search
 // of camera raw files, and the thumbnail decoded on first access.
-#include "imaging/metadata/exif_block.h"
+#include "imaging/exif/exif_block.h"
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/tests/pending_skip.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/metadata/io_params.h"
-#include "imaging/tiff/tags_handler.h"
-#include "imaging/tiff/tests/exif_oracles.h"
-#include "imaging/tiff/tiff_ifd_reader.h"
+#include "imaging/metadata/tags_handler.h"
+#include "imaging/exif/tests/exif_oracles.h"
+#include "imaging/metadata/tiff_ifd_reader.h"
 #include "platform/rtl/streams.h"
 
 #include "platform/rtl/tests/qstring_printer.h"

@@ -1,10 +1,9 @@
 // TIFF directory writer: entries collected while a page streams out.
-#include "imaging/tiff/tiff_ifd_writer.h"
+#include "imaging/exif/tiff_ifd_writer.h"
 
 #include "imaging/metadata/codec_stream_provider.h"
 #include "imaging/pixel/number_format.h"
 #include "imaging/pixel/stream_helpers.h"
-#include "imaging/tiff/tiff_streams.h"
 
 #include <algorithm>
 #include <cstring>

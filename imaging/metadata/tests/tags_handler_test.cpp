@@ -1,8 +1,8 @@
 // The maker-note tag set: layouts, decoding, writing back, relocation and
 // hostile notes.
-#include "imaging/tiff/tags_handler.h"
+#include "imaging/metadata/tags_handler.h"
 
-#include "imaging/tiff/tiff_ifd_reader.h"
+#include "imaging/metadata/tiff_ifd_reader.h"
 #include "platform/rtl/streams.h"
 
 #include <gtest/gtest.h>

@@ -14,17 +14,13 @@
 // managed to read, the thumbnail stays empty, and the call still returns true.
 #pragma once
 
-#include "imaging/metadata/exif_fields.h"  // IEParseExifDate, IEFormatExifDate
+#include "imaging/metadata/exif_fields.h"  // IEIsExifHeader, IEParseExifDate, IEFormatExifDate
 
 #include <cstdint>
 #include <vector>
 
 class TIOParams;
 class TStream;
-
-// True when Size is at least 4, Block begins with "Exif" and the byte after
-// it is zero (a block of exactly four bytes needs only the letters).
-bool IEIsExifHeader(const void* Block, int64_t Size);
 
 // Builds the EXIF block of Params into Block (replaced; empty until the block
 // is complete, so a failure hands out nothing). WithHeader puts the six

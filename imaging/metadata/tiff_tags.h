@@ -41,3 +41,9 @@ constexpr uint16_t kTagICC = 34675;
 constexpr uint16_t kTagMakerNote = 37500;
 constexpr uint16_t kTagUserComment = 37510;
 constexpr uint16_t kTagPhotoshopSource = 37724;
+
+// The 8-byte character codes that open an EXIF user comment.
+inline constexpr char kExifUserCommentASCII[8] = {'A', 'S', 'C', 'I', 'I', 0, 0, 0};
+inline constexpr char kExifUserCommentUNICODE[8] = {'U', 'N', 'I', 'C', 'O', 'D', 'E', 0};
+inline constexpr char kExifUserCommentJIS[8] = {'J', 'I', 'S', 0, 0, 0, 0, 0};
+inline constexpr char kExifUserCommentUndefined[8] = {0, 0, 0, 0, 0, 0, 0, 0};

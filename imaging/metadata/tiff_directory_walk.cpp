@@ -1,5 +1,5 @@
 // Directory tables and directory chains of TIFF-structured streams.
-#include "imaging/tiff/tiff_directory_walk.h"
+#include "imaging/metadata/tiff_directory_walk.h"
 
 #include "imaging/metadata/codec_stream_provider.h"
 #include "platform/rtl/byte_reader.h"
