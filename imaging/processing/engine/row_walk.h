@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 namespace proc_rows {
 
@@ -23,6 +24,7 @@ enum class TRowPercent {
   kDonePadded,    // Trunc(100 / (Count + 0.5) x (Index + 1)): just under 100 after the last row
   kBefore,        // Trunc(Index / Count x 100): the rows done before this one
   kBeforeScaled,  // Trunc(100 / Count x Index): the same, multiplied the other way round
+  kBeforeOfLast,  // Trunc(Index / (Count - 1) x 100): 100 after the last row; 100 for a band of one row
 };
 
 int32_t RowPercent(TRowPercent Form, int32_t Index, int32_t Count);
@@ -106,6 +108,13 @@ bool ForEachRow(TIEBitmap* Bitmap, int32_t First, int32_t Last, TRowUse Use, TRo
       First, Last, std::move(Progress), [&](int32_t y) { Row(RowOf(Bitmap, y, Use), y); }, Stop);
   Bitmap->UnmapAllRows();
   return result;
+}
+
+// The same without progress reports, for the passes of an operation that
+// reports elsewhere.
+template <class Fn>
+void ForEachRow(TIEBitmap* Bitmap, int32_t First, int32_t Last, TRowUse Use, Fn Row) {
+  ForEachRow(Bitmap, First, Last, Use, TRowProgress(), std::move(Row));
 }
 
 }  // namespace proc_rows
