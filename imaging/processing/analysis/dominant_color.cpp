@@ -1,4 +1,4 @@
-#include "imaging/processing/analysis/dominant_color.h"
+#include "imaging/container/dominant_color.h"
 
 #include <memory>
 #include <vector>
