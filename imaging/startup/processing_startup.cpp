@@ -7,6 +7,8 @@
 #include "imaging/processing/format_conversion.h"
 #include "imaging/container/effects_chain.h"
 #include "imaging/container/processing_services.h"
+#include "imaging/container/bitmap_geometry.h"
+#include "imaging/processing/bitmap_geometry_service.h"
 #include "imaging/io/raw_camera.h"
 #include "imaging/processing/raw_auto_adjust.h"
 #include "imaging/processing/vazuzad_proc.h"
@@ -15,6 +17,9 @@
 void IEProcessingInitialization() {
   // The 1-bit expansion table, built now rather than on a worker's first use.
   IE1BitExpansionEntry(0);
+  // The container turns, resamples, crops, thresholds and joins images with
+  // the engine's workers.
+  IESetBitmapGeometry(&IEProcessingBitmapGeometry());
   // The container's blank-page test counts colours as the engine does.
   IESetDominantColorFunction(&IEDominantColorOfBitmap);
   // The camera raw reader matches the colours of a decoded image to the
@@ -46,6 +51,7 @@ void IEProcessingInitialization() {
 }
 
 void IEProcessingFinalization() {
+  IESetBitmapGeometry(nullptr);
   IESetDominantColorFunction(nullptr);
   IESetRAWImageOperations(TIERAWImageOperations{});
   IESetEffectsChainApplier(nullptr);
