@@ -1,8 +1,8 @@
 #include "imaging/processing/bitmap_geometry_service.h"
 
 #include "imaging/container/bitmap_geometry.h"
-#include "imaging/container/join_two_bitmaps.h"
-#include "imaging/container/processing_services.h"
+#include "imaging/processing/join_two_bitmaps.h"
+#include "imaging/processing/geometry_routines.h"
 #include "imaging/processing/gray_threshold.h"
 
 namespace {

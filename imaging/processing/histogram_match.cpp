@@ -1,6 +1,6 @@
 #include "imaging/processing/histogram_match.h"
 
-#include "imaging/container/processing_services.h"
+#include "imaging/processing/geometry_routines.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 #include "imaging/processing/dominant_color.h"
 #include "imaging/processing/format_conversion.h"
 #include "imaging/container/effects_chain.h"
-#include "imaging/container/processing_services.h"
+#include "imaging/processing/geometry_routines.h"
 #include "imaging/container/bitmap_geometry.h"
 #include "imaging/processing/bitmap_geometry_service.h"
 #include "imaging/io/raw_camera.h"
