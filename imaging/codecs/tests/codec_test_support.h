@@ -134,6 +134,26 @@ inline QStringList SampleFiles(const QStringList& Exts) {
   return files;
 }
 
+// Writes Original to Dir/Name, has exiftool tag it as ExpectExiftoolTags
+// expects (plus ExtraTags) and returns the tagged bytes; Profile receives
+// the ICC profile written, empty where none is available. Fails the test
+// when exiftool does.
+inline Bytes TagWithExiftool(const QString& Dir, const QString& Name, const Bytes& Original, QByteArray& Profile,
+                             const QStringList& ExtraTags = {}) {
+  const QString file = QDir(Dir).filePath(Name);
+  EXPECT_TRUE(outside_tools::WriteFileBytes(file, outside_tools::ToByteArray(Original)));
+  const QString icc = IEICCBuiltInProfilePath(TIEICCBuiltIn::sRGB);
+  Profile = outside_tools::ReadFileBytes(icc);
+  QStringList args = {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-Artist=Ada Lovelace"),
+                      QStringLiteral("-Make=Camco")};
+  args << ExtraTags << QStringLiteral("-XMP-dc:Title=Harbour at dusk");
+  if (!Profile.isEmpty()) args << QStringLiteral("-ICC_Profile<=") + icc;
+  args << file;
+  const auto r = outside_tools::RunInstalledTool(QStringLiteral("exiftool"), args);
+  EXPECT_TRUE(r.Ok()) << r.Err.toStdString();
+  return outside_tools::ToVector(outside_tools::ReadFileBytes(file));
+}
+
 // What the metadata tests have exiftool write (Artist, Make, an XMP title
 // and, when given, an ICC profile of Profile's bytes) read back from a
 // 12-pixel-wide tagged file, in either mode; the pixels stay as written.

@@ -40,18 +40,9 @@ TEST(HDPMetadata, ExiftoolTagsReadBack) {
   if (!ToolAvailable(QStringLiteral("exiftool"))) GTEST_SKIP() << "exiftool missing";
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  const QString file = dir.filePath(QStringLiteral("tagged.jxr"));
-  ASSERT_TRUE(WriteFileBytes(file, ToByteArray(OurHDP(12, 8))));
-  const QString icc = IEICCBuiltInProfilePath(TIEICCBuiltIn::sRGB);
-  const QByteArray profile = ReadFileBytes(icc);
-  QStringList args = {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-Artist=Ada Lovelace"),
-                      QStringLiteral("-Make=Camco"), QStringLiteral("-ExposureTime=1/250"),
-                      QStringLiteral("-XMP-dc:Title=Harbour at dusk")};
-  if (!profile.isEmpty()) args << QStringLiteral("-ICC_Profile<=") + icc;
-  args << file;
-  const auto r = RunInstalledTool(QStringLiteral("exiftool"), args);
-  ASSERT_TRUE(r.Ok()) << r.Err.toStdString();
-  const std::vector<uint8_t> bytes = ToVector(ReadFileBytes(file));
+  QByteArray profile;
+  const std::vector<uint8_t> bytes = TagWithExiftool(dir.path(), QStringLiteral("tagged.jxr"), OurHDP(12, 8), profile,
+                                                     {QStringLiteral("-ExposureTime=1/250")});
   for (bool paramsOnly : {false, true}) {
     TIOParams p;
     TIEBitmap b;

@@ -53,17 +53,8 @@ TEST(JP2Metadata, ExiftoolTagsReadBack) {
   if (!ToolAvailable(QStringLiteral("exiftool"))) GTEST_SKIP() << "exiftool missing";
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  const QString file = dir.filePath(QStringLiteral("tagged.jp2"));
-  ASSERT_TRUE(WriteFileBytes(file, ToByteArray(OurJP2(12, 8))));
-  const QString icc = IEICCBuiltInProfilePath(TIEICCBuiltIn::sRGB);
-  const QByteArray profile = ReadFileBytes(icc);
-  QStringList args = {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-Artist=Ada Lovelace"),
-                      QStringLiteral("-Make=Camco"), QStringLiteral("-XMP-dc:Title=Harbour at dusk")};
-  if (!profile.isEmpty()) args << QStringLiteral("-ICC_Profile<=") + icc;
-  args << file;
-  const auto r = RunInstalledTool(QStringLiteral("exiftool"), args);
-  ASSERT_TRUE(r.Ok()) << r.Err.toStdString();
-  const std::vector<uint8_t> bytes = ToVector(ReadFileBytes(file));
+  QByteArray profile;
+  const std::vector<uint8_t> bytes = TagWithExiftool(dir.path(), QStringLiteral("tagged.jp2"), OurJP2(12, 8), profile);
   for (bool paramsOnly : {false, true}) {
     TIOParams p;
     TIEBitmap b;

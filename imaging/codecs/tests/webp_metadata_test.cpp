@@ -55,17 +55,9 @@ class WebPMetadata : public ::testing::Test {
 
 TEST_F(WebPMetadata, ExiftoolTagsReadBack) {
   if (!ToolAvailable(QStringLiteral("exiftool"))) GTEST_SKIP() << "exiftool missing";
-  const QString file = Path("tagged.webp");
-  ASSERT_TRUE(WriteFileBytes(file, ToByteArray(OurWebP(12, 8))));
-  const QString icc = IEICCBuiltInProfilePath(TIEICCBuiltIn::sRGB);
-  const QByteArray profile = ReadFileBytes(icc);
-  QStringList args = {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-Artist=Ada Lovelace"),
-                      QStringLiteral("-Make=Camco"), QStringLiteral("-XMP-dc:Title=Harbour at dusk")};
-  if (!profile.isEmpty()) args << QStringLiteral("-ICC_Profile<=") + icc;
-  args << file;
-  const auto r = RunInstalledTool(QStringLiteral("exiftool"), args);
-  ASSERT_TRUE(r.Ok()) << r.Err.toStdString();
-  const std::vector<uint8_t> bytes = ToVector(ReadFileBytes(file));
+  QByteArray profile;
+  const std::vector<uint8_t> bytes =
+      codectest::TagWithExiftool(fDir.path(), QStringLiteral("tagged.webp"), OurWebP(12, 8), profile);
   for (bool paramsOnly : {false, true}) {
     TIOParams p;
     TIEBitmap b;
