@@ -2,14 +2,21 @@
 // tables the codecs read without locks are built here once.
 #include "imaging/startup/startup_hooks.h"
 
+#include "imaging/container/file_io_services.h"
+#include "imaging/io/image_file_io_service.h"
 #include "imaging/io/io_injection.h"
 #include "imaging/jpeg/jpeg_transform.h"
 #include "imaging/mio/linked_library_versions.h"
+#include "imaging/mio/mio_container_services.h"
 #include "imaging/settings/ie_version.h"
 #include "imaging/tiff/ccitt.h"
 
 void IECodecsInitialization() {
   CCITTInitTables();
+  // The container reads and writes images, and whole multi-frame containers,
+  // through the front ends.
+  IESetImageFileIO(&IEFrontEndImageFileIO());
+  IESetMultiFrameFileIO(&IEMIOMultiFrameFileIO());
   // The status text of the settings names the outside libraries linked in.
   IESetLinkedLibraryVersions(&IEPlugInLibraryVersion, &IELinkedLibrariesText);
   // Lossless JPEG transforms renew the EXIF block through the I/O front end,
@@ -19,5 +26,7 @@ void IECodecsInitialization() {
 
 void IECodecsFinalization() {
   IESetJpegExifRenewer(nullptr);
+  IESetMultiFrameFileIO(nullptr);
+  IESetImageFileIO(nullptr);
   CCITTFreeTables();
 }
