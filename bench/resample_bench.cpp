@@ -40,7 +40,7 @@
 #include "bench/bench_images.h"
 #include "bench/ratio_reporter.h"
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/processing/resample.h"
+#include "imaging/processing/resample/resample.h"
 #include "imaging/settings/ie_global_settings.h"
 
 namespace {

@@ -40,9 +40,9 @@
 #include "bench/ratio_reporter.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/processing/geometry_routines.h"
-#include "imaging/processing/gaussian_blur.h"
-#include "imaging/processing/resample.h"
-#include "imaging/processing/rotate.h"
+#include "imaging/processing/filter/gaussian_blur.h"
+#include "imaging/processing/resample/resample.h"
+#include "imaging/processing/geometry/rotate.h"
 #include "imaging/settings/ie_global_settings.h"
 
 namespace {

@@ -38,6 +38,15 @@ function(ie_glob_sources out dir)
   set(${out} ${_src} PARENT_SCOPE)
 endfunction()
 
+# ie_glob_tree_sources(<out-var> <dir>): the sources of one folder and of all
+# its sub-folders, the tests folders excluded; for a layer whose files are
+# grouped by kind in sub-folders and still build as one library.
+function(ie_glob_tree_sources out dir)
+  file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  list(FILTER _src EXCLUDE REGEX "/tests/")
+  set(${out} ${_src} PARENT_SCOPE)
+endfunction()
+
 # ie_add_test_folder(<name> <dir> LIBS ... [SHARDS n]): one test executable
 # from every .cpp in <dir>/tests, run by CTest on Qt's offscreen platform.
 # With SHARDS the executable runs as n CTest tests, each a share of its cases

@@ -1,7 +1,7 @@
 // Cube lookup-table files are outside text: any bytes must end in a table
 // or a reader error, never a crash, an overread or an allocation the file
 // cannot back. A table that reads is applied to a small image.
-#include "imaging/processing/cube_lut.h"
+#include "imaging/processing/color/cube_lut.h"
 
 #include "fuzz/fuzz_support.h"
 #include "platform/rtl/string_list.h"

@@ -6,8 +6,8 @@
 #include "fuzz/fuzz_support.h"
 #include "imaging/container/dib_bitmap.h"
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/processing/dib_export.h"
-#include "imaging/processing/dib_import.h"
+#include "imaging/processing/exchange/dib_export.h"
+#include "imaging/processing/exchange/dib_import.h"
 
 #include <algorithm>
 #include <cstddef>

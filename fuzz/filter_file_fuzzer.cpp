@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_support.h"
-#include "imaging/processing/convolution.h"
-#include "imaging/processing/filter_file.h"
+#include "imaging/processing/filter/convolution.h"
+#include "imaging/processing/filter/filter_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TMemoryStream stream;

@@ -2,7 +2,7 @@
 // give a count and a text within what the image can carry, never an
 // overread of the caller's buffer or an allocation the pixels cannot back.
 #include "fuzz/fuzz_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // The main window's commands on the image windows (zoom, rotation,
 // placement) and its hand-over to other programs.
 #include "imaging/metadata/format_registry.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 #include "imaging/view/vazuzad_view.h"
 #include "platform/widgets/controls/list_box.h"
 #include "platform/widgets/controls/string_grid.h"

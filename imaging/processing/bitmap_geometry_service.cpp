@@ -3,7 +3,7 @@
 #include "imaging/container/bitmap_geometry.h"
 #include "imaging/processing/join_two_bitmaps.h"
 #include "imaging/processing/geometry_routines.h"
-#include "imaging/processing/gray_threshold.h"
+#include "imaging/processing/color/gray_threshold.h"
 
 namespace {
 

@@ -3,15 +3,15 @@
 // of the library are registered by the sequence itself.
 #include "imaging/startup/startup_hooks.h"
 #include "imaging/container/multi_bitmap_services.h"
-#include "imaging/processing/dominant_color.h"
-#include "imaging/processing/format_conversion.h"
+#include "imaging/processing/analysis/dominant_color.h"
+#include "imaging/processing/exchange/format_conversion.h"
 #include "imaging/container/effects_chain.h"
 #include "imaging/processing/geometry_routines.h"
 #include "imaging/container/bitmap_geometry.h"
 #include "imaging/processing/bitmap_geometry_service.h"
 #include "imaging/io/raw_camera.h"
-#include "imaging/processing/raw_auto_adjust.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/color/raw_auto_adjust.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 #include "imaging/view/vazuzad_view.h"
 
 void IEProcessingInitialization() {

@@ -3,7 +3,7 @@
 #include "imaging/view/vazuzad_view.h"
 
 #include "imaging/metadata/io_params.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/colors.h"

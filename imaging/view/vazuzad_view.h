@@ -21,7 +21,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/ie_mask.h"
 #include "imaging/io/vazuzad_io.h"
-#include "imaging/processing/processing_view.h"
+#include "imaging/processing/engine/processing_view.h"
 #include "imaging/settings/ie_settings_types.h"
 #include "imaging/view/view_geometry.h"
 #include "platform/widgets/base/wheel.h"

@@ -2,7 +2,7 @@
 // direct computation with distances taken afresh, the transfer to full
 // size, the recursive Gaussian against a sampled Gaussian, the scale
 // tables, the stretch band, luminance mode, refusals and the commands.
-#include "imaging/processing/auto_enhance.h"
+#include "imaging/processing/color/auto_enhance.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "imaging/pixel/color_conversion.h"
 #include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 namespace {
 

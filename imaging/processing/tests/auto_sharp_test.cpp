@@ -1,6 +1,6 @@
 // Sharpening by an edge map: against the fixed sharpening worker where the
 // map is flat, the map's extremes, thin images and the corner window.
-#include "imaging/processing/auto_sharp.h"
+#include "imaging/processing/filter/auto_sharp.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <limits>
 
 #include "imaging/pixel/value_helpers.h"
-#include "imaging/processing/sharpen_redeye.h"
+#include "imaging/processing/filter/sharpen_redeye.h"
 #include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // field, the boundary near edges, the end point taken on the border, the two
 // resamplers (nearest with alpha, bilinear), EndWarp, the 32-bit format, and
 // the Warp command with its overloads, selection, undo and argument checks.
-#include "imaging/processing/brush_warp.h"
+#include "imaging/processing/geometry/brush_warp.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 namespace {
 

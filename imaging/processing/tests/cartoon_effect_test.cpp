@@ -1,10 +1,10 @@
 // Cartoon effect: outlines on the dark side of an edge, speck removal and
 // blur switches, the whole image whatever the selection, and the coloured
 // forms over the picture and on white.
-#include "imaging/processing/cartoon_effect.h"
+#include "imaging/processing/filter/cartoon_effect.h"
 
 #include "imaging/processing/tests/fake_view.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Channel moves: disposition texts on 24- and 48-bit pixels, the channel
 // shift's edge rules and offsets, selections, undo and progress.
-#include "imaging/processing/channel_moves.h"
+#include "imaging/processing/color/channel_moves.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "imaging/processing/tests/fake_view.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // ImageMagick's -separate and -combine, HSV and CMYK separations against
 // ImageMagick's colour spaces, the channel numbering of every overload,
 // the means, and the refusals of the rebuild.
-#include "imaging/processing/channel_split.h"
+#include "imaging/processing/color/channel_split.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "imaging/container/cmyk_conversion.h"
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 namespace {
 

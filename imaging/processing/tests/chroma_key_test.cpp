@@ -1,7 +1,7 @@
 // Transparency by colour range and chroma keying: the colour-range worker on
 // each format, the chroma formulas, the key test, key guessing, the spill
 // reduction, selections and the undo entries of refused calls.
-#include "imaging/processing/chroma_key.h"
+#include "imaging/processing/color/chroma_key.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "imaging/pixel/geometry.h"
 #include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 namespace {
 

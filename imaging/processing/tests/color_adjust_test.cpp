@@ -1,14 +1,14 @@
 // Colour and tone adjustments: the worked values of each formula (rounding
 // halves to even, the 170 contrast pivot, the accumulated intensity bump),
 // protected tint ranges, limits kept on the tables, selections and progress.
-#include "imaging/processing/color_adjust.h"
+#include "imaging/processing/color/color_adjust.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "imaging/processing/tests/fake_view.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Colour temperature (the black-body rows, truncation and clamping of the
 // temperature, the channel scaling), the grey-to-colour map and the random
 // fill (constant values, statistics, independence of channels, formats).
-#include "imaging/processing/color_temperature.h"
-#include "imaging/processing/gray_map_random.h"
+#include "imaging/processing/color/color_temperature.h"
+#include "imaging/processing/color/gray_map_random.h"
 
 #include "imaging/processing/tests/fake_view.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 #include "imaging/settings/ie_global_settings.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // boxes, the tolerance form, the hue without wrap-around, merges checked
 // against ImageMagick's blend, the mask merge's size rule under a
 // selection, and the lamp's reach on a flat image.
-#include "imaging/processing/color_ranges.h"
+#include "imaging/processing/color/color_ranges.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "imaging/pixel/color_conversion.h"
 #include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 #include "platform/graphics/bitmap.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // density against ImageMagick's 8 x 8 ordered dither, threshold black and
 // white, adaptive palettes against ImageMagick's -colors, error diffusion,
 // the nearest palette entry, and the commands' colour-count rules and undo.
-#include "imaging/processing/color_reduction.h"
+#include "imaging/processing/color/color_reduction.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "imaging/container/pixel_conversion.h"
 #include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "platform/graphics/bitmap.h"
 

@@ -1,6 +1,6 @@
 // Colorize (grey level to HSV value, hue and saturation limits, palettes,
 // selections), tiling and alpha-edge feathering through the processor.
-#include "imaging/processing/colorize_tile.h"
+#include "imaging/processing/color/colorize_tile.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "imaging/pixel/color_conversion.h"
 #include "imaging/pixel/color_packing.h"
 #include "imaging/processing/tests/fake_view.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Convolution, the 3 x 3 filters and presets, the colour shifts and the
 // channel statistics.
-#include "imaging/processing/convolution.h"
+#include "imaging/processing/filter/convolution.h"
 
 #include "imaging/settings/ie_global_settings.h"
-#include "imaging/processing/channel_statistics.h"
+#include "imaging/processing/analysis/channel_statistics.h"
 #include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 #include "platform/graphics/bitmap.h"
 
 #include <gtest/gtest.h>

@@ -5,11 +5,11 @@
 #include "imaging/processing/geometry_routines.h"
 #include "imaging/container/shape_outlines.h"
 #include "imaging/pixel/color_packing.h"
-#include "imaging/processing/crop_regions.h"
+#include "imaging/processing/geometry/crop_regions.h"
 
 #include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 #include "imaging/settings/ie_global_settings.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // hostile shape a table case), where the values land, the worker's
 // rounding, corner blending and clamping, and the commands' undo entries
 // and selections.
-#include "imaging/processing/cube_lut.h"
+#include "imaging/processing/color/cube_lut.h"
 
 #include "imaging/processing/tests/fake_view.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 #include "platform/rtl/exceptions.h"
 
 #include <QLocale>

@@ -1,10 +1,10 @@
 // Density histograms (row and column brightness sums) and the dot grid.
-#include "imaging/processing/density_histogram.h"
+#include "imaging/processing/analysis/density_histogram.h"
 
 #include "imaging/processing/tests/bilevel_text.h"
 #include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 #include "imaging/settings/ie_global_settings.h"
 
 #include <gtest/gtest.h>

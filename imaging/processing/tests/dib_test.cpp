@@ -6,8 +6,8 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/debug_log.h"
-#include "imaging/processing/dib_export.h"
-#include "imaging/processing/dib_import.h"
+#include "imaging/processing/exchange/dib_export.h"
+#include "imaging/processing/exchange/dib_import.h"
 #include "imaging/processing/tests/processing_test_support.h"
 #include "platform/graphics/bitmap.h"
 

@@ -1,14 +1,14 @@
 // Dominant colour: the tally's tie order (bucket = key mod 262143, newest
 // colour first within a bucket), 1-bit black against white, selections,
 // exclusions, several colours and the empty and refused cases.
-#include "imaging/processing/dominant_color.h"
+#include "imaging/processing/analysis/dominant_color.h"
 
 #include <gtest/gtest.h>
 
 #include "imaging/container/multi_bitmap_services.h"
 #include "imaging/pixel/color_packing.h"
 #include "imaging/processing/tests/fake_view.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/ie_mask.h"
-#include "imaging/processing/processing_view.h"
+#include "imaging/processing/engine/processing_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Field morphing frames: still lines, a pure translation, the frame count
 // and the refusals.
-#include "imaging/processing/field_morph.h"
+#include "imaging/processing/geometry/field_morph.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Fills: opaque and translucent colour, gradients and alpha, each only over
 // the selected pixels of its rectangle, and the solid-fill worker per pixel
 // format.
-#include "imaging/processing/fills.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/drawing/fills.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 #include "imaging/processing/tests/fake_view.h"
 #include "imaging/settings/ie_global_settings.h"

@@ -1,6 +1,6 @@
 // The preset list: the nine built-in kernels, added kernels as owned
 // copies, names, index errors and a fresh start.
-#include "imaging/processing/filter_presets.h"
+#include "imaging/processing/filter/filter_presets.h"
 
 #include <gtest/gtest.h>
 

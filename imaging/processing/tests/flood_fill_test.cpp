@@ -1,7 +1,7 @@
 // Flood fill: the area found (tolerance, connectivity, the grown rim, the
 // sampled seed colour), what the painting writes (colour, alpha, the 32-bit
 // word), progress, selections, undo, and a fill far too big for recursion.
-#include "imaging/processing/flood_fill.h"
+#include "imaging/processing/drawing/flood_fill.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "imaging/pixel/color_packing.h"
 #include "imaging/processing/tests/fake_view.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // Floyd-Steinberg black and white: the threshold and the spread of one
 // pixel's error, the serpentine order, densities that follow the grey
 // level, unusual grey weights, the command with undo and progress.
-#include "imaging/processing/floyd_steinberg.h"
+#include "imaging/processing/color/floyd_steinberg.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 #include "imaging/settings/ie_global_settings.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // The 1-bit expansion, the two-colour shortcut of the 1-bit writers and the
 // conversion commands.
-#include "imaging/processing/format_conversion.h"
+#include "imaging/processing/exchange/format_conversion.h"
 
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // trip with its contrast stretch, placement in the square, the frequency
 // edits (passes, zones, masks), the spectrum display, progress, and the
 // processing commands with their size checks and zone scaling.
-#include "imaging/processing/fourier_image.h"
+#include "imaging/processing/filter/fourier_image.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@
 #include "imaging/container/ie_mask.h"
 #include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "testsupport/outside_tools.h"
 

@@ -1,12 +1,12 @@
 // Deinterlace, Sobel edges, reflection alpha, alpha bounds and the transparent-border crop.
-#include "imaging/processing/frame_effects.h"
+#include "imaging/processing/filter/frame_effects.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 namespace {
 

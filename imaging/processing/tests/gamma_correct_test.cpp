@@ -1,11 +1,11 @@
 // Gamma correction: the tables against ImageMagick's -gamma (the same
 // curve, out = in ^ (1 / gamma)) and against the formula, channels, the
 // fourth byte, selections, progress and the refused gammas.
-#include "imaging/processing/gamma_correct.h"
+#include "imaging/processing/color/gamma_correct.h"
 
 #include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 #include <gtest/gtest.h>
 

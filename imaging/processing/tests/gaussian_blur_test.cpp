@@ -1,6 +1,6 @@
 // The Gaussian blur: kernel widths, neutral cases, and the result against
 // ImageMagick's -gaussian-blur.
-#include "imaging/processing/gaussian_blur.h"
+#include "imaging/processing/filter/gaussian_blur.h"
 
 #include "imaging/processing/tests/processing_test_support.h"
 

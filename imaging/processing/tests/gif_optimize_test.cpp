@@ -1,7 +1,7 @@
 // The GIF frame optimiser: frames shrink to their changed rectangle, the
 // disposals are shifted one frame back, and the animation ImageMagick
 // composes from our file is the one it composes from the original.
-#include "imaging/processing/gif_optimize.h"
+#include "imaging/processing/exchange/gif_optimize.h"
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/io/vazuzad_io.h"

@@ -1,7 +1,7 @@
 // Grey levels of every pixel format, the grey histogram of a rectangle and
 // the threshold to 1 bit: fixed, mean and maximum-entropy thresholds, and
 // ImageMagick's -threshold as an outside check on grey images.
-#include "imaging/processing/gray_threshold.h"
+#include "imaging/processing/color/gray_threshold.h"
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/pixel/progress.h"

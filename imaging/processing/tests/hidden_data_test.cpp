@@ -3,7 +3,7 @@
 // against hostile counts, the first-row length query, the space, clearing,
 // format conversion and undo entries.
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 #include <gtest/gtest.h>
 

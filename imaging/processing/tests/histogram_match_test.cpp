@@ -1,7 +1,7 @@
 // Histogram matching: the reference's aspect trim and black-border removal,
 // the equalise-then-map tables against a direct computation, 48-bit
 // targets, and the cases that leave the target alone.
-#include "imaging/processing/histogram_match.h"
+#include "imaging/processing/color/histogram_match.h"
 
 #include "imaging/processing/geometry_routines.h"
 

@@ -1,9 +1,9 @@
 // Histograms, equalisation and colour statistics.
-#include "imaging/processing/histogram.h"
+#include "imaging/processing/analysis/histogram.h"
 
 #include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 #include <gtest/gtest.h>
 

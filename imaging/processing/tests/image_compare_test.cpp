@@ -1,10 +1,10 @@
 // Image comparison: the error statistics against ImageMagick's compare,
 // the similarity of whole images and rectangles, sampling, the difference
 // map and the alpha rules.
-#include "imaging/processing/image_compare.h"
+#include "imaging/processing/analysis/image_compare.h"
 
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

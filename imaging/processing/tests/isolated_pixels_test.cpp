@@ -1,11 +1,11 @@
 // Isolated-group removal: 1-bit groups with and without diagonals, groups
 // beyond the rectangle, large groups, 24-bit colour replacement, the
 // command's undo and progress.
-#include "imaging/processing/isolated_pixels.h"
+#include "imaging/processing/morphology/isolated_pixels.h"
 
 #include "imaging/processing/tests/bilevel_text.h"
 #include "imaging/processing/tests/fake_view.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 #include <gtest/gtest.h>
 

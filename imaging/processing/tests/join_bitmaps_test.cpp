@@ -4,7 +4,7 @@
 // background, no undo entry and the refusals.
 #include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

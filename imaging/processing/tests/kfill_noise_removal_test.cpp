@@ -1,11 +1,11 @@
 // kFill salt-and-pepper removal: the rule tables, the pass order, the
 // untouched border, inversion, 8-bit alpha input, larger windows, strips,
 // the command's selection and undo.
-#include "imaging/processing/kfill_noise_removal.h"
+#include "imaging/processing/morphology/kfill_noise_removal.h"
 
 #include "imaging/processing/tests/bilevel_text.h"
 #include "imaging/processing/tests/fake_view.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 #include "imaging/settings/ie_global_settings.h"
 
 #include <gtest/gtest.h>

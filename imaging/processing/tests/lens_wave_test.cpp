@@ -2,11 +2,11 @@
 // ellipse (cut at the image's edges), the direction a negative index moves
 // points, the wave's displacement, interpolation and edge columns, alpha
 // channels, and the commands' undo entries and refusals.
-#include "imaging/processing/lens_wave.h"
+#include "imaging/processing/geometry/lens_wave.h"
 
 #include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Local-threshold black and white against a direct evaluation of the
 // window rule on small grey tables, and histogram comparison on small
 // images whose histograms are known.
-#include "imaging/processing/local_threshold.h"
+#include "imaging/processing/color/local_threshold.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <cmath>
 #include <vector>
 
-#include "imaging/processing/histogram_compare.h"
+#include "imaging/processing/analysis/histogram_compare.h"
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 namespace {
 

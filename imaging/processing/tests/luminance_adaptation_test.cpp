@@ -3,11 +3,11 @@
 // tables, what happens to dark and light areas, grey at saturation 0, the
 // alpha channel and size that stay, the progress it reports and the refused
 // gammas.
-#include "imaging/processing/luminance_adaptation.h"
+#include "imaging/processing/filter/luminance_adaptation.h"
 
 #include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Magic wand: the connected region and the colour selection as masks, the
 // outline polygon of the region, sampled seed colours, and a region far too
 // large for any recursive fill.
-#include "imaging/processing/magic_wand.h"
+#include "imaging/processing/analysis/magic_wand.h"
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/ie_mask.h"

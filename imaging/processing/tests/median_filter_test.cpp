@@ -2,7 +2,7 @@
 // modes against a plain per-pixel reading of the formulas (sorting each
 // window instead of sliding a histogram), margins, windows too small to
 // filter, and the command's undo.
-#include "imaging/processing/median_filter.h"
+#include "imaging/processing/filter/median_filter.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "imaging/pixel/value_helpers.h"
 #include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Morphology: dilation and erosion of colour and 1-bit images, the order in
 // which equal neighbours win, the selection's rectangle as the border, and
 // ImageMagick's square-kernel morphology as an outside check on grey images.
-#include "imaging/processing/morphology.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/morphology/morphology.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 #include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"

@@ -2,11 +2,11 @@
 // tracing magnifications, the size filter, merging of overlapping boxes,
 // the background range, the chain code shrink and the contour list of the
 // tracer, and refused magnifications.
-#include "imaging/processing/object_separation.h"
+#include "imaging/processing/analysis/object_separation.h"
 
 #include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The marker pen: the dab's shape, the background test, the image border,
 // alpha, very wide dabs and the repaint of an attached view.
-#include "imaging/processing/pen_marker.h"
+#include "imaging/processing/drawing/pen_marker.h"
 
 #include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 #include <gtest/gtest.h>
 

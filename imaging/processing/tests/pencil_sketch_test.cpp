@@ -3,11 +3,11 @@
 // combinations, the lowering of the level count, the edge measure on a
 // worked fixture, blank textures giving white paper, edge darkening, grey
 // output and the parameters that are refused.
-#include "imaging/processing/pencil_sketch.h"
+#include "imaging/processing/filter/pencil_sketch.h"
 
 #include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // copies for axis-aligned corners, mirroring by the winding, the alpha that
 // goes along, the fading reflection, and ImageMagick's perspective distort
 // as the oracle of a general quadrilateral.
-#include "imaging/processing/perspective_draw.h"
+#include "imaging/processing/geometry/perspective_draw.h"
 
 #include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 #include <gtest/gtest.h>
 

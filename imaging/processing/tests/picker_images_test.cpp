@@ -1,5 +1,5 @@
 // The gradient picker item and the icon loader, drawn into images.
-#include "imaging/processing/picker_images.h"
+#include "imaging/processing/drawing/picker_images.h"
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/pixel/ie_types.h"

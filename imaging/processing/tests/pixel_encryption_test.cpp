@@ -1,14 +1,14 @@
 // Pixel encryption: key derivation on small texts, the generator, round
 // trips on every row length and format with alpha, the XOR tails, block
 // keys of both algorithms, undo and the unknown algorithm.
-#include "imaging/processing/pixel_encryption.h"
+#include "imaging/processing/exchange/pixel_encryption.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // between platform bitmaps.
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/palette_quantizer.h"
-#include "imaging/processing/pixel_rows.h"
-#include "imaging/processing/polygon_copy.h"
+#include "imaging/processing/exchange/pixel_rows.h"
+#include "imaging/processing/drawing/polygon_copy.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 

@@ -1,10 +1,10 @@
 // Grey, sepia, contrast, levels, intensity and thresholds: their table
 // values, neutral cases, and the alpha byte of ie32RGB pixels.
-#include "imaging/processing/point_operations.h"
+#include "imaging/processing/color/point_operations.h"
 
 #include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 #include <gtest/gtest.h>
 

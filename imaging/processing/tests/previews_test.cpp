@@ -8,11 +8,11 @@
 
 #include "imaging/container/effects_chain.h"
 #include "imaging/container/shape_outlines.h"
-#include "imaging/processing/filter_file.h"
-#include "imaging/processing/image_effect_apply.h"
+#include "imaging/processing/filter/filter_file.h"
+#include "imaging/processing/engine/image_effect_apply.h"
 #include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 #include "platform/rtl/exceptions.h"
 
 namespace {

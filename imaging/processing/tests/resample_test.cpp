@@ -1,14 +1,14 @@
 // Resampling: the size rule, the nearest stretch, the kernels and their
 // edge cases, the area-averaging, one-bit and interpolating workers, the
 // alpha channel, and every filter against ImageMagick's resize.
-#include "imaging/processing/resample.h"
+#include "imaging/processing/resample/resample.h"
 
 #include "imaging/processing/geometry_routines.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/container/metadata_utilities.h"
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 #include "imaging/container/bitmap_flip.h"
 #include "imaging/processing/geometry_routines.h"
 #include "imaging/metadata/icc_profile.h"
-#include "imaging/processing/flip_negative.h"
-#include "imaging/processing/rotate.h"
+#include "imaging/processing/color/flip_negative.h"
+#include "imaging/processing/geometry/rotate.h"
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Rounded corners against the block-by-block rule, and the radial stretch
 // against ImageMagick's barrel distortion, its worked values and the
 // commands.
-#include "imaging/processing/round_radial.h"
+#include "imaging/processing/drawing/round_radial.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "imaging/pixel/value_helpers.h"
 #include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 namespace {
 

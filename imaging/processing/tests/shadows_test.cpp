@@ -1,11 +1,11 @@
 // Soft, inner and frame shadows: the size rule, the composition against
 // its formulas on small fixtures, the positions, refusals and the frame
 // shadows on platform bitmaps.
-#include "imaging/processing/shadows.h"
+#include "imaging/processing/drawing/shadows.h"
 
-#include "imaging/processing/gaussian_blur.h"
+#include "imaging/processing/filter/gaussian_blur.h"
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 

@@ -1,7 +1,7 @@
 // Sharpening against a brute-force neighbourhood mean, unsharp masking and
 // its threshold, the red-eye table, rectangles, formats, the fourth byte,
 // progress and the commands' undo and selection handling.
-#include "imaging/processing/sharpen_redeye.h"
+#include "imaging/processing/filter/sharpen_redeye.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <thread>
 
 #include "imaging/pixel/value_helpers.h"
-#include "imaging/processing/gaussian_blur.h"
+#include "imaging/processing/filter/gaussian_blur.h"
 #include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 #include "imaging/settings/ie_global_settings.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // Edge detection by the exponential filter: the edge map's geometry, the
 // hysteresis walk (against a recursive walk), argument failures and the
 // processing object's command.
-#include "imaging/processing/shen_castan.h"
+#include "imaging/processing/filter/shen_castan.h"
 
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 #include "imaging/settings/ie_global_settings.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // Skew detection: angles of pages turned by ImageMagick, the argument
 // limits, the selection and the reduced working width.
-#include "imaging/processing/skew_detection.h"
+#include "imaging/processing/analysis/skew_detection.h"
 
 #include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 #include <gtest/gtest.h>
 

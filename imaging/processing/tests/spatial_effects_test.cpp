@@ -1,11 +1,11 @@
 // Motion blur, pixelize and swirl: the tap weights, the direction of the
 // smear, the block grid and its border blocks, the swirl's turn at chosen
 // distances, selections, undo entries and refused calls.
-#include "imaging/processing/spatial_effects.h"
+#include "imaging/processing/filter/spatial_effects.h"
 
 #include "imaging/container/ie_mask.h"
 #include "imaging/processing/tests/fake_view.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // in its alpha channel, the source's transparency scaled by Transparency
 // and Opacity.
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/processing/resample.h"
+#include "imaging/processing/resample/resample.h"
 #include "imaging/processing/tests/processing_test_support.h"
 
 #include <gtest/gtest.h>

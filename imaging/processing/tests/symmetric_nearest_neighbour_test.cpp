@@ -1,7 +1,7 @@
 // Symmetric nearest neighbour smoothing: the colour distance, a hand-made
 // window, flat images and edges, the black outside the image, the strips
 // and their independence of the thread count, and the command.
-#include "imaging/processing/symmetric_nearest_neighbour.h"
+#include "imaging/processing/filter/symmetric_nearest_neighbour.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 #include "imaging/settings/ie_global_settings.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The jump score, the candidate angles and the fine skew search on pages
 // turned by ImageMagick.
-#include "imaging/processing/text_orientation.h"
+#include "imaging/processing/analysis/text_orientation.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 #include "imaging/settings/ie_global_settings.h"
 
 namespace {

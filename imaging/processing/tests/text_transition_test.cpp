@@ -12,7 +12,7 @@
 #include "imaging/container/multi_bitmap_services.h"
 #include "imaging/pixel/color_packing.h"
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 

@@ -1,7 +1,7 @@
 // The processing object: its bracket (format check, selection copy, merge
 // through the mask), automatic undo only for operations that run, undo and
 // redo between the stores, and where image snapshots are kept.
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/processing/tests/fake_view.h"

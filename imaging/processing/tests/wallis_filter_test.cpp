@@ -1,6 +1,6 @@
 // The Wallis filter against a direct computation of every window (no
 // running sums), its margins, thresholding, window limits and the command.
-#include "imaging/processing/wallis_filter.h"
+#include "imaging/processing/filter/wallis_filter.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "imaging/pixel/color_conversion.h"
 #include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 namespace {
 

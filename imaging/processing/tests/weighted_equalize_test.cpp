@@ -3,7 +3,7 @@
 // total, keeps every level; levels below the first one present map to 0; the
 // top one present maps to 255), the limits of the exponent and the commands'
 // bracket.
-#include "imaging/processing/weighted_equalize.h"
+#include "imaging/processing/color/weighted_equalize.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "imaging/pixel/color_conversion.h"
 #include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 namespace {
 

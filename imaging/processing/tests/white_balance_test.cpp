@@ -1,7 +1,7 @@
 // White balance and gain-offset stretch: the coefficient tables, how each
 // operation finds its coefficients, the flat-channel and out-of-range
 // guards, selections, refusals and progress.
-#include "imaging/processing/white_balance.h"
+#include "imaging/processing/color/white_balance.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 
 namespace {
 

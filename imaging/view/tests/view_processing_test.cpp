@@ -7,7 +7,7 @@
 #include "imaging/processing/tests/processing_test_support.h"
 #include "imaging/container/effects_chain.h"
 #include "imaging/container/image_effect.h"
-#include "imaging/processing/vazuzad_proc.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/rtl/streams.h"
 

@@ -1,0 +1,281 @@
+// Soft, inner and frame shadows.
+#include "imaging/processing/drawing/shadows.h"
+
+#include "imaging/container/ie_bitmap.h"
+#include "imaging/container/mask_filters.h"
+#include "imaging/processing/filter/gaussian_blur.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/canvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+int64_t Abs64(int32_t v) { return v < 0 ? -int64_t(v) : int64_t(v); }
+
+int64_t MaxOffset(int32_t OffsetX, int32_t OffsetY) { return std::max(Abs64(OffsetX), Abs64(OffsetY)); }
+
+// An ie8g copy of a channel, without an alpha channel of its own.
+void CopyChannel(TIEBitmap* From, TIEBitmap& To) {
+  if (!To.Allocate(From->Width(), From->Height(), ie8g, -1, 255))
+    throw EIEException("Not enough memory for the work image");
+  From->CopyRectTo(&To, 0, 0, 0, 0, From->Width(), From->Height(), false);
+}
+
+// A whole channel moved by the offsets, the uncovered part 0.
+void MoveChannel(TIEBitmap* Channel, int32_t OffsetX, int32_t OffsetY) {
+  if (OffsetX == 0 && OffsetY == 0) return;
+  Channel->MoveRegion(0, 0, Channel->Width() - 1, Channel->Height() - 1, OffsetX, OffsetY, 0, true);
+}
+
+uint8_t* WritableRow(TIEBitmap* B, int32_t y) {
+  auto* row = static_cast<uint8_t*>(B->GetScanline(y));
+  if (!row) throw EIEException("Cannot write a row of the image");
+  return row;
+}
+
+}  // namespace
+
+int64_t IEShadowSize(double Radius, int32_t OffsetX, int32_t OffsetY) {
+  if (std::isnan(Radius)) throw EIEException("Invalid shadow radius");
+  // Any blur reach beyond 2^40 pixels is larger than an image can be.
+  const double blur = std::clamp(std::trunc(5 * Radius), -1099511627776.0, 1099511627776.0);
+  return std::max<int64_t>(2 * MaxOffset(OffsetX, OffsetY) + int64_t(blur), 1);
+}
+
+namespace {
+
+// Whether a Width x Height ie8g and Format image can be had; they are
+// tried and freed.
+void ProbeCanvas(int64_t Width, int64_t Height, TIEPixelFormat Format) {
+  if (Width > std::numeric_limits<int32_t>::max() || Height > std::numeric_limits<int32_t>::max())
+    throw EIEException("Not enough memory for the shadow");
+  TIEBitmap probe, probeAlpha;
+  if (!probe.Allocate(int32_t(Width), int32_t(Height), Format, -1, 255) ||
+      !probeAlpha.Allocate(int32_t(Width), int32_t(Height), ie8g, -1, 255))
+    throw EIEException("Not enough memory for the shadow");
+}
+
+// The margin only stands for the transparency all round the image. Once
+// both margins are at least 1 pixel and at least the offset, the blur
+// (whose ends repeat the zero edge) and the move see the same zeros as with
+// any wider margin; and an offset that moves the blurred shape (at most 100
+// pixels beyond the image) off the image entirely leaves the same zeros
+// whatever its size. So both are bounded without changing the result, and
+// large radii or offsets cost no large canvas.
+int64_t InnerCanvasGrow(TIEBitmap* Bitmap, double Radius, int32_t OffsetX, int32_t OffsetY, int32_t& ox,
+                        int32_t& oy) {
+  const int64_t width = Bitmap->Width(), height = Bitmap->Height();
+  ox = int32_t(std::clamp<int64_t>(OffsetX, -(width + 101), width + 101));
+  oy = int32_t(std::clamp<int64_t>(OffsetY, -(height + 101), height + 101));
+  return std::min(IEShadowSize(Radius, OffsetX, OffsetY), std::max<int64_t>(2 * MaxOffset(ox, oy), 2));
+}
+
+}  // namespace
+
+void IECheckSoftShadow(TIEBitmap* Bitmap, double Radius, int32_t OffsetX, int32_t OffsetY, bool AdaptSize) {
+  if (std::isnan(Radius)) throw EIEException("Invalid shadow radius");
+  if (!Bitmap || !AdaptSize) return;
+  const int64_t grow = IEShadowSize(Radius, OffsetX, OffsetY);
+  // A resize that cannot get its memory would leave the image empty.
+  ProbeCanvas(Bitmap->Width() + grow, Bitmap->Height() + grow, Bitmap->PixelFormat());
+}
+
+void IECheckInnerShadow(TIEBitmap* Bitmap, double Radius, int32_t OffsetX, int32_t OffsetY) {
+  if (std::isnan(Radius)) throw EIEException("Invalid shadow radius");
+  if (!Bitmap || Bitmap->Width() <= 0 || Bitmap->Height() <= 0) return;
+  int32_t ox, oy;
+  const int64_t grow = InnerCanvasGrow(Bitmap, Radius, OffsetX, OffsetY, ox, oy);
+  ProbeCanvas(Bitmap->Width() + grow, Bitmap->Height() + grow, ie8g);
+}
+
+void IEAddSoftShadow(TIEBitmap* Bitmap, double Radius, int32_t OffsetX, int32_t OffsetY, int32_t Intensity,
+                     bool AdaptSize, const TRGB& ShadowColor, int32_t BGAlphaThreshold,
+                     const TIEProgressEvent& OnProgress, TObject* Sender) {
+  if (!Bitmap) return;
+  IECheckSoftShadow(Bitmap, Radius, OffsetX, OffsetY, AdaptSize);
+  if (AdaptSize) {
+    const int64_t grow = IEShadowSize(Radius, OffsetX, OffsetY);
+    const int32_t w = int32_t(Bitmap->Width() + grow), h = int32_t(Bitmap->Height() + grow);
+    Bitmap->AlphaChannel()->SetFull(false);
+    Bitmap->Resize(w, h, 0, 0, iehCenter, ievCenter);
+  }
+  TIEBitmap* A = Bitmap->AlphaChannel();
+  if (!A) return;
+  A->SetFull(false);
+  const int32_t width = Bitmap->Width(), height = Bitmap->Height();
+  if (width <= 0 || height <= 0) return;
+
+  // O: the shape before the shadow; A becomes the shadow.
+  TIEBitmap O;
+  CopyChannel(A, O);
+  if (BGAlphaThreshold > 0)
+    for (int32_t y = 0; y < height; ++y) {
+      uint8_t* o = WritableRow(&O, y);
+      for (int32_t x = 0; x < width; ++x)
+        if (o[x] < BGAlphaThreshold) o[x] = 0;
+    }
+  IEGaussianBlur(A, Radius, OnProgress, Sender);
+  MoveChannel(A, OffsetX, OffsetY);
+
+  const double b = 3 - std::clamp(Intensity, 0, 100) / 100.0 * 2;
+  const bool divide = b != 1;
+  const TIEPixelFormat format = Bitmap->PixelFormat();
+  if (format != ie24RGB && format != ie1g) return;
+  const double shadow[3] = {double(ShadowColor.b), double(ShadowColor.g), double(ShadowColor.r)};
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* o = WritableRow(&O, y);
+    uint8_t* s = WritableRow(A, y);
+    uint8_t* px = WritableRow(Bitmap, y);
+    for (int32_t x = 0; x < width; ++x) {
+      if (o[x] == 0 && s[x] != 0) {
+        if (format == ie24RGB) {
+          px[x * 3 + 0] = ShadowColor.b;
+          px[x * 3 + 1] = ShadowColor.g;
+          px[x * 3 + 2] = ShadowColor.r;
+        } else {
+          px[x >> 3] = uint8_t(px[x >> 3] & ~(0x80u >> (x & 7)));
+        }
+        if (divide) s[x] = uint8_t(std::trunc(s[x] / b));
+      } else if (format == ie24RGB && o[x] > 0 && o[x] < 255) {
+        const double fo = o[x] / 255.0, fs = s[x] / 255.0;
+        for (int c = 0; c < 3; ++c) {
+          uint8_t& p = px[x * 3 + c];
+          const double under = std::trunc(shadow[c] * fs + (1 - fs) * p);
+          p = uint8_t(std::trunc(p * fo + (1 - fo) * under));
+        }
+        s[x] = uint8_t(std::trunc((fo + fs * (1 - fo)) * 255));
+      } else {
+        s[x] = o[x];
+      }
+    }
+  }
+  Bitmap->UnmapAllRows();
+  A->UnmapAllRows();
+}
+
+void IEAddInnerShadow(TIEBitmap* Bitmap, double Radius, int32_t OffsetX, int32_t OffsetY, const TRGB& ShadowColor,
+                      const TIEProgressEvent& OnProgress, TObject* Sender) {
+  if (!Bitmap) return;
+  IECheckInnerShadow(Bitmap, Radius, OffsetX, OffsetY);
+  TIEBitmap* A = Bitmap->AlphaChannel();
+  if (!A) return;
+  A->SetFull(false);
+  const int32_t width = Bitmap->Width(), height = Bitmap->Height();
+  if (width <= 0 || height <= 0) return;
+  int32_t ox, oy;
+  const int64_t grow = InnerCanvasGrow(Bitmap, Radius, OffsetX, OffsetY, ox, oy);
+  const int32_t cw = int32_t(width + grow), ch = int32_t(height + grow);
+
+  TIEBitmap C;
+  CopyChannel(A, C);
+  C.Resize(cw, ch, 0, 255, iehCenter, ievCenter);
+  IEGaussianBlur(&C, Radius, OnProgress, Sender);
+  MoveChannel(&C, ox, oy);
+  if (Bitmap->PixelFormat() != ie24RGB) return;
+
+  const int32_t margin = int32_t(grow / 2);
+  const int32_t shadow[3] = {ShadowColor.b, ShadowColor.g, ShadowColor.r};
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* c = WritableRow(&C, y + margin) + margin;
+    uint8_t* px = WritableRow(Bitmap, y);
+    for (int32_t x = 0; x < width; ++x) {
+      const int32_t k = (255 - c[x]) * 1024;
+      for (int i = 0; i < 3; ++i) {
+        uint8_t& p = px[x * 3 + i];
+        // An arithmetic shift: the step rounds toward minus infinity.
+        p = uint8_t(p + (((shadow[i] - p) * k) >> 18));
+      }
+    }
+  }
+  Bitmap->UnmapAllRows();
+}
+
+// ---- Frame shadows ------------------------------------------------------------------
+
+namespace {
+
+// Multiplies pixel (x, y) by f in the 24-bit bitmap when it lies there,
+// else through the canvas.
+void Darken(TCanvas* Canvas, TBitmap* Bitmap, int64_t x, int64_t y, double f) {
+  if (Bitmap && x >= 0 && y >= 0 && x < Bitmap->Width() && y < Bitmap->Height()) {
+    auto* p = static_cast<uint8_t*>(Bitmap->ScanLine(int32_t(y))) + x * 3;
+    for (int i = 0; i < 3; ++i) p[i] = uint8_t(std::trunc(p[i] * f));
+    return;
+  }
+  if (!Canvas || x < INT32_MIN || y < INT32_MIN || x > INT32_MAX || y > INT32_MAX) return;
+  const TColor c = Canvas->Pixels(int32_t(x), int32_t(y));
+  if (c == TColor(-1)) return;  // outside what the canvas holds
+  const auto channel = [&](int shift) { return uint32_t(std::trunc(((uint32_t(c) >> shift) & 0xFF) * f)); };
+  Canvas->SetPixels(int32_t(x), int32_t(y), TColor(channel(0) | (channel(8) << 8) | (channel(16) << 16)));
+}
+
+TBitmap* Bitmap24(TBitmap* Bitmap) { return Bitmap && Bitmap->BitsPerPixel() == 24 ? Bitmap : nullptr; }
+
+// Darkens a band along one edge: `len` lines deep, each line running from
+// first + len to last - len + its index + overrun, fading as it leaves the
+// object. darkenAt(depth, along, factor) darkens one pixel of the band.
+template <class DarkenAt>
+void DrawEdgeShadow(int64_t len, int64_t first, int64_t last, int64_t overrun, DarkenAt darkenAt) {
+  if (len <= 0) return;
+  const double s = len / 3.0;
+  for (int64_t i = 0; i < len; ++i) {
+    const double t = (len - i) / s;
+    const double f = std::exp(-0.1 - t * t / 6);
+    for (int64_t k = first + len; k <= last - len + i + overrun; ++k) darkenAt(i, k, f);
+  }
+}
+
+}  // namespace
+
+void IEDrawRightShadow(TCanvas* Canvas, TBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  Bitmap = Bitmap24(Bitmap);
+  DrawEdgeShadow(int64_t(x2) - x1 + 1, y1, y2, 3,
+                 [&](int64_t i, int64_t r, double f) { Darken(Canvas, Bitmap, x1 + i, r, f); });
+}
+
+void IEDrawBottomShadow(TCanvas* Canvas, TBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  Bitmap = Bitmap24(Bitmap);
+  DrawEdgeShadow(int64_t(y2) - y1 + 1, x1, x2, 1,
+                 [&](int64_t i, int64_t c, double f) { Darken(Canvas, Bitmap, c, y1 + i, f); });
+}
+
+void IEDrawSoftRectShadow(TBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t Size,
+                          int32_t ExtraRight, int32_t ExtraBottom, TColor Color) {
+  Bitmap = Bitmap24(Bitmap);
+  if (!Bitmap) return;
+  const int64_t a = Size;
+  const int64_t mw = int64_t(x2) - x1 + 2 * a + 1, mh = int64_t(y2) - y1 + 2 * a + 1;
+  if (mw <= 0 || mh <= 0) return;
+  if (mw > TBitmap::MaxDimension || mh > TBitmap::MaxDimension) throw EIEException("Invalid shadow size");
+  TIEBitmap mask;
+  if (!mask.Allocate(int32_t(mw), int32_t(mh), ie8g, 0.0)) throw EIEException("Invalid shadow size");
+  // The shape: the rectangle widened by the extra reach, clipped to the mask.
+  const int64_t fx1 = std::max<int64_t>(a, 0), fy1 = std::max<int64_t>(a, 0);
+  const int64_t fx2 = std::min<int64_t>(int64_t(x2) - x1 + a + ExtraRight, mw - 1);
+  const int64_t fy2 = std::min<int64_t>(int64_t(y2) - y1 + a + ExtraBottom, mh - 1);
+  for (int64_t y = fy1; y <= fy2; ++y) {
+    uint8_t* row = WritableRow(&mask, int32_t(y));
+    for (int64_t x = fx1; x <= fx2; ++x) row[x] = 255;
+  }
+  IEBlurGrayRect(&mask, 0, 0, int32_t(mw - 1), int32_t(mh - 1), a / 2.0);
+  const double colour[3] = {double((uint32_t(Color) >> 16) & 0xFF), double((uint32_t(Color) >> 8) & 0xFF),
+                            double(uint32_t(Color) & 0xFF)};
+  const int64_t rFrom = std::max<int64_t>(int64_t(y1) - a, 0), rTo = std::min<int64_t>(int64_t(y2) + a, Bitmap->Height() - 1);
+  const int64_t cFrom = std::max<int64_t>(int64_t(x1) - a, 0), cTo = std::min<int64_t>(int64_t(x2) + a, Bitmap->Width() - 1);
+  for (int64_t r = rFrom; r <= rTo; ++r) {
+    auto* row = static_cast<uint8_t*>(Bitmap->ScanLine(int32_t(r)));
+    const uint8_t* m = static_cast<const uint8_t*>(mask.GetScanline(int32_t(r - y1 + a)));
+    for (int64_t i = cFrom; i <= cTo; ++i) {
+      if (i >= x1 && i < x2 && r >= y1 && r < y2) continue;
+      const double l = 1 - m[i - x1 + a] / 255.0;
+      for (int c = 0; c < 3; ++c) {
+        uint8_t& p = row[i * 3 + c];
+        p = uint8_t(std::trunc(l * p + (1 - l) * colour[c]));
+      }
+    }
+  }
+}

@@ -1,0 +1,516 @@
+// The separable resampler: eight filter kernels, contributor lists with
+// integer weights, a horizontal pass into a work plane and a vertical pass
+// out of it, both split over the worker pool for images in memory; and the
+// dispatcher IEResampleFiltered that sends each filter and format to its
+// worker.
+#include "imaging/container/ie_bitmap.h"
+#include "imaging/settings/ie_global_settings.h"
+#include "imaging/pixel/progress.h"
+#include "imaging/processing/resample/resample.h"
+#include "imaging/processing/resample/resample_rows.h"
+#include "imaging/processing/engine/row_access.h"
+#include "imaging/processing/engine/worker_pool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+// ---- Kernels ----
+
+double IEFilterTriangle(double x) {
+  const double a = std::fabs(x);
+  return a < 1 ? 1 - a : 0;
+}
+
+double IEFilterHermite(double x) {
+  const double a = std::fabs(x);
+  return a < 1 ? (2 * a - 3) * a * a + 1 : 0;
+}
+
+double IEFilterBell(double x) {
+  const double a = std::fabs(x);
+  if (a < 0.5) return 0.75 - a * a;
+  if (a < 1.5) return 0.5 * (a - 1.5) * (a - 1.5);
+  return 0;
+}
+
+double IEFilterBSpline(double x) {
+  const double a = std::fabs(x);
+  if (a < 1) return 0.5 * a * a * a - a * a + 2.0 / 3.0;
+  if (a < 2) return (2 - a) * (2 - a) * (2 - a) / 6;
+  return 0;
+}
+
+namespace {
+double Sinc(double t) {
+  if (t == 0) return 1;
+  const double p = std::numbers::pi * t;
+  return std::sin(p) / p;
+}
+}  // namespace
+
+double IEFilterLanczos3(double x) {
+  const double a = std::fabs(x);
+  return a < 3 ? Sinc(a) * Sinc(a / 3) : 0;
+}
+
+double IEFilterMitchell(double x) {
+  const double a = std::fabs(x);
+  if (a < 1) return (7 * a * a * a - 12 * a * a + 16.0 / 3.0) / 6;
+  if (a < 2) return (-7.0 / 3.0 * a * a * a + 12 * a * a - 20 * a + 32.0 / 3.0) / 6;
+  return 0;
+}
+
+double IEFilterBox(double x) { return x > -0.5 && x <= 0.5 ? 1 : 0; }
+
+double IEFilterLinear(double x) {
+  if (x >= -1 && x < 0) return 1 + x;
+  if (x >= 0 && x < 1) return 1 - x;
+  return 0;
+}
+
+namespace {
+
+struct TKernel {
+  double (*f)(double) = nullptr;
+  double Support = 0;
+};
+
+TKernel KernelOf(TResampleFilter Filter) {
+  switch (Filter) {
+    case rfTriangle: return {IEFilterTriangle, 1.0};
+    case rfHermite: return {IEFilterHermite, 1.0};
+    case rfBell: return {IEFilterBell, 1.5};
+    case rfBSpline: return {IEFilterBSpline, 2.0};
+    case rfLanczos3: return {IEFilterLanczos3, 3.0};
+    case rfMitchell: return {IEFilterMitchell, 2.0};
+    case rfNearest: return {IEFilterBox, 1.0};
+    case rfLinear: return {IEFilterLinear, 1.0};
+    default: return {};
+  }
+}
+
+// Weights are kept in 1/65536 units: with coarser ones every weight of a
+// strong reduction (more than a few hundred times) rounds to 0.
+constexpr double kWeightOne = 65536.0;
+
+struct TContrib {
+  int32_t Index;
+  int32_t Weight;
+};
+struct TContribList {
+  std::vector<TContrib> Items;
+  int64_t Sum = 0;
+};
+
+// One list per destination sample: the source samples and their weights.
+std::vector<TContribList> BuildContribs(int32_t SrcSize, int32_t DstSize, const TKernel& K) {
+  const double s = (SrcSize == 1 || DstSize == 1) ? double(DstSize) / SrcSize : double(DstSize - 1) / (SrcSize - 1);
+  std::vector<TContribList> lists(static_cast<size_t>(DstSize));
+  const double w = s < 1 ? K.Support / s : K.Support;
+  const double fs = s < 1 ? s : 1.0;
+  for (int32_t i = 0; i < DstSize; ++i) {
+    TContribList& l = lists[size_t(i)];
+    const double c = i / s;
+    const int64_t lo = int64_t(std::floor(c - w)), hi = int64_t(std::ceil(c + w));
+    for (int64_t j = lo; j <= hi; ++j) {
+      const int32_t weight = int32_t(std::nearbyint(K.f((c - double(j)) * fs) * kWeightOne * fs));
+      if (weight == 0) continue;
+      // Mirrored at the edges, then kept inside for very small sources.
+      int64_t m = j < 0 ? -j : (j >= SrcSize ? 2 * int64_t(SrcSize) - 1 - j : j);
+      m = std::clamp<int64_t>(m, 0, SrcSize - 1);
+      l.Items.push_back({int32_t(m), weight});
+      l.Sum += weight;
+    }
+    // No weight survived: the nearest source sample stands in.
+    if (l.Items.empty()) {
+      l.Items.push_back({int32_t(std::clamp<int64_t>(std::llround(c), 0, SrcSize - 1)), int32_t(kWeightOne)});
+      l.Sum = int64_t(kWeightOne);
+    }
+  }
+  return lists;
+}
+
+template <class T>
+inline T ClampSample(int64_t v, int64_t Max) {
+  return T(v < 0 ? 0 : (v > Max ? Max : v));
+}
+
+// Accumulated value divided by the weights (a zero sum counts as one unit).
+inline int64_t Divide(int64_t acc, int64_t sum) { return sum != 0 ? acc / sum : acc / int64_t(kWeightOne); }
+
+// Whether every weighted sum of a list stays in 32 bits for samples up to
+// Max (a thousandfold reduction has thousands of small weights).
+bool FitsInt32(const std::vector<TContribList>& Lists, int64_t Max) {
+  for (const TContribList& l : Lists) {
+    int64_t sum = 0;
+    for (const TContrib& c : l.Items) sum += c.Weight < 0 ? -int64_t(c.Weight) : int64_t(c.Weight);
+    if (sum * Max >= INT32_MAX || (l.Sum < 0 ? -l.Sum : l.Sum) * Max >= INT32_MAX) return false;
+  }
+  return true;
+}
+
+// 1 / the weight sum of a list (a zero sum counts as one unit).
+inline double InverseSum(const TContribList& l) { return l.Sum != 0 ? 1.0 / double(l.Sum) : 1.0 / kWeightOne; }
+
+// Progress of the two passes, in steps of the source height plus the
+// destination height.
+struct TPassProgress {
+  TPassProgress(const TIEProgressEvent& Event, TObject* Owner, int32_t sh, int32_t dh)
+      : OnProgress(Event), Sender(Owner), Step(100.0 / (double(sh) + dh + 0.5)) {}
+  void Poll() { ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(Step * double(RowsDone.load()))), Last); }
+
+  const TIEProgressEvent& OnProgress;
+  TObject* Sender;
+  const double Step;
+  std::atomic<int64_t> RowsDone{0};
+  int32_t Last = -1;
+};
+
+// One pass over the rows of Image, shared out over the worker pool in small
+// strips when its rows lie in memory (one strip otherwise). Every task calls
+// MakeRow() once for a row worker with scratch of its own, and hands that
+// worker (y, the row's pixels or null) for each row of its strips in order.
+template <class MakeRow>
+void RunPass(TIEBitmap* Image, TPassProgress& Progress, const MakeRow& makeRow) {
+  const std::vector<uint8_t*> rows = proc_rows::MemoryRows(Image);
+  const int32_t workers = rows.empty() ? 1 : IEProcThreadCount(Image);
+  IERunRowQueue(
+      Image->Height(), workers,
+      [&](const TIENextStrip& Next) {
+        auto row = makeRow();
+        TIERowStrip strip;
+        while (Next(strip))
+          for (int32_t y = strip.First; y < strip.First + strip.Count; ++y) {
+            row(y, rows.empty() ? Image->GetScanline(y) : rows[size_t(y)]);
+            ++Progress.RowsDone;
+            if (workers == 1) Progress.Poll();  // one task runs on the calling thread
+          }
+      },
+      [&] { Progress.Poll(); });
+}
+
+// The two passes over 8-bit samples with 32-bit sums: the horizontal lists
+// padded to one length (zero weights) so that the row loop has no per-pixel
+// bookkeeping, and the work plane left uninitialised (every byte of it is
+// written by the horizontal pass). Same results as the general form below.
+void SeparableResample8(TIEBitmap* Source, TIEBitmap* Dest, const std::vector<TContribList>& horiz,
+                        const std::vector<TContribList>& vert, int32_t C, const TIEProgressEvent& OnProgress,
+                        TObject* Sender) {
+  const int32_t sw = Source->Width(), sh = Source->Height();
+  const int32_t dw = Dest->Width(), dh = Dest->Height();
+  size_t n = 1;
+  for (const TContribList& l : horiz) n = std::max(n, l.Items.size());
+  std::vector<int32_t> idx(proc_rows::PlaneSize(dw, int64_t(n), 1)), wts(idx.size(), 0);
+  std::vector<double> inv(static_cast<size_t>(dw));
+  for (size_t x = 0; x < size_t(dw); ++x) {
+    const TContribList& l = horiz[x];
+    for (size_t k = 0; k < n; ++k) {
+      const TContrib& c = l.Items[k < l.Items.size() ? k : 0];
+      idx[x * n + k] = c.Index;
+      wts[x * n + k] = k < l.Items.size() ? c.Weight : 0;
+    }
+    inv[x] = InverseSum(l);
+  }
+  // The dense form: every list as one run of source pixels with 16-bit
+  // weights (repeated mirror pixels merged), when the weights fit, which
+  // they do for reductions of about half and more.
+  int32_t span = 1;
+  for (const TContribList& l : horiz) {
+    int32_t a = INT32_MAX, b = 0;
+    for (const TContrib& c : l.Items) {
+      a = std::min(a, c.Index);
+      b = std::max(b, c.Index);
+    }
+    span = std::max(span, b - a + 1);
+  }
+  const int32_t n4 = (span + 3) / 4 * 4;
+  std::vector<int32_t> denseStart;
+  std::vector<int16_t> dense;
+  if (n4 <= sw) {
+    denseStart.resize(size_t(dw));
+    dense.assign(proc_rows::PlaneSize(dw, n4, 1), 0);
+    std::vector<int32_t> merged(static_cast<size_t>(n4));
+    size_t wide = 0;
+    for (size_t x = 0; x < size_t(dw); ++x) {
+      const TContribList& l = horiz[x];
+      int32_t a = INT32_MAX;
+      for (const TContrib& c : l.Items) a = std::min(a, c.Index);
+      a = std::min(a, sw - n4);
+      std::fill(merged.begin(), merged.end(), 0);
+      for (const TContrib& c : l.Items) merged[size_t(c.Index - a)] += c.Weight;
+      denseStart[x] = a;
+      for (size_t k = 0; k < size_t(n4); ++k) {
+        if (merged[k] < INT16_MIN || merged[k] > INT16_MAX) denseStart[x] = -1;
+        dense[x * size_t(n4) + k] = int16_t(merged[k]);
+      }
+      if (denseStart[x] < 0) ++wide;
+    }
+    // An enlargement (weights up to one whole unit): the plain lists.
+    if (wide * 8 > size_t(dw)) dense.clear();
+  }
+  const size_t planeRow = size_t(dw) * size_t(C);
+  std::unique_ptr<uint8_t[]> plane(new uint8_t[proc_rows::PlaneSize(dw, sh, C)]);
+
+  TPassProgress progress(OnProgress, Sender, sh, dh);
+  RunPass(Source, progress, [&] {
+    return [&](int32_t y, void* pixels) {
+      const auto* row = static_cast<const uint8_t*>(pixels);
+      if (!row) throw EIEException("Cannot read a row of the image");
+      if (!dense.empty())
+        resample_rows::HorizIntDense(row, sw, C, plane.get() + size_t(y) * planeRow, dw, denseStart.data(),
+                                     dense.data(), n4, idx.data(), wts.data(), int32_t(n), inv.data());
+      else
+        resample_rows::HorizInt(row, sw, C, plane.get() + size_t(y) * planeRow, dw, idx.data(), wts.data(),
+                                int32_t(n), inv.data());
+    };
+  });
+  RunPass(Dest, progress, [&] {
+    return [&, acc = std::vector<int32_t>(planeRow), rows = std::vector<const uint8_t*>(),
+            w = std::vector<int32_t>()](int32_t y, void* pixels) mutable {
+      const TContribList& l = vert[size_t(y)];
+      rows.clear();
+      w.clear();
+      for (const TContrib& c : l.Items) {
+        rows.push_back(plane.get() + size_t(c.Index) * planeRow);
+        w.push_back(c.Weight);
+      }
+      auto* out = static_cast<uint8_t*>(pixels);
+      if (!out) throw EIEException("Cannot write a row of the image");
+      resample_rows::VertInt(rows.data(), w.data(), int32_t(w.size()), int32_t(planeRow), InverseSum(l), acc.data(),
+                             out);
+    };
+  });
+  Dest->UnmapAllRows();
+}
+
+// The two passes over samples of type T with C channels (Max: the largest
+// sample). Rows of 1-bit sources arrive already expanded to bytes.
+template <class T, int C>
+void SeparableResample(TIEBitmap* Source, TIEBitmap* Dest, const TKernel& K, int64_t Max,
+                       const TIEProgressEvent& OnProgress, TObject* Sender) {
+  const int32_t sw = Source->Width(), sh = Source->Height();
+  const int32_t dw = Dest->Width(), dh = Dest->Height();
+  if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
+  const std::vector<TContribList> horiz = BuildContribs(sw, dw, K);
+  const std::vector<TContribList> vert = BuildContribs(sh, dh, K);
+  if constexpr (sizeof(T) == 1) {
+    if (FitsInt32(horiz, Max) && FitsInt32(vert, Max)) {
+      SeparableResample8(Source, Dest, horiz, vert, C, OnProgress, Sender);
+      return;
+    }
+  }
+  std::vector<T> plane(proc_rows::PlaneSize(dw, sh, C));
+  const size_t planeRow = size_t(dw) * C;
+
+  TPassProgress progress(OnProgress, Sender, sh, dh);
+  // Horizontal pass.
+  RunPass(Source, progress, [&] {
+    return [&](int32_t y, void* pixels) {
+      const T* row = static_cast<const T*>(pixels);
+      if (!row) throw EIEException("Cannot read a row of the image");
+      T* out = plane.data() + size_t(y) * planeRow;
+      for (int32_t x = 0; x < dw; ++x) {
+        const TContribList& l = horiz[size_t(x)];
+        int64_t acc[C] = {};
+        for (const TContrib& c : l.Items) {
+          const T* px = row + size_t(c.Index) * C;
+          for (int ch = 0; ch < C; ++ch) acc[ch] += int64_t(c.Weight) * px[ch];
+        }
+        for (int ch = 0; ch < C; ++ch) out[size_t(x) * C + ch] = ClampSample<T>(Divide(acc[ch], l.Sum), Max);
+      }
+    };
+  });
+  // Vertical pass.
+  RunPass(Dest, progress, [&] {
+    return [&, acc = std::vector<int64_t>(planeRow)](int32_t y, void* pixels) mutable {
+      std::fill(acc.begin(), acc.end(), 0);
+      const TContribList& l = vert[size_t(y)];
+      for (const TContrib& c : l.Items) {
+        const T* in = plane.data() + size_t(c.Index) * planeRow;
+        for (size_t i = 0; i < planeRow; ++i) acc[i] += int64_t(c.Weight) * in[i];
+      }
+      T* out = static_cast<T*>(pixels);
+      if (!out) throw EIEException("Cannot write a row of the image");
+      for (size_t i = 0; i < planeRow; ++i) out[i] = ClampSample<T>(Divide(acc[i], l.Sum), Max);
+    };
+  });
+  Dest->UnmapAllRows();
+}
+
+TResampleFilter DefaultFilter() { return IEGetGlobalSettings()->DefaultResampleFilter(); }
+
+// The filters of the platform scaler that this platform lacks, mapped to
+// the nearest of our own.
+TResampleFilter ScalerFilter(TResampleFilter Filter) {
+  switch (Filter) {
+    case rfWICNearestNeighbor: return rfNone;
+    case rfWICLinear: return rfBilinear;
+    case rfWICCubic: return rfBicubic;
+    case rfWICFant: return rfFastLinear;
+    case rfWICCubicHQ: return rfLanczos3;
+    default: return Filter;
+  }
+}
+
+bool IsKernel(TResampleFilter Filter) { return Filter >= rfTriangle && Filter <= rfLinear; }
+
+// ie1g rows expanded to one byte a pixel (set bit 255).
+std::unique_ptr<TIEBitmap> ExpandBits(TIEBitmap* Source) {
+  auto grey = std::make_unique<TIEBitmap>();
+  if (!grey->Allocate(Source->Width(), Source->Height(), ie8g, -1, 255))
+    throw EIEException("Not enough memory for the work image");
+  std::vector<uint8_t> row(size_t(Source->Width()));
+  for (int32_t y = 0; y < Source->Height(); ++y) {
+    const auto* bits = static_cast<const uint8_t*>(Source->GetScanline(y));
+    if (!bits) throw EIEException("Cannot read a row of the image");
+    for (int32_t x = 0; x < Source->Width(); ++x) row[size_t(x)] = (bits[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+    auto* out = static_cast<uint8_t*>(grey->GetScanline(y));
+    std::copy(row.begin(), row.end(), out);
+  }
+  grey->UnmapAllRows();
+  return grey;
+}
+
+}  // namespace
+
+void IEResampleFiltered(TIEBitmap* Source, TIEBitmap* Dest, TIEBitmap* SourceAlpha, TResampleFilter Filter,
+                        const TIEProgressEvent& OnProgress, TObject* Sender, const TRect* SourceRect) {
+  if (!Source || !Dest || Source->Width() <= 0 || Source->Height() <= 0 || Dest->Width() <= 0 ||
+      Dest->Height() <= 0)
+    return;
+  if (Source->Width() == 1 && Source->Height() == 1) {
+    IEFillFromSinglePixel(Source, Dest);
+    return;
+  }
+  Filter = ScalerFilter(Filter);
+  const TIEPixelFormat sf = Source->PixelFormat(), df = Dest->PixelFormat();
+  if (Filter == rfBilinear || Filter == rfBicubic) {
+    if ((sf == ie8g || sf == ie24RGB || sf == ie32RGB) && df == sf) {
+      IEResampleInterpolated(Source, Dest, SourceAlpha, Filter == rfBicubic, OnProgress, Sender);
+      return;
+    }
+    if ((sf == ie48RGB || sf == ie16g) && df == sf) {
+      IEResampleInterpolated16(Source, Dest, Filter == rfBicubic, OnProgress, Sender);
+      return;
+    }
+    Filter = ScalerFilter(DefaultFilter());
+  }
+  // Grey stays grey: the projections of a grey image average its areas, as
+  // rfFastLinear does, rather than turning it black and white.
+  if (sf == ie8g && df == ie8g) {
+    IEResampleSeparable(Source, Dest, Filter, SourceRect);
+    return;
+  }
+  if (sf == ie16g && df == ie16g) {
+    IEResampleSeparable16(Source, Dest, Filter);
+    return;
+  }
+  std::unique_ptr<TIEBitmap> copy;
+  TIEBitmap* work = Source;
+  if (sf != ie24RGB) {
+    copy = std::make_unique<TIEBitmap>();
+    if (!copy->Allocate(Source->Width(), Source->Height(), ie24RGB, -1, 255))
+      throw EIEException("Not enough memory for the work image");
+    copy->CopyAndConvertFormat(Source);
+    work = copy.get();
+  }
+  if (Filter == rfProjectBW || Filter == rfProjectWB) {
+    IEProject24To1Bit(work, Dest, Filter == rfProjectWB, OnProgress, Sender);
+    return;
+  }
+  if (Dest->PixelFormat() != ie24RGB) {
+    Dest->Allocate(Dest->Width(), Dest->Height(), ie24RGB, -1, 255);
+  }
+  if (Filter == rfFastLinear) {
+    IEResampleFastLinear24(work, Dest, OnProgress, Sender, SourceRect);
+  } else if (Filter == rfBilinear || Filter == rfBicubic) {
+    IEResampleInterpolated(work, Dest, copy ? nullptr : SourceAlpha, Filter == rfBicubic, OnProgress, Sender);
+  } else if (IsKernel(Filter)) {
+    SeparableResample<uint8_t, 3>(work, Dest, KernelOf(Filter), 255, OnProgress, Sender);
+  } else {
+    IEStretchNearest(work, Dest, OnProgress, Sender);
+  }
+}
+
+namespace {
+
+// The one-channel resampler of 8-bit (T uint8_t) and 16-bit grey images.
+template <class T>
+void ResampleGrey(TIEBitmap* Source, TIEBitmap* Dest, TResampleFilter Filter, const TRect* SourceRect) {
+  constexpr bool wide = sizeof(T) == 2;
+  const TIEPixelFormat format = wide ? ie16g : ie8g;
+  if (!Source || !Dest || Source->PixelFormat() != format || Dest->PixelFormat() != format) return;
+  if (Source->Width() <= 0 || Source->Height() <= 0 || Dest->Width() <= 0 || Dest->Height() <= 0) return;
+  if (Source->Width() == 1 && Source->Height() == 1) {
+    IEFillFromSinglePixel(Source, Dest);
+    return;
+  }
+  Filter = ScalerFilter(Filter);
+  const TIEProgressEvent none;
+  if (Filter == rfBilinear || Filter == rfBicubic) {
+    if constexpr (wide)
+      IEResampleInterpolated16(Source, Dest, Filter == rfBicubic, none, nullptr);
+    else
+      IEResampleInterpolated(Source, Dest, Source->AlphaChannelOpt(), Filter == rfBicubic, none, nullptr);
+  } else if (Filter == rfFastLinear || Filter == rfProjectBW || Filter == rfProjectWB) {
+    if constexpr (wide)
+      IEResampleFastLinear16(Source, Dest, none, nullptr);
+    else
+      IEResampleFastLinear8(Source, Dest, none, nullptr, SourceRect);
+  } else if (IsKernel(Filter)) {
+    SeparableResample<T, 1>(Source, Dest, KernelOf(Filter), wide ? 65535 : 255, none, nullptr);
+  } else {
+    IEStretchNearest(Source, Dest, none, nullptr);
+  }
+}
+
+}  // namespace
+
+void IEResampleSeparable(TIEBitmap* Source, TIEBitmap* Dest, TResampleFilter Filter, const TRect* SourceRect) {
+  ResampleGrey<uint8_t>(Source, Dest, Filter, SourceRect);
+}
+
+void IEResampleSeparable16(TIEBitmap* Source, TIEBitmap* Dest, TResampleFilter Filter) {
+  ResampleGrey<uint16_t>(Source, Dest, Filter, nullptr);
+}
+
+void IEResample1Bit(TIEBitmap* Source, TIEBitmap* Dest, TResampleFilter Filter) {
+  if (!Source || !Dest || Source->PixelFormat() != ie1g) return;
+  if (Source->Width() <= 0 || Source->Height() <= 0 || Dest->Width() <= 0 || Dest->Height() <= 0) return;
+  Filter = ScalerFilter(Filter);
+  const TIEProgressEvent none;
+  if (Filter == rfProjectBW || Filter == rfProjectWB) {
+    IEProject1Bit(Source, Dest, Filter == rfProjectWB, none, nullptr);
+    return;
+  }
+  if (Dest->PixelFormat() != ie24RGB) Dest->Allocate(Dest->Width(), Dest->Height(), ie24RGB, -1, 255);
+  if (Source->Width() == 1 && Source->Height() == 1) {
+    IEFillFromSinglePixel(Source, Dest);
+    return;
+  }
+  if (Filter == rfFastLinear || Filter == rfBilinear || Filter == rfBicubic) {
+    IEResample1BitToGray(Source, Dest, none, nullptr);
+    return;
+  }
+  if (!IsKernel(Filter)) {
+    // Nearest neighbour, then the bits become grey pixels.
+    TIEBitmap bits(Dest->Width(), Dest->Height(), ie1g, -1);
+    IEStretchNearest(Source, &bits, none, nullptr);
+    Dest->CopyAndConvertFormat(&bits);
+    return;
+  }
+  std::unique_ptr<TIEBitmap> grey = ExpandBits(Source);
+  TIEBitmap out;
+  if (!out.Allocate(Dest->Width(), Dest->Height(), ie8g, -1, 255))
+    throw EIEException("Not enough memory for the work image");
+  SeparableResample<uint8_t, 1>(grey.get(), &out, KernelOf(Filter), 255, none, nullptr);
+  for (int32_t y = 0; y < Dest->Height(); ++y) {
+    const auto* g = static_cast<const uint8_t*>(out.GetScanline(y));
+    auto* d = static_cast<TRGB*>(Dest->GetScanline(y));
+    for (int32_t x = 0; x < Dest->Width(); ++x) d[x] = TRGB{g[x], g[x], g[x]};
+  }
+  Dest->UnmapAllRows();
+}
