@@ -3,7 +3,7 @@
 // border, the black-and-white threshold and the joining of two images. They
 // run on the engine's worker pool and row planes, a layer above, so the
 // container declares what it needs here and the start-up installs the
-// engine's implementation (imaging/processing/bitmap_geometry_service.h).
+// engine's implementation (imaging/processing/geometry/bitmap_geometry_service.h).
 // Until one is installed every call raises EIEException
 // "Image geometry is not available".
 #pragma once

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/processing/bitmap_geometry_service.h"
+#include "imaging/processing/geometry/bitmap_geometry_service.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "imaging/processing/color/histogram_match.h"
 
-#include "imaging/processing/geometry_routines.h"
+#include "imaging/processing/geometry/geometry_routines.h"
 
 #include <cmath>
 #include <cstdlib>

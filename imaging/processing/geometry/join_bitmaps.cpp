@@ -4,7 +4,7 @@
 // of the two copies into the destination. TIEBitmap::JoinBitmaps reaches
 // the worker through the container's image geometry; it lives here, beside
 // the comparison.
-#include "imaging/processing/join_two_bitmaps.h"
+#include "imaging/processing/geometry/join_two_bitmaps.h"
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/pixel/progress.h"

@@ -1,8 +1,8 @@
-#include "imaging/processing/bitmap_geometry_service.h"
+#include "imaging/processing/geometry/bitmap_geometry_service.h"
 
 #include "imaging/container/bitmap_geometry.h"
-#include "imaging/processing/join_two_bitmaps.h"
-#include "imaging/processing/geometry_routines.h"
+#include "imaging/processing/geometry/join_two_bitmaps.h"
+#include "imaging/processing/geometry/geometry_routines.h"
 #include "imaging/processing/color/gray_threshold.h"
 
 namespace {
