@@ -39,6 +39,11 @@ class TIEBitmapGeometry {
   // Resamples the image and its alpha channel in place to NewWidth x NewHeight.
   virtual void ResampleInPlace(TIEBitmap* Bitmap, TResampleFilter Filter, int32_t NewWidth, int32_t NewHeight,
                                TIEProgressEvent& OnProgress, TObject* Sender) = 0;
+  // Scaled becomes the dxSrc x dySrc rectangle at xSrc, ySrc of Source
+  // resampled by Filter to dxDst x dyDst (the filtered route of
+  // TIEBitmap::StretchRectTo); false when no work image can be had.
+  virtual bool ScaleRect(TIEBitmap* Source, int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, int32_t dxDst,
+                         int32_t dyDst, TResampleFilter Filter, TIEBitmap* Scaled) = 0;
 
   // Crops to Rect turned by Angle about its centre.
   virtual void CropRotatedRect(TIEBitmap* Bitmap, const TRect& Rect, double Angle, TIEAntialiasMode AntialiasMode) = 0;

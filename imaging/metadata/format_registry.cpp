@@ -304,10 +304,6 @@ bool IEHasStandardCodec(TIOFileType FileType) { return State().Codecs.count(File
 
 bool IEFormatRegistered(TIOFileType FileType) { return IEFormatInfoFromType(FileType) != nullptr; }
 
-// The settings object lists the registry's entries through these.
-int32_t TIEGlobalSettings::FileFormatCount() const { return IEFileFormatCount(); }
-TIEFileFormatInfo* TIEGlobalSettings::GetFileFormat(int32_t Index) const { return IEGetFileFormat(Index); }
-
 bool IEVectorObjectsEnabled() { return State().VectorObjects; }
 void IESetVectorObjectsEnabled(bool Value) { State().VectorObjects = Value; }
 

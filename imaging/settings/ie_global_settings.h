@@ -502,8 +502,9 @@ class TIEGlobalSettings : public TObject {
   // This instance's own version object, held for the unit that defines it.
   TIEVersion* VazuzAdVersion() const;
   void SetVazuzAdVersion(std::shared_ptr<TIEVersion> V);
-  // The format registry keeps its own list; these read it (defined with the
-  // registry).
+  // The format registry keeps its own list; these read it through the
+  // listing the start-up hands down (IESetFileFormatListing): an empty list
+  // until then.
   int32_t FileFormatCount() const;
   // The entry at Index; null outside the list.
   TIEFileFormatInfo* GetFileFormat(int32_t Index) const;
@@ -754,5 +755,11 @@ using TIEVectorObjectsCountHook = int32_t (*)(TObject* View);
 void IESetDefaultConvertColorFunction(TIEConvertColorFunction Function);
 
 void IESetVectorObjectsHooks(TIEIsVectorObjectsViewHook IsView, TIEVectorObjectsCountHook Count);
+
+// The format registry's count and entries, which the start-up hands down
+// (FileFormatCount, GetFileFormat); nulls take them away again.
+using TIEFileFormatCountFunction = int32_t (*)();
+using TIEGetFileFormatFunction = TIEFileFormatInfo* (*)(int32_t Index);
+void IESetFileFormatListing(TIEFileFormatCountFunction Count, TIEGetFileFormatFunction Get);
 bool IEIsVectorObjectsView(TObject* View);
 int32_t IEVectorObjectsCount(TObject* View);

@@ -39,6 +39,11 @@ TEST_F(WithoutGeometryTest, EveryOperationRaisesAndLeavesTheImage) {
        }},
       {"auto crop", [](TIEBitmap& b) { b.AutoCrop(0, clWhite, 0.0); }},
       {"join", [](TIEBitmap& b) { b.JoinBitmaps(nullptr, nullptr, false, clWhite, false, 0.99, false, 1.0); }},
+      {"filtered stretch",
+       [](TIEBitmap& b) {
+         TIEBitmap dest(4, 3, ie24RGB);
+         b.StretchRectTo(&dest, 0, 0, 4, 3, 0, 0, 8, 6, rfFastLinear, 255, 1.0);
+       }},
       {"threshold to 1 bit",
        [](TIEBitmap& b) {
          b.SetDefaultDitherMethod(ieThreshold);
@@ -63,7 +68,8 @@ TEST_F(WithoutGeometryTest, EveryOperationRaisesAndLeavesTheImage) {
 }
 
 TEST_F(WithoutGeometryTest, WorkWithoutTheEngineStillRuns) {
-  // Mirrors, plain crops and plain grey conversions are the container's own.
+  // Mirrors, plain crops, plain grey conversions and unfiltered stretches
+  // are the container's own.
   TIEBitmap b(8, 6, ie24RGB);
   b.Fill(double(clWhite));
   b.Flip(fdHorizontal);
@@ -71,6 +77,15 @@ TEST_F(WithoutGeometryTest, WorkWithoutTheEngineStillRuns) {
   EXPECT_EQ(b.Width(), 4);
   b.SetPixelFormat(ie8g);
   EXPECT_EQ(b.PixelFormat(), ie8g);
+  // A stretch without filter copies nearest pixels itself.
+  TIEBitmap dest(2, 2, ie24RGB);
+  dest.Fill(double(clBlack));
+  TIEBitmap red(4, 4, ie24RGB);
+  red.Fill(double(clRed));
+  red.StretchRectTo(&dest, 0, 0, 2, 2, 0, 0, 4, 4, rfNone, 255, 1.0);
+  const auto* px = static_cast<const TRGB*>(dest.GetScanline(1));
+  EXPECT_EQ(px[1].r, 255);
+  EXPECT_EQ(px[1].b, 0);
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 #include "imaging/container/io_multi_params.h"
 #include "imaging/container/multi_bitmap.h"
 #include "imaging/io/image_file_io_service.h"
+#include "imaging/io/io_params_read.h"
+#include "imaging/metadata/io_params.h"
+#include "imaging/metadata/params_reader.h"
 #include "imaging/mio/mio_container_services.h"
 #include "platform/rtl/streams.h"
 
@@ -29,10 +32,12 @@ class WithoutFileFrontEndsTest : public ::testing::Test {
     ASSERT_TRUE(picture.Write(fFile));
     IESetImageFileIO(nullptr);
     IESetMultiFrameFileIO(nullptr);
+    IESetParamsReader(nullptr);
   }
   void TearDown() override {
     IESetImageFileIO(&IEFrontEndImageFileIO());
     IESetMultiFrameFileIO(&IEMIOMultiFrameFileIO());
+    IESetParamsReader(&IEFrontEndParamsReader());
   }
 
   QTemporaryDir fDir;
@@ -94,6 +99,29 @@ TEST_F(WithoutFileFrontEndsTest, MultiFrameCallsRaise) {
   EXPECT_EQ(mb.Count(), 0);
   TIOMultiParams params;
   ExpectRaises([&] { params.Read(file, 0); }, "Multi-frame file input and output is not available");
+}
+
+TEST_F(WithoutFileFrontEndsTest, ParameterReadsRaise) {
+  const String file = fFile;
+  const struct {
+    const char* name;
+    std::function<void(TIOParams&)> run;
+  } cases[] = {
+      {"file by type", [&](TIOParams& p) { p.Read(file, TIOFileType(0)); }},
+      {"file by extension", [&](TIOParams& p) { p.Read(file, true); }},
+      {"stream",
+       [&](TIOParams& p) {
+         TFileStream s(file, fmOpenRead);
+         p.Read(&s);
+       }},
+      {"buffer", [&](TIOParams& p) { p.Read("BM", 2); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TIOParams params(nullptr);
+    ExpectRaises([&] { c.run(params); }, "Image file input and output is not available");
+    EXPECT_EQ(params.Width(), 0);
+  }
 }
 
 TEST_F(WithoutFileFrontEndsTest, FrameLoadReportsInsteadOfRaising) {

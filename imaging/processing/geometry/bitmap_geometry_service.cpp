@@ -4,6 +4,7 @@
 #include "imaging/processing/geometry/join_two_bitmaps.h"
 #include "imaging/processing/geometry/geometry_routines.h"
 #include "imaging/processing/color/gray_threshold.h"
+#include "imaging/processing/resample/stretch_rect_scale.h"
 
 namespace {
 
@@ -34,6 +35,10 @@ class TProcessingBitmapGeometry final : public TIEBitmapGeometry {
   void ResampleInPlace(TIEBitmap* Bitmap, TResampleFilter Filter, int32_t NewWidth, int32_t NewHeight,
                        TIEProgressEvent& OnProgress, TObject* Sender) override {
     IEResampleInPlace(Bitmap, Filter, NewWidth, NewHeight, OnProgress, Sender);
+  }
+  bool ScaleRect(TIEBitmap* Source, int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, int32_t dxDst,
+                 int32_t dyDst, TResampleFilter Filter, TIEBitmap* Scaled) override {
+    return IEScaleRectForStretch(Source, xSrc, ySrc, dxSrc, dySrc, dxDst, dyDst, Filter, Scaled);
   }
   void CropRotatedRect(TIEBitmap* Bitmap, const TRect& Rect, double Angle, TIEAntialiasMode AntialiasMode) override {
     ::CropRotatedRect(Bitmap, Rect, Angle, AntialiasMode);
