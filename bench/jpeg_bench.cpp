@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
-#include "imaging/metadata/exif_block.h"
+#include "imaging/exif/exif_block.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/io/vazuzad_io.h"
 #include "imaging/jpeg/jpeg_reader.h"

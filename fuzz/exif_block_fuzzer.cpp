@@ -4,7 +4,7 @@
 // back as a block and read again, so the writer meets every record the
 // reader can make; the camera-raw search and reader run over the same bytes.
 #include "fuzz/fuzz_support.h"
-#include "imaging/metadata/exif_block.h"
+#include "imaging/exif/exif_block.h"
 #include "imaging/metadata/io_params.h"
 #include "platform/rtl/streams.h"
 

@@ -4,7 +4,7 @@
 // within the bytes and the injections never write more than the input plus
 // the block they place.
 #include "fuzz/fuzz_support.h"
-#include "imaging/metadata/exif_block.h"
+#include "imaging/exif/exif_block.h"
 #include "imaging/jpeg/jpeg_markers.h"
 #include "imaging/metadata/icc_profile.h"
 #include "imaging/metadata/io_params.h"

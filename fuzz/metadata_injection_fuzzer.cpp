@@ -6,7 +6,7 @@
 // so what they write need not start as a JPEG.)
 #include "fuzz/fuzz_support.h"
 #include "imaging/io/vazuzad_io.h"
-#include "imaging/metadata/exif_block.h"
+#include "imaging/exif/exif_block.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/metadata/iptc_record_list.h"

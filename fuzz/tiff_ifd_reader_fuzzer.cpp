@@ -5,7 +5,7 @@
 // walked too. The probes and the tag reader facade run on the same bytes.
 #include "fuzz/fuzz_support.h"
 #include "imaging/pixel/ie_types.h"
-#include "imaging/tiff/tiff_ifd_reader.h"
+#include "imaging/metadata/tiff_ifd_reader.h"
 #include "imaging/tiff/tiff_probes.h"
 #include "imaging/tiff/tiff_streams.h"
 #include "imaging/tiff/tiff_tag_names.h"

@@ -2,7 +2,7 @@
 // EXIF block to the parameter record.
 #include "imaging/codecs/jp2_metadata.h"
 
-#include "imaging/metadata/exif_block.h"
+#include "imaging/exif/exif_block.h"
 #include "imaging/metadata/icc_profile.h"
 #include "imaging/metadata/io_params.h"
 

@@ -14,7 +14,7 @@
 
 #include "imaging/codecs/stream_memory.h"
 
-#include "imaging/metadata/exif_block.h"
+#include "imaging/exif/exif_block.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/metadata/icc_profile.h"

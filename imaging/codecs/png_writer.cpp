@@ -3,7 +3,7 @@
 // in the TPNGWriteContext, which the caller owns.
 #include "imaging/codecs/png_writer.h"
 
-#include "imaging/metadata/exif_block.h"
+#include "imaging/exif/exif_block.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/palette_quantizer.h"
 #include "imaging/settings/ie_global_settings.h"

@@ -7,7 +7,7 @@
 
 #include "imaging/codecs/library_codec_support.h"
 #include "imaging/codecs/webp_metadata.h"
-#include "imaging/metadata/exif_block.h"
+#include "imaging/exif/exif_block.h"
 #include "imaging/metadata/icc_profile.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/io_params.h"

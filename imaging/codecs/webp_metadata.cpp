@@ -2,7 +2,7 @@
 // chunks to the parameter record.
 #include "imaging/codecs/webp_metadata.h"
 
-#include "imaging/metadata/exif_block.h"
+#include "imaging/exif/exif_block.h"
 #include "imaging/metadata/icc_profile.h"
 #include "imaging/metadata/io_params.h"
 

@@ -306,20 +306,16 @@ void TIEImageEffectsList::Apply() {
 
 void TIEImageEffectsList::Apply(const String& EffectAsStr) {
   const bool was = fEnabled;
-  struct Restore {
-    TIEImageEffectsList& Chain;
-    bool Was;
-    ~Restore() {
-      try {
-        Chain.SetEnabled(Was);
-      } catch (...) {
-      }
-    }
-  } restore{*this, was};
   // Straight to enabled without the enabling side effects when it already is.
   SetEnabled(true);
-  Add(EffectAsStr);
-  Apply();
+  try {
+    Add(EffectAsStr);
+    Apply();
+  } catch (...) {
+    SetEnabled(was);
+    throw;
+  }
+  SetEnabled(was);
 }
 
 void TIEImageEffectsList::SaveToStream(TStream* Stream) {

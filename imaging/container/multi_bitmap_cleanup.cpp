@@ -114,16 +114,9 @@ int32_t TIEMultiBitmap::RemoveBlankPages(double Tolerance, bool Complete, bool L
     bool blank = false;
     // A frame without image (one that could not be read) has no colour to
     // judge and counts as not blank, so no page is lost unseen.
-    if (TIEBitmap* bmp = GetTIEBitmap(idx)) {
-      double share = 0;
-      try {
-        TRGB color;
-        share = IEDominantColor(bmp, color) / 100.0;
-      } catch (...) {
-        ReleaseBitmap(idx, false);
-        throw;
-      }
-      ReleaseBitmap(idx, false);
+    if (TIEFrameLease frame(*this, idx); frame) {
+      TRGB color;
+      const double share = IEDominantColor(frame.Bitmap(), color) / 100.0;
       blank = Tolerance >= 1 - share;
     }
     if (blank) {
@@ -279,35 +272,30 @@ TBitmap* TIEMultiBitmap::GetAsTempBitmap(int32_t ImageIndex, int32_t ID, int32_t
                       fTempBitmapMinH != MinH))
     fTempBitmap.reset();
   if (!fTempBitmap) {
-    TIEBitmap* bmp = GetTIEBitmap(ImageIndex);
+    const TIEFrameLease frame(*this, ImageIndex);
+    TIEBitmap* bmp = frame.Bitmap();
     if (!bmp) return nullptr;
-    try {
-      int32_t fitW = bmp->Width(), fitH = bmp->Height();
-      if (MinW > 0 && MinH > 0) {
-        const TPoint fit = FitSizeKeepAspect(bmp->Width(), bmp->Height(), MinW, MinH, false, false);
-        fitW = fit.X;
-        fitH = fit.Y;
-      }
-      (void)fitH;
-      const int32_t scaledW = int32_t(std::nearbyint(bmp->Width() * Scale));
-      auto result = std::make_unique<TBitmap>();
-      if (scaledW < fitW)
-        bmp->AssignTo(result.get(), Scale, rfNone);
-      else
-        bmp->AssignTo(result.get(), MinW, MinH, rfNone);
-      if (result->PixelFormat() != pf24bit && result->PixelFormat() != pf32bit) result->SetPixelFormat(pf24bit);
-      fTempBitmap = std::move(result);
-      fTempBitmapID = ID;
-      fTempBitmapIndex = ImageIndex;
-      fTempBitmapMinW = MinW;
-      fTempBitmapMinH = MinH;
-      fTempBitmapSize = MinW * MinH;
-      fTempBitmapScale = Scale;
-    } catch (...) {
-      ReleaseBitmap(ImageIndex, false);
-      throw;
+    int32_t fitW = bmp->Width(), fitH = bmp->Height();
+    if (MinW > 0 && MinH > 0) {
+      const TPoint fit = FitSizeKeepAspect(bmp->Width(), bmp->Height(), MinW, MinH, false, false);
+      fitW = fit.X;
+      fitH = fit.Y;
     }
-    ReleaseBitmap(ImageIndex, false);
+    (void)fitH;
+    const int32_t scaledW = int32_t(std::nearbyint(bmp->Width() * Scale));
+    auto result = std::make_unique<TBitmap>();
+    if (scaledW < fitW)
+      bmp->AssignTo(result.get(), Scale, rfNone);
+    else
+      bmp->AssignTo(result.get(), MinW, MinH, rfNone);
+    if (result->PixelFormat() != pf24bit && result->PixelFormat() != pf32bit) result->SetPixelFormat(pf24bit);
+    fTempBitmap = std::move(result);
+    fTempBitmapID = ID;
+    fTempBitmapIndex = ImageIndex;
+    fTempBitmapMinW = MinW;
+    fTempBitmapMinH = MinH;
+    fTempBitmapSize = MinW * MinH;
+    fTempBitmapScale = Scale;
   }
   return fTempBitmap.get();
 }

@@ -6,7 +6,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/jpeg/jpeg_reader.h"
 #include "imaging/metadata/io_params.h"
-#include "imaging/tiff/tags_handler.h"
+#include "imaging/metadata/tags_handler.h"
 #include "platform/rtl/streams.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 //
 // A new block that does not fit one JPEG segment (more than 65533 bytes of
 // payload) is never cut short: the marker it would replace stays as it was.
-#include "imaging/metadata/exif_block.h"
+#include "imaging/exif/exif_block.h"
 #include "imaging/io/vazuzad_io.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/metadata/iptc_record_list.h"

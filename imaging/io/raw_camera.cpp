@@ -11,7 +11,7 @@
 #include "imaging/io/vazuzad_io.h"
 #include "imaging/jpeg/codec_library.h"
 #include "imaging/jpeg/jpeg_reader.h"
-#include "imaging/metadata/exif_block.h"
+#include "imaging/exif/exif_block.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/metadata/iptc_record_list.h"

@@ -3,7 +3,7 @@
 // walks the byte stream; nothing is decoded.
 #include "imaging/jpeg/jpeg_markers.h"
 
-#include "imaging/metadata/exif_block.h"
+#include "imaging/exif/exif_block.h"
 #include "imaging/metadata/icc_profile.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/metadata/iptc_record_list.h"

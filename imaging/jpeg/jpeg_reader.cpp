@@ -6,7 +6,7 @@
 #include "imaging/jpeg/jpeg_reader.h"
 
 #include "imaging/container/color_rows.h"
-#include "imaging/metadata/exif_block.h"
+#include "imaging/exif/exif_block.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/jpeg/codec_library.h"

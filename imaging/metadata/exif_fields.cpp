@@ -10,6 +10,7 @@
 #include "platform/rtl/sysutils.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -92,6 +93,11 @@ double ReadApexText(const String& Value, double Base, const String& Prefix, bool
 }  // namespace
 
 // ---- Free helpers ----------------------------------------------------------------
+
+bool IEIsExifHeader(const void* Block, int64_t Size) {
+  const auto* b = static_cast<const uint8_t*>(Block);
+  return b != nullptr && Size >= 4 && std::memcmp(b, "Exif", 4) == 0 && (Size == 4 || b[4] == 0);
+}
 
 TDateTime IEParseExifDate(const String& Text) {
   if (Trim(Text).isEmpty() || Text == QLatin1String("0000:00:00 00:00:00")) return 0;

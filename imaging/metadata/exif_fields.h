@@ -16,11 +16,17 @@
 
 #include "platform/rtl/rtl_types.h"
 
+#include <cstdint>
+
 // EXIF texts keep the blanks that pad them in the file (cameras pad make and
 // model to a fixed width, so writing them back gives the same bytes); a
 // test for "is there a value" looks past them: true for an empty text or
 // one of blanks only.
 bool IEExifTextIsBlank(const AnsiString& Text);
+
+// True when Size is at least 4, Block begins with "Exif" and the byte after
+// it is zero (a block of exactly four bytes needs only the letters).
+bool IEIsExifHeader(const void* Block, int64_t Size);
 
 // An EXIF date "yyyy:mm:dd hh:mm:ss" as a date-time; 0 for an empty or blank
 // text, for "0000:00:00 00:00:00" and for any text whose parts are not

@@ -28,7 +28,9 @@ namespace {
 
 using ie_metadata_io::WriteLE;
 
-TIOParamsTIFFBlockHooks gTIFFBlockHooks{&IESaveParamsTIFFBlock, &IELoadParamsTIFFBlock};
+// The start-up's calls, and the ones in use (which tests may replace).
+TIOParamsTIFFBlockHooks gInstalledTIFFBlockHooks;
+TIOParamsTIFFBlockHooks gTIFFBlockHooks;
 
 // A frame delay in the old i32 form: truncated, kept inside the range.
 int32_t TruncToInt32(double Value) {
@@ -477,7 +479,12 @@ class TIOParamsStreamWriter {
 
 void IESetIOParamsTIFFBlockHooks(const TIOParamsTIFFBlockHooks& Hooks) { gTIFFBlockHooks = Hooks; }
 
-void IEResetIOParamsTIFFBlockHooks() { gTIFFBlockHooks = {&IESaveParamsTIFFBlock, &IELoadParamsTIFFBlock}; }
+void IEInstallIOParamsTIFFBlockHooks(const TIOParamsTIFFBlockHooks& Hooks) {
+  gInstalledTIFFBlockHooks = Hooks;
+  gTIFFBlockHooks = Hooks;
+}
+
+void IEResetIOParamsTIFFBlockHooks() { gTIFFBlockHooks = gInstalledTIFFBlockHooks; }
 
 const TIOParamsTIFFBlockHooks& IEIOParamsTIFFBlockHooks() { return gTIFFBlockHooks; }
 

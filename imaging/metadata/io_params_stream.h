@@ -41,10 +41,10 @@ inline constexpr char kIOParamsStreamInvalidMessage[] =
 inline constexpr int64_t kIOParamsPhotoshopDataInMemory = 1048575;
 
 // The EXIF block is a TIFF holding the record's tags, written and read by the
-// TIFF codec (IESaveParamsTIFFBlock and IELoadParamsTIFFBlock, defined there),
-// which these calls reach by default. Tests may replace them: while Save is
-// empty the block is written empty (count 0); while Load is empty, a stored
-// block is skipped unread and the record's EXIF fields stay as they were.
+// TIFF codec, whose calls the start-up installs. Tests may replace them:
+// while Save is empty the block is written empty (count 0); while Load is
+// empty, a stored block is skipped unread and the record's EXIF fields stay
+// as they were. Before the start-up both are empty.
 struct TIOParamsTIFFBlockHooks {
   // Writes Params alone, without an image, as a new TIFF at the stream's
   // position (SaveTIFFStream with Insert false and no bitmap).
@@ -55,10 +55,10 @@ struct TIOParamsTIFFBlockHooks {
   // (LoadTIFFStream). A failure may set the abort flag of Progress.
   void (*Load)(TStream* Stream, TIOParams* Params, TProgressRec& Progress) = nullptr;
 };
-void IESaveParamsTIFFBlock(TStream* Stream, TIOParams* Params, TProgressRec& Progress);
-void IELoadParamsTIFFBlock(TStream* Stream, TIOParams* Params, TProgressRec& Progress);
 void IESetIOParamsTIFFBlockHooks(const TIOParamsTIFFBlockHooks& Hooks);
-// The TIFF codec's own calls again.
+// The start-up's calls: in use from now on and what a reset goes back to.
+void IEInstallIOParamsTIFFBlockHooks(const TIOParamsTIFFBlockHooks& Hooks);
+// The start-up's calls again.
 void IEResetIOParamsTIFFBlockHooks();
 const TIOParamsTIFFBlockHooks& IEIOParamsTIFFBlockHooks();
 

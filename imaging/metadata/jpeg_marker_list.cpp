@@ -2,7 +2,7 @@
 // form and the order in which the JPEG writer emits them.
 #include "imaging/metadata/jpeg_marker_list.h"
 
-#include "imaging/metadata/exif_block.h"
+#include "imaging/metadata/exif_fields.h"
 #include "imaging/metadata/metadata_stream_io.h"
 
 #include <algorithm>

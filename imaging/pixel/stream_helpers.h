@@ -13,6 +13,11 @@
 // or less writes nothing and leaves the flag alone.
 int64_t SafeStreamWrite(TStream* Stream, bool& Aborting, const void* Buffer, int64_t Count);
 
+// When the stream's position is odd, writes one zero byte (guarded: a short
+// write sets Aborting) and returns the position + 1; otherwise returns the
+// position unchanged.
+int64_t IEAlignStreamWord(TStream* Stream, bool& Aborting);
+
 // Read-only stream over a block that the caller owns and keeps alive for the
 // stream's life: the block is neither copied nor freed; reading past the size
 // reads nothing and writing stores nothing. A null address or a negative size

@@ -7,11 +7,13 @@
 #include "imaging/io/io_injection.h"
 #include "imaging/io/io_params_read.h"
 #include "imaging/jpeg/jpeg_transform.h"
+#include "imaging/metadata/io_params_stream.h"
 #include "imaging/metadata/params_reader.h"
 #include "imaging/mio/linked_library_versions.h"
 #include "imaging/mio/mio_container_services.h"
 #include "imaging/settings/ie_version.h"
 #include "imaging/tiff/ccitt.h"
+#include "imaging/tiff/exif_tiff_passes.h"
 
 void IECodecsInitialization() {
   CCITTInitTables();
@@ -26,9 +28,15 @@ void IECodecsInitialization() {
   // Lossless JPEG transforms renew the EXIF block through the I/O front end,
   // which loads the result and injects the new block.
   IESetJpegExifRenewer(&IERenewJpegExif);
+  // EXIF blocks and the parameter stream's EXIF block are TIFFs: the TIFF
+  // codec parses and builds them.
+  IESetExifTiffCodec(IETIFFExifPasses());
+  IEInstallIOParamsTIFFBlockHooks({&IESaveParamsTIFFBlock, &IELoadParamsTIFFBlock});
 }
 
 void IECodecsFinalization() {
+  IEInstallIOParamsTIFFBlockHooks({});
+  IESetExifTiffCodec({});
   IESetJpegExifRenewer(nullptr);
   IESetMultiFrameFileIO(nullptr);
   IESetImageFileIO(nullptr);

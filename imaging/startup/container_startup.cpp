@@ -8,7 +8,7 @@
 #include "imaging/settings/imaging_engines.h"
 #include "imaging/startup/standard_codecs.h"
 #include "imaging/startup/startup_hooks.h"
-#include "imaging/tiff/exif_thumbnail_decoder.h"
+#include "imaging/exif/exif_thumbnail_decoder.h"
 
 void IEContainerInitialization() {
   // The codecs first, so that the list is built with their abilities.

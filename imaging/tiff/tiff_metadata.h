@@ -84,9 +84,3 @@ void ReadTIFFUserComment(TIETIFFIFDReader* IFD, TIOParams* IOParams);
 
 // GPS version bytes as "2.2.0.0"; an empty input gives "2.2.0.0".
 AnsiString GPSVersionToString(const std::vector<uint8_t>& Bytes);
-
-// The 8-byte character codes that open an EXIF user comment.
-inline constexpr char kExifUserCommentASCII[8] = {'A', 'S', 'C', 'I', 'I', 0, 0, 0};
-inline constexpr char kExifUserCommentUNICODE[8] = {'U', 'N', 'I', 'C', 'O', 'D', 'E', 0};
-inline constexpr char kExifUserCommentJIS[8] = {'J', 'I', 'S', 0, 0, 0, 0, 0};
-inline constexpr char kExifUserCommentUndefined[8] = {0, 0, 0, 0, 0, 0, 0, 0};

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "imaging/pixel/ie_types.h"
-#include "imaging/tiff/tiff_ifd_reader.h"
+#include "imaging/metadata/tiff_ifd_reader.h"
 #include "platform/rtl/rtl_types.h"
 #include "platform/rtl/safe_save.h"
 

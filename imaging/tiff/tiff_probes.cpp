@@ -3,7 +3,7 @@
 
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/tiff/tiff_streams.h"
-#include "imaging/tiff/tiff_tags.h"
+#include "imaging/metadata/tiff_tags.h"
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 // (also when an exception passes) and answer false for anything unreadable.
 #pragma once
 
-#include "imaging/tiff/tiff_ifd_reader.h"
+#include "imaging/metadata/tiff_ifd_reader.h"
 #include "platform/rtl/streams.h"
 
 #include <cstdint>

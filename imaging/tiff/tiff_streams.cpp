@@ -233,16 +233,6 @@ uint32_t IEReadDWord(TStream* Stream, bool Swap) { return static_cast<uint32_t>(
 
 int64_t IEReadInt64(TStream* Stream, bool Swap) { return static_cast<int64_t>(ReadOrdered<8>(Stream, Swap)); }
 
-int64_t IEAlignStreamWord(TStream* Stream, bool& Aborting) {
-  const int64_t pos = Stream->Position();
-  if ((pos & 1) != 0) {
-    const uint8_t zero = 0;
-    SafeStreamWrite(Stream, Aborting, &zero, 1);
-    return pos + 1;
-  }
-  return pos;
-}
-
 void IEWriteStringLn(TStream* Stream, const AnsiString& Text) {
   if (!Text.empty()) Stream->WriteBuffer(Text.data(), static_cast<int64_t>(Text.size()));
   static const uint8_t kCrLf[2] = {13, 10};

@@ -99,11 +99,6 @@ uint16_t IEReadWord(TStream* Stream, bool Swap);
 uint32_t IEReadDWord(TStream* Stream, bool Swap);
 int64_t IEReadInt64(TStream* Stream, bool Swap);
 
-// When the stream's position is odd, writes one zero byte (guarded: a short
-// write sets Aborting) and returns the position + 1; otherwise returns the
-// position unchanged.
-int64_t IEAlignStreamWord(TStream* Stream, bool& Aborting);
-
 // Writes the bytes of Text followed by CR LF. A short write raises
 // EWriteError.
 void IEWriteStringLn(TStream* Stream, const AnsiString& Text);

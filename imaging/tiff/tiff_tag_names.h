@@ -2,7 +2,7 @@
 // without decoding the image, and the English names of the common tags.
 #pragma once
 
-#include "imaging/tiff/tiff_ifd_reader.h"
+#include "imaging/metadata/tiff_ifd_reader.h"
 #include "platform/rtl/rtl_types.h"
 #include "platform/rtl/streams.h"
 

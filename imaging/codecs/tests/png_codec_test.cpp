@@ -6,7 +6,7 @@
 #include "imaging/codecs/png_writer.h"
 
 #include "imaging/codecs/tests/codec_test_support.h"
-#include "imaging/metadata/exif_block.h"
+#include "imaging/exif/exif_block.h"
 #include "imaging/metadata/icc_profile.h"
 #include "platform/rtl/string_list.h"
 

@@ -6,7 +6,7 @@
 #include "imaging/codecs/tests/codec_test_support.h"
 #include "imaging/codecs/webp_codec.h"
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/metadata/exif_block.h"
+#include "imaging/exif/exif_block.h"
 #include "imaging/metadata/icc_profile.h"
 #include "imaging/metadata/io_params.h"
 #include "platform/rtl/streams.h"

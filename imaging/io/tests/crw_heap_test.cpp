@@ -8,7 +8,7 @@
 #include "imaging/jpeg/jpeg_writer.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
-#include "imaging/tiff/tags_handler.h"
+#include "imaging/metadata/tags_handler.h"
 #include "platform/rtl/streams.h"
 #include "testsupport/crw_builder.h"
 #include "testsupport/outside_tools.h"

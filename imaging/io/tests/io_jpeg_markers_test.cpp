@@ -1,6 +1,6 @@
 // The marker list a JPEG save writes, brought in line with the record's
 // resolution, IPTC records, EXIF fields, XMP packet and annotations.
-#include "imaging/metadata/exif_block.h"
+#include "imaging/exif/exif_block.h"
 #include "imaging/io/vazuzad_io.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/metadata/iptc_record_list.h"

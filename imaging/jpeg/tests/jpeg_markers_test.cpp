@@ -3,7 +3,7 @@
 // djpeg.
 #include "imaging/jpeg/jpeg_markers.h"
 
-#include "imaging/metadata/exif_block.h"
+#include "imaging/exif/exif_block.h"
 #include "imaging/jpeg/tests/jpeg_test_support.h"
 #include "imaging/metadata/icc_profile.h"
 #include "imaging/metadata/io_params.h"

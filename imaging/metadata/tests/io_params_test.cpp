@@ -1,7 +1,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/io/vazuzad_io.h"
-#include "imaging/tiff/tags_handler.h"
+#include "imaging/metadata/tags_handler.h"
 
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/metadata/dicom_tags.h"

@@ -3,10 +3,16 @@
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/pixel/progress.h"
+#include "imaging/processing/engine/row_walk.h"
 #include "imaging/settings/ie_global_settings.h"
 
 #include <algorithm>
 #include <cmath>
+
+using proc_rows::ForEachRow;
+using proc_rows::TRowPercent;
+using proc_rows::TRowProgress;
+using proc_rows::TRowUse;
 
 namespace {
 
@@ -32,12 +38,9 @@ void IECalcDensityHistogram(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x
   if ((format == ie24RGB || format == ie1g) && xe > x1 && ye > y1) {
     const TIEGlobalSettings* g = IEGetGlobalSettings();
     const int32_t cr = g->RedToGrayCoef(), cg = g->GreenToGrayCoef(), cb = g->BlueToGrayCoef();
-    const double s = 100 / (ye - 1 - y1 + 0.5);
-    int32_t last = kProgressNoLast;
     std::fill(HorzHist.begin(), HorzHist.end(), 0);
-    for (int32_t y = y1; y < ye; ++y) {
-      const auto* row = static_cast<const uint8_t*>(Bitmap->GetScanline(y));
-      if (!row) throw EIEException("Cannot read a row of the image");
+    TRowProgress progress = TRowProgress::Changed(OnProgress, Sender, TRowPercent::kDone);
+    ForEachRow(Bitmap, y1, ye, TRowUse::kRead, progress, [&](uint8_t* row, int32_t y) {
       // Sums of a row: at most 255 for each of up to 2^31 pixels, hence 64 bits.
       int64_t sum = 0;
       for (int32_t x = x1; x < xe; ++x) {
@@ -53,9 +56,7 @@ void IECalcDensityHistogram(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x
         col = int32_t(std::min<int64_t>(int64_t(col) + v, INT32_MAX));
       }
       VertHist[size_t(y - y1)] = int32_t(std::min<int64_t>(sum, INT32_MAX));
-      ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(s * (y - y1 + 1))), last);
-    }
-    Bitmap->UnmapAllRows();
+    });
   }
   Scale(VertHist, VertMax);
   Scale(HorzHist, HorzMax);
@@ -67,21 +68,18 @@ void IEPaintMark(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t 
   x1 = std::max(x1, 0);
   y1 = std::max(y1, 0);
   const int32_t xe = std::min(x2, Bitmap->Width()) - 1, ye = std::min(y2, Bitmap->Height()) - 1;
-  const double s = 100 / (ye - y1 + 0.5);
-  int32_t last = kProgressNoLast;
   int32_t rowCounter = 0;
-  for (int32_t y = y1; y <= ye; ++y) {
+  TRowProgress progress = TRowProgress::Changed(OnProgress, Sender, TRowPercent::kDone);
+  ForEachRow(y1, ye + 1, progress, [&](int32_t y) {
     if (rowCounter == 0) {
-      auto* row = static_cast<TRGB*>(Bitmap->GetScanline(y));
-      if (!row) throw EIEException("Cannot write a row of the image");
+      auto* row = reinterpret_cast<TRGB*>(proc_rows::RowOf(Bitmap, y, TRowUse::kWrite));
       int32_t colCounter = 0;
       for (int32_t x = x1; x <= xe; ++x) {
         if (colCounter == 0) row[x] = Color;
         if (++colCounter > Frequency) colCounter = 0;
       }
     }
-    ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(s * (y - y1 + 1))), last);
     if (++rowCounter > Frequency) rowCounter = 0;
-  }
+  });
   Bitmap->UnmapAllRows();
 }

@@ -2,6 +2,7 @@
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/ie_mask.h"
+#include "imaging/processing/engine/row_walk.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/pixel/color_conversion.h"
 #include "imaging/processing/engine/row_access.h"
@@ -10,6 +11,11 @@
 #include <cmath>
 #include <cstring>
 #include <unordered_set>
+
+using proc_rows::ForEachRow;
+using proc_rows::TRowPercent;
+using proc_rows::TRowProgress;
+using proc_rows::TRowUse;
 
 namespace {
 
@@ -120,10 +126,8 @@ void IEHistAutoEqualizeBitmap(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t
     std::memcpy(src.data() + size_t(y - r0) * rowBytes, r, rowBytes);
   }
   auto px = [&](int32_t x, int32_t y) { return src.data() + size_t(y - r0) * rowBytes + size_t(x) * 3; };
-  int32_t last = -1;
-  for (int32_t y = a.y1; y < a.y2; ++y) {
-    auto* out = static_cast<uint8_t*>(Bitmap->GetScanline(y));
-    if (!out) throw EIEException("Cannot write a row of the image");
+  TRowProgress progress = TRowProgress::Changed(Progress, TRowPercent::kDone);
+  ForEachRow(Bitmap, a.y1, a.y2, TRowUse::kWrite, progress, [&](uint8_t* out, int32_t y) {
     const int32_t ys[3] = {std::max(y - 1, 0), y, std::min(y + 1, H - 1)};
     for (int32_t x = a.x1; x < a.x2; ++x) {
       const int32_t xs[3] = {std::max(x - 1, 0), x, std::min(x + 1, W - 1)};
@@ -146,9 +150,7 @@ void IEHistAutoEqualizeBitmap(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t
         for (int c = 0; c < 3; ++c) o[c] = avg[c];
       }
     }
-    ProgressReportChanged(Progress, int32_t(std::trunc(100.0 / (a.y2 - 1 - a.y1 + 0.5) * (y - a.y1 + 1))), last);
-  }
-  Bitmap->UnmapAllRows();
+  });
 }
 
 void IEHistEqualizeBitmap(TIEBitmap* Bitmap, TRGB LoThresh, TRGB HiThresh, int32_t x1, int32_t y1, int32_t x2,
@@ -171,17 +173,13 @@ void IEHistEqualizeBitmap(TIEBitmap* Bitmap, TRGB LoThresh, TRGB HiThresh, int32
     }
   }
   const size_t n = size_t(Bitmap->BitCount() / 8);
-  int32_t last = -1;
-  for (int32_t y = a.y1; y < a.y2; ++y) {
-    auto* row = static_cast<uint8_t*>(Bitmap->GetScanline(y));
-    if (!row) throw EIEException("Cannot write a row of the image");
+  TRowProgress progress = TRowProgress::Changed(Progress, TRowPercent::kDone);
+  ForEachRow(Bitmap, a.y1, a.y2, TRowUse::kWrite, progress, [&](uint8_t* row, int32_t) {
     for (int32_t x = a.x1; x < a.x2; ++x) {
       uint8_t* p = row + size_t(x) * n;
       for (int c = 0; c < 3; ++c) p[c] = T[c][p[c]];
     }
-    ProgressReportChanged(Progress, int32_t(std::trunc(100.0 / (a.y2 - 1 - a.y1 + 0.5) * (y - a.y1 + 1))), last);
-  }
-  Bitmap->UnmapAllRows();
+  });
 }
 
 int32_t IECountColors(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {

@@ -1,8 +1,15 @@
 #include "imaging/processing/color/channel_moves.h"
 
+#include "imaging/processing/engine/row_walk.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
+
+using proc_rows::ForEachRow;
+using proc_rows::TRowPercent;
+using proc_rows::TRowProgress;
+using proc_rows::TRowUse;
 
 namespace {
 
@@ -42,8 +49,8 @@ void RearrangeChannels(TIEBitmap* Bitmap, const String& NewDispo, const TIEProgr
   if (pf != ie24RGB && pf != ie48RGB) return;
   const std::array<int32_t, 3> s = Slots(NewDispo);
   const int32_t w = Bitmap->Width(), h = Bitmap->Height();
-  int32_t last = -1;
-  for (int32_t y = 0; y < h; ++y) {
+  TRowProgress progress = TRowProgress::Changed(OnProgress, Sender, TRowPercent::kBefore);
+  ForEachRow(0, h, progress, [&](int32_t y) {
     if (pf == ie24RGB) {
       uint8_t* p = static_cast<uint8_t*>(Bitmap->Scanline(y));
       for (int32_t x = 0; x < w; ++x, p += 3) {
@@ -62,8 +69,7 @@ void RearrangeChannels(TIEBitmap* Bitmap, const String& NewDispo, const TIEProgr
         p->r = t[s[2]];
       }
     }
-    ProgressFireChanged(OnProgress, Sender, int32_t(double(y) / h * 100), last);
-  }
+  });
 }
 
 void ShiftChannelBitmap(TIEBitmap* Bitmap, int32_t OffsetX, int32_t OffsetY, TIEChannel Channel, int32_t FillValue,
@@ -79,8 +85,8 @@ void ShiftChannelBitmap(TIEBitmap* Bitmap, int32_t OffsetX, int32_t OffsetY, TIE
   const int32_t idx = wide ? int32_t(Channel) : 2 - int32_t(Channel);
   TIEBitmap n(w, h, pf);
   // Offsets far outside the image (any int) stay exact in 64 bits.
-  int32_t last = -1;
-  for (int32_t y = 0; y < h; ++y) {
+  TRowProgress progress = TRowProgress::Changed(OnProgress, Sender, TRowPercent::kBefore);
+  ForEachRow(0, h, progress, [&](int32_t y) {
     const int64_t sy = int64_t(y) - OffsetY;
     const uint8_t* src = static_cast<const uint8_t*>(Bitmap->Scanline(y));
     uint8_t* dst = static_cast<uint8_t*>(n.Scanline(y));
@@ -102,7 +108,6 @@ void ShiftChannelBitmap(TIEBitmap* Bitmap, int32_t OffsetX, int32_t OffsetY, TIE
         dst[size_t(x) * px + size_t(idx)] = (FillValue < 0 || in) ? from[at + size_t(idx)] : uint8_t(FillValue);
       }
     }
-    ProgressFireChanged(OnProgress, Sender, int32_t(double(y) / h * 100), last);
-  }
+  });
   Bitmap->TakeImage(&n);
 }

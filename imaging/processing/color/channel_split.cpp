@@ -7,6 +7,12 @@
 
 #include "imaging/container/cmyk_conversion.h"
 #include "imaging/pixel/color_conversion.h"
+#include "imaging/processing/engine/row_walk.h"
+
+using proc_rows::ForEachRow;
+using proc_rows::TRowPercent;
+using proc_rows::TRowProgress;
+using proc_rows::TRowUse;
 
 namespace {
 
@@ -32,11 +38,10 @@ void SplitChannels(TIEBitmap* Source, const std::array<TIEBitmap*, N>& Targets, 
     }
     if (!out[i]->Allocate(w, h, ie24RGB, -1, 255)) throw EIEException(kNoRoom);
   }
-  int32_t last = kProgressNoLast;
   uint8_t v[N];
-  for (int32_t y = 0; y < h; ++y) {
-    const auto* s = static_cast<const TRGB*>(Source->GetScanline(y));
-    if (!s) throw EIEException("Cannot read a row of the image");
+  TRowProgress progress = TRowProgress::Changed(Progress.OnProgress, Progress.Sender, TRowPercent::kBeforeScaled);
+  ForEachRow(Source, 0, h, TRowUse::kRead, progress, [&](uint8_t* bytes, int32_t y) {
+    auto* s = reinterpret_cast<const TRGB*>(bytes);
     std::array<uint8_t*, N> d{};
     for (size_t i = 0; i < N; ++i)
       if (out[i]) d[i] = static_cast<uint8_t*>(out[i]->GetScanline(y));
@@ -45,9 +50,7 @@ void SplitChannels(TIEBitmap* Source, const std::array<TIEBitmap*, N>& Targets, 
       for (size_t i = 0; i < N; ++i)
         if (d[i]) d[i][3 * size_t(x)] = d[i][3 * size_t(x) + 1] = d[i][3 * size_t(x) + 2] = v[i];
     }
-    ProgressFireChanged(Progress.OnProgress, Progress.Sender, int32_t(std::trunc(100.0 / h * y)), last);
-  }
-  Source->UnmapAllRows();
+  });
   for (size_t i = 0; i < N; ++i) {
     if (!out[i]) continue;
     out[i]->UnmapAllRows();
@@ -148,8 +151,8 @@ void IESetFromRGBChannelsBitmap(TIEBitmap* Bitmap, TIEBitmap* BitmapR, TIEBitmap
   // Built aside: a channel image may be the image itself.
   TIEBitmap result;
   if (!result.Allocate(w, h, ie24RGB, -1, 255)) throw EIEException(kNoRoom);
-  int32_t last = kProgressNoLast;
-  for (int32_t y = 0; y < h; ++y) {
+  TRowProgress progress = TRowProgress::Changed(Progress.OnProgress, Progress.Sender, TRowPercent::kBeforeScaled);
+  ForEachRow(0, h, progress, [&](int32_t y) {
     TRGB* d = static_cast<TRGB*>(result.GetScanline(y));
     // One row at a time of each source (a file image maps one row only).
     for (int c = 0; c < 3; ++c) {
@@ -165,8 +168,7 @@ void IESetFromRGBChannelsBitmap(TIEBitmap* Bitmap, TIEBitmap* BitmapR, TIEBitmap
           d[x].b = uint8_t((2 * s[x].b + s[x].g) / 3);
       }
     }
-    ProgressFireChanged(Progress.OnProgress, Progress.Sender, int32_t(std::trunc(100.0 / h * y)), last);
-  }
+  });
   BitmapR->UnmapAllRows();
   BitmapG->UnmapAllRows();
   BitmapB->UnmapAllRows();

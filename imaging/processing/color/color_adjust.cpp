@@ -1,7 +1,15 @@
 #include "imaging/processing/color/color_adjust.h"
 
+#include "imaging/processing/engine/row_walk.h"
+
 #include <algorithm>
 #include <cmath>
+#include <utility>
+
+using proc_rows::ForEachRow;
+using proc_rows::TRowPercent;
+using proc_rows::TRowProgress;
+using proc_rows::TRowUse;
 
 namespace {
 
@@ -16,26 +24,18 @@ bool Usable24(TIEBitmap* Bitmap) {
   return Bitmap && Bitmap->PixelFormat() == ie24RGB && Bitmap->Width() > 0 && Bitmap->Height() > 0;
 }
 
-// Pixel(p) changes one pixel (blue, green, red); After(y) runs after row y.
-template <class Fn, class AfterFn>
-void ForPixels(TIEBitmap* Bitmap, Fn Pixel, AfterFn After) {
-  const int32_t w = Bitmap->Width(), h = Bitmap->Height();
-  for (int32_t y = 0; y < h; ++y) {
-    auto* r = static_cast<uint8_t*>(Bitmap->GetScanline(y));
-    if (!r) throw EIEException("Cannot write a row of the image");
+// Pixel(p) changes one pixel (blue, green, red) of every row.
+template <class Fn>
+void ForPixels(TIEBitmap* Bitmap, TRowProgress Progress, Fn Pixel) {
+  const int32_t w = Bitmap->Width();
+  ForEachRow(Bitmap, 0, Bitmap->Height(), TRowUse::kWrite, std::move(Progress), [&](uint8_t* r, int32_t) {
     for (int32_t x = 0; x < w; ++x) Pixel(r + size_t(x) * 3);
-    After(y);
-  }
-  Bitmap->UnmapAllRows();
+  });
 }
 
 template <class Fn>
 void ForPixels(TIEBitmap* Bitmap, const TIEProgressEvent& OnProgress, TObject* Sender, Fn Pixel) {
-  const int32_t h = Bitmap->Height();
-  int32_t last = -1;
-  ForPixels(Bitmap, Pixel, [&](int32_t y) {
-    ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(double(y) / h * 100)), last);
-  });
+  ForPixels(Bitmap, TRowProgress::Changed(OnProgress, Sender, TRowPercent::kBefore), Pixel);
 }
 
 }  // namespace
@@ -43,19 +43,17 @@ void ForPixels(TIEBitmap* Bitmap, const TIEProgressEvent& OnProgress, TObject* S
 void AdjustSaturationBitmap(TIEBitmap* Bitmap, int32_t Amount, const TProgressRec& Progress) {
   if (!Usable24(Bitmap)) return;
   const double e = Amount / 100.0;
-  const int32_t h = Bitmap->Height();
-  ForPixels(
-      Bitmap,
-      [&](uint8_t* p) {
-        const double R = p[2], G = p[1], B = p[0];
-        const double l = 0.3 * R + 0.59 * G + 0.11 * B;
-        p[2] = ClampRound((0.7 * R - 0.59 * G - 0.11 * B) * e + l);
-        p[1] = ClampRound((-0.3 * R + 0.41 * G - 0.11 * B) * e + l);
-        p[0] = ClampRound((-0.3 * R - 0.59 * G + 0.89 * B) * e + l);
-      },
-      [&](int32_t y) {
-        ProgressReport(Progress, Progress.tot + int32_t(std::trunc(double(y) / h * Progress.per1 * 100)));
-      });
+  // A step of a longer operation: its share (per1) after the steps done (tot).
+  const auto percent = [&](int32_t y, int32_t h) {
+    return Progress.tot + int32_t(std::trunc(double(y) / h * Progress.per1 * 100));
+  };
+  ForPixels(Bitmap, TRowProgress::EveryRow(Progress, percent), [&](uint8_t* p) {
+    const double R = p[2], G = p[1], B = p[0];
+    const double l = 0.3 * R + 0.59 * G + 0.11 * B;
+    p[2] = ClampRound((0.7 * R - 0.59 * G - 0.11 * B) * e + l);
+    p[1] = ClampRound((-0.3 * R + 0.41 * G - 0.11 * B) * e + l);
+    p[0] = ClampRound((-0.3 * R - 0.59 * G + 0.89 * B) * e + l);
+  });
 }
 
 void AdjustTintBitmap(TIEBitmap* Bitmap, int32_t Amount, bool UseRange, const TRGB& RangeStart, const TRGB& RangeEnd,

@@ -7,8 +7,14 @@
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/pixel/color_conversion.h"
+#include "imaging/processing/engine/row_walk.h"
 #include "imaging/processing/resample/resample.h"
 #include "imaging/settings/ie_global_settings.h"
+
+using proc_rows::ForEachRow;
+using proc_rows::TRowPercent;
+using proc_rows::TRowProgress;
+using proc_rows::TRowUse;
 
 namespace {
 
@@ -31,14 +37,7 @@ bool Clip24(TIEBitmap* Bitmap, int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y
 }
 
 TRGB* Row24(TIEBitmap* Bitmap, int32_t y) {
-  auto* row = static_cast<TRGB*>(Bitmap->GetScanline(y));
-  if (!row) throw EIEException("Cannot write a row of the image");
-  return row;
-}
-
-// Row progress of the point operations: Trunc(100 / (rows - 0.5) x done).
-inline void RowProgress(const TProgressRec& Progress, int32_t y, int32_t y1, int32_t y2, int32_t& Last) {
-  ProgressReportChanged(Progress, int32_t(std::trunc(100.0 / (y2 - 1 - y1 + 0.5) * (y - y1 + 1))), Last);
+  return reinterpret_cast<TRGB*>(proc_rows::RowOf(Bitmap, y, TRowUse::kWrite));
 }
 
 // Trunc((p - Light) / Lamp x 128), held far outside the table's reach so
@@ -53,18 +52,16 @@ inline int32_t LampOffset(int32_t p, int32_t Light, int32_t Lamp) {
 void IECastColorRangeBitmap(TIEBitmap* Bitmap, const TRGB& BeginColor, const TRGB& EndColor, const TRGB& CastColor,
                             int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TProgressRec& Progress) {
   if (!Clip24(Bitmap, x1, y1, x2, y2)) return;
-  int32_t last = kProgressNoLast;
-  for (int32_t y = y1; y < y2; ++y) {
-    TRGB* row = Row24(Bitmap, y);
+  TRowProgress progress = TRowProgress::Changed(Progress, TRowPercent::kDone);
+  ForEachRow(Bitmap, y1, y2, TRowUse::kWrite, progress, [&](uint8_t* bytes, int32_t) {
+    auto* row = reinterpret_cast<TRGB*>(bytes);
     for (int32_t x = x1; x < x2; ++x) {
       TRGB& p = row[x];
       if (p.r >= BeginColor.r && p.r <= EndColor.r && p.g >= BeginColor.g && p.g <= EndColor.g && p.b >= BeginColor.b &&
           p.b <= EndColor.b)
         p = CastColor;
     }
-    RowProgress(Progress, y, y1, y2, last);
-  }
-  Bitmap->UnmapAllRows();
+  });
 }
 
 int32_t IEMatchHSVRangeBitmap(TIEBitmap* Bitmap, int32_t HueBegin, int32_t HueEnd, int32_t SatBegin, int32_t SatEnd,
@@ -73,9 +70,9 @@ int32_t IEMatchHSVRangeBitmap(TIEBitmap* Bitmap, int32_t HueBegin, int32_t HueEn
                               int32_t y2, const TProgressRec& Progress) {
   if (!Clip24(Bitmap, x1, y1, x2, y2)) return 0;
   int32_t count = 0;
-  int32_t last = kProgressNoLast;
-  for (int32_t y = y1; y < y2; ++y) {
-    TRGB* row = Row24(Bitmap, y);
+  TRowProgress progress = TRowProgress::Changed(Progress, TRowPercent::kDone);
+  ForEachRow(Bitmap, y1, y2, TRowUse::kWrite, progress, [&](uint8_t* bytes, int32_t) {
+    auto* row = reinterpret_cast<TRGB*>(bytes);
     for (int32_t x = x1; x < x2; ++x) {
       int32_t h, s, v;
       RGBToHSV99(row[x], h, s, v);
@@ -86,9 +83,7 @@ int32_t IEMatchHSVRangeBitmap(TIEBitmap* Bitmap, int32_t HueBegin, int32_t HueEn
         row[x] = NonMatchColor;
       }
     }
-    RowProgress(Progress, y, y1, y2, last);
-  }
-  Bitmap->UnmapAllRows();
+  });
   return count;
 }
 
@@ -110,13 +105,12 @@ void IEMergeBitmaps(TIEBitmap* Bitmap, TIEBitmap* Source, int32_t pcf, int32_t x
   if (!work.Allocate(x2 - x1, y2 - y1, ie24RGB, -1, 255)) throw EIEException("Not enough memory for the selected area");
   IEStretchNearest(src, &work, nullptr, nullptr);
   const double keep = pcf / 100.0, take = (100 - pcf) / 100.0;
-  int32_t last = kProgressNoLast;
-  for (int32_t y = y1; y < y2; ++y) {
+  TRowProgress progress = TRowProgress::Changed(Progress, TRowPercent::kDone);
+  ForEachRow(y1, y2, progress, [&](int32_t y) {
     auto* d = reinterpret_cast<uint8_t*>(Row24(Bitmap, y) + x1);
     const auto* s = static_cast<const uint8_t*>(work.GetScanline(y - y1));
     for (int32_t i = 0; i < (x2 - x1) * 3; ++i) d[i] = RoundClamp(keep * d[i] + take * s[i]);
-    RowProgress(Progress, y, y1, y2, last);
-  }
+  });
   Bitmap->UnmapAllRows();
 }
 
@@ -170,8 +164,9 @@ void IEBumpMappingBitmap(TIEBitmap* Bitmap, int32_t LightX, int32_t LightY, int3
   auto R = [&](int32_t x, int32_t y) { return relief[size_t(y - y1) * size_t(w) + size_t(x - x1)]; };
 
   const double keep = pcf / 100.0, lampShare = (100 - pcf) / 100.0;
-  for (int32_t y = y1; y < y2; ++y) {
-    TRGB* row = Row24(Bitmap, y);
+  TRowProgress progress = TRowProgress::EveryRow(Progress, TRowPercent::kDone);
+  ForEachRow(Bitmap, y1, y2, TRowUse::kWrite, progress, [&](uint8_t* bytes, int32_t y) {
+    auto* row = reinterpret_cast<TRGB*>(bytes);
     const int32_t up = std::max(y - 1, y1), down = std::min(y + 1, y2 - 1);
     const int32_t ty = LampOffset(y, LightY, LampY);
     for (int32_t x = x1; x < x2; ++x) {
@@ -185,7 +180,5 @@ void IEBumpMappingBitmap(TIEBitmap* Bitmap, int32_t LightX, int32_t LightY, int3
       p.g = RoundClamp(p.g * keep + Color.g / 255.0 * L);
       p.b = RoundClamp(p.b * keep + Color.b / 255.0 * L);
     }
-    ProgressReport(Progress, int32_t(std::trunc(100.0 / (y2 - 1 - y1 + 0.5) * (y - y1 + 1))));
-  }
-  Bitmap->UnmapAllRows();
+  });
 }

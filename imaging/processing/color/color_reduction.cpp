@@ -9,16 +9,17 @@
 #include "imaging/container/palette_quantizer.h"
 #include "imaging/container/pixel_conversion.h"
 #include "imaging/processing/color/gray_threshold.h"
+#include "imaging/processing/engine/row_walk.h"
 #include "imaging/settings/ie_global_settings.h"
+
+using proc_rows::ForEachRow;
+using proc_rows::TRowPercent;
+using proc_rows::TRowProgress;
+using proc_rows::TRowUse;
 
 namespace {
 
 constexpr const char* kNoRoom = "Not enough memory for the converted image";
-
-// Progress after row y of Height: Trunc(100 / (Height + 0.5) x (y + 1)).
-inline void RowDone(const TProgressRec& Progress, int32_t y, int32_t Height, int32_t& Last) {
-  ProgressReportChanged(Progress, int32_t(std::trunc(100.0 / (Height + 0.5) * (y + 1))), Last);
-}
 
 inline uint8_t AddClamped(uint8_t v, int32_t e) { return uint8_t(std::clamp(int32_t(v) + e, 0, 255)); }
 
@@ -32,8 +33,8 @@ void IEConvertToBWOrdered(TIEBitmap* Bitmap, const TProgressRec& Progress) {
   int32_t cr, cg, cb;
   IEGetGlobalSettings()->GetColorToGrayCoefficients(cr, cg, cb);
   std::vector<uint8_t> gray(size_t(std::max(w, 0)));
-  int32_t last = kProgressNoLast;
-  for (int32_t y = 0; y < h; ++y) {
+  TRowProgress progress = TRowProgress::Changed(Progress, TRowPercent::kDonePadded);
+  ForEachRow(0, h, progress, [&](int32_t y) {
     const auto* s = static_cast<const TRGB*>(Bitmap->GetScanline(y));
     auto* d = static_cast<uint8_t*>(bw.GetScanline(y));
     if (!s || !d) throw EIEException("Cannot read a row of the image");
@@ -44,8 +45,7 @@ void IEConvertToBWOrdered(TIEBitmap* Bitmap, const TProgressRec& Progress) {
     // Near-white counts as 64, above every entry of the matrix.
     for (int32_t x = 0; x < w; ++x)
       if (s[x].r > 250 && s[x].g > 250 && s[x].b > 250) d[x >> 3] = uint8_t(d[x >> 3] | (0x80u >> (x & 7)));
-    RowDone(Progress, y, h, last);
-  }
+  });
   Bitmap->UnmapAllRows();
   Bitmap->TakeImage(&bw);
 }
@@ -74,17 +74,14 @@ void IEQuantizeBitmap(TIEBitmap* Bitmap, int32_t NCol, TRGB* Palette, const TPro
   TIEQuantizer q(Bitmap, map, n, false);
   if (Palette && map != Palette) std::copy(own.begin(), own.begin() + std::max(NCol, 0), Palette);
   const int32_t w = Bitmap->Width(), h = Bitmap->Height();
-  int32_t last = kProgressNoLast;
-  for (int32_t y = 0; y < h; ++y) {
-    auto* row = static_cast<TRGB*>(Bitmap->GetScanline(y));
-    if (!row) throw EIEException("Cannot write a row of the image");
+  TRowProgress progress = TRowProgress::Changed(Progress, TRowPercent::kDonePadded);
+  ForEachRow(Bitmap, 0, h, TRowUse::kWrite, progress, [&](uint8_t* bytes, int32_t) {
+    auto* row = reinterpret_cast<TRGB*>(bytes);
     for (int32_t x = 0; x < w; ++x) {
       const int32_t i = q.GetRGBIndex(row[x]);
       if (i >= 0 && i < n) row[x] = map[i];
     }
-    RowDone(Progress, y, h, last);
-  }
-  Bitmap->UnmapAllRows();
+  });
 }
 
 void IEDiffuseToPalette(TIEBitmap* Source, TIEBitmap* Dest, int32_t NCol) {

@@ -1,9 +1,16 @@
 // The black-body table and the temperature worker.
 #include "imaging/processing/color/color_temperature.h"
 
+#include "imaging/processing/engine/row_walk.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+using proc_rows::ForEachRow;
+using proc_rows::TRowPercent;
+using proc_rows::TRowProgress;
+using proc_rows::TRowUse;
 
 namespace {
 
@@ -100,18 +107,13 @@ void AdjustTemperatureBitmap(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t 
   x1 = std::max(x1, 0);
   y1 = std::max(y1, 0);
   const int32_t xEnd = std::min(x2, Bitmap->Width()), yEnd = std::min(y2, Bitmap->Height());
-  int32_t last = -1;
-  for (int32_t y = y1; y < yEnd; ++y) {
-    auto* row = static_cast<TRGB*>(Bitmap->GetScanline(y));
-    if (!row) throw EIEException("Cannot write a row of the image");
+  TRowProgress progress = TRowProgress::Changed(OnProgress, Sender, TRowPercent::kBeforeOfLast);
+  ForEachRow(Bitmap, y1, yEnd, TRowUse::kWrite, progress, [&](uint8_t* bytes, int32_t) {
+    auto* row = reinterpret_cast<TRGB*>(bytes);
     for (int32_t x = x1; x < xEnd; ++x) {
       row[x].r = red[row[x].r];
       row[x].g = green[row[x].g];
       row[x].b = blue[row[x].b];
     }
-    // One row has no span to divide by: it is all of the work.
-    const int32_t span = yEnd - 1 - y1;
-    ProgressFireChanged(OnProgress, Sender, span > 0 ? int32_t(std::trunc(double(y - y1) / span * 100)) : 100, last);
-  }
-  Bitmap->UnmapAllRows();
+  });
 }

@@ -4,7 +4,13 @@
 #include <cmath>
 
 #include "imaging/pixel/color_conversion.h"
+#include "imaging/processing/engine/row_walk.h"
 #include "imaging/settings/ie_global_settings.h"
+
+using proc_rows::ForEachRow;
+using proc_rows::TRowPercent;
+using proc_rows::TRowProgress;
+using proc_rows::TRowUse;
 
 void ColorizeBitmap(TIEBitmap* Bitmap, int32_t Hue, int32_t Saturation, double Luminosity,
                     const TIEProgressEvent& OnProgress, TObject* Sender) {
@@ -33,8 +39,8 @@ void ColorizeBitmap(TIEBitmap* Bitmap, int32_t Hue, int32_t Saturation, double L
   }
   if (Bitmap->PixelFormat() != ie24RGB) return;
   const int32_t w = Bitmap->Width(), h = Bitmap->Height();
-  int32_t last = -1;
-  for (int32_t y = 0; y < h; ++y) {
+  TRowProgress progress = TRowProgress::Changed(OnProgress, Sender, TRowPercent::kBeforeScaled);
+  ForEachRow(0, h, progress, [&](int32_t y) {
     uint8_t* p = static_cast<uint8_t*>(Bitmap->Scanline(y));
     for (int32_t x = 0; x < w; ++x, p += 3) {
       const TRGB c = colour(p[2], p[1], p[0]);
@@ -42,6 +48,5 @@ void ColorizeBitmap(TIEBitmap* Bitmap, int32_t Hue, int32_t Saturation, double L
       p[1] = c.g;
       p[2] = c.r;
     }
-    ProgressFireChanged(OnProgress, Sender, int32_t(100.0 / h * y), last);
-  }
+  });
 }

@@ -2,6 +2,7 @@
 #include "imaging/processing/color/cube_lut.h"
 
 #include "imaging/pixel/ie_types.h"
+#include "imaging/processing/engine/row_walk.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/sysutils.h"
 
@@ -11,6 +12,11 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+
+using proc_rows::ForEachRow;
+using proc_rows::TRowPercent;
+using proc_rows::TRowProgress;
+using proc_rows::TRowUse;
 
 namespace {
 
@@ -144,10 +150,9 @@ void ApplyCubeLUTBitmap(TIEBitmap* Bitmap, const TIE3DLutArray& LUT3D, bool Inte
   x1 = std::max(x1, 0);
   y1 = std::max(y1, 0);
   const int32_t xEnd = std::min(x2, Bitmap->Width()), yEnd = std::min(y2, Bitmap->Height());
-  int32_t last = -1;
-  for (int32_t y = y1; y < yEnd; ++y) {
-    auto* row = static_cast<TRGB*>(Bitmap->GetScanline(y));
-    if (!row) throw EIEException("Cannot write a row of the image");
+  TRowProgress progress = TRowProgress::Changed(OnProgress, Sender, TRowPercent::kDone);
+  ForEachRow(Bitmap, y1, yEnd, TRowUse::kWrite, progress, [&](uint8_t* bytes, int32_t) {
+    auto* row = reinterpret_cast<TRGB*>(bytes);
     for (int32_t x = x1; x < xEnd; ++x) {
       TRGB& p = row[x];
       const double fr = p.r * s, fg = p.g * s, fb = p.b * s;
@@ -166,9 +171,5 @@ void ApplyCubeLUTBitmap(TIEBitmap* Bitmap, const TIE3DLutArray& LUT3D, bool Inte
       p.g = Channel(lo->G, hi->G, fg - std::floor(fg));
       p.b = Channel(lo->B, hi->B, fb - std::floor(fb));
     }
-    // The last rows would count past 100 by this measure: they report 100.
-    const double done = std::trunc(100 / (yEnd - 1 - y1 + 0.5) * (y - y1 + 1));
-    ProgressFireChanged(OnProgress, Sender, int32_t(std::min(done, 100.0)), last);
-  }
-  Bitmap->UnmapAllRows();
+  });
 }

@@ -5,7 +5,13 @@
 #include <utility>
 #include <vector>
 
+#include "imaging/processing/engine/row_walk.h"
 #include "imaging/settings/ie_global_settings.h"
+
+using proc_rows::ForEachRow;
+using proc_rows::TRowPercent;
+using proc_rows::TRowProgress;
+using proc_rows::TRowUse;
 
 void FloydSteinbergRow(const uint8_t* Source, uint8_t* Bits, double* Current, double* Next, int32_t n,
                        int32_t& Direction) {
@@ -40,16 +46,14 @@ void FloydSteinbergBWBitmap(TIEBitmap* Bitmap, const TIEProgressEvent& OnProgres
   if (Bitmap->PixelFormat() != ie24RGB) return;
   const int32_t w = Bitmap->Width(), h = Bitmap->Height();
   if (w <= 0 || h <= 0) return;
-  const double step = 100.0 / h;
   TIEBitmap out(w, h, ie1g, 0.0);
   std::vector<double> current(size_t(w), 0.0), next(size_t(w), 0.0);
   int32_t direction = 1;
-  int32_t last = -1;
-  for (int32_t y = 0; y < h; ++y) {
+  TRowProgress progress = TRowProgress::Changed(OnProgress, Sender, TRowPercent::kBeforeScaled);
+  ForEachRow(0, h, progress, [&](int32_t y) {
     FloydSteinbergRow(static_cast<const uint8_t*>(Bitmap->Scanline(y)), static_cast<uint8_t*>(out.Scanline(y)),
                       current.data(), next.data(), w, direction);
     std::swap(current, next);
-    ProgressFireChanged(OnProgress, Sender, int32_t(step * y), last);
-  }
+  });
   Bitmap->AssignEx(&out, false);
 }

@@ -1,10 +1,16 @@
 #include "imaging/processing/color/point_operations.h"
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/processing/engine/row_walk.h"
 #include "imaging/settings/ie_global_settings.h"
 
 #include <algorithm>
 #include <cmath>
+
+using proc_rows::ForEachRow;
+using proc_rows::TRowPercent;
+using proc_rows::TRowProgress;
+using proc_rows::TRowUse;
 
 namespace {
 
@@ -29,14 +35,10 @@ void ForPixels(TIEBitmap* Bitmap, bool Allow32, int32_t x1, int32_t y1, int32_t 
   y2 = std::min(y2, Bitmap->Height());
   if (x2 <= x1 || y2 <= y1) return;
   const size_t n = size_t(Bitmap->BitCount() / 8);
-  int32_t last = -1;
-  for (int32_t y = y1; y < y2; ++y) {
-    auto* row = static_cast<uint8_t*>(Bitmap->GetScanline(y));
-    if (!row) throw EIEException("Cannot write a row of the image");
+  TRowProgress progress = TRowProgress::Changed(Progress, TRowPercent::kDone);
+  ForEachRow(Bitmap, y1, y2, TRowUse::kWrite, progress, [&](uint8_t* row, int32_t) {
     for (int32_t x = x1; x < x2; ++x) Pixel(row + size_t(x) * n);
-    ProgressReportChanged(Progress, int32_t(std::trunc(100.0 / (y2 - 1 - y1 + 0.5) * (y - y1 + 1))), last);
-  }
-  Bitmap->UnmapAllRows();
+  });
 }
 
 template <class Table>

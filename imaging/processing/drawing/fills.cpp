@@ -2,10 +2,16 @@
 
 #include "imaging/pixel/color_packing.h"
 #include "imaging/pixel/progress.h"
+#include "imaging/processing/engine/row_walk.h"
 #include "imaging/settings/ie_global_settings.h"
 
 #include <algorithm>
 #include <cmath>
+
+using proc_rows::ForEachRow;
+using proc_rows::TRowPercent;
+using proc_rows::TRowProgress;
+using proc_rows::TRowUse;
 
 void IEFillRectRGB(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TRGB& Color,
                    const TIEProgressEvent& OnProgress, TObject* Sender) {
@@ -22,11 +28,8 @@ void IEFillRectRGB(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_
   int32_t cR, cG, cB;
   IEGetGlobalSettings()->GetColorToGrayCoefficients(cR, cG, cB);
   const uint8_t gray = uint8_t(std::clamp((Color.r * cR + Color.g * cG + Color.b * cB) / 100, 0, 255));
-  const double step = 100.0 / (ye - y1 + 0.5);
-  int32_t last = -1;
-  for (int32_t y = y1; y <= ye; ++y) {
-    auto* row = static_cast<uint8_t*>(Bitmap->GetScanline(y));
-    if (!row) throw EIEException("Cannot write a row of the image");
+  TRowProgress progress = TRowProgress::Changed(OnProgress, Sender, TRowPercent::kDone);
+  ForEachRow(Bitmap, y1, ye + 1, TRowUse::kWrite, progress, [&](uint8_t* row, int32_t) {
     switch (format) {
       case ie1g:
         for (int32_t x = x1; x <= xe; ++x) {
@@ -49,10 +52,7 @@ void IEFillRectRGB(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_
         }
         break;
     }
-    // The step runs a little past 100 on the last row: held there.
-    ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(step * (y - y1 + 1))), last);
-  }
-  Bitmap->UnmapAllRows();
+  });
 }
 
 namespace {

@@ -9,6 +9,12 @@
 #include <utility>
 
 #include "imaging/pixel/color_packing.h"
+#include "imaging/processing/engine/row_walk.h"
+
+using proc_rows::ForEachRow;
+using proc_rows::TRowPercent;
+using proc_rows::TRowProgress;
+using proc_rows::TRowUse;
 
 namespace {
 
@@ -52,14 +58,12 @@ template <class Fn>
 void PaintMask(TIEBitmap* Bitmap, const TIEFillMask& Mask, const TIEProgressEvent& OnProgress, TObject* Sender,
                Fn Paint) {
   if (Mask.Empty()) return;
-  int32_t last = -1;
-  const double rows = double(Mask.Y2 - Mask.Y1 + 1);
-  for (int32_t y = Mask.Y1; y <= Mask.Y2; ++y) {
+  TRowProgress progress = TRowProgress::Changed(OnProgress, Sender, TRowPercent::kBeforeScaled);
+  ForEachRow(Mask.Y1, Mask.Y2 + 1, progress, [&](int32_t y) {
     uint8_t* row = static_cast<uint8_t*>(Bitmap->Scanline(y));
     for (int32_t x = Mask.X1; x <= Mask.X2; ++x)
       if (Mask.At(x, y)) Paint(row, y, x);
-    ProgressFireChanged(OnProgress, Sender, int32_t(100.0 / rows * double(y - Mask.Y1)), last);
-  }
+  });
 }
 
 }  // namespace

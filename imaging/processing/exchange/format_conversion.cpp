@@ -1,12 +1,18 @@
 #include "imaging/processing/exchange/format_conversion.h"
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/processing/engine/row_walk.h"
 #include "imaging/settings/ie_global_settings.h"
 
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <unordered_set>
+
+using proc_rows::ForEachRow;
+using proc_rows::TRowPercent;
+using proc_rows::TRowProgress;
+using proc_rows::TRowUse;
 
 namespace {
 
@@ -38,16 +44,15 @@ void IEExpand1BitTo24Bit(TIEBitmap* Source, TIEBitmap* Dest, const TProgressRec&
   const int32_t W = Source->Width(), H = Source->Height();
   if (!Dest->Allocate(W, H, ie24RGB, -1, 255)) throw EIEException("Not enough memory for the 24-bit image");
   std::vector<uint8_t> bits(size_t((W + 7) / 8));
-  for (int32_t y = 0; y < H; ++y) {
-    const auto* s = static_cast<const uint8_t*>(Source->GetScanline(y));
-    if (!s) throw EIEException("Cannot read a row of the image");
+  TRowProgress progress = TRowProgress::EveryRow(Progress, TRowPercent::kDonePadded);
+  ForEachRow(0, H, progress, [&](int32_t y) {
+    auto* s = reinterpret_cast<const uint8_t*>(proc_rows::RowOf(Source, y, TRowUse::kRead));
     std::memcpy(bits.data(), s, bits.size());
     auto* d = static_cast<uint8_t*>(Dest->GetScanline(y));
     if (!d) throw EIEException("Cannot write a row of the image");
     for (int32_t i = 0; i < W / 8; ++i) std::memcpy(d + size_t(i) * 24, IE1BitExpansionEntry(bits[size_t(i)]), 24);
     if (W % 8) std::memcpy(d + size_t(W / 8) * 24, IE1BitExpansionEntry(bits[size_t(W / 8)]), size_t(W % 8) * 3);
-    ProgressReport(Progress, int32_t(std::trunc(100.0 / (H + 0.5) * (y + 1))));
-  }
+  });
   Dest->UnmapAllRows();
 }
 

@@ -3,12 +3,18 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/pixel/color_conversion.h"
 #include "imaging/processing/engine/row_access.h"
+#include "imaging/processing/engine/row_walk.h"
 #include "imaging/processing/engine/worker_pool.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+
+using proc_rows::ForEachRow;
+using proc_rows::TRowPercent;
+using proc_rows::TRowProgress;
+using proc_rows::TRowUse;
 
 namespace {
 
@@ -39,12 +45,9 @@ TArea Clamp(TIEBitmap* B, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 // The rows of the area from Result back into Bitmap (pixels x1 .. x2-1).
 void WriteBack(TIEBitmap* Bitmap, const std::vector<uint8_t>& Result, const TArea& a) {
   const size_t w = size_t(a.x2 - a.x1) * 3;
-  for (int32_t y = a.y1; y < a.y2; ++y) {
-    auto* row = static_cast<uint8_t*>(Bitmap->GetScanline(y));
-    if (!row) throw EIEException("Cannot write a row of the image");
+  ForEachRow(Bitmap, a.y1, a.y2, TRowUse::kWrite, [&](uint8_t* row, int32_t y) {
     std::memcpy(row + size_t(a.x1) * 3, Result.data() + size_t(y - a.y1) * w, w);
-  }
-  Bitmap->UnmapAllRows();
+  });
 }
 
 template <class Pixel>
@@ -54,10 +57,8 @@ void ShiftColours(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t
   const TArea a = Clamp(Bitmap, x1, y1, x2, y2);
   if (a.Empty()) return;
   const size_t n = Bitmap->PixelFormat() == ie24RGB ? 3 : 4;
-  int32_t last = -1;
-  for (int32_t y = a.y1; y < a.y2; ++y) {
-    auto* row = static_cast<uint8_t*>(Bitmap->GetScanline(y));
-    if (!row) throw EIEException("Cannot write a row of the image");
+  TRowProgress progress = TRowProgress::Changed(Progress, TRowPercent::kDone);
+  ForEachRow(Bitmap, a.y1, a.y2, TRowUse::kWrite, progress, [&](uint8_t* row, int32_t) {
     for (int32_t x = a.x1; x < a.x2; ++x) {
       uint8_t* p = row + size_t(x) * n;
       TRGB c{p[0], p[1], p[2]};
@@ -66,9 +67,7 @@ void ShiftColours(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t
       p[1] = c.g;
       p[2] = c.r;
     }
-    ProgressReportChanged(Progress, int32_t(std::trunc(100.0 / (a.y2 - 1 - a.y1 + 0.5) * (y - a.y1 + 1))), last);
-  }
-  Bitmap->UnmapAllRows();
+  });
 }
 
 }  // namespace
@@ -174,8 +173,8 @@ void ApplyFilterBitmap(TIEBitmap* Bitmap, const TGraphFilter& Filter, int32_t x1
   }
   const size_t outRow = size_t(a.x2 - a.x1) * 3;
   std::vector<uint8_t> out(proc_rows::PlaneSize(int64_t(outRow), a.y2 - a.y1, 1));
-  int32_t last = -1;
-  for (int32_t y = a.y1; y < a.y2; ++y) {
+  TRowProgress progress = TRowProgress::Changed(Progress, TRowPercent::kDone);
+  ForEachRow(a.y1, a.y2, progress, [&](int32_t y) {
     const uint8_t* rows[3] = {src.data() + size_t(std::max(y - 1, 0) - r0) * srcRow,
                               src.data() + size_t(y - r0) * srcRow,
                               src.data() + size_t(std::min(y + 1, H - 1) - r0) * srcRow};
@@ -188,8 +187,7 @@ void ApplyFilterBitmap(TIEBitmap* Bitmap, const TGraphFilter& Filter, int32_t x1
             uint8_t(std::min<int64_t>(std::abs(sum) / std::abs(int64_t(divisor)), 255));
       }
     }
-    ProgressReportChanged(Progress, int32_t(std::trunc(100.0 / (a.y2 - 1 - a.y1 + 0.5) * (y - a.y1 + 1))), last);
-  }
+  });
   WriteBack(Bitmap, out, a);
 }
 

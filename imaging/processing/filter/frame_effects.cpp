@@ -5,7 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "imaging/processing/engine/row_walk.h"
 #include "imaging/settings/ie_global_settings.h"
+
+using proc_rows::ForEachRow;
+using proc_rows::TRowPercent;
+using proc_rows::TRowProgress;
+using proc_rows::TRowUse;
 
 void IEDeinterlaceDiscard(TIEBitmap* Bitmap) {
   const size_t bytes = size_t(Bitmap->RowLen());
@@ -39,8 +45,10 @@ void IESobelEdges(TIEBitmap* Bitmap, const TIEProgressEvent& OnProgress, TObject
   g.CopyAndConvertFormat(Bitmap);
   const bool platform = Bitmap->Location() == ieTBitmap;
   Bitmap->Allocate(w, h, platform ? ie24RGB : ie8g, 0.0);
-  int32_t last = -1;
-  for (int32_t y = 1; y < h - 1; ++y) {
+  // Row y of the band from row 1 reports y / h, as if the band were the whole image.
+  TRowProgress progress = TRowProgress::Changed(
+      OnProgress, Sender, [&](int32_t Index, int32_t) { return int32_t(double(Index + 1) / h * 100); });
+  ForEachRow(1, h - 1, progress, [&](int32_t y) {
     const uint8_t* up = static_cast<const uint8_t*>(g.GetRow(y - 1));
     const uint8_t* mid = static_cast<const uint8_t*>(g.GetRow(y));
     const uint8_t* down = static_cast<const uint8_t*>(g.GetRow(y + 1));
@@ -57,8 +65,7 @@ void IESobelEdges(TIEBitmap* Bitmap, const TIEProgressEvent& OnProgress, TObject
     g.FreeRow(y + 1);
     g.FreeRow(y);
     g.FreeRow(y - 1);
-    ProgressFireChanged(OnProgress, Sender, int32_t(double(y) / h * 100), last);
-  }
+  });
 }
 
 void IEReflection(TIEBitmap* Bitmap, int32_t minAlpha, int32_t maxAlpha, int32_t percentage,
@@ -68,8 +75,8 @@ void IEReflection(TIEBitmap* Bitmap, int32_t minAlpha, int32_t maxAlpha, int32_t
   Bitmap->Resize(w, 2 * h, 0.0, 255, iehLeft, ievTop);
   TIEBitmap* alpha = Bitmap->EnsureAlphaChannel();
   const size_t bytes = size_t(Bitmap->RowLen());
-  int32_t last = -1;
-  for (int32_t r = 0; r < h; ++r) {
+  TRowProgress progress = TRowProgress::Changed(OnProgress, Sender, TRowPercent::kBefore);
+  ForEachRow(0, h, progress, [&](int32_t r) {
     const int32_t d = 2 * h - r - 1;
     std::memcpy(Bitmap->GetRow(d), Bitmap->GetRow(r), bytes);
     Bitmap->FreeRow(d);
@@ -86,8 +93,7 @@ void IEReflection(TIEBitmap* Bitmap, int32_t minAlpha, int32_t maxAlpha, int32_t
     }
     alpha->FreeRow(d);
     alpha->FreeRow(r);
-    ProgressFireChanged(OnProgress, Sender, int32_t(double(r) / h * 100), last);
-  }
+  });
   alpha->SetFull(false);
 }
 

@@ -3,7 +3,7 @@
 // in the entry or after the directory, and sub-directories linked by tag.
 #pragma once
 
-#include "imaging/tiff/tiff_ifd_reader.h"
+#include "imaging/metadata/tiff_ifd_reader.h"
 #include "platform/rtl/streams.h"
 
 #include <cstdint>

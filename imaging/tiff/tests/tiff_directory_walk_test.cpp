@@ -1,16 +1,16 @@
 // The shared directory walk: what one directory and a chain of them read as
 // when the file is damaged, and that the directory reader, the page handler
 // and the page rewrite all follow the same rules.
-#include "imaging/tiff/tiff_directory_walk.h"
+#include "imaging/metadata/tiff_directory_walk.h"
 
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/progress.h"
 #include "imaging/tiff/tests/tiff_bytes_builder.h"
 #include "imaging/tiff/tests/tiff_write_test_support.h"
-#include "imaging/tiff/tiff_ifd_reader.h"
+#include "imaging/metadata/tiff_ifd_reader.h"
 #include "imaging/tiff/tiff_page_handler.h"
 #include "imaging/tiff/tiff_pages.h"
-#include "imaging/tiff/tiff_tags.h"
+#include "imaging/metadata/tiff_tags.h"
 #include "imaging/tiff/tiff_writer.h"
 #include "platform/rtl/streams.h"
 

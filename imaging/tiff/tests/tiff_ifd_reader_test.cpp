@@ -1,4 +1,4 @@
-#include "imaging/tiff/tiff_ifd_reader.h"
+#include "imaging/metadata/tiff_ifd_reader.h"
 
 #include "imaging/pixel/temp_files.h"
 #include "imaging/tiff/tests/tiff_core_test_support.h"

@@ -5,7 +5,7 @@
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/metadata/iptc_record_list.h"
-#include "imaging/tiff/tags_handler.h"
+#include "imaging/metadata/tags_handler.h"
 #include "imaging/tiff/tests/tiff_bytes_builder.h"
 
 #include "platform/rtl/tests/qstring_printer.h"

@@ -2,7 +2,7 @@
 // whose JPEG data come as one interchange stream or split into a header and
 // per-strip data (made from a cjpeg file, checked against djpeg's pixels).
 #include "imaging/tiff/tests/tiff_test_support.h"
-#include "imaging/tiff/tiff_ifd_reader.h"
+#include "imaging/metadata/tiff_ifd_reader.h"
 #include "imaging/tiff/tiff_old_jpeg.h"
 #include "imaging/tiff/tiff_reader_context.h"
 

@@ -7,7 +7,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/progress.h"
-#include "imaging/tiff/tiff_ifd_reader.h"
+#include "imaging/metadata/tiff_ifd_reader.h"
 #include "imaging/tiff/tiff_writer.h"
 #include "platform/rtl/streams.h"
 
