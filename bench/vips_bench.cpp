@@ -39,7 +39,7 @@
 #include "bench/bench_images.h"
 #include "bench/ratio_reporter.h"
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/container/processing_services.h"
+#include "imaging/processing/geometry/geometry_routines.h"
 #include "imaging/processing/filter/gaussian_blur.h"
 #include "imaging/processing/resample/resample.h"
 #include "imaging/processing/geometry/rotate.h"

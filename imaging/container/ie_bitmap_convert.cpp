@@ -8,6 +8,7 @@
 // at a time, so the source is only ever read and no image-sized copy is
 // made, except for a palette destination: the quantiser needs the whole
 // image in 24 bits.
+#include "imaging/container/bitmap_geometry.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/read_access.h"
 #include "imaging/container/palette_quantizer.h"
@@ -73,7 +74,7 @@ void ConvertTo1Bit(TIEBitmap* Source, TIEBitmap* Dest, const TIEConvertContext& 
   const TIEDitherMethod method = Dest->DefaultDitherMethod();
   if (method == ieThreshold) {
     TProgressRec progress = ProgressInitAbortOnlyPtr(nullptr, false);
-    IEThresholdTo1Bit(Source, Dest, -1, progress);
+    IEBitmapGeometry().ThresholdTo1Bit(Source, Dest, -1, progress);
     return;
   }
   const int32_t width = Dest->Width();
@@ -304,7 +305,7 @@ void TIEBitmap::ConvertPixelFormat(TIEPixelFormat Target) {
             OrderedRowNearWhite(s, d, width, y, ctx, gray);
           });
         } else if (fDefaultDitherMethod == ieThreshold) {
-          IEThresholdTo1Bit(this, &bw, -1, progress);
+          IEBitmapGeometry().ThresholdTo1Bit(this, &bw, -1, progress);
         } else {
           bw.SetDefaultDitherMethod(ieDithering);
           ConvertTo1Bit(this, &bw, ctx);

@@ -9,7 +9,7 @@
 // out before the destination row is taken.
 #include "imaging/container/ie_bitmap.h"
 
-#include "imaging/container/join_two_bitmaps.h"
+#include "imaging/container/bitmap_geometry.h"
 #include "imaging/pixel/geometry.h"
 #include "imaging/pixel/value_helpers.h"
 
@@ -287,11 +287,11 @@ int32_t TIEBitmap::JoinBitmaps(TIEBitmap* Source1, TIEBitmap* Source2, bool Join
   const bool search = !Source1 || !Source2 || Source1 == this || Source2 == this || StripOverlap;
   int32_t stripped;
   if (search)
-    stripped = JoinTwoBitmaps(this, first, second, JoinVertically, BGColor, StripOverlap, MinEquality, Exhaustive, 0.0,
-                              0.5, Coverage, fOnProgress, this);
+    stripped = IEBitmapGeometry().JoinTwoBitmaps(this, first, second, JoinVertically, BGColor, StripOverlap, MinEquality,
+                                                 Exhaustive, 0.0, 0.5, Coverage, fOnProgress, this);
   else
-    stripped = JoinTwoBitmaps(this, first, second, JoinVertically, BGColor, false, 0.99, false, 0.0, 0.5, 1.0,
-                              TIEProgressEvent(), nullptr);
+    stripped = IEBitmapGeometry().JoinTwoBitmaps(this, first, second, JoinVertically, BGColor, false, 0.99, false, 0.0,
+                                                 0.5, 1.0, TIEProgressEvent(), nullptr);
   Changed();
   UpdateOwner(ieurImageEdited);
   return stripped;

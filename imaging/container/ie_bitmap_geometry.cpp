@@ -9,9 +9,9 @@
 #include <limits>
 
 #include "imaging/container/bitmap_flip.h"
+#include "imaging/container/bitmap_geometry.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/pixel_conversion.h"
-#include "imaging/container/processing_services.h"
 #include "imaging/metadata/icc_profile.h"
 #include "imaging/pixel/color_packing.h"
 #include "imaging/pixel/geometry.h"
@@ -326,6 +326,8 @@ void TIEBitmap::Rotate(double Angle, TIEAntialiasMode AntiAliasMode, TColor Back
 void TIEBitmap::RotateEx(double Angle, TIEAntialiasMode AntialiasMode, TColor BackgroundColor,
                          TIEProgressEvent& OnProgress, TObject* Sender) {
   if (Angle == 0 || IsEmpty()) return;
+  // Taken first: without the engine nothing of the image changes.
+  TIEBitmapGeometry& geometry = IEBitmapGeometry();
   // The alpha rotates as a copy of its own; with clNone an opaque one is
   // made, whose uncovered corners become transparent.
   std::unique_ptr<TIEBitmap> alpha;
@@ -335,19 +337,19 @@ void TIEBitmap::RotateEx(double Angle, TIEAntialiasMode AntialiasMode, TColor Ba
   const bool quarterTurn = std::trunc(Angle) == Angle && std::fmod(Angle, 90.0) == 0;
   TIEProgressEvent noProgress;
   if (interpolated && (quarterTurn || AntialiasMode == ierFast || format == ie1g)) {
-    IERotateBitmap(this, Angle, true, TColorToRGB(BackgroundColor), OnProgress, Sender);
+    geometry.RotateBitmap(this, Angle, true, TColorToRGB(BackgroundColor), OnProgress, Sender);
     if (alpha) {
       if (format == ie1g)
-        IERotateBitmap8Generic(alpha.get(), Angle, 0);
+        geometry.RotateBitmap8Generic(alpha.get(), Angle, 0);
       else
-        IERotateBitmap8(alpha.get(), Angle, true, 0, OnProgress, Sender);
+        geometry.RotateBitmap8(alpha.get(), Angle, true, 0, OnProgress, Sender);
     }
   } else if (interpolated) {
-    IERotateInPlace(this, Angle, BackgroundColor, AntialiasMode, OnProgress, Sender);
-    if (alpha) IERotate8BitInPlace(alpha.get(), Angle, 0, AntialiasMode);
+    geometry.RotateInPlace(this, Angle, BackgroundColor, AntialiasMode, OnProgress, Sender);
+    if (alpha) geometry.Rotate8BitInPlace(alpha.get(), Angle, 0, AntialiasMode);
   } else {
-    IERotateBitmapFill(this, Angle, BackgroundColor, OnProgress, Sender);
-    if (alpha) IERotateBitmapFill(alpha.get(), Angle, clBlack, noProgress, nullptr);
+    geometry.RotateBitmapFill(this, Angle, BackgroundColor, OnProgress, Sender);
+    if (alpha) geometry.RotateBitmapFill(alpha.get(), Angle, clBlack, noProgress, nullptr);
   }
   if (alpha) ReplaceAlphaChannel(std::move(alpha));
   Changed();
@@ -362,7 +364,7 @@ void TIEBitmap::Resample(int32_t NewWidth, int32_t NewHeight, TResampleFilter Fi
   CompleteResampleSize(NewWidth, NewHeight, width, height, MaintainAspectRatio);
   const bool resample = !ShrinkOnly || (NewWidth < width && NewHeight < height);
   if (resample && (NewWidth != width || NewHeight != height))
-    IEResampleInPlace(this, FilterType, NewWidth, NewHeight, fOnProgress, this);
+    IEBitmapGeometry().ResampleInPlace(this, FilterType, NewWidth, NewHeight, fOnProgress, this);
   Changed();
 }
 
@@ -411,12 +413,12 @@ void TIEBitmap::Crop(const TRect& Rect, TColor FillColor) {
 }
 
 void TIEBitmap::Crop(const TRect& Rect, double Rotation, TIEAntialiasMode AntialiasMode) {
-  CropRotatedRect(this, Rect, Rotation, AntialiasMode);
+  IEBitmapGeometry().CropRotatedRect(this, Rect, Rotation, AntialiasMode);
   Changed();
 }
 
 void TIEBitmap::Crop(const std::vector<TDPoint>& Quadrilater) {
-  CropQuadrilateral(this, Quadrilater.data(), int32_t(Quadrilater.size()));
+  IEBitmapGeometry().CropQuadrilateral(this, Quadrilater.data(), int32_t(Quadrilater.size()));
   Changed();
 }
 
@@ -437,8 +439,8 @@ TRect TIEBitmap::AutoCrop(int32_t Tolerance, TColor Background, double CropThres
   if (Background == clNone) {
     rect = AlphaBounds(this, Tolerance);
   } else {
-    GetAutoCropBounds(this, Tolerance, TColorToRGB(Background), rect.Left, rect.Top, rect.Right, rect.Bottom,
-                      CropThreshold);
+    IEBitmapGeometry().GetAutoCropBounds(this, Tolerance, TColorToRGB(Background), rect.Left, rect.Top, rect.Right,
+                                         rect.Bottom, CropThreshold);
   }
   if (rect.Right >= 0 && rect.Bottom >= 0) Crop(rect, clNone);
   return rect;

@@ -2,8 +2,8 @@
 // payloads, platform palettes and in-place frame or page deletion.
 #include "imaging/container/metadata_utilities.h"
 
+#include "imaging/container/bitmap_geometry.h"
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/container/processing_services.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/metadata/io_params.h"
 #include "platform/graphics/bitmap.h"
@@ -298,7 +298,7 @@ void IEResampleToSquarePixels(TIEBitmap* Bitmap, TIOParams* Params, bool Filtere
     TIEGlobalSettings* settings = IEGetGlobalSettings();
     const TResampleFilter filter = settings != nullptr ? settings->DefaultResampleFilter() : rfNone;
     TIEProgressEvent noProgress;
-    IEResampleInPlace(&work, filter, newWidth, newHeight, noProgress, nullptr);
+    IEBitmapGeometry().ResampleInPlace(&work, filter, newWidth, newHeight, noProgress, nullptr);
     result->Assign(&work);
   } else {
     const int32_t bitCount = Bitmap->BitCount();

@@ -1,10 +1,10 @@
 // What the multi-frame container needs of the layers above it: the
 // single-image loader (imaging/io), the multi-frame loader and saver
 // (imaging/mio) and the processing engine's dominant colour and transition
-// effects (imaging/processing). The container declares them here; the
-// functions are defined in the folder named with each group, and the
-// process-wide hooks at the end are installed by the processing layer (the
-// container works without them, see each).
+// effects (imaging/processing). The loads and saves go through the file
+// front ends the start-up installs (file_io_services.h); the process-wide
+// hooks at the end are installed by the processing layer (the container
+// works without them, see each).
 #pragma once
 
 #include "imaging/pixel/ie_types.h"
@@ -21,7 +21,7 @@ class TIECustomMultiBitmap;
 class TIETransitionParams;
 class TStream;
 
-// ---- The single-image loader (defined in imaging/io) -------------------------
+// ---- The single-image loader (imaging/io) -------------------------------------
 
 // One image to read into a frame. With Stream the image is read from its
 // position in FileFormat (0: detected); otherwise from FileName, which may
@@ -49,7 +49,7 @@ int32_t IEFrameFileImageCount(const String& FileName);
 // extension (Mode 2); 0 when neither gives one.
 TIOFileType IEFrameDetectFileType(const String& FileName, int32_t Mode);
 
-// ---- The multi-frame loader and saver (defined in imaging/mio) ---------------
+// ---- The multi-frame loader and saver (imaging/mio) ---------------------------
 
 // Where a whole container is read from or written to.
 struct TIEMultiFrameIORequest {

@@ -136,17 +136,6 @@ bool IERowsDescendInMemory(TIEBitmap* Bitmap);
 // Returns Dest (the row itself for ie24RGB); null when the row cannot be had.
 void* IECopyRowTo24Bit(TIEBitmap* Self, int32_t Row, void* Dest, bool Copy);
 
-// Writes into the allocated ie1g Dest (Source's size) a black-and-white copy
-// of Source, any pixel format: a pixel is white when its grey reaches the
-// threshold. Threshold -1 takes the grey of the image's mean colour (at
-// least 1, so that black stays black), -2 the maximum-entropy threshold of
-// the grey histogram (-2 itself, all white, for an image of one grey);
-// other values are used as they are. Returns the threshold used; -1 for an
-// ie1g source, which is copied as it is, and when nothing was written
-// (sizes differ, Dest not ie1g). Defined with the processing workers
-// (imaging/processing/color/gray_threshold.cpp).
-int32_t IEThresholdTo1Bit(TIEBitmap* Source, TIEBitmap* Dest, int32_t Threshold, TProgressRec& Progress);
-
 // 256-level grey colour table (entry i = i, i, i) into an 8-bit platform bitmap.
 void IESetGrayColorTable(TBitmap* Bitmap);
 // A new platform bitmap holding a copy of Bitmap.

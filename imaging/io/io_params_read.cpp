@@ -1,9 +1,12 @@
 // The parameter record's road into the I/O component: its parameters-only
-// reads (TIOParams::Read), which run through a short-lived TVazuzAdIO, and
-// the calls the record makes into an owning component.
+// reads (TIOParams::Read, imaging/metadata/params_reader.h), each run
+// through a short-lived TVazuzAdIO.
+#include "imaging/io/io_params_read.h"
+
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/io/vazuzad_io.h"
 #include "imaging/metadata/io_params.h"
+#include "imaging/metadata/params_reader.h"
 
 namespace {
 
@@ -19,22 +22,26 @@ bool ReadThroughComponent(TIOParams& Params, ReadFn Read) {
   return result;
 }
 
+class TFrontEndParamsReader final : public TIEParamsReader {
+ public:
+  bool ReadFile(TIOParams& Params, const String& FileName, TIOFileType Format) override {
+    return ReadThroughComponent(Params, [&](TVazuzAdIO& io) { return io.ParamsFromFile(FileName, Format); });
+  }
+  bool ReadFileByExtension(TIOParams& Params, const String& FileName, bool UseExtension) override {
+    return ReadThroughComponent(Params, [&](TVazuzAdIO& io) { return io.ParamsFromFile(FileName, UseExtension); });
+  }
+  bool ReadStream(TIOParams& Params, TStream* Stream, TIOFileType Format) override {
+    return ReadThroughComponent(Params, [&](TVazuzAdIO& io) { return io.ParamsFromStream(Stream, Format); });
+  }
+  bool ReadBuffer(TIOParams& Params, const void* Buffer, int32_t BufferSize, TIOFileType Format) override {
+    return ReadThroughComponent(Params,
+                                [&](TVazuzAdIO& io) { return io.ParamsFromBuffer(Buffer, BufferSize, Format); });
+  }
+};
+
 }  // namespace
 
-bool TIOParams::Read(const String& FileName, TIOFileType Format) {
-  return ReadThroughComponent(*this, [&](TVazuzAdIO& io) { return io.ParamsFromFile(FileName, Format); });
+TIEParamsReader& IEFrontEndParamsReader() {
+  static TFrontEndParamsReader reader;
+  return reader;
 }
-
-bool TIOParams::Read(const String& FileName, bool bUseExtension) {
-  return ReadThroughComponent(*this, [&](TVazuzAdIO& io) { return io.ParamsFromFile(FileName, bUseExtension); });
-}
-
-bool TIOParams::Read(TStream* Stream, TIOFileType Format) {
-  return ReadThroughComponent(*this, [&](TVazuzAdIO& io) { return io.ParamsFromStream(Stream, Format); });
-}
-
-bool TIOParams::Read(const void* Buffer, int32_t BufferSize, TIOFileType Format) {
-  return ReadThroughComponent(*this,
-                              [&](TVazuzAdIO& io) { return io.ParamsFromBuffer(Buffer, BufferSize, Format); });
-}
-

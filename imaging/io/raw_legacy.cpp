@@ -5,7 +5,6 @@
 #include "imaging/io/raw_camera.h"
 
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/container/processing_services.h"
 #include "imaging/io/raw_libraw_support.h"
 #include "imaging/jpeg/codec_library.h"
 #include "imaging/jpeg/jpeg_reader.h"

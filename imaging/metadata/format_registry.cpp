@@ -351,10 +351,6 @@ bool IEHasStandardCodec(TIOFileType FileType) {
 
 bool IEFormatRegistered(TIOFileType FileType) { return IEFormatInfoFromType(FileType) != nullptr; }
 
-// The settings object lists the registry's entries through these.
-int32_t TIEGlobalSettings::FileFormatCount() const { return IEFileFormatCount(); }
-TIEFileFormatInfo* TIEGlobalSettings::GetFileFormat(int32_t Index) const { return IEGetFileFormat(Index); }
-
 bool IEVectorObjectsEnabled() { return State().VectorObjects; }
 void IESetVectorObjectsEnabled(bool Value) { State().VectorObjects = Value; }
 

@@ -1,13 +1,24 @@
 // What the multi-frame container asks of this layer: reading and writing a
 // whole container, and the parameters of every frame of a source, each
-// through a TVazuzAdMIO made for the call (multi_bitmap_services.h).
+// through a TVazuzAdMIO made for the call (file_io_services.h).
+#include "imaging/mio/mio_container_services.h"
+
+#include "imaging/container/file_io_services.h"
 #include "imaging/container/io_multi_params.h"
 #include "imaging/container/multi_bitmap.h"
-#include "imaging/container/multi_bitmap_services.h"
 #include "imaging/mio/vazuzad_mio.h"
 #include "imaging/settings/ie_global_settings.h"
 
-bool IEMultiFrameLoad(TIECustomMultiBitmap* MBitmap, const TIEMultiFrameIORequest& Request) {
+namespace {
+
+class TMIOMultiFrameFileIO final : public TIEMultiFrameFileIO {
+ public:
+  bool Load(TIECustomMultiBitmap* MBitmap, const TIEMultiFrameIORequest& Request) override;
+  bool Save(TIECustomMultiBitmap* MBitmap, const TIEMultiFrameIORequest& Request) override;
+  bool ReadParams(TIOMultiParams* Dest, const TIEMultiFrameIORequest& Request) override;
+};
+
+bool TMIOMultiFrameFileIO::Load(TIECustomMultiBitmap* MBitmap, const TIEMultiFrameIORequest& Request) {
   std::unique_ptr<TVazuzAdMIO> mio = TVazuzAdMIO::CreateFromIEMBitmap(MBitmap);
   mio->SetAutoAdjustDPI(IEGetGlobalSettings()->AutoAdjustDPI());
   mio->OnProgress = MBitmap->OnProgress();
@@ -25,7 +36,7 @@ bool IEMultiFrameLoad(TIECustomMultiBitmap* MBitmap, const TIEMultiFrameIOReques
   return !mio->Aborting();
 }
 
-bool IEMultiFrameSave(TIECustomMultiBitmap* MBitmap, const TIEMultiFrameIORequest& Request) {
+bool TMIOMultiFrameFileIO::Save(TIECustomMultiBitmap* MBitmap, const TIEMultiFrameIORequest& Request) {
   std::unique_ptr<TVazuzAdMIO> mio = TVazuzAdMIO::CreateFromIEMBitmap(MBitmap);
   mio->OnProgress = MBitmap->OnProgress();
   if (Request.Kind == TIEMultiFrameIORequest::ioStream)
@@ -35,7 +46,7 @@ bool IEMultiFrameSave(TIECustomMultiBitmap* MBitmap, const TIEMultiFrameIOReques
   return !mio->Aborting();
 }
 
-bool IEMultiFrameReadParams(TIOMultiParams* Dest, const TIEMultiFrameIORequest& Request) {
+bool TMIOMultiFrameFileIO::ReadParams(TIOMultiParams* Dest, const TIEMultiFrameIORequest& Request) {
   TVazuzAdMIO mio;
   bool result = false;
   switch (Request.Kind) {
@@ -52,4 +63,11 @@ bool IEMultiFrameReadParams(TIOMultiParams* Dest, const TIEMultiFrameIORequest& 
   }
   if (Dest && mio.ParamsList()) Dest->Assign(mio.ParamsList());
   return result;
+}
+
+}  // namespace
+
+TIEMultiFrameFileIO& IEMIOMultiFrameFileIO() {
+  static TMIOMultiFrameFileIO fileIO;
+  return fileIO;
 }

@@ -147,6 +147,8 @@ TIEPasswordPrompt& PasswordPrompt() {
 }
 
 std::atomic<TIEConvertColorFunction> gDefaultConvertColor{nullptr};
+std::atomic<TIEFileFormatCountFunction> gFileFormatCount{nullptr};
+std::atomic<TIEGetFileFormatFunction> gGetFileFormat{nullptr};
 
 }  // namespace
 
@@ -867,6 +869,21 @@ TIEPasswordPrompt IESetPasswordPrompt(TIEPasswordPrompt Prompt) {
 
 void IESetDefaultConvertColorFunction(TIEConvertColorFunction Function) {
   gDefaultConvertColor.store(Function, std::memory_order_release);
+}
+
+void IESetFileFormatListing(TIEFileFormatCountFunction Count, TIEGetFileFormatFunction Get) {
+  gFileFormatCount.store(Count, std::memory_order_release);
+  gGetFileFormat.store(Get, std::memory_order_release);
+}
+
+int32_t TIEGlobalSettings::FileFormatCount() const {
+  const TIEFileFormatCountFunction count = gFileFormatCount.load(std::memory_order_acquire);
+  return count ? count() : 0;
+}
+
+TIEFileFormatInfo* TIEGlobalSettings::GetFileFormat(int32_t Index) const {
+  const TIEGetFileFormatFunction get = gGetFileFormat.load(std::memory_order_acquire);
+  return get ? get(Index) : nullptr;
 }
 
 bool IEIsVectorObjectsView(TObject* /*View*/) { return false; }

@@ -502,8 +502,9 @@ class TIEGlobalSettings : public TObject {
   // This instance's own version object, held for the unit that defines it.
   TIEVersion* VazuzAdVersion() const;
   void SetVazuzAdVersion(std::shared_ptr<TIEVersion> V);
-  // The format registry keeps its own list; these read it (defined with the
-  // registry).
+  // The format registry keeps its own list; these read it through the
+  // listing the start-up hands down (IESetFileFormatListing): an empty list
+  // until then.
   int32_t FileFormatCount() const;
   // The entry at Index; null outside the list.
   TIEFileFormatInfo* GetFileFormat(int32_t Index) const;
@@ -748,6 +749,12 @@ TIEPasswordPrompt IESetPasswordPrompt(TIEPasswordPrompt Prompt);
 // The library's own row conversion, which the start-up hands down from the
 // container's colour rows; ConvertColorFunction answers it while no other is set.
 void IESetDefaultConvertColorFunction(TIEConvertColorFunction Function);
+
+// The format registry's count and entries, which the start-up hands down
+// (FileFormatCount, GetFileFormat); nulls take them away again.
+using TIEFileFormatCountFunction = int32_t (*)();
+using TIEGetFileFormatFunction = TIEFileFormatInfo* (*)(int32_t Index);
+void IESetFileFormatListing(TIEFileFormatCountFunction Count, TIEGetFileFormatFunction Get);
 
 // Whether View is a vector-object view, and how many objects it holds. The
 // system has no vector-object view, so the answers are always False and 0.

@@ -2,16 +2,27 @@
 // tables the codecs read without locks are built here once.
 #include "imaging/startup/startup_hooks.h"
 
+#include "imaging/container/file_io_services.h"
+#include "imaging/io/image_file_io_service.h"
 #include "imaging/io/io_injection.h"
+#include "imaging/io/io_params_read.h"
 #include "imaging/jpeg/jpeg_transform.h"
 #include "imaging/metadata/io_params_stream.h"
+#include "imaging/metadata/params_reader.h"
 #include "imaging/mio/linked_library_versions.h"
+#include "imaging/mio/mio_container_services.h"
 #include "imaging/settings/ie_version.h"
 #include "imaging/tiff/ccitt.h"
 #include "imaging/tiff/exif_tiff_passes.h"
 
 void IECodecsInitialization() {
   CCITTInitTables();
+  // The container reads and writes images, and whole multi-frame containers,
+  // through the front ends.
+  IESetImageFileIO(&IEFrontEndImageFileIO());
+  IESetMultiFrameFileIO(&IEMIOMultiFrameFileIO());
+  // Parameter records read the parameters of a file through the front end.
+  IESetParamsReader(&IEFrontEndParamsReader());
   // The status text of the settings names the outside libraries linked in.
   IESetLinkedLibraryVersions(&IEPlugInLibraryVersion, &IELinkedLibrariesText);
   // Lossless JPEG transforms renew the EXIF block through the I/O front end,
@@ -27,5 +38,8 @@ void IECodecsFinalization() {
   IEInstallIOParamsTIFFBlockHooks({});
   IESetExifTiffCodec({});
   IESetJpegExifRenewer(nullptr);
+  IESetMultiFrameFileIO(nullptr);
+  IESetImageFileIO(nullptr);
+  IESetParamsReader(nullptr);
   CCITTFreeTables();
 }

@@ -16,6 +16,8 @@ void IEContainerInitialization() {
   IERegisterStandardFormats();
   // The engine rules of the settings ask the registry for plug-in formats.
   IESetFormatRegisteredTest(&IEFormatRegistered);
+  // The settings list the registry's entries.
+  IESetFileFormatListing(&IEFileFormatCount, &IEGetFileFormat);
   IESetDefaultConvertColorFunction(&IEConvertColorRow);
   // Parameter records decode their pending EXIF thumbnails with the EXIF
   // block reader's decoder.
@@ -23,6 +25,7 @@ void IEContainerInitialization() {
 }
 
 void IEContainerFinalization() {
+  IESetFileFormatListing(nullptr, nullptr);
   IESetExifThumbnailDecoder(nullptr);
   IEFreeCMYKTransforms();
   IEFreeFileFormats();

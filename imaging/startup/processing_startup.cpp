@@ -5,7 +5,9 @@
 #include "imaging/container/multi_bitmap_services.h"
 #include "imaging/processing/exchange/format_conversion.h"
 #include "imaging/container/effects_chain.h"
-#include "imaging/container/processing_services.h"
+#include "imaging/processing/geometry/geometry_routines.h"
+#include "imaging/container/bitmap_geometry.h"
+#include "imaging/processing/geometry/bitmap_geometry_service.h"
 #include "imaging/io/raw_camera.h"
 #include "imaging/processing/color/raw_auto_adjust.h"
 #include "imaging/processing/engine/vazuzad_proc.h"
@@ -14,6 +16,9 @@
 void IEProcessingInitialization() {
   // The 1-bit expansion table, built now rather than on a worker's first use.
   IE1BitExpansionEntry(0);
+  // The container turns, resamples, crops, thresholds and joins images with
+  // the engine's workers.
+  IESetBitmapGeometry(&IEProcessingBitmapGeometry());
   // The camera raw reader matches the colours of a decoded image to the
   // camera's rendering and turns previews upright with the engine's tools.
   TIERAWImageOperations raw;
@@ -45,6 +50,7 @@ void IEProcessingInitialization() {
 }
 
 void IEProcessingFinalization() {
+  IESetBitmapGeometry(nullptr);
   IESetRAWImageOperations(TIERAWImageOperations{});
   IESetEffectsChainOperations(TIEEffectsChainOperations{});
 }

@@ -17,8 +17,9 @@ void IEContainerInitialization();
 void IEContainerFinalization();
 
 // The I/O front end and the codecs: build the codecs' shared tables (the
-// fax coding tables) and hand the linked libraries' versions down to the
-// settings; at shut-down free the tables.
+// fax coding tables), install the container's file front ends and hand the
+// linked libraries' versions down to the settings; at shut-down free the
+// tables.
 void IECodecsInitialization();
 void IECodecsFinalization();
 

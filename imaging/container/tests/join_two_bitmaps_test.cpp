@@ -1,7 +1,7 @@
 // Joining two images: placement and centring on the background, the search
 // for the strip both images share, alpha over the background, other pixel
 // formats, and a destination that is one of the inputs.
-#include "imaging/container/join_two_bitmaps.h"
+#include "imaging/processing/geometry/join_two_bitmaps.h"
 
 #include "container_test_support.h"
 #include "imaging/container/ie_bitmap.h"

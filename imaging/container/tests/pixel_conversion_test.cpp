@@ -4,6 +4,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/palette_quantizer.h"
 #include "imaging/pixel/progress.h"
+#include "imaging/processing/color/gray_threshold.h"
 #include "lcms_oracle.h"
 #include "platform/graphics/bitmap.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/container/processing_services.h"
+#include "imaging/processing/geometry/geometry_routines.h"
 #include "imaging/pixel/progress.h"
 #include "imaging/processing/analysis/density_histogram.h"
 #include "imaging/processing/resample/resample.h"

@@ -10,7 +10,7 @@
 
 #include "imaging/container/color_range_alpha.h"
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/container/processing_services.h"
+#include "imaging/processing/geometry/geometry_routines.h"
 #include "imaging/pixel/progress.h"
 
 class TIEMask;

@@ -8,6 +8,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/palette_quantizer.h"
 #include "imaging/container/pixel_conversion.h"
+#include "imaging/processing/color/gray_threshold.h"
 #include "imaging/processing/engine/row_walk.h"
 #include "imaging/settings/ie_global_settings.h"
 

@@ -1,6 +1,6 @@
 #include "imaging/processing/color/histogram_match.h"
 
-#include "imaging/container/processing_services.h"
+#include "imaging/processing/geometry/geometry_routines.h"
 #include "imaging/processing/engine/row_walk.h"
 
 #include <cmath>

@@ -4,7 +4,7 @@
 // on the whole bitmap, not through the selection bracket, and every refusal
 // is decided before the undo entry.
 #include "imaging/container/ie_mask.h"
-#include "imaging/container/processing_services.h"
+#include "imaging/processing/geometry/geometry_routines.h"
 #include "imaging/pixel/color_packing.h"
 #include "imaging/pixel/geometry.h"
 #include "imaging/processing/analysis/channel_statistics.h"

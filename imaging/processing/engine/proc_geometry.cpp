@@ -3,7 +3,7 @@
 // blur.
 #include "imaging/container/ie_mask.h"
 #include "imaging/container/bitmap_flip.h"
-#include "imaging/container/processing_services.h"
+#include "imaging/processing/geometry/geometry_routines.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/pixel/geometry.h"
 #include "imaging/processing/color/flip_negative.h"

@@ -1,5 +1,5 @@
 // The join command: two images side by side or one above the other.
-#include "imaging/container/join_two_bitmaps.h"
+#include "imaging/processing/geometry/join_two_bitmaps.h"
 #include "imaging/processing/engine/vazuzad_proc.h"
 
 int32_t TVazuzAdProc::JoinBitmaps(TIEBitmap* Source1, TIEBitmap* Source2, bool JoinVertically, TColor BGColor,

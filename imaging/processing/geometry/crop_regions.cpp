@@ -4,7 +4,7 @@
 // bounds to the routines here.
 #include "imaging/processing/geometry/crop_regions.h"
 
-#include "imaging/container/processing_services.h"
+#include "imaging/processing/geometry/geometry_routines.h"
 #include "imaging/pixel/geometry.h"
 #include "imaging/pixel/pixel_format_tables.h"
 #include "imaging/processing/engine/row_access.h"

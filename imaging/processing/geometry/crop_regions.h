@@ -1,5 +1,5 @@
 // Region crops and border searches: the turned-rectangle and quadrilateral
-// crops (declared for the container in processing_services.h), the three
+// crops (entry points of the container's geometry), the three
 // border searches of the automatic crops, and the output size of a
 // rotation that is trimmed to its content.
 #pragma once

@@ -1,9 +1,10 @@
 // Joining two images: working copies of both inputs in 24 bits (widened or
 // heightened onto the background when a common strip is sought), the search
 // for that strip with the image comparison's grey method, and the placement
-// of the two copies into the destination. The container declares the worker
-// (TIEBitmap::JoinBitmaps calls it); it lives here, beside the comparison.
-#include "imaging/container/join_two_bitmaps.h"
+// of the two copies into the destination. TIEBitmap::JoinBitmaps reaches
+// the worker through the container's image geometry; it lives here, beside
+// the comparison.
+#include "imaging/processing/geometry/join_two_bitmaps.h"
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/pixel/progress.h"

@@ -1,5 +1,5 @@
-// Rotation workers beyond the container's own entry points (declared in
-// imaging/container/processing_services.h): the generic 1-bit turn, the
+// Rotation workers beyond the entry points of the container's geometry
+// (geometry_routines.h): the generic 1-bit turn, the
 // interpolating and nearest workers into a separate destination.
 #pragma once
 

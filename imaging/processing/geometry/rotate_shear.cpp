@@ -3,7 +3,7 @@
 // one-byte pixels; and the inverse-mapping turn of 1-bit and one-byte
 // images.
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/container/processing_services.h"
+#include "imaging/processing/geometry/geometry_routines.h"
 #include "imaging/pixel/progress.h"
 #include "imaging/processing/engine/row_walk.h"
 #include "imaging/processing/geometry/quarter_turn.h"

@@ -2,7 +2,7 @@
 // (bilinear, bicubic) for 24-bit and one-byte pixels, and nearest neighbour
 // for every pixel format, exact at quarter and half turns.
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/container/processing_services.h"
+#include "imaging/processing/geometry/geometry_routines.h"
 #include "imaging/pixel/color_packing.h"
 #include "imaging/pixel/progress.h"
 #include "imaging/processing/engine/row_walk.h"

@@ -2,7 +2,7 @@
 // bitmap and its alpha channel to the destination's size, the in-place and
 // anti-aliasing wrappers, and the plain nearest-neighbour stretch.
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/container/processing_services.h"
+#include "imaging/processing/geometry/geometry_routines.h"
 #include "imaging/metadata/icc_profile.h"
 #include "imaging/pixel/color_packing.h"
 #include "imaging/pixel/progress.h"

@@ -2,7 +2,7 @@
 // and shape crops with their undo rules, the three automatic crops (the
 // bounds search also against ImageMagick's -trim), and the trimmed size of
 // rotate-and-crop.
-#include "imaging/container/processing_services.h"
+#include "imaging/processing/geometry/geometry_routines.h"
 #include "imaging/container/shape_outlines.h"
 #include "imaging/pixel/color_packing.h"
 #include "imaging/processing/geometry/crop_regions.h"

@@ -3,7 +3,7 @@
 // targets, and the cases that leave the target alone.
 #include "imaging/processing/color/histogram_match.h"
 
-#include "imaging/container/processing_services.h"
+#include "imaging/processing/geometry/geometry_routines.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // alpha channel, and every filter against ImageMagick's resize.
 #include "imaging/processing/resample/resample.h"
 
-#include "imaging/container/processing_services.h"
+#include "imaging/processing/geometry/geometry_routines.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/container/metadata_utilities.h"

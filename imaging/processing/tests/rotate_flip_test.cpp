@@ -2,7 +2,7 @@
 // for byte, other angles against ImageMagick within a PSNR bound, the shear
 // sizes, one-bit backgrounds, and the processing object's commands.
 #include "imaging/container/bitmap_flip.h"
-#include "imaging/container/processing_services.h"
+#include "imaging/processing/geometry/geometry_routines.h"
 #include "imaging/metadata/icc_profile.h"
 #include "imaging/processing/color/flip_negative.h"
 #include "imaging/processing/geometry/rotate.h"

@@ -156,6 +156,19 @@ TEST_F(GlobalSettings, ConvertColorFunctionFallsBackToTheLibrarysOwn) {
   EXPECT_EQ(S().ConvertColorFunction(), &IEConvertColorRow);
 }
 
+// The registry's list reaches the settings through the listing the start-up
+// hands down; without it the list is empty rather than a dangling call.
+TEST_F(GlobalSettings, FileFormatListFollowsTheHandedDownListing) {
+  ASSERT_GT(IEFileFormatCount(), 0);
+  EXPECT_EQ(S().GetFileFormat(0), IEGetFileFormat(0));
+  EXPECT_EQ(S().GetFileFormat(IEFileFormatCount()), nullptr);
+  IESetFileFormatListing(nullptr, nullptr);
+  EXPECT_EQ(S().FileFormatCount(), 0);
+  EXPECT_EQ(S().GetFileFormat(0), nullptr);
+  IESetFileFormatListing(&IEFileFormatCount, &IEGetFileFormat);
+  EXPECT_EQ(S().FileFormatCount(), IEFileFormatCount());
+}
+
 TEST_F(GlobalSettings, ScalarDefaults) {
   for (const ScalarDefault& d : kScalarDefaults) EXPECT_EQ(d.Get(S()), d.Expected) << d.Name;
   // The registry holds the formats whose codecs are built in.

@@ -1,6 +1,7 @@
-// The geometry routines of the image processing engine that the container
-// hands its rotations, resampling and special crops to. The container
-// declares them and imaging/processing, a layer above, defines them.
+// The geometry routines of the image processing engine: the turns,
+// resampling and special crops the container hands over through its image
+// geometry (imaging/container/bitmap_geometry.h), which the engine
+// implements with these.
 #pragma once
 
 #include <cstdint>

@@ -1,10 +1,11 @@
 // TIEBitmap::StretchRectTo: a scaled copy of a rectangle into another
 // container that writes the destination's alpha channel (the source's
 // transparency scaled by Transparency and Opacity) instead of blending.
-// Declared with the container; defined here because the filtered route
-// needs the resamplers.
+// The filtered route asks the processing engine's resamplers through the
+// container's image geometry.
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/processing/resample/resample.h"
+
+#include "imaging/container/bitmap_geometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,30 +33,10 @@ void TIEBitmap::StretchRectTo(TIEBitmap* Dest, int32_t xDst, int32_t yDst, int32
   const TIEPixelFormat f = PixelFormat();
 
   if (Filter != rfNone && (dxSrc != dxDst || dySrc != dyDst)) {
-    if (f == ie1g && dxDst <= dxSrc && !HasAlphaChannel(false)) {
-      TIEBitmap grey;
-      if (!grey.Allocate(dxDst, dyDst, ie24RGB, -1, 255)) return;
-      IEShrink1BitToGray(this, xSrc, ySrc, xSrc + dxSrc - 1, ySrc + dySrc - 1, &grey);
-      grey.StretchRectTo(Dest, xDst, yDst, dxDst, dyDst, 0, 0, dxDst, dyDst, rfNone, Transparency, Opacity);
-      return;
-    }
-    TIEBitmap part;
-    if (!part.Allocate(dxSrc, dySrc, f, -1, 255)) return;
-    if (f == ie8p) CopyPaletteTo(&part);
-    CopyRectTo(&part, xSrc, ySrc, 0, 0, dxSrc, dySrc, true);
+    // Filtered: the engine scales the rectangle, which then goes across
+    // one to one.
     TIEBitmap scaled;
-    const bool project = Filter == rfProjectBW || Filter == rfProjectWB;
-    if (!scaled.Allocate(dxDst, dyDst, f == ie1g && project ? ie1g : ie24RGB, -1, 255)) return;
-    const TIEProgressEvent none;
-    if (f == ie1g)
-      IEResample1Bit(&part, &scaled, Filter);
-    else
-      IEResampleFiltered(&part, &scaled, nullptr, Filter, none, nullptr);
-    if (part.HasAlphaChannel(false)) {
-      TIEBitmap* a = scaled.EnsureAlphaChannel();
-      IEResampleSeparable(part.AlphaChannelOpt(), a, Filter);
-      a->SetFull(part.AlphaChannelOpt()->Full());
-    }
+    if (!IEBitmapGeometry().ScaleRect(this, xSrc, ySrc, dxSrc, dySrc, dxDst, dyDst, Filter, &scaled)) return;
     scaled.StretchRectTo(Dest, xDst, yDst, dxDst, dyDst, 0, 0, dxDst, dyDst, rfNone, Transparency, Opacity);
     return;
   }

@@ -4,10 +4,10 @@
 // shares with the start of the second (two overlapping scans or photographs)
 // is found and shown only once.
 //
-// This is the worker behind TIEBitmap::JoinBitmaps and the processing
-// object's JoinBitmaps; both choose the inputs and options it gets. It is
-// declared here and defined in imaging/processing, whose image comparison
-// measures the strips.
+// This is the worker behind TIEBitmap::JoinBitmaps (through the container's
+// image geometry) and the processing object's JoinBitmaps; both choose the
+// inputs and options it gets. It lives with the processing engine, whose
+// image comparison measures the strips.
 #pragma once
 
 #include "imaging/pixel/ie_types.h"
