@@ -60,7 +60,9 @@ TEST(PxmReader, HeaderAndSampleRules) {
     EXPECT_EQ(b.PixelFormat(), c.Format);
     EXPECT_EQ(b.Width(), c.W);
     EXPECT_EQ(b.Height(), c.H);
-    if (c.Format == ie16g) EXPECT_EQ(b.Pixels_ie16g(0, 0), 65535);
+    if (c.Format == ie16g) {
+      EXPECT_EQ(b.Pixels_ie16g(0, 0), 65535);
+    }
     else EXPECT_EQ(b.GetPixels(0, 0), c.First);
   }
   TIEBitmap b;

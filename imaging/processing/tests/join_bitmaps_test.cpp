@@ -126,7 +126,9 @@ TEST(JoinBitmaps, MissingSourceOrItselfJoinsACopy) {
     ASSERT_EQ(img.Width(), mode == 2 ? 40 : 20) << mode;
     ASSERT_EQ(img.Height(), mode == 2 ? 10 : 20) << mode;
     EXPECT_EQ(img.GetPixels_ie24RGB(3, 4), mode == 1 ? second : first) << mode;
-    if (mode == 2) EXPECT_EQ(img.GetPixels_ie24RGB(23, 4), first);
+    if (mode == 2) {
+      EXPECT_EQ(img.GetPixels_ie24RGB(23, 4), first);
+    }
     else EXPECT_EQ(img.GetPixels_ie24RGB(3, 14), mode == 0 ? second : first) << mode;
   }
 }

@@ -259,7 +259,9 @@ TEST_F(FileOperationsTest, RenameRefusesTakenAndInvalidNames) {
     String error, newPath;
     EXPECT_EQ(RenameShellObject(fx.Path("src/a.txt"), c.NewName, error, &newPath), c.Ok) << c.NewName.toStdString();
     EXPECT_EQ(error, c.Error);
-    if (c.Ok) EXPECT_EQ(newPath, fx.Path("src/") + c.NewName);
+    if (c.Ok) {
+      EXPECT_EQ(newPath, fx.Path("src/") + c.NewName);
+    }
   }
   EXPECT_EQ(fx.Read("src/A.TXT"), "new a");
   EXPECT_EQ(fx.Read("src/b.txt"), "new b");
