@@ -6,7 +6,7 @@
 #include "imaging/settings/ie_settings_desktop.h"
 #include "imaging/settings/io_param_defaults.h"
 #include "imaging/pixel/settings_values.h"
-#include "imaging/pixel/system_interfaces.h"
+#include "imaging/pixel/system_features.h"
 #include "imaging/pixel/value_helpers.h"
 #include "platform/graphics/colors.h"
 #include "platform/os/system_info.h"

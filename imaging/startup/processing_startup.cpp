@@ -3,7 +3,7 @@
 // of the library are registered by the sequence itself.
 #include "imaging/startup/startup_hooks.h"
 #include "imaging/container/multi_bitmap_services.h"
-#include "imaging/processing/analysis/dominant_color.h"
+#include "imaging/container/dominant_color.h"
 #include "imaging/processing/exchange/format_conversion.h"
 #include "imaging/container/effects_chain.h"
 #include "imaging/container/processing_services.h"

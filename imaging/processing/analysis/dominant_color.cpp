@@ -1,11 +1,17 @@
-#include "imaging/processing/analysis/dominant_color.h"
+#include "imaging/container/dominant_color.h"
 
 #include <memory>
 #include <vector>
 
 #include "imaging/pixel/color_conversion.h"
 #include "imaging/pixel/color_packing.h"
+#include "imaging/processing/engine/row_walk.h"
 #include "imaging/processing/engine/vazuzad_proc.h"
+
+using proc_rows::ForEachRow;
+using proc_rows::TRowPercent;
+using proc_rows::TRowProgress;
+using proc_rows::TRowUse;
 
 namespace {
 
@@ -119,15 +125,12 @@ int32_t IEDominantColorBitmap(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t
   }
   if (Bitmap->PixelFormat() != ie24RGB) return Count < 0 ? -1 : 0;
   TColorTally tally;
-  for (int32_t y = y1; y < y2; ++y) {
-    const auto* row = static_cast<const uint8_t*>(Bitmap->GetScanline(y));
-    if (!row) throw EIEException("Cannot read a row of the image");
+  ForEachRow(Bitmap, y1, y2, TRowUse::kRead, [&](uint8_t* row, int32_t) {
     for (int32_t x = x1; x < x2; ++x) {
       const uint8_t* p = row + size_t(x) * 3;  // blue, green, red
       tally.Add(uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
     }
-  }
-  Bitmap->UnmapAllRows();
+  });
   TChoice ch{ExcludeColors, ExcludeCount, ExcludeLighterThan, ExcludeDarkerThan, nullptr, 0};
   if (Count < 0) {
     uint32_t best = 0;

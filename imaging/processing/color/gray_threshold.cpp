@@ -145,15 +145,12 @@ void IECalcGrayHistogram(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, 
   TIEReadAccess access(Bitmap);
   if (Bitmap->PixelFormat() == ie1g) {
     int64_t white = 0;
-    for (int32_t y = y1; y < y2; ++y) {
-      const auto* s = static_cast<const uint8_t*>(Bitmap->GetScanline(y));
-      if (!s) throw EIEException("Cannot read a row of the image");
+    ForEachRow(Bitmap, y1, y2, TRowUse::kRead, [&](uint8_t* s, int32_t) {
       int32_t x = x1;
       for (; x < x2 && (x & 7); ++x) white += (s[x >> 3] >> (7 - (x & 7))) & 1;
       for (; x + 8 <= x2; x += 8) white += SetBits(s[x >> 3]);
       for (; x < x2; ++x) white += (s[x >> 3] >> (7 - (x & 7))) & 1;
-    }
-    Bitmap->UnmapAllRows();
+    });
     const int64_t all = int64_t(x2 - x1) * (y2 - y1);
     // The counters are 32 bits wide; a larger count stops at their top.
     const auto held = [](int64_t v) { return int32_t(std::min<int64_t>(v, std::numeric_limits<int32_t>::max())); };

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 namespace proc_rows {
 
@@ -107,6 +108,13 @@ bool ForEachRow(TIEBitmap* Bitmap, int32_t First, int32_t Last, TRowUse Use, TRo
       First, Last, std::move(Progress), [&](int32_t y) { Row(RowOf(Bitmap, y, Use), y); }, Stop);
   Bitmap->UnmapAllRows();
   return result;
+}
+
+// The same without progress reports, for the passes of an operation that
+// reports elsewhere.
+template <class Fn>
+void ForEachRow(TIEBitmap* Bitmap, int32_t First, int32_t Last, TRowUse Use, Fn Row) {
+  ForEachRow(Bitmap, First, Last, Use, TRowProgress(), std::move(Row));
 }
 
 }  // namespace proc_rows

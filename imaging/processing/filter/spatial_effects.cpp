@@ -102,9 +102,8 @@ void PixelizeBitmap(TIEBitmap* Bitmap, TIEMask* Mask, int32_t BlockSize, int32_t
   // rectangle, up to its full size or the image's edge.
   const int32_t sumX2 = int32_t(std::min<int64_t>(x1 + nx * b - 1, w - 1));
   const int32_t sumY2 = int32_t(std::min<int64_t>(y1 + ny * b - 1, h - 1));
-  for (int32_t y = y1; y <= sumY2; ++y) {
-    const auto* row = static_cast<const TRGB*>(Bitmap->GetScanline(y));
-    if (!row) throw EIEException("Cannot read a row of the image");
+  ForEachRow(Bitmap, y1, sumY2 + 1, TRowUse::kRead, [&](uint8_t* bytes, int32_t y) {
+    auto* row = reinterpret_cast<const TRGB*>(bytes);
     TSum* line = sums.data() + size_t((y - y1) / b) * size_t(nx);
     for (int32_t x = x1; x <= sumX2; ++x) {
       TSum& s = line[size_t((x - x1) / b)];
@@ -113,8 +112,7 @@ void PixelizeBitmap(TIEBitmap* Bitmap, TIEMask* Mask, int32_t BlockSize, int32_t
       s.bl += row[x].b;
       ++s.n;
     }
-  }
-  Bitmap->UnmapAllRows();
+  });
   const bool all = !Mask || Mask->IsEmpty();
   TRowProgress progress = TRowProgress::Changed(OnProgress, Sender, [&](int32_t Index, int32_t Count) {
     return int32_t(std::trunc(Index / (Count - 0.5) * 100));

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -28,6 +29,7 @@ struct TProgressCase {
   std::function<void(TIEBitmap&, const TIEProgressEvent&)> Run;
   size_t Reports;
   int32_t First, Thirtieth, Last;
+  friend void PrintTo(const TProgressCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 class RowOperationProgress : public ::testing::TestWithParam<TProgressCase> {};
