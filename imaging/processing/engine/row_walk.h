@@ -76,9 +76,11 @@ enum class TRowStop { kNever, kAtAbort };
 // Runs Row(y) for y = First .. Last - 1, each followed by its report.
 // Returns false when the stop flag was seen set (with kAtAbort the walk
 // ended there), true otherwise; an empty band runs nothing and reports
-// nothing.
+// nothing. A progress handed in by name keeps its last percentage from
+// one walk to the next, so that passes on one percentage line report no
+// value twice where they meet.
 template <class Fn>
-bool ForEachRow(int32_t First, int32_t Last, TRowProgress Progress, Fn Row, TRowStop Stop = TRowStop::kNever) {
+bool ForEachRow(int32_t First, int32_t Last, TRowProgress& Progress, Fn Row, TRowStop Stop = TRowStop::kNever) {
   const int32_t count = Last - First;
   bool goOn = true;
   for (int32_t y = First; y < Last; ++y) {
@@ -89,6 +91,11 @@ bool ForEachRow(int32_t First, int32_t Last, TRowProgress Progress, Fn Row, TRow
     }
   }
   return goOn;
+}
+
+template <class Fn>
+bool ForEachRow(int32_t First, int32_t Last, TRowProgress&& Progress, Fn Row, TRowStop Stop = TRowStop::kNever) {
+  return ForEachRow(First, Last, Progress, std::move(Row), Stop);
 }
 
 // What the walk does with a row, for the message when a row cannot be had.
@@ -105,7 +112,7 @@ template <class Fn>
 bool ForEachRow(TIEBitmap* Bitmap, int32_t First, int32_t Last, TRowUse Use, TRowProgress Progress, Fn Row,
                 TRowStop Stop = TRowStop::kNever) {
   const bool result = ForEachRow(
-      First, Last, std::move(Progress), [&](int32_t y) { Row(RowOf(Bitmap, y, Use), y); }, Stop);
+      First, Last, Progress, [&](int32_t y) { Row(RowOf(Bitmap, y, Use), y); }, Stop);
   Bitmap->UnmapAllRows();
   return result;
 }

@@ -42,7 +42,9 @@ TEST_P(RowOperationProgress, ReportsInItsOwnForm) {
   c.Run(b, [&](TObject*, int32_t per) { got.push_back(per); });
   ASSERT_EQ(got.size(), c.Reports);
   EXPECT_EQ(got.front(), c.First);
-  if (got.size() > 29) EXPECT_EQ(got[29], c.Thirtieth);
+  if (got.size() > 29) {
+    EXPECT_EQ(got[29], c.Thirtieth);
+  }
   EXPECT_EQ(got.back(), c.Last);
 }
 

@@ -117,6 +117,18 @@ TEST(RowWalkProgress, ChangedReportsDropRepeatsEveryRowKeepsThem) {
   EXPECT_EQ(walk(TRowProgress::Changed(rec, TRowPercent::kDone)), (std::vector<int32_t>{28, 57, 85, 100}));
 }
 
+// Passes on one percentage line: the second starts where the first ended
+// (50), and that value is not reported again.
+TEST(RowWalkProgress, OneProgressAcrossPassesReportsNoRepeat) {
+  std::vector<int32_t> got;
+  TIEProgressEvent event = [&](TObject*, int32_t per) { got.push_back(per); };
+  int32_t pass = 0;
+  TRowProgress progress =
+      TRowProgress::Changed(event, nullptr, [&](int32_t Index, int32_t) { return pass * 50 + Index * 25; });
+  for (pass = 0; pass < 2; ++pass) ForEachRow(0, 3, progress, [](int32_t) {});
+  EXPECT_EQ(got, (std::vector<int32_t>{0, 25, 50, 75, 100}));
+}
+
 TEST(RowWalkProgress, SenderReachesTheEvent) {
   TObject sender;
   TObject* seen = nullptr;

@@ -47,6 +47,13 @@ void TShellChangeNotifier::NotifyWatchFolder(const void* View, const String& Fol
   OnWatchLimit(message + QStringLiteral(". Refresh the view to see them."));
 }
 
+void TShellChangeNotifier::SetViewHandler(const void* View, std::function<void(const String& Folder)> Handler) {
+  if (Handler)
+    fHandlers.insert(View, std::move(Handler));
+  else
+    fHandlers.remove(View);
+}
+
 void TShellChangeNotifier::Release(const String& Folder) {
   if (Folder.isEmpty()) return;
   for (const String& p : fViews)
@@ -64,9 +71,12 @@ void TShellChangeNotifier::Changed(const String& Folder) {
 
 void TShellChangeNotifier::Deliver() {
   const QSet<String> changed = std::exchange(fChanged, {});
-  if (!OnChange) return;
   // Copied: a handler may change what the views watch.
   const QHash<const void*, String> views = fViews;
-  for (auto it = views.cbegin(); it != views.cend(); ++it)
-    if (changed.contains(it.value())) OnChange(it.key(), it.value());
+  for (auto it = views.cbegin(); it != views.cend(); ++it) {
+    if (!changed.contains(it.value())) continue;
+    const auto handler = fHandlers.value(it.key());
+    if (handler) handler(it.value());
+    if (OnChange) OnChange(it.key(), it.value());
+  }
 }

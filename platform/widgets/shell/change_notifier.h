@@ -32,6 +32,9 @@ class TShellChangeNotifier : public QObject {
   void NotifyWatchFolder(const void* View, const String& Folder);
   // The folder View watches; empty for none.
   String WatchedFolder(const void* View) const { return fViews.value(View); }
+  // A view's own handler, called before OnChange for changes of the folder
+  // that view watches; an empty handler removes it.
+  void SetViewHandler(const void* View, std::function<void(const String& Folder)> Handler);
   // How long after the first change of a burst OnChange fires.
   void SetDelay(int Milliseconds) { fDelay.setInterval(Milliseconds); }
 
@@ -48,6 +51,7 @@ class TShellChangeNotifier : public QObject {
 
   QFileSystemWatcher fWatcher;
   QHash<const void*, String> fViews;
+  QHash<const void*, std::function<void(const String&)>> fHandlers;
   QSet<String> fChanged;
   QTimer fDelay;
   std::function<bool(const String&)> fAdd;

@@ -1,5 +1,7 @@
 #include "platform/widgets/shell/shell_views.h"
 
+#include "platform/widgets/shell/change_notifier.h"
+
 #include <QDir>
 #include <QHeaderView>
 #include <QMetaProperty>
@@ -100,6 +102,31 @@ TShellFileList::TShellFileList(QWidget* Parent) : QTreeView(Parent) {
   });
 }
 
+TShellFileList::~TShellFileList() {
+  if (fNotifier) {
+    fNotifier->SetViewHandler(this, nullptr);
+    fNotifier->NotifyWatchFolder(this, {});
+  }
+}
+
+void TShellFileList::SetChangeNotifier(TShellChangeNotifier* Notifier) {
+  if (fNotifier) {
+    fNotifier->SetViewHandler(this, nullptr);
+    fNotifier->NotifyWatchFolder(this, {});
+  }
+  fNotifier = Notifier;
+  if (!fNotifier) return;
+  fNotifier->SetViewHandler(this, [this](const String& Folder) { ShellNotify(Folder); });
+  fNotifier->NotifyWatchFolder(this, RootFolder());
+}
+
+void TShellFileList::ShellNotify(const String& Folder) {
+  bool handled = false;
+  if (OnShellNotify) OnShellNotify(this, Folder, handled);
+  if (!handled && Folder == RootFolder()) Refresh();
+  if (OnAfterShellNotify) OnAfterShellNotify(this, Folder);
+}
+
 void TShellFileList::Refresh() {
   fKeepSelection = SelectedPaths();
   fKeepCurrent = currentIndex().isValid() ? fModel.Entry(currentIndex().row()).Path : String();
@@ -116,6 +143,7 @@ void TShellFileList::BrowseTo(const String& Folder) {
   fKeepCurrent.clear();
   const String path = QDir::cleanPath(QDir(Folder).absolutePath());
   if (OnRootChanging) OnRootChanging(this, path);
+  if (fNotifier) fNotifier->NotifyWatchFolder(this, path);
   fModel.SetFolder(path);
   if (fTree && fTree->SelectedPath() != path) fTree->BrowseTo(path);
 }

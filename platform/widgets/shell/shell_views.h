@@ -12,10 +12,12 @@
 #include "platform/widgets/shell/shell_folder_model.h"
 #include "platform/widgets/shell/shell_list_model.h"
 
+#include <QPointer>
 #include <QTreeView>
 
 #include <functional>
 
+class TShellChangeNotifier;
 class TShellFileList;
 
 class TShellFolderTree : public QTreeView {
@@ -55,7 +57,11 @@ class TShellFileList : public QTreeView {
   using TSelectionEvent = std::function<void(TShellFileList* Sender)>;
   using TEditedEvent = std::function<void(const String& Path, const String& NewName)>;
 
+  using TShellNotifyEvent = std::function<void(TShellFileList* Sender, const String& Folder, bool& Handled)>;
+  using TAfterShellNotifyEvent = std::function<void(TShellFileList* Sender, const String& Folder)>;
+
   explicit TShellFileList(QWidget* Parent = nullptr);
+  ~TShellFileList() override;
 
   TShellListModel& Model() { return fModel; }
   // Shows the objects of Folder. OnRootChanging fires first, with the new
@@ -73,8 +79,16 @@ class TShellFileList : public QTreeView {
   // put in the trash; those it could not handle stay.
   void RemoveHandled(const TFileOpResult& Result);
   void SetLinkedTree(TShellFolderTree* Tree) { fTree = Tree; }
+  // Watches the root folder through Notifier from now on; a change on disk
+  // reaches ShellNotify.
+  void SetChangeNotifier(TShellChangeNotifier* Notifier);
+  // A change in Folder: OnShellNotify may mark it handled, else the list
+  // refreshes when Folder is its root; OnAfterShellNotify follows either way.
+  void ShellNotify(const String& Folder);
 
   TRootChangingEvent OnRootChanging;
+  TShellNotifyEvent OnShellNotify;
+  TAfterShellNotifyEvent OnAfterShellNotify;
   // A double click or Enter on a file; on a folder the list opens it.
   TItemEvent OnItemDblClick;
   TSelectionEvent OnSelectionChanged;
@@ -85,6 +99,7 @@ class TShellFileList : public QTreeView {
 
   TShellListModel fModel;
   TShellFolderTree* fTree = nullptr;
+  QPointer<TShellChangeNotifier> fNotifier;
   // What Refresh puts back once the folder is read again.
   QStringList fKeepSelection;
   String fKeepCurrent;

@@ -2,6 +2,8 @@
 // fly, link loops, the link between tree and list, in-place renames.
 #include "platform/widgets/shell/shell_views.h"
 
+#include "platform/widgets/shell/change_notifier.h"
+
 #include "shell_fixture.h"
 
 #include <QLineEdit>
@@ -230,6 +232,53 @@ TEST(ShellFolderModelReread, AFolderReadAgainFromItsOwnListedEventShowsItsNewFol
     EXPECT_EQ(model.index(1, 0, model.HomeIndex()).data().toString(), QStringLiteral("second"));
   }
   qputenv("HOME", oldHome);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ShellFileListNotify, AChangeOnDiskRefreshesTheListUnlessAHandlerTookIt) {
+  TShellFixture fx;
+  fx.MakeFile(QStringLiteral("x.txt"));
+  TShellChangeNotifier notifier;
+  notifier.SetDelay(50);
+  auto list = std::make_unique<TShellFileList>();
+  bool listed = false;
+  list->Model().OnEnumFinished = [&](bool, const String&) { listed = true; };
+  list->SetChangeNotifier(&notifier);
+  list->BrowseTo(fx.Path());
+  ASSERT_TRUE(WaitFor([&] { return listed; }));
+  EXPECT_EQ(notifier.WatchedFolder(list.get()), fx.Path());
+  list->SelectPaths({fx.Path("x.txt")});
+  QStringList after;
+  list->OnAfterShellNotify = [&](TShellFileList*, const String& F) { after << F; };
+
+  listed = false;
+  fx.MakeFile(QStringLiteral("y.txt"));
+  ASSERT_TRUE(WaitFor([&] { return listed && list->Model().rowCount() == 2; }));
+  EXPECT_EQ(list->SelectedPaths(), QStringList{fx.Path("x.txt")});
+  EXPECT_EQ(after, QStringList{fx.Path()});
+
+  // Marked handled: the list leaves its rows as they are.
+  bool asked = false;
+  list->OnShellNotify = [&](TShellFileList*, const String&, bool& Handled) {
+    asked = true;
+    Handled = true;
+  };
+  listed = false;
+  fx.MakeFile(QStringLiteral("z.txt"));
+  ASSERT_TRUE(WaitFor([&] { return asked; }));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(list->Model().Enumerating());
+  EXPECT_FALSE(listed);
+  EXPECT_EQ(list->Model().rowCount(), 2);
+  EXPECT_EQ(after.size(), 2);
+
+  // A list that goes stops its watch.
+  const void* key = list.get();
+  list.reset();
+  EXPECT_TRUE(notifier.WatchedFolder(key).isEmpty());
 }
 
 }  // namespace
