@@ -6,7 +6,7 @@
 // one-dimensional, Group 3 two-dimensional, Group 4) and the fill order
 // (bit 2); bytes 1-2 the row width (little-endian, 1 to 4096); the rest is
 // the coded data.
-#include "imaging/tiff/ccitt.h"
+#include "imaging/codecs/ccitt.h"
 #include "platform/rtl/streams.h"
 
 #include <cstddef>

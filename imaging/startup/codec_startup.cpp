@@ -12,7 +12,7 @@
 #include "imaging/mio/linked_library_versions.h"
 #include "imaging/mio/mio_container_services.h"
 #include "imaging/settings/ie_version.h"
-#include "imaging/tiff/ccitt.h"
+#include "imaging/codecs/ccitt.h"
 #include "imaging/tiff/exif_tiff_passes.h"
 
 void IECodecsInitialization() {

@@ -10,7 +10,7 @@
 #include "imaging/pixel/number_format.h"
 #include "imaging/pixel/progress.h"
 #include "imaging/pixel/stream_helpers.h"
-#include "imaging/tiff/ccitt.h"
+#include "imaging/codecs/ccitt.h"
 #include "imaging/exif/tiff_ifd_writer.h"
 #include "imaging/tiff/tiff_lzw.h"
 #include "imaging/metadata/tiff_tags.h"

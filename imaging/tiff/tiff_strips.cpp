@@ -16,7 +16,7 @@
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/pixel_format_tables.h"
 #include "imaging/pixel/progress.h"
-#include "imaging/tiff/ccitt.h"
+#include "imaging/codecs/ccitt.h"
 #include "imaging/tiff/tiff_lzw.h"
 #include "imaging/tiff/tiff_pixel_layouts.h"
 #include "imaging/tiff/tiff_reader_context.h"

@@ -309,6 +309,264 @@ void WriteLE32(TStream* Stream, bool& Aborting, int64_t At, uint32_t V) {
   SafeStreamWrite(Stream, Aborting, b, 4);
 }
 
+// The state of one write, handed from stage to stage.
+struct TTIFFWrite {
+  TStream* Stream;
+  bool Insert;
+  TIEBitmap* Bitmap;
+  TIOParams& P;
+  TProgressRec& Progress;
+  bool& Aborting;
+  TTIFFWriterContext Ctx{};
+  TPageLayout Layout{};
+  TIEBitmap* Work = nullptr;  // the page's pixels as written, or null (tags only)
+  TIEPixelFormat Format = ieNull;  // of Work
+  int64_t Start = 0;  // of the new file in Stream
+  int32_t Result = 1;  // pages the file holds afterwards
+  // An insertion: the link that will point to the new directory, and the
+  // directory it pointed to, which follows the new one.
+  int64_t LinkPos = 0;
+  uint32_t NextOffset = 0;
+  // A tags-only file keeps its values apart and puts them after the
+  // directory; otherwise Data is Stream.
+  std::unique_ptr<TMemoryStream> TagData{};
+  TStream* Data = nullptr;
+  TIETIFFIFDWriter W{};
+};
+
+// Stages 1 and 2: what will be written. False when the image is empty,
+// which makes no valid page.
+bool PlanPage(TTIFFWrite& R) {
+  if (R.Bitmap != nullptr && (R.Bitmap->Width() <= 0 || R.Bitmap->Height() <= 0 || R.Bitmap->PixelFormat() == ieNull)) {
+    R.Aborting = true;
+    return false;
+  }
+  R.Ctx.RefParams = &R.P;
+  R.Layout.Work = R.Bitmap;
+  if (R.Bitmap != nullptr) {
+    NormaliseParameters(R.Layout, R.P, R.Ctx);
+    FillContext(R.Layout, R.P, R.Ctx);
+  }
+  R.Work = R.Layout.Work;
+  if (R.Work != nullptr) R.Format = R.Work->PixelFormat();
+  return true;
+}
+
+// Stage 3: placement, a new file's header space or the end of the file the
+// page goes into. False when there is no place to insert at.
+bool PlacePage(TTIFFWrite& R) {
+  R.Start = R.Stream->Position();
+  if (R.Insert) {
+    int32_t directories = 0;
+    if (R.P.TIFF_ImageIndex() < 0 ||
+        !FindInsertionLink(R.Stream, R.P.TIFF_ImageIndex(), R.LinkPos, R.NextOffset, directories)) {
+      R.Aborting = true;
+      return false;
+    }
+    R.Result = directories + 1;
+    R.Stream->Seek(0, soEnd);
+  } else {
+    const uint8_t reserved[8] = {};
+    SafeStreamWrite(R.Stream, R.Aborting, reserved, 8);
+  }
+  R.Data = R.Stream;
+  if (R.Bitmap == nullptr && !R.Insert) {
+    R.TagData = std::make_unique<TMemoryStream>();
+    R.Data = R.TagData.get();
+  }
+  return true;
+}
+
+// Stage 4: the description and resolution, or the whole EXIF group.
+void WriteDescriptionTags(TTIFFWrite& R) {
+  TIETIFFIFDWriter& w = R.W;
+  if (R.P.EXIF_HasEXIFData) {
+    WriteTIFFEXIFDirectories(&w, R.Data, &R.P, R.Aborting);
+  } else {
+    WriteAscii(w, R.Data, kTagImageDescription, R.P.TIFF_ImageDescription, R.Aborting);
+    w.WriteSingleRational(R.Data, kTagXResolution, R.P.DpiX(), R.Aborting);
+    w.WriteSingleRational(R.Data, kTagYResolution, R.P.DpiY(), R.Aborting);
+    w.WriteSingleShort(kTagResolutionUnit, 2);
+  }
+}
+
+uint16_t PhotometricTag(TIEPixelFormat Format, TIOTIFFPhotometInterpret Photomet) {
+  if (Format == ie1g) return Photomet == ioTIFF_WHITEISZERO ? 0 : 1;
+  switch (Photomet) {
+    case ioTIFF_BLACKISZERO:
+    case ioTIFF_WHITEISZERO: return 1;
+    case ioTIFF_RGBPALETTE: return 3;
+    case ioTIFF_CMYK: return 5;
+    case ioTIFF_YCBCR: return 6;
+    case ioTIFF_CIELAB: return 8;
+    default: return 2;
+  }
+}
+
+// The page's size, compression and colour model.
+void WriteStructureTags(TTIFFWrite& R) {
+  TIETIFFIFDWriter& w = R.W;
+  const TIEPixelFormat fmt = R.Format;
+  w.WriteSingleLong(kTagImageWidth, uint32_t(R.Work->Width()));
+  w.WriteSingleLong(kTagImageLength, uint32_t(R.Work->Height()));
+  if (fmt == ie32f) w.WriteSingleShort(kTagSampleFormat, 3);
+  w.WriteSingleShort(kTagCompression, uint16_t(R.Ctx.Compression));
+  w.WriteSingleShort(kTagPhotometric, PhotometricTag(fmt, R.Ctx.Photomet));
+  WriteAscii(w, R.Data, kTagDocumentName, R.P.TIFF_DocumentName, R.Aborting);
+  if (R.Ctx.Compression >= 2 && R.Ctx.Compression <= 4) {
+    w.WriteSingleShort(kTagFillOrder, uint16_t(R.Ctx.FillOrder));
+    w.WriteSingleShort(kTagPlanarConfiguration, 1);
+    w.WriteSingleShort(kTagCleanFaxData, 0);
+  }
+}
+
+// Stage 5: the image data, read with the bitmap's access as it was after.
+void WritePixels(TTIFFWrite& R) {
+  TIEBitmap* work = R.Work;
+  const TIEDataAccess access = work->Access();
+  work->SetAccess(iedRead);
+  R.Ctx.BitsPerSample = R.P.BitsPerSample;
+  try {
+    if (R.Ctx.Compression == 6)
+      WriteTIFFOldJPEG(R.Data, work, &R.W, R.Ctx, R.Progress);
+    else
+      WriteTIFFImageData(R.Data, work, &R.W, R.Ctx, R.Progress);
+  } catch (...) {
+    work->SetAccess(access);
+    throw;
+  }
+  work->SetAccess(access);
+}
+
+// Samples as the rows hold them, alpha included.
+int32_t SamplesWritten(TIEPixelFormat Format, const TTIFFWriterContext& Ctx) {
+  int32_t samples = 1;
+  if (Format != ie1g && Format != ie8p && Format != ie8g && Format != ie16g && Format != ie32f) {
+    switch (Ctx.Photomet) {
+      case ioTIFF_BLACKISZERO:
+      case ioTIFF_WHITEISZERO:
+      case ioTIFF_RGBPALETTE:
+      case ioTIFF_TRANSPMASK: samples = 1; break;
+      case ioTIFF_CMYK: samples = 4; break;
+      default: samples = 3; break;
+    }
+  }
+  if (Ctx.hasalpha) ++samples;
+  return samples;
+}
+
+uint16_t BitsWritten(TIEPixelFormat Format, int32_t Samples, int32_t BitsPerSample, const TTIFFWriterContext& Ctx) {
+  if (Format == ie1g) return 1;
+  if (Format == ie32f) return 32;
+  if (Format == ie48RGB) return 16;
+  if (Format == ieCMYK) return 8;
+  if (Format == ie24RGB && Samples >= 3) return 8;
+  if (Ctx.Compression == 6 || Ctx.Compression == 7) return 8;
+  return uint16_t(BitsPerSample);
+}
+
+// Stage 6: the samples as written, the page's place in a document and the
+// fax options.
+void WriteSampleTags(TTIFFWrite& R) {
+  TIETIFFIFDWriter& w = R.W;
+  TIOParams& P = R.P;
+  const TIEPixelFormat fmt = R.Format;
+  const int32_t samples = SamplesWritten(fmt, R.Ctx);
+  const uint16_t bits = BitsWritten(fmt, samples, P.BitsPerSample, R.Ctx);
+  w.WriteMultiShort(R.Data, kTagBitsPerSample, std::vector<uint16_t>(size_t(samples), bits), R.Aborting);
+  // The colours are written as held, not premultiplied: unassociated alpha.
+  if (R.Ctx.hasalpha) w.WriteSingleShort(kTagExtraSamples, 2);
+  w.WriteSingleShort(kTagSamplesPerPixel, uint16_t(samples));
+  if (R.Ctx.Predictor == 2) w.WriteSingleShort(kTagPredictor, 2);
+  WriteAscii(w, R.Data, kTagPageName, P.TIFF_PageName, R.Aborting);
+  if (P.TIFF_XPos != 0) w.WriteSingleRational(R.Data, kTagXPosition, P.TIFF_XPos, R.Aborting);
+  if (P.TIFF_YPos != 0) w.WriteSingleRational(R.Data, kTagYPosition, P.TIFF_YPos, R.Aborting);
+  if (R.Ctx.Compression == 3) w.WriteSingleLong(kTagT4Options, uint32_t(R.Ctx.T4Options));
+  if (R.Ctx.Compression == 4) w.WriteSingleLong(kTagT6Options, 0);
+  w.WriteSingleLong(kTagNewSubfileType, uint32_t(P.TIFF_NewSubfileType));
+  if (P.TIFF_PageNumber >= 0 || P.TIFF_PageCount >= 0)
+    w.WriteMultiShort(R.Data, kTagPageNumber,
+                      {uint16_t(std::clamp(P.TIFF_PageNumber, 0, 65535)),
+                       uint16_t(std::clamp(P.TIFF_PageCount, 0, 65535))},
+                      R.Aborting);
+}
+
+// The metadata blocks: IPTC, XMP, annotations, ICC profile, Photoshop data.
+void WriteMetadataBlocks(TTIFFWrite& R) {
+  TIETIFFIFDWriter& w = R.W;
+  TIOParams& P = R.P;
+  TStream* data = R.Data;
+  bool& aborting = R.Aborting;
+  if (TIEIPTCInfoList* iptc = P.IPTC_Info()) {
+    std::vector<uint8_t> buf;
+    int32_t len = 0;
+    iptc->SaveToStandardBuffer(buf, len, false);
+    if (len > 0 && size_t(len) <= buf.size()) {
+      std::vector<uint32_t> longs((size_t(len) + 3) / 4, 0);
+      for (int32_t i = 0; i < len; ++i) longs[size_t(i) / 4] |= uint32_t(buf[size_t(i)]) << (8 * (i % 4));
+      w.WriteMultiLongEx(data, kTagIPTC, longs.data(), int32_t(longs.size()), aborting);
+    }
+  }
+  if (!P.XMP_Info().empty())
+    w.WriteArrayOfByte(data, kTagXMP, ttByte, TIEArrayOfByte(P.XMP_Info().begin(), P.XMP_Info().end()), aborting);
+  if (TIEImagingAnnot* ia = P.ImagingAnnotOrNull()) {
+    const std::vector<uint8_t> b = ia->SaveToStandardBuffer();
+    if (!b.empty()) w.WriteArrayOfByte(data, kTagImagingAnnot, ttByte, b, aborting);
+  }
+  if (TIEVazuzAdAnnot* va = P.VazuzAdAnnot()) {
+    const std::vector<uint8_t> b = va->SaveToBuffer();
+    if (!b.empty()) w.WriteArrayOfByte(data, uint16_t(IEGetGlobalSettings()->ObjectsTIFFTag()), ttByte, b, aborting);
+  }
+  if (TIEICC* icc = P.InputICCProfileOrNull())
+    if (icc->RawLen() > 0 && icc->IsValid() && !icc->Applied())
+      w.WriteArrayOfByte(data, kTagICC, ttUndefined, TIEArrayOfByte(icc->Raw(), icc->Raw() + icc->RawLen()), aborting);
+  if (!P.TIFF_PhotoshopImageResources.empty())
+    w.WriteArrayOfByte(data, kTagPhotoshop, ttByte, P.TIFF_PhotoshopImageResources, aborting);
+  if (TStream* psd = P.TIFF_PhotoshopImageSourceData()) w.WriteStream(data, kTagPhotoshopSource, ttUndefined, psd, aborting);
+}
+
+// A palette page's colour map; the palette written is left to the caller.
+void WriteColorMap(TTIFFWrite& R) {
+  const TTIFFWriterContext& ctx = R.Ctx;
+  if (ctx.Photomet != ioTIFF_RGBPALETTE || ctx.Palette.empty()) return;
+  const int32_t n = std::min(1 << std::clamp(ctx.BitsPerSample, 1, 8), 256);
+  std::vector<uint16_t> map(size_t(n) * 3);
+  for (int32_t i = 0; i < n; ++i) {
+    map[size_t(i)] = uint16_t(ctx.Palette[size_t(i)].r * 257u);
+    map[size_t(n + i)] = uint16_t(ctx.Palette[size_t(i)].g * 257u);
+    map[size_t(2 * n + i)] = uint16_t(ctx.Palette[size_t(i)].b * 257u);
+  }
+  R.W.WriteMultiShort(R.Data, kTagColorMap, map, R.Aborting);
+  R.P.InitColorMap(n, ctx.Palette.data());
+}
+
+// Stage 7: the directory at the end, a tags-only file's values behind it,
+// and the link to it: the header of a new file or the insertion point.
+void WriteDirectory(TTIFFWrite& R) {
+  TStream* stream = R.Stream;
+  stream->Seek(0, soEnd);
+  IEAlignStreamWord(stream, R.Aborting);
+  const int64_t dirPos = stream->Position();
+  const uint32_t p = Int64ToDWordChecked(dirPos);
+  R.W.WriteIFD(stream, R.Insert ? R.NextOffset : 0, R.Aborting);
+  if (R.TagData != nullptr) {
+    const int64_t d = dirPos + 12 * int64_t(R.W.Count()) + 6;
+    RelocateTIFFDirectory(stream, dirPos, d, R.TagData.get());
+    stream->SetPosition(d);
+    SafeStreamWrite(stream, R.Aborting, R.TagData->Memory(), R.TagData->Size());
+  }
+  const int64_t end = stream->Position();
+  if (R.Insert) {
+    WriteLE32(stream, R.Aborting, R.LinkPos, p);
+  } else {
+    const uint8_t h[4] = {'I', 'I', 42, 0};
+    stream->SetPosition(R.Start);
+    SafeStreamWrite(stream, R.Aborting, h, 4);
+    WriteLE32(stream, R.Aborting, R.Start + 4, p);
+  }
+  stream->SetPosition(end);
+}
+
 }  // namespace
 
 int32_t SaveTIFFStream(TStream* Stream, bool Insert, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress) {
@@ -319,208 +577,21 @@ int32_t SaveTIFFStream(TStream* Stream, bool Insert, TIEBitmap* Bitmap, TIOParam
     ownParams = std::make_unique<TIOParams>();
     Params = ownParams.get();
   }
-  TIOParams& P = *Params;
-  if (Bitmap != nullptr && (Bitmap->Width() <= 0 || Bitmap->Height() <= 0 || Bitmap->PixelFormat() == ieNull)) {
-    // An empty image makes no valid page.
-    aborting = true;
-    return 0;
-  }
-
-  // 1 and 2: what will be written.
-  TTIFFWriterContext ctx;
-  ctx.RefParams = Params;
-  TPageLayout layout;
-  layout.Work = Bitmap;
-  if (Bitmap != nullptr) {
-    NormaliseParameters(layout, P, ctx);
-    FillContext(layout, P, ctx);
-  }
-  TIEBitmap* work = layout.Work;
-
-  // 3: placement.
-  const int64_t start = Stream->Position();
-  int32_t result = 1;
-  int64_t linkPos = 0;
-  uint32_t nextOffset = 0;
-  if (Insert) {
-    int32_t directories = 0;
-    if (P.TIFF_ImageIndex() < 0 ||
-        !FindInsertionLink(Stream, P.TIFF_ImageIndex(), linkPos, nextOffset, directories)) {
-      aborting = true;
-      return 0;
-    }
-    result = directories + 1;
-    Stream->Seek(0, soEnd);
-  } else {
-    const uint8_t reserved[8] = {};
-    SafeStreamWrite(Stream, aborting, reserved, 8);
-  }
-  std::unique_ptr<TMemoryStream> tagData;
-  TStream* data = Stream;
-  if (Bitmap == nullptr && !Insert) {
-    tagData = std::make_unique<TMemoryStream>();
-    data = tagData.get();
-  }
-
-  // 4 to 6: the tags and the image data.
-  TIETIFFIFDWriter w;
-  if (P.EXIF_HasEXIFData) {
-    WriteTIFFEXIFDirectories(&w, data, Params, aborting);
-  } else {
-    WriteAscii(w, data, kTagImageDescription, P.TIFF_ImageDescription, aborting);
-    w.WriteSingleRational(data, kTagXResolution, P.DpiX(), aborting);
-    w.WriteSingleRational(data, kTagYResolution, P.DpiY(), aborting);
-    w.WriteSingleShort(kTagResolutionUnit, 2);
-  }
-
-  if (work != nullptr) {
-    const TIEPixelFormat fmt = work->PixelFormat();
-    w.WriteSingleLong(kTagImageWidth, uint32_t(work->Width()));
-    w.WriteSingleLong(kTagImageLength, uint32_t(work->Height()));
-    if (fmt == ie32f) w.WriteSingleShort(kTagSampleFormat, 3);
-    w.WriteSingleShort(kTagCompression, uint16_t(ctx.Compression));
-    uint16_t photometric = 2;
-    if (fmt == ie1g) {
-      photometric = ctx.Photomet == ioTIFF_WHITEISZERO ? 0 : 1;
-    } else {
-      switch (ctx.Photomet) {
-        case ioTIFF_BLACKISZERO:
-        case ioTIFF_WHITEISZERO: photometric = 1; break;
-        case ioTIFF_RGBPALETTE: photometric = 3; break;
-        case ioTIFF_CMYK: photometric = 5; break;
-        case ioTIFF_YCBCR: photometric = 6; break;
-        case ioTIFF_CIELAB: photometric = 8; break;
-        default: photometric = 2; break;
-      }
-    }
-    w.WriteSingleShort(kTagPhotometric, photometric);
-    WriteAscii(w, data, kTagDocumentName, P.TIFF_DocumentName, aborting);
-    if (ctx.Compression >= 2 && ctx.Compression <= 4) {
-      w.WriteSingleShort(kTagFillOrder, uint16_t(ctx.FillOrder));
-      w.WriteSingleShort(kTagPlanarConfiguration, 1);
-      w.WriteSingleShort(kTagCleanFaxData, 0);
-    }
-
-    // 5: the image data.
-    const TIEDataAccess access = work->Access();
-    work->SetAccess(iedRead);
-    ctx.BitsPerSample = P.BitsPerSample;
-    try {
-      if (ctx.Compression == 6)
-        WriteTIFFOldJPEG(data, work, &w, ctx, Progress);
-      else
-        WriteTIFFImageData(data, work, &w, ctx, Progress);
-    } catch (...) {
-      work->SetAccess(access);
-      throw;
-    }
-    work->SetAccess(access);
-
+  TTIFFWrite R{Stream, Insert, Bitmap, *Params, Progress, aborting};
+  if (!PlanPage(R) || !PlacePage(R)) return 0;
+  WriteDescriptionTags(R);
+  if (R.Work != nullptr) {
+    WriteStructureTags(R);
+    WritePixels(R);
     if (!aborting) {
-      // Samples as the rows hold them, alpha included.
-      int32_t samples = 1;
-      if (fmt != ie1g && fmt != ie8p && fmt != ie8g && fmt != ie16g && fmt != ie32f) {
-        switch (ctx.Photomet) {
-          case ioTIFF_BLACKISZERO:
-          case ioTIFF_WHITEISZERO:
-          case ioTIFF_RGBPALETTE:
-          case ioTIFF_TRANSPMASK: samples = 1; break;
-          case ioTIFF_CMYK: samples = 4; break;
-          default: samples = 3; break;
-        }
-      }
-      if (ctx.hasalpha) ++samples;
-      uint16_t bits = uint16_t(P.BitsPerSample);
-      if (fmt == ie1g) bits = 1;
-      else if (fmt == ie32f) bits = 32;
-      else if (fmt == ie48RGB) bits = 16;
-      else if (fmt == ieCMYK) bits = 8;
-      else if (fmt == ie24RGB && samples >= 3) bits = 8;
-      else if (ctx.Compression == 6 || ctx.Compression == 7) bits = 8;
-      w.WriteMultiShort(data, kTagBitsPerSample, std::vector<uint16_t>(size_t(samples), bits), aborting);
-      // The colours are written as held, not premultiplied: unassociated alpha.
-      if (ctx.hasalpha) w.WriteSingleShort(kTagExtraSamples, 2);
-      w.WriteSingleShort(kTagSamplesPerPixel, uint16_t(samples));
-      if (ctx.Predictor == 2) w.WriteSingleShort(kTagPredictor, 2);
-      WriteAscii(w, data, kTagPageName, P.TIFF_PageName, aborting);
-      if (P.TIFF_XPos != 0) w.WriteSingleRational(data, kTagXPosition, P.TIFF_XPos, aborting);
-      if (P.TIFF_YPos != 0) w.WriteSingleRational(data, kTagYPosition, P.TIFF_YPos, aborting);
-      if (ctx.Compression == 3) w.WriteSingleLong(kTagT4Options, uint32_t(ctx.T4Options));
-      if (ctx.Compression == 4) w.WriteSingleLong(kTagT6Options, 0);
-      w.WriteSingleLong(kTagNewSubfileType, uint32_t(P.TIFF_NewSubfileType));
-      if (P.TIFF_PageNumber >= 0 || P.TIFF_PageCount >= 0)
-        w.WriteMultiShort(data, kTagPageNumber,
-                          {uint16_t(std::clamp(P.TIFF_PageNumber, 0, 65535)),
-                           uint16_t(std::clamp(P.TIFF_PageCount, 0, 65535))},
-                          aborting);
-      if (TIEIPTCInfoList* iptc = P.IPTC_Info()) {
-        std::vector<uint8_t> buf;
-        int32_t len = 0;
-        iptc->SaveToStandardBuffer(buf, len, false);
-        if (len > 0 && size_t(len) <= buf.size()) {
-          std::vector<uint32_t> longs((size_t(len) + 3) / 4, 0);
-          for (int32_t i = 0; i < len; ++i) longs[size_t(i) / 4] |= uint32_t(buf[size_t(i)]) << (8 * (i % 4));
-          w.WriteMultiLongEx(data, kTagIPTC, longs.data(), int32_t(longs.size()), aborting);
-        }
-      }
-      if (!P.XMP_Info().empty())
-        w.WriteArrayOfByte(data, kTagXMP, ttByte, TIEArrayOfByte(P.XMP_Info().begin(), P.XMP_Info().end()),
-                           aborting);
-      if (TIEImagingAnnot* ia = P.ImagingAnnotOrNull()) {
-        const std::vector<uint8_t> b = ia->SaveToStandardBuffer();
-        if (!b.empty()) w.WriteArrayOfByte(data, kTagImagingAnnot, ttByte, b, aborting);
-      }
-      if (TIEVazuzAdAnnot* va = P.VazuzAdAnnot()) {
-        const std::vector<uint8_t> b = va->SaveToBuffer();
-        if (!b.empty())
-          w.WriteArrayOfByte(data, uint16_t(IEGetGlobalSettings()->ObjectsTIFFTag()), ttByte, b, aborting);
-      }
-      if (TIEICC* icc = P.InputICCProfileOrNull())
-        if (icc->RawLen() > 0 && icc->IsValid() && !icc->Applied())
-          w.WriteArrayOfByte(data, kTagICC, ttUndefined, TIEArrayOfByte(icc->Raw(), icc->Raw() + icc->RawLen()),
-                             aborting);
-      if (!P.TIFF_PhotoshopImageResources.empty())
-        w.WriteArrayOfByte(data, kTagPhotoshop, ttByte, P.TIFF_PhotoshopImageResources, aborting);
-      if (TStream* psd = P.TIFF_PhotoshopImageSourceData()) w.WriteStream(data, kTagPhotoshopSource, ttUndefined, psd, aborting);
-      if (ctx.Photomet == ioTIFF_RGBPALETTE && !ctx.Palette.empty()) {
-        const int32_t n = std::min(1 << std::clamp(ctx.BitsPerSample, 1, 8), 256);
-        std::vector<uint16_t> map(size_t(n) * 3);
-        for (int32_t i = 0; i < n; ++i) {
-          map[size_t(i)] = uint16_t(ctx.Palette[size_t(i)].r * 257u);
-          map[size_t(n + i)] = uint16_t(ctx.Palette[size_t(i)].g * 257u);
-          map[size_t(2 * n + i)] = uint16_t(ctx.Palette[size_t(i)].b * 257u);
-        }
-        w.WriteMultiShort(data, kTagColorMap, map, aborting);
-        // The palette written is left to the caller.
-        P.InitColorMap(n, ctx.Palette.data());
-      }
+      WriteSampleTags(R);
+      WriteMetadataBlocks(R);
+      WriteColorMap(R);
     }
   }
-  if (aborting) return result;
-
-  // 7: the directory.
-  Stream->Seek(0, soEnd);
-  IEAlignStreamWord(Stream, aborting);
-  const int64_t dirPos = Stream->Position();
-  const uint32_t p = Int64ToDWordChecked(dirPos);
-  w.WriteIFD(Stream, Insert ? nextOffset : 0, aborting);
-  if (tagData != nullptr) {
-    const int64_t d = dirPos + 12 * int64_t(w.Count()) + 6;
-    RelocateTIFFDirectory(Stream, dirPos, d, tagData.get());
-    Stream->SetPosition(d);
-    SafeStreamWrite(Stream, aborting, tagData->Memory(), tagData->Size());
-  }
-  const int64_t end = Stream->Position();
-  if (Insert) {
-    WriteLE32(Stream, aborting, linkPos, p);
-  } else {
-    const uint8_t h[4] = {'I', 'I', 42, 0};
-    Stream->SetPosition(start);
-    SafeStreamWrite(Stream, aborting, h, 4);
-    WriteLE32(Stream, aborting, start + 4, p);
-  }
-  Stream->SetPosition(end);
-  return result;
+  if (aborting) return R.Result;
+  WriteDirectory(R);
+  return R.Result;
 }
 
 void IEWriteTIFFStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Progress) {

@@ -1,13 +1,13 @@
 // PostScript writer. Every page is built whole in memory and then copied
 // into the document, so the count on its "%%BeginData:" line is the exact
 // number of bytes that follow it up to "%%EndData".
-#include "imaging/tiff/ps_writer.h"
+#include "imaging/documents/ps_writer.h"
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/jpeg/jpeg_writer.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/stream_helpers.h"
-#include "imaging/tiff/ccitt.h"
+#include "imaging/codecs/ccitt.h"
 #include "platform/rtl/code_page.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/sysutils.h"

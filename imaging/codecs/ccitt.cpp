@@ -1,7 +1,7 @@
 // CCITT fax coding of bilevel rows: the code tables of T.4, the code trees
 // the decoders walk, row decoders for Modified Huffman, Group 3 and Group 4
 // data, and row encoders that append code bits to a stream.
-#include "imaging/tiff/ccitt.h"
+#include "imaging/codecs/ccitt.h"
 
 #include "imaging/pixel/pixel_format_tables.h"
 #include "imaging/pixel/stream_helpers.h"

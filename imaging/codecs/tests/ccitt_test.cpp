@@ -1,11 +1,11 @@
 // CCITT fax coding: golden code sequences, encoder/decoder round trips over
 // every coding and both fill orders, hostile data, and libtiff's tools as an
 // independent coder in both directions.
-#include "imaging/tiff/ccitt.h"
+#include "imaging/codecs/ccitt.h"
 
 #include "imaging/pixel/pixel_format_tables.h"
 #include "platform/rtl/streams.h"
-#include "strip_oracle_support.h"
+#include "imaging/tiff/tests/strip_oracle_support.h"
 
 #include <gtest/gtest.h>
 
