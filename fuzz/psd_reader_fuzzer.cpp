@@ -6,7 +6,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/progress.h"
-#include "imaging/documents/psd_codec.h"
+#include "imaging/psd_postscript/psd_codec.h"
 #include "platform/rtl/streams.h"
 
 #include <cstddef>

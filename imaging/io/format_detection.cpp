@@ -24,7 +24,7 @@
 #include "imaging/pixel/progress.h"
 #include "imaging/tiff/tiff_pages.h"
 #include "imaging/tiff/tiff_probes.h"
-#include "imaging/documents/psd_codec.h"
+#include "imaging/psd_postscript/psd_codec.h"
 #include "platform/rtl/byte_reader.h"
 #include "platform/rtl/streams.h"
 

@@ -11,8 +11,8 @@
 #include "imaging/container/ie_layer.h"
 #include "imaging/io/io_threads.h"
 #include "imaging/metadata/io_params.h"
-#include "imaging/documents/ps_writer.h"
-#include "imaging/documents/psd_codec.h"
+#include "imaging/psd_postscript/ps_writer.h"
+#include "imaging/psd_postscript/psd_codec.h"
 #include "imaging/tiff/raw_bitmap.h"
 #include "platform/rtl/streams.h"
 

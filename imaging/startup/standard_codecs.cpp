@@ -34,8 +34,8 @@
 #include "imaging/tiff/tiff_pages.h"
 #include "imaging/tiff/tiff_reader.h"
 #include "imaging/tiff/tiff_writer.h"
-#include "imaging/documents/ps_writer.h"
-#include "imaging/documents/psd_codec.h"
+#include "imaging/psd_postscript/ps_writer.h"
+#include "imaging/psd_postscript/psd_codec.h"
 #include "imaging/tiff/raw_bitmap.h"
 
 void IERegisterBuiltInCodecs() {

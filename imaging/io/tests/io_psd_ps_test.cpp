@@ -7,7 +7,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/ie_layer.h"
 #include "imaging/metadata/io_params.h"
-#include "imaging/documents/psd_codec.h"
+#include "imaging/psd_postscript/psd_codec.h"
 #include "platform/rtl/streams.h"
 #include "testsupport/outside_tools.h"
 

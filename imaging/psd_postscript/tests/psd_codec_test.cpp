@@ -1,7 +1,7 @@
 // PSD and PSB: the probe, the reader on hand-made documents (layers, masks,
 // unknown and zip-compressed channels, resources, hostile lengths), the
 // writer read back by us, and our files judged by ImageMagick and exiftool.
-#include "imaging/documents/psd_codec.h"
+#include "imaging/psd_postscript/psd_codec.h"
 
 #include "imaging/codecs/tests/codec_test_support.h"
 #include "imaging/container/ie_bitmap.h"

@@ -1,7 +1,7 @@
 // PostScript writer: the document's structure, the encodings, text from
 // outside kept inside its comment, and the pages rendered by Ghostscript
 // compared with our pixels.
-#include "imaging/documents/ps_writer.h"
+#include "imaging/psd_postscript/ps_writer.h"
 
 #include "imaging/codecs/tests/codec_test_support.h"
 #include "imaging/container/ie_bitmap.h"

@@ -2,7 +2,7 @@
 // one record and PackBits channel data per layer (with its user mask when a
 // mask layer follows it), and the merged image. Lengths are reserved and
 // patched by seeking back, so the output stream must be seekable.
-#include "imaging/documents/psd_codec.h"
+#include "imaging/psd_postscript/psd_codec.h"
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/jpeg/jpeg_writer.h"

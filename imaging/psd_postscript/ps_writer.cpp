@@ -1,7 +1,7 @@
 // PostScript writer. Every page is built whole in memory and then copied
 // into the document, so the count on its "%%BeginData:" line is the exact
 // number of bytes that follow it up to "%%EndData".
-#include "imaging/documents/ps_writer.h"
+#include "imaging/psd_postscript/ps_writer.h"
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/jpeg/jpeg_writer.h"

@@ -3,7 +3,7 @@
 // memory whole (its recorded length, already checked) and decoded from there,
 // and the stream then moves to the channel's end whatever the decoding made
 // of it, so later channels never slip out of step.
-#include "imaging/documents/psd_codec.h"
+#include "imaging/psd_postscript/psd_codec.h"
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/exif/exif_block.h"
