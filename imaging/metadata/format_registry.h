@@ -127,6 +127,9 @@ struct TIEFormatHandler {
   TIEReadImageFile ReadFile;
   TIECountImageFile CountFile;
   TIEFrontEndLoadStep Load;
+  // The load step reads the format by itself (an outside library opens the
+  // document or archive), so the format loads without a stream reader.
+  bool LoadsWithoutCodec = false;
 };
 
 // One registry entry.
