@@ -1,5 +1,5 @@
-// The load steps of the built-in formats: one row per code, naming its file
-// and its stream member.
+// The load and save steps of the built-in formats: one row per code, naming
+// its file and its stream member.
 #include "imaging/io/io_load_steps.h"
 
 #include "imaging/io/vazuzad_io.h"
@@ -104,11 +104,82 @@ constexpr TStepRow kSteps[] = {
     {ioSVG, &SVGStep},
 };
 
+// ---- Save steps ----
+
+using TSave = void (*)(TVazuzAdIO& IO, const TIEFrontEndSave& Save);
+
+template <void (TVazuzAdIO::*File)(const String&), void (TVazuzAdIO::*Stream)(TStream*)>
+void SaveMembers(TVazuzAdIO& IO, const TIEFrontEndSave& Save) {
+  if (Save.Stream != nullptr)
+    (IO.*Stream)(Save.Stream);
+  else
+    (IO.*File)(Save.FileName);
+}
+
+template <TIOFileType Code>
+void SystemEncoderSave(TVazuzAdIO& IO, const TIEFrontEndSave& Save) {
+  if (Save.Stream != nullptr)
+    IO.SaveToStreamWIC(Save.Stream, Code);
+  else
+    IO.SaveToFileWIC(Save.FileName, Code);
+}
+
+void LayersSave(TVazuzAdIO& IO, const TIEFrontEndSave& Save) {
+  if (Save.Stream != nullptr)
+    IO.SaveToStreamIEN(Save.Stream, false);
+  else
+    IO.SaveToFileIEN(Save.FileName, false);
+}
+
+// Only a vector-object view can write these, and none is part of this
+// system: nothing is written, which the caller sees as a failure.
+void VectorSave(TVazuzAdIO& IO, const TIEFrontEndSave&) { IO.SetAborting(true); }
+
+struct TSaveRow {
+  TIOFileType Code;
+  TSave Step;
+};
+
+// Code 8197 is the HEIF writer of the ImageMagick plug-in.
+constexpr TSaveRow kSaves[] = {
+    {ioTIFF, &SaveMembers<&TVazuzAdIO::SaveToFileTIFF, &TVazuzAdIO::SaveToStreamTIFF>},
+    {ioGIF, &SaveMembers<&TVazuzAdIO::SaveToFileGIF, &TVazuzAdIO::SaveToStreamGIF>},
+    {ioJPEG, &SaveMembers<&TVazuzAdIO::SaveToFileJpeg, &TVazuzAdIO::SaveToStreamJpeg>},
+    {ioPCX, &SaveMembers<&TVazuzAdIO::SaveToFilePCX, &TVazuzAdIO::SaveToStreamPCX>},
+    {ioBMP, &SaveMembers<&TVazuzAdIO::SaveToFileBMP, &TVazuzAdIO::SaveToStreamBMP>},
+    {ioICO, &SaveMembers<&TVazuzAdIO::SaveToFileICO, &TVazuzAdIO::SaveToStreamICO>},
+    {ioPNG, &SaveMembers<&TVazuzAdIO::SaveToFilePNG, &TVazuzAdIO::SaveToStreamPNG>},
+    {ioTGA, &SaveMembers<&TVazuzAdIO::SaveToFileTGA, &TVazuzAdIO::SaveToStreamTGA>},
+    {ioPXM, &SaveMembers<&TVazuzAdIO::SaveToFilePXM, &TVazuzAdIO::SaveToStreamPXM>},
+    {ioJP2, &SaveMembers<&TVazuzAdIO::SaveToFileJP2, &TVazuzAdIO::SaveToStreamJP2>},
+    {ioJ2K, &SaveMembers<&TVazuzAdIO::SaveToFileJ2K, &TVazuzAdIO::SaveToStreamJ2K>},
+    {ioWBMP, &SaveMembers<&TVazuzAdIO::SaveToFileWBMP, &TVazuzAdIO::SaveToStreamWBMP>},
+    {ioPS, &SaveMembers<&TVazuzAdIO::SaveToFilePS, &TVazuzAdIO::SaveToStreamPS>},
+    {ioPDF, &SaveMembers<&TVazuzAdIO::SaveToFilePDF, &TVazuzAdIO::SaveToStreamPDF>},
+    {ioIMAGEMAGICK_PDF, &SaveMembers<&TVazuzAdIO::SaveToFilePDF, &TVazuzAdIO::SaveToStreamPDF>},
+    {ioLEGACYPDF, &SaveMembers<&TVazuzAdIO::SaveToFilePDF, &TVazuzAdIO::SaveToStreamPDF>},
+    {ioDCX, &SaveMembers<&TVazuzAdIO::SaveToFileDCX, &TVazuzAdIO::SaveToStreamDCX>},
+    {ioPSD, &SaveMembers<&TVazuzAdIO::SaveToFilePSD, &TVazuzAdIO::SaveToStreamPSD>},
+    {ioIEV, &VectorSave},
+    {ioALL, &VectorSave},
+    {ioLYR, &LayersSave},
+    {ioDICOM, &SaveMembers<&TVazuzAdIO::SaveToFileDICOM, &TVazuzAdIO::SaveToStreamDICOM>},
+    {ioHDP, &SystemEncoderSave<ioHDP>},
+    {ioDDS, &SystemEncoderSave<ioDDS>},
+    {ioHEIF, &SystemEncoderSave<ioHEIF>},
+    {ioSYSTEM, &SystemEncoderSave<ioSYSTEM>},
+    {8197, &SystemEncoderSave<8197>},
+    {ioSVG, &SaveMembers<&TVazuzAdIO::SaveToFileSVG, &TVazuzAdIO::SaveToStreamSVG>},
+    {ioWEBP, &SaveMembers<&TVazuzAdIO::SaveToFileWebP, &TVazuzAdIO::SaveToStreamWebP>},
+};
+
 }  // namespace
 
-std::vector<TIOFileType> IEFrontEndLoadStepCodes() {
+std::vector<TIOFileType> IEFrontEndStepCodes() {
   std::vector<TIOFileType> codes;
   for (const TStepRow& row : kSteps) codes.push_back(row.Code);
+  for (const TSaveRow& row : kSaves)
+    if (!IEFrontEndLoadStep(row.Code)) codes.push_back(row.Code);
   return codes;
 }
 
@@ -117,3 +188,10 @@ TIEFrontEndLoadStep IEFrontEndLoadStep(TIOFileType FileType) {
     if (row.Code == FileType) return row.Step;
   return {};
 }
+
+TIEFrontEndSaveStep IEFrontEndSaveStep(TIOFileType FileType) {
+  for (const TSaveRow& row : kSaves)
+    if (row.Code == FileType) return row.Step;
+  return {};
+}
+

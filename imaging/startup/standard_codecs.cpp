@@ -1,5 +1,5 @@
 // The codecs of the built-in formats, handed to the format registry in each
-// format's handler with the front end's load step. A codec
+// format's handler with the front end's load and save steps. A codec
 // adds its line here; a format whose codec is missing keeps its registry
 // entry (it is named and detected) but is never offered for reading or writing.
 //
@@ -42,7 +42,7 @@
 
 namespace {
 
-// One format's handler: its codec and the front end's load step.
+// One format's handler: its codec and the front end's load and save steps.
 void RegisterCodec(TIOFileType Code, TIEReadImageStream Read, TIEWriteImageStream Write,
                    TIECountImageStream Count = {}) {
   TIEFormatHandler handler;
@@ -50,17 +50,19 @@ void RegisterCodec(TIOFileType Code, TIEReadImageStream Read, TIEWriteImageStrea
   handler.Write = std::move(Write);
   handler.Count = std::move(Count);
   handler.Load = IEFrontEndLoadStep(Code);
+  handler.Save = IEFrontEndSaveStep(Code);
   IERegisterFormatHandler(Code, std::move(handler));
 }
 
 }  // namespace
 
 void IERegisterBuiltInCodecs() {
-  // Formats the front end has a load step for but the library no codec:
-  // named and detected, refused until a codec comes.
-  for (const TIOFileType code : IEFrontEndLoadStepCodes()) {
+  // Formats the front end has steps for but the library no codec: named
+  // and detected, refused until a codec comes.
+  for (const TIOFileType code : IEFrontEndStepCodes()) {
     TIEFormatHandler handler;
     handler.Load = IEFrontEndLoadStep(code);
+    handler.Save = IEFrontEndSaveStep(code);
     IERegisterFormatHandler(code, std::move(handler));
   }
   RegisterCodec(ioJPEG, &IEReadJpegStream, &IEWriteJpegStream);
