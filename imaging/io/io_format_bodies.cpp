@@ -122,6 +122,7 @@ void KeepExceptionMessage(TVazuzAdIO& IO) {
   } catch (const std::exception& e) {
     IO.SetLastError(String::fromUtf8(e.what()));
   } catch (...) {
+    // Anything else carries no text; the caller rethrows it as it is.
   }
 }
 

@@ -464,14 +464,15 @@ bool TVazuzAdIO::LoadFromURL(const String& URL) {
   bool ok = false;
   try {
     ok = DownloadToStream(URL, downloaded, this, fOnIntProgress, &fAborting, error);
-  } catch (...) {
+  } catch (const std::exception& e) {
     ok = false;
+    error = String::fromUtf8(e.what());
   }
   if (!ok) {
     // The text names the address without its user name and password.
     try {
       WriteDebugLog(QStringLiteral("LoadFromURL: ") + error);
-    } catch (...) {
+    } catch (const std::exception&) {  // a log that cannot be written must not hide the failure
     }
     return AbortLoad(error);
   }

@@ -697,15 +697,16 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   TIEProgressEvent fOnIntProgress;
   TIETask fProgressTask = ietUnknown;
 
-  // Background threads: the list and its lock; fAsyncThreadsChanged is
-  // signalled whenever the list or a thread's parked state changes.
+  // Background threads: the running ones, owned here, and their lock;
+  // fAsyncThreadsChanged is signalled whenever the list or a thread's parked
+  // state changes.
   std::atomic<bool> fAsyncMode{false};
-  std::vector<TIEIOThread*> fAsyncThreads;
+  std::vector<std::unique_ptr<TIEIOThread>> fAsyncThreads;
   mutable std::mutex fAsyncThreadsCS;
   std::condition_variable fAsyncThreadsChanged;
-  // Threads whose work has ended, joined by the next WaitThreads, the next
-  // start of a thread or the destructor.
-  std::vector<std::thread> fDoneThreads;
+  // Threads whose work has ended, joined and freed by the next WaitThreads,
+  // the next start of a thread or the destructor.
+  std::vector<std::unique_ptr<TIEIOThread>> fDoneThreads;
   // Held by a background operation for its whole run, so that those of one
   // component run one after another.
   std::recursive_mutex fWorkLock;
