@@ -143,7 +143,7 @@ bool IsBuiltInFormat(TIOFileType Code) { return FormatName(Code) != nullptr; }
 bool CanLoad(const TIEFileFormatInfo& Entry) {
   if (Entry.ReadFunction) return true;
   const TIEFormatHandler* handler = IEFormatHandler(Entry.FileType);
-  return handler != nullptr && handler->Load;
+  return handler != nullptr && handler->Load && handler->LoadsWithoutCodec;
 }
 
 void RefuseUnsupported(TVazuzAdIO& IO, TIOFileType Code, bool Saving) {

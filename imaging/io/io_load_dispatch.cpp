@@ -96,8 +96,6 @@ class TAsyncModeRestore {
   bool fMode;
 };
 
-[[noreturn]] void VectorUnavailable() { throw EIEException("IEVect is Unavailable"); }
-
 // The URL as it may appear in a message: without user name and password.
 String PrintableURL(const QUrl& Url) { return Url.toDisplayString(QUrl::RemoveUserInfo); }
 
@@ -286,44 +284,8 @@ bool TVazuzAdIO::LoadFromFile(const String& FileName, TIOFileType FileFormat) {
   }
 
   if (entry->InternalFormat) {
-    const TColor emf = IEGetGlobalSettings()->EMFBackgroundColor();
-    switch (entry->FileType) {
-      case ioTIFF: return LoadFromFileTIFF(name) >= 0;
-      case ioGIF: return LoadFromFileGIF(name) > 0;
-      case ioJPEG: return LoadFromFileJpeg(name);
-      case ioPCX: return LoadFromFilePCX(name);
-      case ioBMP: return LoadFromFileBMP(name);
-      case ioICO: return LoadFromFileICO(name);
-      case ioCUR: return LoadFromFileCUR(name);
-      case ioPNG: return LoadFromFilePNG(name);
-      case ioWMF:
-      case ioEMF: return ImportMetafile(name, loadW, loadH, emf == TColor(0x1FFFFFFF), emf, true);
-      case ioTGA: return LoadFromFileTGA(name);
-      case ioPXM: return LoadFromFilePXM(name);
-      case ioJP2: return LoadFromFileJP2(name);
-      case ioJ2K: return LoadFromFileJ2K(name);
-      case ioWBMP: return LoadFromFileWBMP(name);
-      case ioPDF:
-      case ioIMAGEMAGICK_PDF:
-      case ioLEGACYPDF: return LoadFromFilePDF(name, loadW, loadH, AnsiString());
-      case ioDCX: return LoadFromFileDCX(name);
-      case ioRAW: return LoadFromFileRAW(name);
-      // A raw bitmap file has a method of its own rather than a do-nothing road.
-      case ioBMPRAW: return LoadFromFileBMPRAW(name);
-      case ioPSD: return LoadFromFilePSD(name);
-      case ioIEV:
-      case ioALL: VectorUnavailable();
-      case ioLYR: return LoadFromFileIEN(name, false);
-      case ioDICOM: return LoadFromFileDICOM(name);
-      case ioHDP:
-      case ioDDS:
-      case ioHEIF:
-      case ioSYSTEM: return LoadFromFileWIC(name, entry->FileType);
-      case ioSVG: return ImportFromFileSVG(name, loadW, loadH, true);
-      case ioWEBP: return LoadFromFileWebP(name);
-      case ioZIPARCHIVE: return LoadFromFileZIP(name, -1, AnsiString());
-      default: break;
-    }
+    if (const TIEFormatHandler* handler = IEFormatHandler(entry->FileType); handler != nullptr && handler->Load)
+      return handler->Load(*this, {.FileName = name, .Width = loadW, .Height = loadH});
   }
 
   // Generic road: a plug-in's entry, or a built-in code without a method.
@@ -430,46 +392,11 @@ bool TVazuzAdIO::LoadFromStream(TStream* Stream, TIOFileType FileFormat) {
   if (entry->InternalFormat && !ieio::CanLoad(*entry)) return AbortLoad(ieio::UnsupportedText(FileFormat, false));
 
   if (entry->InternalFormat) {
-    const TColor emf = IEGetGlobalSettings()->EMFBackgroundColor();
-    switch (FileFormat) {
-      case ioTIFF: LoadFromStreamTIFF(Stream); return !fAborting;
-      case ioGIF: LoadFromStreamGIF(Stream); return !fAborting;
-      case ioJPEG: return LoadFromStreamJpeg(Stream);
-      case ioPCX: return LoadFromStreamPCX(Stream);
-      case ioBMP: return LoadFromStreamBMP(Stream);
-      case ioICO: return LoadFromStreamICO(Stream);
-      case ioCUR: return LoadFromStreamCUR(Stream);
-      case ioPNG: return LoadFromStreamPNG(Stream);
-      case ioWMF:
-      case ioEMF: return ImportMetafile(Stream, loadW, loadH, emf == TColor(0x1FFFFFFF), emf, true);
-      case ioTGA: return LoadFromStreamTGA(Stream);
-      case ioPXM: return LoadFromStreamPXM(Stream);
-      case ioJP2: return LoadFromStreamJP2(Stream);
-      case ioJ2K: return LoadFromStreamJ2K(Stream);
-      case ioWBMP: return LoadFromStreamWBMP(Stream);
-      case ioPDF:
-      case ioIMAGEMAGICK_PDF:
-      case ioLEGACYPDF: return LoadFromStreamPDF(Stream, loadW, loadH, AnsiString());
-      case ioDCX: return LoadFromStreamDCX(Stream);
-      case ioRAW: return LoadFromStreamRAW(Stream);
-      case ioBMPRAW: return LoadFromStreamBMPRAW(Stream);
-      case ioPSD: return LoadFromStreamPSD(Stream);
-      case ioIEV:
-      case ioALL: VectorUnavailable();
-      case ioLYR: return LoadFromStreamIEN(Stream, false);
-      case ioDICOM: return LoadFromStreamDICOM(Stream);
-      case ioHDP:
-      case ioDDS:
-      case ioHEIF:
-      case ioSYSTEM: return LoadFromStreamWIC(Stream, FileFormat);
-      case ioSVG: return ImportFromStreamSVG(Stream, loadW, loadH, true);
-      case ioWEBP: return LoadFromStreamWebP(Stream);
-      case ioZIPARCHIVE: return LoadFromStreamZIP(Stream, -1, AnsiString());
-      default:
-        // A built-in code without a stream method reads nothing.
-        fAborting = true;
-        return false;
-    }
+    if (const TIEFormatHandler* handler = IEFormatHandler(FileFormat); handler != nullptr && handler->Load)
+      return handler->Load(*this, {.Stream = Stream, .Width = loadW, .Height = loadH});
+    // A built-in code without a load step reads nothing.
+    fAborting = true;
+    return false;
   }
 
   if (IsBackgroundRun()) {

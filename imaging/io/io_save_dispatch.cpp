@@ -108,41 +108,9 @@ void TVazuzAdIO::SaveToFile(const String& FileName, TIOFileType ImageFormat) {
   if (code == ioUnknown) code = ioJPEG;
 
   if (NeedsBitmapCheck(code)) CheckBitmap(true);
-  switch (code) {
-    case ioTIFF: SaveToFileTIFF(FileName); return;
-    case ioGIF: SaveToFileGIF(FileName); return;
-    case ioJPEG: SaveToFileJpeg(FileName); return;
-    case ioPCX: SaveToFilePCX(FileName); return;
-    case ioBMP: SaveToFileBMP(FileName); return;
-    case ioICO: SaveToFileICO(FileName); return;
-    case ioPNG: SaveToFilePNG(FileName); return;
-    case ioTGA: SaveToFileTGA(FileName); return;
-    case ioPXM: SaveToFilePXM(FileName); return;
-    case ioJP2: SaveToFileJP2(FileName); return;
-    case ioJ2K: SaveToFileJ2K(FileName); return;
-    case ioWBMP: SaveToFileWBMP(FileName); return;
-    case ioPS: SaveToFilePS(FileName); return;
-    case ioPDF:
-    case ioIMAGEMAGICK_PDF:
-    case ioLEGACYPDF: SaveToFilePDF(FileName); return;
-    case ioDCX: SaveToFileDCX(FileName); return;
-    case ioPSD: SaveToFilePSD(FileName); return;
-    case ioIEV:
-    case ioALL:
-      // Only a vector-object view can write these, and none is part of this
-      // system: nothing is written, which the caller sees as a failure.
-      fAborting = true;
-      return;
-    case ioLYR: SaveToFileIEN(FileName, false); return;
-    case ioDICOM: SaveToFileDICOM(FileName); return;
-    case ioHDP:
-    case ioDDS:
-    case ioHEIF:
-    case ioSYSTEM:
-    case 8197: SaveToFileWIC(FileName, code); return;
-    case ioSVG: SaveToFileSVG(FileName); return;
-    case ioWEBP: SaveToFileWebP(FileName); return;
-    default: break;
+  if (const TIEFormatHandler* handler = IEFormatHandler(code); handler != nullptr && handler->Save) {
+    handler->Save(*this, {.FileName = FileName});
+    return;
   }
 
   // Generic road: the registry's writer.
@@ -217,35 +185,9 @@ void TVazuzAdIO::SaveToStream(TStream* Stream, TIOFileType FileType) {
   if (code == ioUnknown) code = ioJPEG;
 
   if (NeedsBitmapCheck(code)) CheckBitmap(true);
-  switch (code) {
-    case ioTIFF: SaveToStreamTIFF(Stream); return;
-    case ioGIF: SaveToStreamGIF(Stream); return;
-    case ioJPEG: SaveToStreamJpeg(Stream); return;
-    case ioPCX: SaveToStreamPCX(Stream); return;
-    case ioBMP: SaveToStreamBMP(Stream); return;
-    case ioICO: SaveToStreamICO(Stream); return;
-    case ioPNG: SaveToStreamPNG(Stream); return;
-    case ioTGA: SaveToStreamTGA(Stream); return;
-    case ioPXM: SaveToStreamPXM(Stream); return;
-    case ioJP2: SaveToStreamJP2(Stream); return;
-    case ioJ2K: SaveToStreamJ2K(Stream); return;
-    case ioWBMP: SaveToStreamWBMP(Stream); return;
-    case ioPS: SaveToStreamPS(Stream); return;
-    case ioPDF:
-    case ioIMAGEMAGICK_PDF:
-    case ioLEGACYPDF: SaveToStreamPDF(Stream); return;
-    case ioDCX: SaveToStreamDCX(Stream); return;
-    case ioPSD: SaveToStreamPSD(Stream); return;
-    case ioLYR: SaveToStreamIEN(Stream, false); return;
-    case ioDICOM: SaveToStreamDICOM(Stream); return;
-    case ioHDP:
-    case ioDDS:
-    case ioHEIF:
-    case ioSYSTEM:
-    case 8197: SaveToStreamWIC(Stream, code); return;
-    case ioSVG: SaveToStreamSVG(Stream); return;
-    case ioWEBP: SaveToStreamWebP(Stream); return;
-    default: break;
+  if (const TIEFormatHandler* handler = IEFormatHandler(code); handler != nullptr && handler->Save) {
+    handler->Save(*this, {.Stream = Stream});
+    return;
   }
 
   if (IsBackgroundRun()) {

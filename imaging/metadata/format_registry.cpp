@@ -319,7 +319,14 @@ void IERegisterFormatHandler(TIOFileType FileType, TIEFormatHandler Handler) {
     held.Handler.Count = {};
   }
   held.Codec = builtIn && (held.Handler.Read || held.Handler.Write || held.Handler.Count);
-  if (held.Codec) ApplyToEntry(FileType, held.Handler);
+  if (held.Codec) {
+    ApplyToEntry(FileType, held.Handler);
+  } else if (builtIn && State().List) {
+    // A handler without a codec withdraws the abilities of one given before.
+    auto& list = *State().List;
+    auto entry = FindBuiltInEntry(list, FileType);
+    if (entry != list.end()) ApplyCodec(**entry, kFormatTable[ActiveRowOf(FileType)], TIEFormatHandler{});
+  }
 }
 
 const TIEFormatHandler* IEFormatHandler(TIOFileType FileType) {

@@ -116,10 +116,18 @@ struct TIEFrontEndLoad {
 // by the step itself.
 using TIEFrontEndLoadStep = std::function<bool(TVazuzAdIO& IO, const TIEFrontEndLoad& Load)>;
 
+// One save of a format through the single-image front end.
+struct TIEFrontEndSave {
+  TStream* Stream = nullptr;  // null: the file FileName is written, safely
+  String FileName{};
+};
+// Saves the component's image; failures set Aborting and LastError.
+using TIEFrontEndSaveStep = std::function<void(TVazuzAdIO& IO, const TIEFrontEndSave& Save)>;
+
 // What the library knows of doing with one format: the stream reader and
 // writer and frame count the registry entry offers, the reader and frame
-// count by file name, and the front end's own load step. Every part may be
-// empty.
+// count by file name, and the front end's own load and save steps. Every
+// part may be empty.
 struct TIEFormatHandler {
   TIEReadImageStream Read;
   TIEWriteImageStream Write;
@@ -127,6 +135,10 @@ struct TIEFormatHandler {
   TIEReadImageFile ReadFile;
   TIECountImageFile CountFile;
   TIEFrontEndLoadStep Load;
+  // The load step reads the format by itself (an outside library opens the
+  // document or archive), so the format loads without a stream reader.
+  bool LoadsWithoutCodec = false;
+  TIEFrontEndSaveStep Save;
 };
 
 // One registry entry.

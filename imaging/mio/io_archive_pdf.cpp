@@ -357,11 +357,13 @@ TIEFormatHandler IEArchiveFormatHandler() {
   TIEFormatHandler handler;
   handler.CountFile = &IEArchiveFileItemCount;
   handler.Load = &ReadArchiveItem;
+  handler.LoadsWithoutCodec = true;
   return handler;
 }
 
 TIEFormatHandler IEPdfFormatHandler() {
   TIEFormatHandler handler;
   handler.Load = &LoadPDF;
+  handler.LoadsWithoutCodec = true;
   return handler;
 }

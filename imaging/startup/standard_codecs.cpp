@@ -1,8 +1,9 @@
-// The codecs of the built-in formats, handed to the format registry. A codec
+// The codecs of the built-in formats, handed to the format registry in each
+// format's handler with the front end's load and save steps. A codec
 // adds its line here; a format whose codec is missing keeps its registry
 // entry (it is named and detected) but is never offered for reading or writing.
 //
-//   IERegisterStandardCodec(ioJPEG, &IEReadJpegStream, &IEWriteJpegStream);
+//   RegisterCodec(ioJPEG, &IEReadJpegStream, &IEWriteJpegStream);
 //
 // Codecs that depend on an outside library loaded at run time register only
 // when it loads (or register here and withdraw with IEUnregisterStandardCodec).
@@ -26,6 +27,7 @@
 #include "imaging/codecs/tga_codec.h"
 #include "imaging/codecs/wbmp_codec.h"
 #include "imaging/codecs/webp_codec.h"
+#include "imaging/io/io_load_steps.h"
 #include "imaging/io/raw_camera.h"
 #include "imaging/jpeg/jpeg_reader.h"
 #include "imaging/jpeg/jpeg_writer.h"
@@ -38,28 +40,52 @@
 #include "imaging/psd_postscript/psd_codec.h"
 #include "imaging/tiff/raw_bitmap.h"
 
+namespace {
+
+// One format's handler: its codec and the front end's load and save steps.
+void RegisterCodec(TIOFileType Code, TIEReadImageStream Read, TIEWriteImageStream Write,
+                   TIECountImageStream Count = {}) {
+  TIEFormatHandler handler;
+  handler.Read = std::move(Read);
+  handler.Write = std::move(Write);
+  handler.Count = std::move(Count);
+  handler.Load = IEFrontEndLoadStep(Code);
+  handler.Save = IEFrontEndSaveStep(Code);
+  IERegisterFormatHandler(Code, std::move(handler));
+}
+
+}  // namespace
+
 void IERegisterBuiltInCodecs() {
-  IERegisterStandardCodec(ioJPEG, &IEReadJpegStream, &IEWriteJpegStream);
-  IERegisterStandardCodec(ioTIFF, &IEReadTIFFImageStream, &IEWriteTIFFStream, &TIFFPageCount);
-  IERegisterStandardCodec(ioPNG, &LoadPNGStream, &SavePNGStream);
-  IERegisterStandardCodec(ioBMP, &IEReadBMPStream, &IEWriteBMPStream);
-  IERegisterStandardCodec(ioGIF, &IEReadGIFStream, &SaveGIFStream, &GIFFrameCount);
-  IERegisterStandardCodec(ioICO, &IEReadICOStream, &IEWriteICOStream, &ICOImageCount);
-  IERegisterStandardCodec(ioCUR, &IEReadCURStream, {}, &CURImageCount);
-  IERegisterStandardCodec(ioPXM, &LoadPXMStream, &SavePXMStream);
-  IERegisterStandardCodec(ioWBMP, &LoadWBMPStream, &SaveWBMPStream);
-  IERegisterStandardCodec(ioPCX, &IEReadPCXStream, &SavePCXStream);
-  IERegisterStandardCodec(ioDCX, &LoadDCXStream, &SaveDCXStream, &DCXPageCount);
-  IERegisterStandardCodec(ioTGA, &IEReadTGAStream, &IEWriteTGAStream);
-  IERegisterStandardCodec(ioJP2, &LoadJ2000Stream, &SaveJP2Stream);
-  IERegisterStandardCodec(ioJ2K, &LoadJ2000Stream, &SaveJ2KStream);
-  IERegisterStandardCodec(ioWEBP, &LoadWebPStream, &SaveWebPStream, &WebPFrameCount);
-  IERegisterStandardCodec(ioHDP, &LoadHDPStream, &SaveHDPStream);
-  IERegisterStandardCodec(ioWMF, &LoadWMFStream, {});
-  IERegisterStandardCodec(ioPSD, &IEReadPSDStream, &IEWritePSDStream);
-  IERegisterStandardCodec(ioPS, {}, &SavePSStream);
-  IERegisterStandardCodec(ioBMPRAW, &IEReadRawBitmapStream, &SaveRawBitmapStream);
-  IERegisterStandardCodec(ioRAW, &LoadRAWStream, {});
+  // Formats the front end has steps for but the library no codec: named
+  // and detected, refused until a codec comes.
+  for (const TIOFileType code : IEFrontEndStepCodes()) {
+    TIEFormatHandler handler;
+    handler.Load = IEFrontEndLoadStep(code);
+    handler.Save = IEFrontEndSaveStep(code);
+    IERegisterFormatHandler(code, std::move(handler));
+  }
+  RegisterCodec(ioJPEG, &IEReadJpegStream, &IEWriteJpegStream);
+  RegisterCodec(ioTIFF, &IEReadTIFFImageStream, &IEWriteTIFFStream, &TIFFPageCount);
+  RegisterCodec(ioPNG, &LoadPNGStream, &SavePNGStream);
+  RegisterCodec(ioBMP, &IEReadBMPStream, &IEWriteBMPStream);
+  RegisterCodec(ioGIF, &IEReadGIFStream, &SaveGIFStream, &GIFFrameCount);
+  RegisterCodec(ioICO, &IEReadICOStream, &IEWriteICOStream, &ICOImageCount);
+  RegisterCodec(ioCUR, &IEReadCURStream, {}, &CURImageCount);
+  RegisterCodec(ioPXM, &LoadPXMStream, &SavePXMStream);
+  RegisterCodec(ioWBMP, &LoadWBMPStream, &SaveWBMPStream);
+  RegisterCodec(ioPCX, &IEReadPCXStream, &SavePCXStream);
+  RegisterCodec(ioDCX, &LoadDCXStream, &SaveDCXStream, &DCXPageCount);
+  RegisterCodec(ioTGA, &IEReadTGAStream, &IEWriteTGAStream);
+  RegisterCodec(ioJP2, &LoadJ2000Stream, &SaveJP2Stream);
+  RegisterCodec(ioJ2K, &LoadJ2000Stream, &SaveJ2KStream);
+  RegisterCodec(ioWEBP, &LoadWebPStream, &SaveWebPStream, &WebPFrameCount);
+  RegisterCodec(ioHDP, &LoadHDPStream, &SaveHDPStream);
+  RegisterCodec(ioWMF, &LoadWMFStream, {});
+  RegisterCodec(ioPSD, &IEReadPSDStream, &IEWritePSDStream);
+  RegisterCodec(ioPS, {}, &SavePSStream);
+  RegisterCodec(ioBMPRAW, &IEReadRawBitmapStream, &SaveRawBitmapStream);
+  RegisterCodec(ioRAW, &LoadRAWStream, {});
   // Formats read through outside libraries that open the file or document
   // themselves: the single-image front end loads them by their handler.
   IERegisterFormatHandler(ioZIPARCHIVE, IEArchiveFormatHandler());
