@@ -139,19 +139,32 @@ TIOBMPVersion VersionOf(uint32_t HeaderSize) {
 
 bool ReadExact(TStream* S, void* Buf, int64_t Count) { return S->Read(Buf, Count) == Count; }
 
+// The state of one read, handed from stage to stage.
 struct TLoad {
-  TLoad(TStream* Stream, TIEBitmap* B, TIOParams* Params, TProgressRec& Rec) : S(Stream), Bitmap(B), P(Params), Progress(Rec) {}
+  TLoad(TStream* Stream, TIEBitmap* B, TIOParams* Params, TProgressRec& Rec, std::unique_ptr<TIEMask>& Mask)
+      : S(Stream), Bitmap(B), P(Params), Progress(Rec), AlphaMask(Mask) {}
   TStream* S;
   TIEBitmap* Bitmap;
   TIOParams* P;
   TProgressRec& Progress;
-  int64_t Start = 0, End = 0;
+  std::unique_ptr<TIEMask>& AlphaMask;
+  int64_t Start = 0, End = 0, StreamSize = 0;
   int32_t W = 0, H = 0, RowBase = 0;
   int Bits = 0;
-  uint32_t Compression = 0;
+  uint32_t Compression = 0, DataOffset = 0, HeaderSize = 0, ColorsUsed = 0;
+  int64_t Xppm = 0, Yppm = 0;
   TMasks Masks;
+  // The bit-field masks followed the header (version 3 files): their 32-bit
+  // data has no alpha field.
+  bool MasksAfterHeader = false;
   bool IgnoreAlpha = false, Native = false;
   int64_t StoredRow = 0;
+  std::vector<TRGB> Palette;
+  // What the pixel stages decode into.
+  bool Rle = false, Grey16 = false, Native32 = false;
+  TIEPixelFormat Format = ie24RGB;
+  TChannel R{0}, G{0}, B{0}, A{0};
+  std::vector<uint8_t> Buf;
 
   bool Fail(const char* Why) {
     ProgressFail(Progress, Why);
@@ -162,10 +175,11 @@ struct TLoad {
     ProgressReportChanged(Progress, int32_t(std::trunc(Progress.per1 * Done)), Last);
   }
   uint8_t* RowOf(int32_t FileRow) { return static_cast<uint8_t*>(Bitmap->Scanline(BitmapRow(RowBase, FileRow))); }
+  TRGB Colour(uint32_t I) const { return I < Palette.size() ? Palette[I] : TRGB{}; }
 
   // Reads every stored row through Place(file row, bytes).
   template <class F>
-  bool Rows(std::vector<uint8_t>& Buf, F&& Place) {
+  bool Rows(F&& Place) {
     Buf.assign(size_t(StoredRow), 0);
     int32_t last = kProgressNoLast;
     for (int32_t y = H - 1, done = 1; y >= 0; --y, ++done) {
@@ -177,6 +191,299 @@ struct TLoad {
     return true;
   }
 };
+
+// The 14-byte file header, unless the stream starts with the info header;
+// then the end of the bitmap's data. False when the file is no BMP.
+bool ReadFileHeader(TLoad& L, int64_t BlockSize, bool NoFileHeader) {
+  if (!NoFileHeader && !L.P->IsResource) {
+    uint8_t fh[14];
+    if (!ReadExact(L.S, fh, 14)) return L.Fail("Not a BMP file");
+    const TByteReader r(fh, 14);
+    if (r.U16At(0) != 0x4D42) return L.Fail("Not a BMP file");
+    const uint32_t fileSize = r.U32At(2);
+    if (fileSize != 0 && BlockSize < 1) BlockSize = fileSize;
+    L.DataOffset = r.U32At(10);
+  }
+  L.End = L.StreamSize;
+  if (BlockSize > 0) L.End = std::min(L.StreamSize, L.Start + BlockSize);
+  // A file size field smaller than the headers is wrong; the stream decides.
+  if (L.End - L.Start < 26) L.End = L.StreamSize;
+  return true;
+}
+
+// The info header of OS/2 (12 bytes) or Windows form, with the bit-field
+// masks within or after it; fills the size fields of the parameter record.
+bool ReadInfoHeader(TLoad& L) {
+  uint8_t hs[4];
+  const int64_t headerPos = L.S->Position();
+  if (!ReadExact(L.S, hs, 4)) return L.Fail("BMP header ends early");
+  L.HeaderSize = TByteReader(hs, 4).U32At(0);
+  const uint32_t headerSize = L.HeaderSize;
+  if (headerSize < 12 || int64_t(headerSize) > L.StreamSize - headerPos)
+    return L.Fail("BMP header larger than the file");
+  L.S->SetPosition(headerPos);
+  L.P->FreeColorMap();
+
+  std::vector<uint8_t> h(std::max<size_t>(64, std::min<uint32_t>(headerSize, 124)), 0);
+  if (headerSize == 12) {
+    if (!ReadExact(L.S, h.data(), 12)) return L.Fail("BMP header ends early");
+    const TByteReader r(h);
+    L.W = r.U16At(4);
+    L.H = r.U16At(6);
+    L.Bits = r.U16At(10);
+  } else {
+    const uint32_t take = std::min<uint32_t>(headerSize, uint32_t(h.size()));
+    if (headerSize < 16 || !ReadExact(L.S, h.data(), take)) return L.Fail("BMP header ends early");
+    L.S->Seek(int64_t(headerSize) - take, soCurrent);
+    const TByteReader r(h);
+    const int32_t w = int32_t(r.U32At(4)), hgt = int32_t(r.U32At(8));
+    L.Bits = r.U16At(14);
+    L.Compression = r.U32At(16);
+    L.Xppm = int32_t(r.U32At(24));
+    L.Yppm = int32_t(r.U32At(28));
+    L.ColorsUsed = r.U32At(32);
+    if (w < 0 || int64_t(w) > kMaxSide || std::abs(int64_t(hgt)) > kMaxSide)
+      return L.Fail("BMP image size out of range");
+    L.W = w;
+    if (hgt < 0) {
+      L.H = -hgt;
+      L.RowBase = L.H - 1;
+    } else {
+      L.H = hgt;
+    }
+    if (L.Compression == 3) {
+      if (headerSize == 56 || headerSize == 108 || headerSize == 124) {
+        L.Masks = {r.U32At(40), r.U32At(44), r.U32At(48), r.U32At(52)};
+      } else if (L.Bits == 16 || L.Bits == 32) {
+        uint8_t m[12];
+        if (!ReadExact(L.S, m, 12)) return L.Fail("BMP header ends early");
+        const TByteReader mr(m, 12);
+        L.Masks = {mr.U32At(0), mr.U32At(4), mr.U32At(8), 0};
+        L.MasksAfterHeader = true;
+      }
+    }
+  }
+  if (L.MasksAfterHeader && L.Bits == 32) L.IgnoreAlpha = true;
+  TIOParams* params = L.P;
+  params->BMP_Version = VersionOf(headerSize);
+  params->SetWidth(L.W);
+  params->SetHeight(L.H);
+  params->OriginalWidth = L.W;
+  params->OriginalHeight = L.H;
+  params->UpdateDpi(double(L.Xppm) / 100 * 2.54, double(L.Yppm) / 100 * 2.54);
+  return true;
+}
+
+// The colour table of depths up to 8: three-byte entries in OS/2 files,
+// four-byte ones otherwise.
+bool ReadPalette(TLoad& L) {
+  if (L.Bits > 8 || L.Bits <= 0) return true;
+  int32_t count = L.HeaderSize == 12 ? (1 << L.Bits) : int32_t(L.ColorsUsed > 256 ? 0 : L.ColorsUsed);
+  if (count == 0) count = 1 << L.Bits;
+  const int entry = L.HeaderSize == 12 ? 3 : 4;
+  std::vector<uint8_t> raw(size_t(count) * size_t(entry));
+  if (!ReadExact(L.S, raw.data(), int64_t(raw.size()))) return L.Fail("BMP palette ends early");
+  L.Palette.resize(size_t(count));
+  for (int32_t i = 0; i < count; ++i)
+    L.Palette[size_t(i)] = TRGB{raw[size_t(i * entry)], raw[size_t(i * entry + 1)], raw[size_t(i * entry + 2)]};
+  L.P->InitColorMap(count, L.Palette.data());
+  return true;
+}
+
+// The depth and compression fields of the parameter record, and the stream
+// at the pixel data. False for a depth the reader has no form for.
+bool ReadDepth(TLoad& L) {
+  TIOParams* params = L.P;
+  if (L.Bits > 32) return L.Fail("BMP bit count not supported");
+  params->SetImageCount(1);
+  if (L.Compression == 0 || L.Compression == 3) params->BMP_Compression = ioBMP_UNCOMPRESSED;
+  else if (L.Compression == 1 || L.Compression == 2) params->BMP_Compression = ioBMP_RLE;
+
+  if (L.DataOffset != 0 && L.Start + int64_t(L.DataOffset) != L.S->Position()) {
+    if (L.Start + int64_t(L.DataOffset) > L.StreamSize) return L.Fail("BMP pixel data offset beyond the file");
+    L.S->SetPosition(L.Start + int64_t(L.DataOffset));
+  }
+
+  switch (L.Bits) {
+    case 1: params->BitsPerSample = 1; params->SamplesPerPixel = 1; break;
+    case 4: params->BitsPerSample = 4; params->SamplesPerPixel = 1; break;
+    case 8: params->BitsPerSample = 8; params->SamplesPerPixel = 1; break;
+    case 16: params->BitsPerSample = 5; params->SamplesPerPixel = 3; break;
+    case 24: params->BitsPerSample = 8; params->SamplesPerPixel = 3; break;
+    case 32: params->BitsPerSample = 8; params->SamplesPerPixel = 4; break;
+    default: return L.Fail("BMP bit count not supported");
+  }
+  return true;
+}
+
+// Checks that the data can hold the image, chooses the pixel format and the
+// bit-field channels, and allocates the bitmap.
+bool SetUpImage(TLoad& L) {
+  L.Rle = (L.Bits == 8 && L.Compression == 1) || (L.Bits == 4 && L.Compression == 2);
+  L.StoredRow = ((int64_t(L.W) * L.Bits + 31) / 32) * 4;
+  if (!L.Rle && L.StoredRow * L.H > L.Remaining()) return L.Fail("BMP pixel data ends early");
+  if (L.Rle && L.Remaining() < 2) return L.Fail("BMP pixel data ends early");
+  // Run-length data may leave pixels out, but no real bitmap is more than
+  // this many pixels per byte of its data.
+  if (L.Rle && int64_t(L.W) * L.H / kMaxRlePixelsPerByte > L.Remaining())
+    return L.Fail("BMP image larger than its data could hold");
+  uint32_t rm = L.Masks.R, gm = L.Masks.G, bm = L.Masks.B, am = L.Masks.A;
+  if (L.Bits == 16 && L.Compression != 3) rm = 0x7C00, gm = 0x03E0, bm = 0x001F;
+  if (L.Bits == 32 && L.Compression != 3) rm = 0x00FF0000, gm = 0x0000FF00, bm = 0x000000FF, am = 0xFF000000;
+  L.R = TChannel(rm), L.G = TChannel(gm), L.B = TChannel(bm), L.A = TChannel(am);
+  L.Grey16 = L.Bits == 16 && (L.R.Width == 32 || L.G.Width == 32 || L.B.Width == 32);
+  L.Native32 = L.Bits == 32 && L.Native && !L.MasksAfterHeader;
+  TIEPixelFormat pf = ie24RGB;
+  if (L.Bits == 1) pf = ie1g;
+  else if ((L.Bits == 4 || L.Bits == 8) && L.Native) pf = ie8p;
+  else if (L.Grey16 && L.Native) pf = ie16g;
+  else if (L.Native32) pf = ie32RGB;
+  L.Format = pf;
+  // Run-length data need not cover every pixel: the rest is black.
+  if (!L.Bitmap->Allocate(L.W, L.H, pf, L.Rle ? 0.0 : -1.0)) return L.Fail("BMP image too large to load");
+  L.Progress.per1 = 100.0 / L.H;
+  if (pf == ie8p) {
+    for (int32_t i = 0; i < int32_t(L.Palette.size()) && i < 256; ++i) L.Bitmap->SetPalette(i, L.Palette[size_t(i)]);
+    L.Bitmap->SetPaletteUsed(L.Bits == 4 ? 16 : 256);
+  }
+  return true;
+}
+
+// RLE8 and RLE4: the rest of the data in one block.
+void DecodeRunLengthData(TLoad& L) {
+  const int64_t size = L.Remaining();
+  L.Buf.resize(size_t(size));
+  if (!ReadExact(L.S, L.Buf.data(), size)) return ProgressFail(L.Progress, "BMP pixel data ends early");
+  const TRGB* pal = L.Palette.empty() ? nullptr : L.Palette.data();
+  const int32_t palCount = int32_t(L.Palette.size());
+  const bool index = L.Format == ie8p;
+  if (L.Bits == 8) {
+    if (index) DecodeRLE8ToIndex(L.Bitmap, L.Buf.data(), size, L.Progress, L.RowBase);
+    else DecodeRLE8ToRGB(L.Bitmap, L.Buf.data(), size, pal, palCount, L.Progress, L.RowBase);
+  } else {
+    if (index) DecodeRLE4ToIndex(L.Bitmap, L.Buf.data(), size, L.Progress, L.RowBase);
+    else DecodeRLE4ToRGB(L.Bitmap, L.Buf.data(), size, pal, palCount, L.Progress, L.RowBase);
+  }
+}
+
+// One bit per pixel: the rows as stored, inverted when the palette is white
+// on black, or expanded to RGB when it holds other colours.
+void DecodeRows1(TLoad& L) {
+  const std::vector<TRGB>& palette = L.Palette;
+  const int32_t W = L.W;
+  const size_t bytes = size_t((W + 7) / 8);
+  if (!L.Rows([&](int32_t y, const uint8_t* s) { std::memcpy(L.RowOf(y), s, bytes); })) return;
+  const bool coloured = palette.size() == 2 &&
+                        !(palette[0] == TRGB{0, 0, 0} && palette[1] == TRGB{255, 255, 255}) &&
+                        !(palette[0] == TRGB{255, 255, 255} && palette[1] == TRGB{0, 0, 0});
+  if (palette.size() == 2 && palette[0] == TRGB{255, 255, 255} && palette[1] == TRGB{0, 0, 0}) {
+    for (int32_t y = 0; y < L.H; ++y) {
+      auto* row = static_cast<uint8_t*>(L.Bitmap->Scanline(y));
+      for (size_t i = 0; i < bytes; ++i) row[i] = uint8_t(~row[i]);
+    }
+  } else if (coloured && !L.Native) {
+    TIEBitmap bits(L.Bitmap);
+    L.Bitmap->Allocate(W, L.H, ie24RGB);
+    for (int32_t y = 0; y < L.H; ++y) {
+      const auto* s = static_cast<const uint8_t*>(bits.Scanline(y));
+      auto* d = static_cast<TRGB*>(L.Bitmap->Scanline(y));
+      for (int32_t x = 0; x < W; ++x) d[x] = palette[(s[x >> 3] >> (7 - (x & 7))) & 1];
+    }
+  }
+}
+
+void DecodeRows4(TLoad& L) {
+  const bool index = L.Format == ie8p;
+  L.Rows([&](int32_t y, const uint8_t* s) {
+    uint8_t* d = L.RowOf(y);
+    for (int32_t x = 0; x < L.W; ++x) {
+      const uint8_t i = (x & 1) ? (s[x >> 1] & 0x0F) : (s[x >> 1] >> 4);
+      if (index) d[x] = i;
+      else { const TRGB c = L.Colour(i); std::memcpy(d + 3 * x, &c, 3); }
+    }
+  });
+}
+
+void DecodeRows8(TLoad& L) {
+  const bool index = L.Format == ie8p;
+  L.Rows([&](int32_t y, const uint8_t* s) {
+    uint8_t* d = L.RowOf(y);
+    if (index) { std::memcpy(d, s, size_t(L.W)); return; }
+    for (int32_t x = 0; x < L.W; ++x) { const TRGB c = L.Colour(s[x]); std::memcpy(d + 3 * x, &c, 3); }
+  });
+}
+
+void DecodeRows16(TLoad& L) {
+  const bool grey16 = L.Grey16, keep16 = L.Format == ie16g;
+  L.Rows([&](int32_t y, const uint8_t* s) {
+    uint8_t* d = L.RowOf(y);
+    for (int32_t x = 0; x < L.W; ++x) {
+      const uint16_t v = uint16_t(s[2 * x] | s[2 * x + 1] << 8);
+      if (grey16) {
+        if (keep16) std::memcpy(d + 2 * x, &v, 2);
+        else d[3 * x] = d[3 * x + 1] = d[3 * x + 2] = uint8_t(v >> 8);
+      } else {
+        d[3 * x] = L.B.Value(v), d[3 * x + 1] = L.G.Value(v), d[3 * x + 2] = L.R.Value(v);
+      }
+    }
+  });
+}
+
+void DecodeRows24(TLoad& L) {
+  L.Rows([&](int32_t y, const uint8_t* s) { std::memcpy(L.RowOf(y), s, size_t(L.W) * 3); });
+}
+
+// 32 bits: RGBA kept as it is, or RGB with the alpha field as a mask, which
+// is dropped when it makes nothing transparent.
+void DecodeRows32(TLoad& L) {
+  const bool native32 = L.Native32;
+  const bool wantMask = !L.IgnoreAlpha && !native32;
+  std::unique_ptr<TIEMask>& mask = L.AlphaMask;
+  if (wantMask) {
+    if (!mask) mask = std::make_unique<TIEMask>();
+    mask->AllocateBits(L.W, L.H, 8, 255, true);
+  }
+  if (native32) L.Bitmap->SetAlphaLocation(iaRGBA);
+  bool anyNon255 = false, anyNonZero = false;
+  const TChannel &cr = L.R, &cg = L.G, &cb = L.B, &ca = L.A;
+  const bool ok = L.Rows([&](int32_t y, const uint8_t* s) {
+    uint8_t* d = L.RowOf(y);
+    uint8_t* m = wantMask ? mask->GetScanline(BitmapRow(L.RowBase, y)) : nullptr;
+    for (int32_t x = 0; x < L.W; ++x) {
+      const uint32_t v = TByteReader::Load32(s + 4 * x, true);
+      const uint8_t a = ca.Value(v);
+      if (native32) {
+        d[4 * x] = cb.Value(v), d[4 * x + 1] = cg.Value(v), d[4 * x + 2] = cr.Value(v), d[4 * x + 3] = a;
+      } else {
+        d[3 * x] = cb.Value(v), d[3 * x + 1] = cg.Value(v), d[3 * x + 2] = cr.Value(v);
+        if (m) {
+          m[x] = a;
+          anyNon255 |= a != 255;
+          anyNonZero |= a != 0;
+        }
+      }
+    }
+  });
+  // All opaque, or an alpha byte nobody filled in: no transparency.
+  if (wantMask && (!ok || !anyNon255 || !anyNonZero)) mask.reset();
+  if (wantMask && mask) mask->SetFull(false);
+}
+
+// The pixel data after the headers, by depth.
+void DecodePixels(TLoad& L) {
+  if (L.Rle) return DecodeRunLengthData(L);
+  if (L.Bits != 24 && L.Bits != 32 && L.Compression != 0 && !(L.Bits == 16 && L.Compression == 3))
+    return ProgressFail(L.Progress, "BMP compression not supported");
+  switch (L.Bits) {
+    case 1: return DecodeRows1(L);
+    case 4: return DecodeRows4(L);
+    case 8: return DecodeRows8(L);
+    case 16: return DecodeRows16(L);
+    case 24: return DecodeRows24(L);
+    case 32: return DecodeRows32(L);
+    default: return;
+  }
+}
 
 }  // namespace
 
@@ -208,266 +515,14 @@ void LoadBMPStream(TStream* Stream, TIEBitmap* Bitmap, int64_t BlockSize, TIOPar
                    bool ParamsOnly, bool NoFileHeader, std::unique_ptr<TIEMask>& AlphaMask, bool IgnoreAlpha) {
   const TProgressLocalAbort localAbort(Progress);
   if (!Stream || !Params || (!Bitmap && !ParamsOnly)) return ProgressFail(Progress, "Nothing to load the BMP into");
-  TLoad L(Stream, Bitmap, Params, Progress);
+  TLoad L(Stream, Bitmap, Params, Progress, AlphaMask);
   L.Start = Stream->Position();
-  const int64_t streamSize = Stream->Size();
+  L.StreamSize = Stream->Size();
   L.IgnoreAlpha = IgnoreAlpha;
   L.Native = Params->NativePixelFormat;
-
-  // 1. File header.
-  uint32_t dataOffset = 0;
-  if (!NoFileHeader && !Params->IsResource) {
-    uint8_t fh[14];
-    if (!ReadExact(Stream, fh, 14)) return ProgressFail(Progress, "Not a BMP file");
-    const TByteReader r(fh, 14);
-    if (r.U16At(0) != 0x4D42) return ProgressFail(Progress, "Not a BMP file");
-    const uint32_t fileSize = r.U32At(2);
-    if (fileSize != 0 && BlockSize < 1) BlockSize = fileSize;
-    dataOffset = r.U32At(10);
-  }
-  L.End = streamSize;
-  if (BlockSize > 0) L.End = std::min(streamSize, L.Start + BlockSize);
-  // A file size field smaller than the headers is wrong; the stream decides.
-  if (L.End - L.Start < 26) L.End = streamSize;
-
-  // 2. Header size.
-  uint8_t hs[4];
-  const int64_t headerPos = Stream->Position();
-  if (!ReadExact(Stream, hs, 4)) return ProgressFail(Progress, "BMP header ends early");
-  const uint32_t headerSize = TByteReader(hs, 4).U32At(0);
-  if (headerSize < 12 || int64_t(headerSize) > streamSize - headerPos)
-    return ProgressFail(Progress, "BMP header larger than the file");
-  Stream->SetPosition(headerPos);
-  Params->FreeColorMap();
-
-  // 3. Header.
-  std::vector<uint8_t> h(std::max<size_t>(64, std::min<uint32_t>(headerSize, 124)), 0);
-  const TIOBMPVersion version = VersionOf(headerSize);
-  int64_t xppm = 0, yppm = 0;
-  uint32_t colorsUsed = 0;
-  bool masksAfterHeader = false;
-  if (headerSize == 12) {
-    if (!ReadExact(Stream, h.data(), 12)) return ProgressFail(Progress, "BMP header ends early");
-    const TByteReader r(h);
-    L.W = r.U16At(4);
-    L.H = r.U16At(6);
-    L.Bits = r.U16At(10);
-  } else {
-    const uint32_t take = std::min<uint32_t>(headerSize, uint32_t(h.size()));
-    if (headerSize < 16 || !ReadExact(Stream, h.data(), take)) return ProgressFail(Progress, "BMP header ends early");
-    Stream->Seek(int64_t(headerSize) - take, soCurrent);
-    const TByteReader r(h);
-    const int32_t w = int32_t(r.U32At(4)), hgt = int32_t(r.U32At(8));
-    L.Bits = r.U16At(14);
-    L.Compression = r.U32At(16);
-    xppm = int32_t(r.U32At(24));
-    yppm = int32_t(r.U32At(28));
-    colorsUsed = r.U32At(32);
-    if (w < 0 || int64_t(w) > kMaxSide || std::abs(int64_t(hgt)) > kMaxSide)
-      return ProgressFail(Progress, "BMP image size out of range");
-    L.W = w;
-    if (hgt < 0) {
-      L.H = -hgt;
-      L.RowBase = L.H - 1;
-    } else {
-      L.H = hgt;
-    }
-    if (L.Compression == 3) {
-      if (headerSize == 56 || headerSize == 108 || headerSize == 124) {
-        L.Masks = {r.U32At(40), r.U32At(44), r.U32At(48), r.U32At(52)};
-      } else if (L.Bits == 16 || L.Bits == 32) {
-        uint8_t m[12];
-        if (!ReadExact(Stream, m, 12)) return ProgressFail(Progress, "BMP header ends early");
-        const TByteReader mr(m, 12);
-        L.Masks = {mr.U32At(0), mr.U32At(4), mr.U32At(8), 0};
-        masksAfterHeader = true;
-      }
-    }
-  }
-  if (masksAfterHeader && L.Bits == 32) L.IgnoreAlpha = true;
-  Params->BMP_Version = version;
-  Params->SetWidth(L.W);
-  Params->SetHeight(L.H);
-  Params->OriginalWidth = L.W;
-  Params->OriginalHeight = L.H;
-  Params->UpdateDpi(double(xppm) / 100 * 2.54, double(yppm) / 100 * 2.54);
-
-  // 4. Palette.
-  std::vector<TRGB> palette;
-  if (L.Bits <= 8 && L.Bits > 0) {
-    int32_t count = headerSize == 12 ? (1 << L.Bits) : int32_t(colorsUsed > 256 ? 0 : colorsUsed);
-    if (count == 0) count = 1 << L.Bits;
-    const int entry = headerSize == 12 ? 3 : 4;
-    std::vector<uint8_t> raw(size_t(count) * size_t(entry));
-    if (!ReadExact(Stream, raw.data(), int64_t(raw.size()))) return ProgressFail(Progress, "BMP palette ends early");
-    palette.resize(size_t(count));
-    for (int32_t i = 0; i < count; ++i) palette[size_t(i)] = TRGB{raw[size_t(i * entry)], raw[size_t(i * entry + 1)], raw[size_t(i * entry + 2)]};
-    Params->InitColorMap(count, palette.data());
-  }
-
-  // 5. Depth.
-  if (L.Bits > 32) return ProgressFail(Progress, "BMP bit count not supported");
-  Params->SetImageCount(1);
-  if (L.Compression == 0 || L.Compression == 3) Params->BMP_Compression = ioBMP_UNCOMPRESSED;
-  else if (L.Compression == 1 || L.Compression == 2) Params->BMP_Compression = ioBMP_RLE;
-
-  // 6. Pixel data position.
-  if (dataOffset != 0 && L.Start + int64_t(dataOffset) != Stream->Position()) {
-    if (L.Start + int64_t(dataOffset) > streamSize) return ProgressFail(Progress, "BMP pixel data offset beyond the file");
-    Stream->SetPosition(L.Start + int64_t(dataOffset));
-  }
-
-  // 7-9. Depth table and decoding.
-  switch (L.Bits) {
-    case 1: Params->BitsPerSample = 1; Params->SamplesPerPixel = 1; break;
-    case 4: Params->BitsPerSample = 4; Params->SamplesPerPixel = 1; break;
-    case 8: Params->BitsPerSample = 8; Params->SamplesPerPixel = 1; break;
-    case 16: Params->BitsPerSample = 5; Params->SamplesPerPixel = 3; break;
-    case 24: Params->BitsPerSample = 8; Params->SamplesPerPixel = 3; break;
-    case 32: Params->BitsPerSample = 8; Params->SamplesPerPixel = 4; break;
-    default: return ProgressFail(Progress, "BMP bit count not supported");
-  }
-  if (L.W == 0 || L.H == 0) ParamsOnly = true;
-  if (ParamsOnly) return;
-
-  const bool rle = (L.Bits == 8 && L.Compression == 1) || (L.Bits == 4 && L.Compression == 2);
-  L.StoredRow = ((int64_t(L.W) * L.Bits + 31) / 32) * 4;
-  if (!rle && L.StoredRow * L.H > L.Remaining()) return ProgressFail(Progress, "BMP pixel data ends early");
-  if (rle && L.Remaining() < 2) return ProgressFail(Progress, "BMP pixel data ends early");
-  // Run-length data may leave pixels out, but no real bitmap is more than
-  // this many pixels per byte of its data.
-  if (rle && int64_t(L.W) * L.H / kMaxRlePixelsPerByte > L.Remaining())
-    return ProgressFail(Progress, "BMP image larger than its data could hold");
-  const bool coloured1 = L.Bits == 1 && palette.size() == 2 &&
-                         !(palette[0] == TRGB{0, 0, 0} && palette[1] == TRGB{255, 255, 255}) &&
-                         !(palette[0] == TRGB{255, 255, 255} && palette[1] == TRGB{0, 0, 0});
-  uint32_t rm = L.Masks.R, gm = L.Masks.G, bm = L.Masks.B, am = L.Masks.A;
-  if (L.Bits == 16 && L.Compression != 3) rm = 0x7C00, gm = 0x03E0, bm = 0x001F;
-  if (L.Bits == 32 && L.Compression != 3) rm = 0x00FF0000, gm = 0x0000FF00, bm = 0x000000FF, am = 0xFF000000;
-  const TChannel cr(rm), cg(gm), cb(bm), ca(am);
-  const bool grey16 = L.Bits == 16 && (cr.Width == 32 || cg.Width == 32 || cb.Width == 32);
-  const bool native32 = L.Bits == 32 && L.Native && !masksAfterHeader;
-  TIEPixelFormat pf = ie24RGB;
-  if (L.Bits == 1) pf = ie1g;
-  else if ((L.Bits == 4 || L.Bits == 8) && L.Native) pf = ie8p;
-  else if (grey16 && L.Native) pf = ie16g;
-  else if (native32) pf = ie32RGB;
-  // Run-length data need not cover every pixel: the rest is black.
-  if (!Bitmap->Allocate(L.W, L.H, pf, rle ? 0.0 : -1.0)) return ProgressFail(Progress, "BMP image too large to load");
-  Progress.per1 = 100.0 / L.H;
-  const TRGB* pal = palette.empty() ? nullptr : palette.data();
-  const int32_t palCount = int32_t(palette.size());
-  auto colour = [&](uint32_t i) { return i < uint32_t(palCount) ? pal[i] : TRGB{}; };
-  if (pf == ie8p) {
-    for (int32_t i = 0; i < palCount && i < 256; ++i) Bitmap->SetPalette(i, pal[i]);
-    Bitmap->SetPaletteUsed(L.Bits == 4 ? 16 : 256);
-  }
-  std::vector<uint8_t> buf;
-  const int32_t W = L.W;
-
-  if (rle) {
-    const int64_t size = L.Remaining();
-    buf.resize(size_t(size));
-    if (!ReadExact(Stream, buf.data(), size)) return ProgressFail(Progress, "BMP pixel data ends early");
-    if (L.Bits == 8) {
-      if (pf == ie8p) DecodeRLE8ToIndex(Bitmap, buf.data(), size, Progress, L.RowBase);
-      else DecodeRLE8ToRGB(Bitmap, buf.data(), size, pal, palCount, Progress, L.RowBase);
-    } else {
-      if (pf == ie8p) DecodeRLE4ToIndex(Bitmap, buf.data(), size, Progress, L.RowBase);
-      else DecodeRLE4ToRGB(Bitmap, buf.data(), size, pal, palCount, Progress, L.RowBase);
-    }
-    return;
-  }
-  if (L.Bits != 24 && L.Bits != 32 && L.Compression != 0 && !(L.Bits == 16 && L.Compression == 3))
-    return ProgressFail(Progress, "BMP compression not supported");
-
-  switch (L.Bits) {
-    case 1: {
-      const size_t bytes = size_t((W + 7) / 8);
-      if (!L.Rows(buf, [&](int32_t y, const uint8_t* s) { std::memcpy(L.RowOf(y), s, bytes); })) return;
-      if (palCount == 2 && palette[0] == TRGB{255, 255, 255} && palette[1] == TRGB{0, 0, 0}) {
-        for (int32_t y = 0; y < L.H; ++y) {
-          auto* row = static_cast<uint8_t*>(Bitmap->Scanline(y));
-          for (size_t i = 0; i < bytes; ++i) row[i] = uint8_t(~row[i]);
-        }
-      } else if (coloured1 && !L.Native) {
-        TIEBitmap bits(Bitmap);
-        Bitmap->Allocate(W, L.H, ie24RGB);
-        for (int32_t y = 0; y < L.H; ++y) {
-          const auto* s = static_cast<const uint8_t*>(bits.Scanline(y));
-          auto* d = static_cast<TRGB*>(Bitmap->Scanline(y));
-          for (int32_t x = 0; x < W; ++x) d[x] = palette[(s[x >> 3] >> (7 - (x & 7))) & 1];
-        }
-      }
-      return;
-    }
-    case 4:
-      L.Rows(buf, [&](int32_t y, const uint8_t* s) {
-        uint8_t* d = L.RowOf(y);
-        for (int32_t x = 0; x < W; ++x) {
-          const uint8_t i = (x & 1) ? (s[x >> 1] & 0x0F) : (s[x >> 1] >> 4);
-          if (pf == ie8p) d[x] = i;
-          else { const TRGB c = colour(i); std::memcpy(d + 3 * x, &c, 3); }
-        }
-      });
-      return;
-    case 8:
-      L.Rows(buf, [&](int32_t y, const uint8_t* s) {
-        uint8_t* d = L.RowOf(y);
-        if (pf == ie8p) { std::memcpy(d, s, size_t(W)); return; }
-        for (int32_t x = 0; x < W; ++x) { const TRGB c = colour(s[x]); std::memcpy(d + 3 * x, &c, 3); }
-      });
-      return;
-    case 16:
-      L.Rows(buf, [&](int32_t y, const uint8_t* s) {
-        uint8_t* d = L.RowOf(y);
-        for (int32_t x = 0; x < W; ++x) {
-          const uint16_t v = uint16_t(s[2 * x] | s[2 * x + 1] << 8);
-          if (grey16) {
-            if (pf == ie16g) std::memcpy(d + 2 * x, &v, 2);
-            else d[3 * x] = d[3 * x + 1] = d[3 * x + 2] = uint8_t(v >> 8);
-          } else {
-            d[3 * x] = cb.Value(v), d[3 * x + 1] = cg.Value(v), d[3 * x + 2] = cr.Value(v);
-          }
-        }
-      });
-      return;
-    case 24:
-      L.Rows(buf, [&](int32_t y, const uint8_t* s) { std::memcpy(L.RowOf(y), s, size_t(W) * 3); });
-      return;
-    case 32: {
-      const bool wantMask = !L.IgnoreAlpha && !native32;
-      if (wantMask) {
-        if (!AlphaMask) AlphaMask = std::make_unique<TIEMask>();
-        AlphaMask->AllocateBits(W, L.H, 8, 255, true);
-      }
-      if (native32) Bitmap->SetAlphaLocation(iaRGBA);
-      bool anyNon255 = false, anyNonZero = false;
-      const bool ok = L.Rows(buf, [&](int32_t y, const uint8_t* s) {
-        uint8_t* d = L.RowOf(y);
-        uint8_t* m = wantMask ? AlphaMask->GetScanline(BitmapRow(L.RowBase, y)) : nullptr;
-        for (int32_t x = 0; x < W; ++x) {
-          const uint32_t v = TByteReader::Load32(s + 4 * x, true);
-          const uint8_t a = ca.Value(v);
-          if (native32) {
-            d[4 * x] = cb.Value(v), d[4 * x + 1] = cg.Value(v), d[4 * x + 2] = cr.Value(v), d[4 * x + 3] = a;
-          } else {
-            d[3 * x] = cb.Value(v), d[3 * x + 1] = cg.Value(v), d[3 * x + 2] = cr.Value(v);
-            if (m) {
-              m[x] = a;
-              anyNon255 |= a != 255;
-              anyNonZero |= a != 0;
-            }
-          }
-        }
-      });
-      // All opaque, or an alpha byte nobody filled in: no transparency.
-      if (wantMask && (!ok || !anyNon255 || !anyNonZero)) AlphaMask.reset();
-      if (wantMask && AlphaMask) AlphaMask->SetFull(false);
-      return;
-    }
-    default: return;
-  }
+  if (!ReadFileHeader(L, BlockSize, NoFileHeader) || !ReadInfoHeader(L) || !ReadPalette(L) || !ReadDepth(L)) return;
+  if (ParamsOnly || L.W == 0 || L.H == 0) return;
+  if (SetUpImage(L)) DecodePixels(L);
 }
 
 void IEReadBMPStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress, bool ParamsOnly) {

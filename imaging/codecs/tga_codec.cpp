@@ -31,6 +31,7 @@ bool KnownDepth(int D) { return D == 1 || D == 4 || D == 8 || D == 16 || D == 24
 // Bytes from a buffer; zeros once it is used up.
 class TCursor {
  public:
+  TCursor() = default;
   TCursor(const uint8_t* Data, size_t Size) : fData(Data), fSize(Size) {}
   uint8_t Get() { return fPos < fSize ? fData[fPos++] : 0; }
   uint16_t Get16() {
@@ -41,8 +42,8 @@ class TCursor {
   void Skip(size_t N) { fPos += std::min(N, Remaining()); }
 
  private:
-  const uint8_t* fData;
-  size_t fSize, fPos = 0;
+  const uint8_t* fData = nullptr;
+  size_t fSize = 0, fPos = 0;
 };
 
 // A 5-bit channel widened with its high bits repeated below, so that 31
@@ -107,209 +108,303 @@ bool ProbeTGAStream(TStream* Stream) {
   return KnownType(h[2]) && KnownDepth(h[16]) && h[1] <= 1 && r.LE16At(12) != 0 && r.LE16At(14) != 0;
 }
 
+namespace {
+
+// The state of one read, handed from stage to stage.
+struct TTgaRead {
+  TTgaRead(TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& R, std::unique_ptr<TIEMask>& M)
+      : Stream(S), Bitmap(B), Params(P), Progress(R), AlphaMask(M) {}
+  TStream* Stream;
+  TIEBitmap* Bitmap;
+  TIOParams* Params;
+  TProgressRec& Progress;
+  std::unique_ptr<TIEMask>& AlphaMask;
+  std::vector<uint8_t> File;
+  TAlphaClaim Claim = TAlphaClaim::None;
+  int IdLength = 0, MapType = 0, Type = 0, FirstEntry = 0, MapLength = 0, EntryBits = 0, Depth = 0, Descriptor = 0;
+  int32_t W = 0, H = 0;
+  // The bytes after the header.
+  TCursor C;
+  TRGB Palette[256];
+  uint8_t PaletteAlpha[256];
+  bool PaletteHasAlpha = false;
+  // 16-bit grey pixels are a grey byte and an alpha byte.
+  bool GreyAlpha = false;
+  bool AlphaStored = false, Rle = false, WithAlpha = false;
+  // Units of a row: bytes for 1-bit images, pixels otherwise.
+  int64_t Units = 0;
+
+  bool Fail(const char* Why) {
+    ProgressFail(Progress, Why);
+    return false;
+  }
+};
+
+// The image's bytes from the stream's position to its end.
+bool ReadFileBytes(TTgaRead& R) {
+  const int64_t start = R.Stream->Position();
+  const int64_t size = R.Stream->Size() - start;
+  if (size < kHeaderSize) return R.Fail("Truncated Targa file");
+  R.File.resize(static_cast<size_t>(size));
+  if (R.Stream->Read(R.File.data(), size) != size) return R.Fail("Truncated Targa file");
+  return true;
+}
+
+// The extension area's fields (their defaults without one), the header and
+// the image identification. False for a header of no known type or depth,
+// or without pixels.
+bool ReadHeader(TTgaRead& R) {
+  TIOParams* params = R.Params;
+  params->TGA_Author.clear();
+  params->TGA_ImageName.clear();
+  params->TGA_Date = Date();
+  params->TGA_Background = TRGB{};
+  params->TGA_AspectRatio = 1.0;
+  params->TGA_Gamma = 2.2;
+  R.Claim = ReadExtension(R.File, params);
+
+  const TByteReader h(R.File.data(), kHeaderSize);
+  R.IdLength = h.U8At(0), R.MapType = h.U8At(1), R.Type = h.U8At(2);
+  R.FirstEntry = h.LE16At(3), R.MapLength = h.LE16At(5), R.EntryBits = h.U8At(7);
+  R.W = h.LE16At(12), R.H = h.LE16At(14);
+  R.Depth = h.U8At(16), R.Descriptor = h.U8At(17);
+  params->TGA_XPos = h.LE16At(8);
+  params->TGA_YPos = h.LE16At(10);
+  if (!KnownType(R.Type) || !KnownDepth(R.Depth)) return R.Fail("Invalid Targa header");
+  if (R.W == 0 || R.H == 0) return R.Fail("Targa image without pixels");
+
+  R.C = TCursor(R.File.data() + kHeaderSize, R.File.size() - kHeaderSize);
+  if (R.C.Remaining() < size_t(R.IdLength)) return R.Fail("Truncated Targa file");
+  std::string id;
+  for (int i = 0; i < R.IdLength; ++i) id.push_back(char(R.C.Get()));
+  if (!id.empty() && id.back() == 0) id.pop_back();
+  params->TGA_Descriptor = id;
+  return true;
+}
+
+// The colour map, or the grey ramp of 8-bit images without one; entries the
+// file does not give keep a fixed 3-3-2 colour cube.
+bool ReadColourMap(TTgaRead& R) {
+  TRGB* palette = R.Palette;
+  std::fill(std::begin(R.PaletteAlpha), std::end(R.PaletteAlpha), 255);
+  for (int i = 0; i < 256; ++i)
+    palette[i] = TRGB{uint8_t(64 * (i & 3) + 60), uint8_t(32 * ((i >> 2) & 7) + 28), uint8_t(32 * (i >> 5) + 28)};
+  if (R.MapType == 1) {
+    const size_t entryBytes = size_t((R.EntryBits + 7) / 8);
+    if (R.C.Remaining() < entryBytes * size_t(R.MapLength)) return R.Fail("Targa colour map past the data");
+    const int entryBits = R.EntryBits;
+    const bool known = entryBits == 15 || entryBits == 16 || entryBits == 24 || entryBits == 32;
+    if (!known) {
+      // The map cannot be used, but the pixels come after it.
+      R.C.Skip(entryBytes * size_t(R.MapLength));
+    } else {
+      for (int k = 0; k < R.MapLength; ++k) {
+        TRGB cl;
+        uint8_t a = 255;
+        if (entryBits <= 16) {
+          cl = From555(R.C.Get16());
+        } else {
+          cl.b = R.C.Get(), cl.g = R.C.Get(), cl.r = R.C.Get();
+          if (entryBits == 32) a = R.C.Get();
+        }
+        const int at = R.FirstEntry + k;
+        if (at < 256) {
+          palette[at] = cl;
+          if (entryBits == 32) R.PaletteAlpha[at] = a, R.PaletteHasAlpha = true;
+        }
+      }
+    }
+    R.Params->InitColorMap(std::min(R.MapLength, 256), palette);
+    R.Params->TGA_GrayLevel = false;
+  } else if (R.Depth == 8) {
+    for (int i = 0; i < 256; ++i) palette[i] = TRGB{uint8_t(i), uint8_t(i), uint8_t(i)};
+    R.Params->TGA_GrayLevel = true;
+  } else if (R.Depth == 1) {
+    palette[0] = TRGB{};
+    palette[1] = TRGB{255, 255, 255};
+  }
+  return true;
+}
+
+// Whether alpha is stored, and the size, depth and compression fields of the
+// parameter record.
+void DescribeImage(TTgaRead& R) {
+  TIOParams* params = R.Params;
+  const int depth = R.Depth;
+  R.GreyAlpha = depth == 16 && (R.Type == 3 || R.Type == 11);
+  // The attribute bits hold alpha when the descriptor counts them (or, for
+  // 32-bit pixels and colour-map entries, always), unless the extension
+  // area calls them undefined data.
+  R.AlphaStored = R.Claim != TAlphaClaim::Undefined &&
+                  (depth == 32 || (R.MapType == 1 && R.EntryBits == 32) ||
+                   (depth == 16 && ((R.Descriptor & 0x0F) != 0 || R.Claim == TAlphaClaim::Real)));
+  if (R.GreyAlpha) params->TGA_GrayLevel = true;
+  R.Rle = R.Type >= 9;
+  params->TGA_Compressed = R.Rle;
+  params->SetWidth(R.W);
+  params->SetHeight(R.H);
+  params->OriginalWidth = R.W;
+  params->OriginalHeight = R.H;
+  params->UpdateDpi(dpiResetToDefault);
+  params->SetImageCount(1);
+  switch (depth) {
+    case 1: params->BitsPerSample = 1, params->SamplesPerPixel = 1; break;
+    case 16:
+      if (R.GreyAlpha)
+        params->BitsPerSample = 8, params->SamplesPerPixel = R.AlphaStored ? 2 : 1;
+      else
+        params->BitsPerSample = 5, params->SamplesPerPixel = 3;
+      break;
+    case 24: params->BitsPerSample = 8, params->SamplesPerPixel = 3; break;
+    case 32: params->BitsPerSample = 8, params->SamplesPerPixel = 4; break;
+    default: params->BitsPerSample = 8, params->SamplesPerPixel = 1; break;
+  }
+}
+
+// Checks that the data can hold the image, then allocates the bitmap and the
+// alpha mask.
+bool SetUpImage(TTgaRead& R, bool IgnoreAlpha) {
+  // Raw data must hold every row; a coded packet gives at most 128 units.
+  // Even 4-bit pixels, which are not drawn, must be backed by their bytes:
+  // a header alone cannot make us allocate its picture.
+  const int depth = R.Depth;
+  R.Units = depth == 1 ? (R.W + 7) / 8 : depth == 4 ? (R.W + 1) / 2 : R.W;
+  const int64_t unitBytes = depth == 1 || depth == 4 ? 1 : depth / 8;
+  const int64_t need = R.Rle ? (R.Units * R.H + 127) / 128 * (1 + std::max<int64_t>(unitBytes, 1))
+                             : R.Units * R.H * unitBytes;
+  if (int64_t(R.C.Remaining()) < need) return R.Fail("Targa pixel data ends early");
+
+  if (!R.Bitmap->Allocate(R.W, R.H, depth == 1 ? ie1g : ie24RGB)) return R.Fail("Targa image too large to load");
+  R.WithAlpha = !IgnoreAlpha && R.AlphaStored;
+  if (R.WithAlpha) {
+    if (!R.AlphaMask) R.AlphaMask = std::make_unique<TIEMask>();
+    R.AlphaMask->AllocateBits(R.W, R.H, 8, 255, true);
+  }
+  return true;
+}
+
+// Rows of units, raw or in run-length packets that may run on from one row
+// into the next, into BGR bytes (or the bits of 1-bit images) and alpha.
+class TTgaRowDecoder {
+ public:
+  explicit TTgaRowDecoder(TTgaRead& R) : fR(R), fRow(size_t(R.W) * 3 + 8), fAlpha(size_t(R.W), 255) {}
+  const uint8_t* Row() const { return fRow.data(); }
+  const uint8_t* Alpha() const { return fAlpha.data(); }
+
+  void Decode() {
+    if (fR.Depth != 4) {
+      for (int64_t x = 0; x < fR.Units;) {
+        if (!fR.Rle) {
+          uint8_t v[4] = {0, 0, 0, 0};
+          ReadUnit(v);
+          PutUnit(x++, v);
+          continue;
+        }
+        if (fPacketLeft == 0) {
+          const uint8_t hb = fR.C.Get();
+          fPacketLeft = (hb & 0x7F) + 1;
+          fPacketRun = hb & 0x80;
+          if (fPacketRun) ReadUnit(fRunValue);
+        }
+        for (; fPacketLeft > 0 && x < fR.Units; --fPacketLeft, ++x) {
+          uint8_t v[4] = {0, 0, 0, 0};
+          if (!fPacketRun) ReadUnit(v);
+          PutUnit(x, fPacketRun ? fRunValue : v);
+        }
+      }
+    }
+    if ((fR.Descriptor & 0x10) && fR.Depth != 1) Mirror();
+  }
+
+ private:
+  void ReadUnit(uint8_t* V) {
+    TCursor& c = fR.C;
+    switch (fR.Depth) {
+      case 1: case 8: V[0] = c.Get(); break;
+      case 16: { const uint16_t v = c.Get16(); V[0] = uint8_t(v), V[1] = uint8_t(v >> 8); break; }
+      case 24: V[0] = c.Get(), V[1] = c.Get(), V[2] = c.Get(); break;
+      case 32: V[0] = c.Get(), V[1] = c.Get(), V[2] = c.Get(), V[3] = c.Get(); break;
+      default: break;
+    }
+  }
+  void PutUnit(int64_t x, const uint8_t* V) {
+    uint8_t* d = fRow.data() + 3 * x;
+    switch (fR.Depth) {
+      case 1: fRow[size_t(x)] = V[0]; break;
+      case 8: {
+        const TRGB& cl = fR.Palette[V[0]];
+        d[0] = cl.b, d[1] = cl.g, d[2] = cl.r;
+        if (fR.PaletteHasAlpha) fAlpha[size_t(x)] = fR.PaletteAlpha[V[0]];
+        break;
+      }
+      case 16:
+        if (fR.GreyAlpha) {
+          d[0] = d[1] = d[2] = V[0];
+          fAlpha[size_t(x)] = V[1];
+        } else {
+          const TRGB cl = From555(uint16_t(V[0] | V[1] << 8));
+          d[0] = cl.b, d[1] = cl.g, d[2] = cl.r;
+          fAlpha[size_t(x)] = V[1] & 0x80 ? 255 : 0;
+        }
+        break;
+      case 24: d[0] = V[0], d[1] = V[1], d[2] = V[2]; break;
+      case 32: d[0] = V[0], d[1] = V[1], d[2] = V[2], fAlpha[size_t(x)] = V[3]; break;
+      default: break;
+    }
+  }
+  // Right-to-left rows.
+  void Mirror() {
+    for (int32_t a = 0, b = fR.W - 1; a < b; ++a, --b) {
+      std::swap_ranges(fRow.data() + 3 * a, fRow.data() + 3 * a + 3, fRow.data() + 3 * b);
+      std::swap(fAlpha[size_t(a)], fAlpha[size_t(b)]);
+    }
+  }
+
+  TTgaRead& fR;
+  std::vector<uint8_t> fRow, fAlpha;
+  int fPacketLeft = 0;
+  bool fPacketRun = false;
+  uint8_t fRunValue[4] = {};
+};
+
+// Every row, bottom-up unless the descriptor says top-down.
+void DecodeRows(TTgaRead& R) {
+  TTgaRowDecoder rows(R);
+  const bool topDown = R.Descriptor & 0x20;
+  const size_t rowBytes = R.Depth == 1 ? size_t(R.Units) : size_t(R.W) * 3;
+  int32_t last = kProgressNoLast;
+  for (int32_t n = 0; n < R.H; ++n) {
+    const int32_t y = topDown ? n : R.H - 1 - n;
+    rows.Decode();
+    std::memcpy(R.Bitmap->Scanline(y), rows.Row(), rowBytes);
+    if (R.WithAlpha) std::memcpy(R.AlphaMask->ScanLine(y), rows.Alpha(), size_t(R.W));
+    if (!ProgressReportChanged(R.Progress, int32_t(int64_t(n + 1) * 100 / R.H), last)) break;
+  }
+}
+
+// An alpha channel the file calls real stays even when all transparent;
+// otherwise one without a visible pixel is dropped.
+void DropInvisibleAlpha(TTgaRead& R) {
+  if (!R.WithAlpha || R.Claim == TAlphaClaim::Real) return;
+  bool any = false;
+  for (int32_t y = 0; y < R.H && !any; ++y) {
+    const uint8_t* m = R.AlphaMask->ScanLine(y);
+    any = std::any_of(m, m + R.W, [](uint8_t v) { return v > 0; });
+  }
+  if (!any) R.AlphaMask.reset();
+}
+
+}  // namespace
+
 void LoadTGAStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress, bool ParamsOnly,
                    std::unique_ptr<TIEMask>& AlphaMask, bool IgnoreAlpha) {
   try {
-    const int64_t start = Stream->Position();
-    const int64_t size = Stream->Size() - start;
-    if (size < kHeaderSize) return ProgressFail(Progress, "Truncated Targa file");
-    std::vector<uint8_t> file(static_cast<size_t>(size));
-    if (Stream->Read(file.data(), size) != size) return ProgressFail(Progress, "Truncated Targa file");
-
-    Params->TGA_Author.clear();
-    Params->TGA_ImageName.clear();
-    Params->TGA_Date = Date();
-    Params->TGA_Background = TRGB{};
-    Params->TGA_AspectRatio = 1.0;
-    Params->TGA_Gamma = 2.2;
-    const TAlphaClaim claim = ReadExtension(file, Params);
-
-    const TByteReader h(file.data(), kHeaderSize);
-    const int idLength = h.U8At(0), mapType = h.U8At(1), type = h.U8At(2);
-    const int firstEntry = h.LE16At(3), mapLength = h.LE16At(5), entryBits = h.U8At(7);
-    const int32_t W = h.LE16At(12), H = h.LE16At(14);
-    const int depth = h.U8At(16), descriptor = h.U8At(17);
-    Params->TGA_XPos = h.LE16At(8);
-    Params->TGA_YPos = h.LE16At(10);
-    if (!KnownType(type) || !KnownDepth(depth)) return ProgressFail(Progress, "Invalid Targa header");
-    if (W == 0 || H == 0) return ProgressFail(Progress, "Targa image without pixels");
-
-    TCursor c(file.data() + kHeaderSize, file.size() - kHeaderSize);
-    if (c.Remaining() < size_t(idLength)) return ProgressFail(Progress, "Truncated Targa file");
-    std::string id;
-    for (int i = 0; i < idLength; ++i) id.push_back(char(c.Get()));
-    if (!id.empty() && id.back() == 0) id.pop_back();
-    Params->TGA_Descriptor = id;
-
-    TRGB palette[256];
-    uint8_t paletteAlpha[256];
-    std::fill(std::begin(paletteAlpha), std::end(paletteAlpha), 255);
-    bool paletteHasAlpha = false;
-    for (int i = 0; i < 256; ++i)
-      palette[i] = TRGB{uint8_t(64 * (i & 3) + 60), uint8_t(32 * ((i >> 2) & 7) + 28), uint8_t(32 * (i >> 5) + 28)};
-    if (mapType == 1) {
-      const size_t entryBytes = size_t((entryBits + 7) / 8);
-      if (c.Remaining() < entryBytes * size_t(mapLength)) return ProgressFail(Progress, "Targa colour map past the data");
-      const bool known = entryBits == 15 || entryBits == 16 || entryBits == 24 || entryBits == 32;
-      if (!known) {
-        // The map cannot be used, but the pixels come after it.
-        c.Skip(entryBytes * size_t(mapLength));
-      } else {
-        for (int k = 0; k < mapLength; ++k) {
-          TRGB cl;
-          uint8_t a = 255;
-          if (entryBits <= 16) {
-            cl = From555(c.Get16());
-          } else {
-            cl.b = c.Get(), cl.g = c.Get(), cl.r = c.Get();
-            if (entryBits == 32) a = c.Get();
-          }
-          const int at = firstEntry + k;
-          if (at < 256) {
-            palette[at] = cl;
-            if (entryBits == 32) paletteAlpha[at] = a, paletteHasAlpha = true;
-          }
-        }
-      }
-      Params->InitColorMap(std::min(mapLength, 256), palette);
-      Params->TGA_GrayLevel = false;
-    } else if (depth == 8) {
-      for (int i = 0; i < 256; ++i) palette[i] = TRGB{uint8_t(i), uint8_t(i), uint8_t(i)};
-      Params->TGA_GrayLevel = true;
-    } else if (depth == 1) {
-      palette[0] = TRGB{};
-      palette[1] = TRGB{255, 255, 255};
-    }
-    // 16-bit grey pixels are a grey byte and an alpha byte.
-    const bool greyAlpha = depth == 16 && (type == 3 || type == 11);
-    // The attribute bits hold alpha when the descriptor counts them (or, for
-    // 32-bit pixels and colour-map entries, always), unless the extension
-    // area calls them undefined data.
-    const bool alphaStored = claim != TAlphaClaim::Undefined &&
-                             (depth == 32 || (mapType == 1 && entryBits == 32) ||
-                              (depth == 16 && ((descriptor & 0x0F) != 0 || claim == TAlphaClaim::Real)));
-    if (greyAlpha) Params->TGA_GrayLevel = true;
-    const bool rle = type >= 9;
-    Params->TGA_Compressed = rle;
-    Params->SetWidth(W);
-    Params->SetHeight(H);
-    Params->OriginalWidth = W;
-    Params->OriginalHeight = H;
-    Params->UpdateDpi(dpiResetToDefault);
-    Params->SetImageCount(1);
-    switch (depth) {
-      case 1: Params->BitsPerSample = 1, Params->SamplesPerPixel = 1; break;
-      case 16:
-        if (greyAlpha)
-          Params->BitsPerSample = 8, Params->SamplesPerPixel = alphaStored ? 2 : 1;
-        else
-          Params->BitsPerSample = 5, Params->SamplesPerPixel = 3;
-        break;
-      case 24: Params->BitsPerSample = 8, Params->SamplesPerPixel = 3; break;
-      case 32: Params->BitsPerSample = 8, Params->SamplesPerPixel = 4; break;
-      default: Params->BitsPerSample = 8, Params->SamplesPerPixel = 1; break;
-    }
-    if (ParamsOnly) return;
-
-    // Units of a row: bytes for 1-bit images, pixels otherwise. Raw data
-    // must hold every row; a coded packet gives at most 128 units.
-    // Even 4-bit pixels, which are not drawn, must be backed by their bytes:
-    // a header alone cannot make us allocate its picture.
-    const int64_t units = depth == 1 ? (W + 7) / 8 : depth == 4 ? (W + 1) / 2 : W;
-    const int64_t unitBytes = depth == 1 || depth == 4 ? 1 : depth / 8;
-    const int64_t need = rle ? (units * H + 127) / 128 * (1 + std::max<int64_t>(unitBytes, 1)) : units * H * unitBytes;
-    if (int64_t(c.Remaining()) < need) return ProgressFail(Progress, "Targa pixel data ends early");
-
-    if (!Bitmap->Allocate(W, H, depth == 1 ? ie1g : ie24RGB)) return ProgressFail(Progress, "Targa image too large to load");
-    const bool withAlpha = !IgnoreAlpha && alphaStored;
-    if (withAlpha) {
-      if (!AlphaMask) AlphaMask = std::make_unique<TIEMask>();
-      AlphaMask->AllocateBits(W, H, 8, 255, true);
-    }
-    std::vector<uint8_t> row(size_t(W) * 3 + 8), alpha(size_t(W), 255);
-    int packetLeft = 0;
-    bool packetRun = false;
-    uint8_t runValue[4] = {};
-    // One unit into row/alpha position x, from the cursor or from a value.
-    auto readUnit = [&](uint8_t* V) {
-      switch (depth) {
-        case 1: case 8: V[0] = c.Get(); break;
-        case 16: { const uint16_t v = c.Get16(); V[0] = uint8_t(v), V[1] = uint8_t(v >> 8); break; }
-        case 24: V[0] = c.Get(), V[1] = c.Get(), V[2] = c.Get(); break;
-        case 32: V[0] = c.Get(), V[1] = c.Get(), V[2] = c.Get(), V[3] = c.Get(); break;
-        default: break;
-      }
-    };
-    auto putUnit = [&](int64_t x, const uint8_t* V) {
-      uint8_t* d = row.data() + 3 * x;
-      switch (depth) {
-        case 1: row[size_t(x)] = V[0]; break;
-        case 8: {
-          const TRGB& cl = palette[V[0]];
-          d[0] = cl.b, d[1] = cl.g, d[2] = cl.r;
-          if (paletteHasAlpha) alpha[size_t(x)] = paletteAlpha[V[0]];
-          break;
-        }
-        case 16:
-          if (greyAlpha) {
-            d[0] = d[1] = d[2] = V[0];
-            alpha[size_t(x)] = V[1];
-          } else {
-            const TRGB cl = From555(uint16_t(V[0] | V[1] << 8));
-            d[0] = cl.b, d[1] = cl.g, d[2] = cl.r;
-            alpha[size_t(x)] = V[1] & 0x80 ? 255 : 0;
-          }
-          break;
-        case 24: d[0] = V[0], d[1] = V[1], d[2] = V[2]; break;
-        case 32: d[0] = V[0], d[1] = V[1], d[2] = V[2], alpha[size_t(x)] = V[3]; break;
-        default: break;
-      }
-    };
-    const bool topDown = descriptor & 0x20, mirrored = descriptor & 0x10;
-    const size_t rowBytes = depth == 1 ? size_t(units) : size_t(W) * 3;
-    int32_t last = kProgressNoLast;
-    for (int32_t n = 0; n < H; ++n) {
-      const int32_t y = topDown ? n : H - 1 - n;
-      if (depth != 4) {
-        for (int64_t x = 0; x < units;) {
-          if (!rle) {
-            uint8_t v[4] = {0, 0, 0, 0};
-            readUnit(v);
-            putUnit(x++, v);
-            continue;
-          }
-          if (packetLeft == 0) {
-            const uint8_t hb = c.Get();
-            packetLeft = (hb & 0x7F) + 1;
-            packetRun = hb & 0x80;
-            if (packetRun) readUnit(runValue);
-          }
-          for (; packetLeft > 0 && x < units; --packetLeft, ++x) {
-            uint8_t v[4] = {0, 0, 0, 0};
-            if (!packetRun) readUnit(v);
-            putUnit(x, packetRun ? runValue : v);
-          }
-        }
-      }
-      if (mirrored && depth != 1) {
-        for (int32_t a = 0, b = W - 1; a < b; ++a, --b) {
-          std::swap_ranges(row.data() + 3 * a, row.data() + 3 * a + 3, row.data() + 3 * b);
-          std::swap(alpha[size_t(a)], alpha[size_t(b)]);
-        }
-      }
-      std::memcpy(Bitmap->Scanline(y), row.data(), rowBytes);
-      if (withAlpha) std::memcpy(AlphaMask->ScanLine(y), alpha.data(), size_t(W));
-      if (!ProgressReportChanged(Progress, int32_t(int64_t(n + 1) * 100 / H), last)) break;
-    }
-    // An alpha channel the file calls real stays even when all transparent.
-    if (withAlpha && claim != TAlphaClaim::Real) {
-      bool any = false;
-      for (int32_t y = 0; y < H && !any; ++y) {
-        const uint8_t* m = AlphaMask->ScanLine(y);
-        any = std::any_of(m, m + W, [](uint8_t v) { return v > 0; });
-      }
-      if (!any) AlphaMask.reset();
-    }
+    TTgaRead read(Stream, Bitmap, Params, Progress, AlphaMask);
+    if (!ReadFileBytes(read) || !ReadHeader(read) || !ReadColourMap(read)) return;
+    DescribeImage(read);
+    if (ParamsOnly || !SetUpImage(read, IgnoreAlpha)) return;
+    DecodeRows(read);
+    DropInvisibleAlpha(read);
   } catch (...) {
     ProgressFail(Progress, "Unreadable Targa file");
   }

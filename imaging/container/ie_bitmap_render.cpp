@@ -723,7 +723,9 @@ void TIEBitmap::RenderToTIEBitmap(TIEBitmap* Dest, TIEArrayOfInteger* XLUT, TIEA
       if (const TIERenderStage stage = plain ? stages.Plain : stages.Alpha) (this->*stage)(args);
     }
   } catch (...) {
-    // A failing stage leaves what it drew; the call still completes.
+    // Rendering is what paint events do, and nothing may leave a paint
+    // event: a failing stage leaves what it drew, and the tables and the
+    // destination's change mark are still handed on below.
   }
   if (!FreeTables) {
     if (XLUT && builtXTable) *XLUT = std::move(builtX);

@@ -40,155 +40,191 @@ TColorSetup ColorSetup(TIOJPEGColorspace Space) {
   }
 }
 
+// The state of one write, handed from step to step.
+struct TJPEGWrite {
+  TStream* Stream;
+  TIEBitmap* Bitmap;
+  TIOParams* IOParams;
+  TProgressRec& Progress;
+  TIEGlobalSettings* Settings = nullptr;
+  std::unique_ptr<TIELibJPEG> Codec{};
+  // The rows' image: Bitmap, or an ie24RGB copy of it.
+  TIEBitmap* Source = nullptr;
+  std::unique_ptr<TIEBitmap> Temporary{};
+  // The bitmap's alpha was merged for the write and is put back at the end.
+  bool AlphaRemoved = false;
+  bool CmykInput = false;
+};
+
+// Steps 1 and 2: something to write, and an engine to write it with. False
+// when the write ends here.
+bool BeginWrite(TJPEGWrite& W) {
+  if (W.Stream == nullptr || W.Bitmap == nullptr || W.IOParams == nullptr || W.Bitmap->Width() == 0 ||
+      W.Bitmap->Height() == 0) {
+    ProgressSetAbort(W.Progress);
+    return false;
+  }
+  W.Settings = IEGetGlobalSettings();
+  // There is no system encoder here.
+  const TIEImagingEngine engine = W.Settings->ActiveJPEGEngine(false);
+  if (engine == ieenWIC || engine == ieenNone) {
+    ProgressSetAbort(W.Progress);
+    return false;
+  }
+  W.Codec = std::make_unique<TIELibJPEG>();
+  return true;
+}
+
+// Step 13, or the end of a failed write: the library's objects freed, the
+// bitmap's alpha back.
+void FinishWrite(TJPEGWrite& W, bool Finish) {
+  TIELibJPEG* codec = W.Codec.get();
+  if (Finish && !ProgressAborted(W.Progress)) codec->Comp_FinishCompress();
+  codec->Comp_DestroyCompress();
+  W.Temporary.reset();
+  codec->Comp_CleanupWriteStream();
+  codec->FreeErrorManager();
+  codec->Comp_FreeCompStruct();
+  if (W.AlphaRemoved) {
+    W.AlphaRemoved = false;
+    W.Bitmap->RestoreState();
+  }
+  W.Codec.reset();
+}
+
+// Step 3: the compressor on the stream.
+void OpenCodec(TJPEGWrite& W) {
+  TIELibJPEG* codec = W.Codec.get();
+  codec->Comp_AllocCompStruct();
+  codec->CreateErrorManager(W.Progress.Aborting);
+  codec->Comp_SetErrorManager();
+  codec->Comp_CreateCompress();
+  codec->Comp_SetupWriteStream(W.Stream, W.Progress.Aborting);
+}
+
+// Steps 4 to 6: alpha merged over white on the container (put back at the
+// end), the rows from an ie24RGB image. False when aborted.
+bool PrepareSource(TJPEGWrite& W) {
+  W.Source = W.Bitmap;
+  if (W.Bitmap->HasAlphaChannel(false)) {
+    W.Bitmap->SaveState();
+    W.AlphaRemoved = true;
+    W.Bitmap->RemoveAlphaChannel(true, TColor(0xFFFFFF));
+  }
+  if (W.Source->PixelFormat() != ie24RGB) {
+    W.Temporary = std::make_unique<TIEBitmap>();
+    W.Temporary->AssignEx(W.Source, false);
+    W.Temporary->SetPixelFormat(ie24RGB);
+    W.Source = W.Temporary.get();
+  }
+  return !ProgressAborted(W.Progress);
+}
+
+// Steps 7 to 9: size and colour, resolution in dots per inch, and the coding
+// choices of the parameter record.
+void SetUpFrame(TJPEGWrite& W) {
+  TIELibJPEG* codec = W.Codec.get();
+  const TIOParams* params = W.IOParams;
+  const TColorSetup color = ColorSetup(params->JPEG_ColorSpace);
+  W.CmykInput = color.InSpace == IEJCS_CMYK;
+  codec->Comp_SetImageWidth(W.Source->Width());
+  codec->Comp_SetImageHeight(W.Source->Height());
+  // The container's rows go in as they are, blue first.
+  codec->Comp_SetBlueFirstInput(true);
+  codec->Comp_SetInColorSpace(color.InSpace);
+  codec->Comp_SetInputComponents(color.Components);
+  codec->Comp_SetDefaults();
+  codec->Comp_SetColorSpace(color.JpegSpace);
+
+  codec->Comp_SetDensityUnit(1);
+  codec->Comp_SetXDensity(Density(params->DpiX(), W.Settings->DefaultDpiX()));
+  codec->Comp_SetYDensity(Density(params->DpiY(), W.Settings->DefaultDpiY()));
+
+  switch (params->JPEG_DCTMethod) {
+    case ioJPEG_IFAST: codec->Comp_SetDCTMethod(IEJDCT_IFAST); break;
+    case ioJPEG_FLOAT: codec->Comp_SetDCTMethod(IEJDCT_FLOAT); break;
+    default: codec->Comp_SetDCTMethod(IEJDCT_ISLOW); break;
+  }
+  codec->Comp_SetOptimizeCoding(params->JPEG_OptimalHuffman);
+  codec->Comp_SetSmoothingFactor(params->JPEG_Smooth);
+  codec->Comp_SetQuality(params->JPEG_Quality, true);
+  if (params->JPEG_ColorSpace == ioJPEG_YCbCr) {
+    int32_t h = 2, v = 2;
+    if (params->JPEG_CromaSubsampling == ioJPEG_MEDIUM) v = 1;
+    else if (params->JPEG_CromaSubsampling == ioJPEG_NONE) h = v = 1;
+    codec->Comp_SetSampleFactor(0, h, v);
+    codec->Comp_SetSampleFactor(1, 1, 1);
+    codec->Comp_SetSampleFactor(2, 1, 1);
+  }
+  if (params->JPEG_ColorSpace == ioJPEG_CMYK) codec->Comp_SetWriteJFIFHeader(true);
+  if (params->JPEG_Progressive) codec->Comp_SimpleProgression();
+}
+
+// Step 11: the markers, sorted; the profile in fresh APP2 chunks unless its
+// colours are in the pixels already. Adobe markers describe the source's
+// coding and are never copied.
+void WriteMarkers(TJPEGWrite& W) {
+  TIOParams* params = W.IOParams;
+  TIEMarkerList* list = params->JPEG_MarkerList();
+  TIEICC* input = params->InputICCProfileOrNull();
+  if (input != nullptr && input->IsValid() && !input->Applied()) BuildJPEGICCMarkers(params);
+  list->Sort();
+  for (int32_t i = 0; i < list->Count(); i++) {
+    const int32_t type = list->MarkerType(i);
+    if (type == 0xEE) continue;
+    W.Codec->Comp_WriteMarker(type, list->MarkerData(i), uint32_t(list->MarkerLength(i)));
+  }
+}
+
+// Step 12: the rows, through the CMYK conversion when the frame is CMYK.
+void WriteRows(TJPEGWrite& W) {
+  TIELibJPEG* codec = W.Codec.get();
+  TProgressRec& progress = W.Progress;
+  const int32_t width = W.Source->Width(), height = W.Source->Height();
+  progress.per1 = 100.0 / height;
+  progress.val = 0;
+  int32_t last = -1;
+  std::vector<uint8_t> buffer(W.CmykInput ? size_t(width) * 4 : 0);
+  TIEConvertColorFunction convert = W.Settings->ConvertColorFunction();
+  if (convert == nullptr) convert = &IEConvertColorRow;
+  while (codec->Comp_GetNextScanlineIndex() < uint32_t(height)) {
+    const int32_t index = int32_t(codec->Comp_GetNextScanlineIndex());
+    auto* row = static_cast<uint8_t*>(W.Source->Scanline(index));
+    uint8_t* line = row;
+    if (W.CmykInput) {
+      convert(row, iecmsBGR, buffer.data(), iecmsCMYK, width, nullptr);
+      line = buffer.data();
+    }
+    const uint32_t written = codec->Comp_WriteScanlines(&line, 1);
+    if (written == 0) {
+      ProgressSetAbort(progress);
+      break;
+    }
+    progress.val += int32_t(written);
+    if (!ProgressReportChanged(progress, int32_t(std::trunc(progress.per1 * progress.val)), last)) break;
+  }
+}
+
 }  // namespace
 
 void SaveJPEGStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Progress) {
   // A private flag stands in when the caller gave none, so that failures
   // still stop the work below.
   const TProgressLocalAbort localAbort(Progress);
-
-  // 1. Nothing to write.
-  if (Stream == nullptr || Bitmap == nullptr || IOParams == nullptr || Bitmap->Width() == 0 ||
-      Bitmap->Height() == 0) {
-    ProgressSetAbort(Progress);
-    return;
-  }
-  TIEGlobalSettings* settings = IEGetGlobalSettings();
-  // 2. Engine: there is no system encoder here.
-  const TIEImagingEngine engine = settings->ActiveJPEGEngine(false);
-  if (engine == ieenWIC || engine == ieenNone) {
-    ProgressSetAbort(Progress);
-    return;
-  }
-
-  // 3. Codec object.
-  auto codec = std::make_unique<TIELibJPEG>();
-  std::unique_ptr<TIEBitmap> temporary;
-  bool alphaRemoved = false;
-
-  auto cleanUp = [&](bool finish) {
-    if (finish && !ProgressAborted(Progress)) codec->Comp_FinishCompress();
-    codec->Comp_DestroyCompress();
-    temporary.reset();
-    codec->Comp_CleanupWriteStream();
-    codec->FreeErrorManager();
-    codec->Comp_FreeCompStruct();
-    if (alphaRemoved) {
-      alphaRemoved = false;
-      Bitmap->RestoreState();
-    }
-    codec.reset();
-  };
-
+  TJPEGWrite write{Stream, Bitmap, IOParams, Progress};
+  if (!BeginWrite(write)) return;
   try {
-    codec->Comp_AllocCompStruct();
-    codec->CreateErrorManager(Progress.Aborting);
-    codec->Comp_SetErrorManager();
-    codec->Comp_CreateCompress();
-    codec->Comp_SetupWriteStream(Stream, Progress.Aborting);
-
-    // 4. Alpha: merged over white on the container, put back at the end.
-    TIEBitmap* source = Bitmap;
-    if (Bitmap->HasAlphaChannel(false)) {
-      Bitmap->SaveState();
-      alphaRemoved = true;
-      Bitmap->RemoveAlphaChannel(true, TColor(0xFFFFFF));
-    }
-    // 5. Rows come from an ie24RGB image.
-    if (source->PixelFormat() != ie24RGB) {
-      temporary = std::make_unique<TIEBitmap>();
-      temporary->AssignEx(source, false);
-      temporary->SetPixelFormat(ie24RGB);
-      source = temporary.get();
-    }
-    // 6.
-    if (ProgressAborted(Progress)) {
-      cleanUp(false);
-      return;
-    }
-
-    // 7. Size and colour.
-    const int32_t width = source->Width(), height = source->Height();
-    const TColorSetup color = ColorSetup(IOParams->JPEG_ColorSpace);
-    const bool cmykInput = color.InSpace == IEJCS_CMYK;
-    codec->Comp_SetImageWidth(width);
-    codec->Comp_SetImageHeight(height);
-    // The container's rows go in as they are, blue first.
-    codec->Comp_SetBlueFirstInput(true);
-    codec->Comp_SetInColorSpace(color.InSpace);
-    codec->Comp_SetInputComponents(color.Components);
-    codec->Comp_SetDefaults();
-    codec->Comp_SetColorSpace(color.JpegSpace);
-
-    // 8. Resolution in dots per inch.
-    codec->Comp_SetDensityUnit(1);
-    codec->Comp_SetXDensity(Density(IOParams->DpiX(), settings->DefaultDpiX()));
-    codec->Comp_SetYDensity(Density(IOParams->DpiY(), settings->DefaultDpiY()));
-
-    // 9. Coding choices.
-    switch (IOParams->JPEG_DCTMethod) {
-      case ioJPEG_IFAST: codec->Comp_SetDCTMethod(IEJDCT_IFAST); break;
-      case ioJPEG_FLOAT: codec->Comp_SetDCTMethod(IEJDCT_FLOAT); break;
-      default: codec->Comp_SetDCTMethod(IEJDCT_ISLOW); break;
-    }
-    codec->Comp_SetOptimizeCoding(IOParams->JPEG_OptimalHuffman);
-    codec->Comp_SetSmoothingFactor(IOParams->JPEG_Smooth);
-    codec->Comp_SetQuality(IOParams->JPEG_Quality, true);
-    if (IOParams->JPEG_ColorSpace == ioJPEG_YCbCr) {
-      int32_t h = 2, v = 2;
-      if (IOParams->JPEG_CromaSubsampling == ioJPEG_MEDIUM) v = 1;
-      else if (IOParams->JPEG_CromaSubsampling == ioJPEG_NONE) h = v = 1;
-      codec->Comp_SetSampleFactor(0, h, v);
-      codec->Comp_SetSampleFactor(1, 1, 1);
-      codec->Comp_SetSampleFactor(2, 1, 1);
-    }
-    if (IOParams->JPEG_ColorSpace == ioJPEG_CMYK) codec->Comp_SetWriteJFIFHeader(true);
-    if (IOParams->JPEG_Progressive) codec->Comp_SimpleProgression();
-
-    // 10. Start of image and the library's own headers.
-    codec->Comp_StartCompress(true);
-
-    // 11. Markers, sorted; the profile in fresh APP2 chunks unless its colours
-    // are in the pixels already. Adobe markers describe the source's coding
-    // and are never copied.
-    TIEMarkerList* list = IOParams->JPEG_MarkerList();
-    TIEICC* input = IOParams->InputICCProfileOrNull();
-    if (input != nullptr && input->IsValid() && !input->Applied()) BuildJPEGICCMarkers(IOParams);
-    list->Sort();
-    for (int32_t i = 0; i < list->Count(); i++) {
-      const int32_t type = list->MarkerType(i);
-      if (type == 0xEE) continue;
-      codec->Comp_WriteMarker(type, list->MarkerData(i), uint32_t(list->MarkerLength(i)));
-    }
-
-    // 12. Rows.
-    Progress.per1 = 100.0 / height;
-    Progress.val = 0;
-    int32_t last = -1;
-    std::vector<uint8_t> buffer(cmykInput ? size_t(width) * 4 : 0);
-    TIEConvertColorFunction convert = settings->ConvertColorFunction();
-    if (convert == nullptr) convert = &IEConvertColorRow;
-    while (codec->Comp_GetNextScanlineIndex() < uint32_t(height)) {
-      const int32_t index = int32_t(codec->Comp_GetNextScanlineIndex());
-      auto* row = static_cast<uint8_t*>(source->Scanline(index));
-      uint8_t* line = row;
-      if (cmykInput) {
-        convert(row, iecmsBGR, buffer.data(), iecmsCMYK, width, nullptr);
-        line = buffer.data();
-      }
-      const uint32_t written = codec->Comp_WriteScanlines(&line, 1);
-      if (written == 0) {
-        ProgressSetAbort(Progress);
-        break;
-      }
-      Progress.val += int32_t(written);
-      if (!ProgressReportChanged(Progress, int32_t(std::trunc(Progress.per1 * Progress.val)), last)) break;
-    }
-    // 13.
-    cleanUp(true);
+    OpenCodec(write);
+    if (!PrepareSource(write)) return FinishWrite(write, false);
+    SetUpFrame(write);
+    // Step 10: start of image and the library's own headers.
+    write.Codec->Comp_StartCompress(true);
+    WriteMarkers(write);
+    WriteRows(write);
+    FinishWrite(write, true);
   } catch (...) {
     ProgressSetAbort(Progress);
-    if (codec) cleanUp(false);
+    if (write.Codec) FinishWrite(write, false);
     throw;
   }
 }

@@ -1,19 +1,39 @@
-// The gradient fill and the shaded frame of system_interfaces.h: drawing on a
-// platform canvas through its painter.
-#include "imaging/pixel/system_interfaces.h"
+// The gradient fill and the shaded frame: drawing on a platform canvas
+// through its painter.
+#include "imaging/pixel/system_drawing.h"
 
+#include "imaging/pixel/color_packing.h"
 #include "platform/graphics/canvas.h"
 
 #include <QLinearGradient>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 
 namespace {
 
+// Written only by the start-up and shut-down sequence.
+std::atomic<bool> gGradientFillLoaded{false};
+
 QColor VertexColor(const TIEGradientVertex& v) { return QColor(v.Red >> 8, v.Green >> 8, v.Blue >> 8); }
 
 }  // namespace
+
+bool LoadGradientFillApi() {
+  gGradientFillLoaded = true;
+  return true;
+}
+
+void UnloadGradientFillApi() { gGradientFillLoaded = false; }
+
+TIEGradientVertices GradientFillVertices(const TRect& Rect, TColor Color1, TColor Color2) {
+  auto vertex = [](int32_t x, int32_t y, TColor c) {
+    const TRGB rgb = TColorToRGB(c);  // resolves system colours
+    return TIEGradientVertex{x, y, uint16_t(rgb.r << 8), uint16_t(rgb.g << 8), uint16_t(rgb.b << 8), 0};
+  };
+  return {vertex(Rect.Left, Rect.Top, Color1), vertex(Rect.Right, Rect.Bottom, Color2)};
+}
 
 bool GradientFillRect(const TRect& Rect, TCanvas* Canvas, TColor Color1, TColor Color2, bool Vertical) {
   if (!Canvas || !LoadGradientFillApi()) return false;

@@ -6,7 +6,7 @@
 #include "imaging/settings/ie_settings_desktop.h"
 #include "imaging/settings/io_param_defaults.h"
 #include "imaging/pixel/settings_values.h"
-#include "imaging/pixel/system_interfaces.h"
+#include "imaging/pixel/system_features.h"
 #include "imaging/pixel/value_helpers.h"
 #include "platform/graphics/colors.h"
 #include "platform/os/system_info.h"
@@ -146,8 +146,6 @@ TIEPasswordPrompt& PasswordPrompt() {
   return prompt;
 }
 
-std::atomic<TIEIsVectorObjectsViewHook> gIsVectorObjectsView{nullptr};
-std::atomic<TIEVectorObjectsCountHook> gVectorObjectsCount{nullptr};
 std::atomic<TIEConvertColorFunction> gDefaultConvertColor{nullptr};
 
 }  // namespace
@@ -871,18 +869,6 @@ void IESetDefaultConvertColorFunction(TIEConvertColorFunction Function) {
   gDefaultConvertColor.store(Function, std::memory_order_release);
 }
 
-void IESetVectorObjectsHooks(TIEIsVectorObjectsViewHook IsView, TIEVectorObjectsCountHook Count) {
-  gIsVectorObjectsView.store(IsView, std::memory_order_release);
-  gVectorObjectsCount.store(Count, std::memory_order_release);
-}
+bool IEIsVectorObjectsView(TObject* /*View*/) { return false; }
 
-bool IEIsVectorObjectsView(TObject* View) {
-  const TIEIsVectorObjectsViewHook hook = gIsVectorObjectsView.load(std::memory_order_acquire);
-  return hook ? hook(View) : false;
-}
-
-int32_t IEVectorObjectsCount(TObject* View) {
-  if (!IEIsVectorObjectsView(View)) return 0;
-  const TIEVectorObjectsCountHook hook = gVectorObjectsCount.load(std::memory_order_acquire);
-  return hook ? hook(View) : 0;
-}
+int32_t IEVectorObjectsCount(TObject* /*View*/) { return 0; }

@@ -7,7 +7,8 @@
 #include "imaging/pixel/clipboard.h"
 #include "imaging/pixel/debug_log.h"
 #include "imaging/startup/startup_hooks.h"
-#include "imaging/pixel/system_interfaces.h"
+#include "imaging/pixel/system_drawing.h"
+#include "imaging/pixel/system_features.h"
 
 #include <exception>
 #include <mutex>

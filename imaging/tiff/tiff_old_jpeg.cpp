@@ -155,8 +155,9 @@ void ReadOldStyleJPEG(TIETIFFIFDReader& IFD, TTIFFReaderContext& c, TIEBitmap* B
         prog = Progress;
       else
         prog.Aborting = Progress.Aborting;
-      const int32_t rows = LoadJPEGStream(&ms, nullptr, &tmp, &params, prog, false, false, false, false, true, false,
-                                          rps, params.NativePixelFormat);
+      const int32_t rows = LoadJPEGStream(&ms, &tmp, &params, prog,
+                                          TJPEGReadOptions{.ReadMetadata = false, .ReadICCProfile = false,
+                                                           .MaxRows = rps, .NativePixelFormat = params.NativePixelFormat});
       if (rows > rps / 2 && ProgressAborted(Progress)) *Progress.Aborting = false;
       if (tmp.PixelFormat() != ie24RGB && tmp.Width() > 0) tmp.SetPixelFormat(ie24RGB);
       const int32_t y = i * rps;
@@ -181,8 +182,8 @@ void ReadOldStyleJPEG(TIETIFFIFDReader& IFD, TTIFFReaderContext& c, TIEBitmap* B
       return;
     }
     ms.SetPosition(0);
-    LoadJPEGStream(&ms, nullptr, Bitmap, &params, Progress, false, false, false, false, true, true, -1,
-                   params.NativePixelFormat);
+    LoadJPEGStream(&ms, Bitmap, &params, Progress,
+                   TJPEGReadOptions{.ReadMetadata = false, .NativePixelFormat = params.NativePixelFormat});
     return;
   } else {
     start = std::max(c.JPEGInterchangeFormat, 0);
@@ -195,6 +196,6 @@ void ReadOldStyleJPEG(TIETIFFIFDReader& IFD, TTIFFReaderContext& c, TIEBitmap* B
   TMemoryStream ms;
   CopyFromStream(c, uint64_t(start), uint64_t(len), ms);
   ms.SetPosition(0);
-  LoadJPEGStream(&ms, nullptr, Bitmap, &params, Progress, false, false, false, false, true, true, -1,
-                 params.NativePixelFormat);
+  LoadJPEGStream(&ms, Bitmap, &params, Progress,
+                 TJPEGReadOptions{.ReadMetadata = false, .NativePixelFormat = params.NativePixelFormat});
 }

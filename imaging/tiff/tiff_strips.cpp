@@ -373,8 +373,11 @@ void DecodeJPEGBlock(TTIFFReaderContext& c, TIEBitmap* Bitmap, int32_t DstY, int
   const bool raw = tables != nullptr && c.PhotometricInterpretation == 2;
   const bool invertCMYK = tables == nullptr || c.PhotometricInterpretation == 5;
   try {
-    LoadJPEGStreamEx(&block, tables.get(), &tmp, p, prog, false, raw, false, invertCMYK, false, true, -1,
-                     p->NativePixelFormat, c.jpgDecompressor, DstY + BlockRows < c.ImageHeight);
+    LoadJPEGStreamEx(&block, &tmp, p, prog,
+                     TJPEGReadOptions{.TableStream = tables.get(), .Raw = raw, .ReadMetadata = false,
+                                      .InvertCMYK = invertCMYK, .ConsumeProfile = false,
+                                      .NativePixelFormat = p->NativePixelFormat},
+                     c.jpgDecompressor, DstY + BlockRows < c.ImageHeight);
   } catch (const EIEException&) {
     restore();
     c.jpgDecompressor.reset();

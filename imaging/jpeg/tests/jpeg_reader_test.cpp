@@ -929,7 +929,8 @@ TEST(JpegReader, MaxRowsStopsEarly) {
   TIOParams params;
   bool aborted = false;
   TProgressRec progress = ProgressInitAbortOnly(aborted, true);
-  EXPECT_EQ(LoadJPEGStream(&s, nullptr, &bitmap, &params, progress, false, false, false, false, true, false, 20, false),
+  EXPECT_EQ(LoadJPEGStream(&s, &bitmap, &params, progress,
+                           TJPEGReadOptions{.ReadMetadata = false, .ReadICCProfile = false, .MaxRows = 20}),
             20);
   EXPECT_FALSE(aborted);
 }

@@ -142,8 +142,8 @@ inline int32_t LoadBytes(const std::vector<uint8_t>& Jpeg, TIEBitmap& Bitmap, TI
   s.SetPosition(0);
   Aborted = false;
   TProgressRec progress = ProgressInitAbortOnly(Aborted, true);
-  return LoadJPEGStream(&s, nullptr, &Bitmap, &Params, progress, ParamsOnly, false, true, false, true, true, -1,
-                        Params.NativePixelFormat);
+  return LoadJPEGStream(&s, &Bitmap, &Params, progress,
+                        TJPEGReadOptions{.ParamsOnly = ParamsOnly, .NativePixelFormat = Params.NativePixelFormat});
 }
 
 // Largest absolute sample difference of two images of one size; -1 when

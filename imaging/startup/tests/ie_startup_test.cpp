@@ -2,7 +2,7 @@
 
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/pixel/blend_modes.h"
-#include "imaging/pixel/system_interfaces.h"
+#include "imaging/pixel/system_features.h"
 
 #include <gtest/gtest.h>
 

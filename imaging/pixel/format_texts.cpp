@@ -1,41 +1,6 @@
-// Optional system interfaces, texts and sample layouts.
-#include "imaging/pixel/system_interfaces.h"
-
-#include "imaging/pixel/color_packing.h"
-
-#include <atomic>
-
-namespace {
-
-// Written only by the start-up and shut-down sequence.
-std::atomic<bool> gGestureApiLoaded{false};
-std::atomic<bool> gGradientFillLoaded{false};
-
-}  // namespace
-
-void LoadGestureApi() {
-  // No window library of this desktop exports the gesture functions.
-  gGestureApiLoaded = false;
-}
-
-void UnloadGestureApi() { gGestureApiLoaded = false; }
-
-bool GestureApiAvailable() { return gGestureApiLoaded; }
-
-bool LoadGradientFillApi() {
-  gGradientFillLoaded = true;
-  return true;
-}
-
-void UnloadGradientFillApi() { gGradientFillLoaded = false; }
-
-TIEGradientVertices GradientFillVertices(const TRect& Rect, TColor Color1, TColor Color2) {
-  auto vertex = [](int32_t x, int32_t y, TColor c) {
-    const TRGB rgb = TColorToRGB(c);  // resolves system colours
-    return TIEGradientVertex{x, y, uint16_t(rgb.r << 8), uint16_t(rgb.g << 8), uint16_t(rgb.b << 8), 0};
-  };
-  return {vertex(Rect.Left, Rect.Top, Color1), vertex(Rect.Right, Rect.Bottom, Color2)};
-}
+// Rectangle and pixel-format texts, sample layouts, an 8-bit string from
+// bytes.
+#include "imaging/pixel/format_texts.h"
 
 String RectToText(const TRect& R) {
   return QStringLiteral("(%1, %2, %3, %4)").arg(R.Left).arg(R.Top).arg(R.Right).arg(R.Bottom);

@@ -1,4 +1,6 @@
-#include "imaging/pixel/system_interfaces.h"
+#include "imaging/pixel/format_texts.h"
+#include "imaging/pixel/system_drawing.h"
+#include "imaging/pixel/system_features.h"
 
 #include "platform/graphics/canvas.h"
 
