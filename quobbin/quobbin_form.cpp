@@ -68,7 +68,7 @@ TQuobbinForm::TQuobbinForm(QWidget* Parent) : QMainWindow(Parent) {
   viewerHelp->setShortcut(QKeySequence(Qt::Key_F1));
   help->addAction(QStringLiteral("&About"), this, &TQuobbinForm::About1Click);
 
-  fFormStorage = new TFormStorage(this, fStorage.get(), this);
+  fFormStorage = std::make_unique<TFormStorage>(this, fStorage.get());
   fFormStorage->AppStoragePath = QStringLiteral("Quobbin Options");
   for (TPage& page : Pages) {
     fFormStorage->AddStoredProp(page.ComboBox, QStringLiteral("Items"));
@@ -77,11 +77,7 @@ TQuobbinForm::TQuobbinForm(QWidget* Parent) : QMainWindow(Parent) {
   resize(560, 300);
 }
 
-TQuobbinForm::~TQuobbinForm() {
-  // The form storage borrows the INI storage, which members outlive only
-  // until this body ends; the children go after it.
-  delete fFormStorage;
-}
+TQuobbinForm::~TQuobbinForm() = default;
 
 void TQuobbinForm::BuildPage(TPage& Page) {
   const String prefix = Page.Program->Prefix;

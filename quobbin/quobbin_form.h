@@ -66,7 +66,8 @@ class TQuobbinForm : public QMainWindow {
   void BuildPage(TPage& Page);
   bool RefuseWhileRunning(TPage& Page);
   std::unique_ptr<TAppIniFileStorage> fStorage;
-  TFormStorage* fFormStorage = nullptr;
+  // Declared after the INI storage it borrows, so it goes first.
+  std::unique_ptr<TFormStorage> fFormStorage;
   TSuiteAboutBox* fAbout = nullptr;
   bool fShown = false;
 };

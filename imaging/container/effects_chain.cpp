@@ -14,20 +14,18 @@ constexpr char kMagic[] = "IECHAIN";
 constexpr int32_t kVersion = 13600;
 constexpr int32_t kEndMarker = 42;
 
-std::mutex gApplierLock;
-TIEEffectsChainApplier gApplier;
-
-TIEEffectsChainPreviews gPreviews;
+std::mutex gOperationsLock;
+TIEEffectsChainOperations gOperations;
 
 TIEEffectsChainApplier Applier() {
-  std::lock_guard<std::mutex> lock(gApplierLock);
-  return gApplier;
+  std::lock_guard<std::mutex> lock(gOperationsLock);
+  return gOperations.Apply;
 }
 
 TIEEffectsChainPreviews Previews() {
-  std::lock_guard<std::mutex> lock(gApplierLock);
-  if (!gPreviews) throw EIEException("The previews dialog is not available");
-  return gPreviews;
+  std::lock_guard<std::mutex> lock(gOperationsLock);
+  if (!gOperations.Previews) throw EIEException("The previews dialog is not available");
+  return gOperations.Previews;
 }
 
 [[noreturn]] void Corrupt() { throw EIEException("File stream is corrupt"); }
@@ -51,14 +49,9 @@ void CheckIndex(int64_t Index, size_t Count) {
 
 }  // namespace
 
-void IESetEffectsChainApplier(TIEEffectsChainApplier A) {
-  std::lock_guard<std::mutex> lock(gApplierLock);
-  gApplier = std::move(A);
-}
-
-void IESetEffectsChainPreviews(TIEEffectsChainPreviews P) {
-  std::lock_guard<std::mutex> lock(gApplierLock);
-  gPreviews = std::move(P);
+void IESetEffectsChainOperations(TIEEffectsChainOperations Operations) {
+  std::lock_guard<std::mutex> lock(gOperationsLock);
+  gOperations = std::move(Operations);
 }
 
 TIEImageEffectsList::TIEImageEffectsList(TObject* Owner) {
@@ -306,20 +299,16 @@ void TIEImageEffectsList::Apply() {
 
 void TIEImageEffectsList::Apply(const String& EffectAsStr) {
   const bool was = fEnabled;
-  struct Restore {
-    TIEImageEffectsList& Chain;
-    bool Was;
-    ~Restore() {
-      try {
-        Chain.SetEnabled(Was);
-      } catch (...) {
-      }
-    }
-  } restore{*this, was};
   // Straight to enabled without the enabling side effects when it already is.
   SetEnabled(true);
-  Add(EffectAsStr);
-  Apply();
+  try {
+    Add(EffectAsStr);
+    Apply();
+  } catch (...) {
+    SetEnabled(was);
+    throw;
+  }
+  SetEnabled(was);
 }
 
 void TIEImageEffectsList::SaveToStream(TStream* Stream) {

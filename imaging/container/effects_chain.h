@@ -5,8 +5,8 @@
 // list that can be saved, loaded and described. Stored as "IECHAIN".
 //
 // The pixels are changed by the processing object's previews application,
-// which registers itself with IESetEffectsChainApplier; the chain itself
-// knows no image operation.
+// which the start-up hands down (IESetEffectsChainOperations); the chain
+// itself knows no image operation.
 #pragma once
 
 #include "imaging/container/image_effect.h"
@@ -23,17 +23,22 @@ class TIEImageEffectsList;
 // to Bitmap, in order.
 using TIEEffectsChainApplier =
     std::function<void(TIEBitmap* Bitmap, TIEImageEffectsList& Chain, int32_t MinIndex, int32_t MaxIndex)>;
-// Installs the applier (an empty one removes it). Without one, an update
-// that has effects to apply raises "The effects application is not available".
-void IESetEffectsChainApplier(TIEEffectsChainApplier Applier);
-
 // Runs the processing object's previews dialog on Bitmap for Effect, offering
 // the operations of Effects; the dialog fills Effect with the user's choice.
 // True when the user confirmed.
 using TIEEffectsChainPreviews = std::function<bool(TIEBitmap* Bitmap, TIEImageEffect& Effect, TPreviewEffects Effects)>;
-// Installs the dialog (an empty one removes it). Without one, the dialog
-// forms of Insert and Edit raise "The previews dialog is not available".
-void IESetEffectsChainPreviews(TIEEffectsChainPreviews Previews);
+
+// The image operations a chain runs are the image processing layer's, which
+// the start-up hands down. Without Apply, an update that has effects to
+// apply raises "The effects application is not available"; without
+// Previews, the dialog forms of Insert and Edit raise "The previews dialog
+// is not available".
+struct TIEEffectsChainOperations {
+  TIEEffectsChainApplier Apply;
+  TIEEffectsChainPreviews Previews;
+};
+// Empty operations take them away again.
+void IESetEffectsChainOperations(TIEEffectsChainOperations Operations);
 
 // The most items an "IECHAIN" stream may hold.
 constexpr int32_t kMaxEffectsChainItems = 100000;

@@ -288,11 +288,13 @@ void TIEBitmap::SetModified(bool Value) {
 void TIEBitmap::UpdateOwner(TIEUpdateReason aUpdateReason) {
   auto* owner = dynamic_cast<TIEBitmapOwner*>(fOwner);
   if (!owner) return;
-  // A view that fails to refresh must not fail the operation that changed the image.
+  // The view's refresh is a repaint request on the caller's behalf: a view
+  // that fails to repaint must not fail the operation that changed the image,
+  // which is done and has nowhere else to report it.
   try {
     owner->SetUpdateReason(aUpdateReason);
     owner->Update();
     owner->ImageChange(2);
-  } catch (...) {
+  } catch (...) {  // see above
   }
 }

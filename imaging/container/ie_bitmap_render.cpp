@@ -11,6 +11,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/ie_mask.h"
 #include "imaging/container/pixel_conversion.h"
+#include "imaging/pixel/resample_kernels.h"
 #include "imaging/pixel/strip_pool.h"
 #include "imaging/pixel/value_helpers.h"
 #include "platform/rtl/exceptions.h"
@@ -19,7 +20,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <numbers>
 #include <type_traits>
 #include <vector>
 
@@ -115,60 +115,13 @@ TIEArrayOfInteger BuildTable(int32_t Origin, int32_t Last, double Ratio, int32_t
 
 // ---- Separable filters of the filtered route ----
 
-struct FilterKernel {
-  double Support;
-  double (*Fn)(double);
-  bool Box = false;  // on reduction: the average of the covered area
-};
-
-double Sinc(double x) {
-  if (x == 0) return 1;
-  x *= std::numbers::pi;
-  return std::sin(x) / x;
-}
-
-double Cubic(double x, double B, double C) {
-  x = std::fabs(x);
-  if (x < 1) return ((12 - 9 * B - 6 * C) * x * x * x + (-18 + 12 * B + 6 * C) * x * x + (6 - 2 * B)) / 6;
-  if (x < 2) return ((-B - 6 * C) * x * x * x + (6 * B + 30 * C) * x * x + (-12 * B - 48 * C) * x + (8 * B + 24 * C)) / 6;
-  return 0;
-}
-
-FilterKernel KernelOf(TResampleFilter Filter) {
-  switch (Filter) {
-    case rfHermite:
-      return {1.0, [](double x) {
-                x = std::fabs(x);
-                return x < 1 ? (2 * x - 3) * x * x + 1 : 0.0;
-              }};
-    case rfBell:
-      return {1.5, [](double x) {
-                x = std::fabs(x);
-                if (x < 0.5) return 0.75 - x * x;
-                if (x < 1.5) return 0.5 * (x - 1.5) * (x - 1.5);
-                return 0.0;
-              }};
-    case rfBSpline:
-      return {2.0, [](double x) { return Cubic(x, 1.0, 0.0); }};
-    case rfMitchell:
-      return {2.0, [](double x) { return Cubic(x, 1.0 / 3, 1.0 / 3); }};
-    case rfBicubic:
-    case rfWICCubic:
-    case rfWICCubicHQ:
-      return {2.0, [](double x) { return Cubic(x, 0.0, 0.5); }};
-    case rfLanczos3:
-      return {3.0, [](double x) { return std::fabs(x) < 3 ? Sinc(x) * Sinc(x / 3) : 0.0; }};
-    case rfNearest:
-    case rfWICNearestNeighbor:
-    case rfWICFant:
-      // A box: on reduction it averages the covered area.
-      return {0.5, [](double x) { return std::fabs(x) <= 0.5 ? 1.0 : 0.0; }, true};
-    default:  // triangle, linear, bilinear, fast linear
-      return {1.0, [](double x) {
-                x = std::fabs(x);
-                return x < 1 ? 1 - x : 0.0;
-              }};
-  }
+// The kernel a filter draws with: the table's, except that rfNearest
+// draws as the area box (on reduction the average of the covered area) and
+// a filter without a kernel as the triangle.
+TIEResampleKernel KernelOf(TResampleFilter Filter) {
+  if (Filter == rfNearest) return IEResampleKernel(rfWICFant);
+  const TIEResampleKernel k = IEResampleKernel(Filter);
+  return k ? k : IEResampleKernel(rfTriangle);
 }
 
 // Taps of one output position: First..First+Count-1 with their weights.
@@ -178,7 +131,7 @@ struct Contributions {
   int32_t MaxTaps = 0;
 };
 
-Contributions BuildContributions(int32_t SrcCount, int32_t DstCount, const FilterKernel& K) {
+Contributions BuildContributions(int32_t SrcCount, int32_t DstCount, const TIEResampleKernel& K) {
   Contributions c;
   const double scale = double(DstCount) / double(SrcCount);
   const double fscale = std::min(scale, 1.0);
@@ -197,7 +150,7 @@ Contributions BuildContributions(int32_t SrcCount, int32_t DstCount, const Filte
     double sum = 0;
     int32_t n = 0;
     for (int32_t j = left; j <= right; ++j, ++n) {
-      w[size_t(n)] = K.Fn((j - center) * fscale);
+      w[size_t(n)] = K.f((j - center) * fscale);
       sum += w[size_t(n)];
     }
     if (n == 0 || std::fabs(sum) < 1e-12) {
@@ -247,7 +200,7 @@ void RunBands(TIEBitmap* Src, TIEBitmap* Dest, int32_t SrcW, int32_t SrcH, int32
 // vertical pass sums the filtered rows of each output row.
 template <class T, int32_t Ch>
 void ResampleRectCh(TIEBitmap* Src, int32_t SrcX, int32_t SrcY, int32_t SrcW, int32_t SrcH, TIEBitmap* Dest,
-                    int32_t DstX, int32_t DstY, int32_t DstW, int32_t DstH, const FilterKernel& K) {
+                    int32_t DstX, int32_t DstY, int32_t DstW, int32_t DstH, const TIEResampleKernel& K) {
   const Contributions cx = BuildContributions(SrcW, DstW, K);
   const Contributions cy = BuildContributions(SrcH, DstH, K);
   auto band = [&](int32_t y0, int32_t y1) {
@@ -596,9 +549,9 @@ void AreaAverage8(TIEBitmap* Src, int32_t SrcX, int32_t SrcY, int32_t SrcW, int3
 // of type T a pixel) into the DstW x DstH pixels of Dest from DstX, DstY.
 template <class T>
 void ResampleRect(TIEBitmap* Src, int32_t SrcX, int32_t SrcY, int32_t SrcW, int32_t SrcH, int32_t Ch, TIEBitmap* Dest,
-                  int32_t DstX, int32_t DstY, int32_t DstW, int32_t DstH, const FilterKernel& K) {
+                  int32_t DstX, int32_t DstY, int32_t DstW, int32_t DstH, const TIEResampleKernel& K) {
   if constexpr (std::is_same_v<T, uint8_t>) {
-    if (K.Box && DstW <= SrcW && DstH <= SrcH) {
+    if (K.Area && DstW <= SrcW && DstH <= SrcH) {
       switch (Ch) {
         case 1: AreaAverage8<1>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstX, DstY, DstW, DstH); return;
         case 3: AreaAverage8<3>(Src, SrcX, SrcY, SrcW, SrcH, Dest, DstX, DstY, DstW, DstH); return;
@@ -770,7 +723,9 @@ void TIEBitmap::RenderToTIEBitmap(TIEBitmap* Dest, TIEArrayOfInteger* XLUT, TIEA
       if (const TIERenderStage stage = plain ? stages.Plain : stages.Alpha) (this->*stage)(args);
     }
   } catch (...) {
-    // A failing stage leaves what it drew; the call still completes.
+    // Rendering is what paint events do, and nothing may leave a paint
+    // event: a failing stage leaves what it drew, and the tables and the
+    // destination's change mark are still handed on below.
   }
   if (!FreeTables) {
     if (XLUT && builtXTable) *XLUT = std::move(builtX);
@@ -835,7 +790,7 @@ std::unique_ptr<TIEBitmap> FilterableCopy(TIEBitmap* Src, int32_t xSrc, int32_t 
 }
 
 void ResampleAny(TIEBitmap* Src, int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, const SampleLayout& l,
-                 TIEBitmap* Dest, int32_t DstX, int32_t DstY, int32_t DstW, int32_t DstH, const FilterKernel& K) {
+                 TIEBitmap* Dest, int32_t DstX, int32_t DstY, int32_t DstW, int32_t DstH, const TIEResampleKernel& K) {
   if (l.Float)
     ResampleRect<float>(Src, xSrc, ySrc, dxSrc, dySrc, l.Channels, Dest, DstX, DstY, DstW, DstH, K);
   else if (l.Bytes == 2)
@@ -874,11 +829,11 @@ bool TIEBitmap::RenderFiltered(TIEBitmap* Dest, const TRect* UpdRect, int32_t xD
   // Fast linear reduces by averaging the source pixels each target pixel
   // covers, as the resampler's own fast linear does.
   const bool reduces = dxDst <= dxSrc && dyDst <= dySrc;
-  const FilterKernel K = KernelOf(Filter == rfFastLinear && reduces ? rfWICFant : Filter);
+  const TIEResampleKernel K = KernelOf(Filter == rfFastLinear && reduces ? rfWICFant : Filter);
 
   // The area average of a 32-bit source whose fourth byte is no alpha
   // writes three bytes a pixel: the temporary is then drawn by a row copy.
-  const bool threeOfFour = f == ie32RGB && !rgba && K.Box && reduces;
+  const bool threeOfFour = f == ie32RGB && !rgba && K.Area && reduces;
   const TIEPixelFormat tempFormat = threeOfFour ? ie24RGB : from->PixelFormat();
 
   // A temporary that would be drawn by a plain row copy (24-bit pixels, no

@@ -412,7 +412,7 @@ void TIEImageEffect::SetProperty(const String& Prop, const String& Value) {
 bool TIEImageEffect::MatchesProperty(const String& Prop, const String& Val) const {
   try {
     return AsciiUpper(GetProperty(Prop)) == AsciiUpper(Val);
-  } catch (...) {
+  } catch (const std::exception&) {  // no such property, or it cannot be read: no match
     return false;
   }
 }

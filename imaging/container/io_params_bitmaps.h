@@ -1,5 +1,5 @@
 // The decoder of the EXIF thumbnails a parameter record keeps pending. The
-// EXIF block reader, two layers up, knows how to decode one; the start-up
+// EXIF block reader, one layer up, knows how to decode one; the start-up
 // hands it down. Without a decoder a pending thumbnail decodes to an empty
 // image.
 #pragma once

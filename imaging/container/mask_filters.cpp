@@ -3,11 +3,11 @@
 #include "imaging/container/mask_filters.h"
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/pixel/resample_kernels.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <numbers>
 #include <vector>
 
 namespace {
@@ -55,70 +55,6 @@ void GaussLine(const GaussKernel& K, const uint8_t* In, uint8_t* Out, int32_t n)
 }
 
 // ---- Separable resampler -------------------------------------------------------
-
-double Sinc(double t) {
-  if (t == 0) return 1;
-  const double p = std::numbers::pi * t;
-  return std::sin(p) / p;
-}
-
-// The kernel of a filter and its support; false for a filter without one.
-bool FilterKernel(TResampleFilter Filter, double (*&f)(double), double& support) {
-  switch (Filter) {
-    case rfTriangle:
-      f = [](double x) { const double a = std::fabs(x); return a < 1 ? 1 - a : 0.0; };
-      support = 1;
-      return true;
-    case rfHermite:
-      f = [](double x) { const double a = std::fabs(x); return a < 1 ? (2 * a - 3) * a * a + 1 : 0.0; };
-      support = 1;
-      return true;
-    case rfBell:
-      f = [](double x) {
-        const double a = std::fabs(x);
-        if (a < 0.5) return 0.75 - a * a;
-        if (a < 1.5) return 0.5 * (a - 1.5) * (a - 1.5);
-        return 0.0;
-      };
-      support = 1.5;
-      return true;
-    case rfBSpline:
-      f = [](double x) {
-        const double a = std::fabs(x);
-        if (a < 1) return 0.5 * a * a * a - a * a + 2.0 / 3.0;
-        if (a < 2) return (2 - a) * (2 - a) * (2 - a) / 6;
-        return 0.0;
-      };
-      support = 2;
-      return true;
-    case rfLanczos3:
-      f = [](double x) { const double a = std::fabs(x); return a < 3 ? Sinc(a) * Sinc(a / 3) : 0.0; };
-      support = 3;
-      return true;
-    case rfMitchell:
-      f = [](double x) {
-        const double a = std::fabs(x);
-        if (a < 1) return (7 * a * a * a - 12 * a * a + 16.0 / 3.0) / 6;
-        if (a < 2) return (-7.0 / 3.0 * a * a * a + 12 * a * a - 20 * a + 32.0 / 3.0) / 6;
-        return 0.0;
-      };
-      support = 2;
-      return true;
-    case rfNearest:
-      f = [](double x) { return (x > -0.5 && x <= 0.5) ? 1.0 : 0.0; };
-      support = 1;
-      return true;
-    case rfLinear:
-      f = [](double x) {
-        if (x >= -1 && x < 0) return 1 + x;
-        if (x >= 0 && x < 1) return 1 - x;
-        return 0.0;
-      };
-      support = 1;
-      return true;
-    default: return false;
-  }
-}
 
 struct Contributor {
   int64_t Index;
@@ -205,9 +141,11 @@ void IEBlurGrayRect(TIEBitmap* bitmap, int32_t x1, int32_t y1, int32_t x2, int32
 }
 
 void IEAntialiasPlaneBy2x(const TIEBytePlane& Plane, TResampleFilter Filter) {
-  double (*f)(double) = nullptr;
-  double support = 0;
-  if (!FilterKernel(Filter, f, support) || Plane.Width <= 0 || Plane.Height <= 0 || !Plane.Row0) return;
+  // The kernel path's filters only; the others have nothing to antialias with.
+  if (Filter < rfTriangle || Filter > rfLinear || Plane.Width <= 0 || Plane.Height <= 0 || !Plane.Row0) return;
+  const TIEResampleKernel kernel = IEResampleKernel(Filter);
+  double (*f)(double) = kernel.f;
+  const double support = kernel.Support;
   const int64_t dw = Plane.Width, dh = Plane.Height, sw = 2 * dw, sh = 2 * dh;
   // The doubled source is never built: its pixel (x, y) is the plane's
   // pixel (x div 2, y div 2).

@@ -104,8 +104,10 @@ void TIECustomMultiBitmap::DoChanged(int32_t idx) {
       fParamsList->GetLastOperation(op, index, extra, true);
       if (op != iepuNone) fOwner->ImageChangeHook(op, index, extra);
     }
-  } catch (...) {
-    // A handler's failure must not undo the change it was told of.
+  } catch (const std::exception& e) {
+    // The change is made; a failing handler is reported without undoing it
+    // or stopping the bookkeeping of the caller that made it.
+    fLastError = String::fromUtf8(e.what());
   }
 }
 
@@ -376,6 +378,20 @@ void TIECustomMultiBitmap::ReleaseBitmap(int32_t idx, bool SaveChanges) {
   if (SaveChanges) DoChanged(idx);
 }
 
+TIEFrameLease::TIEFrameLease(TIECustomMultiBitmap& Owner, int32_t idx)
+    : fOwner(&Owner), fIndex(idx), fBitmap(Owner.GetTIEBitmap(idx)) {}
+
+TIEFrameLease::~TIEFrameLease() {
+  if (fBitmap) fOwner->ReleaseBitmap(fIndex, false);
+}
+
+void TIEFrameLease::Release(bool SaveChanges) {
+  if (!fBitmap) return;
+  // Marked given back first: a failing write-back must not release twice.
+  fBitmap = nullptr;
+  fOwner->ReleaseBitmap(fIndex, SaveChanges);
+}
+
 TBitmap* TIECustomMultiBitmap::GetBitmap(int32_t idx) {
   if (!ValidIndex(idx)) return nullptr;
   LoadFrameOnDemand(idx);
@@ -481,8 +497,9 @@ void TIECustomMultiBitmap::LoadFrameOnDemand(int32_t idx) {
     info->ImageOriginalWidth = bitmap.Width();
     info->ImageOriginalHeight = bitmap.Height();
     TakeExifCreationDate(idx, &params);
-  } catch (...) {
-    // A frame that cannot be read stays without image.
+  } catch (const std::exception& e) {
+    // A frame that cannot be read stays without image; the reason is kept.
+    fLastError = String::fromUtf8(e.what());
   }
 }
 

@@ -405,3 +405,27 @@ class TIEMultiBitmap : public TIECustomMultiBitmap {
   // valid until the next call with other arguments.
   TBitmap* GetAsTempBitmap(int32_t ImageIndex, int32_t ID, int32_t MinW, int32_t MinH, double Scale = 1.0);
 };
+
+// A frame lent by GetTIEBitmap for as long as the lease lives: it goes back
+// unchanged when the lease ends, however the scope is left. Release(true)
+// writes the pixels back first; that may fail and throw, which a destructor
+// must not, so changes are only ever written by an explicit Release.
+class TIEFrameLease {
+ public:
+  TIEFrameLease(TIECustomMultiBitmap& Owner, int32_t idx);
+  ~TIEFrameLease();
+  TIEFrameLease(const TIEFrameLease&) = delete;
+  TIEFrameLease& operator=(const TIEFrameLease&) = delete;
+
+  // Null when the frame has no image, or once released.
+  TIEBitmap* Bitmap() const { return fBitmap; }
+  TIEBitmap* operator->() const { return fBitmap; }
+  explicit operator bool() const { return fBitmap != nullptr; }
+  // Gives the frame back now, with its changes when SaveChanges.
+  void Release(bool SaveChanges);
+
+ private:
+  TIECustomMultiBitmap* fOwner;
+  int32_t fIndex;
+  TIEBitmap* fBitmap;
+};

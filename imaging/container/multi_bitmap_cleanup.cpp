@@ -4,6 +4,7 @@
 // rendition of one frame for display.
 #include "imaging/container/multi_bitmap.h"
 
+#include "imaging/container/dominant_color.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/multi_bitmap_services.h"
 #include "imaging/metadata/image_info.h"
@@ -22,62 +23,9 @@
 namespace {
 
 std::mutex gHookLock;
-TIEDominantColorFunction gDominantColor;
 TIEFrameTransitionEngineFactory gTransitionFactory;
 
-// The most frequent colour of a 24-bit copy of Bitmap and its share in percent.
-double CountDominantColor(TIEBitmap* Bitmap, TRGB& Color) {
-  Color = TRGB{};
-  if (!Bitmap || Bitmap->Width() <= 0 || Bitmap->Height() <= 0) return 0;
-  std::unique_ptr<TIEBitmap> converted;
-  TIEBitmap* source = Bitmap;
-  if (Bitmap->PixelFormat() != ie24RGB) {
-    converted = std::make_unique<TIEBitmap>(Bitmap);
-    converted->SetPixelFormat(ie24RGB);
-    source = converted.get();
-  }
-  const int32_t w = source->Width(), h = source->Height();
-  std::vector<uint32_t> colors;
-  colors.reserve(size_t(w) * size_t(h));
-  for (int32_t y = 0; y < h; ++y) {
-    const auto* row = static_cast<const uint8_t*>(source->GetScanline(y));
-    if (!row) continue;
-    for (int32_t x = 0; x < w; ++x)
-      colors.push_back(uint32_t(row[x * 3]) | uint32_t(row[x * 3 + 1]) << 8 | uint32_t(row[x * 3 + 2]) << 16);
-  }
-  if (colors.empty()) return 0;
-  std::sort(colors.begin(), colors.end());
-  size_t best = 0, bestRun = 0;
-  for (size_t i = 0; i < colors.size();) {
-    size_t j = i;
-    while (j < colors.size() && colors[j] == colors[i]) ++j;
-    if (j - i > bestRun) {
-      bestRun = j - i;
-      best = i;
-    }
-    i = j;
-  }
-  Color.b = uint8_t(colors[best]);
-  Color.g = uint8_t(colors[best] >> 8);
-  Color.r = uint8_t(colors[best] >> 16);
-  return double(bestRun) * 100.0 / double(colors.size());
-}
-
 }  // namespace
-
-void IESetDominantColorFunction(TIEDominantColorFunction Function) {
-  std::lock_guard<std::mutex> g(gHookLock);
-  gDominantColor = std::move(Function);
-}
-
-double IEDominantColor(TIEBitmap* Bitmap, TRGB& Color) {
-  TIEDominantColorFunction f;
-  {
-    std::lock_guard<std::mutex> g(gHookLock);
-    f = gDominantColor;
-  }
-  return f ? f(Bitmap, Color) : CountDominantColor(Bitmap, Color);
-}
 
 void IESetFrameTransitionEngineFactory(TIEFrameTransitionEngineFactory Factory) {
   std::lock_guard<std::mutex> g(gHookLock);
@@ -114,16 +62,9 @@ int32_t TIEMultiBitmap::RemoveBlankPages(double Tolerance, bool Complete, bool L
     bool blank = false;
     // A frame without image (one that could not be read) has no colour to
     // judge and counts as not blank, so no page is lost unseen.
-    if (TIEBitmap* bmp = GetTIEBitmap(idx)) {
-      double share = 0;
-      try {
-        TRGB color;
-        share = IEDominantColor(bmp, color) / 100.0;
-      } catch (...) {
-        ReleaseBitmap(idx, false);
-        throw;
-      }
-      ReleaseBitmap(idx, false);
+    if (TIEFrameLease frame(*this, idx); frame) {
+      TRGB color;
+      const double share = IEDominantColorOfBitmap(frame.Bitmap(), color) / 100.0;
       blank = Tolerance >= 1 - share;
     }
     if (blank) {
@@ -279,35 +220,30 @@ TBitmap* TIEMultiBitmap::GetAsTempBitmap(int32_t ImageIndex, int32_t ID, int32_t
                       fTempBitmapMinH != MinH))
     fTempBitmap.reset();
   if (!fTempBitmap) {
-    TIEBitmap* bmp = GetTIEBitmap(ImageIndex);
+    const TIEFrameLease frame(*this, ImageIndex);
+    TIEBitmap* bmp = frame.Bitmap();
     if (!bmp) return nullptr;
-    try {
-      int32_t fitW = bmp->Width(), fitH = bmp->Height();
-      if (MinW > 0 && MinH > 0) {
-        const TPoint fit = FitSizeKeepAspect(bmp->Width(), bmp->Height(), MinW, MinH, false, false);
-        fitW = fit.X;
-        fitH = fit.Y;
-      }
-      (void)fitH;
-      const int32_t scaledW = int32_t(std::nearbyint(bmp->Width() * Scale));
-      auto result = std::make_unique<TBitmap>();
-      if (scaledW < fitW)
-        bmp->AssignTo(result.get(), Scale, rfNone);
-      else
-        bmp->AssignTo(result.get(), MinW, MinH, rfNone);
-      if (result->PixelFormat() != pf24bit && result->PixelFormat() != pf32bit) result->SetPixelFormat(pf24bit);
-      fTempBitmap = std::move(result);
-      fTempBitmapID = ID;
-      fTempBitmapIndex = ImageIndex;
-      fTempBitmapMinW = MinW;
-      fTempBitmapMinH = MinH;
-      fTempBitmapSize = MinW * MinH;
-      fTempBitmapScale = Scale;
-    } catch (...) {
-      ReleaseBitmap(ImageIndex, false);
-      throw;
+    int32_t fitW = bmp->Width(), fitH = bmp->Height();
+    if (MinW > 0 && MinH > 0) {
+      const TPoint fit = FitSizeKeepAspect(bmp->Width(), bmp->Height(), MinW, MinH, false, false);
+      fitW = fit.X;
+      fitH = fit.Y;
     }
-    ReleaseBitmap(ImageIndex, false);
+    (void)fitH;
+    const int32_t scaledW = int32_t(std::nearbyint(bmp->Width() * Scale));
+    auto result = std::make_unique<TBitmap>();
+    if (scaledW < fitW)
+      bmp->AssignTo(result.get(), Scale, rfNone);
+    else
+      bmp->AssignTo(result.get(), MinW, MinH, rfNone);
+    if (result->PixelFormat() != pf24bit && result->PixelFormat() != pf32bit) result->SetPixelFormat(pf24bit);
+    fTempBitmap = std::move(result);
+    fTempBitmapID = ID;
+    fTempBitmapIndex = ImageIndex;
+    fTempBitmapMinW = MinW;
+    fTempBitmapMinH = MinH;
+    fTempBitmapSize = MinW * MinH;
+    fTempBitmapScale = Scale;
   }
   return fTempBitmap.get();
 }

@@ -95,16 +95,15 @@ void TIECustomMultiBitmap::InsertImage(int32_t Idx, TIECustomMultiBitmap* MBitma
   }
   const int32_t n = MBitmap->Count();
   for (int32_t i = 0; i < n; ++i) {
-    TIEBitmap* frame = MBitmap->GetTIEBitmap(i);
+    const TIEFrameLease frame(*MBitmap, i);
     const int32_t at = InsertedIndex(Idx + i, Count() + 1);
     if (frame) {
-      InsertImage(Idx + i, frame);
+      InsertImage(Idx + i, frame.Bitmap());
     } else {
       // A source frame without image gives an empty frame here.
       InsertImage(Idx + i);
     }
     if (TIEImageInfo* src = MBitmap->Info(i); src && src->userDict) *GetImageDictionary(at) = *src->userDict;
-    if (frame) MBitmap->ReleaseBitmap(i, false);
   }
 }
 
@@ -346,18 +345,18 @@ namespace {
 // Lends frame idx for a transform and gives it back with its changes.
 template <class Op>
 void TransformFrame(TIECustomMultiBitmap* MBitmap, int32_t idx, bool WithProgress, Op op) {
-  TIEBitmap* bmp = MBitmap->GetTIEBitmap(idx);
+  TIEFrameLease frame(*MBitmap, idx);
+  TIEBitmap* bmp = frame.Bitmap();
   if (!bmp) throw EIEException("Bitmap is unavailable");
   try {
     if (WithProgress) bmp->SetOnProgress(MBitmap->OnProgress());
     op(bmp);
-    bmp->SetOnProgress(nullptr);
   } catch (...) {
     bmp->SetOnProgress(nullptr);
-    MBitmap->ReleaseBitmap(idx, false);
     throw;
   }
-  MBitmap->ReleaseBitmap(idx, true);
+  bmp->SetOnProgress(nullptr);
+  frame.Release(true);
   MBitmap->Update();
 }
 
@@ -423,23 +422,24 @@ void TIEMultiBitmap::ResampleAll(int32_t NewWidth, int32_t NewHeight, TResampleF
 
 void TIECustomMultiBitmap::WriteFrameWith(int32_t idx, TIOParams* IOParams,
                                           const std::function<bool(TIEBitmap*, TIOParams*)>& Write) {
-  TIEBitmap* bmp = GetTIEBitmap(idx);
+  const TIEFrameLease frame(*this, idx);
+  TIEBitmap* bmp = frame.Bitmap();
   if (!bmp) throw EIEException("Bitmap is unavailable");
+  TIOParams params(nullptr);
+  if (IOParams)
+    params.Assign(IOParams);
+  else if (fParamsEnabled && GetParams(idx))
+    params.Assign(GetParams(idx));
+  bmp->SetOnProgress(fOnProgress);
+  bool written = false;
   try {
-    TIOParams params(nullptr);
-    if (IOParams)
-      params.Assign(IOParams);
-    else if (fParamsEnabled && GetParams(idx))
-      params.Assign(GetParams(idx));
-    bmp->SetOnProgress(fOnProgress);
-    if (!Write(bmp, &params)) throw EIEException("The frame could not be saved");
-    bmp->SetOnProgress(nullptr);
+    written = Write(bmp, &params);
   } catch (...) {
     bmp->SetOnProgress(nullptr);
-    ReleaseBitmap(idx, false);
     throw;
   }
-  ReleaseBitmap(idx, false);
+  bmp->SetOnProgress(nullptr);
+  if (!written) throw EIEException("The frame could not be saved");
 }
 
 void TIECustomMultiBitmap::GetImageToFile(int32_t idx, const String& FileName, TIOParams* IOParams) {
@@ -452,15 +452,6 @@ void TIECustomMultiBitmap::GetImageToStream(int32_t idx, TStream* Stream, TIOFil
 }
 
 bool TIECustomMultiBitmap::CopyToClipboard(int32_t idx, bool IncludePNGFormat, int32_t DpiX, int32_t DpiY) {
-  TIEBitmap* bmp = GetTIEBitmap(idx);
-  if (!bmp) return false;
-  bool ok = false;
-  try {
-    ok = bmp->CopyToClipboard(false, IncludePNGFormat, DpiX, DpiY);
-  } catch (...) {
-    ReleaseBitmap(idx, false);
-    throw;
-  }
-  ReleaseBitmap(idx, false);
-  return ok;
+  const TIEFrameLease frame(*this, idx);
+  return frame && frame->CopyToClipboard(false, IncludePNGFormat, DpiX, DpiY);
 }

@@ -79,13 +79,6 @@ bool IEMultiFrameReadParams(TIOMultiParams* Dest, const TIEMultiFrameIORequest& 
 
 // ---- The processing engine (installed by imaging/processing) -----------------
 
-// The most frequent colour of Bitmap in Color and its share of all pixels
-// in percent (0 to 100). The container counts colours itself until the
-// processing engine installs its own.
-using TIEDominantColorFunction = std::function<double(TIEBitmap* Bitmap, TRGB& Color)>;
-void IESetDominantColorFunction(TIEDominantColorFunction Function);
-double IEDominantColor(TIEBitmap* Bitmap, TRGB& Color);
-
 // The pan-zoom transition, whose start and end rectangles are two views of
 // one picture.
 constexpr int32_t IEPanZoomTransition = 250;

@@ -345,8 +345,9 @@ void TIEMultiBitmap::FillFromList(const std::vector<String>& Files, const String
     DoProgress(i, n);
     try {
       AppendImage(folder + Files[size_t(i)]);
-    } catch (...) {
-      // A file that cannot be added is skipped.
+    } catch (const std::exception& e) {
+      // A file that cannot be added is skipped; the reason is kept.
+      fLastError = String::fromUtf8(e.what());
     }
   }
   UnlockUpdate();

@@ -156,9 +156,6 @@ int64_t FindExifTiffHeader(TStream* Stream, int64_t P0, int64_t Size) {
 // A thumbnail candidate that holds something other than black.
 bool Usable(TIEBitmap& Bitmap) { return !Bitmap.IsEmpty() && !Bitmap.IsAllBlack(); }
 
-constexpr uint16_t kTagJPEGInterchangeFormat = 513;
-constexpr uint16_t kTagJPEGInterchangeFormatLength = 514;
-
 // Elements turned when the byte order changes: rationals as two halves.
 int32_t SwapUnit(uint16_t Type) {
   switch (Type) {
@@ -213,8 +210,8 @@ bool KeepSourceThumbnail(const std::vector<uint8_t>& Source, TMemoryStream& Stre
       if (tag == kTagJPEGInterchangeFormat || tag == kTagJPEGInterchangeFormatLength) continue;
       // Strips, pointers and unknown types would need their data moved: not
       // the usual JPEG thumbnail, which is re-encoded instead.
-      if (type == ttUnknown || type > ttDouble || type == ttLongOffset || tag == 273 || tag == 279 ||
-          tag == kTagSubIFDs || tag == kTagExifIFD || tag == kTagGpsIFD) {
+      if (type == ttUnknown || type > ttDouble || type == ttLongOffset || tag == kTagStripOffsets ||
+          tag == kTagStripByteCounts || tag == kTagSubIFDs || tag == kTagExifIFD || tag == kTagGpsIFD) {
         Stream.Bytes() = before;
         return false;
       }

@@ -439,36 +439,36 @@ void WriteTIFFEXIFDirectories(TIETIFFIFDWriter* Writer, TStream* Stream, TIOPara
   TIETIFFIFDWriter& W = *Writer;
   TIOParams* P = Params;
 
-  W.WriteString(Stream, 270, P->EXIF_ImageDescription, Abort);
-  if (P->EXIF_XResolution() != 0) W.WriteSingleRational(Stream, 282, P->EXIF_XResolution(), Abort);
-  if (P->EXIF_YResolution() != 0) W.WriteSingleRational(Stream, 283, P->EXIF_YResolution(), Abort);
-  W.WriteSingleShort(274, uint16_t(P->TIFF_Orientation()));
-  W.WriteSingleShort(296, 2);
-  W.WriteString(Stream, 305, P->EXIF_Software, Abort);
+  W.WriteString(Stream, kTagImageDescription, P->EXIF_ImageDescription, Abort);
+  if (P->EXIF_XResolution() != 0) W.WriteSingleRational(Stream, kTagXResolution, P->EXIF_XResolution(), Abort);
+  if (P->EXIF_YResolution() != 0) W.WriteSingleRational(Stream, kTagYResolution, P->EXIF_YResolution(), Abort);
+  W.WriteSingleShort(kTagOrientation, uint16_t(P->TIFF_Orientation()));
+  W.WriteSingleShort(kTagResolutionUnit, 2);
+  W.WriteString(Stream, kTagSoftware, P->EXIF_Software, Abort);
   if (P->EXIF_XPRating >= 0) W.WriteSingleShort(18246, uint16_t(P->EXIF_XPRating));
   W.WriteWideString(Stream, 40091, P->EXIF_XPTitle, Abort);
   W.WriteWideString(Stream, 40092, P->EXIF_XPComment, Abort);
   W.WriteWideString(Stream, 40093, P->EXIF_XPAuthor, Abort);
   W.WriteWideString(Stream, 40094, P->EXIF_XPKeywords, Abort);
   W.WriteWideString(Stream, 40095, P->EXIF_XPSubject, Abort);
-  W.WriteString(Stream, 315, P->EXIF_Artist, Abort);
-  W.WriteString(Stream, 271, P->EXIF_Make, Abort);
-  W.WriteString(Stream, 272, P->EXIF_Model, Abort);
-  W.WriteString(Stream, 306, P->EXIF_DateTime, Abort);
+  W.WriteString(Stream, kTagArtist, P->EXIF_Artist, Abort);
+  W.WriteString(Stream, kTagMake, P->EXIF_Make, Abort);
+  W.WriteString(Stream, kTagModel, P->EXIF_Model, Abort);
+  W.WriteString(Stream, kTagDateTime, P->EXIF_DateTime, Abort);
   if (AnySet(P->EXIF_WhitePoint, 2))
-    W.WriteMultiRational(Stream, 318, {P->EXIF_WhitePoint[0], P->EXIF_WhitePoint[1]}, Abort);
+    W.WriteMultiRational(Stream, kTagWhitePoint, {P->EXIF_WhitePoint[0], P->EXIF_WhitePoint[1]}, Abort);
   // The absent value is -1: neither it nor 0 is a positioning.
-  if (P->EXIF_YCbCrPositioning > 0) W.WriteSingleShort(531, uint16_t(P->EXIF_YCbCrPositioning));
+  if (P->EXIF_YCbCrPositioning > 0) W.WriteSingleShort(kTagYCbCrPositioning, uint16_t(P->EXIF_YCbCrPositioning));
   if (AnySet(P->EXIF_PrimaryChromaticities, 6))
-    W.WriteMultiRational(Stream, 319,
+    W.WriteMultiRational(Stream, kTagPrimaryChromaticities,
                          std::vector<double>(P->EXIF_PrimaryChromaticities, P->EXIF_PrimaryChromaticities + 6), Abort);
   if (AnySet(P->EXIF_YCbCrCoefficients, 3))
-    W.WriteMultiRational(Stream, 529, std::vector<double>(P->EXIF_YCbCrCoefficients, P->EXIF_YCbCrCoefficients + 3),
-                         Abort);
+    W.WriteMultiRational(Stream, kTagYCbCrCoefficients,
+                         std::vector<double>(P->EXIF_YCbCrCoefficients, P->EXIF_YCbCrCoefficients + 3), Abort);
   if (AnySet(P->EXIF_ReferenceBlackWhite, 6))
-    W.WriteMultiRational(Stream, 532,
+    W.WriteMultiRational(Stream, kTagReferenceBlackWhite,
                          std::vector<double>(P->EXIF_ReferenceBlackWhite, P->EXIF_ReferenceBlackWhite + 6), Abort);
-  W.WriteString(Stream, 33432, P->EXIF_Copyright, Abort);
+  W.WriteString(Stream, kTagCopyright, P->EXIF_Copyright, Abort);
 
   W.WriteSingleLong(kTagExifIFD, WriteExifDirectory(Stream, P, Abort));
   if (!P->EXIF_GPSVersionID.empty()) W.WriteSingleLong(kTagGpsIFD, WriteGpsDirectory(Stream, P, Abort));

@@ -303,6 +303,13 @@ int32_t ScanPdfPageCount(TStream* Stream) {
   }
 }
 
+// The count of a format read by file name, through its handler; 0 when no
+// handler counts it.
+int32_t HandlerFileCount(TIOFileType Code, const String& FileName) {
+  const TIEFormatHandler* handler = IEFormatHandler(Code);
+  return handler != nullptr && handler->CountFile ? handler->CountFile(FileName) : 0;
+}
+
 }  // namespace
 
 // ---- Hooks ----
@@ -342,8 +349,11 @@ TIEDetectionHooks IEDefaultDetectionHooks() {
     TIEGlobalSettings* settings = IEGetGlobalSettings();
     return settings != nullptr && settings->ActivePlugIns().Contains(iepiSevenZip);
   };
-  hooks.ArchiveImageCount = &IEArchiveFileItemCount;
-  hooks.MediaFrameCount = &IEVideoFileFrameCount;
+  // Archives and video files are counted by their handlers, which the layer
+  // that links the outside libraries registers; without one there is
+  // nothing to count.
+  hooks.ArchiveImageCount = [](const String& FileName) { return HandlerFileCount(ioZIPARCHIVE, FileName); };
+  hooks.MediaFrameCount = [](const String& FileName) { return HandlerFileCount(ioMPEG, FileName); };
   return hooks;
 }
 

@@ -107,16 +107,6 @@ struct TIEDetectionHooks {
   std::function<int32_t(TStream* Stream, const AnsiString& Password)> PDFLibraryPageCount;
   std::function<int32_t(const String& FileName)> ImageMagickPageCount;
 };
-// Items of an archive file and pages of a PDF stream (0 when it cannot be
-// read), for the hooks; the multi-frame layer, which reads archives and PDF
-// documents, defines them.
-int32_t IEArchiveFileItemCount(const String& FileName);
-int32_t IEPdfLibraryPageCount(TStream* Stream, const AnsiString& Password);
-// Frames of a video file (0 when it cannot be read as one), and frame
-// Params->ImageIndex of it into Bitmap as ie24RGB; a failure is told through
-// ProgressFail. The multi-frame layer, which opens video files, defines them.
-int32_t IEVideoFileFrameCount(const String& FileName);
-void IEReadVideoFileFrame(const String& FileName, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress);
 
 // The hooks in use, for a unit to install its own member at start-up.
 TIEDetectionHooks& IEDetectionHooks();

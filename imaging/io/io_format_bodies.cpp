@@ -122,6 +122,7 @@ void KeepExceptionMessage(TVazuzAdIO& IO) {
   } catch (const std::exception& e) {
     IO.SetLastError(String::fromUtf8(e.what()));
   } catch (...) {
+    // Anything else carries no text; the caller rethrows it as it is.
   }
 }
 
@@ -138,6 +139,12 @@ String UnsupportedText(TIOFileType Code, bool Saving) {
 }
 
 bool IsBuiltInFormat(TIOFileType Code) { return FormatName(Code) != nullptr; }
+
+bool CanLoad(const TIEFileFormatInfo& Entry) {
+  if (Entry.ReadFunction) return true;
+  const TIEFormatHandler* handler = IEFormatHandler(Entry.FileType);
+  return handler != nullptr && handler->Load;
+}
 
 void RefuseUnsupported(TVazuzAdIO& IO, TIOFileType Code, bool Saving) {
   IO.SetAborting(true);

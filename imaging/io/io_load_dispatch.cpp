@@ -276,8 +276,8 @@ bool TVazuzAdIO::LoadFromFile(const String& FileName, TIOFileType FileFormat) {
     return AbortLoad(ieio::IsBuiltInFormat(FileFormat) ? ieio::UnsupportedText(FileFormat, false)
                                                        : String::fromLatin1("Unknown image type"));
   // A built-in format is known and detected whether or not its codec is in
-  // the library; without one it cannot be read.
-  if (entry->InternalFormat && !entry->ReadFunction) return AbortLoad(ieio::UnsupportedText(FileFormat, false));
+  // the library; without one (or a handler that loads it) it cannot be read.
+  if (entry->InternalFormat && !ieio::CanLoad(*entry)) return AbortLoad(ieio::UnsupportedText(FileFormat, false));
 
   TAsyncModeRestore asyncRestore(this);
   if (fVazuzAdView != nullptr && fVazuzAdView->AsyncLoading() && fVazuzAdView->LayersCurrent() == 0) {
@@ -427,7 +427,7 @@ bool TVazuzAdIO::LoadFromStream(TStream* Stream, TIOFileType FileFormat) {
     fAborting = true;
     return false;
   }
-  if (entry->InternalFormat && !entry->ReadFunction) return AbortLoad(ieio::UnsupportedText(FileFormat, false));
+  if (entry->InternalFormat && !ieio::CanLoad(*entry)) return AbortLoad(ieio::UnsupportedText(FileFormat, false));
 
   if (entry->InternalFormat) {
     const TColor emf = IEGetGlobalSettings()->EMFBackgroundColor();
@@ -537,14 +537,15 @@ bool TVazuzAdIO::LoadFromURL(const String& URL) {
   bool ok = false;
   try {
     ok = DownloadToStream(URL, downloaded, this, fOnIntProgress, &fAborting, error);
-  } catch (...) {
+  } catch (const std::exception& e) {
     ok = false;
+    error = String::fromUtf8(e.what());
   }
   if (!ok) {
     // The text names the address without its user name and password.
     try {
       WriteDebugLog(QStringLiteral("LoadFromURL: ") + error);
-    } catch (...) {
+    } catch (const std::exception&) {  // a log that cannot be written must not hide the failure
     }
     return AbortLoad(error);
   }
@@ -569,14 +570,18 @@ bool TVazuzAdIO::LoadThumbnailFromExplorer(const String& FileName, int32_t, int3
   return false;
 }
 
-// Frame ImageIndex of a video file, through the multi-frame layer's video
-// source; the frame count becomes the record's ImageCount.
+// Frame ImageIndex of a video file, through the handler of video files; the
+// frame count becomes the record's ImageCount.
 bool TVazuzAdIO::LoadVideoFrame(const String& FileName, TIOFileType Code) {
+  const TIEFormatHandler* handler = IEFormatHandler(Code);
+  if (handler == nullptr || !handler->ReadFile) {
+    ieio::RefuseUnsupported(*this, Code, false);
+    return false;
+  }
   ieio::TLoadSteps steps;
   steps.Code = Code;
-  steps.Read = [&FileName](TStream*, TIEBitmap* B, TIOParams* P, TProgressRec& Progress, std::unique_ptr<TIEMask>&) {
-    IEReadVideoFileFrame(FileName, B, P, Progress);
-  };
+  steps.Read = [&FileName, handler](TStream*, TIEBitmap* B, TIOParams* P, TProgressRec& Progress,
+                                    std::unique_ptr<TIEMask>&) { handler->ReadFile(FileName, B, P, Progress); };
   return ieio::RunLoadBody(*this, nullptr, FileName, steps);
 }
 

@@ -110,14 +110,14 @@ bool TVazuzAdIO::ReadParamsOnly(const String& FileName, TStream* Stream, TIOFile
           opened = true;
           buffered = std::make_unique<TIEBufferedReadStream>(file.get(), kParamsReadBuffer, relative);
           content = IEDetectStreamFileType(buffered.get());
-        } catch (...) {
+        } catch (const std::exception&) {  // unopenable or unreadable: detection goes by the name
           buffered.reset();
           file.reset();
         }
         if (opened || FileExistsExW(FileName))
           FileType = IEDetectFileTypeFromContent(FileName, content, iedmFallbackExtension);
       }
-    } catch (...) {
+    } catch (const std::exception&) {
       FileType = ioUnknown;
     }
   }

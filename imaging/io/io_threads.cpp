@@ -16,20 +16,26 @@
 TIEIOThread::TIEIOThread(TVazuzAdIO* Owner, std::function<void(TVazuzAdIO*)> Call)
     : fOwner(Owner), fCall(std::move(Call)) {}
 
-void TIEIOThread::AddToOwnerList() { fOwner->fAsyncThreads.push_back(this); }
+TIEIOThread::~TIEIOThread() = default;
 
-void TIEIOThread::Start(TIEIOThread* T) {
+void TIEIOThread::Start(std::unique_ptr<TIEIOThread> Thread) {
+  TIEIOThread* T = Thread.get();
   TVazuzAdIO* owner = T->fOwner;
-  std::vector<std::thread> finished;
+  std::vector<std::unique_ptr<TIEIOThread>> finished;
   {
     std::lock_guard<std::mutex> lock(owner->fAsyncThreadsCS);
     finished.swap(owner->fDoneThreads);
-    T->AddToOwnerList();
+    owner->fAsyncThreads.push_back(std::move(Thread));
     // Started under the lock: the body's first step takes the lock too, so it
     // runs only once the thread is listed and its handle stored.
     T->fThread = std::thread([T] { T->Execute(); });
   }
-  for (auto& t : finished) t.join();
+  JoinAll(finished);
+}
+
+void TIEIOThread::JoinAll(std::vector<std::unique_ptr<TIEIOThread>>& Finished) {
+  for (auto& t : Finished) t->fThread.join();
+  Finished.clear();
 }
 
 // ---- The thread body ---------------------------------------------------------
@@ -48,20 +54,25 @@ void TIEIOThread::Execute() {
     }
     // An operation asked to stop before it began does not begin.
     if (!fOwner->AsyncCheckpoint()) fCall(fOwner);
-  } catch (...) {
-    // Nobody is there to catch it: the outcome shows in Aborting.
+  } catch (const std::exception& e) {
+    // Nobody is there to catch it: the outcome shows in Aborting and, when
+    // the operation left no reason of its own, in LastError.
     fOwner->SetAborting(true);
+    if (fOwner->LastError().isEmpty()) fOwner->SetLastError(String::fromUtf8(e.what()));
   }
+  // The owner takes this object over and frees it once the thread is joined:
+  // nothing here may touch it after this call.
   fOwner->AsyncThreadDone(this);
-  delete this;
 }
 
 // ---- The owner's side --------------------------------------------------------
 
 void TVazuzAdIO::AsyncThreadDone(TIEIOThread* T) {
   std::lock_guard<std::mutex> lock(fAsyncThreadsCS);
-  fAsyncThreads.erase(std::remove(fAsyncThreads.begin(), fAsyncThreads.end(), T), fAsyncThreads.end());
-  fDoneThreads.push_back(std::move(T->fThread));
+  const auto it = std::find_if(fAsyncThreads.begin(), fAsyncThreads.end(),
+                               [T](const std::unique_ptr<TIEIOThread>& t) { return t.get() == T; });
+  fDoneThreads.push_back(std::move(*it));
+  fAsyncThreads.erase(it);
   fAsyncThreadsChanged.notify_all();
 }
 
@@ -69,8 +80,8 @@ bool TVazuzAdIO::AsyncCheckpoint() {
   std::unique_lock<std::mutex> lock(fAsyncThreadsCS);
   const auto self = std::this_thread::get_id();
   TIEIOThread* me = nullptr;
-  for (TIEIOThread* t : fAsyncThreads)
-    if (t->fThreadID == self) me = t;
+  for (const auto& t : fAsyncThreads)
+    if (t->fThreadID == self) me = t.get();
   if (!me) return false;
   while (me->fSuspendRequested && !me->fAbortRequested) {
     me->fParked = true;
@@ -90,7 +101,7 @@ int32_t TVazuzAdIO::ThreadsCount() const {
 bool TVazuzAdIO::IsInsideAsyncThread() const {
   std::lock_guard<std::mutex> lock(fAsyncThreadsCS);
   const auto self = std::this_thread::get_id();
-  for (const TIEIOThread* t : fAsyncThreads)
+  for (const auto& t : fAsyncThreads)
     if (t->fThreadID == self) return true;
   return false;
 }
@@ -100,26 +111,26 @@ bool TVazuzAdIO::IsBackgroundRun() const { return !fIEBitmapCreated && AsyncMode
 void TVazuzAdIO::WaitThreads(bool AbortAll) {
   // From inside one of the threads this would wait for itself.
   if (IsInsideAsyncThread()) return;
-  std::vector<std::thread> finished;
+  std::vector<std::unique_ptr<TIEIOThread>> finished;
   {
     std::unique_lock<std::mutex> lock(fAsyncThreadsCS);
     if (AbortAll) {
-      for (TIEIOThread* t : fAsyncThreads) t->fAbortRequested = true;
+      for (const auto& t : fAsyncThreads) t->fAbortRequested = true;
       fAsyncThreadsChanged.notify_all();  // parked ones wake up to stop
     }
     fAsyncThreadsChanged.wait(lock, [this] { return fAsyncThreads.empty(); });
     finished.swap(fDoneThreads);
   }
-  for (auto& t : finished) t.join();
+  TIEIOThread::JoinAll(finished);
   // Every thread has ended: the flag is this thread's to write again.
   if (AbortAll) fAborting = true;
 }
 
 void TVazuzAdIO::SuspendThreads() {
   std::unique_lock<std::mutex> lock(fAsyncThreadsCS);
-  for (TIEIOThread* t : fAsyncThreads) t->fSuspendRequested = true;
+  for (const auto& t : fAsyncThreads) t->fSuspendRequested = true;
   fAsyncThreadsChanged.wait(lock, [this] {
-    return std::all_of(fAsyncThreads.begin(), fAsyncThreads.end(), [](const TIEIOThread* t) {
+    return std::all_of(fAsyncThreads.begin(), fAsyncThreads.end(), [](const std::unique_ptr<TIEIOThread>& t) {
       return t->fParked || t->fWaitingForWork || !t->fSuspendRequested;
     });
   });
@@ -127,6 +138,6 @@ void TVazuzAdIO::SuspendThreads() {
 
 void TVazuzAdIO::ResumeThreads() {
   std::lock_guard<std::mutex> lock(fAsyncThreadsCS);
-  for (TIEIOThread* t : fAsyncThreads) t->fSuspendRequested = false;
+  for (const auto& t : fAsyncThreads) t->fSuspendRequested = false;
   fAsyncThreadsChanged.notify_all();
 }

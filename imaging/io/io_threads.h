@@ -1,7 +1,8 @@
 // TIEIOThread: one background operation of a TVazuzAdIO. It keeps the member
 // to run (a pointer to a member of TVazuzAdIO, so an override in a subclass
-// runs on the thread) and its arguments, lists itself in its owner, runs the
-// member once on a std::thread of its own and frees itself when done.
+// runs on the thread) and its arguments, is owned by the owner's list of
+// running threads, runs the member once on a std::thread of its own and,
+// when done, is handed to the owner's finished list, which joins and frees it.
 //
 // The member runs again on the thread; being inside one of its owner's
 // background threads, it then takes its synchronous road. An exception it
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <type_traits>
 
@@ -41,14 +43,16 @@ class TIEIOThread {
   // Starts a thread that runs (Owner->*Method)(Args...), listed in Owner
   // before its body runs. The arguments are copied into the thread; a stream
   // is passed as its pointer and must outlive the thread
-  // (Owner->WaitThreads). The thread frees itself when the member returns,
-  // so no pointer is handed back; the member's result is not kept.
+  // (Owner->WaitThreads). The owner frees the thread once the member has
+  // returned, so no pointer is handed back; the member's result is not kept.
   template <class Result, class... Params>
   static void Create(TVazuzAdIO* Owner, Result (TVazuzAdIO::*Method)(Params...),
                      std::type_identity_t<Params>... Args) {
-    Start(new TIEIOThread(Owner, [Method, ... Copies = Args](TVazuzAdIO* O) { (O->*Method)(Copies...); }));
+    Start(std::unique_ptr<TIEIOThread>(
+        new TIEIOThread(Owner, [Method, ... Copies = Args](TVazuzAdIO* O) { (O->*Method)(Copies...); })));
   }
 
+  ~TIEIOThread();
   TIEIOThread(const TIEIOThread&) = delete;
   TIEIOThread& operator=(const TIEIOThread&) = delete;
 
@@ -56,14 +60,14 @@ class TIEIOThread {
   friend class TVazuzAdIO;
 
   TIEIOThread(TVazuzAdIO* Owner, std::function<void(TVazuzAdIO*)> Call);
-  ~TIEIOThread() = default;
-  // Lists the thread in its owner, then starts it.
-  static void Start(TIEIOThread* T);
-  void AddToOwnerList();
+  // Hands the thread to its owner's list, then starts it.
+  static void Start(std::unique_ptr<TIEIOThread> Thread);
+  // Joins finished threads and frees them.
+  static void JoinAll(std::vector<std::unique_ptr<TIEIOThread>>& Finished);
   void Execute();
 
   TVazuzAdIO* fOwner;
-  std::thread fThread;        // handed to the owner when the work ends
+  std::thread fThread;        // joined by the owner once the work has ended
   std::thread::id fThreadID;  // recorded when the body starts; empty before
   // The member with its arguments.
   std::function<void(TVazuzAdIO*)> fCall;

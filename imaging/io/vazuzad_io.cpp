@@ -3,6 +3,8 @@
 // inside (bitmap checks, the work bracket, progress, view refresh).
 #include "imaging/io/vazuzad_io.h"
 
+#include "imaging/io/io_threads.h"
+
 #include "imaging/container/effects_chain.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/settings/ie_global_settings.h"

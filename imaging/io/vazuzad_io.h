@@ -564,7 +564,7 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   virtual void MergeMetafile(const String& FileName, int32_t x, int32_t y, int32_t Width, int32_t Height);
   virtual bool LoadFromFileZIP(const String& FileName, int32_t FileIndex, const AnsiString& Password);
   virtual bool LoadFromStreamZIP(TStream* Stream, int32_t FileIndex, const AnsiString& Password);
-  // Archives and PDF pages are read in imaging/mio (io_archive_pdf.cpp).
+  // Archives are extracted in imaging/mio (io_archive_pdf.cpp).
   // FileIndex -1 extracts every item; the list forms use the first Count
   // entries of FileIndexes.
   bool ExtractFromFileZIP(const String& FileName, int32_t FileIndex, const String& DestFolder, bool UseFullPath,
@@ -576,7 +576,9 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   bool ExtractFromStreamZIP(TStream* Stream, const TCardinalArray& FileIndexes, int32_t Count,
                             const String& DestFolder, bool UseFullPath, const AnsiString& Password);
   // The common bodies; the parameters-only reading calls the loaders' with
-  // ParamsOnly true. Stream null reads the file FileName.
+  // ParamsOnly true. Stream null reads the file FileName. They and the
+  // loaders above go through the handler of the format, which the layer
+  // that links the archive and PDF libraries registers.
   bool ReadFromArchive(TStream* Stream, const String& FileName, int32_t FileIndex, const AnsiString& Password,
                        bool ParamsOnly);
   bool ExtractFromArchive(TStream* Stream, const String& FileName, const uint32_t* Indexes, int32_t Count,
@@ -630,13 +632,22 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   // APP13 marker of the record in use, when it has one.
   void UpdateAPP13Resolution();
 
+  // The bytes of the last item read from an archive file, and its key (the
+  // file name followed by the item index); the archive handler keeps them
+  // so that showing the same item again costs no extraction.
+  struct TArchiveItemCache {
+    std::shared_ptr<TMemoryStream> Stream;
+    String Key;
+  };
+  TArchiveItemCache& ArchiveItemCache() { return fArchiveItemCache; }
+  // Frame GIF_ImageIndex of the GIF on Stream, raw or composed over the
+  // frames before it; the frame count (io_gif_frames.cpp).
+  int32_t ReadGIFFrames(TStream* Stream, const String& FileName);
+
  private:
   friend class TIEIOThread;
   struct TMergedGif;
 
-  // Frame GIF_ImageIndex of the GIF on Stream, raw or composed over the
-  // frames before it; the frame count (io_gif_frames.cpp).
-  int32_t ReadGIFFrames(TStream* Stream, const String& FileName);
   int32_t LoadGIFFrameFromAllFrames(const String& FileName);
   bool LoadVideoFrame(const String& FileName, TIOFileType Code);
 
@@ -668,10 +679,7 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   bool fSeeking = false;
   bool fAborting = false;
   TIEGIFFrameCaching fGIFFrameCaching = iefcAuto;
-  // The bytes of the last item read from an archive file, and its key (the
-  // file name followed by the item index).
-  std::shared_ptr<TMemoryStream> fCachedZipStream;
-  String fCachedZipStreamFilename;
+  TArchiveItemCache fArchiveItemCache;
   // The last composition of a multi-frame GIF file (shared_ptr: the type is
   // complete only in io_gif_frames.cpp).
   std::shared_ptr<TMergedGif> fMergedGif;
@@ -690,15 +698,16 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   TIEProgressEvent fOnIntProgress;
   TIETask fProgressTask = ietUnknown;
 
-  // Background threads: the list and its lock; fAsyncThreadsChanged is
-  // signalled whenever the list or a thread's parked state changes.
+  // Background threads: the running ones, owned here, and their lock;
+  // fAsyncThreadsChanged is signalled whenever the list or a thread's parked
+  // state changes.
   std::atomic<bool> fAsyncMode{false};
-  std::vector<TIEIOThread*> fAsyncThreads;
+  std::vector<std::unique_ptr<TIEIOThread>> fAsyncThreads;
   mutable std::mutex fAsyncThreadsCS;
   std::condition_variable fAsyncThreadsChanged;
-  // Threads whose work has ended, joined by the next WaitThreads, the next
-  // start of a thread or the destructor.
-  std::vector<std::thread> fDoneThreads;
+  // Threads whose work has ended, joined and freed by the next WaitThreads,
+  // the next start of a thread or the destructor.
+  std::vector<std::unique_ptr<TIEIOThread>> fDoneThreads;
   // Held by a background operation for its whole run, so that those of one
   // component run one after another.
   std::recursive_mutex fWorkLock;

@@ -88,17 +88,20 @@ int ActiveRowOf(TIOFileType FileType) {
   return -1;
 }
 
-struct TCodec {
-  TIEReadImageStream Read;
-  TIEWriteImageStream Write;
-  TIECountImageStream Count;
+// A handler as held: Codec tells whether a built-in code's stream parts were
+// handed over (the entry's abilities follow them only then).
+struct THeldHandler {
+  TIEFormatHandler Handler;
+  bool Codec = false;
 };
 
 using TFormatList = std::vector<std::unique_ptr<TIEFileFormatInfo>>;
 
 struct TRegistryState {
   std::unique_ptr<TFormatList> List;  // null: no registry
-  std::map<TIOFileType, TCodec> Codecs;
+  // Held in a node-based map: a borrowed handler stays where it is while
+  // other codes come and go.
+  std::map<TIOFileType, THeldHandler> Handlers;
   bool VectorObjects = false;
 };
 
@@ -120,7 +123,7 @@ bool NeverMatches(std::span<const uint8_t>, TIOFileType) { return false; }
 
 // The entry's abilities: the row's, as far as the codec provides them; none
 // without a codec.
-void ApplyCodec(TIEFileFormatInfo& info, const TFormatRow& row, const TCodec& codec) {
+void ApplyCodec(TIEFileFormatInfo& info, const TFormatRow& row, const TIEFormatHandler& codec) {
   info.ReadFunction = row.CanRead ? codec.Read : TIEReadImageStream{};
   info.WriteFunction = row.CanWrite ? codec.Write : TIEWriteImageStream{};
   info.CountFunction = codec.Count;
@@ -141,7 +144,7 @@ std::unique_ptr<TIEFileFormatInfo> MakeStandardEntry(TIOFileType FileType, const
   return info;
 }
 
-std::unique_ptr<TIEFileFormatInfo> MakeEntryFromRow(const TFormatRow& row, const TCodec& codec = {}) {
+std::unique_ptr<TIEFileFormatInfo> MakeEntryFromRow(const TFormatRow& row, const TIEFormatHandler& codec = {}) {
   auto info = MakeStandardEntry(row.FileType, String::fromLatin1(row.FullName), String::fromLatin1(row.Extensions),
                                 row.CanRead, row.CanWrite, {});
   ApplyCodec(*info, row, codec);
@@ -263,8 +266,10 @@ void IERegisterStandardFormats() {
   state.List = std::make_unique<TFormatList>();
   for (const TFormatRow& row : kFormatTable) {
     if (!RowTakesPart(row)) continue;
-    const auto codec = state.Codecs.find(row.FileType);
-    state.List->push_back(codec == state.Codecs.end() ? MakeEntryFromRow(row) : MakeEntryFromRow(row, codec->second));
+    const auto held = state.Handlers.find(row.FileType);
+    state.List->push_back(held == state.Handlers.end() || !held->second.Codec
+                              ? MakeEntryFromRow(row)
+                              : MakeEntryFromRow(row, held->second.Handler));
   }
 }
 
@@ -272,33 +277,75 @@ void IEFreeFileFormats() { State().List.reset(); }
 
 // ---- Codecs ----
 
-void IERegisterStandardCodec(TIOFileType FileType, TIEReadImageStream ReadFunction,
-                             TIEWriteImageStream WriteFunction, TIECountImageStream CountFunction) {
-  const int rowIndex = ActiveRowOf(FileType);
-  if (rowIndex < 0) return;
-  auto& state = State();
-  TCodec& codec = state.Codecs[FileType];
-  codec = TCodec{std::move(ReadFunction), std::move(WriteFunction), std::move(CountFunction)};
-  if (!state.List) return;  // the next IERegisterStandardFormats takes it in
+namespace {
 
+// Gives the built-in code's entry the abilities of its codec, inserting the
+// entry at its place when it was removed.
+void ApplyToEntry(TIOFileType FileType, const TIEFormatHandler& Codec) {
+  const int rowIndex = ActiveRowOf(FileType);
+  auto& state = State();
+  if (rowIndex < 0 || !state.List) return;  // the next IERegisterStandardFormats takes it in
   const TFormatRow& row = kFormatTable[rowIndex];
   auto& list = *state.List;
   auto entry = FindBuiltInEntry(list, FileType);
   if (entry != list.end()) {
-    ApplyCodec(**entry, row, codec);
+    ApplyCodec(**entry, row, Codec);
     return;
   }
-  list.insert(InsertPosition(list, rowIndex), MakeEntryFromRow(row, codec));
+  list.insert(InsertPosition(list, rowIndex), MakeEntryFromRow(row, Codec));
+}
+
+}  // namespace
+
+void IERegisterStandardCodec(TIOFileType FileType, TIEReadImageStream ReadFunction,
+                             TIEWriteImageStream WriteFunction, TIECountImageStream CountFunction) {
+  if (ActiveRowOf(FileType) < 0) return;
+  THeldHandler& held = State().Handlers[FileType];
+  held.Handler.Read = std::move(ReadFunction);
+  held.Handler.Write = std::move(WriteFunction);
+  held.Handler.Count = std::move(CountFunction);
+  held.Codec = true;
+  ApplyToEntry(FileType, held.Handler);
+}
+
+void IERegisterFormatHandler(TIOFileType FileType, TIEFormatHandler Handler) {
+  THeldHandler& held = State().Handlers[FileType];
+  held.Handler = std::move(Handler);
+  const bool builtIn = ActiveRowOf(FileType) >= 0;
+  if (!builtIn) {
+    // Only the registry's own rows take stream parts from a handler.
+    held.Handler.Read = {};
+    held.Handler.Write = {};
+    held.Handler.Count = {};
+  }
+  held.Codec = builtIn && (held.Handler.Read || held.Handler.Write || held.Handler.Count);
+  if (held.Codec) ApplyToEntry(FileType, held.Handler);
+}
+
+const TIEFormatHandler* IEFormatHandler(TIOFileType FileType) {
+  const auto& handlers = State().Handlers;
+  const auto held = handlers.find(FileType);
+  return held == handlers.end() ? nullptr : &held->second.Handler;
 }
 
 void IEUnregisterStandardCodec(TIOFileType FileType) {
   auto& state = State();
-  if (state.Codecs.erase(FileType) == 0 || !state.List) return;
+  const auto held = state.Handlers.find(FileType);
+  if (held == state.Handlers.end() || !held->second.Codec) return;
+  // The handler's other parts stay: they read no stream through the codec.
+  held->second.Handler.Read = {};
+  held->second.Handler.Write = {};
+  held->second.Handler.Count = {};
+  held->second.Codec = false;
+  if (!state.List) return;
   auto entry = FindBuiltInEntry(*state.List, FileType);
-  if (entry != state.List->end()) ApplyCodec(**entry, kFormatTable[ActiveRowOf(FileType)], TCodec{});
+  if (entry != state.List->end()) ApplyCodec(**entry, kFormatTable[ActiveRowOf(FileType)], TIEFormatHandler{});
 }
 
-bool IEHasStandardCodec(TIOFileType FileType) { return State().Codecs.count(FileType) != 0; }
+bool IEHasStandardCodec(TIOFileType FileType) {
+  const TIEFormatHandler* handler = IEFormatHandler(FileType);
+  return handler != nullptr && State().Handlers.at(FileType).Codec;
+}
 
 // ---- Hooks and switches ----
 

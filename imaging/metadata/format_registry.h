@@ -91,6 +91,44 @@ using TIETryImageStream = std::function<bool(std::span<const uint8_t> Head, TIOF
 // Number of frames or pages in the stream; the stream position is restored.
 using TIECountImageStream = std::function<int32_t(TStream* Stream)>;
 
+// Number of frames, pages or items in the file; 0 when it cannot be read.
+using TIECountImageFile = std::function<int32_t(const String& FileName)>;
+// Reads image Params->ImageIndex of a format read by file name (the outside
+// library opens the file itself); a failure is told through ProgressFail.
+using TIEReadImageFile =
+    std::function<void(const String& FileName, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress)>;
+
+class TVazuzAdIO;
+
+// One load of a format through the single-image front end, for a handler
+// whose format is read by its own step rather than by a stream reader.
+struct TIEFrontEndLoad {
+  TStream* Stream = nullptr;  // null: the file FileName is read
+  String FileName{};
+  int32_t Width = -1;   // the size a page is drawn at; -1: its own
+  int32_t Height = -1;
+  int32_t Index = -1;   // the item of an archive; -1: the record's ImageIndex
+  AnsiString Password{};  // of an encrypted document or archive, UTF-8
+  bool ParamsOnly = false;
+};
+// Loads into the component's bitmap and record; false, with Aborting and
+// LastError set, when it could not. Run under the component's work bracket
+// by the step itself.
+using TIEFrontEndLoadStep = std::function<bool(TVazuzAdIO& IO, const TIEFrontEndLoad& Load)>;
+
+// What the library knows of doing with one format: the stream reader and
+// writer and frame count the registry entry offers, the reader and frame
+// count by file name, and the front end's own load step. Every part may be
+// empty.
+struct TIEFormatHandler {
+  TIEReadImageStream Read;
+  TIEWriteImageStream Write;
+  TIECountImageStream Count;
+  TIEReadImageFile ReadFile;
+  TIECountImageFile CountFile;
+  TIEFrontEndLoadStep Load;
+};
+
 // One registry entry.
 class TIEFileFormatInfo {
  public:
@@ -159,6 +197,14 @@ void IEFreeFileFormats();
 // A code that is not built in is ignored.
 void IERegisterStandardCodec(TIOFileType FileType, TIEReadImageStream ReadFunction,
                              TIEWriteImageStream WriteFunction, TIECountImageStream CountFunction = {});
+// Hands over a format's whole handler: its stream parts enable the entry as
+// IERegisterStandardCodec does (for a built-in code), its file count and load
+// step are what IEFormatHandler answers. A code that is not built in keeps
+// only the file count and load step.
+void IERegisterFormatHandler(TIOFileType FileType, TIEFormatHandler Handler);
+// The handler of the code, null when none was handed over; borrowed until
+// the code's handler is registered again or withdrawn.
+const TIEFormatHandler* IEFormatHandler(TIOFileType FileType);
 // Withdraws a codec (an outside library went away): the code's built-in entry
 // stays, without read or write function.
 void IEUnregisterStandardCodec(TIOFileType FileType);

@@ -92,16 +92,11 @@ TIEBitmap* TIOParams::IEBitmap() const {
   return image != nullptr ? image->ParamsImageBitmap() : nullptr;
 }
 
-// The owner's image size; an owner whose size cannot be read counts as 0 x 0.
+// The owner's image size.
 void TIOParams::ResetOwnerSize() {
   const TIEParamsImage* image = OwnerImage();
   if (image == nullptr) return;
-  try {
-    image->ParamsImageSize(fWidth, fHeight);
-  } catch (...) {
-    fWidth = 0;
-    fHeight = 0;
-  }
+  image->ParamsImageSize(fWidth, fHeight);
 }
 
 void TIOParams::CopyEXIF(const TIOParams& Source) {

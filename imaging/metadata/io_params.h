@@ -80,8 +80,9 @@ class TIEParamsOwner {
   ~TIEParamsOwner() = default;
 };
 
-// The maker-note tag set (EXIF_MakerNote) is a class of the TIFF codec. The
-// record creates, empties, copies and frees it through these, defined with it.
+// The maker-note tag set (EXIF_MakerNote, imaging/metadata/tags_handler.h).
+// The record creates, empties, copies and frees it through these, defined
+// with it, so that this header needs only its name.
 TIETagsHandler* IENewTagsHandler();
 void IEClearTagsHandler(TIETagsHandler* Handler);
 void IEAssignTagsHandler(TIETagsHandler* Dest, const TIETagsHandler* Source);

@@ -25,6 +25,9 @@ class TStream;
 // A chain longer than this is treated as hostile: real files hold a few
 // thousand pages at most, and every directory costs a seek and a read.
 constexpr int32_t kMaxTIFFDirectoriesInChain = 1 << 20;
+// Directories, pages and nested ones together, that a page edit reads or a
+// rewrite copies from one file; more is a damaged or hostile file.
+constexpr int32_t kMaxTIFFDirectories = 65536;
 // Page -> SubIFD -> EXIF -> interoperability is three levels; deeper nesting
 // is a loop or a hostile file.
 constexpr int kMaxTIFFSubDirectoryDepth = 4;

@@ -6,16 +6,63 @@
 #include <cstdint>
 
 // ---- Image structure ----
+constexpr uint16_t kTagNewSubfileType = 254;
+constexpr uint16_t kTagImageWidth = 256;
+constexpr uint16_t kTagImageLength = 257;
+constexpr uint16_t kTagBitsPerSample = 258;
 constexpr uint16_t kTagCompression = 259;
+constexpr uint16_t kTagPhotometric = 262;  // PhotometricInterpretation
+constexpr uint16_t kTagFillOrder = 266;
 constexpr uint16_t kTagStripOffsets = 273;
+constexpr uint16_t kTagOrientation = 274;
+constexpr uint16_t kTagSamplesPerPixel = 277;
 constexpr uint16_t kTagRowsPerStrip = 278;
 constexpr uint16_t kTagStripByteCounts = 279;
+constexpr uint16_t kTagXResolution = 282;
+constexpr uint16_t kTagYResolution = 283;
+constexpr uint16_t kTagPlanarConfiguration = 284;
+constexpr uint16_t kTagXPosition = 286;
+constexpr uint16_t kTagYPosition = 287;
+constexpr uint16_t kTagT4Options = 292;
+constexpr uint16_t kTagT6Options = 293;
+constexpr uint16_t kTagResolutionUnit = 296;
+constexpr uint16_t kTagPageNumber = 297;
+constexpr uint16_t kTagTransferFunction = 301;
+constexpr uint16_t kTagPredictor = 317;
+constexpr uint16_t kTagWhitePoint = 318;
+constexpr uint16_t kTagPrimaryChromaticities = 319;
+constexpr uint16_t kTagColorMap = 320;
+constexpr uint16_t kTagTileWidth = 322;
+constexpr uint16_t kTagTileLength = 323;
 constexpr uint16_t kTagTileOffsets = 324;
 constexpr uint16_t kTagTileByteCounts = 325;
+constexpr uint16_t kTagCleanFaxData = 327;
+constexpr uint16_t kTagExtraSamples = 338;
+constexpr uint16_t kTagSampleFormat = 339;
+constexpr uint16_t kTagYCbCrCoefficients = 529;
+constexpr uint16_t kTagYCbCrSubSampling = 530;
+constexpr uint16_t kTagYCbCrPositioning = 531;
+constexpr uint16_t kTagReferenceBlackWhite = 532;
 
-// ---- Old-style JPEG ----
-constexpr uint16_t kTagJPEGInterchange = 513;        // JPEGInterchangeFormat
-constexpr uint16_t kTagJPEGInterchangeLength = 514;  // JPEGInterchangeFormatLength
+// ---- Texts ----
+constexpr uint16_t kTagDocumentName = 269;
+constexpr uint16_t kTagImageDescription = 270;
+constexpr uint16_t kTagMake = 271;
+constexpr uint16_t kTagModel = 272;
+constexpr uint16_t kTagPageName = 285;
+constexpr uint16_t kTagSoftware = 305;
+constexpr uint16_t kTagDateTime = 306;
+constexpr uint16_t kTagArtist = 315;
+constexpr uint16_t kTagCopyright = 33432;
+
+// ---- JPEG ----
+constexpr uint16_t kTagJPEGTables = 347;
+constexpr uint16_t kTagJPEGProc = 512;
+constexpr uint16_t kTagJPEGInterchangeFormat = 513;
+constexpr uint16_t kTagJPEGInterchangeFormatLength = 514;
+constexpr uint16_t kTagJPEGRestartInterval = 515;
+constexpr uint16_t kTagJPEGLosslessPredictors = 517;
+constexpr uint16_t kTagJPEGPointTransforms = 518;
 constexpr uint16_t kTagJPEGQTables = 519;
 constexpr uint16_t kTagJPEGDCTables = 520;
 constexpr uint16_t kTagJPEGACTables = 521;

@@ -1,9 +1,10 @@
-// The single-image component's archive and PDF members: one image out of an
-// archive (kept in a one-item cache so that showing the same item again
-// costs no extraction), archive items into a folder, and one PDF page
-// rendered into the bound bitmap. They live here, over the archive reader
-// and the PDF source, because those need libarchive and poppler, which the
-// single-image layer does not link.
+// The handlers of archives and PDF documents for the single-image
+// component, and its archive extraction members: one image out of an
+// archive (kept in the component's one-item cache so that showing the same
+// item again costs no extraction), archive items into a folder, and one PDF
+// page rendered into the bound bitmap. They live here, over the archive
+// reader and the PDF source, because those need libarchive and poppler,
+// which the single-image layer does not link.
 //
 // Failures set Aborting and say why in LastError; a missing outside library
 // raises its message as every plug-in member does.
@@ -17,6 +18,7 @@
 #include "imaging/metadata/io_params.h"
 #include "imaging/mio/archive_image_head.h"
 #include "imaging/mio/archive_reader.h"
+#include "imaging/mio/mio_format_handlers.h"
 #include "imaging/mio/pdf_source.h"
 #include "imaging/pixel/progress.h"
 #include "imaging/settings/ie_global_settings.h"
@@ -48,34 +50,30 @@ int32_t IEPdfLibraryPageCount(TStream* Stream, const AnsiString& Password) {
 
 // ---- Archives ------------------------------------------------------------------------------
 
-bool TVazuzAdIO::LoadFromFileZIP(const String& FileName, int32_t FileIndex, const AnsiString& Password) {
-  return ReadFromArchive(nullptr, FileName, FileIndex, Password, false);
-}
+namespace {
 
-bool TVazuzAdIO::LoadFromStreamZIP(TStream* Stream, int32_t FileIndex, const AnsiString& Password) {
-  return ReadFromArchive(Stream, String(), FileIndex, Password, false);
-}
-
-bool TVazuzAdIO::ReadFromArchive(TStream* Stream, const String& FileName, int32_t FileIndex,
-                                 const AnsiString& Password, bool ParamsOnly) {
-  CheckBitmap(false);
-  fAborting = false;
-  fLastError.clear();
-  if (!PrepareBitmap(false, {}, false)) {
-    DoFinishWork(ieftAfterLoad);
+bool ReadArchiveItem(TVazuzAdIO& IO, const TIEFrontEndLoad& Load) {
+  TStream* const Stream = Load.Stream;
+  const String& FileName = Load.FileName;
+  IO.CheckBitmap(false);
+  IO.SetAborting(false);
+  IO.SetLastError(String());
+  if (!IO.PrepareBitmap(false, {}, false)) {
+    IO.DoFinishWork(ieftAfterLoad);
     return false;
   }
-  DoStartWork(ieftBeforeLoad);
-  TIEFinishWorkGuard finish(this, ieftAfterLoad);
-  DoIntProgress(this, 0);
-  TIOParams* params = GetParams();
+  IO.DoStartWork(ieftBeforeLoad);
+  TIEFinishWorkGuard finish(&IO, ieftAfterLoad);
+  IO.DoIntProgress(&IO, 0);
+  TIOParams* params = IO.Params();
+  TVazuzAdIO::TArchiveItemCache& cache = IO.ArchiveItemCache();
   params->ResetInfo();
   IEGetGlobalSettings()->PlugInAvailable({iepiSevenZip}, true);
 
   const TIEArchivePath split = IESplitArchivePath(FileName);
   TIEArchiveReader reader(Stream != nullptr ? TIEArchiveKind::Zip : IEArchiveKindOfName(split.Archive));
   const bool opened =
-      Stream != nullptr ? reader.OpenStream(Stream, Password) : reader.OpenFile(split.Archive, Password);
+      Stream != nullptr ? reader.OpenStream(Stream, Load.Password) : reader.OpenFile(split.Archive, Load.Password);
   params->SetImageCount(reader.Count());
   params->SetWidth(0);
   params->SetHeight(0);
@@ -84,61 +82,61 @@ bool TVazuzAdIO::ReadFromArchive(TStream* Stream, const String& FileName, int32_
   params->FileType = ioUnknown;
   params->Filename = FileName;
   if (!opened) {
-    fAborting = true;
-    fLastError = reader.LastError();
+    IO.SetAborting(true);
+    IO.SetLastError(reader.LastError());
     return false;
   }
 
-  int32_t index = FileIndex;
+  int32_t index = Load.Index;
   if (!split.Item.isEmpty() && Stream == nullptr) {
     index = reader.IndexOf(split.Item);
     if (index < 0) {
-      fAborting = true;
-      fLastError = QStringLiteral("No item \"%1\" in the archive").arg(split.Item);
+      IO.SetAborting(true);
+      IO.SetLastError(QStringLiteral("No item \"%1\" in the archive").arg(split.Item));
       return false;
     }
   } else if (index == -1) {
     index = params->ImageIndex();
   }
 
-  if (!ParamsOnly) {
+  if (!Load.ParamsOnly) {
     const String key = FileName + String::number(index);
-    if (Stream != nullptr || key != fCachedZipStreamFilename) {
-      fCachedZipStream.reset();
-      fCachedZipStreamFilename.clear();
+    if (Stream != nullptr || key != cache.Key) {
+      cache.Stream.reset();
+      cache.Key.clear();
     }
     TIOFileType headType = ioUnknown;
-    if (!fCachedZipStream && index >= 0 && index < reader.Count() && !IEArchiveEntryMayBeImage(reader, index, headType)) {
-      fAborting = true;
-      fLastError = QStringLiteral("The archive item is not an image that can be read: %1").arg(reader.Entry(index).Path);
+    if (!cache.Stream && index >= 0 && index < reader.Count() && !IEArchiveEntryMayBeImage(reader, index, headType)) {
+      IO.SetAborting(true);
+      IO.SetLastError(QStringLiteral("The archive item is not an image that can be read: %1").arg(reader.Entry(index).Path));
     }
-    if (!fCachedZipStream && !fAborting) {
+    if (!cache.Stream && !IO.Aborting()) {
       auto bytes = std::make_shared<TMemoryStream>();
       if (reader.ExtractToStream(index, bytes.get())) {
-        fCachedZipStream = std::move(bytes);
+        cache.Stream = std::move(bytes);
       } else {
-        fAborting = true;
-        fLastError = reader.LastError();
+        IO.SetAborting(true);
+        IO.SetLastError(reader.LastError());
       }
     }
-    if (!fAborting) {
-      fCachedZipStreamFilename = key;
-      fCachedZipStream->SetPosition(0);
+    if (!IO.Aborting()) {
+      cache.Key = key;
+      cache.Stream->SetPosition(0);
       const TIOFileType type = IEFileNameToFileType(reader.Entry(index).Path, false, false);
       // The item's own readers see page 0 of the item: the index chose the item.
       const int32_t archiveIndex = params->ImageIndex();
       params->SetImageIndex(0);
       if (type == ioZIPARCHIVE) {
-        fAborting = true;
-        fLastError = QStringLiteral("An archive inside an archive is not read: %1").arg(reader.Entry(index).Path);
+        IO.SetAborting(true);
+        IO.SetLastError(QStringLiteral("An archive inside an archive is not read: %1").arg(reader.Entry(index).Path));
       } else if (type == ioGIF) {
-        ReadGIFFrames(fCachedZipStream.get(), FileName);
+        IO.ReadGIFFrames(cache.Stream.get(), FileName);
       } else {
-        fAborting = !fIEBitmap->Read(fCachedZipStream.get(), type, params);
-        if (fAborting && fLastError.isEmpty())
-          fLastError = QStringLiteral("The archive item is not an image that can be read: %1").arg(reader.Entry(index).Path);
-        Update();
-        ClearModified(false);
+        IO.SetAborting(!IO.IEBitmap()->Read(cache.Stream.get(), type, params));
+        if (IO.Aborting() && IO.LastError().isEmpty())
+          IO.SetLastError(QStringLiteral("The archive item is not an image that can be read: %1").arg(reader.Entry(index).Path));
+        IO.Update();
+        IO.ClearModified(false);
       }
       params->SetImageIndex(archiveIndex);
       // The item's reader counted its own pages; the count that matters
@@ -147,13 +145,15 @@ bool TVazuzAdIO::ReadFromArchive(TStream* Stream, const String& FileName, int32_
     }
     // Nothing from a stream is kept: the next stream may hold other bytes.
     if (Stream != nullptr) {
-      fCachedZipStream.reset();
-      fCachedZipStreamFilename.clear();
+      cache.Stream.reset();
+      cache.Key.clear();
     }
   }
   params->Filename = FileName;
-  return !fAborting;
+  return !IO.Aborting();
 }
+
+}  // namespace
 
 bool TVazuzAdIO::ExtractFromArchive(TStream* Stream, const String& FileName, const uint32_t* Indexes, int32_t Count,
                                     const String& DestFolder, const AnsiString& Password, bool UseFullPath) {
@@ -227,28 +227,31 @@ bool TVazuzAdIO::ExtractFromStreamZIP(TStream* Stream, const TCardinalArray& Fil
 namespace {
 
 // The body shared by the file and the stream loader.
+void ReadPDFPage(TVazuzAdIO& IO, TStream* Stream, const String& FileName, int32_t Width, int32_t Height,
+                 const AnsiString& Password, bool ParamsOnly);
+
 bool LoadPDFBody(TVazuzAdIO& IO, TStream* Stream, const String& FileName, int32_t Width, int32_t Height,
-                 const AnsiString& Password, bool& Aborting, String& LastError) {
-  Aborting = false;
+                 const AnsiString& Password) {
+  IO.SetAborting(false);
   IO.DoStartWork(ieftBeforeLoad);
   TIEFinishWorkGuard finish(&IO, ieftAfterLoad);
   TIEGlobalSettings* settings = IEGetGlobalSettings();
   // No view of this system shows PDF documents live: the page is rendered.
   const TIEImagingEngine engine = settings->ActivePDFEngine(true);
   if (engine == ieenDLL) {
-    Aborting = true;
+    IO.SetAborting(true);
     if (settings->PlugInAvailable({iepiPDFium}, !IO.AsyncMode()))
-      IO.ReadPDFWithPDFium(Stream, FileName, Width, Height, Password, false);
+      ReadPDFPage(IO, Stream, FileName, Width, Height, Password, false);
     else
-      LastError = TIEGlobalSettings::PlugInMissingMessage(iepiPDFium);
+      IO.SetLastError(TIEGlobalSettings::PlugInMissingMessage(iepiPDFium));
     return !IO.Aborting();
   }
   if (engine == ieenLegacy) {
     TIEFileFormatInfo* entry = IEFormatInfoFromType(ioLEGACYPDF);
     if (entry == nullptr || !entry->ReadFunction) entry = IEFormatInfoFromType(ioIMAGEMAGICK_PDF);
     if (entry == nullptr || !entry->ReadFunction) {
-      Aborting = true;
-      LastError = QStringLiteral("No PDF reader is registered");
+      IO.SetAborting(true);
+      IO.SetLastError(QStringLiteral("No PDF reader is registered"));
       return false;
     }
     TProgressRec progress = IO.MakeProgress();
@@ -273,39 +276,23 @@ bool LoadPDFBody(TVazuzAdIO& IO, TStream* Stream, const String& FileName, int32_
     IO.ClearModified(false);
     return !IO.Aborting();
   }
-  Aborting = true;
-  LastError = QStringLiteral("No engine can read PDF documents");
+  IO.SetAborting(true);
+  IO.SetLastError(QStringLiteral("No engine can read PDF documents"));
   return false;
 }
 
-}  // namespace
-
-bool TVazuzAdIO::LoadFromFilePDF(const String& FileName, int32_t LoadWidth, int32_t LoadHeight,
-                                 const AnsiString& Password) {
-  CheckBitmap(false);
-  fAborting = true;
-  fLastError.clear();
-  TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
-  return LoadPDFBody(*this, &file, FileName, LoadWidth, LoadHeight, Password, fAborting, fLastError);
-}
-
-bool TVazuzAdIO::LoadFromStreamPDF(TStream* Stream, int32_t LoadWidth, int32_t LoadHeight,
-                                   const AnsiString& Password) {
-  fLastError.clear();
-  return LoadPDFBody(*this, Stream, String(), LoadWidth, LoadHeight, Password, fAborting, fLastError);
-}
-
-void TVazuzAdIO::ReadPDFWithPDFium(TStream* Stream, const String& FileName, int32_t Width, int32_t Height,
-                                   const AnsiString& Password, bool ParamsOnly) {
-  fAborting = false;
-  if (!PrepareBitmap(false, {}, false)) {
-    DoFinishWork(ieftAfterLoad);
+void ReadPDFPage(TVazuzAdIO& IO, TStream* Stream, const String& FileName, int32_t Width, int32_t Height,
+                 const AnsiString& Password, bool ParamsOnly) {
+  IO.SetAborting(false);
+  if (!IO.PrepareBitmap(false, {}, false)) {
+    IO.DoFinishWork(ieftAfterLoad);
     return;
   }
-  DoStartWork(ieftBeforeLoad);
-  TIEFinishWorkGuard finish(this, ieftAfterLoad);
-  DoIntProgress(this, 0);
-  TIOParams* params = GetParams();
+  IO.DoStartWork(ieftBeforeLoad);
+  TIEFinishWorkGuard finish(&IO, ieftAfterLoad);
+  IO.DoIntProgress(&IO, 0);
+  TIOParams* params = IO.Params();
+  TIEBitmap* bitmap = IO.IEBitmap();
   params->ResetInfo();
 
   TIEPdfDocument doc;
@@ -321,12 +308,12 @@ void TVazuzAdIO::ReadPDFWithPDFium(TStream* Stream, const String& FileName, int3
   if (ok && ParamsOnly) {
     ok = doc.PageSize(page, dpiX, dpiY, w, h);
   } else if (ok) {
-    fIEBitmap->RemoveAlphaChannel(false);
-    ok = doc.RenderPage(page, dpiX, dpiY, fIEBitmap);
-    w = fIEBitmap->Width();
-    h = fIEBitmap->Height();
+    bitmap->RemoveAlphaChannel(false);
+    ok = doc.RenderPage(page, dpiX, dpiY, bitmap);
+    w = bitmap->Width();
+    h = bitmap->Height();
     params->UpdateDpi(dpiX, dpiY);
-    if (ok && fAutoAdjustDPI) AdjustDPI();
+    if (ok && IO.AutoAdjustDPI()) IO.AdjustDPI();
   }
   params->SetImageCount(pages);
   params->SetWidth(w);
@@ -340,11 +327,41 @@ void TVazuzAdIO::ReadPDFWithPDFium(TStream* Stream, const String& FileName, int3
   params->Filename = FileName;
   params->FileType = ioPDF;
   if (!ParamsOnly) {
-    Update();
-    ClearModified(false);
+    IO.Update();
+    IO.ClearModified(false);
   }
   if (!ok || pages < 1) {
-    fAborting = true;
-    fLastError = doc.LastError();
+    IO.SetAborting(true);
+    IO.SetLastError(doc.LastError());
   }
+}
+
+bool LoadPDF(TVazuzAdIO& IO, const TIEFrontEndLoad& Load) {
+  if (Load.ParamsOnly) {
+    ReadPDFPage(IO, Load.Stream, Load.FileName, Load.Width, Load.Height, Load.Password, true);
+    return !IO.Aborting();
+  }
+  IO.SetLastError(String());
+  if (Load.Stream != nullptr) return LoadPDFBody(IO, Load.Stream, String(), Load.Width, Load.Height, Load.Password);
+  IO.CheckBitmap(false);
+  IO.SetAborting(true);
+  TFileStream file(Load.FileName, fmOpenRead | fmShareDenyWrite);
+  return LoadPDFBody(IO, &file, Load.FileName, Load.Width, Load.Height, Load.Password);
+}
+
+}  // namespace
+
+// ---- The handlers ----------------------------------------------------------------------------
+
+TIEFormatHandler IEArchiveFormatHandler() {
+  TIEFormatHandler handler;
+  handler.CountFile = &IEArchiveFileItemCount;
+  handler.Load = &ReadArchiveItem;
+  return handler;
+}
+
+TIEFormatHandler IEPdfFormatHandler() {
+  TIEFormatHandler handler;
+  handler.Load = &LoadPDF;
+  return handler;
 }

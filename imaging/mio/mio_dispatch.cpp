@@ -137,6 +137,8 @@ bool TVazuzAdMIO::LoadFromFile(const String& FileName, TIOFileType FileFormat) {
     case ioICO: return LoadFromFileICO(FileName);
     case ioCUR: return LoadFromFileCUR(FileName);
     case ioAVI: return LoadFromFileAVI(FileName);
+    // Every frame of other video files, decoded in one pass.
+    case ioMPEG: case ioWMV: return LoadFromMediaFile(FileName);
     case ioPDF: case ioIMAGEMAGICK_PDF: case ioLEGACYPDF: return LoadFromFilePDF(FileName, -1, -1, AnsiString());
     case ioDCX: return LoadFromFileDCX(FileName);
     case ioDICOM: return LoadFromFileDICOM(FileName);

@@ -1,6 +1,7 @@
-// The single-image loader's road into video files: one frame by index, and
-// the frame count that detection asks for.
-#include "imaging/io/format_detection.h"
+// The handler of video files: one frame by index for the single-image
+// loader, and the frame count that detection asks for.
+#include "imaging/mio/mio_format_handlers.h"
+
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/mio/video_source.h"
@@ -13,7 +14,9 @@ int32_t IEVideoFileFrameCount(const String& FileName) {
   return source.Open(FileName) ? source.FrameCount() : 0;
 }
 
-void IEReadVideoFileFrame(const String& FileName, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress) {
+namespace {
+
+void ReadVideoFileFrame(const String& FileName, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress) {
   TIEVideoSource source;
   TIEBitmap frame;
   const int32_t index = std::max(Params->ImageIndex(), 0);
@@ -28,4 +31,13 @@ void IEReadVideoFileFrame(const String& FileName, TIEBitmap* Bitmap, TIOParams* 
   Params->SetHeight(frame.Height());
   Params->BitsPerSample = 8;
   Params->SamplesPerPixel = 3;
+}
+
+}  // namespace
+
+TIEFormatHandler IEVideoFormatHandler() {
+  TIEFormatHandler handler;
+  handler.ReadFile = &ReadVideoFileFrame;
+  handler.CountFile = &IEVideoFileFrameCount;
+  return handler;
 }

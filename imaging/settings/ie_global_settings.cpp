@@ -146,8 +146,6 @@ TIEPasswordPrompt& PasswordPrompt() {
   return prompt;
 }
 
-std::atomic<TIEIsVectorObjectsViewHook> gIsVectorObjectsView{nullptr};
-std::atomic<TIEVectorObjectsCountHook> gVectorObjectsCount{nullptr};
 std::atomic<TIEConvertColorFunction> gDefaultConvertColor{nullptr};
 
 }  // namespace
@@ -871,18 +869,6 @@ void IESetDefaultConvertColorFunction(TIEConvertColorFunction Function) {
   gDefaultConvertColor.store(Function, std::memory_order_release);
 }
 
-void IESetVectorObjectsHooks(TIEIsVectorObjectsViewHook IsView, TIEVectorObjectsCountHook Count) {
-  gIsVectorObjectsView.store(IsView, std::memory_order_release);
-  gVectorObjectsCount.store(Count, std::memory_order_release);
-}
+bool IEIsVectorObjectsView(TObject* /*View*/) { return false; }
 
-bool IEIsVectorObjectsView(TObject* View) {
-  const TIEIsVectorObjectsViewHook hook = gIsVectorObjectsView.load(std::memory_order_acquire);
-  return hook ? hook(View) : false;
-}
-
-int32_t IEVectorObjectsCount(TObject* View) {
-  if (!IEIsVectorObjectsView(View)) return 0;
-  const TIEVectorObjectsCountHook hook = gVectorObjectsCount.load(std::memory_order_acquire);
-  return hook ? hook(View) : 0;
-}
+int32_t IEVectorObjectsCount(TObject* /*View*/) { return 0; }

@@ -745,14 +745,11 @@ bool IEAskForPassword(TObject* Sender, const String& FileName, TIOFileType FileT
 using TIEPasswordPrompt = std::function<bool(const String& Caption, const String& Prompt, String& Password)>;
 TIEPasswordPrompt IESetPasswordPrompt(TIEPasswordPrompt Prompt);
 
-// The hooks of an optional vector-object view component. None is installed
-// in the system, so the answers are False and 0.
-using TIEIsVectorObjectsViewHook = bool (*)(TObject* View);
-using TIEVectorObjectsCountHook = int32_t (*)(TObject* View);
 // The library's own row conversion, which the start-up hands down from the
 // container's colour rows; ConvertColorFunction answers it while no other is set.
 void IESetDefaultConvertColorFunction(TIEConvertColorFunction Function);
 
-void IESetVectorObjectsHooks(TIEIsVectorObjectsViewHook IsView, TIEVectorObjectsCountHook Count);
+// Whether View is a vector-object view, and how many objects it holds. The
+// system has no vector-object view, so the answers are always False and 0.
 bool IEIsVectorObjectsView(TObject* View);
 int32_t IEVectorObjectsCount(TObject* View);

@@ -3,7 +3,6 @@
 // of the library are registered by the sequence itself.
 #include "imaging/startup/startup_hooks.h"
 #include "imaging/container/multi_bitmap_services.h"
-#include "imaging/processing/analysis/dominant_color.h"
 #include "imaging/processing/exchange/format_conversion.h"
 #include "imaging/container/effects_chain.h"
 #include "imaging/container/processing_services.h"
@@ -15,8 +14,6 @@
 void IEProcessingInitialization() {
   // The 1-bit expansion table, built now rather than on a worker's first use.
   IE1BitExpansionEntry(0);
-  // The container's blank-page test counts colours as the engine does.
-  IESetDominantColorFunction(&IEDominantColorOfBitmap);
   // The camera raw reader matches the colours of a decoded image to the
   // camera's rendering and turns previews upright with the engine's tools.
   TIERAWImageOperations raw;
@@ -28,7 +25,8 @@ void IEProcessingInitialization() {
   IESetRAWImageOperations(raw);
   // Effects chains apply their items as stored effects are applied, and
   // choose new ones in the processing object's previews dialog.
-  IESetEffectsChainApplier([](TIEBitmap* Bitmap, TIEImageEffectsList& Chain, int32_t MinIndex, int32_t MaxIndex) {
+  TIEEffectsChainOperations chain;
+  chain.Apply = [](TIEBitmap* Bitmap, TIEImageEffectsList& Chain, int32_t MinIndex, int32_t MaxIndex) {
     auto proc = TVazuzAdProc::CreateFromBitmap(Bitmap);
     // The chain of a view's image reports its work to the view's own
     // processing object's handlers, with that object's dialog options.
@@ -39,15 +37,14 @@ void IEProcessingInitialization() {
       proc->OnFinishWork = owner->OnFinishWork;
     }
     proc->ApplyPreviews(Bitmap, &Chain, MinIndex, MaxIndex);
-  });
-  IESetEffectsChainPreviews([](TIEBitmap* Bitmap, TIEImageEffect& Effect, TPreviewEffects Effects) {
+  };
+  chain.Previews = [](TIEBitmap* Bitmap, TIEImageEffect& Effect, TPreviewEffects Effects) {
     return TVazuzAdProc::CreateFromBitmap(Bitmap)->DoPreviews(Effects, Effect);
-  });
+  };
+  IESetEffectsChainOperations(std::move(chain));
 }
 
 void IEProcessingFinalization() {
-  IESetDominantColorFunction(nullptr);
   IESetRAWImageOperations(TIERAWImageOperations{});
-  IESetEffectsChainApplier(nullptr);
-  IESetEffectsChainPreviews(nullptr);
+  IESetEffectsChainOperations(TIEEffectsChainOperations{});
 }

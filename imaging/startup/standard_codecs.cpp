@@ -29,6 +29,7 @@
 #include "imaging/io/raw_camera.h"
 #include "imaging/jpeg/jpeg_reader.h"
 #include "imaging/jpeg/jpeg_writer.h"
+#include "imaging/mio/mio_format_handlers.h"
 #include "imaging/container/metadata_utilities.h"
 #include "imaging/tiff/tiff_pages.h"
 #include "imaging/tiff/tiff_reader.h"
@@ -59,4 +60,9 @@ void IERegisterBuiltInCodecs() {
   IERegisterStandardCodec(ioPS, {}, &SavePSStream);
   IERegisterStandardCodec(ioBMPRAW, &IEReadRawBitmapStream, &SaveRawBitmapStream);
   IERegisterStandardCodec(ioRAW, &LoadRAWStream, {});
+  // Formats read through outside libraries that open the file or document
+  // themselves: the single-image front end loads them by their handler.
+  IERegisterFormatHandler(ioZIPARCHIVE, IEArchiveFormatHandler());
+  IERegisterFormatHandler(ioPDF, IEPdfFormatHandler());
+  for (const TIOFileType video : {ioAVI, ioMPEG, ioWMV}) IERegisterFormatHandler(video, IEVideoFormatHandler());
 }

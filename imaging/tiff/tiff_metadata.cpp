@@ -86,32 +86,32 @@ void ReadBasicValues(const TTIFFMetadataSource& Src, TIETIFFIFDReader& Main, TIO
   P->TIFF_Compression = compression;
   P->TIFF_PhotometInterpret = TIFFPhotometricFromTag(Src.PhotometricInterpretation);
   P->TIFF_PlanarConf = Src.PlanarConfiguration;
-  P->TIFF_DocumentName = Text(Main, 269);
-  P->TIFF_ImageDescription = Text(Main, 270);
-  P->TIFF_PageName = Text(Main, 285);
-  P->TIFF_PageNumber = IndexedInteger(Main, 297, 0, 0);
-  P->TIFF_PageCount = IndexedInteger(Main, 297, 1, 0);
+  P->TIFF_DocumentName = Text(Main, kTagDocumentName);
+  P->TIFF_ImageDescription = Text(Main, kTagImageDescription);
+  P->TIFF_PageName = Text(Main, kTagPageName);
+  P->TIFF_PageNumber = IndexedInteger(Main, kTagPageNumber, 0, 0);
+  P->TIFF_PageCount = IndexedInteger(Main, kTagPageNumber, 1, 0);
   P->TIFF_FillOrder = Src.FillOrder;
-  P->TIFF_NewSubfileType = Integer(Main, 254, 0);
+  P->TIFF_NewSubfileType = Integer(Main, kTagNewSubfileType, 0);
 }
 
 void ReadMainEXIFValues(const TTIFFMetadataSource& Src, TIETIFFIFDReader& Main, TIOParams* P) {
   TIEGlobalSettings* settings = IEGetGlobalSettings();
   P->EXIF_ImageDescription = P->TIFF_ImageDescription;
-  P->EXIF_Make = Text(Main, 271);
-  P->EXIF_Model = Text(Main, 272);
-  P->EXIF_DateTime = Text(Main, 306);
+  P->EXIF_Make = Text(Main, kTagMake);
+  P->EXIF_Model = Text(Main, kTagModel);
+  P->EXIF_DateTime = Text(Main, kTagDateTime);
   P->SetEXIF_Orientation(Src.Orientation);
-  if (Main.FindTAG(274) < 0) {
+  if (Main.FindTAG(kTagOrientation) < 0) {
     // No orientation tag: EXIF says "absent" with 0, while TIFF_Orientation
     // keeps its default of 1, the upright image, for whoever turns pixels.
     TIOEXIFTrackedValues values = P->EXIF_TrackedValues();
     values.EXIF_Orientation = 0;
     P->SetEXIF_TrackedValues(values);
   }
-  P->SetEXIF_XResolution(Main.ReadRational(282, 0, settings->DefaultDpiX()));
-  P->SetEXIF_YResolution(Main.ReadRational(283, 0, settings->DefaultDpiY()));
-  P->EXIF_ResolutionUnit = Integer(Main, 296, 2);
+  P->SetEXIF_XResolution(Main.ReadRational(kTagXResolution, 0, settings->DefaultDpiX()));
+  P->SetEXIF_YResolution(Main.ReadRational(kTagYResolution, 0, settings->DefaultDpiY()));
+  P->EXIF_ResolutionUnit = Integer(Main, kTagResolutionUnit, 2);
   P->EXIF_Software = Src.Software;
   P->EXIF_XPRating = Integer(Main, 18246, -1);
   P->EXIF_XPTitle = Main.ReadWideString(40091);
@@ -119,13 +119,15 @@ void ReadMainEXIFValues(const TTIFFMetadataSource& Src, TIETIFFIFDReader& Main, 
   P->EXIF_XPAuthor = Main.ReadWideString(40093);
   P->EXIF_XPKeywords = Main.ReadWideString(40094);
   P->EXIF_XPSubject = Main.ReadWideString(40095);
-  P->EXIF_Artist = Text(Main, 315);
-  for (int32_t i = 0; i < 2; ++i) P->EXIF_WhitePoint[i] = IndexedRational(Main, 318, i, -1);
-  P->EXIF_YCbCrPositioning = Integer(Main, 531, -1);
-  for (int32_t i = 0; i < 6; ++i) P->EXIF_PrimaryChromaticities[i] = IndexedRational(Main, 319, i, -1);
-  for (int32_t i = 0; i < 3; ++i) P->EXIF_YCbCrCoefficients[i] = IndexedRational(Main, 529, i, -1);
-  for (int32_t i = 0; i < 6; ++i) P->EXIF_ReferenceBlackWhite[i] = IndexedRational(Main, 532, i, -1);
-  P->EXIF_Copyright = Text(Main, 33432);
+  P->EXIF_Artist = Text(Main, kTagArtist);
+  for (int32_t i = 0; i < 2; ++i) P->EXIF_WhitePoint[i] = IndexedRational(Main, kTagWhitePoint, i, -1);
+  P->EXIF_YCbCrPositioning = Integer(Main, kTagYCbCrPositioning, -1);
+  for (int32_t i = 0; i < 6; ++i)
+    P->EXIF_PrimaryChromaticities[i] = IndexedRational(Main, kTagPrimaryChromaticities, i, -1);
+  for (int32_t i = 0; i < 3; ++i) P->EXIF_YCbCrCoefficients[i] = IndexedRational(Main, kTagYCbCrCoefficients, i, -1);
+  for (int32_t i = 0; i < 6; ++i)
+    P->EXIF_ReferenceBlackWhite[i] = IndexedRational(Main, kTagReferenceBlackWhite, i, -1);
+  P->EXIF_Copyright = Text(Main, kTagCopyright);
 }
 
 void ReadEXIFDirectoryValues(TIETIFFIFDReader& Exif, TIOParams* P) {
@@ -133,10 +135,10 @@ void ReadEXIFDirectoryValues(TIETIFFIFDReader& Exif, TIOParams* P) {
   // instead of the main one; the main directory's values win when they say
   // anything.
   if (IEExifTextIsBlank(P->EXIF_Make)) {
-    if (AnsiString make = Text(Exif, 271); !make.empty()) P->EXIF_Make = std::move(make);
+    if (AnsiString make = Text(Exif, kTagMake); !make.empty()) P->EXIF_Make = std::move(make);
   }
   if (IEExifTextIsBlank(P->EXIF_Model)) {
-    if (AnsiString model = Text(Exif, 272); !model.empty()) P->EXIF_Model = std::move(model);
+    if (AnsiString model = Text(Exif, kTagModel); !model.empty()) P->EXIF_Model = std::move(model);
   }
   P->SetEXIF_ExposureTime(Exif.ReadRational(33434, 0, -1));
   P->SetEXIF_FNumber(Exif.ReadRational(33437, 0, -1));
@@ -264,8 +266,8 @@ void ApplyResolution(TIETIFFIFDReader& Main, TIOParams* P) {
   values.EXIF_XResolution = x;
   values.EXIF_YResolution = y;
   P->SetEXIF_TrackedValues(values);
-  P->TIFF_XPos = TruncClamped(Main.ReadRational(286, 0, 0) * factor);
-  P->TIFF_YPos = TruncClamped(Main.ReadRational(287, 0, 0) * factor);
+  P->TIFF_XPos = TruncClamped(Main.ReadRational(kTagXPosition, 0, 0) * factor);
+  P->TIFF_YPos = TruncClamped(Main.ReadRational(kTagYPosition, 0, 0) * factor);
 }
 
 // The terminator the writers put after a comment is not part of it; without

@@ -31,8 +31,6 @@ namespace {
 using TTag = TIETIFFHandler::TTag;
 using TTagList = TIETIFFHandler::TTagList;
 
-// Directories one read may hold, pages and nested ones together.
-constexpr int32_t kMaxDirectoriesPerRead = 65536;
 // Data one read may hold: this many times the file's size, plus a margin.
 constexpr uint64_t kDataPerFileByte = 8;
 constexpr uint64_t kDataMargin = 64u << 20;
@@ -46,7 +44,7 @@ uint16_t PartnerOf(uint16_t Code, uint16_t Version) {
   switch (Code) {
     case kTagStripOffsets: return kTagStripByteCounts;
     case kTagTileOffsets: return kTagTileByteCounts;
-    case kTagJPEGInterchange: return kTagJPEGInterchangeLength;
+    case kTagJPEGInterchangeFormat: return kTagJPEGInterchangeFormatLength;
     case kTagHDPhotoImageOffset: return Version == 444 ? kTagHDPhotoImageByteCount : 0;
     case kTagHDPhotoAlphaOffset: return Version == 444 ? kTagHDPhotoAlphaByteCount : 0;
     default: return 0;
@@ -117,7 +115,7 @@ struct TIETIFFHandler::TReadContext {
   // overlapping or repeated pointers, and directories reached again and
   // again through repeated sub-directory pointers.
   uint64_t BytesLeft = 0;
-  int32_t DirectoriesLeft = kMaxDirectoriesPerRead;
+  int32_t DirectoriesLeft = kMaxTIFFDirectories;
   void Take(uint64_t Bytes) {
     if (Bytes > BytesLeft) throw EIEException("Damaged TIFF file");
     BytesLeft -= Bytes;
@@ -228,7 +226,7 @@ void TIETIFFHandler::ReadDirectory(TReadContext& C, const TTIFFDirectory& Dir, T
   // Old-style JPEG pages keep only their interchange-format JPEG stream.
   const auto comp = FindCode(List, kTagCompression);
   if (comp != List.end() && !Values(*comp).empty() && Values(*comp)[0] == 6 &&
-      FindCode(List, kTagStripOffsets) != List.end() && FindCode(List, kTagJPEGInterchange) != List.end()) {
+      FindCode(List, kTagStripOffsets) != List.end() && FindCode(List, kTagJPEGInterchangeFormat) != List.end()) {
     List.erase(std::remove_if(List.begin(), List.end(),
                               [](const TTag& T) {
                                 return T.Code == kTagStripOffsets || T.Code == kTagJPEGQTables ||
@@ -351,7 +349,7 @@ int64_t TIETIFFHandler::WriteDirectory(TStream* Stream, int64_t Base, TTagList& 
   // Old-style JPEG pages get one StripOffsets entry at their stream's start
   // of scan (once, however often a damaged page repeats tag 513).
   const auto jpegTag = std::find_if(List.begin(), List.end(), [](const TTag& T) {
-    return T.Code == kTagJPEGInterchange && !T.Blocks.empty() && T.Type != ttLongOffset;
+    return T.Code == kTagJPEGInterchangeFormat && !T.Blocks.empty() && T.Type != ttLongOffset;
   });
   bool addStrip = jpegTag != List.end() && FindCode(List, kTagStripOffsets) == List.end() && List.size() < 0xFFFF;
   if (List.size() > 0xFFFF) throw EIEException("Too many TIFF tags");
@@ -399,10 +397,10 @@ int64_t TIETIFFHandler::WriteDirectory(TStream* Stream, int64_t Base, TTagList& 
       }
       storeValues(en, pos, false);
       written.emplace_back(PartnerOf(t.Code, fVersion), sizes);
-      if (t.Code == kTagJPEGInterchange && addStrip) {
+      if (t.Code == kTagJPEGInterchangeFormat && addStrip) {
         addStrip = false;
         // Old-style JPEG readers expect StripOffsets at the start of scan.
-        const auto lit = FindCode(List, kTagJPEGInterchangeLength);
+        const auto lit = FindCode(List, kTagJPEGInterchangeFormatLength);
         const std::vector<uint8_t>& jpeg = t.Blocks[0];
         uint64_t limit = jpeg.size();
         if (lit != List.end() && !Values(*lit).empty()) limit = std::min<uint64_t>(limit, Values(*lit)[0]);

@@ -46,7 +46,6 @@ constexpr int64_t kMemoryRewriteLimit = 104857600;
 // sub-directory lists widen to LONG and values gain a byte of alignment at
 // most. Blocks that overlap without being the same are what could still
 // multiply the output; the cap stops them.
-constexpr int32_t kMaxDirectoriesPerRewrite = 65536;
 constexpr int64_t kOutputPerSourceByte = 2;
 constexpr int64_t kOutputMargin = 64 << 10;
 
@@ -188,7 +187,7 @@ class TTIFFRewriter {
   // Reads the head of the sub-directory at Offset; every one read counts
   // toward the rebuild's cap, whether it is then copied or not.
   bool ReadDirectoryCounted(uint32_t Offset, TTIFFDirectory& Dir) {
-    if (++fDirectoriesRead > kMaxDirectoriesPerRewrite) throw EIEException("Damaged TIFF file");
+    if (++fDirectoriesRead > kMaxTIFFDirectories) throw EIEException("Damaged TIFF file");
     return fDirectories.ReadDirectory(Offset, Dir);
   }
 
@@ -201,7 +200,7 @@ class TTIFFRewriter {
   uint32_t CopyDirectory(const TTIFFDirectory& Dir, int Depth) {
     const uint32_t offset = uint32_t(Dir.Offset);
     if (fPath.count(offset) != 0) return 0;
-    if (Depth == 0 && ++fDirectoriesRead > kMaxDirectoriesPerRewrite) throw EIEException("Damaged TIFF file");
+    if (Depth == 0 && ++fDirectoriesRead > kMaxTIFFDirectories) throw EIEException("Damaged TIFF file");
     std::vector<TTIFFRawEntry> entries = fDirectories.ReadClassicEntries(Dir);
     fPath.insert(offset);
     struct PathGuard {
@@ -227,8 +226,8 @@ class TTIFFRewriter {
     // inside it (old-style JPEG pages) keep pointing into it.
     uint32_t jpegOld = 0, jpegNew = 0, jpegLen = 0;
     bool haveJpeg = false;
-    TTIFFRawEntry* jpegEntry = find(kTagJPEGInterchange);
-    TTIFFRawEntry* jpegLenEntry = find(kTagJPEGInterchangeLength);
+    TTIFFRawEntry* jpegEntry = find(kTagJPEGInterchangeFormat);
+    TTIFFRawEntry* jpegLenEntry = find(kTagJPEGInterchangeFormatLength);
     if (jpegEntry != nullptr && jpegLenEntry != nullptr) {
       std::vector<uint32_t> o, l;
       if (ReadIntegers(*jpegEntry, o) && ReadIntegers(*jpegLenEntry, l) && o.size() == 1 && l.size() == 1) {
@@ -243,7 +242,7 @@ class TTIFFRewriter {
     std::vector<TTIFFRawEntry> kept;
     kept.reserve(entries.size());
     for (TTIFFRawEntry e : entries) {
-      if (e.Tag == kTagJPEGInterchange || e.Tag == kTagJPEGInterchangeLength) {
+      if (e.Tag == kTagJPEGInterchangeFormat || e.Tag == kTagJPEGInterchangeFormatLength) {
         if (haveJpeg) kept.push_back(e);
         continue;
       }
@@ -535,9 +534,29 @@ int32_t TIFFInsertPageFile(const String& FileName, TIEBitmap* Bitmap, TIOParams*
 bool TIFFInjectEXIF(TStream* InStream, TStream* OutStream, const String& InFileName, const String& OutFileName,
                     int32_t PageIndex, TIOParams* Params) {
   // The tags a page takes over from the EXIF block, in this order.
-  static constexpr uint16_t kInjected[] = {271,   272,   306,   274,   282,   283,   296,   305,
-                                           315,   318,   531,   319,   529,   532,   33432, 18246,
-                                           40091, 40092, 40093, 40094, 40095, kTagExifIFD, kTagGpsIFD};
+  static constexpr uint16_t kInjected[] = {kTagMake,
+                                           kTagModel,
+                                           kTagDateTime,
+                                           kTagOrientation,
+                                           kTagXResolution,
+                                           kTagYResolution,
+                                           kTagResolutionUnit,
+                                           kTagSoftware,
+                                           kTagArtist,
+                                           kTagWhitePoint,
+                                           kTagYCbCrPositioning,
+                                           kTagPrimaryChromaticities,
+                                           kTagYCbCrCoefficients,
+                                           kTagReferenceBlackWhite,
+                                           kTagCopyright,
+                                           18246,  // XP rating
+                                           40091,  // XP title, comment, author, keywords, subject
+                                           40092,
+                                           40093,
+                                           40094,
+                                           40095,
+                                           kTagExifIFD,
+                                           kTagGpsIFD};
   std::vector<uint8_t> block;
   {
     const TIEExifInPlaceScope inPlace;  // the page's pixels stay as they are
@@ -569,7 +588,7 @@ bool TIFFInjectEXIF(TStream* InStream, TStream* OutStream, const String& InFileN
     for (const uint16_t tag : kInjected) {
       // The block always states a resolution (the default one when the
       // record has none); a page without one keeps having none.
-      const bool resolution = tag == 282 || tag == 283 || tag == 296;
+      const bool resolution = tag == kTagXResolution || tag == kTagYResolution || tag == kTagResolutionUnit;
       if (resolution && target.FindTag(PageIndex, tag) < 0) continue;
       const int32_t i = exif.FindTag(0, tag);
       if (i >= 0) target.CopyTag(0, i, &exif, PageIndex);

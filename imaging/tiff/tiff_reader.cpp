@@ -229,61 +229,62 @@ class TReaderRun {
 
 void TReaderRun::ReadLayout(TIOParams* IOParams, bool& BitsDiffer) {
   TIETIFFIFDReader& m = *c.MainIFD;
-  c.TileWidth = ToInt32(m.ReadInteger(322, 0, -1));
-  c.TileLength = ToInt32(m.ReadInteger(323, 0, -1));
+  c.TileWidth = ToInt32(m.ReadInteger(kTagTileWidth, 0, -1));
+  c.TileLength = ToInt32(m.ReadInteger(kTagTileLength, 0, -1));
   c.GetTile = IOParams->TIFF_GetTile;
   if (c.GetTile == -1 || c.TileWidth == -1 || c.TileLength == -1) {
-    c.ImageWidth = ToInt32(m.ReadInteger(256, 0, 0));
-    c.ImageHeight = ToInt32(m.ReadInteger(257, 0, 0));
+    c.ImageWidth = ToInt32(m.ReadInteger(kTagImageWidth, 0, 0));
+    c.ImageHeight = ToInt32(m.ReadInteger(kTagImageLength, 0, 0));
     if (c.GetTile < -1 || c.TileWidth == -1 || c.TileLength == -1) c.GetTile = -1;
   } else {
     c.ImageWidth = c.TileWidth;
     c.ImageHeight = c.TileLength;
   }
-  c.SamplesPerPixel = ToInt32(m.ReadInteger(277, 0, 1));
+  c.SamplesPerPixel = ToInt32(m.ReadInteger(kTagSamplesPerPixel, 0, 1));
   // Bits per sample: one value for all samples.
   BitsDiffer = false;
   std::vector<int64_t> bits;
-  const int32_t nb = ReadArray(m, bits, 258);
+  const int32_t nb = ReadArray(m, bits, kTagBitsPerSample);
   c.BitsPerSample = 1;
   if (nb > 0 && !bits.empty()) {
     c.BitsPerSample = ToInt32(bits.back());
     for (size_t i = 1; i < bits.size(); ++i)
       if (bits[i] != bits[i - 1]) BitsDiffer = true;
-  } else if (m.FindTAG(258) >= 0) {
-    c.BitsPerSample = ToInt32(m.ReadInteger(258, 0, 1));
+  } else if (m.FindTAG(kTagBitsPerSample) >= 0) {
+    c.BitsPerSample = ToInt32(m.ReadInteger(kTagBitsPerSample, 0, 1));
   }
   const int64_t rps = int32_t(uint32_t(uint64_t(m.ReadInteger(kTagRowsPerStrip, 0, c.ImageHeight))));
   c.RowsPerStrip = int32_t(std::min<int64_t>(rps, c.ImageHeight));
   if (c.RowsPerStrip <= 0) c.RowsPerStrip = c.ImageHeight;
-  c.SampleFormat = uint16_t(m.ReadInteger(339, 0, 1));
-  c.PhotometricInterpretation = uint16_t(m.ReadInteger(262, 0, 2));
-  c.PlanarConfiguration = uint16_t(m.ReadInteger(284, 0, 1));
-  c.Orientation = uint16_t(m.ReadInteger(274, 0, 1));
+  c.SampleFormat = uint16_t(m.ReadInteger(kTagSampleFormat, 0, 1));
+  c.PhotometricInterpretation = uint16_t(m.ReadInteger(kTagPhotometric, 0, 2));
+  c.PlanarConfiguration = uint16_t(m.ReadInteger(kTagPlanarConfiguration, 0, 1));
+  c.Orientation = uint16_t(m.ReadInteger(kTagOrientation, 0, 1));
   c.Compression = uint16_t(m.ReadInteger(kTagCompression, 0, 1));
-  c.Predictor = ToInt32(m.ReadInteger(317, 0, 1));
-  c.T4Options = ToInt32(m.ReadInteger(292, 0, 0));
-  c.T6Options = ToInt32(m.ReadInteger(293, 0, 0));
-  c.FillOrder = ToInt32(m.ReadInteger(266, 0, 1));
+  c.Predictor = ToInt32(m.ReadInteger(kTagPredictor, 0, 1));
+  c.T4Options = ToInt32(m.ReadInteger(kTagT4Options, 0, 0));
+  c.T6Options = ToInt32(m.ReadInteger(kTagT6Options, 0, 0));
+  c.FillOrder = ToInt32(m.ReadInteger(kTagFillOrder, 0, 1));
   if (c.FillOrder != 1 && c.FillOrder != 2) c.FillOrder = 1;
-  c.Software = m.ReadString(305, true);
-  c.JPEGProc = ToInt32(m.ReadInteger(512, 0, 0));
-  c.JPEGInterchangeFormat = ToInt32(m.ReadInteger(kTagJPEGInterchange, 0, 0));
-  c.JPEGInterchangeFormatLength = ToInt32(m.ReadInteger(kTagJPEGInterchangeLength, 0, 0));
-  c.JPEGRestartInterval = ToInt32(m.ReadInteger(515, 0, 0));
+  c.Software = m.ReadString(kTagSoftware, true);
+  c.JPEGProc = ToInt32(m.ReadInteger(kTagJPEGProc, 0, 0));
+  c.JPEGInterchangeFormat = ToInt32(m.ReadInteger(kTagJPEGInterchangeFormat, 0, 0));
+  c.JPEGInterchangeFormatLength = ToInt32(m.ReadInteger(kTagJPEGInterchangeFormatLength, 0, 0));
+  c.JPEGRestartInterval = ToInt32(m.ReadInteger(kTagJPEGRestartInterval, 0, 0));
   for (int32_t i = 0; i < std::min(c.SamplesPerPixel, 7); ++i) {
-    c.JPEGLosslessPredictors[i] = ToInt32(m.ReadInteger(517, i, 0));
-    c.JPEGPointTransforms[i] = ToInt32(m.ReadInteger(518, i, 0));
+    c.JPEGLosslessPredictors[i] = ToInt32(m.ReadInteger(kTagJPEGLosslessPredictors, i, 0));
+    c.JPEGPointTransforms[i] = ToInt32(m.ReadInteger(kTagJPEGPointTransforms, i, 0));
     c.JPEGQTables[i] = ToInt32(m.ReadInteger(kTagJPEGQTables, i, 0));
     c.JPEGDCTables[i] = ToInt32(m.ReadInteger(kTagJPEGDCTables, i, 0));
     c.JPEGACTables[i] = ToInt32(m.ReadInteger(kTagJPEGACTables, i, 0));
   }
-  c.ExtraSamples = ToInt32(m.ReadInteger(338, 0, 0));
-  const int32_t es = m.FindTAG(338);
+  c.ExtraSamples = ToInt32(m.ReadInteger(kTagExtraSamples, 0, 0));
+  const int32_t es = m.FindTAG(kTagExtraSamples);
   c.ExtraSamplesCount = es >= 0 ? int32_t(std::clamp<int64_t>(m.GetDataNum(es), 0, 10)) : 0;
-  for (int32_t i = 0; i < c.ExtraSamplesCount; ++i) c.ExtraSamplesVal[i] = ToInt32(m.ReadInteger(338, i, 0));
-  c.YCbCrSubSampling[0] = ToInt32(m.ReadInteger(530, 0, 0));
-  c.YCbCrSubSampling[1] = ToInt32(m.ReadInteger(530, 1, 0));
+  for (int32_t i = 0; i < c.ExtraSamplesCount; ++i)
+    c.ExtraSamplesVal[i] = ToInt32(m.ReadInteger(kTagExtraSamples, i, 0));
+  c.YCbCrSubSampling[0] = ToInt32(m.ReadInteger(kTagYCbCrSubSampling, 0, 0));
+  c.YCbCrSubSampling[1] = ToInt32(m.ReadInteger(kTagYCbCrSubSampling, 1, 0));
   for (int32_t& v : c.YCbCrSubSampling)
     if (v == 0) v = 2;
   c.StripOffsets = ReadOffsets(m, kTagStripOffsets, c.StripOffsets_Num);
@@ -294,14 +295,14 @@ void TReaderRun::ReadLayout(TIOParams* IOParams, bool& BitsDiffer) {
       c.PhotometricInterpretation == 2)
     c.PhotometricInterpretation = 0;
   int32_t tablesSize = 0;
-  std::unique_ptr<uint8_t[]> tables = m.ReadRawData(347, tablesSize);
+  std::unique_ptr<uint8_t[]> tables = m.ReadRawData(kTagJPEGTables, tablesSize);
   if (tables != nullptr && tablesSize > 0) c.JPEGTables.assign(tables.get(), tables.get() + tablesSize);
   c.JPEGTablesSize = int32_t(c.JPEGTables.size());
   // Palette: 2^BitsPerSample entries of red, green, blue planes.
-  if (m.FindTAG(320) >= 0 && c.BitsPerSample >= 1 && c.BitsPerSample <= 16) {
+  if (m.FindTAG(kTagColorMap) >= 0 && c.BitsPerSample >= 1 && c.BitsPerSample <= 16) {
     const int32_t n = 1 << c.BitsPerSample;
     std::vector<int64_t> v;
-    ReadArray(m, v, 320);
+    ReadArray(m, v, kTagColorMap);
     v.resize(size_t(3 * n), 0);
     const bool bytes = std::all_of(v.begin(), v.end(), [](int64_t x) { return x >= 0 && x < 256; });
     auto val = [&](int32_t i) { return uint8_t(bytes ? v[size_t(i)] : (uint64_t(v[size_t(i)]) >> 8) & 0xFF); };
@@ -309,10 +310,10 @@ void TReaderRun::ReadLayout(TIOParams* IOParams, bool& BitsDiffer) {
     for (int32_t i = 0; i < n; ++i) c.ColorMap[size_t(i)] = TRGB{val(2 * n + i), val(n + i), val(i)};
     c.ColorMap_Num = n;
   }
-  if (m.FindTAG(301) >= 0 && c.BitsPerSample >= 1 && c.BitsPerSample <= 16) {
+  if (m.FindTAG(kTagTransferFunction) >= 0 && c.BitsPerSample >= 1 && c.BitsPerSample <= 16) {
     const int32_t n = 1 << c.BitsPerSample;
     std::vector<int64_t> v;
-    ReadArray(m, v, 301);
+    ReadArray(m, v, kTagTransferFunction);
     v.resize(size_t(3 * n), 0);
     c.TransferFunction.resize(size_t(n));
     for (int32_t i = 0; i < n; ++i)

@@ -566,11 +566,11 @@ void WriteTIFFOldJPEG(TStream* Stream, TIEBitmap* Bitmap, TIETIFFIFDWriter* Writ
       sos = i;
       break;
     }
-  Writer->WriteSingleLong(kTagJPEGInterchangeLength, Int64ToDWordChecked(len));
-  Writer->WriteSingleLong(kTagJPEGInterchange, uint32_t(j));
+  Writer->WriteSingleLong(kTagJPEGInterchangeFormatLength, Int64ToDWordChecked(len));
+  Writer->WriteSingleLong(kTagJPEGInterchangeFormat, uint32_t(j));
   Writer->WriteSingleLong(kTagRowsPerStrip, uint32_t(Bitmap->Height()));
   Writer->WriteSingleLong(kTagStripByteCounts, Int64ToDWordChecked(len - sos));
   Writer->WriteSingleLong(kTagStripOffsets, Int64ToDWordChecked(int64_t(j) + sos));
-  Writer->WriteSingleShort(512, 1);
-  Writer->WriteMultiShort(Stream, 530, {2, 2}, aborting);
+  Writer->WriteSingleShort(kTagJPEGProc, 1);
+  Writer->WriteMultiShort(Stream, kTagYCbCrSubSampling, {2, 2}, aborting);
 }

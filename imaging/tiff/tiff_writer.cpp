@@ -367,17 +367,17 @@ int32_t SaveTIFFStream(TStream* Stream, bool Insert, TIEBitmap* Bitmap, TIOParam
   if (P.EXIF_HasEXIFData) {
     WriteTIFFEXIFDirectories(&w, data, Params, aborting);
   } else {
-    WriteAscii(w, data, 270, P.TIFF_ImageDescription, aborting);
-    w.WriteSingleRational(data, 282, P.DpiX(), aborting);
-    w.WriteSingleRational(data, 283, P.DpiY(), aborting);
-    w.WriteSingleShort(296, 2);
+    WriteAscii(w, data, kTagImageDescription, P.TIFF_ImageDescription, aborting);
+    w.WriteSingleRational(data, kTagXResolution, P.DpiX(), aborting);
+    w.WriteSingleRational(data, kTagYResolution, P.DpiY(), aborting);
+    w.WriteSingleShort(kTagResolutionUnit, 2);
   }
 
   if (work != nullptr) {
     const TIEPixelFormat fmt = work->PixelFormat();
-    w.WriteSingleLong(256, uint32_t(work->Width()));
-    w.WriteSingleLong(257, uint32_t(work->Height()));
-    if (fmt == ie32f) w.WriteSingleShort(339, 3);
+    w.WriteSingleLong(kTagImageWidth, uint32_t(work->Width()));
+    w.WriteSingleLong(kTagImageLength, uint32_t(work->Height()));
+    if (fmt == ie32f) w.WriteSingleShort(kTagSampleFormat, 3);
     w.WriteSingleShort(kTagCompression, uint16_t(ctx.Compression));
     uint16_t photometric = 2;
     if (fmt == ie1g) {
@@ -393,12 +393,12 @@ int32_t SaveTIFFStream(TStream* Stream, bool Insert, TIEBitmap* Bitmap, TIOParam
         default: photometric = 2; break;
       }
     }
-    w.WriteSingleShort(262, photometric);
-    WriteAscii(w, data, 269, P.TIFF_DocumentName, aborting);
+    w.WriteSingleShort(kTagPhotometric, photometric);
+    WriteAscii(w, data, kTagDocumentName, P.TIFF_DocumentName, aborting);
     if (ctx.Compression >= 2 && ctx.Compression <= 4) {
-      w.WriteSingleShort(266, uint16_t(ctx.FillOrder));
-      w.WriteSingleShort(284, 1);
-      w.WriteSingleShort(327, 0);
+      w.WriteSingleShort(kTagFillOrder, uint16_t(ctx.FillOrder));
+      w.WriteSingleShort(kTagPlanarConfiguration, 1);
+      w.WriteSingleShort(kTagCleanFaxData, 0);
     }
 
     // 5: the image data.
@@ -437,19 +437,19 @@ int32_t SaveTIFFStream(TStream* Stream, bool Insert, TIEBitmap* Bitmap, TIOParam
       else if (fmt == ieCMYK) bits = 8;
       else if (fmt == ie24RGB && samples >= 3) bits = 8;
       else if (ctx.Compression == 6 || ctx.Compression == 7) bits = 8;
-      w.WriteMultiShort(data, 258, std::vector<uint16_t>(size_t(samples), bits), aborting);
+      w.WriteMultiShort(data, kTagBitsPerSample, std::vector<uint16_t>(size_t(samples), bits), aborting);
       // The colours are written as held, not premultiplied: unassociated alpha.
-      if (ctx.hasalpha) w.WriteSingleShort(338, 2);
-      w.WriteSingleShort(277, uint16_t(samples));
-      if (ctx.Predictor == 2) w.WriteSingleShort(317, 2);
-      WriteAscii(w, data, 285, P.TIFF_PageName, aborting);
-      if (P.TIFF_XPos != 0) w.WriteSingleRational(data, 286, P.TIFF_XPos, aborting);
-      if (P.TIFF_YPos != 0) w.WriteSingleRational(data, 287, P.TIFF_YPos, aborting);
-      if (ctx.Compression == 3) w.WriteSingleLong(292, uint32_t(ctx.T4Options));
-      if (ctx.Compression == 4) w.WriteSingleLong(293, 0);
-      w.WriteSingleLong(254, uint32_t(P.TIFF_NewSubfileType));
+      if (ctx.hasalpha) w.WriteSingleShort(kTagExtraSamples, 2);
+      w.WriteSingleShort(kTagSamplesPerPixel, uint16_t(samples));
+      if (ctx.Predictor == 2) w.WriteSingleShort(kTagPredictor, 2);
+      WriteAscii(w, data, kTagPageName, P.TIFF_PageName, aborting);
+      if (P.TIFF_XPos != 0) w.WriteSingleRational(data, kTagXPosition, P.TIFF_XPos, aborting);
+      if (P.TIFF_YPos != 0) w.WriteSingleRational(data, kTagYPosition, P.TIFF_YPos, aborting);
+      if (ctx.Compression == 3) w.WriteSingleLong(kTagT4Options, uint32_t(ctx.T4Options));
+      if (ctx.Compression == 4) w.WriteSingleLong(kTagT6Options, 0);
+      w.WriteSingleLong(kTagNewSubfileType, uint32_t(P.TIFF_NewSubfileType));
       if (P.TIFF_PageNumber >= 0 || P.TIFF_PageCount >= 0)
-        w.WriteMultiShort(data, 297,
+        w.WriteMultiShort(data, kTagPageNumber,
                           {uint16_t(std::clamp(P.TIFF_PageNumber, 0, 65535)),
                            uint16_t(std::clamp(P.TIFF_PageCount, 0, 65535))},
                           aborting);
@@ -490,7 +490,7 @@ int32_t SaveTIFFStream(TStream* Stream, bool Insert, TIEBitmap* Bitmap, TIOParam
           map[size_t(n + i)] = uint16_t(ctx.Palette[size_t(i)].g * 257u);
           map[size_t(2 * n + i)] = uint16_t(ctx.Palette[size_t(i)].b * 257u);
         }
-        w.WriteMultiShort(data, 320, map, aborting);
+        w.WriteMultiShort(data, kTagColorMap, map, aborting);
         // The palette written is left to the caller.
         P.InitColorMap(n, ctx.Palette.data());
       }

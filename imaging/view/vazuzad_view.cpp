@@ -361,6 +361,8 @@ void TVazuzAdView::RenderImageLayer() {
       DrawBackground(*fImageBuffer, TRect());
       draw(rfNone);
     } catch (...) {
+      // This runs inside a paint event, which nothing may leave: the
+      // background stays.
     }
   }
 }
@@ -589,7 +591,8 @@ void TVazuzAdView::HandleIOMessages() {
     try {
       HandleIOMessage(m.first, m.second);
     } catch (...) {
-      // A handler that fails must not stop the messages behind it.
+      // This runs from Qt's event loop, which no exception may reach; a
+      // handler that fails must not stop the messages behind it.
     }
   }
 }

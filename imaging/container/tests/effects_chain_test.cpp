@@ -22,7 +22,7 @@ struct Call {
 class FakeApplier : public ::testing::Test {
  protected:
   void SetUp() override {
-    IESetEffectsChainApplier([this](TIEBitmap* b, TIEImageEffectsList& chain, int32_t lo, int32_t hi) {
+    fOperations.Apply = [this](TIEBitmap* b, TIEImageEffectsList& chain, int32_t lo, int32_t hi) {
       calls.push_back({lo, hi});
       if (hi < 0) hi = chain.Count() - 1;
       for (int32_t i = lo; i <= hi; ++i) {
@@ -32,9 +32,13 @@ class FakeApplier : public ::testing::Test {
           for (int32_t x = 0; x < b->Width(); ++x)
             b->SetPixels_ie8(x, y, uint8_t(b->GetPixels_ie8(x, y) + e->Contrast_Contrast));
       }
-    });
+    };
+    IESetEffectsChainOperations(fOperations);
   }
-  void TearDown() override { IESetEffectsChainApplier(nullptr); }
+  void TearDown() override { IESetEffectsChainOperations(TIEEffectsChainOperations{}); }
+
+  // The stand-in operations; a test that changes them installs them again.
+  TIEEffectsChainOperations fOperations;
 
   static std::unique_ptr<TIEImageEffect> Effect(int32_t amount, bool enabled = true) {
     auto e = std::make_unique<TIEImageEffect>();
@@ -115,7 +119,7 @@ TEST_F(FakeApplier, AFailingApplierLeavesTheNextUpdateToRebuild) {
   b.SetEffectsChain_Enabled(true);
   TIEImageEffectsList* chain = b.EffectsChain();
   chain->Add(*Effect(3));
-  IESetEffectsChainApplier(nullptr);
+  IESetEffectsChainOperations(TIEEffectsChainOperations{});
   EXPECT_THROW(chain->Update(false), EIEException);
   SetUp();
   chain->Update(false);
@@ -132,14 +136,15 @@ TEST_F(FakeApplier, DialogInsertsAndEdits) {
   bool confirm = true;
   int shown = -1;
   TPreviewEffects offered;
-  IESetEffectsChainPreviews([&](TIEBitmap* bitmap, TIEImageEffect& e, TPreviewEffects effects) {
+  fOperations.Previews = [&](TIEBitmap* bitmap, TIEImageEffect& e, TPreviewEffects effects) {
     shown = bitmap->GetPixels_ie8(0, 0);
     offered = effects;
     if (!confirm) return false;
     e.Operation = peContrast;
     e.Contrast_Contrast = 9;
     return true;
-  });
+  };
+  IESetEffectsChainOperations(fOperations);
   b.SetEffectsChain_Enabled(true);
   chain->Add(*Effect(2));
   EXPECT_EQ(chain->Add(TPreviewEffects{peContrast, peHSV}), 1);
@@ -160,7 +165,6 @@ TEST_F(FakeApplier, DialogInsertsAndEdits) {
   }
   TIEImageEffectsList loose(nullptr);
   EXPECT_THROW(loose.Insert(0, TPreviewEffects{peContrast}), EIEException);
-  IESetEffectsChainPreviews(nullptr);
 }
 
 TEST(EffectsChain, ListAndCurrentItem) {

@@ -327,6 +327,26 @@ TEST_F(MultiFrameTest, OnDemandFramesLoadWhenTouchedAndDropTheirIndex) {
   EXPECT_EQ(mb.GetImageOriginalHeight(1), 5);
 }
 
+// A frame whose source fails, or a change handler that fails, leaves the
+// container working and says why in LastError.
+TEST_F(MultiFrameTest, FailuresOfFrameSourcesAndHandlersShowInLastError) {
+  struct NoFrames : TIEMultiBitmap {
+    bool CanFetchByID() override { return true; }
+    void FetchByID(TObject*, int32_t, int32_t, TIEBitmap*& Bitmap, TIOParams*) override { Bitmap = nullptr; }
+  } mb;
+  mb.AppendImage();
+  mb.GetImageInfo(0)->ID = 7;
+  EXPECT_EQ(mb.GetImageWidth(0), 0);
+  EXPECT_EQ(mb.LastError(), QStringLiteral("Read Error"));
+
+  TIEMultiBitmap watched;
+  watched.SetOnChanged([](TObject*, int32_t) { throw EIEException("The handler gave up"); });
+  EXPECT_EQ(watched.AppendImage(4, 3, ie24RGB), 0);
+  EXPECT_EQ(watched.Count(), 1);
+  EXPECT_EQ(watched.GetImageWidth(0), 4);
+  EXPECT_EQ(watched.LastError(), QStringLiteral("The handler gave up"));
+}
+
 TEST_F(MultiFrameTest, OnDemandReadOfAMultiPageFileLoadsTheRightPage) {
   if (!ToolAvailable(QStringLiteral("tiffcp"))) GTEST_SKIP() << "tiffcp is not installed";
   QStringList args;

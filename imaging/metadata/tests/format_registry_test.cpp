@@ -194,6 +194,52 @@ TEST_F(FormatRegistry, LateCodecsTakeTheirPlaceAndCanBeWithdrawn) {
   EXPECT_FALSE(IEFormatInfoFromType(ioPNG)->ReadFunction);
 }
 
+bool FakeLoad(TVazuzAdIO&, const TIEFrontEndLoad&) { return true; }
+int32_t FakeCountFile(const String&) { return 7; }
+
+TEST_F(FormatRegistry, HandlersGiveTheEntryOnlyTheirStreamParts) {
+  const struct {
+    TIOFileType Code;
+    bool WithRead;
+    bool Readable;     // the entry offers reading
+    bool StreamParts;  // the handler keeps its stream reader
+  } cases[] = {
+      {ioPCX, true, true, true},        // a built-in code with a codec and a load step
+      {ioPDF, false, false, false},     // a built-in code loaded by its step alone
+      {ioMPEG, true, false, false},     // a code the registry lists no entry for
+      {ioZIPARCHIVE, false, false, false},
+  };
+  for (const auto& c : cases) {
+    TIEFormatHandler handler;
+    if (c.WithRead) handler.Read = FakeRead;
+    handler.CountFile = FakeCountFile;
+    handler.Load = FakeLoad;
+    IERegisterFormatHandler(c.Code, handler);
+    const TIEFileFormatInfo* entry = IEFormatInfoFromType(c.Code);
+    EXPECT_EQ(entry != nullptr && entry->ReadFunction, c.Readable) << c.Code;
+    EXPECT_EQ(IEHasStandardCodec(c.Code), c.Readable) << c.Code;
+    const TIEFormatHandler* held = IEFormatHandler(c.Code);
+    ASSERT_NE(held, nullptr) << c.Code;
+    EXPECT_EQ(bool(held->Read), c.StreamParts) << c.Code;
+    EXPECT_TRUE(held->Load) << c.Code;
+    EXPECT_EQ(held->CountFile ? held->CountFile(String()) : 0, 7) << c.Code;
+
+    // Codecs come and go (an outside library unloads, the start-up hands the
+    // codecs over again): the load step and file count stay with the code.
+    IEUnregisterStandardCodec(c.Code);
+    IERegisterStandardCodec(c.Code, FakeRead, {});
+    IEUnregisterStandardCodec(c.Code);
+    held = IEFormatHandler(c.Code);
+    ASSERT_NE(held, nullptr) << c.Code;
+    EXPECT_TRUE(held->Load) << c.Code;
+    EXPECT_TRUE(held->CountFile) << c.Code;
+    EXPECT_FALSE(held->Read) << c.Code;
+    entry = IEFormatInfoFromType(c.Code);
+    EXPECT_FALSE(entry != nullptr && entry->ReadFunction) << c.Code;
+    IERegisterFormatHandler(c.Code, {});  // the tear-down hands the library's own over again
+  }
+}
+
 TEST_F(FormatRegistry, ExtensionLookups) {
   RegisterAllCodecs();
   struct Case {

@@ -7,6 +7,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
+#include "imaging/mio/mio_format_handlers.h"
 #include "imaging/mio/tests/pdf_test_support.h"
 #include "platform/rtl/streams.h"
 #include "testsupport/outside_tools.h"

@@ -6,11 +6,17 @@
 #include "imaging/container/read_access.h"
 #include "imaging/processing/analysis/channel_statistics.h"
 #include "imaging/processing/engine/row_access.h"
+#include "imaging/processing/engine/row_walk.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <new>
 #include <vector>
+
+using proc_rows::ForEachRow;
+using proc_rows::TRowPercent;
+using proc_rows::TRowProgress;
+using proc_rows::TRowUse;
 
 namespace {
 
@@ -51,17 +57,13 @@ TBitPlane MatchPlane(TIEBitmap* Bitmap, const TRGB& Seed, int32_t Tolerance, TIE
     // when black does.
     const bool white = Near(255, Seed.b, Tolerance) && Near(255, Seed.g, Tolerance) && Near(255, Seed.r, Tolerance);
     const bool black = Near(0, Seed.b, Tolerance) && Near(0, Seed.g, Tolerance) && Near(0, Seed.r, Tolerance);
-    for (int32_t y = 0; y < h; ++y) {
-      const auto* row = static_cast<const uint8_t*>(Bitmap->GetScanline(y));
-      if (!row) throw EIEException("Cannot read a row of the image");
+    ForEachRow(Bitmap, 0, h, TRowUse::kRead, [&](uint8_t* row, int32_t y) {
       uint8_t* out = plane.Row(y);
       const size_t bytes = (size_t(w) + 7) / 8;
-      for (size_t i = 0; i < bytes; ++i)
-        out[i] = uint8_t((white ? row[i] : 0) | (black ? uint8_t(~row[i]) : 0));
+      for (size_t i = 0; i < bytes; ++i) out[i] = uint8_t((white ? row[i] : 0) | (black ? uint8_t(~row[i]) : 0));
       // Bits past the last pixel stay clear.
       if (w % 8) out[bytes - 1] &= uint8_t(0xFF00u >> (w % 8));
-    }
-    Bitmap->UnmapAllRows();
+    });
   } else {
     for (int32_t y = 0; y < h; ++y) {
       const auto* row = static_cast<const uint8_t*>(IECopyRowTo24Bit(Bitmap, y, buffer.data(), true));

@@ -6,12 +6,18 @@
 #include "imaging/processing/exchange/format_conversion.h"
 #include "imaging/processing/resample/resample.h"
 #include "imaging/processing/filter/shen_castan.h"
+#include "imaging/processing/engine/row_walk.h"
 #include "imaging/settings/ie_global_settings.h"
 
 #include <cmath>
 #include <memory>
 #include <new>
 #include <vector>
+
+using proc_rows::ForEachRow;
+using proc_rows::TRowPercent;
+using proc_rows::TRowProgress;
+using proc_rows::TRowUse;
 
 namespace {
 
@@ -76,12 +82,9 @@ double IEHoughSkewAngle(TIEBitmap* Bitmap, const TProgressRec& Progress, int32_t
     cosM[size_t(i)] = int64_t(cosF[first + i]);
   }
 
-  const double step = 100.0 / H;
-  int32_t last = kProgressNoLast;
   const int32_t bytes = (W + 7) / 8;
-  for (int32_t y = 0; y < H; ++y) {
-    const auto* row = static_cast<const uint8_t*>(Bitmap->GetScanline(y));
-    if (!row) throw EIEException("Cannot read a row of the image");
+  TRowProgress progress = TRowProgress::Changed(Progress, TRowPercent::kBeforeScaled);
+  ForEachRow(Bitmap, 0, H, TRowUse::kRead, progress, [&](uint8_t* row, int32_t y) {
     const int64_t dy = int64_t(y) - H / 2;
     for (int32_t i = 0; i < rows; ++i) rowPart[size_t(i)] = R17(dy * sinM[size_t(i)]) + hh;
     for (int32_t b = 0; b < bytes; ++b) {
@@ -98,9 +101,7 @@ double IEHoughSkewAngle(TIEBitmap* Bitmap, const TProgressRec& Progress, int32_t
         }
       }
     }
-    ProgressReportChanged(Progress, int32_t(std::trunc(step * y)), last);
-  }
-  Bitmap->UnmapAllRows();
+  });
 
   // The first maximum in row order, then column order, wins.
   int32_t best = 0, bestRow = -1;

@@ -8,8 +8,14 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/pixel/progress.h"
 #include "imaging/pixel/value_helpers.h"
+#include "imaging/processing/engine/row_walk.h"
 #include "imaging/processing/resample/resample.h"
 #include "imaging/processing/engine/row_access.h"
+
+using proc_rows::ForEachRow;
+using proc_rows::TRowPercent;
+using proc_rows::TRowProgress;
+using proc_rows::TRowUse;
 
 namespace {
 
@@ -116,8 +122,10 @@ void AutoVazuzAdhance1Bitmap(TIEBitmap* Bitmap, int32_t SubsampledSize, int32_t 
   std::vector<double> T(n);
   std::vector<float> R(n * 3);
   double mx[3] = {-100000, -100000, -100000}, mn[3] = {100000, 100000, 100000};
-  int32_t last = -1;
-  for (int32_t y = 0; y < h; ++y) {
+  TRowProgress progress = TRowProgress::Changed(OnProgress, Sender, [&](int32_t Index, int32_t Count) {
+    return int32_t(std::trunc(double(Index) / Count * 50));
+  });
+  ForEachRow(0, h, progress, [&](int32_t y) {
     for (int32_t x = 0; x < w; ++x) {
       for (int32_t i = 0; i < h; ++i)
         for (int32_t j = 0; j < w; ++j)
@@ -144,8 +152,7 @@ void AutoVazuzAdhance1Bitmap(TIEBitmap* Bitmap, int32_t SubsampledSize, int32_t 
         if (double(r) < mn[k]) mn[k] = r;
       }
     }
-    ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(double(y) / h * 50)), last);
-  }
+  });
 
   double scale[3];
   for (int k = 0; k < 3; ++k) scale[k] = mx[k] != mn[k] ? 255 / (mx[k] - mn[k]) : 255;

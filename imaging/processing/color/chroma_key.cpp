@@ -9,8 +9,14 @@
 #include "imaging/pixel/color_conversion.h"
 #include "imaging/pixel/geometry.h"
 #include "imaging/processing/analysis/channel_statistics.h"
+#include "imaging/processing/engine/row_walk.h"
 #include "imaging/processing/morphology/kfill_noise_removal.h"
 #include "platform/graphics/font.h"
+
+using proc_rows::ForEachRow;
+using proc_rows::TRowPercent;
+using proc_rows::TRowProgress;
+using proc_rows::TRowUse;
 
 namespace {
 
@@ -130,9 +136,8 @@ void RemoveChromaKeyBitmap(TIEBitmap* Bitmap, TIEMask* Mask, const TRGB& Key, do
   }
   TIEBitmap* alpha = Bitmap->AlphaChannel();
   const int32_t w = Bitmap->Width(), h = Bitmap->Height();
-  for (int32_t y = 0; y < h; ++y) {
-    auto* row = static_cast<TRGB*>(Bitmap->GetScanline(y));
-    if (!row) throw EIEException("Cannot read a row of the image");
+  ForEachRow(Bitmap, 0, h, TRowUse::kRead, [&](uint8_t* bytes, int32_t y) {
+    auto* row = reinterpret_cast<TRGB*>(bytes);
     // Pixel and alpha rows are changed one after the other: a file-backed
     // bitmap maps one row of each at a time.
     std::vector<int8_t> newAlpha(size_t(w), -1);  // -1 keep, 0 clear, 1 opaque
@@ -162,8 +167,7 @@ void RemoveChromaKeyBitmap(TIEBitmap* Bitmap, TIEMask* Mask, const TRGB& Key, do
     for (int32_t x = 0; x < w; ++x)
       if (newAlpha[size_t(x)] >= 0) arow[x] = newAlpha[size_t(x)] ? 255 : 0;
     if (OnProgress) OnProgress(Sender, int32_t(std::trunc(double(y) / h * 100)));
-  }
-  Bitmap->UnmapAllRows();
+  });
   alpha->UnmapAllRows();
   alpha->SetFull(false);
   if (RemoveNoise) IERemoveNoise(alpha, false, false, 6, 6, false);

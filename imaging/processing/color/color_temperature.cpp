@@ -107,10 +107,7 @@ void AdjustTemperatureBitmap(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t 
   x1 = std::max(x1, 0);
   y1 = std::max(y1, 0);
   const int32_t xEnd = std::min(x2, Bitmap->Width()), yEnd = std::min(y2, Bitmap->Height());
-  // One row has no span to divide by: it is all of the work.
-  TRowProgress progress = TRowProgress::Changed(OnProgress, Sender, [&](int32_t Index, int32_t Count) {
-    return Count > 1 ? int32_t(std::trunc(double(Index) / (Count - 1) * 100)) : 100;
-  });
+  TRowProgress progress = TRowProgress::Changed(OnProgress, Sender, TRowPercent::kBeforeOfLast);
   ForEachRow(Bitmap, y1, yEnd, TRowUse::kWrite, progress, [&](uint8_t* bytes, int32_t) {
     auto* row = reinterpret_cast<TRGB*>(bytes);
     for (int32_t x = x1; x < xEnd; ++x) {

@@ -1,11 +1,17 @@
 // Grey-to-colour map and random fill workers.
 #include "imaging/processing/color/gray_map_random.h"
 
+#include "imaging/processing/engine/row_walk.h"
 #include "imaging/settings/ie_global_settings.h"
 
 #include <algorithm>
 #include <cmath>
 #include <random>
+
+using proc_rows::ForEachRow;
+using proc_rows::TRowPercent;
+using proc_rows::TRowProgress;
+using proc_rows::TRowUse;
 
 // Seeded once per thread, so that workers on separate images never share
 // its state.
@@ -35,17 +41,15 @@ void MapGrayToColorBitmap(TIEBitmap* Bitmap, const std::vector<TRGB>& Map, int32
   x1 = std::max(x1, 0);
   y1 = std::max(y1, 0);
   const int32_t xEnd = std::min(x2, Bitmap->Width()), yEnd = std::min(y2, Bitmap->Height());
-  for (int32_t y = y1; y < yEnd; ++y) {
-    auto* row = static_cast<TRGB*>(Bitmap->GetScanline(y));
-    if (!row) throw EIEException("Cannot write a row of the image");
+  ForEachRow(Bitmap, y1, yEnd, TRowUse::kWrite, [&](uint8_t* bytes, int32_t) {
+    auto* row = reinterpret_cast<TRGB*>(bytes);
     for (int32_t x = x1; x < xEnd; ++x) {
       const int64_t grey = (row[x].r * cR + row[x].g * cG + row[x].b * cB) / 100;
       // Coefficients above 100 in sum could point past the map; negative
       // ones below it.
       row[x] = Map[size_t(std::clamp<int64_t>(grey * n / 256, 0, n - 1))];
     }
-  }
-  Bitmap->UnmapAllRows();
+  });
 }
 
 double IEGaussianRandom(double Mean, double StdDev) {
@@ -65,9 +69,7 @@ void RandomBitmap(TIEBitmap* Bitmap, double Mean, double StdDev, int32_t x1, int
   x1 = std::max(x1, 0);
   y1 = std::max(y1, 0);
   const int32_t xEnd = std::min(x2, Bitmap->Width()), yEnd = std::min(y2, Bitmap->Height());
-  for (int32_t y = y1; y < yEnd; ++y) {
-    auto* row = static_cast<uint8_t*>(Bitmap->GetScanline(y));
-    if (!row) throw EIEException("Cannot write a row of the image");
+  ForEachRow(Bitmap, y1, yEnd, TRowUse::kWrite, [&](uint8_t* row, int32_t) {
     for (int32_t x = x1; x < xEnd; ++x) {
       if (f == ie1g) {
         const uint8_t bit = uint8_t(0x80u >> (x & 7));
@@ -84,6 +86,5 @@ void RandomBitmap(TIEBitmap* Bitmap, double Mean, double StdDev, int32_t x1, int
         p[0] = ToByte(IEGaussianRandom(Mean, StdDev));
       }
     }
-  }
-  Bitmap->UnmapAllRows();
+  });
 }

@@ -4,6 +4,7 @@
 #include "imaging/container/read_access.h"
 #include "imaging/pixel/progress.h"
 #include "imaging/processing/analysis/channel_statistics.h"
+#include "imaging/processing/engine/row_walk.h"
 #include "imaging/settings/ie_global_settings.h"
 
 #include <algorithm>
@@ -11,6 +12,11 @@
 #include <cstring>
 #include <limits>
 #include <vector>
+
+using proc_rows::ForEachRow;
+using proc_rows::TRowPercent;
+using proc_rows::TRowProgress;
+using proc_rows::TRowUse;
 
 namespace {
 
@@ -139,15 +145,12 @@ void IECalcGrayHistogram(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, 
   TIEReadAccess access(Bitmap);
   if (Bitmap->PixelFormat() == ie1g) {
     int64_t white = 0;
-    for (int32_t y = y1; y < y2; ++y) {
-      const auto* s = static_cast<const uint8_t*>(Bitmap->GetScanline(y));
-      if (!s) throw EIEException("Cannot read a row of the image");
+    ForEachRow(Bitmap, y1, y2, TRowUse::kRead, [&](uint8_t* s, int32_t) {
       int32_t x = x1;
       for (; x < x2 && (x & 7); ++x) white += (s[x >> 3] >> (7 - (x & 7))) & 1;
       for (; x + 8 <= x2; x += 8) white += SetBits(s[x >> 3]);
       for (; x < x2; ++x) white += (s[x >> 3] >> (7 - (x & 7))) & 1;
-    }
-    Bitmap->UnmapAllRows();
+    });
     const int64_t all = int64_t(x2 - x1) * (y2 - y1);
     // The counters are 32 bits wide; a larger count stops at their top.
     const auto held = [](int64_t v) { return int32_t(std::min<int64_t>(v, std::numeric_limits<int32_t>::max())); };
@@ -228,17 +231,15 @@ int32_t IEThresholdTo1Bit(TIEBitmap* Source, TIEBitmap* Dest, int32_t Threshold,
     // stays black.
     Threshold = std::max<int32_t>(weights.Gray(r, g, b), 1);
   }
-  const double step = 100.0 / (height + 0.5);
   std::vector<uint8_t> gray(static_cast<size_t>(width));
-  for (int32_t y = 0; y < height; ++y) {
+  TRowProgress progress = TRowProgress::EveryRow(Progress, TRowPercent::kDonePadded);
+  ForEachRow(0, height, progress, [&](int32_t y) {
     if (!rows.Row(y, 0, width, gray.data())) throw EIEException("Cannot read a row of the image");
-    auto* d = static_cast<uint8_t*>(Dest->GetScanline(y));
-    if (!d) throw EIEException("Cannot write a row of the image");
+    uint8_t* d = proc_rows::RowOf(Dest, y, TRowUse::kWrite);
     std::memset(d, 0, size_t((width + 7) / 8));
     for (int32_t x = 0; x < width; ++x)
       if (gray[size_t(x)] >= Threshold) d[x >> 3] |= uint8_t(0x80u >> (x & 7));
-    ProgressReport(Progress, int32_t(std::trunc(step * (y + 1))));
-  }
+  });
   Dest->UnmapAllRows();
   Source->UnmapAllRows();
   return Threshold;

@@ -1,9 +1,15 @@
 #include "imaging/processing/color/histogram_match.h"
 
 #include "imaging/container/processing_services.h"
+#include "imaging/processing/engine/row_walk.h"
 
 #include <cmath>
 #include <cstdlib>
+
+using proc_rows::ForEachRow;
+using proc_rows::TRowPercent;
+using proc_rows::TRowProgress;
+using proc_rows::TRowUse;
 
 namespace {
 
@@ -75,13 +81,10 @@ void MatchHistogramsTo(TIEBitmap* Reference, TIEBitmap* Target) {
   if (l == r || t == b) return;
   Reference->Crop(l, t, r, b, TColor(0xFFFFFF));
   int32_t hist[3][256] = {};
-  for (int32_t y = 0; y < Reference->Height(); ++y) {
-    const auto* row = static_cast<const uint8_t*>(Reference->GetScanline(y));
-    if (!row) throw EIEException("Cannot read a row of the image");
+  ForEachRow(Reference, 0, Reference->Height(), TRowUse::kRead, [&](uint8_t* row, int32_t) {
     for (int32_t x = 0; x < Reference->Width(); ++x)
       for (int32_t c = 0; c < 3; ++c) ++hist[c][row[size_t(x) * 3 + size_t(c)]];
-  }
-  Reference->UnmapAllRows();
+  });
   const int64_t n = int64_t(Reference->Width()) * Reference->Height();
   for (int32_t c = 0; c < 3; ++c) MatchChannelHistogram(Target, c, hist[c], n);
 }

@@ -4,6 +4,12 @@
 #include <cmath>
 
 #include "imaging/pixel/color_conversion.h"
+#include "imaging/processing/engine/row_walk.h"
+
+using proc_rows::ForEachRow;
+using proc_rows::TRowPercent;
+using proc_rows::TRowProgress;
+using proc_rows::TRowUse;
 
 namespace {
 
@@ -24,15 +30,10 @@ float Weight(int64_t Count, float x) {
 // Pass over the rows: Fn(row) with progress after each.
 template <class Fn>
 void ForRows(TIEBitmap* Bitmap, const TIEProgressEvent* OnProgress, TObject* Sender, Fn Row) {
-  const int32_t h = Bitmap->Height();
-  int32_t last = -1;
-  for (int32_t y = 0; y < h; ++y) {
-    auto* r = static_cast<TRGB*>(Bitmap->GetScanline(y));
-    if (!r) throw EIEException("Cannot read a row of the image");
-    Row(r);
-    if (OnProgress) ProgressFireChanged(*OnProgress, Sender, int32_t(std::trunc(double(y) / h * 100)), last);
-  }
-  Bitmap->UnmapAllRows();
+  TRowProgress progress =
+      OnProgress ? TRowProgress::Changed(*OnProgress, Sender, TRowPercent::kBefore) : TRowProgress();
+  ForEachRow(Bitmap, 0, Bitmap->Height(), TRowUse::kRead, progress,
+             [&](uint8_t* r, int32_t) { Row(reinterpret_cast<TRGB*>(r)); });
 }
 
 }  // namespace

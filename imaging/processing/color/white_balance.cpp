@@ -5,21 +5,22 @@
 
 #include "imaging/pixel/color_conversion.h"
 #include "imaging/pixel/progress.h"
+#include "imaging/processing/engine/row_walk.h"
 #include "imaging/processing/engine/vazuzad_proc.h"
+
+using proc_rows::ForEachRow;
+using proc_rows::TRowPercent;
+using proc_rows::TRowProgress;
+using proc_rows::TRowUse;
 
 namespace {
 
 template <class T, class Fn>
 void ForRowsOf(TIEBitmap* Bitmap, const TIEProgressEvent* OnProgress, TObject* Sender, Fn Row) {
-  const int32_t h = Bitmap->Height();
-  int32_t last = -1;
-  for (int32_t y = 0; y < h; ++y) {
-    auto* r = static_cast<T*>(Bitmap->GetScanline(y));
-    if (!r) throw EIEException("Cannot write a row of the image");
-    Row(r);
-    if (OnProgress) ProgressFireChanged(*OnProgress, Sender, int32_t(std::trunc(100.0 / h * y)), last);
-  }
-  Bitmap->UnmapAllRows();
+  TRowProgress progress =
+      OnProgress ? TRowProgress::Changed(*OnProgress, Sender, TRowPercent::kBeforeScaled) : TRowProgress();
+  ForEachRow(Bitmap, 0, Bitmap->Height(), TRowUse::kWrite, progress,
+             [&](uint8_t* r, int32_t) { Row(reinterpret_cast<T*>(r)); });
 }
 
 bool Usable24(TIEBitmap* Bitmap) {

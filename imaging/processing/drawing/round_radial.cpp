@@ -9,6 +9,12 @@
 #include "imaging/pixel/progress.h"
 #include "imaging/pixel/value_helpers.h"
 #include "imaging/processing/engine/row_access.h"
+#include "imaging/processing/engine/row_walk.h"
+
+using proc_rows::ForEachRow;
+using proc_rows::TRowPercent;
+using proc_rows::TRowProgress;
+using proc_rows::TRowUse;
 
 namespace {
 
@@ -99,10 +105,14 @@ void RadialStretchBitmap(TIEBitmap* Bitmap, double ARed, double BRed, double CRe
   // Blue, green, red: the byte order of the pixel.
   const double coef[3][4] = {
       {ABlue, BBlue, CBlue, DBlue}, {AGreen, BGreen, CGreen, DGreen}, {ARed, BRed, CRed, DRed}};
-  int32_t last = -1;
-  for (int pass = 0; pass < 3; ++pass) {
+  // The three passes share one line of percentages, a third each.
+  int pass = 0;
+  TRowProgress progress = TRowProgress::Changed(OnProgress, Sender, [&](int32_t Index, int32_t) {
+    return int32_t(std::trunc((pass / 3.0 + double(Index) / H / 3) * 100));
+  });
+  for (pass = 0; pass < 3; ++pass) {
     const double A = coef[pass][0], B = coef[pass][1], C = coef[pass][2], D = coef[pass][3];
-    for (int32_t y = 0; y < H; ++y) {
+    ForEachRow(0, H, progress, [&](int32_t y) {
       const int32_t dy = y - cy;
       for (int32_t x = 0; x < W; ++x) {
         const int32_t dx = x - cx;
@@ -119,8 +129,7 @@ void RadialStretchBitmap(TIEBitmap* Bitmap, double ARed, double BRed, double CRe
           if (pass == 0 && srcAlpha) alphaDst[at] = 0;
         }
       }
-      ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc((pass / 3.0 + double(y) / H / 3) * 100)), last);
-    }
+    });
   }
   proc_rows::WritePlane(Bitmap, dst, rowBytes);
   if (srcAlpha) {

@@ -16,6 +16,8 @@ int32_t RowPercent(TRowPercent Form, int32_t Index, int32_t Count) {
       return int32_t(std::trunc(double(Index) / Count * 100));
     case TRowPercent::kBeforeScaled:
       return int32_t(std::trunc(100.0 / Count * Index));
+    case TRowPercent::kBeforeOfLast:
+      return Count > 1 ? int32_t(std::trunc(double(Index) / (Count - 1) * 100)) : 100;
   }
   return 0;
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 namespace proc_rows {
 
@@ -23,6 +24,7 @@ enum class TRowPercent {
   kDonePadded,    // Trunc(100 / (Count + 0.5) x (Index + 1)): just under 100 after the last row
   kBefore,        // Trunc(Index / Count x 100): the rows done before this one
   kBeforeScaled,  // Trunc(100 / Count x Index): the same, multiplied the other way round
+  kBeforeOfLast,  // Trunc(Index / (Count - 1) x 100): 100 after the last row; 100 for a band of one row
 };
 
 int32_t RowPercent(TRowPercent Form, int32_t Index, int32_t Count);
@@ -74,9 +76,11 @@ enum class TRowStop { kNever, kAtAbort };
 // Runs Row(y) for y = First .. Last - 1, each followed by its report.
 // Returns false when the stop flag was seen set (with kAtAbort the walk
 // ended there), true otherwise; an empty band runs nothing and reports
-// nothing.
+// nothing. A progress handed in by name keeps its last percentage from
+// one walk to the next, so that passes on one percentage line report no
+// value twice where they meet.
 template <class Fn>
-bool ForEachRow(int32_t First, int32_t Last, TRowProgress Progress, Fn Row, TRowStop Stop = TRowStop::kNever) {
+bool ForEachRow(int32_t First, int32_t Last, TRowProgress& Progress, Fn Row, TRowStop Stop = TRowStop::kNever) {
   const int32_t count = Last - First;
   bool goOn = true;
   for (int32_t y = First; y < Last; ++y) {
@@ -87,6 +91,11 @@ bool ForEachRow(int32_t First, int32_t Last, TRowProgress Progress, Fn Row, TRow
     }
   }
   return goOn;
+}
+
+template <class Fn>
+bool ForEachRow(int32_t First, int32_t Last, TRowProgress&& Progress, Fn Row, TRowStop Stop = TRowStop::kNever) {
+  return ForEachRow(First, Last, Progress, std::move(Row), Stop);
 }
 
 // What the walk does with a row, for the message when a row cannot be had.
@@ -103,9 +112,16 @@ template <class Fn>
 bool ForEachRow(TIEBitmap* Bitmap, int32_t First, int32_t Last, TRowUse Use, TRowProgress Progress, Fn Row,
                 TRowStop Stop = TRowStop::kNever) {
   const bool result = ForEachRow(
-      First, Last, std::move(Progress), [&](int32_t y) { Row(RowOf(Bitmap, y, Use), y); }, Stop);
+      First, Last, Progress, [&](int32_t y) { Row(RowOf(Bitmap, y, Use), y); }, Stop);
   Bitmap->UnmapAllRows();
   return result;
+}
+
+// The same without progress reports, for the passes of an operation that
+// reports elsewhere.
+template <class Fn>
+void ForEachRow(TIEBitmap* Bitmap, int32_t First, int32_t Last, TRowUse Use, Fn Row) {
+  ForEachRow(Bitmap, First, Last, Use, TRowProgress(), std::move(Row));
 }
 
 }  // namespace proc_rows

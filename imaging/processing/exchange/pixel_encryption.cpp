@@ -4,6 +4,12 @@
 #include <cstring>
 
 #include "imaging/processing/engine/row_access.h"
+#include "imaging/processing/engine/row_walk.h"
+
+using proc_rows::ForEachRow;
+using proc_rows::TRowPercent;
+using proc_rows::TRowProgress;
+using proc_rows::TRowUse;
 
 namespace {
 
@@ -32,10 +38,8 @@ void Run(TIEBitmap* Bitmap, const TIEPasskey& Key, bool Encipher, bool PerBlock,
   uint32_t blockKey[4];
   const size_t n = proc_rows::PixelBytes(Bitmap);
   const int32_t h = Bitmap->Height();
-  int32_t last = -1;
-  for (int32_t y = 0; y < h; ++y) {
-    auto* row = static_cast<uint8_t*>(Bitmap->GetScanline(y));
-    if (!row) throw EIEException("Cannot write a row of the image");
+  TRowProgress progress = TRowProgress::Changed(OnProgress, Sender, TRowPercent::kBefore);
+  ForEachRow(Bitmap, 0, h, TRowUse::kWrite, progress, [&](uint8_t* row, int32_t) {
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
       uint32_t L = LoadLE(row + i), R = LoadLE(row + i + 4);
@@ -50,9 +54,7 @@ void Run(TIEBitmap* Bitmap, const TIEPasskey& Key, bool Encipher, bool PerBlock,
       StoreLE(row + i + 4, R);
     }
     for (size_t j = 0; i + j < n; ++j) row[i + j] ^= Key[j];
-    ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(double(y) / h * 100)), last);
-  }
-  Bitmap->UnmapAllRows();
+  });
   IEWipeBytes(k, sizeof k);
   IEWipeBytes(blockKey, sizeof blockKey);
 }

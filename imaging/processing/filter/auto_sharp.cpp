@@ -10,6 +10,12 @@
 #include "imaging/processing/filter/gaussian_blur.h"
 #include "imaging/processing/engine/row_access.h"
 #include "imaging/processing/filter/shen_castan.h"
+#include "imaging/processing/engine/row_walk.h"
+
+using proc_rows::ForEachRow;
+using proc_rows::TRowPercent;
+using proc_rows::TRowProgress;
+using proc_rows::TRowUse;
 
 namespace {
 
@@ -54,15 +60,14 @@ void AutoSharpByMap(TIEBitmap* Bitmap, TIEBitmap* Map, int32_t Intensity, const 
   // Every neighbourhood is read from the unchanged image.
   const std::vector<uint8_t> src = proc_rows::ReadPlane(Bitmap, rowBytes);
   std::vector<uint8_t> dst(src.size());
-  int32_t last = -1;
-  for (int32_t y = 0; y < H; ++y) {
+  TRowProgress progress = TRowProgress::Changed(OnProgress, Sender, TRowPercent::kBefore);
+  ForEachRow(0, H, progress, [&](int32_t y) {
     const auto* m = static_cast<const uint8_t*>(Map->GetScanline(y));
     for (int32_t x = 0; x < W; ++x) {
       const int32_t amount = int32_t(std::nearbyint((255 - m[x]) / 255.0 * Intensity));
       SharpenPixelFromMean(src.data(), dst.data(), W, H, x, y, amount, 4);
     }
-    ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(double(y) / H * 100)), last);
-  }
+  });
   proc_rows::WritePlane(Bitmap, dst, rowBytes);
 }
 

@@ -45,12 +45,9 @@ TArea Clamp(TIEBitmap* B, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 // The rows of the area from Result back into Bitmap (pixels x1 .. x2-1).
 void WriteBack(TIEBitmap* Bitmap, const std::vector<uint8_t>& Result, const TArea& a) {
   const size_t w = size_t(a.x2 - a.x1) * 3;
-  for (int32_t y = a.y1; y < a.y2; ++y) {
-    auto* row = static_cast<uint8_t*>(Bitmap->GetScanline(y));
-    if (!row) throw EIEException("Cannot write a row of the image");
+  ForEachRow(Bitmap, a.y1, a.y2, TRowUse::kWrite, [&](uint8_t* row, int32_t y) {
     std::memcpy(row + size_t(a.x1) * 3, Result.data() + size_t(y - a.y1) * w, w);
-  }
-  Bitmap->UnmapAllRows();
+  });
 }
 
 template <class Pixel>

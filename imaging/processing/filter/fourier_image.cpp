@@ -5,6 +5,7 @@
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/ie_mask.h"
+#include "imaging/processing/engine/row_walk.h"
 #include "imaging/processing/resample/resample.h"
 #include "imaging/processing/engine/row_access.h"
 #include "imaging/settings/ie_global_settings.h"
@@ -12,6 +13,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+using proc_rows::ForEachRow;
+using proc_rows::TRowPercent;
+using proc_rows::TRowProgress;
+using proc_rows::TRowUse;
 
 // ---- Sizes ----------------------------------------------------------------
 
@@ -196,12 +202,9 @@ void TIEFtImage::BuildFT(TIEBitmap* fOrigBitmap, TIEFtImageType ImageType) {
   fOX = (N - w) / 2;
   fOY = (N - h) / 2;
   std::vector<uint8_t> square(proc_rows::PlaneSize(N, N, 3), 0);
-  for (int32_t y = 0; y < h; ++y) {
-    const auto* s = static_cast<const uint8_t*>(source->GetScanline(y));
-    if (!s) throw EIEException("Cannot read a row of the image");
+  ForEachRow(source, 0, h, TRowUse::kRead, [&](uint8_t* s, int32_t y) {
     std::memcpy(square.data() + (size_t(y + fOY) * size_t(N) + size_t(fOX)) * 3, s, size_t(w) * 3);
-  }
-  source->UnmapAllRows();
+  });
   FFTN = N;
   if (N != numpts) BuildTables(N);
   NORMALIZE = true;

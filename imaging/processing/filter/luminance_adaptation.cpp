@@ -11,6 +11,12 @@
 #include "imaging/pixel/color_conversion.h"
 #include "imaging/pixel/progress.h"
 #include "imaging/processing/color/color_adjust.h"
+#include "imaging/processing/engine/row_walk.h"
+
+using proc_rows::ForEachRow;
+using proc_rows::TRowPercent;
+using proc_rows::TRowProgress;
+using proc_rows::TRowUse;
 
 namespace luminance_adaptation {
 
@@ -94,8 +100,11 @@ struct TStages {
   TProgressRec p;
   int32_t H;
   int32_t share;
-  void Row(int32_t r) const {
-    ProgressReport(p, p.tot + int32_t(std::trunc(double(r) / (H - 1) * p.per1 * 100)));
+  int32_t Percent(int32_t r) const { return p.tot + int32_t(std::trunc(double(r) / (H - 1) * p.per1 * 100)); }
+  void Row(int32_t r) const { ProgressReport(p, Percent(r)); }
+  // The same reports for a walk over the rows from the top.
+  TRowProgress Rows() const {
+    return TRowProgress::EveryRow(p, [this](int32_t Index, int32_t) { return Percent(Index); });
   }
   void Done() { p.tot += share; }
 };
@@ -122,14 +131,13 @@ TPlane Blur(TPlane& X, double Sigma, double Offset, TStages& st) {
   TPlane hor(W, H);
   {
     std::vector<double> line(static_cast<size_t>(W));
-    for (int32_t y = 0; y < H; ++y) {
+    ForEachRow(0, H, st.Rows(), [&](int32_t y) {
       const float* s = X.Row(y);
       for (int32_t x = 0; x < W; ++x) line[size_t(x)] = s[x];
       const std::vector<double> z = luminance_adaptation::FilterLine(g, line);
       float* d = hor.Row(y);
       for (int32_t x = 0; x < W; ++x) d[x] = float(z[size_t(x)]);
-      st.Row(y);
-    }
+    });
     st.Done();
   }
   // Forward sweep over all columns, row by row from the top.
@@ -139,7 +147,7 @@ TPlane Blur(TPlane& X, double Sigma, double Offset, TStages& st) {
     std::vector<float> y1(cols), y2(cols), y3(cols);
     const float* first = hor.Row(0);
     for (int32_t x = 0; x < W; ++x) y1[size_t(x)] = y2[size_t(x)] = y3[size_t(x)] = float(first[x] / g.B);
-    for (int32_t y = 0; y < H; ++y) {
+    ForEachRow(0, H, st.Rows(), [&](int32_t y) {
       const float* s = hor.Row(y);
       float* d = fwd.Row(y);
       for (int32_t x = 0; x < W; ++x) {
@@ -149,8 +157,7 @@ TPlane Blur(TPlane& X, double Sigma, double Offset, TStages& st) {
         y2[i] = y1[i];
         y1[i] = d[x];
       }
-      st.Row(y);
-    }
+    });
     st.Done();
   }
   // Backward sweep, row by row from the bottom.
@@ -188,15 +195,14 @@ TPlane Blur(TPlane& X, double Sigma, double Offset, TStages& st) {
 // R = X (S + 1) / (X + S) where X + S > 0, else 0 (a stage).
 TPlane Adapt(TPlane& X, TPlane& S, TStages& st) {
   TPlane R(X.W, X.H);
-  for (int32_t y = 0; y < X.H; ++y) {
+  ForEachRow(0, X.H, st.Rows(), [&](int32_t y) {
     const float *x = X.Row(y), *s = S.Row(y);
     float* r = R.Row(y);
     for (int32_t i = 0; i < X.W; ++i) {
       const double den = double(x[i]) + s[i];
       r[i] = den > 0 ? float(double(x[i]) * (double(s[i]) + 1) / den) : 0.0f;
     }
-    st.Row(y);
-  }
+  });
   st.Done();
   return R;
 }
@@ -222,7 +228,7 @@ void AutoVazuzAdhance3Bitmap(TIEBitmap* Bitmap, double Gamma, int32_t Saturation
   const double cells = double(W - 1) * double(H - 1);
 
   TPlane L(W, H);
-  for (int32_t y = 0; y < H; ++y) {
+  ForEachRow(0, H, st.Rows(), [&](int32_t y) {
     const auto* px = static_cast<const TRGB*>(work.GetScanline(y));
     float* l = L.Row(y);
     for (int32_t x = 0; x < W; ++x) {
@@ -230,8 +236,7 @@ void AutoVazuzAdhance3Bitmap(TIEBitmap* Bitmap, double Gamma, int32_t Saturation
       RGBToYCbCr(px[x], Y, Cb, Cr);
       l[x] = float(Y * (1 / 255.0));
     }
-    st.Row(y);
-  }
+  });
   st.Done();
 
   double m = 0.5 * L.Sum() / cells;
@@ -250,7 +255,7 @@ void AutoVazuzAdhance3Bitmap(TIEBitmap* Bitmap, double Gamma, int32_t Saturation
   std::vector<uint8_t> E = luminance_adaptation::GammaTable(2.2);
   E[0] = 1;
   const std::vector<uint8_t> U = luminance_adaptation::GammaTable(Gamma);
-  for (int32_t y = 0; y < H; ++y) {
+  ForEachRow(0, H, st.Rows(), [&](int32_t y) {
     auto* px = static_cast<uint8_t*>(work.GetScanline(y));
     const float *l = L.Row(y), *r2 = R2.Row(y);
     for (int32_t x = 0; x < W; ++x) {
@@ -261,8 +266,7 @@ void AutoVazuzAdhance3Bitmap(TIEBitmap* Bitmap, double Gamma, int32_t Saturation
         px[x * 3 + c] = U[size_t(std::clamp(v, 0.0, 255.0))];
       }
     }
-    st.Row(y);
-  }
+  });
   st.Done();
 
   AdjustSaturationBitmap(&work, Saturation, st.p);

@@ -8,6 +8,7 @@
 #include "imaging/processing/filter/shen_castan.h"
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/processing/engine/row_walk.h"
 #include "imaging/settings/ie_global_settings.h"
 
 #include <algorithm>
@@ -15,6 +16,11 @@
 #include <limits>
 #include <new>
 #include <vector>
+
+using proc_rows::ForEachRow;
+using proc_rows::TRowPercent;
+using proc_rows::TRowProgress;
+using proc_rows::TRowUse;
 
 namespace {
 
@@ -58,15 +64,12 @@ std::vector<uint8_t> ShenGrayPadded(TIEBitmap* Source, int32_t Rows, int32_t Col
   const TIEGlobalSettings* g = IEGetGlobalSettings();
   const int32_t cr = g->RedToGrayCoef(), cg = g->GreenToGrayCoef(), cb = g->BlueToGrayCoef();
   std::vector<uint8_t> grey = WorkGrid<uint8_t>(h, w, 0);
-  for (int32_t y = 0; y < h; ++y) {
-    const auto* row = static_cast<const uint8_t*>(Source->GetScanline(y));
-    if (!row) throw EIEException("Cannot read a row of the image");
+  ForEachRow(Source, 0, h, TRowUse::kRead, [&](uint8_t* row, int32_t y) {
     for (int32_t x = 0; x < w; ++x) {
       const uint8_t* p = row + size_t(x) * 3;
       grey[size_t(y) * size_t(w) + size_t(x)] = uint8_t((cr * p[2] + cg * p[1] + cb * p[0]) / 100);
     }
-  }
-  Source->UnmapAllRows();
+  });
   std::vector<uint8_t> padded = WorkGrid<uint8_t>(Rows, Columns, 0);
   auto wrap = [](int32_t v, int32_t n) { return ((v % n) + n) % n; };
   for (int32_t r = 0; r < Rows; ++r) {

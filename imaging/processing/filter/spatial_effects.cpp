@@ -3,10 +3,16 @@
 
 #include "imaging/container/ie_mask.h"
 #include "imaging/processing/engine/row_access.h"
+#include "imaging/processing/engine/row_walk.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+
+using proc_rows::ForEachRow;
+using proc_rows::TRowPercent;
+using proc_rows::TRowProgress;
+using proc_rows::TRowUse;
 
 namespace {
 
@@ -53,8 +59,8 @@ void MotionBlurBitmap(TIEBitmap* Bitmap, double Angle, int32_t Radius, int32_t S
   const std::vector<uint8_t> src = proc_rows::ReadPlane(Bitmap, rowBytes);
   Bitmap->UnmapAllRows();
   std::vector<uint8_t> dst(src.size());
-  int32_t last = -1;
-  for (int32_t y = 0; y < h; ++y) {
+  TRowProgress progress = TRowProgress::Changed(OnProgress, Sender, TRowPercent::kBeforeOfLast);
+  ForEachRow(0, h, progress, [&](int32_t y) {
     uint8_t* out = dst.data() + size_t(y) * rowBytes;
     for (int32_t x = 0; x < w; ++x) {
       double acc[3] = {0, 0, 0};
@@ -72,9 +78,7 @@ void MotionBlurBitmap(TIEBitmap* Bitmap, double Angle, int32_t Radius, int32_t S
         out[size_t(x) * size_t(ch) + size_t(c)] = uint8_t(std::clamp(std::trunc(v), 0.0, 255.0));
       }
     }
-    // A single row has no fraction of the height to report: it is done.
-    ProgressFireChanged(OnProgress, Sender, h > 1 ? int32_t(std::trunc(double(y) / (h - 1) * 100)) : 100, last);
-  }
+  });
   proc_rows::WritePlane(Bitmap, dst, rowBytes);
   if (TIEBitmap* alpha = Bitmap->AlphaChannelOpt())
     if (!alpha->Full()) MotionBlurBitmap(alpha, Angle, Radius, Sigma, nullptr, Sender);
@@ -98,9 +102,8 @@ void PixelizeBitmap(TIEBitmap* Bitmap, TIEMask* Mask, int32_t BlockSize, int32_t
   // rectangle, up to its full size or the image's edge.
   const int32_t sumX2 = int32_t(std::min<int64_t>(x1 + nx * b - 1, w - 1));
   const int32_t sumY2 = int32_t(std::min<int64_t>(y1 + ny * b - 1, h - 1));
-  for (int32_t y = y1; y <= sumY2; ++y) {
-    const auto* row = static_cast<const TRGB*>(Bitmap->GetScanline(y));
-    if (!row) throw EIEException("Cannot read a row of the image");
+  ForEachRow(Bitmap, y1, sumY2 + 1, TRowUse::kRead, [&](uint8_t* bytes, int32_t y) {
+    auto* row = reinterpret_cast<const TRGB*>(bytes);
     TSum* line = sums.data() + size_t((y - y1) / b) * size_t(nx);
     for (int32_t x = x1; x <= sumX2; ++x) {
       TSum& s = line[size_t((x - x1) / b)];
@@ -109,22 +112,20 @@ void PixelizeBitmap(TIEBitmap* Bitmap, TIEMask* Mask, int32_t BlockSize, int32_t
       s.bl += row[x].b;
       ++s.n;
     }
-  }
-  Bitmap->UnmapAllRows();
+  });
   const bool all = !Mask || Mask->IsEmpty();
-  int32_t last = -1;
-  for (int32_t y = y1; y <= lastY; ++y) {
-    auto* row = static_cast<TRGB*>(Bitmap->GetScanline(y));
-    if (!row) throw EIEException("Cannot write a row of the image");
+  TRowProgress progress = TRowProgress::Changed(OnProgress, Sender, [&](int32_t Index, int32_t Count) {
+    return int32_t(std::trunc(Index / (Count - 0.5) * 100));
+  });
+  ForEachRow(Bitmap, y1, lastY + 1, TRowUse::kWrite, progress, [&](uint8_t* bytes, int32_t y) {
+    auto* row = reinterpret_cast<TRGB*>(bytes);
     const TSum* line = sums.data() + size_t((y - y1) / b) * size_t(nx);
     for (int32_t x = x1; x <= lastX; ++x) {
       if (!all && !Mask->IsPointInside(x, y)) continue;
       const TSum& s = line[size_t((x - x1) / b)];
       row[x] = TRGB{uint8_t(s.bl / s.n), uint8_t(s.g / s.n), uint8_t(s.r / s.n)};
     }
-    ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc((y - y1) / (lastY - y1 + 0.5) * 100)), last);
-  }
-  Bitmap->UnmapAllRows();
+  });
 }
 
 void SwirlBitmap(TIEBitmap* Bitmap, float CenterX, float CenterY, float Radius, float Twists,
@@ -152,10 +153,8 @@ void SwirlBitmap(TIEBitmap* Bitmap, float CenterX, float CenterY, float Radius, 
   const int32_t bx1 = std::max(0, int32_t(cx - r - 1)), bx2 = std::min(w, int32_t(cx + r + 1));
   const int32_t by1 = std::max(0, int32_t(cy - r - 1)), by2 = std::min(h, int32_t(cy + r + 1));
   const double turn = double(Twists) * 2 * std::numbers::pi;
-  int32_t last = -1;
-  for (int32_t y = by1; y < by2; ++y) {
-    auto* row = static_cast<uint8_t*>(Bitmap->GetScanline(y));
-    if (!row) throw EIEException("Cannot write a row of the image");
+  TRowProgress progress = TRowProgress::Changed(OnProgress, Sender, TRowPercent::kBefore);
+  ForEachRow(Bitmap, by1, by2, TRowUse::kWrite, progress, [&](uint8_t* row, int32_t y) {
     for (int32_t x = bx1; x < bx2; ++x) {
       float dx = float(x - double(cx)), dy = float(y - double(cy));
       const float d = float(std::sqrt(double(dx) * dx + double(dy) * dy));
@@ -172,7 +171,5 @@ void SwirlBitmap(TIEBitmap* Bitmap, float CenterX, float CenterY, float Radius, 
       const uint8_t* s = copy.data() + size_t(sy) * rowBytes + size_t(sx) * 3;
       std::copy(s, s + 3, row + size_t(x) * 3);
     }
-    ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(double(y - by1) / (by2 - by1) * 100)), last);
-  }
-  Bitmap->UnmapAllRows();
+  });
 }

@@ -3,11 +3,17 @@
 #include "imaging/processing/geometry/lens_wave.h"
 
 #include "imaging/processing/engine/row_access.h"
+#include "imaging/processing/engine/row_walk.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
+
+using proc_rows::ForEachRow;
+using proc_rows::TRowPercent;
+using proc_rows::TRowProgress;
+using proc_rows::TRowUse;
 
 namespace {
 
@@ -126,7 +132,8 @@ void IEWaveBitmap(TIEBitmap* Bitmap, int32_t Amplitude, int32_t WaveLength, int3
   const double L = 2.0 * WaveLength;
   const double cx = (w - 1) / 2.0, cy = (h - 1) / 2.0;
   std::vector<uint8_t> line(rowBytes);
-  for (int32_t y = 0; y < h; ++y) {
+  TRowProgress progress = TRowProgress::EveryRow(Progress, TRowPercent::kBeforeScaled);
+  ForEachRow(0, h, progress, [&](int32_t y) {
     for (int32_t x = 0; x < w; ++x) {
       const double m = (x - cx) * kx, r = (y - cy) * ky;
       const double angle = std::sqrt(m * m + r * r) / L * 2 * std::numbers::pi + ph;
@@ -157,10 +164,7 @@ void IEWaveBitmap(TIEBitmap* Bitmap, int32_t Amplitude, int32_t WaveLength, int3
         line[size_t(x) * p + c] = uint8_t(std::clamp(std::trunc(v), 0.0, 255.0));
       }
     }
-    auto* row = static_cast<uint8_t*>(Bitmap->GetScanline(y));
-    if (!row) throw EIEException("Cannot write a row of the image");
-    std::copy(line.begin(), line.end(), row);
-    ProgressReport(Progress, int32_t(100.0 / h * y));
-  }
+    std::copy(line.begin(), line.end(), proc_rows::RowOf(Bitmap, y, TRowUse::kWrite));
+  });
   Bitmap->UnmapAllRows();
 }

@@ -5,6 +5,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/processing_services.h"
 #include "imaging/pixel/progress.h"
+#include "imaging/processing/engine/row_walk.h"
 #include "imaging/processing/geometry/quarter_turn.h"
 #include "imaging/processing/geometry/rotate.h"
 #include "imaging/processing/engine/row_access.h"
@@ -17,6 +18,11 @@
 #include <functional>
 #include <numbers>
 #include <vector>
+
+using proc_rows::ForEachRow;
+using proc_rows::TRowPercent;
+using proc_rows::TRowProgress;
+using proc_rows::TRowUse;
 
 namespace {
 
@@ -249,8 +255,8 @@ void GenericRotate(TIEBitmap* Bitmap, double Angle, bool OneBit, uint8_t Backgro
       dx[size_t(k)] = int32_t(std::trunc((k - NW / 2.0 + 0.5) * c));
       dy[size_t(k)] = int32_t(std::trunc(-(k - NW / 2.0 + 0.5) * s));
     }
-    int32_t last = -1;
-    for (int32_t l = 0; l < NH; ++l) {
+    TRowProgress progress = Progress ? TRowProgress::Changed(*Progress, TRowPercent::kBeforeScaled) : TRowProgress();
+    ForEachRow(0, NH, progress, [&](int32_t l) {
       const int32_t bx = int32_t(std::trunc((l - NH / 2.0 + 0.5) * s + W / 2.0 - 0.5));
       const int32_t by = int32_t(std::trunc((l - NH / 2.0 + 0.5) * c + H / 2.0 - 0.5));
       for (int32_t k = 0; k < NW; ++k) {
@@ -260,8 +266,7 @@ void GenericRotate(TIEBitmap* Bitmap, double Angle, bool OneBit, uint8_t Backgro
         else
           put(k, l, Background);
       }
-      if (Progress) ProgressReportChanged(*Progress, int32_t(std::trunc(100.0 / NH * l)), last);
-    }
+    });
   }
   TIEBitmap out;
   if (!out.Allocate(NW, NH, Bitmap->PixelFormat(), -1, 255)) throw EIEException("Not enough memory to rotate the image");

@@ -5,6 +5,7 @@
 #include "imaging/container/processing_services.h"
 #include "imaging/pixel/color_packing.h"
 #include "imaging/pixel/progress.h"
+#include "imaging/processing/engine/row_walk.h"
 #include "imaging/processing/geometry/quarter_turn.h"
 #include "imaging/processing/geometry/rotate.h"
 #include "imaging/processing/engine/row_access.h"
@@ -16,6 +17,11 @@
 #include <cstring>
 #include <numbers>
 #include <vector>
+
+using proc_rows::ForEachRow;
+using proc_rows::TRowPercent;
+using proc_rows::TRowProgress;
+using proc_rows::TRowUse;
 
 namespace {
 
@@ -363,10 +369,8 @@ void IERotateNearestTo(TIEBitmap* Source, TIEBitmap* Dest, double Angle, TColor 
     XS[size_t(x)] = cx + (x - dcx) * ca;
     YS[size_t(x)] = cy + (x - dcx) * sa;
   }
-  int32_t last = -1;
-  for (int32_t y = 0; y < NH; ++y) {
-    auto* out = static_cast<uint8_t*>(Dest->GetScanline(y));
-    if (!out) throw EIEException("Cannot write a row of the image");
+  TRowProgress progress = TRowProgress::Changed(OnProgress, Sender, TRowPercent::kBeforeScaled);
+  ForEachRow(Dest, 0, NH, TRowUse::kWrite, progress, [&](uint8_t* out, int32_t y) {
     const double dy = y - dcy;
     for (int32_t x = 0; x < NW; ++x) {
       const double fx = std::nearbyint(XS[size_t(x)] - dy * sa), fy = std::nearbyint(YS[size_t(x)] + dy * ca);
@@ -378,9 +382,7 @@ void IERotateNearestTo(TIEBitmap* Source, TIEBitmap* Dest, double Angle, TColor 
         std::memcpy(out + size_t(x) * px, src.data() + size_t(sy) * srcRow + size_t(sx) * px, px);
       }
     }
-    ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(100.0 / NH * y)), last);
-  }
-  Dest->UnmapAllRows();
+  });
 }
 
 void IERotateBitmapFill(TIEBitmap* Bitmap, double Angle, TColor Background, TIEProgressEvent& OnProgress,

@@ -2,12 +2,18 @@
 
 #include "imaging/pixel/progress.h"
 #include "imaging/processing/engine/row_access.h"
+#include "imaging/processing/engine/row_walk.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
 #include <vector>
+
+using proc_rows::ForEachRow;
+using proc_rows::TRowPercent;
+using proc_rows::TRowProgress;
+using proc_rows::TRowUse;
 
 namespace {
 
@@ -98,10 +104,9 @@ void IERemoveIsolatedPixels(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x
   const int32_t noise = NoiseValue ? 1 : 0;
   std::vector<uint8_t> marks(size_t(W) * size_t(H), 0);
   std::vector<std::pair<int32_t, int32_t>> group, stack;
-  const double step = 100.0 / (a.ye - a.y1 + 0.5);
-  int32_t last = -1;
   bool changed = false;
-  for (int32_t y = a.y1; y <= a.ye; ++y) {
+  TRowProgress progress = TRowProgress::Changed(OnProgress, Sender, TRowPercent::kDone);
+  ForEachRow(a.y1, a.ye + 1, progress, [&](int32_t y) {
     for (int32_t x = a.x1; x <= a.xe; ++x) {
       if (get(x, y) != noise) continue;
       group.clear();
@@ -118,8 +123,7 @@ void IERemoveIsolatedPixels(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x
         }
       for (const auto& [gx, gy] : group) marks[size_t(gy) * size_t(W) + size_t(gx)] = 0;
     }
-    ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(step * (y - a.y1 + 1))), last);
-  }
+  });
   if (changed) proc_rows::WritePlane(Bitmap, plane, rowBytes);
 }
 
@@ -134,10 +138,9 @@ void IERemoveIsolatedColorRegions(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int
   auto* px = reinterpret_cast<TRGB*>(plane.data());
   std::vector<uint8_t> marks(size_t(W) * size_t(H), 0);
   std::vector<std::pair<int32_t, int32_t>> group, stack;
-  const double step = 100.0 / (a.ye - a.y1 + 0.5);
-  int32_t last = -1;
   bool changed = false;
-  for (int32_t y = a.y1; y <= a.ye; ++y) {
+  TRowProgress progress = TRowProgress::Changed(OnProgress, Sender, TRowPercent::kDone);
+  ForEachRow(a.y1, a.ye + 1, progress, [&](int32_t y) {
     for (int32_t x = a.x1; x <= a.xe; ++x) {
       const TRGB colour = px[size_t(y) * size_t(W) + size_t(x)];
       group.clear();
@@ -152,7 +155,6 @@ void IERemoveIsolatedColorRegions(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int
         }
       for (const auto& [gx, gy] : group) marks[size_t(gy) * size_t(W) + size_t(gx)] = 0;
     }
-    ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(step * (y - a.y1 + 1))), last);
-  }
+  });
   if (changed) proc_rows::WritePlane(Bitmap, plane, size_t(W) * 3);
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "imaging/pixel/ie_types.h"
+#include "imaging/pixel/resample_kernels.h"
 #include "platform/rtl/rtl_types.h"
 
 #include <cstdint>
@@ -40,16 +41,7 @@ void IEFillFromSinglePixel(TIEBitmap* Source, TIEBitmap* Dest);
 // ie24RGB only: every pixel whose alpha is 0 gets Color.
 void IEFillTransparentPixels(TIEBitmap* Bitmap, const TRGB& Color);
 
-// ---- Filters and the separable resampler ----
-
-double IEFilterTriangle(double x);
-double IEFilterHermite(double x);
-double IEFilterBell(double x);
-double IEFilterBSpline(double x);
-double IEFilterLanczos3(double x);
-double IEFilterMitchell(double x);
-double IEFilterBox(double x);
-double IEFilterLinear(double x);
+// ---- The separable resampler (kernels in resample_kernels.h) ----
 
 // Any source into Dest with Filter; SourceAlpha weighs the interpolating
 // filters. Sources other than ie24RGB are resampled from a 24-bit copy and

@@ -1,4 +1,4 @@
-// The separable resampler: eight filter kernels, contributor lists with
+// The separable resampler: contributor lists of the filter kernels with
 // integer weights, a horizontal pass into a work plane and a vertical pass
 // out of it, both split over the worker pool for images in memory; and the
 // dispatcher IEResampleFiltered that sends each filter and format to its
@@ -6,6 +6,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/pixel/progress.h"
+#include "imaging/pixel/resample_kernels.h"
 #include "imaging/processing/resample/resample.h"
 #include "imaging/processing/resample/resample_rows.h"
 #include "imaging/processing/engine/row_access.h"
@@ -15,82 +16,8 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
-#include <numbers>
-
-// ---- Kernels ----
-
-double IEFilterTriangle(double x) {
-  const double a = std::fabs(x);
-  return a < 1 ? 1 - a : 0;
-}
-
-double IEFilterHermite(double x) {
-  const double a = std::fabs(x);
-  return a < 1 ? (2 * a - 3) * a * a + 1 : 0;
-}
-
-double IEFilterBell(double x) {
-  const double a = std::fabs(x);
-  if (a < 0.5) return 0.75 - a * a;
-  if (a < 1.5) return 0.5 * (a - 1.5) * (a - 1.5);
-  return 0;
-}
-
-double IEFilterBSpline(double x) {
-  const double a = std::fabs(x);
-  if (a < 1) return 0.5 * a * a * a - a * a + 2.0 / 3.0;
-  if (a < 2) return (2 - a) * (2 - a) * (2 - a) / 6;
-  return 0;
-}
 
 namespace {
-double Sinc(double t) {
-  if (t == 0) return 1;
-  const double p = std::numbers::pi * t;
-  return std::sin(p) / p;
-}
-}  // namespace
-
-double IEFilterLanczos3(double x) {
-  const double a = std::fabs(x);
-  return a < 3 ? Sinc(a) * Sinc(a / 3) : 0;
-}
-
-double IEFilterMitchell(double x) {
-  const double a = std::fabs(x);
-  if (a < 1) return (7 * a * a * a - 12 * a * a + 16.0 / 3.0) / 6;
-  if (a < 2) return (-7.0 / 3.0 * a * a * a + 12 * a * a - 20 * a + 32.0 / 3.0) / 6;
-  return 0;
-}
-
-double IEFilterBox(double x) { return x > -0.5 && x <= 0.5 ? 1 : 0; }
-
-double IEFilterLinear(double x) {
-  if (x >= -1 && x < 0) return 1 + x;
-  if (x >= 0 && x < 1) return 1 - x;
-  return 0;
-}
-
-namespace {
-
-struct TKernel {
-  double (*f)(double) = nullptr;
-  double Support = 0;
-};
-
-TKernel KernelOf(TResampleFilter Filter) {
-  switch (Filter) {
-    case rfTriangle: return {IEFilterTriangle, 1.0};
-    case rfHermite: return {IEFilterHermite, 1.0};
-    case rfBell: return {IEFilterBell, 1.5};
-    case rfBSpline: return {IEFilterBSpline, 2.0};
-    case rfLanczos3: return {IEFilterLanczos3, 3.0};
-    case rfMitchell: return {IEFilterMitchell, 2.0};
-    case rfNearest: return {IEFilterBox, 1.0};
-    case rfLinear: return {IEFilterLinear, 1.0};
-    default: return {};
-  }
-}
 
 // Weights are kept in 1/65536 units: with coarser ones every weight of a
 // strong reduction (more than a few hundred times) rounds to 0.
@@ -106,7 +33,7 @@ struct TContribList {
 };
 
 // One list per destination sample: the source samples and their weights.
-std::vector<TContribList> BuildContribs(int32_t SrcSize, int32_t DstSize, const TKernel& K) {
+std::vector<TContribList> BuildContribs(int32_t SrcSize, int32_t DstSize, const TIEResampleKernel& K) {
   const double s = (SrcSize == 1 || DstSize == 1) ? double(DstSize) / SrcSize : double(DstSize - 1) / (SrcSize - 1);
   std::vector<TContribList> lists(static_cast<size_t>(DstSize));
   const double w = s < 1 ? K.Support / s : K.Support;
@@ -289,7 +216,7 @@ void SeparableResample8(TIEBitmap* Source, TIEBitmap* Dest, const std::vector<TC
 // The two passes over samples of type T with C channels (Max: the largest
 // sample). Rows of 1-bit sources arrive already expanded to bytes.
 template <class T, int C>
-void SeparableResample(TIEBitmap* Source, TIEBitmap* Dest, const TKernel& K, int64_t Max,
+void SeparableResample(TIEBitmap* Source, TIEBitmap* Dest, const TIEResampleKernel& K, int64_t Max,
                        const TIEProgressEvent& OnProgress, TObject* Sender) {
   const int32_t sw = Source->Width(), sh = Source->Height();
   const int32_t dw = Dest->Width(), dh = Dest->Height();
@@ -350,12 +277,15 @@ TResampleFilter ScalerFilter(TResampleFilter Filter) {
     case rfWICLinear: return rfBilinear;
     case rfWICCubic: return rfBicubic;
     case rfWICFant: return rfFastLinear;
-    case rfWICCubicHQ: return rfLanczos3;
     default: return Filter;
   }
 }
 
-bool IsKernel(TResampleFilter Filter) { return Filter >= rfTriangle && Filter <= rfLinear; }
+// The high-quality cubic is the separable resampler with the cubic kernel,
+// whose support widens on reduction; the plain cubic interpolates.
+bool IsKernel(TResampleFilter Filter) {
+  return (Filter >= rfTriangle && Filter <= rfLinear) || Filter == rfWICCubicHQ;
+}
 
 // ie1g rows expanded to one byte a pixel (set bit 255).
 std::unique_ptr<TIEBitmap> ExpandBits(TIEBitmap* Source) {
@@ -429,7 +359,7 @@ void IEResampleFiltered(TIEBitmap* Source, TIEBitmap* Dest, TIEBitmap* SourceAlp
   } else if (Filter == rfBilinear || Filter == rfBicubic) {
     IEResampleInterpolated(work, Dest, copy ? nullptr : SourceAlpha, Filter == rfBicubic, OnProgress, Sender);
   } else if (IsKernel(Filter)) {
-    SeparableResample<uint8_t, 3>(work, Dest, KernelOf(Filter), 255, OnProgress, Sender);
+    SeparableResample<uint8_t, 3>(work, Dest, IEResampleKernel(Filter), 255, OnProgress, Sender);
   } else {
     IEStretchNearest(work, Dest, OnProgress, Sender);
   }
@@ -461,7 +391,7 @@ void ResampleGrey(TIEBitmap* Source, TIEBitmap* Dest, TResampleFilter Filter, co
     else
       IEResampleFastLinear8(Source, Dest, none, nullptr, SourceRect);
   } else if (IsKernel(Filter)) {
-    SeparableResample<T, 1>(Source, Dest, KernelOf(Filter), wide ? 65535 : 255, none, nullptr);
+    SeparableResample<T, 1>(Source, Dest, IEResampleKernel(Filter), wide ? 65535 : 255, none, nullptr);
   } else {
     IEStretchNearest(Source, Dest, none, nullptr);
   }
@@ -506,7 +436,7 @@ void IEResample1Bit(TIEBitmap* Source, TIEBitmap* Dest, TResampleFilter Filter) 
   TIEBitmap out;
   if (!out.Allocate(Dest->Width(), Dest->Height(), ie8g, -1, 255))
     throw EIEException("Not enough memory for the work image");
-  SeparableResample<uint8_t, 1>(grey.get(), &out, KernelOf(Filter), 255, none, nullptr);
+  SeparableResample<uint8_t, 1>(grey.get(), &out, IEResampleKernel(Filter), 255, none, nullptr);
   for (int32_t y = 0; y < Dest->Height(); ++y) {
     const auto* g = static_cast<const uint8_t*>(out.GetScanline(y));
     auto* d = static_cast<TRGB*>(Dest->GetScanline(y));

@@ -1,7 +1,7 @@
 // Dominant colour: the tally's tie order (bucket = key mod 262143, newest
 // colour first within a bucket), 1-bit black against white, selections,
 // exclusions, several colours and the empty and refused cases.
-#include "imaging/processing/analysis/dominant_color.h"
+#include "imaging/container/dominant_color.h"
 
 #include <gtest/gtest.h>
 

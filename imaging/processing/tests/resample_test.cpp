@@ -89,6 +89,23 @@ TEST(SeparableResampler, TriangleEnlargesTwoPixelsToThree) {
   EXPECT_EQ(dst.GetPixels_ie24RGB(2, 0), (TRGB{200, 100, 50}));
 }
 
+TEST(SeparableResampler, HighQualityCubicIsTheCubicKernelNotLanczos) {
+  // A bright pixel on grey, enlarged 9 -> 17 (two destination columns a
+  // source column): the half-way columns take the cubic's 9/16 and -1/16,
+  // and two source columns away the cubic has ended where Lanczos 3 still
+  // has a lobe.
+  TIEBitmap src(9, 1, ie24RGB, 0.0);
+  for (int32_t x = 0; x < 9; ++x) src.SetPixels_ie24RGB(x, 0, TRGB{100, 100, 100});
+  src.SetPixels_ie24RGB(4, 0, TRGB{200, 200, 200});
+  TIEBitmap dst(17, 1, ie24RGB, 0.0);
+  IEResampleFiltered(&src, &dst, nullptr, rfWICCubicHQ, kNone, nullptr);
+  const struct {
+    int32_t X;
+    uint8_t Value;
+  } cases[] = {{8, 200}, {7, 156}, {9, 156}, {5, 93}, {11, 93}, {3, 100}, {13, 100}, {0, 100}};
+  for (const auto& c : cases) EXPECT_EQ(dst.GetPixels_ie24RGB(c.X, 0), (TRGB{c.Value, c.Value, c.Value})) << c.X;
+}
+
 TEST(SeparableResampler, NegativeLobesEndAtZeroNeverAtTheTop) {
   // A bright line on black, shrunk with Lanczos: the dark ring stays 0.
   TIEBitmap src(64, 64, ie8g, 0.0);
@@ -580,7 +597,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TOracleCase{"BilinearShrink", rfBilinear, "Box", 100, 70, 41},
                       TOracleCase{"BilinearEnlarge", rfBilinear, "Triangle", 400, 290, 27},
                       TOracleCase{"BicubicShrink", rfBicubic, "Box", 100, 70, 41},
-                      TOracleCase{"BicubicEnlarge", rfBicubic, "Catrom", 400, 290, 27}),
+                      TOracleCase{"BicubicEnlarge", rfBicubic, "Catrom", 400, 290, 27},
+                      TOracleCase{"CubicHQShrink", rfWICCubicHQ, "Catrom", 100, 70, 37},
+                      TOracleCase{"CubicHQEnlarge", rfWICCubicHQ, "Catrom", 400, 290, 41}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -41,7 +41,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TPercentCase{"DoneOfOneRow", TRowPercent::kDone, 1, {200}},
                       TPercentCase{"DonePaddedStaysUnder100", TRowPercent::kDonePadded, 3, {28, 57, 85}},
                       TPercentCase{"BeforeStartsAtZero", TRowPercent::kBefore, 4, {0, 25, 50, 75}},
-                      TPercentCase{"BeforeScaledStartsAtZero", TRowPercent::kBeforeScaled, 4, {0, 25, 50, 75}}),
+                      TPercentCase{"BeforeScaledStartsAtZero", TRowPercent::kBeforeScaled, 4, {0, 25, 50, 75}},
+                      TPercentCase{"BeforeOfLastEndsAt100", TRowPercent::kBeforeOfLast, 5, {0, 25, 50, 75, 100}},
+                      TPercentCase{"BeforeOfLastOfOneRow", TRowPercent::kBeforeOfLast, 1, {100}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 // The two "before" forms round apart for some sizes; an operation that
@@ -73,7 +75,8 @@ TEST_P(RowWalkBands, VisitTheBandTopToBottomWithItsOwnRows) {
   MakeRows(b, 8);
   std::vector<int32_t> visited;
   std::vector<int32_t> reports;
-  TProgressRec rec = ProgressInit(nullptr, [&](TObject*, int32_t per) { reports.push_back(per); }, nullptr);
+  TProgressRec rec = ProgressInit(
+      nullptr, [&](TObject*, int32_t per) { reports.push_back(per); }, nullptr);
   EXPECT_TRUE(ForEachRow(&b, c.First, c.Last, TRowUse::kWrite, TRowProgress::EveryRow(rec, TRowPercent::kBefore),
                          [&](uint8_t* Row, int32_t y) {
                            EXPECT_EQ(Row[0], uint8_t(y)) << "the pointer handed over is row " << y;
@@ -90,9 +93,8 @@ TEST_P(RowWalkBands, VisitTheBandTopToBottomWithItsOwnRows) {
 
 INSTANTIATE_TEST_SUITE_P(Bands, RowWalkBands,
                          ::testing::Values(TBandCase{"Whole", 0, 8, {0, 1, 2, 3, 4, 5, 6, 7}},
-                                           TBandCase{"Middle", 2, 5, {2, 3, 4}},
-                                           TBandCase{"LastRow", 7, 8, {7}}, TBandCase{"Empty", 3, 3, {}},
-                                           TBandCase{"Reversed", 5, 2, {}}),
+                                           TBandCase{"Middle", 2, 5, {2, 3, 4}}, TBandCase{"LastRow", 7, 8, {7}},
+                                           TBandCase{"Empty", 3, 3, {}}, TBandCase{"Reversed", 5, 2, {}}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 // Reports of a walk of Count rows through each receiver; the event
@@ -115,6 +117,18 @@ TEST(RowWalkProgress, ChangedReportsDropRepeatsEveryRowKeepsThem) {
   EXPECT_EQ(walk(TRowProgress::Changed(rec, TRowPercent::kDone)), (std::vector<int32_t>{28, 57, 85, 100}));
 }
 
+// Passes on one percentage line: the second starts where the first ended
+// (50), and that value is not reported again.
+TEST(RowWalkProgress, OneProgressAcrossPassesReportsNoRepeat) {
+  std::vector<int32_t> got;
+  TIEProgressEvent event = [&](TObject*, int32_t per) { got.push_back(per); };
+  int32_t pass = 0;
+  TRowProgress progress =
+      TRowProgress::Changed(event, nullptr, [&](int32_t Index, int32_t) { return pass * 50 + Index * 25; });
+  for (pass = 0; pass < 2; ++pass) ForEachRow(0, 3, progress, [](int32_t) {});
+  EXPECT_EQ(got, (std::vector<int32_t>{0, 25, 50, 75, 100}));
+}
+
 TEST(RowWalkProgress, SenderReachesTheEvent) {
   TObject sender;
   TObject* seen = nullptr;
@@ -132,8 +146,9 @@ TEST(RowWalkProgress, ReceiverExceptionsSwallowedOnlyThroughTheRecord) {
   EXPECT_TRUE(ForEachRow(0, 3, TRowProgress::Changed(rec, TRowPercent::kBefore), [&](int32_t) { ++rows; }));
   EXPECT_EQ(rows, 3);
   rows = 0;
-  EXPECT_THROW(ForEachRow(0, 3, TRowProgress::Changed(throwing, nullptr, TRowPercent::kBefore), [&](int32_t) { ++rows; }),
-               std::runtime_error);
+  EXPECT_THROW(
+      ForEachRow(0, 3, TRowProgress::Changed(throwing, nullptr, TRowPercent::kBefore), [&](int32_t) { ++rows; }),
+      std::runtime_error);
   EXPECT_EQ(rows, 1);
 }
 
@@ -167,12 +182,11 @@ TEST_P(RowWalkStop, FlagSetDuringTheSecondRow) {
   EXPECT_EQ(result, c.Result);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Flags, RowWalkStop,
-    ::testing::Values(TStopCase{"RecordStopsWhenAsked", true, TRowStop::kAtAbort, 2, false},
-                      TStopCase{"RecordGoesOnButTells", true, TRowStop::kNever, 5, false},
-                      TStopCase{"EventSinkReadsNoFlag", false, TRowStop::kAtAbort, 5, true}),
-    [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Flags, RowWalkStop,
+                         ::testing::Values(TStopCase{"RecordStopsWhenAsked", true, TRowStop::kAtAbort, 2, false},
+                                           TStopCase{"RecordGoesOnButTells", true, TRowStop::kNever, 5, false},
+                                           TStopCase{"EventSinkReadsNoFlag", false, TRowStop::kAtAbort, 5, true}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(RowWalkStop, ClearFlagWalksEveryRow) {
   bool aborting = false;
