@@ -10,7 +10,7 @@
 #include "imaging/jpeg/jpeg_reader.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/settings/ie_global_settings.h"
-#include "imaging/tiff/tiff_streams.h"
+#include "imaging/pixel/buffered_streams.h"
 #include "platform/rtl/streams.h"
 
 #include <charconv>

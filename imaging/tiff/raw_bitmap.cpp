@@ -5,7 +5,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/scanline_length.h"
-#include "imaging/tiff/tiff_streams.h"
+#include "imaging/pixel/buffered_streams.h"
 #include "platform/rtl/streams.h"
 
 #include <algorithm>
