@@ -1,6 +1,6 @@
 // Raw bitmap reader and writer, through 8 KB buffered streams so the text
 // forms' single-byte reads and writes stay cheap.
-#include "imaging/tiff/raw_bitmap.h"
+#include "imaging/tiff/headerless_pixels.h"
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/io_params.h"
