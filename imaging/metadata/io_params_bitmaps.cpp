@@ -1,7 +1,7 @@
 // The members of the parameter record that make images: the EXIF thumbnail
 // it owns, and the slots through which a pending one is decoded and an empty
 // one made. They reach the image only through TIEParamsImage.
-#include "imaging/container/io_params_bitmaps.h"
+#include "imaging/metadata/io_params_bitmaps.h"
 
 #include "imaging/metadata/io_params.h"
 #include "imaging/metadata/params_image.h"
