@@ -318,6 +318,7 @@ bool TVazuzAdIO::LoadFromFile(const String& FileName, TIOFileType FileFormat) {
     Update();
     ClearModified(false);
     result = !fAborting;
+    finish.Finish();
   }
   if (!result && fLastError.isEmpty())
     fLastError = String::fromLatin1("%1 file could not be read").arg(entry->FullName);
@@ -427,6 +428,7 @@ bool TVazuzAdIO::LoadFromStream(TStream* Stream, TIOFileType FileFormat) {
     result = !fAborting;
     Update();
     ClearModified(false);
+    finish.Finish();
   }
   return result;
 }

@@ -3,6 +3,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/io/tests/io_test_fixtures.h"
 #include "imaging/io/format_detection.h"
+#include "imaging/io/io_work_bracket.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/progress.h"
@@ -22,6 +23,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -245,6 +247,59 @@ TEST_F(LoadDispatch, AddedFormatsLoadInTheBackground) {
   io.WaitThreads(false);
   EXPECT_FALSE(io.Aborting());
   EXPECT_EQ(finished.load(), 2);
+}
+
+static_assert(std::is_nothrow_destructible_v<TIEFinishWorkGuard>, "the end of a work scope must never throw");
+
+// An OnFinishWork handler that raises: after a good load its exception
+// reaches the caller; while the reader's own exception is on its way out, the
+// reader's is the one the caller sees (and the program is not ended).
+TEST_F(LoadDispatch, FinishWorkHandlerThatRaises) {
+  constexpr TIOFileType kRaising = 8306;
+  TIEFileFormatInfo::AddToRegistry(std::make_unique<TIEFileFormatInfo>(
+      kRaising, QStringLiteral("Raising format"), QStringLiteral("TSTRAF"),
+      [](TStream*, TIEBitmap*, TIOParams*, TProgressRec&, bool) { throw EIEException("The reader raised"); },
+      TIEWriteImageStream{}, TIETryImageStream{}, TIECountImageStream{}));
+  const QByteArray good = QByteArrayLiteral("TST!\x03\x02");
+  const QString goodPath = Write(QStringLiteral("good.tstfmt"), good);
+  const QString badPath = Write(QStringLiteral("bad.tstraf"), good);
+  struct Case {
+    const char* name;
+    std::function<bool(TVazuzAdIO&)> load;
+    const char* expected;
+  } cases[] = {
+      {"good file", [&](TVazuzAdIO& io) { return io.LoadFromFile(goodPath, kTestFormat); }, "The handler raised"},
+      {"good stream",
+       [&](TVazuzAdIO& io) {
+         TReadOnlyMemoryStream s(good.constData(), good.size());
+         return io.LoadFromStream(&s, kTestFormat);
+       },
+       "The handler raised"},
+      {"raising reader, file", [&](TVazuzAdIO& io) { return io.LoadFromFile(badPath, kRaising); }, "The reader raised"},
+      {"raising reader, stream",
+       [&](TVazuzAdIO& io) {
+         TReadOnlyMemoryStream s(good.constData(), good.size());
+         return io.LoadFromStream(&s, kRaising);
+       },
+       "The reader raised"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TVazuzAdIO io;
+    int finished = 0;
+    io.OnFinishWork = [&](TObject*) {
+      ++finished;
+      throw EIEException("The handler raised");
+    };
+    try {
+      c.load(io);
+      ADD_FAILURE() << "no exception reached the caller";
+    } catch (const EIEException& e) {
+      EXPECT_STREQ(e.what(), c.expected);
+    }
+    EXPECT_EQ(finished, 1);
+  }
+  IERemoveFileFormat(kRaising);
 }
 
 TEST_F(LoadDispatch, SeekNextOnTheLastFrameStays) {
