@@ -179,37 +179,109 @@ void SeparableResample8(TIEBitmap* Source, TIEBitmap* Dest, const std::vector<TC
     if (wide * 8 > size_t(dw)) dense.clear();
   }
   const size_t planeRow = size_t(dw) * size_t(C);
-  std::unique_ptr<uint8_t[]> plane(new uint8_t[proc_rows::PlaneSize(dw, sh, C)]);
+  auto horizRow = [&](const uint8_t* row, uint8_t* out) {
+    if (!row) throw EIEException("Cannot read a row of the image");
+    if (!dense.empty())
+      resample_rows::HorizIntDense(row, sw, C, out, dw, denseStart.data(), dense.data(), n4, idx.data(), wts.data(),
+                                   int32_t(n), inv.data());
+    else
+      resample_rows::HorizInt(row, sw, C, out, dw, idx.data(), wts.data(), int32_t(n), inv.data());
+  };
 
+  // The two passes run together, band by band of destination rows: each
+  // task keeps the horizontally filtered rows its destination rows need in
+  // a ring of its own, small enough to stay in the core's cache, instead of
+  // a work plane of the destination width by the whole source height that
+  // every pass wrote to and read back from memory. A band filters again
+  // only the few rows it shares with the band above; every filtered row is
+  // the same bytes whichever band makes it.
+  int32_t vertSpan = 1;
+  for (const TContribList& l : vert) {
+    int32_t a = INT32_MAX, b = 0;
+    for (const TContrib& c : l.Items) {
+      a = std::min(a, c.Index);
+      b = std::max(b, c.Index);
+    }
+    vertSpan = std::max(vertSpan, b - a + 1);
+  }
+  // Rows of one list lie within vertSpan of each other: in a ring this
+  // long they never take each other's slot.
+  const int32_t ring = std::min(vertSpan + 2, sh);
+  const std::vector<uint8_t*> srcRows = proc_rows::MemoryRows(Source);
+  const std::vector<uint8_t*> dstRows = srcRows.empty() ? std::vector<uint8_t*>() : proc_rows::MemoryRows(Dest);
+  // Threads when both images lie in memory and either is large enough.
+  const int32_t workers = dstRows.empty() ? 1 : std::max(IEProcThreadCount(Source), IEProcThreadCount(Dest));
+  // A few bands a task: enough for the others to take over from one that
+  // stalls, few enough that the rows two bands share stay a small part of
+  // each (a quarter at most).
+  const int32_t bands = workers == 1 ? 1 : std::min({dh, workers * 4, sh / (4 * vertSpan)});
   TPassProgress progress(OnProgress, Sender, sh, dh);
-  RunPass(Source, progress, [&] {
-    return [&](int32_t y, void* pixels) {
-      const auto* row = static_cast<const uint8_t*>(pixels);
-      if (!row) throw EIEException("Cannot read a row of the image");
-      if (!dense.empty())
-        resample_rows::HorizIntDense(row, sw, C, plane.get() + size_t(y) * planeRow, dw, denseStart.data(),
-                                     dense.data(), n4, idx.data(), wts.data(), int32_t(n), inv.data());
-      else
-        resample_rows::HorizInt(row, sw, C, plane.get() + size_t(y) * planeRow, dw, idx.data(), wts.data(),
-                                int32_t(n), inv.data());
-    };
-  });
-  RunPass(Dest, progress, [&] {
-    return [&, acc = std::vector<int32_t>(planeRow), rows = std::vector<const uint8_t*>(),
-            w = std::vector<int32_t>()](int32_t y, void* pixels) mutable {
-      const TContribList& l = vert[size_t(y)];
-      rows.clear();
-      w.clear();
-      for (const TContrib& c : l.Items) {
-        rows.push_back(plane.get() + size_t(c.Index) * planeRow);
-        w.push_back(c.Weight);
-      }
-      auto* out = static_cast<uint8_t*>(pixels);
-      if (!out) throw EIEException("Cannot write a row of the image");
-      resample_rows::VertInt(rows.data(), w.data(), int32_t(w.size()), int32_t(planeRow), InverseSum(l), acc.data(),
-                             out);
-    };
-  });
+  if (bands < workers) {
+    // A strong reduction of the height: bands would share most of their
+    // rows, so the passes run one after the other over a whole work plane.
+    std::unique_ptr<uint8_t[]> plane(new uint8_t[proc_rows::PlaneSize(dw, sh, C)]);
+    RunPass(Source, progress, [&] {
+      return [&](int32_t y, void* pixels) {
+        horizRow(static_cast<const uint8_t*>(pixels), plane.get() + size_t(y) * planeRow);
+      };
+    });
+    RunPass(Dest, progress, [&] {
+      return [&, acc = std::vector<int32_t>(planeRow), rows = std::vector<const uint8_t*>(),
+              w = std::vector<int32_t>()](int32_t y, void* pixels) mutable {
+        const TContribList& l = vert[size_t(y)];
+        rows.clear();
+        w.clear();
+        for (const TContrib& c : l.Items) {
+          rows.push_back(plane.get() + size_t(c.Index) * planeRow);
+          w.push_back(c.Weight);
+        }
+        auto* out = static_cast<uint8_t*>(pixels);
+        if (!out) throw EIEException("Cannot write a row of the image");
+        resample_rows::VertInt(rows.data(), w.data(), int32_t(w.size()), int32_t(planeRow), InverseSum(l),
+                               acc.data(), out);
+      };
+    });
+    Dest->UnmapAllRows();
+    return;
+  }
+  std::atomic<int32_t> nextBand{0};
+  IERunStrips(
+      workers,
+      [&](int32_t) {
+        std::unique_ptr<uint8_t[]> cache(new uint8_t[proc_rows::PlaneSize(ring, dw, C)]);
+        std::vector<int32_t> tag(size_t(ring), -1);
+        std::vector<int32_t> acc(planeRow), w;
+        std::vector<const uint8_t*> rows;
+        for (int32_t band; (band = nextBand.fetch_add(1, std::memory_order_relaxed)) < bands;) {
+          const int32_t y0 = int32_t(int64_t(dh) * band / bands), y1 = int32_t(int64_t(dh) * (band + 1) / bands);
+          for (int32_t y = y0; y < y1; ++y) {
+            const TContribList& l = vert[size_t(y)];
+            rows.clear();
+            w.clear();
+            for (const TContrib& c : l.Items) {
+              uint8_t* slot = cache.get() + size_t(c.Index % ring) * planeRow;
+              if (tag[size_t(c.Index % ring)] != c.Index) {
+                tag[size_t(c.Index % ring)] = c.Index;
+                horizRow(static_cast<const uint8_t*>(srcRows.empty() ? Source->GetScanline(c.Index)
+                                                                     : srcRows[size_t(c.Index)]),
+                         slot);
+              }
+              rows.push_back(slot);
+              w.push_back(c.Weight);
+            }
+            auto* out = static_cast<uint8_t*>(dstRows.empty() ? Dest->GetScanline(y) : dstRows[size_t(y)]);
+            if (!out) throw EIEException("Cannot write a row of the image");
+            resample_rows::VertInt(rows.data(), w.data(), int32_t(w.size()), int32_t(planeRow), InverseSum(l),
+                                   acc.data(), out);
+            // Progress counts the source rows as the bands pass over them
+            // (each band its share, once) and one step a destination row.
+            const int64_t below = int64_t(sh) * y / dh, upTo = int64_t(sh) * (y + 1) / dh;
+            progress.RowsDone += 1 + (upTo - below);
+            if (workers == 1) progress.Poll();
+          }
+        }
+      },
+      [&] { progress.Poll(); });
   Dest->UnmapAllRows();
 }
 
