@@ -97,6 +97,10 @@ void IERegisterBuiltInCodecs() {
   // Formats read through outside libraries that open the file or document
   // themselves: the single-image front end loads them by their handler.
   RegisterWithSteps(ioZIPARCHIVE, IEArchiveFormatHandler());
-  RegisterWithSteps(ioPDF, IEPdfFormatHandler());
+  // A PDF is loaded by its handler; saving one image keeps the front end's
+  // own step, so the refusal says why instead of failing without a word.
+  TIEFormatHandler pdf = IEPdfFormatHandler();
+  pdf.Save = IEFrontEndSaveStep(ioPDF);
+  RegisterWithSteps(ioPDF, std::move(pdf));
   for (const TIOFileType video : {ioAVI, ioMPEG, ioWMV}) RegisterWithSteps(video, IEVideoFormatHandler());
 }

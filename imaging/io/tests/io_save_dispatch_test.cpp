@@ -198,6 +198,29 @@ TEST_F(SaveDispatch, NoWriterAndNoImage) {
   EXPECT_THROW(empty.SaveToFile(fDir.filePath(QStringLiteral("e.tstout"))), EIEException);
 }
 
+// A PDF is read by its handler, but one image cannot be written as a PDF
+// yet: the refusal must say so, by name and by stream, and leave no file.
+TEST_F(SaveDispatch, PdfRefusalSaysWhy) {
+  TVazuzAdIO io;
+  ASSERT_TRUE(io.IEBitmap()->Allocate(2, 2, ie24RGB, 0.0));
+  const QString path = fDir.filePath(QStringLiteral("page.pdf"));
+  try {
+    io.SaveToFile(path);
+    ADD_FAILURE() << "saving a PDF did not refuse";
+  } catch (const EIEException& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Not implemented yet: TVazuzAdIO::SaveToFilePDF"));
+  }
+  EXPECT_FALSE(QFile::exists(path));
+  TMemoryStream stream;
+  try {
+    io.SaveToStream(&stream, ioPDF);
+    ADD_FAILURE() << "saving a PDF stream did not refuse";
+  } catch (const EIEException& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Not implemented yet: TVazuzAdIO::SaveToStreamPDF"));
+  }
+  EXPECT_EQ(stream.Size(), 0);
+}
+
 TEST_F(SaveDispatch, PreviewsHandledByTheEvent) {
   TVazuzAdIO io;
   ASSERT_TRUE(io.IEBitmap()->Allocate(2, 2, ie24RGB, 0.0));
