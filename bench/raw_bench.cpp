@@ -16,7 +16,7 @@
 
 #include "bench/ratio_reporter.h"
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/io/raw_camera.h"
+#include "imaging/io/camera_raw/camera_raw.h"
 #include "imaging/jpeg/jpeg_writer.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/progress.h"

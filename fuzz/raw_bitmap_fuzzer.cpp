@@ -4,7 +4,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/progress.h"
-#include "imaging/tiff/raw_bitmap.h"
+#include "imaging/tiff/headerless_pixels.h"
 #include "platform/rtl/streams.h"
 
 #include <cstddef>

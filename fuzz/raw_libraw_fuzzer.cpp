@@ -4,7 +4,7 @@
 // preview alone. A load ends in an image or a reason, never in an overread
 // or an allocation the bytes cannot justify.
 #include "fuzz/fuzz_support.h"
-#include "imaging/io/raw_camera.h"
+#include "imaging/io/camera_raw/camera_raw.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -10,12 +10,6 @@
 // significant bit first (pixel x is bit 128 shr (x mod 8) of byte x div 8).
 // The block is allocated, zero-filled, at the first pixel operation.
 //
-// The members live in three files: ie_mask.cpp (storage, pixels and
-// whole-mask operations), ie_mask_drawing.cpp (spans, rectangles, ellipses,
-// polygons and shapes drawn into the mask), ie_mask_copy.cpp (image pixels
-// copied where the mask selects them) and ie_mask_outlines.cpp (platform
-// bitmap copies, moving the selection, and drawing it on screen).
-//
 // A mask is used by one thread at a time; its owner serialises access.
 #pragma once
 

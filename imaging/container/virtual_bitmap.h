@@ -1,8 +1,7 @@
 // Virtual containers: a TIEBitmap whose pixels are made on demand instead of
 // stored, by a pixel provider (TIEVirtualBitmapProvider, declared with the
-// container in ie_bitmap.h) or by an OnRenderVirtualPixel handler. The
-// container's members that switch a container into that mode are defined in
-// virtual_bitmap.cpp. Two ready-made views live here:
+// container in ie_bitmap.h) or by an OnRenderVirtualPixel handler. Two
+// ready-made views live here:
 //
 // - TIEVirtualRotatedBitmap: another container turned by an angle (positive
 //   turns counter-clockwise on the screen), sized to the bounding box of

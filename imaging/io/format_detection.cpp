@@ -3,7 +3,7 @@
 // weigh that code against the name's extension, image counts of files and the
 // page count of a PDF.
 #include "imaging/io/format_detection.h"
-#include "imaging/io/raw_camera.h"
+#include "imaging/io/camera_raw/camera_raw.h"
 
 #include "imaging/codecs/gif_reader.h"
 #include "imaging/codecs/metafile_probes.h"

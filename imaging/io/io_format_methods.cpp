@@ -22,7 +22,7 @@
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/color_packing.h"
 #include "imaging/tiff/tiff_reader.h"
-#include "imaging/tiff/tiff_streams.h"
+#include "imaging/pixel/buffered_streams.h"
 #include "imaging/tiff/tiff_writer.h"
 #include "platform/rtl/safe_save.h"
 #include "platform/rtl/streams.h"

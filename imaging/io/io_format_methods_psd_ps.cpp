@@ -13,7 +13,7 @@
 #include "imaging/metadata/io_params.h"
 #include "imaging/psd_postscript/ps_writer.h"
 #include "imaging/psd_postscript/psd_codec.h"
-#include "imaging/tiff/raw_bitmap.h"
+#include "imaging/tiff/headerless_pixels.h"
 #include "platform/rtl/streams.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/io/crw_heap.h"
 #include "imaging/io/io_threads.h"
-#include "imaging/io/raw_camera.h"
+#include "imaging/io/camera_raw/camera_raw.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/settings/ie_global_settings.h"
 

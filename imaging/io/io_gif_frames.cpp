@@ -15,7 +15,7 @@
 #include "imaging/io/io_threads.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/color_packing.h"
-#include "imaging/tiff/tiff_streams.h"
+#include "imaging/pixel/buffered_streams.h"
 
 #include <algorithm>
 #include <cstring>

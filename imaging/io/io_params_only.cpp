@@ -15,7 +15,7 @@
 #include "imaging/pixel/file_name_helpers.h"
 #include "imaging/pixel/progress.h"
 #include "imaging/tiff/tiff_reader.h"
-#include "imaging/tiff/tiff_streams.h"
+#include "imaging/pixel/buffered_streams.h"
 #include "platform/rtl/byte_reader.h"
 #include "platform/rtl/streams.h"
 

@@ -14,7 +14,7 @@
 #include "imaging/pixel/ie_types.h"
 #include "imaging/pixel/text_helpers.h"
 #include "imaging/settings/ie_global_settings.h"
-#include "imaging/tiff/tiff_streams.h"
+#include "imaging/pixel/buffered_streams.h"
 #include "platform/rtl/code_page.h"
 #include "platform/rtl/safe_save.h"
 #include "platform/rtl/streams.h"

@@ -536,7 +536,8 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   virtual void SaveToFileWIC(const String& FileName, TIOFileType FileType);
   virtual void SaveToStreamWIC(TStream* Stream, TIOFileType FileType);
 
-  // Documents, layers, drawings and archives (later work; stand-ins).
+  // Documents, layers, drawings and archives; those not built yet raise
+  // "Not implemented yet: ...".
   virtual void SaveToFilePS(const String& FileName);
   virtual void SaveToStreamPS(TStream* Stream);
   virtual bool LoadFromFilePDF(const String& FileName, int32_t LoadWidth, int32_t LoadHeight,
@@ -603,13 +604,13 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   void SaveToAVI();
   void CloseAVIFile();
 
-  // Text forms of an image (later work; stand-ins).
+  // Text forms of an image.
   virtual void SaveToText(const String& FileName, TIOFileType ImageFormat, TIETextFormat TextFormat);
   virtual void SaveToText(TStream* Stream, TIOFileType ImageFormat, TIETextFormat TextFormat);
   virtual bool LoadFromText(const String& FileName, TIETextFormat TextFormat);
   virtual bool LoadFromText(TStream* Stream, TIETextFormat TextFormat);
 
-  // ---- Acquisition, dialogs and printing (later work; stand-ins) ----
+  // ---- Acquisition, dialogs and printing: not built yet, they raise "Not implemented yet: ..." ----
 
   // Acquires one image from the selected source into the bound bitmap.
   virtual bool Acquire(bool bResetParams = true);

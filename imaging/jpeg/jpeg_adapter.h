@@ -261,7 +261,7 @@ class TIELibJPEG : public TIEGenericJPEG {
   // container's order) instead of red first; set before Comp_SetInColorSpace.
   void Comp_SetBlueFirstInput(bool Value);
 
-  struct TContext;  // library objects; defined in jpeg_adapter.cpp
+  struct TContext;  // the library's objects, private to the adapter
 
  private:
   std::unique_ptr<TContext> fContext;

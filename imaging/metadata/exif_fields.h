@@ -3,11 +3,9 @@
 // f-numbers as "f/2.8", and the APEX values (shutter speed, aperture,
 // maximum aperture) turned into exposure times and f-numbers. Also the rule
 // by which a record counts as carrying EXIF data and the renewal of the EXIF
-// thumbnail.
-//
-// The record's members for these (EXIF_DateTime2, EXIF_ExposureTime2,
-// CheckHasEXIFData, UpdateEXIFThumbnail, ...) are declared in io_params.h and
-// defined in exif_fields.cpp; this header holds the free helpers they use.
+// thumbnail. The record's members for these (EXIF_DateTime2,
+// EXIF_ExposureTime2, CheckHasEXIFData, UpdateEXIFThumbnail, ...) work over
+// the free helpers of this header.
 //
 // Text setters raise EConvertError "Not a fraction" or "Not a float" (and the
 // platform's integer conversion error for a plain exposure time); the field

@@ -2,9 +2,8 @@
 // shows beside its preview: TIOParams::FileTypeStr names the format with its
 // extension and main encoding detail ("TIFF Image (TIFF LZW)"), and
 // TIOParams::ImageInfoStr gives the stored size and colour depth
-// ("640 x 480 pixels, 16M Colors"). Both members are declared in io_params.h
-// and defined in format_descriptions.cpp over these helpers; they read the
-// record and the format registry and change nothing.
+// ("640 x 480 pixels, 16M Colors"). Both members work over these helpers;
+// they read the record and the format registry and change nothing.
 #pragma once
 
 #include "platform/rtl/rtl_types.h"

@@ -1,11 +1,8 @@
 // GPS positions of the parameter record: EXIF stores each as degrees,
 // minutes and seconds with a one-letter reference ("N"/"S", "E"/"W"); the
 // programs show and edit signed decimal degrees and a text such as
-// 51° 30' 30" N.
-//
-// The record's members (EXIF_GPSLatitude, EXIF_GPSLongitude and their _Str
-// forms, AdjustGPSCoordinates) are declared in io_params.h and defined in
-// gps_fields.cpp over these helpers.
+// 51° 30' 30" N. The record's members (EXIF_GPSLatitude, EXIF_GPSLongitude
+// and their _Str forms, AdjustGPSCoordinates) work over these helpers.
 #pragma once
 
 #include "platform/rtl/rtl_types.h"

@@ -2,10 +2,6 @@
 // dataset number, read and written as text or as a list of texts over the
 // record's IPTC_Info list, without handling the IIM records themselves.
 //
-// The record's members (ReadIPTCField, WriteIPTCField, ClearIPTCField,
-// GetIPTC_Photoshop, SetIPTC_Photoshop) are declared in io_params.h and
-// defined in iptc_fields.cpp.
-//
 // The keywords field (2, 25) repeats: read as one text its items are joined
 // by ", ", and written as one text it is split at every ",". Any other field
 // reads and writes its first record only. New values are stored as 8-bit

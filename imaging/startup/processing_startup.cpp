@@ -8,8 +8,8 @@
 #include "imaging/processing/geometry/geometry_routines.h"
 #include "imaging/container/bitmap_geometry.h"
 #include "imaging/processing/geometry/bitmap_geometry_service.h"
-#include "imaging/io/raw_camera.h"
-#include "imaging/processing/color/raw_auto_adjust.h"
+#include "imaging/io/camera_raw/camera_raw.h"
+#include "imaging/processing/color/camera_raw_color_match.h"
 #include "imaging/processing/engine/vazuzad_proc.h"
 #include "imaging/view/vazuzad_view.h"
 

@@ -28,7 +28,7 @@
 #include "imaging/codecs/wbmp_codec.h"
 #include "imaging/codecs/webp_codec.h"
 #include "imaging/io/io_load_steps.h"
-#include "imaging/io/raw_camera.h"
+#include "imaging/io/camera_raw/camera_raw.h"
 #include "imaging/jpeg/jpeg_reader.h"
 #include "imaging/jpeg/jpeg_writer.h"
 #include "imaging/mio/mio_format_handlers.h"
@@ -38,7 +38,7 @@
 #include "imaging/tiff/tiff_writer.h"
 #include "imaging/psd_postscript/ps_writer.h"
 #include "imaging/psd_postscript/psd_codec.h"
-#include "imaging/tiff/raw_bitmap.h"
+#include "imaging/tiff/headerless_pixels.h"
 
 namespace {
 

@@ -323,11 +323,6 @@ struct TIELZWDecoder {
   int64_t Base = 0;
   int64_t ValidFrom = 0;
 
-  uint8_t ByteAt(uint64_t index) const {
-    const uint8_t b = Data[index];
-    return ReverseBits ? ReversedByteBits(b) : b;
-  }
-
   // Drops the row delivered last; the bytes decoded beyond it move to the
   // front, with the History bytes before them (History is at most a row, so
   // they were all decoded since ValidFrom). Only the history and the bytes
@@ -346,226 +341,278 @@ struct TIELZWDecoder {
   }
 
   // Decodes codes until a row is held; false when the strip is corrupt.
-  bool FillRow() {
-    // The loop works on locals: its byte stores could otherwise alias every
-    // member and force them back to memory on each store.
-    uint8_t* const row = Row;
-    TLZWEntry* const table = Table.get();
-    int64_t* const positions = Positions.get();
-    const uint8_t* const data = Data;
-    const uint64_t totalBits = TotalBits;
-    const uint64_t fastEnd = DataSize >= 8 ? uint64_t(DataSize - 8) : 0;
-    const bool fast = DataSize >= 8;
-    const bool reverse = ReverseBits;
-    const int64_t base = Base, validFrom = ValidFrom, rowBytes = RowBytes;
-    uint64_t bitPos = BitPos;
-    uint32_t width = Width, nextFree = NextFree;
-    int32_t previous = Previous;
-    int64_t held = Held;
-    // Where Previous's string was written, counted in the row (base + it in
-    // the output): an entry needs its place only when it is long.
-    int64_t previousAt = PreviousPos - base;
-    // The next free entry at which codes take one bit more.
-    const auto widenAtOf = [](uint32_t w) { return w < kMaxWidth ? (1u << w) - 1 : UINT32_MAX; };
-    uint32_t widenAt = widenAtOf(width);
-    bool finished = Finished, corrupt = false;
+  bool FillRow();
+};
 
-    // The input bits: the next `bits` bits of the strip at the top of
-    // `window`, refilled a word at a time; `bitPos` counts the bits taken.
-    // A refill takes whole bytes, so the window never holds a bit past the
-    // strip's end, and the check against totalBits alone decides whether a
-    // code is whole.
-    uint64_t next = bitPos >> 3;  // the strip byte after the window's
-    uint64_t window = 0;
-    uint32_t bits = 0;
-    const auto refill = [&]() {
-      if (fast && next <= fastEnd) {
-        uint64_t w = LoadBigEndian64(data + next);
-        if (reverse) w = ReverseBitsOfBytes(w);
-        window |= w >> bits;
-        const uint32_t taken = (63 - bits) >> 3;
-        next += taken;
-        bits += 8 * taken;
-      } else {
-        while (bits <= 56 && next < uint64_t(DataSize)) {
-          window |= uint64_t(ByteAt(next)) << (56 - bits);
-          ++next;
-          bits += 8;
-        }
-      }
-    };
-    refill();
-    {
-      const uint32_t skip = uint32_t(bitPos & 7);  // a call that starts inside a byte
-      window <<= skip;
-      bits -= std::min(bits, skip);
-    }
+namespace {
 
-    // One code; false when its bits are not all inside the strip. The
-    // window is topped up before every code: photographs make short strings,
-    // and a refill taken only when the window runs low mispredicts on them.
-    const auto readCode = [&](uint32_t& code) -> bool {
-      if (bitPos + width > totalBits) return false;
-      refill();
-      code = uint32_t(window >> (64 - width));
-      window <<= width;
-      bits -= width;
-      bitPos += width;
-      return true;
-    };
+#define IE_LZW_INLINE [[gnu::always_inline]] inline
 
-    // The rest of the row as it was before this call: a short string is
-    // stored as a whole word (no branch on its length), which writes up to
-    // seven bytes past it; the strings after it write them again, and should
-    // the data end first, the word past the end is put back from this copy,
-    // so that the rest of the row keeps what it held. One copy a row costs
-    // less than carrying those bytes along string by string.
-    const int64_t heldAtStart = held;
-    if (kWordStores && heldAtStart < rowBytes)
-      std::memcpy(Tail.data(), row + heldAtStart, size_t(rowBytes - heldAtStart) + 8);
+// One FillRow call. Its state is copied out of the decoder into members of
+// this object, which lives on the stack and whose steps are all inlined, so
+// that the compiler keeps them in registers: as members of the decoder, the
+// loop's byte stores could alias every one of them and force them back to
+// memory on each store.
+class TLZWRowFill {
+ public:
+  explicit TLZWRowFill(TIELZWDecoder& D)
+      : row(D.Row), table(D.Table.get()), positions(D.Positions.get()), tail(D.Tail.data()), data(D.Data),
+        dataSize(D.DataSize), totalBits(D.TotalBits), fastEnd(D.DataSize >= 8 ? uint64_t(D.DataSize - 8) : 0),
+        fast(D.DataSize >= 8), reverse(D.ReverseBits), base(D.Base), validFrom(D.ValidFrom), rowBytes(D.RowBytes),
+        bitPos(D.BitPos), width(D.Width), nextFree(D.NextFree), previous(D.Previous), held(D.Held),
+        // Where Previous's string was written, counted in the row (base + it
+        // in the output): an entry needs its place only when it is long.
+        previousAt(D.PreviousPos - D.Base), widenAt(WidenAtOf(D.Width)), finished(D.Finished),
+        next(D.BitPos >> 3), heldAtStart(D.Held) {}
 
-    // Writes Code's string (its Inline word and Length, read by the caller)
-    // at the end of the row and remembers where.
-    const auto output = [&](uint32_t code, uint64_t inlineBytes, uint32_t length) {
-      uint8_t* const dest = row + held;
-      previousAt = held;
-      if (kWordStores && length <= kInlineBytes) {
-        StoreWord(dest, inlineBytes);
-        held += length;
-        return;
-      }
-      if (length <= kInlineBytes) {
-        StoreInline(dest, inlineBytes, length);
-        held += length;
-        return;
-      }
-      const int64_t pos = positions[code];
-      if (pos >= validFrom) {
-        const uint8_t* const src = row + (pos - base);
-        if (src + length <= dest) {
-          std::memcpy(dest, src, length);
-        } else {
-          // A string that ends with its own first byte overlaps its copy by
-          // that byte; copied forwards it comes out right.
-          for (uint32_t i = 0; i < length; ++i) dest[i] = src[i];
-        }
-      } else {
-        uint8_t* p = dest + length;
-        uint32_t c = code;
-        while (table[c].Length > kInlineBytes) {
-          *--p = table[c].Suffix;
-          c = table[c].Prefix;
-        }
-        StoreInline(dest, table[c].Inline, table[c].Length);
-      }
-      positions[code] = base + previousAt;
-      held += length;
-    };
-
+  // Codes until the row is held or the data ends; false when corrupt.
+  IE_LZW_INLINE bool Run() {
+    StartBits();
+    KeepTail();
     // Previous's entry, kept at hand: every new entry extends it.
-    uint64_t prevInline = previous >= 0 ? table[previous].Inline : 0;
-    uint32_t prevLength = previous >= 0 ? table[previous].Length : 0;
-    // A literal's string, output and taken as Previous.
-    const auto literal = [&](uint32_t code) {
-      output(code, code, 1);
-      previous = int32_t(code);
-      prevInline = code;
-      prevLength = 1;
-    };
-
-    // Appends Previous's string plus Byte, written at row offset At. False
-    // on overflow. Only strings too long to be held inline are ever copied
-    // from the output, so only theirs need a place.
-    const auto addEntry = [&](uint8_t byte, int64_t at) -> bool {
-      if (nextFree >= uint32_t(kDecoderTableSize)) return false;
-      TLZWEntry& e = table[nextFree];
-      e.Inline = prevLength < kInlineBytes ? prevInline | uint64_t(byte) << (8 * prevLength) : prevInline;
-      e.Prefix = uint16_t(previous);
-      e.Length = uint16_t(prevLength + 1);
-      e.Suffix = byte;
-      if (prevLength >= kInlineBytes) positions[nextFree] = base + at;
-      ++nextFree;
-      if (nextFree >= widenAt) widenAt = widenAtOf(++width);
-      return true;
-    };
-
+    prevInline = previous >= 0 ? table[previous].Inline : 0;
+    prevLength = previous >= 0 ? table[previous].Length : 0;
     while (held < rowBytes && !finished) {
       uint32_t code = 0;
-      if (!readCode(code)) {
+      if (!ReadCode(code)) {
         finished = true;
         break;
       }
       // Clear, End-of-Information and a first code without a Clear before
       // it are rare: one test keeps them off the path of every other code.
       if (code - kClearCode < 2u || previous < 0) [[unlikely]] {
-        if (code == kClearCode) {
-          bool ended = false;
-          do {
-            nextFree = kFirstFree;
-            width = kMinWidth;
-            widenAt = widenAtOf(width);
-            if (!readCode(code)) {
-              ended = true;
-              break;
-            }
-          } while (code == kClearCode);
-          if (ended || code == kEndCode) {
-            finished = true;
-            break;
-          }
-          if (code >= kClearCode) {
-            corrupt = true;
-            break;
-          }
-          literal(code);
-          continue;
-        }
-        if (code == kEndCode) {
-          finished = true;
-          break;
-        }
-        // Only a literal can start the data without a Clear code.
-        if (code >= kClearCode) {
-          corrupt = true;
-          break;
-        }
-        literal(code);
+        if (!ControlOrFirst(code)) break;
         continue;
       }
-      const int64_t entryAt = previousAt;
-      uint64_t inlineBytes;
-      uint32_t length;
-      if (code < nextFree) {
-        inlineBytes = table[code].Inline;
-        length = table[code].Length;
-        output(code, inlineBytes, length);
-        if (!addEntry(uint8_t(inlineBytes), entryAt)) {
-          corrupt = true;
-          break;
-        }
-      } else if (code == nextFree) {
-        if (!addEntry(uint8_t(prevInline), entryAt)) {
-          corrupt = true;
-          break;
-        }
-        inlineBytes = table[code].Inline;
-        length = table[code].Length;
-        output(code, inlineBytes, length);
-      } else {
-        corrupt = true;  // refers to a string not defined yet
+      if (!String(code)) {
+        corrupt = true;
         break;
       }
-      previous = int32_t(code);
-      prevInline = inlineBytes;
-      prevLength = length;
     }
-
-    if (kWordStores && held < rowBytes) std::memcpy(row + held, Tail.data() + (held - heldAtStart), 8);
-    BitPos = bitPos, Width = width, NextFree = nextFree, Previous = previous;
-    PreviousPos = base + previousAt, Held = held, Finished = finished;
+    RestoreTail();
     return !corrupt;
   }
+
+  void Store(TIELZWDecoder& D) const {
+    D.BitPos = bitPos, D.Width = width, D.NextFree = nextFree, D.Previous = previous;
+    D.PreviousPos = base + previousAt, D.Held = held, D.Finished = finished;
+  }
+
+ private:
+  // The next free entry at which codes take one bit more.
+  static uint32_t WidenAtOf(uint32_t w) { return w < kMaxWidth ? (1u << w) - 1 : UINT32_MAX; }
+
+  uint8_t ByteAt(uint64_t index) const {
+    const uint8_t b = data[index];
+    return reverse ? ReversedByteBits(b) : b;
+  }
+
+  // The input bits: the next `bits` bits of the strip at the top of
+  // `window`, refilled a word at a time; `bitPos` counts the bits taken. A
+  // refill takes whole bytes, so the window never holds a bit past the
+  // strip's end, and the check against totalBits alone decides whether a
+  // code is whole.
+  IE_LZW_INLINE void Refill() {
+    if (fast && next <= fastEnd) {
+      uint64_t w = LoadBigEndian64(data + next);
+      if (reverse) w = ReverseBitsOfBytes(w);
+      window |= w >> bits;
+      const uint32_t taken = (63 - bits) >> 3;
+      next += taken;
+      bits += 8 * taken;
+    } else {
+      while (bits <= 56 && next < uint64_t(dataSize)) {
+        window |= uint64_t(ByteAt(next)) << (56 - bits);
+        ++next;
+        bits += 8;
+      }
+    }
+  }
+
+  IE_LZW_INLINE void StartBits() {
+    Refill();
+    const uint32_t skip = uint32_t(bitPos & 7);  // a call that starts inside a byte
+    window <<= skip;
+    bits -= std::min(bits, skip);
+  }
+
+  // One code; false when its bits are not all inside the strip. The window
+  // is topped up before every code: photographs make short strings, and a
+  // refill taken only when the window runs low mispredicts on them.
+  IE_LZW_INLINE bool ReadCode(uint32_t& code) {
+    if (bitPos + width > totalBits) return false;
+    Refill();
+    code = uint32_t(window >> (64 - width));
+    window <<= width;
+    bits -= width;
+    bitPos += width;
+    return true;
+  }
+
+  // The rest of the row as it was before this call: a short string is
+  // stored as a whole word (no branch on its length), which writes up to
+  // seven bytes past it; the strings after it write them again, and should
+  // the data end first, the word past the end is put back from this copy,
+  // so that the rest of the row keeps what it held. One copy a row costs
+  // less than carrying those bytes along string by string.
+  IE_LZW_INLINE void KeepTail() {
+    if (kWordStores && heldAtStart < rowBytes) std::memcpy(tail, row + heldAtStart, size_t(rowBytes - heldAtStart) + 8);
+  }
+  IE_LZW_INLINE void RestoreTail() {
+    if (kWordStores && held < rowBytes) std::memcpy(row + held, tail + (held - heldAtStart), 8);
+  }
+
+  // Writes Code's string (its Inline word and Length, read by the caller) at
+  // the end of the row and remembers where.
+  IE_LZW_INLINE void Output(uint32_t code, uint64_t inlineBytes, uint32_t length) {
+    uint8_t* const dest = row + held;
+    previousAt = held;
+    if (kWordStores && length <= kInlineBytes) {
+      StoreWord(dest, inlineBytes);
+      held += length;
+      return;
+    }
+    if (length <= kInlineBytes) {
+      StoreInline(dest, inlineBytes, length);
+      held += length;
+      return;
+    }
+    const int64_t pos = positions[code];
+    if (pos >= validFrom) {
+      const uint8_t* const src = row + (pos - base);
+      if (src + length <= dest) {
+        std::memcpy(dest, src, length);
+      } else {
+        // A string that ends with its own first byte overlaps its copy by
+        // that byte; copied forwards it comes out right.
+        for (uint32_t i = 0; i < length; ++i) dest[i] = src[i];
+      }
+    } else {
+      uint8_t* p = dest + length;
+      uint32_t c = code;
+      while (table[c].Length > kInlineBytes) {
+        *--p = table[c].Suffix;
+        c = table[c].Prefix;
+      }
+      StoreInline(dest, table[c].Inline, table[c].Length);
+    }
+    positions[code] = base + previousAt;
+    held += length;
+  }
+
+  // A literal's string, output and taken as Previous.
+  IE_LZW_INLINE void Literal(uint32_t code) {
+    Output(code, code, 1);
+    previous = int32_t(code);
+    prevInline = code;
+    prevLength = 1;
+  }
+
+  // Appends Previous's string plus Byte, written at row offset At. False on
+  // overflow. Only strings too long to be held inline are ever copied from
+  // the output, so only theirs need a place.
+  IE_LZW_INLINE bool AddEntry(uint8_t byte, int64_t at) {
+    if (nextFree >= uint32_t(kDecoderTableSize)) return false;
+    TLZWEntry& e = table[nextFree];
+    e.Inline = prevLength < kInlineBytes ? prevInline | uint64_t(byte) << (8 * prevLength) : prevInline;
+    e.Prefix = uint16_t(previous);
+    e.Length = uint16_t(prevLength + 1);
+    e.Suffix = byte;
+    if (prevLength >= kInlineBytes) positions[nextFree] = base + at;
+    ++nextFree;
+    if (nextFree >= widenAt) widenAt = WidenAtOf(++width);
+    return true;
+  }
+
+  // A code after Previous: a string of the table, or the one it is about to
+  // define (Previous's string plus its own first byte). False when it
+  // refers to a string not defined yet or the table is full.
+  IE_LZW_INLINE bool String(uint32_t code) {
+    const int64_t entryAt = previousAt;
+    uint64_t inlineBytes;
+    uint32_t length;
+    if (code < nextFree) {
+      inlineBytes = table[code].Inline;
+      length = table[code].Length;
+      Output(code, inlineBytes, length);
+      if (!AddEntry(uint8_t(inlineBytes), entryAt)) return false;
+    } else if (code == nextFree) {
+      if (!AddEntry(uint8_t(prevInline), entryAt)) return false;
+      inlineBytes = table[code].Inline;
+      length = table[code].Length;
+      Output(code, inlineBytes, length);
+    } else {
+      return false;
+    }
+    previous = int32_t(code);
+    prevInline = inlineBytes;
+    prevLength = length;
+    return true;
+  }
+
+  // Clear (and the literal after it), End-of-Information, or the first code
+  // of data without a Clear, which can only be a literal. False when the
+  // codes end here (finished or corrupt set).
+  IE_LZW_INLINE bool ControlOrFirst(uint32_t code) {
+    if (code == kClearCode) {
+      do {
+        nextFree = kFirstFree;
+        width = kMinWidth;
+        widenAt = WidenAtOf(width);
+        if (!ReadCode(code)) {
+          finished = true;
+          return false;
+        }
+      } while (code == kClearCode);
+    }
+    if (code == kEndCode) {
+      finished = true;
+      return false;
+    }
+    if (code >= kClearCode) {
+      corrupt = true;
+      return false;
+    }
+    Literal(code);
+    return true;
+  }
+
+  uint8_t* const row;
+  TLZWEntry* const table;
+  int64_t* const positions;
+  uint8_t* const tail;
+  const uint8_t* const data;
+  const int64_t dataSize;
+  const uint64_t totalBits;
+  const uint64_t fastEnd;
+  const bool fast;
+  const bool reverse;
+  const int64_t base, validFrom, rowBytes;
+  uint64_t bitPos;
+  uint32_t width, nextFree;
+  int32_t previous;
+  int64_t held;
+  int64_t previousAt;
+  uint32_t widenAt;
+  bool finished, corrupt = false;
+  uint64_t next;  // the strip byte after the window's
+  uint64_t window = 0;
+  uint32_t bits = 0;
+  const int64_t heldAtStart;
+  uint64_t prevInline = 0;
+  uint32_t prevLength = 0;
 };
+
+#undef IE_LZW_INLINE
+
+}  // namespace
+
+bool TIELZWDecoder::FillRow() {
+  TLZWRowFill fill(*this);
+  const bool ok = fill.Run();
+  fill.Store(*this);
+  return ok;
+}
 
 void TIELZWDecoderDeleter::operator()(TIELZWDecoder* Decoder) const { delete Decoder; }
 

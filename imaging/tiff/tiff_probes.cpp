@@ -2,7 +2,7 @@
 #include "imaging/tiff/tiff_probes.h"
 
 #include "imaging/settings/ie_global_settings.h"
-#include "imaging/tiff/tiff_streams.h"
+#include "imaging/pixel/buffered_streams.h"
 #include "imaging/metadata/tiff_tags.h"
 
 #include <memory>

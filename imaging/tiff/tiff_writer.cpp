@@ -17,7 +17,7 @@
 #include "imaging/exif/exif_dir_writer.h"
 #include "imaging/metadata/tiff_directory_walk.h"
 #include "imaging/exif/tiff_ifd_writer.h"
-#include "imaging/tiff/tiff_streams.h"
+#include "imaging/pixel/buffered_streams.h"
 #include "imaging/tiff/tiff_strip_writer.h"
 #include "imaging/metadata/tiff_tags.h"
 #include "platform/rtl/byte_reader.h"

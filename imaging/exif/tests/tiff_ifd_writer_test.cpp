@@ -3,7 +3,7 @@
 #include "imaging/pixel/stream_helpers.h"
 #include "imaging/tiff/tests/tiff_core_test_support.h"
 #include "imaging/metadata/tiff_ifd_reader.h"
-#include "imaging/tiff/tiff_streams.h"
+#include "imaging/pixel/buffered_streams.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "imaging/tiff/tiff_streams.h"
+#include "imaging/pixel/buffered_streams.h"
 
 #include "imaging/pixel/ie_types.h"
 #include "imaging/pixel/stream_helpers.h"

@@ -1,7 +1,7 @@
 // LibRaw glue shared by the camera raw paths: the data stream over our
 // streams, the progress hook, status texts, the camera information copied
 // into the parameter record and the processed image laid into a bitmap.
-#include "imaging/io/raw_libraw_support.h"
+#include "imaging/io/camera_raw/libraw_support.h"
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/io/crw_heap.h"

@@ -1,5 +1,5 @@
 // The colour matching of decoded camera raw images, handed to the camera raw
-// reader at start-up (imaging/io/raw_camera.h).
+// reader at start-up (imaging/io/camera_raw/camera_raw.h).
 #pragma once
 
 class TIEBitmap;

@@ -1,11 +1,11 @@
 // Raw bitmap reader and writer, through 8 KB buffered streams so the text
 // forms' single-byte reads and writes stay cheap.
-#include "imaging/tiff/raw_bitmap.h"
+#include "imaging/tiff/headerless_pixels.h"
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/scanline_length.h"
-#include "imaging/tiff/tiff_streams.h"
+#include "imaging/pixel/buffered_streams.h"
 #include "platform/rtl/streams.h"
 
 #include <algorithm>

@@ -2,15 +2,15 @@
 // argument list, which is read back onto a LibRaw processor that reads the
 // file through a buffered stream. Numbers are written and read in the
 // shortest decimal form with "." whatever the locale.
-#include "imaging/io/raw_camera.h"
+#include "imaging/io/camera_raw/camera_raw.h"
 
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/io/raw_libraw_support.h"
+#include "imaging/io/camera_raw/libraw_support.h"
 #include "imaging/jpeg/codec_library.h"
 #include "imaging/jpeg/jpeg_reader.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/settings/ie_global_settings.h"
-#include "imaging/tiff/tiff_streams.h"
+#include "imaging/pixel/buffered_streams.h"
 #include "platform/rtl/streams.h"
 
 #include <charconv>

@@ -1,6 +1,6 @@
 // Raw bitmaps: row lengths by alignment, channel order, planes, the text
 // forms, the header skip and short data.
-#include "imaging/tiff/raw_bitmap.h"
+#include "imaging/tiff/headerless_pixels.h"
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/io_params.h"

@@ -1,5 +1,5 @@
 // The colour matching that the camera raw reader asks for after decoding.
-#include "imaging/processing/color/raw_auto_adjust.h"
+#include "imaging/processing/color/camera_raw_color_match.h"
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/processing/color/histogram_match.h"

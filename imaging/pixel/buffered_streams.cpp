@@ -1,5 +1,5 @@
 // Buffered read and write streams and the byte-order helpers.
-#include "imaging/tiff/tiff_streams.h"
+#include "imaging/pixel/buffered_streams.h"
 
 #include "imaging/pixel/ie_types.h"
 #include "imaging/pixel/stream_helpers.h"

@@ -2,12 +2,12 @@
 // EXIF-thumbnail shortcut, the metadata step, LibRaw's settings from the
 // RAW_ options, the embedded preview in place of a full decode, and the
 // decoded image laid into the bitmap.
-#include "imaging/io/raw_camera.h"
+#include "imaging/io/camera_raw/camera_raw.h"
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/metadata_utilities.h"
 #include "imaging/io/crw_heap.h"
-#include "imaging/io/raw_libraw_support.h"
+#include "imaging/io/camera_raw/libraw_support.h"
 #include "imaging/io/vazuzad_io.h"
 #include "imaging/jpeg/codec_library.h"
 #include "imaging/jpeg/jpeg_reader.h"

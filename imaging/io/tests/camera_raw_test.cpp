@@ -3,7 +3,7 @@
 // raw-identify for the size) and exiftool (the embedded preview's bytes);
 // the preview paths, the fallback for undecodable raw data, the failure
 // messages and the command-style argument list.
-#include "imaging/io/raw_camera.h"
+#include "imaging/io/camera_raw/camera_raw.h"
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/io/vazuzad_io.h"
