@@ -7,6 +7,7 @@
 #include "imaging/pixel/stream_helpers.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -24,7 +25,7 @@ struct TCCITTCode {
 // codes for 64 to 1728 (64-90), the shared extended make-up codes for 1792
 // to 2560 (91-103), end of line (104), 8 to 10 zeros and a one (105-107,
 // ignored) and 12 to 31 zeros and a one (108-127, end of line after fill).
-constexpr TCCITTCode kWhiteCodes[128] = {
+constexpr TCCITTCode kWhiteOwnCodes[91] = {
     {8, 0x35, 0},     {6, 0x7, 1},      {4, 0x7, 2},      {4, 0x8, 3},      {4, 0xB, 4},      {4, 0xC, 5},
     {4, 0xE, 6},      {4, 0xF, 7},      {5, 0x13, 8},     {5, 0x14, 9},     {5, 0x7, 10},     {5, 0x8, 11},
     {6, 0x8, 12},     {6, 0x3, 13},     {6, 0x34, 14},    {6, 0x35, 15},    {6, 0x2A, 16},    {6, 0x2B, 17},
@@ -40,15 +41,9 @@ constexpr TCCITTCode kWhiteCodes[128] = {
     {8, 0x68, 576},   {8, 0x67, 640},   {9, 0xCC, 704},   {9, 0xCD, 768},   {9, 0xD2, 832},   {9, 0xD3, 896},
     {9, 0xD4, 960},   {9, 0xD5, 1024},  {9, 0xD6, 1088},  {9, 0xD7, 1152},  {9, 0xD8, 1216},  {9, 0xD9, 1280},
     {9, 0xDA, 1344},  {9, 0xDB, 1408},  {9, 0x98, 1472},  {9, 0x99, 1536},  {9, 0x9A, 1600},  {6, 0x18, 1664},
-    {9, 0x9B, 1728},  {11, 0x8, 1792},  {11, 0xC, 1856},  {11, 0xD, 1920},  {12, 0x12, 1984}, {12, 0x13, 2048},
-    {12, 0x14, 2112}, {12, 0x15, 2176}, {12, 0x16, 2240}, {12, 0x17, 2304}, {12, 0x1C, 2368}, {12, 0x1D, 2432},
-    {12, 0x1E, 2496}, {12, 0x1F, 2560}, {12, 0x1, -3},    {9, 0x1, -1},     {10, 0x1, -1},    {11, 0x1, -1},
-    {13, 0x1, -3},    {14, 0x1, -3},    {15, 0x1, -3},    {16, 0x1, -3},    {17, 0x1, -3},    {18, 0x1, -3},
-    {19, 0x1, -3},    {20, 0x1, -3},    {21, 0x1, -3},    {22, 0x1, -3},    {23, 0x1, -3},    {24, 0x1, -3},
-    {25, 0x1, -3},    {26, 0x1, -3},    {27, 0x1, -3},    {28, 0x1, -3},    {29, 0x1, -3},    {30, 0x1, -3},
-    {31, 0x1, -3},    {32, 0x1, -3},
+    {9, 0x9B, 1728},
 };
-constexpr TCCITTCode kBlackCodes[128] = {
+constexpr TCCITTCode kBlackOwnCodes[91] = {
     {10, 0x37, 0},    {3, 0x2, 1},      {2, 0x3, 2},      {2, 0x2, 3},      {3, 0x3, 4},      {4, 0x3, 5},
     {4, 0x2, 6},      {5, 0x3, 7},      {6, 0x5, 8},      {6, 0x4, 9},      {7, 0x4, 10},     {7, 0x5, 11},
     {7, 0x7, 12},     {8, 0x4, 13},     {8, 0x7, 14},     {9, 0x18, 15},    {10, 0x17, 16},   {10, 0x18, 17},
@@ -64,14 +59,30 @@ constexpr TCCITTCode kBlackCodes[128] = {
     {13, 0x6D, 576},  {13, 0x4A, 640},  {13, 0x4B, 704},  {13, 0x4C, 768},  {13, 0x4D, 832},  {13, 0x72, 896},
     {13, 0x73, 960},  {13, 0x74, 1024}, {13, 0x75, 1088}, {13, 0x76, 1152}, {13, 0x77, 1216}, {13, 0x52, 1280},
     {13, 0x53, 1344}, {13, 0x54, 1408}, {13, 0x55, 1472}, {13, 0x5A, 1536}, {13, 0x5B, 1600}, {13, 0x64, 1664},
-    {13, 0x65, 1728}, {11, 0x8, 1792},  {11, 0xC, 1856},  {11, 0xD, 1920},  {12, 0x12, 1984}, {12, 0x13, 2048},
-    {12, 0x14, 2112}, {12, 0x15, 2176}, {12, 0x16, 2240}, {12, 0x17, 2304}, {12, 0x1C, 2368}, {12, 0x1D, 2432},
-    {12, 0x1E, 2496}, {12, 0x1F, 2560}, {12, 0x1, -3},    {9, 0x1, -1},     {10, 0x1, -1},    {11, 0x1, -1},
-    {13, 0x1, -3},    {14, 0x1, -3},    {15, 0x1, -3},    {16, 0x1, -3},    {17, 0x1, -3},    {18, 0x1, -3},
-    {19, 0x1, -3},    {20, 0x1, -3},    {21, 0x1, -3},    {22, 0x1, -3},    {23, 0x1, -3},    {24, 0x1, -3},
-    {25, 0x1, -3},    {26, 0x1, -3},    {27, 0x1, -3},    {28, 0x1, -3},    {29, 0x1, -3},    {30, 0x1, -3},
-    {31, 0x1, -3},    {32, 0x1, -3},
+    {13, 0x65, 1728},
 };
+// Entries 91-127 are the same for both colours.
+constexpr TCCITTCode kSharedCodes[37] = {
+    {11, 0x8, 1792},  {11, 0xC, 1856},  {11, 0xD, 1920},  {12, 0x12, 1984}, {12, 0x13, 2048}, {12, 0x14, 2112},
+    {12, 0x15, 2176}, {12, 0x16, 2240}, {12, 0x17, 2304}, {12, 0x1C, 2368}, {12, 0x1D, 2432}, {12, 0x1E, 2496},
+    {12, 0x1F, 2560}, {12, 0x1, -3},    {9, 0x1, -1},     {10, 0x1, -1},    {11, 0x1, -1},    {13, 0x1, -3},
+    {14, 0x1, -3},    {15, 0x1, -3},    {16, 0x1, -3},    {17, 0x1, -3},    {18, 0x1, -3},    {19, 0x1, -3},
+    {20, 0x1, -3},    {21, 0x1, -3},    {22, 0x1, -3},    {23, 0x1, -3},    {24, 0x1, -3},    {25, 0x1, -3},
+    {26, 0x1, -3},    {27, 0x1, -3},    {28, 0x1, -3},    {29, 0x1, -3},    {30, 0x1, -3},    {31, 0x1, -3},
+    {32, 0x1, -3},
+};
+
+template <size_t N>
+constexpr std::array<TCCITTCode, 128> WithSharedCodes(const TCCITTCode (&Own)[N]) {
+  static_assert(N + std::size(kSharedCodes) == 128);
+  std::array<TCCITTCode, 128> all{};
+  for (size_t i = 0; i < N; ++i) all[i] = Own[i];
+  for (size_t i = 0; i < std::size(kSharedCodes); ++i) all[N + i] = kSharedCodes[i];
+  return all;
+}
+
+constexpr std::array<TCCITTCode, 128> kWhiteCodes = WithSharedCodes(kWhiteOwnCodes);
+constexpr std::array<TCCITTCode, 128> kBlackCodes = WithSharedCodes(kBlackOwnCodes);
 
 constexpr int kEntryMakeup2560 = 103;
 constexpr int kNoCode = 128;
@@ -136,7 +147,7 @@ void BuildTree(std::vector<TTreeNode>& Nodes, const TCCITTCode* Codes) {
   }
 }
 
-const TCCITTCode* CodesOf(bool Black) { return Black ? kBlackCodes : kWhiteCodes; }
+const TCCITTCode* CodesOf(bool Black) { return Black ? kBlackCodes.data() : kWhiteCodes.data(); }
 
 // ---------------------------------------------------------------------------
 // Bit reading
@@ -521,8 +532,8 @@ void Encode2D(TBitWriter& w, const uint8_t* row, const uint8_t* ref, int32_t wid
 
 void CCITTInitTables() {
   if (gTrees.Built) return;
-  BuildTree(gTrees.Nodes[0], kWhiteCodes);
-  BuildTree(gTrees.Nodes[1], kBlackCodes);
+  BuildTree(gTrees.Nodes[0], kWhiteCodes.data());
+  BuildTree(gTrees.Nodes[1], kBlackCodes.data());
   gTrees.Built = true;
 }
 

@@ -515,36 +515,36 @@ void Stage_ie8p(TIEBitmap* Self, StageSetup& s) {
   });
 }
 
-void Stage_ie16g(TIEBitmap* Self, StageSetup& s) {
+// A grey format read one sample at a time: stretched between the black and
+// white values inside the mask, mapped plainly outside it.
+template <typename Sample, typename Plain, typename Stretched>
+void RunGreyStage(TIEBitmap* Self, StageSetup& s, Plain plain, Stretched stretched) {
   const GreyState g = GreyOf(Self, s);
   const bool stretch = g.Stretch();
   RunStage(Self, s, [&](const uint8_t* src, int32_t sx, int32_t sy, TRGB& out) {
-    uint16_t w;
-    std::memcpy(&w, src + size_t(sx) * 2, 2);
-    uint8_t v = uint8_t(w >> 8);
-    if (stretch && (!g.Mask || g.Mask->IsPointInside(sx, sy))) v = StretchValue(w, g.Black, g.White);
+    Sample w;
+    std::memcpy(&w, src + size_t(sx) * sizeof(Sample), sizeof(Sample));
+    const uint8_t v = stretch && (!g.Mask || g.Mask->IsPointInside(sx, sy)) ? stretched(w, g) : plain(w);
     out = TRGB{v, v, v};
     return true;
   });
 }
 
+void Stage_ie16g(TIEBitmap* Self, StageSetup& s) {
+  RunGreyStage<uint16_t>(
+      Self, s, [](uint16_t w) { return uint8_t(w >> 8); },
+      [](uint16_t w, const GreyState& g) { return StretchValue(w, g.Black, g.White); });
+}
+
 void Stage_ie32f(TIEBitmap* Self, StageSetup& s) {
-  const GreyState g = GreyOf(Self, s);
-  const bool stretch = g.Stretch();
-  RunStage(Self, s, [&](const uint8_t* src, int32_t sx, int32_t sy, TRGB& out) {
-    float f;
-    std::memcpy(&f, src + size_t(sx) * 4, 4);
-    uint8_t v;
-    if (stretch && (!g.Mask || g.Mask->IsPointInside(sx, sy))) {
-      v = StretchValue(std::isnan(f) ? 0.0 : double(f), g.Black, g.White);
-    } else {
-      // NaN counts as 0.
-      const double c = f > 0 ? std::min(double(f), 1.0) : 0.0;
-      v = uint8_t(std::trunc(c * 255.0));
-    }
-    out = TRGB{v, v, v};
-    return true;
-  });
+  RunGreyStage<float>(
+      Self, s,
+      [](float f) {
+        // NaN counts as 0.
+        const double c = f > 0 ? std::min(double(f), 1.0) : 0.0;
+        return uint8_t(std::trunc(c * 255.0));
+      },
+      [](float f, const GreyState& g) { return StretchValue(std::isnan(f) ? 0.0 : double(f), g.Black, g.White); });
 }
 
 void Stage_ieCIELab(TIEBitmap* Self, StageSetup& s) {

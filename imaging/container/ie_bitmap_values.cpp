@@ -65,6 +65,27 @@ bool AllPixelBytes(TIEBitmap* Bitmap, Test test) {
 TIEMask* ActiveMask(TIEMask* Mask) { return Mask && !Mask->IsEmpty() ? Mask : nullptr; }
 bool Selected(TIEMask* Mask, int32_t x, int32_t y) { return !Mask || Mask->IsPointInside(x, y); }
 
+// Every pixel of a 24, 32 or 48-bit RGB container that the mask selects:
+// Wide(TRGB48&) for 48 bits, Narrow(b, g, r bytes) for the others.
+template <typename Wide, typename Narrow>
+void ForSelectedRGBPixels(TIEBitmap* Bitmap, TIEMask* Mask, Wide&& wide, Narrow&& narrow) {
+  const TIEPixelFormat format = Bitmap->PixelFormat();
+  const int32_t width = Bitmap->Width(), height = Bitmap->Height();
+  const int64_t step = format == ie32RGB ? 4 : 3;
+  for (int32_t y = 0; y < height; ++y) {
+    void* row = Bitmap->GetScanline(y);
+    if (!row) continue;
+    for (int32_t x = 0; x < width; ++x) {
+      if (!Selected(Mask, x, y)) continue;
+      if (format == ie48RGB)
+        wide(static_cast<TRGB48*>(row)[x]);
+      else
+        narrow(static_cast<uint8_t*>(row) + x * step);
+    }
+  }
+  Bitmap->UnmapAllRows();
+}
+
 uint8_t Clamp8(int64_t v) { return uint8_t(std::clamp<int64_t>(v, 0, 255)); }
 uint16_t Clamp16(int64_t v) { return uint16_t(std::clamp<int64_t>(v, 0, 65535)); }
 
@@ -100,10 +121,16 @@ void IENegateRect(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t
   x2 = std::min(x2, Bitmap->Width());
   y2 = std::min(y2, Bitmap->Height());
   if (x1 >= x2 || y1 >= y2) return;
-  auto negateRGB = [&](TRGB& p) {
-    if (red) p.r = uint8_t(255 - p.r);
-    if (green) p.g = uint8_t(255 - p.g);
-    if (blue) p.b = uint8_t(255 - p.b);
+  // Every pixel layout with r, g and b members negates the chosen channels
+  // against its own full value.
+  auto negatePixel = [&]<typename Pixel, typename Channel>(Pixel& p, Channel full) {
+    if (red) p.r = Channel(full - p.r);
+    if (green) p.g = Channel(full - p.g);
+    if (blue) p.b = Channel(full - p.b);
+  };
+  auto negateRGB = [&](TRGB& p) { negatePixel(p, uint8_t(255)); };
+  auto negateRow = [&]<typename Pixel, typename Channel>(Pixel* p, Channel full) {
+    for (int32_t x = x1; x < x2; ++x) negatePixel(p[x], full);
   };
   const int32_t count = x2 - x1;
   std::vector<TRGB> rgb;
@@ -124,17 +151,11 @@ void IENegateRect(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t
           break;
         }
         case ie24RGB: {
-          auto* p = reinterpret_cast<TRGB*>(row);
-          for (int32_t x = x1; x < x2; ++x) negateRGB(p[x]);
+          negateRow(reinterpret_cast<TRGB*>(row), uint8_t(255));
           break;
         }
         case ie32RGB: {
-          auto* p = reinterpret_cast<TRGBA*>(row);
-          for (int32_t x = x1; x < x2; ++x) {
-            if (red) p[x].r = uint8_t(255 - p[x].r);
-            if (green) p[x].g = uint8_t(255 - p[x].g);
-            if (blue) p[x].b = uint8_t(255 - p[x].b);
-          }
+          negateRow(reinterpret_cast<TRGBA*>(row), uint8_t(255));
           break;
         }
         case ie32f: {
@@ -143,12 +164,7 @@ void IENegateRect(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t
           break;
         }
         case ie48RGB: {
-          auto* p = reinterpret_cast<TRGB48*>(row);
-          for (int32_t x = x1; x < x2; ++x) {
-            if (red) p[x].r = uint16_t(65535 - p[x].r);
-            if (green) p[x].g = uint16_t(65535 - p[x].g);
-            if (blue) p[x].b = uint16_t(65535 - p[x].b);
-          }
+          negateRow(reinterpret_cast<TRGB48*>(row), uint16_t(65535));
           break;
         }
         case ieCMYK: {
@@ -390,31 +406,22 @@ void TIEBitmap::FixContrast() {
   const TIEPixelFormat format = PixelFormat();
   if (format == ie24RGB || format == ie32RGB || format == ie48RGB) {
     TIEMask* mask = ActiveMask(fAdjustmentsMask.get());
-    const int32_t width = Width(), height = Height();
     const int64_t k = int64_t(std::trunc(f * 65536));
     auto byteChannel = [k](uint8_t v) { return Clamp8((int64_t(v) - 128) * k / 65536 + 128); };
     auto wordChannel = [f](uint16_t v) {
       const double t = std::trunc((double(v) - 32768) * f + 32768);
       return uint16_t(std::clamp(t, 0.0, 65535.0));
     };
-    const int64_t step = format == ie32RGB ? 4 : 3;
-    for (int32_t y = 0; y < height; ++y) {
-      void* row = GetScanline(y);
-      if (!row) continue;
-      for (int32_t x = 0; x < width; ++x) {
-        if (!Selected(mask, x, y)) continue;
-        if (format == ie48RGB) {
-          TRGB48& p = static_cast<TRGB48*>(row)[x];
+    ForSelectedRGBPixels(
+        this, mask,
+        [&](TRGB48& p) {
           p.r = wordChannel(p.r);
           p.g = wordChannel(p.g);
           p.b = wordChannel(p.b);
-        } else {
-          uint8_t* p = static_cast<uint8_t*>(row) + x * step;
+        },
+        [&](uint8_t* p) {
           for (int i = 0; i < 3; ++i) p[i] = byteChannel(p[i]);
-        }
-      }
-    }
-    UnmapAllRows();
+        });
   }
   fContrast = 0;
   Changed();
@@ -426,28 +433,19 @@ void TIEBitmap::FixChannelOffset() {
   if (format == ie24RGB || format == ie32RGB || format == ie48RGB) {
     TIEMask* mask = ActiveMask(fAdjustmentsMask.get());
     const int64_t dr = fChannelOffset[iecRed], dg = fChannelOffset[iecGreen], db = fChannelOffset[iecBlue];
-    const int32_t width = Width(), height = Height();
-    const int64_t step = format == ie32RGB ? 4 : 3;
-    for (int32_t y = 0; y < height; ++y) {
-      void* row = GetScanline(y);
-      if (!row) continue;
-      for (int32_t x = 0; x < width; ++x) {
-        if (!Selected(mask, x, y)) continue;
-        if (format == ie48RGB) {
+    ForSelectedRGBPixels(
+        this, mask,
+        [&](TRGB48& p) {
           // The offsets are added as they are, not scaled to 16 bits.
-          TRGB48& p = static_cast<TRGB48*>(row)[x];
           p.r = Clamp16(p.r + dr);
           p.g = Clamp16(p.g + dg);
           p.b = Clamp16(p.b + db);
-        } else {
-          uint8_t* p = static_cast<uint8_t*>(row) + x * step;
+        },
+        [&](uint8_t* p) {
           p[0] = Clamp8(p[0] + db);
           p[1] = Clamp8(p[1] + dg);
           p[2] = Clamp8(p[2] + dr);
-        }
-      }
-    }
-    UnmapAllRows();
+        });
   }
   fChannelOffset[iecRed] = fChannelOffset[iecGreen] = fChannelOffset[iecBlue] = 0;
   Changed();

@@ -5,6 +5,7 @@
 #include "imaging/container/ie_mask.h"
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/container/mask_bits.h"
 #include "imaging/container/mask_filters.h"
 #include "imaging/pixel/pixel_format_tables.h"
 #include "platform/graphics/bitmap.h"
@@ -17,19 +18,10 @@
 
 namespace {
 
-// Weights of the bits of a 1-bit row, most significant first.
-constexpr uint8_t kBitWeight[8] = {128, 64, 32, 16, 8, 4, 2, 1};
+using namespace ie_mask_bits;
 
 int64_t MaskRowLen(int32_t Width, int32_t BitsPerPixel) {
   return ((int64_t(Width) * BitsPerPixel + 31) / 32) * 4;
-}
-
-bool BitAt(const uint8_t* Row, int64_t x) { return (Row[x >> 3] & kBitWeight[x & 7]) != 0; }
-void SetBitAt(uint8_t* Row, int64_t x, bool Value) {
-  if (Value)
-    Row[x >> 3] |= kBitWeight[x & 7];
-  else
-    Row[x >> 3] &= uint8_t(~kBitWeight[x & 7]);
 }
 
 // Trunc of a double into the 32-bit range (NaN gives 0).

@@ -5,6 +5,7 @@
 #include "imaging/container/ie_mask.h"
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/container/mask_bits.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,49 +13,19 @@
 
 namespace {
 
-constexpr uint8_t kBitWeight[8] = {128, 64, 32, 16, 8, 4, 2, 1};
-
-uint8_t Blend(uint8_t d, uint8_t s, uint8_t m) {
-  // Arithmetic shift: floor also for negative differences.
-  return uint8_t(int32_t(d) + ((int32_t(m) * (int32_t(s) - int32_t(d))) >> 8));
-}
-
-bool BitAt(const uint8_t* Row, int64_t x) { return (Row[x >> 3] & kBitWeight[x & 7]) != 0; }
-void SetBitAt(uint8_t* Row, int64_t x, bool Value) {
-  if (Value)
-    Row[x >> 3] |= kBitWeight[x & 7];
-  else
-    Row[x >> 3] &= uint8_t(~kBitWeight[x & 7]);
-}
+using namespace ie_mask_bits;
 
 // The loop of both copies: mask rows y1..y2 and columns x1..x2, each
 // position also inside the mask and inside both bitmaps at their offsets.
-struct TIEMaskCopyArea {
-  int64_t x1 = 0, y1 = 0, x2 = -1, y2 = -1;
-  int64_t srcX = 0, srcY = 0, dstX = 0, dstY = 0;  // subtracted from mask positions
-  bool IsEmpty() const { return x1 > x2 || y1 > y2; }
-};
-
-TIEMaskCopyArea CopyArea(int32_t MaskW, int32_t MaskH, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
-                                int32_t SrcW, int32_t SrcH, int32_t DstW, int32_t DstH, bool DstOnlyMask,
-                                bool SrcOnlyMask) {
-  TIEMaskCopyArea a;
+TMaskCopyArea CopyArea(int32_t MaskW, int32_t MaskH, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t SrcW,
+                       int32_t SrcH, int32_t DstW, int32_t DstH, bool DstOnlyMask, bool SrcOnlyMask) {
   int64_t x2 = X2, y2 = Y2;
   if (SrcOnlyMask) {
     x2 = std::min<int64_t>(int64_t(X1) + std::min<int64_t>(int64_t(X2) - X1, SrcW - 1), DstW - 1);
     y2 = std::min<int64_t>(int64_t(Y1) + std::min<int64_t>(int64_t(Y2) - Y1, SrcH - 1), DstH - 1);
   }
-  if (x2 < X1 && y2 < Y1) return a;
-  a.srcX = SrcOnlyMask ? X1 : 0;
-  a.srcY = SrcOnlyMask ? Y1 : 0;
-  a.dstX = DstOnlyMask ? X1 : 0;
-  a.dstY = DstOnlyMask ? Y1 : 0;
-  // Nothing is read or written outside the mask or either bitmap.
-  a.x1 = std::max<int64_t>({X1, 0, a.srcX, a.dstX});
-  a.y1 = std::max<int64_t>({Y1, 0, a.srcY, a.dstY});
-  a.x2 = std::min<int64_t>({x2, int64_t(MaskW) - 1, a.srcX + SrcW - 1, a.dstX + DstW - 1});
-  a.y2 = std::min<int64_t>({y2, int64_t(MaskH) - 1, a.srcY + SrcH - 1, a.dstY + DstH - 1});
-  return a;
+  if (x2 < X1 && y2 < Y1) return {};
+  return ClampedCopyArea(MaskW, MaskH, X1, Y1, x2, y2, SrcW, SrcH, DstW, DstH, DstOnlyMask, SrcOnlyMask);
 }
 
 }  // namespace
@@ -63,7 +34,7 @@ void TIEMask::CopyIEBitmap(TIEBitmap* Dest, TIEBitmap* Source, bool DstOnlyMask,
                            bool UseAlphaChannel) {
   if (!Dest || !Source) return;
   EnsureBits();
-  const TIEMaskCopyArea area = CopyArea(fWidth, fHeight, fX1, fY1, fX2, fY2, Source->Width(), Source->Height(),
+  const TMaskCopyArea area = CopyArea(fWidth, fHeight, fX1, fY1, fX2, fY2, Source->Width(), Source->Height(),
                                         Dest->Width(), Dest->Height(), DstOnlyMask, SrcOnlyMask);
   if (!fBits || area.IsEmpty()) return;
   const TIEPixelFormat sf = Source->PixelFormat(), df = Dest->PixelFormat();
@@ -148,7 +119,7 @@ void TIEMask::CopyIEBitmap(TIEBitmap* Dest, TIEBitmap* Source, bool DstOnlyMask,
 void TIEMask::CopyIEBitmapAlpha(TIEBitmap* Dest, TIEBitmap* Source, bool DstOnlyMask, bool SrcOnlyMask) {
   if (!Dest || !Source) return;
   EnsureBits();
-  const TIEMaskCopyArea area = CopyArea(fWidth, fHeight, fX1, fY1, fX2, fY2, Source->Width(), Source->Height(),
+  const TMaskCopyArea area = CopyArea(fWidth, fHeight, fX1, fY1, fX2, fY2, Source->Width(), Source->Height(),
                                         Dest->Width(), Dest->Height(), DstOnlyMask, SrcOnlyMask);
   if (!fBits || area.IsEmpty()) return;
   TIEBitmap* srcAlpha = Source->AlphaChannelOpt();

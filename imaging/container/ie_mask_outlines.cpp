@@ -5,6 +5,7 @@
 // to the destination size in 14-bit fixed point and kept while that size
 // stays the same.
 #include "imaging/container/ie_mask.h"
+#include "imaging/container/mask_bits.h"
 
 #include "imaging/pixel/color_packing.h"
 #include "imaging/pixel/value_helpers.h"
@@ -22,44 +23,16 @@
 
 namespace {
 
-constexpr uint8_t kBitWeight[8] = {128, 64, 32, 16, 8, 4, 2, 1};
+using namespace ie_mask_bits;
+
 constexpr int32_t kFixedShift = 14;
 constexpr int64_t kFixedOne = int64_t(1) << kFixedShift;
 
-bool BitAt(const uint8_t* Row, int64_t x) { return (Row[x >> 3] & kBitWeight[x & 7]) != 0; }
-void SetBitAt(uint8_t* Row, int64_t x, bool Value) {
-  if (Value)
-    Row[x >> 3] |= kBitWeight[x & 7];
-  else
-    Row[x >> 3] &= uint8_t(~kBitWeight[x & 7]);
-}
-
-uint8_t Blend(uint8_t d, uint8_t s, uint8_t m) {
-  // Arithmetic shift: floor also for negative differences.
-  return uint8_t(int32_t(d) + ((int32_t(m) * (int32_t(s) - int32_t(d))) >> 8));
-}
-
-// Mask positions x1..x2 x y1..y2 inside the mask and inside both bitmaps at
-// their offsets (subtracted from mask positions).
-struct TCopyArea {
-  int64_t x1 = 0, y1 = 0, x2 = -1, y2 = -1;
-  int64_t srcX = 0, srcY = 0, dstX = 0, dstY = 0;
-  bool IsEmpty() const { return x1 > x2 || y1 > y2; }
-};
-
-TCopyArea BitmapCopyArea(int32_t MaskW, int32_t MaskH, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t SrcW,
-                         int32_t SrcH, int32_t DstW, int32_t DstH, bool DstOnlyMask, bool SrcOnlyMask) {
-  TCopyArea a;
-  if (X1 == TIEMask::kEmptyCoord || Y1 == TIEMask::kEmptyCoord) return a;
-  a.srcX = SrcOnlyMask ? X1 : 0;
-  a.srcY = SrcOnlyMask ? Y1 : 0;
-  a.dstX = DstOnlyMask ? X1 : 0;
-  a.dstY = DstOnlyMask ? Y1 : 0;
-  a.x1 = std::max<int64_t>({X1, 0, a.srcX, a.dstX});
-  a.y1 = std::max<int64_t>({Y1, 0, a.srcY, a.dstY});
-  a.x2 = std::min<int64_t>({X2, int64_t(MaskW) - 1, a.srcX + SrcW - 1, a.dstX + DstW - 1});
-  a.y2 = std::min<int64_t>({Y2, int64_t(MaskH) - 1, a.srcY + SrcH - 1, a.dstY + DstH - 1});
-  return a;
+TMaskCopyArea BitmapCopyArea(int32_t MaskW, int32_t MaskH, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
+                             int32_t SrcW, int32_t SrcH, int32_t DstW, int32_t DstH, bool DstOnlyMask,
+                             bool SrcOnlyMask) {
+  if (X1 == TIEMask::kEmptyCoord || Y1 == TIEMask::kEmptyCoord) return {};
+  return ClampedCopyArea(MaskW, MaskH, X1, Y1, X2, Y2, SrcW, SrcH, DstW, DstH, DstOnlyMask, SrcOnlyMask);
 }
 
 // The fixed-point step of one destination pixel through the mask region;
@@ -76,6 +49,18 @@ int64_t TruncScaled(double v) { return int64_t(std::clamp(v, -4.0e18, 4.0e18)); 
 
 int32_t ClampToInt32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
+// An origin Dst above or left of the destination: the hidden part of the
+// destination and the mask span it covers are dropped along one axis.
+void DropHiddenOrigin(int32_t& Dst, int32_t& DstSize, int32_t& Mask, int32_t& MaskSize) {
+  if (Dst >= 0) return;
+  const double ratio = double(MaskSize) / DstSize;
+  const int64_t skip = std::lrint(-double(Dst) * ratio);
+  DstSize += Dst;
+  Mask = ClampToInt32(int64_t(Mask) + skip);
+  MaskSize = int32_t(std::max<int64_t>(int64_t(MaskSize) - skip, 0));
+  Dst = 0;
+}
+
 }  // namespace
 
 void TIEMask::CopyBitmap(TBitmap* Dest, TBitmap* Source, bool DstOnlyMask, bool SrcOnlyMask) {
@@ -85,7 +70,7 @@ void TIEMask::CopyBitmap(TBitmap* Dest, TBitmap* Source, bool DstOnlyMask, bool 
   if (!fBits) return;
   const int32_t bpp = Source->BitsPerPixel();
   if (bpp != Dest->BitsPerPixel() || (bpp != 24 && bpp != 1)) return;
-  const TCopyArea area = BitmapCopyArea(fWidth, fHeight, fX1, fY1, fX2, fY2, Source->Width(), Source->Height(),
+  const TMaskCopyArea area = BitmapCopyArea(fWidth, fHeight, fX1, fY1, fX2, fY2, Source->Width(), Source->Height(),
                                         Dest->Width(), Dest->Height(), DstOnlyMask, SrcOnlyMask);
   if (area.IsEmpty()) return;
   const bool oneBit = fBitsperpixel == 1;
@@ -302,22 +287,8 @@ void TIEMask::DrawOuter(TBitmap* Dest, int32_t xDst, int32_t yDst, int32_t dxDst
   EnsureBits();
   if (!fBits) return;
   // An origin above or left of the bitmap: the hidden part is dropped.
-  if (yDst < 0) {
-    const double ratio = double(dyMask) / dyDst;
-    const int64_t skip = std::lrint(-double(yDst) * ratio);
-    dyDst += yDst;
-    yMask = ClampToInt32(int64_t(yMask) + skip);
-    dyMask = int32_t(std::max<int64_t>(int64_t(dyMask) - skip, 0));
-    yDst = 0;
-  }
-  if (xDst < 0) {
-    const double ratio = double(dxMask) / dxDst;
-    const int64_t skip = std::lrint(-double(xDst) * ratio);
-    dxDst += xDst;
-    xMask = ClampToInt32(int64_t(xMask) + skip);
-    dxMask = int32_t(std::max<int64_t>(int64_t(dxMask) - skip, 0));
-    xDst = 0;
-  }
+  DropHiddenOrigin(yDst, dyDst, yMask, dyMask);
+  DropHiddenOrigin(xDst, dxDst, xMask, dxMask);
   if (dxDst < 1 || dyDst < 1 || dxMask < 1 || dyMask < 1) return;
   PrepareDrawingBuffer(dxDst, dyDst);
   ScaleMaskRegion(dxDst, dyDst, xMask, yMask, dxMask, dyMask);

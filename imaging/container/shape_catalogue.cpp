@@ -289,23 +289,20 @@ TIEDPointArray Bubble(bool Long, bool In, double kx, double ky, int32_t Q) {
   return Finish(b, n);
 }
 
-TIEDPointArray Pin(int32_t Q) {
+// One arc of Span degrees (From, Sweep, W x H) between two points.
+TIEDPointArray ArcBetween(int32_t Q, int32_t Span, TDPoint First, double From, double Sweep, double W, double H,
+                          TDPoint Last) {
   B b(0, 1, 1, Q);
-  const int32_t s = b.Steps(360, 3), n = s + 2;
-  Point(b, 0.4, 0.6);
-  AppendShapeArc(b, 222.5, 355, 0.6, 0.6, s);
-  Point(b, 0, 1);
+  const int32_t s = b.Steps(Span, 3), n = s + 2;
+  Point(b, First.X, First.Y);
+  AppendShapeArc(b, From, Sweep, W, H, s);
+  Point(b, Last.X, Last.Y);
   return Finish(b, n);
 }
 
-TIEDPointArray Drop(int32_t Q) {
-  B b(0, 1, 1, Q);
-  const int32_t s = b.Steps(180, 3), n = s + 2;
-  Point(b, 0.15, 0.4);
-  AppendShapeArc(b, 140, 260, 0.9, 0.6, s);
-  Point(b, 0.5, 0);
-  return Finish(b, n);
-}
+TIEDPointArray Pin(int32_t Q) { return ArcBetween(Q, 360, {0.4, 0.6}, 222.5, 355, 0.6, 0.6, {0, 1}); }
+
+TIEDPointArray Drop(int32_t Q) { return ArcBetween(Q, 180, {0.15, 0.4}, 140, 260, 0.9, 0.6, {0.5, 0}); }
 
 TIEDPointArray Female(int32_t Q) {
   B b(0, 1, 1, Q);

@@ -32,6 +32,22 @@ constexpr int32_t kGifReadBuffer = 1 << 16;
 // Files up to this size are read into memory in one go for the reader to
 // walk in place; larger ones go through the buffered stream.
 constexpr int64_t kGifWholeReadLimit = int64_t(256) << 20;
+
+// The closing half of a load's work bracket around Body: the after-load work
+// runs once whether Body returns or raises.
+template <class Body>
+int32_t WithAfterLoad(TVazuzAdIO* IO, Body&& body) {
+  int32_t result = 0;
+  try {
+    result = body();
+  } catch (...) {
+    IO->DoFinishWork(ieftAfterLoad);
+    throw;
+  }
+  IO->DoFinishWork(ieftAfterLoad);
+  return result;
+}
+
 }  // namespace
 
 // The kept composition: the composer as it stood just before frame Index
@@ -50,11 +66,8 @@ int32_t TVazuzAdIO::ReadGIFFrames(TStream* Stream, const String& FileName) {
   TProgressRec progress = MakeProgress();
   int32_t frames = 0;
   ProgressTakeFailure();
-  try {
-    if (!PrepareBitmap(false, {}, false)) {
-      DoFinishWork(ieftAfterLoad);
-      return 0;
-    }
+  return WithAfterLoad(this, [&] {
+    if (!PrepareBitmap(false, {}, false)) return 0;
     DoStartWork(ieftBeforeLoad);
     TIOParams* params = fParams.get();
     TIEBitmap* bitmap = fIEBitmap;
@@ -158,12 +171,8 @@ int32_t TVazuzAdIO::ReadGIFFrames(TStream* Stream, const String& FileName) {
     if (fAborting && fLastError.isEmpty() && !reason.empty()) fLastError = String::fromStdString(reason);
     Update();
     ClearModified(false);
-  } catch (...) {
-    DoFinishWork(ieftAfterLoad);
-    throw;
-  }
-  DoFinishWork(ieftAfterLoad);
-  return frames;
+    return frames;
+  });
 }
 
 // A view stepping through an animation: the file is read once, every frame
@@ -171,8 +180,8 @@ int32_t TVazuzAdIO::ReadGIFFrames(TStream* Stream, const String& FileName) {
 // Runs on the calling thread, also in background mode.
 int32_t TVazuzAdIO::LoadGIFFrameFromAllFrames(const String& FileName) {
   DoStartWork(ieftBeforeLoad);
-  int32_t count = 0;
-  try {
+  return WithAfterLoad(this, [&] {
+    int32_t count = 0;
     TIOParams* params = fParams.get();
     if (FileName != params->Filename) fAllGifFrames.reset();
     if (!fAllGifFrames) {
@@ -194,12 +203,8 @@ int32_t TVazuzAdIO::LoadGIFFrameFromAllFrames(const String& FileName) {
     }
     Update();
     ClearModified(false);
-  } catch (...) {
-    DoFinishWork(ieftAfterLoad);
-    throw;
-  }
-  DoFinishWork(ieftAfterLoad);
-  return count;
+    return count;
+  });
 }
 
 int32_t TVazuzAdIO::LoadFromFileGIF(const String& FileName) {

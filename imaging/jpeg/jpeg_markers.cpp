@@ -461,8 +461,15 @@ bool BuildJPEGICCMarkers(TIOParams* IOParams) {
 
 // ---- Injections ----
 
-bool InjectJPEGIPTCStream(TStream* InStream, TStream* OutStream, TIEIPTCInfoList* IPTC, TProgressRec& Progress) {
-  if (InStream == nullptr || OutStream == nullptr || IPTC == nullptr) return false;
+namespace {
+
+// One segment written into a copy of the stream: Block(bytes) makes its
+// payload and gives its length (none is written for 0); Segment(code, place)
+// copies, skips or replaces each segment of the walk and calls place() where
+// the new segment goes, which writes it once.
+template <class TBlock, class TSegment>
+bool InjectSegment(TStream* InStream, TStream* OutStream, TProgressRec& Progress, uint8_t Marker, TBlock&& Block,
+                   TSegment&& Segment) {
   const int64_t start = InStream->Position();
   TInjectProgress progress{Progress, ProgressStep(InStream, start), start};
   TBufferedStreamReader in(InStream);
@@ -473,12 +480,23 @@ bool InjectJPEGIPTCStream(TStream* InStream, TStream* OutStream, TIEIPTCInfoList
     if (placed) return;
     placed = true;
     std::vector<uint8_t> block;
-    int32_t length = 0;
-    IPTC->SaveToStandardBuffer(block, length, true);
-    if (length > 0 && !WriteAppSegment(out, 0xED, block.data(), length)) fits = false;
+    const int64_t length = Block(block);
+    if (!WriteAppSegment(out, Marker, block.data(), length)) fits = false;
   };
+  WalkMarkers(in, out, progress, [&](uint8_t code) { return Segment(in, out, code, place); }, invalid, stopped);
+  return placed && !invalid && fits && !stopped;
+}
 
-  auto segment = [&](uint8_t code) {
+}  // namespace
+
+bool InjectJPEGIPTCStream(TStream* InStream, TStream* OutStream, TIEIPTCInfoList* IPTC, TProgressRec& Progress) {
+  if (InStream == nullptr || OutStream == nullptr || IPTC == nullptr) return false;
+  auto block = [&](std::vector<uint8_t>& bytes) {
+    int32_t length = 0;
+    IPTC->SaveToStandardBuffer(bytes, length, true);
+    return int64_t(length);
+  };
+  auto segment = [](TBufferedStreamReader& in, TByteWriter& out, uint8_t code, auto& place) {
     if (code >= 0xE0 && code <= 0xEC) {
       CopySegment(in, out, code);
       uint8_t next[2];
@@ -494,29 +512,18 @@ bool InjectJPEGIPTCStream(TStream* InStream, TStream* OutStream, TIEIPTCInfoList
     }
     return true;
   };
-  WalkMarkers(in, out, progress, segment, invalid, stopped);
-  return placed && !invalid && fits && !stopped;
+  return InjectSegment(InStream, OutStream, Progress, 0xED, block, segment);
 }
 
 bool InjectJPEGEXIFStream(TStream* InStream, TStream* OutStream, TIOParams* IOParams, TProgressRec& Progress) {
   if (InStream == nullptr || OutStream == nullptr || IOParams == nullptr) return false;
-  const int64_t start = InStream->Position();
-  TInjectProgress progress{Progress, ProgressStep(InStream, start), start};
-  TBufferedStreamReader in(InStream);
-  TByteWriter out(OutStream);
-  bool placed = false, invalid = false, fits = true, stopped = false;
-
-  auto place = [&] {
-    if (placed) return;
-    placed = true;
-    if (!IOParams->EXIF_HasEXIFData) return;
-    std::vector<uint8_t> block;
+  auto block = [&](std::vector<uint8_t>& bytes) {
+    if (!IOParams->EXIF_HasEXIFData) return int64_t(0);
     const TIEExifInPlaceScope inPlace;  // the pixels are copied as they are
-    IEWriteExifBlock(IOParams, block, true);
-    if (!WriteAppSegment(out, 0xE1, block.data(), int64_t(block.size()))) fits = false;
+    IEWriteExifBlock(IOParams, bytes, true);
+    return int64_t(bytes.size());
   };
-
-  auto segment = [&](uint8_t code) {
+  auto segment = [](TBufferedStreamReader& in, TByteWriter& out, uint8_t code, auto& place) {
     if (code == 0xE0) {
       CopySegment(in, out, code);
       place();
@@ -543,8 +550,7 @@ bool InjectJPEGEXIFStream(TStream* InStream, TStream* OutStream, TIOParams* IOPa
     }
     return true;
   };
-  WalkMarkers(in, out, progress, segment, invalid, stopped);
-  return placed && !invalid && fits && !stopped;
+  return InjectSegment(InStream, OutStream, Progress, 0xE1, block, segment);
 }
 
 // ---- File forms ----

@@ -387,34 +387,26 @@ void SetUpFrame(TJPEGRead& R) {
   params->SetImageCount(1);
   params->BitsPerSample = 8;
   const IEJ_COLOR_SPACE jpegSpace = codec->Decomp_GetJpegColorSpace();
-  switch (jpegSpace) {
-    case IEJCS_GRAYSCALE:
-      params->JPEG_ColorSpace = ioJPEG_GRAYLEV;
-      params->SamplesPerPixel = 1;
-      R.OutSpace = IEJCS_GRAYSCALE;
-      break;
-    case IEJCS_RGB:
-      params->JPEG_ColorSpace = ioJPEG_RGB;
-      params->SamplesPerPixel = 3;
-      R.OutSpace = IEJCS_RGB;
-      break;
-    case IEJCS_YCbCr:
-      params->JPEG_ColorSpace = ioJPEG_YCbCr;
-      params->SamplesPerPixel = 3;
-      R.OutSpace = R.Options.Raw ? IEJCS_YCbCr : IEJCS_RGB;
-      break;
-    case IEJCS_CMYK:
-      params->JPEG_ColorSpace = ioJPEG_CMYK;
-      params->SamplesPerPixel = 4;
-      R.OutSpace = IEJCS_CMYK;
-      break;
-    case IEJCS_YCCK:
-      params->JPEG_ColorSpace = ioJPEG_YCbCrK;
-      params->SamplesPerPixel = 4;
-      R.OutSpace = IEJCS_CMYK;
-      break;
-    default:
-      break;
+  // What each colour space of the file records and decodes to; YCbCr stays
+  // as it is only for a raw read.
+  struct TSpaceFields {
+    IEJ_COLOR_SPACE Space;
+    TIOJPEGColorspace Recorded;
+    int32_t Samples;
+    IEJ_COLOR_SPACE Out;
+  };
+  const TSpaceFields kSpaces[] = {
+      {IEJCS_GRAYSCALE, ioJPEG_GRAYLEV, 1, IEJCS_GRAYSCALE},
+      {IEJCS_RGB, ioJPEG_RGB, 3, IEJCS_RGB},
+      {IEJCS_YCbCr, ioJPEG_YCbCr, 3, R.Options.Raw ? IEJCS_YCbCr : IEJCS_RGB},
+      {IEJCS_CMYK, ioJPEG_CMYK, 4, IEJCS_CMYK},
+      {IEJCS_YCCK, ioJPEG_YCbCrK, 4, IEJCS_CMYK},
+  };
+  for (const TSpaceFields& f : kSpaces) {
+    if (f.Space != jpegSpace) continue;
+    params->JPEG_ColorSpace = f.Recorded;
+    params->SamplesPerPixel = f.Samples;
+    R.OutSpace = f.Out;
   }
   codec->Decomp_SetOutColorSpace(jpegSpace);
   if (R.OutSpace != IEJCS_UNKNOWN) codec->Decomp_SetOutColorSpace(R.OutSpace);

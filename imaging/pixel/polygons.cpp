@@ -38,38 +38,43 @@ bool IsDPointSeparator(const TDPoint& P) {
 
 // --- Bounds and scaling ------------------------------------------------------
 
-void GetPointsBounds(std::span<const TPoint> Points, int32_t Count, int32_t& MinX, int32_t& MinY, int32_t& MaxX,
-                     int32_t& MaxY) {
+namespace {
+
+// The largest values leave out separator coordinates (which `Separator`
+// finds); the smallest take every coordinate as it stands.
+template <typename Point, typename Value, typename Separator>
+void PointsBounds(std::span<const Point> Points, int32_t Count, Value& MinX, Value& MinY, Value& MaxX, Value& MaxY,
+                  Value Far, Separator separator) {
   MinX = MinY = MaxX = MaxY = 0;
   const size_t n = HeldCount(Points.size(), Count);
   if (n == 0) return;
-  MinX = MinY = 2147483647;
-  MaxX = MaxY = -2147483647;
+  MinX = MinY = Far;
+  MaxX = MaxY = -Far;
   for (size_t i = 0; i < n; ++i) {
-    const TPoint& p = Points[i];
-    // Integer lists test each coordinate on its own.
-    if (!IsSeparatorCoord(p.X) && p.X > MaxX) MaxX = p.X;
+    const Point& p = Points[i];
+    const auto [skipX, skipY] = separator(p);
+    if (!skipX && p.X > MaxX) MaxX = p.X;
     if (p.X < MinX) MinX = p.X;
-    if (!IsSeparatorCoord(p.Y) && p.Y > MaxY) MaxY = p.Y;
+    if (!skipY && p.Y > MaxY) MaxY = p.Y;
     if (p.Y < MinY) MinY = p.Y;
   }
 }
 
+}  // namespace
+
+void GetPointsBounds(std::span<const TPoint> Points, int32_t Count, int32_t& MinX, int32_t& MinY, int32_t& MaxX,
+                     int32_t& MaxY) {
+  // Integer lists test each coordinate on its own.
+  PointsBounds(Points, Count, MinX, MinY, MaxX, MaxY, int32_t(2147483647),
+               [](const TPoint& p) { return std::pair{IsSeparatorCoord(p.X), IsSeparatorCoord(p.Y)}; });
+}
+
 void GetDPointsBounds(std::span<const TDPoint> Points, int32_t Count, double& MinX, double& MinY, double& MaxX,
                       double& MaxY) {
-  MinX = MinY = MaxX = MaxY = 0;
-  const size_t n = HeldCount(Points.size(), Count);
-  if (n == 0) return;
-  MinX = MinY = 2147483647.0;
-  MaxX = MaxY = -2147483647.0;
-  for (size_t i = 0; i < n; ++i) {
-    const TDPoint& p = Points[i];
+  PointsBounds(Points, Count, MinX, MinY, MaxX, MaxY, 2147483647.0, [](const TDPoint& p) {
     const bool marker = IsDPointSeparator(p);
-    if (!marker && p.X > MaxX) MaxX = p.X;
-    if (p.X < MinX) MinX = p.X;
-    if (!marker && p.Y > MaxY) MaxY = p.Y;
-    if (p.Y < MinY) MinY = p.Y;
-  }
+    return std::pair{marker, marker};
+  });
 }
 
 void ScalePointsToRect(std::span<TPoint> Points, int32_t Count, int32_t Left, int32_t Top, int32_t Right,
@@ -153,15 +158,18 @@ TDPoint PolygonCentroid(std::span<const TDPoint> Points, int32_t High) {
   return {cx / (3 * a2), cy / (3 * a2)};
 }
 
-bool PointInPolygon(int32_t X, int32_t Y, std::span<const TPoint> Polygon) {
+namespace {
+
+// Even-odd crossing test. The crossing is computed in doubles: exact wherever
+// a 32-bit product would be, and no wrap where it would not.
+template <typename Point, typename Coord>
+bool PointInside(Coord X, Coord Y, std::span<const Point> Polygon) {
   const size_t n = Polygon.size();
   bool inside = false;
   for (size_t i = 0, j = n - 1; i < n; j = i++) {
-    const TPoint& pi = Polygon[i];
-    const TPoint& pj = Polygon[j];
+    const Point& pi = Polygon[i];
+    const Point& pj = Polygon[j];
     if ((pi.Y <= Y && Y < pj.Y) || (pj.Y <= Y && Y < pi.Y)) {
-      // The product in doubles: exact wherever a 32-bit product would be,
-      // and no wrap where it would not.
       const double xc = (double(pj.X) - pi.X) * (double(Y) - pi.Y) / (double(pj.Y) - pi.Y) + pi.X;
       if (xc > X) inside = !inside;
     }
@@ -169,19 +177,11 @@ bool PointInPolygon(int32_t X, int32_t Y, std::span<const TPoint> Polygon) {
   return inside;
 }
 
-bool PointInDPolygon(double X, double Y, std::span<const TDPoint> Polygon) {
-  const size_t n = Polygon.size();
-  bool inside = false;
-  for (size_t i = 0, j = n - 1; i < n; j = i++) {
-    const TDPoint& pi = Polygon[i];
-    const TDPoint& pj = Polygon[j];
-    if ((pi.Y <= Y && Y < pj.Y) || (pj.Y <= Y && Y < pi.Y)) {
-      const double xc = (pj.X - pi.X) * (Y - pi.Y) / (pj.Y - pi.Y) + pi.X;
-      if (xc > X) inside = !inside;
-    }
-  }
-  return inside;
-}
+}  // namespace
+
+bool PointInPolygon(int32_t X, int32_t Y, std::span<const TPoint> Polygon) { return PointInside(X, Y, Polygon); }
+
+bool PointInDPolygon(double X, double Y, std::span<const TDPoint> Polygon) { return PointInside(X, Y, Polygon); }
 
 // --- Curves and shapes -------------------------------------------------------
 

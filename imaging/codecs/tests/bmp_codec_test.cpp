@@ -15,13 +15,8 @@
 namespace {
 
 using namespace codectest;
-using outside_tools::RunInstalledTool;
-using outside_tools::ToolAvailable;
-using outside_tools::ToVector;
 
-const TReader kRead = [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& R, bool Only) {
-  IEReadBMPStream(S, B, P, R, Only);
-};
+const TReader kRead = ReaderOf<IEReadBMPStream>();
 
 void Put16(Bytes& B, uint32_t V) { B.push_back(uint8_t(V)), B.push_back(uint8_t(V >> 8)); }
 void Put32(Bytes& B, uint32_t V) {

@@ -30,6 +30,22 @@ using Bytes = std::vector<uint8_t>;
 using TReader = std::function<void(TStream*, TIEBitmap*, TIOParams*, TProgressRec&, bool)>;
 using TWriter = std::function<void(TStream*, TIEBitmap*, TIOParams*, TProgressRec&)>;
 
+// The outside tools every codec test may check our output with.
+using outside_tools::RunInstalledTool;
+using outside_tools::ToolAvailable;
+using outside_tools::ToVector;
+
+// The reader or writer of a stream function; what it returns is dropped, the
+// tests look at the progress record and the pixels.
+template <auto Read>
+TReader ReaderOf() {
+  return [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& R, bool Only) { Read(S, B, P, R, Only); };
+}
+template <auto Write>
+TWriter WriterOf() {
+  return [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& R) { Write(S, B, P, R); };
+}
+
 struct TLoadResult {
   bool Aborted = false;
   std::string Reason;

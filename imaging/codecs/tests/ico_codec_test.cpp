@@ -13,16 +13,9 @@
 namespace {
 
 using namespace codectest;
-using outside_tools::RunInstalledTool;
-using outside_tools::ToolAvailable;
-using outside_tools::ToVector;
 
-const TReader kRead = [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& R, bool Only) {
-  IEReadICOStream(S, B, P, R, Only);
-};
-const TReader kReadCur = [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& R, bool Only) {
-  IEReadCURStream(S, B, P, R, Only);
-};
+const TReader kRead = ReaderOf<IEReadICOStream>();
+const TReader kReadCur = ReaderOf<IEReadCURStream>();
 
 TLoadResult LoadIndex(const TReader& Reader, const Bytes& Data, int32_t Index, TIEBitmap& B, TIOParams& P) {
   P.SetICO_ImageIndex(Index);

@@ -20,24 +20,15 @@ namespace {
 
 using namespace codectest;
 using outside_tools::ReadFileBytes;
-using outside_tools::RunInstalledTool;
-using outside_tools::ToolAvailable;
-using outside_tools::ToVector;
 using outside_tools::WriteFileBytes;
 
-const TReader kReadJ2000 = [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& R, bool Only) {
-  LoadJ2000Stream(S, B, P, R, Only);
-};
-const TWriter kWriteJP2 = [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& R) { SaveJP2Stream(S, B, P, R); };
-const TWriter kWriteJ2K = [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& R) { SaveJ2KStream(S, B, P, R); };
-const TReader kReadWebP = [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& R, bool Only) {
-  LoadWebPStream(S, B, P, R, Only);
-};
-const TWriter kWriteWebP = [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& R) { SaveWebPStream(S, B, P, R); };
-const TReader kReadHDP = [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& R, bool Only) {
-  LoadHDPStream(S, B, P, R, Only);
-};
-const TWriter kWriteHDP = [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& R) { SaveHDPStream(S, B, P, R); };
+const TReader kReadJ2000 = ReaderOf<LoadJ2000Stream>();
+const TWriter kWriteJP2 = WriterOf<SaveJP2Stream>();
+const TWriter kWriteJ2K = WriterOf<SaveJ2KStream>();
+const TReader kReadWebP = ReaderOf<LoadWebPStream>();
+const TWriter kWriteWebP = WriterOf<SaveWebPStream>();
+const TReader kReadHDP = ReaderOf<LoadHDPStream>();
+const TWriter kWriteHDP = WriterOf<SaveHDPStream>();
 
 // ---- Images as the tools read and write them ----
 

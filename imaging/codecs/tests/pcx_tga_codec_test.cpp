@@ -16,21 +16,12 @@
 namespace {
 
 using namespace codectest;
-using outside_tools::RunInstalledTool;
-using outside_tools::ToolAvailable;
-using outside_tools::ToVector;
 
-const TReader kReadPCX = [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& R, bool Only) {
-  IEReadPCXStream(S, B, P, R, Only);
-};
-const TWriter kWritePCX = [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& R) { SavePCXStream(S, B, P, R); };
-const TReader kReadDCX = [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& R, bool Only) {
-  LoadDCXStream(S, B, P, R, Only);
-};
-const TReader kReadTGA = [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& R, bool Only) {
-  IEReadTGAStream(S, B, P, R, Only);
-};
-const TWriter kWriteTGA = [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& R) { IEWriteTGAStream(S, B, P, R); };
+const TReader kReadPCX = ReaderOf<IEReadPCXStream>();
+const TWriter kWritePCX = WriterOf<SavePCXStream>();
+const TReader kReadDCX = ReaderOf<LoadDCXStream>();
+const TReader kReadTGA = ReaderOf<IEReadTGAStream>();
+const TWriter kWriteTGA = WriterOf<IEWriteTGAStream>();
 
 uint16_t LE16(const Bytes& D, size_t At) { return uint16_t(D[At] | D[At + 1] << 8); }
 uint32_t LE32(const Bytes& D, size_t At) { return uint32_t(LE16(D, At) | uint32_t(LE16(D, At + 2)) << 16); }

@@ -23,14 +23,9 @@
 namespace {
 
 using namespace codectest;
-using outside_tools::RunInstalledTool;
-using outside_tools::ToolAvailable;
-using outside_tools::ToVector;
 
-const TReader kRead = [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& R, bool Only) {
-  LoadPNGStream(S, B, P, R, Only);
-};
-const TWriter kWrite = [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& R) { SavePNGStream(S, B, P, R); };
+const TReader kRead = ReaderOf<LoadPNGStream>();
+const TWriter kWrite = WriterOf<SavePNGStream>();
 
 class PngCodec : public ::testing::Test {
  protected:

@@ -13,18 +13,11 @@
 namespace {
 
 using namespace codectest;
-using outside_tools::RunInstalledTool;
-using outside_tools::ToolAvailable;
-using outside_tools::ToVector;
 
-const TReader kReadPXM = [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& R, bool Only) {
-  LoadPXMStream(S, B, P, R, Only);
-};
-const TWriter kWritePXM = [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& R) { SavePXMStream(S, B, P, R); };
-const TReader kReadWBMP = [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& R, bool Only) {
-  LoadWBMPStream(S, B, P, R, Only);
-};
-const TWriter kWriteWBMP = [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& R) { SaveWBMPStream(S, B, P, R); };
+const TReader kReadPXM = ReaderOf<LoadPXMStream>();
+const TWriter kWritePXM = WriterOf<SavePXMStream>();
+const TReader kReadWBMP = ReaderOf<LoadWBMPStream>();
+const TWriter kWriteWBMP = WriterOf<SaveWBMPStream>();
 
 Bytes B(const std::string& S) { return Bytes(S.begin(), S.end()); }
 

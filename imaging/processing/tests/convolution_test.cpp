@@ -111,20 +111,13 @@ TEST(Filters, PresetsOutsideTheListRaiseTheListError) {
 }
 
 TEST(Filters, ASelectionSeesItsOwnEdgesRepeated) {
-  TFakeView view;
-  FillPattern(view.Image, 20, 20);
-  TIEBitmap before(&view.Image);
-  view.Select(5, 5, 9, 9);
-  TVazuzAdProc proc;
-  proc.SetAttachedVazuzAd(&view);
-  proc.ApplyFilterPreset(1);
+  TSelectedPart t(20, 20, 5, 5, 9, 9);
+  t.proc.ApplyFilterPreset(1);
   // The region copy alone: its corner pixel averages itself and its own
   // neighbours, never the image beyond the rectangle.
-  TIEBitmap copy(5, 5, ie24RGB, 0.0);
-  before.CopyRectTo(&copy, 5, 5, 0, 0, 5, 5);
-  ApplyFilterBitmap(&copy, IEFilterPreset(1), 0, 0, 5, 5, TProgressRec());
-  EXPECT_EQ(view.Image.GetPixels_ie24RGB(5, 5), copy.GetPixels_ie24RGB(0, 0));
-  EXPECT_EQ(view.Image.GetPixels_ie24RGB(4, 4), before.GetPixels_ie24RGB(4, 4));
+  ApplyFilterBitmap(&t.region, IEFilterPreset(1), 0, 0, 5, 5, TProgressRec());
+  EXPECT_EQ(t.view.Image.GetPixels_ie24RGB(5, 5), t.region.GetPixels_ie24RGB(0, 0));
+  EXPECT_EQ(t.view.Image.GetPixels_ie24RGB(4, 4), t.before.GetPixels_ie24RGB(4, 4));
 }
 
 TEST(ColourShift, GreyStaysGreyWithoutAHueShift) {

@@ -137,12 +137,10 @@ TEST(SymmetricNearestNeighbour, ThreadsGiveTheSameImageAndProgressStaysOnTheCall
 }
 
 TEST(SymmetricNearestNeighbour, CommandUndoSelectionAndRefusal) {
-  TFakeView view;
-  FillPattern(view.Image, 20, 20);
-  TIEBitmap before(&view.Image);
-  view.Select(5, 5, 12, 12);
-  TVazuzAdProc proc;
-  proc.SetAttachedVazuzAd(&view);
+  TSelectedPart t(20, 20, 5, 5, 12, 12);
+  TVazuzAdProc& proc = t.proc;
+  TFakeView& view = t.view;
+  TIEBitmap& before = t.before;
   proc.SymmetricNearestNeighbour(-1);
   EXPECT_EQ(proc.UndoCount(), 0);
   proc.SymmetricNearestNeighbour(2);
@@ -156,7 +154,7 @@ TEST(SymmetricNearestNeighbour, CommandUndoSelectionAndRefusal) {
   bool changed = false;
   for (int32_t y = 0; y < 20; ++y)
     for (int32_t x = 0; x < 20; ++x) {
-      const bool inside = x >= 5 && x <= 12 && y >= 5 && y <= 12;
+      const bool inside = t.Inside(x, y);
       if (!inside) {
         ASSERT_EQ(Px(view.Image, x, y), Px(before, x, y)) << x << "," << y;
       }
