@@ -1,6 +1,6 @@
 // Metadata and image utilities: orientation, square pixels, XMP APP1
 // payloads, platform palettes and in-place frame or page deletion.
-#include "imaging/container/metadata_utilities.h"
+#include "imaging/container/exif_orientation.h"
 
 #include "imaging/container/bitmap_geometry.h"
 #include "imaging/container/ie_bitmap.h"

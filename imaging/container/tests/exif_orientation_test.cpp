@@ -1,4 +1,4 @@
-#include "imaging/container/metadata_utilities.h"
+#include "imaging/container/exif_orientation.h"
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/settings/ie_global_settings.h"
