@@ -32,7 +32,6 @@
 #include "imaging/jpeg/jpeg_reader.h"
 #include "imaging/jpeg/jpeg_writer.h"
 #include "imaging/mio/mio_format_handlers.h"
-#include "imaging/container/exif_orientation.h"
 #include "imaging/tiff/tiff_pages.h"
 #include "imaging/tiff/tiff_reader.h"
 #include "imaging/tiff/tiff_writer.h"
