@@ -103,6 +103,16 @@ void TIEBitmap::ParamsImageSize(int32_t& ImageWidth, int32_t& ImageHeight) const
 
 std::unique_ptr<TIEParamsImage> TIEBitmap::ParamsImageCopy() { return std::make_unique<TIEBitmap>(this); }
 
+void TIEBitmap::ParamsImageClear() { FreeImage(true); }
+
+void TIEBitmap::ParamsImageAssignResampled(TIEParamsImage& Source, int32_t ImageWidth, int32_t ImageHeight,
+                                           TResampleFilter ResampleFilter, bool MaintainAspectRatio) {
+  AssignImage(Source.ParamsImageBitmap());
+  Resample(ImageWidth, ImageHeight, ResampleFilter, MaintainAspectRatio, false);
+}
+
+std::unique_ptr<TIEParamsImage> TIEBitmap::NewParamsImage() { return std::make_unique<TIEBitmap>(); }
+
 TIEBitmap::TIEBitmap(TIEBitmap* image, const TRect& Rect) : TIEBitmap() {
   if (image) {
     Allocate(InclusiveExtent(Rect.Left, Rect.Right), InclusiveExtent(Rect.Top, Rect.Bottom), image->PixelFormat(), -1,

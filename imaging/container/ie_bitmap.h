@@ -283,6 +283,11 @@ class TIEBitmap : public TIEBaseBitmap, public TIEParamsImage {
   TIEBitmap* ParamsImageBitmap() noexcept override { return this; }
   void ParamsImageSize(int32_t& ImageWidth, int32_t& ImageHeight) const override;
   std::unique_ptr<TIEParamsImage> ParamsImageCopy() override;
+  void ParamsImageClear() override;
+  void ParamsImageAssignResampled(TIEParamsImage& Source, int32_t ImageWidth, int32_t ImageHeight,
+                                  TResampleFilter ResampleFilter, bool MaintainAspectRatio) override;
+  // An empty container, for the records that make one without knowing the type.
+  static std::unique_ptr<TIEParamsImage> NewParamsImage();
   int32_t BitCount() const override;
   void SetBitCount(int32_t Value) { fBitCount = Value; }
   int32_t ChannelCount() const;

@@ -1,5 +1,5 @@
 // The decoder of pending EXIF thumbnails, defined with the EXIF block reader
-// and handed to the container at start-up (imaging/container/io_params_bitmaps.h).
+// and handed to the parameter records at start-up (imaging/metadata/io_params_bitmaps.h).
 #pragma once
 
 class TIEBitmap;

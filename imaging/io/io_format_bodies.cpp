@@ -114,7 +114,8 @@ void ExplainFailure(TVazuzAdIO& IO, TIOFileType Code, bool Saving) {
                                .arg(FormatLabel(Code)));
 }
 
-// An exception's message, kept for callers that look at LastError.
+}  // namespace
+
 void KeepExceptionMessage(TVazuzAdIO& IO) {
   if (!IO.LastError().isEmpty()) return;
   try {
@@ -125,8 +126,6 @@ void KeepExceptionMessage(TVazuzAdIO& IO) {
     // Anything else carries no text; the caller rethrows it as it is.
   }
 }
-
-}  // namespace
 
 String FormatLabel(TIOFileType Code) {
   const char* name = FormatName(Code);
@@ -152,17 +151,11 @@ void RefuseUnsupported(TVazuzAdIO& IO, TIOFileType Code, bool Saving) {
   IO.DoFinishWork(ieftAborted);
 }
 
-namespace {
-
-// A codec that stopped says why through the progress record; that reason
-// becomes LastError when nothing more specific was set.
 void ReportCodecFailure(TVazuzAdIO& IO) {
   const std::string reason = ProgressTakeFailure();
   if (IO.Aborting() && !reason.empty() && IO.LastError().isEmpty())
     IO.SetLastError(String::fromStdString(reason));
 }
-
-}  // namespace
 
 // ---- Load body -----------------------------------------------------------------
 

@@ -60,6 +60,16 @@ String UnsupportedText(TIOFileType Code, bool Saving);
 bool IsBuiltInFormat(TIOFileType Code);
 void RefuseUnsupported(TVazuzAdIO& IO, TIOFileType Code, bool Saving);
 
+// ---- A codec's own reason ----
+
+// A codec that stopped says why through the progress record (ProgressFail):
+// that reason becomes LastError when the load aborted and nothing more
+// specific was set. Clear the record (ProgressTakeFailure) before the call.
+void ReportCodecFailure(TVazuzAdIO& IO);
+// Inside a catch: the exception's message becomes LastError when none was
+// set; the caller rethrows.
+void KeepExceptionMessage(TVazuzAdIO& IO);
+
 // ---- Load body ----
 
 using TReadCall = std::function<void(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress,

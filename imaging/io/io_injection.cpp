@@ -56,7 +56,7 @@ bool InjectJpegFile(TVazuzAdIO* IO, const String& InputFileName, const String& O
   output.SetPosition(0);
   const bool result = Injector(&input, &output, progress);
   output.SetSize(output.Position());
-  if (!result) return false;
+  if (!result) return finish.Finish(false);
   try {
     SafeSaveToFileOrRaise(OutputFileName, output.Memory(), size_t(output.Size()), &read);
   } catch (const Exception& e) {
@@ -67,7 +67,7 @@ bool InjectJpegFile(TVazuzAdIO* IO, const String& InputFileName, const String& O
   // A later save of the loaded image over this file is not refused for the
   // change made here (but still is for one another program made before it).
   if (asLoaded) IO->NoteFileWritten(OutputFileName, true);
-  return true;
+  return finish.Finish(true);
 }
 
 // ---- XMP into JPEG ----

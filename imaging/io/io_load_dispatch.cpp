@@ -45,6 +45,22 @@ String UnknownTypeText(const String& FileName) {
   return String::fromLatin1("Unknown image type");
 }
 
+// A reader added through the registry, run on the front end's bitmap and
+// parameters. A failure keeps the reason the codec gave, through its
+// progress record or the message of what it raised (which goes on to the
+// caller).
+void ReadThroughRegistry(TVazuzAdIO& IO, const TIEFileFormatInfo& Entry, TStream* Stream, TProgressRec& Progress) {
+  ProgressTakeFailure();
+  try {
+    TIELoadScope loading;
+    Entry.ReadFunction(Stream, IO.IEBitmap(), IO.GetParams(), Progress, false);
+  } catch (...) {
+    ieio::KeepExceptionMessage(IO);
+    throw;
+  }
+  ieio::ReportCodecFailure(IO);
+}
+
 // A download larger than this is refused rather than held in memory.
 constexpr int64_t kMaxDownloadBytes = int64_t(512) << 20;
 // A download that delivers nothing for this long is given up.
@@ -310,14 +326,12 @@ bool TVazuzAdIO::LoadFromFile(const String& FileName, TIOFileType FileFormat) {
     fAborting = false;
     params->Filename = name;
     params->FileType = entry->FileType;
-    {
-      TIELoadScope loading;
-      entry->ReadFunction(&stream, fIEBitmap, params, progress, false);
-    }
+    ReadThroughRegistry(*this, *entry, &stream, progress);
     if (fAutoAdjustDPI) AdjustDPI();
     Update();
     ClearModified(false);
     result = !fAborting;
+    finish.Finish();
   }
   if (!result && fLastError.isEmpty())
     fLastError = String::fromLatin1("%1 file could not be read").arg(entry->FullName);
@@ -419,14 +433,12 @@ bool TVazuzAdIO::LoadFromStream(TStream* Stream, TIOFileType FileFormat) {
   {
     TIEFinishWorkGuard finish(this, ieftAfterLoad);
     params->FileType = entry->FileType;
-    {
-      TIELoadScope loading;
-      entry->ReadFunction(Stream, fIEBitmap, params, progress, false);
-    }
+    ReadThroughRegistry(*this, *entry, Stream, progress);
     if (fAutoAdjustDPI) AdjustDPI();
     result = !fAborting;
     Update();
     ClearModified(false);
+    finish.Finish();
   }
   return result;
 }

@@ -182,12 +182,12 @@ bool TVazuzAdIO::ImportMetafile(const String& FileName, int32_t Width, int32_t H
     if (!ReadRemainingBytes(&file, bytes)) {
       SetLastError(String::fromLatin1("Metafile too large to load"));
       SetAborting(true);
-      return false;
+      return finish.Finish(false);
     }
   }
   const bool result = ImportMetafileBytes(*this, bytes, Width, Height, WithAlpha, BackgroundFill, MaintainAR);
   if (result) GetParams()->Filename = FileName;
-  return result;
+  return finish.Finish(result);
 }
 
 bool TVazuzAdIO::ImportMetafile(const String& FileName, int32_t Width, int32_t Height, bool MaintainAR) {
@@ -209,7 +209,7 @@ bool TVazuzAdIO::ImportMetafile(TStream* Stream, int32_t Width, int32_t Height, 
     result = ImportMetafileBytes(*this, bytes, Width, Height, WithAlpha, BackgroundFill, MaintainAR);
     if (result) GetParams()->Filename.clear();
   }
-  return result;
+  return finish.Finish(result);
 }
 
 void TVazuzAdIO::MergeMetafile(const String& FileName, int32_t x, int32_t y, int32_t Width, int32_t Height) {
@@ -236,6 +236,7 @@ void TVazuzAdIO::MergeMetafile(const String& FileName, int32_t x, int32_t y, int
   if (w <= 0 || h <= 0) {
     if (LastError().isEmpty()) SetLastError(String::fromLatin1("The metafile's drawing is empty"));
     SetAborting(true);
+    finish.Finish();
     return;
   }
   FitSide(w, h, kMergeMaxSide);
@@ -244,6 +245,7 @@ void TVazuzAdIO::MergeMetafile(const String& FileName, int32_t x, int32_t y, int
   if (!IEWmfRender(bytes, int32_t(std::max<int64_t>(w, 1)), int32_t(std::max<int64_t>(h, 1)), kKey, pixels, why)) {
     SetLastError(why);
     SetAborting(true);
+    finish.Finish();
     return;
   }
   // The drawn area is one pixel short of the drawing's size each way: its
@@ -264,4 +266,5 @@ void TVazuzAdIO::MergeMetafile(const String& FileName, int32_t x, int32_t y, int
     }
   }
   Update();
+  finish.Finish();
 }

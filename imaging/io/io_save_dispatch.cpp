@@ -163,15 +163,18 @@ void TVazuzAdIO::SaveToFile(const String& FileName, TIOFileType ImageFormat) {
   if (stream.Size() == 0) fAborting = true;
   if (fAborting) {
     stream.Discard();  // the file that was there stays as it was
+    finish.Finish();
     return;
   }
   if (!stream.Commit(&fLastError)) {
     fAborting = true;
+    finish.Finish();
     return;
   }
   NoteFileWritten(FileName);
   params->Filename = FileName;
   params->FileType = entry->FileType;
+  finish.Finish();
 }
 
 void TVazuzAdIO::SaveToStream(TStream* Stream, TIOFileType FileType) {
@@ -211,6 +214,7 @@ void TVazuzAdIO::SaveToStream(TStream* Stream, TIOFileType FileType) {
   DoStartWork(ieftBeforeSave);
   params->FileType = entry->FileType;
   entry->WriteFunction(Stream, fIEBitmap, params, progress);
+  finish.Finish();
 }
 
 bool TVazuzAdIO::DoPreviews(TPreviewParams pp) {

@@ -124,10 +124,23 @@ struct TIEFrontEndSave {
 // Saves the component's image; failures set Aborting and LastError.
 using TIEFrontEndSaveStep = std::function<void(TVazuzAdIO& IO, const TIEFrontEndSave& Save)>;
 
+class TVazuzAdMIO;
+
+// The multi-frame front end's steps: a format's own file or stream member
+// of the component, loading every frame it holds (true when it did) or
+// saving all frames, or only the selected ones. The file road and the stream
+// road are apart because a format may have one without the other (video
+// files load every frame in one pass from a file, frame by frame from a
+// stream).
+using TIEMultiLoadFileStep = std::function<bool(TVazuzAdMIO& MIO, const String& FileName)>;
+using TIEMultiLoadStreamStep = std::function<bool(TVazuzAdMIO& MIO, TStream* Stream)>;
+using TIEMultiSaveFileStep = std::function<void(TVazuzAdMIO& MIO, const String& FileName, bool SelectedOnly)>;
+using TIEMultiSaveStreamStep = std::function<void(TVazuzAdMIO& MIO, TStream* Stream, bool SelectedOnly)>;
+
 // What the library knows of doing with one format: the stream reader and
 // writer and frame count the registry entry offers, the reader and frame
-// count by file name, and the front end's own load and save steps. Every
-// part may be empty.
+// count by file name, and the single-image and multi-frame front ends' own
+// load and save steps. Every part may be empty.
 struct TIEFormatHandler {
   TIEReadImageStream Read;
   TIEWriteImageStream Write;
@@ -139,6 +152,13 @@ struct TIEFormatHandler {
   // document or archive), so the format loads without a stream reader.
   bool LoadsWithoutCodec = false;
   TIEFrontEndSaveStep Save;
+  TIEMultiLoadFileStep MultiLoadFile;
+  TIEMultiLoadStreamStep MultiLoadStream;
+  // A download of the format is read from a file of its own rather than by
+  // MultiLoadStream from memory (the outside library opens the file).
+  bool MultiLoadsDownloadFromFile = false;
+  TIEMultiSaveFileStep MultiSaveFile;
+  TIEMultiSaveStreamStep MultiSaveStream;
 };
 
 // One registry entry.

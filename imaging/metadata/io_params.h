@@ -438,9 +438,9 @@ class TIOParams : public TObject,
   // The thumbnail; owned, null when none. The setter frees the old one and
   // drops a pending thumbnail. A thumbnail left pending by an EXIF block
   // parse is decoded here on the first call (into the record's bitmap, made
-  // when missing).
+  // when missing). The setter takes a TIEBitmap as well: it is the image.
   TIEBitmap* EXIF_Bitmap() const;
-  void SetEXIF_Bitmap(std::unique_ptr<TIEBitmap> Value);
+  void SetEXIF_Bitmap(std::unique_ptr<TIEParamsImage> Value);
   // The thumbnail still to decode, or null. Setting one replaces a pending
   // one; EXIF_Bitmap then empties the bitmap and decodes into it.
   const std::shared_ptr<const TIEPendingExifThumbnail>& EXIF_PendingThumbnail() const {

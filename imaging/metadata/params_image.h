@@ -4,6 +4,8 @@
 // container.
 #pragma once
 
+#include "imaging/pixel/ie_types.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -18,4 +20,9 @@ class TIEParamsImage {
   virtual void ParamsImageSize(int32_t& Width, int32_t& Height) const = 0;
   // A copy of the image.
   virtual std::unique_ptr<TIEParamsImage> ParamsImageCopy() = 0;
+  // Frees the pixels and the alpha channel: an empty image.
+  virtual void ParamsImageClear() = 0;
+  // Becomes a copy of Source resampled to Width x Height.
+  virtual void ParamsImageAssignResampled(TIEParamsImage& Source, int32_t Width, int32_t Height,
+                                          TResampleFilter ResampleFilter, bool MaintainAspectRatio) = 0;
 };

@@ -84,7 +84,7 @@ bool ReadArchiveItem(TVazuzAdIO& IO, const TIEFrontEndLoad& Load) {
   if (!opened) {
     IO.SetAborting(true);
     IO.SetLastError(reader.LastError());
-    return false;
+    return finish.Finish(false);
   }
 
   int32_t index = Load.Index;
@@ -93,7 +93,7 @@ bool ReadArchiveItem(TVazuzAdIO& IO, const TIEFrontEndLoad& Load) {
     if (index < 0) {
       IO.SetAborting(true);
       IO.SetLastError(QStringLiteral("No item \"%1\" in the archive").arg(split.Item));
-      return false;
+      return finish.Finish(false);
     }
   } else if (index == -1) {
     index = params->ImageIndex();
@@ -150,7 +150,7 @@ bool ReadArchiveItem(TVazuzAdIO& IO, const TIEFrontEndLoad& Load) {
     }
   }
   params->Filename = FileName;
-  return !IO.Aborting();
+  return finish.Finish(!IO.Aborting());
 }
 
 }  // namespace
@@ -171,7 +171,7 @@ bool TVazuzAdIO::ExtractFromArchive(TStream* Stream, const String& FileName, con
   if (!opened) {
     fAborting = true;
     fLastError = reader.LastError();
-    return false;
+    return finish.Finish(false);
   }
   std::vector<uint32_t> list;
   const bool all = Indexes == nullptr || Count < 0;
@@ -181,7 +181,7 @@ bool TVazuzAdIO::ExtractFromArchive(TStream* Stream, const String& FileName, con
     if (named < 0) {
       fAborting = true;
       fLastError = QStringLiteral("No item \"%1\" in the archive").arg(split.Item);
-      return false;
+      return finish.Finish(false);
     }
     list[0] = uint32_t(named);
   }
@@ -195,7 +195,7 @@ bool TVazuzAdIO::ExtractFromArchive(TStream* Stream, const String& FileName, con
   };
   fAborting = !reader.ExtractToFolder(all ? nullptr : &list, DestFolder, UseFullPath);
   if (fAborting) fLastError = reader.LastError();
-  return !fAborting;
+  return finish.Finish(!fAborting);
 }
 
 bool TVazuzAdIO::ExtractFromFileZIP(const String& FileName, int32_t FileIndex, const String& DestFolder,
@@ -244,7 +244,7 @@ bool LoadPDFBody(TVazuzAdIO& IO, TStream* Stream, const String& FileName, int32_
       ReadPDFPage(IO, Stream, FileName, Width, Height, Password, false);
     else
       IO.SetLastError(TIEGlobalSettings::PlugInMissingMessage(iepiPDFium));
-    return !IO.Aborting();
+    return finish.Finish(!IO.Aborting());
   }
   if (engine == ieenLegacy) {
     TIEFileFormatInfo* entry = IEFormatInfoFromType(ioLEGACYPDF);
@@ -252,10 +252,10 @@ bool LoadPDFBody(TVazuzAdIO& IO, TStream* Stream, const String& FileName, int32_
     if (entry == nullptr || !entry->ReadFunction) {
       IO.SetAborting(true);
       IO.SetLastError(QStringLiteral("No PDF reader is registered"));
-      return false;
+      return finish.Finish(false);
     }
     TProgressRec progress = IO.MakeProgress();
-    if (!IO.PrepareBitmap(false, {}, false)) return false;
+    if (!IO.PrepareBitmap(false, {}, false)) return finish.Finish(false);
     TIOParams* params = IO.Params();
     params->ResetInfo();
     IO.IEBitmap()->RemoveAlphaChannel(false);
@@ -274,11 +274,11 @@ bool LoadPDFBody(TVazuzAdIO& IO, TStream* Stream, const String& FileName, int32_
     params->FileType = ioPDF;
     IO.Update();
     IO.ClearModified(false);
-    return !IO.Aborting();
+    return finish.Finish(!IO.Aborting());
   }
   IO.SetAborting(true);
   IO.SetLastError(QStringLiteral("No engine can read PDF documents"));
-  return false;
+  return finish.Finish(false);
 }
 
 void ReadPDFPage(TVazuzAdIO& IO, TStream* Stream, const String& FileName, int32_t Width, int32_t Height,
@@ -334,6 +334,7 @@ void ReadPDFPage(TVazuzAdIO& IO, TStream* Stream, const String& FileName, int32_
     IO.SetAborting(true);
     IO.SetLastError(doc.LastError());
   }
+  finish.Finish();
 }
 
 bool LoadPDF(TVazuzAdIO& IO, const TIEFrontEndLoad& Load) {

@@ -1,6 +1,6 @@
 // Load and save dispatch of TVazuzAdMIO: a file-type code is chosen (from
 // the caller, the name's extension or the content) and the work handed to
-// the per-format member; any other format is read frame by frame through the
+// the per-format member the format's handler names; any other format is read frame by frame through the
 // container's (or view's) own one-frame loading, as many frames as the
 // format's registry entry counts.
 #include "imaging/mio/vazuzad_mio.h"
@@ -83,13 +83,8 @@ bool IEMIOFormatIsMultiFrame(TIOFileType FileType) {
 }
 
 bool IEMIOCanSaveFormat(TIOFileType FileType) {
-  switch (FileType) {
-    case ioTIFF: case ioGIF: case ioICO: case ioAVI: case ioPS: case ioPDF: case ioDCX: case ioDICOM:
-    case ioLEGACYPDF:
-      return true;
-    default:
-      return false;
-  }
+  const TIEFormatHandler* handler = IEFormatHandler(FileType);
+  return handler != nullptr && handler->MultiSaveFile;
 }
 
 // ---- Loading ----
@@ -126,25 +121,14 @@ bool TVazuzAdMIO::LoadFromFile(const String& FileName, TIOFileType FileFormat) {
   }
   if (IsAddress(FileName)) return LoadFromURL(FileName);
   if (FileFormat == ioUnknown) FileFormat = IEDetectFileType(FileName, iedmContent);
-  switch (FileFormat) {
-    case ioUnknown:
-      fAborting = true;
-      fLastError = QStringLiteral("Unknown file format");
-      DoFinishWork();
-      return false;
-    case ioTIFF: return LoadFromFileTIFF(FileName);
-    case ioGIF: return LoadFromFileGIF(FileName);
-    case ioICO: return LoadFromFileICO(FileName);
-    case ioCUR: return LoadFromFileCUR(FileName);
-    case ioAVI: return LoadFromFileAVI(FileName);
-    // Every frame of other video files, decoded in one pass.
-    case ioMPEG: case ioWMV: return LoadFromMediaFile(FileName);
-    case ioPDF: case ioIMAGEMAGICK_PDF: case ioLEGACYPDF: return LoadFromFilePDF(FileName, -1, -1, AnsiString());
-    case ioDCX: return LoadFromFileDCX(FileName);
-    case ioDICOM: return LoadFromFileDICOM(FileName);
-    case ioZIPARCHIVE: return LoadFromFileZIP(FileName, AnsiString());
-    default: break;
+  if (FileFormat == ioUnknown) {
+    fAborting = true;
+    fLastError = QStringLiteral("Unknown file format");
+    DoFinishWork();
+    return false;
   }
+  if (const TIEFormatHandler* handler = IEFormatHandler(FileFormat); handler != nullptr && handler->MultiLoadFile)
+    return handler->MultiLoadFile(*this, FileName);
 
   // Any other format: one frame per frame the registry counts, each read by
   // the container's own loading.
@@ -202,20 +186,12 @@ bool TVazuzAdMIO::LoadFromStream(TStream* Stream, TIOFileType FileFormat) {
     FileFormat = IEDetectStreamFileType(Stream);
     Stream->SetPosition(at);
   }
-  switch (FileFormat) {
-    case ioUnknown:
-      fLastError = QStringLiteral("Unknown file format");
-      return false;
-    case ioTIFF: return LoadFromStreamTIFF(Stream);
-    case ioGIF: return LoadFromStreamGIF(Stream);
-    case ioICO: return LoadFromStreamICO(Stream);
-    case ioCUR: return LoadFromStreamCUR(Stream);
-    case ioDCX: return LoadFromStreamDCX(Stream);
-    case ioDICOM: return LoadFromStreamDICOM(Stream);
-    case ioPDF: case ioIMAGEMAGICK_PDF: case ioLEGACYPDF: return LoadFromStreamPDF(Stream, -1, -1, AnsiString());
-    case ioZIPARCHIVE: return LoadFromStreamZIP(Stream, AnsiString());
-    default: break;
+  if (FileFormat == ioUnknown) {
+    fLastError = QStringLiteral("Unknown file format");
+    return false;
   }
+  if (const TIEFormatHandler* handler = IEFormatHandler(FileFormat); handler != nullptr && handler->MultiLoadStream)
+    return handler->MultiLoadStream(*this, Stream);
 
   // Any other format, AVI included: each counted frame from the stream's
   // start position, frame i of the source (the file road's rule; reading
@@ -323,15 +299,9 @@ bool TVazuzAdMIO::LoadFromURL(const String& URL) {
   fAborting = false;
   TIOFileType t = IEDetectStreamFileType(&downloaded);
   if (t == ioUnknown) t = IEFileTypeFromFileName(QUrl(URL).path());
-  switch (t) {
-    case ioTIFF: return LoadFromStreamTIFF(&downloaded);
-    case ioGIF: return LoadFromStreamGIF(&downloaded);
-    case ioICO: return LoadFromStreamICO(&downloaded);
-    case ioCUR: return LoadFromStreamCUR(&downloaded);
-    case ioDCX: return LoadFromStreamDCX(&downloaded);
-    case ioDICOM: return LoadFromStreamDICOM(&downloaded);
-    default: break;
-  }
+  if (const TIEFormatHandler* handler = IEFormatHandler(t);
+      handler != nullptr && handler->MultiLoadStream && !handler->MultiLoadsDownloadFromFile)
+    return handler->MultiLoadStream(*this, &downloaded);
   // Everything else is read from a file of its own, deleted afterwards.
   String temp;
   {
@@ -380,20 +350,10 @@ void TVazuzAdMIO::SaveToFile(const String& FileName, TIOFileType FileFormat, boo
   if (t == ioUnknown) t = FallbackSaveType(fLastFilename, ParamsCount() > 0 ? Params(0)->FileType : ioUnknown);
   fAborting = false;
   fLastError = String();
-  switch (t) {
-    case ioTIFF: return SaveToFileTIFF(FileName, SelectedOnly);
-    case ioGIF: return SaveToFileGIF(FileName, SelectedOnly);
-    case ioICO: return SaveToFileICO(FileName, SelectedOnly);
-    case ioAVI: return SaveToFileAVI(FileName, String(), SelectedOnly, String());
-    case ioPS: return SaveToFilePS(FileName, SelectedOnly);
-    case ioPDF: case ioLEGACYPDF: return SaveToFilePDF(FileName, SelectedOnly);
-    case ioDCX: return SaveToFileDCX(FileName, SelectedOnly);
-    case ioDICOM: return SaveToFileDICOM(FileName, SelectedOnly);
-    default:
-      fAborting = true;
-      fLastError = QStringLiteral("This format cannot hold several frames");
-      return;
-  }
+  if (const TIEFormatHandler* handler = IEFormatHandler(t); handler != nullptr && handler->MultiSaveFile)
+    return handler->MultiSaveFile(*this, FileName, SelectedOnly);
+  fAborting = true;
+  fLastError = QStringLiteral("This format cannot hold several frames");
 }
 
 void TVazuzAdMIO::SaveToStream(TStream* Stream, TIOFileType FileFormat, bool SelectedOnly) {
@@ -401,17 +361,8 @@ void TVazuzAdMIO::SaveToStream(TStream* Stream, TIOFileType FileFormat, bool Sel
   if (t == ioUnknown) t = FallbackSaveType(fLastFilename, ParamsCount() > 0 ? Params(0)->FileType : ioUnknown);
   fAborting = false;
   fLastError = String();
-  switch (t) {
-    case ioTIFF: return SaveToStreamTIFF(Stream, SelectedOnly);
-    case ioGIF: return SaveToStreamGIF(Stream, SelectedOnly);
-    case ioICO: return SaveToStreamICO(Stream, SelectedOnly);
-    case ioPS: return SaveToStreamPS(Stream, SelectedOnly);
-    case ioPDF: case ioLEGACYPDF: return SaveToStreamPDF(Stream, SelectedOnly);
-    case ioDCX: return SaveToStreamDCX(Stream, SelectedOnly);
-    case ioDICOM: return SaveToStreamDICOM(Stream, SelectedOnly);
-    default:
-      fAborting = true;
-      fLastError = QStringLiteral("This format cannot be saved with several frames to a stream");
-      return;
-  }
+  if (const TIEFormatHandler* handler = IEFormatHandler(t); handler != nullptr && handler->MultiSaveStream)
+    return handler->MultiSaveStream(*this, Stream, SelectedOnly);
+  fAborting = true;
+  fLastError = QStringLiteral("This format cannot be saved with several frames to a stream");
 }

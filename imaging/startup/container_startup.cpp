@@ -2,8 +2,9 @@
 // start-up sequence at its place in the order.
 #include "imaging/container/cmyk_conversion.h"
 #include "imaging/container/color_rows.h"
-#include "imaging/container/io_params_bitmaps.h"
+#include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/format_registry.h"
+#include "imaging/metadata/io_params_bitmaps.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/settings/imaging_engines.h"
 #include "imaging/startup/standard_codecs.h"
@@ -22,11 +23,14 @@ void IEContainerInitialization() {
   // Parameter records decode their pending EXIF thumbnails with the EXIF
   // block reader's decoder.
   IESetExifThumbnailDecoder(&IEDecodePendingExifThumbnail);
+  // They hold that thumbnail in a container image.
+  IESetParamsImageFactory(&TIEBitmap::NewParamsImage);
 }
 
 void IEContainerFinalization() {
   IESetFileFormatListing(nullptr, nullptr);
   IESetExifThumbnailDecoder(nullptr);
+  IESetParamsImageFactory(nullptr);
   IEFreeCMYKTransforms();
   IEFreeFileFormats();
 }

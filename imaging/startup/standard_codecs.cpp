@@ -1,5 +1,5 @@
 // The codecs of the built-in formats, handed to the format registry in each
-// format's handler with the front end's load and save steps. A codec
+// format's handler with both front ends' load and save steps. A codec
 // adds its line here; a format whose codec is missing keeps its registry
 // entry (it is named and detected) but is never offered for reading or writing.
 //
@@ -32,6 +32,7 @@
 #include "imaging/jpeg/jpeg_reader.h"
 #include "imaging/jpeg/jpeg_writer.h"
 #include "imaging/mio/mio_format_handlers.h"
+#include "imaging/mio/mio_format_steps.h"
 #include "imaging/tiff/tiff_pages.h"
 #include "imaging/tiff/tiff_reader.h"
 #include "imaging/tiff/tiff_writer.h"
@@ -41,16 +42,28 @@
 
 namespace {
 
-// One format's handler: its codec and the front end's load and save steps.
+// Registers Handler with the multi-frame front end's steps of the code.
+void RegisterWithSteps(TIOFileType Code, TIEFormatHandler Handler) {
+  IEAddMultiFrameSteps(Code, Handler);
+  IERegisterFormatHandler(Code, std::move(Handler));
+}
+
+// The single-image front end's load and save steps of the code.
+TIEFormatHandler FrontEndSteps(TIOFileType Code) {
+  TIEFormatHandler handler;
+  handler.Load = IEFrontEndLoadStep(Code);
+  handler.Save = IEFrontEndSaveStep(Code);
+  return handler;
+}
+
+// One format's handler: its codec and the front ends' steps.
 void RegisterCodec(TIOFileType Code, TIEReadImageStream Read, TIEWriteImageStream Write,
                    TIECountImageStream Count = {}) {
-  TIEFormatHandler handler;
+  TIEFormatHandler handler = FrontEndSteps(Code);
   handler.Read = std::move(Read);
   handler.Write = std::move(Write);
   handler.Count = std::move(Count);
-  handler.Load = IEFrontEndLoadStep(Code);
-  handler.Save = IEFrontEndSaveStep(Code);
-  IERegisterFormatHandler(Code, std::move(handler));
+  RegisterWithSteps(Code, std::move(handler));
 }
 
 }  // namespace
@@ -58,12 +71,7 @@ void RegisterCodec(TIOFileType Code, TIEReadImageStream Read, TIEWriteImageStrea
 void IERegisterBuiltInCodecs() {
   // Formats the front end has steps for but the library no codec: named
   // and detected, refused until a codec comes.
-  for (const TIOFileType code : IEFrontEndStepCodes()) {
-    TIEFormatHandler handler;
-    handler.Load = IEFrontEndLoadStep(code);
-    handler.Save = IEFrontEndSaveStep(code);
-    IERegisterFormatHandler(code, std::move(handler));
-  }
+  for (const TIOFileType code : IEFrontEndStepCodes()) RegisterWithSteps(code, FrontEndSteps(code));
   RegisterCodec(ioJPEG, &IEReadJpegStream, &IEWriteJpegStream);
   RegisterCodec(ioTIFF, &IEReadTIFFImageStream, &IEWriteTIFFStream, &TIFFPageCount);
   RegisterCodec(ioPNG, &LoadPNGStream, &SavePNGStream);
@@ -87,7 +95,7 @@ void IERegisterBuiltInCodecs() {
   RegisterCodec(ioRAW, &LoadRAWStream, {});
   // Formats read through outside libraries that open the file or document
   // themselves: the single-image front end loads them by their handler.
-  IERegisterFormatHandler(ioZIPARCHIVE, IEArchiveFormatHandler());
-  IERegisterFormatHandler(ioPDF, IEPdfFormatHandler());
-  for (const TIOFileType video : {ioAVI, ioMPEG, ioWMV}) IERegisterFormatHandler(video, IEVideoFormatHandler());
+  RegisterWithSteps(ioZIPARCHIVE, IEArchiveFormatHandler());
+  RegisterWithSteps(ioPDF, IEPdfFormatHandler());
+  for (const TIOFileType video : {ioAVI, ioMPEG, ioWMV}) RegisterWithSteps(video, IEVideoFormatHandler());
 }

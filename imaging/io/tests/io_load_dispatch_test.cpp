@@ -3,6 +3,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/io/tests/io_test_fixtures.h"
 #include "imaging/io/format_detection.h"
+#include "imaging/io/io_work_bracket.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/progress.h"
@@ -22,6 +23,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -245,6 +247,132 @@ TEST_F(LoadDispatch, AddedFormatsLoadInTheBackground) {
   io.WaitThreads(false);
   EXPECT_FALSE(io.Aborting());
   EXPECT_EQ(finished.load(), 2);
+}
+
+// A reader added through the registry that fails says why in LastError with
+// the codec's own words, whichever road it was reached by; one that says
+// nothing gets the general reason on the file road.
+TEST_F(LoadDispatch, AddedReadersKeepTheCodecsReason) {
+  constexpr TIOFileType kAdded = 8304;
+  struct Case {
+    const char* name;
+    TIOFileType codec;  // the built-in code whose reader the added format borrows; 0: the test reader
+    QByteArray content;
+    const char* fileMessage;
+    const char* streamMessage;  // nullptr: the stream road has no general reason to check
+  } cases[] = {
+      {"truncated PCX", ioPCX, QByteArray(10, '\x0a'), "Truncated PCX file", "Truncated PCX file"},
+      {"PNG without its signature", ioPNG, QByteArray(40, 'x'), "Not a PNG file", "Not a PNG file"},
+      {"BMP header cut short", ioBMP, QByteArray("BM\0\0\0\0\0\0\0\0\0\0\0\0", 14), "BMP header ends early",
+       "BMP header ends early"},
+      {"reader that gives no reason", 0, QByteArrayLiteral("TSX! nothing"), "Added format file could not be read", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TIEReadImageStream reader = ReadTestFormat;
+    if (c.codec != 0) {
+      const TIEFileFormatInfo* builtIn = IEFormatInfoFromType(c.codec);
+      ASSERT_NE(builtIn, nullptr);
+      ASSERT_TRUE(builtIn->ReadFunction);
+      reader = builtIn->ReadFunction;
+    }
+    TIEFileFormatInfo::AddToRegistry(std::make_unique<TIEFileFormatInfo>(
+        kAdded, QStringLiteral("Added format"), QStringLiteral("TSTADD"), reader, TIEWriteImageStream{},
+        TIETryImageStream{}, TIECountImageStream{}));
+    const QString path = Write(QStringLiteral("damaged.tstadd"), c.content);
+    {
+      TVazuzAdIO io;
+      EXPECT_FALSE(io.LoadFromFile(path, kAdded));
+      EXPECT_TRUE(io.Aborting());
+      EXPECT_EQ(io.LastError(), QString::fromLatin1(c.fileMessage));
+    }
+    {
+      TVazuzAdIO io;
+      TReadOnlyMemoryStream s(c.content.constData(), c.content.size());
+      EXPECT_FALSE(io.LoadFromStream(&s, kAdded));
+      EXPECT_TRUE(io.Aborting());
+      if (c.streamMessage != nullptr) {
+        EXPECT_EQ(io.LastError(), QString::fromLatin1(c.streamMessage));
+      }
+    }
+    IERemoveFileFormat(kAdded);
+  }
+}
+
+// A reader that raises: the caller gets the exception, LastError its message.
+TEST_F(LoadDispatch, AddedReaderThatRaisesLeavesItsMessage) {
+  constexpr TIOFileType kRaising = 8305;
+  TIEFileFormatInfo::AddToRegistry(std::make_unique<TIEFileFormatInfo>(
+      kRaising, QStringLiteral("Raising format"), QStringLiteral("TSTRAI"),
+      [](TStream*, TIEBitmap*, TIOParams*, TProgressRec&, bool) { throw EIEException("Raising format is damaged"); },
+      TIEWriteImageStream{}, TIETryImageStream{}, TIECountImageStream{}));
+  const QByteArray content = QByteArrayLiteral("anything");
+  const QString path = Write(QStringLiteral("raise.tstrai"), content);
+  {
+    TVazuzAdIO io;
+    EXPECT_THROW(io.LoadFromFile(path, kRaising), EIEException);
+    EXPECT_EQ(io.LastError(), QStringLiteral("Raising format is damaged"));
+  }
+  {
+    TVazuzAdIO io;
+    TReadOnlyMemoryStream s(content.constData(), content.size());
+    EXPECT_THROW(io.LoadFromStream(&s, kRaising), EIEException);
+    EXPECT_EQ(io.LastError(), QStringLiteral("Raising format is damaged"));
+  }
+  IERemoveFileFormat(kRaising);
+}
+
+static_assert(std::is_nothrow_destructible_v<TIEFinishWorkGuard>, "the end of a work scope must never throw");
+
+// An OnFinishWork handler that raises: after a good load its exception
+// reaches the caller; while the reader's own exception is on its way out, the
+// reader's is the one the caller sees (and the program is not ended).
+TEST_F(LoadDispatch, FinishWorkHandlerThatRaises) {
+  constexpr TIOFileType kRaising = 8306;
+  TIEFileFormatInfo::AddToRegistry(std::make_unique<TIEFileFormatInfo>(
+      kRaising, QStringLiteral("Raising format"), QStringLiteral("TSTRAF"),
+      [](TStream*, TIEBitmap*, TIOParams*, TProgressRec&, bool) { throw EIEException("The reader raised"); },
+      TIEWriteImageStream{}, TIETryImageStream{}, TIECountImageStream{}));
+  const QByteArray good = QByteArrayLiteral("TST!\x03\x02");
+  const QString goodPath = Write(QStringLiteral("good.tstfmt"), good);
+  const QString badPath = Write(QStringLiteral("bad.tstraf"), good);
+  struct Case {
+    const char* name;
+    std::function<bool(TVazuzAdIO&)> load;
+    const char* expected;
+  } cases[] = {
+      {"good file", [&](TVazuzAdIO& io) { return io.LoadFromFile(goodPath, kTestFormat); }, "The handler raised"},
+      {"good stream",
+       [&](TVazuzAdIO& io) {
+         TReadOnlyMemoryStream s(good.constData(), good.size());
+         return io.LoadFromStream(&s, kTestFormat);
+       },
+       "The handler raised"},
+      {"raising reader, file", [&](TVazuzAdIO& io) { return io.LoadFromFile(badPath, kRaising); }, "The reader raised"},
+      {"raising reader, stream",
+       [&](TVazuzAdIO& io) {
+         TReadOnlyMemoryStream s(good.constData(), good.size());
+         return io.LoadFromStream(&s, kRaising);
+       },
+       "The reader raised"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TVazuzAdIO io;
+    int finished = 0;
+    io.OnFinishWork = [&](TObject*) {
+      ++finished;
+      throw EIEException("The handler raised");
+    };
+    try {
+      c.load(io);
+      ADD_FAILURE() << "no exception reached the caller";
+    } catch (const EIEException& e) {
+      EXPECT_STREQ(e.what(), c.expected);
+    }
+    EXPECT_EQ(finished, 1);
+  }
+  IERemoveFileFormat(kRaising);
 }
 
 TEST_F(LoadDispatch, SeekNextOnTheLastFrameStays) {

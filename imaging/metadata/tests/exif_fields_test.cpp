@@ -388,6 +388,18 @@ TEST_F(ExifFields, ThumbnailIsResampledFromTheOwningBitmap) {
   EXPECT_EQ(owner.Width(), 40);
 }
 
+TEST_F(ExifFields, ThumbnailIsKeptWhenTheOwningBitmapIsEmpty) {
+  TIEBitmap owner;
+  TIOParams owned(&owner);
+  auto old = std::make_unique<TIEBitmap>(3, 2, ie24RGB);
+  TIEBitmap* kept = old.get();
+  owned.SetEXIF_Bitmap(std::move(old));
+  owned.UpdateEXIFThumbnail(10, 10, rfNone, true);
+  ASSERT_EQ(owned.EXIF_Bitmap(), kept);
+  EXPECT_EQ(kept->Width(), 3);
+  EXPECT_EQ(kept->Height(), 2);
+}
+
 // ---- exiftool as the judge ----------------------------------------------------------------------------------
 
 class ExifFieldsOracle : public ExifFields {

@@ -178,17 +178,22 @@ const bool kHaveAVX2 = [] {
   }
 }
 
-// Four taps per step: 16 source bytes spread so that each 32-bit lane holds
-// one channel of two neighbouring pixels as 16-bit values, multiplied by
-// their two weights and added in pairs (pmaddwd); the two 128-bit halves
-// hold taps 0, 1 and 2, 3 and are added at the end.
+// Four taps per step, with one shuffle: the 16 source bytes, read into both
+// 128-bit halves, are spread so that each 32-bit lane holds one channel of
+// a pair of neighbouring pixels as 16-bit values (the low half channels 0
+// and 1, the high half 2 and 3; pixels 0, 1 then 2, 3 within each channel),
+// so that the four weights, read as one 64-bit value into every quarter,
+// line up with them as they stand; pmaddwd multiplies and adds each pair,
+// and the two sums of each channel are added at the end (integer sums, so
+// the order does not matter).
 [[gnu::target("avx2")]] void HorizIntDenseAVX2(const uint8_t* Row, int32_t SrcWidth, int32_t C, uint8_t* Out,
                                                int32_t DstWidth, const int32_t* Start, const int16_t* W, int32_t N,
-                                               const int32_t* Idx, const int32_t* WL, int32_t NL,
-                                               const double* Inv) {
-  const __m128i spread = C == 3 ? _mm_setr_epi8(0, 3, 1, 4, 2, 5, -1, -1, 6, 9, 7, 10, 8, 11, -1, -1)
-                                : _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
-  const __m256i pairs = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+                                               const int32_t* Idx, const int32_t* WL, int32_t NL, const double* Inv) {
+  constexpr char z = -1;  // a zero byte: the high half of each 16-bit value
+  const __m256i spread = C == 3 ? _mm256_setr_epi8(0, z, 3, z, 6, z, 9, z, 1, z, 4, z, 7, z, 10, z,  //
+                                                   2, z, 5, z, 8, z, 11, z, z, z, z, z, z, z, z, z)
+                                : _mm256_setr_epi8(0, z, 4, z, 8, z, 12, z, 1, z, 5, z, 9, z, 13, z,  //
+                                                   2, z, 6, z, 10, z, 14, z, 3, z, 7, z, 11, z, 15, z);
   for (int32_t x = 0; x < DstWidth; ++x) {
     const int16_t* w = W + size_t(x) * size_t(N);
     uint8_t* o = Out + size_t(x) * size_t(C);
@@ -205,13 +210,16 @@ const bool kHaveAVX2 = [] {
     const uint8_t* p = Row + size_t(Start[x]) * size_t(C);
     __m256i acc = _mm256_setzero_si256();
     for (int32_t k = 0; k < N; k += 4, p += 4 * C) {
-      const __m128i bytes = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), spread);
-      const __m256i wv = _mm256_permutevar8x32_epi32(
-          _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + k))), pairs);
-      acc = _mm256_add_epi32(acc, _mm256_madd_epi16(_mm256_cvtepu8_epi16(bytes), wv));
+      int64_t w4;
+      std::memcpy(&w4, w + k, 8);
+      const __m256i bytes = _mm256_shuffle_epi8(
+          _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))), spread);
+      acc = _mm256_add_epi32(acc, _mm256_madd_epi16(bytes, _mm256_set1_epi64x(w4)));
     }
-    const __m128i a = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
-    const __m128i q = TruncDiv4(a, _mm256_set1_pd(Inv[x]));
+    // Lanes: channel 0 (taps 0, 1), the same (taps 2, 3), channel 1 twice,
+    // then channels 2 and 3 likewise.
+    const __m256i sums = _mm256_permute4x64_epi64(_mm256_hadd_epi32(acc, acc), 0x08);
+    const __m128i q = TruncDiv4(_mm256_castsi256_si128(sums), _mm256_set1_pd(Inv[x]));
     const int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(q, q), _mm_setzero_si128()));
     std::memcpy(o, &packed, 4);
   }
