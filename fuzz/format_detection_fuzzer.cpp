@@ -8,7 +8,7 @@
 #include "imaging/io/vazuzad_io.h"
 #include "imaging/io/format_detection.h"
 #include "imaging/metadata/io_params.h"
-#include "imaging/container/metadata_utilities.h"
+#include "imaging/metadata/xmp_app1.h"
 #include "platform/rtl/streams.h"
 
 #include <cstddef>

@@ -4,7 +4,6 @@
 // routines walk the blocks of the existing file in memory and copy them.
 #include "imaging/codecs/gif_writer.h"
 
-#include "imaging/container/metadata_utilities.h"
 
 #include "imaging/codecs/gif_lzw.h"
 #include "imaging/container/ie_bitmap.h"

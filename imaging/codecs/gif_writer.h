@@ -34,6 +34,9 @@ int32_t InsertGIFFrameInFile(const String& FileName, TIEBitmap* Bitmap, TIOParam
 // WriteBack the file is replaced by that content. 0 for a file that is not
 // a GIF, which stays as it was.
 int32_t DeleteGIFFrameInFile(const String& FileName, int32_t FrameIndex, bool WriteBack);
+// Removes frame Index of a GIF file (rewritten safely in place); the number
+// of frames kept.
+int32_t IEDeleteGIFFrameFromFile(const String& FileName, int32_t Index);
 
 // Makes the file GIF89a with a logical screen of at least Width x Height and
 // one NETSCAPE2.0 block carrying LoopCount (0: endless) after the global

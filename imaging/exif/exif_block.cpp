@@ -8,7 +8,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/metadata/io_params_stream.h"
-#include "imaging/container/metadata_utilities.h"
+#include "imaging/container/exif_orientation.h"
 #include "imaging/pixel/progress.h"
 #include "imaging/pixel/stream_helpers.h"
 #include "imaging/exif/exif_thumbnail_decoder.h"

@@ -7,7 +7,6 @@
 
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/exif/exif_block.h"
-#include "imaging/metadata/codec_stream_provider.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/number_format.h"
 #include "imaging/pixel/stream_helpers.h"

@@ -1,7 +1,7 @@
 // TIFF directory writer: entries collected while a page streams out.
 #include "imaging/exif/tiff_ifd_writer.h"
 
-#include "imaging/metadata/codec_stream_provider.h"
+#include "imaging/metadata/tiff_tags.h"
 #include "imaging/pixel/number_format.h"
 #include "imaging/pixel/stream_helpers.h"
 

@@ -19,7 +19,6 @@
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/ie_dictionary.h"
 #include "imaging/metadata/io_params.h"
-#include "imaging/container/metadata_utilities.h"
 #include "imaging/pixel/file_name_helpers.h"
 #include "imaging/pixel/progress.h"
 #include "imaging/tiff/tiff_pages.h"

@@ -98,7 +98,7 @@ struct TIEDetectionHooks {
   // Counters of IEGetFileImageCount.
   TIEStreamCounter TIFFPageCount, ICOImageCount, CURImageCount, DCXPageCount;
   // GIF frames of a file (empty: the GIF frame deleter of
-  // metadata_utilities.h asked for index -1 without write-back, when
+  // gif_writer.h asked for index -1 without write-back, when
   // installed); DICOM images of a file; images of an archive; frames of a
   // media (video) file.
   TIEFileCounter GIFFrameCount, DicomFileImageCount, ArchiveImageCount, MediaFrameCount;

@@ -14,7 +14,7 @@
 #include "imaging/jpeg/jpeg_markers.h"
 #include "imaging/jpeg/jpeg_transform.h"
 #include "imaging/metadata/io_params.h"
-#include "imaging/container/metadata_utilities.h"
+#include "imaging/metadata/xmp_app1.h"
 #include "imaging/pixel/progress.h"
 #include "imaging/tiff/tiff_pages.h"
 #include "platform/rtl/safe_save.h"

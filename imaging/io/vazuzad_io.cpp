@@ -10,7 +10,7 @@
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
-#include "imaging/container/metadata_utilities.h"
+#include "imaging/container/exif_orientation.h"
 #include "imaging/pixel/debug_log.h"
 #include "imaging/pixel/progress.h"
 #include "platform/graphics/bitmap.h"

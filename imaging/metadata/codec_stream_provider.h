@@ -1,6 +1,6 @@
 // The byte-stream interface through which the codec library reads and writes
 // JPEG, PNG, JPEG 2000 and camera raw data, implemented over one of our own
-// streams; and the table of TIFF field sizes the TIFF directory code uses.
+// streams.
 #pragma once
 
 #include "platform/rtl/streams.h"
@@ -46,6 +46,3 @@ class TIEVCLStreamProvider : public TRUDeduviCustomStreamProvider {
  private:
   TStream* m_stream;
 };
-
-// Bytes per value of TIFF field type Type (1..18); 0 for any other type.
-int32_t IETiffTypeSize(int32_t Type);

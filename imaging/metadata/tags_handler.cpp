@@ -5,7 +5,7 @@
 
 #include "imaging/metadata/io_params.h"
 
-#include "imaging/metadata/codec_stream_provider.h"
+#include "imaging/metadata/tiff_tags.h"
 #include "imaging/pixel/ie_types.h"
 #include "imaging/pixel/number_format.h"
 #include "imaging/pixel/stream_helpers.h"

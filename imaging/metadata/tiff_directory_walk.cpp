@@ -1,7 +1,7 @@
 // Directory tables and directory chains of TIFF-structured streams.
 #include "imaging/metadata/tiff_directory_walk.h"
 
-#include "imaging/metadata/codec_stream_provider.h"
+#include "imaging/metadata/tiff_tags.h"
 #include "platform/rtl/byte_reader.h"
 #include "platform/rtl/streams.h"
 

@@ -1,7 +1,7 @@
 // TIFF and BigTIFF directory reader.
 #include "imaging/metadata/tiff_ifd_reader.h"
 
-#include "imaging/metadata/codec_stream_provider.h"
+#include "imaging/metadata/tiff_tags.h"
 #include "imaging/pixel/stream_copy.h"
 #include "imaging/pixel/temp_files.h"
 #include "imaging/metadata/tiff_directory_walk.h"

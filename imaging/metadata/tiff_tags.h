@@ -1,9 +1,13 @@
-// Codes of the TIFF tags the codec handles by name. Every reader, writer and
+// Codes of the TIFF tags the codec handles by name, and the sizes of the
+// field types. Every reader, writer and
 // editor of directories takes them from here, so that they all agree on what
 // a page's strips, sub-directories and metadata blocks are.
 #pragma once
 
 #include <cstdint>
+
+// Bytes per value of TIFF field type Type (1..18); 0 for any other type.
+int32_t IETiffTypeSize(int32_t Type);
 
 // ---- Image structure ----
 constexpr uint16_t kTagNewSubfileType = 254;

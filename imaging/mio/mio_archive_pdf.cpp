@@ -8,7 +8,7 @@
 #include "imaging/mio/vazuzad_mio.h"
 
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/container/metadata_utilities.h"
+#include "imaging/container/exif_orientation.h"
 #include "imaging/container/multi_bitmap.h"
 #include "imaging/io/format_detection.h"
 #include "imaging/io/vazuzad_io.h"

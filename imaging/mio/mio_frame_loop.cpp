@@ -5,7 +5,7 @@
 #include "imaging/container/ie_mask.h"
 #include "imaging/container/multi_bitmap.h"
 #include "imaging/container/io_multi_params.h"
-#include "imaging/container/metadata_utilities.h"
+#include "imaging/container/exif_orientation.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "platform/rtl/exceptions.h"

@@ -28,6 +28,10 @@ void SwapFontAttributes(TFont& FontA, TFont& FontB);
 
 // --- Minimum, maximum, clamps ------------------------------------------------
 
+// One of two values by a condition.
+inline int32_t IEChooseInt(bool Condition, int32_t A, int32_t B) { return Condition ? A : B; }
+inline double IEChooseFloat(bool Condition, double A, double B) { return Condition ? A : B; }
+
 // For equal values the second operand is answered.
 constexpr double FloatMin(double A, double B) { return A < B ? A : B; }
 constexpr double FloatMax(double A, double B) { return A > B ? A : B; }

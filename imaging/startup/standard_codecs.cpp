@@ -33,7 +33,6 @@
 #include "imaging/jpeg/jpeg_writer.h"
 #include "imaging/mio/mio_format_handlers.h"
 #include "imaging/mio/mio_format_steps.h"
-#include "imaging/container/metadata_utilities.h"
 #include "imaging/tiff/tiff_pages.h"
 #include "imaging/tiff/tiff_reader.h"
 #include "imaging/tiff/tiff_writer.h"

@@ -3,7 +3,6 @@
 #include "imaging/tiff/tiff_page_handler.h"
 
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/metadata/codec_stream_provider.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/number_format.h"

@@ -6,7 +6,6 @@
 // offset is renumbered. The buffer replaces the source only when complete.
 #include "imaging/tiff/tiff_pages.h"
 
-#include "imaging/container/metadata_utilities.h"
 
 #include "imaging/exif/exif_block.h"
 #include "imaging/metadata/codec_stream_provider.h"

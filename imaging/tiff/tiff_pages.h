@@ -39,6 +39,9 @@ int32_t TIFFDeletePageStream(TStream* Stream, int32_t Index);
 // (unchanged) or whose every page was deleted.
 int32_t TIFFDeletePagesFile(const String& FileName, const int32_t* Pages, int32_t Count);
 int32_t TIFFDeletePageFile(const String& FileName, int32_t Index);
+// Removes page Index of a TIFF file (rewritten safely in place); the number
+// of pages kept.
+int32_t IEDeleteTIFFPageFromFile(const String& FileName, int32_t Index);
 
 // Inserts Bitmap as page Params->TIFF_ImageIndex() of the little-endian TIFF
 // file (SaveTIFFStream with Insert, on a temporary copy that then replaces

@@ -5,7 +5,7 @@
 #include "imaging/io/camera_raw/camera_raw.h"
 
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/container/metadata_utilities.h"
+#include "imaging/container/exif_orientation.h"
 #include "imaging/io/crw_heap.h"
 #include "imaging/io/camera_raw/libraw_support.h"
 #include "imaging/io/vazuzad_io.h"

@@ -5,7 +5,7 @@
 #include "imaging/metadata/io_params.h"
 #include "imaging/metadata/iptc_record_list.h"
 #include "imaging/metadata/jpeg_marker_list.h"
-#include "imaging/container/metadata_utilities.h"
+#include "imaging/metadata/xmp_app1.h"
 #include "imaging/metadata/vector_annotations.h"
 
 #include <gtest/gtest.h>

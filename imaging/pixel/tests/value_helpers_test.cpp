@@ -249,4 +249,10 @@ TEST(ValueHelpers, SwapFontAttributesExchangesAttributesNotObjects) {
   EXPECT_EQ(b.Orientation, 900);
 }
 
+TEST(ChooseValues, TwoWayChoice) {
+  EXPECT_EQ(IEChooseInt(true, 1, 2), 1);
+  EXPECT_EQ(IEChooseInt(false, 1, 2), 2);
+  EXPECT_EQ(IEChooseFloat(false, 1.5, 2.5), 2.5);
+}
+
 }  // namespace

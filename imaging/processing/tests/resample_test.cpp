@@ -6,7 +6,7 @@
 #include "imaging/processing/geometry/geometry_routines.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/metadata/io_params.h"
-#include "imaging/container/metadata_utilities.h"
+#include "imaging/container/exif_orientation.h"
 #include "imaging/processing/tests/processing_test_support.h"
 #include "imaging/processing/engine/vazuzad_proc.h"
 

@@ -1,17 +1,12 @@
-#include "imaging/container/metadata_utilities.h"
+#include "imaging/container/exif_orientation.h"
 
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/settings/ie_global_settings.h"
 #include "imaging/metadata/io_params.h"
-#include "platform/graphics/bitmap.h"
 #include "platform/rtl/tests/qstring_printer.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
-#include <QDialog>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -215,108 +210,6 @@ TEST(SquarePixels, NearestStretchKeepsFormatAndValues) {
   p.SetDpiY(200);  // W not above H: the width doubles
   IEResampleToSquarePixels(&b, &p, false);
   EXPECT_EQ(Reds(b), (std::vector<std::vector<int>>{{1, 1, 2, 2}, {3, 3, 4, 4}}));
-}
-
-TEST(XmpApp1, PacketSearchAndPayload) {
-  const std::string id(kIEXMPAPP1Identifier, kIEXMPAPP1IdentifierSize);
-  const std::string payload = id + "<x:xmpmeta/>";
-  const auto* data = reinterpret_cast<const uint8_t*>(payload.data());
-  EXPECT_EQ(IEFindXMPPacket(data, int64_t(payload.size())), data + 29);
-  EXPECT_EQ(IEFindXMPPacket(data, 29), nullptr);  // 29 bytes are too few
-  const std::string other = "http://ns.example.com/other/" + std::string(1, '\0') + "<x/>";
-  EXPECT_EQ(IEFindXMPPacket(reinterpret_cast<const uint8_t*>(other.data()), int64_t(other.size())), nullptr);
-  // No zero byte anywhere: nothing found, nothing read beyond the length.
-  const std::string unterminated = std::string(kIEXMPAPP1Identifier, 28) + "xxxxxx";
-  EXPECT_EQ(IEFindXMPPacket(reinterpret_cast<const uint8_t*>(unterminated.data()), int64_t(unterminated.size())),
-            nullptr);
-
-  TIOParams p;
-  ASSERT_TRUE(IEReadXMPFromAPP1(data, int64_t(payload.size()), &p));
-  EXPECT_EQ(p.XMP_Info(), "<x:xmpmeta/>");
-  const std::vector<uint8_t> made = IEMakeXMPAPP1(&p);
-  EXPECT_EQ(std::string(made.begin(), made.end()), payload);
-}
-
-TEST(PlatformPalette, CopiedOnlyFromEightBitBitmaps) {
-  TBitmap platform;
-  platform.SetPixelFormat(pf8bit);
-  platform.SetSize(2, 2);
-  TRGBQuad entries[2] = {{10, 20, 30, 0}, {40, 50, 60, 0}};
-  platform.SetDIBColorTable(0, 2, entries);
-  TIEBitmap b;
-  ASSERT_TRUE(b.Allocate(2, 2, ie8p));
-  IECopyTBitmapPalette(&platform, &b);
-  EXPECT_EQ(b.Palette(1), (TRGB{40, 50, 60}));
-
-  TBitmap rgb;
-  rgb.SetPixelFormat(pf24bit);
-  rgb.SetSize(2, 2);
-  TIEBitmap c;
-  ASSERT_TRUE(c.Allocate(2, 2, ie8p));
-  c.SetPalette(1, TRGB{7, 7, 7});
-  IECopyTBitmapPalette(&rgb, &c);
-  EXPECT_EQ(c.Palette(1), (TRGB{7, 7, 7}));
-}
-
-struct TWindowCase {
-  const char* Name;
-  int32_t BitmapW, BitmapH, Width, Height;
-  const char* Caption;
-  const char* FileName;
-  const char* ExpectedCaption;
-  bool Buttons;
-};
-
-TEST(ImageWindow, CaptionSizeAndButtons) {
-  QScreen* screen = QGuiApplication::primaryScreen();
-  ASSERT_NE(screen, nullptr);
-  const QRect area = screen->availableGeometry();
-  const int borderX = IEGetGlobalSettings()->BorderX(), borderY = IEGetGlobalSettings()->BorderY();
-  const TWindowCase cases[] = {
-      {"small image, its own caption", 50, 40, -1, -1, "Shown", "", "Shown", false},
-      {"file name without folder", 300, 250, -1, -1, "", "/some/folder/picture.jpg", "picture.jpg", true},
-      {"no name at all", 300, 150, 260, 0, "", "", "Preview", false},
-      {"larger than the screen", 5000, 4000, -1, -1, "", "", "Preview", true},
-  };
-  for (const auto& c : cases) {
-    TIEBitmap b;
-    ASSERT_TRUE(b.Allocate(c.BitmapW, c.BitmapH, ie24RGB, 0.0));
-    b.SetFilename(QString::fromLatin1(c.FileName));
-    QDialog* seen = nullptr;
-    QSize size;
-    QString title;
-    bool hasView = false, hasButtons = false;
-    IESetImageWindowHook([&](QDialog* Form) {
-      seen = Form;
-      size = Form->size();
-      title = Form->windowTitle();
-      hasView = Form->findChild<QWidget*>(QStringLiteral("IEV")) != nullptr;
-      hasButtons = Form->findChild<QWidget*>(QStringLiteral("ZoomIn")) != nullptr;
-    });
-    IEShowImageWindow(&b, QString::fromLatin1(c.Caption), true, false, c.Width, c.Height, false, true);
-    IESetImageWindowHook({});
-    ASSERT_NE(seen, nullptr) << c.Name;
-    EXPECT_EQ(title, QString::fromLatin1(c.ExpectedCaption)) << c.Name;
-    EXPECT_TRUE(hasView) << c.Name;
-    EXPECT_EQ(hasButtons, c.Buttons) << c.Name;
-    auto side = [](int requested, int image, int border, int screenSide) {
-      const int s = requested <= 0 ? image + 2 * border : requested;
-      return s < 200 ? 200 : (s < 0.8 * screenSide ? s : int(std::lrint(0.8 * screenSide)));
-    };
-    EXPECT_EQ(size.width(), side(c.Width, c.BitmapW, borderX, area.width())) << c.Name;
-    EXPECT_EQ(size.height(), side(c.Height, c.BitmapH, borderY, area.height())) << c.Name;
-  }
-  EXPECT_THROW(IEShowImageWindow(nullptr), EIEException);
-  // Offscreen without a hook nothing is shown and nothing waits.
-  TIEBitmap b;
-  ASSERT_TRUE(b.Allocate(10, 10, ie24RGB, 0.0));
-  IEShowImageWindow(&b);
-}
-
-TEST(ChooseValues, TwoWayChoice) {
-  EXPECT_EQ(IEChooseInt(true, 1, 2), 1);
-  EXPECT_EQ(IEChooseInt(false, 1, 2), 2);
-  EXPECT_EQ(IEChooseFloat(false, 1.5, 2.5), 2.5);
 }
 
 }  // namespace
