@@ -44,6 +44,10 @@ namespace {
 
 // Registers Handler with the multi-frame front end's steps of the code.
 void RegisterWithSteps(TIOFileType Code, TIEFormatHandler Handler) {
+  // A handler that brings no save step keeps the front end's own (a PDF is
+  // read by its handler, written by the front end's member), so that a
+  // refusal says why instead of failing without a word.
+  if (!Handler.Save) Handler.Save = IEFrontEndSaveStep(Code);
   IEAddMultiFrameSteps(Code, Handler);
   IERegisterFormatHandler(Code, std::move(Handler));
 }
@@ -96,10 +100,6 @@ void IERegisterBuiltInCodecs() {
   // Formats read through outside libraries that open the file or document
   // themselves: the single-image front end loads them by their handler.
   RegisterWithSteps(ioZIPARCHIVE, IEArchiveFormatHandler());
-  // A PDF is loaded by its handler; saving one image keeps the front end's
-  // own step, so the refusal says why instead of failing without a word.
-  TIEFormatHandler pdf = IEPdfFormatHandler();
-  pdf.Save = IEFrontEndSaveStep(ioPDF);
-  RegisterWithSteps(ioPDF, std::move(pdf));
+  RegisterWithSteps(ioPDF, IEPdfFormatHandler());
   for (const TIOFileType video : {ioAVI, ioMPEG, ioWMV}) RegisterWithSteps(video, IEVideoFormatHandler());
 }
