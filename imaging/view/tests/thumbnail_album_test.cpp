@@ -5,6 +5,7 @@
 #include "imaging/view/thumbnails/thumbnail_album.h"
 #include "imaging/view/thumbnails/thumbnail_list_view.h"
 #include "imaging/view/thumbnails/thumbnail_pool.h"
+#include "imaging/view/tests/thumbnail_test_support.h"
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/io/vazuzad_io.h"
@@ -209,31 +210,9 @@ TEST(ThumbnailAlbum, DecodingRefusesWhatNoThumbnailIs) {
 
 namespace {
 
-bool WriteJpeg(const QString& FileName, int32_t W, int32_t H) {
-  TIEBitmap bitmap;
-  bitmap.Allocate(W, H, ie24RGB);
-  for (int32_t y = 0; y < H; ++y) {
-    auto* row = static_cast<uint8_t*>(bitmap.GetScanline(y));
-    for (int32_t x = 0; x < W * 3; ++x) row[x] = uint8_t((x + y) & 0xff);
-  }
-  auto io = TVazuzAdIO::CreateFromBitmap(&bitmap);
-  io->SaveToFile(FileName, ioJPEG);
-  return !io->Aborting() && QFile::exists(FileName);
-}
+using thumbtest::WriteJpeg;
 
-bool Settle(TThumbnailPool& Pool) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < 20000) {
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (Pool.Pending() == 0) {
-      QApplication::processEvents();
-      return true;
-    }
-    QThread::msleep(5);
-  }
-  return false;
-}
+bool Settle(TThumbnailPool& Pool) { return thumbtest::WaitForThumbnails(Pool); }
 
 struct TAlbumFixture {
   QTemporaryDir Photos, Cache;

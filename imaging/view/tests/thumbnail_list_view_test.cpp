@@ -5,6 +5,7 @@
 // cancelled and never arrives.
 #include "imaging/view/thumbnails/thumbnail_list_view.h"
 #include "imaging/view/thumbnails/thumbnail_pool.h"
+#include "imaging/view/tests/thumbnail_test_support.h"
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/io/vazuzad_io.h"
@@ -34,22 +35,7 @@
 
 namespace {
 
-// A W x H JPEG of a colour gradient, written by our own encoder.
-bool WriteJpeg(const QString& FileName, int32_t W, int32_t H) {
-  TIEBitmap bitmap;
-  bitmap.Allocate(W, H, ie24RGB);
-  for (int32_t y = 0; y < H; ++y) {
-    auto* row = static_cast<uint8_t*>(bitmap.GetScanline(y));
-    for (int32_t x = 0; x < W; ++x) {
-      row[x * 3] = uint8_t(x * 255 / std::max(1, W - 1));
-      row[x * 3 + 1] = uint8_t(y * 255 / std::max(1, H - 1));
-      row[x * 3 + 2] = 128;
-    }
-  }
-  auto io = TVazuzAdIO::CreateFromBitmap(&bitmap);
-  io->SaveToFile(FileName, ioJPEG);
-  return !io->Aborting() && QFile::exists(FileName);
-}
+using thumbtest::WriteJpeg;
 
 void PutBE32(std::vector<uint8_t>& B, uint32_t V) {
   for (int s = 24; s >= 0; s -= 8) B.push_back(uint8_t(V >> s));
@@ -116,20 +102,7 @@ std::unique_ptr<TVirtualExplorerEasyListview> ShownList(const QString& Folder, b
 }
 
 // Waits until every file that wants a thumbnail has an answer.
-bool WaitForThumbnails(TThumbnailPool* Pool, int TimeoutMs = 20000) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < TimeoutMs) {
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (Pool->Pending() == 0) {
-      // Results already made are still queued for the GUI thread.
-      QApplication::processEvents();
-      return true;
-    }
-    QThread::msleep(5);
-  }
-  return false;
-}
+bool WaitForThumbnails(TThumbnailPool* Pool) { return thumbtest::WaitForThumbnails(*Pool); }
 
 TThumbnailPool* PoolOf(TVirtualExplorerEasyListview& V) { return &V.ThumbnailPool(); }
 
