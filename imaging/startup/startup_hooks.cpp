@@ -4,6 +4,5 @@
 
 void IEDrawingLayerInitialization() {}
 void IEDrawingLayerFinalization() {}
-void IEViewFinalization() {}
 void IEQuantizerInitialization() {}
 void IEQuantizerFinalization() {}

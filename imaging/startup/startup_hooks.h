@@ -28,9 +28,6 @@ void IECodecsFinalization();
 void IEProcessingInitialization();
 void IEProcessingFinalization();
 
-// The view unit: free the view defaults (the grid pen).
-void IEViewFinalization();
-
 // The colour quantiser: build and free its tables.
 void IEQuantizerInitialization();
 void IEQuantizerFinalization();
