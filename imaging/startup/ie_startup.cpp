@@ -7,6 +7,7 @@
 #include "imaging/pixel/clipboard.h"
 #include "imaging/pixel/debug_log.h"
 #include "imaging/startup/startup_hooks.h"
+#include "imaging/view/image_file_dialogs.h"
 #include "imaging/pixel/system_drawing.h"
 #include "imaging/pixel/system_features.h"
 
@@ -69,9 +70,11 @@ void StartUnit(TIEStartupUnit unit) {
     case IOFrontEnd:
       IECodecsInitialization();
       break;
+    case View:
+      IEViewInitialization();
+      break;
     case Definitions:
     case SystemServices:
-    case View:
     case PlugIns:
       break;
   }
