@@ -28,6 +28,11 @@
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <iostream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
 #include <memory>
 
 namespace {
@@ -99,6 +104,7 @@ class ViewerMain : public ::testing::Test {
     const int row = list->Model().RowOf(Tree(Name));
     ASSERT_GE(row, 0) << Name.toStdString();
     list->setFocus();
+    list->scrollTo(list->Model().index(row, 0));
     const QRect r = list->visualRect(list->Model().index(row, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
   }
@@ -232,6 +238,66 @@ TEST_F(ViewerMain, AFileOnTheCommandLineIsSelectedAndStaysInThePreviewOnceTheTre
   WaitListed();
   EXPECT_EQ(fForm->VirtualExplorerListview1->RootFolder(), Tree(QStringLiteral("deep/er/still")));
   EXPECT_TRUE(fForm->Forward1->isEnabled());
+}
+
+// A PNG whose header claims Width x Height, with no pixels behind it.
+QByteArray HugePngHeader(uint32_t Width, uint32_t Height) {
+  QByteArray ihdr("IHDR");
+  for (uint32_t v : {Width, Height})
+    for (int shift : {24, 16, 8, 0}) ihdr.append(char((v >> shift) & 0xFF));
+  ihdr.append("\x08\x02\x00\x00\x00", 5);
+  const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(ihdr.constData()), uInt(ihdr.size())));
+  QByteArray png("\x89PNG\r\n\x1a\n", 8);
+  png.append("\x00\x00\x00\x0d", 4);
+  png.append(ihdr);
+  for (int shift : {24, 16, 8, 0}) png.append(char((crc >> shift) & 0xFF));
+  // One short IDAT and the end, so that the header can be read.
+  QByteArray idat("IDAT");
+  idat.append(Bytes("\x78\x9c\x63\x00\x00\x00\x01\x00\x01"));
+  const uint32_t dcrc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(idat.constData()), uInt(idat.size())));
+  for (int shift : {24, 16, 8, 0}) png.append(char(((idat.size() - 4) >> shift) & 0xFF));
+  png.append(idat);
+  for (int shift : {24, 16, 8, 0}) png.append(char((dcrc >> shift) & 0xFF));
+  png.append(Bytes("\x00\x00\x00\x00IEND\xae\x42\x60\x82"));
+  return png;
+}
+
+TEST_F(ViewerMain, HostileFilesLeaveThePreviewBlankWithAReason) {
+  File(QStringLiteral("huge.png"), HugePngHeader(30000, 30000));
+  File(QStringLiteral("empty.jpg"), QByteArray());
+  File(QStringLiteral("truncated.jpg"), Bytes("\xFF\xD8\xFF\xDB\x00\x43\x00"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(Tree(QStringLiteral("pipe.jpg"))).constData(), 0600), 0);
+  ASSERT_EQ(::symlink(".", QFile::encodeName(Tree(QStringLiteral("loop"))).constData()), 0);
+  // The hostile files gdk-pixbuf's tests keep, where they are installed.
+  const QDir fail(QStringLiteral("/usr/libexec/installed-tests/gdk-pixbuf/test-images/fail"));
+  QStringList outside;
+  for (const QString& name : fail.entryList(QDir::Files))
+    if (QFile::copy(fail.filePath(name), Tree(name))) outside << name;
+  if (outside.isEmpty()) std::cout << "gdk-pixbuf-tests not installed: only our own hostile files\n";
+  Make({Tree()});
+  const QStringList names = Rows();
+  for (const QString& name : {QStringLiteral("huge.png"), QStringLiteral("empty.jpg"), QStringLiteral("truncated.jpg")}) {
+    Select(name);
+    EXPECT_TRUE(fForm->PreviewEmpty()) << name.toStdString();
+    EXPECT_TRUE(Panel(3).startsWith(QStringLiteral("Cannot show ") + name + QStringLiteral(": "))) << Panel(3).toStdString();
+  }
+  EXPECT_TRUE(Panel(3).size() > 0);
+  Select(QStringLiteral("huge.png"));
+  EXPECT_TRUE(Panel(3).contains(QStringLiteral("too large"))) << Panel(3).toStdString();
+  // A FIFO is never opened (the read would wait for a writer forever).
+  Select(QStringLiteral("pipe.jpg"));
+  EXPECT_TRUE(fForm->PreviewEmpty());
+  for (const QString& name : outside) {
+    if (!names.contains(name)) continue;  // not an image type the filter shows
+    Select(name);
+    EXPECT_FALSE(Panel(3).isEmpty()) << name.toStdString();
+  }
+  // The window still answers: a good picture loads after all of them.
+  Picture(QStringLiteral("good.png"), 8, 8, "PNG");
+  fForm->VirtualExplorerListview1->Refresh();
+  WaitListed();
+  Select(QStringLiteral("good.png"));
+  EXPECT_FALSE(fForm->PreviewEmpty());
 }
 
 TEST_F(ViewerMain, RenameToATakenNameIsRefusedAndNothingIsOverwritten) {
