@@ -321,6 +321,7 @@ void TMainForm1::BuildMenus() {
   QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
   view->setObjectName(QStringLiteral("View1"));
   view->addActions({ExpandedView1, Refresh1, OpenFileExplorerHere1, ModeSwitch1, ModeSwitch2});
+  BuildThumbSizeMenu(view->addMenu(QStringLiteral("Thumbnail Size")));
   QMenu* go = menuBar()->addMenu(QStringLiteral("&Go"));
   go->setObjectName(QStringLiteral("Go1"));
   go->addActions({Back1, Forward1, UpFolder1});
@@ -344,6 +345,49 @@ void TMainForm1::BuildMenus() {
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
   help->setObjectName(QStringLiteral("Help1"));
   help->addAction(About1);
+}
+
+void TMainForm1::BuildThumbSizeMenu(QMenu* Menu) {
+  ThumbSizeMenu = Menu;
+  ThumbSizeMenu->setObjectName(QStringLiteral("ThumbSizeMenu"));
+  QMenu* predefined = ThumbSizeMenu->addMenu(QStringLiteral("Predefined Size"));
+  predefined->setObjectName(QStringLiteral("PredefinedSize1"));
+  static const std::pair<int, int> pairs[] = {{60, 70},   {90, 90},   {100, 80},  {110, 70},  {120, 100}, {120, 120},
+                                              {150, 150}, {200, 200}, {250, 250}, {300, 300}, {350, 350}, {400, 400},
+                                              {450, 450}, {500, 500}, {550, 550}, {600, 600}};
+  for (const auto& [w, h] : pairs) {
+    // The small sizes read "60 X 70", the square ones "150 x 150".
+    const QChar by = w < 150 ? QChar(u'X') : QChar(u'x');
+    QAction* a = predefined->addAction(QStringLiteral("%1 %2 %3").arg(w).arg(by).arg(h));
+    a->setObjectName(QStringLiteral("N%1%2%3").arg(w).arg(by).arg(h) + QStringLiteral("1"));
+    connect(a, &QAction::triggered, this, [this, w, h] { SetThumbnailSize(w, h); });
+  }
+  // Width and height: one entry per ten pixels from 60 to 600, in six
+  // sub-menus of a range each.
+  for (const bool width : {true, false}) {
+    QMenu* menu = ThumbSizeMenu->addMenu(width ? QStringLiteral("Width") : QStringLiteral("Height"));
+    menu->setObjectName(width ? QStringLiteral("ThumbWidth1") : QStringLiteral("ThumbHeight1"));
+    static const std::pair<int, int> ranges[] = {{60, 100}, {110, 200}, {210, 300}, {310, 400}, {410, 500}, {510, 600}};
+    for (const auto& [from, to] : ranges) {
+      if (from == 310) menu->addSeparator();
+      QMenu* sub = menu->addMenu(QStringLiteral("%1-%2").arg(from).arg(to));
+      for (int v = from; v <= to; v += 10) {
+        QAction* a = sub->addAction(QString::number(v));
+        const bool hundred = v % 100 == 0 && v >= 200;
+        a->setObjectName(QStringLiteral("N%1%2").arg(v).arg(width ? (hundred ? 2 : 1) : (hundred ? 3 : 2)));
+        connect(a, &QAction::triggered, this, [this, width, v] {
+          width ? SetThumbnailSize(v, 0) : SetThumbnailSize(0, v);
+        });
+      }
+    }
+  }
+}
+
+void TMainForm1::SetThumbnailSize(int Width, int Height) {
+  // The options' track bars count tens of pixels; they keep the size, and
+  // Viewer.ini gets it with the other options at the close.
+  if (Width > 0) fOptions->SetValue(QStringLiteral("ThumbWidth"), Width / 10);
+  if (Height > 0) fOptions->SetValue(QStringLiteral("ThumbHeight"), Height / 10);
 }
 
 void TMainForm1::BuildFilter() {

@@ -148,6 +148,8 @@ class TMainForm1 : public QMainWindow {
   void RemoveShellToolBarButtonsClick();
   void RemoveShellToolbarButton(int Index);
   void RemoveAllButtons1Click();
+  // A thumbnail-size preset (0 leaves that side as it is).
+  void SetThumbnailSize(int Width, int Height);
   void Refresh1Click();
   // A command of a window that comes later: says so.
   void NotAvailableYet(const String& What);
@@ -232,6 +234,7 @@ class TMainForm1 : public QMainWindow {
   QAction* GenerateImageInfotoCSV1 = nullptr;
   QAction* SaveFileList1 = nullptr;
   QMenu* RatingMenu = nullptr;
+  QMenu* ThumbSizeMenu = nullptr;
   TShellMRU VirtualShellMRU1;
   TShellHistory History;
 
@@ -247,6 +250,7 @@ class TMainForm1 : public QMainWindow {
   void BuildMenus();
   void BuildPreview();
   void BuildFilter();
+  void BuildThumbSizeMenu(QMenu* Menu);
   void FormShow();
   void StartLayout();
   void SetPreviewWidth(int Width);

@@ -45,6 +45,12 @@ bool IsRegularFile(const String& Path) {
   return ::stat(QFile::encodeName(Path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// The zoom entries' names, smallest first, as the ladder.
+constexpr const char* kZoomEntryNames[] = {"N51",   "N101",  "N203",  "N303",  "N403",  "N503",
+                                           "N751",  "N1003", "N1503", "N2001", "N3001", "N4001",
+                                           "N5001", "N6001", "N7001", "N8001", "N16001"};
+static_assert(std::size(kZoomEntryNames) == ZoomLadder.size());
+
 qint64 Now() {
   static QElapsedTimer clock;
   if (!clock.isValid()) clock.start();
@@ -139,7 +145,7 @@ void TMainForm1::BuildPreview() {
   for (size_t i = ZoomLadder.size(); i-- > 0;) {
     const int percent = ZoomLadder[i];
     QAction* a = Zoom1->addAction(QStringLiteral("%1 %").arg(percent));
-    a->setObjectName(QStringLiteral("N%1").arg(percent));
+    a->setObjectName(QString::fromLatin1(kZoomEntryNames[i]));
     a->setCheckable(true);
     connect(a, &QAction::triggered, this, [this, percent] {
       if (percent == 100) {

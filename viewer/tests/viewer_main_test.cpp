@@ -143,7 +143,16 @@ TEST_F(ViewerMain, BrowsesAFolderWithTheStartFilterAndFiltersAsTyped) {
   // A path on the command line starts with "All Known Image Formats".
   EXPECT_EQ(fForm->FilterComboBox1->currentIndex(), 1);
   EXPECT_EQ(Sorted(Rows()), Find({"jpg", "png", "tiff"}));
-  EXPECT_TRUE(Panel(1).startsWith(QStringLiteral("Total Objects: 4"))) << Panel(1).toStdString();
+  // The folder's size is every file directly in it, shown or not, as find
+  // counts it; it arrives from its own thread.
+  QProcess find;
+  find.start(QStringLiteral("find"), {Tree(), QStringLiteral("-maxdepth"), QStringLiteral("1"), QStringLiteral("-type"),
+                                      QStringLiteral("f"), QStringLiteral("-printf"), QStringLiteral("%s\\n")});
+  ASSERT_TRUE(find.waitForFinished(30000));
+  int64_t bytes = 0;
+  for (const QString& n : QString::fromUtf8(find.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) bytes += n.toLongLong();
+  const QString folderText = QStringLiteral("Total Objects: 4 (") + FormatByteSize(bytes, sfAuto, 2) + u')';
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Panel(1) == folderText; }, 5000)) << Panel(1).toStdString();
 
   // The custom filter shows the filter bar; typed and Enter applies it.
   fForm->FilterEntries[0]->trigger();
@@ -460,6 +469,45 @@ TEST_F(ViewerMain, ClearCacheRemovesOnlyTheAlbumFiles) {
   clear->click();
   EXPECT_FALSE(QFile::exists(cache + QStringLiteral("/mine/0123456789abcdef-Thumbnails.album")));
   EXPECT_TRUE(QFileInfo(cache + QStringLiteral("/mine")).isDir());
+}
+
+TEST_F(ViewerMain, ZoomAndThumbnailSizePresets) {
+  Picture(QStringLiteral("p.png"), 40, 30, "PNG");
+  Make({Tree()});
+  Select(QStringLiteral("p.png"));
+  auto entry = [this](const QString& Name) { return fForm->findChild<QAction*>(Name); };
+  // Zoom presets: the entry checked, the gauge and the zoom at its value.
+  const std::pair<const char*, int> zooms[] = {{"N2001", 200}, {"N2001", 200}, {"N51", 5}, {"N16001", 1600}, {"N1003", 100}, {"N751", 75}};
+  for (const auto& [name, percent] : zooms) {
+    ASSERT_NE(entry(QString::fromLatin1(name)), nullptr) << name;
+    entry(QString::fromLatin1(name))->trigger();
+    EXPECT_TRUE(entry(QString::fromLatin1(name))->isChecked()) << name;
+    EXPECT_EQ(fForm->GaugeBar1->value(), percent) << name;
+    EXPECT_DOUBLE_EQ(fForm->Image1->Zoom(), percent) << name;
+    EXPECT_FALSE(fForm->CustomZoom3->isChecked()) << name;
+  }
+  // The ends of the ladder stop the steps.
+  entry(QStringLiteral("N16001"))->trigger();
+  fForm->ZoomStepIn();
+  EXPECT_EQ(fForm->GaugeBar1->value(), 1600);
+  entry(QStringLiteral("N51"))->trigger();
+  fForm->ZoomStepOut();
+  EXPECT_EQ(fForm->GaugeBar1->value(), 5);
+  // The gauge moved by hand checks "Custom:".
+  fForm->GaugeBar1->setValue(333);
+  EXPECT_TRUE(fForm->CustomZoom3->isChecked());
+  EXPECT_EQ(fForm->CustomZoom3->text(), QStringLiteral("Custom: 333 %"));
+  EXPECT_DOUBLE_EQ(fForm->Image1->Zoom(), 333);
+
+  // Thumbnail sizes go to the options' track bars in tens of pixels.
+  const std::tuple<const char*, int, int> sizes[] = {
+      {"N60X701", 6, 7}, {"N600x6001", 60, 60}, {"N2002", 20, 60}, {"N1102", 20, 11}, {"N6003", 20, 60}};
+  for (const auto& [name, w, h] : sizes) {
+    ASSERT_NE(entry(QString::fromLatin1(name)), nullptr) << name;
+    entry(QString::fromLatin1(name))->trigger();
+    EXPECT_EQ(fForm->Options()->Value(QStringLiteral("ThumbWidth")).toInt(), w) << name;
+    EXPECT_EQ(fForm->Options()->Value(QStringLiteral("ThumbHeight")).toInt(), h) << name;
+  }
 }
 
 TEST_F(ViewerMain, CompanionCommandsSayTheyAreNotAvailableYet) {
