@@ -17,7 +17,7 @@
 #include "tesselineviewer/image_window.h"
 #include "tesselineviewer/options_form.h"
 #include "tesselineviewer/placement.h"
-#include "tesselineviewer/portable_mode.h"
+#include "suite/portable_mode.h"
 
 #include <QApplication>
 #include <QComboBox>
