@@ -12,11 +12,13 @@
 #include "imaging/metadata/io_params.h"
 #include "imaging/mio/vazuzad_mio.h"
 #include "imaging/container/multi_bitmap.h"
+#include "testsupport/outside_tools.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -529,6 +531,60 @@ TEST(DicomFrontEnd, TheComponentsLoadAndSaveThroughTheHandler) {
   mio.SetAttachedIEMBitmap(&frames);
   EXPECT_TRUE(mio.LoadFromFileDICOM(path));
   EXPECT_EQ(frames.Count(), 1);
+}
+
+// 12-bit lossy JPEG (extended process) made by dcmcjpeg decodes to what
+// dcmdjpeg decodes it to.
+TEST(DicomTwelveBitJpeg, DecodesAsDcmtkDoes) {
+  if (!outside_tools::ToolAvailable("dcmcjpeg") || !outside_tools::ToolAvailable("dcmdjpeg"))
+    GTEST_SKIP() << "dcmtk is not installed";
+  std::vector<uint16_t> samples;
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 32; ++x) samples.push_back(uint16_t((x * 120 + y * 50 + (x * y) % 200) % 4096));
+  TBuilder f;
+  f.Image("1.2.840.10008.1.2.1", 32, 24, 1, 16, 12, "MONOCHROME2");
+  f.Text(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.7");
+  f.Text(0x0008, 0x0018, "UI", "2.25.7");
+  f.Pixels(Words(samples));
+  QTemporaryDir dir;
+  auto write = [](const QString& Path, const std::vector<uint8_t>& Bytes) {
+    QFile file(Path);
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(reinterpret_cast<const char*>(Bytes.data()), qint64(Bytes.size())) == qint64(Bytes.size());
+  };
+  auto read = [](const QString& Path) {
+    QFile file(Path);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray a = file.readAll();
+    return std::vector<uint8_t>(a.begin(), a.end());
+  };
+  const QString plain = dir.filePath("plain.dcm"), lossy = dir.filePath("lossy.dcm"), back = dir.filePath("back.dcm");
+  ASSERT_TRUE(write(plain, f.b));
+  const auto enc = outside_tools::RunTool("dcmcjpeg", {"+ee", plain, lossy});
+  ASSERT_TRUE(enc.Ok()) << enc.Err.toStdString();
+  const auto dec = outside_tools::RunTool("dcmdjpeg", {lossy, back});
+  ASSERT_TRUE(dec.Ok()) << dec.Err.toStdString();
+  auto ours = Read(read(lossy), iedrSetBlackWhite);
+  ASSERT_FALSE(ours->Aborted) << ours->Failure;
+  auto theirs = Read(read(back), iedrSetBlackWhite);
+  ASSERT_FALSE(theirs->Aborted) << theirs->Failure;
+  ASSERT_EQ(ours->Bitmap.PixelFormat(), ie16g);
+  ASSERT_EQ(ours->Bitmap.Width(), 32);
+  ASSERT_EQ(ours->Bitmap.Height(), 24);
+  int maxDiff = 0;
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 32; ++x) maxDiff = std::max(maxDiff, std::abs(int(Word(ours->Bitmap, x, y)) - int(Word(theirs->Bitmap, x, y))));
+  EXPECT_EQ(maxDiff, 0);
+  // A frame header that gives no height: the library's own error, as text.
+  std::vector<uint8_t> broken = read(lossy);
+  for (size_t i = 0; i + 8 < broken.size(); ++i)
+    if (broken[i] == 0xFF && broken[i + 1] == 0xC1) {
+      broken[i + 5] = broken[i + 6] = 0;
+      break;
+    }
+  auto damaged = Read(broken, iedrSetBlackWhite);
+  EXPECT_TRUE(damaged->Aborted);
+  EXPECT_EQ(damaged->Failure.rfind("12-bit JPEG frame could not be decoded: ", 0), 0u) << damaged->Failure;
 }
 
 }  // namespace
