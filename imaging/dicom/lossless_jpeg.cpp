@@ -361,6 +361,19 @@ void Reconstruct(const TFrame& F, std::span<const uint8_t> D, TSample* Out, size
     for (size_t i = 0; i < rows * rowSamples; ++i) Out[i] = TSample((uint32_t(Out[i]) << shift) & mask);
 }
 
+// The output cleared, then the frame's rows into it.
+template <typename TSample>
+bool DecodeInto(const TFrame& F, std::span<const uint8_t> Data, std::span<TSample> Out, const TProgressRec& Progress,
+                std::string& Error) {
+  if (Out.size() < size_t(F.Width) * size_t(F.Components)) {
+    Error = "Lossless JPEG: the frame is wider than the image";
+    return false;
+  }
+  std::fill(Out.begin(), Out.end(), TSample(0));
+  Reconstruct(F, Data, Out.data(), Out.size(), Progress);
+  return true;
+}
+
 }  // namespace
 
 bool IEDecodeLosslessJPEGBuffer(std::span<const uint8_t> Data, std::span<uint16_t> Output16,
@@ -391,16 +404,7 @@ bool IEDecodeLosslessJPEGBuffer(std::span<const uint8_t> Data, std::span<uint16_
     Error = "Lossless JPEG: no Huffman table";
     return false;
   }
-  const size_t rowSamples = size_t(frame.Width) * size_t(frame.Components);
-  if (frame.Precision <= 8 && !Output8.empty()) {
-    if (Output8.size() < rowSamples) {
-      Error = "Lossless JPEG: the frame is wider than the image";
-      return false;
-    }
-    std::fill(Output8.begin(), Output8.end(), uint8_t(0));
-    Reconstruct(frame, Data, Output8.data(), Output8.size(), Progress);
-    return true;
-  }
+  if (frame.Precision <= 8 && !Output8.empty()) return DecodeInto(frame, Data, Output8, Progress, Error);
   if (Output16.empty()) {
     Error = "Lossless JPEG: no output for the frame's sample precision";
     return false;
@@ -409,13 +413,7 @@ bool IEDecodeLosslessJPEGBuffer(std::span<const uint8_t> Data, std::span<uint16_
     Error = "Lossless JPEG: colour frames of more than 8 bits are not supported";
     return false;
   }
-  if (Output16.size() < rowSamples) {
-    Error = "Lossless JPEG: the frame is wider than the image";
-    return false;
-  }
-  std::fill(Output16.begin(), Output16.end(), uint16_t(0));
-  Reconstruct(frame, Data, Output16.data(), Output16.size(), Progress);
-  return true;
+  return DecodeInto(frame, Data, Output16, Progress, Error);
 }
 
 bool IEDecodeLosslessJPEG(TStream* Stream, std::span<uint16_t> Output16, std::span<uint8_t> Output8, int64_t Length,

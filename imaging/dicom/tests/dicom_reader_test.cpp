@@ -103,6 +103,22 @@ std::unique_ptr<TRead> Read(const std::vector<uint8_t>& Bytes, TIEDicomRange Ran
   return r;
 }
 
+// The tags of Bytes, read as the reader reads them before any frame.
+struct TTagRead {
+  TMemoryStream Stream;
+  TIOParams Params;
+  bool Aborting = false;
+  std::unique_ptr<TDicomReadContext> Context;
+};
+std::unique_ptr<TTagRead> ReadTagsOf(const std::vector<uint8_t>& Bytes) {
+  auto r = std::make_unique<TTagRead>();
+  r->Stream.Bytes() = Bytes;
+  r->Context = std::make_unique<TDicomReadContext>(&r->Stream, ProgressInitAbortOnly(r->Aborting, true));
+  r->Context->ReadHeader();
+  r->Context->ReadTags(&r->Params);
+  return r;
+}
+
 uint16_t Word(TIEBitmap& B, int x, int y = 0) { return static_cast<const uint16_t*>(B.Scanline(y))[x]; }
 uint8_t Byte(TIEBitmap& B, int x, int y = 0) { return static_cast<const uint8_t*>(B.Scanline(y))[x]; }
 
@@ -270,14 +286,7 @@ TEST(DicomTags, ValueTextsAndFrameCountsAreRead) {
     TBuilder f;
     f.Text(0x0002, 0x0010, "UI", "1.2.840.10008.1.2.1");
     f.Text(0x0028, 0x0008, "IS", c.Text);
-    TMemoryStream s;
-    s.Bytes() = f.b;
-    bool aborting = false;
-    TDicomReadContext context(&s, ProgressInitAbortOnly(aborting, true));
-    TIOParams params;
-    context.ReadHeader();
-    context.ReadTags(&params);
-    EXPECT_EQ(context.FrameCount, c.Expected) << c.Text;
+    EXPECT_EQ(ReadTagsOf(f.b)->Context->FrameCount, c.Expected) << c.Text;
   }
 }
 
@@ -309,15 +318,9 @@ int SequenceDepth(const TIEDicomTags* Tags) {
 
 TEST(DicomTags, SequencesOfEitherLengthFormGiveTheSameItems) {
   for (const bool undefined : {false, true}) {
-    TMemoryStream s;
-    s.Bytes() = Nested(3, undefined);
-    TIOParams params;
-    bool aborting = false;
-    TDicomReadContext context(&s, ProgressInitAbortOnly(aborting, true));
-    context.ReadHeader();
-    EXPECT_TRUE(context.Implicit);
-    context.ReadTags(&params);
-    EXPECT_EQ(SequenceDepth(params.DICOM_Tags()), 3) << undefined;
+    auto r = ReadTagsOf(Nested(3, undefined));
+    EXPECT_TRUE(r->Context->Implicit);
+    EXPECT_EQ(SequenceDepth(r->Params.DICOM_Tags()), 3) << undefined;
   }
   // Nesting far beyond any real file neither overflows the stack nor hangs.
   TMemoryStream deep;
@@ -332,14 +335,8 @@ TEST(DicomTags, AnUnknownElementBeforeAnItemIsASequence) {
   f.Text(0x0010, 0x0010, "PN", "A^B");
   f.U16(0xFFFE), f.U16(0xE00D), f.U32(0);
   f.U16(0xFFFE), f.U16(0xE0DD), f.U32(0);
-  TMemoryStream s;
-  s.Bytes() = f.b;
-  TIOParams params;
-  bool aborting = false;
-  TDicomReadContext context(&s, ProgressInitAbortOnly(aborting, true));
-  context.ReadHeader();
-  context.ReadTags(&params);
-  const TIEDicomTag* tag = params.DICOM_Tags()->GetTag(0x0019, 0x10FF);
+  auto r = ReadTagsOf(f.b);
+  const TIEDicomTag* tag = r->Params.DICOM_Tags()->GetTag(0x0019, 0x10FF);
   ASSERT_NE(tag, nullptr);
   EXPECT_EQ(tag->DataType, dvSQ);
   ASSERT_NE(tag->Children, nullptr);
@@ -353,14 +350,7 @@ TEST(DicomTags, SegmentedPalettesExpandAndIndirectLoopsEnd) {
     f.Image("1.2.840.10008.1.2.1", 1, 1, 1, 8, 8, "PALETTE COLOR");
     f.Words(0x0028, 0x1101, {6, 0, 16});
     f.Words(0x0028, 0x1221, Segments);
-    TMemoryStream s;
-    s.Bytes() = f.b;
-    TIOParams params;
-    bool aborting = false;
-    auto context = std::make_unique<TDicomReadContext>(&s, ProgressInitAbortOnly(aborting, true));
-    context->ReadHeader();
-    context->ReadTags(&params);
-    return context->RMap;
+    return ReadTagsOf(f.b)->Context->RMap;
   };
   EXPECT_EQ(palette({0, 2, 0, 100, 1, 4, 500}), (std::vector<uint16_t>{0, 100, 200, 300, 400, 500}));
   // An indirect segment pointing at itself.
@@ -373,16 +363,10 @@ TEST(DicomTags, JpegStartedPixelDataIsAThumbnailAndReadingGoesOn) {
   f.Text(0x0002, 0x0010, "UI", "1.2.840.10008.1.2.1");
   f.Pixels({0xFF, 0xD8, 0xFF, 0xE0, 0, 0});
   f.Text(0x0010, 0x0010, "PN", "After");
-  TMemoryStream s;
-  s.Bytes() = f.b;
-  TIOParams params;
-  bool aborting = false;
-  TDicomReadContext context(&s, ProgressInitAbortOnly(aborting, true));
-  context.ReadHeader();
-  context.ReadTags(&params);
-  EXPECT_EQ(context.ImagePos, -1);
-  EXPECT_GT(context.ThumbPos, 0);
-  EXPECT_EQ(params.DICOM_Tags()->GetTagString(0x0010, 0x0010).trimmed(), QStringLiteral("After"));
+  auto r = ReadTagsOf(f.b);
+  EXPECT_EQ(r->Context->ImagePos, -1);
+  EXPECT_GT(r->Context->ThumbPos, 0);
+  EXPECT_EQ(r->Params.DICOM_Tags()->GetTagString(0x0010, 0x0010).trimmed(), QStringLiteral("After"));
 }
 
 TEST(DicomRunLength, RowsEncodeInTheShortestRuns) {
