@@ -18,6 +18,7 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 
 namespace {
 
@@ -539,6 +540,46 @@ TEST(LayersDocument, GoldenFilesOfEarlierVersionsLoad) {
     EXPECT_EQ(l->Magnify.Source, iemCanvas);
     EXPECT_EQ(l->ResampleFilter(), rfFastLinear);
     EXPECT_EQ(s.Position(), bytes.size());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged copies of a real document (bytes changed at random places, with
+// a fixed seed so that a failure repeats): each is read or refused with a
+// message, never past its bytes (the sanitizers watch) and never half
+// handed over.
+TEST(LayersDocument, DamagedCopiesAreReadOrRefused) {
+  FakeLayerOwner o;
+  auto* bg = o.Add<TIEImageLayer>();
+  bg->SetBitmapEx(Pattern(12, 9));
+  Busy(o, 6);
+  auto* png = o.Add<TIEImageLayer>();
+  png->SetBitmapEx(Pattern(5, 5, 1));
+  std::vector<uint8_t> good = Document(o, -1);
+  {
+    const std::vector<uint8_t> more = Document(o, ioPNG);
+    good.insert(good.end(), more.begin(), more.end());
+  }
+  std::mt19937 random(20261229);
+  for (int round = 0; round < 1500; ++round) {
+    std::vector<uint8_t> bad = good;
+    const int changes = 1 + int(random() % 4);
+    for (int i = 0; i < changes; ++i) bad[random() % bad.size()] = uint8_t(random());
+    TReadOnlyMemoryStream s(bad.data(), int64_t(bad.size()));
+    FakeLayerOwner dest;
+    TIELayerList read;
+    TIELayersDocumentInfo info;
+    try {
+      if (IELayersLoadFromStream(&s, &dest, read, info)) {
+        EXPECT_EQ(int32_t(read.size()), info.LayerCount) << round;
+      }
+    } catch (const Exception& e) {
+      EXPECT_FALSE(e.Message().isEmpty()) << round;
+      EXPECT_TRUE(read.empty()) << round;
+    }
   }
 }
 
