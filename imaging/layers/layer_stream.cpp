@@ -6,6 +6,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/io/vazuzad_io.h"
 #include "imaging/layers/image_layer.h"
+#include "imaging/layers/shape_layer.h"
 #include "imaging/pixel/geometry_rounding.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "platform/rtl/exceptions.h"
@@ -414,6 +415,7 @@ std::unique_ptr<TIELayer> IECreateLayerOfKind(TIELayerKind Kind, TIELayerOwner* 
     case ielkImage:
       return std::make_unique<TIEImageLayer>(Owner);
     case ielkShape:
+      return std::make_unique<TIEShapeLayer>(Owner);
     case ielkLine:
     case ielkPolyline:
     case ielkText:
