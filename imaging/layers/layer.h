@@ -269,6 +269,8 @@ class TIELayer : public TObject {
   virtual void GetKindProperties(TStrings& Props) const { (void)Props; }
   // True when the key was the kind's; may throw on a bad value.
   virtual bool SetKindProperty(const String& Key, const String& Value) { (void)Key, (void)Value; return false; }
+  // Settles pending geometry before the record head is written.
+  virtual void BeforeSave() {}
   // The kind's part of a record, after the common head.
   virtual void WriteKindPart(TIELayerWriter& W, int32_t Version, bool MetaOnly, TIOFileType Compression) {
     (void)W, (void)Version, (void)MetaOnly, (void)Compression;

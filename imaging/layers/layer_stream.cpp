@@ -6,6 +6,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/io/vazuzad_io.h"
 #include "imaging/layers/image_layer.h"
+#include "imaging/layers/polyline_layer.h"
 #include "imaging/layers/shape_layer.h"
 #include "imaging/pixel/geometry_rounding.h"
 #include "imaging/settings/ie_global_settings.h"
@@ -364,6 +365,7 @@ int32_t TIELayer::ReadHeader(TIELayerReader& R) {
 }
 
 void TIELayer::SaveToStream(TStream* Stream, bool MetaOnly, TIOFileType CompressionFormat, int32_t IENVersion) {
+  BeforeSave();
   TIELayerWriter w(Stream);
   const int64_t start = w.Position();
   WriteHeader(w, IENVersion);
@@ -416,8 +418,9 @@ std::unique_ptr<TIELayer> IECreateLayerOfKind(TIELayerKind Kind, TIELayerOwner* 
       return std::make_unique<TIEImageLayer>(Owner);
     case ielkShape:
       return std::make_unique<TIEShapeLayer>(Owner);
-    case ielkLine:
     case ielkPolyline:
+      return std::make_unique<TIEPolylineLayer>(Owner);
+    case ielkLine:
     case ielkText:
     case ielkAngle:
       throw EIEException("This layer kind is not available yet");

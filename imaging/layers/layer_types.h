@@ -74,3 +74,18 @@ constexpr int32_t kIEPointClosed = 1048558;
 constexpr int32_t kIELayerPosAlignStart = 2147483636;
 constexpr int32_t kIELayerPosCenter = 2147483637;
 constexpr int32_t kIELayerPosAlignEnd = 2147483638;
+
+// Pen styles of line and polyline layers.
+enum TIEGPPenStyle : uint8_t { iegpSolid, iegpDash, iegpDot, iegpDashDot, iegpDashDotDot, iegpNarrowDash, iegpWideDash };
+
+// What a point of a complex path does.
+enum TIEPathAction : uint8_t { iepaMoveTo, iepaLineTo, iepaBezierCurveTo, iepaQuadraticCurveTo, iepaArcTo };
+
+// The path format of one point (control points in the point's coordinates).
+struct TIEPointFormat {
+  TIEPathAction Action = iepaLineTo;
+  bool ClosePath = false;
+  double CurveX1 = 0, CurveY1 = 0, CurveX2 = 0, CurveY2 = 0;
+  bool ArcLarge = false, ArcSweepCW = false;
+  friend bool operator==(const TIEPointFormat&, const TIEPointFormat&) = default;
+};
