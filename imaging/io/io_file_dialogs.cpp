@@ -80,6 +80,24 @@ bool LoadResourceBytes(TVazuzAdIO* IO, const QByteArray& Bytes, TIOFileType Form
   return IO->LoadFromBuffer(Bytes.constData(), int32_t(Bytes.size()), Format);
 }
 
+// What both dialogs are asked; an empty Filter gives the registry's.
+TIEFileDialogRequest MakeRequest(bool Save, const String& InitialDir, const String& InitialFileName,
+                                 bool AlwaysAnimate, int32_t FilterIndex, const String& ExtendedFilters,
+                                 const String& Title, const String& Filter, TIOFileType DefaultFileType,
+                                 TIOFileType LimitToFileType, TIEShowFormats ShowFormats) {
+  TIEFileDialogRequest request;
+  request.Save = Save;
+  request.Title = Title;
+  request.Filter = Filter.isEmpty()
+                       ? IEFileDialogDefaultFilter(Save, ShowFormats, DefaultFileType, LimitToFileType, ExtendedFilters)
+                       : Filter;
+  request.FilterIndex = FilterIndex < 1 ? 1 : FilterIndex;
+  request.InitialDir = InitialDir;
+  request.FileName = InitialFileName;
+  request.AlwaysAnimate = AlwaysAnimate;
+  return request;
+}
+
 }  // namespace
 
 TIEFileDialogs* IESetFileDialogs(TIEFileDialogs* Dialogs) { return gDialogs.exchange(Dialogs); }
@@ -110,16 +128,10 @@ String TVazuzAdIO::ExecuteOpenDialog(const String& InitialDir, const String& Ini
                                      int32_t FilterIndex, const String& ExtendedFilters, bool MultiSelect,
                                      const String& Title, const String& Filter, TIOFileType DefaultFileType,
                                      TIOFileType LimitToFileType, TIEShowFormats ShowFormats) {
-  TIEFileDialogRequest request;
-  request.Title = Title;
-  request.Filter = Filter.isEmpty()
-                       ? IEFileDialogDefaultFilter(false, ShowFormats, DefaultFileType, LimitToFileType, ExtendedFilters)
-                       : Filter;
-  request.FilterIndex = FilterIndex < 1 ? 1 : FilterIndex;
-  request.InitialDir = InitialDir;
-  request.FileName = InitialFileName;
+  TIEFileDialogRequest request = MakeRequest(false, InitialDir, InitialFileName, AlwaysAnimate, FilterIndex,
+                                             ExtendedFilters, Title, Filter, DefaultFileType, LimitToFileType,
+                                             ShowFormats);
   request.MultiSelect = MultiSelect;
-  request.AlwaysAnimate = AlwaysAnimate;
   TIEFileDialogAnswer answer;
   if (!DialogsOrRaise()->Execute(request, answer) || answer.FileNames.isEmpty()) return String();
   GetParams()->SetImageIndex(answer.SelectedFrame);
@@ -136,16 +148,9 @@ String TVazuzAdIO::ExecuteSaveDialog(const String& InitialDir, const String& Ini
                                      int32_t FilterIndex, const String& ExtendedFilters, const String& Title,
                                      const String& Filter, TIOFileType DefaultFileType, TIOFileType LimitToFileType,
                                      TIEShowFormats ShowFormats, bool OverwritePrompt) {
-  TIEFileDialogRequest request;
-  request.Save = true;
-  request.Title = Title;
-  request.Filter = Filter.isEmpty()
-                       ? IEFileDialogDefaultFilter(true, ShowFormats, DefaultFileType, LimitToFileType, ExtendedFilters)
-                       : Filter;
-  request.FilterIndex = FilterIndex < 1 ? 1 : FilterIndex;
-  request.InitialDir = InitialDir;
-  request.FileName = InitialFileName;
-  request.AlwaysAnimate = AlwaysAnimate;
+  TIEFileDialogRequest request = MakeRequest(true, InitialDir, InitialFileName, AlwaysAnimate, FilterIndex,
+                                             ExtendedFilters, Title, Filter, DefaultFileType, LimitToFileType,
+                                             ShowFormats);
   request.OverwritePrompt = OverwritePrompt;
   TIEFileDialogAnswer answer;
   if (!DialogsOrRaise()->Execute(request, answer) || answer.FileNames.isEmpty()) return String();
