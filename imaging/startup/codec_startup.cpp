@@ -3,6 +3,7 @@
 #include "imaging/startup/startup_hooks.h"
 
 #include "imaging/container/file_io_services.h"
+#include "imaging/dicom/dicom_dictionary.h"
 #include "imaging/io/format_detection.h"
 #include "imaging/io/image_file_io_service.h"
 #include "imaging/io/io_injection.h"
@@ -21,6 +22,8 @@
 
 void IECodecsInitialization() {
   CCITTInitTables();
+  // Tags set by number take their VR from the DICOM data dictionary.
+  IESetDicomDictionaryLookup(&IEDicomDictionaryLookup);
   // The container reads and writes images, and whole multi-frame containers,
   // through the front ends.
   IESetImageFileIO(&IEFrontEndImageFileIO());
@@ -52,5 +55,6 @@ void IECodecsFinalization() {
   IESetMultiFrameFileIO(nullptr);
   IESetImageFileIO(nullptr);
   IESetParamsReader(nullptr);
+  IESetDicomDictionaryLookup(nullptr);
   CCITTFreeTables();
 }

@@ -19,6 +19,8 @@
 #include "imaging/codecs/ico_reader.h"
 #include "imaging/codecs/hdphoto_codec.h"
 #include "imaging/codecs/wmf_render.h"
+#include "imaging/dicom/dicom_reader.h"
+#include "imaging/dicom/dicom_writer.h"
 #include "imaging/codecs/ico_writer.h"
 #include "imaging/codecs/jpeg2000_codec.h"
 #include "imaging/codecs/pcx_codec.h"
@@ -101,6 +103,7 @@ void IERegisterBuiltInCodecs() {
   RegisterCodec(ioPS, {}, &SavePSStream);
   RegisterCodec(ioBMPRAW, &IEReadRawBitmapStream, &SaveRawBitmapStream);
   RegisterCodec(ioRAW, &LoadRAWStream, {});
+  RegisterCodec(ioDICOM, &IEReadDicomStream, &IEWriteDicomStream, &IEDicomStreamImageCount);
   // Formats read through outside libraries that open the file or document
   // themselves: the single-image front end loads them by their handler.
   RegisterWithSteps(ioZIPARCHIVE, IEArchiveFormatHandler());
