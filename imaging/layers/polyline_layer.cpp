@@ -213,11 +213,23 @@ void TIEPolylineLayer::SizeChanged(bool SetW, bool SetH) {
 
 // ---- Measuring ----
 
-double TIEPolylineLayer::CalculateLength() const {
-  // Separator points mark sub-paths; they are not places the line passes.
+namespace {
+// The points without separators, scaled by the unit factors.
+std::vector<TDPoint> Measured(const std::vector<TDPoint>& Points, double Fx, double Fy) {
   std::vector<TDPoint> pts;
-  for (const TDPoint& p : fPoints)
-    if (!IsDPointSeparator(p)) pts.push_back(p);
+  for (const TDPoint& p : Points)
+    if (!IsDPointSeparator(p)) pts.push_back(TDPoint{p.X * Fx, p.Y * Fy});
+  return pts;
+}
+}  // namespace
+
+double TIEPolylineLayer::CalculateLength(TIEUnits Units) const {
+  // Separator points mark sub-paths; they are not places the line passes.
+  double fx = 1, fy = 1;
+  if (Units != ieuPixels) {
+    RulerFactors(Units, fx, fy);
+  }
+  const std::vector<TDPoint> pts = Measured(fPoints, fx, fy);
   if (pts.empty()) return 0;
   double len = 0;
   for (size_t i = 1; i < pts.size(); ++i) len += std::hypot(pts[i].X - pts[i - 1].X, pts[i].Y - pts[i - 1].Y);
@@ -225,10 +237,12 @@ double TIEPolylineLayer::CalculateLength() const {
   return len;
 }
 
-double TIEPolylineLayer::CalculateArea() const {
-  std::vector<TDPoint> pts;
-  for (const TDPoint& p : fPoints)
-    if (!IsDPointSeparator(p)) pts.push_back(p);
+double TIEPolylineLayer::CalculateArea(TIEUnits Units) const {
+  double fx = 1, fy = 1;
+  if (Units != ieuPixels) {
+    RulerFactors(Units, fx, fy);
+  }
+  const std::vector<TDPoint> pts = Measured(fPoints, fx, fy);
   if (pts.size() < 3) return 0;
   double sum = 0;
   for (size_t i = 0; i < pts.size(); ++i) {

@@ -45,9 +45,12 @@ class TIEPolylineLayer : public TIELayer {
   // Brings rectangle and points in line (see the class comment).
   void Update(bool ForceUpdate);
 
-  // Lengths and areas in pixels (the view's resolution is not known here).
-  double CalculateLength() const;
-  double CalculateArea() const;
+  // Length and area in Units (pixels without a known resolution); the
+  // forms without Units measure in pixels.
+  double CalculateLength() const { return CalculateLength(ieuPixels); }
+  double CalculateArea() const { return CalculateArea(ieuPixels); }
+  double CalculateLength(TIEUnits Units) const;
+  double CalculateArea(TIEUnits Units) const;
   TPoint CalculateCentroid(TIEPointBase PointBase) const;
   bool PointInPolygon(int32_t X, int32_t Y, TIEPointBase PointBase) const;
 
