@@ -4,6 +4,7 @@
 
 #include "fake_layer_owner.h"
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/io/vazuzad_io.h"
 #include "imaging/layers/image_layer.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
@@ -579,6 +580,63 @@ TEST(LayersDocument, DamagedCopiesAreReadOrRefused) {
     } catch (const Exception& e) {
       EXPECT_FALSE(e.Message().isEmpty()) << round;
       EXPECT_TRUE(read.empty()) << round;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Documents before 7003 carry their thumbnail as a PNG file without a size
+// field; the reader walks its chunks to find the records behind it.
+TEST(LayersDocument, OldThumbnailWithoutSizeIsSkipped) {
+  FakeLayerOwner o;
+  auto* l = Busy(o, 2);
+  TMemoryStream png;
+  auto thumb = Pattern(8, 6);
+  TVazuzAdIO::CreateFromBitmap(thumb.get())->SaveToStream(&png, ioPNG);
+  ASSERT_GT(png.Size(), 8);
+  auto build = [&](const std::function<void(std::vector<uint8_t>&)>& DamagePng) {
+    TMemoryStream s;
+    TIELayerWriter w(&s);
+    w.Bytes("VAZUZADLAYERS", 13);
+    w.I32(7001), w.I32(-1), w.I32(1);
+    w.I32(8), w.I32(6);
+    w.Text(QStringLiteral("old"));
+    w.Bool(true);
+    std::vector<uint8_t> p(png.Memory(), png.Memory() + png.Size());
+    DamagePng(p);
+    w.Bytes(p.data(), int64_t(p.size()));
+    l->SaveToStream(&s, false, -1, 0);
+    return Bytes(s);
+  };
+  struct TCase {
+    const char* What;
+    std::function<void(std::vector<uint8_t>&)> Damage;
+    const char* Message;  // null: loads
+  };
+  const TCase cases[] = {
+      {"intact", [](auto&) {}, nullptr},
+      {"not a PNG", [](auto& p) { p[1] = 'X'; }, "Layer thumbnail is damaged"},
+      {"chunk length huge", [](auto& p) { p[8] = 0x7F; }, "Layer stream is truncated"},
+      {"chunk length beyond 31 bits", [](auto& p) { p[8] = 0xFF; }, "Layer thumbnail is damaged"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::vector<uint8_t> file = build(c.Damage);
+    TReadOnlyMemoryStream s(file.data(), int64_t(file.size()));
+    FakeLayerOwner dest;
+    TIELayerList read;
+    TIELayersDocumentInfo info;
+    if (!c.Message) {
+      ASSERT_TRUE(IELayersLoadFromStream(&s, &dest, read, info));
+      EXPECT_TRUE(info.HadThumbnail);
+      ASSERT_EQ(read.size(), 1u);
+      EXPECT_EQ(read[0]->Name(), l->Name());
+    } else {
+      EXPECT_EQ(Failure([&] { IELayersLoadFromStream(&s, &dest, read, info); }), QString::fromLatin1(c.Message));
+      EXPECT_TRUE(read.empty());
     }
   }
 }
