@@ -3,6 +3,7 @@
 #include "imaging/layers/layer.h"
 
 #include "imaging/layers/angle_layer.h"
+#include "imaging/layers/line_layer.h"
 #include "imaging/layers/polyline_layer.h"
 #include "imaging/layers/shape_layer.h"
 #include "imaging/pixel/geometry.h"
@@ -56,6 +57,11 @@ double TIELayer::RulerValue(TIERulerAspect Aspect) const {
   }
   double fx, fy;
   RulerFactors(fRulerUnits, fx, fy);
+  if (fKind == ielkLine && Aspect == ierLength) {
+    const auto* l = static_cast<const TIELineLayer*>(this);
+    const TDPoint a = l->GetPoint(0, iepbBitmap), b = l->GetPoint(1, iepbBitmap);
+    return std::hypot(std::fabs(b.X - a.X) * fx, std::fabs(b.Y - a.Y) * fy);
+  }
   const double w = Width() * fx, h = Height() * fy;
   const bool ellipse = fKind == ielkShape && static_cast<const TIEShapeLayer*>(this)->Shape() == iesEllipse;
   if (Aspect == ierLength)

@@ -7,6 +7,7 @@
 #include "imaging/io/vazuzad_io.h"
 #include "imaging/layers/angle_layer.h"
 #include "imaging/layers/image_layer.h"
+#include "imaging/layers/line_layer.h"
 #include "imaging/layers/polyline_layer.h"
 #include "imaging/layers/shape_layer.h"
 #include "imaging/pixel/geometry_rounding.h"
@@ -445,6 +446,7 @@ std::unique_ptr<TIELayer> IECreateLayerOfKind(TIELayerKind Kind, TIELayerOwner* 
     case ielkAngle:
       return std::make_unique<TIEAngleLayer>(Owner);
     case ielkLine:
+      return std::make_unique<TIELineLayer>(Owner);
     case ielkText:
       throw EIEException("This layer kind is not available yet");
   }
