@@ -6,6 +6,7 @@
 #include "imaging/layers/line_layer.h"
 #include "imaging/layers/polyline_layer.h"
 #include "imaging/layers/shape_layer.h"
+#include "imaging/layers/text_layer.h"
 #include "imaging/pixel/geometry.h"
 #include "imaging/pixel/number_format.h"
 #include "imaging/settings/ie_global_settings.h"
@@ -25,6 +26,8 @@ void TIELayer::SetRulerMode(TIERulerMode V) {
   if (V == iermLabel && (fKind == ielkImage || fKind == ielkShape || fKind == ielkPolyline)) V = iermHintOnly;
   if (V == fRulerMode) return;
   fRulerMode = V;
+  // A label is plain text.
+  if (V == iermLabel && fKind == ielkText) static_cast<TIETextLayer*>(this)->SetEnableFormatting(false);
   LayerChanged(true, true);
 }
 
@@ -63,7 +66,8 @@ double TIELayer::RulerValue(TIERulerAspect Aspect) const {
     return std::hypot(std::fabs(b.X - a.X) * fx, std::fabs(b.Y - a.Y) * fy);
   }
   const double w = Width() * fx, h = Height() * fy;
-  const bool ellipse = fKind == ielkShape && static_cast<const TIEShapeLayer*>(this)->Shape() == iesEllipse;
+  const bool ellipse = (fKind == ielkShape && static_cast<const TIEShapeLayer*>(this)->Shape() == iesEllipse) ||
+                       (fKind == ielkText && static_cast<const TIETextLayer*>(this)->BorderShape() == iesEllipse);
   if (Aspect == ierLength)
     return ellipse ? 2 * std::numbers::pi * std::sqrt(((w / 2) * (w / 2) + (h / 2) * (h / 2)) / 2) : 2 * (w + h);
   return ellipse ? std::numbers::pi * (w / 2) * (h / 2) : w * h;

@@ -10,6 +10,7 @@
 #include "imaging/layers/line_layer.h"
 #include "imaging/layers/polyline_layer.h"
 #include "imaging/layers/shape_layer.h"
+#include "imaging/layers/text_layer.h"
 #include "imaging/pixel/geometry_rounding.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "platform/graphics/font.h"
@@ -448,7 +449,7 @@ std::unique_ptr<TIELayer> IECreateLayerOfKind(TIELayerKind Kind, TIELayerOwner* 
     case ielkLine:
       return std::make_unique<TIELineLayer>(Owner);
     case ielkText:
-      throw EIEException("This layer kind is not available yet");
+      return std::make_unique<TIETextLayer>(Owner);
   }
   throw EIEException("Unknown layer kind");
 }
