@@ -571,4 +571,60 @@ TEST(DicomTwelveBitJpeg, DecodesAsDcmtkDoes) {
   EXPECT_EQ(damaged->Failure.rfind("12-bit JPEG frame could not be decoded: ", 0), 0u) << damaged->Failure;
 }
 
+// A multi-frame container saves as one file of all its frames, which dcmtk
+// reads as such; frames of different sizes are refused with the reason.
+TEST(DicomFrontEnd, SeveralFramesSaveAsOneFile) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("series.dcm");
+  TIEMultiBitmap frames;
+  for (int f = 0; f < 3; ++f) {
+    TIEBitmap b;
+    b.Allocate(5, 4, ie16g);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 5; ++x) static_cast<uint16_t*>(b.Scanline(y))[x] = uint16_t(10000 * f + 100 * y + x);
+    frames.AppendImage(&b);
+  }
+  TVazuzAdMIO mio;
+  mio.SetAttachedIEMBitmap(&frames);
+  mio.SaveToFile(path);
+  ASSERT_FALSE(mio.Aborting()) << mio.LastError().toStdString();
+  TIEMultiBitmap loaded;
+  TVazuzAdMIO reader;
+  reader.SetAttachedIEMBitmap(&loaded);
+  ASSERT_TRUE(reader.LoadFromFileDICOM(path)) << reader.LastError().toStdString();
+  ASSERT_EQ(loaded.Count(), 3);
+  // Each frame read back as stored.
+  TMemoryStream file;
+  file.LoadFromFile(path);
+  for (int f = 0; f < 3; ++f) {
+    TRead r;
+    r.Params.DICOM_Range = iedrSetBlackWhite;
+    r.Params.SetImageIndex(f);
+    TProgressRec progress = ProgressInitAbortOnly(r.Aborted, true);
+    file.SetPosition(0);
+    IEReadDicomStream(&file, &r.Bitmap, &r.Params, progress, false);
+    ASSERT_FALSE(r.Aborted) << f;
+    EXPECT_EQ(r.Params.ImageCount(), 3);
+    EXPECT_EQ(Word(r.Bitmap, 4, 3), 10000 * f + 304) << f;
+  }
+  if (outside_tools::ToolAvailable("dcmdump")) {
+    const auto dump = outside_tools::RunTool("dcmdump", {path});
+    ASSERT_TRUE(dump.Ok()) << dump.Err.toStdString();
+    EXPECT_TRUE(dump.Out.contains("(0028,0008) IS [3]")) << dump.Out.toStdString();
+  }
+  {
+    TIEBitmap other;
+    other.Allocate(7, 4, ie16g);
+    frames.AppendImage(&other);
+    const QString bad = dir.filePath("mixed.dcm");
+    try {
+      mio.SaveToFile(bad);
+      ADD_FAILURE() << "mixed frames were saved";
+    } catch (const EIEException& e) {
+      EXPECT_STREQ(e.what(), "The frames of a DICOM file must share their size and pixel format");
+    }
+    EXPECT_FALSE(QFile::exists(bad));
+  }
+}
+
 }  // namespace
