@@ -762,6 +762,15 @@ struct TDicomPixelDecoder {
 };
 
 void TDicomReadContext::GetImage(TIEBitmap* DstBitmap, TIOParams* Params, bool ParamsOnly, TStream* ImageStream) {
+  // A frame count is only as large as the pixel data can hold: native
+  // frames by their size, encapsulated ones by their 8-byte item headers.
+  if (ImagePos >= 0 && FrameCount > 1) {
+    const int64_t room = StreamSize - ImagePos;
+    const int64_t frameBytes =
+        (int64_t(std::max(Width, 0)) * std::max(Height, 0) * std::max(SamplesPerPixel, 0) * std::max(BitsAllocated, 0) + 7) / 8;
+    const int64_t fit = IsNative(TransferSyntax) ? (frameBytes > 0 ? room / frameBytes : 1) : room / 8;
+    FrameCount = int32_t(std::clamp<int64_t>(fit, 1, FrameCount));
+  }
   Params->BitsPerSample = BitsStored;
   Params->SamplesPerPixel = SamplesPerPixel;
   Params->SetWidth(Width);

@@ -290,6 +290,26 @@ TEST(DicomTags, ValueTextsAndFrameCountsAreRead) {
   }
 }
 
+// A file claiming far more frames than its pixel data holds counts the ones
+// it holds, so that a multi-frame load does not walk phantom frames.
+TEST(DicomTags, FrameCountsAreBoundedByThePixelData) {
+  struct TCase {
+    const char* TS;
+    std::vector<uint8_t> Pixels;
+    int32_t Expected;
+  };
+  for (const TCase& c : {TCase{"1.2.840.10008.1.2.1", {1, 2, 3, 4, 5, 6, 7, 8}, 2},
+                         TCase{"1.2.840.10008.1.2.5", std::vector<uint8_t>(40, 0), 5}}) {
+    TBuilder f;
+    f.Image(c.TS, 2, 2, 1, 8, 8, "MONOCHROME2");
+    f.Text(0x0028, 0x0008, "IS", "1000000");
+    f.Pixels(c.Pixels);
+    TMemoryStream s;
+    s.Bytes() = f.b;
+    EXPECT_EQ(IEDicomStreamImageCount(&s), c.Expected) << c.TS;
+  }
+}
+
 // A sequence (0040,A730) nested Depth deep around a patient name, written
 // with undefined or defined lengths.
 std::vector<uint8_t> Nested(int Depth, bool Undefined) {
