@@ -402,13 +402,14 @@ struct TDicomPixelDecoder {
     }
   }
 
-  // The reader scales samples of fewer bits to the full 16-bit range; the
-  // window expects stored values.
+  // The reader scales samples of fewer bits to the full 16-bit range,
+  // rounding; the window expects stored values, so the way back rounds too
+  // (truncating would lower every other value by one).
   void RescaleToBitsStored() {
     const double maxStored = std::ldexp(1.0, C.BitsStored) - 1;
     for (int32_t y = 0; y < B->Height(); ++y) {
       uint16_t* row = static_cast<uint16_t*>(B->Scanline(y));
-      for (int32_t x = 0; x < B->Width(); ++x) row[x] = uint16_t(std::trunc(row[x] / 65535.0 * maxStored));
+      for (int32_t x = 0; x < B->Width(); ++x) row[x] = uint16_t(std::lrint(row[x] / 65535.0 * maxStored));
     }
   }
 

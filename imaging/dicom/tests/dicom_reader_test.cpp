@@ -72,6 +72,7 @@ class TBuilder {
     Us(0x0028, 0x0011, uint16_t(W));
     Us(0x0028, 0x0100, uint16_t(Allocated));
     Us(0x0028, 0x0101, uint16_t(Stored));
+    Us(0x0028, 0x0102, uint16_t(std::max(Stored - 1, 0)));
     Us(0x0028, 0x0103, uint16_t(Representation));
   }
   void Pixels(std::vector<uint8_t> v) {
@@ -645,6 +646,36 @@ TEST(DicomFrontEnd, SeveralFramesSaveAsOneFile) {
     }
     EXPECT_FALSE(QFile::exists(bad));
   }
+}
+
+// JPEG 2000 frames of 12 bits stored (made by GDCM) decode to the stored
+// values, not to values off by the rounding of a scale to 16 bits and back.
+TEST(DicomJpeg2000, TwelveBitFramesKeepTheirStoredValues) {
+  if (!outside_tools::ToolAvailable("gdcmconv")) GTEST_SKIP() << "gdcmconv is not installed";
+  std::vector<uint16_t> samples;
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 32; ++x) samples.push_back(uint16_t((x * 131 + y * 57 + x * y) % 4096));
+  TBuilder f;
+  f.Image("1.2.840.10008.1.2.1", 32, 24, 1, 16, 12, "MONOCHROME2");
+  f.Text(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.7");
+  f.Text(0x0008, 0x0018, "UI", "2.25.8");
+  f.Pixels(Words(samples));
+  QTemporaryDir dir;
+  const QString plain = dir.filePath("plain.dcm"), coded = dir.filePath("j2k.dcm");
+  {
+    QFile file(plain);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(f.b.data()), qint64(f.b.size()));
+  }
+  const auto run = outside_tools::RunTool("gdcmconv", {"--j2k", plain, coded});
+  ASSERT_TRUE(run.Ok()) << run.Err.toStdString();
+  TMemoryStream file;
+  file.LoadFromFile(coded);
+  auto r = Read(std::vector<uint8_t>(file.Memory(), file.Memory() + file.Size()), iedrSetBlackWhite);
+  ASSERT_FALSE(r->Aborted) << r->Failure;
+  ASSERT_EQ(r->Bitmap.PixelFormat(), ie16g);
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 32; ++x) ASSERT_EQ(Word(r->Bitmap, x, y), samples[size_t(y) * 32 + size_t(x)]) << x << "," << y;
 }
 
 }  // namespace
