@@ -538,40 +538,50 @@ TEST(DicomFrontEnd, TheComponentsLoadAndSaveThroughTheHandler) {
   EXPECT_EQ(frames.Count(), 1);
 }
 
+// A 32 x 24 image of 12 bits stored in 16, as explicit VR little endian,
+// ready for the outside coders; Samples gets its values.
+std::vector<uint8_t> TwelveBitFile(int Seed, std::vector<uint16_t>& Samples) {
+  Samples.clear();
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 32; ++x) Samples.push_back(uint16_t((x * (120 + Seed) + y * 50 + (x * y) % 200) % 4096));
+  TBuilder f;
+  f.Image("1.2.840.10008.1.2.1", 32, 24, 1, 16, 12, "MONOCHROME2");
+  f.Text(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.7");
+  f.Text(0x0008, 0x0018, "UI", "2.25.7");
+  f.Pixels(Words(Samples));
+  return f.b;
+}
+
+bool WriteBytes(const QString& Path, const std::vector<uint8_t>& Bytes) {
+  QFile file(Path);
+  return file.open(QIODevice::WriteOnly) &&
+         file.write(reinterpret_cast<const char*>(Bytes.data()), qint64(Bytes.size())) == qint64(Bytes.size());
+}
+
+std::vector<uint8_t> ReadBytes(const QString& Path) {
+  QFile file(Path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray a = file.readAll();
+  return std::vector<uint8_t>(a.begin(), a.end());
+}
+
 // 12-bit lossy JPEG (extended process) made by dcmcjpeg decodes to what
 // dcmdjpeg decodes it to.
 TEST(DicomTwelveBitJpeg, DecodesAsDcmtkDoes) {
   if (!outside_tools::ToolAvailable("dcmcjpeg") || !outside_tools::ToolAvailable("dcmdjpeg"))
     GTEST_SKIP() << "dcmtk is not installed";
   std::vector<uint16_t> samples;
-  for (int y = 0; y < 24; ++y)
-    for (int x = 0; x < 32; ++x) samples.push_back(uint16_t((x * 120 + y * 50 + (x * y) % 200) % 4096));
-  TBuilder f;
-  f.Image("1.2.840.10008.1.2.1", 32, 24, 1, 16, 12, "MONOCHROME2");
-  f.Text(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.7");
-  f.Text(0x0008, 0x0018, "UI", "2.25.7");
-  f.Pixels(Words(samples));
+  const std::vector<uint8_t> source = TwelveBitFile(0, samples);
   QTemporaryDir dir;
-  auto write = [](const QString& Path, const std::vector<uint8_t>& Bytes) {
-    QFile file(Path);
-    return file.open(QIODevice::WriteOnly) &&
-           file.write(reinterpret_cast<const char*>(Bytes.data()), qint64(Bytes.size())) == qint64(Bytes.size());
-  };
-  auto read = [](const QString& Path) {
-    QFile file(Path);
-    file.open(QIODevice::ReadOnly);
-    const QByteArray a = file.readAll();
-    return std::vector<uint8_t>(a.begin(), a.end());
-  };
   const QString plain = dir.filePath("plain.dcm"), lossy = dir.filePath("lossy.dcm"), back = dir.filePath("back.dcm");
-  ASSERT_TRUE(write(plain, f.b));
+  ASSERT_TRUE(WriteBytes(plain, source));
   const auto enc = outside_tools::RunTool("dcmcjpeg", {"+ee", plain, lossy});
   ASSERT_TRUE(enc.Ok()) << enc.Err.toStdString();
   const auto dec = outside_tools::RunTool("dcmdjpeg", {lossy, back});
   ASSERT_TRUE(dec.Ok()) << dec.Err.toStdString();
-  auto ours = Read(read(lossy), iedrSetBlackWhite);
+  auto ours = Read(ReadBytes(lossy), iedrSetBlackWhite);
   ASSERT_FALSE(ours->Aborted) << ours->Failure;
-  auto theirs = Read(read(back), iedrSetBlackWhite);
+  auto theirs = Read(ReadBytes(back), iedrSetBlackWhite);
   ASSERT_FALSE(theirs->Aborted) << theirs->Failure;
   ASSERT_EQ(ours->Bitmap.PixelFormat(), ie16g);
   ASSERT_EQ(ours->Bitmap.Width(), 32);
@@ -581,7 +591,7 @@ TEST(DicomTwelveBitJpeg, DecodesAsDcmtkDoes) {
     for (int x = 0; x < 32; ++x) maxDiff = std::max(maxDiff, std::abs(int(Word(ours->Bitmap, x, y)) - int(Word(theirs->Bitmap, x, y))));
   EXPECT_EQ(maxDiff, 0);
   // A frame header that gives no height: the library's own error, as text.
-  std::vector<uint8_t> broken = read(lossy);
+  std::vector<uint8_t> broken = ReadBytes(lossy);
   for (size_t i = 0; i + 8 < broken.size(); ++i)
     if (broken[i] == 0xFF && broken[i + 1] == 0xC1) {
       broken[i + 5] = broken[i + 6] = 0;
@@ -653,25 +663,12 @@ TEST(DicomFrontEnd, SeveralFramesSaveAsOneFile) {
 TEST(DicomJpeg2000, TwelveBitFramesKeepTheirStoredValues) {
   if (!outside_tools::ToolAvailable("gdcmconv")) GTEST_SKIP() << "gdcmconv is not installed";
   std::vector<uint16_t> samples;
-  for (int y = 0; y < 24; ++y)
-    for (int x = 0; x < 32; ++x) samples.push_back(uint16_t((x * 131 + y * 57 + x * y) % 4096));
-  TBuilder f;
-  f.Image("1.2.840.10008.1.2.1", 32, 24, 1, 16, 12, "MONOCHROME2");
-  f.Text(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.7");
-  f.Text(0x0008, 0x0018, "UI", "2.25.8");
-  f.Pixels(Words(samples));
   QTemporaryDir dir;
   const QString plain = dir.filePath("plain.dcm"), coded = dir.filePath("j2k.dcm");
-  {
-    QFile file(plain);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(reinterpret_cast<const char*>(f.b.data()), qint64(f.b.size()));
-  }
+  ASSERT_TRUE(WriteBytes(plain, TwelveBitFile(11, samples)));
   const auto run = outside_tools::RunTool("gdcmconv", {"--j2k", plain, coded});
   ASSERT_TRUE(run.Ok()) << run.Err.toStdString();
-  TMemoryStream file;
-  file.LoadFromFile(coded);
-  auto r = Read(std::vector<uint8_t>(file.Memory(), file.Memory() + file.Size()), iedrSetBlackWhite);
+  auto r = Read(ReadBytes(coded), iedrSetBlackWhite);
   ASSERT_FALSE(r->Aborted) << r->Failure;
   ASSERT_EQ(r->Bitmap.PixelFormat(), ie16g);
   for (int y = 0; y < 24; ++y)
