@@ -13,11 +13,11 @@
 #include "platform/widgets/storage/app_storage.h"
 #include "suite/about_box.h"
 #include "suite/suite_folders.h"
-#include "tesselineviewer/hand_over.h"
+#include "suite/hand_over.h"
 #include "tesselineviewer/image_window.h"
 #include "tesselineviewer/options_form.h"
 #include "tesselineviewer/placement.h"
-#include "tesselineviewer/portable_mode.h"
+#include "suite/portable_mode.h"
 
 #include <QApplication>
 #include <QComboBox>

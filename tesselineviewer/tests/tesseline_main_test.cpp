@@ -9,7 +9,7 @@
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/storage/app_storage.h"
 #include "suite/suite_folders.h"
-#include "tesselineviewer/hand_over.h"
+#include "suite/hand_over.h"
 #include "tesselineviewer/image_window.h"
 #include "tesselineviewer/options_form.h"
 #include "tesselineviewer/placement.h"
