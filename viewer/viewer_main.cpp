@@ -179,6 +179,7 @@ TMainForm1::TMainForm1(const QStringList& Arguments, QWidget* Parent) : QMainWin
     if (!Ok && !fViewerIniDamaged) ReportSaveError(ViewerIniName, Error);
     ApplyOptionEffects();
   };
+  fOptions->OnChanged = [this] { ApplyOptionEffects(); };
   fOptions->OnOkAndSave = [this] {
     String error;
     if (!VirtualShellMRU1.SaveToFile(SettingsFile(ViewerMRUName), error)) ReportSaveError(ViewerMRUName, error);
@@ -200,6 +201,7 @@ TMainForm1::~TMainForm1() {
   VirtualExplorerCombobox1->OnFileChosen = nullptr;
   VirtualShellToolbar1->OnCreateButtons = nullptr;
   fOperations->OnFinished = nullptr;
+  if (fOptions) fOptions->OnChanged = nullptr;
   VirtualExplorerListview1->removeEventFilter(this);
   Image1->removeEventFilter(this);
   // The views go with the window's children; their signals must not reach

@@ -8,6 +8,7 @@
 #include "platform/widgets/shell/shell_views.h"
 #include "suite/suite_folders.h"
 #include "viewer/viewer_options.h"
+#include "platform/graphics/font.h"
 
 #include <gtest/gtest.h>
 
@@ -508,6 +509,37 @@ TEST_F(ViewerMain, ZoomAndThumbnailSizePresets) {
     EXPECT_EQ(fForm->Options()->Value(QStringLiteral("ThumbWidth")).toInt(), w) << name;
     EXPECT_EQ(fForm->Options()->Value(QStringLiteral("ThumbHeight")).toInt(), h) << name;
   }
+}
+
+TEST_F(ViewerMain, OptionsTakeEffectAtOnce) {
+  File(QStringLiteral(".hidden.jpg"));
+  File(QStringLiteral("shown.jpg"));
+  Make({Tree()});
+  EXPECT_EQ(Rows(), (QStringList{"sub", ".hidden.jpg", "shown.jpg"}));
+  TViewerOptions* options = fForm->Options();
+  qobject_cast<QCheckBox*>(options->Control(QStringLiteral("HiddenObject")))->click();
+  WaitListed();
+  EXPECT_EQ(Rows(), (QStringList{"sub", "shown.jpg"}));
+  qobject_cast<QCheckBox*>(options->Control(QStringLiteral("FolderObject")))->click();
+  WaitListed();
+  EXPECT_EQ(Rows(), QStringList{"shown.jpg"});
+  // The font chosen in the dialog reaches the lists.
+  TDialogHandler answers;
+  answers.Font = [](TFont& Font) {
+    Font.Name = QStringLiteral("DejaVu Serif");
+    Font.SetSize(14);
+    return true;
+  };
+  TScopedDialogHandler font(answers);
+  options->findChild<QPushButton*>(QStringLiteral("SelectFontButton"))->click();
+  EXPECT_EQ(options->Value(QStringLiteral("FontSize")).toString(), QStringLiteral("14"));
+  EXPECT_EQ(fForm->VirtualExplorerListview1->font().family(), QStringLiteral("DejaVu Serif"));
+  EXPECT_EQ(fForm->VirtualExplorerListview1->font().pointSize(), 14);
+  // Cache on and off flips both boxes together.
+  options->findChild<QPushButton*>(QStringLiteral("CacheOnOff"))->click();
+  EXPECT_TRUE(options->Checked(QStringLiteral("LoadTheThumbnailCache")) && options->Checked(QStringLiteral("SaveTheThumbnailCache")));
+  options->findChild<QPushButton*>(QStringLiteral("CacheOnOff"))->click();
+  EXPECT_FALSE(options->Checked(QStringLiteral("LoadTheThumbnailCache")) || options->Checked(QStringLiteral("SaveTheThumbnailCache")));
 }
 
 TEST_F(ViewerMain, CompanionCommandsSayTheyAreNotAvailableYet) {
