@@ -5,6 +5,7 @@
 #include "imaging/view/vazuzad_view.h"
 #include "platform/widgets/controls/status_bar.h"
 #include "platform/widgets/dialogs.h"
+#include "platform/widgets/shell/shell_toolbar.h"
 #include "platform/widgets/shell/shell_views.h"
 #include "suite/suite_folders.h"
 #include "viewer/viewer_options.h"
@@ -21,6 +22,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
@@ -540,6 +542,75 @@ TEST_F(ViewerMain, OptionsTakeEffectAtOnce) {
   EXPECT_TRUE(options->Checked(QStringLiteral("LoadTheThumbnailCache")) && options->Checked(QStringLiteral("SaveTheThumbnailCache")));
   options->findChild<QPushButton*>(QStringLiteral("CacheOnOff"))->click();
   EXPECT_FALSE(options->Checked(QStringLiteral("LoadTheThumbnailCache")) || options->Checked(QStringLiteral("SaveTheThumbnailCache")));
+}
+
+TEST_F(ViewerMain, KeysInTheListLoadOnReleaseAndEnterAsksForTheFullView) {
+  Picture(QStringLiteral("a.png"), 8, 8, "PNG");
+  Picture(QStringLiteral("b.png"), 9, 9, "PNG");
+  File(QStringLiteral("c.wmv"));
+  Make({Tree()});
+  fForm->FilterEntries[2]->trigger();  // images and videos
+  WaitListed();
+  Select(QStringLiteral("a.png"));
+  ASSERT_FALSE(fForm->PreviewEmpty());
+  TShellFileList* list = fForm->VirtualExplorerListview1;
+  // Held down, the key only moves the selection; released, it loads.
+  QTest::keyPress(list, Qt::Key_Down);
+  EXPECT_TRUE(fForm->PreviewEmpty());
+  EXPECT_EQ(fForm->SelectedPaths(), QStringList{Tree(QStringLiteral("b.png"))});
+  QTest::keyRelease(list, Qt::Key_Down);
+  EXPECT_FALSE(fForm->PreviewEmpty());
+  EXPECT_TRUE(Panel(3).startsWith(QStringLiteral("b.png - "))) << Panel(3).toStdString();
+  // Esc released blanks it; pressed on an empty preview it is swallowed.
+  QTest::keyClick(list, Qt::Key_Escape);
+  EXPECT_TRUE(fForm->PreviewEmpty());
+  QTest::keyClick(list, Qt::Key_Return);
+  ASSERT_EQ(fMessages.size(), 1);
+  EXPECT_EQ(fMessages[0], QStringLiteral("\n\rThe full-screen window is not available yet."));
+  QTest::keyClick(list, Qt::Key_Down);
+  EXPECT_EQ(fForm->SelectedPaths(), QStringList{Tree(QStringLiteral("c.wmv"))});
+  QTest::keyClick(list, Qt::Key_Return);
+  ASSERT_EQ(fMessages.size(), 2);
+  EXPECT_EQ(fMessages[1], QStringLiteral("\n\rThe video window is not available yet."));
+  EXPECT_TRUE(fForm->Video2->isEnabled());
+  EXPECT_FALSE(fForm->RenameSelected1->isEnabled());
+  // Select All blanks the preview and counts everything.
+  Select(QStringLiteral("a.png"));
+  fForm->SelectAll1->trigger();
+  EXPECT_TRUE(fForm->PreviewEmpty());
+  EXPECT_TRUE(Panel(0).startsWith(QStringLiteral("Selected: 4 ("))) << Panel(0).toStdString();
+  // F11 moves the focus between the list and the tree.
+  list->setFocus();
+  fForm->ModeSwitch2->trigger();
+  EXPECT_TRUE(fForm->VirtualExplorerTreeview1->hasFocus());
+  fForm->ModeSwitch2->trigger();
+  EXPECT_TRUE(list->hasFocus());
+}
+
+TEST_F(ViewerMain, FolderButtonsStopAtTwentyAndRemoveByNumber) {
+  for (int i = 0; i < 22; ++i) QDir().mkpath(Tree(QStringLiteral("f%1").arg(i, 2, 10, QChar(u'0'))));
+  Make({Tree()});
+  for (int i = 0; i < 22; ++i) {
+    fForm->BrowseTo(Tree(QStringLiteral("f%1").arg(i, 2, 10, QChar(u'0'))));
+    WaitListed();
+    fForm->AddShellToolBarButton->trigger();
+  }
+  TShellToolbar* bar = fForm->VirtualShellToolbar1;
+  ASSERT_EQ(bar->Count(), 20);
+  EXPECT_EQ(bar->Folder(19), Tree(QStringLiteral("f19")));
+  emit fForm->PopupMenu2->aboutToShow();
+  EXPECT_EQ(fForm->RemoveShellButtons[2]->text(), QStringLiteral("3. ") + bar->Caption(2));
+  fForm->RemoveShellButtons[2]->trigger();
+  EXPECT_EQ(bar->Count(), 19);
+  EXPECT_EQ(bar->Folder(2), Tree(QStringLiteral("f03")));
+  EXPECT_EQ(fForm->RemoveShellButtons[2]->text(), QStringLiteral("3."));
+  fForm->RemoveShellToolBarButtons->trigger();
+  EXPECT_EQ(bar->Count(), 18);
+  fForm->RemoveAllButtons1->trigger();
+  EXPECT_EQ(bar->Count(), 0);
+  // Entries beyond the buttons do nothing.
+  fForm->RemoveShellButtons[6]->trigger();
+  EXPECT_EQ(bar->Count(), 0);
 }
 
 TEST_F(ViewerMain, CompanionCommandsSayTheyAreNotAvailableYet) {
