@@ -107,6 +107,8 @@ class ViewerMain : public ::testing::Test {
     const int row = list->Model().RowOf(Tree(Name));
     ASSERT_GE(row, 0) << Name.toStdString();
     list->setFocus();
+    // A click on the one selected item would start editing its name.
+    if (list->SelectedPaths() == QStringList{Tree(Name)}) return;
     list->scrollTo(list->Model().index(row, 0));
     const QRect r = list->visualRect(list->Model().index(row, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
@@ -335,6 +337,7 @@ TEST_F(ViewerMain, RenameToATakenNameIsRefusedAndNothingIsOverwritten) {
 
   // A free name is taken and stays selected.
   Select(QStringLiteral("a.jpg"));
+  QTest::qWait(50);  // the refused edit's editor is gone
   fForm->Rename1->trigger();
   editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
   ASSERT_NE(editor, nullptr);
