@@ -574,6 +574,27 @@ void TMainForm1::BuildWindow() {
   VirtualExplorerCombobox1->OnPathChosen = [this](TShellAddressBox*, const String& Path) { BrowseTo(Path); };
   VirtualExplorerCombobox1->OnFileChosen = [this](TShellAddressBox*, const String& Path) { BrowseTo(Path); };
   History.OnChange = [this](int) { UpdateNavigation(); };
+
+  // The lists' context menu, and the tree's with the folders visited.
+  PopupMenuNew = new QMenu(this);
+  PopupMenuNew->setObjectName(QStringLiteral("PopupMenuNew"));
+  PopupMenuNew->addActions({Back1, Forward1, Refresh1});
+  PopupMenuNew->addSeparator();
+  PopupMenuNew->addActions({Cut1, Copy1, Paste1, Delete1, Rename1});
+  PopupMenuNew->addSeparator();
+  PopupMenuNew->addActions({SelectAll1, DeselectAll1, InvertSelection1});
+  QMenu* newMenu = PopupMenuNew->addMenu(QStringLiteral("New"));
+  newMenu->addAction(Folder1);
+  PopupMenuNew->addActions({OpenFileExplorerHere1, Properties1});
+  VirtualExplorerListview1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(VirtualExplorerListview1, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& P) { PopupMenuNew->popup(VirtualExplorerListview1->viewport()->mapToGlobal(P)); });
+  PopupMenuMRU = new QMenu(this);
+  PopupMenuMRU->setObjectName(QStringLiteral("PopupMenuMRU"));
+  connect(PopupMenuMRU, &QMenu::aboutToShow, this, [this] { FillHistoryMenu(); });
+  VirtualExplorerTreeview1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(VirtualExplorerTreeview1, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& P) { PopupMenuMRU->popup(VirtualExplorerTreeview1->viewport()->mapToGlobal(P)); });
   fFilterPatterns = SplitFilterPatterns(EditFilter->text());
   resize(1024, 700);
   UpdateNavigation();
@@ -784,6 +805,32 @@ void TMainForm1::FolderListed(bool Ok, const String& Error) {
     }
     VirtualExplorerListview1Click();
   }
+}
+
+void TMainForm1::FillHistoryMenu() {
+  PopupMenuMRU->clear();
+  const QStringList back = History.BackList();
+  for (int i = 0; i < back.size(); ++i) {
+    // Entry i of the list is i + 1 steps back from the current folder.
+    const int index = History.ItemIndex() - 1 - i;
+    QAction* a = PopupMenuMRU->addAction(back[i]);
+    connect(a, &QAction::triggered, this, [this, index] {
+      const String folder = History.GoTo(index);
+      if (folder.isEmpty()) return;
+      fNavigating = true;
+      BrowseTo(folder);
+      fNavigating = false;
+      UpdateNavigation();
+    });
+  }
+  if (History.Count() == 0) return;
+  PopupMenuMRU->addSeparator();
+  QAction* clear = PopupMenuMRU->addAction(QStringLiteral("Clear List..."));
+  clear->setObjectName(QStringLiteral("ClearHistory1"));
+  connect(clear, &QAction::triggered, this, [this] {
+    History.Clear();
+    UpdateNavigation();
+  });
 }
 
 void TMainForm1::UpdateNavigation() {

@@ -187,6 +187,8 @@ class TMainForm1 : public QMainWindow {
   QMenu* Zoom1 = nullptr;
   QMenu* PopupMenu1 = nullptr;
   QMenu* PopupMenu2 = nullptr;
+  QMenu* PopupMenuNew = nullptr;
+  QMenu* PopupMenuMRU = nullptr;
   std::vector<QAction*> ZoomEntries;  // the ladder's entries, smallest first
   QAction* CustomZoom3 = nullptr;
   QAction* Fit1 = nullptr;
@@ -259,6 +261,7 @@ class TMainForm1 : public QMainWindow {
   void FolderListed(bool Ok, const String& Error);
   void SelectionChanged();
   void UpdateNavigation();
+  void FillHistoryMenu();
   void ApplyFilter();
   void ReportSaveError(const String& What, const String& Error);
   String ReadOption(const String& Key, const String& Default);

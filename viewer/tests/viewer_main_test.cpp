@@ -252,6 +252,19 @@ TEST_F(ViewerMain, AFileOnTheCommandLineIsSelectedAndStaysInThePreviewOnceTheTre
   WaitListed();
   EXPECT_EQ(fForm->VirtualExplorerListview1->RootFolder(), Tree(QStringLiteral("deep/er/still")));
   EXPECT_TRUE(fForm->Forward1->isEnabled());
+  // The tree's menu lists the folders before the current one, nearest
+  // first, and goes to the one chosen.
+  fForm->Forward1->trigger();
+  WaitListed();
+  emit fForm->PopupMenuMRU->aboutToShow();
+  QList<QAction*> entries = fForm->PopupMenuMRU->actions();
+  ASSERT_GE(entries.size(), 2);
+  EXPECT_EQ(entries[0]->text(), Tree(QStringLiteral("deep/er/still")));
+  EXPECT_EQ(entries.last()->text(), QStringLiteral("Clear List..."));
+  entries[0]->trigger();
+  WaitListed();
+  EXPECT_EQ(fForm->VirtualExplorerListview1->RootFolder(), Tree(QStringLiteral("deep/er/still")));
+  EXPECT_TRUE(fForm->Forward1->isEnabled());
 }
 
 // A PNG whose header claims Width x Height, with no pixels behind it.
