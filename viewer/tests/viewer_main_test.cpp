@@ -2,6 +2,7 @@
 // folder tree of the test's own, used through its widgets.
 #include "viewer/viewer_main.h"
 
+#include "imaging/container/ie_bitmap.h"
 #include "imaging/view/vazuzad_view.h"
 #include "platform/widgets/controls/status_bar.h"
 #include "platform/widgets/dialogs.h"
@@ -558,6 +559,43 @@ TEST_F(ViewerMain, OptionsTakeEffectAtOnce) {
   EXPECT_TRUE(options->Checked(QStringLiteral("LoadTheThumbnailCache")) && options->Checked(QStringLiteral("SaveTheThumbnailCache")));
   options->findChild<QPushButton*>(QStringLiteral("CacheOnOff"))->click();
   EXPECT_FALSE(options->Checked(QStringLiteral("LoadTheThumbnailCache")) || options->Checked(QStringLiteral("SaveTheThumbnailCache")));
+}
+
+TEST_F(ViewerMain, ThePreviewTurnsAPhotoUprightByItsExifOrientation) {
+  if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty()) GTEST_SKIP() << "exiftool not installed";
+  // One 40 x 20 photograph in every orientation, marked by exiftool.
+  for (int o = 1; o <= 8; ++o) {
+    const QString name = QStringLiteral("o%1.jpg").arg(o);
+    // The stored picture's left half red, its right half blue.
+    QImage img(40, 20, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 20; ++x) img.setPixel(x, y, qRgb(255, 0, 0));
+    ASSERT_TRUE(img.save(Tree(name), "JPG", 95));
+    QProcess tool;
+    tool.start(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                            QStringLiteral("-Orientation#=%1").arg(o), Tree(name)});
+    ASSERT_TRUE(tool.waitForFinished(30000) && tool.exitCode() == 0) << tool.readAllStandardError().toStdString();
+  }
+  Make({Tree()});
+  fForm->Options()->SetValue(QStringLiteral("RotatebyEXIFOrientationForPreview"), true);
+  for (int o = 1; o <= 8; ++o) {
+    Select(QStringLiteral("o%1.jpg").arg(o));
+    ASSERT_FALSE(fForm->PreviewEmpty()) << o << " " << Panel(3).toStdString();
+    const bool turned = o >= 5;  // 5 to 8 swap width and height
+    EXPECT_EQ(fForm->Image1->IEBitmap()->Width(), turned ? 20 : 40) << o;
+    EXPECT_EQ(fForm->Image1->IEBitmap()->Height(), turned ? 40 : 20) << o;
+    // 6 turns clockwise (the stored left edge on top), 8 the other way.
+    if (o == 6 || o == 8) {
+      const TRGB top = fForm->Image1->IEBitmap()->GetPixels_ie24RGB(10, 5);
+      EXPECT_EQ(top.r > 128 && top.b < 128, o == 6) << o << " r=" << int(top.r) << " b=" << int(top.b);
+    }
+  }
+  // Without the option the picture stays as stored.
+  fForm->Options()->SetValue(QStringLiteral("RotatebyEXIFOrientationForPreview"), false);
+  Select(QStringLiteral("o1.jpg"));
+  Select(QStringLiteral("o6.jpg"));
+  EXPECT_EQ(fForm->Image1->IEBitmap()->Width(), 40);
 }
 
 TEST_F(ViewerMain, KeysInTheListLoadOnReleaseAndEnterAsksForTheFullView) {
