@@ -7,6 +7,7 @@
 #include "platform/widgets/controls/status_bar.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/shell/shell_toolbar.h"
+#include "platform/widgets/storage/app_storage.h"
 #include "platform/widgets/shell/shell_views.h"
 #include "suite/suite_folders.h"
 #include "viewer/viewer_options.h"
@@ -22,12 +23,14 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
@@ -596,6 +599,42 @@ TEST_F(ViewerMain, ThePreviewTurnsAPhotoUprightByItsExifOrientation) {
   Select(QStringLiteral("o1.jpg"));
   Select(QStringLiteral("o6.jpg"));
   EXPECT_EQ(fForm->Image1->IEBitmap()->Width(), 40);
+}
+
+TEST_F(ViewerMain, StartLayoutExpandedViewAndTabs) {
+  QDir().mkpath(SettingsFolder());
+  {
+    TAppIniFileStorage ini(SettingsFile(ViewerIniName));
+    ini.BeginUpdate();
+    ini.WriteString(ViewerOptionsSection, QStringLiteral("LaunchAsMaxiMized_Checked"), QStringLiteral("FALSE"));
+    ini.WriteString(ViewerOptionsSection, QStringLiteral("RememberPreviewThumbviewSize_Checked"), QStringLiteral("TRUE"));
+    ini.WriteInteger(ViewerOptionsSection, QStringLiteral("PreviewThumbviewSize_Width"), 400);
+    ASSERT_TRUE(ini.EndUpdate());
+  }
+  Make({Tree()});
+  EXPECT_FALSE(fForm->isMaximized());
+  EXPECT_EQ(fForm->TabControl1->width(), 400);
+  // The expanded view hides the tree and the list; leaving it gives the
+  // preview its width back.
+  fForm->ExpandedView1->trigger();
+  EXPECT_FALSE(fForm->Panel2->isVisible());
+  fForm->ExpandedView1->trigger();
+  EXPECT_TRUE(fForm->Panel2->isVisible());
+  QTest::qWait(20);
+  EXPECT_EQ(fForm->TabControl1->width(), 400);
+  // F12 switches to the thumbnails' tab, which says it is not there yet.
+  fForm->ModeSwitch1->trigger();
+  EXPECT_EQ(fForm->TabControl1->currentIndex(), 1);
+  EXPECT_TRUE(fForm->ThumbviewMissing->isVisible());
+  EXPECT_FALSE(fForm->VirtualExplorerListview1->isVisible());
+  fForm->ModeSwitch1->trigger();
+  EXPECT_EQ(fForm->TabControl1->currentIndex(), 0);
+  EXPECT_TRUE(fForm->VirtualExplorerListview1->isVisible());
+  // The width kept at the close is the preview's.
+  fForm->close();
+  fForm.reset();
+  TAppIniFileStorage ini(SettingsFile(ViewerIniName));
+  EXPECT_EQ(ini.ReadInteger(ViewerOptionsSection, QStringLiteral("PreviewThumbviewSize_Width"), 0), 400);
 }
 
 TEST_F(ViewerMain, KeysInTheListLoadOnReleaseAndEnterAsksForTheFullView) {
