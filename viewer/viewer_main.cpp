@@ -357,7 +357,8 @@ void TMainForm1::BuildThumbSizeMenu(QMenu* Menu) {
   static const std::pair<int, int> pairs[] = {{60, 70},   {90, 90},   {100, 80},  {110, 70},  {120, 100}, {120, 120},
                                               {150, 150}, {200, 200}, {250, 250}, {300, 300}, {350, 350}, {400, 400},
                                               {450, 450}, {500, 500}, {550, 550}, {600, 600}};
-  for (const auto& [w, h] : pairs) {
+  for (const auto& pair : pairs) {
+    const int w = pair.first, h = pair.second;
     // The small sizes read "60 X 70", the square ones "150 x 150".
     const QChar by = w < 150 ? QChar(u'X') : QChar(u'x');
     QAction* a = predefined->addAction(QStringLiteral("%1 %2 %3").arg(w).arg(by).arg(h));
