@@ -356,8 +356,9 @@ TEST_F(ViewerMain, RenameToATakenNameIsRefusedAndNothingIsOverwritten) {
   Select(QStringLiteral("a.jpg"));
   QTest::qWait(50);  // the refused edit's editor is gone
   fForm->Rename1->trigger();
+  // The editor takes the focus once the refusal's message has gone.
+  ASSERT_TRUE(QTest::qWaitFor([] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; }, 5000));
   editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-  ASSERT_NE(editor, nullptr);
   editor->selectAll();
   QTest::keyClicks(editor, QStringLiteral("c.jpg"));
   QTest::keyClick(editor, Qt::Key_Return);

@@ -1,5 +1,5 @@
 // Reading and writing the hand-over lists.
-#include "tesselineviewer/hand_over.h"
+#include "suite/hand_over.h"
 
 #include "platform/rtl/safe_save.h"
 #include "platform/rtl/text_encoding.h"

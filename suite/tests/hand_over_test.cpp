@@ -1,5 +1,5 @@
 // The hand-over lists between a writer and the reader.
-#include "tesselineviewer/hand_over.h"
+#include "suite/hand_over.h"
 
 #include <gtest/gtest.h>
 
