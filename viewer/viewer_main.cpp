@@ -20,6 +20,8 @@
 #include "suite/portable_mode.h"
 #include "suite/suite_folders.h"
 #include "viewer/column_states.h"
+#include "viewer/core/photo_marks.h"
+#include "viewer/core/program_hand_over.h"
 #include "viewer/file_filter.h"
 #include "viewer/preview_rules.h"
 #include "viewer/viewer_options.h"
@@ -336,12 +338,46 @@ void TMainForm1::BuildMenus() {
   video->addAction(Video2);
   RatingMenu = tools->addMenu(QStringLiteral("Rating && Color Label"));
   RatingMenu->setObjectName(QStringLiteral("RatingMenu"));
-  for (const char* name : {"N5Excellent1", "N4Good1", "N3Average1", "N2Fair1", "N1Bad1", "Unrated1", "Important1", "Work1",
-                           "Personal1", "ToDo1", "Later1", "Uncolored1"}) {
-    QAction* a = MakeAction(this, name, QString::fromLatin1(name).chopped(1));
-    connect(a, &QAction::triggered, this, [this] { NotAvailableYet(QStringLiteral("Rating and labelling")); });
+  // Ratings 5 to 1 and none, then the five labels and none.
+  static const std::pair<const char*, int> ratings[] = {{"N5Excellent1", 5}, {"N4Good1", 4}, {"N3Average1", 3},
+                                                        {"N2Fair1", 2},      {"N1Bad1", 1},  {"Unrated1", -1}};
+  for (const auto& rating : ratings) {
+    const int value = rating.second;
+    QAction* a = MakeAction(this, rating.first, value > 0 ? QStringLiteral("%1 Stars").arg(value) : QStringLiteral("Unrated"));
+    connect(a, &QAction::triggered, this, [this, value] { ShowMarkResult(SetRating(SelectedPaths(), value)); });
     RatingMenu->addAction(a);
   }
+  RatingMenu->addSeparator();
+  static const std::pair<const char*, const char*> labels[] = {{"Important1", "Important"}, {"Work1", "Work"},
+                                                               {"Personal1", "Personal"},   {"ToDo1", "ToDo"},
+                                                               {"Later1", "Later"},         {"Uncolored1", ""}};
+  for (const auto& label : labels) {
+    const String word = QString::fromLatin1(label.second);
+    QAction* a = MakeAction(this, label.first, word.isEmpty() ? QStringLiteral("Uncolored") : word);
+    connect(a, &QAction::triggered, this, [this, word] { ShowMarkResult(SetColorLabel(SelectedPaths(), word)); });
+    RatingMenu->addAction(a);
+  }
+  // The suite's other programs, on the selection or the folder shown.
+  QMenu* handOver = tools->addMenu(QStringLiteral("Open With"));
+  handOver->setObjectName(QStringLiteral("HandOver1"));
+  auto hand = [this, handOver](const char* Name, const String& Caption, std::function<THandOverResult(String*)> Run) {
+    QAction* a = MakeAction(this, Name, Caption);
+    connect(a, &QAction::triggered, this, [this, Caption, Run] {
+      String error;
+      const THandOverResult r = Run(&error);
+      if (r == THandOverResult::ProgramMissing)
+        MessageDlg(QStringLiteral("\n\rSorry, ") + Caption + QStringLiteral(" is not installed beside the Viewer."), mtWarning,
+                   {mbOK});
+      else if (r == THandOverResult::Failed)
+        MessageDlg(QStringLiteral("\n\rSorry, ") + error, mtError, {mbOK});
+    });
+    handOver->addAction(a);
+  };
+  hand("Editor1", QStringLiteral("Editor"), [this](String* E) { return HandToEditor(SelectedPaths(), E); });
+  hand("TesselineViewer1", QStringLiteral("TesselineViewer"),
+       [this](String* E) { return HandToTesselineViewer(SelectedPaths(), E); });
+  hand("Velora1", QStringLiteral("Velora"), [this](String* E) { return HandToVelora(fShownFolder, E); });
+  hand("FileSearch1", QStringLiteral("Search"), [this](String* E) { return HandToSearch(fShownFolder, E); });
   tools->addSeparator();
   tools->addAction(Options1);
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
@@ -1014,6 +1050,13 @@ void TMainForm1::About1Click() {
   TSuiteAboutBox box(ViewerTitle + u' ' + SuiteVersion, QStringLiteral("Readme_Viewer.txt"), this);
   box.setObjectName(QStringLiteral("AboutBox"));
   box.exec();
+}
+
+void TMainForm1::ShowMarkResult(const TPhotoMarkResult& Result) {
+  // Each photo that could not be changed is named, with the reason; the
+  // preview shows the new marks of a rewritten photo.
+  if (!Result.Messages.isEmpty()) MessageDlg(Result.Messages.join(u'\n'), mtWarning, {mbOK});
+  if (!fPreviewPath.isEmpty() && Result.Changed.contains(fPreviewPath)) VirtualExplorerListview1Click();
 }
 
 void TMainForm1::NotAvailableYet(const String& What) {

@@ -638,6 +638,27 @@ TEST_F(ViewerMain, StartLayoutExpandedViewAndTabs) {
   EXPECT_EQ(ini.ReadInteger(ViewerOptionsSection, QStringLiteral("PreviewThumbviewSize_Width"), 0), 400);
 }
 
+TEST_F(ViewerMain, RatingsAndLabelsReachTheSelectedPhotos) {
+  if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty()) GTEST_SKIP() << "exiftool not installed";
+  Picture(QStringLiteral("a.jpg"), 16, 16, "JPG");
+  Picture(QStringLiteral("b.jpg"), 16, 16, "JPG");
+  Make({Tree()});
+  fForm->VirtualExplorerListview1->SelectPaths({Tree(QStringLiteral("a.jpg")), Tree(QStringLiteral("b.jpg"))});
+  fForm->findChild<QAction*>(QStringLiteral("N3Average1"))->trigger();
+  fForm->findChild<QAction*>(QStringLiteral("Work1"))->trigger();
+  EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(u'|').toStdString();
+  // exiftool reads back what the commands wrote.
+  for (const QString& name : {QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}) {
+    QProcess tool;
+    tool.start(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-n"), QStringLiteral("-Rating"),
+                                            QStringLiteral("-UserComment"), Tree(name)});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
+              (QStringList{"3", "Work"}))
+        << name.toStdString();
+  }
+}
+
 TEST_F(ViewerMain, KeysInTheListLoadOnReleaseAndEnterAsksForTheFullView) {
   Picture(QStringLiteral("a.png"), 8, 8, "PNG");
   Picture(QStringLiteral("b.png"), 9, 9, "PNG");
