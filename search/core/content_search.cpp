@@ -59,10 +59,6 @@ bool FindUnits(Source&& Next, const std::vector<Unit>& Phrase, const Unit* Fold,
   return false;
 }
 
-int64_t ReadSome(TStream& Stream, void* Buffer, int64_t Count) {
-  return Stream.Read(Buffer, Count);
-}
-
 // A read-only stream over a descriptor that never reads past the size the
 // file had when it was opened, so a file that keeps growing cannot keep the
 // search going.
@@ -114,7 +110,7 @@ bool ScanAnsiStream(TStream& Stream, const AnsiString& Phrase, TContentSearchOpt
   for (char c : Phrase) phrase.push_back(fold[uint8_t(c)]);
   std::vector<uint8_t> block(kBlockBytes);
   auto next = [&](std::vector<uint8_t>& out) {
-    const int64_t got = ReadSome(Stream, block.data(), kBlockBytes);
+    const int64_t got = Stream.Read(block.data(), kBlockBytes);
     out.insert(out.end(), block.begin(), block.begin() + got);
     return got > 0;
   };
@@ -127,7 +123,7 @@ bool ScanWideStream(TStream& Stream, const String& Phrase, TContentSearchOptions
   std::vector<uint8_t> block(kBlockBytes + 1);
   size_t pending = 0;  // an odd byte carried into the next block
   auto next = [&](std::vector<char16_t>& out) {
-    const int64_t got = ReadSome(Stream, block.data() + pending, kBlockBytes);
+    const int64_t got = Stream.Read(block.data() + pending, kBlockBytes);
     const size_t have = pending + size_t(got);
     const size_t units = have / 2;
     for (size_t u = 0; u < units; ++u) {
@@ -150,7 +146,7 @@ bool ScanUtf8Stream(TStream& Stream, const AnsiString& Phrase, TContentSearchOpt
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
   std::vector<char> block(kBlockBytes);
   auto next = [&](std::vector<char16_t>& out) {
-    const int64_t got = ReadSome(Stream, block.data(), kBlockBytes);
+    const int64_t got = Stream.Read(block.data(), kBlockBytes);
     const String text = got > 0 ? decoder.decode(QByteArrayView(block.data(), qsizetype(got)))
                                 : decoder.decode(QByteArrayView());
     for (QChar c : text) out.push_back(c.unicode());
@@ -160,8 +156,13 @@ bool ScanUtf8Stream(TStream& Stream, const AnsiString& Phrase, TContentSearchOpt
 }
 
 bool FileContainsPhrase(const String& FileName, const TStringVariants& Variants, TContentSearchOptions Options) {
-  // O_NONBLOCK: opening a FIFO or a device must not wait for its other end.
-  const int fd = ::open(QFile::encodeName(FileName).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  // Opening a device can act on it (a tape rewinds), so only what is a
+  // regular file is opened; O_NONBLOCK keeps a FIFO put in its place since
+  // from waiting for a writer, and the check after opening catches it.
+  const QByteArray path = QFile::encodeName(FileName);
+  struct stat before {};
+  if (::stat(path.constData(), &before) == 0 && !S_ISREG(before.st_mode)) return false;
+  const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0)
     throw EFOpenError(QStringLiteral("Cannot open \"%1\": %2").arg(FileName, String::fromLocal8Bit(std::strerror(errno))));
   struct stat st {};

@@ -99,7 +99,8 @@ TEST(ContentSearch, MatchesAcrossBlockEdges) {
   QTemporaryDir dir;
   struct { int Offset; const char* Tail; const char* Phrase; TContentSearchOptions Options; } cases[] = {
       {61440 - 3, " needle ", "needle", csoWholeWord},
-      {61440 - 7, " needle", "needle", csoWholeWord},  // the unit after the match is in the next block
+      {61440 - 7, " needle ", "needle", csoWholeWord},  // the unit after the match is in the next block
+      {61440 - 7, " needle", "needle", csoWholeWord},
       {61440 - 7, " needlex", "needle", csoWholeWord},
       {61440 - 1, "needle", "NEEDLE", 0},
       {2 * 61440 - 4, " needle", "needle", 0},
@@ -139,6 +140,8 @@ TEST(ContentSearch, FilesThatCannotBeSearched) {
   }
   // A folder holds no phrase, and the criteria turn a failure into no match.
   EXPECT_FALSE(FileContainsPhrase(dir.path(), MakeStringVariants("a"), 0));
+  // A device is never read, however much it would hand out.
+  EXPECT_FALSE(FileContainsPhrase("/dev/zero", MakeStringVariants(QString(QChar(0))), csoCaseSensitive));
   TContentCriteria content;
   content.SetPhrase("a");
   EXPECT_FALSE(content.Matches(dir.filePath("missing")));
