@@ -178,6 +178,7 @@ TEST_F(FinderTree, AbortStopsTheWalkAndTheRemainingTargets) {
   bool abortedInFinish = false;
   finder.OnFolderChange = [&](TObject*, const String& Folder, TFolderIgnore&) {
     folders << Folder;
+    finder.Execute();  // busy: returns at once, no nested search
     if (Folder == Root + "/sub1/") finder.Abort();
   };
   finder.OnSearchFinish = [&](TObject*) {
