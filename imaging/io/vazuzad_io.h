@@ -23,6 +23,7 @@
 #pragma once
 
 #include "imaging/io/io_file_dialogs.h"
+#include "imaging/io/video_archive_io.h"
 #include "imaging/metadata/file_dialog_filters.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/settings/ie_settings_types.h"
@@ -47,8 +48,6 @@ class TStream;
 class TMemoryStream;
 class TIEIOThread;
 class TIEMultiBitmap;
-class TIEAVIFile;
-class TIEMediaFile;
 class TVazuzAdIO;
 struct TProgressRec;
 
@@ -73,9 +72,6 @@ enum TIEIOSeekDestination : uint8_t { ieioSeekFirst, ieioSeekPrior, ieioSeekNext
 // while a file Seek runs, always; iefcAllFrames asks for every frame of a
 // file to be read once (a road of the image view, not taken here).
 enum TIEGIFFrameCaching : uint8_t { iefcNever, iefcAuto, iefcAlways, iefcAllFrames };
-
-// What starting an AVI file for writing gave.
-enum TIECreateAVIFileResult { ieaviOK, ieaviNOCOMPRESSOR, ieaviMEMORY, ieaviUNSUPPORTED, ieaviUNKNOWNERROR };
 
 // Options of the parameters preview dialog: bit 0 ioppDefaultLockPreview,
 // bit 1 ioppApplyButton.
@@ -565,7 +561,7 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   virtual void MergeMetafile(const String& FileName, int32_t x, int32_t y, int32_t Width, int32_t Height);
   virtual bool LoadFromFileZIP(const String& FileName, int32_t FileIndex, const AnsiString& Password);
   virtual bool LoadFromStreamZIP(TStream* Stream, int32_t FileIndex, const AnsiString& Password);
-  // Archives are extracted in imaging/mio.
+  // Archives are extracted through the video and archive interface.
   // FileIndex -1 extracts every item; the list forms use the first Count
   // entries of FileIndexes.
   bool ExtractFromFileZIP(const String& FileName, int32_t FileIndex, const String& DestFolder, bool UseFullPath,
@@ -588,8 +584,7 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
                          const AnsiString& Password, bool ParamsOnly);
 
   // Frames of a video file by number, and AVI files read and written frame
-  // by frame (the multi-frame layer's video sources do the work,
-  // io_video_members.cpp there). OpenMediaFile / OpenAVIFile give the frame
+  // by frame, through the video and archive interface. OpenMediaFile / OpenAVIFile give the frame
   // count, 0 (with LastError) when the file cannot be opened.
   int32_t OpenMediaFile(const String& FileName);
   bool LoadFromMediaFile(int32_t FrameIndex);
@@ -710,10 +705,9 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   // Every frame of one GIF file, for a view that steps through them
   // (GIFFrameCaching iefcAllFrames); shared_ptr for the same reason.
   std::shared_ptr<TIEMultiBitmap> fAllGifFrames;
-  // The open video file and AVI session (shared_ptr: complete types only
-  // in the multi-frame layer).
-  std::shared_ptr<TIEMediaFile> fMediaFile;
-  std::shared_ptr<TIEAVIFile> fAVIFile;
+  // The open video file and AVI session.
+  std::shared_ptr<TIEMediaFileReader> fMediaFile;
+  std::shared_ptr<TIEAVISession> fAVIFile;
   String fLastError;
   // The file the image was loaded from (absolute name) and its state when
   // the load began; empty when the image came from elsewhere.

@@ -2,6 +2,7 @@
 // units of this subsystem and of the settings.
 #include "imaging/startup/ie_startup.h"
 
+#include "imaging/layers/layer_merge.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/pixel/blend_modes.h"
 #include "imaging/pixel/clipboard.h"
@@ -91,6 +92,7 @@ void StopUnit(TIEStartupUnit unit) {
       break;
     case View:
       IEViewFinalization();
+      IELayersFinalization();  // the layers' shared work bitmap goes with the views that used it
       break;
     case Processing:
       IEProcessingFinalization();

@@ -1,5 +1,6 @@
 // The codecs of the built-in formats, handed to the format registry in each
-// format's handler with both front ends' load and save steps. A codec
+// format's handler with both front ends' load and save steps and the
+// format's content probes. A codec
 // adds its line here; a format whose codec is missing keeps its registry
 // entry (it is named and detected) but is never offered for reading or writing.
 //
@@ -18,6 +19,8 @@
 #include "imaging/codecs/ico_reader.h"
 #include "imaging/codecs/hdphoto_codec.h"
 #include "imaging/codecs/wmf_render.h"
+#include "imaging/dicom/dicom_reader.h"
+#include "imaging/dicom/dicom_writer.h"
 #include "imaging/codecs/ico_writer.h"
 #include "imaging/codecs/jpeg2000_codec.h"
 #include "imaging/codecs/pcx_codec.h"
@@ -27,6 +30,7 @@
 #include "imaging/codecs/tga_codec.h"
 #include "imaging/codecs/wbmp_codec.h"
 #include "imaging/codecs/webp_codec.h"
+#include "imaging/io/content_probes.h"
 #include "imaging/io/io_load_steps.h"
 #include "imaging/io/camera_raw/camera_raw.h"
 #include "imaging/jpeg/jpeg_reader.h"
@@ -42,13 +46,15 @@
 
 namespace {
 
-// Registers Handler with the multi-frame front end's steps of the code.
+// Registers Handler with the multi-frame front end's steps of the code and
+// the built-in content probes of the format.
 void RegisterWithSteps(TIOFileType Code, TIEFormatHandler Handler) {
   // A handler that brings no save step keeps the front end's own (a PDF is
   // read by its handler, written by the front end's member), so that a
   // refusal says why instead of failing without a word.
   if (!Handler.Save) Handler.Save = IEFrontEndSaveStep(Code);
   IEAddMultiFrameSteps(Code, Handler);
+  Handler.Probes = IEStandardContentProbes(Code);
   IERegisterFormatHandler(Code, std::move(Handler));
 }
 
@@ -97,6 +103,7 @@ void IERegisterBuiltInCodecs() {
   RegisterCodec(ioPS, {}, &SavePSStream);
   RegisterCodec(ioBMPRAW, &IEReadRawBitmapStream, &SaveRawBitmapStream);
   RegisterCodec(ioRAW, &LoadRAWStream, {});
+  RegisterCodec(ioDICOM, &IEReadDicomStream, &IEWriteDicomStream, &IEDicomStreamImageCount);
   // Formats read through outside libraries that open the file or document
   // themselves: the single-image front end loads them by their handler.
   RegisterWithSteps(ioZIPARCHIVE, IEArchiveFormatHandler());

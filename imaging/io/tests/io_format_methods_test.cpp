@@ -272,8 +272,8 @@ TEST(StreamHeaderRecordRead, AHostileLengthNeverMovesPastTheEnd) {
 
 // ---- Formats without a codec ----
 
-// DICOM and SVG are recognised (by content and by code) but have no codec
-// yet: loading fails with the reason, saving (DICOM) touches no file.
+// SVG is recognised (by content and by code) but has no codec yet: loading
+// fails with the reason, saving touches no file.
 struct TMissingCase {
   const char* Name;
   TIOFileType Code;
@@ -329,24 +329,12 @@ std::function<bool(TVazuzAdIO&, const QString&)> BoolLoad(R (TVazuzAdIO::*Load)(
   };
 }
 
-std::function<void(TVazuzAdIO&, const QString&)> FileSave(void (TVazuzAdIO::*Save)(const String&)) {
-  return [Save](TVazuzAdIO& io, const QString& n) { (io.*Save)(n); };
-}
-
-// A DICOM file's 128-byte preamble and magic, and the start of an SVG.
-std::vector<uint8_t> DicomStart() {
-  static const char kMagic[] = "DICM\x02\x00\x10\x00UI\x02\x00" "1";
-  std::vector<uint8_t> b(128 + sizeof kMagic, 0);
-  std::memcpy(b.data() + 128, kMagic, sizeof kMagic);
-  return b;
-}
+// The start of an SVG.
 const std::string kSvg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"></svg>";
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, MissingCodec,
-    ::testing::Values(TMissingCase{"DICOM", ioDICOM, DicomStart(), BoolLoad(&TVazuzAdIO::LoadFromFileDICOM),
-                                   FileSave(&TVazuzAdIO::SaveToFileDICOM)},
-                      TMissingCase{"SVG", ioSVG, std::vector<uint8_t>(kSvg.begin(), kSvg.end()),
+    ::testing::Values(TMissingCase{"SVG", ioSVG, std::vector<uint8_t>(kSvg.begin(), kSvg.end()),
                                    [](TVazuzAdIO& io, const QString& n) { return io.LoadFromFile(n, ioSVG); },
                                    nullptr}),
     [](const ::testing::TestParamInfo<TMissingCase>& info) { return std::string(info.param.Name); });

@@ -1,5 +1,5 @@
 // Portable start and end on a temporary program folder: what exists after.
-#include "tesselineviewer/portable_mode.h"
+#include "suite/portable_mode.h"
 
 #include "testsupport/settings_files.h"
 

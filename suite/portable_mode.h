@@ -15,8 +15,11 @@ inline const String PortableMarkerText = QStringLiteral("Started as portable");
 // The nine settings files of the suite, in copy order.
 const QStringList& PortableSettingsFiles();
 
-// Viewer, Velora, Editor and Search: the programs that share the folder.
+// Viewer, Velora, Editor and Search: the programs that share the folder
+// with TesselineViewer.
 bool OtherSuiteProgramRunning();
+// Whether any of these programs (bare executable names) runs.
+bool AnySuiteProgramRunning(const QStringList& Programs);
 
 struct TPortableFolders {
   String ProgramFolder;

@@ -1,5 +1,5 @@
 // Portable copy-in and copy-back.
-#include "tesselineviewer/portable_mode.h"
+#include "suite/portable_mode.h"
 
 #include "platform/rtl/safe_save.h"
 #include "platform/rtl/text_encoding.h"
@@ -45,10 +45,15 @@ const QStringList& PortableSettingsFiles() {
   return files;
 }
 
-bool OtherSuiteProgramRunning() {
-  for (const char* name : {"Viewer", "Velora", "Editor", "Search"})
-    if (IsProcessRunning(QString::fromLatin1(name))) return true;
+bool AnySuiteProgramRunning(const QStringList& Programs) {
+  for (const String& name : Programs)
+    if (IsProcessRunning(name)) return true;
   return false;
+}
+
+bool OtherSuiteProgramRunning() {
+  return AnySuiteProgramRunning({QStringLiteral("Viewer"), QStringLiteral("Velora"), QStringLiteral("Editor"),
+                                 QStringLiteral("Search")});
 }
 
 bool IsUsablePortableFolder(const String& Folder, String* Error) {
