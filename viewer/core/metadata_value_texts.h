@@ -4,9 +4,10 @@
 // user's locale. A code without a phrase gives the empty text.
 #pragma once
 
-#include "platform/rtl/rtl_types.h"
-
 #include <cstdint>
+
+#include "platform/rtl/rtl_types.h"
+#include "platform/rtl/sysutils.h"
 
 String ExifOrientationText(int32_t Value);
 String ExifExposureProgramText(int32_t Value);
@@ -22,3 +23,6 @@ String GeneralNumberText(double Value);
 // printf's "%-W.Pf": fixed with P decimals, padded with blanks on the right
 // to W characters ("%-8.2f" of 72 is "72.00" and three blanks).
 String PaddedFixedText(double Value, int32_t Width, int32_t Decimals);
+// The process's format settings with "." as the decimal separator; the
+// process-wide ones are left as they are.
+TFormatSettings MetadataNumberSettings();

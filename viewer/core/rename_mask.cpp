@@ -1,6 +1,16 @@
 // The token engine of the batch rename and the checks of its names.
 #include "viewer/core/rename_mask.h"
 
+#include <sys/stat.h>
+
+#include <QDate>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/metadata/iptc_record_list.h"
@@ -10,17 +20,6 @@
 #include "platform/rtl/sysutils.h"
 #include "suite/suite_helpers.h"
 #include "viewer/core/metadata_value_texts.h"
-
-#include <QDate>
-#include <QFileInfo>
-#include <QHash>
-#include <QSet>
-
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <cmath>
-#include <functional>
 
 namespace {
 
@@ -174,6 +173,9 @@ String RenameStartNumberError(const String& StartNumber) {
 
 String ExpandRenameMask(const String& Mask, const String& SubjectPath, int32_t RowIndex,
                         const TRenameNumbering& Numbering, const TIOParams& P) {
+  // The suite's size and exposure texts format with the process's settings;
+  // the metadata tools all want "." there, and leave it so.
+  FormatSettings.DecimalSeparator = u'.';
   String t = Mask;
   if (!Numbering.StartNumber.isEmpty() && t.contains(u'#')) t.replace(u'#', NumberText(Numbering, RowIndex));
   ReplaceToken(t, QStringLiteral("<File Name>"), [&] { return FileNameWithoutExt(SubjectPath); });
@@ -187,9 +189,8 @@ String ExpandRenameMask(const String& Mask, const String& SubjectPath, int32_t R
     if (!GetSuiteFileTimes(SubjectPath, created, accessed, written)) continue;
     t.replace(token, FileTimeText(i == 0 ? accessed : i == 1 ? created : written));
   }
-  ReplaceToken(t, QStringLiteral("<Size>"), [&] {
-    return FormatByteSize(GetFileSizeText(SubjectPath).toLongLong(), sfAuto, 2);
-  });
+  ReplaceToken(t, QStringLiteral("<Size>"),
+               [&] { return FormatByteSize(GetFileSizeText(SubjectPath).toLongLong(), sfAuto, 2); });
   const char* const datePatterns[] = {"dd mm yyyy", "ddmmyyyy", "mmddyyyy", "mm dd yyyy",
                                       "yyyy dd mm", "yyyyddmm", "yyyymmdd", "yyyy mm dd"};
   for (const char* pattern : datePatterns) {
@@ -200,9 +201,11 @@ String ExpandRenameMask(const String& Mask, const String& SubjectPath, int32_t R
   ReplaceToken(t, QStringLiteral("<Image Pixel X Dimension>"), [&] { return String::number(w); });
   ReplaceToken(t, QStringLiteral("<Image Pixel Y Dimension>"), [&] { return String::number(h); });
   if (w > 0 && h > 0) {
-    ReplaceToken(t, QStringLiteral("<Megapixels>"),
-                 [&] { return QString::asprintf("%.2f", double(w) * double(h) / 1000000.0); });
-    ReplaceToken(t, QStringLiteral("<Aspect Ratio>"), [&] { return QString::asprintf("%.2f", double(w) / double(h)); });
+    ReplaceToken(t, QStringLiteral("<Megapixels>"), [&] {
+      return FloatToStrF(double(w) * double(h) / 1000000.0, ffFixed, 15, 2, MetadataNumberSettings());
+    });
+    ReplaceToken(t, QStringLiteral("<Aspect Ratio>"),
+                 [&] { return FloatToStrF(double(w) / double(h), ffFixed, 15, 2, MetadataNumberSettings()); });
   }
   ReplaceToken(t, QStringLiteral("<Bits Per Sample>"), [&] { return String::number(P.BitsPerSample); });
   ReplaceToken(t, QStringLiteral("<Samples Per Pixel>"), [&] { return String::number(P.SamplesPerPixel); });
@@ -219,26 +222,23 @@ String ExpandRenameMask(const String& Mask, const String& SubjectPath, int32_t R
   M("<Exposure Time>", [&] {
     return ValidNumber(P.EXIF_ExposureTime(), -1) ? FractionText(FormatExposureTime(P.EXIF_ExposureTime())) : String();
   });
-  M("<FNumber>", [&] {
-    return ValidNumber(P.EXIF_FNumber(), -1) ? Trim(PaddedFixedText(P.EXIF_FNumber(), 4, 1)) : String();
-  });
+  M("<FNumber>",
+    [&] { return ValidNumber(P.EXIF_FNumber(), -1) ? Trim(PaddedFixedText(P.EXIF_FNumber(), 4, 1)) : String(); });
   M("<Exposure Program>", [&] { return ExifExposureProgramText(P.EXIF_ExposureProgram()); });
-  M("<ISO Speed Ratings>", [&] {
-    return P.EXIF_ISOSpeedRatings[0] != 0 ? String::number(P.EXIF_ISOSpeedRatings[0]) : String();
-  });
+  M("<ISO Speed Ratings>",
+    [&] { return P.EXIF_ISOSpeedRatings[0] != 0 ? String::number(P.EXIF_ISOSpeedRatings[0]) : String(); });
   M("<Date & Time Original>", [&] { return ExifDateText(P.EXIF_DateTimeOriginal); });
   M("<Date & Time Digitized>", [&] { return ExifDateText(P.EXIF_DateTimeDigitized); });
   M("<Compressed Bits Per Pixel>", [&] {
     return P.EXIF_CompressedBitsPerPixel() != 0 ? Trim(PaddedFixedText(P.EXIF_CompressedBitsPerPixel(), 8, 1))
-                                                 : String();
+                                                : String();
   });
   M("<Shutter Speed Value>", [&] {
     return ValidNumber(P.EXIF_ShutterSpeedValue(), -1) ? FractionText(FormatShutterSpeed(P.EXIF_ShutterSpeedValue()))
-                                                        : String();
+                                                       : String();
   });
-  M("<Aperture Value>", [&] {
-    return ValidNumber(P.EXIF_ApertureValue(), -1) ? GeneralNumberText(P.EXIF_ApertureValue()) : String();
-  });
+  M("<Aperture Value>",
+    [&] { return ValidNumber(P.EXIF_ApertureValue(), -1) ? GeneralNumberText(P.EXIF_ApertureValue()) : String(); });
   M("<Brightness Value>", [&] {
     return ValidNumber(P.EXIF_BrightnessValue(), -1000) ? PaddedFixedText(P.EXIF_BrightnessValue(), 8, 2) : String();
   });
@@ -250,7 +250,7 @@ String ExpandRenameMask(const String& Mask, const String& SubjectPath, int32_t R
   M("<Flash>", [&] { return ExifFlashText(P.EXIF_Flash()); });
   M("<Focal Length>", [&] {
     return ValidNumber(P.EXIF_FocalLength(), -1) ? PaddedFixedText(P.EXIF_FocalLength(), 4, 1) + QStringLiteral(" mm")
-                                                  : String();
+                                                 : String();
   });
   M("<Color Space>", [&] { return ExifColorSpaceText(P.EXIF_ColorSpace()); });
   auto thumbnailSide = [&](bool Width) {
@@ -274,13 +274,23 @@ String ExpandRenameMask(const String& Mask, const String& SubjectPath, int32_t R
     const char* Token;
     int32_t DataSet;
   };
-  static const TIptcToken iptcTokens[] = {
-      {"<Object name>", 5},      {"<Keywords>", 25},       {"<Special Instructions>", 40},
-      {"<By-line>", 80},         {"<By-line Title>", 85},  {"<City>", 90},
-      {"<Province/State>", 95},  {"<Country/Primary Location Name>", 101},
-      {"<Credit>", 110},         {"<Source>", 115},        {"<Writer/Editor>", 122},
-      {"<Edit status>", 7},      {"<Urgency>", 10},        {"<Category>", 15},
-      {"<Supplemental Category>", 20}, {"<Copyright Notice>", 116}, {"<Image Type>", 130}};
+  static const TIptcToken iptcTokens[] = {{"<Object name>", 5},
+                                          {"<Keywords>", 25},
+                                          {"<Special Instructions>", 40},
+                                          {"<By-line>", 80},
+                                          {"<By-line Title>", 85},
+                                          {"<City>", 90},
+                                          {"<Province/State>", 95},
+                                          {"<Country/Primary Location Name>", 101},
+                                          {"<Credit>", 110},
+                                          {"<Source>", 115},
+                                          {"<Writer/Editor>", 122},
+                                          {"<Edit status>", 7},
+                                          {"<Urgency>", 10},
+                                          {"<Category>", 15},
+                                          {"<Supplemental Category>", 20},
+                                          {"<Copyright Notice>", 116},
+                                          {"<Image Type>", 130}};
   for (const TIptcToken& token : iptcTokens) M(token.Token, [&] { return IptcText(P, token.DataSet); });
   return t;
 }

@@ -13,12 +13,11 @@
 // "\" and control characters in them become "_".
 #pragma once
 
-#include "platform/rtl/rtl_types.h"
-
 #include <QStringList>
-
 #include <cstdint>
 #include <vector>
+
+#include "platform/rtl/rtl_types.h"
 
 class TIOParams;
 
@@ -36,6 +35,8 @@ String RenameStartNumberError(const String& StartNumber);
 // The mask expanded for the file SubjectPath whose parameters (metadata
 // only) are in Params; "#" takes the start number plus RowIndex. Raises
 // EIEException with RenameStartNumberError for a start number it cannot use.
+// Sets the process's decimal separator to "." (the thousands separator stays
+// the user's), as every metadata tool of the Viewer does: GUI thread only.
 String ExpandRenameMask(const String& Mask, const String& SubjectPath, int32_t RowIndex,
                         const TRenameNumbering& Numbering, const TIOParams& Params);
 

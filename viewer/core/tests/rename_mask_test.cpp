@@ -3,21 +3,21 @@
 // can give them; the GPS forms; the names that must be refused.
 #include "viewer/core/rename_mask.h"
 
-#include "imaging/exif/tests/exif_oracles.h"
-#include "imaging/metadata/io_params.h"
-#include "imaging/pixel/ie_types.h"
-#include "imaging/view/hidden_view.h"
-#include "platform/rtl/tests/qstring_printer.h"
-#include "testsupport/outside_tools.h"
-
 #include <gtest/gtest.h>
 
 #include <QDate>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-
 #include <cmath>
+
+#include "imaging/exif/tests/exif_oracles.h"
+#include "imaging/metadata/io_params.h"
+#include "imaging/pixel/ie_types.h"
+#include "imaging/view/hidden_view.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/rtl/tests/qstring_printer.h"
+#include "testsupport/outside_tools.h"
 
 namespace {
 
@@ -30,30 +30,49 @@ QString ExifTool(const QStringList& Args) {
 // A photo with camera, exposure, GPS and IPTC values, written by exiftool.
 QString CameraPhoto(const QTemporaryDir& Dir, const QByteArray& Jpeg, const QString& Name) {
   const QString path = exif_oracles::WriteFile(Dir, Name, Jpeg);
-  const QStringList tags = {
-      QStringLiteral("-Make=Acme/Optics"), QStringLiteral("-Model=X 100"),
-      QStringLiteral("-DateTimeOriginal=2005:07:14 13:45:30"), QStringLiteral("-ModifyDate=2006:01:02 03:04:05"),
-      QStringLiteral("-ExposureTime=0.004"), QStringLiteral("-FNumber=2.8"), QStringLiteral("-ISO=200"),
-      QStringLiteral("-FocalLength=5.8"), QStringLiteral("-BrightnessValue=3.45"), QStringLiteral("-Flash#=16"),
-      QStringLiteral("-MeteringMode#=5"), QStringLiteral("-ColorSpace#=65535"), QStringLiteral("-Artist=Ann\\Lee"),
-      QStringLiteral("-IPTC:City=Paris"), QStringLiteral("-IPTC:By-line=Ann"),
-      QStringLiteral("-IPTC:ObjectName=Shot #5"), QStringLiteral("-IPTC:Keywords=first"),
-      QStringLiteral("-IPTC:Keywords=second"), QStringLiteral("-IPTC:Keywords=third"),
-      QStringLiteral("-IPTC:Credit=<Make>"), QStringLiteral("-overwrite_original"), path};
+  const QStringList tags = {QStringLiteral("-Make=Acme/Optics"),
+                            QStringLiteral("-Model=X 100"),
+                            QStringLiteral("-DateTimeOriginal=2005:07:14 13:45:30"),
+                            QStringLiteral("-ModifyDate=2006:01:02 03:04:05"),
+                            QStringLiteral("-ExposureTime=0.004"),
+                            QStringLiteral("-FNumber=2.8"),
+                            QStringLiteral("-ISO=200"),
+                            QStringLiteral("-FocalLength=5.8"),
+                            QStringLiteral("-BrightnessValue=3.45"),
+                            QStringLiteral("-Flash#=16"),
+                            QStringLiteral("-MeteringMode#=5"),
+                            QStringLiteral("-ColorSpace#=65535"),
+                            QStringLiteral("-Artist=Ann\\Lee"),
+                            QStringLiteral("-IPTC:City=Paris"),
+                            QStringLiteral("-IPTC:By-line=Ann"),
+                            QStringLiteral("-IPTC:ObjectName=Shot #5"),
+                            QStringLiteral("-IPTC:Keywords=first"),
+                            QStringLiteral("-IPTC:Keywords=second"),
+                            QStringLiteral("-IPTC:Keywords=third"),
+                            QStringLiteral("-IPTC:Credit=<Make>"),
+                            QStringLiteral("-overwrite_original"),
+                            path};
   if (!exif_oracles::Run(QStringLiteral("exiftool"), tags)) return QString();
   // exiv2 stores the position's rationals as given (exiftool would go
   // through decimal degrees and round the seconds).
-  const QStringList gps = {QStringLiteral("-M"), QStringLiteral("set Exif.GPSInfo.GPSVersionID 2 2 0 0"),
-                           QStringLiteral("-M"), QStringLiteral("set Exif.GPSInfo.GPSLatitudeRef N"),
-                           QStringLiteral("-M"), QStringLiteral("set Exif.GPSInfo.GPSLatitude 48/1 51/1 296/10"),
-                           QStringLiteral("-M"), QStringLiteral("set Exif.GPSInfo.GPSLongitudeRef E"),
-                           QStringLiteral("-M"), QStringLiteral("set Exif.GPSInfo.GPSLongitude 2/1 17/1 402/10"),
+  const QStringList gps = {QStringLiteral("-M"),
+                           QStringLiteral("set Exif.GPSInfo.GPSVersionID 2 2 0 0"),
+                           QStringLiteral("-M"),
+                           QStringLiteral("set Exif.GPSInfo.GPSLatitudeRef N"),
+                           QStringLiteral("-M"),
+                           QStringLiteral("set Exif.GPSInfo.GPSLatitude 48/1 51/1 296/10"),
+                           QStringLiteral("-M"),
+                           QStringLiteral("set Exif.GPSInfo.GPSLongitudeRef E"),
+                           QStringLiteral("-M"),
+                           QStringLiteral("set Exif.GPSInfo.GPSLongitude 2/1 17/1 402/10"),
                            path};
   if (!exif_oracles::Run(QStringLiteral("exiv2"), gps)) return QString();
   return path;
 }
 
-bool HaveTools() { return exif_oracles::Have("exiftool") && exif_oracles::Have("exiv2") && exif_oracles::Have("cjpeg"); }
+bool HaveTools() {
+  return exif_oracles::Have("exiftool") && exif_oracles::Have("exiv2") && exif_oracles::Have("cjpeg");
+}
 
 struct TMaskCase {
   const char* Mask;
@@ -98,8 +117,12 @@ TEST(RenameMask, TokensOfACameraPhotoAgreeWithExifTool) {
       {"<file name> <Nothing>", QStringLiteral("<file name> <Nothing>")},
   };
   const TRenameNumbering numbering{QStringLiteral("7"), 3};
+  // A locale with a decimal comma changes none of the numbers.
+  const TFormatSettings saved = FormatSettings;
+  FormatSettings.DecimalSeparator = u',';
   for (const TMaskCase& c : cases)
     EXPECT_EQ(ExpandRenameMaskForFile(QString::fromUtf8(c.Mask), photo, 0, numbering), c.Expected) << c.Mask;
+  FormatSettings = saved;
   // The position in degrees, minutes and seconds is the one exiftool reads
   // (the library keeps the position as decimal degrees, so the seconds may
   // carry the last digits of that conversion).
@@ -108,7 +131,8 @@ TEST(RenameMask, TokensOfACameraPhotoAgreeWithExifTool) {
       QRegularExpression(QStringLiteral("^(\\d+) (\\d+) ([0-9.]+)N,(\\d+) (\\d+) ([0-9.]+)E$")).match(gps);
   ASSERT_TRUE(m.hasMatch()) << gps.toStdString();
   auto degrees = [&](int First) {
-    return m.captured(First).toDouble() + m.captured(First + 1).toDouble() / 60 + m.captured(First + 2).toDouble() / 3600;
+    return m.captured(First).toDouble() + m.captured(First + 1).toDouble() / 60 +
+           m.captured(First + 2).toDouble() / 3600;
   };
   const auto oracle = [&](const char* Tag) {
     return ExifTool({QStringLiteral("-n"), QStringLiteral("-p"), QString::fromLatin1(Tag), photo}).toDouble();
@@ -133,8 +157,10 @@ TEST(RenameMask, FileTimesSizeAndCurrentDate) {
   auto dateOf = [&](const char* Format) {
     QByteArray seconds, out;
     exif_oracles::Run(QStringLiteral("stat"), {QStringLiteral("-c"), QString::fromLatin1(Format), file}, &seconds);
-    exif_oracles::Run(QStringLiteral("date"), {QStringLiteral("-d"), u'@' + QString::fromLatin1(seconds.trimmed()),
-                                               QStringLiteral("+%Y%m%d %H.%M.%S")}, &out);
+    exif_oracles::Run(
+        QStringLiteral("date"),
+        {QStringLiteral("-d"), u'@' + QString::fromLatin1(seconds.trimmed()), QStringLiteral("+%Y%m%d %H.%M.%S")},
+        &out);
     return QString::fromLatin1(out.trimmed());
   };
   const TRenameNumbering none;
@@ -160,8 +186,9 @@ TEST(RenameMask, FileTimesSizeAndCurrentDate) {
     EXPECT_EQ(got, c.Expected) << c.Mask;
   }
   // Times of a file that is gone stay as tokens.
-  EXPECT_EQ(ExpandRenameMaskForFile(QStringLiteral("<Modified Date>"), dir.filePath(QStringLiteral("gone.txt")), 0, none),
-            QStringLiteral("<Modified Date>"));
+  EXPECT_EQ(
+      ExpandRenameMaskForFile(QStringLiteral("<Modified Date>"), dir.filePath(QStringLiteral("gone.txt")), 0, none),
+      QStringLiteral("<Modified Date>"));
 }
 
 TEST(RenameMask, NumberSign) {
@@ -174,10 +201,14 @@ TEST(RenameMask, NumberSign) {
     int32_t Row;
     const char* Expected;
   } cases[] = {
-      {"#_Pics_2005", "1", 3, 0, "001_Pics_2005"}, {"#_Pics_2005", "1", 3, 1, "002_Pics_2005"},
-      {"##", "1", 3, 0, "001001"},                 {"#", "9", 1, 9, "18"},
-      {"#", "1000", 3, 0, "1000"},                 {"#", "", 3, 4, "#"},
-      {"#", "2147483647", 1, 1, "2147483648"},     {"#", "0", 7, 0, "0000000"},
+      {"#_Pics_2005", "1", 3, 0, "001_Pics_2005"},
+      {"#_Pics_2005", "1", 3, 1, "002_Pics_2005"},
+      {"##", "1", 3, 0, "001001"},
+      {"#", "9", 1, 9, "18"},
+      {"#", "1000", 3, 0, "1000"},
+      {"#", "", 3, 4, "#"},
+      {"#", "2147483647", 1, 1, "2147483648"},
+      {"#", "0", 7, 0, "0000000"},
   };
   for (const TCase& c : cases)
     EXPECT_EQ(ExpandRenameMask(QString::fromLatin1(c.Mask), QStringLiteral("/tmp/a.jpg"), c.Row,
@@ -229,7 +260,9 @@ TEST(RenameMask, GpsForms) {
 TEST(RenameMask, MetadataNeverBreaksTheName) {
   TIEHiddenView view;
   TIOParams& p = *view.IO()->GetParams();
-  p.EXIF_Make = "a/b\\c\x01" "d";
+  p.EXIF_Make =
+      "a/b\\c\x01"
+      "d";
   p.EXIF_XPTitle = QStringLiteral("Title") + QChar(0) + QStringLiteral("rest");
   const QString got = ExpandRenameMask(QStringLiteral("<Make>_<XP Title>"), QStringLiteral("/tmp/a.jpg"), 0, {}, p);
   EXPECT_EQ(got, QStringLiteral("a_b_c_d_Title"));
@@ -237,26 +270,40 @@ TEST(RenameMask, MetadataNeverBreaksTheName) {
 
 struct TRefusalCase {
   const char* Why;
-  QStringList Files;  // created in the folder, in list order
-  QStringList Others; // other files of the folder, not renamed
+  QStringList Files;   // created in the folder, in list order
+  QStringList Others;  // other files of the folder, not renamed
   const char* Mask;
-  QString Message;    // the one problem, with "%1" for the folder
+  QString Message;  // the one problem, with "%1" for the folder
 };
 
 TEST(RenamePreview, NamesThatCannotBeUsedAreRefusedWithTheFileNamed) {
-  QTemporaryDir dir;
-  const QString d = dir.path() + u'/';
   const std::vector<TRefusalCase> cases = {
-      {"same name twice", {"a.jpg", "b.jpg"}, {}, "same",
+      {"same name twice",
+       {"a.jpg", "b.jpg"},
+       {},
+       "same",
        QStringLiteral("\"%1a.jpg\" and \"%1b.jpg\" would both be renamed to \"%1same.jpg\".")},
-      {"name of another file", {"a.jpg"}, {"taken.jpg"}, "taken",
+      {"name of another file",
+       {"a.jpg"},
+       {"taken.jpg"},
+       "taken",
        QStringLiteral("The new name of \"%1a.jpg\", \"%1taken.jpg\", is taken by another file.")},
       {"empty", {"a.jpg"}, {}, "<Make>", QStringLiteral("The new name of \"%1a.jpg\" would be empty.")},
-      {"dot dot", {"a"}, {}, "..", QStringLiteral("The new name of \"%1a\" would be \"..\", which is not a file name.")},
-      {"slash", {"a.jpg"}, {}, "x/y",
-       QStringLiteral("The new name of \"%1a.jpg\" contains a \"/\": \"x/y\".")},
-      {"control", {"a.jpg"}, {}, "x\ty", QStringLiteral("The new name of \"%1a.jpg\" contains a NUL or control character.")},
-      {"too long", {"a.jpg"}, {}, nullptr,
+      {"dot dot",
+       {"a"},
+       {},
+       "..",
+       QStringLiteral("The new name of \"%1a\" would be \"..\", which is not a file name.")},
+      {"slash", {"a.jpg"}, {}, "x/y", QStringLiteral("The new name of \"%1a.jpg\" contains a \"/\": \"x/y\".")},
+      {"control",
+       {"a.jpg"},
+       {},
+       "x\ty",
+       QStringLiteral("The new name of \"%1a.jpg\" contains a NUL or control character.")},
+      {"too long",
+       {"a.jpg"},
+       {},
+       nullptr,
        QStringLiteral("The new name of \"%1a.jpg\" is longer than 255 bytes: \"") + QString(126, QChar(0xE9)) +
            QStringLiteral(".jpg\".")},
   };
@@ -273,7 +320,6 @@ TEST(RenamePreview, NamesThatCannotBeUsedAreRefusedWithTheFileNamed) {
     const TRenamePreview preview = PreviewRename(paths, mask, {});
     EXPECT_EQ(preview.Problems, QStringList{c.Message.arg(f)}) << c.Why;
   }
-  (void)d;
 }
 
 TEST(RenamePreview, RowsKeepOrderFolderAndExtension) {
