@@ -20,9 +20,9 @@
 // and saver shares (mio_frame_loop.cpp), the per-format loaders and savers
 // (mio_formats.cpp), the dispatch (mio_dispatch.cpp), the parameters-only
 // readers (mio_params.cpp) and what the container asks of this layer
-// (mio_container_services.cpp). Sources of other helpers (PDF, video, archives,
-// PostScript) start as clean refusals in mio_pending.cpp; whoever builds one
-// removes its line there.
+// (mio_container_services.cpp), and the multi-page PDF and PostScript
+// documents (mio_page_documents.cpp), written by the page documents of the
+// formats' handlers.
 //
 // Threads: every operation runs on the calling thread; the component holds
 // no lock.

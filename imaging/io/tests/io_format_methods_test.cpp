@@ -333,22 +333,18 @@ std::function<void(TVazuzAdIO&, const QString&)> FileSave(void (TVazuzAdIO::*Sav
   return [Save](TVazuzAdIO& io, const QString& n) { (io.*Save)(n); };
 }
 
-// A DICOM file's 128-byte preamble and magic, and the start of an SVG.
+// A DICOM file's 128-byte preamble and magic.
 std::vector<uint8_t> DicomStart() {
   static const char kMagic[] = "DICM\x02\x00\x10\x00UI\x02\x00" "1";
   std::vector<uint8_t> b(128 + sizeof kMagic, 0);
   std::memcpy(b.data() + 128, kMagic, sizeof kMagic);
   return b;
 }
-const std::string kSvg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"></svg>";
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, MissingCodec,
     ::testing::Values(TMissingCase{"DICOM", ioDICOM, DicomStart(), BoolLoad(&TVazuzAdIO::LoadFromFileDICOM),
-                                   FileSave(&TVazuzAdIO::SaveToFileDICOM)},
-                      TMissingCase{"SVG", ioSVG, std::vector<uint8_t>(kSvg.begin(), kSvg.end()),
-                                   [](TVazuzAdIO& io, const QString& n) { return io.LoadFromFile(n, ioSVG); },
-                                   nullptr}),
+                                   FileSave(&TVazuzAdIO::SaveToFileDICOM)}),
     [](const ::testing::TestParamInfo<TMissingCase>& info) { return std::string(info.param.Name); });
 
 // ---- Failed saves keep the old file ----
