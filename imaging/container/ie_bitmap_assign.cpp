@@ -17,7 +17,7 @@
 #include "imaging/metadata/icc_profile.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/geometry.h"
-#include "imaging/pixel/value_helpers.h"
+#include "imaging/pixel/rect_helpers.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/graphic.h"

@@ -13,7 +13,6 @@
 #include "imaging/container/pixel_conversion.h"
 #include "imaging/pixel/resample_kernels.h"
 #include "imaging/pixel/strip_pool.h"
-#include "imaging/pixel/value_helpers.h"
 #include "platform/rtl/exceptions.h"
 
 #include <algorithm>

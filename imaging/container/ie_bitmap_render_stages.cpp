@@ -10,11 +10,10 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/ie_mask.h"
 #include "imaging/container/pixel_conversion.h"
-#include "imaging/settings/ie_global_settings.h"
 #include "imaging/metadata/icc_profile.h"
 #include "imaging/pixel/blend_modes.h"
 #include "imaging/pixel/strip_pool.h"
-#include "imaging/pixel/value_helpers.h"
+#include "imaging/settings/ie_global_settings.h"
 
 #include <algorithm>
 #include <bit>

@@ -12,10 +12,9 @@
 
 #include "imaging/container/cmyk_conversion.h"
 #include "imaging/container/ie_mask.h"
-#include "imaging/settings/ie_global_settings.h"
 #include "imaging/pixel/cielab_conversion.h"
 #include "imaging/pixel/progress.h"
-#include "imaging/pixel/value_helpers.h"
+#include "imaging/settings/ie_global_settings.h"
 
 #include <algorithm>
 #include <cmath>

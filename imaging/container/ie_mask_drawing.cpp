@@ -8,7 +8,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/shape_names.h"
 #include "imaging/pixel/polygons.h"
-#include "imaging/pixel/value_helpers.h"
+#include "imaging/pixel/rect_helpers.h"
 #include "platform/graphics/ie_canvas.h"
 
 #include <algorithm>

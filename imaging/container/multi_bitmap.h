@@ -14,15 +14,8 @@
 // index outside the frame list; operations that need the pixels raise
 // EIEException "Index out of bounds (%d)" or "Bitmap is unavailable".
 //
-// The members are implemented across several files of this folder, one per
-// topic: multi_bitmap.cpp (frame list, access, on-demand and virtual frames,
-// update control), multi_bitmap_editing.cpp (insert, replace, move, delete,
-// transform, hand-out), multi_bitmap_snapshot.cpp (snapshots, filling,
-// constructors, assignment) and multi_bitmap_cleanup.cpp (comparison, blank
-// and duplicate removal, splitting, transition frames, the display cache).
-// Read and Write go through the multi-frame
-// loader of imaging/mio (multi_bitmap_file_io.cpp, over the functions
-// declared in multi_bitmap_services.h).
+// Read and Write go through the multi-frame loader, which imaging/mio
+// installs behind TIEMultiFrameFileIO.
 //
 // The container has no lock of its own and is used from one thread at a
 // time; its store serialises its own work.

@@ -22,17 +22,13 @@
 
 namespace {
 
-// Whether the bitmap carries an alpha channel with any pixel not opaque.
+// Whether the bitmap carries an alpha channel with any pixel not opaque (the
+// channel's own flag is brought up to date; no pixel changes).
 bool HasTranslucentAlpha(TIEBitmap* Bitmap) {
   if (Bitmap->PixelFormat() == ie1g) return false;
   TIEBitmap* alpha = Bitmap->AlphaChannelOpt();
   if (!alpha || alpha->Width() != Bitmap->Width() || alpha->Height() != Bitmap->Height()) return false;
-  for (int32_t y = 0; y < alpha->Height(); ++y) {
-    const auto* row = static_cast<const uint8_t*>(alpha->Scanline(y));
-    for (int32_t x = 0; x < alpha->Width(); ++x)
-      if (row[x] != 255) return true;
-  }
-  return false;
+  return !alpha->SyncFull();
 }
 
 // A colour row in red, green, blue order.

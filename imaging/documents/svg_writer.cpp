@@ -77,13 +77,7 @@ bool XmlChar(char32_t C) {
 
 bool HasTranslucentAlpha(TIEBitmap* Bitmap) {
   TIEBitmap* alpha = Bitmap->AlphaChannelOpt();
-  if (!alpha) return false;
-  for (int32_t y = 0; y < alpha->Height(); ++y) {
-    const auto* row = static_cast<const uint8_t*>(alpha->Scanline(y));
-    for (int32_t x = 0; x < alpha->Width(); ++x)
-      if (row[x] != 255) return true;
-  }
-  return false;
+  return alpha && !alpha->SyncFull();
 }
 
 bool OpenShape(TIEShape S) {

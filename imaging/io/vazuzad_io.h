@@ -8,7 +8,7 @@
 //
 // The members are defined across the files of this folder, one per topic.
 // Members of formats and services not built yet raise "Not implemented
-// yet: ..." (io_pending.cpp).
+// yet: ...".
 //
 // Failure channel: Aborting. Codecs set it through the progress record;
 // Boolean results are its negation; EIEException is raised only for misuse
@@ -175,7 +175,7 @@ class TIEIOView {
 
 class TVazuzAdIO : public TObject, public TIEParamsOwner {
  public:
-  // ---- Construction and binding (vazuzad_io.cpp) ----
+  // ---- Construction and binding ----
 
   // A component with its own parameter record and its own empty bitmap.
   // Owner is kept for the record only (no ownership).
@@ -240,10 +240,10 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   bool ChangeBackground() const { return fChangeBackground; }
   void SetChangeBackground(bool Value) { fChangeBackground = Value; }
   // The stream forms of PCX, TIFF and JPEG write (PCX and TIFF expect) a
-  // 12-byte stream header record before the image (io_format_methods.cpp).
+  // 12-byte stream header record before the image.
   bool StreamHeaders() const { return fStreamHeaders; }
   void SetStreamHeaders(bool Value) { fStreamHeaders = Value; }
-  // GIF frame composition cache (io_gif_frames.cpp).
+  // GIF frame composition cache.
   TIEGIFFrameCaching GIFFrameCaching() const { return fGIFFrameCaching; }
   void SetGIFFrameCaching(TIEGIFFrameCaching Value) { fGIFFrameCaching = Value; }
   bool AutoAdjustDPI() const { return fAutoAdjustDPI; }
@@ -299,7 +299,7 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   TNotifyEvent OnFinishWork;
   TIEDoPreviewsEvent OnDoPreviews;
 
-  // ---- Background mode (io_threads.cpp) ----
+  // ---- Background mode ----
 
   bool AsyncMode() const { return fAsyncMode.load(); }
   void SetAsyncMode(bool Value) { fAsyncMode.store(Value); }
@@ -323,7 +323,7 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   // one of its background threads.
   bool IsBackgroundRun() const;
 
-  // ---- Shared routines of the format methods (vazuzad_io.cpp) ----
+  // ---- Shared routines of the format methods ----
 
   // Raises "Bitmap is not valid" (no bitmap, or NotEmpty and an empty one) or
   // "Active layer does not contain a bitmap" (view without bitmap). Called
@@ -366,7 +366,7 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   // After a load: resamples so that the two resolutions agree.
   void AdjustDPI();
 
-  // ---- Load dispatch (io_load_dispatch.cpp) ----
+  // ---- Load dispatch ----
 
   virtual bool LoadFromFile(const String& FileName, TIOFileType FileFormat = 0);
   // The extension-driven load; bCheckUnknown retries by content.
@@ -382,14 +382,14 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   int32_t Seek(TIEIOSeekDestination Destination, const String& FileName = String());
   int32_t Seek(TIEIOSeekDestination Destination, TStream* Stream, TIOFileType FileFormat);
 
-  // ---- Save dispatch (io_save_dispatch.cpp) ----
+  // ---- Save dispatch ----
 
   virtual void SaveToFile(const String& FileName, TIOFileType ImageFormat = 0);
   virtual void SaveToStream(TStream* Stream, TIOFileType FileType = 0);
   // The save-parameters preview dialog.
   virtual bool DoPreviews(TPreviewParams pp = 0);
 
-  // ---- Parameters only (front in vazuzad_io.cpp, body in io_params_only.cpp) ----
+  // ---- Parameters only ----
 
   virtual bool ParamsFromFile(const String& FileName, TIOFileType Format = 0);
   virtual bool ParamsFromFile(const String& FileName, bool bUseExtension);
@@ -400,7 +400,7 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   // The parameters of a WMF or EMF.
   void ReadMetafileParams(TStream* Stream);
 
-  // ---- Metadata injection (io_injection.cpp) ----
+  // ---- Metadata injection ----
 
   bool InjectJpegIPTC(const String& InputFileName, const String& OutputFileName);
   bool InjectJpegIPTC(const String& FileName);
@@ -421,7 +421,7 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   bool InjectDICOMTags(const String& InputFileName, const String& OutputFileName);
   bool InjectDICOMTags(TStream* InputStream, TStream* OutputStream);
 
-  // ---- Per-format methods (io_format_methods.cpp) ----
+  // ---- Per-format methods ----
   // Each checks the bitmap, re-enters itself on a background thread in
   // background mode (returning true, -1 or nothing at once), and otherwise
   // runs the format's codec inside the work bracket. A format whose codec is
@@ -435,7 +435,7 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   // Inserts the image as frame GIF_ImageIndex (at the frame count: behind
   // the last) of the GIF file and makes it GIF89a looping for ever; the frame
   // count afterwards, 0 when nothing was inserted. The file is replaced only
-  // whole (io_multipage_edits.cpp).
+  // whole.
   virtual int32_t InsertToFileGIF(const String& FileName);
   // Frame GIF_ImageIndex replaced by the image, in one rewrite of the file.
   virtual int32_t ReplaceFileGIF(const String& FileName);
@@ -459,7 +459,7 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   // Links the image in as page TIFF_ImageIndex (behind the last when the
   // index is beyond it) of a little-endian TIFF; the page count afterwards,
   // 0 with Aborting on failure. The file is replaced only whole, the stream
-  // rewritten only on success (io_multipage_edits.cpp).
+  // rewritten only on success.
   virtual int32_t InsertToFileTIFF(const String& FileName);
   virtual int32_t InsertToStreamTIFF(TStream* Stream);
   // Page TIFF_ImageIndex replaced by the image in one rewrite; -1 without
@@ -577,7 +577,7 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   virtual void MergeMetafile(const String& FileName, int32_t x, int32_t y, int32_t Width, int32_t Height);
   virtual bool LoadFromFileZIP(const String& FileName, int32_t FileIndex, const AnsiString& Password);
   virtual bool LoadFromStreamZIP(TStream* Stream, int32_t FileIndex, const AnsiString& Password);
-  // Archives are extracted in imaging/mio (io_archive_pdf.cpp).
+  // Archives are extracted in imaging/mio.
   // FileIndex -1 extracts every item; the list forms use the first Count
   // entries of FileIndexes.
   bool ExtractFromFileZIP(const String& FileName, int32_t FileIndex, const String& DestFolder, bool UseFullPath,
@@ -639,7 +639,7 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   bool DoPrintPreviewDialog(TIEDialogType DialogType, const String& TaskName, bool PrintAnnotations,
                             const String& Caption, bool PrintLayers);
 
-  // ---- JPEG save markers (io_jpeg_markers.cpp) ----
+  // ---- JPEG save markers ----
 
   // Writes DpiX and DpiY into the Photoshop resolution resource of the first
   // APP13 marker of the record in use, when it has one.
@@ -654,7 +654,7 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   };
   TArchiveItemCache& ArchiveItemCache() { return fArchiveItemCache; }
   // Frame GIF_ImageIndex of the GIF on Stream, raw or composed over the
-  // frames before it; the frame count (io_gif_frames.cpp).
+  // frames before it; the frame count.
   int32_t ReadGIFFrames(TStream* Stream, const String& FileName);
 
  private:
@@ -731,18 +731,17 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
 
 // ---- Free functions of the front end ----
 
-// The save-side file type of a name's extension (io_save_dispatch.cpp).
+// The save-side file type of a name's extension.
 TIOFileType IEFileNameToFileType(const String& FileName, bool AllowAVI, bool UseRegistry);
 
 // Downloads an http:// or https:// address into Dest through Qt Network
 // (certificate checks on, the proxy of the global settings, a size limit);
-// a set Aborting cancels. False with a readable reason in Error
-// (io_load_dispatch.cpp).
+// a set Aborting cancels. False with a readable reason in Error.
 bool IEDownloadToStream(const String& URL, TMemoryStream& Dest, TObject* Sender, const TIEProgressEvent& OnProgress,
                         bool* Aborting, String& Error);
 
 // Brings the marker list of Params in line with its resolution, IPTC, EXIF,
-// XMP and annotations before a JPEG save (io_jpeg_markers.cpp).
+// XMP and annotations before a JPEG save.
 void IEPrepareJpegSaveMarkers(TIOParams& Params);
 
 // Unit start-up and shut-down hooks; they do nothing.

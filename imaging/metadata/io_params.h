@@ -17,18 +17,6 @@
 //   ones (DICOM tags, imaging annotations, the three ICC profiles) are created
 //   by their getter, and ...OrNull() reads them without creating.
 //
-// The members are implemented in several files, one per topic:
-// - io_params.cpp: construction and the owner, SetDefaultParams, the general
-//   properties and their fan-out, DPI rules, palette, XMP and dictionary, the
-//   EXIF setters that keep EXIF_Tags in step, ResetEXIF and the EXIF copy.
-// - format_options.cpp: the group defaults, DICOM transfer syntax and frame
-//   time, paper sizes and PDF dates.
-// - metadata_sets.cpp: ResetInfo, ContainsInfo, SupportsInfo, Assign,
-//   AssignCompressionInfo, OptimizeLoadingParams, UpdateBitDepth,
-//   SetBitDepthFromPixelFormat.
-// - elsewhere, marked below: the EXIF text, date and GPS forms, the IPTC field
-//   interface, the parameter stream, the description strings and Read.
-//
 // A record is used by one thread at a time and locks nothing.
 #pragma once
 
@@ -409,7 +397,7 @@ class TIOParams : public TObject,
   bool OutputICCProfile_Assigned() const { return fOutputICCProfile != nullptr; }
   bool DefaultICCProfile_Assigned() const { return fDefaultICCProfile != nullptr; }
 
-  // ---- Computed per-format properties (format_options.cpp) ----
+  // ---- Computed per-format properties ----
 
   // From the transfer syntax (0002,0010) of DICOM_Tags when the list exists
   // and names a known syntax, else the stored field. Writing stores the field
@@ -421,7 +409,7 @@ class TIOParams : public TObject,
   double DICOM_FrameTime();
   void SetDICOM_FrameTime(double Value);
 
-  // ---- EXIF and GPS (tracked setters, orientation, resolution: io_params.cpp) ----
+  // ---- EXIF and GPS (tracked setters, orientation, resolution) ----
 
   // Every EXIF and GPS field to its absent value; frees the thumbnail, empties
   // the maker note and removes the first EXIF APP1 marker of JPEG_MarkerList.
@@ -568,7 +556,7 @@ class TIOParams : public TObject,
   String FileTypeStr() const;
   String ImageInfoStr() const;
 
-  // ---- Whole-record operations (metadata_sets.cpp) ----
+  // ---- Whole-record operations ----
 
   // Clears the chosen kinds; the empty set means all nine.
   void ResetInfo(TIEMetaInfoItems ResetItems = {});

@@ -15,15 +15,6 @@
 // empty after a success. Exceptions come only from the platform's file
 // streams and from a few named misuses ("Unsupported pixel format").
 //
-// The members are defined across the files of this folder, one per topic:
-// binding and frame access (vazuzad_mio.cpp), the frame walks every loader
-// and saver shares (mio_frame_loop.cpp), the per-format loaders and savers
-// (mio_formats.cpp), the dispatch (mio_dispatch.cpp), the parameters-only
-// readers (mio_params.cpp) and what the container asks of this layer
-// (mio_container_services.cpp), and the multi-page PDF and PostScript
-// documents (mio_page_documents.cpp), written by the page documents of the
-// formats' handlers.
-//
 // Threads: every operation runs on the calling thread; the component holds
 // no lock.
 #pragma once
@@ -121,7 +112,7 @@ class TIEMIOView {
 
 class TVazuzAdMIO : public TObject {
  public:
-  // ---- Construction and binding (vazuzad_mio.cpp) ----
+  // ---- Construction and binding ----
 
   // A component with its own empty container. Owner is kept for the record.
   explicit TVazuzAdMIO(TObject* Owner = nullptr);
@@ -199,7 +190,7 @@ class TVazuzAdMIO : public TObject {
   TNotifyEvent OnAcquireClose;
   TIEPrintPageEvent OnPrintPage;
 
-  // ---- Parameters (vazuzad_mio.cpp) ----
+  // ---- Parameters ----
 
   // Frame idx's parameter record; null without a container.
   TIOParams* Params(int32_t idx) const;
@@ -208,14 +199,14 @@ class TVazuzAdMIO : public TObject {
   // The first record's compression settings copied to all others.
   void DuplicateCompressionInfo(bool IncludePDFInfo);
 
-  // ---- Parameters only (mio_params.cpp): no pixels, no frames ----
+  // ---- Parameters only: no pixels, no frames ----
 
   bool ParamsFromFile(const String& FileName, TIOFileType Format);
   bool ParamsFromFile(const String& FileName, bool bUseExtension);
   bool ParamsFromStream(TStream* Stream, TIOFileType Format);
   bool ParamsFromBuffer(const void* Buffer, int32_t BufferSize, TIOFileType Format);
 
-  // ---- Dispatch (mio_dispatch.cpp) ----
+  // ---- Dispatch ----
 
   bool LoadFromFile(const String& FileName, bool bCheckUnknown);
   bool LoadFromFile(const String& FileName, TIOFileType FileFormat);
@@ -277,7 +268,7 @@ class TVazuzAdMIO : public TObject {
   bool LoadFromFileZIP(const String& FileName, const AnsiString& Password);
   bool LoadFromStreamZIP(TStream* Stream, const AnsiString& Password);
   // Entries into DestFolder: one, the first Count of a list, or those of the
-  // view's selection (SelectedOnly; else all) (mio_archive_pdf.cpp).
+  // view's selection (SelectedOnly; else all).
   bool ExtractFromFileZIP(const String& FileName, int32_t FileIndex, const String& DestFolder, bool UseFullPath,
                           const AnsiString& Password);
   bool ExtractFromFileZIP(const String& FileName, const TCardinalArray& FileIndexes, int32_t Count,
@@ -296,7 +287,7 @@ class TVazuzAdMIO : public TObject {
   // Every page of the PDF on Stream as a frame, through the PDF library.
   void RenderPDFPages(TStream* Stream, int32_t Width, int32_t Height, const AnsiString& Password);
 
-  // ---- Shared routines of the loaders and savers (vazuzad_mio.cpp) ----
+  // ---- Shared routines of the loaders and savers ----
 
   // Sets the task and passes it to the bound view.
   void SetProgressTask(TIETask Task);

@@ -4,7 +4,7 @@
 
 #include "imaging/pixel/geometry_rounding.h"
 #include "imaging/pixel/polygons.h"
-#include "imaging/pixel/value_helpers.h"
+#include "imaging/pixel/rect_helpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -456,4 +456,65 @@ int32_t BilinearInterpolate(double X, double Y, int32_t V00, int32_t V10, int32_
   if (fx < 0) fx += 1;
   if (fy < 0) fy += 1;
   return TruncInt((1 - fy) * ((1 - fx) * V00 + fx * V10) + fy * ((1 - fx) * V01 + fx * V11));
+}
+
+TPoint RectBorderPointToward(const TIERectangle& R, const TPoint& P) {
+  // 64-bit sums: x + right edge may pass the 32-bit range.
+  const int64_t hw = int64_t(R.width) / 2;
+  const int64_t hh = int64_t(R.height) / 2;
+  const int64_t cx = (int64_t(R.x) + int64_t(R.x) + R.width) / 2;
+  const int64_t cy = (int64_t(R.y) + int64_t(R.y) + R.height) / 2;
+  const int64_t dx = int64_t(P.X) - cx;
+  const int64_t dy = int64_t(P.Y) - cy;
+  if (dx == 0 && dy == 0) return {int32_t(cx), int32_t(cy)};
+  if (dx == 0) return {int32_t(cx), HoldToInt32(double(dy > 0 ? cy + hh : cy - hh))};
+  // A rectangle narrower than 2 has no half width to walk: the ray leaves it
+  // at once, through the side next to the centre.
+  if (hw == 0) return {int32_t(cx), int32_t(cy)};
+  const double k = double(hh) / double(hw);
+  const double s = std::fabs(double(dy) / double(dx));
+  const double sx = dx > 0 ? 1.0 : -1.0;
+  const double sy = dy > 0 ? 1.0 : (dy < 0 ? -1.0 : 0.0);
+  if (s > k) return {TruncInt(double(cx) + double(hh) / s * sx), TruncInt(double(cy) + double(hh) * sy)};
+  return {TruncInt(double(cx) + double(hw) * sx), TruncInt(double(cy) + double(hw) * s * sy)};
+}
+
+void PerpendicularOffsetToPoint(const TDPoint& A, const TDPoint& B, const TDPoint& P, double& DX, double& DY) {
+  const double ab = std::hypot(B.X - A.X, B.Y - A.Y);
+  if (ab == 0 || std::isnan(ab)) {
+    // No line through one point: no offset.
+    DX = 0;
+    DY = 0;
+    return;
+  }
+  const double bp = std::hypot(P.X - B.X, P.Y - B.Y);
+  const double ap = std::hypot(P.X - A.X, P.Y - A.Y);
+  const double s = (ab + bp + ap) / 2;
+  // Heron's product can come out a hair below 0 for a point on the line.
+  const double heron = s * (s - ab) * (s - bp) * (s - ap);
+  double d = 2 * std::sqrt(heron > 0 ? heron : 0.0) / ab;
+  const double area = ((B.X - A.X) * (P.Y - A.Y) - (P.X - A.X) * (B.Y - A.Y)) / 2;
+  if (area > 0) d = -d;
+  DX = d * (B.Y - A.Y) / ab;
+  DY = d * (A.X - B.X) / ab;
+}
+
+void BezierPoints(const TPoint& P0, const TPoint& P1, const TPoint& P2, const TPoint& P3, TIEArrayOfTPoint& Points,
+                  int32_t Steps) {
+  if (Steps == 0) throw EIEException("Invalid steps range");
+  if (Steps < 0) return;
+  if (Points.size() < size_t(Steps)) Points.resize(size_t(Steps));
+  const double dt = 1.0 / Steps;
+  double t = dt;
+  for (int32_t i = 0; i < Steps; ++i) {
+    const double t2 = t * t;
+    const double t3 = t2 * t;
+    const double c0 = 1 - 3 * t + 3 * t2 - t3;
+    const double c1 = 3 * t - 6 * t2 + 3 * t3;
+    const double c2 = 3 * t2 - 3 * t3;
+    const double c3 = t3;
+    Points[size_t(i)].X = RoundInt(c0 * P0.X + c1 * P1.X + c2 * P2.X + c3 * P3.X);
+    Points[size_t(i)].Y = RoundInt(c0 * P0.Y + c1 * P1.Y + c2 * P2.Y + c3 * P3.Y);
+    t += dt;
+  }
 }

@@ -2,7 +2,9 @@
 // processing engine, printing and the container's rendering: rectangle and
 // point tests, fitting a size into a box with its aspect ratio kept, angles,
 // rotation of points and rectangles, affine matrices, points along an angle,
-// the line through a rectangle at an angle, and bilinear interpolation.
+// the line through a rectangle at an angle, the border point toward a
+// direction, the perpendicular offset to a line, cubic Bezier sampling, and
+// bilinear interpolation.
 //
 // Screen coordinates: X grows to the right, Y downwards. Angles are degrees;
 // a positive angle turns counter-clockwise as seen on the screen. Every
@@ -143,6 +145,20 @@ TDPoint DPointOnEllipse(const TDPoint& Centre, double A, double B, double Angle)
 // border of R, running from P1 towards P2 in the direction of the angle.
 // A reversed rectangle gives (-1, -1) twice.
 void GetRectAngleLine(const TRect& R, int32_t Angle, TPoint& P1, TPoint& P2);
+
+// --- Border points, offsets and curves ----------------------------------------
+
+// The point where the ray from the rectangle's centre toward P meets its border.
+TPoint RectBorderPointToward(const TIERectangle& R, const TPoint& P);
+
+// The vector, at right angles to the line through A and B, from that line to P.
+void PerpendicularOffsetToPoint(const TDPoint& A, const TDPoint& B, const TDPoint& P, double& DX, double& DY);
+
+// Samples the cubic Bezier curve P0..P3 at Steps points t = 1/Steps .. 1 (P0
+// itself is not emitted). Points is made at least Steps long. Steps 0 raises
+// EIEException "Invalid steps range"; a negative Steps writes nothing.
+void BezierPoints(const TPoint& P0, const TPoint& P1, const TPoint& P2, const TPoint& P3, TIEArrayOfTPoint& Points,
+                  int32_t Steps);
 
 // --- Interpolation -------------------------------------------------------------
 

@@ -3,7 +3,7 @@
 #include "imaging/pixel/polygons.h"
 
 #include "imaging/pixel/geometry_rounding.h"
-#include "imaging/pixel/value_helpers.h"
+#include "imaging/pixel/rect_helpers.h"
 
 #include <algorithm>
 #include <cfloat>

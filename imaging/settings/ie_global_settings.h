@@ -521,7 +521,7 @@ class TIEGlobalSettings : public TObject {
   TIEDialogCentering TwainDialogCentering() const;
   void SetTwainDialogCentering(TIEDialogCentering V);
 
-  // ---- Engines per format (imaging_engines.cpp) ---------------------------------------------------------
+  // ---- Engines per format ---------------------------------------------------------
   // The configured engine; writing it also forgets the slot's resolved engine.
   TIEImagingEngine JPEGEngine() const { return ConfiguredEngine(TIEEngineSlot::JPEG); }
   TIEImagingEngine PNGEngine() const { return ConfiguredEngine(TIEEngineSlot::PNG); }
@@ -548,7 +548,7 @@ class TIEGlobalSettings : public TObject {
   TIEImagingEngine ActivePDFEngine(bool Loading);
   TIEImagingEngine ActiveWebPEngine(bool Loading);
 
-  // ---- Outside libraries (imaging_engines.cpp) --------------------------------------------------------------
+  // ---- Outside libraries --------------------------------------------------------------
   // Loaded and usable; tried.
   TIEPlugIns ActivePlugIns() const { return TIEPlugIns::FromBits(A().fActivePlugIns.load(kRelaxed)); }
   void SetActivePlugIns(TIEPlugIns V) { A().fActivePlugIns.store(V.Bits, kRelaxed); }
@@ -568,8 +568,7 @@ class TIEGlobalSettings : public TObject {
   void SetDLLLoadingLogEnabled(bool V);
   // The log; "No plug-ins loaded" while it is empty.
   String DLLLoadingLog() const;
-  // Line Index (0 to 12) of the status text; empty for any other index
-  // (ie_version.cpp).
+  // Line Index (0 to 12) of the status text; empty for any other index.
   String GetDebugStr(int32_t Index);
   // Puts the status and/or, while logging is on, the loading log on the
   // clipboard (an empty text when neither applies).
@@ -700,7 +699,7 @@ class TIEGlobalSettings : public TObject {
   std::atomic<uint16_t> fEngineSlots[kIEEngineSlotCount] = {};
   std::atomic<uint8_t> fActivePlugIns{0}, fCheckedPlugIns{0};
   std::atomic<bool> fDLLLoadingLogEnabled{false};
-  String fDLLLoadingLog;  // guarded by the log's own lock (imaging_engines.cpp)
+  String fDLLLoadingLog;  // guarded by the log's own lock
 
   mutable std::shared_mutex fLock;  // guards everything below
   String fTempPath;

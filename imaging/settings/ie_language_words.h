@@ -1,8 +1,7 @@
 // The identifiers of the pack's words: captions of operations, dialogs and
 // shapes that show in the message language chosen in the global settings.
 // Only the words that the library's own code names have an identifier here,
-// with its fixed number and its English text (ie_language.cpp); add further
-// words with their numbers as code comes to use them.
+// with its fixed number and its English text.
 #pragma once
 
 #include <cstdint>

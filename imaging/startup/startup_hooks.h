@@ -1,11 +1,10 @@
 // The start-up and shut-down steps of units that live outside the sequencer,
 // called by StaticInitialization and StaticFinalization at their place in the
-// order. Each is defined by its own unit; until a unit exists its step is an
-// empty placeholder in startup_hooks.cpp (delete the placeholder there when
-// the unit defines the step).
+// order. Steps with nothing to do are empty.
 #pragma once
 
-// The anti-aliased drawing layer: create and free its lock.
+// The anti-aliased drawing layer: nothing to create (it draws through a
+// painter per image).
 void IEDrawingLayerInitialization();
 void IEDrawingLayerFinalization();
 
@@ -28,10 +27,10 @@ void IECodecsFinalization();
 void IEProcessingInitialization();
 void IEProcessingFinalization();
 
-// The view unit: free the view defaults (the grid pen).
+// The view unit: nothing to free (its defaults are plain values).
 void IEViewFinalization();
 
-// The colour quantiser: build and free its tables.
+// The colour quantiser: nothing to build (it makes its tables per call).
 void IEQuantizerInitialization();
 void IEQuantizerFinalization();
 

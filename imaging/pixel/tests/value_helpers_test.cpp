@@ -1,3 +1,6 @@
+#include "imaging/pixel/geometry.h"
+#include "imaging/pixel/rect_helpers.h"
+#include "imaging/pixel/tick_count.h"
 #include "imaging/pixel/value_helpers.h"
 
 #include "platform/graphics/font.h"

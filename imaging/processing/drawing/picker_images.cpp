@@ -5,7 +5,7 @@
 #include "imaging/container/shape_list_items.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/pixel/ie_types.h"
-#include "imaging/processing/filter/convolution.h"
+#include "imaging/processing/color/hue_shift.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/colors.h"

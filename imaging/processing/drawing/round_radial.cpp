@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/pixel/geometry.h"
 #include "imaging/pixel/progress.h"
-#include "imaging/pixel/value_helpers.h"
 #include "imaging/processing/engine/row_access.h"
 #include "imaging/processing/engine/row_walk.h"
 

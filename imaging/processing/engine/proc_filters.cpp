@@ -1,5 +1,6 @@
 // The filter and statistics commands of the processing object.
 #include "imaging/processing/analysis/channel_statistics.h"
+#include "imaging/processing/color/hue_shift.h"
 #include "imaging/processing/filter/convolution.h"
 #include "imaging/processing/engine/vazuzad_proc.h"
 

@@ -1,6 +1,5 @@
-// Convolution with any odd kernel (split over the worker pool), the 3 x 3
-// integer filters and their presets, and the hue/saturation/lightness and
-// hue/saturation/value shifts. Rectangles: x1, y1 inclusive, x2, y2
+// Convolution with any odd kernel (split over the worker pool) and the 3 x 3
+// integer filters and their presets. Rectangles: x1, y1 inclusive, x2, y2
 // exclusive, clamped to the bitmap.
 #pragma once
 
@@ -29,8 +28,3 @@ void ConvolveBitmap(TIEBitmap* Bitmap, const std::vector<double>& Kernel, int32_
 // ie24RGB only: |sum| div Divisor per channel, clamped.
 void ApplyFilterBitmap(TIEBitmap* Bitmap, const TGraphFilter& Filter, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                        const TProgressRec& Progress);
-// ie24RGB and ie32RGB (the fourth byte stays).
-void IEHSLvar(TIEBitmap* Bitmap, int32_t Hue, int32_t Sat, int32_t Lum, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-              const TProgressRec& Progress);
-void IEHSVvar(TIEBitmap* Bitmap, int32_t Hue, int32_t Sat, int32_t Val, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-              const TProgressRec& Progress);

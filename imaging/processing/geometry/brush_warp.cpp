@@ -2,7 +2,8 @@
 #include "imaging/processing/geometry/brush_warp.h"
 
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/pixel/value_helpers.h"
+#include "imaging/pixel/geometry.h"
+#include "imaging/pixel/rect_helpers.h"
 #include "imaging/processing/engine/row_access.h"
 
 #include <algorithm>

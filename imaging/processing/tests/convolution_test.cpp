@@ -1,5 +1,6 @@
 // Convolution, the 3 x 3 filters and presets, the colour shifts and the
 // channel statistics.
+#include "imaging/processing/color/hue_shift.h"
 #include "imaging/processing/filter/convolution.h"
 
 #include "imaging/settings/ie_global_settings.h"

@@ -7,10 +7,10 @@
 
 #include <vector>
 
-#include "imaging/pixel/value_helpers.h"
+#include "imaging/pixel/geometry.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 #include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
-#include "imaging/processing/engine/vazuzad_proc.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include "imaging/processing/color/channel_split.h"
 #include "imaging/processing/color/color_reduction.h"
 #include "imaging/processing/color/color_temperature.h"
+#include "imaging/processing/color/hue_shift.h"
 #include "imaging/processing/color/point_operations.h"
 #include "imaging/processing/exchange/format_conversion.h"
 #include "imaging/processing/exchange/pixel_encryption.h"
-#include "imaging/processing/filter/convolution.h"
 #include "imaging/processing/tests/processing_test_support.h"
 
 #include <gtest/gtest.h>
