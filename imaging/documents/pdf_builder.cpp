@@ -160,11 +160,11 @@ void TIEPDFBuilder::SaveToStream(TStream* fs, const String& Title, const String&
   }
   const int64_t xref = out.Position();
   const int64_t n = int64_t(fIndirectObjects.size());
-  std::string table = "xref\n0 " + Num(n + 1) + "\n0000000000 65535 f \n";
+  std::string table = std::string("xref\n0 ") + Num(n + 1) + "\n0000000000 65535 f \n";
   for (TIEPDFObject* object : fIndirectObjects) table += TenDigits(object->Position) + " 00000 n \n";
-  const std::string id = "<" + NewDocumentId() + ">";
-  table += "trailer\n<< /Size " + Num(n + 1) + "\n/Root 1 0 R\n/Info " + Num(fInfo->Index) + " 0 R\n/ID [" + id +
-           " " + id + "]>>\nstartxref\n" + Num(xref) + "\n%%EOF\n";
+  const std::string id = std::string("<") + NewDocumentId() + ">";
+  table += std::string("trailer\n<< /Size ") + Num(n + 1) + "\n/Root 1 0 R\n/Info " + Num(fInfo->Index) + " 0 R\n/ID [" + id +
+           std::string(" ") + id + "]>>\nstartxref\n" + Num(xref) + "\n%%EOF\n";
   PDFPut(&out, table);
   if (!out.Flush()) throw EWriteError(QStringLiteral("Stream write error"));
 

@@ -212,20 +212,20 @@ void TIEPDFBuilder::AddImage(double X, double Y, int32_t Width, int32_t Height, 
   if (maskNumber) image->dict.Add("SMask", new TIEPDFRefObject(maskNumber, 0));
   const int32_t number = AddIndirectObject(image.get());
   image->FlushToCache();
-  const std::string name = "lm" + std::to_string(fImages.size());
+  const std::string name = std::string("lm") + std::to_string(fImages.size());
   fImages.push_back(std::move(image));
 
   std::string t = "\nq";
-  t += "\n1. 0. 0. 1. " + PDFFixed2(X + Width / 2.0) + " " + PDFFixed2(Y - Height / 2.0) + " cm";
+  t += std::string("\n1. 0. 0. 1. ") + PDFFixed2(X + Width / 2.0) + " " + PDFFixed2(Y - Height / 2.0) + " cm";
   if (Rotation != 0) {
     const double a = Rotation * 3.14159265358979323846 / 180.0;
     const double c = std::cos(a), s = std::sin(a);
-    t += "\n" + PDFFixed2(c) + " " + PDFFixed2(s) + " " + PDFFixed2(-s) + " " + PDFFixed2(c) + " 0 0 cm";
+    t += std::string("\n") + PDFFixed2(c) + " " + PDFFixed2(s) + " " + PDFFixed2(-s) + " " + PDFFixed2(c) + " 0 0 cm";
   }
-  t += "\n" + PDFFixed2(Width) + " 0. 0. " + PDFFixed2(Height) + " 0. 0. cm";
-  t += "\n1. 0. 0. 1. " + PDFFixed2(-0.5) + " " + PDFFixed2(-0.5) + " cm";
-  t += "\n/" + FillOpacityState(Opacity) + " gs";
-  t += "\n/" + name + " Do";
+  t += std::string("\n") + PDFFixed2(Width) + " 0. 0. " + PDFFixed2(Height) + " 0. 0. cm";
+  t += std::string("\n1. 0. 0. 1. ") + PDFFixed2(-0.5) + " " + PDFFixed2(-0.5) + " cm";
+  t += std::string("\n/") + FillOpacityState(Opacity) + " gs";
+  t += std::string("\n/") + name + " Do";
   t += "\nQ";
   AppendPageContent(fPageIndex, t);
   ResourceDictionary("XObject")->Add(name, new TIEPDFRefObject(number, 0));

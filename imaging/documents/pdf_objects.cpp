@@ -94,9 +94,18 @@ void TIEPDFRealObject::Write(TStream* Stream) { PDFPut(Stream, PDFReal(Value)); 
 
 void TIEPDFBooleanObject::Write(TStream* Stream) { PDFPut(Stream, Value ? "true" : "false"); }
 
-void TIEPDFStringObject::Write(TStream* Stream) { PDFPut(Stream, "(" + EscapePDFString(Value) + ")"); }
+void TIEPDFStringObject::Write(TStream* Stream) {
+  std::string text(1, '(');
+  text += EscapePDFString(Value);
+  text += ')';
+  PDFPut(Stream, text);
+}
 
-void TIEPDFNameObject::Write(TStream* Stream) { PDFPut(Stream, "/" + EscapePDFName(Value)); }
+void TIEPDFNameObject::Write(TStream* Stream) {
+  std::string text(1, '/');
+  text += EscapePDFName(Value);
+  PDFPut(Stream, text);
+}
 
 TIEPDFArrayObject::~TIEPDFArrayObject() {
   for (TIEPDFObject* item : Items)
@@ -142,7 +151,7 @@ TIEPDFObject* TIEPDFDictionaryObject::Get(const AnsiString& Key) const {
 void TIEPDFDictionaryObject::Write(TStream* Stream) {
   PDFPut(Stream, "<< ");
   for (const auto& [key, value] : Items) {
-    PDFPut(Stream, "/" + key + " ");
+    PDFPut(Stream, std::string("/") + key + " ");
     value->Write(Stream);
     PDFPut(Stream, "\n");
   }

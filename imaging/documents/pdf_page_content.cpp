@@ -28,25 +28,30 @@ const char* const kStandardFonts[14] = {
 
 std::string F(double V) { return PDFFixed2(V); }
 
-std::string Translate(double X, double Y) { return "\n1. 0. 0. 1. " + F(X) + " " + F(Y) + " cm"; }
+std::string Translate(double X, double Y) { return std::string("\n1. 0. 0. 1. ") + F(X) + " " + F(Y) + " cm"; }
 
 std::string Rotate(double Angle) {
   if (Angle == 0) return std::string();
   const double a = Angle * std::numbers::pi / 180.0;
   const double c = std::cos(a), s = std::sin(a);
-  return "\n" + F(c) + " " + F(s) + " " + F(-s) + " " + F(c) + " 0 0 cm";
+  return std::string("\n") + F(c) + " " + F(s) + " " + F(-s) + " " + F(c) + " 0 0 cm";
 }
 
 std::string Rgb(TColor Color, const char* Op) {
   const uint32_t c = uint32_t(ColorToRGB(Color));
-  return "\n" + F((c & 0xFF) / 255.0) + " " + F(((c >> 8) & 0xFF) / 255.0) + " " + F(((c >> 16) & 0xFF) / 255.0) +
-         " " + Op;
+  return std::string("\n") + F((c & 0xFF) / 255.0) + " " + F(((c >> 8) & 0xFF) / 255.0) + " " + F(((c >> 16) & 0xFF) / 255.0) +
+         std::string(" ") + Op;
 }
 
 std::string PolyLine(const std::vector<TDPoint>& Points) {
   std::string out;
-  for (size_t i = 0; i < Points.size(); ++i)
-    out += (i == 0 ? "\n" : "") + F(Points[i].X) + " " + F(Points[i].Y) + (i == 0 ? " m " : " l ");
+  for (size_t i = 0; i < Points.size(); ++i) {
+    if (i == 0) out += '\n';
+    out += F(Points[i].X);
+    out += ' ';
+    out += F(Points[i].Y);
+    out += i == 0 ? " m " : " l ";
+  }
   return out;
 }
 
@@ -93,7 +98,7 @@ void TIEPDFBuilder::AddExtGState(const std::string& Name, const char* Key, doubl
 
 std::string TIEPDFBuilder::StrokeOpacityState(double Opacity) {
   const int32_t level = OpacityLevel(Opacity);
-  const std::string name = "GSS" + std::to_string(level);
+  const std::string name = std::string("GSS") + std::to_string(level);
   if (!fUsedStrokeTransps[size_t(level)]) {
     AddExtGState(name, "CA", std::clamp(Opacity, 0.0, 1.0));
     fUsedStrokeTransps[size_t(level)] = true;
@@ -103,7 +108,7 @@ std::string TIEPDFBuilder::StrokeOpacityState(double Opacity) {
 
 std::string TIEPDFBuilder::FillOpacityState(double Opacity) {
   const int32_t level = OpacityLevel(Opacity);
-  const std::string name = "GSF" + std::to_string(level);
+  const std::string name = std::string("GSF") + std::to_string(level);
   if (!fUsedFillTransps[size_t(level)]) {
     AddExtGState(name, "ca", std::clamp(Opacity, 0.0, 1.0));
     fUsedFillTransps[size_t(level)] = true;
@@ -119,7 +124,9 @@ int32_t TIEPDFBuilder::RegisterFont(const std::string& BaseName) {
   font->Add("Subtype", new TIEPDFNameObject("Type1"));
   font->Add("BaseFont", new TIEPDFNameObject(BaseName));
   font->Add("Encoding", new TIEPDFNameObject("WinAnsiEncoding"));
-  ResourceDictionary("Font")->Add("F" + std::to_string(number), font);
+  std::string resource(1, 'F');
+  resource += std::to_string(number);
+  ResourceDictionary("Font")->Add(resource, font);
   return number;
 }
 
@@ -161,12 +168,12 @@ void TIEPDFBuilder::AddText(double X, double Y, const String& Text, double FontS
   t += Translate(X, Y);
   t += Rotate(Rotation);
   t += Rgb(FillColor, "rg");
-  t += "\n/" + FillOpacityState(FillOpacity) + " gs";
+  t += std::string("\n/") + FillOpacityState(FillOpacity) + " gs";
   t += Rgb(BorderColor, "RG");
-  t += "\n/" + StrokeOpacityState(BorderOpacity) + " gs";
-  t += "\n" + F(LineWidth) + " w";
-  t += "\nBT\n/F" + std::to_string(fontNumber) + " " + F(FontSize) + " Tf\n" + std::to_string(int(RenderingMode)) +
-       " Tr\n(" + EscapePDFString(StringToAnsi(Text)) + ") Tj\nET";
+  t += std::string("\n/") + StrokeOpacityState(BorderOpacity) + " gs";
+  t += std::string("\n") + F(LineWidth) + " w";
+  t += std::string("\nBT\n/F") + std::to_string(fontNumber) + " " + F(FontSize) + " Tf\n" + std::to_string(int(RenderingMode)) +
+       std::string(" Tr\n(") + EscapePDFString(StringToAnsi(Text)) + ") Tj\nET";
   t += "\nQ";
   AppendPageContent(fPageIndex, t);
 }
@@ -239,13 +246,13 @@ void TIEPDFBuilder::AddLinePath(std::vector<TDPoint> Points, bool Closed, TColor
   if (LineColor == clNone || LineWidth == 0) LineOpacity = 0;
   std::string t = "\nq";
   t += Rgb(LineColor, "RG");
-  t += "\n/" + StrokeOpacityState(LineOpacity) + " gs";
-  t += "\n" + F(LineWidth) + " w";
+  t += std::string("\n/") + StrokeOpacityState(LineOpacity) + " gs";
+  t += std::string("\n") + F(LineWidth) + " w";
   t += PolyLine(Points);
-  t += "\n" + std::to_string(int(EndingCap)) + " J";
+  t += std::string("\n") + std::to_string(int(EndingCap)) + " J";
   if (Filled && FillColor != clNone) {
     t += Rgb(FillColor, "rg");
-    t += "\n/" + FillOpacityState(FillOpacity) + " gs";
+    t += std::string("\n/") + FillOpacityState(FillOpacity) + " gs";
     if (Closed) t += "\nh";
     t += "\nB";
   } else {
@@ -276,20 +283,20 @@ void TIEPDFBuilder::AddEllipse(double X1, double Y1, double X2, double Y2, TColo
   const double cx = (X1 + X2) / 2, cy = (Y1 + Y2) / 2;
   const double kx = kKappa * std::fabs(X2 - X1) / 2, ky = kKappa * std::fabs(Y2 - Y1) / 2;
   auto curve = [](double a, double b, double c, double d, double e, double f) {
-    return "\n" + F(a) + " " + F(b) + " " + F(c) + " " + F(d) + " " + F(e) + " " + F(f) + " c";
+    return std::string("\n") + F(a) + " " + F(b) + " " + F(c) + " " + F(d) + " " + F(e) + " " + F(f) + " c";
   };
   std::string t = "\nq";
   t += Rgb(LineColor, "RG");
-  t += "\n/" + StrokeOpacityState(LineOpacity) + " gs";
-  t += "\n" + F(LineWidth) + " w";
-  t += "\n" + F(X1) + " " + F(cy) + " m";
+  t += std::string("\n/") + StrokeOpacityState(LineOpacity) + " gs";
+  t += std::string("\n") + F(LineWidth) + " w";
+  t += std::string("\n") + F(X1) + " " + F(cy) + " m";
   t += curve(X1, cy + ky, cx - kx, Y1, cx, Y1);
   t += curve(cx + kx, Y1, X2, cy + ky, X2, cy);
   t += curve(X2, cy - ky, cx + kx, Y2, cx, Y2);
   t += curve(cx - kx, Y2, X1, cy - ky, X1, cy);
   if (Filled && FillColor != clNone) {
     t += Rgb(FillColor, "rg");
-    t += "\n/" + FillOpacityState(FillOpacity) + " gs";
+    t += std::string("\n/") + FillOpacityState(FillOpacity) + " gs";
     t += "\nB";
   } else {
     t += "\nh\nS";

@@ -88,6 +88,14 @@ TEST(PdfPageContent, FontsRegisteredOncePerName) {
   QTemporaryDir dir;
   const QString path = pdf_test::WriteTo(dir, QStringLiteral("fonts.pdf"), doc);
   EXPECT_QPDF_OK(path);
+  if (outside_tools::ToolAvailable(QStringLiteral("pdffonts"))) {
+    const auto fonts = outside_tools::RunInstalledTool(QStringLiteral("pdffonts"), {path});
+    const QStringList lines = QString::fromUtf8(fonts.Out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // A heading, a rule, then one line per font.
+    ASSERT_EQ(lines.size(), 4) << fonts.Out.toStdString();
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Helvetica-Bold "))) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("Courier-Oblique "))) << lines[3].toStdString();
+  }
   if (!outside_tools::ToolAvailable(QStringLiteral("pdftotext"))) GTEST_SKIP() << "pdftotext not installed";
   const auto r = outside_tools::RunInstalledTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
   const QString text = QString::fromUtf8(r.Out);

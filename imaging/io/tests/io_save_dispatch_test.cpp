@@ -208,6 +208,10 @@ TEST_F(SaveDispatch, PdfSavedThroughItsHandler) {
   io.SaveToFile(path);
   EXPECT_FALSE(io.Aborting()) << io.LastError().toStdString();
   EXPECT_TRUE(outside_tools::ReadFileBytes(path).startsWith("%PDF-1.4\n"));
+  if (outside_tools::ToolAvailable(QStringLiteral("qpdf"))) {
+    const auto check = outside_tools::RunInstalledTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
+    EXPECT_TRUE(check.Ok()) << check.Out.toStdString() << check.Err.toStdString();
+  }
   TMemoryStream stream;
   io.SaveToStream(&stream, ioPDF);
   EXPECT_FALSE(io.Aborting());
