@@ -638,7 +638,7 @@ struct TContext {
 class TRenderer {
  public:
   TRenderer(TNode& Root, QPainter* Painter, const TIESVGParams& Params, double RefW, double RefH, int32_t& Tags)
-      : fRoot(Root), fPainter(Painter), fParams(Params), fRefW(RefW), fRefH(RefH), fTags(Tags) {
+      : fPainter(Painter), fParams(Params), fRefW(RefW), fRefH(RefH), fTags(Tags) {
     Index(&Root);
   }
 
@@ -1011,7 +1011,6 @@ class TRenderer {
     fPainter->restore();
   }
 
-  TNode& fRoot;
   QPainter* fPainter;
   const TIESVGParams& fParams;
   double fRefW, fRefH;
