@@ -20,14 +20,14 @@ void LoadOnce(const uint8_t* data, size_t size, bool Merged, bool Layers, bool N
   TIEBitmap bitmap;
   TIOParams params;
   params.NativePixelFormat = Native;
-  TIELayerList layers;
+  TIEDocLayerList layers;
   bool aborting = false;
   TProgressRec progress = ProgressInitAbortOnly(aborting, true);
   IEFuzzRun([&] { LoadPSDStream(&stream, Merged ? &bitmap : nullptr, &params, progress, Layers, &layers); });
   ProgressTakeFailure();
   if (!aborting && Merged) IEFuzzTouchRows(bitmap);
   for (auto& l : layers)
-    if (TIEImageLayer* img = l->AsImageLayer()) IEFuzzTouchRows(*img->GetBitmap());
+    if (TIEDocImageLayer* img = l->AsImageLayer()) IEFuzzTouchRows(*img->GetBitmap());
 }
 
 }  // namespace

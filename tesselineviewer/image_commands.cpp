@@ -10,7 +10,7 @@
 #include "suite/external_programs.h"
 #include "suite/program_start.h"
 #include "suite/suite_folders.h"
-#include "tesselineviewer/hand_over.h"
+#include "suite/hand_over.h"
 #include "tesselineviewer/image_window.h"
 #include "tesselineviewer/placement.h"
 #include "tesselineviewer/tesseline_main.h"

@@ -5,7 +5,7 @@
 #include "suite/single_instance.h"
 #include "suite/suite_folders.h"
 #include "suite/test_driver.h"
-#include "tesselineviewer/hand_over.h"
+#include "suite/hand_over.h"
 #include "tesselineviewer/options_form.h"
 #include "tesselineviewer/tesseline_main.h"
 

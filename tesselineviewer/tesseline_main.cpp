@@ -4,6 +4,7 @@
 
 #include "imaging/metadata/format_registry.h"
 #include "imaging/settings/ie_global_settings.h"
+#include "imaging/view/thumbnails/thumbnail_list_view.h"
 #include "imaging/view/vazuzad_view.h"
 #include "platform/rtl/safe_save.h"
 #include "platform/rtl/string_list.h"
@@ -12,11 +13,11 @@
 #include "platform/widgets/storage/app_storage.h"
 #include "suite/about_box.h"
 #include "suite/suite_folders.h"
-#include "tesselineviewer/hand_over.h"
+#include "suite/hand_over.h"
 #include "tesselineviewer/image_window.h"
 #include "tesselineviewer/options_form.h"
 #include "tesselineviewer/placement.h"
-#include "tesselineviewer/portable_mode.h"
+#include "suite/portable_mode.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -32,6 +33,7 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QSplitter>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -105,7 +107,7 @@ TTesselineMain::TTesselineMain(const QStringList& Arguments, QWidget* Parent)
       Key = 0;
     }
   };
-  setCentralWidget(JvListBox1);
+  BuildBrowseAllView();
   BuildMenus();
   // Wide enough for every toolbar button: one behind the overflow is lost
   // to a user who does not know it is there.
@@ -166,7 +168,9 @@ void TTesselineMain::BuildMenus() {
   Search1 = act("Search1", QStringLiteral("&Search"), QStringLiteral("Launch Search"));
   BrowseAll1 = act("BrowseAll1", QStringLiteral(" &Browse All"), QStringLiteral("Show Images as Thumbnails"));
   BrowseAll1->setCheckable(true);
+  BrowseAll1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
   Reload1 = act("Reload1", QStringLiteral("Reload"), QStringLiteral("Reload Thumbnail(s)"));
+  Reload1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
   SelectAll1 = act("SelectAll1", QStringLiteral("Select All"));
   ChooseExternalPrograms1 = act("ChooseExternalPrograms1", QStringLiteral("Choose Programs"));
   FileExitItem = act("FileExitItem", QStringLiteral("E&xit"));
@@ -301,8 +305,13 @@ void TTesselineMain::BuildMenus() {
   });
   on(Editor1, &TTesselineMain::Editor1Click);
   on(Search1, &TTesselineMain::Search1Click);
-  on(BrowseAll1, &TTesselineMain::BrowseAll1Click);
-  on(Reload1, &TTesselineMain::BrowseAll1Click);
+  // The check is the state before the click: the action's own toggle is undone
+  // and the command sets it.
+  connect(BrowseAll1, &QAction::triggered, this, [this] {
+    BrowseAll1->setChecked(!BrowseAll1->isChecked());
+    BrowseAll1Click();
+  });
+  on(Reload1, &TTesselineMain::Reload1Click);
   on(SelectAll1, &TTesselineMain::SelectAll1Click);
   on(ChooseExternalPrograms1, &TTesselineMain::ChooseExternalPrograms1Click);
   connect(FileExitItem, &QAction::triggered, this, [this] { close(); });
@@ -416,6 +425,8 @@ void TTesselineMain::UpdateSelectionControls() {
 void TTesselineMain::UpdateListControls() {
   const bool empty = JvListBox1->Count() == 0;
   if (empty) {
+    if (BrowseAll1->isChecked() || (VirtualExplorerEasyListview1 && VirtualExplorerEasyListview1->isVisible()))
+      BrowseAllOff();
     setWindowTitle(TesselineTitle);
     for (QAction* a : {ClearSelectionButton1, SpeedButton1, SpeedButton2, ClearAllButton1, SelectAll1, BrowseAll1,
                        Reload1, SaveFavorites1, Editor1, Search1})
@@ -546,10 +557,108 @@ void TTesselineMain::SelectAll1Click() {
   UpdateCaption();
 }
 
+// ---- Browse All ---------------------------------------------------------------
+
+void TTesselineMain::BuildBrowseAllView() {
+  Splitter1 = new QSplitter(Qt::Horizontal, this);
+  Splitter1->setObjectName(QStringLiteral("Splitter1"));
+  Splitter1->setChildrenCollapsible(false);
+  Splitter1->addWidget(JvListBox1);
+  VirtualExplorerEasyListview1 = new TVirtualExplorerEasyListview(Splitter1);
+  auto* v = VirtualExplorerEasyListview1;
+  v->setObjectName(QStringLiteral("VirtualExplorerEasyListview1"));
+  Splitter1->addWidget(v);
+  Splitter1->setStretchFactor(0, 1);
+  v->hide();
+  v->resize(248, v->height());
+  // A picker only: nothing in it renames, deletes, pastes, opens or reads a
+  // folder again.
+  v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  v->OnShellNotify = [](TVirtualExplorerEasyListview*, bool& Handled) { Handled = true; };
+  v->OnItemSelectionChanged = [this](TVirtualExplorerEasyListview*) { VirtualExplorerEasyListview1ItemSelectionChanged(); };
+  v->OnKeyAction = [this](TVirtualExplorerEasyListview*, int Key, Qt::KeyboardModifiers Shift, bool& Handled) {
+    const bool ctrlAlone = (Shift & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)) == Qt::ControlModifier;
+    switch (Key) {
+      case Qt::Key_F2:
+      case Qt::Key_F5:
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Delete:
+      case Qt::Key_Backspace:
+        Handled = true;
+        return;
+      default:
+        break;
+    }
+    if (ctrlAlone && (Key == Qt::Key_C || Key == Qt::Key_X || Key == Qt::Key_V)) {
+      Handled = true;
+    } else if (ctrlAlone && Key == Qt::Key_F) {
+      ImageWindowstoFullScreen1->setChecked(!ImageWindowstoFullScreen1->isChecked());
+      ImageWindowstoFullScreen1Click();
+      Handled = true;
+    }
+    // Moving keys change the selection, which shows the image (below).
+  };
+  setCentralWidget(Splitter1);
+}
+
+void TTesselineMain::FillBrowseAllView() {
+  TWaitCursor wait;
+  QStringList paths;
+  for (int i = 0; i < JvListBox1->Count(); ++i)
+    if (JvListBox1->Selected(i)) paths << EntryPath(JvListBox1->Items()->Get(i));
+  // Paths that no longer lead to a file are left out without a word.
+  VirtualExplorerEasyListview1->SetCustomItems(paths);
+  VirtualExplorerEasyListview1->SetView(elsThumbnail);
+}
+
 void TTesselineMain::BrowseAll1Click() {
+  if (BrowseAll1->isChecked()) {
+    BrowseAllOff();
+    return;
+  }
+  SelectAll1Click();
+  TesselineMainOrgWidth = width();
+  TesselineMainOrgHeight = height();
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    // The available height is the screen's without the panels (taskbars).
+    const QRect area = screen->availableGeometry();
+    resize(screen->geometry().width(), area.height());
+  }
+  VirtualExplorerEasyListview1->show();
+  Splitter1->setSizes({width() - width() / 2, width() / 2});
+  repaint();
+  FillBrowseAllView();
+  BrowseAll1->setChecked(true);
+  Reload1->setEnabled(true);
+}
+
+void TTesselineMain::BrowseAllOff() {
+  if (TesselineMainOrgWidth > 0 && TesselineMainOrgHeight > 0) resize(TesselineMainOrgWidth, TesselineMainOrgHeight);
+  VirtualExplorerEasyListview1->hide();
   BrowseAll1->setChecked(false);
-  MessageDlg(QStringLiteral("\n\rSorry, Browse All is not available yet: the thumbnail view is still to come"),
-             mtInformation, {mbOK});
+  Reload1->setEnabled(false);
+}
+
+void TTesselineMain::Reload1Click() {
+  if (!BrowseAll1->isChecked() || JvListBox1->SelCount() == 0) return;
+  SelectAll1Click();
+  FillBrowseAllView();
+}
+
+void TTesselineMain::VirtualExplorerEasyListview1ItemSelectionChanged() {
+  const String path = VirtualExplorerEasyListview1->SelectedPath();
+  if (path.isEmpty() || !IECanReadFile(path, false)) return;
+  int found = -1;
+  for (int i = 0; i < JvListBox1->Count() && found < 0; ++i)
+    if (JvListBox1->Items()->Get(i).startsWith(path, Qt::CaseSensitive)) found = i;
+  // No entry spelled like the thumbnail's path: the list keeps its selection.
+  if (found < 0) return;
+  JvListBox1->ClearSelection();
+  JvListBox1->SetItemIndex(found);
+  JvListBox1->SetSelected(found, true);
+  JvListBox1Click();
+  JvListBox1->SetTopIndex(found);
 }
 
 // ---- Hand-over -----------------------------------------------------------------
@@ -732,6 +841,7 @@ void TTesselineMain::FormDestroy() {
   if (fDestroyed) return;
   fDestroyed = true;
   if (fHandOverTimer) fHandOverTimer->stop();
+  if (BrowseAll1 && BrowseAll1->isChecked()) BrowseAllOff();
   for (TScreenForm* f : fScreens)
     if (f) {
       f->StorePlacement();

@@ -12,6 +12,7 @@
 
 class QAction;
 class QComboBox;
+class QSplitter;
 class QSocketNotifier;
 class QMenu;
 class QTimer;
@@ -20,6 +21,7 @@ class TAppIniFileStorage;
 class TListBox;
 class TOptionsForm;
 class TScreenForm;
+class TVirtualExplorerEasyListview;
 struct TScreenLayout;
 
 inline const String TesselineTitle = QStringLiteral("Orlenta Tesseline Viewer");
@@ -51,6 +53,12 @@ class TTesselineMain : public QMainWindow {
   std::array<QAction*, 9> OpenWithProgram{};
   QMenu *PopupMenu1 = nullptr, *PopupMenu2 = nullptr;
   TOptionsForm* OptionsForm = nullptr;
+  // The Browse All view beside the list, and the splitter between them.
+  TVirtualExplorerEasyListview* VirtualExplorerEasyListview1 = nullptr;
+  QSplitter* Splitter1 = nullptr;
+  // The window size to return to when Browse All is turned off.
+  int TesselineMainOrgWidth = 0;
+  int TesselineMainOrgHeight = 0;
 
   std::array<TImagePlacement, 5> Placement{};
 
@@ -89,6 +97,8 @@ class TTesselineMain : public QMainWindow {
   void ClearSelectionButton1Click();
   void SelectAll1Click();
   void BrowseAll1Click();
+  void Reload1Click();
+  void VirtualExplorerEasyListview1ItemSelectionChanged();
 
   void ZoomComboBoxChange();
   void ZoomInButtonClick();
@@ -127,6 +137,9 @@ class TTesselineMain : public QMainWindow {
   void WatchHandOverFolder();
   void ReadHandOverNotices();
   void SetFullScreenCaptions(bool Full);
+  void BuildBrowseAllView();
+  void FillBrowseAllView();
+  void BrowseAllOff();
   std::array<TScreenForm*, 5> fScreens{};
   QStringList fArguments;
   int fNotifyFd = -1;

@@ -5,16 +5,16 @@
 
 #include <utility>
 
-TIEImageLayer::TIEImageLayer() : fBitmap(std::make_unique<TIEBitmap>()) {}
+TIEDocImageLayer::TIEDocImageLayer() : fBitmap(std::make_unique<TIEBitmap>()) {}
 
-TIEImageLayer::~TIEImageLayer() = default;
+TIEDocImageLayer::~TIEDocImageLayer() = default;
 
-int32_t TIEImageLayer::Width() const { return fWidth > 0 ? fWidth : fBitmap->Width(); }
+int32_t TIEDocImageLayer::Width() const { return fWidth > 0 ? fWidth : fBitmap->Width(); }
 
-int32_t TIEImageLayer::Height() const { return fHeight > 0 ? fHeight : fBitmap->Height(); }
+int32_t TIEDocImageLayer::Height() const { return fHeight > 0 ? fHeight : fBitmap->Height(); }
 
-std::unique_ptr<TIEImageLayer> TIEImageLayer::RenderAsImageLayer(double, bool) {
-  auto copy = std::make_unique<TIEImageLayer>();
+std::unique_ptr<TIEDocImageLayer> TIEDocImageLayer::RenderAsImageLayer(double, bool) {
+  auto copy = std::make_unique<TIEDocImageLayer>();
   copy->GetBitmap()->Assign(fBitmap.get());
   copy->PosX = PosX, copy->PosY = PosY;
   copy->Operation = Operation, copy->Opacity = Opacity, copy->Name = Name;
@@ -24,7 +24,7 @@ std::unique_ptr<TIEImageLayer> TIEImageLayer::RenderAsImageLayer(double, bool) {
   return copy;
 }
 
-void TIEImageLayer::Swap(TIEImageLayer& Other) {
+void TIEDocImageLayer::Swap(TIEDocImageLayer& Other) {
   std::swap(fBitmap, Other.fBitmap);
   std::swap(PosX, Other.PosX), std::swap(PosY, Other.PosY);
   std::swap(Operation, Other.Operation), std::swap(Opacity, Other.Opacity), std::swap(Name, Other.Name);

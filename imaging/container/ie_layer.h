@@ -1,8 +1,8 @@
-// The layers of an edited image, as far as the layered-document codecs need
-// them: a layer's place, size, blend mode, opacity, name and flags, and the
-// image layer that holds a bitmap of its own. A richer layer model (shape,
-// text and line layers) derives from TIELayer and renders itself into an
-// image layer when a codec asks (RenderAsImageLayer).
+// The layers of a layered document as the codecs (PSD) read and write them:
+// a layer's place, size, blend mode, opacity, name and flags, and the image
+// layer that holds a bitmap of its own. The layer model (imaging/layers)
+// stands above the codecs; its image layer moves a bitmap and these settings
+// to and from this form (TIEImageLayer::FromDocLayer, ToDocLayer).
 #pragma once
 
 #include "imaging/pixel/ie_types.h"
@@ -12,13 +12,13 @@
 #include <vector>
 
 class TIEBitmap;
-class TIEImageLayer;
+class TIEDocImageLayer;
 
-class TIELayer {
+class TIEDocLayer {
  public:
-  virtual ~TIELayer() = default;
-  TIELayer(const TIELayer&) = delete;
-  TIELayer& operator=(const TIELayer&) = delete;
+  virtual ~TIEDocLayer() = default;
+  TIEDocLayer(const TIEDocLayer&) = delete;
+  TIEDocLayer& operator=(const TIEDocLayer&) = delete;
 
   int32_t PosX = 0, PosY = 0;  // top-left corner in the document
   TIERenderOperation Operation = ielNormal;
@@ -38,36 +38,36 @@ class TIELayer {
   void SetHeight(int32_t Value) { fHeight = Value; }
 
   // The image layer itself, or null for a layer of another kind.
-  virtual TIEImageLayer* AsImageLayer() { return nullptr; }
-  // A new image layer showing this one, at its size times QualityFactor
+  virtual TIEDocImageLayer* AsImageLayer() { return nullptr; }
+  // A new document image layer showing this one, at its size times QualityFactor
   // (1 below a million pixels), properties copied, fully transparent borders
   // cropped with CropAlpha.
-  virtual std::unique_ptr<TIEImageLayer> RenderAsImageLayer(double QualityFactor, bool CropAlpha) = 0;
+  virtual std::unique_ptr<TIEDocImageLayer> RenderAsImageLayer(double QualityFactor, bool CropAlpha) = 0;
 
  protected:
-  TIELayer() = default;
+  TIEDocLayer() = default;
   int32_t fWidth = 0, fHeight = 0;
 };
 
-class TIEImageLayer : public TIELayer {
+class TIEDocImageLayer : public TIEDocLayer {
  public:
   // An image layer with an empty bitmap and no owner.
-  TIEImageLayer();
-  ~TIEImageLayer() override;
+  TIEDocImageLayer();
+  ~TIEDocImageLayer() override;
 
   TIEBitmap* GetBitmap() const { return fBitmap.get(); }
   TIEBitmap* Bitmap() const { return fBitmap.get(); }
 
   int32_t Width() const override;
   int32_t Height() const override;
-  TIEImageLayer* AsImageLayer() override { return this; }
+  TIEDocImageLayer* AsImageLayer() override { return this; }
   // A copy of this layer (cropping is left to the layer model).
-  std::unique_ptr<TIEImageLayer> RenderAsImageLayer(double QualityFactor, bool CropAlpha) override;
+  std::unique_ptr<TIEDocImageLayer> RenderAsImageLayer(double QualityFactor, bool CropAlpha) override;
   // Exchanges bitmaps and properties with Other.
-  void Swap(TIEImageLayer& Other);
+  void Swap(TIEDocImageLayer& Other);
 
  private:
   std::unique_ptr<TIEBitmap> fBitmap;
 };
 
-using TIELayerList = std::vector<std::unique_ptr<TIELayer>>;
+using TIEDocLayerList = std::vector<std::unique_ptr<TIEDocLayer>>;

@@ -11,6 +11,7 @@
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/multi_bitmap_services.h"
+#include "imaging/container/zlib_stream.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/image_info.h"
 #include "imaging/metadata/io_params.h"
@@ -28,8 +29,6 @@
 #include <QFileInfo>
 #include <QImage>
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -41,7 +40,6 @@ constexpr uint8_t kSnapshotVersion = 133;
 constexpr int32_t kSnapshotField = 202;
 // Snapshots older than this have no 202 field.
 constexpr uint8_t kFirstVersionWithField = 93;
-constexpr int64_t kZlibPiece = 65536;
 
 void WriteI32(TStream* S, int32_t V) {
   uint8_t b[4];
@@ -63,74 +61,11 @@ uint8_t ReadU8(TStream* S) {
   return v;
 }
 
-// Deflates Source (all of it) into Dest in zlib format with a 15-bit window.
-void Deflate(TMemoryStream& Source, TStream* Dest) {
-  z_stream z{};
-  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    throw EIEException("The snapshot compressor could not be started");
-  std::vector<uint8_t> out(static_cast<size_t>(kZlibPiece));
-  z.next_in = Source.Memory();
-  z.avail_in = uInt(Source.Size());
-  int rc;
-  do {
-    z.next_out = out.data();
-    z.avail_out = uInt(out.size());
-    rc = deflate(&z, Z_FINISH);
-    if (rc == Z_STREAM_ERROR) break;
-    try {
-      Dest->WriteBuffer(out.data(), int64_t(out.size() - z.avail_out));
-    } catch (...) {
-      deflateEnd(&z);
-      throw;
-    }
-  } while (rc != Z_STREAM_END);
-  deflateEnd(&z);
-  if (rc != Z_STREAM_END) throw EIEException("The snapshot could not be compressed");
-}
-
-// Inflates the rest of Source into Dest; the result may not exceed Limit
-// bytes, so that a small hostile stream cannot ask for unbounded memory.
-void Inflate(TStream* Source, TMemoryStream& Dest, uint64_t Limit) {
-  z_stream z{};
-  if (inflateInit2(&z, 15) != Z_OK) throw EIEException("The snapshot decompressor could not be started");
-  std::vector<uint8_t> in(static_cast<size_t>(kZlibPiece)), out(static_cast<size_t>(kZlibPiece));
-  int rc = Z_OK;
-  uint64_t total = 0;
-  bool failed = false;
-  String why;
-  while (rc != Z_STREAM_END && !failed) {
-    const int64_t got = Source->Read(in.data(), kZlibPiece);
-    if (got <= 0) {
-      failed = true;
-      why = QStringLiteral("Broken snapshot: the compressed data ends early");
-      break;
-    }
-    z.next_in = in.data();
-    z.avail_in = uInt(got);
-    while (z.avail_in > 0 && rc != Z_STREAM_END) {
-      z.next_out = out.data();
-      z.avail_out = uInt(out.size());
-      rc = inflate(&z, Z_NO_FLUSH);
-      if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
-        failed = true;
-        why = QStringLiteral("Broken snapshot: the compressed data is damaged");
-        break;
-      }
-      const uint64_t n = out.size() - z.avail_out;
-      total += n;
-      if (total > Limit) {
-        failed = true;
-        why = QStringLiteral("Broken snapshot: the data is larger than the memory can hold");
-        break;
-      }
-      Dest.WriteBuffer(out.data(), int64_t(n));
-      if (rc == Z_BUF_ERROR && n == 0) break;
-    }
-  }
-  inflateEnd(&z);
-  if (failed) throw EIEException(why);
-  Dest.SetPosition(0);
-}
+const TIEZlibMessages kSnapshotZlib{
+    "The snapshot compressor could not be started",         "The snapshot could not be compressed",
+    "The snapshot decompressor could not be started",       "Broken snapshot: the compressed data ends early",
+    "Broken snapshot: the compressed data is damaged",
+    "Broken snapshot: the data is larger than the memory can hold"};
 
 }  // namespace
 
@@ -159,7 +94,7 @@ void TIECustomMultiBitmap::SaveSnapshot(TStream* Stream, TIESaveSnapshotOptions 
     info->SaveToStream(body, false, fImageList.get(), static_cast<TIEVirtualImageList*>(nullptr));
     if (withParams) fParamsList->GetParams(i)->SaveToStream(body);
   }
-  if (compressed) Deflate(buffer, Stream);
+  if (compressed) IEZlibDeflate(buffer.Memory(), buffer.Size(), Stream, kSnapshotZlib);
 }
 
 void TIECustomMultiBitmap::SaveSnapshot(const String& FileName, TIESaveSnapshotOptions Options) {
@@ -192,7 +127,7 @@ bool TIECustomMultiBitmap::LoadSnapshot(TStream* Stream) {
   TStream* body = Stream;
   try {
     if (ReadU8(Stream) != 0) {
-      Inflate(Stream, inflated, GetPhysicalMemorySize() / 2);
+      IEZlibInflate(Stream, inflated, GetPhysicalMemorySize() / 2, kSnapshotZlib);
       body = &inflated;
     }
     const int32_t n = ReadI32(body);

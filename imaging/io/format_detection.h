@@ -3,19 +3,19 @@
 // (detection with the extension as a check or a fallback, the number of
 // images of a file) and the page count of a PDF.
 //
-// Detection combines fixed byte tests of its own with the probes of the codec
-// units, the content tests of plug-in registry entries and, last, the system
-// decoder. Where a format has a plain signature, detection checks it itself,
-// codec or not; a probe that needs its codec is absent until the codec is in
-// the library (its step is skipped); a codec installs its probe in
-// IEDetectionHooks().
+// Detection asks the content probes of the format handlers
+// (TIEFormatHandler::Probes) in the order of their keys, and the content
+// tests of plug-in registry entries at their place among them
+// (iepoAddedFormats). Without the start-up no format has a handler, and
+// detection recognises nothing but added entries.
 // Every test reads at the stream's position and sets it back;
 // detection never raises and never reads beyond the stream's end.
 //
-// Threads: detection keeps no state. The hooks are installed at start-up (or
-// by tests) and only read afterwards.
+// Threads: detection keeps no state. The handlers and hooks are installed at
+// start-up (or by tests) and only read afterwards.
 #pragma once
 
+#include "imaging/io/content_probes.h"
 #include "imaging/pixel/ie_types.h"
 #include "platform/rtl/rtl_types.h"
 
@@ -56,45 +56,14 @@ int32_t IEGetFileImageCount(const String& FileName);
 int32_t IEGetPDFPageCount(TStream* Stream, const String& Password);
 int32_t IEGetPDFPageCountFromFile(const String& FileName, const String& Password);
 
-// Own probes; the position is restored.
-// "RIFF" at 0 and "AVI " at 8.
-bool IEIsAVIStream(TStream* Stream);
-// "RIFF" at 0 and "WEBP" at 8.
-bool IEIsWebPStream(TStream* Stream);
-// "<svg", in this case, within the first 500 bytes.
-bool IEIsSVGStream(TStream* Stream);
-// A camera raw header (TIFF-like or the maker's own) in the first 16 bytes;
-// false for a stream of 16 bytes or less.
-bool IEIsCameraRawHeader(TStream* Stream);
-// The same tests on the first bytes of a stream whose whole size is StreamSize.
-bool IEIsCameraRawHeaderBytes(const uint8_t* Head, int64_t HeadLength, int64_t StreamSize);
-
 // ---- What detection asks of other units ----
 
-// A probe: true when the stream at its position holds the format. It may move
-// the position (detection sets it back) and may raise (detection then ends
-// with the result found so far).
-using TIEStreamProbe = std::function<bool(TStream* Stream)>;
 // Frames or pages of a stream; the position may move.
 using TIEStreamCounter = std::function<int32_t(TStream* Stream)>;
 // Frames or pages of a file.
 using TIEFileCounter = std::function<int32_t(const String& FileName)>;
 
 struct TIEDetectionHooks {
-  // TIFF family (the TIFF unit's probes by default).
-  TIEStreamProbe ProbeHDP, ProbeTIFF, ProbeRAWTIFF;
-  // Other codecs. DICOM, Targa, DCX, the metafiles, PSD and the layers file
-  // are plain signature checks of this unit by default; the camera raw probe
-  // needs its engine and stays empty until that exists.
-  TIEStreamProbe ProbePNG, TryDicom, ProbeICO, ProbeCUR, ProbeTGA, ProbePXM, ProbeDCX, ProbeWMF, ProbeEMF,
-      ProbePSD, IsLayersStream, ProbeRAW;
-  // The JPEG start (FF D8 FF) at the position or within the next 149 bytes
-  // (the JPEG unit's FindJPEGStart by default).
-  TIEStreamProbe FindJPEGStart;
-  // Whether the system decoder accepts the stream as the code (32, 33 or 99).
-  std::function<bool(TStream* Stream, TIOFileType FileType)> SystemDecoderAccepts;
-  // Whether the archive library is loaded (the "PK" test then gives 8292).
-  std::function<bool()> ArchiveLibraryLoaded;
   // Counters of IEGetFileImageCount.
   TIEStreamCounter TIFFPageCount, ICOImageCount, CURImageCount, DCXPageCount;
   // GIF frames of a file (empty: the GIF frame deleter of

@@ -24,7 +24,7 @@ using namespace ieio;
 namespace {
 
 // The one layer's alpha, placed at the layer's position in the image.
-void AlphaFromSingleLayer(TIEImageLayer* Layer, TIEBitmap* Bitmap) {
+void AlphaFromSingleLayer(TIEDocImageLayer* Layer, TIEBitmap* Bitmap) {
   TIEBitmap* src = Layer->GetBitmap();
   if (!src->HasAlphaChannel(false) || Bitmap->IsEmpty()) return;
   TIEBitmap* la = src->AlphaChannel();
@@ -46,13 +46,13 @@ TLoadSteps PSDLoadSteps() {
   TLoadSteps steps;
   steps.Code = ioPSD;
   steps.Read = [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& Progress, std::unique_ptr<TIEMask>&) {
-    TIELayerList layers;
+    TIEDocLayerList layers;
     LoadPSDStream(S, B, P, Progress, P->PSD_LoadLayers, &layers);
     if (ProgressAborted(Progress)) return;
     if (!P->PSD_HasMergedImage && !layers.empty() && !P->GetThumbnail()) {
       if (!PSDMergeLayers(layers, B, P->Width(), P->Height())) ProgressFail(Progress, "PSD page too large for its layers");
     } else if (layers.size() == 1 && !P->GetThumbnail()) {
-      if (TIEImageLayer* l = layers.front()->AsImageLayer()) AlphaFromSingleLayer(l, B);
+      if (TIEDocImageLayer* l = layers.front()->AsImageLayer()) AlphaFromSingleLayer(l, B);
     }
   };
   return steps;
@@ -65,9 +65,9 @@ TSaveSteps PSDSaveSteps() {
   steps.Write = [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& Progress) {
     // Without a layered view the bitmap is the document, its alpha channel
     // (when it has one) going out as the alpha of a single layer.
-    TIELayerList layers;
+    TIEDocLayerList layers;
     if (B->HasAlphaChannel(true) && B->PixelFormat() != ie1g) {
-      auto layer = std::make_unique<TIEImageLayer>();
+      auto layer = std::make_unique<TIEDocImageLayer>();
       layer->GetBitmap()->Assign(B);
       layer->Name = String::fromLatin1("Layer 1");
       layers.push_back(std::move(layer));

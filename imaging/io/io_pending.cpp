@@ -20,11 +20,6 @@ void TVazuzAdIO::SaveToFileIEN(const String&, bool) { NotYet("SaveToFileIEN"); }
 void TVazuzAdIO::SaveToStreamIEN(TStream*, bool) { NotYet("SaveToStreamIEN"); }
 bool TVazuzAdIO::Acquire(bool) { NotYet("Acquire"); }
 bool TVazuzAdIO::SelectAcquireSource(TIEAcquireApis, int32_t) { NotYet("SelectAcquireSource"); }
-String TVazuzAdIO::ExecuteOpenDialog(const String&, const String&, bool, int32_t, const String&, bool,
-                                                const String&, const String&, TIOFileType, TIOFileType,
-                                                TIEShowFormats) {
-  NotYet("ExecuteOpenDialog");
-}
 bool TVazuzAdIO::DoPrintPreviewDialog(TIEDialogType, const String&, bool, const String&, bool) {
   NotYet("DoPrintPreviewDialog");
 }

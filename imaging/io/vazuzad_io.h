@@ -22,6 +22,8 @@
 // at once. Streams handed to a background operation must outlive it.
 #pragma once
 
+#include "imaging/io/io_file_dialogs.h"
+#include "imaging/io/video_archive_io.h"
 #include "imaging/metadata/file_dialog_filters.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
@@ -47,8 +49,6 @@ class TStream;
 class TMemoryStream;
 class TIEIOThread;
 class TIEMultiBitmap;
-class TIEAVIFile;
-class TIEMediaFile;
 class TVazuzAdIO;
 struct TProgressRec;
 
@@ -73,9 +73,6 @@ enum TIEIOSeekDestination : uint8_t { ieioSeekFirst, ieioSeekPrior, ieioSeekNext
 // while a file Seek runs, always; iefcAllFrames asks for every frame of a
 // file to be read once (a road of the image view, not taken here).
 enum TIEGIFFrameCaching : uint8_t { iefcNever, iefcAuto, iefcAlways, iefcAllFrames };
-
-// What starting an AVI file for writing gave.
-enum TIECreateAVIFileResult { ieaviOK, ieaviNOCOMPRESSOR, ieaviMEMORY, ieaviUNSUPPORTED, ieaviUNKNOWNERROR };
 
 // Options of the parameters preview dialog: bit 0 ioppDefaultLockPreview,
 // bit 1 ioppApplyButton.
@@ -577,7 +574,7 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   virtual void MergeMetafile(const String& FileName, int32_t x, int32_t y, int32_t Width, int32_t Height);
   virtual bool LoadFromFileZIP(const String& FileName, int32_t FileIndex, const AnsiString& Password);
   virtual bool LoadFromStreamZIP(TStream* Stream, int32_t FileIndex, const AnsiString& Password);
-  // Archives are extracted in imaging/mio.
+  // Archives are extracted through the video and archive interface.
   // FileIndex -1 extracts every item; the list forms use the first Count
   // entries of FileIndexes.
   bool ExtractFromFileZIP(const String& FileName, int32_t FileIndex, const String& DestFolder, bool UseFullPath,
@@ -600,8 +597,7 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
                          const AnsiString& Password, bool ParamsOnly);
 
   // Frames of a video file by number, and AVI files read and written frame
-  // by frame (the multi-frame layer's video sources do the work,
-  // io_video_members.cpp there). OpenMediaFile / OpenAVIFile give the frame
+  // by frame, through the video and archive interface. OpenMediaFile / OpenAVIFile give the frame
   // count, 0 (with LastError) when the file cannot be opened.
   int32_t OpenMediaFile(const String& FileName);
   bool LoadFromMediaFile(int32_t FrameIndex);
@@ -623,18 +619,41 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   virtual bool LoadFromText(const String& FileName, TIETextFormat TextFormat);
   virtual bool LoadFromText(TStream* Stream, TIETextFormat TextFormat);
 
-  // ---- Acquisition, dialogs and printing: not built yet, they raise "Not implemented yet: ..." ----
+  // ---- Acquisition and printing: not built yet, they raise "Not implemented yet: ..." ----
 
   // Acquires one image from the selected source into the bound bitmap.
   virtual bool Acquire(bool bResetParams = true);
   // The platform's source selection among Apis.
   bool SelectAcquireSource(TIEAcquireApis Apis, int32_t DeviceGlyphHue = 0);
+  // ---- Dialogs and resources (io_file_dialogs.cpp) ----
+
   // The open dialog: the chosen file name ("|"-joined with MultiSelect),
-  // empty when cancelled.
+  // empty when cancelled. An empty Filter lets the dialog build one from the
+  // registry. The chosen frame of a multi-frame file becomes ImageIndex of
+  // the record in use.
   String ExecuteOpenDialog(const String& InitialDir, const String& InitialFileName, bool AlwaysAnimate,
                            int32_t FilterIndex, const String& ExtendedFilters, bool MultiSelect, const String& Title,
                            const String& Filter, TIOFileType DefaultFileType, TIOFileType LimitToFileType,
                            TIEShowFormats ShowFormats);
+  String ExecuteOpenDialog(const String& Title, TIOFileType DefaultFileType, TIOFileType LimitToFileType,
+                           bool AlwaysAnimate, TIEShowFormats ShowFormats);
+  // The save dialog: the chosen file name, empty when cancelled.
+  String ExecuteSaveDialog(const String& InitialDir, const String& InitialFileName, bool AlwaysAnimate,
+                           int32_t FilterIndex, const String& ExtendedFilters, const String& Title,
+                           const String& Filter, TIOFileType DefaultFileType, TIOFileType LimitToFileType,
+                           TIEShowFormats ShowFormats, bool OverwritePrompt);
+  String ExecuteSaveDialog(const String& Title, TIOFileType DefaultFileType, TIOFileType LimitToFileType,
+                           bool AlwaysAnimate, TIEShowFormats ShowFormats, bool OverwritePrompt);
+  // Loads the image stored as a resource, like a memory buffer (Format 0:
+  // detected). ModulePath is a Qt binary resource file (made by rcc
+  // --binary), or empty for the resources built into the program; the
+  // resource is ":/Type/Name" inside it. IsResource is set only while it
+  // reads. A missing module or resource raises EIEException.
+  bool LoadFromResource(const String& ModulePath, const String& ResourceType, const String& ResourceName,
+                        TIOFileType Format = 0);
+  // The same for the Index-th resource (in name order) of a kind.
+  bool LoadFromResource(const String& ModulePath, TIEResourceType ResourceType, int32_t ResourceIndex,
+                        TIOFileType Format = 0);
   // The print preview and print dialog for the bound image.
   bool DoPrintPreviewDialog(TIEDialogType DialogType, const String& TaskName, bool PrintAnnotations,
                             const String& Caption, bool PrintLayers);
@@ -699,10 +718,9 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   // Every frame of one GIF file, for a view that steps through them
   // (GIFFrameCaching iefcAllFrames); shared_ptr for the same reason.
   std::shared_ptr<TIEMultiBitmap> fAllGifFrames;
-  // The open video file and AVI session (shared_ptr: complete types only
-  // in the multi-frame layer).
-  std::shared_ptr<TIEMediaFile> fMediaFile;
-  std::shared_ptr<TIEAVIFile> fAVIFile;
+  // The open video file and AVI session.
+  std::shared_ptr<TIEMediaFileReader> fMediaFile;
+  std::shared_ptr<TIEAVISession> fAVIFile;
   // The documents in progress and the files they go to.
   std::unique_ptr<TSafeSaveStream> fPS_stream, fPDF_stream;
   std::unique_ptr<TIEPageDocument> fPS_handle, fPDF_handle;

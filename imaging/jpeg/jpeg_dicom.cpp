@@ -7,12 +7,15 @@
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/jpeg/codec_library.h"
 #include "imaging/jpeg/jpeg_adapter.h"
+#include "imaging/jpeg/jpeg12_decoder.h"
 #include "imaging/jpeg/jpeg_markers.h"
 #include "imaging/metadata/io_params.h"
 #include "platform/rtl/byte_reader.h"
 #include "platform/rtl/streams.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <memory>
 #include <vector>
@@ -40,6 +43,52 @@ int32_t FramePrecision(TStream* Stream) {
   return precision;
 }
 
+// A 12-bit frame through the 12-bit library: grey into ie16g, colour into
+// ie48RGB (or, without NativePixelFormat, ie24RGB of the high 8 bits).
+int32_t LoadTwelveBitJpeg(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Progress,
+                          bool NativePixelFormat) {
+  const int64_t length = Stream->Size() - Stream->Position();
+  std::vector<uint8_t> data(static_cast<size_t>(std::max<int64_t>(length, 0)));
+  data.resize(static_cast<size_t>(Stream->Read(data.data(), int64_t(data.size()))));
+  TJpeg12Image image;
+  std::string error;
+  const bool ok = IEDecodeJpeg12(data.data(), data.size(), image, error);
+  if (image.Width <= 0 || image.Height <= 0) {
+    ProgressFail(Progress, error.c_str());
+    return 0;
+  }
+  const bool grey = image.Components == 1;
+  const TIEPixelFormat format = grey ? ie16g : NativePixelFormat ? ie48RGB : ie24RGB;
+  if (!Bitmap->Allocate(image.Width, image.Height, format, -1.0, 255)) {
+    ProgressFail(Progress, "Out of memory");
+    return 0;
+  }
+  IOParams->BitsPerSample = 12;
+  IOParams->SamplesPerPixel = image.Components;
+  IOParams->SetImageCount(1);
+  IOParams->OriginalWidth = image.Width;
+  IOParams->OriginalHeight = image.Height;
+  IOParams->SetWidth(image.Width);
+  IOParams->SetHeight(image.Height);
+  const size_t rowSamples = size_t(image.Width) * size_t(image.Components);
+  for (int32_t y = 0; y < image.Height; ++y) {
+    const uint16_t* src = image.Samples.data() + size_t(y) * rowSamples;
+    void* row = Bitmap->Scanline(y);
+    if (format == ie16g) {
+      std::memcpy(row, src, rowSamples * 2);
+    } else if (format == ie48RGB) {
+      TRGB48* out = static_cast<TRGB48*>(row);
+      for (int32_t x = 0; x < image.Width; ++x) out[x] = TRGB48{src[3 * x], src[3 * x + 1], src[3 * x + 2]};
+    } else {
+      TRGB* out = static_cast<TRGB*>(row);
+      for (int32_t x = 0; x < image.Width; ++x)
+        out[x] = TRGB{uint8_t(src[3 * x + 2] >> 4), uint8_t(src[3 * x + 1] >> 4), uint8_t(src[3 * x] >> 4)};
+    }
+  }
+  if (!ok) ProgressFail(Progress, error.c_str());
+  return ok ? image.Height : 0;
+}
+
 int32_t LoadDicomJpeg(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Progress,
                       bool NativePixelFormat, int32_t Bits) {
   // A private flag stands in when the caller gave none, so that failures
@@ -59,11 +108,16 @@ int32_t LoadDicomJpeg(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, T
     return 0;
   }
   Stream->SetPosition(start);
-  // The linked library decodes 8-bit samples only.
-  if (Bits != 8 || FramePrecision(Stream) != 8) {
-    ProgressFail(Progress, "DICOM JPEG frames of 12-bit or lossless coding are not supported yet");
+  const int32_t precision = FramePrecision(Stream);
+  if (precision == 12) return LoadTwelveBitJpeg(Stream, Bitmap, IOParams, Progress, NativePixelFormat);
+  // The linked libjpeg decodes 8-bit samples, whatever bit depth the DICOM
+  // file declares; lossless frames have a decoder of their own with the
+  // DICOM codec.
+  if (precision != 8) {
+    ProgressFail(Progress, "DICOM JPEG frames of this sample precision are not supported");
     return 0;
   }
+  Bits = 8;
 
   int32_t rows = 0;
   TIELibJPEG codec;

@@ -4,9 +4,9 @@
 // no metadata and leave JPEG_MarkerList alone; a failure sets the abort flag
 // and the rows decoded so far stay in the container.
 //
-// The linked libjpeg (libjpeg62-turbo) codes 8-bit baseline, extended and
-// progressive JPEG only: 12-bit and lossless (process 14) frames end in the
-// abort flag here.
+// 8-bit frames go through the linked libjpeg (libjpeg62-turbo), 12-bit ones
+// through the 12-bit IJG build (jpeg12_decoder.h); lossless (process 14)
+// frames end in the abort flag here (the DICOM codec decodes them).
 #pragma once
 
 #include "imaging/pixel/progress.h"

@@ -6,6 +6,7 @@
 
 #include "imaging/pixel/file_name_helpers.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
@@ -333,6 +334,17 @@ const TIEFormatHandler* IEFormatHandler(TIOFileType FileType) {
   const auto& handlers = State().Handlers;
   const auto held = handlers.find(FileType);
   return held == handlers.end() ? nullptr : &held->second.Handler;
+}
+
+std::vector<const TIEContentProbe*> IEContentProbes() {
+  std::vector<const TIEContentProbe*> probes;
+  // The map runs by code, so a stable sort keeps probes of one key in code order.
+  for (const auto& [code, held] : State().Handlers)
+    for (const TIEContentProbe& probe : held.Handler.Probes)
+      if (probe.Probe) probes.push_back(&probe);
+  std::stable_sort(probes.begin(), probes.end(),
+                   [](const TIEContentProbe* a, const TIEContentProbe* b) { return a->Order < b->Order; });
+  return probes;
 }
 
 void IEUnregisterStandardCodec(TIOFileType FileType) {

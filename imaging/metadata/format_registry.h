@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <vector>
 
 class TStream;
 class TIEBitmap;
@@ -137,6 +138,72 @@ using TIEMultiLoadStreamStep = std::function<bool(TVazuzAdMIO& MIO, TStream* Str
 using TIEMultiSaveFileStep = std::function<void(TVazuzAdMIO& MIO, const String& FileName, bool SelectedOnly)>;
 using TIEMultiSaveStreamStep = std::function<void(TVazuzAdMIO& MIO, TStream* Stream, bool SelectedOnly)>;
 
+// ---- Content probes ----
+
+// What a content probe looks at: the first bytes of the stream (up to 500
+// from the position detection started at, fewer at the stream's end), the
+// whole stream's size, and the stream itself, at that position, for a probe
+// that reads further. Detection sets the position back after every probe.
+struct TIEProbeInput {
+  std::span<const uint8_t> Head;
+  int64_t StreamSize = 0;
+  TStream* Stream = nullptr;
+};
+// The code the content shows, or ioUnknown. A probe may answer another code
+// than its handler's (a TIFF structure may be camera raw); it may raise,
+// which ends detection with nothing found.
+using TIEContentProbeFunction = std::function<TIOFileType(const TIEProbeInput& Input)>;
+
+// Where a probe stands in detection: every handler's probes are asked in
+// ascending order of these keys and the first that answers a code wins. The
+// order is what tells formats with overlapping signatures apart (a TIFF
+// structure before a JPEG start found further in, a bitmap's two letters
+// late), so a probe takes the key of the test it is.
+enum TIEProbeOrder : int32_t {
+  iepoJPEGStreamHeader = 100,  // the "JFIF" stream header record
+  iepoGIF = 200,
+  iepoPCXStreamHeader = 300,     // the "PCX2" stream header record
+  iepoPCXOldStreamHeader = 400,  // the older "PCX" record
+  iepoPCXFileHeader = 500,
+  iepoTIFFStreamHeader = 600,  // the "TIFF" stream header record
+  iepoHDP = 700,
+  iepoTIFF = 800,  // a TIFF structure, or camera raw built as one
+  iepoPNG = 900,
+  iepoDICOM = 1000,
+  iepoICO = 1100,
+  iepoCUR = 1200,
+  iepoTGA = 1300,
+  iepoPXM = 1400,
+  iepoJP2 = 1500,
+  iepoJ2K = 1600,
+  iepoAVI = 1700,
+  iepoDCX = 1800,
+  iepoWMF = 1900,
+  iepoEMF = 2000,
+  iepoPSD = 2100,
+  iepoLayers = 2200,
+  iepoJPEGStart = 2300,  // a JPEG start at the position or a little after it
+  iepoBMP = 2400,
+  // Not a handler's: here detection asks the content tests of the registry's
+  // added entries (TIEFileFormatInfo::TryFunction), in registry order.
+  iepoAddedFormats = 2500,
+  iepoCameraRaw = 2600,
+  iepoPDF = 2700,
+  iepoSVG = 2800,
+  iepoWebP = 2900,
+  // The system decoder's formats; its probes heed the WICFileTypes switch
+  // ("-": no detection).
+  iepoSystemDecoderDDS = 3000,
+  iepoSystemDecoderHEIF = 3010,
+  iepoSystemDecoderOther = 3020,
+  iepoArchive = 3100,
+};
+
+struct TIEContentProbe {
+  TIEProbeOrder Order = iepoAddedFormats;
+  TIEContentProbeFunction Probe;
+};
+
 // A document written page by page (PDF, PostScript) on a stream it borrows:
 // pages are added one after another, then the document is completed once.
 class TIEPageDocument {
@@ -165,8 +232,9 @@ using TIEImportDrawing = std::function<bool(TStream* Stream, TIEBitmap* Bitmap, 
 
 // What the library knows of doing with one format: the stream reader and
 // writer and frame count the registry entry offers, the reader and frame
-// count by file name, and the single-image and multi-frame front ends' own
-// load and save steps. Every part may be empty.
+// count by file name, the single-image and multi-frame front ends' own
+// load and save steps, and the probes that tell the format from a stream's
+// first bytes. Every part may be empty.
 struct TIEFormatHandler {
   TIEReadImageStream Read;
   TIEWriteImageStream Write;
@@ -185,6 +253,9 @@ struct TIEFormatHandler {
   bool MultiLoadsDownloadFromFile = false;
   TIEMultiSaveFileStep MultiSaveFile;
   TIEMultiSaveStreamStep MultiSaveStream;
+  // Kept with the code while codecs come and go: a format is detected (and
+  // named when it cannot be read) whether or not its codec is in.
+  std::vector<TIEContentProbe> Probes;
   // A document of pages added one by one (empty: the format has none).
   TIEBeginPageDocument BeginDocument;
   // The drawing reader of a vector format (empty: none).
@@ -267,6 +338,10 @@ void IERegisterFormatHandler(TIOFileType FileType, TIEFormatHandler Handler);
 // The handler of the code, null when none was handed over; borrowed until
 // the code's handler is registered again or withdrawn.
 const TIEFormatHandler* IEFormatHandler(TIOFileType FileType);
+// Every handler's content probes in the order detection asks them: by
+// ascending key, probes of one key by code. Borrowed until a handler is
+// registered again or withdrawn.
+std::vector<const TIEContentProbe*> IEContentProbes();
 // Withdraws a codec (an outside library went away): the code's built-in entry
 // stays, without read or write function.
 void IEUnregisterStandardCodec(TIOFileType FileType);

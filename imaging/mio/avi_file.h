@@ -9,7 +9,7 @@
 // abandoned or failed session leaves the old file as it was.
 #pragma once
 
-#include "imaging/io/vazuzad_io.h"  // TIECreateAVIFileResult
+#include "imaging/io/video_archive_io.h"
 
 #include "imaging/mio/avi_header.h"
 #include "platform/rtl/rtl_types.h"
@@ -26,10 +26,10 @@ class TIEVideoSource;
 String IEAVICutShortText(const String& FileName, int32_t Present, int32_t Stated);
 
 
-class TIEAVIFile {
+class TIEAVIFile final : public TIEAVISession {
  public:
   TIEAVIFile();
-  ~TIEAVIFile();  // ends an open session; an unfinished file is discarded
+  ~TIEAVIFile() override;  // ends an open session; an unfinished file is discarded
   TIEAVIFile(const TIEAVIFile&) = delete;
   TIEAVIFile& operator=(const TIEAVIFile&) = delete;
 
@@ -38,13 +38,13 @@ class TIEAVIFile {
   // video stream's frame count as the header states it; 0 on failure, with
   // LastError. Params gets ImageCount 0 then the count, Filename, FileType
   // 0 and AVI_FrameDelayTime.
-  int32_t OpenAVIFile(const String& FileName, TIOParams& Params);
-  bool IsOpenAVI() const;
+  int32_t OpenAVIFile(const String& FileName, TIOParams& Params) override;
+  bool IsOpenAVI() const override;
   // Frame FrameIndex into Bitmap (ie24RGB); Params gets ImageCount, the
   // delay, 8 bits x 3 samples, the default resolution and the frame size.
   // False, with LastError, and Bitmap unchanged, when no reading session is
   // open, the index is out of range or the frame cannot be decoded.
-  bool LoadFromAVI(int32_t FrameIndex, TIEBitmap& Bitmap, TIOParams& Params);
+  bool LoadFromAVI(int32_t FrameIndex, TIEBitmap& Bitmap, TIOParams& Params) override;
   // The video stream's header record of the reading session.
   const TIEAVIStreamHeader& StreamInfo() const { return fStreamInfo; }
   // 1000 / (rate / scale) milliseconds; 0 when the header gives no rate.
@@ -58,12 +58,12 @@ class TIEAVIFile {
   // uncompressed frames. WavFilename, when not empty, must name a ".wav"
   // file, else EIEException "Only WAV supported for AVI audio".
   TIECreateAVIFileResult CreateAVIFile(const String& FileName, double Rate, const AnsiString& codec,
-                                       const String& WavFilename, int32_t Width, int32_t Height, bool EightBit);
-  bool IsWriting() const;
+                                       const String& WavFilename, int32_t Width, int32_t Height, bool EightBit) override;
+  bool IsWriting() const override;
   // Appends Bitmap as the next frame (scaled to the file's frame size when
   // it differs). False, with LastError, when it cannot be written; the
   // session goes on.
-  bool SaveToAVI(TIEBitmap& Bitmap);
+  bool SaveToAVI(TIEBitmap& Bitmap) override;
   int32_t FramesWritten() const { return fWritten; }
 
   // Ends a reading session, or finishes the file of a writing session and
@@ -71,9 +71,9 @@ class TIEAVIFile {
   // WAV file", "Unable to get audio stream", "Unable to write output file: "
   // and the reason) and the session then stays open; a second close after
   // a raise discards the file.
-  void CloseAVIFile();
+  void CloseAVIFile() override;
 
-  String LastError() const { return fLastError; }
+  String LastError() const override { return fLastError; }
 
  private:
   struct TWriter;

@@ -1,7 +1,6 @@
 // The handlers of archives and PDF documents for the single-image
-// component, and its archive extraction members: one image out of an
-// archive (kept in the component's one-item cache so that showing the same
-// item again costs no extraction), archive items into a folder, and one PDF
+// component: one image out of an archive (kept in the component's one-item
+// cache so that showing the same item again costs no extraction) and one PDF
 // page rendered into the bound bitmap. They live here, over the archive
 // reader and the PDF source, because those need libarchive and poppler,
 // which the single-image layer does not link.
@@ -28,8 +27,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int32_t kCardinalArraySize = int32_t(std::tuple_size_v<TCardinalArray>);
 
 int32_t RoundPoints(double Points) { return int32_t(std::lrint(Points)); }
 
@@ -154,73 +151,6 @@ bool ReadArchiveItem(TVazuzAdIO& IO, const TIEFrontEndLoad& Load) {
 }
 
 }  // namespace
-
-bool TVazuzAdIO::ExtractFromArchive(TStream* Stream, const String& FileName, const uint32_t* Indexes, int32_t Count,
-                                    const String& DestFolder, const AnsiString& Password, bool UseFullPath) {
-  fAborting = false;
-  fLastError.clear();
-  DoStartWork(ieftBeforeLoad);
-  TIEFinishWorkGuard finish(this, ieftAfterLoad);
-  DoIntProgress(this, 0);
-  IEGetGlobalSettings()->PlugInAvailable({iepiSevenZip}, true);
-
-  const TIEArchivePath split = IESplitArchivePath(FileName);
-  TIEArchiveReader reader(Stream != nullptr ? TIEArchiveKind::Zip : IEArchiveKindOfName(split.Archive));
-  const bool opened =
-      Stream != nullptr ? reader.OpenStream(Stream, Password) : reader.OpenFile(split.Archive, Password);
-  if (!opened) {
-    fAborting = true;
-    fLastError = reader.LastError();
-    return finish.Finish(false);
-  }
-  std::vector<uint32_t> list;
-  const bool all = Indexes == nullptr || Count < 0;
-  if (!all) list.assign(Indexes, Indexes + std::min(Count, kCardinalArraySize));
-  if (Stream == nullptr && list.size() == 1 && !split.Item.isEmpty()) {
-    const int32_t named = reader.IndexOf(split.Item);
-    if (named < 0) {
-      fAborting = true;
-      fLastError = QStringLiteral("No item \"%1\" in the archive").arg(split.Item);
-      return finish.Finish(false);
-    }
-    list[0] = uint32_t(named);
-  }
-  int64_t total = 0;
-  reader.OnProgress = [&](bool IsMaximum, int64_t Value) {
-    if (IsMaximum)
-      total = Value;
-    else if (total > 0)
-      DoIntProgress(this, int32_t(std::trunc(double(Value) / double(total) * 100.0)));
-    return fAborting;
-  };
-  fAborting = !reader.ExtractToFolder(all ? nullptr : &list, DestFolder, UseFullPath);
-  if (fAborting) fLastError = reader.LastError();
-  return finish.Finish(!fAborting);
-}
-
-bool TVazuzAdIO::ExtractFromFileZIP(const String& FileName, int32_t FileIndex, const String& DestFolder,
-                                    bool UseFullPath, const AnsiString& Password) {
-  const uint32_t one = uint32_t(FileIndex);
-  return FileIndex == -1 ? ExtractFromArchive(nullptr, FileName, nullptr, -1, DestFolder, Password, UseFullPath)
-                         : ExtractFromArchive(nullptr, FileName, &one, 1, DestFolder, Password, UseFullPath);
-}
-
-bool TVazuzAdIO::ExtractFromFileZIP(const String& FileName, const TCardinalArray& FileIndexes, int32_t Count,
-                                    const String& DestFolder, bool UseFullPath, const AnsiString& Password) {
-  return ExtractFromArchive(nullptr, FileName, FileIndexes.data(), Count, DestFolder, Password, UseFullPath);
-}
-
-bool TVazuzAdIO::ExtractFromStreamZIP(TStream* Stream, int32_t FileIndex, const String& DestFolder, bool UseFullPath,
-                                      const AnsiString& Password) {
-  const uint32_t one = uint32_t(FileIndex);
-  return FileIndex == -1 ? ExtractFromArchive(Stream, String(), nullptr, -1, DestFolder, Password, UseFullPath)
-                         : ExtractFromArchive(Stream, String(), &one, 1, DestFolder, Password, UseFullPath);
-}
-
-bool TVazuzAdIO::ExtractFromStreamZIP(TStream* Stream, const TCardinalArray& FileIndexes, int32_t Count,
-                                      const String& DestFolder, bool UseFullPath, const AnsiString& Password) {
-  return ExtractFromArchive(Stream, String(), FileIndexes.data(), Count, DestFolder, Password, UseFullPath);
-}
 
 // ---- PDF ------------------------------------------------------------------------------------
 

@@ -33,12 +33,12 @@ bool ProbePSDStream(TStream* Stream);
 // layers appended to Layers belong to the caller. With both null only the
 // parameters are read.
 void LoadPSDStream(TStream* Stream, TIEBitmap* MergedBitmap, TIOParams* Params, TProgressRec& Progress,
-                   bool LoadLayers, TIELayerList* Layers);
+                   bool LoadLayers, TIEDocLayerList* Layers);
 
 // Writes the document at the stream's position, which must be its end.
 // Layers may be empty; its image layers are converted and resampled in place.
 void SavePSDStream(TStream* Stream, TIOParams* Params, TProgressRec& Progress, TIEBitmap* MergedBitmap,
-                   TIELayerList& Layers);
+                   TIEDocLayerList& Layers);
 
 // The blend keys of the layer records ("mul ", "scrn" ...).
 TIERenderOperation PSDKeyToBlendMode(const std::string& Key);
@@ -49,7 +49,7 @@ std::string BlendModeToPSDKey(TIERenderOperation Mode);
 // Bitmap (which gets an alpha channel): the merged image of a document that
 // has none of its own. False, with nothing merged, for a page that cannot be
 // allocated or is far larger than its layers.
-bool PSDMergeLayers(TIELayerList& Layers, TIEBitmap* Bitmap, int32_t Width, int32_t Height);
+bool PSDMergeLayers(TIEDocLayerList& Layers, TIEBitmap* Bitmap, int32_t Width, int32_t Height);
 
 // The registry's reader and writer: the merged image (the layers merged when
 // the document has no real merged image) and the bitmap saved with no layers.

@@ -90,7 +90,7 @@ class TPSDReaderContext {
   TPSDHeader header;
   std::vector<uint8_t> colormap;  // 768 bytes or empty
   int32_t transpindex = -1;
-  TIELayerList* layers = nullptr;
+  TIEDocLayerList* layers = nullptr;
   bool LoadLayers = false;
   TProgressRec XProgress;
   TIEBitmap* MergedBitmap = nullptr;
@@ -605,10 +605,10 @@ void ReadLayers(TPSDReaderContext& C, const String& SelectLayer) {
     }
   if (total > uint64_t(infoEnd - C.Position())) throw TPSDFailure{"PSD layer channel data past the layer section"};
 
-  TIELayerList& list = *C.layers;
+  TIEDocLayerList& list = *C.layers;
   const size_t base = list.size();
   for (const TLayerRecord& r : records) {
-    auto layer = std::make_unique<TIEImageLayer>();
+    auto layer = std::make_unique<TIEDocImageLayer>();
     layer->PosX = r.Left, layer->PosY = r.Top;
     layer->Operation = PSDKeyToBlendMode(r.Key);
     layer->Opacity = r.Opacity / 255.0;
@@ -638,7 +638,7 @@ void ReadLayers(TPSDReaderContext& C, const String& SelectLayer) {
         const char* problem = nullptr;
         if (ch.ID == -2) {
           if (!CheckRect(r.MaskWidth(), r.MaskHeight())) throw TPSDFailure{"PSD layer mask with an impossible rectangle"};
-          auto mask = std::make_unique<TIEImageLayer>();
+          auto mask = std::make_unique<TIEDocImageLayer>();
           mask->PosX = r.MaskLeft, mask->PosY = r.MaskTop;
           mask->IsMask = true, mask->Visible = false;
           TChannelTarget t{mask->GetBitmap(), int32_t(r.MaskWidth()), int32_t(r.MaskHeight()), 8, 1, 0,
@@ -649,7 +649,7 @@ void ReadLayers(TPSDReaderContext& C, const String& SelectLayer) {
           if (!CheckRect(r.Width(), r.Height())) throw TPSDFailure{"PSD layer with an impossible rectangle"};
           if (j < list.size() && list[j]->IsMask) ++j;
           if (j < list.size()) {
-            TIEImageLayer* target = list[j]->AsImageLayer();
+            TIEDocImageLayer* target = list[j]->AsImageLayer();
             TChannelTarget t{target->GetBitmap(), int32_t(r.Width()), int32_t(r.Height()), C.header.Depth,
                              C.header.Mode, ch.ID, (r.Width() * C.header.Depth + 7) / 8, C.transpindex};
             problem = DecodeChannel(C, t, data.data(), data.size());
@@ -668,7 +668,7 @@ void ReadLayers(TPSDReaderContext& C, const String& SelectLayer) {
 
   // Layers that got no pixels (group markers, layers left out by name).
   for (size_t k = list.size(); k-- > base;) {
-    TIEImageLayer* l = list[k]->AsImageLayer();
+    TIEDocImageLayer* l = list[k]->AsImageLayer();
     if (l && l->GetBitmap()->IsEmpty()) list.erase(list.begin() + std::ptrdiff_t(k));
   }
   C.SeekTo(sectionEnd);
@@ -771,7 +771,7 @@ bool ProbePSDStream(TStream* Stream) {
 }
 
 void LoadPSDStream(TStream* Stream, TIEBitmap* MergedBitmap, TIOParams* Params, TProgressRec& Progress,
-                   bool LoadLayers, TIELayerList* Layers) {
+                   bool LoadLayers, TIEDocLayerList* Layers) {
   TPSDReaderContext C(Stream, Params, Progress);
   C.MergedBitmap = MergedBitmap;
   C.LoadLayers = LoadLayers;
@@ -815,7 +815,7 @@ void LoadPSDStream(TStream* Stream, TIEBitmap* MergedBitmap, TIOParams* Params, 
     if (Layers)
       for (size_t k = layersBefore; k < Layers->size(); ++k)
         if (!(*Layers)[k]->IsMask)
-          if (TIEImageLayer* l = (*Layers)[k]->AsImageLayer()) FinishColours(C, l->GetBitmap());
+          if (TIEDocImageLayer* l = (*Layers)[k]->AsImageLayer()) FinishColours(C, l->GetBitmap());
     FinishColours(C, C.MergedBitmap);
   } catch (const TPSDFailure& f) {
     if (Layers) Layers->resize(layersBefore);
@@ -830,19 +830,19 @@ void LoadPSDStream(TStream* Stream, TIEBitmap* MergedBitmap, TIOParams* Params, 
   if (temp && MergedBitmap) MergedBitmap->AssignEx(temp.get(), false);
 }
 
-bool PSDMergeLayers(TIELayerList& Layers, TIEBitmap* Bitmap, int32_t Width, int32_t Height) {
+bool PSDMergeLayers(TIEDocLayerList& Layers, TIEBitmap* Bitmap, int32_t Width, int32_t Height) {
   // The page comes from the header alone; a page far larger than the layers
   // that fill it is not taken on trust.
   int64_t layerPixels = 0;
   for (auto& entry : Layers)
-    if (TIEImageLayer* l = entry->AsImageLayer()) layerPixels += int64_t(l->GetBitmap()->Width()) * l->GetBitmap()->Height();
+    if (TIEDocImageLayer* l = entry->AsImageLayer()) layerPixels += int64_t(l->GetBitmap()->Width()) * l->GetBitmap()->Height();
   const int64_t page = int64_t(std::max(1, Width)) * std::max(1, Height);
   if (page > (int64_t(1) << 26) && page > 4 * layerPixels) return false;
   if (!Bitmap->Allocate(std::max(1, Width), std::max(1, Height), ie24RGB, 16777215.0)) return false;
   TIEBitmap* alpha = Bitmap->AlphaChannel();
   for (int32_t y = 0; y < alpha->Height(); ++y) std::memset(alpha->Scanline(y), 0, size_t(alpha->Width()));
   for (auto& entry : Layers) {
-    TIEImageLayer* layer = entry->AsImageLayer();
+    TIEDocImageLayer* layer = entry->AsImageLayer();
     if (!layer || layer->IsMask || !layer->Visible) continue;
     TIEBitmap* src = layer->GetBitmap();
     if (src->IsEmpty()) continue;
@@ -880,7 +880,7 @@ bool PSDMergeLayers(TIELayerList& Layers, TIEBitmap* Bitmap, int32_t Width, int3
 
 void IEReadPSDStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress, bool ParamsOnly) {
   if (ParamsOnly) return LoadPSDStream(Stream, nullptr, Params, Progress, false, nullptr);
-  TIELayerList layers;
+  TIEDocLayerList layers;
   LoadPSDStream(Stream, Bitmap, Params, Progress, false, &layers);
   if (ProgressAborted(Progress)) return;
   if (!Params->PSD_HasMergedImage && !layers.empty() && !Params->GetThumbnail())

@@ -101,7 +101,7 @@ TDocFormat FormatOf(TIEBitmap* B) {
 // Colour channels of a bitmap as the document stores them (alpha apart).
 int ColorChannels(TIEBitmap* B) { return B->PixelFormat() == ie32RGB ? 3 : B->ChannelCount(); }
 
-void PrepareLayer(TIEImageLayer* L, TDocFormat& F) {
+void PrepareLayer(TIEDocImageLayer* L, TDocFormat& F) {
   TIEBitmap* b = L->GetBitmap();
   if (!L->IsMask) {
     auto want = [&]() -> TIEPixelFormat {
@@ -124,14 +124,14 @@ void PrepareLayer(TIEImageLayer* L, TDocFormat& F) {
   if (F.Mode != 0 && !b->IsEmpty()) (void)b->AlphaChannel();
 }
 
-void PreparePSDLayers(TIELayerList& Layers, TIEBitmap* Merged) {
+void PreparePSDLayers(TIEDocLayerList& Layers, TIEBitmap* Merged) {
   TIEBitmap* ref = Merged;
   if (!ref && !Layers.empty())
-    if (TIEImageLayer* first = Layers.front()->AsImageLayer()) ref = first->GetBitmap();
+    if (TIEDocImageLayer* first = Layers.front()->AsImageLayer()) ref = first->GetBitmap();
   TDocFormat f = FormatOf(ref);
   if (f.Mode == kModeNone) return;
   for (auto& l : Layers)
-    if (TIEImageLayer* img = l->AsImageLayer()) PrepareLayer(img, f);
+    if (TIEDocImageLayer* img = l->AsImageLayer()) PrepareLayer(img, f);
 }
 
 // PackBits: runs of 4 or more as a run, everything else as literals of up to
@@ -332,11 +332,11 @@ void WriteImageResources(TPSDWriter& W, TIEBitmap* Merged) {
 
 // The image layer a list entry is written as: itself, or a rendering of it.
 struct TLayerSource {
-  TIEImageLayer* Layer = nullptr;
-  std::unique_ptr<TIEImageLayer> Owned;
+  TIEDocImageLayer* Layer = nullptr;
+  std::unique_ptr<TIEDocImageLayer> Owned;
 };
 
-TLayerSource SourceOf(TIELayer* L, TDocFormat F) {
+TLayerSource SourceOf(TIEDocLayer* L, TDocFormat F) {
   TLayerSource s;
   s.Layer = L->AsImageLayer();
   if (!s.Layer) {
@@ -347,12 +347,12 @@ TLayerSource SourceOf(TIELayer* L, TDocFormat F) {
   return s;
 }
 
-TIEImageLayer* MaskAfter(TIELayerList& Layers, size_t I) {
+TIEDocImageLayer* MaskAfter(TIEDocLayerList& Layers, size_t I) {
   if (I + 1 < Layers.size() && Layers[I + 1]->IsMask) return Layers[I + 1]->AsImageLayer();
   return nullptr;
 }
 
-void WriteLayerRecord(TPSDWriter& W, TIEImageLayer* L, TIEImageLayer* Mask, std::vector<int64_t>& ChannelSlots) {
+void WriteLayerRecord(TPSDWriter& W, TIEDocImageLayer* L, TIEDocImageLayer* Mask, std::vector<int64_t>& ChannelSlots) {
   TIEBitmap* b = L->GetBitmap();
   W.U32(uint32_t(L->PosY)), W.U32(uint32_t(L->PosX));
   W.U32(uint32_t(L->PosY + b->Height())), W.U32(uint32_t(L->PosX + b->Width()));
@@ -399,10 +399,10 @@ void WriteLayerRecord(TPSDWriter& W, TIEImageLayer* L, TIEImageLayer* Mask, std:
   W.Patch(extraAt, uint64_t(W.Pos() - extraAt - 4), 4);
 }
 
-void WriteLayerInfo(TPSDWriter& W, TIELayerList& Layers, TDocFormat F) {
+void WriteLayerInfo(TPSDWriter& W, TIEDocLayerList& Layers, TDocFormat F) {
   const int64_t infoAt = W.Pos();
   W.Length(0);
-  TIEImageLayer* first = Layers.front()->AsImageLayer();
+  TIEDocImageLayer* first = Layers.front()->AsImageLayer();
   if (first && first->GetBitmap()->PixelFormat() == ie1g) return;  // 1-bit documents carry no layer records
   int count = 0;
   for (auto& l : Layers)
@@ -417,7 +417,7 @@ void WriteLayerInfo(TPSDWriter& W, TIELayerList& Layers, TDocFormat F) {
   for (size_t i = 0; i < Layers.size(); ++i) {
     if (!Layers[i]->IsMask) {
       TLayerSource s = SourceOf(Layers[i].get(), F);
-      TIEImageLayer* mask = MaskAfter(Layers, i);
+      TIEDocImageLayer* mask = MaskAfter(Layers, i);
       if (s.Layer) {
         TIEBitmap* b = s.Layer->GetBitmap();
         size_t k = 0;
@@ -436,7 +436,7 @@ void WriteLayerInfo(TPSDWriter& W, TIELayerList& Layers, TDocFormat F) {
   W.Patch(infoAt, uint64_t(W.Pos() - infoAt - W.LengthSize()), W.LengthSize());
 }
 
-void WriteLayerAndMaskInfo(TPSDWriter& W, TIELayerList& Layers, TDocFormat F) {
+void WriteLayerAndMaskInfo(TPSDWriter& W, TIEDocLayerList& Layers, TDocFormat F) {
   const int64_t sectionAt = W.Pos();
   W.Length(0);
   if (Layers.empty()) return;
@@ -448,7 +448,7 @@ void WriteLayerAndMaskInfo(TPSDWriter& W, TIELayerList& Layers, TDocFormat F) {
 }  // namespace
 
 void SavePSDStream(TStream* Stream, TIOParams* Params, TProgressRec& Progress, TIEBitmap* MergedBitmap,
-                   TIELayerList& Layers) {
+                   TIEDocLayerList& Layers) {
   if (Layers.empty()) Params->PSD_HasMergedImage = true;
   PreparePSDLayers(Layers, MergedBitmap);
   const TDocFormat F = FormatOf(MergedBitmap);
@@ -490,6 +490,6 @@ void SavePSDStream(TStream* Stream, TIOParams* Params, TProgressRec& Progress, T
 }
 
 void IEWritePSDStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress) {
-  TIELayerList none;
+  TIEDocLayerList none;
   SavePSDStream(Stream, Params, Progress, Bitmap, none);
 }

@@ -3,24 +3,32 @@
 #include "imaging/startup/startup_hooks.h"
 
 #include "imaging/container/file_io_services.h"
+#include "imaging/dicom/dicom_dictionary.h"
 #include "imaging/io/image_file_io_service.h"
 #include "imaging/io/io_injection.h"
 #include "imaging/io/io_params_read.h"
+#include "imaging/io/video_archive_io.h"
 #include "imaging/jpeg/jpeg_transform.h"
 #include "imaging/metadata/io_params_stream.h"
 #include "imaging/metadata/params_reader.h"
 #include "imaging/mio/linked_library_versions.h"
 #include "imaging/mio/mio_container_services.h"
+#include "imaging/mio/video_archive_service.h"
 #include "imaging/settings/ie_version.h"
 #include "imaging/codecs/ccitt.h"
 #include "imaging/tiff/exif_tiff_passes.h"
 
 void IECodecsInitialization() {
   CCITTInitTables();
+  // Tags set by number take their VR from the DICOM data dictionary.
+  IESetDicomDictionaryLookup(&IEDicomDictionaryLookup);
   // The container reads and writes images, and whole multi-frame containers,
   // through the front ends.
   IESetImageFileIO(&IEFrontEndImageFileIO());
   IESetMultiFrameFileIO(&IEMIOMultiFrameFileIO());
+  // The single-image component reads video files and extracts archives
+  // through the layer that links FFmpeg and libarchive.
+  IESetVideoArchiveIO(&IEMIOVideoArchiveIO());
   // Parameter records read the parameters of a file through the front end.
   IESetParamsReader(&IEFrontEndParamsReader());
   // The status text of the settings names the outside libraries linked in.
@@ -38,8 +46,10 @@ void IECodecsFinalization() {
   IEInstallIOParamsTIFFBlockHooks({});
   IESetExifTiffCodec({});
   IESetJpegExifRenewer(nullptr);
+  IESetVideoArchiveIO(nullptr);
   IESetMultiFrameFileIO(nullptr);
   IESetImageFileIO(nullptr);
   IESetParamsReader(nullptr);
+  IESetDicomDictionaryLookup(nullptr);
   CCITTFreeTables();
 }

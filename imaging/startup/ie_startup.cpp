@@ -2,11 +2,13 @@
 // units of this subsystem and of the settings.
 #include "imaging/startup/ie_startup.h"
 
+#include "imaging/layers/layer_merge.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/pixel/blend_modes.h"
 #include "imaging/pixel/clipboard.h"
 #include "imaging/pixel/debug_log.h"
 #include "imaging/startup/startup_hooks.h"
+#include "imaging/view/image_file_dialogs.h"
 #include "imaging/pixel/system_drawing.h"
 #include "imaging/pixel/system_features.h"
 
@@ -69,9 +71,11 @@ void StartUnit(TIEStartupUnit unit) {
     case IOFrontEnd:
       IECodecsInitialization();
       break;
+    case View:
+      IEViewInitialization();
+      break;
     case Definitions:
     case SystemServices:
-    case View:
     case PlugIns:
       break;
   }
@@ -88,6 +92,7 @@ void StopUnit(TIEStartupUnit unit) {
       break;
     case View:
       IEViewFinalization();
+      IELayersFinalization();  // the layers' shared work bitmap goes with the views that used it
       break;
     case Processing:
       IEProcessingFinalization();

@@ -1,5 +1,6 @@
 // The codecs of the built-in formats, handed to the format registry in each
-// format's handler with both front ends' load and save steps. A codec
+// format's handler with both front ends' load and save steps and the
+// format's content probes. A codec
 // adds its line here; a format whose codec is missing keeps its registry
 // entry (it is named and detected) but is never offered for reading or writing.
 //
@@ -8,6 +9,7 @@
 // Codecs that depend on an outside library loaded at run time register only
 // when it loads (or register here and withdraw with IEUnregisterStandardCodec).
 #include "imaging/startup/standard_codecs.h"
+#include "imaging/startup/dicom_frame_steps.h"
 
 #include "imaging/metadata/format_registry.h"
 
@@ -18,6 +20,8 @@
 #include "imaging/codecs/ico_reader.h"
 #include "imaging/codecs/hdphoto_codec.h"
 #include "imaging/codecs/wmf_render.h"
+#include "imaging/dicom/dicom_reader.h"
+#include "imaging/dicom/dicom_writer.h"
 #include "imaging/codecs/ico_writer.h"
 #include "imaging/codecs/jpeg2000_codec.h"
 #include "imaging/codecs/pcx_codec.h"
@@ -30,6 +34,7 @@
 #include "imaging/documents/svg_import.h"
 #include "imaging/documents/svg_writer.h"
 #include "imaging/codecs/webp_codec.h"
+#include "imaging/io/content_probes.h"
 #include "imaging/io/io_load_steps.h"
 #include "imaging/io/camera_raw/camera_raw.h"
 #include "imaging/jpeg/jpeg_reader.h"
@@ -45,13 +50,15 @@
 
 namespace {
 
-// Registers Handler with the multi-frame front end's steps of the code.
+// Registers Handler with the multi-frame front end's steps of the code and
+// the built-in content probes of the format.
 void RegisterWithSteps(TIOFileType Code, TIEFormatHandler Handler) {
   // A handler that brings no save step keeps the front end's own (a PDF is
   // read by its handler, written by the front end's member), so that a
   // refusal says why instead of failing without a word.
   if (!Handler.Save) Handler.Save = IEFrontEndSaveStep(Code);
   IEAddMultiFrameSteps(Code, Handler);
+  Handler.Probes = IEStandardContentProbes(Code);
   IERegisterFormatHandler(Code, std::move(Handler));
 }
 
@@ -106,6 +113,11 @@ void IERegisterBuiltInCodecs() {
   RegisterWithSteps(ioSVG, std::move(svg));
   RegisterCodec(ioBMPRAW, &IEReadRawBitmapStream, &SaveRawBitmapStream);
   RegisterCodec(ioRAW, &LoadRAWStream, {});
+  RegisterCodec(ioDICOM, &IEReadDicomStream, &IEWriteDicomStream, &IEDicomStreamImageCount);
+  // A DICOM file holds every frame of a multi-frame save.
+  TIEFormatHandler dicom = *IEFormatHandler(ioDICOM);
+  IEAddDicomFrameSaveSteps(dicom);
+  IERegisterFormatHandler(ioDICOM, std::move(dicom));
   // Formats read through outside libraries that open the file or document
   // themselves: the single-image front end loads them by their handler.
   RegisterWithSteps(ioZIPARCHIVE, IEArchiveFormatHandler());

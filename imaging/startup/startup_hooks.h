@@ -27,9 +27,6 @@ void IECodecsFinalization();
 void IEProcessingInitialization();
 void IEProcessingFinalization();
 
-// The view unit: nothing to free (its defaults are plain values).
-void IEViewFinalization();
-
 // The colour quantiser: nothing to build (it makes its tables per call).
 void IEQuantizerInitialization();
 void IEQuantizerFinalization();

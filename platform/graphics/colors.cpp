@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 
 namespace {
 
@@ -108,4 +109,58 @@ QColor TColorToQColor(TColor Color) {
 TColor QColorToTColor(const QColor& Color) {
   const QRgb rgb = Color.rgb();
   return TColor(uint32_t(qRed(rgb)) | (uint32_t(qGreen(rgb)) << 8) | (uint32_t(qBlue(rgb)) << 16));
+}
+
+namespace {
+
+struct TColorName {
+  TColor Color;
+  const char* Name;
+};
+
+constexpr TColorName kColorNames[] = {
+    {clBlack, "clBlack"}, {clMaroon, "clMaroon"}, {clGreen, "clGreen"}, {clOlive, "clOlive"}, {clNavy, "clNavy"},
+    {clPurple, "clPurple"}, {clTeal, "clTeal"}, {clGray, "clGray"}, {clSilver, "clSilver"}, {clRed, "clRed"},
+    {clLime, "clLime"}, {clYellow, "clYellow"}, {clBlue, "clBlue"}, {clFuchsia, "clFuchsia"}, {clAqua, "clAqua"},
+    {clWhite, "clWhite"}, {clNone, "clNone"}, {clDefault, "clDefault"},
+    {clScrollBar, "clScrollBar"}, {clBackground, "clBackground"}, {clActiveCaption, "clActiveCaption"},
+    {clInactiveCaption, "clInactiveCaption"}, {clMenu, "clMenu"}, {clWindow, "clWindow"},
+    {clWindowFrame, "clWindowFrame"}, {clMenuText, "clMenuText"}, {clWindowText, "clWindowText"},
+    {clCaptionText, "clCaptionText"}, {clActiveBorder, "clActiveBorder"}, {clInactiveBorder, "clInactiveBorder"},
+    {clAppWorkSpace, "clAppWorkSpace"}, {clHighlight, "clHighlight"}, {clHighlightText, "clHighlightText"},
+    {clBtnFace, "clBtnFace"}, {clBtnShadow, "clBtnShadow"}, {clGrayText, "clGrayText"}, {clBtnText, "clBtnText"},
+    {clInactiveCaptionText, "clInactiveCaptionText"}, {clBtnHighlight, "clBtnHighlight"},
+    {cl3DDkShadow, "cl3DDkShadow"}, {cl3DLight, "cl3DLight"}, {clInfoText, "clInfoText"}, {clInfoBk, "clInfoBk"},
+    {clHotLight, "clHotLight"}, {clGradientActiveCaption, "clGradientActiveCaption"},
+    {clGradientInactiveCaption, "clGradientInactiveCaption"}, {clMenuHighlight, "clMenuHighlight"},
+    {clMenuBar, "clMenuBar"}};
+
+}  // namespace
+
+String ColorToString(TColor Color) {
+  for (const TColorName& n : kColorNames)
+    if (n.Color == Color) return QString::fromLatin1(n.Name);
+  return QStringLiteral("$%1").arg(uint32_t(Color), 8, 16, QChar(u'0')).toUpper();
+}
+
+bool TryStringToColor(const String& Text, TColor& Color) {
+  const String t = Text.trimmed();
+  for (const TColorName& n : kColorNames)
+    if (t.compare(QLatin1String(n.Name), Qt::CaseInsensitive) == 0) {
+      Color = n.Color;
+      return true;
+    }
+  bool ok = false;
+  uint32_t value = 0;
+  if (t.startsWith(u'$')) {
+    if (t.size() > 9) return false;
+    value = t.mid(1).toUInt(&ok, 16);
+  } else {
+    const qlonglong v = t.toLongLong(&ok, 10);
+    ok = ok && v >= INT32_MIN && v <= UINT32_MAX;
+    value = uint32_t(v);
+  }
+  if (!ok) return false;
+  Color = TColor(value);
+  return true;
 }

@@ -66,3 +66,11 @@ QColor TColorToQColor(TColor Color);
 
 // 0x00BBGGRR of a QColor (alpha dropped).
 TColor QColorToTColor(const QColor& Color);
+
+// The text of a colour as settings files keep it: the name of a standard or
+// system colour ("clBlue", "clBtnFace", "clDefault"), else "$" and eight
+// hexadecimal digits of the 0x00BBGGRR value ("$00123456").
+String ColorToString(TColor Color);
+// The inverse, names without regard to case; false (Color unchanged) for a
+// text that names no colour and is no "$" or decimal number.
+bool TryStringToColor(const String& Text, TColor& Color);

@@ -3,12 +3,13 @@
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/io/vazuzad_io.h"
+#include "imaging/view/thumbnails/thumbnail_list_view.h"
 #include "imaging/view/vazuzad_view.h"
 #include "platform/widgets/controls/list_box.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/storage/app_storage.h"
 #include "suite/suite_folders.h"
-#include "tesselineviewer/hand_over.h"
+#include "suite/hand_over.h"
 #include "tesselineviewer/image_window.h"
 #include "tesselineviewer/options_form.h"
 #include "tesselineviewer/placement.h"
@@ -19,7 +20,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
+#include <QScreen>
 #include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
@@ -328,3 +332,62 @@ TEST_F(TesselineMain, OptionsAreReadAtCreationAndWrittenOnClose) {
 }
 
 }  // namespace
+
+TEST_F(TesselineMain, BrowseAllShowsTheListAsThumbnailsAndPicksEntries) {
+  Make(1);
+  const QString a = Png(QStringLiteral("a.png"), 40, 30, Qt::red);
+  const QString b = Png(QStringLiteral("b.png"), 60, 20, Qt::green);
+  const QString c = Png(QStringLiteral("c.png"), 20, 20, Qt::blue);
+  fChosen = {a, b, c};
+  fForm->AddToFavoritesButton1->trigger();
+  ASSERT_EQ(fForm->Entries().size(), 3);
+  ASSERT_TRUE(QFile::remove(c));  // an entry whose file is gone shows nothing
+  fForm->JvListBox1->ClearSelection();
+  const QSize before = fForm->size();
+
+  // Reload does nothing while Browse All is off.
+  fForm->Reload1Click();
+  EXPECT_FALSE(fForm->VirtualExplorerEasyListview1->isVisible());
+
+  fForm->BrowseAll1->trigger();
+  TVirtualExplorerEasyListview* v = fForm->VirtualExplorerEasyListview1;
+  EXPECT_TRUE(fForm->BrowseAll1->isChecked());
+  EXPECT_TRUE(fForm->Reload1->isEnabled());
+  EXPECT_TRUE(v->isVisible());
+  EXPECT_EQ(fForm->JvListBox1->SelCount(), 3);
+  EXPECT_EQ(fForm->width(), QGuiApplication::primaryScreen()->geometry().width());
+  EXPECT_EQ(v->View(), elsThumbnail);
+  ASSERT_EQ(v->Model().rowCount(), 2);
+  EXPECT_EQ(v->Model().Entry(0).Path, a);
+  EXPECT_EQ(v->Model().Entry(1).Path, b);
+  EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(u'|').toStdString();
+
+  // A thumbnail picked selects its entry alone and shows it.
+  ASSERT_TRUE(v->SelectPath(b));
+  EXPECT_EQ(fForm->JvListBox1->SelCount(), 1);
+  EXPECT_EQ(fForm->JvListBox1->ItemIndex(), 1);
+  EXPECT_EQ(Window(1)->Image1->IEBitmap()->Width(), 60);
+
+  // Keys that would act on the file do nothing to it.
+  v->setFocus();
+  for (Qt::Key key : {Qt::Key_Delete, Qt::Key_F2, Qt::Key_Return, Qt::Key_Backspace}) {
+    QTest::keyClick(v, key);
+    EXPECT_TRUE(QFile::exists(b)) << key;
+    EXPECT_EQ(v->Model().rowCount(), 2) << key;
+    EXPECT_EQ(v->findChild<QLineEdit*>(), nullptr) << key;  // no name editor opened
+  }
+
+  // Off again: the earlier size, the view hidden, Reload off.
+  fForm->BrowseAll1->trigger();
+  EXPECT_FALSE(fForm->BrowseAll1->isChecked());
+  EXPECT_FALSE(v->isVisible());
+  EXPECT_FALSE(fForm->Reload1->isEnabled());
+  EXPECT_EQ(fForm->size(), before);
+
+  // Emptying the list while it is on turns it off.
+  fForm->BrowseAll1->trigger();
+  ASSERT_TRUE(v->isVisible());
+  fForm->ClearAllButton1Click();
+  EXPECT_FALSE(v->isVisible());
+  EXPECT_EQ(fForm->size(), before);
+}

@@ -36,24 +36,6 @@ QByteArray ReadAll(const QString& Path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The payload of the first APP1 segment holding an EXIF block; empty when
-// the JPEG has none.
-std::vector<uint8_t> ExifPayload(const QByteArray& Jpeg) {
-  const auto* d = reinterpret_cast<const uint8_t*>(Jpeg.constData());
-  const qsizetype n = Jpeg.size();
-  if (n < 4 || d[0] != 0xFF || d[1] != 0xD8) return {};
-  qsizetype p = 2;
-  while (p + 4 <= n && d[p] == 0xFF) {
-    const uint8_t marker = d[p + 1];
-    if (marker == 0xDA || marker == 0xD9) break;
-    const qsizetype length = (qsizetype(d[p + 2]) << 8) | d[p + 3];
-    if (length < 2 || p + 2 + length > n) break;
-    if (marker == 0xE1 && IEIsExifHeader(d + p + 4, length - 2)) return std::vector<uint8_t>(d + p + 4, d + p + 2 + length);
-    p += 2 + length;
-  }
-  return {};
-}
-
 QStringList SampleFiles() {
   QStringList files;
   const QDir samples(kGoexifDir + QStringLiteral("/samples"));
@@ -98,7 +80,7 @@ TEST(ExifBlockRead, CameraBlocksMatchExiftool) {
   std::vector<std::vector<uint8_t>> blocks;
   QStringList exifFiles;
   for (const QString& file : files) {
-    std::vector<uint8_t> block = ExifPayload(ReadAll(file));
+    std::vector<uint8_t> block = exif_oracles::ExifPayload(ReadAll(file));
     if (block.empty()) continue;
     const QString name = QStringLiteral("%1.exif").arg(blocks.size());
     exif_oracles::WriteFile(dir, name, QByteArray(reinterpret_cast<const char*>(block.data()) + 6, qsizetype(block.size()) - 6));
@@ -172,7 +154,7 @@ TEST(ExifBlockRead, CameraBlocksSurviveARewrite) {
   ASSERT_FALSE(jpeg.isEmpty());
   int rewritten = 0;
   for (qsizetype i = 0; i < files.size() && rewritten < 16; i += 3) {
-    const std::vector<uint8_t> block = ExifPayload(ReadAll(files[i]));
+    const std::vector<uint8_t> block = exif_oracles::ExifPayload(ReadAll(files[i]));
     if (block.empty()) continue;
     TIOParams p;
     ASSERT_TRUE(IEReadExifBlock(block.data(), int64_t(block.size()), &p, true));
@@ -222,7 +204,7 @@ TEST(ExifBlockRead, HostileBlocksEndCleanly) {
   std::mt19937 rng(2024);
   int blocks = 0;
   for (const QString& file : files) {
-    const std::vector<uint8_t> block = ExifPayload(ReadAll(file));
+    const std::vector<uint8_t> block = exif_oracles::ExifPayload(ReadAll(file));
     if (block.empty()) continue;
     ++blocks;
     for (int round = 0; round < 4; ++round) {
@@ -932,7 +914,7 @@ TEST(ExifLazyThumbnailCamera, CopiesOfCameraRecordsDecodeLikeTheSource) {
   int withThumbnail = 0;
   for (const QString& file : files) {
     SCOPED_TRACE(file.toStdString());
-    const std::vector<uint8_t> payload = ExifPayload(ReadAll(file));
+    const std::vector<uint8_t> payload = exif_oracles::ExifPayload(ReadAll(file));
     if (payload.empty()) continue;
     const std::unique_ptr<TIEBitmap> expected = DecodedAtOnce(payload);
     ASSERT_NE(expected, nullptr);

@@ -4,6 +4,7 @@
 // missing. Every program runs through QProcess with an argument list.
 #pragma once
 
+#include "imaging/metadata/exif_fields.h"
 #include "testsupport/outside_tools.h"
 
 #include <QDir>
@@ -45,6 +46,24 @@ inline QByteArray SmallJpeg(const QTemporaryDir& Dir) {
   QFile j(jpg);
   if (!j.open(QIODevice::ReadOnly)) return {};
   return j.readAll();
+}
+
+// The payload of the first APP1 segment holding an EXIF block; empty when
+// the JPEG has none.
+inline std::vector<uint8_t> ExifPayload(const QByteArray& Jpeg) {
+  const auto* d = reinterpret_cast<const uint8_t*>(Jpeg.constData());
+  const qsizetype n = Jpeg.size();
+  if (n < 4 || d[0] != 0xFF || d[1] != 0xD8) return {};
+  qsizetype p = 2;
+  while (p + 4 <= n && d[p] == 0xFF) {
+    const uint8_t marker = d[p + 1];
+    if (marker == 0xDA || marker == 0xD9) break;
+    const qsizetype length = (qsizetype(d[p + 2]) << 8) | d[p + 3];
+    if (length < 2 || p + 2 + length > n) break;
+    if (marker == 0xE1 && IEIsExifHeader(d + p + 4, length - 2)) return std::vector<uint8_t>(d + p + 4, d + p + 2 + length);
+    p += 2 + length;
+  }
+  return {};
 }
 
 // Jpeg with an APP1 segment holding Payload spliced in right after SOI.

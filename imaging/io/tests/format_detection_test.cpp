@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -60,14 +62,24 @@ class FormatDetection : public ::testing::Test {
  protected:
   void SetUp() override {
     fSavedHooks = IEDetectionHooks();
-    IEDetectionHooks().ProbePNG = [](TStream* s) {
+    ReplaceProbe(ioPNG, iepoPNG, [](const TIEProbeInput& In) {
       uint8_t head[8] = {};
-      return s->Read(head, 8) == 8 && std::memcmp(head, kPngSignature.data(), 8) == 0;
-    };
+      return In.StreamSize > 8 && In.Stream->Read(head, 8) == 8 && std::memcmp(head, kPngSignature.data(), 8) == 0;
+    });
   }
   void TearDown() override {
     IEDetectionHooks() = fSavedHooks;
+    for (const auto& [code, handler] : fSavedHandlers) IERegisterFormatHandler(code, handler);
     for (TIOFileType code : fFakeCodecs) IEUnregisterStandardCodec(code);
+  }
+  // Stands in for the content probes of the code's handler until the test ends.
+  void ReplaceProbe(TIOFileType Code, TIEProbeOrder Order, std::function<bool(const TIEProbeInput&)> Probe) {
+    const TIEFormatHandler* held = IEFormatHandler(Code);
+    ASSERT_NE(held, nullptr) << Code;
+    fSavedHandlers.emplace(Code, *held);  // the first stays: it is the library's
+    TIEFormatHandler handler = *held;
+    handler.Probes = {{Order, [Code, Probe](const TIEProbeInput& In) { return Probe(In) ? Code : ioUnknown; }}};
+    IERegisterFormatHandler(Code, std::move(handler));
   }
   // Gives a code a registry entry when its codec is not part of the library.
   void EnsureEntry(TIOFileType Code) {
@@ -92,6 +104,7 @@ class FormatDetection : public ::testing::Test {
 
  private:
   TIEDetectionHooks fSavedHooks;
+  std::map<TIOFileType, TIEFormatHandler> fSavedHandlers;
   std::vector<TIOFileType> fFakeCodecs;
 };
 
@@ -151,11 +164,11 @@ TEST_F(FormatDetection, PositionIsRestoredAndTestsCountFromIt) {
 }
 
 TEST_F(FormatDetection, AFailingProbeEndsDetectionWithoutRaising) {
-  IEDetectionHooks().ProbeICO = [](TStream* s) -> bool {
+  ReplaceProbe(ioICO, iepoICO, [](const TIEProbeInput& In) -> bool {
     uint8_t b[3];
-    s->Read(b, 3);
+    In.Stream->Read(b, 3);
     throw std::runtime_error("probe gave up");
-  };
+  });
   // A BMP comes after the icon probe: detection ends before reaching it.
   const Bytes bmp = Padded(FromText("BM"), 40, 0);
   TReadOnlyMemoryStream s(bmp.data(), int64_t(bmp.size()));
@@ -166,15 +179,15 @@ TEST_F(FormatDetection, AFailingProbeEndsDetectionWithoutRaising) {
 
 TEST_F(FormatDetection, ProbesStartAtTheStartPositionEvenAfterOthersMovedIt) {
   std::vector<int64_t> seen;
-  auto record = [&seen](TStream* s) {
-    seen.push_back(s->Position());
+  auto record = [&seen](const TIEProbeInput& In) {
+    seen.push_back(In.Stream->Position());
     uint8_t b[7];
-    s->Read(b, 7);
+    In.Stream->Read(b, 7);
     return false;
   };
-  IEDetectionHooks().ProbeICO = record;
-  IEDetectionHooks().ProbeCUR = record;
-  IEDetectionHooks().ProbeTGA = record;
+  ReplaceProbe(ioICO, iepoICO, record);
+  ReplaceProbe(ioCUR, iepoCUR, record);
+  ReplaceProbe(ioTGA, iepoTGA, record);
   const Bytes content = Concat(Bytes(5, 0), FromText("nothing to see here, move along please"));
   TReadOnlyMemoryStream s(content.data(), int64_t(content.size()));
   s.SetPosition(5);

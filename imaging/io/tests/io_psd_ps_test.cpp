@@ -19,8 +19,8 @@
 
 namespace {
 
-std::unique_ptr<TIEImageLayer> Solid(int32_t W, int32_t H, TRGB C, int32_t X, int32_t Y) {
-  auto l = std::make_unique<TIEImageLayer>();
+std::unique_ptr<TIEDocImageLayer> Solid(int32_t W, int32_t H, TRGB C, int32_t X, int32_t Y) {
+  auto l = std::make_unique<TIEDocImageLayer>();
   l->GetBitmap()->Allocate(W, H, ie24RGB);
   for (int32_t y = 0; y < H; ++y)
     for (int32_t x = 0; x < W; ++x) l->GetBitmap()->SetPixels_ie24RGB(x, y, C);
@@ -30,7 +30,7 @@ std::unique_ptr<TIEImageLayer> Solid(int32_t W, int32_t H, TRGB C, int32_t X, in
 
 TEST(IOPSD, DocumentWithoutMergedImageLoadsAsItsLayersMerged) {
   TIEBitmap merged(6, 4, ie24RGB, 0.0);
-  TIELayerList layers;
+  TIEDocLayerList layers;
   layers.push_back(Solid(6, 4, TRGB{0, 0, 255}, 0, 0));      // red page
   layers.push_back(Solid(2, 2, TRGB{255, 0, 0}, 3, 1));      // a blue square on it
   TIOParams params;

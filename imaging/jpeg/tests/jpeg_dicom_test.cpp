@@ -1,5 +1,7 @@
-// The DICOM JPEG decoders: 8-bit frames as djpeg decodes them, frames the
-// linked library cannot code (12-bit, lossless) end in the abort flag.
+// The DICOM JPEG decoders: 8-bit frames as djpeg decodes them, also when
+// the file asks for 12 bits; frames neither library codes (lossless) end in
+// the abort flag. 12-bit frames are tested with the DICOM codec, where
+// dcmtk makes them.
 #include "imaging/jpeg/jpeg_dicom.h"
 
 #include "imaging/container/ie_bitmap.h"
@@ -63,18 +65,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, JpegDicom8,
                                            TDicomCase{"grey_rgb", 1, false, ie24RGB}),
                          [](const ::testing::TestParamInfo<TDicomCase>& i) { return std::string(i.param.Name); });
 
-TEST(JpegDicom, FramesTheLibraryCannotCodeAbort) {
+TEST(JpegDicom, FramesNoLibraryCodesAbort) {
   std::vector<uint8_t> jpeg = CJpeg(MakePattern(16, 16, 1));
   if (jpeg.empty()) GTEST_SKIP() << "cjpeg missing";
   TIEBitmap bitmap;
   TIOParams params;
   bool aborted = false;
-  const std::string unsupported = "DICOM JPEG frames of 12-bit or lossless coding are not supported yet";
   ProgressTakeFailure();
-  // A 12-bit request.
-  EXPECT_EQ(Decode(&LoadJPEG12Stream, jpeg, bitmap, params, aborted, true), 0);
+  // A 12-bit request for an 8-bit frame decodes its 8 bits.
+  EXPECT_EQ(Decode(&LoadJPEG12Stream, jpeg, bitmap, params, aborted, true), 16);
+  EXPECT_FALSE(aborted);
+  EXPECT_EQ(params.BitsPerSample, 8);
+  // A frame of 16-bit samples.
+  std::vector<uint8_t> sixteen = jpeg;
+  for (size_t i = 2; i + 4 < sixteen.size(); i++)
+    if (sixteen[i] == 0xFF && sixteen[i + 1] == 0xC0) {
+      sixteen[i + 4] = 16;
+      break;
+    }
+  EXPECT_EQ(Decode(&LoadJPEG8Stream, sixteen, bitmap, params, aborted, true), 0);
   EXPECT_TRUE(aborted);
-  EXPECT_EQ(ProgressTakeFailure(), unsupported);
+  EXPECT_EQ(ProgressTakeFailure(), "DICOM JPEG frames of this sample precision are not supported");
   // A lossless (SOF3) frame header.
   for (size_t i = 2; i + 1 < jpeg.size(); i++)
     if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {

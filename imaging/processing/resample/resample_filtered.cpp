@@ -16,6 +16,8 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 namespace {
 
@@ -79,8 +81,13 @@ bool FitsInt32(const std::vector<TContribList>& Lists, int64_t Max) {
   return true;
 }
 
-// 1 / the weight sum of a list (a zero sum counts as one unit).
-inline double InverseSum(const TContribList& l) { return l.Sum != 0 ? 1.0 / double(l.Sum) : 1.0 / kWeightOne; }
+// The row loops divide by a positive sum: a list whose weights add up to
+// less than zero has them all turned round (the same quotient), and a
+// zero sum counts as one unit.
+inline int32_t SumSign(const TContribList& l) { return l.Sum < 0 ? -1 : 1; }
+inline resample_rows::TDivisor ListDivisor(const TContribList& l) {
+  return resample_rows::MakeDivisor(l.Sum != 0 ? l.Sum * SumSign(l) : int64_t(kWeightOne));
+}
 
 // Progress of the two passes, in steps of the source height plus the
 // destination height.
@@ -131,15 +138,15 @@ void SeparableResample8(TIEBitmap* Source, TIEBitmap* Dest, const std::vector<TC
   size_t n = 1;
   for (const TContribList& l : horiz) n = std::max(n, l.Items.size());
   std::vector<int32_t> idx(proc_rows::PlaneSize(dw, int64_t(n), 1)), wts(idx.size(), 0);
-  std::vector<double> inv(static_cast<size_t>(dw));
+  std::vector<resample_rows::TDivisor> div(static_cast<size_t>(dw));
   for (size_t x = 0; x < size_t(dw); ++x) {
     const TContribList& l = horiz[x];
     for (size_t k = 0; k < n; ++k) {
       const TContrib& c = l.Items[k < l.Items.size() ? k : 0];
       idx[x * n + k] = c.Index;
-      wts[x * n + k] = k < l.Items.size() ? c.Weight : 0;
+      wts[x * n + k] = k < l.Items.size() ? c.Weight * SumSign(l) : 0;
     }
-    inv[x] = InverseSum(l);
+    div[x] = ListDivisor(l);
   }
   // The dense form: every list as one run of source pixels with 16-bit
   // weights (repeated mirror pixels merged), when the weights fit, which
@@ -167,7 +174,7 @@ void SeparableResample8(TIEBitmap* Source, TIEBitmap* Dest, const std::vector<TC
       for (const TContrib& c : l.Items) a = std::min(a, c.Index);
       a = std::min(a, sw - n4);
       std::fill(merged.begin(), merged.end(), 0);
-      for (const TContrib& c : l.Items) merged[size_t(c.Index - a)] += c.Weight;
+      for (const TContrib& c : l.Items) merged[size_t(c.Index - a)] += c.Weight * SumSign(l);
       denseStart[x] = a;
       for (size_t k = 0; k < size_t(n4); ++k) {
         if (merged[k] < INT16_MIN || merged[k] > INT16_MAX) denseStart[x] = -1;
@@ -183,9 +190,9 @@ void SeparableResample8(TIEBitmap* Source, TIEBitmap* Dest, const std::vector<TC
     if (!row) throw EIEException("Cannot read a row of the image");
     if (!dense.empty())
       resample_rows::HorizIntDense(row, sw, C, out, dw, denseStart.data(), dense.data(), n4, idx.data(), wts.data(),
-                                   int32_t(n), inv.data());
+                                   int32_t(n), div.data());
     else
-      resample_rows::HorizInt(row, sw, C, out, dw, idx.data(), wts.data(), int32_t(n), inv.data());
+      resample_rows::HorizInt(row, sw, C, out, dw, idx.data(), wts.data(), int32_t(n), div.data());
   };
 
   // The two passes run together, band by band of destination rows: each
@@ -211,10 +218,10 @@ void SeparableResample8(TIEBitmap* Source, TIEBitmap* Dest, const std::vector<TC
   const std::vector<uint8_t*> dstRows = srcRows.empty() ? std::vector<uint8_t*>() : proc_rows::MemoryRows(Dest);
   // Threads when both images lie in memory and either is large enough.
   const int32_t workers = dstRows.empty() ? 1 : std::max(IEProcThreadCount(Source), IEProcThreadCount(Dest));
-  // A few bands a task: enough for the others to take over from one that
+  // Several bands a task: enough for the others to take over from one that
   // stalls, few enough that the rows two bands share stay a small part of
   // each (a quarter at most).
-  const int32_t bands = workers == 1 ? 1 : std::min({dh, workers * 4, sh / (4 * vertSpan)});
+  const int32_t bands = workers == 1 ? 1 : std::min({dh, workers * 8, sh / (4 * vertSpan)});
   TPassProgress progress(OnProgress, Sender, sh, dh);
   if (bands < workers) {
     // A strong reduction of the height: bands would share most of their
@@ -233,26 +240,42 @@ void SeparableResample8(TIEBitmap* Source, TIEBitmap* Dest, const std::vector<TC
         w.clear();
         for (const TContrib& c : l.Items) {
           rows.push_back(plane.get() + size_t(c.Index) * planeRow);
-          w.push_back(c.Weight);
+          w.push_back(c.Weight * SumSign(l));
         }
         auto* out = static_cast<uint8_t*>(pixels);
         if (!out) throw EIEException("Cannot write a row of the image");
-        resample_rows::VertInt(rows.data(), w.data(), int32_t(w.size()), int32_t(planeRow), InverseSum(l),
+        resample_rows::VertInt(rows.data(), w.data(), int32_t(w.size()), int32_t(planeRow), ListDivisor(l),
                                acc.data(), out);
       };
     });
     Dest->UnmapAllRows();
     return;
   }
-  std::atomic<int32_t> nextBand{0};
+  // Each task owns a run of neighbouring bands and works down it, so that
+  // the rows a band shares with the one before are still in its ring; a
+  // task whose run is done takes the last band of the longest run left, so
+  // that one held up on a busy machine does not hold up the call.
+  std::mutex runsLock;
+  std::vector<std::pair<int32_t, int32_t>> runs(static_cast<size_t>(workers));  // bands [first, end) left
+  for (int32_t t = 0; t < workers; ++t)
+    runs[size_t(t)] = {int32_t(int64_t(bands) * t / workers), int32_t(int64_t(bands) * (t + 1) / workers)};
+  auto takeBand = [&](int32_t Task) {
+    std::lock_guard<std::mutex> hold(runsLock);
+    std::pair<int32_t, int32_t>& own = runs[size_t(Task)];
+    if (own.first < own.second) return own.first++;
+    auto longest = std::max_element(runs.begin(), runs.end(), [](const auto& a, const auto& b) {
+      return a.second - a.first < b.second - b.first;
+    });
+    return longest->first < longest->second ? --longest->second : -1;
+  };
   IERunStrips(
       workers,
-      [&](int32_t) {
+      [&](int32_t task) {
         std::unique_ptr<uint8_t[]> cache(new uint8_t[proc_rows::PlaneSize(ring, dw, C)]);
         std::vector<int32_t> tag(size_t(ring), -1);
         std::vector<int32_t> acc(planeRow), w;
         std::vector<const uint8_t*> rows;
-        for (int32_t band; (band = nextBand.fetch_add(1, std::memory_order_relaxed)) < bands;) {
+        for (int32_t band; (band = takeBand(task)) >= 0;) {
           const int32_t y0 = int32_t(int64_t(dh) * band / bands), y1 = int32_t(int64_t(dh) * (band + 1) / bands);
           for (int32_t y = y0; y < y1; ++y) {
             const TContribList& l = vert[size_t(y)];
@@ -267,11 +290,11 @@ void SeparableResample8(TIEBitmap* Source, TIEBitmap* Dest, const std::vector<TC
                          slot);
               }
               rows.push_back(slot);
-              w.push_back(c.Weight);
+              w.push_back(c.Weight * SumSign(l));
             }
             auto* out = static_cast<uint8_t*>(dstRows.empty() ? Dest->GetScanline(y) : dstRows[size_t(y)]);
             if (!out) throw EIEException("Cannot write a row of the image");
-            resample_rows::VertInt(rows.data(), w.data(), int32_t(w.size()), int32_t(planeRow), InverseSum(l),
+            resample_rows::VertInt(rows.data(), w.data(), int32_t(w.size()), int32_t(planeRow), ListDivisor(l),
                                    acc.data(), out);
             // Progress counts the source rows as the bands pass over them
             // (each band its share, once) and one step a destination row.

@@ -18,15 +18,12 @@ namespace resample_rows {
 
 namespace {
 
-// Added before the floor so that a quotient that is a whole number, but
-// comes out of the multiplication a hair below it, stays that number. Any
-// other quotient of two integers is at least 1 / |sum| (above 1e-7, since
-// |sum| stays below 2^31 / 255) away from a whole number.
-constexpr double kTruncEps = 1e-7;
-
-inline uint8_t TruncDiv(int32_t Acc, double Inv) {
-  const double q = std::floor(double(Acc) * Inv + kTruncEps);
-  return uint8_t(q < 0 ? 0 : (q > 255 ? 255 : q));
+// The sample of a weighted sum: divided by the weight sum, rounded down,
+// clamped to 0..255 (a sum below zero gives 0).
+inline uint8_t DivideSum(int32_t Acc, TDivisor Div) {
+  if (Acc <= 0) return 0;
+  const uint64_t q = (uint64_t(uint32_t(Acc)) * Div.M) >> Div.Shift;
+  return uint8_t(q > 255 ? 255 : q);
 }
 
 inline uint8_t RoundByte(float v) {
@@ -36,7 +33,7 @@ inline uint8_t RoundByte(float v) {
 
 // One destination pixel of the integer horizontal step, plain.
 template <int CT = 0>
-inline void HorizIntPixel(const uint8_t* Row, int32_t Cr, const int32_t* ix, const int32_t* w, int32_t N, double Inv,
+inline void HorizIntPixel(const uint8_t* Row, int32_t Cr, const int32_t* ix, const int32_t* w, int32_t N, TDivisor Div,
                           uint8_t* o) {
   const int32_t C = CT > 0 ? CT : Cr;  // a constant count unrolls the channel loops
   int32_t a[4] = {0, 0, 0, 0};
@@ -44,7 +41,7 @@ inline void HorizIntPixel(const uint8_t* Row, int32_t Cr, const int32_t* ix, con
     const uint8_t* p = Row + size_t(ix[k]) * size_t(C);
     for (int32_t c = 0; c < C; ++c) a[c] += w[k] * p[c];
   }
-  for (int32_t c = 0; c < C; ++c) o[c] = TruncDiv(a[c], Inv);
+  for (int32_t c = 0; c < C; ++c) o[c] = DivideSum(a[c], Div);
 }
 
 template <int CT = 0>
@@ -71,26 +68,26 @@ inline void WithChannels(int32_t C, F&& f) {
 }
 
 void HorizIntPlain(const uint8_t* Row, int32_t C, uint8_t* Out, int32_t DstWidth, const int32_t* Idx, const int32_t* W,
-                   int32_t N, const double* Inv) {
+                   int32_t N, const TDivisor* Div) {
   WithChannels(C, [&](auto ct) {
     for (int32_t x = 0; x < DstWidth; ++x)
-      HorizIntPixel<ct()>(Row, C, Idx + size_t(x) * size_t(N), W + size_t(x) * size_t(N), N, Inv[x],
+      HorizIntPixel<ct()>(Row, C, Idx + size_t(x) * size_t(N), W + size_t(x) * size_t(N), N, Div[x],
                           Out + size_t(x) * size_t(C));
   });
 }
 
 template <int CT = 0>
-inline void HorizIntDensePixel(const uint8_t* Row, int32_t Cr, int32_t Start, const int16_t* w, int32_t N, double Inv,
+inline void HorizIntDensePixel(const uint8_t* Row, int32_t Cr, int32_t Start, const int16_t* w, int32_t N, TDivisor Div,
                                uint8_t* o) {
   const int32_t C = CT > 0 ? CT : Cr;  // a constant count unrolls the channel loops
   int32_t a[4] = {0, 0, 0, 0};
   const uint8_t* p = Row + size_t(Start) * size_t(C);
   for (int32_t k = 0; k < N; ++k, p += C)
     for (int32_t c = 0; c < C; ++c) a[c] += int32_t(w[k]) * p[c];
-  for (int32_t c = 0; c < C; ++c) o[c] = TruncDiv(a[c], Inv);
+  for (int32_t c = 0; c < C; ++c) o[c] = DivideSum(a[c], Div);
 }
 
-void VertIntPlain(const uint8_t* const* Rows, const int32_t* W, int32_t N, int32_t Len, double Inv, int32_t* Acc,
+void VertIntPlain(const uint8_t* const* Rows, const int32_t* W, int32_t N, int32_t Len, TDivisor Div, int32_t* Acc,
                   uint8_t* Out) {
   std::fill(Acc, Acc + Len, 0);
   for (int32_t k = 0; k < N; ++k) {
@@ -98,7 +95,7 @@ void VertIntPlain(const uint8_t* const* Rows, const int32_t* W, int32_t N, int32
     const int32_t w = W[k];
     for (int32_t i = 0; i < Len; ++i) Acc[i] += w * r[i];
   }
-  for (int32_t i = 0; i < Len; ++i) Out[i] = TruncDiv(Acc[i], Inv);
+  for (int32_t i = 0; i < Len; ++i) Out[i] = DivideSum(Acc[i], Div);
 }
 
 void HorizFloatPlain(const uint8_t* Row, int32_t C, float* Out, int32_t DstWidth, const int32_t* Start, const float* W,
@@ -132,12 +129,38 @@ const bool kHaveAVX2 = [] {
   return _mm_cvtsi32_si128(v);
 }
 
-// Four int sums (lanes of one pixel) divided and clamped like TruncDiv.
-[[gnu::target("avx2")]] inline __m128i TruncDiv4(__m128i Acc, __m256d Inv) {
-  __m256d q = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(Acc), Inv), _mm256_set1_pd(kTruncEps));
-  q = _mm256_floor_pd(q);
-  q = _mm256_min_pd(_mm256_max_pd(q, _mm256_setzero_pd()), _mm256_set1_pd(255));
-  return _mm256_cvttpd_epi32(q);
+// Eight int sums divided and clamped like DivideSum: each lane by the
+// divisor of its half (Lo: lanes 0-3, Hi: lanes 4-7), as 32 x 32-bit
+// products of 64 bits, even and odd lanes apart. The results stay below
+// 2^31, so that the packs that follow clamp them to 255.
+[[gnu::target("avx2")]] inline __m256i DivideSums8(__m256i Acc, TDivisor Lo, TDivisor Hi) {
+  const __m256i n = _mm256_max_epi32(Acc, _mm256_setzero_si256());
+  const __m256i m = _mm256_setr_m128i(_mm_set1_epi32(int32_t(Lo.M)), _mm_set1_epi32(int32_t(Hi.M)));
+  const __m256i s = _mm256_setr_m128i(_mm_set1_epi64x(Lo.Shift), _mm_set1_epi64x(Hi.Shift));
+  const __m256i even = _mm256_srlv_epi64(_mm256_mul_epu32(n, m), s);
+  const __m256i odd = _mm256_srlv_epi64(_mm256_mul_epu32(_mm256_srli_epi64(n, 32), m), s);
+  return _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
+}
+// The same with one divisor for all eight lanes.
+[[gnu::target("avx2")]] inline __m256i DivideSums8(__m256i Acc, __m256i M, __m128i Shift) {
+  const __m256i n = _mm256_max_epi32(Acc, _mm256_setzero_si256());
+  const __m256i even = _mm256_srl_epi64(_mm256_mul_epu32(n, M), Shift);
+  const __m256i odd = _mm256_srl_epi64(_mm256_mul_epu32(_mm256_srli_epi64(n, 32), M), Shift);
+  return _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
+}
+// Four int sums (the channels of one pixel).
+[[gnu::target("avx2")]] inline __m128i DivideSums4(__m128i Acc, TDivisor Div) {
+  const __m128i n = _mm_max_epi32(Acc, _mm_setzero_si128());
+  const __m128i m = _mm_set1_epi32(int32_t(Div.M));
+  const __m128i s = _mm_cvtsi32_si128(int32_t(Div.Shift));
+  const __m128i even = _mm_srl_epi64(_mm_mul_epu32(n, m), s);
+  const __m128i odd = _mm_srl_epi64(_mm_mul_epu32(_mm_srli_epi64(n, 32), m), s);
+  return _mm_blend_epi32(even, _mm_slli_epi64(odd, 32), 0xA);
+}
+
+// The four bytes of one pixel's divided sums, clamped to 0..255.
+[[gnu::target("avx2")]] inline int32_t PackPixel(__m128i Q) {
+  return _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(Q, Q), _mm_setzero_si128()));
 }
 
 // Channels 3 or 4: one pixel is one group of four 32-bit lanes; two taps go
@@ -145,7 +168,7 @@ const bool kHaveAVX2 = [] {
 // (integer sums, so the order does not matter).
 [[gnu::target("avx2")]] void HorizIntAVX2(const uint8_t* Row, int32_t SrcWidth, int32_t C, uint8_t* Out,
                                           int32_t DstWidth, const int32_t* Idx, const int32_t* W, int32_t N,
-                                          const double* Inv) {
+                                          const TDivisor* Div) {
   for (int32_t x = 0; x < DstWidth; ++x) {
     const int32_t* ix = Idx + size_t(x) * size_t(N);
     const int32_t* w = W + size_t(x) * size_t(N);
@@ -156,7 +179,7 @@ const bool kHaveAVX2 = [] {
     if (C == 3)
       for (int32_t k = 0; k < N && safe; ++k) safe = ix[k] + 1 < SrcWidth;
     if (!safe) {
-      HorizIntPixel(Row, C, ix, w, N, Inv[x], o);
+      HorizIntPixel(Row, C, ix, w, N, Div[x], o);
       continue;
     }
     __m256i acc = _mm256_setzero_si256();
@@ -172,77 +195,142 @@ const bool kHaveAVX2 = [] {
     if (k < N)
       a = _mm_add_epi32(a, _mm_mullo_epi32(_mm_cvtepu8_epi32(Load4(Row + size_t(ix[k]) * size_t(C))),
                                            _mm_set1_epi32(w[k])));
-    const __m128i q = TruncDiv4(a, _mm256_set1_pd(Inv[x]));
-    const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(q, q), _mm_setzero_si128()));
+    const int32_t bytes = PackPixel(DivideSums4(a, Div[x]));
     std::memcpy(o, &bytes, 4);
   }
 }
 
-// Four taps per step, with one shuffle: the 16 source bytes, read into both
-// 128-bit halves, are spread so that each 32-bit lane holds one channel of
-// a pair of neighbouring pixels as 16-bit values (the low half channels 0
-// and 1, the high half 2 and 3; pixels 0, 1 then 2, 3 within each channel),
-// so that the four weights, read as one 64-bit value into every quarter,
-// line up with them as they stand; pmaddwd multiplies and adds each pair,
-// and the two sums of each channel are added at the end (integer sums, so
-// the order does not matter).
+// The sums of one pixel of the dense form, four taps per step, with one
+// shuffle: the 16 source bytes, read into both 128-bit halves, are spread
+// so that each 32-bit lane holds one channel of a pair of neighbouring
+// pixels as 16-bit values (the low half channels 0 and 1, the high half 2
+// and 3; pixels 0, 1 then 2, 3 within each channel), so that the four
+// weights, read as one 64-bit value into every quarter, line up with them
+// as they stand; pmaddwd multiplies and adds each pair. Lanes: channel 0
+// (taps 0, 1), the same (taps 2, 3), channel 1 twice, then channels 2 and
+// 3 likewise (integer sums, so the order of the additions does not matter).
+// Steps is N / 4 when the caller knows it at compile time (0: read N),
+// so that the short runs of the usual reductions unroll.
+template <int Steps>
+[[gnu::target("avx2")]] inline __m256i DenseSums(const uint8_t* p, const int16_t* w, int32_t N, int32_t C,
+                                                 __m256i Spread) {
+  if constexpr (Steps > 0) N = 4 * Steps;
+  __m256i acc = _mm256_setzero_si256();
+  for (int32_t k = 0; k < N; k += 4, p += 4 * C) {
+    int64_t w4;
+    std::memcpy(&w4, w + k, 8);
+    const __m256i bytes = _mm256_shuffle_epi8(
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))), Spread);
+    acc = _mm256_add_epi32(acc, _mm256_madd_epi16(bytes, _mm256_set1_epi64x(w4)));
+  }
+  return acc;
+}
+
+// Neighbouring pixels go through together, so that the two halves of each
+// one's sums are added, divided and packed for both at once, and the work
+// of the one overlaps that of the other.
+template <int Steps>
 [[gnu::target("avx2")]] void HorizIntDenseAVX2(const uint8_t* Row, int32_t SrcWidth, int32_t C, uint8_t* Out,
                                                int32_t DstWidth, const int32_t* Start, const int16_t* W, int32_t N,
-                                               const int32_t* Idx, const int32_t* WL, int32_t NL, const double* Inv) {
+                                               const int32_t* Idx, const int32_t* WL, int32_t NL,
+                                               const TDivisor* Div) {
   constexpr char z = -1;  // a zero byte: the high half of each 16-bit value
   const __m256i spread = C == 3 ? _mm256_setr_epi8(0, z, 3, z, 6, z, 9, z, 1, z, 4, z, 7, z, 10, z,  //
                                                    2, z, 5, z, 8, z, 11, z, z, z, z, z, z, z, z, z)
                                 : _mm256_setr_epi8(0, z, 4, z, 8, z, 12, z, 1, z, 5, z, 9, z, 13, z,  //
                                                    2, z, 6, z, 10, z, 14, z, 3, z, 7, z, 11, z, 15, z);
-  for (int32_t x = 0; x < DstWidth; ++x) {
+  // Two pixels' bytes (four each) with the fourth of each dropped for
+  // 3-byte pixels.
+  const __m128i squeeze = C == 3 ? _mm_setr_epi8(0, 1, 2, 4, 5, 6, z, z, z, z, z, z, z, z, z, z)
+                                 : _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, z, z, z, z, z, z, z, z);
+  // A step reads 16 bytes: for 3-byte pixels 4 past the fourth pixel.
+  auto fast = [&](int32_t x) { return Start[x] >= 0 && (C == 4 || Start[x] + N + 2 <= SrcWidth); };
+  for (int32_t x = 0; x < DstWidth;) {
     const int16_t* w = W + size_t(x) * size_t(N);
     uint8_t* o = Out + size_t(x) * size_t(C);
-    if (Start[x] < 0) {
-      HorizIntPixel(Row, C, Idx + size_t(x) * size_t(NL), WL + size_t(x) * size_t(NL), NL, Inv[x], o);
+    if (x + 1 < DstWidth && fast(x) && fast(x + 1)) {
+      const __m256i a = DenseSums<Steps>(Row + size_t(Start[x]) * size_t(C), w, N, C, spread);
+      const __m256i b = DenseSums<Steps>(Row + size_t(Start[x + 1]) * size_t(C), w + N, N, C, spread);
+      // Channels 0-3 of pixel x, then those of pixel x + 1.
+      const __m256i sums = _mm256_permute4x64_epi64(_mm256_hadd_epi32(a, b), 0xD8);
+      const __m256i q = DivideSums8(sums, Div[x], Div[x + 1]);
+      const __m128i bytes = _mm_shuffle_epi8(
+          _mm_packus_epi16(_mm_packus_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1)),
+                           _mm_setzero_si128()),
+          squeeze);
+      // Eight bytes stored: for 3-byte pixels the last two belong to the
+      // next pixel, which is written after.
+      if (C == 4 || x + 2 < DstWidth)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o), bytes);
+      else {
+        uint8_t tmp[8];
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(tmp), bytes);
+        std::memcpy(o, tmp, 6);
+      }
+      x += 2;
       continue;
     }
-    // A step reads 16 bytes: for 3-byte pixels 4 past the fourth pixel.
-    // The 4-byte store of a 3-byte pixel needs a pixel after it.
-    if (C == 3 && (Start[x] + N + 2 > SrcWidth || x + 1 >= DstWidth)) {
-      HorizIntDensePixel(Row, C, Start[x], w, N, Inv[x], o);
-      continue;
+    if (Start[x] < 0)
+      HorizIntPixel(Row, C, Idx + size_t(x) * size_t(NL), WL + size_t(x) * size_t(NL), NL, Div[x], o);
+    else if (!fast(x) || (C == 3 && x + 1 >= DstWidth))  // the 4-byte store needs a pixel after it
+      HorizIntDensePixel(Row, C, Start[x], w, N, Div[x], o);
+    else {
+      const __m256i a = DenseSums<Steps>(Row + size_t(Start[x]) * size_t(C), w, N, C, spread);
+      const __m256i sums = _mm256_permute4x64_epi64(_mm256_hadd_epi32(a, _mm256_setzero_si256()), 0xD8);
+      const int32_t packed = PackPixel(DivideSums4(_mm256_castsi256_si128(sums), Div[x]));
+      std::memcpy(o, &packed, 4);
     }
-    const uint8_t* p = Row + size_t(Start[x]) * size_t(C);
-    __m256i acc = _mm256_setzero_si256();
-    for (int32_t k = 0; k < N; k += 4, p += 4 * C) {
-      int64_t w4;
-      std::memcpy(&w4, w + k, 8);
-      const __m256i bytes = _mm256_shuffle_epi8(
-          _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))), spread);
-      acc = _mm256_add_epi32(acc, _mm256_madd_epi16(bytes, _mm256_set1_epi64x(w4)));
-    }
-    // Lanes: channel 0 (taps 0, 1), the same (taps 2, 3), channel 1 twice,
-    // then channels 2 and 3 likewise.
-    const __m256i sums = _mm256_permute4x64_epi64(_mm256_hadd_epi32(acc, acc), 0x08);
-    const __m128i q = TruncDiv4(_mm256_castsi256_si128(sums), _mm256_set1_pd(Inv[x]));
-    const int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(q, q), _mm_setzero_si128()));
-    std::memcpy(o, &packed, 4);
+    ++x;
   }
 }
 
+// Weights of 16 bits: two rows at a time through pmaddwd, their bytes
+// interleaved, 32 samples a step. Other weights: one row at a time.
 [[gnu::target("avx2")]] void VertIntAVX2(const uint8_t* const* Rows, const int32_t* W, int32_t N, int32_t Len,
-                                         double Inv, uint8_t* Out) {
-  const __m256d inv = _mm256_set1_pd(Inv);
+                                         TDivisor Div, uint8_t* Out) {
+  const __m256i m = _mm256_set1_epi32(int32_t(Div.M));
+  const __m128i shift = _mm_cvtsi32_si128(int32_t(Div.Shift));
+  bool narrow = true;
+  for (int32_t k = 0; k < N; ++k) narrow = narrow && W[k] >= INT16_MIN && W[k] <= INT16_MAX;
   int32_t i = 0;
+  if (narrow) {
+    const __m256i zero = _mm256_setzero_si256();
+    for (; i + 32 <= Len; i += 32) {
+      // Lanes of acc0: samples 0-3 and 16-19; acc1: 4-7, 20-23; acc2: 8-11,
+      // 24-27; acc3: 12-15, 28-31 (the in-lane unpacks), which the in-lane
+      // packs below put back in order.
+      __m256i acc0 = zero, acc1 = zero, acc2 = zero, acc3 = zero;
+      for (int32_t k = 0; k < N; k += 2) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Rows[k] + i));
+        const bool pair = k + 1 < N;
+        const __m256i b = pair ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Rows[k + 1] + i)) : zero;
+        const uint32_t wb = pair ? uint32_t(uint16_t(W[k + 1])) : 0;
+        const __m256i wv = _mm256_set1_epi32(int32_t(uint32_t(uint16_t(W[k])) | (wb << 16)));
+        const __m256i lo = _mm256_unpacklo_epi8(a, b), hi = _mm256_unpackhi_epi8(a, b);
+        acc0 = _mm256_add_epi32(acc0, _mm256_madd_epi16(_mm256_unpacklo_epi8(lo, zero), wv));
+        acc1 = _mm256_add_epi32(acc1, _mm256_madd_epi16(_mm256_unpackhi_epi8(lo, zero), wv));
+        acc2 = _mm256_add_epi32(acc2, _mm256_madd_epi16(_mm256_unpacklo_epi8(hi, zero), wv));
+        acc3 = _mm256_add_epi32(acc3, _mm256_madd_epi16(_mm256_unpackhi_epi8(hi, zero), wv));
+      }
+      const __m256i q01 = _mm256_packus_epi32(DivideSums8(acc0, m, shift), DivideSums8(acc1, m, shift));
+      const __m256i q23 = _mm256_packus_epi32(DivideSums8(acc2, m, shift), DivideSums8(acc3, m, shift));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out + i), _mm256_packus_epi16(q01, q23));
+    }
+  }
   for (; i + 8 <= Len; i += 8) {
     __m256i acc = _mm256_setzero_si256();
     for (int32_t k = 0; k < N; ++k) {
       const __m256i v = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(Rows[k] + i)));
       acc = _mm256_add_epi32(acc, _mm256_mullo_epi32(v, _mm256_set1_epi32(W[k])));
     }
-    const __m128i lo = TruncDiv4(_mm256_castsi256_si128(acc), inv);
-    const __m128i hi = TruncDiv4(_mm256_extracti128_si256(acc, 1), inv);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(Out + i), _mm_packus_epi16(_mm_packus_epi32(lo, hi), lo));
+    const __m256i q = DivideSums8(acc, m, shift);
+    const __m128i s = _mm_packus_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(Out + i), _mm_packus_epi16(s, s));
   }
   for (; i < Len; ++i) {
     int32_t a = 0;
     for (int32_t k = 0; k < N; ++k) a += W[k] * Rows[k][i];
-    Out[i] = TruncDiv(a, Inv);
+    Out[i] = DivideSum(a, Div);
   }
 }
 
@@ -289,24 +377,47 @@ const bool kHaveAVX2 = [] {
 
 }  // namespace
 
+TDivisor MakeDivisor(int64_t D) {
+  // Shift = 31 + ceil(log2 D) and M = ceil(2^Shift / D) < 2^32: the error
+  // of M, below D / 2^Shift a unit of n, stays below 1 / D over n < 2^31,
+  // too little to carry any quotient past a whole number.
+  uint32_t l = 0;
+  while ((int64_t(1) << l) < D) ++l;
+  const uint32_t shift = 31 + l;
+  const uint64_t m = ((uint64_t(1) << shift) + uint64_t(D) - 1) / uint64_t(D);
+  return {uint32_t(m), shift};
+}
+
 void HorizInt(const uint8_t* Row, int32_t SrcWidth, int32_t Channels, uint8_t* Out, int32_t DstWidth,
-              const int32_t* Idx, const int32_t* W, int32_t N, const double* Inv) {
+              const int32_t* Idx, const int32_t* W, int32_t N, const TDivisor* Div) {
 #if defined(IE_RESAMPLE_AVX2)
   if (kHaveAVX2 && (Channels == 3 || Channels == 4)) {
-    HorizIntAVX2(Row, SrcWidth, Channels, Out, DstWidth, Idx, W, N, Inv);
+    HorizIntAVX2(Row, SrcWidth, Channels, Out, DstWidth, Idx, W, N, Div);
     return;
   }
 #endif
   (void)SrcWidth;
-  HorizIntPlain(Row, Channels, Out, DstWidth, Idx, W, N, Inv);
+  HorizIntPlain(Row, Channels, Out, DstWidth, Idx, W, N, Div);
 }
 
 void HorizIntDense(const uint8_t* Row, int32_t SrcWidth, int32_t Channels, uint8_t* Out, int32_t DstWidth,
                    const int32_t* Start, const int16_t* DW, int32_t D, const int32_t* Idx, const int32_t* W, int32_t N,
-                   const double* Inv) {
+                   const TDivisor* Div) {
 #if defined(IE_RESAMPLE_AVX2)
   if (kHaveAVX2 && (Channels == 3 || Channels == 4)) {
-    HorizIntDenseAVX2(Row, SrcWidth, Channels, Out, DstWidth, Start, DW, D, Idx, W, N, Inv);
+    auto run = [&](auto steps) {
+      HorizIntDenseAVX2<steps()>(Row, SrcWidth, Channels, Out, DstWidth, Start, DW, D, Idx, W, N, Div);
+    };
+    switch (D / 4) {
+      case 2: run(std::integral_constant<int, 2>()); break;
+      case 3: run(std::integral_constant<int, 3>()); break;
+      case 4: run(std::integral_constant<int, 4>()); break;
+      case 5: run(std::integral_constant<int, 5>()); break;
+      case 6: run(std::integral_constant<int, 6>()); break;
+      case 7: run(std::integral_constant<int, 7>()); break;
+      case 8: run(std::integral_constant<int, 8>()); break;
+      default: run(std::integral_constant<int, 0>()); break;
+    }
     return;
   }
 #endif
@@ -315,22 +426,22 @@ void HorizIntDense(const uint8_t* Row, int32_t SrcWidth, int32_t Channels, uint8
     for (int32_t x = 0; x < DstWidth; ++x) {
       uint8_t* o = Out + size_t(x) * size_t(Channels);
       if (Start[x] < 0)
-        HorizIntPixel<ct()>(Row, Channels, Idx + size_t(x) * size_t(N), W + size_t(x) * size_t(N), N, Inv[x], o);
+        HorizIntPixel<ct()>(Row, Channels, Idx + size_t(x) * size_t(N), W + size_t(x) * size_t(N), N, Div[x], o);
       else
-        HorizIntDensePixel<ct()>(Row, Channels, Start[x], DW + size_t(x) * size_t(D), D, Inv[x], o);
+        HorizIntDensePixel<ct()>(Row, Channels, Start[x], DW + size_t(x) * size_t(D), D, Div[x], o);
     }
   });
 }
 
-void VertInt(const uint8_t* const* Rows, const int32_t* W, int32_t N, int32_t Len, double Inv, int32_t* Acc,
+void VertInt(const uint8_t* const* Rows, const int32_t* W, int32_t N, int32_t Len, TDivisor Div, int32_t* Acc,
              uint8_t* Out) {
 #if defined(IE_RESAMPLE_AVX2)
   if (kHaveAVX2) {
-    VertIntAVX2(Rows, W, N, Len, Inv, Out);
+    VertIntAVX2(Rows, W, N, Len, Div, Out);
     return;
   }
 #endif
-  VertIntPlain(Rows, W, N, Len, Inv, Acc, Out);
+  VertIntPlain(Rows, W, N, Len, Div, Acc, Out);
 }
 
 void HorizFloat(const uint8_t* Row, int32_t SrcWidth, int32_t Channels, float* Out, int32_t DstWidth,

@@ -10,13 +10,22 @@
 
 namespace resample_rows {
 
+// Division of a weighted sum by a list's weight sum D (1 <= D < 2^31) as a
+// multiplication and a shift: floor(n / D) == (n * M) >> Shift for every
+// 0 <= n < 2^31, exactly, so that no row loop divides.
+struct TDivisor {
+  uint32_t M = 0;
+  uint32_t Shift = 0;
+};
+TDivisor MakeDivisor(int64_t D);
+
 // Integer weights. For destination pixel x the taps are Idx[x*N+k] (source
 // pixel, clamped inside the row) with weight W[x*N+k], k < N; the sample is
-// the weighted sum divided by the list's weight sum (Inv[x] is 1 / sum),
-// truncated toward zero and clamped to 0..255. Sums stay in 32 bits: the
-// caller checks that every list's absolute weights times 255 fit.
+// the weighted sum divided by the list's weight sum (Div[x], positive),
+// rounded down and clamped to 0..255. Sums stay in 32 bits: the caller
+// checks that every list's absolute weights times 255 fit.
 void HorizInt(const uint8_t* Row, int32_t SrcWidth, int32_t Channels, uint8_t* Out, int32_t DstWidth,
-              const int32_t* Idx, const int32_t* W, int32_t N, const double* Inv);
+              const int32_t* Idx, const int32_t* W, int32_t N, const TDivisor* Div);
 // The same where pixel x has its taps at source pixels Start[x] ..
 // Start[x]+D-1 (weights DW[x*D+k], 16 bits; D a multiple of 4, every
 // Start[x] + D at most SrcWidth); a negative Start[x] sends pixel x to the
@@ -24,10 +33,10 @@ void HorizInt(const uint8_t* Row, int32_t SrcWidth, int32_t Channels, uint8_t* O
 // than 16 bits).
 void HorizIntDense(const uint8_t* Row, int32_t SrcWidth, int32_t Channels, uint8_t* Out, int32_t DstWidth,
                    const int32_t* Start, const int16_t* DW, int32_t D, const int32_t* Idx, const int32_t* W, int32_t N,
-                   const double* Inv);
+                   const TDivisor* Div);
 // Rows[k] weighted by W[k] (k < N) over Len samples, divided as above by
-// the weight sum (Inv = 1 / sum). Acc holds Len ints of scratch.
-void VertInt(const uint8_t* const* Rows, const int32_t* W, int32_t N, int32_t Len, double Inv, int32_t* Acc,
+// the weight sum. Acc holds Len ints of scratch.
+void VertInt(const uint8_t* const* Rows, const int32_t* W, int32_t N, int32_t Len, TDivisor Div, int32_t* Acc,
              uint8_t* Out);
 
 // Float weights over contiguous taps: destination pixel x sums source

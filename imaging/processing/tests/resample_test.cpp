@@ -203,44 +203,106 @@ void FillNoise(TIEBitmap& b, int32_t w, int32_t h, TIEPixelFormat f, uint32_t se
   }
 }
 
-TEST(SeparableResampler, ReductionsMirrorTheEdgesAndTruncateEachSum) {
-  // One-row sources: the vertical pass copies, so every destination sample
-  // is the horizontal sum of mirrored source samples divided by the
-  // weights (1/65536 units), truncated, clamped.
+// The separable resampler the slow way: for each destination sample the
+// source samples under the kernel (widened by the reduction), mirrored at
+// the edges, with weights in 1/65536 units; each sum divided by its
+// weights (a zero sum by one unit), truncated, clamped; the rows first,
+// then the columns of what they give.
+struct TRefList {
+  std::vector<std::pair<int64_t, int64_t>> Taps;  // source sample, weight
+  int64_t Sum = 0;
+};
+
+std::vector<TRefList> RefLists(int32_t Src, int32_t Dst, double (*Kernel)(double), double Support) {
+  const double s = (Src == 1 || Dst == 1) ? double(Dst) / Src : double(Dst - 1) / (Src - 1);
+  const double w = s < 1 ? Support / s : Support, fs = s < 1 ? s : 1.0;
+  std::vector<TRefList> lists(static_cast<size_t>(Dst));
+  for (int32_t i = 0; i < Dst; ++i) {
+    for (int64_t j = int64_t(std::floor(i / s - w)); j <= int64_t(std::ceil(i / s + w)); ++j) {
+      const int64_t weight = std::llrint(Kernel((i / s - double(j)) * fs) * 65536 * fs);
+      const int64_t m = std::clamp<int64_t>(j < 0 ? -j : (j >= Src ? 2 * int64_t(Src) - 1 - j : j), 0, Src - 1);
+      lists[size_t(i)].Taps.push_back({m, weight});
+      lists[size_t(i)].Sum += weight;
+    }
+  }
+  return lists;
+}
+
+uint8_t RefSample(int64_t Acc, int64_t Sum) {
+  return uint8_t(std::clamp<int64_t>(Acc / (Sum != 0 ? Sum : 65536), 0, 255));
+}
+
+// Rows of Channels bytes a pixel, as TIEBitmap keeps them.
+std::vector<std::vector<uint8_t>> RefResample(TIEBitmap& Src, int32_t Channels, int32_t DW, int32_t DH,
+                                              double (*Kernel)(double), double Support) {
+  const int32_t sw = Src.Width(), sh = Src.Height();
+  const std::vector<TRefList> horiz = RefLists(sw, DW, Kernel, Support), vert = RefLists(sh, DH, Kernel, Support);
+  std::vector<std::vector<uint8_t>> plane(size_t(sh), std::vector<uint8_t>(size_t(DW) * Channels));
+  for (int32_t y = 0; y < sh; ++y) {
+    const auto* in = static_cast<const uint8_t*>(Src.GetScanline(y));
+    for (int32_t x = 0; x < DW; ++x)
+      for (int32_t c = 0; c < Channels; ++c) {
+        int64_t acc = 0;
+        for (auto [m, w] : horiz[size_t(x)].Taps) acc += w * in[m * Channels + c];
+        plane[size_t(y)][size_t(x) * Channels + c] = RefSample(acc, horiz[size_t(x)].Sum);
+      }
+  }
+  std::vector<std::vector<uint8_t>> out(size_t(DH), std::vector<uint8_t>(size_t(DW) * Channels));
+  for (int32_t y = 0; y < DH; ++y)
+    for (size_t i = 0; i < out[size_t(y)].size(); ++i) {
+      int64_t acc = 0;
+      for (auto [m, w] : vert[size_t(y)].Taps) acc += w * plane[size_t(m)][i];
+      out[size_t(y)][i] = RefSample(acc, vert[size_t(y)].Sum);
+    }
+  return out;
+}
+
+TEST(SeparableResampler, EverySampleIsTheTruncatedSumOfItsMirroredTaps) {
+  // Noise, so that a weight on the wrong pixel, a lost tap or a quotient one
+  // off shows. The sizes take the row loops through their forms: the dense
+  // runs of a reduction (with pairs of pixels and an odd one at the end),
+  // the plain lists of an enlargement and of a mild reduction, weights of
+  // 16 bits or more down the columns, rows whose length leaves a tail after
+  // the wide steps, a thousandfold reduction of the width, and one row.
   struct TCase {
     TResampleFilter Filter;
     double (*Kernel)(double);
     double Support;
-    int32_t SW, DW;
+    int32_t SW, SH, DW, DH;
   };
-  const TCase cases[] = {{rfLanczos3, IEFilterLanczos3, 3, 40, 12},
-                         {rfLanczos3, IEFilterLanczos3, 3, 301, 97},
-                         {rfMitchell, IEFilterMitchell, 2, 64, 21},
-                         {rfTriangle, IEFilterTriangle, 1, 250, 9}};
+  const TCase cases[] = {{rfLanczos3, IEFilterLanczos3, 3, 301, 203, 97, 64},
+                         {rfLanczos3, IEFilterLanczos3, 3, 40, 1, 12, 1},
+                         {rfLanczos3, IEFilterLanczos3, 3, 250, 90, 124, 41},
+                         {rfLanczos3, IEFilterLanczos3, 3, 100, 100, 91, 95},
+                         {rfLanczos3, IEFilterLanczos3, 3, 37, 29, 101, 70},
+                         {rfMitchell, IEFilterMitchell, 2, 64, 64, 21, 33},
+                         {rfTriangle, IEFilterTriangle, 1, 250, 40, 9, 7},
+                         {rfTriangle, IEFilterTriangle, 1, 3000, 3, 3, 2},
+                         {rfBell, IEFilterBell, 1.5, 77, 120, 40, 128}};
   for (const TCase& c : cases) {
     for (TIEPixelFormat f : {ie24RGB, ie8g}) {
-      const int32_t ch = f == ie24RGB ? 3 : 1;
-      TIEBitmap src;
-      FillNoise(src, c.SW, 1, f, uint32_t(c.SW));
-      TIEBitmap dst(c.DW, 1, f, 0.0);
-      if (f == ie8g)
-        IEResampleSeparable(&src, &dst, c.Filter);
-      else
-        IEResampleFiltered(&src, &dst, nullptr, c.Filter, kNone, nullptr);
-      const auto* in = static_cast<const uint8_t*>(src.GetScanline(0));
-      const auto* out = static_cast<const uint8_t*>(dst.GetScanline(0));
-      const double s = double(c.DW - 1) / (c.SW - 1), w = c.Support / s;
-      for (int32_t i = 0; i < c.DW; ++i) {
-        int64_t acc[3] = {}, sum = 0;
-        for (int64_t j = int64_t(std::floor(i / s - w)); j <= int64_t(std::ceil(i / s + w)); ++j) {
-          const int64_t weight = std::llrint(c.Kernel((i / s - double(j)) * s) * 65536 * s);
-          const int64_t m = std::clamp<int64_t>(j < 0 ? -j : (j >= c.SW ? 2 * c.SW - 1 - j : j), 0, c.SW - 1);
-          for (int32_t k = 0; k < ch; ++k) acc[k] += weight * in[m * ch + k];
-          sum += weight;
+      for (int32_t threads : {1, 4}) {
+        TThreadCount count(threads);
+        const int32_t ch = f == ie24RGB ? 3 : 1;
+        TIEBitmap src;
+        FillNoise(src, c.SW, c.SH, f, uint32_t(c.SW * 7 + c.SH));
+        TIEBitmap dst(c.DW, c.DH, f, 0.0);
+        if (f == ie8g)
+          IEResampleSeparable(&src, &dst, c.Filter);
+        else
+          IEResampleFiltered(&src, &dst, nullptr, c.Filter, kNone, nullptr);
+        const auto want = RefResample(src, ch, c.DW, c.DH, c.Kernel, c.Support);
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < c.DH; ++y) {
+          const auto* out = static_cast<const uint8_t*>(dst.GetScanline(y));
+          for (size_t i = 0; i < want[size_t(y)].size() && wrong < 5; ++i)
+            if (out[i] != want[size_t(y)][i]) {
+              ++wrong;
+              ADD_FAILURE() << int(c.Filter) << " " << c.SW << "x" << c.SH << " -> " << c.DW << "x" << c.DH
+                            << " channels " << ch << " threads " << threads << ": row " << y << " sample " << i
+                            << " is " << int(out[i]) << ", not " << int(want[size_t(y)][i]);
+            }
         }
-        for (int32_t k = 0; k < ch; ++k)
-          EXPECT_EQ(out[i * ch + k], std::clamp<int64_t>(acc[k] / sum, 0, 255))
-              << int(c.Filter) << " " << c.SW << " " << int(f) << " column " << i << " channel " << k;
       }
     }
   }

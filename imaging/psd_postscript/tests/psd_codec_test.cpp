@@ -109,7 +109,7 @@ struct TLoad {
   std::string Reason;
 };
 
-TLoad Load(const Bytes& File, TIEBitmap* Merged, TIOParams& Params, bool LoadLayers, TIELayerList* Layers) {
+TLoad Load(const Bytes& File, TIEBitmap* Merged, TIOParams& Params, bool LoadLayers, TIEDocLayerList* Layers) {
   TReadOnlyMemoryStream s(File.data(), int64_t(File.size()));
   bool aborting = false;
   TProgressRec p = ProgressInitAbortOnly(aborting, true);
@@ -118,7 +118,7 @@ TLoad Load(const Bytes& File, TIEBitmap* Merged, TIOParams& Params, bool LoadLay
   return {aborting, ProgressTakeFailure()};
 }
 
-Bytes Save(TIEBitmap* Merged, TIOParams& Params, TIELayerList& Layers, bool* Aborted = nullptr) {
+Bytes Save(TIEBitmap* Merged, TIOParams& Params, TIEDocLayerList& Layers, bool* Aborted = nullptr) {
   TMemoryStream s;
   bool aborting = false;
   TProgressRec p = ProgressInitAbortOnly(aborting, true);
@@ -136,8 +136,8 @@ std::unique_ptr<TIEBitmap> Pattern(int32_t W, int32_t H, int Seed = 0) {
   return b;
 }
 
-std::unique_ptr<TIEImageLayer> ImageLayer(std::unique_ptr<TIEBitmap> B, const String& Name, int32_t X, int32_t Y) {
-  auto l = std::make_unique<TIEImageLayer>();
+std::unique_ptr<TIEDocImageLayer> ImageLayer(std::unique_ptr<TIEBitmap> B, const String& Name, int32_t X, int32_t Y) {
+  auto l = std::make_unique<TIEDocImageLayer>();
   l->GetBitmap()->Assign(B.get());
   l->Name = Name;
   l->PosX = X, l->PosY = Y;
@@ -220,7 +220,7 @@ TEST(PSDReader, UnknownAndZipChannelsKeepLaterChannelsInStep) {
     SCOPED_TRACE(c.What);
     const Bytes file = LayeredDocument(2, 2, c.Channels, Bytes(12, 0));
     TIOParams params;
-    TIELayerList layers;
+    TIEDocLayerList layers;
     const TLoad r = Load(file, nullptr, params, true, &layers);
     ASSERT_FALSE(r.Aborted) << r.Reason;
     ASSERT_EQ(layers.size(), 1u);
@@ -256,7 +256,7 @@ TEST(PSDReader, DamagedLengthsFailWithAReason) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
     TIOParams params;
-    TIELayerList layers;
+    TIEDocLayerList layers;
     TIEBitmap merged;
     const TLoad r = Load(c.File, &merged, params, true, &layers);
     EXPECT_TRUE(r.Aborted);
@@ -270,7 +270,7 @@ TEST(PSDReader, DamagedLengthsFailWithAReason) {
   const size_t at = 26 + 4 + 4 + 4 + 4 + 2 + 16 + 2 + 2;
   bad[at] = 0x7F;
   TIOParams params;
-  TIELayerList layers;
+  TIEDocLayerList layers;
   const TLoad r = Load(bad, nullptr, params, true, &layers);
   EXPECT_TRUE(r.Aborted);
   EXPECT_EQ(r.Reason, "PSD layer channel data past the layer section");
@@ -279,7 +279,7 @@ TEST(PSDReader, DamagedLengthsFailWithAReason) {
   for (size_t n = 0; n < good.size(); ++n) {
     Bytes cut(good.begin(), good.begin() + std::ptrdiff_t(n));
     TIOParams p;
-    TIELayerList l;
+    TIEDocLayerList l;
     TIEBitmap m;
     const TLoad t = Load(cut, &m, p, true, &l);
     if (t.Aborted) {
@@ -364,14 +364,14 @@ TEST(PSDWriter, LayersWithMaskAndUnicodeNamesComeBack) {
   for (bool psb : {false, true}) {
     SCOPED_TRACE(psb ? "PSB" : "PSD");
     auto merged = Pattern(8, 6);
-    TIELayerList layers;
+    TIEDocLayerList layers;
     layers.push_back(ImageLayer(Pattern(8, 6, 3), String::fromUtf8("Hintergrund äöü"), 0, 0));
     auto second = ImageLayer(Pattern(4, 3, 9), String::fromUtf8("Ебене 2 — 層"), 2, 1);
     second->Operation = ielScreen;
     second->Opacity = 0.5;
     second->Visible = false;
     layers.push_back(std::move(second));
-    auto mask = std::make_unique<TIEImageLayer>();
+    auto mask = std::make_unique<TIEDocImageLayer>();
     mask->GetBitmap()->Allocate(4, 3, ie8g, 200.0);
     mask->IsMask = true;
     mask->PosX = 2, mask->PosY = 1;
@@ -384,7 +384,7 @@ TEST(PSDWriter, LayersWithMaskAndUnicodeNamesComeBack) {
     EXPECT_EQ(file[5], psb ? 2 : 1);
 
     TIOParams back;
-    TIELayerList read;
+    TIEDocLayerList read;
     TIEBitmap m;
     const TLoad r = Load(file, &m, back, true, &read);
     ASSERT_FALSE(r.Aborted) << r.Reason;
@@ -406,14 +406,14 @@ TEST(PSDWriter, LayersWithMaskAndUnicodeNamesComeBack) {
 
 TEST(PSDWriter, EmptyListWritesTheMergedImageOnly) {
   auto merged = Pattern(5, 4);
-  TIELayerList none;
+  TIEDocLayerList none;
   TIOParams params;
   params.PSD_HasMergedImage = false;
   const Bytes file = Save(merged.get(), params, none);
   EXPECT_TRUE(params.PSD_HasMergedImage);
   TIOParams back;
   TIEBitmap m;
-  TIELayerList read;
+  TIEDocLayerList read;
   ASSERT_FALSE(Load(file, &m, back, true, &read).Aborted);
   EXPECT_TRUE(read.empty());
   EXPECT_EQ(m.GetPixels_ie24RGB(4, 3), merged->GetPixels_ie24RGB(4, 3));
@@ -421,7 +421,7 @@ TEST(PSDWriter, EmptyListWritesTheMergedImageOnly) {
 
 TEST(PSDWriter, NoMergedImageWritesWhiteAndSaysSo) {
   auto merged = Pattern(3, 3);
-  TIELayerList layers;
+  TIEDocLayerList layers;
   layers.push_back(ImageLayer(Pattern(3, 3), String::fromLatin1("a"), 0, 0));
   layers.push_back(ImageLayer(Pattern(3, 3, 1), String::fromLatin1("b"), 0, 0));
   TIOParams params;
@@ -430,7 +430,7 @@ TEST(PSDWriter, NoMergedImageWritesWhiteAndSaysSo) {
   // Read without layers: the version info forces them on, so no merged image is decoded.
   TIOParams back;
   TIEBitmap m;
-  TIELayerList read;
+  TIEDocLayerList read;
   ASSERT_FALSE(Load(file, &m, back, false, &read).Aborted);
   EXPECT_FALSE(back.PSD_HasMergedImage);
   EXPECT_EQ(read.size(), 2u);
@@ -439,8 +439,8 @@ TEST(PSDWriter, NoMergedImageWritesWhiteAndSaysSo) {
 
 TEST(PSDRegistryReader, MergesLayersOfADocumentWithoutMergedImage) {
   TIEBitmap merged(4, 4, ie24RGB, 0.0);
-  TIELayerList layers;
-  auto page = std::make_unique<TIEImageLayer>();
+  TIEDocLayerList layers;
+  auto page = std::make_unique<TIEDocImageLayer>();
   page->GetBitmap()->Allocate(4, 4, ie24RGB, 0.0);
   layers.push_back(std::move(page));
   layers.push_back(ImageLayer(Pattern(2, 2, 5), String::fromLatin1("top"), 1, 1));
@@ -475,7 +475,7 @@ TEST(PSDRegistryReader, MergesLayersOfADocumentWithoutMergedImage) {
 
 TEST(PSDWriter, RefusesFormatsItCannotStore) {
   TIEBitmap f(2, 2, ie32f);
-  TIELayerList none;
+  TIEDocLayerList none;
   TIOParams params;
   bool aborted = false;
   TMemoryStream s;
@@ -489,7 +489,7 @@ TEST(PSDWriter, RefusesFormatsItCannotStore) {
 
 TEST(PSDWriter, MetadataResourcesComeBack) {
   auto merged = Pattern(6, 6);
-  TIELayerList none;
+  TIEDocLayerList none;
   TIOParams params;
   params.SetDpiX(200), params.SetDpiY(120);
   params.SetXMP_Info("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"></x:xmpmeta>");
@@ -531,7 +531,7 @@ TEST_F(PSDOracle, ImageMagickReadsOurMergedImageAndLayers) {
   for (bool psb : {false, true}) {
     SCOPED_TRACE(psb ? "PSB" : "PSD");
     auto merged = Pattern(9, 7);
-    TIELayerList layers;
+    TIEDocLayerList layers;
     layers.push_back(ImageLayer(Pattern(9, 7), String::fromUtf8("Ünïcode"), 0, 0));
     layers.push_back(ImageLayer(Pattern(5, 4, 2), String::fromLatin1("Top"), 3, 2));
     TIOParams params;
@@ -558,7 +558,7 @@ TEST_F(PSDOracle, ImageMagickReadsOurMergedImageAndLayers) {
 TEST_F(PSDOracle, ExiftoolReadsOurResources) {
   if (!outside_tools::ToolAvailable(QStringLiteral("exiftool"))) GTEST_SKIP() << "exiftool not installed";
   auto merged = Pattern(6, 6);
-  TIELayerList none;
+  TIEDocLayerList none;
   TIOParams params;
   params.SetDpiX(240), params.SetDpiY(240);
   params.SetXMP_Info(
@@ -594,7 +594,7 @@ TEST_F(PSDOracle, OurReaderAgreesWithImageMagickOnItsFiles) {
   const Bytes file = outside_tools::ToVector(outside_tools::ReadFileBytes(psd));
   TIOParams params;
   TIEBitmap merged;
-  TIELayerList layers;
+  TIEDocLayerList layers;
   const TLoad r = Load(file, &merged, params, true, &layers);
   ASSERT_FALSE(r.Aborted) << r.Reason;
   const QByteArray rgba = codectest::MagickRGBA(psd + QStringLiteral("[0]"));

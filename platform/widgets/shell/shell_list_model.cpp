@@ -123,9 +123,31 @@ void TShellListModel::SetFolder(const String& Folder) {
   fSorting = false;
   beginResetModel();
   fRows.clear();
+  fItems.clear();
   fFolder = Folder;
   endResetModel();
   if (!Folder.isEmpty()) fLister.Start(Folder, fKinds);
+}
+
+void TShellListModel::SetItems(const QStringList& Paths) {
+  SetFolder(String());
+  fItems = Paths;
+  std::vector<TShellEntry> entries;
+  entries.reserve(size_t(Paths.size()));
+  for (const String& path : Paths) {
+    TShellEntry e;
+    if (ReadShellEntry(path, e)) entries.push_back(std::move(e));
+  }
+  AddBatch(entries);
+  sort(int(fSortColumn), fSortOrder);
+  if (OnEnumFinished) OnEnumFinished(true, String());
+}
+
+void TShellListModel::Refresh() {
+  if (fFolder.isEmpty() && !fItems.isEmpty())
+    SetItems(QStringList(fItems));
+  else
+    SetFolder(fFolder);
 }
 
 void TShellListModel::AddBatch(std::vector<TShellEntry>& Entries) {

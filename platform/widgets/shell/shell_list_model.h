@@ -34,8 +34,11 @@ class TShellListModel : public QAbstractTableModel {
   // Starts reading Folder; the rows of the previous folder go at once.
   void SetFolder(const String& Folder);
   const String& Folder() const { return fFolder; }
-  // Reads the folder again, keeping the sort.
-  void Refresh() { SetFolder(fFolder); }
+  // Shows exactly the objects of Paths that exist (no folder, nothing read
+  // on a worker), sorted; OnEnumFinished follows at once.
+  void SetItems(const QStringList& Paths);
+  // Reads the folder again (or the given paths again), keeping the sort.
+  void Refresh();
   // While the folder is read or its rows are sorted.
   bool Enumerating() const { return fLister.Busy() || fSorting; }
   // Which kinds of object become rows (files are listed by default).
@@ -91,6 +94,7 @@ class TShellListModel : public QAbstractTableModel {
   bool fSorting = false;
   uint64_t fTicket = 0;        // moves on with every change of the rows
   uint64_t fFolderTicket = 0;  // moves on with every new folder
+  QStringList fItems;          // the paths of SetItems, while no folder is shown
 };
 
 // The default order of two entries in Column, ascending: names compared as

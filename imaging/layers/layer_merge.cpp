@@ -1,0 +1,252 @@
+// Two layers flattened into one bitmap, pixel by pixel, with the upper
+// layer's blend mode, transparency, opacity and mask; the render bitmaps;
+// the shared work bitmap.
+#include "imaging/layers/layer_merge.h"
+
+#include "imaging/container/bitmap_flip.h"
+#include "imaging/container/ie_bitmap.h"
+#include "imaging/layers/image_layer.h"
+#include "imaging/pixel/blend_modes.h"
+#include "imaging/pixel/geometry_rounding.h"
+#include "imaging/processing/drawing/shadows.h"
+#include "imaging/processing/resample/resample.h"
+#include "imaging/settings/ie_global_settings.h"
+#include "platform/graphics/canvas.h"
+#include "platform/rtl/exceptions.h"
+
+#include <algorithm>
+#include <cmath>
+
+using ie_geometry::RoundInt;
+
+namespace {
+
+std::unique_ptr<TIEBitmap>& WorkBitmap() {
+  static std::unique_ptr<TIEBitmap> work;
+  return work;
+}
+
+int32_t Trunc(double V) { return int32_t(std::trunc(V)); }
+
+// One layer ready to be merged: its picture at displayed size (a copy), its
+// position and its alpha weights.
+struct TPrepared {
+  std::unique_ptr<TIEBitmap> Bitmap;
+  int32_t X = 0, Y = 0;
+  bool Visible = true;
+  int32_t Transparency = 255;
+  double Opacity = 1;
+  int32_t W() const { return Bitmap->Width(); }
+  int32_t H() const { return Bitmap->Height(); }
+  uint8_t Alpha(int32_t Px, int32_t Py) const {
+    if (TIEBitmap* a = Bitmap->AlphaChannelOpt()) return static_cast<const uint8_t*>(a->Scanline(Py))[Px];
+    return Visible ? 255 : 0;
+  }
+};
+
+// The layer itself when it is an image layer, else a temporary image layer
+// made from it for this merge (kept in Temp).
+TIEImageLayer* ImageOf(TIELayer* L, std::unique_ptr<TIEImageLayer>& Temp) {
+  if (L->Kind() == ielkImage) return static_cast<TIEImageLayer*>(L);
+  Temp = std::make_unique<TIEImageLayer>(L->Owner(), *L, 2.0, true);
+  return Temp.get();
+}
+
+void DrawMergeBorder(TIEBitmap& B, int32_t W, TColor Color) {
+  if (W <= 0 || B.Width() <= 0 || B.Height() <= 0) return;
+  TCanvas* c = B.Canvas();
+  if (!c) return;
+  TPen pen;
+  pen.Color = Color, pen.Width = W;
+  c->SetPen(pen);
+  TBrush brush;
+  brush.Style = bsClear;
+  c->SetBrush(brush);
+  c->Rectangle(W / 2, W / 2, B.Width() - W / 2 + 1, B.Height() - W / 2 + 1);
+}
+
+TPrepared Prepare(TIELayer* Layer, TResampleFilter MergeFilter) {
+  std::unique_ptr<TIEImageLayer> temp;
+  TIEImageLayer* l = ImageOf(Layer, temp);
+  TPrepared p;
+  p.X = l->PosX(), p.Y = l->PosY();
+  p.Visible = l->Visible();
+  p.Transparency = l->Transparency();
+  p.Opacity = l->Opacity();
+  p.Bitmap = std::make_unique<TIEBitmap>();
+  const int32_t w = l->Width(), h = l->Height();
+  if (!l->Visible() || (w < 2 && h < 2)) {
+    p.Bitmap->Allocate(w, h, clWhite, 0);
+    p.Bitmap->EnsureAlphaChannel()->Fill(0.0);
+    return p;
+  }
+  TIEBitmap* src = l->Bitmap();
+  p.Bitmap->Assign(src);
+  if (p.Bitmap->PixelFormat() != ie24RGB) p.Bitmap->SetPixelFormat(ie24RGB);
+  const double s = src->Width() > 0 && src->Height() > 0
+                       ? (double(w) / src->Width() + double(h) / src->Height()) / 2
+                       : 1.0;
+  if (w != p.Bitmap->Width() || h != p.Bitmap->Height())
+    p.Bitmap->Resample(w, h, l->UseResampleFilter() ? l->ResampleFilter() : MergeFilter);
+  DrawMergeBorder(*p.Bitmap, l->ScaledBorderWidth(1), l->BorderColor());
+  if (l->Flip() != fdNone) IEFlipBitmap(p.Bitmap.get(), l->Flip());
+  if (l->AlphaEdgeFeathering() > 0) p.Bitmap->FeatherAlphaEdges(Trunc(l->AlphaEdgeFeathering() * s), false);
+  if (l->InnerGlow.Enabled)
+    IEAddInnerShadow(p.Bitmap.get(), Trunc(l->InnerGlow.Radius * s), Trunc(l->InnerGlow.OffsetX * s),
+                     Trunc(l->InnerGlow.OffsetY * s), l->InnerGlow.ShadowColor, {}, nullptr);
+  if (l->SoftShadow.Enabled && Layer->LayerIndex() > 0) {
+    const int32_t ow = p.W(), oh = p.H();
+    IEAddSoftShadow(p.Bitmap.get(), Trunc(l->SoftShadow.Radius * s), Trunc(l->SoftShadow.OffsetX * s),
+                    Trunc(l->SoftShadow.OffsetY * s), l->SoftShadow.Intensity, true, l->SoftShadow.ShadowColor,
+                    IEGetGlobalSettings()->LayerShadowAlphaThreshold(), {}, nullptr);
+    p.X -= (p.W() - ow) / 2;
+    p.Y -= (p.H() - oh) / 2;
+  }
+  return p;
+}
+
+}  // namespace
+
+void IEMergeLayers(TIELayer* Lower, TIELayer* Upper, TIELayer* Mask, TIEBitmap& Dest, TResampleFilter Filter,
+                   TColor Background, bool LowerIsNotBackground, bool CropToLower) {
+  // Two masks: the upper one joins the lower layer's, which then shapes the result.
+  if (Mask && Mask == Upper->GetLayerMask()) {
+    TIELayer* lowerMask = Lower->GetLayerMask();
+    if (lowerMask && lowerMask != Upper && lowerMask->Kind() == ielkImage && Mask->Kind() == ielkImage) {
+      static_cast<TIEImageLayer*>(lowerMask)->MergeMaskLayer(*static_cast<TIEImageLayer*>(Mask));
+      Mask = nullptr;
+    }
+  }
+  TPrepared lo = Prepare(Lower, Filter);
+  TPrepared up = Prepare(Upper, Filter);
+  std::unique_ptr<TIEBitmap> mask;
+  int32_t mx = 0, my = 0;
+  if (Mask) {
+    std::unique_ptr<TIEImageLayer> temp;
+    TIEImageLayer* m = ImageOf(Mask, temp);
+    mask = std::make_unique<TIEBitmap>();
+    mask->Assign(m->Bitmap());
+    if (mask->PixelFormat() != ie8g) mask->SetPixelFormat(ie8g);
+    if (mask->Width() != m->Width() || mask->Height() != m->Height()) {
+      auto stretched = std::make_unique<TIEBitmap>(m->Width(), m->Height(), ie8g);
+      IEStretchNearest(mask.get(), stretched.get(), {}, nullptr);
+      mask = std::move(stretched);
+    }
+    mx = m->PosX(), my = m->PosY();
+  }
+  const bool crop = CropToLower || (Upper->Cropped() && !LowerIsNotBackground);
+  if (lo.X < 0) {
+    const int32_t d = -lo.X;
+    lo.X += d, up.X += d, mx += d;
+  }
+  if (lo.Y < 0) {
+    const int32_t d = -lo.Y;
+    lo.Y += d, up.Y += d, my += d;
+  }
+  if (!crop) {
+    if (up.X < 0) {
+      const int32_t d = -up.X;
+      lo.X += d, up.X += d, mx += d;
+    }
+    if (up.Y < 0) {
+      const int32_t d = -up.Y;
+      lo.Y += d, up.Y += d, my += d;
+    }
+  }
+  int32_t left = lo.X, top = lo.Y, right = lo.X + lo.W(), bottom = lo.Y + lo.H();
+  if (!crop) {
+    left = std::min(left, up.X), top = std::min(top, up.Y);
+    right = std::max(right, up.X + up.W()), bottom = std::max(bottom, up.Y + up.H());
+  }
+  const int32_t dw = std::max(0, right - left), dh = std::max(0, bottom - top);
+  if (Dest.Width() != dw || Dest.Height() != dh || Dest.PixelFormat() != ie24RGB) Dest.Allocate(dw, dh, ie24RGB);
+  TIEBitmap* da = Dest.EnsureAlphaChannel();
+  const TRGB bg{uint8_t((Background >> 16) & 0xFF), uint8_t((Background >> 8) & 0xFF), uint8_t(Background & 0xFF)};
+  bool allOpaque = true;
+  for (int32_t y = 0; y < dh; ++y) {
+    auto* drow = static_cast<TRGB*>(Dest.Scanline(y));
+    auto* arow = static_cast<uint8_t*>(da->Scanline(y));
+    const int32_t ly = y + top - lo.Y, uy = y + top - up.Y, my2 = y + top - my;
+    const bool inLoRow = ly >= 0 && ly < lo.H(), inUpRow = uy >= 0 && uy < up.H();
+    const TRGB* lrow = inLoRow ? static_cast<const TRGB*>(lo.Bitmap->Scanline(ly)) : nullptr;
+    const TRGB* urow = inUpRow ? static_cast<const TRGB*>(up.Bitmap->Scanline(uy)) : nullptr;
+    const bool inMaskRow = mask && my2 >= 0 && my2 < mask->Height();
+    const uint8_t* mrow = inMaskRow ? static_cast<const uint8_t*>(mask->Scanline(my2)) : nullptr;
+    for (int32_t x = 0; x < dw; ++x) {
+      const int32_t lx = x + left - lo.X, ux = x + left - up.X, mxx = x + left - mx;
+      const bool inLo = lrow && lx >= 0 && lx < lo.W(), inUp = urow && ux >= 0 && ux < up.W();
+      int32_t m2 = 0;
+      if (inUp) {
+        m2 = std::min<int32_t>(up.Alpha(ux, uy), up.Transparency);
+        if (mask) m2 = (mrow && mxx >= 0 && mxx < mask->Width()) ? std::min<int32_t>(m2, mrow[mxx]) : 0;
+      }
+      const double a2 = m2 / 255.0 * up.Opacity;
+      uint8_t alpha;
+      if (!inLo && !inUp) {
+        drow[x] = bg;
+        alpha = 0;
+      } else if (inLo && !inUp) {
+        drow[x] = lrow[lx];
+        alpha = uint8_t(std::clamp(Trunc(std::min<int32_t>(lo.Alpha(lx, ly), lo.Transparency) * lo.Opacity), 0, 255));
+      } else if (!inLo) {
+        drow[x] = urow[ux];
+        alpha = uint8_t(std::clamp(Trunc(m2 * up.Opacity), 0, 255));
+      } else {
+        const double a1 = std::min<int32_t>(lo.Alpha(lx, ly), lo.Transparency) / 255.0 * lo.Opacity;
+        const double r = (1 - a2) * a1, s = a2 + r;
+        TRGB c = urow[ux];
+        const TRGB l = lrow[lx];
+        if (Upper->Operation() != ielNormal) {
+          TRGB blended = l;
+          BlendRGBPixel(c, blended, Upper->Operation(), y);
+          c = blended;
+        }
+        TRGB out = c;
+        if (s != 0) {
+          out.r = uint8_t(std::clamp(RoundInt((a2 * c.r + r * l.r) / s), 0, 255));
+          out.g = uint8_t(std::clamp(RoundInt((a2 * c.g + r * l.g) / s), 0, 255));
+          out.b = uint8_t(std::clamp(RoundInt((a2 * c.b + r * l.b) / s), 0, 255));
+        }
+        drow[x] = out;
+        alpha = uint8_t(std::clamp(RoundInt(s * 255), 0, 255));
+      }
+      arow[x] = alpha;
+      if (alpha != 255) allOpaque = false;
+    }
+  }
+  if (allOpaque) Dest.RemoveAlphaChannel(false);
+}
+
+void TIEImageLayer::MergeMaskLayer(TIEImageLayer& Other) {
+  TIEBitmap* mine = fBitmap.get();
+  TIEBitmap* theirs = Other.Bitmap();
+  const int32_t px = PosX(), py = PosY(), ox = Other.PosX(), oy = Other.PosY();
+  const int32_t left = std::min(px, ox), top = std::min(py, oy);
+  const int32_t right = std::max(px + mine->Width() - 1, ox + theirs->Width() - 1);
+  const int32_t bottom = std::max(py + mine->Height() - 1, oy + theirs->Height() - 1);
+  mine->Resize(px - left, py - top, right - (px + mine->Width() - 1), bottom - (py + mine->Height() - 1), 0.0, 0);
+  theirs->MergeRectTo(mine, 0, 0, ox - left, oy - top, theirs->Width(), theirs->Height(), iemmMax, 1.0, false);
+  SetPosX(left);
+  SetPosY(top);
+}
+
+void IEPrepareRenderBitmap(std::unique_ptr<TIEBitmap>& Bitmap, int32_t Width, int32_t Height, TColor Colour) {
+  if (!Bitmap || Bitmap->Width() != Width || Bitmap->Height() != Height || Bitmap->PixelFormat() != ie24RGB)
+    Bitmap = std::make_unique<TIEBitmap>(Width, Height, ie24RGB);
+  Bitmap->Fill(double(Colour));
+}
+
+void IEPrepareRenderBitmapAlpha(std::unique_ptr<TIEBitmap>& Bitmap, int32_t Width, int32_t Height) {
+  if (!Bitmap || Bitmap->Width() != Width || Bitmap->Height() != Height || Bitmap->PixelFormat() != ie32RGB)
+    Bitmap = std::make_unique<TIEBitmap>(Width, Height, ie32RGB);
+  Bitmap->Fill(TRGBA{255, 255, 255, 0});
+  Bitmap->EnsureAlphaChannel()->Fill(0.0);
+}
+
+TIEBitmap* IELayersWorkBitmap() {
+  auto& w = WorkBitmap();
+  if (!w) w = std::make_unique<TIEBitmap>();
+  return w.get();
+}
+
+void IELayersFinalization() { WorkBitmap().reset(); }

@@ -1,0 +1,33 @@
+// Flattening two layers into one bitmap, the render bitmaps every kind's
+// content renderer asks for, and the shared work bitmap.
+#pragma once
+
+#include "imaging/pixel/ie_types.h"
+#include "platform/rtl/rtl_types.h"
+
+#include <cstdint>
+#include <memory>
+
+class TIEBitmap;
+class TIELayer;
+
+// Upper over Lower (with Mask, the layer just above Upper, or null) into
+// Dest, an ie24RGB bitmap with alpha covering both layers (only Lower's
+// rectangle when cropping applies). Each layer is brought to its displayed
+// size with its border, flip, feathering, glow and shadow on a copy; the
+// layers' own bitmaps are left as they were. Pixels outside both layers
+// get Background at alpha 0; a fully opaque result loses its alpha channel.
+void IEMergeLayers(TIELayer* Lower, TIELayer* Upper, TIELayer* Mask, TIEBitmap& Dest, TResampleFilter Filter,
+                   TColor Background, bool LowerIsNotBackground, bool CropToLower);
+
+// Bitmap becomes Width x Height ie24RGB filled with Colour (the object is
+// kept when it already has that shape, else replaced).
+void IEPrepareRenderBitmap(std::unique_ptr<TIEBitmap>& Bitmap, int32_t Width, int32_t Height, TColor Colour);
+// The same in ie32RGB, white at alpha 0, the alpha channel 0.
+void IEPrepareRenderBitmapAlpha(std::unique_ptr<TIEBitmap>& Bitmap, int32_t Width, int32_t Height);
+
+// The process-wide bitmap the layers render into for measuring; made on
+// first use.
+TIEBitmap* IELayersWorkBitmap();
+// Frees the work bitmap (run at program end).
+void IELayersFinalization();

@@ -1,0 +1,73 @@
+#include "imaging/view/thumbnails/thumbnail_pool.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+
+TThumbnailPool::TThumbnailPool(int Threads, QObject* Parent)
+    : QObject(Parent), fCancel(std::make_shared<std::atomic<bool>>(false)) {
+  if (Threads <= 0) Threads = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+  for (int i = 0; i < Threads; ++i) fWorkers.emplace_back([this] { Work(); });
+}
+
+TThumbnailPool::~TThumbnailPool() {
+  {
+    std::lock_guard<std::mutex> lock(fMutex);
+    fStopping = true;
+    fJobs.clear();
+    fCancel->store(true);
+  }
+  fWake.notify_all();
+  for (std::thread& t : fWorkers) t.join();
+}
+
+void TThumbnailPool::Request(const String& FileName, const TThumbnailOptions& Options) {
+  {
+    std::lock_guard<std::mutex> lock(fMutex);
+    fJobs.push_back(TJob{FileName, Options, fGeneration, fCancel});
+  }
+  fWake.notify_one();
+}
+
+void TThumbnailPool::NewGeneration() {
+  std::lock_guard<std::mutex> lock(fMutex);
+  ++fGeneration;
+  fJobs.clear();
+  fCancel->store(true);
+  fCancel = std::make_shared<std::atomic<bool>>(false);
+}
+
+int TThumbnailPool::Pending() const {
+  std::lock_guard<std::mutex> lock(fMutex);
+  return int(fJobs.size()) + fRunning;
+}
+
+void TThumbnailPool::Work() {
+  for (;;) {
+    TJob job;
+    {
+      std::unique_lock<std::mutex> lock(fMutex);
+      fWake.wait(lock, [this] { return fStopping || !fJobs.empty(); });
+      if (fStopping) return;
+      job = std::move(fJobs.back());
+      fJobs.pop_back();
+      ++fRunning;
+    }
+    TThumbnailInfo info;
+    String error;
+    const bool ok = IEMakeThumbnail(job.FileName, job.Options, job.Cancel.get(), info, error);
+    {
+      std::lock_guard<std::mutex> lock(fMutex);
+      --fRunning;
+      if (fStopping || job.Cancel->load()) continue;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, job, ok, info = std::move(info), error] {
+          // A result made before the latest NewGeneration belongs to what is no longer shown.
+          if (job.Generation != fGeneration) return;
+          if (OnDone) OnDone(job.FileName, ok, info, error);
+        },
+        Qt::QueuedConnection);
+  }
+}

@@ -1,0 +1,82 @@
+// Reading and writing the hand-over lists.
+#include "suite/hand_over.h"
+
+#include "platform/rtl/safe_save.h"
+#include "platform/rtl/text_encoding.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <vector>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// A hand-over list is a few paths; anything far larger is not one.
+constexpr qint64 MaxHandOverFileSize = 64 * 1024 * 1024;
+
+// Without a byte-order mark, UTF-16 shows itself by zero bytes in the high
+// halves of the mostly-ASCII characters of a path.
+TEncoding GuessEncoding(const QByteArray& Bytes) {
+  if (Bytes.size() < 2 || Bytes.size() % 2 != 0) return TEncoding::Detect;
+  qsizetype zeroOdd = 0, zeroEven = 0;
+  for (qsizetype i = 0; i + 1 < Bytes.size(); i += 2) {
+    if (Bytes[i] == 0) ++zeroEven;
+    if (Bytes[i + 1] == 0) ++zeroOdd;
+  }
+  const qsizetype units = Bytes.size() / 2;
+  if (zeroOdd * 2 > units && zeroEven == 0) return TEncoding::Unicode;
+  if (zeroEven * 2 > units && zeroOdd == 0) return TEncoding::BigEndianUnicode;
+  return TEncoding::Detect;
+}
+
+}  // namespace
+
+bool ReadHandOverFile(const String& FileName, QStringList& Lines, String* Error) {
+  Lines.clear();
+  QFile file(FileName);
+  if (!file.open(QIODevice::ReadOnly)) {
+    if (Error) *Error = QStringLiteral("\n\rSorry, cannot read ") + FileName + QStringLiteral(": ") + file.errorString();
+    return false;
+  }
+  if (file.size() > MaxHandOverFileSize) {
+    if (Error) *Error = QStringLiteral("\n\rSorry, ") + FileName + QStringLiteral(" is too large to be a list of files");
+    return false;
+  }
+  const QByteArray bytes = file.readAll();
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+  const size_t size = size_t(bytes.size());
+  const bool bom = (size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF))) ||
+                   (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF);
+  const String text = DecodeText(data, size, bom ? TEncoding::Detect : GuessEncoding(bytes));
+  for (String line : text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")))) {
+    line = line.trimmed();
+    if (!line.isEmpty()) Lines << line;
+  }
+  return true;
+}
+
+bool WriteHandOverFile(const String& FileName, const QStringList& Lines, String* Error) {
+  String text;
+  for (const String& line : Lines) text += line + QStringLiteral("\r\n");
+  const std::vector<uint8_t> bytes = EncodeText(text, TEncoding::Unicode, true);
+  String why;
+  if (!SafeSaveToFile(FileName, bytes, &why)) {
+    if (Error) *Error = QStringLiteral("\n\rSorry, cannot write ") + FileName + QStringLiteral(": ") + why;
+    return false;
+  }
+  return true;
+}
+
+bool HandOverFileInUse(const String& FileName) {
+  // A read lease is granted only while no one has the file open for writing.
+  const int fd = ::open(QFile::encodeName(FileName).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  const bool inUse = ::fcntl(fd, F_SETLEASE, F_RDLCK) != 0 && (errno == EAGAIN || errno == EBUSY);
+  ::fcntl(fd, F_SETLEASE, F_UNLCK);
+  ::close(fd);
+  return inUse;
+}

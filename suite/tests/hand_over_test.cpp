@@ -1,0 +1,95 @@
+// The hand-over lists between a writer and the reader.
+#include "suite/hand_over.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+QByteArray ReadAll(const QString& Path) {
+  QFile f(Path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString& Path, const QByteArray& Bytes) {
+  QFile f(Path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(Bytes);
+}
+
+QByteArray Utf16(const QString& Text) {
+  return QByteArray(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2);
+}
+
+TEST(HandOver, WrittenListIsUtf16WithBomAndReadsBack) {
+  QTemporaryDir dir;
+  const QString name = dir.filePath(QStringLiteral("TesselineViewerFiles.txt"));
+  const QStringList paths{QStringLiteral("/photos/a.jpg"), QStringLiteral("/photos/Ærø ünïcödé.png"),
+                          QStringLiteral("/photos/c.png|1|2")};
+  String error;
+  ASSERT_TRUE(WriteHandOverFile(name, paths, &error)) << error.toStdString();
+  const QByteArray bytes = ReadAll(name);
+  ASSERT_GE(bytes.size(), 2);
+  EXPECT_EQ(uint8_t(bytes[0]), 0xFF);
+  EXPECT_EQ(uint8_t(bytes[1]), 0xFE);
+  EXPECT_EQ(bytes.mid(2), Utf16(paths.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+  QStringList back;
+  ASSERT_TRUE(ReadHandOverFile(name, back, &error));
+  EXPECT_EQ(back, paths);
+  // Nothing of the atomic write is left beside the file.
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("TesselineViewerFiles.txt")});
+}
+
+TEST(HandOver, ReaderToleratesTheEncodingsOtherWritersUse) {
+  QTemporaryDir dir;
+  const QString name = dir.filePath(QStringLiteral("list.txt"));
+  const QStringList expected{QStringLiteral("/a/é.jpg"), QStringLiteral("/b/c.png")};
+  const QString text = QStringLiteral("/a/é.jpg\r\n\r\n/b/c.png\n");
+  struct Case {
+    const char* Name;
+    QByteArray Bytes;
+  } cases[] = {
+      {"UTF-16 with BOM", QByteArray("\xFF\xFE", 2) + Utf16(text)},
+      {"UTF-16 without BOM", Utf16(text)},
+      {"UTF-8 with BOM", QByteArray("\xEF\xBB\xBF") + text.toUtf8()},
+      {"UTF-8 without BOM", text.toUtf8()},
+  };
+  for (const Case& t : cases) {
+    WriteBytes(name, t.Bytes);
+    QStringList lines;
+    String error;
+    ASSERT_TRUE(ReadHandOverFile(name, lines, &error)) << t.Name;
+    EXPECT_EQ(lines, expected) << t.Name;
+  }
+}
+
+TEST(HandOver, MissingFileSaysWhy) {
+  QTemporaryDir dir;
+  QStringList lines{QStringLiteral("stale")};
+  String error;
+  EXPECT_FALSE(ReadHandOverFile(dir.filePath(QStringLiteral("none.txt")), lines, &error));
+  EXPECT_TRUE(lines.isEmpty());
+  EXPECT_TRUE(error.startsWith(QStringLiteral("\n\rSorry, cannot read "))) << error.toStdString();
+}
+
+TEST(HandOver, FailedWriteLeavesTheOldFile) {
+  QTemporaryDir dir;
+  const QString sub = dir.filePath(QStringLiteral("locked"));
+  QDir().mkpath(sub);
+  const QString name = sub + QStringLiteral("/EditorFiles.txt");
+  ASSERT_TRUE(WriteHandOverFile(name, {QStringLiteral("/old.jpg")}));
+  const QByteArray before = ReadAll(name);
+  QFile::setPermissions(sub, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  String error;
+  const bool wrote = WriteHandOverFile(name, {QStringLiteral("/new.jpg")}, &error);
+  QFile::setPermissions(sub, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  if (wrote) GTEST_SKIP() << "running with rights that ignore folder permissions";
+  EXPECT_TRUE(error.startsWith(QStringLiteral("\n\rSorry, cannot write "))) << error.toStdString();
+  EXPECT_EQ(ReadAll(name), before);
+}
+
+}  // namespace

@@ -1,0 +1,320 @@
+// Setting or removing one EXIF tag in the camera's own bytes.
+#include "viewer/core/exif_tag_patch.h"
+
+#include "imaging/metadata/tiff_tags.h"
+#include "platform/rtl/byte_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint16_t kTagExifIFD = 0x8769;
+constexpr uint16_t kTypeLong = 4;
+constexpr uint16_t kTypeUndefined = 7;
+constexpr uint16_t kTypeShort = 3;
+constexpr size_t kEntrySize = 12;
+// An APP1 segment's length field counts itself: 65535 - 2 bytes of payload.
+constexpr size_t kMaxSegmentPayload = 65533;
+constexpr size_t kExifHeaderSize = 6;  // "Exif\0\0"
+
+// The TIFF part of the block, with bounded reads and writes in its byte order.
+class TTiffBytes {
+ public:
+  explicit TTiffBytes(std::vector<uint8_t> Data) : fData(std::move(Data)) {}
+  bool ReadHeader() {
+    if (fData.size() < 8) return false;
+    if (fData[0] == 'I' && fData[1] == 'I') fLittle = true;
+    else if (fData[0] == 'M' && fData[1] == 'M') fLittle = false;
+    else return false;
+    return U16(2) == 42;
+  }
+  size_t Size() const { return fData.size(); }
+  const std::vector<uint8_t>& Data() const { return fData; }
+  bool Has(size_t Offset, size_t Count) const { return TByteReader(fData).Has(Offset, Count); }
+  uint16_t U16(size_t Offset) const { return TByteReader(fData, fLittle).U16At(Offset); }
+  uint32_t U32(size_t Offset) const { return TByteReader(fData, fLittle).U32At(Offset); }
+  void Put16(size_t Offset, uint16_t V) {
+    Need(Offset, 2);
+    const uint8_t b[2] = {uint8_t(V), uint8_t(V >> 8)};
+    fData[Offset] = fLittle ? b[0] : b[1];
+    fData[Offset + 1] = fLittle ? b[1] : b[0];
+  }
+  void Put32(size_t Offset, uint32_t V) {
+    Need(Offset, 4);
+    for (int i = 0; i < 4; ++i) fData[Offset + size_t(i)] = uint8_t(V >> (fLittle ? 8 * i : 8 * (3 - i)));
+  }
+  void PutBytes(size_t Offset, const uint8_t* Bytes, size_t Count) {
+    Need(Offset, Count);
+    if (Count > 0) std::memcpy(fData.data() + Offset, Bytes, Count);
+  }
+  // Room for Count bytes at the end, at an even offset as directories and
+  // values must start; returns where they go.
+  size_t Append(size_t Count) {
+    if (fData.size() % 2 != 0) fData.push_back(0);
+    const size_t at = fData.size();
+    fData.resize(at + Count, 0);
+    return at;
+  }
+  std::vector<uint8_t> Slice(size_t Offset, size_t Count) const {
+    const auto bytes = TByteReader(fData).BytesAt(Offset, Count);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+  }
+
+ private:
+  void Need(size_t Offset, size_t Count) const {
+    if (!Has(Offset, Count)) throw EReadError(QStringLiteral("Read beyond the end of the data"));
+  }
+  std::vector<uint8_t> fData;
+  bool fLittle = true;
+};
+
+struct TDirectory {
+  size_t Offset = 0;
+  uint16_t Count = 0;
+};
+
+// A directory whose entry table and next-directory pointer lie inside the block.
+bool ReadDirectory(const TTiffBytes& T, size_t Offset, TDirectory& D) {
+  if (Offset < 8 || !T.Has(Offset, 2)) return false;
+  D.Offset = Offset;
+  D.Count = T.U16(Offset);
+  return T.Has(Offset + 2, size_t(D.Count) * kEntrySize + 4);
+}
+
+size_t EntryAt(const TDirectory& D, size_t Index) { return D.Offset + 2 + Index * kEntrySize; }
+
+int FindEntry(const TTiffBytes& T, const TDirectory& D, uint16_t Tag) {
+  for (size_t i = 0; i < D.Count; ++i)
+    if (T.U16(EntryAt(D, i)) == Tag) return int(i);
+  return -1;
+}
+
+// The entry's value bytes: where they stand (inside the entry when they fit
+// its four bytes) and how many there are; false for a count that overflows.
+bool ValueSpan(const TTiffBytes& T, size_t Entry, size_t& At, size_t& Bytes) {
+  const size_t unit = size_t(IETiffTypeSize(T.U16(Entry + 2)));
+  const uint32_t count = T.U32(Entry + 4);
+  if (unit == 0 || count > UINT32_MAX / unit) return false;
+  Bytes = size_t(count) * unit;
+  At = Bytes <= 4 ? Entry + 8 : size_t(T.U32(Entry + 8));
+  return true;
+}
+
+// Writes the entry's type, count and value; a value of more than four bytes
+// goes where the old one stood when it fits there, else to the block's end.
+void WriteEntry(TTiffBytes& T, size_t Entry, uint16_t Type, uint32_t Count, const std::vector<uint8_t>& Value,
+                bool Reuse) {
+  size_t oldAt = 0, oldBytes = 0;
+  const bool hadOld = Reuse && ValueSpan(T, Entry, oldAt, oldBytes) && oldBytes > 4 && T.Has(oldAt, oldBytes);
+  T.Put16(Entry + 2, Type);
+  T.Put32(Entry + 4, Count);
+  if (Value.size() <= 4) {
+    uint8_t inline4[4] = {0, 0, 0, 0};
+    std::copy(Value.begin(), Value.end(), inline4);
+    T.PutBytes(Entry + 8, inline4, 4);
+    return;
+  }
+  size_t at = 0;
+  if (hadOld && Value.size() <= oldBytes) {
+    at = oldAt;
+    // The old value's tail would linger as stray bytes: cleared.
+    const std::vector<uint8_t> zeros(oldBytes, 0);
+    T.PutBytes(at, zeros.data(), zeros.size());
+  } else {
+    at = T.Append(Value.size());
+  }
+  T.PutBytes(at, Value.data(), Value.size());
+  T.Put32(Entry + 8, uint32_t(at));
+}
+
+// Removes entry Index: the entries after it and the next-directory pointer
+// move up, the freed bytes at the end are cleared.
+void RemoveEntry(TTiffBytes& T, const TDirectory& D, size_t Index) {
+  const size_t from = EntryAt(D, Index + 1);
+  const size_t end = EntryAt(D, D.Count) + 4;
+  const std::vector<uint8_t> rest = T.Slice(from, end - from);
+  T.PutBytes(EntryAt(D, Index), rest.data(), rest.size());
+  const uint8_t zeros[kEntrySize] = {};
+  T.PutBytes(end - kEntrySize, zeros, kEntrySize);
+  T.Put16(D.Offset, uint16_t(D.Count - 1));
+}
+
+// Copies the directory to the block's end with one more entry in tag order
+// and returns the copy's offset and the new entry's; the caller points the
+// directory's parent at the copy.
+size_t GrowDirectory(TTiffBytes& T, const TDirectory& D, uint16_t Tag, size_t& NewEntry) {
+  size_t position = D.Count;
+  for (size_t i = 0; i < D.Count; ++i)
+    if (T.U16(EntryAt(D, i)) > Tag) {
+      position = i;
+      break;
+    }
+  const std::vector<uint8_t> before = T.Slice(EntryAt(D, 0), position * kEntrySize);
+  const std::vector<uint8_t> after = T.Slice(EntryAt(D, position), (D.Count - position) * kEntrySize + 4);
+  const size_t at = T.Append(2 + (size_t(D.Count) + 1) * kEntrySize + 4);
+  T.Put16(at, uint16_t(D.Count + 1));
+  T.PutBytes(at + 2, before.data(), before.size());
+  NewEntry = at + 2 + position * kEntrySize;
+  T.Put16(NewEntry, Tag);
+  T.PutBytes(NewEntry + kEntrySize, after.data(), after.size());
+  return at;
+}
+
+// A new directory of one entry (and no next one) at the block's end.
+size_t NewDirectory(TTiffBytes& T, uint16_t Tag, size_t& NewEntry) {
+  const size_t at = T.Append(2 + kEntrySize + 4);
+  T.Put16(at, 1);
+  NewEntry = at + 2;
+  T.Put16(NewEntry, Tag);
+  return at;
+}
+
+struct TSegment {
+  size_t Start = 0;    // the 0xFF of the marker
+  size_t Payload = 0;  // after the length field
+  size_t Length = 0;   // payload bytes
+};
+
+// The first APP1 segment with an EXIF header before the scan; false when the
+// header segments do not read (a missing SOI, a segment past the end).
+bool FindExifSegment(const std::vector<uint8_t>& Jpeg, TSegment& Found, bool& Present) {
+  Present = false;
+  const TByteReader r(Jpeg, false);
+  if (!r.Has(0, 2) || Jpeg[0] != 0xFF || Jpeg[1] != 0xD8) return false;
+  size_t pos = 2;
+  for (;;) {
+    if (!r.Has(pos, 2) || Jpeg[pos] != 0xFF) return false;
+    size_t m = pos + 1;
+    while (r.Has(m, 1) && Jpeg[m] == 0xFF) ++m;  // fill bytes
+    if (!r.Has(m, 1)) return false;
+    const uint8_t marker = Jpeg[m];
+    if (marker == 0xDA || marker == 0xD9) return true;  // no EXIF before the scan
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      pos = m + 1;
+      continue;
+    }
+    if (!r.Has(m + 1, 2)) return false;
+    const size_t length = r.BE16At(m + 1);
+    if (length < 2 || !r.Has(m + 1, length)) return false;
+    if (marker == 0xE1 && length - 2 >= kExifHeaderSize && std::memcmp(Jpeg.data() + m + 3, "Exif\0\0", 6) == 0) {
+      Found = TSegment{pos, m + 3, length - 2};
+      Present = true;
+      return true;
+    }
+    pos = m + 1 + length;
+  }
+}
+
+// Applies the edit to the TIFF data; false with Reason when the directories
+// do not read.
+bool EditTiff(TTiffBytes& T, const TExifTagEdit& Edit, bool& Changed, String& Reason) {
+  Changed = false;
+  TDirectory ifd0;
+  if (!ReadDirectory(T, T.U32(4), ifd0)) {
+    Reason = QStringLiteral("the EXIF block's first directory is damaged");
+    return false;
+  }
+  const bool remove = Edit.Kind == TExifTagEdit::TKind::Remove;
+  const uint16_t type = Edit.Kind == TExifTagEdit::TKind::SetShort ? kTypeShort : kTypeUndefined;
+  std::vector<uint8_t> value;
+  uint32_t count = 0;
+  if (Edit.Kind == TExifTagEdit::TKind::SetShort) {
+    std::vector<uint8_t> v(2);
+    // The value in the block's own byte order.
+    const bool little = T.Data()[0] == 'I';
+    v[0] = little ? uint8_t(Edit.Short) : uint8_t(Edit.Short >> 8);
+    v[1] = little ? uint8_t(Edit.Short >> 8) : uint8_t(Edit.Short);
+    value = v;
+    count = 1;
+  } else if (!remove) {
+    value = Edit.Bytes;
+    count = uint32_t(value.size());
+  }
+
+  // The directory to edit, and how to point its parent at a grown copy.
+  TDirectory dir = ifd0;
+  int exifEntry = -1;
+  if (Edit.Directory == TExifDirectory::Exif) {
+    exifEntry = FindEntry(T, ifd0, kTagExifIFD);
+    if (exifEntry < 0) {
+      if (remove) return true;
+      // No EXIF directory yet: a new one, then its pointer into the first.
+      size_t entry = 0;
+      const size_t at = NewDirectory(T, Edit.Tag, entry);
+      WriteEntry(T, entry, type, count, value, false);
+      size_t pointer = 0;
+      const size_t grown = GrowDirectory(T, ifd0, kTagExifIFD, pointer);
+      WriteEntry(T, pointer, kTypeLong, 1, {0, 0, 0, 0}, false);
+      T.Put32(pointer + 8, uint32_t(at));
+      T.Put32(4, uint32_t(grown));
+      Changed = true;
+      return true;
+    }
+    if (!ReadDirectory(T, T.U32(EntryAt(ifd0, size_t(exifEntry)) + 8), dir)) {
+      Reason = QStringLiteral("the EXIF directory is damaged");
+      return false;
+    }
+  }
+  const int index = FindEntry(T, dir, Edit.Tag);
+  if (remove) {
+    if (index < 0) return true;
+    RemoveEntry(T, dir, size_t(index));
+    Changed = true;
+    return true;
+  }
+  if (index >= 0) {
+    WriteEntry(T, EntryAt(dir, size_t(index)), type, count, value, true);
+  } else {
+    size_t entry = 0;
+    const size_t grown = GrowDirectory(T, dir, Edit.Tag, entry);
+    WriteEntry(T, entry, type, count, value, false);
+    if (Edit.Directory == TExifDirectory::Image) T.Put32(4, uint32_t(grown));
+    else T.Put32(EntryAt(ifd0, size_t(exifEntry)) + 8, uint32_t(grown));
+  }
+  Changed = true;
+  return true;
+}
+
+}  // namespace
+
+TExifPatchResult PatchJpegExifTag(const std::vector<uint8_t>& Jpeg, const TExifTagEdit& Edit,
+                                  std::vector<uint8_t>& Out, String& Reason) {
+  Out.clear();
+  TSegment segment;
+  bool present = false;
+  if (!FindExifSegment(Jpeg, segment, present)) {
+    Reason = QStringLiteral("the file is not a well-formed JPEG");
+    return TExifPatchResult::Failed;
+  }
+  if (!present) return TExifPatchResult::NoExifBlock;
+  const size_t tiffStart = segment.Payload + kExifHeaderSize;
+  TTiffBytes tiff(std::vector<uint8_t>(Jpeg.begin() + ptrdiff_t(tiffStart),
+                                       Jpeg.begin() + ptrdiff_t(segment.Payload + segment.Length)));
+  if (!tiff.ReadHeader()) {
+    Reason = QStringLiteral("the EXIF block has no TIFF header");
+    return TExifPatchResult::Failed;
+  }
+  bool changed = false;
+  try {
+    if (!EditTiff(tiff, Edit, changed, Reason)) return TExifPatchResult::Failed;
+  } catch (const EReadError&) {
+    Reason = QStringLiteral("the EXIF block is damaged");
+    return TExifPatchResult::Failed;
+  }
+  if (!changed) return TExifPatchResult::Unchanged;
+  if (tiff.Size() + kExifHeaderSize > kMaxSegmentPayload) {
+    Reason = QStringLiteral("the EXIF block would not fit its JPEG segment");
+    return TExifPatchResult::Failed;
+  }
+  const size_t payload = tiff.Size() + kExifHeaderSize;
+  Out.reserve(Jpeg.size() + payload);
+  Out.insert(Out.end(), Jpeg.begin(), Jpeg.begin() + ptrdiff_t(segment.Start));
+  const size_t length = payload + 2;
+  const uint8_t head[4] = {0xFF, 0xE1, uint8_t(length >> 8), uint8_t(length & 0xFF)};
+  Out.insert(Out.end(), head, head + 4);
+  Out.insert(Out.end(), Jpeg.begin() + ptrdiff_t(segment.Payload), Jpeg.begin() + ptrdiff_t(tiffStart));
+  Out.insert(Out.end(), tiff.Data().begin(), tiff.Data().end());
+  Out.insert(Out.end(), Jpeg.begin() + ptrdiff_t(segment.Payload + segment.Length), Jpeg.end());
+  return TExifPatchResult::Patched;
+}

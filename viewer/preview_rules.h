@@ -1,0 +1,37 @@
+// The small rules of the Viewer's preview: the zoom ladder the presets and
+// the zoom steps walk, the text of the zoom in the status bar, the JPEG
+// reduction a load used, the steps that turn an image upright by its EXIF
+// orientation, and which files count as videos.
+#pragma once
+
+#include "platform/rtl/rtl_types.h"
+
+#include <array>
+#include <vector>
+
+// The preset zooms in percent, smallest first.
+inline constexpr std::array<int, 17> ZoomLadder{5, 10, 20, 30, 40, 50, 75, 100, 150, 200, 300, 400, 500, 600, 700, 800, 1600};
+inline constexpr int MinPreviewZoom = 5;
+inline constexpr int MaxPreviewZoom = 1600;
+
+// The next larger (Up) or smaller ladder value after Percent, which must be
+// on the ladder; 0 when there is none (at an end or off the ladder).
+int ZoomLadderStep(int Percent, bool Up);
+
+// "IMG_1.jpg -  (4000 x 3000) - 1:4 @ 25  %": the name, the full size, the
+// reduction used and the zoom, left-aligned in four places. Scale 0 leaves
+// out the reduction (the multi-page form).
+String PreviewZoomText(const String& Name, int Width, int Height, int Scale, double Zoom);
+
+// The reduction the preview shows: the option's index (0 automatic, then
+// full, half, quarter, eighth), the file type of the load (3 JPEG, 20 camera
+// raw) and the reduction the JPEG reader reports it used.
+int UsedPreviewScale(int JpegScaleIndex, int FileType, int ReaderScaleUsed);
+
+// One step of turning an image upright.
+enum class TUprightStep { Rotate90, Rotate180, Rotate270, FlipHorizontal, FlipVertical };
+// The steps for an EXIF orientation (1 and unknown values need none).
+std::vector<TUprightStep> UprightSteps(int Orientation);
+
+// ".avi", ".mpg", ".mpeg" and ".wmv", whatever their case.
+bool IsVideoFile(const String& Path);

@@ -1,0 +1,522 @@
+// The main window as the program builds it, on a settings folder and a
+// folder tree of the test's own, used through its widgets.
+#include "viewer/viewer_main.h"
+
+#include "imaging/view/vazuzad_view.h"
+#include "platform/widgets/controls/status_bar.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/shell/shell_views.h"
+#include "suite/suite_folders.h"
+#include "viewer/viewer_options.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QImage>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+
+#include <algorithm>
+#include <iostream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+#include <memory>
+
+namespace {
+
+// The bytes of a literal, NULs included, without its terminator.
+template <size_t N>
+QByteArray Bytes(const char (&Text)[N]) {
+  return QByteArray(Text, qsizetype(N - 1));
+}
+
+class ViewerMain : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fHome.isValid());
+    qputenv("XDG_CONFIG_HOME", fHome.filePath(QStringLiteral("config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", fHome.filePath(QStringLiteral("data")).toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", fHome.filePath(QStringLiteral("cache")).toLocal8Bit());
+    QDir().mkpath(fHome.filePath(QStringLiteral("tree/sub")));
+    TDialogHandler answers;
+    answers.Message = [this](const TMessageRequest& r) {
+      fMessages << r.Text;
+      return fAnswer;
+    };
+    fHandler = std::make_unique<TScopedDialogHandler>(answers);
+  }
+  void TearDown() override {
+    fForm.reset();
+    fHandler.reset();
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("XDG_DATA_HOME");
+    qunsetenv("XDG_CACHE_HOME");
+  }
+  QString Tree(const QString& Name = {}) const {
+    return Name.isEmpty() ? fHome.filePath(QStringLiteral("tree")) : fHome.filePath(QStringLiteral("tree/") + Name);
+  }
+  void File(const QString& Name, const QByteArray& Data = "x") const {
+    QFile f(Tree(Name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(Data);
+  }
+  void Picture(const QString& Name, int W, int H, const char* Format) const {
+    QImage img(W, H, QImage::Format_RGB32);
+    img.fill(Qt::darkGreen);
+    ASSERT_TRUE(img.save(Tree(Name), Format));
+  }
+  // Starts the window as the program does and waits for its first folder.
+  void Make(const QStringList& Arguments) {
+    fForm = std::make_unique<TMainForm1>(Arguments);
+    fForm->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fForm.get()));
+    fForm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fForm.get()));
+    WaitListed();
+  }
+  void WaitListed() {
+    TShellFileList* list = fForm->VirtualExplorerListview1;
+    // Reading a folder is asynchronous: wait until it is done.
+    ASSERT_TRUE(QTest::qWaitFor([list] { return !list->Model().Enumerating(); }, 10000));
+    QTest::qWait(20);
+  }
+  QStringList Rows() const {
+    QStringList names;
+    const TShellListModel& m = fForm->VirtualExplorerListview1->Model();
+    for (int i = 0; i < m.rowCount(); ++i) names << m.Entry(i).Name;
+    return names;
+  }
+  void Select(const QString& Name) {
+    TShellFileList* list = fForm->VirtualExplorerListview1;
+    const int row = list->Model().RowOf(Tree(Name));
+    ASSERT_GE(row, 0) << Name.toStdString();
+    list->setFocus();
+    list->scrollTo(list->Model().index(row, 0));
+    const QRect r = list->visualRect(list->Model().index(row, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+  }
+  String Panel(int I) const { return fForm->StatusBar1->PanelText(I); }
+  // The names find lists in the folder with the given extensions (any
+  // case), and every folder: what the list must show.
+  QStringList Find(const QStringList& Extensions) const {
+    QStringList args{Tree(), QStringLiteral("-mindepth"), QStringLiteral("1"), QStringLiteral("-maxdepth"),
+                     QStringLiteral("1"), QStringLiteral("("), QStringLiteral("-type"), QStringLiteral("d")};
+    for (const QString& e : Extensions) args << QStringLiteral("-o") << QStringLiteral("-iname") << QStringLiteral("*.") + e;
+    args << QStringLiteral(")") << QStringLiteral("-printf") << QStringLiteral("%f\\n");
+    QProcess p;
+    p.start(QStringLiteral("find"), args);
+    p.waitForFinished(30000);
+    QStringList names = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  QTemporaryDir fHome;
+  std::unique_ptr<TScopedDialogHandler> fHandler;
+  std::unique_ptr<TMainForm1> fForm;
+  QStringList fMessages;
+  TModalResult fAnswer = mrOk;
+};
+
+QStringList Sorted(QStringList L) {
+  std::sort(L.begin(), L.end());
+  return L;
+}
+
+TEST_F(ViewerMain, BrowsesAFolderWithTheStartFilterAndFiltersAsTyped) {
+  for (const char* n : {"a.jpg", "B.PNG", "scan.Tiff", "clip.avi", "notes.txt", "README", "x.jpeg.txt"}) File(QString::fromLatin1(n));
+  Make({Tree()});
+  EXPECT_EQ(fForm->VirtualExplorerListview1->RootFolder(), Tree());
+  // A path on the command line starts with "All Known Image Formats".
+  EXPECT_EQ(fForm->FilterComboBox1->currentIndex(), 1);
+  EXPECT_EQ(Sorted(Rows()), Find({"jpg", "png", "tiff"}));
+  // The folder's size is every file directly in it, shown or not, as find
+  // counts it; it arrives from its own thread.
+  QProcess find;
+  find.start(QStringLiteral("find"), {Tree(), QStringLiteral("-maxdepth"), QStringLiteral("1"), QStringLiteral("-type"),
+                                      QStringLiteral("f"), QStringLiteral("-printf"), QStringLiteral("%s\\n")});
+  ASSERT_TRUE(find.waitForFinished(30000));
+  int64_t bytes = 0;
+  for (const QString& n : QString::fromUtf8(find.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) bytes += n.toLongLong();
+  const QString folderText = QStringLiteral("Total Objects: 4 (") + FormatByteSize(bytes, sfAuto, 2) + u')';
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Panel(1) == folderText; }, 5000)) << Panel(1).toStdString();
+
+  // The custom filter shows the filter bar; typed and Enter applies it.
+  fForm->FilterEntries[0]->trigger();
+  EXPECT_TRUE(fForm->GroupBoxFilter->isVisibleTo(fForm.get()));
+  fForm->EditFilter->clear();
+  QTest::keyClicks(fForm->EditFilter, QStringLiteral(".txt|.avi"));
+  QTest::keyClick(fForm->EditFilter, Qt::Key_Return);
+  WaitListed();
+  EXPECT_EQ(Sorted(Rows()), Find({"txt", "avi"}));
+  // A video preset hides the bar again and checks only its entry.
+  fForm->FilterEntries[28]->trigger();
+  WaitListed();
+  EXPECT_FALSE(fForm->GroupBoxFilter->isVisibleTo(fForm.get()));
+  EXPECT_EQ(Sorted(Rows()), Find({"avi", "mpe", "mpg", "mpeg", "wmv"}));
+  EXPECT_EQ(std::count_if(fForm->FilterEntries.begin(), fForm->FilterEntries.end(), [](QAction* a) { return a->isChecked(); }),
+            1);
+  EXPECT_TRUE(fForm->FilterEntries[28]->isChecked());
+}
+
+TEST_F(ViewerMain, SortsByHeaderClicksFoldersFirst) {
+  File(QStringLiteral("b.jpg"), QByteArray(300, 'x'));
+  File(QStringLiteral("a10.jpg"), QByteArray(20, 'x'));
+  File(QStringLiteral("a9.jpg"), QByteArray(100, 'x'));
+  File(QStringLiteral("A2.JPG"), QByteArray(5, 'x'));
+  Make({Tree()});
+  EXPECT_EQ(Rows(), (QStringList{"sub", "A2.JPG", "a9.jpg", "a10.jpg", "b.jpg"}));
+  QHeaderView* header = fForm->VirtualExplorerListview1->header();
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                    QPoint(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2));
+  WaitListed();
+  const QStringList bySize = Rows();
+  const QStringList ascending{"sub", "A2.JPG", "a10.jpg", "a9.jpg", "b.jpg"};
+  QStringList descending{"sub", "b.jpg", "a9.jpg", "a10.jpg", "A2.JPG"};
+  EXPECT_TRUE(bySize == ascending || bySize == descending) << bySize.join(u',').toStdString();
+}
+
+TEST_F(ViewerMain, SelectionLoadsThePreviewAndABrokenFileLeavesItBlankWithTheReason) {
+  Picture(QStringLiteral("small.png"), 40, 30, "PNG");
+  Picture(QStringLiteral("big.jpg"), 3000, 2000, "JPG");
+  File(QStringLiteral("broken.jpg"), Bytes("\xFF\xD8\xFF\xE0 not really a JPEG"));
+  Make({Tree()});
+  EXPECT_EQ(Panel(0), QStringLiteral("Selected: 0 (0 KB)"));
+
+  Select(QStringLiteral("small.png"));
+  EXPECT_FALSE(fForm->PreviewEmpty());
+  EXPECT_TRUE(Panel(2).startsWith(QStringLiteral("Loaded in: "))) << Panel(2).toStdString();
+  EXPECT_EQ(Panel(3), QStringLiteral("small.png -  (40 x 30) - 1:1 @ 100 %"));
+  EXPECT_TRUE(fForm->ZoomEntries[7]->isChecked());  // small images at 100 %
+  EXPECT_TRUE(Panel(0).startsWith(QStringLiteral("Selected: 1 ("))) << Panel(0).toStdString();
+
+  // A large JPEG is decoded reduced and fitted; the zoom text says so.
+  Select(QStringLiteral("big.jpg"));
+  ASSERT_FALSE(fForm->PreviewEmpty());
+  EXPECT_TRUE(Panel(3).startsWith(QStringLiteral("big.jpg -  (3000 x 2000) - 1:"))) << Panel(3).toStdString();
+  EXPECT_TRUE(fForm->CustomZoom3->isChecked());
+  EXPECT_LT(fForm->Image1->Zoom(), 100);
+  // The steps walk the ladder from 100 %.
+  fForm->ZoomEntries[7]->trigger();
+  fForm->ZoomStepIn();
+  EXPECT_TRUE(fForm->ZoomEntries[8]->isChecked());
+  EXPECT_EQ(fForm->GaugeBar1->value(), 150);
+
+  Select(QStringLiteral("broken.jpg"));
+  EXPECT_TRUE(fForm->PreviewEmpty());
+  EXPECT_TRUE(Panel(3).startsWith(QStringLiteral("Cannot show broken.jpg: "))) << Panel(3).toStdString();
+  EXPECT_FALSE(fForm->RotateCW1->isEnabled());
+
+  // Two selected: no preview, no name.
+  fForm->VirtualExplorerListview1->SelectPaths({Tree(QStringLiteral("small.png")), Tree(QStringLiteral("big.jpg"))});
+  fForm->VirtualExplorerListview1Click();
+  EXPECT_TRUE(fForm->PreviewEmpty());
+  EXPECT_EQ(Panel(3), QString());
+  EXPECT_TRUE(fForm->CompareImages1->isEnabled());
+}
+
+TEST_F(ViewerMain, AFileOnTheCommandLineIsSelectedAndStaysInThePreviewOnceTheTreeFollows) {
+  QDir().mkpath(Tree(QStringLiteral("deep/er/still")));
+  Picture(QStringLiteral("deep/er/still/pic.png"), 20, 10, "PNG");
+  Make({Tree(QStringLiteral("deep/er/still/pic.png"))});
+  TShellFolderTree* tree = fForm->VirtualExplorerTreeview1;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tree->SelectedPath() == Tree(QStringLiteral("deep/er/still")); }, 10000));
+  QTest::qWait(50);
+  EXPECT_EQ(fForm->SelectedPaths(), QStringList{Tree(QStringLiteral("deep/er/still/pic.png"))});
+  EXPECT_FALSE(fForm->PreviewEmpty());
+  EXPECT_TRUE(fForm->UpFolder1->isEnabled());
+  EXPECT_EQ(Panel(3), QStringLiteral("pic.png -  (20 x 10) - 1:1 @ 100 %"));
+  // Up goes to the parent; Back comes again.
+  fForm->UpFolder1->trigger();
+  WaitListed();
+  EXPECT_EQ(fForm->VirtualExplorerListview1->RootFolder(), Tree(QStringLiteral("deep/er")));
+  fForm->Back1->trigger();
+  WaitListed();
+  EXPECT_EQ(fForm->VirtualExplorerListview1->RootFolder(), Tree(QStringLiteral("deep/er/still")));
+  EXPECT_TRUE(fForm->Forward1->isEnabled());
+}
+
+// A PNG whose header claims Width x Height, with no pixels behind it.
+QByteArray HugePngHeader(uint32_t Width, uint32_t Height) {
+  QByteArray ihdr("IHDR");
+  for (uint32_t v : {Width, Height})
+    for (int shift : {24, 16, 8, 0}) ihdr.append(char((v >> shift) & 0xFF));
+  ihdr.append("\x08\x02\x00\x00\x00", 5);
+  const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(ihdr.constData()), uInt(ihdr.size())));
+  QByteArray png("\x89PNG\r\n\x1a\n", 8);
+  png.append("\x00\x00\x00\x0d", 4);
+  png.append(ihdr);
+  for (int shift : {24, 16, 8, 0}) png.append(char((crc >> shift) & 0xFF));
+  // One short IDAT and the end, so that the header can be read.
+  QByteArray idat("IDAT");
+  idat.append(Bytes("\x78\x9c\x63\x00\x00\x00\x01\x00\x01"));
+  const uint32_t dcrc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(idat.constData()), uInt(idat.size())));
+  for (int shift : {24, 16, 8, 0}) png.append(char(((idat.size() - 4) >> shift) & 0xFF));
+  png.append(idat);
+  for (int shift : {24, 16, 8, 0}) png.append(char((dcrc >> shift) & 0xFF));
+  png.append(Bytes("\x00\x00\x00\x00IEND\xae\x42\x60\x82"));
+  return png;
+}
+
+TEST_F(ViewerMain, HostileFilesLeaveThePreviewBlankWithAReason) {
+  File(QStringLiteral("huge.png"), HugePngHeader(30000, 30000));
+  File(QStringLiteral("empty.jpg"), QByteArray());
+  File(QStringLiteral("truncated.jpg"), Bytes("\xFF\xD8\xFF\xDB\x00\x43\x00"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(Tree(QStringLiteral("pipe.jpg"))).constData(), 0600), 0);
+  ASSERT_EQ(::symlink(".", QFile::encodeName(Tree(QStringLiteral("loop"))).constData()), 0);
+  // The hostile files gdk-pixbuf's tests keep, where they are installed.
+  const QDir fail(QStringLiteral("/usr/libexec/installed-tests/gdk-pixbuf/test-images/fail"));
+  QStringList outside;
+  for (const QString& name : fail.entryList(QDir::Files))
+    if (QFile::copy(fail.filePath(name), Tree(name))) outside << name;
+  if (outside.isEmpty()) std::cout << "gdk-pixbuf-tests not installed: only our own hostile files\n";
+  Make({Tree()});
+  const QStringList names = Rows();
+  for (const QString& name : {QStringLiteral("huge.png"), QStringLiteral("empty.jpg"), QStringLiteral("truncated.jpg")}) {
+    Select(name);
+    EXPECT_TRUE(fForm->PreviewEmpty()) << name.toStdString();
+    EXPECT_TRUE(Panel(3).startsWith(QStringLiteral("Cannot show ") + name + QStringLiteral(": "))) << Panel(3).toStdString();
+  }
+  EXPECT_TRUE(Panel(3).size() > 0);
+  Select(QStringLiteral("huge.png"));
+  EXPECT_TRUE(Panel(3).contains(QStringLiteral("too large"))) << Panel(3).toStdString();
+  // A FIFO is never opened (the read would wait for a writer forever).
+  Select(QStringLiteral("pipe.jpg"));
+  EXPECT_TRUE(fForm->PreviewEmpty());
+  for (const QString& name : outside) {
+    if (!names.contains(name)) continue;  // not an image type the filter shows
+    Select(name);
+    EXPECT_FALSE(Panel(3).isEmpty()) << name.toStdString();
+  }
+  // The window still answers: a good picture loads after all of them.
+  Picture(QStringLiteral("good.png"), 8, 8, "PNG");
+  fForm->VirtualExplorerListview1->Refresh();
+  WaitListed();
+  Select(QStringLiteral("good.png"));
+  EXPECT_FALSE(fForm->PreviewEmpty());
+}
+
+TEST_F(ViewerMain, RenameToATakenNameIsRefusedAndNothingIsOverwritten) {
+  File(QStringLiteral("a.jpg"), "first");
+  File(QStringLiteral("b.jpg"), "second");
+  Make({Tree()});
+  Select(QStringLiteral("a.jpg"));
+  fForm->Rename1->trigger();
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+
+  editor->selectAll();
+  QTest::keyClicks(editor, QStringLiteral("b.jpg"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  // The view hands the name over once the key's event is done.
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !fMessages.isEmpty(); }, 5000));
+  ASSERT_EQ(fMessages.size(), 1) << fMessages.join(u'|').toStdString();
+  EXPECT_TRUE(fMessages[0].contains(QStringLiteral("b.jpg"))) << fMessages[0].toStdString();
+  QFile a(Tree(QStringLiteral("a.jpg"))), b(Tree(QStringLiteral("b.jpg")));
+  ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+  EXPECT_EQ(a.readAll(), "first");
+  EXPECT_EQ(b.readAll(), "second");
+
+  // A free name is taken and stays selected.
+  Select(QStringLiteral("a.jpg"));
+  fForm->Rename1->trigger();
+  // The editor takes the focus once the refusal's message has gone.
+  ASSERT_TRUE(QTest::qWaitFor([] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; }, 5000));
+  editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  editor->selectAll();
+  QTest::keyClicks(editor, QStringLiteral("c.jpg"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return QFile::exists(Tree(QStringLiteral("c.jpg"))); }, 5000));
+  EXPECT_FALSE(QFile::exists(Tree(QStringLiteral("a.jpg"))));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return fForm->SelectedPaths() == QStringList{Tree(QStringLiteral("c.jpg"))}; }, 5000))
+      << fForm->SelectedPaths().join(u',').toStdString();
+}
+
+TEST_F(ViewerMain, ShiftDeleteAsksFirstAndNoKeepsTheFile) {
+  File(QStringLiteral("gone.jpg"));
+  File(QStringLiteral("kept.jpg"));
+  Make({Tree()});
+  Select(QStringLiteral("kept.jpg"));
+  fAnswer = mrNo;
+  QTest::keyClick(fForm->VirtualExplorerListview1, Qt::Key_Delete, Qt::ShiftModifier);
+  ASSERT_EQ(fMessages.size(), 1);
+  EXPECT_TRUE(fMessages[0].contains(QStringLiteral("\"kept.jpg\" for good"))) << fMessages[0].toStdString();
+  QTest::qWait(200);
+  EXPECT_TRUE(QFile::exists(Tree(QStringLiteral("kept.jpg"))));
+
+  Select(QStringLiteral("gone.jpg"));
+  fAnswer = mrYes;
+  QTest::keyClick(fForm->VirtualExplorerListview1, Qt::Key_Delete, Qt::ShiftModifier);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !QFile::exists(Tree(QStringLiteral("gone.jpg"))); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !Rows().contains(QStringLiteral("gone.jpg")); }, 10000));
+  EXPECT_TRUE(Rows().contains(QStringLiteral("kept.jpg")));
+}
+
+TEST_F(ViewerMain, OptionsGoToViewerIniOnceAtTheCloseAndComeBack) {
+  File(QStringLiteral("a.jpg"));
+  Make({});
+  const QString ini = SettingsFile(ViewerIniName);
+  EXPECT_FALSE(QFile::exists(ini));  // nothing written before the close
+  auto* rating = qobject_cast<QCheckBox*>(fForm->Options()->Control(QStringLiteral("ShowRatingandColorLabels")));
+  ASSERT_NE(rating, nullptr);
+  EXPECT_FALSE(rating->isChecked());
+  rating->click();
+  fForm->BrowseTo(Tree());
+  WaitListed();
+  fForm->FilterEntries[21]->trigger();  // PNG
+  fForm->close();
+  fForm.reset();
+
+  QFile f(ini);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));  // UTF-16 with its byte-order mark
+  // iconv and Python's configparser read the file as we wrote it.
+  QProcess p;
+  p.start(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                  QStringLiteral("iconv -f UTF-16 -t UTF-8 \"$0\" | python3 -c 'import configparser,sys\n"
+                                                 "c=configparser.ConfigParser(strict=False)\nc.optionxform=str\n"
+                                                 "c.read_string(sys.stdin.read())\ns=c[\"ViewerOptions\"]\n"
+                                                 "print(s[\"ShowRatingandColorLabels_Checked\"], s[\"FilterComboBox_ItemIndex\"])'"),
+                                  ini});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  if (p.exitCode() == 0)
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), QStringLiteral("TRUE 21"));
+  else
+    ADD_FAILURE() << p.readAllStandardError().toStdString();
+
+  // The next start reads it back; the preset comes from it.
+  Make({});
+  rating = qobject_cast<QCheckBox*>(fForm->Options()->Control(QStringLiteral("ShowRatingandColorLabels")));
+  EXPECT_TRUE(rating->isChecked());
+  EXPECT_EQ(fForm->FilterComboBox1->currentIndex(), 21);
+}
+
+TEST_F(ViewerMain, DamagedSettingsGiveTheDefaultsAndAreReplacedOnlyAtTheClose) {
+  QDir().mkpath(SettingsFolder());
+  const QByteArray junk = Bytes("\x01\x02\x03 this is not an INI file \x00\xFF");
+  for (const QString& name : {ViewerIniName, QStringLiteral("ViewerWindowColumnStates.ini"), ViewerMRUName,
+                              ViewerToolBarName}) {
+    QFile f(SettingsFile(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(junk);
+  }
+  Make({});
+  EXPECT_EQ(fForm->FilterComboBox1->currentIndex(), 1);
+  EXPECT_TRUE(fForm->Options()->Checked(QStringLiteral("LaunchAsMaximized")));
+  {
+    QFile f(SettingsFile(ViewerIniName));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), junk);  // kept until the program saves
+  }
+  fForm->close();
+  fForm.reset();
+  QFile f(SettingsFile(ViewerIniName));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(f.readAll().startsWith("\xFF\xFE"));
+  EXPECT_FALSE(QFile::exists(SettingsFile(ViewerIniName) + QStringLiteral(".rebuilt")));
+  EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(u'|').toStdString();
+}
+
+TEST_F(ViewerMain, AFolderThatCannotBeReadKeepsTheViewsWhereTheyWere) {
+  File(QStringLiteral("a.jpg"));
+  QDir().mkpath(Tree(QStringLiteral("locked")));
+  QFile::setPermissions(Tree(QStringLiteral("locked")), QFileDevice::WriteOwner);
+  Make({Tree()});
+  if (QFileInfo(Tree(QStringLiteral("locked"))).isReadable()) GTEST_SKIP() << "running as root: permissions do not hold";
+  fForm->BrowseTo(Tree(QStringLiteral("locked")));
+  ASSERT_EQ(fMessages.size(), 1);
+  EXPECT_TRUE(fMessages[0].contains(QStringLiteral("cannot be read"))) << fMessages[0].toStdString();
+  EXPECT_EQ(fForm->VirtualExplorerListview1->RootFolder(), Tree());
+  QFile::setPermissions(Tree(QStringLiteral("locked")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST_F(ViewerMain, ClearCacheRemovesOnlyTheAlbumFiles) {
+  Make({});
+  const QString cache = ThumbnailCacheFolder();
+  QDir().mkpath(cache + QStringLiteral("/mine"));
+  const QStringList gone{"0123456789abcdef-Thumbnails.album", "fedcba9876543210-ThumbnailsCache.dat"};
+  const QStringList kept{"keep.txt", "Thumbnails.album", "0123456789abcdef-photo.jpg", "0123456789ABCDEF-Thumbnails.album",
+                         "mine/0123456789abcdef-Thumbnails.album"};
+  for (const QString& name : gone + kept) {
+    QFile f(cache + u'/' + name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
+    f.write("x");
+  }
+  auto* clear = fForm->Options()->findChild<QPushButton*>(QStringLiteral("ClearCache"));
+  ASSERT_NE(clear, nullptr);
+  clear->click();
+  for (const QString& name : gone) EXPECT_FALSE(QFile::exists(cache + u'/' + name)) << name.toStdString();
+  for (const QString& name : kept) EXPECT_TRUE(QFile::exists(cache + u'/' + name)) << name.toStdString();
+  EXPECT_FALSE(clear->isEnabled());
+  EXPECT_TRUE(fMessages.isEmpty());
+  // A custom folder the user chose keeps everything but the albums.
+  fForm->Options()->SetValue(QStringLiteral("CustomFolder"), true);
+  fForm->Options()->SetValue(QStringLiteral("CustomFolderCache"), cache + QStringLiteral("/mine"));
+  clear->setEnabled(true);
+  clear->click();
+  EXPECT_FALSE(QFile::exists(cache + QStringLiteral("/mine/0123456789abcdef-Thumbnails.album")));
+  EXPECT_TRUE(QFileInfo(cache + QStringLiteral("/mine")).isDir());
+}
+
+TEST_F(ViewerMain, ZoomAndThumbnailSizePresets) {
+  Picture(QStringLiteral("p.png"), 40, 30, "PNG");
+  Make({Tree()});
+  Select(QStringLiteral("p.png"));
+  auto entry = [this](const QString& Name) { return fForm->findChild<QAction*>(Name); };
+  // Zoom presets: the entry checked, the gauge and the zoom at its value.
+  const std::pair<const char*, int> zooms[] = {{"N2001", 200}, {"N2001", 200}, {"N51", 5}, {"N16001", 1600}, {"N1003", 100}, {"N751", 75}};
+  for (const auto& [name, percent] : zooms) {
+    ASSERT_NE(entry(QString::fromLatin1(name)), nullptr) << name;
+    entry(QString::fromLatin1(name))->trigger();
+    EXPECT_TRUE(entry(QString::fromLatin1(name))->isChecked()) << name;
+    EXPECT_EQ(fForm->GaugeBar1->value(), percent) << name;
+    EXPECT_DOUBLE_EQ(fForm->Image1->Zoom(), percent) << name;
+    EXPECT_FALSE(fForm->CustomZoom3->isChecked()) << name;
+  }
+  // The ends of the ladder stop the steps.
+  entry(QStringLiteral("N16001"))->trigger();
+  fForm->ZoomStepIn();
+  EXPECT_EQ(fForm->GaugeBar1->value(), 1600);
+  entry(QStringLiteral("N51"))->trigger();
+  fForm->ZoomStepOut();
+  EXPECT_EQ(fForm->GaugeBar1->value(), 5);
+  // The gauge moved by hand checks "Custom:".
+  fForm->GaugeBar1->setValue(333);
+  EXPECT_TRUE(fForm->CustomZoom3->isChecked());
+  EXPECT_EQ(fForm->CustomZoom3->text(), QStringLiteral("Custom: 333 %"));
+  EXPECT_DOUBLE_EQ(fForm->Image1->Zoom(), 333);
+
+  // Thumbnail sizes go to the options' track bars in tens of pixels.
+  const std::tuple<const char*, int, int> sizes[] = {
+      {"N60X701", 6, 7}, {"N600x6001", 60, 60}, {"N2002", 20, 60}, {"N1102", 20, 11}, {"N6003", 20, 60}};
+  for (const auto& [name, w, h] : sizes) {
+    ASSERT_NE(entry(QString::fromLatin1(name)), nullptr) << name;
+    entry(QString::fromLatin1(name))->trigger();
+    EXPECT_EQ(fForm->Options()->Value(QStringLiteral("ThumbWidth")).toInt(), w) << name;
+    EXPECT_EQ(fForm->Options()->Value(QStringLiteral("ThumbHeight")).toInt(), h) << name;
+  }
+}
+
+TEST_F(ViewerMain, CompanionCommandsSayTheyAreNotAvailableYet) {
+  File(QStringLiteral("a.jpg"));
+  Make({Tree()});
+  fForm->Favorites1->trigger();
+  ASSERT_EQ(fMessages.size(), 1);
+  EXPECT_EQ(fMessages[0], QStringLiteral("\n\rThe favourites window is not available yet."));
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// The built Viewer started as a user starts it, on a settings folder of the
+// test's own, and used through its windows.
+#include "testsupport/program_run.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+// The bytes of a literal, NULs included, without its terminator.
+template <size_t N>
+QByteArray Bytes(const char (&Text)[N]) {
+  return QByteArray(Text, qsizetype(N - 1));
+}
+
+const QString Exe = QStringLiteral(VIEWER_EXE);
+
+class ViewerProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fHome.isValid());
+    fRun = std::make_unique<TProgramRun>(fHome.path());
+    QDir().mkpath(fRun->SettingsFolder());
+    QDir().mkpath(Folder(QStringLiteral("one")));
+    QDir().mkpath(Folder(QStringLiteral("two")));
+  }
+  QString Folder(const QString& Name) const { return fHome.filePath(QStringLiteral("pictures/") + Name); }
+  QString Settings(const QString& Name) const { return fRun->SettingsFolder() + u'/' + Name; }
+  QByteArray Read(const QString& Path) const {
+    QFile f(Path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+  }
+  bool WaitForLog(QProcess& P, const QString& Tag, const QString& Line) {
+    if (!P.waitForStarted()) return false;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 30000 && P.state() == QProcess::Running) {
+      if (fRun->Log(Tag).contains(Line)) return true;
+      P.waitForFinished(50);
+    }
+    return false;
+  }
+
+  QTemporaryDir fHome;
+  std::unique_ptr<TProgramRun> fRun;
+};
+
+TEST_F(ViewerProgram, StartsOnItsFolderAndKeepsItsSettingsAtTheEnd) {
+  const QStringList log = fRun->Run(Exe, {Folder(QStringLiteral("one"))},
+                                    {QStringLiteral("print\tMainForm1\twindowTitle"),
+                                     QStringLiteral("until\tVirtualExplorerCombobox1\tcurrentText\t") + Folder(QStringLiteral("one")),
+                                     QStringLiteral("quit")});
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("MainForm1.windowTitle")), QStringLiteral("Orlenta Viewer"))
+      << log.join(u'\n').toStdString();
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << log.join(u'\n').toStdString();
+  // Viewer.ini as UTF-16 with its mark, read back by iconv; the recent
+  // folders hold the folder shown.
+  const QByteArray ini = Read(Settings(QStringLiteral("Viewer.ini")));
+  ASSERT_TRUE(ini.startsWith("\xFF\xFE")) << ini.left(40).toHex().toStdString();
+  QProcess iconv;
+  iconv.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("UTF-16"), QStringLiteral("-t"),
+                                        QStringLiteral("UTF-8"), Settings(QStringLiteral("Viewer.ini"))});
+  ASSERT_TRUE(iconv.waitForFinished(30000));
+  const QString text = QString::fromUtf8(iconv.readAllStandardOutput());
+  EXPECT_TRUE(text.contains(QStringLiteral("[ViewerOptions]"))) << text.left(200).toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("FilterComboBox_ItemIndex=1")));
+  EXPECT_TRUE(Read(Settings(QStringLiteral("ViewerMRU.cfg"))).contains(Folder(QStringLiteral("one")).toUtf8()));
+  EXPECT_NE(Read(Settings(QStringLiteral("ViewerWindowColumnStates.ini"))), QByteArray("<missing>"));
+}
+
+TEST_F(ViewerProgram, DamagedSettingsFilesDoNotStopTheStart) {
+  const QByteArray junk = Bytes("\x00\x01\xFF garbage [[[ = \n\x7F");
+  for (const char* name : {"Viewer.ini", "ViewerMRU.cfg", "ViewerToolBarSettings.cfg", "ViewerWindowColumnStates.ini"}) {
+    QFile f(Settings(QString::fromLatin1(name)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(junk);
+  }
+  const QStringList log = fRun->Run(Exe, {Folder(QStringLiteral("two"))},
+                                    {QStringLiteral("until\tVirtualExplorerCombobox1\tcurrentText\t") + Folder(QStringLiteral("two")),
+                                     QStringLiteral("print\tMainForm1\twindowTitle"), QStringLiteral("quit")});
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("MainForm1.windowTitle")), QStringLiteral("Orlenta Viewer"))
+      << log.join(u'\n').toStdString();
+  // Replaced by good files at the end.
+  EXPECT_TRUE(Read(Settings(QStringLiteral("Viewer.ini"))).startsWith("\xFF\xFE"));
+  EXPECT_TRUE(Read(Settings(QStringLiteral("ViewerMRU.cfg"))).contains(Folder(QStringLiteral("two")).toUtf8()));
+}
+
+TEST_F(ViewerProgram, SecondStartHandsItsFolderToTheRunningOne) {
+  QProcess first;
+  fRun->Start(first, Exe, {Folder(QStringLiteral("one"))},
+              {QStringLiteral("until\tVirtualExplorerCombobox1\tcurrentText\t") + Folder(QStringLiteral("one")),
+               QStringLiteral("print\tMainForm1\twindowTitle"),
+               QStringLiteral("until\tVirtualExplorerCombobox1\tcurrentText\t") + Folder(QStringLiteral("two")),
+               QStringLiteral("print\tVirtualExplorerCombobox1\tcurrentText"), QStringLiteral("quit")},
+              QStringLiteral("first"));
+  ASSERT_TRUE(WaitForLog(first, QStringLiteral("first"), QStringLiteral("MainForm1.windowTitle=Orlenta Viewer")))
+      << fRun->Log(QStringLiteral("first")).join(u'\n').toStdString();
+  QProcess second;
+  fRun->Start(second, Exe, {Folder(QStringLiteral("two"))}, {QStringLiteral("quit")}, QStringLiteral("second"));
+  ASSERT_TRUE(second.waitForFinished(30000));
+  EXPECT_EQ(second.exitCode(), 0);
+  // The second start made no window of its own.
+  EXPECT_TRUE(fRun->Log(QStringLiteral("second")).isEmpty()) << fRun->Log(QStringLiteral("second")).join(u'\n').toStdString();
+  if (!first.waitForFinished(60000)) {
+    first.kill();
+    first.waitForFinished();
+  }
+  EXPECT_EQ(TProgramRun::Value(fRun->Log(QStringLiteral("first")), QStringLiteral("VirtualExplorerCombobox1.currentText")),
+            Folder(QStringLiteral("two")))
+      << fRun->Log(QStringLiteral("first")).join(u'\n').toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,323 @@
+// The Viewer's main window: the folder tree over the file list on the left,
+// the preview and the thumbnail view on tabs on the right, the address box,
+// the filter and the folder buttons above, and four status panels below.
+#pragma once
+
+#include "platform/rtl/rtl_types.h"
+#include "platform/widgets/shell/folder_history.h"
+#include "suite/suite_helpers.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+class QAction;
+class QActionGroup;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QScrollBar;
+class QSplitter;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class TAppIniFileStorage;
+class TMemIniFile;
+class TShellAddressBox;
+class TShellChangeNotifier;
+class TShellFileList;
+class TShellFileOperations;
+class TShellFolderTree;
+class TShellToolbar;
+class TStatusBar;
+class TVazuzAdView;
+class TViewerOptions;
+struct TFileOpResult;
+
+inline const String ViewerTitle = QStringLiteral("Orlenta Viewer");
+inline const String ViewerGuardName = QStringLiteral("{F926EC72-DA75-4851-BE2E-D0FDB8C876D5}+Viewer_x64");
+inline const String ViewerIniName = QStringLiteral("Viewer.ini");
+inline const String ViewerMRUName = QStringLiteral("ViewerMRU.cfg");
+inline const String ViewerToolBarName = QStringLiteral("ViewerToolBarSettings.cfg");
+
+// The preview width when the window starts maximised without a remembered
+// width, for a screen ScreenWidth pixels wide.
+int PreviewWidthForScreen(int ScreenWidth);
+// Whether a settings file is there but is no INI file: too large, binary,
+// or holding lines that are neither sections, keys nor comments.
+bool IsDamagedSettingsFile(const String& FileName);
+// "Selected: 3 (3 KB)": the selection text of the status bar.
+String SelectionStatusText(int Count, int64_t Bytes);
+// Compares the first Count characters of both texts without regard to case.
+int CompareNamePrefix(const String& Typed, const String& Name, int Count);
+
+// Sums the sizes of the files directly in a folder on a thread of its own,
+// so that a folder of many files or on a slow disk never holds the window.
+// A new folder cancels the one in hand; the result reaches Done on the GUI
+// thread, and only for the folder asked last.
+class TFolderSizer : public QObject {
+ public:
+  explicit TFolderSizer(QObject* Parent = nullptr) : QObject(Parent) {}
+  ~TFolderSizer() override;
+  void Start(const String& Folder);
+  void Cancel();
+  std::function<void(const String& Folder, int64_t Bytes, int Files)> Done;
+
+ private:
+  std::thread fWorker;
+  std::shared_ptr<std::atomic<bool>> fCancel;
+  uint64_t fTicket = 0;
+};
+
+class TMainForm1 : public QMainWindow {
+  Q_OBJECT
+ public:
+  // Arguments: the command line without the program.
+  explicit TMainForm1(const QStringList& Arguments, QWidget* Parent = nullptr);
+  ~TMainForm1() override;
+
+  TAppIniFileStorage& ViewerIni() { return *fViewerIni; }
+  TViewerOptions* Options() const { return fOptions.get(); }
+
+  // The state kept between runs (recent folders, folder buttons, options,
+  // the window's own keys, column states), each file written once. Runs at
+  // the close and when the session ends; later calls write nothing again.
+  void SaveState();
+  // A later start handed these arguments over.
+  void OpenArguments(const QStringList& Arguments);
+
+  void Exit1Click();
+  void Options1Click();
+  void About1Click();
+  void Back1Click();
+  void Forward1Click();
+  void UpFolder1Click();
+  // Browses the views to Path: a folder, or the folder of a file (which is
+  // then selected once the list has read its folder).
+  void BrowseTo(const String& Path);
+
+  // Filter.
+  void FilterComboBox1Change();
+  void ChooseFilterPreset(int Index);
+  void ShowFilterButtonClick();
+  void EditFilterEnter();
+  // Tabs and modes.
+  void TabControl1Change();
+  void ModeSwitch1Execute();
+  void ModeSwitch2Execute();
+  void ExpandedView2Click();
+  // Selection and preview.
+  void VirtualExplorerListview1Click();
+  void ShowSelectedFileStatus();
+  void UpdateSelectionCommands();
+  void ImageMenuEnabled();
+  void ResetPreviewZoom();
+  void SetPreviewZoom(int Percent);
+  void FitPreview();
+  void ZoomStepIn();
+  void ZoomStepOut();
+  void GaugeBar1Change();
+  void RotateCWButtonClick();
+  void RotateCCWButtonClick();
+  void RotatebyEXIFOrientation1Click();
+  void DisplayNextImageButton1Click();
+  void DisplayPreviousImageButton1Click();
+  void Image1DblClick();
+  // File operations.
+  void CutToolButton1Click();
+  void CopyToolButton2Click();
+  void PasteToolButton3Click();
+  void Delete1Click();
+  // To the trash, or (ForGood, after a question) deleted.
+  void DeleteSelection(bool ForGood);
+  void Rename1Click();
+  void Folder1Click();
+  void Properties1Click();
+  void SelectAll1Click();
+  void DeselectAll1Click();
+  void InvertSelection1Click();
+  void OpenFileExplorerHere1Click();
+  void AddShellToolBarButtonClick();
+  void RemoveShellToolBarButtonsClick();
+  void RemoveShellToolbarButton(int Index);
+  void RemoveAllButtons1Click();
+  // A thumbnail-size preset (0 leaves that side as it is).
+  void SetThumbnailSize(int Width, int Height);
+  void Refresh1Click();
+  // A command of a window that comes later: says so.
+  void NotAvailableYet(const String& What);
+
+  // The file list's selection in the list's own order.
+  QStringList SelectedPaths() const;
+  String SelectedPath() const;
+  bool PreviewEmpty() const;
+
+  // Components, by the names the window's parts use.
+  QWidget* Panel1 = nullptr;
+  QWidget* Panel2 = nullptr;
+  QWidget* Panel3 = nullptr;
+  QSplitter* FormMiddleSplitter = nullptr;
+  QSplitter* FormLeftMiddleSplitter = nullptr;
+  QTabWidget* TabControl1 = nullptr;
+  TShellFolderTree* VirtualExplorerTreeview1 = nullptr;
+  TShellFileList* VirtualExplorerListview1 = nullptr;
+  TShellAddressBox* VirtualExplorerCombobox1 = nullptr;
+  TShellToolbar* VirtualShellToolbar1 = nullptr;
+  TVazuzAdView* Image1 = nullptr;
+  QWidget* ThumbPage = nullptr;
+  QLabel* ThumbviewMissing = nullptr;
+  QGroupBox* GroupBoxFilter = nullptr;
+  QComboBox* FilterComboBox1 = nullptr;
+  QLineEdit* EditFilter = nullptr;
+  QToolButton* ShowFilterButton = nullptr;
+  QMenu* FilterPopupMenu = nullptr;
+  std::vector<QAction*> FilterEntries;  // entry N is preset N - 1
+  QComboBox* ViewStyleComboBox1 = nullptr;
+  TStatusBar* StatusBar1 = nullptr;
+  QToolBar* ToolBar1 = nullptr;
+  QToolBar* ToolBar4 = nullptr;
+  QScrollBar* GaugeBar1 = nullptr;
+  QMenu* Zoom1 = nullptr;
+  QMenu* PopupMenu1 = nullptr;
+  QMenu* PopupMenu2 = nullptr;
+  std::vector<QAction*> ZoomEntries;  // the ladder's entries, smallest first
+  QAction* CustomZoom3 = nullptr;
+  QAction* Fit1 = nullptr;
+  QAction* Back1 = nullptr;
+  QAction* Forward1 = nullptr;
+  QAction* UpFolder1 = nullptr;
+  QAction* Options1 = nullptr;
+  QAction* About1 = nullptr;
+  QAction* Exit1 = nullptr;
+  QAction* Cut1 = nullptr;
+  QAction* Copy1 = nullptr;
+  QAction* Paste1 = nullptr;
+  QAction* Delete1 = nullptr;
+  QAction* Rename1 = nullptr;
+  QAction* SelectAll1 = nullptr;
+  QAction* DeselectAll1 = nullptr;
+  QAction* InvertSelection1 = nullptr;
+  QAction* Folder1 = nullptr;
+  QAction* Properties1 = nullptr;
+  QAction* OpenFileExplorerHere1 = nullptr;
+  QAction* Refresh1 = nullptr;
+  QAction* AddShellToolBarButton = nullptr;
+  QAction* RemoveShellToolBarButtons = nullptr;
+  QAction* RemoveAllButtons1 = nullptr;
+  std::vector<QAction*> RemoveShellButtons;  // "1." .. "20."
+  QAction* ModeSwitch1 = nullptr;
+  QAction* ModeSwitch2 = nullptr;
+  QAction* ExpandedView1 = nullptr;
+  QAction* FullScreen1 = nullptr;
+  QAction* RotateCW1 = nullptr;
+  QAction* RotateCCW1 = nullptr;
+  QAction* RotatebyEXIFOrientation1 = nullptr;
+  QAction* NextImage1 = nullptr;
+  QAction* PreviousImage1 = nullptr;
+  QAction* ImageInfo1 = nullptr;
+  QAction* MultipageView1 = nullptr;
+  QAction* Video2 = nullptr;
+  QAction* CompareImages1 = nullptr;
+  QAction* EmailSelected1 = nullptr;
+  QAction* SetImageInfo1 = nullptr;
+  QAction* RenameSelected1 = nullptr;
+  QAction* AddToFavorites1 = nullptr;
+  QAction* Favorites1 = nullptr;
+  QAction* SetWallpaper1 = nullptr;
+  QAction* GenerateImageInfotoCSV1 = nullptr;
+  QAction* SaveFileList1 = nullptr;
+  QMenu* RatingMenu = nullptr;
+  QMenu* ThumbSizeMenu = nullptr;
+  TShellMRU VirtualShellMRU1;
+  TShellHistory History;
+
+ protected:
+  void showEvent(QShowEvent* Event) override;
+  void closeEvent(QCloseEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
+  void mouseReleaseEvent(QMouseEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  void BuildWindow();
+  void BuildMenus();
+  void BuildPreview();
+  void BuildFilter();
+  void BuildThumbSizeMenu(QMenu* Menu);
+  void FormShow();
+  void StartLayout();
+  void SetPreviewWidth(int Width);
+  int PreviewWidth() const;
+  void FolderChanged(const String& Folder);
+  void FolderListed(bool Ok, const String& Error);
+  void SelectionChanged();
+  void UpdateNavigation();
+  void ApplyFilter();
+  void ReportSaveError(const String& What, const String& Error);
+  String ReadOption(const String& Key, const String& Default);
+  int OptionIndex(const String& Name) const;
+  bool OptionChecked(const String& Name) const;
+  void LoadPreview(const String& Path);
+  void BlankPreview();
+  void ApplyUpright(int Orientation);
+  void RotatePreview(double Angle);
+  void CheckZoomEntry(int Percent);
+  void UncheckZoomEntries();
+  void SetGauge(int Position);
+  void UpdateZoomText();
+  void OperationFinished(const TFileOpResult& Result);
+  void RenameEdited(const String& Path, const String& NewName);
+  void ApplyOptionEffects();
+  void StepPreview(bool Next);
+  QWidget* FocusedView() const;
+  // What the focused view has selected: the list's files or the tree's folder.
+  QStringList FocusedSelection() const;
+
+  QStringList fArguments;
+  bool fPortable = false;
+  bool fViewerIniDamaged = false;
+  bool fColumnStatesDamaged = false;
+  std::unique_ptr<TAppIniFileStorage> fViewerIni;
+  std::unique_ptr<TMemIniFile> fColumnStates;
+  std::unique_ptr<TViewerOptions> fOptions;
+  TShellChangeNotifier* fNotifier = nullptr;
+  TShellFileOperations* fOperations = nullptr;
+  TFolderSizer* fSizer = nullptr;
+  bool fShown = false;
+  bool fSaved = false;
+  bool fNavigating = false;
+  bool fSwitching = false;
+  QStringList fSaveErrors;
+  // The folder the views show (the list's root once it has taken it).
+  String fShownFolder;
+  // What the list selects once it has read its folder.
+  String fPendingSelection;
+  // The filter split once per change, for the many files of a folder.
+  QStringList fFilterPatterns;
+  String fCustomFilter;
+  bool fFilterStarForm = true;
+  bool fShowFolders = true;
+  bool fShowFiles = true;
+  // Status texts of the folder: its object count and the size of its files.
+  String fObjects = QStringLiteral("0");
+  String fDirectorySize = QStringLiteral("0 KB");
+  TSizeFormatType FSizeFormat = sfAuto;
+  int64_t CompleteSelFileSize = 0;
+  int TabWidth = 0;
+  String NodeHasFocus;
+  // The preview's load clock and state.
+  qint64 fLoadStart = 0;
+  String fPreviewPath;
+  int fPreviewWidth = 0;
+  int fPreviewHeight = 0;
+  int fPreviewScale = 1;
+  double PrevZoomLevelForPreview = 0;
+  bool fSettingGauge = false;
+};

@@ -1,0 +1,596 @@
+// The Viewer's preview: what a selection in the file list loads, the zoom
+// gauge and menu, rotation, stepping through the files, and the keys of the
+// list and the preview.
+#include "viewer/viewer_main.h"
+
+#include "imaging/container/ie_bitmap.h"
+#include "imaging/io/vazuzad_io.h"
+#include "imaging/metadata/format_registry.h"
+#include "imaging/metadata/io_params.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
+#include "imaging/view/vazuzad_view.h"
+#include "platform/widgets/controls/status_bar.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/shell/shell_views.h"
+#include "viewer/preview_rules.h"
+#include "viewer/viewer_options.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include <sys/stat.h>
+
+namespace {
+
+// The largest picture the preview decodes, in pixels after the JPEG
+// reduction: anything larger is refused with a message rather than held in
+// memory (a 30,000 x 30,000 image alone would take gigabytes).
+constexpr int64_t kMaxPreviewPixels = 120'000'000;
+
+// Only regular files are opened: a FIFO or a device would block the read.
+bool IsRegularFile(const String& Path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(Path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The zoom entries' names, smallest first, as the ladder.
+constexpr const char* kZoomEntryNames[] = {"N51",   "N101",  "N203",  "N303",  "N403",  "N503",
+                                           "N751",  "N1003", "N1503", "N2001", "N3001", "N4001",
+                                           "N5001", "N6001", "N7001", "N8001", "N16001"};
+static_assert(std::size(kZoomEntryNames) == ZoomLadder.size());
+
+qint64 Now() {
+  static QElapsedTimer clock;
+  if (!clock.isValid()) clock.start();
+  return clock.elapsed();
+}
+
+// The hourglass for the length of a scope.
+class TBusyCursor {
+ public:
+  TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+void TMainForm1::BuildPreview() {
+  Panel3 = new QWidget(TabControl1);
+  Panel3->setObjectName(QStringLiteral("Panel3"));
+  auto* layout = new QVBoxLayout(Panel3);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  ToolBar4 = new QToolBar(Panel3);
+  ToolBar4->setObjectName(QStringLiteral("ToolBar4"));
+  ToolBar4->addAction(PreviousImage1);
+  ToolBar4->addAction(NextImage1);
+  ToolBar4->addAction(RotateCW1);
+  ToolBar4->addAction(RotateCCW1);
+  GaugeBar1 = new QScrollBar(Qt::Horizontal, ToolBar4);
+  GaugeBar1->setObjectName(QStringLiteral("GaugeBar1"));
+  GaugeBar1->setRange(MinPreviewZoom, MaxPreviewZoom);
+  GaugeBar1->setPageStep(20);
+  GaugeBar1->setValue(100);
+  GaugeBar1->setMinimumWidth(150);
+  GaugeBar1->setToolTip(QStringLiteral("Zoom: 100 %"));
+  connect(GaugeBar1, &QScrollBar::valueChanged, this, [this] {
+    if (!fSettingGauge) GaugeBar1Change();
+  });
+  ToolBar4->addWidget(GaugeBar1);
+  ToolBar4->addActions({SetWallpaper1, ImageInfo1, MultipageView1});
+  layout->addWidget(ToolBar4);
+  Image1 = new TVazuzAdView(Panel3);
+  Image1->setObjectName(QStringLiteral("Image1"));
+  Image1->IEBitmap()->SetLocation(ieFile);
+  Image1->MouseWheelParams.Action = iemwNone;
+  Image1->Proc()->SetAutoUndo(false);
+  Image1->setFocusPolicy(Qt::StrongFocus);
+  layout->addWidget(Image1, 1);
+  Image1->installEventFilter(this);
+  Image1->OnDblClick = [this](TObject*) { Image1DblClick(); };
+  Image1->OnClick = [this](TObject*) { Image1->setFocus(); };
+  Image1->OnMouseWheelDown = [this](TObject*, Qt::KeyboardModifiers, TPoint, bool& Handled) {
+    Handled = true;
+    if (OptionIndex(QStringLiteral("MouseWheelForPreview")) == 1) DisplayNextImageButton1Click();
+    else ZoomStepOut();
+  };
+  Image1->OnMouseWheelUp = [this](TObject*, Qt::KeyboardModifiers, TPoint, bool& Handled) {
+    Handled = true;
+    if (OptionIndex(QStringLiteral("MouseWheelForPreview")) == 1) DisplayPreviousImageButton1Click();
+    else ZoomStepIn();
+  };
+  Image1->OnMouseDown = [this](TObject*, Qt::MouseButton Button, Qt::KeyboardModifiers, int32_t X, int32_t Y) {
+    if (Button != Qt::LeftButton || PreviewEmpty() || OptionIndex(QStringLiteral("MouseInteractForPreview")) != 1) return;
+    PrevZoomLevelForPreview = Image1->Zoom();
+    Image1->SetAutoShrink(false);
+    const int level = fOptions->Value(QStringLiteral("QuickZoomLevelForPreview")).toInt();
+    const int zoom = level >= 0 && level < int(ZoomLadder.size()) ? ZoomLadder[size_t(level)] : 200;
+    Image1->ZoomAt(X, Y, zoom, OptionChecked(QStringLiteral("CenterImagewithQuickZoomForPreview")));
+  };
+  Image1->OnMouseUp = [this](TObject*, Qt::MouseButton Button, Qt::KeyboardModifiers, int32_t, int32_t) {
+    if (Button != Qt::LeftButton || PrevZoomLevelForPreview == 0) return;
+    Image1->SetZoom(PrevZoomLevelForPreview);
+    PrevZoomLevelForPreview = 0;
+  };
+  Image1->OnZoomIn = [this](TObject*, double& Zoom) { SetGauge(int(Zoom)); };
+  Image1->OnZoomOut = [this](TObject*, double& Zoom) { SetGauge(int(Zoom)); };
+
+  PopupMenu1 = new QMenu(this);
+  PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+  PopupMenu1->addAction(FullScreen1);
+  QMenu* display = PopupMenu1->addMenu(QStringLiteral("Display"));
+  display->addActions({PreviousImage1, NextImage1});
+  QMenu* rotate = PopupMenu1->addMenu(QStringLiteral("Rotate"));
+  rotate->setObjectName(QStringLiteral("Rotate1"));
+  rotate->addActions({RotateCW1, RotateCCW1, RotatebyEXIFOrientation1});
+  Zoom1 = PopupMenu1->addMenu(QStringLiteral("Zoom"));
+  Zoom1->setObjectName(QStringLiteral("Zoom1"));
+  Fit1 = Zoom1->addAction(QStringLiteral("Fit"));
+  Fit1->setObjectName(QStringLiteral("Fit1"));
+  connect(Fit1, &QAction::triggered, this, [this] { FitPreview(); });
+  Zoom1->addSeparator();
+  ZoomEntries.resize(ZoomLadder.size());
+  for (size_t i = ZoomLadder.size(); i-- > 0;) {
+    const int percent = ZoomLadder[i];
+    QAction* a = Zoom1->addAction(QStringLiteral("%1 %").arg(percent));
+    a->setObjectName(QString::fromLatin1(kZoomEntryNames[i]));
+    a->setCheckable(true);
+    connect(a, &QAction::triggered, this, [this, percent] {
+      if (percent == 100) {
+        ResetPreviewZoom();
+      } else {
+        SetPreviewZoom(percent);
+        CheckZoomEntry(percent);
+      }
+      Image1->setFocus();
+    });
+    ZoomEntries[i] = a;
+  }
+  CustomZoom3 = Zoom1->addAction(QStringLiteral("Custom:"));
+  CustomZoom3->setObjectName(QStringLiteral("CustomZoom3"));
+  CustomZoom3->setCheckable(true);
+  connect(CustomZoom3, &QAction::triggered, this, [this] {
+    UncheckZoomEntries();
+    CustomZoom3->setChecked(true);
+    Image1->setFocus();
+  });
+  CheckZoomEntry(100);
+  PopupMenu1->addActions({Video2, SetWallpaper1, ImageInfo1, MultipageView1});
+  Image1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(Image1, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& p) { PopupMenu1->popup(Image1->mapToGlobal(p)); });
+}
+
+bool TMainForm1::PreviewEmpty() const { return Image1->IsEmpty(); }
+
+QStringList TMainForm1::SelectedPaths() const {
+  QModelIndexList rows = VirtualExplorerListview1->selectionModel()->selectedRows();
+  std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+  QStringList out;
+  for (const QModelIndex& i : rows) out << VirtualExplorerListview1->Model().Entry(i.row()).Path;
+  return out;
+}
+
+String TMainForm1::SelectedPath() const {
+  const QStringList paths = SelectedPaths();
+  return paths.isEmpty() ? String() : paths.first();
+}
+
+void TMainForm1::BlankPreview() {
+  Image1->Blank();
+  fPreviewPath.clear();
+  StatusBar1->SetPanelText(2, String());
+}
+
+void TMainForm1::ShowSelectedFileStatus() {
+  StatusBar1->SetPanelText(2, String());
+  const QStringList paths = SelectedPaths();
+  StatusBar1->SetPanelText(3, paths.size() == 1 ? QFileInfo(paths.first()).fileName() : String());
+}
+
+void TMainForm1::SelectionChanged() {
+  const QModelIndexList rows = VirtualExplorerListview1->selectionModel()->selectedRows();
+  CompleteSelFileSize = 0;
+  for (const QModelIndex& i : rows) CompleteSelFileSize += VirtualExplorerListview1->Model().Entry(i.row()).Size;
+  StatusBar1->SetPanelText(3, rows.size() == 1 ? VirtualExplorerListview1->Model().Entry(rows.first().row()).Name : String());
+  StatusBar1->SetPanelText(0, SelectionStatusText(int(rows.size()), CompleteSelFileSize));
+  UpdateSelectionCommands();
+}
+
+void TMainForm1::UpdateSelectionCommands() {
+  const bool preview = TabControl1->currentIndex() == 0;
+  const QStringList paths = preview ? SelectedPaths() : QStringList();
+  const int n = int(paths.size());
+  const String f = n > 0 ? paths.first() : String();
+  const bool readable = n > 0 && IECanReadFile(f, false);
+  RenameSelected1->setEnabled(readable);
+  CompareImages1->setEnabled(n == 2);
+  SetImageInfo1->setEnabled(readable);
+  GenerateImageInfotoCSV1->setEnabled(readable);
+  RatingMenu->setEnabled(readable);
+  Video2->setEnabled(n == 1 && IsVideoFile(f));
+  EmailSelected1->setEnabled(n > 0);
+}
+
+void TMainForm1::ImageMenuEnabled() {
+  const bool image = !PreviewEmpty();
+  for (QAction* a : {RotateCW1, RotateCCW1, RotatebyEXIFOrientation1, SetWallpaper1, ImageInfo1, FullScreen1})
+    a->setEnabled(image);
+  Zoom1->setEnabled(image);
+  GaugeBar1->setEnabled(image);
+  if (!image) MultipageView1->setEnabled(false);
+}
+
+// ---- Loading ----------------------------------------------------------------------
+
+void TMainForm1::VirtualExplorerListview1Click() {
+  TBusyCursor busy;
+  BlankPreview();
+  const QStringList paths = SelectedPaths();
+  if (paths.size() > 1) {
+    StatusBar1->SetPanelText(3, String());
+    ImageMenuEnabled();
+    return;
+  }
+  if (paths.size() == 1) LoadPreview(paths.first());
+  ImageMenuEnabled();
+  MultipageView1->setEnabled(false);
+}
+
+void TMainForm1::LoadPreview(const String& Path) {
+  if (!IsRegularFile(Path) || !IECanReadFile(Path, false)) return;
+  const String name = QFileInfo(Path).fileName();
+  fLoadStart = Now();
+  auto refuse = [this, &name](const String& Why) {
+    Image1->Blank();
+    StatusBar1->SetPanelText(3, QStringLiteral("Cannot show ") + name + QStringLiteral(": ") + Why);
+  };
+  // The size first, so that a picture too large for memory is refused
+  // before anything is decoded.
+  TVazuzAdIO probe;
+  try {
+    if (!probe.ParamsFromFile(Path, false)) {
+      refuse(probe.LastError().isEmpty() ? QStringLiteral("the file holds no image that can be read") : probe.LastError());
+      return;
+    }
+  } catch (const std::exception& e) {
+    refuse(QString::fromLocal8Bit(e.what()));
+    return;
+  }
+  const TIOParams* found = probe.Params();
+  const int jpegIndex = OptionIndex(QStringLiteral("JpegScaleForPreview"));
+  const int64_t reduction = found->FileType == 3 ? (jpegIndex == 1 ? 1 : jpegIndex == 2 ? 2 : jpegIndex == 3 ? 4 : 8) : 1;
+  const int64_t pixels = (int64_t(found->Width()) / reduction) * (int64_t(found->Height()) / reduction);
+  if (pixels > kMaxPreviewPixels) {
+    refuse(QStringLiteral("the image is too large for the preview (%1 x %2)").arg(found->Width()).arg(found->Height()));
+    return;
+  }
+
+  if (!ZoomEntries[7]->isChecked()) ResetPreviewZoom();
+  TIOParams* params = Image1->IO()->Params();
+  params->SetWidth(std::max(1, Image1->width()));
+  params->SetHeight(std::max(1, Image1->height()));
+  static const TIOJPEGScale kScales[] = {ioJPEG_AUTOCALC, ioJPEG_FULLSIZE, ioJPEG_HALF, ioJPEG_QUARTER, ioJPEG_EIGHTH};
+  if (jpegIndex >= 0 && jpegIndex < 5) params->JPEG_Scale = kScales[jpegIndex];
+  bool ok = false;
+  String why;
+  Image1->LockPaint();
+  try {
+    ok = Image1->IO()->LoadFromFile(Path, true);
+    if (ok && OptionChecked(QStringLiteral("RotatebyEXIFOrientationForPreview"))) ApplyUpright(params->EXIF_Orientation());
+  } catch (const std::exception& e) {
+    ok = false;
+    why = QString::fromLocal8Bit(e.what());
+  }
+  Image1->UnlockPaint();
+  if (!ok || Image1->IsEmpty()) {
+    if (why.isEmpty()) why = Image1->IO()->LastError();
+    refuse(why.isEmpty() ? QStringLiteral("the file holds no image that can be read") : why);
+    return;
+  }
+  fPreviewPath = Path;
+  fPreviewScale = UsedPreviewScale(jpegIndex, params->FileType, params->JPEG_Scale_Used);
+  FitPreview();
+  StatusBar1->SetPanelText(2, QStringLiteral("Loaded in: ") + QLocale().toString((Now() - fLoadStart) / 1000.0) +
+                                  QStringLiteral(" s"));
+}
+
+void TMainForm1::ApplyUpright(int Orientation) {
+  for (const TUprightStep step : UprightSteps(Orientation)) {
+    switch (step) {
+      case TUprightStep::Rotate90: Image1->Proc()->Rotate(90, ierFast, TColor(-1)); break;
+      case TUprightStep::Rotate180: Image1->Proc()->Rotate(180, ierFast, TColor(-1)); break;
+      case TUprightStep::Rotate270: Image1->Proc()->Rotate(270, ierFast, TColor(-1)); break;
+      case TUprightStep::FlipHorizontal: Image1->Proc()->Flip(fdHorizontal); break;
+      case TUprightStep::FlipVertical: Image1->Proc()->Flip(fdVertical); break;
+    }
+  }
+  Image1->Update();
+}
+
+// ---- Zoom -------------------------------------------------------------------------
+
+void TMainForm1::UncheckZoomEntries() {
+  for (QAction* a : ZoomEntries) a->setChecked(false);
+}
+
+void TMainForm1::CheckZoomEntry(int Percent) {
+  UncheckZoomEntries();
+  CustomZoom3->setChecked(false);
+  for (size_t i = 0; i < ZoomLadder.size(); ++i)
+    if (ZoomLadder[i] == Percent) ZoomEntries[i]->setChecked(true);
+}
+
+void TMainForm1::SetGauge(int Position) {
+  // Shows a zoom on the gauge without applying it: a fit below 5 % or above
+  // 1600 % stays what it is, the gauge shows its nearest end.
+  fSettingGauge = true;
+  GaugeBar1->setValue(std::clamp(Position, MinPreviewZoom, MaxPreviewZoom));
+  fSettingGauge = false;
+  GaugeBar1->setToolTip(QStringLiteral("Zoom: %1 %").arg(Position));
+}
+
+void TMainForm1::ResetPreviewZoom() {
+  Image1->LockPaint();
+  Image1->SetZoom(100);
+  SetGauge(100);
+  CheckZoomEntry(100);
+  Image1->UnlockPaint();
+  UpdateZoomText();
+}
+
+void TMainForm1::SetPreviewZoom(int Percent) {
+  Image1->LockPaint();
+  Image1->SetAutoShrink(false);
+  Image1->SetZoom(Percent);
+  SetGauge(Percent);
+  Image1->UnlockPaint();
+  UpdateZoomText();
+}
+
+void TMainForm1::GaugeBar1Change() {
+  const int g = GaugeBar1->value();
+  Image1->LockPaint();
+  Image1->SetAutoShrink(false);
+  Image1->SetZoom(g);
+  Image1->UnlockPaint();
+  GaugeBar1->setToolTip(QStringLiteral("Zoom: %1 %").arg(g));
+  CustomZoom3->setText(QStringLiteral("Custom: %1 %").arg(g));
+  UncheckZoomEntries();
+  CustomZoom3->setChecked(true);
+  UpdateZoomText();
+}
+
+void TMainForm1::FitPreview() {
+  if (PreviewEmpty() || fPreviewPath.isEmpty()) return;
+  // The file's full size, whatever reduction the load used.
+  TVazuzAdIO probe;
+  try {
+    if (probe.ParamsFromFile(fPreviewPath, false)) {
+      fPreviewWidth = probe.Params()->Width();
+      fPreviewHeight = probe.Params()->Height();
+    }
+  } catch (const std::exception&) {
+    fPreviewWidth = Image1->IEBitmap()->Width();
+    fPreviewHeight = Image1->IEBitmap()->Height();
+  }
+  if (fPreviewWidth < Image1->width() && fPreviewHeight < Image1->height()) {
+    Image1->SetAutoShrink(false);
+    if (OptionChecked(QStringLiteral("AutoFitSmallImagesForPreview"))) {
+      Image1->Fit(true);
+      SetGauge(int(std::lrint(Image1->Zoom())));
+      UncheckZoomEntries();
+      CustomZoom3->setChecked(true);
+    } else {
+      SetGauge(100);
+      CheckZoomEntry(100);
+    }
+  } else {
+    Image1->SetAutoShrink(true);
+    Image1->Update();
+    const int z = int(std::lrint(Image1->Zoom()));
+    SetGauge(z);
+    CustomZoom3->setText(QStringLiteral("Custom: %1 %").arg(z));
+    UncheckZoomEntries();
+    CustomZoom3->setChecked(true);
+  }
+  UpdateZoomText();
+}
+
+void TMainForm1::UpdateZoomText() {
+  if (PreviewEmpty() || fPreviewPath.isEmpty()) return;
+  StatusBar1->SetPanelText(3, PreviewZoomText(QFileInfo(fPreviewPath).fileName(), fPreviewWidth, fPreviewHeight,
+                                              fPreviewScale, Image1->Zoom()));
+}
+
+void TMainForm1::ZoomStepIn() {
+  for (size_t i = 0; i < ZoomEntries.size(); ++i)
+    if (ZoomEntries[i]->isChecked()) {
+      const int next = ZoomLadderStep(ZoomLadder[i], true);
+      if (next > 0) ZoomEntries[i + 1]->trigger();
+      return;
+    }
+  if (CustomZoom3->isChecked() && GaugeBar1->value() < MaxPreviewZoom) GaugeBar1->setValue(GaugeBar1->value() + 1);
+}
+
+void TMainForm1::ZoomStepOut() {
+  for (size_t i = 0; i < ZoomEntries.size(); ++i)
+    if (ZoomEntries[i]->isChecked()) {
+      const int next = ZoomLadderStep(ZoomLadder[i], false);
+      if (next > 0) ZoomEntries[i - 1]->trigger();
+      return;
+    }
+  if (CustomZoom3->isChecked() && GaugeBar1->value() > MinPreviewZoom) GaugeBar1->setValue(GaugeBar1->value() - 1);
+}
+
+// ---- Rotation and stepping --------------------------------------------------------
+
+void TMainForm1::RotatePreview(double Angle) {
+  if (PreviewEmpty()) return;
+  fLoadStart = Now();
+  TBusyCursor busy;
+  Image1->LockPaint();
+  try {
+    Image1->Proc()->Rotate(Angle, ierFast, TColor(-1));
+  } catch (const std::exception& e) {
+    StatusBar1->SetPanelText(3, QStringLiteral("Cannot rotate: ") + QString::fromLocal8Bit(e.what()));
+  }
+  Image1->Update();
+  Image1->UnlockPaint();
+  StatusBar1->SetPanelText(2, QStringLiteral("Loaded in: ") + QLocale().toString((Now() - fLoadStart) / 1000.0) +
+                                  QStringLiteral(" s"));
+}
+
+// Positive angles turn counter-clockwise.
+void TMainForm1::RotateCWButtonClick() { RotatePreview(270); }
+void TMainForm1::RotateCCWButtonClick() { RotatePreview(90); }
+
+void TMainForm1::RotatebyEXIFOrientation1Click() {
+  if (TabControl1->currentIndex() != 0 || PreviewEmpty()) return;
+  Image1->LockPaint();
+  try {
+    ApplyUpright(Image1->IO()->Params()->EXIF_Orientation());
+  } catch (const std::exception& e) {
+    StatusBar1->SetPanelText(3, QStringLiteral("Cannot rotate: ") + QString::fromLocal8Bit(e.what()));
+  }
+  Image1->UnlockPaint();
+}
+
+void TMainForm1::StepPreview(bool Next) {
+  TShellListModel& model = VirtualExplorerListview1->Model();
+  const int rows = model.rowCount();
+  if (rows == 0) return;
+  QModelIndexList selected = VirtualExplorerListview1->selectionModel()->selectedRows();
+  int target = 0;
+  if (!selected.isEmpty()) {
+    std::sort(selected.begin(), selected.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    const int first = selected.first().row();
+    if ((Next && first == rows - 1) || (!Next && first == 0)) return;
+    target = Next ? first + 1 : first - 1;
+  }
+  const QModelIndex at = model.index(target, 0);
+  VirtualExplorerListview1->selectionModel()->setCurrentIndex(
+      at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  VirtualExplorerListview1->scrollTo(at);
+  VirtualExplorerListview1Click();
+  if (!ExpandedView1->isChecked()) VirtualExplorerListview1->setFocus();
+}
+
+void TMainForm1::DisplayNextImageButton1Click() { StepPreview(true); }
+void TMainForm1::DisplayPreviousImageButton1Click() { StepPreview(false); }
+
+void TMainForm1::Image1DblClick() {
+  const String path = SelectedPath();
+  if (!path.isEmpty() && IsVideoFile(path)) {
+    NotAvailableYet(QStringLiteral("The video window"));
+    return;
+  }
+  if (PreviewEmpty()) return;
+  NotAvailableYet(QStringLiteral("The full-screen window"));
+}
+
+// ---- Keys -------------------------------------------------------------------------
+
+bool TMainForm1::eventFilter(QObject* Watched, QEvent* Event) {
+  const bool press = Event->type() == QEvent::KeyPress;
+  const bool release = Event->type() == QEvent::KeyRelease;
+  if (!press && !release) return QMainWindow::eventFilter(Watched, Event);
+  auto* key = static_cast<QKeyEvent*>(Event);
+  const int k = key->key();
+  const bool vertical = k == Qt::Key_Down || k == Qt::Key_Up || k == Qt::Key_End || k == Qt::Key_Home ||
+                        k == Qt::Key_PageDown || k == Qt::Key_PageUp;
+  const bool horizontal = k == Qt::Key_Left || k == Qt::Key_Right;
+
+  if (Watched == VirtualExplorerListview1) {
+    // Keys an editor of a name did not take pass through here on their way
+    // up: they are the editor's, not the list's.
+    if (QApplication::focusWidget() != VirtualExplorerListview1) return false;
+    if (press) {
+      if (k == Qt::Key_Escape && PreviewEmpty()) return true;
+      if ((k == Qt::Key_Return || k == Qt::Key_Enter) && VirtualExplorerListview1->SelectedCount() <= 1) {
+        const String path = SelectedPath();
+        if (path.isEmpty()) return false;
+        const TShellEntry* entry = nullptr;
+        const int row = VirtualExplorerListview1->Model().RowOf(path);
+        if (row >= 0) entry = &VirtualExplorerListview1->Model().Entry(row);
+        if (entry != nullptr && entry->IsFolder) return false;  // the list opens folders itself
+        if (IsVideoFile(path)) NotAvailableYet(QStringLiteral("The video window"));
+        else if (IECanReadFile(path, false)) NotAvailableYet(QStringLiteral("The full-screen window"));
+        return true;
+      }
+      if (vertical && !PreviewEmpty()) {
+        BlankPreview();
+        ShowSelectedFileStatus();
+      }
+      return false;
+    }
+    // Released: the load happens once, when the key comes up, not for
+    // every file passed while it is held.
+    if (key->isAutoRepeat()) return false;
+    if (k == Qt::Key_Escape) {
+      BlankPreview();
+      ShowSelectedFileStatus();
+      ImageMenuEnabled();
+      return false;
+    }
+    if (vertical || horizontal) {
+      if (VirtualExplorerListview1->SelectedCount() > 1) {
+        BlankPreview();
+        ShowSelectedFileStatus();
+        return false;
+      }
+      VirtualExplorerListview1Click();
+    }
+    return false;
+  }
+
+  if (Watched == Image1) {
+    if (press) {
+      const String text = key->text();
+      if (text == QStringLiteral("+")) {
+        ZoomStepIn();
+        return true;
+      }
+      if (text == QStringLiteral("-")) {
+        ZoomStepOut();
+        return true;
+      }
+      if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+        Image1DblClick();
+        return true;
+      }
+      if (k == Qt::Key_Down || k == Qt::Key_Up) {
+        k == Qt::Key_Down ? DisplayNextImageButton1Click() : DisplayPreviousImageButton1Click();
+        if (ExpandedView1->isChecked()) Image1->setFocus();
+        return true;
+      }
+      return false;
+    }
+    if (key->isAutoRepeat()) return false;
+    if (k == Qt::Key_Escape && !PreviewEmpty()) {
+      BlankPreview();
+      ShowSelectedFileStatus();
+      ImageMenuEnabled();
+    }
+    if (!ExpandedView1->isChecked()) {
+      const bool selectionZoom = OptionIndex(QStringLiteral("MouseInteractForPreview")) == 2;
+      const bool paging = k == Qt::Key_PageUp || k == Qt::Key_PageDown || k == Qt::Key_Home || k == Qt::Key_End;
+      if (paging || (!selectionZoom && (horizontal || k == Qt::Key_Up || k == Qt::Key_Down)))
+        VirtualExplorerListview1->setFocus();
+    }
+    return false;
+  }
+  return QMainWindow::eventFilter(Watched, Event);
+}
