@@ -402,13 +402,14 @@ struct TDicomPixelDecoder {
     }
   }
 
-  // The reader scales samples of fewer bits to the full 16-bit range; the
-  // window expects stored values.
+  // The reader scales samples of fewer bits to the full 16-bit range,
+  // rounding; the window expects stored values, so the way back rounds too
+  // (truncating would lower every other value by one).
   void RescaleToBitsStored() {
     const double maxStored = std::ldexp(1.0, C.BitsStored) - 1;
     for (int32_t y = 0; y < B->Height(); ++y) {
       uint16_t* row = static_cast<uint16_t*>(B->Scanline(y));
-      for (int32_t x = 0; x < B->Width(); ++x) row[x] = uint16_t(std::trunc(row[x] / 65535.0 * maxStored));
+      for (int32_t x = 0; x < B->Width(); ++x) row[x] = uint16_t(std::lrint(row[x] / 65535.0 * maxStored));
     }
   }
 
@@ -762,6 +763,15 @@ struct TDicomPixelDecoder {
 };
 
 void TDicomReadContext::GetImage(TIEBitmap* DstBitmap, TIOParams* Params, bool ParamsOnly, TStream* ImageStream) {
+  // A frame count is only as large as the pixel data can hold: native
+  // frames by their size, encapsulated ones by their 8-byte item headers.
+  if (ImagePos >= 0 && FrameCount > 1) {
+    const int64_t room = StreamSize - ImagePos;
+    const int64_t frameBytes =
+        (int64_t(std::max(Width, 0)) * std::max(Height, 0) * std::max(SamplesPerPixel, 0) * std::max(BitsAllocated, 0) + 7) / 8;
+    const int64_t fit = IsNative(TransferSyntax) ? (frameBytes > 0 ? room / frameBytes : 1) : room / 8;
+    FrameCount = int32_t(std::clamp<int64_t>(fit, 1, FrameCount));
+  }
   Params->BitsPerSample = BitsStored;
   Params->SamplesPerPixel = SamplesPerPixel;
   Params->SetWidth(Width);

@@ -310,6 +310,24 @@ void SetText(TIEDicomTags* Tags, uint16_t Group, uint16_t Element, const AnsiStr
   Tags->SetTagString(Group, Element, String::fromStdString(Text), true);
 }
 
+// A secondary capture image names its patient, study, series and equipment;
+// what the tags do not say is written empty (or, for the identifiers, made
+// new), so that other readers and validators take the file.
+void CompleteSecondaryCapture(TIEDicomTags* Tags) {
+  static const uint16_t kEmptyWhenMissing[][2] = {
+      {0x0010, 0x0010}, {0x0010, 0x0020}, {0x0010, 0x0030}, {0x0010, 0x0040},  // patient
+      {0x0008, 0x0020}, {0x0008, 0x0030}, {0x0008, 0x0090}, {0x0020, 0x0010},  // study
+      {0x0008, 0x0050}, {0x0020, 0x0011},                                      // study, series
+      {0x0020, 0x0013}, {0x0020, 0x0020},                                      // image
+  };
+  for (const auto& t : kEmptyWhenMissing)
+    if (Tags->GetTag(t[0], t[1]) == nullptr) SetText(Tags, t[0], t[1], "");
+  if (TrimmedTagText(Tags, 0x0020, 0x000D).empty()) SetText(Tags, 0x0020, 0x000D, NewUid());
+  if (TrimmedTagText(Tags, 0x0020, 0x000E).empty()) SetText(Tags, 0x0020, 0x000E, NewUid());
+  // Conversion type: a workstation made the image.
+  if (TrimmedTagText(Tags, 0x0008, 0x0064).empty()) SetText(Tags, 0x0008, 0x0064, "WSD");
+}
+
 }  // namespace
 
 TIEDicomWriteContext::~TIEDicomWriteContext() = default;
@@ -353,10 +371,8 @@ void IEDicomPrepareTags(TIOParams* Params, int32_t ImagesCount, AnsiString& Tran
     SetText(tags, 0x0028, 0x0004, photometric);
     tags->SetTagNumeric(0x0028, 0x0100, stored, true);
     tags->SetTagNumeric(0x0028, 0x0101, stored, true);
-    if (stored > 1)
-      tags->SetTagNumeric(0x0028, 0x0102, stored - 1, true);
-    else
-      tags->DeleteTag(0x0028, 0x0102, true);
+    // The high bit is required of every image, bi-level ones too.
+    tags->SetTagNumeric(0x0028, 0x0102, stored - 1, true);
     if (samples == 3)
       tags->SetTagNumeric(0x0028, 0x0006, TransferSyntax == kTSRLE ? 1 : 0, true);
     else
@@ -381,6 +397,7 @@ void IEDicomPrepareTags(TIOParams* Params, int32_t ImagesCount, AnsiString& Tran
   for (uint16_t e : {0xE000, 0xE00D, 0xE0DD}) tags->DeleteTag(0xFFFE, e, true);
   tags->DeleteTag(0x7FE0, 0x0010, true);
   if (TrimmedTagText(tags, 0x0008, 0x0016).empty()) SetText(tags, 0x0008, 0x0016, kSecondaryCapture);
+  if (ImagesCount >= 1 && TrimmedTagText(tags, 0x0008, 0x0016) == kSecondaryCapture) CompleteSecondaryCapture(tags);
   // The meta header names the object it describes; other readers require
   // these elements.
   if (TrimmedTagText(tags, 0x0008, 0x0018).empty()) SetText(tags, 0x0008, 0x0018, NewUid());

@@ -175,10 +175,7 @@ void TIELayer::SetScaleLocking(TIEScaleLocking V) {
   LayerChanged(true, true);
 }
 
-void TIELayer::SetIsRuler(bool V) {
-  fRulerMode = V ? iermLabel : iermNone;
-  LayerChanged(true, true);
-}
+void TIELayer::SetIsRuler(bool V) { SetRulerMode(V ? iermLabel : iermNone); }
 
 void TIELayer::Assign(const TIELayer& Source) {
   if (&Source == this) return;

@@ -97,7 +97,21 @@ class TIELayer : public TObject {
   TIEUnits RulerUnits() const { return fRulerUnits; }
   TIEScaleLocking ScaleLocking() const { return fScaleLocking; }
   void SetScaleLocking(TIEScaleLocking V);
-  bool IsRuler() const { return fRulerMode != iermNone; }
+  bool IsRuler() const { return fRulerMode == iermLabel; }
+  // Image, shape and polyline layers draw no label: iermLabel is kept as
+  // iermHintOnly for them.
+  void SetRulerMode(TIERulerMode V);
+  void SetRulerUnits(TIEUnits V);
+  // The measured value in RulerUnits (angle layers: degrees).
+  double RulerValue(TIERulerAspect Aspect) const;
+  // The value with the global decimals, a blank and the unit name; "²"
+  // after it for an area.
+  String FormatRulerValue(double Value, bool IsArea) const;
+  // What the view shows while the layer is drawn or edited.
+  String RulerHint() const;
+  // Pixel-to-unit factors on each axis: both 1 in pixels, without an owner
+  // or without a resolution.
+  void RulerFactors(TIEUnits Units, double& Fx, double& Fy) const;
   void SetIsRuler(bool V);
 
   // User data: a block the layer owns, copied on set.

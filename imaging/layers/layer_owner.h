@@ -42,6 +42,10 @@ class TIELayerOwner {
   virtual int32_t LayersCaching() const = 0;
   virtual bool PdfViewerTakesLayers() const = 0;
   virtual bool LayerEditing() const = 0;
+  // The image's resolution times the view's scale on each axis, for
+  // measuring in physical units; 0 when unknown.
+  virtual double MeasureDpiX() const { return 0; }
+  virtual double MeasureDpiY() const { return 0; }
   // The text layer being edited in place, or -1.
   virtual int32_t TextEditingLayer() const { return -1; }
 

@@ -5,11 +5,15 @@
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/io/vazuzad_io.h"
+#include "imaging/layers/angle_layer.h"
 #include "imaging/layers/image_layer.h"
+#include "imaging/layers/line_layer.h"
 #include "imaging/layers/polyline_layer.h"
 #include "imaging/layers/shape_layer.h"
+#include "imaging/layers/text_layer.h"
 #include "imaging/pixel/geometry_rounding.h"
 #include "imaging/settings/ie_global_settings.h"
+#include "platform/graphics/font.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 
@@ -389,6 +393,26 @@ void TIELayer::LoadFromStream(TStream* Stream) {
   RecordRead();
 }
 
+// ---- Fonts ----
+
+void IEWriteLayerFont(TIELayerWriter& W, const TFont& F) {
+  W.Text(F.Name);
+  W.U8(uint8_t(F.Charset));
+  W.I32(int32_t(F.Color));
+  W.I32(F.Height());
+  W.U8(F.Style.Bits());
+}
+
+void IEReadLayerFont(TIELayerReader& R, TFont& F) {
+  F.Name = R.Text();
+  F.Charset = TFontCharset(R.U8());
+  F.Color = TColor(R.I32());
+  // A height beyond any screen is refused as a font, so drawing stays bounded.
+  const int32_t h = R.I32();
+  F.SetHeight(std::clamp(h, -5000, 5000));
+  F.Style = TFontStyles::FromBits(R.U8());
+}
+
 // ---- Document ----
 
 bool IEIsLayersStream(TStream* Stream) {
@@ -420,10 +444,12 @@ std::unique_ptr<TIELayer> IECreateLayerOfKind(TIELayerKind Kind, TIELayerOwner* 
       return std::make_unique<TIEShapeLayer>(Owner);
     case ielkPolyline:
       return std::make_unique<TIEPolylineLayer>(Owner);
-    case ielkLine:
-    case ielkText:
     case ielkAngle:
-      throw EIEException("This layer kind is not available yet");
+      return std::make_unique<TIEAngleLayer>(Owner);
+    case ielkLine:
+      return std::make_unique<TIELineLayer>(Owner);
+    case ielkText:
+      return std::make_unique<TIETextLayer>(Owner);
   }
   throw EIEException("Unknown layer kind");
 }

@@ -19,6 +19,7 @@
 
 class TStream;
 class TIEBitmap;
+class TFont;
 
 // The version written now, and the oldest a writer can be asked for.
 constexpr int32_t kIELayersVersion = 13600;
@@ -84,6 +85,10 @@ class TIELayerWriter {
  private:
   TStream* fStream;
 };
+
+// The font record: name, charset, colour, height and the style bits.
+void IEWriteLayerFont(TIELayerWriter& W, const TFont& F);
+void IEReadLayerFont(TIELayerReader& R, TFont& F);
 
 // True when the next 25 bytes are a document head with a positive version;
 // the position is restored. Fewer bytes mean false.

@@ -20,6 +20,7 @@ enum TIELayerFeatures : uint8_t {
 enum TIEPointBase : uint8_t { iepbRange = 0, iepbClientArea = 1, iepbBitmap = 2 };
 
 enum TIERulerMode : uint8_t { iermNone, iermHintOnly, iermLabel };
+enum TIERulerAspect : uint8_t { ierDefault, ierLength, ierArea };
 
 // Aspects drawn at a fixed screen size, whatever the zoom.
 enum TIEScaleLockingItem : uint8_t { ieslBorder = 1, ieslFont = 2, ieslSize = 4 };

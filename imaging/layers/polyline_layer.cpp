@@ -3,6 +3,9 @@
 #include "imaging/layers/polyline_layer.h"
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/container/shape_names.h"
+#include "imaging/layers/angle_layer.h"
+#include "imaging/layers/shape_layer.h"
 #include "imaging/layers/layer_property_text.h"
 #include "imaging/layers/layer_stream.h"
 #include "imaging/pixel/geometry.h"
@@ -67,6 +70,20 @@ void TIEPolylineLayer::SetKindDefaults() {
 }
 
 void TIEPolylineLayer::AssignKind(const TIELayer& Source) {
+  if (Source.Kind() == ielkShape) {
+    SetPointsShape(static_cast<const TIEShapeLayer&>(Source).Shape(), true);
+    return;
+  }
+  if (Source.Kind() == ielkAngle) {
+    // The angle's two arms as an open line through its three points.
+    const auto& a = static_cast<const TIEAngleLayer&>(Source);
+    std::vector<TDPoint> pts;
+    for (int32_t i = 0; i < a.PointCount(); ++i) pts.push_back(a.GetPoint(i, iepbBitmap));
+    fPoints = pts, fFormats.clear(), fFormatting = false;
+    fRotate = 0, fPolylineClosed = false;
+    SizeStep();
+    return;
+  }
   if (Source.Kind() != ielkPolyline) return;
   const auto& s = static_cast<const TIEPolylineLayer&>(Source);
   fPoints = s.fPoints, fFormats = s.fFormats, fFormatting = s.fFormatting;
@@ -126,6 +143,19 @@ void TIEPolylineLayer::SetPointsD(const std::vector<TDPoint>& Points, int32_t Co
   for (size_t i = 0; i < n; ++i) pts.push_back(PointBase == iepbBitmap ? Points[i] : ToBitmap(Points[i], PointBase));
   if (pts.size() != fPoints.size()) fFormats.clear(), fFormatting = false;
   fPoints = std::move(pts);
+  fUpdatePending = true;
+  LayerChanged(true, true);
+}
+
+void TIEPolylineLayer::SetPointsShape(TIEShape Shape, bool ClosePolyline) {
+  TIEDPointArray pts;
+  int32_t count = 0;
+  GetShapePoints(pts, count, Shape, 0, 0, 1000, 1000, 0, false, 0, 1.0);
+  pts.resize(size_t(std::clamp<int32_t>(count, 0, int32_t(pts.size()))));
+  fPoints = std::move(pts), fFormats.clear(), fFormatting = false;
+  FitStep();
+  fPolylineClosed = ClosePolyline;
+  fOriginalAspectRatio = ShapePreferredAspectRatio(Shape);
   fUpdatePending = true;
   LayerChanged(true, true);
 }
@@ -213,11 +243,23 @@ void TIEPolylineLayer::SizeChanged(bool SetW, bool SetH) {
 
 // ---- Measuring ----
 
-double TIEPolylineLayer::CalculateLength() const {
-  // Separator points mark sub-paths; they are not places the line passes.
+namespace {
+// The points without separators, scaled by the unit factors.
+std::vector<TDPoint> Measured(const std::vector<TDPoint>& Points, double Fx, double Fy) {
   std::vector<TDPoint> pts;
-  for (const TDPoint& p : fPoints)
-    if (!IsDPointSeparator(p)) pts.push_back(p);
+  for (const TDPoint& p : Points)
+    if (!IsDPointSeparator(p)) pts.push_back(TDPoint{p.X * Fx, p.Y * Fy});
+  return pts;
+}
+}  // namespace
+
+double TIEPolylineLayer::CalculateLength(TIEUnits Units) const {
+  // Separator points mark sub-paths; they are not places the line passes.
+  double fx = 1, fy = 1;
+  if (Units != ieuPixels) {
+    RulerFactors(Units, fx, fy);
+  }
+  const std::vector<TDPoint> pts = Measured(fPoints, fx, fy);
   if (pts.empty()) return 0;
   double len = 0;
   for (size_t i = 1; i < pts.size(); ++i) len += std::hypot(pts[i].X - pts[i - 1].X, pts[i].Y - pts[i - 1].Y);
@@ -225,10 +267,12 @@ double TIEPolylineLayer::CalculateLength() const {
   return len;
 }
 
-double TIEPolylineLayer::CalculateArea() const {
-  std::vector<TDPoint> pts;
-  for (const TDPoint& p : fPoints)
-    if (!IsDPointSeparator(p)) pts.push_back(p);
+double TIEPolylineLayer::CalculateArea(TIEUnits Units) const {
+  double fx = 1, fy = 1;
+  if (Units != ieuPixels) {
+    RulerFactors(Units, fx, fy);
+  }
+  const std::vector<TDPoint> pts = Measured(fPoints, fx, fy);
   if (pts.size() < 3) return 0;
   double sum = 0;
   for (size_t i = 0; i < pts.size(); ++i) {
@@ -250,6 +294,25 @@ bool TIEPolylineLayer::PointInPolygon(int32_t X, int32_t Y, TIEPointBase PointBa
   double x = X, y = Y;
   ConvertXYBase(x, y, PointBase, iepbBitmap, fPosX, fPosY, WidthD(), HeightD());
   return PointInDPolygon(RoundInt(x), RoundInt(y), std::span<const TDPoint>(fPoints));
+}
+
+void TIEPolylineLayer::SimplifyPolygon(int32_t MaxPoints) {
+  TIEArrayOfTPoint pts;
+  pts.reserve(fPoints.size());
+  for (const TDPoint& p : fPoints) pts.push_back(TPoint{RoundInt(p.X), RoundInt(p.Y)});
+  SimplifyPolylineToCount(MaxPoints, pts);
+  if (pts.size() != fPoints.size()) fFormats.clear(), fFormatting = false;
+  fPoints.clear();
+  for (const TPoint& p : pts) fPoints.push_back(TDPoint{double(p.X), double(p.Y)});
+  fUpdatePending = true;
+  LayerChanged(true, true);
+}
+
+void TIEPolylineLayer::SimplifyPolygon2(double Tolerance) {
+  const TIEDPointArray out = SimplifyDPolyline(fPoints, Tolerance, fPolylineClosed);
+  // Too few points to simplify gives nothing back: the outline stays.
+  if (out.empty()) return;
+  SetPointsD(out, int32_t(out.size()), iepbBitmap);
 }
 
 // ---- Features, drawing ----

@@ -36,6 +36,8 @@ class TIEPolylineLayer : public TIELayer {
   // X, Y pairs; EIEException "Invalid point count" for fewer than four
   // integers or an odd count.
   void SetPoints(const std::vector<int32_t>& XY, bool ClosePolyline, TIEPointBase PointBase);
+  // The outline of Shape, stretched onto the layer rectangle.
+  void SetPointsShape(TIEShape Shape, bool ClosePolyline);
   // Point Index in PointBase; (-1, -1) outside the list.
   TDPoint GetPoint(int32_t Index, TIEPointBase PointBase) const;
   std::vector<TDPoint> GetPoints(TIEPointBase PointBase) const;
@@ -45,11 +47,19 @@ class TIEPolylineLayer : public TIELayer {
   // Brings rectangle and points in line (see the class comment).
   void Update(bool ForceUpdate);
 
-  // Lengths and areas in pixels (the view's resolution is not known here).
-  double CalculateLength() const;
-  double CalculateArea() const;
+  // Length and area in Units (pixels without a known resolution); the
+  // forms without Units measure in pixels.
+  double CalculateLength() const { return CalculateLength(ieuPixels); }
+  double CalculateArea() const { return CalculateArea(ieuPixels); }
+  double CalculateLength(TIEUnits Units) const;
+  double CalculateArea(TIEUnits Units) const;
   TPoint CalculateCentroid(TIEPointBase PointBase) const;
   bool PointInPolygon(int32_t X, int32_t Y, TIEPointBase PointBase) const;
+  // Fewer points: raising a tolerance until at most MaxPoints remain (never
+  // below two), or dropping those within Tolerance of their neighbours'
+  // line. A list the simplification cannot keep stays as it was.
+  void SimplifyPolygon(int32_t MaxPoints);
+  void SimplifyPolygon2(double Tolerance);
 
   bool SupportsFeature(TIELayerFeatures Feature) const override;
   String GetDescription() const override;

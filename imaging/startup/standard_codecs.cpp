@@ -9,6 +9,7 @@
 // Codecs that depend on an outside library loaded at run time register only
 // when it loads (or register here and withdraw with IEUnregisterStandardCodec).
 #include "imaging/startup/standard_codecs.h"
+#include "imaging/startup/dicom_frame_steps.h"
 
 #include "imaging/metadata/format_registry.h"
 
@@ -104,6 +105,10 @@ void IERegisterBuiltInCodecs() {
   RegisterCodec(ioBMPRAW, &IEReadRawBitmapStream, &SaveRawBitmapStream);
   RegisterCodec(ioRAW, &LoadRAWStream, {});
   RegisterCodec(ioDICOM, &IEReadDicomStream, &IEWriteDicomStream, &IEDicomStreamImageCount);
+  // A DICOM file holds every frame of a multi-frame save.
+  TIEFormatHandler dicom = *IEFormatHandler(ioDICOM);
+  IEAddDicomFrameSaveSteps(dicom);
+  IERegisterFormatHandler(ioDICOM, std::move(dicom));
   // Formats read through outside libraries that open the file or document
   // themselves: the single-image front end loads them by their handler.
   RegisterWithSteps(ioZIPARCHIVE, IEArchiveFormatHandler());

@@ -220,6 +220,16 @@ TEST_P(DicomWrittenFile, DcmtkAcceptsAndDecodesIt) {
   EXPECT_TRUE(dump.Out.contains(words ? "(7fe0,0010) OW" : "(7fe0,0010) OB")) << dump.Out.toStdString();
   const int bits = c.Format == ie16g ? 16 : c.Format == ie1g ? 1 : 8;
   EXPECT_TRUE(dump.Out.contains(QByteArray("(0028,0100) US ") + QByteArray::number(bits))) << dump.Out.toStdString();
+  // The validator of the standard's object definitions finds no error but
+  // one it cannot decide: laterality is required only of paired body parts,
+  // which a secondary capture does not name (and claiming one would be
+  // false).
+  if (ToolAvailable("dciodvfy")) {
+    const auto check = RunTool("dciodvfy", {path});
+    for (const QByteArray& line : (check.Out + check.Err).split('\n'))
+      if (line.startsWith("Error") && !line.contains("Element=<Laterality>"))
+        ADD_FAILURE() << c.Name << ": " << line.toStdString();
+  }
   if (c.Format == ie1g) return;  // dcm2pnm scales bi-level output; dcmdump is the check
   // 16-bit output for 16-bit data, 8-bit otherwise: both exact.
   const auto pnm = RunTool("dcm2pnm", {c.Format == ie16g ? "+opw" : "+opb", path});

@@ -72,6 +72,7 @@ class TBuilder {
     Us(0x0028, 0x0011, uint16_t(W));
     Us(0x0028, 0x0100, uint16_t(Allocated));
     Us(0x0028, 0x0101, uint16_t(Stored));
+    Us(0x0028, 0x0102, uint16_t(std::max(Stored - 1, 0)));
     Us(0x0028, 0x0103, uint16_t(Representation));
   }
   void Pixels(std::vector<uint8_t> v) {
@@ -287,6 +288,26 @@ TEST(DicomTags, ValueTextsAndFrameCountsAreRead) {
     f.Text(0x0002, 0x0010, "UI", "1.2.840.10008.1.2.1");
     f.Text(0x0028, 0x0008, "IS", c.Text);
     EXPECT_EQ(ReadTagsOf(f.b)->Context->FrameCount, c.Expected) << c.Text;
+  }
+}
+
+// A file claiming far more frames than its pixel data holds counts the ones
+// it holds, so that a multi-frame load does not walk phantom frames.
+TEST(DicomTags, FrameCountsAreBoundedByThePixelData) {
+  struct TCase {
+    const char* TS;
+    std::vector<uint8_t> Pixels;
+    int32_t Expected;
+  };
+  for (const TCase& c : {TCase{"1.2.840.10008.1.2.1", {1, 2, 3, 4, 5, 6, 7, 8}, 2},
+                         TCase{"1.2.840.10008.1.2.5", std::vector<uint8_t>(40, 0), 5}}) {
+    TBuilder f;
+    f.Image(c.TS, 2, 2, 1, 8, 8, "MONOCHROME2");
+    f.Text(0x0028, 0x0008, "IS", "1000000");
+    f.Pixels(c.Pixels);
+    TMemoryStream s;
+    s.Bytes() = f.b;
+    EXPECT_EQ(IEDicomStreamImageCount(&s), c.Expected) << c.TS;
   }
 }
 
@@ -517,40 +538,50 @@ TEST(DicomFrontEnd, TheComponentsLoadAndSaveThroughTheHandler) {
   EXPECT_EQ(frames.Count(), 1);
 }
 
+// A 32 x 24 image of 12 bits stored in 16, as explicit VR little endian,
+// ready for the outside coders; Samples gets its values.
+std::vector<uint8_t> TwelveBitFile(int Seed, std::vector<uint16_t>& Samples) {
+  Samples.clear();
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 32; ++x) Samples.push_back(uint16_t((x * (120 + Seed) + y * 50 + (x * y) % 200) % 4096));
+  TBuilder f;
+  f.Image("1.2.840.10008.1.2.1", 32, 24, 1, 16, 12, "MONOCHROME2");
+  f.Text(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.7");
+  f.Text(0x0008, 0x0018, "UI", "2.25.7");
+  f.Pixels(Words(Samples));
+  return f.b;
+}
+
+bool WriteBytes(const QString& Path, const std::vector<uint8_t>& Bytes) {
+  QFile file(Path);
+  return file.open(QIODevice::WriteOnly) &&
+         file.write(reinterpret_cast<const char*>(Bytes.data()), qint64(Bytes.size())) == qint64(Bytes.size());
+}
+
+std::vector<uint8_t> ReadBytes(const QString& Path) {
+  QFile file(Path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray a = file.readAll();
+  return std::vector<uint8_t>(a.begin(), a.end());
+}
+
 // 12-bit lossy JPEG (extended process) made by dcmcjpeg decodes to what
 // dcmdjpeg decodes it to.
 TEST(DicomTwelveBitJpeg, DecodesAsDcmtkDoes) {
   if (!outside_tools::ToolAvailable("dcmcjpeg") || !outside_tools::ToolAvailable("dcmdjpeg"))
     GTEST_SKIP() << "dcmtk is not installed";
   std::vector<uint16_t> samples;
-  for (int y = 0; y < 24; ++y)
-    for (int x = 0; x < 32; ++x) samples.push_back(uint16_t((x * 120 + y * 50 + (x * y) % 200) % 4096));
-  TBuilder f;
-  f.Image("1.2.840.10008.1.2.1", 32, 24, 1, 16, 12, "MONOCHROME2");
-  f.Text(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.7");
-  f.Text(0x0008, 0x0018, "UI", "2.25.7");
-  f.Pixels(Words(samples));
+  const std::vector<uint8_t> source = TwelveBitFile(0, samples);
   QTemporaryDir dir;
-  auto write = [](const QString& Path, const std::vector<uint8_t>& Bytes) {
-    QFile file(Path);
-    return file.open(QIODevice::WriteOnly) &&
-           file.write(reinterpret_cast<const char*>(Bytes.data()), qint64(Bytes.size())) == qint64(Bytes.size());
-  };
-  auto read = [](const QString& Path) {
-    QFile file(Path);
-    file.open(QIODevice::ReadOnly);
-    const QByteArray a = file.readAll();
-    return std::vector<uint8_t>(a.begin(), a.end());
-  };
   const QString plain = dir.filePath("plain.dcm"), lossy = dir.filePath("lossy.dcm"), back = dir.filePath("back.dcm");
-  ASSERT_TRUE(write(plain, f.b));
+  ASSERT_TRUE(WriteBytes(plain, source));
   const auto enc = outside_tools::RunTool("dcmcjpeg", {"+ee", plain, lossy});
   ASSERT_TRUE(enc.Ok()) << enc.Err.toStdString();
   const auto dec = outside_tools::RunTool("dcmdjpeg", {lossy, back});
   ASSERT_TRUE(dec.Ok()) << dec.Err.toStdString();
-  auto ours = Read(read(lossy), iedrSetBlackWhite);
+  auto ours = Read(ReadBytes(lossy), iedrSetBlackWhite);
   ASSERT_FALSE(ours->Aborted) << ours->Failure;
-  auto theirs = Read(read(back), iedrSetBlackWhite);
+  auto theirs = Read(ReadBytes(back), iedrSetBlackWhite);
   ASSERT_FALSE(theirs->Aborted) << theirs->Failure;
   ASSERT_EQ(ours->Bitmap.PixelFormat(), ie16g);
   ASSERT_EQ(ours->Bitmap.Width(), 32);
@@ -560,7 +591,7 @@ TEST(DicomTwelveBitJpeg, DecodesAsDcmtkDoes) {
     for (int x = 0; x < 32; ++x) maxDiff = std::max(maxDiff, std::abs(int(Word(ours->Bitmap, x, y)) - int(Word(theirs->Bitmap, x, y))));
   EXPECT_EQ(maxDiff, 0);
   // A frame header that gives no height: the library's own error, as text.
-  std::vector<uint8_t> broken = read(lossy);
+  std::vector<uint8_t> broken = ReadBytes(lossy);
   for (size_t i = 0; i + 8 < broken.size(); ++i)
     if (broken[i] == 0xFF && broken[i + 1] == 0xC1) {
       broken[i + 5] = broken[i + 6] = 0;
@@ -569,6 +600,79 @@ TEST(DicomTwelveBitJpeg, DecodesAsDcmtkDoes) {
   auto damaged = Read(broken, iedrSetBlackWhite);
   EXPECT_TRUE(damaged->Aborted);
   EXPECT_EQ(damaged->Failure.rfind("12-bit JPEG frame could not be decoded: ", 0), 0u) << damaged->Failure;
+}
+
+// A multi-frame container saves as one file of all its frames, which dcmtk
+// reads as such; frames of different sizes are refused with the reason.
+TEST(DicomFrontEnd, SeveralFramesSaveAsOneFile) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("series.dcm");
+  TIEMultiBitmap frames;
+  for (int f = 0; f < 3; ++f) {
+    TIEBitmap b;
+    b.Allocate(5, 4, ie16g);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 5; ++x) static_cast<uint16_t*>(b.Scanline(y))[x] = uint16_t(10000 * f + 100 * y + x);
+    frames.AppendImage(&b);
+  }
+  TVazuzAdMIO mio;
+  mio.SetAttachedIEMBitmap(&frames);
+  mio.SaveToFile(path);
+  ASSERT_FALSE(mio.Aborting()) << mio.LastError().toStdString();
+  TIEMultiBitmap loaded;
+  TVazuzAdMIO reader;
+  reader.SetAttachedIEMBitmap(&loaded);
+  ASSERT_TRUE(reader.LoadFromFileDICOM(path)) << reader.LastError().toStdString();
+  ASSERT_EQ(loaded.Count(), 3);
+  // Each frame read back as stored.
+  TMemoryStream file;
+  file.LoadFromFile(path);
+  for (int f = 0; f < 3; ++f) {
+    TRead r;
+    r.Params.DICOM_Range = iedrSetBlackWhite;
+    r.Params.SetImageIndex(f);
+    TProgressRec progress = ProgressInitAbortOnly(r.Aborted, true);
+    file.SetPosition(0);
+    IEReadDicomStream(&file, &r.Bitmap, &r.Params, progress, false);
+    ASSERT_FALSE(r.Aborted) << f;
+    EXPECT_EQ(r.Params.ImageCount(), 3);
+    EXPECT_EQ(Word(r.Bitmap, 4, 3), 10000 * f + 304) << f;
+  }
+  if (outside_tools::ToolAvailable("dcmdump")) {
+    const auto dump = outside_tools::RunTool("dcmdump", {path});
+    ASSERT_TRUE(dump.Ok()) << dump.Err.toStdString();
+    EXPECT_TRUE(dump.Out.contains("(0028,0008) IS [3]")) << dump.Out.toStdString();
+  }
+  {
+    TIEBitmap other;
+    other.Allocate(7, 4, ie16g);
+    frames.AppendImage(&other);
+    const QString bad = dir.filePath("mixed.dcm");
+    try {
+      mio.SaveToFile(bad);
+      ADD_FAILURE() << "mixed frames were saved";
+    } catch (const EIEException& e) {
+      EXPECT_STREQ(e.what(), "The frames of a DICOM file must share their size and pixel format");
+    }
+    EXPECT_FALSE(QFile::exists(bad));
+  }
+}
+
+// JPEG 2000 frames of 12 bits stored (made by GDCM) decode to the stored
+// values, not to values off by the rounding of a scale to 16 bits and back.
+TEST(DicomJpeg2000, TwelveBitFramesKeepTheirStoredValues) {
+  if (!outside_tools::ToolAvailable("gdcmconv")) GTEST_SKIP() << "gdcmconv is not installed";
+  std::vector<uint16_t> samples;
+  QTemporaryDir dir;
+  const QString plain = dir.filePath("plain.dcm"), coded = dir.filePath("j2k.dcm");
+  ASSERT_TRUE(WriteBytes(plain, TwelveBitFile(11, samples)));
+  const auto run = outside_tools::RunTool("gdcmconv", {"--j2k", plain, coded});
+  ASSERT_TRUE(run.Ok()) << run.Err.toStdString();
+  auto r = Read(ReadBytes(coded), iedrSetBlackWhite);
+  ASSERT_FALSE(r->Aborted) << r->Failure;
+  ASSERT_EQ(r->Bitmap.PixelFormat(), ie16g);
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 32; ++x) ASSERT_EQ(Word(r->Bitmap, x, y), samples[size_t(y) * 32 + size_t(x)]) << x << "," << y;
 }
 
 }  // namespace

@@ -64,6 +64,9 @@ class FakeLayerOwner : public TIELayerOwner {
   int32_t LayersCaching() const override { return 0; }
   bool PdfViewerTakesLayers() const override { return false; }
   bool LayerEditing() const override { return true; }
+  double DpiX = 0, DpiY = 0;
+  double MeasureDpiX() const override { return DpiX; }
+  double MeasureDpiY() const override { return DpiY; }
   void SetLayersChanged() override { ++ChangedCount; }
   void Update() override { ++UpdateCount; }
   void WaitForImageReady() override { ++WaitCount; }

@@ -4,7 +4,13 @@
 
 #include "fake_layer_owner.h"
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/io/vazuzad_io.h"
+#include "imaging/layers/angle_layer.h"
 #include "imaging/layers/image_layer.h"
+#include "imaging/layers/line_layer.h"
+#include "imaging/layers/polyline_layer.h"
+#include "imaging/layers/shape_layer.h"
+#include "imaging/layers/text_layer.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 #include "testsupport/outside_tools.h"
@@ -558,13 +564,18 @@ TEST(LayersDocument, DamagedCopiesAreReadOrRefused) {
   Busy(o, 6);
   auto* png = o.Add<TIEImageLayer>();
   png->SetBitmapEx(Pattern(5, 5, 1));
+  o.Add<TIEShapeLayer>();
+  o.Add<TIELineLayer>()->SetLabelText(QStringLiteral("label"));
+  o.Add<TIEPolylineLayer>()->SetPointsD({{1, 1}, {20, 5}, {9, 17}}, 3, iepbBitmap);
+  o.Add<TIETextLayer>();
+  o.Add<TIEAngleLayer>();
   std::vector<uint8_t> good = Document(o, -1);
   {
     const std::vector<uint8_t> more = Document(o, ioPNG);
     good.insert(good.end(), more.begin(), more.end());
   }
   std::mt19937 random(20261229);
-  for (int round = 0; round < 1500; ++round) {
+  for (int round = 0; round < 2500; ++round) {
     std::vector<uint8_t> bad = good;
     const int changes = 1 + int(random() % 4);
     for (int i = 0; i < changes; ++i) bad[random() % bad.size()] = uint8_t(random());
@@ -579,6 +590,115 @@ TEST(LayersDocument, DamagedCopiesAreReadOrRefused) {
     } catch (const Exception& e) {
       EXPECT_FALSE(e.Message().isEmpty()) << round;
       EXPECT_TRUE(read.empty()) << round;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Documents before 7003 carry their thumbnail as a PNG file without a size
+// field; the reader walks its chunks to find the records behind it.
+TEST(LayersDocument, OldThumbnailWithoutSizeIsSkipped) {
+  FakeLayerOwner o;
+  auto* l = Busy(o, 2);
+  TMemoryStream png;
+  auto thumb = Pattern(8, 6);
+  TVazuzAdIO::CreateFromBitmap(thumb.get())->SaveToStream(&png, ioPNG);
+  ASSERT_GT(png.Size(), 8);
+  auto build = [&](const std::function<void(std::vector<uint8_t>&)>& DamagePng) {
+    TMemoryStream s;
+    TIELayerWriter w(&s);
+    w.Bytes("VAZUZADLAYERS", 13);
+    w.I32(7001), w.I32(-1), w.I32(1);
+    w.I32(8), w.I32(6);
+    w.Text(QStringLiteral("old"));
+    w.Bool(true);
+    std::vector<uint8_t> p(png.Memory(), png.Memory() + png.Size());
+    DamagePng(p);
+    w.Bytes(p.data(), int64_t(p.size()));
+    l->SaveToStream(&s, false, -1, 0);
+    return Bytes(s);
+  };
+  struct TCase {
+    const char* What;
+    std::function<void(std::vector<uint8_t>&)> Damage;
+    const char* Message;  // null: loads
+  };
+  const TCase cases[] = {
+      {"intact", [](auto&) {}, nullptr},
+      {"not a PNG", [](auto& p) { p[1] = 'X'; }, "Layer thumbnail is damaged"},
+      {"chunk length huge", [](auto& p) { p[8] = 0x7F; }, "Layer stream is truncated"},
+      {"chunk length beyond 31 bits", [](auto& p) { p[8] = 0xFF; }, "Layer thumbnail is damaged"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::vector<uint8_t> file = build(c.Damage);
+    TReadOnlyMemoryStream s(file.data(), int64_t(file.size()));
+    FakeLayerOwner dest;
+    TIELayerList read;
+    TIELayersDocumentInfo info;
+    if (!c.Message) {
+      ASSERT_TRUE(IELayersLoadFromStream(&s, &dest, read, info));
+      EXPECT_TRUE(info.HadThumbnail);
+      ASSERT_EQ(read.size(), 1u);
+      EXPECT_EQ(read[0]->Name(), l->Name());
+    } else {
+      EXPECT_EQ(Failure([&] { IELayersLoadFromStream(&s, &dest, read, info); }), QString::fromLatin1(c.Message));
+      EXPECT_TRUE(read.empty());
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A document of every kind comes back kind for kind, and the independent
+// reader finds each record where its size says.
+TEST(LayersDocument, EveryKindComesBack) {
+  FakeLayerOwner o;
+  auto* bg = o.Add<TIEImageLayer>();
+  bg->SetBitmapEx(Pattern(30, 20));
+  o.Add<TIEShapeLayer>()->SetName(QStringLiteral("shape"));
+  o.Add<TIELineLayer>()->SetName(QStringLiteral("line"));
+  auto* poly = o.Add<TIEPolylineLayer>();
+  poly->SetPointsD({{1, 1}, {20, 5}, {9, 17}}, 3, iepbBitmap);
+  poly->SetName(QStringLiteral("polyline"));
+  o.Add<TIETextLayer>()->SetName(QStringLiteral("text"));
+  o.Add<TIEAngleLayer>()->SetName(QStringLiteral("angle"));
+  for (int32_t version : {9010, 13600}) {
+    SCOPED_TRACE(version);
+    const std::vector<uint8_t> file = Document(o, -1, version);
+    TReadOnlyMemoryStream s(file.data(), int64_t(file.size()));
+    FakeLayerOwner dest;
+    TIELayerList read;
+    TIELayersDocumentInfo info;
+    ASSERT_TRUE(IELayersLoadFromStream(&s, &dest, read, info));
+    ASSERT_EQ(read.size(), o.Layers.size());
+    for (size_t i = 0; i < read.size(); ++i) {
+      EXPECT_EQ(read[i]->Kind(), o.Layers[i]->Kind()) << i;
+      EXPECT_EQ(read[i]->Name(), o.Layers[i]->Name()) << i;
+    }
+    EXPECT_EQ(static_cast<TIEPolylineLayer*>(read[3].get())->PointCount(), 3);
+
+    const String python = outside_tools::FindTool(QStringLiteral("python3"));
+    if (python.isEmpty()) continue;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("all.lyr"));
+    ASSERT_TRUE(outside_tools::WriteFileBytes(path, outside_tools::ToByteArray(file)));
+    const auto r = outside_tools::RunTool(python, {QStringLiteral(IE_TEST_DATA_DIR "/read_layers.py"), path});
+    ASSERT_TRUE(r.Ok()) << r.Err.toStdString();
+    const QJsonObject doc = QJsonDocument::fromJson(r.Out).object();
+    EXPECT_EQ(doc["Trailing"].toInt(), 0);
+    const QJsonArray recs = doc["Records"].toArray();
+    ASSERT_EQ(recs.size(), 6);
+    for (int i = 0; i < 6; ++i) {
+      const QJsonObject rec = recs[i].toObject();
+      EXPECT_EQ(rec["Kind"].toInt(), int(o.Layers[size_t(i)]->Kind())) << i;
+      EXPECT_EQ(rec["Name"].toString(), o.Layers[size_t(i)]->Name()) << i;
+      EXPECT_LE(rec["HeadSize"].toInt(), rec["Size"].toInt()) << i;
     }
   }
 }

@@ -3,6 +3,9 @@
 // drawing, and the record part with damaged counts.
 #include "imaging/layers/polyline_layer.h"
 
+#include "imaging/layers/angle_layer.h"
+#include "imaging/layers/shape_layer.h"
+
 #include "fake_layer_owner.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/layers/layer_stream.h"
@@ -223,6 +226,66 @@ TEST(PolylineLayer, PointsAsPropertiesInRangeUnits) {
   m->Update(false);
   ASSERT_EQ(m->PointCount(), 3);
   EXPECT_NEAR(m->GetPoint(2, iepbBitmap).X, l->GetPoint(2, iepbBitmap).X, 1.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PolylineLayer, Simplifying) {
+  FakeLayerOwner o;
+  std::vector<TDPoint> wavy;
+  for (int i = 0; i <= 100; ++i) wavy.push_back(TDPoint{double(i * 4), (i % 2) * 0.5});
+  auto* l = WithPoints(o, wavy, false);
+  l->SimplifyPolygon(2);
+  EXPECT_EQ(l->PointCount(), 2);
+  auto* m = WithPoints(o, wavy, false);
+  m->SimplifyPolygon2(1.0);
+  ASSERT_EQ(m->PointCount(), 2);  // the end points of an open line stay
+  EXPECT_EQ(m->GetPoint(0, iepbBitmap), (TDPoint{0, 0}));
+  EXPECT_EQ(m->GetPoint(1, iepbBitmap), (TDPoint{400, 0}));
+  auto* corner = WithPoints(o, {{0, 0}, {50, 0}, {100, 0}, {100, 100}}, false);
+  corner->SimplifyPolygon2(0.5);
+  EXPECT_EQ(corner->PointCount(), 3);  // the collinear middle point goes, the corner stays
+  auto* two = WithPoints(o, {{0, 0}, {9, 9}}, true);
+  two->SimplifyPolygon2(5);
+  EXPECT_EQ(two->PointCount(), 2);  // too few to simplify: kept
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PolylineLayer, TakesTheOutlineOfAShapeOrTheArmsOfAnAngle) {
+  FakeLayerOwner o;
+  auto* s = o.Add<TIEShapeLayer>();
+  s->SetShape(iesRectangle);
+  s->SetPosX(10), s->SetPosY(20);
+  s->SetWidth(100), s->SetHeight(50);
+  auto* p = o.Add<TIEPolylineLayer>();
+  p->Assign(*s);
+  EXPECT_TRUE(p->PolylineClosed());
+  ASSERT_GE(p->PointCount(), 4);
+  // The outline fills the rectangle inset by half the border.
+  double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
+  for (const TDPoint& q : p->GetPoints(iepbBitmap)) {
+    if (q.X > 1e6) continue;
+    minX = std::min(minX, q.X), maxX = std::max(maxX, q.X), minY = std::min(minY, q.Y), maxY = std::max(maxY, q.Y);
+  }
+  EXPECT_NEAR(minX, 11, 1.0);
+  EXPECT_NEAR(maxX, 109, 1.0);
+  EXPECT_NEAR(minY, 21, 1.0);
+  EXPECT_NEAR(maxY, 69, 1.0);
+  EXPECT_NEAR(p->CalculateArea(), 98 * 48, 60.0);
+
+  auto* a = o.Add<TIEAngleLayer>();
+  a->SetPoints({TPoint{0, 0}, TPoint{0, 60}, TPoint{80, 60}}, iepbBitmap);
+  a->SetRotate(0);
+  auto* q = o.Add<TIEPolylineLayer>();
+  q->Assign(*a);
+  EXPECT_FALSE(q->PolylineClosed());
+  ASSERT_EQ(q->PointCount(), 3);
+  EXPECT_NEAR(q->CalculateLength(), 60 + 80, 1e-9);
 }
 
 }  // namespace

@@ -470,12 +470,16 @@ TEST(MioSave, FailedSaveLeavesTheOldFile) {
   EXPECT_ANY_THROW(mio->SaveToFileGIF(file));
   EXPECT_EQ(ReadFileBytes(file), QByteArray("old content"));
 
+  // DICOM frames of different sizes cannot share a file.
   const QString dicom = dir.filePath(QStringLiteral("keep.dcm"));
   ASSERT_TRUE(WriteFileBytes(dicom, "old dicom"));
-  AddFrame(frames, 8, 8, 2);
-  mio->SaveToFile(dicom, false);
-  EXPECT_TRUE(mio->Aborting());
-  EXPECT_FALSE(mio->LastError().isEmpty());
+  AddFrame(frames, 9, 8, 2);
+  try {
+    mio->SaveToFile(dicom, false);
+    ADD_FAILURE() << "frames of two sizes were saved";
+  } catch (const EIEException& e) {
+    EXPECT_STREQ(e.what(), "The frames of a DICOM file must share their size and pixel format");
+  }
   EXPECT_EQ(ReadFileBytes(dicom), QByteArray("old dicom"));
 }
 

@@ -1,0 +1,61 @@
+// TIETextLayer: text in a box, with a border shape, fill, margins,
+// alignment and wrapping. This model draws the plain Text; formatted text
+// (RichText) is kept and stored, and drawn as its plain text for now.
+#pragma once
+
+#include "imaging/layers/layer.h"
+#include "imaging/layers/line_layer.h"
+
+enum TIELayout : uint8_t { ielTop, ielCenter, ielBottom };
+
+class TIETextLayer : public TIELayer {
+ public:
+  explicit TIETextLayer(TIELayerOwner* Owner);
+
+  const String& Text() const { return fText; }
+  void SetText(const String& V) { fText = V, LayerChanged(true, true); }
+  const String& RichText() const { return fRichText; }
+  bool EnableFormatting() const { return fEnableFormatting; }
+  void SetEnableFormatting(bool V) { fEnableFormatting = V, LayerChanged(true, true); }
+  TIEShape BorderShape() const { return fBorderShape; }
+  void SetBorderShape(TIEShape V) { fBorderShape = V, LayerChanged(true, true); }
+  TIEAlignment Alignment() const { return fAlignment; }
+  void SetAlignment(TIEAlignment V) { fAlignment = V, LayerChanged(true, true); }
+  TIELayout Layout() const { return fLayout; }
+  void SetLayout(TIELayout V) { fLayout = V, LayerChanged(true, true); }
+  bool WordWrap() const { return fWordWrap; }
+  void SetWordWrap(bool V) { fWordWrap = V, LayerChanged(true, true); }
+  bool AutoSize() const { return fAutoSize; }
+  bool ReadOnly() const { return fReadOnly; }
+  int32_t MaxWidth() const { return fMaxWidth; }
+  double BorderRotate() const { return fBorderRotate; }
+
+  bool SupportsFeature(TIELayerFeatures Feature) const override;
+  String GetDescription() const override { return fText.left(40); }
+  void RenderContent(TIEBitmap& Dest, int32_t Width, int32_t Height, bool EnableAlpha, bool UseDisplayAR,
+                     int32_t Purpose);
+  void CopyToBitmap(TIEBitmap& Dest, int32_t CreateWidth, int32_t CreateHeight, bool EnableAlpha,
+                    bool UseDisplayAR) override;
+
+ protected:
+  void SetKindDefaults() override;
+  void AssignKind(const TIELayer& Source) override;
+  void SwapKind(TIELayer& Other) override;
+  String DefaultNameDescription() const override { return fText.left(20); }
+  void WriteKindPart(TIELayerWriter& W, int32_t Version, bool MetaOnly, TIOFileType Compression) override;
+  void ReadKindPart(TIELayerReader& R, int32_t Version) override;
+
+ private:
+  String fText, fRichText;
+  bool fEnableFormatting = false;
+  TIEShape fBorderShape = iesRectangle;
+  bool fAutoSize = false, fReadOnly = false;
+  TIEAlignment fAlignment = iejLeft;
+  TIELayout fLayout = ielTop;
+  bool fWordWrap = true;
+  double fHorzMargin = 0, fVertMargin = 0;
+  TIETextOverflow fTextOverflow = ieoTruncate;
+  double fBorderRotate = 0;
+  double fTextOffsetX = 0, fTextOffsetY = 0;
+  int32_t fMaxWidth = -1;
+};
