@@ -3,6 +3,7 @@
 #include "platform/widgets/dialogs.h"
 #include "quobbin/options_form.h"
 #include "quobbin/quobbin_form.h"
+#include "suite/program_start.h"
 #include "suite/single_instance.h"
 #include "suite/suite_folders.h"
 #include "suite/test_driver.h"
@@ -13,9 +14,7 @@
 #include <exception>
 
 int main(int argc, char** argv) {
-  // Window placement and raising need X11; under Wayland go through XWayland.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-    qputenv("QT_QPA_PLATFORM", "xcb");
+  PreferX11Platform();
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("Quobbin"));
   try {

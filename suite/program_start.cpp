@@ -40,3 +40,14 @@ bool OpenWithDesktop(const String& FileOrUrl) {
   const QUrl url = QFileInfo(FileOrUrl).isAbsolute() ? QUrl::fromLocalFile(FileOrUrl) : QUrl(FileOrUrl);
   return QDesktopServices::openUrl(url);
 }
+
+void PreferX11Platform() {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+QStringList AbsoluteArguments(const QStringList& Arguments) {
+  QStringList handed;
+  for (const String& a : Arguments) handed << (a == QStringLiteral("/portable") ? a : QFileInfo(a).absoluteFilePath());
+  return handed;
+}

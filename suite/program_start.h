@@ -21,3 +21,12 @@ bool StartProgram(const String& Path, const QStringList& Arguments, String* Erro
 // Opens a file or address with the desktop's handler (browser, mail
 // program, viewer). False when the desktop has none.
 bool OpenWithDesktop(const String& FileOrUrl);
+
+// Before the application object: window placement, raising and stay-on-top
+// need X11, so under Wayland the programs go through XWayland (unless a
+// platform was asked for).
+void PreferX11Platform();
+// A command line as a running instance is handed it: every path made
+// absolute (the other instance has another working folder), "/portable" as
+// it stands.
+QStringList AbsoluteArguments(const QStringList& Arguments);

@@ -2,6 +2,7 @@
 // library start-up, the list window and the options window, then the loop.
 #include "imaging/startup/ie_startup.h"
 #include "platform/widgets/dialogs.h"
+#include "suite/program_start.h"
 #include "suite/single_instance.h"
 #include "suite/suite_folders.h"
 #include "suite/test_driver.h"
@@ -17,9 +18,7 @@
 #include <memory>
 
 int main(int argc, char** argv) {
-  // Monitor placement and stay-on-top need X11; under Wayland go through XWayland.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-    qputenv("QT_QPA_PLATFORM", "xcb");
+  PreferX11Platform();
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("TesselineViewer"));
   QStringList arguments = app.arguments();
@@ -27,8 +26,7 @@ int main(int argc, char** argv) {
   try {
     // A later start hands its files to the running instance, which adds them
     // to its list: what the user asked to open is never dropped.
-    QStringList handed;
-    for (const String& a : arguments) handed << (a == QStringLiteral("/portable") ? a : QFileInfo(a).absoluteFilePath());
+    QStringList handed = AbsoluteArguments(arguments);
     bool delivered = false;
     if (ActivatePreviousInstance(nullptr, TesselineGuardName, 1, handed, &delivered)) {
       handed.removeAll(QStringLiteral("/portable"));

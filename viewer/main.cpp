@@ -4,6 +4,7 @@
 // window's state as a close does.
 #include "imaging/startup/ie_startup.h"
 #include "platform/widgets/dialogs.h"
+#include "suite/program_start.h"
 #include "suite/single_instance.h"
 #include "suite/suite_folders.h"
 #include "suite/test_driver.h"
@@ -36,16 +37,13 @@ void OnTerminate(int) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Window placement and raising need X11; under Wayland go through XWayland.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-    qputenv("QT_QPA_PLATFORM", "xcb");
+  PreferX11Platform();
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("Viewer"));
   QStringList arguments = app.arguments();
   arguments.removeFirst();
   try {
-    QStringList handed;
-    for (const String& a : arguments) handed << (a == QStringLiteral("/portable") ? a : QFileInfo(a).absoluteFilePath());
+    QStringList handed = AbsoluteArguments(arguments);
     if (ActivatePreviousInstance(nullptr, ViewerGuardName, 1, handed)) return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Viewer: %s\n", e.what());

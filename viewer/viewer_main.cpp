@@ -20,6 +20,8 @@
 #include "suite/portable_mode.h"
 #include "suite/suite_folders.h"
 #include "viewer/column_states.h"
+#include "viewer/core/photo_marks.h"
+#include "viewer/core/program_hand_over.h"
 #include "viewer/file_filter.h"
 #include "viewer/preview_rules.h"
 #include "viewer/viewer_options.h"
@@ -179,6 +181,7 @@ TMainForm1::TMainForm1(const QStringList& Arguments, QWidget* Parent) : QMainWin
     if (!Ok && !fViewerIniDamaged) ReportSaveError(ViewerIniName, Error);
     ApplyOptionEffects();
   };
+  fOptions->OnChanged = [this] { ApplyOptionEffects(); };
   fOptions->OnOkAndSave = [this] {
     String error;
     if (!VirtualShellMRU1.SaveToFile(SettingsFile(ViewerMRUName), error)) ReportSaveError(ViewerMRUName, error);
@@ -200,6 +203,7 @@ TMainForm1::~TMainForm1() {
   VirtualExplorerCombobox1->OnFileChosen = nullptr;
   VirtualShellToolbar1->OnCreateButtons = nullptr;
   fOperations->OnFinished = nullptr;
+  if (fOptions) fOptions->OnChanged = nullptr;
   VirtualExplorerListview1->removeEventFilter(this);
   Image1->removeEventFilter(this);
   // The views go with the window's children; their signals must not reach
@@ -334,12 +338,46 @@ void TMainForm1::BuildMenus() {
   video->addAction(Video2);
   RatingMenu = tools->addMenu(QStringLiteral("Rating && Color Label"));
   RatingMenu->setObjectName(QStringLiteral("RatingMenu"));
-  for (const char* name : {"N5Excellent1", "N4Good1", "N3Average1", "N2Fair1", "N1Bad1", "Unrated1", "Important1", "Work1",
-                           "Personal1", "ToDo1", "Later1", "Uncolored1"}) {
-    QAction* a = MakeAction(this, name, QString::fromLatin1(name).chopped(1));
-    connect(a, &QAction::triggered, this, [this] { NotAvailableYet(QStringLiteral("Rating and labelling")); });
+  // Ratings 5 to 1 and none, then the five labels and none.
+  static const std::pair<const char*, int> ratings[] = {{"N5Excellent1", 5}, {"N4Good1", 4}, {"N3Average1", 3},
+                                                        {"N2Fair1", 2},      {"N1Bad1", 1},  {"Unrated1", -1}};
+  for (const auto& rating : ratings) {
+    const int value = rating.second;
+    QAction* a = MakeAction(this, rating.first, value > 0 ? QStringLiteral("%1 Stars").arg(value) : QStringLiteral("Unrated"));
+    connect(a, &QAction::triggered, this, [this, value] { ShowMarkResult(SetRating(SelectedPaths(), value)); });
     RatingMenu->addAction(a);
   }
+  RatingMenu->addSeparator();
+  static const std::pair<const char*, const char*> labels[] = {{"Important1", "Important"}, {"Work1", "Work"},
+                                                               {"Personal1", "Personal"},   {"ToDo1", "ToDo"},
+                                                               {"Later1", "Later"},         {"Uncolored1", ""}};
+  for (const auto& label : labels) {
+    const String word = QString::fromLatin1(label.second);
+    QAction* a = MakeAction(this, label.first, word.isEmpty() ? QStringLiteral("Uncolored") : word);
+    connect(a, &QAction::triggered, this, [this, word] { ShowMarkResult(SetColorLabel(SelectedPaths(), word)); });
+    RatingMenu->addAction(a);
+  }
+  // The suite's other programs, on the selection or the folder shown.
+  QMenu* handOver = tools->addMenu(QStringLiteral("Open With"));
+  handOver->setObjectName(QStringLiteral("HandOver1"));
+  auto hand = [this, handOver](const char* Name, const String& Caption, std::function<THandOverResult(String*)> Run) {
+    QAction* a = MakeAction(this, Name, Caption);
+    connect(a, &QAction::triggered, this, [this, Caption, Run] {
+      String error;
+      const THandOverResult r = Run(&error);
+      if (r == THandOverResult::ProgramMissing)
+        MessageDlg(QStringLiteral("\n\rSorry, ") + Caption + QStringLiteral(" is not installed beside the Viewer."), mtWarning,
+                   {mbOK});
+      else if (r == THandOverResult::Failed)
+        MessageDlg(QStringLiteral("\n\rSorry, ") + error, mtError, {mbOK});
+    });
+    handOver->addAction(a);
+  };
+  hand("Editor1", QStringLiteral("Editor"), [this](String* E) { return HandToEditor(SelectedPaths(), E); });
+  hand("TesselineViewer1", QStringLiteral("TesselineViewer"),
+       [this](String* E) { return HandToTesselineViewer(SelectedPaths(), E); });
+  hand("Velora1", QStringLiteral("Velora"), [this](String* E) { return HandToVelora(fShownFolder, E); });
+  hand("FileSearch1", QStringLiteral("Search"), [this](String* E) { return HandToSearch(fShownFolder, E); });
   tools->addSeparator();
   tools->addAction(Options1);
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
@@ -355,7 +393,8 @@ void TMainForm1::BuildThumbSizeMenu(QMenu* Menu) {
   static const std::pair<int, int> pairs[] = {{60, 70},   {90, 90},   {100, 80},  {110, 70},  {120, 100}, {120, 120},
                                               {150, 150}, {200, 200}, {250, 250}, {300, 300}, {350, 350}, {400, 400},
                                               {450, 450}, {500, 500}, {550, 550}, {600, 600}};
-  for (const auto& [w, h] : pairs) {
+  for (const auto& pair : pairs) {
+    const int w = pair.first, h = pair.second;
     // The small sizes read "60 X 70", the square ones "150 x 150".
     const QChar by = w < 150 ? QChar(u'X') : QChar(u'x');
     QAction* a = predefined->addAction(QStringLiteral("%1 %2 %3").arg(w).arg(by).arg(h));
@@ -572,6 +611,27 @@ void TMainForm1::BuildWindow() {
   VirtualExplorerCombobox1->OnPathChosen = [this](TShellAddressBox*, const String& Path) { BrowseTo(Path); };
   VirtualExplorerCombobox1->OnFileChosen = [this](TShellAddressBox*, const String& Path) { BrowseTo(Path); };
   History.OnChange = [this](int) { UpdateNavigation(); };
+
+  // The lists' context menu, and the tree's with the folders visited.
+  PopupMenuNew = new QMenu(this);
+  PopupMenuNew->setObjectName(QStringLiteral("PopupMenuNew"));
+  PopupMenuNew->addActions({Back1, Forward1, Refresh1});
+  PopupMenuNew->addSeparator();
+  PopupMenuNew->addActions({Cut1, Copy1, Paste1, Delete1, Rename1});
+  PopupMenuNew->addSeparator();
+  PopupMenuNew->addActions({SelectAll1, DeselectAll1, InvertSelection1});
+  QMenu* newMenu = PopupMenuNew->addMenu(QStringLiteral("New"));
+  newMenu->addAction(Folder1);
+  PopupMenuNew->addActions({OpenFileExplorerHere1, Properties1});
+  VirtualExplorerListview1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(VirtualExplorerListview1, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& P) { PopupMenuNew->popup(VirtualExplorerListview1->viewport()->mapToGlobal(P)); });
+  PopupMenuMRU = new QMenu(this);
+  PopupMenuMRU->setObjectName(QStringLiteral("PopupMenuMRU"));
+  connect(PopupMenuMRU, &QMenu::aboutToShow, this, [this] { FillHistoryMenu(); });
+  VirtualExplorerTreeview1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(VirtualExplorerTreeview1, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& P) { PopupMenuMRU->popup(VirtualExplorerTreeview1->viewport()->mapToGlobal(P)); });
   fFilterPatterns = SplitFilterPatterns(EditFilter->text());
   resize(1024, 700);
   UpdateNavigation();
@@ -784,6 +844,32 @@ void TMainForm1::FolderListed(bool Ok, const String& Error) {
   }
 }
 
+void TMainForm1::FillHistoryMenu() {
+  PopupMenuMRU->clear();
+  const QStringList back = History.BackList();
+  for (int i = 0; i < back.size(); ++i) {
+    // Entry i of the list is i + 1 steps back from the current folder.
+    const int index = History.ItemIndex() - 1 - i;
+    QAction* a = PopupMenuMRU->addAction(back[i]);
+    connect(a, &QAction::triggered, this, [this, index] {
+      const String folder = History.GoTo(index);
+      if (folder.isEmpty()) return;
+      fNavigating = true;
+      BrowseTo(folder);
+      fNavigating = false;
+      UpdateNavigation();
+    });
+  }
+  if (History.Count() == 0) return;
+  PopupMenuMRU->addSeparator();
+  QAction* clear = PopupMenuMRU->addAction(QStringLiteral("Clear List..."));
+  clear->setObjectName(QStringLiteral("ClearHistory1"));
+  connect(clear, &QAction::triggered, this, [this] {
+    History.Clear();
+    UpdateNavigation();
+  });
+}
+
 void TMainForm1::UpdateNavigation() {
   Back1->setEnabled(History.CanBack());
   Forward1->setEnabled(History.CanForward());
@@ -964,6 +1050,13 @@ void TMainForm1::About1Click() {
   TSuiteAboutBox box(ViewerTitle + u' ' + SuiteVersion, QStringLiteral("Readme_Viewer.txt"), this);
   box.setObjectName(QStringLiteral("AboutBox"));
   box.exec();
+}
+
+void TMainForm1::ShowMarkResult(const TPhotoMarkResult& Result) {
+  // Each photo that could not be changed is named, with the reason; the
+  // preview shows the new marks of a rewritten photo.
+  if (!Result.Messages.isEmpty()) MessageDlg(Result.Messages.join(u'\n'), mtWarning, {mbOK});
+  if (!fPreviewPath.isEmpty() && Result.Changed.contains(fPreviewPath)) VirtualExplorerListview1Click();
 }
 
 void TMainForm1::NotAvailableYet(const String& What) {

@@ -40,6 +40,7 @@ class TStatusBar;
 class TVazuzAdView;
 class TViewerOptions;
 struct TFileOpResult;
+struct TPhotoMarkResult;
 
 inline const String ViewerTitle = QStringLiteral("Orlenta Viewer");
 inline const String ViewerGuardName = QStringLiteral("{F926EC72-DA75-4851-BE2E-D0FDB8C876D5}+Viewer_x64");
@@ -153,6 +154,8 @@ class TMainForm1 : public QMainWindow {
   void Refresh1Click();
   // A command of a window that comes later: says so.
   void NotAvailableYet(const String& What);
+  // What a rating or label command did, told to the user.
+  void ShowMarkResult(const TPhotoMarkResult& Result);
 
   // The file list's selection in the list's own order.
   QStringList SelectedPaths() const;
@@ -187,6 +190,8 @@ class TMainForm1 : public QMainWindow {
   QMenu* Zoom1 = nullptr;
   QMenu* PopupMenu1 = nullptr;
   QMenu* PopupMenu2 = nullptr;
+  QMenu* PopupMenuNew = nullptr;
+  QMenu* PopupMenuMRU = nullptr;
   std::vector<QAction*> ZoomEntries;  // the ladder's entries, smallest first
   QAction* CustomZoom3 = nullptr;
   QAction* Fit1 = nullptr;
@@ -259,6 +264,7 @@ class TMainForm1 : public QMainWindow {
   void FolderListed(bool Ok, const String& Error);
   void SelectionChanged();
   void UpdateNavigation();
+  void FillHistoryMenu();
   void ApplyFilter();
   void ReportSaveError(const String& What, const String& Error);
   String ReadOption(const String& Key, const String& Default);

@@ -2,6 +2,7 @@
 #include "viewer/viewer_options.h"
 
 #include "platform/graphics/colors.h"
+#include "platform/graphics/font.h"
 #include "platform/widgets/controls/color_button.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/storage/app_storage.h"
@@ -354,6 +355,12 @@ void TViewerOptions::Build() {
       }
     }
     w->setObjectName(QString::fromLatin1(def.Control));
+    // Every change a user makes reaches the main window at once.
+    if (auto* c = qobject_cast<QAbstractButton*>(w)) connect(c, &QAbstractButton::toggled, this, [this] { Changed(); });
+    else if (auto* c = qobject_cast<QComboBox*>(w)) connect(c, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
+    else if (auto* c = qobject_cast<QSlider*>(w)) connect(c, &QSlider::valueChanged, this, [this] { Changed(); });
+    else if (auto* c = qobject_cast<QSpinBox*>(w)) connect(c, &QSpinBox::valueChanged, this, [this] { Changed(); });
+    else if (auto* c = qobject_cast<TOfficeColorButton*>(w)) c->OnColorChange = [this](TObject*) { Changed(); };
     fEntries.push_back({&def, w});
     SetEntry(fEntries.back(), def.Design);
     if (def.Page < 0) {
@@ -369,6 +376,18 @@ void TViewerOptions::Build() {
   for (const TEntry& e : fEntries)
     if (e.Def->Kind == K::Radio && e.Def->Design.toBool()) SetEntry(e, true);
 
+  auto button = [this, &forms](int Page, const char* Name, const char* Caption, void (TViewerOptions::*Click)()) {
+    auto* b = new QPushButton(QString::fromLatin1(Caption), forms[size_t(Page)]->parentWidget());
+    b->setObjectName(QString::fromLatin1(Name));
+    forms[size_t(Page)]->addRow(b);
+    connect(b, &QPushButton::clicked, this, [this, Click] { (this->*Click)(); });
+    return b;
+  };
+  button(2, "SelectFontButton", "Select Font", &TViewerOptions::SelectFontButtonClick);
+  button(2, "DefaultFontButton", "Default Font", &TViewerOptions::DefaultFontButtonClick);
+  button(4, "CacheOnOff", "Cache On/Off", &TViewerOptions::CacheOnOffClick);
+  button(4, "BrowseButton", "Browse", &TViewerOptions::BrowseButtonClick);
+  button(5, "DefaultColors", "Default Colors", &TViewerOptions::DefaultColorsClick);
   ClearCache = new QPushButton(QStringLiteral("Clear Cache"), forms[4]->parentWidget());
   ClearCache->setObjectName(QStringLiteral("ClearCache"));
   forms[4]->addRow(ClearCache);
@@ -569,7 +588,9 @@ void TViewerOptions::SetDefaultSettings() {
 
 void TViewerOptions::DefaultSettings1Click() {
   SetDefaultSettings();
+  DefaultColorsClick();
   DefaultSettings1->setEnabled(false);
+  DefaultFontButtonClick();
 }
 
 void TViewerOptions::StyleComboBoxChange() {
@@ -578,6 +599,51 @@ void TViewerOptions::StyleComboBoxChange() {
     close();
     if (OnExitRequest) OnExitRequest();
   }
+}
+
+void TViewerOptions::Changed() {
+  if (!fReading && OnChanged) OnChanged();
+}
+
+void TViewerOptions::SelectFontButtonClick() {
+  TFont font;
+  font.Name = Value(QStringLiteral("FontName")).toString();
+  bool ok = false;
+  const int size = Value(QStringLiteral("FontSize")).toString().toInt(&ok);
+  if (ok) font.SetSize(size);
+  if (!ExecuteFontDialog(font)) return;
+  SetValue(QStringLiteral("FontName"), font.Name);
+  SetValue(QStringLiteral("FontSize"), QString::number(font.Size()));
+  Changed();
+}
+
+void TViewerOptions::DefaultFontButtonClick() {
+  SetValue(QStringLiteral("FontName"), QStringLiteral("Segoe UI"));
+  SetValue(QStringLiteral("FontSize"), QStringLiteral("9"));
+  Changed();
+}
+
+void TViewerOptions::CacheOnOffClick() {
+  const bool on = Checked(QStringLiteral("LoadTheThumbnailCache")) || Checked(QStringLiteral("SaveTheThumbnailCache"));
+  SetValue(QStringLiteral("LoadTheThumbnailCache"), !on);
+  SetValue(QStringLiteral("SaveTheThumbnailCache"), !on);
+}
+
+void TViewerOptions::BrowseButtonClick() {
+  String folder = Value(QStringLiteral("CustomFolderCache")).toString();
+  if (!ExecuteFolderDialog(folder, QStringLiteral("Thumbnail Cache Folder"))) return;
+  SetValue(QStringLiteral("CustomFolderCache"), folder);
+}
+
+void TViewerOptions::DefaultColorsClick() {
+  // The colour page's reset values, each applied as the user would.
+  for (const TEntry& e : fEntries)
+    if (e.Def->Kind == K::Color && e.Def->Reset.isValid()) SetEntry(e, e.Def->Reset);
+  SetValue(QStringLiteral("PreviewBackgroundColor"), int(clBtnFace));
+  SetValue(QStringLiteral("FullScreenBackgroundColor"), int(clBtnFace));
+  SetValue(QStringLiteral("BackgroundColor"), int(clWindow));
+  SetValue(QStringLiteral("AlphaSelectRectDrag"), false);
+  Changed();
 }
 
 String TViewerOptions::AlbumCacheFolder() const {

@@ -10,6 +10,8 @@
 #include <QDialog>
 #include <QVariant>
 
+#include <functional>
+
 #include <vector>
 
 class QAbstractButton;
@@ -87,6 +89,13 @@ class TViewerOptions : public QDialog {
   // The folder the thumbnail albums are kept in, as the cache options say.
   String AlbumCacheFolder() const;
   void ClearCacheClick();
+  void SelectFontButtonClick();
+  void DefaultFontButtonClick();
+  void CacheOnOffClick();
+  void BrowseButtonClick();
+  void DefaultColorsClick();
+  // After each change a user makes to an option (none while reading).
+  std::function<void()> OnChanged;
 
   void FormClose();
   void DefaultSettings1Click();
@@ -105,6 +114,7 @@ class TViewerOptions : public QDialog {
   QVariant EntryValue(const TEntry& E) const;
   const TEntry* Find(const String& Name) const;
   void FallbackSelections();
+  void Changed();
 
   TAppIniFileStorage* fStorage;
   std::vector<TEntry> fEntries;

@@ -2,12 +2,16 @@
 // folder tree of the test's own, used through its widgets.
 #include "viewer/viewer_main.h"
 
+#include "imaging/container/ie_bitmap.h"
 #include "imaging/view/vazuzad_view.h"
 #include "platform/widgets/controls/status_bar.h"
 #include "platform/widgets/dialogs.h"
+#include "platform/widgets/shell/shell_toolbar.h"
+#include "platform/widgets/storage/app_storage.h"
 #include "platform/widgets/shell/shell_views.h"
 #include "suite/suite_folders.h"
 #include "viewer/viewer_options.h"
+#include "platform/graphics/font.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +23,14 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
@@ -104,6 +111,8 @@ class ViewerMain : public ::testing::Test {
     const int row = list->Model().RowOf(Tree(Name));
     ASSERT_GE(row, 0) << Name.toStdString();
     list->setFocus();
+    // A click on the one selected item would start editing its name.
+    if (list->SelectedPaths() == QStringList{Tree(Name)}) return;
     list->scrollTo(list->Model().index(row, 0));
     const QRect r = list->visualRect(list->Model().index(row, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
@@ -247,6 +256,19 @@ TEST_F(ViewerMain, AFileOnTheCommandLineIsSelectedAndStaysInThePreviewOnceTheTre
   WaitListed();
   EXPECT_EQ(fForm->VirtualExplorerListview1->RootFolder(), Tree(QStringLiteral("deep/er/still")));
   EXPECT_TRUE(fForm->Forward1->isEnabled());
+  // The tree's menu lists the folders before the current one, nearest
+  // first, and goes to the one chosen.
+  fForm->Forward1->trigger();
+  WaitListed();
+  emit fForm->PopupMenuMRU->aboutToShow();
+  QList<QAction*> entries = fForm->PopupMenuMRU->actions();
+  ASSERT_GE(entries.size(), 2);
+  EXPECT_EQ(entries[0]->text(), Tree(QStringLiteral("deep/er/still")));
+  EXPECT_EQ(entries.last()->text(), QStringLiteral("Clear List..."));
+  entries[0]->trigger();
+  WaitListed();
+  EXPECT_EQ(fForm->VirtualExplorerListview1->RootFolder(), Tree(QStringLiteral("deep/er/still")));
+  EXPECT_TRUE(fForm->Forward1->isEnabled());
 }
 
 // A PNG whose header claims Width x Height, with no pixels behind it.
@@ -332,6 +354,7 @@ TEST_F(ViewerMain, RenameToATakenNameIsRefusedAndNothingIsOverwritten) {
 
   // A free name is taken and stays selected.
   Select(QStringLiteral("a.jpg"));
+  QTest::qWait(50);  // the refused edit's editor is gone
   fForm->Rename1->trigger();
   // The editor takes the focus once the refusal's message has gone.
   ASSERT_TRUE(QTest::qWaitFor([] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; }, 5000));
@@ -509,6 +532,200 @@ TEST_F(ViewerMain, ZoomAndThumbnailSizePresets) {
     EXPECT_EQ(fForm->Options()->Value(QStringLiteral("ThumbWidth")).toInt(), w) << name;
     EXPECT_EQ(fForm->Options()->Value(QStringLiteral("ThumbHeight")).toInt(), h) << name;
   }
+}
+
+TEST_F(ViewerMain, OptionsTakeEffectAtOnce) {
+  File(QStringLiteral(".hidden.jpg"));
+  File(QStringLiteral("shown.jpg"));
+  Make({Tree()});
+  EXPECT_EQ(Rows(), (QStringList{"sub", ".hidden.jpg", "shown.jpg"}));
+  TViewerOptions* options = fForm->Options();
+  qobject_cast<QCheckBox*>(options->Control(QStringLiteral("HiddenObject")))->click();
+  WaitListed();
+  EXPECT_EQ(Rows(), (QStringList{"sub", "shown.jpg"}));
+  qobject_cast<QCheckBox*>(options->Control(QStringLiteral("FolderObject")))->click();
+  WaitListed();
+  EXPECT_EQ(Rows(), QStringList{"shown.jpg"});
+  // The font chosen in the dialog reaches the lists.
+  TDialogHandler answers;
+  answers.Font = [](TFont& Font) {
+    Font.Name = QStringLiteral("DejaVu Serif");
+    Font.SetSize(14);
+    return true;
+  };
+  TScopedDialogHandler font(answers);
+  options->findChild<QPushButton*>(QStringLiteral("SelectFontButton"))->click();
+  EXPECT_EQ(options->Value(QStringLiteral("FontSize")).toString(), QStringLiteral("14"));
+  EXPECT_EQ(fForm->VirtualExplorerListview1->font().family(), QStringLiteral("DejaVu Serif"));
+  EXPECT_EQ(fForm->VirtualExplorerListview1->font().pointSize(), 14);
+  // Cache on and off flips both boxes together.
+  options->findChild<QPushButton*>(QStringLiteral("CacheOnOff"))->click();
+  EXPECT_TRUE(options->Checked(QStringLiteral("LoadTheThumbnailCache")) && options->Checked(QStringLiteral("SaveTheThumbnailCache")));
+  options->findChild<QPushButton*>(QStringLiteral("CacheOnOff"))->click();
+  EXPECT_FALSE(options->Checked(QStringLiteral("LoadTheThumbnailCache")) || options->Checked(QStringLiteral("SaveTheThumbnailCache")));
+}
+
+TEST_F(ViewerMain, ThePreviewTurnsAPhotoUprightByItsExifOrientation) {
+  if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty()) GTEST_SKIP() << "exiftool not installed";
+  // One 40 x 20 photograph in every orientation, marked by exiftool.
+  for (int o = 1; o <= 8; ++o) {
+    const QString name = QStringLiteral("o%1.jpg").arg(o);
+    // The stored picture's left half red, its right half blue.
+    QImage img(40, 20, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 20; ++x) img.setPixel(x, y, qRgb(255, 0, 0));
+    ASSERT_TRUE(img.save(Tree(name), "JPG", 95));
+    QProcess tool;
+    tool.start(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                            QStringLiteral("-Orientation#=%1").arg(o), Tree(name)});
+    ASSERT_TRUE(tool.waitForFinished(30000) && tool.exitCode() == 0) << tool.readAllStandardError().toStdString();
+  }
+  Make({Tree()});
+  fForm->Options()->SetValue(QStringLiteral("RotatebyEXIFOrientationForPreview"), true);
+  for (int o = 1; o <= 8; ++o) {
+    Select(QStringLiteral("o%1.jpg").arg(o));
+    ASSERT_FALSE(fForm->PreviewEmpty()) << o << " " << Panel(3).toStdString();
+    const bool turned = o >= 5;  // 5 to 8 swap width and height
+    EXPECT_EQ(fForm->Image1->IEBitmap()->Width(), turned ? 20 : 40) << o;
+    EXPECT_EQ(fForm->Image1->IEBitmap()->Height(), turned ? 40 : 20) << o;
+    // 6 turns clockwise (the stored left edge on top), 8 the other way.
+    if (o == 6 || o == 8) {
+      const TRGB top = fForm->Image1->IEBitmap()->GetPixels_ie24RGB(10, 5);
+      EXPECT_EQ(top.r > 128 && top.b < 128, o == 6) << o << " r=" << int(top.r) << " b=" << int(top.b);
+    }
+  }
+  // Without the option the picture stays as stored.
+  fForm->Options()->SetValue(QStringLiteral("RotatebyEXIFOrientationForPreview"), false);
+  Select(QStringLiteral("o1.jpg"));
+  Select(QStringLiteral("o6.jpg"));
+  EXPECT_EQ(fForm->Image1->IEBitmap()->Width(), 40);
+}
+
+TEST_F(ViewerMain, StartLayoutExpandedViewAndTabs) {
+  QDir().mkpath(SettingsFolder());
+  {
+    TAppIniFileStorage ini(SettingsFile(ViewerIniName));
+    ini.BeginUpdate();
+    ini.WriteString(ViewerOptionsSection, QStringLiteral("LaunchAsMaxiMized_Checked"), QStringLiteral("FALSE"));
+    ini.WriteString(ViewerOptionsSection, QStringLiteral("RememberPreviewThumbviewSize_Checked"), QStringLiteral("TRUE"));
+    ini.WriteInteger(ViewerOptionsSection, QStringLiteral("PreviewThumbviewSize_Width"), 400);
+    ASSERT_TRUE(ini.EndUpdate());
+  }
+  Make({Tree()});
+  EXPECT_FALSE(fForm->isMaximized());
+  EXPECT_EQ(fForm->TabControl1->width(), 400);
+  // The expanded view hides the tree and the list; leaving it gives the
+  // preview its width back.
+  fForm->ExpandedView1->trigger();
+  EXPECT_FALSE(fForm->Panel2->isVisible());
+  fForm->ExpandedView1->trigger();
+  EXPECT_TRUE(fForm->Panel2->isVisible());
+  QTest::qWait(20);
+  EXPECT_EQ(fForm->TabControl1->width(), 400);
+  // F12 switches to the thumbnails' tab, which says it is not there yet.
+  fForm->ModeSwitch1->trigger();
+  EXPECT_EQ(fForm->TabControl1->currentIndex(), 1);
+  EXPECT_TRUE(fForm->ThumbviewMissing->isVisible());
+  EXPECT_FALSE(fForm->VirtualExplorerListview1->isVisible());
+  fForm->ModeSwitch1->trigger();
+  EXPECT_EQ(fForm->TabControl1->currentIndex(), 0);
+  EXPECT_TRUE(fForm->VirtualExplorerListview1->isVisible());
+  // The width kept at the close is the preview's.
+  fForm->close();
+  fForm.reset();
+  TAppIniFileStorage ini(SettingsFile(ViewerIniName));
+  EXPECT_EQ(ini.ReadInteger(ViewerOptionsSection, QStringLiteral("PreviewThumbviewSize_Width"), 0), 400);
+}
+
+TEST_F(ViewerMain, RatingsAndLabelsReachTheSelectedPhotos) {
+  if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty()) GTEST_SKIP() << "exiftool not installed";
+  Picture(QStringLiteral("a.jpg"), 16, 16, "JPG");
+  Picture(QStringLiteral("b.jpg"), 16, 16, "JPG");
+  Make({Tree()});
+  fForm->VirtualExplorerListview1->SelectPaths({Tree(QStringLiteral("a.jpg")), Tree(QStringLiteral("b.jpg"))});
+  fForm->findChild<QAction*>(QStringLiteral("N3Average1"))->trigger();
+  fForm->findChild<QAction*>(QStringLiteral("Work1"))->trigger();
+  EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(u'|').toStdString();
+  // exiftool reads back what the commands wrote.
+  for (const QString& name : {QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}) {
+    QProcess tool;
+    tool.start(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-n"), QStringLiteral("-Rating"),
+                                            QStringLiteral("-UserComment"), Tree(name)});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
+              (QStringList{"3", "Work"}))
+        << name.toStdString();
+  }
+}
+
+TEST_F(ViewerMain, KeysInTheListLoadOnReleaseAndEnterAsksForTheFullView) {
+  Picture(QStringLiteral("a.png"), 8, 8, "PNG");
+  Picture(QStringLiteral("b.png"), 9, 9, "PNG");
+  File(QStringLiteral("c.wmv"));
+  Make({Tree()});
+  fForm->FilterEntries[2]->trigger();  // images and videos
+  WaitListed();
+  Select(QStringLiteral("a.png"));
+  ASSERT_FALSE(fForm->PreviewEmpty());
+  TShellFileList* list = fForm->VirtualExplorerListview1;
+  // Held down, the key only moves the selection; released, it loads.
+  QTest::keyPress(list, Qt::Key_Down);
+  EXPECT_TRUE(fForm->PreviewEmpty());
+  EXPECT_EQ(fForm->SelectedPaths(), QStringList{Tree(QStringLiteral("b.png"))});
+  QTest::keyRelease(list, Qt::Key_Down);
+  EXPECT_FALSE(fForm->PreviewEmpty());
+  EXPECT_TRUE(Panel(3).startsWith(QStringLiteral("b.png - "))) << Panel(3).toStdString();
+  // Esc released blanks it; pressed on an empty preview it is swallowed.
+  QTest::keyClick(list, Qt::Key_Escape);
+  EXPECT_TRUE(fForm->PreviewEmpty());
+  QTest::keyClick(list, Qt::Key_Return);
+  ASSERT_EQ(fMessages.size(), 1);
+  EXPECT_EQ(fMessages[0], QStringLiteral("\n\rThe full-screen window is not available yet."));
+  QTest::keyClick(list, Qt::Key_Down);
+  EXPECT_EQ(fForm->SelectedPaths(), QStringList{Tree(QStringLiteral("c.wmv"))});
+  QTest::keyClick(list, Qt::Key_Return);
+  ASSERT_EQ(fMessages.size(), 2);
+  EXPECT_EQ(fMessages[1], QStringLiteral("\n\rThe video window is not available yet."));
+  EXPECT_TRUE(fForm->Video2->isEnabled());
+  EXPECT_FALSE(fForm->RenameSelected1->isEnabled());
+  // Select All blanks the preview and counts everything.
+  Select(QStringLiteral("a.png"));
+  fForm->SelectAll1->trigger();
+  EXPECT_TRUE(fForm->PreviewEmpty());
+  EXPECT_TRUE(Panel(0).startsWith(QStringLiteral("Selected: 4 ("))) << Panel(0).toStdString();
+  // F11 moves the focus between the list and the tree.
+  list->setFocus();
+  fForm->ModeSwitch2->trigger();
+  EXPECT_TRUE(fForm->VirtualExplorerTreeview1->hasFocus());
+  fForm->ModeSwitch2->trigger();
+  EXPECT_TRUE(list->hasFocus());
+}
+
+TEST_F(ViewerMain, FolderButtonsStopAtTwentyAndRemoveByNumber) {
+  for (int i = 0; i < 22; ++i) QDir().mkpath(Tree(QStringLiteral("f%1").arg(i, 2, 10, QChar(u'0'))));
+  Make({Tree()});
+  for (int i = 0; i < 22; ++i) {
+    fForm->BrowseTo(Tree(QStringLiteral("f%1").arg(i, 2, 10, QChar(u'0'))));
+    WaitListed();
+    fForm->AddShellToolBarButton->trigger();
+  }
+  TShellToolbar* bar = fForm->VirtualShellToolbar1;
+  ASSERT_EQ(bar->Count(), 20);
+  EXPECT_EQ(bar->Folder(19), Tree(QStringLiteral("f19")));
+  emit fForm->PopupMenu2->aboutToShow();
+  EXPECT_EQ(fForm->RemoveShellButtons[2]->text(), QStringLiteral("3. ") + bar->Caption(2));
+  fForm->RemoveShellButtons[2]->trigger();
+  EXPECT_EQ(bar->Count(), 19);
+  EXPECT_EQ(bar->Folder(2), Tree(QStringLiteral("f03")));
+  EXPECT_EQ(fForm->RemoveShellButtons[2]->text(), QStringLiteral("3."));
+  fForm->RemoveShellToolBarButtons->trigger();
+  EXPECT_EQ(bar->Count(), 18);
+  fForm->RemoveAllButtons1->trigger();
+  EXPECT_EQ(bar->Count(), 0);
+  // Entries beyond the buttons do nothing.
+  fForm->RemoveShellButtons[6]->trigger();
+  EXPECT_EQ(bar->Count(), 0);
 }
 
 TEST_F(ViewerMain, CompanionCommandsSayTheyAreNotAvailableYet) {
