@@ -38,6 +38,7 @@ class TShellFolderTree;
 class TShellToolbar;
 class TStatusBar;
 class TVazuzAdView;
+class TVirtualExplorerEasyListview;
 class TViewerOptions;
 struct TFileOpResult;
 struct TPhotoMarkResult;
@@ -175,7 +176,7 @@ class TMainForm1 : public QMainWindow {
   TShellToolbar* VirtualShellToolbar1 = nullptr;
   TVazuzAdView* Image1 = nullptr;
   QWidget* ThumbPage = nullptr;
-  QLabel* ThumbviewMissing = nullptr;
+  TVirtualExplorerEasyListview* VirtualExplorerEasyListview1 = nullptr;
   QGroupBox* GroupBoxFilter = nullptr;
   QComboBox* FilterComboBox1 = nullptr;
   QLineEdit* EditFilter = nullptr;
