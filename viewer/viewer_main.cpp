@@ -30,6 +30,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -310,10 +311,15 @@ void TMainForm1::BuildMenus() {
                           QStringLiteral("The favourites window"));
   Favorites1 = later("Favorites1", QStringLiteral("Favorites"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
                      QStringLiteral("The favourites window"));
-  SetWallpaper1 = later("SetWallpaper1", QStringLiteral("Set Wallpaper"), {}, QStringLiteral("Setting the wallpaper"));
-  GenerateImageInfotoCSV1 = later("GenerateImageInfotoCSV1", QStringLiteral("Export Image Info"), {},
-                                  QStringLiteral("The image information export"));
-  SaveFileList1 = later("SaveFileList1", QStringLiteral("Save File List"), {}, QStringLiteral("The file listing export"));
+  SetWallpaper1 = MakeAction(this, "SetWallpaper1", QStringLiteral("&Set Wallpaper"));
+  SetWallpaper1->setToolTip(QStringLiteral("Set Wallpaper Tiled,Centered or Stretched"));
+  SetWallpaper1->setMenu(MakeWallpaperMenu("SetWallpaperMenu", "1"));
+  // A click on the tool button pops the arrangements up where the mouse is.
+  connect(SetWallpaper1, &QAction::triggered, this, [this] { SetWallpaper1->menu()->popup(QCursor::pos()); });
+  GenerateImageInfotoCSV1 = act("GenerateImageInfotoCSV1", QStringLiteral("Generate Image Info to CSV"),
+                                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), &TMainForm1::GenerateImageInfotoCSV1Click);
+  SaveFileList1 = act("SaveContent1", QStringLiteral("Generate File Listing"), QKeySequence(Qt::CTRL | Qt::Key_G),
+                      &TMainForm1::SaveContent1Click);
 
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
   file->setObjectName(QStringLiteral("File1"));
