@@ -8,12 +8,16 @@
 #include "platform/widgets/shell/shell_views.h"
 #include "suite/wallpaper.h"
 #include "testsupport/outside_tools.h"
+#include "viewer/core/file_associations.h"
 #include "viewer/core/file_listing_export.h"
+#include "viewer/viewer_options.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -282,6 +286,60 @@ TEST_F(ViewerExports, WallpaperWindowGetsTheSelectedFileAndArrangement) {
     EXPECT_EQ(seen, (QStringList{QStringLiteral("b.png"), Tree() + u'/', a->text()}));
   }
   EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(u'|').toStdString();
+}
+
+TEST_F(ViewerExports, AssociationPageRegistersOnlyTheCheckedGroups) {
+  Make();
+  TViewerOptions* options = fForm->Options();
+  auto click = [options](const char* Name) {
+    QPushButton* b = options->findChild<QPushButton*>(QString::fromLatin1(Name));
+    ASSERT_NE(b, nullptr) << Name;
+    b->click();
+  };
+  auto box = [options](int I) { return qobject_cast<QCheckBox*>(options->Control(QStringLiteral("FileReg%1").arg(I))); };
+  ASSERT_NE(box(2), nullptr);
+  EXPECT_EQ(box(2)->text(), QStringLiteral("*.JPG;*.JPE;*.JPEG"));
+  EXPECT_TRUE(box(23)->toolTip().endsWith(QStringLiteral("*.SRW"))) << box(23)->toolTip().toStdString();
+  click("SelectAllButton");
+  for (int i = 1; i <= FileTypeGroupCount; ++i) EXPECT_TRUE(box(i)->isChecked()) << i;
+  click("DeSelectAllButton");
+  for (int i = 1; i <= FileTypeGroupCount; ++i) EXPECT_FALSE(box(i)->isChecked()) << i;
+  const QString entry = fHome.filePath(QStringLiteral("data/applications/") + ViewerDesktopFileName);
+  // Nothing checked: nothing written, nothing said.
+  click("RegisterButton");
+  EXPECT_FALSE(QFileInfo::exists(entry));
+  EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(u'|').toStdString();
+  if (!outside_tools::ToolAvailable(QStringLiteral("xdg-mime"))) GTEST_SKIP() << "xdg-mime missing";
+  // The user's default as xdg-mime itself reads it back.
+  auto defaultOf = [](const QString& Type) {
+    const auto r = outside_tools::RunInstalledTool(QStringLiteral("xdg-mime"),
+                                                   {QStringLiteral("query"), QStringLiteral("default"), Type});
+    return QString::fromUtf8(r.Out).trimmed();
+  };
+  box(2)->setChecked(true);
+  click("RegisterButton");
+  EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(u'|').toStdString();
+  ASSERT_TRUE(QFileInfo::exists(entry));
+  EXPECT_EQ(defaultOf(QStringLiteral("image/jpeg")), ViewerDesktopFileName);
+  EXPECT_NE(defaultOf(QStringLiteral("image/png")), ViewerDesktopFileName);
+  // The boxes stay as they were; unregistering gives the type back.
+  EXPECT_TRUE(box(2)->isChecked());
+  click("UnRegisterButton");
+  EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(u'|').toStdString();
+  EXPECT_NE(defaultOf(QStringLiteral("image/jpeg")), ViewerDesktopFileName);
+}
+
+TEST_F(ViewerExports, AssociationThatCannotBeWrittenIsTold) {
+  Make();
+  TViewerOptions* options = fForm->Options();
+  // The folder of the desktop entries is a plain file.
+  QDir().mkpath(fHome.filePath(QStringLiteral("data")));
+  ASSERT_TRUE(outside_tools::WriteFileBytes(fHome.filePath(QStringLiteral("data/applications")), "x"));
+  qobject_cast<QCheckBox*>(options->Control(QStringLiteral("FileReg18")))->setChecked(true);
+  options->findChild<QPushButton*>(QStringLiteral("RegisterButton"))->click();
+  ASSERT_EQ(fMessages.size(), 1);
+  EXPECT_TRUE(fMessages[0].startsWith(QStringLiteral("\n\rSorry, "))) << fMessages[0].toStdString();
+  EXPECT_TRUE(fMessages[0].contains(QStringLiteral("applications"))) << fMessages[0].toStdString();
 }
 
 }  // namespace
