@@ -190,7 +190,7 @@ bool TIEBitmap::Allocate(int32_t ImageWidth, int32_t ImageHeight, TIEPixelFormat
     return true;
   }
   // A caller's platform bitmap is resized in place rather than let go.
-  if (fEncapsulatedFromTBitmap)
+  if (fBitmapOwner == TIEStorageOwner::Caller)
     fAlphaChannel.reset();
   else
     FreeImage(true);

@@ -59,6 +59,9 @@ struct TIEChannels {
 // Alignments of Resize. Scoped, so that they never convert to the numbers of
 // the margin form of Resize; the enumerators are still usable unqualified.
 enum class TIEHAlign : uint8_t { iehLeft, iehCenter, iehRight };
+// Who frees storage handed to the container (a platform bitmap, a memory
+// block): the container, or the caller that handed it over and keeps it.
+enum class TIEStorageOwner : uint8_t { Container, Caller };
 enum class TIEVAlign : uint8_t { ievTop, ievCenter, ievBottom };
 using enum TIEHAlign;
 using enum TIEVAlign;
@@ -326,10 +329,11 @@ class TIEBitmap : public TIEBaseBitmap, public TIEParamsImage {
   void SetFilename(const String& Value) { fFilename = Value; }
   TIOFileType FileType() const { return fFileType; }
   void SetFileType(TIOFileType Value) { fFileType = Value; }
-  bool EncapsulatedFromTBitmap() const { return fEncapsulatedFromTBitmap; }
-  void SetEncapsulatedFromTBitmap(bool Value) { fEncapsulatedFromTBitmap = Value; }
-  bool EncapsulatedFromMemory() const { return fEncapsulatedFromMemory; }
-  void SetEncapsulatedFromMemory(bool Value) { fEncapsulatedFromMemory = Value; }
+  // The platform bitmap, or the memory, is the caller's.
+  bool EncapsulatedFromTBitmap() const { return fBitmapOwner == TIEStorageOwner::Caller; }
+  void SetEncapsulatedFromTBitmap(bool Value) { fBitmapOwner = OwnerOf(Value); }
+  bool EncapsulatedFromMemory() const { return fMemoryOwner == TIEStorageOwner::Caller; }
+  void SetEncapsulatedFromMemory(bool Value) { fMemoryOwner = OwnerOf(Value); }
   bool IsAlpha() const { return fIsAlpha; }
   void SetIsAlpha(bool Value) { fIsAlpha = Value; }
   // Every pixel is known to hold the format's maximum (an opaque alpha channel).
@@ -526,8 +530,8 @@ class TIEBitmap : public TIEBaseBitmap, public TIEParamsImage {
   TBitmap* VclBitmap();
   TBitmap* GetVclBitmap() { return VclBitmap(); }
   // Stores the bitmap as the platform bitmap and nothing else: the container
-  // owns it from then on unless EncapsulatedFromTBitmap is set (an owned
-  // bitmap it replaces is freed).
+  // owns it from then on, or the caller when EncapsulatedFromTBitmap is set
+  // (an owned bitmap it replaces is freed).
   void SetVclBitmap(TBitmap* Value);
   void AdjustCanvasOrientation();
   void SetCanvasCurrentAlpha(int32_t Value);
@@ -850,7 +854,7 @@ class TIEBitmap : public TIEBaseBitmap, public TIEParamsImage {
   std::unique_ptr<TIEBitmap> fAlphaChannel;
   uint8_t* fMemory = nullptr;
   void* fRealMemory = nullptr;
-  TBitmap* fBitmap = nullptr;  // owned unless fEncapsulatedFromTBitmap
+  TBitmap* fBitmap = nullptr;  // freed by the container when fBitmapOwner says so
   TIEArrayOfPointer fBitmapScanlines;
   std::unique_ptr<std::vector<void*>> fScanlinesToUnMapPtr;
   std::unique_ptr<std::vector<int32_t>> fScanlinesToUnMapRow;
@@ -866,8 +870,11 @@ class TIEBitmap : public TIEBaseBitmap, public TIEParamsImage {
   bool fIsAlpha = false;
   TIELocation fLocation = ieFile;
   bool fFull = false;
-  bool fEncapsulatedFromTBitmap = false;
-  bool fEncapsulatedFromMemory = false;
+  static TIEStorageOwner OwnerOf(bool HandedOver) {
+    return HandedOver ? TIEStorageOwner::Caller : TIEStorageOwner::Container;
+  }
+  TIEStorageOwner fBitmapOwner = TIEStorageOwner::Container;
+  TIEStorageOwner fMemoryOwner = TIEStorageOwner::Container;
   int64_t fMinFileSize = 0;
   TIEDitherMethod fDefaultDitherMethod = ieThreshold;
   std::unique_ptr<TIEICC> fColorProfile;

@@ -47,8 +47,8 @@ void ForEachPixelWithAlpha(TIEBitmap* Image, TIEBitmap* Alpha, int32_t Width, in
 std::unique_ptr<TIEBitmap> TIEBitmap::CreateAsAlphaChannel(int32_t ImageWidth, int32_t ImageHeight,
                                                            TIELocation ImageLocation) {
   auto channel = std::make_unique<TIEBitmap>();
-  channel->fEncapsulatedFromTBitmap = false;
-  channel->fEncapsulatedFromMemory = false;
+  channel->fBitmapOwner = TIEStorageOwner::Container;
+  channel->fMemoryOwner = TIEStorageOwner::Container;
   channel->fIsAlpha = true;
   channel->fLocation = ImageLocation == ieTBitmap ? ieMemory : ImageLocation;
   channel->Allocate(ImageWidth, ImageHeight, ie8g, 255.0, 255);

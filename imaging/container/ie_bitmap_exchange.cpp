@@ -177,7 +177,7 @@ void TIEBitmap::CopyFromTBitmap(TBitmap* Source, bool SyncRGBA) {
   } else if (fLocation == ieTBitmap) {
     if (!fBitmap) {
       fBitmap = new TBitmap();
-      fEncapsulatedFromTBitmap = false;
+      fBitmapOwner = TIEStorageOwner::Container;
     }
     if (Source != fBitmap) fBitmap->Assign(Source);
     // Only these layouts match a container format row for row; the copy is

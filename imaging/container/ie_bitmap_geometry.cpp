@@ -155,7 +155,7 @@ void TIEBitmap::ResizeKeepingPixels(int32_t NewWidth, int32_t NewHeight) {
   if (fLocation == ieTBitmap) {
     if (!fBitmap) {
       fBitmap = new TBitmap();
-      fEncapsulatedFromTBitmap = false;
+      fBitmapOwner = TIEStorageOwner::Container;
     }
     // The platform bitmap keeps the top-left part itself; only the
     // container's view of it is brought up to date.

@@ -175,7 +175,7 @@ TBitmap* TIEBitmap::VclBitmap() {
   AdjustCanvasOrientation();
   if (!fBitmap) {
     fBitmap = new TBitmap();
-    fEncapsulatedFromTBitmap = false;
+    fBitmapOwner = TIEStorageOwner::Container;
   }
   return fBitmap;
 }
@@ -183,7 +183,7 @@ TBitmap* TIEBitmap::VclBitmap() {
 void TIEBitmap::SetVclBitmap(TBitmap* Value) {
   if (Value == fBitmap) return;
   // The bitmap it replaces would otherwise be lost (and leak) when it was ours.
-  if (!fEncapsulatedFromTBitmap) delete fBitmap;
+  if (fBitmapOwner == TIEStorageOwner::Container) delete fBitmap;
   fBitmap = Value;
 }
 

@@ -146,7 +146,7 @@ bool TIEBitmap::AllocateFragments() {
 }
 
 void TIEBitmap::FreeFragments() {
-  if (fFragments && !fEncapsulatedFromMemory) {
+  if (fFragments && fMemoryOwner == TIEStorageOwner::Container) {
     for (int32_t i = 0; i < fFragmentsCount; ++i) GlobalFreeAndNil(fFragments[i]);
     std::free(fFragments);
   }
@@ -162,7 +162,7 @@ bool TIEBitmap::AllocatePlatformBitmap(int64_t Size) {
     const TPixelFormat format = PlatformFormatOf(fPixelFormat);
     if (!fBitmap) {
       fBitmap = new TBitmap();
-      fEncapsulatedFromTBitmap = false;
+      fBitmapOwner = TIEStorageOwner::Container;
     }
     fBitmap->SetPixelFormat(pfDevice);
     fBitmap->SetSize(1, 1);
@@ -194,14 +194,14 @@ bool TIEBitmap::AllocatePlatformBitmap(int64_t Size) {
 void TIEBitmap::ReleaseStorage() {
   UnmapAllRows();
   fMemMap->DeAllocate();
-  if (!fEncapsulatedFromMemory && fMemory && fRealMemory) {
+  if (fMemoryOwner == TIEStorageOwner::Container && fMemory && fRealMemory) {
     if (fMemoryAllocator == iemaVCL)
       std::free(fRealMemory);
     else
       FreeImageMemory(fRealMemory);
   }
   fIECanvas.reset();
-  if (!fEncapsulatedFromTBitmap) delete fBitmap;
+  if (fBitmapOwner == TIEStorageOwner::Container) delete fBitmap;
   ClearTBitmapScanlines();
   FreeFragments();
   fMemory = nullptr;
@@ -213,8 +213,8 @@ void TIEBitmap::ReleaseStorage() {
   fBitCount = 0;
   fChannelCount = 0;
   fFull = false;
-  fEncapsulatedFromTBitmap = false;
-  fEncapsulatedFromMemory = false;
+  fBitmapOwner = TIEStorageOwner::Container;
+  fMemoryOwner = TIEStorageOwner::Container;
 }
 
 void TIEBitmap::FreeImage(bool freeAlpha) {
@@ -234,7 +234,7 @@ void TIEBitmap::SetMemoryAllocator(TIEMemoryAllocator Value) {
 
 void TIEBitmap::EncapsulateTBitmap(TBitmap* obj, bool DoFreeImage) {
   // Keeping an owned bitmap that obj replaces would leak it.
-  const bool ownsObj = obj && obj == fBitmap && !fEncapsulatedFromTBitmap;
+  const bool ownsObj = obj && obj == fBitmap && fBitmapOwner == TIEStorageOwner::Container;
   if (DoFreeImage && !ownsObj) {
     FreeImage(true);
   } else if (obj != fBitmap) {
@@ -258,7 +258,7 @@ void TIEBitmap::EncapsulateTBitmap(TBitmap* obj, bool DoFreeImage) {
   fChannelCount = PixelFormatChannelCount(format);
   fRowLen = std::min<int64_t>(ScanlineByteLength(fWidth, fBitCount, fBitAlignment), obj->BytesPerScanline());
   fLocation = ieTBitmap;
-  fEncapsulatedFromTBitmap = !ownsObj;
+  fBitmapOwner = ownsObj ? TIEStorageOwner::Container : TIEStorageOwner::Caller;
   fBitmap = obj;
   fIECanvas.reset();
   if (format == ie8p) LoadPaletteFromTBitmap(obj, 256);
@@ -283,7 +283,7 @@ void TIEBitmap::EncapsulateMemory(void* mem, int32_t bmpWidth, int32_t bmpHeight
   fChannelCount = PixelFormatChannelCount(bmpPixelFormat);
   fRowLen = rowLen;
   fLocation = ieMemory;
-  fEncapsulatedFromMemory = true;
+  fMemoryOwner = TIEStorageOwner::Caller;
   fMemory = static_cast<uint8_t*>(mem);
   fRealMemory = mem;
   fOrigin = Origin;
@@ -313,7 +313,7 @@ void TIEBitmap::EncapsulateFragmentedMemory(int32_t fragmentsCount, int32_t rows
   fChannelCount = PixelFormatChannelCount(bmpPixelFormat);
   fRowLen = rowLen;
   fLocation = ieMemory;
-  fEncapsulatedFromMemory = true;
+  fMemoryOwner = TIEStorageOwner::Caller;
   fFragments = fragments;
   fFragmentsCount = fragmentsCount;
   fRowsPerFragment = rowsPerFragment;
@@ -484,8 +484,8 @@ void TIEBitmap::SwitchTo(TIEBitmap* Target) {
   Target->fLocation = fLocation;
   Target->fAlphaLocation = fAlphaLocation;
   Target->fFull = fFull;
-  Target->fEncapsulatedFromTBitmap = fEncapsulatedFromTBitmap;
-  Target->fEncapsulatedFromMemory = fEncapsulatedFromMemory;
+  Target->fBitmapOwner = fBitmapOwner;
+  Target->fMemoryOwner = fMemoryOwner;
   Target->fBitmapScanlines = std::move(fBitmapScanlines);
   Target->fFragmentsCount = fFragmentsCount;
   Target->fFragments = fFragments;
@@ -524,8 +524,8 @@ void TIEBitmap::SwitchTo(TIEBitmap* Target) {
   fScanlinesToUnMapPtr = std::make_unique<std::vector<void*>>();
   fScanlinesToUnMapRow = std::make_unique<std::vector<int32_t>>();
   fFull = false;
-  fEncapsulatedFromTBitmap = false;
-  fEncapsulatedFromMemory = false;
+  fBitmapOwner = TIEStorageOwner::Container;
+  fMemoryOwner = TIEStorageOwner::Container;
   fFullReallocate = true;
   fFragments = nullptr;
   fFragmentsCount = 0;
@@ -539,8 +539,9 @@ void TIEBitmap::SwitchTo(TIEBitmap* Target) {
 
 bool TIEBitmap::TakeStorageOf(TIEBitmap* Source) {
   if (!Source || Source == this || Source == fAlphaChannel.get()) return false;
-  const bool plainSource = !Source->fIsVirtual && !Source->fEncapsulatedFromTBitmap &&
-                           !Source->fEncapsulatedFromMemory && Source->fWidth > 0 && Source->fHeight > 0 &&
+  const bool plainSource = !Source->fIsVirtual && Source->fBitmapOwner == TIEStorageOwner::Container &&
+                           Source->fMemoryOwner == TIEStorageOwner::Container && Source->fWidth > 0 &&
+                           Source->fHeight > 0 &&
                            (Source->fLocation == ieMemory || Source->fLocation == ieFile);
   if (!plainSource || fIsVirtual || fLocation == ieTBitmap) return false;
   // The rows must sit where our own placement would put them, or a later
@@ -598,8 +599,8 @@ void TIEBitmap::Swap(TIEBitmap* Target) {
   swap(fLocation, Target->fLocation);
   swap(fAlphaLocation, Target->fAlphaLocation);
   swap(fFull, Target->fFull);
-  swap(fEncapsulatedFromTBitmap, Target->fEncapsulatedFromTBitmap);
-  swap(fEncapsulatedFromMemory, Target->fEncapsulatedFromMemory);
+  swap(fBitmapOwner, Target->fBitmapOwner);
+  swap(fMemoryOwner, Target->fMemoryOwner);
   swap(fBitmapScanlines, Target->fBitmapScanlines);
   swap(fFragmentsCount, Target->fFragmentsCount);
   swap(fFragments, Target->fFragments);

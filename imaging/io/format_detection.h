@@ -71,8 +71,9 @@ struct TIEDetectionHooks {
   // installed); DICOM images of a file; images of an archive; frames of a
   // media (video) file.
   TIEFileCounter GIFFrameCount, DicomFileImageCount, ArchiveImageCount, MediaFrameCount;
-  // PDF pages through the PDF library (engine ieenDLL) and through the
-  // ImageMagick plug-in (a file name); the password in UTF-8 for the library.
+  // PDF pages through the PDF library (engine ieenDLL; the start-up installs
+  // the one of the layer that links it) and through the ImageMagick plug-in
+  // (a file name); the password in UTF-8 for the library.
   std::function<int32_t(TStream* Stream, const AnsiString& Password)> PDFLibraryPageCount;
   std::function<int32_t(const String& FileName)> ImageMagickPageCount;
 };

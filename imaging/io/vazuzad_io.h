@@ -584,8 +584,9 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
                          const AnsiString& Password, bool ParamsOnly);
 
   // Frames of a video file by number, and AVI files read and written frame
-  // by frame, through the video and archive interface. OpenMediaFile / OpenAVIFile give the frame
-  // count, 0 (with LastError) when the file cannot be opened.
+  // by frame, through the video and archive interface. OpenMediaFile /
+  // OpenAVIFile give the frame count, 0 (with LastError) when the file
+  // cannot be opened.
   int32_t OpenMediaFile(const String& FileName);
   bool LoadFromMediaFile(int32_t FrameIndex);
   void CloseMediaFile();

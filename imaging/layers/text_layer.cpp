@@ -10,6 +10,11 @@
 #include "platform/graphics/font.h"
 #include "platform/graphics/ie_canvas.h"
 
+#include "imaging/pixel/ie_types.h"
+#include "platform/rtl/code_page.h"
+
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 
@@ -73,7 +78,109 @@ bool TIETextLayer::SupportsFeature(TIELayerFeatures Feature) const {
   }
 }
 
+void TIETextLayer::SetText(const String& V) {
+  if (V == fText) return;
+  fText = V;
+  fRichText.clear();
+  LayerChanged(true, true);
+}
+
+void TIETextLayer::SetRichText(const String& V) {
+  if (V == fRichText) return;
+  fRichText = V;
+  TIERichEdit& e = EnsureRichEditor();
+  e.SetRtf(fRichText);
+  fText = e.PlainText();
+  LayerChanged(true, true);
+}
+
+bool TIETextLayer::IsFormatted() const {
+  return fEnableFormatting && !fRichText.isEmpty() && fRulerMode != iermLabel;
+}
+
+TIERichEdit& TIETextLayer::EnsureRichEditor() {
+  if (!fRichEditor) fRichEditor = std::make_unique<TIERichEdit>();
+  return *fRichEditor;
+}
+
+void TIETextLayer::LoadTextFromFile(const String& FileName) {
+  const String ext = QFileInfo(FileName).suffix().toLower();
+  if (ext == u"doc" || ext == u"docx") throw EIEException(QStringLiteral("Cannot load Word document: ") + FileName);
+  QFile f(FileName);
+  // Text layers hold short texts: a file far beyond that is not one.
+  constexpr qint64 kMaxTextFile = 16 * 1024 * 1024;
+  QByteArray bytes;
+  if (f.open(QIODevice::ReadOnly) && f.size() <= kMaxTextFile) bytes = f.readAll();
+  if (ext == u"rtf") {
+    if (bytes.isEmpty()) throw EIEException(QStringLiteral("Cannot load text file: ") + FileName);
+    // RTF is 7-bit; anything beyond is read as the system code page.
+    TIERichEdit& e = EnsureRichEditor();
+    e.SetRtf(AnsiToString(bytes.constData(), size_t(bytes.size())));
+    fEnableFormatting = true;
+    SetRichText(e.Rtf());
+    return;
+  }
+  String text = QString::fromUtf8(bytes);
+  if (text.contains(QChar::ReplacementCharacter)) text = AnsiToString(bytes.constData(), size_t(bytes.size()));
+  if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+  if (text.isEmpty()) throw EIEException(QStringLiteral("Cannot load text file: ") + FileName);
+  SetText(text);
+}
+
+void TIETextLayer::RenderRichText(TIEBitmap& Dest, int32_t W, int32_t H, bool EnableAlpha, int32_t Purpose) {
+  if (W <= 0) W = OriginalWidth();
+  if (H <= 0) H = OriginalHeight();
+  W = std::max(1, W), H = std::max(1, H);
+  const double sx = double(W) / std::max(1, Width()), sy = double(H) / std::max(1, Height());
+  if (EnableAlpha) {
+    Dest.Allocate(W, H, ie32RGB, 16777215.0, 0);
+  } else {
+    Dest.Allocate(W, H, clWhite, 255);
+  }
+  TIECanvas* canvas = Dest.IECanvas();
+  if (canvas && EnableAlpha) canvas->SetCompositingMode(ieCompositingModeSourceOver, ieCompositingQualityDefault);
+  TIERichEdit& e = EnsureRichEditor();
+  e.SetRtf(fRichText);
+  TIERichTextBoxParams p;
+  p.Box = p.TextRect = TRect(0, 0, W, H);
+  p.ScaleX = sx, p.ScaleY = sy;
+  p.Alignment = fAlignment;
+  p.Layout = fLayout == ielTop ? 0 : fLayout == ielBottom ? 1 : 2;
+  p.WordWrap = fWordWrap;
+  p.BorderColor = fBorderColor, p.BorderWidth = fBorderWidth, p.BorderOpacity = fFillOpacity;
+  p.ScaleBorder = !(fScaleLocking & ieslBorder);
+  p.FillColor = fFillColor, p.FillColor2 = fFillColor2, p.FillGradient = fFillGradient, p.FillOpacity = fFillOpacity;
+  p.HorzMargin = fHorzMargin, p.VertMargin = fVertMargin;
+  p.AutoSize = fAutoSize, p.AntiAlias = fAntiAlias;
+  p.BorderShape = fBorderShape;
+  p.Purpose = Purpose;
+  p.MaxWidth = fWordWrap && fMaxWidth > 0 ? fMaxWidth : 0;
+  p.Paint = false;
+  TRect t;
+  const TSize need = IEDrawRichTextBox(canvas, p, e, t);
+  if (Purpose == 2) {
+    SetWidth(std::max(need.cx, 10)), SetHeight(std::max(need.cy, 10));
+    return;
+  }
+  if (Purpose == 3) return;
+  // The text goes on after the box, moved by the text offset.
+  if (canvas && canvas->GDICanvas()) {
+    const int32_t ox = RoundInt(W * fTextOffsetX), oy = RoundInt(H * fTextOffsetY);
+    TCanvas::TPainter painter(canvas->GDICanvas());
+    if (painter.IsActive()) {
+      painter->setRenderHint(QPainter::TextAntialiasing, fAntiAlias);
+      e.Paint(painter.Painter(), TRect(t.Left + ox, t.Top + oy, W + ox, H + oy), sx, sy, fWordWrap);
+    }
+  }
+  if (EnableAlpha) {
+    Dest.SynchronizeRGBA(true, true);
+  } else {
+    Dest.RemoveAlphaChannel(false, clWhite);
+  }
+}
+
 void TIETextLayer::RenderContent(TIEBitmap& Dest, int32_t W, int32_t H, bool EnableAlpha, bool, int32_t Purpose) {
+  if (IsFormatted()) return RenderRichText(Dest, W, H, EnableAlpha, Purpose);
   if (Purpose == 2 || Purpose == 3) return;
   if (W <= 0) W = OriginalWidth();
   if (H <= 0) H = OriginalHeight();

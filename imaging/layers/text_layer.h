@@ -1,10 +1,13 @@
 // TIETextLayer: text in a box, with a border shape, fill, margins,
-// alignment and wrapping. This model draws the plain Text; formatted text
-// (RichText) is kept and stored, and drawn as its plain text for now.
+// alignment and wrapping; plain Text in the layer's font, or formatted
+// RichText (RTF) laid out by a hidden rich-text editor.
 #pragma once
 
 #include "imaging/layers/layer.h"
 #include "imaging/layers/line_layer.h"
+#include "imaging/layers/rich_text.h"
+
+#include <memory>
 
 enum TIELayout : uint8_t { ielTop, ielCenter, ielBottom };
 
@@ -13,8 +16,15 @@ class TIETextLayer : public TIELayer {
   explicit TIETextLayer(TIELayerOwner* Owner);
 
   const String& Text() const { return fText; }
-  void SetText(const String& V) { fText = V, LayerChanged(true, true); }
+  // A new text drops the formatted text.
+  void SetText(const String& V);
   const String& RichText() const { return fRichText; }
+  // The editor reads the RTF; Text becomes its plain text.
+  void SetRichText(const String& V);
+  bool IsFormatted() const;
+  // ".rtf" files load as formatted text, others as plain text. ".doc" and
+  // ".docx" have no reader here and raise EIEException.
+  void LoadTextFromFile(const String& FileName);
   bool EnableFormatting() const { return fEnableFormatting; }
   void SetEnableFormatting(bool V) { fEnableFormatting = V, LayerChanged(true, true); }
   TIEShape BorderShape() const { return fBorderShape; }
@@ -46,6 +56,9 @@ class TIETextLayer : public TIELayer {
   void ReadKindPart(TIELayerReader& R, int32_t Version) override;
 
  private:
+  TIERichEdit& EnsureRichEditor();
+  void RenderRichText(TIEBitmap& Dest, int32_t W, int32_t H, bool EnableAlpha, int32_t Purpose);
+  std::unique_ptr<TIERichEdit> fRichEditor;
   String fText, fRichText;
   bool fEnableFormatting = false;
   TIEShape fBorderShape = iesRectangle;

@@ -4,6 +4,7 @@
 
 #include "imaging/container/file_io_services.h"
 #include "imaging/dicom/dicom_dictionary.h"
+#include "imaging/io/format_detection.h"
 #include "imaging/io/image_file_io_service.h"
 #include "imaging/io/io_injection.h"
 #include "imaging/io/io_params_read.h"
@@ -13,6 +14,7 @@
 #include "imaging/metadata/params_reader.h"
 #include "imaging/mio/linked_library_versions.h"
 #include "imaging/mio/mio_container_services.h"
+#include "imaging/mio/mio_format_handlers.h"
 #include "imaging/mio/video_archive_service.h"
 #include "imaging/settings/ie_version.h"
 #include "imaging/codecs/ccitt.h"
@@ -29,6 +31,8 @@ void IECodecsInitialization() {
   // The single-image component reads video files and extracts archives
   // through the layer that links FFmpeg and libarchive.
   IESetVideoArchiveIO(&IEMIOVideoArchiveIO());
+  // With the PDF library as the engine, it counts a document's pages.
+  IEDetectionHooks().PDFLibraryPageCount = &IEPdfLibraryPageCount;
   // Parameter records read the parameters of a file through the front end.
   IESetParamsReader(&IEFrontEndParamsReader());
   // The status text of the settings names the outside libraries linked in.
@@ -46,6 +50,7 @@ void IECodecsFinalization() {
   IEInstallIOParamsTIFFBlockHooks({});
   IESetExifTiffCodec({});
   IESetJpegExifRenewer(nullptr);
+  IEDetectionHooks().PDFLibraryPageCount = nullptr;
   IESetVideoArchiveIO(nullptr);
   IESetMultiFrameFileIO(nullptr);
   IESetImageFileIO(nullptr);

@@ -1,6 +1,7 @@
 #include "imaging/io/format_detection.h"
 
 #include "imaging/metadata/format_registry.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/tests/qstring_printer.h"
 
@@ -450,6 +451,15 @@ struct TPdfCase {
 };
 
 TEST(PdfPageCount, ScanOfThePageTreeRoot) {
+  // The scan counts when no PDF library is the engine.
+  TIEGlobalSettings* settings = IEGetGlobalSettings();
+  const TIEImagingEngine engine = settings->PDFEngine();
+  settings->SetPDFEngine(ieenNone);
+  struct TRestore {
+    TIEGlobalSettings* Settings;
+    TIEImagingEngine Engine;
+    ~TRestore() { Settings->SetPDFEngine(Engine); }
+  } restore{settings, engine};
   const TPdfCase cases[] = {
       {"root", "%PDF-1.4\n1 0 obj << /Type /Pages /Kids [3 0 R] /Count 7 >> endobj", 7},
       {"page nodes are skipped",

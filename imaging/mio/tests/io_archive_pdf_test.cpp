@@ -9,6 +9,7 @@
 #include "imaging/metadata/io_params.h"
 #include "imaging/mio/mio_format_handlers.h"
 #include "imaging/mio/tests/pdf_test_support.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "platform/rtl/streams.h"
 #include "testsupport/outside_tools.h"
 
@@ -225,6 +226,38 @@ TEST(IOPdf, RendersThePageOfImageIndexAtTheAskedSize) {
   EXPECT_EQ(params.Params()->PDF_Title, QStringLiteral("Test title"));
   EXPECT_EQ(params.IEBitmap()->Width(), 0) << "nothing was drawn";
   EXPECT_EQ(IEGetFileImageCount(pdf), 3);
+}
+
+TEST(IOPdf, ThePDFLibraryCountsPagesWhenItIsTheEngineAndTheScanOtherwise) {
+  const QByteArray three = pdf_test::MakePdf({{100, 100}, {100, 100}, {100, 100}});
+  // The page tree root with no blank after its count: the library reads it,
+  // the scan of the dictionaries cannot (same length, so the offsets hold).
+  QByteArray tight = three;
+  ASSERT_TRUE(tight.contains("/Count 3 /Kids ["));
+  tight.replace("/Count 3 /Kids [", "/Count 3/Kids  [");
+  TIEGlobalSettings* settings = IEGetGlobalSettings();
+  const TIEImagingEngine configured = settings->PDFEngine();
+  const struct {
+    const char* What;
+    TIEImagingEngine Engine;
+    const QByteArray* Bytes;
+    int32_t Pages;
+  } cases[] = {
+      {"library, plain root", ieenDLL, &three, 3},
+      {"library, tight root", ieenDLL, &tight, 3},
+      {"scan, plain root", ieenNone, &three, 3},
+      {"scan, tight root", ieenNone, &tight, 0},
+  };
+  for (const auto& c : cases) {
+    settings->SetPDFEngine(c.Engine);
+    TMemoryStream m;
+    m.WriteBuffer("xyz", 3);
+    m.WriteBuffer(c.Bytes->constData(), c.Bytes->size());
+    m.SetPosition(3);
+    EXPECT_EQ(IEGetPDFPageCount(&m, String()), c.Pages) << c.What;
+    EXPECT_EQ(m.Position(), 3) << c.What;
+  }
+  settings->SetPDFEngine(configured);
 }
 
 TEST(IOPdf, BadDocumentsAndPagesFailWithAMessage) {

@@ -1,0 +1,788 @@
+#include "search/core/find_file.h"
+
+#include "platform/rtl/code_page.h"
+#include "platform/rtl/sysutils.h"
+#include "search/core/content_search.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMetaObject>
+#include <QObject>
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <set>
+#include <tuple>
+#include <utility>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+// ---- Tables -------------------------------------------------------------------
+
+namespace {
+
+struct AnsiTables {
+  uint8_t Identity[256];
+  uint8_t Lower[256];
+  bool Delimiter[256];
+  AnsiTables() {
+    for (int b = 0; b < 256; ++b) {
+      Identity[b] = uint8_t(b);
+      const QChar ch(AnsiCharToUnicode(uint8_t(b)));
+      const int lower = UnicodeToAnsiChar(ch.toLower().unicode());
+      Lower[b] = lower < 0 ? uint8_t(b) : uint8_t(lower);
+      Delimiter[b] = !ch.isLetterOrNumber();
+    }
+  }
+};
+
+struct WideTables {
+  std::array<char16_t, 65536> Identity;
+  std::array<char16_t, 65536> Lower;
+  std::array<bool, 65536> Delimiter;
+  WideTables() {
+    for (uint32_t u = 0; u < 65536; ++u) {
+      const QChar ch{char16_t(u)};
+      Identity[u] = char16_t(u);
+      Lower[u] = ch.isSurrogate() ? char16_t(u) : ch.toLower().unicode();
+      Delimiter[u] = !ch.isLetterOrNumber();
+    }
+  }
+};
+
+const AnsiTables& Ansi() {
+  static const AnsiTables t;
+  return t;
+}
+const WideTables& Wide() {
+  static const WideTables t;
+  return t;
+}
+
+// Built when the library loads, so worker threads only ever read them.
+[[maybe_unused]] const bool kTablesBuilt = (Ansi(), Wide(), true);
+
+}  // namespace
+
+const uint8_t* AnsiIdentityTable() { return Ansi().Identity; }
+const uint8_t* AnsiLowerCaseTable() { return Ansi().Lower; }
+const bool* AnsiDelimiterTable() { return Ansi().Delimiter; }
+const char16_t* WideIdentityTable() { return Wide().Identity.data(); }
+const char16_t* WideLowerCaseTable() { return Wide().Lower.data(); }
+const bool* WideDelimiterTable() { return Wide().Delimiter.data(); }
+
+// ---- Wildcards ------------------------------------------------------------------
+
+bool WildcardMatch(const String& Text, const String& Mask) {
+  // Backtracking to the last star instead of recursing at every star keeps a
+  // mask like "*a*a*a*b" linear per star; the answers are those of trying
+  // every position for the character after each star.
+  const char16_t* lower = WideLowerCaseTable();
+  const char16_t* t = reinterpret_cast<const char16_t*>(Text.utf16());
+  const char16_t* m = reinterpret_cast<const char16_t*>(Mask.utf16());
+  const qsizetype tn = Text.size(), mn = Mask.size();
+  qsizetype ti = 0, mi = 0;
+  qsizetype starMask = -1, starText = 0;
+  auto restIsWild = [&](qsizetype from) {
+    for (qsizetype k = from; k < mn; ++k)
+      if (m[k] != u'*' && m[k] != u'?') return false;
+    return true;
+  };
+  for (;;) {
+    if (mi < mn && m[mi] == u'*') {
+      while (mi < mn && (m[mi] == u'*' || m[mi] == u'?')) ++mi;
+      if (mi == mn) return true;
+      starMask = mi;
+      starText = ti;
+      // The character after the star must be found at or after ti.
+      while (starText < tn && lower[t[starText]] != lower[m[mi]]) ++starText;
+      if (starText == tn) return false;
+      ti = starText + 1;
+      ++mi;
+      continue;
+    }
+    if (ti == tn) {
+      if (restIsWild(mi)) return true;
+    } else if (mi < mn && (m[mi] == u'?' || lower[m[mi]] == lower[t[ti]])) {
+      ++ti;
+      ++mi;
+      continue;
+    }
+    // A mismatch, or text left over: let the last star take one more character.
+    if (starMask < 0) return false;
+    ++starText;
+    while (starText < tn && lower[t[starText]] != lower[m[starMask]]) ++starText;
+    if (starText >= tn) return false;
+    ti = starText + 1;
+    mi = starMask + 1;
+  }
+}
+
+// ---- Parsing helpers -------------------------------------------------------------
+
+std::unique_ptr<TStringList> SplitUniqueList(const String& Text, QChar Delimiter) {
+  auto list = std::make_unique<TStringList>();
+  QStringList seen;
+  for (const String& raw : Text.split(Delimiter)) {
+    const String piece = Trim(raw);
+    if (piece.isEmpty()) continue;
+    bool duplicate = false;
+    for (const String& s : seen)
+      if (s.compare(piece, Qt::CaseInsensitive) == 0) duplicate = true;
+    if (duplicate) continue;
+    seen << piece;
+    list->Add(piece);
+  }
+  return list;
+}
+
+namespace {
+
+bool ParseLevel(const String& Text, Word& Level) {
+  bool ok = false;
+  const qlonglong v = Trim(Text).toLongLong(&ok);
+  if (!ok) return false;
+  Level = Word(uint64_t(v) & 0xFFFFu);  // levels keep their low 16 bits
+  return true;
+}
+
+}  // namespace
+
+String ParsePathInfo(const String& Info, bool& Recursive, Word& MinLevel, Word& MaxLevel) {
+  String rest = Info;
+  const qsizetype gt = Info.indexOf(u'>');
+  if (gt >= 0) {
+    rest = Info.mid(gt + 1);
+    Recursive = true;
+    if (gt > 0) {
+      const String range = Trim(Info.left(gt));
+      const qsizetype dash = range.indexOf(u'-');
+      if (dash >= 0) {
+        ParseLevel(range.left(dash), MinLevel);
+        ParseLevel(range.mid(dash + 1), MaxLevel);
+      } else {
+        MinLevel = 0;
+        ParseLevel(range, MaxLevel);
+      }
+    }
+  } else {
+    const qsizetype lt = Info.indexOf(u'<');
+    if (lt >= 0) {
+      rest = Info.mid(lt + 1);
+      Recursive = false;
+    }
+  }
+  rest = Trim(rest);
+  if (rest.isEmpty()) return String();
+  String folder = ExpandFileName(rest);
+  if (!folder.endsWith(u'/')) folder += u'/';
+  return folder;
+}
+
+bool IsDateTimeInRange(TDateTime Value, TDateTime Before, TDateTime After) {
+  auto days = [](TDateTime x) { return std::trunc(x); };
+  auto time = [](TDateTime x) { return x - std::trunc(x); };
+  auto test = [&](TDateTime bound, auto cmp) {
+    if (bound == 0) return true;
+    if (time(bound) == 0) return cmp(days(Value), bound);
+    if (days(bound) == 0) return cmp(std::fabs(time(Value)), bound);
+    return cmp(Value, bound);
+  };
+  return test(Before, [](double a, double b) { return a <= b; }) &&
+         test(After, [](double a, double b) { return a >= b; });
+}
+
+// ---- Targets ----------------------------------------------------------------------
+
+TTargetPath::TTargetPath() : fFileMasks(std::make_unique<TStringList>()) {}
+
+TTargetPath* TTargetPaths::Find(const String& Folder) const {
+  for (const auto& item : fItems)
+    if (CompareText(item->Folder, Folder) == 0) return item.get();
+  return nullptr;
+}
+
+TTargetPath* TTargetPaths::FindOrAdd(const String& Folder, bool Recursive, Word MinLevel, Word MaxLevel) {
+  TTargetPath* item = Find(Folder);
+  if (item == nullptr) {
+    fItems.push_back(std::make_unique<TTargetPath>());
+    item = fItems.back().get();
+  }
+  // A folder named again takes the recursion and levels of its latest entry.
+  item->Folder = Folder;
+  item->Recursive = Recursive;
+  item->MinLevel = MinLevel;
+  item->MaxLevel = MaxLevel;
+  return item;
+}
+
+TTargetPath* TTargetPaths::AddFolderAndMasks(const String& FolderInfo, const TStringList* FileMasks, bool Recursive,
+                                             Word MinLevel, Word MaxLevel) {
+  const String folder = ParsePathInfo(FolderInfo, Recursive, MinLevel, MaxLevel);
+  if (folder.isEmpty()) return nullptr;
+  TTargetPath* item = FindOrAdd(folder, Recursive, MinLevel, MaxLevel);
+  if (FileMasks == nullptr || FileMasks->Count() == 0)
+    item->FileMasks().Add(QStringLiteral("*.*"));
+  else
+    item->FileMasks().AddStrings(*FileMasks);
+  return item;
+}
+
+TTargetPath* TTargetPaths::AddPath(const String& PathInfo, bool Recursive, Word MinLevel, Word MaxLevel) {
+  // ':' is an ordinary character in names here, so only '/' ends the folder.
+  const qsizetype cut = PathInfo.lastIndexOf(u'/');
+  const String folderPart = cut < 0 ? String() : PathInfo.left(cut + 1);
+  const String name = Trim(cut < 0 ? PathInfo : PathInfo.mid(cut + 1));
+  const String folder = ParsePathInfo(folderPart.isEmpty() ? String(u'.') : folderPart, Recursive, MinLevel, MaxLevel);
+  if (folder.isEmpty()) return nullptr;
+  TTargetPath* item = FindOrAdd(folder, Recursive, MinLevel, MaxLevel);
+  item->FileMasks().Add(name.isEmpty() ? QStringLiteral("*.*") : name);
+  return item;
+}
+
+// ---- File criteria ---------------------------------------------------------------------
+
+TFileCriteria::TFileCriteria() : fPaths(std::make_unique<TStringList>()), fFilters(std::make_unique<TStringList>()) {
+  fPaths->OnChange = [this](TObject*) { InvalidateTargetPaths(); };
+}
+
+TFileCriteria::~TFileCriteria() { fPaths->OnChange = nullptr; }
+
+void TFileCriteria::SetFileName(const String& Value) {
+  if (Value == fFileName) return;
+  fFileName = Value;
+  InvalidateTargetPaths();
+}
+void TFileCriteria::SetLocation(const String& Value) {
+  if (Value == fLocation) return;
+  fLocation = Value;
+  InvalidateTargetPaths();
+}
+void TFileCriteria::SetPaths(const TStringList& Value) {
+  fPaths->Assign(Value);
+  InvalidateTargetPaths();
+}
+void TFileCriteria::SetSubfolders(bool Value) {
+  if (Value == fSubfolders) return;
+  fSubfolders = Value;
+  InvalidateTargetPaths();
+}
+void TFileCriteria::SetMinLevel(Word Value) {
+  if (Value == fMinLevel) return;
+  fMinLevel = Value;
+  InvalidateTargetPaths();
+}
+void TFileCriteria::SetMaxLevel(Word Value) {
+  if (Value == fMaxLevel) return;
+  fMaxLevel = Value;
+  InvalidateTargetPaths();
+}
+void TFileCriteria::SetFilters(const TStringList& Value) { fFilters->Assign(Value); }
+
+void TFileCriteria::InvalidateTargetPaths() { fTargetPaths.reset(); }
+
+TTargetPaths& TFileCriteria::BuildTargetPaths() {
+  if (fTargetPaths) return *fTargetPaths;
+  auto targets = std::make_unique<TTargetPaths>();
+  std::unique_ptr<TStringList> masks = SplitUniqueList(fFileName, u';');
+  if (masks->Count() == 0) masks->Add(QStringLiteral("*.*"));
+  std::unique_ptr<TStringList> locations = SplitUniqueList(fLocation, u';');
+  for (int i = 0; i < locations->Count(); ++i)
+    targets->AddFolderAndMasks(locations->Get(i), masks.get(), fSubfolders, fMinLevel, fMaxLevel);
+  for (int i = 0; i < fPaths->Count(); ++i) {
+    const String line = Trim(fPaths->Get(i));
+    if (!line.isEmpty()) targets->AddPath(line, fSubfolders, fMinLevel, fMaxLevel);
+  }
+  fTargetPaths = std::move(targets);
+  return *fTargetPaths;
+}
+
+bool TFileCriteria::Matches(const String& Folder, const String& FileName) const {
+  if (fFilters->Count() == 0) return true;
+  String subject = Folder + FileName;
+  if (!FileName.contains(u'.')) subject += u'.';
+  for (int i = 0; i < fFilters->Count(); ++i) {
+    const String line = fFilters->Get(i);
+    if (line.startsWith(u'>')) {
+      if (WildcardMatch(subject, line.mid(1))) return true;
+    } else {
+      const String mask = line.startsWith(u'<') ? line.mid(1) : line;
+      if (WildcardMatch(subject, mask)) return false;
+    }
+  }
+  return true;
+}
+
+void TFileCriteria::Clear() {
+  SetFileName(String());
+  SetLocation(String());
+  fPaths->Clear();
+  SetSubfolders(true);
+  SetMinLevel(0);
+  SetMaxLevel(0);
+  fFilters->Clear();
+}
+
+void TFileCriteria::Assign(const TFileCriteria& Source) {
+  if (&Source == this) return;
+  SetFileName(Source.fFileName);
+  SetLocation(Source.fLocation);
+  SetPaths(*Source.fPaths);
+  SetFilters(*Source.fFilters);
+  SetSubfolders(Source.fSubfolders);
+  SetMinLevel(Source.fMinLevel);
+  SetMaxLevel(Source.fMaxLevel);
+}
+
+// ---- Attributes, times, sizes -----------------------------------------------------------
+
+TFileAttributeStatus TAttributesCriteria::GetAttributeStatus(int Index) const {
+  const uint32_t bit = 1u << (uint32_t(Index - 1) % 32u);
+  if (fOnAttributes & bit) return fsSet;
+  if (fOffAttributes & bit) return fsUnset;
+  if (fAnyOnAttributes & bit) return fsAnySet;
+  if (fAnyOffAttributes & bit) return fsAnyUnset;
+  return fsIgnore;
+}
+
+void TAttributesCriteria::SetAttributeStatus(int Index, TFileAttributeStatus Status) {
+  const uint32_t bit = 1u << (uint32_t(Index - 1) % 32u);
+  fOnAttributes &= ~bit;
+  fOffAttributes &= ~bit;
+  fAnyOnAttributes &= ~bit;
+  fAnyOffAttributes &= ~bit;
+  switch (Status) {
+    case fsSet: fOnAttributes |= bit; break;
+    case fsUnset: fOffAttributes |= bit; break;
+    case fsAnySet: fAnyOnAttributes |= bit; break;
+    case fsAnyUnset: fAnyOffAttributes |= bit; break;
+    default: break;
+  }
+}
+
+bool TAttributesCriteria::Matches(uint32_t Attr) const {
+  return (Attr & fOnAttributes) == fOnAttributes && (Attr & fOffAttributes) == 0 &&
+         (fAnyOnAttributes == 0 || (Attr & fAnyOnAttributes) != 0) &&
+         (fAnyOffAttributes == 0 || (~Attr & fAnyOffAttributes) != 0);
+}
+
+void TAttributesCriteria::Clear() { fOnAttributes = fOffAttributes = fAnyOnAttributes = fAnyOffAttributes = 0; }
+
+void TAttributesCriteria::Assign(const TAttributesCriteria& Source) {
+  fOnAttributes = Source.fOnAttributes;
+  fOffAttributes = Source.fOffAttributes;
+  fAnyOnAttributes = Source.fAnyOnAttributes;
+  fAnyOffAttributes = Source.fAnyOffAttributes;
+}
+
+bool TDateTimeCriteria::Matches(TIEFileTime Created, TIEFileTime Modified, TIEFileTime Accessed) const {
+  const std::array<std::tuple<TIEFileTime, TDateTime, TDateTime>, 3> pairs{{
+      {Created, CreatedBefore, CreatedAfter},
+      {Modified, ModifiedBefore, ModifiedAfter},
+      {Accessed, AccessedBefore, AccessedAfter},
+  }};
+  for (const auto& [time, before, after] : pairs) {
+    if (before == 0 && after == 0) continue;
+    if (!IsDateTimeInRange(FileTimeToLocalDateTime(time), before, after)) return false;
+  }
+  return true;
+}
+
+void TDateTimeCriteria::Clear() { Assign(TDateTimeCriteria()); }
+
+void TDateTimeCriteria::Assign(const TDateTimeCriteria& Source) {
+  CreatedBefore = Source.CreatedBefore;
+  CreatedAfter = Source.CreatedAfter;
+  ModifiedBefore = Source.ModifiedBefore;
+  ModifiedAfter = Source.ModifiedAfter;
+  AccessedBefore = Source.AccessedBefore;
+  AccessedAfter = Source.AccessedAfter;
+}
+
+bool TSizeCriteria::Matches(int64_t Size) const {
+  if (Min != 0 && Size < Min) return false;
+  return Max == 0 || Size <= Max;
+}
+
+void TSizeCriteria::Clear() { Min = Max = 0; }
+
+void TSizeCriteria::Assign(const TSizeCriteria& Source) {
+  Min = Source.Min;
+  Max = Source.Max;
+}
+
+// ---- Content -------------------------------------------------------------------------------
+
+TStringVariants MakeStringVariants(const String& Phrase) {
+  TStringVariants v;
+  v.Ansi = StringToAnsi(Phrase);
+  v.Unicode = Phrase;
+  const QByteArray utf8 = Phrase.toUtf8();
+  v.Utf8.assign(utf8.constData(), size_t(utf8.size()));
+  return v;
+}
+
+void TContentCriteria::SetPhrase(const String& Value) {
+  if (Value == fPhrase) return;
+  fPhrase = Value;
+  fPhraseVariants = MakeStringVariants(Value);
+}
+
+bool TContentCriteria::Matches(const String& FileName) const {
+  if (fPhrase.isEmpty()) return true;
+  try {
+    return FileContainsPhrase(FileName, fPhraseVariants, Options);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void TContentCriteria::Clear() {
+  SetPhrase(String());
+  Options = 0;
+}
+
+void TContentCriteria::Assign(const TContentCriteria& Source) {
+  SetPhrase(Source.fPhrase);
+  Options = Source.Options;
+}
+
+// ---- The aggregate ----------------------------------------------------------------------------
+
+TSearchCriteria::TSearchCriteria()
+    : fFiles(std::make_unique<TFileCriteria>()),
+      fAttributes(std::make_unique<TAttributesCriteria>()),
+      fTimeStamp(std::make_unique<TDateTimeCriteria>()),
+      fSize(std::make_unique<TSizeCriteria>()),
+      fContent(std::make_unique<TContentCriteria>()) {}
+
+TSearchCriteria::~TSearchCriteria() {
+  fFiles.reset();
+  fAttributes.reset();
+  fTimeStamp.reset();
+  fSize.reset();
+  fContent.reset();
+}
+
+bool TSearchCriteria::Matches(const String& Folder, const TFindData& FindData) const {
+  return fAttributes->Matches(FindData.Attributes) && fSize->Matches(FindData.Size) &&
+         fTimeStamp->Matches(FindData.CreationTime, FindData.LastWriteTime, FindData.LastAccessTime) &&
+         fFiles->Matches(Folder, FindData.Name) && fContent->Matches(Folder + FindData.Name);
+}
+
+void TSearchCriteria::Clear() {
+  fFiles->Clear();
+  fAttributes->Clear();
+  fTimeStamp->Clear();
+  fSize->Clear();
+  fContent->Clear();
+}
+
+void TSearchCriteria::Assign(const TSearchCriteria& Source) {
+  if (&Source == this) return;
+  fFiles->Assign(*Source.fFiles);
+  fAttributes->Assign(*Source.fAttributes);
+  fTimeStamp->Assign(*Source.fTimeStamp);
+  fSize->Assign(*Source.fSize);
+  fContent->Assign(*Source.fContent);
+}
+
+// ---- The walk ------------------------------------------------------------------------------------
+
+namespace {
+
+TIEFileTime ToFileTime(const struct statx_timestamp& t) {
+  constexpr int64_t kEpochDelta = 11644473600LL;  // 1601-01-01 to 1970-01-01 in seconds
+  const int64_t seconds = t.tv_sec + kEpochDelta;
+  if (seconds < 0) return 0;
+  return TIEFileTime(seconds) * 10000000u + t.tv_nsec / 100u;
+}
+
+// The mask of an enumeration: "*.*" (or any mask ending in ".*") also takes
+// names without a dot, as a folder listing always has.
+bool NameMatchesMask(const String& Name, const String& Mask) {
+  if (WildcardMatch(Name, Mask)) return true;
+  return Mask.endsWith(QStringLiteral(".*")) && !Name.contains(u'.') && WildcardMatch(Name, Mask.chopped(2));
+}
+
+struct Entry {
+  TFindData Data;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  bool IsLink = false;
+  bool IsFolder = false;  // a folder, or a link to one
+};
+
+// Reads the compressed and encrypted flags; a file that will not open (a
+// FIFO is never opened for this) keeps them clear.
+uint32_t InodeFlagAttributes(int DirFd, const char* Name) {
+  const int fd = ::openat(DirFd, Name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  long flags = 0;
+  uint32_t attrs = 0;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+    if (flags & FS_COMPR_FL) attrs |= FILE_ATTRIBUTE_COMPRESSED;
+    if (flags & FS_ENCRYPT_FL) attrs |= FILE_ATTRIBUTE_ENCRYPTED;
+  }
+  ::close(fd);
+  return attrs;
+}
+
+bool ReadEntry(int DirFd, const char* Name, bool WantInodeFlags, Entry& Out) {
+  struct statx sx {};
+  if (::statx(DirFd, Name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+    return false;
+  Out.IsLink = S_ISLNK(sx.stx_mode);
+  Out.Device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  Out.Inode = sx.stx_ino;
+  if (Out.IsLink) {
+    // A link stands for what it points to; a dangling link stays a link.
+    struct statx target {};
+    if (::statx(DirFd, Name, AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME, &target) == 0) {
+      sx = target;
+      Out.Device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+      Out.Inode = sx.stx_ino;
+    }
+  }
+  uint32_t attrs = 0;
+  Out.IsFolder = S_ISDIR(sx.stx_mode);
+  if (Out.IsFolder) attrs |= FILE_ATTRIBUTE_DIRECTORY;
+  if (Out.IsLink) attrs |= FILE_ATTRIBUTE_REPARSE_POINT;
+  if (Name[0] == '.') attrs |= FILE_ATTRIBUTE_HIDDEN;
+  if ((sx.stx_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attrs |= FILE_ATTRIBUTE_READONLY;
+  if (WantInodeFlags && !Out.IsLink && (S_ISREG(sx.stx_mode) || S_ISDIR(sx.stx_mode)))
+    attrs |= InodeFlagAttributes(DirFd, Name);
+  Out.Data.Attributes = attrs;
+  Out.Data.Size = Out.IsFolder ? 0 : int64_t(sx.stx_size);
+  Out.Data.LastWriteTime = ToFileTime(sx.stx_mtime);
+  Out.Data.LastAccessTime = ToFileTime(sx.stx_atime);
+  Out.Data.CreationTime = (sx.stx_mask & STATX_BTIME) ? ToFileTime(sx.stx_btime) : Out.Data.LastWriteTime;
+  Out.Data.Name = QFile::decodeName(Name);
+  return true;
+}
+
+}  // namespace
+
+struct TFindFile::Walk {
+  // The folders this target has walked: a link loop or a folder reached twice ends here.
+  std::set<std::pair<dev_t, ino_t>> Visited;
+  // Files already reported in this search, by folder identity and name, so
+  // that a folder named by two targets reports each file once.
+  std::set<std::tuple<dev_t, ino_t, String>>* Reported = nullptr;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  bool WantInodeFlags = false;
+};
+
+namespace {
+
+// Receives the worker's finish in the thread that created the finder.
+class FinishReceiver : public QObject {};
+
+}  // namespace
+
+TFindFile::TFindFile() : fCriteria(std::make_unique<TSearchCriteria>()), fThreadWnd(std::make_unique<FinishReceiver>()) {}
+
+TFindFile::~TFindFile() {
+  fDestroying = true;
+  Abort();
+  if (SearchThread.joinable()) {
+    SearchThread.join();
+    FinishSearch();
+  }
+}
+
+void TFindFile::Execute() {
+  if (fBusy.load()) return;
+  PrepareSearch();
+  if (!Threaded) {
+    try {
+      SearchTargets();
+    } catch (...) {
+      FinishSearch();
+      throw;
+    }
+    FinishSearch();
+    return;
+  }
+  try {
+    SearchThread = std::thread([this] {
+      try {
+        SearchTargets();
+      } catch (const std::exception& e) {
+        qWarning("File search stopped: %s", e.what());
+      } catch (...) {
+        qWarning("File search stopped by an unknown error");
+      }
+      // Queued to the finder's own receiver, which lives in the creating
+      // thread; the destructor joins first, so the receiver outlives this call.
+      QMetaObject::invokeMethod(
+          fThreadWnd.get(),
+          [this] {
+            if (fDestroying || !SearchThread.joinable()) return;
+            SearchThread.join();
+            FinishSearch();
+          },
+          Qt::QueuedConnection);
+    });
+  } catch (...) {
+    FinishSearch();
+    throw;
+  }
+}
+
+void TFindFile::Abort() {
+  if (fBusy.load()) fAborted.store(true);
+}
+
+void TFindFile::PrepareSearch() {
+  fBusy.store(true);
+  fAborted.store(false);
+  ActiveCriteria = std::make_unique<TSearchCriteria>();
+  ActiveCriteria->Assign(*fCriteria);
+  SubfolderOffAttrs = ActiveCriteria->Attributes().OffAttributes() & 0x15146u;
+  NotifySearchBegin();
+}
+
+void TFindFile::FinishSearch() {
+  ActiveCriteria.reset();
+  ActiveTarget = nullptr;
+  fBusy.store(false);
+  NotifySearchFinish();
+}
+
+void TFindFile::SearchTargets() {
+  TTargetPaths& targets = ActiveCriteria->Files().BuildTargetPaths();
+  std::set<std::tuple<dev_t, ino_t, String>> reported;
+  const bool wantFlags =
+      (ActiveCriteria->Attributes().UsedAttributes() & (FILE_ATTRIBUTE_COMPRESSED | FILE_ATTRIBUTE_ENCRYPTED)) != 0;
+  for (int i = 0; i < targets.Count() && !fAborted.load(); ++i) {
+    fCurrentLevel.store(0);
+    ActiveTarget = targets.GetItems(i);
+    Walk walk;
+    walk.Reported = targets.Count() > 1 ? &reported : nullptr;
+    walk.WantInodeFlags = wantFlags;
+    ScanFolder(walk, ActiveTarget->Folder);
+  }
+}
+
+void TFindFile::ReportFolderError(const String& Folder, int Error) {
+  if (!OnFolderError || fAborted.load()) return;
+  const String message = QStringLiteral("Cannot read folder \"%1\": %2").arg(Folder, String::fromLocal8Bit(std::strerror(Error)));
+  OnFolderError(this, Folder, message);
+}
+
+void TFindFile::ScanFolder(Walk& W, const String& Folder) {
+  if (fAborted.load()) return;
+  // A folder is opened by its path without following a final link (unless
+  // links are followed, or it is the target itself).
+  const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (FollowLinks || W.Visited.empty() ? 0 : O_NOFOLLOW);
+  const int dirFd = ::open(QFile::encodeName(Folder).constData(), flags);
+  if (dirFd < 0) {
+    ReportFolderError(Folder, errno);
+    return;
+  }
+  struct stat st {};
+  if (::fstat(dirFd, &st) != 0 || !W.Visited.insert({st.st_dev, st.st_ino}).second) {
+    ::close(dirFd);
+    return;
+  }
+
+  const Word level = Word(fCurrentLevel.load() + 1);
+  fCurrentLevel.store(level);
+  struct LevelBack {
+    std::atomic<Word>& Level;
+    ~LevelBack() { Level.store(Word(Level.load() - 1)); }
+  } levelBack{fCurrentLevel};
+
+  const TFolderIgnore answer = NotifyFolderChange(Folder);
+  if (answer == fiThisAndSubfolders || fAborted.load()) {
+    ::close(dirFd);
+    return;
+  }
+  DIR* dir = ::fdopendir(dirFd);
+  if (dir == nullptr) {
+    ReportFolderError(Folder, errno);
+    ::close(dirFd);
+    return;
+  }
+  std::vector<Entry> entries;
+  int readError = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* d = ::readdir(dir);
+    if (d == nullptr) {
+      readError = errno;
+      break;
+    }
+    if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
+    Entry e;
+    if (ReadEntry(dirFd, d->d_name, W.WantInodeFlags, e)) entries.push_back(std::move(e));
+  }
+  ::closedir(dir);
+  if (readError != 0) ReportFolderError(Folder, readError);
+
+  const TTargetPath& target = *ActiveTarget;
+  if ((answer == fiNone || answer == fiJustSubfolders) && level >= target.MinLevel) {
+    for (const Entry& e : entries) {
+      if (fAborted.load()) return;
+      bool named = false;
+      for (int m = 0; m < target.FileMasks().Count() && !named; ++m)
+        named = NameMatchesMask(e.Data.Name, target.FileMasks().Get(m));
+      if (!named || !AcceptFile(Folder, e.Data)) continue;
+      if (W.Reported != nullptr && !W.Reported->insert({st.st_dev, st.st_ino, e.Data.Name}).second) continue;
+      NotifyFileMatch(Folder, e.Data);
+    }
+  }
+  if (target.Recursive && (answer == fiNone || answer == fiJustThis) &&
+      (target.MaxLevel == 0 || level < target.MaxLevel)) {
+    for (const Entry& e : entries) {
+      if (fAborted.load()) return;
+      if (!e.IsFolder || (e.Data.Attributes & SubfolderOffAttrs) != 0) continue;
+      if (e.IsLink && !FollowLinks) continue;
+      if (W.Visited.count({e.Device, e.Inode}) != 0) continue;
+      ScanFolder(W, Folder + e.Data.Name + u'/');
+    }
+  }
+}
+
+bool TFindFile::AcceptFile(const String& Folder, const TFindData& Entry) {
+  if (fAborted.load()) return false;
+  return ActiveCriteria->Matches(Folder, Entry);
+}
+
+void TFindFile::NotifySearchBegin() {
+  if (OnSearchBegin) OnSearchBegin(this);
+}
+
+void TFindFile::NotifySearchFinish() {
+  if (OnSearchFinish && !fDestroying) OnSearchFinish(this);
+}
+
+TFolderIgnore TFindFile::NotifyFolderChange(const String& Folder) {
+  TFolderIgnore ignore = fiNone;
+  if (!fAborted.load() && OnFolderChange) OnFolderChange(this, Folder, ignore);
+  return ignore;
+}
+
+void TFindFile::NotifyFileMatch(const String& Folder, const TFindData& Entry) {
+  if (fAborted.load() || !OnFileMatch) return;
+  TFileDetails info;
+  info.Location = Folder;
+  info.Name = Entry.Name;
+  info.Attributes = Entry.Attributes;
+  info.Size = Entry.Size;
+  info.CreatedTime = FileTimeToLocalDateTime(Entry.CreationTime);
+  info.ModifiedTime = FileTimeToLocalDateTime(Entry.LastWriteTime);
+  info.AccessedTime = FileTimeToLocalDateTime(Entry.LastAccessTime);
+  OnFileMatch(this, info);
+}
