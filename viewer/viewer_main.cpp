@@ -316,6 +316,10 @@ void TMainForm1::BuildMenus() {
   SetWallpaper1->setMenu(MakeWallpaperMenu("SetWallpaperMenu", "1"));
   // A click on the tool button pops the arrangements up where the mouse is.
   connect(SetWallpaper1, &QAction::triggered, this, [this] { SetWallpaper1->menu()->popup(QCursor::pos()); });
+  // The same arrangements from the File menu, for the list the tab shows.
+  SetWallpaper2 = MakeAction(this, "SetWallpaper2", QStringLiteral("Set Wallpaper"));
+  SetWallpaper2->setMenu(MakeWallpaperMenu("SetWallpaper2Menu", "2"));
+  SetWallpaper2->setEnabled(false);
   GenerateImageInfotoCSV1 = act("GenerateImageInfotoCSV1", QStringLiteral("Generate Image Info to CSV"),
                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), &TMainForm1::GenerateImageInfotoCSV1Click);
   SaveFileList1 = act("SaveContent1", QStringLiteral("Generate File Listing"), QKeySequence(Qt::CTRL | Qt::Key_G),
@@ -325,7 +329,7 @@ void TMainForm1::BuildMenus() {
   file->setObjectName(QStringLiteral("File1"));
   QMenu* fileNew = file->addMenu(QStringLiteral("New"));
   fileNew->addAction(Folder1);
-  file->addActions({ImageInfo1, MultipageView1, Properties1, SaveFileList1, GenerateImageInfotoCSV1});
+  file->addActions({ImageInfo1, MultipageView1, Properties1, SaveFileList1, GenerateImageInfotoCSV1, SetWallpaper2});
   file->addSeparator();
   file->addAction(Exit1);
   QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
@@ -621,6 +625,7 @@ void TMainForm1::BuildWindow() {
     }
     StatusBar1->SetPanelText(0, SelectionStatusText(int(paths.size()), bytes));
     StatusBar1->SetPanelText(3, paths.size() == 1 ? QFileInfo(paths.first()).fileName() : String());
+    UpdateSelectionCommands();
   };
   VirtualExplorerEasyListview1->OnItemDblClick = [this](TVirtualExplorerEasyListview*, const TShellEntry& Item) {
     if (Item.IsFolder) BrowseTo(Item.Path);

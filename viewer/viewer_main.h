@@ -249,6 +249,7 @@ class TMainForm1 : public QMainWindow {
   QAction* AddToFavorites1 = nullptr;
   QAction* Favorites1 = nullptr;
   QAction* SetWallpaper1 = nullptr;
+  QAction* SetWallpaper2 = nullptr;
   QAction* GenerateImageInfotoCSV1 = nullptr;
   QAction* SaveFileList1 = nullptr;
   QMenu* RatingMenu = nullptr;

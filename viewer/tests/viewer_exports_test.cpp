@@ -288,6 +288,33 @@ TEST_F(ViewerExports, WallpaperWindowGetsTheSelectedFileAndArrangement) {
   EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(u'|').toStdString();
 }
 
+TEST_F(ViewerExports, WallpaperFromTheFileMenuUsesTheThumbnailSelection) {
+  Picture(QStringLiteral("a.png"), 8, 8);
+  Picture(QStringLiteral("b.png"), 8, 8);
+  Make();
+  SelectInList({QStringLiteral("a.png")});
+  fForm->TabControl1->setCurrentIndex(1);
+  TVirtualExplorerEasyListview* thumbs = fForm->VirtualExplorerEasyListview1;
+  ASSERT_TRUE(QTest::qWaitFor([thumbs, this] { return thumbs->Model().RowOf(Tree(QStringLiteral("b.png"))) >= 0; }, 10000));
+  // Nothing selected in the thumbnails: nothing to make the wallpaper.
+  thumbs->clearSelection();
+  EXPECT_FALSE(fForm->SetWallpaper2->isEnabled());
+  ASSERT_TRUE(thumbs->SelectPath(Tree(QStringLiteral("b.png"))));
+  ASSERT_TRUE(fForm->SetWallpaper2->isEnabled());
+  QAction* fitted = fForm->SetWallpaper2->menu()->findChild<QAction*>(QStringLiteral("WallpaperFitted2"));
+  ASSERT_NE(fitted, nullptr);
+  QStringList seen;
+  QTimer::singleShot(0, [&seen] {
+    (void)QTest::qWaitFor([] { return qobject_cast<TWallpaperForm1*>(QApplication::activeModalWidget()) != nullptr; }, 5000);
+    auto* form = qobject_cast<TWallpaperForm1*>(QApplication::activeModalWidget());
+    if (!form) return;
+    seen << form->PictureValueLabel->text() << form->inValueLabel->text() << form->ModeValueLabel->text();
+    form->reject();
+  });
+  fitted->trigger();
+  EXPECT_EQ(seen, (QStringList{QStringLiteral("b.png"), Tree() + u'/', QStringLiteral("Fitted")}));
+}
+
 TEST_F(ViewerExports, AssociationPageRegistersOnlyTheCheckedGroups) {
   Make();
   TViewerOptions* options = fForm->Options();
