@@ -14,16 +14,10 @@ namespace {
 
 }  // namespace
 
-void TVazuzAdIO::SaveToFilePDF(const String&) { NotYet("SaveToFilePDF"); }
-void TVazuzAdIO::SaveToStreamPDF(TStream*) { NotYet("SaveToStreamPDF"); }
 bool TVazuzAdIO::LoadFromFileIEN(const String&, bool) { NotYet("LoadFromFileIEN"); }
 bool TVazuzAdIO::LoadFromStreamIEN(TStream*, bool) { NotYet("LoadFromStreamIEN"); }
 void TVazuzAdIO::SaveToFileIEN(const String&, bool) { NotYet("SaveToFileIEN"); }
 void TVazuzAdIO::SaveToStreamIEN(TStream*, bool) { NotYet("SaveToStreamIEN"); }
-bool TVazuzAdIO::ImportFromFileSVG(const String&, int32_t, int32_t, bool) { NotYet("ImportFromFileSVG"); }
-bool TVazuzAdIO::ImportFromStreamSVG(TStream*, int32_t, int32_t, bool) { NotYet("ImportFromStreamSVG"); }
-void TVazuzAdIO::SaveToFileSVG(const String&) { NotYet("SaveToFileSVG"); }
-void TVazuzAdIO::SaveToStreamSVG(TStream*) { NotYet("SaveToStreamSVG"); }
 bool TVazuzAdIO::Acquire(bool) { NotYet("Acquire"); }
 bool TVazuzAdIO::SelectAcquireSource(TIEAcquireApis, int32_t) { NotYet("SelectAcquireSource"); }
 bool TVazuzAdIO::DoPrintPreviewDialog(TIEDialogType, const String&, bool, const String&, bool) {

@@ -41,6 +41,16 @@ std::unique_ptr<TVazuzAdIO> TVazuzAdIO::CreateFromBitmap(TBitmap* Bitmap) {
 
 TVazuzAdIO::~TVazuzAdIO() {
   WaitThreads(false);
+  // Documents still in progress are completed; a failure here can only
+  // leave the target as it was.
+  try {
+    ClosePSFile();
+  } catch (...) {
+  }
+  try {
+    ClosePDFFile();
+  } catch (...) {
+  }
   UnbindView();
   fVazuzAdView = nullptr;
   fParams.reset();

@@ -25,6 +25,7 @@
 #include "imaging/io/io_file_dialogs.h"
 #include "imaging/io/video_archive_io.h"
 #include "imaging/metadata/file_dialog_filters.h"
+#include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/settings/ie_settings_types.h"
 #include "imaging/pixel/ie_types.h"
@@ -543,6 +544,18 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
                                  const AnsiString& Password);
   virtual void SaveToFilePDF(const String& FileName);
   virtual void SaveToStreamPDF(TStream* Stream);
+  // Documents built page by page: Create starts one on FileName (written to
+  // a temporary file beside it, which replaces it when the document is
+  // closed), Save adds the current image as the next page, Close completes
+  // the document. One PostScript and one PDF document may be in progress at
+  // once; the destructor closes both. Save without a document of its kind
+  // raises EIEException.
+  void CreatePSFile(const String& FileName);
+  void SaveToPS();
+  void ClosePSFile();
+  void CreatePDFFile(const String& FileName);
+  void SaveToPDF();
+  void ClosePDFFile();
   virtual bool LoadFromFileIEN(const String& FileName, bool Append);
   virtual bool LoadFromStreamIEN(TStream* Stream, bool Append);
   virtual void SaveToFileIEN(const String& FileName, bool SelectedOnly);
@@ -709,6 +722,9 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   // The open video file and AVI session.
   std::shared_ptr<TIEMediaFileReader> fMediaFile;
   std::shared_ptr<TIEAVISession> fAVIFile;
+  // The documents in progress and the files they go to.
+  std::unique_ptr<TSafeSaveStream> fPS_stream, fPDF_stream;
+  std::unique_ptr<TIEPageDocument> fPS_handle, fPDF_handle;
   String fLastError;
   // The file the image was loaded from (absolute name) and its state when
   // the load began; empty when the image came from elsewhere.

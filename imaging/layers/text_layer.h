@@ -26,7 +26,9 @@ class TIETextLayer : public TIELayer {
   // ".docx" have no reader here and raise EIEException.
   void LoadTextFromFile(const String& FileName);
   bool EnableFormatting() const { return fEnableFormatting; }
-  void SetEnableFormatting(bool V) { fEnableFormatting = V, LayerChanged(true, true); }
+  void SetEnableFormatting(bool V) {
+    if (V != fEnableFormatting) fEnableFormatting = V, LayerChanged(true, true);
+  }
   TIEShape BorderShape() const { return fBorderShape; }
   void SetBorderShape(TIEShape V) { fBorderShape = V, LayerChanged(true, true); }
   TIEAlignment Alignment() const { return fAlignment; }

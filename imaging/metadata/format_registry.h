@@ -204,6 +204,32 @@ struct TIEContentProbe {
   TIEContentProbeFunction Probe;
 };
 
+// A document written page by page (PDF, PostScript) on a stream it borrows:
+// pages are added one after another, then the document is completed once.
+class TIEPageDocument {
+ public:
+  virtual ~TIEPageDocument() = default;
+  // Adds Bitmap as the next page; the bitmap is read, never changed.
+  virtual void AddPage(TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress) = 0;
+  // Completes the document; Params gives its title and information.
+  virtual void Finish(TIOParams* Params) = 0;
+};
+// Starts a document on Stream, which must outlive it.
+using TIEBeginPageDocument = std::function<std::unique_ptr<TIEPageDocument>(TStream* Stream, TIOParams* Params)>;
+
+// A drawing (SVG) read into Bitmap at an import size: both sides 0 or less
+// give the drawing's own size, -1 on one side keeps its proportions, and
+// MaintainAR fits it inside Width x Height. Params gets the drawing's own
+// size, its title and element count; with ParamsOnly nothing is drawn. False,
+// with the reason in Error, when the drawing cannot be read.
+struct TIEDrawingImport {
+  int32_t Width = 0, Height = 0;
+  bool MaintainAR = false;
+  bool ParamsOnly = false;
+};
+using TIEImportDrawing = std::function<bool(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params,
+                                            const TIEDrawingImport& Import, String& Error)>;
+
 // What the library knows of doing with one format: the stream reader and
 // writer and frame count the registry entry offers, the reader and frame
 // count by file name, the single-image and multi-frame front ends' own
@@ -230,6 +256,10 @@ struct TIEFormatHandler {
   // Kept with the code while codecs come and go: a format is detected (and
   // named when it cannot be read) whether or not its codec is in.
   std::vector<TIEContentProbe> Probes;
+  // A document of pages added one by one (empty: the format has none).
+  TIEBeginPageDocument BeginDocument;
+  // The drawing reader of a vector format (empty: none).
+  TIEImportDrawing ImportDrawing;
 };
 
 // One registry entry.

@@ -15,8 +15,6 @@
 // empty after a success. Exceptions come only from the platform's file
 // streams and from a few named misuses ("Unsupported pixel format").
 //
-// Formats not built yet start as clean refusals that name the format.
-//
 // Threads: every operation runs on the calling thread; the component holds
 // no lock.
 #pragma once

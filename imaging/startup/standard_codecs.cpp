@@ -30,6 +30,9 @@
 #include "imaging/codecs/pxm_codec.h"
 #include "imaging/codecs/tga_codec.h"
 #include "imaging/codecs/wbmp_codec.h"
+#include "imaging/documents/page_documents.h"
+#include "imaging/documents/svg_import.h"
+#include "imaging/documents/svg_writer.h"
 #include "imaging/codecs/webp_codec.h"
 #include "imaging/io/content_probes.h"
 #include "imaging/io/io_load_steps.h"
@@ -69,11 +72,12 @@ TIEFormatHandler FrontEndSteps(TIOFileType Code) {
 
 // One format's handler: its codec and the front ends' steps.
 void RegisterCodec(TIOFileType Code, TIEReadImageStream Read, TIEWriteImageStream Write,
-                   TIECountImageStream Count = {}) {
+                   TIECountImageStream Count = {}, TIEBeginPageDocument BeginDocument = {}) {
   TIEFormatHandler handler = FrontEndSteps(Code);
   handler.Read = std::move(Read);
   handler.Write = std::move(Write);
   handler.Count = std::move(Count);
+  handler.BeginDocument = std::move(BeginDocument);
   RegisterWithSteps(Code, std::move(handler));
 }
 
@@ -101,7 +105,12 @@ void IERegisterBuiltInCodecs() {
   RegisterCodec(ioHDP, &LoadHDPStream, &SaveHDPStream);
   RegisterCodec(ioWMF, &LoadWMFStream, {});
   RegisterCodec(ioPSD, &IEReadPSDStream, &IEWritePSDStream);
-  RegisterCodec(ioPS, {}, &SavePSStream);
+  RegisterCodec(ioPS, {}, &SavePSStream, {}, &IEBeginPSDocument);
+  TIEFormatHandler svg = FrontEndSteps(ioSVG);
+  svg.Write = &IEWriteSVGStream;
+  svg.ImportDrawing = &IEImportSVGDrawing;
+  svg.LoadsWithoutCodec = true;
+  RegisterWithSteps(ioSVG, std::move(svg));
   RegisterCodec(ioBMPRAW, &IEReadRawBitmapStream, &SaveRawBitmapStream);
   RegisterCodec(ioRAW, &LoadRAWStream, {});
   RegisterCodec(ioDICOM, &IEReadDicomStream, &IEWriteDicomStream, &IEDicomStreamImageCount);
@@ -112,6 +121,9 @@ void IERegisterBuiltInCodecs() {
   // Formats read through outside libraries that open the file or document
   // themselves: the single-image front end loads them by their handler.
   RegisterWithSteps(ioZIPARCHIVE, IEArchiveFormatHandler());
-  RegisterWithSteps(ioPDF, IEPdfFormatHandler());
+  TIEFormatHandler pdf = IEPdfFormatHandler();
+  pdf.Write = &IEWritePDFStream;
+  pdf.BeginDocument = &IEBeginPDFDocument;
+  RegisterWithSteps(ioPDF, std::move(pdf));
   for (const TIOFileType video : {ioAVI, ioMPEG, ioWMV}) RegisterWithSteps(video, IEVideoFormatHandler());
 }

@@ -384,6 +384,10 @@ void TAttributesCriteria::Assign(const TAttributesCriteria& Source) {
   fAnyOffAttributes = Source.fAnyOffAttributes;
 }
 
+namespace {
+TDateTime LocalDateTimeOf(TIEFileTime FileTime);
+}  // namespace
+
 bool TDateTimeCriteria::Matches(TIEFileTime Created, TIEFileTime Modified, TIEFileTime Accessed) const {
   const std::array<std::tuple<TIEFileTime, TDateTime, TDateTime>, 3> pairs{{
       {Created, CreatedBefore, CreatedAfter},
@@ -392,7 +396,7 @@ bool TDateTimeCriteria::Matches(TIEFileTime Created, TIEFileTime Modified, TIEFi
   }};
   for (const auto& [time, before, after] : pairs) {
     if (before == 0 && after == 0) continue;
-    if (!IsDateTimeInRange(FileTimeToLocalDateTime(time), before, after)) return false;
+    if (!IsDateTimeInRange(LocalDateTimeOf(time), before, after)) return false;
   }
   return true;
 }
@@ -476,7 +480,8 @@ TSearchCriteria::~TSearchCriteria() {
 bool TSearchCriteria::Matches(const String& Folder, const TFindData& FindData) const {
   return fAttributes->Matches(FindData.Attributes) && fSize->Matches(FindData.Size) &&
          fTimeStamp->Matches(FindData.CreationTime, FindData.LastWriteTime, FindData.LastAccessTime) &&
-         fFiles->Matches(Folder, FindData.Name) && fContent->Matches(Folder + FindData.Name);
+         fFiles->Matches(Folder, FindData.Name) &&
+         (fContent->Phrase().isEmpty() || fContent->Matches(Folder + FindData.Name));
 }
 
 void TSearchCriteria::Clear() {
@@ -499,6 +504,21 @@ void TSearchCriteria::Assign(const TSearchCriteria& Source) {
 // ---- The walk ------------------------------------------------------------------------------------
 
 namespace {
+
+// The local date-time of a file time, through the C library's cached time
+// zone: a walk converts three times for every file it reports, and a
+// QDateTime conversion each time would cost more than the walk itself.
+// Times before 1970 go through the general conversion.
+TDateTime LocalDateTimeOf(TIEFileTime FileTime) {
+  constexpr uint64_t kUnixEpoch = 116444736000000000ULL;  // 1970-01-01 in file-time units
+  if (FileTime < kUnixEpoch) return FileTimeToLocalDateTime(FileTime);
+  const uint64_t sinceUnix = FileTime - kUnixEpoch;
+  const time_t seconds = time_t(sinceUnix / 10000000u);
+  struct tm local {};
+  if (::localtime_r(&seconds, &local) == nullptr) return FileTimeToLocalDateTime(FileTime);
+  const int64_t localMs = (int64_t(seconds) + local.tm_gmtoff) * 1000 + int64_t(sinceUnix % 10000000u) / 10000;
+  return double(localMs) / 86400000.0 + 25569.0;  // 25569: 1970-01-01 as a date-time
+}
 
 TIEFileTime ToFileTime(const struct statx_timestamp& t) {
   constexpr int64_t kEpochDelta = 11644473600LL;  // 1601-01-01 to 1970-01-01 in seconds
@@ -781,8 +801,8 @@ void TFindFile::NotifyFileMatch(const String& Folder, const TFindData& Entry) {
   info.Name = Entry.Name;
   info.Attributes = Entry.Attributes;
   info.Size = Entry.Size;
-  info.CreatedTime = FileTimeToLocalDateTime(Entry.CreationTime);
-  info.ModifiedTime = FileTimeToLocalDateTime(Entry.LastWriteTime);
-  info.AccessedTime = FileTimeToLocalDateTime(Entry.LastAccessTime);
+  info.CreatedTime = LocalDateTimeOf(Entry.CreationTime);
+  info.ModifiedTime = LocalDateTimeOf(Entry.LastWriteTime);
+  info.AccessedTime = LocalDateTimeOf(Entry.LastAccessTime);
   OnFileMatch(this, info);
 }

@@ -8,6 +8,7 @@
 #include "imaging/pixel/progress.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/tests/qstring_printer.h"
+#include "testsupport/outside_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -198,27 +199,24 @@ TEST_F(SaveDispatch, NoWriterAndNoImage) {
   EXPECT_THROW(empty.SaveToFile(fDir.filePath(QStringLiteral("e.tstout"))), EIEException);
 }
 
-// A PDF is read by its handler, but one image cannot be written as a PDF
-// yet: the refusal must say so, by name and by stream, and leave no file.
-TEST_F(SaveDispatch, PdfRefusalSaysWhy) {
+// A PDF is read by its handler and written by the document writer's: by
+// name and by stream, the dispatch reaches it.
+TEST_F(SaveDispatch, PdfSavedThroughItsHandler) {
   TVazuzAdIO io;
   ASSERT_TRUE(io.IEBitmap()->Allocate(2, 2, ie24RGB, 0.0));
   const QString path = fDir.filePath(QStringLiteral("page.pdf"));
-  try {
-    io.SaveToFile(path);
-    ADD_FAILURE() << "saving a PDF did not refuse";
-  } catch (const EIEException& e) {
-    EXPECT_EQ(e.Message(), QStringLiteral("Not implemented yet: TVazuzAdIO::SaveToFilePDF"));
+  io.SaveToFile(path);
+  EXPECT_FALSE(io.Aborting()) << io.LastError().toStdString();
+  EXPECT_TRUE(outside_tools::ReadFileBytes(path).startsWith("%PDF-1.4\n"));
+  if (outside_tools::ToolAvailable(QStringLiteral("qpdf"))) {
+    const auto check = outside_tools::RunInstalledTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
+    EXPECT_TRUE(check.Ok()) << check.Out.toStdString() << check.Err.toStdString();
   }
-  EXPECT_FALSE(QFile::exists(path));
   TMemoryStream stream;
-  try {
-    io.SaveToStream(&stream, ioPDF);
-    ADD_FAILURE() << "saving a PDF stream did not refuse";
-  } catch (const EIEException& e) {
-    EXPECT_EQ(e.Message(), QStringLiteral("Not implemented yet: TVazuzAdIO::SaveToStreamPDF"));
-  }
-  EXPECT_EQ(stream.Size(), 0);
+  io.SaveToStream(&stream, ioPDF);
+  EXPECT_FALSE(io.Aborting());
+  ASSERT_GT(stream.Size(), 8);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.Memory()), 8), "%PDF-1.4");
 }
 
 TEST_F(SaveDispatch, PreviewsHandledByTheEvent) {

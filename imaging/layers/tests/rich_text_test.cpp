@@ -9,6 +9,7 @@
 #include "platform/graphics/ie_canvas.h"
 
 #include <QDir>
+#include <functional>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -242,6 +243,34 @@ TEST(RichText, FormattedLayerDrawsBoldWhereThePlainOneDoesNot) {
   t->SetText(QStringLiteral("other"));
   EXPECT_TRUE(t->RichText().isEmpty());
   EXPECT_FALSE(t->IsFormatted());
+}
+
+TEST(RichText, SettersSendANoticeOnlyForAChange) {
+  FakeLayerOwner o;
+  auto* t = o.Add<TIETextLayer>();
+  const QString rtf = QString::fromLatin1(kHead) + QStringLiteral("\\f0 x}");
+  t->SetText(QStringLiteral("a"));
+  t->SetRichText(rtf);
+  t->SetEnableFormatting(true);
+  struct TCase {
+    const char* Name;
+    std::function<void()> Set;
+    bool Notice;
+  };
+  const TCase cases[] = {
+      {"same text", [&] { t->SetText(t->Text()); }, false},
+      {"same rich text", [&] { t->SetRichText(rtf); }, false},
+      {"same formatting switch", [&] { t->SetEnableFormatting(true); }, false},
+      {"other formatting switch", [&] { t->SetEnableFormatting(false); }, true},
+      {"other rich text", [&] { t->SetRichText(rtf + QStringLiteral(" ")); }, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const int32_t before = o.ChangedCount;
+    c.Set();
+    EXPECT_EQ(o.ChangedCount != before, c.Notice);
+  }
+  EXPECT_FALSE(t->RichText().isEmpty());
 }
 
 TEST(RichText, LoadTextFromFile) {

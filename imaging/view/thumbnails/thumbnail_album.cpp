@@ -24,7 +24,7 @@ constexpr size_t kMinEntryBytes = 4 + 8 + 8 + 1 + 4 + 4 + 4 + 4 + 4;
 
 uint32_t Crc(const uint8_t* Data, size_t Size) {
   uLong crc = crc32(0, nullptr, 0);
-  // zlib takes a 32-bit length: feed large buffers in pieces.
+  // zlib takes a 32-bit length: feed large buffers a gigabyte at a time.
   while (Size > 0) {
     const uInt n = uInt(std::min<size_t>(Size, 1u << 30));
     crc = crc32(crc, Data, n);

@@ -30,6 +30,8 @@ QString ExifTool(const QStringList& Args) {
 // A photo with camera, exposure, GPS and IPTC values, written by exiftool.
 QString CameraPhoto(const QTemporaryDir& Dir, const QByteArray& Jpeg, const QString& Name) {
   const QString path = exif_oracles::WriteFile(Dir, Name, Jpeg);
+  // The 16 x 8 photo is its own EXIF thumbnail.
+  const QString thumbnail = exif_oracles::WriteFile(Dir, QStringLiteral("thumbnail.jpg"), Jpeg);
   const QStringList tags = {QStringLiteral("-Make=Acme/Optics"),
                             QStringLiteral("-Model=X 100"),
                             QStringLiteral("-DateTimeOriginal=2005:07:14 13:45:30"),
@@ -50,6 +52,7 @@ QString CameraPhoto(const QTemporaryDir& Dir, const QByteArray& Jpeg, const QStr
                             QStringLiteral("-IPTC:Keywords=second"),
                             QStringLiteral("-IPTC:Keywords=third"),
                             QStringLiteral("-IPTC:Credit=<Make>"),
+                            QStringLiteral("-ThumbnailImage<=") + thumbnail,
                             QStringLiteral("-overwrite_original"),
                             path};
   if (!exif_oracles::Run(QStringLiteral("exiftool"), tags)) return QString();
@@ -112,8 +115,9 @@ TEST(RenameMask, TokensOfACameraPhotoAgreeWithExifTool) {
       // by the token's own step when that comes later.
       {"#_<Object name>", QStringLiteral("007_Shot #5")},
       {"<Credit>", QStringLiteral("<Make>")},
+      {"<Exif Image Width>x<Exif Image Height>", QStringLiteral("16x8")},
       // Absent values and tokens that are not tokens.
-      {"a<Exif Image Width>b<User Comment>c<XP Title>d", QStringLiteral("abcd")},
+      {"a<User Comment>b<XP Title>c<XP Rating>d", QStringLiteral("abcd")},
       {"<file name> <Nothing>", QStringLiteral("<file name> <Nothing>")},
   };
   const TRenameNumbering numbering{QStringLiteral("7"), 3};

@@ -1,0 +1,91 @@
+// Search's file finder over a tree of 100,000 files in 5,000 folders, with
+// two name masks and a size bound, beside find(1) with the same tests
+// (-iname for the masks, -size for the bound, hidden entries left out as the
+// finder's default attributes leave them). find runs as a process, so its
+// start-up is part of its time; its output is read whole. Both sides work on
+// one thread and list the same paths. Target: within 1.5 x of find.
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+
+#include "bench/ratio_reporter.h"
+#include "search/core/find_file.h"
+
+namespace {
+
+struct Fixture {
+  QTemporaryDir Dir;
+  QString Root;
+
+  Fixture() {
+    Root = QDir(Dir.path()).canonicalPath();
+    const char* exts[] = {".jpg", ".PNG", ".txt", ".jpeg", ".png"};
+    for (int top = 0; top < 50; ++top)
+      for (int sub = 0; sub < 100; ++sub) {
+        const QString folder = QString("%1/t%2/s%3").arg(Root).arg(top).arg(sub);
+        QDir().mkpath(folder);
+        for (int i = 0; i < 20; ++i) {
+          QFile f(QString("%1/f%2%3").arg(folder).arg(i).arg(exts[i % 5]));
+          if (!f.open(QIODevice::WriteOnly)) std::exit(2);
+          f.write(QByteArray((i * 37) % 400, 'x'));
+        }
+      }
+  }
+
+  QStringList Ours() const {
+    TFindFile finder;
+    finder.Criteria().Files().SetLocation(Root);
+    finder.Criteria().Files().SetFileName("*.jpg;*.png");
+    finder.Criteria().Size().Min = 100;
+    QStringList out;
+    finder.OnFileMatch = [&](TObject*, const TFileDetails& d) { out << d.Location + d.Name; };
+    finder.Execute();
+    return out;
+  }
+
+  QStringList Peer() const {
+    QProcess p;
+    p.start("find", {Root, "-mindepth", "1", "-not", "-path", "*/.*", "-type", "f", "(", "-iname", "*.jpg", "-o",
+                     "-iname", "*.png", ")", "-size", "+99c"});
+    p.waitForFinished(-1);
+    return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  }
+
+  void Verify() {
+    QStringList ours = Ours(), peer = Peer();
+    ours.sort();
+    peer.sort();
+    const bool same = ours == peer && !ours.isEmpty();
+    std::printf("%s: %lld files found; same paths as find: %s\n", qPrintable(Root), static_cast<long long>(ours.size()),
+                same ? "yes" : "NO");
+    if (!same) std::exit(1);
+  }
+};
+
+Fixture* gFixture = nullptr;
+
+void Register() {
+  auto add = [](const char* name, auto fn) {
+    benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+  };
+  add("finder/ours", [](benchmark::State& s) {
+    for (auto _ : s) benchmark::DoNotOptimize(gFixture->Ours().size());
+  });
+  add("finder/find", [](benchmark::State& s) {
+    for (auto _ : s) benchmark::DoNotOptimize(gFixture->Peer().size());
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return RunBenchmarks(argc, argv, gFixture, &Register,
+                       {{"finder/ours", "finder/find",
+                         "100,000 files in 5,000 folders, masks *.jpg;*.png, at least 100 bytes", "ours 1, find 1"}});
+}
