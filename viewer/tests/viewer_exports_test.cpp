@@ -59,6 +59,21 @@ std::vector<QStringList> PythonCsvRows(const QString& File, const QString& Encod
   return rows;
 }
 
+// Runs Command and reads the three labels of the wallpaper window it opens
+// modally, then closes the window; empty when no window came.
+QStringList WallpaperTexts(QAction* Command) {
+  QStringList seen;
+  QTimer::singleShot(0, [&seen] {
+    (void)QTest::qWaitFor([] { return qobject_cast<TWallpaperForm1*>(QApplication::activeModalWidget()) != nullptr; }, 5000);
+    auto* form = qobject_cast<TWallpaperForm1*>(QApplication::activeModalWidget());
+    if (!form) return;
+    seen << form->PictureValueLabel->text() << form->inValueLabel->text() << form->ModeValueLabel->text();
+    form->reject();
+  });
+  Command->trigger();
+  return seen;
+}
+
 class ViewerExports : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -273,17 +288,7 @@ TEST_F(ViewerExports, WallpaperWindowGetsTheSelectedFileAndArrangement) {
                                 QStringLiteral("Fitted"), QStringLiteral("Filled")}));
   for (QAction* a : menu->actions()) {
     SCOPED_TRACE(a->text().toStdString());
-    QStringList seen;
-    // The window is modal: read it and close it once it shows.
-    QTimer::singleShot(0, [&seen] {
-      (void)QTest::qWaitFor([] { return qobject_cast<TWallpaperForm1*>(QApplication::activeModalWidget()) != nullptr; }, 5000);
-      auto* form = qobject_cast<TWallpaperForm1*>(QApplication::activeModalWidget());
-      if (!form) return;
-      seen << form->PictureValueLabel->text() << form->inValueLabel->text() << form->ModeValueLabel->text();
-      form->reject();
-    });
-    a->trigger();
-    EXPECT_EQ(seen, (QStringList{QStringLiteral("b.png"), Tree() + u'/', a->text()}));
+    EXPECT_EQ(WallpaperTexts(a), (QStringList{QStringLiteral("b.png"), Tree() + u'/', a->text()}));
   }
   EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(u'|').toStdString();
 }
@@ -303,16 +308,7 @@ TEST_F(ViewerExports, WallpaperFromTheFileMenuUsesTheThumbnailSelection) {
   ASSERT_TRUE(fForm->SetWallpaper2->isEnabled());
   QAction* fitted = fForm->SetWallpaper2->menu()->findChild<QAction*>(QStringLiteral("WallpaperFitted2"));
   ASSERT_NE(fitted, nullptr);
-  QStringList seen;
-  QTimer::singleShot(0, [&seen] {
-    (void)QTest::qWaitFor([] { return qobject_cast<TWallpaperForm1*>(QApplication::activeModalWidget()) != nullptr; }, 5000);
-    auto* form = qobject_cast<TWallpaperForm1*>(QApplication::activeModalWidget());
-    if (!form) return;
-    seen << form->PictureValueLabel->text() << form->inValueLabel->text() << form->ModeValueLabel->text();
-    form->reject();
-  });
-  fitted->trigger();
-  EXPECT_EQ(seen, (QStringList{QStringLiteral("b.png"), Tree() + u'/', QStringLiteral("Fitted")}));
+  EXPECT_EQ(WallpaperTexts(fitted), (QStringList{QStringLiteral("b.png"), Tree() + u'/', QStringLiteral("Fitted")}));
 }
 
 TEST_F(ViewerExports, AssociationPageRegistersOnlyTheCheckedGroups) {
