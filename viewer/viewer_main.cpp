@@ -3,6 +3,7 @@
 #include "viewer/viewer_main.h"
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/view/thumbnails/thumbnail_list_view.h"
 #include "imaging/view/vazuzad_view.h"
 #include "platform/rtl/ini_file.h"
 #include "platform/rtl/text_encoding.h"
@@ -29,6 +30,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -204,6 +206,10 @@ TMainForm1::~TMainForm1() {
   VirtualShellToolbar1->OnCreateButtons = nullptr;
   fOperations->OnFinished = nullptr;
   if (fOptions) fOptions->OnChanged = nullptr;
+  VirtualExplorerEasyListview1->OnEnumFinished = nullptr;
+  VirtualExplorerEasyListview1->OnItemSelectionChanged = nullptr;
+  VirtualExplorerEasyListview1->OnItemDblClick = nullptr;
+  VirtualExplorerEasyListview1->Model().OnEnumFolder = nullptr;
   VirtualExplorerListview1->removeEventFilter(this);
   Image1->removeEventFilter(this);
   // The views go with the window's children; their signals must not reach
@@ -305,16 +311,25 @@ void TMainForm1::BuildMenus() {
                           QStringLiteral("The favourites window"));
   Favorites1 = later("Favorites1", QStringLiteral("Favorites"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
                      QStringLiteral("The favourites window"));
-  SetWallpaper1 = later("SetWallpaper1", QStringLiteral("Set Wallpaper"), {}, QStringLiteral("Setting the wallpaper"));
-  GenerateImageInfotoCSV1 = later("GenerateImageInfotoCSV1", QStringLiteral("Export Image Info"), {},
-                                  QStringLiteral("The image information export"));
-  SaveFileList1 = later("SaveFileList1", QStringLiteral("Save File List"), {}, QStringLiteral("The file listing export"));
+  SetWallpaper1 = MakeAction(this, "SetWallpaper1", QStringLiteral("&Set Wallpaper"));
+  SetWallpaper1->setToolTip(QStringLiteral("Set Wallpaper Tiled,Centered or Stretched"));
+  SetWallpaper1->setMenu(MakeWallpaperMenu("SetWallpaperMenu", "1"));
+  // A click on the tool button pops the arrangements up where the mouse is.
+  connect(SetWallpaper1, &QAction::triggered, this, [this] { SetWallpaper1->menu()->popup(QCursor::pos()); });
+  // The same arrangements from the File menu, for the list the tab shows.
+  SetWallpaper2 = MakeAction(this, "SetWallpaper2", QStringLiteral("Set Wallpaper"));
+  SetWallpaper2->setMenu(MakeWallpaperMenu("SetWallpaper2Menu", "2"));
+  SetWallpaper2->setEnabled(false);
+  GenerateImageInfotoCSV1 = act("GenerateImageInfotoCSV1", QStringLiteral("Generate Image Info to CSV"),
+                                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), &TMainForm1::GenerateImageInfotoCSV1Click);
+  SaveFileList1 = act("SaveContent1", QStringLiteral("Generate File Listing"), QKeySequence(Qt::CTRL | Qt::Key_G),
+                      &TMainForm1::SaveContent1Click);
 
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
   file->setObjectName(QStringLiteral("File1"));
   QMenu* fileNew = file->addMenu(QStringLiteral("New"));
   fileNew->addAction(Folder1);
-  file->addActions({ImageInfo1, MultipageView1, Properties1, SaveFileList1, GenerateImageInfotoCSV1});
+  file->addActions({ImageInfo1, MultipageView1, Properties1, SaveFileList1, GenerateImageInfotoCSV1, SetWallpaper2});
   file->addSeparator();
   file->addAction(Exit1);
   QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
@@ -560,10 +575,11 @@ void TMainForm1::BuildWindow() {
   ThumbPage = new QWidget(TabControl1);
   ThumbPage->setObjectName(QStringLiteral("ThumbPage"));
   auto* thumbLayout = new QVBoxLayout(ThumbPage);
-  ThumbviewMissing = new QLabel(QStringLiteral("The thumbnail view is not available yet."), ThumbPage);
-  ThumbviewMissing->setObjectName(QStringLiteral("ThumbviewMissing"));
-  ThumbviewMissing->setAlignment(Qt::AlignCenter);
-  thumbLayout->addWidget(ThumbviewMissing);
+  thumbLayout->setContentsMargins(0, 0, 0, 0);
+  VirtualExplorerEasyListview1 = new TVirtualExplorerEasyListview(ThumbPage);
+  VirtualExplorerEasyListview1->setObjectName(QStringLiteral("VirtualExplorerEasyListview1"));
+  VirtualExplorerEasyListview1->SetView(elsThumbnail);
+  thumbLayout->addWidget(VirtualExplorerEasyListview1);
   TabControl1->addTab(Panel3, QStringLiteral("Preview"));
   TabControl1->addTab(ThumbPage, QStringLiteral("Thumbview"));
   connect(TabControl1, &QTabWidget::currentChanged, this, [this] { TabControl1Change(); });
@@ -593,6 +609,29 @@ void TMainForm1::BuildWindow() {
     Allow = fShowFiles && FilterAllowsFile(fFilterPatterns, fFilterStarForm, Entry.Name);
   };
   model.OnEnumFinished = [this](bool Ok, const String& Error) { FolderListed(Ok, Error); };
+  // The thumbnails show what the list shows, by the same filter.
+  VirtualExplorerEasyListview1->Model().OnEnumFolder = model.OnEnumFolder;
+  VirtualExplorerEasyListview1->OnEnumFinished = [this](TVirtualExplorerEasyListview* Sender) {
+    StatusBar1->SetPanelText(1, QStringLiteral("Total Objects: ") + QString::number(Sender->Model().rowCount()) +
+                                    QStringLiteral(" (") + fDirectorySize + u')');
+    if (!NodeHasFocus.isEmpty()) Sender->SelectPath(std::exchange(NodeHasFocus, {}));
+  };
+  VirtualExplorerEasyListview1->OnItemSelectionChanged = [this](TVirtualExplorerEasyListview* Sender) {
+    const QStringList paths = Sender->SelectedPaths();
+    int64_t bytes = 0;
+    for (const String& p : paths) {
+      const int row = Sender->Model().RowOf(p);
+      if (row >= 0) bytes += Sender->Model().Entry(row).Size;
+    }
+    StatusBar1->SetPanelText(0, SelectionStatusText(int(paths.size()), bytes));
+    StatusBar1->SetPanelText(3, paths.size() == 1 ? QFileInfo(paths.first()).fileName() : String());
+    UpdateSelectionCommands();
+  };
+  VirtualExplorerEasyListview1->OnItemDblClick = [this](TVirtualExplorerEasyListview*, const TShellEntry& Item) {
+    if (Item.IsFolder) BrowseTo(Item.Path);
+    else if (IsVideoFile(Item.Path)) NotAvailableYet(QStringLiteral("The video window"));
+    else NotAvailableYet(QStringLiteral("The full-screen window"));
+  };
   VirtualExplorerListview1->OnRootChanging = [this](TShellFileList*, const String& Folder) { FolderChanged(Folder); };
   VirtualExplorerListview1->OnSelectionChanged = [this](TShellFileList*) { SelectionChanged(); };
   VirtualExplorerListview1->OnEdited = [this](const String& Path, const String& NewName) { RenameEdited(Path, NewName); };
@@ -818,6 +857,8 @@ void TMainForm1::FolderChanged(const String& Folder) {
   VirtualExplorerCombobox1->SetPath(Folder);
   VirtualExplorerCombobox1->SetRecentFolders(VirtualShellMRU1);
   BlankPreview();
+  if (TabControl1->currentIndex() == 1 && VirtualExplorerEasyListview1->RootFolder() != Folder)
+    VirtualExplorerEasyListview1->BrowseTo(Folder);
   fObjects = QStringLiteral("0");
   StatusBar1->SetPanelText(0, SelectionStatusText(0, 0));
   UpdateNavigation();
@@ -914,6 +955,7 @@ void TMainForm1::ApplyFilter() {
   fFilterPatterns = SplitFilterPatterns(EditFilter->text());
   fFilterStarForm = EditFilter->text().toUpper().startsWith(u'*');
   VirtualExplorerListview1->Refresh();
+  if (TabControl1->currentIndex() == 1) VirtualExplorerEasyListview1->RereadAndRefresh();
 }
 
 void TMainForm1::FilterComboBox1Change() {
@@ -957,7 +999,9 @@ void TMainForm1::TabControl1Change() {
   ModeSwitch1->setEnabled(false);
   if (TabControl1->currentIndex() == 0) {
     // The tree over the file list again, the selection loaded.
+    const String chosen = VirtualExplorerEasyListview1->SelectedPath();
     VirtualExplorerListview1->show();
+    if (!chosen.isEmpty() && QFileInfo(chosen).absolutePath() == fShownFolder) VirtualExplorerListview1->SelectPaths({chosen});
     if (!ExpandedView1->isChecked()) VirtualExplorerListview1->setFocus();
     VirtualExplorerListview1Click();
   } else {
@@ -966,6 +1010,19 @@ void TMainForm1::TabControl1Change() {
     ShowSelectedFileStatus();
     NodeHasFocus = SelectedPath();
     VirtualExplorerListview1->hide();
+    TThumbsManager& album = VirtualExplorerEasyListview1->ThumbsManager();
+    album.StorageRepositoryFolder = fOptions->AlbumCacheFolder();
+    album.AutoLoad = OptionChecked(QStringLiteral("LoadTheThumbnailCache"));
+    album.AutoSave = OptionChecked(QStringLiteral("SaveTheThumbnailCache"));
+    album.LoadAllAtOnce = OptionChecked(QStringLiteral("LoadAllThumbnailsAtOnce"));
+    album.UseExifThumbnail = OptionChecked(QStringLiteral("UseExifExtraction"));
+    album.UseExifOrientation = OptionChecked(QStringLiteral("UseExifOrientation"));
+    if (VirtualExplorerEasyListview1->RootFolder() != fShownFolder) {
+      VirtualExplorerEasyListview1->BrowseTo(fShownFolder);
+    } else if (!NodeHasFocus.isEmpty()) {
+      VirtualExplorerEasyListview1->SelectPath(std::exchange(NodeHasFocus, {}));
+    }
+    VirtualExplorerEasyListview1->setFocus();
   }
   TabControl1->setEnabled(true);
   ModeSwitch1->setEnabled(true);

@@ -33,11 +33,13 @@ class TMemIniFile;
 class TShellAddressBox;
 class TShellChangeNotifier;
 class TShellFileList;
+struct TFileListing;
 class TShellFileOperations;
 class TShellFolderTree;
 class TShellToolbar;
 class TStatusBar;
 class TVazuzAdView;
+class TVirtualExplorerEasyListview;
 class TViewerOptions;
 struct TFileOpResult;
 struct TPhotoMarkResult;
@@ -154,12 +156,23 @@ class TMainForm1 : public QMainWindow {
   void Refresh1Click();
   // A command of a window that comes later: says so.
   void NotAvailableYet(const String& What);
+  // The exports: a save dialog, then the selection (or the shown list) written.
+  void GenerateImageInfotoCSV1Click();
+  void SaveContent1Click();
+  // The wallpaper window on the active list's first selected file.
+  void ShowWallpaperForm(const String& Mode);
   // What a rating or label command did, told to the user.
   void ShowMarkResult(const TPhotoMarkResult& Result);
 
   // The file list's selection in the list's own order.
   QStringList SelectedPaths() const;
   String SelectedPath() const;
+  // The selection of the list the tab shows: the file list or the thumbnails.
+  QStringList ActiveSelection() const;
+  // The file list's visible columns and rows as it shows them.
+  TFileListing VisibleListing() const;
+  // The five arrangements of the wallpaper, each an item of its own.
+  QMenu* MakeWallpaperMenu(const char* Name, const char* Suffix);
   bool PreviewEmpty() const;
 
   // Components, by the names the window's parts use.
@@ -175,7 +188,7 @@ class TMainForm1 : public QMainWindow {
   TShellToolbar* VirtualShellToolbar1 = nullptr;
   TVazuzAdView* Image1 = nullptr;
   QWidget* ThumbPage = nullptr;
-  QLabel* ThumbviewMissing = nullptr;
+  TVirtualExplorerEasyListview* VirtualExplorerEasyListview1 = nullptr;
   QGroupBox* GroupBoxFilter = nullptr;
   QComboBox* FilterComboBox1 = nullptr;
   QLineEdit* EditFilter = nullptr;
@@ -236,6 +249,7 @@ class TMainForm1 : public QMainWindow {
   QAction* AddToFavorites1 = nullptr;
   QAction* Favorites1 = nullptr;
   QAction* SetWallpaper1 = nullptr;
+  QAction* SetWallpaper2 = nullptr;
   QAction* GenerateImageInfotoCSV1 = nullptr;
   QAction* SaveFileList1 = nullptr;
   QMenu* RatingMenu = nullptr;

@@ -7,6 +7,7 @@
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/storage/app_storage.h"
 #include "suite/suite_folders.h"
+#include "viewer/core/file_associations.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -388,6 +389,17 @@ void TViewerOptions::Build() {
   button(4, "CacheOnOff", "Cache On/Off", &TViewerOptions::CacheOnOffClick);
   button(4, "BrowseButton", "Browse", &TViewerOptions::BrowseButtonClick);
   button(5, "DefaultColors", "Default Colors", &TViewerOptions::DefaultColorsClick);
+  // Each association box shows its group's extensions, in full in its hint.
+  for (int i = 0; i < FileTypeGroupCount; ++i) {
+    if (auto* box = qobject_cast<QCheckBox*>(Control(QStringLiteral("FileReg%1").arg(i + 1)))) {
+      box->setText(FileTypeGroups()[size_t(i)].Caption);
+      box->setToolTip(FileTypeGroups()[size_t(i)].Hint);
+    }
+  }
+  button(8, "SelectAllButton", "Select All", &TViewerOptions::SelectAllButtonClick);
+  button(8, "DeSelectAllButton", "Deselect All", &TViewerOptions::DeSelectAllButtonClick);
+  button(8, "RegisterButton", "Register Selected", &TViewerOptions::RegisterButtonClick);
+  button(8, "UnRegisterButton", "UnRegister Selected", &TViewerOptions::UnRegisterButtonClick);
   ClearCache = new QPushButton(QStringLiteral("Clear Cache"), forms[4]->parentWidget());
   ClearCache->setObjectName(QStringLiteral("ClearCache"));
   forms[4]->addRow(ClearCache);
@@ -689,4 +701,28 @@ void TViewerOptions::FormClose() {
 void TViewerOptions::closeEvent(QCloseEvent* Event) {
   FormClose();
   QDialog::closeEvent(Event);
+}
+
+// ---- File associations -----------------------------------------------------------
+
+void TViewerOptions::SetAllFileTypes(bool Checked) {
+  for (int i = 1; i <= FileTypeGroupCount; ++i) SetValue(QStringLiteral("FileReg%1").arg(i), Checked);
+}
+
+void TViewerOptions::SelectAllButtonClick() { SetAllFileTypes(true); }
+
+void TViewerOptions::DeSelectAllButtonClick() { SetAllFileTypes(false); }
+
+void TViewerOptions::RegisterButtonClick() { RegisterChosenFileTypes(true); }
+
+void TViewerOptions::UnRegisterButtonClick() { RegisterChosenFileTypes(false); }
+
+void TViewerOptions::RegisterChosenFileTypes(bool Register) {
+  TFileTypeChoice choice{};
+  for (int i = 0; i < FileTypeGroupCount; ++i) choice[size_t(i)] = Checked(QStringLiteral("FileReg%1").arg(i + 1));
+  // Nothing chosen ends silently; a failure is told, since nothing else
+  // would show the user that the types still open elsewhere.
+  String error;
+  if (RegisterFileTypes(choice, Register, &error) == TAssociationResult::Failed)
+    MessageDlg(QStringLiteral("\n\rSorry, ") + error, mtWarning, {mbOK});
 }

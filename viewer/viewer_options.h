@@ -94,6 +94,12 @@ class TViewerOptions : public QDialog {
   void CacheOnOffClick();
   void BrowseButtonClick();
   void DefaultColorsClick();
+  // The association page: check or clear every box; make the Viewer open
+  // the checked groups, or stop it.
+  void SelectAllButtonClick();
+  void DeSelectAllButtonClick();
+  void RegisterButtonClick();
+  void UnRegisterButtonClick();
   // After each change a user makes to an option (none while reading).
   std::function<void()> OnChanged;
 
@@ -115,6 +121,8 @@ class TViewerOptions : public QDialog {
   const TEntry* Find(const String& Name) const;
   void FallbackSelections();
   void Changed();
+  void SetAllFileTypes(bool Checked);
+  void RegisterChosenFileTypes(bool Register);
 
   TAppIniFileStorage* fStorage;
   std::vector<TEntry> fEntries;

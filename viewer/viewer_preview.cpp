@@ -219,6 +219,8 @@ void TMainForm1::UpdateSelectionCommands() {
   CompareImages1->setEnabled(n == 2);
   SetImageInfo1->setEnabled(readable);
   GenerateImageInfotoCSV1->setEnabled(readable);
+  const QStringList active = preview ? paths : ActiveSelection();
+  SetWallpaper2->setEnabled(!active.isEmpty() && IECanReadFile(active.first(), false));
   RatingMenu->setEnabled(readable);
   Video2->setEnabled(n == 1 && IsVideoFile(f));
   EmailSelected1->setEnabled(n > 0);

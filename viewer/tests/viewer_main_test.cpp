@@ -3,6 +3,7 @@
 #include "viewer/viewer_main.h"
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/view/thumbnails/thumbnail_list_view.h"
 #include "imaging/view/vazuzad_view.h"
 #include "platform/widgets/controls/status_bar.h"
 #include "platform/widgets/dialogs.h"
@@ -623,11 +624,24 @@ TEST_F(ViewerMain, StartLayoutExpandedViewAndTabs) {
   EXPECT_TRUE(fForm->Panel2->isVisible());
   QTest::qWait(20);
   EXPECT_EQ(fForm->TabControl1->width(), 400);
-  // F12 switches to the thumbnails' tab, which says it is not there yet.
+  // F12 switches to the thumbnails of the same folder, by the same filter,
+  // the list's selection carried over.
+  File(QStringLiteral("x.jpg"));
+  File(QStringLiteral("y.png"));
+  File(QStringLiteral("z.txt"));
+  fForm->VirtualExplorerListview1->Refresh();
+  WaitListed();
+  Select(QStringLiteral("y.png"));
   fForm->ModeSwitch1->trigger();
   EXPECT_EQ(fForm->TabControl1->currentIndex(), 1);
-  EXPECT_TRUE(fForm->ThumbviewMissing->isVisible());
+  TVirtualExplorerEasyListview* thumbs = fForm->VirtualExplorerEasyListview1;
+  EXPECT_TRUE(thumbs->isVisible());
   EXPECT_FALSE(fForm->VirtualExplorerListview1->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return thumbs->Model().rowCount() == Rows().size() && !thumbs->Model().Enumerating(); }, 10000));
+  QStringList names;
+  for (int i = 0; i < thumbs->Model().rowCount(); ++i) names << thumbs->Model().Entry(i).Name;
+  EXPECT_EQ(Sorted(names), Sorted(Rows()));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return thumbs->SelectedPath() == Tree(QStringLiteral("y.png")); }, 5000));
   fForm->ModeSwitch1->trigger();
   EXPECT_EQ(fForm->TabControl1->currentIndex(), 0);
   EXPECT_TRUE(fForm->VirtualExplorerListview1->isVisible());
