@@ -3,6 +3,7 @@
 #include "imaging/layers/line_layer.h"
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/layers/layer_bitmap.h"
 #include "imaging/layers/layer_stream.h"
 #include "imaging/pixel/geometry.h"
 #include "imaging/pixel/geometry_rounding.h"
@@ -395,27 +396,9 @@ void TIELineLayer::RenderContent(TIEBitmap& Dest, int32_t W, int32_t H, bool Ena
   if (Purpose == 2 || Purpose == 3) return;
   if (W <= 0) W = OriginalWidth();
   if (H <= 0) H = OriginalHeight();
-  if (EnableAlpha) {
-    Dest.Allocate(W, H, ie32RGB, 16777215.0, 0);
-  } else {
-    Dest.Allocate(W, H, clWhite, 255);
-  }
-  TBitmap* platformBitmap = nullptr;
-  TAlphaFormat was = afIgnored;
-  if (EnableAlpha) {
-    if (TIECanvas* canvas = Dest.IECanvas()) {
-      canvas->SetCompositingMode(ieCompositingModeSourceOver, ieCompositingQualityDefault);
-      platformBitmap = canvas->GDICanvas() ? Dest.VclBitmap() : nullptr;
-      if (platformBitmap) was = platformBitmap->AlphaFormat(), platformBitmap->SetAlphaFormat(afDefined);
-    }
-  }
-  Paint(&Dest, W, H);
-  if (platformBitmap) platformBitmap->SetAlphaFormat(was);
-  if (EnableAlpha) {
-    Dest.SynchronizeRGBA(true, true);
-  } else {
-    Dest.RemoveAlphaChannel(false, clWhite);
-  }
+  IEAllocateLayerBitmap(Dest, W, H, EnableAlpha);
+  IEDrawOnLayerBitmap(Dest, EnableAlpha, [&](TIECanvas*) { Paint(&Dest, W, H); });
+  IEFinishLayerBitmap(Dest, EnableAlpha);
 }
 
 void TIELineLayer::CopyToBitmap(TIEBitmap& Dest, int32_t CreateWidth, int32_t CreateHeight, bool EnableAlpha,

@@ -7,6 +7,7 @@
 #include "imaging/layers/angle_layer.h"
 #include "imaging/layers/shape_layer.h"
 #include "imaging/layers/layer_property_text.h"
+#include "imaging/layers/layer_bitmap.h"
 #include "imaging/layers/layer_stream.h"
 #include "imaging/pixel/geometry.h"
 #include "imaging/pixel/geometry_rounding.h"
@@ -343,11 +344,7 @@ void TIEPolylineLayer::RenderContent(TIEBitmap& Dest, int32_t W, int32_t H, bool
   Update(false);
   if (W <= 0) W = OriginalWidth();
   if (H <= 0) H = OriginalHeight();
-  if (EnableAlpha) {
-    Dest.Allocate(W, H, ie32RGB, 16777215.0, 0);
-  } else {
-    Dest.Allocate(W, H, clWhite, 255);
-  }
+  IEAllocateLayerBitmap(Dest, W, H, EnableAlpha);
   TRect box{0, 0, W, H};
   if (UseDisplayAR) box = FitRectKeepAspect(Width(), Height(), W, H, 0, 0, true, true, true, true, 0, false);
   const double scale = std::min(double(W) / std::max(1, Width()), double(H) / std::max(1, Height()));
@@ -360,14 +357,8 @@ void TIEPolylineLayer::RenderContent(TIEBitmap& Dest, int32_t W, int32_t H, bool
                      box.Right - 1 - inset, box.Bottom - 1 - inset, fAspectRatioLocked);
   fDrawnPoints = pts;
   if (Purpose != 2 && Purpose != 3) {
-    if (TIECanvas* canvas = Dest.IECanvas()) {
-      TBitmap* platformBitmap = nullptr;
-      TAlphaFormat was = afIgnored;
-      if (EnableAlpha) {
-        canvas->SetCompositingMode(ieCompositingModeSourceOver, ieCompositingQualityDefault);
-        platformBitmap = canvas->GDICanvas() ? Dest.VclBitmap() : nullptr;
-        if (platformBitmap) was = platformBitmap->AlphaFormat(), platformBitmap->SetAlphaFormat(afDefined);
-      }
+    IEDrawOnLayerBitmap(Dest, EnableAlpha, [&](TIECanvas* canvas) {
+      if (!canvas) return;
       canvas->SetAntiAlias(fAntiAlias);
       canvas->Pen()->Color = pen > 0 ? fBorderColor : clBlack;
       canvas->Pen()->Width = std::max(1, pen);
@@ -396,13 +387,8 @@ void TIEPolylineLayer::RenderContent(TIEBitmap& Dest, int32_t W, int32_t H, bool
         }
       }
       flush();
-      if (platformBitmap) platformBitmap->SetAlphaFormat(was);
-    }
-    if (EnableAlpha) {
-      Dest.SynchronizeRGBA(true, true);
-    } else {
-      Dest.RemoveAlphaChannel(false, clWhite);
-    }
+    });
+    IEFinishLayerBitmap(Dest, EnableAlpha);
   }
 }
 

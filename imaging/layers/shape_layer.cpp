@@ -5,6 +5,7 @@
 #include "imaging/container/advanced_draw_shape.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/shape_names.h"
+#include "imaging/layers/layer_bitmap.h"
 #include "imaging/layers/layer_property_text.h"
 #include "imaging/layers/layer_stream.h"
 #include "imaging/pixel/geometry.h"
@@ -90,33 +91,17 @@ void TIEShapeLayer::RenderContent(TIEBitmap& Dest, int32_t W, int32_t H, bool En
   if (H < 1) H = OriginalHeight();
   TRect box{0, 0, W, H};
   if (UseDisplayAR) box = FitRectKeepAspect(Width(), Height(), W, H, 0, 0, true, true, true, true, 0, false);
-  if (EnableAlpha) {
-    Dest.Allocate(W, H, ie32RGB, 16777215.0, 0);
-  } else {
-    Dest.Allocate(W, H, clWhite, 255);
-  }
+  IEAllocateLayerBitmap(Dest, W, H, EnableAlpha);
   const double sx = double(W) / std::max(1, Width()), sy = double(H) / std::max(1, Height());
   int32_t border = BorderWidth();
   if (border > 0 && !(fScaleLocking & ieslBorder)) border = std::max(1, RoundInt(border * std::min(sx, sy)));
-  if (TIECanvas* canvas = Dest.IECanvas()) {
-    TBitmap* platformBitmap = nullptr;
-    TAlphaFormat was = afIgnored;
-    if (EnableAlpha) {
-      canvas->SetCompositingMode(ieCompositingModeSourceOver, ieCompositingQualityDefault);
-      // The fourth byte is the alpha drawn into, so edges stay soft.
-      platformBitmap = canvas->GDICanvas() ? Dest.VclBitmap() : nullptr;
-      if (platformBitmap) was = platformBitmap->AlphaFormat(), platformBitmap->SetAlphaFormat(afDefined);
-    }
+  IEDrawOnLayerBitmap(Dest, EnableAlpha, [&](TIECanvas* canvas) {
+    if (!canvas) return;
     AdvancedDrawShape(canvas, box.Left, box.Top, box.Right - box.Left, box.Bottom - box.Top, fShape, fShapeModifier,
                       RoundInt(Rotate()), fBorderColor, border, 1.0, fFillColor, fFillColor2, fFillGradient,
                       fFillOpacity, OutlineAspectRatio() != 0, fAntiAlias, false);
-    if (platformBitmap) platformBitmap->SetAlphaFormat(was);
-  }
-  if (EnableAlpha) {
-    Dest.SynchronizeRGBA(true, true);
-  } else {
-    Dest.RemoveAlphaChannel(false, clWhite);
-  }
+  });
+  IEFinishLayerBitmap(Dest, EnableAlpha);
 }
 
 void TIEShapeLayer::CopyToBitmap(TIEBitmap& Dest, int32_t CreateWidth, int32_t CreateHeight, bool EnableAlpha,

@@ -3,6 +3,7 @@
 
 #include "imaging/container/advanced_draw_shape.h"
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/layers/layer_bitmap.h"
 #include "imaging/layers/layer_stream.h"
 #include "imaging/pixel/geometry_rounding.h"
 #include "imaging/settings/ie_global_settings.h"
@@ -132,11 +133,7 @@ void TIETextLayer::RenderRichText(TIEBitmap& Dest, int32_t W, int32_t H, bool En
   if (H <= 0) H = OriginalHeight();
   W = std::max(1, W), H = std::max(1, H);
   const double sx = double(W) / std::max(1, Width()), sy = double(H) / std::max(1, Height());
-  if (EnableAlpha) {
-    Dest.Allocate(W, H, ie32RGB, 16777215.0, 0);
-  } else {
-    Dest.Allocate(W, H, clWhite, 255);
-  }
+  IEAllocateLayerBitmap(Dest, W, H, EnableAlpha);
   TIECanvas* canvas = Dest.IECanvas();
   if (canvas && EnableAlpha) canvas->SetCompositingMode(ieCompositingModeSourceOver, ieCompositingQualityDefault);
   TIERichEdit& e = EnsureRichEditor();
@@ -172,11 +169,7 @@ void TIETextLayer::RenderRichText(TIEBitmap& Dest, int32_t W, int32_t H, bool En
       e.Paint(painter.Painter(), TRect(t.Left + ox, t.Top + oy, W + ox, H + oy), sx, sy, fWordWrap);
     }
   }
-  if (EnableAlpha) {
-    Dest.SynchronizeRGBA(true, true);
-  } else {
-    Dest.RemoveAlphaChannel(false, clWhite);
-  }
+  IEFinishLayerBitmap(Dest, EnableAlpha);
 }
 
 void TIETextLayer::RenderContent(TIEBitmap& Dest, int32_t W, int32_t H, bool EnableAlpha, bool, int32_t Purpose) {
@@ -185,20 +178,9 @@ void TIETextLayer::RenderContent(TIEBitmap& Dest, int32_t W, int32_t H, bool Ena
   if (W <= 0) W = OriginalWidth();
   if (H <= 0) H = OriginalHeight();
   const double sx = double(W) / std::max(1, Width()), sy = double(H) / std::max(1, Height());
-  if (EnableAlpha) {
-    Dest.Allocate(W, H, ie32RGB, 16777215.0, 0);
-  } else {
-    Dest.Allocate(W, H, clWhite, 255);
-  }
-  TBitmap* platformBitmap = nullptr;
-  TAlphaFormat was = afIgnored;
-  TIECanvas* canvas = Dest.IECanvas();
-  if (canvas && EnableAlpha) {
-    canvas->SetCompositingMode(ieCompositingModeSourceOver, ieCompositingQualityDefault);
-    platformBitmap = canvas->GDICanvas() ? Dest.VclBitmap() : nullptr;
-    if (platformBitmap) was = platformBitmap->AlphaFormat(), platformBitmap->SetAlphaFormat(afDefined);
-  }
-  if (canvas) {
+  IEAllocateLayerBitmap(Dest, W, H, EnableAlpha);
+  IEDrawOnLayerBitmap(Dest, EnableAlpha, [&](TIECanvas* canvas) {
+    if (!canvas) return;
     int32_t border = fBorderColor != clNone ? fBorderWidth : 0;
     if (border > 0 && !(fScaleLocking & ieslBorder)) border = std::max(1, RoundInt(border * std::min(sx, sy)));
     AdvancedDrawShape(canvas, 0, 0, W, H, fBorderShape, 0, RoundInt(fBorderRotate), fBorderColor, border, 1.0,
@@ -211,13 +193,8 @@ void TIETextLayer::RenderContent(TIEBitmap& Dest, int32_t W, int32_t H, bool Ena
     const int32_t mx = RoundInt(fHorzMargin * sx) + border, my = RoundInt(fVertMargin * sy) + border;
     const TRect box{mx + RoundInt(fTextOffsetX * sx), my + RoundInt(fTextOffsetY * sy), W - mx, H - my};
     if (!text.isEmpty() && box.Right > box.Left && box.Bottom > box.Top) canvas->DrawText(text, box, 0);
-  }
-  if (platformBitmap) platformBitmap->SetAlphaFormat(was);
-  if (EnableAlpha) {
-    Dest.SynchronizeRGBA(true, true);
-  } else {
-    Dest.RemoveAlphaChannel(false, clWhite);
-  }
+  });
+  IEFinishLayerBitmap(Dest, EnableAlpha);
 }
 
 void TIETextLayer::CopyToBitmap(TIEBitmap& Dest, int32_t CreateWidth, int32_t CreateHeight, bool EnableAlpha,
