@@ -8,6 +8,7 @@
 #include "platform/widgets/shell/shell_views.h"
 #include "suite/wallpaper.h"
 #include "testsupport/outside_tools.h"
+#include "testsupport/python_csv.h"
 #include "viewer/core/file_associations.h"
 #include "viewer/core/file_listing_export.h"
 #include "viewer/viewer_options.h"
@@ -22,8 +23,6 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QMenu>
 #include <QTabWidget>
@@ -35,29 +34,6 @@
 #include <memory>
 
 namespace {
-
-// Every row of a separated file as Python's csv module reads it; empty when
-// Python is missing (the caller skips then).
-std::vector<QStringList> PythonCsvRows(const QString& File, const QString& Encoding, const QString& Delimiter) {
-  const QString script = QStringLiteral(
-      "import csv,json,sys\n"
-      "with open(sys.argv[1],encoding=sys.argv[2],newline='') as f:\n"
-      "  rows=list(csv.reader(f,delimiter=sys.argv[3]))\n"
-      "sys.stdout.write(json.dumps(rows))\n");
-  const auto r = outside_tools::RunInstalledTool(QStringLiteral("python3"),
-                                                 {QStringLiteral("-c"), script, File, Encoding, Delimiter});
-  std::vector<QStringList> rows;
-  if (!r.Ok()) {
-    ADD_FAILURE() << r.Err.toStdString();
-    return rows;
-  }
-  for (const QJsonValue& row : QJsonDocument::fromJson(r.Out).array()) {
-    QStringList fields;
-    for (const QJsonValue& v : row.toArray()) fields << v.toString();
-    rows.push_back(fields);
-  }
-  return rows;
-}
 
 // Runs Command and reads the three labels of the wallpaper window it opens
 // modally, then closes the window; empty when no window came.
@@ -162,7 +138,7 @@ TEST_F(ViewerExports, ImageInfoOfTheSelectionInListOrder) {
   ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
   EXPECT_TRUE(bytes.endsWith(QByteArray("\r\0\n\0", 4)));
   if (!outside_tools::ToolAvailable(QStringLiteral("python3"))) GTEST_SKIP() << "python3 missing: file not read back";
-  const std::vector<QStringList> rows = PythonCsvRows(fSaveAs, QStringLiteral("utf-16"), QStringLiteral("\t"));
+  const std::vector<QStringList> rows = outside_tools::PythonCsvRows(fSaveAs, QStringLiteral("utf-16"), QStringLiteral("\t"));
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].mid(0, 2), (QStringList{QStringLiteral("File Name"), QStringLiteral("Path")}));
   struct {
@@ -252,7 +228,7 @@ TEST_F(ViewerExports, FileListingHasTheShownColumnsAndRows) {
 
   if (outside_tools::ToolAvailable(QStringLiteral("python3"))) {
     const QString sep = QString(ListSeparator());
-    const std::vector<QStringList> rows = PythonCsvRows(csv, QStringLiteral("utf-8-sig"), sep);
+    const std::vector<QStringList> rows = outside_tools::PythonCsvRows(csv, QStringLiteral("utf-8-sig"), sep);
     ASSERT_EQ(rows.size(), size_t(names.size() + 1));
     EXPECT_EQ(rows[0], shown);
     for (qsizetype i = 0; i < names.size(); ++i) EXPECT_EQ(rows[size_t(i + 1)].value(0), names[i]);

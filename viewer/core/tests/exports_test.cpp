@@ -6,6 +6,7 @@
 #include "viewer/core/text_export.h"
 
 #include "testsupport/outside_tools.h"
+#include "testsupport/python_csv.h"
 
 #include "platform/rtl/tests/qstring_printer.h"
 
@@ -34,28 +35,6 @@ QString AsReadBack(const QString& Value) {
   const QChar c = Value[0];
   const bool number = Value == QStringLiteral("-0.33");
   return (c == u'=' || c == u'+' || c == u'-' || c == u'@') && !number ? u'\'' + Value : Value;
-}
-
-// Every row of a separated file as Python's csv module reads it.
-std::vector<QStringList> PythonCsvRows(const QString& File, const QString& Encoding, const QString& Delimiter) {
-  const QString script = QStringLiteral(
-      "import csv,json,sys\n"
-      "with open(sys.argv[1],encoding=sys.argv[2],newline='') as f:\n"
-      "  rows=list(csv.reader(f,delimiter=sys.argv[3]))\n"
-      "sys.stdout.write(json.dumps(rows))\n");
-  const auto r = outside_tools::RunInstalledTool(QStringLiteral("python3"),
-                                                 {QStringLiteral("-c"), script, File, Encoding, Delimiter});
-  std::vector<QStringList> rows;
-  if (!r.Ok()) {
-    ADD_FAILURE() << r.Err.toStdString();
-    return rows;
-  }
-  for (const QJsonValue& row : QJsonDocument::fromJson(r.Out).array()) {
-    QStringList fields;
-    for (const QJsonValue& v : row.toArray()) fields << v.toString();
-    rows.push_back(fields);
-  }
-  return rows;
 }
 
 TFileListing AwkwardListing() {
@@ -113,7 +92,7 @@ TEST(ImageInfoExport, ComputedFieldsAndEveryValueReadBack) {
   String error;
   ASSERT_TRUE(ExportImageInfo(files, target, rows, &error)) << error.toStdString();
   EXPECT_TRUE(outside_tools::ReadFileBytes(target).startsWith("\xFF\xFE"));
-  const std::vector<QStringList> read = PythonCsvRows(target, QStringLiteral("utf-16"), QStringLiteral("\t"));
+  const std::vector<QStringList> read = outside_tools::PythonCsvRows(target, QStringLiteral("utf-16"), QStringLiteral("\t"));
   ASSERT_EQ(read.size(), size_t(files.size() + 1));
   EXPECT_EQ(read[0], ImageInfoHeader());
   const QString folder = dir.path() + u'/';
@@ -191,7 +170,7 @@ TEST(FileListingExport, SeparatedFormatsReadBack) {
     ASSERT_TRUE(ExportFileListing(listing, dir.filePath(QStringLiteral("list")), c.format, c.separator, &written, &error))
         << error.toStdString();
     EXPECT_TRUE(outside_tools::ReadFileBytes(written).startsWith(c.start));
-    const std::vector<QStringList> rows = PythonCsvRows(written, QString::fromLatin1(c.encoding), QString(c.separator));
+    const std::vector<QStringList> rows = outside_tools::PythonCsvRows(written, QString::fromLatin1(c.encoding), QString(c.separator));
     ASSERT_EQ(rows.size(), listing.Rows.size() + 1);
     EXPECT_EQ(rows[0], listing.Columns);
     for (size_t i = 0; i < listing.Rows.size(); ++i) {
