@@ -167,8 +167,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 // The whole main of a benchmark: the Qt application and the library's
 // start-up around one Fixture, whose address Global holds while the
-// benchmarks registered by Register run in alternating rounds.
-template <class Fixture>
+// benchmarks registered by Register run in alternating rounds. A benchmark
+// of widgets names QApplication as App.
+template <class Fixture, class App = QGuiApplication>
 int RunBenchmarks(int argc, char** argv, Fixture*& Global, void (*Register)(), std::vector<TBenchPair> Pairs) {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   // Our own flag first: Google Benchmark rejects flags it does not know.
@@ -190,7 +191,7 @@ int RunBenchmarks(int argc, char** argv, Fixture*& Global, void (*Register)(), s
     argv[kept++] = argv[i];
   }
   argc = kept;
-  QGuiApplication app(argc, argv);
+  App app(argc, argv);
   StaticInitialization();
   benchmark::Initialize(&argc, argv);
   {
