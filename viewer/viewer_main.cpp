@@ -1120,6 +1120,9 @@ void TMainForm1::ShowMarkResult(const TPhotoMarkResult& Result) {
   // Each photo that could not be changed is named, with the reason; the
   // preview shows the new marks of a rewritten photo.
   if (!Result.Messages.isEmpty()) MessageDlg(Result.Messages.join(u'\n'), mtWarning, {mbOK});
+  // The thumbnails draw the new marks of the photos written.
+  for (const String& path : Result.Changed) fMarks->Forget(path);
+  if (!Result.Changed.isEmpty()) VirtualExplorerEasyListview1->viewport()->update();
   if (!fPreviewPath.isEmpty() && Result.Changed.contains(fPreviewPath)) VirtualExplorerListview1Click();
 }
 

@@ -184,6 +184,8 @@ class TMainForm1 : public QMainWindow {
   void VirtualExplorerEasyListview1AfterShellNotify();
   // Draws the rating and label glyphs of a photo over its thumbnail.
   void VirtualExplorerEasyListview1ItemThumbnailDraw(const String& Path, QPainter& Canvas, const QRect& ThumbRect);
+  // The marks the thumbnails draw, read once per version of each photo.
+  const TPhotoMarksCache& PhotoMarks() const;
 
   // The file list's selection in the list's own order.
   QStringList SelectedPaths() const;

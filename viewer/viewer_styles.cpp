@@ -176,6 +176,8 @@ void TMainForm1::BuildStyleMenus(QMenu* View) {
   ShowStyleMenus(false);
 }
 
+const TPhotoMarksCache& TMainForm1::PhotoMarks() const { return *fMarks; }
+
 void TMainForm1::ShowStyleMenus(bool Thumbview) {
   for (QMenu* m : {ChangeView1, ChangeView2, SortAscending1, SortDescending1, SortAscending2, SortDescending2})
     if (m) m->menuAction()->setVisible(Thumbview);

@@ -11,6 +11,7 @@
 #include "platform/widgets/storage/app_storage.h"
 #include "platform/widgets/shell/shell_views.h"
 #include "suite/suite_folders.h"
+#include "viewer/core/photo_marks.h"
 #include "viewer/viewer_options.h"
 #include "platform/graphics/font.h"
 
@@ -897,6 +898,18 @@ TEST_F(ViewerMain, ARatedPhotoGetsItsGlyphsOnItsThumbnail) {
   EXPECT_TRUE(has(ratedCell, red));
   EXPECT_FALSE(has(plainCell, pink));
   EXPECT_FALSE(has(plainCell, red));
+  // Painting again reads no metadata; a photo changed on disk is read anew.
+  const int64_t reads = fForm->PhotoMarks().Reads();
+  EXPECT_EQ(reads, 2);  // each photo once, through the cache
+  for (int i = 0; i < 3; ++i) cell(rated);
+  EXPECT_EQ(fForm->PhotoMarks().Reads(), reads);
+  const QColor orange(0xf0, 0x8c, 0x00);
+  EXPECT_FALSE(has(plainCell, orange));
+  ASSERT_EQ(QProcess::execute(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                                          QStringLiteral("-EXIF:Rating=4"), plain}),
+            0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return thumbs->Thumbnail(plain) && !thumbs->Model().Enumerating(); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return has(cell(plain), orange); }, 5000));
   // The option off: no glyphs on the rated one either.
   qobject_cast<QCheckBox*>(fForm->Options()->Control(QStringLiteral("ShowRatingandColorLabels")))->setChecked(false);
   const QImage offCell = cell(rated);
