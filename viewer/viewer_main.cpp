@@ -175,6 +175,7 @@ TMainForm1::TMainForm1(const QStringList& Arguments, QWidget* Parent) : QMainWin
     fDirectorySize = FormatByteSize(Bytes, FSizeFormat, 2);
     StatusBar1->SetPanelText(1, QStringLiteral("Total Objects: ") + fObjects + QStringLiteral(" (") + fDirectorySize + u')');
   };
+  fMarks = std::make_unique<TPhotoMarksCache>();
   BuildWindow();
   // The options window comes second and reads Viewer.ini, once.
   fOptions = std::make_unique<TViewerOptions>(fViewerIniDamaged ? nullptr : fViewerIni.get(), fPortable, this);
@@ -209,6 +210,8 @@ TMainForm1::~TMainForm1() {
   VirtualExplorerEasyListview1->OnEnumFinished = nullptr;
   VirtualExplorerEasyListview1->OnItemSelectionChanged = nullptr;
   VirtualExplorerEasyListview1->OnItemDblClick = nullptr;
+  VirtualExplorerEasyListview1->OnItemThumbnailDraw = nullptr;
+  VirtualExplorerEasyListview1->OnShellNotify = nullptr;
   VirtualExplorerEasyListview1->Model().OnEnumFolder = nullptr;
   VirtualExplorerListview1->removeEventFilter(this);
   Image1->removeEventFilter(this);
@@ -671,6 +674,7 @@ void TMainForm1::BuildWindow() {
   VirtualExplorerTreeview1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(VirtualExplorerTreeview1, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& P) { PopupMenuMRU->popup(VirtualExplorerTreeview1->viewport()->mapToGlobal(P)); });
+  BuildStyleMenus(findChild<QMenu*>(QStringLiteral("View1")));
   fFilterPatterns = SplitFilterPatterns(EditFilter->text());
   resize(1024, 700);
   UpdateNavigation();
@@ -1026,6 +1030,7 @@ void TMainForm1::TabControl1Change() {
   }
   TabControl1->setEnabled(true);
   ModeSwitch1->setEnabled(true);
+  ShowStyleMenus(TabControl1->currentIndex() == 1);
   fSwitching = false;
   UpdateSelectionCommands();
 }
@@ -1060,6 +1065,8 @@ void TMainForm1::ExpandedView2Click() {
 
 void TMainForm1::ApplyOptionEffects() {
   if (!fOptions) return;
+  // The glyphs follow the rating option.
+  VirtualExplorerEasyListview1->viewport()->update();
   // Colours and the kinds of objects the lists show take effect at once.
   Image1->SetBackground(TColor(fOptions->Value(QStringLiteral("PreviewBackgroundColor")).toInt()));
   TShellListModel& model = VirtualExplorerListview1->Model();
@@ -1113,6 +1120,9 @@ void TMainForm1::ShowMarkResult(const TPhotoMarkResult& Result) {
   // Each photo that could not be changed is named, with the reason; the
   // preview shows the new marks of a rewritten photo.
   if (!Result.Messages.isEmpty()) MessageDlg(Result.Messages.join(u'\n'), mtWarning, {mbOK});
+  // The thumbnails draw the new marks of the photos written.
+  for (const String& path : Result.Changed) fMarks->Forget(path);
+  if (!Result.Changed.isEmpty()) VirtualExplorerEasyListview1->viewport()->update();
   if (!fPreviewPath.isEmpty() && Result.Changed.contains(fPreviewPath)) VirtualExplorerListview1Click();
 }
 

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -43,6 +44,14 @@ class TVirtualExplorerEasyListview;
 class TViewerOptions;
 struct TFileOpResult;
 struct TPhotoMarkResult;
+class TPhotoMarksCache;
+class QPainter;
+class QRect;
+
+// Draws glyph Index of the rating and label glyphs (0..4 the ratings 1..5,
+// 5..9 the labels in the order of their words), Side pixels square, with
+// its top-left corner at X, Y.
+void DrawMarkGlyph(QPainter& Canvas, int Index, int X, int Y, int Side);
 
 inline const String ViewerTitle = QStringLiteral("Orlenta Viewer");
 inline const String ViewerGuardName = QStringLiteral("{F926EC72-DA75-4851-BE2E-D0FDB8C876D5}+Viewer_x64");
@@ -163,6 +172,20 @@ class TMainForm1 : public QMainWindow {
   void ShowWallpaperForm(const String& Mode);
   // What a rating or label command did, told to the user.
   void ShowMarkResult(const TPhotoMarkResult& Result);
+  // Styles and sorting of the thumbnail list.
+  void ViewStyleComboBox1Click();
+  // Style Index (0 icon .. 7 film strip), from any of its three entries.
+  void ChooseViewStyle(int Index);
+  void ViewStyleButton1Click();
+  // Sort command Command: 0 name, 1 size, 2 date modified; ascending or not.
+  void SortThumbnails(int Command, bool Ascending);
+  void SortAscendingClick();
+  void SortDescendingClick();
+  void VirtualExplorerEasyListview1AfterShellNotify();
+  // Draws the rating and label glyphs of a photo over its thumbnail.
+  void VirtualExplorerEasyListview1ItemThumbnailDraw(const String& Path, QPainter& Canvas, const QRect& ThumbRect);
+  // The marks the thumbnails draw, read once per version of each photo.
+  const TPhotoMarksCache& PhotoMarks() const;
 
   // The file list's selection in the list's own order.
   QStringList SelectedPaths() const;
@@ -254,6 +277,23 @@ class TMainForm1 : public QMainWindow {
   QAction* SaveFileList1 = nullptr;
   QMenu* RatingMenu = nullptr;
   QMenu* ThumbSizeMenu = nullptr;
+  QMenu* StylePopupMenu1 = nullptr;
+  QMenu* ChangeView1 = nullptr;
+  QMenu* ChangeView2 = nullptr;
+  QMenu* SortPopupMenu1 = nullptr;
+  QMenu* SortAscending1 = nullptr;
+  QMenu* SortDescending1 = nullptr;
+  QMenu* SortAscending2 = nullptr;
+  QMenu* SortDescending2 = nullptr;
+  QToolBar* ThumbToolBar = nullptr;
+  QToolButton* ViewStyleButton1 = nullptr;
+  QToolButton* SortAscending = nullptr;
+  QToolButton* SortDescending = nullptr;
+  // The style entries: [style][copy], copy 0 the pop-up's, 1 the View
+  // menu's, 2 the context menu's.
+  std::array<std::array<QAction*, 3>, 8> StyleEntries{};
+  // The sort entries: [command * 2 + (descending ? 1 : 0)][copy], as above.
+  std::array<std::array<QAction*, 3>, 6> SortEntries{};
   TShellMRU VirtualShellMRU1;
   TShellHistory History;
 
@@ -270,6 +310,8 @@ class TMainForm1 : public QMainWindow {
   void BuildPreview();
   void BuildFilter();
   void BuildThumbSizeMenu(QMenu* Menu);
+  void BuildStyleMenus(QMenu* View);
+  void ShowStyleMenus(bool Thumbview);
   void FormShow();
   void StartLayout();
   void SetPreviewWidth(int Width);
@@ -340,4 +382,6 @@ class TMainForm1 : public QMainWindow {
   int fPreviewScale = 1;
   double PrevZoomLevelForPreview = 0;
   bool fSettingGauge = false;
+  // The marks of the photos the thumbnails show, read once per file version.
+  std::unique_ptr<TPhotoMarksCache> fMarks;
 };

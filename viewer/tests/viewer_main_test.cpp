@@ -11,6 +11,7 @@
 #include "platform/widgets/storage/app_storage.h"
 #include "platform/widgets/shell/shell_views.h"
 #include "suite/suite_folders.h"
+#include "viewer/core/photo_marks.h"
 #include "viewer/viewer_options.h"
 #include "platform/graphics/font.h"
 
@@ -33,6 +34,7 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest/QTest>
 
 #include <algorithm>
@@ -748,6 +750,171 @@ TEST_F(ViewerMain, CompanionCommandsSayTheyAreNotAvailableYet) {
   fForm->Favorites1->trigger();
   ASSERT_EQ(fMessages.size(), 1);
   EXPECT_EQ(fMessages[0], QStringLiteral("\n\rThe favourites window is not available yet."));
+}
+
+// The names `ls` gives for the folder with the given options, one a line.
+QStringList ListedBy(const QString& Folder, const QStringList& Options) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+  p.setProcessEnvironment(env);
+  p.start(QStringLiteral("ls"), QStringList{QStringLiteral("-1")} + Options + QStringList{Folder});
+  p.waitForFinished(30000);
+  return QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+TEST_F(ViewerMain, StyleCommandsMoveEveryCheckAndStartAgainAsThumbnails) {
+  Make({Tree()});
+  fForm->ModeSwitch1->trigger();
+  TVirtualExplorerEasyListview* thumbs = fForm->VirtualExplorerEasyListview1;
+  EXPECT_TRUE(fForm->ChangeView1->menuAction()->isVisible());
+  EXPECT_TRUE(fForm->SortAscending2->menuAction()->isVisible());
+  // Each style from one of its copies: the list takes it and all three
+  // menus check it alone.
+  const struct {
+    const char* Entry;
+    TEasyListStyle Style;
+  } cases[] = {{"ViewStyleReportThumb3", elsReportThumb}, {"ViewStyleIcon1", elsIcon},
+               {"ViewStyleSmallIcon2", elsSmallIcon},     {"ViewStyleList3", elsList},
+               {"ViewStyleReport1", elsReport},           {"ViewStyleTile2", elsTile},
+               {"ViewStyleFilmStrip3", elsFilmStrip},     {"ViewStyleThumbnails2", elsThumbnail}};
+  for (const auto& c : cases) {
+    auto* entry = fForm->findChild<QAction*>(QString::fromLatin1(c.Entry));
+    ASSERT_NE(entry, nullptr) << c.Entry;
+    entry->trigger();
+    EXPECT_EQ(thumbs->View(), c.Style) << c.Entry;
+    EXPECT_EQ(fForm->ViewStyleComboBox1->currentIndex(), int(c.Style)) << c.Entry;
+    for (int style = 0; style < 8; ++style)
+      for (QAction* a : fForm->StyleEntries[style])
+        EXPECT_EQ(a->isChecked(), style == int(c.Style)) << c.Entry << " " << a->objectName().toStdString();
+  }
+  // The style lives in the list only: a new run starts with thumbnails.
+  fForm->findChild<QAction*>(QStringLiteral("ViewStyleTile1"))->trigger();
+  fForm->close();
+  fForm.reset();
+  Make({Tree()});
+  EXPECT_EQ(fForm->VirtualExplorerEasyListview1->View(), elsThumbnail);
+  EXPECT_TRUE(fForm->findChild<QAction*>(QStringLiteral("ViewStyleThumbnails1"))->isChecked());
+  EXPECT_FALSE(fForm->findChild<QAction*>(QStringLiteral("ViewStyleTile1"))->isChecked());
+  // Off the Thumbview tab the style and sort sub-menus are hidden.
+  EXPECT_FALSE(fForm->ChangeView1->menuAction()->isVisible());
+  EXPECT_FALSE(fForm->SortDescending1->menuAction()->isVisible());
+}
+
+TEST_F(ViewerMain, SortCommandsOrderTheThumbnailsAsLsDoes) {
+  QDir().mkpath(Tree(QStringLiteral("sized")));
+  // Distinct sizes and times, against the names' own order.
+  const struct {
+    const char* Name;
+    int Size;
+    const char* Time;
+  } files[] = {{"sized/cherry.jpg", 300, "2020-01-03 10:00"},
+               {"sized/apple.jpg", 5000, "2020-01-01 10:00"},
+               {"sized/banana.jpg", 40, "2020-01-04 10:00"},
+               {"sized/damson.jpg", 1200, "2020-01-02 10:00"}};
+  for (const auto& f : files) {
+    File(QString::fromLatin1(f.Name), QByteArray(f.Size, 'x'));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("touch"), {QStringLiteral("-d"), QString::fromLatin1(f.Time),
+                                                          Tree(QString::fromLatin1(f.Name))}),
+              0);
+  }
+  Make({Tree(QStringLiteral("sized"))});
+  fForm->ModeSwitch1->trigger();
+  TVirtualExplorerEasyListview* thumbs = fForm->VirtualExplorerEasyListview1;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return thumbs->Model().rowCount() == 4 && !thumbs->Model().Enumerating(); }, 10000));
+  const struct {
+    const char* Entry;
+    QStringList LsOptions;
+    const char* Checked;  // the entries checked with it (the context copies get none)
+  } cases[] = {{"SizeDescending2", {"-S"}, "SizeDescending1 SizeDescending2"},
+               {"SizeAscending3", {"-S", "-r"}, "SizeAscending1 SizeAscending2"},
+               {"DateModifiedAscending2", {"-t", "-r"}, "DateModifiedAscending1 DateModifiedAscending2"},
+               {"DateModifiedDescending1", {"-t"}, "DateModifiedDescending1 DateModifiedDescending2"},
+               {"NameDescending3", {"-r"}, "NameDescending1 NameDescending2"},
+               {"NameAscending1", {}, "NameAscending1 NameAscending2"}};
+  for (const auto& c : cases) {
+    fForm->findChild<QAction*>(QString::fromLatin1(c.Entry))->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !thumbs->Model().Enumerating(); }, 10000));
+    QStringList names;
+    for (int i = 0; i < thumbs->Model().rowCount(); ++i) names << thumbs->Model().Entry(i).Name;
+    EXPECT_EQ(names, ListedBy(Tree(QStringLiteral("sized")), c.LsOptions)) << c.Entry;
+    for (const QString& name : QString::fromLatin1(c.Checked).split(u' '))
+      EXPECT_TRUE(fForm->findChild<QAction*>(name)->isChecked()) << c.Entry << " " << name.toStdString();
+  }
+  // The context menu's copies never carry a check.
+  for (const auto& copies : fForm->SortEntries) EXPECT_FALSE(copies[2]->isChecked());
+  // The tool buttons show one direction only.
+  fForm->SortDescending->click();
+  for (int slot = 0; slot < 6; ++slot)
+    EXPECT_EQ(fForm->SortEntries[slot][0]->isVisible(), slot % 2 == 1) << slot;
+  fForm->SortPopupMenu1->close();
+  fForm->SortAscending->click();
+  for (int slot = 0; slot < 6; ++slot)
+    EXPECT_EQ(fForm->SortEntries[slot][0]->isVisible(), slot % 2 == 0) << slot;
+  fForm->SortPopupMenu1->close();
+  // A change in the folder takes the pop-up's checks, not the View menu's.
+  fForm->VirtualExplorerEasyListview1AfterShellNotify();
+  for (const auto& copies : fForm->SortEntries) EXPECT_FALSE(copies[0]->isChecked());
+  EXPECT_TRUE(fForm->findChild<QAction*>(QStringLiteral("SizeDescending2"))->isChecked());
+}
+
+TEST_F(ViewerMain, ARatedPhotoGetsItsGlyphsOnItsThumbnail) {
+  if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty()) GTEST_SKIP() << "exiftool not installed";
+  QDir().mkpath(Tree(QStringLiteral("rated")));
+  Picture(QStringLiteral("rated/plain.jpg"), 120, 90, "JPG");
+  Picture(QStringLiteral("rated/rated.jpg"), 120, 90, "JPG");
+  ASSERT_EQ(QProcess::execute(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                                          QStringLiteral("-EXIF:Rating=3"),
+                                                          QStringLiteral("-EXIF:UserComment=Important"),
+                                                          Tree(QStringLiteral("rated/rated.jpg"))}),
+            0);
+  Make({Tree(QStringLiteral("rated"))});
+  qobject_cast<QCheckBox*>(fForm->Options()->Control(QStringLiteral("ShowRatingandColorLabels")))->setChecked(true);
+  fForm->ModeSwitch1->trigger();
+  TVirtualExplorerEasyListview* thumbs = fForm->VirtualExplorerEasyListview1;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return thumbs->Model().rowCount() == 2 && !thumbs->Model().Enumerating(); }, 10000));
+  const QString plain = Tree(QStringLiteral("rated/plain.jpg"));
+  const QString rated = Tree(QStringLiteral("rated/rated.jpg"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return thumbs->Thumbnail(plain) && thumbs->Thumbnail(rated); }, 10000));
+  auto cell = [&](const QString& Path) {
+    thumbs->viewport()->update();
+    QTest::qWait(20);
+    const QImage shot = thumbs->viewport()->grab().toImage();
+    return shot.copy(thumbs->visualRect(thumbs->Model().index(thumbs->Model().RowOf(Path), 0)));
+  };
+  // Pixels close to the glyph colours of rating 3 (pink) and "Important" (red).
+  auto has = [](const QImage& Image, QColor Color) {
+    for (int y = 0; y < Image.height(); ++y)
+      for (int x = 0; x < Image.width(); ++x) {
+        const QColor c = Image.pixelColor(x, y);
+        if (std::abs(c.red() - Color.red()) + std::abs(c.green() - Color.green()) + std::abs(c.blue() - Color.blue()) < 24)
+          return true;
+      }
+    return false;
+  };
+  const QColor pink(0xe0, 0x5a, 0xa5), red(0xd7, 0x26, 0x26);
+  const QImage ratedCell = cell(rated), plainCell = cell(plain);
+  EXPECT_TRUE(has(ratedCell, pink));
+  EXPECT_TRUE(has(ratedCell, red));
+  EXPECT_FALSE(has(plainCell, pink));
+  EXPECT_FALSE(has(plainCell, red));
+  // Painting again reads no metadata; a photo changed on disk is read anew.
+  const int64_t reads = fForm->PhotoMarks().Reads();
+  EXPECT_EQ(reads, 2);  // each photo once, through the cache
+  for (int i = 0; i < 3; ++i) cell(rated);
+  EXPECT_EQ(fForm->PhotoMarks().Reads(), reads);
+  const QColor orange(0xf0, 0x8c, 0x00);
+  EXPECT_FALSE(has(plainCell, orange));
+  ASSERT_EQ(QProcess::execute(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                                          QStringLiteral("-EXIF:Rating=4"), plain}),
+            0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return thumbs->Thumbnail(plain) && !thumbs->Model().Enumerating(); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return has(cell(plain), orange); }, 5000));
+  // The option off: no glyphs on the rated one either.
+  qobject_cast<QCheckBox*>(fForm->Options()->Control(QStringLiteral("ShowRatingandColorLabels")))->setChecked(false);
+  const QImage offCell = cell(rated);
+  EXPECT_FALSE(has(offCell, pink));
+  EXPECT_FALSE(has(offCell, red));
 }
 
 }  // namespace
