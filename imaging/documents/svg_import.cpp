@@ -1121,9 +1121,10 @@ bool TIESVGParser::ParseSVGText(const String& Content, TIEBitmap* DestBitmap, in
 
     if (ParamsOnly || !DestBitmap) return true;
 
+    // A size past what an int holds (or not a number) is refused below as out of range.
+    const auto pixels = [](double v) { return v >= 1 && v < 2.0e9 ? int32_t(std::nearbyint(v)) : 0; };
     int32_t w = 0, h = 0;
-    FitSizeToBox(int32_t(std::nearbyint(width)), int32_t(std::nearbyint(height)), ImportWidth, ImportHeight,
-                 MaintainAR, w, h);
+    FitSizeToBox(pixels(width), pixels(height), ImportWidth, ImportHeight, MaintainAR, w, h);
     if (w < 1 || h < 1 || w >= params.MaxLayerSize || h >= params.MaxLayerSize)
       Fail(QStringLiteral("SVG drawing size %1 x %2 is out of range").arg(w).arg(h));
     QImage canvas(w, h, QImage::Format_ARGB32_Premultiplied);

@@ -200,6 +200,8 @@ TEST(SvgImport, HostileDocumentsFailOrStayBounded) {
       {"too many points", points, true, nullptr},
       {"huge size", "<svg width='100000' height='10'><rect width='1' height='1'/></svg>", false,
        "SVG drawing size 100000 x 10 is out of range"},
+      {"size past any int", "<svg width='1e92' height='10'><rect width='1' height='1'/></svg>", false,
+       "SVG drawing size 0 x 10 is out of range"},
       {"stray end tag", "<svg width='10' height='10'></rect><rect width='1' height='1'/></svg>", false,
        "Unexpected tag closure at 29"},
       {"truncated", "<svg width='10' height='10'><rect width='1", false, "No closure at 29"},
