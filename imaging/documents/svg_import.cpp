@@ -3,6 +3,9 @@
 // QPainter.
 #include "imaging/documents/svg_import.h"
 
+#include "imaging/documents/svg_element_sink.h"
+#include "imaging/layers/layer.h"
+
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
@@ -637,8 +640,10 @@ struct TContext {
 
 class TRenderer {
  public:
-  TRenderer(TNode& Root, QPainter* Painter, const TIESVGParams& Params, double RefW, double RefH, int32_t& Tags)
-      : fPainter(Painter), fParams(Params), fRefW(RefW), fRefH(RefH), fTags(Tags) {
+  // Painter draws the elements; with Sink set they go to it instead.
+  TRenderer(TNode& Root, QPainter* Painter, const TIESVGParams& Params, double RefW, double RefH, int32_t& Tags,
+            TSVGElementSink* Sink = nullptr)
+      : fPainter(Painter), fSink(Sink), fParams(Params), fRefW(RefW), fRefH(RefH), fTags(Tags) {
     Index(&Root);
   }
 
@@ -714,6 +719,10 @@ class TRenderer {
         return;  // an element that cannot be read is left out
       }
       const bool open = name == QLatin1String("line") || name == QLatin1String("polyline");
+      if (fSink) {
+        if (!path.isEmpty()) fSink->Shape(name, path, ctx.Transform, SinkPaint(ctx, !open));
+        return;
+      }
       Paint(path, ctx, !open);
       return;
     }
@@ -897,6 +906,30 @@ class TRenderer {
     return brush;
   }
 
+  // The first colour a paint shows: its own, or a gradient's first stop.
+  QColor PaintColour(const TPaint& P) {
+    if (!P.Url.isEmpty()) {
+      const auto found = fIds.find(P.Url);
+      if (found != fIds.end())
+        if (auto b = Gradient(*found->second, 1, QRectF(0, 0, 1, 1)))
+          if (const QGradient* g = b->gradient(); g && !g->stops().isEmpty()) return g->stops().first().second;
+    }
+    return P.Colour;
+  }
+
+  TSVGElementPaint SinkPaint(const TContext& Ctx, bool Fillable) {
+    TSVGElementPaint p;
+    p.Filled = Fillable && !Ctx.Style.Fill.None;
+    p.Fill = PaintColour(Ctx.Style.Fill);
+    p.Fill.setAlphaF(float(std::clamp(p.Fill.alphaF() * Ctx.Style.FillOpacity, 0.0, 1.0)));
+    p.Stroked = !Ctx.Style.Stroke.None && Ctx.Style.StrokeWidth > 0;
+    p.Stroke = PaintColour(Ctx.Style.Stroke);
+    p.Stroke.setAlphaF(float(std::clamp(p.Stroke.alphaF() * Ctx.Style.StrokeOpacity, 0.0, 1.0)));
+    p.StrokeWidth = Ctx.Style.StrokeWidth;
+    p.Opacity = std::clamp(Ctx.Style.Opacity, 0.0, 1.0);
+    return p;
+  }
+
   void Paint(const QPainterPath& Path, const TContext& Ctx, bool Fillable) {
     if (Path.isEmpty()) return;
     fPainter->save();
@@ -961,9 +994,13 @@ class TRenderer {
     font.setPixelSize(std::max(1, int(std::lround(std::min(Ctx.Style.FontSize, 1000.0)))));
     font.setBold(Ctx.Style.Bold);
     font.setItalic(Ctx.Style.Italic);
+    const double advance = QFontMetricsF(font).horizontalAdvance(Text);
+    if (fSink) {
+      fSink->Text(Text, font, X, Y, Ctx.Style.Anchor, Ctx.Transform, SinkPaint(Ctx, true));
+      return advance;
+    }
     QPainterPath path;
     path.addText(0, 0, font, Text);
-    const double advance = QFontMetricsF(font).horizontalAdvance(Text);
     double dx = 0;
     if (Ctx.Style.Anchor == QLatin1String("middle")) dx = -advance / 2;
     else if (Ctx.Style.Anchor == QLatin1String("end")) dx = -advance;
@@ -1004,6 +1041,10 @@ class TRenderer {
     double w = Length(N.AttrOr(QStringLiteral("width")), fRefW), h = Length(N.AttrOr(QStringLiteral("height")), fRefH);
     if (w <= 0) w = picture.width();
     if (h <= 0) h = picture.height();
+    if (fSink) {
+      fSink->Image(picture, QRectF(x, y, w, h), Ctx.Transform, std::clamp(Ctx.Style.Opacity, 0.0, 1.0));
+      return;
+    }
     fPainter->save();
     fPainter->setTransform(Ctx.Transform);
     fPainter->setOpacity(std::clamp(Ctx.Style.Opacity, 0.0, 1.0));
@@ -1012,6 +1053,7 @@ class TRenderer {
   }
 
   QPainter* fPainter;
+  TSVGElementSink* fSink;
   const TIESVGParams& fParams;
   double fRefW, fRefH;
   int32_t& fTags;
@@ -1119,7 +1161,7 @@ bool TIESVGParser::ParseSVGText(const String& Content, TIEBitmap* DestBitmap, in
     if (params.ForceBackground != clNone) SvgBackground = params.ForceBackground;
     SvgTitle = FirstTitle(*svg);
 
-    if (ParamsOnly || !DestBitmap) return true;
+    if (ParamsOnly || (!DestBitmap && !fSink)) return true;
 
     // A size past what an int holds (or not a number) is refused below as out of range.
     const auto pixels = [](double v) { return v >= 1 && v < 2.0e9 ? int32_t(std::nearbyint(v)) : 0; };
@@ -1127,6 +1169,17 @@ bool TIESVGParser::ParseSVGText(const String& Content, TIEBitmap* DestBitmap, in
     FitSizeToBox(pixels(width), pixels(height), ImportWidth, ImportHeight, MaintainAR, w, h);
     if (w < 1 || h < 1 || w >= params.MaxLayerSize || h >= params.MaxLayerSize)
       Fail(QStringLiteral("SVG drawing size %1 x %2 is out of range").arg(w).arg(h));
+    if (fSink) {
+      TContext ctx;
+      ctx.Style = frame;
+      ctx.Transform.scale(w / vbW, h / vbH);
+      ctx.Transform.translate(-vbLeft, -vbTop);
+      TRenderer renderer(*root, nullptr, params, vbW, vbH, SvgTagCount, fSink);
+      renderer.Walk(*svg, ctx);
+      if (!renderer.Title.isEmpty()) SvgTitle = renderer.Title;
+      if (SvgTagCount == 0) Fail("The SVG document has nothing to draw");
+      return true;
+    }
     QImage canvas(w, h, QImage::Format_ARGB32_Premultiplied);
     if (canvas.isNull()) Fail("Not enough memory for the SVG drawing");
     if (SvgBackground != clNone) {
@@ -1181,6 +1234,26 @@ bool TIESVGParser::ParseSVGText(const String& Content, TIEBitmap* DestBitmap, in
     LastError = e.Message;
     return false;
   }
+}
+
+bool TIESVGParser::ParseSVGTextToLayers(const String& Content, TIELayerOwner* Owner,
+                                        std::vector<std::unique_ptr<TIELayer>>& Layers) {
+  std::vector<std::unique_ptr<TIELayer>> made;
+  const TIESVGParams params = IEGetGlobalSettings()->SVGParams();
+  std::unique_ptr<TSVGElementSink> sink = IENewSVGLayerBuilder(Owner, made, params.MaxLayerSize);
+  fSink = sink.get();
+  bool ok = false;
+  try {
+    ok = ParseSVGText(Content, nullptr, 0, 0, false, false, false);
+  } catch (...) {
+    fSink = nullptr;
+    throw;
+  }
+  fSink = nullptr;
+  // Nothing is added from a drawing that failed part-way.
+  if (!ok) return false;
+  for (auto& l : made) Layers.push_back(std::move(l));
+  return true;
 }
 
 bool IEImportSVGDrawing(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, const TIEDrawingImport& Import,

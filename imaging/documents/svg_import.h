@@ -21,8 +21,13 @@
 #include "platform/rtl/rtl_types.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class TIEBitmap;
+class TIELayer;
+class TIELayerOwner;
+class TSVGElementSink;
 class TStream;
 
 class TIESVGParser {
@@ -41,6 +46,16 @@ class TIESVGParser {
   // The same on text.
   bool ParseSVGText(const String& Content, TIEBitmap* DestBitmap, int32_t ImportWidth, int32_t ImportHeight,
                     bool MaintainAR, bool NativePixelFormat, bool ParamsOnly);
+  // The drawing at its own size as layers owned by Owner, appended to Layers
+  // in drawing order: rect, circle and ellipse elements as shape layers
+  // (turned or skewed ones as polylines of their outline), line elements as
+  // line layers, polylines, polygons and paths as polyline layers, text runs
+  // as text layers and pictures as image layers. Gradients give their first
+  // colour. False, with the reason in LastError and nothing appended, when
+  // the drawing cannot be read; EIEException for an element past the
+  // settings' largest layer size.
+  bool ParseSVGTextToLayers(const String& Content, TIELayerOwner* Owner,
+                            std::vector<std::unique_ptr<TIELayer>>& Layers);
 
   bool ProcessDefines = false;
   double SvgX = 0, SvgY = 0, SvgWidth = 0, SvgHeight = 0;
@@ -49,6 +64,9 @@ class TIESVGParser {
   String SvgTitle;
   TColor SvgBackground = clNone;
   String LastError;
+
+ private:
+  TSVGElementSink* fSink = nullptr;
 };
 
 // The drawing reader of the format registry: the rest of Stream as an SVG

@@ -264,8 +264,8 @@ namespace {
 
 struct TTextBand {
   double X, Y, W, H;
-  TIESVGAlignment Alignment;
-  TIESVGLayout Layout;
+  TIEAlignment Alignment;
+  TIELayout Layout;
   int32_t Margin;
 };
 
@@ -274,14 +274,14 @@ String TextElement(const String& Line, const TFont& Font, const TTextBand& B, do
   double x, y;
   const char* anchor;
   switch (B.Alignment) {
-    case iesvgLeft: x = B.X + B.Margin, anchor = "start"; break;
-    case iesvgRight: x = B.X + B.W - B.Margin, anchor = "end"; break;
+    case iejLeft: x = B.X + B.Margin, anchor = "start"; break;
+    case iejRight: x = B.X + B.W - B.Margin, anchor = "end"; break;
     default: x = B.X + B.W / 2, anchor = "middle";
   }
   const char* baseline;
   switch (B.Layout) {
-    case iesvgTop: y = B.Y + B.Margin, baseline = " dominant-baseline=\"text-before-edge\""; break;
-    case iesvgBottom: y = B.Y + B.H - B.Margin, baseline = " dominant-baseline=\"baseline\""; break;
+    case ielTop: y = B.Y + B.Margin, baseline = " dominant-baseline=\"text-before-edge\""; break;
+    case ielBottom: y = B.Y + B.H - B.Margin, baseline = " dominant-baseline=\"baseline\""; break;
     default: y = B.Y + B.H / 2, baseline = " dominant-baseline=\"middle\"";
   }
   String family = Font.Name;
@@ -299,8 +299,8 @@ String TextElement(const String& Line, const TFont& Font, const TTextBand& B, do
 
 }  // namespace
 
-String IECreateSVGText(const String& Text, const TFont& Font, const TRect& Rect, TIESVGAlignment Alignment,
-                       TIESVGLayout Layout, double Angle, int32_t Margin, double Opacity, const String& Title,
+String IECreateSVGText(const String& Text, const TFont& Font, const TRect& Rect, TIEAlignment Alignment,
+                       TIELayout Layout, double Angle, int32_t Margin, double Opacity, const String& Title,
                        const String& Id) {
   TBitmap measure(100, 100);
   measure.Canvas()->SetFont(Font);
@@ -324,7 +324,7 @@ String IECreateSVGText(const String& Text, const TFont& Font, const TRect& Rect,
       } else {
         out += TextElement(Line, Font,
                            {double(Rect.Left + Margin), top, double(Rect.Right - Rect.Left - 2 * Margin),
-                            Rect.Bottom - top, Alignment, iesvgTop, 0},
+                            Rect.Bottom - top, Alignment, ielTop, 0},
                            Angle, cx, cy, Opacity, Title, Id);
       }
     }

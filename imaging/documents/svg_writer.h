@@ -11,6 +11,7 @@
 // an XML declaration.
 #pragma once
 
+#include "imaging/layers/layer_types.h"
 #include "imaging/pixel/ie_types.h"
 #include "imaging/pixel/progress.h"
 #include "platform/graphics/font.h"
@@ -23,20 +24,6 @@ class TIEBitmap;
 class TStream;
 enum TIEShape : int32_t;
 
-enum TIESVGAlignment : uint8_t { iesvgLeft, iesvgRight, iesvgCenter, iesvgJustify };
-enum TIESVGLayout : uint8_t { iesvgTop, iesvgBottom, iesvgMiddle };
-
-enum TIEPathAction : uint8_t { iepaMoveTo, iepaLineTo, iepaBezierCurveTo, iepaQuadraticCurveTo, iepaArcTo };
-
-// How one point of a path is reached (the point is the segment's end).
-struct TIEPointFormat {
-  TIEPathAction Action = iepaLineTo;
-  bool ClosePath = false;
-  // Cubic: the two control points; quadratic: the control point in X1/Y1;
-  // arc: the radii in X1/Y1 and the x-axis rotation in degrees in X2.
-  double CurveX1 = 0, CurveY1 = 0, CurveX2 = 0, CurveY2 = 0;
-  bool ArcLarge = false, ArcSweepCW = false;
-};
 
 // The escaped form of a text value.
 String IESVGEscape(const String& Text);
@@ -63,8 +50,8 @@ String IECreateSVGShape(TIEShape Shape, int32_t X, int32_t Y, int32_t Width, int
 String IECreateSVGImage(TIEBitmap* Bitmap, int32_t FileType, int32_t X, int32_t Y, int32_t Width, int32_t Height,
                         int32_t BorderWidth, TColor BorderColour, double Angle, double Opacity, const String& Title,
                         const String& Id);
-String IECreateSVGText(const String& Text, const TFont& Font, const TRect& Rect, TIESVGAlignment Alignment,
-                       TIESVGLayout Layout, double Angle, int32_t Margin, double Opacity, const String& Title,
+String IECreateSVGText(const String& Text, const TFont& Font, const TRect& Rect, TIEAlignment Alignment,
+                       TIELayout Layout, double Angle, int32_t Margin, double Opacity, const String& Title,
                        const String& Id);
 String IEWrapSVGLink(const String& Element, const String& URL);
 

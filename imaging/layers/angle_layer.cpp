@@ -231,6 +231,10 @@ String TIEAngleLayer::ExportLabelText() const {
   return t;
 }
 
+TPoint TIEAngleLayer::LabelOrigin() const {
+  return {RoundInt(fRealPosX + fTextDrawPos.X), RoundInt(fRealPosY + fTextDrawPos.Y)};
+}
+
 // ---- Geometry ----
 
 void TIEAngleLayer::PositionMoved(bool SetX, double X, int32_t, bool SetY, double Y, int32_t) {

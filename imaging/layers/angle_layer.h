@@ -39,6 +39,8 @@ class TIEAngleLayer : public TIELayer {
   // The label as exported: the format's one "%s" replaced by the angle (the
   // text is never used as a format string).
   String ExportLabelText() const;
+  // Where the label was last placed, in image pixels.
+  TPoint LabelOrigin() const;
 
   double PosXD() const override { return fRealPosX - fOffset.Left; }
   double PosYD() const override { return fRealPosY - fOffset.Top; }

@@ -14,7 +14,6 @@ enum TIELineEndShape : uint8_t {
   ieesDecorative,
 };
 enum TIELineLabelPos : uint8_t { ielpHide, ielpAtStart, ielpAtEnd, ielpAbove, ielpBelow, ielpAutoAbove, ielpAutoBelow };
-enum TIEAlignment : uint8_t { iejLeft, iejRight, iejCenter, iejJustify };
 enum TIETextOverflow : uint8_t { ieoTruncate, ieoShrink, ieoHide };
 
 class TIELineLayer : public TIELayer {
@@ -56,6 +55,8 @@ class TIELineLayer : public TIELayer {
   TIEGPPenStyle LineStyle() const { return fLineStyle; }
   bool ReadOnly() const { return fReadOnly; }
   const TRect& LabelRect() const { return fLabelDrawRect; }
+  TIEShape LabelShape() const { return fLabelShape; }
+  TIEAlignment LabelAlignment() const { return fLabelAlignment; }
 
   double PosXD() const override;
   double PosYD() const override;

@@ -9,7 +9,6 @@
 
 #include <memory>
 
-enum TIELayout : uint8_t { ielTop, ielCenter, ielBottom };
 
 class TIETextLayer : public TIELayer {
  public:

@@ -121,21 +121,21 @@ TEST(SvgWriter, TextLines) {
   font.Style = TFontStyles{fsBold};
   font.Color = clBlue;
   const std::string one =
-      S(IECreateSVGText(QStringLiteral("A & B"), font, TRect{0, 0, 400, 100}, iesvgCenter, iesvgMiddle, 0, 0, 1,
+      S(IECreateSVGText(QStringLiteral("A & B"), font, TRect{0, 0, 400, 100}, iejCenter, ielCenter, 0, 0, 1,
                         QStringLiteral("hint"), QStringLiteral("t1")));
   EXPECT_EQ(one,
             "<text id=\"t1\" x=\"200px\" y=\"50px\" text-anchor=\"middle\" dominant-baseline=\"middle\" "
             "font-family=\"&apos;Times New Roman&apos;, Arial, Helvetica\" font-size=\"12pt\" fill=\"#0000FF\" "
             "font-weight=\"bold\">A &amp; B<title>hint</title></text>");
   const std::string two =
-      S(IECreateSVGText(QStringLiteral("up\ndown"), font, TRect{0, 0, 400, 100}, iesvgLeft, iesvgBottom, 0, 4, 1, {}, {}));
+      S(IECreateSVGText(QStringLiteral("up\ndown"), font, TRect{0, 0, 400, 100}, iejLeft, ielBottom, 0, 4, 1, {}, {}));
   size_t elements = 0;
   for (size_t at = two.find("<text"); at != std::string::npos; at = two.find("<text", at + 1)) ++elements;
   EXPECT_EQ(elements, 2u) << two;
   EXPECT_NE(two.find("dominant-baseline=\"text-before-edge\" "), std::string::npos);
   EXPECT_NE(two.find(">up</text>"), std::string::npos);
   EXPECT_NE(two.find(">down</text>"), std::string::npos);
-  EXPECT_TRUE(IECreateSVGText(QStringLiteral("  "), font, TRect{0, 0, 400, 100}, iesvgLeft, iesvgTop, 0, 0, 1, {}, {})
+  EXPECT_TRUE(IECreateSVGText(QStringLiteral("  "), font, TRect{0, 0, 400, 100}, iejLeft, ielTop, 0, 0, 1, {}, {})
                   .isEmpty());
 }
 
