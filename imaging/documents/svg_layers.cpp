@@ -144,6 +144,19 @@ String IELayerAsSVG(TIELayer& Layer, int32_t ImageFileType) {
   return IEWrapSVGLink(out, Layer.URL());
 }
 
+void IESettleLayersGeometry(TIELayerOwner& View) {
+  for (int32_t i = 0; i < View.LayersCount(); ++i) {
+    TIELayer* l = View.GetLayer(i);
+    if (!l) continue;
+    switch (l->Kind()) {
+      case ielkLine: static_cast<TIELineLayer*>(l)->Update(false); break;
+      case ielkPolyline: static_cast<TIEPolylineLayer*>(l)->Update(false); break;
+      case ielkAngle: static_cast<TIEAngleLayer*>(l)->Update(false); break;
+      default: break;
+    }
+  }
+}
+
 TRect IELayersRect(const TIELayerOwner& View) {
   TRect r{0, 0, 0, 0};
   bool first = true;
@@ -164,6 +177,7 @@ TRect IELayersRect(const TIELayerOwner& View) {
 void IEWriteSVGLayersDocument(const String& FileName, TStream* Stream, TIELayerOwner& View, int32_t ImageFileType,
                               const String& Title, TProgressRec& Progress) {
   std::vector<String> body;
+  IESettleLayersGeometry(View);
   const int32_t count = View.LayersCount();
   for (int32_t i = 0; i < count; ++i) {
     ProgressReport(Progress, int32_t(std::nearbyint(double(i) / count * 100)));

@@ -24,6 +24,9 @@ String IELayerAsSVG(TIELayer& Layer, int32_t ImageFileType);
 
 // The bounding rectangle of every layer of View, in image pixels.
 TRect IELayersRect(const TIELayerOwner& View);
+// Brings the pending geometry of View's layers up to date (a polyline's
+// rectangle follows its points only after this), as drawing them would.
+void IESettleLayersGeometry(TIELayerOwner& View);
 
 // Writes the visible layers of View (masks left out; layer 0 left out when
 // its picture is a pixel or less) as an SVG document over their bounding

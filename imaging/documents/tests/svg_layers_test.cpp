@@ -185,11 +185,6 @@ TEST(SvgLayers, DocumentRendersLikeOurMerge) {
   const QImage render = QImage(png).convertToFormat(QImage::Format_RGB888);
   ASSERT_EQ(render.size(), QSize(80, 60));
   std::unique_ptr<TIEBitmap> merged = Flatten(o);
-  if (qEnvironmentVariableIsSet("IE_KEEP_RENDERS")) {
-    QFile::copy(png, QStringLiteral("/tmp/d2/rsvg.png"));
-    QFile::copy(path, QStringLiteral("/tmp/d2/layers.svg"));
-    merged->Write(QStringLiteral("/tmp/d2/merged.png"));
-  }
   ASSERT_EQ(merged->Width(), 80);
   ASSERT_EQ(merged->Height(), 60);
   // The two rasterisers differ only along edges: coverage is rounded apart,
