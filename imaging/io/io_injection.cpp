@@ -13,6 +13,7 @@
 #include "imaging/io/io_work_bracket.h"
 #include "imaging/jpeg/jpeg_markers.h"
 #include "imaging/jpeg/jpeg_transform.h"
+#include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/metadata/xmp_app1.h"
 #include "imaging/pixel/progress.h"
@@ -240,18 +241,47 @@ bool TVazuzAdIO::InjectTIFFEXIF(TStream* InputStream, TStream* OutputStream, int
 // The DICOM writer is not part of the library yet: the input is checked as
 // the injection would check it, and nothing is written.
 
+namespace {
+
+// The tag rewriter of the DICOM handler; EIEException when the codec is not
+// in the build.
+const TIEInjectTags& DicomInjector() {
+  const TIEFormatHandler* handler = IEFormatHandler(ioDICOM);
+  if (!handler || !handler->InjectTags) throw EIEException("DICOM tag injection is not available");
+  return handler->InjectTags;
+}
+
+// The tags written into the file: the record's when it holds any, else the
+// file keeps its own.
+const TIEDicomTags* InjectedTags(TIOParams* Params) {
+  return Params->ContainsInfo().Contains(ierDicomTags) ? Params->DICOM_TagsOrNull() : nullptr;
+}
+
+}  // namespace
+
 bool TVazuzAdIO::InjectDICOMTags(const String& InputFileName, const String& OutputFileName) {
-  (void)OutputFileName;
-  TFileStream input(InputFileName, fmOpenRead | fmShareDenyWrite);
-  if (input.Size() == 0) throw EIEException("Read Error");
-  return false;
+  const TIEInjectTags& inject = DicomInjector();
+  const TFileState read = TFileState::Of(OutputFileName);
+  TMemoryStream input;
+  {
+    TFileStream file(InputFileName, fmOpenRead | fmShareDenyWrite);
+    if (file.Size() == 0) throw EIEException("Read Error");
+    input.CopyFrom(&file, 0);
+  }
+  input.SetPosition(0);
+  // The new file is made in memory and stored over the target only when it
+  // is complete: the same name in and out rewrites the file in place safely.
+  TMemoryStream output;
+  if (!inject(&input, InjectedTags(GetParams()), &output)) return false;
+  SafeSaveToFileOrRaise(OutputFileName, output.Memory(), size_t(output.Size()), &read);
+  return true;
 }
 
 bool TVazuzAdIO::InjectDICOMTags(const String& FileName) { return InjectDICOMTags(FileName, FileName); }
 
 bool TVazuzAdIO::InjectDICOMTags(TStream* InputStream, TStream* OutputStream) {
-  (void)InputStream, (void)OutputStream;
-  return false;
+  if (InputStream == nullptr || OutputStream == nullptr) return false;
+  return DicomInjector()(InputStream, InjectedTags(GetParams()), OutputStream);
 }
 
 bool IERenewJpegExif(TStream* Result, TStream* Out, uint8_t Transform) {

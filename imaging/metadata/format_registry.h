@@ -230,6 +230,12 @@ struct TIEDrawingImport {
 using TIEImportDrawing = std::function<bool(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params,
                                             const TIEDrawingImport& Import, String& Error)>;
 
+// Rewrites the file on Source into Destination with Tags in place of its
+// own tag set (its own tags again when Tags is null), the pixel data copied
+// as they are. False when Source cannot be read.
+class TIEDicomTags;
+using TIEInjectTags = std::function<bool(TStream* Source, const TIEDicomTags* Tags, TStream* Destination)>;
+
 // What the library knows of doing with one format: the stream reader and
 // writer and frame count the registry entry offers, the reader and frame
 // count by file name, the single-image and multi-frame front ends' own
@@ -260,6 +266,9 @@ struct TIEFormatHandler {
   TIEBeginPageDocument BeginDocument;
   // The drawing reader of a vector format (empty: none).
   TIEImportDrawing ImportDrawing;
+  // The tag rewriter of a format whose tags can be replaced without
+  // decoding its pixels (empty: none).
+  TIEInjectTags InjectTags;
 };
 
 // One registry entry.

@@ -64,8 +64,10 @@ constexpr TStepRow kSteps[] = {
      nullptr},
     {ioDCX, &LoadFile<&TVazuzAdMIO::LoadFromFileDCX>, &LoadStream<&TVazuzAdMIO::LoadFromStreamDCX>, false,
      &SaveFile<&TVazuzAdMIO::SaveToFileDCX>, &SaveStream<&TVazuzAdMIO::SaveToStreamDCX>},
+    // DICOM saves all frames in one file through the writer the start-up
+    // installs; the named members call that step.
     {ioDICOM, &LoadFile<&TVazuzAdMIO::LoadFromFileDICOM>, &LoadStream<&TVazuzAdMIO::LoadFromStreamDICOM>, false,
-     &SaveFile<&TVazuzAdMIO::SaveToFileDICOM>, &SaveStream<&TVazuzAdMIO::SaveToStreamDICOM>},
+     nullptr, nullptr},
     // A video file loads every frame in one pass; from a stream it is read
     // frame by frame, and only AVI is written, to a file.
     {ioAVI, &LoadFile<&TVazuzAdMIO::LoadFromFileAVI>, nullptr, false, &SaveFileAVI, nullptr},

@@ -33,15 +33,10 @@ namespace {
 // At most this many images go into one icon file.
 constexpr int32_t kMaxIconFrames = 32;
 
-// The registry's reader or writer of a code; empty when the library has none.
+// The registry's reader of a code; empty when the library has none.
 TIEReadImageStream RegistryReader(TIOFileType Code) {
   TIEFileFormatInfo* info = IEFormatInfoFromType(Code);
   return info ? info->ReadFunction : TIEReadImageStream();
-}
-
-TIEWriteImageStream RegistryWriter(TIOFileType Code) {
-  TIEFileFormatInfo* info = IEFormatInfoFromType(Code);
-  return info ? info->WriteFunction : TIEWriteImageStream();
 }
 
 // A load refused before it starts: Aborting, the reason, the finish notification.
@@ -318,28 +313,17 @@ bool TVazuzAdMIO::LoadFromStreamDICOM(TStream* Stream) {
   return RunFrameLoader(*this, Stream, reader);
 }
 
+// Every frame (or the selected ones) goes into one data set, by the
+// handler's frame writer: a DICOM file holds all its frames in one pixel
+// data element.
 void TVazuzAdMIO::SaveToFileDICOM(const String& FileName, bool SelectedOnly) {
-  RunFileSaver(*this, FileName, [&](TStream* S) { SaveToStreamDICOM(S, SelectedOnly); });
+  const TIEFormatHandler* handler = IEFormatHandler(ioDICOM);
+  if (!handler || !handler->MultiSaveFile) return RefuseSave(*this, "DICOM saving is not available");
+  handler->MultiSaveFile(*this, FileName, SelectedOnly);
 }
 
 void TVazuzAdMIO::SaveToStreamDICOM(TStream* Stream, bool SelectedOnly) {
-  TIEWriteImageStream write = RegistryWriter(ioDICOM);
-  if (!write) return RefuseSave(*this, "DICOM saving is not supported yet");
-  if (SaveFrameCount(SelectedOnly) > 1)
-    return RefuseSave(*this, "Saving several frames as one DICOM file is not supported yet");
-  TFrameWriter writer;
-  writer.Code = ioDICOM;
-  writer.Write = [this, write](TStream* S, int32_t i, int32_t, TIEBitmap* B, TIOParams* P, TProgressRec& R) {
-    switch (B->PixelFormat()) {
-      case ie1g: case ie8g: case ie16g: case ie24RGB: case ie32f: break;
-      default: throw EIEException("Unsupported pixel format");
-    }
-    StartOutput(S, i);
-    P->SetBitDepthFromPixelFormat(B->PixelFormat());
-    P->SetWidth(B->Width());
-    P->SetHeight(B->Height());
-    write(S, B, P, R);
-    if (Aborting()) TakeFailure("Could not write the DICOM file");
-  };
-  RunFrameSaver(*this, Stream, SelectedOnly, writer);
+  const TIEFormatHandler* handler = IEFormatHandler(ioDICOM);
+  if (!handler || !handler->MultiSaveStream) return RefuseSave(*this, "DICOM saving is not available");
+  handler->MultiSaveStream(*this, Stream, SelectedOnly);
 }

@@ -117,6 +117,7 @@ void IERegisterBuiltInCodecs() {
   // A DICOM file holds every frame of a multi-frame save.
   TIEFormatHandler dicom = *IEFormatHandler(ioDICOM);
   IEAddDicomFrameSaveSteps(dicom);
+  dicom.InjectTags = &IEInjectDicomTags;
   IERegisterFormatHandler(ioDICOM, std::move(dicom));
   // Formats read through outside libraries that open the file or document
   // themselves: the single-image front end loads them by their handler.

@@ -4,6 +4,7 @@
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/io/tests/io_test_fixtures.h"
 #include "imaging/jpeg/jpeg_file_transforms.h"
+#include "imaging/metadata/dicom_tags.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/metadata/iptc_record_list.h"
@@ -18,6 +19,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <utility>
@@ -464,6 +466,106 @@ TEST(TiffInjection, ResolutionOnlyWhereThePageHadOne) {
       EXPECT_EQ(tags.value("IFD0:XResolution").toInt(), 200);
     }
   }
+}
+
+// A 6 x 5 16-bit DICOM file written by the front end.
+QString WriteScan(const QTemporaryDir& Dir, const char* Name, TIEBitmap& Bitmap) {
+  Bitmap.Allocate(6, 5, ie16g);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 6; ++x) static_cast<uint16_t*>(Bitmap.Scanline(y))[x] = uint16_t(1000 * y + x);
+  const QString path = QDir(Dir.path()).filePath(QString::fromLatin1(Name));
+  auto io = TVazuzAdIO::CreateFromBitmap(&Bitmap);
+  io->Params()->DICOM_Tags()->SetTagString(0x0010, 0x0010, QStringLiteral("Old^Name"), true);
+  io->SaveToFile(path);
+  EXPECT_FALSE(io->Aborting()) << io->LastError().toStdString();
+  return path;
+}
+
+// Errors dciodvfy reports on a file, one line each; empty without the tool.
+QStringList ValidatorErrors(const QString& Path) {
+  QStringList out;
+  if (!outside_tools::ToolAvailable(QStringLiteral("dciodvfy"))) return out;
+  const auto r = outside_tools::RunInstalledTool(QStringLiteral("dciodvfy"), {Path});
+  for (const QByteArray& line : (r.Out + r.Err).split('\n'))
+    if (line.startsWith("Error")) out << QString::fromUtf8(line);
+  return out;
+}
+
+TEST(DicomInjection, NewTagsInPlaceKeepThePixelsAndTheImageDescription) {
+  QTemporaryDir temp;
+  TIEBitmap original;
+  const QString path = WriteScan(temp, "scan.dcm", original);
+  const QStringList errorsBefore = ValidatorErrors(path);
+  TIEBitmap loaded;
+  auto io = TVazuzAdIO::CreateFromBitmap(&loaded);
+  ASSERT_TRUE(io->LoadFromFile(path)) << io->LastError().toStdString();
+  io->Params()->DICOM_Tags()->SetTagString(0x0010, 0x0010, QStringLiteral("New^Name"), true);
+  io->Params()->DICOM_Tags()->SetTagNumeric(0x0028, 0x0010, 99, true);  // says otherwise: the file's stays
+  EXPECT_TRUE(io->InjectDICOMTags(path));
+  EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files), QStringList{QStringLiteral("scan.dcm")});
+  TIEBitmap back;
+  auto reader = TVazuzAdIO::CreateFromBitmap(&back);
+  ASSERT_TRUE(reader->LoadFromFile(path)) << reader->LastError().toStdString();
+  EXPECT_EQ(reader->Params()->DICOM_Tags()->GetTagString(0x0010, 0x0010).trimmed(), QStringLiteral("New^Name"));
+  ASSERT_EQ(back.Height(), 5);
+  ASSERT_EQ(back.PixelFormat(), ie16g);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 6; ++x)
+      EXPECT_EQ(static_cast<uint16_t*>(back.Scanline(y))[x], static_cast<uint16_t*>(original.Scanline(y))[x]);
+  if (!outside_tools::ToolAvailable(QStringLiteral("dcmdump"))) GTEST_SKIP() << "dcmtk is not installed";
+  const auto dump = outside_tools::RunInstalledTool(QStringLiteral("dcmdump"), {QStringLiteral("-ll"), QStringLiteral("warn"), path});
+  ASSERT_TRUE(dump.Ok()) << dump.Err.toStdString();
+  EXPECT_TRUE(dump.Err.isEmpty()) << dump.Err.toStdString();
+  EXPECT_TRUE(dump.Out.contains("[New^Name]")) << dump.Out.toStdString();
+  EXPECT_TRUE(dump.Out.contains("(0028,0010) US 5")) << dump.Out.toStdString();
+  EXPECT_TRUE(dump.Out.contains("(7fe0,0010) OW")) << dump.Out.toStdString();
+  // Injection adds no fault the validator did not see in the file before.
+  for (const QString& e : ValidatorErrors(path)) EXPECT_TRUE(errorsBefore.contains(e)) << e.toStdString();
+}
+
+TEST(DicomInjection, OtherOutputAndStreamForms) {
+  QTemporaryDir temp;
+  TIEBitmap original;
+  const QString path = WriteScan(temp, "scan.dcm", original);
+  const QByteArray before = ReadAll(path);
+  const QString copy = QDir(temp.path()).filePath(QStringLiteral("copy.dcm"));
+  // No tags in the record: the file keeps its own.
+  TVazuzAdIO io;
+  EXPECT_TRUE(io.InjectDICOMTags(path, copy));
+  EXPECT_EQ(ReadAll(path), before);
+  TIEBitmap back;
+  auto reader = TVazuzAdIO::CreateFromBitmap(&back);
+  ASSERT_TRUE(reader->LoadFromFile(copy)) << reader->LastError().toStdString();
+  EXPECT_EQ(reader->Params()->DICOM_Tags()->GetTagString(0x0010, 0x0010).trimmed(), QStringLiteral("Old^Name"));
+  EXPECT_EQ(static_cast<uint16_t*>(back.Scanline(4))[5], 4005);
+  // The stream form writes at the output's position.
+  TMemoryStream in, out;
+  in.LoadFromFile(path);
+  in.SetPosition(0);
+  io.GetParams()->DICOM_Tags()->SetTagString(0x0010, 0x0010, QStringLiteral("Stream^Name"), true);
+  EXPECT_TRUE(io.InjectDICOMTags(&in, &out));
+  EXPECT_GT(out.Size(), 132);
+  EXPECT_EQ(std::memcmp(out.Memory() + 128, "DICM", 4), 0);
+  EXPECT_FALSE(io.InjectDICOMTags(nullptr, &out));
+}
+
+TEST(DicomInjection, NotADicomFileStaysAsItWas) {
+  QTemporaryDir temp;
+  const QString path = QDir(temp.path()).filePath(QStringLiteral("scan.dcm"));
+  const QByteArray text("This is not a DICOM file at all, only some text that goes on for a while.");
+  ASSERT_TRUE(WriteAll(path, text));
+  TVazuzAdIO io;
+  io.GetParams()->DICOM_Tags()->SetTagString(0x0010, 0x0010, QStringLiteral("New^Name"), true);
+  bool result = true;
+  try {
+    result = io.InjectDICOMTags(path);
+  } catch (const EIEException& e) {
+    result = false;
+    EXPECT_FALSE(e.Message().isEmpty());
+  }
+  EXPECT_FALSE(result);
+  EXPECT_EQ(ReadAll(path), text);
+  EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files), QStringList{QStringLiteral("scan.dcm")});
 }
 
 TEST(DicomInjection, EmptyInputIsAReadError) {

@@ -7,6 +7,7 @@
 #include "imaging/codecs/ico_reader.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
+#include "imaging/settings/io_param_defaults.h"
 #include "imaging/io/vazuzad_io.h"
 #include "imaging/mio/vazuzad_mio.h"
 #include "platform/rtl/streams.h"
@@ -481,6 +482,47 @@ TEST(MioSave, FailedSaveLeavesTheOldFile) {
     EXPECT_STREQ(e.what(), "The frames of a DICOM file must share their size and pixel format");
   }
   EXPECT_EQ(ReadFileBytes(dicom), QByteArray("old dicom"));
+}
+
+// The DICOM-named save writes every frame into one data set.
+TEST(MioSave, DicomSaveHoldsEveryFrame) {
+  QTemporaryDir dir;
+  TIEMultiBitmap frames;
+  for (int i = 0; i < 3; ++i) AddFrame(frames, 10, 7, i + 1);
+  auto mio = TVazuzAdMIO::CreateFromIEMBitmap(&frames);
+  const QString file = dir.filePath(QStringLiteral("series.dcm"));
+  mio->SaveToFileDICOM(file);
+  ASSERT_FALSE(mio->Aborting()) << mio->LastError().toStdString();
+  // Read back as stored, not stretched for display.
+  TIOParamDefaults saved;
+  saved.Assign(IEGlobalIOParamDefaults());
+  IEGlobalIOParamDefaults().DICOM_Range = iedrSetBlackWhite;
+  TIEMultiBitmap back;
+  auto reader = TVazuzAdMIO::CreateFromIEMBitmap(&back);
+  const bool loaded = reader->LoadFromFileDICOM(file);
+  IEGlobalIOParamDefaults().Assign(saved);
+  ASSERT_TRUE(loaded) << reader->LastError().toStdString();
+  ASSERT_EQ(back.Count(), 3);
+  for (int i = 0; i < 3; ++i) {
+    TIEBitmap a, b;
+    frames.CopyToIEBitmap(i, &a);
+    back.CopyToIEBitmap(i, &b);
+    EXPECT_TRUE(SamePixels(a, b)) << i;
+  }
+  if (outside_tools::ToolAvailable(QStringLiteral("dcmdump"))) {
+    const auto dump = outside_tools::RunInstalledTool(QStringLiteral("dcmdump"), {QStringLiteral("-ll"), QStringLiteral("warn"), file});
+    EXPECT_TRUE(dump.Ok() && dump.Err.isEmpty()) << dump.Err.toStdString();
+    EXPECT_TRUE(dump.Out.contains("(0028,0008) IS [3]")) << dump.Out.toStdString();
+  }
+  // The stream form writes the same data set.
+  TMemoryStream stream;
+  mio->SaveToStreamDICOM(&stream);
+  ASSERT_FALSE(mio->Aborting()) << mio->LastError().toStdString();
+  stream.SetPosition(0);
+  TIEMultiBitmap again;
+  auto streamReader = TVazuzAdMIO::CreateFromIEMBitmap(&again);
+  ASSERT_TRUE(streamReader->LoadFromStreamDICOM(&stream)) << streamReader->LastError().toStdString();
+  EXPECT_EQ(again.Count(), 3);
 }
 
 }  // namespace
