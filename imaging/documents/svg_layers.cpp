@@ -13,8 +13,6 @@
 #include "imaging/layers/text_layer.h"
 #include "imaging/pixel/color_packing.h"
 #include "imaging/pixel/polygons.h"
-#include "platform/rtl/safe_save.h"
-#include "platform/rtl/streams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -190,15 +188,5 @@ void IEWriteSVGLayersDocument(const String& FileName, TStream* Stream, TIELayerO
     String svg = IELayerAsSVG(*l, ImageFileType);
     if (!svg.isEmpty()) body.push_back(std::move(svg));
   }
-  const QByteArray text = IESVGDocumentText(body, IELayersRect(View), Title);
-  if (text.isEmpty()) {
-    ProgressFail(Progress, "Nothing visible to write as SVG");
-    ProgressSetAbort(Progress);
-    return;
-  }
-  if (Stream) {
-    Stream->WriteBuffer(text.constData(), text.size());
-    return;
-  }
-  SafeSaveToFileOrRaise(FileName, text.constData(), size_t(text.size()));
+  IEStoreSVGDocument(FileName, Stream, body, IELayersRect(View), Title, Progress);
 }

@@ -401,7 +401,12 @@ void IEWriteSVGDocument(const String& FileName, TStream* Stream, TIEBitmap* Bitm
     if (!image.isEmpty()) body.push_back(image);
     bounds = TRect{0, 0, Bitmap->Width(), Bitmap->Height()};
   }
-  const QByteArray text = IESVGDocumentText(body, bounds, Title);
+  IEStoreSVGDocument(FileName, Stream, body, bounds, Title, Progress);
+}
+
+void IEStoreSVGDocument(const String& FileName, TStream* Stream, const std::vector<String>& Body,
+                        const TRect& Bounds, const String& Title, TProgressRec& Progress) {
+  const QByteArray text = IESVGDocumentText(Body, Bounds, Title);
   if (text.isEmpty()) {
     ProgressFail(Progress, "Nothing visible to write as SVG");
     ProgressSetAbort(Progress);

@@ -59,6 +59,12 @@ String IEWrapSVGLink(const String& Element, const String& URL);
 // the drawing; empty Body gives no document.
 QByteArray IESVGDocumentText(const std::vector<String>& Body, const TRect& Bounds, const String& Title);
 
+// The document of Body over Bounds: to Stream when given, else safely into
+// FileName. An empty Body writes nothing and sets the progress record's
+// abort flag.
+void IEStoreSVGDocument(const String& FileName, TStream* Stream, const std::vector<String>& Body,
+                        const TRect& Bounds, const String& Title, TProgressRec& Progress);
+
 // Writes Bitmap as an SVG document holding it as one embedded image: to
 // Stream when given, else safely into FileName (a temporary file renamed over
 // it when complete). An image of 1 pixel or less on a side writes nothing

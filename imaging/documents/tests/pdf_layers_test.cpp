@@ -11,36 +11,16 @@
 #include "imaging/layers/line_layer.h"
 #include "imaging/layers/polyline_layer.h"
 #include "imaging/layers/shape_layer.h"
-#include "imaging/layers/tests/fake_layer_owner.h"
 #include "imaging/layers/text_layer.h"
 #include "imaging/metadata/io_params.h"
+#include "layer_stack_support.h"
 #include "pdf_test_support.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-std::unique_ptr<TIEBitmap> Gradient(int32_t W, int32_t H) {
-  auto b = std::make_unique<TIEBitmap>(W, H, ie24RGB);
-  for (int32_t y = 0; y < H; ++y)
-    for (int32_t x = 0; x < W; ++x) b->SetPixels_ie24RGB(x, y, TRGB{uint8_t(x * 3), uint8_t(y * 4), 160});
-  return b;
-}
-
-TIEImageLayer* AddImage(FakeLayerOwner& O, std::unique_ptr<TIEBitmap> B, int32_t X = 0, int32_t Y = 0) {
-  auto* l = O.Add<TIEImageLayer>();
-  l->SetBitmapEx(std::move(B));
-  l->SetPosX(X), l->SetPosY(Y);
-  return l;
-}
-
-TIEShapeLayer* AddShape(FakeLayerOwner& O, TIEShape Shape, TRect R, TColor Fill, TColor Border, int32_t BorderW) {
-  auto* s = O.Add<TIEShapeLayer>();
-  s->SetShape(Shape);
-  s->SetLayerRect(R);
-  s->SetFillColor(Fill), s->SetBorderColor(Border), s->SetBorderWidth(BorderW);
-  return s;
-}
+using namespace layer_stack;
 
 TEST(PdfLayers, MappingFitsTheLayersOntoThePaper) {
   struct Case {
@@ -161,15 +141,7 @@ TEST(PdfLayers, DocumentRendersLikeOurMerge) {
   const QImage page = pdf_test::Render(dir, path, 72, QStringLiteral("pdftoppm"));
   if (page.isNull()) GTEST_SKIP() << "pdftoppm not installed";
   ASSERT_EQ(page.size(), QSize(80, 60));
-  FakeLayerOwner scratch;
-  auto* acc = scratch.Add<TIEImageLayer>();
-  acc->SetBitmapEx(*static_cast<TIEImageLayer*>(o.GetLayer(0))->Bitmap());
-  for (int32_t i = 1; i < o.LayersCount(); ++i) {
-    TIEBitmap dest;
-    IEMergeLayers(acc, o.GetLayer(i), nullptr, dest, rfNone, clWhite, false, true);
-    acc->SetBitmapEx(dest);
-  }
-  TIEBitmap* merged = acc->Bitmap();
+  std::unique_ptr<TIEBitmap> merged = Flatten(o);
   // Pictures are lossless (LZW) and fills are flat: only antialiased edges
   // differ between the two rasterisers.
   int32_t far = 0;

@@ -10,10 +10,10 @@
 #include "imaging/layers/line_layer.h"
 #include "imaging/layers/polyline_layer.h"
 #include "imaging/layers/shape_layer.h"
-#include "imaging/layers/tests/fake_layer_owner.h"
 #include "imaging/layers/text_layer.h"
 #include "platform/graphics/colors.h"
 #include "platform/rtl/streams.h"
+#include "layer_stack_support.h"
 #include "testsupport/outside_tools.h"
 
 #include <gtest/gtest.h>
@@ -23,28 +23,9 @@
 
 namespace {
 
+using namespace layer_stack;
+
 std::string S(const String& T) { return T.toStdString(); }
-
-std::unique_ptr<TIEBitmap> Gradient(int32_t W, int32_t H) {
-  auto b = std::make_unique<TIEBitmap>(W, H, ie24RGB);
-  for (int32_t y = 0; y < H; ++y)
-    for (int32_t x = 0; x < W; ++x) b->SetPixels_ie24RGB(x, y, TRGB{uint8_t(x * 3), uint8_t(y * 4), 160});
-  return b;
-}
-
-TIEImageLayer* AddImage(FakeLayerOwner& O, std::unique_ptr<TIEBitmap> B) {
-  auto* l = O.Add<TIEImageLayer>();
-  l->SetBitmapEx(std::move(B));
-  return l;
-}
-
-TIEShapeLayer* AddShape(FakeLayerOwner& O, TIEShape Shape, TRect R, TColor Fill, TColor Border, int32_t BorderW) {
-  auto* s = O.Add<TIEShapeLayer>();
-  s->SetShape(Shape);
-  s->SetLayerRect(R);
-  s->SetFillColor(Fill), s->SetBorderColor(Border), s->SetBorderWidth(BorderW);
-  return s;
-}
 
 TEST(SvgLayers, EachKindWritesItsElements) {
   FakeLayerOwner o;
@@ -139,21 +120,6 @@ TEST(SvgLayers, NothingVisibleWritesNothing) {
   IEWriteSVGLayersDocument(String(), &stream, o, 8, String(), progress);
   EXPECT_TRUE(aborting);
   EXPECT_EQ(stream.Size(), 0);
-}
-
-// Our own flattening of the stack, layer over layer onto layer 0.
-std::unique_ptr<TIEBitmap> Flatten(FakeLayerOwner& O) {
-  FakeLayerOwner scratch;
-  auto* acc = scratch.Add<TIEImageLayer>();
-  acc->SetBitmapEx(*static_cast<TIEImageLayer*>(O.GetLayer(0))->Bitmap());
-  for (int32_t i = 1; i < O.LayersCount(); ++i) {
-    TIEBitmap dest;
-    IEMergeLayers(acc, O.GetLayer(i), nullptr, dest, rfNone, clWhite, false, true);
-    acc->SetBitmapEx(dest);
-  }
-  auto out = std::make_unique<TIEBitmap>();
-  out->Assign(acc->Bitmap());
-  return out;
 }
 
 TEST(SvgLayers, DocumentRendersLikeOurMerge) {
