@@ -24,7 +24,7 @@ double LengthScale(const QTransform& T) { return std::sqrt(std::abs(T.determinan
 // The clockwise turn of the transform in degrees.
 double TurnOf(const QTransform& T) { return std::atan2(T.m12(), T.m11()) * 180 / std::numbers::pi; }
 
-int32_t Px(double V) { return int32_t(std::nearbyint(std::clamp(V, -1.0e9, 1.0e9))); }
+int32_t Px(double V) { return std::isfinite(V) ? int32_t(std::nearbyint(std::clamp(V, -1.0e9, 1.0e9))) : 0; }
 
 class TLayerBuilder : public TSVGElementSink {
  public:
@@ -132,7 +132,7 @@ class TLayerBuilder : public TSVGElementSink {
 
  private:
   void Check(double W, double H) const {
-    if (W > fMaxLayerSize || H > fMaxLayerSize) throw EIEException("Layer exceeds maximum size");
+    if (!(W <= fMaxLayerSize && H <= fMaxLayerSize)) throw EIEException("Layer exceeds maximum size");
   }
 
   static void SetPaint(TIELayer& L, const TSVGElementPaint& Paint, double Stroke) {
