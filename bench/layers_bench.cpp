@@ -1,0 +1,329 @@
+// Flattening a stack of 20 layers and reading a complex SVG drawing, beside
+// libvips and rsvg-convert.
+//   merge20: a 4000 x 3000 background and 19 pictures of 1200 x 900 with an
+//     alpha ramp, at their own places, composed Over onto the background:
+//     ours merges them one by one with IEMergeLayers (each step a new
+//     bitmap of the background's size, as the layer model does it), libvips
+//     composes the same RGBA bytes with vips_composite in mode over and
+//     writes the result to a buffer of its own, so its lazy pipeline does
+//     all the work inside the timing.
+//   svg: a drawing of 2,000 elements (rectangles, circles, polygons, texts)
+//     and a 10,000-point path, read from its file and drawn at 1600 x 1200,
+//     then written as a PNG: ours with TIESVGParser and our PNG writer,
+//     rsvg-convert in a child process (its start is inside its timing).
+// The check before the rounds: the merged pictures agree to within the
+// rounding of the two compositing formulas, and both SVG renders have the
+// same size and agree on the filled areas.
+#include <benchmark/benchmark.h>
+
+#include <vips/vips.h>
+
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/ratio_reporter.h"
+#include "imaging/container/ie_bitmap.h"
+#include "imaging/documents/svg_import.h"
+#include "imaging/layers/image_layer.h"
+#include "imaging/layers/layer_merge.h"
+#include "imaging/layers/tests/fake_layer_owner.h"
+#include "imaging/settings/ie_global_settings.h"
+
+namespace {
+
+constexpr int32_t kBackW = 4000, kBackH = 3000;
+constexpr int32_t kUpW = 1200, kUpH = 900;
+constexpr int kUpper = 19;
+constexpr int32_t kSvgW = 1600, kSvgH = 1200;
+
+std::unique_ptr<TIEBitmap> Picture(int32_t W, int32_t H, int Seed, bool Alpha) {
+  auto b = std::make_unique<TIEBitmap>(W, H, ie24RGB);
+  for (int32_t y = 0; y < H; ++y) {
+    auto* row = static_cast<uint8_t*>(b->Scanline(y));
+    for (int32_t x = 0; x < W; ++x) {
+      row[x * 3] = uint8_t(x * 7 / 13 + Seed * 31);
+      row[x * 3 + 1] = uint8_t(y * 5 / 11 + Seed * 17);
+      row[x * 3 + 2] = uint8_t((x + y) / 9 + Seed * 53);
+    }
+  }
+  if (Alpha) {
+    TIEBitmap* a = b->AlphaChannel();
+    for (int32_t y = 0; y < H; ++y) {
+      auto* row = static_cast<uint8_t*>(a->Scanline(y));
+      for (int32_t x = 0; x < W; ++x) row[x] = uint8_t(40 + (x * 200 / W + y * 15 / H) % 216);
+    }
+    a->SetFull(false);
+  }
+  return b;
+}
+
+// The bytes libvips reads: RGBA rows, red first.
+std::vector<uint8_t> Rgba(TIEBitmap& B) {
+  const int32_t w = B.Width(), h = B.Height();
+  std::vector<uint8_t> out(size_t(w) * h * 4);
+  TIEBitmap* a = B.AlphaChannelOpt();
+  for (int32_t y = 0; y < h; ++y) {
+    const auto* src = static_cast<const uint8_t*>(B.Scanline(y));
+    const auto* al = a ? static_cast<const uint8_t*>(a->Scanline(y)) : nullptr;
+    uint8_t* dst = out.data() + size_t(y) * w * 4;
+    for (int32_t x = 0; x < w; ++x) {
+      dst[x * 4] = src[x * 3 + 2], dst[x * 4 + 1] = src[x * 3 + 1], dst[x * 4 + 2] = src[x * 3];
+      dst[x * 4 + 3] = al ? al[x] : 255;
+    }
+  }
+  return out;
+}
+
+// A drawing of many elements and one long path.
+QByteArray ComplexSvg() {
+  std::string s = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1600\" height=\"1200\" viewBox=\"0 0 1600 1200\">\n";
+  s += "<rect x=\"0\" y=\"0\" width=\"1600\" height=\"1200\" fill=\"#f4f0e8\"/>\n";
+  char line[256];
+  for (int i = 0; i < 2000; ++i) {
+    const int x = (i * 97) % 1560, y = (i * 61) % 1160;
+    const unsigned colour = 0x101010u + (unsigned(i) * 2654435u) % 0xE0E0E0u;
+    switch (i % 4) {
+      case 0:
+        std::snprintf(line, sizeof line,
+                      "<rect x=\"%d\" y=\"%d\" width=\"38\" height=\"24\" fill=\"#%06x\" stroke=\"#202020\" "
+                      "stroke-width=\"1.5\"/>\n",
+                      x, y, colour);
+        break;
+      case 1:
+        std::snprintf(line, sizeof line, "<circle cx=\"%d\" cy=\"%d\" r=\"18\" fill=\"#%06x\" opacity=\"0.7\"/>\n",
+                      x + 20, y + 20, colour);
+        break;
+      case 2:
+        std::snprintf(line, sizeof line, "<polygon points=\"%d,%d %d,%d %d,%d\" fill=\"#%06x\"/>\n", x, y + 30, x + 20,
+                      y, x + 40, y + 30, colour);
+        break;
+      default:
+        std::snprintf(line, sizeof line,
+                      "<text x=\"%d\" y=\"%d\" font-family=\"sans-serif\" font-size=\"14\" fill=\"#%06x\">Label "
+                      "%d</text>\n",
+                      x, y + 20, colour, i);
+    }
+    s += line;
+  }
+  s += "<path d=\"M 800 600";
+  for (int i = 1; i < 10000; ++i) {
+    const double t = i * 0.01, r = 50 + i * 0.05;
+    std::snprintf(line, sizeof line, " L %.1f %.1f", 800 + r * std::cos(t), 600 + r * std::sin(t));
+    s += line;
+  }
+  s += "\" fill=\"none\" stroke=\"#1040a0\" stroke-width=\"1\"/>\n</svg>\n";
+  return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+class TFixture {
+ public:
+  TFixture() {
+    fBack = std::make_unique<TIEImageLayer>(&fOwner, Picture(kBackW, kBackH, 1, false));
+    for (int i = 0; i < kUpper; ++i) {
+      auto l = std::make_unique<TIEImageLayer>(&fOwner, Picture(kUpW, kUpH, i + 2, true));
+      l->SetPosX((i * 457) % (kBackW - kUpW));
+      l->SetPosY((i * 311) % (kBackH - kUpH));
+      fUpper.push_back(std::move(l));
+    }
+    fBackRgba = Rgba(*fBack->Bitmap());
+    fVipsIn.push_back(vips_image_new_from_memory(fBackRgba.data(), fBackRgba.size(), kBackW, kBackH, 4, VIPS_FORMAT_UCHAR));
+    for (auto& l : fUpper) {
+      fUpperRgba.push_back(Rgba(*l->Bitmap()));
+      fVipsIn.push_back(vips_image_new_from_memory(fUpperRgba.back().data(), fUpperRgba.back().size(), kUpW, kUpH, 4,
+                                                   VIPS_FORMAT_UCHAR));
+      fX.push_back(l->PosX()), fY.push_back(l->PosY());
+    }
+    // Bytes from memory carry no colour space: they are sRGB with alpha.
+    for (VipsImage*& v : fVipsIn) {
+      VipsImage* tagged = nullptr;
+      if (vips_copy(v, &tagged, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr) == 0) {
+        g_object_unref(v);
+        v = tagged;
+      }
+    }
+    vips_cache_set_max(0);
+    fSvg = fDir.filePath(QStringLiteral("complex.svg"));
+    QFile f(fSvg);
+    if (f.open(QIODevice::WriteOnly)) f.write(ComplexSvg());
+  }
+  ~TFixture() {
+    for (VipsImage* v : fVipsIn) g_object_unref(v);
+  }
+
+  std::unique_ptr<TIEBitmap> MergeOurs() {
+    FakeLayerOwner scratchOwner;
+    TIEImageLayer acc(&scratchOwner);
+    acc.SetBitmapEx(*fBack->Bitmap());
+    for (auto& l : fUpper) {
+      auto dest = std::make_unique<TIEBitmap>();
+      IEMergeLayers(&acc, l.get(), nullptr, *dest, rfNone, clWhite, false, true);
+      acc.SetBitmapEx(std::move(dest));
+    }
+    return acc.ReleaseBitmap();
+  }
+
+  // libvips' result bytes (RGBA), freed by the caller with g_free.
+  void* MergeVips(size_t& Size) {
+    std::vector<int> modes(size_t(kUpper), VIPS_BLEND_MODE_OVER);
+    VipsArrayInt* xs = vips_array_int_new(fX.data(), int(fX.size()));
+    VipsArrayInt* ys = vips_array_int_new(fY.data(), int(fY.size()));
+    VipsImage* out = nullptr;
+    void* mem = nullptr;
+    if (vips_composite(fVipsIn.data(), &out, int(fVipsIn.size()), modes.data(), "x", xs, "y", ys, nullptr) == 0) {
+      VipsImage* cast = nullptr;
+      if (vips_cast_uchar(out, &cast, nullptr) == 0) {
+        mem = vips_image_write_to_memory(cast, &Size);
+        g_object_unref(cast);
+      }
+      g_object_unref(out);
+    }
+    vips_area_unref(VIPS_AREA(xs));
+    vips_area_unref(VIPS_AREA(ys));
+    if (!mem) {
+      std::fprintf(stderr, "vips_composite failed: %s\n", vips_error_buffer());
+      std::exit(1);
+    }
+    return mem;
+  }
+
+  void SvgOurs(const QString& Png) {
+    // The drawing is past the default bounds on elements and points, which
+    // guard against hostile files; this one is known.
+    TIESVGParams limits = IEGetGlobalSettings()->SVGParams();
+    limits.MaxTagCount = 10000, limits.MaxPointCount = 20000;
+    IEGetGlobalSettings()->SetSVGParams(limits);
+    TIESVGParser parser;
+    TIEBitmap b;
+    if (!parser.ParseSVG(fSvg, nullptr, &b, kSvgW, kSvgH, false, false, false)) {
+      std::fprintf(stderr, "our SVG reader failed: %s\n", parser.LastError.toUtf8().constData());
+      std::exit(1);
+    }
+    b.Write(Png);
+  }
+  void SvgRsvg(const QString& Png) {
+    if (QStandardPaths::findExecutable(QStringLiteral("rsvg-convert")).isEmpty()) {
+      std::fprintf(stderr, "rsvg-convert is not installed\n");
+      std::exit(1);
+    }
+    QProcess p;
+    p.start(QStringLiteral("rsvg-convert"), {QStringLiteral("-w"), QString::number(kSvgW), QStringLiteral("-h"),
+                                             QString::number(kSvgH), QStringLiteral("-o"), Png, fSvg});
+    p.waitForFinished(-1);
+    if (p.exitCode() != 0) {
+      std::fprintf(stderr, "rsvg-convert failed: %s\n", p.readAllStandardError().constData());
+      std::exit(1);
+    }
+  }
+  QString Path(const char* Name) const { return fDir.filePath(QString::fromLatin1(Name)); }
+
+  void Verify() {
+    std::unique_ptr<TIEBitmap> ours = MergeOurs();
+    size_t size = 0;
+    auto* peer = static_cast<uint8_t*>(MergeVips(size));
+    if (ours->Width() != kBackW || ours->Height() != kBackH || size != size_t(kBackW) * kBackH * 4) {
+      std::fprintf(stderr, "merge: sizes differ (%dx%d, %zu bytes from libvips)\n", ours->Width(), ours->Height(), size);
+      std::exit(1);
+    }
+    double total = 0;
+    int worst = 0;
+    for (int32_t y = 0; y < kBackH; ++y) {
+      const auto* o = static_cast<const uint8_t*>(ours->Scanline(y));
+      const uint8_t* v = peer + size_t(y) * kBackW * 4;
+      for (int32_t x = 0; x < kBackW; ++x)
+        for (int c = 0; c < 3; ++c) {
+          const int d = std::abs(int(o[x * 3 + c]) - int(v[x * 4 + 2 - c]));
+          total += d;
+          worst = std::max(worst, d);
+        }
+    }
+    g_free(peer);
+    const double mean = total / (double(kBackW) * kBackH * 3);
+    std::printf("merge check: mean difference %.3f, largest %d (of 255)\n", mean, worst);
+    if (mean > 1.0 || worst > 8) {
+      std::fprintf(stderr, "merge: the two results differ\n");
+      std::exit(1);
+    }
+    SvgOurs(Path("ours.png"));
+    SvgRsvg(Path("rsvg.png"));
+    const QImage a = QImage(Path("ours.png")).convertToFormat(QImage::Format_RGB888);
+    const QImage b = QImage(Path("rsvg.png")).convertToFormat(QImage::Format_RGB888);
+    if (a.size() != QSize(kSvgW, kSvgH) || b.size() != a.size()) {
+      std::fprintf(stderr, "svg: render sizes differ\n");
+      std::exit(1);
+    }
+    int64_t far = 0;
+    for (int y = 0; y < kSvgH; ++y)
+      for (int x = 0; x < kSvgW; ++x) {
+        const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+        if (std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) > 90) ++far;
+      }
+    // Text is drawn by two font engines: only a few pixels may stand apart.
+    std::printf("svg check: %.2f%% of pixels far apart\n", 100.0 * double(far) / (double(kSvgW) * kSvgH));
+    if (far > int64_t(kSvgW) * kSvgH / 10) {
+      std::fprintf(stderr, "svg: the two renders differ\n");
+      std::exit(1);
+    }
+  }
+
+ private:
+  FakeLayerOwner fOwner;
+  std::unique_ptr<TIEImageLayer> fBack;
+  std::vector<std::unique_ptr<TIEImageLayer>> fUpper;
+  std::vector<uint8_t> fBackRgba;
+  std::vector<std::vector<uint8_t>> fUpperRgba;
+  std::vector<VipsImage*> fVipsIn;
+  std::vector<int> fX, fY;
+  QTemporaryDir fDir;
+  QString fSvg;
+};
+
+TFixture* gFixture = nullptr;
+
+void MergeOurs(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(gFixture->MergeOurs());
+}
+void MergeVips(benchmark::State& state) {
+  for (auto _ : state) {
+    size_t size = 0;
+    g_free(gFixture->MergeVips(size));
+  }
+}
+void SvgOurs(benchmark::State& state) {
+  for (auto _ : state) gFixture->SvgOurs(gFixture->Path("ours.png"));
+}
+void SvgRsvg(benchmark::State& state) {
+  for (auto _ : state) gFixture->SvgRsvg(gFixture->Path("rsvg.png"));
+}
+
+void Register() {
+  auto add = [](const char* name, void (*fn)(benchmark::State&)) {
+    benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(1);
+  };
+  add("merge20/ours", MergeOurs);
+  add("merge20/vips", MergeVips);
+  add("svg/ours", SvgOurs);
+  add("svg/rsvg", SvgRsvg);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (VIPS_INIT(argv[0])) return 1;
+  vips_concurrency_set(1);
+  const int result = RunBenchmarks(
+      argc, argv, gFixture, &Register,
+      {{"merge20/ours", "merge20/vips", "4000 x 3000 and 19 layers of 1200 x 900 with alpha, Over", 1},
+       {"svg/ours", "svg/rsvg", "2,000 elements and a 10,000-point path at 1600 x 1200, to PNG",
+        "1 thread each; rsvg-convert in a child process"}});
+  vips_shutdown();
+  return result;
+}
