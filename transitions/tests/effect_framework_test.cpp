@@ -126,6 +126,48 @@ TEST(BlockStyles, KnownFrames) {
   EXPECT_NE(PixelAt(display, 220, 20), PixelAt(*old, 220, 20));
 }
 
+// A style's procedure called straight, as the renderer would, at any X, Y.
+void DrawStyle(TShowStyle Style, TBitmap* Display, TBitmap* Pic, const TBitmap* Old, int32_t X, int32_t Y,
+               TPercent Progress) {
+  CopyBlock(Display, 0, 0, Old->Width(), Old->Height(), Old, 0, 0);
+  TEffectContext context;
+  TVEffects()[size_t(Style - 1)].Proc(context, Display, Pic, Pic->Width(), Pic->Height(), X, Y, Progress);
+}
+
+TEST(RegionStyles, KnownFrames) {
+  const int32_t w = 400, h = 300, s = 300 / 50 + 1;
+  auto old = Tagged(w, h, 1), pic = Tagged(w, h, 2);
+  TBitmap display;
+  display.SetPixelFormat(pf32bit);
+  display.SetSize(w, h);
+  const auto isNew = [&](int32_t x, int32_t y) { return PixelAt(display, x, y) == PixelAt(*pic, x, y); };
+  // 60 at 50 (2X = W): the even bars full, the odd ones still old.
+  DrawStyle(60, &display, pic.get(), old.get(), 200, 150, 50);
+  for (int32_t y = 0; y < h; y += 5) EXPECT_EQ(isNew(10, y), (y / s) % 2 == 0) << "row " << y;
+  // Bars at the last step cover everything.
+  for (TShowStyle style : {60, 64, 75, 98}) {
+    DrawStyle(style, &display, pic.get(), old.get(), w, h, 100);
+    EXPECT_TRUE(SamePixels(display, *pic)) << "style " << style;
+  }
+  // 99 at 50: exactly the even horizontal and the even vertical bars.
+  DrawStyle(99, &display, pic.get(), old.get(), 200, 150, 50);
+  for (int32_t y = 0; y < h; y += 3)
+    for (int32_t x = 0; x < w; x += 3)
+      ASSERT_EQ(isNew(x, y), (y / s) % 2 == 0 || (x / s) % 2 == 0) << x << "," << y;
+  // 85 part way: the corners are new, the middle still old; late: only a small
+  // hole at the centre is old.
+  DrawStyle(85, &display, pic.get(), old.get(), 160, 120, 40);
+  EXPECT_TRUE(isNew(0, 0));
+  EXPECT_FALSE(isNew(200, 150));
+  DrawStyle(85, &display, pic.get(), old.get(), 380, 285, 95);
+  EXPECT_FALSE(isNew(200, 150));
+  EXPECT_TRUE(isNew(150, 150));
+  // 58 at X = W reaches past the far edge.
+  DrawStyle(58, &display, pic.get(), old.get(), w, h, 100);
+  EXPECT_TRUE(isNew(w - 1, 0));
+  EXPECT_TRUE(isNew(w - 1, h - 1));
+}
+
 TEST(StretchBlock, MirroredExtentsCoverTheSamePixels) {
   auto src = Tagged(10, 1, 2);
   TBitmap dst;
