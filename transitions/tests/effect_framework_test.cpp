@@ -168,6 +168,110 @@ TEST(RegionStyles, KnownFrames) {
   EXPECT_TRUE(isNew(w - 1, h - 1));
 }
 
+std::unique_ptr<TBitmap> Filled(int32_t W, int32_t H, uint32_t Value) {
+  auto b = std::make_unique<TBitmap>();
+  b->SetPixelFormat(pf32bit);
+  b->SetSize(W, H);
+  for (int32_t y = 0; y < H; ++y)
+    for (int32_t x = 0; x < W; ++x) static_cast<uint32_t*>(b->ScanLine(y))[x] = Value;
+  return b;
+}
+
+TEST(PixelStyles, FadeAndChannelMixWeights) {
+  TBitmap display;
+  display.SetPixelFormat(pf32bit);
+  display.SetSize(4, 3);
+  TEffectContext context;
+  // Fade at 50: 127 both ways (the shift rounds down), fourth byte kept.
+  auto black = Filled(4, 3, 0x11000000u), white = Filled(4, 3, 0x22FFFFFFu);
+  RenderTransitionFrame(context, &display, white.get(), black.get(), 119, 50, {});
+  EXPECT_EQ(PixelAt(display, 2, 1), 0x117F7F7Fu);
+  RenderTransitionFrame(context, &display, black.get(), white.get(), 119, 50, {});
+  EXPECT_EQ(PixelAt(display, 2, 1), 0x227F7F7Fu);
+  // Channel mix: at 33 one channel fully new, at 66 two.
+  for (auto [progress, fullChannels] : {std::pair{33, 1}, std::pair{66, 2}}) {
+    RenderTransitionFrame(context, &display, white.get(), black.get(), 172, progress, {});
+    const uint32_t p = PixelAt(display, 0, 0);
+    int full = 0, none = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+      full += ((p >> shift) & 0xFF) == 0xFF;
+      none += ((p >> shift) & 0xFF) == 0;
+    }
+    EXPECT_EQ(full, fullChannels) << progress;
+    EXPECT_EQ(none, 3 - fullChannels) << progress;
+  }
+}
+
+// The seeded styles: what was new at one progress stays new later, the same
+// progress gives the same frame, and the running sequence is untouched.
+TEST(PixelStyles, SeededStylesAreMonotonicAndRepeatable) {
+  auto old = Tagged(37, 23, 1), pic = Tagged(37, 23, 2);
+  for (TShowStyle style : {169, 170, 171}) {
+    TEffectContext context;
+    context.Random.Seed = 4242;
+    context.PictureSeed = 99;
+    TBitmap earlier, later, again;
+    for (TBitmap* b : {&earlier, &later, &again}) {
+      b->SetPixelFormat(pf32bit);
+      b->SetSize(37, 23);
+    }
+    RenderTransitionFrame(context, &earlier, pic.get(), old.get(), style, 30, {});
+    RenderTransitionFrame(context, &later, pic.get(), old.get(), style, 70, {});
+    RenderTransitionFrame(context, &again, pic.get(), old.get(), style, 30, {});
+    EXPECT_TRUE(SamePixels(earlier, again)) << style;
+    EXPECT_EQ(context.Random.Seed, 4242u) << style;
+    int shown = 0;
+    for (int32_t y = 0; y < 23; ++y)
+      for (int32_t x = 0; x < 37; ++x)
+        if (PixelAt(earlier, x, y) == PixelAt(*pic, x, y)) {
+          ++shown;
+          EXPECT_EQ(PixelAt(later, x, y), PixelAt(*pic, x, y)) << style << " at " << x << "," << y;
+        }
+    EXPECT_GT(shown, 0) << style;
+  }
+}
+
+TEST(PixelStyles, PixelateBlendsOnlyAroundTheMiddleAndPivotsStartAtTheEdge) {
+  auto old = Filled(50, 40, 0x00000010u), pic = Filled(50, 40, 0x000000F0u);
+  TBitmap display;
+  display.SetPixelFormat(pf32bit);
+  display.SetSize(50, 40);
+  TEffectContext context;
+  const auto values = [&] {
+    std::set<uint32_t> seen;
+    for (int32_t y = 0; y < 40; ++y)
+      for (int32_t x = 0; x < 50; ++x) seen.insert(PixelAt(display, x, y));
+    return seen;
+  };
+  RenderTransitionFrame(context, &display, pic.get(), old.get(), 168, 40, {});
+  EXPECT_EQ(values(), std::set<uint32_t>{0x10u}) << "at 40 only the old picture, in blocks";
+  RenderTransitionFrame(context, &display, pic.get(), old.get(), 168, 41, {});
+  EXPECT_TRUE(values().count(0x10u + (0xE0u * 13 >> 8))) << "5 % towards the new picture at 41";
+  RenderTransitionFrame(context, &display, pic.get(), old.get(), 168, 60, {});
+  EXPECT_EQ(values(), std::set<uint32_t>{0xF0u}) << "at 60 only the new picture";
+  // A one-pixel-high picture keeps a 2 x 2 source and reads nothing outside.
+  auto thinOld = Filled(9, 1, 1), thinPic = Filled(9, 1, 2);
+  TBitmap thin;
+  thin.SetPixelFormat(pf32bit);
+  thin.SetSize(9, 1);
+  for (TPercent p = 1; p < 100; ++p) RenderTransitionFrame(context, &thin, thinPic.get(), thinOld.get(), 168, p, {});
+
+  for (TShowStyle style : {120, 121, 122, 123}) {
+    RenderTransitionFrame(context, &display, pic.get(), old.get(), style, 5, {});
+    const bool left = style <= 121;
+    int newPixels = 0, newOnTheHingeSide = 0;
+    for (int32_t y = 0; y < 40; ++y)
+      for (int32_t x = 0; x < 50; ++x)
+        if (PixelAt(display, x, y) == 0xF0u) {
+          ++newPixels;
+          newOnTheHingeSide += left ? x < 25 : x >= 25;
+        }
+    EXPECT_GT(newPixels, 0) << style;
+    EXPECT_LT(newPixels, 50 * 40 / 4) << style;
+    EXPECT_EQ(newOnTheHingeSide, newPixels) << "a thin wedge along the hinge's edge, style " << style;
+  }
+}
+
 TEST(StretchBlock, MirroredExtentsCoverTheSamePixels) {
   auto src = Tagged(10, 1, 2);
   TBitmap dst;
