@@ -272,6 +272,53 @@ TEST(PixelStyles, PixelateBlendsOnlyAroundTheMiddleAndPivotsStartAtTheEdge) {
   }
 }
 
+TEST(ShredBlindGridStyles, KnownFrames) {
+  auto old = Tagged(1000, 600, 1), pic = Tagged(1000, 600, 2);
+  TBitmap display;
+  display.SetPixelFormat(pf32bit);
+  display.SetSize(1000, 600);
+  const auto isNew = [&](int32_t x, int32_t y) { return PixelAt(display, x, y) == PixelAt(*pic, x, y); };
+  // Uneven blind from the left at 50 (X = 500): columns 0..249 and 500..749.
+  DrawStyle(139, &display, pic.get(), old.get(), 500, 300, 50);
+  for (int32_t x : {0, 249, 500, 749}) EXPECT_TRUE(isNew(x, 100)) << x;
+  for (int32_t x : {250, 499, 750, 999}) EXPECT_FALSE(isNew(x, 100)) << x;
+  // Random squares: what shows at one progress shows at every later one, and
+  // the running sequence is the same afterwards.
+  TEffectContext context;
+  context.Random.Seed = 7;
+  context.PictureSeed = 1234;
+  std::vector<bool> shownBefore;
+  for (TPercent p : {1, 30, 80}) {
+    CopyBlock(&display, 0, 0, 1000, 600, old.get(), 0, 0);
+    TVEffects()[127].Proc(context, &display, pic.get(), 1000, 600, 0, 0, p);
+    std::vector<bool> shown;
+    for (int32_t y = 6; y < 600; y += 26)
+      for (int32_t x = 6; x < 1000; x += 26) shown.push_back(isNew(x, y));
+    for (size_t i = 0; i < shownBefore.size(); ++i) {
+      EXPECT_TRUE(!shownBefore[i] || shown[i]) << "square " << i << " at " << p;
+    }
+    shownBefore = shown;
+  }
+  EXPECT_EQ(context.Random.Seed, 7u);
+  // Too low a picture for the rectangles' bands: nothing drawn.
+  auto lowOld = Tagged(50, 19, 1), lowPic = Tagged(50, 19, 2);
+  TBitmap low;
+  low.SetPixelFormat(pf32bit);
+  low.SetSize(50, 19);
+  DrawStyle(146, &low, lowPic.get(), lowOld.get(), 25, 9, 50);
+  EXPECT_TRUE(SamePixels(low, *lowOld));
+  // A blind on a picture 39 wide has slats two pixels apart.
+  auto narrowOld = Tagged(39, 10, 1), narrowPic = Tagged(39, 10, 2);
+  TBitmap narrow;
+  narrow.SetPixelFormat(pf32bit);
+  narrow.SetSize(39, 10);
+  DrawStyle(137, &narrow, narrowPic.get(), narrowOld.get(), 20, 5, 100);
+  EXPECT_TRUE(SamePixels(narrow, *narrowPic));
+  // The circles cover everything near the end.
+  DrawStyle(153, &display, pic.get(), old.get(), 990, 594, 99);
+  EXPECT_TRUE(SamePixels(display, *pic));
+}
+
 TEST(StretchBlock, MirroredExtentsCoverTheSamePixels) {
   auto src = Tagged(10, 1, 2);
   TBitmap dst;
