@@ -319,6 +319,67 @@ TEST(ShredBlindGridStyles, KnownFrames) {
   EXPECT_TRUE(SamePixels(display, *pic));
 }
 
+TEST(PolygonStyles, KnownFrames) {
+  auto old = Tagged(300, 200, 1), pic = Tagged(300, 200, 2);
+  TBitmap display;
+  display.SetPixelFormat(pf32bit);
+  display.SetSize(300, 200);
+  const auto isNew = [&](int32_t x, int32_t y) { return PixelAt(display, x, y) == PixelAt(*pic, x, y); };
+  const auto newCount = [&] {
+    int n = 0;
+    for (int32_t y = 0; y < 200; ++y)
+      for (int32_t x = 0; x < 300; ++x) n += isNew(x, y);
+    return n;
+  };
+  // 110 at 50: the triangle above the line from the top-right to the
+  // bottom-left corner.
+  DrawStyle(110, &display, pic.get(), old.get(), 150, 100, 50);
+  EXPECT_TRUE(isNew(10, 10));
+  EXPECT_TRUE(isNew(140, 100));
+  EXPECT_FALSE(isNew(160, 100));
+  EXPECT_FALSE(isNew(290, 190));
+  // Clock sweeps at 26: a quarter from twelve o'clock, clockwise to three,
+  // anticlockwise to nine; at 1 nothing.
+  DrawStyle(144, &display, pic.get(), old.get(), 78, 52, 26);
+  EXPECT_TRUE(isNew(200, 50));
+  EXPECT_FALSE(isNew(100, 50));
+  EXPECT_FALSE(isNew(200, 150));
+  DrawStyle(145, &display, pic.get(), old.get(), 78, 52, 26);
+  EXPECT_TRUE(isNew(100, 50));
+  EXPECT_FALSE(isNew(200, 50));
+  for (TShowStyle style : {144, 145}) {
+    DrawStyle(style, &display, pic.get(), old.get(), 3, 2, 1);
+    EXPECT_EQ(newCount(), 0) << style;
+  }
+  // 166 at 1: only small triangles at the corners.
+  DrawStyle(166, &display, pic.get(), old.get(), 3, 2, 1);
+  EXPECT_TRUE(isNew(0, 0));
+  EXPECT_TRUE(isNew(299, 199));
+  EXPECT_FALSE(isNew(150, 100));
+  EXPECT_LT(newCount(), 300 * 200 / 20);
+  // The turning rectangle turns the way the picture seed's lowest bit says:
+  // two seeds of opposite bits give mirror-image frames.
+  std::vector<bool> frames[2];
+  for (uint32_t seed : {2u, 3u}) {
+    CopyBlock(&display, 0, 0, 300, 200, old.get(), 0, 0);
+    TEffectContext context;
+    context.PictureSeed = seed;
+    TVEffects()[149].Proc(context, &display, pic.get(), 300, 200, 120, 80, 40);
+    for (int32_t y = 0; y < 200; y += 4)
+      for (int32_t x = 0; x < 300; x += 4) frames[seed & 1].push_back(isNew(seed & 1 ? 299 - x - 1 : x, y));
+  }
+  size_t differ = 0;
+  for (size_t i = 0; i < frames[0].size(); ++i) differ += frames[0][i] != frames[1][i];
+  EXPECT_LT(differ, frames[0].size() / 50) << "mirror images, up to the edge pixels";
+  // A picture narrower than 10 pixels: the zigzag has no step and shows nothing.
+  auto thinOld = Tagged(9, 40, 1), thinPic = Tagged(9, 40, 2);
+  TBitmap thin;
+  thin.SetPixelFormat(pf32bit);
+  thin.SetSize(9, 40);
+  DrawStyle(162, &thin, thinPic.get(), thinOld.get(), 4, 20, 50);
+  EXPECT_TRUE(SamePixels(thin, *thinOld));
+}
+
 TEST(StretchBlock, MirroredExtentsCoverTheSamePixels) {
   auto src = Tagged(10, 1, 2);
   TBitmap dst;
