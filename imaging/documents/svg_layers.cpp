@@ -2,6 +2,7 @@
 #include "imaging/documents/svg_layers.h"
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/documents/svg_import.h"
 #include "imaging/documents/svg_writer.h"
 #include "imaging/layers/angle_layer.h"
 #include "imaging/layers/image_layer.h"
@@ -126,7 +127,104 @@ String TextLayerSVG(const TIETextLayer& L) {
   return out;
 }
 
+// The name of the first element of an SVG text; empty when it has none.
+String FirstElementName(const String& Text) {
+  qsizetype i = 0;
+  while ((i = Text.indexOf(u'<', i)) >= 0) {
+    ++i;
+    if (i < Text.size() && (Text[i] == u'?' || Text[i] == u'!' || Text[i] == u'/')) continue;
+    qsizetype end = i;
+    while (end < Text.size() && (Text[end].isLetterOrNumber() || Text[end] == u':' || Text[end] == u'-' || Text[end] == u'_'))
+      ++end;
+    if (end > i) return Text.mid(i, end - i);
+  }
+  return String();
+}
+
+// The layer kind an element needs, with the message for a layer of another
+// kind; false for an element no layer takes.
+bool RequiredKind(const String& Element, TIELayerKind& Kind, const char*& Message) {
+  struct TRule {
+    const char* Names[3];
+    TIELayerKind Kind;
+    const char* Message;
+  };
+  static const TRule kRules[] = {
+      {{"image"}, ielkImage, "Image tags must be assigned to a TIEImageLayer"},
+      {{"path", "polyline", "polygon"}, ielkPolyline, "Path, Polygon and Polyline tags must be assigned to a TIEPolylineLayer"},
+      {{"line"}, ielkLine, "Line tags must be assigned to a TIELineLayer"},
+      {{"rect", "circle", "ellipse"}, ielkShape, "Rect and ellipse tags must be assigned to a TIEShapeLayer"},
+      {{"text"}, ielkText, "Text tags must be assigned to a TIETextLayer"},
+  };
+  for (const TRule& r : kRules)
+    for (const char* n : r.Names)
+      if (n && Element == QLatin1String(n)) {
+        Kind = r.Kind, Message = r.Message;
+        return true;
+      }
+  return false;
+}
+
+// What the element gave the made layer passes to Layer; identity and the
+// other settings stay Layer's own.
+void TakeContent(TIELayer& Layer, TIELayer& Made) {
+  Layer.SetBorderColor(Made.BorderColor());
+  Layer.SetBorderWidth(Made.BorderWidth());
+  Layer.SetFillColor(Made.FillColor());
+  Layer.SetOpacity(Made.Opacity());
+  switch (Layer.Kind()) {
+    case ielkImage:
+      static_cast<TIEImageLayer&>(Layer).SetBitmapEx(*static_cast<TIEImageLayer&>(Made).Bitmap());
+      break;
+    case ielkShape: static_cast<TIEShapeLayer&>(Layer).SetShape(static_cast<TIEShapeLayer&>(Made).Shape()); break;
+    case ielkLine: {
+      auto& m = static_cast<TIELineLayer&>(Made);
+      static_cast<TIELineLayer&>(Layer).SetPointsD({m.GetPoint(0, iepbBitmap), m.GetPoint(1, iepbBitmap)}, iepbBitmap);
+      return;  // the points place the line
+    }
+    case ielkPolyline: {
+      auto& m = static_cast<TIEPolylineLayer&>(Made);
+      auto& l = static_cast<TIEPolylineLayer&>(Layer);
+      const std::vector<TDPoint> points = m.GetPoints(iepbBitmap);
+      l.SetPointsD(points, int32_t(points.size()), iepbBitmap);
+      l.SetPolylineClosed(m.PolylineClosed());
+      l.Update(false);
+      return;
+    }
+    case ielkText: {
+      auto& l = static_cast<TIETextLayer&>(Layer);
+      l.SetText(static_cast<TIETextLayer&>(Made).Text());
+      if (l.Font() && Made.Font()) *l.Font() = *Made.Font();
+      l.SetRotate(Made.Rotate());
+      break;
+    }
+    case ielkAngle: break;
+  }
+  Layer.SetLayerRect(Made.LayerRect());
+}
+
 }  // namespace
+
+void IESetLayerAsSVG(TIELayer& Layer, const String& Value) {
+  if (Value.isEmpty()) return;
+  const String element = FirstElementName(Value);
+  if (element.isEmpty()) throw EIEException("Tag not found");
+  TIELayerKind kind;
+  const char* message = nullptr;
+  if (!RequiredKind(element, kind, message)) throw EIEException("Cannot assign this tag type to a layer");
+  if (Layer.Kind() == ielkAngle) throw EIEException("Cannot assign tags to an angle layer");
+  if (Layer.Kind() != kind) throw EIEException(message);
+  // The element alone in a frame of one unit: its lengths stay as written.
+  const String doc = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                                    "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"1\" height=\"1\">") +
+                     Value + QStringLiteral("</svg>");
+  TIESVGParser parser;
+  std::vector<std::unique_ptr<TIELayer>> made;
+  if (!parser.ParseSVGTextToLayers(doc, Layer.Owner(), made)) throw EIEException("Unable to read this SVG Tag");
+  const auto found = std::find_if(made.begin(), made.end(), [&](const auto& l) { return l->Kind() == kind; });
+  if (found == made.end()) throw EIEException("Unable to read this SVG Tag");
+  TakeContent(Layer, **found);
+}
 
 String IELayerAsSVG(TIELayer& Layer, int32_t ImageFileType) {
   String out;

@@ -22,6 +22,17 @@ class TStream;
 // encodes embedded pictures (0 or less: PNG).
 String IELayerAsSVG(TIELayer& Layer, int32_t ImageFileType);
 
+// Sets Layer from the first element of Value, an SVG element's text: its
+// place, size, paint and the kind's own content (a shape, the points of a
+// line or polyline, a text, a picture); the layer's name, link and other
+// settings stay. An empty Value does nothing. EIEException "Tag not found"
+// when Value holds no element, "Cannot assign this tag type to a layer" for
+// an element no layer takes, a message naming the layer kind an element
+// needs when Layer is of another kind, "Unable to read this SVG Tag" when
+// the element draws nothing and "Layer exceeds maximum size" past the
+// settings' largest layer.
+void IESetLayerAsSVG(TIELayer& Layer, const String& Value);
+
 // The bounding rectangle of every layer of View, in image pixels.
 TRect IELayersRect(const TIELayerOwner& View);
 // Brings the pending geometry of View's layers up to date (a polyline's

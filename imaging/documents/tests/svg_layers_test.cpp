@@ -75,6 +75,68 @@ TEST(SvgLayers, EachKindWritesItsElements) {
   EXPECT_TRUE(linked.ends_with("</a>"));
 }
 
+TEST(SvgLayers, SettingFromAnElementChecksTheKind) {
+  FakeLayerOwner o;
+  auto* shape = AddShape(o, iesRectangle, TRect{0, 0, 10, 10}, clWhite, clBlack, 1);
+  auto* poly = o.Add<TIEPolylineLayer>();
+  auto* angle = o.Add<TIEAngleLayer>();
+  auto* text = o.Add<TIETextLayer>();
+  struct Case {
+    TIELayer* Layer;
+    const char* Svg;
+    const char* Message;
+  } cases[] = {
+      {poly, "<ellipse cx='5' cy='5' rx='3' ry='2'/>", "Rect and ellipse tags must be assigned to a TIEShapeLayer"},
+      {shape, "<path d='M0 0 L 5 5'/>", "Path, Polygon and Polyline tags must be assigned to a TIEPolylineLayer"},
+      {text, "<image x='0' y='0' width='4' height='4'/>", "Image tags must be assigned to a TIEImageLayer"},
+      {shape, "<g><rect width='4' height='4'/></g>", "Cannot assign this tag type to a layer"},
+      {text, "<!-- a comment only -->", "Tag not found"},
+      {angle, "<line x1='0' y1='0' x2='5' y2='5'/>", "Cannot assign tags to an angle layer"},
+      {shape, "<rect x='0' y='0' width='0' height='4' fill='red'/>", "Unable to read this SVG Tag"},
+      {shape, "<rect x='0' y='0' width='20000' height='4' fill='red'/>", "Layer exceeds maximum size"},
+  };
+  for (const Case& c : cases) {
+    try {
+      IESetLayerAsSVG(*c.Layer, QString::fromLatin1(c.Svg));
+      ADD_FAILURE() << c.Svg << ": no exception";
+    } catch (const EIEException& e) {
+      EXPECT_EQ(e.Message(), QString::fromLatin1(c.Message)) << c.Svg;
+    }
+  }
+  // Nothing to set changes nothing.
+  IESetLayerAsSVG(*shape, String());
+  EXPECT_EQ(shape->LayerRect().Right, 10);
+}
+
+TEST(SvgLayers, ExportedElementsSetALayerOfTheSameKind) {
+  FakeLayerOwner o;
+  auto* source = AddShape(o, iesEllipse, TRect{12, 8, 52, 38}, clRed, clBlue, 3);
+  source->SetOpacity(0.5);
+  auto* target = AddShape(o, iesRectangle, TRect{0, 0, 5, 5}, clWhite, clBlack, 1);
+  target->SetName(QStringLiteral("kept"));
+  IESetLayerAsSVG(*target, IELayerAsSVG(*source, 8));
+  EXPECT_EQ(target->Shape(), iesEllipse);
+  EXPECT_EQ(target->FillColor(), clRed);
+  EXPECT_EQ(target->BorderColor(), clBlue);
+  EXPECT_EQ(target->BorderWidth(), 3);
+  EXPECT_NEAR(target->Opacity(), 0.5, 0.01);
+  const TRect r = target->LayerRect();
+  EXPECT_TRUE(std::abs(r.Left - 12) <= 1 && std::abs(r.Top - 8) <= 1 && std::abs(r.Right - 52) <= 1 &&
+              std::abs(r.Bottom - 38) <= 1)
+      << r.Left << "," << r.Top << "," << r.Right << "," << r.Bottom;
+  EXPECT_EQ(target->Name(), QStringLiteral("kept"));
+  // A line and a picture.
+  auto* line = o.Add<TIELineLayer>();
+  IESetLayerAsSVG(*line, QStringLiteral("<line x1='3' y1='4' x2='30' y2='40' stroke='lime' stroke-width='2'/>"));
+  EXPECT_EQ(line->GetPoint(1, iepbBitmap).X, 30);
+  EXPECT_EQ(line->BorderColor(), clLime);
+  auto* picture = AddImage(o, Gradient(20, 10));
+  auto* copy = AddImage(o, std::make_unique<TIEBitmap>(2, 2, ie24RGB, 0.0));
+  IESetLayerAsSVG(*copy, IELayerAsSVG(*picture, 8));
+  ASSERT_EQ(copy->Bitmap()->Width(), 20);
+  EXPECT_TRUE(copy->Bitmap()->GetPixels_ie24RGB(7, 5) == picture->Bitmap()->GetPixels_ie24RGB(7, 5));
+}
+
 TEST(SvgLayers, TextAngleSnapsToQuarterTurnsWhenFormatted) {
   struct Case {
     double Rotate;
