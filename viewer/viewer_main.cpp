@@ -306,8 +306,8 @@ void TMainForm1::BuildMenus() {
                          QStringLiteral("The compare window"));
   EmailSelected1 = later("EmailSelected1", QStringLiteral("Email Selected"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M),
                          QStringLiteral("Mailing the selected files"));
-  SetImageInfo1 = later("SetImageInfo1", QStringLiteral("Set Image Info"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
-                        QStringLiteral("The set image information window"));
+  SetImageInfo1 = act("SetImageInfo1", QStringLiteral("Set Image Info"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+                      &TMainForm1::SetImageInfo1Click);
   RenameSelected1 = act("RenameSelected1", QStringLiteral("Rename Selected"), QKeySequence(Qt::CTRL | Qt::Key_R),
                         &TMainForm1::RenameSelected1Click);
   AddToFavorites1 = later("AddToFavorites1", QStringLiteral("Add"), QKeySequence(Qt::CTRL | Qt::Key_D),

@@ -166,6 +166,7 @@ class TMainForm1 : public QMainWindow {
   // The metadata windows, on the active list's selection.
   void ImageInfo1Click();
   void RenameSelected1Click();
+  void SetImageInfo1Click();
   // A metadata window wrote FileName: what shows it reads it again.
   void MetadataWritten(const String& FileName);
   // A command of a window that comes later: says so.

@@ -9,6 +9,7 @@
 #include "platform/widgets/shell/shell_views.h"
 #include "viewer/info/image_info_form.h"
 #include "viewer/info/rename_selected_form.h"
+#include "viewer/info/set_image_info_form.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,25 @@ TEST_F(ViewerInfoCommands, RenameSelectedNamesFilesByTheirMetadata) {
   QStringList sortedWant = want;
   sortedWant.sort();
   EXPECT_EQ(names, sortedWant);
+  EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(u'|').toStdString();
+}
+
+TEST_F(ViewerInfoCommands, SetImageInfoWritesTheSelection) {
+  const QString a = Photo(QStringLiteral("a.jpg"), QStringLiteral("Alpha"));
+  const QString b = Photo(QStringLiteral("b.jpg"), QStringLiteral("Beta"));
+  const QString c = Photo(QStringLiteral("c.jpg"), QStringLiteral("Gamma"));
+  Make();
+  Select({QStringLiteral("a.jpg"), QStringLiteral("c.jpg")});
+  fForm->SetImageInfo1->trigger();
+  TSetImageInfoForm* set = fForm->findChild<TSetImageInfoForm*>();
+  ASSERT_NE(set, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(set));
+  ASSERT_EQ(set->VST1->rowCount(), 2);
+  set->SetExifCell(4, QStringLiteral("Dee"));
+  QTest::mouseClick(set->GoandSaveEXIFIPTCInfo, Qt::LeftButton);
+  EXPECT_EQ(set->windowTitle(), QStringLiteral("Set Image Info - Done"));
+  for (const QString& path : {a, c}) EXPECT_EQ(ExifTool({QStringLiteral("-s3"), QStringLiteral("-Artist"), path}), QStringLiteral("Dee"));
+  EXPECT_EQ(ExifTool({QStringLiteral("-s3"), QStringLiteral("-Artist"), b}), QString());
   EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(u'|').toStdString();
 }
 
