@@ -7,6 +7,7 @@
 #include "platform/rtl/tests/qstring_printer.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/shell/shell_views.h"
+#include "testsupport/python_csv.h"
 #include "viewer/info/image_info_form.h"
 #include "viewer/info/rename_selected_form.h"
 #include "viewer/info/set_image_info_form.h"
@@ -182,6 +183,36 @@ TEST_F(ViewerInfoCommands, SetImageInfoWritesTheSelection) {
   for (const QString& path : {a, c}) EXPECT_EQ(ExifTool({QStringLiteral("-s3"), QStringLiteral("-Artist"), path}), QStringLiteral("Dee"));
   EXPECT_EQ(ExifTool({QStringLiteral("-s3"), QStringLiteral("-Artist"), b}), QString());
   EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(u'|').toStdString();
+}
+
+TEST_F(ViewerInfoCommands, TheImageInfoExportCarriesTheGridTexts) {
+  const QString a = Photo(QStringLiteral("a.jpg"), QStringLiteral("Alpha"));
+  ASSERT_TRUE(exif_oracles::Run(QStringLiteral("exiftool"), {QStringLiteral("-IPTC:Keywords=one"), QStringLiteral("-IPTC:Keywords=two"),
+                                                           QStringLiteral("-IPTC:ImageType=2P"), QStringLiteral("-overwrite_original"), a}));
+  Make();
+  Select({QStringLiteral("a.jpg")});
+  const QString target = fHome.filePath(QStringLiteral("info.txt"));
+  TDialogHandler answers;
+  answers.Message = [this](const TMessageRequest& r) {
+    fMessages << r.Text;
+    return mrOk;
+  };
+  answers.SaveFile = [&](TFileDialogOptions& Options) {
+    Options.FileName = target;
+    return true;
+  };
+  TScopedDialogHandler scoped(answers);
+  fForm->GenerateImageInfotoCSV1->trigger();
+  EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(u'|').toStdString();
+  if (!outside_tools::ToolAvailable(QStringLiteral("python3"))) GTEST_SKIP() << "python3 missing: file not read back";
+  const std::vector<QStringList> rows = outside_tools::PythonCsvRows(target, QStringLiteral("utf-16"), QStringLiteral("\t"));
+  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(rows[1].size(), rows[0].size());
+  auto column = [&](const char* Name) { return rows[1].value(int(rows[0].indexOf(QString::fromLatin1(Name)))); };
+  EXPECT_EQ(column("Make"), QStringLiteral("Alpha"));
+  EXPECT_EQ(column("Keywords"), QStringLiteral("one; two"));
+  // The last IPTC row is the 31st: Image Type.
+  EXPECT_EQ(rows[1].last(), QStringLiteral("2P"));
 }
 
 }  // namespace
