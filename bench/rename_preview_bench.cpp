@@ -59,7 +59,7 @@ struct Fixture {
   }
   QStringList PeerArgs() const {
     return {QStringLiteral("-q"), QStringLiteral("-d"), QStringLiteral("%Y%m%d %H.%M.%S"),
-            QStringLiteral("-testname<${Make}_${Model}_${DateTimeOriginal}_%.1nc.%e"), dir.filePath(QStringLiteral("photos"))};
+            QStringLiteral("-testname<${Make}_${Model}_${DateTimeOriginal}.%e"), dir.filePath(QStringLiteral("photos"))};
   }
   QString Peer() const {
     QProcess p;
