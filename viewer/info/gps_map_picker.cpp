@@ -35,6 +35,20 @@ TDegreesMinutesSeconds DegreesToDms(double Value) {
   return dms;
 }
 
+QStringList GpsPositionCells(double Latitude, double Longitude) {
+  auto num = [](double x) { return Trim(GeneralNumberText(x)); };
+  const TDegreesMinutesSeconds lat = DegreesToDms(Latitude), lon = DegreesToDms(Longitude);
+  return {QStringLiteral("2.2.0.0"),
+          Latitude < 0 ? QStringLiteral("S") : QStringLiteral("N"),
+          num(lat.Degrees),
+          num(lat.Minutes),
+          num(lat.Seconds),
+          Longitude < 0 ? QStringLiteral("W") : QStringLiteral("E"),
+          num(lon.Degrees),
+          num(lon.Minutes),
+          num(lon.Seconds)};
+}
+
 // The map: drawn by the tile provider into a bitmap of the widget's size
 // around the map's centre; a drag pans, a click picks, the wheel zooms.
 class TGpsMapView : public QWidget {

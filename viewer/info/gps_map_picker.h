@@ -7,6 +7,7 @@
 #include "platform/rtl/rtl_types.h"
 
 #include <QDialog>
+#include <QStringList>
 
 #include <memory>
 
@@ -23,6 +24,11 @@ struct TDegreesMinutesSeconds {
   double Degrees = 0, Minutes = 0, Seconds = 0;
 };
 TDegreesMinutesSeconds DegreesToDms(double Value);
+
+// The nine EXIF GPS cells of a position, in grid order: the version
+// "2.2.0.0", the latitude reference, degrees, minutes and seconds, the
+// longitude reference, degrees, minutes and seconds.
+QStringList GpsPositionCells(double Latitude, double Longitude);
 
 class TGpsMapPicker : public QDialog {
   Q_OBJECT

@@ -628,17 +628,8 @@ void TImageInfoForm::ShowInGoogleMapsClick() {
 }
 
 void TImageInfoForm::SetGpsPosition(double Latitude, double Longitude) {
-  auto num = [](double x) { return Trim(GeneralNumberText(x)); };
-  const TDegreesMinutesSeconds lat = DegreesToDms(Latitude), lon = DegreesToDms(Longitude);
-  SetExifCell(58, QStringLiteral("2.2.0.0"));
-  SetExifCell(59, Latitude < 0 ? QStringLiteral("S") : QStringLiteral("N"));
-  SetExifCell(60, num(lat.Degrees));
-  SetExifCell(61, num(lat.Minutes));
-  SetExifCell(62, num(lat.Seconds));
-  SetExifCell(63, Longitude < 0 ? QStringLiteral("W") : QStringLiteral("E"));
-  SetExifCell(64, num(lon.Degrees));
-  SetExifCell(65, num(lon.Minutes));
-  SetExifCell(66, num(lon.Seconds));
+  const QStringList cells = GpsPositionCells(Latitude, Longitude);
+  for (int i = 0; i < cells.size(); ++i) SetExifCell(58 + i, cells[i]);
   UpdateMapButton();
   SaveEXIFinfo->setEnabled(IsJpeg());
 }

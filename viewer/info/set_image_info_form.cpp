@@ -277,17 +277,8 @@ TSetImageInfoValues TSetImageInfoForm::Values() const {
 }
 
 void TSetImageInfoForm::SetGpsPosition(double Latitude, double Longitude) {
-  auto num = [](double x) { return Trim(GeneralNumberText(x)); };
-  const TDegreesMinutesSeconds lat = DegreesToDms(Latitude), lon = DegreesToDms(Longitude);
-  SetExifCell(11, QStringLiteral("2.2.0.0"));
-  SetExifCell(12, Latitude < 0 ? QStringLiteral("S") : QStringLiteral("N"));
-  SetExifCell(13, num(lat.Degrees));
-  SetExifCell(14, num(lat.Minutes));
-  SetExifCell(15, num(lat.Seconds));
-  SetExifCell(16, Longitude < 0 ? QStringLiteral("W") : QStringLiteral("E"));
-  SetExifCell(17, num(lon.Degrees));
-  SetExifCell(18, num(lon.Minutes));
-  SetExifCell(19, num(lon.Seconds));
+  const QStringList cells = GpsPositionCells(Latitude, Longitude);
+  for (int i = 0; i < cells.size(); ++i) SetExifCell(11 + i, cells[i]);
   GoandSaveEXIFIPTCInfo->setEnabled(true);
 }
 
