@@ -56,7 +56,11 @@ class TGpsMapView : public QWidget {
   explicit TGpsMapView(QWidget* Parent) : QWidget(Parent) {
     setMinimumSize(320, 240);
     setMouseTracking(true);
-    fMap = std::make_unique<TIESlippyMap>(iesmpOSM_Mapnik, String());
+    // Tiles come over TLS with the certificate checked: the provider's
+    // address asks for plain HTTP.
+    String url = TIESlippyMap::ProviderURL(iesmpOSM_Mapnik);
+    if (url.startsWith(QStringLiteral("http://"))) url.replace(0, 7, QStringLiteral("https://"));
+    fMap = std::make_unique<TIESlippyMap>(url, String());
     fMap->SetZoom(4);
     fMap->SetLatitude(60.20361457405602);
     fMap->SetLongitude(25.1277475079346);

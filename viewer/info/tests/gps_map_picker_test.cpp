@@ -54,6 +54,8 @@ TEST(GpsMapPicker, TypedPositionsAreCheckedAndConverted) {
   EXPECT_EQ(picker.LatSeconds->text(), QStringLiteral("23.76"));
   EXPECT_EQ(picker.LongRef->text(), QStringLiteral("W"));
   EXPECT_TRUE(picker.OkButton->isEnabled());
+  EXPECT_TRUE(picker.edtProvider->text().startsWith(QStringLiteral("https://")) && picker.edtProvider->text().contains(QStringLiteral("127.0.0.1:9")))
+      << picker.edtProvider->text().toStdString();
   EXPECT_DOUBLE_EQ(picker.Latitude(), -48.8566);
 }
 

@@ -169,6 +169,14 @@ TEST_F(ImageInfoForm, SavesEditsIntoTheFileItWasFilledFrom) {
   EXPECT_FALSE(iptc.contains("IPTC:City"));
   EXPECT_TRUE(iptc.contains("IPTC:DigitalCreationDate")) << "a dataset without a row was dropped";
   EXPECT_EQ(iptc.value("IFD0:Artist").toString(), QStringLiteral("Bea"));
+  // exiv2 reads the same datasets.
+  QByteArray exiv2Iptc;
+  ASSERT_TRUE(exif_oracles::Run(QStringLiteral("exiv2"), {QStringLiteral("-PIkv"), path}, &exiv2Iptc));
+  QStringList keywords;
+  for (const QByteArray& line : exiv2Iptc.split('\n'))
+    if (line.startsWith("Iptc.Application2.Keywords")) keywords << QString::fromUtf8(line.mid(26)).trimmed();
+  EXPECT_EQ(keywords, (QStringList{"a", "b", "c"}));
+  EXPECT_FALSE(exiv2Iptc.contains("Iptc.Application2.City"));
   EXPECT_EQ(Decoded(path), pixels);
 }
 
