@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QMenu>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -140,8 +141,18 @@ TEST_F(ViewerInfoCommands, RenameSelectedNamesFilesByTheirMetadata) {
   for (const char* n : {"p1.jpg", "p2.jpg", "p3.jpg"})
     expected << ExifTool({QStringLiteral("-p"), QStringLiteral("$Make"), Tree(QString::fromLatin1(n))});
 
+  // The token menu inserts at the cursor.
+  QAction* make = rename->InsertPopupMenu->findChild<QAction*>(QStringLiteral("Make1"));
+  ASSERT_NE(make, nullptr);
+  make->trigger();
+  EXPECT_EQ(rename->MaskEdit1->text(), QStringLiteral("<Make>"));
+  // A start number past 32 bits is refused with the engine's message.
+  QTest::keyClicks(rename->StartNumberEdit, QStringLiteral("99999999999"));
+  QTest::keyClick(rename->StartNumberEdit, Qt::Key_Return);
+  EXPECT_FALSE(rename->GoAndRename->isEnabled());
+  EXPECT_EQ(rename->ProblemsLabel->text(), RenameStartNumberError(QStringLiteral("99999999999")));
+  rename->StartNumberEdit->clear();
   // A mask that gives every file the same name is refused before anything moves.
-  QTest::keyClicks(rename->MaskEdit1, QStringLiteral("<Make>"));
   QTest::keyClick(rename->MaskEdit1, Qt::Key_Return);
   EXPECT_FALSE(rename->GoAndRename->isEnabled());
   EXPECT_TRUE(rename->ProblemsLabel->isVisibleTo(rename));
