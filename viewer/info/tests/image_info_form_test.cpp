@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -348,6 +350,20 @@ TEST_F(ImageInfoForm, PngTextAndDamagedXmpHaveTheirPages) {
   EXPECT_TRUE(fForm.XMPRichEdit->toPlainText().startsWith(QStringLiteral("The XMP packet is damaged (")))
       << fForm.XMPRichEdit->toPlainText().toStdString();
   EXPECT_TRUE(fForm.XMPRichEdit->toPlainText().contains(QString::fromLatin1(broken)));
+}
+
+TEST_F(ImageInfoForm, CopiesTheSelectedCellsAsTabbedLines) {
+  ASSERT_TRUE(fForm.FillFromFile(CameraPhoto(QStringLiteral("camera.jpg"))));
+  fForm.SetPage(0);
+  fForm.StringGrid1->clearSelection();
+  fForm.StringGrid1->setRangeSelected(QTableWidgetSelectionRange(1, 0, 2, 1), true);
+  fForm.CopyToClipboardEXIFIPTCOther1Click();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Make\tAcme\r\nModel\tX 100\r\n"));
+  // The XMP page has no grid: the clipboard keeps what it had.
+  fForm.SetPage(2);
+  fForm.CopyToClipboardEXIFIPTCOther1Click();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Make\tAcme\r\nModel\tX 100\r\n"));
+  EXPECT_TRUE(fMessages.Messages.isEmpty());
 }
 
 TEST_F(ImageInfoForm, AFileThatIsNoImageSaysSo) {
