@@ -5,6 +5,7 @@
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/metadata/iptc_record_list.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
 #include "imaging/view/hidden_view.h"
 #include "imaging/view/histogram_box.h"
 #include "imaging/view/vazuzad_view.h"
@@ -121,6 +122,17 @@ TImageInfoForm::TImageInfoForm(QWidget* Parent) : QDialog(Parent) {
   VazuzAdView1->setObjectName(QStringLiteral("VazuzAdView1"));
   VazuzAdView1->setFixedWidth(222);
   VazuzAdView1->SetAutoShrink(true);
+  auto* thumbMenu = new QMenu(VazuzAdView1);
+  thumbMenu->setObjectName(QStringLiteral("PopupMenu5"));
+  QAction* saveThumb = thumbMenu->addAction(QStringLiteral("Save EXIF Thumbnail"));
+  saveThumb->setObjectName(QStringLiteral("SaveEXIFThumbnail1"));
+  connect(saveThumb, &QAction::triggered, this, &TImageInfoForm::SaveEXIFThumbnail1Click);
+  QAction* updateThumb = thumbMenu->addAction(QStringLiteral("Update EXIF Thumbnail"));
+  updateThumb->setObjectName(QStringLiteral("UpdateEXIFThumbnail"));
+  connect(updateThumb, &QAction::triggered, this, &TImageInfoForm::UpdateEXIFThumbnailClick);
+  VazuzAdView1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(VazuzAdView1, &QWidget::customContextMenuRequested, this,
+          [this, thumbMenu](const QPoint& At) { thumbMenu->popup(VazuzAdView1->mapToGlobal(At)); });
   topLayout->addWidget(Memo1, 1);
   topLayout->addWidget(VazuzAdView1);
   top->setMinimumHeight(100);
@@ -702,6 +714,61 @@ void TImageInfoForm::CopyToClipboardEXIFIPTCOther1Click() {
   if (grid == nullptr) return;
   if (!ClipboardSetText(GridSelectionText(grid)))
     MessageDlg(QStringLiteral("\n\rSorry, the clipboard cannot be reached."), mtError, {mbOK});
+}
+
+void TImageInfoForm::SaveEXIFThumbnail1Click() {
+  if (fSourceFile.isEmpty() || VazuzAdView1->IsEmpty()) return;
+  const String target = fSourceFile + QStringLiteral("_thumb.jpg");
+  String error;
+  try {
+    TVazuzAdIO io;
+    io.SetAttachedIEBitmap(VazuzAdView1->IEBitmap());
+    io.SaveToFile(target, ioJPEG);
+    if (io.Aborting()) error = io.LastError();
+  } catch (const std::exception& e) {
+    error = QString::fromUtf8(e.what());
+  }
+  if (!error.isEmpty() || !QFileInfo::exists(target))
+    MessageDlg(QStringLiteral("\n\rSorry, failed to save the EXIF thumbnail as\n\r") + target +
+                   (error.isEmpty() ? String() : QStringLiteral(": ") + error),
+               mtWarning, {mbOK});
+}
+
+void TImageInfoForm::UpdateEXIFThumbnailClick() {
+  const String target = fSourceFile;
+  if (target.isEmpty()) return;
+  String error;
+  try {
+    TIEHiddenView hidden;
+    if (!hidden.IO()->LoadFromFile(target) || hidden.IsEmpty()) {
+      error = hidden.IO()->LastError().isEmpty() ? QStringLiteral("not a readable image") : hidden.IO()->LastError();
+    } else {
+      TVazuzAdProc proc;
+      proc.SetAttachedIEBitmap(hidden.IEBitmap());
+      proc.Resample(160, -1, rfTriangle);
+      auto thumb = std::make_unique<TIEBitmap>();
+      thumb->Assign(hidden.IEBitmap());
+      hidden.IO()->Params()->SetEXIF_Bitmap(std::move(thumb));
+      if (IsJpeg()) {
+        if (!hidden.IO()->InjectJpegEXIF(target)) error = hidden.IO()->LastError();
+      }
+      if (error.isEmpty()) {
+        VazuzAdView1->Assign(hidden.IEBitmap());
+        VazuzAdView1->show();
+        Params()->SetEXIF_Bitmap(std::unique_ptr<TIEBitmap>(new TIEBitmap()));
+        Params()->EXIF_Bitmap()->Assign(hidden.IEBitmap());
+        UpdateHistogram();
+      }
+    }
+  } catch (const std::exception& e) {
+    error = QString::fromUtf8(e.what());
+  }
+  if (!error.isEmpty()) {
+    MessageDlg(QStringLiteral("\n\rSorry, failed to inject EXIF thumbnail\n\r") + target + QStringLiteral(": ") + error,
+               mtWarning, {mbOK});
+    return;
+  }
+  if (IsJpeg()) emit FileWritten(target);
 }
 
 void TImageInfoForm::keyPressEvent(QKeyEvent* Event) {

@@ -58,6 +58,11 @@ class TImageInfoForm : public QDialog {
   void SaveXMPToFileClick();
   void CopyToClipboardGeneral1Click();
   void CopyToClipboardEXIFIPTCOther1Click();
+  // The thumbnail's menu: the EXIF thumbnail saved beside the file as
+  // "<name>_thumb.jpg", or made anew from the image (160 pixels wide) and
+  // written into the file.
+  void SaveEXIFThumbnail1Click();
+  void UpdateEXIFThumbnailClick();
 
   // The web-map address of the position in the EXIF grid's latitude and
   // longitude cells, built from the numbers they hold; an empty address

@@ -366,6 +366,31 @@ TEST_F(ImageInfoForm, CopiesTheSelectedCellsAsTabbedLines) {
   EXPECT_TRUE(fMessages.Messages.isEmpty());
 }
 
+TEST_F(ImageInfoForm, TheThumbnailIsMadeAnewAndSavedBesideTheFile) {
+  // A picture large enough that its thumbnail is smaller than itself.
+  QImage big(640, 320, QImage::Format_RGB32);
+  big.fill(QColor(200, 40, 40));
+  const QString path = fDir.filePath(QStringLiteral("big.jpg"));
+  ASSERT_TRUE(big.save(path, "JPEG"));
+  ASSERT_TRUE(exif_oracles::Run(QStringLiteral("exiftool"), {"-Make=Acme", "-overwrite_original", path}));
+  const QByteArray pixels = Decoded(path);
+  ASSERT_TRUE(fForm.FillFromFile(path));
+  fForm.UpdateEXIFThumbnailClick();
+  EXPECT_TRUE(fMessages.Messages.isEmpty()) << fMessages.Messages.join(u'|').toStdString();
+  QByteArray thumb;
+  ASSERT_TRUE(exif_oracles::Run(QStringLiteral("exiftool"), {"-b", "-ThumbnailImage", path}, &thumb));
+  const QImage decoded = QImage::fromData(thumb, "JPEG");
+  EXPECT_EQ(decoded.width(), 160);
+  EXPECT_EQ(decoded.height(), 80);
+  EXPECT_EQ(exif_oracles::ExifToolValues(path).value("IFD0:Make").toString(), QStringLiteral("Acme"));
+  EXPECT_EQ(Decoded(path), pixels);
+
+  fForm.SaveEXIFThumbnail1Click();
+  EXPECT_TRUE(fMessages.Messages.isEmpty()) << fMessages.Messages.join(u'|').toStdString();
+  const QImage saved(path + QStringLiteral("_thumb.jpg"), "JPEG");
+  EXPECT_EQ(saved.size(), QSize(160, 80));
+}
+
 TEST_F(ImageInfoForm, AFileThatIsNoImageSaysSo) {
   const QString path = exif_oracles::WriteFile(fDir, QStringLiteral("notes.jpg"), "not a picture");
   String error;
