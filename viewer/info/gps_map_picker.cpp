@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QToolButton>
@@ -284,4 +285,10 @@ bool TGpsMapPicker::UpdateDegreesMinutesSeconds() {
   fLongitude = b;
   OkButton->setEnabled(true);
   return true;
+}
+
+TGpsMapPicker* GetImageGeoInfoForm(QWidget* Parent) {
+  static QPointer<TGpsMapPicker> form;
+  if (form.isNull()) form = new TGpsMapPicker(Parent);
+  return form.data();
 }

@@ -30,6 +30,11 @@ TDegreesMinutesSeconds DegreesToDms(double Value);
 // longitude reference, degrees, minutes and seconds.
 QStringList GpsPositionCells(double Latitude, double Longitude);
 
+// The map picker is made once and kept, so it opens again on the last map
+// position, zoom and result.
+class TGpsMapPicker;
+TGpsMapPicker* GetImageGeoInfoForm(QWidget* Parent = nullptr);
+
 class TGpsMapPicker : public QDialog {
   Q_OBJECT
 

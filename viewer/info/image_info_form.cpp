@@ -661,9 +661,10 @@ void TImageInfoForm::PickupImageGeoInfoClick() {
     ParseNumber(ExifCell(66), s);
     lon = (v + m / 60 + s / 3600) * (Trim(ExifCell(63)).toUpper() == u"W" ? -1 : 1);
   }
-  TGpsMapPicker picker(this);
-  picker.SetPosition(lat, lon);
-  if (picker.exec() == QDialog::Accepted) SetGpsPosition(picker.Latitude(), picker.Longitude());
+  TGpsMapPicker* picker = GetImageGeoInfoForm(this);
+  // A photo with a position opens the map there; otherwise where it was left.
+  if (!ExifCell(60).isEmpty() && !ExifCell(64).isEmpty()) picker->SetPosition(lat, lon);
+  if (picker->exec() == QDialog::Accepted) SetGpsPosition(picker->Latitude(), picker->Longitude());
 }
 
 void TImageInfoForm::SaveEXIFIPTCtoCSVClick() {

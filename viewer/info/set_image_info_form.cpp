@@ -283,8 +283,8 @@ void TSetImageInfoForm::SetGpsPosition(double Latitude, double Longitude) {
 }
 
 void TSetImageInfoForm::PickupImageGeoInfoClick() {
-  TGpsMapPicker picker(this);
-  if (picker.exec() == QDialog::Accepted) SetGpsPosition(picker.Latitude(), picker.Longitude());
+  TGpsMapPicker* picker = GetImageGeoInfoForm(this);
+  if (picker->exec() == QDialog::Accepted) SetGpsPosition(picker->Latitude(), picker->Longitude());
 }
 
 void TSetImageInfoForm::GoandSaveEXIFIPTCInfoClick() {

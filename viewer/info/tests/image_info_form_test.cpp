@@ -18,13 +18,19 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrlQuery>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest/QTest>
 
 #include "imaging/exif/tests/exif_oracles.h"
+#include "imaging/io/slippy_map.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/view/histogram_box.h"
 #include "platform/rtl/tests/qstring_printer.h"
 #include "testsupport/message_recorder.h"
 #include "viewer/core/metadata_value_texts.h"
+#include "viewer/info/gps_map_picker.h"
 
 // Records the addresses the desktop is asked to open.
 class TUrlCatcher : public QObject {
@@ -389,6 +395,31 @@ TEST_F(ImageInfoForm, TheThumbnailIsMadeAnewAndSavedBesideTheFile) {
   EXPECT_TRUE(fMessages.Messages.isEmpty()) << fMessages.Messages.join(u'|').toStdString();
   const QImage saved(path + QStringLiteral("_thumb.jpg"), "JPEG");
   EXPECT_EQ(saved.size(), QSize(160, 80));
+}
+
+TEST_F(ImageInfoForm, APositionPickedOnTheMapFillsTheGpsRows) {
+  // No tile server is reached from a test.
+  TIESlippyMap::SetProviderHost(iesmpOSM_Mapnik, QStringLiteral("127.0.0.1:9"));
+  ASSERT_TRUE(fForm.FillFromFile(exif_oracles::WriteFile(fDir, QStringLiteral("plain.jpg"), fJpeg)));
+  EXPECT_FALSE(fForm.ShowInGoogleMaps->isEnabled());
+  QTimer::singleShot(0, [] {
+    TGpsMapPicker* picker = GetImageGeoInfoForm();
+    picker->LatEdit->setText(QStringLiteral("48.8566"));
+    picker->LongEdit->setText(QStringLiteral("-2.3522"));
+    QTest::keyClick(picker->LongEdit, Qt::Key_Return);
+    picker->OkButton->click();
+  });
+  fForm.PickupImageGeoInfoClick();
+  const QStringList want = {"2.2.0.0", "N", "48", "51", "23.76", "W", "2", "21", "7.92"};
+  for (int i = 0; i < want.size(); ++i) EXPECT_EQ(fForm.ExifCell(58 + i), want[i]) << 58 + i;
+  EXPECT_TRUE(fForm.ShowInGoogleMaps->isEnabled());
+  EXPECT_TRUE(fForm.SaveEXIFinfo->isEnabled());
+  fForm.SaveEXIFinfoClick();
+  EXPECT_TRUE(fMessages.Messages.isEmpty()) << fMessages.Messages.join(u'|').toStdString();
+  const QJsonObject v = exif_oracles::ExifToolValues(fForm.SourceFile());
+  EXPECT_NEAR(v.value("GPS:GPSLatitude").toDouble(), 48.8566, 1e-4);
+  EXPECT_NEAR(v.value("GPS:GPSLongitude").toDouble(), 2.3522, 1e-4);
+  EXPECT_EQ(v.value("GPS:GPSLongitudeRef").toString(), QStringLiteral("W"));
 }
 
 TEST_F(ImageInfoForm, AFileThatIsNoImageSaysSo) {
