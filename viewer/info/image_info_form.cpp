@@ -17,6 +17,7 @@
 #include "viewer/core/metadata_value_texts.h"
 #include "viewer/core/text_export.h"
 #include "viewer/info/gps_map_picker.h"
+#include "viewer/info/property_grid.h"
 #include "viewer/info/xmp_tree.h"
 
 #include <QApplication>
@@ -50,20 +51,6 @@ const String kFailedIptc = QStringLiteral("\n\rSorry, failed to inject IPTC tags
 
 // The EXIF rows that can be typed into for a JPEG.
 bool EditableExifRow(int Row) { return Row == 1 || Row == 15 || Row == 47 || Row == 49 || (Row >= 51 && Row <= 66); }
-
-QTableWidget* MakeGrid(int Rows, int Col0, int Col1, QWidget* Parent) {
-  auto* grid = new QTableWidget(Rows, 2, Parent);
-  grid->setHorizontalHeaderLabels({QStringLiteral("Property name"), QStringLiteral("Value")});
-  grid->verticalHeader()->setVisible(false);
-  grid->verticalHeader()->setDefaultSectionSize(18);
-  grid->setColumnWidth(0, Col0);
-  grid->setColumnWidth(1, Col1);
-  grid->horizontalHeader()->setStretchLastSection(true);
-  grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
-  grid->setWordWrap(true);
-  grid->setMouseTracking(true);
-  return grid;
-}
 
 void SetText(QTableWidget* Grid, int Index, int Column, const String& Text, bool Editable) {
   QTableWidgetItem* item = Grid->item(Index, Column);
@@ -214,12 +201,12 @@ TImageInfoForm::TImageInfoForm(QWidget* Parent) : QDialog(Parent) {
 TImageInfoForm::~TImageInfoForm() = default;
 
 void TImageInfoForm::BuildPages() {
-  StringGrid1 = MakeGrid(ExifGridRowCount, 180, 462, PageControl1);
+  StringGrid1 = MakePropertyGrid(ExifGridRowCount, 180, 462, PageControl1);
   StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
   for (int i = 0; i < ExifGridRowCount; ++i) SetText(StringGrid1, i, 0, ExifGridLabels()[i], false);
   PageControl1->addTab(StringGrid1, QStringLiteral("EXIF"));
 
-  StringGrid2 = MakeGrid(IptcFieldCount, 250, 393, PageControl1);
+  StringGrid2 = MakePropertyGrid(IptcFieldCount, 250, 393, PageControl1);
   StringGrid2->setObjectName(QStringLiteral("StringGrid2"));
   for (int i = 0; i < IptcFieldCount; ++i)
     SetText(StringGrid2, i, 0, QString::fromUtf8(IptcFieldTable[i].Label), false);
@@ -242,7 +229,7 @@ void TImageInfoForm::BuildPages() {
 
   auto* otherPage = new QWidget(PageControl1);
   auto* otherLayout = new QVBoxLayout(otherPage);
-  StringGrid3 = MakeGrid(0, 180, 485, otherPage);
+  StringGrid3 = MakePropertyGrid(0, 180, 485, otherPage);
   StringGrid3->setObjectName(QStringLiteral("StringGrid3"));
   StringGrid3->setHorizontalHeaderLabels({QStringLiteral("Keys"), QStringLiteral("Value")});
   OtherRichEdit = new QPlainTextEdit(otherPage);

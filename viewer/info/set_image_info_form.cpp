@@ -10,6 +10,7 @@
 #include "viewer/core/metadata_value_texts.h"
 #include "viewer/core/photo_marks.h"
 #include "viewer/info/gps_map_picker.h"
+#include "viewer/info/property_grid.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -60,17 +61,6 @@ template <typename TField, typename TConvert>
 void Apply(const String& CellText, TField& Field, TConvert Convert) {
   if (CellText.isEmpty()) return;
   Field = CellText == SetImageInfoClearWord ? TField() : Convert(CellText);
-}
-
-QTableWidget* Grid(int Rows, int Col0, int Col1, QWidget* Parent) {
-  auto* grid = new QTableWidget(Rows, 2, Parent);
-  grid->setHorizontalHeaderLabels({QStringLiteral("Property name"), QStringLiteral("Value")});
-  grid->verticalHeader()->setVisible(false);
-  grid->verticalHeader()->setDefaultSectionSize(18);
-  grid->setColumnWidth(0, Col0);
-  grid->setColumnWidth(1, Col1);
-  grid->horizontalHeader()->setStretchLastSection(true);
-  return grid;
 }
 
 void SetLabel(QTableWidget* Grid, int Index, const String& Text) {
@@ -191,11 +181,11 @@ TSetImageInfoForm::TSetImageInfoForm(QWidget* Parent) : QDialog(Parent) {
   auto* layout = new QVBoxLayout(this);
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
-  StringGrid1 = Grid(SetImageInfoExifRows, 170, 828, PageControl1);
+  StringGrid1 = MakePropertyGrid(SetImageInfoExifRows, 170, 828, PageControl1);
   StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
   for (int i = 0; i < SetImageInfoExifRows; ++i) SetLabel(StringGrid1, i, QString::fromLatin1(kExifLabels[i]));
   PageControl1->addTab(StringGrid1, QStringLiteral("EXIF"));
-  StringGrid2 = Grid(IptcFieldCount, 230, 768, PageControl1);
+  StringGrid2 = MakePropertyGrid(IptcFieldCount, 230, 768, PageControl1);
   StringGrid2->setObjectName(QStringLiteral("StringGrid2"));
   for (int i = 0; i < IptcFieldCount; ++i) SetLabel(StringGrid2, i, QString::fromUtf8(IptcFieldTable[i].Label));
   PageControl1->addTab(StringGrid2, QStringLiteral("IPTC"));
