@@ -1,0 +1,4 @@
+// Styles drawn through polygons, sectors and rotations.
+#include "transitions/effect_catalogues.h"
+
+void AddPolygonStyles(TEffectTable&) {}
