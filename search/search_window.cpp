@@ -253,6 +253,10 @@ QWidget* TSearchFilesForm::BuildNamePage() {
   Button_Location_Add = button("Button_Location_Add", "+");
   Button_Location_Remove = button("Button_Location_Remove", "-");
   Button_Browse = button("Button_Browse", "...");
+  for (QPushButton* b : {Button_Filename_Add, Button_Filename_Remove, Button_Location_Add, Button_Location_Remove, Button_Browse})
+    b->setFixedWidth(32);
+  Edit_Filename->setMinimumWidth(360);
+  Edit_Location->setMinimumWidth(360);
   grid->addWidget(new QLabel(QStringLiteral("File name:"), page), 0, 0);
   grid->addWidget(Edit_Filename, 0, 1);
   grid->addWidget(Button_Filename_Add, 0, 2);
@@ -530,6 +534,7 @@ void TSearchFilesForm::BuildResults(QWidget* Host) {
   SearchResult->setSelectionMode(QAbstractItemView::ExtendedSelection);
   SearchResult->setSelectionBehavior(QAbstractItemView::SelectRows);
   SearchResult->setSortingEnabled(true);
+  SearchResult->sortByColumn(rcName, Qt::AscendingOrder);
   SearchResult->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Type"),
                                  QStringLiteral("Modified"), QStringLiteral("Attributes"), QStringLiteral("Accessed"),
                                  QStringLiteral("Created"), QStringLiteral("DOS Name"), QStringLiteral("Path")});
@@ -1287,8 +1292,6 @@ void TSearchFilesForm::UpdateSelectionActions() {
   RatingColorLabels1->setEnabled(any);
   for (QAction* a : RatingActions) a->setEnabled(any);
   for (QAction* a : LabelActions) a->setEnabled(any);
-  // The select menu itself must stay reachable to select something.
-  SelectAllButton->setEnabled(SearchResult->topLevelItemCount() > 0);
 }
 
 void TSearchFilesForm::SelectRow(QTreeWidgetItem* Item) {

@@ -287,6 +287,9 @@ TEST_F(SearchWindow, SelectionCommands) {
   f.InvertSelection1->trigger();
   EXPECT_EQ(f.SelectedPaths(), QStringList{Root + "/notes.txt"});
   EXPECT_TRUE(f.EditorButton1->isEnabled());
+  // Velora is not beside the test: the command writes no list.
+  f.VeloraButton1->trigger();
+  EXPECT_FALSE(QFile::exists(Settings + "/CustomShow.txt"));
   // Stepping: Next at the end and Previous at the start do nothing.
   f.DeselectAll1->trigger();
   f.DisplayPreviousImageButton->trigger();
