@@ -2,6 +2,7 @@
 
 #include "transitions/effect_catalogues.h"
 
+#include <QPainterPath>
 #include <QPolygon>
 
 #include <algorithm>
@@ -354,6 +355,16 @@ TEffectRegion PolygonRegion(const std::vector<TPoint>& Points) {
 
 TEffectRegion EllipseRegion(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
   return std::make_unique<QRegion>(QRectOf(Left, Top, Right, Bottom), QRegion::Ellipse);
+}
+
+TEffectRegion RoundRectRegion(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, int32_t EW, int32_t EH) {
+  const QRect box = QRectOf(Left, Top, Right, Bottom);
+  if (box.isEmpty()) return std::make_unique<QRegion>();
+  const qreal rx = std::min<qreal>(std::abs(EW), box.width()) / 2.0;
+  const qreal ry = std::min<qreal>(std::abs(EH), box.height()) / 2.0;
+  QPainterPath path;
+  path.addRoundedRect(QRectF(box), rx, ry);
+  return std::make_unique<QRegion>(path.toFillPolygon().toPolygon(), Qt::WindingFill);
 }
 
 TEffectRegion RectRegion(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {

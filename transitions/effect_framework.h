@@ -141,6 +141,10 @@ TEffectRegion PolygonRegion(const std::vector<int32_t>& Coords);
 TEffectRegion PolygonRegion(const std::vector<TPoint>& Points);
 // The ellipse inscribed in the box Left .. Right - 1, Top .. Bottom - 1.
 TEffectRegion EllipseRegion(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom);
+// The rectangle Left .. Right - 1, Top .. Bottom - 1 with rounded corners
+// whose quarter-ellipses have the full width EW and height EH (each at most
+// the rectangle's own).
+TEffectRegion RoundRectRegion(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, int32_t EW, int32_t EH);
 TEffectRegion RectRegion(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom);
 
 // ---- block transfers -------------------------------------------------------

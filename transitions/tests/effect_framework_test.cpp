@@ -126,6 +126,260 @@ TEST(BlockStyles, KnownFrames) {
   EXPECT_NE(PixelAt(display, 220, 20), PixelAt(*old, 220, 20));
 }
 
+// A style's procedure called straight, as the renderer would, at any X, Y.
+void DrawStyle(TShowStyle Style, TBitmap* Display, TBitmap* Pic, const TBitmap* Old, int32_t X, int32_t Y,
+               TPercent Progress) {
+  CopyBlock(Display, 0, 0, Old->Width(), Old->Height(), Old, 0, 0);
+  TEffectContext context;
+  TVEffects()[size_t(Style - 1)].Proc(context, Display, Pic, Pic->Width(), Pic->Height(), X, Y, Progress);
+}
+
+TEST(RegionStyles, KnownFrames) {
+  const int32_t w = 400, h = 300, s = 300 / 50 + 1;
+  auto old = Tagged(w, h, 1), pic = Tagged(w, h, 2);
+  TBitmap display;
+  display.SetPixelFormat(pf32bit);
+  display.SetSize(w, h);
+  const auto isNew = [&](int32_t x, int32_t y) { return PixelAt(display, x, y) == PixelAt(*pic, x, y); };
+  // 60 at 50 (2X = W): the even bars full, the odd ones still old.
+  DrawStyle(60, &display, pic.get(), old.get(), 200, 150, 50);
+  for (int32_t y = 0; y < h; y += 5) EXPECT_EQ(isNew(10, y), (y / s) % 2 == 0) << "row " << y;
+  // Bars at the last step cover everything.
+  for (TShowStyle style : {60, 64, 75, 98}) {
+    DrawStyle(style, &display, pic.get(), old.get(), w, h, 100);
+    EXPECT_TRUE(SamePixels(display, *pic)) << "style " << style;
+  }
+  // 99 at 50: exactly the even horizontal and the even vertical bars.
+  DrawStyle(99, &display, pic.get(), old.get(), 200, 150, 50);
+  for (int32_t y = 0; y < h; y += 3)
+    for (int32_t x = 0; x < w; x += 3)
+      ASSERT_EQ(isNew(x, y), (y / s) % 2 == 0 || (x / s) % 2 == 0) << x << "," << y;
+  // 85 part way: the corners are new, the middle still old; late: only a small
+  // hole at the centre is old.
+  DrawStyle(85, &display, pic.get(), old.get(), 160, 120, 40);
+  EXPECT_TRUE(isNew(0, 0));
+  EXPECT_FALSE(isNew(200, 150));
+  DrawStyle(85, &display, pic.get(), old.get(), 380, 285, 95);
+  EXPECT_FALSE(isNew(200, 150));
+  EXPECT_TRUE(isNew(150, 150));
+  // 58 at X = W reaches past the far edge.
+  DrawStyle(58, &display, pic.get(), old.get(), w, h, 100);
+  EXPECT_TRUE(isNew(w - 1, 0));
+  EXPECT_TRUE(isNew(w - 1, h - 1));
+}
+
+std::unique_ptr<TBitmap> Filled(int32_t W, int32_t H, uint32_t Value) {
+  auto b = std::make_unique<TBitmap>();
+  b->SetPixelFormat(pf32bit);
+  b->SetSize(W, H);
+  for (int32_t y = 0; y < H; ++y)
+    for (int32_t x = 0; x < W; ++x) static_cast<uint32_t*>(b->ScanLine(y))[x] = Value;
+  return b;
+}
+
+TEST(PixelStyles, FadeAndChannelMixWeights) {
+  TBitmap display;
+  display.SetPixelFormat(pf32bit);
+  display.SetSize(4, 3);
+  TEffectContext context;
+  // Fade at 50: 127 both ways (the shift rounds down), fourth byte kept.
+  auto black = Filled(4, 3, 0x11000000u), white = Filled(4, 3, 0x22FFFFFFu);
+  RenderTransitionFrame(context, &display, white.get(), black.get(), 119, 50, {});
+  EXPECT_EQ(PixelAt(display, 2, 1), 0x117F7F7Fu);
+  RenderTransitionFrame(context, &display, black.get(), white.get(), 119, 50, {});
+  EXPECT_EQ(PixelAt(display, 2, 1), 0x227F7F7Fu);
+  // Channel mix: at 33 one channel fully new, at 66 two.
+  for (auto [progress, fullChannels] : {std::pair{33, 1}, std::pair{66, 2}}) {
+    RenderTransitionFrame(context, &display, white.get(), black.get(), 172, progress, {});
+    const uint32_t p = PixelAt(display, 0, 0);
+    int full = 0, none = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+      full += ((p >> shift) & 0xFF) == 0xFF;
+      none += ((p >> shift) & 0xFF) == 0;
+    }
+    EXPECT_EQ(full, fullChannels) << progress;
+    EXPECT_EQ(none, 3 - fullChannels) << progress;
+  }
+}
+
+// The seeded styles: what was new at one progress stays new later, the same
+// progress gives the same frame, and the running sequence is untouched.
+TEST(PixelStyles, SeededStylesAreMonotonicAndRepeatable) {
+  auto old = Tagged(37, 23, 1), pic = Tagged(37, 23, 2);
+  for (TShowStyle style : {169, 170, 171}) {
+    TEffectContext context;
+    context.Random.Seed = 4242;
+    context.PictureSeed = 99;
+    TBitmap earlier, later, again;
+    for (TBitmap* b : {&earlier, &later, &again}) {
+      b->SetPixelFormat(pf32bit);
+      b->SetSize(37, 23);
+    }
+    RenderTransitionFrame(context, &earlier, pic.get(), old.get(), style, 30, {});
+    RenderTransitionFrame(context, &later, pic.get(), old.get(), style, 70, {});
+    RenderTransitionFrame(context, &again, pic.get(), old.get(), style, 30, {});
+    EXPECT_TRUE(SamePixels(earlier, again)) << style;
+    EXPECT_EQ(context.Random.Seed, 4242u) << style;
+    int shown = 0;
+    for (int32_t y = 0; y < 23; ++y)
+      for (int32_t x = 0; x < 37; ++x)
+        if (PixelAt(earlier, x, y) == PixelAt(*pic, x, y)) {
+          ++shown;
+          EXPECT_EQ(PixelAt(later, x, y), PixelAt(*pic, x, y)) << style << " at " << x << "," << y;
+        }
+    EXPECT_GT(shown, 0) << style;
+  }
+}
+
+TEST(PixelStyles, PixelateBlendsOnlyAroundTheMiddleAndPivotsStartAtTheEdge) {
+  auto old = Filled(50, 40, 0x00000010u), pic = Filled(50, 40, 0x000000F0u);
+  TBitmap display;
+  display.SetPixelFormat(pf32bit);
+  display.SetSize(50, 40);
+  TEffectContext context;
+  const auto values = [&] {
+    std::set<uint32_t> seen;
+    for (int32_t y = 0; y < 40; ++y)
+      for (int32_t x = 0; x < 50; ++x) seen.insert(PixelAt(display, x, y));
+    return seen;
+  };
+  RenderTransitionFrame(context, &display, pic.get(), old.get(), 168, 40, {});
+  EXPECT_EQ(values(), std::set<uint32_t>{0x10u}) << "at 40 only the old picture, in blocks";
+  RenderTransitionFrame(context, &display, pic.get(), old.get(), 168, 41, {});
+  EXPECT_TRUE(values().count(0x10u + (0xE0u * 13 >> 8))) << "5 % towards the new picture at 41";
+  RenderTransitionFrame(context, &display, pic.get(), old.get(), 168, 60, {});
+  EXPECT_EQ(values(), std::set<uint32_t>{0xF0u}) << "at 60 only the new picture";
+  // A one-pixel-high picture keeps a 2 x 2 source and reads nothing outside.
+  auto thinOld = Filled(9, 1, 1), thinPic = Filled(9, 1, 2);
+  TBitmap thin;
+  thin.SetPixelFormat(pf32bit);
+  thin.SetSize(9, 1);
+  for (TPercent p = 1; p < 100; ++p) RenderTransitionFrame(context, &thin, thinPic.get(), thinOld.get(), 168, p, {});
+
+  for (TShowStyle style : {120, 121, 122, 123}) {
+    RenderTransitionFrame(context, &display, pic.get(), old.get(), style, 5, {});
+    const bool left = style <= 121;
+    int newPixels = 0, newOnTheHingeSide = 0;
+    for (int32_t y = 0; y < 40; ++y)
+      for (int32_t x = 0; x < 50; ++x)
+        if (PixelAt(display, x, y) == 0xF0u) {
+          ++newPixels;
+          newOnTheHingeSide += left ? x < 25 : x >= 25;
+        }
+    EXPECT_GT(newPixels, 0) << style;
+    EXPECT_LT(newPixels, 50 * 40 / 4) << style;
+    EXPECT_EQ(newOnTheHingeSide, newPixels) << "a thin wedge along the hinge's edge, style " << style;
+  }
+}
+
+TEST(ShredBlindGridStyles, KnownFrames) {
+  auto old = Tagged(1000, 600, 1), pic = Tagged(1000, 600, 2);
+  TBitmap display;
+  display.SetPixelFormat(pf32bit);
+  display.SetSize(1000, 600);
+  const auto isNew = [&](int32_t x, int32_t y) { return PixelAt(display, x, y) == PixelAt(*pic, x, y); };
+  // Uneven blind from the left at 50 (X = 500): columns 0..249 and 500..749.
+  DrawStyle(139, &display, pic.get(), old.get(), 500, 300, 50);
+  for (int32_t x : {0, 249, 500, 749}) EXPECT_TRUE(isNew(x, 100)) << x;
+  for (int32_t x : {250, 499, 750, 999}) EXPECT_FALSE(isNew(x, 100)) << x;
+  // Random squares: what shows at one progress shows at every later one, and
+  // the running sequence is the same afterwards.
+  TEffectContext context;
+  context.Random.Seed = 7;
+  context.PictureSeed = 1234;
+  std::vector<bool> shownBefore;
+  for (TPercent p : {1, 30, 80}) {
+    CopyBlock(&display, 0, 0, 1000, 600, old.get(), 0, 0);
+    TVEffects()[127].Proc(context, &display, pic.get(), 1000, 600, 0, 0, p);
+    std::vector<bool> shown;
+    for (int32_t y = 6; y < 600; y += 26)
+      for (int32_t x = 6; x < 1000; x += 26) shown.push_back(isNew(x, y));
+    for (size_t i = 0; i < shownBefore.size(); ++i) {
+      EXPECT_TRUE(!shownBefore[i] || shown[i]) << "square " << i << " at " << p;
+    }
+    shownBefore = shown;
+  }
+  EXPECT_EQ(context.Random.Seed, 7u);
+  // Too low a picture for the rectangles' bands: nothing drawn.
+  auto lowOld = Tagged(50, 19, 1), lowPic = Tagged(50, 19, 2);
+  TBitmap low;
+  low.SetPixelFormat(pf32bit);
+  low.SetSize(50, 19);
+  DrawStyle(146, &low, lowPic.get(), lowOld.get(), 25, 9, 50);
+  EXPECT_TRUE(SamePixels(low, *lowOld));
+  // A blind on a picture 39 wide has slats two pixels apart.
+  auto narrowOld = Tagged(39, 10, 1), narrowPic = Tagged(39, 10, 2);
+  TBitmap narrow;
+  narrow.SetPixelFormat(pf32bit);
+  narrow.SetSize(39, 10);
+  DrawStyle(137, &narrow, narrowPic.get(), narrowOld.get(), 20, 5, 100);
+  EXPECT_TRUE(SamePixels(narrow, *narrowPic));
+  // The circles cover everything near the end.
+  DrawStyle(153, &display, pic.get(), old.get(), 990, 594, 99);
+  EXPECT_TRUE(SamePixels(display, *pic));
+}
+
+TEST(PolygonStyles, KnownFrames) {
+  auto old = Tagged(300, 200, 1), pic = Tagged(300, 200, 2);
+  TBitmap display;
+  display.SetPixelFormat(pf32bit);
+  display.SetSize(300, 200);
+  const auto isNew = [&](int32_t x, int32_t y) { return PixelAt(display, x, y) == PixelAt(*pic, x, y); };
+  const auto newCount = [&] {
+    int n = 0;
+    for (int32_t y = 0; y < 200; ++y)
+      for (int32_t x = 0; x < 300; ++x) n += isNew(x, y);
+    return n;
+  };
+  // 110 at 50: the triangle above the line from the top-right to the
+  // bottom-left corner.
+  DrawStyle(110, &display, pic.get(), old.get(), 150, 100, 50);
+  EXPECT_TRUE(isNew(10, 10));
+  EXPECT_TRUE(isNew(140, 100));
+  EXPECT_FALSE(isNew(160, 100));
+  EXPECT_FALSE(isNew(290, 190));
+  // Clock sweeps at 26: a quarter from twelve o'clock, clockwise to three,
+  // anticlockwise to nine; at 1 nothing.
+  DrawStyle(144, &display, pic.get(), old.get(), 78, 52, 26);
+  EXPECT_TRUE(isNew(200, 50));
+  EXPECT_FALSE(isNew(100, 50));
+  EXPECT_FALSE(isNew(200, 150));
+  DrawStyle(145, &display, pic.get(), old.get(), 78, 52, 26);
+  EXPECT_TRUE(isNew(100, 50));
+  EXPECT_FALSE(isNew(200, 50));
+  for (TShowStyle style : {144, 145}) {
+    DrawStyle(style, &display, pic.get(), old.get(), 3, 2, 1);
+    EXPECT_EQ(newCount(), 0) << style;
+  }
+  // 166 at 1: only small triangles at the corners.
+  DrawStyle(166, &display, pic.get(), old.get(), 3, 2, 1);
+  EXPECT_TRUE(isNew(0, 0));
+  EXPECT_TRUE(isNew(299, 199));
+  EXPECT_FALSE(isNew(150, 100));
+  EXPECT_LT(newCount(), 300 * 200 / 20);
+  // The turning rectangle turns the way the picture seed's lowest bit says:
+  // two seeds of opposite bits give mirror-image frames.
+  std::vector<bool> frames[2];
+  for (uint32_t seed : {2u, 3u}) {
+    CopyBlock(&display, 0, 0, 300, 200, old.get(), 0, 0);
+    TEffectContext context;
+    context.PictureSeed = seed;
+    TVEffects()[149].Proc(context, &display, pic.get(), 300, 200, 120, 80, 40);
+    for (int32_t y = 0; y < 200; y += 4)
+      for (int32_t x = 0; x < 300; x += 4) frames[seed & 1].push_back(isNew(seed & 1 ? 299 - x - 1 : x, y));
+  }
+  size_t differ = 0;
+  for (size_t i = 0; i < frames[0].size(); ++i) differ += frames[0][i] != frames[1][i];
+  EXPECT_LT(differ, frames[0].size() / 50) << "mirror images, up to the edge pixels";
+  // A picture narrower than 10 pixels: the zigzag has no step and shows nothing.
+  auto thinOld = Tagged(9, 40, 1), thinPic = Tagged(9, 40, 2);
+  TBitmap thin;
+  thin.SetPixelFormat(pf32bit);
+  thin.SetSize(9, 40);
+  DrawStyle(162, &thin, thinPic.get(), thinOld.get(), 4, 20, 50);
+  EXPECT_TRUE(SamePixels(thin, *thinOld));
+}
+
 TEST(StretchBlock, MirroredExtentsCoverTheSamePixels) {
   auto src = Tagged(10, 1, 2);
   TBitmap dst;
