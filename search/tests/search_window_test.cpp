@@ -156,6 +156,20 @@ TEST_F(SearchWindow, StopEndsTheSearchAsAborted) {
   EXPECT_FALSE(ResultPaths(*Form).contains(Root + "/late.txt"));
 }
 
+TEST_F(SearchWindow, ClosingDuringASearchStopsItFirst) {
+  for (int i = 0; i < 40; ++i) WriteBytes(Root + QStringLiteral("/many/f%1/x.txt").arg(i), "x");
+  Form->CheckBox_IncludeImagesOnly->setChecked(false);
+  QTimer::singleShot(0, Form.get(), [this] { Form->close(); });
+  Form->Button_Find->click();
+  // The search returned before the window went: it stopped early, and the
+  // options were written as at every close.
+  EXPECT_LT(Form->SearchResult->topLevelItemCount(), 44);
+  EXPECT_FALSE(Form->CompleteSearchResultExists());
+  EXPECT_TRUE(QFile::exists(Settings + "/Search.ini"));
+  Form.reset();
+  EXPECT_FALSE(QFile::exists(Settings + "/SearchColumnStates.ini"));
+}
+
 TEST_F(SearchWindow, RuleRowsShowAndHideAsARun) {
   TSearchFilesForm& f = *Form;
   const auto shown = [&] {
