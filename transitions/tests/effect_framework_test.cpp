@@ -55,7 +55,10 @@ TEST(RenderFrame, EveryStyleStartsOldEndsNewAndStaysInside) {
   for (auto [w, h] : sizes) {
     auto old = Tagged(w, h, 1), pic = Tagged(w, h, 2);
     for (TShowStyle style = 0; style <= kTransitionStyleCount; ++style) {
-      if (style > 0 && TVEffects()[size_t(style - 1)].Proc == nullptr) continue;
+      if (style > 0) {
+        ASSERT_NE(TVEffects()[size_t(style - 1)].Proc, nullptr) << "style " << style;
+        ASSERT_STRNE(TVEffects()[size_t(style - 1)].Name, "") << "style " << style;
+      }
       TEffectContext context;
       TBitmap display;
       display.SetPixelFormat(pf32bit);
@@ -378,6 +381,36 @@ TEST(PolygonStyles, KnownFrames) {
   thin.SetSize(9, 40);
   DrawStyle(162, &thin, thinPic.get(), thinOld.get(), 4, 20, 50);
   EXPECT_TRUE(SamePixels(thin, *thinOld));
+}
+
+TEST(PushSqueezeSlideStyles, KnownFrames) {
+  auto old = Tagged(400, 300, 1), pic = Tagged(400, 300, 2);
+  TBitmap display;
+  display.SetPixelFormat(pf32bit);
+  display.SetSize(400, 300);
+  // Push right at X = W / 2: the new picture's right half on the left, the
+  // old picture's left half on the right.
+  DrawStyle(129, &display, pic.get(), old.get(), 200, 150, 50);
+  EXPECT_EQ(PixelAt(display, 0, 9), PixelAt(*pic, 200, 9));
+  EXPECT_EQ(PixelAt(display, 399, 9), PixelAt(*old, 199, 9));
+  // Slide out from the left: the old right half on the left, the new right
+  // half in its place.
+  DrawStyle(174, &display, pic.get(), old.get(), 200, 150, 50);
+  EXPECT_EQ(PixelAt(display, 0, 9), PixelAt(*old, 200, 9));
+  EXPECT_EQ(PixelAt(display, 300, 9), PixelAt(*pic, 300, 9));
+  // Squeeze left at 50: the whole old picture in the left half.
+  DrawStyle(132, &display, pic.get(), old.get(), 200, 150, 50);
+  // (nearest pixel: each destination pixel takes one of its two sources)
+  EXPECT_LE(PixelAt(display, 0, 9) - PixelAt(*old, 0, 9), PixelAt(*old, 1, 9) - PixelAt(*old, 0, 9));
+  EXPECT_EQ(PixelAt(display, 199, 9), PixelAt(*old, 399, 9));
+  EXPECT_EQ(PixelAt(display, 200, 9), PixelAt(*pic, 0, 9));
+  // One pixel high: once Y = H the squeeze has no height, only the strip.
+  auto lineOld = Tagged(50, 1, 1), linePic = Tagged(50, 1, 2);
+  TBitmap line;
+  line.SetPixelFormat(pf32bit);
+  line.SetSize(50, 1);
+  DrawStyle(135, &line, linePic.get(), lineOld.get(), 25, 1, 50);
+  EXPECT_TRUE(SamePixels(line, *linePic));
 }
 
 TEST(StretchBlock, MirroredExtentsCoverTheSamePixels) {
