@@ -1213,6 +1213,7 @@ void TSearchFilesForm::RefreshChangedFolder() {
     if (!fSortedSearchResults.contains(folder + F.Name)) {
       // The rules as they stand now: their page stays usable during a refresh.
       fRuleFilter.Rules = RulesFromControls();
+      fRuleFilter.IncludeImagesOnly = CheckBox_IncludeImagesOnly->isChecked();
       FindFileMatch(F);
     }
   };

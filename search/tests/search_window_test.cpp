@@ -367,6 +367,61 @@ TEST_F(SearchWindow, BackgroundRefreshFollowsTheFolder) {
   EXPECT_EQ(ResultPaths(f).size(), 2);
 }
 
+TEST_F(SearchWindow, HistoriesKeepFiftyOneEntries) {
+  QComboBox* box = Form->Edit_Filename;
+  struct Case {
+    int Before;
+    const char* Text;
+    int After;
+  } cases[] = {{0, "*.jpg", 1}, {50, "*.png", 51}, {51, "*.gif", 51}, {51, "", 50}, {3, "", 3}};
+  for (const Case& c : cases) {
+    box->clear();
+    for (int i = 0; i < c.Before; ++i) box->addItem(QStringLiteral("old%1").arg(i));
+    box->setEditText(c.Text);
+    Form->Button_Filename_Add->click();
+    EXPECT_EQ(box->count(), c.After) << c.Before << " " << c.Text;
+    if (*c.Text != 0) {
+      EXPECT_EQ(box->itemText(0), c.Text);
+    }
+  }
+  // Remove takes the first entry equal to the text, without regard to case.
+  box->clear();
+  box->addItems({"A.jpg", "b.jpg", "a.JPG"});
+  box->setEditText("a.jpg");
+  Form->Button_Filename_Remove->click();
+  EXPECT_EQ(box->count(), 2);
+  EXPECT_EQ(box->itemText(0), "b.jpg");
+}
+
+TEST_F(SearchWindow, ResetClearsTheActiveTabOnly) {
+  TSearchFilesForm& f = *Form;
+  f.Edit_Filename->setEditText("*.jpg");
+  f.SpinEdit_SizeMin->setValue(5);
+  f.Hidden_attribute->setCheckState(Qt::Checked);
+  f.AddRuleButton->click();
+  f.MetadataRuleBox[0]->setCurrentIndex(3);
+  f.MetadataRuleValue[0]->setText("2");
+  f.PageControl->setCurrentIndex(3);
+  f.Button_Reset->click();  // the options tab: nothing changes
+  EXPECT_EQ(f.Edit_Filename->currentText(), "*.jpg");
+  f.PageControl->setCurrentIndex(1);
+  f.Button_Reset->click();
+  EXPECT_EQ(f.SpinEdit_SizeMin->value(), 0);
+  EXPECT_EQ(f.Hidden_attribute->checkState(), Qt::Unchecked);
+  EXPECT_EQ(f.AttributeBoxes[0]->checkState(), Qt::PartiallyChecked);
+  EXPECT_EQ(f.Edit_Filename->currentText(), "*.jpg");
+  f.PageControl->setCurrentIndex(2);
+  f.Button_Reset->click();
+  EXPECT_FALSE(f.MetadataRuleBox[0]->isVisibleTo(f.MetadataPanel));
+  EXPECT_FALSE(f.MemoHelp->isVisibleTo(f.MetadataPanel));
+  EXPECT_EQ(f.MetadataRuleBox[0]->currentIndex(), -1);
+  EXPECT_TRUE(f.MetadataRuleValue[0]->text().isEmpty());
+  f.PageControl->setCurrentIndex(0);
+  f.Button_Reset->click();
+  EXPECT_TRUE(f.Edit_Filename->currentText().isEmpty());
+  EXPECT_TRUE(f.CheckBox_IncludeImagesOnly->isChecked());
+}
+
 // ---- Search.ini -------------------------------------------------------------
 
 QByteArray ReadAll(const QString& Path) {
