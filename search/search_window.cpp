@@ -1053,6 +1053,7 @@ void TSearchFilesForm::FindFileSearchBegin() {
   fPreviewTempWidth = PreviewPanel->width();
   SaveSearchColumnStates();
   fFolderCount = 0;
+  fFilesSinceEvents = 0;
   fStartTime = QDateTime::currentMSecsSinceEpoch();
   StatusText->clear();
 }
@@ -1070,8 +1071,14 @@ void TSearchFilesForm::FindFileMatch(const TFileDetails& FileInfo) {
   String folder = FileInfo.Location;
   if (!folder.endsWith(u'/')) folder += u'/';
   const String path = folder + FileInfo.Name;
-  if (!fRuleFilter.Accepts(path)) return;
-  AddResult(path, FileInfo);
+  const bool accepted = fRuleFilter.Accepts(path);
+  if (accepted) AddResult(path, FileInfo);
+  // A folder of many photos read for their rules must not hold Stop up
+  // until its end.
+  if (!fBackgroundSearch && ++fFilesSinceEvents >= 32) {
+    fFilesSinceEvents = 0;
+    QCoreApplication::processEvents();
+  }
 }
 
 void TSearchFilesForm::AddResult(const String& Path, const TFileDetails& F) {

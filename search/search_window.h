@@ -243,6 +243,7 @@ class TSearchFilesForm : public QMainWindow {
   bool fBackgroundSearch = false;
   bool fClosing = false;
   int32_t fFolderCount = 0;
+  int32_t fFilesSinceEvents = 0;
   int64_t fStartTime = 0;
   int fPreviewTempWidth = 0;
   std::unique_ptr<TShellChangeNotifier> fNotifier;
