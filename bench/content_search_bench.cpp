@@ -20,7 +20,7 @@
 
 namespace {
 
-const char* const Phrase = "quartz harbour";
+const char* const Phrase = "quartz-harbour";  // words are joined by blanks only, so it stands only where put
 
 struct Fixture {
   QTemporaryDir Dir;
@@ -49,7 +49,7 @@ struct Fixture {
       for (int i = 0; i < 4; ++i) {
         f.write(block);
         // The phrase lands in every seventh file, late, in mixed case.
-        if (i == 3 && n % 7 == 0) f.write(n % 2 ? "Quartz Harbour\n" : "QUARTZ HARBOUR\n");
+        if (i == 3 && n % 7 == 0) f.write(n % 2 ? "Quartz-Harbour\n" : "QUARTZ-HARBOUR\n");
       }
       Files << path;
     }
@@ -106,6 +106,6 @@ void Register() {
 
 int main(int argc, char** argv) {
   return RunBenchmarks(argc, argv, gFixture, &Register,
-                       {{"content/ours", "content/grep", "1 GB of text, \"quartz harbour\" without case",
+                       {{"content/ours", "content/grep", "1 GB of text, \"quartz-harbour\" without case",
                          "ours within 2 x of grep"}});
 }
