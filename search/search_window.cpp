@@ -497,6 +497,17 @@ QWidget* TSearchFilesForm::BuildOptionsPage() {
   connect(FileListNodeHeightEdit, &QSpinBox::valueChanged, this, [this](int Height) {
     SearchResult->setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; }").arg(Height));
   });
+  connect(MouseInteractForPreview, &QComboBox::currentIndexChanged, this, [this](int Index) {
+    TIEMouseInteract mode = PreviewImage->MouseInteract();
+    if (Index == 1) {
+      mode = TIEMouseInteract((mode & ~MouseInteractBit(miScroll)) | MouseInteractBit(miSelectZoom));
+      PreviewImage->SetMouseInteract(mode);
+      PreviewImage->Deselect();
+    } else {
+      mode = TIEMouseInteract((mode & ~MouseInteractBit(miSelectZoom)) | MouseInteractBit(miScroll));
+      PreviewImage->SetMouseInteract(mode);
+    }
+  });
   connect(UseColorManagementSystem, &QCheckBox::toggled, this,
           [](bool On) { IEGetGlobalSettings()->SetEnableCMS(On); });
   connect(StyleComboBox, &QComboBox::activated, this, [this] {

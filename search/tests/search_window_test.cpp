@@ -1,6 +1,7 @@
 #include "search/search_window.h"
 
 #include "platform/widgets/dialogs.h"
+#include "imaging/view/vazuzad_view.h"
 #include "search/core/find_file.h"
 
 #include "platform/rtl/tests/qstring_printer.h"
@@ -391,6 +392,13 @@ TEST_F(SearchWindow, HistoriesKeepFiftyOneEntries) {
   Form->Button_Filename_Remove->click();
   EXPECT_EQ(box->count(), 2);
   EXPECT_EQ(box->itemText(0), "b.jpg");
+}
+
+TEST_F(SearchWindow, PreviewMouseModeFollowsTheOption) {
+  Form->MouseInteractForPreview->setCurrentIndex(1);
+  EXPECT_EQ(Form->PreviewImage->MouseInteract(), MouseInteractBit(miSelectZoom));
+  Form->MouseInteractForPreview->setCurrentIndex(0);
+  EXPECT_EQ(Form->PreviewImage->MouseInteract(), MouseInteractBit(miScroll));
 }
 
 TEST_F(SearchWindow, ResetClearsTheActiveTabOnly) {
