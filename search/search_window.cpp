@@ -1063,6 +1063,8 @@ void TSearchFilesForm::FindFileSearchBegin() {
   fSortedSearchResults.clear();
   fPreviewTempWidth = PreviewPanel->width();
   SaveSearchColumnStates();
+  // No columns while rows are added, so adding them paints nothing.
+  for (int c = 0; c < rcCount; ++c) SearchResult->header()->setSectionHidden(c, true);
   fFolderCount = 0;
   fFilesSinceEvents = 0;
   fStartTime = QDateTime::currentMSecsSinceEpoch();
@@ -1133,6 +1135,10 @@ void TSearchFilesForm::FindFileSearchFinish() {
 }
 
 void TSearchFilesForm::SaveSearchColumnStates() {
+  QHeaderView* header = SearchResult->header();
+  fSavedColumns.clear();
+  for (int c = 0; c < rcCount; ++c)
+    fSavedColumns.push_back({header->isSectionHidden(c) ? 0 : 1, c, header->visualIndex(c), header->sectionSize(c)});
   TAppIniFileStorage store(fSettings + u'/' + SearchColumnStatesName);
   store.BeginUpdate();
   store.EraseSection(QStringLiteral("Column State"));
@@ -1150,28 +1156,29 @@ void TSearchFilesForm::SaveSearchColumnStates() {
 void TSearchFilesForm::RestoreColumnStates() {
   TAppIniFileStorage store(fSettings + u'/' + SearchColumnStatesName);
   QHeaderView* h = SearchResult->header();
-  struct TState {
-    int Visible, Index, Position, Width;
-  };
-  std::vector<TState> states;
+  std::vector<TColumnState> states;
   for (int c = 0; c < rcCount; ++c) {
     String v = store.ReadString(QStringLiteral("Column State"), String::number(c), String());
     v.remove(u'"');
     const QStringList parts = v.split(u',');
-    if (parts.size() != 4) return;
-    TState s{};
+    TColumnState s{};
     bool ok[4] = {};
-    s.Visible = parts[0].toInt(&ok[0]);
-    s.Index = parts[1].toInt(&ok[1]);
-    s.Position = parts[2].toInt(&ok[2]);
-    s.Width = parts[3].toInt(&ok[3]);
-    // A value that is not a number leaves the columns as they are.
+    if (parts.size() == 4) {
+      s.Visible = parts[0].toInt(&ok[0]);
+      s.Index = parts[1].toInt(&ok[1]);
+      s.Position = parts[2].toInt(&ok[2]);
+      s.Width = parts[3].toInt(&ok[3]);
+    }
+    // A store that was damaged or could not be written: the columns come
+    // back as they were at the search's begin, never all hidden.
     if (!ok[0] || !ok[1] || !ok[2] || !ok[3] || s.Index < 0 || s.Index >= rcCount || s.Position < 0 ||
-        s.Position >= rcCount || s.Width < 0 || s.Width > 10000)
-      return;
+        s.Position >= rcCount || s.Width < 0 || s.Width > 10000) {
+      states = fSavedColumns;
+      break;
+    }
     states.push_back(s);
   }
-  for (const TState& s : states) {
+  for (const TColumnState& s : states) {
     h->setSectionHidden(s.Index, s.Visible == 0);
     h->moveSection(h->visualIndex(s.Index), s.Position);
     if (s.Width > 0) h->resizeSection(s.Index, s.Width);

@@ -17,6 +17,7 @@
 #include <array>
 #include <deque>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -231,6 +232,10 @@ class TSearchFilesForm : public QMainWindow {
   bool InsideSearchedLocation(const String& Path) const;
   void SelectRow(QTreeWidgetItem* Item);
 
+  struct TColumnState {
+    int Visible, Index, Position, Width;
+  };
+  std::vector<TColumnState> fSavedColumns;
   QStringList fArguments;
   String fSettings;
   std::unique_ptr<TAppIniFileStorage> fStorage;

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -392,6 +393,32 @@ TEST_F(SearchWindow, HistoriesKeepFiftyOneEntries) {
   Form->Button_Filename_Remove->click();
   EXPECT_EQ(box->count(), 2);
   EXPECT_EQ(box->itemText(0), "b.jpg");
+}
+
+TEST_F(SearchWindow, ColumnsComeBackAfterTheSearch) {
+  QHeaderView* header = Form->SearchResult->header();
+  header->setSectionHidden(rcType, true);
+  header->setSectionHidden(rcCreated, false);
+  header->resizeSection(rcName, 251);
+  header->moveSection(header->visualIndex(rcSize), 4);
+  const auto state = [header] {
+    QStringList s;
+    for (int c = 0; c < rcCount; ++c)
+      s << QStringLiteral("%1:%2:%3:%4").arg(c).arg(header->isSectionHidden(c)).arg(header->visualIndex(c)).arg(header->sectionSize(c));
+    return s;
+  };
+  const QStringList before = state();
+  // While the search adds rows the list shows no columns; the store is written.
+  QTimer::singleShot(0, Form.get(), [&] {
+    for (int c = 0; c < rcCount; ++c) EXPECT_TRUE(header->isSectionHidden(c)) << c;
+    EXPECT_TRUE(QFile::exists(Settings + "/SearchColumnStates.ini"));
+  });
+  Find();
+  EXPECT_EQ(state(), before);
+  // A store damaged in the meantime does not leave the list without columns.
+  QTimer::singleShot(0, Form.get(), [&] { WriteBytes(Settings + "/SearchColumnStates.ini", "[Column State]\n0=\"x\"\n"); });
+  Find();
+  EXPECT_EQ(state(), before);
 }
 
 TEST_F(SearchWindow, PreviewMouseModeFollowsTheOption) {
