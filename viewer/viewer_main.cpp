@@ -356,13 +356,14 @@ void TMainForm1::BuildMenus() {
   video->addAction(Video2);
   RatingMenu = tools->addMenu(QStringLiteral("Rating && Color Label"));
   RatingMenu->setObjectName(QStringLiteral("RatingMenu"));
-  // Ratings 5 to 1 and none, then the five labels and none.
+  // Ratings 5 to 1 and none, then the five labels and none, on the
+  // selection of the list the tab shows.
   static const std::pair<const char*, int> ratings[] = {{"N5Excellent1", 5}, {"N4Good1", 4}, {"N3Average1", 3},
                                                         {"N2Fair1", 2},      {"N1Bad1", 1},  {"Unrated1", -1}};
   for (const auto& rating : ratings) {
     const int value = rating.second;
     QAction* a = MakeAction(this, rating.first, value > 0 ? QStringLiteral("%1 Stars").arg(value) : QStringLiteral("Unrated"));
-    connect(a, &QAction::triggered, this, [this, value] { ShowMarkResult(SetRating(SelectedPaths(), value)); });
+    connect(a, &QAction::triggered, this, [this, value] { ShowMarkResult(SetRating(ActiveSelection(), value)); });
     RatingMenu->addAction(a);
   }
   RatingMenu->addSeparator();
@@ -372,7 +373,7 @@ void TMainForm1::BuildMenus() {
   for (const auto& label : labels) {
     const String word = QString::fromLatin1(label.second);
     QAction* a = MakeAction(this, label.first, word.isEmpty() ? QStringLiteral("Uncolored") : word);
-    connect(a, &QAction::triggered, this, [this, word] { ShowMarkResult(SetColorLabel(SelectedPaths(), word)); });
+    connect(a, &QAction::triggered, this, [this, word] { ShowMarkResult(SetColorLabel(ActiveSelection(), word)); });
     RatingMenu->addAction(a);
   }
   // The suite's other programs, on the selection or the folder shown.

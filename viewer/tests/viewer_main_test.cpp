@@ -675,6 +675,42 @@ TEST_F(ViewerMain, RatingsAndLabelsReachTheSelectedPhotos) {
   }
 }
 
+// Reads Rating and UserComment with exiftool; empty lines for tags not there.
+QStringList ExifMarks(const QString& Path) {
+  QProcess tool;
+  tool.start(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-n"), QStringLiteral("-f"),
+                                          QStringLiteral("-Rating"), QStringLiteral("-UserComment"), Path});
+  if (!tool.waitForFinished(30000)) return {QStringLiteral("exiftool did not finish")};
+  return QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+TEST_F(ViewerMain, OnTheThumbviewTabTheMarksReachTheThumbnailsSelection) {
+  if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty()) GTEST_SKIP() << "exiftool not installed";
+  Picture(QStringLiteral("a.jpg"), 16, 16, "JPG");
+  Picture(QStringLiteral("b.jpg"), 16, 16, "JPG");
+  Make({Tree()});
+  Select(QStringLiteral("a.jpg"));
+  fForm->ModeSwitch1->trigger();
+  TVirtualExplorerEasyListview* thumbs = fForm->VirtualExplorerEasyListview1;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return thumbs->Model().rowCount() == Rows().size() && !thumbs->Model().Enumerating(); },
+                              10000));
+  // The thumbnails choose another photo than the hidden file list holds.
+  ASSERT_TRUE(thumbs->SelectPath(Tree(QStringLiteral("b.jpg"))));
+  ASSERT_EQ(fForm->SelectedPaths(), QStringList{Tree(QStringLiteral("a.jpg"))});
+  fForm->findChild<QAction*>(QStringLiteral("N2Fair1"))->trigger();
+  fForm->findChild<QAction*>(QStringLiteral("ToDo1"))->trigger();
+  EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(u'|').toStdString();
+  EXPECT_EQ(ExifMarks(Tree(QStringLiteral("b.jpg"))), (QStringList{"2", "ToDo"}));
+  EXPECT_EQ(ExifMarks(Tree(QStringLiteral("a.jpg"))), (QStringList{"-", "-"}));
+  // Back on the preview tab the file list's selection is the one marked.
+  fForm->ModeSwitch1->trigger();
+  ASSERT_EQ(fForm->TabControl1->currentIndex(), 0);
+  const QStringList listed = fForm->SelectedPaths();
+  ASSERT_EQ(listed.size(), 1);
+  fForm->findChild<QAction*>(QStringLiteral("N5Excellent1"))->trigger();
+  EXPECT_EQ(ExifMarks(listed.first()).value(0), QStringLiteral("5"));
+}
+
 TEST_F(ViewerMain, KeysInTheListLoadOnReleaseAndEnterAsksForTheFullView) {
   Picture(QStringLiteral("a.png"), 8, 8, "PNG");
   Picture(QStringLiteral("b.png"), 9, 9, "PNG");
