@@ -3,8 +3,8 @@
 // 1,000 rated and labelled camera JPEGs (hard links to one copy of bench/
 // prepare-photos' camera photograph given Rating 3 and the label "Work" by
 // exiftool), every thumbnail made before the clock starts. One pass scrolls
-// from the top to the bottom a third of a row at a time, each step painted
-// at once; the time per frame is the pass over its frames. Beside it the
+// from the top to the bottom a step of the scroll bar's arrow at a time,
+// each step painted at once; the time per frame is the pass over its frames. Beside it the
 // same pass with the glyphs option off: what the glyphs add to a frame.
 // Verify checks that the marks of each file were read once, and that a
 // second pass reads none again.
@@ -112,11 +112,12 @@ struct Fixture {
 
   void Glyphs(bool On) { Form->Options()->SetValue(QStringLiteral("ShowRatingandColorLabels"), On); }
 
-  // Top to bottom, a third of a row a step, each step painted at once.
+  // Top to bottom, one step of the scroll bar's arrow at a time (the least
+  // a user scrolls), each step painted at once.
   TPass Scroll() {
     TVirtualExplorerEasyListview* thumbs = Form->VirtualExplorerEasyListview1;
     QScrollBar* bar = thumbs->verticalScrollBar();
-    const int step = std::max(1, thumbs->CellSize(elsThumbnail).height() / 3);
+    const int step = std::max(1, bar->singleStep());
     TPass pass;
     QElapsedTimer all;
     all.start();
@@ -140,12 +141,14 @@ struct Fixture {
     const int64_t afterFirst = Form->PhotoMarks().Reads();
     const TPass second = Scroll();
     const int64_t afterSecond = Form->PhotoMarks().Reads();
-    std::printf("%d rated JPEGs at 1920 x 1080: %d frames a pass, %.2f ms a frame (longest %.2f); marks read %lld "
-                "times in all (%lld before the first pass), %lld more in the second pass\n",
-                kFiles, first.Frames, first.Milliseconds / std::max(1, first.Frames), second.Longest,
+    const QSize cell = Form->VirtualExplorerEasyListview1->CellSize(elsThumbnail);
+    std::printf("%d rated JPEGs at 1920 x 1080, cells %d x %d: %d frames a pass, %.2f ms a frame (longest %.2f); "
+                "marks read %lld times in all (%lld before the first pass), %lld more in the second pass\n",
+                kFiles, cell.width(), cell.height(), first.Frames, first.Milliseconds / std::max(1, first.Frames),
+                second.Longest,
                 static_cast<long long>(afterFirst), static_cast<long long>(before),
                 static_cast<long long>(afterSecond - afterFirst));
-    if (first.Frames < 2 || afterFirst > kFiles || afterSecond != afterFirst) std::exit(1);
+    if (first.Frames < 2 || afterFirst != kFiles || afterSecond != afterFirst) std::exit(1);
   }
 };
 

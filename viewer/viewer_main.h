@@ -401,6 +401,10 @@ class TMainForm1 : public QMainWindow {
   // A visual style other than the system's own is active: its colours
   // replace the colour options.
   bool fStyled = false;
+  // Whether the cell width, height and frame come from the track bars yet.
+  bool fThumbWidthSet = false;
+  bool fThumbHeightSet = false;
+  bool fThumbBorderSet = false;
   // The marks of the photos the thumbnails show, read once per file version.
   std::unique_ptr<TPhotoMarksCache> fMarks;
 };

@@ -14,6 +14,7 @@
 #include "platform/widgets/shell/shell_address_box.h"
 #include "platform/widgets/shell/shell_toolbar.h"
 #include "platform/widgets/shell/shell_views.h"
+#include "platform/widgets/storage/app_storage.h"
 #include "viewer/viewer_options.h"
 
 #include <QAction>
@@ -26,6 +27,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QToolTip>
+
+#include <utility>
 
 namespace {
 
@@ -94,12 +97,17 @@ void TMainForm1::ApplyOptionEffects() {
 
   // Thumbview: the cells of the three thumbnail styles, the frame, hot
   // tracking, and how thumbnails are made and kept.
-  const int cellWidth = OptionIndex(QStringLiteral("ThumbWidth")) * 10;
-  const int cellHeight = OptionIndex(QStringLiteral("ThumbHeight")) * 10;
-  for (TEasyListStyle style : {elsThumbnail, elsFilmStrip, elsReportThumb})
-    thumbs->SetCellSize(style, QSize(cellWidth, cellHeight));
-  ThumbSizeButton->setText(QStringLiteral("%1 X %2").arg(cellWidth).arg(cellHeight));
-  thumbs->SetThumbnailBorder(OptionIndex(QStringLiteral("ThumbBorderSize")));
+  // A size the track bars never gave (a first start) leaves the view's own.
+  for (TEasyListStyle style : {elsThumbnail, elsFilmStrip, elsReportThumb}) {
+    QSize cell = thumbs->CellSize(style);
+    if (fThumbWidthSet) cell.setWidth(OptionIndex(QStringLiteral("ThumbWidth")) * 10);
+    if (fThumbHeightSet) cell.setHeight(OptionIndex(QStringLiteral("ThumbHeight")) * 10);
+    thumbs->SetCellSize(style, cell);
+  }
+  ThumbSizeButton->setText(QStringLiteral("%1 X %2")
+                               .arg(thumbs->CellSize(elsThumbnail).width())
+                               .arg(thumbs->CellSize(elsThumbnail).height()));
+  if (fThumbBorderSet) thumbs->SetThumbnailBorder(OptionIndex(QStringLiteral("ThumbBorderSize")));
   thumbs->HotTrack = OptionChecked(QStringLiteral("HotTrackForThumbview"));
   thumbs->viewport()->setAttribute(Qt::WA_Hover, thumbs->HotTrack);
   ApplyAlbumOptions();
@@ -174,19 +182,25 @@ void TMainForm1::ApplyOptionEffects() {
 }
 
 void TMainForm1::ConnectOptionHandlers() {
-  // The track bars tell the size they set at the mouse.
-  auto hint = [this](const char* Name, std::function<int()> Shown) {
+  // The track bars size the cells once read from Viewer.ini or moved, and
+  // tell the size they set at the mouse.
+  auto hint = [this](const char* Name, bool& Set, std::function<int()> Shown) {
     auto* bar = qobject_cast<QSlider*>(fOptions->Control(QString::fromLatin1(Name)));
     if (bar == nullptr) return;
-    connect(bar, &QSlider::valueChanged, this, [bar, Shown] {
+    if (!fViewerIniDamaged && fViewerIni->ValueExists(ViewerOptionsSection, QString::fromLatin1(Name) + QStringLiteral("_Position")))
+      Set = true;
+    bool* flag = &Set;
+    connect(bar, &QSlider::valueChanged, this, [this, bar, flag, Shown] {
+      // The options window's own handler ran first, before the flag was up.
+      if (!std::exchange(*flag, true)) ApplyOptionEffects();
       bar->setToolTip(QString::number(Shown()));
       if (bar->isVisible()) QToolTip::showText(QCursor::pos(), bar->toolTip(), bar);
     });
   };
   TVirtualExplorerEasyListview* thumbs = VirtualExplorerEasyListview1;
-  hint("ThumbWidth", [thumbs] { return thumbs->CellSize(elsThumbnail).width(); });
-  hint("ThumbHeight", [thumbs] { return thumbs->CellSize(elsThumbnail).height(); });
-  hint("ThumbBorderSize", [thumbs] { return thumbs->ThumbnailBorder(); });
+  hint("ThumbWidth", fThumbWidthSet, [thumbs] { return thumbs->CellSize(elsThumbnail).width(); });
+  hint("ThumbHeight", fThumbHeightSet, [thumbs] { return thumbs->CellSize(elsThumbnail).height(); });
+  hint("ThumbBorderSize", fThumbBorderSet, [thumbs] { return thumbs->ThumbnailBorder(); });
   // "AutoFit Columns", on or off, fits the columns once when the Preview tab
   // is shown.
   if (auto* fit = qobject_cast<QCheckBox*>(fOptions->Control(QStringLiteral("AutoFitColumnsForFileList"))))

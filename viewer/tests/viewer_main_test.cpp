@@ -978,6 +978,9 @@ TEST_F(ViewerMain, OptionsChangedInTheOptionsWindowReachTheViews) {
   TVirtualExplorerEasyListview* thumbs = fForm->VirtualExplorerEasyListview1;
   const TThumbsManager& album = thumbs->ThumbsManager();
   const QColor red(0xff, 0, 0), blue(0, 0, 0xff);
+  // A first start keeps the view's own cells until a track bar moves.
+  EXPECT_EQ(thumbs->CellSize(elsThumbnail), QSize(156, 179));
+  EXPECT_EQ(fForm->ThumbSizeButton->text(), QStringLiteral("156 X 179"));
   auto check = [&form](const char* Name) {
     auto* box = OptionControl<QCheckBox>(form, Name);
     if (box != nullptr) box->click();  // a click, as the user gives it
@@ -999,7 +1002,7 @@ TEST_F(ViewerMain, OptionsChangedInTheOptionsWindowReachTheViews) {
     std::function<bool()> Shown;
   };
   const Case cases[] = {
-      {"width track bar at 6", [&] { return slide("ThumbWidth", 6); },
+      {"width track bar at 6", [&] { return slide("ThumbWidth", 10) && slide("ThumbWidth", 6); },
        [&] {
          return thumbs->CellSize(elsThumbnail).width() == 60 && thumbs->CellSize(elsFilmStrip).width() == 60 &&
                 thumbs->CellSize(elsReportThumb).width() == 60 &&
