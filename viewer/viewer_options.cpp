@@ -433,6 +433,25 @@ void TViewerOptions::Build() {
   connect(selected, &QRadioButton::toggled, OkandSave, &QPushButton::setEnabled);
   auto* style = static_cast<QComboBox*>(Control(QStringLiteral("StyleComboBox")));
   connect(style, &QComboBox::activated, this, [this](int) { StyleComboBoxChange(); });
+  // Choosing where the cache lives shows the custom folder's edit and
+  // "Browse" only for a custom folder, and makes "Clear Cache" usable again.
+  for (const char* radio : {"CentralFolder", "CustomFolder"})
+    connect(static_cast<QRadioButton*>(Control(QString::fromLatin1(radio))), &QRadioButton::toggled, this, [this](bool On) {
+      if (!On) return;
+      ShowCacheFolderPanel();
+      ClearCache->setEnabled(true);
+    });
+  ShowCacheFolderPanel();
+}
+
+void TViewerOptions::ShowCacheFolderPanel() {
+  const bool custom = Checked(QStringLiteral("CustomFolder"));
+  auto* form = qobject_cast<QFormLayout*>(ClearCache->parentWidget()->layout());
+  for (QWidget* w : {Control(QStringLiteral("CustomFolderCache")), findChild<QWidget*>(QStringLiteral("BrowseButton"))}) {
+    if (w == nullptr) continue;
+    if (form != nullptr) form->setRowVisible(w, custom);
+    else w->setVisible(custom);
+  }
 }
 
 const TViewerOptions::TEntry* TViewerOptions::Find(const String& Name) const {

@@ -125,6 +125,7 @@ class TViewerOptions : public QDialog {
   void FallbackSelections();
   void Changed();
   void SetAllFileTypes(bool Checked);
+  void ShowCacheFolderPanel();
   void RegisterChosenFileTypes(bool Register);
 
   TAppIniFileStorage* fStorage;

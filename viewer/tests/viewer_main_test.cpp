@@ -339,6 +339,8 @@ TEST_F(ViewerMain, HostileFilesLeaveThePreviewBlankWithAReason) {
   // The window still answers: a good picture loads after all of them.
   Picture(QStringLiteral("good.png"), 8, 8, "PNG");
   fForm->VirtualExplorerListview1->Refresh();
+  // The change watch may read the folder once more after the refresh.
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Rows().contains(QStringLiteral("good.png")); }, 10000));
   WaitListed();
   Select(QStringLiteral("good.png"));
   EXPECT_FALSE(fForm->PreviewEmpty());
@@ -499,10 +501,15 @@ TEST_F(ViewerMain, ClearCacheRemovesOnlyTheAlbumFiles) {
   for (const QString& name : kept) EXPECT_TRUE(QFile::exists(cache + u'/' + name)) << name.toStdString();
   EXPECT_FALSE(clear->isEnabled());
   EXPECT_TRUE(fMessages.isEmpty());
+  // The custom folder's edit shows only for a custom folder; choosing the
+  // place again makes "Clear Cache" usable again.
+  QWidget* edit = fForm->Options()->Control(QStringLiteral("CustomFolderCache"));
+  EXPECT_TRUE(edit->isHidden());
   // A custom folder the user chose keeps everything but the albums.
   fForm->Options()->SetValue(QStringLiteral("CustomFolder"), true);
+  EXPECT_FALSE(edit->isHidden());
+  EXPECT_TRUE(clear->isEnabled());
   fForm->Options()->SetValue(QStringLiteral("CustomFolderCache"), cache + QStringLiteral("/mine"));
-  clear->setEnabled(true);
   clear->click();
   EXPECT_FALSE(QFile::exists(cache + QStringLiteral("/mine/0123456789abcdef-Thumbnails.album")));
   EXPECT_TRUE(QFileInfo(cache + QStringLiteral("/mine")).isDir());
