@@ -24,6 +24,7 @@
 #include "imaging/layers/layer.h"
 #include "imaging/processing/engine/processing_view.h"
 #include "imaging/settings/ie_settings_types.h"
+#include "imaging/view/layer_flatten.h"
 #include "imaging/view/view_geometry.h"
 #include "platform/widgets/base/wheel.h"
 #include "platform/widgets/controls/edits.h"
@@ -86,8 +87,6 @@ using TIEMouseMoveEvent = std::function<void(TObject* Sender, Qt::KeyboardModifi
 using TIEMouseWheelUpDownEvent =
     std::function<void(TObject* Sender, Qt::KeyboardModifiers Shift, TPoint MousePos, bool& Handled)>;
 using TIEIONotifyEvent = std::function<void(TObject* Sender, TIEIOWorkType Work)>;
-// A layer was rendered for drawing or output; the handler may change Dest.
-using TIEBeforeDrawLayerEvent = std::function<void(TObject* Sender, TIEBitmap* Dest, int32_t LayerIndex)>;
 
 // ---- Layer options --------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include "imaging/layers/layer_stream.h"
 #include "imaging/layers/text_layer.h"
 #include "imaging/metadata/io_params.h"
+#include "imaging/view/layer_flatten.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/colors.h"
@@ -234,50 +235,7 @@ void TVazuzAdView::LayersArrange(int32_t CurIndex, int32_t NewIndex, bool SwapBa
 // ---- Merging and converting --------------------------------------------------------
 
 void TVazuzAdView::FlattenLayers(int32_t Last, TIEBitmap& Dest, bool ForDisplay) {
-  const TResampleFilter filter = IEGetGlobalSettings()->DefaultResampleFilter();
-  TIELayer* lower = fLayers.front().get();
-  std::unique_ptr<TIEImageLayer> merged;
-  for (int32_t i = 1; i <= Last && i < LayersCount(); ++i) {
-    TIELayer* upper = fLayers[size_t(i)].get();
-    // A mask shapes the layer under it and is not drawn itself.
-    if (upper->IsMask()) continue;
-    TIELayer* mask = i + 1 < LayersCount() && fLayers[size_t(i) + 1]->IsMask() ? fLayers[size_t(i) + 1].get() : nullptr;
-    // The hook sees the layer's picture: the layer is rendered here, as the
-    // merge would, and stands in its place in the list for this merge (so
-    // that it keeps its index and its shadow).
-    std::unique_ptr<TIELayer> rendered;
-    if (ForDisplay && OnBeforeDrawLayer && upper->Visible()) {
-      std::unique_ptr<TIEImageLayer> image;
-      if (upper->Kind() == ielkImage) {
-        image = std::make_unique<TIEImageLayer>(this);
-        image->Assign(*upper);
-      } else {
-        image = std::make_unique<TIEImageLayer>(this, *upper, 2.0, true);
-      }
-      OnBeforeDrawLayer(this, image->Bitmap(), i);
-      rendered = std::move(image);
-      std::swap(rendered, fLayers[size_t(i)]);
-      upper = fLayers[size_t(i)].get();
-    }
-    auto out = std::make_unique<TIEBitmap>();
-    try {
-      IEMergeLayers(lower, upper, mask, *out, filter, fBackground, false, true);
-    } catch (...) {
-      if (rendered) std::swap(rendered, fLayers[size_t(i)]);
-      throw;
-    }
-    if (rendered) std::swap(rendered, fLayers[size_t(i)]);
-    const int32_t x = lower->PosX(), y = lower->PosY();
-    merged = std::make_unique<TIEImageLayer>(nullptr, std::move(out));
-    merged->SetBorderWidth(0);
-    merged->SetPosX(x);
-    merged->SetPosY(y);
-    lower = merged.get();
-  }
-  if (merged)
-    Dest.Assign(merged->Bitmap());
-  else
-    Dest.Assign(fBitmap);
+  IEFlattenLayers(fLayers, Last, Dest, fBackground, ForDisplay ? OnBeforeDrawLayer : TIEBeforeDrawLayerEvent{}, this);
 }
 
 TIEBitmap* TVazuzAdView::DisplaySource() {
