@@ -23,19 +23,6 @@ namespace {
 constexpr char kMagic[] = "VAZUZADLAYERS";
 constexpr int kMagicLength = 13;
 
-// The position of a stream put back however the reading ended.
-class TPositionKeeper {
- public:
-  explicit TPositionKeeper(TStream* S) : fStream(S), fPosition(S->Position()) {}
-  ~TPositionKeeper() { fStream->SetPosition(fPosition); }
-  TPositionKeeper(const TPositionKeeper&) = delete;
-  TPositionKeeper& operator=(const TPositionKeeper&) = delete;
-
- private:
-  TStream* fStream;
-  int64_t fPosition;
-};
-
 // The component's view when it is an image view; the layers need one.
 TVazuzAdView* ImageViewOf(TVazuzAdIO& IO) { return dynamic_cast<TVazuzAdView*>(IO.AttachedVazuzAd()); }
 
@@ -196,7 +183,7 @@ void WriteLayerFileStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params,
 }  // namespace
 
 bool IEReadLayerFileHeader(TStream* Stream, TIOParams* Params, TIEBitmap* Thumbnail) {
-  TPositionKeeper keep(Stream);
+  TStreamPositionGuard keep(Stream);
   TIELayerReader r(Stream, Stream->Size());
   if (r.Remaining() < kIELayersHeadSize) return false;
   const std::vector<uint8_t> magic = r.Bytes(kMagicLength);

@@ -17,6 +17,8 @@
 #include "platform/rtl/streams.h"
 #include "testsupport/outside_tools.h"
 
+#include "imaging/view/tests/layer_test_picture.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -37,13 +39,7 @@ constexpr int32_t kW = 48, kH = 36;
 // The layer model keeps the golden documents and the independent reader.
 const QString kLayersData = QDir::cleanPath(QStringLiteral(IE_TEST_DATA_DIR "/../../../layers/tests/data")) + "/";
 
-std::unique_ptr<TIEBitmap> Picture(int32_t W, int32_t H, int Seed) {
-  auto b = std::make_unique<TIEBitmap>(W, H, ie24RGB);
-  for (int32_t y = 0; y < H; ++y)
-    for (int32_t x = 0; x < W; ++x)
-      b->SetPixels_ie24RGB(x, y, TRGB{uint8_t(x * 5 + Seed), uint8_t(y * 7 + Seed * 3), uint8_t((x + y) * 3 + 40)});
-  return b;
-}
+std::unique_ptr<TIEBitmap> Picture(int32_t W, int32_t H, int Seed) { return LayerTestPicture(W, H, Seed); }
 
 // A view of a background, a blended image layer and a shape layer.
 std::unique_ptr<TVazuzAdView> ViewWithLayers() {

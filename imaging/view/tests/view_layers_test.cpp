@@ -13,6 +13,8 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/rtl/streams.h"
 
+#include "imaging/view/tests/layer_test_picture.h"
+
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -34,14 +36,7 @@ std::unique_ptr<TVazuzAdView> ShownView() {
   return v;
 }
 
-// A picture whose colours change over its area.
-std::unique_ptr<TIEBitmap> Picture(int32_t W, int32_t H, int Seed) {
-  auto b = std::make_unique<TIEBitmap>(W, H, ie24RGB);
-  for (int32_t y = 0; y < H; ++y)
-    for (int32_t x = 0; x < W; ++x)
-      b->SetPixels_ie24RGB(x, y, TRGB{uint8_t(x * 5 + Seed), uint8_t(y * 7 + Seed * 3), uint8_t((x + y) * 3 + 40)});
-  return b;
-}
+std::unique_ptr<TIEBitmap> Picture(int32_t W, int32_t H, int Seed) { return LayerTestPicture(W, H, Seed); }
 
 TIEImageLayer* AddImage(TVazuzAdView& V, std::unique_ptr<TIEBitmap> B, int32_t X, int32_t Y) {
   const int32_t i = V.LayersAddEx(ielkImage, X, Y, 0, 0, B.release(), false, false, false);
