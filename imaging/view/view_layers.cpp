@@ -429,7 +429,9 @@ bool TVazuzAdView::LayersLoadFromStream(TStream* Stream, bool Append, const TIEP
     fLayers.push_back(std::move(read[n]));
     Report(Progress, this, int32_t((n + 1) * 100 / (read.size() + 1)));
   }
-  fLayersCurrent = Append && read.size() > first ? LayersCount() - 1 : (read.size() > first ? LayersCount() - 1 : 0);
+  // The last layer read becomes current; a document of its background alone
+  // leaves the background current.
+  fLayersCurrent = read.size() > first ? LayersCount() - 1 : (Append ? fLayersCurrent : 0);
   SyncBackgroundBitmap();
   if (fIO) {
     TIOParams* p = fIO->GetParams();
