@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -38,9 +39,13 @@ void ForEachPixel(P D, P S, int32_t W, int32_t H, F&& Visit) {
 }
 
 void Fade(TEffectContext&, P D, P S, int32_t W, int32_t H, int32_t, int32_t, TPercent Progress) {
-  const int32_t a = MulDiv(256, Progress, 100);
-  ForEachPixel(D, S, W, H, [a](uint32_t& d, uint32_t s) {
-    d = BlendChannel(BlendChannel(BlendChannel(d, s, a, 0), s, a, 8), s, a, 16);
+  // d + floor(A (s - d) / 256) is (d (256 - A) + s A) / 256 exactly, which
+  // blue and red take side by side in one word (each lane stays below 2^16).
+  const uint32_t a = uint32_t(MulDiv(256, Progress, 100)), keep = 256 - a;
+  ForEachPixel(D, S, W, H, [a, keep](uint32_t& d, uint32_t s) {
+    const uint32_t rb = (((d & 0xFF00FFu) * keep + (s & 0xFF00FFu) * a) >> 8) & 0xFF00FFu;
+    const uint32_t g = (((d & 0xFF00u) * keep + (s & 0xFF00u) * a) >> 8) & 0xFF00u;
+    d = (d & 0xFF000000u) | rb | g;
   });
 }
 
@@ -75,8 +80,11 @@ void Pixelate(TEffectContext&, P D, P S, int32_t W, int32_t H, int32_t X, int32_
 
 void Dissolve(TEffectContext& C, P D, P S, int32_t W, int32_t H, int32_t, int32_t, TPercent Progress) {
   TSeededDrawing seeded(C);
+  // A select, not a branch: the choice is a coin toss the processor cannot
+  // predict.
   ForEachPixel(D, S, W, H, [&](uint32_t& d, uint32_t s) {
-    if (C.Random.Next(100) < uint32_t(Progress)) d = s;
+    const uint32_t take = 0u - uint32_t(C.Random.Next(100) < uint32_t(Progress));
+    d = (s & take) | (d & ~take);
   });
 }
 
@@ -87,10 +95,18 @@ void RandomBarsHorizontal(TEffectContext& C, P D, P S, int32_t W, int32_t H, int
 }
 
 void RandomBarsVertical(TEffectContext& C, P D, P S, int32_t W, int32_t H, int32_t, int32_t, TPercent Progress) {
-  TSeededDrawing seeded(C);
-  for (int32_t x = 0; x < W; ++x)
-    if (C.Random.Next(100) < uint32_t(Progress))
-      for (int32_t y = 0; y < H; ++y) RowOf(D, y)[x] = RowOf(S, y)[x];
+  // The columns are chosen first, in their order, then copied row by row:
+  // the same frame, walked the way the memory lies.
+  std::vector<uint32_t> take(static_cast<size_t>(W));
+  {
+    TSeededDrawing seeded(C);
+    for (int32_t x = 0; x < W; ++x) take[size_t(x)] = 0u - uint32_t(C.Random.Next(100) < uint32_t(Progress));
+  }
+  for (int32_t y = 0; y < H; ++y) {
+    uint32_t* out = RowOf(D, y);
+    const uint32_t* in = RowOf(S, y);
+    for (int32_t x = 0; x < W; ++x) out[x] = (in[x] & take[size_t(x)]) | (out[x] & ~take[size_t(x)]);
+  }
 }
 
 // The new picture's colour channels arrive one at a time, each over a third
