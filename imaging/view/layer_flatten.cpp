@@ -60,11 +60,11 @@ void IEFlattenLayers(TIELayerList& Layers, int32_t Last, TIEBitmap& Dest, TColor
     Dest.Assign(static_cast<TIEImageLayer*>(Layers.front().get())->Bitmap());
 }
 
-TIELayer* TIEPlainLayerOwner::GetLayer(int32_t Index) const {
-  return Index >= 0 && Index < LayersCount() ? Layers[size_t(Index)].get() : nullptr;
+TIELayer* IELayerAt(const TIELayerList& Layers, int32_t Index) {
+  return Index >= 0 && size_t(Index) < Layers.size() ? Layers[size_t(Index)].get() : nullptr;
 }
 
-int32_t TIEPlainLayerOwner::IndexOfLayer(const TIELayer* Layer) const {
+int32_t IEIndexOfLayer(const TIELayerList& Layers, const TIELayer* Layer) {
   for (size_t i = 0; i < Layers.size(); ++i)
     if (Layers[i].get() == Layer) return int32_t(i);
   return -1;

@@ -21,6 +21,11 @@ using TIEBeforeDrawLayerEvent = std::function<void(TObject* Sender, TIEBitmap* D
 void IEFlattenLayers(TIELayerList& Layers, int32_t Last, TIEBitmap& Dest, TColor Background,
                      const TIEBeforeDrawLayerEvent& Hook = {}, TObject* Sender = nullptr);
 
+// The layer at Index of Layers, null out of range; and the index of Layer,
+// -1 when it is not in the list.
+TIELayer* IELayerAt(const TIELayerList& Layers, int32_t Index);
+int32_t IEIndexOfLayer(const TIELayerList& Layers, const TIELayer* Layer);
+
 // The owner of layers that are read or merged without a view: bitmap and
 // screen pixels are the same, nothing is shown and nothing is edited.
 class TIEPlainLayerOwner : public TIELayerOwner {
@@ -34,8 +39,8 @@ class TIEPlainLayerOwner : public TIELayerOwner {
   double ZoomX() const override { return 100; }
   double ZoomY() const override { return 100; }
   int32_t LayersCount() const override { return int32_t(Layers.size()); }
-  TIELayer* GetLayer(int32_t Index) const override;
-  int32_t IndexOfLayer(const TIELayer* Layer) const override;
+  TIELayer* GetLayer(int32_t Index) const override { return IELayerAt(Layers, Index); }
+  int32_t IndexOfLayer(const TIELayer* Layer) const override { return IEIndexOfLayer(Layers, Layer); }
   void LayersArrange(int32_t, int32_t, bool) override {}
   void LayersSelectByGroupIndex(int32_t, bool, bool) override {}
   int32_t LayersCurrent() const override { return 0; }

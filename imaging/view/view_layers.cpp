@@ -35,15 +35,9 @@ void Report(const TIEProgressEvent& Progress, TObject* Sender, int32_t Percent) 
 
 // ---- The list ------------------------------------------------------------------
 
-TIELayer* TVazuzAdView::GetLayer(int32_t Index) const {
-  return Index >= 0 && Index < LayersCount() ? fLayers[size_t(Index)].get() : nullptr;
-}
+TIELayer* TVazuzAdView::GetLayer(int32_t Index) const { return IELayerAt(fLayers, Index); }
 
-int32_t TVazuzAdView::IndexOfLayer(const TIELayer* Layer) const {
-  for (size_t i = 0; i < fLayers.size(); ++i)
-    if (fLayers[i].get() == Layer) return int32_t(i);
-  return -1;
-}
+int32_t TVazuzAdView::IndexOfLayer(const TIELayer* Layer) const { return IEIndexOfLayer(fLayers, Layer); }
 
 void TVazuzAdView::SetLayersCurrent(int32_t Value) {
   const int32_t v = std::clamp(Value, 0, std::max(0, LayersCount() - 1));
