@@ -76,11 +76,6 @@ constexpr int32_t kIELayerPosAlignStart = 2147483636;
 constexpr int32_t kIELayerPosCenter = 2147483637;
 constexpr int32_t kIELayerPosAlignEnd = 2147483638;
 
-// How text lines sit across and down a box (text layers, line labels and
-// the SVG text they export).
-enum TIEAlignment : uint8_t { iejLeft, iejRight, iejCenter, iejJustify };
-enum TIELayout : uint8_t { ielTop, ielCenter, ielBottom };
-
 // Pen styles of line and polyline layers.
 enum TIEGPPenStyle : uint8_t { iegpSolid, iegpDash, iegpDot, iegpDashDot, iegpDashDotDot, iegpNarrowDash, iegpWideDash };
 
