@@ -12,7 +12,7 @@
 #include "platform/widgets/controls/status_bar.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/shell/shell_views.h"
-#include "viewer/preview_rules.h"
+#include "viewer/core/preview_rules.h"
 #include "viewer/viewer_options.h"
 
 #include <QAction>
@@ -496,11 +496,11 @@ void TMainForm1::DisplayPreviousImageButton1Click() { StepPreview(false); }
 void TMainForm1::Image1DblClick() {
   const String path = SelectedPath();
   if (!path.isEmpty() && IsVideoFile(path)) {
-    NotAvailableYet(QStringLiteral("The video window"));
+    OpenVideo();
     return;
   }
   if (PreviewEmpty()) return;
-  NotAvailableYet(QStringLiteral("The full-screen window"));
+  OpenFullScreen();
 }
 
 // ---- Keys -------------------------------------------------------------------------
@@ -528,8 +528,8 @@ bool TMainForm1::eventFilter(QObject* Watched, QEvent* Event) {
         const int row = VirtualExplorerListview1->Model().RowOf(path);
         if (row >= 0) entry = &VirtualExplorerListview1->Model().Entry(row);
         if (entry != nullptr && entry->IsFolder) return false;  // the list opens folders itself
-        if (IsVideoFile(path)) NotAvailableYet(QStringLiteral("The video window"));
-        else if (IECanReadFile(path, false)) NotAvailableYet(QStringLiteral("The full-screen window"));
+        if (IsVideoFile(path)) OpenVideo();
+        else if (IECanReadFile(path, false)) OpenFullScreen();
         return true;
       }
       if (vertical && !PreviewEmpty()) {

@@ -12,6 +12,9 @@
 #include "platform/widgets/shell/shell_views.h"
 #include "suite/suite_folders.h"
 #include "viewer/core/photo_marks.h"
+#include "viewer/fullscreen/big_picture.h"
+#include "viewer/fullscreen/companion_windows.h"
+#include "viewer/fullscreen/video_form.h"
 #include "viewer/viewer_options.h"
 #include "platform/graphics/font.h"
 
@@ -696,13 +699,32 @@ TEST_F(ViewerMain, KeysInTheListLoadOnReleaseAndEnterAsksForTheFullView) {
   QTest::keyClick(list, Qt::Key_Escape);
   EXPECT_TRUE(fForm->PreviewEmpty());
   QTest::keyClick(list, Qt::Key_Return);
-  ASSERT_EQ(fMessages.size(), 1);
-  EXPECT_EQ(fMessages[0], QStringLiteral("\n\rThe full-screen window is not available yet."));
+  EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(u'|').toStdString();
+  ASSERT_TRUE(fForm->Companions().BigPictureShowing());
+  TBigPicture* big = fForm->Companions().GetBigPicture();
+  EXPECT_EQ(big->ShownPath(), Tree(QStringLiteral("b.png")));
+  // Its steps move the list's selection; closing hands the last entry back.
+  big->PreviousImage->trigger();
+  EXPECT_EQ(big->ShownPath(), Tree(QStringLiteral("a.png")));
+  EXPECT_EQ(fForm->SelectedPaths(), QStringList{Tree(QStringLiteral("a.png"))});
+  big->NextImage->trigger();
+  EXPECT_EQ(fForm->SelectedPaths(), QStringList{Tree(QStringLiteral("b.png"))});
+  big->Close1->trigger();
+  EXPECT_FALSE(fForm->Companions().BigPictureShowing());
+  EXPECT_EQ(fForm->SelectedPaths(), QStringList{Tree(QStringLiteral("b.png"))});
+  EXPECT_FALSE(fForm->PreviewEmpty());
+  list->setFocus();
   QTest::keyClick(list, Qt::Key_Down);
   EXPECT_EQ(fForm->SelectedPaths(), QStringList{Tree(QStringLiteral("c.wmv"))});
   QTest::keyClick(list, Qt::Key_Return);
-  ASSERT_EQ(fMessages.size(), 2);
-  EXPECT_EQ(fMessages[1], QStringLiteral("\n\rThe video window is not available yet."));
+  // The "video" holds one byte: the window says it cannot play it.
+  ASSERT_TRUE(fForm->Companions().VideoShowing());
+  TVideoForm* video = fForm->Companions().GetVideoForm();
+  ASSERT_TRUE(QTest::qWaitFor([video] { return !video->ErrorText().isEmpty(); }, 10000));
+  EXPECT_TRUE(video->ErrorText().startsWith(QStringLiteral("Cannot play c.wmv: "))) << video->ErrorText().toStdString();
+  video->close();
+  fForm->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(fForm.get()));
   EXPECT_TRUE(fForm->Video2->isEnabled());
   EXPECT_FALSE(fForm->RenameSelected1->isEnabled());
   // Select All blanks the preview and counts everything.

@@ -2,7 +2,7 @@
 // and texts, the upright steps, the column states and the status texts.
 #include "viewer/column_states.h"
 #include "viewer/file_filter.h"
-#include "viewer/preview_rules.h"
+#include "viewer/core/preview_rules.h"
 #include "viewer/viewer_main.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The small rules of the Viewer's preview.
-#include "viewer/preview_rules.h"
+#include "viewer/core/preview_rules.h"
 
 #include <QFileInfo>
 
