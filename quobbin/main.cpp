@@ -1,16 +1,13 @@
 // Quobbin's program block: the single-instance guard first, then the main
 // window and the options window, then the event loop.
-#include "platform/widgets/dialogs.h"
 #include "quobbin/options_form.h"
 #include "quobbin/quobbin_form.h"
 #include "suite/program_start.h"
 #include "suite/single_instance.h"
 #include "suite/suite_folders.h"
-#include "suite/test_driver.h"
 
 #include <QApplication>
 
-#include <cstdio>
 #include <exception>
 
 int main(int argc, char** argv) {
@@ -20,12 +17,9 @@ int main(int argc, char** argv) {
   try {
     if (ActivatePreviousInstance(nullptr, QuobbinGuardName, 1)) return 0;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "Quobbin: %s\n", e.what());
-    MessageDlg(QStringLiteral("\n\rSorry, ") + QString::fromLocal8Bit(e.what()), mtError, {mbOK});
-    return 1;
+    return ReportStartFailure("Quobbin", e);
   }
-  RemoveStaleSettingsCopies();
-  StartTestDriver();
+  BeginProgramRun();
   app.setApplicationDisplayName(QuobbinTitle);
   TQuobbinForm form;
   TOptionsForm options(&form);

@@ -1,11 +1,20 @@
 #include "suite/program_start.h"
 
+#include "platform/widgets/dialogs.h"
 #include "suite/suite_folders.h"
+#include "suite/test_driver.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QUrl>
+
+#include <csignal>
+#include <cstdio>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 bool SuiteProgramExists(const String& Program) {
   return QFileInfo(ProgramFolder() + u'/' + Program).isFile();
@@ -50,4 +59,54 @@ QStringList AbsoluteArguments(const QStringList& Arguments) {
   QStringList handed;
   for (const String& a : Arguments) handed << (a == QStringLiteral("/portable") ? a : QFileInfo(a).absoluteFilePath());
   return handed;
+}
+
+int ReportStartFailure(const char* Program, const std::exception& Error) {
+  std::fprintf(stderr, "%s: %s\n", Program, Error.what());
+  MessageDlg(QStringLiteral("\n\rSorry, ") + QString::fromLocal8Bit(Error.what()), mtError, {mbOK});
+  return 1;
+}
+
+void BeginProgramRun() {
+  RemoveStaleSettingsCopies();
+  StartTestDriver();
+}
+
+namespace {
+
+int gTerminatePair[2] = {-1, -1};
+
+void OnTerminateSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = ::write(gTerminatePair[0], &byte, 1);
+}
+
+}  // namespace
+
+TTerminateWatch::TTerminateWatch(QObject* Context, std::function<void()> OnTerminate)
+    : fOnTerminate(std::move(OnTerminate)) {
+  // Without the pair the program still runs; SIGTERM then ends it at once,
+  // as it would any program.
+  if (gTerminatePair[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gTerminatePair) != 0) return;
+  fNotifier = std::make_unique<QSocketNotifier>(gTerminatePair[1], QSocketNotifier::Read);
+  QObject::connect(fNotifier.get(), &QSocketNotifier::activated, Context, [this] {
+    char byte = 0;
+    [[maybe_unused]] const ssize_t n = ::read(gTerminatePair[1], &byte, 1);
+    if (fOnTerminate) fOnTerminate();
+  });
+  struct sigaction action {};
+  action.sa_handler = OnTerminateSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  fInstalled = sigaction(SIGTERM, &action, nullptr) == 0;
+}
+
+TTerminateWatch::~TTerminateWatch() {
+  if (fInstalled) signal(SIGTERM, SIG_DFL);
+  if (!fNotifier) return;  // another watch owns the pair
+  fNotifier.reset();
+  for (int& fd : gTerminatePair) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
 }

@@ -7,6 +7,13 @@
 
 #include <QStringList>
 
+#include <exception>
+#include <functional>
+#include <memory>
+
+class QObject;
+class QSocketNotifier;
+
 // Starts Program (a bare executable name such as "Quobbin") from the folder
 // of the running executable with Arguments, not waiting for it. False, with
 // the reason in Error, when it is not there or cannot be started.
@@ -30,3 +37,28 @@ void PreferX11Platform();
 // absolute (the other instance has another working folder), "/portable" as
 // it stands.
 QStringList AbsoluteArguments(const QStringList& Arguments);
+
+// Says why the program cannot start, on stderr and in a message box, and
+// gives the exit code the program ends with.
+int ReportStartFailure(const char* Program, const std::exception& Error);
+// What every program does once it knows it runs alone: drops the settings
+// copies an interrupted write left behind and starts the test driver when
+// a test asked for it.
+void BeginProgramRun();
+
+// While it lives, SIGTERM ends the run through the event loop: a signal
+// handler may only write a byte, so the byte goes through a socket pair and
+// OnTerminate runs in the loop, in Context's thread. Outside that lifetime
+// SIGTERM does what it did before.
+class TTerminateWatch {
+ public:
+  TTerminateWatch(QObject* Context, std::function<void()> OnTerminate);
+  ~TTerminateWatch();
+  TTerminateWatch(const TTerminateWatch&) = delete;
+  TTerminateWatch& operator=(const TTerminateWatch&) = delete;
+
+ private:
+  std::unique_ptr<QSocketNotifier> fNotifier;
+  std::function<void()> fOnTerminate;
+  bool fInstalled = false;
+};

@@ -5,7 +5,6 @@
 #include "suite/program_start.h"
 #include "suite/single_instance.h"
 #include "suite/suite_folders.h"
-#include "suite/test_driver.h"
 #include "suite/hand_over.h"
 #include "tesselineviewer/options_form.h"
 #include "tesselineviewer/tesseline_main.h"
@@ -13,7 +12,6 @@
 #include <QApplication>
 #include <QFileInfo>
 
-#include <cstdio>
 #include <exception>
 #include <memory>
 
@@ -46,12 +44,9 @@ int main(int argc, char** argv) {
       return 0;
     }
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "TesselineViewer: %s\n", e.what());
-    MessageDlg(QStringLiteral("\n\rSorry, ") + QString::fromLocal8Bit(e.what()), mtError, {mbOK});
-    return 1;
+    return ReportStartFailure("TesselineViewer", e);
   }
-  RemoveStaleSettingsCopies();
-  StartTestDriver();
+  BeginProgramRun();
   // No display name: Qt would append it to every caption, and the list
   // window's caption already begins with the program's title.
   StaticInitialization();

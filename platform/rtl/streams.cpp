@@ -211,7 +211,7 @@ TFileStream::TFileStream(const String& FileName, uint32_t Mode) : fFileName(File
     switch (Mode & 3u) {
       case fmOpenWrite: flags |= O_WRONLY; break;
       case fmOpenReadWrite: flags |= O_RDWR; break;
-      default: flags |= O_RDONLY; break;
+      default: flags |= O_RDONLY | O_NONBLOCK; break;
     }
   }
   const QByteArray path = QFile::encodeName(FileName);
@@ -220,12 +220,22 @@ TFileStream::TFileStream(const String& FileName, uint32_t Mode) : fFileName(File
     fd = path.isEmpty() ? (errno = ENOENT, -1) : ::open(path.constData(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd >= 0) {
-    // A folder opens for reading on Linux but is no file to stream.
+    // A folder opens for reading on Linux but is no file to stream. A pipe
+    // or socket would block the first read until some other program writes:
+    // reading is opened without waiting, so a name swapped for a pipe after
+    // a caller's check is refused here instead of hanging a worker.
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    const bool fstated = ::fstat(fd, &st) == 0;
+    if (fstated && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+      ::close(fd);
+      throw EFOpenError(QStringLiteral("Cannot open file \"%1\": it is a pipe or socket, not a file").arg(FileName));
+    }
+    if (fstated && S_ISDIR(st.st_mode)) {
       ::close(fd);
       fd = -1;
       errno = EISDIR;
+    } else if ((flags & O_NONBLOCK) != 0) {
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     }
   }
   if (fd < 0) {

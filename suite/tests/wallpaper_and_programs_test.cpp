@@ -1,4 +1,5 @@
 #include "suite/external_programs.h"
+#include "suite/program_start.h"
 #include "suite/wallpaper.h"
 
 #include "platform/widgets/dialogs.h"
@@ -6,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -13,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
+
+#include <csignal>
 
 namespace {
 
@@ -168,6 +173,27 @@ TEST(ExternalPrograms, StartedByArgumentListWithTheFileAlone) {
   EXPECT_TRUE(error.contains(QStringLiteral("does not exist"))) << error.toStdString();
   EXPECT_FALSE(RunExternalProgram(QString(), QString(), file, &error));
   EXPECT_TRUE(error.contains(QStringLiteral("no program is set")));
+}
+
+}  // namespace
+
+namespace {
+
+// SIGTERM while a watch lives ends the run through the event loop; a
+// second run after the first watch is gone gets its own working watch.
+TEST(TerminateWatch, SignalReachesTheEventLoopOncePerWatch) {
+  for (int run = 0; run < 2; ++run) {
+    QObject context;
+    int calls = 0;
+    {
+      TTerminateWatch watch(&context, [&calls] { ++calls; });
+      ASSERT_EQ(::raise(SIGTERM), 0);
+      QElapsedTimer waited;
+      waited.start();
+      while (calls == 0 && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    EXPECT_EQ(calls, 1) << "run " << run;
+  }
 }
 
 }  // namespace

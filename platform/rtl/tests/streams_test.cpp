@@ -206,6 +206,27 @@ TEST_F(FileStreamTest, OpenFailuresNameTheFile) {
   EXPECT_THROW(TFileStream(String(), fmOpenRead), EFOpenError);
 }
 
+// A pipe with no writer would block the first read for ever: it is refused at
+// once, by name, and a regular file still reads after the open without waiting.
+TEST_F(FileStreamTest, PipeIsRefusedWithoutWaiting) {
+  const String fifo = Path("pipe.jpg");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  try {
+    TFileStream s(fifo, fmOpenRead);
+    FAIL() << "a pipe opened as a file";
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(e.Message(), "Cannot open file \"" + fifo + "\": it is a pipe or socket, not a file");
+  }
+  {
+    TFileStream w(Path("c.bin"), fmCreate);
+    w.WriteBuffer(kBytes, 10);
+  }
+  TFileStream r(Path("c.bin"), fmOpenRead);
+  uint8_t back[10] = {};
+  EXPECT_EQ(r.Read(back, 10), 10);
+  EXPECT_EQ(std::memcmp(back, kBytes, 10), 0);
+}
+
 TEST_F(FileStreamTest, SetSizeExtendsAndCuts) {
   TFileStream s(Path("b.bin"), fmCreate);
   s.WriteBuffer(kBytes, 10);

@@ -1,0 +1,572 @@
+#include "transitions/effect_framework.h"
+
+#include "transitions/effect_catalogues.h"
+
+#include <QPainterPath>
+#include <QPolygon>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// A 32-bit bitmap's pixel rows, top row first.
+struct TPixels {
+  uint8_t* Bits = nullptr;
+  int32_t Stride = 0;
+  int32_t W = 0;
+  int32_t H = 0;
+  uint32_t* Row(int32_t Y) const { return reinterpret_cast<uint32_t*>(Bits + int64_t(Y) * Stride); }
+};
+
+TPixels PixelsOf(TBitmap* Bitmap) {
+  if (Bitmap == nullptr || Bitmap->Empty()) return {};
+  if (Bitmap->PixelFormat() != pf32bit) Bitmap->SetPixelFormat(pf32bit);
+  return {Bitmap->Bits(), Bitmap->BytesPerScanline(), Bitmap->Width(), Bitmap->Height()};
+}
+
+TPixels PixelsOf(const TBitmap* Bitmap) {
+  // Reading the pixels of a 32-bit bitmap changes nothing in it; the styles
+  // are only ever handed 32-bit bitmaps.
+  return PixelsOf(const_cast<TBitmap*>(Bitmap));
+}
+
+// A copy of a bitmap's pixels, for transfers whose source is their target.
+struct TPixelCopy {
+  std::vector<uint32_t> Data;
+  TPixels View;
+  explicit TPixelCopy(const TPixels& From) : Data(size_t(From.W) * size_t(From.H)) {
+    for (int32_t y = 0; y < From.H; ++y) std::memcpy(&Data[size_t(y) * From.W], From.Row(y), size_t(From.W) * 4);
+    View = {reinterpret_cast<uint8_t*>(Data.data()), From.W * 4, From.W, From.H};
+  }
+};
+
+QRect QRectOf(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
+  return QRect(Left, Top, Right - Left, Bottom - Top);
+}
+
+// The clip rectangles that meet Box (or Box itself without a clip).
+template <class F>
+void ForEachClipPart(const QRect& Box, const QRegion* Clip, F&& Draw) {
+  if (Box.isEmpty()) return;
+  if (Clip == nullptr) {
+    Draw(Box);
+    return;
+  }
+  for (const QRect& r : *Clip) {
+    const QRect part = r & Box;
+    if (!part.isEmpty()) Draw(part);
+  }
+}
+
+int32_t RoundHalfEven(double Value) { return int32_t(std::nearbyint(Value)); }
+
+uint8_t ClampByte(int32_t Value) { return uint8_t(std::clamp(Value, 0, 255)); }
+
+void AddOffset(uint32_t& Pixel, int32_t Offset) {
+  const uint32_t b = ClampByte(int32_t(Pixel & 0xFF) + Offset);
+  const uint32_t g = ClampByte(int32_t((Pixel >> 8) & 0xFF) + Offset);
+  const uint32_t r = ClampByte(int32_t((Pixel >> 16) & 0xFF) + Offset);
+  Pixel = (Pixel & 0xFF000000u) | (r << 16) | (g << 8) | b;
+}
+
+TEffectTable BuildTable() {
+  TEffectTable table{};
+  AddBlockTransferStyles(table);
+  AddRegionStyles(table);
+  AddPixelStyles(table);
+  AddShredBlindGridStyles(table);
+  AddPolygonStyles(table);
+  AddPushSqueezeSlideStyles(table);
+  return table;
+}
+
+}  // namespace
+
+const TEffectTable& TVEffects() {
+  static const TEffectTable table = BuildTable();
+  return table;
+}
+
+void ProgressInPixels(int32_t W, int32_t H, TPercent Progress, int32_t& X, int32_t& Y) {
+  if (W < H) {
+    Y = MulDiv(H, Progress, 100);
+    X = MulDiv(Y, W, H);
+  } else {
+    X = MulDiv(W, Progress, 100);
+    Y = W == 0 ? 0 : MulDiv(X, H, W);
+  }
+}
+
+void RenderTransitionFrame(TEffectContext& Context, TBitmap* Display, TBitmap* Pic, const TBitmap* OldPic,
+                           TShowStyle Style, TPercent Progress, const TFrameHooks& Hooks) {
+  const TPixels screen = PixelsOf(Display);
+  const TPixels old = PixelsOf(OldPic);
+  const int32_t w = std::min(screen.W, old.W), h = std::min(screen.H, old.H);
+  for (int32_t y = 0; y < h; ++y) std::memcpy(screen.Row(y), old.Row(y), size_t(w) * 4);
+  if (Hooks.BeforeNewFrame) Hooks.BeforeNewFrame(Pic, Display);
+  if (Progress >= 100) {
+    if (Pic != nullptr) CopyBlock(Display, 0, 0, Pic->Width(), Pic->Height(), Pic, 0, 0);
+  } else if (Progress <= 0) {
+    // the old picture stays
+  } else if (Style == 0) {
+    if (Hooks.CustomDraw) Hooks.CustomDraw(Pic, Display);
+  } else if (Style >= 1 && Style <= kTransitionStyleCount) {
+    const TEffect& effect = TVEffects()[size_t(Style - 1)];
+    if (effect.Proc != nullptr && Pic != nullptr && !Pic->Empty()) {
+      int32_t x = 0, y = 0;
+      ProgressInPixels(Pic->Width(), Pic->Height(), Progress, x, y);
+      effect.Proc(Context, Display, Pic, Pic->Width(), Pic->Height(), x, y, Progress);
+    }
+  }
+  if (Hooks.AfterNewFrame) Hooks.AfterNewFrame(Pic, Display);
+}
+
+// ---- regions ---------------------------------------------------------------
+
+void TComplexRegion::Clear() {
+  fRects.clear();
+  fRects.shrink_to_fit();
+  fCapacity = 0;
+  fBounds = TRect(INT_MAX, INT_MAX, -INT_MAX, -INT_MAX);
+}
+
+void TComplexRegion::AddRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
+  if (int32_t(fRects.size()) == fCapacity) {
+    fCapacity += 500;
+    fRects.reserve(size_t(fCapacity));
+  }
+  fRects.emplace_back(Left, Top, Right, Bottom);
+  fBounds.Left = std::min(fBounds.Left, Left);
+  fBounds.Top = std::min(fBounds.Top, Top);
+  fBounds.Right = std::max(fBounds.Right, Right);
+  fBounds.Bottom = std::max(fBounds.Bottom, Bottom);
+}
+
+TEffectRegion TComplexRegion::CreateRegion() const {
+  if (fRects.empty()) return nullptr;
+  return std::make_unique<QRegion>(RegionOfRects(fRects));
+}
+
+QRegion RegionOfRects(const std::vector<TRect>& Rects) {
+  // A sweep over the horizontal edges: in each band between two edges the
+  // rectangles that cover it give x intervals, merged into the band's
+  // pieces. QRegion takes such banded, sorted, disjoint pieces as they are,
+  // where adding the rectangles one by one would cost a union each.
+  std::vector<TRect> rects;
+  rects.reserve(Rects.size());
+  std::vector<int32_t> edges;
+  edges.reserve(Rects.size() * 2);
+  for (const TRect& r : Rects) {
+    if (r.IsEmpty()) continue;
+    rects.push_back(r);
+    edges.push_back(r.Top);
+    edges.push_back(r.Bottom);
+  }
+  if (rects.empty()) return QRegion();
+  std::sort(rects.begin(), rects.end(), [](const TRect& a, const TRect& b) { return a.Top < b.Top; });
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+
+  std::vector<QRect> pieces;
+  std::vector<const TRect*> active;
+  std::vector<std::pair<int32_t, int32_t>> spans;
+  size_t next = 0;
+  for (size_t e = 0; e + 1 < edges.size(); ++e) {
+    const int32_t top = edges[e], bottom = edges[e + 1];
+    while (next < rects.size() && rects[next].Top <= top) active.push_back(&rects[next++]);
+    active.erase(std::remove_if(active.begin(), active.end(), [top](const TRect* r) { return r->Bottom <= top; }),
+                 active.end());
+    if (active.empty()) continue;
+    spans.clear();
+    for (const TRect* r : active) spans.emplace_back(r->Left, r->Right);
+    std::sort(spans.begin(), spans.end());
+    int32_t left = spans[0].first, right = spans[0].second;
+    for (size_t i = 1; i < spans.size(); ++i) {
+      if (spans[i].first <= right) {
+        right = std::max(right, spans[i].second);
+      } else {
+        pieces.push_back(QRectOf(left, top, right, bottom));
+        left = spans[i].first;
+        right = spans[i].second;
+      }
+    }
+    pieces.push_back(QRectOf(left, top, right, bottom));
+  }
+  QRegion region;
+  region.setRects(pieces.data(), int(pieces.size()));
+  return region;
+}
+
+TEffectRegion BarRegion(int32_t X, int32_t Y, int32_t W, int32_t H, int32_t HorzKind, int32_t VertKind) {
+  TComplexRegion region;
+  const int32_t s = std::min(W, H) / 50 + 1;
+  // A direction whose kind is 0 takes no part, so a caller that doubles the
+  // progress for its two phases cannot fill the bars of the other one.
+  if (HorzKind != 0) {
+    const bool second = X > W;
+    for (int32_t y = second ? s : 0; y < H + s; y += 2 * s) {
+      if (second) {
+        if (HorzKind == 1 || HorzKind == 4) region.AddRect(2 * W - X, y, W, y + s);
+        if (HorzKind == 2 || HorzKind == 5) region.AddRect(0, y, X - W, y + s);
+        region.AddRect(0, y - s, W, y);
+      } else {
+        if (HorzKind == 1 || HorzKind == 5) region.AddRect(W - X, y, W, y + s);
+        if (HorzKind == 2 || HorzKind == 4) region.AddRect(0, y, X, y + s);
+        if (HorzKind == 3) {
+          region.AddRect(0, y + s, X, y + 2 * s);
+          region.AddRect(W - X, y, W, y + s);
+        }
+      }
+    }
+  }
+  if (VertKind != 0) {
+    const bool second = Y > H;
+    for (int32_t x = second ? s : 0; x < W + s; x += 2 * s) {
+      if (second) {
+        if (VertKind == 1 || VertKind == 4) region.AddRect(x, 2 * H - Y, x + s, H);
+        if (VertKind == 2 || VertKind == 5) region.AddRect(x, 0, x + s, Y - H);
+        region.AddRect(x - s, 0, x, H);
+      } else {
+        if (VertKind == 1 || VertKind == 5) region.AddRect(x, H - Y, x + s, H);
+        if (VertKind == 2 || VertKind == 4) region.AddRect(x, 0, x + s, Y);
+        if (VertKind == 3) {
+          region.AddRect(x, H - Y, x + s, H);
+          region.AddRect(x + s, 0, x + 2 * s, Y);
+        }
+      }
+    }
+  }
+  return region.CreateRegion();
+}
+
+TEffectRegion UnevenShredRegion(TEffectContext& Context, int32_t X, int32_t Y, int32_t W, int32_t H, int32_t HorzKind,
+                                int32_t VertKind) {
+  TComplexRegion region;
+  const int32_t s = std::min(W, H) / 200 + 1;
+  if (HorzKind != 0) {
+    const int32_t j = X < W ? W / 10 : 0;
+    const int32_t mid = W / 2, tall = s + H % s;
+    for (int32_t y = 0; y < H; y += s) {
+      const int32_t l = X + int32_t(Context.Random.Next(uint32_t(2 * j))) - j;
+      switch (HorzKind) {
+        case 1: region.AddRect(W - l, y, W, y + tall); break;
+        case 2: region.AddRect(0, y, l, y + tall); break;
+        case 3:
+          region.AddRect(mid - l / 2, y, mid, y + tall);
+          region.AddRect(mid, y, mid + l / 2, y + tall);
+          break;
+        default:
+          region.AddRect(W - l / 2, y, W, y + tall);
+          region.AddRect(0, y, l / 2, y + tall);
+          break;
+      }
+    }
+  }
+  if (VertKind != 0) {
+    const int32_t j = Y < H ? H / 10 : 0;
+    const int32_t mid = H / 2, wide = s + W % s;
+    for (int32_t x = 0; x < W; x += s) {
+      const int32_t l = Y + int32_t(Context.Random.Next(uint32_t(2 * j))) - j;
+      switch (VertKind) {
+        case 1: region.AddRect(x, H - l, x + wide, H); break;
+        case 2: region.AddRect(x, 0, x + wide, l); break;
+        case 3:
+          region.AddRect(x, mid - l / 2, x + wide, mid);
+          region.AddRect(x, mid, x + wide, mid + l / 2);
+          break;
+        default:
+          region.AddRect(x, H - l / 2, x + wide, H);
+          region.AddRect(x, 0, x + wide, l / 2);
+          break;
+      }
+    }
+  }
+  return region.CreateRegion();
+}
+
+TEffectRegion SpeckleRegion(TEffectContext& Context, int32_t X, int32_t Y, int32_t W, int32_t H, int32_t HorzKind,
+                            int32_t VertKind) {
+  TComplexRegion region;
+  // A cell k places beyond the edge appears with odds 1 in k, or 2 in k
+  // near the edge.
+  const auto loose = [&Context](int32_t k, int32_t near) {
+    return Context.Random.Next(uint32_t(k)) <= uint32_t(k <= near ? 1 : 0);
+  };
+  if (HorzKind != 0) {
+    const int32_t d = X < W ? W / 10 : 0;
+    const int32_t c = std::max(d / 20, 2), n = d / c, near = (3 * d) / (4 * c);
+    for (int32_t y = 0; y < H; y += c / 2) {
+      if (HorzKind == 1) {
+        region.AddRect(W - X, y, W, y + c);
+        for (int32_t k = n; k >= 1; --k)
+          if (loose(k, near)) region.AddRect(W - X - k * c, y, W - X - k * c + c, y + c);
+      } else {
+        region.AddRect(0, y, X, y + c);
+        for (int32_t k = n; k >= 1; --k)
+          if (loose(k, near)) region.AddRect(X + k * c - c, y, X + k * c, y + c);
+      }
+    }
+  }
+  if (VertKind != 0) {
+    const int32_t d = Y < H ? H / 10 : 0;
+    const int32_t c = std::max(d / 20, 2), n = d / c, near = (3 * d) / (4 * c);
+    for (int32_t x = 0; x < W; x += c / 2) {
+      if (VertKind == 1) {
+        region.AddRect(x, H - Y, x + c, H);
+        for (int32_t k = n; k >= 1; --k)
+          if (loose(k, near)) region.AddRect(x, H - Y - k * c, x + c, H - Y - k * c + c);
+      } else {
+        region.AddRect(x, 0, x + c, Y);
+        for (int32_t k = n; k >= 1; --k)
+          if (loose(k, near)) region.AddRect(x, Y + k * c - c, x + c, Y + k * c);
+      }
+    }
+  }
+  return region.CreateRegion();
+}
+
+TEffectRegion SectorRegion(int32_t CX, int32_t CY, int32_t Radius, double StartAngle, double EndAngle, int32_t Steps) {
+  std::vector<TPoint> points;
+  points.reserve(size_t(std::max(Steps, 0)) + 1);
+  points.emplace_back(CX, CY);
+  for (int32_t i = 0; i < Steps; ++i) {
+    const double a = StartAngle + i * (EndAngle - StartAngle) / Steps;
+    points.emplace_back(CX + RoundHalfEven(Radius * std::cos(a)), CY + RoundHalfEven(Radius * std::sin(a)));
+  }
+  return PolygonRegion(points);
+}
+
+TEffectRegion PolygonRegion(const std::vector<int32_t>& Coords) {
+  std::vector<TPoint> points;
+  points.reserve(Coords.size() / 2);
+  for (size_t i = 0; i + 1 < Coords.size(); i += 2) points.emplace_back(Coords[i], Coords[i + 1]);
+  return PolygonRegion(points);
+}
+
+TEffectRegion PolygonRegion(const std::vector<TPoint>& Points) {
+  QPolygon polygon;
+  polygon.reserve(qsizetype(Points.size()));
+  for (const TPoint& p : Points) polygon << QPoint(p.X, p.Y);
+  return std::make_unique<QRegion>(polygon, Qt::WindingFill);
+}
+
+TEffectRegion EllipseRegion(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
+  return std::make_unique<QRegion>(QRectOf(Left, Top, Right, Bottom), QRegion::Ellipse);
+}
+
+TEffectRegion RoundRectRegion(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, int32_t EW, int32_t EH) {
+  const QRect box = QRectOf(Left, Top, Right, Bottom);
+  if (box.isEmpty()) return std::make_unique<QRegion>();
+  const qreal rx = std::min<qreal>(std::abs(EW), box.width()) / 2.0;
+  const qreal ry = std::min<qreal>(std::abs(EH), box.height()) / 2.0;
+  QPainterPath path;
+  path.addRoundedRect(QRectF(box), rx, ry);
+  return std::make_unique<QRegion>(path.toFillPolygon().toPolygon(), Qt::WindingFill);
+}
+
+TEffectRegion RectRegion(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
+  return std::make_unique<QRegion>(QRectOf(Left, Top, Right, Bottom));
+}
+
+// ---- block transfers -------------------------------------------------------
+
+void CopyBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t W, int32_t H, const TBitmap* Src, int32_t SX, int32_t SY,
+               const QRegion* Clip) {
+  const TPixels dst = PixelsOf(Dst);
+  TPixels src = PixelsOf(Src);
+  if (dst.Bits == nullptr || src.Bits == nullptr || W <= 0 || H <= 0) return;
+  // The part of the block that lies inside both bitmaps, in block offsets.
+  const int64_t x0 = std::max<int64_t>({0, -int64_t(SX), -int64_t(DX)});
+  const int64_t y0 = std::max<int64_t>({0, -int64_t(SY), -int64_t(DY)});
+  const int64_t x1 = std::min<int64_t>({W, int64_t(src.W) - SX, int64_t(dst.W) - DX});
+  const int64_t y1 = std::min<int64_t>({H, int64_t(src.H) - SY, int64_t(dst.H) - DY});
+  if (x0 >= x1 || y0 >= y1) return;
+  std::unique_ptr<TPixelCopy> copy;
+  if (Src == Dst) {
+    copy = std::make_unique<TPixelCopy>(src);
+    src = copy->View;
+  }
+  const QRect box(int32_t(DX + x0), int32_t(DY + y0), int32_t(x1 - x0), int32_t(y1 - y0));
+  ForEachClipPart(box, Clip, [&](const QRect& part) {
+    const size_t bytes = size_t(part.width()) * 4;
+    for (int32_t y = part.top(); y <= part.bottom(); ++y)
+      std::memcpy(dst.Row(y) + part.left(), src.Row(y - DY + SY) + (part.left() - DX + SX), bytes);
+  });
+}
+
+void StretchBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t DW, int32_t DH, const TBitmap* Src, int32_t SX,
+                  int32_t SY, int32_t SW, int32_t SH, const QRegion* Clip) {
+  if (DW == 0 || DH == 0 || SW == 0 || SH == 0) return;
+  // A source running backwards is the same as a destination that does.
+  // A side that runs backwards starts at its first pixel and covers the
+  // pixels before it; turning it round keeps the pixels it covers.
+  const auto turn = [](int32_t& At, int32_t& Extent) {
+    At = Extent > 0 ? At + Extent - 1 : At + Extent + 1;
+    Extent = -Extent;
+  };
+  if (SW < 0) {
+    turn(SX, SW);
+    turn(DX, DW);
+  }
+  if (SH < 0) {
+    turn(SY, SH);
+    turn(DY, DH);
+  }
+  if (DW == SW && DH == SH) {
+    CopyBlock(Dst, DX, DY, DW, DH, Src, SX, SY, Clip);
+    return;
+  }
+  const TPixels dst = PixelsOf(Dst);
+  TPixels src = PixelsOf(Src);
+  if (dst.Bits == nullptr || src.Bits == nullptr) return;
+  const bool mirrorX = DW < 0, mirrorY = DH < 0;
+  const int32_t dw = std::abs(DW), dh = std::abs(DH);
+  // The destination box in pixels, and for each of its columns and rows the
+  // source column and row (the centre of the destination pixel mapped back),
+  // -1 where that falls outside the source bitmap.
+  const int64_t left = mirrorX ? int64_t(DX) - dw + 1 : DX, top = mirrorY ? int64_t(DY) - dh + 1 : DY;
+  const int64_t l = std::max<int64_t>(left, 0), t = std::max<int64_t>(top, 0);
+  const int64_t r = std::min<int64_t>(left + dw, dst.W), b = std::min<int64_t>(top + dh, dst.H);
+  if (l >= r || t >= b) return;
+  std::vector<int32_t> columns(size_t(r - l)), rows(size_t(b - t));
+  for (int64_t x = l; x < r; ++x) {
+    const int64_t i = mirrorX ? (left + dw - 1 - x) : (x - left);
+    const int64_t sx = SX + (2 * i + 1) * SW / (2 * int64_t(dw));
+    columns[size_t(x - l)] = sx >= 0 && sx < src.W ? int32_t(sx) : -1;
+  }
+  for (int64_t y = t; y < b; ++y) {
+    const int64_t i = mirrorY ? (top + dh - 1 - y) : (y - top);
+    const int64_t sy = SY + (2 * i + 1) * SH / (2 * int64_t(dh));
+    rows[size_t(y - t)] = sy >= 0 && sy < src.H ? int32_t(sy) : -1;
+  }
+  std::unique_ptr<TPixelCopy> copy;
+  if (Src == Dst) {
+    copy = std::make_unique<TPixelCopy>(src);
+    src = copy->View;
+  }
+  const QRect box(int32_t(l), int32_t(t), int32_t(r - l), int32_t(b - t));
+  ForEachClipPart(box, Clip, [&](const QRect& part) {
+    for (int32_t y = part.top(); y <= part.bottom(); ++y) {
+      const int32_t sy = rows[size_t(y - t)];
+      if (sy < 0) continue;
+      uint32_t* out = dst.Row(y);
+      const uint32_t* in = src.Row(sy);
+      for (int32_t x = part.left(); x <= part.right(); ++x) {
+        const int32_t sx = columns[size_t(x - l)];
+        if (sx >= 0) out[x] = in[sx];
+      }
+    }
+  });
+}
+
+void CopyThroughRegion(TBitmap* Dst, const TBitmap* Src, const QRegion* Region) {
+  if (Src == nullptr || Region == nullptr) return;
+  CopyBlock(Dst, 0, 0, Src->Width(), Src->Height(), Src, 0, 0, Region);
+}
+
+// ---- pixel routines --------------------------------------------------------
+
+void ShadeColumns(TBitmap* Bitmap, uint8_t Depth, int32_t Left, int32_t Count) {
+  if (Count <= 1 || Depth == 0) return;
+  const TPixels px = PixelsOf(Bitmap);
+  if (px.Bits == nullptr) return;
+  const int32_t half = Count / 2;
+  std::vector<int32_t> offsets(static_cast<size_t>(Count));
+  int32_t offset = -int32_t(Depth);
+  if (half < Depth) {
+    int32_t inc = Depth / half;
+    for (int32_t k = 1; k <= Count; ++k) {
+      offsets[size_t(k - 1)] = offset;
+      offset += inc;
+      if (k == half) inc = -inc;
+    }
+  } else {
+    const int32_t period = half / Depth;
+    for (int32_t k = 1; k <= Count; ++k) {
+      offsets[size_t(k - 1)] = offset;
+      if (k % period == 0) offset += k < half ? 1 : -1;
+    }
+  }
+  const int32_t from = std::max(Left, 0), to = std::min<int64_t>(int64_t(Left) + Count, px.W);
+  for (int32_t y = 0; y < px.H; ++y) {
+    uint32_t* row = px.Row(y);
+    for (int32_t x = from; x < to; ++x) AddOffset(row[x], offsets[size_t(x - Left)]);
+  }
+}
+
+void ShadeRows(TBitmap* Bitmap, uint8_t Depth, int32_t Top, int32_t Count) {
+  // A band of one row has no ramp (and would divide by its half).
+  if (Count <= 1 || Depth == 0) return;
+  const TPixels px = PixelsOf(Bitmap);
+  if (px.Bits == nullptr) return;
+  const int32_t half = Count / 2;
+  const int32_t period = half < Depth ? 1 : half / Depth;
+  const int32_t inc = half < Depth ? Depth / half : 1;
+  int32_t offset = -int32_t(Depth);
+  // Walked from the band's bottom row up, as the rows lie in memory.
+  for (int32_t k = 1; k <= Count; ++k) {
+    const int64_t y = int64_t(Top) + Count - k;
+    if (y >= 0 && y < px.H) {
+      uint32_t* row = px.Row(int32_t(y));
+      for (int32_t x = 0; x < px.W; ++x) AddOffset(row[x], offset);
+    }
+    if (k % period == 0) offset += k < half ? inc : -inc;
+  }
+}
+
+void BlendRect(TBitmap* Dst, const TBitmap* Src, int32_t Percent, int32_t Left, int32_t Top, int32_t Width,
+               int32_t Height) {
+  const TPixels dst = PixelsOf(Dst);
+  const TPixels src = PixelsOf(Src);
+  if (dst.Bits == nullptr || src.Bits == nullptr) return;
+  const int32_t a = MulDiv(256, Percent, 100);
+  const int32_t l = std::max(Left, 0), t = std::max(Top, 0);
+  const int32_t r = int32_t(std::min<int64_t>({int64_t(Left) + Width, dst.W, src.W}));
+  const int32_t b = int32_t(std::min<int64_t>({int64_t(Top) + Height, dst.H, src.H}));
+  for (int32_t y = t; y < b; ++y) {
+    uint32_t* out = dst.Row(y);
+    const uint32_t* in = src.Row(y);
+    for (int32_t x = l; x < r; ++x) {
+      uint32_t d = out[x];
+      const uint32_t s = in[x];
+      uint32_t result = d & 0xFF000000u;
+      for (int shift = 0; shift <= 16; shift += 8) {
+        const int32_t dc = int32_t((d >> shift) & 0xFF), sc = int32_t((s >> shift) & 0xFF);
+        result |= uint32_t((dc + ((a * (sc - dc)) >> 8)) & 0xFF) << shift;
+      }
+      out[x] = result;
+    }
+  }
+}
+
+void RotateBitmap(TBitmap* Dst, const TBitmap* Src, int32_t CX, int32_t CY, double Angle) {
+  const TPixels dst = PixelsOf(Dst);
+  const TPixels src = PixelsOf(Src);
+  if (dst.Bits == nullptr || src.Bits == nullptr) return;
+  const int32_t w = std::min(dst.W, src.W), h = std::min(dst.H, src.H);
+  const int64_t s16 = int64_t(std::sin(-Angle) * 65536.0);
+  const int64_t c16 = int64_t(std::cos(-Angle) * 65536.0);
+  // Rows count from the bottom row up, as the pixels lie in memory.
+  for (int32_t v = 0; v < h; ++v) {
+    uint32_t* out = dst.Row(h - 1 - v);
+    const int64_t dv = int64_t(v) + 1 - CY;
+    int64_t nx = (int64_t(1) - CX) * c16 - dv * s16;
+    int64_t ny = (int64_t(1) - CX) * s16 + dv * c16;
+    for (int32_t u = 0; u < w; ++u, nx += c16, ny += s16) {
+      const int64_t sx = CX + (nx >> 16), sy = CY + (ny >> 16);
+      if (sx >= 0 && sx < w && sy >= 0 && sy < h) out[u] = src.Row(int32_t(h - 1 - sy))[sx];
+    }
+  }
+}
+
+void RotatePoints(std::vector<TPoint>& Points, int32_t High, int32_t CX, int32_t CY, double Angle) {
+  const double c = std::cos(Angle), s = std::sin(Angle);
+  const int32_t last = std::min<int32_t>(High, int32_t(Points.size()) - 1);
+  for (int32_t i = 0; i <= last; ++i) {
+    const double dx = Points[size_t(i)].X - CX, dy = Points[size_t(i)].Y - CY;
+    Points[size_t(i)] = TPoint(CX + RoundHalfEven(dx * c - dy * s), CY + RoundHalfEven(dx * s + dy * c));
+  }
+}

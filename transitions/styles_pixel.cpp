@@ -1,0 +1,138 @@
+// The styles that work on the pixels of the 32-bit bitmaps: fade, the four
+// pivots, pixelate, dissolve, the random bars and the channel mix. The walks
+// run in memory order of the bottom-up bitmaps the styles were made for:
+// bottom row first, each row left to right, so the seeded styles draw the
+// same number for the same pixel as they always did.
+#include "transitions/effect_catalogues.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+using P = TBitmap*;
+
+uint32_t* RowOf(P Bitmap, int32_t Y) { return static_cast<uint32_t*>(Bitmap->ScanLine(Y)); }
+
+// d + A (s - d) / 256 on the byte at Shift; the shift rounds towards minus
+// infinity, so the result stays between d and s.
+uint32_t BlendChannel(uint32_t D, uint32_t S, int32_t A, int Shift) {
+  const int32_t d = int32_t((D >> Shift) & 0xFF), s = int32_t((S >> Shift) & 0xFF);
+  const uint32_t v = uint32_t(d + ((A * (s - d)) >> 8)) & 0xFF;
+  return (D & ~(0xFFu << Shift)) | (v << Shift);
+}
+
+uint32_t CopyChannel(uint32_t D, uint32_t S, int Shift) {
+  return (D & ~(0xFFu << Shift)) | (S & (0xFFu << Shift));
+}
+
+// Every pixel, in memory order, as (display pixel, picture pixel).
+template <class F>
+void ForEachPixel(P D, P S, int32_t W, int32_t H, F&& Visit) {
+  for (int32_t y = H - 1; y >= 0; --y) {
+    uint32_t* out = RowOf(D, y);
+    const uint32_t* in = RowOf(S, y);
+    for (int32_t x = 0; x < W; ++x) Visit(out[x], in[x]);
+  }
+}
+
+void Fade(TEffectContext&, P D, P S, int32_t W, int32_t H, int32_t, int32_t, TPercent Progress) {
+  const int32_t a = MulDiv(256, Progress, 100);
+  ForEachPixel(D, S, W, H, [a](uint32_t& d, uint32_t s) {
+    d = BlendChannel(BlendChannel(BlendChannel(d, s, a, 0), s, a, 8), s, a, 16);
+  });
+}
+
+// The pivots turn the new picture about a point just outside one corner
+// (rows counted from the bottom): a quarter turn at 0, upright at 100.
+template <int Corner>
+void Pivot(TEffectContext&, P D, P S, int32_t W, int32_t H, int32_t, int32_t, TPercent Progress) {
+  const double clockwise = (100 - Progress) * M_PI / 200.0;
+  switch (Corner) {
+    case 120: RotateBitmap(D, S, -1, -1, clockwise); break;
+    case 121: RotateBitmap(D, S, -1, H, -clockwise); break;
+    case 122: RotateBitmap(D, S, W, -1, -clockwise); break;
+    default: RotateBitmap(D, S, W, H, clockwise); break;
+  }
+}
+
+// The old picture blown up about its centre into ever larger blocks, then
+// the new one coming back from large blocks; cross-faded around the middle.
+void Pixelate(TEffectContext&, P D, P S, int32_t W, int32_t H, int32_t X, int32_t Y, TPercent Progress) {
+  const bool old = Progress <= 50;
+  P source = old ? D : S;
+  const int32_t k = old ? 180 - MulDiv(Progress, 82, 50) : 180 + MulDiv(Progress - 100, 82, 50);
+  const int32_t a = old ? X : W - X, b = old ? Y : H - Y;
+  const int32_t dx = MulDiv(a, k, 100), dy = MulDiv(b, k, 100);
+  const int32_t sw = std::max(W - 2 * dx, 2), sh = std::max(H - 2 * dy, 2);
+  if (Progress >= 41 && Progress <= 59) {
+    BlendRect(D, S, (Progress - 41) * 5 + 5, dx, dy, sw, sh);
+    source = D;
+  }
+  StretchBlock(D, -2 * dx, -2 * dy, W + 4 * dx, H + 4 * dy, source, dx, dy, sw, sh);
+}
+
+void Dissolve(TEffectContext& C, P D, P S, int32_t W, int32_t H, int32_t, int32_t, TPercent Progress) {
+  TSeededDrawing seeded(C);
+  ForEachPixel(D, S, W, H, [&](uint32_t& d, uint32_t s) {
+    if (C.Random.Next(100) < uint32_t(Progress)) d = s;
+  });
+}
+
+void RandomBarsHorizontal(TEffectContext& C, P D, P S, int32_t W, int32_t H, int32_t, int32_t, TPercent Progress) {
+  TSeededDrawing seeded(C);
+  for (int32_t y = H - 1; y >= 0; --y)
+    if (C.Random.Next(100) < uint32_t(Progress)) std::memcpy(RowOf(D, y), RowOf(S, y), size_t(W) * 4);
+}
+
+void RandomBarsVertical(TEffectContext& C, P D, P S, int32_t W, int32_t H, int32_t, int32_t, TPercent Progress) {
+  TSeededDrawing seeded(C);
+  for (int32_t x = 0; x < W; ++x)
+    if (C.Random.Next(100) < uint32_t(Progress))
+      for (int32_t y = 0; y < H; ++y) RowOf(D, y)[x] = RowOf(S, y)[x];
+}
+
+// The new picture's colour channels arrive one at a time, each over a third
+// of the transition, in an order fixed by the picture seed.
+void ChannelMix(TEffectContext& C, P D, P S, int32_t W, int32_t H, int32_t, int32_t, TPercent Progress) {
+  int first = 0, second = 0;
+  {
+    TSeededDrawing seeded(C);
+    first = int(C.Random.Next(3));
+    do second = int(C.Random.Next(3));
+    while (second == first);
+  }
+  const int third = 3 - first - second;
+  const int f = first * 8, s2 = second * 8, t = third * 8;
+  if (Progress <= 33) {
+    const int32_t a = MulDiv(256, Progress, 33);
+    ForEachPixel(D, S, W, H, [=](uint32_t& d, uint32_t s) { d = BlendChannel(d, s, a, f); });
+  } else if (Progress <= 66) {
+    const int32_t a = MulDiv(256, Progress - 33, 33);
+    ForEachPixel(D, S, W, H, [=](uint32_t& d, uint32_t s) { d = BlendChannel(CopyChannel(d, s, f), s, a, s2); });
+  } else {
+    const int32_t a = MulDiv(256, Progress - 66, 33);
+    ForEachPixel(D, S, W, H, [=](uint32_t& d, uint32_t s) {
+      d = BlendChannel(CopyChannel(CopyChannel(d, s, f), s, s2), s, a, t);
+    });
+  }
+}
+
+}  // namespace
+
+void AddPixelStyles(TEffectTable& Table) {
+  const std::pair<TShowStyle, TEffect> styles[] = {
+      {119, {"Fade", Fade}},
+      {120, {"Pivot from top left", Pivot<120>}},
+      {121, {"Pivot from bottom left", Pivot<121>}},
+      {122, {"Pivot from top right", Pivot<122>}},
+      {123, {"Pivot from bottom right", Pivot<123>}},
+      {168, {"Pixelate", Pixelate}},
+      {169, {"Dissolve", Dissolve}},
+      {170, {"Random Bars Horizontal", RandomBarsHorizontal}},
+      {171, {"Random Bars Vertical", RandomBarsVertical}},
+      {172, {"Channel Mix", ChannelMix}},
+  };
+  for (const auto& [style, effect] : styles) Table[size_t(style - 1)] = effect;
+}

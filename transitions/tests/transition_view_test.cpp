@@ -1,0 +1,196 @@
+// The transition control as Velora drives it: properties, the three ways
+// of running a transition, the order and thread of its events, and the
+// geometry of the display rectangle.
+#include "transitions/transition_view.h"
+
+#include "platform/rtl/string_list.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace {
+
+std::unique_ptr<TBitmap> Solid(int32_t W, int32_t H, uint32_t Bgr) {
+  auto b = std::make_unique<TBitmap>();
+  b->SetPixelFormat(pf32bit);
+  b->SetSize(W, H);
+  for (int32_t y = 0; y < H; ++y)
+    for (int32_t x = 0; x < W; ++x) static_cast<uint32_t*>(b->ScanLine(y))[x] = Bgr;
+  return b;
+}
+
+void SetPictureTo(TCustomTransitionView& View, int32_t W, int32_t H, uint32_t Bgr) {
+  View.Picture()->SetGraphic(Solid(W, H, Bgr));
+}
+
+uint32_t DisplayPixel(const TCustomTransitionView& View, int32_t X, int32_t Y) {
+  return static_cast<const uint32_t*>(View.Display()->ScanLine(Y))[X] & 0xFFFFFFu;
+}
+
+bool WaitFor(const std::function<bool()>& Done, int Ms = 5000) {
+  QElapsedTimer t;
+  t.start();
+  while (!Done() && t.elapsed() < Ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return Done();
+}
+
+TEST(TransitionView, PropertiesKeepTheirRanges) {
+  TTransitionView view;
+  EXPECT_EQ(view.Style(), 51);
+  EXPECT_EQ(view.Delay(), 40);
+  struct StepCase {
+    uint16_t Written, Read;
+  } steps[] = {{0, 1}, {150, 99}, {100, 100}, {7, 7}};
+  for (const StepCase& c : steps) {
+    view.SetStep(c.Written);
+    EXPECT_EQ(view.Step(), c.Read) << c.Written;
+  }
+  view.SetStyle(177);
+  view.SetStyle(-1);
+  EXPECT_EQ(view.Style(), 51);
+  view.SetStyleName(QStringLiteral("custom"));
+  EXPECT_EQ(view.Style(), 0);
+  EXPECT_EQ(view.StyleName(), QStringLiteral("Custom"));
+  view.SetStyleName(QStringLiteral("Expand from bottom"));
+  EXPECT_EQ(view.Style(), 18) << "the first style of that name";
+  view.SetStyleName(QStringLiteral("no such style"));
+  EXPECT_EQ(view.Style(), 18);
+  TStringList names;
+  names.Add(QStringLiteral("kept"));
+  TCustomTransitionView::GetStyleNames(&names);
+  ASSERT_EQ(names.Count(), 1 + kTransitionStyleCount) << "appended, not replacing";
+  EXPECT_EQ(names.Strings(1), QStringLiteral("Expand from right"));
+}
+
+TEST(TransitionView, ProportionalCentredDisplayRectangle) {
+  TTransitionView view;
+  view.resize(200, 200);
+  view.SetProportional(true);
+  SetPictureTo(view, 400, 300, 0x00FF00);
+  view.SetManual(true);
+  view.Execute();
+  EXPECT_EQ(view.DisplayRect(), TRect(0, 0, 200, 150));
+  view.SetCenter(true);
+  EXPECT_EQ(view.DisplayRect(), TRect(0, 25, 200, 175));
+  view.Stop();
+}
+
+// Manual: the application sets Progress, each write shows its frame and
+// raises OnProgress at once; writes while idle change nothing; Clear does
+// nothing while busy.
+TEST(TransitionView, ManualTransitionFollowsProgressWrites) {
+  TTransitionView view;
+  view.SetStyle(5);  // reveal from the left
+  view.SetProgress(30);
+  EXPECT_EQ(view.Progress(), 0) << "no preset while idle";
+  SetPictureTo(view, 100, 10, 0x0000FF);
+  view.SetManual(true);
+  int progressEvents = 0, starts = 0;
+  view.OnProgress = [&](TObject*) { ++progressEvents; };
+  view.OnStart = [&](TObject*, TBitmap*, TBitmap*) { ++starts; };
+  view.Execute();
+  view.Execute();
+  EXPECT_EQ(starts, 1) << "a second Execute while busy does nothing";
+  ASSERT_TRUE(view.Busy());
+  view.SetProgress(50);
+  EXPECT_EQ(progressEvents, 1);
+  EXPECT_EQ(DisplayPixel(view, 49, 5), 0x0000FFu);
+  EXPECT_NE(DisplayPixel(view, 50, 5), 0x0000FFu) << "the right half still shows the old picture";
+  view.Clear();
+  EXPECT_FALSE(view.Display()->Empty());
+  int stops = 0, completes = 0;
+  view.OnStop = [&](TObject*) { ++stops; };
+  view.OnComplete = [&](TObject*) { ++completes; };
+  view.Stop();
+  EXPECT_EQ(stops, 1);
+  EXPECT_EQ(completes, 0);
+  EXPECT_FALSE(view.Busy());
+  view.Clear();
+  EXPECT_TRUE(view.Display()->Empty());
+}
+
+// Unthreaded and threaded runs reach the new picture and end with
+// OnComplete then OnStop on the GUI thread; Reverse runs down to the old
+// picture. OverDraw off starts from the background colour.
+TEST(TransitionView, RunsToTheEndInBothModesAndBothDirections) {
+  struct Case {
+    bool Threaded, Reverse;
+  } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "threaded " << c.Threaded << " reverse " << c.Reverse);
+    TTransitionView view;
+    view.SetColor(0x000000);
+    view.SetThreaded(c.Threaded);
+    view.SetDelay(2);
+    view.SetStep(25);
+    view.SetStyle(1);
+    SetPictureTo(view, 40, 30, 0x112233);
+    view.Execute();
+    ASSERT_TRUE(WaitFor([&] { return !view.Busy(); }));
+    view.SetReverse(c.Reverse);
+    view.SetOverDraw(false);
+    SetPictureTo(view, 40, 30, 0x445566);
+    std::string events;
+    Qt::HANDLE stopThread = nullptr;
+    view.OnComplete = [&](TObject*) { events += "C"; };
+    view.OnStop = [&](TObject*) {
+      events += "S";
+      stopThread = QThread::currentThreadId();
+    };
+    view.Execute();
+    ASSERT_TRUE(WaitFor([&] { return !view.Busy(); }));
+    EXPECT_EQ(events, "CS");
+    EXPECT_EQ(stopThread, QThread::currentThreadId());
+    EXPECT_EQ(view.Progress(), c.Reverse ? 0 : 100);
+    EXPECT_EQ(DisplayPixel(view, 20, 15), c.Reverse ? 0x000000u : 0x445566u)
+        << "reverse ends on the background, since OverDraw is off";
+  }
+}
+
+TEST(TransitionView, StopDuringAThreadedRunRaisesOnlyOnStop) {
+  TTransitionView view;
+  view.SetDelay(20);
+  view.SetStep(1);
+  SetPictureTo(view, 64, 64, 0x808080);
+  int stops = 0, completes = 0;
+  view.OnStop = [&](TObject*) { ++stops; };
+  view.OnComplete = [&](TObject*) { ++completes; };
+  view.Execute();
+  ASSERT_TRUE(WaitFor([&] { return view.Progress() >= 3; }));
+  view.Stop();
+  WaitFor([] { return false; }, 100);  // any queued end would arrive now
+  EXPECT_EQ(stops, 1);
+  EXPECT_EQ(completes, 0);
+  EXPECT_FALSE(view.Busy());
+}
+
+TEST(TransitionView, TimerTakesAtLeastItsShortestPeriod) {
+  TTransitionView view;
+  view.SetDelay(0);
+  SetPictureTo(view, 8, 8, 0x10);
+  view.Execute();
+  EXPECT_EQ(view.Delay(), 1);
+  ASSERT_TRUE(WaitFor([&] { return !view.Busy(); }));
+}
+
+// A control destroyed while its timer runs stops it first and raises nothing.
+TEST(TransitionView, DestroyedWhileRunning) {
+  int events = 0;
+  {
+    TTransitionView view;
+    view.SetDelay(5);
+    view.SetStep(1);
+    SetPictureTo(view, 320, 200, 0x123456);
+    view.OnStop = [&](TObject*) { ++events; };
+    view.OnComplete = [&](TObject*) { ++events; };
+    view.Execute();
+    WaitFor([&] { return view.Progress() >= 2; });
+  }
+  WaitFor([] { return false; }, 50);
+  EXPECT_EQ(events, 0);
+}
+
+}  // namespace
