@@ -447,6 +447,9 @@ void StretchBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t DW, int32_t DH, 
     copy = std::make_unique<TPixelCopy>(src);
     src = copy->View;
   }
+  // Columns that run one to one onto a stretch of the source, as when
+  // only the height changes, are copied as a block.
+  const bool straightColumns = !mirrorX && dw == SW;
   const QRect box(int32_t(l), int32_t(t), int32_t(r - l), int32_t(b - t));
   ForEachClipPart(box, Clip, [&](const QRect& part) {
     for (int32_t y = part.top(); y <= part.bottom(); ++y) {
@@ -454,7 +457,16 @@ void StretchBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t DW, int32_t DH, 
       if (sy < 0) continue;
       uint32_t* out = dst.Row(y);
       const uint32_t* in = src.Row(sy);
-      for (int32_t x = part.left(); x <= part.right(); ++x) {
+      int32_t x = part.left();
+      if (straightColumns) {
+        // Skip the columns whose source lies outside, then copy the rest.
+        while (x <= part.right() && columns[size_t(x - l)] < 0) ++x;
+        int32_t end = x;
+        while (end <= part.right() && columns[size_t(end - l)] >= 0) ++end;
+        if (end > x) std::memcpy(out + x, in + columns[size_t(x - l)], size_t(end - x) * 4);
+        continue;
+      }
+      for (; x <= part.right(); ++x) {
         const int32_t sx = columns[size_t(x - l)];
         if (sx >= 0) out[x] = in[sx];
       }
@@ -549,16 +561,41 @@ void RotateBitmap(TBitmap* Dst, const TBitmap* Src, int32_t CX, int32_t CY, doub
   const int32_t w = std::min(dst.W, src.W), h = std::min(dst.H, src.H);
   const int64_t s16 = int64_t(std::sin(-Angle) * 65536.0);
   const int64_t c16 = int64_t(std::cos(-Angle) * 65536.0);
+  // The columns u of a row whose value N0 + u Step, shifted down by 16 and
+  // moved by C, lands in 0 .. Limit - 1: one interval, found by division,
+  // so the inner loop needs no test.
+  const auto inside = [](int64_t N0, int64_t Step, int64_t C, int64_t Limit, int64_t& From, int64_t& To) {
+    const int64_t lo = (0 - C) * 65536, hi = (Limit - C) * 65536;  // N in [lo, hi)
+    const auto floorDiv = [](int64_t A, int64_t B) { return A / B - ((A % B != 0) && ((A < 0) != (B < 0))); };
+    if (Step == 0) {
+      if (N0 < lo || N0 >= hi) To = From - 1;
+      return;
+    }
+    // u with lo <= N0 + u Step < hi
+    int64_t a, b;
+    if (Step > 0) {
+      a = floorDiv(lo - N0 + Step - 1, Step);
+      b = floorDiv(hi - N0 - 1, Step);
+    } else {
+      const int64_t m = -Step;
+      a = floorDiv(N0 - hi + m, m);
+      b = floorDiv(N0 - lo, m);
+    }
+    From = std::max(From, a);
+    To = std::min(To, b);
+  };
   // Rows count from the bottom row up, as the pixels lie in memory.
   for (int32_t v = 0; v < h; ++v) {
     uint32_t* out = dst.Row(h - 1 - v);
     const int64_t dv = int64_t(v) + 1 - CY;
-    int64_t nx = (int64_t(1) - CX) * c16 - dv * s16;
-    int64_t ny = (int64_t(1) - CX) * s16 + dv * c16;
-    for (int32_t u = 0; u < w; ++u, nx += c16, ny += s16) {
-      const int64_t sx = CX + (nx >> 16), sy = CY + (ny >> 16);
-      if (sx >= 0 && sx < w && sy >= 0 && sy < h) out[u] = src.Row(int32_t(h - 1 - sy))[sx];
-    }
+    const int64_t nx0 = (int64_t(1) - CX) * c16 - dv * s16;
+    const int64_t ny0 = (int64_t(1) - CX) * s16 + dv * c16;
+    int64_t from = 0, to = w - 1;
+    inside(nx0, c16, CX, w, from, to);
+    inside(ny0, s16, CY, h, from, to);
+    int64_t nx = nx0 + from * c16, ny = ny0 + from * s16;
+    for (int64_t u = from; u <= to; ++u, nx += c16, ny += s16)
+      out[u] = src.Row(int32_t(h - 1 - (CY + (ny >> 16))))[CX + (nx >> 16)];
   }
 }
 

@@ -38,9 +38,13 @@ void ForEachPixel(P D, P S, int32_t W, int32_t H, F&& Visit) {
 }
 
 void Fade(TEffectContext&, P D, P S, int32_t W, int32_t H, int32_t, int32_t, TPercent Progress) {
-  const int32_t a = MulDiv(256, Progress, 100);
-  ForEachPixel(D, S, W, H, [a](uint32_t& d, uint32_t s) {
-    d = BlendChannel(BlendChannel(BlendChannel(d, s, a, 0), s, a, 8), s, a, 16);
+  // d + floor(A (s - d) / 256) is (d (256 - A) + s A) / 256 exactly, which
+  // blue and red take side by side in one word (each lane stays below 2^16).
+  const uint32_t a = uint32_t(MulDiv(256, Progress, 100)), keep = 256 - a;
+  ForEachPixel(D, S, W, H, [a, keep](uint32_t& d, uint32_t s) {
+    const uint32_t rb = (((d & 0xFF00FFu) * keep + (s & 0xFF00FFu) * a) >> 8) & 0xFF00FFu;
+    const uint32_t g = (((d & 0xFF00u) * keep + (s & 0xFF00u) * a) >> 8) & 0xFF00u;
+    d = (d & 0xFF000000u) | rb | g;
   });
 }
 

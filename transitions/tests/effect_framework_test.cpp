@@ -560,6 +560,24 @@ TEST(PixelRoutines, ShadeBlendAndRotate) {
   EXPECT_EQ(PixelAt(*dst, 1, 1), PixelAt(*src, 6, 8));
   EXPECT_EQ(PixelAt(*dst, 8, 3), 0x55u);
 
+  // The rule pixel by pixel, as written, against the interval walk, over
+  // angles of every quadrant and centres inside and outside the picture.
+  for (double angle : {0.0, 0.3, 1.2, M_PI / 2, 2.0, M_PI, 4.0, -0.7, -M_PI / 2}) {
+    for (auto [cx, cy] : {std::pair{-1, -1}, std::pair{20, 6}, std::pair{31, 13}, std::pair{3, 40}}) {
+      auto from = Tagged(31, 13, 4), got = flat(31, 13, 0x77), want = flat(31, 13, 0x77);
+      RotateBitmap(got.get(), from.get(), cx, cy, angle);
+      const int64_t s16 = int64_t(std::sin(-angle) * 65536.0), c16 = int64_t(std::cos(-angle) * 65536.0);
+      for (int32_t v = 0; v < 13; ++v)
+        for (int32_t u = 0; u < 31; ++u) {
+          const int64_t du = u + 1 - cx, dv = v + 1 - cy;
+          const int64_t sx = cx + ((du * c16 - dv * s16) >> 16), sy = cy + ((du * s16 + dv * c16) >> 16);
+          if (sx >= 0 && sx < 31 && sy >= 0 && sy < 13)
+            static_cast<uint32_t*>(want->ScanLine(12 - v))[u] = PixelAt(*from, int32_t(sx), int32_t(12 - sy));
+        }
+      ASSERT_TRUE(SamePixels(*got, *want)) << "angle " << angle << " about " << cx << "," << cy;
+    }
+  }
+
   std::vector<TPoint> points = {{10, 0}, {0, 0}};
   RotatePoints(points, 0, 0, 0, M_PI / 2);
   EXPECT_EQ(points[0], TPoint(0, 10));
