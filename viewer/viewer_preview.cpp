@@ -4,6 +4,7 @@
 #include "viewer/viewer_main.h"
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/io/format_detection.h"
 #include "imaging/io/vazuzad_io.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
@@ -43,6 +44,17 @@ constexpr int64_t kMaxPreviewPixels = 120'000'000;
 bool IsRegularFile(const String& Path) {
   struct stat st {};
   return ::stat(QFile::encodeName(Path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Whether a file holds more than one frame (pages, animation frames); a
+// file that cannot be counted holds one.
+bool HasSeveralFrames(const String& Path) {
+  if (!IsRegularFile(Path)) return false;
+  try {
+    return IEGetFileImageCount(Path) > 1;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 // The zoom entries' names, smallest first, as the ladder.
@@ -224,6 +236,9 @@ void TMainForm1::UpdateSelectionCommands() {
   RatingMenu->setEnabled(readable);
   Video2->setEnabled(n == 1 && IsVideoFile(f));
   EmailSelected1->setEnabled(n > 0);
+  // The multi-page view is for one file of several frames.
+  const String one = active.size() == 1 ? active.first() : String();
+  MultipageView1->setEnabled(!one.isEmpty() && IECanReadFile(one, false) && HasSeveralFrames(one));
 }
 
 void TMainForm1::ImageMenuEnabled() {
@@ -232,7 +247,6 @@ void TMainForm1::ImageMenuEnabled() {
     a->setEnabled(image);
   Zoom1->setEnabled(image);
   GaugeBar1->setEnabled(image);
-  if (!image) MultipageView1->setEnabled(false);
 }
 
 // ---- Loading ----------------------------------------------------------------------
@@ -248,7 +262,7 @@ void TMainForm1::VirtualExplorerListview1Click() {
   }
   if (paths.size() == 1) LoadPreview(paths.first());
   ImageMenuEnabled();
-  MultipageView1->setEnabled(false);
+  MultipageView1->setEnabled(paths.size() == 1 && HasSeveralFrames(paths.first()));
 }
 
 void TMainForm1::LoadPreview(const String& Path) {

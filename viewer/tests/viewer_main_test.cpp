@@ -14,6 +14,8 @@
 #include "viewer/core/photo_marks.h"
 #include "viewer/fullscreen/big_picture.h"
 #include "viewer/fullscreen/companion_windows.h"
+#include "viewer/fullscreen/multipage_view.h"
+#include "imaging/view/multi_view.h"
 #include "viewer/fullscreen/video_form.h"
 #include "viewer/viewer_options.h"
 #include "platform/graphics/font.h"
@@ -676,6 +678,39 @@ TEST_F(ViewerMain, RatingsAndLabelsReachTheSelectedPhotos) {
               (QStringList{"3", "Work"}))
         << name.toStdString();
   }
+}
+
+TEST_F(ViewerMain, TheMultiPageViewShowsTheFramesOfTheSelectedFile) {
+  const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+  const QString tiffcp = QStandardPaths::findExecutable(QStringLiteral("tiffcp"));
+  if (convert.isEmpty() || tiffcp.isEmpty()) GTEST_SKIP() << "ImageMagick or tiffcp is not installed";
+  for (const auto& page : {std::pair<const char*, const char*>{"p0.tif", "30x20"}, {"p1.tif", "60x40"}})
+    ASSERT_EQ(QProcess::execute(convert, {QStringLiteral("-size"), QString::fromLatin1(page.second), QStringLiteral("xc:red"),
+                                          fHome.filePath(QString::fromLatin1(page.first))}),
+              0);
+  ASSERT_EQ(QProcess::execute(tiffcp, {fHome.filePath(QStringLiteral("p0.tif")), fHome.filePath(QStringLiteral("p1.tif")),
+                                       Tree(QStringLiteral("pages.tif"))}),
+            0);
+  Picture(QStringLiteral("one.png"), 8, 8, "PNG");
+  Make({Tree()});
+  Select(QStringLiteral("one.png"));
+  EXPECT_FALSE(fForm->MultipageView1->isEnabled());
+  Select(QStringLiteral("pages.tif"));
+  ASSERT_TRUE(fForm->MultipageView1->isEnabled());
+  fForm->MultipageView1->trigger();
+  ASSERT_TRUE(fForm->Companions().MultipageViewShowing());
+  TMultipageviewForm1* form = fForm->Companions().GetMultipageviewForm1();
+  ASSERT_EQ(form->VazuzAdMView1->ImageCount(), 2);
+  EXPECT_EQ(form->VazuzAdMView1->ImageInfoText(1), QStringLiteral("60 x 40"));
+  // A frame chosen goes to the preview, with its own size in the status bar.
+  form->NextFrameButton->click();
+  EXPECT_EQ(fForm->Image1->IEBitmap()->Width(), 60);
+  EXPECT_TRUE(Panel(3).startsWith(QStringLiteral("pages.tif -  (60 x 40)"))) << Panel(3).toStdString();
+  // The command closes it again and is released.
+  fForm->MultipageView1->trigger();
+  EXPECT_FALSE(fForm->Companions().MultipageViewShowing());
+  EXPECT_FALSE(fForm->MultipageView1->isChecked());
+  EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(u'|').toStdString();
 }
 
 TEST_F(ViewerMain, KeysInTheListLoadOnReleaseAndEnterAsksForTheFullView) {
