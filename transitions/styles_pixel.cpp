@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -79,8 +80,11 @@ void Pixelate(TEffectContext&, P D, P S, int32_t W, int32_t H, int32_t X, int32_
 
 void Dissolve(TEffectContext& C, P D, P S, int32_t W, int32_t H, int32_t, int32_t, TPercent Progress) {
   TSeededDrawing seeded(C);
+  // A select, not a branch: the choice is a coin toss the processor cannot
+  // predict.
   ForEachPixel(D, S, W, H, [&](uint32_t& d, uint32_t s) {
-    if (C.Random.Next(100) < uint32_t(Progress)) d = s;
+    const uint32_t take = 0u - uint32_t(C.Random.Next(100) < uint32_t(Progress));
+    d = (s & take) | (d & ~take);
   });
 }
 
@@ -91,10 +95,18 @@ void RandomBarsHorizontal(TEffectContext& C, P D, P S, int32_t W, int32_t H, int
 }
 
 void RandomBarsVertical(TEffectContext& C, P D, P S, int32_t W, int32_t H, int32_t, int32_t, TPercent Progress) {
-  TSeededDrawing seeded(C);
-  for (int32_t x = 0; x < W; ++x)
-    if (C.Random.Next(100) < uint32_t(Progress))
-      for (int32_t y = 0; y < H; ++y) RowOf(D, y)[x] = RowOf(S, y)[x];
+  // The columns are chosen first, in their order, then copied row by row:
+  // the same frame, walked the way the memory lies.
+  std::vector<uint32_t> take(static_cast<size_t>(W));
+  {
+    TSeededDrawing seeded(C);
+    for (int32_t x = 0; x < W; ++x) take[size_t(x)] = 0u - uint32_t(C.Random.Next(100) < uint32_t(Progress));
+  }
+  for (int32_t y = 0; y < H; ++y) {
+    uint32_t* out = RowOf(D, y);
+    const uint32_t* in = RowOf(S, y);
+    for (int32_t x = 0; x < W; ++x) out[x] = (in[x] & take[size_t(x)]) | (out[x] & ~take[size_t(x)]);
+  }
 }
 
 // The new picture's colour channels arrive one at a time, each over a third

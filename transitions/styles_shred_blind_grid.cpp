@@ -9,20 +9,20 @@ using P = TBitmap*;
 void Through(P D, P S, const TEffectRegion& Region) { CopyThroughRegion(D, S, Region.get()); }
 
 // The union of pieces made one by one (polygons and circles); no piece, no
-// region.
+// region. The pieces' rectangles are gathered and merged once, where
+// uniting piece after piece would rebuild the growing region each time.
 class TPieceUnion {
  public:
-  void Add(TEffectRegion Piece) {
+  void Add(const TEffectRegion& Piece) {
     if (!Piece) return;
-    if (!fRegion)
-      fRegion = std::move(Piece);
-    else
-      *fRegion = fRegion->united(*Piece);
+    fAny = true;
+    for (const QRect& r : *Piece) fRects.emplace_back(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
   }
-  const TEffectRegion& Region() const { return fRegion; }
+  TEffectRegion Region() const { return fAny ? std::make_unique<QRegion>(RegionOfRects(fRects)) : nullptr; }
 
  private:
-  TEffectRegion fRegion;
+  std::vector<TRect> fRects;
+  bool fAny = false;
 };
 
 template <int HorzKind, int VertKind>
