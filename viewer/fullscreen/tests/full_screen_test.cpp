@@ -596,6 +596,12 @@ TEST_F(Video, PlaysAClipAtItsOwnSizeAndStopsAtItsEnd) {
   ASSERT_TRUE(v->ErrorText().isEmpty()) << v->ErrorText().toStdString();
   EXPECT_EQ(v->NativeSize(), size);
   EXPECT_EQ(v->size(), size + QSize(70, 70));
+  // The test pattern's colour bars reach the window, not a black picture.
+  const QImage frame = v->Image1->Frame().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(frame.size(), size);
+  int coloured = 0;
+  for (int x = 0; x < frame.width(); x += 8) coloured += qGray(frame.pixel(x, frame.height() / 4)) > 40 ? 1 : 0;
+  EXPECT_GT(coloured, frame.width() / 16);
   ASSERT_TRUE(QTest::qWaitFor([v] { return v->Duration() > 0; }, 15000));
   EXPECT_NEAR(double(v->Duration()), double(length), 100.0);
   // Pause keeps the file open; Play goes on from there.
