@@ -31,7 +31,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <sys/stat.h>
 
 namespace {
 
@@ -39,12 +38,6 @@ namespace {
 // reduction: anything larger is refused with a message rather than held in
 // memory (a 30,000 x 30,000 image alone would take gigabytes).
 constexpr int64_t kMaxPreviewPixels = 120'000'000;
-
-// Only regular files are opened: a FIFO or a device would block the read.
-bool IsRegularFile(const String& Path) {
-  struct stat st {};
-  return ::stat(QFile::encodeName(Path).constData(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 // Whether a file holds more than one frame (pages, animation frames); a
 // file that cannot be counted holds one.
@@ -323,18 +316,7 @@ void TMainForm1::LoadPreview(const String& Path) {
                                   QStringLiteral(" s"));
 }
 
-void TMainForm1::ApplyUpright(int Orientation) {
-  for (const TUprightStep step : UprightSteps(Orientation)) {
-    switch (step) {
-      case TUprightStep::Rotate90: Image1->Proc()->Rotate(90, ierFast, TColor(-1)); break;
-      case TUprightStep::Rotate180: Image1->Proc()->Rotate(180, ierFast, TColor(-1)); break;
-      case TUprightStep::Rotate270: Image1->Proc()->Rotate(270, ierFast, TColor(-1)); break;
-      case TUprightStep::FlipHorizontal: Image1->Proc()->Flip(fdHorizontal); break;
-      case TUprightStep::FlipVertical: Image1->Proc()->Flip(fdVertical); break;
-    }
-  }
-  Image1->Update();
-}
+void TMainForm1::ApplyUpright(int Orientation) { ApplyUprightSteps(*Image1, Orientation); }
 
 // ---- Zoom -------------------------------------------------------------------------
 

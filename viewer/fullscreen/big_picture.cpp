@@ -42,7 +42,6 @@
 #include <cmath>
 #include <exception>
 
-#include <sys/stat.h>
 
 namespace {
 
@@ -51,11 +50,6 @@ constexpr int64_t kMaxFullScreenPixels = 120'000'000;
 // The bars' height that a small image must leave free in a window.
 constexpr int kBarsHeight = 52;
 constexpr int kGlyphSide = 16;
-
-bool IsRegularFile(const String& Path) {
-  struct stat st {};
-  return ::stat(QFile::encodeName(Path).constData(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 String ZoomHint(int Percent) { return QStringLiteral("Zoom: ") + QString::number(Percent) + QStringLiteral(" %"); }
 
@@ -529,18 +523,7 @@ void TBigPicture::ShowFrame(TIEBitmap* Frame, int Width, int Height) {
   if (Unhide1->isVisible()) Hide1->setVisible(false);
 }
 
-void TBigPicture::ApplyUpright(int Orientation) {
-  for (const TUprightStep step : UprightSteps(Orientation)) {
-    switch (step) {
-      case TUprightStep::Rotate90: Image1->Proc()->Rotate(90, ierFast, TColor(-1)); break;
-      case TUprightStep::Rotate180: Image1->Proc()->Rotate(180, ierFast, TColor(-1)); break;
-      case TUprightStep::Rotate270: Image1->Proc()->Rotate(270, ierFast, TColor(-1)); break;
-      case TUprightStep::FlipHorizontal: Image1->Proc()->Flip(fdHorizontal); break;
-      case TUprightStep::FlipVertical: Image1->Proc()->Flip(fdVertical); break;
-    }
-  }
-  Image1->Update();
-}
+void TBigPicture::ApplyUpright(int Orientation) { ApplyUprightSteps(*Image1, Orientation); }
 
 // ---- Navigation -------------------------------------------------------------------
 
