@@ -64,11 +64,7 @@ void IESetImageBlockLimit(int64_t Limit) { gImageBlockLimit.store(Limit > 0 ? Li
 
 // ---- Construction ------------------------------------------------------------
 
-TIEBitmap::TIEBitmap()
-    : fMemMap(std::make_unique<TIEFileBuffer>()),
-      fScanlinesToUnMapPtr(std::make_unique<std::vector<void*>>()),
-      fScanlinesToUnMapRow(std::make_unique<std::vector<int32_t>>()),
-      fColorProfile(std::make_unique<TIEICC>(true)) {
+TIEBitmap::TIEBitmap() : fColorProfile(std::make_unique<TIEICC>(true)) {
   fMinFileSize = IEMinFileSizeFor(IEGetGlobalSettings()->DefMinFileSize(), PhysicalMemory());
 }
 

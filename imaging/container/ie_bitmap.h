@@ -230,9 +230,66 @@ class TIEBaseBitmap : public TObject {
   TIEDataAccess fAccess = iedRead | iedWrite;
 };
 
+// ---- The storage of a container --------------------------------------------
+
+// Size and format of the pixels.
+struct TIEBitmapShape {
+  int32_t fWidth = 0;
+  int32_t fHeight = 0;
+  int32_t fBitCount = 0;
+  int32_t fChannelCount = 0;
+  int64_t fRowLen = 0;
+  TIEPixelFormat fPixelFormat = ieNull;
+};
+
+// Where the rows of a memory or file image are: one block (fMemory inside
+// fRealMemory), fragments of fRowsPerFragment rows, or the temporary file.
+struct TIEBitmapRowBlock {
+  TIEBitmapRowBlock();  // with an empty file buffer
+  uint8_t* fMemory = nullptr;
+  void* fRealMemory = nullptr;
+  int32_t fFragmentsCount = 0;
+  int32_t fRowsPerFragment = 0;
+  void** fFragments = nullptr;
+  std::unique_ptr<TIEFileBuffer> fMemMap;
+};
+
+// Everything that goes with the pixels when a container hands them to
+// another (SwitchTo, Swap): shape, rows, palette, alpha channel, platform
+// bitmap, the row layout and the virtual pixel source. What stays with a
+// container (name, parameters, display adjustments, owner) is not here.
+// Moved and swapped as a whole, so a new storage field cannot be forgotten
+// by one of the hand-offs.
+struct TIEBitmapStorage : TIEBitmapShape, TIEBitmapRowBlock {
+  TIEBitmapStorage();  // with empty lists of mapped rows
+  TIELocation fLocation = ieFile;
+  TIEBitmapOrigin fOrigin = ieboBOTTOMLEFT;
+  int32_t fBitAlignment = 32;
+  TIEMemoryAllocator fMemoryAllocator = iemaAuto;
+  TIEDitherMethod fDefaultDitherMethod = ieThreshold;
+  TIEArrayOfTRGB fRGBPalette;
+  int32_t fPaletteUsed = 256;
+  std::unique_ptr<TIEBitmap> fAlphaChannel;
+  TIEAlphaLocation fAlphaLocation = iaAlphaChannel;
+  bool fIsAlpha = false;
+  bool fFull = false;
+  TBitmap* fBitmap = nullptr;  // freed by the container when fBitmapOwner says so
+  TIEArrayOfPointer fBitmapScanlines;
+  TIEStorageOwner fBitmapOwner = TIEStorageOwner::Container;
+  TIEStorageOwner fMemoryOwner = TIEStorageOwner::Container;
+  // Rows of a file image handed out and not yet written back.
+  void* fWorkingMap = nullptr;
+  std::unique_ptr<std::vector<void*>> fScanlinesToUnMapPtr;
+  std::unique_ptr<std::vector<int32_t>> fScanlinesToUnMapRow;
+  TIEOwnedPtr<TIECanvas> fIECanvas;  // draws on the pixels above
+  TIERenderVirtualPixel fOnRenderVirtualPixel;
+  std::unique_ptr<TObject> fVirtualBitmapProvider;
+  bool fIsVirtual = false;
+};
+
 // ---- The container -----------------------------------------------------------
 
-class TIEBitmap : public TIEBaseBitmap, public TIEParamsImage {
+class TIEBitmap : public TIEBaseBitmap, public TIEParamsImage, private TIEBitmapStorage {
  public:
   // ---- Model and lifecycle ----
 
@@ -815,6 +872,10 @@ class TIEBitmap : public TIEBaseBitmap, public TIEParamsImage {
  private:
   friend class TIEBitmapStorageAccess;  // tests of the storage layout
 
+  TIEBitmapStorage& Storage() { return *this; }
+  TIEBitmapShape& Shape() { return *this; }
+  TIEBitmapRowBlock& Rows() { return *this; }
+
   // The stored row number of row Row (0 = top).
   int32_t StoredRow(int32_t Row) const;
   // Address of stored row s in memory (one block or fragments).
@@ -847,36 +908,12 @@ class TIEBitmap : public TIEBaseBitmap, public TIEParamsImage {
   // both untouched, otherwise.
   bool TakeStorageOf(TIEBitmap* Source);
 
-  std::unique_ptr<TIEFileBuffer> fMemMap;
-  void* fWorkingMap = nullptr;
-  TIEArrayOfTRGB fRGBPalette;
-  int32_t fPaletteUsed = 256;
-  std::unique_ptr<TIEBitmap> fAlphaChannel;
-  uint8_t* fMemory = nullptr;
-  void* fRealMemory = nullptr;
-  TBitmap* fBitmap = nullptr;  // freed by the container when fBitmapOwner says so
-  TIEArrayOfPointer fBitmapScanlines;
-  std::unique_ptr<std::vector<void*>> fScanlinesToUnMapPtr;
-  std::unique_ptr<std::vector<int32_t>> fScanlinesToUnMapRow;
-  TIEBitmapOrigin fOrigin = ieboBOTTOMLEFT;
   String fFilename;
   TIOFileType fFileType = 0;
-  int32_t fWidth = 0;
-  int32_t fHeight = 0;
-  int32_t fBitCount = 0;
-  int32_t fChannelCount = 0;
-  int64_t fRowLen = 0;
-  TIEPixelFormat fPixelFormat = ieNull;
-  bool fIsAlpha = false;
-  TIELocation fLocation = ieFile;
-  bool fFull = false;
   static TIEStorageOwner OwnerOf(bool HandedOver) {
     return HandedOver ? TIEStorageOwner::Caller : TIEStorageOwner::Container;
   }
-  TIEStorageOwner fBitmapOwner = TIEStorageOwner::Container;
-  TIEStorageOwner fMemoryOwner = TIEStorageOwner::Container;
   int64_t fMinFileSize = 0;
-  TIEDitherMethod fDefaultDitherMethod = ieThreshold;
   std::unique_ptr<TIEICC> fColorProfile;
   std::unique_ptr<TIEICC> fRenderColorProfile;
   double fBlackValue = 0;
@@ -886,22 +923,13 @@ class TIEBitmap : public TIEBaseBitmap, public TIEParamsImage {
   int32_t fContrast = 0;
   TIEOwnedPtr<TIEMask> fAdjustmentsMask;
   TIEArrayOfTRGB fColorMap;
-  int32_t fBitAlignment = 32;
-  TIEMemoryAllocator fMemoryAllocator = iemaAuto;
   bool fFullReallocate = true;
   int32_t fCanvasCurrentAlpha = -1;
-  TIEOwnedPtr<TIECanvas> fIECanvas;
   TNotifyEvent fOnChanged;
   bool fModified = false;
   std::unique_ptr<TIEBitmap> fTempIEBitmap;
   TIEOwnedPtr<TIEImageEffectsList> fEffectsChain;
-  int32_t fFragmentsCount = 0;
-  int32_t fRowsPerFragment = 0;
-  void** fFragments = nullptr;
-  TIERenderVirtualPixel fOnRenderVirtualPixel;
-  std::unique_ptr<TObject> fVirtualBitmapProvider;
   void* fVirtualBitmapRowBuffer = nullptr;  // AllocImageMemory block
-  bool fIsVirtual = false;
   TIEBitmap* fROIOriginalBitmap = nullptr;  // borrowed
   TRect fROIOriginalRect;
   bool fROIAlphaCompositing = false;  // a region made for alpha compositing: merged back, not copied
@@ -914,7 +942,6 @@ class TIEBitmap : public TIEBaseBitmap, public TIEParamsImage {
   TObject* fOwner = nullptr;  // borrowed
   TIEOwnedPtr<TIOParams> fIOParams;
   TIEProgressEvent fOnProgress;
-  TIEAlphaLocation fAlphaLocation = iaAlphaChannel;
   bool fModified_UpdateLayer = false;
   std::unique_ptr<TObject> fVazuzAdIO;
   std::unique_ptr<TObject> fVazuzAdProc;

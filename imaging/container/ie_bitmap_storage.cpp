@@ -464,74 +464,36 @@ void TIEBitmap::CopyFromMemory(const void* SrcBuffer, int32_t SrcWidth, int32_t 
 
 // ---- Moving storage between containers ---------------------------------------
 
+TIEBitmapRowBlock::TIEBitmapRowBlock() : fMemMap(std::make_unique<TIEFileBuffer>()) {}
+
+TIEBitmapStorage::TIEBitmapStorage()
+    : fScanlinesToUnMapPtr(std::make_unique<std::vector<void*>>()),
+      fScanlinesToUnMapRow(std::make_unique<std::vector<int32_t>>()) {}
+
 void TIEBitmap::SwitchTo(TIEBitmap* Target) {
   if (!Target || Target == this) return;
   Target->FreeImage(true);
-  Target->fWidth = fWidth;
-  Target->fHeight = fHeight;
-  Target->fBitCount = fBitCount;
-  Target->fChannelCount = fChannelCount;
-  Target->fWorkingMap = fWorkingMap;
-  Target->fRowLen = fRowLen;
-  Target->fPixelFormat = fPixelFormat;
-  Target->fRGBPalette = std::move(fRGBPalette);
-  Target->fPaletteUsed = fPaletteUsed;
-  Target->fAlphaChannel = std::move(fAlphaChannel);
-  Target->fIsAlpha = fIsAlpha;
-  Target->fMemory = fMemory;
-  Target->fRealMemory = fRealMemory;
-  Target->fBitmap = fBitmap;
-  Target->fLocation = fLocation;
-  Target->fAlphaLocation = fAlphaLocation;
-  Target->fFull = fFull;
-  Target->fBitmapOwner = fBitmapOwner;
-  Target->fMemoryOwner = fMemoryOwner;
-  Target->fBitmapScanlines = std::move(fBitmapScanlines);
-  Target->fFragmentsCount = fFragmentsCount;
-  Target->fFragments = fFragments;
-  Target->fRowsPerFragment = fRowsPerFragment;
-  Target->fOrigin = fOrigin;
-  Target->fMemMap = std::move(fMemMap);
-  Target->fScanlinesToUnMapPtr = std::move(fScanlinesToUnMapPtr);
-  Target->fScanlinesToUnMapRow = std::move(fScanlinesToUnMapRow);
-  Target->fDefaultDitherMethod = fDefaultDitherMethod;
-  Target->fBitAlignment = fBitAlignment;
-  Target->fMemoryAllocator = fMemoryAllocator;
-  Target->fOnRenderVirtualPixel = fOnRenderVirtualPixel;
-  Target->fVirtualBitmapProvider = std::move(fVirtualBitmapProvider);
-  Target->fIsVirtual = fIsVirtual;
-  Target->fIECanvas = std::move(fIECanvas);
+  // This container keeps its location, IsAlpha, palette length, layout
+  // rules, pixel source, events and parameters; the rest of its storage
+  // starts over empty.
+  TIEBitmapStorage kept;
+  kept.fLocation = fLocation;
+  kept.fIsAlpha = fIsAlpha;
+  kept.fPaletteUsed = fPaletteUsed;
+  kept.fDefaultDitherMethod = fDefaultDitherMethod;
+  kept.fBitAlignment = fBitAlignment;
+  kept.fMemoryAllocator = fMemoryAllocator;
+  kept.fOnRenderVirtualPixel = fOnRenderVirtualPixel;
+  kept.fIsVirtual = bool(fOnRenderVirtualPixel);
+  Target->Storage() = std::move(Storage());
+  Storage() = std::move(kept);
+
   Target->fColorProfile->Assign(fColorProfile.get());
   Target->fOnChanged = fOnChanged;
   Target->fOnProgress = fOnProgress;
   Target->fModified = fModified;
 
-  // This container keeps its location, IsAlpha, events and parameters.
-  fWidth = 0;
-  fHeight = 0;
-  fBitCount = 0;
-  fChannelCount = 0;
-  fRowLen = 0;
-  fWorkingMap = nullptr;
-  fMemory = nullptr;
-  fRealMemory = nullptr;
-  fBitmap = nullptr;
-  fPixelFormat = ieNull;
-  fAlphaLocation = iaAlphaChannel;
-  fRGBPalette.clear();
-  fBitmapScanlines.clear();
-  fMemMap = std::make_unique<TIEFileBuffer>();
-  fScanlinesToUnMapPtr = std::make_unique<std::vector<void*>>();
-  fScanlinesToUnMapRow = std::make_unique<std::vector<int32_t>>();
-  fFull = false;
-  fBitmapOwner = TIEStorageOwner::Container;
-  fMemoryOwner = TIEStorageOwner::Container;
   fFullReallocate = true;
-  fFragments = nullptr;
-  fFragmentsCount = 0;
-  fRowsPerFragment = 0;
-  fOrigin = ieboBOTTOMLEFT;
-  fIsVirtual = bool(fOnRenderVirtualPixel);
   fColorProfile->Clear();
   // The row buffer of a virtual container belongs to its old size.
   if (fVirtualBitmapRowBuffer) FreeImageMemory(fVirtualBitmapRowBuffer);
@@ -555,26 +517,12 @@ bool TIEBitmap::TakeStorageOf(TIEBitmap* Source) {
 
   Source->UnmapAllRows();
   ReleaseStorage();  // our pixels go; alpha channel, palette and profile stay
-  fWidth = Source->fWidth;
-  fHeight = Source->fHeight;
-  fPixelFormat = Source->fPixelFormat;
-  fBitCount = Source->fBitCount;
-  fChannelCount = Source->fChannelCount;
-  fRowLen = Source->fRowLen;
+  Shape() = Source->Shape();
   fLocation = Source->fLocation;
-  fMemory = Source->fMemory;
-  fRealMemory = Source->fRealMemory;
-  fFragments = Source->fFragments;
-  fFragmentsCount = Source->fFragmentsCount;
-  fRowsPerFragment = Source->fRowsPerFragment;
-  std::swap(fMemMap, Source->fMemMap);  // ours holds no file after the release
+  // Ours holds no block, fragment or file after the release: Source is
+  // left with nothing to free.
+  std::swap(Rows(), Source->Rows());
   fFull = false;
-
-  Source->fMemory = nullptr;
-  Source->fRealMemory = nullptr;
-  Source->fFragments = nullptr;
-  Source->fFragmentsCount = 0;
-  Source->fRowsPerFragment = 0;
   Source->ReleaseStorage();
   return true;
 }
@@ -582,41 +530,8 @@ bool TIEBitmap::TakeStorageOf(TIEBitmap* Source) {
 void TIEBitmap::Swap(TIEBitmap* Target) {
   if (!Target || Target == this) return;
   using std::swap;
-  swap(fWidth, Target->fWidth);
-  swap(fHeight, Target->fHeight);
-  swap(fBitCount, Target->fBitCount);
-  swap(fChannelCount, Target->fChannelCount);
-  swap(fWorkingMap, Target->fWorkingMap);
-  swap(fRowLen, Target->fRowLen);
-  swap(fPixelFormat, Target->fPixelFormat);
-  swap(fRGBPalette, Target->fRGBPalette);
-  swap(fPaletteUsed, Target->fPaletteUsed);
-  swap(fAlphaChannel, Target->fAlphaChannel);
-  swap(fIsAlpha, Target->fIsAlpha);
-  swap(fMemory, Target->fMemory);
-  swap(fRealMemory, Target->fRealMemory);
-  swap(fBitmap, Target->fBitmap);
-  swap(fLocation, Target->fLocation);
-  swap(fAlphaLocation, Target->fAlphaLocation);
-  swap(fFull, Target->fFull);
-  swap(fBitmapOwner, Target->fBitmapOwner);
-  swap(fMemoryOwner, Target->fMemoryOwner);
-  swap(fBitmapScanlines, Target->fBitmapScanlines);
-  swap(fFragmentsCount, Target->fFragmentsCount);
-  swap(fFragments, Target->fFragments);
-  swap(fRowsPerFragment, Target->fRowsPerFragment);
-  swap(fOrigin, Target->fOrigin);
-  swap(fMemMap, Target->fMemMap);
-  swap(fScanlinesToUnMapPtr, Target->fScanlinesToUnMapPtr);
-  swap(fScanlinesToUnMapRow, Target->fScanlinesToUnMapRow);
-  swap(fDefaultDitherMethod, Target->fDefaultDitherMethod);
-  swap(fBitAlignment, Target->fBitAlignment);
-  swap(fMemoryAllocator, Target->fMemoryAllocator);
-  swap(fOnRenderVirtualPixel, Target->fOnRenderVirtualPixel);
-  swap(fVirtualBitmapProvider, Target->fVirtualBitmapProvider);
+  swap(Storage(), Target->Storage());
   swap(fVirtualBitmapRowBuffer, Target->fVirtualBitmapRowBuffer);
-  swap(fIsVirtual, Target->fIsVirtual);
-  swap(fIECanvas, Target->fIECanvas);
   swap(fColorProfile, Target->fColorProfile);
   swap(fOnChanged, Target->fOnChanged);
   swap(fOnProgress, Target->fOnProgress);

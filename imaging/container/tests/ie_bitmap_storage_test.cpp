@@ -492,6 +492,200 @@ TEST_F(StorageTest, SwapExchangesStorageButNotTheContainersOwnSettings) {
   EXPECT_EQ(changes, 1);
 }
 
+// Every kind of storage goes whole through each hand-off: the rows, the
+// platform bitmap and who frees it, the alpha channel, the palette. A field
+// left behind or doubled shows as wrong pixels here, or as a double free or
+// a leak under the sanitizers when the containers go.
+enum class HandOff { SwitchTo, Swap, TakeImage };
+
+// What a storage case builds; the caller's memory and bitmap outlive both
+// containers, as an encapsulating caller's must.
+struct CallerStorage {
+  std::vector<uint8_t> Memory;
+  TBitmap Bitmap;
+};
+
+struct StorageKindCase {
+  const char* Name;
+  void (*Make)(TIEBitmap& b, CallerStorage& caller);
+  TIELocation Location;
+  TIEPixelFormat Format;
+  bool CallerBitmap;
+  bool CallerMemory;
+  bool WithAlpha;
+  // TakeImage moves the rows themselves (else it copies them).
+  bool TakenWhole;
+};
+
+void AddAlpha(TIEBitmap& b) {
+  TIEBitmap* alpha = b.EnsureAlphaChannel();
+  static_cast<uint8_t*>(alpha->GetScanline(1))[1] = 77;
+  alpha->UnmapAllRows();
+}
+
+const StorageKindCase kStorageKinds[] = {
+    {"Memory", [](TIEBitmap& b, CallerStorage&) { ASSERT_TRUE(b.Allocate(7, 5, ie24RGB)); }, ieMemory, ie24RGB,
+     false, false, false, true},
+    {"MemoryWithAlpha",
+     [](TIEBitmap& b, CallerStorage&) {
+       ASSERT_TRUE(b.Allocate(7, 5, ie24RGB));
+       AddAlpha(b);
+     },
+     ieMemory, ie24RGB, false, false, true, true},
+    {"PaletteMemory",
+     [](TIEBitmap& b, CallerStorage&) {
+       ASSERT_TRUE(b.Allocate(6, 3, ie8p));
+       b.SetPalette(3, TRGB{10, 20, 30});
+     },
+     ieMemory, ie8p, false, false, false, true},
+    {"Fragments",
+     [](TIEBitmap& b, CallerStorage&) {
+       IESetImageBlockLimit(200000);  // 300000 bytes in one block cannot be had
+       b.SetMinFileSize(INT64_MAX);
+       ASSERT_TRUE(b.Allocate(100, 1000, ie24RGB));
+       IESetImageBlockLimit(0);
+       ASSERT_NE(Access::Fragments(b), nullptr);
+     },
+     ieMemory, ie24RGB, false, false, false, true},
+    {"FileWithAlpha",
+     [](TIEBitmap& b, CallerStorage&) {
+       b.SetMinFileSize(-1);
+       ASSERT_TRUE(b.Allocate(6, 6, ie8g));
+       AddAlpha(b);
+     },
+     ieFile, ie8g, false, false, true, true},
+    {"CallersMemory",
+     [](TIEBitmap& b, CallerStorage& caller) {
+       caller.Memory.assign(4 * 3, 0);
+       b.EncapsulateMemory(caller.Memory.data(), 4, 3, ie8g, true, ieboTOPLEFT);
+     },
+     ieMemory, ie8g, false, true, false, false},
+    {"OwnPlatformBitmapWithAlpha",
+     [](TIEBitmap& b, CallerStorage&) {
+       b.SetLocation(ieTBitmap);
+       ASSERT_TRUE(b.Allocate(5, 4, ie24RGB));
+       AddAlpha(b);
+     },
+     ieTBitmap, ie24RGB, false, false, true, false},
+    {"CallersPlatformBitmap",
+     [](TIEBitmap& b, CallerStorage& caller) {
+       caller.Bitmap.SetPixelFormat(pf24bit);
+       caller.Bitmap.SetSize(5, 3);
+       b.EncapsulateTBitmap(&caller.Bitmap, true);
+     },
+     ieTBitmap, ie24RGB, true, false, false, false},
+};
+
+struct HandOffCase {
+  StorageKindCase Kind;
+  HandOff Op;
+};
+
+std::vector<HandOffCase> AllHandOffs() {
+  std::vector<HandOffCase> cases;
+  for (const StorageKindCase& k : kStorageKinds)
+    for (HandOff op : {HandOff::SwitchTo, HandOff::Swap, HandOff::TakeImage}) cases.push_back({k, op});
+  return cases;
+}
+
+class HandOffs : public StorageTest, public ::testing::WithParamInterface<HandOffCase> {
+ protected:
+  void TearDown() override {
+    IESetImageBlockLimit(0);
+    StorageTest::TearDown();
+  }
+};
+
+TEST_P(HandOffs, CarryTheWholeStorage) {
+  const StorageKindCase& k = GetParam().Kind;
+  const HandOff op = GetParam().Op;
+  CallerStorage caller;
+  TIEBitmap source, dest;
+  k.Make(source, caller);
+  ASSERT_FALSE(source.IsEmpty());
+  WritePattern(source);
+  const int32_t width = source.Width(), height = source.Height();
+  void* memory = Access::Memory(source);
+  void** fragments = Access::Fragments(source);
+  TBitmap* bitmap = Access::Bitmap(source);
+  TIEFileBuffer* file = source.FileBuffer();
+  // Swap gives the destination's own image back to the source.
+  ASSERT_TRUE(dest.Allocate(2, 2, ie8g, 9.0));
+  // TakeImage moves rows only to where the destination's own size rule
+  // would place them.
+  dest.SetMinFileSize(source.MinFileSize());
+
+  switch (op) {
+    case HandOff::SwitchTo: source.SwitchTo(&dest); break;
+    case HandOff::Swap: dest.Swap(&source); break;
+    case HandOff::TakeImage: dest.TakeImage(&source); break;
+  }
+
+  EXPECT_EQ(dest.Width(), width);
+  EXPECT_EQ(dest.Height(), height);
+  EXPECT_EQ(dest.PixelFormat(), k.Format);
+  EXPECT_TRUE(HasPattern(dest));
+  if (k.Format == ie8p) {
+    EXPECT_EQ(dest.Palette(3), (TRGB{10, 20, 30}));
+  }
+  const bool whole = op != HandOff::TakeImage || k.TakenWhole;
+  if (whole) {
+    EXPECT_EQ(dest.Location(), k.Location);
+    EXPECT_EQ(dest.EncapsulatedFromTBitmap(), k.CallerBitmap);
+    EXPECT_EQ(dest.EncapsulatedFromMemory(), k.CallerMemory);
+    EXPECT_EQ(Access::Memory(dest), memory);
+    EXPECT_EQ(Access::Fragments(dest), fragments);
+    EXPECT_EQ(Access::Bitmap(dest), bitmap);
+    if (k.Location == ieFile) {
+      EXPECT_EQ(dest.FileBuffer(), file);
+    }
+  } else {
+    // A copy into storage of the destination's own: the caller's stays the caller's.
+    EXPECT_FALSE(dest.EncapsulatedFromTBitmap());
+    EXPECT_FALSE(dest.EncapsulatedFromMemory());
+    EXPECT_TRUE(HasPattern(source));
+  }
+  // TakeImage never takes the alpha channel: the destination keeps its own (none).
+  const bool alphaMoves = k.WithAlpha && op != HandOff::TakeImage;
+  ASSERT_EQ(dest.AlphaChannelOpt() != nullptr, alphaMoves);
+  if (alphaMoves) {
+    EXPECT_EQ(static_cast<uint8_t*>(dest.AlphaChannelOpt()->GetScanline(1))[1], 77);
+  }
+
+  switch (op) {
+    case HandOff::SwitchTo:
+      EXPECT_TRUE(source.IsEmpty());
+      EXPECT_EQ(source.AlphaChannelOpt(), nullptr);
+      EXPECT_EQ(source.Location(), k.Location);  // the wish stays with the container
+      EXPECT_FALSE(source.EncapsulatedFromTBitmap());
+      EXPECT_FALSE(source.EncapsulatedFromMemory());
+      break;
+    case HandOff::Swap:
+      ASSERT_EQ(source.Width(), 2);
+      EXPECT_EQ(source.PixelFormat(), ie8g);
+      EXPECT_EQ(static_cast<uint8_t*>(source.GetScanline(1))[1], 9);
+      EXPECT_EQ(source.AlphaChannelOpt(), nullptr);
+      // Back again: the source is whole as it was made.
+      source.Swap(&dest);
+      EXPECT_TRUE(HasPattern(source));
+      EXPECT_EQ(Access::Bitmap(source), bitmap);
+      EXPECT_EQ(source.AlphaChannelOpt() != nullptr, k.WithAlpha);
+      break;
+    case HandOff::TakeImage:
+      if (k.TakenWhole) {
+        EXPECT_TRUE(source.IsEmpty());
+      }
+      break;
+  }
+}
+
+std::string HandOffName(const ::testing::TestParamInfo<HandOffCase>& info) {
+  static const char* const kOps[] = {"SwitchTo", "Swap", "TakeImage"};
+  return std::string(info.param.Kind.Name) + "_" + kOps[int(info.param.Op)];
+}
+
+INSTANTIATE_TEST_SUITE_P(StorageKinds, HandOffs, ::testing::ValuesIn(AllHandOffs()), HandOffName);
+
 TEST_F(StorageTest, ChangingTheAllocatorDiscardsTheImage) {
   TIEBitmap b;
   ASSERT_TRUE(b.Allocate(4, 4, ie8g));
