@@ -900,42 +900,29 @@ void TBigPicture::Image1MouseUp(Qt::MouseButton Button) {
 
 // ---- Rotation and monitors --------------------------------------------------------
 
-void TBigPicture::RotateCW() {
+void TBigPicture::Turn(const std::function<void()>& Operation) {
   if (Image1->IsEmpty()) return;
   TCursorGuard busy;
   Image1->LockPaint();
   try {
-    Image1->Proc()->Rotate(270, ierFast, TColor(-1));
+    Operation();
   } catch (const std::exception& e) {
     StatusBar1->SetPanelText(2, QStringLiteral("cannot rotate: ") + QString::fromLocal8Bit(e.what()));
   }
   Image1->UnlockPaint();
   Image1->Update();
+}
+
+void TBigPicture::RotateCW() {
+  Turn([this] { Image1->Proc()->Rotate(270, ierFast, TColor(-1)); });
 }
 
 void TBigPicture::RotateCCW() {
-  if (Image1->IsEmpty()) return;
-  TCursorGuard busy;
-  Image1->LockPaint();
-  try {
-    Image1->Proc()->Rotate(90, ierFast, TColor(-1));
-  } catch (const std::exception& e) {
-    StatusBar1->SetPanelText(2, QStringLiteral("cannot rotate: ") + QString::fromLocal8Bit(e.what()));
-  }
-  Image1->UnlockPaint();
-  Image1->Update();
+  Turn([this] { Image1->Proc()->Rotate(90, ierFast, TColor(-1)); });
 }
 
 void TBigPicture::RotatebyEXIFOrientation() {
-  if (Image1->IsEmpty()) return;
-  TCursorGuard busy;
-  Image1->LockPaint();
-  try {
-    ApplyUpright(Image1->IO()->Params()->EXIF_Orientation());
-  } catch (const std::exception& e) {
-    StatusBar1->SetPanelText(2, QStringLiteral("cannot rotate: ") + QString::fromLocal8Bit(e.what()));
-  }
-  Image1->UnlockPaint();
+  Turn([this] { ApplyUpright(Image1->IO()->Params()->EXIF_Orientation()); });
 }
 
 void TBigPicture::GoToMonitor(int Index) {

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 class QAction;
@@ -171,6 +172,8 @@ class TBigPicture : public QWidget {
   void CheckOnly(QAction* Preset);
   void UncheckPresets();
   void ApplyUpright(int Orientation);
+  // Runs a turn of the image shown under the busy cursor, painting held.
+  void Turn(const std::function<void()>& Operation);
   void PlaceOnMonitor();
   void Maximize();
   int MonitorIndex() const;
