@@ -80,10 +80,13 @@ class TMainFullScreenHost : public TFullScreenHost {
     f->UpdateSelectionCommands();
   }
   bool ExitWhenFullScreenCloses() const override {
-    QStringList images;
+    // Started on one image file (a folder as the one argument is a plain
+    // start: closing a full view then never ends the program).
+    QStringList given;
     for (const String& a : f->fArguments)
-      if (a != QStringLiteral("/portable")) images << a;
-    return images.size() == 1 && f->OptionChecked(QStringLiteral("FullScreenandExitViewerWhenStartingWithImage"));
+      if (a != QStringLiteral("/portable")) given << a;
+    return given.size() == 1 && QFileInfo(given.first()).isFile() && IECanReadFile(given.first(), false) &&
+           f->OptionChecked(QStringLiteral("FullScreenandExitViewerWhenStartingWithImage"));
   }
   void ExitProgram() override { f->Exit1Click(); }
   void MarksWritten(const TPhotoMarkResult& Result) override { f->ShowMarkResult(Result); }

@@ -680,6 +680,32 @@ TEST_F(ViewerMain, RatingsAndLabelsReachTheSelectedPhotos) {
   }
 }
 
+TEST_F(ViewerMain, StartedOnOneImageInFullScreenModeClosingTheFullViewEndsTheProgram) {
+  Picture(QStringLiteral("a.png"), 8, 8, "PNG");
+  struct TCase {
+    bool File;        // started on the image, else on its folder
+    bool ExitOption;  // "Full Screen and Exit Viewer"
+    bool Ends;
+  };
+  const TCase cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.File << c.ExitOption);
+    Make({c.File ? Tree(QStringLiteral("a.png")) : Tree()});
+    // The two radio buttons of the start-with-image group.
+    fForm->Options()->SetValue(c.ExitOption ? QStringLiteral("FullScreenandExitViewerWhenStartingWithImage")
+                                            : QStringLiteral("MainWindowWhenStartingWithImage"),
+                               true);
+    ASSERT_EQ(fForm->Options()->Checked(QStringLiteral("FullScreenandExitViewerWhenStartingWithImage")), c.ExitOption);
+    Select(QStringLiteral("a.png"));
+    fForm->OpenFullScreen();
+    ASSERT_TRUE(fForm->Companions().BigPictureShowing());
+    fForm->Companions().GetBigPicture()->Close1->trigger();
+    EXPECT_FALSE(fForm->Companions().BigPictureShowing());
+    EXPECT_EQ(fForm->isVisible(), !c.Ends);
+    fForm.reset();
+  }
+}
+
 TEST_F(ViewerMain, TheMultiPageViewShowsTheFramesOfTheSelectedFile) {
   const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
   const QString tiffcp = QStandardPaths::findExecutable(QStringLiteral("tiffcp"));
