@@ -747,9 +747,12 @@ TEST_F(ViewerMain, FolderButtonsStopAtTwentyAndRemoveByNumber) {
 TEST_F(ViewerMain, CompanionCommandsSayTheyAreNotAvailableYet) {
   File(QStringLiteral("a.jpg"));
   Make({Tree()});
-  fForm->Favorites1->trigger();
+  Select(QStringLiteral("a.jpg"));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return fForm->EmailSelected1->isEnabled(); }, 5000));
+  fMessages.clear();
+  fForm->EmailSelected1->trigger();
   ASSERT_EQ(fMessages.size(), 1);
-  EXPECT_EQ(fMessages[0], QStringLiteral("\n\rThe favourites window is not available yet."));
+  EXPECT_EQ(fMessages[0], QStringLiteral("\n\rMailing the selected files is not available yet."));
 }
 
 // The names `ls` gives for the folder with the given options, one a line.
