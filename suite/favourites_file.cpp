@@ -61,21 +61,24 @@ QStringList SortedFavouritesWithoutDuplicates(const QStringList& Entries) {
   // Sort keys once per entry: comparing keys is far cheaper than asking the
   // collator for every pair. The keys are made of the case-folded text, since
   // not every collator back end honours case insensitivity in its keys.
+  const size_t count = size_t(Entries.size());
   QCollator collator;
   collator.setCaseSensitivity(Qt::CaseInsensitive);
   std::vector<QCollatorSortKey> keys;
-  keys.reserve(size_t(Entries.size()));
+  keys.reserve(count);
   for (const String& entry : Entries) keys.push_back(collator.sortKey(entry.toCaseFolded()));
-  std::vector<qsizetype> order(size_t(Entries.size()));
-  std::iota(order.begin(), order.end(), qsizetype(0));
-  // Stable, so that of equal entries the first in list order comes first.
-  std::stable_sort(order.begin(), order.end(),
-                   [&](qsizetype a, qsizetype b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
+  std::vector<size_t> order(count);
+  std::iota(order.begin(), order.end(), size_t(0));
+  // Of equal entries the first in list order comes first.
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const int c = keys[a].compare(keys[b]);
+    return c != 0 ? c < 0 : a < b;
+  });
   QStringList result;
   result.reserve(Entries.size());
   for (size_t i = 0; i < order.size(); ++i) {
-    if (i > 0 && keys[size_t(order[i])].compare(keys[size_t(order[i - 1])]) == 0) continue;
-    result << Entries[order[i]];
+    if (i > 0 && keys[order[i]].compare(keys[order[i - 1]]) == 0) continue;
+    result << Entries[qsizetype(order[i])];
   }
   return result;
 }
