@@ -1,8 +1,13 @@
-// The main window's favourites commands: adding the selection to the
-// favourites list and showing the favourites window.
+// The main window's favourites and mail commands: adding the selection to
+// the favourites list, showing the favourites window, and mailing the
+// selection.
 #include "viewer/viewer_main.h"
 
+#include "platform/widgets/dialogs.h"
 #include "viewer/favourites/favorites_form.h"
+#include "viewer/favourites/mail_sending.h"
+
+#include <algorithm>
 
 void TMainForm1::AddToFavorites1Click() {
   const QStringList files = ActiveSelection();
@@ -17,4 +22,12 @@ void TMainForm1::Favorites1Click() {
   form->setModal(true);
   form->show();
   form->raise();
+}
+
+void TMainForm1::EmailSelected1Click() {
+  TMailRequest request;
+  request.Files = ActiveSelection();
+  const int32_t result = SendFilesByMail(request);
+  // Sent and cancelled need no word; anything else is shown as it is.
+  if (result != MailSuccess && result != MailUserAbort) MessageDlg(GetMapiErrorText(result), mtError, {mbOK});
 }

@@ -306,8 +306,8 @@ void TMainForm1::BuildMenus() {
                  QStringLiteral("The video window"));
   CompareImages1 = later("CompareImages1", QStringLiteral("Compare Images"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
                          QStringLiteral("The compare window"));
-  EmailSelected1 = later("EmailSelected1", QStringLiteral("Email Selected"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M),
-                         QStringLiteral("Mailing the selected files"));
+  EmailSelected1 = act("EmailSelected1", QStringLiteral("Email Selected"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M),
+                       &TMainForm1::EmailSelected1Click);
   SetImageInfo1 = act("SetImageInfo1", QStringLiteral("Set Image Info"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
                       &TMainForm1::SetImageInfo1Click);
   RenameSelected1 = act("RenameSelected1", QStringLiteral("Rename Selected"), QKeySequence(Qt::CTRL | Qt::Key_R),

@@ -1,5 +1,6 @@
-// The main window's favourites commands as a user reaches them: files
-// selected in the file list, added, and the favourites window shown with them.
+// The main window's favourites and mail commands as a user reaches them:
+// files selected in the file list, added, the favourites window shown with
+// them, and the same files handed to the mail program.
 #include "viewer/viewer_main.h"
 
 #include "platform/rtl/tests/qstring_printer.h"
@@ -11,6 +12,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -60,6 +62,32 @@ TEST(ViewerFavouritesCommands, AddedSelectionShowsInTheFavouritesWindow) {
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
     favourites->CloseButton1->trigger();
     EXPECT_FALSE(favourites->isVisible());
+
+    // Email Selected hands the same files to xdg-email; a desktop without a
+    // mail program says so.
+    const QString fake = home.filePath(QStringLiteral("bin/xdg-email"));
+    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("bin"))));
+    QFile script(fake);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\nexit 3\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", home.filePath(QStringLiteral("bin")).toLocal8Bit() + ":" + oldPath);
+    // The selection was made through the model, which leaves the commands' enabled
+    // state to the click handler: the command's handler runs as the menu would.
+    form->EmailSelected1Click();
+    qputenv("PATH", oldPath);
+    QFile args(fake + QStringLiteral(".args"));
+    ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+    QStringList passed = QString::fromUtf8(args.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(passed.size(), 5) << passed.join(u' ').toStdString();
+    EXPECT_EQ(passed[0], QStringLiteral("--utf8"));
+    EXPECT_EQ(QStringList({passed[2], passed[4]}) == QStringList({tree + QStringLiteral("/a.png"), tree + QStringLiteral("/c.png")}) ||
+                  QStringList({passed[4], passed[2]}) == QStringList({tree + QStringLiteral("/a.png"), tree + QStringLiteral("/c.png")}),
+              true)
+        << passed.join(u' ').toStdString();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("No default MAPI client")});
   }
   qunsetenv("XDG_CONFIG_HOME");
   qunsetenv("XDG_DATA_HOME");
