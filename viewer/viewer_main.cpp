@@ -310,16 +310,16 @@ void TMainForm1::BuildMenus() {
   Video2 = act("Play3", QStringLiteral("Play"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_L), &TMainForm1::OpenVideo);
   CompareImages1 = later("CompareImages1", QStringLiteral("Compare Images"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
                          QStringLiteral("The compare window"));
-  EmailSelected1 = later("EmailSelected1", QStringLiteral("Email Selected"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M),
-                         QStringLiteral("Mailing the selected files"));
+  EmailSelected1 = act("EmailSelected1", QStringLiteral("Email Selected"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M),
+                       &TMainForm1::EmailSelected1Click);
   SetImageInfo1 = act("SetImageInfo1", QStringLiteral("Set Image Info"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
                       &TMainForm1::SetImageInfo1Click);
   RenameSelected1 = act("RenameSelected1", QStringLiteral("Rename Selected"), QKeySequence(Qt::CTRL | Qt::Key_R),
                         &TMainForm1::RenameSelected1Click);
-  AddToFavorites1 = later("AddToFavorites1", QStringLiteral("Add"), QKeySequence(Qt::CTRL | Qt::Key_D),
-                          QStringLiteral("The favourites window"));
-  Favorites1 = later("Favorites1", QStringLiteral("Favorites"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
-                     QStringLiteral("The favourites window"));
+  AddToFavorites1 = act("AddToFavorites1", QStringLiteral("Add"), QKeySequence(Qt::CTRL | Qt::Key_D),
+                        &TMainForm1::AddToFavorites1Click);
+  Favorites1 = act("Favorites1", QStringLiteral("Favorites"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
+                   &TMainForm1::Favorites1Click);
   SetWallpaper1 = MakeAction(this, "SetWallpaper1", QStringLiteral("&Set Wallpaper"));
   SetWallpaper1->setToolTip(QStringLiteral("Set Wallpaper Tiled,Centered or Stretched"));
   SetWallpaper1->setMenu(MakeWallpaperMenu("SetWallpaperMenu", "1"));

@@ -180,6 +180,9 @@ class TMainForm1 : public QMainWindow {
   void ImageInfo1Click();
   void RenameSelected1Click();
   void SetImageInfo1Click();
+  void AddToFavorites1Click();
+  void Favorites1Click();
+  void EmailSelected1Click();
   // A metadata window wrote FileName: what shows it reads it again.
   void MetadataWritten(const String& FileName);
   // A command of a window that comes later: says so.

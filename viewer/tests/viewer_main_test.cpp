@@ -882,10 +882,19 @@ TEST_F(ViewerMain, FolderButtonsStopAtTwentyAndRemoveByNumber) {
 
 TEST_F(ViewerMain, CompanionCommandsSayTheyAreNotAvailableYet) {
   File(QStringLiteral("a.jpg"));
+  File(QStringLiteral("b.jpg"));
   Make({Tree()});
-  fForm->Favorites1->trigger();
+  Select(QStringLiteral("a.jpg"));
+  {
+    TShellFileList* list = fForm->VirtualExplorerListview1;
+    const QRect r = list->visualRect(list->Model().index(list->Model().RowOf(Tree(QStringLiteral("b.jpg"))), 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, r.center());
+  }
+  ASSERT_TRUE(QTest::qWaitFor([this] { return fForm->CompareImages1->isEnabled(); }, 5000));
+  fMessages.clear();
+  fForm->CompareImages1->trigger();
   ASSERT_EQ(fMessages.size(), 1);
-  EXPECT_EQ(fMessages[0], QStringLiteral("\n\rThe favourites window is not available yet."));
+  EXPECT_EQ(fMessages[0], QStringLiteral("\n\rThe compare window is not available yet."));
 }
 
 // The names `ls` gives for the folder with the given options, one a line.
