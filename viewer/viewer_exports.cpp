@@ -8,6 +8,7 @@
 #include "platform/widgets/shell/shell_views.h"
 #include "viewer/core/file_listing_export.h"
 #include "viewer/core/image_info_export.h"
+#include "viewer/core/metadata_value_texts.h"
 #include "viewer/core/wallpaper_commands.h"
 
 #include <QAction>
@@ -45,10 +46,12 @@ void TMainForm1::GenerateImageInfotoCSV1Click() {
   const QStringList files = ActiveSelection();
   if (files.isEmpty()) return;
   TBusyCursor busy;
-  // The information window that formats the EXIF, GPS and IPTC rows is not
-  // built yet: those columns stay empty until it is.
+  // The EXIF, GPS and IPTC columns as the information window shows them.
+  const TImageInfoRows rows = [](const String&, const TIOParams& Params) {
+    return ExifGridTexts(Params) + IptcGridTexts(Params);
+  };
   String error;
-  if (!ExportImageInfo(files, options.FileName, TImageInfoRows(), &error) && !error.isEmpty()) ExportFailed(error);
+  if (!ExportImageInfo(files, options.FileName, rows, &error) && !error.isEmpty()) ExportFailed(error);
 }
 
 TFileListing TMainForm1::VisibleListing() const {

@@ -296,8 +296,8 @@ void TMainForm1::BuildMenus() {
   connect(PreviousImage1, &QAction::triggered, this, [this] { DisplayPreviousImageButton1Click(); });
   FullScreen1 = MakeAction(this, "FullScreen1", QStringLiteral("Full Screen"));
   connect(FullScreen1, &QAction::triggered, this, [this] { Image1DblClick(); });
-  ImageInfo1 = later("ImageInfo1", QStringLiteral("Image Info"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_I),
-                     QStringLiteral("The image information window"));
+  ImageInfo1 = act("ImageInfo1", QStringLiteral("Image Info"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_I),
+                   &TMainForm1::ImageInfo1Click);
   MultipageView1 = later("MultipageView1", QStringLiteral("Multipage View"), QKeySequence(Qt::CTRL | Qt::Key_M),
                          QStringLiteral("The multi-page view"));
   Video2 = later("Play3", QStringLiteral("Play"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_L),
@@ -306,10 +306,10 @@ void TMainForm1::BuildMenus() {
                          QStringLiteral("The compare window"));
   EmailSelected1 = later("EmailSelected1", QStringLiteral("Email Selected"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M),
                          QStringLiteral("Mailing the selected files"));
-  SetImageInfo1 = later("SetImageInfo1", QStringLiteral("Set Image Info"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
-                        QStringLiteral("The set image information window"));
-  RenameSelected1 = later("RenameSelected1", QStringLiteral("Rename Selected"), QKeySequence(Qt::CTRL | Qt::Key_R),
-                          QStringLiteral("The batch rename window"));
+  SetImageInfo1 = act("SetImageInfo1", QStringLiteral("Set Image Info"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+                      &TMainForm1::SetImageInfo1Click);
+  RenameSelected1 = act("RenameSelected1", QStringLiteral("Rename Selected"), QKeySequence(Qt::CTRL | Qt::Key_R),
+                        &TMainForm1::RenameSelected1Click);
   AddToFavorites1 = later("AddToFavorites1", QStringLiteral("Add"), QKeySequence(Qt::CTRL | Qt::Key_D),
                           QStringLiteral("The favourites window"));
   Favorites1 = later("Favorites1", QStringLiteral("Favorites"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),

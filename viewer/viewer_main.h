@@ -163,6 +163,12 @@ class TMainForm1 : public QMainWindow {
   // A thumbnail-size preset (0 leaves that side as it is).
   void SetThumbnailSize(int Width, int Height);
   void Refresh1Click();
+  // The metadata windows, on the active list's selection.
+  void ImageInfo1Click();
+  void RenameSelected1Click();
+  void SetImageInfo1Click();
+  // A metadata window wrote FileName: what shows it reads it again.
+  void MetadataWritten(const String& FileName);
   // A command of a window that comes later: says so.
   void NotAvailableYet(const String& What);
   // The exports: a save dialog, then the selection (or the shown list) written.

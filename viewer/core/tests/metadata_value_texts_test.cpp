@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "imaging/metadata/io_params.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/tests/qstring_printer.h"
 
@@ -60,6 +61,53 @@ TEST(MetadataValueTexts, CodesWithoutAPhraseAreEmpty) {
       {ExifColorSpaceText, -1, ""},
   };
   for (const TCase& c : cases) EXPECT_EQ(c.Text(c.Code), QString::fromLatin1(c.Expected)) << c.Code;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MetadataValueTexts, MaximumApertureIsAnApexValue) {
+  const TCommaLocale comma;
+  // N = 2^(Av / 2): Av 3 is f/2.8, Av 4 f/4, Av 0 f/1; the absent marker is empty.
+  struct TCase {
+    double Apex;
+    const char* Text;
+  } cases[] = {{3, "2.8 "}, {4, "4.0 "}, {0, "1.0 "}, {2.97, "2.8 "}, {5.8, "7.5 "}, {-1000, ""}};
+  for (const TCase& c : cases) EXPECT_EQ(ExifMaxApertureText(c.Apex), QString::fromLatin1(c.Text)) << c.Apex;
+}
+
+TEST(MetadataValueTexts, FurtherCodesAndSceneType) {
+  EXPECT_EQ(ExifResolutionUnitText(2), QStringLiteral("Inches"));
+  EXPECT_EQ(ExifResolutionUnitText(4), QString());
+  EXPECT_EQ(ExifYCbCrPositioningText(2), QStringLiteral("Datum point"));
+  EXPECT_EQ(ExifSensingMethodText(2), QStringLiteral("1 chip color area sensor"));
+  EXPECT_EQ(ExifFileSourceText(3), QStringLiteral("Digital Still Camera"));
+  EXPECT_EQ(ExifSceneTypeText(1), QStringLiteral("1"));
+  EXPECT_EQ(ExifSceneTypeText(16777216), QStringLiteral("Undefined"));
+  EXPECT_EQ(ExifSceneTypeText(-1), QString());
+}
+
+TEST(MetadataValueTexts, SemicolonListsKeepInnerEmptyPieces) {
+  struct TCase {
+    const char* Text;
+    QStringList Pieces;
+  } cases[] = {{"a; b;c", {"a", "b", "c"}}, {"a;;b", {"a", "", "b"}}, {"a;", {"a"}}, {"", {}}, {" ; x ", {"", "x"}}};
+  for (const TCase& c : cases) EXPECT_EQ(SplitSemicolonList(QString::fromLatin1(c.Text)), c.Pieces) << c.Text;
+}
+
+TEST(MetadataValueTexts, TheGridsHaveTheirRowCounts) {
+  EXPECT_EQ(ExifGridLabels().size(), ExifGridRowCount);
+  TIOParams params;
+  const QStringList texts = ExifGridTexts(params);
+  ASSERT_EQ(texts.size(), ExifGridRowCount);
+  // Absent values: the user comment code reads "Undefined", the GPS numbers
+  // show nothing without a version.
+  EXPECT_EQ(texts[49], QStringLiteral("Undefined"));
+  EXPECT_EQ(texts[59], QString());
+  EXPECT_EQ(texts[27], QString());
+  EXPECT_EQ(IptcGridTexts(params).size(), IptcFieldCount);
+  EXPECT_EQ(QString::fromUtf8(IptcFieldTable[5].Label), QStringLiteral("Time Created (HHMMSS\u00B1HHMM)"));
 }
 
 }  // namespace
