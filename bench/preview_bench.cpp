@@ -5,8 +5,9 @@
 //
 // Ours makes the library calls the preview makes: the size read first (the
 // preview refuses a picture too large for memory before decoding), then the
-// load with the view's size as the target of the JPEG scale's automatic
-// choice, then the turn the EXIF orientation asks for. Drawing the result
+// load with the view's box, turned as the picture will stand, as the target
+// of the JPEG scale's automatic choice, then the turn the EXIF orientation
+// asks for. Drawing the result
 // at fit zoom is the view's painting and is left out; libvips resizes to
 // the exact box, which is more work than ours does here.
 //
@@ -33,6 +34,7 @@
 #include "imaging/processing/engine/vazuzad_proc.h"
 #include "imaging/settings/format_options.h"
 #include "imaging/settings/ie_global_settings.h"
+#include "viewer/preview_rules.h"
 
 namespace {
 
@@ -82,8 +84,11 @@ TSize OursPreview(const QString& Path) {
   if (!probe.ParamsFromFile(Path, false)) return {};
   TVazuzAdIO io;
   TIOParams* params = io.Params();
-  params->SetWidth(kViewW);
-  params->SetHeight(kViewH);
+  // The automatic reduction is chosen for the box the picture fills once
+  // turned, as the preview chooses it.
+  const TPreviewBox box = PreviewDecodeBox(kViewW, kViewH, probe.Params()->EXIF_Orientation(), true);
+  params->SetWidth(box.Width);
+  params->SetHeight(box.Height);
   params->JPEG_Scale = ioJPEG_AUTOCALC;
   if (!io.LoadFromFile(Path, true)) return {};
   TVazuzAdProc proc;

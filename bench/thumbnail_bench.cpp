@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench/bench_photos.h"
+#include "bench/bench_thumbnails.h"
 #include "bench/ratio_reporter.h"
 #include "imaging/view/thumbnails/thumbnail_pool.h"
 
@@ -61,27 +62,7 @@ TMade Ours(const QStringList& Files, bool UseExif) {
 
 TMade Peer(const QStringList& Files) {
   TMade r;
-  r.Sizes.resize(size_t(Files.size()));
-  std::atomic<int> next{0}, made{0};
-  std::vector<std::thread> workers;
-  for (int t = 0; t < kThreads; ++t)
-    workers.emplace_back([&] {
-      for (int i = next++; i < Files.size(); i = next++) {
-        VipsImage* out = nullptr;
-        if (vips_thumbnail(Files[i].toLocal8Bit().constData(), &out, 160, nullptr) != 0) continue;
-        size_t size = 0;
-        void* mem = vips_image_write_to_memory(out, &size);
-        if (mem != nullptr) {
-          r.Sizes[size_t(i)] = QSize(vips_image_get_width(out), vips_image_get_height(out));
-          ++made;
-          g_free(mem);
-        }
-        g_object_unref(out);
-        vips_thread_shutdown();
-      }
-    });
-  for (std::thread& w : workers) w.join();
-  r.Count = made;
+  r.Count = VipsThumbnails(Files, kThreads, &r.Sizes);
   return r;
 }
 

@@ -33,6 +33,11 @@ int UsedPreviewScale(int JpegScaleIndex, int FileType, int ReaderScaleUsed) {
   }
 }
 
+TPreviewBox PreviewDecodeBox(int BoxWidth, int BoxHeight, int Orientation, bool Upright) {
+  if (Upright && Orientation >= 5 && Orientation <= 8) return {BoxHeight, BoxWidth};
+  return {BoxWidth, BoxHeight};
+}
+
 std::vector<TUprightStep> UprightSteps(int Orientation) {
   using S = TUprightStep;
   switch (Orientation) {

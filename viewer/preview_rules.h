@@ -28,6 +28,16 @@ String PreviewZoomText(const String& Name, int Width, int Height, int Scale, dou
 // raw) and the reduction the JPEG reader reports it used.
 int UsedPreviewScale(int JpegScaleIndex, int FileType, int ReaderScaleUsed);
 
+// The box a JPEG's automatic reduction is chosen for: the preview's
+// BoxWidth x BoxHeight, turned a quarter for the orientations 5 to 8 when
+// the image is to be turned upright (Upright), since the decoded picture
+// fills the box only once turned.
+struct TPreviewBox {
+  int Width;
+  int Height;
+};
+TPreviewBox PreviewDecodeBox(int BoxWidth, int BoxHeight, int Orientation, bool Upright);
+
 // One step of turning an image upright.
 enum class TUprightStep { Rotate90, Rotate180, Rotate270, FlipHorizontal, FlipVertical };
 // The steps for an EXIF orientation (1 and unknown values need none).

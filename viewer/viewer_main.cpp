@@ -189,6 +189,8 @@ TMainForm1::TMainForm1(const QStringList& Arguments, QWidget* Parent) : QMainWin
     String error;
     if (!VirtualShellMRU1.SaveToFile(SettingsFile(ViewerMRUName), error)) ReportSaveError(ViewerMRUName, error);
   };
+  ConnectOptionHandlers();
+  SetStyle(fOptions->Value(QStringLiteral("StyleComboBox")).toInt());
 }
 
 TMainForm1::~TMainForm1() {
@@ -356,13 +358,14 @@ void TMainForm1::BuildMenus() {
   video->addAction(Video2);
   RatingMenu = tools->addMenu(QStringLiteral("Rating && Color Label"));
   RatingMenu->setObjectName(QStringLiteral("RatingMenu"));
-  // Ratings 5 to 1 and none, then the five labels and none.
+  // Ratings 5 to 1 and none, then the five labels and none, on the
+  // selection of the list the tab shows.
   static const std::pair<const char*, int> ratings[] = {{"N5Excellent1", 5}, {"N4Good1", 4}, {"N3Average1", 3},
                                                         {"N2Fair1", 2},      {"N1Bad1", 1},  {"Unrated1", -1}};
   for (const auto& rating : ratings) {
     const int value = rating.second;
     QAction* a = MakeAction(this, rating.first, value > 0 ? QStringLiteral("%1 Stars").arg(value) : QStringLiteral("Unrated"));
-    connect(a, &QAction::triggered, this, [this, value] { ShowMarkResult(SetRating(SelectedPaths(), value)); });
+    connect(a, &QAction::triggered, this, [this, value] { ShowMarkResult(SetRating(ActiveSelection(), value)); });
     RatingMenu->addAction(a);
   }
   RatingMenu->addSeparator();
@@ -372,9 +375,14 @@ void TMainForm1::BuildMenus() {
   for (const auto& label : labels) {
     const String word = QString::fromLatin1(label.second);
     QAction* a = MakeAction(this, label.first, word.isEmpty() ? QStringLiteral("Uncolored") : word);
-    connect(a, &QAction::triggered, this, [this, word] { ShowMarkResult(SetColorLabel(SelectedPaths(), word)); });
+    connect(a, &QAction::triggered, this, [this, word] { ShowMarkResult(SetColorLabel(ActiveSelection(), word)); });
     RatingMenu->addAction(a);
   }
+  RatingMenu->addSeparator();
+  ShowRatingColorLabels1 = MakeAction(this, "ShowRatingColorLabels1", QStringLiteral("Show Rating && Color Labels"));
+  ShowRatingColorLabels1->setCheckable(true);
+  connect(ShowRatingColorLabels1, &QAction::triggered, this, [this] { ShowRatingColorLabels1Click(); });
+  RatingMenu->addAction(ShowRatingColorLabels1);
   // The suite's other programs, on the selection or the folder shown.
   QMenu* handOver = tools->addMenu(QStringLiteral("Open With"));
   handOver->setObjectName(QStringLiteral("HandOver1"));
@@ -876,6 +884,7 @@ void TMainForm1::FolderListed(bool Ok, const String& Error) {
   }
   fObjects = QString::number(VirtualExplorerListview1->Model().rowCount());
   StatusBar1->SetPanelText(1, QStringLiteral("Total Objects: ") + fObjects + QStringLiteral(" (") + fDirectorySize + u')');
+  AutoFitFileListColumns();
   if (!fPendingSelection.isEmpty()) {
     const String path = std::exchange(fPendingSelection, {});
     VirtualExplorerListview1->SelectPaths({path});
@@ -1014,13 +1023,7 @@ void TMainForm1::TabControl1Change() {
     ShowSelectedFileStatus();
     NodeHasFocus = SelectedPath();
     VirtualExplorerListview1->hide();
-    TThumbsManager& album = VirtualExplorerEasyListview1->ThumbsManager();
-    album.StorageRepositoryFolder = fOptions->AlbumCacheFolder();
-    album.AutoLoad = OptionChecked(QStringLiteral("LoadTheThumbnailCache"));
-    album.AutoSave = OptionChecked(QStringLiteral("SaveTheThumbnailCache"));
-    album.LoadAllAtOnce = OptionChecked(QStringLiteral("LoadAllThumbnailsAtOnce"));
-    album.UseExifThumbnail = OptionChecked(QStringLiteral("UseExifExtraction"));
-    album.UseExifOrientation = OptionChecked(QStringLiteral("UseExifOrientation"));
+    ApplyAlbumOptions();
     if (VirtualExplorerEasyListview1->RootFolder() != fShownFolder) {
       VirtualExplorerEasyListview1->BrowseTo(fShownFolder);
     } else if (!NodeHasFocus.isEmpty()) {
@@ -1062,45 +1065,6 @@ void TMainForm1::ExpandedView2Click() {
 }
 
 // ---- Options, About, the end --------------------------------------------------------
-
-void TMainForm1::ApplyOptionEffects() {
-  if (!fOptions) return;
-  // The glyphs follow the rating option.
-  VirtualExplorerEasyListview1->viewport()->update();
-  // Colours and the kinds of objects the lists show take effect at once.
-  Image1->SetBackground(TColor(fOptions->Value(QStringLiteral("PreviewBackgroundColor")).toInt()));
-  TShellListModel& model = VirtualExplorerListview1->Model();
-  const bool hidden = OptionChecked(QStringLiteral("HiddenObject"));
-  static const char* const kKinds = "kinds";
-  const QString kinds = QStringLiteral("%1%2%3")
-                            .arg(hidden)
-                            .arg(OptionChecked(QStringLiteral("FolderObject")))
-                            .arg(OptionChecked(QStringLiteral("NonFolderObject")));
-  model.SetShowHidden(hidden);
-  fShowFolders = OptionChecked(QStringLiteral("FolderObject"));
-  fShowFiles = OptionChecked(QStringLiteral("NonFolderObject"));
-  if (property(kKinds).toString() != kinds) {
-    const bool first = !property(kKinds).isValid();
-    setProperty(kKinds, kinds);
-    if (!first && !VirtualExplorerListview1->RootFolder().isEmpty()) VirtualExplorerListview1->Refresh();
-  }
-  VirtualExplorerTreeview1->setAnimated(OptionChecked(QStringLiteral("AnimateExpandForFileListAndFolder")));
-  // The preview's zoom filter (the list follows the filters' order) and
-  // whether it waits until zooming stops.
-  const int filter = OptionIndex(QStringLiteral("ZoomFilterForPreview"));
-  if (filter >= 0 && filter <= int(rfWICCubicHQ)) Image1->SetZoomFilter(TResampleFilter(filter));
-  Image1->SetDelayZoomFilter(OptionChecked(QStringLiteral("DelayedFilteringForPreview")));
-  // The face and size of the tree, the list and the address box.
-  const String face = fOptions->Value(QStringLiteral("FontName")).toString();
-  bool ok = false;
-  const int points = fOptions->Value(QStringLiteral("FontSize")).toString().toInt(&ok);
-  if (!face.isEmpty() && ok && points >= 4 && points <= 72) {
-    QFont font(face, points);
-    for (QWidget* w : {static_cast<QWidget*>(VirtualExplorerTreeview1), static_cast<QWidget*>(VirtualExplorerListview1),
-                       static_cast<QWidget*>(VirtualExplorerCombobox1)})
-      w->setFont(font);
-  }
-}
 
 void TMainForm1::Exit1Click() { close(); }
 

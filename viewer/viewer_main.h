@@ -162,6 +162,15 @@ class TMainForm1 : public QMainWindow {
   void RemoveAllButtons1Click();
   // A thumbnail-size preset (0 leaves that side as it is).
   void SetThumbnailSize(int Width, int Height);
+  void ThumbSizeButtonClick();
+  // The visual style of the options' style list at Index (0 the system's
+  // own look); applied once, after the options are read.
+  void SetStyle(int Index);
+  // Fits the file list's columns to their contents when the option asks for
+  // it and the Preview tab is shown.
+  void AutoFitFileListColumns();
+  // The menu's check of the glyphs option, copied into the option.
+  void ShowRatingColorLabels1Click();
   void Refresh1Click();
   // The metadata windows, on the active list's selection.
   void ImageInfo1Click();
@@ -295,6 +304,8 @@ class TMainForm1 : public QMainWindow {
   QToolButton* ViewStyleButton1 = nullptr;
   QToolButton* SortAscending = nullptr;
   QToolButton* SortDescending = nullptr;
+  QToolButton* ThumbSizeButton = nullptr;
+  QAction* ShowRatingColorLabels1 = nullptr;
   // The style entries: [style][copy], copy 0 the pop-up's, 1 the View
   // menu's, 2 the context menu's.
   std::array<std::array<QAction*, 3>, 8> StyleEntries{};
@@ -343,6 +354,11 @@ class TMainForm1 : public QMainWindow {
   void OperationFinished(const TFileOpResult& Result);
   void RenameEdited(const String& Path, const String& NewName);
   void ApplyOptionEffects();
+  void ApplyAlbumOptions();
+  void ApplyColorOptions();
+  // The handlers of the option controls whose effect is an act (a hint shown,
+  // columns fitted, a selection cleared) rather than a state.
+  void ConnectOptionHandlers();
   void StepPreview(bool Next);
   QWidget* FocusedView() const;
   // What the focused view has selected: the list's files or the tree's folder.
@@ -388,6 +404,13 @@ class TMainForm1 : public QMainWindow {
   int fPreviewScale = 1;
   double PrevZoomLevelForPreview = 0;
   bool fSettingGauge = false;
+  // A visual style other than the system's own is active: its colours
+  // replace the colour options.
+  bool fStyled = false;
+  // Whether the cell width, height and frame come from the track bars yet.
+  bool fThumbWidthSet = false;
+  bool fThumbHeightSet = false;
+  bool fThumbBorderSet = false;
   // The marks of the photos the thumbnails show, read once per file version.
   std::unique_ptr<TPhotoMarksCache> fMarks;
 };

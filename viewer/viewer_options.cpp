@@ -357,11 +357,16 @@ void TViewerOptions::Build() {
     }
     w->setObjectName(QString::fromLatin1(def.Control));
     // Every change a user makes reaches the main window at once.
-    if (auto* c = qobject_cast<QAbstractButton*>(w)) connect(c, &QAbstractButton::toggled, this, [this] { Changed(); });
+    // (A colour button is a tool button too, but it tells through its event.)
+    if (auto* c = qobject_cast<TOfficeColorButton*>(w)) c->OnColorChange = [this](TObject*) { Changed(); };
+    else if (auto* c = qobject_cast<QAbstractButton*>(w)) connect(c, &QAbstractButton::toggled, this, [this] { Changed(); });
     else if (auto* c = qobject_cast<QComboBox*>(w)) connect(c, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
     else if (auto* c = qobject_cast<QSlider*>(w)) connect(c, &QSlider::valueChanged, this, [this] { Changed(); });
     else if (auto* c = qobject_cast<QSpinBox*>(w)) connect(c, &QSpinBox::valueChanged, this, [this] { Changed(); });
-    else if (auto* c = qobject_cast<TOfficeColorButton*>(w)) c->OnColorChange = [this](TObject*) { Changed(); };
+    else if (def.Kind == K::RadioGroup)
+      for (auto* r : w->findChildren<QRadioButton*>()) connect(r, &QRadioButton::toggled, this, [this](bool On) {
+          if (On) Changed();
+        });
     fEntries.push_back({&def, w});
     SetEntry(fEntries.back(), def.Design);
     if (def.Page < 0) {
@@ -428,6 +433,25 @@ void TViewerOptions::Build() {
   connect(selected, &QRadioButton::toggled, OkandSave, &QPushButton::setEnabled);
   auto* style = static_cast<QComboBox*>(Control(QStringLiteral("StyleComboBox")));
   connect(style, &QComboBox::activated, this, [this](int) { StyleComboBoxChange(); });
+  // Choosing where the cache lives shows the custom folder's edit and
+  // "Browse" only for a custom folder, and makes "Clear Cache" usable again.
+  for (const char* radio : {"CentralFolder", "CustomFolder"})
+    connect(static_cast<QRadioButton*>(Control(QString::fromLatin1(radio))), &QRadioButton::toggled, this, [this](bool On) {
+      if (!On) return;
+      ShowCacheFolderPanel();
+      ClearCache->setEnabled(true);
+    });
+  ShowCacheFolderPanel();
+}
+
+void TViewerOptions::ShowCacheFolderPanel() {
+  const bool custom = Checked(QStringLiteral("CustomFolder"));
+  auto* form = qobject_cast<QFormLayout*>(ClearCache->parentWidget()->layout());
+  for (QWidget* w : {Control(QStringLiteral("CustomFolderCache")), findChild<QWidget*>(QStringLiteral("BrowseButton"))}) {
+    if (w == nullptr) continue;
+    if (form != nullptr) form->setRowVisible(w, custom);
+    else w->setVisible(custom);
+  }
 }
 
 const TViewerOptions::TEntry* TViewerOptions::Find(const String& Name) const {
@@ -656,6 +680,12 @@ void TViewerOptions::DefaultColorsClick() {
   SetValue(QStringLiteral("BackgroundColor"), int(clWindow));
   SetValue(QStringLiteral("AlphaSelectRectDrag"), false);
   Changed();
+}
+
+void TViewerOptions::SetBackgroundColorsEnabled(bool Enabled) {
+  for (const TEntry& e : fEntries)
+    if (e.Def->Kind == K::Color) e.Widget->setEnabled(Enabled);
+  if (QWidget* reset = findChild<QWidget*>(QStringLiteral("DefaultColors"))) reset->setEnabled(Enabled);
 }
 
 String TViewerOptions::AlbumCacheFolder() const {

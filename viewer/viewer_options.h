@@ -94,6 +94,9 @@ class TViewerOptions : public QDialog {
   void CacheOnOffClick();
   void BrowseButtonClick();
   void DefaultColorsClick();
+  // The colour buttons and "Default Colors" usable or not (a visual style
+  // of its own decides the colours).
+  void SetBackgroundColorsEnabled(bool Enabled);
   // The association page: check or clear every box; make the Viewer open
   // the checked groups, or stop it.
   void SelectAllButtonClick();
@@ -122,6 +125,7 @@ class TViewerOptions : public QDialog {
   void FallbackSelections();
   void Changed();
   void SetAllFileTypes(bool Checked);
+  void ShowCacheFolderPanel();
   void RegisterChosenFileTypes(bool Register);
 
   TAppIniFileStorage* fStorage;

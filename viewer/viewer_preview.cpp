@@ -282,8 +282,13 @@ void TMainForm1::LoadPreview(const String& Path) {
 
   if (!ZoomEntries[7]->isChecked()) ResetPreviewZoom();
   TIOParams* params = Image1->IO()->Params();
-  params->SetWidth(std::max(1, Image1->width()));
-  params->SetHeight(std::max(1, Image1->height()));
+  // The reader picks its automatic reduction for the box the picture
+  // fills once turned upright.
+  const bool upright = OptionChecked(QStringLiteral("RotatebyEXIFOrientationForPreview"));
+  const TPreviewBox box =
+      PreviewDecodeBox(std::max(1, Image1->width()), std::max(1, Image1->height()), found->EXIF_Orientation(), upright);
+  params->SetWidth(box.Width);
+  params->SetHeight(box.Height);
   static const TIOJPEGScale kScales[] = {ioJPEG_AUTOCALC, ioJPEG_FULLSIZE, ioJPEG_HALF, ioJPEG_QUARTER, ioJPEG_EIGHTH};
   if (jpegIndex >= 0 && jpegIndex < 5) params->JPEG_Scale = kScales[jpegIndex];
   bool ok = false;
@@ -291,7 +296,7 @@ void TMainForm1::LoadPreview(const String& Path) {
   Image1->LockPaint();
   try {
     ok = Image1->IO()->LoadFromFile(Path, true);
-    if (ok && OptionChecked(QStringLiteral("RotatebyEXIFOrientationForPreview"))) ApplyUpright(params->EXIF_Orientation());
+    if (ok && upright) ApplyUpright(params->EXIF_Orientation());
   } catch (const std::exception& e) {
     ok = false;
     why = QString::fromLocal8Bit(e.what());

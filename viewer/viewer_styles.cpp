@@ -156,6 +156,8 @@ void TMainForm1::BuildStyleMenus(QMenu* View) {
   connect(SortAscending, &QToolButton::clicked, this, [this] { SortAscendingClick(); });
   SortDescending = button("SortDescending", "Descending", "Sort Descending by Name,Size or Date");
   connect(SortDescending, &QToolButton::clicked, this, [this] { SortDescendingClick(); });
+  ThumbSizeButton = button("ThumbSizeButton", "120 X 120", "Set Thumbnail Width,Height or Predefined Size");
+  connect(ThumbSizeButton, &QToolButton::clicked, this, [this] { ThumbSizeButtonClick(); });
   if (auto* layout = qobject_cast<QVBoxLayout*>(ThumbPage->layout())) layout->insertWidget(0, ThumbToolBar);
 
   // The thumbnails share the lists' context menu.

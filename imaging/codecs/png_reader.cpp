@@ -166,6 +166,8 @@ void OnRead(png_structp Png, png_bytep Data, size_t Length) {
   try {
     failed = !c->Input.Read(Data, Length);
   } catch (...) {
+    // A C callback of libpng, whose frames no exception may cross: any
+    // failure of the stream becomes libpng's error, with its message.
     failed = true;
   }
   if (failed) {

@@ -66,6 +66,8 @@ void OnWrite(png_structp Png, png_bytep Data, size_t Length) {
   try {
     failed = c->Stream->Write(Data, int64_t(Length)) != int64_t(Length);
   } catch (...) {
+    // A C callback of libpng, whose frames no exception may cross: any
+    // failure of the stream becomes the short write reported below.
     failed = true;
   }
   if (failed) {

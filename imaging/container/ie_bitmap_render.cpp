@@ -682,49 +682,45 @@ void TIEBitmap::RenderToTIEBitmap(TIEBitmap* Dest, TIEArrayOfInteger* XLUT, TIEA
   std::vector<uint8_t> alphaRow;
   TIEArrayOfInteger builtX, builtY;
   bool builtXTable = false, builtYTable = false;
-  try {
-    if (Transparency < 255 || Opacity < 1)
-      alphaRow.assign(size_t(W), uint8_t(int32_t(std::trunc(double(Transparency) * Opacity))));
-    {
-      const int32_t xStep = Step14(dxSrc, dxDst), yStep = Step14(dySrc, dyDst);
-      const bool useAlpha =
-          EnableAlpha && (AlphaLocation() == iaRGBA || (HasAlphaChannel(false) && !AlphaChannelOpt()->Full()));
-      const bool plain = Transparency >= 255 && Opacity >= 1 && !useAlpha;
-      const bool needTables = !(xStep == 16384 && yStep == 16384 && PixelFormat() == ie24RGB && !IsVirtual() &&
-                                plain && !fEnableChannelOffset && fContrast == 0 && RenderOperation == ielNormal &&
-                                fBlackValue == 0 && fWhiteValue == 0 && fColorMap.empty());
-      const int32_t* xt = nullptr;
-      const int32_t* yt = nullptr;
-      if (needTables) {
-        xt = UseCallerTable(XLUT, xDst, a.x1, a.x2, W);
-        if (!xt) {
-          builtX = BuildTable(xDst, a.x2, sx, xSrc, W);
-          builtXTable = true;
-          xt = builtX.data();
-        }
-        yt = UseCallerTable(YLUT, yDst, a.y1, a.y2, H);
-        if (!yt) {
-          builtY = BuildTable(yDst, a.y2, sy, ySrc, H);
-          builtYTable = true;
-          yt = builtY.data();
-        }
-        xt += a.x1 - xDst;
-        yt += a.y1 - yDst;
+  // A failing stage goes to the caller: a paint event catches it where it
+  // paints (the view), a processing step must not go on with half a picture.
+  if (Transparency < 255 || Opacity < 1)
+    alphaRow.assign(size_t(W), uint8_t(int32_t(std::trunc(double(Transparency) * Opacity))));
+  {
+    const int32_t xStep = Step14(dxSrc, dxDst), yStep = Step14(dySrc, dyDst);
+    const bool useAlpha =
+        EnableAlpha && (AlphaLocation() == iaRGBA || (HasAlphaChannel(false) && !AlphaChannelOpt()->Full()));
+    const bool plain = Transparency >= 255 && Opacity >= 1 && !useAlpha;
+    const bool needTables = !(xStep == 16384 && yStep == 16384 && PixelFormat() == ie24RGB && !IsVirtual() &&
+                              plain && !fEnableChannelOffset && fContrast == 0 && RenderOperation == ielNormal &&
+                              fBlackValue == 0 && fWhiteValue == 0 && fColorMap.empty());
+    const int32_t* xt = nullptr;
+    const int32_t* yt = nullptr;
+    if (needTables) {
+      xt = UseCallerTable(XLUT, xDst, a.x1, a.x2, W);
+      if (!xt) {
+        builtX = BuildTable(xDst, a.x2, sx, xSrc, W);
+        builtXTable = true;
+        xt = builtX.data();
       }
-      const TIERenderStageArgs args{.Dest = Dest, .XTable = xt, .YTable = yt,
-                                    .xSrc = xSrc, .ySrc = ySrc, .xDst = xDst, .yDst = yDst,
-                                    .x1 = a.x1, .y1 = a.y1, .x2 = a.x2, .y2 = a.y2,
-                                    .XStep = xStep, .YStep = yStep,
-                                    .SolidBackground = SolidBackground, .RenderOperation = RenderOperation,
-                                    .Transparency = Transparency, .Opacity = Opacity, .UseAlpha = useAlpha,
-                                    .AlphaRow = alphaRow.empty() ? nullptr : alphaRow.data()};
-      const TIERenderStagePair stages = RenderStagesOf(PixelFormat());
-      if (const TIERenderStage stage = plain ? stages.Plain : stages.Alpha) (this->*stage)(args);
+      yt = UseCallerTable(YLUT, yDst, a.y1, a.y2, H);
+      if (!yt) {
+        builtY = BuildTable(yDst, a.y2, sy, ySrc, H);
+        builtYTable = true;
+        yt = builtY.data();
+      }
+      xt += a.x1 - xDst;
+      yt += a.y1 - yDst;
     }
-  } catch (...) {
-    // Rendering is what paint events do, and nothing may leave a paint
-    // event: a failing stage leaves what it drew, and the tables and the
-    // destination's change mark are still handed on below.
+    const TIERenderStageArgs args{.Dest = Dest, .XTable = xt, .YTable = yt,
+                                  .xSrc = xSrc, .ySrc = ySrc, .xDst = xDst, .yDst = yDst,
+                                  .x1 = a.x1, .y1 = a.y1, .x2 = a.x2, .y2 = a.y2,
+                                  .XStep = xStep, .YStep = yStep,
+                                  .SolidBackground = SolidBackground, .RenderOperation = RenderOperation,
+                                  .Transparency = Transparency, .Opacity = Opacity, .UseAlpha = useAlpha,
+                                  .AlphaRow = alphaRow.empty() ? nullptr : alphaRow.data()};
+    const TIERenderStagePair stages = RenderStagesOf(PixelFormat());
+    if (const TIERenderStage stage = plain ? stages.Plain : stages.Alpha) (this->*stage)(args);
   }
   if (!FreeTables) {
     if (XLUT && builtXTable) *XLUT = std::move(builtX);

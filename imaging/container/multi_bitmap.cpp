@@ -321,10 +321,11 @@ AnsiString TIECustomMultiBitmap::GetImageHash(int32_t idx) {
   TIEImageInfo* info = Info(idx);
   if (!info || !info->image) return AnsiString();
   if (info->Hash.empty()) {
-    if (TIEBitmap* bmp = fImageList->GetBitmap(info->image)) {
+    // Given back however the hashing ends, or the store would keep the
+    // image lent out for good.
+    auto giveBack = [this](TIEBitmap* Bitmap) { fImageList->ReleaseBitmap(Bitmap, false); };
+    if (const std::unique_ptr<TIEBitmap, decltype(giveBack)> bmp{fImageList->GetBitmap(info->image), giveBack})
       info->Hash = bmp->GetHash(kHashMD5, 0, false);
-      fImageList->ReleaseBitmap(bmp, false);
-    }
   }
   return info->Hash;
 }

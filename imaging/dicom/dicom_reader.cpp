@@ -8,6 +8,7 @@
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/buffered_streams.h"
 #include "imaging/settings/ie_global_settings.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 
 #include <algorithm>
@@ -292,7 +293,9 @@ bool TDicomReadContext::ReadTag(TIEDicomTags* Tags, int64_t Limit, int Depth) {
         // An undefined-length sequence too deep to follow: skip to the end.
         SeekTo(StreamSize);
       }
-    } catch (...) {
+    } catch (const Exception&) {
+      // A value the stream cannot give, or a sequence that does not parse:
+      // the tag stays without its value and reading goes on.
       data.clear();
       items.reset();
       L = 0;
@@ -527,8 +530,8 @@ int32_t IEDicomStreamImageCount(TStream* Stream) {
     TIOParams params;
     IEReadDicomStream(Stream, nullptr, &params, progress, true);
     return aborting ? 0 : params.ImageCount();
-  } catch (...) {
-    return 0;
+  } catch (const Exception&) {
+    return 0;  // not a DICOM file that can be read
   }
 }
 
@@ -536,7 +539,7 @@ int32_t IEDicomFileImageCount(const String& FileName) {
   try {
     TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
     return IEDicomStreamImageCount(&file);
-  } catch (...) {
-    return 0;
+  } catch (const Exception&) {
+    return 0;  // the file cannot be opened
   }
 }

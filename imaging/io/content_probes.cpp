@@ -13,6 +13,7 @@
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/tiff/tiff_probes.h"
 #include "platform/rtl/byte_reader.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 
 #include <algorithm>
@@ -298,7 +299,7 @@ bool TestHead(TStream* Stream, int64_t Count, Test HeadTest) {
     TStreamPositionGuard guard(Stream);
     const TIEStreamHead bytes = IEReadStreamHead(Stream, Count);
     return HeadTest(THead(bytes));
-  } catch (...) {
+  } catch (const Exception&) {
     return false;
   }
 }

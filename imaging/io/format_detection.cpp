@@ -11,13 +11,14 @@
 #include "imaging/codecs/ico_reader.h"
 #include "imaging/codecs/pcx_codec.h"
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/settings/ie_global_settings.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/ie_dictionary.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/file_name_helpers.h"
 #include "imaging/pixel/progress.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/tiff/tiff_pages.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 
 #include <algorithm>
@@ -189,10 +190,12 @@ TIOFileType IEDetectStreamFileType(TStream* Stream) {
     try {
       return DetectFromHead(Stream, guard);
     } catch (...) {
-      // A probe, a plug-in test or the stream gave up: nothing matched.
+      // The probes are callbacks registered from outside (plug-in tests
+      // among them), whatever they raise: one that gives up, or a stream
+      // that does, means nothing matched.
       return ioUnknown;
     }
-  } catch (...) {
+  } catch (const Exception&) {
     return ioUnknown;  // the stream cannot even tell its position
   }
 }
@@ -203,8 +206,8 @@ TIOFileType IEDetectFileType(const String& FileName, TIEDetectMode Mode) {
   try {
     auto stream = OpenForReading(FileName);
     content = IEDetectStreamFileType(stream.get());
-  } catch (...) {
-    content = ioUnknown;
+  } catch (const Exception&) {
+    content = ioUnknown;  // the file cannot be opened: only its name tells
   }
   return IEDetectFileTypeFromContent(FileName, content, Mode);
 }
@@ -254,8 +257,8 @@ int32_t IEGetFileImageCount(const String& FileName) {
       // The GIF codec's frame deleter counts when asked for frame -1 without write-back.
       try {
         return hooks.GIFFrameCount ? hooks.GIFFrameCount(FileName) : DeleteGIFFrameInFile(FileName, -1, false);
-      } catch (...) {
-        return 0;
+      } catch (const Exception&) {
+        return 0;  // a GIF that cannot be read has no frames to count
       }
     }
     case ioPDF:

@@ -263,7 +263,7 @@ int32_t LoadTIFFBody(TVazuzAdIO& IO, TStream* Stream, const String& FileName, bo
   steps.Read = [&](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& Progress, std::unique_ptr<TIEMask>& Mask) {
     TIEBufferedReadStream buffered(S, 8192, IEGetGlobalSettings()->UseRelativeStreams());
     // Without a record the file's offsets count from where reading starts.
-    LoadTIFFStream(B, &buffered, pages, P, Progress, false, Mask, recordPos < 0, false, false, false, nullptr);
+    LoadTIFFStream(B, &buffered, pages, P, Progress, {.TranslateBase = recordPos < 0}, &Mask);
   };
   steps.Complete = [](TVazuzAdIO& io, TIOParams* P, bool) {
     if (P->TIFF_Compression == ioTIFF_UNKNOWN) io.SetAborting(true);

@@ -144,7 +144,8 @@ bool TVazuzAdIO::ReadParamsOnly(const String& FileName, TStream* Stream, TIOFile
       switch (params->FileType) {
         case ioTIFF: {
           int32_t pages = 0;
-          LoadTIFFStream(nullptr, S, pages, params, progress, true, true, true, false, false);
+          LoadTIFFStream(nullptr, S, pages, params, progress,
+                         {.ParamsOnly = true, .TranslateBase = true, .IgnoreAlpha = true});
           if (pages > 0 && !fAborting) params->SetImageCount(pages);
           break;
         }

@@ -153,7 +153,7 @@ bool TVazuzAdMIO::LoadFromStreamTIFF(TStream* Stream) {
   TFrameReader reader;
   reader.Code = ioTIFF;
   reader.Read = [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& R, std::unique_ptr<TIEMask>& M,
-                   int32_t& Count) { LoadTIFFStream(B, S, Count, P, R, false, M, true, false, false, false); };
+                   int32_t& Count) { LoadTIFFStream(B, S, Count, P, R, {.TranslateBase = true}, &M); };
   reader.Check = [](TIEBitmap&, TIOParams& P) -> const char* {
     return P.TIFF_Compression == ioTIFF_UNKNOWN ? "Unknown TIFF compression" : nullptr;
   };

@@ -4,6 +4,7 @@
 
 #include "imaging/pixel/clipboard.h"
 #include "imaging/settings/ie_global_settings.h"
+#include "platform/rtl/exceptions.h"
 
 #include <QDate>
 #include <QStringList>
@@ -72,8 +73,8 @@ String TIEVersion::GetPlugInVersion(TIEPlugIn pi) {
   if (cached.isEmpty()) {
     try {
       cached = PlugInLibraryVersion(pi);
-    } catch (...) {
-      return QStringLiteral("Unknown");
+    } catch (const Exception&) {
+      return QStringLiteral("Unknown");  // the library would not say
     }
   }
   return cached;

@@ -2,8 +2,9 @@
 // hook and log, and the engine and plug-in members of the global settings.
 #include "imaging/settings/imaging_engines.h"
 
-#include "imaging/settings/ie_global_settings.h"
 #include "imaging/pixel/debug_log.h"
+#include "imaging/settings/ie_global_settings.h"
+#include "platform/rtl/exceptions.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -377,7 +378,7 @@ bool TIEGlobalSettings::TryLoadPlugIn(TIEPlugIn PlugIn, const String& Path, bool
           break;
       }
     }
-  } catch (...) {
+  } catch (const Exception&) {
     // A failing hook counts as a missing library.
     loaded = false;
   }

@@ -7,8 +7,12 @@ namespace {
 
 void ExifRead(TIEBitmap* Bitmap, TStream* Stream, int32_t& numi, TIOParams* Params, TProgressRec& Progress,
               bool ParamsOnly, bool IsExifThumb, bool IsEXIFData) {
-  LoadTIFFStream(Bitmap, Stream, numi, Params, Progress, ParamsOnly, /*TranslateBase=*/true, /*IgnoreAlpha=*/true,
-                 IsExifThumb, IsEXIFData);
+  LoadTIFFStream(Bitmap, Stream, numi, Params, Progress,
+                 {.ParamsOnly = ParamsOnly,
+                  .TranslateBase = true,
+                  .IgnoreAlpha = true,
+                  .IsExifThumb = IsExifThumb,
+                  .IsEXIFData = IsEXIFData});
 }
 
 }  // namespace
@@ -21,6 +25,5 @@ void IESaveParamsTIFFBlock(TStream* Stream, TIOParams* Params, TProgressRec& Pro
 
 void IELoadParamsTIFFBlock(TStream* Stream, TIOParams* Params, TProgressRec& Progress) {
   int32_t numi = 0;
-  LoadTIFFStream(nullptr, Stream, numi, Params, Progress, /*ParamsOnly=*/true, /*TranslateBase=*/false,
-                 /*IgnoreAlpha=*/true, /*IsExifThumb=*/false, /*IsEXIFData=*/false);
+  LoadTIFFStream(nullptr, Stream, numi, Params, Progress, {.ParamsOnly = true, .IgnoreAlpha = true});
 }

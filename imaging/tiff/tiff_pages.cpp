@@ -422,7 +422,8 @@ int32_t TIFFPageCount(TStream* Stream) {
   TIOParams params;
   int32_t numi = 0;
   try {
-    LoadTIFFStream(nullptr, Stream, numi, &params, progress, true, true, true, false, false);
+    LoadTIFFStream(nullptr, Stream, numi, &params, progress,
+                   {.ParamsOnly = true, .TranslateBase = true, .IgnoreAlpha = true});
   } catch (...) {
     Stream->SetPosition(keep);
     throw;

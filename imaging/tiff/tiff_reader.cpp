@@ -575,11 +575,20 @@ void LoadTIFFStream(TIEBitmap* Bitmap, TStream* Stream, int32_t& numi, TIOParams
                  IsExifThumb, IsEXIFData, ProvidedHeader);
 }
 
+void LoadTIFFStream(TIEBitmap* Bitmap, TStream* Stream, int32_t& numi, TIOParams* IOParams, TProgressRec& Progress,
+                    const TTIFFLoadOptions& Options, std::unique_ptr<TIEMask>* AlphaChannel) {
+  std::unique_ptr<TIEMask> scratch;
+  LoadTIFFStream(Bitmap, Stream, numi, IOParams, Progress, Options.ParamsOnly, AlphaChannel ? *AlphaChannel : scratch,
+                 Options.TranslateBase, Options.IgnoreAlpha, Options.IsExifThumb, Options.IsEXIFData,
+                 Options.ProvidedHeader);
+}
+
 void IEReadTIFFImageStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Progress,
                            bool ParamsOnly) {
   std::unique_ptr<TIEMask> mask;
   int32_t pages = 0;
-  LoadTIFFStream(Bitmap, Stream, pages, IOParams, Progress, ParamsOnly, mask, true, ParamsOnly, false, false);
+  LoadTIFFStream(Bitmap, Stream, pages, IOParams, Progress,
+                 {.ParamsOnly = ParamsOnly, .TranslateBase = true, .IgnoreAlpha = ParamsOnly}, &mask);
   if (IOParams != nullptr) {
     IOParams->SetImageCount(pages);
     if (IOParams->TIFF_Compression == ioTIFF_UNKNOWN) ProgressSetAbort(Progress);

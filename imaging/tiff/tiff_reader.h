@@ -60,6 +60,21 @@ void LoadTIFFStream(TIEBitmap* Bitmap, TStream* Stream, int32_t& numi, TIOParams
                     TProgressRec& Progress, bool ParamsOnly, bool TranslateBase, bool IgnoreAlpha,
                     bool IsExifThumb, bool IsEXIFData, const TTIFFHeader* ProvidedHeader = nullptr);
 
+// The flags of the forms above by name, for the callers inside the library:
+// LoadTIFFStream(..., {.ParamsOnly = true, .TranslateBase = true}).
+struct TTIFFLoadOptions {
+  bool ParamsOnly = false;
+  bool TranslateBase = false;
+  bool IgnoreAlpha = false;
+  bool IsExifThumb = false;
+  bool IsEXIFData = false;
+  const TTIFFHeader* ProvidedHeader = nullptr;
+};
+// AlphaChannel as in the first form; null as in the form without a mask.
+void LoadTIFFStream(TIEBitmap* Bitmap, TStream* Stream, int32_t& numi, TIOParams* IOParams,
+                    TProgressRec& Progress, const TTIFFLoadOptions& Options,
+                    std::unique_ptr<TIEMask>* AlphaChannel = nullptr);
+
 // Registry adapter (fits TIEReadImageStream): reads the page
 // IOParams->TIFF_ImageIndex() from the stream position, offsets counted from
 // there, the alpha going into the bitmap's alpha channel. A result whose

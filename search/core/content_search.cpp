@@ -26,6 +26,19 @@ bool FindUnits(Source&& Next, const std::vector<Unit>& Phrase, const Unit* Fold,
                bool WholeWord) {
   const size_t n = Phrase.size();
   if (n == 0) return true;
+  // Bytes skip ahead as far as the window's last byte allows (Horspool):
+  // no match can start in between, whatever the last attempt found.
+  std::vector<uint32_t> shift;
+  if constexpr (sizeof(Unit) == 1) {
+    shift.assign(256, uint32_t(n));
+    for (size_t k = 0; k + 1 < n; ++k)
+      for (int u = 0; u < 256; ++u)
+        if (Fold[u] == Phrase[k]) shift[size_t(u)] = uint32_t(n - 1 - k);
+  }
+  const auto step = [&](const std::vector<Unit>& B, size_t At) -> size_t {
+    if constexpr (sizeof(Unit) == 1) return shift[size_t(B[At + n - 1])];
+    return 1;
+  };
   std::vector<Unit> buf;
   bool havePrev = false;  // buf[0] has a unit before it
   Unit prev{};
@@ -34,7 +47,7 @@ bool FindUnits(Source&& Next, const std::vector<Unit>& Phrase, const Unit* Fold,
     atEnd = !Next(buf);
     size_t i = 0;
     size_t keepFrom = 0;
-    for (; i + n <= buf.size(); ++i) {
+    for (; i + n <= buf.size(); i += step(buf, i)) {
       size_t k = 0;
       while (k < n && Fold[buf[i + k]] == Phrase[k]) ++k;
       if (k < n) continue;

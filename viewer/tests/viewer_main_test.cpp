@@ -14,10 +14,19 @@
 #include "viewer/core/photo_marks.h"
 #include "viewer/viewer_options.h"
 #include "platform/graphics/font.h"
+#include "imaging/settings/ie_global_settings.h"
+#include "platform/graphics/colors.h"
+#include "platform/widgets/base/styles.h"
+#include "platform/widgets/controls/color_button.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QStyle>
+#include <QSpinBox>
+#include <QSlider>
+#include <QRadioButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -38,6 +47,7 @@
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
 
 #include <sys/stat.h>
@@ -329,6 +339,8 @@ TEST_F(ViewerMain, HostileFilesLeaveThePreviewBlankWithAReason) {
   // The window still answers: a good picture loads after all of them.
   Picture(QStringLiteral("good.png"), 8, 8, "PNG");
   fForm->VirtualExplorerListview1->Refresh();
+  // The change watch may read the folder once more after the refresh.
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Rows().contains(QStringLiteral("good.png")); }, 10000));
   WaitListed();
   Select(QStringLiteral("good.png"));
   EXPECT_FALSE(fForm->PreviewEmpty());
@@ -489,10 +501,15 @@ TEST_F(ViewerMain, ClearCacheRemovesOnlyTheAlbumFiles) {
   for (const QString& name : kept) EXPECT_TRUE(QFile::exists(cache + u'/' + name)) << name.toStdString();
   EXPECT_FALSE(clear->isEnabled());
   EXPECT_TRUE(fMessages.isEmpty());
+  // The custom folder's edit shows only for a custom folder; choosing the
+  // place again makes "Clear Cache" usable again.
+  QWidget* edit = fForm->Options()->Control(QStringLiteral("CustomFolderCache"));
+  EXPECT_TRUE(edit->isHidden());
   // A custom folder the user chose keeps everything but the albums.
   fForm->Options()->SetValue(QStringLiteral("CustomFolder"), true);
+  EXPECT_FALSE(edit->isHidden());
+  EXPECT_TRUE(clear->isEnabled());
   fForm->Options()->SetValue(QStringLiteral("CustomFolderCache"), cache + QStringLiteral("/mine"));
-  clear->setEnabled(true);
   clear->click();
   EXPECT_FALSE(QFile::exists(cache + QStringLiteral("/mine/0123456789abcdef-Thumbnails.album")));
   EXPECT_TRUE(QFileInfo(cache + QStringLiteral("/mine")).isDir());
@@ -673,6 +690,42 @@ TEST_F(ViewerMain, RatingsAndLabelsReachTheSelectedPhotos) {
               (QStringList{"3", "Work"}))
         << name.toStdString();
   }
+}
+
+// Reads Rating and UserComment with exiftool; empty lines for tags not there.
+QStringList ExifMarks(const QString& Path) {
+  QProcess tool;
+  tool.start(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-n"), QStringLiteral("-f"),
+                                          QStringLiteral("-Rating"), QStringLiteral("-UserComment"), Path});
+  if (!tool.waitForFinished(30000)) return {QStringLiteral("exiftool did not finish")};
+  return QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+TEST_F(ViewerMain, OnTheThumbviewTabTheMarksReachTheThumbnailsSelection) {
+  if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty()) GTEST_SKIP() << "exiftool not installed";
+  Picture(QStringLiteral("a.jpg"), 16, 16, "JPG");
+  Picture(QStringLiteral("b.jpg"), 16, 16, "JPG");
+  Make({Tree()});
+  Select(QStringLiteral("a.jpg"));
+  fForm->ModeSwitch1->trigger();
+  TVirtualExplorerEasyListview* thumbs = fForm->VirtualExplorerEasyListview1;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return thumbs->Model().rowCount() == Rows().size() && !thumbs->Model().Enumerating(); },
+                              10000));
+  // The thumbnails choose another photo than the hidden file list holds.
+  ASSERT_TRUE(thumbs->SelectPath(Tree(QStringLiteral("b.jpg"))));
+  ASSERT_EQ(fForm->SelectedPaths(), QStringList{Tree(QStringLiteral("a.jpg"))});
+  fForm->findChild<QAction*>(QStringLiteral("N2Fair1"))->trigger();
+  fForm->findChild<QAction*>(QStringLiteral("ToDo1"))->trigger();
+  EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(u'|').toStdString();
+  EXPECT_EQ(ExifMarks(Tree(QStringLiteral("b.jpg"))), (QStringList{"2", "ToDo"}));
+  EXPECT_EQ(ExifMarks(Tree(QStringLiteral("a.jpg"))), (QStringList{"-", "-"}));
+  // Back on the preview tab the file list's selection is the one marked.
+  fForm->ModeSwitch1->trigger();
+  ASSERT_EQ(fForm->TabControl1->currentIndex(), 0);
+  const QStringList listed = fForm->SelectedPaths();
+  ASSERT_EQ(listed.size(), 1);
+  fForm->findChild<QAction*>(QStringLiteral("N5Excellent1"))->trigger();
+  EXPECT_EQ(ExifMarks(listed.first()).value(0), QStringLiteral("5"));
 }
 
 TEST_F(ViewerMain, KeysInTheListLoadOnReleaseAndEnterAsksForTheFullView) {
@@ -915,6 +968,220 @@ TEST_F(ViewerMain, ARatedPhotoGetsItsGlyphsOnItsThumbnail) {
   const QImage offCell = cell(rated);
   EXPECT_FALSE(has(offCell, pink));
   EXPECT_FALSE(has(offCell, red));
+}
+
+// The options window's control of an option, by its control name.
+template <typename T>
+T* OptionControl(TMainForm1& Form, const char* Name) {
+  return qobject_cast<T*>(Form.Options()->Control(QString::fromLatin1(Name)));
+}
+
+TEST_F(ViewerMain, OptionsChangedInTheOptionsWindowReachTheViews) {
+  Picture(QStringLiteral("a.jpg"), 16, 16, "JPG");
+  File(QStringLiteral(".hidden.jpg"));
+  Make({Tree()});
+  TMainForm1& form = *fForm;
+  fForm->Options1Click();
+  TVirtualExplorerEasyListview* thumbs = fForm->VirtualExplorerEasyListview1;
+  const TThumbsManager& album = thumbs->ThumbsManager();
+  const QColor red(0xff, 0, 0), blue(0, 0, 0xff);
+  // A first start keeps the view's own cells until a track bar moves.
+  EXPECT_EQ(thumbs->CellSize(elsThumbnail), QSize(156, 179));
+  EXPECT_EQ(fForm->ThumbSizeButton->text(), QStringLiteral("156 X 179"));
+  auto check = [&form](const char* Name) {
+    auto* box = OptionControl<QCheckBox>(form, Name);
+    if (box != nullptr) box->click();  // a click, as the user gives it
+    return box != nullptr;
+  };
+  auto slide = [&form](const char* Name, int Position) {
+    auto* bar = OptionControl<QSlider>(form, Name);
+    if (bar != nullptr) bar->setValue(Position);
+    return bar != nullptr;
+  };
+  auto color = [&form](const char* Name, TColor Value) {
+    auto* button = OptionControl<TOfficeColorButton>(form, Name);
+    if (button != nullptr) button->SetSelectedColor(Value);
+    return button != nullptr;
+  };
+  struct Case {
+    const char* What;
+    std::function<bool()> Change;  // false: the control is missing
+    std::function<bool()> Shown;
+  };
+  const Case cases[] = {
+      {"width track bar at 6", [&] { return slide("ThumbWidth", 10) && slide("ThumbWidth", 6); },
+       [&] {
+         return thumbs->CellSize(elsThumbnail).width() == 60 && thumbs->CellSize(elsFilmStrip).width() == 60 &&
+                thumbs->CellSize(elsReportThumb).width() == 60 &&
+                form.ThumbSizeButton->text() == QStringLiteral("60 X %1").arg(thumbs->CellSize(elsThumbnail).height());
+       }},
+      {"height track bar at 20", [&] { return slide("ThumbHeight", 20); },
+       [&] { return thumbs->CellSize(elsFilmStrip).height() == 200 && form.ThumbSizeButton->text() == "60 X 200"; }},
+      {"border at 7", [&] { return slide("ThumbBorderSize", 7); }, [&] { return thumbs->ThumbnailBorder() == 7; }},
+      {"thumbnail hot track", [&] { return check("HotTrackForThumbview"); },
+       [&] { return thumbs->HotTrack && thumbs->viewport()->testAttribute(Qt::WA_Hover); }},
+      {"stretch", [&] { return check("UseStretch"); }, [&] { return album.Stretch; }},
+      {"hidden captions", [&] { return check("HideCaptions"); }, [&] { return album.HideCaption; }},
+      {"compressed album", [&] { return check("Compressed"); }, [&] { return album.StoreCompressed; }},
+      {"album loaded from disk", [&] { return check("LoadTheThumbnailCache"); }, [&] { return album.AutoLoad; }},
+      {"EXIF thumbnails as the box says", [&] { return check("UseExifExtraction"); },
+       [&] { return album.UseExifThumbnail == OptionControl<QCheckBox>(form, "UseExifExtraction")->isChecked(); }},
+      {"and again", [&] { return check("UseExifExtraction"); },
+       [&] { return album.UseExifThumbnail == OptionControl<QCheckBox>(form, "UseExifExtraction")->isChecked(); }},
+      {"tree rows 30 pixels high", [&] {
+         auto* spin = OptionControl<QSpinBox>(form, "FolderNodeHeightEdit");
+         if (spin != nullptr) spin->setValue(30);
+         return spin != nullptr;
+       },
+       [&] {
+         TShellFolderTree* tree = form.VirtualExplorerTreeview1;
+         return tree->visualRect(tree->model()->index(0, 0)).height() == 30;
+       }},
+      {"list rows 25 pixels high", [&] {
+         auto* spin = OptionControl<QSpinBox>(form, "FileListNodeHeightEdit");
+         if (spin != nullptr) spin->setValue(25);
+         return spin != nullptr;
+       },
+       [&] {
+         TShellFileList* list = form.VirtualExplorerListview1;
+         return list->visualRect(list->model()->index(0, 0)).height() == 25;
+       }},
+      {"tree line mode normal", [&] {
+         auto* normal = form.Options()->findChild<QRadioButton*>(QStringLiteral("TreeLineMode0"));
+         if (normal != nullptr) normal->click();
+         return normal != nullptr;
+       },
+       [&] { return !form.VirtualExplorerTreeview1->alternatingRowColors(); }},
+      {"red background", [&] { return color("BackgroundColor", clRed); },
+       [&] {
+         return form.VirtualExplorerTreeview1->palette().color(QPalette::Base) == red &&
+                form.VirtualExplorerListview1->palette().color(QPalette::Base) == red &&
+                thumbs->palette().color(QPalette::Base) == red;
+       }},
+      {"blue text", [&] { return color("TextColor", clBlue); },
+       [&] { return form.VirtualExplorerListview1->palette().color(QPalette::Text) == blue && thumbs->FontColor == blue; }},
+      {"red highlight", [&] { return color("HighlightFillColor", clRed); },
+       [&] { return thumbs->SelectionColor == red && form.VirtualExplorerTreeview1->palette().color(QPalette::Highlight) == red; }},
+      {"blue preview background", [&] { return color("PreviewBackgroundColor", clBlue); },
+       [&] { return form.Image1->Background() == clBlue; }},
+      {"smooth scroll on", [&] { return check("SmoothScrollForPreview"); },
+       [&] {
+         return form.Image1->SmoothScrollValue() == 10 && (form.Image1->MouseInteract() & MouseInteractBit(miMovingScroll));
+       }},
+      {"smooth scroll off", [&] { return check("SmoothScrollForPreview"); },
+       [&] {
+         return form.Image1->SmoothScrollValue() == 0 && !(form.Image1->MouseInteract() & MouseInteractBit(miMovingScroll));
+       }},
+      {"selection zoom", [&] {
+         auto* combo = OptionControl<QComboBox>(form, "MouseInteractForPreview");
+         if (combo != nullptr) combo->setCurrentIndex(2);
+         return combo != nullptr;
+       },
+       [&] {
+         const TIEMouseInteract m = form.Image1->MouseInteract();
+         return (m & MouseInteractBit(miSelectZoom)) && !(m & MouseInteractBit(miScroll));
+       }},
+      {"scroll again", [&] {
+         auto* combo = OptionControl<QComboBox>(form, "MouseInteractForPreview");
+         if (combo != nullptr) combo->setCurrentIndex(0);
+         return combo != nullptr;
+       },
+       [&] {
+         const TIEMouseInteract m = form.Image1->MouseInteract();
+         return !(m & MouseInteractBit(miSelectZoom)) && (m & MouseInteractBit(miScroll));
+       }},
+      {"glyphs shown", [&] { return check("ShowRatingandColorLabels"); },
+       [&] { return form.ShowRatingColorLabels1->isChecked(); }},
+      {"colour management", [&] { return check("UseColorManagementSystem"); },
+       [&] { return IEGetGlobalSettings()->EnableCMS(); }},
+      {"colour management off", [&] { return check("UseColorManagementSystem"); },
+       [&] { return !IEGetGlobalSettings()->EnableCMS(); }},
+      {"hidden objects off", [&] { return check("HiddenObject"); },
+       [&] {
+         WaitListed();
+         return !Rows().contains(QStringLiteral(".hidden.jpg")) && Rows().contains(QStringLiteral("a.jpg"));
+       }},
+      {"a font size of 14", [&] {
+         form.Options()->SetValue(QStringLiteral("FontSize"), QStringLiteral("14"));
+         return check("AutoScrollOnExpand");  // any change applies the font labels
+       },
+       [&] { return thumbs->font().pointSize() == 14 && form.VirtualExplorerListview1->font().pointSize() == 14; }},
+      {"a size that is no whole number keeps it", [&] {
+         form.Options()->SetValue(QStringLiteral("FontSize"), QStringLiteral("12.5"));
+         return check("AutoScrollOnExpand");
+       },
+       [&] { return thumbs->font().pointSize() == 14; }},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.Change()) << c.What << ": no such control";
+    EXPECT_TRUE(c.Shown()) << c.What;
+  }
+  // The menu entry and the option box mirror each other.
+  fForm->ShowRatingColorLabels1->trigger();
+  EXPECT_FALSE(OptionControl<QCheckBox>(form, "ShowRatingandColorLabels")->isChecked());
+  // "Close" writes Viewer.ini; the next start shows the same.
+  fForm->Options()->CloseButton1->click();
+  fForm->close();
+  fForm.reset();
+  Make({Tree()});
+  thumbs = fForm->VirtualExplorerEasyListview1;
+  EXPECT_EQ(thumbs->CellSize(elsThumbnail), QSize(60, 200));
+  EXPECT_EQ(thumbs->ThumbnailBorder(), 7);
+  EXPECT_EQ(fForm->VirtualExplorerTreeview1->DefaultNodeHeight(), 30);
+  EXPECT_EQ(thumbs->palette().color(QPalette::Base), red);
+  EXPECT_FALSE(Rows().contains(QStringLiteral(".hidden.jpg")));
+  EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(u'|').toStdString();
+}
+
+TEST_F(ViewerMain, AutoFitColumnsFitsTheFileListOnlyOnThePreviewTab) {
+  File(QStringLiteral("a rather long file name that needs a wide column.jpg"));
+  Make({Tree()});
+  QHeaderView* header = fForm->VirtualExplorerListview1->header();
+  auto* fit = OptionControl<QCheckBox>(*fForm, "AutoFitColumnsForFileList");
+  ASSERT_NE(fit, nullptr);
+  fForm->ModeSwitch1->trigger();
+  ASSERT_EQ(fForm->TabControl1->currentIndex(), 1);
+  header->resizeSection(0, 40);
+  fit->click();
+  EXPECT_EQ(header->sectionSize(0), 40);  // the thumbnails are shown: nothing
+  fForm->ModeSwitch1->trigger();
+  ASSERT_EQ(fForm->TabControl1->currentIndex(), 0);
+  header->resizeSection(0, 40);
+  fit->click();  // clicked off, it fits all the same
+  EXPECT_GT(header->sectionSize(0), 100);
+  EXPECT_FALSE(fit->isChecked());
+}
+
+TEST_F(ViewerMain, AVisualStyleGivesItsColoursToTheViewsAndLocksTheColourOptions) {
+  const QString savedStyle = QApplication::style()->name();
+  const QPalette savedPalette = QApplication::palette();
+  QDir().mkpath(SettingsFolder());
+  {
+    TAppIniFileStorage ini(SettingsFile(ViewerIniName));
+    ini.BeginUpdate();
+    ini.WriteInteger(ViewerOptionsSection, QStringLiteral("StyleComboBox_ItemIndex"), 3);  // "Windows10 Dark"
+    ini.WriteString(ViewerOptionsSection, QStringLiteral("BackgroundColor_SelectedColor"), QStringLiteral("clRed"));
+    ASSERT_TRUE(ini.EndUpdate());
+  }
+  Make({Tree()});
+  const QPalette dark = TStyleManager::StylePalette(QStringLiteral("Windows10 Dark"));
+  EXPECT_EQ(TStyleManager::ActiveStyleName(), QStringLiteral("Windows10 Dark"));
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window), dark.color(QPalette::Window));
+  TVirtualExplorerEasyListview* thumbs = fForm->VirtualExplorerEasyListview1;
+  EXPECT_EQ(thumbs->FontColor, dark.color(QPalette::Text));
+  // The style's colours win over the colour options, which cannot be used.
+  EXPECT_EQ(thumbs->palette().color(QPalette::Base), dark.color(QPalette::Base));
+  EXPECT_EQ(fForm->VirtualExplorerListview1->palette().color(QPalette::Base), dark.color(QPalette::Base));
+  EXPECT_EQ(TColorToQColor(fForm->Image1->Background()), dark.color(QPalette::Window));
+  EXPECT_FALSE(fForm->Options()->Control(QStringLiteral("BackgroundColor"))->isEnabled());
+  EXPECT_FALSE(fForm->Options()->Control(QStringLiteral("PreviewBackgroundColor"))->isEnabled());
+  OptionControl<QCheckBox>(*fForm, "HotTrackForThumbview")->click();
+  EXPECT_EQ(thumbs->palette().color(QPalette::Base), dark.color(QPalette::Base));
+  EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(u'|').toStdString();
+  fForm.reset();
+  TStyleManager::TrySetStyle(QStringLiteral("Windows"), false);
+  QApplication::setStyle(savedStyle);
+  QApplication::setPalette(savedPalette);
 }
 
 }  // namespace

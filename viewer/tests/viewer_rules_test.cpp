@@ -1,5 +1,6 @@
 // The small rules of the Viewer's window: the file filter, the zoom ladder
 // and texts, the upright steps, the column states and the status texts.
+#include "imaging/jpeg/jpeg_reader.h"
 #include "viewer/column_states.h"
 #include "viewer/file_filter.h"
 #include "viewer/preview_rules.h"
@@ -99,6 +100,31 @@ TEST(PreviewRules, UprightStepsForEachOrientation) {
       {1, {}}, {0, {}}, {9, {}}, {2, {S::FlipHorizontal}}, {3, {S::Rotate180}}, {4, {S::FlipVertical}},
       {5, {S::Rotate90, S::FlipVertical}}, {6, {S::Rotate270}}, {7, {S::Rotate270, S::FlipVertical}}, {8, {S::Rotate90}}};
   for (const auto& [o, steps] : cases) EXPECT_EQ(UprightSteps(o), steps) << o;
+}
+
+TEST(PreviewRules, TheAutomaticJpegReductionFitsTheTurnedPicture) {
+  // A 24 MP photo stored 6000 x 4000 into a 1920 x 1080 preview: unturned a
+  // half-size decode is needed to cover the box; turned a quarter turn
+  // (orientations 5 to 8) it stands 4000 x 6000, and a quarter-size decode
+  // (1000 x 1500) already fills the box's 1080 rows.
+  struct Case {
+    int Orientation;
+    bool Upright;
+    int Scale;
+  };
+  const Case cases[] = {{1, true, 2}, {2, true, 2}, {3, true, 2}, {4, true, 2}, {5, true, 4},  {6, true, 4},
+                        {7, true, 4}, {8, true, 4}, {0, true, 2}, {9, true, 2}, {6, false, 2}, {8, false, 2}};
+  for (const Case& c : cases) {
+    const TPreviewBox box = PreviewDecodeBox(1920, 1080, c.Orientation, c.Upright);
+    EXPECT_EQ(IEJpegAutoScale(6000, 4000, box.Width, box.Height), c.Scale) << c.Orientation << ' ' << c.Upright;
+  }
+  // A portrait box: the unturned photo would take an eighth-size decode,
+  // which turned stands 500 x 750 and leaves the box's width uncovered.
+  EXPECT_EQ(IEJpegAutoScale(6000, 4000, 600, 1000), 8);
+  const TPreviewBox tall = PreviewDecodeBox(600, 1000, 6, true);
+  EXPECT_EQ(tall.Width, 1000);
+  EXPECT_EQ(tall.Height, 600);
+  EXPECT_EQ(IEJpegAutoScale(6000, 4000, tall.Width, tall.Height), 4);
 }
 
 TEST(PreviewRules, VideosByExtension) {

@@ -209,6 +209,21 @@ TEST_F(RenderFront, VirtualSourceWithoutHandlerOrProviderDrawsNothing) {
   v.SetOnRenderVirtualPixel(nullptr);
 }
 
+// Only a paint event may swallow a failure; rendering into a container is
+// also a step of processing and copying, whose callers must hear of it.
+TEST_F(RenderFront, FailingPixelSourceReachesTheCaller) {
+  TIEBitmap v(10, 10, ie24RGB, 0, 255);
+  v.SetOnRenderVirtualPixel([](TObject*, int32_t, int32_t, void*) { throw EIEException("pixel source failed"); });
+  ASSERT_TRUE(v.IsVirtual());
+  try {
+    v.RenderToTIEBitmapEx(&fDest, 0, 0, 10, 10, 0, 0, 10, 10, false);
+    ADD_FAILURE() << "no exception";
+  } catch (const EIEException& e) {
+    EXPECT_STREQ(e.what(), "pixel source failed");
+  }
+  v.SetOnRenderVirtualPixel(nullptr);
+}
+
 // ---- Filtered route ----
 
 TEST(RenderFiltered, BoxReductionAveragesEachBlock) {

@@ -131,7 +131,8 @@ void ieraw::MetadataStep(TStream* Stream, TIOParams* P, TProgressRec& Progress) 
     if (ProbeTIFFStream(Stream)) {
       try {
         int32_t pages = 0;
-        LoadTIFFStream(nullptr, Stream, pages, &temp, inner, true, true, true, false, false);
+        LoadTIFFStream(nullptr, Stream, pages, &temp, inner,
+                       {.ParamsOnly = true, .TranslateBase = true, .IgnoreAlpha = true});
         ok = !aborting;
       } catch (const std::exception&) {
         ok = false;  // a damaged directory: nothing to add

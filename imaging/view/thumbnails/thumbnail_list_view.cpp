@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QSet>
 
 // What the list knows of one file's thumbnail: asked for, made or refused,
 // for the size and time the file had when it was asked for.
@@ -56,6 +57,10 @@ TVirtualExplorerEasyListview::TVirtualExplorerEasyListview(QWidget* Parent)
     ThumbnailDone(FileName, Ok, Info);
   };
   fModel.OnEnumFinished = [this](bool, const String&) {
+    // The rows came in unsorted and were painted as they came: what was
+    // asked for then may have moved out of sight with the sort, and would
+    // keep the screenful now shown waiting behind it.
+    ForgetUnseenRequests();
     if (fThumbsManager.LoadAllAtOnce) RequestAll();
     if (OnEnumFinished) OnEnumFinished(this);
   };
@@ -280,6 +285,25 @@ const TThumbnailInfo* TVirtualExplorerEasyListview::ThumbnailFor(const TShellEnt
     }
   }
   return state.Done && state.Ok ? &state.Info : nullptr;
+}
+
+void TVirtualExplorerEasyListview::ForgetUnseenRequests() {
+  QSet<String> seen;
+  const QRect shown = viewport()->rect();
+  for (int row = 0; row < fModel.rowCount(); ++row) {
+    const QRect r = visualRect(fModel.index(row, 0));
+    // The items in sight follow one another in every style.
+    if (r.intersects(shown)) seen.insert(fModel.Entry(row).Path);
+    else if (!seen.isEmpty()) break;
+  }
+  fPool->DropWaiting([&seen](const String& FileName) { return seen.contains(FileName); });
+  // A dropped item is asked for again once it is painted; a result of one
+  // already running finds no item and is let go.
+  for (auto it = fItems.begin(); it != fItems.end();) {
+    if (!(*it)->Done && !seen.contains(it.key())) it = fItems.erase(it);
+    else ++it;
+  }
+  viewport()->update();
 }
 
 void TVirtualExplorerEasyListview::RequestAll() {

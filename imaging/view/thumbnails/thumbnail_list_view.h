@@ -142,6 +142,9 @@ class TVirtualExplorerEasyListview : public QListView {
   struct TItemState;
   void ApplyStyle();
   void RequestAll();
+  // Forgets the thumbnails asked for but not begun whose items are out of
+  // sight (asked again when painted).
+  void ForgetUnseenRequests();
   void ThumbnailDone(const String& FileName, bool Ok, const TThumbnailInfo& Info);
   TThumbnailOptions Options() const;
   void ResetThumbnails();

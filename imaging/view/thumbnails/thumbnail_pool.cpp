@@ -37,6 +37,11 @@ void TThumbnailPool::NewGeneration() {
   fCancel = std::make_shared<std::atomic<bool>>(false);
 }
 
+void TThumbnailPool::DropWaiting(const std::function<bool(const String& FileName)>& Keep) {
+  std::lock_guard<std::mutex> lock(fMutex);
+  std::erase_if(fJobs, [&Keep](const TJob& Job) { return !Keep(Job.FileName); });
+}
+
 int TThumbnailPool::Pending() const {
   std::lock_guard<std::mutex> lock(fMutex);
   return int(fJobs.size()) + fRunning;

@@ -36,6 +36,8 @@ class TThumbnailPool : public QObject {
   void Request(const String& FileName, const TThumbnailOptions& Options);
   // Drops waiting requests and cancels running ones.
   void NewGeneration();
+  // Drops the waiting requests whose file Keep refuses; running ones go on.
+  void DropWaiting(const std::function<bool(const String& FileName)>& Keep);
   // Requests waiting or running.
   int Pending() const;
   int ThreadCount() const { return int(fWorkers.size()); }

@@ -7,6 +7,8 @@
 #include <QMetaProperty>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+
 namespace {
 
 // Hands a finished name edit to the view's OnEdited instead of writing it into
@@ -14,7 +16,13 @@ namespace {
 class TRenameDelegate : public QStyledItemDelegate {
  public:
   using TCommit = std::function<void(const QModelIndex& Index, const String& NewName)>;
-  TRenameDelegate(QObject* Parent, TCommit Commit) : QStyledItemDelegate(Parent), fCommit(std::move(Commit)) {}
+  TRenameDelegate(QObject* Parent, TCommit Commit, const int* RowHeight)
+      : QStyledItemDelegate(Parent), fCommit(std::move(Commit)), fRowHeight(RowHeight) {}
+  QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(Option, Index);
+    if (*fRowHeight > 0) size.setHeight(*fRowHeight);
+    return size;
+  }
   void setModelData(QWidget* Editor, QAbstractItemModel*, const QModelIndex& Index) const override {
     const QVariant v = Editor->property(Editor->metaObject()->userProperty().name());
     const String name = v.toString();
@@ -23,6 +31,7 @@ class TRenameDelegate : public QStyledItemDelegate {
 
  private:
   TCommit fCommit;
+  const int* fRowHeight;  // the view's default node height; 0: the font's
 };
 
 
@@ -35,12 +44,17 @@ TShellFolderTree::TShellFolderTree(QWidget* Parent) : QTreeView(Parent) {
   setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
   setItemDelegate(new TRenameDelegate(this, [this](const QModelIndex& Index, const String& NewName) {
     if (OnEdited) OnEdited(fModel.PathOf(Index), NewName);
-  }));
+  }, &fNodeHeight));
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& Current, const QModelIndex&) { CurrentChanged(Current); });
   fModel.OnListed = [this](const QModelIndex&) {
     if (!fPending.isEmpty()) Continue();
   };
+}
+
+void TShellFolderTree::SetDefaultNodeHeight(int Pixels) {
+  fNodeHeight = std::max(0, Pixels);
+  doItemsLayout();
 }
 
 String TShellFolderTree::SelectedPath() const { return fModel.PathOf(currentIndex()); }
@@ -73,6 +87,11 @@ void TShellFolderTree::CurrentChanged(const QModelIndex& Current) {
   if (OnChange) OnChange(this, path);
 }
 
+void TShellFileList::SetDefaultNodeHeight(int Pixels) {
+  fNodeHeight = std::max(0, Pixels);
+  doItemsLayout();
+}
+
 TShellFileList::TShellFileList(QWidget* Parent) : QTreeView(Parent) {
   setModel(&fModel);
   setRootIsDecorated(false);
@@ -85,7 +104,7 @@ TShellFileList::TShellFileList(QWidget* Parent) : QTreeView(Parent) {
   setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
   setItemDelegate(new TRenameDelegate(this, [this](const QModelIndex& Index, const String& NewName) {
     if (OnEdited) OnEdited(fModel.Entry(Index.row()).Path, NewName);
-  }));
+  }, &fNodeHeight));
   // A refresh puts the selection back once its rows are there again; chained
   // in front of whatever the caller hooks to the end of a reading.
   connect(&fModel, &QAbstractItemModel::layoutChanged, this, [this] {

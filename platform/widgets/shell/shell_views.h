@@ -36,6 +36,9 @@ class TShellFolderTree : public QTreeView {
   // While a BrowseTo waits for folders being read.
   bool Browsing() const { return !fPending.isEmpty(); }
   void SetLinkedList(TShellFileList* List) { fList = List; }
+  // The height of every row in pixels; 0 gives the font's own.
+  int DefaultNodeHeight() const { return fNodeHeight; }
+  void SetDefaultNodeHeight(int Pixels);
 
   TChangeEvent OnChange;
   TEditedEvent OnEdited;
@@ -48,6 +51,7 @@ class TShellFolderTree : public QTreeView {
   TShellFileList* fList = nullptr;
   String fPending;
   String fLastReported;
+  int fNodeHeight = 0;
 };
 
 class TShellFileList : public QTreeView {
@@ -79,6 +83,9 @@ class TShellFileList : public QTreeView {
   // put in the trash; those it could not handle stay.
   void RemoveHandled(const TFileOpResult& Result);
   void SetLinkedTree(TShellFolderTree* Tree) { fTree = Tree; }
+  // The height of every row in pixels; 0 gives the font's own.
+  int DefaultNodeHeight() const { return fNodeHeight; }
+  void SetDefaultNodeHeight(int Pixels);
   // Watches the root folder through Notifier from now on; a change on disk
   // reaches ShellNotify.
   void SetChangeNotifier(TShellChangeNotifier* Notifier);
@@ -103,4 +110,5 @@ class TShellFileList : public QTreeView {
   // What Refresh puts back once the folder is read again.
   QStringList fKeepSelection;
   String fKeepCurrent;
+  int fNodeHeight = 0;
 };

@@ -117,6 +117,25 @@ TEST(ContentSearch, MatchesAcrossBlockEdges) {
   }
 }
 
+TEST(ContentSearch, SkippingAheadMissesNoOverlap) {
+  // Phrases that overlap themselves, or whose last letter stands earlier
+  // in them too, in 8-bit text where the search skips ahead; grep judges.
+  QTemporaryDir dir;
+  struct { const char* Text; const char* Phrase; TContentSearchOptions Options; } cases[] = {
+      {"aaaaab", "aab", 0},           {"abababac", "ababac", 0},      {"xxAAAB", "aab", 0},
+      {"abcabd abcabc", "abcabc", 0}, {"nanananaXnana", "anana", 0},  {"banana", "nab", 0},
+      {"a ab aab", "aab", csoWholeWord}, {"aaab aab", "aab", csoWholeWord}, {"ABC", "abc", csoCaseSensitive},
+  };
+  for (const auto& c : cases) {
+    QByteArray text(61440 - 3, 'z');
+    text.append(c.Text);
+    for (const QByteArray& body : {QByteArray(c.Text), text})
+      EXPECT_EQ(Search(dir, Encode(body, QStringLiteral("windows-1252")), c.Phrase, c.Options),
+                GrepFinds(body, c.Phrase, c.Options))
+          << c.Text << " " << c.Phrase << " " << body.size();
+  }
+}
+
 TEST(ContentSearch, MarksAndOddBytes) {
   QTemporaryDir dir;
   // EF BB without BF is 8-bit text from the first byte.

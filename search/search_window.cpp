@@ -1,0 +1,1529 @@
+#include "search/search_window.h"
+
+#include "imaging/metadata/format_registry.h"
+#include "imaging/metadata/io_params.h"
+#include "imaging/processing/engine/vazuzad_proc.h"
+#include "imaging/settings/ie_global_settings.h"
+#include "imaging/view/vazuzad_view.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/widgets/controls/activity_indicator.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/shell/change_notifier.h"
+#include "platform/widgets/shell/file_operations.h"
+#include "platform/widgets/storage/app_storage.h"
+#include "search/core/find_file.h"
+#include "search/core/rule_rows_store.h"
+#include "suite/about_box.h"
+#include "suite/external_programs.h"
+#include "suite/hand_over.h"
+#include "suite/program_start.h"
+#include "suite/suite_folders.h"
+#include "viewer/core/photo_marks.h"
+#include "viewer/core/program_hand_over.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeDatabase>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimeEdit>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <climits>
+#include <exception>
+
+namespace {
+
+const char* const AttributeNames[11] = {"Archive_attribute",   "Readonly_attribute",     "Hidden_attribute",
+                                        "Compressed_attribute", "Encrypted_attribute",    "Offline_attribute",
+                                        "ReparsePoint_attribute", "SparseFile_attribute", "Normal_attribute",
+                                        "Virtual_attribute",   "NotContentIndexed_attribute"};
+const char* const AttributeCaptions[11] = {"Archive",    "Read-only",   "Hidden",        "Compressed",
+                                           "Encrypted",  "Offline",     "Reparse point", "Sparse file",
+                                           "Normal",     "Virtual",     "Not content indexed"};
+// The criteria index each box sets.
+const int AttributeIndexes[11] = {6, 1, 2, 12, 15, 13, 11, 10, 8, 17, 14};
+// Search.ini's order of the attribute keys.
+const int AttributeKeyOrder[11] = {0, 1, 2, 8, 3, 4, 5, 9, 6, 7, 10};
+
+const QStringList StyleNames = {"Windows",          "Windows10",           "Windows10 Blue",
+                                "Windows10 Dark",   "Windows10 Green",     "Windows10 Purple",
+                                "Windows10 SlateGray", "Windows11 Modern Dark", "Windows11 Modern Light",
+                                "Windows11 Polar Dark", "Windows11 Polar Light"};
+
+const String FiltersHint = QStringLiteral(
+    "Enter each mask on a separate line.\r\nAs default, all masks will be considered as an exclusion filter.\r\n"
+    "Insert a greater than sign (>) in front of a mask to mark it as inclusion filter.");
+
+String CheckStateText(Qt::CheckState S) {
+  switch (S) {
+    case Qt::Unchecked: return QStringLiteral("cbUnchecked");
+    case Qt::Checked: return QStringLiteral("cbChecked");
+    default: return QStringLiteral("cbGrayed");
+  }
+}
+
+Qt::CheckState TextToCheckState(const String& S) {
+  if (S == QStringLiteral("cbUnchecked")) return Qt::Unchecked;
+  if (S == QStringLiteral("cbChecked")) return Qt::Checked;
+  return Qt::PartiallyChecked;
+}
+
+TFileAttributeStatus AttributeStatusOf(Qt::CheckState S) {
+  switch (S) {
+    case Qt::Unchecked: return fsUnset;
+    case Qt::Checked: return fsSet;
+    default: return fsIgnore;
+  }
+}
+
+// The attribute word of a result as letters, in the order a file manager
+// lists them.
+String AttributeLetters(uint32_t A) {
+  String s;
+  if (A & FILE_ATTRIBUTE_READONLY) s += u'R';
+  if (A & FILE_ATTRIBUTE_HIDDEN) s += u'H';
+  if (A & FILE_ATTRIBUTE_REPARSE_POINT) s += u'L';
+  if (A & FILE_ATTRIBUTE_COMPRESSED) s += u'C';
+  if (A & FILE_ATTRIBUTE_ENCRYPTED) s += u'E';
+  return s;
+}
+
+// Whether Path is Root or lies below it, by whole path components.
+bool IsInside(const String& Path, const String& Root) {
+  String root = QDir::cleanPath(Root);
+  const String path = QDir::cleanPath(Path);
+  if (path == root) return true;
+  if (!root.endsWith(u'/')) root += u'/';
+  return path.startsWith(root);
+}
+
+// An item's path.
+String PathOf(const QTreeWidgetItem* Item) { return Item->data(rcName, Qt::UserRole).toString(); }
+
+String CellTime(TDateTime T) {
+  return T == 0 ? String() : QLocale().toString(DateTimeToQDateTime(T), QLocale::ShortFormat);
+}
+
+}  // namespace
+
+// ---- Construction -----------------------------------------------------------
+
+TSearchFilesForm::TSearchFilesForm(const QStringList& Arguments, const String& Settings, QWidget* Parent)
+    : QMainWindow(Parent), fArguments(Arguments), fSettings(Settings.isEmpty() ? ::SettingsFolder() : Settings) {
+  setObjectName(QStringLiteral("SearchFilesForm"));
+  setWindowTitle(QStringLiteral("Orlenta Search"));
+  QDir().mkpath(fSettings);
+  fStorage = std::make_unique<TAppIniFileStorage>(fSettings + u'/' + SearchIniName);
+  fStorage->SetDefaultSection(SearchOptionsSection);
+  fStorage->SetEncoding(TEncoding::Unicode);
+
+  fFindFile = std::make_unique<TFindFile>();
+  fNotifier = std::make_unique<TShellChangeNotifier>();
+  fNotifier->SetDelay(250);
+  fNotifier->OnChange = [this](const void*, const String& Folder) { SearchResultShellNotify(Folder); };
+  fFileOperations = std::make_unique<TShellFileOperations>();
+
+  BuildWindow();
+  ReadOptions();
+  // One argument other than "/portable" is the place to search; no search starts.
+  if (fArguments.size() == 1 && fArguments[0] != QStringLiteral("/portable")) {
+    const QFileInfo place(fArguments[0]);
+    Edit_Location->setEditText(place.exists() ? place.absoluteFilePath() : fArguments[0]);
+  }
+  UpdateSelectionActions();
+}
+
+TSearchFilesForm::~TSearchFilesForm() {
+  fClosing = true;
+  if (fFindFile) {
+    fFindFile->OnFileMatch = nullptr;
+    fFindFile->OnFolderChange = nullptr;
+    fFindFile->OnSearchBegin = nullptr;
+    fFindFile->OnSearchFinish = nullptr;
+    fFindFile->Abort();
+  }
+  fFindFile.reset();
+  QFile::remove(fSettings + u'/' + SearchColumnStatesName);
+}
+
+void TSearchFilesForm::BuildWindow() {
+  auto* central = new QWidget(this);
+  auto* outer = new QVBoxLayout(central);
+  PageControl = new QTabWidget(central);
+  PageControl->setObjectName(QStringLiteral("PageControl"));
+  PageControl->addTab(BuildNamePage(), QStringLiteral("Name, Location && Filters"));
+  PageControl->addTab(BuildDatePage(), QStringLiteral("Date, Size && Attributes"));
+  PageControl->addTab(BuildRulesPage(), QStringLiteral("EXIF, IPTC, XMP && Other"));
+  PageControl->addTab(BuildOptionsPage(), QStringLiteral("Options"));
+  connect(PageControl, &QTabWidget::currentChanged, this, [this](int Index) {
+    if (Index == 3) {
+      FontSize->setText(String::number(SearchResult->font().pointSize()));
+    }
+  });
+
+  auto* run = new QHBoxLayout;
+  Button_Find = new QPushButton(QStringLiteral("&Find"), central);
+  Button_Find->setObjectName(QStringLiteral("Button_Find"));
+  Button_Find->setDefault(true);
+  Button_Stop = new QPushButton(QStringLiteral("&Stop"), central);
+  Button_Stop->setObjectName(QStringLiteral("Button_Stop"));
+  Button_Stop->setEnabled(false);
+  Button_Reset = new QPushButton(QStringLiteral("&Reset"), central);
+  Button_Reset->setObjectName(QStringLiteral("Button_Reset"));
+  Button_Reset->setToolTip(QStringLiteral("Reset Current Tab Search Options"));
+  ActivityIndicator = new TActivityIndicator(central);
+  ActivityIndicator->setObjectName(QStringLiteral("ActivityIndicator"));
+  run->addWidget(Button_Find);
+  run->addWidget(Button_Stop);
+  run->addWidget(Button_Reset);
+  run->addWidget(ActivityIndicator);
+  run->addStretch();
+  connect(Button_Find, &QPushButton::clicked, this, [this] { Button_FindClick(); });
+  connect(Button_Stop, &QPushButton::clicked, this, [this] { Button_StopClick(); });
+  connect(Button_Reset, &QPushButton::clicked, this, [this] { Button_ResetClick(); });
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(PageControl, 1);
+  auto* side = new QVBoxLayout;
+  side->addLayout(run);
+  side->addStretch();
+  top->addLayout(side);
+  outer->addLayout(top);
+
+  auto* results = new QWidget(central);
+  BuildResults(results);
+  outer->addWidget(results, 1);
+  setCentralWidget(central);
+
+  StatusText = new QLabel(this);
+  StatusText->setObjectName(QStringLiteral("StatusText"));
+  statusBar()->setObjectName(QStringLiteral("StatusBar"));
+  statusBar()->addWidget(StatusText, 1);
+  BuildMenus();
+  resize(1000, 720);
+}
+
+QWidget* TSearchFilesForm::BuildNamePage() {
+  auto* page = new QWidget;
+  auto* grid = new QGridLayout(page);
+  const auto button = [page](const char* Name, const char* Caption) {
+    auto* b = new QPushButton(QString::fromLatin1(Caption), page);
+    b->setObjectName(QString::fromLatin1(Name));
+    return b;
+  };
+  Edit_Filename = new QComboBox(page);
+  Edit_Filename->setObjectName(QStringLiteral("Edit_Filename"));
+  Edit_Filename->setEditable(true);
+  Edit_Filename->setInsertPolicy(QComboBox::NoInsert);
+  Edit_Filename->setToolTip(QStringLiteral("Example. *.jpg or *.jpg;*.png"));
+  Edit_Location = new QComboBox(page);
+  Edit_Location->setObjectName(QStringLiteral("Edit_Location"));
+  Edit_Location->setEditable(true);
+  Edit_Location->setInsertPolicy(QComboBox::NoInsert);
+  Edit_Location->setEditText(QDir::homePath());
+  Button_Filename_Add = button("Button_Filename_Add", "+");
+  Button_Filename_Remove = button("Button_Filename_Remove", "-");
+  Button_Location_Add = button("Button_Location_Add", "+");
+  Button_Location_Remove = button("Button_Location_Remove", "-");
+  Button_Browse = button("Button_Browse", "...");
+  for (QPushButton* b : {Button_Filename_Add, Button_Filename_Remove, Button_Location_Add, Button_Location_Remove, Button_Browse})
+    b->setFixedWidth(32);
+  Edit_Filename->setMinimumWidth(360);
+  Edit_Location->setMinimumWidth(360);
+  grid->addWidget(new QLabel(QStringLiteral("File name:"), page), 0, 0);
+  grid->addWidget(Edit_Filename, 0, 1);
+  grid->addWidget(Button_Filename_Add, 0, 2);
+  grid->addWidget(Button_Filename_Remove, 0, 3);
+  grid->addWidget(new QLabel(QStringLiteral("Location:"), page), 1, 0);
+  grid->addWidget(Edit_Location, 1, 1);
+  grid->addWidget(Button_Location_Add, 1, 2);
+  grid->addWidget(Button_Location_Remove, 1, 3);
+  grid->addWidget(Button_Browse, 1, 4);
+  CheckBox_IncludeSubfolders = new QCheckBox(QStringLiteral("&Include Subfolders"), page);
+  CheckBox_IncludeSubfolders->setObjectName(QStringLiteral("CheckBox_IncludeSubfolders"));
+  CheckBox_IncludeSubfolders->setChecked(true);
+  CheckBox_IncludeImagesOnly = new QCheckBox(QStringLiteral("Include Images Only"), page);
+  CheckBox_IncludeImagesOnly->setObjectName(QStringLiteral("CheckBox_IncludeImagesOnly"));
+  CheckBox_IncludeImagesOnly->setToolTip(QStringLiteral("Include Images Only in to Search"));
+  CheckBox_IncludeImagesOnly->setChecked(true);
+  CheckBox_EnableFilters = new QCheckBox(QStringLiteral("Enable Filters"), page);
+  CheckBox_EnableFilters->setObjectName(QStringLiteral("CheckBox_EnableFilters"));
+  Memo_Filters = new QPlainTextEdit(page);
+  Memo_Filters->setObjectName(QStringLiteral("Memo_Filters"));
+  Memo_Filters->setVisible(false);
+  grid->addWidget(CheckBox_IncludeSubfolders, 2, 1);
+  grid->addWidget(CheckBox_IncludeImagesOnly, 3, 1);
+  grid->addWidget(CheckBox_EnableFilters, 4, 1);
+  grid->addWidget(Memo_Filters, 5, 1, 1, 4);
+  grid->setRowStretch(6, 1);
+
+  connect(Button_Filename_Add, &QPushButton::clicked, this, [this] { AddHistory(Edit_Filename); });
+  connect(Button_Location_Add, &QPushButton::clicked, this, [this] { AddHistory(Edit_Location); });
+  connect(Button_Filename_Remove, &QPushButton::clicked, this, [this] { RemoveHistory(Edit_Filename); });
+  connect(Button_Location_Remove, &QPushButton::clicked, this, [this] { RemoveHistory(Edit_Location); });
+  connect(Button_Browse, &QPushButton::clicked, this, [this] { Button_BrowseClick(); });
+  connect(CheckBox_EnableFilters, &QCheckBox::toggled, this, [this](bool On) {
+    Memo_Filters->setVisible(On);
+    if (On && Memo_Filters->toolTip().isEmpty()) Memo_Filters->setToolTip(FiltersHint);
+  });
+  return page;
+}
+
+QWidget* TSearchFilesForm::BuildDatePage() {
+  auto* page = new QWidget;
+  auto* row = new QHBoxLayout(page);
+  auto* dates = new QGroupBox(QStringLiteral(" Find files "), page);
+  dates->setObjectName(QStringLiteral("RadioGroup_DateSelection"));
+  auto* dl = new QGridLayout(dates);
+  DateCreated = new QRadioButton(QStringLiteral("&Created"), dates);
+  DateCreated->setObjectName(QStringLiteral("DateCreated"));
+  DateModified = new QRadioButton(QStringLiteral("&Modified"), dates);
+  DateModified->setObjectName(QStringLiteral("DateModified"));
+  DateCreated->setChecked(true);
+  dl->addWidget(DateCreated, 0, 0);
+  dl->addWidget(DateModified, 0, 1);
+  const auto check = [dates](const char* Name, const char* Caption) {
+    auto* c = new QCheckBox(QString::fromLatin1(Caption), dates);
+    c->setObjectName(QString::fromLatin1(Name));
+    return c;
+  };
+  CheckBox_FromDate = check("CheckBox_FromDate", "From Date:");
+  CheckBox_FromTime = check("CheckBox_FromTime", "From Time:");
+  CheckBox_ToDate = check("CheckBox_ToDate", "To Date:");
+  CheckBox_ToTime = check("CheckBox_ToTime", "To Time:");
+  const QDateTime now = QDateTime::currentDateTime();
+  DateTimePicker_FromDate = new QDateEdit(now.date(), dates);
+  DateTimePicker_FromDate->setObjectName(QStringLiteral("DateTimePicker_FromDate"));
+  DateTimePicker_ToDate = new QDateEdit(now.date(), dates);
+  DateTimePicker_ToDate->setObjectName(QStringLiteral("DateTimePicker_ToDate"));
+  DateTimePicker_FromTime = new QTimeEdit(now.time(), dates);
+  DateTimePicker_FromTime->setObjectName(QStringLiteral("DateTimePicker_FromTime"));
+  DateTimePicker_ToTime = new QTimeEdit(now.time(), dates);
+  DateTimePicker_ToTime->setObjectName(QStringLiteral("DateTimePicker_ToTime"));
+  for (QDateEdit* d : {DateTimePicker_FromDate, DateTimePicker_ToDate}) {
+    d->setCalendarPopup(true);
+    d->setEnabled(false);
+  }
+  for (QTimeEdit* t : {DateTimePicker_FromTime, DateTimePicker_ToTime}) {
+    t->setDisplayFormat(QStringLiteral("H:mm:ss"));
+    t->setEnabled(false);
+  }
+  dl->addWidget(CheckBox_FromDate, 1, 0);
+  dl->addWidget(DateTimePicker_FromDate, 1, 1);
+  dl->addWidget(CheckBox_FromTime, 2, 0);
+  dl->addWidget(DateTimePicker_FromTime, 2, 1);
+  dl->addWidget(CheckBox_ToDate, 3, 0);
+  dl->addWidget(DateTimePicker_ToDate, 3, 1);
+  dl->addWidget(CheckBox_ToTime, 4, 0);
+  dl->addWidget(DateTimePicker_ToTime, 4, 1);
+  connect(CheckBox_FromDate, &QCheckBox::toggled, DateTimePicker_FromDate, &QWidget::setEnabled);
+  connect(CheckBox_ToDate, &QCheckBox::toggled, DateTimePicker_ToDate, &QWidget::setEnabled);
+  connect(CheckBox_FromTime, &QCheckBox::toggled, DateTimePicker_FromTime, &QWidget::setEnabled);
+  connect(CheckBox_ToTime, &QCheckBox::toggled, DateTimePicker_ToTime, &QWidget::setEnabled);
+  row->addWidget(dates);
+
+  auto* sizes = new QGroupBox(QStringLiteral(" Size "), page);
+  sizes->setObjectName(QStringLiteral("SizeGroup"));
+  auto* sl = new QFormLayout(sizes);
+  SpinEdit_SizeMin = new QSpinBox(sizes);
+  SpinEdit_SizeMin->setObjectName(QStringLiteral("SpinEdit_SizeMin"));
+  SpinEdit_SizeMax = new QSpinBox(sizes);
+  SpinEdit_SizeMax->setObjectName(QStringLiteral("SpinEdit_SizeMax"));
+  for (QSpinBox* s : {SpinEdit_SizeMin, SpinEdit_SizeMax}) {
+    s->setRange(0, INT_MAX);
+    s->setSuffix(QStringLiteral(" KB"));
+  }
+  sl->addRow(QStringLiteral("At &Least:"), SpinEdit_SizeMin);
+  sl->addRow(QStringLiteral("At &Most:"), SpinEdit_SizeMax);
+  row->addWidget(sizes);
+
+  auto* attrs = new QGroupBox(QStringLiteral(" Attributes "), page);
+  attrs->setObjectName(QStringLiteral("AttributesGroup"));
+  auto* al = new QGridLayout(attrs);
+  for (int i = 0; i < 11; ++i) {
+    auto* box = new QCheckBox(QString::fromLatin1(AttributeCaptions[i]), attrs);
+    box->setObjectName(QString::fromLatin1(AttributeNames[i]));
+    box->setTristate(true);
+    box->setCheckState(i == 2 ? Qt::Unchecked : Qt::PartiallyChecked);
+    AttributeBoxes[size_t(i)] = box;
+    al->addWidget(box, i / 2, i % 2);
+  }
+  Hidden_attribute = AttributeBoxes[2];
+  row->addWidget(attrs, 1);
+  return page;
+}
+
+QWidget* TSearchFilesForm::BuildRulesPage() {
+  MetadataPanel = new QWidget;
+  MetadataPanel->setObjectName(QStringLiteral("MetadataPanel"));
+  auto* grid = new QGridLayout(MetadataPanel);
+  for (int k = 0; k < 6; ++k) {
+    auto* field = new QComboBox(MetadataPanel);
+    field->setObjectName(QStringLiteral("MetadataRuleBox%1").arg(k + 1));
+    field->addItems(MetadataFieldNames());
+    field->setCurrentIndex(-1);
+    field->setMaxVisibleItems(24);
+    auto* op = new QComboBox(MetadataPanel);
+    op->setObjectName(QStringLiteral("MetadataRuleOperatorBox%1").arg(k + 1));
+    op->addItems(MetadataOperatorNames());
+    op->setCurrentIndex(-1);
+    auto* value = new QLineEdit(MetadataPanel);
+    value->setObjectName(QStringLiteral("MetadataRuleValue%1").arg(k + 1));
+    value->setMinimumWidth(120);
+    value->installEventFilter(this);
+    MetadataRuleBox[size_t(k)] = field;
+    MetadataRuleOperatorBox[size_t(k)] = op;
+    MetadataRuleValue[size_t(k)] = value;
+    grid->addWidget(field, k, 0);
+    grid->addWidget(op, k, 1);
+    grid->addWidget(value, k, 2);
+    field->setVisible(false);
+    op->setVisible(false);
+    value->setVisible(false);
+  }
+  AddRuleButton = new QPushButton(QStringLiteral("Add Rule"), MetadataPanel);
+  AddRuleButton->setObjectName(QStringLiteral("AddRuleButton"));
+  AddRuleButton->setToolTip(QStringLiteral("Add More Rules"));
+  RemoveRuleButton = new QPushButton(QStringLiteral("Remove Rule"), MetadataPanel);
+  RemoveRuleButton->setObjectName(QStringLiteral("RemoveRuleButton"));
+  RemoveRuleButton->setToolTip(QStringLiteral("Remove Rules"));
+  MetadataMatchGroup = new QGroupBox(QStringLiteral("Match:"), MetadataPanel);
+  MetadataMatchGroup->setObjectName(QStringLiteral("MetadataMatchGroup"));
+  auto* ml = new QVBoxLayout(MetadataMatchGroup);
+  MatchAll = new QRadioButton(QStringLiteral("If all rules are met"), MetadataMatchGroup);
+  MatchAll->setObjectName(QStringLiteral("MatchAll"));
+  MatchAny = new QRadioButton(QStringLiteral("If any rules are met"), MetadataMatchGroup);
+  MatchAny->setObjectName(QStringLiteral("MatchAny"));
+  MatchAll->setChecked(true);
+  ml->addWidget(MatchAll);
+  ml->addWidget(MatchAny);
+  MetadataMatchGroup->setVisible(false);
+  MemoHelp = new QLineEdit(QStringLiteral("Note! When leaving empty rules, rules are not applied when searching"),
+                           MetadataPanel);
+  MemoHelp->setObjectName(QStringLiteral("MemoHelp"));
+  MemoHelp->setReadOnly(true);
+  MemoHelp->setFocusPolicy(Qt::NoFocus);
+  MemoHelp->setVisible(false);
+  grid->addWidget(AddRuleButton, 0, 3);
+  grid->addWidget(RemoveRuleButton, 1, 3);
+  grid->addWidget(MetadataMatchGroup, 2, 3, 3, 1);
+  grid->addWidget(MemoHelp, 6, 0, 1, 4);
+  grid->setColumnStretch(2, 1);
+  grid->setRowStretch(7, 1);
+  connect(AddRuleButton, &QPushButton::clicked, this, [this] { AddRuleButtonClick(); });
+  connect(RemoveRuleButton, &QPushButton::clicked, this, [this] { RemoveRuleButtonClick(); });
+  return MetadataPanel;
+}
+
+QWidget* TSearchFilesForm::BuildOptionsPage() {
+  auto* page = new QWidget;
+  auto* form = new QFormLayout(page);
+  FontName = new QLabel(QStringLiteral("Segoe UI"), page);
+  FontName->setObjectName(QStringLiteral("FontName"));
+  FontSize = new QLabel(QStringLiteral("9"), page);
+  FontSize->setObjectName(QStringLiteral("FontSize"));
+  SelectFontButton = new QPushButton(QStringLiteral("Select Font"), page);
+  SelectFontButton->setObjectName(QStringLiteral("SelectFontButton"));
+  DefaultFontButton = new QPushButton(QStringLiteral("Default Font"), page);
+  DefaultFontButton->setObjectName(QStringLiteral("DefaultFontButton"));
+  FileListNodeHeightEdit = new QSpinBox(page);
+  FileListNodeHeightEdit->setObjectName(QStringLiteral("FileListNodeHeightEdit"));
+  FileListNodeHeightEdit->setRange(15, 50);
+  FileListNodeHeightEdit->setValue(17);
+  UseColorManagementSystem = new QCheckBox(QStringLiteral("Use Color Management System (CMS)"), page);
+  UseColorManagementSystem->setObjectName(QStringLiteral("UseColorManagementSystem"));
+  RotatebyEXIFOrientation = new QCheckBox(QStringLiteral("Rotate by EXIF Orientation"), page);
+  RotatebyEXIFOrientation->setObjectName(QStringLiteral("RotatebyEXIFOrientation"));
+  RotatebyEXIFOrientation->setChecked(true);
+  MouseInteractForPreview = new QComboBox(page);
+  MouseInteractForPreview->setObjectName(QStringLiteral("MouseInteractForPreview"));
+  MouseInteractForPreview->addItems({QStringLiteral("Scroll"), QStringLiteral("Selection Zoom")});
+  StyleComboBox = new QComboBox(page);
+  StyleComboBox->setObjectName(QStringLiteral("StyleComboBox"));
+  StyleComboBox->addItems(StyleNames);
+  auto* fontRow = new QHBoxLayout;
+  fontRow->addWidget(FontName);
+  fontRow->addWidget(FontSize);
+  fontRow->addWidget(SelectFontButton);
+  fontRow->addWidget(DefaultFontButton);
+  fontRow->addStretch();
+  form->addRow(QStringLiteral("Font:"), fontRow);
+  form->addRow(QStringLiteral("Row height:"), FileListNodeHeightEdit);
+  form->addRow(UseColorManagementSystem);
+  form->addRow(RotatebyEXIFOrientation);
+  form->addRow(QStringLiteral("Mouse Interact for Preview"), MouseInteractForPreview);
+  form->addRow(QStringLiteral("Style"), StyleComboBox);
+  connect(SelectFontButton, &QPushButton::clicked, this, [this] {
+    TFont font;
+    font.Name = FontName->text();
+    font.SetSize(FontSize->text().toInt());
+    if (!ExecuteFontDialog(font)) return;
+    FontName->setText(font.Name);
+    FontSize->setText(String::number(font.Size()));
+    ApplyListFont();
+  });
+  connect(DefaultFontButton, &QPushButton::clicked, this, [this] {
+    FontName->setText(QStringLiteral("Segoe UI"));
+    FontSize->setText(QStringLiteral("9"));
+    ApplyListFont();
+  });
+  connect(FileListNodeHeightEdit, &QSpinBox::valueChanged, this, [this](int Height) {
+    SearchResult->setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; }").arg(Height));
+  });
+  connect(MouseInteractForPreview, &QComboBox::currentIndexChanged, this, [this](int Index) {
+    TIEMouseInteract mode = PreviewImage->MouseInteract();
+    if (Index == 1) {
+      mode = TIEMouseInteract((mode & ~MouseInteractBit(miScroll)) | MouseInteractBit(miSelectZoom));
+      PreviewImage->SetMouseInteract(mode);
+      PreviewImage->Deselect();
+    } else {
+      mode = TIEMouseInteract((mode & ~MouseInteractBit(miSelectZoom)) | MouseInteractBit(miScroll));
+      PreviewImage->SetMouseInteract(mode);
+    }
+  });
+  connect(UseColorManagementSystem, &QCheckBox::toggled, this,
+          [](bool On) { IEGetGlobalSettings()->SetEnableCMS(On); });
+  connect(StyleComboBox, &QComboBox::activated, this, [this] {
+    if (MessageDlg(QStringLiteral("\n\rSearch restart required, close Search now?"), mtConfirmation,
+                   {mbOK, mbCancel}) == mrOk)
+      close();
+  });
+  return page;
+}
+
+void TSearchFilesForm::BuildResults(QWidget* Host) {
+  auto* layout = new QVBoxLayout(Host);
+  layout->setContentsMargins(0, 0, 0, 0);
+  MiddleToolBar = new QToolBar(Host);
+  MiddleToolBar->setObjectName(QStringLiteral("MiddleToolBar"));
+  const auto action = [this](QToolBar* Bar, const char* Name, const char* Caption, const char* Hint) {
+    auto* a = new QAction(QString::fromLatin1(Caption), this);
+    a->setObjectName(QString::fromLatin1(Name));
+    a->setToolTip(QString::fromLatin1(Hint));
+    if (Bar != nullptr) Bar->addAction(a);
+    return a;
+  };
+  SelectAllButton = action(MiddleToolBar, "SelectAllButton", "Select", "Select All");
+  SaveFavoritesButton = action(MiddleToolBar, "SaveFavoritesButton", "Save Favorites", "Save VFL-File");
+  VeloraButton1 = action(MiddleToolBar, "VeloraButton1", "&Velora", "Launch Velora");
+  EditorButton1 = action(MiddleToolBar, "EditorButton1", "Editor", "Launch Editor");
+  layout->addWidget(MiddleToolBar);
+
+  auto* splitter = new QSplitter(Qt::Horizontal, Host);
+  splitter->setObjectName(QStringLiteral("Splitter"));
+  SearchResult = new QTreeWidget(splitter);
+  SearchResult->setObjectName(QStringLiteral("SearchResult"));
+  SearchResult->setRootIsDecorated(false);
+  SearchResult->setUniformRowHeights(true);
+  SearchResult->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  SearchResult->setSelectionBehavior(QAbstractItemView::SelectRows);
+  SearchResult->setSortingEnabled(true);
+  SearchResult->sortByColumn(rcName, Qt::AscendingOrder);
+  SearchResult->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Type"),
+                                 QStringLiteral("Modified"), QStringLiteral("Attributes"), QStringLiteral("Accessed"),
+                                 QStringLiteral("Created"), QStringLiteral("DOS Name"), QStringLiteral("Path")});
+  const int widths[rcCount] = {200, 80, 120, 120, 60, 180, 120, 80, 200};
+  for (int c = 0; c < rcCount; ++c) SearchResult->setColumnWidth(c, widths[c]);
+  for (int c : {rcAccessed, rcCreated, rcDosName}) SearchResult->setColumnHidden(c, true);
+  // The folder path comes second, as the list shows it after its header is built.
+  SearchResult->header()->moveSection(rcPath, 1);
+  SearchResult->installEventFilter(this);
+  SearchResult->setContextMenuPolicy(Qt::CustomContextMenu);
+
+  PreviewPanel = new QWidget(splitter);
+  PreviewPanel->setObjectName(QStringLiteral("PreviewPanel"));
+  auto* pl = new QVBoxLayout(PreviewPanel);
+  pl->setContentsMargins(0, 0, 0, 0);
+  PreviewToolBar = new QToolBar(PreviewPanel);
+  PreviewToolBar->setObjectName(QStringLiteral("PreviewToolBar"));
+  DisplayPreviousImageButton = action(PreviewToolBar, "DisplayPreviousImageButton", "Previous", "Previous Image");
+  DisplayNextImageButton = action(PreviewToolBar, "DisplayNextImageButton", "Next", "Next Image");
+  RotateCCWButton = action(PreviewToolBar, "RotateCCWButton", "Rotate CCW", "Rotate Counter Clockwise");
+  RotateCWButton = action(PreviewToolBar, "RotateCWButton", "Rotate CW", "Rotate Clockwise");
+  PreviewImage = new TVazuzAdView(PreviewPanel);
+  PreviewImage->setObjectName(QStringLiteral("PreviewImage"));
+  PreviewImage->SetZoom(100);
+  PreviewImage->Blank();
+  pl->addWidget(PreviewToolBar);
+  pl->addWidget(PreviewImage, 1);
+  splitter->setStretchFactor(0, 3);
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({700, 300});
+  layout->addWidget(splitter, 1);
+
+  connect(SearchResult, &QTreeWidget::itemClicked, this, [this] {
+    UpdateSelectionActions();
+    ShowPreview();
+  });
+  connect(SearchResult, &QWidget::customContextMenuRequested, this, [this](const QPoint& At) {
+    if (SearchResult->selectedItems().isEmpty()) return;
+    PopupMenuForSearchResult->popup(SearchResult->viewport()->mapToGlobal(At));
+  });
+  connect(DisplayNextImageButton, &QAction::triggered, this, [this] { DisplayNextImageButtonClick(); });
+  connect(DisplayPreviousImageButton, &QAction::triggered, this, [this] { DisplayPreviousImageButtonClick(); });
+  connect(RotateCWButton, &QAction::triggered, this, [this] { RotatePreview(270); });
+  connect(RotateCCWButton, &QAction::triggered, this, [this] { RotatePreview(90); });
+  connect(SelectAllButton, &QAction::triggered, this, [this] { SelectPopupMenu1->popup(QCursor::pos()); });
+  connect(SaveFavoritesButton, &QAction::triggered, this, [this] { SaveFavoritesButtonClick(); });
+  connect(VeloraButton1, &QAction::triggered, this, [this] { HandToVeloraClick(); });
+  connect(EditorButton1, &QAction::triggered, this, [this] { HandToEditorClick(); });
+}
+
+void TSearchFilesForm::BuildMenus() {
+  const auto item = [this](QMenu* Menu, const char* Name, const char* Caption, const QKeySequence& Keys = {}) {
+    auto* a = Menu->addAction(QString::fromLatin1(Caption));
+    a->setObjectName(QString::fromLatin1(Name));
+    if (!Keys.isEmpty()) a->setShortcut(Keys);
+    addAction(a);
+    return a;
+  };
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  QMenu* openWith = file->addMenu(QStringLiteral("Open With"));
+  for (int n = 1; n <= 9; ++n) {
+    QAction* a = openWith->addAction(QStringLiteral("%1.").arg(n));
+    a->setObjectName(QStringLiteral("OpenWithProgram%1").arg(n));
+    a->setShortcut(QKeySequence(QStringLiteral("Alt+%1").arg(n)));
+    a->setEnabled(false);
+    addAction(a);
+    OpenWithProgram[size_t(n - 1)] = a;
+    connect(a, &QAction::triggered, this, [this, n] { RunOpenWithProgram(n); });
+  }
+  openWith->addSeparator();
+  ChooseExternalPrograms1 = item(openWith, "ChooseExternalPrograms1", "Choose Programs");
+  file->addSeparator();
+  Exit1 = item(file, "Exit1", "Exit");
+  connect(Exit1, &QAction::triggered, this, &QWidget::close);
+  connect(ChooseExternalPrograms1, &QAction::triggered, this, [this] {
+    TExternalProgramsChooserForm* chooser = GetExternalProgramsChooserForm(this);
+    for (size_t i = 0; i < 9; ++i) chooser->OpenWithProgram[i] = OpenWithProgram[i];
+    chooser->exec();
+  });
+
+  QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+  Velora1 = item(tools, "Velora1", "Velora", QKeySequence(QStringLiteral("Ctrl+S")));
+  Editor1 = item(tools, "Editor1", "Editor", QKeySequence(QStringLiteral("Ctrl+E")));
+  TesselineViewer1 = item(tools, "TesselineViewer1", "Tesseline Viewer", QKeySequence(QStringLiteral("Ctrl+U")));
+  connect(Velora1, &QAction::triggered, this, [this] { HandToVeloraClick(); });
+  connect(Editor1, &QAction::triggered, this, [this] { HandToEditorClick(); });
+  connect(TesselineViewer1, &QAction::triggered, this, [this] { HandToTesselineViewerClick(); });
+  RatingColorLabels1 = tools->addMenu(QStringLiteral("Rating && Color Labels"));
+  RatingColorLabels1->setObjectName(QStringLiteral("RatingColorLabels1"));
+  const char* ratingNames[6] = {"N5Excellent1", "N4Good1", "N3Average1", "N2BelowAverage1", "N1Bad1", "Unrated1"};
+  const char* ratingCaptions[6] = {"5 - Excellent", "4 - Good", "3 - Average", "2 - Below Average", "1 - Bad",
+                                   "Unrated"};
+  for (int i = 0; i < 6; ++i) {
+    const int rating = i < 5 ? 5 - i : -1;
+    RatingActions[size_t(i)] =
+        item(RatingColorLabels1, ratingNames[i], ratingCaptions[i],
+             i < 5 ? QKeySequence(QStringLiteral("Ctrl+Shift+%1").arg(rating)) : QKeySequence());
+    connect(RatingActions[size_t(i)], &QAction::triggered, this, [this, rating] { SetRating(rating); });
+  }
+  RatingColorLabels1->addSeparator();
+  const char* labelNames[6] = {"Important1", "Work1", "Personal1", "ToDo1", "Later1", "Uncolored1"};
+  const char* labelWords[6] = {"Important", "Work", "Personal", "ToDo", "Later", "Uncolored"};
+  for (int i = 0; i < 6; ++i) {
+    LabelActions[size_t(i)] = item(RatingColorLabels1, labelNames[i], labelWords[i],
+                                   i < 5 ? QKeySequence(QStringLiteral("Ctrl+Alt+%1").arg(5 - i)) : QKeySequence());
+    const String word = QString::fromLatin1(labelWords[i]);
+    connect(LabelActions[size_t(i)], &QAction::triggered, this, [this, word] { SetColorLabel(word); });
+  }
+
+  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+  About1 = item(help, "About1", "About");
+  connect(About1, &QAction::triggered, this, [this] {
+    TSuiteAboutBox box(QStringLiteral("Orlenta Search ") + SuiteVersion, QStringLiteral("Readme_Search.txt"), this);
+    box.exec();
+  });
+
+  SelectPopupMenu1 = new QMenu(this);
+  SelectPopupMenu1->setObjectName(QStringLiteral("SelectPopupMenu1"));
+  SelectAll1 = item(SelectPopupMenu1, "SelectAll1", "All", QKeySequence(QStringLiteral("Ctrl+A")));
+  SelectAllImages1 = item(SelectPopupMenu1, "SelectAllImages1", "All Images");
+  InvertSelection1 = item(SelectPopupMenu1, "InvertSelection1", "Invert", QKeySequence(QStringLiteral("Ctrl+I")));
+  DeselectAll1 = item(SelectPopupMenu1, "DeselectAll1", "Deselect All", QKeySequence(QStringLiteral("Ctrl+Shift+D")));
+  connect(SelectAll1, &QAction::triggered, this, [this] { SelectAll1Click(); });
+  connect(SelectAllImages1, &QAction::triggered, this, [this] { SelectAllImages1Click(); });
+  connect(InvertSelection1, &QAction::triggered, this, [this] { InvertSelection1Click(); });
+  connect(DeselectAll1, &QAction::triggered, this, [this] { DeselectAll1Click(); });
+
+  PopupMenuForSearchResult = new QMenu(this);
+  PopupMenuForSearchResult->setObjectName(QStringLiteral("PopupMenuForSearchResult"));
+  PopupMenuForSearchResult->addAction(SelectAll1);
+  PopupMenuForSearchResult->addAction(SelectAllImages1);
+  PopupMenuForSearchResult->addAction(InvertSelection1);
+  PopupMenuForSearchResult->addAction(DeselectAll1);
+  PopupMenuForSearchResult->addSeparator();
+  CopyTo1 = item(PopupMenuForSearchResult, "CopyTo1", "Copy To");
+  MoveTo1 = item(PopupMenuForSearchResult, "MoveTo1", "Move To");
+  OpenFileExplorerHere1 = item(PopupMenuForSearchResult, "OpenFileExplorerHere1", "Open File Explorer Here");
+  connect(CopyTo1, &QAction::triggered, this, [this] { CopyOrMoveTo(false); });
+  connect(MoveTo1, &QAction::triggered, this, [this] { CopyOrMoveTo(true); });
+  connect(OpenFileExplorerHere1, &QAction::triggered, this, [this] { OpenFileExplorerHere1Click(); });
+}
+
+// ---- History lists ----------------------------------------------------------
+
+void TSearchFilesForm::AddHistory(QComboBox* Box) {
+  const String text = Box->currentText();
+  if (Box->count() >= 50) Box->removeItem(50);
+  if (!text.isEmpty()) Box->insertItem(0, text);
+  Box->setEditText(text);
+}
+
+void TSearchFilesForm::RemoveHistory(QComboBox* Box) {
+  const String text = Box->currentText();
+  for (int i = 0; i < Box->count(); ++i)
+    if (Box->itemText(i).compare(text, Qt::CaseInsensitive) == 0) {
+      Box->removeItem(i);
+      break;
+    }
+  Box->setEditText(text);
+}
+
+void TSearchFilesForm::Button_BrowseClick() {
+  String folder = Edit_Location->currentText().section(u';', -1);
+  if (!ExecuteFolderDialog(folder, QStringLiteral("Location"))) return;
+  const String text = Edit_Location->currentText();
+  Edit_Location->setEditText(text.endsWith(u';') ? text + folder : folder);
+}
+
+// ---- Rule rows --------------------------------------------------------------
+
+void TSearchFilesForm::SetRowVisible(int Row, bool Visible) {
+  MetadataRuleBox[size_t(Row)]->setVisible(Visible);
+  MetadataRuleOperatorBox[size_t(Row)]->setVisible(Visible);
+  MetadataRuleValue[size_t(Row)]->setVisible(Visible);
+}
+
+int TSearchFilesForm::ShownRuleRows() const {
+  int shown = 0;
+  bool gap = false;
+  for (QComboBox* box : MetadataRuleBox) {
+    if (!box->isVisibleTo(MetadataPanel)) {
+      gap = true;
+    } else {
+      if (gap) return -1;
+      ++shown;
+    }
+  }
+  return shown;
+}
+
+void TSearchFilesForm::AddRuleButtonClick() {
+  const int n = ShownRuleRows();
+  if (n < 0 || n >= 6) return;
+  if (n == 0) {
+    MemoHelp->setVisible(true);
+  } else {
+    if (MetadataRuleBox[size_t(n - 1)]->currentIndex() < 0) return;
+    if (n == 1) MetadataMatchGroup->setVisible(true);
+  }
+  SetRowVisible(n, true);
+  if (MetadataRuleOperatorBox[size_t(n)]->currentIndex() < 0) MetadataRuleOperatorBox[size_t(n)]->setCurrentIndex(0);
+}
+
+void TSearchFilesForm::RemoveRuleButtonClick() {
+  const int n = ShownRuleRows();
+  if (n <= 0) return;
+  SetRowVisible(n - 1, false);
+  if (n == 2) MetadataMatchGroup->setVisible(false);
+  if (n == 1) {
+    MemoHelp->setVisible(false);
+    MetadataMatchGroup->setVisible(false);
+  }
+}
+
+bool TSearchFilesForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(Event);
+    for (size_t k = 0; k < 6; ++k) {
+      if (Watched != MetadataRuleValue[k]) continue;
+      if (!IsNumericOperator(MetadataRuleOperatorBox[k]->currentIndex())) return false;
+      // Numbers only: digits, the point, a sign and the editing keys.
+      const int code = key->key();
+      if (code == Qt::Key_Backspace || code == Qt::Key_Delete || code == Qt::Key_Left || code == Qt::Key_Right ||
+          code == Qt::Key_Home || code == Qt::Key_End || code == Qt::Key_Tab || code == Qt::Key_Backtab)
+        return false;
+      const String text = key->text();
+      if (text.size() == 1 && (text[0].isDigit() || text[0] == u'.' || text[0] == u'-')) return false;
+      return true;
+    }
+    if (Watched == SearchResult && key->key() == Qt::Key_D &&
+        key->modifiers() == (Qt::ShiftModifier | Qt::ControlModifier)) {
+      DeselectAll1Click();
+      return true;
+    }
+  }
+  if (Event->type() == QEvent::KeyRelease && Watched == SearchResult) {
+    auto* key = static_cast<QKeyEvent*>(Event);
+    UpdateSelectionActions();
+    switch (key->key()) {
+      case Qt::Key_PageUp:
+      case Qt::Key_PageDown:
+      case Qt::Key_End:
+      case Qt::Key_Home:
+      case Qt::Key_Left:
+      case Qt::Key_Up:
+      case Qt::Key_Right:
+      case Qt::Key_Down: ShowPreview(); break;
+      default: break;
+    }
+  }
+  if (Event->type() == QEvent::FocusIn && Watched == SearchResult && SearchResult->isEnabled()) {
+    // Entering the list with the keyboard always leaves a selected row.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (!SearchResult->hasFocus() || SearchResult->topLevelItemCount() == 0 ||
+              !SearchResult->selectedItems().isEmpty())
+            return;
+          QTreeWidgetItem* item = SearchResult->currentItem();
+          SelectRow(item != nullptr ? item : SearchResult->topLevelItem(0));
+        },
+        Qt::QueuedConnection);
+  }
+  return QMainWindow::eventFilter(Watched, Event);
+}
+
+TMetadataRuleSet TSearchFilesForm::RulesFromControls() const { return RuleRowsFromControls().Rules; }
+
+TRuleRowsState TSearchFilesForm::RuleRowsFromControls() const {
+  TRuleRowsState s;
+  for (size_t k = 0; k < 6; ++k) {
+    TMetadataRule& r = s.Rules.Rows[k];
+    r.Field = MetadataRuleBox[k]->currentIndex();
+    r.Operator = MetadataRuleOperatorBox[k]->currentIndex();
+    r.Value = MetadataRuleValue[k]->text();
+    r.Visible = MetadataRuleBox[k]->isVisibleTo(MetadataPanel);
+  }
+  s.Rules.MatchIndex = MatchAll->isChecked() ? 0 : MatchAny->isChecked() ? 1 : -1;
+  s.MemoHelpVisible = MemoHelp->isVisibleTo(MetadataPanel);
+  s.MatchGroupVisible = MetadataMatchGroup->isVisibleTo(MetadataPanel);
+  return s;
+}
+
+void TSearchFilesForm::RuleRowsToControls(const TRuleRowsState& S) {
+  for (size_t k = 0; k < 6 && k < S.Rules.Rows.size(); ++k) {
+    const TMetadataRule& r = S.Rules.Rows[k];
+    MetadataRuleBox[k]->setCurrentIndex(r.Field);
+    MetadataRuleOperatorBox[k]->setCurrentIndex(r.Operator);
+    MetadataRuleValue[k]->setText(r.Value);
+    SetRowVisible(int(k), r.Visible);
+  }
+  MatchAll->setChecked(S.Rules.MatchIndex == 0);
+  MatchAny->setChecked(S.Rules.MatchIndex == 1);
+  MemoHelp->setVisible(S.MemoHelpVisible);
+  MetadataMatchGroup->setVisible(S.MatchGroupVisible);
+}
+
+// ---- Options ----------------------------------------------------------------
+
+void TSearchFilesForm::ApplyListFont() {
+  QFont font = SearchResult->font();
+  font.setFamily(FontName->text());
+  bool ok = false;
+  const int points = FontSize->text().toInt(&ok);
+  if (ok && points > 0 && points < 200) font.setPointSize(points);
+  SearchResult->setFont(font);
+}
+
+void TSearchFilesForm::ReadOptions() {
+  TAppIniFileStorage& S = *fStorage;
+  if (!S.FileExists()) return;
+  const String& sec = SearchOptionsSection;
+  const auto integer = [&](const char* Key, int Default) { return S.ReadInteger(sec, QString::fromLatin1(Key), Default); };
+  const auto boolean = [&](const char* Key, bool Default) { return S.ReadBoolean(sec, QString::fromLatin1(Key), Default); };
+  const auto text = [&](const char* Key, const String& Default) { return S.ReadString(sec, QString::fromLatin1(Key), Default); };
+  const auto index = [](int Value, int Count, int Fallback) { return Value >= 0 && Value < Count ? Value : Fallback; };
+
+  const int previewWidth = integer("PreviewPanel_Width", 300);
+  if (previewWidth > 0 && previewWidth < 10000) PreviewPanel->resize(previewWidth, PreviewPanel->height());
+  // The histories first: filling a list would replace the box's text.
+  const String filename = Edit_Filename->currentText(), location = Edit_Location->currentText();
+  Edit_Filename->addItems(S.ReadStringList(sec, QStringLiteral("Edit_Filename_Items")).mid(0, 51));
+  Edit_Location->addItems(S.ReadStringList(sec, QStringLiteral("Edit_Location_Items")).mid(0, 51));
+  Memo_Filters->setPlainText(S.ReadStringList(sec, QStringLiteral("Memo_Filters_Lines")).join(u'\n'));
+  Edit_Filename->setEditText(filename);
+  Edit_Location->setEditText(location);
+  Edit_Filename->setEditText(text("Edit_Filename_Text", Edit_Filename->currentText()));
+  Edit_Location->setEditText(text("Edit_Location_Text", Edit_Location->currentText()));
+  CheckBox_IncludeSubfolders->setChecked(boolean("CheckBox_IncludeSubfolders_Checked", true));
+  CheckBox_EnableFilters->setChecked(boolean("CheckBox_EnableFilters_Checked", false));
+  CheckBox_IncludeImagesOnly->setChecked(boolean("CheckBox_IncludeImagesOnly_Checked", true));
+  (integer("RadioGroup_DateSelection_ItemIndex", 0) == 1 ? DateModified : DateCreated)->setChecked(true);
+  CheckBox_FromDate->setChecked(boolean("CheckBox_FromDate_Checked", false));
+  CheckBox_FromTime->setChecked(boolean("CheckBox_FromTime_Checked", false));
+  CheckBox_ToDate->setChecked(boolean("CheckBox_ToDate_Checked", false));
+  CheckBox_ToTime->setChecked(boolean("CheckBox_ToTime_Checked", false));
+  const auto stamp = [&](const char* Key, const QDateTime& Default) {
+    const double v = S.ReadFloat(sec, QString::fromLatin1(Key), QDateTimeToDateTime(Default));
+    const QDateTime t = DateTimeToQDateTime(v);
+    return t.isValid() && v > -650000 && v < 3000000 ? t : QDateTime::currentDateTime();
+  };
+  DateTimePicker_FromDate->setDate(stamp("DateTimePicker_FromDate_Date", DateTimePicker_FromDate->dateTime()).date());
+  DateTimePicker_FromTime->setTime(stamp("DateTimePicker_FromTime_Time", DateTimePicker_FromTime->dateTime()).time());
+  DateTimePicker_ToDate->setDate(stamp("DateTimePicker_ToDate_Date", DateTimePicker_ToDate->dateTime()).date());
+  DateTimePicker_ToTime->setTime(stamp("DateTimePicker_ToTime_Time", DateTimePicker_ToTime->dateTime()).time());
+  SpinEdit_SizeMin->setValue(std::max(0, integer("SpinEdit_SizeMin_Value", 0)));
+  SpinEdit_SizeMax->setValue(std::max(0, integer("SpinEdit_SizeMax_Value", 0)));
+  for (int k : AttributeKeyOrder) {
+    QCheckBox* box = AttributeBoxes[size_t(k)];
+    box->setCheckState(TextToCheckState(
+        text((String(AttributeNames[k]) + QStringLiteral("_State")).toLatin1().constData(), CheckStateText(box->checkState()))));
+  }
+  RuleRowsToControls(ReadRuleRows(S, RuleRowsFromControls()));
+  UseColorManagementSystem->setChecked(boolean("UseColorManagementSystem_Checked", false));
+  IEGetGlobalSettings()->SetEnableCMS(UseColorManagementSystem->isChecked());
+  FontName->setText(text("FontName_Caption", FontName->text()));
+  FontSize->setText(text("FontSize_Caption", FontSize->text()));
+  ApplyListFont();
+  FileListNodeHeightEdit->setValue(integer("FileListNodeHeightEdit_Value", 17));
+  for (int n = 1; n <= 9; ++n) {
+    QAction* a = OpenWithProgram[size_t(n - 1)];
+    a->setText(S.ReadString(sec, QStringLiteral("OpenWithProgram%1_Caption").arg(n), a->text()));
+    a->setEnabled(S.ReadBoolean(sec, QStringLiteral("OpenWithProgram%1_Enabled").arg(n), false));
+  }
+  StyleComboBox->setCurrentIndex(index(integer("StyleComboBox_ItemIndex", 0), int(StyleNames.size()), 0));
+  RotatebyEXIFOrientation->setChecked(boolean("RotatebyEXIFOrientation_Checked", true));
+  MouseInteractForPreview->setCurrentIndex(index(integer("MouseInteractForPreview_ItemIndex", 0), 2, 0));
+}
+
+bool TSearchFilesForm::SaveOptions() {
+  TAppIniFileStorage& S = *fStorage;
+  const String& sec = SearchOptionsSection;
+  S.BeginUpdate();
+  const auto integer = [&](const String& Key, int V) { S.WriteInteger(sec, Key, V); };
+  const auto boolean = [&](const String& Key, bool V) { S.WriteBoolean(sec, Key, V); };
+  const auto text = [&](const String& Key, const String& V) { S.WriteString(sec, Key, V); };
+  integer(QStringLiteral("PreviewPanel_Width"), fPreviewTempWidth > 0 ? fPreviewTempWidth : PreviewPanel->width());
+  text(QStringLiteral("Edit_Filename_Text"), Edit_Filename->currentText());
+  text(QStringLiteral("Edit_Location_Text"), Edit_Location->currentText());
+  boolean(QStringLiteral("CheckBox_IncludeSubfolders_Checked"), CheckBox_IncludeSubfolders->isChecked());
+  boolean(QStringLiteral("CheckBox_EnableFilters_Checked"), CheckBox_EnableFilters->isChecked());
+  boolean(QStringLiteral("CheckBox_IncludeImagesOnly_Checked"), CheckBox_IncludeImagesOnly->isChecked());
+  integer(QStringLiteral("RadioGroup_DateSelection_ItemIndex"), DateModified->isChecked() ? 1 : 0);
+  boolean(QStringLiteral("CheckBox_FromDate_Checked"), CheckBox_FromDate->isChecked());
+  boolean(QStringLiteral("CheckBox_FromTime_Checked"), CheckBox_FromTime->isChecked());
+  boolean(QStringLiteral("CheckBox_ToDate_Checked"), CheckBox_ToDate->isChecked());
+  boolean(QStringLiteral("CheckBox_ToTime_Checked"), CheckBox_ToTime->isChecked());
+  S.WriteFloat(sec, QStringLiteral("DateTimePicker_FromDate_Date"),
+               QDateTimeToDateTime(QDateTime(DateTimePicker_FromDate->date(), QTime(0, 0))));
+  S.WriteFloat(sec, QStringLiteral("DateTimePicker_FromTime_Time"),
+               QDateTimeToDateTime(QDateTime(QDate::currentDate(), DateTimePicker_FromTime->time())));
+  S.WriteFloat(sec, QStringLiteral("DateTimePicker_ToDate_Date"),
+               QDateTimeToDateTime(QDateTime(DateTimePicker_ToDate->date(), QTime(0, 0))));
+  S.WriteFloat(sec, QStringLiteral("DateTimePicker_ToTime_Time"),
+               QDateTimeToDateTime(QDateTime(QDate::currentDate(), DateTimePicker_ToTime->time())));
+  integer(QStringLiteral("SpinEdit_SizeMin_Value"), SpinEdit_SizeMin->value());
+  integer(QStringLiteral("SpinEdit_SizeMax_Value"), SpinEdit_SizeMax->value());
+  for (int k : AttributeKeyOrder)
+    text(String(AttributeNames[k]) + QStringLiteral("_State"), CheckStateText(AttributeBoxes[size_t(k)]->checkState()));
+  WriteRuleRows(S, RuleRowsFromControls());
+  boolean(QStringLiteral("UseColorManagementSystem_Checked"), UseColorManagementSystem->isChecked());
+  text(QStringLiteral("FontName_Caption"), FontName->text());
+  text(QStringLiteral("FontSize_Caption"), FontSize->text());
+  integer(QStringLiteral("FileListNodeHeightEdit_Value"), FileListNodeHeightEdit->value());
+  for (int n = 1; n <= 9; ++n) {
+    text(QStringLiteral("OpenWithProgram%1_Caption").arg(n), OpenWithProgram[size_t(n - 1)]->text());
+    boolean(QStringLiteral("OpenWithProgram%1_Enabled").arg(n), OpenWithProgram[size_t(n - 1)]->isEnabled());
+  }
+  integer(QStringLiteral("StyleComboBox_ItemIndex"), StyleComboBox->currentIndex());
+  boolean(QStringLiteral("RotatebyEXIFOrientation_Checked"), RotatebyEXIFOrientation->isChecked());
+  integer(QStringLiteral("MouseInteractForPreview_ItemIndex"), MouseInteractForPreview->currentIndex());
+  const auto items = [](const QComboBox* Box) {
+    QStringList l;
+    for (int i = 0; i < Box->count(); ++i) l << Box->itemText(i);
+    return l;
+  };
+  S.WriteStringList(sec, QStringLiteral("Edit_Filename_Items"), items(Edit_Filename));
+  S.WriteStringList(sec, QStringLiteral("Edit_Location_Items"), items(Edit_Location));
+  S.WriteStringList(sec, QStringLiteral("Memo_Filters_Lines"),
+                    Memo_Filters->toPlainText().split(u'\n', Qt::SkipEmptyParts));
+  if (S.EndUpdate()) return true;
+  MessageDlg(QStringLiteral("\n\rSorry, the options could not be saved to ") + S.FileName() + QStringLiteral(": ") +
+                 S.LastError(),
+             mtWarning, {mbOK});
+  return false;
+}
+
+// ---- The search -------------------------------------------------------------
+
+bool TSearchFilesForm::Searching() const { return !Button_Find->isEnabled(); }
+
+void TSearchFilesForm::SetSearchRunning(bool Running) {
+  SearchResult->setEnabled(!Running);
+  MiddleToolBar->setEnabled(!Running);
+  MetadataPanel->setEnabled(!Running);
+  PreviewToolBar->setVisible(!Running);
+  Button_Find->setEnabled(!Running);
+  Button_Stop->setEnabled(Running);
+  ActivityIndicator->SetAnimate(Running);
+}
+
+void TSearchFilesForm::Button_FindClick() {
+  if (Searching()) return;
+  SetSearchRunning(true);
+  Button_Stop->setEnabled(false);
+  fFindFile->Threaded = false;
+  fCompleteSearchResultExists = false;
+  fBackgroundUpdatedPaths.clear();
+  PreviewImage->Blank();
+  while (fFindFile->Busy()) {
+    fFindFile->Abort();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  fBackgroundSearch = false;
+  fFindFile->OnFileMatch = [this](TObject*, const TFileDetails& F) { FindFileMatch(F); };
+  fFindFile->OnFolderChange = [this](TObject*, const String& Folder, TFolderIgnore&) { FindFileFolderChange(Folder); };
+  fFindFile->OnFolderError = nullptr;
+  fFindFile->OnSearchBegin = [this](TObject*) { FindFileSearchBegin(); };
+  fFindFile->OnSearchFinish = [this](TObject*) { FindFileSearchFinish(); };
+
+  TSearchCriteria& c = fFindFile->Criteria();
+  c.Files().SetFileName(Edit_Filename->currentText());
+  c.Files().SetLocation(Edit_Location->currentText());
+  c.Files().SetSubfolders(CheckBox_IncludeSubfolders->isChecked());
+  TStringList filters;
+  if (CheckBox_EnableFilters->isChecked())
+    for (const String& line : Memo_Filters->toPlainText().split(u'\n', Qt::SkipEmptyParts)) filters.Add(line);
+  c.Files().SetFilters(filters);
+  fSearchRoots.clear();
+  for (const String& entry : Edit_Location->currentText().split(u';', Qt::SkipEmptyParts)) {
+    bool recursive = false;
+    Word minLevel = 0, maxLevel = 0;
+    const String folder = ParsePathInfo(entry.trimmed(), recursive, minLevel, maxLevel);
+    if (!folder.isEmpty()) fSearchRoots << folder;
+  }
+  for (int i = 0; i < 11; ++i)
+    c.Attributes().SetAttributeStatus(AttributeIndexes[i], AttributeStatusOf(AttributeBoxes[size_t(i)]->checkState()));
+  c.Size().Min = int64_t(SpinEdit_SizeMin->value()) * 1024;
+  c.Size().Max = int64_t(SpinEdit_SizeMax->value()) * 1024;
+  TDateTimeCriteria& t = c.TimeStamp();
+  t.Clear();
+  const auto timeOfDay = [](const QTime& T) { return (T.msecsSinceStartOfDay() / 1000) / 86400.0; };
+  TDateTime before = 0, after = 0;
+  if (CheckBox_ToDate->isChecked()) before = QDateTimeToDateTime(QDateTime(DateTimePicker_ToDate->date(), QTime(0, 0)));
+  if (CheckBox_ToTime->isChecked()) before += timeOfDay(DateTimePicker_ToTime->time());
+  if (CheckBox_FromDate->isChecked())
+    after = QDateTimeToDateTime(QDateTime(DateTimePicker_FromDate->date(), QTime(0, 0)));
+  if (CheckBox_FromTime->isChecked()) after += timeOfDay(DateTimePicker_FromTime->time());
+  if (DateModified->isChecked()) {
+    t.ModifiedBefore = before;
+    t.ModifiedAfter = after;
+  } else {
+    t.CreatedBefore = before;
+    t.CreatedAfter = after;
+  }
+  // The rules are fixed for this search: their page is disabled while it runs.
+  fRuleFilter.Rules = RulesFromControls();
+  fRuleFilter.IncludeImagesOnly = CheckBox_IncludeImagesOnly->isChecked();
+
+  Button_Stop->setEnabled(true);
+  try {
+    fFindFile->Execute();
+  } catch (const std::exception& e) {
+    if (!fClosing) MessageDlg(QStringLiteral("\n\rSorry, the search failed: ") + String::fromUtf8(e.what()), mtError, {mbOK});
+  }
+  if (!fClosing && Searching()) SetSearchRunning(false);
+}
+
+void TSearchFilesForm::Button_StopClick() { fFindFile->Abort(); }
+
+void TSearchFilesForm::FindFileSearchBegin() {
+  SearchResult->setUpdatesEnabled(false);
+  SearchResult->clear();
+  SearchResult->setSortingEnabled(false);
+  fSortedSearchResults.clear();
+  fPreviewTempWidth = PreviewPanel->width();
+  SaveSearchColumnStates();
+  // No columns while rows are added, so adding them paints nothing.
+  for (int c = 0; c < rcCount; ++c) SearchResult->header()->setSectionHidden(c, true);
+  fFolderCount = 0;
+  fFilesSinceEvents = 0;
+  fStartTime = QDateTime::currentMSecsSinceEpoch();
+  StatusText->clear();
+}
+
+void TSearchFilesForm::FindFileFolderChange(const String& Folder) {
+  if (fClosing) return;
+  ++fFolderCount;
+  StatusText->setText(Folder);
+  // Keeps Stop, closing and painting alive in the middle of a search.
+  QCoreApplication::processEvents();
+}
+
+void TSearchFilesForm::FindFileMatch(const TFileDetails& FileInfo) {
+  if (fClosing) return;
+  String folder = FileInfo.Location;
+  if (!folder.endsWith(u'/')) folder += u'/';
+  const String path = folder + FileInfo.Name;
+  const bool accepted = fRuleFilter.Accepts(path);
+  if (accepted) AddResult(path, FileInfo);
+  // A folder of many photos read for their rules must not hold Stop up
+  // until its end.
+  if (!fBackgroundSearch && ++fFilesSinceEvents >= 32) {
+    fFilesSinceEvents = 0;
+    QCoreApplication::processEvents();
+  }
+}
+
+void TSearchFilesForm::AddResult(const String& Path, const TFileDetails& F) {
+  if (fSortedSearchResults.contains(Path)) return;
+  static const QMimeDatabase mime;
+  auto* item = new QTreeWidgetItem;
+  item->setText(rcName, F.Name);
+  item->setData(rcName, Qt::UserRole, Path);
+  item->setText(rcSize, QLocale().toString(qlonglong((F.Size + 1023) / 1024)) + QStringLiteral(" KB"));
+  item->setTextAlignment(rcSize, Qt::AlignRight | Qt::AlignVCenter);
+  item->setText(rcType, mime.mimeTypeForFile(Path, QMimeDatabase::MatchExtension).comment());
+  item->setText(rcModified, CellTime(F.ModifiedTime));
+  item->setText(rcAttributes, AttributeLetters(F.Attributes));
+  item->setText(rcAccessed, CellTime(F.AccessedTime));
+  item->setText(rcCreated, CellTime(F.CreatedTime));
+  item->setText(rcPath, QFileInfo(Path).path());
+  SearchResult->addTopLevelItem(item);
+  fSortedSearchResults.insert(Path);
+}
+
+void TSearchFilesForm::FindFileSearchFinish() {
+  if (fClosing) return;
+  const double seconds = double(QDateTime::currentMSecsSinceEpoch() - fStartTime) / 1000.0;
+  String status = Format(QStringLiteral("%d folder(s) searched and %d file(s) found - %.3f second(s)"),
+                         {fFolderCount, int32_t(SearchResult->topLevelItemCount()), seconds});
+  if (fFindFile->Aborted())
+    status = QStringLiteral("Search aborted - ") + status;
+  else
+    fCompleteSearchResultExists = true;
+  StatusText->setText(status);
+  SetSearchRunning(false);
+  SearchResult->setSortingEnabled(true);
+  RestoreColumnStates();
+  SearchResult->setUpdatesEnabled(true);
+  if (SearchResult->topLevelItemCount() > 0 && !SearchResult->hasFocus()) {
+    SearchResult->setFocus();
+    SelectRow(SearchResult->topLevelItem(0));
+  }
+  UpdateSelectionActions();
+  if (fCompleteSearchResultExists) WatchResultFolders();
+}
+
+void TSearchFilesForm::SaveSearchColumnStates() {
+  QHeaderView* header = SearchResult->header();
+  fSavedColumns.clear();
+  for (int c = 0; c < rcCount; ++c)
+    fSavedColumns.push_back({header->isSectionHidden(c) ? 0 : 1, c, header->visualIndex(c), header->sectionSize(c)});
+  TAppIniFileStorage store(fSettings + u'/' + SearchColumnStatesName);
+  store.BeginUpdate();
+  store.EraseSection(QStringLiteral("Column State"));
+  QHeaderView* h = SearchResult->header();
+  for (int c = 0; c < rcCount; ++c)
+    store.WriteString(QStringLiteral("Column State"), String::number(c),
+                      QStringLiteral("\"%1,%2,%3,%4\"")
+                          .arg(h->isSectionHidden(c) ? 0 : 1)
+                          .arg(c)
+                          .arg(h->visualIndex(c))
+                          .arg(h->sectionSize(c)));
+  store.EndUpdate();
+}
+
+void TSearchFilesForm::RestoreColumnStates() {
+  TAppIniFileStorage store(fSettings + u'/' + SearchColumnStatesName);
+  QHeaderView* h = SearchResult->header();
+  std::vector<TColumnState> states;
+  for (int c = 0; c < rcCount; ++c) {
+    String v = store.ReadString(QStringLiteral("Column State"), String::number(c), String());
+    v.remove(u'"');
+    const QStringList parts = v.split(u',');
+    TColumnState s{};
+    bool ok[4] = {};
+    if (parts.size() == 4) {
+      s.Visible = parts[0].toInt(&ok[0]);
+      s.Index = parts[1].toInt(&ok[1]);
+      s.Position = parts[2].toInt(&ok[2]);
+      s.Width = parts[3].toInt(&ok[3]);
+    }
+    // A store that was damaged or could not be written: the columns come
+    // back as they were at the search's begin, never all hidden.
+    if (!ok[0] || !ok[1] || !ok[2] || !ok[3] || s.Index < 0 || s.Index >= rcCount || s.Position < 0 ||
+        s.Position >= rcCount || s.Width < 0 || s.Width > 10000) {
+      states = fSavedColumns;
+      break;
+    }
+    states.push_back(s);
+  }
+  for (const TColumnState& s : states) {
+    h->setSectionHidden(s.Index, s.Visible == 0);
+    h->moveSection(h->visualIndex(s.Index), s.Position);
+    if (s.Width > 0) h->resizeSection(s.Index, s.Width);
+  }
+}
+
+// ---- Background refresh -----------------------------------------------------
+
+bool TSearchFilesForm::InsideSearchedLocation(const String& Path) const {
+  for (const String& root : fSearchRoots)
+    if (IsInside(Path, root)) return true;
+  return false;
+}
+
+void TSearchFilesForm::WatchResultFolders() {
+  QSet<String> folders;
+  for (const String& root : fSearchRoots)
+    if (QFileInfo(root).isDir()) folders.insert(QDir::cleanPath(root));
+  for (int i = 0; i < SearchResult->topLevelItemCount(); ++i)
+    folders.insert(QFileInfo(PathOf(SearchResult->topLevelItem(i))).path());
+  for (const String& key : fWatchKeys) fNotifier->NotifyWatchFolder(&key, String());
+  fWatchKeys.clear();
+  for (const String& folder : folders) {
+    fWatchKeys.push_back(folder);
+    fNotifier->NotifyWatchFolder(&fWatchKeys.back(), folder);
+  }
+}
+
+void TSearchFilesForm::SearchResultShellNotify(const String& Path) {
+  if (!fCompleteSearchResultExists || !InsideSearchedLocation(Path)) return;
+  const bool wasEmpty = fBackgroundUpdatedPaths.isEmpty();
+  fBackgroundUpdatedPaths << Path;
+  if (wasEmpty) RefreshChangedFolder();
+}
+
+void TSearchFilesForm::RefreshChangedFolder() {
+  if (fBackgroundUpdatedPaths.isEmpty()) return;
+  std::vector<QTreeWidgetItem*> gone;
+  for (int i = 0; i < SearchResult->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = SearchResult->topLevelItem(i);
+    if (!QFileInfo::exists(PathOf(item))) gone.push_back(item);
+  }
+  SearchResult->setUpdatesEnabled(false);
+  for (QTreeWidgetItem* item : gone) {
+    fSortedSearchResults.remove(PathOf(item));
+    delete item;
+  }
+  SearchResult->setUpdatesEnabled(true);
+  if (fFindFile->Busy()) return;
+  // A file's own notice: its folder is searched, one level.
+  String location = fBackgroundUpdatedPaths.first();
+  if (!QFileInfo(location).isDir()) location = QFileInfo(location).path();
+  fBackgroundSearch = true;
+  fFindFile->OnFileMatch = [this](TObject*, const TFileDetails& F) {
+    String folder = F.Location;
+    if (!folder.endsWith(u'/')) folder += u'/';
+    if (!fSortedSearchResults.contains(folder + F.Name)) {
+      // The rules as they stand now: their page stays usable during a refresh.
+      fRuleFilter.Rules = RulesFromControls();
+      fRuleFilter.IncludeImagesOnly = CheckBox_IncludeImagesOnly->isChecked();
+      FindFileMatch(F);
+    }
+  };
+  fFindFile->Threaded = false;
+  fFindFile->OnFolderChange = nullptr;
+  fFindFile->OnSearchBegin = nullptr;
+  fFindFile->OnSearchFinish = [this](TObject*) { BackgroundSearchFinish(); };
+  fFindFile->Criteria().Files().SetLocation(location);
+  fFindFile->Criteria().Files().SetSubfolders(false);
+  fFindFile->Execute();
+}
+
+void TSearchFilesForm::BackgroundSearchFinish() {
+  fBackgroundSearch = false;
+  if (fClosing) return;
+  if (!fBackgroundUpdatedPaths.isEmpty()) fBackgroundUpdatedPaths.removeFirst();
+  if (!fBackgroundUpdatedPaths.isEmpty())
+    QMetaObject::invokeMethod(this, [this] { RefreshChangedFolder(); }, Qt::QueuedConnection);
+}
+
+// ---- Reset ------------------------------------------------------------------
+
+void TSearchFilesForm::Button_ResetClick() {
+  switch (PageControl->currentIndex()) {
+    case 0:
+      Edit_Filename->clear();
+      Edit_Filename->setEditText(String());
+      Edit_Location->clear();
+      Edit_Location->setEditText(QDir::homePath());
+      CheckBox_IncludeSubfolders->setChecked(true);
+      CheckBox_EnableFilters->setChecked(false);
+      CheckBox_IncludeImagesOnly->setChecked(true);
+      Memo_Filters->clear();
+      break;
+    case 1: {
+      DateCreated->setChecked(true);
+      const QDateTime now = QDateTime::currentDateTime();
+      DateTimePicker_FromDate->setDate(now.date());
+      DateTimePicker_ToDate->setDate(now.date());
+      DateTimePicker_FromTime->setTime(now.time());
+      DateTimePicker_ToTime->setTime(now.time());
+      for (QCheckBox* c : {CheckBox_FromDate, CheckBox_FromTime, CheckBox_ToDate, CheckBox_ToTime}) c->setChecked(false);
+      SpinEdit_SizeMin->setValue(0);
+      SpinEdit_SizeMax->setValue(0);
+      for (QCheckBox* box : AttributeBoxes) box->setCheckState(box == Hidden_attribute ? Qt::Unchecked : Qt::PartiallyChecked);
+      break;
+    }
+    case 2:
+      for (size_t k = 0; k < 6; ++k) {
+        MetadataRuleBox[k]->setCurrentIndex(-1);
+        MetadataRuleOperatorBox[k]->setCurrentIndex(-1);
+        MetadataRuleValue[k]->clear();
+      }
+      MatchAll->setChecked(true);
+      for (int i = 0; i < 6; ++i) RemoveRuleButtonClick();
+      break;
+    default: break;
+  }
+}
+
+// ---- Selection --------------------------------------------------------------
+
+QStringList TSearchFilesForm::SelectedPaths() const {
+  QStringList paths;
+  for (int i = 0; i < SearchResult->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = SearchResult->topLevelItem(i);
+    if (item->isSelected()) paths << PathOf(item);
+  }
+  return paths;
+}
+
+void TSearchFilesForm::UpdateSelectionActions() {
+  const bool any = !SearchResult->selectedItems().isEmpty();
+  for (QAction* a : {SelectAllButton, SaveFavoritesButton, VeloraButton1, EditorButton1, Velora1, Editor1,
+                     TesselineViewer1, RotateCWButton, RotateCCWButton})
+    a->setEnabled(any);
+  RatingColorLabels1->setEnabled(any);
+  for (QAction* a : RatingActions) a->setEnabled(any);
+  for (QAction* a : LabelActions) a->setEnabled(any);
+}
+
+void TSearchFilesForm::SelectRow(QTreeWidgetItem* Item) {
+  if (Item == nullptr) return;
+  SearchResult->clearSelection();
+  SearchResult->setCurrentItem(Item);
+  Item->setSelected(true);
+  UpdateSelectionActions();
+}
+
+void TSearchFilesForm::SelectAll1Click() { SearchResult->selectAll(); }
+
+void TSearchFilesForm::SelectAllImages1Click() {
+  SearchResult->clearSelection();
+  for (int i = 0; i < SearchResult->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = SearchResult->topLevelItem(i);
+    if (IECanReadFile(PathOf(item), false)) item->setSelected(true);
+  }
+}
+
+void TSearchFilesForm::InvertSelection1Click() {
+  for (int i = 0; i < SearchResult->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = SearchResult->topLevelItem(i);
+    if (!item->isHidden()) item->setSelected(!item->isSelected());
+  }
+  UpdateSelectionActions();
+}
+
+void TSearchFilesForm::DeselectAll1Click() {
+  SearchResult->clearSelection();
+  UpdateSelectionActions();
+}
+
+// ---- Preview ----------------------------------------------------------------
+
+void TSearchFilesForm::ShowPreview() {
+  PreviewImage->Blank();
+  const QStringList selected = SelectedPaths();
+  QTreeWidgetItem* current = SearchResult->currentItem();
+  const String path = current != nullptr && current->isSelected() ? PathOf(current)
+                      : selected.isEmpty()                          ? String()
+                                                                    : selected.first();
+  if (path.isEmpty() || !IECanReadFile(path, false)) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  PreviewImage->LockPaint();
+  try {
+    if (PreviewImage->IO()->LoadFromFile(path, true) && RotatebyEXIFOrientation->isChecked()) {
+      TVazuzAdProc* proc = PreviewImage->Proc();
+      switch (PreviewImage->IO()->GetParams()->EXIF_Orientation()) {
+        case 2: proc->Flip(fdHorizontal); break;
+        case 3: proc->Rotate(180, ierFast, TColor(-1)); break;
+        case 4: proc->Flip(fdVertical); break;
+        case 5:
+          proc->Rotate(90, ierFast, TColor(-1));
+          proc->Flip(fdVertical);
+          break;
+        case 6: proc->Rotate(270, ierFast, TColor(-1)); break;
+        case 7:
+          proc->Rotate(270, ierFast, TColor(-1));
+          proc->Flip(fdVertical);
+          break;
+        case 8: proc->Rotate(90, ierFast, TColor(-1)); break;
+        default: break;
+      }
+    }
+  } catch (const std::exception&) {
+    PreviewImage->Blank();  // a file that does not read leaves the view blank
+  }
+  PreviewImage->UnlockPaint();
+  PreviewImage->Fit(false);
+  QApplication::restoreOverrideCursor();
+}
+
+void TSearchFilesForm::DisplayNextImageButtonClick() {
+  if (SearchResult->topLevelItemCount() == 0) return;
+  const QList<QTreeWidgetItem*> selected = SearchResult->selectedItems();
+  if (selected.isEmpty()) {
+    SelectRow(SearchResult->topLevelItem(0));
+  } else {
+    const int at = SearchResult->indexOfTopLevelItem(selected.first());
+    if (at + 1 >= SearchResult->topLevelItemCount()) return;
+    SelectRow(SearchResult->topLevelItem(at + 1));
+  }
+  ShowPreview();
+  SearchResult->setFocus();
+}
+
+void TSearchFilesForm::DisplayPreviousImageButtonClick() {
+  if (SearchResult->topLevelItemCount() == 0) return;
+  const QList<QTreeWidgetItem*> selected = SearchResult->selectedItems();
+  if (selected.isEmpty()) {
+    SelectRow(SearchResult->topLevelItem(0));
+  } else {
+    const int at = SearchResult->indexOfTopLevelItem(selected.first());
+    if (at <= 0) return;
+    SelectRow(SearchResult->topLevelItem(at - 1));
+  }
+  ShowPreview();
+  SearchResult->setFocus();
+}
+
+void TSearchFilesForm::RotatePreview(int Angle) {
+  if (PreviewImage->IsEmpty()) return;
+  PreviewImage->LockPaint();
+  try {
+    PreviewImage->Proc()->Rotate(Angle, ierFast, TColor(-1));
+  } catch (const std::exception&) {
+  }
+  PreviewImage->UnlockPaint();
+  PreviewImage->Fit(false);
+}
+
+// ---- Ratings and labels -----------------------------------------------------
+
+namespace {
+
+void ShowMarkMessages(const TPhotoMarkResult& Result) {
+  for (const String& message : Result.Messages) MessageDlg(message, mtWarning, {mbOK});
+}
+
+}  // namespace
+
+void TSearchFilesForm::SetRating(int32_t Rating) { ShowMarkMessages(::SetRating(SelectedPaths(), Rating)); }
+
+void TSearchFilesForm::SetColorLabel(const String& LabelText) {
+  // "Uncolored" takes the label away, as the Viewer does; a comment that
+  // is not a label stays.
+  ShowMarkMessages(
+      ::SetColorLabel(SelectedPaths(), LabelText == QStringLiteral("Uncolored") ? String() : LabelText));
+}
+
+// ---- Hand-over and file commands --------------------------------------------
+
+void TSearchFilesForm::HandToVeloraClick() {
+  if (!SuiteProgramExists(QStringLiteral("Velora"))) return;
+  const QStringList paths = SelectedPaths();
+  String error;
+  if (!paths.isEmpty() && !WriteHandOverFile(fSettings + u'/' + CustomShowName, paths, &error)) {
+    MessageDlg(QStringLiteral("\n\rSorry, ") + error, mtWarning, {mbOK});
+    return;
+  }
+  if (!StartSuiteProgram(QStringLiteral("Velora"), {}, &error)) MessageDlg(QStringLiteral("\n\rSorry, ") + error, mtWarning, {mbOK});
+}
+
+void TSearchFilesForm::HandToEditorClick() {
+  String error;
+  const QStringList paths = SelectedPaths();
+  if (paths.isEmpty()) {
+    if (SuiteProgramExists(QStringLiteral("Editor"))) StartSuiteProgram(QStringLiteral("Editor"), {}, &error);
+    return;
+  }
+  if (HandToEditor(paths, &error) == THandOverResult::Failed)
+    MessageDlg(QStringLiteral("\n\rSorry, ") + error, mtWarning, {mbOK});
+}
+
+void TSearchFilesForm::HandToTesselineViewerClick() {
+  String error;
+  const QStringList paths = SelectedPaths();
+  if (paths.isEmpty()) {
+    if (SuiteProgramExists(QStringLiteral("TesselineViewer")))
+      StartSuiteProgram(QStringLiteral("TesselineViewer"), {}, &error);
+    return;
+  }
+  if (HandToTesselineViewer(paths, &error) == THandOverResult::Failed)
+    MessageDlg(QStringLiteral("\n\rSorry, ") + error, mtWarning, {mbOK});
+}
+
+void TSearchFilesForm::RunOpenWithProgram(int N) {
+  const QStringList paths = SelectedPaths();
+  if (paths.isEmpty() || !IECanReadFile(paths.first(), false)) return;
+  GetExternalProgramsChooserForm(this)->RunEntry(N, paths.first());
+}
+
+void TSearchFilesForm::CopyOrMoveTo(bool Move) {
+  const QStringList paths = SelectedPaths();
+  if (paths.isEmpty() || fFileOperations->Busy()) return;
+  String folder = QFileInfo(paths.first()).path();
+  if (!ExecuteFolderDialog(folder, Move ? QStringLiteral("Move To") : QStringLiteral("Copy To"))) return;
+  fFileOperations->Start(Move ? TFileOpKind::Move : TFileOpKind::Copy, paths, folder);
+}
+
+void TSearchFilesForm::SaveFavoritesButtonClick() {
+  TFileDialogOptions options;
+  options.Filter = QStringLiteral("Favorites (*.VFL)|*.VFL");
+  options.DefaultExt = QStringLiteral("*.VFL");
+  if (!ExecuteSaveDialog(options)) return;
+  const QStringList paths = SelectedPaths();
+  if (paths.isEmpty()) return;
+  String error;
+  if (!WriteHandOverFile(options.FileName, paths, &error))
+    MessageDlg(QStringLiteral("\n\rSorry, ") + error, mtWarning, {mbOK});
+}
+
+void TSearchFilesForm::OpenFileExplorerHere1Click() {
+  const QStringList paths = SelectedPaths();
+  if (paths.isEmpty()) return;
+  OpenWithDesktop(QFileInfo(paths.first()).path());
+}
+
+// ---- Closing ----------------------------------------------------------------
+
+void TSearchFilesForm::closeEvent(QCloseEvent* Event) {
+  // A search in progress is told to stop; its handlers see fClosing and do
+  // nothing more, and the finder is let go only after it has returned.
+  fClosing = true;
+  if (fFindFile->Busy()) fFindFile->Abort();
+  SaveOptions();
+  QMainWindow::closeEvent(Event);
+}

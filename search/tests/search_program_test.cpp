@@ -1,0 +1,98 @@
+// The built Search as a user starts it: offscreen, a settings folder of its
+// own, a script of clicks and keys.
+#include "platform/rtl/tests/qstring_printer.h"
+#include "testsupport/outside_tools.h"
+#include "testsupport/program_run.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using outside_tools::RunTool;
+using outside_tools::ToolAvailable;
+
+namespace {
+
+const QString Exe = QStringLiteral(SEARCH_EXE);
+
+class SearchProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ToolAvailable("convert") || !ToolAvailable("exiftool")) GTEST_SKIP() << "ImageMagick or exiftool missing";
+    ASSERT_TRUE(fHome.isValid());
+    fRun = std::make_unique<TProgramRun>(fHome.path());
+    Photos = fHome.filePath("photos");
+    QDir().mkpath(Photos + "/2024");
+    ASSERT_TRUE(RunTool("convert", {"-size", "40x30", "xc:#225588", Photos + "/one.jpg"}).Ok());
+    ASSERT_TRUE(RunTool("convert", {"-size", "40x30", "xc:#885522", Photos + "/2024/two.jpg"}).Ok());
+    QFile text(Photos + "/readme.txt");
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not an image");
+  }
+  QString Settings(const QString& Name) const { return fRun->SettingsFolder() + u'/' + Name; }
+  QByteArray Read(const QString& Path) const {
+    QFile f(Path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+
+  QTemporaryDir fHome;
+  std::unique_ptr<TProgramRun> fRun;
+  QString Photos;
+};
+
+TEST_F(SearchProgram, SearchesRatesAndKeepsItsOptions) {
+  const QStringList log = fRun->Run(Exe, {Photos},
+                                    {"print\tSearchFilesForm\twindowTitle", "print\tEdit_Location\tcurrentText",
+                                     "click\tButton_Find", "until\tButton_Find\tenabled\ttrue",
+                                     "print\tStatusText\ttext", "key\tSearchResult\tCtrl+A", "click\tN4Good1",
+                                     "click\tWork1", "quit"});
+  const QString all = log.join('\n');
+  EXPECT_EQ(TProgramRun::Value(log, "SearchFilesForm.windowTitle"), "Orlenta Search") << all.toStdString();
+  EXPECT_EQ(TProgramRun::Value(log, "Edit_Location.currentText"), Photos);
+  EXPECT_TRUE(TProgramRun::Value(log, "StatusText.text").contains("and 2 file(s) found - ")) << all.toStdString();
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << all.toStdString();
+  for (const QString& photo : {Photos + "/one.jpg", Photos + "/2024/two.jpg"}) {
+    const auto r = RunTool("exiftool", {"-s3", "-n", "-Rating", "-UserComment", photo});
+    EXPECT_EQ(QString::fromUtf8(r.Out).split('\n', Qt::SkipEmptyParts), (QStringList{"4", "Work"})) << photo.toStdString();
+  }
+  // djpeg still decodes the rated photo.
+  if (ToolAvailable("djpeg")) {
+    EXPECT_TRUE(RunTool("djpeg", {Photos + "/one.jpg"}).Ok());
+  }
+  // Search.ini in UTF-16 with its mark; the column store is gone at the end.
+  const QByteArray ini = Read(Settings("Search.ini"));
+  ASSERT_TRUE(ini.startsWith("\xFF\xFE"));
+  const QString text =
+      QString::fromUtf16(reinterpret_cast<const char16_t*>(ini.constData() + 2), (ini.size() - 2) / 2);
+  EXPECT_TRUE(text.contains("Edit_Location_Text=" + Photos)) << text.toStdString();
+  EXPECT_FALSE(QFile::exists(Settings("SearchColumnStates.ini")));
+
+  // The next start comes back with the same options.
+  const QStringList again = fRun->Run(Exe, {}, {"print\tEdit_Location\tcurrentText", "quit"}, "again");
+  EXPECT_EQ(TProgramRun::Value(again, "Edit_Location.currentText"), Photos);
+}
+
+TEST_F(SearchProgram, ADamagedSearchIniStartsWithDefaults) {
+  QDir().mkpath(fRun->SettingsFolder());
+  QFile ini(Settings("Search.ini"));
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  // UTF-16 cut off in a section name, a lone surrogate, then 8-bit text.
+  const char raw[] = "\xFF\xFE[\0S\0e\0a\0r\0\x00\xD8=\0\n\0MetadataRuleBox1_ItemIndex=77\n";
+  ini.write(QByteArray(raw, qsizetype(sizeof raw - 1)));
+  ini.close();
+  const QStringList log =
+      fRun->Run(Exe, {}, {"print\tMetadataRuleBox1\tcurrentIndex", "print\tCheckBox_IncludeSubfolders\tchecked",
+                          "print\tHidden_attribute\tcheckState", "quit"});
+  const QString all = log.join('\n');
+  EXPECT_EQ(TProgramRun::Value(log, "MetadataRuleBox1.currentIndex"), "-1") << all.toStdString();
+  EXPECT_EQ(TProgramRun::Value(log, "CheckBox_IncludeSubfolders.checked"), "true") << all.toStdString();
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << all.toStdString();
+  // Written whole again at the end.
+  EXPECT_TRUE(Read(Settings("Search.ini")).startsWith("\xFF\xFE[\0S\0e\0a\0r\0c\0h\0"));
+}
+
+}  // namespace

@@ -1,0 +1,585 @@
+#include "search/search_window.h"
+
+#include "platform/widgets/dialogs.h"
+#include "imaging/view/vazuzad_view.h"
+#include "search/core/find_file.h"
+
+#include "platform/rtl/tests/qstring_printer.h"
+#include "testsupport/message_recorder.h"
+#include "testsupport/outside_tools.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <memory>
+
+using outside_tools::RunTool;
+using outside_tools::ToolAvailable;
+
+namespace {
+
+void WriteBytes(const QString& Path, const QByteArray& Bytes) {
+  QDir().mkpath(QFileInfo(Path).path());
+  QFile f(Path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << Path.toStdString();
+  f.write(Bytes);
+}
+
+// A small JPEG of ImageMagick's, or a copy of the one made first.
+void MakeJpeg(const QString& Path) {
+  QDir().mkpath(QFileInfo(Path).path());
+  ASSERT_TRUE(RunTool("convert", {"-size", "32x24", "xc:#884422", Path}).Ok()) << Path.toStdString();
+}
+
+QStringList ResultPaths(const TSearchFilesForm& Form) {
+  QStringList paths;
+  for (int i = 0; i < Form.SearchResult->topLevelItemCount(); ++i)
+    paths << Form.SearchResult->topLevelItem(i)->data(rcName, Qt::UserRole).toString();
+  paths.sort();
+  return paths;
+}
+
+// A search window over a tree of its own, with a settings folder of its own.
+class SearchWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ToolAvailable("convert")) GTEST_SKIP() << "ImageMagick missing";
+    ASSERT_TRUE(Dir.isValid());
+    Root = Dir.filePath("tree");
+    Settings = Dir.filePath("settings");
+    MakeJpeg(Root + "/a.jpg");
+    MakeJpeg(Root + "/sub/c.jpg");
+    MakeJpeg(Root + "/.hidden.jpg");
+    ASSERT_TRUE(RunTool("convert", {"-size", "8x8", "xc:red", Root + "/b.png"}).Ok());
+    WriteBytes(Root + "/notes.txt", "Canon");
+    Form = std::make_unique<TSearchFilesForm>(QStringList{Root}, Settings);
+    Form->show();
+  }
+
+  void Find() {
+    Form->Button_Find->click();
+    ASSERT_TRUE(Form->Button_Find->isEnabled());
+  }
+
+  QTemporaryDir Dir;
+  QString Root, Settings;
+  std::unique_ptr<TSearchFilesForm> Form;
+};
+
+TEST_F(SearchWindow, FindsWhatTheCriteriaAsk) {
+  EXPECT_EQ(Form->Edit_Location->currentText(), Root);  // the argument is the place
+  Find();
+  EXPECT_EQ(ResultPaths(*Form), (QStringList{Root + "/a.jpg", Root + "/b.png", Root + "/sub/c.jpg"}));
+  EXPECT_TRUE(Form->StatusText->text().startsWith("3 folder(s) searched and 3 file(s) found - ") ||
+              Form->StatusText->text().startsWith("2 folder(s) searched and 3 file(s) found - "))
+      << Form->StatusText->text().toStdString();
+  EXPECT_TRUE(Form->CompleteSearchResultExists());
+  // The first row is selected, so the selection commands are on.
+  EXPECT_TRUE(Form->VeloraButton1->isEnabled());
+
+  struct Case {
+    const char* Masks;
+    bool Subfolders;
+    bool ImagesOnly;
+    Qt::CheckState Hidden;
+    QStringList Expected;
+  } cases[] = {
+      {"*.jpg", true, true, Qt::Unchecked, {"a.jpg", "sub/c.jpg"}},
+      {"*.jpg", false, true, Qt::Unchecked, {"a.jpg"}},
+      {"*.JPG;*.txt", true, false, Qt::Unchecked, {"a.jpg", "notes.txt", "sub/c.jpg"}},
+      {"*.jpg", false, true, Qt::Checked, {".hidden.jpg"}},
+      {"", false, false, Qt::PartiallyChecked, {".hidden.jpg", "a.jpg", "b.png", "notes.txt"}},
+  };
+  for (const Case& c : cases) {
+    Form->Edit_Filename->setEditText(c.Masks);
+    Form->CheckBox_IncludeSubfolders->setChecked(c.Subfolders);
+    Form->CheckBox_IncludeImagesOnly->setChecked(c.ImagesOnly);
+    Form->Hidden_attribute->setCheckState(c.Hidden);
+    Find();
+    QStringList expected;
+    for (const QString& name : c.Expected) expected << Root + "/" + name;
+    EXPECT_EQ(ResultPaths(*Form), expected) << c.Masks;
+  }
+}
+
+TEST_F(SearchWindow, SizeAndMissingPlace) {
+  WriteBytes(Root + "/big.txt", QByteArray(3000, 'x'));
+  Form->CheckBox_IncludeImagesOnly->setChecked(false);
+  Form->Edit_Filename->setEditText("*.txt");
+  Form->SpinEdit_SizeMin->setValue(2);
+  Find();
+  EXPECT_EQ(ResultPaths(*Form), QStringList{Root + "/big.txt"});
+  Form->SpinEdit_SizeMin->setValue(0);
+  Form->SpinEdit_SizeMax->setValue(1);
+  Find();
+  EXPECT_EQ(ResultPaths(*Form), QStringList{Root + "/notes.txt"});
+  // A place that does not exist: nothing found, the usual summary.
+  Form->Edit_Location->setEditText(Root + "/nowhere");
+  Find();
+  EXPECT_TRUE(ResultPaths(*Form).isEmpty());
+  EXPECT_TRUE(Form->StatusText->text().contains("0 file(s) found")) << Form->StatusText->text().toStdString();
+}
+
+TEST_F(SearchWindow, StopEndsTheSearchAsAborted) {
+  for (int i = 0; i < 40; ++i) WriteBytes(Root + QStringLiteral("/many/f%1/x.txt").arg(i), "x");
+  Form->CheckBox_IncludeImagesOnly->setChecked(false);
+  // Stop as a user would press it: while the search lets the window run.
+  QTimer::singleShot(0, Form.get(), [this] {
+    EXPECT_TRUE(Form->Button_Stop->isEnabled());
+    EXPECT_FALSE(Form->MetadataPanel->isEnabled());  // the rules stay fixed
+    Form->Button_Stop->click();
+  });
+  Find();
+  EXPECT_TRUE(Form->StatusText->text().startsWith("Search aborted - ")) << Form->StatusText->text().toStdString();
+  EXPECT_LT(Form->SearchResult->topLevelItemCount(), 44);
+  EXPECT_FALSE(Form->CompleteSearchResultExists());
+  EXPECT_FALSE(Form->Button_Stop->isEnabled());
+  EXPECT_TRUE(Form->MetadataPanel->isEnabled());
+  // No refresh follows an aborted search.
+  Form->SearchResultShellNotify(Root);
+  WriteBytes(Root + "/late.txt", "x");
+  EXPECT_FALSE(ResultPaths(*Form).contains(Root + "/late.txt"));
+}
+
+TEST_F(SearchWindow, ClosingDuringASearchStopsItFirst) {
+  for (int i = 0; i < 40; ++i) WriteBytes(Root + QStringLiteral("/many/f%1/x.txt").arg(i), "x");
+  Form->CheckBox_IncludeImagesOnly->setChecked(false);
+  QTimer::singleShot(0, Form.get(), [this] { Form->close(); });
+  Form->Button_Find->click();
+  // The search returned before the window went: it stopped early, and the
+  // options were written as at every close.
+  EXPECT_LT(Form->SearchResult->topLevelItemCount(), 44);
+  EXPECT_FALSE(Form->CompleteSearchResultExists());
+  EXPECT_TRUE(QFile::exists(Settings + "/Search.ini"));
+  Form.reset();
+  EXPECT_FALSE(QFile::exists(Settings + "/SearchColumnStates.ini"));
+}
+
+TEST_F(SearchWindow, RuleRowsShowAndHideAsARun) {
+  TSearchFilesForm& f = *Form;
+  const auto shown = [&] {
+    int n = 0;
+    for (QComboBox* box : f.MetadataRuleBox) n += box->isVisibleTo(f.MetadataPanel) ? 1 : 0;
+    return n;
+  };
+  f.RemoveRuleButton->click();  // nothing shown: nothing happens
+  EXPECT_EQ(shown(), 0);
+  f.AddRuleButton->click();
+  EXPECT_EQ(shown(), 1);
+  EXPECT_TRUE(f.MemoHelp->isVisibleTo(f.MetadataPanel));
+  EXPECT_FALSE(f.MetadataMatchGroup->isVisibleTo(f.MetadataPanel));
+  EXPECT_EQ(f.MetadataRuleOperatorBox[0]->currentText(), "Contains");
+  // The last row has no field: Add does nothing, even with a value.
+  f.MetadataRuleValue[0]->setText("x");
+  f.AddRuleButton->click();
+  EXPECT_EQ(shown(), 1);
+  for (int k = 0; k < 7; ++k) {
+    f.MetadataRuleBox[size_t(std::min(k, 5))]->setCurrentIndex(k);
+    f.AddRuleButton->click();
+  }
+  EXPECT_EQ(shown(), 6);  // six is the limit
+  EXPECT_TRUE(f.MetadataMatchGroup->isVisibleTo(f.MetadataPanel));
+  // A removed row comes back as it was.
+  f.MetadataRuleOperatorBox[5]->setCurrentIndex(6);
+  f.MetadataRuleValue[5]->setText("12");
+  f.RemoveRuleButton->click();
+  EXPECT_EQ(shown(), 5);
+  f.AddRuleButton->click();
+  EXPECT_EQ(f.MetadataRuleOperatorBox[5]->currentText(), "<=");
+  EXPECT_EQ(f.MetadataRuleValue[5]->text(), "12");
+  for (int k = 0; k < 4; ++k) f.RemoveRuleButton->click();
+  EXPECT_EQ(shown(), 2);
+  f.RemoveRuleButton->click();
+  EXPECT_FALSE(f.MetadataMatchGroup->isVisibleTo(f.MetadataPanel));
+  EXPECT_TRUE(f.MemoHelp->isVisibleTo(f.MetadataPanel));
+  f.RemoveRuleButton->click();
+  EXPECT_FALSE(f.MemoHelp->isVisibleTo(f.MetadataPanel));
+  EXPECT_EQ(shown(), 0);
+}
+
+TEST_F(SearchWindow, NumericRulesTakeNumbersOnly) {
+  TSearchFilesForm& f = *Form;
+  f.PageControl->setCurrentIndex(2);
+  f.AddRuleButton->click();
+  QLineEdit* value = f.MetadataRuleValue[0];
+  QTest::keyClicks(value, "ab");
+  EXPECT_EQ(value->text(), "ab");  // text operators take anything
+  f.MetadataRuleOperatorBox[0]->setCurrentIndex(5);
+  EXPECT_EQ(value->text(), "ab");  // switching keeps what was typed
+  value->clear();
+  QTest::keyClicks(value, "x-1,2 .5e");
+  EXPECT_EQ(value->text(), "-12.5");
+  QTest::keyClick(value, Qt::Key_Backspace);
+  EXPECT_EQ(value->text(), "-12.");
+}
+
+TEST_F(SearchWindow, MetadataRulesPickTheImages) {
+  if (!ToolAvailable("exiftool")) GTEST_SKIP() << "exiftool missing";
+  ASSERT_TRUE(RunTool("exiftool", {"-overwrite_original", "-Make=Canon", "-ISO=800", Root + "/sub/c.jpg"}).Ok());
+  TSearchFilesForm& f = *Form;
+  f.AddRuleButton->click();
+  f.MetadataRuleBox[0]->setCurrentText("Make");
+  f.MetadataRuleOperatorBox[0]->setCurrentText("is");
+  f.MetadataRuleValue[0]->setText("Canon");
+  Find();
+  EXPECT_EQ(ResultPaths(f), QStringList{Root + "/sub/c.jpg"});
+  // A second rule that cannot compare (a date under ">=") is not met; the
+  // search runs to its end.
+  f.AddRuleButton->click();
+  f.MetadataRuleBox[1]->setCurrentText("Date & Time");
+  f.MetadataRuleOperatorBox[1]->setCurrentText(">=");
+  f.MetadataRuleValue[1]->setText("1");
+  Find();
+  EXPECT_TRUE(ResultPaths(f).isEmpty());
+  EXPECT_FALSE(f.StatusText->text().startsWith("Search aborted")) << f.StatusText->text().toStdString();
+  f.MatchAny->setChecked(true);
+  Find();
+  EXPECT_EQ(ResultPaths(f), QStringList{Root + "/sub/c.jpg"});
+  // The text file passes without a rule test once images-only is off.
+  f.CheckBox_IncludeImagesOnly->setChecked(false);
+  Find();
+  EXPECT_EQ(ResultPaths(f), (QStringList{Root + "/notes.txt", Root + "/sub/c.jpg"}));
+}
+
+TEST_F(SearchWindow, RatingsAndLabelsGoIntoTheSelectedPhotos) {
+  if (!ToolAvailable("exiftool")) GTEST_SKIP() << "exiftool missing";
+  ASSERT_TRUE(RunTool("exiftool", {"-overwrite_original", "-UserComment=My caption", Root + "/sub/c.jpg"}).Ok());
+  TSearchFilesForm& f = *Form;
+  Find();
+  f.SelectAll1->trigger();
+  TMessageRecorder messages;
+  f.RatingActions[1]->trigger();  // "4 - Good"
+  const auto tag = [](const QString& Path, const char* Tag) {
+    const auto r = RunTool("exiftool", {"-s3", "-n", QStringLiteral("-") + Tag, Path});
+    return QString::fromUtf8(r.Out).trimmed();
+  };
+  EXPECT_EQ(tag(Root + "/a.jpg", "Rating"), "4");
+  EXPECT_EQ(tag(Root + "/sub/c.jpg", "Rating"), "4");
+  EXPECT_TRUE(messages.Messages.isEmpty()) << messages.Messages.join('|').toStdString();
+  f.LabelActions[1]->trigger();  // "Work"
+  EXPECT_EQ(tag(Root + "/a.jpg", "UserComment"), "Work");
+  // A caption that is not a label stays, and the user is told why.
+  EXPECT_EQ(tag(Root + "/sub/c.jpg", "UserComment"), "My caption");
+  ASSERT_EQ(messages.Messages.size(), 1);
+  EXPECT_TRUE(messages.Messages[0].startsWith("\n\rSorry, failed to inject EXIF tag"));
+  EXPECT_TRUE(messages.Messages[0].contains("c.jpg"));
+  // "Uncolored" takes the label away, as the Viewer's command does.
+  f.LabelActions[5]->trigger();
+  EXPECT_EQ(tag(Root + "/a.jpg", "UserComment"), "");
+  // The PNG is passed over without a word.
+  EXPECT_EQ(messages.Messages.size(), 2);
+  f.RatingActions[5]->trigger();
+  EXPECT_EQ(tag(Root + "/a.jpg", "Rating"), "");
+}
+
+TEST_F(SearchWindow, SelectionCommands) {
+  TSearchFilesForm& f = *Form;
+  f.CheckBox_IncludeImagesOnly->setChecked(false);
+  Find();
+  ASSERT_EQ(f.SearchResult->topLevelItemCount(), 4);
+  f.DeselectAll1->trigger();
+  EXPECT_FALSE(f.EditorButton1->isEnabled());
+  f.SelectAllImages1->trigger();
+  QStringList images = f.SelectedPaths();
+  images.sort();
+  EXPECT_EQ(images, (QStringList{Root + "/a.jpg", Root + "/b.png", Root + "/sub/c.jpg"}));
+  f.InvertSelection1->trigger();
+  EXPECT_EQ(f.SelectedPaths(), QStringList{Root + "/notes.txt"});
+  EXPECT_TRUE(f.EditorButton1->isEnabled());
+  // Velora is not beside the test: the command writes no list.
+  f.VeloraButton1->trigger();
+  EXPECT_FALSE(QFile::exists(Settings + "/CustomShow.txt"));
+  // Stepping: Next at the end and Previous at the start do nothing.
+  f.DeselectAll1->trigger();
+  f.DisplayPreviousImageButton->trigger();
+  EXPECT_EQ(f.SearchResult->selectedItems().size(), 1);
+  EXPECT_EQ(f.SearchResult->indexOfTopLevelItem(f.SearchResult->selectedItems()[0]), 0);
+  f.DisplayPreviousImageButton->trigger();
+  EXPECT_EQ(f.SearchResult->indexOfTopLevelItem(f.SearchResult->selectedItems()[0]), 0);
+  for (int i = 0; i < 6; ++i) f.DisplayNextImageButton->trigger();
+  EXPECT_EQ(f.SearchResult->indexOfTopLevelItem(f.SearchResult->selectedItems()[0]), 3);
+}
+
+TEST_F(SearchWindow, FavouritesListTheSelection) {
+  TSearchFilesForm& f = *Form;
+  Find();
+  const QString vfl = Dir.filePath("fav.VFL");
+  TDialogHandler answers;
+  int asked = 0;
+  answers.SaveFile = [&](TFileDialogOptions& Options) {
+    ++asked;
+    EXPECT_EQ(Options.Filter, "Favorites (*.VFL)|*.VFL");
+    Options.FileName = vfl;
+    return true;
+  };
+  TScopedDialogHandler scoped(answers);
+  f.SelectAll1->trigger();
+  f.SaveFavoritesButton->trigger();
+  QFile file(vfl);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  ASSERT_GE(bytes.size(), 2);
+  EXPECT_EQ(bytes.left(2), QByteArray("\xFF\xFE", 2));
+  const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+  QStringList lines = text.split("\r\n", Qt::SkipEmptyParts);
+  lines.sort();
+  EXPECT_EQ(lines, ResultPaths(f));
+  // Nothing selected: the dialog is shown, nothing is written.
+  QFile::remove(vfl);
+  f.DeselectAll1->trigger();
+  EXPECT_FALSE(f.SaveFavoritesButton->isEnabled());
+  f.SaveFavoritesButtonClick();
+  EXPECT_EQ(asked, 2);
+  EXPECT_FALSE(QFile::exists(vfl));
+}
+
+TEST_F(SearchWindow, BackgroundRefreshFollowsTheFolder) {
+  TSearchFilesForm& f = *Form;
+  f.Edit_Filename->setEditText("*.jpg");
+  Find();
+  ASSERT_EQ(ResultPaths(f).size(), 2);
+  MakeJpeg(Root + "/sub/new.jpg");
+  QFile::remove(Root + "/a.jpg");
+  // The change watch reports the folder a short while after the change.
+  QTRY_COMPARE_WITH_TIMEOUT(ResultPaths(f), (QStringList{Root + "/sub/c.jpg", Root + "/sub/new.jpg"}), 10000);
+  // Reported twice, listed once.
+  f.SearchResultShellNotify(Root + "/sub");
+  EXPECT_EQ(ResultPaths(f).size(), 2);
+  // A folder beside the searched one whose name only starts like it.
+  const QString beside = Root + "-old";
+  MakeJpeg(beside + "/x.jpg");
+  f.SearchResultShellNotify(beside);
+  EXPECT_EQ(ResultPaths(f).size(), 2);
+}
+
+TEST_F(SearchWindow, HistoriesKeepFiftyOneEntries) {
+  QComboBox* box = Form->Edit_Filename;
+  struct Case {
+    int Before;
+    const char* Text;
+    int After;
+  } cases[] = {{0, "*.jpg", 1}, {50, "*.png", 51}, {51, "*.gif", 51}, {51, "", 50}, {3, "", 3}};
+  for (const Case& c : cases) {
+    box->clear();
+    for (int i = 0; i < c.Before; ++i) box->addItem(QStringLiteral("old%1").arg(i));
+    box->setEditText(c.Text);
+    Form->Button_Filename_Add->click();
+    EXPECT_EQ(box->count(), c.After) << c.Before << " " << c.Text;
+    if (*c.Text != 0) {
+      EXPECT_EQ(box->itemText(0), c.Text);
+    }
+  }
+  // Remove takes the first entry equal to the text, without regard to case.
+  box->clear();
+  box->addItems({"A.jpg", "b.jpg", "a.JPG"});
+  box->setEditText("a.jpg");
+  Form->Button_Filename_Remove->click();
+  EXPECT_EQ(box->count(), 2);
+  EXPECT_EQ(box->itemText(0), "b.jpg");
+}
+
+TEST_F(SearchWindow, ColumnsComeBackAfterTheSearch) {
+  QHeaderView* header = Form->SearchResult->header();
+  header->setSectionHidden(rcType, true);
+  header->setSectionHidden(rcCreated, false);
+  header->resizeSection(rcName, 251);
+  header->moveSection(header->visualIndex(rcSize), 4);
+  const auto state = [header] {
+    QStringList s;
+    for (int c = 0; c < rcCount; ++c)
+      s << QStringLiteral("%1:%2:%3:%4").arg(c).arg(header->isSectionHidden(c)).arg(header->visualIndex(c)).arg(header->sectionSize(c));
+    return s;
+  };
+  const QStringList before = state();
+  // While the search adds rows the list shows no columns; the store is written.
+  QTimer::singleShot(0, Form.get(), [&] {
+    for (int c = 0; c < rcCount; ++c) EXPECT_TRUE(header->isSectionHidden(c)) << c;
+    EXPECT_TRUE(QFile::exists(Settings + "/SearchColumnStates.ini"));
+  });
+  Find();
+  EXPECT_EQ(state(), before);
+  // A store damaged in the meantime does not leave the list without columns.
+  QTimer::singleShot(0, Form.get(), [&] { WriteBytes(Settings + "/SearchColumnStates.ini", "[Column State]\n0=\"x\"\n"); });
+  Find();
+  EXPECT_EQ(state(), before);
+}
+
+TEST_F(SearchWindow, PreviewMouseModeFollowsTheOption) {
+  Form->MouseInteractForPreview->setCurrentIndex(1);
+  EXPECT_EQ(Form->PreviewImage->MouseInteract(), MouseInteractBit(miSelectZoom));
+  Form->MouseInteractForPreview->setCurrentIndex(0);
+  EXPECT_EQ(Form->PreviewImage->MouseInteract(), MouseInteractBit(miScroll));
+}
+
+TEST_F(SearchWindow, ResetClearsTheActiveTabOnly) {
+  TSearchFilesForm& f = *Form;
+  f.Edit_Filename->setEditText("*.jpg");
+  f.SpinEdit_SizeMin->setValue(5);
+  f.Hidden_attribute->setCheckState(Qt::Checked);
+  f.AddRuleButton->click();
+  f.MetadataRuleBox[0]->setCurrentIndex(3);
+  f.MetadataRuleValue[0]->setText("2");
+  f.PageControl->setCurrentIndex(3);
+  f.Button_Reset->click();  // the options tab: nothing changes
+  EXPECT_EQ(f.Edit_Filename->currentText(), "*.jpg");
+  f.PageControl->setCurrentIndex(1);
+  f.Button_Reset->click();
+  EXPECT_EQ(f.SpinEdit_SizeMin->value(), 0);
+  EXPECT_EQ(f.Hidden_attribute->checkState(), Qt::Unchecked);
+  EXPECT_EQ(f.AttributeBoxes[0]->checkState(), Qt::PartiallyChecked);
+  EXPECT_EQ(f.Edit_Filename->currentText(), "*.jpg");
+  f.PageControl->setCurrentIndex(2);
+  f.Button_Reset->click();
+  EXPECT_FALSE(f.MetadataRuleBox[0]->isVisibleTo(f.MetadataPanel));
+  EXPECT_FALSE(f.MemoHelp->isVisibleTo(f.MetadataPanel));
+  EXPECT_EQ(f.MetadataRuleBox[0]->currentIndex(), -1);
+  EXPECT_TRUE(f.MetadataRuleValue[0]->text().isEmpty());
+  f.PageControl->setCurrentIndex(0);
+  f.Button_Reset->click();
+  EXPECT_TRUE(f.Edit_Filename->currentText().isEmpty());
+  EXPECT_TRUE(f.CheckBox_IncludeImagesOnly->isChecked());
+}
+
+// ---- Search.ini -------------------------------------------------------------
+
+QByteArray ReadAll(const QString& Path) {
+  QFile f(Path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString Utf16Text(const QByteArray& Bytes) {
+  if (!Bytes.startsWith("\xFF\xFE")) return QString();
+  return QString::fromUtf16(reinterpret_cast<const char16_t*>(Bytes.constData() + 2), (Bytes.size() - 2) / 2);
+}
+
+TEST(SearchOptions, WrittenAndReadBack) {
+  QTemporaryDir dir;
+  const QString settings = dir.filePath("settings");
+  {
+    TSearchFilesForm f({}, settings);
+    f.Edit_Filename->setEditText("*.png;*.jpg");
+    f.Edit_Location->addItem("/first");
+    f.Edit_Location->setEditText("/srv/photos");
+    f.CheckBox_IncludeSubfolders->setChecked(false);
+    f.DateModified->setChecked(true);
+    f.CheckBox_ToDate->setChecked(true);
+    f.DateTimePicker_ToDate->setDate(QDate(2024, 2, 29));
+    f.SpinEdit_SizeMax->setValue(3000000);
+    f.AttributeBoxes[1]->setCheckState(Qt::Checked);
+    f.Hidden_attribute->setCheckState(Qt::PartiallyChecked);
+    for (int k = 0; k < 3; ++k) {
+      f.AddRuleButton->click();
+      f.MetadataRuleBox[size_t(k)]->setCurrentIndex(10 + k);
+      f.MetadataRuleValue[size_t(k)]->setText(QStringLiteral("v%1").arg(k));
+    }
+    f.MetadataRuleOperatorBox[2]->setCurrentIndex(6);
+    f.MatchAny->setChecked(true);
+    f.RotatebyEXIFOrientation->setChecked(false);
+    f.FontName->setText("Arial");
+    f.FontSize->setText("11");
+    ASSERT_TRUE(f.SaveOptions());
+  }
+  const QString text = Utf16Text(ReadAll(settings + "/Search.ini"));
+  ASSERT_FALSE(text.isEmpty()) << "Search.ini is not UTF-16 with a byte-order mark";
+  EXPECT_TRUE(text.startsWith("[Search Options]"));
+  for (const char* key : {"PreviewPanel_Width=", "Edit_Filename_Text=*.png;*.jpg", "Hidden_attribute_State=cbGrayed",
+                          "Readonly_attribute_State=cbChecked", "MetadataRuleBox3_ItemIndex=12",
+                          "MetadataRuleBox3_Visible=TRUE", "MetadataRuleBox4_Visible=FALSE",
+                          "MetadataMatchGroup_ItemIndex=1", "OpenWithProgram9_Caption=9.",
+                          "MouseInteractForPreview_ItemIndex=0", "RotatebyEXIFOrientation_Checked=FALSE"})
+    EXPECT_TRUE(text.contains(QString::fromLatin1(key))) << key;
+
+  TSearchFilesForm g({}, settings);
+  EXPECT_EQ(g.Edit_Filename->currentText(), "*.png;*.jpg");
+  EXPECT_EQ(g.Edit_Location->currentText(), "/srv/photos");
+  EXPECT_EQ(g.Edit_Location->itemText(0), "/first");
+  EXPECT_FALSE(g.CheckBox_IncludeSubfolders->isChecked());
+  EXPECT_TRUE(g.DateModified->isChecked());
+  EXPECT_TRUE(g.CheckBox_ToDate->isChecked());
+  EXPECT_EQ(g.DateTimePicker_ToDate->date(), QDate(2024, 2, 29));
+  EXPECT_EQ(g.SpinEdit_SizeMax->value(), 3000000);
+  EXPECT_EQ(g.AttributeBoxes[1]->checkState(), Qt::Checked);
+  EXPECT_EQ(g.Hidden_attribute->checkState(), Qt::PartiallyChecked);
+  for (int k = 0; k < 6; ++k)
+    EXPECT_EQ(g.MetadataRuleBox[size_t(k)]->isVisibleTo(g.MetadataPanel), k < 3) << k;
+  EXPECT_EQ(g.MetadataRuleBox[2]->currentText(), "Date & Time");
+  EXPECT_EQ(g.MetadataRuleOperatorBox[2]->currentText(), "<=");
+  EXPECT_EQ(g.MetadataRuleValue[1]->text(), "v1");
+  EXPECT_TRUE(g.MatchAny->isChecked());
+  EXPECT_FALSE(g.RotatebyEXIFOrientation->isChecked());
+  EXPECT_EQ(g.FontName->text(), "Arial");
+  EXPECT_EQ(g.SearchResult->font().pointSize(), 11);
+}
+
+TEST(SearchOptions, DamagedFileGivesDefaults) {
+  QTemporaryDir dir;
+  const QString settings = dir.filePath("settings");
+  struct Case {
+    const char* Name;
+    QByteArray Bytes;
+  } cases[] = {
+      {"garbage", QByteArray("\x00\xFF\x13[[[=\n\xFE\xFF\x00", 12)},
+      {"cut off", QByteArray("\xFF\xFE[\0S\0e\0", 8)},
+      {"bad values",
+       "[Search Options]\nMetadataRuleBox1_ItemIndex=999\nMetadataRuleBox1_Visible=TRUE\n"
+       "MetadataRuleOperatorBox1_ItemIndex=-7\nHidden_attribute_State=sometimes\nStyleComboBox_ItemIndex=44\n"
+       "MetadataMatchGroup_ItemIndex=9\nSpinEdit_SizeMin_Value=-5\nDateTimePicker_ToDate_Date=1e300\n"
+       "FileListNodeHeightEdit_Value=abc\nFontSize_Caption=huge\nMouseInteractForPreview_ItemIndex=3\n"},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(settings + "/Search.ini", c.Bytes);
+    TSearchFilesForm f({}, settings);
+    f.show();
+    EXPECT_EQ(f.MetadataRuleBox[0]->currentIndex(), -1) << c.Name;
+    EXPECT_EQ(f.MetadataRuleOperatorBox[0]->currentIndex(), -1) << c.Name;
+    EXPECT_TRUE(f.CheckBox_IncludeSubfolders->isChecked()) << c.Name;
+    EXPECT_EQ(f.StyleComboBox->currentIndex(), 0) << c.Name;
+    EXPECT_EQ(f.SpinEdit_SizeMin->value(), 0) << c.Name;
+    EXPECT_TRUE(f.DateTimePicker_ToDate->date().isValid()) << c.Name;
+    EXPECT_EQ(f.FileListNodeHeightEdit->value(), 17) << c.Name;
+    EXPECT_EQ(f.MouseInteractForPreview->currentIndex(), 0) << c.Name;
+    EXPECT_TRUE(f.MatchAll->isChecked()) << c.Name;
+    EXPECT_GT(f.SearchResult->font().pointSize(), 0) << c.Name;
+    // The only check state the word does not name: grayed.
+    if (QByteArray(c.Name) == "bad values") {
+      EXPECT_EQ(f.Hidden_attribute->checkState(), Qt::PartiallyChecked);
+    } else {
+      EXPECT_EQ(f.Hidden_attribute->checkState(), Qt::Unchecked) << c.Name;
+    }
+  }
+}
+
+TEST(SearchOptions, UnwritableSettingsFolderIsReported) {
+  QTemporaryDir dir;
+  WriteBytes(dir.filePath("plain-file"), "x");
+  // A folder below a plain file can be neither made nor written, for root too.
+  const QString settings = dir.filePath("plain-file/settings");
+  TMessageRecorder messages;
+  {
+    TSearchFilesForm f({}, settings);
+    EXPECT_FALSE(f.SaveOptions());
+  }
+  ASSERT_FALSE(messages.Messages.isEmpty());
+  EXPECT_TRUE(messages.Messages[0].startsWith("\n\rSorry, the options could not be saved to "))
+      << messages.Messages[0].toStdString();
+  EXPECT_TRUE(messages.Messages[0].contains("Search.ini"));
+}
+
+}  // namespace
