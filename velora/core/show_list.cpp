@@ -13,8 +13,8 @@
 
 TFolderList SplitFolderList(const String& Text) {
   TFolderList list;
-  for (const String& piece : Text.split(u';')) {
-    const String folder = piece.trimmed();
+  for (const String& entry : Text.split(u';')) {
+    const String folder = entry.trimmed();
     if (folder.isEmpty()) continue;
     if (!IsLocalListPath(folder)) {
       ++list.Skipped;

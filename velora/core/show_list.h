@@ -11,7 +11,7 @@
 #include <random>
 
 // The folder text as the folder box and the "Folder" key keep it: folders
-// joined by ";". Empty pieces are dropped; a piece that is no absolute local
+// joined by ";". Empty entries are dropped; an entry that is no absolute local
 // path (a URL, another machine's share, a relative path) is skipped, counted
 // and named in Problems, never fetched.
 struct TFolderList {
