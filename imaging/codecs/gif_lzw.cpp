@@ -146,6 +146,28 @@ void ScatterInterlaced(const uint8_t* Run, int64_t Produced, uint8_t* Dest, int3
 
 enum class TDecodeResult { Done, Failed };
 
+// Every code's string also as one word: its first seven bytes (the first
+// in the low bits, zeros past its end) and in the top byte its length, or
+// kLongWord past seven bytes; 0 for the clear and end codes. The words of a
+// full table take 32 KiB, which the first-level cache holds: the short
+// strings of photographs are written from their word, with no look at the
+// larger entries nor a read of the output written just before.
+constexpr uint32_t kWordBytes = 7;
+constexpr uint64_t kWordOneMore = uint64_t(1) << 56;
+constexpr uint64_t kLongWord = uint64_t(0xFF) << 56;
+
+inline uint32_t WordLength(uint64_t Word) { return uint32_t(Word >> 56); }
+
+// Stores a short string's word: all eight bytes where the byte order lets
+// them fall in place (the room after the output takes the ones past it).
+inline void StoreWord(uint8_t* Dst, uint64_t Word, uint32_t Length) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(Dst, &Word, 8);
+  } else {
+    for (uint32_t i = 0; i < Length; ++i) Dst[i] = uint8_t(Word >> (8 * i));
+  }
+}
+
 // Room after the run and after the literals, so that a string of up to 8
 // bytes is copied with one 8-byte load and store.
 constexpr size_t kCopySlack = 8;
@@ -176,9 +198,11 @@ class TLzwDecoder {
     for (int c = 0; c < fClear; ++c) {
       fLiterals[size_t(c)] = uint8_t(c);
       fEntries[size_t(c)] = TEntry{&fLiterals[size_t(c)], 1, 0, uint8_t(c), uint8_t(c)};
+      fWords[size_t(c)] = uint64_t(uint8_t(c)) | kWordOneMore;
     }
     // The clear and end codes have no string: length 0 marks them.
     fEntries[size_t(fClear)] = fEntries[size_t(fClear) + 1] = TEntry{fLiterals.data(), 0, 0, 0, 0};
+    fWords[size_t(fClear)] = fWords[size_t(fClear) + 1] = 0;
   }
 
   TDecodeResult Decode(const uint8_t* Bytes, int64_t Size) {
@@ -231,15 +255,27 @@ class TLzwDecoder {
     int64_t pos = 0;         // bytes written to the run
     int64_t previousAt = 0;  // where the previous code's string went
     TEntry* const table = fEntries.data();
+    uint64_t* const words = fWords.data();
     TDecodeResult result = TDecodeResult::Done;
 
     // Entry nextFree: the string of previous, written at PrefixAt, and Last.
     // Last is a full word: a byte kept on the stack and read back wider
     // (as the compiler may do when it builds the entry) waits for the store.
+    // Previous's word gives the new one (Last where it has a zero, the
+    // length one up) and, unless it is long, the length.
     auto define = [&](unsigned Last, int64_t PrefixAt) {
-      const TEntry& p = table[size_t(previous)];
+      const uint64_t pw = words[size_t(previous)];
+      const uint32_t pl = WordLength(pw);
+      uint32_t length;
+      if (pl < kWordBytes) [[likely]] {
+        words[size_t(nextFree)] = pw + (uint64_t(uint8_t(Last)) << (8 * pl)) + kWordOneMore;
+        length = pl + 1;
+      } else {
+        words[size_t(nextFree)] = pw | kLongWord;
+        length = (pl == kWordBytes ? kWordBytes : table[size_t(previous)].Length) + 1u;
+      }
       table[size_t(nextFree)] =
-          TEntry{run + PrefixAt, uint16_t(p.Length + 1), uint16_t(previous), p.First, uint8_t(Last)};
+          TEntry{run + PrefixAt, uint16_t(length), uint16_t(previous), uint8_t(pw), uint8_t(Last)};
       ++nextFree;
       if (nextFree >= limit && codeSize < kMaxCodeSize) {
         limit <<= 1;
@@ -255,14 +291,9 @@ class TLzwDecoder {
     }
     for (;;) {
       if (code < nextFree) {
-        // The fields one by one, before the copy (whose byte stores could
-        // alias the table): a copy of the whole entry on the stack would be
-        // read back in parts, which waits for the store.
-        const TEntry& e = table[size_t(code)];
-        const int64_t n = e.Length;
-        const uint8_t* const src = e.Src;
-        const unsigned first = e.First;
-        if (n == 0) [[unlikely]] {
+        const uint64_t word = words[size_t(code)];
+        const uint32_t wordLength = WordLength(word);
+        if (wordLength == 0) [[unlikely]] {
           if (code == endCode) break;
           // The clear code.
           codeSize = fMinCodeSize + 1;
@@ -293,13 +324,24 @@ class TLzwDecoder {
           // new entries (the encoder deferred its clear code), but the code
           // still becomes the previous one.
           // The new entry first, while its bytes are at hand.
-          if (nextFree < kMaxCodes) define(first, previousAt);
+          if (nextFree < kMaxCodes) define(unsigned(uint8_t(word)), previousAt);
           previousAt = pos;
-          if (pos + n <= runSize) [[likely]] {
-            CopyRun(run + pos, src, size_t(n));
-            pos += n;
-          } else if (pos < runSize || fInterlaced) {
-            pos = ChainBeyond(code, int(n), pos);
+          if (wordLength <= kWordBytes && pos + wordLength <= runSize) [[likely]] {
+            StoreWord(run + pos, word, wordLength);
+            pos += wordLength;
+          } else {
+            // The fields one by one, before the copy (whose byte stores
+            // could alias the table): a copy of the whole entry on the
+            // stack would be read back in parts, which waits for the store.
+            const TEntry& e = table[size_t(code)];
+            const int64_t n = e.Length;
+            const uint8_t* const src = e.Src;
+            if (pos + n <= runSize) {
+              CopyRun(run + pos, src, size_t(n));
+              pos += n;
+            } else if (pos < runSize || fInterlaced) {
+              pos = ChainBeyond(code, int(n), pos);
+            }
           }
         }
       } else if (code == nextFree) {
@@ -307,10 +349,14 @@ class TLzwDecoder {
         // overlaps by that byte.
         const int64_t prefixAt = previousAt;
         previousAt = pos;
-        define(table[size_t(previous)].First, prefixAt);
+        define(unsigned(uint8_t(words[size_t(previous)])), prefixAt);
+        const uint64_t word = words[size_t(code)];
         const TEntry& e = table[size_t(code)];
         const int64_t n = e.Length;
-        if (pos + n <= runSize) {
+        if (WordLength(word) <= kWordBytes && pos + n <= runSize) {
+          StoreWord(run + pos, word, uint32_t(n));
+          pos += n;
+        } else if (pos + n <= runSize) {
           CopyRun(run + pos, run + prefixAt, size_t(n - 1));
           run[pos + n - 1] = e.First;
           pos += n;
@@ -376,6 +422,7 @@ class TLzwDecoder {
   // The tables need no clearing: only entries defined since the last clear
   // code are read.
   std::array<TEntry, kMaxCodes> fEntries;
+  std::array<uint64_t, kMaxCodes> fWords;
   std::array<uint8_t, kMaxCodes / 2 + kCopySlack> fLiterals{};
 };
 

@@ -55,11 +55,19 @@ uint64_t GetLE(const uint8_t* Src, int Bytes) {
 // Where the bytes of a data block go: into the block in memory, or straight
 // into the backing store, gathered into pieces of up to 1 MiB so that a
 // block of many rows takes a few writes instead of one a row. Finish writes
-// what is still gathered.
+// what is still gathered. The piece buffer is the thread's, kept from one
+// block to the next: a new one for every block (a frame of an animation
+// each) would be fresh memory each time, its pages faulted in one by one
+// as it grows. One writer at a time uses it (WriteBlock's).
 class TBlockWriter {
  public:
   TBlockWriter(uint8_t* Address, TIEFileBuffer* Store, int64_t Position)
-      : fAddress(Address), fStore(Store), fPosition(Position) {}
+      : fAddress(Address), fStore(Store), fPosition(Position), fPiece(ThreadPiece()) {
+    fPiece.clear();
+  }
+  ~TBlockWriter() { fPiece.clear(); }
+  TBlockWriter(const TBlockWriter&) = delete;
+  TBlockWriter& operator=(const TBlockWriter&) = delete;
   bool Put(const void* Data, int64_t Count) {
     if (Count <= 0) return true;
     if (fAddress) {
@@ -91,11 +99,17 @@ class TBlockWriter {
     return ok;
   }
 
+  static std::vector<uint8_t>& ThreadPiece() {
+    thread_local std::vector<uint8_t> piece;
+    if (piece.capacity() < size_t(kPiece)) piece.reserve(size_t(kPiece));
+    return piece;
+  }
+
   uint8_t* fAddress;
   TIEFileBuffer* fStore;
   int64_t fPosition;
   int64_t fOffset = 0;
-  std::vector<uint8_t> fPiece;
+  std::vector<uint8_t>& fPiece;
 };
 
 // Copies a bitmap row into a block row of BlockRow bytes (or back), never

@@ -1,5 +1,5 @@
 // The members of TVazuzAdIO for formats that a higher layer reads (archives,
-// PDF documents): each goes through the handler the layer that links the
+// PDF documents, layer files): each goes through the handler the layer that links the
 // outside library registers with the format registry. Without a handler the
 // load is refused as for any format whose codec is missing.
 #include "imaging/io/vazuzad_io.h"
@@ -52,4 +52,33 @@ void TVazuzAdIO::ReadPDFWithPDFium(TStream* Stream, const String& FileName, int3
   LoadThroughHandler(*this, ioPDF,
                      {.Stream = Stream, .FileName = FileName, .Width = Width, .Height = Height,
                       .Password = Password, .ParamsOnly = ParamsOnly});
+}
+
+// Layer files need the image view's layers, which stand above this layer.
+bool TVazuzAdIO::LoadFromFileIEN(const String& FileName, bool Append) {
+  return LoadThroughHandler(*this, ioLYR, {.FileName = FileName, .Append = Append});
+}
+
+bool TVazuzAdIO::LoadFromStreamIEN(TStream* Stream, bool Append) {
+  if (!Stream) throw EIEException("No stream to read the layers from");
+  return LoadThroughHandler(*this, ioLYR, {.Stream = Stream, .Append = Append});
+}
+
+namespace {
+
+void SaveLayerFile(TVazuzAdIO& IO, const TIEFrontEndSave& Save) {
+  const TIEFormatHandler* handler = IEFormatHandler(ioLYR);
+  if (handler == nullptr || !handler->Save) return ieio::RefuseUnsupported(IO, ioLYR, true);
+  handler->Save(IO, Save);
+}
+
+}  // namespace
+
+void TVazuzAdIO::SaveToFileIEN(const String& FileName, bool SelectedOnly) {
+  SaveLayerFile(*this, {.FileName = FileName, .SelectedOnly = SelectedOnly});
+}
+
+void TVazuzAdIO::SaveToStreamIEN(TStream* Stream, bool SelectedOnly) {
+  if (!Stream) throw EIEException("No stream to write the layers to");
+  SaveLayerFile(*this, {.Stream = Stream, .SelectedOnly = SelectedOnly});
 }

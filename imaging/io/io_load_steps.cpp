@@ -52,10 +52,6 @@ bool PDFStep(TVazuzAdIO& IO, const TIEFrontEndLoad& Load) {
                                 : IO.LoadFromFilePDF(Load.FileName, Load.Width, Load.Height, AnsiString());
 }
 
-bool LayersStep(TVazuzAdIO& IO, const TIEFrontEndLoad& Load) {
-  return Load.Stream != nullptr ? IO.LoadFromStreamIEN(Load.Stream, false) : IO.LoadFromFileIEN(Load.FileName, false);
-}
-
 bool SVGStep(TVazuzAdIO& IO, const TIEFrontEndLoad& Load) {
   return Load.Stream != nullptr ? IO.ImportFromStreamSVG(Load.Stream, Load.Width, Load.Height, true)
                                 : IO.ImportFromFileSVG(Load.FileName, Load.Width, Load.Height, true);
@@ -100,7 +96,6 @@ constexpr TStepRow kSteps[] = {
     {ioLEGACYPDF, &PDFStep},
     {ioIEV, &VectorStep},
     {ioALL, &VectorStep},
-    {ioLYR, &LayersStep},
     {ioSVG, &SVGStep},
 };
 
@@ -122,13 +117,6 @@ void SystemEncoderSave(TVazuzAdIO& IO, const TIEFrontEndSave& Save) {
     IO.SaveToStreamWIC(Save.Stream, Code);
   else
     IO.SaveToFileWIC(Save.FileName, Code);
-}
-
-void LayersSave(TVazuzAdIO& IO, const TIEFrontEndSave& Save) {
-  if (Save.Stream != nullptr)
-    IO.SaveToStreamIEN(Save.Stream, false);
-  else
-    IO.SaveToFileIEN(Save.FileName, false);
 }
 
 // Only a vector-object view can write these, and none is part of this
@@ -162,7 +150,6 @@ constexpr TSaveRow kSaves[] = {
     {ioPSD, &SaveMembers<&TVazuzAdIO::SaveToFilePSD, &TVazuzAdIO::SaveToStreamPSD>},
     {ioIEV, &VectorSave},
     {ioALL, &VectorSave},
-    {ioLYR, &LayersSave},
     {ioDICOM, &SaveMembers<&TVazuzAdIO::SaveToFileDICOM, &TVazuzAdIO::SaveToStreamDICOM>},
     {ioHDP, &SystemEncoderSave<ioHDP>},
     {ioDDS, &SystemEncoderSave<ioDDS>},

@@ -14,10 +14,6 @@ namespace {
 
 }  // namespace
 
-bool TVazuzAdIO::LoadFromFileIEN(const String&, bool) { NotYet("LoadFromFileIEN"); }
-bool TVazuzAdIO::LoadFromStreamIEN(TStream*, bool) { NotYet("LoadFromStreamIEN"); }
-void TVazuzAdIO::SaveToFileIEN(const String&, bool) { NotYet("SaveToFileIEN"); }
-void TVazuzAdIO::SaveToStreamIEN(TStream*, bool) { NotYet("SaveToStreamIEN"); }
 bool TVazuzAdIO::Acquire(bool) { NotYet("Acquire"); }
 bool TVazuzAdIO::SelectAcquireSource(TIEAcquireApis, int32_t) { NotYet("SelectAcquireSource"); }
 bool TVazuzAdIO::DoPrintPreviewDialog(TIEDialogType, const String&, bool, const String&, bool) {

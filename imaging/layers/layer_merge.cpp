@@ -18,6 +18,8 @@
 #include <cmath>
 
 using ie_geometry::RoundInt;
+// Held to the 32-bit range: sizes and radii from a layers file may be anything.
+using ie_geometry::TruncInt;
 
 namespace {
 
@@ -25,8 +27,6 @@ std::unique_ptr<TIEBitmap>& WorkBitmap() {
   static std::unique_ptr<TIEBitmap> work;
   return work;
 }
-
-int32_t Trunc(double V) { return int32_t(std::trunc(V)); }
 
 // One layer ready to be merged: its picture at displayed size (a copy), its
 // position and its alpha weights.
@@ -90,14 +90,14 @@ TPrepared Prepare(TIELayer* Layer, TResampleFilter MergeFilter) {
     p.Bitmap->Resample(w, h, l->UseResampleFilter() ? l->ResampleFilter() : MergeFilter);
   DrawMergeBorder(*p.Bitmap, l->ScaledBorderWidth(1), l->BorderColor());
   if (l->Flip() != fdNone) IEFlipBitmap(p.Bitmap.get(), l->Flip());
-  if (l->AlphaEdgeFeathering() > 0) p.Bitmap->FeatherAlphaEdges(Trunc(l->AlphaEdgeFeathering() * s), false);
+  if (l->AlphaEdgeFeathering() > 0) p.Bitmap->FeatherAlphaEdges(TruncInt(l->AlphaEdgeFeathering() * s), false);
   if (l->InnerGlow.Enabled)
-    IEAddInnerShadow(p.Bitmap.get(), Trunc(l->InnerGlow.Radius * s), Trunc(l->InnerGlow.OffsetX * s),
-                     Trunc(l->InnerGlow.OffsetY * s), l->InnerGlow.ShadowColor, {}, nullptr);
+    IEAddInnerShadow(p.Bitmap.get(), TruncInt(l->InnerGlow.Radius * s), TruncInt(l->InnerGlow.OffsetX * s),
+                     TruncInt(l->InnerGlow.OffsetY * s), l->InnerGlow.ShadowColor, {}, nullptr);
   if (l->SoftShadow.Enabled && Layer->LayerIndex() > 0) {
     const int32_t ow = p.W(), oh = p.H();
-    IEAddSoftShadow(p.Bitmap.get(), Trunc(l->SoftShadow.Radius * s), Trunc(l->SoftShadow.OffsetX * s),
-                    Trunc(l->SoftShadow.OffsetY * s), l->SoftShadow.Intensity, true, l->SoftShadow.ShadowColor,
+    IEAddSoftShadow(p.Bitmap.get(), TruncInt(l->SoftShadow.Radius * s), TruncInt(l->SoftShadow.OffsetX * s),
+                    TruncInt(l->SoftShadow.OffsetY * s), l->SoftShadow.Intensity, true, l->SoftShadow.ShadowColor,
                     IEGetGlobalSettings()->LayerShadowAlphaThreshold(), {}, nullptr);
     p.X -= (p.W() - ow) / 2;
     p.Y -= (p.H() - oh) / 2;
@@ -187,10 +187,10 @@ void IEMergeLayers(TIELayer* Lower, TIELayer* Upper, TIELayer* Mask, TIEBitmap& 
         alpha = 0;
       } else if (inLo && !inUp) {
         drow[x] = lrow[lx];
-        alpha = uint8_t(std::clamp(Trunc(std::min<int32_t>(lo.Alpha(lx, ly), lo.Transparency) * lo.Opacity), 0, 255));
+        alpha = uint8_t(std::clamp(TruncInt(std::min<int32_t>(lo.Alpha(lx, ly), lo.Transparency) * lo.Opacity), 0, 255));
       } else if (!inLo) {
         drow[x] = urow[ux];
-        alpha = uint8_t(std::clamp(Trunc(m2 * up.Opacity), 0, 255));
+        alpha = uint8_t(std::clamp(TruncInt(m2 * up.Opacity), 0, 255));
       } else {
         const double a1 = std::min<int32_t>(lo.Alpha(lx, ly), lo.Transparency) / 255.0 * lo.Opacity;
         const double r = (1 - a2) * a1, s = a2 + r;

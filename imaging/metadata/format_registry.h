@@ -111,6 +111,7 @@ struct TIEFrontEndLoad {
   int32_t Index = -1;   // the item of an archive; -1: the record's ImageIndex
   AnsiString Password{};  // of an encrypted document or archive, UTF-8
   bool ParamsOnly = false;
+  bool Append = false;  // layer files: the layers join those the view shows
 };
 // Loads into the component's bitmap and record; false, with Aborting and
 // LastError set, when it could not. Run under the component's work bracket
@@ -121,6 +122,7 @@ using TIEFrontEndLoadStep = std::function<bool(TVazuzAdIO& IO, const TIEFrontEnd
 struct TIEFrontEndSave {
   TStream* Stream = nullptr;  // null: the file FileName is written, safely
   String FileName{};
+  bool SelectedOnly = false;  // layer files: only the view's selected layers
 };
 // Saves the component's image; failures set Aborting and LastError.
 using TIEFrontEndSaveStep = std::function<void(TVazuzAdIO& IO, const TIEFrontEndSave& Save)>;

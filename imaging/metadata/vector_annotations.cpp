@@ -7,6 +7,7 @@
 #include "platform/rtl/byte_reader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -18,7 +19,26 @@ constexpr int64_t kLayersHeadSize = 25;
 
 [[noreturn]] void ThrowVectUnavailable() { throw EIEException("IEVect is Unavailable"); }
 
+std::atomic<TIEAnnotationViews*> gAnnotationViews{nullptr};
+
 }  // namespace
+
+void IESetAnnotationViews(TIEAnnotationViews* Views) { gAnnotationViews.store(Views, std::memory_order_release); }
+
+TIEAnnotationViews& IEAnnotationViews() {
+  TIEAnnotationViews* v = gAnnotationViews.load(std::memory_order_acquire);
+  if (!v) throw EIEException("Image views are not available");
+  return *v;
+}
+
+void TIEVazuzAdAnnot::CopyToTVazuzAdView(TObject* Target) { IEAnnotationViews().CopyToView(*this, Target); }
+
+void TIEVazuzAdAnnot::CopyFromTVazuzAdView(TObject* Target) { IEAnnotationViews().CopyFromView(*this, Target); }
+
+void TIEVazuzAdAnnot::DrawToBitmap(TIEBitmap* Target, bool Antialias) {
+  if (!Target) throw EIEException("No bitmap to draw the annotations on");
+  IEAnnotationViews().DrawToBitmap(*this, *Target, Antialias);
+}
 
 TIEVazuzAdAnnot::TIEVazuzAdAnnot(TIOParams* Parent) : fParent(Parent) {}
 

@@ -14,9 +14,30 @@
 #include "platform/rtl/streams.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class TIOParams;
+class TIEBitmap;
+class TIEVazuzAdAnnot;
+
+// What the block needs of an image view: its layers read from and written
+// into the block, and a drawing of them. The image view stands above this
+// layer and implements it; the start-up installs it. Target null means the
+// view attached to the I/O component that owns the block's record.
+class TIEAnnotationViews {
+ public:
+  virtual ~TIEAnnotationViews() = default;
+  virtual void CopyToView(TIEVazuzAdAnnot& Annot, TObject* Target) = 0;
+  virtual void CopyFromView(TIEVazuzAdAnnot& Annot, TObject* Target) = 0;
+  virtual void DrawToBitmap(TIEVazuzAdAnnot& Annot, TIEBitmap& Target, bool Antialias) = 0;
+};
+
+// Borrowed and must outlive its use; null takes it away again.
+void IESetAnnotationViews(TIEAnnotationViews* Views);
+// The installed one; EIEException "Image views are not available" when
+// there is none.
+TIEAnnotationViews& IEAnnotationViews();
 
 class TIEVazuzAdAnnot {
  public:
@@ -56,6 +77,21 @@ class TIEVazuzAdAnnot {
   // Raises EReadError when the stream ends inside the block or its count is
   // negative (the block is then empty).
   void LoadFromStream(TStream* Stream);
+
+  // The layers block as bytes (without the tag), and set as such: the
+  // flag becomes false.
+  const std::vector<uint8_t>& Data() const { return fData; }
+  void SetLayersData(std::vector<uint8_t> Data) { fData = std::move(Data), fIEVectObjects = false; }
+
+  // The non-image layers of an image view into the block (EIEException
+  // "Annotation block too large" past 65535 bytes, the block then empty),
+  // and the block's layers appended to a view's. A target that is no image
+  // view raises "Target not a TVazuzAdView"; vector-objects data raises
+  // "IEVect is Unavailable".
+  void CopyToTVazuzAdView(TObject* Target = nullptr);
+  void CopyFromTVazuzAdView(TObject* Target = nullptr);
+  // The block's layers drawn over Target.
+  void DrawToBitmap(TIEBitmap* Target, bool Antialias);
 
   // Hand-overs to a vector-objects view: there is none in this system, so
   // both raise EIEException "IEVect is Unavailable".

@@ -19,6 +19,7 @@
 #include "imaging/settings/ie_version.h"
 #include "imaging/codecs/ccitt.h"
 #include "imaging/tiff/exif_tiff_passes.h"
+#include "imaging/view/view_annotations.h"
 
 void IECodecsInitialization() {
   CCITTInitTables();
@@ -31,6 +32,8 @@ void IECodecsInitialization() {
   // The single-image component reads video files and extracts archives
   // through the layer that links FFmpeg and libarchive.
   IESetVideoArchiveIO(&IEMIOVideoArchiveIO());
+  // The annotation block of image files reaches the image view's layers.
+  IESetAnnotationViews(&IEViewAnnotationViews());
   // With the PDF library as the engine, it counts a document's pages.
   IEDetectionHooks().PDFLibraryPageCount = &IEPdfLibraryPageCount;
   // Parameter records read the parameters of a file through the front end.
@@ -52,6 +55,7 @@ void IECodecsFinalization() {
   IESetJpegExifRenewer(nullptr);
   IEDetectionHooks().PDFLibraryPageCount = nullptr;
   IESetVideoArchiveIO(nullptr);
+  IESetAnnotationViews(nullptr);
   IESetMultiFrameFileIO(nullptr);
   IESetImageFileIO(nullptr);
   IESetParamsReader(nullptr);

@@ -47,6 +47,7 @@
 #include "imaging/psd_postscript/ps_writer.h"
 #include "imaging/psd_postscript/psd_codec.h"
 #include "imaging/tiff/headerless_pixels.h"
+#include "imaging/view/layer_file.h"
 
 namespace {
 
@@ -126,4 +127,6 @@ void IERegisterBuiltInCodecs() {
   pdf.BeginDocument = &IEBeginPDFDocument;
   RegisterWithSteps(ioPDF, std::move(pdf));
   for (const TIOFileType video : {ioAVI, ioMPEG, ioWMV}) RegisterWithSteps(video, IEVideoFormatHandler());
+  // Layer files load into and save from the image view's layers.
+  RegisterWithSteps(ioLYR, IELayerFileFormatHandler());
 }

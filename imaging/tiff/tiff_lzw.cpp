@@ -222,18 +222,28 @@ void EncodeLZWData(const uint8_t* Data, int32_t Count, TStream* Stream, TIELZWEn
 
 namespace {
 
-// A string of the table: its first eight bytes (the first in the low bits),
-// the entry of the string without its last byte, its length and last byte.
-// Strings longer than eight bytes are copied from where they were last
-// written to the output (the table's Positions, counted from the strip's
-// first decoded byte), or rebuilt from the chain once that has gone.
-struct TLZWEntry {
-  uint64_t Inline;
-  uint16_t Prefix;
+// A string of the table is one word: its first seven bytes (the first in
+// the low bits, zeros past its end) and in the top byte its length, or
+// kLongString for strings longer than seven bytes. The whole table of words
+// is 32 KiB, which the processor's first-level cache holds: photographs
+// make strings of one to three bytes, and the word is all they need.
+// Short strings are stored whole from their word. Long ones keep their
+// details apart (TLZWLong): they are copied from where they were last
+// written to the output (Position, counted from the strip's first decoded
+// byte), or rebuilt from the chain of prefixes once that has gone.
+constexpr uint32_t kInlineBytes = 7;
+constexpr uint32_t kLengthShift = 56;
+constexpr uint64_t kLongString = 0xFF;
+constexpr uint64_t kOneMore = uint64_t(1) << kLengthShift;
+
+inline uint32_t WordLength(uint64_t Word) { return uint32_t(Word >> kLengthShift); }
+
+struct TLZWLong {
+  int64_t Position;
+  uint16_t Prefix;  // the entry of the string without its last byte
   uint16_t Length;
-  uint8_t Suffix;
+  uint8_t Suffix;   // its last byte
 };
-constexpr uint32_t kInlineBytes = 8;
 
 // Stores the N (1 to 8) bytes of V, first byte lowest, at Dest, and no byte
 // after them.
@@ -259,12 +269,6 @@ inline void StoreInline(uint8_t* Dest, uint64_t V, uint32_t N) {
 // whole Inline word.
 constexpr bool kWordStores = std::endian::native == std::endian::little;
 
-inline uint64_t LoadWord(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-
 inline void StoreWord(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
 
 // Decoded bytes kept before the row being filled, so that strings written
@@ -280,14 +284,6 @@ inline uint64_t LoadBigEndian64(const uint8_t* p) {
   return v;
 }
 
-// Every byte of the word with its bits in reverse order.
-inline uint64_t ReverseBitsOfBytes(uint64_t v) {
-  v = ((v >> 1) & 0x5555555555555555ull) | ((v & 0x5555555555555555ull) << 1);
-  v = ((v >> 2) & 0x3333333333333333ull) | ((v & 0x3333333333333333ull) << 2);
-  v = ((v >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((v & 0x0F0F0F0F0F0F0F0Full) << 4);
-  return v;
-}
-
 }  // namespace
 
 struct TIELZWDecoder {
@@ -297,7 +293,9 @@ struct TIELZWDecoder {
   uint64_t BitPos = 0;
   int32_t Rows = 0;
   int32_t RowBytes = 0;
-  bool ReverseBits = false;
+  // Strips of fill order 2, their bits turned round once at creation so
+  // that reading codes has one bit order only. Data then points here.
+  std::vector<uint8_t> Reversed;
 
   // Old least-significant-bit-first strips, decoded whole at creation.
   bool OldStyle = false;
@@ -307,10 +305,10 @@ struct TIELZWDecoder {
   uint32_t Width = kMinWidth;
   uint32_t NextFree = kFirstFree;
   int32_t Previous = -1;
-  int64_t PreviousPos = 0;  // where Previous's string was written
-  bool Finished = false;    // End-of-Information or the end of the strip was reached
-  std::unique_ptr<TLZWEntry[]> Table;
-  std::unique_ptr<int64_t[]> Positions;
+  uint32_t PreviousLength = 0;  // written last, it ends at Held
+  bool Finished = false;        // End-of-Information or the end of the strip was reached
+  std::unique_ptr<uint64_t[]> Words;
+  std::unique_ptr<TLZWLong[]> Longs;
 
   // History bytes, then the row being filled (Row) with room for the
   // longest string past its end. Row[i] is output position Base + i; output
@@ -348,105 +346,119 @@ namespace {
 
 #define IE_LZW_INLINE [[gnu::always_inline]] inline
 
+// The code reader: each code is read from its own bit position, so that no
+// state but that position passes from one code to the next and the reads of
+// later codes need not wait for the strings of earlier ones. Up to SafeBits
+// a code's eight bytes lie inside the strip and its bits before its end;
+// past it each code is checked and read byte by byte.
+class TLZWCodeReader {
+ public:
+  TLZWCodeReader(const uint8_t* Data, int64_t DataSize, uint64_t BitPos)
+      : data(Data), dataSize(uint64_t(DataSize)), totalBits(uint64_t(DataSize) * 8),
+        safeBits(DataSize >= 8 ? uint64_t(DataSize - 8) * 8 : 0), bitPos(BitPos) {}
+
+  // One code of Width bits; false when its bits are not all inside the strip.
+  IE_LZW_INLINE bool Read(uint32_t Width, uint32_t& Code) {
+    uint64_t w;
+    if (bitPos < safeBits) [[likely]] {
+      w = LoadBigEndian64(data + (bitPos >> 3));
+    } else {
+      if (bitPos + Width > totalBits) return false;
+      w = Tail(bitPos >> 3);
+    }
+    Code = uint32_t((w << (bitPos & 7)) >> (64 - Width));
+    bitPos += Width;
+    return true;
+  }
+
+  uint64_t Position() const { return bitPos; }
+
+ private:
+  // The bytes from At to the strip's end, at most eight, the first highest.
+  [[gnu::noinline]] uint64_t Tail(uint64_t At) const {
+    uint64_t w = 0;
+    for (uint64_t i = 0; i < 8 && At + i < dataSize; ++i) w |= uint64_t(data[At + i]) << (56 - 8 * i);
+    return w;
+  }
+
+  const uint8_t* const data;
+  const uint64_t dataSize, totalBits, safeBits;
+  uint64_t bitPos;
+};
+
 // One FillRow call. Its state is copied out of the decoder into members of
 // this object, which lives on the stack and whose steps are all inlined, so
 // that the compiler keeps them in registers: as members of the decoder, the
 // loop's byte stores could alias every one of them and force them back to
-// memory on each store.
+// memory on each store. The steps: codes (TLZWCodeReader), strings written
+// out, table entries, the rare control codes and the row's tail.
 class TLZWRowFill {
  public:
   explicit TLZWRowFill(TIELZWDecoder& D)
-      : row(D.Row), table(D.Table.get()), positions(D.Positions.get()), tail(D.Tail.data()), data(D.Data),
-        dataSize(D.DataSize), totalBits(D.TotalBits), fastEnd(D.DataSize >= 8 ? uint64_t(D.DataSize - 8) : 0),
-        fast(D.DataSize >= 8), reverse(D.ReverseBits), base(D.Base), validFrom(D.ValidFrom), rowBytes(D.RowBytes),
-        bitPos(D.BitPos), width(D.Width), nextFree(D.NextFree), previous(D.Previous), held(D.Held),
-        // Where Previous's string was written, counted in the row (base + it
-        // in the output): an entry needs its place only when it is long.
-        previousAt(D.PreviousPos - D.Base), widenAt(WidenAtOf(D.Width)), finished(D.Finished),
-        next(D.BitPos >> 3), heldAtStart(D.Held) {}
+      : codes(D.Data, D.DataSize, D.BitPos), row(D.Row), words(D.Words.get()), longs(D.Longs.get()),
+        tail(D.Tail.data()), base(D.Base), validFrom(D.ValidFrom), rowBytes(D.RowBytes), width(D.Width),
+        nextFree(D.NextFree), previous(D.Previous), held(D.Held), widenAt(WidenAtOf(D.Width)), finished(D.Finished),
+        heldAtStart(D.Held), prevLength(D.PreviousLength) {}
 
-  // Codes until the row is held or the data ends; false when corrupt.
+  // Codes until the row is held or the data end; false when corrupt.
   IE_LZW_INLINE bool Run() {
-    StartBits();
     KeepTail();
-    // Previous's entry, kept at hand: every new entry extends it.
-    prevInline = previous >= 0 ? table[previous].Inline : 0;
-    prevLength = previous >= 0 ? table[previous].Length : 0;
-    while (held < rowBytes && !finished) {
-      uint32_t code = 0;
-      if (!ReadCode(code)) {
-        finished = true;
-        break;
-      }
-      // Clear, End-of-Information and a first code without a Clear before
-      // it are rare: one test keeps them off the path of every other code.
-      if (code - kClearCode < 2u || previous < 0) [[unlikely]] {
-        if (!ControlOrFirst(code)) break;
-        continue;
-      }
-      if (!String(code)) {
-        corrupt = true;
-        break;
-      }
+    if (!finished && held < rowBytes && previous < 0) First();
+    if (!finished && previous >= 0) {
+      // Previous's word, kept at hand: every new entry extends it.
+      prevWord = words[previous];
+      Codes();
     }
     RestoreTail();
     return !corrupt;
   }
 
   void Store(TIELZWDecoder& D) const {
-    D.BitPos = bitPos, D.Width = width, D.NextFree = nextFree, D.Previous = previous;
-    D.PreviousPos = base + previousAt, D.Held = held, D.Finished = finished;
+    D.BitPos = codes.Position(), D.Width = width, D.NextFree = nextFree, D.Previous = previous;
+    D.PreviousLength = prevLength, D.Held = held, D.Finished = finished;
   }
 
  private:
   // The next free entry at which codes take one bit more.
   static uint32_t WidenAtOf(uint32_t w) { return w < kMaxWidth ? (1u << w) - 1 : UINT32_MAX; }
 
-  uint8_t ByteAt(uint64_t index) const {
-    const uint8_t b = data[index];
-    return reverse ? ReversedByteBits(b) : b;
-  }
-
-  // The input bits: the next `bits` bits of the strip at the top of
-  // `window`, refilled a word at a time; `bitPos` counts the bits taken. A
-  // refill takes whole bytes, so the window never holds a bit past the
-  // strip's end, and the check against totalBits alone decides whether a
-  // code is whole.
-  IE_LZW_INLINE void Refill() {
-    if (fast && next <= fastEnd) {
-      uint64_t w = LoadBigEndian64(data + next);
-      if (reverse) w = ReverseBitsOfBytes(w);
-      window |= w >> bits;
-      const uint32_t taken = (63 - bits) >> 3;
-      next += taken;
-      bits += 8 * taken;
-    } else {
-      while (bits <= 56 && next < uint64_t(dataSize)) {
-        window |= uint64_t(ByteAt(next)) << (56 - bits);
-        ++next;
-        bits += 8;
+  // The loop of every code after the first: Clear and End-of-Information
+  // are rare, and one test keeps them off the path of the strings.
+  IE_LZW_INLINE void Codes() {
+    while (held < rowBytes) {
+      uint32_t code = 0;
+      if (!codes.Read(width, code)) {
+        finished = true;
+        return;
+      }
+      if (code - kClearCode < 2u) [[unlikely]] {
+        if (!Control(code)) return;
+        continue;
+      }
+      if (!String(code)) {
+        corrupt = true;
+        return;
       }
     }
   }
 
-  IE_LZW_INLINE void StartBits() {
-    Refill();
-    const uint32_t skip = uint32_t(bitPos & 7);  // a call that starts inside a byte
-    window <<= skip;
-    bits -= std::min(bits, skip);
-  }
-
-  // One code; false when its bits are not all inside the strip. The window
-  // is topped up before every code: photographs make short strings, and a
-  // refill taken only when the window runs low mispredicts on them.
-  IE_LZW_INLINE bool ReadCode(uint32_t& code) {
-    if (bitPos + width > totalBits) return false;
-    Refill();
-    code = uint32_t(window >> (64 - width));
-    window <<= width;
-    bits -= width;
-    bitPos += width;
-    return true;
+  // The first code of the strip. Without a Clear before it, it can only be
+  // a literal.
+  IE_LZW_INLINE void First() {
+    uint32_t code = 0;
+    if (!codes.Read(width, code)) {
+      finished = true;
+      return;
+    }
+    if (code - kClearCode < 2u) {
+      Control(code);
+      return;
+    }
+    if (code > 0xFFu) {
+      corrupt = true;
+      return;
+    }
+    Literal(code);
   }
 
   // The rest of the row as it was before this call: a short string is
@@ -462,24 +474,29 @@ class TLZWRowFill {
     if (kWordStores && held < rowBytes) std::memcpy(row + held, tail + (held - heldAtStart), 8);
   }
 
-  // Writes Code's string (its Inline word and Length, read by the caller) at
-  // the end of the row and remembers where.
-  IE_LZW_INLINE void Output(uint32_t code, uint64_t inlineBytes, uint32_t length) {
+  // Writes Code's string (its word read by the caller) at the end of the
+  // row; returns its length.
+  IE_LZW_INLINE uint32_t Output(uint32_t code, uint64_t word) {
     uint8_t* const dest = row + held;
-    previousAt = held;
-    if (kWordStores && length <= kInlineBytes) {
-      StoreWord(dest, inlineBytes);
+    const uint32_t length = WordLength(word);
+    if (length <= kInlineBytes) [[likely]] {
+      if constexpr (kWordStores)
+        StoreWord(dest, word);
+      else
+        StoreInline(dest, word, length);
       held += length;
-      return;
+      return length;
     }
-    if (length <= kInlineBytes) {
-      StoreInline(dest, inlineBytes, length);
-      held += length;
-      return;
-    }
-    const int64_t pos = positions[code];
-    if (pos >= validFrom) {
-      const uint8_t* const src = row + (pos - base);
+    return OutputLong(code, dest);
+  }
+
+  // A string longer than a word: copied from its last place while that is
+  // still in the buffer, else rebuilt backwards from its chain of entries.
+  IE_LZW_INLINE uint32_t OutputLong(uint32_t code, uint8_t* dest) {
+    TLZWLong& l = longs[code];
+    const uint32_t length = l.Length;
+    if (l.Position >= validFrom) {
+      const uint8_t* const src = row + (l.Position - base);
       if (src + length <= dest) {
         std::memcpy(dest, src, length);
       } else {
@@ -490,37 +507,44 @@ class TLZWRowFill {
     } else {
       uint8_t* p = dest + length;
       uint32_t c = code;
-      while (table[c].Length > kInlineBytes) {
-        *--p = table[c].Suffix;
-        c = table[c].Prefix;
+      while (WordLength(words[c]) == kLongString) {
+        *--p = longs[c].Suffix;
+        c = longs[c].Prefix;
       }
-      StoreInline(dest, table[c].Inline, table[c].Length);
+      StoreInline(dest, words[c], WordLength(words[c]));
     }
-    positions[code] = base + previousAt;
+    l.Position = base + held;
     held += length;
+    return length;
   }
 
   // A literal's string, output and taken as Previous.
   IE_LZW_INLINE void Literal(uint32_t code) {
-    Output(code, code, 1);
+    const uint64_t word = code | kOneMore;
+    prevLength = Output(code, word);
     previous = int32_t(code);
-    prevInline = code;
-    prevLength = 1;
+    prevWord = word;
   }
 
-  // Appends Previous's string plus Byte, written at row offset At. False on
-  // overflow. Only strings too long to be held inline are ever copied from
-  // the output, so only theirs need a place.
-  IE_LZW_INLINE bool AddEntry(uint8_t byte, int64_t at) {
-    if (nextFree >= uint32_t(kDecoderTableSize)) return false;
-    TLZWEntry& e = table[nextFree];
-    e.Inline = prevLength < kInlineBytes ? prevInline | uint64_t(byte) << (8 * prevLength) : prevInline;
-    e.Prefix = uint16_t(previous);
-    e.Length = uint16_t(prevLength + 1);
-    e.Suffix = byte;
-    if (prevLength >= kInlineBytes) positions[nextFree] = base + at;
-    ++nextFree;
-    if (nextFree >= widenAt) widenAt = WidenAtOf(++width);
+  // Appends Previous's string plus Byte. False on overflow. Previous's
+  // string was written last before the string being written now, which
+  // started at row offset StringAt.
+  IE_LZW_INLINE bool AddEntry(uint8_t byte, int64_t stringAt) {
+    if (nextFree >= uint32_t(kDecoderTableSize)) [[unlikely]]
+      return false;
+    if (prevLength < kInlineBytes) [[likely]] {
+      // The byte goes where the word has a zero, the length counts one up.
+      words[nextFree] = prevWord + (uint64_t(byte) << (8 * prevLength)) + kOneMore;
+    } else {
+      words[nextFree] = prevWord | kLongString << kLengthShift;
+      TLZWLong& l = longs[nextFree];
+      l.Position = base + stringAt - prevLength;
+      l.Prefix = uint16_t(previous);
+      l.Length = uint16_t(prevLength + 1);
+      l.Suffix = byte;
+    }
+    if (++nextFree >= widenAt) [[unlikely]]
+      widenAt = WidenAtOf(++width);
     return true;
   }
 
@@ -528,48 +552,43 @@ class TLZWRowFill {
   // define (Previous's string plus its own first byte). False when it
   // refers to a string not defined yet or the table is full.
   IE_LZW_INLINE bool String(uint32_t code) {
-    const int64_t entryAt = previousAt;
-    uint64_t inlineBytes;
+    const int64_t stringAt = held;
+    uint64_t word;
     uint32_t length;
-    if (code < nextFree) {
-      inlineBytes = table[code].Inline;
-      length = table[code].Length;
-      Output(code, inlineBytes, length);
-      if (!AddEntry(uint8_t(inlineBytes), entryAt)) return false;
+    if (code < nextFree) [[likely]] {
+      word = words[code];
+      length = Output(code, word);
+      if (!AddEntry(uint8_t(word), stringAt)) return false;
     } else if (code == nextFree) {
-      if (!AddEntry(uint8_t(prevInline), entryAt)) return false;
-      inlineBytes = table[code].Inline;
-      length = table[code].Length;
-      Output(code, inlineBytes, length);
+      if (!AddEntry(uint8_t(prevWord), stringAt)) return false;
+      word = words[code];
+      length = Output(code, word);
     } else {
       return false;
     }
     previous = int32_t(code);
-    prevInline = inlineBytes;
+    prevWord = word;
     prevLength = length;
     return true;
   }
 
-  // Clear (and the literal after it), End-of-Information, or the first code
-  // of data without a Clear, which can only be a literal. False when the
+  // Clear (and the literal after it) or End-of-Information. False when the
   // codes end here (finished or corrupt set).
-  IE_LZW_INLINE bool ControlOrFirst(uint32_t code) {
-    if (code == kClearCode) {
-      do {
-        nextFree = kFirstFree;
-        width = kMinWidth;
-        widenAt = WidenAtOf(width);
-        if (!ReadCode(code)) {
-          finished = true;
-          return false;
-        }
-      } while (code == kClearCode);
+  IE_LZW_INLINE bool Control(uint32_t code) {
+    while (code == kClearCode) {
+      nextFree = kFirstFree;
+      width = kMinWidth;
+      widenAt = WidenAtOf(width);
+      if (!codes.Read(width, code)) {
+        finished = true;
+        return false;
+      }
     }
     if (code == kEndCode) {
       finished = true;
       return false;
     }
-    if (code >= kClearCode) {
+    if (code > 0xFFu) {
       corrupt = true;
       return false;
     }
@@ -577,30 +596,20 @@ class TLZWRowFill {
     return true;
   }
 
+  TLZWCodeReader codes;
   uint8_t* const row;
-  TLZWEntry* const table;
-  int64_t* const positions;
+  uint64_t* const words;
+  TLZWLong* const longs;
   uint8_t* const tail;
-  const uint8_t* const data;
-  const int64_t dataSize;
-  const uint64_t totalBits;
-  const uint64_t fastEnd;
-  const bool fast;
-  const bool reverse;
   const int64_t base, validFrom, rowBytes;
-  uint64_t bitPos;
   uint32_t width, nextFree;
   int32_t previous;
   int64_t held;
-  int64_t previousAt;
   uint32_t widenAt;
   bool finished, corrupt = false;
-  uint64_t next;  // the strip byte after the window's
-  uint64_t window = 0;
-  uint32_t bits = 0;
   const int64_t heldAtStart;
-  uint64_t prevInline = 0;
-  uint32_t prevLength = 0;
+  uint32_t prevLength;  // Previous's length
+  uint64_t prevWord = 0;
 };
 
 #undef IE_LZW_INLINE
@@ -627,7 +636,6 @@ bool CreateDecoder(TIELZWDecoderState& State, const uint8_t* Data, int64_t DataS
   d->TotalBits = uint64_t(DataSize) * 8;
   d->Rows = Rows;
   d->RowBytes = RowBytes;
-  d->ReverseBits = FillOrder == 2;
   try {
     if (DataSize >= 2 && Data[0] == 0 && (Data[1] & 1) != 0) {
       d->OldStyle = true;
@@ -643,10 +651,15 @@ bool CreateDecoder(TIELZWDecoderState& State, const uint8_t* Data, int64_t DataS
       DecodeLZWData(&strip, d->Rows, RowBytes, false, d->Whole.data(), true);
       if (strip.Position() == 0) return false;  // the decoder put the stream back: corrupt
     } else {
+      if (FillOrder == 2) {
+        d->Reversed.assign(Data, Data + DataSize);
+        for (uint8_t& b : d->Reversed) ReverseByteBits(b);
+        d->Data = d->Reversed.data();
+      }
       // Entries past the literals are written before they are read.
-      d->Table.reset(new TLZWEntry[kDecoderTableSize]);
-      d->Positions.reset(new int64_t[kDecoderTableSize]);
-      for (uint32_t i = 0; i < 256; ++i) d->Table[i] = TLZWEntry{i, 0, 1, uint8_t(i)};
+      d->Words.reset(new uint64_t[kDecoderTableSize]);
+      d->Longs.reset(new TLZWLong[kDecoderTableSize]);
+      for (uint32_t i = 0; i < 256; ++i) d->Words[i] = i | kOneMore;
       // History, a row and the longest string a code can stand for, and the
       // words stored and read past the last string.
       d->History = std::min<int64_t>(RowBytes, kMaxHistory);

@@ -204,6 +204,9 @@ void ReadRowGroup(TTIFFReaderContext& c, TBlockState& s, int32_t r, int64_t RowB
   s.GroupRows = int32_t(rows);
 }
 
+// Why a block stops when DecodeTIFFRow gives no row.
+constexpr const char* kCorruptLZW = "Corrupt TIFF LZW data";
+
 // Decodes row r of the block. Returns the row (in the row buffer, or where
 // it lies when it needs no more work), or null only when the LZW data are
 // corrupt.
@@ -411,7 +414,7 @@ void DecodeChunkyRows(TTIFFReaderContext& c, TIEBitmap* Bitmap, TBlockState& s, 
   for (int32_t r = 0; r < VisH; ++r) {
     uint8_t* row = DecodeTIFFRow(c, s, r, BlockWidth, RowBytes, BlockRows);
     if (row == nullptr) {
-      ProgressSetAbort(Progress);
+      ProgressFail(Progress, kCorruptLZW);
       return;
     }
     UndoTIFFPredictor(c, row, BlockWidth, false);
@@ -649,7 +652,7 @@ void DecodeTIFFPlanarStrip(TTIFFReaderContext& c, TIEBitmap* Bitmap, int32_t Dst
     }
     pc.SamplesPerPixel = sppSaved;
     if (!ok) {
-      ProgressSetAbort(Progress);
+      ProgressFail(Progress, kCorruptLZW);
       return;
     }
     ConvertTIFFPlanarRow(c, Layout, TTIFFRowTarget{Bitmap, 0, DstY + r, std::min(Width, Bitmap->Width())}, rows.data());

@@ -2,6 +2,7 @@
 // the I/O protocol.
 #include "imaging/view/vazuzad_view.h"
 
+#include "imaging/layers/image_layer.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/processing/engine/vazuzad_proc.h"
 #include "imaging/settings/ie_global_settings.h"
@@ -41,7 +42,9 @@ TVazuzAdView::TVazuzAdView(QWidget* Parent) : QWidget(Parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
-  fBitmap = std::make_unique<TIEBitmap>();
+  // The background layer holds the view's image from the start.
+  fLayers.push_back(std::make_unique<TIEImageLayer>(this));
+  fBitmap = static_cast<TIEImageLayer*>(fLayers.front().get())->Bitmap();
   fBitmap->SetOwner(this);
   fSelMask = std::make_unique<TIEMask>();
   fIO = std::make_unique<TVazuzAdIO>(this);
@@ -75,6 +78,9 @@ TVazuzAdView::~TVazuzAdView() {
   fProcessors.clear();
   fIO.reset();
   fBitmap->SetOwner(nullptr);
+  // The layers must not reach the view while they go.
+  for (auto& l : fLayers) l->SetOwner(nullptr);
+  fLayers.clear();
 }
 
 // ---- Image -------------------------------------------------------------------
@@ -95,6 +101,10 @@ void TVazuzAdView::Assign(TIEBitmap* Source) {
 }
 
 void TVazuzAdView::Update() {
+  SyncBackgroundBitmap();
+  fLayersCompositeValid = false;
+  // Layers made while the view is built reach it before it can draw.
+  if (!fBitmap || !fDelayTimer) return;
   // An edit or a load that changed the size leaves a mask that fits no pixel.
   if (fSelected && (fSelMask->Width() != fBitmap->Width() || fSelMask->Height() != fBitmap->Height() || IsEmpty()))
     Deselect();
@@ -106,6 +116,7 @@ void TVazuzAdView::Update() {
 }
 
 void TVazuzAdView::ImageChange(int32_t /*Source*/) {
+  fLayersCompositeValid = false;
   if (OnImageChange) OnImageChange(this);
 }
 
@@ -122,6 +133,23 @@ void TVazuzAdView::ApplyAutoZoom() {
       Invalidate(true);
     }
   }
+}
+
+// ---- The background layer ----------------------------------------------------------
+
+void TVazuzAdView::SyncBackgroundBitmap() {
+  if (fLayers.empty()) return;
+  if (fLayers.front()->Kind() != ielkImage) return;
+  auto* background = static_cast<TIEImageLayer*>(fLayers.front().get());
+  // Every image layer's bitmap reports its changes to the view, so an edit
+  // of any of them repaints.
+  for (auto& l : fLayers)
+    if (l->Kind() == ielkImage) static_cast<TIEImageLayer*>(l.get())->Bitmap()->SetOwner(this);
+  if (background->Bitmap() == fBitmap) return;
+  fBitmap = background->Bitmap();
+  fLayersCompositeValid = false;
+  CallBitmapChangeEvents();
+  for (TVazuzAdProc* proc : std::vector<TVazuzAdProc*>(fProcessors)) proc->ViewBitmapChanged(0);
 }
 
 // ---- Paint lock ----------------------------------------------------------------
@@ -339,8 +367,9 @@ void TVazuzAdView::RenderImageLayer() {
   TRect client, region;
   TIEArrayOfInteger xt, yt;
   const bool visible = VisibleImage(client, region, &xt, &yt);
-  const bool opaque = !IsEmpty() && fBitmap->AlphaLocation() != iaRGBA &&
-                      (!fBitmap->HasAlphaChannel(false) || fBitmap->AlphaChannelOpt()->Full());
+  TIEBitmap* source = IsEmpty() ? fBitmap : DisplaySource();
+  const bool opaque = !IsEmpty() && source->AlphaLocation() != iaRGBA &&
+                      (!source->HasAlphaChannel(false) || source->AlphaChannelOpt()->Full());
   DrawBackground(*fImageBuffer, opaque && visible ? client : TRect());
   if (!visible) return;
   const int32_t x1 = client.Left, y1 = client.Top, x2 = client.Right - 1, y2 = client.Bottom - 1;
@@ -349,7 +378,7 @@ void TVazuzAdView::RenderImageLayer() {
   const bool filtered = fZoomFilter != rfNone && (!fDelayZoomFilter || fFilterDue);
   const bool solid = fBackgroundStyle == iebsSolid;
   auto draw = [&](TResampleFilter Filter) {
-    fBitmap->RenderToTIEBitmap(fImageBuffer.get(), &xt, &yt, nullptr, x1, y1, x2 - x1 + 1, y2 - y1 + 1, xs, ys, dxs,
+    source->RenderToTIEBitmap(fImageBuffer.get(), &xt, &yt, nullptr, x1, y1, x2 - x1 + 1, y2 - y1 + 1, xs, ys, dxs,
                                dys, true, solid, 255, Filter, true, ielNormal, 1.0);
   };
   try {
@@ -417,6 +446,7 @@ void TVazuzAdView::paintEvent(QPaintEvent*) {
       std::memcpy(fBackBuffer->ScanLine(0), fImagePixels->ScanLine(0),
                   size_t(fImagePixels->BytesPerScanline()) * size_t(fImagePixels->Height()));
       DrawGrid(*fBackBuffer);
+      DrawLayerBoxes(*fBackBuffer);
       DrawSelection(*fBackBuffer);
       if (OnDrawBackBuffer) OnDrawBackBuffer(this);
     } catch (...) {

@@ -21,8 +21,10 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/ie_mask.h"
 #include "imaging/io/vazuzad_io.h"
+#include "imaging/layers/layer.h"
 #include "imaging/processing/engine/processing_view.h"
 #include "imaging/settings/ie_settings_types.h"
+#include "imaging/view/layer_flatten.h"
 #include "imaging/view/view_geometry.h"
 #include "platform/widgets/base/wheel.h"
 #include "platform/widgets/controls/edits.h"
@@ -86,13 +88,32 @@ using TIEMouseWheelUpDownEvent =
     std::function<void(TObject* Sender, Qt::KeyboardModifiers Shift, TPoint MousePos, bool& Handled)>;
 using TIEIONotifyEvent = std::function<void(TObject* Sender, TIEIOWorkType Work)>;
 
+// ---- Layer options --------------------------------------------------------------
+
+enum TIELayerOptionsItem : uint8_t {
+  loAllowMultiSelect = 0,       // Selected is each layer's own flag, not "is current"
+  loResizeOnRotate = 1,
+  loEdgeSmoothing = 2,
+  loAutoUndoChangesByCode = 3,
+  loAutoUndoChangesByUser = 4,
+  loPreventLayerDelete = 5,
+  loSwapBackgroundProps = 6,
+};
+using TIELayerOptions = uint32_t;
+constexpr TIELayerOptions LayerOptionBit(TIELayerOptionsItem i) { return TIELayerOptions(1u << i); }
+
+// The layer index that stands for the current layer, and for every selected one.
+constexpr int32_t kIELayersCurrentIndex = -1;
+constexpr int32_t kIELayersSelectedIndex = -2;
+
 // ---- The view -----------------------------------------------------------------
 
 class TVazuzAdView : public QWidget,
                      public TObject,
                      public TIEIOView,
                      public TIEBitmapOwner,
-                     public TIEProcessingView {
+                     public TIEProcessingView,
+                     public TIELayerOwner {
  public:
   explicit TVazuzAdView(QWidget* Parent = nullptr);
   // Waits for the I/O component's background work, tells every subscribed
@@ -103,8 +124,9 @@ class TVazuzAdView : public QWidget,
 
   // ---- Image and components ----
 
-  // The bitmap shown (owned by the view; never null).
-  TIEBitmap* IEBitmap() const { return fBitmap.get(); }
+  // The image shown: the bitmap of layer 0, the background (owned by that
+  // layer; never null).
+  TIEBitmap* IEBitmap() const { return fBitmap; }
   // The view's I/O component, bound to the view.
   TVazuzAdIO* IO() const { return fIO.get(); }
   // The view's own processing object, attached to the view, with automatic
@@ -146,8 +168,8 @@ class TVazuzAdView : public QWidget,
   // Keeps the bitmap point at the middle of the client area in place.
   // Values are held to kIEMinZoom .. kIEMaxZoom.
   void SetZoom(double Value);
-  double ZoomX() const { return fZoom; }
-  double ZoomY() const { return fZoom; }
+  double ZoomX() const override { return fZoom; }
+  double ZoomY() const override { return fZoom; }
   // Zoom Value, keeping bitmap point under client point (X, Y) in place, or
   // moving it to the middle of the client area with Center.
   void ZoomAt(int32_t X, int32_t Y, double Value, bool Center = false);
@@ -186,12 +208,16 @@ class TVazuzAdView : public QWidget,
 
   // ---- Coordinates ----
 
-  // Client pixel to bitmap pixel and back; ConsiderLayer is for views with
-  // layers and changes nothing here.
-  int32_t XScr2Bmp(int32_t X, bool ConsiderLayer = true) const;
-  int32_t YScr2Bmp(int32_t Y, bool ConsiderLayer = true) const;
-  int32_t XBmp2Scr(int32_t X, bool ConsiderLayer = true) const;
-  int32_t YBmp2Scr(int32_t Y, bool ConsiderLayer = true) const;
+  // Client pixel to bitmap pixel (of layer 0) and back. Layers keep their
+  // positions in those pixels, so ConsiderLayer changes nothing.
+  int32_t XScr2Bmp(int32_t X, bool ConsiderLayer) const;
+  int32_t YScr2Bmp(int32_t Y, bool ConsiderLayer) const;
+  int32_t XBmp2Scr(int32_t X, bool ConsiderLayer) const;
+  int32_t YBmp2Scr(int32_t Y, bool ConsiderLayer) const;
+  int32_t XScr2Bmp(int32_t X) const override { return XScr2Bmp(X, true); }
+  int32_t YScr2Bmp(int32_t Y) const override { return YScr2Bmp(Y, true); }
+  int32_t XBmp2Scr(int32_t X) const override { return XBmp2Scr(X, true); }
+  int32_t YBmp2Scr(int32_t Y) const override { return YBmp2Scr(Y, true); }
 
   // ---- Drawing ----
 
@@ -264,7 +290,130 @@ class TVazuzAdView : public QWidget,
   // as it was.
   void LoadSelectionFromStream(TStream* Stream, TIERestoreSelectionOptions Options) override;
 
+  // ---- Layers ----
+  //
+  // The view keeps an ordered list of layers drawn bottom first; layer 0,
+  // the background, is always there and is always an image layer whose
+  // bitmap is IEBitmap(). Every layer is owned by the list. Indexes that are
+  // out of range name no layer: a getter answers null, an operation does
+  // nothing. The current layer is the one edited; with loAllowMultiSelect
+  // any number of layers may be selected besides it.
+
+  int32_t LayersCount() const override { return int32_t(fLayers.size()); }
+  TIELayer* GetLayer(int32_t Index) const override;
+  int32_t IndexOfLayer(const TIELayer* Layer) const override;
+  int32_t LayersCurrent() const override { return fLayersCurrent; }
+  // Makes Index current (held to the list) and raises OnLayerSelectionChange
+  // when it changed.
+  void SetLayersCurrent(int32_t Value);
+  TIELayer* CurrentLayer() const { return GetLayer(fLayersCurrent); }
+  // A new layer of Kind appended at bitmap position (X, Y) with the size
+  // W x H: X or Y -1 places it in the middle of the background, W or H 0 or
+  // less gives the kind's default (image layers: their bitmap's size). The
+  // new layer becomes current; returns its index.
+  int32_t LayersAdd(TIELayerKind Kind, int32_t X = -1, int32_t Y = -1, int32_t W = 0, int32_t H = 0);
+  // The same with a bitmap for an image layer: copied with DoCopy, else
+  // taken over (the caller hands its ownership). Bitmap may be null. With
+  // SetDefaults the kind's default look is applied first; with Select the
+  // layer is selected (and current).
+  int32_t LayersAddEx(TIELayerKind Kind, int32_t X, int32_t Y, int32_t W, int32_t H, TIEBitmap* Bitmap, bool DoCopy,
+                      bool SetDefaults, bool Select);
+  // Appends a layer made elsewhere (its owner becomes this view); returns
+  // its index. Null adds nothing and returns -1.
+  int32_t LayersAdd(std::unique_ptr<TIELayer> Layer);
+  // Inserts a new layer of Kind at Index (1 .. count) and makes it current.
+  int32_t LayersInsert(int32_t Index, TIELayerKind Kind);
+  // Removes the layer at Index (kIELayersCurrentIndex, kIELayersSelectedIndex
+  // for every selected one). Layer 0 is never removed: its bitmap is the
+  // view's image. The current index then names the layer below the removed
+  // one, or the same layer when one under it went.
+  void LayersRemove(int32_t Index);
+  // Every layer above the background goes; with IncludeLayer0 the
+  // background is emptied too.
+  void LayersClear(bool IncludeLayer0);
+  // Moves the layer at CurIndex to NewIndex, the others closing up. A layer
+  // reaches index 0 only when it is an image layer (it then becomes the
+  // background); with SwapBackgroundProps the new background takes the old
+  // one's locking and selectability. The current layer stays current.
+  void LayersArrange(int32_t CurIndex, int32_t NewIndex, bool SwapBackgroundProps) override;
+  // Layer Upper is merged onto Lower (either order of indexes) with its
+  // blend mode and masks; the result replaces the lower one and the upper
+  // one goes. The merged layer becomes current.
+  void LayersMerge(int32_t Index1, int32_t Index2);
+  // Every layer flattened into the background; AlphaCompositing keeps the
+  // transparency of what no layer covers, else it becomes the background
+  // colour. One layer remains, current.
+  void LayersMergeAll(bool AlphaCompositing);
+  // The view's picture of its layers, flattened at the background's size,
+  // into Dest (an ie24RGB bitmap, with an alpha channel unless opaque).
+  // FastOutput is the quick road the layers may take for previews.
+  void LayersSaveMergedTo(TIEBitmap& Dest, bool FastOutput = false);
+  // The layers above the background drawn over Dest, which stands for the
+  // background; with AdjustSize Dest first takes the background's size.
+  void LayersDrawTo(TIEBitmap& Dest, bool AdjustSize = false);
+  // The layer at Index converted to NewKind (image or polyline layers),
+  // replacing it at its place; image layers are left as they are unless
+  // ConvertImages. The undo and smoothing arguments are kept for callers.
+  void LayersConvertLayersEx(int32_t Index, TIELayerKind NewKind, double QualityFactor, bool CropAlpha,
+                             bool ConvertImages, bool DoSaveUndo, bool SmoothEdges, bool MakePolygons);
+  // The rectangle enclosing every layer, in bitmap pixels.
+  TRect LayersRect() const;
+
+  // The layers document: all layers (or the selected ones, leaving out the
+  // background or image layers as asked), with the merged picture as
+  // thumbnail. Progress goes to Progress when given. A version below 9010
+  // writes the current one.
+  void LayersSaveToStream(TStream* Stream, TIOFileType CompressionFormat = -1, bool SelectedOnly = false,
+                          bool ExcludeLayer0 = false, bool ExcludeImageLayers = false, bool SaveThumbnail = true,
+                          const TIEProgressEvent& Progress = {}, int32_t IENVersion = 0);
+  // Reads a layers document: with Append its layers come after those shown,
+  // else they replace them (the document's first record becoming the
+  // background when it holds one). False when Stream holds no layers
+  // document; a damaged one raises EIEException and leaves every layer as
+  // it was. The image parameters of the view's I/O component take the
+  // document's head.
+  bool LayersLoadFromStream(TStream* Stream, bool Append = false, const TIEProgressEvent& Progress = {});
+
+  TIELayerOptions LayerOptions() const { return fLayerOptions; }
+  void SetLayerOptions(TIELayerOptions Value);
+  // Layer editing: boxes and grips are drawn, and layers keep their caches.
+  bool IsLayerEditingMode() const { return fLayerEditing; }
+  void SetLayerEditingMode(bool Value);
+  void SetLayersTextRotateMode(TIELayerTextRotateMode V) { fTextRotateMode = V; }
+  void SetLayersRotateStep(double V) { fRotateStep = V; }
+  void SetLayersCropped(bool V) { fLayersCropped = V, SetLayersChanged(); }
+  void SetMinBitmapSize(int32_t V) { fMinBitmapSize = V; }
+  void SetLayersCaching(int32_t V) { fLayersCaching = V; }
+  // The colour of the boxes of selected layers and of their grips.
+  TColor LayersSelectionColor = clBlack;
+  TColor LayersGripColor = clWhite;
+  int32_t LayersGripSize = 7;
+
+  // ---- TIELayerOwner (the layers' side) ----
+
+  void LayersSelectByGroupIndex(int32_t GroupIndex, bool Select, bool UserAction) override;
+  bool AllowMultiSelect() const override { return (fLayerOptions & LayerOptionBit(loAllowMultiSelect)) != 0; }
+  bool ResizeOnRotate() const override { return (fLayerOptions & LayerOptionBit(loResizeOnRotate)) != 0; }
+  TIELayerTextRotateMode LayersTextRotateMode() const override { return fTextRotateMode; }
+  double LayersRotateStep() const override { return fRotateStep; }
+  bool LayersCropped() const override { return fLayersCropped; }
+  int32_t MinBitmapSize() const override { return fMinBitmapSize; }
+  int32_t LayersCaching() const override { return fLayersCaching; }
+  bool PdfViewerTakesLayers() const override { return false; }
+  bool LayerEditing() const override { return fLayerEditing; }
+  double MeasureDpiX() const override;
+  double MeasureDpiY() const override;
+  void SetLayersChanged() override;
+  void LayerSelectionChanged(TIELayer* Layer) override;
+  void RepointCurrentImage(TIEBitmap* From, TIEBitmap* To) override;
+
   // ---- Events ----
+
+  // The current layer or the selection of layers changed.
+  TNotifyEvent OnLayerSelectionChange;
+  // A layer above the background was rendered to be drawn: Dest is its
+  // picture at its size, which the handler may change.
+  TIEBeforeDrawLayerEvent OnBeforeDrawLayer;
 
   // After the image is drawn into the back buffer, before it is shown.
   TNotifyEvent OnDrawBackBuffer;
@@ -293,7 +442,7 @@ class TVazuzAdView : public QWidget,
 
   // ---- TIEIOView (the I/O component's side) ----
 
-  TIEBitmap* GetIEBitmap() override { return fBitmap.get(); }
+  TIEBitmap* GetIEBitmap() override { return fBitmap; }
   void IOUpdate() override;
   void IONotify(TIEIOWorkType Work) override;
   void SetProgressTask(TIETask Task) override { fProgressTask = Task; }
@@ -313,7 +462,7 @@ class TVazuzAdView : public QWidget,
 
   // ---- TIEProcessingView (the processing object's side) ----
 
-  TIEBitmap* CurrentBitmap() override { return fBitmap.get(); }
+  TIEBitmap* CurrentBitmap() override { return fBitmap; }
   bool PlacedInWindow() const override { return true; }
   double ViewZoom() const override { return fZoom; }
   TPoint BitmapToScreen(int32_t X, int32_t Y) const override { return TPoint{XBmp2Scr(X), YBmp2Scr(Y)}; }
@@ -323,6 +472,20 @@ class TVazuzAdView : public QWidget,
   bool ImageDpi(int32_t& DpiX, int32_t& DpiY) override;
   void AttachProcessor(TVazuzAdProc* Proc) override;
   void DetachProcessor(TVazuzAdProc* Proc) override;
+  bool HasSelectedLayers() const override;
+  bool LayersSaveSelectedToStream(TStream* Stream) override;
+  bool LayersAppendFromStream(TStream* Stream) override;
+  bool CurrentLayerToBitmap(TIEBitmap* Dest) override;
+  bool CurrentLayerText(String& Text) override;
+  int32_t AddImageLayer() override;
+  void RemoveSelectedLayers(bool SaveUndo) override;
+  bool PreventLayerDelete() const override { return (fLayerOptions & LayerOptionBit(loPreventLayerDelete)) != 0; }
+  bool AutoUndoLayerChanges() const override {
+    return (fLayerOptions & LayerOptionBit(loAutoUndoChangesByUser)) != 0;
+  }
+  void LockUpdate() override { LockPaint(); }
+  void UnlockUpdate() override { UnlockPaint(); }
+  void LayerSelectionChange() override;
 
  protected:
   void paintEvent(QPaintEvent* Event) override;
@@ -359,8 +522,33 @@ class TVazuzAdView : public QWidget,
   void DrawSelection(TBitmap& Dest);
   // The mask at the bitmap's size, nothing selected.
   void ResetSelectionMask(int32_t BitsPerPixel);
+  // Layers: the background's bitmap becomes the view's image (its owner
+  // set, the components told) after the background may have changed.
+  void SyncBackgroundBitmap();
+  // The index an operation names (current and selected resolved by the
+  // caller), or -1.
+  int32_t ResolveLayerIndex(int32_t Index) const;
+  void RemoveLayerAt(int32_t Index);
+  // Layers 0 .. Last flattened at the background's size into Dest.
+  void FlattenLayers(int32_t Last, TIEBitmap& Dest, bool ForDisplay);
+  // What the image render draws: the background alone, or the flattened
+  // layers (kept until a layer or the image changes).
+  TIEBitmap* DisplaySource();
+  void DrawLayerBoxes(TBitmap& Dest);
 
-  std::unique_ptr<TIEBitmap> fBitmap;
+  // The background layer's bitmap (owned by that layer).
+  TIEBitmap* fBitmap = nullptr;
+  TIELayerList fLayers;
+  int32_t fLayersCurrent = 0;
+  TIELayerOptions fLayerOptions = 0;
+  bool fLayerEditing = false;
+  TIELayerTextRotateMode fTextRotateMode = iermBoth;
+  double fRotateStep = 45;
+  bool fLayersCropped = false;
+  int32_t fMinBitmapSize = 1;
+  int32_t fLayersCaching = -1;
+  std::unique_ptr<TIEBitmap> fLayersComposite;
+  bool fLayersCompositeValid = false;
   std::unique_ptr<TVazuzAdIO> fIO;
   std::set<TVazuzAdIO*> fBitmapChangeHandlers;
   std::vector<TVazuzAdProc*> fProcessors;

@@ -234,6 +234,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // code size 11: 12-bit codes from the start, literals above 255 keep their low byte
                       TCodeStream{"CodeSize11", 11, {{2048, 12}, {1, 12}, {300, 12}, {2050, 12}, {2049, 12}},
                                   {1, 44, 1, 44}, true},
+                      // and a string that starts with such a literal keeps only its low byte too
+                      TCodeStream{"CodeSize11StringOfAHighLiteral", 11,
+                                  {{2048, 12}, {300, 12}, {1, 12}, {2050, 12}, {2049, 12}}, {44, 1, 44, 1}, true},
                       // code size 8: a last code with 6 of its 9 bits in the data is dropped
                       TCodeStream{"LastCodeCut", 8, {{256, 9}, {65, 9}, {66, 6}}, {65}, true}),
     [](const auto& info) { return std::string(info.param.Name); });

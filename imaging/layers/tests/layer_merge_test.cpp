@@ -86,6 +86,26 @@ TEST(LayerMerge, ResultRectangleAndCoverage) {
   }
 }
 
+// Effect sizes come from layers files and may be anything: far beyond the
+// 32-bit range they are held to it instead of overflowing the conversion.
+TEST(LayerMerge, HugeEffectSizesFromAFileMergeWithoutOverflow) {
+  for (const double size : {1e90, -1e90}) {
+    SCOPED_TRACE(size);
+    FakeLayerOwner o;
+    TIEImageLayer* lo = AddLayer(o, Picture(10, 8, 1, false), 0, 0);
+    TIEImageLayer* up = AddLayer(o, Picture(4, 4, 2, false), 2, 2);
+    up->InnerGlow.Enabled = true;
+    up->InnerGlow.Radius = size;
+    TIEBitmap dest;
+    try {
+      IEMergeLayers(lo, up, nullptr, dest, rfNone, clWhite, false, true);
+      EXPECT_EQ(dest.Width(), 10);
+    } catch (const EIEException& e) {
+      EXPECT_FALSE(std::string(e.what()).empty());
+    }
+  }
+}
+
 TEST(LayerMerge, HalfOpacityAveragesAndOpaqueResultDropsAlpha) {
   FakeLayerOwner o;
   auto white = std::make_unique<TIEBitmap>(4, 4, ie24RGB);

@@ -12,6 +12,7 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <random>
@@ -498,6 +499,126 @@ INSTANTIATE_TEST_SUITE_P(Strips, TIFFLZWCorrupt,
                                            TCorruptStrip{"StringCodeFirst", {{258, 9}, {257, 9}}},
                                            TCorruptStrip{"UndefinedCodeAfterClear", {{256, 9}, {258, 9}, {257, 9}}}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// Code streams built code by code, each code as wide as the decoder reads
+// it: TIFF strips widen one code early (once the next free entry reaches
+// 2^width - 1), old strips when it reaches 2^width and pack the codes least
+// significant bit first.
+class TCodeStream {
+ public:
+  explicit TCodeStream(bool oldStyle) : fOld(oldStyle) {}
+
+  void Code(uint32_t code) {
+    for (int b = 0; b < fWidth; ++b, ++fBits) {
+      if (fBits % 8 == 0) fBytes.push_back(0);
+      const int bit = fOld ? b : fWidth - 1 - b;
+      if ((code >> bit) & 1u) fBytes.back() |= uint8_t(fOld ? 1u << (fBits % 8) : 0x80u >> (fBits % 8));
+    }
+    if (code == 256) {
+      fNextFree = 258;
+      fWidth = 9;
+      fFirst = true;
+      return;
+    }
+    if (code == 257) return;
+    if (!fFirst) ++fNextFree;  // every code after the first makes an entry
+    fFirst = false;
+    if (fNextFree >= (1u << fWidth) - (fOld ? 0 : 1) && fWidth < 12) ++fWidth;
+  }
+  uint32_t NextFree() const { return fNextFree; }
+  const Bytes& Get() const { return fBytes; }
+
+ private:
+  bool fOld;
+  Bytes fBytes;
+  size_t fBits = 0;
+  int fWidth = 9;
+  uint32_t fNextFree = 258;
+  bool fFirst = true;
+};
+
+// Steps of a code stream: a code, or a run of literals 0, 1, 2 ... (mod 256)
+// that fills the table, or the entry made last (the run's last two bytes).
+constexpr uint32_t kRunOf = 1u << 20;  // kRunOf + n: n literals
+constexpr uint32_t kLastEntry = 1u << 24;
+
+struct TCodePathCase {
+  const char* Name;
+  std::vector<uint32_t> Steps;
+  std::string Want;  // the decoded bytes; a run's bytes stand as '#'
+  bool Corrupt = false;
+  bool OldStyle = false;
+  int32_t FillOrder = 1;
+  int32_t RowBytes = 3;
+};
+
+class TIFFLZWCodePaths : public ::testing::TestWithParam<TCodePathCase> {};
+
+TEST_P(TIFFLZWCodePaths, DecodeAsWritten) {
+  const TCodePathCase& c = GetParam();
+  TCodeStream codes(c.OldStyle);
+  Bytes want;
+  uint32_t runCount = 0;
+  for (uint32_t step : c.Steps) {
+    if (step == kLastEntry) {
+      codes.Code(codes.NextFree() - 1);
+      want.push_back(uint8_t(runCount - 2));
+      want.push_back(uint8_t(runCount - 1));
+    } else if (step >= kRunOf) {
+      for (uint32_t i = 0; i < step - kRunOf; ++i, ++runCount) {
+        codes.Code(runCount % 256);
+        want.push_back(uint8_t(runCount));
+      }
+    } else {
+      codes.Code(step);
+    }
+  }
+  // The named bytes follow the run's.
+  for (char ch : c.Want)
+    if (ch != '#') want.push_back(uint8_t(ch));
+  Bytes strip = codes.Get();
+  if (c.FillOrder == 2)
+    for (uint8_t& b : strip) ReverseByteBits(b);
+  ASSERT_EQ(!c.OldStyle, strip.size() < 2 || strip[0] != 0 || (strip[1] & 1) == 0) << "old-style mark";
+
+  const int32_t rows = int32_t((want.size() + size_t(c.RowBytes) - 1) / size_t(c.RowBytes));
+  bool corrupt = false;
+  const Bytes got = Concat(DecodeRows(strip, std::max(rows, 1), c.RowBytes, c.FillOrder, &corrupt));
+  EXPECT_EQ(corrupt, c.Corrupt);
+  if (c.Corrupt) return;
+  ASSERT_GE(got.size(), want.size());
+  EXPECT_EQ(Bytes(got.begin(), got.begin() + long(want.size())), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, TIFFLZWCodePaths,
+    ::testing::Values(
+        TCodePathCase{"Literals", {256, 'A', 'B', 'C', 257}, "ABC"},
+        TCodePathCase{"WithoutAClear", {'q', 'r', 258, 257}, "qrqr"},
+        TCodePathCase{"StringOfTheTable", {256, 'a', 'b', 258, 257}, "abab"},
+        // The code of the entry about to be made: the previous string and
+        // its own first byte.
+        TCodePathCase{"CodeOnePastTheTable", {256, 'a', 258, 259, 257}, "aaaaaa"},
+        TCodePathCase{"CodeOnePastTheTableAfterAString", {256, 'a', 'b', 258, 260, 257}, "abababa"},
+        TCodePathCase{"CodeTwoPastTheTable", {256, 'a', 259, 257}, "", true},
+        TCodePathCase{"LiteralAfterClearOutOfRange", {256, 'a', 256, 258, 257}, "", true},
+        // After a Clear, 258 is free again.
+        TCodePathCase{"ClearStartsOver", {256, 'a', 'b', 256, 'c', 258, 257}, "abccc"},
+        TCodePathCase{"RepeatedClears", {256, 256, 256, 'z', 257}, "z"},
+        // Codes after End-of-Information are never read, on later rows
+        // neither: those keep the byte the row held.
+        TCodePathCase{"NothingAfterTheEnd", {256, 'x', 257, 'y', 'z'}, "xxx", false, false, 1, 1},
+        TCodePathCase{"NineToTenBits", {256, kRunOf + 300, kLastEntry, 257}, "#"},
+        TCodePathCase{"UpToTwelveBits", {256, kRunOf + 3800, kLastEntry, 257}, "#", false, false, 1, 4096},
+        TCodePathCase{"ClearAtTwelveBits", {256, kRunOf + 3000, 256, 'a', 'b', 258, 257}, "#abab", false, false, 1, 700},
+        // Writers that clear one code late fill entry 4096; one more is not
+        // there.
+        TCodePathCase{"ClearOneCodeLate", {256, kRunOf + 3840, 256, 'k', 257}, "#k", false, false, 1, 1000},
+        TCodePathCase{"TableFull", {256, kRunOf + 3841, 256, 'k', 257}, "", true, false, 1, 1000},
+        TCodePathCase{"ReversedBitOrder", {256, 'A', 'B', 258, 257}, "ABAB", false, false, 2},
+        TCodePathCase{"OldStyle", {256, 'A', 'B', 258, 260, 257}, "ABABABA", false, true},
+        TCodePathCase{"OldStyleNineToTenBits", {256, kRunOf + 300, kLastEntry, 257}, "#", false, true, 1, 50}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(TIFFLZWDecode, TableOverflowWithoutClearIsCorrupt) {
   // Literal codes only, widths as the decoder widens, never a Clear: the

@@ -522,6 +522,34 @@ TEST(TiffReader, HostileOffsetsAndSizesFailCleanly) {
   }
 }
 
+// A strip whose codes the LZW decoder refuses stops the page with a reason;
+// the rows before it stay. Chunky and planar strips alike.
+TEST(TiffReader, CorruptLZWStripStopsWithItsReason) {
+  // Clear, 'a', then 259 two past the next free entry (9-bit codes, most
+  // significant bit first), End-of-Information.
+  const std::vector<uint8_t> corrupt = {0x80, 0x18, 0x60, 0x70, 0x10};
+  for (const uint32_t planar : {1u, 2u}) {
+    SCOPED_TRACE(planar);
+    TiffBuilder b;
+    const uint32_t at = b.AddData(corrupt);
+    const uint32_t strips = planar == 2 ? 3 : 1;
+    b.Long(256, {4});
+    b.Long(257, {1});
+    b.Short(258, {8, 8, 8});
+    b.Short(259, {5});
+    b.Short(262, {2});
+    b.Long(273, std::vector<uint32_t>(strips, at));
+    b.Short(277, {3});
+    b.Long(278, {1});
+    b.Long(279, std::vector<uint32_t>(strips, uint32_t(corrupt.size())));
+    b.Short(284, {planar});
+    ProgressTakeFailure();
+    auto r = LoadBytes(b.Build());
+    EXPECT_TRUE(r->Aborted);
+    EXPECT_EQ(ProgressTakeFailure(), "Corrupt TIFF LZW data");
+  }
+}
+
 TEST(TiffReader, StripsWithoutOffsetsAbort) {
   TiffBuilder b;
   b.Long(256, {4});

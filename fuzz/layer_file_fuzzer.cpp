@@ -1,0 +1,35 @@
+// The layer file readers over arbitrary bytes: the head with its stored
+// thumbnail, the whole document flattened into one image as a component
+// without a view loads it, and the same bytes as the layers of an image
+// file's annotation block drawn over a picture. A picture or EIEException,
+// never an overread, a hang or an allocation the bytes cannot justify.
+#include "fuzz/fuzz_support.h"
+#include "imaging/metadata/vector_annotations.h"
+#include "imaging/view/layer_file.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  IEFuzzStartup();
+  {
+    TReadOnlyMemoryStream stream(data, int64_t(size));
+    TIOParams params;
+    TIEBitmap thumbnail;
+    IEFuzzRun([&] { IEReadLayerFileHeader(&stream, &params, &thumbnail); });
+    IEFuzzTouchRows(thumbnail);
+  }
+  IEFuzzReadCodec(data, size, [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& Progress, bool ParamsOnly,
+                                 uint8_t) { IELayerFileFormatHandler().Read(S, B, P, Progress, ParamsOnly); });
+  {
+    TIOParams params;
+    TIEVazuzAdAnnot* block = params.VazuzAdAnnot();
+    block->SetLayersData(std::vector<uint8_t>(data, data + size));
+    TIEBitmap picture;
+    picture.Allocate(32, 24, clWhite, 255);
+    IEFuzzRun([&] { block->DrawToBitmap(&picture, true); });
+    IEFuzzTouchRows(picture);
+  }
+  return 0;
+}

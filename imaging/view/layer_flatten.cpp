@@ -1,0 +1,71 @@
+// Flattening layers bottom up with the layers' own merge of two, and the
+// windowless owner of a layer list.
+#include "imaging/view/layer_flatten.h"
+
+#include "imaging/container/ie_bitmap.h"
+#include "imaging/layers/image_layer.h"
+#include "imaging/layers/layer_merge.h"
+#include "imaging/settings/ie_global_settings.h"
+#include "platform/rtl/exceptions.h"
+
+#include <utility>
+
+void IEFlattenLayers(TIELayerList& Layers, int32_t Last, TIEBitmap& Dest, TColor Background,
+                     const TIEBeforeDrawLayerEvent& Hook, TObject* Sender) {
+  if (Layers.empty() || Layers.front()->Kind() != ielkImage) throw EIEException("The layers have no background image");
+  const int32_t count = int32_t(Layers.size());
+  const TResampleFilter filter = IEGetGlobalSettings()->DefaultResampleFilter();
+  TIELayer* lower = Layers.front().get();
+  std::unique_ptr<TIEImageLayer> merged;
+  for (int32_t i = 1; i <= Last && i < count; ++i) {
+    TIELayer* upper = Layers[size_t(i)].get();
+    // A mask shapes the layer under it and is not drawn itself.
+    if (upper->IsMask()) continue;
+    TIELayer* mask = i + 1 < count && Layers[size_t(i) + 1]->IsMask() ? Layers[size_t(i) + 1].get() : nullptr;
+    // The hook sees the layer's picture: the layer is rendered here, as the
+    // merge would, and stands in its place in the list for this merge (so
+    // that it keeps its index and its shadow).
+    std::unique_ptr<TIELayer> rendered;
+    if (Hook && upper->Visible()) {
+      std::unique_ptr<TIEImageLayer> image;
+      if (upper->Kind() == ielkImage) {
+        image = std::make_unique<TIEImageLayer>(upper->Owner());
+        image->Assign(*upper);
+      } else {
+        image = std::make_unique<TIEImageLayer>(upper->Owner(), *upper, 2.0, true);
+      }
+      Hook(Sender, image->Bitmap(), i);
+      rendered = std::move(image);
+      std::swap(rendered, Layers[size_t(i)]);
+      upper = Layers[size_t(i)].get();
+    }
+    auto out = std::make_unique<TIEBitmap>();
+    try {
+      IEMergeLayers(lower, upper, mask, *out, filter, Background, false, true);
+    } catch (...) {
+      if (rendered) std::swap(rendered, Layers[size_t(i)]);
+      throw;
+    }
+    if (rendered) std::swap(rendered, Layers[size_t(i)]);
+    const int32_t x = lower->PosX(), y = lower->PosY();
+    merged = std::make_unique<TIEImageLayer>(nullptr, std::move(out));
+    merged->SetBorderWidth(0);
+    merged->SetPosX(x);
+    merged->SetPosY(y);
+    lower = merged.get();
+  }
+  if (merged)
+    Dest.Assign(merged->Bitmap());
+  else
+    Dest.Assign(static_cast<TIEImageLayer*>(Layers.front().get())->Bitmap());
+}
+
+TIELayer* IELayerAt(const TIELayerList& Layers, int32_t Index) {
+  return Index >= 0 && size_t(Index) < Layers.size() ? Layers[size_t(Index)].get() : nullptr;
+}
+
+int32_t IEIndexOfLayer(const TIELayerList& Layers, const TIELayer* Layer) {
+  for (size_t i = 0; i < Layers.size(); ++i)
+    if (Layers[i].get() == Layer) return int32_t(i);
+  return -1;
+}
