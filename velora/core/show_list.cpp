@@ -68,8 +68,16 @@ TShowList ScanFolders(const TFolderScan& Scan) {
 }
 
 void SortByName(QStringList& List) {
-  std::stable_sort(List.begin(), List.end(),
-                   [](const String& a, const String& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+  // Each name is folded once, not in every comparison: a show list runs to
+  // hundreds of thousands of paths.
+  std::vector<std::pair<String, qsizetype>> keyed;
+  keyed.reserve(size_t(List.size()));
+  for (qsizetype i = 0; i < List.size(); ++i) keyed.emplace_back(List[i].toCaseFolded(), i);
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  QStringList sorted;
+  sorted.reserve(List.size());
+  for (const auto& k : keyed) sorted << List[k.second];
+  List = std::move(sorted);
 }
 
 void SortByDate(QStringList& List) {
