@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/bench_path_lists.h"
 #include "bench/ratio_reporter.h"
 #include "search/core/content_search.h"
 
@@ -75,31 +76,20 @@ struct Fixture {
   }
 
   void Verify() {
-    QStringList ours = Ours(), peer = Peer("grep");
-    ours.sort();
-    const bool same = ours == peer && !ours.isEmpty();
-    std::printf("%s: 1 GB in 256 files, %lld hold the phrase; same files as grep: %s\n", qPrintable(Root),
-                static_cast<long long>(ours.size()), same ? "yes" : "NO");
-    if (!same) std::exit(1);
+    RequireSamePaths(Ours(), Peer("grep"), Root + QStringLiteral(" (1 GB in 256 files, those that hold the phrase)"),
+                     "grep");
   }
 };
 
 Fixture* gFixture = nullptr;
 
 void Register() {
-  auto add = [](const char* name, auto fn) {
-    benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
-  };
-  add("content/ours", [](benchmark::State& s) {
-    for (auto _ : s) benchmark::DoNotOptimize(gFixture->Ours().size());
-  });
-  add("content/grep", [](benchmark::State& s) {
-    for (auto _ : s) benchmark::DoNotOptimize(gFixture->Peer("grep").size());
-  });
+  RegisterPathListPair("content/ours", [] { return gFixture->Ours(); }, "content/grep",
+                       [] { return gFixture->Peer("grep"); });
   if (!QStandardPaths::findExecutable("rg").isEmpty())
-    add("content/ripgrep", [](benchmark::State& s) {
+    benchmark::RegisterBenchmark("content/ripgrep", [](benchmark::State& s) {
       for (auto _ : s) benchmark::DoNotOptimize(gFixture->Peer("rg").size());
-    });
+    })->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/bench_path_lists.h"
 #include "bench/ratio_reporter.h"
 #include "search/core/find_file.h"
 
@@ -58,28 +59,14 @@ struct Fixture {
   }
 
   void Verify() {
-    QStringList ours = Ours(), peer = Peer();
-    ours.sort();
-    peer.sort();
-    const bool same = ours == peer && !ours.isEmpty();
-    std::printf("%s: %lld files found; same paths as find: %s\n", qPrintable(Root), static_cast<long long>(ours.size()),
-                same ? "yes" : "NO");
-    if (!same) std::exit(1);
+    RequireSamePaths(Ours(), Peer(), Root, "find");
   }
 };
 
 Fixture* gFixture = nullptr;
 
 void Register() {
-  auto add = [](const char* name, auto fn) {
-    benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
-  };
-  add("finder/ours", [](benchmark::State& s) {
-    for (auto _ : s) benchmark::DoNotOptimize(gFixture->Ours().size());
-  });
-  add("finder/find", [](benchmark::State& s) {
-    for (auto _ : s) benchmark::DoNotOptimize(gFixture->Peer().size());
-  });
+  RegisterPathListPair("finder/ours", [] { return gFixture->Ours(); }, "finder/find", [] { return gFixture->Peer(); });
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/bench_path_lists.h"
 #include "bench/ratio_reporter.h"
 #include "search/core/find_file.h"
 #include "search/core/metadata_rules.h"
@@ -87,28 +88,14 @@ struct Fixture {
   }
 
   void Verify() {
-    QStringList ours = Ours(), peer = Peer();
-    ours.sort();
-    peer.sort();
-    const bool same = ours == peer && !ours.isEmpty();
-    std::printf("%s: %lld of 10,000 photos pass; same paths as exiftool: %s\n", qPrintable(Root),
-                static_cast<long long>(ours.size()), same ? "yes" : "NO");
-    if (!same) std::exit(1);
+    RequireSamePaths(Ours(), Peer(), Root + QStringLiteral(" (10,000 photos, those that pass)"), "exiftool");
   }
 };
 
 Fixture* gFixture = nullptr;
 
 void Register() {
-  auto add = [](const char* name, auto fn) {
-    benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
-  };
-  add("rules/ours", [](benchmark::State& s) {
-    for (auto _ : s) benchmark::DoNotOptimize(gFixture->Ours().size());
-  });
-  add("rules/exiftool", [](benchmark::State& s) {
-    for (auto _ : s) benchmark::DoNotOptimize(gFixture->Peer().size());
-  });
+  RegisterPathListPair("rules/ours", [] { return gFixture->Ours(); }, "rules/exiftool", [] { return gFixture->Peer(); });
 }
 
 }  // namespace

@@ -7,12 +7,10 @@
 #include "suite/program_start.h"
 #include "suite/single_instance.h"
 #include "suite/suite_folders.h"
-#include "suite/test_driver.h"
 
 #include <QApplication>
 #include <QDir>
 
-#include <cstdio>
 #include <exception>
 #include <memory>
 
@@ -38,9 +36,7 @@ int main(int argc, char** argv) {
     // A second start brings the first window forward; its parameters are dropped.
     if (ActivatePreviousInstance(nullptr, SearchGuardName, 1)) return 0;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "Search: %s\n", e.what());
-    MessageDlg(QStringLiteral("\n\rSorry, ") + QString::fromLocal8Bit(e.what()), mtError, {mbOK});
-    return 1;
+    return ReportStartFailure("Search", e);
   }
   const TPortableFolders folders{ProgramFolder(), SettingsFolder()};
   const bool portable = arguments.size() == 1 && arguments[0] == QStringLiteral("/portable");
@@ -50,12 +46,18 @@ int main(int argc, char** argv) {
     if (!PortableCopyIn(folders, portable, OthersRunning(), &error) && !error.isEmpty())
       MessageDlg(QStringLiteral("\n\rSorry, ") + error, mtWarning, {mbOK});
   }
-  StartTestDriver();
+  BeginProgramRun();
   StaticInitialization();
   int result = 0;
   {
     auto form = std::make_unique<TSearchFilesForm>(arguments);
     SetInstanceWindow(form.get());
+    // Ended by the session or SIGTERM: closed as the user would close it, so
+    // Search.ini is written.
+    TTerminateWatch terminate(form.get(), [&form] {
+      form->close();
+      QApplication::quit();
+    });
     form->show();
     result = app.exec();
     SetInstanceWindow(nullptr);

@@ -35,8 +35,8 @@ TEncoding GuessEncoding(const QByteArray& Bytes) {
 
 }  // namespace
 
-bool ReadHandOverFile(const String& FileName, QStringList& Lines, String* Error) {
-  Lines.clear();
+bool ReadListFileText(const String& FileName, String& Text, String* Error) {
+  Text.clear();
   QFile file(FileName);
   if (!file.open(QIODevice::ReadOnly)) {
     if (Error) *Error = QStringLiteral("\n\rSorry, cannot read ") + FileName + QStringLiteral(": ") + file.errorString();
@@ -51,7 +51,14 @@ bool ReadHandOverFile(const String& FileName, QStringList& Lines, String* Error)
   const size_t size = size_t(bytes.size());
   const bool bom = (size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF))) ||
                    (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF);
-  const String text = DecodeText(data, size, bom ? TEncoding::Detect : GuessEncoding(bytes));
+  Text = DecodeText(data, size, bom ? TEncoding::Detect : GuessEncoding(bytes));
+  return true;
+}
+
+bool ReadHandOverFile(const String& FileName, QStringList& Lines, String* Error) {
+  Lines.clear();
+  String text;
+  if (!ReadListFileText(FileName, text, Error)) return false;
   for (String line : text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")))) {
     line = line.trimmed();
     if (!line.isEmpty()) Lines << line;

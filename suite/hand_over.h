@@ -14,6 +14,10 @@ inline const String EditorFilesName = QStringLiteral("EditorFiles.txt");
 // zero bytes, else UTF-8 or the 8-bit code page). Empty lines are dropped.
 bool ReadHandOverFile(const String& FileName, QStringList& Lines, String* Error = nullptr);
 
+// Reads a list file of the suite whole, decoded as ReadHandOverFile decodes
+// it, for readers that split the lines their own way.
+bool ReadListFileText(const String& FileName, String& Text, String* Error = nullptr);
+
 // Replaces FileName atomically with Lines as UTF-16 with a byte-order mark.
 bool WriteHandOverFile(const String& FileName, const QStringList& Lines, String* Error = nullptr);
 

@@ -22,9 +22,11 @@
 #include "suite/suite_folders.h"
 #include "viewer/column_states.h"
 #include "viewer/core/photo_marks.h"
+#include "viewer/fullscreen/companion_windows.h"
+#include "viewer/fullscreen/full_screen_host.h"
 #include "viewer/core/program_hand_over.h"
 #include "viewer/file_filter.h"
-#include "viewer/preview_rules.h"
+#include "viewer/core/preview_rules.h"
 #include "viewer/viewer_options.h"
 
 #include <QAction>
@@ -194,6 +196,9 @@ TMainForm1::TMainForm1(const QStringList& Arguments, QWidget* Parent) : QMainWin
 }
 
 TMainForm1::~TMainForm1() {
+  // The companion windows go first: they reach into the lists.
+  fCompanions.reset();
+  fFullScreenHost.reset();
   // The views must not call back into a window half gone.
   fSizer->Cancel();
   VirtualExplorerListview1->Model().OnEnumFinished = nullptr;
@@ -300,22 +305,21 @@ void TMainForm1::BuildMenus() {
   connect(FullScreen1, &QAction::triggered, this, [this] { Image1DblClick(); });
   ImageInfo1 = act("ImageInfo1", QStringLiteral("Image Info"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_I),
                    &TMainForm1::ImageInfo1Click);
-  MultipageView1 = later("MultipageView1", QStringLiteral("Multipage View"), QKeySequence(Qt::CTRL | Qt::Key_M),
-                         QStringLiteral("The multi-page view"));
-  Video2 = later("Play3", QStringLiteral("Play"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_L),
-                 QStringLiteral("The video window"));
+  MultipageView1 = act("MultipageView1", QStringLiteral("Multipage View"), QKeySequence(Qt::CTRL | Qt::Key_M),
+                       &TMainForm1::MultipageView1Click);
+  Video2 = act("Play3", QStringLiteral("Play"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_L), &TMainForm1::OpenVideo);
   CompareImages1 = later("CompareImages1", QStringLiteral("Compare Images"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
                          QStringLiteral("The compare window"));
-  EmailSelected1 = later("EmailSelected1", QStringLiteral("Email Selected"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M),
-                         QStringLiteral("Mailing the selected files"));
+  EmailSelected1 = act("EmailSelected1", QStringLiteral("Email Selected"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M),
+                       &TMainForm1::EmailSelected1Click);
   SetImageInfo1 = act("SetImageInfo1", QStringLiteral("Set Image Info"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
                       &TMainForm1::SetImageInfo1Click);
   RenameSelected1 = act("RenameSelected1", QStringLiteral("Rename Selected"), QKeySequence(Qt::CTRL | Qt::Key_R),
                         &TMainForm1::RenameSelected1Click);
-  AddToFavorites1 = later("AddToFavorites1", QStringLiteral("Add"), QKeySequence(Qt::CTRL | Qt::Key_D),
-                          QStringLiteral("The favourites window"));
-  Favorites1 = later("Favorites1", QStringLiteral("Favorites"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
-                     QStringLiteral("The favourites window"));
+  AddToFavorites1 = act("AddToFavorites1", QStringLiteral("Add"), QKeySequence(Qt::CTRL | Qt::Key_D),
+                        &TMainForm1::AddToFavorites1Click);
+  Favorites1 = act("Favorites1", QStringLiteral("Favorites"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
+                   &TMainForm1::Favorites1Click);
   SetWallpaper1 = MakeAction(this, "SetWallpaper1", QStringLiteral("&Set Wallpaper"));
   SetWallpaper1->setToolTip(QStringLiteral("Set Wallpaper Tiled,Centered or Stretched"));
   SetWallpaper1->setMenu(MakeWallpaperMenu("SetWallpaperMenu", "1"));
@@ -640,8 +644,8 @@ void TMainForm1::BuildWindow() {
   };
   VirtualExplorerEasyListview1->OnItemDblClick = [this](TVirtualExplorerEasyListview*, const TShellEntry& Item) {
     if (Item.IsFolder) BrowseTo(Item.Path);
-    else if (IsVideoFile(Item.Path)) NotAvailableYet(QStringLiteral("The video window"));
-    else NotAvailableYet(QStringLiteral("The full-screen window"));
+    else if (IsVideoFile(Item.Path)) OpenVideo();
+    else if (IECanReadFile(Item.Path, false)) OpenFullScreen();
   };
   VirtualExplorerListview1->OnRootChanging = [this](TShellFileList*, const String& Folder) { FolderChanged(Folder); };
   VirtualExplorerListview1->OnSelectionChanged = [this](TShellFileList*) { SelectionChanged(); };

@@ -6,6 +6,7 @@
 #include "platform/rtl/rtl_types.h"
 #include "platform/widgets/shell/folder_history.h"
 #include "suite/suite_helpers.h"
+#include "viewer/core/mark_glyphs.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -30,6 +31,8 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class TAppIniFileStorage;
+class TCompanionWindows;
+class TFullScreenHost;
 class TMemIniFile;
 class TShellAddressBox;
 class TShellChangeNotifier;
@@ -48,10 +51,6 @@ class TPhotoMarksCache;
 class QPainter;
 class QRect;
 
-// Draws glyph Index of the rating and label glyphs (0..4 the ratings 1..5,
-// 5..9 the labels in the order of their words), Side pixels square, with
-// its top-left corner at X, Y.
-void DrawMarkGlyph(QPainter& Canvas, int Index, int X, int Y, int Side);
 
 inline const String ViewerTitle = QStringLiteral("Orlenta Viewer");
 inline const String ViewerGuardName = QStringLiteral("{F926EC72-DA75-4851-BE2E-D0FDB8C876D5}+Viewer_x64");
@@ -142,6 +141,11 @@ class TMainForm1 : public QMainWindow {
   void DisplayNextImageButton1Click();
   void DisplayPreviousImageButton1Click();
   void Image1DblClick();
+  // The companion windows on the active list's selection.
+  void OpenFullScreen();
+  void OpenVideo();
+  void MultipageView1Click();
+  TCompanionWindows& Companions();
   // File operations.
   void CutToolButton1Click();
   void CopyToolButton2Click();
@@ -176,6 +180,9 @@ class TMainForm1 : public QMainWindow {
   void ImageInfo1Click();
   void RenameSelected1Click();
   void SetImageInfo1Click();
+  void AddToFavorites1Click();
+  void Favorites1Click();
+  void EmailSelected1Click();
   // A metadata window wrote FileName: what shows it reads it again.
   void MetadataWritten(const String& FileName);
   // A command of a window that comes later: says so.
@@ -413,4 +420,8 @@ class TMainForm1 : public QMainWindow {
   bool fThumbBorderSet = false;
   // The marks of the photos the thumbnails show, read once per file version.
   std::unique_ptr<TPhotoMarksCache> fMarks;
+  // The full-screen, multi-page and video windows, and what they see of this one.
+  std::unique_ptr<TFullScreenHost> fFullScreenHost;
+  std::unique_ptr<TCompanionWindows> fCompanions;
+  friend class TMainFullScreenHost;
 };

@@ -4,6 +4,7 @@
 #include "viewer/viewer_main.h"
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/io/format_detection.h"
 #include "imaging/io/vazuzad_io.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
@@ -12,7 +13,7 @@
 #include "platform/widgets/controls/status_bar.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/shell/shell_views.h"
-#include "viewer/preview_rules.h"
+#include "viewer/core/preview_rules.h"
 #include "viewer/viewer_options.h"
 
 #include <QAction>
@@ -30,7 +31,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <sys/stat.h>
 
 namespace {
 
@@ -39,10 +39,15 @@ namespace {
 // memory (a 30,000 x 30,000 image alone would take gigabytes).
 constexpr int64_t kMaxPreviewPixels = 120'000'000;
 
-// Only regular files are opened: a FIFO or a device would block the read.
-bool IsRegularFile(const String& Path) {
-  struct stat st {};
-  return ::stat(QFile::encodeName(Path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+// Whether a file holds more than one frame (pages, animation frames); a
+// file that cannot be counted holds one.
+bool HasSeveralFrames(const String& Path) {
+  if (!IsRegularFile(Path)) return false;
+  try {
+    return IEGetFileImageCount(Path) > 1;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 // The zoom entries' names, smallest first, as the ladder.
@@ -224,6 +229,9 @@ void TMainForm1::UpdateSelectionCommands() {
   RatingMenu->setEnabled(readable);
   Video2->setEnabled(n == 1 && IsVideoFile(f));
   EmailSelected1->setEnabled(n > 0);
+  // The multi-page view is for one file of several frames.
+  const String one = active.size() == 1 ? active.first() : String();
+  MultipageView1->setEnabled(!one.isEmpty() && IECanReadFile(one, false) && HasSeveralFrames(one));
 }
 
 void TMainForm1::ImageMenuEnabled() {
@@ -232,7 +240,6 @@ void TMainForm1::ImageMenuEnabled() {
     a->setEnabled(image);
   Zoom1->setEnabled(image);
   GaugeBar1->setEnabled(image);
-  if (!image) MultipageView1->setEnabled(false);
 }
 
 // ---- Loading ----------------------------------------------------------------------
@@ -248,7 +255,7 @@ void TMainForm1::VirtualExplorerListview1Click() {
   }
   if (paths.size() == 1) LoadPreview(paths.first());
   ImageMenuEnabled();
-  MultipageView1->setEnabled(false);
+  MultipageView1->setEnabled(paths.size() == 1 && HasSeveralFrames(paths.first()));
 }
 
 void TMainForm1::LoadPreview(const String& Path) {
@@ -314,18 +321,7 @@ void TMainForm1::LoadPreview(const String& Path) {
                                   QStringLiteral(" s"));
 }
 
-void TMainForm1::ApplyUpright(int Orientation) {
-  for (const TUprightStep step : UprightSteps(Orientation)) {
-    switch (step) {
-      case TUprightStep::Rotate90: Image1->Proc()->Rotate(90, ierFast, TColor(-1)); break;
-      case TUprightStep::Rotate180: Image1->Proc()->Rotate(180, ierFast, TColor(-1)); break;
-      case TUprightStep::Rotate270: Image1->Proc()->Rotate(270, ierFast, TColor(-1)); break;
-      case TUprightStep::FlipHorizontal: Image1->Proc()->Flip(fdHorizontal); break;
-      case TUprightStep::FlipVertical: Image1->Proc()->Flip(fdVertical); break;
-    }
-  }
-  Image1->Update();
-}
+void TMainForm1::ApplyUpright(int Orientation) { ApplyUprightSteps(*Image1, Orientation); }
 
 // ---- Zoom -------------------------------------------------------------------------
 
@@ -501,11 +497,11 @@ void TMainForm1::DisplayPreviousImageButton1Click() { StepPreview(false); }
 void TMainForm1::Image1DblClick() {
   const String path = SelectedPath();
   if (!path.isEmpty() && IsVideoFile(path)) {
-    NotAvailableYet(QStringLiteral("The video window"));
+    OpenVideo();
     return;
   }
   if (PreviewEmpty()) return;
-  NotAvailableYet(QStringLiteral("The full-screen window"));
+  OpenFullScreen();
 }
 
 // ---- Keys -------------------------------------------------------------------------
@@ -533,8 +529,8 @@ bool TMainForm1::eventFilter(QObject* Watched, QEvent* Event) {
         const int row = VirtualExplorerListview1->Model().RowOf(path);
         if (row >= 0) entry = &VirtualExplorerListview1->Model().Entry(row);
         if (entry != nullptr && entry->IsFolder) return false;  // the list opens folders itself
-        if (IsVideoFile(path)) NotAvailableYet(QStringLiteral("The video window"));
-        else if (IECanReadFile(path, false)) NotAvailableYet(QStringLiteral("The full-screen window"));
+        if (IsVideoFile(path)) OpenVideo();
+        else if (IECanReadFile(path, false)) OpenFullScreen();
         return true;
       }
       if (vertical && !PreviewEmpty()) {

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -93,6 +95,26 @@ TEST_F(SearchProgram, ADamagedSearchIniStartsWithDefaults) {
   EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << all.toStdString();
   // Written whole again at the end.
   EXPECT_TRUE(Read(Settings("Search.ini")).startsWith("\xFF\xFE[\0S\0e\0a\0r\0c\0h\0"));
+}
+
+// Ended by the session (SIGTERM) while the window is open: it closes as the
+// user would close it, so the options reach Search.ini.
+TEST_F(SearchProgram, TerminatedKeepsItsOptions) {
+  QProcess p;
+  fRun->Start(p, Exe, {Photos}, {"print\tEdit_Location\tcurrentText"}, "term");
+  QElapsedTimer waited;
+  waited.start();
+  while (TProgramRun::Value(fRun->Log("term"), "Edit_Location.currentText") != Photos && waited.elapsed() < 30000)
+    p.waitForFinished(100);
+  ASSERT_EQ(TProgramRun::Value(fRun->Log("term"), "Edit_Location.currentText"), Photos);
+  p.terminate();
+  ASSERT_TRUE(p.waitForFinished(30000));
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 0);
+  const QByteArray ini = Read(Settings("Search.ini"));
+  const QString text =
+      QString::fromUtf16(reinterpret_cast<const char16_t*>(ini.constData() + 2), (ini.size() - 2) / 2);
+  EXPECT_TRUE(text.contains("Edit_Location_Text=" + Photos)) << text.toStdString();
 }
 
 }  // namespace

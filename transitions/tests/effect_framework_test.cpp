@@ -22,6 +22,12 @@ std::unique_ptr<TBitmap> Tagged(int32_t W, int32_t H, uint8_t Tag) {
   return b;
 }
 
+// A 32-bit bitmap of that size, for a frame to be drawn into.
+void Blank(TBitmap& B, int32_t W, int32_t H) {
+  B.SetPixelFormat(pf32bit);
+  B.SetSize(W, H);
+}
+
 uint32_t PixelAt(const TBitmap& B, int32_t X, int32_t Y) { return static_cast<const uint32_t*>(B.ScanLine(Y))[X]; }
 
 // Whether two regions hold the same pixels (however each is cut into bands).
@@ -61,8 +67,7 @@ TEST(RenderFrame, EveryStyleStartsOldEndsNewAndStaysInside) {
       }
       TEffectContext context;
       TBitmap display;
-      display.SetPixelFormat(pf32bit);
-      display.SetSize(w, h);
+      Blank(display, w, h);
       RenderTransitionFrame(context, &display, pic.get(), old.get(), style, 0, {});
       EXPECT_TRUE(SamePixels(display, *old)) << "style " << style << " at 0, " << w << "x" << h;
       RenderTransitionFrame(context, &display, pic.get(), old.get(), style, 100, {});
@@ -75,8 +80,7 @@ TEST(RenderFrame, EveryStyleStartsOldEndsNewAndStaysInside) {
 TEST(RenderFrame, HooksRunInOrderAndStyleZeroWithoutDrawingKeepsTheOldPicture) {
   auto old = Tagged(8, 8, 1), pic = Tagged(8, 8, 2);
   TBitmap display;
-  display.SetPixelFormat(pf32bit);
-  display.SetSize(8, 8);
+  Blank(display, 8, 8);
   TEffectContext context;
   RenderTransitionFrame(context, &display, pic.get(), old.get(), 0, 60, {});
   EXPECT_TRUE(SamePixels(display, *old));
@@ -105,8 +109,7 @@ TEST(RenderFrame, HooksRunInOrderAndStyleZeroWithoutDrawingKeepsTheOldPicture) {
 TEST(BlockStyles, KnownFrames) {
   auto old = Tagged(400, 300, 1), pic = Tagged(400, 300, 2);
   TBitmap display;
-  display.SetPixelFormat(pf32bit);
-  display.SetSize(400, 300);
+  Blank(display, 400, 300);
   TEffectContext context;
   // 3 at 50: the left half of the new picture fills the right half.
   RenderTransitionFrame(context, &display, pic.get(), old.get(), 3, 50, {});
@@ -141,8 +144,7 @@ TEST(RegionStyles, KnownFrames) {
   const int32_t w = 400, h = 300, s = 300 / 50 + 1;
   auto old = Tagged(w, h, 1), pic = Tagged(w, h, 2);
   TBitmap display;
-  display.SetPixelFormat(pf32bit);
-  display.SetSize(w, h);
+  Blank(display, w, h);
   const auto isNew = [&](int32_t x, int32_t y) { return PixelAt(display, x, y) == PixelAt(*pic, x, y); };
   // 60 at 50 (2X = W): the even bars full, the odd ones still old.
   DrawStyle(60, &display, pic.get(), old.get(), 200, 150, 50);
@@ -182,8 +184,7 @@ std::unique_ptr<TBitmap> Filled(int32_t W, int32_t H, uint32_t Value) {
 
 TEST(PixelStyles, FadeAndChannelMixWeights) {
   TBitmap display;
-  display.SetPixelFormat(pf32bit);
-  display.SetSize(4, 3);
+  Blank(display, 4, 3);
   TEffectContext context;
   // Fade at 50: 127 both ways (the shift rounds down), fourth byte kept.
   auto black = Filled(4, 3, 0x11000000u), white = Filled(4, 3, 0x22FFFFFFu);
@@ -214,10 +215,7 @@ TEST(PixelStyles, SeededStylesAreMonotonicAndRepeatable) {
     context.Random.Seed = 4242;
     context.PictureSeed = 99;
     TBitmap earlier, later, again;
-    for (TBitmap* b : {&earlier, &later, &again}) {
-      b->SetPixelFormat(pf32bit);
-      b->SetSize(37, 23);
-    }
+    for (TBitmap* b : {&earlier, &later, &again}) Blank(*b, 37, 23);
     RenderTransitionFrame(context, &earlier, pic.get(), old.get(), style, 30, {});
     RenderTransitionFrame(context, &later, pic.get(), old.get(), style, 70, {});
     RenderTransitionFrame(context, &again, pic.get(), old.get(), style, 30, {});
@@ -237,8 +235,7 @@ TEST(PixelStyles, SeededStylesAreMonotonicAndRepeatable) {
 TEST(PixelStyles, PixelateBlendsOnlyAroundTheMiddleAndPivotsStartAtTheEdge) {
   auto old = Filled(50, 40, 0x00000010u), pic = Filled(50, 40, 0x000000F0u);
   TBitmap display;
-  display.SetPixelFormat(pf32bit);
-  display.SetSize(50, 40);
+  Blank(display, 50, 40);
   TEffectContext context;
   const auto values = [&] {
     std::set<uint32_t> seen;
@@ -255,8 +252,7 @@ TEST(PixelStyles, PixelateBlendsOnlyAroundTheMiddleAndPivotsStartAtTheEdge) {
   // A one-pixel-high picture keeps a 2 x 2 source and reads nothing outside.
   auto thinOld = Filled(9, 1, 1), thinPic = Filled(9, 1, 2);
   TBitmap thin;
-  thin.SetPixelFormat(pf32bit);
-  thin.SetSize(9, 1);
+  Blank(thin, 9, 1);
   for (TPercent p = 1; p < 100; ++p) RenderTransitionFrame(context, &thin, thinPic.get(), thinOld.get(), 168, p, {});
 
   for (TShowStyle style : {120, 121, 122, 123}) {
@@ -278,8 +274,7 @@ TEST(PixelStyles, PixelateBlendsOnlyAroundTheMiddleAndPivotsStartAtTheEdge) {
 TEST(ShredBlindGridStyles, KnownFrames) {
   auto old = Tagged(1000, 600, 1), pic = Tagged(1000, 600, 2);
   TBitmap display;
-  display.SetPixelFormat(pf32bit);
-  display.SetSize(1000, 600);
+  Blank(display, 1000, 600);
   const auto isNew = [&](int32_t x, int32_t y) { return PixelAt(display, x, y) == PixelAt(*pic, x, y); };
   // Uneven blind from the left at 50 (X = 500): columns 0..249 and 500..749.
   DrawStyle(139, &display, pic.get(), old.get(), 500, 300, 50);
@@ -306,15 +301,13 @@ TEST(ShredBlindGridStyles, KnownFrames) {
   // Too low a picture for the rectangles' bands: nothing drawn.
   auto lowOld = Tagged(50, 19, 1), lowPic = Tagged(50, 19, 2);
   TBitmap low;
-  low.SetPixelFormat(pf32bit);
-  low.SetSize(50, 19);
+  Blank(low, 50, 19);
   DrawStyle(146, &low, lowPic.get(), lowOld.get(), 25, 9, 50);
   EXPECT_TRUE(SamePixels(low, *lowOld));
   // A blind on a picture 39 wide has slats two pixels apart.
   auto narrowOld = Tagged(39, 10, 1), narrowPic = Tagged(39, 10, 2);
   TBitmap narrow;
-  narrow.SetPixelFormat(pf32bit);
-  narrow.SetSize(39, 10);
+  Blank(narrow, 39, 10);
   DrawStyle(137, &narrow, narrowPic.get(), narrowOld.get(), 20, 5, 100);
   EXPECT_TRUE(SamePixels(narrow, *narrowPic));
   // The circles cover everything near the end.
@@ -325,8 +318,7 @@ TEST(ShredBlindGridStyles, KnownFrames) {
 TEST(PolygonStyles, KnownFrames) {
   auto old = Tagged(300, 200, 1), pic = Tagged(300, 200, 2);
   TBitmap display;
-  display.SetPixelFormat(pf32bit);
-  display.SetSize(300, 200);
+  Blank(display, 300, 200);
   const auto isNew = [&](int32_t x, int32_t y) { return PixelAt(display, x, y) == PixelAt(*pic, x, y); };
   const auto newCount = [&] {
     int n = 0;
@@ -377,8 +369,7 @@ TEST(PolygonStyles, KnownFrames) {
   // A picture narrower than 10 pixels: the zigzag has no step and shows nothing.
   auto thinOld = Tagged(9, 40, 1), thinPic = Tagged(9, 40, 2);
   TBitmap thin;
-  thin.SetPixelFormat(pf32bit);
-  thin.SetSize(9, 40);
+  Blank(thin, 9, 40);
   DrawStyle(162, &thin, thinPic.get(), thinOld.get(), 4, 20, 50);
   EXPECT_TRUE(SamePixels(thin, *thinOld));
 }
@@ -386,8 +377,7 @@ TEST(PolygonStyles, KnownFrames) {
 TEST(PushSqueezeSlideStyles, KnownFrames) {
   auto old = Tagged(400, 300, 1), pic = Tagged(400, 300, 2);
   TBitmap display;
-  display.SetPixelFormat(pf32bit);
-  display.SetSize(400, 300);
+  Blank(display, 400, 300);
   // Push right at X = W / 2: the new picture's right half on the left, the
   // old picture's left half on the right.
   DrawStyle(129, &display, pic.get(), old.get(), 200, 150, 50);
@@ -407,8 +397,7 @@ TEST(PushSqueezeSlideStyles, KnownFrames) {
   // One pixel high: once Y = H the squeeze has no height, only the strip.
   auto lineOld = Tagged(50, 1, 1), linePic = Tagged(50, 1, 2);
   TBitmap line;
-  line.SetPixelFormat(pf32bit);
-  line.SetSize(50, 1);
+  Blank(line, 50, 1);
   DrawStyle(135, &line, linePic.get(), lineOld.get(), 25, 1, 50);
   EXPECT_TRUE(SamePixels(line, *linePic));
 }
@@ -416,8 +405,7 @@ TEST(PushSqueezeSlideStyles, KnownFrames) {
 TEST(StretchBlock, MirroredExtentsCoverTheSamePixels) {
   auto src = Tagged(10, 1, 2);
   TBitmap dst;
-  dst.SetPixelFormat(pf32bit);
-  dst.SetSize(10, 1);
+  Blank(dst, 10, 1);
   std::memset(dst.Bits(), 0, 40);
   // Runs leftward from x = 5: pixels 5, 4, 3 take source 0, 1, 2.
   StretchBlock(&dst, 5, 0, -3, 1, src.get(), 0, 0, 3, 1);
@@ -525,27 +513,20 @@ TEST(SectorRegion, FanFromTheCentre) {
 }
 
 TEST(PixelRoutines, ShadeBlendAndRotate) {
-  auto flat = [](int32_t W, int32_t H, uint32_t Value) {
-    auto b = std::make_unique<TBitmap>();
-    b->SetPixelFormat(pf32bit);
-    b->SetSize(W, H);
-    for (int32_t y = 0; y < H; ++y)
-      for (int32_t x = 0; x < W; ++x) static_cast<uint32_t*>(b->ScanLine(y))[x] = Value;
-    return b;
-  };
+
   // A band of one row has no ramp; a longer one darkens its first row by the
   // whole depth (its bottom row, walked first) and leaves the fourth byte.
-  auto grey = flat(4, 10, 0x7F808080u);
+  auto grey = Filled(4, 10, 0x7F808080u);
   ShadeRows(grey.get(), 64, 2, 1);
   EXPECT_EQ(PixelAt(*grey, 0, 2), 0x7F808080u);
   ShadeRows(grey.get(), 64, 2, 6);
   EXPECT_EQ(PixelAt(*grey, 0, 7), 0x7F404040u);
   EXPECT_EQ(PixelAt(*grey, 0, 1), 0x7F808080u) << "rows outside the band stay";
-  auto columns = flat(10, 2, 0x00101010u);
+  auto columns = Filled(10, 2, 0x00101010u);
   ShadeColumns(columns.get(), 64, 0, 10);
   EXPECT_EQ(PixelAt(*columns, 0, 0), 0x00000000u) << "clamped at 0";
 
-  auto dark = flat(3, 3, 0x11000000u), light = flat(3, 3, 0x22C8C8C8u);
+  auto dark = Filled(3, 3, 0x11000000u), light = Filled(3, 3, 0x22C8C8C8u);
   BlendRect(dark.get(), light.get(), 50, 0, 0, 2, 3);
   EXPECT_EQ(PixelAt(*dark, 1, 2), 0x11646464u) << "half way, fourth byte kept";
   EXPECT_EQ(PixelAt(*dark, 2, 2), 0x11000000u);
@@ -554,7 +535,7 @@ TEST(PixelRoutines, ShadeBlendAndRotate) {
   // measured from their far corner (the +1 of the rule): the destination's
   // (4, 4) takes the source's (3, 5), its (1, 1) the source's (6, 8); a
   // destination whose source lies outside keeps its pixel.
-  auto src = Tagged(9, 9, 3), dst = flat(9, 9, 0x55);
+  auto src = Tagged(9, 9, 3), dst = Filled(9, 9, 0x55);
   RotateBitmap(dst.get(), src.get(), 4, 4, M_PI);
   EXPECT_EQ(PixelAt(*dst, 4, 4), PixelAt(*src, 3, 5));
   EXPECT_EQ(PixelAt(*dst, 1, 1), PixelAt(*src, 6, 8));
@@ -564,7 +545,7 @@ TEST(PixelRoutines, ShadeBlendAndRotate) {
   // angles of every quadrant and centres inside and outside the picture.
   for (double angle : {0.0, 0.3, 1.2, M_PI / 2, 2.0, M_PI, 4.0, -0.7, -M_PI / 2}) {
     for (auto [cx, cy] : {std::pair{-1, -1}, std::pair{20, 6}, std::pair{31, 13}, std::pair{3, 40}}) {
-      auto from = Tagged(31, 13, 4), got = flat(31, 13, 0x77), want = flat(31, 13, 0x77);
+      auto from = Tagged(31, 13, 4), got = Filled(31, 13, 0x77), want = Filled(31, 13, 0x77);
       RotateBitmap(got.get(), from.get(), cx, cy, angle);
       const int64_t s16 = int64_t(std::sin(-angle) * 65536.0), c16 = int64_t(std::cos(-angle) * 65536.0);
       for (int32_t v = 0; v < 13; ++v)

@@ -58,6 +58,17 @@ THandOverResult HandToEditor(const QStringList& Paths, String* Error, const THan
   return HandListTo(QStringLiteral("Editor"), EditorFilesName, Paths, Error, Places);
 }
 
+THandOverResult HandCustomShowToVelora(const QStringList& Entries, String* Error, const THandOverPlaces& Places) {
+  if (!QDir().mkpath(Places.SettingsDir)) {
+    if (Error) *Error = QStringLiteral("\n\rSorry, cannot create the settings folder ") + Places.SettingsDir;
+    return THandOverResult::Failed;
+  }
+  if (!WriteHandOverFile(QDir(Places.SettingsDir).filePath(CustomShowName), Entries, Error))
+    return THandOverResult::Failed;
+  if (!ProgramThere(Places, QStringLiteral("Velora"))) return THandOverResult::ProgramMissing;
+  return Start(Places, QStringLiteral("Velora"), {}, Error);
+}
+
 THandOverResult HandToTesselineViewer(const QStringList& Paths, String* Error, const THandOverPlaces& Places) {
   return HandListTo(QStringLiteral("TesselineViewer"), TesselineViewerFilesName, Paths, Error, Places);
 }

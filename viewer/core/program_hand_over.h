@@ -46,6 +46,12 @@ String VeloraFolderList(const String& OldList, const String& Folder, bool Append
 THandOverResult HandToVelora(const String& Folder, String* Error = nullptr,
                              const THandOverPlaces& Places = THandOverPlaces::Default());
 
+// Writes Entries unchanged (custom-show lines keep their fields) as Velora's
+// custom show, whether or not Velora is there, then starts Velora without
+// arguments when it is.
+THandOverResult HandCustomShowToVelora(const QStringList& Entries, String* Error = nullptr,
+                                       const THandOverPlaces& Places = THandOverPlaces::Default());
+
 // Starts Search with Folder as its one argument.
 THandOverResult HandToSearch(const String& Folder, String* Error = nullptr,
                              const THandOverPlaces& Places = THandOverPlaces::Default());

@@ -12,6 +12,11 @@
 #include "platform/widgets/shell/shell_views.h"
 #include "suite/suite_folders.h"
 #include "viewer/core/photo_marks.h"
+#include "viewer/fullscreen/big_picture.h"
+#include "viewer/fullscreen/companion_windows.h"
+#include "viewer/fullscreen/multipage_view.h"
+#include "imaging/view/multi_view.h"
+#include "viewer/fullscreen/video_form.h"
 #include "viewer/viewer_options.h"
 #include "platform/graphics/font.h"
 #include "imaging/settings/ie_global_settings.h"
@@ -692,6 +697,65 @@ TEST_F(ViewerMain, RatingsAndLabelsReachTheSelectedPhotos) {
   }
 }
 
+TEST_F(ViewerMain, StartedOnOneImageInFullScreenModeClosingTheFullViewEndsTheProgram) {
+  Picture(QStringLiteral("a.png"), 8, 8, "PNG");
+  struct TCase {
+    bool File;        // started on the image, else on its folder
+    bool ExitOption;  // "Full Screen and Exit Viewer"
+    bool Ends;
+  };
+  const TCase cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.File << c.ExitOption);
+    Make({c.File ? Tree(QStringLiteral("a.png")) : Tree()});
+    // The two radio buttons of the start-with-image group.
+    fForm->Options()->SetValue(c.ExitOption ? QStringLiteral("FullScreenandExitViewerWhenStartingWithImage")
+                                            : QStringLiteral("MainWindowWhenStartingWithImage"),
+                               true);
+    ASSERT_EQ(fForm->Options()->Checked(QStringLiteral("FullScreenandExitViewerWhenStartingWithImage")), c.ExitOption);
+    Select(QStringLiteral("a.png"));
+    fForm->OpenFullScreen();
+    ASSERT_TRUE(fForm->Companions().BigPictureShowing());
+    fForm->Companions().GetBigPicture()->Close1->trigger();
+    EXPECT_FALSE(fForm->Companions().BigPictureShowing());
+    EXPECT_EQ(fForm->isVisible(), !c.Ends);
+    fForm.reset();
+  }
+}
+
+TEST_F(ViewerMain, TheMultiPageViewShowsTheFramesOfTheSelectedFile) {
+  const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+  const QString tiffcp = QStandardPaths::findExecutable(QStringLiteral("tiffcp"));
+  if (convert.isEmpty() || tiffcp.isEmpty()) GTEST_SKIP() << "ImageMagick or tiffcp is not installed";
+  for (const auto& page : {std::pair<const char*, const char*>{"p0.tif", "30x20"}, {"p1.tif", "60x40"}})
+    ASSERT_EQ(QProcess::execute(convert, {QStringLiteral("-size"), QString::fromLatin1(page.second), QStringLiteral("xc:red"),
+                                          fHome.filePath(QString::fromLatin1(page.first))}),
+              0);
+  ASSERT_EQ(QProcess::execute(tiffcp, {fHome.filePath(QStringLiteral("p0.tif")), fHome.filePath(QStringLiteral("p1.tif")),
+                                       Tree(QStringLiteral("pages.tif"))}),
+            0);
+  Picture(QStringLiteral("one.png"), 8, 8, "PNG");
+  Make({Tree()});
+  Select(QStringLiteral("one.png"));
+  EXPECT_FALSE(fForm->MultipageView1->isEnabled());
+  Select(QStringLiteral("pages.tif"));
+  ASSERT_TRUE(fForm->MultipageView1->isEnabled());
+  fForm->MultipageView1->trigger();
+  ASSERT_TRUE(fForm->Companions().MultipageViewShowing());
+  TMultipageviewForm1* form = fForm->Companions().GetMultipageviewForm1();
+  ASSERT_EQ(form->VazuzAdMView1->ImageCount(), 2);
+  EXPECT_EQ(form->VazuzAdMView1->ImageInfoText(1), QStringLiteral("60 x 40"));
+  // A frame chosen goes to the preview, with its own size in the status bar.
+  form->NextFrameButton->click();
+  EXPECT_EQ(fForm->Image1->IEBitmap()->Width(), 60);
+  EXPECT_TRUE(Panel(3).startsWith(QStringLiteral("pages.tif -  (60 x 40)"))) << Panel(3).toStdString();
+  // The command closes it again and is released.
+  fForm->MultipageView1->trigger();
+  EXPECT_FALSE(fForm->Companions().MultipageViewShowing());
+  EXPECT_FALSE(fForm->MultipageView1->isChecked());
+  EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(u'|').toStdString();
+}
+
 // Reads Rating and UserComment with exiftool; empty lines for tags not there.
 QStringList ExifMarks(const QString& Path) {
   QProcess tool;
@@ -749,13 +813,32 @@ TEST_F(ViewerMain, KeysInTheListLoadOnReleaseAndEnterAsksForTheFullView) {
   QTest::keyClick(list, Qt::Key_Escape);
   EXPECT_TRUE(fForm->PreviewEmpty());
   QTest::keyClick(list, Qt::Key_Return);
-  ASSERT_EQ(fMessages.size(), 1);
-  EXPECT_EQ(fMessages[0], QStringLiteral("\n\rThe full-screen window is not available yet."));
+  EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(u'|').toStdString();
+  ASSERT_TRUE(fForm->Companions().BigPictureShowing());
+  TBigPicture* big = fForm->Companions().GetBigPicture();
+  EXPECT_EQ(big->ShownPath(), Tree(QStringLiteral("b.png")));
+  // Its steps move the list's selection; closing hands the last entry back.
+  big->PreviousImage->trigger();
+  EXPECT_EQ(big->ShownPath(), Tree(QStringLiteral("a.png")));
+  EXPECT_EQ(fForm->SelectedPaths(), QStringList{Tree(QStringLiteral("a.png"))});
+  big->NextImage->trigger();
+  EXPECT_EQ(fForm->SelectedPaths(), QStringList{Tree(QStringLiteral("b.png"))});
+  big->Close1->trigger();
+  EXPECT_FALSE(fForm->Companions().BigPictureShowing());
+  EXPECT_EQ(fForm->SelectedPaths(), QStringList{Tree(QStringLiteral("b.png"))});
+  EXPECT_FALSE(fForm->PreviewEmpty());
+  list->setFocus();
   QTest::keyClick(list, Qt::Key_Down);
   EXPECT_EQ(fForm->SelectedPaths(), QStringList{Tree(QStringLiteral("c.wmv"))});
   QTest::keyClick(list, Qt::Key_Return);
-  ASSERT_EQ(fMessages.size(), 2);
-  EXPECT_EQ(fMessages[1], QStringLiteral("\n\rThe video window is not available yet."));
+  // The "video" holds one byte: the window says it cannot play it.
+  ASSERT_TRUE(fForm->Companions().VideoShowing());
+  TVideoForm* video = fForm->Companions().GetVideoForm();
+  ASSERT_TRUE(QTest::qWaitFor([video] { return !video->ErrorText().isEmpty(); }, 10000));
+  EXPECT_TRUE(video->ErrorText().startsWith(QStringLiteral("Cannot play c.wmv: "))) << video->ErrorText().toStdString();
+  video->close();
+  fForm->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(fForm.get()));
   EXPECT_TRUE(fForm->Video2->isEnabled());
   EXPECT_FALSE(fForm->RenameSelected1->isEnabled());
   // Select All blanks the preview and counts everything.
@@ -799,10 +882,19 @@ TEST_F(ViewerMain, FolderButtonsStopAtTwentyAndRemoveByNumber) {
 
 TEST_F(ViewerMain, CompanionCommandsSayTheyAreNotAvailableYet) {
   File(QStringLiteral("a.jpg"));
+  File(QStringLiteral("b.jpg"));
   Make({Tree()});
-  fForm->Favorites1->trigger();
+  Select(QStringLiteral("a.jpg"));
+  {
+    TShellFileList* list = fForm->VirtualExplorerListview1;
+    const QRect r = list->visualRect(list->Model().index(list->Model().RowOf(Tree(QStringLiteral("b.jpg"))), 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, r.center());
+  }
+  ASSERT_TRUE(QTest::qWaitFor([this] { return fForm->CompareImages1->isEnabled(); }, 5000));
+  fMessages.clear();
+  fForm->CompareImages1->trigger();
   ASSERT_EQ(fMessages.size(), 1);
-  EXPECT_EQ(fMessages[0], QStringLiteral("\n\rThe favourites window is not available yet."));
+  EXPECT_EQ(fMessages[0], QStringLiteral("\n\rThe compare window is not available yet."));
 }
 
 // The names `ls` gives for the folder with the given options, one a line.

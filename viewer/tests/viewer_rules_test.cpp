@@ -3,7 +3,7 @@
 #include "imaging/jpeg/jpeg_reader.h"
 #include "viewer/column_states.h"
 #include "viewer/file_filter.h"
-#include "viewer/preview_rules.h"
+#include "viewer/core/preview_rules.h"
 #include "viewer/viewer_main.h"
 
 #include <gtest/gtest.h>

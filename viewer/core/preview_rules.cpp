@@ -1,7 +1,13 @@
 // The small rules of the Viewer's preview.
-#include "viewer/preview_rules.h"
+#include "viewer/core/preview_rules.h"
 
+#include "imaging/processing/engine/vazuzad_proc.h"
+#include "imaging/view/vazuzad_view.h"
+
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -56,4 +62,22 @@ bool IsVideoFile(const String& Path) {
   const String ext = QFileInfo(Path).suffix().toLower();
   return ext == QStringLiteral("avi") || ext == QStringLiteral("mpg") || ext == QStringLiteral("mpeg") ||
          ext == QStringLiteral("wmv");
+}
+
+void ApplyUprightSteps(TVazuzAdView& View, int Orientation) {
+  for (const TUprightStep step : UprightSteps(Orientation)) {
+    switch (step) {
+      case TUprightStep::Rotate90: View.Proc()->Rotate(90, ierFast, TColor(-1)); break;
+      case TUprightStep::Rotate180: View.Proc()->Rotate(180, ierFast, TColor(-1)); break;
+      case TUprightStep::Rotate270: View.Proc()->Rotate(270, ierFast, TColor(-1)); break;
+      case TUprightStep::FlipHorizontal: View.Proc()->Flip(fdHorizontal); break;
+      case TUprightStep::FlipVertical: View.Proc()->Flip(fdVertical); break;
+    }
+  }
+  View.Update();
+}
+
+bool IsRegularFile(const String& Path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(Path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }

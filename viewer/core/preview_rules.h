@@ -43,5 +43,13 @@ enum class TUprightStep { Rotate90, Rotate180, Rotate270, FlipHorizontal, FlipVe
 // The steps for an EXIF orientation (1 and unknown values need none).
 std::vector<TUprightStep> UprightSteps(int Orientation);
 
+class TVazuzAdView;
+// Turns the view's image upright by its EXIF orientation (fast turns, the
+// default background) and updates the view.
+void ApplyUprightSteps(TVazuzAdView& View, int Orientation);
+
+// Only regular files are opened: a FIFO or a device would block the read.
+bool IsRegularFile(const String& Path);
+
 // ".avi", ".mpg", ".mpeg" and ".wmv", whatever their case.
 bool IsVideoFile(const String& Path);

@@ -1,0 +1,131 @@
+// The thumbnail view of the frames of one image: frames inserted, deleted and
+// moved with their texts, the selection and its seeking, the animation, and
+// a file loaded through its own multi-frame component.
+#include "imaging/view/multi_view.h"
+
+#include "imaging/container/ie_bitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <vector>
+
+namespace {
+
+// A W x H frame of one colour whose red channel is Tag.
+void Frame(TIEBitmap& B, int W, int H, uint8_t Tag) {
+  B.Allocate(W, H, ie24RGB);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) B.SetPixels(x, y, TRGB{0, 0, Tag});
+}
+
+// The frames' tags in order, as the view holds them.
+std::vector<int> Tags(TVazuzAdMView& V) {
+  std::vector<int> tags;
+  for (int i = 0; i < V.ImageCount(); ++i) tags.push_back(V.ImageBitmap(i)->Pixels(0, 0).r);
+  return tags;
+}
+
+TEST(MultiView, FramesAreInsertedDeletedAndMovedWithTheirTexts) {
+  TVazuzAdMView v;
+  TIEBitmap b;
+  for (uint8_t tag : {10, 20, 30}) {
+    Frame(b, 8 + tag / 10, 6, tag);
+    v.AppendImage(&b);
+    v.SetImageTopText(v.ImageCount() - 1, QStringLiteral("f%1").arg(tag));
+  }
+  ASSERT_EQ(Tags(v), (std::vector<int>{10, 20, 30}));
+  EXPECT_EQ(v.ImageWidth(1), 10);
+  EXPECT_EQ(v.count(), 3);
+  Frame(b, 4, 4, 5);
+  v.InsertImage(0, &b);
+  EXPECT_EQ(Tags(v), (std::vector<int>{5, 10, 20, 30}));
+  EXPECT_EQ(v.ImageTopText(1), QStringLiteral("f10"));
+  EXPECT_EQ(v.ImageTopText(0), QString());
+  v.SetSelectedImage(3);
+  v.MoveImage(3, 1);
+  EXPECT_EQ(Tags(v), (std::vector<int>{5, 30, 10, 20}));
+  EXPECT_EQ(v.ImageTopText(1), QStringLiteral("f30"));
+  EXPECT_EQ(v.SelectedImage(), 1);  // the selection went with the frame
+  v.DeleteFrame(1);
+  EXPECT_EQ(Tags(v), (std::vector<int>{5, 10, 20}));
+  EXPECT_EQ(v.ImageTopText(1), QStringLiteral("f10"));
+  // Indexes out of range change nothing.
+  v.DeleteFrame(7);
+  v.DeleteFrame(-1);
+  v.MoveImage(0, 9);
+  v.InsertImage(9, &b);
+  v.SetImageBottomText(9, QStringLiteral("x"));
+  EXPECT_EQ(Tags(v), (std::vector<int>{5, 10, 20}));
+  EXPECT_EQ(v.ImageBitmap(9), nullptr);
+  EXPECT_EQ(v.ImageBottomText(9), QString());
+  EXPECT_EQ(v.count(), 3);
+}
+
+TEST(MultiView, SeekingStopsAtTheEndsAndEverySelectionIsReported) {
+  TVazuzAdMView v;
+  std::vector<int> selected;
+  v.OnImageSelect = [&selected](TVazuzAdMView*, int32_t idx) { selected.push_back(idx); };
+  v.SeekBy(1);  // nothing to select
+  TIEBitmap b;
+  for (uint8_t tag : {1, 2, 3}) {
+    Frame(b, 4, 4, tag);
+    v.AppendImage(&b);
+  }
+  EXPECT_EQ(v.SelectedImage(), -1);
+  const std::pair<int, int> steps[] = {{1, 0}, {1, 1}, {1, 2}, {1, 2}, {-5, 0}, {-1, 0}, {2, 2}};
+  for (const auto& s : steps) {
+    v.SeekBy(s.first);
+    EXPECT_EQ(v.SelectedImage(), s.second) << s.first;
+  }
+  EXPECT_EQ(selected, (std::vector<int>{0, 1, 2, 2, 0, 0, 2}));
+}
+
+TEST(MultiView, PlayingWalksTheFramesAndStopsWhenAsked) {
+  TVazuzAdMView v;
+  TIEBitmap b;
+  Frame(b, 4, 4, 1);
+  v.AppendImage(&b);
+  v.SetPlaying(true);
+  EXPECT_FALSE(v.Playing());  // one frame does not play
+  for (uint8_t tag : {2, 3}) {
+    Frame(b, 4, 4, tag);
+    v.AppendImage(&b);
+  }
+  std::vector<int> seen;
+  v.OnImageSelect = [&seen](TVazuzAdMView*, int32_t idx) { seen.push_back(idx); };
+  v.SetPlaying(true);
+  ASSERT_TRUE(v.Playing());
+  ASSERT_TRUE(QTest::qWaitFor([&seen] { return seen.size() >= 4; }, 10000));
+  v.SetPlaying(false);
+  EXPECT_FALSE(v.Playing());
+  // Round and round: after the last frame comes the first.
+  EXPECT_EQ(std::vector<int>(seen.begin(), seen.begin() + 4), (std::vector<int>{0, 1, 2, 0}));
+  const size_t stopped = seen.size();
+  QTest::qWait(300);
+  EXPECT_EQ(seen.size(), stopped);
+}
+
+TEST(MultiView, AFileThatIsNoImageLeavesTheViewEmptyWithTheReason) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath(QStringLiteral("no.gif"));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("GIF89a\x01");
+  f.close();
+  TVazuzAdMView v;
+  TIEBitmap b;
+  Frame(b, 4, 4, 1);
+  v.AppendImage(&b);
+  EXPECT_FALSE(v.LoadFromFile(path));
+  EXPECT_EQ(v.ImageCount(), 0);
+  EXPECT_EQ(v.count(), 0);
+  EXPECT_FALSE(v.LastError().isEmpty());
+  EXPECT_FALSE(v.LoadFromFile(dir.filePath(QStringLiteral("missing.tif"))));
+  EXPECT_FALSE(v.LastError().isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+// Reading and writing favourites files, and putting a favourites list in order.
+#include "suite/favourites_file.h"
+
+#include "suite/hand_over.h"
+
+#include <QCollator>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+String FavouriteEntryPath(const String& Entry) {
+  const qsizetype bar = Entry.indexOf(QLatin1Char('|'));
+  return bar < 0 ? Entry : Entry.left(bar);
+}
+
+namespace {
+
+// Only a path the local file system can open is worth keeping; what looks
+// like a URL, a Windows drive or a portable-device name would never load.
+bool IsAbsoluteLocalPath(const String& Path) {
+  return Path.startsWith(QLatin1Char('/')) && !Path.contains(QChar(0));
+}
+
+}  // namespace
+
+TFavouritesFileContents ParseFavouritesText(const String& Text) {
+  TFavouritesFileContents contents;
+  static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
+  for (const String& line : Text.split(lineBreak)) {
+    if (line.trimmed().isEmpty()) continue;
+    if (IsAbsoluteLocalPath(FavouriteEntryPath(line)))
+      contents.Entries << line;
+    else
+      ++contents.IgnoredLines;
+  }
+  return contents;
+}
+
+bool ReadFavouritesFile(const String& FileName, TFavouritesFileContents& Contents, String* Error) {
+  Contents = TFavouritesFileContents();
+  String text;
+  if (!ReadListFileText(FileName, text, Error)) return false;
+  Contents = ParseFavouritesText(text);
+  return true;
+}
+
+String IgnoredFavouritesMessage(const String& FileName, int32_t IgnoredLines) {
+  return (IgnoredLines == 1 ? QStringLiteral("1 line of ")
+                            : QString::number(IgnoredLines) + QStringLiteral(" lines of ")) +
+         FileName + QStringLiteral(" did not name a file on this computer and ") +
+         (IgnoredLines == 1 ? QStringLiteral("was") : QStringLiteral("were")) + QStringLiteral(" left out.");
+}
+
+bool WriteFavouritesFile(const String& FileName, const QStringList& Entries, String* Error) {
+  return WriteHandOverFile(FileName, Entries, Error);
+}
+
+QStringList SortedFavouritesWithoutDuplicates(const QStringList& Entries) {
+  // Sort keys once per entry: comparing keys is far cheaper than asking the
+  // collator for every pair. The keys are made of the case-folded text, since
+  // not every collator back end honours case insensitivity in its keys.
+  const size_t count = size_t(Entries.size());
+  QCollator collator;
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  std::vector<QCollatorSortKey> keys;
+  keys.reserve(count);
+  for (const String& entry : Entries) keys.push_back(collator.sortKey(entry.toCaseFolded()));
+  std::vector<size_t> order(count);
+  std::iota(order.begin(), order.end(), size_t(0));
+  // Of equal entries the first in list order comes first.
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const int c = keys[a].compare(keys[b]);
+    return c != 0 ? c < 0 : a < b;
+  });
+  QStringList result;
+  result.reserve(Entries.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (i > 0 && keys[order[i]].compare(keys[order[i - 1]]) == 0) continue;
+    result << Entries[qsizetype(order[i])];
+  }
+  return result;
+}

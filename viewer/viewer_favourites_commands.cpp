@@ -1,0 +1,33 @@
+// The main window's favourites and mail commands: adding the selection to
+// the favourites list, showing the favourites window, and mailing the
+// selection.
+#include "viewer/viewer_main.h"
+
+#include "platform/widgets/dialogs.h"
+#include "viewer/favourites/favorites_form.h"
+#include "viewer/favourites/mail_sending.h"
+
+#include <algorithm>
+
+void TMainForm1::AddToFavorites1Click() {
+  const QStringList files = ActiveSelection();
+  if (!files.isEmpty()) GetFavoritesForm1(this)->AddEntries(files);
+}
+
+void TMainForm1::Favorites1Click() {
+  TFavoritesForm1* form = GetFavoritesForm1(this);
+  if (!form->OnGoToFolder) form->OnGoToFolder = [this](const String& Folder) { BrowseTo(Folder); };
+  // The favourites window sits on the main window's client area, as tall as it.
+  form->resize(form->width(), std::max(200, height() - 8));
+  form->setModal(true);
+  form->show();
+  form->raise();
+}
+
+void TMainForm1::EmailSelected1Click() {
+  TMailRequest request;
+  request.Files = ActiveSelection();
+  const int32_t result = SendFilesByMail(request);
+  // Sent and cancelled need no word; anything else is shown as it is.
+  if (result != MailSuccess && result != MailUserAbort) MessageDlg(GetMapiErrorText(result), mtError, {mbOK});
+}
