@@ -34,7 +34,7 @@
 #include "imaging/processing/engine/vazuzad_proc.h"
 #include "imaging/settings/format_options.h"
 #include "imaging/settings/ie_global_settings.h"
-#include "viewer/preview_rules.h"
+#include "viewer/core/preview_rules.h"
 
 namespace {
 

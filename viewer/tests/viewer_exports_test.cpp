@@ -1,6 +1,7 @@
 // The main window's exports and wallpaper commands, driven through its
 // commands with the save dialog answered; the files read back by Python's
 // csv module and xmllint where they are installed.
+#include "viewer/tests/viewer_window_fixture.h"
 #include "viewer/viewer_main.h"
 
 #include "imaging/view/thumbnails/thumbnail_list_view.h"
@@ -50,14 +51,11 @@ QStringList WallpaperTexts(QAction* Command) {
   return seen;
 }
 
-class ViewerExports : public ::testing::Test {
+class ViewerExports : public TViewerWindowTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(fHome.isValid());
-    qputenv("XDG_CONFIG_HOME", fHome.filePath(QStringLiteral("config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", fHome.filePath(QStringLiteral("data")).toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", fHome.filePath(QStringLiteral("cache")).toLocal8Bit());
-    QDir().mkpath(Tree());
+    UseOwnHome();
     QDir().mkpath(fHome.filePath(QStringLiteral("out")));
     TDialogHandler answers;
     answers.Message = [this](const TMessageRequest& r) {
@@ -72,16 +70,6 @@ class ViewerExports : public ::testing::Test {
       return true;
     };
     fHandler = std::make_unique<TScopedDialogHandler>(answers);
-  }
-  void TearDown() override {
-    fForm.reset();
-    fHandler.reset();
-    qunsetenv("XDG_CONFIG_HOME");
-    qunsetenv("XDG_DATA_HOME");
-    qunsetenv("XDG_CACHE_HOME");
-  }
-  QString Tree(const QString& Name = {}) const {
-    return Name.isEmpty() ? fHome.filePath(QStringLiteral("tree")) : fHome.filePath(QStringLiteral("tree/") + Name);
   }
   QString Out(const QString& Name) const { return fHome.filePath(QStringLiteral("out/") + Name); }
   void Picture(const QString& Name, int W, int H) const {
@@ -102,22 +90,7 @@ class ViewerExports : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitFor([list] { return !list->Model().Enumerating(); }, 10000));
     QTest::qWait(20);
   }
-  void SelectInList(const QStringList& Names) {
-    TShellFileList* list = fForm->VirtualExplorerListview1;
-    list->setFocus();
-    list->clearSelection();
-    for (const QString& name : Names) {
-      const int row = list->Model().RowOf(Tree(name));
-      ASSERT_GE(row, 0) << name.toStdString();
-      list->selectionModel()->select(list->Model().index(row, 0),
-                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
-  }
 
-  QTemporaryDir fHome;
-  std::unique_ptr<TScopedDialogHandler> fHandler;
-  std::unique_ptr<TMainForm1> fForm;
-  QStringList fMessages;
   String fSaveAs;
   int fFilterIndex = 1;
   TFileDialogOptions fAsked;

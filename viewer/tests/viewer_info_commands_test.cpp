@@ -1,6 +1,7 @@
 // The metadata windows as a user reaches them: the main window's commands
 // on photos whose metadata exiftool wrote, acted on through the windows'
 // widgets, the results read back by exiftool.
+#include "viewer/tests/viewer_window_fixture.h"
 #include "viewer/viewer_main.h"
 
 #include "imaging/exif/tests/exif_oracles.h"
@@ -30,15 +31,12 @@
 
 namespace {
 
-class ViewerInfoCommands : public ::testing::Test {
+class ViewerInfoCommands : public TViewerWindowTest {
  protected:
   void SetUp() override {
     if (!exif_oracles::Have("exiftool") || !exif_oracles::Have("cjpeg"))
       GTEST_SKIP() << "exiftool or cjpeg is not installed";
-    qputenv("XDG_CONFIG_HOME", fHome.filePath(QStringLiteral("config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", fHome.filePath(QStringLiteral("data")).toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", fHome.filePath(QStringLiteral("cache")).toLocal8Bit());
-    QDir().mkpath(Tree());
+    UseOwnHome();
     TDialogHandler answers;
     answers.Message = [this](const TMessageRequest& r) {
       fMessages << r.Text;
@@ -46,16 +44,6 @@ class ViewerInfoCommands : public ::testing::Test {
     };
     fHandler = std::make_unique<TScopedDialogHandler>(answers);
     fJpeg = exif_oracles::SmallJpeg(fHome);
-  }
-  void TearDown() override {
-    fForm.reset();
-    fHandler.reset();
-    qunsetenv("XDG_CONFIG_HOME");
-    qunsetenv("XDG_DATA_HOME");
-    qunsetenv("XDG_CACHE_HOME");
-  }
-  QString Tree(const QString& Name = {}) const {
-    return fHome.filePath(Name.isEmpty() ? QStringLiteral("tree") : QStringLiteral("tree/") + Name);
   }
   QString Photo(const QString& Name, const QString& Make) {
     QFile f(Tree(Name));
@@ -88,21 +76,8 @@ class ViewerInfoCommands : public ::testing::Test {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
     ASSERT_TRUE(QTest::qWaitFor([this] { return fForm->ImageInfo1->isEnabled(); }, 5000));
   }
-  void Select(const QStringList& Names) {
-    TShellFileList* list = fForm->VirtualExplorerListview1;
-    list->clearSelection();
-    for (const QString& n : Names) {
-      const int row = list->Model().RowOf(Tree(n));
-      ASSERT_GE(row, 0) << n.toStdString();
-      list->selectionModel()->select(list->Model().index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
-  }
 
-  QTemporaryDir fHome;
   QByteArray fJpeg;
-  std::unique_ptr<TScopedDialogHandler> fHandler;
-  std::unique_ptr<TMainForm1> fForm;
-  QStringList fMessages;
 };
 
 TEST_F(ViewerInfoCommands, ImageInfoSavesIntoTheFileItShows) {
@@ -131,7 +106,7 @@ TEST_F(ViewerInfoCommands, RenameSelectedNamesFilesByTheirMetadata) {
   Photo(QStringLiteral("p2.jpg"), QStringLiteral("Nikon"));
   Photo(QStringLiteral("p3.jpg"), QStringLiteral("Canon"));
   Make();
-  Select({QStringLiteral("p1.jpg"), QStringLiteral("p2.jpg"), QStringLiteral("p3.jpg")});
+  SelectInList({QStringLiteral("p1.jpg"), QStringLiteral("p2.jpg"), QStringLiteral("p3.jpg")});
   fForm->RenameSelected1->trigger();
   TRenameSelectedForm* rename = fForm->findChild<TRenameSelectedForm*>();
   ASSERT_NE(rename, nullptr);
@@ -182,7 +157,7 @@ TEST_F(ViewerInfoCommands, SetImageInfoWritesTheSelection) {
   const QString b = Photo(QStringLiteral("b.jpg"), QStringLiteral("Beta"));
   const QString c = Photo(QStringLiteral("c.jpg"), QStringLiteral("Gamma"));
   Make();
-  Select({QStringLiteral("a.jpg"), QStringLiteral("c.jpg")});
+  SelectInList({QStringLiteral("a.jpg"), QStringLiteral("c.jpg")});
   fForm->SetImageInfo1->trigger();
   TSetImageInfoForm* set = fForm->findChild<TSetImageInfoForm*>();
   ASSERT_NE(set, nullptr);
@@ -201,7 +176,7 @@ TEST_F(ViewerInfoCommands, TheImageInfoExportCarriesTheGridTexts) {
   ASSERT_TRUE(exif_oracles::Run(QStringLiteral("exiftool"), {QStringLiteral("-IPTC:Keywords=one"), QStringLiteral("-IPTC:Keywords=two"),
                                                            QStringLiteral("-IPTC:ImageType=2P"), QStringLiteral("-overwrite_original"), a}));
   Make();
-  Select({QStringLiteral("a.jpg")});
+  SelectInList({QStringLiteral("a.jpg")});
   const QString target = fHome.filePath(QStringLiteral("info.txt"));
   TDialogHandler answers;
   answers.Message = [this](const TMessageRequest& r) {

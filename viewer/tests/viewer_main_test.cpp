@@ -1,5 +1,6 @@
 // The main window as the program builds it, on a settings folder and a
 // folder tree of the test's own, used through its widgets.
+#include "viewer/tests/viewer_window_fixture.h"
 #include "viewer/viewer_main.h"
 
 #include "imaging/container/ie_bitmap.h"
@@ -68,30 +69,17 @@ QByteArray Bytes(const char (&Text)[N]) {
   return QByteArray(Text, qsizetype(N - 1));
 }
 
-class ViewerMain : public ::testing::Test {
+class ViewerMain : public TViewerWindowTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(fHome.isValid());
-    qputenv("XDG_CONFIG_HOME", fHome.filePath(QStringLiteral("config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", fHome.filePath(QStringLiteral("data")).toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", fHome.filePath(QStringLiteral("cache")).toLocal8Bit());
-    QDir().mkpath(fHome.filePath(QStringLiteral("tree/sub")));
+    UseOwnHome({QStringLiteral("sub")});
     TDialogHandler answers;
     answers.Message = [this](const TMessageRequest& r) {
       fMessages << r.Text;
       return fAnswer;
     };
     fHandler = std::make_unique<TScopedDialogHandler>(answers);
-  }
-  void TearDown() override {
-    fForm.reset();
-    fHandler.reset();
-    qunsetenv("XDG_CONFIG_HOME");
-    qunsetenv("XDG_DATA_HOME");
-    qunsetenv("XDG_CACHE_HOME");
-  }
-  QString Tree(const QString& Name = {}) const {
-    return Name.isEmpty() ? fHome.filePath(QStringLiteral("tree")) : fHome.filePath(QStringLiteral("tree/") + Name);
   }
   void File(const QString& Name, const QByteArray& Data = "x") const {
     QFile f(Tree(Name));
@@ -151,10 +139,6 @@ class ViewerMain : public ::testing::Test {
     return names;
   }
 
-  QTemporaryDir fHome;
-  std::unique_ptr<TScopedDialogHandler> fHandler;
-  std::unique_ptr<TMainForm1> fForm;
-  QStringList fMessages;
   TModalResult fAnswer = mrOk;
 };
 
