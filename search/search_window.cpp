@@ -19,6 +19,7 @@
 #include "suite/program_start.h"
 #include "suite/suite_folders.h"
 #include "viewer/core/photo_marks.h"
+#include "viewer/core/preview_rules.h"
 #include "viewer/core/program_hand_over.h"
 
 #include <QAction>
@@ -226,6 +227,9 @@ void TSearchFilesForm::BuildWindow() {
   StatusText->setObjectName(QStringLiteral("StatusText"));
   statusBar()->setObjectName(QStringLiteral("StatusBar"));
   statusBar()->addWidget(StatusText, 1);
+  PreviewStatus = new QLabel(this);
+  PreviewStatus->setObjectName(QStringLiteral("PreviewStatus"));
+  statusBar()->addWidget(PreviewStatus, 1);
   BuildMenus();
   resize(1000, 720);
 }
@@ -1355,40 +1359,47 @@ void TSearchFilesForm::DeselectAll1Click() {
 
 void TSearchFilesForm::ShowPreview() {
   PreviewImage->Blank();
+  PreviewStatus->clear();
   const QStringList selected = SelectedPaths();
   QTreeWidgetItem* current = SearchResult->currentItem();
   const String path = current != nullptr && current->isSelected() ? PathOf(current)
                       : selected.isEmpty()                          ? String()
                                                                     : selected.first();
-  if (path.isEmpty() || !IECanReadFile(path, false)) return;
+  if (path.isEmpty() || !IsRegularFile(path) || !IECanReadFile(path, false)) return;
+  const String name = QFileInfo(path).fileName();
+  const auto refuse = [this, &name](const String& Why) {
+    PreviewImage->Blank();
+    PreviewStatus->setText(QStringLiteral("Cannot show ") + name + QStringLiteral(": ") +
+                           (Why.isEmpty() ? QStringLiteral("the file holds no image that can be read") : Why));
+  };
+  // The size first, so that a picture too large for memory is refused
+  // before anything is decoded, as the Viewer's preview does.
+  TVazuzAdIO probe;
+  try {
+    if (!probe.ParamsFromFile(path, false)) return refuse(probe.LastError());
+  } catch (const std::exception& e) {
+    return refuse(QString::fromLocal8Bit(e.what()));
+  }
+  if (int64_t(probe.Params()->Width()) * probe.Params()->Height() > kMaxPreviewPixels)
+    return refuse(QStringLiteral("the image is too large for the preview (%1 x %2)")
+                      .arg(probe.Params()->Width())
+                      .arg(probe.Params()->Height()));
   QApplication::setOverrideCursor(Qt::WaitCursor);
   PreviewImage->LockPaint();
+  bool ok = false;
+  String why;
   try {
-    if (PreviewImage->IO()->LoadFromFile(path, true) && RotatebyEXIFOrientation->isChecked()) {
-      TVazuzAdProc* proc = PreviewImage->Proc();
-      switch (PreviewImage->IO()->GetParams()->EXIF_Orientation()) {
-        case 2: proc->Flip(fdHorizontal); break;
-        case 3: proc->Rotate(180, ierFast, TColor(-1)); break;
-        case 4: proc->Flip(fdVertical); break;
-        case 5:
-          proc->Rotate(90, ierFast, TColor(-1));
-          proc->Flip(fdVertical);
-          break;
-        case 6: proc->Rotate(270, ierFast, TColor(-1)); break;
-        case 7:
-          proc->Rotate(270, ierFast, TColor(-1));
-          proc->Flip(fdVertical);
-          break;
-        case 8: proc->Rotate(90, ierFast, TColor(-1)); break;
-        default: break;
-      }
-    }
-  } catch (const std::exception&) {
-    PreviewImage->Blank();  // a file that does not read leaves the view blank
+    ok = PreviewImage->IO()->LoadFromFile(path, true);
+    if (ok && RotatebyEXIFOrientation->isChecked())
+      ApplyUprightSteps(*PreviewImage, PreviewImage->IO()->GetParams()->EXIF_Orientation());
+  } catch (const std::exception& e) {
+    ok = false;
+    why = QString::fromLocal8Bit(e.what());
   }
   PreviewImage->UnlockPaint();
-  PreviewImage->Fit(false);
   QApplication::restoreOverrideCursor();
+  if (!ok || PreviewImage->IsEmpty()) return refuse(why.isEmpty() ? PreviewImage->IO()->LastError() : why);
+  PreviewImage->Fit(false);
 }
 
 void TSearchFilesForm::DisplayNextImageButtonClick() {

@@ -123,6 +123,8 @@ class TSearchFilesForm : public QMainWindow {
   QPushButton* Button_Reset = nullptr;
   TActivityIndicator* ActivityIndicator = nullptr;
   QLabel* StatusText = nullptr;
+  // Why the selected file shows no preview; empty while it shows.
+  QLabel* PreviewStatus = nullptr;
 
   // ---- Results ----
   QTreeWidget* SearchResult = nullptr;

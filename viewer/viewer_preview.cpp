@@ -37,7 +37,6 @@ namespace {
 // The largest picture the preview decodes, in pixels after the JPEG
 // reduction: anything larger is refused with a message rather than held in
 // memory (a 30,000 x 30,000 image alone would take gigabytes).
-constexpr int64_t kMaxPreviewPixels = 120'000'000;
 
 // Whether a file holds more than one frame (pages, animation frames); a
 // file that cannot be counted holds one.

@@ -119,6 +119,32 @@ TEST_F(SearchWindow, FindsWhatTheCriteriaAsk) {
   }
 }
 
+// The preview of the selected file, and a message naming a file that holds
+// no image, in place of a blank preview.
+TEST_F(SearchWindow, PreviewShowsTheSelectedPhotoOrSaysWhyNot) {
+  WriteBytes(Root + "/broken.jpg", "not a picture at all");
+  Find();
+  const auto select = [this](const QString& Name) {
+    for (int i = 0; i < Form->SearchResult->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* item = Form->SearchResult->topLevelItem(i);
+      if (item->data(rcName, Qt::UserRole).toString() == Root + "/" + Name) {
+        Form->SearchResult->setCurrentItem(item);
+        item->setSelected(true);
+        Form->ShowPreview();
+        return true;
+      }
+    }
+    return false;
+  };
+  ASSERT_TRUE(select("broken.jpg"));
+  EXPECT_TRUE(Form->PreviewImage->IsEmpty());
+  EXPECT_TRUE(Form->PreviewStatus->text().startsWith("Cannot show broken.jpg: ")) << Form->PreviewStatus->text().toStdString();
+  ASSERT_TRUE(select("a.jpg"));
+  EXPECT_FALSE(Form->PreviewImage->IsEmpty());
+  EXPECT_EQ(Form->PreviewImage->IEBitmap()->Width(), 32);
+  EXPECT_TRUE(Form->PreviewStatus->text().isEmpty());
+}
+
 TEST_F(SearchWindow, SizeAndMissingPlace) {
   WriteBytes(Root + "/big.txt", QByteArray(3000, 'x'));
   Form->CheckBox_IncludeImagesOnly->setChecked(false);

@@ -7,6 +7,7 @@
 #include "platform/rtl/rtl_types.h"
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 // The preset zooms in percent, smallest first.
@@ -47,6 +48,10 @@ class TVazuzAdView;
 // Turns the view's image upright by its EXIF orientation (fast turns, the
 // default background) and updates the view.
 void ApplyUprightSteps(TVazuzAdView& View, int Orientation);
+
+// The largest picture a preview decodes, in pixels: past it the preview
+// says so instead of asking for the memory.
+constexpr int64_t kMaxPreviewPixels = 120'000'000;
 
 // Only regular files are opened: a FIFO or a device would block the read.
 bool IsRegularFile(const String& Path);

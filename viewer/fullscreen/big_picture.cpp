@@ -45,8 +45,6 @@
 
 namespace {
 
-// Past this many pixels an image is refused before it is decoded.
-constexpr int64_t kMaxFullScreenPixels = 120'000'000;
 // The bars' height that a small image must leave free in a window.
 constexpr int kBarsHeight = 52;
 constexpr int kGlyphSide = 16;
@@ -455,7 +453,7 @@ bool TBigPicture::LoadPath(const String& Path) {
   const int jpegIndex = fHost->Option(QStringLiteral("JpegScaleForFullScreen")).toInt();
   const TIOParams* found = probe.Params();
   const int64_t reduction = found->FileType == 3 ? (jpegIndex == 2 ? 2 : jpegIndex == 3 ? 4 : jpegIndex == 4 ? 8 : 1) : 1;
-  if ((int64_t(found->Width()) / reduction) * (int64_t(found->Height()) / reduction) > kMaxFullScreenPixels) {
+  if ((int64_t(found->Width()) / reduction) * (int64_t(found->Height()) / reduction) > kMaxPreviewPixels) {
     BlankWithName(Path, QStringLiteral("the image is too large to show (%1 x %2)").arg(found->Width()).arg(found->Height()));
     return false;
   }
