@@ -23,6 +23,7 @@
 #pragma once
 
 #include "imaging/io/io_file_dialogs.h"
+#include "imaging/io/print_preview_params.h"
 #include "imaging/io/video_archive_io.h"
 #include "imaging/metadata/file_dialog_filters.h"
 #include "imaging/metadata/format_registry.h"
@@ -43,6 +44,7 @@
 #include <vector>
 
 class TBitmap;
+class TCanvas;
 class TIEBitmap;
 class TIOParams;
 class TStream;
@@ -98,6 +100,13 @@ enum TIETextFormat : uint8_t { ietfPascal = 0, ietfHex = 1, ietfBase64 = 2, ietf
 enum TIEAcquireApi : uint8_t { ieaTwain = 0, ieaWIA, ieaDCIM, ieaNone };
 using TIEAcquireApis = uint8_t;
 
+
+// Where a printed image goes on its page, and how large it is printed.
+enum TIEVerticalPos : uint8_t { ievpTop = 0, ievpCenter = 1, ievpBottom = 2 };
+enum TIEHorizontalPos : uint8_t { iehpLeft = 0, iehpCenter = 1, iehpRight = 2 };
+enum TIESize : uint8_t {
+  iesNormal = 0, iesFitToPage, iesFitToPageStretch, iesFillPage, iesSpecifiedSize, iesMultiplePages,
+};
 
 // The print preview dialog's kind.
 enum TIEDialogType : uint8_t { iedtDialog = 0, iedtMaxi = 1 };
@@ -270,6 +279,8 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   // The process-wide print debug log file (debug_log.h).
   static String PrintLogFile();
   static void SetPrintLogFile(const String& Value);
+  // The choices the print preview forms show and remember.
+  TIOPrintPreviewParams& PrintPreviewParams() { return fPrintPreviewParams; }
 
   // True after a failed or cancelled operation. The setter is the public
   // road; the format methods write the field directly.
@@ -655,6 +666,53 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   // The same for the Index-th resource (in name order) of a kind.
   bool LoadFromResource(const String& ModulePath, TIEResourceType ResourceType, int32_t ResourceIndex,
                         TIOFileType Format = 0);
+  // ---- Printing (io_printing.cpp) ----
+  //
+  // Positions, sizes and margins are inches; device values are inches times
+  // the canvas's dots per inch, truncated. A null canvas means the process
+  // printer (ie_printer.h): the call begins and ends the job when none runs.
+  // A layout that leaves no room (margins as large as the page, a page or
+  // image of no size) raises EIEException with a message saying so.
+
+  // The resampling filter used when the image is printed smaller than its
+  // pixels (rfNone: none), and whether placed images keep their proportions.
+  TResampleFilter PrintingFilterOnSubsampling() const { return fPrintingFilterOnSubsampling; }
+  void SetPrintingFilterOnSubsampling(TResampleFilter Value) { fPrintingFilterOnSubsampling = Value; }
+  bool PrintingMaintainAR() const { return fPrintingMaintainAR; }
+  void SetPrintingMaintainAR(bool Value) { fPrintingMaintainAR = Value; }
+
+  // Draws PrintBMP into the rectangle (x, y, Width, Height) of PrtCanvas.
+  void PrintImagePosEx(TIEBitmap* PrintBMP, TCanvas* PrtCanvas, int32_t DpiX, int32_t DpiY, double x, double y,
+                       double Width, double Height, double GammaCorrection, bool MaintainAR);
+  // The bound image at (x, y, Width, Height).
+  void PrintImagePos(TCanvas* PrtCanvas, double x, double y, double Width, double Height,
+                     double GammaCorrection = 1.0, bool PrintAnnotations = false, bool PrintLayers = false);
+  void PrintImagePos(double x, double y, double Width, double Height, double GammaCorrection = 1.0,
+                     bool PrintAnnotations = false, bool PrintLayers = false);
+  // The page layout: margins, a heading line (HeadingHeight is a percentage
+  // of the page height; "###" is removed from it), size mode and position,
+  // and tiling over several sheets for iesMultiplePages. DpiX, DpiY,
+  // PageWidth and PageHeight of -1 take the canvas's or printer's. Without
+  // bPrinting only sheet PreviewPage (the first for -1) is drawn.
+  void PrintImageEx(TIEBitmap* PrintBMP, TCanvas* PrtCanvas, int32_t DpiX, int32_t DpiY, double PageWidth,
+                    double PageHeight, double MarginLeft, double MarginTop, double MarginRight, double MarginBottom,
+                    TIEVerticalPos VerticalPos, TIEHorizontalPos HorizontalPos, TIESize Size, double SpecWidth,
+                    double SpecHeight, double GammaCorrection, const String& Heading, int32_t HeadingHeight,
+                    TColor HeadingColor, bool bPrinting, int32_t PreviewPage, bool AutoOrient);
+  // The bound image laid out on the page of PrtCanvas (its surface is the
+  // printable area) or of the printer.
+  void PrintImage(TCanvas* PrtCanvas, double MarginLeft, double MarginTop, double MarginRight, double MarginBottom,
+                  TIEVerticalPos VerticalPos, TIEHorizontalPos HorizontalPos, TIESize Size, double SpecWidth,
+                  double SpecHeight, double GammaCorrection, bool PrintAnnotations, bool PrintLayers,
+                  const String& Heading, int32_t HeadingHeight, TColor HeadingColor, bool AutoOrient);
+  void PrintImage(double Margins, TIEVerticalPos VerticalPos, TIEHorizontalPos HorizontalPos, TIESize Size,
+                  double SpecWidth, double SpecHeight, double GammaCorrection, bool PrintAnnotations,
+                  bool PrintLayers, const String& Heading, int32_t HeadingHeight, TColor HeadingColor,
+                  bool AutoOrient);
+  void PrintImage(double Margins = 1.0, TIEVerticalPos VerticalPos = ievpCenter,
+                  TIEHorizontalPos HorizontalPos = iehpCenter, const String& Heading = String(),
+                  int32_t HeadingHeight = 5, TColor HeadingColor = 0, bool AutoOrient = false);
+
   // The print preview and print dialog for the bound image.
   bool DoPrintPreviewDialog(TIEDialogType DialogType, const String& TaskName, bool PrintAnnotations,
                             const String& Caption, bool PrintLayers);
@@ -702,6 +760,9 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   TIEIOView* fVazuzAdView = nullptr;          // not owned
   TColor fBackground = 0;
   TIOPreviewsParams fPreviewsParams = 0;
+  TIOPrintPreviewParams fPrintPreviewParams;
+  TResampleFilter fPrintingFilterOnSubsampling = rfFastLinear;
+  bool fPrintingMaintainAR = true;
   bool fSimplifiedParamsDialogs = true;
   bool fChangeBackground = false;
   bool fStreamHeaders = false;

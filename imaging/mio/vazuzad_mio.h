@@ -19,6 +19,7 @@
 // no lock.
 #pragma once
 
+#include "imaging/io/print_preview_params.h"
 #include "imaging/pixel/ie_types.h"
 #include "imaging/settings/ie_settings_types.h"
 #include "platform/rtl/rtl_types.h"
@@ -145,6 +146,8 @@ class TVazuzAdMIO : public TObject {
   void SetAborting(bool Value);
   // Why the last operation failed; empty after a success.
   const String& LastError() const { return fLastError; }
+  // The choices the print preview forms show and remember.
+  TIOPrintPreviewParams& PrintPreviewParams() { return fPrintPreviewParams; }
   void SetLastError(const String& Value) { fLastError = Value; }
   TIETask ProgressTask() const { return fProgressTask; }
   // The last file read by a per-format file loader.
@@ -346,6 +349,7 @@ class TVazuzAdMIO : public TObject {
   int64_t fZipProgressMax = 0;
   bool fAborting = false;
   String fLastError;
+  TIOPrintPreviewParams fPrintPreviewParams;
   TIETask fProgressTask = ietUnknown;
 };
 

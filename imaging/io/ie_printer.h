@@ -1,0 +1,63 @@
+// The process-wide printer the printing members draw on when no canvas is
+// given: a QPrinter (CUPS queues, or a PDF file with QPrinter::PdfFormat),
+// a print job begun and ended around the pages, and a canvas for the page
+// being drawn.
+//
+// Qt ends a printer's document when the painter on it ends, while the
+// library's canvas opens a painter for every call; so a page is drawn into
+// an image of the printable area at the printer's resolution and goes to the
+// printer whole when the next page starts or the job ends.
+#pragma once
+
+#include "platform/rtl/rtl_types.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPrinter>
+
+#include <memory>
+
+class TCanvas;
+
+class TIEPrinter {
+ public:
+  TIEPrinter();
+  ~TIEPrinter();
+  TIEPrinter(const TIEPrinter&) = delete;
+  TIEPrinter& operator=(const TIEPrinter&) = delete;
+
+  // The Qt printer: its queue or output file, paper, orientation and
+  // resolution are set here before a job begins.
+  QPrinter& Printer() { return fPrinter; }
+
+  bool Printing() const { return fPainter.isActive(); }
+  // Raises EIEException with a readable reason when the printer cannot
+  // start (no queue, an output file that cannot be written).
+  void BeginDoc();
+  void NewPage();
+  // Ends the job; the document is complete once this returns.
+  void EndDoc();
+  // The page being drawn; valid while Printing.
+  TCanvas* Canvas() { return fCanvas.get(); }
+
+  String Title() const { return fPrinter.docName(); }
+  void SetTitle(const String& Value) { fPrinter.setDocName(Value); }
+  bool Landscape() const { return fPrinter.pageLayout().orientation() == QPageLayout::Landscape; }
+  // Dots per inch, and the printable area in dots.
+  int32_t DpiX() const { return fPrinter.resolution(); }
+  int32_t DpiY() const { return fPrinter.resolution(); }
+  int32_t PageWidth() const;
+  int32_t PageHeight() const;
+
+ private:
+  void StartPageImage();
+  void FlushPage();
+
+  QPrinter fPrinter;
+  QPainter fPainter;
+  QImage fPage;
+  std::unique_ptr<TCanvas> fCanvas;
+};
+
+// The printer of the process (made on first use, GUI thread only).
+TIEPrinter& IEPrinter();
