@@ -1,7 +1,10 @@
 #include "imaging/io/ie_printer.h"
 
+#include "imaging/pixel/file_name_helpers.h"
 #include "imaging/pixel/ie_types.h"
 #include "platform/graphics/canvas.h"
+
+#include <QCoreApplication>
 
 TIEPrinter::TIEPrinter() : fPrinter(QPrinter::HighResolution) {
   // A page image at the printer's full resolution would need hundreds of
@@ -66,3 +69,20 @@ TIEPrinter& IEPrinter() {
   static TIEPrinter printer;
   return printer;
 }
+
+TIEPrintJob::TIEPrintJob(TCanvas*& Canvas) {
+  if (Canvas != nullptr) return;
+  TIEPrinter& p = IEPrinter();
+  if (!p.Printing()) {
+    if (p.Title().isEmpty()) p.SetTitle(ExtractFileNameNoExt(QCoreApplication::applicationFilePath()));
+    p.BeginDoc();
+    fBegun = true;
+  }
+  Canvas = p.Canvas();
+}
+
+TIEPrintJob::~TIEPrintJob() {
+  if (fBegun) IEPrinter().EndDoc();
+}
+
+bool IsPrinterPage(TCanvas* Canvas) { return IEPrinter().Printing() && Canvas == IEPrinter().Canvas(); }

@@ -61,3 +61,20 @@ class TIEPrinter {
 
 // The printer of the process (made on first use, GUI thread only).
 TIEPrinter& IEPrinter();
+
+// A print job for a call that got no canvas: Canvas becomes the printer's
+// page, and a job begun here because the printer was idle (titled with the
+// program's name when it has no title) ends with the scope.
+class TIEPrintJob {
+ public:
+  explicit TIEPrintJob(TCanvas*& Canvas);
+  ~TIEPrintJob();
+  TIEPrintJob(const TIEPrintJob&) = delete;
+  TIEPrintJob& operator=(const TIEPrintJob&) = delete;
+
+ private:
+  bool fBegun = false;
+};
+
+// Whether Canvas is the page of the running print job.
+bool IsPrinterPage(TCanvas* Canvas);

@@ -4,12 +4,9 @@
 #include "imaging/io/ie_printer.h"
 #include "imaging/io/vazuzad_io.h"
 #include "imaging/pixel/debug_log.h"
-#include "imaging/pixel/file_name_helpers.h"
 #include "imaging/pixel/geometry.h"
 #include "imaging/pixel/text_helpers.h"
 #include "platform/graphics/canvas.h"
-
-#include <QCoreApplication>
 
 #include <algorithm>
 #include <cmath>
@@ -21,42 +18,12 @@ void Log(const char* Text) { WriteDebugLog(String::fromLatin1(Text)); }
 
 // The dots per inch of a canvas: the printer's for its page, else the
 // logical pixels of the screen.
-int32_t CanvasDpiX(TCanvas* Canvas) {
-  TIEPrinter& p = IEPrinter();
-  return p.Printing() && Canvas == p.Canvas() ? p.DpiX() : TFont::PixelsPerInch;
-}
-int32_t CanvasDpiY(TCanvas* Canvas) {
-  TIEPrinter& p = IEPrinter();
-  return p.Printing() && Canvas == p.Canvas() ? p.DpiY() : TFont::PixelsPerInch;
-}
+int32_t CanvasDpiX(TCanvas* Canvas) { return IsPrinterPage(Canvas) ? IEPrinter().DpiX() : TFont::PixelsPerInch; }
+int32_t CanvasDpiY(TCanvas* Canvas) { return IsPrinterPage(Canvas) ? IEPrinter().DpiY() : TFont::PixelsPerInch; }
 
 [[noreturn]] void NoRoom() {
   throw EIEException(String::fromLatin1("The margins and heading leave no room on the page to print"));
 }
-
-// A print job begun here when the printer was idle and no canvas was given;
-// it ends on every way out.
-class TPrinterJob {
- public:
-  explicit TPrinterJob(TCanvas*& Canvas) {
-    if (Canvas != nullptr) return;
-    TIEPrinter& p = IEPrinter();
-    if (!p.Printing()) {
-      if (p.Title().isEmpty()) p.SetTitle(ExtractFileNameNoExt(QCoreApplication::applicationFilePath()));
-      p.BeginDoc();
-      fBegun = true;
-    }
-    Canvas = p.Canvas();
-  }
-  ~TPrinterJob() {
-    if (fBegun) IEPrinter().EndDoc();
-  }
-  TPrinterJob(const TPrinterJob&) = delete;
-  TPrinterJob& operator=(const TPrinterJob&) = delete;
-
- private:
-  bool fBegun = false;
-};
 
 }  // namespace
 
@@ -112,7 +79,7 @@ void TVazuzAdIO::PrintImagePos(TCanvas* PrtCanvas, double x, double y, double Wi
                                double GammaCorrection, bool PrintAnnotations, bool PrintLayers) {
   (void)PrintAnnotations, (void)PrintLayers;
   if (!HasImage(IEBitmap())) return;
-  TPrinterJob job(PrtCanvas);
+  TIEPrintJob job(PrtCanvas);
   TPrintBitmap pb = PreparePrintBitmap(IEBitmap());
   PrintImagePosEx(pb.Bitmap, PrtCanvas, CanvasDpiX(PrtCanvas), CanvasDpiY(PrtCanvas), x, y, Width, Height,
                   GammaCorrection, fPrintingMaintainAR);
@@ -132,7 +99,7 @@ void TVazuzAdIO::PrintImageEx(TIEBitmap* PrintBMP, TCanvas* PrtCanvas, int32_t D
   Log("TVazuzAdIO.PrintImageEx: begin");
   if (!HasImage(PrintBMP)) throw EIEException(String::fromLatin1("Bitmap is not valid"));
   const bool onPrinter = PrtCanvas == nullptr;
-  TPrinterJob job(PrtCanvas);
+  TIEPrintJob job(PrtCanvas);
   TIEPrinter& printer = IEPrinter();
   bool rotated = false;
   // Undoes the rotation on every way out.
@@ -150,7 +117,7 @@ void TVazuzAdIO::PrintImageEx(TIEBitmap* PrintBMP, TCanvas* PrtCanvas, int32_t D
       rotated = true;
     }
   }
-  const bool printerPage = onPrinter || (printer.Printing() && PrtCanvas == printer.Canvas());
+  const bool printerPage = onPrinter || IsPrinterPage(PrtCanvas);
   if (DpiX == -1) DpiX = CanvasDpiX(PrtCanvas);
   if (DpiY == -1) DpiY = CanvasDpiY(PrtCanvas);
   if (DpiX < 1 || DpiY < 1) throw EIEException(String::fromLatin1("The page has no resolution to print at"));

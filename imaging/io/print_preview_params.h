@@ -20,6 +20,13 @@
 
 class TStream;
 
+// Where a printed image goes on its page, and how large it is printed.
+enum TIEVerticalPos : uint8_t { ievpTop = 0, ievpCenter = 1, ievpBottom = 2 };
+enum TIEHorizontalPos : uint8_t { iehpLeft = 0, iehpCenter = 1, iehpRight = 2 };
+enum TIESize : uint8_t {
+  iesNormal = 0, iesFitToPage, iesFitToPageStretch, iesFillPage, iesSpecifiedSize, iesMultiplePages,
+};
+
 enum TIOPrintPreviewPosition : uint8_t {
   ppTopLeft = 0, ppTop, ppTopRight, ppLeft, ppCenter, ppRight, ppBottomLeft, ppBottom, ppBottomRight,
 };

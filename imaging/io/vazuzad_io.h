@@ -101,13 +101,6 @@ enum TIEAcquireApi : uint8_t { ieaTwain = 0, ieaWIA, ieaDCIM, ieaNone };
 using TIEAcquireApis = uint8_t;
 
 
-// Where a printed image goes on its page, and how large it is printed.
-enum TIEVerticalPos : uint8_t { ievpTop = 0, ievpCenter = 1, ievpBottom = 2 };
-enum TIEHorizontalPos : uint8_t { iehpLeft = 0, iehpCenter = 1, iehpRight = 2 };
-enum TIESize : uint8_t {
-  iesNormal = 0, iesFitToPage, iesFitToPageStretch, iesFillPage, iesSpecifiedSize, iesMultiplePages,
-};
-
 // The print preview dialog's kind.
 enum TIEDialogType : uint8_t { iedtDialog = 0, iedtMaxi = 1 };
 

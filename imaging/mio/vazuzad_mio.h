@@ -35,6 +35,7 @@ class TIOMultiParams;
 class TIECustomMultiBitmap;
 class TIEMultiBitmap;
 class TStream;
+class TCanvas;
 class TVazuzAdMIO;
 struct TProgressRec;
 
@@ -192,6 +193,43 @@ class TVazuzAdMIO : public TObject {
   TIEAfterAcquireBitmapEvent OnAfterAcquireBitmap;
   TNotifyEvent OnAcquireClose;
   TIEPrintPageEvent OnPrintPage;
+
+  // ---- Printing (mio_printing.cpp) ----
+  //
+  // Inches and the page layout of the single-image component; a null canvas
+  // is the process printer, whose job is begun and ended here when none
+  // runs. Fewer than one column or row, or margins that leave no cell,
+  // raise EIEException with a message.
+
+  // Frame ImageIndex placed at (x, y, Width, Height).
+  void PrintImagePos(int32_t ImageIndex, TCanvas* PrtCanvas, double x, double y, double Width, double Height,
+                     double GammaCorrection = 1.0, bool PrintAnnotations = false);
+  // Frames one per page: ImageIndex 0 or more, -7 every frame, -9 the
+  // selected ones (frame 0 without a view).
+  void PrintImage(int32_t ImageIndex, TCanvas* PrtCanvas, double MarginLeft, double MarginTop, double MarginRight,
+                  double MarginBottom, TIEVerticalPos VerticalPos, TIEHorizontalPos HorizontalPos, TIESize Size,
+                  double SpecWidth, double SpecHeight, double GammaCorrection, bool PrintAnnotations,
+                  const String& Heading, int32_t HeadingHeight, TColor HeadingColor, bool AutoOrient);
+  // A contact sheet: Columns x Rows cells per sheet, new sheets as needed.
+  // In the heading "###" becomes " Page n" from the second sheet on.
+  void PrintImages(TCanvas* PrtCanvas, int32_t Columns, int32_t Rows, double HorizSpace, double VertSpace,
+                   bool PrintSelected, double MarginLeft, double MarginTop, double MarginRight, double MarginBottom,
+                   bool CellBorder, bool ShowText, bool DropShadow, TColor BorderColor, const String& Heading,
+                   int32_t HeadingHeight, TColor HeadingColor, bool ImageBorder);
+  // Sheet iPageNo of the contact sheet drawn into Dest (sizes in pixels);
+  // the number of sheets. Dest may be null to count only.
+  int32_t PrintImagesToBitmap(TIEBitmap* Dest, int32_t iImageWidth, int32_t iImageHeight, int32_t iColumns,
+                              int32_t iRows, int32_t iHorzSpace, int32_t iVertSpace, bool bPrintSelectedOnly,
+                              int32_t iHorzMargin, int32_t iVertMargin, bool CellBorder, bool ShowText,
+                              bool DropShadow, TColor BackgroundColor, TColor BorderColor, const String& Heading,
+                              int32_t HeadingHeight, TColor HeadingColor, int32_t iPageNo, bool ImageBorder);
+  // The contact sheet run the grid operations share.
+  void PrintImagesEx(TCanvas* PrtCanvas, int32_t DpiX, int32_t DpiY, double PageWidth, double PageHeight,
+                     bool SingleSheet, int32_t Columns, int32_t Rows, double HorizSpace, double VertSpace,
+                     bool PrintSelected, double MarginLeft, double MarginTop, double MarginRight,
+                     double MarginBottom, bool CellBorder, bool ShowText, bool DropShadow, TColor BorderColor,
+                     TColor BackgroundColor, const String& Heading, int32_t HeadingHeight, TColor HeadingColor,
+                     int32_t PageNo, bool ImageBorder);
 
   // ---- Parameters ----
 
