@@ -6,6 +6,7 @@
 #include "imaging/pixel/debug_log.h"
 #include "imaging/pixel/geometry.h"
 #include "imaging/pixel/text_helpers.h"
+#include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 
 #include <algorithm>
@@ -258,4 +259,51 @@ void TVazuzAdIO::PrintImage(double Margins, TIEVerticalPos VerticalPos, TIEHoriz
                             const String& Heading, int32_t HeadingHeight, TColor HeadingColor, bool AutoOrient) {
   PrintImage(nullptr, Margins, Margins, Margins, Margins, VerticalPos, HorizontalPos, iesFitToPage, 0, 0, 1.0, false,
              false, Heading, HeadingHeight, HeadingColor, AutoOrient);
+}
+
+void TVazuzAdIO::PreviewPrintImageEx(TIEBitmap* PrintBMP, TBitmap* DestBitmap, int32_t MaxBitmapWidth,
+                                     int32_t MaxBitmapHeight, TIEPrinter* PrinterObj, double MarginLeft,
+                                     double MarginTop, double MarginRight, double MarginBottom,
+                                     TIEVerticalPos VerticalPos, TIEHorizontalPos HorizontalPos, TIESize Size,
+                                     double SpecWidth, double SpecHeight, double GammaCorrection,
+                                     const String& Heading, int32_t HeadingHeight, TColor HeadingColor,
+                                     int32_t PreviewPage) {
+  TIEPrinter& printer = PrinterObj ? *PrinterObj : IEPrinter();
+  const double pageW = printer.PageWidth(), pageH = printer.PageHeight();
+  if (pageW < 1 || pageH < 1) return;
+  const double f = std::min((MaxBitmapWidth - 5) / (pageW / 100), (MaxBitmapHeight - 5) / (pageH / 100)) / 100;
+  const int32_t width = int32_t(std::trunc(pageW * f)), height = int32_t(std::trunc(pageH * f));
+  if (width < 1 || height < 1) return;
+  const int32_t resX = int32_t(std::trunc(printer.DpiX() * f)), resY = int32_t(std::trunc(printer.DpiY() * f));
+  DestBitmap->SetSize(1, 1);
+  DestBitmap->SetPixelFormat(pf24bit);
+  DestBitmap->SetSize(width, height);
+  TCanvas* canvas = DestBitmap->Canvas();
+  canvas->Brush()->Style = bsSolid;
+  canvas->Brush()->Color = 0xFFFFFF;
+  canvas->FillRect(TRect(0, 0, width, height));
+  if (resX < 1 || resY < 1) return;
+  PrintImageEx(PrintBMP, canvas, resX, resY, double(width) / resX, double(height) / resY, MarginLeft, MarginTop,
+               MarginRight, MarginBottom, VerticalPos, HorizontalPos, Size, SpecWidth, SpecHeight, GammaCorrection,
+               Heading, HeadingHeight, HeadingColor, false, PreviewPage, false);
+  canvas->Brush()->Style = bsClear;
+  canvas->Pen()->Color = 0xC0C0C0;
+  canvas->Pen()->Style = psDot;
+  canvas->Pen()->Width = 1;
+  canvas->Rectangle(int32_t(std::trunc(MarginLeft * resX)), int32_t(std::trunc(MarginTop * resY)),
+                    int32_t(std::trunc(width - MarginRight * resX)), int32_t(std::trunc(height - MarginBottom * resY)));
+}
+
+void TVazuzAdIO::PreviewPrintImage(TBitmap* DestBitmap, int32_t MaxBitmapWidth, int32_t MaxBitmapHeight,
+                                   TIEPrinter* PrinterObj, double MarginLeft, double MarginTop, double MarginRight,
+                                   double MarginBottom, TIEVerticalPos VerticalPos, TIEHorizontalPos HorizontalPos,
+                                   TIESize Size, double SpecWidth, double SpecHeight, double GammaCorrection,
+                                   bool PrintAnnotations, bool PrintLayers, const String& Heading,
+                                   int32_t HeadingHeight, TColor HeadingColor, int32_t PreviewPage) {
+  (void)PrintAnnotations, (void)PrintLayers;
+  if (!HasImage(IEBitmap())) return;
+  TPrintBitmap pb = PreparePrintBitmap(IEBitmap());
+  PreviewPrintImageEx(pb.Bitmap, DestBitmap, MaxBitmapWidth, MaxBitmapHeight, PrinterObj, MarginLeft, MarginTop,
+                      MarginRight, MarginBottom, VerticalPos, HorizontalPos, Size, SpecWidth, SpecHeight,
+                      GammaCorrection, Heading, HeadingHeight, HeadingColor, PreviewPage);
 }

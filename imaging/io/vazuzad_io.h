@@ -45,6 +45,7 @@
 
 class TBitmap;
 class TCanvas;
+class TIEPrinter;
 class TIEBitmap;
 class TIOParams;
 class TStream;
@@ -705,6 +706,23 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   void PrintImage(double Margins = 1.0, TIEVerticalPos VerticalPos = ievpCenter,
                   TIEHorizontalPos HorizontalPos = iehpCenter, const String& Heading = String(),
                   int32_t HeadingHeight = 5, TColor HeadingColor = 0, bool AutoOrient = false);
+
+  // One page of the layout drawn into DestBitmap, scaled to fit MaxBitmapWidth
+  // x MaxBitmapHeight as PrinterObj's page would look (null: the process
+  // printer), with the margins as a dotted frame. An area of five pixels or
+  // less leaves DestBitmap as it was.
+  void PreviewPrintImage(TBitmap* DestBitmap, int32_t MaxBitmapWidth, int32_t MaxBitmapHeight,
+                         TIEPrinter* PrinterObj, double MarginLeft, double MarginTop, double MarginRight,
+                         double MarginBottom, TIEVerticalPos VerticalPos, TIEHorizontalPos HorizontalPos,
+                         TIESize Size, double SpecWidth, double SpecHeight, double GammaCorrection,
+                         bool PrintAnnotations, bool PrintLayers, const String& Heading, int32_t HeadingHeight,
+                         TColor HeadingColor, int32_t PreviewPage);
+  void PreviewPrintImageEx(TIEBitmap* PrintBMP, TBitmap* DestBitmap, int32_t MaxBitmapWidth,
+                           int32_t MaxBitmapHeight, TIEPrinter* PrinterObj, double MarginLeft, double MarginTop,
+                           double MarginRight, double MarginBottom, TIEVerticalPos VerticalPos,
+                           TIEHorizontalPos HorizontalPos, TIESize Size, double SpecWidth, double SpecHeight,
+                           double GammaCorrection, const String& Heading, int32_t HeadingHeight,
+                           TColor HeadingColor, int32_t PreviewPage);
 
   // The print preview and print dialog for the bound image.
   bool DoPrintPreviewDialog(TIEDialogType DialogType, const String& TaskName, bool PrintAnnotations,

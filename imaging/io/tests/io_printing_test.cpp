@@ -5,6 +5,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/io/ie_printer.h"
 #include "imaging/io/vazuzad_io.h"
+#include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,31 @@ TEST(PrintLayout, HeadingTakesItsBand) {
   for (int y = 0; y < page.height() && firstRed < 0; ++y)
     if (Near(page.pixel(60, y), 255, 0, 0)) firstRed = y;
   EXPECT_GT(firstRed, 50 + 15);
+}
+
+// Letter paper at 300 dpi in a 205 x 260 area: the scale is 0.0773 (the
+// height decides), the preview 197 x 255 pixels at 23 dpi.
+TEST(PrintLayout, PreviewPageScaledToItsArea) {
+  QPrinter& p = IEPrinter().Printer();
+  p.setPageSize(QPageSize(QPageSize::Letter));
+  p.setPageOrientation(QPageLayout::Portrait);
+  p.setFullPage(true);
+  auto image = Halves(1200, 900);
+  TVazuzAdIO io;
+  io.SetIEBitmap(image.get());
+  TBitmap preview;
+  io.PreviewPrintImage(&preview, 205, 260, nullptr, 1, 1, 1, 1, ievpCenter, iehpCenter, iesFitToPage, 0, 0, 1.0,
+                       false, false, String(), 0, 0, -1);
+  ASSERT_EQ(preview.Width(), 197);
+  ASSERT_EQ(preview.Height(), 255);
+  EXPECT_EQ(preview.Canvas()->Pixels(100, 10), 0xFFFFFF);
+  EXPECT_EQ(preview.Canvas()->Pixels(60, 127), kRed);
+  EXPECT_EQ(preview.Canvas()->Pixels(140, 127), kBlue);
+  // Too small an area leaves the bitmap as it was.
+  TBitmap tiny;
+  io.PreviewPrintImage(&tiny, 5, 5, nullptr, 1, 1, 1, 1, ievpCenter, iehpCenter, iesFitToPage, 0, 0, 1.0, false,
+                       false, String(), 0, 0, -1);
+  EXPECT_EQ(tiny.Width(), 0);
 }
 
 class PrintToPdf : public ::testing::Test {
