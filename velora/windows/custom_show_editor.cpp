@@ -151,7 +151,9 @@ TCustomShowEditor::TCustomShowEditor(TVeloraWindowHost& Host, QWidget* Parent) :
   FrameColorEditor = colorButton("FrameColorEditor");
   int row = 0;
   auto add = [&](const String& Label, QWidget* Editor) {
-    settings->addWidget(new QLabel(Label, this), row / 4, (row % 4) * 2);
+    auto* label = new QLabel(Label, this);
+    label->setBuddy(Editor);  // the access keys ("&Style:") move to the editor
+    settings->addWidget(label, row / 4, (row % 4) * 2);
     settings->addWidget(Editor, row / 4, (row % 4) * 2 + 1);
     ++row;
   };

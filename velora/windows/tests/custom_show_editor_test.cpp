@@ -128,6 +128,21 @@ TEST_F(CustomShowEditor, ChangeWritesTheSettingsAndUndoGivesThePlainPath) {
   EXPECT_FALSE(fEditor->UndoButton->isEnabled());
 }
 
+TEST_F(CustomShowEditor, EnterInASettingRunsChangeForOneSelectedEntryOnly) {
+  Open({"/p/a.jpg", "/p/b.jpg"});
+  Click(1);
+  fEditor->DelayEditor->setFocus();
+  fEditor->DelayEditor->SetValue(44);
+  QTest::keyClick(fEditor->DelayEditor, Qt::Key_Return);
+  EXPECT_EQ(List()->Items()->Get(1), QStringLiteral("/p/b.jpg|0|8|44|5|Seconds|clDefault|0|clDefault|"));
+  Click(0, Qt::ControlModifier);  // two selected: Enter changes nothing
+  fEditor->DelayEditor->setFocus();
+  QTest::keyClick(fEditor->DelayEditor, Qt::Key_Return);
+  EXPECT_EQ(List()->Items()->Get(0), QStringLiteral("/p/a.jpg"));
+  QTest::keyClick(fEditor.get(), Qt::Key_F1);
+  EXPECT_EQ(fHost.Calls.last(), QStringLiteral("Help"));
+}
+
 TEST_F(CustomShowEditor, ChangeWithoutSelectionAsksForOne) {
   Open({"/p/a.jpg"});
   List()->ClearSelection();
