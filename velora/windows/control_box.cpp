@@ -33,10 +33,17 @@ TControlBoxForm::TControlBoxForm(TVeloraWindowHost& Host, QWidget* Parent)
   ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
   ToolBar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   layout->addWidget(ToolBar1);
+  // The buttons run the main window's actions and follow their enabled
+  // state, but keep captions of their own: the direction marks differ from
+  // the main window's tool bar.
   auto button = [this](const char* Name, QAction* Action, QMenu* DropDown) {
     auto* b = new QToolButton(ToolBar1);
     b->setObjectName(QString::fromLatin1(Name));
-    b->setDefaultAction(Action);
+    b->setText(Action->text());
+    b->setToolTip(Action->toolTip());
+    b->setEnabled(Action->isEnabled());
+    connect(Action, &QAction::changed, b, [b, Action] { b->setEnabled(Action->isEnabled()); });
+    connect(b, &QToolButton::clicked, Action, [Action] { Action->trigger(); });
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     if (DropDown) {
       b->setMenu(DropDown);
@@ -51,6 +58,7 @@ TControlBoxForm::TControlBoxForm(TVeloraWindowHost& Host, QWidget* Parent)
   StopShow2 = button("StopShow2", Shared("StopShowAction", QStringLiteral("Stop Show")), nullptr);
   ToolButton2 = button("ToolButton2", Shared("ChangeNextImage", QStringLiteral(">> *")),
                        fHost.Menu(QStringLiteral("NextImagePopupMenu")));
+  SetDirectionMarks(true);
   auto* more = new QAction(QStringLiteral("More"), this);
   ToolButton4 = button("ToolButton4", more, nullptr);
   connect(more, &QAction::triggered, this, [this] { PopupMenuAt(QCursor::pos()); });
@@ -152,6 +160,11 @@ QAction* TControlBoxForm::Shared(const char* Name, const String& Caption) {
   placeholder->setObjectName(QString::fromLatin1(Name));
   placeholder->setEnabled(false);
   return placeholder;
+}
+
+void TControlBoxForm::SetDirectionMarks(bool Forward) {
+  ToolButton1->setText(Forward ? QStringLiteral("<<") : QStringLiteral("* <<"));
+  ToolButton2->setText(Forward ? QStringLiteral(">> *") : QStringLiteral(">>"));
 }
 
 void TControlBoxForm::PopupMenuAt(const QPoint& Where) {

@@ -57,6 +57,9 @@ class TControlBoxForm : public QDialog {
   QAction* ShowDesktop1 = nullptr;
   QAction* Exit1 = nullptr;
 
+  // The direction marks of the Previous and Next buttons: "<<" and ">> *"
+  // going forward, "* <<" and ">>" going backward.
+  void SetDirectionMarks(bool Forward);
   // The menu pops up at Where (screen coordinates); with the cursor hidden
   // by the control box's "Hide", the main window shows it first.
   void PopupMenuAt(const QPoint& Where);

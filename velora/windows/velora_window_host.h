@@ -78,7 +78,7 @@ class TVeloraWindowHost {
   // "RotateCCW2", "RotatebyEXIFOrientation3", "BackToStart2",
   // "BorderOnlyView", "FullScreenView", "NormalView", "ZoomView",
   // "GoTo1stMonitor1", "GoTo2ndMonitor1"), or null when it has none. The
-  // control box shows these very actions, so their states are shared.
+  // control box runs these very actions and shows their states.
   virtual QAction* Action(const String& Name) const = 0;
   // The drop-downs of the Previous and Next buttons ("PreviousImagePopupMenu",
   // "NextImagePopupMenu"), or null.

@@ -43,6 +43,23 @@ TEST_F(ControlBox, ButtonsRunTheMainWindowsActions) {
   EXPECT_EQ(fForm->StopShow2->text(), QStringLiteral("Stop Show"));
 }
 
+TEST_F(ControlBox, DirectionMarksAreTheControlBoxsOwn) {
+  auto next = std::make_unique<QAction>(QStringLiteral("Next Image *"));
+  fHost.Actions.insert(QStringLiteral("ChangeNextImage"), next.get());
+  TControlBoxForm box(fHost);
+  EXPECT_EQ(box.ToolButton1->text(), QStringLiteral("<<"));
+  EXPECT_EQ(box.ToolButton2->text(), QStringLiteral(">> *"));
+  box.SetDirectionMarks(false);
+  next->setText(QStringLiteral("Next Image"));
+  EXPECT_EQ(box.ToolButton1->text(), QStringLiteral("* <<"));
+  EXPECT_EQ(box.ToolButton2->text(), QStringLiteral(">>"));
+  QSignalSpy stepped(next.get(), &QAction::triggered);
+  box.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+  QTest::mouseClick(box.ToolButton2, Qt::LeftButton, {}, QPoint(4, 4));
+  EXPECT_EQ(stepped.count(), 1);
+}
+
 TEST_F(ControlBox, MenuItemsForwardToTheMainWindow) {
   fForm->SubFolders1->trigger();
   fForm->AppendToCurrentFolders->trigger();
