@@ -5,13 +5,6 @@
 #include <QPointer>
 #include <QScreen>
 
-QList<QRect> DesktopCoverRects(const QList<QRect>& Screens, int Shown) {
-  QList<QRect> rects;
-  for (int i = 0; i < Screens.size(); ++i)
-    if (i != Shown) rects << Screens[i];
-  return rects;
-}
-
 TVeloraDesktop::TVeloraDesktop(QObject* Parent) : QObject(Parent) {}
 
 TVeloraDesktop::~TVeloraDesktop() = default;
@@ -19,10 +12,10 @@ TVeloraDesktop::~TVeloraDesktop() = default;
 void TVeloraDesktop::ShowCover(QScreen* Shown) {
   CloseCover();
   const QList<QScreen*> screens = QGuiApplication::screens();
-  QList<QRect> geometries;
-  for (QScreen* s : screens) geometries << s->geometry();
-  const QList<QRect> rects = DesktopCoverRects(geometries, int(screens.indexOf(Shown)));
-  for (const QRect& r : rects) {
+  const int shown = int(screens.indexOf(Shown));
+  for (int i = 0; i < screens.size(); ++i) {
+    if (i == shown) continue;
+    const QRect r = screens[i]->geometry();
     auto window = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint | Qt::Tool);
     window->setObjectName(QStringLiteral("VeloraDesktop"));
     window->setWindowTitle(QStringLiteral("Velora Desktop"));
@@ -31,6 +24,8 @@ void TVeloraDesktop::ShowCover(QScreen* Shown) {
     palette.setColor(QPalette::Window, Qt::black);
     window->setPalette(palette);
     window->setAutoFillBackground(true);
+    // The screen first: a window is kept on the screen it belongs to.
+    window->setScreen(screens[i]);
     window->setGeometry(r);
     window->show();
     fWindows.push_back(std::move(window));

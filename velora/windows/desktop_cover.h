@@ -4,19 +4,13 @@
 // spans monitors as they please.
 #pragma once
 
-#include <QList>
 #include <QObject>
-#include <QRect>
 #include <QWidget>
 
 #include <memory>
 #include <vector>
 
 class QScreen;
-
-// The rectangles to cover: every screen's geometry but the one at Shown
-// (-1: cover them all).
-QList<QRect> DesktopCoverRects(const QList<QRect>& Screens, int Shown);
 
 class TVeloraDesktop : public QObject {
   Q_OBJECT

@@ -91,18 +91,10 @@ TEST_F(ZoomView, AnImageThatCannotBeReadIsReportedAndNotShown) {
   EXPECT_TRUE(fForm->ZoomImageName.isEmpty());
 }
 
-TEST(DesktopCover, CoversEveryScreenButTheShowsOne) {
-  // Two monitors, the second left of the primary one.
-  const QList<QRect> screens = {QRect(0, 0, 1920, 1080), QRect(-1280, 0, 1280, 1024)};
-  EXPECT_EQ(DesktopCoverRects(screens, 0), QList<QRect>{QRect(-1280, 0, 1280, 1024)});
-  EXPECT_EQ(DesktopCoverRects(screens, 1), QList<QRect>{QRect(0, 0, 1920, 1080)});
-  EXPECT_EQ(DesktopCoverRects(screens, -1), screens);
-}
-
 TEST(DesktopCover, BlackBorderlessWindowsThatClose) {
   TVeloraDesktop cover;
   cover.ShowCover(QGuiApplication::primaryScreen());
-  EXPECT_FALSE(cover.Showing());  // one screen: the show's own
+  EXPECT_EQ(cover.Windows().size(), size_t(QGuiApplication::screens().size() - 1));  // not the show's own
   cover.ShowCover(nullptr);
   ASSERT_EQ(cover.Windows().size(), size_t(QGuiApplication::screens().size()));
   QWidget* w = cover.Windows().front();
@@ -112,6 +104,23 @@ TEST(DesktopCover, BlackBorderlessWindowsThatClose) {
   EXPECT_EQ(w->grab().toImage().pixelColor(5, 5), QColor(Qt::black));
   cover.CloseCover();
   EXPECT_FALSE(cover.Showing());
+}
+
+TEST(DesktopCover, OneWindowOnEachOtherMonitor) {
+  // Run with two offscreen monitors, the second left of the primary one.
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  if (screens.size() < 2) GTEST_SKIP() << "needs two monitors (the two-screen run of this test gives them)";
+  QScreen* left = screens[0]->geometry().x() < 0 ? screens[0] : screens[1];
+  QScreen* main = left == screens[0] ? screens[1] : screens[0];
+  ASSERT_EQ(left->geometry(), QRect(-1280, 0, 1280, 1024));
+  TVeloraDesktop cover;
+  cover.ShowCover(main);
+  ASSERT_EQ(cover.Windows().size(), 1u);
+  EXPECT_EQ(cover.Windows().front()->geometry(), left->geometry());
+  EXPECT_EQ(cover.Windows().front()->screen(), left);
+  cover.ShowCover(left);
+  ASSERT_EQ(cover.Windows().size(), 1u);
+  EXPECT_EQ(cover.Windows().front()->geometry(), main->geometry());
 }
 
 }  // namespace
