@@ -11,6 +11,7 @@
 #include "platform/widgets/controls/range_controls.h"
 #include "platform/widgets/dialogs.h"
 #include "suite/suite_folders.h"
+#include "testsupport/outside_tools.h"
 #include "velora/core/custom_show_entry.h"
 
 #include <gtest/gtest.h>
@@ -29,8 +30,8 @@ constexpr const char* Defaults = "|0|8|30|5|Seconds|clDefault|0|clDefault|";
 TEST(AddedFiles, SortByLoweredAsciiLettersInCodeOrder) {
   QStringList files = {"/p/b.jpg", "/p/C.jpg", "/p/a.jpg", "/p/_x.jpg", "/p/Éa.jpg"};
   SortAddedFiles(files);
-  // "_" (95) sorts before the small letters but after "C" made small? No:
-  // "c" is 99, so "_x" comes first; "É" is above every ASCII letter.
+  // "C" sorts as "c"; "_" (95) comes before the small letters and "É" after
+  // every ASCII one.
   EXPECT_EQ(files, (QStringList{"/p/_x.jpg", "/p/a.jpg", "/p/b.jpg", "/p/C.jpg", "/p/Éa.jpg"}));
 }
 
@@ -180,6 +181,16 @@ TEST_F(CustomShowEditor, ApplyHandsTheListOverAndKeepsItInCustomShowTxt) {
   EXPECT_FALSE(fEditor->isVisible());
   EXPECT_TRUE(fHost.Calls.contains(QStringLiteral("ApplyCustomShow")));
   EXPECT_EQ(fHost.Custom, fEditor->Lines());
+  // iconv reads the file as UTF-16 with its byte-order mark, line for line.
+  if (outside_tools::ToolAvailable(QStringLiteral("iconv"))) {
+    const auto decoded = outside_tools::RunTool(QStringLiteral("iconv"),
+                                                {QStringLiteral("-f"), QStringLiteral("UTF-16"), QStringLiteral("-t"),
+                                                 QStringLiteral("UTF-8"), SettingsFile(CustomShowFileName)});
+    ASSERT_TRUE(decoded.Ok()) << decoded.Err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(decoded.Out).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts), fHost.Custom);
+  } else {
+    GTEST_LOG_(INFO) << "iconv is not installed: CustomShow.txt is checked by our reader alone";
+  }
   TCustomShowList read;
   String error;
   ASSERT_TRUE(ReadCustomShowFile(SettingsFile(CustomShowFileName), read, error)) << (error).toStdString();
