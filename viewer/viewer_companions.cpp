@@ -13,6 +13,7 @@
 #include "viewer/core/photo_marks.h"
 #include "viewer/core/preview_rules.h"
 #include "viewer/fullscreen/big_picture.h"
+#include "viewer/fullscreen/compare_form.h"
 #include "viewer/fullscreen/companion_windows.h"
 #include "viewer/fullscreen/full_screen_host.h"
 #include "viewer/fullscreen/multipage_view.h"
@@ -22,6 +23,7 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QTabWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -148,6 +150,38 @@ void TMainForm1::OpenFullScreen() {
   if (first >= 0) path = fFullScreenHost->Entry(first).Path;
   if (!IECanReadFile(path, false)) return;
   Companions().GetBigPicture()->OpenFile(path);
+}
+
+void TMainForm1::CompareImages1Click() {
+  const QStringList paths = ActiveSelection();
+  if (paths.size() != 2) return;
+  CompareFile1 = paths[0];
+  CompareFile2 = paths[1];
+  ShowCompareWindow(this, false);
+}
+
+void TMainForm1::ShowCompareWindow(QWidget* Opener, bool Maximised) {
+  TCompareForm1* form = Companions().GetCompareForm1();
+  String error;
+  if (!form->LoadImages(CompareFile1, CompareFile2, error)) {
+    MessageDlg(QStringLiteral("\n\r") + error, mtWarning, {mbOK});
+    return;
+  }
+  form->setWindowModality(Qt::ApplicationModal);
+  if (!form->isVisible()) {
+    // Over the centre of the window that opens it, or the whole screen.
+    form->winId();
+    if (Opener != nullptr && Opener->window()->windowHandle() != nullptr)
+      form->windowHandle()->setTransientParent(Opener->window()->windowHandle());
+    if (Maximised) {
+      form->showMaximized();
+    } else {
+      if (Opener != nullptr) form->move(Opener->window()->geometry().center() - form->rect().center());
+      form->show();
+    }
+  }
+  form->raise();
+  form->activateWindow();
 }
 
 void TMainForm1::OpenVideo() {

@@ -17,6 +17,12 @@ void TMainForm1::AddToFavorites1Click() {
 void TMainForm1::Favorites1Click() {
   TFavoritesForm1* form = GetFavoritesForm1(this);
   if (!form->OnGoToFolder) form->OnGoToFolder = [this](const String& Folder) { BrowseTo(Folder); };
+  if (!form->OnCompare)
+    form->OnCompare = [this, form](const String& File1, const String& File2) {
+      CompareFile1 = File1;
+      CompareFile2 = File2;
+      ShowCompareWindow(form, true);
+    };
   // The favourites window sits on the main window's client area, as tall as it.
   form->resize(form->width(), std::max(200, height() - 8));
   form->setModal(true);

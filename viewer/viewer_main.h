@@ -145,6 +145,14 @@ class TMainForm1 : public QMainWindow {
   void OpenFullScreen();
   void OpenVideo();
   void MultipageView1Click();
+  // Compares the two selected files in the compare window.
+  void CompareImages1Click();
+  // Loads CompareFile1 and CompareFile2 into the compare window and shows it
+  // modally over Opener, maximised when asked (the favourites window asks).
+  void ShowCompareWindow(QWidget* Opener, bool Maximised);
+  // The files the compare window shows, left and right.
+  String CompareFile1;
+  String CompareFile2;
   TCompanionWindows& Companions();
   // File operations.
   void CutToolButton1Click();
@@ -185,8 +193,6 @@ class TMainForm1 : public QMainWindow {
   void EmailSelected1Click();
   // A metadata window wrote FileName: what shows it reads it again.
   void MetadataWritten(const String& FileName);
-  // A command of a window that comes later: says so.
-  void NotAvailableYet(const String& What);
   // The exports: a save dialog, then the selection (or the shown list) written.
   void GenerateImageInfotoCSV1Click();
   void SaveContent1Click();

@@ -7,6 +7,8 @@
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/shell/shell_views.h"
 #include "viewer/favourites/favorites_form.h"
+#include "viewer/fullscreen/companion_windows.h"
+#include "viewer/fullscreen/compare_form.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +61,16 @@ TEST(ViewerFavouritesCommands, AddedSelectionShowsInTheFavouritesWindow) {
     entries.sort();
     EXPECT_EQ(entries, (QStringList{tree + QStringLiteral("/a.png"), tree + QStringLiteral("/c.png")}));
     EXPECT_EQ(favourites->windowTitle(), QStringLiteral("Favorites - 0 / 2"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    // Compare with both entries: the compare window shows them, maximised.
+    favourites->JvListBox1->selectAll();
+    favourites->CompareButton1->trigger();
+    TCompareForm1* compare = form->Companions().GetCompareForm1();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(compare));
+    EXPECT_TRUE(compare->isMaximized());
+    EXPECT_EQ(QStringList({compare->CompareFile1(), compare->CompareFile2()}),
+              QStringList({favourites->Entries()[1], favourites->Entries()[0]}));
+    compare->CloseButton->trigger();
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
     favourites->CloseButton1->trigger();
     EXPECT_FALSE(favourites->isVisible());
