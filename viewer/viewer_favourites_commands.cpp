@@ -7,6 +7,8 @@
 #include "viewer/favourites/favorites_form.h"
 #include "viewer/favourites/mail_sending.h"
 
+#include <QTabWidget>
+
 #include <algorithm>
 
 void TMainForm1::AddToFavorites1Click() {
@@ -17,6 +19,14 @@ void TMainForm1::AddToFavorites1Click() {
 void TMainForm1::Favorites1Click() {
   TFavoritesForm1* form = GetFavoritesForm1(this);
   if (!form->OnGoToFolder) form->OnGoToFolder = [this](const String& Folder) { BrowseTo(Folder); };
+  if (!form->OnPreview) {
+    form->OnPreview = [this](const String& File) {
+      if (TabControl1->currentIndex() == 0) LoadPreview(File);
+    };
+    form->OnModeSwitch = [this] { ModeSwitch1Execute(); };
+    form->OnSetImageInfo = [this](const QStringList& Files) { ShowSetImageInfo(Files); };
+    form->OnHelp = [this] { About1Click(); };
+  }
   if (!form->OnCompare)
     form->OnCompare = [this, form](const String& File1, const String& File2) {
       CompareFile1 = File1;

@@ -647,6 +647,7 @@ void TMainForm1::BuildWindow() {
   VirtualExplorerListview1->OnItemDblClick = [this](TShellFileList*, const TShellEntry&) { Image1DblClick(); };
   connect(VirtualExplorerListview1, &QAbstractItemView::clicked, this, [this] { VirtualExplorerListview1Click(); });
   VirtualExplorerListview1->installEventFilter(this);
+  VirtualExplorerEasyListview1->viewport()->installEventFilter(this);
   VirtualExplorerTreeview1->OnEdited = [this](const String& Path, const String& NewName) { RenameEdited(Path, NewName); };
   VirtualExplorerTreeview1->OnChange = [this](TShellFolderTree*, const String& Path) {
     // The tree catching up with the folder the list shows is no change:

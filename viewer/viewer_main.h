@@ -31,6 +31,7 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class TAppIniFileStorage;
+class QHelpEvent;
 class TCompanionWindows;
 class TFullScreenHost;
 class TMemIniFile;
@@ -188,6 +189,8 @@ class TMainForm1 : public QMainWindow {
   void ImageInfo1Click();
   void RenameSelected1Click();
   void SetImageInfo1Click();
+  // The set image info dialog on Files.
+  void ShowSetImageInfo(const QStringList& Files);
   void AddToFavorites1Click();
   void Favorites1Click();
   void EmailSelected1Click();
@@ -333,6 +336,9 @@ class TMainForm1 : public QMainWindow {
   void resizeEvent(QResizeEvent* Event) override;
   void mouseReleaseEvent(QMouseEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
+  // With "Show Detailed Hint" on, the thumbnail under the mouse is described
+  // by its name, type, dimensions, size and date; false leaves the plain hint.
+  bool ShowThumbnailHint(QHelpEvent* Event);
 
  private:
   void BuildWindow();

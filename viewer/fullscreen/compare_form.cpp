@@ -399,21 +399,15 @@ void TCompareForm1::SetZoomPreset(int Percent) {
   else GaugeBar1->setValue(Percent);
 }
 
-void TCompareForm1::RotateCWButtonClick() {
-  TCursorGuard busy;
-  for (TVazuzAdView* view : {VazuzAdView1, VazuzAdView2}) {
-    view->LockPaint();
-    TVazuzAdProc::CreateFromBitmap(view->IEBitmap())->Rotate(270, ierFast, TColor(-1));
-    view->Update();
-    view->UnlockPaint();
-  }
-}
+void TCompareForm1::RotateCWButtonClick() { RotateBoth(270); }
 
-void TCompareForm1::RotateCCWButtonClick() {
+void TCompareForm1::RotateCCWButtonClick() { RotateBoth(90); }
+
+void TCompareForm1::RotateBoth(double Angle) {
   TCursorGuard busy;
   for (TVazuzAdView* view : {VazuzAdView1, VazuzAdView2}) {
     view->LockPaint();
-    TVazuzAdProc::CreateFromBitmap(view->IEBitmap())->Rotate(90, ierFast, TColor(-1));
+    TVazuzAdProc::CreateFromBitmap(view->IEBitmap())->Rotate(Angle, ierFast, TColor(-1));
     view->Update();
     view->UnlockPaint();
   }

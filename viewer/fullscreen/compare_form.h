@@ -101,6 +101,8 @@ class TCompareForm1 : public QDialog {
   void BuildWindow();
   QMenu* MakeFileMenu(int Side);
   void WriteStatus(int Side, double Zoom);
+  // Turns both images (counter-clockwise degrees); the files stay as they are.
+  void RotateBoth(double Angle);
   void ShowHistogramBoxes();
   void SetChannel(QAction* Chosen);
   void SetStyle(QAction* Chosen);

@@ -29,6 +29,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QStyle>
 #include <QSpinBox>
 #include <QSlider>
@@ -863,6 +865,34 @@ TEST_F(ViewerMain, FolderButtonsStopAtTwentyAndRemoveByNumber) {
   // Entries beyond the buttons do nothing.
   fForm->RemoveShellButtons[6]->trigger();
   EXPECT_EQ(bar->Count(), 0);
+}
+
+TEST_F(ViewerMain, DetailedHintDescribesTheThumbnailUnderTheMouse) {
+  Picture(QStringLiteral("a.png"), 40, 30, "PNG");
+  Make({Tree()});
+  fForm->TabControl1->setCurrentIndex(1);
+  TVirtualExplorerEasyListview* thumbs = fForm->VirtualExplorerEasyListview1;
+  const QString a = Tree(QStringLiteral("a.png"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return thumbs->Model().RowOf(a) >= 0; }, 10000));
+  const QModelIndex index = thumbs->Model().index(thumbs->Model().RowOf(a), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    thumbs->viewport()->update();
+    return thumbs->Thumbnail(a) != nullptr && thumbs->Thumbnail(a)->ImageWidth > 0;
+  }, 10000));
+  auto hint = [&] {
+    QToolTip::hideText();
+    const QPoint at = thumbs->visualRect(index).center();
+    QHelpEvent help(QEvent::ToolTip, at, thumbs->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(thumbs->viewport(), &help);
+    return QToolTip::text();
+  };
+  // Off (the default): the plain hint.
+  EXPECT_FALSE(hint().contains(QStringLiteral("Dimensions")));
+  fForm->Options()->SetValue(QStringLiteral("ShowDetailedHint"), true);
+  const QString detailed = hint();
+  EXPECT_TRUE(detailed.startsWith(QStringLiteral("a.png\nType: PNG File\nDimensions: 40 x 30\nSize: ")))
+      << detailed.toStdString();
+  EXPECT_TRUE(detailed.contains(QStringLiteral("\nDate Modified: "))) << detailed.toStdString();
 }
 
 TEST_F(ViewerMain, CompareImagesShowsTheTwoSelectedFilesSideBySide) {
