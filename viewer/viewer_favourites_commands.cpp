@@ -1,11 +1,15 @@
 // The main window's favourites and mail commands: adding the selection to
-// the favourites list, showing the favourites window, and mailing the
+// the favourites list, showing the favourites window (with what it hands
+// back: the preview, full screen, compare, set image info), and mailing the
 // selection.
 #include "viewer/viewer_main.h"
 
+#include "imaging/view/vazuzad_view.h"
 #include "platform/widgets/dialogs.h"
 #include "viewer/favourites/favorites_form.h"
 #include "viewer/favourites/mail_sending.h"
+#include "viewer/fullscreen/big_picture.h"
+#include "viewer/fullscreen/companion_windows.h"
 
 #include <QTabWidget>
 
@@ -26,6 +30,10 @@ void TMainForm1::Favorites1Click() {
     form->OnModeSwitch = [this] { ModeSwitch1Execute(); };
     form->OnSetImageInfo = [this](const QStringList& Files) { ShowSetImageInfo(Files); };
     form->OnHelp = [this] { About1Click(); };
+    form->OnFullScreen = [this](const String& File) {
+      Image1->Blank();
+      if (!Companions().GetBigPicture()->OpenFile(File)) GetFavoritesForm1(this)->FullScreenClosed(-1);
+    };
   }
   if (!form->OnCompare)
     form->OnCompare = [this, form](const String& File1, const String& File2) {

@@ -94,6 +94,7 @@ TFavoritesForm1::TFavoritesForm1(QWidget* Parent) : QDialog(Parent) {
   layout->addWidget(BottomToolBar);
   connect(JvListBox1, &QListWidget::itemSelectionChanged, this, [this] { AfterSelectionChange(); });
   connect(JvListBox1, &QListWidget::itemClicked, this, [this] { ListClicked(); });
+  connect(JvListBox1, &QListWidget::itemDoubleClicked, this, [this] { FullScreenHandOver(); });
   connect(JvListBox1, &QListWidget::currentRowChanged, this, [this] { AfterSelectionChange(); });
   connect(JvListBox1, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& At) { PopupMenu1->popup(JvListBox1->viewport()->mapToGlobal(At)); });
@@ -537,6 +538,10 @@ bool TFavoritesForm1::eventFilter(QObject* Watched, QEvent* Event) {
       ClearSelectionButton1Click();
       return true;
     }
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      FullScreenHandOver();
+      return true;
+    }
     if ((key->key() == Qt::Key_Left || key->key() == Qt::Key_Right) && !JvListBox1->horizontalScrollBar()->isVisible())
       return true;
   }
@@ -554,6 +559,40 @@ void TFavoritesForm1::ListClicked() {
   const QList<QListWidgetItem*> selected = JvListBox1->selectedItems();
   if (selected.size() == 1 && JvListBox1->currentItem() != nullptr && OnPreview)
     OnPreview(FavouriteEntryPath(JvListBox1->currentItem()->text()));
+}
+
+// ---- Full screen ----------------------------------------------------------------
+
+int TFavoritesForm1::EntryCount() const { return JvListBox1->count(); }
+
+String TFavoritesForm1::EntryPath(int Row) const {
+  return Row >= 0 && Row < JvListBox1->count() ? FavouriteEntryPath(JvListBox1->item(Row)->text()) : String();
+}
+
+int TFavoritesForm1::CurrentEntryRow() const {
+  QListWidgetItem* item = JvListBox1->currentItem();
+  return item != nullptr && item->isSelected() ? JvListBox1->row(item) : -1;
+}
+
+void TFavoritesForm1::SelectEntry(int Row) {
+  if (Row < 0 || Row >= JvListBox1->count()) return;
+  JvListBox1->setCurrentRow(Row, QItemSelectionModel::ClearAndSelect);
+  JvListBox1->scrollToItem(JvListBox1->item(Row));
+  ShowListPosition();
+}
+
+void TFavoritesForm1::FullScreenHandOver() {
+  const int row = JvListBox1->currentRow();
+  if (row < 0 || !OnFullScreen) return;
+  JvListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+  SelectEntry(row);
+  OnFullScreen(EntryPath(row));
+}
+
+void TFavoritesForm1::FullScreenClosed(int Row) {
+  JvListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  SelectEntry(Row);
+  AfterSelectionChange();
 }
 
 // ---- Browse-all mode ----------------------------------------------------------------
@@ -638,8 +677,15 @@ void TFavoritesForm1::GenerateImageInfotoCSV1Click() {
   if (!written && !error.isEmpty()) Warn(QStringLiteral("\n\rSorry, ") + error);
 }
 
+namespace {
+QPointer<TFavoritesForm1> gFavoritesForm;
+}  // namespace
+
 TFavoritesForm1* GetFavoritesForm1(QWidget* Parent) {
-  static QPointer<TFavoritesForm1> form;
-  if (form.isNull()) form = new TFavoritesForm1(Parent);
-  return form.data();
+  if (gFavoritesForm.isNull()) gFavoritesForm = new TFavoritesForm1(Parent);
+  return gFavoritesForm.data();
+}
+
+TFavoritesForm1* ShowingFavoritesForm1() {
+  return !gFavoritesForm.isNull() && gFavoritesForm->isVisible() ? gFavoritesForm.data() : nullptr;
 }

@@ -47,6 +47,21 @@ class TFavoritesForm1 : public QDialog {
   std::function<void()> OnModeSwitch;
   std::function<void(const QStringList& Files)> OnSetImageInfo;
   std::function<void()> OnHelp;
+  // Show the current entry full screen (a double click or Enter on it); the
+  // full-screen window then steps through this list.
+  std::function<void(const String& File)> OnFullScreen;
+
+  // The list as the full-screen window steps through it: each entry's file,
+  // the current row (-1 without a selection) and a row made the one selected.
+  int EntryCount() const;
+  String EntryPath(int Row) const;
+  int CurrentEntryRow() const;
+  void SelectEntry(int Row);
+  // The full-screen hand-over of the current entry; the list takes one
+  // selection at a time until the full-screen window closes on Row
+  // (FullScreenClosed).
+  void FullScreenHandOver();
+  void FullScreenClosed(int Row);
 
   // Handlers of the commands.
   void LoadFavorites1Click();
@@ -146,6 +161,8 @@ class TFavoritesForm1 : public QDialog {
 
 // The one favourites window, created on the first call.
 TFavoritesForm1* GetFavoritesForm1(QWidget* Parent = nullptr);
+// The favourites window while it shows, else null (nothing is created).
+TFavoritesForm1* ShowingFavoritesForm1();
 
 // True for names the list refuses: the video types.
 bool IsFavouriteVideoEntry(const String& Entry);
