@@ -5,6 +5,7 @@
 #include "viewer/viewer_main.h"
 
 #include "imaging/view/vazuzad_view.h"
+#include "platform/widgets/controls/status_bar.h"
 #include "platform/widgets/dialogs.h"
 #include "viewer/favourites/favorites_form.h"
 #include "viewer/favourites/mail_sending.h"
@@ -30,6 +31,16 @@ void TMainForm1::Favorites1Click() {
     form->OnModeSwitch = [this] { ModeSwitch1Execute(); };
     form->OnSetImageInfo = [this](const QStringList& Files) { ShowSetImageInfo(Files); };
     form->OnHelp = [this] { About1Click(); };
+    form->OnBlankPreview = [this] {
+      if (PreviewEmpty()) return;
+      BlankPreview();
+      StatusBar1->SetPanelText(3, String());
+    };
+    form->OnClosed = [this] {
+      BlankPreview();
+      ShowSelectedFileStatus();
+      ImageMenuEnabled();
+    };
     form->OnFullScreen = [this](const String& File) {
       Image1->Blank();
       if (!Companions().GetBigPicture()->OpenFile(File)) GetFavoritesForm1(this)->FullScreenClosed(-1);

@@ -361,12 +361,14 @@ void TFavoritesForm1::ClearSelectionButton1Click() {
   ListMenuEnabled();
   SelectionMenuEnabled();
   CompareRule();
+  if (OnBlankPreview) OnBlankPreview();
 }
 
 void TFavoritesForm1::ClearAllButton1Click() {
   JvListBox1->clear();
   ListMenuEnabled();
   SelectionMenuEnabled();
+  if (OnBlankPreview) OnBlankPreview();
 }
 
 void TFavoritesForm1::SpeedButton1Click() {
@@ -542,6 +544,10 @@ bool TFavoritesForm1::eventFilter(QObject* Watched, QEvent* Event) {
       FullScreenHandOver();
       return true;
     }
+    const int k = key->key();
+    const bool moves = k == Qt::Key_Down || k == Qt::Key_End || k == Qt::Key_PageDown || k == Qt::Key_Up ||
+                       k == Qt::Key_Home || k == Qt::Key_PageUp;
+    if (moves && !JvListBox1->selectedItems().isEmpty() && OnBlankPreview) OnBlankPreview();
     if ((key->key() == Qt::Key_Left || key->key() == Qt::Key_Right) && !JvListBox1->horizontalScrollBar()->isVisible())
       return true;
   }
@@ -551,6 +557,7 @@ bool TFavoritesForm1::eventFilter(QObject* Watched, QEvent* Event) {
 void TFavoritesForm1::hideEvent(QHideEvent* Event) {
   LeaveBrowseAll();
   QDialog::hideEvent(Event);
+  if (OnClosed) OnClosed();
 }
 
 void TFavoritesForm1::ListClicked() {

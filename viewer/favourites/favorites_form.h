@@ -50,6 +50,11 @@ class TFavoritesForm1 : public QDialog {
   // Show the current entry full screen (a double click or Enter on it); the
   // full-screen window then steps through this list.
   std::function<void(const String& File)> OnFullScreen;
+  // The entry the main window's preview may show left the list or the
+  // selection moves on: the preview is emptied. The window closed: the main
+  // window's preview and status go back to its own selection.
+  std::function<void()> OnBlankPreview;
+  std::function<void()> OnClosed;
 
   // The list as the full-screen window steps through it: each entry's file,
   // the current row (-1 without a selection) and a row made the one selected.

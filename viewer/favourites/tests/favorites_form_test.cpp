@@ -24,6 +24,7 @@
 #include <QUrl>
 #include <QtTest/QTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -316,6 +317,34 @@ TEST_F(FavoritesForm, ImageInfoOfEveryEntryGoesToTheChosenFile) {
   fForm->GenerateImageInfotoCSV1->trigger();
   ASSERT_EQ(fMessages.size(), 1);
   EXPECT_TRUE(fMessages[0].startsWith(QStringLiteral("\n\rSorry, "))) << fMessages[0].toStdString();
+}
+
+TEST_F(FavoritesForm, ThePreviewIsEmptiedWhenItsEntryMayHaveGone) {
+  int blanked = 0, closed = 0;
+  fForm->OnBlankPreview = [&] { ++blanked; };
+  fForm->OnClosed = [&] { ++closed; };
+  fForm->AddEntries({Image(QStringLiteral("a.png")), Image(QStringLiteral("b.png")), Image(QStringLiteral("c.png"))});
+  struct TCase {
+    const char* Name;
+    std::function<void()> Act;
+    int Blanked;
+  };
+  const TCase cases[] = {
+      {"a step down the list", [this] { QTest::keyClick(fForm->JvListBox1, Qt::Key_Down); }, 1},
+      {"Delete", [this] { QTest::keyClick(fForm->JvListBox1, Qt::Key_Delete); }, 1},
+      {"Clear All", [this] { fForm->ClearAllButton1->trigger(); }, 1},
+      {"a step in the emptied list", [this] { QTest::keyClick(fForm->JvListBox1, Qt::Key_Down); }, 0},
+  };
+  Select({0});
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    blanked = 0;
+    c.Act();
+    EXPECT_EQ(blanked, c.Blanked);
+  }
+  EXPECT_EQ(closed, 0);
+  fForm->CloseButton1->trigger();
+  EXPECT_EQ(closed, 1);
 }
 
 }  // namespace
