@@ -11,6 +11,7 @@
 #include "viewer/favourites/mail_sending.h"
 #include "viewer/fullscreen/big_picture.h"
 #include "viewer/fullscreen/companion_windows.h"
+#include "viewer/fullscreen/multipage_view.h"
 
 #include <QTabWidget>
 
@@ -27,6 +28,9 @@ void TMainForm1::Favorites1Click() {
   if (!form->OnPreview) {
     form->OnPreview = [this](const String& File) {
       if (TabControl1->currentIndex() == 0) LoadPreview(File);
+      // The multi-page commands belong to the main window's own selection.
+      MultipageView1->setEnabled(false);
+      if (Companions().MultipageViewShowing()) Companions().GetMultipageviewForm1()->close();
     };
     form->OnModeSwitch = [this] { ModeSwitch1Execute(); };
     form->OnSetImageInfo = [this](const QStringList& Files) { ShowSetImageInfo(Files); };
