@@ -129,6 +129,7 @@ class TMainFullScreenHost : public TFullScreenHost {
     f->ImageMenuEnabled();
   }
   void MultipageViewClosed() override { f->MultipageView1->setChecked(false); }
+  bool FavouritesShowing() const override { return ShowingFavoritesForm1() != nullptr; }
 
  private:
   const TShellListModel* Model() const {

@@ -407,6 +407,7 @@ bool TBigPicture::OpenFile(const String& Path) {
     if (layout() != nullptr) layout()->activate();
   }
   activateWindow();
+  AddToFavorites2->setEnabled(!fHost->FavouritesShowing());
   if (!LoadPath(Path)) {
     const String why = StatusBar1->PanelText(2);
     hide();
@@ -509,7 +510,7 @@ void TBigPicture::StepFrames(bool Next) {
 }
 
 void TBigPicture::StepList(bool Next) {
-  AddToFavorites2->setEnabled(true);
+  AddToFavorites2->setEnabled(!fHost->FavouritesShowing());
   fHost->SetStatusText(2, String());
   const int tab = fHost->ActiveTab();
   if (tab != 0 && tab != 1) return;

@@ -494,6 +494,8 @@ void TCompareForm1::SetStyle(QAction* Chosen) {
 
 // ---- File commands --------------------------------------------------------------
 
+bool TCompareForm1::Busy() const { return fFileOps->Busy(); }
+
 void TCompareForm1::StartFileOperation(int Side, int Kind, const String& Folder) {
   if (File(Side).isEmpty()) return;
   if (!fFileOps->Start(TFileOpKind(Kind), {File(Side)}, Folder))

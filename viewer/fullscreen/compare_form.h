@@ -55,6 +55,8 @@ class TCompareForm1 : public QDialog {
   void CopyImage(int Side);
   void MoveImage(int Side);
   void DeleteImage(int Side);
+  // True while a copy, move or delete is running.
+  bool Busy() const;
 
   QToolBar* ToolBar1 = nullptr;
   QAction* RotateCWButton = nullptr;

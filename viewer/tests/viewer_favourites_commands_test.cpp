@@ -84,7 +84,10 @@ TEST(ViewerFavouritesCommands, AddedSelectionShowsInTheFavouritesWindow) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(full));
     EXPECT_EQ(full->ShownPath(), favourites->EntryPath(0));
     EXPECT_EQ(entriesList->selectionMode(), QAbstractItemView::SingleSelection);
+    // The list stepped through takes no entries from the full-screen window.
+    EXPECT_FALSE(full->AddToFavorites2->isEnabled());
     full->NextImageExecute();
+    EXPECT_FALSE(full->AddToFavorites2->isEnabled());
     EXPECT_EQ(full->ShownPath(), favourites->EntryPath(1));
     EXPECT_EQ(favourites->CurrentEntryRow(), 1);
     full->close();

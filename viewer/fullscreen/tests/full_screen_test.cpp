@@ -846,8 +846,12 @@ TEST_F(Compare, FileCommandsActOnTheirSideAndLeaveTheViews) {
     ASSERT_NE(a, nullptr) << Name;
     a->trigger();
   };
+  // Each operation is let finish before the next starts: a second one
+  // meanwhile is refused with a message.
+  auto finished = [w] { return QTest::qWaitFor([w] { return !w->Busy(); }, 30000); };
   trigger(w->Image2PopupMenu, "CopyImage2");
-  ASSERT_TRUE(QTest::qWaitFor([this] { return QFileInfo::exists(Path(QStringLiteral("copies/b.png"))); }, 5000));
+  ASSERT_TRUE(finished());
+  EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("copies/b.png"))));
   EXPECT_TRUE(QFileInfo::exists(b));
   // No for the question deletes nothing; Yes moves image 1 to the trash and
   // leaves it in the left view.
@@ -856,7 +860,8 @@ TEST_F(Compare, FileCommandsActOnTheirSideAndLeaveTheViews) {
   EXPECT_TRUE(QFileInfo::exists(a));
   answer = mrYes;
   trigger(w->Image1PopupMenu, "DeleteImage1");
-  ASSERT_TRUE(QTest::qWaitFor([a] { return !QFileInfo::exists(a); }, 5000));
+  ASSERT_TRUE(finished());
+  EXPECT_FALSE(QFileInfo::exists(a));
   ASSERT_EQ(asked.size(), 2);
   EXPECT_EQ(asked[0], QStringLiteral("Are you sure you want to move this file to the Recycle Bin?"));
   EXPECT_EQ(w->VazuzAdView1->IEBitmap()->Width(), 40);
