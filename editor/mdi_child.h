@@ -1,0 +1,58 @@
+// One Editor document window: the image view, and for multi-page files the
+// page strip with its pages panel. It keeps its caption (document_caption.h),
+// knows whether the document has unsaved changes and asks before they are
+// lost.
+#pragma once
+
+#include "platform/rtl/rtl_types.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QGroupBox;
+class QPushButton;
+class QScrollArea;
+class QSpinBox;
+class TMainForm;
+class TOptionsForm;
+class TVazuzAdMView;
+class TVazuzAdView;
+
+class TMDIChild : public QWidget {
+  Q_OBJECT
+ public:
+  TMDIChild(TMainForm* Main, const TOptionsForm& Options, QWidget* Parent = nullptr);
+  ~TMDIChild() override;
+
+  TVazuzAdView* VazuzAdView1 = nullptr;
+  TVazuzAdMView* VazuzAdMView1 = nullptr;
+  QScrollArea* RightPanel = nullptr;
+  QSpinBox* FrameDelayEdit = nullptr;
+  QPushButton *PlayButton = nullptr, *PreviousFrameButton = nullptr, *NextFrameButton = nullptr;
+
+  // The document has changes that are not saved.
+  bool Changed = false;
+  // The selected page's delay as it was when the page was selected.
+  String CurrentFrameDelay;
+
+  bool PagesShown() const;
+  void SetPagesShown(bool Shown);
+  // The document's name read back from the caption.
+  String DocumentName() const;
+  // Rebuilds the caption with the view's size and zoom.
+  void UpdateDocumentCaption();
+  // Shows page Index of the strip in the view.
+  void VazuzAdMView1ImageSelect(int32_t Index);
+  // Labels every page "Image " and its number, with its size.
+  void RelabelPages();
+
+ protected:
+  void closeEvent(QCloseEvent* Event) override;
+  void keyPressEvent(QKeyEvent* Event) override;
+
+ private:
+  void ApplyOptions(const TOptionsForm& Options);
+  void FrameDelayEditChange(int Value);
+  TMainForm* fMain;
+  bool fSelectingPage = false;
+};

@@ -1,0 +1,219 @@
+// The built Editor started as a user starts it, with a settings folder of
+// the test's own, and used through its windows.
+#include "editor/document_caption.h"
+#include "platform/widgets/storage/app_storage.h"
+#include "suite/hand_over.h"
+#include "testsupport/program_run.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString Exe = QStringLiteral(EDITOR_EXE);
+const QString Samples = QStringLiteral("/usr/libexec/installed-tests/gdk-pixbuf");
+const char* const NoSamples = "the sample images of gdk-pixbuf-tests are not installed";
+
+// What an outside program prints, or an empty string when it is missing.
+QString RunTool(const QString& Tool, const QStringList& Arguments) {
+  if (QStandardPaths::findExecutable(Tool).isEmpty()) return {};
+  QProcess p;
+  p.start(Tool, Arguments);
+  p.waitForFinished(60000);
+  return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+class EditorProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fHome.isValid());
+    fRun = std::make_unique<TProgramRun>(fHome.path());
+    QDir().mkpath(fRun->SettingsFolder());
+  }
+  // A camera photograph copied into the test's folder.
+  QString Photo(const QString& Sample, const QString& Name) {
+    const QString from = Samples + u'/' + Sample;
+    if (!QFile::exists(from)) return {};
+    const QString to = fHome.filePath(Name);
+    QFile::copy(from, to);
+    return to;
+  }
+  QString File(const QString& Name, const QByteArray& Bytes) {
+    const QString path = fHome.filePath(Name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(Bytes);
+    return path;
+  }
+  QString Settings(const QString& Name) const { return fRun->SettingsFolder() + u'/' + Name; }
+  static QStringList Names(const QString& Documents) {
+    QStringList names;
+    for (const QString& c : Documents.split(u'|', Qt::SkipEmptyParts)) names << DocumentNameOf(c);
+    return names;
+  }
+  static std::string Text(const QStringList& Log) { return Log.join(u'\n').toStdString(); }
+
+  QTemporaryDir fHome;
+  std::unique_ptr<TProgramRun> fRun;
+};
+
+TEST_F(EditorProgram, HandOverListAndCommandLineOpenTheirPhotosAndNameEveryFileThatFails) {
+  const QString a = Photo(QStringLiteral("bug725582-testrotate.jpg"), QStringLiteral("a.jpg"));
+  const QString b = Photo(QStringLiteral("icc-profile.jpeg"), QStringLiteral("b.jpg"));
+  if (a.isEmpty()) GTEST_SKIP() << NoSamples;
+  const QString bad = File(QStringLiteral("bad.jpg"), QByteArray("\xFF\xD8 not really a JPEG"));
+  const QString notes = File(QStringLiteral("notes.txt"), QByteArray("text"));
+  const QString missing = fHome.filePath(QStringLiteral("missing.png"));
+  ASSERT_TRUE(WriteHandOverFile(Settings(QStringLiteral("EditorFiles.txt")), {a, bad}));
+  {
+    // Written a while ago: the list is complete and is taken at the start.
+    QFile list(Settings(QStringLiteral("EditorFiles.txt")));
+    ASSERT_TRUE(list.open(QIODevice::ReadWrite));
+    list.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+  }
+  const QStringList log =
+      fRun->Run(Exe, {b, missing, notes},
+                {QStringLiteral("until\tFormTabsBar\tcount\t2"), QStringLiteral("wait\t300"),
+                 QStringLiteral("print\tMainForm\tDocuments"), QStringLiteral("print\tGrayscale1\tenabled"),
+                 QStringLiteral("click\tGrayscale1"), QStringLiteral("wait\t200"), QStringLiteral("quit")});
+  EXPECT_EQ(Names(TProgramRun::Value(log, QStringLiteral("MainForm.Documents"))), QStringList({a, b})) << Text(log);
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("Grayscale1.enabled")), QStringLiteral("true"));
+  const QStringList messages = TProgramRun::Messages(log);
+  ASSERT_EQ(messages.size(), 3) << Text(log);
+  // One message for each list run, each file named with its reason.
+  EXPECT_EQ(messages[0], QStringLiteral("This file could not be opened:\\n") + bad +
+                             QStringLiteral(": JPEG file could not be read: it is damaged, truncated or of a kind the "
+                                            "reader does not know"));
+  EXPECT_EQ(messages[1], QStringLiteral("These files could not be opened:\\n") + missing +
+                             QStringLiteral(": the file does not exist\\n") + notes +
+                             QStringLiteral(": the Editor cannot read files of this kind"));
+  EXPECT_EQ(messages[2], QStringLiteral("Grayscale is not available yet"));
+  // The list is gone once its files were opened, and so is its claim.
+  EXPECT_FALSE(QFile::exists(Settings(QStringLiteral("EditorFiles.txt"))));
+  EXPECT_FALSE(QFile::exists(Settings(QStringLiteral("EditorFiles.txt.claimed"))));
+}
+
+TEST_F(EditorProgram, SaveAsPngWritesWhatOutsideToolsReadAndAFailedSaveKeepsTheDocument) {
+  const QString a = Photo(QStringLiteral("bug725582-testrotate.jpg"), QStringLiteral("a.jpg"));
+  if (a.isEmpty()) GTEST_SKIP() << NoSamples;
+  QFile source(a);
+  ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+  const QByteArray before = source.readAll();
+  source.close();
+  const QString nowhere = fHome.filePath(QStringLiteral("no such folder/a.png"));
+  const QString png = fHome.filePath(QStringLiteral("a.png"));
+  const QStringList log = fRun->Run(
+      Exe, {a},
+      {QStringLiteral("until\tFormTabsBar\tcount\t1"), QStringLiteral("files\t") + nowhere,
+       QStringLiteral("click\tFileSaveAsItem"), QStringLiteral("wait\t300"), QStringLiteral("print\tMainForm\tDocuments"),
+       QStringLiteral("files\t") + png, QStringLiteral("click\tFileSaveAsItem"), QStringLiteral("wait\t300"),
+       QStringLiteral("print\tMainForm\tDocuments"), QStringLiteral("quit")});
+  const QStringList documents = TProgramRun::Values(log, QStringLiteral("MainForm.Documents"));
+  ASSERT_EQ(documents.size(), 2) << Text(log);
+  EXPECT_EQ(Names(documents[0]), QStringList{a}) << "a failed save renamed the document";
+  EXPECT_EQ(Names(documents[1]), QStringList{png});
+  const QStringList messages = TProgramRun::Messages(log);
+  ASSERT_EQ(messages.size(), 1) << Text(log);
+  EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Cannot save ") + nowhere + QStringLiteral(": ")))
+      << messages[0].toStdString();
+  EXPECT_TRUE(messages[0].endsWith(QStringLiteral("\\nThe document keeps its changes.")));
+  ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+  EXPECT_EQ(source.readAll(), before);
+
+  // Another program reads the result as the photo's pixels, at its size.
+  const QString size = RunTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m %wx%h"), a});
+  if (size.isEmpty()) GTEST_SKIP() << "identify (imagemagick) is not installed";
+  EXPECT_EQ(RunTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m %wx%h"), png}),
+            QStringLiteral("PNG ") + size.section(u' ', 1));
+  const QString check = RunTool(QStringLiteral("pngcheck"), {png});
+  if (!check.isEmpty()) {
+    EXPECT_TRUE(check.startsWith(QStringLiteral("OK:"))) << check.toStdString();
+  }
+}
+
+TEST_F(EditorProgram, CloseQuestionSavesDiscardsOrKeepsTheChangedDocument) {
+  if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty())
+    GTEST_SKIP() << "convert (imagemagick) is needed to make the animation";
+  struct Case {
+    const char* Name;
+    QStringList Steps;  // queued answers before File > Close
+    bool Closed;
+    bool Saved;
+  };
+  const QString out = fHome.filePath(QStringLiteral("saved.gif"));
+  const Case cases[] = {
+      {"No", {QStringLiteral("answer\tNo")}, true, false},
+      {"Cancel", {QStringLiteral("answer\tCancel")}, false, false},
+      {"Yes then the save dialog cancelled", {QStringLiteral("answer\tYes"), QStringLiteral("files\t")}, false, false},
+      {"Yes then saved", {QStringLiteral("answer\tYes"), QStringLiteral("files\t") + out}, true, true},
+  };
+  const QString gif = fHome.filePath(QStringLiteral("anim.gif"));
+  QProcess convert;
+  convert.start(QStringLiteral("convert"), {QStringLiteral("-delay"), QStringLiteral("10"), QStringLiteral("-size"),
+                                            QStringLiteral("32x24"), QStringLiteral("xc:red"), QStringLiteral("xc:lime"),
+                                            QStringLiteral("xc:blue"), gif});
+  ASSERT_TRUE(convert.waitForFinished(30000) && QFile::exists(gif));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QFile::remove(out);
+    QStringList script{QStringLiteral("until\tFormTabsBar\tcount\t1"), QStringLiteral("print\tVazuzAdMView1\tvisible"),
+                       QStringLiteral("print\tMainForm\tDocuments"), QStringLiteral("type\tFrameDelayEdit\t5")};
+    script << c.Steps;
+    script << QStringLiteral("click\tFileCloseItem") << QStringLiteral("wait\t400")
+           << QStringLiteral("print\tFormTabsBar\tcount") << QStringLiteral("print\tFileSaveAsItem\tenabled")
+           << QStringLiteral("answer\tNo") << QStringLiteral("quit");
+    const QStringList log = fRun->Run(Exe, {gif}, script, QString::fromLatin1(c.Name).replace(u' ', u'-'));
+    EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("VazuzAdMView1.visible")), QStringLiteral("true")) << Text(log);
+    EXPECT_EQ(Names(TProgramRun::Value(log, QStringLiteral("MainForm.Documents"))), QStringList{gif});
+    EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("FormTabsBar.count")), c.Closed ? QStringLiteral("0") : QStringLiteral("1"))
+        << Text(log);
+    EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("FileSaveAsItem.enabled")),
+              c.Closed ? QStringLiteral("false") : QStringLiteral("true"));
+    const QStringList messages = TProgramRun::Messages(log);
+    ASSERT_FALSE(messages.isEmpty()) << Text(log);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Save changes to ") + gif + QStringLiteral(" - (32 x 24) @ ")))
+        << messages[0].toStdString();
+    EXPECT_EQ(QFile::exists(out), c.Saved);
+    if (c.Saved) {
+      const QString frames = RunTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m %wx%h\\n"), out});
+      EXPECT_EQ(frames, QStringLiteral("GIF 32x24\nGIF 32x24\nGIF 32x24"));
+    }
+  }
+}
+
+TEST_F(EditorProgram, EditorIniIsWrittenWithItsDefaultsAtFirstStartAndABrokenOneIsKeptWithAMessage) {
+  const QString ini = Settings(QStringLiteral("Editor.ini"));
+  {
+    const QStringList log = fRun->Run(Exe, {}, {QStringLiteral("print\tZoomFilterBox\tcurrentIndex"), QStringLiteral("quit")},
+                                      QStringLiteral("first"));
+    EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("ZoomFilterBox.currentIndex")), QStringLiteral("9"));
+    EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << Text(log);
+    TAppIniFileStorage storage(ini);
+    EXPECT_TRUE(storage.ReadBoolean(QStringLiteral("Editor Options"), QStringLiteral("LaunchAsMaxiMized_Checked"), false));
+    EXPECT_EQ(storage.ReadInteger(QStringLiteral("Editor Options"), QStringLiteral("CaptureDelayValue_Value"), 0), 50);
+    EXPECT_EQ(storage.ReadInteger(QStringLiteral("Editor Options"), QStringLiteral("LayerPreviewQuality_ItemIndex"), 0), 1);
+  }
+  const QByteArray broken("[Editor Options]\r\nZoomFilterBox_ItemIndex=3\r\nthis line is no setting\r\n");
+  File(QStringLiteral("broken"), broken);
+  QFile::remove(ini);
+  ASSERT_TRUE(QFile::copy(fHome.filePath(QStringLiteral("broken")), ini));
+  const QStringList log = fRun->Run(Exe, {}, {QStringLiteral("wait\t300"), QStringLiteral("print\tZoomFilterBox\tcurrentIndex"),
+                                              QStringLiteral("quit")},
+                                    QStringLiteral("broken"));
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("ZoomFilterBox.currentIndex")), QStringLiteral("9")) << Text(log);
+  EXPECT_EQ(TProgramRun::Messages(log),
+            QStringList{ini + QStringLiteral(" does not parse: line 3 is neither a [section] nor a key=value pair; the "
+                                             "default options are used, and the file is kept until you close the "
+                                             "options window")});
+  QFile kept(ini);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), broken);
+}
+
+}  // namespace
