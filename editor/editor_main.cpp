@@ -45,6 +45,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -290,18 +291,29 @@ TMDIChild* TMainForm::OpenFile(const String& Path, bool New, String* Error) {
   sub->setAttribute(Qt::WA_DeleteOnClose);
   const TIEBitmap* b = view->IEBitmap();
   // The window takes the image's size, within the client area.
-  const QSize frame = sub->size() - child->size();
-  const QSize room = MdiArea->viewport()->size() - QSize(40, 40);
+  const QSize room = MdiArea->size() - QSize(40, 40);
   QSize want(b->Width(), b->Height());
   if (pages > 1) {
     child->SetPagesShown(true);
     want += QSize(child->VazuzAdMView1->width() + child->RightPanel->width(), 0);
   }
-  sub->resize((want + frame).boundedTo(room.expandedTo(QSize(200, 150))));
-  if (OptionsForm.OpenImagesAsMaximized->isChecked())
+  if (OptionsForm.OpenImagesAsMaximized->isChecked()) {
     sub->showMaximized();
-  else
+  } else {
+    // Sized and placed after the first show, which would otherwise place
+    // it by its own rule (and before which its frame is not known): each
+    // new window a step down and right of the one before, inside the area.
     sub->show();
+    if (sub->layout()) sub->layout()->activate();
+    const QSize frame = (sub->size() - child->size()).expandedTo(QSize(0, 0));
+    const QSize size = (want + frame).boundedTo(room.expandedTo(QSize(200, 150)));
+    sub->resize(size);
+    const int step = 24 * int(MdiArea->subWindowList().size() - 1);
+    const QSize free = MdiArea->size() - size;
+    sub->move(free.width() > 0 ? step % free.width() : 0, free.height() > 0 ? step % free.height() : 0);
+  }
+  // The view's size decides the zoom: lay the window out now.
+  if (child->layout()) child->layout()->activate();
   ApplyZoom(child, view->width() < b->Width() || view->height() < b->Height() ? QStringLiteral("Fit")
                                                                               : QStringLiteral("100"));
   if (pages > 1) {

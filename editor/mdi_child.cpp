@@ -22,7 +22,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
-#include <QSplitter>
 #include <QVBoxLayout>
 
 TMDIChild::TMDIChild(TMainForm* Main, const TOptionsForm& Options, QWidget* Parent) : QWidget(Parent), fMain(Main) {
@@ -31,11 +30,8 @@ TMDIChild::TMDIChild(TMainForm* Main, const TOptionsForm& Options, QWidget* Pare
   setWindowTitle(QStringLiteral("No name"));
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  auto* splitter = new QSplitter(this);
-  splitter->setObjectName(QStringLiteral("Splitter1"));
-  layout->addWidget(splitter);
-
-  VazuzAdMView1 = new TVazuzAdMView(splitter);
+  layout->setSpacing(2);
+  VazuzAdMView1 = new TVazuzAdMView(this);
   VazuzAdMView1->setObjectName(QStringLiteral("VazuzAdMView1"));
   VazuzAdMView1->setFixedWidth(161);
   VazuzAdMView1->SetThumbWidth(140);
@@ -46,7 +42,9 @@ TMDIChild::TMDIChild(TMainForm* Main, const TOptionsForm& Options, QWidget* Pare
     if (!fSelectingPage) VazuzAdMView1ImageSelect(Index);
   };
 
-  VazuzAdView1 = new TVazuzAdView(splitter);
+  layout->addWidget(VazuzAdMView1);
+  VazuzAdView1 = new TVazuzAdView(this);
+  layout->addWidget(VazuzAdView1, 1);
   VazuzAdView1->setObjectName(QStringLiteral("VazuzAdView1"));
   VazuzAdView1->SetBackgroundStyle(iebsChessboard);
   VazuzAdView1->SetChessboardStyle(6);
@@ -77,7 +75,6 @@ TMDIChild::TMDIChild(TMainForm* Main, const TOptionsForm& Options, QWidget* Pare
     }
     canvas->Pen()->Mode = pmCopy;
   };
-  splitter->setStretchFactor(1, 1);
 
   RightPanel = new QScrollArea(this);
   RightPanel->setObjectName(QStringLiteral("RightPanel"));
