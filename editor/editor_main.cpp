@@ -648,6 +648,7 @@ void TMainForm::ActiveFormChange() {
   for (QAction* a : fDocumentActions) a->setEnabled(open);
   FormTabsBar->setVisible(open);
   OptionsForm.SetDocumentTabsVisible(open);
+  UpdateMenu();
   SyncTabs();
 }
 

@@ -29,6 +29,7 @@ class QTimer;
 class QToolBar;
 class TMDIChild;
 class TOptionsForm;
+class TVazuzAdProc;
 
 inline const String EditorTitle = QStringLiteral("Orlenta Editor");
 inline const String EditorGuardName = QStringLiteral("{72ECF35D-8D28-4A3F-B7C8-217CC3A4562F}+Editor_x64");
@@ -101,6 +102,23 @@ class TMainForm : public QMainWindow {
   void HorizontalGuide1Click();
   void VerticalGuide1Click();
 
+  // editor_image_commands.cpp
+  void Undo1Click();
+  void RotateCW1Click();
+  void RotateCCW1Click();
+  void Verticalflip1Click();
+  void Horizontalflip1Click();
+  void Negative1Click();
+  void Grayscale1Click();
+  void Sepia1Click();
+  void Clear1Click();
+  void Autoluminosity1Click();
+  void Autosharpness1Click();
+  void AutoWhiteBalance1Click();
+  void AutoWhiteBalanceGrayWorld1Click();
+  // Undo's caption and state from the active document's undo store.
+  void UpdateMenu();
+
   // The menu rule: document commands follow whether a document is open.
   void ActiveFormChange();
   void DisableMainMenu();
@@ -139,6 +157,10 @@ class TMainForm : public QMainWindow {
   QAction* AddItem(QMenu* Menu, const char* Name, const String& Caption, std::function<void()> Slot,
                    bool NeedsDocument = true, const QKeySequence& Shortcut = {});
   void SyncTabs();
+  // One operation on the active document's image; SizeChanges renews the
+  // caption's size.
+  void RunImageCommand(const String& UndoCaption, const std::function<void(TVazuzAdProc&)>& Operation,
+                       bool SizeChanges = false);
   void WatchHandOverFile();
   bool ApplyZoom(TMDIChild* Child, const String& Item);
   std::vector<QAction*> fDocumentActions;

@@ -20,6 +20,7 @@ QAction* TMainForm::AddItem(QMenu* Menu, const char* Name, const String& Caption
   if (!Slot) {
     String command = Caption;
     command.remove(u'&');
+    if (command.endsWith(QStringLiteral("..."))) command.chop(3);
     Slot = [command] { NotAvailable(command); };
   }
   connect(a, &QAction::triggered, this, [Slot = std::move(Slot)] { Slot(); });
@@ -87,7 +88,7 @@ void TMainForm::BuildFileMenu() {
 }
 
 void TMainForm::BuildEditMenu() {
-  AddItem(Edit1, "Undo1", QStringLiteral("&Undo"), {}, true, QKeySequence(Qt::CTRL | Qt::Key_Z));
+  AddItem(Edit1, "Undo1", QStringLiteral("&Undo"), [this] { Undo1Click(); }, true, QKeySequence(Qt::CTRL | Qt::Key_Z));
   AddItem(Edit1, "Redo1", QStringLiteral("&Redo"), {}, true, QKeySequence(Qt::CTRL | Qt::Key_Y));
   Edit1->addSeparator();
   AddItem(Edit1, "CutItem", QStringLiteral("Cu&t"), {}, true, QKeySequence(Qt::CTRL | Qt::Key_X));
@@ -96,27 +97,50 @@ void TMainForm::BuildEditMenu() {
   AddItem(Edit1, "PastetoRect1", QStringLiteral("Paste into Selection"), {});
   AddItem(Edit1, "PasteasNewImage1", QStringLiteral("Paste as New Image"), {}, false);
   Edit1->addSeparator();
-  AddItem(Edit1, "Clear1", QStringLiteral("Clear"), {});
+  AddItem(Edit1, "Clear1", QStringLiteral("&Clear"), [this] { Clear1Click(); });
   AddItem(Edit1, "Crop1", QStringLiteral("Crop"), {});
   AddItem(Edit1, "CropVisibleArea1", QStringLiteral("Crop Visible Area"), {});
 }
 
 void TMainForm::BuildImageMenu() {
+  QMenu* adjustments = Image1->addMenu(QStringLiteral("Adjustments"));
+  adjustments->setObjectName(QStringLiteral("Adjustments1"));
+  AddItem(adjustments, "Negative1", QStringLiteral("&Negative"), [this] { Negative1Click(); }, true,
+          QKeySequence(Qt::CTRL | Qt::Key_I));
+  AddItem(adjustments, "Grayscale1", QStringLiteral("&Gray Scale"), [this] { Grayscale1Click(); }, true,
+          QKeySequence(Qt::CTRL | Qt::Key_G));
+  AddItem(adjustments, "Autoluminosity1", QStringLiteral("Auto Luminosity"), [this] { Autoluminosity1Click(); }, true,
+          QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_M));
+  AddItem(adjustments, "Autosharpness1", QStringLiteral("Auto Sharpness"), [this] { Autosharpness1Click(); }, true,
+          QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_S));
+  AddItem(adjustments, "AutoWhiteBalance1", QStringLiteral("Auto White Balance"), [this] { AutoWhiteBalance1Click(); },
+          true, QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_W));
+  AddItem(adjustments, "AutoWhiteBalanceGrayWorld1", QStringLiteral("Auto White Balance (Gray World)"),
+          [this] { AutoWhiteBalanceGrayWorld1Click(); }, true, QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_G));
+  AddItem(adjustments, "ColorAdjust1", QStringLiteral("Color &Adjust..."), {}, true, QKeySequence(Qt::CTRL | Qt::Key_B));
+  QMenu* effects = Image1->addMenu(QStringLiteral("Effects"));
+  effects->setObjectName(QStringLiteral("Effects2"));
+  AddItem(effects, "Sepia1", QStringLiteral("Sepia"), [this] { Sepia1Click(); }, true,
+          QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F));
+  AddItem(effects, "Effects1", QStringLiteral("Effects..."), {});
+  QMenu* rotate = Image1->addMenu(QStringLiteral("Rotate"));
+  rotate->setObjectName(QStringLiteral("Rotate2"));
+  AddItem(rotate, "Rotate1", QStringLiteral("&Rotate"), {});
+  AddItem(rotate, "RotateCW1", QStringLiteral("Rotate CW"), [this] { RotateCW1Click(); }, true,
+          QKeySequence(Qt::CTRL | Qt::Key_Period));
+  AddItem(rotate, "RotateCCW1", QStringLiteral("Rotate CCW"), [this] { RotateCCW1Click(); }, true,
+          QKeySequence(Qt::CTRL | Qt::Key_Comma));
+  AddItem(rotate, "Verticalflip1", QStringLiteral("&Vertical flip"), [this] { Verticalflip1Click(); });
+  AddItem(rotate, "Horizontalflip1", QStringLiteral("&Horizontal flip"), [this] { Horizontalflip1Click(); });
   static const std::pair<const char*, const char*> items[] = {
-      {"Adjustments1", "Adjustments..."},   {"ColorAdjust1", "Color Adjust..."},
-      {"Curves1", "Curves..."},             {"Grayscale1", "Grayscale"},
-      {"Negative1", "Negative"},            {"Sepia1", "Sepia"},
-      {"Reducecolors1", "Reduce Colors..."}, {"ConverttoBW1", "Convert to Black and White..."},
-      {"ConverttoTruecolor1", "Convert to True Color"}, {"MatchColor1", "Match Color..."},
-      {"Calccolornumber1", "Calculate Color Number"}, {"Histogram1", "Histogram..."},
-      {"GetHSVchannels1", "Get HSV Channels"}, {"GetRGBchannels1", "Get RGB Channels"},
-      {"SwapChannels1", "Swap Channels"},   {"Effects1", "Effects..."},
+      {"Curves1", "Curves..."},             {"Reducecolors1", "Reduce Colors..."},
+      {"ConverttoBW1", "Convert to Black and White..."}, {"ConverttoTruecolor1", "Convert to True Color"},
+      {"MatchColor1", "Match Color..."},    {"Calccolornumber1", "Calculate Color Number"},
+      {"Histogram1", "&Histogram"},         {"GetHSVchannels1", "Get HSV Channels"},
+      {"GetRGBchannels1", "Get RGB Channels"}, {"SwapChannels1", "Swap Channels"},
       {"Edgedetection1", "Edge Detection"}, {"SoftShadows1", "Soft Shadows..."},
       {"FrameMask1", "Frame Mask..."},      {"RemoveRedEyes1", "Remove Red Eyes"},
-      {"Rotate1", "Rotate..."},             {"RotateCW1", "Rotate 90\u00b0 Clockwise"},
-      {"RotateCCW1", "Rotate 90\u00b0 Counter-Clockwise"}, {"Verticalflip1", "Vertical Flip"},
-      {"Horizontalflip1", "Horizontal Flip"}, {"Resize1", "Resize Canvas..."},
-      {"Resample1", "Resize Image..."}};
+      {"Resize1", "Resize Canvas"},         {"Resample1", "Resize Image"}};
   for (const auto& [name, caption] : items) AddItem(Image1, name, QString::fromUtf8(caption), {});
 }
 

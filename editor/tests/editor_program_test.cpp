@@ -80,10 +80,10 @@ TEST_F(EditorProgram, HandOverListAndCommandLineOpenTheirPhotosAndNameEveryFileT
   const QStringList log =
       fRun->Run(Exe, {b, missing, notes},
                 {QStringLiteral("until\tFormTabsBar\tcount\t2"), QStringLiteral("wait\t300"),
-                 QStringLiteral("print\tMainForm\tDocuments"), QStringLiteral("print\tGrayscale1\tenabled"),
-                 QStringLiteral("click\tGrayscale1"), QStringLiteral("wait\t200"), QStringLiteral("quit")});
+                 QStringLiteral("print\tMainForm\tDocuments"), QStringLiteral("print\tCurves1\tenabled"),
+                 QStringLiteral("click\tCurves1"), QStringLiteral("wait\t200"), QStringLiteral("quit")});
   EXPECT_EQ(Names(TProgramRun::Value(log, QStringLiteral("MainForm.Documents"))), QStringList({a, b})) << Text(log);
-  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("Grayscale1.enabled")), QStringLiteral("true"));
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("Curves1.enabled")), QStringLiteral("true"));
   const QStringList messages = TProgramRun::Messages(log);
   ASSERT_EQ(messages.size(), 3) << Text(log);
   // One message for each list run, each file named with its reason.
@@ -93,7 +93,7 @@ TEST_F(EditorProgram, HandOverListAndCommandLineOpenTheirPhotosAndNameEveryFileT
   EXPECT_EQ(messages[1], QStringLiteral("These files could not be opened:\\n") + missing +
                              QStringLiteral(": the file does not exist\\n") + notes +
                              QStringLiteral(": the Editor cannot read files of this kind"));
-  EXPECT_EQ(messages[2], QStringLiteral("Grayscale is not available yet"));
+  EXPECT_EQ(messages[2], QStringLiteral("Curves is not available yet"));
   // The list is gone once its files were opened, and so is its claim.
   EXPECT_FALSE(QFile::exists(Settings(QStringLiteral("EditorFiles.txt"))));
   EXPECT_FALSE(QFile::exists(Settings(QStringLiteral("EditorFiles.txt.claimed"))));
@@ -135,6 +135,57 @@ TEST_F(EditorProgram, SaveAsPngWritesWhatOutsideToolsReadAndAFailedSaveKeepsTheD
   if (!check.isEmpty()) {
     EXPECT_TRUE(check.startsWith(QStringLiteral("OK:"))) << check.toStdString();
   }
+}
+
+TEST_F(EditorProgram, QuickImageCommandsChangeThePixelsAndUndoTakesThemBack) {
+  const QString a = Photo(QStringLiteral("bug725582-testrotate.jpg"), QStringLiteral("a.jpg"));
+  if (a.isEmpty()) GTEST_SKIP() << NoSamples;
+  const QString png = fHome.filePath(QStringLiteral("grey.png"));
+  const QStringList log = fRun->Run(
+      Exe, {a},
+      {QStringLiteral("until\tFormTabsBar\tcount\t1"), QStringLiteral("print\tMainForm\tDocuments"),
+       QStringLiteral("print\tUndo1\tenabled"), QStringLiteral("click\tRotateCW1"), QStringLiteral("wait\t300"),
+       QStringLiteral("print\tMainForm\tDocuments"), QStringLiteral("print\tUndo1\ttext"), QStringLiteral("click\tUndo1"),
+       QStringLiteral("wait\t300"), QStringLiteral("print\tMainForm\tDocuments"), QStringLiteral("print\tUndo1\tenabled"),
+       QStringLiteral("click\tGrayscale1"), QStringLiteral("wait\t300"), QStringLiteral("print\tUndo1\ttext"),
+       QStringLiteral("files\t") + png, QStringLiteral("click\tFileSaveAsItem"), QStringLiteral("wait\t300"),
+       QStringLiteral("quit")});
+  const QStringList documents = TProgramRun::Values(log, QStringLiteral("MainForm.Documents"));
+  ASSERT_EQ(documents.size(), 3) << Text(log);
+  EXPECT_TRUE(documents[0].contains(QStringLiteral(" - (640 x 428) @ "))) << documents[0].toStdString();
+  EXPECT_TRUE(documents[1].contains(QStringLiteral(" - (428 x 640) @ "))) << documents[1].toStdString();
+  EXPECT_TRUE(documents[2].contains(QStringLiteral(" - (640 x 428) @ "))) << documents[2].toStdString();
+  EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("Undo1.enabled")), QStringList({"false", "false"}));
+  EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("Undo1.text")), QStringList({"&Undo Rotate CW", "&Undo Gray Scale"}));
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << Text(log);
+  const QString type = RunTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%[type] %wx%h"), png});
+  if (type.isEmpty()) GTEST_SKIP() << "identify (imagemagick) is not installed";
+  EXPECT_EQ(type, QStringLiteral("Grayscale 640x428"));
+}
+
+TEST_F(EditorProgram, EveryOneStepCommandNamesItsUndoStep) {
+  const QString a = Photo(QStringLiteral("icc-profile.jpeg"), QStringLiteral("a.jpg"));
+  if (a.isEmpty()) GTEST_SKIP() << NoSamples;
+  const std::pair<const char*, const char*> commands[] = {
+      {"Verticalflip1", "Vertical flip"},   {"Horizontalflip1", "Horizontal flip"},
+      {"Sepia1", "Sepia"},                  {"Autoluminosity1", "Auto Luminosity"},
+      {"Autosharpness1", "Auto Sharpness"}, {"AutoWhiteBalance1", "Auto White Balance"},
+      {"AutoWhiteBalanceGrayWorld1", "Auto White Balance (Gray World)"}, {"RotateCCW1", "Rotate CCW"},
+      {"Clear1", "Clear"}};
+  QStringList script{QStringLiteral("until\tFormTabsBar\tcount\t1")};
+  QStringList expected;
+  for (const auto& [name, caption] : commands) {
+    script << QStringLiteral("click\t") + QString::fromLatin1(name) << QStringLiteral("wait\t150")
+           << QStringLiteral("print\tUndo1\ttext");
+    expected << QStringLiteral("&Undo ") + QString::fromLatin1(caption);
+  }
+  script << QStringLiteral("answer\tNo") << QStringLiteral("quit");
+  const QStringList log = fRun->Run(Exe, {a}, script);
+  EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("Undo1.text")), expected) << Text(log);
+  // The one message is the question whether to save the changed document.
+  const QStringList messages = TProgramRun::Messages(log);
+  ASSERT_EQ(messages.size(), 1) << Text(log);
+  EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Save changes to ") + a)) << messages[0].toStdString();
 }
 
 TEST_F(EditorProgram, CloseQuestionSavesDiscardsOrKeepsTheChangedDocument) {
