@@ -188,6 +188,50 @@ TEST_F(EditorProgram, EveryOneStepCommandNamesItsUndoStep) {
   EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Save changes to ") + a)) << messages[0].toStdString();
 }
 
+TEST_F(EditorProgram, LaterStartsHandTheirFilesAndTheirListToTheRunningEditor) {
+  const QString a = Photo(QStringLiteral("bug725582-testrotate.jpg"), QStringLiteral("a.jpg"));
+  const QString b = Photo(QStringLiteral("icc-profile.jpeg"), QStringLiteral("b.jpg"));
+  const QString c = Photo(QStringLiteral("dpi.jpeg"), QStringLiteral("c.jpg"));
+  if (a.isEmpty()) GTEST_SKIP() << NoSamples;
+  QProcess first;
+  fRun->Start(first, Exe, {a},
+              {QStringLiteral("until\tFormTabsBar\tcount\t1"), QStringLiteral("print\tFormTabsBar\tcount"),
+               QStringLiteral("until\tFormTabsBar\tcount\t2"), QStringLiteral("print\tFormTabsBar\tcount"),
+               QStringLiteral("until\tFormTabsBar\tcount\t3"), QStringLiteral("print\tMainForm\tDocuments"),
+               QStringLiteral("quit")},
+              QStringLiteral("first"));
+  ASSERT_TRUE(first.waitForStarted());
+  const auto waitFor = [&](const QString& Line) {
+    for (int i = 0; i < 600 && !fRun->Log(QStringLiteral("first")).contains(Line); ++i) first.waitForFinished(50);
+    return fRun->Log(QStringLiteral("first")).contains(Line);
+  };
+  ASSERT_TRUE(waitFor(QStringLiteral("FormTabsBar.count=1")));
+  // A later start with a file, from another folder and with a relative name.
+  QProcess second;
+  second.setWorkingDirectory(fHome.path());
+  fRun->Start(second, Exe, {QStringLiteral("b.jpg")}, {}, QStringLiteral("second"));
+  ASSERT_TRUE(second.waitForFinished(30000));
+  EXPECT_EQ(second.exitCode(), 0);
+  ASSERT_TRUE(waitFor(QStringLiteral("FormTabsBar.count=2")));
+  // Another program's list, then a start without files that nudges the Editor.
+  ASSERT_TRUE(WriteHandOverFile(Settings(QStringLiteral("EditorFiles.txt")), {c}));
+  {
+    QFile list(Settings(QStringLiteral("EditorFiles.txt")));
+    ASSERT_TRUE(list.open(QIODevice::ReadWrite));
+    list.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+  }
+  QProcess third;
+  fRun->Start(third, Exe, {}, {}, QStringLiteral("third"));
+  ASSERT_TRUE(third.waitForFinished(30000));
+  if (!first.waitForFinished(60000)) {
+    first.kill();
+    first.waitForFinished();
+  }
+  const QStringList log = fRun->Log(QStringLiteral("first"));
+  EXPECT_EQ(Names(TProgramRun::Value(log, QStringLiteral("MainForm.Documents"))), QStringList({a, b, c})) << Text(log);
+  EXPECT_FALSE(QFile::exists(Settings(QStringLiteral("EditorFiles.txt"))));
+}
+
 TEST_F(EditorProgram, CloseQuestionSavesDiscardsOrKeepsTheChangedDocument) {
   if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty())
     GTEST_SKIP() << "convert (imagemagick) is needed to make the animation";
