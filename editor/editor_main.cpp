@@ -16,6 +16,7 @@
 #include "platform/widgets/base/styles.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/storage/app_storage.h"
+#include "platform/widgets/storage/form_storage.h"
 #include "suite/hand_over.h"
 #include "suite/portable_mode.h"
 #include "suite/program_start.h"
@@ -203,6 +204,13 @@ TMainForm::TMainForm(TOptionsForm& Options, const QStringList& Arguments, QWidge
   BuildMenus();
   OptionsForm.OnTrayIconChanged = [this](bool Shown) { ShowTray(Shown); };
   OptionsForm.OnRestartRequested = [this] { QTimer::singleShot(0, this, [this] { close(); }); };
+
+  fIni = std::make_unique<TAppIniFileStorage>(TOptionsForm::IniFileName());
+  fIni->SetDefaultSection(EditorOptionsSection);
+  fFormStorage = new TFormStorage(this, fIni.get(), this);
+  fFormStorage->AppStoragePath = EditorOptionsSection;
+  fFormStorage->AutoRestore = false;
+  fFormStorage->AutoSave = false;
 
   fHandOverTimer = new QTimer(this);
   fHandOverTimer->setInterval(HandOverLookMs);
@@ -728,6 +736,8 @@ void TMainForm::showEvent(QShowEvent* Event) {
   } else if (!QFileInfo::exists(TOptionsForm::IniFileName())) {
     OptionsForm.WriteToAppStorage();
   }
+  // A settings file that does not parse gives no placement either.
+  if (OptionsForm.LoadProblem().isEmpty()) fFormStorage->RestoreFormPlacement();
   SetStyle(OptionsForm.StyleComboBox->currentIndex());
   ShowTray(OptionsForm.ShowTrayIcon->isChecked());
   if (OptionsForm.LaunchAsMaximized->isChecked()) setWindowState(windowState() | Qt::WindowMaximized);
@@ -756,6 +766,11 @@ void TMainForm::FormDestroy() {
   fDestroyed = true;
   fHandOverTimer->stop();
   TrayIcon1->hide();
+  if (fShown && OptionsForm.LoadProblem().isEmpty()) {
+    fFormStorage->SaveFormPlacement();
+    if (!fIni->LastError().isEmpty())
+      MessageDlg(QStringLiteral("\n\rSorry, the settings were not saved: ") + fIni->LastError(), mtError, {mbOK});
+  }
   const QStringList& args = fArguments;
   TPortableFolders folders{ProgramFolder(), SettingsFolder()};
   if (!PortableCopyBackApplies(folders, args)) return;

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -28,6 +29,8 @@ class QTabBar;
 class QTimer;
 class QToolBar;
 class TMDIChild;
+class TAppIniFileStorage;
+class TFormStorage;
 class TOptionsForm;
 class TVazuzAdProc;
 
@@ -163,6 +166,9 @@ class TMainForm : public QMainWindow {
                        bool SizeChanges = false);
   void WatchHandOverFile();
   bool ApplyZoom(TMDIChild* Child, const String& Item);
+  // The window's size and place in Editor.ini.
+  std::unique_ptr<TAppIniFileStorage> fIni;
+  TFormStorage* fFormStorage = nullptr;
   std::vector<QAction*> fDocumentActions;
   std::vector<QMenu*> fTopMenus;
   QStringList fArguments;

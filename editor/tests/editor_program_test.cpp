@@ -293,6 +293,8 @@ TEST_F(EditorProgram, EditorIniIsWrittenWithItsDefaultsAtFirstStartAndABrokenOne
     EXPECT_TRUE(storage.ReadBoolean(QStringLiteral("Editor Options"), QStringLiteral("LaunchAsMaxiMized_Checked"), false));
     EXPECT_EQ(storage.ReadInteger(QStringLiteral("Editor Options"), QStringLiteral("CaptureDelayValue_Value"), 0), 50);
     EXPECT_EQ(storage.ReadInteger(QStringLiteral("Editor Options"), QStringLiteral("LayerPreviewQuality_ItemIndex"), 0), 1);
+    // The main window's size and place are kept beside the options.
+    EXPECT_GT(storage.ReadInteger(QStringLiteral("Editor Options"), QStringLiteral("MainForm_Width"), 0), 0);
   }
   const QByteArray broken("[Editor Options]\r\nZoomFilterBox_ItemIndex=3\r\nthis line is no setting\r\n");
   File(QStringLiteral("broken"), broken);
