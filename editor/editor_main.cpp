@@ -425,6 +425,31 @@ void TMainForm::FileNewItemClick() {
   EnableMainMenu();
 }
 
+TMDIChild* TMainForm::NewMultiPageDocument(const String& Name) {
+  TMDIChild* child = OpenFile(Name, true);
+  if (!child) return nullptr;
+  child->SetPagesShown(true);
+  child->FrameDelayEdit->setEnabled(true);
+  if (QMdiSubWindow* sub = MdiArea->activeSubWindow(); sub && !sub->isMaximized())
+    sub->resize((sub->size() + QSize(child->VazuzAdMView1->width() + child->RightPanel->width(), 0))
+                    .boundedTo(MdiArea->size() - QSize(40, 40)));
+  child->AddPageButtonClick();
+  child->Changed = false;
+  return child;
+}
+
+void TMainForm::Multipage1Click() {
+  const String name = QStringLiteral("New") + QString::number(Children().size() + 1);
+  if (TMDIChild* child = NewMultiPageDocument(name)) {
+    const TIEBitmap* b = child->VazuzAdView1->IEBitmap();
+    child->setWindowTitle(DocumentCaption(name, b->Width(), b->Height(), child->VazuzAdView1->Zoom()));
+    child->VazuzAdView1->Proc()->ClearAllUndo();
+    child->VazuzAdView1->Proc()->ClearAllRedo();
+    SyncTabs();
+  }
+  EnableMainMenu();
+}
+
 void TMainForm::FileOpenItemClick() {
   SetCaptureMenuEnabled(false);
   TIEFileDialogs* dialogs = IEFileDialogs();

@@ -85,6 +85,9 @@ class TMainForm : public QMainWindow {
   void OpenArguments(const QStringList& Arguments);
 
   void FileNewItemClick();
+  // File > New Multi-Page: a document with the page strip and one blank page.
+  void Multipage1Click();
+  TMDIChild* NewMultiPageDocument(const String& Name);
   void FileOpenItemClick();
   void FileSaveAsItemClick();
   // Runs Save As on Child; true when it was saved.

@@ -68,7 +68,7 @@ void TMainForm::BuildMenus() {
 
 void TMainForm::BuildFileMenu() {
   AddItem(File1, "FileNewItem", QStringLiteral("&New"), [this] { FileNewItemClick(); }, false, QKeySequence(Qt::CTRL | Qt::Key_N));
-  AddItem(File1, "Multipage1", QStringLiteral("New Multi-Page"), {}, false, QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_N));
+  AddItem(File1, "Multipage1", QStringLiteral("New Multi-Page"), [this] { Multipage1Click(); }, false, QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_N));
   AddItem(File1, "FileOpenItem", QStringLiteral("&Open..."), [this] { FileOpenItemClick(); }, false, QKeySequence(Qt::CTRL | Qt::Key_O));
   AddItem(File1, "FileCloseItem", QStringLiteral("&Close"), [this] { FileCloseItemClick(); });
   AddItem(File1, "CloseAll1", QStringLiteral("Close All"), [this] { CloseAll1Click(); });

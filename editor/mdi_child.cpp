@@ -101,9 +101,33 @@ TMDIChild::TMDIChild(TMainForm* Main, const TOptionsForm& Options, QWidget* Pare
   PlayButton = new QPushButton(QStringLiteral("Play"), panel);
   PlayButton->setObjectName(QStringLiteral("PlayButton"));
   PlayButton->setCheckable(true);
+  auto* pageBox = new QGroupBox(panel);
+  pageBox->setObjectName(QStringLiteral("PageGroupBox"));
+  auto* pageLayout = new QVBoxLayout(pageBox);
+  const auto pageButton = [&](QPushButton*& Button, const char* Name, const char* Caption) {
+    Button = new QPushButton(QString::fromLatin1(Caption), pageBox);
+    Button->setObjectName(QString::fromLatin1(Name));
+    pageLayout->addWidget(Button);
+  };
+  pageButton(UpdatePageButton, "UpdatePageButton", "Update Page");
+  pageButton(AddPageButton, "AddPageButton", "Add Page");
+  pageButton(DeletePageButton, "DeletePageButton", "Delete Page");
+  pageButton(CopyPageButton, "CopyPageButton", "Copy Page");
+  pageButton(PastePageButton, "PastePageButton", "Paste Page");
+  pageButton(MoveUpButton, "MoveUpButton", "Move Up");
+  pageButton(MoveDownButton, "MoveDownButton", "Move Down");
+  connect(UpdatePageButton, &QPushButton::clicked, this, [this] { UpdatePageButtonClick(); });
+  connect(AddPageButton, &QPushButton::clicked, this, [this] { AddPageButtonClick(); });
+  connect(DeletePageButton, &QPushButton::clicked, this, [this] { DeletePageButtonClick(); });
+  // Copying and pasting pages go through the clipboard commands.
+  connect(CopyPageButton, &QPushButton::clicked, this, [] { TMainForm::NotAvailable(QStringLiteral("Copy Page")); });
+  connect(PastePageButton, &QPushButton::clicked, this, [] { TMainForm::NotAvailable(QStringLiteral("Paste Page")); });
+  connect(MoveUpButton, &QPushButton::clicked, this, [this] { MovePage(-1); });
+  connect(MoveDownButton, &QPushButton::clicked, this, [this] { MovePage(1); });
   panelLayout->addWidget(PlayButton);
   panelLayout->addWidget(options);
   panelLayout->addWidget(frame);
+  panelLayout->addWidget(pageBox);
   panelLayout->addStretch();
   RightPanel->setWidget(panel);
   RightPanel->hide();
@@ -119,7 +143,10 @@ TMDIChild::TMDIChild(TMainForm* Main, const TOptionsForm& Options, QWidget* Pare
   connect(PlayButton, &QPushButton::toggled, this, [this](bool Down) {
     VazuzAdMView1->SetPlaying(Down);
     for (QWidget* w : {static_cast<QWidget*>(FrameDelayEdit), static_cast<QWidget*>(PreviousFrameButton),
-                       static_cast<QWidget*>(NextFrameButton)})
+                       static_cast<QWidget*>(NextFrameButton), static_cast<QWidget*>(UpdatePageButton),
+                       static_cast<QWidget*>(AddPageButton), static_cast<QWidget*>(DeletePageButton),
+                       static_cast<QWidget*>(CopyPageButton), static_cast<QWidget*>(PastePageButton),
+                       static_cast<QWidget*>(MoveUpButton), static_cast<QWidget*>(MoveDownButton)})
       w->setEnabled(!Down);
   });
   ApplyOptions(Options);
@@ -163,6 +190,56 @@ void TMDIChild::RelabelPages() {
     VazuzAdMView1->SetImageInfoText(i, QString::number(VazuzAdMView1->ImageWidth(i)) + QStringLiteral(" x ") +
                                            QString::number(VazuzAdMView1->ImageHeight(i)));
   }
+}
+
+String TMDIChild::PageTexts() const {
+  QStringList pages;
+  for (int32_t i = 0; i < VazuzAdMView1->ImageCount(); ++i)
+    pages << VazuzAdMView1->ImageTopText(i) + u' ' + VazuzAdMView1->ImageInfoText(i);
+  return pages.join(u'|');
+}
+
+void TMDIChild::AddPageButtonClick() {
+  const int32_t at = std::max(0, VazuzAdMView1->SelectedImage());
+  // The blank page is white, as a new document is.
+  TIEBitmap blank;
+  blank.Allocate(800, 600, clWhite, 255);
+  VazuzAdMView1->InsertImage(std::min(at, VazuzAdMView1->ImageCount()), &blank);
+  RelabelPages();
+  VazuzAdMView1ImageSelect(at);
+  Changed = true;
+}
+
+void TMDIChild::DeletePageButtonClick() {
+  const int32_t at = VazuzAdMView1->SelectedImage();
+  if (at < 0 || at >= VazuzAdMView1->ImageCount()) return;
+  VazuzAdMView1->DeleteFrame(at);
+  Changed = true;
+  RelabelPages();
+  const int32_t now = VazuzAdMView1->SelectedImage();
+  if (now >= 0 && now < VazuzAdMView1->ImageCount()) VazuzAdMView1ImageSelect(now);
+}
+
+void TMDIChild::UpdatePageButtonClick() {
+  const int32_t at = VazuzAdMView1->SelectedImage();
+  if (at < 0 || at >= VazuzAdMView1->ImageCount()) return;
+  // The page takes the view's image with its layers merged in; the view
+  // itself keeps its layers.
+  TIEBitmap merged;
+  VazuzAdView1->LayersSaveMergedTo(merged);
+  VazuzAdMView1->SetIEBitmapEx(at, &merged);
+  RelabelPages();
+  Changed = true;
+}
+
+void TMDIChild::MovePage(int32_t Delta) {
+  const int32_t at = VazuzAdMView1->SelectedImage();
+  const int32_t to = at + Delta;
+  if (at < 0 || to < 0 || to >= VazuzAdMView1->ImageCount()) return;
+  VazuzAdMView1->MoveImage(at, to);
+  VazuzAdMView1->SetSelectedImage(to);
+  RelabelPages();
+  Changed = true;
 }
 
 void TMDIChild::VazuzAdMView1ImageSelect(int32_t Index) {

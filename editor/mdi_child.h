@@ -20,6 +20,9 @@ class TVazuzAdView;
 
 class TMDIChild : public QWidget {
   Q_OBJECT
+  // The page strip's pages in order, each its top and info text, joined by
+  // "|".
+  Q_PROPERTY(QString Pages READ PageTexts)
  public:
   TMDIChild(TMainForm* Main, const TOptionsForm& Options, QWidget* Parent = nullptr);
   ~TMDIChild() override;
@@ -29,6 +32,8 @@ class TMDIChild : public QWidget {
   QScrollArea* RightPanel = nullptr;
   QSpinBox* FrameDelayEdit = nullptr;
   QPushButton *PlayButton = nullptr, *PreviousFrameButton = nullptr, *NextFrameButton = nullptr;
+  QPushButton *UpdatePageButton = nullptr, *AddPageButton = nullptr, *DeletePageButton = nullptr,
+              *CopyPageButton = nullptr, *PastePageButton = nullptr, *MoveUpButton = nullptr, *MoveDownButton = nullptr;
 
   // The document has changes that are not saved.
   bool Changed = false;
@@ -45,6 +50,12 @@ class TMDIChild : public QWidget {
   void VazuzAdMView1ImageSelect(int32_t Index);
   // Labels every page "Image " and its number, with its size.
   void RelabelPages();
+  // The pages panel's commands.
+  void AddPageButtonClick();
+  void DeletePageButtonClick();
+  void UpdatePageButtonClick();
+  void MovePage(int32_t Delta);
+  String PageTexts() const;
 
  protected:
   void closeEvent(QCloseEvent* Event) override;

@@ -232,6 +232,36 @@ TEST_F(EditorProgram, LaterStartsHandTheirFilesAndTheirListToTheRunningEditor) {
   EXPECT_FALSE(QFile::exists(Settings(QStringLiteral("EditorFiles.txt"))));
 }
 
+TEST_F(EditorProgram, NewMultiPageDocumentGainsMovesAndLosesPagesAndSavesThemAll) {
+  const QString tif = fHome.filePath(QStringLiteral("pages.tif"));
+  const QStringList log = fRun->Run(
+      Exe, {},
+      {QStringLiteral("click\tMultipage1"), QStringLiteral("until\tFormTabsBar\tcount\t1"),
+       QStringLiteral("print\tMDIChild\tPages"), QStringLiteral("print\tMainForm\tDocuments"),
+       QStringLiteral("click\tAddPageButton"), QStringLiteral("click\tAddPageButton"), QStringLiteral("click\tMoveDownButton"),
+       QStringLiteral("click\tMoveUpButton"), QStringLiteral("click\tMoveUpButton"), QStringLiteral("wait\t200"),
+       QStringLiteral("print\tMDIChild\tPages"), QStringLiteral("click\tDeletePageButton"), QStringLiteral("wait\t200"),
+       QStringLiteral("print\tMDIChild\tPages"), QStringLiteral("files\t") + tif, QStringLiteral("click\tFileSaveAsItem"),
+       QStringLiteral("wait\t300"), QStringLiteral("print\tMainForm\tDocuments"), QStringLiteral("quit")});
+  const QString page = QStringLiteral("800 x 600");
+  const auto pages = [&](int N) {
+    QStringList p;
+    for (int i = 0; i < N; ++i) p << QStringLiteral("Image %1 ").arg(i) + page;
+    return p.join(u'|');
+  };
+  EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("MDIChild.Pages")), QStringList({pages(1), pages(3), pages(2)}))
+      << Text(log);
+  const QStringList documents = TProgramRun::Values(log, QStringLiteral("MainForm.Documents"));
+  ASSERT_EQ(documents.size(), 2) << Text(log);
+  EXPECT_EQ(documents[0], QStringLiteral("New1 - (800 x 600) @ 100 %"));
+  EXPECT_EQ(Names(documents[1]), QStringList{tif});
+  // Saved, so closing asked nothing.
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << Text(log);
+  const QString frames = RunTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m %wx%h\n"), tif});
+  if (frames.isEmpty()) GTEST_SKIP() << "identify (imagemagick) is not installed";
+  EXPECT_EQ(frames, QStringLiteral("TIFF 800x600\nTIFF 800x600"));
+}
+
 TEST_F(EditorProgram, CloseQuestionSavesDiscardsOrKeepsTheChangedDocument) {
   if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty())
     GTEST_SKIP() << "convert (imagemagick) is needed to make the animation";
