@@ -149,7 +149,41 @@ TMDIChild::TMDIChild(TMainForm* Main, const TOptionsForm& Options, QWidget* Pare
                        static_cast<QWidget*>(MoveUpButton), static_cast<QWidget*>(MoveDownButton)})
       w->setEnabled(!Down);
   });
+  // "+" and "-" zoom whichever part of the window has the keyboard.
+  VazuzAdView1->installEventFilter(this);
+  VazuzAdMView1->installEventFilter(this);
   ApplyOptions(Options);
+}
+
+bool TMDIChild::eventFilter(QObject* Watched, QEvent* Event) {
+  const auto typed = [Event] {
+    const auto* key = static_cast<QKeyEvent*>(Event);
+    if (key->key() == Qt::Key_Plus) return String(QStringLiteral("+"));
+    if (key->key() == Qt::Key_Minus) return String(QStringLiteral("-"));
+    return key->text();
+  };
+  if (Event->type() == QEvent::KeyPress && Watched == VazuzAdView1) {
+    const String text = typed();
+    if (text == u"+") {
+      fMain->ZoomIn1Click();
+      return true;
+    }
+    if (text == u"-") {
+      fMain->ZoomOut1Click();
+      return true;
+    }
+  }
+  if (Event->type() == QEvent::KeyPress && Watched == VazuzAdMView1) {
+    // In the strip the keys size the thumbnails instead, within 100..2400.
+    const String text = typed();
+    if (text == u"+" || text == u"-") {
+      const int32_t step = text == u"+" ? 10 : -10;
+      VazuzAdMView1->SetThumbWidth(std::clamp(VazuzAdMView1->ThumbWidth() + step, 100, 2400));
+      VazuzAdMView1->SetThumbHeight(std::clamp(VazuzAdMView1->ThumbHeight() + step, 100, 2400));
+      return true;
+    }
+  }
+  return QWidget::eventFilter(Watched, Event);
 }
 
 TMDIChild::~TMDIChild() = default;

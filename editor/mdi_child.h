@@ -60,6 +60,7 @@ class TMDIChild : public QWidget {
  protected:
   void closeEvent(QCloseEvent* Event) override;
   void keyPressEvent(QKeyEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
   void ApplyOptions(const TOptionsForm& Options);

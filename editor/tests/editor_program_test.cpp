@@ -262,6 +262,33 @@ TEST_F(EditorProgram, NewMultiPageDocumentGainsMovesAndLosesPagesAndSavesThemAll
   EXPECT_EQ(frames, QStringLiteral("TIFF 800x600\nTIFF 800x600"));
 }
 
+TEST_F(EditorProgram, ZoomStepsAndKeysShowInTheCaption) {
+  const QString a = Photo(QStringLiteral("bug725582-testrotate.jpg"), QStringLiteral("a.jpg"));
+  if (a.isEmpty()) GTEST_SKIP() << NoSamples;
+  struct Step {
+    QString Line;
+    const char* Zoom;  // the caption's end after the step
+  };
+  const Step steps[] = {
+      {QStringLiteral("click\tZoom33Item"), "@ 33  %"},
+      {QStringLiteral("click\tZoomIn1"), "@ 66  %"},
+      {QStringLiteral("key\tVazuzAdView1\t+"), "@ 132 %"},
+      {QStringLiteral("key\tVazuzAdView1\t-"), "@ 66  %"},
+      {QStringLiteral("click\tZoom1600Item"), "@ 1600 %"},
+      {QStringLiteral("click\tActualPixels1"), "@ 100 %"},
+      {QStringLiteral("click\tZoomOut1"), "@ 50  %"},
+  };
+  QStringList script{QStringLiteral("until\tFormTabsBar\tcount\t1")};
+  QStringList expected;
+  for (const Step& s : steps) {
+    script << s.Line << QStringLiteral("wait\t100") << QStringLiteral("print\tMainForm\tDocuments");
+    expected << a + QStringLiteral(" - (640 x 428) ") + QString::fromLatin1(s.Zoom);
+  }
+  script << QStringLiteral("quit");
+  const QStringList log = fRun->Run(Exe, {a}, script);
+  EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("MainForm.Documents")), expected) << Text(log);
+}
+
 TEST_F(EditorProgram, CloseQuestionSavesDiscardsOrKeepsTheChangedDocument) {
   if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty())
     GTEST_SKIP() << "convert (imagemagick) is needed to make the animation";
