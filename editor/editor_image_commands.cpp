@@ -15,6 +15,19 @@
 
 #include <exception>
 
+namespace {
+
+// Keeps the present state for the way back: with its layers where the undo
+// store can hold them, else the image alone.
+void SaveStep(TVazuzAdProc& Proc, const String& Caption, bool ToUndo) {
+  for (const TIEUndoSource source : {ieuObjectsAndLayers, ieuImage}) {
+    const bool kept = ToUndo ? Proc.SaveUndo(Caption, source, false, 0) : Proc.SaveRedo(Caption, source);
+    if (kept) return;
+  }
+}
+
+}  // namespace
+
 void TMainForm::RunImageCommand(const String& UndoCaption, const std::function<void(TVazuzAdProc&)>& Operation,
                                 bool SizeChanges) {
   TMDIChild* child = ActiveChild();
@@ -55,7 +68,7 @@ void TMainForm::Undo1Click() {
   if (!proc.CanUndo()) return;
   ShowProgress(0);
   const String caption = proc.UndoCaptions(0);
-  proc.SaveRedo(caption, ieuObjectsAndLayers);
+  SaveStep(proc, caption, false);
   proc.UndoAt(0, false);
   proc.ClearUndo();
   ShowProgress(-1);
@@ -65,14 +78,36 @@ void TMainForm::Undo1Click() {
   SyncTabs();
 }
 
-void TMainForm::UpdateMenu() {
-  QAction* undo = findChild<QAction*>(QStringLiteral("Undo1"));
-  if (!undo) return;
+void TMainForm::Redo1Click() {
   TMDIChild* child = ActiveChild();
-  const bool can = child && child->VazuzAdView1->Proc()->CanUndo();
-  const String caption = can ? child->VazuzAdView1->Proc()->UndoCaptions(0) : String();
-  undo->setText(caption.isEmpty() ? QStringLiteral("&Undo") : QStringLiteral("&Undo ") + caption);
-  undo->setEnabled(can && !fMenusDisabled);
+  if (!child) return;
+  TVazuzAdView* view = child->VazuzAdView1;
+  TVazuzAdProc& proc = *view->Proc();
+  if (!proc.CanRedo()) return;
+  ShowProgress(0);
+  SaveStep(proc, proc.RedoCaptions(0), true);
+  proc.RedoAt(0, false);
+  proc.ClearRedo();
+  ShowProgress(-1);
+  child->UpdateDocumentCaption();
+  view->Update();
+  UpdateMenu();
+  SyncTabs();
+}
+
+void TMainForm::UpdateMenu() {
+  TMDIChild* child = ActiveChild();
+  TVazuzAdProc* proc = child ? child->VazuzAdView1->Proc() : nullptr;
+  const auto set = [this](const char* Name, const String& Caption, bool Can, const String& Step) {
+    if (QAction* a = findChild<QAction*>(QString::fromLatin1(Name))) {
+      a->setText(Step.isEmpty() ? Caption : Caption + u' ' + Step);
+      a->setEnabled(Can && !fMenusDisabled);
+    }
+  };
+  const bool undo = proc && proc->CanUndo();
+  const bool redo = proc && proc->CanRedo();
+  set("Undo1", QStringLiteral("&Undo"), undo, undo ? proc->UndoCaptions(0) : String());
+  set("Redo1", QStringLiteral("&Redo"), redo, redo ? proc->RedoCaptions(0) : String());
 }
 
 void TMainForm::RotateCW1Click() {

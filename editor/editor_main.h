@@ -110,6 +110,7 @@ class TMainForm : public QMainWindow {
 
   // editor_image_commands.cpp
   void Undo1Click();
+  void Redo1Click();
   void RotateCW1Click();
   void RotateCCW1Click();
   void Verticalflip1Click();
@@ -122,7 +123,7 @@ class TMainForm : public QMainWindow {
   void Autosharpness1Click();
   void AutoWhiteBalance1Click();
   void AutoWhiteBalanceGrayWorld1Click();
-  // Undo's caption and state from the active document's undo store.
+  // Undo's and Redo's captions and states from the active document's store.
   void UpdateMenu();
 
   // The menu rule: document commands follow whether a document is open.

@@ -89,7 +89,8 @@ void TMainForm::BuildFileMenu() {
 
 void TMainForm::BuildEditMenu() {
   AddItem(Edit1, "Undo1", QStringLiteral("&Undo"), [this] { Undo1Click(); }, true, QKeySequence(Qt::CTRL | Qt::Key_Z));
-  AddItem(Edit1, "Redo1", QStringLiteral("&Redo"), {}, true, QKeySequence(Qt::CTRL | Qt::Key_Y));
+  AddItem(Edit1, "Redo1", QStringLiteral("&Redo"), [this] { Redo1Click(); }, true, QKeySequence(Qt::CTRL | Qt::Key_Y))
+      ->setStatusTip(QStringLiteral("Redoes the previously undone action"));
   Edit1->addSeparator();
   AddItem(Edit1, "CutItem", QStringLiteral("Cu&t"), {}, true, QKeySequence(Qt::CTRL | Qt::Key_X));
   AddItem(Edit1, "CopyItem", QStringLiteral("&Copy"), {}, true, QKeySequence(Qt::CTRL | Qt::Key_C));

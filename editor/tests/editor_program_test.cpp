@@ -137,7 +137,7 @@ TEST_F(EditorProgram, SaveAsPngWritesWhatOutsideToolsReadAndAFailedSaveKeepsTheD
   }
 }
 
-TEST_F(EditorProgram, QuickImageCommandsChangeThePixelsAndUndoTakesThemBack) {
+TEST_F(EditorProgram, QuickImageCommandsChangeThePixelsAndUndoAndRedoTakeThemBackAndForth) {
   const QString a = Photo(QStringLiteral("bug725582-testrotate.jpg"), QStringLiteral("a.jpg"));
   if (a.isEmpty()) GTEST_SKIP() << NoSamples;
   const QString png = fHome.filePath(QStringLiteral("grey.png"));
@@ -147,15 +147,20 @@ TEST_F(EditorProgram, QuickImageCommandsChangeThePixelsAndUndoTakesThemBack) {
        QStringLiteral("print\tUndo1\tenabled"), QStringLiteral("click\tRotateCW1"), QStringLiteral("wait\t300"),
        QStringLiteral("print\tMainForm\tDocuments"), QStringLiteral("print\tUndo1\ttext"), QStringLiteral("click\tUndo1"),
        QStringLiteral("wait\t300"), QStringLiteral("print\tMainForm\tDocuments"), QStringLiteral("print\tUndo1\tenabled"),
-       QStringLiteral("click\tGrayscale1"), QStringLiteral("wait\t300"), QStringLiteral("print\tUndo1\ttext"),
+       QStringLiteral("print\tRedo1\ttext"), QStringLiteral("click\tRedo1"), QStringLiteral("wait\t300"),
+       QStringLiteral("print\tMainForm\tDocuments"), QStringLiteral("print\tRedo1\tenabled"), QStringLiteral("click\tUndo1"),
+       QStringLiteral("wait\t300"), QStringLiteral("click\tGrayscale1"), QStringLiteral("wait\t300"), QStringLiteral("print\tUndo1\ttext"),
        QStringLiteral("files\t") + png, QStringLiteral("click\tFileSaveAsItem"), QStringLiteral("wait\t300"),
        QStringLiteral("quit")});
   const QStringList documents = TProgramRun::Values(log, QStringLiteral("MainForm.Documents"));
-  ASSERT_EQ(documents.size(), 3) << Text(log);
+  ASSERT_EQ(documents.size(), 4) << Text(log);
   EXPECT_TRUE(documents[0].contains(QStringLiteral(" - (640 x 428) @ "))) << documents[0].toStdString();
   EXPECT_TRUE(documents[1].contains(QStringLiteral(" - (428 x 640) @ "))) << documents[1].toStdString();
   EXPECT_TRUE(documents[2].contains(QStringLiteral(" - (640 x 428) @ "))) << documents[2].toStdString();
+  EXPECT_TRUE(documents[3].contains(QStringLiteral(" - (428 x 640) @ "))) << documents[3].toStdString();
   EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("Undo1.enabled")), QStringList({"false", "false"}));
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("Redo1.text")), QStringLiteral("&Redo Rotate CW"));
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("Redo1.enabled")), QStringLiteral("false"));
   EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("Undo1.text")), QStringList({"&Undo Rotate CW", "&Undo Gray Scale"}));
   EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << Text(log);
   const QString type = RunTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%[type] %wx%h"), png});
