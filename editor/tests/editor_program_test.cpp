@@ -294,6 +294,40 @@ TEST_F(EditorProgram, ZoomStepsAndKeysShowInTheCaption) {
   EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("MainForm.Documents")), expected) << Text(log);
 }
 
+TEST_F(EditorProgram, CancellingAListLeavesTheRestUnopenedAndALaterListOpens) {
+  const QString a = Photo(QStringLiteral("bug725582-testrotate.jpg"), QStringLiteral("a.jpg"));
+  const QString b = Photo(QStringLiteral("icc-profile.jpeg"), QStringLiteral("b.jpg"));
+  if (a.isEmpty()) GTEST_SKIP() << NoSamples;
+  // A claim an earlier run left when it ended before its files were opened.
+  ASSERT_TRUE(WriteHandOverFile(Settings(QStringLiteral("EditorFiles.txt.claimed")), QStringList(10, a)));
+  QProcess p;
+  fRun->Start(p, Exe, {},
+              {QStringLiteral("until\tFormTabsBar\tcount\t1"), QStringLiteral("click\tCancelOpeningAction"),
+               QStringLiteral("wait\t1000"), QStringLiteral("print\tFormTabsBar\tcount"),
+               QStringLiteral("print\tFile1\tenabled"), QStringLiteral("print\tCancelOpeningAction\tenabled"),
+               QStringLiteral("until\tMainForm\tshownTitle\tnever"), QStringLiteral("quit")},
+              QStringLiteral("run"));
+  ASSERT_TRUE(p.waitForStarted());
+  const auto waitFor = [&](const QString& Line) {
+    for (int i = 0; i < 600 && !fRun->Log(QStringLiteral("run")).join(u'\n').contains(Line); ++i) p.waitForFinished(50);
+    return fRun->Log(QStringLiteral("run")).join(u'\n').contains(Line);
+  };
+  ASSERT_TRUE(waitFor(QStringLiteral("CancelOpeningAction.enabled=")));
+  const QStringList log = fRun->Log(QStringLiteral("run"));
+  const int opened = TProgramRun::Value(log, QStringLiteral("FormTabsBar.count")).toInt();
+  EXPECT_GE(opened, 1);
+  EXPECT_LT(opened, 10) << Text(log);
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("File1.enabled")), QStringLiteral("true"));
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("CancelOpeningAction.enabled")), QStringLiteral("false"));
+  EXPECT_FALSE(QFile::exists(Settings(QStringLiteral("EditorFiles.txt.claimed"))));
+  // A list written afterwards opens whole.
+  ASSERT_TRUE(WriteHandOverFile(Settings(QStringLiteral("EditorFiles.txt")), {b}));
+  for (int i = 0; i < 400 && QFile::exists(Settings(QStringLiteral("EditorFiles.txt"))); ++i) p.waitForFinished(50);
+  EXPECT_FALSE(QFile::exists(Settings(QStringLiteral("EditorFiles.txt")))) << "the later list was not taken";
+  p.terminate();
+  p.waitForFinished(30000);
+}
+
 TEST_F(EditorProgram, CloseQuestionSavesDiscardsOrKeepsTheChangedDocument) {
   if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty())
     GTEST_SKIP() << "convert (imagemagick) is needed to make the animation";
