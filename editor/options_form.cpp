@@ -112,7 +112,9 @@ TOptionsForm::TOptionsForm(QWidget* Parent) : QDialog(Parent) {
   ShowTrayIcon = NewCheck("ShowTrayIcon", QStringLiteral("Show Tray Icon"), false, GeneralSheet);
   TrayNote = new QLabel(QStringLiteral("This desktop offers no tray for the icon."), GeneralSheet);
   TrayNote->setObjectName(QStringLiteral("TrayNote"));
+  // Without a tray the option cannot take effect: it stays off, and says why.
   TrayNote->setVisible(!QSystemTrayIcon::isSystemTrayAvailable());
+  ShowTrayIcon->setEnabled(QSystemTrayIcon::isSystemTrayAvailable());
   for (QWidget* w : {static_cast<QWidget*>(LaunchAsMaximized), static_cast<QWidget*>(OpenImagesAsMaximized),
                      static_cast<QWidget*>(UseColorManagementSystem), static_cast<QWidget*>(ShowTrayIcon),
                      static_cast<QWidget*>(TrayNote)})
