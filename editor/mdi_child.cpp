@@ -162,6 +162,13 @@ bool TMDIChild::eventFilter(QObject* Watched, QEvent* Event) {
     if (key->key() == Qt::Key_Minus) return String(QStringLiteral("-"));
     return key->text();
   };
+  if ((Event->type() == QEvent::KeyPress || Event->type() == QEvent::KeyRelease) && Watched == VazuzAdView1 &&
+      static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Alt && !static_cast<QKeyEvent*>(Event)->isAutoRepeat()) {
+    // While Alt is held the wheel does the other of zooming and scrolling.
+    const bool held = Event->type() == QEvent::KeyPress;
+    SetWheelZooms(fMain->OptionsForm.ZoomwithScrollWheel->isChecked() != held);
+    return false;
+  }
   if (Event->type() == QEvent::KeyPress && Watched == VazuzAdView1) {
     const String text = typed();
     if (text == u"+") {
@@ -192,16 +199,15 @@ void TMDIChild::ApplyOptions(const TOptionsForm& Options) {
   VazuzAdView1->Proc()->SetUndoLimit(10);
   VazuzAdView1->SetZoomFilter(TResampleFilter(Options.ZoomFilterBox->currentIndex()));
   VazuzAdView1->SetDelayZoomFilter(Options.DelayedFiltering->isChecked());
+  VazuzAdView1->MouseWheelParams.Variation = iemwPercentage;
+  VazuzAdView1->MouseWheelParams.Value = 15;
+  SetWheelZooms(Options.ZoomwithScrollWheel->isChecked());
+}
+
+void TMDIChild::SetWheelZooms(bool Zooms) {
   TIEMouseWheelParams& wheel = VazuzAdView1->MouseWheelParams;
-  wheel.Variation = iemwPercentage;
-  wheel.Value = 15;
-  if (Options.ZoomwithScrollWheel->isChecked()) {
-    wheel.Action = iemwZoom;
-    wheel.InverseDirection = true;
-  } else {
-    wheel.Action = iemwVScroll;
-    wheel.InverseDirection = false;
-  }
+  wheel.Action = Zooms ? iemwZoom : iemwVScroll;
+  wheel.InverseDirection = Zooms;
 }
 
 bool TMDIChild::PagesShown() const { return !VazuzAdMView1->isHidden(); }

@@ -64,6 +64,8 @@ class TMDIChild : public QWidget {
 
  private:
   void ApplyOptions(const TOptionsForm& Options);
+  // The wheel zooms (inverted) or scrolls vertically.
+  void SetWheelZooms(bool Zooms);
   void FrameDelayEditChange(int Value);
   TMainForm* fMain;
   bool fSelectingPage = false;
