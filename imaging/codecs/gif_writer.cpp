@@ -261,7 +261,7 @@ int32_t InsertGIFFrameStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Para
   TBlockWalk walk(in);
   if (!walk.IsGif()) {
     // Not a GIF: nothing was done, which is no failure.
-    *Progress.Aborting = false;
+    ProgressClearAbort(Progress);
     return 0;
   }
   TMemoryStream out;

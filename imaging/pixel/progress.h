@@ -61,6 +61,12 @@ inline void ProgressSetAbort(TProgressRec& Progress) {
   if (Progress.Aborting != nullptr) *Progress.Aborting = true;
 }
 
+// Clears the record's stop flag when it has one, and the reason recorded on
+// this thread (a failure that no longer stands has none): for the few
+// readers that start afresh, or that count what they got as a success
+// after a failure.
+void ProgressClearAbort(TProgressRec& Progress);
+
 // Sets the stop flag and records why, in words a user can read ("Truncated
 // PNG file"). The reason is kept per thread (codecs run to completion on the
 // caller's thread) until the next ProgressTakeFailure, which the I/O front
