@@ -56,7 +56,11 @@ void ProgressFireChanged(const TIEProgressEvent& OnProgress, TObject* Sender, in
 // reported before.
 void ProgressReset(const TIEProgressEvent& OnProgress, TObject* Sender, int32_t per);
 
-// Sets the record's stop flag when it has one.
+// Sets the record's stop flag when it has one. A reader that finds its data
+// damaged or cut short may stop so, without a reason: the I/O front end
+// then says the file is damaged and names its format. Any other cause (no
+// memory, a variant the reader does not know, no engine) goes through
+// ProgressFail with its reason.
 inline void ProgressSetAbort(TProgressRec& Progress) {
   if (Progress.Aborting != nullptr) *Progress.Aborting = true;
 }
