@@ -4,25 +4,11 @@
 #include "imaging/codecs/gif_writer.h"
 #include "imaging/codecs/ico_writer.h"
 #include "imaging/codecs/tests/codec_test_support.h"
-
-#include <algorithm>
+#include "testsupport/limited_stream.h"
 
 namespace {
 
 using namespace codectest;
-
-// A memory stream that stores only its first Limit bytes.
-class TShortStream : public TMemoryStream {
- public:
-  explicit TShortStream(int64_t Limit) : fLimit(Limit) {}
-  int64_t Write(const void* Buffer, int64_t Count) override {
-    const int64_t room = std::max<int64_t>(0, fLimit - Position());
-    return TMemoryStream::Write(Buffer, std::min(Count, room));
-  }
-
- private:
-  int64_t fLimit;
-};
 
 struct TWriterCase {
   const char* Name;
@@ -69,7 +55,7 @@ TEST(WriterFailures, ShortWriteHasItsReason) {
     TIEBitmap bitmap;
     Picture(bitmap);
     TIOParams params;
-    TShortStream s(20);
+    TLimitedStream s(20);
     bool aborting = false;
     TProgressRec progress = ProgressInitAbortOnly(aborting, true);
     ProgressTakeFailure();
