@@ -266,7 +266,7 @@ void TIELayer::RestoreAspectRatio(bool PreferredOnly) {
     th = 1000;
   }
   if (tw <= 0 || th <= 0) return;
-  TRect r = FitRectKeepAspect(tw, th, Width(), Height(), 0, 0, true, true, true, true, 0, false);
+  TRect r = FitRectKeepAspect(tw, th, Width(), Height(), 0, 0);
   {
     TUpdateLock lock(*this);
     InternalSetPos(true, PosXD() + r.Left, true, PosYD() + r.Top);

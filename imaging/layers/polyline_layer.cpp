@@ -346,7 +346,7 @@ void TIEPolylineLayer::RenderContent(TIEBitmap& Dest, int32_t W, int32_t H, bool
   if (H <= 0) H = OriginalHeight();
   IEAllocateLayerBitmap(Dest, W, H, EnableAlpha);
   TRect box{0, 0, W, H};
-  if (UseDisplayAR) box = FitRectKeepAspect(Width(), Height(), W, H, 0, 0, true, true, true, true, 0, false);
+  if (UseDisplayAR) box = FitRectKeepAspect(Width(), Height(), W, H, 0, 0);
   const double scale = std::min(double(W) / std::max(1, Width()), double(H) / std::max(1, Height()));
   int32_t pen = fBorderColor != clNone ? fBorderWidth : 0;
   if (pen > 0 && !(fScaleLocking & ieslBorder)) pen = std::max(1, RoundInt(pen * scale));

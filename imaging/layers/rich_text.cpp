@@ -545,7 +545,7 @@ TSize IEDrawRichTextBox(TIECanvas* Canvas, const TIERichTextBoxParams& P, TIERic
   const int32_t pad = (P.Purpose == 0 || P.Purpose == 1) && P.Alignment == iejCenter ? 0 : RoundInt(minScale * 2);
   int32_t x0 = P.TextRect.Left, y0 = P.TextRect.Top, tw = P.TextRect.Width(), th = P.TextRect.Height();
   if (P.AspectRatio != 0 && P.Alignment == iejCenter && P.Layout == 2)
-    FitRectInRectXYWH(RoundInt(P.AspectRatio * 1000), 1000, x0, y0, tw, th, true, true, true, true, 0, false);
+    FitRectInRectXYWH(RoundInt(P.AspectRatio * 1000), 1000, x0, y0, tw, th);
   int32_t mx = 0, my = 0;
   if (!measuring && hasFrame) mx = RoundInt(P.HorzMargin * tw * P.ScaleX), my = RoundInt(P.VertMargin * th * P.ScaleY);
   int32_t w, h;
