@@ -65,10 +65,17 @@ void Close(TVazuzAdIO& IO, std::unique_ptr<TSafeSaveStream>& Stream, std::unique
   }
 }
 
-TSaveSteps DocumentSaveSteps(TIOFileType Code, const TIEWriteImageStream& Writer) {
+// The attached view's layers when the format's handler writes them, else
+// the component's image with Writer.
+TSaveSteps DocumentSaveSteps(TVazuzAdIO& IO, TIOFileType Code, const TIEWriteImageStream& Writer) {
   TSaveSteps steps;
   steps.Code = Code;
-  steps.Write = Writer;
+  const TIEFormatHandler* handler = IEFormatHandler(Code);
+  TIEWriteViewLayers layers = handler ? handler->WriteViewLayers : TIEWriteViewLayers{};
+  steps.Write = [&IO, Writer, layers](TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress) {
+    if (layers && layers(IO, Stream, Progress)) return;
+    Writer(Stream, Bitmap, Params, Progress);
+  };
   return steps;
 }
 
@@ -84,7 +91,7 @@ void SaveDocumentToStream(TVazuzAdIO& IO, TIOFileType Code, TStream* Stream,
   TIEWriteImageStream writer = RegisteredWriter(Code);
   if (!writer) return RefuseUnsupported(IO, Code, true);
   if (IO.IsBackgroundRun()) return TIEIOThread::Create(&IO, Self, Stream);
-  RunSaveBody(IO, Stream, DocumentSaveSteps(Code, writer), false);
+  RunSaveBody(IO, Stream, DocumentSaveSteps(IO, Code, writer), false);
 }
 
 void SaveDocumentToFile(TVazuzAdIO& IO, TIOFileType Code, const String& FileName, TIEIOMethodType_LoadSaveFile Self) {
@@ -93,7 +100,7 @@ void SaveDocumentToFile(TVazuzAdIO& IO, TIOFileType Code, const String& FileName
   if (!writer) return RefuseUnsupported(IO, Code, true);
   if (IO.IsBackgroundRun()) return TIEIOThread::Create(&IO, Self, FileName);
   SaveFileFirst(IO, FileName, Code, false,
-                [&](TStream* S) { RunSaveBody(IO, S, DocumentSaveSteps(Code, writer), false); });
+                [&](TStream* S) { RunSaveBody(IO, S, DocumentSaveSteps(IO, Code, writer), false); });
 }
 
 }  // namespace
