@@ -32,8 +32,14 @@ void Begin(TVazuzAdIO& IO, TIOFileType Code, const String& FileName, std::unique
   Stream = std::move(file);
 }
 
-void AddPage(TVazuzAdIO& IO, TIEPageDocument* Document, const char* Missing) {
+void AddPage(TVazuzAdIO& IO, TIOFileType Code, TIEPageDocument* Document, const char* Missing) {
   if (!Document) throw EIEException(Missing);
+  // The attached view's layers make the page when the format takes them.
+  if (const TIEFormatHandler* handler = IEFormatHandler(Code); handler && handler->AddViewLayersPage) {
+    IO.SetAborting(false);
+    TProgressRec progress = IO.MakeProgress();
+    if (handler->AddViewLayersPage(IO, *Document, progress)) return;
+  }
   if (!IO.PrepareBitmap(true, TIEPixelFormats{}, false)) return;
   IO.DoStartWork(ieftBeforeSave);
   try {
@@ -196,12 +202,12 @@ bool TVazuzAdIO::ImportFromStreamSVG(TStream* Stream, int32_t Width, int32_t Hei
 
 void TVazuzAdIO::CreatePSFile(const String& FileName) { Begin(*this, ioPS, FileName, fPS_stream, fPS_handle); }
 
-void TVazuzAdIO::SaveToPS() { AddPage(*this, fPS_handle.get(), "No PostScript document in progress"); }
+void TVazuzAdIO::SaveToPS() { AddPage(*this, ioPS, fPS_handle.get(), "No PostScript document in progress"); }
 
 void TVazuzAdIO::ClosePSFile() { Close(*this, fPS_stream, fPS_handle); }
 
 void TVazuzAdIO::CreatePDFFile(const String& FileName) { Begin(*this, ioPDF, FileName, fPDF_stream, fPDF_handle); }
 
-void TVazuzAdIO::SaveToPDF() { AddPage(*this, fPDF_handle.get(), "No PDF document in progress"); }
+void TVazuzAdIO::SaveToPDF() { AddPage(*this, ioPDF, fPDF_handle.get(), "No PDF document in progress"); }
 
 void TVazuzAdIO::ClosePDFFile() { Close(*this, fPDF_stream, fPDF_handle); }

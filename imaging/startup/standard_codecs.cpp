@@ -128,6 +128,7 @@ void IERegisterBuiltInCodecs() {
   pdf.Write = &IEWritePDFStream;
   pdf.BeginDocument = &IEBeginPDFDocument;
   pdf.WriteViewLayers = &IEWriteViewLayersPDF;
+  pdf.AddViewLayersPage = &IEAddViewLayersPDFPage;
   RegisterWithSteps(ioPDF, std::move(pdf));
   for (const TIOFileType video : {ioAVI, ioMPEG, ioWMV}) RegisterWithSteps(video, IEVideoFormatHandler());
   // Layer files load into and save from the image view's layers.

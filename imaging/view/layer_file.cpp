@@ -4,6 +4,7 @@
 #include "imaging/view/layer_file.h"
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/documents/page_documents.h"
 #include "imaging/documents/pdf_layers.h"
 #include "imaging/documents/svg_layers.h"
 #include "imaging/io/io_format_bodies.h"
@@ -253,5 +254,14 @@ bool IEWriteViewLayersPDF(TVazuzAdIO& IO, TStream* Stream, TProgressRec& Progres
   // One layer is the image itself, which the image page writes.
   if (!view || view->LayersCount() <= 1) return false;
   IEWriteLayersPDF(String(), Stream, *view, *IO.GetParams(), Progress);
+  return true;
+}
+
+bool IEAddViewLayersPDFPage(TVazuzAdIO& IO, TIEPageDocument& Document, TProgressRec& Progress) {
+  TVazuzAdView* view = ImageViewOf(IO);
+  if (!view || view->LayersCount() <= 1) return false;
+  TIEPDFBuilder* builder = IEPageDocumentPDFBuilder(Document);
+  if (!builder) return false;
+  IEAddPageWithLayers(*builder, *view, *IO.GetParams(), Progress, -1);
   return true;
 }

@@ -28,3 +28,6 @@ TIEFormatHandler IELayerFileFormatHandler();
 // PDF a view of more than one layer (one layer is the image page).
 bool IEWriteViewLayersSVG(TVazuzAdIO& IO, TStream* Stream, TProgressRec& Progress);
 bool IEWriteViewLayersPDF(TVazuzAdIO& IO, TStream* Stream, TProgressRec& Progress);
+// The PDF handler's page of the attached view's layers (more than one) in a
+// PDF document in progress (TIEFormatHandler::AddViewLayersPage).
+bool IEAddViewLayersPDFPage(TVazuzAdIO& IO, TIEPageDocument& Document, TProgressRec& Progress);

@@ -1,7 +1,7 @@
-// The I/O component of a view with layers saves SVG and PDF documents of the
-// layers themselves, not of the merged picture: xmllint, rsvg-convert, qpdf,
-// pdfimages and pdftoppm judge what is written, and the view's image is left
-// as it was.
+// The I/O component of a view with layers saves SVG and PDF documents, and
+// pages of a PDF document in progress, of the layers themselves, not of the
+// merged picture: xmllint, rsvg-convert, qpdf, pdfinfo, pdfimages and
+// pdftoppm judge what is written, and the view's image is left as it was.
 #include "imaging/view/layer_file.h"
 
 #include "imaging/documents/tests/pdf_test_support.h"
@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <iostream>
@@ -135,6 +136,40 @@ TEST(ViewDocumentSaves, PdfHoldsTheLayersAndOneLayerIsTheImagePage) {
     EXPECT_GE(far, 0) << "page size differs";
     EXPECT_LT(far, kW * kH / 20);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A PDF document in progress takes the view's layers as a page, and the
+// image alone as an image page.
+TEST(ViewDocumentSaves, PdfDocumentPagesHoldTheLayers) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("pages.pdf"));
+  auto layered = View(true);
+  const QByteArray before = Bytes(*layered->IEBitmap());
+  layered->IO()->CreatePDFFile(path);
+  layered->IO()->SaveToPDF();
+  layered->IO()->SaveToPDF();
+  layered->IO()->ClosePDFFile();
+  ASSERT_FALSE(layered->IO()->Aborting()) << layered->IO()->LastError().toStdString();
+  EXPECT_EQ(Bytes(*layered->IEBitmap()), before);
+  EXPECT_QPDF_OK(path);
+  if (outside_tools::ToolAvailable(QStringLiteral("pdfinfo"))) {
+    EXPECT_TRUE(pdf_test::PdfInfo(path).contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b"))))
+        << pdf_test::PdfInfo(path).toStdString();
+  }
+  if (outside_tools::ToolAvailable(QStringLiteral("pdfimages"))) {
+    EXPECT_EQ(pdf_test::ExtractImages(dir, path).size(), 4u);  // two pictures a page
+  }
+  const QImage page = pdf_test::Render(dir, path, 72, QStringLiteral("pdftoppm"), 2);
+  if (page.isNull()) GTEST_SKIP() << "pdftoppm not installed";
+  TIEBitmap merged;
+  layered->LayersSaveMergedTo(merged);
+  const int32_t far = FarPixels(page, merged);
+  EXPECT_GE(far, 0) << "page size differs";
+  EXPECT_LT(far, kW * kH / 20);
 }
 
 }  // namespace
