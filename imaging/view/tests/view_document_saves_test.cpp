@@ -51,17 +51,20 @@ QByteArray Bytes(TIEBitmap& B) {
   return out;
 }
 
-// Pixels of Render more than a rounding away from Merged; -1 when the sizes differ.
-int32_t FarPixels(const QImage& Render, TIEBitmap& Merged) {
-  if (Render.size() != QSize(Merged.Width(), Merged.Height())) return -1;
+// A render of what was saved against the view's own merge of its layers:
+// flat fills and unscaled pictures, so only antialiased edges may differ.
+void ExpectLooksLikeTheMerge(const QImage& Render, TVazuzAdView& V) {
+  TIEBitmap merged;
+  V.LayersSaveMergedTo(merged);
+  ASSERT_EQ(Render.size(), QSize(merged.Width(), merged.Height()));
   int32_t far = 0;
   for (int y = 0; y < Render.height(); ++y)
     for (int x = 0; x < Render.width(); ++x) {
-      const TRGB s = Merged.GetPixels_ie24RGB(x, y);
+      const TRGB s = merged.GetPixels_ie24RGB(x, y);
       const QRgb d = Render.pixel(x, y);
       if (std::abs(qRed(d) - s.r) + std::abs(qGreen(d) - s.g) + std::abs(qBlue(d) - s.b) > 60) ++far;
     }
-  return far;
+  EXPECT_LT(far, merged.Width() * merged.Height() / 20);
 }
 
 TEST(ViewDocumentSaves, SvgHoldsTheLayers) {
@@ -94,12 +97,7 @@ TEST(ViewDocumentSaves, SvgHoldsTheLayers) {
   const QString png = dir.filePath(QStringLiteral("render.png"));
   const auto r = outside_tools::RunInstalledTool(QStringLiteral("rsvg-convert"), {QStringLiteral("-o"), png, path});
   ASSERT_TRUE(r.Ok()) << r.Err.toStdString();
-  TIEBitmap merged;
-  v->LayersSaveMergedTo(merged);
-  // Flat fills and unscaled pictures: only antialiased edges may differ.
-  const int32_t far = FarPixels(QImage(png).convertToFormat(QImage::Format_RGB888), merged);
-  EXPECT_GE(far, 0) << "render size differs";
-  EXPECT_LT(far, kW * kH / 20);
+  ExpectLooksLikeTheMerge(QImage(png).convertToFormat(QImage::Format_RGB888), *v);
 }
 
 TEST(ViewDocumentSaves, PdfHoldsTheLayersAndOneLayerIsTheImagePage) {
@@ -130,20 +128,11 @@ TEST(ViewDocumentSaves, PdfHoldsTheLayersAndOneLayerIsTheImagePage) {
       std::cout << "pdftoppm not installed: the rendering check is skipped\n";
       continue;
     }
-    TIEBitmap merged;
-    v->LayersSaveMergedTo(merged);
-    const int32_t far = FarPixels(page, merged);
-    EXPECT_GE(far, 0) << "page size differs";
-    EXPECT_LT(far, kW * kH / 20);
+    ExpectLooksLikeTheMerge(page, *v);
   }
 }
 
-}  // namespace
-
-namespace {
-
-// A PDF document in progress takes the view's layers as a page, and the
-// image alone as an image page.
+// Each page added to a PDF document in progress holds the view's layers.
 TEST(ViewDocumentSaves, PdfDocumentPagesHoldTheLayers) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("pages.pdf"));
@@ -165,11 +154,7 @@ TEST(ViewDocumentSaves, PdfDocumentPagesHoldTheLayers) {
   }
   const QImage page = pdf_test::Render(dir, path, 72, QStringLiteral("pdftoppm"), 2);
   if (page.isNull()) GTEST_SKIP() << "pdftoppm not installed";
-  TIEBitmap merged;
-  layered->LayersSaveMergedTo(merged);
-  const int32_t far = FarPixels(page, merged);
-  EXPECT_GE(far, 0) << "page size differs";
-  EXPECT_LT(far, kW * kH / 20);
+  ExpectLooksLikeTheMerge(page, *layered);
 }
 
 }  // namespace
