@@ -426,6 +426,35 @@ TEST(StretchBlock, MirroredExtentsCoverTheSamePixels) {
   EXPECT_EQ(PixelAt(*src, 9, 0), (2u << 24) | (8u << 12));
 }
 
+// A transfer within one bitmap reads the bitmap as it was before the
+// transfer, whichever way the block moves, shrinks or grows: the same
+// pixels as the transfer from a separate copy.
+TEST(StretchBlock, OntoItsOwnBitmapAsFromACopy) {
+  struct Case {
+    int32_t DX, DY, DW, DH, SX, SY, SW, SH;
+  } cases[] = {
+      {0, 0, 23, 20, 0, 0, 37, 20},   // squeezed to the left
+      {14, 0, 23, 20, 0, 0, 37, 20},  // to the right
+      {0, 0, 37, 9, 0, 0, 37, 20},    // up
+      {0, 11, 37, 9, 0, 0, 37, 20},   // down
+      {5, 3, 20, 12, 0, 0, 37, 20},   // towards a corner-less middle
+      {0, 0, 1, 1, 0, 0, 37, 20},     // to one pixel
+      {-6, -4, 49, 28, 3, 2, 31, 16}, // blown up about the middle
+      {36, 0, -23, 20, 0, 0, 37, 20}, // mirrored
+      {3, 2, 30, 15, 0, 0, 30, 15},   // moved down and right
+      {0, 0, 30, 15, 4, 3, 30, 15},   // moved up and left
+      {4, 0, 33, 20, 0, 2, 33, 18},   // moved right and up
+  };
+  for (const Case& c : cases) {
+    auto self = Tagged(37, 20, 1), expected = Tagged(37, 20, 1);
+    const auto from = Tagged(37, 20, 1);
+    StretchBlock(self.get(), c.DX, c.DY, c.DW, c.DH, self.get(), c.SX, c.SY, c.SW, c.SH);
+    StretchBlock(expected.get(), c.DX, c.DY, c.DW, c.DH, from.get(), c.SX, c.SY, c.SW, c.SH);
+    EXPECT_TRUE(SamePixels(*self, *expected)) << c.DX << "," << c.DY << " " << c.DW << "x" << c.DH << " from "
+                                              << c.SX << "," << c.SY << " " << c.SW << "x" << c.SH;
+  }
+}
+
 // The banded union against a pixel-by-pixel one, over random sets of
 // overlapping, touching and empty rectangles.
 TEST(RegionOfRects, EqualsThePixelUnion) {
