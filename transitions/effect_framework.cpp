@@ -51,6 +51,24 @@ struct TPixelCopy {
   }
 };
 
+// Src's pixels read through a copy when Src is Dst itself (the copy, kept
+// alive by the result, then stands in Pixels).
+std::unique_ptr<TPixelCopy> CopyWhenSame(const TBitmap* Src, const TBitmap* Dst, TSourcePixels& Pixels) {
+  if (Src != Dst) return nullptr;
+  auto copy = std::make_unique<TPixelCopy>(Pixels);
+  Pixels = copy->View;
+  return copy;
+}
+
+// Row(y) for the rows Top .. Bottom, from the top down or from the bottom up.
+template <class F>
+void WalkRows(int32_t Top, int32_t Bottom, bool Down, F&& Row) {
+  if (Down)
+    for (int32_t y = Top; y <= Bottom; ++y) Row(y);
+  else
+    for (int32_t y = Bottom; y >= Top; --y) Row(y);
+}
+
 QRect QRectOf(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
   return QRect(Left, Top, Right - Left, Bottom - Top);
 }
@@ -412,17 +430,10 @@ void CopyBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t W, int32_t H, const
     const auto move = [&](int32_t y) {
       std::memmove(dst.Row(y) + box.left(), src.Row(y - DY + SY) + (box.left() - DX + SX), bytes);
     };
-    if (SY >= DY)
-      for (int32_t y = box.top(); y <= box.bottom(); ++y) move(y);
-    else
-      for (int32_t y = box.bottom(); y >= box.top(); --y) move(y);
+    WalkRows(box.top(), box.bottom(), SY >= DY, move);
     return;
   }
-  std::unique_ptr<TPixelCopy> copy;
-  if (Src == Dst) {
-    copy = std::make_unique<TPixelCopy>(src);
-    src = copy->View;
-  }
+  const auto copy = CopyWhenSame(Src, Dst, src);
   ForEachClipPart(box, Clip, [&](const QRect& part) {
     const size_t bytes = size_t(part.width()) * 4;
     for (int32_t y = part.top(); y <= part.bottom(); ++y)
@@ -523,18 +534,12 @@ void StretchBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t DW, int32_t DH, 
     };
     int rowDir = 0, columnDir = 0;
     if (direction(rows, t, rowDir) && direction(columns, l, columnDir)) {
-      if (rowDir > 0)
-        for (int32_t y = box.top(); y <= box.bottom(); ++y) drawRow(y, box.left(), box.right(), columnDir < 0);
-      else
-        for (int32_t y = box.bottom(); y >= box.top(); --y) drawRow(y, box.left(), box.right(), columnDir < 0);
+      WalkRows(box.top(), box.bottom(), rowDir > 0,
+               [&](int32_t y) { drawRow(y, box.left(), box.right(), columnDir < 0); });
       return;
     }
   }
-  std::unique_ptr<TPixelCopy> copy;
-  if (Src == Dst) {
-    copy = std::make_unique<TPixelCopy>(src);
-    src = copy->View;
-  }
+  const auto copy = CopyWhenSame(Src, Dst, src);
   ForEachClipPart(box, Clip, [&](const QRect& part) {
     for (int32_t y = part.top(); y <= part.bottom(); ++y) drawRow(y, part.left(), part.right(), false);
   });
