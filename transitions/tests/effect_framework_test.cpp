@@ -232,6 +232,29 @@ TEST(PixelStyles, SeededStylesAreMonotonicAndRepeatable) {
   }
 }
 
+// Dissolve takes each pixel of the new picture where the generator, started
+// from the picture seed and drawn once a pixel in memory order (the bottom
+// row first), gives a number below the progress: at widths on both sides of
+// the eight pixels it draws for at once.
+TEST(PixelStyles, DissolveTossesOneCoinAPixelInMemoryOrder) {
+  for (int32_t w : {1, 7, 8, 9, 16, 23}) {
+    const int32_t h = 5;
+    auto old = Tagged(w, h, 1), pic = Tagged(w, h, 2);
+    TEffectContext context;
+    context.Random.Seed = 4242;
+    context.PictureSeed = 0xC0FFEE;
+    TBitmap display;
+    Blank(display, w, h);
+    RenderTransitionFrame(context, &display, pic.get(), old.get(), 169, 45, {});
+    TEffectRandom coin{0xC0FFEE};
+    for (int32_t y = h - 1; y >= 0; --y)
+      for (int32_t x = 0; x < w; ++x) {
+        const bool isNew = coin.Next(100) < 45;
+        EXPECT_EQ(PixelAt(display, x, y), PixelAt(isNew ? *pic : *old, x, y)) << w << " wide, at " << x << "," << y;
+      }
+  }
+}
+
 TEST(PixelStyles, PixelateBlendsOnlyAroundTheMiddleAndPivotsStartAtTheEdge) {
   auto old = Filled(50, 40, 0x00000010u), pic = Filled(50, 40, 0x000000F0u);
   TBitmap display;
