@@ -1,0 +1,140 @@
+// The built Velora as a user starts it: offscreen, a settings folder of its
+// own, a folder of small photos, a script of clicks and keys.
+#include "platform/rtl/tests/qstring_printer.h"
+#include "testsupport/outside_tools.h"
+#include "testsupport/program_run.h"
+#include "velora/core/velora_options.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using outside_tools::RunTool;
+using outside_tools::ToolAvailable;
+
+namespace {
+
+const QString Exe = QStringLiteral(VELORA_EXE);
+
+class VeloraProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ToolAvailable("convert")) GTEST_SKIP() << "ImageMagick missing";
+    ASSERT_TRUE(fHome.isValid());
+    fRun = std::make_unique<TProgramRun>(fHome.path());
+    Photos = fHome.filePath("photos");
+    QDir().mkpath(Photos);
+    QDir().mkpath(fRun->SettingsFolder());
+    ASSERT_TRUE(RunTool("convert", {"-size", "64x48", "xc:#225588", Photos + "/a.jpg"}).Ok());
+    ASSERT_TRUE(RunTool("convert", {"-size", "64x48", "xc:#885522", Photos + "/c.jpg"}).Ok());
+    ASSERT_TRUE(RunTool("convert", {"-size", "60x30", "xc:#228855", Photos + "/d.jpg"}).Ok());
+    // A photo's start and then nothing: it cannot be decoded.
+    QFile broken(Photos + "/b_broken.jpg");
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00\xFF\xDB", 22);
+  }
+  QString Settings(const QString& Name) const { return fRun->SettingsFolder() + u'/' + Name; }
+  QByteArray Read(const QString& Path) const {
+    QFile f(Path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  // A Velora.ini whose show waits one second between slides.
+  void WriteQuickOptions() {
+    TVeloraOptions options;
+    options.Load(Settings(VeloraIniName));
+    options.SetInt("ShowPause_Value", 1);
+    options.SetInt("Delay_Value", 5);
+    options.SetBool("LaunchAsMaxiMized_Checked", false);
+    String error;
+    ASSERT_TRUE(options.Save(error)) << error.toStdString();
+  }
+
+  QTemporaryDir fHome;
+  std::unique_ptr<TProgramRun> fRun;
+  QString Photos;
+};
+
+TEST_F(VeloraProgram, PlaysAFolderSkipsABrokenFileAndPausesStepsAndStops) {
+  WriteQuickOptions();
+  const QStringList log = fRun->Run(
+      Exe, {Photos},
+      {"until\tVeloraForm\tShownImage\t" + Photos + "/a.jpg",
+       // The broken file is passed over with its name in the status bar.
+       "until\tVeloraForm\tShownImage\t" + Photos + "/c.jpg", "print\tSkippedPanel\ttext",
+       "print\tVeloraForm\twindowTitle",
+       // Paused: the picture stays.
+       "click\tAuto", "wait\t2500", "print\tVeloraForm\tShownImage",
+       // One step on by hand.
+       "click\tNextImage1", "until\tVeloraForm\tShownImage\t" + Photos + "/d.jpg", "print\tVeloraForm\twindowTitle",
+       "click\tStopShow1", "print\tStartShow1\tenabled", "print\tStopShow1\tenabled", "quit"});
+  const std::string all = log.join('\n').toStdString();
+  EXPECT_FALSE(log.join('\n').contains("timeout=")) << all;
+  EXPECT_TRUE(TProgramRun::Value(log, "SkippedPanel.text").startsWith("Cannot show b_broken.jpg: ")) << all;
+  EXPECT_EQ(TProgramRun::Value(log, "VeloraForm.windowTitle"), "Orlenta Velora - (64 x 48) - (3 / 4)") << all;
+  EXPECT_EQ(TProgramRun::Value(log, "VeloraForm.ShownImage"), Photos + "/c.jpg") << all;
+  EXPECT_EQ(TProgramRun::Values(log, "VeloraForm.windowTitle").value(1), "Orlenta Velora - (60 x 30) - (4 / 4)");
+  EXPECT_EQ(TProgramRun::Value(log, "StartShow1.enabled"), "true");
+  EXPECT_EQ(TProgramRun::Value(log, "StopShow1.enabled"), "false");
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << all;
+  // The options are kept at the end, the folder among them.
+  TVeloraOptions again;
+  again.Load(Settings(VeloraIniName));
+  EXPECT_TRUE(again.LoadProblem().isEmpty()) << again.LoadProblem().toStdString();
+  EXPECT_FALSE(again.Bool("Auto_Checked"));
+  EXPECT_EQ(again.Int("ShowPause_Value"), 1);
+}
+
+TEST_F(VeloraProgram, ABrokenOptionsFileGivesTheDefaultsAndIsKeptUntilSaved) {
+  const QByteArray garbage("\xFF\xFE[Velora Options\x00\n\x00\x01\x02", 14);
+  {
+    QFile f(Settings(VeloraIniName));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(garbage);
+  }
+  const QStringList log = fRun->Run(Exe, {Photos}, {"print\tStep\tvalue", "print\tShowPause\tvalue", "quit"});
+  const std::string all = log.join('\n').toStdString();
+  EXPECT_EQ(TProgramRun::Value(log, "Step.value"), "8") << all;
+  EXPECT_EQ(TProgramRun::Value(log, "ShowPause.value"), "5") << all;
+  ASSERT_EQ(TProgramRun::Messages(log).size(), 1) << all;
+  EXPECT_TRUE(TProgramRun::Messages(log)[0].contains("The options in Velora.ini cannot be read: ")) << all;
+  EXPECT_EQ(Read(Settings(VeloraIniName)), garbage);
+
+  // Saving by hand replaces it with a file that reads.
+  const QStringList saved = fRun->Run(Exe, {Photos}, {"click\tSaveOptions", "quit"}, "saved");
+  TVeloraOptions options;
+  options.Load(Settings(VeloraIniName));
+  EXPECT_TRUE(options.LoadProblem().isEmpty()) << options.LoadProblem().toStdString();
+  EXPECT_FALSE(options.FirstRun());
+}
+
+TEST_F(VeloraProgram, AFavouritesListBecomesTheCustomShowAndItsBadLinesAreNamed) {
+  WriteQuickOptions();
+  const QString list = fHome.filePath("show.vfl");
+  {
+    QFile f(list);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write((Photos + "/a.jpg\n" + Photos + "/c.jpg|x|8|30|5|Seconds|clBlack|0|clBlack|\nhttp://example.com/p.jpg\n")
+                .toUtf8());
+  }
+  const QStringList log = fRun->Run(Exe, {list},
+                                    {"print\tCustomShowListBox1\tcount", "print\tSkippedPanel\ttext",
+                                     "click\tStartShow1", "until\tVeloraForm\tShownImage\t" + Photos + "/a.jpg",
+                                     "print\tVeloraForm\twindowTitle", "quit"});
+  const std::string all = log.join('\n').toStdString();
+  EXPECT_EQ(TProgramRun::Value(log, "CustomShowListBox1.count"), "1") << all;
+  EXPECT_FALSE(TProgramRun::Value(log, "SkippedPanel.text").isEmpty()) << all;
+  EXPECT_EQ(TProgramRun::Value(log, "VeloraForm.windowTitle"), "Orlenta Velora - (64 x 48) - (1 / 1)") << all;
+  // The list replaces CustomShow.txt, which the next start plays by itself.
+  EXPECT_TRUE(Read(Settings("CustomShow.txt")).startsWith("\xFF\xFE"));
+
+  // A list that does not exist is said so, and Velora runs on.
+  const QStringList missing = fRun->Run(Exe, {fHome.filePath("gone.vfl")}, {"quit"}, "missing");
+  ASSERT_FALSE(TProgramRun::Messages(missing).isEmpty());
+  EXPECT_TRUE(TProgramRun::Messages(missing)[0].contains("gone.vfl")) << missing.join('\n').toStdString();
+}
+
+}  // namespace

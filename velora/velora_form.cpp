@@ -1,0 +1,912 @@
+#include "velora/velora_form.h"
+
+#include "platform/graphics/bitmap.h"
+#include "platform/widgets/dialogs.h"
+#include "suite/suite_folders.h"
+#include "transitions/transition_view.h"
+#include "velora/core/custom_show_entry.h"
+#include "velora/core/show_list.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <algorithm>
+#include <exception>
+
+const String VeloraPictureMask = QStringLiteral(
+    "*.TIF;*.FAX;*.G3N;*.G3F;*.XIF;*.GIF;*.JPG;*.JPE;*.JIF;*.PCX;*.BMP;*.DIB;*.RLE;*.ICO;*.CUR;*.PNG;*.DCM;*.DIC;*.V2;"
+    "*.WMF;*.EMF;*.TGA;*.TARGA;*.VDA;*.ICB;*.VST;*.PIX;*.PXM;*.PPM;*.PGM;*.PBM;*.WBMP;*.JP2;*.J2K;*.JPC;*.J2C;*.DCX;"
+    "*.CRW;*.CR2;*.CR3;*.DNG;*.NEF;*.RAW;*.RAF;*.X3F;*.ORF;*.SRF;*.MRW;*.DCR;*.BAY;*.PEF;*.SR2;*.ARW;*.KDC;*.MEF;*.3FR;"
+    "*.K25;*.ERF;*.CAM;*.CS1;*.DC2;*.DCS;*.FFF;*.MDC;*.MOS;*.NRW;*.PTX;*.PXN;*.RDC;*.RW2;*.RWL;*.IIQ;*.SRW;*.PSD;*.PSB;"
+    "*.SVG;*.WDP;*.WEBP;*.HDP;*.JXR;*.DDS;*.HEIC;*.HEIF;*.HEICS;*.AVCS;*.HEIFS");
+
+namespace {
+
+constexpr int32_t kStyleCount = 176;
+
+template <class T>
+T* Named(T* Widget, const char* Name) {
+  Widget->setObjectName(QString::fromLatin1(Name));
+  return Widget;
+}
+
+QSpinBox* Spin(const char* Name, int Min, int Max, int Value) {
+  auto* s = Named(new QSpinBox, Name);
+  s->setRange(Min, Max);
+  s->setValue(Value);
+  return s;
+}
+
+String FileNameOf(const String& Path) { return QFileInfo(Path).fileName(); }
+
+// The options file names a few controls differently from the window.
+String ControlNameOfKey(const String& Control) {
+  if (Control == u"LaunchAsMaxiMized") return QStringLiteral("LaunchAsMaximized");
+  return Control;
+}
+
+}  // namespace
+
+TVeloraForm::TVeloraForm(const QStringList& Arguments, QWidget* Parent)
+    : QMainWindow(Parent), fArguments(Arguments), fTimer(this) {
+  setObjectName(QStringLiteral("VeloraForm"));
+  setWindowTitle(VeloraCaption);
+  resize(1024, 768);
+  fRandom.seed(uint64_t(QDateTime::currentMSecsSinceEpoch()));
+  fTimer.OnTimer = [this] { AdvanceSlide(); };
+  CreateControls();
+  CreateActions();
+}
+
+TVeloraForm::~TVeloraForm() {
+  fTimer.SetEnabled(false);
+  // The control's frame thread ends before the window's members go.
+  if (TransitionView) TransitionView->Stop();
+}
+
+QAction* TVeloraForm::Act(const char* Name) const {
+  const auto it = fActions.find(String::fromLatin1(Name));
+  return it == fActions.end() ? nullptr : it->second;
+}
+
+QAction* TVeloraForm::AddAction(const char* Name, const String& Caption, const QKeySequence& Key) {
+  auto* a = new QAction(Caption, this);
+  a->setObjectName(String::fromLatin1(Name));
+  if (!Key.isEmpty()) a->setShortcut(Key);
+  a->setShortcutContext(Qt::ApplicationShortcut);
+  addAction(a);
+  fActions[a->objectName()] = a;
+  return a;
+}
+
+void TVeloraForm::NotAvailable(const String& Command) {
+  String name = Command;
+  name.remove(u'&');
+  MessageDlg(name + QStringLiteral(" is not available yet"), mtInformation, {mbOK});
+}
+
+void TVeloraForm::Report(const String& Message, bool Warning) {
+  MessageDlg(Message, Warning ? mtWarning : mtInformation, {mbOK});
+}
+
+void TVeloraForm::CreateControls() {
+  auto* central = new QWidget(this);
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(0, 0, 0, 0);
+  TransitionView = Named(new TTransitionView(central), "TransitionView");
+  TransitionView->setMinimumSize(160, 120);
+  TransitionView->SetBgMode(bmNone);
+  TransitionView->SetCenter(true);
+  TransitionView->SetProportional(true);
+  TransitionView->SetColor(clBlack);
+  TransitionView->SetFrameColor(clBlack);
+  TransitionView->SetStep(8);
+  TransitionView->SetDelay(30);
+  TransitionView->SetStyle(0);
+  TransitionView->SetExactTiming(true);
+  TransitionView->SetManual(true);
+  TransitionView->OnStart = [this](TObject*, TBitmap* Picture, TBitmap*) { TransitionViewStart(Picture); };
+  TransitionView->OnStop = [this](TObject*) { TransitionViewStop(); };
+  TransitionView->installEventFilter(this);
+  column->addWidget(TransitionView, 1);
+
+  PageControl1 = Named(new QTabWidget(central), "PageControl1");
+  PageControl1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+  column->addWidget(PageControl1);
+
+  // Browse: the folders of the show.
+  auto* browse = new QWidget;
+  auto* browseRow = new QHBoxLayout(browse);
+  Edit_CurrentFolders = Named(new QComboBox, "Edit_CurrentFolders");
+  Edit_CurrentFolders->setEditable(true);
+  Edit_CurrentFolders->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  SelectFolder = Named(new QPushButton(QStringLiteral("Browse...")), "SelectFolder");
+  SubFolders = Named(new QCheckBox(QStringLiteral("Include Subfolders")), "SubFolders");
+  SubFolders->setChecked(true);
+  auto* reload = Named(new QPushButton(QStringLiteral("Reload")), "ReloadFolders");
+  browseRow->addWidget(new QLabel(QStringLiteral("Folders:")));
+  browseRow->addWidget(Edit_CurrentFolders);
+  browseRow->addWidget(SelectFolder);
+  browseRow->addWidget(SubFolders);
+  browseRow->addWidget(reload);
+  PageControl1->addTab(browse, QStringLiteral("Browse"));
+  connect(SelectFolder, &QPushButton::clicked, this, [this] { SelectFolderClick(); });
+  connect(reload, &QPushButton::clicked, this, [this] { ReloadFoldersClick(); });
+  connect(Edit_CurrentFolders->lineEdit(), &QLineEdit::returnPressed, this, [this] { ReloadFoldersClick(); });
+
+  // Image Change Settings.
+  auto* change = new QWidget;
+  auto* changeRow = new QHBoxLayout(change);
+  Auto = Named(new QCheckBox(QStringLiteral("Auto Change Image")), "Auto");
+  Auto->setChecked(true);
+  auto* order = new QGroupBox(QStringLiteral("Order"));
+  auto* orderRow = new QHBoxLayout(order);
+  TurnChangeSet = Named(new QRadioButton(QStringLiteral("Turn")), "TurnChangeSet");
+  RandomChangeSet = Named(new QRadioButton(QStringLiteral("Random")), "RandomChangeSet");
+  ShuffleChangeSet = Named(new QRadioButton(QStringLiteral("Shuffle")), "ShuffleChangeSet");
+  ReverseChangeSet = Named(new QRadioButton(QStringLiteral("Reverse")), "ReverseChangeSet");
+  TurnChangeSet->setChecked(true);
+  for (QRadioButton* b : {TurnChangeSet, RandomChangeSet, ShuffleChangeSet, ReverseChangeSet}) orderRow->addWidget(b);
+  ShowPause = Spin("ShowPause", 1, 600, 5);
+  TimeButton = Named(new QToolButton, "TimeButton");
+  TimeButton->setText(QStringLiteral("Seconds"));
+  TimeButton->setPopupMode(QToolButton::InstantPopup);
+  auto* units = new QMenu(TimeButton);
+  for (const char* unit : {"Seconds", "Minutes", "Hours"})
+    units->addAction(String::fromLatin1(unit), this, [this, unit] {
+      TimeButton->setText(String::fromLatin1(unit));
+      ShowPauseChange();
+    });
+  TimeButton->setMenu(units);
+  ClearOldImage = Named(new QCheckBox(QStringLiteral("Clear Previous Image ")), "ClearOldImage");
+  NonStop = Named(new QCheckBox(QStringLiteral("Non Stop")), "NonStop");
+  NonStop->setChecked(true);
+  auto* pauseRow = new QHBoxLayout;
+  pauseRow->addWidget(new QLabel(QStringLiteral("Show the next image after")));
+  pauseRow->addWidget(ShowPause);
+  pauseRow->addWidget(TimeButton);
+  pauseRow->addStretch();
+  auto* switches = new QVBoxLayout;
+  for (QWidget* w : std::initializer_list<QWidget*>{Auto, ClearOldImage, NonStop}) switches->addWidget(w);
+  auto* changeRight = new QVBoxLayout;
+  changeRight->addWidget(order);
+  changeRight->addLayout(pauseRow);
+  changeRow->addLayout(switches);
+  changeRow->addLayout(changeRight, 1);
+  PageControl1->addTab(change, QStringLiteral("Image Change Settings"));
+  connect(ShowPause, &QSpinBox::valueChanged, this, [this] { ShowPauseChange(); });
+  connect(Auto, &QCheckBox::toggled, this, [this] { UpdateTimerState(); });
+  connect(ClearOldImage, &QCheckBox::toggled, this, [this] { ClearOldImageClick(); });
+  // The shuffled and reversed orders work on a copy of the list as scanned.
+  for (QRadioButton* b : {TurnChangeSet, RandomChangeSet, ShuffleChangeSet, ReverseChangeSet})
+    connect(b, &QRadioButton::toggled, this, [this, b](bool On) {
+      if (!On || fOriginalPicturesOrder.isEmpty()) return;
+      fPictures = fOriginalPicturesOrder;
+      if (b == ShuffleChangeSet) ShuffleList(fPictures, fRandom);
+      if (b == ReverseChangeSet) ReverseList(fPictures);
+      // Random plays without an end.
+      NonStop->setEnabled(b != RandomChangeSet);
+      if (b == RandomChangeSet) NonStop->setChecked(true);
+    });
+
+  // Image Transition Settings.
+  auto* transition = new QWidget;
+  auto* transitionRow = new QHBoxLayout(transition);
+  SetTransitionMode = Named(new QCheckBox(QStringLiteral("Enable")), "SetTransitionMode");
+  SetTransitionMode->setChecked(true);
+  Style = Spin("Style", 0, kStyleCount, 0);
+  auto* rule = new QGroupBox(QStringLiteral("Style"));
+  auto* ruleRow = new QHBoxLayout(rule);
+  ManualStyle = Named(new QRadioButton(QStringLiteral("Manual")), "ManualStyle");
+  TurnStyle = Named(new QRadioButton(QStringLiteral("Turn")), "TurnStyle");
+  RandomStyle = Named(new QRadioButton(QStringLiteral("Random")), "RandomStyle");
+  CustomStyle = Named(new QRadioButton(QStringLiteral("Custom")), "CustomStyle");
+  RandomStyle->setChecked(true);
+  for (QRadioButton* b : {ManualStyle, TurnStyle, RandomStyle, CustomStyle}) ruleRow->addWidget(b);
+  Step = Spin("Step", 1, 200, 8);
+  Delay = Spin("Delay", 1, 200, 30);
+  ExactTiming = Named(new QCheckBox(QStringLiteral("Exact Timing")), "ExactTiming");
+  ExactTiming->setChecked(true);
+  auto* numbers = new QHBoxLayout;
+  numbers->addWidget(SetTransitionMode);
+  numbers->addWidget(new QLabel(QStringLiteral("Style:")));
+  numbers->addWidget(Style);
+  numbers->addWidget(new QLabel(QStringLiteral("Step:")));
+  numbers->addWidget(Step);
+  numbers->addWidget(new QLabel(QStringLiteral("Delay (ms):")));
+  numbers->addWidget(Delay);
+  numbers->addWidget(ExactTiming);
+  numbers->addStretch();
+  auto* transitionColumn = new QVBoxLayout;
+  transitionColumn->addLayout(numbers);
+  transitionColumn->addWidget(rule);
+  transitionRow->addLayout(transitionColumn, 1);
+  PageControl1->addTab(transition, QStringLiteral("Image Transition Settings"));
+  connect(Style, &QSpinBox::valueChanged, this, [this](int v) {
+    TransitionView->SetStyle(TShowStyle(v));
+    Style->setToolTip(TransitionView->StyleName());
+  });
+  connect(Step, &QSpinBox::valueChanged, this, [this](int v) { TransitionView->SetStep(uint16_t(v)); });
+  connect(Delay, &QSpinBox::valueChanged, this, [this](int v) { TransitionView->SetDelay(uint16_t(v)); });
+  connect(ExactTiming, &QCheckBox::toggled, this, [this](bool v) { TransitionView->SetExactTiming(v); });
+
+  // Custom Show.
+  auto* custom = new QWidget;
+  auto* customColumn = new QVBoxLayout(custom);
+  CustomShowListBox1 = Named(new QListWidget, "CustomShowListBox1");
+  CreateCustomButton1 = Named(new QPushButton(QStringLiteral("&Apply")), "CreateCustomButton1");
+  customColumn->addWidget(CustomShowListBox1);
+  customColumn->addWidget(CreateCustomButton1, 0, Qt::AlignLeft);
+  PageControl1->addTab(custom, QStringLiteral("Custom Show"));
+  connect(CreateCustomButton1, &QPushButton::clicked, this, [this] { ApplyCustomShow(); });
+
+  // Options.
+  auto* options = new QWidget;
+  auto* optionsGrid = new QGridLayout(options);
+  RotatebyEXIFOrientation =
+      Named(new QCheckBox(QStringLiteral("Rotate by EXIF Orientation")), "RotatebyEXIFOrientation");
+  RotatebyEXIFOrientation->setChecked(true);
+  AutoFitSmallImage = Named(new QCheckBox(QStringLiteral("Auto Fit Small Image")), "AutoFitSmallImage");
+  AutoFillSmallImage = Named(new QCheckBox(QStringLiteral("Auto Fill Small Image")), "AutoFillSmallImage");
+  AutoStartShow = Named(new QCheckBox(QStringLiteral("Auto Start Show")), "AutoStartShow");
+  StartfromLastImage = Named(new QCheckBox(QStringLiteral("Start from Last Image")), "StartfromLastImage");
+  SuppressNoImagesFound = Named(new QCheckBox(QStringLiteral("Suppress No Images Found")), "SuppressNoImagesFound");
+  SuppressImageLoadingWarnings =
+      Named(new QCheckBox(QStringLiteral("Suppress Image Loading Warnings")), "SuppressImageLoadingWarnings");
+  LaunchAsMaximized = Named(new QCheckBox(QStringLiteral("Launch as Maximized")), "LaunchAsMaximized");
+  LaunchAsMaximized->setChecked(true);
+  LaunchInFullScreenView = Named(new QCheckBox(QStringLiteral("Launch to Full Screen View")), "LaunchInFullScreenView");
+  auto* save = Named(new QPushButton(QStringLiteral("Save Options")), "SaveOptions");
+  int at = 0;
+  for (QWidget* w : std::initializer_list<QWidget*>{RotatebyEXIFOrientation, AutoFitSmallImage, AutoFillSmallImage,
+                                                    AutoStartShow, StartfromLastImage, SuppressNoImagesFound,
+                                                    SuppressImageLoadingWarnings, LaunchAsMaximized,
+                                                    LaunchInFullScreenView, save}) {
+    optionsGrid->addWidget(w, at % 4, at / 4);
+    ++at;
+  }
+  PageControl1->addTab(options, QStringLiteral("Options"));
+  connect(save, &QPushButton::clicked, this, [this] { SaveOptionsClick(); });
+  // At most one of the two small-image rules is on.
+  connect(AutoFitSmallImage, &QCheckBox::toggled, this, [this](bool v) { AutoFillSmallImage->setEnabled(!v); });
+  connect(AutoFillSmallImage, &QCheckBox::toggled, this, [this](bool v) { AutoFitSmallImage->setEnabled(!v); });
+
+  setCentralWidget(central);
+
+  StatusPanel0 = Named(new QLabel, "StatusPanel0");
+  StatusPanel1 = Named(new QLabel, "StatusPanel1");
+  SkippedPanel = Named(new QLabel, "SkippedPanel");
+  statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+  statusBar()->addWidget(StatusPanel0, 1);
+  statusBar()->addWidget(StatusPanel1, 1);
+  statusBar()->addPermanentWidget(SkippedPanel);
+}
+
+void TVeloraForm::CreateActions() {
+  AddAction("StartShow1", QStringLiteral("&Start Show"), QKeySequence(QStringLiteral("Ctrl+S")));
+  AddAction("StopShow1", QStringLiteral("S&top Show"));
+  // Esc: the first stops the show, a second returns to the normal view.
+  AddAction("StopShowAction", QStringLiteral("Stop Show"), QKeySequence(Qt::Key_Escape));
+  AddAction("PreviousImage1", QStringLiteral("&Previous Image"), QKeySequence(Qt::Key_Left));
+  AddAction("NextImage1", QStringLiteral("&Next Image"), QKeySequence(Qt::Key_Right));
+  AddAction("CurrentImage1", QStringLiteral("Current Image:"));
+  AddAction("BackToStart1", QStringLiteral("&Back to Start"), QKeySequence(Qt::Key_Home));
+  AddAction("FullScreenView1", QStringLiteral("&Full Screen View"), QKeySequence(QStringLiteral("Ctrl+F")));
+  AddAction("NormalView1", QStringLiteral("N&ormal View"));
+  AddAction("ReloadFolders1", QStringLiteral("&Reload Folders"), QKeySequence(Qt::Key_F5));
+  // The toolbar keeps short words; the menu items carry the file names.
+  Act("PreviousImage1")->setIconText(QStringLiteral("Previous"));
+  Act("NextImage1")->setIconText(QStringLiteral("Next"));
+  Act("StopShow1")->setEnabled(false);
+  Act("CurrentImage1")->setEnabled(false);
+  Act("NormalView1")->setEnabled(false);
+  Act("NormalView1")->setVisible(false);
+  connect(Act("StartShow1"), &QAction::triggered, this, [this] { StartShow1Click(Act("StartShow1")); });
+  connect(Act("StopShow1"), &QAction::triggered, this, [this] { StopShow1Click(Act("StopShow1")); });
+  connect(Act("StopShowAction"), &QAction::triggered, this, [this] { StopShowActionExecute(); });
+  connect(Act("PreviousImage1"), &QAction::triggered, this, [this] { ChangeNextImage(false); });
+  connect(Act("NextImage1"), &QAction::triggered, this, [this] { ChangeNextImage(true); });
+  connect(Act("BackToStart1"), &QAction::triggered, this, [this] { BackToStart1Click(); });
+  connect(Act("FullScreenView1"), &QAction::triggered, this, [this] { FullScreenView1Click(); });
+  connect(Act("NormalView1"), &QAction::triggered, this, [this] { NormalView1Click(); });
+  connect(Act("ReloadFolders1"), &QAction::triggered, this, [this] { ReloadFoldersClick(); });
+
+  // Commands whose windows and work are still to come say so.
+  struct TLater {
+    const char* Name;
+    const char* Caption;
+    const char* Key;
+  };
+  static const TLater later[] = {
+      {"BorderOnlyView1", "Border Only View", "Ctrl+D"},
+      {"ControlBox1", "Control Box", "Ctrl+B"},
+      {"JumpToSpecificImage1", "Jump To Specific Image", "Ctrl+J"},
+      {"ZoomView1", "Zoom View", "Ctrl+L"},
+      {"ListEditor1", "Custom Show List Editor", ""},
+      {"LoadCustomShow1", "Load Custom Show", ""},
+      {"RotateCW1", "Rotate CW", ""},
+      {"RotateCCW1", "Rotate CCW", ""},
+      {"N0degrees1", "0 degrees", ""},
+      {"MarkImage1", "&Mark Image", ""},
+      {"SetWallpaper1", "Set as Wallpaper", ""},
+      {"Editor1", "Editor", ""},
+      {"Search1", "Search", ""},
+      {"OpenWith1", "Open With", ""},
+      {"RatingColorLabels1", "Rating and Color Labels", ""},
+      {"HideDesktop1", "Hide Desktop", ""},
+      {"About1", "About", ""},
+  };
+  for (const TLater& l : later) {
+    QAction* a = AddAction(l.Name, String::fromLatin1(l.Caption), QKeySequence(String::fromLatin1(l.Key)));
+    connect(a, &QAction::triggered, this, [this, a] { NotAvailable(a->text()); });
+  }
+
+  ToolBar1 = new QToolBar(QStringLiteral("Show"), this);
+  ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+  for (const char* name : {"StartShow1", "StopShow1", "PreviousImage1", "NextImage1", "BackToStart1",
+                           "FullScreenView1", "ReloadFolders1"})
+    ToolBar1->addAction(Act(name));
+  addToolBar(Qt::BottomToolBarArea, ToolBar1);
+
+  PopupMenu1 = new QMenu(this);
+  PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+  for (const char* name : {"StartShow1", "StopShow1", "", "PreviousImage1", "CurrentImage1", "NextImage1",
+                           "BackToStart1", "JumpToSpecificImage1", "", "FullScreenView1", "NormalView1",
+                           "BorderOnlyView1", "", "RotateCW1", "RotateCCW1", "N0degrees1", "ZoomView1", "",
+                           "MarkImage1", "ListEditor1", "LoadCustomShow1", "", "SetWallpaper1", "OpenWith1",
+                           "Editor1", "Search1", "RatingColorLabels1", "", "ControlBox1", "HideDesktop1",
+                           "ReloadFolders1", "About1"}) {
+    if (*name == 0)
+      PopupMenu1->addSeparator();
+    else
+      PopupMenu1->addAction(Act(name));
+  }
+}
+
+bool TVeloraForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == TransitionView && Event->type() == QEvent::MouseButtonPress) {
+    auto* mouse = static_cast<QMouseEvent*>(Event);
+    if (mouse->button() == Qt::RightButton) {
+      PopupMenu1->popup(mouse->globalPosition().toPoint());
+      return true;
+    }
+    if (mouse->button() == Qt::LeftButton) {
+      // A click on the picture starts a stopped show and stops a running one.
+      if (Act("StopShow1")->isEnabled())
+        StopShowActionExecute();
+      else
+        TransitionViewClick();
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(Watched, Event);
+}
+
+// ---- Start-up ---------------------------------------------------------------
+
+void TVeloraForm::showEvent(QShowEvent* Event) {
+  QMainWindow::showEvent(Event);
+  if (fShown) return;
+  fShown = true;
+  // After the first paint, so that the picture's size is the shown one.
+  QMetaObject::invokeMethod(this, [this] { FormShow(); }, Qt::QueuedConnection);
+}
+
+void TVeloraForm::FormShow() {
+  const String settings = SettingsFolder();
+  fOptions.Load(settings + u'/' + VeloraIniName);
+  if (!fOptions.LoadProblem().isEmpty())
+    Report(QStringLiteral("\n\rThe options in ") + VeloraIniName + QStringLiteral(" cannot be read: ") +
+           fOptions.LoadProblem() +
+           QStringLiteral("\n\rThe default options are used; the file is left as it is until you save the options."));
+  if (!fOptions.FirstRun()) ReadFromAppStorage();
+  fStartLastPosition = StartfromLastImage->isChecked();
+  if (fOptions.FirstRun()) {
+    Style->setValue(TransitionView->Style());
+    Step->setValue(TransitionView->Step());
+    Delay->setValue(TransitionView->Delay());
+    TimeButton->setText(QStringLiteral("Seconds"));
+    ClearOldImage->setChecked(true);
+    TransitionView->SetExactTiming(ExactTiming->isChecked());
+  }
+  ClearOldImageClick();
+  Style->setMaximum(kStyleCount);
+
+  const String customShow = settings + u'/' + CustomShowFileName;
+  const bool hasCustomShow = QFileInfo::exists(customShow);
+  // A single folder on the command line is the show's folder and plays at once.
+  String folderArgument;
+  if (fArguments.size() == 1 && QFileInfo(fArguments[0]).isDir())
+    folderArgument = QDir::cleanPath(QFileInfo(fArguments[0]).absoluteFilePath());
+  if (!folderArgument.isEmpty()) {
+    Edit_CurrentFolders->setCurrentText(folderArgument);
+    ScanFolders(folderArgument);
+  } else if (!fOptions.FirstRun()) {
+    Edit_CurrentFolders->setCurrentText(fOptions.Folder());
+    if (!hasCustomShow) ScanFolders(fOptions.Folder());
+  }
+  ShowPauseChange();
+  if (hasCustomShow && fArguments.isEmpty()) LoadCustomShowFile(customShow, false);
+  // A favourites list as the only parameter, or the second after "/multi"
+  // or "/portable", becomes the custom show.
+  String list;
+  if (fArguments.size() == 1 && fArguments[0].toLower().endsWith(QStringLiteral(".vfl"))) list = fArguments[0];
+  if (fArguments.size() == 2 && fArguments[1].toLower().endsWith(QStringLiteral(".vfl"))) list = fArguments[1];
+  if (!list.isEmpty()) LoadCustomShowFile(list, true);
+
+  if (Edit_CurrentFolders->currentText().isEmpty() && CustomShowListBox1->count() == 0 &&
+      !SuppressNoImagesFound->isChecked())
+    MessageDlg(QStringLiteral("No Images Found: Browse to select image directory or load custom show"), mtInformation,
+               {mbOK});
+  CreateCustomButton1->setVisible(CustomShowListBox1->count() > 0);
+  PageControl1->setCurrentIndex(CustomShowListBox1->count() > 0 ? 3 : 1);
+  fLoadNextImageOk = true;
+  if (LaunchAsMaximized->isChecked()) showMaximized();
+  if (LaunchInFullScreenView->isChecked()) FullScreenView1Click();
+  const bool hasSource = !Edit_CurrentFolders->currentText().isEmpty() || CustomShowListBox1->count() > 0;
+  if (hasSource && (AutoStartShow->isChecked() || !folderArgument.isEmpty())) {
+    // The first slide is fitted to the picture's size as the window shows it.
+    QMetaObject::invokeMethod(this, [this] { TransitionViewClick(); }, Qt::QueuedConnection);
+  }
+}
+
+void TVeloraForm::ReadFromAppStorage() {
+  for (const TVeloraOptionKey& k : VeloraOptionKeys()) {
+    const String key = String::fromLatin1(k.Key);
+    const qsizetype bar = key.lastIndexOf(u'_');
+    if (bar <= 0) continue;
+    const String control = ControlNameOfKey(key.left(bar));
+    const String what = key.mid(bar + 1);
+    QObject* o = findChild<QObject*>(control);
+    if (!o) continue;
+    if (what == u"Checked") {
+      // Setting one radio button unchecks its group, so only the checked
+      // ones are set.
+      if (auto* radio = qobject_cast<QRadioButton*>(o)) {
+        if (fOptions.Bool(k.Key)) radio->setChecked(true);
+      } else if (auto* check = qobject_cast<QCheckBox*>(o)) {
+        check->setChecked(fOptions.Bool(k.Key));
+      }
+    } else if (what == u"Value") {
+      if (auto* spin = qobject_cast<QSpinBox*>(o)) spin->setValue(fOptions.Int(k.Key));
+    } else if (what == u"Caption") {
+      if (auto* button = qobject_cast<QToolButton*>(o)) button->setText(fOptions.Text(k.Key));
+    } else if (what == u"Items") {
+      if (auto* combo = qobject_cast<QComboBox*>(o)) {
+        combo->clear();
+        combo->addItems(fOptions.List(k.Key));
+      }
+    }
+  }
+  if (StartfromLastImage->isChecked()) fIndex = fOptions.Int("Index");
+}
+
+void TVeloraForm::WriteToAppStorage() {
+  for (const TVeloraOptionKey& k : VeloraOptionKeys()) {
+    const String key = String::fromLatin1(k.Key);
+    const qsizetype bar = key.lastIndexOf(u'_');
+    if (bar <= 0) continue;
+    const String control = ControlNameOfKey(key.left(bar));
+    const String what = key.mid(bar + 1);
+    QObject* o = findChild<QObject*>(control);
+    if (!o) continue;  // a control still to come keeps the value read
+    if (what == u"Checked") {
+      if (auto* button = qobject_cast<QAbstractButton*>(o)) fOptions.SetBool(k.Key, button->isChecked());
+    } else if (what == u"Value") {
+      if (auto* spin = qobject_cast<QSpinBox*>(o)) fOptions.SetInt(k.Key, spin->value());
+    } else if (what == u"Caption") {
+      if (auto* button = qobject_cast<QToolButton*>(o)) fOptions.SetText(k.Key, button->text());
+    } else if (what == u"Items") {
+      if (auto* combo = qobject_cast<QComboBox*>(o)) {
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+        fOptions.SetList(k.Key, items);
+      }
+    }
+  }
+  fOptions.SetInt("Index", fIndex - 1);
+}
+
+void TVeloraForm::SaveOptionsClick() {
+  WriteToAppStorage();
+  String error;
+  if (!fOptions.Save(error)) Report(QStringLiteral("\n\rSorry, ") + error);
+}
+
+void TVeloraForm::closeEvent(QCloseEvent* Event) {
+  fTimer.SetEnabled(false);
+  TransitionView->Stop();
+  // A file that did not parse stays as it is until the user saves.
+  if (fShown && fOptions.LoadProblem().isEmpty() && !fOptions.FileName().isEmpty()) {
+    WriteToAppStorage();
+    String error;
+    if (!fOptions.Save(error)) Report(QStringLiteral("\n\rSorry, ") + error);
+  }
+  QMainWindow::closeEvent(Event);
+}
+
+// ---- Sources ----------------------------------------------------------------
+
+void TVeloraForm::ScanFolders(const String& Folders) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  TransitionView->setEnabled(false);
+  TFolderScan scan;
+  scan.Folders = Folders;
+  scan.Masks = VeloraPictureMask;
+  scan.SubFolders = SubFolders->isChecked();
+  const TShowList list = ::ScanFolders(scan);
+  TransitionView->setEnabled(true);
+  QApplication::restoreOverrideCursor();
+  fOriginalPicturesOrder = list.Pictures;
+  fPictures = list.Pictures;
+  if (ShuffleChangeSet->isChecked()) ShuffleList(fPictures, fRandom);
+  if (ReverseChangeSet->isChecked()) ReverseList(fPictures);
+  fCustomShowApplied = false;
+  fPrepared = false;
+  if (!list.Problems.isEmpty()) SkippedPanel->setText(list.Problems.join(QStringLiteral("; ")));
+}
+
+void TVeloraForm::SelectFolderClick() {
+  const String folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Select Folder"),
+                                                          Edit_CurrentFolders->currentText());
+  // Cancelled: the folder box and the show stay as they were.
+  if (folder.isEmpty()) return;
+  Edit_CurrentFolders->setCurrentText(QDir::toNativeSeparators(folder));
+  ReloadFoldersClick();
+}
+
+void TVeloraForm::ReloadFoldersClick() {
+  StopShow1Click(this);
+  const String folders = Edit_CurrentFolders->currentText();
+  ScanFolders(folders);
+  fLoadNextImageOk = true;
+  String error;
+  if (!fOptions.SetFolder(folders, error)) SkippedPanel->setText(error);
+  fOptions.AddFolderToHistory(folders);
+  CreateCustomButton1->setEnabled(true);
+  fIndex = fLoadNextImageOk ? -1 : int32_t(fPictures.size());
+  // CustomShow.txt is the user's own list: a rescan leaves it alone.
+  if (!fPictures.isEmpty()) LoadNextImage();
+}
+
+void TVeloraForm::LoadCustomShowFile(const String& FileName, bool Replace) {
+  TCustomShowList list;
+  String error;
+  if (!ReadCustomShowFile(FileName, list, error)) {
+    Report(QStringLiteral("\n\rSorry, ") + error);
+    return;
+  }
+  if (!list.Problems.isEmpty()) SkippedPanel->setText(list.Problems.join(QStringLiteral("; ")));
+  CustomShowListBox1->clear();
+  CustomShowListBox1->addItems(list.Lines);
+  if (Replace) {
+    String writeError;
+    if (!WriteCustomShowFile(SettingsFolder() + u'/' + CustomShowFileName, list.Lines, writeError))
+      Report(QStringLiteral("\n\rSorry, ") + writeError);
+    fIndex = -1;
+  }
+  ApplyCustomShow();
+}
+
+void TVeloraForm::ApplyCustomShow() {
+  if (CustomShowListBox1->count() == 0) return ReloadFoldersClick();
+  QStringList lines;
+  for (int i = 0; i < CustomShowListBox1->count(); ++i) lines << CustomShowListBox1->item(i)->text();
+  fPictures = lines;
+  fOriginalPicturesOrder = lines;
+  fCustomShowApplied = true;
+  CreateCustomButton1->setEnabled(false);
+  fIndex = -1;
+  fPrepared = false;
+}
+
+// ---- The show ---------------------------------------------------------------
+
+void TVeloraForm::SetRunning(bool Running) {
+  Act("StartShow1")->setEnabled(!Running);
+  Act("StopShow1")->setEnabled(Running);
+  Act("CurrentImage1")->setEnabled(Running);
+  SelectFolder->setEnabled(!Running);
+  SubFolders->setEnabled(!Running);
+}
+
+void TVeloraForm::StartShow1Click(QObject* Sender) {
+  Q_UNUSED(Sender);
+  if (fPictures.isEmpty() && Edit_CurrentFolders->currentText().isEmpty() && CustomShowListBox1->count() == 0) return;
+  if (!fPrepared) {
+    if (fStartLastPosition) fStartLastPosition = false;
+    LoadNextImage();
+  }
+  if (!fPrepared) return;  // nothing of the list can be shown; said already
+  TransitionView->SetManual(false);
+  SetRunning(true);
+  UpdateTimerState();
+  AdvanceSlide();
+}
+
+void TVeloraForm::StopShow1Click(QObject* Sender) {
+  Q_UNUSED(Sender);
+  TransitionView->SetManual(true);
+  fTimer.SetEnabled(false);
+  SetRunning(false);
+  if (CustomShowListBox1->count() > 0) CreateCustomButton1->setVisible(true);
+}
+
+void TVeloraForm::StopShowActionExecute() {
+  if (Act("StopShow1")->isEnabled()) return StopShow1Click(Act("StopShow1"));
+  if (Act("NormalView1")->isEnabled()) NormalView1Click();
+}
+
+void TVeloraForm::TransitionViewClick() {
+  if (Edit_CurrentFolders->currentText().isEmpty() && CustomShowListBox1->count() == 0) return;
+  TransitionView->SetManual(true);
+  fTimer.SetEnabled(false);
+  StartShow1Click(this);
+}
+
+void TVeloraForm::UpdateTimerState() {
+  // Only a running show waits for its next slide.
+  fTimer.SetEnabled(!TransitionView->Busy() && Auto->isChecked() && !fPictures.isEmpty() &&
+                    Act("StopShow1")->isEnabled());
+}
+
+void TVeloraForm::ShowPauseChange() {
+  const String unit = TimeButton->text();
+  int64_t factor = 0;
+  if (unit.compare(QStringLiteral("Seconds"), Qt::CaseInsensitive) == 0) factor = 1000;
+  if (unit.compare(QStringLiteral("Minutes"), Qt::CaseInsensitive) == 0) factor = 60000;
+  if (unit.compare(QStringLiteral("Hours"), Qt::CaseInsensitive) == 0) factor = 3600000;
+  // 64 bits: 600 hours is more than a 32-bit interval holds.
+  if (factor != 0) fTimer.SetInterval(int64_t(ShowPause->value()) * factor);
+}
+
+void TVeloraForm::ClearOldImageClick() { TransitionView->SetOverDraw(!ClearOldImage->isChecked()); }
+
+bool TVeloraForm::ApplyCustomEntry(const String& Entry, String& Error) {
+  TCustomShowEntry e;
+  if (!ParseCustomShowEntry(Entry, e, Error)) return false;
+  if (!e.HasSettings) return true;
+  if (SetTransitionMode->isChecked()) {
+    Style->setValue(e.Style);
+    Step->setValue(e.Step);
+    Delay->setValue(e.Delay);
+  }
+  ShowPause->setValue(e.Pause);
+  TimeButton->setText(e.PauseUnit);
+  ShowPauseChange();
+  if (e.BackgroundColor != clDefault) TransitionView->SetColor(e.BackgroundColor);
+  TransitionView->SetFrameWidth(e.FrameWidth);
+  if (e.FrameColor != clDefault) TransitionView->SetFrameColor(e.FrameColor);
+  return true;
+}
+
+void TVeloraForm::AdvanceSlide() {
+  if (fLastImage) {
+    StopShow1Click(this);
+    if (fLoadNextImageOk && fIndex >= fPictures.size() - 1) fIndex = -1;
+    if (!fLoadNextImageOk && fIndex <= 0) fIndex = int32_t(fPictures.size()) - 1;
+    fLastImage = false;
+    return;
+  }
+  fTimer.SetEnabled(false);
+  if (fPictures.isEmpty()) return;
+  if (TransitionView->Busy()) TransitionView->Stop();
+  if (CustomStyle->isChecked() && fIndex != -1 && fIndex < fPictures.size()) {
+    String error;
+    // An entry that does not read was skipped when the list was read; one
+    // that still fails here is named and the show goes on with its settings.
+    if (!ApplyCustomEntry(fPictures[fIndex], error)) SkippedPanel->setText(error);
+  }
+  if (RandomStyle->isChecked())
+    Style->setValue(int(std::uniform_int_distribution<int>(1, kStyleCount)(fRandom)));
+  else if (TurnStyle->isChecked())
+    Style->setValue(Style->value() >= kStyleCount ? 1 : Style->value() + 1);
+  SetShown(fLoadedImage);
+  TransitionView->SetProportional(!(AutoFillSmallImage->isChecked() && isFullScreen()));
+  TransitionView->Execute();
+}
+
+void TVeloraForm::SetShown(const String& Path) {
+  fShownImage = Path;
+  setProperty("ShownImage", Path);
+  const QFontMetrics metrics(StatusPanel0->font());
+  StatusPanel0->setText(QStringLiteral("Current Image: ") +
+                        metrics.elidedText(Path, Qt::ElideMiddle, std::max(80, StatusPanel0->width() - 100)));
+  Act("CurrentImage1")->setText(QStringLiteral("Current Image: ") + FileNameOf(Path));
+}
+
+void TVeloraForm::TransitionViewStart(TBitmap* Picture) {
+  Q_UNUSED(Picture);
+  UpdateTimerState();
+  if (!fCurrentImageReloaded) {
+    int32_t position = fIndex + 1;
+    if (ShuffleChangeSet->isChecked() || ReverseChangeSet->isChecked()) {
+      position = 0;
+      for (qsizetype i = 0; i < fOriginalPicturesOrder.size(); ++i)
+        if (fOriginalPicturesOrder[i].compare(fFullImageNameBeforeSplit, Qt::CaseInsensitive) == 0) {
+          position = int32_t(i) + 1;
+          break;
+        }
+    }
+    fShownPositionInfo = QStringLiteral("%1 / %2").arg(position).arg(fPictures.size());
+    fShownImageBasicInfo =
+        QStringLiteral("(%1 x %2) - (%3)").arg(fCurrentWidth).arg(fCurrentHeight).arg(fShownPositionInfo);
+    setWindowTitle(VeloraCaption + QStringLiteral(" - ") + fShownImageBasicInfo);
+    fCurrentCaption = windowTitle();
+  }
+  // A list of one is prepared again from its start each time.
+  if (fPictures.size() == 1) fIndex = -1;
+  LoadNextImage();
+}
+
+void TVeloraForm::TransitionViewStop() {
+  if (!fCurrentCaption.isEmpty()) setWindowTitle(fCurrentCaption);
+  fCurrentImageReloaded = false;
+  setProperty("ShownCount", property("ShownCount").toInt() + 1);
+  UpdateTimerState();
+}
+
+bool TVeloraForm::PrepareEntry(int32_t At, String& Error) {
+  fFullImageNameBeforeSplit = fPictures[At];
+  const String path = CustomShowEntryPath(fFullImageNameBeforeSplit);
+  TSlideRequest request;
+  request.Path = path;
+  request.BoxWidth = TransitionView->width();
+  request.BoxHeight = TransitionView->height();
+  request.TurnUpright = RotatebyEXIFOrientation->isChecked();
+  request.Small = AutoFitSmallImage->isChecked()    ? TSmallImageFit::Fit
+                  : AutoFillSmallImage->isChecked() ? TSmallImageFit::Fill
+                                                    : TSmallImageFit::Keep;
+  const TPreparedSlide slide = PrepareSlide(request);
+  if (!slide.Ok) {
+    Error = slide.Error;
+    return false;
+  }
+  fLoadedImage = path;
+  fCurrentWidth = slide.Width;
+  fCurrentHeight = slide.Height;
+  TransitionView->Picture()->Bitmap()->AssignQImage(slide.Image);
+  return true;
+}
+
+void TVeloraForm::LoadNextImage() {
+  fLoadedImage.clear();
+  fPrepared = false;
+  const int32_t count = int32_t(fPictures.size());
+  // A file that cannot be shown is skipped with its name in the status bar;
+  // the show goes on with the next one. Each entry is tried once at most.
+  String lastError;
+  int32_t skipped = 0;
+  for (int32_t attempt = 0; attempt < count; ++attempt) {
+    if (RandomChangeSet->isChecked()) {
+      fIndex = RandomShowIndex(count, fRandom);
+    } else if (fLoadNextImageOk) {
+      if (fIndex < count - 1) {
+        fIndex = std::max(fIndex + 1, 0);
+      } else {
+        fIndex = 0;
+        if (!NonStop->isChecked()) fLastImage = true;
+      }
+    } else {
+      if (fIndex <= 0 || fIndex > count - 1) {
+        fIndex = count - 1;
+        if (!NonStop->isChecked()) fLastImage = true;
+      } else {
+        --fIndex;
+      }
+    }
+    String error;
+    if (PrepareEntry(fIndex, error)) {
+      fPrepared = true;
+      break;
+    }
+    lastError = error;
+    ++skipped;
+    SkippedPanel->setText(error);
+    setProperty("SkippedImage", CustomShowEntryPath(fPictures[fIndex]));
+  }
+  SetStatusForDirection();
+  if (count > 0 && !fPrepared) {
+    StopShow1Click(this);
+    if (!SuppressImageLoadingWarnings->isChecked())
+      Report(QStringLiteral("\n\rSorry, no image of the list can be shown: ") + lastError);
+  }
+}
+
+void TVeloraForm::SetStatusForDirection() {
+  const bool forward = fLoadNextImageOk || RandomChangeSet->isChecked();
+  const String word = forward ? QStringLiteral("Next Image: ") : QStringLiteral("Previous Image: ");
+  const QFontMetrics metrics(StatusPanel1->font());
+  StatusPanel1->setText(word +
+                        metrics.elidedText(fLoadedImage, Qt::ElideMiddle, std::max(80, StatusPanel1->width() - 100)));
+  Act("NextImage1")->setText(forward ? QStringLiteral("Next Image: ") + FileNameOf(fLoadedImage)
+                                     : QStringLiteral("Next Image"));
+  Act("PreviousImage1")->setText(forward ? QStringLiteral("Previous Image")
+                                         : QStringLiteral("Previous Image: ") + FileNameOf(fLoadedImage));
+  statusBar()->setToolTip(QStringLiteral("Current Image: ") + FileNameOf(fShownImage) + QStringLiteral("\r\n") + word +
+                          FileNameOf(fLoadedImage));
+}
+
+void TVeloraForm::ChangeNextImage(bool Forward) {
+  if (fPictures.isEmpty()) return;
+  if (TransitionView->Busy()) TransitionView->Stop();
+  if (Forward != fLoadNextImageOk) {
+    // The prepared image lies the other way: step back over the shown one.
+    fLoadNextImageOk = Forward;
+    if (fPrepared) LoadNextImage();
+    LoadNextImage();
+  } else if (!fPrepared) {
+    LoadNextImage();
+  }
+  if (!fPrepared) return;
+  const bool running = Act("StopShow1")->isEnabled();
+  fTimer.SetEnabled(false);
+  // A step while stopped plays its transition; the show stays stopped.
+  TransitionView->SetManual(false);
+  SetShown(fLoadedImage);
+  TransitionView->Execute();
+  if (!running) TransitionView->SetManual(true);
+}
+
+void TVeloraForm::BackToStart1Click() {
+  if (fPictures.isEmpty()) return;
+  fLoadNextImageOk = true;
+  fIndex = -1;
+  LoadNextImage();
+}
+
+// ---- Views ------------------------------------------------------------------
+
+void TVeloraForm::FullScreenView1Click() {
+  fFormState = windowState() & ~Qt::WindowFullScreen;
+  fFormBounds = geometry();
+  PageControl1->hide();
+  statusBar()->hide();
+  ToolBar1->hide();
+  Act("FullScreenView1")->setEnabled(false);
+  Act("FullScreenView1")->setVisible(false);
+  Act("NormalView1")->setEnabled(true);
+  Act("NormalView1")->setVisible(true);
+  Act("NormalView1")->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
+  Act("FullScreenView1")->setShortcut(QKeySequence());
+  showFullScreen();
+}
+
+void TVeloraForm::NormalView1Click() {
+  showNormal();
+  if (fFormState & Qt::WindowMaximized) showMaximized();
+  else if (fFormBounds.isValid()) setGeometry(fFormBounds);
+  PageControl1->show();
+  statusBar()->show();
+  ToolBar1->show();
+  Act("NormalView1")->setEnabled(false);
+  Act("NormalView1")->setVisible(false);
+  Act("NormalView1")->setShortcut(QKeySequence());
+  Act("FullScreenView1")->setEnabled(true);
+  Act("FullScreenView1")->setVisible(true);
+  Act("FullScreenView1")->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
+}
