@@ -465,7 +465,12 @@ void TVeloraForm::FormShow() {
   CreateCustomButton1->setVisible(CustomShowListBox1->count() > 0);
   PageControl1->setCurrentIndex(CustomShowListBox1->count() > 0 ? 3 : 1);
   fLoadNextImageOk = true;
-  if (LaunchAsMaximized->isChecked()) showMaximized();
+  if (LaunchAsMaximized->isChecked() && !isMaximized()) {
+    // The bounds first: without a window manager a maximise request is
+    // not answered.
+    if (QScreen* monitor = screen()) setGeometry(monitor->availableGeometry());
+    showMaximized();
+  }
   if (LaunchInFullScreenView->isChecked()) FullScreenView1Click();
   const bool hasSource = !Edit_CurrentFolders->currentText().isEmpty() || CustomShowListBox1->count() > 0;
   if (hasSource && (AutoStartShow->isChecked() || !folderArgument.isEmpty())) {

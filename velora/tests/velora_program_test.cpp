@@ -138,3 +138,22 @@ TEST_F(VeloraProgram, AFavouritesListBecomesTheCustomShowAndItsBadLinesAreNamed)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VeloraProgram, AFirstEscStopsTheShowInFullScreenAndASecondLeavesIt) {
+  WriteQuickOptions();
+  const QStringList log =
+      fRun->Run(Exe, {Photos},
+                {"until\tVeloraForm\tShownImage\t" + Photos + "/a.jpg", "key\tVeloraForm\tCtrl+F",
+                 "until\tVeloraForm\tfullScreen\ttrue", "print\tPageControl1\tvisible", "key\tVeloraForm\tEscape",
+                 "print\tStopShow1\tenabled", "print\tVeloraForm\tfullScreen", "key\tVeloraForm\tEscape",
+                 "until\tVeloraForm\tfullScreen\tfalse", "print\tPageControl1\tvisible", "quit"});
+  const std::string all = log.join('\n').toStdString();
+  EXPECT_FALSE(log.join('\n').contains("timeout=")) << all;
+  EXPECT_EQ(TProgramRun::Values(log, "PageControl1.visible"), (QStringList{"false", "true"})) << all;
+  EXPECT_EQ(TProgramRun::Value(log, "StopShow1.enabled"), "false") << all;
+  EXPECT_EQ(TProgramRun::Value(log, "VeloraForm.fullScreen"), "true") << all;
+}
+
+}  // namespace
