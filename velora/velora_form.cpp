@@ -2,6 +2,7 @@
 
 #include "platform/graphics/bitmap.h"
 #include "platform/widgets/dialogs.h"
+#include "platform/widgets/shell/change_notifier.h"
 #include "suite/suite_folders.h"
 #include "transitions/transition_view.h"
 #include "velora/core/custom_show_entry.h"
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -80,6 +82,7 @@ TVeloraForm::TVeloraForm(const QStringList& Arguments, QWidget* Parent)
   fTimer.OnTimer = [this] { AdvanceSlide(); };
   CreateControls();
   CreateActions();
+  CreateBrowseMenu(findChild<QToolButton*>(QStringLiteral("ReloadButton")));
 }
 
 TVeloraForm::~TVeloraForm() {
@@ -147,15 +150,25 @@ void TVeloraForm::CreateControls() {
   SelectFolder = Named(new QPushButton(QStringLiteral("Browse...")), "SelectFolder");
   SubFolders = Named(new QCheckBox(QStringLiteral("Include Subfolders")), "SubFolders");
   SubFolders->setChecked(true);
-  auto* reload = Named(new QPushButton(QStringLiteral("Reload")), "ReloadFolders");
+  AppendToCurrentFolders = Named(new QToolButton, "AppendToCurrentFolders");
+  AppendToCurrentFolders->setText(QStringLiteral("+"));
+  AppendToCurrentFolders->setToolTip(QStringLiteral("Enable/Disable Append"));
+  AppendToCurrentFolders->setCheckable(true);
+  SetBrowsingFilter = Named(new QCheckBox(QStringLiteral("Enable Filters")), "SetBrowsingFilter");
+  auto* reload = Named(new QToolButton, "ReloadButton");
+  reload->setText(QStringLiteral("Reload"));
+  reload->setPopupMode(QToolButton::MenuButtonPopup);
   browseRow->addWidget(new QLabel(QStringLiteral("Folders:")));
   browseRow->addWidget(Edit_CurrentFolders);
+  browseRow->addWidget(AppendToCurrentFolders);
   browseRow->addWidget(SelectFolder);
   browseRow->addWidget(SubFolders);
+  browseRow->addWidget(SetBrowsingFilter);
   browseRow->addWidget(reload);
   PageControl1->addTab(browse, QStringLiteral("Browse"));
   connect(SelectFolder, &QPushButton::clicked, this, [this] { SelectFolderClick(); });
-  connect(reload, &QPushButton::clicked, this, [this] { ReloadFoldersClick(); });
+  connect(reload, &QToolButton::clicked, this, [this] { ReloadFoldersClick(); });
+  connect(SetBrowsingFilter, &QCheckBox::clicked, this, [this] { SetBrowsingFilterClick(); });
   connect(Edit_CurrentFolders->lineEdit(), &QLineEdit::returnPressed, this, [this] { ReloadFoldersClick(); });
 
   // Image Change Settings.
@@ -443,7 +456,10 @@ void TVeloraForm::FormShow() {
   if (fArguments.size() == 1 && QFileInfo(fArguments[0]).isDir())
     folderArgument = QDir::cleanPath(QFileInfo(fArguments[0]).absoluteFilePath());
   if (!folderArgument.isEmpty()) {
+    // As if chosen in the folder box: stored, and watched when asked.
     Edit_CurrentFolders->setCurrentText(folderArgument);
+    String error;
+    if (!fOptions.SetFolder(folderArgument, error)) SkippedPanel->setText(error);
     ScanFolders(folderArgument);
   } else if (!fOptions.FirstRun()) {
     Edit_CurrentFolders->setCurrentText(fOptions.Folder());
@@ -465,6 +481,7 @@ void TVeloraForm::FormShow() {
   CreateCustomButton1->setVisible(CustomShowListBox1->count() > 0);
   PageControl1->setCurrentIndex(CustomShowListBox1->count() > 0 ? 3 : 1);
   fLoadNextImageOk = true;
+  WatchFolderChangesClick();
   if (LaunchAsMaximized->isChecked() && !isMaximized()) {
     // The bounds first: without a window manager a maximise request is
     // not answered.
@@ -495,7 +512,11 @@ void TVeloraForm::ReadFromAppStorage() {
         if (fOptions.Bool(k.Key)) radio->setChecked(true);
       } else if (auto* check = qobject_cast<QCheckBox*>(o)) {
         check->setChecked(fOptions.Bool(k.Key));
+      } else if (auto* item = qobject_cast<QAction*>(o); item && item->isCheckable()) {
+        item->setChecked(fOptions.Bool(k.Key));
       }
+    } else if (what == u"Down") {
+      if (auto* button = qobject_cast<QAbstractButton*>(o)) button->setChecked(fOptions.Bool(k.Key));
     } else if (what == u"Value") {
       if (auto* spin = qobject_cast<QSpinBox*>(o)) spin->setValue(fOptions.Int(k.Key));
     } else if (what == u"Caption") {
@@ -508,6 +529,8 @@ void TVeloraForm::ReadFromAppStorage() {
     }
   }
   if (StartfromLastImage->isChecked()) fIndex = fOptions.Int("Index");
+  ListOnlyNewest->setEnabled(SetBrowsingFilter->isChecked());
+  ListOnlyLast->setEnabled(SetBrowsingFilter->isChecked());
 }
 
 void TVeloraForm::WriteToAppStorage() {
@@ -519,8 +542,10 @@ void TVeloraForm::WriteToAppStorage() {
     const String what = key.mid(bar + 1);
     QObject* o = findChild<QObject*>(control);
     if (!o) continue;  // a control still to come keeps the value read
-    if (what == u"Checked") {
+    if (what == u"Checked" || what == u"Down") {
       if (auto* button = qobject_cast<QAbstractButton*>(o)) fOptions.SetBool(k.Key, button->isChecked());
+      if (auto* item = qobject_cast<QAction*>(o); item && item->isCheckable())
+        fOptions.SetBool(k.Key, item->isChecked());
     } else if (what == u"Value") {
       if (auto* spin = qobject_cast<QSpinBox*>(o)) fOptions.SetInt(k.Key, spin->value());
     } else if (what == u"Caption") {
@@ -563,6 +588,12 @@ void TVeloraForm::ScanFolders(const String& Folders) {
   scan.Folders = Folders;
   scan.Masks = VeloraPictureMask;
   scan.SubFolders = SubFolders->isChecked();
+  for (QAction* item : fListOnlyItems)
+    if (item->isChecked() && SetBrowsingFilter->isChecked()) {
+      const bool created = item->objectName().startsWith(QStringLiteral("ListOnlyNewest"));
+      scan.Filter = created ? TListOnlyFilter::CreatedToday : TListOnlyFilter::ModifiedToday;
+      scan.Minutes = item->data().toInt();
+    }
   const TShowList list = ::ScanFolders(scan);
   TransitionView->setEnabled(true);
   QApplication::restoreOverrideCursor();
@@ -573,15 +604,118 @@ void TVeloraForm::ScanFolders(const String& Folders) {
   fCustomShowApplied = false;
   fPrepared = false;
   if (!list.Problems.isEmpty()) SkippedPanel->setText(list.Problems.join(QStringLiteral("; ")));
+  setProperty("PictureCount", int(fPictures.size()));
 }
 
 void TVeloraForm::SelectFolderClick() {
-  const String folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Select Folder"),
-                                                          Edit_CurrentFolders->currentText());
+  String current = Edit_CurrentFolders->currentText();
+  const String start = SplitFolderList(current).Folders.value(0);
+  const String folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Select Folder"), start);
   // Cancelled: the folder box and the show stay as they were.
   if (folder.isEmpty()) return;
-  Edit_CurrentFolders->setCurrentText(QDir::toNativeSeparators(folder));
+  // Appended with one ";" between, never an empty entry.
+  while (current.endsWith(u';')) current.chop(1);
+  const String chosen = QDir::cleanPath(folder);
+  Edit_CurrentFolders->setCurrentText(AppendToCurrentFolders->isChecked() && !current.isEmpty()
+                                          ? current + u';' + chosen
+                                          : chosen);
   ReloadFoldersClick();
+  WatchFolderChangesClick();
+}
+
+void TVeloraForm::CreateBrowseMenu(QWidget* Browse) {
+  ReloadPopupMenu = new QMenu(Browse);
+  ReloadPopupMenu->setObjectName(QStringLiteral("ReloadPopupMenu"));
+  ReloadPopupMenu->addAction(Act("ReloadFolders1"));
+  WatchFolderChanges = ReloadPopupMenu->addAction(QStringLiteral("Watch Folder Changes"));
+  WatchFolderChanges->setObjectName(QStringLiteral("WatchFolderChanges"));
+  WatchFolderChanges->setCheckable(true);
+  AutoStartShowafterFolderChanges = ReloadPopupMenu->addAction(QStringLiteral("Auto Start Show after Folder Changes"));
+  AutoStartShowafterFolderChanges->setObjectName(QStringLiteral("AutoStartShowafterFolderChanges"));
+  AutoStartShowafterFolderChanges->setCheckable(true);
+  AutoStartShowafterFolderChanges->setEnabled(false);
+  connect(WatchFolderChanges, &QAction::triggered, this, [this] { WatchFolderChangesClick(); });
+  ReloadPopupMenu->addSeparator();
+  for (const bool created : {true, false}) {
+    QMenu* menu = ReloadPopupMenu->addMenu(created ? QStringLiteral("List Only (Created Today)")
+                                                   : QStringLiteral("List Only (Modified Today)"));
+    QAction* parent = menu->menuAction();
+    parent->setObjectName(created ? QStringLiteral("ListOnlyNewest") : QStringLiteral("ListOnlyLast"));
+    parent->setCheckable(true);
+    parent->setEnabled(false);
+    (created ? ListOnlyNewest : ListOnlyLast) = parent;
+    for (const int32_t minutes : ListOnlyMinutes) {
+      QAction* item = menu->addAction(QStringLiteral("%1 min").arg(minutes));
+      item->setObjectName(parent->objectName() + QString::number(minutes));
+      item->setCheckable(true);
+      item->setData(minutes);
+      fListOnlyItems.push_back(item);
+      connect(item, &QAction::triggered, this, [this, created, minutes] { ListOnlyClick(created, minutes); });
+    }
+  }
+  static_cast<QToolButton*>(Browse)->setMenu(ReloadPopupMenu);
+}
+
+void TVeloraForm::ClearListOnlyFilters() {
+  ListOnlyNewest->setChecked(false);
+  ListOnlyLast->setChecked(false);
+  for (QAction* item : fListOnlyItems) item->setChecked(false);
+}
+
+void TVeloraForm::ListOnlyClick(bool Created, int32_t Minutes) {
+  ClearListOnlyFilters();
+  (Created ? ListOnlyNewest : ListOnlyLast)->setChecked(true);
+  const String name = (Created ? QStringLiteral("ListOnlyNewest") : QStringLiteral("ListOnlyLast")) +
+                      QString::number(Minutes);
+  for (QAction* item : fListOnlyItems)
+    if (item->objectName() == name) item->setChecked(true);
+  ReloadFoldersClick();
+}
+
+void TVeloraForm::SetBrowsingFilterClick() {
+  const bool on = SetBrowsingFilter->isChecked();
+  ListOnlyNewest->setEnabled(on);
+  ListOnlyLast->setEnabled(on);
+  if (on) return;
+  ClearListOnlyFilters();
+  ReloadFoldersClick();
+}
+
+void TVeloraForm::WatchFolderChangesClick() {
+  if (!fWatch) {
+    fWatch = std::make_unique<TShellChangeNotifier>();
+    fWatch->SetDelay(350);
+    fWatch->OnChange = [this](const void*, const String&) { FolderChanged(); };
+    fWatch->OnWatchLimit = [this](const String& Message) { SkippedPanel->setText(Message); };
+  }
+  for (const char& key : fWatchKeys) fWatch->NotifyWatchFolder(&key, String());
+  fWatchKeys.clear();
+  const String text = Edit_CurrentFolders->currentText();
+  // Only a single folder is watched.
+  if (text.contains(u';')) {
+    WatchFolderChanges->setChecked(false);
+    AutoStartShowafterFolderChanges->setEnabled(false);
+    return;
+  }
+  AutoStartShowafterFolderChanges->setEnabled(WatchFolderChanges->isChecked());
+  // The watched folder is the stored one, never the box's text as typed.
+  const String folder = fOptions.Folder();
+  if (!WatchFolderChanges->isChecked() || folder.isEmpty() || !QFileInfo(folder).isDir()) return;
+  QStringList folders{folder};
+  if (SubFolders->isChecked()) {
+    QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) folders << it.next();
+  }
+  fWatchKeys.resize(size_t(folders.size()));
+  for (qsizetype i = 0; i < folders.size(); ++i) fWatch->NotifyWatchFolder(&fWatchKeys[size_t(i)], folders[i]);
+}
+
+void TVeloraForm::FolderChanged() {
+  ReloadFoldersClick();
+  // New subfolders are watched too.
+  WatchFolderChangesClick();
+  if (AutoStartShowafterFolderChanges->isChecked() && AutoStartShowafterFolderChanges->isEnabled())
+    StartShow1Click(this);
 }
 
 void TVeloraForm::ReloadFoldersClick() {
@@ -593,7 +727,7 @@ void TVeloraForm::ReloadFoldersClick() {
   if (!fOptions.SetFolder(folders, error)) SkippedPanel->setText(error);
   fOptions.AddFolderToHistory(folders);
   CreateCustomButton1->setEnabled(true);
-  fIndex = fLoadNextImageOk ? -1 : int32_t(fPictures.size());
+  fIndex = -1;
   // CustomShow.txt is the user's own list: a rescan leaves it alone.
   if (!fPictures.isEmpty()) LoadNextImage();
 }

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -30,6 +31,7 @@ class QToolBar;
 class QToolButton;
 class TTransitionView;
 class TBitmap;
+class TShellChangeNotifier;
 
 inline const String VeloraGuardName = QStringLiteral("{17221E3C-B17F-4EF0-804A-9266CD325FEB}+Velora_x64");
 inline const String VeloraCaption = QStringLiteral("Orlenta Velora");
@@ -94,6 +96,12 @@ class TVeloraForm : public QMainWindow {
   void LoadCustomShowFile(const String& FileName, bool Replace);
   void ApplyCustomShow();
   void ClearOldImageClick();
+  void CreateBrowseMenu(QWidget* Browse);
+  void WatchFolderChangesClick();
+  void FolderChanged();
+  void ClearListOnlyFilters();
+  void ListOnlyClick(bool Created, int32_t Minutes);
+  void SetBrowsingFilterClick();
   void SetRunning(bool Running);
   void Report(const String& Message, bool Warning = true);
 
@@ -164,6 +172,16 @@ class TVeloraForm : public QMainWindow {
   QListWidget* CustomShowListBox1 = nullptr;
   QPushButton* CreateCustomButton1 = nullptr;
   QMenu* PopupMenu1 = nullptr;
+  QMenu* ReloadPopupMenu = nullptr;
+  QToolButton* AppendToCurrentFolders = nullptr;
+  QCheckBox* SetBrowsingFilter = nullptr;
+  QAction* WatchFolderChanges = nullptr;
+  QAction* AutoStartShowafterFolderChanges = nullptr;
+  QAction* ListOnlyNewest = nullptr;
+  QAction* ListOnlyLast = nullptr;
+  std::vector<QAction*> fListOnlyItems;  // both menus' minute entries
+  std::unique_ptr<TShellChangeNotifier> fWatch;
+  std::vector<char> fWatchKeys;  // one address per watched folder
   std::map<String, QAction*> fActions;
   QAction* Act(const char* Name) const;
 };

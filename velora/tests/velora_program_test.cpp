@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <memory>
 
@@ -154,6 +155,36 @@ TEST_F(VeloraProgram, AFirstEscStopsTheShowInFullScreenAndASecondLeavesIt) {
   EXPECT_EQ(TProgramRun::Values(log, "PageControl1.visible"), (QStringList{"false", "true"})) << all;
   EXPECT_EQ(TProgramRun::Value(log, "StopShow1.enabled"), "false") << all;
   EXPECT_EQ(TProgramRun::Value(log, "VeloraForm.fullScreen"), "true") << all;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VeloraProgram, AWatchedFolderReloadsWhenAFileArrivesAndKeepsTheCustomShow) {
+  WriteQuickOptions();
+  const QByteArray customShow("\xFF\xFE/x/one.jpg\0\r\0\n\0", 16);
+  {
+    QFile f(Settings("CustomShow.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(customShow);
+  }
+  QProcess p;
+  fRun->Start(p, Exe, {Photos},
+              {"print\tVeloraForm\tPictureCount", "click\tWatchFolderChanges", "print\tWatchFolderChanges\tchecked",
+               "print\tAutoStartShowafterFolderChanges\tenabled", "until\tVeloraForm\tPictureCount\t5",
+               "print\tVeloraForm\tPictureCount", "quit"},
+              "watch");
+  QThread::msleep(3000);
+  ASSERT_TRUE(QFile::copy(Photos + "/a.jpg", Photos + "/e.jpg"));
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 0);
+  const QStringList log = fRun->Log("watch");
+  const std::string all = log.join('\n').toStdString();
+  EXPECT_EQ(TProgramRun::Values(log, "VeloraForm.PictureCount"), (QStringList{"4", "5"})) << all;
+  EXPECT_EQ(TProgramRun::Value(log, "WatchFolderChanges.checked"), "true") << all;
+  EXPECT_EQ(TProgramRun::Value(log, "AutoStartShowafterFolderChanges.enabled"), "true") << all;
+  EXPECT_EQ(Read(Settings("CustomShow.txt")), customShow);
 }
 
 }  // namespace
