@@ -7,6 +7,9 @@
 #include "transitions/transition_view.h"
 #include "velora/core/custom_show_entry.h"
 #include "velora/core/show_list.h"
+#include "velora/image_info_overlay.h"
+#include "imaging/io/vazuzad_io.h"
+#include "platform/graphics/canvas.h"
 
 #include <QAction>
 #include <QApplication>
@@ -277,6 +280,8 @@ void TVeloraForm::CreateControls() {
   PageControl1->addTab(custom, QStringLiteral("Custom Show"));
   connect(CreateCustomButton1, &QPushButton::clicked, this, [this] { ApplyCustomShow(); });
 
+  CreateImageInfoTab();
+
   // Options.
   auto* options = new QWidget;
   auto* optionsGrid = new QGridLayout(options);
@@ -317,6 +322,95 @@ void TVeloraForm::CreateControls() {
   statusBar()->addWidget(StatusPanel0, 1);
   statusBar()->addWidget(StatusPanel1, 1);
   statusBar()->addPermanentWidget(SkippedPanel);
+}
+
+void TVeloraForm::CreateImageInfoTab() {
+  auto* info = new QWidget;
+  auto* row = new QHBoxLayout(info);
+  ImageInfoMask = Named(new QLineEdit, "ImageInfoMask");
+  ImageInfoMask->setToolTip(QStringLiteral("Example. <File Name> - <Size> = Pic001 - 800 KB"));
+  InsertButton = Named(new QPushButton(QStringLiteral("Insert")), "InsertButton");
+  FontSize = Spin("FontSize", 9, 72, 12);
+  ImageInfoPosition = Named(new QComboBox, "ImageInfoPosition");
+  ImageInfoPosition->addItems({QStringLiteral("Top Left"), QStringLiteral("Bottom Left")});
+  FontTransparent = Named(new QCheckBox(QStringLiteral("Transparent")), "FontTransparent");
+  HideImageInfo = Named(new QCheckBox(QStringLiteral("Hide")), "HideImageInfo");
+  SetImageInfo = Named(new QCheckBox(QStringLiteral("Enable")), "SetImageInfo");
+  row->addWidget(ImageInfoMask, 1);
+  row->addWidget(InsertButton);
+  row->addWidget(new QLabel(QStringLiteral("Size:")));
+  row->addWidget(FontSize);
+  row->addWidget(ImageInfoPosition);
+  row->addWidget(FontTransparent);
+  row->addWidget(HideImageInfo);
+  row->addWidget(SetImageInfo);
+  PageControl1->addTab(info, QStringLiteral("Image Info"));
+
+  // The token menu: each item puts its text in at the caret, replacing no
+  // selection.
+  ImageInfoPopupMenu = new QMenu(this);
+  ImageInfoPopupMenu->setObjectName(QStringLiteral("ImageInfoPopupMenu"));
+  const auto insert = [this](const String& Text) {
+    ImageInfoMask->deselect();
+    ImageInfoMask->insert(Text);
+  };
+  QMenu* formatting = ImageInfoPopupMenu->addMenu(QStringLiteral("Formatting"));
+  for (const TImageInfoSeparator& sep : ImageInfoSeparators()) {
+    QAction* a = formatting->addAction(String::fromLatin1(sep.Caption));
+    a->setObjectName(String::fromLatin1(sep.ItemName));
+    const String text = String::fromLatin1(sep.Text);
+    connect(a, &QAction::triggered, this, [insert, text] { insert(text); });
+  }
+  ImageInfoPopupMenu->addSeparator();
+  std::map<String, QMenu*> menus;
+  for (const TImageInfoToken& t : ImageInfoTokens()) {
+    const String menuName = String::fromLatin1(t.Menu);
+    QMenu* menu = ImageInfoPopupMenu;
+    if (!menuName.isEmpty()) {
+      if (!menus.count(menuName)) {
+        if (menus.empty()) ImageInfoPopupMenu->addSeparator();
+        menus[menuName] = ImageInfoPopupMenu->addMenu(menuName);
+      }
+      menu = menus[menuName];
+    }
+    QAction* a = menu->addAction(String::fromLatin1(t.Caption));
+    a->setObjectName(String::fromLatin1(t.ItemName));
+    const String token = String::fromLatin1(t.Token);
+    connect(a, &QAction::triggered, this, [insert, token] { insert(token); });
+  }
+  connect(InsertButton, &QPushButton::clicked, this,
+          [this] { ImageInfoPopupMenu->popup(QCursor::pos()); });
+}
+
+void TVeloraForm::DrawImageInfo(TBitmap* Picture) {
+  const String mask = ImageInfoMask->text();
+  if (!fInfoIO) fInfoIO = std::make_unique<TVazuzAdIO>();
+  bool read = false;
+  if (!mask.isEmpty() && QFileInfo::exists(fShownImage)) {
+    try {
+      read = fInfoIO->ParamsFromFile(fShownImage, false);
+    } catch (const std::exception&) {
+      read = false;
+    }
+  }
+  TImageInfoSource source;
+  source.Path = fShownImage;
+  source.PositionInfo = fShownPositionInfo;
+  source.Params = read ? fInfoIO->Params() : nullptr;
+  fImageInfoText = ExpandImageInfoMask(mask, source);
+  setProperty("ImageInfoText", fImageInfoText);
+  if (HideImageInfo->isChecked() || Picture == nullptr || Picture->Empty()) return;
+  TCanvas* canvas = Picture->Canvas();
+  canvas->Font()->SetSize(FontSize->value());
+  canvas->Font()->Color = fOptions.Color("FontColor_Value");
+  canvas->Brush()->Style = FontTransparent->isChecked() ? bsClear : bsSolid;
+  int32_t y = 5;
+  if (ImageInfoPosition->currentIndex() == 1) {
+    // The picture's own bottom when it is smaller than the display area.
+    const int32_t bottom = read ? std::min(fInfoIO->Params()->Height(), Picture->Height()) : Picture->Height();
+    y = bottom - canvas->TextHeight(fImageInfoText) - 5;
+  }
+  canvas->TextOut(5, y, fImageInfoText);
 }
 
 void TVeloraForm::CreateActions() {
@@ -521,6 +615,10 @@ void TVeloraForm::ReadFromAppStorage() {
       if (auto* spin = qobject_cast<QSpinBox*>(o)) spin->setValue(fOptions.Int(k.Key));
     } else if (what == u"Caption") {
       if (auto* button = qobject_cast<QToolButton*>(o)) button->setText(fOptions.Text(k.Key));
+    } else if (what == u"ItemIndex") {
+      if (auto* combo = qobject_cast<QComboBox*>(o)) combo->setCurrentIndex(fOptions.Int(k.Key));
+    } else if (what == u"Text") {
+      if (auto* edit = qobject_cast<QLineEdit*>(o)) edit->setText(fOptions.Text(k.Key));
     } else if (what == u"Items") {
       if (auto* combo = qobject_cast<QComboBox*>(o)) {
         combo->clear();
@@ -550,6 +648,10 @@ void TVeloraForm::WriteToAppStorage() {
       if (auto* spin = qobject_cast<QSpinBox*>(o)) fOptions.SetInt(k.Key, spin->value());
     } else if (what == u"Caption") {
       if (auto* button = qobject_cast<QToolButton*>(o)) fOptions.SetText(k.Key, button->text());
+    } else if (what == u"ItemIndex") {
+      if (auto* combo = qobject_cast<QComboBox*>(o)) fOptions.SetInt(k.Key, combo->currentIndex());
+    } else if (what == u"Text") {
+      if (auto* edit = qobject_cast<QLineEdit*>(o)) fOptions.SetText(k.Key, edit->text());
     } else if (what == u"Items") {
       if (auto* combo = qobject_cast<QComboBox*>(o)) {
         QStringList items;
@@ -879,7 +981,6 @@ void TVeloraForm::SetShown(const String& Path) {
 }
 
 void TVeloraForm::TransitionViewStart(TBitmap* Picture) {
-  Q_UNUSED(Picture);
   UpdateTimerState();
   if (!fCurrentImageReloaded) {
     int32_t position = fIndex + 1;
@@ -897,6 +998,7 @@ void TVeloraForm::TransitionViewStart(TBitmap* Picture) {
     setWindowTitle(VeloraCaption + QStringLiteral(" - ") + fShownImageBasicInfo);
     fCurrentCaption = windowTitle();
   }
+  if (SetImageInfo->isChecked()) DrawImageInfo(Picture);
   // A list of one is prepared again from its start each time.
   if (fPictures.size() == 1) fIndex = -1;
   LoadNextImage();

@@ -32,6 +32,8 @@ class QToolButton;
 class TTransitionView;
 class TBitmap;
 class TShellChangeNotifier;
+class TVazuzAdIO;
+class QLineEdit;
 
 inline const String VeloraGuardName = QStringLiteral("{17221E3C-B17F-4EF0-804A-9266CD325FEB}+Velora_x64");
 inline const String VeloraCaption = QStringLiteral("Orlenta Velora");
@@ -102,6 +104,8 @@ class TVeloraForm : public QMainWindow {
   void ClearListOnlyFilters();
   void ListOnlyClick(bool Created, int32_t Minutes);
   void SetBrowsingFilterClick();
+  void CreateImageInfoTab();
+  void DrawImageInfo(TBitmap* Picture);
   void SetRunning(bool Running);
   void Report(const String& Message, bool Warning = true);
 
@@ -173,6 +177,16 @@ class TVeloraForm : public QMainWindow {
   QPushButton* CreateCustomButton1 = nullptr;
   QMenu* PopupMenu1 = nullptr;
   QMenu* ReloadPopupMenu = nullptr;
+  QCheckBox* SetImageInfo = nullptr;
+  QLineEdit* ImageInfoMask = nullptr;
+  QPushButton* InsertButton = nullptr;
+  QMenu* ImageInfoPopupMenu = nullptr;
+  QSpinBox* FontSize = nullptr;
+  QComboBox* ImageInfoPosition = nullptr;
+  QCheckBox* FontTransparent = nullptr;
+  QCheckBox* HideImageInfo = nullptr;
+  std::unique_ptr<TVazuzAdIO> fInfoIO;  // the shown image's parameters for the overlay
+  String fImageInfoText;
   QToolButton* AppendToCurrentFolders = nullptr;
   QCheckBox* SetBrowsingFilter = nullptr;
   QAction* WatchFolderChanges = nullptr;

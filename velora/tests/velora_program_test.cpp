@@ -44,9 +44,13 @@ class VeloraProgram : public ::testing::Test {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
   // A Velora.ini whose show waits one second between slides.
-  void WriteQuickOptions() {
+  void WriteQuickOptions(const QString& OverlayMask = QString()) {
     TVeloraOptions options;
     options.Load(Settings(VeloraIniName));
+    if (!OverlayMask.isEmpty()) {
+      options.SetBool("SetImageInfo_Checked", true);
+      options.SetText("ImageInfoMask_Text", OverlayMask);
+    }
     options.SetInt("ShowPause_Value", 1);
     options.SetInt("Delay_Value", 5);
     options.SetBool("LaunchAsMaxiMized_Checked", false);
@@ -60,13 +64,13 @@ class VeloraProgram : public ::testing::Test {
 };
 
 TEST_F(VeloraProgram, PlaysAFolderSkipsABrokenFileAndPausesStepsAndStops) {
-  WriteQuickOptions();
+  WriteQuickOptions("<File Name> (<Position>)");
   const QStringList log = fRun->Run(
       Exe, {Photos},
       {"until\tVeloraForm\tShownImage\t" + Photos + "/a.jpg",
        // The broken file is passed over with its name in the status bar.
        "until\tVeloraForm\tShownImage\t" + Photos + "/c.jpg", "print\tSkippedPanel\ttext",
-       "print\tVeloraForm\twindowTitle",
+       "print\tVeloraForm\twindowTitle", "print\tVeloraForm\tImageInfoText",
        // Paused: the picture stays.
        "click\tAuto", "wait\t2500", "print\tVeloraForm\tShownImage",
        // One step on by hand.
@@ -77,6 +81,7 @@ TEST_F(VeloraProgram, PlaysAFolderSkipsABrokenFileAndPausesStepsAndStops) {
   EXPECT_TRUE(TProgramRun::Value(log, "SkippedPanel.text").startsWith("Cannot show b_broken.jpg: ")) << all;
   EXPECT_EQ(TProgramRun::Value(log, "VeloraForm.windowTitle"), "Orlenta Velora - (64 x 48) - (3 / 4)") << all;
   EXPECT_EQ(TProgramRun::Value(log, "VeloraForm.ShownImage"), Photos + "/c.jpg") << all;
+  EXPECT_EQ(TProgramRun::Value(log, "VeloraForm.ImageInfoText"), "c (3 / 4)") << all;
   EXPECT_EQ(TProgramRun::Values(log, "VeloraForm.windowTitle").value(1), "Orlenta Velora - (60 x 30) - (4 / 4)");
   EXPECT_EQ(TProgramRun::Value(log, "StartShow1.enabled"), "true");
   EXPECT_EQ(TProgramRun::Value(log, "StopShow1.enabled"), "false");
