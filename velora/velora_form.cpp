@@ -8,6 +8,8 @@
 #include "velora/core/custom_show_entry.h"
 #include "velora/core/show_list.h"
 #include "velora/image_info_overlay.h"
+#include "velora/autostart_entry.h"
+#include "platform/widgets/base/styles.h"
 #include "imaging/io/vazuzad_io.h"
 #include "platform/graphics/canvas.h"
 
@@ -37,6 +39,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -298,17 +301,30 @@ void TVeloraForm::CreateControls() {
   LaunchAsMaximized = Named(new QCheckBox(QStringLiteral("Launch as Maximized")), "LaunchAsMaximized");
   LaunchAsMaximized->setChecked(true);
   LaunchInFullScreenView = Named(new QCheckBox(QStringLiteral("Launch to Full Screen View")), "LaunchInFullScreenView");
+  AutoRunwhenWindowsStarts =
+      Named(new QCheckBox(QStringLiteral("Auto Run when Windows Starts")), "AutoRunwhenWindowsStarts");
+  StopVeloraIfInActive = Named(new QCheckBox(QStringLiteral("Stop Velora if Inactive")), "StopVeloraIfInActive");
+  StyleComboBox = Named(new QComboBox, "StyleComboBox");
+  StyleComboBox->addItems(TStyleManager::StyleNames());
+  StyleComboBox->setCurrentIndex(0);
   auto* save = Named(new QPushButton(QStringLiteral("Save Options")), "SaveOptions");
   int at = 0;
   for (QWidget* w : std::initializer_list<QWidget*>{RotatebyEXIFOrientation, AutoFitSmallImage, AutoFillSmallImage,
                                                     AutoStartShow, StartfromLastImage, SuppressNoImagesFound,
                                                     SuppressImageLoadingWarnings, LaunchAsMaximized,
-                                                    LaunchInFullScreenView, save}) {
+                                                    LaunchInFullScreenView, AutoRunwhenWindowsStarts,
+                                                    StopVeloraIfInActive, StyleComboBox, save}) {
     optionsGrid->addWidget(w, at % 4, at / 4);
     ++at;
   }
   PageControl1->addTab(options, QStringLiteral("Options"));
   connect(save, &QPushButton::clicked, this, [this] { SaveOptionsClick(); });
+  connect(AutoRunwhenWindowsStarts, &QCheckBox::clicked, this, [this] { AutoRunwhenWindowsStartsClick(); });
+  connect(StyleComboBox, &QComboBox::activated, this, [this] { StyleComboBoxChange(); });
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState State) {
+    if (State != Qt::ApplicationActive && StopVeloraIfInActive->isChecked() && Act("StopShow1")->isEnabled())
+      StopShow1Click(this);
+  });
   // At most one of the two small-image rules is on.
   connect(AutoFitSmallImage, &QCheckBox::toggled, this, [this](bool v) { AutoFillSmallImage->setEnabled(!v); });
   connect(AutoFillSmallImage, &QCheckBox::toggled, this, [this](bool v) { AutoFitSmallImage->setEnabled(!v); });
@@ -542,6 +558,12 @@ void TVeloraForm::FormShow() {
   }
   ClearOldImageClick();
   Style->setMaximum(kStyleCount);
+  {
+    const int style = StyleComboBox->currentIndex();
+    if (style >= 0 && style < TStyleManager::StyleNames().size())
+      TStyleManager::TrySetStyle(TStyleManager::StyleNames()[style]);
+  }
+  if (AutoRunwhenWindowsStarts->isChecked()) AutoRunwhenWindowsStartsClick();
 
   const String customShow = settings + u'/' + CustomShowFileName;
   const bool hasCustomShow = QFileInfo::exists(customShow);
@@ -576,6 +598,13 @@ void TVeloraForm::FormShow() {
   PageControl1->setCurrentIndex(CustomShowListBox1->count() > 0 ? 3 : 1);
   fLoadNextImageOk = true;
   WatchFolderChangesClick();
+  // Another program (the Viewer) hands a folder list over through the
+  // "Folder" key; it is looked at once a second.
+  fIniTime = QFileInfo(fOptions.FileName()).lastModified();
+  fHandOverTimer = new QTimer(this);
+  fHandOverTimer->setInterval(1000);
+  connect(fHandOverTimer, &QTimer::timeout, this, [this] { CheckFolderHandOver(); });
+  fHandOverTimer->start();
   if (LaunchAsMaximized->isChecked() && !isMaximized()) {
     // The bounds first: without a window manager a maximise request is
     // not answered.
@@ -679,6 +708,38 @@ void TVeloraForm::closeEvent(QCloseEvent* Event) {
     if (!fOptions.Save(error)) Report(QStringLiteral("\n\rSorry, ") + error);
   }
   QMainWindow::closeEvent(Event);
+}
+
+void TVeloraForm::CheckFolderHandOver() {
+  const QDateTime time = QFileInfo(fOptions.FileName()).lastModified();
+  if (time == fIniTime) return;
+  fIniTime = time;
+  TVeloraOptions stored;
+  stored.Load(fOptions.FileName());
+  if (!stored.LoadProblem().isEmpty() || stored.FirstRun()) return;
+  if (stored.Folder() == Edit_CurrentFolders->currentText()) return;
+  StopShow1Click(this);
+  Edit_CurrentFolders->setCurrentText(stored.Folder());
+  ReloadFoldersClick();
+  WatchFolderChangesClick();
+  fIniTime = QFileInfo(fOptions.FileName()).lastModified();
+}
+
+void TVeloraForm::AutoRunwhenWindowsStartsClick() {
+  String error;
+  bool ok = true;
+  if (AutoRunwhenWindowsStarts->isChecked() && !RunAtStartupExists(QStringLiteral("Velora")))
+    ok = SetRunAtStartup(QStringLiteral("Velora"), RunningExecutable(), error);
+  else if (!AutoRunwhenWindowsStarts->isChecked() && RunAtStartupExists(QStringLiteral("Velora")))
+    ok = RemoveRunAtStartup(QStringLiteral("Velora"), error);
+  if (!ok) Report(QStringLiteral("\n\rSorry, ") + error);
+}
+
+void TVeloraForm::StyleComboBoxChange() {
+  // The new style is kept at exit either way and applies at the next start.
+  if (MessageDlg(QStringLiteral("\n\rVelora restart required, close Velora now?"), mtConfirmation,
+                 {mbOK, mbCancel}) == mrOk)
+    close();
 }
 
 // ---- Sources ----------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "velora/show_timer.h"
 #include "velora/slide_preparation.h"
 
+#include <QDateTime>
 #include <QMainWindow>
 
 #include <cstdint>
@@ -28,6 +29,7 @@ class QRadioButton;
 class QSpinBox;
 class QTabWidget;
 class QToolBar;
+class QTimer;
 class QToolButton;
 class TTransitionView;
 class TBitmap;
@@ -106,6 +108,9 @@ class TVeloraForm : public QMainWindow {
   void SetBrowsingFilterClick();
   void CreateImageInfoTab();
   void DrawImageInfo(TBitmap* Picture);
+  void CheckFolderHandOver();
+  void AutoRunwhenWindowsStartsClick();
+  void StyleComboBoxChange();
   void SetRunning(bool Running);
   void Report(const String& Message, bool Warning = true);
 
@@ -173,6 +178,11 @@ class TVeloraForm : public QMainWindow {
   QCheckBox* SuppressImageLoadingWarnings = nullptr;
   QCheckBox* LaunchAsMaximized = nullptr;
   QCheckBox* LaunchInFullScreenView = nullptr;
+  QCheckBox* AutoRunwhenWindowsStarts = nullptr;
+  QCheckBox* StopVeloraIfInActive = nullptr;
+  QComboBox* StyleComboBox = nullptr;
+  QTimer* fHandOverTimer = nullptr;
+  QDateTime fIniTime;
   QListWidget* CustomShowListBox1 = nullptr;
   QPushButton* CreateCustomButton1 = nullptr;
   QMenu* PopupMenu1 = nullptr;

@@ -193,3 +193,33 @@ TEST_F(VeloraProgram, AWatchedFolderReloadsWhenAFileArrivesAndKeepsTheCustomShow
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VeloraProgram, TakesAFolderListHandedOverThroughItsOptionsWhileRunning) {
+  WriteQuickOptions();
+  const QString other = fHome.filePath("other");
+  QDir().mkpath(other);
+  ASSERT_TRUE(QFile::copy(Photos + "/a.jpg", other + "/only.jpg"));
+  QProcess p;
+  fRun->Start(p, Exe, {Photos},
+              {"print\tVeloraForm\tPictureCount", "until\tVeloraForm\tPictureCount\t1",
+               "print\tEdit_CurrentFolders\tcurrentText", "quit"},
+              "handover");
+  QThread::msleep(3000);
+  {
+    // What the Viewer does before it starts Velora.
+    TVeloraOptions options;
+    options.Load(Settings(VeloraIniName));
+    String error;
+    ASSERT_TRUE(options.SetFolder(other, error)) << error.toStdString();
+  }
+  ASSERT_TRUE(p.waitForFinished(60000));
+  const QStringList log = fRun->Log("handover");
+  const std::string all = log.join('\n').toStdString();
+  EXPECT_EQ(TProgramRun::Value(log, "VeloraForm.PictureCount"), "4") << all;
+  EXPECT_EQ(TProgramRun::Value(log, "Edit_CurrentFolders.currentText"), other) << all;
+  EXPECT_FALSE(log.join('\n').contains("timeout=")) << all;
+}
+
+}  // namespace
