@@ -115,10 +115,6 @@ bool TVeloraRemoteClient::Connect(TRemotePairing& Pairing, bool Pinned, String& 
   String hello;
   if (!Receive(hello, Error)) return false;
   const QStringList words = hello.split(QLatin1Char(' '));
-  if (words.size() == 2 && words[0] == QLatin1String("DENIED")) {
-    Error = QStringLiteral("Velora refused: %1").arg(hello.mid(7));
-    return false;
-  }
   if (hello.startsWith(QLatin1String("DENIED "))) {
     Error = QStringLiteral("Velora refused: %1").arg(hello.mid(7));
     return false;

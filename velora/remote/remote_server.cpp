@@ -196,11 +196,11 @@ void TVeloraRemoteServer::Accept(QSslServer* Server) {
     }
     if (const int64_t wait = fLimit.WaitFor(address); wait > 0) {
       Refuse(socket, QStringLiteral("DENIED too many attempts; try again in %1 s").arg((wait + 999) / 1000),
-             QStringLiteral("too many wrong answers; refused"));
+             QStringLiteral("came back too soon after wrong answers"));
       continue;
     }
     if (fPeers.size() >= PeersMax) {
-      Refuse(socket, QStringLiteral("DENIED too many peers"), QStringLiteral("too many peers; refused"));
+      Refuse(socket, QStringLiteral("DENIED too many peers"), QStringLiteral("is one peer too many"));
       continue;
     }
     auto peer = std::make_unique<Peer>();
@@ -232,21 +232,26 @@ void TVeloraRemoteServer::Send(QSslSocket* Socket, const QString& Verb, const QS
 }
 
 void TVeloraRemoteServer::Refuse(QSslSocket* Socket, const String& Reply, const String& Why) {
-  qCWarning(lcVeloraRemote).noquote() << QStringLiteral("Remote peer %1: %2").arg(PeerName(Socket), Why);
+  qCWarning(lcVeloraRemote).noquote()
+      << QStringLiteral("Remote peer %1 %2; disconnected.").arg(PeerName(Socket), Why);
   Socket->write(EncodeRemoteFrame(Reply.toUtf8()));
-  Socket->disconnectFromHost();  // sends what is written, then closes
   connect(Socket, &QAbstractSocket::disconnected, Socket, &QObject::deleteLater);
+  Socket->disconnectFromHost();  // sends what is written, then closes
   QTimer::singleShot(AnswerTimeoutMs, Socket, [Socket] { Socket->abort(); Socket->deleteLater(); });
 }
 
-void TVeloraRemoteServer::Drop(QSslSocket* Socket, const String& Why) {
+void TVeloraRemoteServer::Drop(QSslSocket* Socket, const String& Why, const String& Reply) {
   const auto it = fPeers.find(Socket);
   if (it == fPeers.end()) return;
-  qCWarning(lcVeloraRemote).noquote()
-      << QStringLiteral("Remote peer %1 %2; disconnected.").arg(PeerName(Socket), Why);
   it->second->Deadline->stop();
   Socket->disconnect(this);
   fPeers.erase(it);
+  if (!Reply.isEmpty()) {
+    Refuse(Socket, Reply, Why);  // the peer learns why before the line closes
+    return;
+  }
+  qCWarning(lcVeloraRemote).noquote()
+      << QStringLiteral("Remote peer %1 %2; disconnected.").arg(PeerName(Socket), Why);
   Socket->abort();
   Socket->deleteLater();
 }
@@ -281,9 +286,7 @@ void TVeloraRemoteServer::Handle(Peer& P, const TRemoteMessage& M) {
     const QByteArray expected = RemoteAnswer(fSecret, P.Nonce, fCertificateSha256);
     if (!ConstantTimeEqual(answer, expected)) {
       fLimit.Failed(socket->peerAddress());
-      Send(socket, QStringLiteral("DENIED"), QStringLiteral("wrong answer"));
-      socket->flush();
-      Drop(socket, QStringLiteral("gave a wrong answer"));
+      Drop(socket, QStringLiteral("gave a wrong answer"), QStringLiteral("DENIED wrong answer"));
       return;
     }
     fLimit.Succeeded(socket->peerAddress());

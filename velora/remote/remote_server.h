@@ -71,6 +71,8 @@ class TVeloraRemoteServer : public QObject {
 
   // "Active" checked: stops the show, makes or reads the identity, listens
   // and publishes the settings. False (and RemoteFailed told) if it could not.
+  // A saved "Active" found at start is not reason enough: the window asks
+  // the user first and calls this only on a yes.
   bool Activate();
   // "Active" unchecked: drops every peer and stops listening.
   void Deactivate();
@@ -91,7 +93,7 @@ class TVeloraRemoteServer : public QObject {
   void Read(QSslSocket* Socket);
   void Handle(Peer& P, const TRemoteMessage& M);
   void Send(QSslSocket* Socket, const QString& Verb, const QString& Rest = QString());
-  void Drop(QSslSocket* Socket, const String& Why);
+  void Drop(QSslSocket* Socket, const String& Why, const String& Reply = String());
   void Refuse(QSslSocket* Socket, const String& Reply, const String& Why);
   void Run(TVeloraRemoteAction Action);
   void Push(const String& Resource, const String& Value);

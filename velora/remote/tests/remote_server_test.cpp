@@ -277,15 +277,19 @@ TEST_F(RemoteServer, WrongSecretIsRefusedLoggedAndSlowsTheNextTry) {
   const QString wrong = PairingCode(RemoteRandomBytes(RemoteSecretBytes));
   Result r = Companion({u"pair"_qs, Address(), wrong});
   EXPECT_EQ(r.code, 1);
-  EXPECT_TRUE(r.err.contains(u"Velora refused: wrong answer"_qs)) << (r.err).toStdString();
+  EXPECT_TRUE(r.err.contains(u"Velora refused: wrong answer. Check the pairing code."_qs)) << (r.err).toStdString();
   EXPECT_FALSE(QFile::exists(config)) << "nothing is kept from a failed pairing";
   Settle();
-  EXPECT_TRUE(LogText().contains(u"Remote peer 127.0.0.1 gave a wrong answer; disconnected."_qs)) << (LogText()).toStdString();
+  EXPECT_TRUE(LogText().contains(u"Remote peer 127.0.0.1 gave a wrong answer; disconnected."_qs))
+      << LogText().toStdString();
 
   // Even the right code waits now.
   r = Companion({u"pair"_qs, Address(), code});
   EXPECT_EQ(r.code, 1);
-  EXPECT_TRUE(r.err.contains(u"too many attempts"_qs)) << (r.err).toStdString();
+  EXPECT_TRUE(r.err.contains(u"Velora refused: too many attempts; try again in"_qs)) << (r.err).toStdString();
+  Settle();
+  EXPECT_TRUE(LogText().contains(u"Remote peer 127.0.0.1 came back too soon after wrong answers; disconnected."_qs))
+      << LogText().toStdString();
   EXPECT_TRUE(host.Calls.size() == 1 && host.Calls[u"StopShow"_qs] == 1) << "no action ran";
   EXPECT_TRUE(server->Active()) << "Velora keeps listening";
 }
