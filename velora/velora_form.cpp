@@ -9,6 +9,13 @@
 #include "velora/core/show_list.h"
 #include "velora/image_info_overlay.h"
 #include "velora/autostart_entry.h"
+#include "velora/remote/remote_server.h"
+#include "velora/windows/control_box.h"
+#include "velora/windows/custom_show_editor.h"
+#include "velora/windows/desktop_cover.h"
+#include "velora/windows/jump_to.h"
+#include "velora/windows/media_programs_chooser.h"
+#include "velora/windows/zoom_view.h"
 #include "platform/widgets/base/styles.h"
 #include "imaging/io/vazuzad_io.h"
 #include "platform/graphics/canvas.h"
@@ -93,6 +100,11 @@ TVeloraForm::TVeloraForm(const QStringList& Arguments, QWidget* Parent)
 
 TVeloraForm::~TVeloraForm() {
   fTimer.SetEnabled(false);
+  if (fRemote) fRemote->Deactivate();
+  fRemote.reset();
+  fControlBox.reset();
+  fZoomView.reset();
+  fDesktop.reset();
   // The control's frame thread ends before the window's members go.
   if (TransitionView) TransitionView->Stop();
 }
@@ -153,7 +165,7 @@ void TVeloraForm::CreateControls() {
   Edit_CurrentFolders = Named(new QComboBox, "Edit_CurrentFolders");
   Edit_CurrentFolders->setEditable(true);
   Edit_CurrentFolders->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  SelectFolder = Named(new QPushButton(QStringLiteral("Browse...")), "SelectFolder");
+  SelectFolderButton = Named(new QPushButton(QStringLiteral("Browse...")), "SelectFolder");
   SubFolders = Named(new QCheckBox(QStringLiteral("Include Subfolders")), "SubFolders");
   SubFolders->setChecked(true);
   AppendToCurrentFolders = Named(new QToolButton, "AppendToCurrentFolders");
@@ -167,12 +179,12 @@ void TVeloraForm::CreateControls() {
   browseRow->addWidget(new QLabel(QStringLiteral("Folders:")));
   browseRow->addWidget(Edit_CurrentFolders);
   browseRow->addWidget(AppendToCurrentFolders);
-  browseRow->addWidget(SelectFolder);
+  browseRow->addWidget(SelectFolderButton);
   browseRow->addWidget(SubFolders);
   browseRow->addWidget(SetBrowsingFilter);
   browseRow->addWidget(reload);
   PageControl1->addTab(browse, QStringLiteral("Browse"));
-  connect(SelectFolder, &QPushButton::clicked, this, [this] { SelectFolderClick(); });
+  connect(SelectFolderButton, &QPushButton::clicked, this, [this] { SelectFolderClick(); });
   connect(reload, &QToolButton::clicked, this, [this] { ReloadFoldersClick(); });
   connect(SetBrowsingFilter, &QCheckBox::clicked, this, [this] { SetBrowsingFilterClick(); });
   connect(Edit_CurrentFolders->lineEdit(), &QLineEdit::returnPressed, this, [this] { ReloadFoldersClick(); });
@@ -285,6 +297,25 @@ void TVeloraForm::CreateControls() {
 
   CreateImageInfoTab();
 
+  // Remote control.
+  auto* remote = new QWidget;
+  auto* remoteRow = new QHBoxLayout(remote);
+  RemoteActiveCheckBox = Named(new QCheckBox(QStringLiteral("Active")), "RemoteActiveCheckBox");
+  RemoteShareDetails =
+      Named(new QCheckBox(QStringLiteral("Send folders, paths and GPS positions to the remote control")),
+            "RemoteShareDetails");
+  ClientStatusLabel = Named(new QLabel, "ClientStatusLabel");
+  ServerStatusLabel = Named(new QLabel, "ServerStatusLabel");
+  remoteRow->addWidget(RemoteActiveCheckBox);
+  remoteRow->addWidget(RemoteShareDetails);
+  remoteRow->addWidget(ServerStatusLabel);
+  remoteRow->addWidget(ClientStatusLabel, 1);
+  PageControl1->addTab(remote, QStringLiteral("Remote"));
+  connect(RemoteActiveCheckBox, &QCheckBox::clicked, this, [this] { RemoteActiveCheckBoxClick(); });
+  connect(RemoteShareDetails, &QCheckBox::toggled, this, [this](bool On) {
+    if (fRemote) fRemote->SetShareDetails(On);
+  });
+
   // Options.
   auto* options = new QWidget;
   auto* optionsGrid = new QGridLayout(options);
@@ -293,7 +324,7 @@ void TVeloraForm::CreateControls() {
   RotatebyEXIFOrientation->setChecked(true);
   AutoFitSmallImage = Named(new QCheckBox(QStringLiteral("Auto Fit Small Image")), "AutoFitSmallImage");
   AutoFillSmallImage = Named(new QCheckBox(QStringLiteral("Auto Fill Small Image")), "AutoFillSmallImage");
-  AutoStartShow = Named(new QCheckBox(QStringLiteral("Auto Start Show")), "AutoStartShow");
+  AutoStartShowBox = Named(new QCheckBox(QStringLiteral("Auto Start Show")), "AutoStartShow");
   StartfromLastImage = Named(new QCheckBox(QStringLiteral("Start from Last Image")), "StartfromLastImage");
   SuppressNoImagesFound = Named(new QCheckBox(QStringLiteral("Suppress No Images Found")), "SuppressNoImagesFound");
   SuppressImageLoadingWarnings =
@@ -310,7 +341,7 @@ void TVeloraForm::CreateControls() {
   auto* save = Named(new QPushButton(QStringLiteral("Save Options")), "SaveOptions");
   int at = 0;
   for (QWidget* w : std::initializer_list<QWidget*>{RotatebyEXIFOrientation, AutoFitSmallImage, AutoFillSmallImage,
-                                                    AutoStartShow, StartfromLastImage, SuppressNoImagesFound,
+                                                    AutoStartShowBox, StartfromLastImage, SuppressNoImagesFound,
                                                     SuppressImageLoadingWarnings, LaunchAsMaximized,
                                                     LaunchInFullScreenView, AutoRunwhenWindowsStarts,
                                                     StopVeloraIfInActive, StyleComboBox, save}) {
@@ -413,6 +444,7 @@ void TVeloraForm::DrawImageInfo(TBitmap* Picture) {
   source.Path = fShownImage;
   source.PositionInfo = fShownPositionInfo;
   source.Params = read ? fInfoIO->Params() : nullptr;
+  fInfoParams = source.Params;
   fImageInfoText = ExpandImageInfoMask(mask, source);
   setProperty("ImageInfoText", fImageInfoText);
   if (HideImageInfo->isChecked() || Picture == nullptr || Picture->Empty()) return;
@@ -466,26 +498,63 @@ void TVeloraForm::CreateActions() {
   };
   static const TLater later[] = {
       {"BorderOnlyView1", "Border Only View", "Ctrl+D"},
-      {"ControlBox1", "Control Box", "Ctrl+B"},
-      {"JumpToSpecificImage1", "Jump To Specific Image", "Ctrl+J"},
-      {"ZoomView1", "Zoom View", "Ctrl+L"},
-      {"ListEditor1", "Custom Show List Editor", ""},
-      {"LoadCustomShow1", "Load Custom Show", ""},
       {"RotateCW1", "Rotate CW", ""},
       {"RotateCCW1", "Rotate CCW", ""},
       {"N0degrees1", "0 degrees", ""},
-      {"MarkImage1", "&Mark Image", ""},
       {"SetWallpaper1", "Set as Wallpaper", ""},
       {"Editor1", "Editor", ""},
       {"Search1", "Search", ""},
       {"OpenWith1", "Open With", ""},
       {"RatingColorLabels1", "Rating and Color Labels", ""},
-      {"HideDesktop1", "Hide Desktop", ""},
       {"About1", "About", ""},
   };
   for (const TLater& l : later) {
     QAction* a = AddAction(l.Name, String::fromLatin1(l.Caption), QKeySequence(String::fromLatin1(l.Key)));
     connect(a, &QAction::triggered, this, [this, a] { NotAvailable(a->text()); });
+  }
+
+  // The commands that open the secondary windows.
+  AddAction("ControlBox1", QStringLiteral("Control Box"), QKeySequence(QStringLiteral("Ctrl+B")));
+  AddAction("JumpToSpecificImage1", QStringLiteral("Jump To Specific Image"), QKeySequence(QStringLiteral("Ctrl+J")));
+  AddAction("ZoomView1", QStringLiteral("Zoom View"), QKeySequence(QStringLiteral("Ctrl+L")));
+  AddAction("ListEditor1", QStringLiteral("Custom Show List Editor"));
+  AddAction("LoadCustomShow1", QStringLiteral("Load Custom Show"));
+  AddAction("MarkImage1", QStringLiteral("&Mark Image"));
+  AddAction("HideDesktop1", QStringLiteral("Hide Desktop"));
+  AddAction("ShowDesktop1", QStringLiteral("Show Desktop"));
+  AddAction("HideCursor1", QStringLiteral("Hide Cursor"));
+  AddAction("ShowCursor1", QStringLiteral("Show Cursor"));
+  AddAction("ChooseProgramsButton", QStringLiteral("Choose Programs"));
+  connect(Act("ControlBox1"), &QAction::triggered, this, [this] { ControlBox1Click(); });
+  connect(Act("JumpToSpecificImage1"), &QAction::triggered, this, [this] { JumpToSpecificImage1Click(); });
+  connect(Act("ZoomView1"), &QAction::triggered, this, [this] { ZoomView1Click(); });
+  connect(Act("ListEditor1"), &QAction::triggered, this, [this] { ListEditor1Click(); });
+  connect(Act("LoadCustomShow1"), &QAction::triggered, this, [this] { LoadCustomShow(); });
+  connect(Act("MarkImage1"), &QAction::triggered, this, [this] { MarkImage1Click(); });
+  connect(Act("HideDesktop1"), &QAction::triggered, this, [this] { HideDesktop(); });
+  connect(Act("ShowDesktop1"), &QAction::triggered, this, [this] { ShowDesktop(); });
+  connect(Act("HideCursor1"), &QAction::triggered, this, [this] { HideCursor(); });
+  connect(Act("ShowCursor1"), &QAction::triggered, this, [this] { ShowCursor(); });
+  connect(Act("ChooseProgramsButton"), &QAction::triggered, this, [this] { ChooseProgramsButtonClick(); });
+  // The checkable twins of the tab's switches, for the control box and
+  // the remote control.
+  struct TTwin {
+    const char* Name;
+    QAbstractButton* Button;
+  };
+  for (const TTwin& t : {TTwin{"Auto2", Auto}, TTwin{"TurnChangeSet2", TurnChangeSet},
+                         TTwin{"RandomChangeSet2", RandomChangeSet}, TTwin{"ShuffleChangeSet2", ShuffleChangeSet},
+                         TTwin{"ReverseChangeSet2", ReverseChangeSet}}) {
+    QAction* a = AddAction(t.Name, t.Button->text());
+    a->setCheckable(true);
+    a->setChecked(t.Button->isChecked());
+    QAbstractButton* button = t.Button;
+    connect(button, &QAbstractButton::toggled, a, &QAction::setChecked);
+    connect(a, &QAction::triggered, this, [button](bool On) {
+      // A radio button is only ever switched on.
+      if (qobject_cast<QRadioButton*>(button) && !On) return;
+      button->setChecked(On);
+    });
   }
 
   ToolBar1 = new QToolBar(QStringLiteral("Show"), this);
@@ -501,7 +570,7 @@ void TVeloraForm::CreateActions() {
                            "BackToStart1", "JumpToSpecificImage1", "", "FullScreenView1", "NormalView1",
                            "BorderOnlyView1", "", "RotateCW1", "RotateCCW1", "N0degrees1", "ZoomView1", "",
                            "MarkImage1", "ListEditor1", "LoadCustomShow1", "", "SetWallpaper1", "OpenWith1",
-                           "Editor1", "Search1", "RatingColorLabels1", "", "ControlBox1", "HideDesktop1",
+                           "Editor1", "Search1", "RatingColorLabels1", "", "ControlBox1", "HideDesktop1", "ShowDesktop1",
                            "ReloadFolders1", "About1"}) {
     if (*name == 0)
       PopupMenu1->addSeparator();
@@ -564,6 +633,15 @@ void TVeloraForm::FormShow() {
       TStyleManager::TrySetStyle(TStyleManager::StyleNames()[style]);
   }
   if (AutoRunwhenWindowsStarts->isChecked()) AutoRunwhenWindowsStartsClick();
+  // A saved "Active" is not enough to open a port: the user says so first.
+  if (RemoteActiveCheckBox->isChecked()) {
+    RemoteActiveCheckBox->setChecked(false);
+    if (MessageDlg(QStringLiteral("\n\rThe remote control was active when Velora ended. Turn it on again?"),
+                   mtConfirmation, {mbYes, mbNo}) == mrYes) {
+      RemoteActiveCheckBox->setChecked(true);
+      RemoteActiveCheckBoxClick();
+    }
+  }
 
   const String customShow = settings + u'/' + CustomShowFileName;
   const bool hasCustomShow = QFileInfo::exists(customShow);
@@ -613,7 +691,7 @@ void TVeloraForm::FormShow() {
   }
   if (LaunchInFullScreenView->isChecked()) FullScreenView1Click();
   const bool hasSource = !Edit_CurrentFolders->currentText().isEmpty() || CustomShowListBox1->count() > 0;
-  if (hasSource && (AutoStartShow->isChecked() || !folderArgument.isEmpty())) {
+  if (hasSource && (AutoStartShowBox->isChecked() || !folderArgument.isEmpty())) {
     // The first slide is fitted to the picture's size as the window shows it.
     QMetaObject::invokeMethod(this, [this] { TransitionViewClick(); }, Qt::QueuedConnection);
   }
@@ -890,6 +968,7 @@ void TVeloraForm::ReloadFoldersClick() {
   if (!fOptions.SetFolder(folders, error)) SkippedPanel->setText(error);
   fOptions.AddFolderToHistory(folders);
   CreateCustomButton1->setEnabled(true);
+  fChangeDirection = QStringLiteral("Down");
   fIndex = -1;
   // CustomShow.txt is the user's own list: a rescan leaves it alone.
   if (!fPictures.isEmpty()) LoadNextImage();
@@ -932,7 +1011,7 @@ void TVeloraForm::SetRunning(bool Running) {
   Act("StartShow1")->setEnabled(!Running);
   Act("StopShow1")->setEnabled(Running);
   Act("CurrentImage1")->setEnabled(Running);
-  SelectFolder->setEnabled(!Running);
+  SelectFolderButton->setEnabled(!Running);
   SubFolders->setEnabled(!Running);
 }
 
@@ -1060,6 +1139,10 @@ void TVeloraForm::TransitionViewStart(TBitmap* Picture) {
     fCurrentCaption = windowTitle();
   }
   if (SetImageInfo->isChecked()) DrawImageInfo(Picture);
+  if (RemoteActiveCheckBox->isChecked() && fRemote) {
+    fRemote->PublishImageList();
+    fRemote->PublishShowSettings();
+  }
   // A list of one is prepared again from its start each time.
   if (fPictures.size() == 1) fIndex = -1;
   LoadNextImage();
@@ -1155,6 +1238,7 @@ void TVeloraForm::SetStatusForDirection() {
 
 void TVeloraForm::ChangeNextImage(bool Forward) {
   if (fPictures.isEmpty()) return;
+  fChangeDirection = Forward ? QStringLiteral("Down") : QStringLiteral("Up");
   if (TransitionView->Busy()) TransitionView->Stop();
   if (Forward != fLoadNextImageOk) {
     // The prepared image lies the other way: step back over the shown one.
@@ -1211,4 +1295,258 @@ void TVeloraForm::NormalView1Click() {
   Act("FullScreenView1")->setEnabled(true);
   Act("FullScreenView1")->setVisible(true);
   Act("FullScreenView1")->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
+}
+
+// ---- The secondary windows' host ------------------------------------------
+
+bool TVeloraForm::AutoStartShow() const { return AutoStartShowBox->isChecked(); }
+bool TVeloraForm::TransitionIsEmpty() const { return TransitionView->Empty(); }
+QScreen* TVeloraForm::MainScreen() const { return screen(); }
+int32_t TVeloraForm::ZoomViewMouseInteract() const { return fOptions.Int("MouseInteractForZoomView_ItemIndex"); }
+
+QStringList TVeloraForm::CustomShowList() const {
+  QStringList lines;
+  for (int i = 0; i < CustomShowListBox1->count(); ++i) lines << CustomShowListBox1->item(i)->text();
+  return lines;
+}
+
+String TVeloraForm::FolderText() const { return Edit_CurrentFolders->currentText(); }
+void TVeloraForm::SetCustomApplyVisible(bool Visible) { CreateCustomButton1->setVisible(Visible); }
+
+void TVeloraForm::ApplyCustomShow(const QStringList& Lines) {
+  CustomShowListBox1->clear();
+  CustomShowListBox1->addItems(Lines);
+  CreateCustomButton1->setVisible(true);
+  CustomStyle->setChecked(true);
+  // The watch would reload the folders over the custom show.
+  WatchFolderChanges->setChecked(false);
+  WatchFolderChangesClick();
+  ApplyCustomShow();
+}
+
+void TVeloraForm::ClearCustomShow() {
+  CustomShowListBox1->clear();
+  CreateCustomButton1->setVisible(false);
+  if (fCustomShowApplied) {
+    fCustomShowApplied = false;
+    fPictures.clear();
+    fOriginalPicturesOrder.clear();
+    fPrepared = false;
+    if (!Edit_CurrentFolders->currentText().isEmpty()) ReloadFoldersClick();
+  }
+}
+
+String TVeloraForm::BackgroundCustomColors() const {
+  return fOptions.List("BackgroundColor_ColorDlgCustomColors").join(u'\n');
+}
+String TVeloraForm::FrameCustomColors() const { return fOptions.List("FrameColor_ColorDlgCustomColors").join(u'\n'); }
+void TVeloraForm::Help() { NotAvailable(QStringLiteral("Help")); }
+
+QAction* TVeloraForm::Action(const String& Name) const {
+  // The secondary windows name the actions by their own names.
+  static const std::map<String, const char*> aliases = {
+      {QStringLiteral("ChangePreviousImage"), "PreviousImage1"},
+      {QStringLiteral("ChangeNextImage"), "NextImage1"},
+      {QStringLiteral("StartShowAction"), "StartShow1"},
+      {QStringLiteral("BackToStart2"), "BackToStart1"},
+      {QStringLiteral("FullScreenView"), "FullScreenView1"},
+      {QStringLiteral("NormalView"), "NormalView1"},
+      {QStringLiteral("BorderOnlyView"), "BorderOnlyView1"},
+      {QStringLiteral("ZoomView"), "ZoomView1"},
+      {QStringLiteral("MarkImage"), "MarkImage1"},
+      {QStringLiteral("RotateCW2"), "RotateCW1"},
+      {QStringLiteral("RotateCCW2"), "RotateCCW1"},
+      {QStringLiteral("RotateZero"), "N0degrees1"},
+  };
+  const auto alias = aliases.find(Name);
+  const auto it = fActions.find(alias == aliases.end() ? Name : String::fromLatin1(alias->second));
+  return it == fActions.end() ? nullptr : it->second;
+}
+
+QMenu* TVeloraForm::Menu(const String& Name) const {
+  Q_UNUSED(Name);
+  return nullptr;
+}
+
+void TVeloraForm::SetSubFolders(bool Checked) { SubFolders->setChecked(Checked); }
+void TVeloraForm::SetAppendToCurrentFolders(bool Down) { AppendToCurrentFolders->setChecked(Down); }
+
+void TVeloraForm::LoadCustomShow() {
+  StopShow1Click(this);
+  const String file =
+      QFileDialog::getOpenFileName(this, QStringLiteral("Load Custom Show"), String(), QStringLiteral("*.VFL *.vfl"));
+  if (file.isEmpty()) return;
+  LoadCustomShowFile(file, true);
+  CustomStyle->setChecked(true);
+}
+
+void TVeloraForm::ShowCursor() {
+  TransitionView->unsetCursor();
+  Act("HideCursor1")->setEnabled(true);
+  Act("ShowCursor1")->setEnabled(false);
+}
+
+void TVeloraForm::HideCursor() {
+  TransitionView->setCursor(Qt::BlankCursor);
+  Act("HideCursor1")->setEnabled(false);
+  Act("ShowCursor1")->setEnabled(true);
+}
+
+void TVeloraForm::ShowDesktop() {
+  if (fDesktop) fDesktop->CloseCover();
+  Act("HideDesktop1")->setEnabled(true);
+  Act("ShowDesktop1")->setEnabled(false);
+}
+
+void TVeloraForm::HideDesktop() {
+  if (!fDesktop) fDesktop = std::make_unique<TVeloraDesktop>();
+  fDesktop->ShowCover(screen());
+  raise();
+  activateWindow();
+  Act("HideDesktop1")->setEnabled(false);
+  Act("ShowDesktop1")->setEnabled(true);
+}
+
+String TVeloraForm::PauseUnit() const { return TimeButton->text(); }
+void TVeloraForm::SetShowPause(int32_t Value) { ShowPause->setValue(Value); }
+
+void TVeloraForm::ControlBox1Click() {
+  if (fControlBox && fControlBox->isVisible()) {
+    fControlBox->close();
+    return;
+  }
+  if (!fControlBox) fControlBox = std::make_unique<TControlBoxForm>(*this);
+  fControlBox->show();
+}
+
+void TVeloraForm::JumpToSpecificImage1Click() {
+  TJumpToForm* jump = GetJumpToForm(*this, this);
+  if (PrepareJumpTo(*this, *jump)) jump->exec();
+}
+
+void TVeloraForm::ZoomView1Click() {
+  StopShow1Click(this);
+  if (fShownImage.isEmpty()) return;
+  if (!fZoomView) fZoomView = std::make_unique<TZoomViewForm>(*this);
+  if (!fZoomView->LoadImage(fShownImage)) return;
+  if (QScreen* monitor = screen()) fZoomView->setGeometry(monitor->geometry());
+  fZoomView->showMaximized();
+}
+
+void TVeloraForm::ListEditor1Click() {
+  StopShow1Click(this);
+  TCustomShowEditor editor(*this, this);
+  CreateCustomButton1->setVisible(false);
+  editor.exec();
+  CreateCustomButton1->setVisible(CustomShowListBox1->count() > 0);
+}
+
+void TVeloraForm::ChooseProgramsButtonClick() {
+  TMultimediaProgramsChooserForm chooser(this);
+  chooser.exec();
+}
+
+void TVeloraForm::MarkImage1Click() {
+  // Only while the show plays folders: a custom show marks nothing.
+  if (fCustomShowApplied || fShownImage.isEmpty()) return;
+  TCustomShowEntry e;
+  e.Path = fShownImage;
+  e.HasSettings = true;
+  e.Style = Style->value();
+  e.Step = Step->value();
+  e.Delay = Delay->value();
+  e.Pause = ShowPause->value();
+  e.PauseUnit = TimeButton->text();
+  e.BackgroundColor = TransitionView->Color();
+  e.FrameWidth = TransitionView->FrameWidth();
+  e.FrameColor = TransitionView->FrameColor();
+  CustomShowListBox1->addItem(FormatCustomShowEntry(e));
+}
+
+// ---- The remote control's host ----------------------------------------------
+
+void TVeloraForm::RotateCW() { Act("RotateCW1")->trigger(); }
+void TVeloraForm::RotateCCW() { Act("RotateCCW1")->trigger(); }
+void TVeloraForm::RotateZero() { Act("N0degrees1")->trigger(); }
+void TVeloraForm::FullScreenView() {
+  if (Act("FullScreenView1")->isEnabled()) FullScreenView1Click();
+}
+void TVeloraForm::NormalView() {
+  if (Act("NormalView1")->isEnabled()) NormalView1Click();
+}
+void TVeloraForm::Auto2() { Auto->setChecked(!Auto->isChecked()); }
+void TVeloraForm::TurnChangeSet2() { TurnChangeSet->setChecked(true); }
+void TVeloraForm::RandomChangeSet2() { RandomChangeSet->setChecked(true); }
+void TVeloraForm::ShuffleChangeSet2() {
+  // Shuffled anew each time.
+  if (ShuffleChangeSet->isChecked()) {
+    fPictures = fOriginalPicturesOrder;
+    ShuffleList(fPictures, fRandom);
+  }
+  ShuffleChangeSet->setChecked(true);
+}
+void TVeloraForm::ReverseChangeSet2() { ReverseChangeSet->setChecked(true); }
+
+TVeloraRemoteFlags TVeloraForm::RemoteShowFlags() const {
+  TVeloraRemoteFlags f;
+  f.AutoChange = Auto->isChecked();
+  f.Turn = TurnChangeSet->isChecked();
+  f.Random = RandomChangeSet->isChecked();
+  f.Shuffle = ShuffleChangeSet->isChecked();
+  f.Reverse = ReverseChangeSet->isChecked();
+  f.FullScreen = isFullScreen();
+  return f;
+}
+
+TVeloraRemoteImages TVeloraForm::RemoteImages(bool WithPathsAndGps) const {
+  TVeloraRemoteImages images;
+  images.ShownImage = fShownImage;
+  images.LoadedImage = fLoadedImage;
+  images.LoadNextImageOk = fLoadNextImageOk;
+  images.OverlayOn = SetImageInfo->isChecked();
+  images.MaskEmpty = ImageInfoMask->text().isEmpty();
+  if (WithPathsAndGps) {
+    images.OverlayText = fImageInfoText;
+  } else {
+    // Expanded again with the folder, the paths and the position left out.
+    String mask = ImageInfoMask->text();
+    for (const char* token : {"<Folder>", "<Path>", "<Full Path>", "<GPS Latitude,Longitude>"})
+      mask.remove(String::fromLatin1(token));
+    TImageInfoSource source;
+    source.Path = fShownImage;
+    source.PositionInfo = fShownPositionInfo;
+    source.Params = fInfoParams;
+    images.OverlayText = ExpandImageInfoMask(mask, source);
+  }
+  return images;
+}
+
+void TVeloraForm::RemoteStatusChanged(const String& ClientStatus, const String& ServerStatus) {
+  ClientStatusLabel->setText(ClientStatus);
+  ServerStatusLabel->setText(ServerStatus);
+}
+
+void TVeloraForm::ShowRemotePairingCode(const String& Code) {
+  MessageDlg(QStringLiteral("Pairing code for the remote control (shown only now):\n\r") + Code +
+                 QStringLiteral("\n\rOn the other device: VeloraRemote pair HOST CODE"),
+             mtInformation, {mbOK});
+}
+
+void TVeloraForm::RemoteFailed(const String& Message) {
+  RemoteActiveCheckBox->setChecked(false);
+  Report(QStringLiteral("\n\rSorry, ") + Message);
+}
+
+void TVeloraForm::RemoteActiveCheckBoxClick() {
+  if (!RemoteActiveCheckBox->isChecked()) {
+    if (fRemote) fRemote->Deactivate();
+    return;
+  }
+  StopShow1Click(this);
+  if (!fRemote) {
+    fRemote = std::make_unique<TVeloraRemoteServer>(*this);
+    fRemote->SetIdentityFolder(SettingsFolder());
+  }
+  fRemote->SetShareDetails(RemoteShareDetails->isChecked());
+  if (!fRemote->Activate()) RemoteActiveCheckBox->setChecked(false);
 }

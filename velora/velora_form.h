@@ -8,6 +8,8 @@
 #include "velora/core/velora_options.h"
 #include "velora/show_timer.h"
 #include "velora/slide_preparation.h"
+#include "velora/remote/remote_host.h"
+#include "velora/windows/velora_window_host.h"
 
 #include <QDateTime>
 #include <QMainWindow>
@@ -35,6 +37,7 @@ class TTransitionView;
 class TBitmap;
 class TShellChangeNotifier;
 class TVazuzAdIO;
+class TIOParams;
 class QLineEdit;
 
 inline const String VeloraGuardName = QStringLiteral("{17221E3C-B17F-4EF0-804A-9266CD325FEB}+Velora_x64");
@@ -42,7 +45,12 @@ inline const String VeloraCaption = QStringLiteral("Orlenta Velora");
 // The file mask of the folder scan.
 extern const String VeloraPictureMask;
 
-class TVeloraForm : public QMainWindow {
+class TControlBoxForm;
+class TVeloraDesktop;
+class TVeloraRemoteServer;
+class TZoomViewForm;
+
+class TVeloraForm : public QMainWindow, public TVeloraWindowHost, public TVeloraRemoteHost {
  public:
   // Arguments: the command line without the program name.
   explicit TVeloraForm(const QStringList& Arguments, QWidget* Parent = nullptr);
@@ -61,7 +69,7 @@ class TVeloraForm : public QMainWindow {
   void UpdateTimerState();
   void ShowPauseChange();
   void ReloadFoldersClick();
-  void TransitionViewClick();
+  void TransitionViewClick() override;
   void ChangeNextImage(bool Forward);
   void BackToStart1Click();
 
@@ -76,8 +84,69 @@ class TVeloraForm : public QMainWindow {
   // parse.
   void SaveOptionsClick();
 
-  const QStringList& Pictures() const { return fPictures; }
-  int32_t Index() const { return fIndex; }
+  // ---- What the secondary windows ask of the main window ----
+  QStringList Pictures() const override { return fPictures; }
+  int32_t Index() const override { return fIndex; }
+  void SetIndex(int32_t Value) override { fIndex = Value; }
+  String ChangeDirection() const override { return fChangeDirection; }
+  bool AutoStartShow() const override;
+  bool TransitionIsEmpty() const override;
+  void StopShow() override { StopShow1Click(this); }
+  String ShownImage() const override { return fShownImage; }
+  QScreen* MainScreen() const override;
+  int32_t ZoomViewMouseInteract() const override;
+  QStringList CustomShowList() const override;
+  String FolderText() const override;
+  void SetCustomApplyVisible(bool Visible) override;
+  void ApplyCustomShow(const QStringList& Lines) override;
+  void ClearCustomShow() override;
+  String BackgroundCustomColors() const override;
+  String FrameCustomColors() const override;
+  void Help() override;
+  QAction* Action(const String& Name) const override;
+  QMenu* Menu(const String& Name) const override;
+  void SetSubFolders(bool Checked) override;
+  void SetAppendToCurrentFolders(bool Down) override;
+  void SelectFolder() override { SelectFolderClick(); }
+  void ReloadFolders() override { ReloadFoldersClick(); }
+  void LoadCustomShow() override;
+  void ShowCursor() override;
+  void HideCursor() override;
+  void ShowDesktop() override;
+  void HideDesktop() override;
+  String PauseUnit() const override;
+  void SetShowPause(int32_t Value) override;
+  void ExitProgram() override { close(); }
+
+  // ---- What the remote control asks of it ----
+  void StartShow() override { StartShow1Click(this); }
+  void PreviousImage() override { ChangeNextImage(false); }
+  void NextImage() override { ChangeNextImage(true); }
+  void MarkImage() override { MarkImage1Click(); }
+  void RotateCW() override;
+  void RotateCCW() override;
+  void RotateZero() override;
+  void FullScreenView() override;
+  void NormalView() override;
+  void Auto2() override;
+  void TurnChangeSet2() override;
+  void RandomChangeSet2() override;
+  void ShuffleChangeSet2() override;
+  void ReverseChangeSet2() override;
+  TVeloraRemoteFlags RemoteShowFlags() const override;
+  TVeloraRemoteImages RemoteImages(bool WithPathsAndGps) const override;
+  void RemoteStatusChanged(const String& ClientStatus, const String& ServerStatus) override;
+  void ShowRemotePairingCode(const String& Code) override;
+  void RemoteFailed(const String& Message) override;
+
+  // ---- Commands that open the secondary windows ----
+  void ControlBox1Click();
+  void JumpToSpecificImage1Click();
+  void ZoomView1Click();
+  void ListEditor1Click();
+  void ChooseProgramsButtonClick();
+  void MarkImage1Click();
+  void RemoteActiveCheckBoxClick();
 
  protected:
   void closeEvent(QCloseEvent* Event) override;
@@ -149,7 +218,7 @@ class TVeloraForm : public QMainWindow {
   QLabel* StatusPanel1 = nullptr;
   QLabel* SkippedPanel = nullptr;
   QComboBox* Edit_CurrentFolders = nullptr;
-  QPushButton* SelectFolder = nullptr;
+  QPushButton* SelectFolderButton = nullptr;
   QCheckBox* SubFolders = nullptr;
   QCheckBox* Auto = nullptr;
   QRadioButton* TurnChangeSet = nullptr;
@@ -172,7 +241,7 @@ class TVeloraForm : public QMainWindow {
   QCheckBox* RotatebyEXIFOrientation = nullptr;
   QCheckBox* AutoFitSmallImage = nullptr;
   QCheckBox* AutoFillSmallImage = nullptr;
-  QCheckBox* AutoStartShow = nullptr;
+  QCheckBox* AutoStartShowBox = nullptr;
   QCheckBox* StartfromLastImage = nullptr;
   QCheckBox* SuppressNoImagesFound = nullptr;
   QCheckBox* SuppressImageLoadingWarnings = nullptr;
@@ -182,6 +251,16 @@ class TVeloraForm : public QMainWindow {
   QCheckBox* StopVeloraIfInActive = nullptr;
   QComboBox* StyleComboBox = nullptr;
   QTimer* fHandOverTimer = nullptr;
+  QCheckBox* RemoteActiveCheckBox = nullptr;
+  QCheckBox* RemoteShareDetails = nullptr;
+  QLabel* ClientStatusLabel = nullptr;
+  QLabel* ServerStatusLabel = nullptr;
+  String fChangeDirection;
+  std::unique_ptr<TControlBoxForm> fControlBox;
+  std::unique_ptr<TZoomViewForm> fZoomView;
+  std::unique_ptr<TVeloraDesktop> fDesktop;
+  std::unique_ptr<TVeloraRemoteServer> fRemote;
+  const TIOParams* fInfoParams = nullptr;  // the overlay's last parameters, or null
   QDateTime fIniTime;
   QListWidget* CustomShowListBox1 = nullptr;
   QPushButton* CreateCustomButton1 = nullptr;

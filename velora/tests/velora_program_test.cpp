@@ -223,3 +223,45 @@ TEST_F(VeloraProgram, TakesAFolderListHandedOverThroughItsOptionsWhileRunning) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VeloraProgram, OpensTheControlBoxAndJumpsToAChosenImage) {
+  WriteQuickOptions();
+  const QStringList log = fRun->Run(
+      Exe, {Photos},
+      {"until\tVeloraForm\tShownImage\t" + Photos + "/a.jpg", "click\tControlBox1", "until\tControlBoxForm\tvisible\ttrue",
+       "click\tJumpToSpecificImage1", "until\tJumpToForm\tvisible\ttrue", "print\tStopShow1\tenabled",
+       "pick\tPicturesListBox\t3", "click\tGoButton", "until\tVeloraForm\tShownImage\t" + Photos + "/d.jpg",
+       "click\tControlBox1", "until\tControlBoxForm\tvisible\tfalse", "quit"});
+  const std::string all = log.join('\n').toStdString();
+  EXPECT_FALSE(log.join('\n').contains("timeout=")) << all;
+  EXPECT_FALSE(log.join('\n').contains("missing=")) << all;
+  EXPECT_EQ(TProgramRun::Value(log, "StopShow1.enabled"), "false") << all;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VeloraProgram, TheRemoteControlShowsItsCodeOnceAndAsksBeforeListeningAgain) {
+  WriteQuickOptions();
+  const QStringList log = fRun->Run(Exe, {Photos},
+                                    {"click\tRemoteActiveCheckBox", "print\tRemoteActiveCheckBox\tchecked",
+                                     "print\tServerStatusLabel\ttext", "quit"});
+  const std::string all = log.join('\n').toStdString();
+  const QStringList messages = TProgramRun::Messages(log);
+  ASSERT_EQ(messages.size(), 1) << all;
+  EXPECT_TRUE(messages[0].startsWith("Pairing code for the remote control")) << all;
+  EXPECT_EQ(TProgramRun::Value(log, "RemoteActiveCheckBox.checked"), "true") << all;
+
+  // The next start asks first; "No" leaves the port closed.
+  const QStringList again = fRun->Run(Exe, {Photos}, {"answer\tNo", "print\tRemoteActiveCheckBox\tchecked", "quit"},
+                                      "again");
+  const QStringList asked = TProgramRun::Messages(again);
+  ASSERT_EQ(asked.size(), 1) << again.join('\n').toStdString();
+  EXPECT_TRUE(asked[0].contains("Turn it on again?")) << again.join('\n').toStdString();
+  EXPECT_EQ(TProgramRun::Value(again, "RemoteActiveCheckBox.checked"), "false");
+}
+
+}  // namespace
