@@ -60,6 +60,10 @@ TPreparedSlide PrepareSlide(const TSlideRequest& Request) {
     // Turned whether or not the file carries an EXIF thumbnail: the
     // orientation belongs to the main picture.
     if (Request.TurnUpright) IEApplyExifOrientation(&bitmap, io->Params()->EXIF_Orientation());
+    // A quarter turn moves pixels exactly, as the orientation values 6
+    // (clockwise) and 8 (counter-clockwise) do.
+    if (Request.QuarterTurns > 0) IEApplyExifOrientation(&bitmap, 6);
+    if (Request.QuarterTurns < 0) IEApplyExifOrientation(&bitmap, 8);
     slide.Width = bitmap.Width();
     slide.Height = bitmap.Height();
     if (bitmap.PixelFormat() != ie24RGB) bitmap.SetPixelFormat(ie24RGB);

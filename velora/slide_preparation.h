@@ -18,6 +18,7 @@ struct TSlideRequest {
   int32_t BoxWidth = 0;
   int32_t BoxHeight = 0;
   bool TurnUpright = true;                  // by the EXIF orientation
+  int32_t QuarterTurns = 0;                 // then 1 clockwise, -1 counter-clockwise
   TSmallImageFit Small = TSmallImageFit::Keep;
 };
 

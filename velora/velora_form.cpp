@@ -498,9 +498,6 @@ void TVeloraForm::CreateActions() {
   };
   static const TLater later[] = {
       {"BorderOnlyView1", "Border Only View", "Ctrl+D"},
-      {"RotateCW1", "Rotate CW", ""},
-      {"RotateCCW1", "Rotate CCW", ""},
-      {"N0degrees1", "0 degrees", ""},
       {"SetWallpaper1", "Set as Wallpaper", ""},
       {"Editor1", "Editor", ""},
       {"Search1", "Search", ""},
@@ -525,6 +522,15 @@ void TVeloraForm::CreateActions() {
   AddAction("HideCursor1", QStringLiteral("Hide Cursor"));
   AddAction("ShowCursor1", QStringLiteral("Show Cursor"));
   AddAction("ChooseProgramsButton", QStringLiteral("Choose Programs"));
+  AddAction("RotateCW1", QStringLiteral("Rotate &CW"), QKeySequence(QStringLiteral("Ctrl+.")));
+  AddAction("RotateCCW1", QStringLiteral("Rotate CC&W"), QKeySequence(QStringLiteral("Ctrl+,")));
+  AddAction("N0degrees1", QStringLiteral("Rotate Back to &Original"), QKeySequence(QStringLiteral("Ctrl+O")));
+  for (const char* name : {"RotateCW1", "RotateCCW1", "N0degrees1"}) Act(name)->setEnabled(false);
+  connect(Act("RotateCW1"), &QAction::triggered, this, [this] { RotateShown(1); });
+  connect(Act("RotateCCW1"), &QAction::triggered, this, [this] { RotateShown(-1); });
+  connect(Act("N0degrees1"), &QAction::triggered, this, [this] {
+    if (fRotatedCW || fRotatedCCW) RotateShown(0);
+  });
   connect(Act("ControlBox1"), &QAction::triggered, this, [this] { ControlBox1Click(); });
   connect(Act("JumpToSpecificImage1"), &QAction::triggered, this, [this] { JumpToSpecificImage1Click(); });
   connect(Act("ZoomView1"), &QAction::triggered, this, [this] { ZoomView1Click(); });
@@ -1011,6 +1017,7 @@ void TVeloraForm::SetRunning(bool Running) {
   Act("StartShow1")->setEnabled(!Running);
   Act("StopShow1")->setEnabled(Running);
   Act("CurrentImage1")->setEnabled(Running);
+  for (const char* name : {"RotateCW1", "RotateCCW1", "N0degrees1"}) Act(name)->setEnabled(Running);
   SelectFolderButton->setEnabled(!Running);
   SubFolders->setEnabled(!Running);
 }
@@ -1139,6 +1146,17 @@ void TVeloraForm::TransitionViewStart(TBitmap* Picture) {
     fCurrentCaption = windowTitle();
   }
   if (SetImageInfo->isChecked()) DrawImageInfo(Picture);
+  if (fCurrentImageReloaded) {
+    // The turned picture took the prepared one's place: prepare that one
+    // again rather than passing over it.
+    String error;
+    if (!fPictures.isEmpty() && fIndex >= 0 && fIndex < fPictures.size()) fPrepared = PrepareEntry(fIndex, error);
+    if (RemoteActiveCheckBox->isChecked() && fRemote) {
+      fRemote->PublishImageList();
+      fRemote->PublishShowSettings();
+    }
+    return;
+  }
   if (RemoteActiveCheckBox->isChecked() && fRemote) {
     fRemote->PublishImageList();
     fRemote->PublishShowSettings();
@@ -1549,4 +1567,37 @@ void TVeloraForm::RemoteActiveCheckBoxClick() {
   }
   fRemote->SetShareDetails(RemoteShareDetails->isChecked());
   if (!fRemote->Activate()) RemoteActiveCheckBox->setChecked(false);
+}
+
+// ---- Rotation -----------------------------------------------------------------
+
+void TVeloraForm::RotateShown(int32_t QuarterTurns) {
+  fTimer.SetEnabled(false);
+  TransitionView->SetManual(false);
+  if (fPictures.isEmpty() || fShownImage.isEmpty()) return;
+  if (TransitionView->Busy()) TransitionView->Stop();
+  // The file is never changed: the picture is turned in memory, from the
+  // file's state each time.
+  TSlideRequest request;
+  request.Path = fShownImage;
+  request.BoxWidth = TransitionView->width();
+  request.BoxHeight = TransitionView->height();
+  request.TurnUpright = RotatebyEXIFOrientation->isChecked();
+  request.QuarterTurns = QuarterTurns;
+  request.Small = AutoFitSmallImage->isChecked()    ? TSmallImageFit::Fit
+                  : AutoFillSmallImage->isChecked() ? TSmallImageFit::Fill
+                                                    : TSmallImageFit::Keep;
+  const TPreparedSlide slide = PrepareSlide(request);
+  if (!slide.Ok) {
+    StopShow1Click(this);
+    SkippedPanel->setText(slide.Error);
+    if (!SuppressImageLoadingWarnings->isChecked()) Report(QStringLiteral("\n\rSorry, ") + slide.Error);
+    return;
+  }
+  TransitionView->Picture()->Bitmap()->AssignQImage(slide.Image);
+  fCurrentImageReloaded = true;
+  fRotatedCW = QuarterTurns > 0;
+  fRotatedCCW = QuarterTurns < 0;
+  setProperty("ShownTurns", QuarterTurns);
+  TransitionView->Execute();
 }

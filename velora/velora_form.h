@@ -147,6 +147,8 @@ class TVeloraForm : public QMainWindow, public TVeloraWindowHost, public TVelora
   void ChooseProgramsButtonClick();
   void MarkImage1Click();
   void RemoteActiveCheckBoxClick();
+  // Turns: 1 clockwise, -1 counter-clockwise, 0 back to the file's own.
+  void RotateShown(int32_t QuarterTurns);
 
  protected:
   void closeEvent(QCloseEvent* Event) override;
@@ -256,6 +258,8 @@ class TVeloraForm : public QMainWindow, public TVeloraWindowHost, public TVelora
   QLabel* ClientStatusLabel = nullptr;
   QLabel* ServerStatusLabel = nullptr;
   String fChangeDirection;
+  bool fRotatedCW = false;
+  bool fRotatedCCW = false;
   std::unique_ptr<TControlBoxForm> fControlBox;
   std::unique_ptr<TZoomViewForm> fZoomView;
   std::unique_ptr<TVeloraDesktop> fDesktop;

@@ -62,24 +62,33 @@ TEST_F(SlidePreparation, TurnsByTheExifOrientationAsImageMagickDoes) {
   ASSERT_TRUE(RunTool("convert", {"-size", "40x20", "xc:red", "-fill", "blue", "-draw", "rectangle 20,0 39,19",
                                   "-quality", "95", Path("o.jpg")})
                   .Ok());
-  for (const char* orientation : {"3", "6", "8"}) {
+  // The orientation tag, then the quarter turns of the rotation commands
+  // on top of it (ImageMagick's -rotate turns clockwise).
+  struct {
+    const char* Orientation;
+    int Turns;
+    const char* Rotate;
+  } const cases[] = {{"3", 0, "0"}, {"6", 0, "0"}, {"8", 0, "0"}, {"1", 1, "90"}, {"1", -1, "-90"}, {"6", 1, "90"}};
+  for (const auto& c : cases) {
+    const char* orientation = c.Orientation;
     ASSERT_TRUE(RunTool("exiftool", {"-q", "-overwrite_original", QStringLiteral("-Orientation#=") + orientation,
                                      Path("o.jpg")})
                     .Ok());
-    ASSERT_TRUE(RunTool("convert", {Path("o.jpg"), "-auto-orient", Path("ref.png")}).Ok());
+    ASSERT_TRUE(RunTool("convert", {Path("o.jpg"), "-auto-orient", "-rotate", c.Rotate, Path("ref.png")}).Ok());
     const QImage ref(Path("ref.png"));
     TSlideRequest request;
     request.Path = Path("o.jpg");
     request.BoxWidth = 200;
     request.BoxHeight = 200;
+    request.QuarterTurns = c.Turns;
     const TPreparedSlide slide = PrepareSlide(request);
     ASSERT_TRUE(slide.Ok) << slide.Error.toStdString();
-    ASSERT_EQ(slide.Image.size(), ref.size()) << orientation;
+    ASSERT_EQ(slide.Image.size(), ref.size()) << orientation << " " << c.Turns;
     EXPECT_EQ(slide.Width, ref.width());
     for (const QPoint at : {QPoint(2, 2), QPoint(ref.width() - 3, ref.height() - 3)}) {
       const QColor ours = slide.Image.pixelColor(at), theirs = ref.pixelColor(at);
-      EXPECT_NEAR(ours.red(), theirs.red(), 40) << orientation;
-      EXPECT_NEAR(ours.blue(), theirs.blue(), 40) << orientation;
+      EXPECT_NEAR(ours.red(), theirs.red(), 40) << orientation << " " << c.Turns;
+      EXPECT_NEAR(ours.blue(), theirs.blue(), 40) << orientation << " " << c.Turns;
     }
   }
 }

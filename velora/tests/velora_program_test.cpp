@@ -265,3 +265,33 @@ TEST_F(VeloraProgram, TheRemoteControlShowsItsCodeOnceAndAsksBeforeListeningAgai
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VeloraProgram, TurnsTheShownImageWithoutPassingOverThePreparedOne) {
+  WriteQuickOptions();
+  {
+    TVeloraOptions options;
+    options.Load(Settings(VeloraIniName));
+    options.SetInt("ShowPause_Value", 3);
+    String error;
+    ASSERT_TRUE(options.Save(error));
+  }
+  const QByteArray photo = Read(Photos + "/a.jpg");
+  const QStringList log = fRun->Run(
+      Exe, {Photos},
+      {"until\tVeloraForm\tShownImage\t" + Photos + "/a.jpg", "print\tVeloraForm\twindowTitle", "click\tRotateCW1",
+       "until\tVeloraForm\tShownTurns\t1", "print\tVeloraForm\twindowTitle", "print\tVeloraForm\tShownImage",
+       "until\tVeloraForm\tShownImage\t" + Photos + "/c.jpg", "quit"});
+  const std::string all = log.join('\n').toStdString();
+  EXPECT_FALSE(log.join('\n').contains("timeout=")) << all;
+  // The caption keeps the shown image's own size and place.
+  const QStringList titles = TProgramRun::Values(log, "VeloraForm.windowTitle");
+  ASSERT_EQ(titles.size(), 2) << all;
+  EXPECT_EQ(titles[0], titles[1]);
+  EXPECT_EQ(TProgramRun::Value(log, "VeloraForm.ShownImage"), Photos + "/a.jpg");
+  // The file itself is never turned.
+  EXPECT_EQ(Read(Photos + "/a.jpg"), photo);
+}
+
+}  // namespace
