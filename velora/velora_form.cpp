@@ -78,6 +78,25 @@ QSpinBox* Spin(const char* Name, int Min, int Max, int Value) {
 
 String FileNameOf(const String& Path) { return QFileInfo(Path).fileName(); }
 
+// A titled row of radio buttons, named and captioned in pairs; the first
+// is checked unless Checked names another.
+QGroupBox* RadioRow(const String& Title, std::initializer_list<std::pair<QRadioButton**, const char*>> Buttons,
+                    QRadioButton** Checked) {
+  auto* group = new QGroupBox(Title);
+  auto* row = new QHBoxLayout(group);
+  for (const auto& [button, name] : Buttons) {
+    const String caption = String::fromLatin1(name);
+    // "TurnChangeSet" is captioned "Turn": the name up to its first
+    // capital after the first letter.
+    qsizetype cut = 1;
+    while (cut < caption.size() && !caption[cut].isUpper()) ++cut;
+    *button = Named(new QRadioButton(caption.left(cut)), name);
+    row->addWidget(*button);
+  }
+  (*Checked)->setChecked(true);
+  return group;
+}
+
 // The options file names a few controls differently from the window.
 String ControlNameOfKey(const String& Control) {
   if (Control == u"LaunchAsMaxiMized") return QStringLiteral("LaunchAsMaximized");
@@ -194,14 +213,12 @@ void TVeloraForm::CreateControls() {
   auto* changeRow = new QHBoxLayout(change);
   Auto = Named(new QCheckBox(QStringLiteral("Auto Change Image")), "Auto");
   Auto->setChecked(true);
-  auto* order = new QGroupBox(QStringLiteral("Order"));
-  auto* orderRow = new QHBoxLayout(order);
-  TurnChangeSet = Named(new QRadioButton(QStringLiteral("Turn")), "TurnChangeSet");
-  RandomChangeSet = Named(new QRadioButton(QStringLiteral("Random")), "RandomChangeSet");
-  ShuffleChangeSet = Named(new QRadioButton(QStringLiteral("Shuffle")), "ShuffleChangeSet");
-  ReverseChangeSet = Named(new QRadioButton(QStringLiteral("Reverse")), "ReverseChangeSet");
-  TurnChangeSet->setChecked(true);
-  for (QRadioButton* b : {TurnChangeSet, RandomChangeSet, ShuffleChangeSet, ReverseChangeSet}) orderRow->addWidget(b);
+  QGroupBox* order = RadioRow(QStringLiteral("Order"),
+                              {{&TurnChangeSet, "TurnChangeSet"},
+                               {&RandomChangeSet, "RandomChangeSet"},
+                               {&ShuffleChangeSet, "ShuffleChangeSet"},
+                               {&ReverseChangeSet, "ReverseChangeSet"}},
+                              &TurnChangeSet);
   ShowPause = Spin("ShowPause", 1, 600, 5);
   TimeButton = Named(new QToolButton, "TimeButton");
   TimeButton->setText(QStringLiteral("Seconds"));
@@ -250,14 +267,12 @@ void TVeloraForm::CreateControls() {
   SetTransitionMode = Named(new QCheckBox(QStringLiteral("Enable")), "SetTransitionMode");
   SetTransitionMode->setChecked(true);
   Style = Spin("Style", 0, kStyleCount, 0);
-  auto* rule = new QGroupBox(QStringLiteral("Style"));
-  auto* ruleRow = new QHBoxLayout(rule);
-  ManualStyle = Named(new QRadioButton(QStringLiteral("Manual")), "ManualStyle");
-  TurnStyle = Named(new QRadioButton(QStringLiteral("Turn")), "TurnStyle");
-  RandomStyle = Named(new QRadioButton(QStringLiteral("Random")), "RandomStyle");
-  CustomStyle = Named(new QRadioButton(QStringLiteral("Custom")), "CustomStyle");
-  RandomStyle->setChecked(true);
-  for (QRadioButton* b : {ManualStyle, TurnStyle, RandomStyle, CustomStyle}) ruleRow->addWidget(b);
+  QGroupBox* rule = RadioRow(QStringLiteral("Style"),
+                             {{&ManualStyle, "ManualStyle"},
+                              {&TurnStyle, "TurnStyle"},
+                              {&RandomStyle, "RandomStyle"},
+                              {&CustomStyle, "CustomStyle"}},
+                             &RandomStyle);
   Step = Spin("Step", 1, 200, 8);
   Delay = Spin("Delay", 1, 200, 30);
   ExactTiming = Named(new QCheckBox(QStringLiteral("Exact Timing")), "ExactTiming");
@@ -703,15 +718,19 @@ void TVeloraForm::FormShow() {
   }
 }
 
-void TVeloraForm::ReadFromAppStorage() {
+void TVeloraForm::ForEachOptionControl(const std::function<void(const TVeloraOptionKey&, const String&, QObject*)>& Each) {
+  // A key names its control and the property: "NonStop_Checked".
   for (const TVeloraOptionKey& k : VeloraOptionKeys()) {
     const String key = String::fromLatin1(k.Key);
     const qsizetype bar = key.lastIndexOf(u'_');
     if (bar <= 0) continue;
-    const String control = ControlNameOfKey(key.left(bar));
-    const String what = key.mid(bar + 1);
-    QObject* o = findChild<QObject*>(control);
-    if (!o) continue;
+    // A control still to come keeps the value read.
+    if (QObject* o = findChild<QObject*>(ControlNameOfKey(key.left(bar)))) Each(k, key.mid(bar + 1), o);
+  }
+}
+
+void TVeloraForm::ReadFromAppStorage() {
+  ForEachOptionControl([this](const TVeloraOptionKey& k, const String& what, QObject* o) {
     if (what == u"Checked") {
       // Setting one radio button unchecks its group, so only the checked
       // ones are set.
@@ -738,21 +757,14 @@ void TVeloraForm::ReadFromAppStorage() {
         combo->addItems(fOptions.List(k.Key));
       }
     }
-  }
+  });
   if (StartfromLastImage->isChecked()) fIndex = fOptions.Int("Index");
   ListOnlyNewest->setEnabled(SetBrowsingFilter->isChecked());
   ListOnlyLast->setEnabled(SetBrowsingFilter->isChecked());
 }
 
 void TVeloraForm::WriteToAppStorage() {
-  for (const TVeloraOptionKey& k : VeloraOptionKeys()) {
-    const String key = String::fromLatin1(k.Key);
-    const qsizetype bar = key.lastIndexOf(u'_');
-    if (bar <= 0) continue;
-    const String control = ControlNameOfKey(key.left(bar));
-    const String what = key.mid(bar + 1);
-    QObject* o = findChild<QObject*>(control);
-    if (!o) continue;  // a control still to come keeps the value read
+  ForEachOptionControl([this](const TVeloraOptionKey& k, const String& what, QObject* o) {
     if (what == u"Checked" || what == u"Down") {
       if (auto* button = qobject_cast<QAbstractButton*>(o)) fOptions.SetBool(k.Key, button->isChecked());
       if (auto* item = qobject_cast<QAction*>(o); item && item->isCheckable())
@@ -772,7 +784,7 @@ void TVeloraForm::WriteToAppStorage() {
         fOptions.SetList(k.Key, items);
       }
     }
-  }
+  });
   fOptions.SetInt("Index", fIndex - 1);
 }
 
@@ -1173,18 +1185,22 @@ void TVeloraForm::TransitionViewStop() {
   UpdateTimerState();
 }
 
-bool TVeloraForm::PrepareEntry(int32_t At, String& Error) {
-  fFullImageNameBeforeSplit = fPictures[At];
-  const String path = CustomShowEntryPath(fFullImageNameBeforeSplit);
+TSlideRequest TVeloraForm::SlideRequest(const String& Path) const {
   TSlideRequest request;
-  request.Path = path;
+  request.Path = Path;
   request.BoxWidth = TransitionView->width();
   request.BoxHeight = TransitionView->height();
   request.TurnUpright = RotatebyEXIFOrientation->isChecked();
   request.Small = AutoFitSmallImage->isChecked()    ? TSmallImageFit::Fit
                   : AutoFillSmallImage->isChecked() ? TSmallImageFit::Fill
                                                     : TSmallImageFit::Keep;
-  const TPreparedSlide slide = PrepareSlide(request);
+  return request;
+}
+
+bool TVeloraForm::PrepareEntry(int32_t At, String& Error) {
+  fFullImageNameBeforeSplit = fPictures[At];
+  const String path = CustomShowEntryPath(fFullImageNameBeforeSplit);
+  const TPreparedSlide slide = PrepareSlide(SlideRequest(path));
   if (!slide.Ok) {
     Error = slide.Error;
     return false;
@@ -1578,15 +1594,8 @@ void TVeloraForm::RotateShown(int32_t QuarterTurns) {
   if (TransitionView->Busy()) TransitionView->Stop();
   // The file is never changed: the picture is turned in memory, from the
   // file's state each time.
-  TSlideRequest request;
-  request.Path = fShownImage;
-  request.BoxWidth = TransitionView->width();
-  request.BoxHeight = TransitionView->height();
-  request.TurnUpright = RotatebyEXIFOrientation->isChecked();
+  TSlideRequest request = SlideRequest(fShownImage);
   request.QuarterTurns = QuarterTurns;
-  request.Small = AutoFitSmallImage->isChecked()    ? TSmallImageFit::Fit
-                  : AutoFillSmallImage->isChecked() ? TSmallImageFit::Fill
-                                                    : TSmallImageFit::Keep;
   const TPreparedSlide slide = PrepareSlide(request);
   if (!slide.Ok) {
     StopShow1Click(this);

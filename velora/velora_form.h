@@ -15,6 +15,7 @@
 #include <QMainWindow>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -165,6 +166,8 @@ class TVeloraForm : public QMainWindow, public TVeloraWindowHost, public TVelora
   void SetShown(const String& Path);
   void SetStatusForDirection();
   bool PrepareEntry(int32_t At, String& Error);
+  TSlideRequest SlideRequest(const String& Path) const;
+  void ForEachOptionControl(const std::function<void(const TVeloraOptionKey&, const String&, QObject*)>& Each);
   bool ApplyCustomEntry(const String& Entry, String& Error);
   void ScanFolders(const String& Folders);
   void SelectFolderClick();
