@@ -3,6 +3,8 @@
 #include "imaging/container/exif_orientation.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/io/vazuzad_io.h"
+#include "imaging/metadata/io_params.h"
+#include "imaging/settings/format_options.h"
 #include "platform/graphics/bitmap.h"
 #include "viewer/core/preview_rules.h"
 
@@ -55,6 +57,19 @@ TPreparedSlide PrepareSlide(const TSlideRequest& Request) {
       return fail(QStringLiteral("the image is too large to show (%1 x %2)")
                       .arg(io->Params()->Width())
                       .arg(io->Params()->Height()));
+    const int32_t orientation = io->Params()->EXIF_Orientation();
+    const bool sideways = Request.TurnUpright && orientation >= 5 && orientation <= 8;
+    const int32_t fileWidth = io->Params()->Width(), fileHeight = io->Params()->Height();
+    // A JPEG is decoded at the smallest reduction that still fills the box
+    // once turned, as the preview does: a camera picture is never decoded
+    // at full size only to be shrunk.
+    if (Request.BoxWidth > 0 && Request.BoxHeight > 0 && Request.Small == TSmallImageFit::Keep) {
+      const TPreviewBox box = PreviewDecodeBox(Request.BoxWidth, Request.BoxHeight, orientation, Request.TurnUpright);
+      const bool quarter = Request.QuarterTurns != 0;
+      io->Params()->SetWidth(quarter ? box.Height : box.Width);
+      io->Params()->SetHeight(quarter ? box.Width : box.Height);
+      io->Params()->JPEG_Scale = ioJPEG_AUTOCALC;
+    }
     if (!io->LoadFromFile(Request.Path, true) || bitmap.Width() <= 0 || bitmap.Height() <= 0)
       return fail(io->LastError());
     // Turned whether or not the file carries an EXIF thumbnail: the
@@ -64,8 +79,11 @@ TPreparedSlide PrepareSlide(const TSlideRequest& Request) {
     // (clockwise) and 8 (counter-clockwise) do.
     if (Request.QuarterTurns > 0) IEApplyExifOrientation(&bitmap, 6);
     if (Request.QuarterTurns < 0) IEApplyExifOrientation(&bitmap, 8);
-    slide.Width = bitmap.Width();
-    slide.Height = bitmap.Height();
+    // The picture's own size, upright and turned, whatever the decoder's
+    // reduction.
+    const bool across = sideways != (Request.QuarterTurns != 0);
+    slide.Width = across ? fileHeight : fileWidth;
+    slide.Height = across ? fileWidth : fileHeight;
     if (bitmap.PixelFormat() != ie24RGB) bitmap.SetPixelFormat(ie24RGB);
     int32_t w = 0, h = 0;
     SlideFitSize(slide.Width, slide.Height, Request.BoxWidth, Request.BoxHeight, Request.Small, w, h);
