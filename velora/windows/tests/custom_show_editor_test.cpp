@@ -17,7 +17,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QDropEvent>
 #include <QFile>
+#include <QMimeData>
+#include <QUrl>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -199,6 +203,23 @@ TEST_F(CustomShowEditor, ApplyHandsTheListOverAndKeepsItInCustomShowTxt) {
   EXPECT_TRUE(read.Entries[0].HasSettings);
   EXPECT_EQ(read.Entries[1].Path, plain);
   EXPECT_TRUE(read.Problems.isEmpty()) << (read.Problems.join(u'\n')).toStdString();
+}
+
+TEST_F(CustomShowEditor, DroppedFilesJoinWhenTheyAreImages) {
+  const QString image = Image(QStringLiteral("dropped.png"));
+  const QString text = fHome.filePath(QStringLiteral("notes.txt"));
+  QFile(text).open(QIODevice::WriteOnly);
+  Open();
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(image), QUrl::fromLocalFile(text), QUrl::fromLocalFile(fHome.filePath("clip.mp4"))});
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(fEditor.get(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(fEditor.get(), &drop);
+  EXPECT_EQ(fEditor->Lines(), QStringList{image});
+  EXPECT_TRUE(fEditor->ClearAllButton1->isEnabled());
+  EXPECT_TRUE(fEditor->SaveCustomShowButton1->isEnabled());
 }
 
 TEST_F(CustomShowEditor, ApplyingAnEmptyListClearsTheShowAndWritesNothing) {
