@@ -162,6 +162,7 @@ void TVeloraRemoteServer::Deactivate() {
 void TVeloraRemoteServer::Stop(bool Notify) {
   const bool was = Active();
   for (auto& [socket, peer] : fPeers) {
+    peer->Deadline->stop();
     socket->disconnect(this);
     socket->abort();
     socket->deleteLater();
@@ -174,7 +175,6 @@ void TVeloraRemoteServer::Stop(bool Notify) {
   }
   fServers.clear();
   fListeningPort = 0;
-  fSecret.fill('\0');
   fSecret.clear();
   if (Notify && was)
     fHost.RemoteStatusChanged(RemoteClientStatus(false),

@@ -65,7 +65,8 @@ class TVeloraRemoteServer : public QObject {
   // The addresses to listen on; LocalNetworkAddresses() unless set. Any
   // address that is not a local-network one is left out.
   void SetAddresses(const QList<QHostAddress>& Addresses) { fAddresses = Addresses; fAddressesSet = true; }
-  // The user's option: full paths and GPS may reach the peer.
+  // The user's option (Velora.ini "RemoteShareDetails_Checked", off by
+  // default): full paths and GPS may reach the peer.
   void SetShareDetails(bool Share) { fShareDetails = Share; }
   bool ShareDetails() const { return fShareDetails; }
 

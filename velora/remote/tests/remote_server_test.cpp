@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QSslSocket>
 #include <QStandardPaths>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -347,6 +348,16 @@ TEST_F(RemoteServer, PeersThatBreakTheProtocolAreDroppedAndVeloraGoesOn) {
     EXPECT_TRUE(LogText().contains(QString::fromUtf16(c.log))) << (LogText()).toStdString();
   }
   EXPECT_EQ(host.Calls[u"NextImage"_qs], 0);
+
+  // A peer that speaks no TLS at all gets nowhere either.
+  QTcpSocket plain;
+  QSignalSpy connected(&plain, &QTcpSocket::connected);
+  plain.connectToHost(u"127.0.0.1"_qs, server->Port());
+  ASSERT_TRUE(connected.wait(10000) || !connected.isEmpty());
+  QSignalSpy closed(&plain, &QTcpSocket::disconnected);
+  plain.write("GET / HTTP/1.0\r\n\r\n");
+  EXPECT_TRUE(closed.wait(15000) || !closed.isEmpty());
+  EXPECT_TRUE(server->Active());
 
   // A peer that sends a resource or an unknown action is refused and stays.
   RawPeer peer;
