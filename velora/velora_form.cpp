@@ -7,6 +7,7 @@
 #include "transitions/transition_view.h"
 #include "velora/core/custom_show_entry.h"
 #include "velora/core/show_list.h"
+#include "velora/core/velora_commands.h"
 #include "velora/image_info_overlay.h"
 #include "velora/autostart_entry.h"
 #include "velora/remote/remote_server.h"
@@ -514,10 +515,7 @@ void TVeloraForm::CreateActions() {
   static const TLater later[] = {
       {"BorderOnlyView1", "Border Only View", "Ctrl+D"},
       {"SetWallpaper1", "Set as Wallpaper", ""},
-      {"Editor1", "Editor", ""},
-      {"Search1", "Search", ""},
       {"OpenWith1", "Open With", ""},
-      {"RatingColorLabels1", "Rating and Color Labels", ""},
       {"About1", "About", ""},
   };
   for (const TLater& l : later) {
@@ -578,6 +576,27 @@ void TVeloraForm::CreateActions() {
     });
   }
 
+  // The Editor and Search on the shown image, and its rating and label.
+  AddAction("Editor1", QStringLiteral("Editor"));
+  AddAction("Search1", QStringLiteral("Search"));
+  connect(Act("Editor1"), &QAction::triggered, this, [this] { EditorOrSearch(true); });
+  connect(Act("Search1"), &QAction::triggered, this, [this] { EditorOrSearch(false); });
+  fMarksMenu = new QMenu(QStringLiteral("Rating && Color Labels"), this);
+  fMarksMenu->menuAction()->setObjectName(QStringLiteral("RatingColorLabels1"));
+  for (const TVeloraMarkCommand& m : VeloraMarkCommands()) {
+    QAction* a = AddAction(m.Action, String::fromLatin1(m.Caption), QKeySequence(String::fromLatin1(m.Shortcut)));
+    fMarksMenu->addAction(a);
+    if (m.Rating == -1 && !m.IsLabel) fMarksMenu->addSeparator();
+    const TVeloraMarkCommand* command = &m;
+    connect(a, &QAction::triggered, this, [this, command] {
+      if (fShownImage.isEmpty() || !ShownImageInActiveSource(CreateCustomButton1->isEnabled(),
+                                                              CustomShowListBox1->count()))
+        return;
+      const TPhotoMarkResult result = RunMarkCommand(*command, fShownImage);
+      if (!result.Messages.isEmpty()) Report(result.Messages.join(QStringLiteral("\n\r")));
+    });
+  }
+
   ToolBar1 = new QToolBar(QStringLiteral("Show"), this);
   ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
   for (const char* name : {"StartShow1", "StopShow1", "PreviousImage1", "NextImage1", "BackToStart1",
@@ -591,13 +610,14 @@ void TVeloraForm::CreateActions() {
                            "BackToStart1", "JumpToSpecificImage1", "", "FullScreenView1", "NormalView1",
                            "BorderOnlyView1", "", "RotateCW1", "RotateCCW1", "N0degrees1", "ZoomView1", "",
                            "MarkImage1", "ListEditor1", "LoadCustomShow1", "", "SetWallpaper1", "OpenWith1",
-                           "Editor1", "Search1", "RatingColorLabels1", "", "ControlBox1", "HideDesktop1", "ShowDesktop1",
+                           "Editor1", "Search1", "", "ControlBox1", "HideDesktop1", "ShowDesktop1",
                            "ReloadFolders1", "About1"}) {
     if (*name == 0)
       PopupMenu1->addSeparator();
     else
       PopupMenu1->addAction(Act(name));
   }
+  PopupMenu1->insertMenu(Act("ControlBox1"), fMarksMenu);
 }
 
 bool TVeloraForm::eventFilter(QObject* Watched, QEvent* Event) {
@@ -1478,6 +1498,17 @@ void TVeloraForm::ListEditor1Click() {
 void TVeloraForm::ChooseProgramsButtonClick() {
   TMultimediaProgramsChooserForm chooser(this);
   chooser.exec();
+}
+
+void TVeloraForm::EditorOrSearch(bool Editor) {
+  if (Editor) StopShow1Click(this);
+  String error;
+  const THandOverResult result = Editor ? EditShownImage(fShownImage, &error) : SearchShownImageFolder(fShownImage, &error);
+  if (result == THandOverResult::ProgramMissing)
+    Report(QStringLiteral("\n\rSorry, ") + (Editor ? QStringLiteral("the Editor") : QStringLiteral("Search")) +
+           QStringLiteral(" is not installed beside Velora"));
+  else if (result == THandOverResult::Failed)
+    Report(QStringLiteral("\n\rSorry, ") + error);
 }
 
 void TVeloraForm::MarkImage1Click() {

@@ -147,6 +147,7 @@ class TVeloraForm : public QMainWindow, public TVeloraWindowHost, public TVelora
   void ListEditor1Click();
   void ChooseProgramsButtonClick();
   void MarkImage1Click();
+  void EditorOrSearch(bool Editor);
   void RemoteActiveCheckBoxClick();
   // Turns: 1 clockwise, -1 counter-clockwise, 0 back to the file's own.
   void RotateShown(int32_t QuarterTurns);
@@ -273,6 +274,7 @@ class TVeloraForm : public QMainWindow, public TVeloraWindowHost, public TVelora
   QPushButton* CreateCustomButton1 = nullptr;
   QMenu* PopupMenu1 = nullptr;
   QMenu* ReloadPopupMenu = nullptr;
+  QMenu* fMarksMenu = nullptr;
   QCheckBox* SetImageInfo = nullptr;
   QLineEdit* ImageInfoMask = nullptr;
   QPushButton* InsertButton = nullptr;

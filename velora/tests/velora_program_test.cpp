@@ -295,3 +295,25 @@ TEST_F(VeloraProgram, TurnsTheShownImageWithoutPassingOverThePreparedOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VeloraProgram, RatesAndLabelsTheShownPhotoAsExiftoolReadsIt) {
+  if (!ToolAvailable("exiftool")) GTEST_SKIP() << "exiftool missing";
+  WriteQuickOptions();
+  {
+    TVeloraOptions options;
+    options.Load(Settings(VeloraIniName));
+    options.SetInt("ShowPause_Value", 30);
+    String error;
+    ASSERT_TRUE(options.Save(error));
+  }
+  const QStringList log = fRun->Run(Exe, {Photos},
+                                    {"until\tVeloraForm\tShownImage\t" + Photos + "/a.jpg", "click\tN5Excellent2",
+                                     "click\tImportant2", "wait\t500", "quit"});
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << log.join('\n').toStdString();
+  const auto r = RunTool("exiftool", {"-s3", "-n", "-Rating", "-UserComment", Photos + "/a.jpg"});
+  EXPECT_EQ(QString::fromUtf8(r.Out).split('\n', Qt::SkipEmptyParts), (QStringList{"5", "Important"}));
+}
+
+}  // namespace
