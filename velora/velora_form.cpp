@@ -544,6 +544,9 @@ void TVeloraForm::CreateActions() {
   connect(Act("N0degrees1"), &QAction::triggered, this, [this] {
     if (fRotatedCW || fRotatedCCW) RotateShown(0);
   });
+  // The desktop and the cursor show until hidden.
+  Act("ShowDesktop1")->setEnabled(false);
+  Act("ShowCursor1")->setEnabled(false);
   connect(Act("ControlBox1"), &QAction::triggered, this, [this] { ControlBox1Click(); });
   connect(Act("JumpToSpecificImage1"), &QAction::triggered, this, [this] { JumpToSpecificImage1Click(); });
   connect(Act("ZoomView1"), &QAction::triggered, this, [this] { ZoomView1Click(); });
