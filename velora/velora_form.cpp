@@ -3,6 +3,7 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/shell/change_notifier.h"
+#include "suite/external_programs.h"
 #include "suite/suite_folders.h"
 #include "transitions/transition_view.h"
 #include "velora/core/custom_show_entry.h"
@@ -515,7 +516,6 @@ void TVeloraForm::CreateActions() {
   static const TLater later[] = {
       {"BorderOnlyView1", "Border Only View", "Ctrl+D"},
       {"SetWallpaper1", "Set as Wallpaper", ""},
-      {"OpenWith1", "Open With", ""},
       {"About1", "About", ""},
   };
   for (const TLater& l : later) {
@@ -600,6 +600,28 @@ void TVeloraForm::CreateActions() {
     });
   }
 
+  // "Open With": the nine programs of the suite's external programs grid.
+  fOpenWithMenu = new QMenu(QStringLiteral("Open With"), this);
+  fOpenWithMenu->menuAction()->setObjectName(QStringLiteral("OpenWith1"));
+  fPrograms = new TExternalProgramsChooserForm(this);
+  for (int n = 1; n <= 9; ++n) {
+    QAction* a = AddAction(QStringLiteral("OpenWithProgram%1").arg(n).toLatin1().constData(),
+                           QStringLiteral("%1.").arg(n));
+    a->setEnabled(false);
+    fOpenWithMenu->addAction(a);
+    fPrograms->OpenWithProgram[size_t(n - 1)] = a;
+    connect(a, &QAction::triggered, this, [this, n] {
+      if (fShownImage.isEmpty() ||
+          !ShownImageInActiveSource(CreateCustomButton1->isEnabled(), CustomShowListBox1->count()))
+        return;
+      fPrograms->RunEntry(n, fShownImage);
+    });
+  }
+  fOpenWithMenu->addSeparator();
+  QAction* choose = AddAction("ExternalPrograms1", QStringLiteral("Choose Programs..."));
+  fOpenWithMenu->addAction(choose);
+  connect(choose, &QAction::triggered, this, [this] { fPrograms->exec(); });
+
   ToolBar1 = new QToolBar(QStringLiteral("Show"), this);
   ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
   for (const char* name : {"StartShow1", "StopShow1", "PreviousImage1", "NextImage1", "BackToStart1",
@@ -612,7 +634,7 @@ void TVeloraForm::CreateActions() {
   for (const char* name : {"StartShow1", "StopShow1", "", "PreviousImage1", "CurrentImage1", "NextImage1",
                            "BackToStart1", "JumpToSpecificImage1", "", "FullScreenView1", "NormalView1",
                            "BorderOnlyView1", "", "RotateCW1", "RotateCCW1", "N0degrees1", "ZoomView1", "",
-                           "MarkImage1", "ListEditor1", "LoadCustomShow1", "", "SetWallpaper1", "OpenWith1",
+                           "MarkImage1", "ListEditor1", "LoadCustomShow1", "", "SetWallpaper1",
                            "Editor1", "Search1", "", "ControlBox1", "HideDesktop1", "ShowDesktop1",
                            "ReloadFolders1", "About1"}) {
     if (*name == 0)
@@ -621,6 +643,7 @@ void TVeloraForm::CreateActions() {
       PopupMenu1->addAction(Act(name));
   }
   PopupMenu1->insertMenu(Act("ControlBox1"), fMarksMenu);
+  PopupMenu1->insertMenu(Act("Editor1"), fOpenWithMenu);
 }
 
 bool TVeloraForm::eventFilter(QObject* Watched, QEvent* Event) {
@@ -770,6 +793,9 @@ void TVeloraForm::ReadFromAppStorage() {
       if (auto* spin = qobject_cast<QSpinBox*>(o)) spin->setValue(fOptions.Int(k.Key));
     } else if (what == u"Caption") {
       if (auto* button = qobject_cast<QToolButton*>(o)) button->setText(fOptions.Text(k.Key));
+      if (auto* item = qobject_cast<QAction*>(o)) item->setText(fOptions.Text(k.Key));
+    } else if (what == u"Enabled") {
+      if (auto* item = qobject_cast<QAction*>(o)) item->setEnabled(fOptions.Bool(k.Key));
     } else if (what == u"ItemIndex") {
       if (auto* combo = qobject_cast<QComboBox*>(o)) combo->setCurrentIndex(fOptions.Int(k.Key));
     } else if (what == u"Text") {
@@ -796,6 +822,9 @@ void TVeloraForm::WriteToAppStorage() {
       if (auto* spin = qobject_cast<QSpinBox*>(o)) fOptions.SetInt(k.Key, spin->value());
     } else if (what == u"Caption") {
       if (auto* button = qobject_cast<QToolButton*>(o)) fOptions.SetText(k.Key, button->text());
+      if (auto* item = qobject_cast<QAction*>(o)) fOptions.SetText(k.Key, item->text());
+    } else if (what == u"Enabled") {
+      if (auto* item = qobject_cast<QAction*>(o)) fOptions.SetBool(k.Key, item->isEnabled());
     } else if (what == u"ItemIndex") {
       if (auto* combo = qobject_cast<QComboBox*>(o)) fOptions.SetInt(k.Key, combo->currentIndex());
     } else if (what == u"Text") {

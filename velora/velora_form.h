@@ -38,6 +38,7 @@ class TTransitionView;
 class TBitmap;
 class TShellChangeNotifier;
 class TVazuzAdIO;
+class TExternalProgramsChooserForm;
 class TIOParams;
 class QLineEdit;
 
@@ -275,6 +276,8 @@ class TVeloraForm : public QMainWindow, public TVeloraWindowHost, public TVelora
   QMenu* PopupMenu1 = nullptr;
   QMenu* ReloadPopupMenu = nullptr;
   QMenu* fMarksMenu = nullptr;
+  QMenu* fOpenWithMenu = nullptr;
+  TExternalProgramsChooserForm* fPrograms = nullptr;
   QCheckBox* SetImageInfo = nullptr;
   QLineEdit* ImageInfoMask = nullptr;
   QPushButton* InsertButton = nullptr;

@@ -3,6 +3,8 @@
 #include "platform/rtl/tests/qstring_printer.h"
 #include "testsupport/outside_tools.h"
 #include "testsupport/program_run.h"
+#include "suite/external_programs.h"
+#include "suite/grid_file.h"
 #include "velora/core/velora_options.h"
 
 #include <gtest/gtest.h>
@@ -314,6 +316,48 @@ TEST_F(VeloraProgram, RatesAndLabelsTheShownPhotoAsExiftoolReadsIt) {
   EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << log.join('\n').toStdString();
   const auto r = RunTool("exiftool", {"-s3", "-n", "-Rating", "-UserComment", Photos + "/a.jpg"});
   EXPECT_EQ(QString::fromUtf8(r.Out).split('\n', Qt::SkipEmptyParts), (QStringList{"5", "Important"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VeloraProgram, OpensTheShownPhotoWithAnOutsideProgram) {
+  WriteQuickOptions();
+  const QString copied = fHome.filePath("copied.jpg");
+  {
+    TVeloraOptions options;
+    options.Load(Settings(VeloraIniName));
+    options.SetInt("ShowPause_Value", 30);
+    options.SetText("OpenWithProgram1_Caption", "Copier");
+    options.SetBool("OpenWithProgram1_Enabled", true);
+    String error;
+    ASSERT_TRUE(options.Save(error));
+    // Row 1 of the external programs: a program given the photo as its
+    // last argument.
+    TGridText grid;
+    grid.ColCount = 3;
+    grid.RowCount = 10;
+    grid.Cells.resize(30);
+    grid.Cells[0 * 10 + 1] = "Copier";
+    const QString script = fHome.filePath("copy.sh");
+    QFile sh(script);
+    ASSERT_TRUE(sh.open(QIODevice::WriteOnly));
+    sh.write(("cp \"$1\" '" + copied + "'\n").toUtf8());
+    sh.close();
+    grid.Cells[1 * 10 + 1] = "/bin/sh";
+    grid.Cells[2 * 10 + 1] = script;
+    const std::vector<uint8_t> bytes = FormatGridText(grid);
+    QFile f(Settings(ExternalProgramConfigsFileName));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+  }
+  const QStringList log = fRun->Run(Exe, {Photos},
+                                    {"until\tVeloraForm\tShownImage\t" + Photos + "/a.jpg",
+                                     "print\tOpenWithProgram1\ttext", "click\tOpenWithProgram1", "wait\t1500", "quit"});
+  EXPECT_EQ(TProgramRun::Value(log, "OpenWithProgram1.text"), "Copier") << log.join('\n').toStdString();
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << log.join('\n').toStdString();
+  EXPECT_EQ(Read(copied), Read(Photos + "/a.jpg"));
 }
 
 }  // namespace
