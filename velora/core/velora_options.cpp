@@ -133,6 +133,9 @@ const std::vector<TVeloraOptionKey> Keys = {
     {"OpenWithProgram9_Enabled", K::Bool, "FALSE"},
     {"SetRemoteMode_Checked", K::Bool, "FALSE"},
     {"RemoteActiveCheckBox_Checked", K::Bool, "FALSE"},
+    // Whether the remote control may send full paths and GPS positions to a
+    // paired peer: off until the user ticks it.
+    {"RemoteShareDetails_Checked", K::Bool, "FALSE"},
     {"MouseInteractForZoomView_ItemIndex", K::Int, "-1"},
     {"Index", K::Int, "-1"},
     {"StyleComboBox_ItemIndex", K::Int, "0"},
