@@ -31,6 +31,7 @@
 #include "imaging/pixel/ie_types.h"
 #include "platform/rtl/rtl_types.h"
 #include "platform/rtl/safe_save.h"
+#include "platform/widgets/base/cursors.h"
 
 #include <array>
 #include <atomic>
@@ -98,6 +99,20 @@ enum TIETextFormat : uint8_t { ietfPascal = 0, ietfHex = 1, ietfBase64 = 2, ietf
 enum TIEAcquireApi : uint8_t { ieaTwain = 0, ieaWIA, ieaDCIM, ieaNone };
 using TIEAcquireApis = uint8_t;
 
+// What CaptureFromScreen reads: the whole virtual desktop, the primary
+// screen, the foreground or a given window (with its frame, its client area,
+// or without the side and bottom frame borders), or a monitor by number.
+enum TIECSSource : uint8_t {
+  iecsScreen = 0,
+  iecsPrimary,
+  iecsForegroundWindow,
+  iecsForegroundWindowClient,
+  iecsForegroundWindow2,
+  iecsSpecifiedWindow,
+  iecsSpecifiedWindowClient,
+  iecsSpecifiedWindow2,
+  iecsSpecifiedMonitor,
+};
 
 // The print preview dialog's kind.
 enum TIEDialogType : uint8_t { iedtDialog = 0, iedtMaxi = 1 };
@@ -362,6 +377,17 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   void FinishWorkFromView();
   // After a load: resamples so that the two resolutions agree.
   void AdjustDPI();
+
+  // ---- Screen capture ----
+
+  // Grabs the source into the bound bitmap as ie24RGB, with the screen's
+  // resolution; unless MouseCursor is crNone the mouse cursor is drawn in.
+  // Window is the window for the "Specified" window sources and the
+  // monitor number for iecsSpecifiedMonitor. False, with LastError and the
+  // bitmap unchanged, when there is nothing to read (Wayland, no display,
+  // no such window or monitor). In background mode it runs on a background
+  // thread and answers True at once.
+  bool CaptureFromScreen(TIECSSource Source, TCursor MouseCursor, uint64_t Window = 0);
 
   // ---- Load dispatch ----
 
