@@ -646,10 +646,18 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   virtual bool LoadFromText(const String& FileName, TIETextFormat TextFormat);
   virtual bool LoadFromText(TStream* Stream, TIETextFormat TextFormat);
 
-  // ---- Acquisition and printing: not built yet, they raise "Not implemented yet: ..." ----
+  // ---- Acquisition (scanning through SANE); SelectAcquireSource and printing are not built yet and raise "Not implemented yet: ..." ----
 
-  // Acquires one image from the selected source into the bound bitmap.
+  // Acquires one page from the selected scanner into the bound bitmap (ie8g
+  // for grey scans, ie24RGB for colour), with the scan's resolution. Every
+  // interface scans through SANE; without a selected source the first
+  // device SANE lists is used. False, with LastError and the bitmap
+  // unchanged, when no page came.
   virtual bool Acquire(bool bResetParams = true);
+  // The scanner Acquire reads: Location is its SANE device name ("test:0");
+  // false when SANE does not list it.
+  bool SetAcquireSource(TIEAcquireApi Api, const String& Location);
+  const String& SelectedAcquireSource() const { return fAcquireSource; }
   // The platform's source selection among Apis.
   bool SelectAcquireSource(TIEAcquireApis Apis, int32_t DeviceGlyphHue = 0);
   // ---- Dialogs and resources (io_file_dialogs.cpp) ----
@@ -752,6 +760,7 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   std::unique_ptr<TSafeSaveStream> fPS_stream, fPDF_stream;
   std::unique_ptr<TIEPageDocument> fPS_handle, fPDF_handle;
   String fLastError;
+  String fAcquireSource;  // SANE device name; empty: the first one listed
   // The file the image was loaded from (absolute name) and its state when
   // the load began; empty when the image came from elsewhere.
   String fLoadedFile;

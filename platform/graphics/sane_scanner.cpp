@@ -3,6 +3,7 @@
 #include <sane/sane.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -134,16 +135,20 @@ String SetOption(SANE_Handle Handle, const TScanOption& Option) {
 
 }  // namespace
 
+// SANE is started once for the life of the process: a backend that was
+// opened and then shut down by sane_exit lists no devices when started again.
 TSaneSession::TSaneSession() : fLock(gSaneLock) {
-  SANE_Int version = 0;
-  const SANE_Status status = sane_init(&version, nullptr);
-  fStarted = status == SANE_STATUS_GOOD;
-  if (!fStarted) fError = String::fromLatin1("Scanning is not available: %1").arg(StatusText(status));
+  static SANE_Status started = [] {
+    SANE_Int version = 0;
+    const SANE_Status status = sane_init(&version, nullptr);
+    if (status == SANE_STATUS_GOOD) std::atexit([] { sane_exit(); });
+    return status;
+  }();
+  fStarted = started == SANE_STATUS_GOOD;
+  if (!fStarted) fError = String::fromLatin1("Scanning is not available: %1").arg(StatusText(started));
 }
 
-TSaneSession::~TSaneSession() {
-  if (fStarted) sane_exit();
-}
+TSaneSession::~TSaneSession() = default;
 
 std::vector<TScanDevice> TSaneSession::Devices() {
   std::vector<TScanDevice> devices;

@@ -1,6 +1,7 @@
 // Scanning through SANE: the devices SANE knows and the pages one of them
-// delivers, as images. SANE is started for the life of a TSaneSession and
-// allows one session at a time in a process; a second one waits.
+// delivers, as images. SANE is started by the first session and stays
+// started until the process ends; one session at a time holds it, a second
+// one waits.
 #pragma once
 
 #include "platform/rtl/rtl_types.h"

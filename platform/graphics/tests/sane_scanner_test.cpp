@@ -2,6 +2,7 @@
 // against scanimage's picture of the same device and settings.
 #include "platform/graphics/sane_scanner.h"
 #include "testsupport/outside_tools.h"
+#include "testsupport/sane_test_config.h"
 
 #include <gtest/gtest.h>
 
@@ -49,21 +50,20 @@ bool ReadScanimagePnm(const QByteArray& Bytes, int& W, int& H, int& Channels, st
   return true;
 }
 
-class ScopedSaneConfig {
- public:
-  explicit ScopedSaneConfig(const QByteArray& Settings) {
-    outside_tools::WriteFileBytes(fDir.filePath(QStringLiteral("dll.conf")), "test\n");
-    outside_tools::WriteFileBytes(fDir.filePath(QStringLiteral("test.conf")), Settings);
-    setenv("SANE_CONFIG_DIR", fDir.path().toLocal8Bit().constData(), 1);
-  }
-  ~ScopedSaneConfig() { unsetenv("SANE_CONFIG_DIR"); }
-
- private:
-  QTemporaryDir fDir;
+// SANE reads its configuration once a process, so every case here runs with
+// the same one and sets what it needs through the device's options.
+// The backend also keeps a device's options from one session to the next,
+// so each scan starts from these.
+const QByteArray kTestConf = "number_of_devices 2\n";
+const std::vector<TScanOption> kDefaults = {
+    {QStringLiteral("read-return-value"), QStringLiteral("Default")},
+    {QStringLiteral("source"), QStringLiteral("Flatbed")},
+    {QStringLiteral("hand-scanner"), QStringLiteral("no")},
+    {QStringLiteral("resolution"), QStringLiteral("10")},
 };
 
 TEST(SaneScanner, ListsTheTestDevices) {
-  ScopedSaneConfig config("number_of_devices 2\n");
+  ScopedSaneConfig config(kTestConf);
   TSaneSession sane;
   ASSERT_TRUE(sane.Available()) << sane.Error().toStdString();
   const std::vector<TScanDevice> devices = sane.Devices();
@@ -75,21 +75,25 @@ TEST(SaneScanner, ListsTheTestDevices) {
 TEST(SaneScanner, APageEqualsScanimages) {
   const QString scanimage = outside_tools::FindTool(QStringLiteral("scanimage"));
   if (scanimage.isEmpty()) GTEST_SKIP() << "scanimage (sane-utils) is not installed";
-  ScopedSaneConfig config("number_of_devices 1\n");
+  ScopedSaneConfig config(kTestConf);
   auto opt = [](const char* Name, const char* Value) { return TScanOption{QString::fromLatin1(Name), QString::fromLatin1(Value)}; };
   struct {
     const char* Name;
     std::vector<TScanOption> Options;
   } const cases[] = {
-      {"colour", {opt("mode", "Color"), opt("test-picture", "Color pattern")}},
-      {"grey 16-bit", {opt("depth", "16"), opt("test-picture", "Color pattern")}},
-      {"line art", {opt("depth", "1"), opt("test-picture", "Grid")}},
-      {"three-pass colour", {opt("mode", "Color"), opt("three-pass", "yes"), opt("test-picture", "Color pattern")}},
-      {"hand scanner of unknown height", {opt("mode", "Color"), opt("hand-scanner", "yes"), opt("test-picture", "Grid")}},
+      {"colour", {opt("mode", "Color"), opt("depth", "8"), opt("three-pass", "no"), opt("test-picture", "Color pattern")}},
+      {"grey 16-bit", {opt("mode", "Gray"), opt("depth", "16"), opt("test-picture", "Color pattern")}},
+      {"line art", {opt("mode", "Gray"), opt("depth", "1"), opt("test-picture", "Grid")}},
+      {"three-pass colour",
+       {opt("mode", "Color"), opt("depth", "8"), opt("three-pass", "yes"), opt("test-picture", "Color pattern")}},
+      {"hand scanner of unknown height",
+       {opt("mode", "Color"), opt("depth", "8"), opt("three-pass", "no"), opt("hand-scanner", "yes"),
+        opt("test-picture", "Grid")}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    std::vector<TScanOption> options = c.Options;
+    std::vector<TScanOption> options = kDefaults;
+    options.insert(options.end(), c.Options.begin(), c.Options.end());
     options.push_back(opt("resolution", "25"));
     QStringList args = {QStringLiteral("-d"), QStringLiteral("test:0"), QStringLiteral("--format=pnm")};
     for (const TScanOption& o : options) args << QStringLiteral("--%1=%2").arg(o.Name, o.Value);
@@ -115,22 +119,22 @@ TEST(SaneScanner, APageEqualsScanimages) {
 }
 
 TEST(SaneScanner, AFeederEndsWithThePagesItHad) {
-  ScopedSaneConfig config("number_of_devices 1\n");
+  ScopedSaneConfig config(kTestConf);
   TSaneSession sane;
   std::vector<QImage> pages;
-  ASSERT_TRUE(sane.Scan(QStringLiteral("test:0"), 50, pages,
-                        {{QStringLiteral("resolution"), QStringLiteral("10")},
-                         {QStringLiteral("source"), QStringLiteral("Automatic Document Feeder")}}))
+  std::vector<TScanOption> feeder = kDefaults;
+  feeder.push_back({QStringLiteral("source"), QStringLiteral("Automatic Document Feeder")});
+  ASSERT_TRUE(sane.Scan(QStringLiteral("test:0"), 50, pages, feeder))
       << sane.Error().toStdString();
   EXPECT_EQ(pages.size(), 10u) << "the test feeder holds ten sheets";
   EXPECT_TRUE(sane.Error().isEmpty()) << sane.Error().toStdString();
   pages.clear();
-  ASSERT_TRUE(sane.Scan(QStringLiteral("test:0"), 3, pages, {{QStringLiteral("resolution"), QStringLiteral("10")}}));
+  ASSERT_TRUE(sane.Scan(QStringLiteral("test:0"), 3, pages, kDefaults));
   EXPECT_EQ(pages.size(), 3u) << "a flatbed gives as many pages as asked";
 }
 
 TEST(SaneScanner, FailuresSayWhatHappenedAndKeepThePages) {
-  ScopedSaneConfig config("number_of_devices 1\n");
+  ScopedSaneConfig config(kTestConf);
   struct {
     const char* Device;
     std::vector<TScanOption> Options;
@@ -141,13 +145,14 @@ TEST(SaneScanner, FailuresSayWhatHappenedAndKeepThePages) {
       {"test:0", {{QStringLiteral("colour"), QStringLiteral("yes")}}, "The scanner has no setting \"colour\""},
       {"test:0", {{QStringLiteral("mode"), QStringLiteral("Infrared")}}, "The scanner refuses mode \"Infrared\""},
       {"test:0", {{QStringLiteral("resolution"), QStringLiteral("many")}}, "The scanner refuses resolution \"many\""},
-      {"nosuch:7", {}, "The scanner \"nosuch:7\" cannot be opened: Invalid argument"},
+      // SANE's own reason follows, and is not always the same one.
+      {"nosuch:7", {}, "The scanner \"nosuch:7\" cannot be opened: "},
   };
   for (const auto& c : cases) {
     TSaneSession sane;
     std::vector<QImage> pages(1);  // a page from an earlier scan stays
     EXPECT_FALSE(sane.Scan(QString::fromLatin1(c.Device), 3, pages, c.Options)) << c.Message;
-    EXPECT_EQ(sane.Error(), QString::fromLatin1(c.Message));
+    EXPECT_TRUE(sane.Error().startsWith(QString::fromLatin1(c.Message))) << sane.Error().toStdString();
     EXPECT_EQ(pages.size(), 1u) << c.Message;
   }
 }
