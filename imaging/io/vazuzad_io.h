@@ -646,7 +646,8 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   virtual bool LoadFromText(const String& FileName, TIETextFormat TextFormat);
   virtual bool LoadFromText(TStream* Stream, TIETextFormat TextFormat);
 
-  // ---- Acquisition (scanning through SANE); SelectAcquireSource and printing are not built yet and raise "Not implemented yet: ..." ----
+  // ---- Acquisition, scanning through SANE. SelectAcquireSource and the ----
+  // ---- print preview are not built yet: they raise "Not implemented yet: ..." ----
 
   // Acquires one page from the selected scanner into the bound bitmap (ie8g
   // for grey scans, ie24RGB for colour), with the scan's resolution. Every

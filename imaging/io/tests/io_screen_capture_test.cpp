@@ -12,6 +12,7 @@
 
 #include <QImage>
 #include <QTemporaryDir>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -202,6 +203,23 @@ TEST_F(ScreenCapture, TheDesktopEqualsImportsRootWindow) {
     EXPECT_EQ(io.Params()->DpiX(), IEGetGlobalSettings()->SystemDpiX());
     EXPECT_EQ(io.Params()->DpiY(), IEGetGlobalSettings()->SystemDpiY());
   }
+}
+
+TEST_F(ScreenCapture, InBackgroundModeTheCaptureRunsOnItsThread) {
+  TIEBitmap bitmap;
+  std::atomic<int> finished{0};
+  {
+    TVazuzAdIO io;
+    io.SetAttachedIEBitmap(&bitmap);
+    io.SetAsyncMode(true);
+    io.OnFinishWork = [&](TObject*) { ++finished; };
+    EXPECT_TRUE(io.CaptureFromScreen(iecsSpecifiedWindow, crNone, fWindow));  // handed over at once
+    io.WaitThreads(false);
+    EXPECT_FALSE(io.Aborting()) << io.LastError().toStdString();
+  }
+  EXPECT_EQ(finished.load(), 1);
+  EXPECT_EQ(bitmap.Width(), kW);
+  EXPECT_EQ(bitmap.Height(), kH);
 }
 
 TEST_F(ScreenCapture, AWindowIsReadAtItsPlace) {
