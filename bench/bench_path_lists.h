@@ -1,14 +1,37 @@
 // The benchmarks whose two sides each list paths (finder, content search,
-// metadata rules): the check that both found the same files, and the
-// registration of the pair.
+// metadata rules, Velora's folder scan): the tree of files they list, the
+// check that both found the same files, and the registration of the pair.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
 #include <QStringList>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+
+// Fills Root with 100,000 files in 5,000 folders (t0..t49/s0..s99, twenty
+// files each): file i of a folder is Prefix, i and Extensions[i % 5], and
+// holds SizeOf(i) bytes (empty when SizeOf is not given). Exits when a file
+// cannot be made.
+inline void MakeFileTree(const QString& Root, const char* Prefix, const char* const (&Extensions)[5],
+                         const std::function<int(int)>& SizeOf = {}) {
+  for (int top = 0; top < 50; ++top)
+    for (int sub = 0; sub < 100; ++sub) {
+      const QString folder = QString("%1/t%2/s%3").arg(Root).arg(top).arg(sub);
+      QDir().mkpath(folder);
+      for (int i = 0; i < 20; ++i) {
+        QFile f(QString("%1/%2%3%4").arg(folder, QString::fromLatin1(Prefix)).arg(i).arg(Extensions[i % 5]));
+        if (!f.open(QIODevice::WriteOnly)) std::exit(2);
+        if (SizeOf) f.write(QByteArray(SizeOf(i), 'x'));
+      }
+    }
+}
 
 // Stops the benchmark when the two lists (in any order) differ or are
 // empty; What describes the input, Peer names the other side.

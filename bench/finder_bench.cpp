@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -26,17 +25,7 @@ struct Fixture {
 
   Fixture() {
     Root = QDir(Dir.path()).canonicalPath();
-    const char* exts[] = {".jpg", ".PNG", ".txt", ".jpeg", ".png"};
-    for (int top = 0; top < 50; ++top)
-      for (int sub = 0; sub < 100; ++sub) {
-        const QString folder = QString("%1/t%2/s%3").arg(Root).arg(top).arg(sub);
-        QDir().mkpath(folder);
-        for (int i = 0; i < 20; ++i) {
-          QFile f(QString("%1/f%2%3").arg(folder).arg(i).arg(exts[i % 5]));
-          if (!f.open(QIODevice::WriteOnly)) std::exit(2);
-          f.write(QByteArray((i * 37) % 400, 'x'));
-        }
-      }
+    MakeFileTree(Root, "f", {".jpg", ".PNG", ".txt", ".jpeg", ".png"}, [](int i) { return (i * 37) % 400; });
   }
 
   QStringList Ours() const {

@@ -2,8 +2,8 @@
 // libvips and rsvg-convert.
 //   merge20: a 4000 x 3000 background and 19 pictures of 1200 x 900 with an
 //     alpha ramp, at their own places, composed Over onto the background:
-//     ours merges them one by one with IEMergeLayers (each step a new
-//     bitmap of the background's size, as the layer model does it), libvips
+//     ours flattens them with TIELayerStackMerge, as the view does (one work
+//     bitmap, each layer composed over its own rectangle), libvips
 //     composes the same RGBA bytes with vips_composite in mode over and
 //     writes the result to a buffer of its own, so its lazy pipeline does
 //     all the work inside the timing.
@@ -160,15 +160,9 @@ class TFixture {
   }
 
   std::unique_ptr<TIEBitmap> MergeOurs() {
-    FakeLayerOwner scratchOwner;
-    TIEImageLayer acc(&scratchOwner);
-    acc.SetBitmapEx(*fBack->Bitmap());
-    for (auto& l : fUpper) {
-      auto dest = std::make_unique<TIEBitmap>();
-      IEMergeLayers(&acc, l.get(), nullptr, *dest, rfNone, clWhite, false, true);
-      acc.SetBitmapEx(std::move(dest));
-    }
-    return acc.ReleaseBitmap();
+    TIELayerStackMerge stack(fBack.get(), rfNone);
+    for (auto& l : fUpper) stack.Add(l.get(), nullptr);
+    return stack.Take();
   }
 
   // libvips' result bytes (RGBA), freed by the caller with g_free.
@@ -288,10 +282,15 @@ class TFixture {
 
 TFixture* gFixture = nullptr;
 
+// Both merges run on 4 threads: ours on the processing pool, libvips on its own.
+constexpr int kMergeThreads = 4;
+
 void MergeOurs(benchmark::State& state) {
+  IEGetGlobalSettings()->SetImageProcMaxThreads(kMergeThreads);
   for (auto _ : state) benchmark::DoNotOptimize(gFixture->MergeOurs());
 }
 void MergeVips(benchmark::State& state) {
+  vips_concurrency_set(kMergeThreads);
   for (auto _ : state) {
     size_t size = 0;
     g_free(gFixture->MergeVips(size));
@@ -321,7 +320,8 @@ int main(int argc, char** argv) {
   vips_concurrency_set(1);
   const int result = RunBenchmarks(
       argc, argv, gFixture, &Register,
-      {{"merge20/ours", "merge20/vips", "4000 x 3000 and 19 layers of 1200 x 900 with alpha, Over", 1},
+      {{"merge20/ours", "merge20/vips", "4000 x 3000 and 19 layers of 1200 x 900 with alpha, Over",
+        "4 threads each"},
        {"svg/ours", "svg/rsvg", "2,000 elements and a 10,000-point path at 1600 x 1200, to PNG",
         "1 thread each; rsvg-convert in a child process"}});
   vips_shutdown();

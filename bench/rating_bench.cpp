@@ -9,18 +9,13 @@
 #include <benchmark/benchmark.h>
 
 #include <QDir>
-#include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 
-#include "bench/bench_images.h"
+#include "bench/bench_photos.h"
 #include "bench/ratio_reporter.h"
-#include "imaging/container/ie_bitmap.h"
-#include "imaging/io/vazuzad_io.h"
-#include "imaging/metadata/io_params.h"
 #include "viewer/core/photo_marks.h"
 
 namespace {
@@ -34,20 +29,9 @@ struct Fixture {
   QStringList ours, peer;
   QString exiftool;
   Fixture() {
-    exiftool = QStandardPaths::findExecutable(QStringLiteral("exiftool"));
-    if (exiftool.isEmpty()) {
-      std::fprintf(stderr, "exiftool is not installed (apt-get install libimage-exiftool-perl)\n");
-      std::exit(1);
-    }
-    auto made = BenchImage(kW, kH);
-    PaintPhotoLike(*made);
+    exiftool = RequireExiftool();
     original = dir.filePath(QStringLiteral("original.jpg"));
-    TVazuzAdIO io;
-    io.SetAttachedIEBitmap(made.get());
-    io.Params()->EXIF_Make = "BenchCam";
-    io.Params()->EXIF_Model = "One";
-    io.Params()->EXIF_HasEXIFData = true;
-    io.SaveToFile(original);
+    SaveCameraLikeJpeg(original, kW, kH);
     QDir(dir.path()).mkdir(QStringLiteral("ours"));
     QDir(dir.path()).mkdir(QStringLiteral("peer"));
     for (int i = 0; i < kFiles; ++i) {
@@ -59,15 +43,7 @@ struct Fixture {
     Refresh(peer);
   }
   // Fresh copies of the original under every name.
-  void Refresh(const QStringList& Files) const {
-    for (const QString& f : Files) {
-      QFile::remove(f);
-      if (!QFile::copy(original, f)) {
-        std::fprintf(stderr, "cannot copy to %s\n", qPrintable(f));
-        std::exit(1);
-      }
-    }
-  }
+  void Refresh(const QStringList& Files) const { CopyPhotoTo(original, Files); }
   bool Peer() const {
     QProcess p;
     p.start(exiftool, QStringList{QStringLiteral("-q"), QStringLiteral("-overwrite_original"),

@@ -7,19 +7,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 
-#include "bench/bench_images.h"
+#include "bench/bench_photos.h"
 #include "bench/ratio_reporter.h"
-#include "imaging/container/ie_bitmap.h"
-#include "imaging/io/vazuzad_io.h"
-#include "imaging/metadata/io_params.h"
 #include "viewer/core/rename_mask.h"
 
 namespace {
@@ -32,30 +27,13 @@ struct Fixture {
   QStringList files;
   QString exiftool;
   Fixture() {
-    exiftool = QStandardPaths::findExecutable(QStringLiteral("exiftool"));
-    if (exiftool.isEmpty()) {
-      std::fprintf(stderr, "exiftool is not installed (apt-get install libimage-exiftool-perl)\n");
-      std::exit(1);
-    }
-    auto made = BenchImage(64, 48);
-    PaintPhotoLike(*made);
+    exiftool = RequireExiftool();
     const QString original = dir.filePath(QStringLiteral("original.jpg"));
-    TVazuzAdIO io;
-    io.SetAttachedIEBitmap(made.get());
-    io.Params()->EXIF_Make = "BenchCam";
-    io.Params()->EXIF_Model = "One";
-    io.Params()->EXIF_DateTimeOriginal = "2024:05:06 07:08:09";
-    io.Params()->EXIF_HasEXIFData = true;
-    io.SaveToFile(original);
+    SaveCameraLikeJpeg(original, 64, 48, "2024:05:06 07:08:09");
     QDir(dir.path()).mkdir(QStringLiteral("photos"));
-    for (int i = 0; i < kFiles; ++i) {
-      const QString f = dir.filePath(QStringLiteral("photos/p%1.jpg").arg(i, 5, 10, QLatin1Char('0')));
-      if (!QFile::copy(original, f)) {
-        std::fprintf(stderr, "cannot copy to %s\n", qPrintable(f));
-        std::exit(1);
-      }
-      files << f;
-    }
+    for (int i = 0; i < kFiles; ++i)
+      files << dir.filePath(QStringLiteral("photos/p%1.jpg").arg(i, 5, 10, QLatin1Char('0')));
+    CopyPhotoTo(original, files);
   }
   QStringList PeerArgs() const {
     return {QStringLiteral("-q"), QStringLiteral("-d"), QStringLiteral("%Y%m%d %H.%M.%S"),

@@ -5,13 +5,13 @@
 #include <benchmark/benchmark.h>
 
 #include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/bench_path_lists.h"
 #include "bench/ratio_reporter.h"
 #include "velora/core/show_list.h"
 
@@ -23,16 +23,7 @@ struct Fixture {
 
   Fixture() {
     Root = QDir(Dir.path()).canonicalPath();
-    const char* exts[] = {".jpg", ".JPG", ".jpg", ".Jpg", ".jpg"};
-    for (int top = 0; top < 50; ++top)
-      for (int sub = 0; sub < 100; ++sub) {
-        const QString folder = QString("%1/t%2/s%3").arg(Root).arg(top).arg(sub);
-        QDir().mkpath(folder);
-        for (int i = 0; i < 20; ++i) {
-          QFile f(QString("%1/img%2%3").arg(folder).arg(i).arg(exts[i % 5]));
-          if (!f.open(QIODevice::WriteOnly)) std::exit(2);
-        }
-      }
+    MakeFileTree(Root, "img", {".jpg", ".JPG", ".jpg", ".Jpg", ".jpg"});
   }
 
   QStringList Ours() const {
@@ -50,28 +41,20 @@ struct Fixture {
   }
 
   void Verify() {
-    QStringList ours = Ours(), peer = Peer();
-    ours.sort();
-    peer.sort();
-    const bool same = ours == peer && ours.size() == 100000;
-    std::printf("%s: %lld images listed; same paths as find: %s\n", qPrintable(Root),
-                static_cast<long long>(ours.size()), same ? "yes" : "NO");
-    if (!same) std::exit(1);
+    const QStringList ours = Ours();
+    RequireSamePaths(ours, Peer(), Root, "find");
+    if (ours.size() != 100000) {
+      std::printf("expected 100000 images, listed %lld\n", static_cast<long long>(ours.size()));
+      std::exit(1);
+    }
   }
 };
 
 Fixture* gFixture = nullptr;
 
 void Register() {
-  auto add = [](const char* name, auto fn) {
-    benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
-  };
-  add("velora_scan/ours", [](benchmark::State& s) {
-    for (auto _ : s) benchmark::DoNotOptimize(gFixture->Ours().size());
-  });
-  add("velora_scan/find", [](benchmark::State& s) {
-    for (auto _ : s) benchmark::DoNotOptimize(gFixture->Peer().size());
-  });
+  RegisterPathListPair("velora_scan/ours", [] { return gFixture->Ours(); }, "velora_scan/find",
+                       [] { return gFixture->Peer(); });
 }
 
 }  // namespace

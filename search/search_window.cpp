@@ -19,6 +19,7 @@
 #include "suite/program_start.h"
 #include "suite/suite_folders.h"
 #include "viewer/core/photo_marks.h"
+#include "viewer/core/preview_load.h"
 #include "viewer/core/preview_rules.h"
 #include "viewer/core/program_hand_over.h"
 
@@ -58,8 +59,18 @@
 
 #include <climits>
 #include <exception>
+#include <utility>
 
 namespace {
+
+// A widget of the window, made with Args and given its object name (the
+// name tests and the settings find it by).
+template <class TWidget, class... TArgs>
+TWidget* Named(const char* Name, TArgs&&... Args) {
+  auto* widget = new TWidget(std::forward<TArgs>(Args)...);
+  widget->setObjectName(QString::fromLatin1(Name));
+  return widget;
+}
 
 const char* const AttributeNames[11] = {"Archive_attribute",   "Readonly_attribute",     "Hidden_attribute",
                                         "Compressed_attribute", "Encrypted_attribute",    "Offline_attribute",
@@ -177,8 +188,7 @@ TSearchFilesForm::~TSearchFilesForm() {
 void TSearchFilesForm::BuildWindow() {
   auto* central = new QWidget(this);
   auto* outer = new QVBoxLayout(central);
-  PageControl = new QTabWidget(central);
-  PageControl->setObjectName(QStringLiteral("PageControl"));
+  PageControl = Named<QTabWidget>("PageControl", central);
   PageControl->addTab(BuildNamePage(), QStringLiteral("Name, Location && Filters"));
   PageControl->addTab(BuildDatePage(), QStringLiteral("Date, Size && Attributes"));
   PageControl->addTab(BuildRulesPage(), QStringLiteral("EXIF, IPTC, XMP && Other"));
@@ -190,14 +200,11 @@ void TSearchFilesForm::BuildWindow() {
   });
 
   auto* run = new QHBoxLayout;
-  Button_Find = new QPushButton(QStringLiteral("&Find"), central);
-  Button_Find->setObjectName(QStringLiteral("Button_Find"));
+  Button_Find = Named<QPushButton>("Button_Find", QStringLiteral("&Find"), central);
   Button_Find->setDefault(true);
-  Button_Stop = new QPushButton(QStringLiteral("&Stop"), central);
-  Button_Stop->setObjectName(QStringLiteral("Button_Stop"));
+  Button_Stop = Named<QPushButton>("Button_Stop", QStringLiteral("&Stop"), central);
   Button_Stop->setEnabled(false);
-  Button_Reset = new QPushButton(QStringLiteral("&Reset"), central);
-  Button_Reset->setObjectName(QStringLiteral("Button_Reset"));
+  Button_Reset = Named<QPushButton>("Button_Reset", QStringLiteral("&Reset"), central);
   Button_Reset->setToolTip(QStringLiteral("Reset Current Tab Search Options"));
   ActivityIndicator = new TActivityIndicator(central);
   ActivityIndicator->setObjectName(QStringLiteral("ActivityIndicator"));
@@ -223,12 +230,10 @@ void TSearchFilesForm::BuildWindow() {
   outer->addWidget(results, 1);
   setCentralWidget(central);
 
-  StatusText = new QLabel(this);
-  StatusText->setObjectName(QStringLiteral("StatusText"));
+  StatusText = Named<QLabel>("StatusText", this);
   statusBar()->setObjectName(QStringLiteral("StatusBar"));
   statusBar()->addWidget(StatusText, 1);
-  PreviewStatus = new QLabel(this);
-  PreviewStatus->setObjectName(QStringLiteral("PreviewStatus"));
+  PreviewStatus = Named<QLabel>("PreviewStatus", this);
   statusBar()->addWidget(PreviewStatus, 1);
   BuildMenus();
   resize(1000, 720);
@@ -238,17 +243,13 @@ QWidget* TSearchFilesForm::BuildNamePage() {
   auto* page = new QWidget;
   auto* grid = new QGridLayout(page);
   const auto button = [page](const char* Name, const char* Caption) {
-    auto* b = new QPushButton(QString::fromLatin1(Caption), page);
-    b->setObjectName(QString::fromLatin1(Name));
-    return b;
+    return Named<QPushButton>(Name, QString::fromLatin1(Caption), page);
   };
-  Edit_Filename = new QComboBox(page);
-  Edit_Filename->setObjectName(QStringLiteral("Edit_Filename"));
+  Edit_Filename = Named<QComboBox>("Edit_Filename", page);
   Edit_Filename->setEditable(true);
   Edit_Filename->setInsertPolicy(QComboBox::NoInsert);
   Edit_Filename->setToolTip(QStringLiteral("Example. *.jpg or *.jpg;*.png"));
-  Edit_Location = new QComboBox(page);
-  Edit_Location->setObjectName(QStringLiteral("Edit_Location"));
+  Edit_Location = Named<QComboBox>("Edit_Location", page);
   Edit_Location->setEditable(true);
   Edit_Location->setInsertPolicy(QComboBox::NoInsert);
   Edit_Location->setEditText(QDir::homePath());
@@ -270,17 +271,13 @@ QWidget* TSearchFilesForm::BuildNamePage() {
   grid->addWidget(Button_Location_Add, 1, 2);
   grid->addWidget(Button_Location_Remove, 1, 3);
   grid->addWidget(Button_Browse, 1, 4);
-  CheckBox_IncludeSubfolders = new QCheckBox(QStringLiteral("&Include Subfolders"), page);
-  CheckBox_IncludeSubfolders->setObjectName(QStringLiteral("CheckBox_IncludeSubfolders"));
+  CheckBox_IncludeSubfolders = Named<QCheckBox>("CheckBox_IncludeSubfolders", QStringLiteral("&Include Subfolders"), page);
   CheckBox_IncludeSubfolders->setChecked(true);
-  CheckBox_IncludeImagesOnly = new QCheckBox(QStringLiteral("Include Images Only"), page);
-  CheckBox_IncludeImagesOnly->setObjectName(QStringLiteral("CheckBox_IncludeImagesOnly"));
+  CheckBox_IncludeImagesOnly = Named<QCheckBox>("CheckBox_IncludeImagesOnly", QStringLiteral("Include Images Only"), page);
   CheckBox_IncludeImagesOnly->setToolTip(QStringLiteral("Include Images Only in to Search"));
   CheckBox_IncludeImagesOnly->setChecked(true);
-  CheckBox_EnableFilters = new QCheckBox(QStringLiteral("Enable Filters"), page);
-  CheckBox_EnableFilters->setObjectName(QStringLiteral("CheckBox_EnableFilters"));
-  Memo_Filters = new QPlainTextEdit(page);
-  Memo_Filters->setObjectName(QStringLiteral("Memo_Filters"));
+  CheckBox_EnableFilters = Named<QCheckBox>("CheckBox_EnableFilters", QStringLiteral("Enable Filters"), page);
+  Memo_Filters = Named<QPlainTextEdit>("Memo_Filters", page);
   Memo_Filters->setVisible(false);
   grid->addWidget(CheckBox_IncludeSubfolders, 2, 1);
   grid->addWidget(CheckBox_IncludeImagesOnly, 3, 1);
@@ -303,34 +300,25 @@ QWidget* TSearchFilesForm::BuildNamePage() {
 QWidget* TSearchFilesForm::BuildDatePage() {
   auto* page = new QWidget;
   auto* row = new QHBoxLayout(page);
-  auto* dates = new QGroupBox(QStringLiteral(" Find files "), page);
-  dates->setObjectName(QStringLiteral("RadioGroup_DateSelection"));
+  auto* dates = Named<QGroupBox>("RadioGroup_DateSelection", QStringLiteral(" Find files "), page);
   auto* dl = new QGridLayout(dates);
-  DateCreated = new QRadioButton(QStringLiteral("&Created"), dates);
-  DateCreated->setObjectName(QStringLiteral("DateCreated"));
-  DateModified = new QRadioButton(QStringLiteral("&Modified"), dates);
-  DateModified->setObjectName(QStringLiteral("DateModified"));
+  DateCreated = Named<QRadioButton>("DateCreated", QStringLiteral("&Created"), dates);
+  DateModified = Named<QRadioButton>("DateModified", QStringLiteral("&Modified"), dates);
   DateCreated->setChecked(true);
   dl->addWidget(DateCreated, 0, 0);
   dl->addWidget(DateModified, 0, 1);
   const auto check = [dates](const char* Name, const char* Caption) {
-    auto* c = new QCheckBox(QString::fromLatin1(Caption), dates);
-    c->setObjectName(QString::fromLatin1(Name));
-    return c;
+    return Named<QCheckBox>(Name, QString::fromLatin1(Caption), dates);
   };
   CheckBox_FromDate = check("CheckBox_FromDate", "From Date:");
   CheckBox_FromTime = check("CheckBox_FromTime", "From Time:");
   CheckBox_ToDate = check("CheckBox_ToDate", "To Date:");
   CheckBox_ToTime = check("CheckBox_ToTime", "To Time:");
   const QDateTime now = QDateTime::currentDateTime();
-  DateTimePicker_FromDate = new QDateEdit(now.date(), dates);
-  DateTimePicker_FromDate->setObjectName(QStringLiteral("DateTimePicker_FromDate"));
-  DateTimePicker_ToDate = new QDateEdit(now.date(), dates);
-  DateTimePicker_ToDate->setObjectName(QStringLiteral("DateTimePicker_ToDate"));
-  DateTimePicker_FromTime = new QTimeEdit(now.time(), dates);
-  DateTimePicker_FromTime->setObjectName(QStringLiteral("DateTimePicker_FromTime"));
-  DateTimePicker_ToTime = new QTimeEdit(now.time(), dates);
-  DateTimePicker_ToTime->setObjectName(QStringLiteral("DateTimePicker_ToTime"));
+  DateTimePicker_FromDate = Named<QDateEdit>("DateTimePicker_FromDate", now.date(), dates);
+  DateTimePicker_ToDate = Named<QDateEdit>("DateTimePicker_ToDate", now.date(), dates);
+  DateTimePicker_FromTime = Named<QTimeEdit>("DateTimePicker_FromTime", now.time(), dates);
+  DateTimePicker_ToTime = Named<QTimeEdit>("DateTimePicker_ToTime", now.time(), dates);
   for (QDateEdit* d : {DateTimePicker_FromDate, DateTimePicker_ToDate}) {
     d->setCalendarPopup(true);
     d->setEnabled(false);
@@ -353,13 +341,10 @@ QWidget* TSearchFilesForm::BuildDatePage() {
   connect(CheckBox_ToTime, &QCheckBox::toggled, DateTimePicker_ToTime, &QWidget::setEnabled);
   row->addWidget(dates);
 
-  auto* sizes = new QGroupBox(QStringLiteral(" Size "), page);
-  sizes->setObjectName(QStringLiteral("SizeGroup"));
+  auto* sizes = Named<QGroupBox>("SizeGroup", QStringLiteral(" Size "), page);
   auto* sl = new QFormLayout(sizes);
-  SpinEdit_SizeMin = new QSpinBox(sizes);
-  SpinEdit_SizeMin->setObjectName(QStringLiteral("SpinEdit_SizeMin"));
-  SpinEdit_SizeMax = new QSpinBox(sizes);
-  SpinEdit_SizeMax->setObjectName(QStringLiteral("SpinEdit_SizeMax"));
+  SpinEdit_SizeMin = Named<QSpinBox>("SpinEdit_SizeMin", sizes);
+  SpinEdit_SizeMax = Named<QSpinBox>("SpinEdit_SizeMax", sizes);
   for (QSpinBox* s : {SpinEdit_SizeMin, SpinEdit_SizeMax}) {
     s->setRange(0, INT_MAX);
     s->setSuffix(QStringLiteral(" KB"));
@@ -368,8 +353,7 @@ QWidget* TSearchFilesForm::BuildDatePage() {
   sl->addRow(QStringLiteral("At &Most:"), SpinEdit_SizeMax);
   row->addWidget(sizes);
 
-  auto* attrs = new QGroupBox(QStringLiteral(" Attributes "), page);
-  attrs->setObjectName(QStringLiteral("AttributesGroup"));
+  auto* attrs = Named<QGroupBox>("AttributesGroup", QStringLiteral(" Attributes "), page);
   auto* al = new QGridLayout(attrs);
   for (int i = 0; i < 11; ++i) {
     auto* box = new QCheckBox(QString::fromLatin1(AttributeCaptions[i]), attrs);
@@ -412,19 +396,14 @@ QWidget* TSearchFilesForm::BuildRulesPage() {
     op->setVisible(false);
     value->setVisible(false);
   }
-  AddRuleButton = new QPushButton(QStringLiteral("Add Rule"), MetadataPanel);
-  AddRuleButton->setObjectName(QStringLiteral("AddRuleButton"));
+  AddRuleButton = Named<QPushButton>("AddRuleButton", QStringLiteral("Add Rule"), MetadataPanel);
   AddRuleButton->setToolTip(QStringLiteral("Add More Rules"));
-  RemoveRuleButton = new QPushButton(QStringLiteral("Remove Rule"), MetadataPanel);
-  RemoveRuleButton->setObjectName(QStringLiteral("RemoveRuleButton"));
+  RemoveRuleButton = Named<QPushButton>("RemoveRuleButton", QStringLiteral("Remove Rule"), MetadataPanel);
   RemoveRuleButton->setToolTip(QStringLiteral("Remove Rules"));
-  MetadataMatchGroup = new QGroupBox(QStringLiteral("Match:"), MetadataPanel);
-  MetadataMatchGroup->setObjectName(QStringLiteral("MetadataMatchGroup"));
+  MetadataMatchGroup = Named<QGroupBox>("MetadataMatchGroup", QStringLiteral("Match:"), MetadataPanel);
   auto* ml = new QVBoxLayout(MetadataMatchGroup);
-  MatchAll = new QRadioButton(QStringLiteral("If all rules are met"), MetadataMatchGroup);
-  MatchAll->setObjectName(QStringLiteral("MatchAll"));
-  MatchAny = new QRadioButton(QStringLiteral("If any rules are met"), MetadataMatchGroup);
-  MatchAny->setObjectName(QStringLiteral("MatchAny"));
+  MatchAll = Named<QRadioButton>("MatchAll", QStringLiteral("If all rules are met"), MetadataMatchGroup);
+  MatchAny = Named<QRadioButton>("MatchAny", QStringLiteral("If any rules are met"), MetadataMatchGroup);
   MatchAll->setChecked(true);
   ml->addWidget(MatchAll);
   ml->addWidget(MatchAny);
@@ -449,28 +428,19 @@ QWidget* TSearchFilesForm::BuildRulesPage() {
 QWidget* TSearchFilesForm::BuildOptionsPage() {
   auto* page = new QWidget;
   auto* form = new QFormLayout(page);
-  FontName = new QLabel(QStringLiteral("Segoe UI"), page);
-  FontName->setObjectName(QStringLiteral("FontName"));
-  FontSize = new QLabel(QStringLiteral("9"), page);
-  FontSize->setObjectName(QStringLiteral("FontSize"));
-  SelectFontButton = new QPushButton(QStringLiteral("Select Font"), page);
-  SelectFontButton->setObjectName(QStringLiteral("SelectFontButton"));
-  DefaultFontButton = new QPushButton(QStringLiteral("Default Font"), page);
-  DefaultFontButton->setObjectName(QStringLiteral("DefaultFontButton"));
-  FileListNodeHeightEdit = new QSpinBox(page);
-  FileListNodeHeightEdit->setObjectName(QStringLiteral("FileListNodeHeightEdit"));
+  FontName = Named<QLabel>("FontName", QStringLiteral("Segoe UI"), page);
+  FontSize = Named<QLabel>("FontSize", QStringLiteral("9"), page);
+  SelectFontButton = Named<QPushButton>("SelectFontButton", QStringLiteral("Select Font"), page);
+  DefaultFontButton = Named<QPushButton>("DefaultFontButton", QStringLiteral("Default Font"), page);
+  FileListNodeHeightEdit = Named<QSpinBox>("FileListNodeHeightEdit", page);
   FileListNodeHeightEdit->setRange(15, 50);
   FileListNodeHeightEdit->setValue(17);
-  UseColorManagementSystem = new QCheckBox(QStringLiteral("Use Color Management System (CMS)"), page);
-  UseColorManagementSystem->setObjectName(QStringLiteral("UseColorManagementSystem"));
-  RotatebyEXIFOrientation = new QCheckBox(QStringLiteral("Rotate by EXIF Orientation"), page);
-  RotatebyEXIFOrientation->setObjectName(QStringLiteral("RotatebyEXIFOrientation"));
+  UseColorManagementSystem = Named<QCheckBox>("UseColorManagementSystem", QStringLiteral("Use Color Management System (CMS)"), page);
+  RotatebyEXIFOrientation = Named<QCheckBox>("RotatebyEXIFOrientation", QStringLiteral("Rotate by EXIF Orientation"), page);
   RotatebyEXIFOrientation->setChecked(true);
-  MouseInteractForPreview = new QComboBox(page);
-  MouseInteractForPreview->setObjectName(QStringLiteral("MouseInteractForPreview"));
+  MouseInteractForPreview = Named<QComboBox>("MouseInteractForPreview", page);
   MouseInteractForPreview->addItems({QStringLiteral("Scroll"), QStringLiteral("Selection Zoom")});
-  StyleComboBox = new QComboBox(page);
-  StyleComboBox->setObjectName(QStringLiteral("StyleComboBox"));
+  StyleComboBox = Named<QComboBox>("StyleComboBox", page);
   StyleComboBox->addItems(StyleNames);
   auto* fontRow = new QHBoxLayout;
   fontRow->addWidget(FontName);
@@ -525,8 +495,7 @@ QWidget* TSearchFilesForm::BuildOptionsPage() {
 void TSearchFilesForm::BuildResults(QWidget* Host) {
   auto* layout = new QVBoxLayout(Host);
   layout->setContentsMargins(0, 0, 0, 0);
-  MiddleToolBar = new QToolBar(Host);
-  MiddleToolBar->setObjectName(QStringLiteral("MiddleToolBar"));
+  MiddleToolBar = Named<QToolBar>("MiddleToolBar", Host);
   const auto action = [this](QToolBar* Bar, const char* Name, const char* Caption, const char* Hint) {
     auto* a = new QAction(QString::fromLatin1(Caption), this);
     a->setObjectName(QString::fromLatin1(Name));
@@ -540,10 +509,8 @@ void TSearchFilesForm::BuildResults(QWidget* Host) {
   EditorButton1 = action(MiddleToolBar, "EditorButton1", "Editor", "Launch Editor");
   layout->addWidget(MiddleToolBar);
 
-  auto* splitter = new QSplitter(Qt::Horizontal, Host);
-  splitter->setObjectName(QStringLiteral("Splitter"));
-  SearchResult = new QTreeWidget(splitter);
-  SearchResult->setObjectName(QStringLiteral("SearchResult"));
+  auto* splitter = Named<QSplitter>("Splitter", Qt::Horizontal, Host);
+  SearchResult = Named<QTreeWidget>("SearchResult", splitter);
   SearchResult->setRootIsDecorated(false);
   SearchResult->setUniformRowHeights(true);
   SearchResult->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -561,12 +528,10 @@ void TSearchFilesForm::BuildResults(QWidget* Host) {
   SearchResult->installEventFilter(this);
   SearchResult->setContextMenuPolicy(Qt::CustomContextMenu);
 
-  PreviewPanel = new QWidget(splitter);
-  PreviewPanel->setObjectName(QStringLiteral("PreviewPanel"));
+  PreviewPanel = Named<QWidget>("PreviewPanel", splitter);
   auto* pl = new QVBoxLayout(PreviewPanel);
   pl->setContentsMargins(0, 0, 0, 0);
-  PreviewToolBar = new QToolBar(PreviewPanel);
-  PreviewToolBar->setObjectName(QStringLiteral("PreviewToolBar"));
+  PreviewToolBar = Named<QToolBar>("PreviewToolBar", PreviewPanel);
   DisplayPreviousImageButton = action(PreviewToolBar, "DisplayPreviousImageButton", "Previous", "Previous Image");
   DisplayNextImageButton = action(PreviewToolBar, "DisplayNextImageButton", "Next", "Next Image");
   RotateCCWButton = action(PreviewToolBar, "RotateCCWButton", "Rotate CCW", "Rotate Counter Clockwise");
@@ -666,8 +631,7 @@ void TSearchFilesForm::BuildMenus() {
     box.exec();
   });
 
-  SelectPopupMenu1 = new QMenu(this);
-  SelectPopupMenu1->setObjectName(QStringLiteral("SelectPopupMenu1"));
+  SelectPopupMenu1 = Named<QMenu>("SelectPopupMenu1", this);
   SelectAll1 = item(SelectPopupMenu1, "SelectAll1", "All", QKeySequence(QStringLiteral("Ctrl+A")));
   SelectAllImages1 = item(SelectPopupMenu1, "SelectAllImages1", "All Images");
   InvertSelection1 = item(SelectPopupMenu1, "InvertSelection1", "Invert", QKeySequence(QStringLiteral("Ctrl+I")));
@@ -677,8 +641,7 @@ void TSearchFilesForm::BuildMenus() {
   connect(InvertSelection1, &QAction::triggered, this, [this] { InvertSelection1Click(); });
   connect(DeselectAll1, &QAction::triggered, this, [this] { DeselectAll1Click(); });
 
-  PopupMenuForSearchResult = new QMenu(this);
-  PopupMenuForSearchResult->setObjectName(QStringLiteral("PopupMenuForSearchResult"));
+  PopupMenuForSearchResult = Named<QMenu>("PopupMenuForSearchResult", this);
   PopupMenuForSearchResult->addAction(SelectAll1);
   PopupMenuForSearchResult->addAction(SelectAllImages1);
   PopupMenuForSearchResult->addAction(InvertSelection1);
@@ -1366,39 +1329,15 @@ void TSearchFilesForm::ShowPreview() {
                       : selected.isEmpty()                          ? String()
                                                                     : selected.first();
   if (path.isEmpty() || !IsRegularFile(path) || !IECanReadFile(path, false)) return;
-  const String name = QFileInfo(path).fileName();
-  const auto refuse = [this, &name](const String& Why) {
-    PreviewImage->Blank();
-    PreviewStatus->setText(QStringLiteral("Cannot show ") + name + QStringLiteral(": ") +
-                           (Why.isEmpty() ? QStringLiteral("the file holds no image that can be read") : Why));
-  };
-  // The size first, so that a picture too large for memory is refused
-  // before anything is decoded, as the Viewer's preview does.
-  TVazuzAdIO probe;
-  try {
-    if (!probe.ParamsFromFile(path, false)) return refuse(probe.LastError());
-  } catch (const std::exception& e) {
-    return refuse(QString::fromLocal8Bit(e.what()));
-  }
-  if (int64_t(probe.Params()->Width()) * probe.Params()->Height() > kMaxPreviewPixels)
-    return refuse(QStringLiteral("the image is too large for the preview (%1 x %2)")
-                      .arg(probe.Params()->Width())
-                      .arg(probe.Params()->Height()));
+  TPreviewLoadOptions options;
+  options.Upright = RotatebyEXIFOrientation->isChecked();
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  PreviewImage->LockPaint();
-  bool ok = false;
-  String why;
-  try {
-    ok = PreviewImage->IO()->LoadFromFile(path, true);
-    if (ok && RotatebyEXIFOrientation->isChecked())
-      ApplyUprightSteps(*PreviewImage, PreviewImage->IO()->GetParams()->EXIF_Orientation());
-  } catch (const std::exception& e) {
-    ok = false;
-    why = QString::fromLocal8Bit(e.what());
-  }
-  PreviewImage->UnlockPaint();
+  const String why = LoadPreviewImage(*PreviewImage, path, options);
   QApplication::restoreOverrideCursor();
-  if (!ok || PreviewImage->IsEmpty()) return refuse(why.isEmpty() ? PreviewImage->IO()->LastError() : why);
+  if (!why.isEmpty()) {
+    PreviewStatus->setText(CannotShowText(path, why));
+    return;
+  }
   PreviewImage->Fit(false);
 }
 

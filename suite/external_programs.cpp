@@ -1,6 +1,7 @@
 #include "suite/external_programs.h"
 
 #include "platform/rtl/sysutils.h"
+#include "platform/widgets/controls/buttons.h"
 #include "platform/widgets/controls/edits.h"
 #include "platform/widgets/controls/string_grid.h"
 #include "platform/widgets/dialogs.h"
@@ -37,15 +38,6 @@ String WithoutAccessKeys(const String& Caption) {
   return result;
 }
 
-QToolButton* MakeButton(QWidget* Parent, const char* Name, const String& Caption, const String& Hint) {
-  auto* button = new QToolButton(Parent);
-  button->setObjectName(QString::fromLatin1(Name));
-  button->setText(Caption);
-  button->setToolTip(Hint);
-  button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  return button;
-}
-
 }  // namespace
 
 bool RunExternalProgram(const String& Path, const String& Parameters, const String& FileName, String* Error) {
@@ -78,11 +70,11 @@ TExternalProgramsChooserForm::TExternalProgramsChooserForm(QWidget* Parent) : QD
   ProgramParametersEdit = new TEdit(this);
   ProgramParametersEdit->setObjectName(QStringLiteral("ProgramParametersEdit"));
   ProgramParametersEdit->setToolTip(QStringLiteral("Parameters for Program"));
-  BrowseButton = MakeButton(this, "BrowseButton", QStringLiteral("Browse"), QStringLiteral("Browse Program"));
-  ChangeButton = MakeButton(this, "ChangeButton", QStringLiteral("Change"),
+  BrowseButton = MakeTextButton(this, "BrowseButton", QStringLiteral("Browse"), QStringLiteral("Browse Program"));
+  ChangeButton = MakeTextButton(this, "ChangeButton", QStringLiteral("Change"),
                             QStringLiteral("Apply Program Path and Parameters to Selected Line"));
-  ClearAllButton = MakeButton(this, "ClearAllButton", QStringLiteral("Clear All"), String());
-  ApplyButton = MakeButton(this, "ApplyButton", QStringLiteral("   A&pply   "), QStringLiteral("Saves Config"));
+  ClearAllButton = MakeTextButton(this, "ClearAllButton", QStringLiteral("Clear All"), String());
+  ApplyButton = MakeTextButton(this, "ApplyButton", QStringLiteral("   A&pply   "), QStringLiteral("Saves Config"));
   row->addWidget(ProgramPathEdit, 3);
   row->addWidget(BrowseButton);
   row->addWidget(ProgramParametersEdit, 2);

@@ -4,6 +4,7 @@
 #include "suite/hand_over.h"
 
 #include <QCollator>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -58,15 +59,31 @@ bool WriteFavouritesFile(const String& FileName, const QStringList& Entries, Str
 }
 
 QStringList SortedFavouritesWithoutDuplicates(const QStringList& Entries) {
-  // Sort keys once per entry: comparing keys is far cheaper than asking the
-  // collator for every pair. The keys are made of the case-folded text, since
-  // not every collator back end honours case insensitivity in its keys.
-  const size_t count = size_t(Entries.size());
+  // Entries equal once case-folded are equal for the collator too, so only
+  // the first of each folded text needs a sort key: the keys are the cost.
+  // The keys are made of the folded text, since not every collator back end
+  // honours case insensitivity in its keys.
+  std::vector<qsizetype> firsts;
+  std::vector<String> folded;
+  {
+    QHash<String, qsizetype> seen;
+    seen.reserve(Entries.size());
+    firsts.reserve(size_t(Entries.size()));
+    folded.reserve(size_t(Entries.size()));
+    for (qsizetype i = 0; i < Entries.size(); ++i) {
+      String f = Entries[i].toCaseFolded();
+      if (seen.contains(f)) continue;
+      seen.insert(f, i);
+      firsts.push_back(i);
+      folded.push_back(std::move(f));
+    }
+  }
+  const size_t count = firsts.size();
   QCollator collator;
   collator.setCaseSensitivity(Qt::CaseInsensitive);
   std::vector<QCollatorSortKey> keys;
   keys.reserve(count);
-  for (const String& entry : Entries) keys.push_back(collator.sortKey(entry.toCaseFolded()));
+  for (const String& f : folded) keys.push_back(collator.sortKey(f));
   std::vector<size_t> order(count);
   std::iota(order.begin(), order.end(), size_t(0));
   // Of equal entries the first in list order comes first.
@@ -75,10 +92,10 @@ QStringList SortedFavouritesWithoutDuplicates(const QStringList& Entries) {
     return c != 0 ? c < 0 : a < b;
   });
   QStringList result;
-  result.reserve(Entries.size());
+  result.reserve(qsizetype(count));
   for (size_t i = 0; i < order.size(); ++i) {
     if (i > 0 && keys[order[i]].compare(keys[order[i - 1]]) == 0) continue;
-    result << Entries[qsizetype(order[i])];
+    result << Entries[firsts[order[i]]];
   }
   return result;
 }

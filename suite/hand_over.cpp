@@ -5,6 +5,7 @@
 #include "platform/rtl/text_encoding.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <vector>
@@ -86,4 +87,11 @@ bool HandOverFileInUse(const String& FileName) {
   ::fcntl(fd, F_SETLEASE, F_UNLCK);
   ::close(fd);
   return inUse;
+}
+
+String HandOverClaimName(const String& FileName) { return FileName + QStringLiteral(".claimed"); }
+
+bool ClaimHandOverFile(const String& FileName) {
+  const String claimed = HandOverClaimName(FileName);
+  return !QFileInfo::exists(claimed) && RenameNoReplace(FileName, claimed);
 }

@@ -21,6 +21,14 @@ bool ReadListFileText(const String& FileName, String& Text, String* Error = null
 // Replaces FileName atomically with Lines as UTF-16 with a byte-order mark.
 bool WriteHandOverFile(const String& FileName, const QStringList& Lines, String* Error = nullptr);
 
+// The name a reader renames a hand-over file to before it reads it, so that
+// a list another program writes meanwhile goes to a new file of the usual
+// name and is never deleted unread.
+String HandOverClaimName(const String& FileName);
+// Claims FileName by renaming it to its claim name, never over an earlier
+// claim that is still there. True when it was claimed.
+bool ClaimHandOverFile(const String& FileName);
+
 // True when some process holds FileName open for writing (its writer is not
 // done with it yet). False when none does, or when the system cannot tell.
 bool HandOverFileInUse(const String& FileName);

@@ -44,6 +44,34 @@ class TTestDriver : public QObject {
       fAnswers.pop_front();
       return answer;
     };
+    handler.OpenFile = [this](TFileDialogOptions& Options, QStringList& FileNames) {
+      Log(QStringLiteral("open=") + Options.Title);
+      if (fFiles.empty()) return false;
+      FileNames = fFiles.front();
+      fFiles.pop_front();
+      if (FileNames.isEmpty()) return false;
+      Options.FileName = FileNames.first();
+      return true;
+    };
+    handler.SaveFile = [this](TFileDialogOptions& Options) {
+      Log(QStringLiteral("save=") + Options.Title);
+      if (fFiles.empty()) return false;
+      const QStringList names = fFiles.front();
+      fFiles.pop_front();
+      if (names.isEmpty()) return false;
+      Options.FileName = names.first();
+      return true;
+    };
+    handler.Input = [this](const String& Caption, const String& Prompt, String& Value) {
+      Log(QStringLiteral("input=") + Prompt);
+      (void)Caption;
+      if (fInputs.empty()) return false;
+      const String answer = fInputs.front();
+      fInputs.pop_front();
+      if (answer == u"<cancel>") return false;
+      Value = answer;
+      return true;
+    };
     SetDialogHandler(std::move(handler));
     QTimer::singleShot(StepPauseMs, this, [this] { Step(); });
   }
@@ -127,6 +155,15 @@ class TTestDriver : public QObject {
     if (command == u"answer") {
       const String a = F.value(1);
       fAnswers.push_back(a == u"Yes" ? mrYes : a == u"No" ? mrNo : a == u"Cancel" ? mrCancel : mrOk);
+      return true;
+    }
+    if (command == u"files") {
+      const String names = F.value(1);
+      fFiles.push_back(names.isEmpty() ? QStringList() : names.split(u'|'));
+      return true;
+    }
+    if (command == u"input") {
+      fInputs.push_back(F.value(1));
       return true;
     }
     if (command == u"wait") {
@@ -215,6 +252,8 @@ class TTestDriver : public QObject {
   QElapsedTimer fWaiting;
   QFile fLog;
   std::deque<TModalResult> fAnswers;
+  std::deque<QStringList> fFiles;
+  std::deque<String> fInputs;
 };
 
 }  // namespace

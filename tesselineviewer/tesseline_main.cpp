@@ -712,7 +712,7 @@ void TTesselineMain::LoadHandOverList(bool Closed) {
   // list written meanwhile goes to a new file and is never deleted unread;
   // what could not be read goes back (or, when a new list took the name,
   // stays claimed for the next look).
-  const String claimed = name + QStringLiteral(".claimed");
+  const String claimed = HandOverClaimName(name);
   const auto take = [&](const String& File) {
     QStringList lines;
     if (!ReadHandOverFile(File, lines)) return false;
@@ -724,7 +724,7 @@ void TTesselineMain::LoadHandOverList(bool Closed) {
     return true;
   };
   if (QFileInfo::exists(claimed)) take(claimed);
-  if (settled && !QFileInfo::exists(claimed) && RenameNoReplace(name, claimed) && !take(claimed))
+  if (settled && ClaimHandOverFile(name) && !take(claimed))
     RenameNoReplace(claimed, name);
   UpdateCaption();
   UpdateListControls();

@@ -9,17 +9,23 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
-// A 32-bit bitmap's pixel rows, top row first.
-struct TPixels {
-  uint8_t* Bits = nullptr;
+// A 32-bit bitmap's pixel rows, top row first; Byte is const for a bitmap
+// that is only read.
+template <class Byte>
+struct TPixelRows {
+  using Pixel = std::conditional_t<std::is_const_v<Byte>, const uint32_t, uint32_t>;
+  Byte* Bits = nullptr;
   int32_t Stride = 0;
   int32_t W = 0;
   int32_t H = 0;
-  uint32_t* Row(int32_t Y) const { return reinterpret_cast<uint32_t*>(Bits + int64_t(Y) * Stride); }
+  Pixel* Row(int32_t Y) const { return reinterpret_cast<Pixel*>(Bits + int64_t(Y) * Stride); }
 };
+using TPixels = TPixelRows<uint8_t>;
+using TSourcePixels = TPixelRows<const uint8_t>;
 
 TPixels PixelsOf(TBitmap* Bitmap) {
   if (Bitmap == nullptr || Bitmap->Empty()) return {};
@@ -27,21 +33,41 @@ TPixels PixelsOf(TBitmap* Bitmap) {
   return {Bitmap->Bits(), Bitmap->BytesPerScanline(), Bitmap->Width(), Bitmap->Height()};
 }
 
-TPixels PixelsOf(const TBitmap* Bitmap) {
-  // Reading the pixels of a 32-bit bitmap changes nothing in it; the styles
-  // are only ever handed 32-bit bitmaps.
-  return PixelsOf(const_cast<TBitmap*>(Bitmap));
+// A bitmap that is only read is left as it is: one that is not 32-bit reads
+// as empty. The frame renderer hands the styles 32-bit bitmaps only.
+TSourcePixels PixelsOf(const TBitmap* Bitmap) {
+  if (Bitmap == nullptr || Bitmap->Empty() || Bitmap->PixelFormat() != pf32bit) return {};
+  return {Bitmap->Bits(), Bitmap->BytesPerScanline(), Bitmap->Width(), Bitmap->Height()};
 }
 
-// A copy of a bitmap's pixels, for transfers whose source is their target.
+// A copy of a bitmap's pixels, for transfers whose source is their target
+// and that cannot be done in place.
 struct TPixelCopy {
   std::vector<uint32_t> Data;
-  TPixels View;
-  explicit TPixelCopy(const TPixels& From) : Data(size_t(From.W) * size_t(From.H)) {
+  TSourcePixels View;
+  explicit TPixelCopy(const TSourcePixels& From) : Data(size_t(From.W) * size_t(From.H)) {
     for (int32_t y = 0; y < From.H; ++y) std::memcpy(&Data[size_t(y) * From.W], From.Row(y), size_t(From.W) * 4);
-    View = {reinterpret_cast<uint8_t*>(Data.data()), From.W * 4, From.W, From.H};
+    View = {reinterpret_cast<const uint8_t*>(Data.data()), From.W * 4, From.W, From.H};
   }
 };
+
+// Src's pixels read through a copy when Src is Dst itself (the copy, kept
+// alive by the result, then stands in Pixels).
+std::unique_ptr<TPixelCopy> CopyWhenSame(const TBitmap* Src, const TBitmap* Dst, TSourcePixels& Pixels) {
+  if (Src != Dst) return nullptr;
+  auto copy = std::make_unique<TPixelCopy>(Pixels);
+  Pixels = copy->View;
+  return copy;
+}
+
+// Row(y) for the rows Top .. Bottom, from the top down or from the bottom up.
+template <class F>
+void WalkRows(int32_t Top, int32_t Bottom, bool Down, F&& Row) {
+  if (Down)
+    for (int32_t y = Top; y <= Bottom; ++y) Row(y);
+  else
+    for (int32_t y = Bottom; y >= Top; --y) Row(y);
+}
 
 QRect QRectOf(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
   return QRect(Left, Top, Right - Left, Bottom - Top);
@@ -102,8 +128,20 @@ void ProgressInPixels(int32_t W, int32_t H, TPercent Progress, int32_t& X, int32
 
 void RenderTransitionFrame(TEffectContext& Context, TBitmap* Display, TBitmap* Pic, const TBitmap* OldPic,
                            TShowStyle Style, TPercent Progress, const TFrameHooks& Hooks) {
+  // The styles read 32-bit bitmaps only: the new picture is made one (as
+  // drawing onto it would), the old one, which is only read, is read through
+  // a 32-bit copy when it is not one.
+  if (Pic != nullptr) PixelsOf(Pic);
+  TBitmap oldCopy;
+  const auto as32Bit = [](const TBitmap* Bitmap, TBitmap& Copy) -> const TBitmap* {
+    if (Bitmap == nullptr || Bitmap->Empty() || Bitmap->PixelFormat() == pf32bit) return Bitmap;
+    Copy.Assign(Bitmap);
+    Copy.SetPixelFormat(pf32bit);
+    return &Copy;
+  };
+  OldPic = as32Bit(OldPic, oldCopy);
   const TPixels screen = PixelsOf(Display);
-  const TPixels old = PixelsOf(OldPic);
+  const TSourcePixels old = PixelsOf(OldPic);
   const int32_t w = std::min(screen.W, old.W), h = std::min(screen.H, old.H);
   for (int32_t y = 0; y < h; ++y) std::memcpy(screen.Row(y), old.Row(y), size_t(w) * 4);
   if (Hooks.BeforeNewFrame) Hooks.BeforeNewFrame(Pic, Display);
@@ -376,7 +414,7 @@ TEffectRegion RectRegion(int32_t Left, int32_t Top, int32_t Right, int32_t Botto
 void CopyBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t W, int32_t H, const TBitmap* Src, int32_t SX, int32_t SY,
                const QRegion* Clip) {
   const TPixels dst = PixelsOf(Dst);
-  TPixels src = PixelsOf(Src);
+  TSourcePixels src = PixelsOf(Src);
   if (dst.Bits == nullptr || src.Bits == nullptr || W <= 0 || H <= 0) return;
   // The part of the block that lies inside both bitmaps, in block offsets.
   const int64_t x0 = std::max<int64_t>({0, -int64_t(SX), -int64_t(DX)});
@@ -384,12 +422,18 @@ void CopyBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t W, int32_t H, const
   const int64_t x1 = std::min<int64_t>({W, int64_t(src.W) - SX, int64_t(dst.W) - DX});
   const int64_t y1 = std::min<int64_t>({H, int64_t(src.H) - SY, int64_t(dst.H) - DY});
   if (x0 >= x1 || y0 >= y1) return;
-  std::unique_ptr<TPixelCopy> copy;
-  if (Src == Dst) {
-    copy = std::make_unique<TPixelCopy>(src);
-    src = copy->View;
-  }
   const QRect box(int32_t(DX + x0), int32_t(DY + y0), int32_t(x1 - x0), int32_t(y1 - y0));
+  if (Src == Dst && Clip == nullptr) {
+    // Within one bitmap the rows are walked away from the side the block
+    // moves to, so each row is read before anything overwrites it.
+    const size_t bytes = size_t(box.width()) * 4;
+    const auto move = [&](int32_t y) {
+      std::memmove(dst.Row(y) + box.left(), src.Row(y - DY + SY) + (box.left() - DX + SX), bytes);
+    };
+    WalkRows(box.top(), box.bottom(), SY >= DY, move);
+    return;
+  }
+  const auto copy = CopyWhenSame(Src, Dst, src);
   ForEachClipPart(box, Clip, [&](const QRect& part) {
     const size_t bytes = size_t(part.width()) * 4;
     for (int32_t y = part.top(); y <= part.bottom(); ++y)
@@ -420,7 +464,7 @@ void StretchBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t DW, int32_t DH, 
     return;
   }
   const TPixels dst = PixelsOf(Dst);
-  TPixels src = PixelsOf(Src);
+  TSourcePixels src = PixelsOf(Src);
   if (dst.Bits == nullptr || src.Bits == nullptr) return;
   const bool mirrorX = DW < 0, mirrorY = DH < 0;
   const int32_t dw = std::abs(DW), dh = std::abs(DH);
@@ -442,35 +486,62 @@ void StretchBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t DW, int32_t DH, 
     const int64_t sy = SY + (2 * i + 1) * SH / (2 * int64_t(dh));
     rows[size_t(y - t)] = sy >= 0 && sy < src.H ? int32_t(sy) : -1;
   }
-  std::unique_ptr<TPixelCopy> copy;
-  if (Src == Dst) {
-    copy = std::make_unique<TPixelCopy>(src);
-    src = copy->View;
-  }
   // Columns that run one to one onto a stretch of the source, as when
   // only the height changes, are copied as a block.
   const bool straightColumns = !mirrorX && dw == SW;
   const QRect box(int32_t(l), int32_t(t), int32_t(r - l), int32_t(b - t));
-  ForEachClipPart(box, Clip, [&](const QRect& part) {
-    for (int32_t y = part.top(); y <= part.bottom(); ++y) {
-      const int32_t sy = rows[size_t(y - t)];
-      if (sy < 0) continue;
-      uint32_t* out = dst.Row(y);
-      const uint32_t* in = src.Row(sy);
-      int32_t x = part.left();
-      if (straightColumns) {
-        // Skip the columns whose source lies outside, then copy the rest.
-        while (x <= part.right() && columns[size_t(x - l)] < 0) ++x;
-        int32_t end = x;
-        while (end <= part.right() && columns[size_t(end - l)] >= 0) ++end;
-        if (end > x) std::memcpy(out + x, in + columns[size_t(x - l)], size_t(end - x) * 4);
-        continue;
-      }
-      for (; x <= part.right(); ++x) {
+  const auto drawRow = [&](int32_t y, int32_t Left, int32_t Right, bool Backwards) {
+    const int32_t sy = rows[size_t(y - t)];
+    if (sy < 0) return;
+    uint32_t* out = dst.Row(y);
+    const uint32_t* in = src.Row(sy);
+    if (straightColumns) {
+      // Skip the columns whose source lies outside, then move the rest (the
+      // row may be its own source).
+      int32_t x = Left;
+      while (x <= Right && columns[size_t(x - l)] < 0) ++x;
+      int32_t end = x;
+      while (end <= Right && columns[size_t(end - l)] >= 0) ++end;
+      if (end > x) std::memmove(out + x, in + columns[size_t(x - l)], size_t(end - x) * 4);
+      return;
+    }
+    if (Backwards) {
+      for (int32_t x = Right; x >= Left; --x) {
         const int32_t sx = columns[size_t(x - l)];
         if (sx >= 0) out[x] = in[sx];
       }
+      return;
     }
+    for (int32_t x = Left; x <= Right; ++x) {
+      const int32_t sx = columns[size_t(x - l)];
+      if (sx >= 0) out[x] = in[sx];
+    }
+  };
+  if (Src == Dst && Clip == nullptr) {
+    // A squeeze onto its own bitmap is done in place when every pixel's
+    // source lies on the side the walk has not reached yet: rows walked
+    // from the side the picture is squeezed towards, and the columns of a
+    // row that is its own source likewise.
+    const auto direction = [](const std::vector<int32_t>& Map, int64_t First, int& Dir) {
+      bool forward = true, backward = true;
+      for (size_t k = 0; k < Map.size(); ++k) {
+        if (Map[k] < 0) continue;
+        forward = forward && Map[k] >= First + int64_t(k);
+        backward = backward && Map[k] <= First + int64_t(k);
+      }
+      Dir = forward ? 1 : backward ? -1 : 0;
+      return forward || backward;
+    };
+    int rowDir = 0, columnDir = 0;
+    if (direction(rows, t, rowDir) && direction(columns, l, columnDir)) {
+      WalkRows(box.top(), box.bottom(), rowDir > 0,
+               [&](int32_t y) { drawRow(y, box.left(), box.right(), columnDir < 0); });
+      return;
+    }
+  }
+  const auto copy = CopyWhenSame(Src, Dst, src);
+  ForEachClipPart(box, Clip, [&](const QRect& part) {
+    for (int32_t y = part.top(); y <= part.bottom(); ++y) drawRow(y, part.left(), part.right(), false);
   });
 }
 
@@ -532,7 +603,7 @@ void ShadeRows(TBitmap* Bitmap, uint8_t Depth, int32_t Top, int32_t Count) {
 void BlendRect(TBitmap* Dst, const TBitmap* Src, int32_t Percent, int32_t Left, int32_t Top, int32_t Width,
                int32_t Height) {
   const TPixels dst = PixelsOf(Dst);
-  const TPixels src = PixelsOf(Src);
+  const TSourcePixels src = PixelsOf(Src);
   if (dst.Bits == nullptr || src.Bits == nullptr) return;
   const int32_t a = MulDiv(256, Percent, 100);
   const int32_t l = std::max(Left, 0), t = std::max(Top, 0);
@@ -556,7 +627,7 @@ void BlendRect(TBitmap* Dst, const TBitmap* Src, int32_t Percent, int32_t Left, 
 
 void RotateBitmap(TBitmap* Dst, const TBitmap* Src, int32_t CX, int32_t CY, double Angle) {
   const TPixels dst = PixelsOf(Dst);
-  const TPixels src = PixelsOf(Src);
+  const TSourcePixels src = PixelsOf(Src);
   if (dst.Bits == nullptr || src.Bits == nullptr) return;
   const int32_t w = std::min(dst.W, src.W), h = std::min(dst.H, src.H);
   const int64_t s16 = int64_t(std::sin(-Angle) * 65536.0);

@@ -78,14 +78,47 @@ void Pixelate(TEffectContext&, P D, P S, int32_t W, int32_t H, int32_t X, int32_
   StretchBlock(D, -2 * dx, -2 * dy, W + 4 * dx, H + 4 * dy, source, dx, dy, sw, sh);
 }
 
+// Eight steps of the context's generator (Seed * 134775813 + 1) as one:
+// Seed * A + C.
+struct TEightSteps {
+  uint32_t A = 1, C = 0;
+  constexpr TEightSteps() {
+    for (int i = 0; i < 8; ++i) {
+      C = C * 134775813u + 1u;
+      A *= 134775813u;
+    }
+  }
+};
+
 void Dissolve(TEffectContext& C, P D, P S, int32_t W, int32_t H, int32_t, int32_t, TPercent Progress) {
   TSeededDrawing seeded(C);
-  // A select, not a branch: the choice is a coin toss the processor cannot
-  // predict.
-  ForEachPixel(D, S, W, H, [&](uint32_t& d, uint32_t s) {
-    const uint32_t take = 0u - uint32_t(C.Random.Next(100) < uint32_t(Progress));
-    d = (s & take) | (d & ~take);
-  });
+  constexpr TEightSteps eight;
+  const uint32_t p = uint32_t(Progress);
+  const auto taken = [p](uint32_t Seed) { return 0u - uint32_t(uint32_t((uint64_t(Seed) * 100u) >> 32) < p); };
+  std::vector<uint32_t> take(static_cast<size_t>(W));
+  for (int32_t y = H - 1; y >= 0; --y) {
+    // A row's coin tosses, the numbers the generator gives one after the
+    // other in memory order: made as eight chains side by side, each eight
+    // steps at a time, where one chain would wait on every step.
+    int32_t x = 0;
+    if (W >= 8) {
+      uint32_t lanes[8];
+      for (uint32_t& l : lanes) l = C.Random.Seed = C.Random.Seed * 134775813u + 1u;
+      for (;;) {
+        for (int k = 0; k < 8; ++k) take[size_t(x + k)] = taken(lanes[k]);
+        x += 8;
+        if (x + 8 > W) break;
+        for (uint32_t& l : lanes) l = l * eight.A + eight.C;
+      }
+      C.Random.Seed = lanes[7];
+    }
+    for (; x < W; ++x) take[size_t(x)] = 0u - uint32_t(C.Random.Next(100) < p);
+    // A select, not a branch: the choice is a coin toss the processor
+    // cannot predict.
+    uint32_t* out = RowOf(D, y);
+    const uint32_t* in = RowOf(S, y);
+    for (int32_t i = 0; i < W; ++i) out[i] = (in[i] & take[size_t(i)]) | (out[i] & ~take[size_t(i)]);
+  }
 }
 
 void RandomBarsHorizontal(TEffectContext& C, P D, P S, int32_t W, int32_t H, int32_t, int32_t, TPercent Progress) {

@@ -22,8 +22,7 @@ QRect QRectOf(const TRect& R) { return QRect(R.Left, R.Top, R.Width(), R.Height(
 // A 32-bit bitmap's pixels as an image to draw, the fourth byte ignored
 // (the styles leave it as the pictures had it).
 QImage OpaqueView(const TBitmap& Bitmap) {
-  auto& bitmap = const_cast<TBitmap&>(Bitmap);
-  return QImage(bitmap.Bits(), bitmap.Width(), bitmap.Height(), bitmap.BytesPerScanline(), QImage::Format_RGB32);
+  return QImage(Bitmap.Bits(), Bitmap.Width(), Bitmap.Height(), Bitmap.BytesPerScanline(), QImage::Format_RGB32);
 }
 
 // The graphic drawn into an image of its own size, so it can be painted
@@ -47,6 +46,9 @@ TCustomTransitionView::TCustomTransitionView(QWidget* Parent) : QWidget(Parent) 
   // The generator the unseeded styles draw from, started differently in
   // each run as the platform's randomised generator is.
   fContext.Random.Seed = std::random_device{}();
+  fHooks.BeforeNewFrame = [this](TBitmap* P, TBitmap* S) { DoBeforeNewFrame(P, S); };
+  fHooks.CustomDraw = [this](TBitmap* P, TBitmap* S) { DoCustomDraw(P, S); };
+  fHooks.AfterNewFrame = [this](TBitmap* P, TBitmap* S) { DoAfterNewFrame(P, S); };
 }
 
 TCustomTransitionView::~TCustomTransitionView() {
@@ -309,11 +311,7 @@ void TCustomTransitionView::SetProgress(TPercent Value) {
 void TCustomTransitionView::RenderFrame() {
   std::lock_guard<std::recursive_mutex> lock(fDisplayLock);
   if (!fPic || !fOldPic) return;
-  TFrameHooks hooks;
-  if (OnBeforeNewFrame) hooks.BeforeNewFrame = [this](TBitmap* P, TBitmap* S) { DoBeforeNewFrame(P, S); };
-  hooks.CustomDraw = [this](TBitmap* P, TBitmap* S) { DoCustomDraw(P, S); };
-  if (OnAfterNewFrame) hooks.AfterNewFrame = [this](TBitmap* P, TBitmap* S) { DoAfterNewFrame(P, S); };
-  RenderTransitionFrame(fContext, &fDisplay, fPic.get(), fOldPic.get(), fStyle, fProgress, hooks);
+  RenderTransitionFrame(fContext, &fDisplay, fPic.get(), fOldPic.get(), fStyle, fProgress, fHooks);
 }
 
 void TCustomTransitionView::ScheduleRepaint() {

@@ -166,6 +166,8 @@ class TCustomTransitionView : public QWidget, public TObject {
   TRect fDisplayRect;
   TRect fPicRect;
   TEffectContext fContext;
+  // Made once: each frame's hooks only pass on to the events set then.
+  TFrameHooks fHooks;
 
   TBackgroundMode fBgMode = bmTiled;
   bool fCenter = false;

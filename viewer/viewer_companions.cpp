@@ -12,7 +12,9 @@
 #include "platform/widgets/shell/shell_views.h"
 #include "viewer/core/photo_marks.h"
 #include "viewer/core/preview_rules.h"
+#include "viewer/favourites/favorites_form.h"
 #include "viewer/fullscreen/big_picture.h"
+#include "viewer/fullscreen/compare_form.h"
 #include "viewer/fullscreen/companion_windows.h"
 #include "viewer/fullscreen/full_screen_host.h"
 #include "viewer/fullscreen/multipage_view.h"
@@ -22,6 +24,7 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QTabWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -32,18 +35,22 @@ class TMainFullScreenHost : public TFullScreenHost {
   QVariant Option(const String& Name) const override { return f->fOptions->Value(Name); }
   void SetOption(const String& Name, const QVariant& Value) override { f->fOptions->SetValue(Name, Value); }
 
-  int ActiveTab() const override { return f->TabControl1->currentIndex(); }
+  // While the favourites window shows, its list is the one stepped through.
+  int ActiveTab() const override { return ShowingFavoritesForm1() != nullptr ? 0 : f->TabControl1->currentIndex(); }
   int EntryCount() const override {
+    if (TFavoritesForm1* fav = ShowingFavoritesForm1()) return fav->EntryCount();
     const TShellListModel* m = Model();
     return m != nullptr ? m->rowCount() : 0;
   }
   TFullScreenEntry Entry(int Row) const override {
+    if (TFavoritesForm1* fav = ShowingFavoritesForm1()) return {fav->EntryPath(Row), false};
     const TShellListModel* m = Model();
     if (m == nullptr || Row < 0 || Row >= m->rowCount()) return {};
     const TShellEntry& e = m->Entry(Row);
     return {e.Path, e.IsFolder};
   }
   int CurrentRow() const override {
+    if (TFavoritesForm1* fav = ShowingFavoritesForm1()) return fav->CurrentEntryRow();
     const TShellListModel* m = Model();
     if (m == nullptr) return -1;
     // The first selected entry in the list's order.
@@ -55,6 +62,7 @@ class TMainFullScreenHost : public TFullScreenHost {
     return first;
   }
   void SelectRow(int Row) override {
+    if (TFavoritesForm1* fav = ShowingFavoritesForm1()) return fav->SelectEntry(Row);
     const TFullScreenEntry e = Entry(Row);
     if (e.Path.isEmpty()) return;
     if (ActiveTab() == 0) {
@@ -66,9 +74,16 @@ class TMainFullScreenHost : public TFullScreenHost {
       f->VirtualExplorerEasyListview1->SelectPath(e.Path);
     }
   }
-  QStringList SelectedPaths() const override { return Selected(); }
+  QStringList SelectedPaths() const override {
+    if (TFavoritesForm1* fav = ShowingFavoritesForm1()) {
+      const int row = fav->CurrentEntryRow();
+      return row >= 0 ? QStringList{fav->EntryPath(row)} : QStringList{};
+    }
+    return Selected();
+  }
   void SetStatusText(int Index, const String& Text) override { f->StatusBar1->SetPanelText(Index, Text); }
   void FullScreenClosed(int Row) override {
+    if (TFavoritesForm1* fav = ShowingFavoritesForm1()) return fav->FullScreenClosed(Row);
     if (Row >= 0) SelectRow(Row);
     if (ActiveTab() == 0) {
       f->StatusBar1->SetPanelText(2, String());
@@ -114,6 +129,7 @@ class TMainFullScreenHost : public TFullScreenHost {
     f->ImageMenuEnabled();
   }
   void MultipageViewClosed() override { f->MultipageView1->setChecked(false); }
+  bool FavouritesShowing() const override { return ShowingFavoritesForm1() != nullptr; }
 
  private:
   const TShellListModel* Model() const {
@@ -148,6 +164,38 @@ void TMainForm1::OpenFullScreen() {
   if (first >= 0) path = fFullScreenHost->Entry(first).Path;
   if (!IECanReadFile(path, false)) return;
   Companions().GetBigPicture()->OpenFile(path);
+}
+
+void TMainForm1::CompareImages1Click() {
+  const QStringList paths = ActiveSelection();
+  if (paths.size() != 2) return;
+  CompareFile1 = paths[0];
+  CompareFile2 = paths[1];
+  ShowCompareWindow(this, false);
+}
+
+void TMainForm1::ShowCompareWindow(QWidget* Opener, bool Maximised) {
+  TCompareForm1* form = Companions().GetCompareForm1();
+  String error;
+  if (!form->LoadImages(CompareFile1, CompareFile2, error)) {
+    MessageDlg(QStringLiteral("\n\r") + error, mtWarning, {mbOK});
+    return;
+  }
+  form->setWindowModality(Qt::ApplicationModal);
+  if (!form->isVisible()) {
+    // Over the centre of the window that opens it, or the whole screen.
+    form->winId();
+    if (Opener != nullptr && Opener->window()->windowHandle() != nullptr)
+      form->windowHandle()->setTransientParent(Opener->window()->windowHandle());
+    if (Maximised) {
+      form->showMaximized();
+    } else {
+      if (Opener != nullptr) form->move(Opener->window()->geometry().center() - form->rect().center());
+      form->show();
+    }
+  }
+  form->raise();
+  form->activateWindow();
 }
 
 void TMainForm1::OpenVideo() {

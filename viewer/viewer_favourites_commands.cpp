@@ -1,11 +1,19 @@
 // The main window's favourites and mail commands: adding the selection to
-// the favourites list, showing the favourites window, and mailing the
+// the favourites list, showing the favourites window (with what it hands
+// back: the preview, full screen, compare, set image info), and mailing the
 // selection.
 #include "viewer/viewer_main.h"
 
+#include "imaging/view/vazuzad_view.h"
+#include "platform/widgets/controls/status_bar.h"
 #include "platform/widgets/dialogs.h"
 #include "viewer/favourites/favorites_form.h"
 #include "viewer/favourites/mail_sending.h"
+#include "viewer/fullscreen/big_picture.h"
+#include "viewer/fullscreen/companion_windows.h"
+#include "viewer/fullscreen/multipage_view.h"
+
+#include <QTabWidget>
 
 #include <algorithm>
 
@@ -17,6 +25,37 @@ void TMainForm1::AddToFavorites1Click() {
 void TMainForm1::Favorites1Click() {
   TFavoritesForm1* form = GetFavoritesForm1(this);
   if (!form->OnGoToFolder) form->OnGoToFolder = [this](const String& Folder) { BrowseTo(Folder); };
+  if (!form->OnPreview) {
+    form->OnPreview = [this](const String& File) {
+      if (TabControl1->currentIndex() == 0) LoadPreview(File);
+      // The multi-page commands belong to the main window's own selection.
+      MultipageView1->setEnabled(false);
+      if (Companions().MultipageViewShowing()) Companions().GetMultipageviewForm1()->close();
+    };
+    form->OnModeSwitch = [this] { ModeSwitch1Execute(); };
+    form->OnSetImageInfo = [this](const QStringList& Files) { ShowSetImageInfo(Files); };
+    form->OnHelp = [this] { About1Click(); };
+    form->OnBlankPreview = [this] {
+      if (PreviewEmpty()) return;
+      BlankPreview();
+      StatusBar1->SetPanelText(3, String());
+    };
+    form->OnClosed = [this] {
+      BlankPreview();
+      ShowSelectedFileStatus();
+      ImageMenuEnabled();
+    };
+    form->OnFullScreen = [this](const String& File) {
+      Image1->Blank();
+      if (!Companions().GetBigPicture()->OpenFile(File)) GetFavoritesForm1(this)->FullScreenClosed(-1);
+    };
+  }
+  if (!form->OnCompare)
+    form->OnCompare = [this, form](const String& File1, const String& File2) {
+      CompareFile1 = File1;
+      CompareFile2 = File2;
+      ShowCompareWindow(form, true);
+    };
   // The favourites window sits on the main window's client area, as tall as it.
   form->resize(form->width(), std::max(200, height() - 8));
   form->setModal(true);

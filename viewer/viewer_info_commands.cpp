@@ -36,8 +36,10 @@ void TMainForm1::RenameSelected1Click() {
   form->raise();
 }
 
-void TMainForm1::SetImageInfo1Click() {
-  const QStringList files = ActiveSelection();
+void TMainForm1::SetImageInfo1Click() { ShowSetImageInfo(ActiveSelection()); }
+
+void TMainForm1::ShowSetImageInfo(const QStringList& Files) {
+  const QStringList& files = Files;
   if (files.isEmpty()) return;
   TSetImageInfoForm* form = GetSetImageInfoForm(this);
   connect(form, &TSetImageInfoForm::FileWritten, this, &TMainForm1::MetadataWritten, Qt::UniqueConnection);

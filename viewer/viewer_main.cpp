@@ -246,12 +246,6 @@ void TMainForm1::BuildMenus() {
     addAction(a);  // shortcuts work wherever the focus is in the window
     return a;
   };
-  auto later = [this](const char* Name, const String& Caption, const QKeySequence& Keys, const String& What) {
-    QAction* a = MakeAction(this, Name, Caption, Keys);
-    connect(a, &QAction::triggered, this, [this, What] { NotAvailableYet(What); });
-    addAction(a);
-    return a;
-  };
   Back1 = act("Back1", QStringLiteral("Back"), QKeySequence(Qt::ALT | Qt::Key_Left), &TMainForm1::Back1Click);
   Forward1 = act("Forward1", QStringLiteral("Forward"), QKeySequence(Qt::ALT | Qt::Key_Right), &TMainForm1::Forward1Click);
   UpFolder1 = act("UpFolder1", QStringLiteral("Up"), QKeySequence(Qt::ALT | Qt::Key_Up), &TMainForm1::UpFolder1Click);
@@ -308,8 +302,8 @@ void TMainForm1::BuildMenus() {
   MultipageView1 = act("MultipageView1", QStringLiteral("Multipage View"), QKeySequence(Qt::CTRL | Qt::Key_M),
                        &TMainForm1::MultipageView1Click);
   Video2 = act("Play3", QStringLiteral("Play"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_L), &TMainForm1::OpenVideo);
-  CompareImages1 = later("CompareImages1", QStringLiteral("Compare Images"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
-                         QStringLiteral("The compare window"));
+  CompareImages1 = act("CompareImages1", QStringLiteral("Compare Images"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
+                       &TMainForm1::CompareImages1Click);
   EmailSelected1 = act("EmailSelected1", QStringLiteral("Email Selected"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M),
                        &TMainForm1::EmailSelected1Click);
   SetImageInfo1 = act("SetImageInfo1", QStringLiteral("Set Image Info"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
@@ -653,6 +647,7 @@ void TMainForm1::BuildWindow() {
   VirtualExplorerListview1->OnItemDblClick = [this](TShellFileList*, const TShellEntry&) { Image1DblClick(); };
   connect(VirtualExplorerListview1, &QAbstractItemView::clicked, this, [this] { VirtualExplorerListview1Click(); });
   VirtualExplorerListview1->installEventFilter(this);
+  VirtualExplorerEasyListview1->viewport()->installEventFilter(this);
   VirtualExplorerTreeview1->OnEdited = [this](const String& Path, const String& NewName) { RenameEdited(Path, NewName); };
   VirtualExplorerTreeview1->OnChange = [this](TShellFolderTree*, const String& Path) {
     // The tree catching up with the folder the list shows is no change:
@@ -1092,10 +1087,6 @@ void TMainForm1::ShowMarkResult(const TPhotoMarkResult& Result) {
   for (const String& path : Result.Changed) fMarks->Forget(path);
   if (!Result.Changed.isEmpty()) VirtualExplorerEasyListview1->viewport()->update();
   if (!fPreviewPath.isEmpty() && Result.Changed.contains(fPreviewPath)) VirtualExplorerListview1Click();
-}
-
-void TMainForm1::NotAvailableYet(const String& What) {
-  MessageDlg(QStringLiteral("\n\r") + What + QStringLiteral(" is not available yet."), mtInformation, {mbOK});
 }
 
 void TMainForm1::ReportSaveError(const String& What, const String& Error) {

@@ -31,6 +31,7 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class TAppIniFileStorage;
+class QHelpEvent;
 class TCompanionWindows;
 class TFullScreenHost;
 class TMemIniFile;
@@ -145,6 +146,14 @@ class TMainForm1 : public QMainWindow {
   void OpenFullScreen();
   void OpenVideo();
   void MultipageView1Click();
+  // Compares the two selected files in the compare window.
+  void CompareImages1Click();
+  // Loads CompareFile1 and CompareFile2 into the compare window and shows it
+  // modally over Opener, maximised when asked (the favourites window asks).
+  void ShowCompareWindow(QWidget* Opener, bool Maximised);
+  // The files the compare window shows, left and right.
+  String CompareFile1;
+  String CompareFile2;
   TCompanionWindows& Companions();
   // File operations.
   void CutToolButton1Click();
@@ -180,13 +189,13 @@ class TMainForm1 : public QMainWindow {
   void ImageInfo1Click();
   void RenameSelected1Click();
   void SetImageInfo1Click();
+  // The set image info dialog on Files.
+  void ShowSetImageInfo(const QStringList& Files);
   void AddToFavorites1Click();
   void Favorites1Click();
   void EmailSelected1Click();
   // A metadata window wrote FileName: what shows it reads it again.
   void MetadataWritten(const String& FileName);
-  // A command of a window that comes later: says so.
-  void NotAvailableYet(const String& What);
   // The exports: a save dialog, then the selection (or the shown list) written.
   void GenerateImageInfotoCSV1Click();
   void SaveContent1Click();
@@ -327,6 +336,9 @@ class TMainForm1 : public QMainWindow {
   void resizeEvent(QResizeEvent* Event) override;
   void mouseReleaseEvent(QMouseEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
+  // With "Show Detailed Hint" on, the thumbnail under the mouse is described
+  // by its name, type, dimensions, size and date; false leaves the plain hint.
+  bool ShowThumbnailHint(QHelpEvent* Event);
 
  private:
   void BuildWindow();

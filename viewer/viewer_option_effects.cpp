@@ -26,6 +26,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QHelpEvent>
 #include <QToolTip>
 
 #include <utility>
@@ -66,6 +67,25 @@ void TMainForm1::ApplyAlbumOptions() {
   album.UseExifThumbnail = OptionChecked(QStringLiteral("UseExifExtraction"));
   album.UseExifOrientation = OptionChecked(QStringLiteral("UseExifOrientation"));
   album.Stretch = OptionChecked(QStringLiteral("UseStretch"));
+}
+
+bool TMainForm1::ShowThumbnailHint(QHelpEvent* Event) {
+  if (!OptionChecked(QStringLiteral("ShowDetailedHint"))) return false;
+  TVirtualExplorerEasyListview* thumbs = VirtualExplorerEasyListview1;
+  const QModelIndex at = thumbs->indexAt(Event->pos());
+  if (!at.isValid()) return false;
+  const TShellListModel& model = thumbs->Model();
+  const TShellEntry& entry = model.Entry(at.row());
+  auto column = [&](TShellColumn Column) {
+    return model.data(model.index(at.row(), int(Column)), Qt::DisplayRole).toString();
+  };
+  QStringList lines{entry.Name, QStringLiteral("Type: ") + column(TShellColumn::Type)};
+  if (const TThumbnailInfo* info = thumbs->Thumbnail(entry.Path); info != nullptr && info->ImageWidth > 0)
+    lines << QStringLiteral("Dimensions: %1 x %2").arg(info->ImageWidth).arg(info->ImageHeight);
+  if (!entry.IsFolder) lines << QStringLiteral("Size: ") + column(TShellColumn::Size);
+  lines << QStringLiteral("Date Modified: ") + column(TShellColumn::Modified);
+  QToolTip::showText(Event->globalPos(), lines.join(u'\n'), thumbs->viewport());
+  return true;
 }
 
 void TMainForm1::ApplyColorOptions() {

@@ -9,14 +9,17 @@
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/processing/engine/vazuzad_proc.h"
+#include "imaging/view/thumbnails/thumbnail_list_view.h"
 #include "imaging/view/vazuzad_view.h"
 #include "platform/widgets/controls/status_bar.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/shell/shell_views.h"
+#include "viewer/core/preview_load.h"
 #include "viewer/core/preview_rules.h"
 #include "viewer/viewer_options.h"
 
 #include <QAction>
+#include <QHelpEvent>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -259,60 +262,23 @@ void TMainForm1::VirtualExplorerListview1Click() {
 
 void TMainForm1::LoadPreview(const String& Path) {
   if (!IsRegularFile(Path) || !IECanReadFile(Path, false)) return;
-  const String name = QFileInfo(Path).fileName();
   fLoadStart = Now();
-  auto refuse = [this, &name](const String& Why) {
-    Image1->Blank();
-    StatusBar1->SetPanelText(3, QStringLiteral("Cannot show ") + name + QStringLiteral(": ") + Why);
-  };
-  // The size first, so that a picture too large for memory is refused
-  // before anything is decoded.
-  TVazuzAdIO probe;
-  try {
-    if (!probe.ParamsFromFile(Path, false)) {
-      refuse(probe.LastError().isEmpty() ? QStringLiteral("the file holds no image that can be read") : probe.LastError());
-      return;
-    }
-  } catch (const std::exception& e) {
-    refuse(QString::fromLocal8Bit(e.what()));
-    return;
-  }
-  const TIOParams* found = probe.Params();
-  const int jpegIndex = OptionIndex(QStringLiteral("JpegScaleForPreview"));
-  const int64_t reduction = found->FileType == 3 ? (jpegIndex == 1 ? 1 : jpegIndex == 2 ? 2 : jpegIndex == 3 ? 4 : 8) : 1;
-  const int64_t pixels = (int64_t(found->Width()) / reduction) * (int64_t(found->Height()) / reduction);
-  if (pixels > kMaxPreviewPixels) {
-    refuse(QStringLiteral("the image is too large for the preview (%1 x %2)").arg(found->Width()).arg(found->Height()));
-    return;
-  }
-
   if (!ZoomEntries[7]->isChecked()) ResetPreviewZoom();
-  TIOParams* params = Image1->IO()->Params();
+  TPreviewLoadOptions options;
+  options.JpegScaleIndex = OptionIndex(QStringLiteral("JpegScaleForPreview"));
   // The reader picks its automatic reduction for the box the picture
   // fills once turned upright.
-  const bool upright = OptionChecked(QStringLiteral("RotatebyEXIFOrientationForPreview"));
-  const TPreviewBox box =
-      PreviewDecodeBox(std::max(1, Image1->width()), std::max(1, Image1->height()), found->EXIF_Orientation(), upright);
-  params->SetWidth(box.Width);
-  params->SetHeight(box.Height);
-  static const TIOJPEGScale kScales[] = {ioJPEG_AUTOCALC, ioJPEG_FULLSIZE, ioJPEG_HALF, ioJPEG_QUARTER, ioJPEG_EIGHTH};
-  if (jpegIndex >= 0 && jpegIndex < 5) params->JPEG_Scale = kScales[jpegIndex];
-  bool ok = false;
-  String why;
-  Image1->LockPaint();
-  try {
-    ok = Image1->IO()->LoadFromFile(Path, true);
-    if (ok && upright) ApplyUpright(params->EXIF_Orientation());
-  } catch (const std::exception& e) {
-    ok = false;
-    why = QString::fromLocal8Bit(e.what());
-  }
-  Image1->UnlockPaint();
-  if (!ok || Image1->IsEmpty()) {
-    if (why.isEmpty()) why = Image1->IO()->LastError();
-    refuse(why.isEmpty() ? QStringLiteral("the file holds no image that can be read") : why);
+  options.BoxWidth = std::max(1, Image1->width());
+  options.BoxHeight = std::max(1, Image1->height());
+  options.BoxFollowsOrientation = true;
+  options.Upright = OptionChecked(QStringLiteral("RotatebyEXIFOrientationForPreview"));
+  const String why = LoadPreviewImage(*Image1, Path, options);
+  if (!why.isEmpty()) {
+    StatusBar1->SetPanelText(3, CannotShowText(Path, why));
     return;
   }
+  const int jpegIndex = options.JpegScaleIndex;
+  TIOParams* params = Image1->IO()->Params();
   fPreviewPath = Path;
   fPreviewScale = UsedPreviewScale(jpegIndex, params->FileType, params->JPEG_Scale_Used);
   FitPreview();
@@ -506,6 +472,9 @@ void TMainForm1::Image1DblClick() {
 // ---- Keys -------------------------------------------------------------------------
 
 bool TMainForm1::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Event->type() == QEvent::ToolTip && Watched == VirtualExplorerEasyListview1->viewport() &&
+      ShowThumbnailHint(static_cast<QHelpEvent*>(Event)))
+    return true;
   const bool press = Event->type() == QEvent::KeyPress;
   const bool release = Event->type() == QEvent::KeyRelease;
   if (!press && !release) return QMainWindow::eventFilter(Watched, Event);

@@ -210,7 +210,9 @@ void SaveGIFStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgr
   if (!Stream || !Bitmap || !Params || Bitmap->Width() < 1 || Bitmap->Height() < 1)
     return ProgressFail(Progress, "Nothing to write as GIF");
   if (Bitmap->Width() > 65535 || Bitmap->Height() > 65535) return ProgressFail(Progress, "Image too large for a GIF");
-  bool& aborting = *Progress.Aborting;
+  // A short write is told apart from the caller's stop: only the first is
+  // a failure with a reason.
+  bool shortWrite = false;
   int32_t last = kProgressNoLast;
   if (!ProgressReportChanged(Progress, 0, last)) return;
   const TFrame f = PrepareFrame(Bitmap, Params);
@@ -224,11 +226,11 @@ void SaveGIFStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgr
   head.push_back(uint8_t(f.Background));
   head.push_back(0);
   PutTable(head, f.Palette);
-  Out(Stream, aborting, head);
-  Out(Stream, aborting, ControlBlock(Params, f));
-  Out(Stream, aborting, Descriptor(Params, f, false));
+  Out(Stream, shortWrite, head);
+  Out(Stream, shortWrite, ControlBlock(Params, f));
+  Out(Stream, shortWrite, Descriptor(Params, f, false));
   if (!ProgressReportChanged(Progress, 70, last)) return;
-  ImageData(Stream, aborting, Params, f);
+  ImageData(Stream, shortWrite, Params, f);
   if (Params->GIF_Comments()->Count() > 0) {
     Bytes c{0x21, 0xFE};
     for (int i = 0; i < Params->GIF_Comments()->Count(); ++i) {
@@ -240,17 +242,16 @@ void SaveGIFStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgr
       }
     }
     c.push_back(0);
-    Out(Stream, aborting, c);
+    Out(Stream, shortWrite, c);
   }
-  Out(Stream, aborting, Bytes{0x3B});
-  if (aborting) return ProgressFail(Progress, "Could not write the whole GIF file");
+  Out(Stream, shortWrite, Bytes{0x3B});
+  if (shortWrite) return ProgressFail(Progress, "Could not write the whole GIF file");
   ProgressReportChanged(Progress, 100, last);
 }
 
 int32_t InsertGIFFrameStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress) {
   const TProgressLocalAbort localAbort(Progress);
   if (!Stream || !Bitmap || !Params || Bitmap->Width() < 1 || Bitmap->Height() < 1) return 0;
-  bool& aborting = *Progress.Aborting;
   int32_t last = kProgressNoLast;
   if (!ProgressReportChanged(Progress, 0, last)) return 0;
   const int64_t start = Stream->Position();
@@ -259,7 +260,8 @@ int32_t InsertGIFFrameStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Para
   Stream->SetPosition(start);
   TBlockWalk walk(in);
   if (!walk.IsGif()) {
-    aborting = false;
+    // Not a GIF: nothing was done, which is no failure.
+    ProgressClearAbort(Progress);
     return 0;
   }
   TMemoryStream out;
@@ -308,9 +310,10 @@ int32_t InsertGIFFrameStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Para
   }
   const Bytes content = StreamBytes(out);
   Stream->SetPosition(start);
-  SafeStreamWrite(Stream, aborting, content.data(), int64_t(content.size()));
+  bool shortWrite = false;
+  SafeStreamWrite(Stream, shortWrite, content.data(), int64_t(content.size()));
   Stream->SetSize(start + int64_t(content.size()));
-  if (aborting) {
+  if (shortWrite) {
     ProgressFail(Progress, "Could not write the whole GIF file");
     return 0;
   }

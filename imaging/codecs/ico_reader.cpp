@@ -115,7 +115,7 @@ bool DecodeBitmap(TDecode& D, int Bits, int32_t W, int32_t H, int PaletteCount, 
       case 1: pf = ie1g; break;
       case 4: case 8: pf = ie8p; break;
       case 24: case 32: pf = ie24RGB; break;
-      default: throw EIEException("Unsupported pixel format");
+      default: return D.Fail("Unsupported pixel format"), false;
     }
   } else if (Bits == 1) {
     pf = ie1g;

@@ -187,7 +187,10 @@ void SaveICOStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgr
   const TProgressLocalAbort localAbort(Progress);
   if (!Stream || !Bitmap || !Params || Bitmap->Width() < 1 || Bitmap->Height() < 1)
     return ProgressFail(Progress, "Nothing to write as icon");
-  bool& aborting = *Progress.Aborting;
+  // A failed write is told apart from the caller's stop: a stop ends the
+  // icon without a reason, a short write (or an entry the PNG writer could
+  // not make, whose own reason comes first) fails it with one.
+  bool writeFailed = false;
   const size_t n = std::min(Sizes.size(), BitCounts.size());
   if (n == 0 || n > 65535) return ProgressFail(Progress, "No icon sizes to write");
   for (size_t i = 0; i < n; ++i)
@@ -199,13 +202,13 @@ void SaveICOStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgr
   Put16(head, 1);
   Put16(head, uint32_t(n));
   head.resize(6 + 16 * n, 0);
-  SafeStreamWrite(Stream, aborting, head.data(), int64_t(head.size()));
+  SafeStreamWrite(Stream, writeFailed, head.data(), int64_t(head.size()));
   if (Bitmap->PixelFormat() == ie1g) Params->BitsPerSample = 1, Params->SamplesPerPixel = 1;
   const double per = 100.0 / double(n);
   int32_t last = kProgressNoLast;
   std::vector<TWritten> written;
   const TResampleFilter filter = IEGetGlobalSettings()->DefaultResampleFilter();
-  for (size_t i = 0; i < n && !aborting; ++i) {
+  for (size_t i = 0; i < n && !writeFailed; ++i) {
     if (!ProgressReportChanged(Progress, int32_t(std::trunc(per * double(i))), last)) break;
     TIEBitmap work(Bitmap);
     if (work.Width() != Sizes[i].Width || work.Height() != Sizes[i].Height)
@@ -224,7 +227,7 @@ void SaveICOStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgr
       bool pngAbort = false;
       TProgressRec pr = ProgressInitAbortOnly(pngAbort, true);
       SavePNGStream(&png, &work, &pngParams, pr);
-      if (pngAbort) aborting = true;
+      if (pngAbort) writeFailed = true;
       data.resize(size_t(png.Size()));
       png.SetPosition(0);
       if (!data.empty()) png.ReadBuffer(data.data(), int64_t(data.size()));
@@ -232,12 +235,12 @@ void SaveICOStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgr
     } else {
       BitmapEntry(&work, Params, bps, spp, data, e.Depth);
     }
-    SafeStreamWrite(Stream, aborting, data.data(), int64_t(data.size()));
+    SafeStreamWrite(Stream, writeFailed, data.data(), int64_t(data.size()));
     e.Size = uint32_t(data.size());
     written.push_back(e);
   }
-  WriteDirectory(Stream, aborting, start, written);
-  if (aborting) ProgressFail(Progress, "Could not write the whole icon file");
+  WriteDirectory(Stream, writeFailed, start, written);
+  if (writeFailed) ProgressFail(Progress, "Could not write the whole icon file");
 }
 
 void SaveICOFramesStream(TStream* Stream, const std::vector<TIEIconFrame>& Frames, TProgressRec& Progress) {
@@ -247,18 +250,21 @@ void SaveICOFramesStream(TStream* Stream, const std::vector<TIEIconFrame>& Frame
     if (!f.Bitmap || !f.Params || f.Bitmap->Width() < 1 || f.Bitmap->Height() < 1 || f.Bitmap->Width() > kMaxIconSide ||
         f.Bitmap->Height() > kMaxIconSide)
       return ProgressFail(Progress, "Icon sizes must lie between 1 and 256");
-  bool& aborting = *Progress.Aborting;
+  // A failed write is told apart from the caller's stop: a stop ends the
+  // icon without a reason, a short write (or an entry the PNG writer could
+  // not make, whose own reason comes first) fails it with one.
+  bool writeFailed = false;
   const int64_t start = Stream->Position();
   std::vector<uint8_t> head;
   Put16(head, 0);
   Put16(head, 1);
   Put16(head, uint32_t(Frames.size()));
   head.resize(6 + 16 * Frames.size(), 0);
-  SafeStreamWrite(Stream, aborting, head.data(), int64_t(head.size()));
+  SafeStreamWrite(Stream, writeFailed, head.data(), int64_t(head.size()));
   const double per = 100.0 / double(Frames.size());
   int32_t last = kProgressNoLast;
   std::vector<TWritten> written;
-  for (size_t i = 0; i < Frames.size() && !aborting; ++i) {
+  for (size_t i = 0; i < Frames.size() && !writeFailed; ++i) {
     if (!ProgressReportChanged(Progress, int32_t(std::trunc(per * double(i))), last)) break;
     TIEBitmap* b = Frames[i].Bitmap;
     TIOParams* p = Frames[i].Params;
@@ -272,12 +278,12 @@ void SaveICOFramesStream(TStream* Stream, const std::vector<TIEIconFrame>& Frame
     e.Offset = uint32_t(Stream->Position() - start);
     std::vector<uint8_t> data;
     BitmapEntry(b, p, p->BitsPerSample, p->SamplesPerPixel, data, e.Depth, false, true);
-    SafeStreamWrite(Stream, aborting, data.data(), int64_t(data.size()));
+    SafeStreamWrite(Stream, writeFailed, data.data(), int64_t(data.size()));
     e.Size = uint32_t(data.size());
     written.push_back(e);
   }
-  WriteDirectory(Stream, aborting, start, written);
-  if (aborting) ProgressFail(Progress, "Could not write the whole icon file");
+  WriteDirectory(Stream, writeFailed, start, written);
+  if (writeFailed) ProgressFail(Progress, "Could not write the whole icon file");
 }
 
 void IEWriteICOStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress) {

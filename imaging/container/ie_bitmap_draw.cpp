@@ -95,7 +95,7 @@ void TIEBitmap::RenderToCanvas(TCanvas* DestCanvas, int32_t xDst, int32_t yDst, 
   WriteDebugLog("TIEBitmap.RenderToCanvas: begin");
   // A negative size would draw mirrored or nothing at all; it is treated as empty.
   if (DestCanvas && Width() > 0 && Height() > 0 && dxDst > 0 && dyDst > 0) {
-    if (MaintainAR) FitRectInRectXYWH(Width(), Height(), xDst, yDst, dxDst, dyDst, true, true, true, true, 0, false);
+    if (MaintainAR) FitRectInRectXYWH(Width(), Height(), xDst, yDst, dxDst, dyDst);
   }
   if (DestCanvas && Width() > 0 && Height() > 0 && dxDst > 0 && dyDst > 0) {
     // Everything is drawn from a working copy, so the container's own pixels

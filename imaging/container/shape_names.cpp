@@ -76,7 +76,7 @@ void AdjustRectToShapeAspect(int32_t& X, int32_t& Y, int32_t& Width, int32_t& He
   if (r == 0 || !std::isfinite(r)) r = 1;
   const double w = std::nearbyint(r * 1000);
   const int32_t srcWidth = w > 1e9 ? 1000000000 : (w < 1 ? 1 : int32_t(w));
-  FitRectInRectXYWH(srcWidth, 1000, X, Y, Width, Height, true, true, true, true, 0, false);
+  FitRectInRectXYWH(srcWidth, 1000, X, Y, Width, Height);
 }
 
 void GetShapeIntPoints(std::span<TPoint> Points, int32_t& PointCount, TIEShape Shape, int32_t X, int32_t Y,

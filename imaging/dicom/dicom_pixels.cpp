@@ -344,13 +344,10 @@ struct TDicomPixelDecoder {
   template <typename TReader>
   bool WithJpegParams(TReader Reader) {
     TIOParams params;
-    ProgressClearAbort();
+    ProgressClearAbort(C.Progress);
     Reader(&params);
     if (ProgressAborted(C.Progress)) return false;
     return true;
-  }
-  void ProgressClearAbort() {
-    if (C.Progress.Aborting != nullptr) *C.Progress.Aborting = false;
   }
 
   void DecodeBaselineJpeg() {
@@ -383,7 +380,7 @@ struct TDicomPixelDecoder {
     frame.SetPosition(0);
     TIOParams params;
     params.NativePixelFormat = true;
-    ProgressClearAbort();
+    ProgressClearAbort(C.Progress);
     LoadJ2000Stream(&frame, B, &params, C.Progress, false);
     if (ProgressAborted(C.Progress)) return;
     C.BitsStored = params.BitsPerSample;
@@ -745,7 +742,7 @@ struct TDicomPixelDecoder {
     if (ts == kTSLossless || ts == kTSLosslessSV1) {
       if (C.SamplesPerPixel == 3 && C.BitsStored <= 8 && ts == kTSLossless) {
         if (!CodedFrameFits(int64_t(W()) * H() * 3)) return;
-        ProgressClearAbort();
+        ProgressClearAbort(C.Progress);
         TIOParams params;
         LoadJPEG8Stream(&S, B, &params, C.Progress, false);
         if (!ProgressAborted(C.Progress)) Window8(3);

@@ -20,6 +20,8 @@ class TPDFPageDocument : public TIEPageDocument {
 
   void Finish(TIOParams* Params) override { IESavePDFBuilder(fBuilder, fStream, Params); }
 
+  TIEPDFBuilder& Builder() { return fBuilder; }
+
  private:
   TStream* fStream;
   TIEPDFBuilder fBuilder;
@@ -60,6 +62,11 @@ void IESavePDFBuilder(TIEPDFBuilder& Builder, TStream* Stream, TIOParams* Params
 
 std::unique_ptr<TIEPageDocument> IEBeginPDFDocument(TStream* Stream, TIOParams*) {
   return std::make_unique<TPDFPageDocument>(Stream);
+}
+
+TIEPDFBuilder* IEPageDocumentPDFBuilder(TIEPageDocument& Document) {
+  auto* pdf = dynamic_cast<TPDFPageDocument*>(&Document);
+  return pdf ? &pdf->Builder() : nullptr;
 }
 
 std::unique_ptr<TIEPageDocument> IEBeginPSDocument(TStream* Stream, TIOParams* Params) {

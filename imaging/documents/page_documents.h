@@ -16,6 +16,9 @@ class TIEPDFBuilder;
 // the record's PDF page options; Finish writes the whole document with the
 // record's document information.
 std::unique_ptr<TIEPageDocument> IEBeginPDFDocument(TStream* Stream, TIOParams* Params);
+// The builder of a PDF document begun by IEBeginPDFDocument, for pages of
+// another kind (a view's layers); null for any other document.
+TIEPDFBuilder* IEPageDocumentPDFBuilder(TIEPageDocument& Document);
 // A PostScript document on Stream (readable and seekable: each page counts
 // itself in the header); Finish writes the trailer.
 std::unique_ptr<TIEPageDocument> IEBeginPSDocument(TStream* Stream, TIOParams* Params);

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "imaging/layers/layer_types.h"
-#include "imaging/layers/text_alignment.h"
+#include "imaging/processing/drawing/text_alignment.h"
 #include "imaging/pixel/ie_types.h"
 #include "imaging/pixel/progress.h"
 #include "platform/graphics/font.h"

@@ -32,8 +32,14 @@ void Begin(TVazuzAdIO& IO, TIOFileType Code, const String& FileName, std::unique
   Stream = std::move(file);
 }
 
-void AddPage(TVazuzAdIO& IO, TIEPageDocument* Document, const char* Missing) {
+void AddPage(TVazuzAdIO& IO, TIOFileType Code, TIEPageDocument* Document, const char* Missing) {
   if (!Document) throw EIEException(Missing);
+  // The attached view's layers make the page when the format takes them.
+  if (const TIEFormatHandler* handler = IEFormatHandler(Code); handler && handler->AddViewLayersPage) {
+    IO.SetAborting(false);
+    TProgressRec progress = IO.MakeProgress();
+    if (handler->AddViewLayersPage(IO, *Document, progress)) return;
+  }
   if (!IO.PrepareBitmap(true, TIEPixelFormats{}, false)) return;
   IO.DoStartWork(ieftBeforeSave);
   try {
@@ -65,10 +71,17 @@ void Close(TVazuzAdIO& IO, std::unique_ptr<TSafeSaveStream>& Stream, std::unique
   }
 }
 
-TSaveSteps DocumentSaveSteps(TIOFileType Code, const TIEWriteImageStream& Writer) {
+// The attached view's layers when the format's handler writes them, else
+// the component's image with Writer.
+TSaveSteps DocumentSaveSteps(TVazuzAdIO& IO, TIOFileType Code, const TIEWriteImageStream& Writer) {
   TSaveSteps steps;
   steps.Code = Code;
-  steps.Write = Writer;
+  const TIEFormatHandler* handler = IEFormatHandler(Code);
+  TIEWriteViewLayers layers = handler ? handler->WriteViewLayers : TIEWriteViewLayers{};
+  steps.Write = [&IO, Writer, layers](TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress) {
+    if (layers && layers(IO, Stream, Progress)) return;
+    Writer(Stream, Bitmap, Params, Progress);
+  };
   return steps;
 }
 
@@ -84,7 +97,7 @@ void SaveDocumentToStream(TVazuzAdIO& IO, TIOFileType Code, TStream* Stream,
   TIEWriteImageStream writer = RegisteredWriter(Code);
   if (!writer) return RefuseUnsupported(IO, Code, true);
   if (IO.IsBackgroundRun()) return TIEIOThread::Create(&IO, Self, Stream);
-  RunSaveBody(IO, Stream, DocumentSaveSteps(Code, writer), false);
+  RunSaveBody(IO, Stream, DocumentSaveSteps(IO, Code, writer), false);
 }
 
 void SaveDocumentToFile(TVazuzAdIO& IO, TIOFileType Code, const String& FileName, TIEIOMethodType_LoadSaveFile Self) {
@@ -93,7 +106,7 @@ void SaveDocumentToFile(TVazuzAdIO& IO, TIOFileType Code, const String& FileName
   if (!writer) return RefuseUnsupported(IO, Code, true);
   if (IO.IsBackgroundRun()) return TIEIOThread::Create(&IO, Self, FileName);
   SaveFileFirst(IO, FileName, Code, false,
-                [&](TStream* S) { RunSaveBody(IO, S, DocumentSaveSteps(Code, writer), false); });
+                [&](TStream* S) { RunSaveBody(IO, S, DocumentSaveSteps(IO, Code, writer), false); });
 }
 
 }  // namespace
@@ -189,12 +202,12 @@ bool TVazuzAdIO::ImportFromStreamSVG(TStream* Stream, int32_t Width, int32_t Hei
 
 void TVazuzAdIO::CreatePSFile(const String& FileName) { Begin(*this, ioPS, FileName, fPS_stream, fPS_handle); }
 
-void TVazuzAdIO::SaveToPS() { AddPage(*this, fPS_handle.get(), "No PostScript document in progress"); }
+void TVazuzAdIO::SaveToPS() { AddPage(*this, ioPS, fPS_handle.get(), "No PostScript document in progress"); }
 
 void TVazuzAdIO::ClosePSFile() { Close(*this, fPS_stream, fPS_handle); }
 
 void TVazuzAdIO::CreatePDFFile(const String& FileName) { Begin(*this, ioPDF, FileName, fPDF_stream, fPDF_handle); }
 
-void TVazuzAdIO::SaveToPDF() { AddPage(*this, fPDF_handle.get(), "No PDF document in progress"); }
+void TVazuzAdIO::SaveToPDF() { AddPage(*this, ioPDF, fPDF_handle.get(), "No PDF document in progress"); }
 
 void TVazuzAdIO::ClosePDFFile() { Close(*this, fPDF_stream, fPDF_handle); }

@@ -105,9 +105,10 @@ const char* FormatName(TIOFileType Code) {
 }
 
 // A load or save that failed without saying why gets the general reason; a
-// codec that knows better has set its own message first.
+// codec that knows better has set its own message first. A stop the user
+// asked for is no failure and gets none.
 void ExplainFailure(TVazuzAdIO& IO, TIOFileType Code, bool Saving) {
-  if (!IO.Aborting() || !IO.LastError().isEmpty()) return;
+  if (!IO.Aborting() || !IO.LastError().isEmpty() || IO.StopAsked()) return;
   IO.SetLastError(Saving ? String::fromLatin1("%1 file could not be written").arg(FormatLabel(Code))
                          : String::fromLatin1("%1 file could not be read: it is damaged, truncated or of a kind "
                                               "the reader does not know")

@@ -230,7 +230,10 @@ String TVazuzAdIO::PrintLogFile() { return ::PrintLogFile(); }
 
 void TVazuzAdIO::SetPrintLogFile(const String& Value) { ::SetPrintLogFile(Value); }
 
-void TVazuzAdIO::SetAborting(bool Value) { fAborting = Value; }
+void TVazuzAdIO::SetAborting(bool Value) {
+  fAborting = Value;
+  if (!Value) fStopAsked = false;
+}
 
 // ---- Shared routines of the format methods -------------------------------------
 
@@ -339,9 +342,11 @@ void TVazuzAdIO::DoIntProgress(TObject* Sender, int32_t per) {
   const bool inside = IsInsideAsyncThread();
   if (inside) AsyncCheckpoint();
   if (!OnProgress) return;
-  if (!inside || !ViewHasParent())
+  if (!inside || !ViewHasParent()) {
+    const bool wasAborting = fAborting;
     OnProgress(Sender, per);
-  else
+    if (!wasAborting && fAborting) fStopAsked = true;
+  } else
     fVazuzAdView->PostIOMessage(IEM_PROGRESS, per);
 }
 

@@ -290,6 +290,10 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   // road; the format methods write the field directly.
   bool Aborting() const { return fAborting; }
   void SetAborting(bool Value);
+  // Whether the stop of the current operation was asked by the progress
+  // event (the user cancelling), which is no failure to explain; cleared
+  // with the flag.
+  bool StopAsked() const { return fStopAsked; }
   TIETask ProgressTask() const { return fProgressTask; }
   // Why the last operation was refused before it began (a format without
   // codec: "... is not supported yet"); empty after any other outcome.
@@ -746,6 +750,7 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   TIEDitherMethod fDefaultDitherMethod = ieThreshold;
   bool fSeeking = false;
   bool fAborting = false;
+  bool fStopAsked = false;
   TIEGIFFrameCaching fGIFFrameCaching = iefcAuto;
   TArchiveItemCache fArchiveItemCache;
   // The last composition of a multi-frame GIF file (shared_ptr: the type is

@@ -126,7 +126,12 @@ int32_t LoadDicomJpeg(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, T
   codec.Decomp_SetErrorManager();
   codec.Decomp_CreateDecompress();
   codec.Decomp_SetupReadStream(Stream, Progress.Aborting);
-  try {
+  // What the frame holds that this decoder cannot give, or what the codec
+  // library raised while decoding: the frame fails with that reason.
+  const auto undecodable = [&](const char* Why) {
+    ProgressFail(Progress, (std::string("DICOM JPEG frame could not be decoded: ") + Why).c_str());
+  };
+  const auto decode = [&] {
     codec.Decomp_ReadHeader(true);
     const uint8_t unit = codec.Decomp_GetDensityUnit();
     if (unit == 0 || unit == 1) {
@@ -154,7 +159,7 @@ int32_t LoadDicomJpeg(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, T
         IOParams->SamplesPerPixel = 4;
         out = IEJCS_CMYK;
         break;
-      default: throw EIEException("Unsupported JPEG colour space");
+      default: return undecodable("Unsupported JPEG colour space");
     }
     codec.Decomp_SetOutColorSpace(out);
     codec.Decomp_SetDCTMethod(IOParams->JPEG_DCTMethod == ioJPEG_IFAST   ? IEJDCT_IFAST
@@ -171,7 +176,7 @@ int32_t LoadDicomJpeg(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, T
     TIEPixelFormat format = ie24RGB;
     if (NativePixelFormat && out == IEJCS_GRAYSCALE) format = ie8g;
     if (NativePixelFormat && space == IEJCS_CMYK) format = ieCMYK;
-    if (!Bitmap->Allocate(w, h, format, -1.0, 255)) throw EIEException("Out of memory");
+    if (!Bitmap->Allocate(w, h, format, -1.0, 255)) return undecodable("Out of memory");
     std::vector<uint8_t> buffer(size_t(w) * 8);
     Progress.per1 = h > 0 ? 100.0 / h : 0;
     Progress.val = 0;
@@ -202,8 +207,11 @@ int32_t LoadDicomJpeg(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, T
     }
     if (rows < h && !ProgressAborted(Progress)) ProgressFail(Progress, "DICOM JPEG frame ended before its last row");
     if (!ProgressAborted(Progress)) codec.Decomp_FinishDecompress();
+  };
+  try {
+    decode();
   } catch (const EIEException& e) {
-    ProgressFail(Progress, (std::string("DICOM JPEG frame could not be decoded: ") + e.what()).c_str());
+    undecodable(e.what());
   }
   if (codec.GetNumWarnings() != 0) {
     IOParams->JPEG_WarningTot = codec.GetNumWarnings();

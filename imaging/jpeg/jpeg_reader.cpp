@@ -261,7 +261,7 @@ struct TJPEGRead {
 bool BeginRead(TJPEGRead& R) {
   const TJPEGReadOptions& o = R.Options;
   if (R.Stream == nullptr || R.IOParams == nullptr || (R.Bitmap == nullptr && !o.ParamsOnly)) {
-    ProgressSetAbort(R.Progress);
+    ProgressFail(R.Progress, "Nothing to load the JPEG into");
     return false;
   }
   R.Settings = IEGetGlobalSettings();
@@ -269,7 +269,7 @@ bool BeginRead(TJPEGRead& R) {
   // 1. Engine. There is no system decoder here: ieenWIC has nothing to run.
   const TIEImagingEngine engine = R.Settings->ActiveJPEGEngine(false);
   if (engine == ieenWIC || engine == ieenNone) {
-    ProgressSetAbort(R.Progress);
+    ProgressFail(R.Progress, "No JPEG engine is available");
     return false;
   }
   if (engine == ieenDLL) IECodecLibraryAvailable(true);
@@ -438,10 +438,10 @@ bool Refuse(TJPEGRead& R, const String& Why) {
 
 // Whether the pixels may be decoded: a colour space with a row layout here
 // (not two components or an unknown transform), and an image within the
-// size limits above. Sets the abort flag when not, with the reason for a size.
+// size limits above. Fails with the reason when not.
 bool CanDecode(TJPEGRead& R) {
   if (R.OutSpace == IEJCS_UNKNOWN) {
-    ProgressSetAbort(R.Progress);
+    ProgressFail(R.Progress, "JPEG of a colour space the reader does not know");
     return false;
   }
   const int32_t scale = R.IOParams->JPEG_Scale_Used;

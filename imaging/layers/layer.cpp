@@ -209,6 +209,21 @@ void TIELayer::Assign(const TIELayer& Source) {
   LayerChanged(true, true);
 }
 
+void TIELayer::ConvertToImageLayer(double QualityFactor, bool CropAlpha) {
+  if (!fOwner) return;
+  const int32_t index = fOwner->IndexOfLayer(this);
+  if (index < 0) return;
+  fOwner->LayersConvertLayersEx(index, ielkImage, QualityFactor, CropAlpha, true, false, false, false);
+}
+
+void TIELayer::ConvertToPolylineLayer(bool MakePolygon) {
+  if (fKind == ielkImage) throw EIEException("Image layers cannot be converted");
+  if (!fOwner) return;
+  const int32_t index = fOwner->IndexOfLayer(this);
+  if (index < 0) return;
+  fOwner->LayersConvertLayersEx(index, ielkPolyline, 1.0, true, false, false, false, MakePolygon);
+}
+
 void TIELayer::Swap(TIELayer& Other) {
   if (&Other == this) return;
   if (Other.fKind != fKind) throw EIEException("Layers must be of same type");
@@ -266,7 +281,7 @@ void TIELayer::RestoreAspectRatio(bool PreferredOnly) {
     th = 1000;
   }
   if (tw <= 0 || th <= 0) return;
-  TRect r = FitRectKeepAspect(tw, th, Width(), Height(), 0, 0, true, true, true, true, 0, false);
+  TRect r = FitRectKeepAspect(tw, th, Width(), Height(), 0, 0);
   {
     TUpdateLock lock(*this);
     InternalSetPos(true, PosXD() + r.Left, true, PosYD() + r.Top);

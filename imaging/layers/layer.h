@@ -51,6 +51,13 @@ class TIELayer : public TObject {
   // Exchanges everything; EIEException "Layers must be of same type" when the
   // kinds differ (nothing changes then).
   void Swap(TIELayer& Other);
+  // This layer replaced in its owner's list by an image layer, or by a
+  // polyline layer along its outline (closed with MakePolygon), made from
+  // it; the conversion frees this object. Nothing happens without an owner.
+  // An image layer cannot become a polyline: EIEException "Image layers
+  // cannot be converted".
+  void ConvertToImageLayer(double QualityFactor, bool CropAlpha);
+  void ConvertToPolylineLayer(bool MakePolygon);
   virtual bool SupportsFeature(TIELayerFeatures Feature) const;
   virtual double PreferredAspectRatio() const { return 0; }
   void RestoreAspectRatio(bool PreferredOnly);

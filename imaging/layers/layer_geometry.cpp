@@ -140,8 +140,7 @@ void TIELayer::SetAspectRatioLocked(bool Value) {
   if (Value) {
     StoreOriginalAspectRatio();
   } else if (fOriginalAspectRatio != 0) {
-    TRect r = FitRectKeepAspect(RoundInt(fOriginalAspectRatio * 1000), 1000, Width(), Height(), 0, 0, true, true,
-                                true, true, 0, false);
+    TRect r = FitRectKeepAspect(RoundInt(fOriginalAspectRatio * 1000), 1000, Width(), Height(), 0, 0);
     fPosX += r.Left, fPosY += r.Top;
     fResizedWidth = r.Right - r.Left, fResizedHeight = r.Bottom - r.Top;
   }
@@ -156,7 +155,7 @@ std::array<TPoint, 4> TIELayer::GetRotatedCorners() const {
   if (ratioKind && fAspectRatioLocked) {
     ratio = fOriginalAspectRatio != 0 ? fOriginalAspectRatio : PreferredAspectRatio();
     if (ratio != 0) {
-      TRect r = FitRectKeepAspect(RoundInt(ratio * 1000), 1000, w, h, x, y, true, true, true, true, 0, false);
+      TRect r = FitRectKeepAspect(RoundInt(ratio * 1000), 1000, w, h, x, y);
       x = r.Left, y = r.Top, w = r.Right - r.Left, h = r.Bottom - r.Top;
     }
   }

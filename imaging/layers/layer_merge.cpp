@@ -9,6 +9,7 @@
 #include "imaging/pixel/blend_modes.h"
 #include "imaging/pixel/geometry_rounding.h"
 #include "imaging/processing/drawing/shadows.h"
+#include "imaging/processing/engine/worker_pool.h"
 #include "imaging/processing/resample/resample.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "platform/graphics/canvas.h"
@@ -105,35 +106,76 @@ TPrepared Prepare(TIELayer* Layer, TResampleFilter MergeFilter) {
   return p;
 }
 
+// Mask, stretched to its displayed size, as grey levels, and its place.
+std::unique_ptr<TIEBitmap> PrepareMask(TIELayer* Mask, int32_t& X, int32_t& Y) {
+  std::unique_ptr<TIEImageLayer> temp;
+  TIEImageLayer* m = ImageOf(Mask, temp);
+  auto mask = std::make_unique<TIEBitmap>();
+  mask->Assign(m->Bitmap());
+  if (mask->PixelFormat() != ie8g) mask->SetPixelFormat(ie8g);
+  if (mask->Width() != m->Width() || mask->Height() != m->Height()) {
+    auto stretched = std::make_unique<TIEBitmap>(m->Width(), m->Height(), ie8g);
+    IEStretchNearest(mask.get(), stretched.get(), {}, nullptr);
+    mask = std::move(stretched);
+  }
+  X = m->PosX(), Y = m->PosY();
+  return mask;
+}
+
+// Two masks: the upper one joins the lower layer's, which then shapes the
+// result; Mask is then no longer applied by itself.
+void JoinMasks(TIELayer* Lower, TIELayer* Upper, TIELayer*& Mask) {
+  if (!Mask || Mask != Upper->GetLayerMask()) return;
+  TIELayer* lowerMask = Lower->GetLayerMask();
+  if (lowerMask && lowerMask != Upper && lowerMask->Kind() == ielkImage && Mask->Kind() == ielkImage) {
+    static_cast<TIEImageLayer*>(lowerMask)->MergeMaskLayer(*static_cast<TIEImageLayer*>(Mask));
+    Mask = nullptr;
+  }
+}
+
+// The weight of the upper layer's pixel: its alpha held to the layer's
+// transparency, cut by the mask (null: no mask; a pixel outside a mask gets 0).
+inline int32_t UpperWeight(uint8_t Alpha, int32_t Transparency, const TIEBitmap* Mask, const uint8_t* MaskRow,
+                           int32_t MaskX) {
+  int32_t m = std::min<int32_t>(Alpha, Transparency);
+  if (Mask) m = (MaskRow && MaskX >= 0 && MaskX < Mask->Width()) ? std::min<int32_t>(m, MaskRow[MaskX]) : 0;
+  return m;
+}
+
+// Upper colour C at weight A2 over lower colour L at weight A1, with the
+// upper layer's blend mode (Row is the result's row, which some modes read).
+inline void OverPixel(TRGB C, TRGB L, double A1, double A2, TIERenderOperation Operation, int32_t Row, TRGB& Out,
+                      uint8_t& Alpha) {
+  const double r = (1 - A2) * A1, s = A2 + r;
+  if (Operation != ielNormal) {
+    TRGB blended = L;
+    BlendRGBPixel(C, blended, Operation, Row);
+    C = blended;
+  }
+  Out = C;
+  if (s != 0) {
+    Out.r = uint8_t(std::clamp(RoundInt((A2 * C.r + r * L.r) / s), 0, 255));
+    Out.g = uint8_t(std::clamp(RoundInt((A2 * C.g + r * L.g) / s), 0, 255));
+    Out.b = uint8_t(std::clamp(RoundInt((A2 * C.b + r * L.b) / s), 0, 255));
+  }
+  Alpha = uint8_t(std::clamp(RoundInt(s * 255), 0, 255));
+}
+
+// The lower layer's own weight of a pixel where no upper pixel falls.
+inline uint8_t LowerAlone(uint8_t Alpha, int32_t Transparency, double Opacity) {
+  return uint8_t(std::clamp(TruncInt(std::min<int32_t>(Alpha, Transparency) * Opacity), 0, 255));
+}
+
 }  // namespace
 
 void IEMergeLayers(TIELayer* Lower, TIELayer* Upper, TIELayer* Mask, TIEBitmap& Dest, TResampleFilter Filter,
                    TColor Background, bool LowerIsNotBackground, bool CropToLower) {
-  // Two masks: the upper one joins the lower layer's, which then shapes the result.
-  if (Mask && Mask == Upper->GetLayerMask()) {
-    TIELayer* lowerMask = Lower->GetLayerMask();
-    if (lowerMask && lowerMask != Upper && lowerMask->Kind() == ielkImage && Mask->Kind() == ielkImage) {
-      static_cast<TIEImageLayer*>(lowerMask)->MergeMaskLayer(*static_cast<TIEImageLayer*>(Mask));
-      Mask = nullptr;
-    }
-  }
+  JoinMasks(Lower, Upper, Mask);
   TPrepared lo = Prepare(Lower, Filter);
   TPrepared up = Prepare(Upper, Filter);
   std::unique_ptr<TIEBitmap> mask;
   int32_t mx = 0, my = 0;
-  if (Mask) {
-    std::unique_ptr<TIEImageLayer> temp;
-    TIEImageLayer* m = ImageOf(Mask, temp);
-    mask = std::make_unique<TIEBitmap>();
-    mask->Assign(m->Bitmap());
-    if (mask->PixelFormat() != ie8g) mask->SetPixelFormat(ie8g);
-    if (mask->Width() != m->Width() || mask->Height() != m->Height()) {
-      auto stretched = std::make_unique<TIEBitmap>(m->Width(), m->Height(), ie8g);
-      IEStretchNearest(mask.get(), stretched.get(), {}, nullptr);
-      mask = std::move(stretched);
-    }
-    mx = m->PosX(), my = m->PosY();
-  }
+  if (Mask) mask = PrepareMask(Mask, mx, my);
   const bool crop = CropToLower || (Upper->Cropped() && !LowerIsNotBackground);
   if (lo.X < 0) {
     const int32_t d = -lo.X;
@@ -175,11 +217,7 @@ void IEMergeLayers(TIELayer* Lower, TIELayer* Upper, TIELayer* Mask, TIEBitmap& 
     for (int32_t x = 0; x < dw; ++x) {
       const int32_t lx = x + left - lo.X, ux = x + left - up.X, mxx = x + left - mx;
       const bool inLo = lrow && lx >= 0 && lx < lo.W(), inUp = urow && ux >= 0 && ux < up.W();
-      int32_t m2 = 0;
-      if (inUp) {
-        m2 = std::min<int32_t>(up.Alpha(ux, uy), up.Transparency);
-        if (mask) m2 = (mrow && mxx >= 0 && mxx < mask->Width()) ? std::min<int32_t>(m2, mrow[mxx]) : 0;
-      }
+      const int32_t m2 = inUp ? UpperWeight(up.Alpha(ux, uy), up.Transparency, mask.get(), mrow, mxx) : 0;
       const double a2 = m2 / 255.0 * up.Opacity;
       uint8_t alpha;
       if (!inLo && !inUp) {
@@ -187,34 +225,113 @@ void IEMergeLayers(TIELayer* Lower, TIELayer* Upper, TIELayer* Mask, TIEBitmap& 
         alpha = 0;
       } else if (inLo && !inUp) {
         drow[x] = lrow[lx];
-        alpha = uint8_t(std::clamp(TruncInt(std::min<int32_t>(lo.Alpha(lx, ly), lo.Transparency) * lo.Opacity), 0, 255));
+        alpha = LowerAlone(lo.Alpha(lx, ly), lo.Transparency, lo.Opacity);
       } else if (!inLo) {
         drow[x] = urow[ux];
         alpha = uint8_t(std::clamp(TruncInt(m2 * up.Opacity), 0, 255));
       } else {
         const double a1 = std::min<int32_t>(lo.Alpha(lx, ly), lo.Transparency) / 255.0 * lo.Opacity;
-        const double r = (1 - a2) * a1, s = a2 + r;
-        TRGB c = urow[ux];
-        const TRGB l = lrow[lx];
-        if (Upper->Operation() != ielNormal) {
-          TRGB blended = l;
-          BlendRGBPixel(c, blended, Upper->Operation(), y);
-          c = blended;
-        }
-        TRGB out = c;
-        if (s != 0) {
-          out.r = uint8_t(std::clamp(RoundInt((a2 * c.r + r * l.r) / s), 0, 255));
-          out.g = uint8_t(std::clamp(RoundInt((a2 * c.g + r * l.g) / s), 0, 255));
-          out.b = uint8_t(std::clamp(RoundInt((a2 * c.b + r * l.b) / s), 0, 255));
-        }
-        drow[x] = out;
-        alpha = uint8_t(std::clamp(RoundInt(s * 255), 0, 255));
+        OverPixel(urow[ux], lrow[lx], a1, a2, Upper->Operation(), y, drow[x], alpha);
       }
       arow[x] = alpha;
       if (alpha != 255) allOpaque = false;
     }
   }
   if (allOpaque) Dest.RemoveAlphaChannel(false);
+}
+
+// ---- A stack merged into one work bitmap ----------------------------------------
+
+TIELayerStackMerge::TIELayerStackMerge(TIELayer* Bottom, TResampleFilter Filter)
+    : fBottom(Bottom), fFilter(Filter) {}
+
+TIELayerStackMerge::~TIELayerStackMerge() = default;
+
+void TIELayerStackMerge::Start() {
+  TPrepared lo = Prepare(fBottom, fFilter);
+  fWork = std::move(lo.Bitmap);
+  fX = lo.X, fY = lo.Y;
+  fTransparency = lo.Transparency, fOpacity = lo.Opacity;
+  // A lower layer without an alpha channel weighs its pixels by whether it is shown.
+  const bool hadAlpha = fWork->AlphaChannelOpt() != nullptr;
+  TIEBitmap* a = fWork->EnsureAlphaChannel();
+  if (!hadAlpha) a->Fill(lo.Visible ? 255.0 : 0.0);
+}
+
+void TIELayerStackMerge::Add(TIELayer* Upper, TIELayer* Mask) {
+  if (!fWork) {
+    JoinMasks(fBottom, Upper, Mask);
+    Start();
+  } else if (fWork->Width() < 2 && fWork->Height() < 2) {
+    // A merge of two picks a lower picture this small as an empty one.
+    fWork->Fill(double(clWhite));
+    fWork->AlphaChannel()->Fill(0.0);
+  }
+  TPrepared up = Prepare(Upper, fFilter);
+  std::unique_ptr<TIEBitmap> mask;
+  int32_t mx = 0, my = 0;
+  if (Mask) mask = PrepareMask(Mask, mx, my);
+  const int32_t w = fWork->Width(), h = fWork->Height();
+  const int32_t ox = up.X - fX, oy = up.Y - fY;  // the upper picture's place on the work bitmap
+  const int32_t mox = mx - fX, moy = my - fY;
+  const int32_t x0 = std::max(0, ox), x1 = std::min(w, ox + up.W());
+  const int32_t y0 = std::max(0, oy), y1 = std::min(h, oy + up.H());
+  // The first merge weighs the bottom layer by its own transparency and
+  // opacity, everywhere; the merged picture after it has neither.
+  const int32_t loT = fTransparency;
+  const double loOp = fOpacity;
+  const bool loPlain = loT >= 255 && loOp == 1.0;
+  fTransparency = 255, fOpacity = 1.0;
+  const TIERenderOperation op = Upper->Operation();
+  TIEBitmap* wa = fWork->AlphaChannel();
+  TIEBitmap* ua = up.Bitmap->AlphaChannelOpt();
+  const uint8_t upFill = up.Visible ? 255 : 0;
+  auto band = [&](int32_t First, int32_t Count) {
+    for (int32_t y = First; y < First + Count; ++y) {
+      auto* drow = static_cast<TRGB*>(fWork->Scanline(y));
+      auto* arow = static_cast<uint8_t*>(wa->Scanline(y));
+      const bool inUpRow = y >= y0 && y < y1 && x0 < x1;
+      if (!loPlain) {
+        const int32_t skip0 = inUpRow ? x0 : w, skip1 = inUpRow ? x1 : w;
+        for (int32_t x = 0; x < w; ++x)
+          if (x < skip0 || x >= skip1) arow[x] = LowerAlone(arow[x], loT, loOp);
+      }
+      if (!inUpRow) continue;
+      const int32_t uy = y - oy, my2 = y - moy;
+      const auto* urow = static_cast<const TRGB*>(up.Bitmap->Scanline(uy));
+      const uint8_t* uarow = ua ? static_cast<const uint8_t*>(ua->Scanline(uy)) : nullptr;
+      const uint8_t* mrow =
+          mask && my2 >= 0 && my2 < mask->Height() ? static_cast<const uint8_t*>(mask->Scanline(my2)) : nullptr;
+      for (int32_t x = x0; x < x1; ++x) {
+        const int32_t ux = x - ox;
+        const int32_t m2 = UpperWeight(uarow ? uarow[ux] : upFill, up.Transparency, mask.get(), mrow, x - mox);
+        const double a2 = m2 / 255.0 * up.Opacity;
+        const double a1 = std::min<int32_t>(arow[x], loT) / 255.0 * loOp;
+        OverPixel(urow[ux], drow[x], a1, a2, op, y, drow[x], arow[x]);
+      }
+    }
+  };
+  // Only the rows the upper picture covers have work, unless the bottom's weights change everywhere.
+  const int32_t first = loPlain ? y0 : 0, last = loPlain ? y1 : h;
+  if (last <= first) return;
+  const bool inMemory = fWork->Location() == ieMemory && !fWork->IsVirtual();
+  const int32_t threads =
+      inMemory ? std::min(IEProcThreadCount(up.Bitmap.get()), IEProcThreadCountFor(int64_t(w) * (last - first))) : 1;
+  IERunRowQueue(last - first, threads, [&](const TIENextStrip& Next) {
+    for (TIERowStrip s; Next(s);) band(first + s.First, s.Count);
+  });
+}
+
+std::unique_ptr<TIEBitmap> TIELayerStackMerge::Take() {
+  if (!fWork) return nullptr;
+  TIEBitmap* a = fWork->AlphaChannel();
+  bool opaque = true;
+  for (int32_t y = 0; y < a->Height() && opaque; ++y) {
+    const auto* row = static_cast<const uint8_t*>(a->Scanline(y));
+    opaque = std::all_of(row, row + a->Width(), [](uint8_t v) { return v == 255; });
+  }
+  if (opaque) fWork->RemoveAlphaChannel(false);
+  return std::move(fWork);
 }
 
 void TIEImageLayer::MergeMaskLayer(TIEImageLayer& Other) {

@@ -20,6 +20,35 @@ class TIELayer;
 void IEMergeLayers(TIELayer* Lower, TIELayer* Upper, TIELayer* Mask, TIEBitmap& Dest, TResampleFilter Filter,
                    TColor Background, bool LowerIsNotBackground, bool CropToLower);
 
+// A stack of layers flattened bottom first into one work bitmap the size of
+// the bottom layer. Each Add composes one layer (with Mask, the mask layer
+// just above it, or null) over the work bitmap in place, over the layer's
+// own rectangle only, by row bands on the processing pool. The result is
+// the one IEMergeLayers gives when the layers are merged two at a time,
+// each cropped to the bottom, the background colour being irrelevant there.
+class TIELayerStackMerge {
+ public:
+  TIELayerStackMerge(TIELayer* Bottom, TResampleFilter Filter);
+  ~TIELayerStackMerge();
+  TIELayerStackMerge(const TIELayerStackMerge&) = delete;
+  TIELayerStackMerge& operator=(const TIELayerStackMerge&) = delete;
+
+  void Add(TIELayer* Upper, TIELayer* Mask);
+  // The merged picture, without alpha when it is fully opaque; null when
+  // nothing was added. The merge is spent afterwards.
+  std::unique_ptr<TIEBitmap> Take();
+
+ private:
+  void Start();
+
+  TIELayer* fBottom;
+  TResampleFilter fFilter;
+  std::unique_ptr<TIEBitmap> fWork;
+  int32_t fX = 0, fY = 0;  // the bottom layer's place: the work bitmap's origin
+  int32_t fTransparency = 255;
+  double fOpacity = 1.0;
+};
+
 // Bitmap becomes Width x Height ie24RGB filled with Colour (the object is
 // kept when it already has that shape, else replaced).
 void IEPrepareRenderBitmap(std::unique_ptr<TIEBitmap>& Bitmap, int32_t Width, int32_t Height, TColor Colour);

@@ -48,6 +48,11 @@ class TIELayerOwner {
   virtual double MeasureDpiY() const { return 0; }
   // The text layer being edited in place, or -1.
   virtual int32_t TextEditingLayer() const { return -1; }
+  // The view's convert command: the layer at Index replaced by one of
+  // NewKind made from it. An owner without that command converts nothing.
+  virtual void LayersConvertLayersEx(int32_t /*Index*/, TIELayerKind /*NewKind*/, double /*QualityFactor*/,
+                                     bool /*CropAlpha*/, bool /*ConvertImages*/, bool /*DoSaveUndo*/,
+                                     bool /*SmoothEdges*/, bool /*MakePolygons*/) {}
 
   // Notices from the layers.
   virtual void SetLayersChanged() = 0;

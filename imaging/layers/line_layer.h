@@ -6,7 +6,7 @@
 #pragma once
 
 #include "imaging/layers/layer.h"
-#include "imaging/layers/text_alignment.h"
+#include "imaging/processing/drawing/text_alignment.h"
 
 #include <array>
 

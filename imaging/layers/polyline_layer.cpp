@@ -5,7 +5,9 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/shape_names.h"
 #include "imaging/layers/angle_layer.h"
+#include "imaging/layers/line_layer.h"
 #include "imaging/layers/shape_layer.h"
+#include "imaging/layers/text_layer.h"
 #include "imaging/layers/layer_property_text.h"
 #include "imaging/layers/layer_bitmap.h"
 #include "imaging/layers/layer_stream.h"
@@ -82,7 +84,22 @@ void TIEPolylineLayer::AssignKind(const TIELayer& Source) {
     for (int32_t i = 0; i < a.PointCount(); ++i) pts.push_back(a.GetPoint(i, iepbBitmap));
     fPoints = pts, fFormats.clear(), fFormatting = false;
     fRotate = 0, fPolylineClosed = false;
+    // The points give the rectangle: the size the copy set is not scaled to.
     SizeStep();
+    fScalePending = false;
+    return;
+  }
+  if (Source.Kind() == ielkText) {
+    SetPointsShape(static_cast<const TIETextLayer&>(Source).BorderShape(), true);
+    return;
+  }
+  if (Source.Kind() == ielkLine) {
+    // The line from its start to its end, open, in its own pen style.
+    const auto& l = static_cast<const TIELineLayer&>(Source);
+    fPoints = {l.GetPoint(0, iepbBitmap), l.GetPoint(1, iepbBitmap)}, fFormats.clear(), fFormatting = false;
+    fRotate = 0, fPolylineClosed = false, fLineStyle = l.LineStyle();
+    SizeStep();
+    fScalePending = false;
     return;
   }
   if (Source.Kind() != ielkPolyline) return;
@@ -346,7 +363,7 @@ void TIEPolylineLayer::RenderContent(TIEBitmap& Dest, int32_t W, int32_t H, bool
   if (H <= 0) H = OriginalHeight();
   IEAllocateLayerBitmap(Dest, W, H, EnableAlpha);
   TRect box{0, 0, W, H};
-  if (UseDisplayAR) box = FitRectKeepAspect(Width(), Height(), W, H, 0, 0, true, true, true, true, 0, false);
+  if (UseDisplayAR) box = FitRectKeepAspect(Width(), Height(), W, H, 0, 0);
   const double scale = std::min(double(W) / std::max(1, Width()), double(H) / std::max(1, Height()));
   int32_t pen = fBorderColor != clNone ? fBorderWidth : 0;
   if (pen > 0 && !(fScaleLocking & ieslBorder)) pen = std::max(1, RoundInt(pen * scale));

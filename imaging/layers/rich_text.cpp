@@ -544,8 +544,8 @@ TSize IEDrawRichTextBox(TIECanvas* Canvas, const TIERichTextBoxParams& P, TIERic
   const int32_t b = hasBorder ? RoundInt((P.BorderWidth + 3) * s) : 0;
   const int32_t pad = (P.Purpose == 0 || P.Purpose == 1) && P.Alignment == iejCenter ? 0 : RoundInt(minScale * 2);
   int32_t x0 = P.TextRect.Left, y0 = P.TextRect.Top, tw = P.TextRect.Width(), th = P.TextRect.Height();
-  if (P.AspectRatio != 0 && P.Alignment == iejCenter && P.Layout == 2)
-    FitRectInRectXYWH(RoundInt(P.AspectRatio * 1000), 1000, x0, y0, tw, th, true, true, true, true, 0, false);
+  if (P.AspectRatio != 0 && P.Alignment == iejCenter && P.Layout == ielCenter)
+    FitRectInRectXYWH(RoundInt(P.AspectRatio * 1000), 1000, x0, y0, tw, th);
   int32_t mx = 0, my = 0;
   if (!measuring && hasFrame) mx = RoundInt(P.HorzMargin * tw * P.ScaleX), my = RoundInt(P.VertMargin * th * P.ScaleY);
   int32_t w, h;
@@ -571,8 +571,8 @@ TSize IEDrawRichTextBox(TIECanvas* Canvas, const TIERichTextBoxParams& P, TIERic
     default: tx = P.Box.Left + (R - P.Box.Left - W) / 2; break;
   }
   switch (P.Layout) {
-    case 0: ty = P.Box.Top + b + my; break;
-    case 1: ty = P.Box.Top + (B - P.Box.Top - h) - b - my; break;
+    case ielTop: ty = P.Box.Top + b + my; break;
+    case ielBottom: ty = P.Box.Top + (B - P.Box.Top - h) - b - my; break;
     default: ty = P.Box.Top + (B - P.Box.Top - h) / 2; break;
   }
   int32_t ex = 0, ey = 0;

@@ -72,7 +72,7 @@ struct TIERichTextBoxParams {
   double ScaleX = 1, ScaleY = 1;
   bool Paint = true;
   TIEAlignment Alignment = iejLeft;
-  int32_t Layout = 0;  // 0 top, 1 bottom, 2 centre
+  TIELayout Layout = ielTop;
   bool WordWrap = true;
   TColor BorderColor = clNone;
   int32_t BorderWidth = 0;

@@ -90,7 +90,7 @@ void TIEShapeLayer::RenderContent(TIEBitmap& Dest, int32_t W, int32_t H, bool En
   if (W < 1) W = OriginalWidth();
   if (H < 1) H = OriginalHeight();
   TRect box{0, 0, W, H};
-  if (UseDisplayAR) box = FitRectKeepAspect(Width(), Height(), W, H, 0, 0, true, true, true, true, 0, false);
+  if (UseDisplayAR) box = FitRectKeepAspect(Width(), Height(), W, H, 0, 0);
   IEAllocateLayerBitmap(Dest, W, H, EnableAlpha);
   const double sx = double(W) / std::max(1, Width()), sy = double(H) / std::max(1, Height());
   int32_t border = BorderWidth();

@@ -6,6 +6,7 @@
 #include "imaging/layers/layer_bitmap.h"
 #include "imaging/layers/layer_stream.h"
 #include "imaging/pixel/geometry_rounding.h"
+#include "imaging/processing/drawing/text_block.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/font.h"
@@ -142,7 +143,7 @@ void TIETextLayer::RenderRichText(TIEBitmap& Dest, int32_t W, int32_t H, bool En
   p.Box = p.TextRect = TRect(0, 0, W, H);
   p.ScaleX = sx, p.ScaleY = sy;
   p.Alignment = fAlignment;
-  p.Layout = fLayout == ielTop ? 0 : fLayout == ielBottom ? 1 : 2;
+  p.Layout = fLayout;
   p.WordWrap = fWordWrap;
   p.BorderColor = fBorderColor, p.BorderWidth = fBorderWidth, p.BorderOpacity = fFillOpacity;
   p.ScaleBorder = !(fScaleLocking & ieslBorder);
@@ -192,7 +193,12 @@ void TIETextLayer::RenderContent(TIEBitmap& Dest, int32_t W, int32_t H, bool Ena
     *canvas->Font() = f;
     const int32_t mx = RoundInt(fHorzMargin * sx) + border, my = RoundInt(fVertMargin * sy) + border;
     const TRect box{mx + RoundInt(fTextOffsetX * sx), my + RoundInt(fTextOffsetY * sy), W - mx, H - my};
-    if (!text.isEmpty() && box.Right > box.Left && box.Bottom > box.Top) canvas->DrawText(text, box, 0);
+    if (text.isEmpty() || box.Right <= box.Left || box.Bottom <= box.Top) return;
+    // Aligned across and laid out down the box, wrapped when asked.
+    TIETextBlockStyle style;
+    style.TextAlign = fAlignment, style.TextLayout = fLayout;
+    style.WordWrap = fWordWrap, style.AntiAlias = fAntiAlias;
+    IEAdvancedDrawText(canvas, box.Left, box.Top, box.Right - box.Left, box.Bottom - box.Top, text, style, false);
   });
   IEFinishLayerBitmap(Dest, EnableAlpha);
 }
@@ -233,7 +239,7 @@ void TIETextLayer::ReadKindPart(TIELayerReader& R, int32_t V) {
   fAutoSize = R.Bool(), fReadOnly = R.Bool();
   const uint8_t a = R.U8(), l = R.U8();
   fAlignment = a <= iejJustify ? TIEAlignment(a) : iejLeft;
-  fLayout = l <= ielBottom ? TIELayout(l) : ielTop;
+  fLayout = l <= ielCenter ? TIELayout(l) : ielTop;  // ielCenter is the last value
   if (V >= 8000) {
     fWordWrap = R.Bool();
     fHorzMargin = R.Finite(0), fVertMargin = R.Finite(0);

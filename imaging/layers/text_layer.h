@@ -4,7 +4,7 @@
 #pragma once
 
 #include "imaging/layers/layer.h"
-#include "imaging/layers/text_alignment.h"
+#include "imaging/processing/drawing/text_alignment.h"
 #include "imaging/layers/line_layer.h"
 #include "imaging/layers/rich_text.h"
 

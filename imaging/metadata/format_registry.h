@@ -238,6 +238,14 @@ using TIEImportDrawing = std::function<bool(TStream* Stream, TIEBitmap* Bitmap, 
 class TIEDicomTags;
 using TIEInjectTags = std::function<bool(TStream* Source, const TIEDicomTags* Tags, TStream* Destination)>;
 
+// The layers of the image view attached to IO written as a document of the
+// format (SVG, PDF) on Stream. False, with nothing written, when IO has no
+// view whose layers the format takes: the component's image is written then.
+using TIEWriteViewLayers = std::function<bool(TVazuzAdIO& IO, TStream* Stream, TProgressRec& Progress)>;
+// The same as the next page of Document, a document of the format in
+// progress; false, with nothing added, when the component's image is the page.
+using TIEAddViewLayersPage = std::function<bool(TVazuzAdIO& IO, TIEPageDocument& Document, TProgressRec& Progress)>;
+
 // What the library knows of doing with one format: the stream reader and
 // writer and frame count the registry entry offers, the reader and frame
 // count by file name, the single-image and multi-frame front ends' own
@@ -271,6 +279,10 @@ struct TIEFormatHandler {
   // The tag rewriter of a format whose tags can be replaced without
   // decoding its pixels (empty: none).
   TIEInjectTags InjectTags;
+  // The document writer of an attached view's layers, and the page maker of
+  // its layers in a document in progress (empty: none).
+  TIEWriteViewLayers WriteViewLayers;
+  TIEAddViewLayersPage AddViewLayersPage;
 };
 
 // One registry entry.

@@ -71,6 +71,10 @@ constexpr uint16_t kTagJPEGQTables = 519;
 constexpr uint16_t kTagJPEGDCTables = 520;
 constexpr uint16_t kTagJPEGACTables = 521;
 
+// ---- Camera raw marks ----
+constexpr uint16_t kTagTIFFEPStandardID = 37398;
+constexpr uint16_t kTagDNGVersion = 50706;
+
 // ---- HD Photo (version 444) image and alpha planes ----
 constexpr uint16_t kTagHDPhotoImageOffset = 48320;
 constexpr uint16_t kTagHDPhotoImageByteCount = 48321;

@@ -114,6 +114,14 @@ double FitFactor(int32_t Side, int32_t Box, int32_t OtherSide, int32_t OtherBox,
 TRect FitRectKeepAspect(int32_t SrcWidth, int32_t SrcHeight, int32_t BoxWidth, int32_t BoxHeight, int32_t BoxX,
                         int32_t BoxY, bool CanEnlarge, bool CanReduce, bool CenterH, bool CenterV,
                         int32_t CropPercent, bool Fill) {
+  return FitRectKeepAspect(SrcWidth, SrcHeight, BoxWidth, BoxHeight, BoxX, BoxY,
+                           TFitOptions{CanEnlarge, CanReduce, CenterH, CenterV, CropPercent, Fill});
+}
+
+TRect FitRectKeepAspect(int32_t SrcWidth, int32_t SrcHeight, int32_t BoxWidth, int32_t BoxHeight, int32_t BoxX,
+                        int32_t BoxY, const TFitOptions& Options) {
+  const bool CanEnlarge = Options.CanEnlarge, CanReduce = Options.CanReduce, Fill = Options.Fill;
+  const int32_t CropPercent = Options.CropPercent;
   if (SrcWidth == 0 || SrcHeight == 0 || BoxWidth == 0 || BoxHeight == 0) return TRect(BoxX, BoxY, 0, 0);
 
   const bool wider = double(SrcWidth) / BoxWidth > double(SrcHeight) / BoxHeight;
@@ -135,20 +143,26 @@ TRect FitRectKeepAspect(int32_t SrcWidth, int32_t SrcHeight, int32_t BoxWidth, i
   }
 
   double left = BoxX, top = BoxY;
-  if (CenterH) left = BoxX + std::trunc(BoxWidth / 2.0 - width / 2);
-  if (CenterV) top = BoxY + std::trunc(BoxHeight / 2.0 - height / 2);
+  if (Options.CenterH) left = BoxX + std::trunc(BoxWidth / 2.0 - width / 2);
+  if (Options.CenterV) top = BoxY + std::trunc(BoxHeight / 2.0 - height / 2);
   return TRect(HoldToInt32(left), HoldToInt32(top), HoldToInt32(left + width), HoldToInt32(top + height));
 }
 
 TRect FitRectInRect(int32_t SrcWidth, int32_t SrcHeight, const TRect& Box, bool CanEnlarge, bool CanReduce,
                     bool CenterH, bool CenterV, int32_t CropPercent, bool Fill) {
   return FitRectKeepAspect(SrcWidth, SrcHeight, HoldInt64(int64_t(Box.Right) - Box.Left),
-                           HoldInt64(int64_t(Box.Bottom) - Box.Top), Box.Left, Box.Top, CanEnlarge, CanReduce,
-                           CenterH, CenterV, CropPercent, Fill);
+                           HoldInt64(int64_t(Box.Bottom) - Box.Top), Box.Left, Box.Top,
+                           TFitOptions{CanEnlarge, CanReduce, CenterH, CenterV, CropPercent, Fill});
 }
 
 void FitRectInRectXYWH(int32_t SrcWidth, int32_t SrcHeight, int32_t& X, int32_t& Y, int32_t& W, int32_t& H,
                        bool CanEnlarge, bool CanReduce, bool CenterH, bool CenterV, int32_t CropPercent, bool Fill) {
+  FitRectInRectXYWH(SrcWidth, SrcHeight, X, Y, W, H,
+                    TFitOptions{CanEnlarge, CanReduce, CenterH, CenterV, CropPercent, Fill});
+}
+
+void FitRectInRectXYWH(int32_t SrcWidth, int32_t SrcHeight, int32_t& X, int32_t& Y, int32_t& W, int32_t& H,
+                       const TFitOptions& Options) {
   if (SrcWidth == 0 || SrcHeight == 0 || W == 0 || H == 0) {
     // Nothing to fit: an empty size at the box position (the rectangle form
     // would read back as a size of minus the position).
@@ -156,8 +170,7 @@ void FitRectInRectXYWH(int32_t SrcWidth, int32_t SrcHeight, int32_t& X, int32_t&
     H = 0;
     return;
   }
-  const TRect r =
-      FitRectKeepAspect(SrcWidth, SrcHeight, W, H, X, Y, CanEnlarge, CanReduce, CenterH, CenterV, CropPercent, Fill);
+  const TRect r = FitRectKeepAspect(SrcWidth, SrcHeight, W, H, X, Y, Options);
   X = r.Left;
   Y = r.Top;
   W = HoldInt64(int64_t(r.Right) - r.Left);
@@ -166,8 +179,11 @@ void FitRectInRectXYWH(int32_t SrcWidth, int32_t SrcHeight, int32_t& X, int32_t&
 
 TPoint FitSizeKeepAspect(int32_t SrcWidth, int32_t SrcHeight, int32_t BoxWidth, int32_t BoxHeight, bool CanEnlarge,
                          bool Fill) {
-  const TRect r =
-      FitRectKeepAspect(SrcWidth, SrcHeight, BoxWidth, BoxHeight, 0, 0, CanEnlarge, true, false, false, 0, Fill);
+  TFitOptions options;
+  options.CanEnlarge = CanEnlarge;
+  options.CenterH = options.CenterV = false;
+  options.Fill = Fill;
+  const TRect r = FitRectKeepAspect(SrcWidth, SrcHeight, BoxWidth, BoxHeight, 0, 0, options);
   return TPoint(r.Right, r.Bottom);
 }
 

@@ -46,6 +46,17 @@ void CenterRectInRect(int32_t L, int32_t T, int32_t R, int32_t B, int32_t& X1, i
 
 // --- Fitting with kept aspect ratio ------------------------------------------
 
+// How a fit treats the image; the defaults fit it inside the box, reduced or
+// enlarged as needed and centred on both axes.
+struct TFitOptions {
+  bool CanEnlarge = true;
+  bool CanReduce = true;
+  bool CenterH = true;
+  bool CenterV = true;
+  int32_t CropPercent = 0;  // 0 = none, 100 at most
+  bool Fill = false;        // cover the box rather than fit inside it
+};
+
 // The rectangle a SrcWidth x SrcHeight image takes in the box at (BoxX, BoxY)
 // keeping its proportions: inside the box, or covering it with Fill. It is
 // reduced only with CanReduce and enlarged only with CanEnlarge, and centred
@@ -55,6 +66,8 @@ void CenterRectInRect(int32_t L, int32_t T, int32_t R, int32_t B, int32_t& X1, i
 TRect FitRectKeepAspect(int32_t SrcWidth, int32_t SrcHeight, int32_t BoxWidth, int32_t BoxHeight, int32_t BoxX,
                         int32_t BoxY, bool CanEnlarge, bool CanReduce, bool CenterH, bool CenterV,
                         int32_t CropPercent, bool Fill);
+TRect FitRectKeepAspect(int32_t SrcWidth, int32_t SrcHeight, int32_t BoxWidth, int32_t BoxHeight, int32_t BoxX,
+                        int32_t BoxY, const TFitOptions& Options = {});
 
 // FitRectKeepAspect into the box Box.
 TRect FitRectInRect(int32_t SrcWidth, int32_t SrcHeight, const TRect& Box, bool CanEnlarge, bool CanReduce,
@@ -64,6 +77,8 @@ TRect FitRectInRect(int32_t SrcWidth, int32_t SrcHeight, const TRect& Box, bool 
 // position and size. Any size 0 gives size 0 x 0 at the box position.
 void FitRectInRectXYWH(int32_t SrcWidth, int32_t SrcHeight, int32_t& X, int32_t& Y, int32_t& W, int32_t& H,
                        bool CanEnlarge, bool CanReduce, bool CenterH, bool CenterV, int32_t CropPercent, bool Fill);
+void FitRectInRectXYWH(int32_t SrcWidth, int32_t SrcHeight, int32_t& X, int32_t& Y, int32_t& W, int32_t& H,
+                       const TFitOptions& Options = {});
 
 // The fitted width (X) and height (Y); reduction always allowed.
 TPoint FitSizeKeepAspect(int32_t SrcWidth, int32_t SrcHeight, int32_t BoxWidth, int32_t BoxHeight, bool CanEnlarge,

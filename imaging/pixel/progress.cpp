@@ -95,6 +95,11 @@ void ProgressFail(TProgressRec& Progress, const char* Reason) {
   if (tFailureReason.empty() && Reason != nullptr) tFailureReason = Reason;
 }
 
+void ProgressClearAbort(TProgressRec& Progress) {
+  if (Progress.Aborting != nullptr) *Progress.Aborting = false;
+  tFailureReason.clear();
+}
+
 std::string ProgressTakeFailure() {
   std::string r;
   r.swap(tFailureReason);

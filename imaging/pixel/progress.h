@@ -56,10 +56,20 @@ void ProgressFireChanged(const TIEProgressEvent& OnProgress, TObject* Sender, in
 // reported before.
 void ProgressReset(const TIEProgressEvent& OnProgress, TObject* Sender, int32_t per);
 
-// Sets the record's stop flag when it has one.
+// Sets the record's stop flag when it has one. A reader that finds its data
+// damaged or cut short may stop so, without a reason: the I/O front end
+// then says the file is damaged and names its format. Any other cause (no
+// memory, a variant the reader does not know, no engine) goes through
+// ProgressFail with its reason.
 inline void ProgressSetAbort(TProgressRec& Progress) {
   if (Progress.Aborting != nullptr) *Progress.Aborting = true;
 }
+
+// Clears the record's stop flag when it has one, and the reason recorded on
+// this thread (a failure that no longer stands has none): for the few
+// readers that start afresh, or that count what they got as a success
+// after a failure.
+void ProgressClearAbort(TProgressRec& Progress);
 
 // Sets the stop flag and records why, in words a user can read ("Truncated
 // PNG file"). The reason is kept per thread (codecs run to completion on the

@@ -62,16 +62,16 @@ void EncodeRows1Bit(TIEBitmap* B, TIOParams* Params, TProgressRec& Progress, std
     uint8_t pending = 0;
     int32_t bits = 0;
     std::vector<uint8_t> ref;
-    bool aborting = false;
+    bool shortWrite = false;
     const bool g4 = Params->PS_Compression == ioPS_G4FAX;
     for (int32_t y = 0; y < h; ++y) {
       const auto* row = static_cast<const uint8_t*>(B->Scanline(y));
-      if (g4) CCITTEncodeG4Line(row, w, &coded, pending, bits, ref, aborting, 1);
-      else CCITTEncodeG3Line(row, w, &coded, pending, bits, ref, aborting, 1);
+      if (g4) CCITTEncodeG4Line(row, w, &coded, pending, bits, ref, shortWrite, 1);
+      else CCITTEncodeG3Line(row, w, &coded, pending, bits, ref, shortWrite, 1);
     }
-    if (g4) CCITTEncodeG4Line(nullptr, 0, &coded, pending, bits, ref, aborting, 1);
-    else CCITTEncodeG3Line(nullptr, 0, &coded, pending, bits, ref, aborting, 1);
-    if (aborting) ProgressSetAbort(Progress);
+    if (g4) CCITTEncodeG4Line(nullptr, 0, &coded, pending, bits, ref, shortWrite, 1);
+    else CCITTEncodeG3Line(nullptr, 0, &coded, pending, bits, ref, shortWrite, 1);
+    if (shortWrite) ProgressFail(Progress, "PostScript page could not be fax-coded");
     IEEncodeASCII85(coded.Memory(), size_t(coded.Size()), Data);
     return;
   }

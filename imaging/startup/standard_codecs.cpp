@@ -111,6 +111,7 @@ void IERegisterBuiltInCodecs() {
   svg.Write = &IEWriteSVGStream;
   svg.ImportDrawing = &IEImportSVGDrawing;
   svg.LoadsWithoutCodec = true;
+  svg.WriteViewLayers = &IEWriteViewLayersSVG;
   RegisterWithSteps(ioSVG, std::move(svg));
   RegisterCodec(ioBMPRAW, &IEReadRawBitmapStream, &SaveRawBitmapStream);
   RegisterCodec(ioRAW, &LoadRAWStream, {});
@@ -126,6 +127,8 @@ void IERegisterBuiltInCodecs() {
   TIEFormatHandler pdf = IEPdfFormatHandler();
   pdf.Write = &IEWritePDFStream;
   pdf.BeginDocument = &IEBeginPDFDocument;
+  pdf.WriteViewLayers = &IEWriteViewLayersPDF;
+  pdf.AddViewLayersPage = &IEAddViewLayersPDFPage;
   RegisterWithSteps(ioPDF, std::move(pdf));
   for (const TIOFileType video : {ioAVI, ioMPEG, ioWMV}) RegisterWithSteps(video, IEVideoFormatHandler());
   // Layer files load into and save from the image view's layers.

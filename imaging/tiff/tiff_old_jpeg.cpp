@@ -158,7 +158,7 @@ void ReadOldStyleJPEG(TIETIFFIFDReader& IFD, TTIFFReaderContext& c, TIEBitmap* B
       const int32_t rows = LoadJPEGStream(&ms, &tmp, &params, prog,
                                           TJPEGReadOptions{.ReadMetadata = false, .ReadICCProfile = false,
                                                            .MaxRows = rps, .NativePixelFormat = params.NativePixelFormat});
-      if (rows > rps / 2 && ProgressAborted(Progress)) *Progress.Aborting = false;
+      if (rows > rps / 2 && ProgressAborted(Progress)) ProgressClearAbort(Progress);
       if (tmp.PixelFormat() != ie24RGB && tmp.Width() > 0) tmp.SetPixelFormat(ie24RGB);
       const int32_t y = i * rps;
       const int32_t w = std::min(c.ImageWidth, tmp.Width());

@@ -110,7 +110,7 @@ bool ProbeTIFFStream(TStream* Stream) {
     reader.IsBigTIFF = big;
     reader.DataPosSize = offsetSize;
     int32_t count = 0;
-    return reader.ReadIFD(0, first, count) && reader.FindTAG(256) >= 0 && reader.FindTAG(257) >= 0;
+    return reader.ReadIFD(0, first, count) && reader.FindTAG(kTagImageWidth) >= 0 && reader.FindTAG(kTagImageLength) >= 0;
   } catch (const std::exception&) {
     return false;
   }
@@ -129,19 +129,19 @@ bool ProbeRAWTIFFStream(TStream* Stream) {
     int32_t count = 0;
     if (first == 0 || !reader.ReadIFD(0, first, count)) return false;
 
-    const int32_t dng = reader.FindTAG(50706);
+    const int32_t dng = reader.FindTAG(kTagDNGVersion);
     if (dng >= 0 && reader.GetDataType(dng) == ttByte && reader.GetDataNum(dng) == 4) return true;
 
-    const int32_t photometric = reader.FindTAG(262);
+    const int32_t photometric = reader.FindTAG(kTagPhotometric);
     if (photometric >= 0 && reader.GetDataType(photometric) == ttShort && reader.GetDataNum(photometric) == 1) {
       const int64_t v = reader.GetItem(photometric, 0);
       if (v == 32803 || v == 34892) return true;  // colour filter array, linear raw
     }
 
     // A small preview in the main directory, the raw data in sub-directories.
-    if (reader.FindTAG(kTagSubIFDs) >= 0 && reader.FindTAG(37398) >= 0) {
-      const int64_t width = reader.ReadInteger(256, 0, 0);
-      const int64_t height = reader.ReadInteger(257, 0, 0);
+    if (reader.FindTAG(kTagSubIFDs) >= 0 && reader.FindTAG(kTagTIFFEPStandardID) >= 0) {
+      const int64_t width = reader.ReadInteger(kTagImageWidth, 0, 0);
+      const int64_t height = reader.ReadInteger(kTagImageLength, 0, 0);
       if (width < 200 && height < 200) return true;
     }
     return false;

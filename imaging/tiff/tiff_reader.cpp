@@ -421,7 +421,7 @@ bool TReaderRun::ReadPage(TIEBitmap* Bitmap, int32_t& numi, TIOParams* IOParams,
 
 void TReaderRun::Pixels(TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Progress, bool IsExifThumb) {
   if (Bitmap == nullptr) {
-    ProgressSetAbort(Progress);
+    ProgressFail(Progress, "Nothing to load the TIFF into");
     return;
   }
   fAccessBitmap = Bitmap;
@@ -469,7 +469,7 @@ void TReaderRun::Pixels(TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Pr
     work = fWorking.get();
   }
   if (!work->Allocate(c.ImageWidth, c.ImageHeight, format)) {
-    ProgressSetAbort(Progress);
+    ProgressFail(Progress, "TIFF image too large to load");
     return;
   }
   if (format == ie8p) {
@@ -516,7 +516,7 @@ void TReaderRun::ReadStream(TIEBitmap* Bitmap, TStream* Stream, int32_t& numi, T
   bool restoreAccess = true;
   try {
     if (IOParams == nullptr) {
-      ProgressSetAbort(Progress);
+      ProgressFail(Progress, "Nothing to load the TIFF into");
     } else if (ReadPage(Bitmap, numi, IOParams, Progress, ParamsOnly, AlphaChannel, IgnoreAlpha, IsExifThumb,
                         IsEXIFData, ProvidedHeader) &&
                fAccessBitmap != nullptr) {
@@ -558,7 +558,7 @@ void LoadTIFFStream(TIEBitmap* Bitmap, TStream* Stream, int32_t& numi, TIOParams
                     bool IsExifThumb, bool IsEXIFData, const TTIFFHeader* ProvidedHeader) {
   numi = 0;
   if (Stream == nullptr) {
-    ProgressSetAbort(Progress);
+    ProgressFail(Progress, "Nothing to load the TIFF into");
     return;
   }
   TTIFFReaderContext ctx;
@@ -591,7 +591,7 @@ void IEReadTIFFImageStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOPara
                  {.ParamsOnly = ParamsOnly, .TranslateBase = true, .IgnoreAlpha = ParamsOnly}, &mask);
   if (IOParams != nullptr) {
     IOParams->SetImageCount(pages);
-    if (IOParams->TIFF_Compression == ioTIFF_UNKNOWN) ProgressSetAbort(Progress);
+    if (IOParams->TIFF_Compression == ioTIFF_UNKNOWN) ProgressFail(Progress, "TIFF compression the reader does not know");
   }
   if (mask != nullptr && Bitmap != nullptr && !ParamsOnly && mask->Width() == Bitmap->Width() &&
       mask->Height() == Bitmap->Height())

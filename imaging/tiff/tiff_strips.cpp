@@ -349,7 +349,7 @@ void DecodeJPEGBlock(TTIFFReaderContext& c, TIEBitmap* Bitmap, int32_t DstY, int
   }
   TIEBitmap tmp;
   if (!tmp.Allocate(BlockWidth, BlockRows, Bitmap->PixelFormat())) {
-    ProgressSetAbort(Progress);
+    ProgressFail(Progress, "TIFF image too large to load");
     return;
   }
   const int32_t blocks = c.TileOffsets_Num > 0 && c.TileWidth > 0 ? c.TileOffsets_Num : c.StripOffsets_Num;
@@ -739,7 +739,7 @@ void ReadTIFFTiles(TTIFFReaderContext& c, TIEBitmap* Bitmap, TProgressRec& Progr
   Progress.per2 = tiles > 0 ? 100.0 / tiles : 0;
   Progress.val = 0;
   if (c.PlanarConfiguration == 2 && c.SamplesPerPixel > 1) {
-    ProgressSetAbort(Progress);
+    ProgressFail(Progress, "TIFF tiles of separate planes are not supported");
     return;
   }
   if (c.PlanarConfiguration != 1 && c.PlanarConfiguration != 2) return;

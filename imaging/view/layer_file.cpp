@@ -1,8 +1,12 @@
 // Layer files through the I/O component: the header, loading into the
-// attached view or flattened into the image, and saving.
+// attached view or flattened into the image, and saving; and the attached
+// view's layers saved as an SVG or PDF document.
 #include "imaging/view/layer_file.h"
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/documents/page_documents.h"
+#include "imaging/documents/pdf_layers.h"
+#include "imaging/documents/svg_layers.h"
 #include "imaging/io/io_format_bodies.h"
 #include "imaging/io/io_work_bracket.h"
 #include "imaging/io/vazuzad_io.h"
@@ -235,4 +239,29 @@ TIEFormatHandler IELayerFileFormatHandler() {
   handler.LoadsWithoutCodec = true;
   handler.Save = &SaveStep;
   return handler;
+}
+
+bool IEWriteViewLayersSVG(TVazuzAdIO& IO, TStream* Stream, TProgressRec& Progress) {
+  TVazuzAdView* view = ImageViewOf(IO);
+  if (!view) return false;
+  const TIOParams* p = IO.GetParams();
+  IEWriteSVGLayersDocument(String(), Stream, *view, p->SVG_ImageCompression, p->SVG_Title, Progress);
+  return true;
+}
+
+bool IEWriteViewLayersPDF(TVazuzAdIO& IO, TStream* Stream, TProgressRec& Progress) {
+  TVazuzAdView* view = ImageViewOf(IO);
+  // One layer is the image itself, which the image page writes.
+  if (!view || view->LayersCount() <= 1) return false;
+  IEWriteLayersPDF(String(), Stream, *view, *IO.GetParams(), Progress);
+  return true;
+}
+
+bool IEAddViewLayersPDFPage(TVazuzAdIO& IO, TIEPageDocument& Document, TProgressRec& Progress) {
+  TVazuzAdView* view = ImageViewOf(IO);
+  if (!view || view->LayersCount() <= 1) return false;
+  TIEPDFBuilder* builder = IEPageDocumentPDFBuilder(Document);
+  if (!builder) return false;
+  IEAddPageWithLayers(*builder, *view, *IO.GetParams(), Progress, -1);
+  return true;
 }

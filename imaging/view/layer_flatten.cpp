@@ -1,4 +1,4 @@
-// Flattening layers bottom up with the layers' own merge of two, and the
+// Flattening layers bottom up into one work bitmap, and the
 // windowless owner of a layer list.
 #include "imaging/view/layer_flatten.h"
 
@@ -10,13 +10,14 @@
 
 #include <utility>
 
-void IEFlattenLayers(TIELayerList& Layers, int32_t Last, TIEBitmap& Dest, TColor Background,
+// The merge is cropped to the background, which covers every pixel: the
+// background colour never shows.
+void IEFlattenLayers(TIELayerList& Layers, int32_t Last, TIEBitmap& Dest, TColor /*Background*/,
                      const TIEBeforeDrawLayerEvent& Hook, TObject* Sender) {
   if (Layers.empty() || Layers.front()->Kind() != ielkImage) throw EIEException("The layers have no background image");
   const int32_t count = int32_t(Layers.size());
   const TResampleFilter filter = IEGetGlobalSettings()->DefaultResampleFilter();
-  TIELayer* lower = Layers.front().get();
-  std::unique_ptr<TIEImageLayer> merged;
+  TIELayerStackMerge stack(Layers.front().get(), filter);
   for (int32_t i = 1; i <= Last && i < count; ++i) {
     TIELayer* upper = Layers[size_t(i)].get();
     // A mask shapes the layer under it and is not drawn itself.
@@ -39,23 +40,16 @@ void IEFlattenLayers(TIELayerList& Layers, int32_t Last, TIEBitmap& Dest, TColor
       std::swap(rendered, Layers[size_t(i)]);
       upper = Layers[size_t(i)].get();
     }
-    auto out = std::make_unique<TIEBitmap>();
     try {
-      IEMergeLayers(lower, upper, mask, *out, filter, Background, false, true);
+      stack.Add(upper, mask);
     } catch (...) {
       if (rendered) std::swap(rendered, Layers[size_t(i)]);
       throw;
     }
     if (rendered) std::swap(rendered, Layers[size_t(i)]);
-    const int32_t x = lower->PosX(), y = lower->PosY();
-    merged = std::make_unique<TIEImageLayer>(nullptr, std::move(out));
-    merged->SetBorderWidth(0);
-    merged->SetPosX(x);
-    merged->SetPosY(y);
-    lower = merged.get();
   }
-  if (merged)
-    Dest.Assign(merged->Bitmap());
+  if (std::unique_ptr<TIEBitmap> merged = stack.Take())
+    Dest.Assign(merged.get());
   else
     Dest.Assign(static_cast<TIEImageLayer*>(Layers.front().get())->Bitmap());
 }

@@ -14,7 +14,7 @@ using TIEBeforeDrawLayerEvent = std::function<void(TObject* Sender, TIEBitmap* D
 
 // Layers 0 .. Last of Layers flattened into Dest with every layer's blend
 // mode, transparency, opacity and mask (a mask layer shapes the layer under
-// it and is not drawn). What no layer covers gets Background at alpha 0;
+// it and is not drawn), cropped to layer 0, so that Background never shows;
 // an opaque result has no alpha channel. With Hook, each visible layer above
 // the background is rendered first and handed to it (with Sender) before it
 // is merged. Layer 0 must be an image layer.

@@ -353,9 +353,11 @@ class TVazuzAdView : public QWidget,
   void LayersDrawTo(TIEBitmap& Dest, bool AdjustSize = false);
   // The layer at Index converted to NewKind (image or polyline layers),
   // replacing it at its place; image layers are left as they are unless
-  // ConvertImages. The undo and smoothing arguments are kept for callers.
+  // ConvertImages, and a polyline layer stays one. MakePolygons closes the
+  // polylines made from lines and angles. The undo and smoothing arguments
+  // are kept for callers.
   void LayersConvertLayersEx(int32_t Index, TIELayerKind NewKind, double QualityFactor, bool CropAlpha,
-                             bool ConvertImages, bool DoSaveUndo, bool SmoothEdges, bool MakePolygons);
+                             bool ConvertImages, bool DoSaveUndo, bool SmoothEdges, bool MakePolygons) override;
   // The rectangle enclosing every layer, in bitmap pixels.
   TRect LayersRect() const;
 

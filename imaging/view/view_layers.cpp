@@ -5,6 +5,7 @@
 #include "imaging/view/vazuzad_view.h"
 
 #include "imaging/layers/image_layer.h"
+#include "imaging/layers/polyline_layer.h"
 #include "imaging/layers/layer_merge.h"
 #include "imaging/layers/layer_stream.h"
 #include "imaging/layers/text_layer.h"
@@ -329,7 +330,7 @@ void TVazuzAdView::LayersDrawTo(TIEBitmap& Dest, bool AdjustSize) {
 
 void TVazuzAdView::LayersConvertLayersEx(int32_t Index, TIELayerKind NewKind, double QualityFactor, bool CropAlpha,
                                          bool ConvertImages, bool DoSaveUndo, bool SmoothEdges, bool MakePolygons) {
-  (void)DoSaveUndo, (void)SmoothEdges, (void)MakePolygons;
+  (void)DoSaveUndo, (void)SmoothEdges;
   std::vector<int32_t> targets;
   if (Index == kIELayersSelectedIndex) {
     for (int32_t i = 1; i < LayersCount(); ++i)
@@ -337,14 +338,25 @@ void TVazuzAdView::LayersConvertLayersEx(int32_t Index, TIELayerKind NewKind, do
   } else if (const int32_t i = ResolveLayerIndex(Index); i >= 1) {
     targets.push_back(i);
   }
-  if (NewKind == ielkPolyline) throw EIEException("Converting layers to polyline layers is not available yet");
-  if (NewKind != ielkImage) throw EIEException("Layers can only be converted to image or polyline layers");
+  if (NewKind != ielkImage && NewKind != ielkPolyline)
+    throw EIEException("Layers can only be converted to image or polyline layers");
   for (const int32_t i : targets) {
     TIELayer* l = fLayers[size_t(i)].get();
     if (l->Kind() == ielkImage && !ConvertImages) continue;
-    auto image = std::make_unique<TIEImageLayer>(this, *l, QualityFactor, CropAlpha);
+    std::unique_ptr<TIELayer> made;
+    if (NewKind == ielkImage) {
+      made = std::make_unique<TIEImageLayer>(this, *l, QualityFactor, CropAlpha);
+    } else {
+      // A picture has no outline to follow; a polyline is one already.
+      if (l->Kind() == ielkImage || l->Kind() == ielkPolyline) continue;
+      auto polyline = std::make_unique<TIEPolylineLayer>(this);
+      polyline->Assign(*l);
+      if (MakePolygons) polyline->SetPolylineClosed(true);
+      polyline->Update(false);
+      made = std::move(polyline);
+    }
     l->SetOwner(nullptr);
-    fLayers[size_t(i)] = std::move(image);
+    fLayers[size_t(i)] = std::move(made);
   }
   SyncBackgroundBitmap();
   SetLayersChanged();

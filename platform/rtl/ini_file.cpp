@@ -5,7 +5,9 @@
 #include "platform/rtl/safe_save.h"
 #include "platform/rtl/sysutils.h"
 
+#include <QByteArray>
 #include <QFile>
+#include <QObject>
 
 #include <cerrno>
 #include <ctime>
@@ -557,4 +559,20 @@ void TIniFile::EndUpdate() {
   if (--fUpdateCount > 0 || !fPending) return;
   fPending = false;
   Changed();
+}
+
+String IniTextProblem(const QByteArray& Bytes) {
+  const String text = DecodeText(reinterpret_cast<const uint8_t*>(Bytes.constData()), size_t(Bytes.size()));
+  if (text.contains(QChar(0)) || text.contains(QChar::ReplacementCharacter))
+    return QObject::tr("it is not a text file");
+  int number = 0;
+  for (const String& raw : text.split(u'\n')) {
+    ++number;
+    const String line = raw.trimmed();
+    if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#')) continue;
+    if (line.startsWith(u'[') && line.endsWith(u']')) continue;
+    if (line.indexOf(u'=') > 0) continue;
+    return QObject::tr("line %1 is neither a [section] nor a key=value pair").arg(number);
+  }
+  return {};
 }

@@ -23,6 +23,8 @@
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/text_encoding.h"
 
+#include <QByteArray>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -161,3 +163,9 @@ class TIniFile : public TMemIniFile {
   int fUpdateCount = 0;
   bool fPending = false;
 };
+
+// Why Bytes are no INI file, or empty when they are one: text that decodes,
+// and whose every non-blank line is a comment, a [section] or a key=value
+// pair. The reader itself passes over such lines; a program that must not
+// take a damaged settings file for its own checks this first.
+String IniTextProblem(const QByteArray& Bytes);

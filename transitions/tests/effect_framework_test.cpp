@@ -232,6 +232,29 @@ TEST(PixelStyles, SeededStylesAreMonotonicAndRepeatable) {
   }
 }
 
+// Dissolve takes each pixel of the new picture where the generator, started
+// from the picture seed and drawn once a pixel in memory order (the bottom
+// row first), gives a number below the progress: at widths on both sides of
+// the eight pixels it draws for at once.
+TEST(PixelStyles, DissolveTossesOneCoinAPixelInMemoryOrder) {
+  for (int32_t w : {1, 7, 8, 9, 16, 23}) {
+    const int32_t h = 5;
+    auto old = Tagged(w, h, 1), pic = Tagged(w, h, 2);
+    TEffectContext context;
+    context.Random.Seed = 4242;
+    context.PictureSeed = 0xC0FFEE;
+    TBitmap display;
+    Blank(display, w, h);
+    RenderTransitionFrame(context, &display, pic.get(), old.get(), 169, 45, {});
+    TEffectRandom coin{0xC0FFEE};
+    for (int32_t y = h - 1; y >= 0; --y)
+      for (int32_t x = 0; x < w; ++x) {
+        const bool isNew = coin.Next(100) < 45;
+        EXPECT_EQ(PixelAt(display, x, y), PixelAt(isNew ? *pic : *old, x, y)) << w << " wide, at " << x << "," << y;
+      }
+  }
+}
+
 TEST(PixelStyles, PixelateBlendsOnlyAroundTheMiddleAndPivotsStartAtTheEdge) {
   auto old = Filled(50, 40, 0x00000010u), pic = Filled(50, 40, 0x000000F0u);
   TBitmap display;
@@ -424,6 +447,35 @@ TEST(StretchBlock, MirroredExtentsCoverTheSamePixels) {
   // A block moved onto itself reads the block as it was.
   CopyBlock(src.get(), 1, 0, 9, 1, src.get(), 0, 0);
   EXPECT_EQ(PixelAt(*src, 9, 0), (2u << 24) | (8u << 12));
+}
+
+// A transfer within one bitmap reads the bitmap as it was before the
+// transfer, whichever way the block moves, shrinks or grows: the same
+// pixels as the transfer from a separate copy.
+TEST(StretchBlock, OntoItsOwnBitmapAsFromACopy) {
+  struct Case {
+    int32_t DX, DY, DW, DH, SX, SY, SW, SH;
+  } cases[] = {
+      {0, 0, 23, 20, 0, 0, 37, 20},   // squeezed to the left
+      {14, 0, 23, 20, 0, 0, 37, 20},  // to the right
+      {0, 0, 37, 9, 0, 0, 37, 20},    // up
+      {0, 11, 37, 9, 0, 0, 37, 20},   // down
+      {5, 3, 20, 12, 0, 0, 37, 20},   // towards a corner-less middle
+      {0, 0, 1, 1, 0, 0, 37, 20},     // to one pixel
+      {-6, -4, 49, 28, 3, 2, 31, 16}, // blown up about the middle
+      {36, 0, -23, 20, 0, 0, 37, 20}, // mirrored
+      {3, 2, 30, 15, 0, 0, 30, 15},   // moved down and right
+      {0, 0, 30, 15, 4, 3, 30, 15},   // moved up and left
+      {4, 0, 33, 20, 0, 2, 33, 18},   // moved right and up
+  };
+  for (const Case& c : cases) {
+    auto self = Tagged(37, 20, 1), expected = Tagged(37, 20, 1);
+    const auto from = Tagged(37, 20, 1);
+    StretchBlock(self.get(), c.DX, c.DY, c.DW, c.DH, self.get(), c.SX, c.SY, c.SW, c.SH);
+    StretchBlock(expected.get(), c.DX, c.DY, c.DW, c.DH, from.get(), c.SX, c.SY, c.SW, c.SH);
+    EXPECT_TRUE(SamePixels(*self, *expected)) << c.DX << "," << c.DY << " " << c.DW << "x" << c.DH << " from "
+                                              << c.SX << "," << c.SY << " " << c.SW << "x" << c.SH;
+  }
 }
 
 // The banded union against a pixel-by-pixel one, over random sets of

@@ -1,6 +1,7 @@
 #include "velora/core/velora_options.h"
 
 #include "platform/graphics/colors.h"
+#include "platform/rtl/ini_file.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/text_encoding.h"
 #include "platform/widgets/storage/app_storage.h"
@@ -132,6 +133,9 @@ const std::vector<TVeloraOptionKey> Keys = {
     {"OpenWithProgram9_Enabled", K::Bool, "FALSE"},
     {"SetRemoteMode_Checked", K::Bool, "FALSE"},
     {"RemoteActiveCheckBox_Checked", K::Bool, "FALSE"},
+    // Whether the remote control may send full paths and GPS positions to a
+    // paired peer: off until the user ticks it.
+    {"RemoteShareDetails_Checked", K::Bool, "FALSE"},
     {"MouseInteractForZoomView_ItemIndex", K::Int, "-1"},
     {"Index", K::Int, "-1"},
     {"StyleComboBox_ItemIndex", K::Int, "0"},
@@ -171,25 +175,6 @@ bool Valid(K Kind, const String& Text) {
   return true;
 }
 
-// Why the bytes are no INI file, or empty when they are one: text that
-// decodes, and whose every non-blank line is a comment, a [section] or a
-// key=value pair.
-String IniProblem(const QByteArray& Bytes) {
-  const String text = DecodeText(reinterpret_cast<const uint8_t*>(Bytes.constData()), size_t(Bytes.size()));
-  if (text.contains(QChar(0)) || text.contains(QChar::ReplacementCharacter))
-    return QObject::tr("it is not a text file");
-  int number = 0;
-  for (const String& raw : text.split(u'\n')) {
-    ++number;
-    const String line = raw.trimmed();
-    if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#')) continue;
-    if (line.startsWith(u'[') && line.endsWith(u']')) continue;
-    if (line.indexOf(u'=') > 0) continue;
-    return QObject::tr("line %1 is neither a [section] nor a key=value pair").arg(number);
-  }
-  return {};
-}
-
 }  // namespace
 
 const std::vector<TVeloraOptionKey>& VeloraOptionKeys() { return Keys; }
@@ -222,7 +207,7 @@ void TVeloraOptions::Load(const String& FileName) {
                        .arg(FileName, file.errorString());
     return;
   }
-  const String problem = IniProblem(file.readAll());
+  const String problem = IniTextProblem(file.readAll());
   file.close();
   if (!problem.isEmpty()) {
     fLoadProblem = QObject::tr("%1 does not parse: %2; the default options are used, and the file is kept until "

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/rtl/rtl_types.h"
+#include "viewer/core/program_hand_over.h"  // VeloraIniName
 
 #include <QStringList>
 
@@ -16,7 +17,6 @@
 #include <map>
 #include <vector>
 
-inline const String VeloraIniName = QStringLiteral("Velora.ini");
 inline const String VeloraSection = QStringLiteral("Velora");
 inline const String VeloraOptionsSection = QStringLiteral("Velora Options");
 // The folder history keeps at most this many entries.

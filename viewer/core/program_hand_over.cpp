@@ -111,7 +111,7 @@ THandOverResult HandToVelora(const String& Folder, String* Error, const THandOve
 
 THandOverResult HandToSearch(const String& Folder, String* Error, const THandOverPlaces& Places) {
   if (!ProgramThere(Places, QStringLiteral("Search"))) return THandOverResult::ProgramMissing;
-  return Start(Places, QStringLiteral("Search"), {Folder}, Error);
+  return Start(Places, QStringLiteral("Search"), Folder.isEmpty() ? QStringList() : QStringList{Folder}, Error);
 }
 
 THandOverResult OpenWithProgram(const String& ProgramPath, const String& Parameters, const String& FileName,

@@ -52,7 +52,7 @@ THandOverResult HandToVelora(const String& Folder, String* Error = nullptr,
 THandOverResult HandCustomShowToVelora(const QStringList& Entries, String* Error = nullptr,
                                        const THandOverPlaces& Places = THandOverPlaces::Default());
 
-// Starts Search with Folder as its one argument.
+// Starts Search with Folder as its one argument, or with none when Folder is empty.
 THandOverResult HandToSearch(const String& Folder, String* Error = nullptr,
                              const THandOverPlaces& Places = THandOverPlaces::Default());
 

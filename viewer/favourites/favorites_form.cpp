@@ -2,9 +2,12 @@
 #include "viewer/favourites/favorites_form.h"
 
 #include "imaging/metadata/format_registry.h"
+#include "imaging/view/thumbnails/thumbnail_list_view.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/shell/file_operations.h"
 #include "suite/favourites_file.h"
+#include "viewer/core/image_info_export.h"
+#include "viewer/core/metadata_value_texts.h"
 #include "viewer/core/program_hand_over.h"
 
 #include <QAction>
@@ -21,6 +24,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QScopeGuard>
+#include <QSplitter>
 #include <QSet>
 #include <QToolBar>
 #include <QUrl>
@@ -65,9 +69,32 @@ TFavoritesForm1::TFavoritesForm1(QWidget* Parent) : QDialog(Parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(TopToolBar);
-  layout->addWidget(JvListBox1, 1);
+  Splitter1 = new QSplitter(Qt::Horizontal, this);
+  Splitter1->setObjectName(QStringLiteral("Splitter1"));
+  Splitter1->addWidget(JvListBox1);
+  VirtualExplorerEasyListview2 = new TVirtualExplorerEasyListview(Splitter1);
+  VirtualExplorerEasyListview2->setObjectName(QStringLiteral("VirtualExplorerEasyListview2"));
+  VirtualExplorerEasyListview2->SetCellSize(elsThumbnail, QSize(156, 179));
+  VirtualExplorerEasyListview2->setContextMenuPolicy(Qt::CustomContextMenu);
+  VirtualExplorerEasyListview2->OnItemSelectionChanged = [this](TVirtualExplorerEasyListview*) { ThumbnailSelected(); };
+  // The pane shows the list's files: it neither renames, reloads nor deletes
+  // them, and changes on disk are the list's business.
+  VirtualExplorerEasyListview2->OnKeyAction = [](TVirtualExplorerEasyListview*, int Key, Qt::KeyboardModifiers,
+                                                 bool& Handled) {
+    if (Key == Qt::Key_F2 || Key == Qt::Key_F5 || Key == Qt::Key_Return || Key == Qt::Key_Enter || Key == Qt::Key_Delete)
+      Handled = true;
+  };
+  VirtualExplorerEasyListview2->OnShellNotify = [](TVirtualExplorerEasyListview*, bool& Handled) { Handled = true; };
+  connect(VirtualExplorerEasyListview2, &QWidget::customContextMenuRequested, this, [this](const QPoint& At) {
+    PopupMenu1->popup(VirtualExplorerEasyListview2->viewport()->mapToGlobal(At));
+  });
+  Splitter1->addWidget(VirtualExplorerEasyListview2);
+  VirtualExplorerEasyListview2->hide();
+  layout->addWidget(Splitter1, 1);
   layout->addWidget(BottomToolBar);
   connect(JvListBox1, &QListWidget::itemSelectionChanged, this, [this] { AfterSelectionChange(); });
+  connect(JvListBox1, &QListWidget::itemClicked, this, [this] { ListClicked(); });
+  connect(JvListBox1, &QListWidget::itemDoubleClicked, this, [this] { FullScreenHandOver(); });
   connect(JvListBox1, &QListWidget::currentRowChanged, this, [this] { AfterSelectionChange(); });
   connect(JvListBox1, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& At) { PopupMenu1->popup(JvListBox1->viewport()->mapToGlobal(At)); });
@@ -136,6 +163,30 @@ void TFavoritesForm1::BuildCommands() {
   MoveAllTo1 = make("MoveAllTo1", QStringLiteral("Move"), {}, {}, &TFavoritesForm1::MoveAllTo1Click);
   DeleteAll1 = make("DeleteAll1", QStringLiteral("Delete"), {}, {}, &TFavoritesForm1::DeleteAll1Click);
 
+  BrowseAll2 = make("BrowseAll2", QStringLiteral("&Browse All"), QStringLiteral("Show Images as Thumbnails"), {},
+                    &TFavoritesForm1::BrowseAll1Click);
+  BrowseAll1 = make("BrowseAll1", QStringLiteral("Browse All"), {}, QKeySequence(Qt::CTRL | Qt::Key_B),
+                    &TFavoritesForm1::BrowseAll1Click);
+  for (QAction* a : {BrowseAll1, BrowseAll2}) a->setCheckable(true);
+  Reload1 = make("Reload1", QStringLiteral("Reload"), QStringLiteral("Reload Thumbnail(s)"), {}, &TFavoritesForm1::Reload1Click);
+  Reload2 = make("Reload2", QStringLiteral("Reload"), {}, QKeySequence(Qt::CTRL | Qt::Key_R), &TFavoritesForm1::Reload1Click);
+  SetImageInfo1 = make("SetImageInfo1", QStringLiteral("Set Image Info"), {}, {}, nullptr);
+  connect(SetImageInfo1, &QAction::triggered, this, [this] {
+    QStringList files;
+    for (const String& entry : SelectedEntries()) files << FavouriteEntryPath(entry);
+    if (!files.isEmpty() && OnSetImageInfo) OnSetImageInfo(files);
+  });
+  GenerateImageInfotoCSV1 = make("GenerateImageInfotoCSV1", QStringLiteral("Generate Image Info to CSV"), {}, {},
+                                 &TFavoritesForm1::GenerateImageInfotoCSV1Click);
+  QAction* modeSwitch = make("ModeSwitch1", {}, {}, QKeySequence(Qt::Key_F12), nullptr);
+  connect(modeSwitch, &QAction::triggered, this, [this] {
+    if (OnModeSwitch) OnModeSwitch();
+  });
+  QAction* help = make("Help1", {}, {}, QKeySequence(Qt::Key_F1), nullptr);
+  connect(help, &QAction::triggered, this, [this] {
+    if (OnHelp) OnHelp();
+  });
+
   PopupMenu2 = new QMenu(this);
   PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
   PopupMenu2->addActions({CopyAllTo1, MoveAllTo1, DeleteAll1});
@@ -144,6 +195,10 @@ void TFavoritesForm1::BuildCommands() {
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
   PopupMenu1->addAction(GotoImagefolder1);
+  PopupMenu1->addSeparator();
+  PopupMenu1->addActions({BrowseAll1, Reload2});
+  PopupMenu1->addSeparator();
+  PopupMenu1->addActions({SetImageInfo1, GenerateImageInfotoCSV1});
   PopupMenu1->addSeparator();
   PopupMenu1->addActions({RemoveDuplicates1, RemoveNonExistentImages1});
   PopupMenu1->addSeparator();
@@ -168,7 +223,7 @@ void TFavoritesForm1::BuildCommands() {
   BottomToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   BottomToolBar->addActions({VeloraButton1, EditorButton1});
   BottomToolBar->addSeparator();
-  BottomToolBar->addActions({CompareButton1, CopyMoveDeleteButton1});
+  BottomToolBar->addActions({CompareButton1, CopyMoveDeleteButton1, BrowseAll2, Reload1});
   BottomToolBar->addSeparator();
   BottomToolBar->addAction(CloseButton1);
 }
@@ -207,11 +262,12 @@ void TFavoritesForm1::ListMenuEnabled() {
   if (!any) {
     setWindowTitle(kCaption);
     for (QAction* a : {CompareButton1, ClearSelectionButton1, SpeedButton1, SpeedButton2, EditorButton1, Editor1,
-                       CopyMoveDeleteButton1})
+                       CopyMoveDeleteButton1, Reload1, Reload2})
       a->setEnabled(false);
+    LeaveBrowseAll();
   }
   for (QAction* a : {VeloraButton1, Velora1, TesselineViewer1, ClearAllButton1, GotoImagefolder1, RemoveDuplicates1,
-                     RemoveNonExistentImages1, SelectAll1, SaveFavorites1, SaveFavoritesButton1})
+                     RemoveNonExistentImages1, SelectAll1, SaveFavorites1, SaveFavoritesButton1, BrowseAll1, BrowseAll2})
     a->setEnabled(any);
 }
 
@@ -220,8 +276,10 @@ void TFavoritesForm1::SelectionMenuEnabled() {
   if (JvListBox1->count() > 0)
     setWindowTitle(kCaption + QStringLiteral(" - ") + QString::number(selected ? JvListBox1->currentRow() + 1 : 0) +
                    QStringLiteral(" / ") + QString::number(JvListBox1->count()));
-  for (QAction* a : {ClearSelectionButton1, SpeedButton1, SpeedButton2, EditorButton1, Editor1, CopyMoveDeleteButton1})
+  for (QAction* a : {ClearSelectionButton1, SpeedButton1, SpeedButton2, EditorButton1, Editor1, CopyMoveDeleteButton1,
+                     GenerateImageInfotoCSV1, SetImageInfo1})
     a->setEnabled(selected);
+  for (QAction* a : {Reload1, Reload2}) a->setEnabled(selected && BrowseAllMode());
   for (QAction* a : {RemoveDuplicates1, RemoveNonExistentImages1}) a->setEnabled(JvListBox1->count() > 0);
   if (!selected) CompareButton1->setEnabled(false);
 }
@@ -303,12 +361,14 @@ void TFavoritesForm1::ClearSelectionButton1Click() {
   ListMenuEnabled();
   SelectionMenuEnabled();
   CompareRule();
+  if (OnBlankPreview) OnBlankPreview();
 }
 
 void TFavoritesForm1::ClearAllButton1Click() {
   JvListBox1->clear();
   ListMenuEnabled();
   SelectionMenuEnabled();
+  if (OnBlankPreview) OnBlankPreview();
 }
 
 void TFavoritesForm1::SpeedButton1Click() {
@@ -480,14 +540,159 @@ bool TFavoritesForm1::eventFilter(QObject* Watched, QEvent* Event) {
       ClearSelectionButton1Click();
       return true;
     }
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      FullScreenHandOver();
+      return true;
+    }
+    const int k = key->key();
+    const bool moves = k == Qt::Key_Down || k == Qt::Key_End || k == Qt::Key_PageDown || k == Qt::Key_Up ||
+                       k == Qt::Key_Home || k == Qt::Key_PageUp;
+    if (moves && !JvListBox1->selectedItems().isEmpty() && OnBlankPreview) OnBlankPreview();
     if ((key->key() == Qt::Key_Left || key->key() == Qt::Key_Right) && !JvListBox1->horizontalScrollBar()->isVisible())
       return true;
   }
   return QDialog::eventFilter(Watched, Event);
 }
 
+void TFavoritesForm1::hideEvent(QHideEvent* Event) {
+  LeaveBrowseAll();
+  QDialog::hideEvent(Event);
+  if (OnClosed) OnClosed();
+}
+
+void TFavoritesForm1::ListClicked() {
+  AfterSelectionChange();
+  // One entry chosen: the main window's preview shows it.
+  const QList<QListWidgetItem*> selected = JvListBox1->selectedItems();
+  if (selected.size() == 1 && JvListBox1->currentItem() != nullptr && OnPreview)
+    OnPreview(FavouriteEntryPath(JvListBox1->currentItem()->text()));
+}
+
+// ---- Full screen ----------------------------------------------------------------
+
+int TFavoritesForm1::EntryCount() const { return JvListBox1->count(); }
+
+String TFavoritesForm1::EntryPath(int Row) const {
+  return Row >= 0 && Row < JvListBox1->count() ? FavouriteEntryPath(JvListBox1->item(Row)->text()) : String();
+}
+
+int TFavoritesForm1::CurrentEntryRow() const {
+  QListWidgetItem* item = JvListBox1->currentItem();
+  return item != nullptr && item->isSelected() ? JvListBox1->row(item) : -1;
+}
+
+void TFavoritesForm1::SelectEntry(int Row) {
+  if (Row < 0 || Row >= JvListBox1->count()) return;
+  JvListBox1->setCurrentRow(Row, QItemSelectionModel::ClearAndSelect);
+  JvListBox1->scrollToItem(JvListBox1->item(Row));
+  ShowListPosition();
+}
+
+void TFavoritesForm1::FullScreenHandOver() {
+  const int row = JvListBox1->currentRow();
+  if (row < 0 || !OnFullScreen) return;
+  JvListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+  SelectEntry(row);
+  OnFullScreen(EntryPath(row));
+}
+
+void TFavoritesForm1::FullScreenClosed(int Row) {
+  JvListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  SelectEntry(Row);
+  AfterSelectionChange();
+}
+
+// ---- Browse-all mode ----------------------------------------------------------------
+
+bool TFavoritesForm1::BrowseAllMode() const { return VirtualExplorerEasyListview2->isVisibleTo(this); }
+
+void TFavoritesForm1::BrowseAll1Click() {
+  if (BrowseAllMode()) {
+    LeaveBrowseAll();
+    return;
+  }
+  SelectAll1Click();
+  fOriginalSize = size();
+  // As large as the main window's client area.
+  if (QWidget* main = parentWidget(); main != nullptr) resize(main->width(), std::max(200, main->height() - 8));
+  VirtualExplorerEasyListview2->show();
+  Splitter1->setSizes({width() - width() / 2, width() / 2});
+  FillThumbnails();
+  for (QAction* a : {BrowseAll1, BrowseAll2}) a->setChecked(true);
+  for (QAction* a : {Reload1, Reload2}) a->setEnabled(true);
+}
+
+void TFavoritesForm1::LeaveBrowseAll() {
+  for (QAction* a : {BrowseAll1, BrowseAll2}) a->setChecked(false);
+  if (!BrowseAllMode()) return;
+  VirtualExplorerEasyListview2->hide();
+  VirtualExplorerEasyListview2->Clear();
+  if (fOriginalSize.isValid()) resize(fOriginalSize);
+  for (QAction* a : {Reload1, Reload2}) a->setEnabled(false);
+}
+
+void TFavoritesForm1::FillThumbnails() {
+  auto restore = Hourglass();
+  QStringList paths;
+  for (const String& entry : SelectedEntries()) paths << FavouriteEntryPath(entry);
+  VirtualExplorerEasyListview2->SetCustomItems(paths);
+  VirtualExplorerEasyListview2->SetView(elsThumbnail);
+}
+
+void TFavoritesForm1::Reload1Click() {
+  if (!BrowseAllMode() || JvListBox1->selectedItems().isEmpty()) return;
+  SelectAll1Click();
+  FillThumbnails();
+}
+
+void TFavoritesForm1::ThumbnailSelected() {
+  const String path = VirtualExplorerEasyListview2->SelectedPath();
+  if (path.isEmpty() || !IECanReadFile(path, false)) return;
+  // The first entry that starts with the thumbnail's path (a custom-show
+  // entry carries its fields after it).
+  for (int i = 0; i < JvListBox1->count(); ++i) {
+    if (!JvListBox1->item(i)->text().startsWith(path, Qt::CaseSensitive)) continue;
+    JvListBox1->clearSelection();
+    JvListBox1->setCurrentRow(i, QItemSelectionModel::ClearAndSelect);
+    JvListBox1->scrollToItem(JvListBox1->item(i), QAbstractItemView::PositionAtTop);
+    ListClicked();
+    return;
+  }
+}
+
+// ---- Image information export -----------------------------------------------------
+
+void TFavoritesForm1::GenerateImageInfotoCSV1Click() {
+  if (JvListBox1->count() > 0) SelectAll1Click();
+  QStringList files;
+  for (const String& entry : SelectedEntries()) files << FavouriteEntryPath(entry);
+  if (files.isEmpty()) return;
+  TFileDialogOptions options;
+  options.Filter = QStringLiteral("Comma separated values (*.txt)|*.txt");
+  options.DefaultExt = QStringLiteral("txt");
+  if (!ExecuteSaveDialog(options) || options.FileName.isEmpty()) return;
+  String error;
+  bool written = false;
+  {
+    auto restore = Hourglass();
+    // The EXIF, GPS and IPTC columns as the information window shows them.
+    const TImageInfoRows rows = [](const String&, const TIOParams& Params) {
+      return ExifGridTexts(Params) + IptcGridTexts(Params);
+    };
+    written = ExportImageInfo(files, options.FileName, rows, &error);
+  }
+  if (!written && !error.isEmpty()) Warn(QStringLiteral("\n\rSorry, ") + error);
+}
+
+namespace {
+QPointer<TFavoritesForm1> gFavoritesForm;
+}  // namespace
+
 TFavoritesForm1* GetFavoritesForm1(QWidget* Parent) {
-  static QPointer<TFavoritesForm1> form;
-  if (form.isNull()) form = new TFavoritesForm1(Parent);
-  return form.data();
+  if (gFavoritesForm.isNull()) gFavoritesForm = new TFavoritesForm1(Parent);
+  return gFavoritesForm.data();
+}
+
+TFavoritesForm1* ShowingFavoritesForm1() {
+  return !gFavoritesForm.isNull() && gFavoritesForm->isVisible() ? gFavoritesForm.data() : nullptr;
 }

@@ -15,9 +15,11 @@
 class QAction;
 class QListWidget;
 class QMenu;
+class QSplitter;
 class QToolBar;
 class QToolButton;
 class TShellFileOperations;
+class TVirtualExplorerEasyListview;
 struct TFileOpResult;
 
 class TFavoritesForm1 : public QDialog {
@@ -38,6 +40,33 @@ class TFavoritesForm1 : public QDialog {
   // folder in its file list. Without them the commands say so.
   std::function<void(const String& File1, const String& File2)> OnCompare;
   std::function<void(const String& Folder)> OnGoToFolder;
+  // Show one entry's file in the main window's preview (only while it shows
+  // its preview tab), switch the main window's tab, open the set image info
+  // dialog on the selected entries, and open the help.
+  std::function<void(const String& File)> OnPreview;
+  std::function<void()> OnModeSwitch;
+  std::function<void(const QStringList& Files)> OnSetImageInfo;
+  std::function<void()> OnHelp;
+  // Show the current entry full screen (a double click or Enter on it); the
+  // full-screen window then steps through this list.
+  std::function<void(const String& File)> OnFullScreen;
+  // The entry the main window's preview may show left the list or the
+  // selection moves on: the preview is emptied. The window closed: the main
+  // window's preview and status go back to its own selection.
+  std::function<void()> OnBlankPreview;
+  std::function<void()> OnClosed;
+
+  // The list as the full-screen window steps through it: each entry's file,
+  // the current row (-1 without a selection) and a row made the one selected.
+  int EntryCount() const;
+  String EntryPath(int Row) const;
+  int CurrentEntryRow() const;
+  void SelectEntry(int Row);
+  // The full-screen hand-over of the current entry; the list takes one
+  // selection at a time until the full-screen window closes on Row
+  // (FullScreenClosed).
+  void FullScreenHandOver();
+  void FullScreenClosed(int Row);
 
   // Handlers of the commands.
   void LoadFavorites1Click();
@@ -57,6 +86,12 @@ class TFavoritesForm1 : public QDialog {
   void EditorButton1Click();
   void TesselineViewer1Click();
   void GotoImagefolder1Click();
+  // Browse-all mode: every entry as a thumbnail beside the list (a toggle).
+  void BrowseAll1Click();
+  bool BrowseAllMode() const;
+  void Reload1Click();
+  // The image information of every entry as comma text.
+  void GenerateImageInfotoCSV1Click();
 
   // True while a copy, move or delete is running.
   bool Busy() const;
@@ -90,9 +125,18 @@ class TFavoritesForm1 : public QDialog {
   QAction* CopyAllTo1 = nullptr;
   QAction* MoveAllTo1 = nullptr;
   QAction* DeleteAll1 = nullptr;
+  QAction* BrowseAll1 = nullptr;
+  QAction* BrowseAll2 = nullptr;
+  QAction* Reload1 = nullptr;
+  QAction* Reload2 = nullptr;
+  QAction* GenerateImageInfotoCSV1 = nullptr;
+  QAction* SetImageInfo1 = nullptr;
+  QSplitter* Splitter1 = nullptr;
+  TVirtualExplorerEasyListview* VirtualExplorerEasyListview2 = nullptr;
 
  protected:
   void showEvent(QShowEvent* Event) override;
+  void hideEvent(QHideEvent* Event) override;
   void dragEnterEvent(QDragEnterEvent* Event) override;
   void dragMoveEvent(QDragMoveEvent* Event) override;
   void dropEvent(QDropEvent* Event) override;
@@ -108,6 +152,13 @@ class TFavoritesForm1 : public QDialog {
   void RemoveRows(const QList<int>& Rows);
   void RunFileOperation(int Kind, const String& Folder);
   void FileOperationFinished(const TFileOpResult& Result);
+  void LeaveBrowseAll();
+  void FillThumbnails();
+  void ThumbnailSelected();
+  void ListClicked();
+
+  // The window's size before browse-all mode enlarged it.
+  QSize fOriginalSize;
 
   TShellFileOperations* fFileOps = nullptr;
   QStringList fOperationEntries;  // the selected entries an operation started on
@@ -115,6 +166,8 @@ class TFavoritesForm1 : public QDialog {
 
 // The one favourites window, created on the first call.
 TFavoritesForm1* GetFavoritesForm1(QWidget* Parent = nullptr);
+// The favourites window while it shows, else null (nothing is created).
+TFavoritesForm1* ShowingFavoritesForm1();
 
 // True for names the list refuses: the video types.
 bool IsFavouriteVideoEntry(const String& Entry);

@@ -14,6 +14,7 @@
 #include "platform/widgets/dialogs.h"
 #include "viewer/core/mark_glyphs.h"
 #include "viewer/core/photo_marks.h"
+#include "viewer/core/preview_load.h"
 #include "viewer/core/preview_rules.h"
 #include "viewer/core/program_hand_over.h"
 #include "viewer/core/wallpaper_commands.h"
@@ -406,6 +407,7 @@ bool TBigPicture::OpenFile(const String& Path) {
     if (layout() != nullptr) layout()->activate();
   }
   activateWindow();
+  AddToFavorites2->setEnabled(!fHost->FavouritesShowing());
   if (!LoadPath(Path)) {
     const String why = StatusBar1->PanelText(2);
     hide();
@@ -433,57 +435,22 @@ void TBigPicture::BlankWithName(const String& Path, const String& Why) {
 bool TBigPicture::LoadPath(const String& Path) {
   TCursorGuard busy;
   ShowVideoMarker(IsVideoFile(Path));
-  if (!IsRegularFile(Path)) {
-    BlankWithName(Path, QStringLiteral("the file cannot be opened"));
-    return false;
-  }
-  // The size first, so that a picture too large for memory is refused
-  // before anything is decoded.
-  TVazuzAdIO probe;
-  try {
-    if (!probe.ParamsFromFile(Path, false)) {
-      BlankWithName(Path, probe.LastError().isEmpty() ? QStringLiteral("the file holds no image that can be read")
-                                                      : probe.LastError());
-      return false;
-    }
-  } catch (const std::exception& e) {
-    BlankWithName(Path, QString::fromLocal8Bit(e.what()));
-    return false;
-  }
-  const int jpegIndex = fHost->Option(QStringLiteral("JpegScaleForFullScreen")).toInt();
-  const TIOParams* found = probe.Params();
-  const int64_t reduction = found->FileType == 3 ? (jpegIndex == 2 ? 2 : jpegIndex == 3 ? 4 : jpegIndex == 4 ? 8 : 1) : 1;
-  if ((int64_t(found->Width()) / reduction) * (int64_t(found->Height()) / reduction) > kMaxPreviewPixels) {
-    BlankWithName(Path, QStringLiteral("the image is too large to show (%1 x %2)").arg(found->Width()).arg(found->Height()));
-    return false;
-  }
-  const int width = found->Width(), height = found->Height();
-
-  TIOParams* params = Image1->IO()->Params();
+  TPreviewLoadOptions options;
+  options.JpegScaleIndex = fHost->Option(QStringLiteral("JpegScaleForFullScreen")).toInt();
   const QSize screenSize = screen() != nullptr ? screen()->size() : QSize(1920, 1080);
-  params->SetWidth(std::max(1, Image1->width() > 1 ? Image1->width() : screenSize.width()));
-  params->SetHeight(std::max(1, Image1->height() > 1 ? Image1->height() : screenSize.height()));
-  static const TIOJPEGScale kScales[] = {ioJPEG_AUTOCALC, ioJPEG_FULLSIZE, ioJPEG_HALF, ioJPEG_QUARTER, ioJPEG_EIGHTH};
-  params->JPEG_Scale = jpegIndex >= 0 && jpegIndex < 5 ? kScales[jpegIndex] : ioJPEG_AUTOCALC;
+  options.BoxWidth = Image1->width() > 1 ? Image1->width() : screenSize.width();
+  options.BoxHeight = Image1->height() > 1 ? Image1->height() : screenSize.height();
+  options.Upright = fHost->Option(QStringLiteral("RotatebyEXIFOrientationForFullScreen")).toBool();
   // Camera raw files are decoded at half size.
-  params->RAW_HalfSize = true;
-  bool ok = false;
-  String why;
-  Image1->LockPaint();
-  try {
-    ok = Image1->IO()->LoadFromFile(Path, true);
-    if (ok && fHost->Option(QStringLiteral("RotatebyEXIFOrientationForFullScreen")).toBool())
-      ApplyUpright(params->EXIF_Orientation());
-  } catch (const std::exception& e) {
-    ok = false;
-    why = QString::fromLocal8Bit(e.what());
-  }
-  Image1->UnlockPaint();
-  if (!ok || Image1->IsEmpty()) {
-    if (why.isEmpty()) why = Image1->IO()->LastError();
-    BlankWithName(Path, why.isEmpty() ? QStringLiteral("the file holds no image that can be read") : why);
+  options.RawHalfSize = true;
+  TPreviewLoaded loaded;
+  const String why = LoadPreviewImage(*Image1, Path, options, &loaded);
+  if (!why.isEmpty()) {
+    BlankWithName(Path, why);
     return false;
   }
+  const int width = loaded.Width, height = loaded.Height;
+  TIOParams* params = Image1->IO()->Params();
   fShownPath = Path;
   fImageWidth = width;
   fImageHeight = height;
@@ -543,7 +510,7 @@ void TBigPicture::StepFrames(bool Next) {
 }
 
 void TBigPicture::StepList(bool Next) {
-  AddToFavorites2->setEnabled(true);
+  AddToFavorites2->setEnabled(!fHost->FavouritesShowing());
   fHost->SetStatusText(2, String());
   const int tab = fHost->ActiveTab();
   if (tab != 0 && tab != 1) return;

@@ -2,6 +2,7 @@
 #include "viewer/fullscreen/companion_windows.h"
 
 #include "viewer/fullscreen/big_picture.h"
+#include "viewer/fullscreen/compare_form.h"
 #include "viewer/fullscreen/multipage_view.h"
 #include "viewer/fullscreen/video_form.h"
 
@@ -10,6 +11,7 @@ TCompanionWindows::TCompanionWindows(TFullScreenHost* Host) : fHost(Host) {}
 TCompanionWindows::~TCompanionWindows() {
   // The full-screen window goes first: it may still reach the other two.
   fBigPicture.reset();
+  fCompare.reset();
   fVideo.reset();
   fMultipage.reset();
 }
@@ -27,6 +29,11 @@ TMultipageviewForm1* TCompanionWindows::GetMultipageviewForm1() {
 TVideoForm* TCompanionWindows::GetVideoForm() {
   if (!fVideo) fVideo = std::make_unique<TVideoForm>(this);
   return fVideo.get();
+}
+
+TCompareForm1* TCompanionWindows::GetCompareForm1() {
+  if (!fCompare) fCompare = std::make_unique<TCompareForm1>(fHost);
+  return fCompare.get();
 }
 
 bool TCompanionWindows::BigPictureShowing() const { return fBigPicture && fBigPicture->isVisible(); }

@@ -1,4 +1,4 @@
-// The Viewer's full-screen, multi-page and video windows, each made on first
+// The Viewer's full-screen, multi-page, video and compare windows, each made on first
 // use and kept until the program ends (closing one only hides it), all
 // working for one host: the main window.
 #pragma once
@@ -7,6 +7,7 @@
 
 class QWidget;
 class TBigPicture;
+class TCompareForm1;
 class TFullScreenHost;
 class TMultipageviewForm1;
 class TVideoForm;
@@ -22,6 +23,7 @@ class TCompanionWindows {
   TBigPicture* GetBigPicture();
   TMultipageviewForm1* GetMultipageviewForm1();
   TVideoForm* GetVideoForm();
+  TCompareForm1* GetCompareForm1();
   // Whether a window has been made and shows now.
   bool BigPictureShowing() const;
   bool MultipageViewShowing() const;
@@ -33,4 +35,5 @@ class TCompanionWindows {
   std::unique_ptr<TMultipageviewForm1> fMultipage;
   std::unique_ptr<TVideoForm> fVideo;
   std::unique_ptr<TBigPicture> fBigPicture;
+  std::unique_ptr<TCompareForm1> fCompare;
 };

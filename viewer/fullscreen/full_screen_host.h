@@ -65,4 +65,7 @@ class TFullScreenHost {
   virtual void PreviewFrame(TIEBitmap* Frame, int Width, int Height) = 0;
   // The multi-page view closed (its commands in the main window are released).
   virtual void MultipageViewClosed() = 0;
+  // The favourites list is the one stepped through: adding to it from the
+  // full-screen window is refused while so.
+  virtual bool FavouritesShowing() const { return false; }
 };

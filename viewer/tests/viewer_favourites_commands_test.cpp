@@ -7,6 +7,9 @@
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/shell/shell_views.h"
 #include "viewer/favourites/favorites_form.h"
+#include "viewer/fullscreen/big_picture.h"
+#include "viewer/fullscreen/companion_windows.h"
+#include "viewer/fullscreen/compare_form.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +62,37 @@ TEST(ViewerFavouritesCommands, AddedSelectionShowsInTheFavouritesWindow) {
     entries.sort();
     EXPECT_EQ(entries, (QStringList{tree + QStringLiteral("/a.png"), tree + QStringLiteral("/c.png")}));
     EXPECT_EQ(favourites->windowTitle(), QStringLiteral("Favorites - 0 / 2"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    // Compare with both entries: the compare window shows them, maximised.
+    favourites->JvListBox1->selectAll();
+    favourites->CompareButton1->trigger();
+    TCompareForm1* compare = form->Companions().GetCompareForm1();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(compare));
+    EXPECT_TRUE(compare->isMaximized());
+    EXPECT_EQ(QStringList({compare->CompareFile1(), compare->CompareFile2()}),
+              QStringList({favourites->Entries()[1], favourites->Entries()[0]}));
+    compare->CloseButton->trigger();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+
+    // A double click shows the entry full screen; the steps walk the
+    // favourites, which follow with one selection at a time until it closes.
+    QListWidget* entriesList = favourites->JvListBox1;
+    const QRect first = entriesList->visualItemRect(entriesList->item(0));
+    QTest::mouseClick(entriesList->viewport(), Qt::LeftButton, {}, first.center());
+    QTest::mouseDClick(entriesList->viewport(), Qt::LeftButton, {}, first.center());
+    TBigPicture* full = form->Companions().GetBigPicture();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(full));
+    EXPECT_EQ(full->ShownPath(), favourites->EntryPath(0));
+    EXPECT_EQ(entriesList->selectionMode(), QAbstractItemView::SingleSelection);
+    // The list stepped through takes no entries from the full-screen window.
+    EXPECT_FALSE(full->AddToFavorites2->isEnabled());
+    full->NextImageExecute();
+    EXPECT_FALSE(full->AddToFavorites2->isEnabled());
+    EXPECT_EQ(full->ShownPath(), favourites->EntryPath(1));
+    EXPECT_EQ(favourites->CurrentEntryRow(), 1);
+    full->close();
+    EXPECT_EQ(entriesList->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_EQ(favourites->SelectedEntries(), QStringList{favourites->Entries()[1]});
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
     favourites->CloseButton1->trigger();
     EXPECT_FALSE(favourites->isVisible());

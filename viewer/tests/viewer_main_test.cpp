@@ -14,6 +14,7 @@
 #include "suite/suite_folders.h"
 #include "viewer/core/photo_marks.h"
 #include "viewer/fullscreen/big_picture.h"
+#include "viewer/fullscreen/compare_form.h"
 #include "viewer/fullscreen/companion_windows.h"
 #include "viewer/fullscreen/multipage_view.h"
 #include "imaging/view/multi_view.h"
@@ -28,6 +29,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QStyle>
 #include <QSpinBox>
 #include <QSlider>
@@ -864,21 +867,72 @@ TEST_F(ViewerMain, FolderButtonsStopAtTwentyAndRemoveByNumber) {
   EXPECT_EQ(bar->Count(), 0);
 }
 
-TEST_F(ViewerMain, CompanionCommandsSayTheyAreNotAvailableYet) {
-  File(QStringLiteral("a.jpg"));
-  File(QStringLiteral("b.jpg"));
+TEST_F(ViewerMain, DetailedHintDescribesTheThumbnailUnderTheMouse) {
+  Picture(QStringLiteral("a.png"), 40, 30, "PNG");
   Make({Tree()});
-  Select(QStringLiteral("a.jpg"));
-  {
+  fForm->TabControl1->setCurrentIndex(1);
+  TVirtualExplorerEasyListview* thumbs = fForm->VirtualExplorerEasyListview1;
+  const QString a = Tree(QStringLiteral("a.png"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return thumbs->Model().RowOf(a) >= 0; }, 10000));
+  const QModelIndex index = thumbs->Model().index(thumbs->Model().RowOf(a), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    thumbs->viewport()->update();
+    return thumbs->Thumbnail(a) != nullptr && thumbs->Thumbnail(a)->ImageWidth > 0;
+  }, 10000));
+  auto hint = [&] {
+    QToolTip::hideText();
+    const QPoint at = thumbs->visualRect(index).center();
+    QHelpEvent help(QEvent::ToolTip, at, thumbs->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(thumbs->viewport(), &help);
+    return QToolTip::text();
+  };
+  // Off (the default): the plain hint.
+  EXPECT_FALSE(hint().contains(QStringLiteral("Dimensions")));
+  fForm->Options()->SetValue(QStringLiteral("ShowDetailedHint"), true);
+  const QString detailed = hint();
+  EXPECT_TRUE(detailed.startsWith(QStringLiteral("a.png\nType: PNG File\nDimensions: 40 x 30\nSize: ")))
+      << detailed.toStdString();
+  EXPECT_TRUE(detailed.contains(QStringLiteral("\nDate Modified: "))) << detailed.toStdString();
+}
+
+TEST_F(ViewerMain, CompareImagesShowsTheTwoSelectedFilesSideBySide) {
+  Picture(QStringLiteral("a.png"), 40, 30, "PNG");
+  Picture(QStringLiteral("b.png"), 20, 10, "PNG");
+  File(QStringLiteral("c.jpg"));
+  Make({Tree()});
+  auto ctrlClick = [this](const QString& Name) {
     TShellFileList* list = fForm->VirtualExplorerListview1;
-    const QRect r = list->visualRect(list->Model().index(list->Model().RowOf(Tree(QStringLiteral("b.jpg"))), 0));
+    const QRect r = list->visualRect(list->Model().index(list->Model().RowOf(Tree(Name)), 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, r.center());
-  }
+  };
+  Select(QStringLiteral("a.png"));
+  ctrlClick(QStringLiteral("b.png"));
   ASSERT_TRUE(QTest::qWaitFor([this] { return fForm->CompareImages1->isEnabled(); }, 5000));
   fMessages.clear();
   fForm->CompareImages1->trigger();
+  TCompareForm1* compare = fForm->Companions().GetCompareForm1();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(compare));
+  EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(u'|').toStdString();
+  EXPECT_EQ(compare->CompareFile1(), Tree(QStringLiteral("a.png")));
+  EXPECT_EQ(compare->CompareFile2(), Tree(QStringLiteral("b.png")));
+  EXPECT_EQ(compare->windowTitle(), QStringLiteral("Compare"));
+  EXPECT_TRUE(compare->StatusBar1->PanelText(0).startsWith(QStringLiteral("a.png -  (40 x 30) @ ")));
+  EXPECT_TRUE(compare->StatusBar1->PanelText(1).startsWith(QStringLiteral("b.png -  (20 x 10) @ ")));
+  // One colour at two sizes: the right one is measured at the left's size.
+  EXPECT_EQ(compare->Label14->text(), QStringLiteral("Yes"));
+  EXPECT_TRUE(compare->isModal());
+  compare->CloseButton->trigger();
+  EXPECT_FALSE(compare->isVisible());
+
+  // A file that holds no picture: the window stays shut and says which.
+  ctrlClick(QStringLiteral("b.png"));
+  ctrlClick(QStringLiteral("c.jpg"));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return fForm->CompareImages1->isEnabled(); }, 5000));
+  fMessages.clear();
+  fForm->CompareImages1->trigger();
+  EXPECT_FALSE(compare->isVisible());
   ASSERT_EQ(fMessages.size(), 1);
-  EXPECT_EQ(fMessages[0], QStringLiteral("\n\rThe compare window is not available yet."));
+  EXPECT_TRUE(fMessages[0].startsWith(QStringLiteral("\n\rCannot show c.jpg: "))) << fMessages[0].toStdString();
 }
 
 // The names `ls` gives for the folder with the given options, one a line.

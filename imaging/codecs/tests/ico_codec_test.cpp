@@ -294,6 +294,17 @@ TEST(IcoReader, DirectoryChecksAndHostileEntries) {
     EXPECT_TRUE(r.Aborted);
     EXPECT_EQ(r.Reason, c.Reason);
   }
+  // A bit count the native layouts do not know.
+  {
+    Bytes sixteen = ico;
+    sixteen[22 + 14] = 16;
+    TIEBitmap b;
+    TIOParams p;
+    p.NativePixelFormat = true;
+    const TLoadResult r = LoadIndex(kRead, sixteen, 0, b, p);
+    EXPECT_TRUE(r.Aborted);
+    EXPECT_EQ(r.Reason, "Unsupported pixel format");
+  }
   // Cut anywhere: a clean end.
   for (size_t keep = 0; keep < ico.size(); keep += 7) {
     TIEBitmap b;
@@ -312,13 +323,9 @@ TEST(IcoSamples, GdkPixbufFilesLoadOrFailCleanly) {
       TIEBitmap b;
       TIOParams p;
       p.NativePixelFormat = native;
-      try {
-        const TLoadResult r = LoadIndex(f.endsWith(QStringLiteral(".cur")) ? kReadCur : kRead, data, 0, b, p);
-        if (r.Aborted) {
-          EXPECT_FALSE(r.Reason.empty());
-        }
-      } catch (const EIEException& e) {
-        EXPECT_STREQ(e.what(), "Unsupported pixel format");
+      const TLoadResult r = LoadIndex(f.endsWith(QStringLiteral(".cur")) ? kReadCur : kRead, data, 0, b, p);
+      if (r.Aborted) {
+        EXPECT_FALSE(r.Reason.empty());
       }
     }
   }

@@ -68,7 +68,7 @@ bool ExifThumbnailShortcut(TStream* Stream, TIEBitmap* Bitmap, TIOParams* P, TPr
   if (exif == nullptr || exif->IsEmpty()) return false;
   Bitmap->Assign(exif);
   if (TurnUpright && P->EnableAdjustOrientation()) IEApplyExifOrientation(Bitmap, P->EXIF_Orientation());
-  if (Progress.Aborting != nullptr) *Progress.Aborting = false;
+  ProgressClearAbort(Progress);
   return true;
 }
 
@@ -101,7 +101,7 @@ void AutoAdjustColors(TStream* Work, TIEBitmap* Bitmap, TIOParams* P) {
 }  // namespace
 
 void ieraw::MetadataStep(TStream* Stream, TIOParams* P, TProgressRec& Progress) {
-  if (Progress.Aborting != nullptr) *Progress.Aborting = false;
+  ProgressClearAbort(Progress);
   const int64_t start = Stream->Position();
   bool exifFound = false;
   if (P->GetMetaData) {

@@ -292,6 +292,8 @@ TEST_P(AbortedSave, LeavesTheExistingFileByteForByte) {
   };
   (io.get()->*GetParam().Save)(name);
   EXPECT_TRUE(io->Aborting());
+  // A stop the user asked for is no failure: no message to show.
+  EXPECT_EQ(io->LastError(), QString());
   EXPECT_EQ(jpegtest::ReadFileBytes(name), original);
   EXPECT_EQ(iotest::FilesIn(dir), QStringList{QStringLiteral("photo")});
   EXPECT_NE(io->Params()->Filename, name);
@@ -299,10 +301,36 @@ TEST_P(AbortedSave, LeavesTheExistingFileByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, AbortedSave,
                          ::testing::Values(TAbortedSaveCase{"Jpeg", &TVazuzAdIO::SaveToFileJpeg},
-                                           TAbortedSaveCase{"TIFF", &TVazuzAdIO::SaveToFileTIFF}),
+                                           TAbortedSaveCase{"TIFF", &TVazuzAdIO::SaveToFileTIFF},
+                                           TAbortedSaveCase{"GIF", &TVazuzAdIO::SaveToFileGIF}),
                          [](const ::testing::TestParamInfo<TAbortedSaveCase>& info) {
                            return std::string(info.param.Name);
                          });
+
+// A load the user cancels from the progress event stops without an error
+// message; a later load of the same file goes through.
+TEST(StoppedLoad, HasNoErrorMessage) {
+  QTemporaryDir dir;
+  const QString name = iotest::PathIn(dir, "photo.jpg");
+  TIEBitmap bitmap(300, 200, ie24RGB, 128.0);
+  auto writer = TVazuzAdIO::CreateFromBitmap(&bitmap);
+  writer->SaveToFileJpeg(name);
+  ASSERT_FALSE(writer->Aborting());
+
+  TIEBitmap loaded;
+  auto io = TVazuzAdIO::CreateFromBitmap(&loaded);
+  bool stop = true;
+  io->OnProgress = [&](TObject*, int32_t per) {
+    if (stop && per < 100) io->SetAborting(true);
+  };
+  EXPECT_FALSE(io->LoadFromFile(name));
+  EXPECT_TRUE(io->Aborting());
+  EXPECT_EQ(io->LastError(), QString());
+  stop = false;
+  EXPECT_TRUE(io->LoadFromFile(name));
+  EXPECT_FALSE(io->StopAsked());
+  EXPECT_EQ(loaded.Width(), 300);
+}
 
 TEST(CompletedSave, ReplacesTheOldFileAndKeepsItsPermissions) {
   QTemporaryDir dir;

@@ -231,7 +231,7 @@ TEST(JpegWriter, AlphaIsMergedOverWhiteAndKept) {
 }
 
 // Engines without a coder here: the reader reads nothing, the writer writes
-// nothing, both report the failure.
+// nothing, both report the failure (the reader with its reason).
 TEST(JpegCodecEngine, NoneAndSystemEnginesFail) {
   TIEGlobalSettings* settings = IEGetGlobalSettings();
   const TIEImagingEngine saved = settings->JPEGEngine();
@@ -248,8 +248,10 @@ TEST(JpegCodecEngine, NoneAndSystemEnginesFail) {
     EXPECT_TRUE(aborted);
     TIEBitmap back;
     TIOParams readParams;
+    ProgressTakeFailure();
     EXPECT_EQ(LoadBytes(good, back, readParams, aborted), 0);
     EXPECT_TRUE(aborted);
+    EXPECT_EQ(ProgressTakeFailure(), "No JPEG engine is available");
     EXPECT_TRUE(back.IsEmpty());
   }
   settings->SetJPEGEngine(saved);

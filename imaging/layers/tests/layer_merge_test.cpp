@@ -5,6 +5,9 @@
 #include "fake_layer_owner.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/layers/image_layer.h"
+#include "imaging/layers/line_layer.h"
+#include "imaging/layers/shape_layer.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "testsupport/outside_tools.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +174,160 @@ TEST(LayerMerge, PrepareRenderBitmapKeepsAMatchingObject) {
   EXPECT_EQ(none->AlphaChannel()->GetPixels_ie8(1, 1), 0);
   EXPECT_NE(IELayersWorkBitmap(), nullptr);
   IELayersFinalization();
+}
+
+// ---- A stack merged in one work bitmap ----
+
+// The stack merged two layers at a time, each step a new bitmap cropped to
+// the bottom: what the one work bitmap must give.
+std::unique_ptr<TIEBitmap> MergeStepByStep(FakeLayerOwner& O) {
+  TIELayer* lower = O.Layers.front().get();
+  std::unique_ptr<TIEImageLayer> merged;
+  for (size_t i = 1; i < O.Layers.size(); ++i) {
+    TIELayer* upper = O.Layers[i].get();
+    if (upper->IsMask()) continue;
+    TIELayer* mask = i + 1 < O.Layers.size() && O.Layers[i + 1]->IsMask() ? O.Layers[i + 1].get() : nullptr;
+    auto out = std::make_unique<TIEBitmap>();
+    IEMergeLayers(lower, upper, mask, *out, rfNone, clWhite, false, true);
+    const int32_t x = lower->PosX(), y = lower->PosY();
+    merged = std::make_unique<TIEImageLayer>(nullptr, std::move(out));
+    merged->SetBorderWidth(0);
+    merged->SetPosX(x), merged->SetPosY(y);
+    lower = merged.get();
+  }
+  return merged ? merged->ReleaseBitmap() : nullptr;
+}
+
+std::unique_ptr<TIEBitmap> MergeStack(FakeLayerOwner& O) {
+  TIELayerStackMerge stack(O.Layers.front().get(), rfNone);
+  for (size_t i = 1; i < O.Layers.size(); ++i) {
+    if (O.Layers[i]->IsMask()) continue;
+    stack.Add(O.Layers[i].get(), i + 1 < O.Layers.size() && O.Layers[i + 1]->IsMask() ? O.Layers[i + 1].get() : nullptr);
+  }
+  return stack.Take();
+}
+
+// The first pixel where two merged pictures differ, or "" when they agree.
+std::string FirstDifference(TIEBitmap& A, TIEBitmap& B) {
+  if (A.Width() != B.Width() || A.Height() != B.Height())
+    return "size " + std::to_string(A.Width()) + "x" + std::to_string(A.Height()) + " against " +
+           std::to_string(B.Width()) + "x" + std::to_string(B.Height());
+  if ((A.AlphaChannelOpt() == nullptr) != (B.AlphaChannelOpt() == nullptr)) return "alpha channel present in one";
+  for (int32_t y = 0; y < A.Height(); ++y)
+    for (int32_t x = 0; x < A.Width(); ++x)
+      if (!(A.GetPixels_ie24RGB(x, y) == B.GetPixels_ie24RGB(x, y)) || AlphaAt(A, x, y) != AlphaAt(B, x, y))
+        return "pixel " + std::to_string(x) + "," + std::to_string(y);
+  return "";
+}
+
+TEST(LayerStackMerge, EqualsMergingTwoAtATime) {
+  enum TKind { kImageAlpha, kImageOpaque, kShape, kLine, kMask };
+  struct TUpper {
+    TKind Kind;
+    int32_t X, Y;
+    double Opacity = 1.0;
+    int32_t Transparency = 255;
+    TIERenderOperation Operation = ielNormal;
+    double Rotate = 0;
+    bool Visible = true;
+  };
+  struct TCase {
+    const char* What;
+    int32_t BackW, BackH;
+    bool BackAlpha;
+    double BackOpacity;
+    int32_t BackTransparency;
+    std::vector<TUpper> Uppers;
+  };
+  const TCase cases[] = {
+      {"pictures with alpha inside and across every edge", 40, 30, false, 1.0, 255,
+       {{kImageAlpha, 5, 4}, {kImageAlpha, -6, -3}, {kImageOpaque, 30, 22}, {kImageAlpha, 36, -5}}},
+      {"opacity, transparency and blend modes", 40, 30, false, 1.0, 255,
+       {{kImageAlpha, 3, 3, 0.5, 255, ielMul},
+        {kImageOpaque, 10, 8, 1.0, 120, ielScreen},
+        {kImageAlpha, 20, 12, 0.3, 200, ielOverlay},
+        {kImageOpaque, 2, 15, 1.0, 255, ielStereoEven},
+        {kImageAlpha, 25, 1, 0.8, 255, ielExclusion}}},
+      {"bottom with alpha, opacity and transparency", 40, 30, true, 0.6, 180,
+       {{kImageAlpha, 8, 6, 0.7}, {kImageOpaque, 30, 25}}},
+      {"bottom weights apply where the upper layer lies outside", 20, 16, false, 0.5, 255,
+       {{kImageAlpha, 50, 50}, {kImageOpaque, 2, 2}}},
+      {"shapes and lines, rotated", 48, 36, false, 1.0, 255,
+       {{kShape, 6, 5, 1.0, 255, ielNormal, 30}, {kLine, -4, 10, 0.9, 255, ielNormal, 0},
+        {kShape, 30, 20, 0.6, 255, ielAdd, 100}, {kImageAlpha, 10, 10, 1.0, 255, ielNormal, 45}}},
+      {"masked picture and hidden layers", 40, 30, false, 1.0, 255,
+       {{kImageAlpha, 4, 4}, {kMask, 6, 2}, {kImageOpaque, 12, 10, 1.0, 255, ielNormal, 0, false},
+        {kShape, 15, 5, 1.0, 255, ielNormal, 0, false}, {kImageOpaque, 18, 9}}},
+      {"one-pixel bottom", 1, 1, false, 1.0, 255, {{kImageAlpha, 0, 0}, {kImageOpaque, 0, 0, 0.5}}},
+      {"upper entirely outside", 20, 16, false, 1.0, 255, {{kImageOpaque, -40, 3}, {kImageAlpha, 2, 40}}},
+  };
+  // Small pictures go to the pool too, so that the bands are tested.
+  TIEGlobalSettings* settings = IEGetGlobalSettings();
+  const int64_t minSize = settings->ImageProcThreadsMinSize();
+  const int32_t maxThreads = settings->ImageProcMaxThreads();
+  settings->SetImageProcThreadsMinSize(1);
+  settings->SetImageProcMaxThreads(4);
+  int seed = 1;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    FakeLayerOwner o;
+    TIEImageLayer* back = AddLayer(o, Picture(c.BackW, c.BackH, seed++, c.BackAlpha), 0, 0);
+    back->SetOpacity(c.BackOpacity);
+    back->SetTransparency(c.BackTransparency);
+    for (const TUpper& u : c.Uppers) {
+      TIELayer* l = nullptr;
+      switch (u.Kind) {
+        case kImageAlpha:
+        case kImageOpaque:
+          l = AddLayer(o, Picture(14, 11, seed++, u.Kind == kImageAlpha), u.X, u.Y);
+          break;
+        case kShape: {
+          auto* s = o.Add<TIEShapeLayer>();
+          s->SetShape(iesStar5);
+          s->SetFillColor(TColor(0x3060C0 + seed++));
+          s->SetPosX(u.X), s->SetPosY(u.Y);
+          s->SetWidth(16), s->SetHeight(12);
+          l = s;
+          break;
+        }
+        case kLine: {
+          auto* s = o.Add<TIELineLayer>();
+          s->SetPointsD({{double(u.X), double(u.Y)}, {double(u.X) + 30, double(u.Y) + 14}}, iepbBitmap);
+          s->SetBorderWidth(3);
+          s->Update(false);
+          l = s;
+          break;
+        }
+        case kMask: {
+          auto m = std::make_unique<TIEBitmap>(8, 9, ie8g);
+          for (int32_t y = 0; y < 9; ++y)
+            for (int32_t x = 0; x < 8; ++x) m->SetPixels_ie8(x, y, uint8_t(x * 30 + y * 7));
+          l = AddLayer(o, std::move(m), u.X, u.Y);
+          l->SetIsMask(true);
+          break;
+        }
+      }
+      l->SetOpacity(u.Opacity);
+      l->SetTransparency(u.Transparency);
+      l->SetOperation(u.Operation);
+      if (u.Rotate != 0) l->SetRotate(u.Rotate);
+      l->SetVisible(u.Visible);
+    }
+    std::unique_ptr<TIEBitmap> expected = MergeStepByStep(o);
+    std::unique_ptr<TIEBitmap> got = MergeStack(o);
+    ASSERT_TRUE(expected && got);
+    EXPECT_EQ(FirstDifference(*got, *expected), "");
+    EXPECT_EQ(back->Bitmap()->Width(), c.BackW);  // the bottom layer's own picture is left as it was
+  }
+  settings->SetImageProcThreadsMinSize(minSize);
+  settings->SetImageProcMaxThreads(maxThreads);
+}
+
+TEST(LayerStackMerge, NothingAddedGivesNothing) {
+  FakeLayerOwner o;
+  TIEImageLayer* back = AddLayer(o, Picture(6, 5, 1, false), 0, 0);
+  TIELayerStackMerge stack(back, rfNone);
+  EXPECT_EQ(stack.Take(), nullptr);
 }
 
 // ---- ImageMagick as judge ----

@@ -156,7 +156,7 @@ TEST(RichText, BoxLayout) {
   struct TCase {
     const char* Name;
     TIEAlignment Align;
-    int32_t Layout;
+    TIELayout Layout;
     TColor Border;
     int32_t Purpose;
     double Margin;
@@ -166,15 +166,15 @@ TEST(RichText, BoxLayout) {
   };
   // Box at (10, 20) - (310, 220); border 2 gives an inset of 5 at scale 1.
   const TCase cases[] = {
-      {"left top, no frame: no margin", iejLeft, 0, clNone, 0, 0.1, iesRectangle, {10, 20, 310, 220 + th},
+      {"left top, no frame: no margin", iejLeft, ielTop, clNone, 0, 0.1, iesRectangle, {10, 20, 310, 220 + th},
        {311, 221}},
-      {"left top with border and margin", iejLeft, 0, clBlack, 0, 0.1, iesRectangle,
+      {"left top with border and margin", iejLeft, ielTop, clBlack, 0, 0.1, iesRectangle,
        {10 + 5 + 30, 20 + 5 + 20, 310, 220 + th}, {311, 221}},
-      {"right bottom", iejRight, 1, clBlack, 0, 0, iesRectangle,
+      {"right bottom", iejRight, ielBottom, clBlack, 0, 0, iesRectangle,
        {10 + (300 - (tw + 4)) - 5, 20 + (200 - th) - 5, 310, 220 + th}, {311, 221}},
-      {"centred", iejCenter, 2, clNone, 0, 0, iesRectangle,
+      {"centred", iejCenter, ielCenter, clNone, 0, 0, iesRectangle,
        {10 + (300 - tw) / 2, 20 + (200 - th) / 2, 310, 220 + th}, {311, 221}},
-      {"measure rectangle", iejLeft, 0, clNone, 2, 0, iesRectangle,
+      {"measure rectangle", iejLeft, ielTop, clNone, 2, 0, iesRectangle,
        {10, 20, 10 + tw + 4, 20 + th + th}, {10 + tw + 4 + 1, 20 + th + 1}},
   };
   TIEBitmap bmp;

@@ -1,5 +1,6 @@
-// Text layers: defaults, drawing the text in its box, the ruler's label,
-// and the record part at the version boundaries.
+// Text layers: defaults, drawing the text in its box, its layout and the
+// value stored for it, the ruler's label, and the record part at the version
+// boundaries.
 #include "imaging/layers/text_layer.h"
 
 #include "fake_layer_owner.h"
@@ -8,6 +9,10 @@
 #include "platform/rtl/streams.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -37,6 +42,71 @@ TEST(TextLayer, DrawsItsTextInsideTheBox) {
   EXPECT_GT(Inked(out), 20);
   // The text starts at the top left: the lower right corner stays clear.
   EXPECT_EQ(out.AlphaChannel()->GetPixels_ie8(195, 55), 0);
+}
+
+// The row, from the top, of the middle of the text's ink.
+double InkRow(TIEBitmap& Out) {
+  double sum = 0;
+  int n = 0;
+  for (int32_t y = 0; y < Out.Height(); ++y)
+    for (int32_t x = 0; x < Out.Width(); ++x) {
+      const TRGB p = Out.GetPixels_ie24RGB(x, y);
+      const uint8_t a = Out.AlphaChannelOpt() ? Out.AlphaChannel()->GetPixels_ie8(x, y) : 255;
+      if (a > 128 && (p.r < 128 || p.g < 128 || p.b < 128)) sum += y, ++n;
+    }
+  return n ? sum / n : -1;
+}
+
+// Layouts place the text down the box, and a record stores each layout as
+// the value layer files hold: top 0, bottom 1, centre 2.
+TEST(TextLayer, LayoutPlacesTheTextAndIsStoredByItsFileValue) {
+  struct TCase {
+    TIELayout Layout;
+    uint8_t Stored;
+    double RowFrom, RowTo;  // where the ink's middle lies in a box 120 high
+  };
+  const TCase cases[] = {{ielTop, 0, 0, 30}, {ielBottom, 1, 90, 120}, {ielCenter, 2, 45, 75}};
+  FakeLayerOwner o;
+  auto* t = o.Add<TIETextLayer>();
+  t->SetWidth(200), t->SetHeight(120);
+  t->SetText(QStringLiteral("Hello"));
+  // A record's bytes with its modification time (stored as written in
+  // memory) blanked, so that two records differ only by what was set.
+  auto record = [&] {
+    TMemoryStream s;
+    t->SaveToStream(&s, false, -1, kIELayersVersion);
+    std::vector<uint8_t> bytes(s.Memory(), s.Memory() + s.Size());
+    const double date = t->ModifiedDate();
+    uint8_t stamp[sizeof date];
+    std::memcpy(stamp, &date, sizeof date);
+    auto at = std::search(bytes.begin(), bytes.end(), std::begin(stamp), std::end(stamp));
+    EXPECT_NE(at, bytes.end()) << "the record holds no modification time";
+    if (at != bytes.end()) std::fill(at, at + sizeof date, uint8_t(0));
+    return bytes;
+  };
+  const std::vector<uint8_t> topRecord = record();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(int(c.Layout));
+    t->SetLayout(c.Layout);
+    TIEBitmap out;
+    t->CopyToBitmap(out, 0, 0, true, false);
+    const double row = InkRow(out);
+    EXPECT_GE(row, c.RowFrom);
+    EXPECT_LE(row, c.RowTo);
+    // Only the layout byte differs from the record of the top layout.
+    const std::vector<uint8_t> bytes = record();
+    ASSERT_EQ(bytes.size(), topRecord.size());
+    std::vector<uint8_t> differing;
+    for (size_t i = 0; i < bytes.size(); ++i)
+      if (bytes[i] != topRecord[i]) differing.push_back(bytes[i]);
+    EXPECT_EQ(differing, c.Stored == 0 ? std::vector<uint8_t>{} : std::vector<uint8_t>{c.Stored});
+    TMemoryStream s;
+    t->SaveToStream(&s, false, -1, kIELayersVersion);
+    s.SetPosition(0);
+    TIETextLayer back(&o);
+    back.LoadFromStream(&s);
+    EXPECT_EQ(back.Layout(), c.Layout);
+  }
 }
 
 TEST(TextLayer, RulerLabelIsPlainText) {

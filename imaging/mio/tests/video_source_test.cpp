@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <thread>
 #include <vector>
@@ -42,8 +43,9 @@ struct TClips {
 // another order than they are stored (and, where ffmpeg can make it, an
 // MKV of H.264 with B-frame pyramids).
 TClips& Clips() {
-  static TClips* clips = [] {
-    auto* c = new TClips;
+  // Held by a static owner so the folder and its clips go when the run ends.
+  static const std::unique_ptr<TClips> clips = [] {
+    auto c = std::make_unique<TClips>();
     if (!ToolAvailable("ffmpeg")) return c;
     c->Avi = c->Dir.filePath("clip.avi");
     c->Mp4 = c->Dir.filePath("clip.mp4");

@@ -106,6 +106,10 @@ TEST_P(GeometryFitRectKeepAspect, Fits) {
   EXPECT_EQ(FitRectKeepAspect(c.srcW, c.srcH, c.boxW, c.boxH, c.boxX, c.boxY, c.enlarge, c.reduce, c.centerH,
                               c.centerV, c.crop, c.fill),
             c.expected);
+  // The options form fits alike, field for field.
+  EXPECT_EQ(FitRectKeepAspect(c.srcW, c.srcH, c.boxW, c.boxH, c.boxX, c.boxY,
+                              TFitOptions{c.enlarge, c.reduce, c.centerH, c.centerV, c.crop, c.fill}),
+            c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -151,6 +155,11 @@ TEST(GeometryFit, RectXYWHAndSize) {
   x = 10, y = 20, w = 100, h = 100;
   FitRectInRectXYWH(0, 200, x, y, w, h, true, true, true, true, 0, false);
   EXPECT_EQ(TRect(x, y, w, h), TRect(10, 20, 0, 0));
+
+  // The default options fit inside, centred on both axes, enlarging too.
+  x = 10, y = 20, w = 100, h = 100;
+  FitRectInRectXYWH(50, 25, x, y, w, h);
+  EXPECT_EQ(TRect(x, y, w, h), TRect(10, 45, 100, 50));
 
   EXPECT_EQ(FitSizeKeepAspect(400, 200, 100, 100, false, false), TPoint(100, 50));
   EXPECT_EQ(FitSizeKeepAspect(400, 200, 100, 100, false, true), TPoint(200, 100));

@@ -150,6 +150,30 @@ TEST_F(ProgressRecorder, FireChangedAndResetHaveNoGuard) {
   EXPECT_NO_THROW(ProgressReset(nullptr, &sender, 4));
 }
 
+// The first reason of a failure is kept until it is taken; clearing the
+// flag drops it, so a later failure is not reported with a stale reason.
+TEST(ProgressFailure, FirstReasonUntilTakenOrCleared) {
+  ProgressTakeFailure();
+  bool flag = false;
+  TProgressRec rec = ProgressInitAbortOnly(flag, true);
+  ProgressFail(rec, "Truncated file");
+  ProgressFail(rec, "Consequence");
+  EXPECT_TRUE(flag);
+  EXPECT_EQ(ProgressTakeFailure(), "Truncated file");
+  EXPECT_EQ(ProgressTakeFailure(), "");
+
+  ProgressFail(rec, "Damaged strip");
+  ProgressClearAbort(rec);
+  EXPECT_FALSE(flag);
+  ProgressFail(rec, "Short write");
+  EXPECT_EQ(ProgressTakeFailure(), "Short write");
+
+  TProgressRec none;
+  ProgressFail(none, "No flag");
+  ProgressClearAbort(none);
+  EXPECT_EQ(ProgressTakeFailure(), "");
+}
+
 // A record without a flag gets one for the operation (cleared, so a stop
 // left by an earlier operation does not carry over), and none afterwards;
 // a record with the caller's flag keeps it.

@@ -6,14 +6,12 @@
 
 #include "imaging/container/shape_outlines.h"
 #include "imaging/processing/drawing/fills.h"
+#include "imaging/processing/drawing/text_alignment.h"
 #include "platform/rtl/rtl_types.h"
 
 #include <cstdint>
 
 class TIECanvas;
-
-enum TIEAlignment : uint8_t { iejLeft, iejRight, iejCenter, iejJustify };
-enum TIELayout : uint8_t { ielTop, ielBottom, ielCenter };
 
 struct TIETextBlockStyle {
   int32_t TextAngle = 0;  // degrees, counter-clockwise, about the block's centre

@@ -336,11 +336,31 @@ template <int Steps>
 
 [[gnu::target("avx2")]] void HorizFloatAVX2(const uint8_t* Row, int32_t SrcWidth, int32_t C, float* Out,
                                             int32_t DstWidth, const int32_t* Start, const float* W, int32_t N) {
-  for (int32_t x = 0; x < DstWidth; ++x) {
+  // Whether pixel x may load four bytes a tap and store four floats.
+  const auto safe = [&](int32_t x) { return C == 4 || (x + 1 < DstWidth && Start[x] + N < SrcWidth); };
+  int32_t x = 0;
+  // Two pixels at a time, one in each half of the registers: each half
+  // sums its taps in the same order as the single pixel below, so the
+  // floats are the same.
+  for (; x + 1 < DstWidth && safe(x + 1) && safe(x); x += 2) {
+    const float* w0 = W + size_t(x) * size_t(N);
+    const float* w1 = w0 + N;
+    const uint8_t* p0 = Row + size_t(Start[x]) * size_t(C);
+    const uint8_t* p1 = Row + size_t(Start[x + 1]) * size_t(C);
+    __m256 acc = _mm256_setzero_ps();
+    for (int32_t k = 0; k < N; ++k, p0 += C, p1 += C) {
+      const __m128i two = _mm_unpacklo_epi32(Load4(p0), Load4(p1));
+      const __m256 v = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(two));
+      acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_set_m128(_mm_set1_ps(w1[k]), _mm_set1_ps(w0[k])), v));
+    }
+    float* o = Out + size_t(x) * size_t(C);
+    _mm_storeu_ps(o, _mm256_castps256_ps128(acc));
+    _mm_storeu_ps(o + C, _mm256_extractf128_ps(acc, 1));
+  }
+  for (; x < DstWidth; ++x) {
     const float* w = W + size_t(x) * size_t(N);
     float* o = Out + size_t(x) * size_t(C);
-    const bool safe = C == 4 || (x + 1 < DstWidth && Start[x] + N < SrcWidth);
-    if (!safe) {
+    if (!safe(x)) {
       HorizFloatPixel(Row, C, Start[x], w, N, o);
       continue;
     }

@@ -2,6 +2,7 @@
 // edge cases, the area-averaging, one-bit and interpolating workers, the
 // alpha channel, and every filter against ImageMagick's resize.
 #include "imaging/processing/resample/resample.h"
+#include "imaging/processing/resample/resample_rows.h"
 
 #include "imaging/processing/geometry/geometry_routines.h"
 #include "imaging/settings/ie_global_settings.h"
@@ -129,6 +130,44 @@ TEST(SeparableResampler, AStrongReductionKeepsTheColour) {
   TIEBitmap dst(3, 1, ie24RGB, 0.0);
   IEResampleFiltered(&src, &dst, nullptr, rfTriangle, kNone, nullptr);
   for (int32_t x = 0; x < 3; ++x) EXPECT_EQ(dst.GetPixels_ie24RGB(x, 0), (TRGB{0x30, 0x70, 0xB0})) << x;
+}
+
+// The horizontal float step gives the very floats of a plain sum of the
+// taps in order, however its fast form groups the pixels: across channel
+// counts, tap counts, odd and even widths and taps that reach the row's end.
+TEST(ResampleRows, HorizontalFloatsAreThePlainSums) {
+  struct Case {
+    int32_t Channels, SrcWidth, DstWidth, N;
+  } cases[] = {{3, 61, 19, 4}, {3, 60, 20, 5}, {4, 33, 11, 3}, {4, 9, 9, 1}, {3, 7, 1, 7}, {1, 40, 13, 4},
+               {3, 2, 3, 2}};
+  uint32_t seed = 12345;
+  const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> row(size_t(c.SrcWidth) * size_t(c.Channels));
+    for (uint8_t& b : row) b = uint8_t(next() >> 24);
+    std::vector<int32_t> start(size_t(c.DstWidth));
+    std::vector<float> w(size_t(c.DstWidth) * size_t(c.N));
+    for (int32_t x = 0; x < c.DstWidth; ++x) {
+      // The last pixels take the row's last taps, so a load past them
+      // would read outside the row.
+      start[size_t(x)] = int32_t(int64_t(x) * (c.SrcWidth - c.N) / std::max(1, c.DstWidth - 1));
+      for (int32_t k = 0; k < c.N; ++k) w[size_t(x) * size_t(c.N) + size_t(k)] = float(next() >> 8) / 16777216.0f;
+    }
+    std::vector<float> out(size_t(c.DstWidth) * size_t(c.Channels));
+    resample_rows::HorizFloat(row.data(), c.SrcWidth, c.Channels, out.data(), c.DstWidth, start.data(), w.data(),
+                              c.N);
+    for (int32_t x = 0; x < c.DstWidth; ++x)
+      for (int32_t ch = 0; ch < c.Channels; ++ch) {
+        float a = 0;
+        for (int32_t k = 0; k < c.N; ++k) {
+          const float product =
+              w[size_t(x) * size_t(c.N) + size_t(k)] * float(row[size_t(start[size_t(x)] + k) * size_t(c.Channels) + size_t(ch)]);
+          a += product;
+        }
+        EXPECT_EQ(out[size_t(x) * size_t(c.Channels) + size_t(ch)], a)
+            << c.Channels << " channels, " << c.SrcWidth << " to " << c.DstWidth << ", pixel " << x;
+      }
+  }
 }
 
 TEST(SeparableResampler, TheResultDoesNotDependOnTheThreadCount) {

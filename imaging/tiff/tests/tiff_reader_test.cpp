@@ -550,6 +550,52 @@ TEST(TiffReader, CorruptLZWStripStopsWithItsReason) {
   }
 }
 
+// Pages the reader cannot decode for a reason other than damage say which.
+TEST(TiffReader, VariantsItCannotReadSayWhy) {
+  struct Case {
+    const char* Name;
+    uint16_t Compression;
+    bool Tiled;
+    const char* Reason;
+  } cases[] = {
+      {"unknown compression", 40000, false, "TIFF compression the reader does not know"},
+      {"tiles of separate planes", 1, true, "TIFF tiles of separate planes are not supported"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::vector<uint8_t> px(16 * 16, 0x40);
+    TiffBuilder b;
+    const uint32_t at = b.AddData(px);
+    b.Long(256, {16});
+    b.Long(257, {16});
+    b.Short(258, {8, 8, 8});
+    b.Short(259, {c.Compression});
+    b.Short(262, {2});
+    b.Short(277, {3});
+    b.Short(284, {2});
+    if (c.Tiled) {
+      b.Long(322, {16});
+      b.Long(323, {16});
+      b.Long(324, {at, at, at});
+      b.Long(325, {256, 256, 256});
+    } else {
+      b.Long(273, {at, at, at});
+      b.Long(278, {16});
+      b.Long(279, {256, 256, 256});
+    }
+    ProgressTakeFailure();
+    const std::vector<uint8_t> file = b.Build();
+    TReadOnlyMemoryStream stream(file.data(), int64_t(file.size()));
+    TIEBitmap bitmap;
+    TIOParams params;
+    bool aborted = false;
+    TProgressRec progress = ProgressInitAbortOnly(aborted, true);
+    IEReadTIFFImageStream(&stream, &bitmap, &params, progress, false);
+    EXPECT_TRUE(aborted);
+    EXPECT_EQ(ProgressTakeFailure(), c.Reason);
+  }
+}
+
 TEST(TiffReader, StripsWithoutOffsetsAbort) {
   TiffBuilder b;
   b.Long(256, {4});

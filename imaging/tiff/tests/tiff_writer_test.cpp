@@ -9,6 +9,7 @@
 #include "imaging/pixel/progress.h"
 #include "imaging/tiff/tests/tiff_test_support.h"
 #include "imaging/tiff/tiff_writer.h"
+#include "testsupport/limited_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -399,19 +400,6 @@ TEST_F(TIFFWriterInsert, ChainThatLoopsIsRefused) {
 }
 
 // ---- Failures ----
-
-// A stream that stores at most Limit bytes.
-class TLimitedStream : public TMemoryStream {
- public:
-  explicit TLimitedStream(int64_t Limit) : fLimit(Limit) {}
-  int64_t Write(const void* Buffer, int64_t Count) override {
-    const int64_t room = std::max<int64_t>(0, fLimit - Position());
-    return TMemoryStream::Write(Buffer, std::min(Count, room));
-  }
-
- private:
-  int64_t fLimit;
-};
 
 TEST(TIFFWriterFailures, ShortWriteSetsTheAbortFlagAndWritesNoDirectory) {
   for (const auto comp : {ioTIFF_UNCOMPRESSED, ioTIFF_LZW, ioTIFF_ZIP, ioTIFF_PACKBITS}) {

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QImageReader>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -166,6 +167,30 @@ TEST(ThumbnailAlbum, DamageIsRefusedWithItsReason) {
                                        album, error));
     EXPECT_EQ(error, QStringLiteral("Thumbnail album damaged: ") + QString::fromLatin1(c.Reason));
     EXPECT_TRUE(album.Entries.empty());
+  }
+}
+
+// The PNG form gives back every pixel, translucent ones included; an opaque
+// thumbnail is stored without an alpha channel and so in fewer bytes.
+TEST(ThumbnailAlbum, PngThumbnailsKeepTheirPixels) {
+  QImage opaque(37, 23, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < opaque.height(); ++y)
+    for (int x = 0; x < opaque.width(); ++x) opaque.setPixel(x, y, qRgb(x * 7, y * 11, (x * y) & 0xFF));
+  const struct {
+    const char* Name;
+    QImage Image;
+    bool Alpha;
+  } cases[] = {{"translucent", Swatch(20, 10), true}, {"opaque", opaque, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QByteArray bytes = IEEncodeThumbnail(c.Image, false);
+    QBuffer buffer(const_cast<QByteArray*>(&bytes));
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    EXPECT_EQ(reader.imageFormat() != QImage::Format_RGB32, c.Alpha);
+    const QImage back = IEDecodeThumbnail(bytes);
+    ASSERT_FALSE(back.isNull());
+    EXPECT_EQ(back, c.Image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
   }
 }
 

@@ -2,13 +2,18 @@
 // layers' own merge and against the blending formula, the current index
 // through removing, arranging and merging, the layer events, the layers
 // document through the view (round trip, damage, append), merging all
-// layers, and the boxes and grips of selected layers.
+// layers, the boxes and grips of selected layers, and converting layers to
+// polylines.
 #include "imaging/view/vazuzad_view.h"
 
 #include "imaging/layers/image_layer.h"
+#include "imaging/layers/angle_layer.h"
 #include "imaging/layers/layer_merge.h"
 #include "imaging/layers/layer_stream.h"
+#include "imaging/layers/line_layer.h"
+#include "imaging/layers/polyline_layer.h"
 #include "imaging/layers/shape_layer.h"
+#include "imaging/layers/text_layer.h"
 #include "imaging/metadata/io_params.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/rtl/streams.h"
@@ -358,3 +363,114 @@ TEST(ViewLayers, SelectedLayerGetsItsBoxAndGripsInEditingMode) {
 }
 
 }  // namespace
+
+// ---- Converting to polylines ----------------------------------------------------------
+
+namespace {
+
+struct TBox {
+  double Left, Top, Right, Bottom;
+};
+
+TBox PointsBox(const TIEPolylineLayer& P) {
+  TBox b{1e9, 1e9, -1e9, -1e9};
+  for (const TDPoint& q : P.GetPoints(iepbBitmap)) {
+    b.Left = std::min(b.Left, q.X), b.Top = std::min(b.Top, q.Y);
+    b.Right = std::max(b.Right, q.X), b.Bottom = std::max(b.Bottom, q.Y);
+  }
+  return b;
+}
+
+}  // namespace
+
+TEST(ViewLayers, ConvertsLayersToPolylinesAlongTheirOutlines) {
+  struct TCase {
+    const char* What;
+    TIELayerKind Kind;
+    bool MakePolygon, Closed;
+  };
+  const TCase cases[] = {
+      {"shape", ielkShape, false, true},
+      {"text frame", ielkText, false, true},
+      {"line", ielkLine, false, false},
+      {"line made a polygon", ielkLine, true, true},
+      {"angle", ielkAngle, false, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TVazuzAdView v;
+    v.resize(kW, kH);
+    v.IEBitmap()->Allocate(kW, kH, clWhite, 255);
+    v.Update();
+    AddImage(v, Picture(6, 6, 1), 1, 1);
+    TIELayer* l = v.GetLayer(v.LayersAdd(c.Kind, 10, 8, 20, 12));
+    // A line or an angle gives its own points, in order.
+    std::vector<TDPoint> points;
+    if (c.Kind == ielkShape) static_cast<TIEShapeLayer*>(l)->SetShape(iesRectangle);
+    if (c.Kind == ielkText) static_cast<TIETextLayer*>(l)->SetBorderShape(iesRectangle);
+    if (c.Kind == ielkLine) {
+      auto* line = static_cast<TIELineLayer*>(l);
+      line->SetPointsD({{12, 9}, {28, 18}}, iepbBitmap);
+      points = {line->GetPoint(0, iepbBitmap), line->GetPoint(1, iepbBitmap)};
+    }
+    if (c.Kind == ielkAngle) {
+      auto* angle = static_cast<TIEAngleLayer*>(l);
+      for (int32_t i = 0; i < angle->PointCount(); ++i) points.push_back(angle->GetPoint(i, iepbBitmap));
+    }
+    l->SetName(QStringLiteral("converted"));
+    l->ConvertToPolylineLayer(c.MakePolygon);
+    ASSERT_EQ(v.LayersCount(), 3);
+    ASSERT_EQ(v.GetLayer(2)->Kind(), ielkPolyline);
+    auto* p = static_cast<TIEPolylineLayer*>(v.GetLayer(2));
+    EXPECT_EQ(p->Owner(), &v);
+    EXPECT_EQ(p->Name(), "converted");  // the common settings come along
+    EXPECT_EQ(p->PolylineClosed(), c.Closed);
+    EXPECT_EQ(v.GetLayer(1)->Kind(), ielkImage);  // the others stay
+    if (!points.empty()) {
+      ASSERT_EQ(size_t(p->PointCount()), points.size());
+      for (size_t i = 0; i < points.size(); ++i) {
+        EXPECT_NEAR(p->GetPoint(int32_t(i), iepbBitmap).X, points[i].X, 1e-6) << i;
+        EXPECT_NEAR(p->GetPoint(int32_t(i), iepbBitmap).Y, points[i].Y, 1e-6) << i;
+      }
+    } else {
+      // A rectangle's outline runs round the layer's own rectangle.
+      ASSERT_GE(p->PointCount(), 4);
+      const TBox b = PointsBox(*p);
+      EXPECT_NEAR(b.Left, 10, 1.5);
+      EXPECT_NEAR(b.Top, 8, 1.5);
+      EXPECT_NEAR(b.Right, 30, 1.5);
+      EXPECT_NEAR(b.Bottom, 20, 1.5);
+    }
+  }
+}
+
+TEST(ViewLayers, PolylineConversionLeavesPicturesAndPolylines) {
+  TVazuzAdView v;
+  v.resize(kW, kH);
+  v.IEBitmap()->Allocate(kW, kH, clWhite, 255);
+  v.Update();
+  TIEImageLayer* picture = AddImage(v, Picture(6, 6, 1), 1, 1);
+  try {
+    picture->ConvertToPolylineLayer(false);
+    ADD_FAILURE() << "no exception";
+  } catch (const EIEException& e) {
+    EXPECT_STREQ(e.what(), "Image layers cannot be converted");
+  }
+  EXPECT_EQ(v.GetLayer(1), picture);
+  // Converting the selection skips pictures and polylines and converts the rest.
+  v.SetLayerOptions(v.LayerOptions() | LayerOptionBit(loAllowMultiSelect));
+  const int32_t s = v.LayersAdd(ielkShape, 10, 8, 20, 12);
+  const int32_t pl = v.LayersAdd(ielkPolyline, 2, 2, 10, 10);
+  TIELayer* polyline = v.GetLayer(pl);
+  for (const int32_t i : {1, s, pl}) v.GetLayer(i)->SetSelected(true);
+  v.LayersConvertLayersEx(kIELayersSelectedIndex, ielkPolyline, 1.0, true, true, false, false, false);
+  EXPECT_EQ(v.GetLayer(1), picture);
+  EXPECT_EQ(v.GetLayer(s)->Kind(), ielkPolyline);
+  EXPECT_EQ(v.GetLayer(pl), polyline);
+  try {
+    v.LayersConvertLayersEx(s, ielkText, 1.0, true, false, false, false, false);
+    ADD_FAILURE() << "no exception";
+  } catch (const EIEException& e) {
+    EXPECT_STREQ(e.what(), "Layers can only be converted to image or polyline layers");
+  }
+}

@@ -97,6 +97,18 @@ bool ParseOrRaise(const uint8_t* Data, size_t Size, TThumbnailAlbum& Album) {
   return true;
 }
 
+// Whether every pixel of Image is fully opaque.
+bool Opaque(const QImage& Image) {
+  if (!Image.hasAlphaChannel()) return true;
+  const QImage argb = Image.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < argb.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+    for (int x = 0; x < argb.width(); ++x)
+      if (qAlpha(row[x]) != 255) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 uint32_t IEThumbnailOptionBits(const TThumbnailOptions& O) {
@@ -189,9 +201,13 @@ QByteArray IEEncodeThumbnail(const QImage& Image, bool Compressed) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
-  // Fast PNG: the album is a cache, written often and read at once.
-  if (Compressed ? !Image.save(&buffer, "JPEG", 85) : !Image.save(&buffer, "PNG", 90)) return {};
-  return bytes;
+  if (Compressed) return Image.save(&buffer, "JPEG", 85) ? bytes : QByteArray();
+  // The album is a cache, written often and read back whole at every
+  // visit of the folder: the fastest deflate level (Qt's quality 80) costs
+  // little beside making the thumbnail and halves the bytes of stored
+  // pixels, and an opaque thumbnail leaves its alpha channel out.
+  const QImage opaque = Opaque(Image) ? Image.convertToFormat(QImage::Format_RGB32) : Image;
+  return opaque.save(&buffer, "PNG", 80) ? bytes : QByteArray();
 }
 
 QImage IEDecodeThumbnail(const QByteArray& Encoded) {

@@ -7,6 +7,11 @@
 #include <QToolButton>
 
 class QMenu;
+class QWidget;
+
+// A tool button that shows its caption only, named Name, with Hint as its
+// tool tip (the command rows of the choosers and editors).
+QToolButton* MakeTextButton(QWidget* Parent, const char* Name, const String& Caption, const String& Hint);
 
 class TSplitButton : public QToolButton, public TObject {
   Q_OBJECT

@@ -48,6 +48,8 @@ TEST(VeloraOptions, MissingFileGivesTheDefaults) {
   EXPECT_EQ(o.Color("BackgroundColor_SelectedColor"), clDefault);
   EXPECT_EQ(o.Text("TimeButton_Caption"), QString("Seconds"));
   EXPECT_EQ(o.Text("OpenWithProgram9_Caption"), QString("9."));
+  EXPECT_FALSE(o.Bool("RemoteActiveCheckBox_Checked")) << "the remote control starts off";
+  EXPECT_FALSE(o.Bool("RemoteShareDetails_Checked")) << "paths and GPS stay home unless the user allows them";
   EXPECT_EQ(o.ShowPauseMilliseconds(), 5000);
   EXPECT_FALSE(QFile::exists(dir.filePath(VeloraIniName)));
   EXPECT_THROW(o.Bool("Style_Value"), std::invalid_argument);

@@ -4,6 +4,7 @@
 
 #include "platform/rtl/tests/qstring_printer.h"
 #include "imaging/metadata/format_registry.h"
+#include "imaging/view/thumbnails/thumbnail_list_view.h"
 #include "platform/widgets/dialogs.h"
 #include "suite/favourites_file.h"
 #include "suite/hand_over.h"
@@ -23,6 +24,7 @@
 #include <QUrl>
 #include <QtTest/QTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -248,6 +250,101 @@ TEST_F(FavoritesForm, CompareHandsTheLaterEntryLeftAndTheHandOversWriteTheirList
   ASSERT_TRUE(ReadHandOverFile(QDir(THandOverPlaces::Default().SettingsDir).filePath(CustomShowName), show));
   EXPECT_EQ(show, fForm->Entries());
   EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(u'|').toStdString();
+}
+
+TEST_F(FavoritesForm, BrowseAllShowsTheEntriesAsThumbnailsBesideTheList) {
+  const QString a = Image(QStringLiteral("a.png"));
+  const QString b = Image(QStringLiteral("b.png"));
+  const QString shown = b + QStringLiteral("|12|5|3000|1|0|$000000|0|$FFFFFF|");
+  fForm->AddEntries({a, shown});
+  Select({0});
+  const QSize before = fForm->size();
+  QStringList previewed;
+  fForm->OnPreview = [&](const String& File) { previewed << File; };
+  fForm->BrowseAll2->trigger();
+  EXPECT_TRUE(fForm->BrowseAllMode());
+  EXPECT_TRUE(fForm->BrowseAll2->isChecked());
+  EXPECT_TRUE(fForm->Reload1->isEnabled());
+  // Entering selects every entry; the pane holds each file once.
+  EXPECT_EQ(fForm->SelectedEntries(), (QStringList{a, shown}));
+  TVirtualExplorerEasyListview* pane = fForm->VirtualExplorerEasyListview2;
+  ASSERT_TRUE(QTest::qWaitFor([pane] { return pane->Model().rowCount() == 2; }, 5000));
+  // A thumbnail chosen: the first entry starting with its path is the one
+  // selected, and it is previewed by its path alone.
+  ASSERT_TRUE(pane->SelectPath(b));
+  ASSERT_TRUE(QTest::qWaitFor([this, shown] { return fForm->SelectedEntries() == QStringList{shown}; }, 2000));
+  EXPECT_EQ(previewed, QStringList{b});
+  // Leaving: the pane goes and the window has its old size.
+  fForm->BrowseAll1->trigger();
+  EXPECT_FALSE(fForm->BrowseAllMode());
+  EXPECT_FALSE(fForm->BrowseAll2->isChecked());
+  EXPECT_FALSE(fForm->Reload1->isEnabled());
+  EXPECT_EQ(fForm->size(), before);
+  // Closing and emptying the list leave the mode too.
+  fForm->BrowseAll2->trigger();
+  fForm->close();
+  EXPECT_FALSE(fForm->BrowseAllMode());
+  fForm->show();
+  fForm->BrowseAll2->trigger();
+  fForm->ClearAllButton1->trigger();
+  EXPECT_FALSE(fForm->BrowseAllMode());
+  EXPECT_FALSE(fForm->BrowseAll2->isEnabled());
+}
+
+TEST_F(FavoritesForm, ImageInfoOfEveryEntryGoesToTheChosenFile) {
+  const QString a = Image(QStringLiteral("a.png"));
+  const QString b = Image(QStringLiteral("b.png"));
+  fForm->AddEntries({b + QStringLiteral("|12|5|3000|1|0|$000000|0|$FFFFFF|"), a});
+  Select({1});
+  // Cancelled: nothing written.
+  fForm->GenerateImageInfotoCSV1->trigger();
+  EXPECT_EQ(fForm->SelectedEntries().size(), 2);
+  fSaveName = Path(QStringLiteral("info.txt"));
+  fForm->GenerateImageInfotoCSV1->trigger();
+  QFile f(fSaveName);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  ASSERT_TRUE(bytes.startsWith("\xff\xfe"));
+  const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+  const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 3) << text.toStdString();
+  // Each entry by its path, in list order.
+  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("b.png"))) << lines[1].toStdString();
+  EXPECT_TRUE(lines[2].startsWith(QStringLiteral("a.png"))) << lines[2].toStdString();
+  EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(u'|').toStdString();
+  // A folder that cannot take the file says so.
+  fSaveName = Path(QStringLiteral("missing/info.txt"));
+  fForm->GenerateImageInfotoCSV1->trigger();
+  ASSERT_EQ(fMessages.size(), 1);
+  EXPECT_TRUE(fMessages[0].startsWith(QStringLiteral("\n\rSorry, "))) << fMessages[0].toStdString();
+}
+
+TEST_F(FavoritesForm, ThePreviewIsEmptiedWhenItsEntryMayHaveGone) {
+  int blanked = 0, closed = 0;
+  fForm->OnBlankPreview = [&] { ++blanked; };
+  fForm->OnClosed = [&] { ++closed; };
+  fForm->AddEntries({Image(QStringLiteral("a.png")), Image(QStringLiteral("b.png")), Image(QStringLiteral("c.png"))});
+  struct TCase {
+    const char* Name;
+    std::function<void()> Act;
+    int Blanked;
+  };
+  const TCase cases[] = {
+      {"a step down the list", [this] { QTest::keyClick(fForm->JvListBox1, Qt::Key_Down); }, 1},
+      {"Delete", [this] { QTest::keyClick(fForm->JvListBox1, Qt::Key_Delete); }, 1},
+      {"Clear All", [this] { fForm->ClearAllButton1->trigger(); }, 1},
+      {"a step in the emptied list", [this] { QTest::keyClick(fForm->JvListBox1, Qt::Key_Down); }, 0},
+  };
+  Select({0});
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    blanked = 0;
+    c.Act();
+    EXPECT_EQ(blanked, c.Blanked);
+  }
+  EXPECT_EQ(closed, 0);
+  fForm->CloseButton1->trigger();
+  EXPECT_EQ(closed, 1);
 }
 
 }  // namespace

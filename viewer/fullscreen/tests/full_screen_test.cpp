@@ -4,6 +4,7 @@
 #include "viewer/fullscreen/big_picture.h"
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/view/histogram_box.h"
 #include "imaging/view/multi_view.h"
 #include "imaging/view/vazuzad_view.h"
 #include "platform/graphics/bitmap.h"
@@ -11,6 +12,7 @@
 #include "testsupport/message_recorder.h"
 #include "testsupport/outside_tools.h"
 #include "viewer/core/photo_marks.h"
+#include "viewer/fullscreen/compare_form.h"
 #include "viewer/fullscreen/companion_windows.h"
 #include "viewer/fullscreen/full_screen_host.h"
 #include "viewer/fullscreen/multipage_view.h"
@@ -25,7 +27,10 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
 #include <QImage>
+#include <QWheelEvent>
+#include <QLabel>
 #include <QMap>
 #include <QMenu>
 #include <QScrollBar>
@@ -656,6 +661,240 @@ TEST_F(Video, AVideoThatCannotBePlayedSaysWhy) {
   v->ShowFor(Path(QStringLiteral("gone.avi")));
   EXPECT_EQ(v->ErrorText(), QStringLiteral("Cannot play gone.avi: the file cannot be opened"));
   v->close();
+}
+
+// ---- The compare window ----------------------------------------------------------
+
+class Compare : public FullScreen {
+ protected:
+  void SetUp() override {
+    FullScreen::SetUp();
+    // Delete moves to the trash of a home of the test's own.
+    qputenv("XDG_DATA_HOME", fDir.filePath(QStringLiteral("data")).toLocal8Bit());
+  }
+  void TearDown() override {
+    FullScreen::TearDown();
+    qunsetenv("XDG_DATA_HOME");
+  }
+  TCompareForm1* Show(const String& File1, const String& File2) {
+    TCompareForm1* w = fWindows->GetCompareForm1();
+    String error;
+    EXPECT_TRUE(w->LoadImages(File1, File2, error)) << error.toStdString();
+    w->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+    return w;
+  }
+  static QStringList Values(TCompareForm1* W) {
+    return {W->Label4->text(), W->Label6->text(), W->Label8->text(), W->Label10->text(),
+            W->Label12->text(), W->Label14->text(), W->Label16->text()};
+  }
+  static String Status(TCompareForm1* W, int Panel) { return W->StatusBar1->PanelText(Panel); }
+};
+
+TEST_F(Compare, MeasuresWhatDiffersChannelByChannel) {
+  const String grey = Picture(QStringLiteral("grey.png"), 16, 8, "PNG", QColor(100, 100, 100));
+  // Only red differs, by 10 in every pixel: the lowest measures are those
+  // of green and blue (no difference, the ratio reported as 0), the
+  // highest those of red.
+  const String reddish = Picture(QStringLiteral("reddish.png"), 16, 8, "PNG", QColor(110, 100, 100));
+  struct TCase {
+    const char* Name;
+    String File2;
+    QStringList Expected;
+  };
+  const TCase cases[] = {
+      {"the file with itself", grey,
+       {"0.00 (min) , 0.00 (max)", "0.00 (min) , 0.00 (max)", "0.00 (min) , 0.00 (max)", "0 (min) , 0 (max)",
+        "0.00 (min) , 0.00 (max)", "Yes", "100.0 %"}},
+      {"red raised by 10", reddish,
+       {"0.00 (min) , 28.13 (max)", "0.00 (min) , 100.00 (max)", "0.00 (min) , 10.00 (max)", "0 (min) , 10 (max)",
+        "0.00 (min) , 10.00 (max)", "No", QString()}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TCompareForm1* w = Show(grey, c.File2);
+    const QStringList values = Values(w);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(values[i], c.Expected[i]) << i;
+    if (!c.Expected[6].isEmpty()) {
+      EXPECT_EQ(values[6], c.Expected[6]);
+    }
+    EXPECT_TRUE(values[6].endsWith(QStringLiteral(" %"))) << values[6].toStdString();
+    EXPECT_EQ(w->CompareFile1(), grey);
+    EXPECT_EQ(w->CompareFile2(), c.File2);
+    w->close();
+  }
+  // ImageMagick's red-channel ratio for the same pair.
+  const TToolResult im = RunInstalledTool(
+      QStringLiteral("compare"), {QStringLiteral("-channel"), QStringLiteral("red"), QStringLiteral("-metric"),
+                                  QStringLiteral("PSNR"), grey, reddish, QStringLiteral("null:")});
+  if (!im.Finished) GTEST_SKIP() << "ImageMagick compare not installed";
+  EXPECT_TRUE(QString::fromUtf8(im.Err).startsWith(QStringLiteral("28.1"))) << im.Err.toStdString();
+}
+
+TEST_F(Compare, ARightImageOfAnotherSizeIsResampledToTheLeftOne) {
+  const String left = Picture(QStringLiteral("left.png"), 40, 30, "PNG");
+  const String right = Picture(QStringLiteral("right.png"), 20, 10, "PNG");
+  TCompareForm1* w = Show(left, right);
+  EXPECT_EQ(w->VazuzAdView2->IEBitmap()->Width(), 40);
+  EXPECT_EQ(w->VazuzAdView2->IEBitmap()->Height(), 30);
+  // One colour at any size: the two match.
+  EXPECT_EQ(w->Label14->text(), QStringLiteral("Yes"));
+  // The status bar names each file with its own size.
+  EXPECT_TRUE(Status(w, 0).startsWith(QStringLiteral("left.png -  (40 x 30) @ "))) << Status(w, 0).toStdString();
+  EXPECT_TRUE(Status(w, 1).startsWith(QStringLiteral("right.png -  (20 x 10) @ "))) << Status(w, 1).toStdString();
+}
+
+TEST_F(Compare, ZoomMenuZoomsBothAndTheWheelOnlyTheViewUnderIt) {
+  const String a = Picture(QStringLiteral("a.png"), 40, 30, "PNG");
+  const String b = Picture(QStringLiteral("b.png"), 40, 30, "PNG", Qt::red);
+  TCompareForm1* w = Show(a, b);
+  QAction* preset = w->ZoomPopupMenu1->findChild<QAction*>(QStringLiteral("N12001"));
+  ASSERT_NE(preset, nullptr);
+  preset->trigger();
+  EXPECT_EQ(w->GaugeBar1->value(), 1200);
+  EXPECT_DOUBLE_EQ(w->VazuzAdView1->Zoom(), 1200);
+  EXPECT_DOUBLE_EQ(w->VazuzAdView2->Zoom(), 1200);
+  EXPECT_TRUE(Status(w, 0).endsWith(QStringLiteral("1200%"))) << Status(w, 0).toStdString();
+  EXPECT_TRUE(Status(w, 1).endsWith(QStringLiteral("1200%"))) << Status(w, 1).toStdString();
+  const String right = Status(w, 1);
+  // The view's own wheel zoom: the wheel is inverted, so a notch towards
+  // the user zooms in.
+  const QPoint at = w->VazuzAdView1->rect().center();
+  QWheelEvent wheel(at, w->VazuzAdView1->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(w->VazuzAdView1, &wheel);
+  EXPECT_NE(w->VazuzAdView1->Zoom(), 1200);
+  EXPECT_FALSE(Status(w, 0).endsWith(QStringLiteral("1200%"))) << Status(w, 0).toStdString();
+  EXPECT_EQ(Status(w, 1), right);
+  EXPECT_EQ(w->GaugeBar1->value(), 1200);
+}
+
+TEST_F(Compare, LayoutsShowOneOrBothAndAResizeReturnsToBoth) {
+  const String a = Picture(QStringLiteral("a.png"), 40, 30, "PNG");
+  TCompareForm1* w = Show(a, a);
+  EXPECT_TRUE(w->ViewBothImages->isChecked());
+  w->ViewHistograms->trigger();
+  EXPECT_TRUE(w->HistogramBox1->isVisible());
+  EXPECT_TRUE(w->HistogramBox2->isVisible());
+  EXPECT_GT(w->HistogramBox1->ShownMaximum(), 0);
+  w->ViewImage1->trigger();
+  EXPECT_TRUE(w->VazuzAdView1->isVisible());
+  EXPECT_FALSE(w->VazuzAdView2->isVisible());
+  EXPECT_FALSE(w->HistogramBox2->isVisible());
+  w->ViewImage2->trigger();
+  EXPECT_FALSE(w->VazuzAdView1->isVisible());
+  EXPECT_TRUE(w->VazuzAdView2->isVisible());
+  EXPECT_FALSE(w->HistogramBox1->isVisible());
+  EXPECT_TRUE(w->HistogramBox2->isVisible());
+  w->resize(w->width() + 40, w->height());
+  ASSERT_TRUE(QTest::qWaitFor([w] { return w->ViewBothImages->isChecked(); }, 2000));
+  EXPECT_TRUE(w->VazuzAdView1->isVisible());
+  EXPECT_TRUE(w->VazuzAdView2->isVisible());
+  // Released: the results show again.
+  w->ViewHistograms->trigger();
+  EXPECT_FALSE(w->HistogramBox1->isVisible());
+  EXPECT_TRUE(w->Label14->isVisible());
+  // The channel items: one kind, or all four again.
+  w->ChannelRed1->trigger();
+  EXPECT_TRUE(w->ChannelRed1->isChecked());
+  EXPECT_FALSE(w->ChannelAll1->isChecked());
+  EXPECT_TRUE(w->HistogramBox2->HistogramKind().Contains(hkRed));
+  EXPECT_FALSE(w->HistogramBox2->HistogramKind().Contains(hkGray));
+  w->ChannelAll1->trigger();
+  EXPECT_TRUE(w->HistogramBox1->HistogramKind().Contains(hkGray));
+  EXPECT_FALSE(w->ChannelRed1->isChecked());
+  w->StyleBars1->trigger();
+  EXPECT_EQ(w->HistogramBox1->HistogramStyle(), hsBars);
+  EXPECT_FALSE(w->StyleLines1->isChecked());
+}
+
+TEST_F(Compare, RotationTurnsBothImagesAndKeepsTheResults) {
+  const String a = Picture(QStringLiteral("a.png"), 40, 30, "PNG");
+  const String b = Picture(QStringLiteral("b.png"), 40, 30, "PNG", Qt::red);
+  const QByteArray before = ReadFileBytes(a);
+  TCompareForm1* w = Show(a, b);
+  const QStringList results = Values(w);
+  w->RotateCWButton->trigger();
+  for (TVazuzAdView* v : {w->VazuzAdView1, w->VazuzAdView2}) {
+    EXPECT_EQ(v->IEBitmap()->Width(), 30);
+    EXPECT_EQ(v->IEBitmap()->Height(), 40);
+  }
+  EXPECT_EQ(Values(w), results);
+  EXPECT_EQ(ReadFileBytes(a), before);
+}
+
+TEST_F(Compare, FileCommandsActOnTheirSideAndLeaveTheViews) {
+  QDir().mkpath(Path(QStringLiteral("copies")));
+  const String a = Picture(QStringLiteral("a.png"), 40, 30, "PNG");
+  const String b = Picture(QStringLiteral("b.png"), 40, 30, "PNG", Qt::red);
+  TCompareForm1* w = Show(a, b);
+  TModalResult answer = mrYes;
+  String folder = Path(QStringLiteral("copies"));
+  QStringList asked;
+  TDialogHandler h;
+  h.Message = [&](const TMessageRequest& r) {
+    asked << r.Text;
+    return answer;
+  };
+  h.Folder = [&](String& Folder, const String&) {
+    Folder = folder;
+    return !folder.isEmpty();
+  };
+  TScopedDialogHandler handler(h);
+  auto trigger = [w](QMenu* Menu, const char* Name) {
+    QAction* a = Menu->findChild<QAction*>(QString::fromLatin1(Name));
+    ASSERT_NE(a, nullptr) << Name;
+    a->trigger();
+  };
+  // Each operation is let finish before the next starts: a second one
+  // meanwhile is refused with a message.
+  auto finished = [w] { return QTest::qWaitFor([w] { return !w->Busy(); }, 30000); };
+  trigger(w->Image2PopupMenu, "CopyImage2");
+  ASSERT_TRUE(finished());
+  EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("copies/b.png"))));
+  EXPECT_TRUE(QFileInfo::exists(b));
+  // No for the question deletes nothing; Yes moves image 1 to the trash and
+  // leaves it in the left view.
+  answer = mrNo;
+  trigger(w->Image1PopupMenu, "DeleteImage1");
+  EXPECT_TRUE(QFileInfo::exists(a));
+  answer = mrYes;
+  trigger(w->Image1PopupMenu, "DeleteImage1");
+  ASSERT_TRUE(finished());
+  EXPECT_FALSE(QFileInfo::exists(a));
+  ASSERT_EQ(asked.size(), 2);
+  EXPECT_EQ(asked[0], QStringLiteral("Are you sure you want to move this file to the Recycle Bin?"));
+  EXPECT_EQ(w->VazuzAdView1->IEBitmap()->Width(), 40);
+  EXPECT_EQ(w->CompareFile1(), a);
+  // A cancelled folder question moves nothing.
+  folder.clear();
+  trigger(w->Image2PopupMenu, "MoveImage2");
+  QTest::qWait(100);
+  EXPECT_TRUE(QFileInfo::exists(b));
+}
+
+TEST_F(Compare, AFileThatCannotBeShownIsNamedWithTheReason) {
+  const String a = Picture(QStringLiteral("a.png"), 40, 30, "PNG");
+  ASSERT_TRUE(WriteFileBytes(Path(QStringLiteral("junk.jpg")), QByteArray("not a picture")));
+  struct TCase {
+    const char* Name;
+    String File1, File2;
+    const char* Prefix;
+  };
+  const TCase cases[] = {
+      {"damaged right", a, Path(QStringLiteral("junk.jpg")), "Cannot show junk.jpg: "},
+      {"missing left", Path(QStringLiteral("gone.png")), a, "Cannot show gone.png: the file cannot be opened"},
+      {"a folder", Path(QStringLiteral("copies")), a, "Cannot show copies: the file cannot be opened"},
+  };
+  QDir().mkpath(Path(QStringLiteral("copies")));
+  TCompareForm1* w = fWindows->GetCompareForm1();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    String error;
+    EXPECT_FALSE(w->LoadImages(c.File1, c.File2, error));
+    EXPECT_TRUE(error.startsWith(QString::fromLatin1(c.Prefix))) << error.toStdString();
+    EXPECT_TRUE(w->CompareFile1().isEmpty());
+  }
 }
 
 }  // namespace

@@ -1,0 +1,185 @@
+// The Editor's main window: a multiple-document frame whose every open image
+// is a document window (TMDIChild) in the client area, with the menus, the
+// two tool bars, the status bar with its progress bar, the document tabs and
+// the tray icon. Files reach it through the hand-over list EditorFiles.txt:
+// the command line of a later start, other programs of the suite, File >
+// Open and dropped files all go that way.
+//
+// The menu commands are wired in one place per menu (editor_menus.cpp); a
+// command whose work is not built yet says so in a message box.
+#pragma once
+
+#include "platform/rtl/rtl_types.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QFileSystemWatcher;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QProgressBar;
+class QSystemTrayIcon;
+class QTabBar;
+class QTimer;
+class QToolBar;
+class TMDIChild;
+class TAppIniFileStorage;
+class TFormStorage;
+class TOptionsForm;
+class TVazuzAdProc;
+
+inline const String EditorTitle = QStringLiteral("Orlenta Editor");
+inline const String EditorGuardName = QStringLiteral("{72ECF35D-8D28-4A3F-B7C8-217CC3A4562F}+Editor_x64");
+
+// The zoom steps of the zoom list, "Fit" first.
+const QStringList& ZoomSteps();
+
+class TMainForm : public QMainWindow {
+  Q_OBJECT
+  // The captions of the document windows in the order they were opened,
+  // joined by "|".
+  Q_PROPERTY(QString Documents READ DocumentCaptions)
+ public:
+  // Arguments: the command line without the program name.
+  TMainForm(TOptionsForm& Options, const QStringList& Arguments = {}, QWidget* Parent = nullptr);
+  ~TMainForm() override;
+
+  QMdiArea* MdiArea = nullptr;
+  QTabBar* FormTabsBar = nullptr;
+  QToolBar *TopToolBar1 = nullptr, *LeftToolBar1 = nullptr;
+  QProgressBar* ProgressBar1 = nullptr;
+  QSystemTrayIcon* TrayIcon1 = nullptr;
+  QMenu *File1 = nullptr, *Edit1 = nullptr, *Image1 = nullptr, *Layer1 = nullptr, *Select1 = nullptr,
+        *Capture1 = nullptr, *Tools1 = nullptr, *View1 = nullptr, *Window1 = nullptr, *Help1 = nullptr;
+  QMenu* CapturePopupMenu = nullptr;
+  QAction *HorizontalGuide1 = nullptr, *VerticalGuide1 = nullptr, *FullScreenwithMenu1 = nullptr,
+          *FullScreenwithTools1 = nullptr, *CancelOpeningAction = nullptr;
+  TOptionsForm& OptionsForm;
+
+  // Set by Esc while a list of files is opened.
+  bool CancelOpening = false;
+  // Guide positions in window pixels.
+  int32_t guideposH = 350, guideposV = 350;
+
+  TMDIChild* ActiveChild() const;
+  std::vector<TMDIChild*> Children() const;
+  String DocumentCaptions() const;
+
+  // Makes one document window: a blank 800 x 600 image when New, else the
+  // file Path. Null, with the reason in Error, when the file does not open
+  // (no window is left behind then).
+  TMDIChild* OpenFile(const String& Path, bool New, String* Error = nullptr);
+  // Opens Paths in order, the menus disabled and Esc live meanwhile; files
+  // that do not open are named with their reasons in one message at the end.
+  void OpenPaths(const QStringList& Paths, bool CheckReadable = true);
+  // Takes the hand-over list when there is one: claimed, read, its files
+  // opened, and removed only after the last of them was opened or reported.
+  void OpenHandOverList();
+  // The readable images of a command line (this start's or a later one's).
+  void OpenArguments(const QStringList& Arguments);
+
+  void FileNewItemClick();
+  // File > New Multi-Page: a document with the page strip and one blank page.
+  void Multipage1Click();
+  TMDIChild* NewMultiPageDocument(const String& Name);
+  void FileOpenItemClick();
+  void FileSaveAsItemClick();
+  // Runs Save As on Child; true when it was saved.
+  bool SaveDocument(TMDIChild* Child);
+  void FileCloseItemClick();
+  void CloseAll1Click();
+  void Search1Click();
+  void Options1Click();
+  void About1Click();
+
+  void ZoomIn1Click();
+  void ZoomOut1Click();
+  // A step of the zoom list: "Fit" or a percentage.
+  void ZoomStep(const String& Item);
+  void FitonScreen1Click();
+  void FullScreenwithMenu1Click();
+  void FullScreenwithTools1Click();
+  void HorizontalGuide1Click();
+  void VerticalGuide1Click();
+
+  // editor_image_commands.cpp
+  void Undo1Click();
+  void Redo1Click();
+  void RotateCW1Click();
+  void RotateCCW1Click();
+  void Verticalflip1Click();
+  void Horizontalflip1Click();
+  void Negative1Click();
+  void Grayscale1Click();
+  void Sepia1Click();
+  void Clear1Click();
+  void Autoluminosity1Click();
+  void Autosharpness1Click();
+  void AutoWhiteBalance1Click();
+  void AutoWhiteBalanceGrayWorld1Click();
+  // Undo's and Redo's captions and states from the active document's store.
+  void UpdateMenu();
+
+  // The menu rule: document commands follow whether a document is open.
+  void ActiveFormChange();
+  void DisableMainMenu();
+  void EnableMainMenu();
+  void SetCaptureMenuEnabled(bool Enabled);
+  // Progress of the running work in percent; below 0 resets and hides.
+  void ShowProgress(int32_t Percent);
+  // The message of a command whose work is not built yet.
+  static void NotAvailable(const String& Command);
+  void SetStyle(int32_t Index);
+  void ShowTray(bool Shown);
+  void FormDestroy();
+
+ protected:
+  void showEvent(QShowEvent* Event) override;
+  void closeEvent(QCloseEvent* Event) override;
+  void dragEnterEvent(QDragEnterEvent* Event) override;
+  void dropEvent(QDropEvent* Event) override;
+
+ private:
+  // editor_menus.cpp: one builder per menu.
+  void BuildMenus();
+  void BuildFileMenu();
+  void BuildEditMenu();
+  void BuildImageMenu();
+  void BuildLayerMenu();
+  void BuildSelectMenu();
+  void BuildCaptureMenu();
+  void BuildToolsMenu();
+  void BuildViewMenu();
+  void BuildWindowMenu();
+  void BuildHelpMenu();
+  void BuildToolBars();
+  // An item of Menu; Slot empty: the command is not available yet. Needs:
+  // enabled only while a document is open.
+  QAction* AddItem(QMenu* Menu, const char* Name, const String& Caption, std::function<void()> Slot,
+                   bool NeedsDocument = true, const QKeySequence& Shortcut = {});
+  void SyncTabs();
+  // One operation on the active document's image; SizeChanges renews the
+  // caption's size.
+  void RunImageCommand(const String& UndoCaption, const std::function<void(TVazuzAdProc&)>& Operation,
+                       bool SizeChanges = false);
+  void WatchHandOverFile();
+  bool ApplyZoom(TMDIChild* Child, const String& Item);
+  // The window's size and place in Editor.ini.
+  std::unique_ptr<TAppIniFileStorage> fIni;
+  TFormStorage* fFormStorage = nullptr;
+  std::vector<QAction*> fDocumentActions;
+  std::vector<QMenu*> fTopMenus;
+  QStringList fArguments;
+  QFileSystemWatcher* fWatcher = nullptr;
+  QTimer* fHandOverTimer = nullptr;
+  bool fShown = false;
+  bool fDestroyed = false;
+  bool fOpening = false;
+  bool fMenusDisabled = false;
+};

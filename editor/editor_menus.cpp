@@ -1,0 +1,287 @@
+// The Editor's menus and tool bars, one builder per menu: every command of
+// the main window is wired here. A command whose work is not built yet is
+// listed with an empty handler and says so when chosen.
+#include "editor/editor_main.h"
+#include "editor/mdi_child.h"
+#include "suite/about_box.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QToolBar>
+
+QAction* TMainForm::AddItem(QMenu* Menu, const char* Name, const String& Caption, std::function<void()> Slot,
+                            bool NeedsDocument, const QKeySequence& Shortcut) {
+  auto* a = new QAction(Caption, this);
+  a->setObjectName(QString::fromLatin1(Name));
+  if (!Shortcut.isEmpty()) a->setShortcut(Shortcut);
+  if (!Slot) {
+    String command = Caption;
+    command.remove(u'&');
+    if (command.endsWith(QStringLiteral("..."))) command.chop(3);
+    Slot = [command] { NotAvailable(command); };
+  }
+  connect(a, &QAction::triggered, this, [Slot = std::move(Slot)] { Slot(); });
+  if (Menu) Menu->addAction(a);
+  if (NeedsDocument) fDocumentActions.push_back(a);
+  return a;
+}
+
+void TMainForm::BuildMenus() {
+  const auto top = [this](QMenu*& Menu, const char* Name, const String& Caption) {
+    Menu = menuBar()->addMenu(Caption);
+    Menu->setObjectName(QString::fromLatin1(Name));
+    fTopMenus.push_back(Menu);
+  };
+  top(File1, "File1", QStringLiteral("&File"));
+  top(Edit1, "Edit1", QStringLiteral("&Edit"));
+  top(Image1, "Image1", QStringLiteral("&Image"));
+  top(Layer1, "Layer1", QStringLiteral("&Layer"));
+  top(Select1, "Select1", QStringLiteral("&Select"));
+  top(Capture1, "Capture1", QStringLiteral("&Capture"));
+  top(Tools1, "Tools1", QStringLiteral("&Tools"));
+  top(View1, "View1", QStringLiteral("&View"));
+  top(Window1, "Window1", QStringLiteral("&Window"));
+  top(Help1, "Help1", QStringLiteral("&Help"));
+  BuildFileMenu();
+  BuildEditMenu();
+  BuildImageMenu();
+  BuildLayerMenu();
+  BuildSelectMenu();
+  BuildCaptureMenu();
+  BuildToolsMenu();
+  BuildViewMenu();
+  BuildWindowMenu();
+  BuildHelpMenu();
+  BuildToolBars();
+  // Esc stops the opening of a list of files; live only while one runs.
+  CancelOpeningAction = AddItem(nullptr, "CancelOpeningAction", QStringLiteral("Cancel Opening"),
+                                [this] {
+                                  if (!Children().empty()) CancelOpening = true;
+                                },
+                                false, QKeySequence(Qt::Key_Escape));
+  addAction(CancelOpeningAction);
+  CancelOpeningAction->setEnabled(false);
+}
+
+void TMainForm::BuildFileMenu() {
+  AddItem(File1, "FileNewItem", QStringLiteral("&New"), [this] { FileNewItemClick(); }, false, QKeySequence(Qt::CTRL | Qt::Key_N));
+  AddItem(File1, "Multipage1", QStringLiteral("New Multi-Page"), [this] { Multipage1Click(); }, false, QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_N));
+  AddItem(File1, "FileOpenItem", QStringLiteral("&Open..."), [this] { FileOpenItemClick(); }, false, QKeySequence(Qt::CTRL | Qt::Key_O));
+  AddItem(File1, "FileCloseItem", QStringLiteral("&Close"), [this] { FileCloseItemClick(); });
+  AddItem(File1, "CloseAll1", QStringLiteral("Close All"), [this] { CloseAll1Click(); });
+  File1->addSeparator();
+  QAction* save = AddItem(File1, "FileSaveItem", QStringLiteral("&Save"), [this] { FileSaveAsItemClick(); });
+  save->setVisible(false);
+  AddItem(File1, "FileSaveAsItem", QStringLiteral("Save &As..."), [this] { FileSaveAsItemClick(); }, true,
+          QKeySequence(Qt::CTRL | Qt::Key_S));
+  File1->addSeparator();
+  AddItem(File1, "Print1", QStringLiteral("Print..."), {});
+  AddItem(File1, "Selectscanner1", QStringLiteral("Select Scanner..."), {});
+  AddItem(File1, "Acquire1", QStringLiteral("Acquire..."), {});
+  File1->addSeparator();
+  AddItem(File1, "Automate1", QStringLiteral("Batch Conversion..."), {}, false);
+  File1->addSeparator();
+  AddItem(File1, "FileExitItem", QStringLiteral("E&xit"), [this] { close(); }, false);
+}
+
+void TMainForm::BuildEditMenu() {
+  AddItem(Edit1, "Undo1", QStringLiteral("&Undo"), [this] { Undo1Click(); }, true, QKeySequence(Qt::CTRL | Qt::Key_Z));
+  AddItem(Edit1, "Redo1", QStringLiteral("&Redo"), [this] { Redo1Click(); }, true, QKeySequence(Qt::CTRL | Qt::Key_Y))
+      ->setStatusTip(QStringLiteral("Redoes the previously undone action"));
+  Edit1->addSeparator();
+  AddItem(Edit1, "CutItem", QStringLiteral("Cu&t"), {}, true, QKeySequence(Qt::CTRL | Qt::Key_X));
+  AddItem(Edit1, "CopyItem", QStringLiteral("&Copy"), {}, true, QKeySequence(Qt::CTRL | Qt::Key_C));
+  AddItem(Edit1, "Paste2", QStringLiteral("&Paste"), {}, true, QKeySequence(Qt::CTRL | Qt::Key_V));
+  AddItem(Edit1, "PastetoRect1", QStringLiteral("Paste into Selection"), {});
+  AddItem(Edit1, "PasteasNewImage1", QStringLiteral("Paste as New Image"), {}, false);
+  Edit1->addSeparator();
+  AddItem(Edit1, "Clear1", QStringLiteral("&Clear"), [this] { Clear1Click(); });
+  AddItem(Edit1, "Crop1", QStringLiteral("Crop"), {});
+  AddItem(Edit1, "CropVisibleArea1", QStringLiteral("Crop Visible Area"), {});
+}
+
+void TMainForm::BuildImageMenu() {
+  QMenu* adjustments = Image1->addMenu(QStringLiteral("Adjustments"));
+  adjustments->setObjectName(QStringLiteral("Adjustments1"));
+  AddItem(adjustments, "Negative1", QStringLiteral("&Negative"), [this] { Negative1Click(); }, true,
+          QKeySequence(Qt::CTRL | Qt::Key_I));
+  AddItem(adjustments, "Grayscale1", QStringLiteral("&Gray Scale"), [this] { Grayscale1Click(); }, true,
+          QKeySequence(Qt::CTRL | Qt::Key_G));
+  AddItem(adjustments, "Autoluminosity1", QStringLiteral("Auto Luminosity"), [this] { Autoluminosity1Click(); }, true,
+          QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_M));
+  AddItem(adjustments, "Autosharpness1", QStringLiteral("Auto Sharpness"), [this] { Autosharpness1Click(); }, true,
+          QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_S));
+  AddItem(adjustments, "AutoWhiteBalance1", QStringLiteral("Auto White Balance"), [this] { AutoWhiteBalance1Click(); },
+          true, QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_W));
+  AddItem(adjustments, "AutoWhiteBalanceGrayWorld1", QStringLiteral("Auto White Balance (Gray World)"),
+          [this] { AutoWhiteBalanceGrayWorld1Click(); }, true, QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_G));
+  AddItem(adjustments, "ColorAdjust1", QStringLiteral("Color &Adjust..."), {}, true, QKeySequence(Qt::CTRL | Qt::Key_B));
+  QMenu* effects = Image1->addMenu(QStringLiteral("Effects"));
+  effects->setObjectName(QStringLiteral("Effects2"));
+  AddItem(effects, "Sepia1", QStringLiteral("Sepia"), [this] { Sepia1Click(); }, true,
+          QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F));
+  AddItem(effects, "Effects1", QStringLiteral("Effects..."), {});
+  QMenu* rotate = Image1->addMenu(QStringLiteral("Rotate"));
+  rotate->setObjectName(QStringLiteral("Rotate2"));
+  AddItem(rotate, "Rotate1", QStringLiteral("&Rotate"), {});
+  AddItem(rotate, "RotateCW1", QStringLiteral("Rotate CW"), [this] { RotateCW1Click(); }, true,
+          QKeySequence(Qt::CTRL | Qt::Key_Period));
+  AddItem(rotate, "RotateCCW1", QStringLiteral("Rotate CCW"), [this] { RotateCCW1Click(); }, true,
+          QKeySequence(Qt::CTRL | Qt::Key_Comma));
+  AddItem(rotate, "Verticalflip1", QStringLiteral("&Vertical flip"), [this] { Verticalflip1Click(); });
+  AddItem(rotate, "Horizontalflip1", QStringLiteral("&Horizontal flip"), [this] { Horizontalflip1Click(); });
+  static const std::pair<const char*, const char*> items[] = {
+      {"Curves1", "Curves..."},             {"Reducecolors1", "Reduce Colors..."},
+      {"ConverttoBW1", "Convert to Black and White..."}, {"ConverttoTruecolor1", "Convert to True Color"},
+      {"MatchColor1", "Match Color..."},    {"Calccolornumber1", "Calculate Color Number"},
+      {"Histogram1", "&Histogram"},         {"GetHSVchannels1", "Get HSV Channels"},
+      {"GetRGBchannels1", "Get RGB Channels"}, {"SwapChannels1", "Swap Channels"},
+      {"Edgedetection1", "Edge Detection"}, {"SoftShadows1", "Soft Shadows..."},
+      {"FrameMask1", "Frame Mask..."},      {"RemoveRedEyes1", "Remove Red Eyes"},
+      {"Resize1", "Resize Canvas"},         {"Resample1", "Resize Image"}};
+  for (const auto& [name, caption] : items) AddItem(Image1, name, QString::fromUtf8(caption), {});
+}
+
+void TMainForm::BuildLayerMenu() {
+  static const std::pair<const char*, const char*> items[] = {
+      {"CreateLayer1", "Create Layer from Selection"}, {"LayerMergeAll1", "Merge All"},
+      {"Arrange1", "Arrange"},                         {"LayerRestoreAspectRatio1", "Restore Aspect Ratio"},
+      {"ConverttoImageLayer1", "Convert to Image Layer"}, {"SelectAll2", "Select All"},
+      {"Deselect2", "Deselect"},                       {"Cut2", "Cut"},
+      {"Copy2", "Copy"},                               {"Paste3", "Paste"},
+      {"DeleteLayer1", "Delete Layer"},                {"Properties1", "Properties..."}};
+  for (const auto& [name, caption] : items) AddItem(Layer1, name, QString::fromUtf8(caption), {});
+}
+
+void TMainForm::BuildSelectMenu() {
+  static const std::pair<const char*, const char*> items[] = {
+      {"All1", "All"},           {"Deselect1", "Deselect"},       {"Invert1", "Invert"},
+      {"CustomSelection1", "Custom Selection..."}, {"SelectionRatio1", "Selection Ratio"},
+      {"SaveSelection1", "Save Selection"}, {"RestoreSelection1", "Restore Selection"},
+      {"Rectangle1", "Rectangle"}, {"Polygon1", "Polygon"}, {"Circle1", "Circle"},
+      {"Lasso1", "Lasso"},       {"MagicWand1", "Magic Wand"},  {"SetMagicWandTolerance1", "Set Magic Wand Tolerance..."}};
+  for (const auto& [name, caption] : items) AddItem(Select1, name, QString::fromUtf8(caption), {});
+}
+
+void TMainForm::BuildCaptureMenu() {
+  CapturePopupMenu = new QMenu(this);
+  CapturePopupMenu->setObjectName(QStringLiteral("CapturePopupMenu"));
+  static const std::pair<const char*, const char*> items[] = {
+      {"Desktop1", "Desktop"}, {"Window1Capture", "Window"}, {"Area1", "Area"}, {"Icon1", "Icon"}};
+  for (const auto& [name, caption] : items) {
+    QAction* a = AddItem(Capture1, name, QString::fromUtf8(caption), {}, false);
+    CapturePopupMenu->addAction(a);
+  }
+}
+
+void TMainForm::BuildToolsMenu() {
+  static const std::pair<const char*, const char*> items[] = {
+      {"Merge1", "Merge..."},                   {"LosslessTransform1", "Lossless Transform..."},
+      {"ClearMetadata1", "Clear Metadata"},     {"RatingColorLabels1", "Rating and Color Labels"},
+      {"VisualCompare1", "Visual Compare"},     {"OptimizeGIFImage1", "Optimize GIF Image"},
+      {"Navigator1", "Navigator"}};
+  for (const auto& [name, caption] : items) AddItem(Tools1, name, QString::fromUtf8(caption), {});
+  Tools1->addSeparator();
+  AddItem(Tools1, "Search1", QStringLiteral("Search"), [this] { Search1Click(); }, false);
+  AddItem(Tools1, "Options1", QStringLiteral("Options"), [this] { Options1Click(); }, false)
+      ->setStatusTip(QStringLiteral("Shows options"));
+}
+
+void TMainForm::BuildViewMenu() {
+  AddItem(View1, "ZoomIn1", QStringLiteral("Zoom In"), [this] { ZoomIn1Click(); });
+  AddItem(View1, "ZoomOut1", QStringLiteral("Zoom Out"), [this] { ZoomOut1Click(); });
+  QMenu* zoom = View1->addMenu(QStringLiteral("Zoom"));
+  zoom->setObjectName(QStringLiteral("Zoom2"));
+  for (const String& step : ZoomSteps()) {
+    const QByteArray name = (QStringLiteral("Zoom") + step + QStringLiteral("Item")).toLatin1();
+    AddItem(zoom, name.constData(), step, [this, step] { ZoomStep(step); });
+  }
+  View1->addSeparator();
+  AddItem(View1, "FitonScreen1", QStringLiteral("Fit on Screen"), [this] { FitonScreen1Click(); }, true,
+          QKeySequence(Qt::CTRL | Qt::Key_0));
+  AddItem(View1, "ActualPixels1", QStringLiteral("Actual Pixels"), [this] { ZoomStep(QStringLiteral("100")); }, true,
+          QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_0));
+  View1->addSeparator();
+  QMenu* screen = View1->addMenu(QStringLiteral("Screen Mode"));
+  screen->setObjectName(QStringLiteral("ScreenMode1"));
+  FullScreenwithTools1 = AddItem(screen, "FullScreenwithTools1", QStringLiteral("Full Screen with Tools"),
+                                 [this] { FullScreenwithTools1Click(); }, false, QKeySequence(Qt::CTRL | Qt::Key_F11));
+  FullScreenwithMenu1 = AddItem(screen, "FullScreenwithMenu1", QStringLiteral("Full Screen with Menu"),
+                                [this] { FullScreenwithMenu1Click(); }, false, QKeySequence(Qt::Key_F11));
+  FullScreenwithTools1->setCheckable(true);
+  FullScreenwithMenu1->setCheckable(true);
+  View1->addSeparator();
+  HorizontalGuide1 = AddItem(View1, "HorizontalGuide1", QStringLiteral("Horizontal Guide"), [this] { HorizontalGuide1Click(); });
+  VerticalGuide1 = AddItem(View1, "VerticalGuide1", QStringLiteral("Vertical Guide"), [this] { VerticalGuide1Click(); });
+  HorizontalGuide1->setCheckable(true);
+  VerticalGuide1->setCheckable(true);
+}
+
+void TMainForm::BuildWindowMenu() {
+  AddItem(Window1, "WindowCascadeItem", QStringLiteral("&Cascade"), [this] { MdiArea->cascadeSubWindows(); });
+  AddItem(Window1, "WindowTileItem", QStringLiteral("&Tile"), [this] { MdiArea->tileSubWindows(); });
+  AddItem(Window1, "WindowArrangeItem", QStringLiteral("&Arrange Icons"), [this] { MdiArea->tileSubWindows(); });
+  AddItem(Window1, "WindowMinimizeItem", QStringLiteral("&Minimize All"), [this] {
+    const auto windows = MdiArea->subWindowList(QMdiArea::CreationOrder);
+    for (qsizetype i = windows.size() - 1; i >= 0; --i) windows[i]->showMinimized();
+  });
+  AddItem(Window1, "WindowNextItem", QStringLiteral("Next"), [this] { MdiArea->activateNextSubWindow(); }, true,
+          QKeySequence(Qt::CTRL | Qt::Key_F6));
+  AddItem(Window1, "WindowPreviousItem", QStringLiteral("Previous"), [this] { MdiArea->activatePreviousSubWindow(); },
+          true, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6));
+  Window1->addSeparator();
+  // The open documents at the end of the menu, as they stand when it opens.
+  connect(Window1, &QMenu::aboutToShow, this, [this] {
+    for (QAction* a : Window1->actions())
+      if (a->property("documentEntry").toBool()) delete a;
+    for (QMdiSubWindow* w : MdiArea->subWindowList(QMdiArea::CreationOrder)) {
+      QAction* a = Window1->addAction(w->windowTitle());
+      a->setProperty("documentEntry", true);
+      a->setCheckable(true);
+      a->setChecked(w == MdiArea->activeSubWindow());
+      connect(a, &QAction::triggered, this, [this, w] { MdiArea->setActiveSubWindow(w); });
+    }
+  });
+}
+
+void TMainForm::BuildHelpMenu() {
+  AddItem(Help1, "About1", QStringLiteral("&About..."), [this] { About1Click(); }, false);
+}
+
+void TMainForm::About1Click() {
+  TSuiteAboutBox box(QStringLiteral("Orlenta Editor 6.19"), QStringLiteral("Readme_Editor.txt"), this);
+  box.setObjectName(QStringLiteral("AboutBox"));
+  box.exec();
+}
+
+void TMainForm::BuildToolBars() {
+  TopToolBar1 = addToolBar(QStringLiteral("Top"));
+  TopToolBar1->setObjectName(QStringLiteral("TopToolBar1"));
+  LeftToolBar1 = new QToolBar(QStringLiteral("Tools"), this);
+  LeftToolBar1->setObjectName(QStringLiteral("LeftToolBar1"));
+  addToolBar(Qt::LeftToolBarArea, LeftToolBar1);
+  const auto button = [this](QToolBar* Bar, const char* ItemName, const char* ButtonName) {
+    QAction* item = findChild<QAction*>(QString::fromLatin1(ItemName));
+    if (!item) return;
+    QAction* b = Bar->addAction(item->text());
+    b->setObjectName(QString::fromLatin1(ButtonName));
+    connect(b, &QAction::triggered, item, &QAction::trigger);
+    if (std::find(fDocumentActions.begin(), fDocumentActions.end(), item) != fDocumentActions.end())
+      fDocumentActions.push_back(b);
+  };
+  button(TopToolBar1, "FileNewItem", "CreateanewimageToolButton");
+  button(TopToolBar1, "FileOpenItem", "OpenImageToolButton");
+  button(TopToolBar1, "FileCloseItem", "CloseImageToolButton");
+  button(TopToolBar1, "FileSaveAsItem", "SaveCurrentImageasToolButton");
+  TopToolBar1->addSeparator();
+  button(TopToolBar1, "FitonScreen1", "FitonScreenToolButton");
+  button(TopToolBar1, "ActualPixels1", "ActualPixelsToolButton");
+  button(TopToolBar1, "WindowCascadeItem", "CascadeToolButton");
+  button(LeftToolBar1, "RotateCW1", "RotateCWButton");
+  button(LeftToolBar1, "RotateCCW1", "RotateCCWButton");
+  button(LeftToolBar1, "Resize1", "ResizeImageCanvasButton");
+  button(LeftToolBar1, "Resample1", "ResizeImageButton");
+}

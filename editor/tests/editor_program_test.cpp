@@ -1,0 +1,412 @@
+// The built Editor started as a user starts it, with a settings folder of
+// the test's own, and used through its windows.
+#include "editor/document_caption.h"
+#include "platform/widgets/storage/app_storage.h"
+#include "suite/hand_over.h"
+#include "testsupport/program_run.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString Exe = QStringLiteral(EDITOR_EXE);
+const QString Samples = QStringLiteral("/usr/libexec/installed-tests/gdk-pixbuf");
+const char* const NoSamples = "the sample images of gdk-pixbuf-tests are not installed";
+
+// What an outside program prints, or an empty string when it is missing.
+QString RunTool(const QString& Tool, const QStringList& Arguments) {
+  if (QStandardPaths::findExecutable(Tool).isEmpty()) return {};
+  QProcess p;
+  p.start(Tool, Arguments);
+  p.waitForFinished(60000);
+  return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+class EditorProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fHome.isValid());
+    fRun = std::make_unique<TProgramRun>(fHome.path());
+    QDir().mkpath(fRun->SettingsFolder());
+  }
+  // A camera photograph copied into the test's folder.
+  QString Photo(const QString& Sample, const QString& Name) {
+    const QString from = Samples + u'/' + Sample;
+    if (!QFile::exists(from)) return {};
+    const QString to = fHome.filePath(Name);
+    QFile::copy(from, to);
+    return to;
+  }
+  QString File(const QString& Name, const QByteArray& Bytes) {
+    const QString path = fHome.filePath(Name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(Bytes);
+    return path;
+  }
+  QString Settings(const QString& Name) const { return fRun->SettingsFolder() + u'/' + Name; }
+  static QStringList Names(const QString& Documents) {
+    QStringList names;
+    for (const QString& c : Documents.split(u'|', Qt::SkipEmptyParts)) names << DocumentNameOf(c);
+    return names;
+  }
+  static std::string Text(const QStringList& Log) { return Log.join(u'\n').toStdString(); }
+
+  QTemporaryDir fHome;
+  std::unique_ptr<TProgramRun> fRun;
+};
+
+TEST_F(EditorProgram, HandOverListAndCommandLineOpenTheirPhotosAndNameEveryFileThatFails) {
+  const QString a = Photo(QStringLiteral("bug725582-testrotate.jpg"), QStringLiteral("a.jpg"));
+  const QString b = Photo(QStringLiteral("icc-profile.jpeg"), QStringLiteral("b.jpg"));
+  if (a.isEmpty()) GTEST_SKIP() << NoSamples;
+  const QString bad = File(QStringLiteral("bad.jpg"), QByteArray("\xFF\xD8 not really a JPEG"));
+  const QString notes = File(QStringLiteral("notes.txt"), QByteArray("text"));
+  const QString missing = fHome.filePath(QStringLiteral("missing.png"));
+  ASSERT_TRUE(WriteHandOverFile(Settings(QStringLiteral("EditorFiles.txt")), {a, bad}));
+  {
+    // Written a while ago: the list is complete and is taken at the start.
+    QFile list(Settings(QStringLiteral("EditorFiles.txt")));
+    ASSERT_TRUE(list.open(QIODevice::ReadWrite));
+    list.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+  }
+  const QStringList log =
+      fRun->Run(Exe, {b, missing, notes},
+                {QStringLiteral("until\tFormTabsBar\tcount\t2"), QStringLiteral("wait\t300"),
+                 QStringLiteral("print\tMainForm\tDocuments"), QStringLiteral("print\tCurves1\tenabled"),
+                 QStringLiteral("click\tCurves1"), QStringLiteral("wait\t200"), QStringLiteral("quit")});
+  EXPECT_EQ(Names(TProgramRun::Value(log, QStringLiteral("MainForm.Documents"))), QStringList({a, b})) << Text(log);
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("Curves1.enabled")), QStringLiteral("true"));
+  const QStringList messages = TProgramRun::Messages(log);
+  ASSERT_EQ(messages.size(), 3) << Text(log);
+  // One message for each list run, each file named with its reason.
+  EXPECT_EQ(messages[0], QStringLiteral("This file could not be opened:\\n") + bad +
+                             QStringLiteral(": JPEG file could not be read: it is damaged, truncated or of a kind the "
+                                            "reader does not know"));
+  EXPECT_EQ(messages[1], QStringLiteral("These files could not be opened:\\n") + missing +
+                             QStringLiteral(": the file does not exist\\n") + notes +
+                             QStringLiteral(": the Editor cannot read files of this kind"));
+  EXPECT_EQ(messages[2], QStringLiteral("Curves is not available yet"));
+  // The list is gone once its files were opened, and so is its claim.
+  EXPECT_FALSE(QFile::exists(Settings(QStringLiteral("EditorFiles.txt"))));
+  EXPECT_FALSE(QFile::exists(Settings(QStringLiteral("EditorFiles.txt.claimed"))));
+}
+
+TEST_F(EditorProgram, SaveAsPngWritesWhatOutsideToolsReadAndAFailedSaveKeepsTheDocument) {
+  const QString a = Photo(QStringLiteral("bug725582-testrotate.jpg"), QStringLiteral("a.jpg"));
+  if (a.isEmpty()) GTEST_SKIP() << NoSamples;
+  QFile source(a);
+  ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+  const QByteArray before = source.readAll();
+  source.close();
+  const QString nowhere = fHome.filePath(QStringLiteral("no such folder/a.png"));
+  const QString png = fHome.filePath(QStringLiteral("a.png"));
+  const QStringList log = fRun->Run(
+      Exe, {a},
+      {QStringLiteral("until\tFormTabsBar\tcount\t1"), QStringLiteral("files\t") + nowhere,
+       QStringLiteral("click\tFileSaveAsItem"), QStringLiteral("wait\t300"), QStringLiteral("print\tMainForm\tDocuments"),
+       QStringLiteral("files\t") + png, QStringLiteral("click\tFileSaveAsItem"), QStringLiteral("wait\t300"),
+       QStringLiteral("print\tMainForm\tDocuments"), QStringLiteral("quit")});
+  const QStringList documents = TProgramRun::Values(log, QStringLiteral("MainForm.Documents"));
+  ASSERT_EQ(documents.size(), 2) << Text(log);
+  EXPECT_EQ(Names(documents[0]), QStringList{a}) << "a failed save renamed the document";
+  EXPECT_EQ(Names(documents[1]), QStringList{png});
+  const QStringList messages = TProgramRun::Messages(log);
+  ASSERT_EQ(messages.size(), 1) << Text(log);
+  EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Cannot save ") + nowhere + QStringLiteral(": ")))
+      << messages[0].toStdString();
+  EXPECT_TRUE(messages[0].endsWith(QStringLiteral("\\nThe document keeps its changes.")));
+  ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+  EXPECT_EQ(source.readAll(), before);
+
+  // Another program reads the result as the photo's pixels, at its size.
+  const QString size = RunTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m %wx%h"), a});
+  if (size.isEmpty()) GTEST_SKIP() << "identify (imagemagick) is not installed";
+  EXPECT_EQ(RunTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m %wx%h"), png}),
+            QStringLiteral("PNG ") + size.section(u' ', 1));
+  const QString check = RunTool(QStringLiteral("pngcheck"), {png});
+  if (!check.isEmpty()) {
+    EXPECT_TRUE(check.startsWith(QStringLiteral("OK:"))) << check.toStdString();
+  }
+}
+
+TEST_F(EditorProgram, QuickImageCommandsChangeThePixelsAndUndoAndRedoTakeThemBackAndForth) {
+  const QString a = Photo(QStringLiteral("bug725582-testrotate.jpg"), QStringLiteral("a.jpg"));
+  if (a.isEmpty()) GTEST_SKIP() << NoSamples;
+  const QString png = fHome.filePath(QStringLiteral("grey.png"));
+  const QStringList log = fRun->Run(
+      Exe, {a},
+      {QStringLiteral("until\tFormTabsBar\tcount\t1"), QStringLiteral("print\tMainForm\tDocuments"),
+       QStringLiteral("print\tUndo1\tenabled"), QStringLiteral("click\tRotateCW1"), QStringLiteral("wait\t300"),
+       QStringLiteral("print\tMainForm\tDocuments"), QStringLiteral("print\tUndo1\ttext"), QStringLiteral("click\tUndo1"),
+       QStringLiteral("wait\t300"), QStringLiteral("print\tMainForm\tDocuments"), QStringLiteral("print\tUndo1\tenabled"),
+       QStringLiteral("print\tRedo1\ttext"), QStringLiteral("click\tRedo1"), QStringLiteral("wait\t300"),
+       QStringLiteral("print\tMainForm\tDocuments"), QStringLiteral("print\tRedo1\tenabled"), QStringLiteral("click\tUndo1"),
+       QStringLiteral("wait\t300"), QStringLiteral("click\tGrayscale1"), QStringLiteral("wait\t300"), QStringLiteral("print\tUndo1\ttext"),
+       QStringLiteral("files\t") + png, QStringLiteral("click\tFileSaveAsItem"), QStringLiteral("wait\t300"),
+       QStringLiteral("quit")});
+  const QStringList documents = TProgramRun::Values(log, QStringLiteral("MainForm.Documents"));
+  ASSERT_EQ(documents.size(), 4) << Text(log);
+  EXPECT_TRUE(documents[0].contains(QStringLiteral(" - (640 x 428) @ "))) << documents[0].toStdString();
+  EXPECT_TRUE(documents[1].contains(QStringLiteral(" - (428 x 640) @ "))) << documents[1].toStdString();
+  EXPECT_TRUE(documents[2].contains(QStringLiteral(" - (640 x 428) @ "))) << documents[2].toStdString();
+  EXPECT_TRUE(documents[3].contains(QStringLiteral(" - (428 x 640) @ "))) << documents[3].toStdString();
+  EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("Undo1.enabled")), QStringList({"false", "false"}));
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("Redo1.text")), QStringLiteral("&Redo Rotate CW"));
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("Redo1.enabled")), QStringLiteral("false"));
+  EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("Undo1.text")), QStringList({"&Undo Rotate CW", "&Undo Gray Scale"}));
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << Text(log);
+  const QString type = RunTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%[type] %wx%h"), png});
+  if (type.isEmpty()) GTEST_SKIP() << "identify (imagemagick) is not installed";
+  EXPECT_EQ(type, QStringLiteral("Grayscale 640x428"));
+}
+
+TEST_F(EditorProgram, EveryOneStepCommandNamesItsUndoStep) {
+  const QString a = Photo(QStringLiteral("icc-profile.jpeg"), QStringLiteral("a.jpg"));
+  if (a.isEmpty()) GTEST_SKIP() << NoSamples;
+  const std::pair<const char*, const char*> commands[] = {
+      {"Verticalflip1", "Vertical flip"},   {"Horizontalflip1", "Horizontal flip"},
+      {"Sepia1", "Sepia"},                  {"Autoluminosity1", "Auto Luminosity"},
+      {"Autosharpness1", "Auto Sharpness"}, {"AutoWhiteBalance1", "Auto White Balance"},
+      {"AutoWhiteBalanceGrayWorld1", "Auto White Balance (Gray World)"}, {"RotateCCW1", "Rotate CCW"},
+      {"Clear1", "Clear"}};
+  QStringList script{QStringLiteral("until\tFormTabsBar\tcount\t1")};
+  QStringList expected;
+  for (const auto& [name, caption] : commands) {
+    script << QStringLiteral("click\t") + QString::fromLatin1(name) << QStringLiteral("wait\t150")
+           << QStringLiteral("print\tUndo1\ttext");
+    expected << QStringLiteral("&Undo ") + QString::fromLatin1(caption);
+  }
+  script << QStringLiteral("answer\tNo") << QStringLiteral("quit");
+  const QStringList log = fRun->Run(Exe, {a}, script);
+  EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("Undo1.text")), expected) << Text(log);
+  // The one message is the question whether to save the changed document.
+  const QStringList messages = TProgramRun::Messages(log);
+  ASSERT_EQ(messages.size(), 1) << Text(log);
+  EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Save changes to ") + a)) << messages[0].toStdString();
+}
+
+TEST_F(EditorProgram, LaterStartsHandTheirFilesAndTheirListToTheRunningEditor) {
+  const QString a = Photo(QStringLiteral("bug725582-testrotate.jpg"), QStringLiteral("a.jpg"));
+  const QString b = Photo(QStringLiteral("icc-profile.jpeg"), QStringLiteral("b.jpg"));
+  const QString c = Photo(QStringLiteral("dpi.jpeg"), QStringLiteral("c.jpg"));
+  if (a.isEmpty()) GTEST_SKIP() << NoSamples;
+  QProcess first;
+  fRun->Start(first, Exe, {a},
+              {QStringLiteral("until\tFormTabsBar\tcount\t1"), QStringLiteral("print\tFormTabsBar\tcount"),
+               QStringLiteral("until\tFormTabsBar\tcount\t2"), QStringLiteral("print\tFormTabsBar\tcount"),
+               QStringLiteral("until\tFormTabsBar\tcount\t3"), QStringLiteral("print\tMainForm\tDocuments"),
+               QStringLiteral("quit")},
+              QStringLiteral("first"));
+  ASSERT_TRUE(first.waitForStarted());
+  const auto waitFor = [&](const QString& Line) {
+    for (int i = 0; i < 600 && !fRun->Log(QStringLiteral("first")).contains(Line); ++i) first.waitForFinished(50);
+    return fRun->Log(QStringLiteral("first")).contains(Line);
+  };
+  ASSERT_TRUE(waitFor(QStringLiteral("FormTabsBar.count=1")));
+  // A later start with a file, from another folder and with a relative name.
+  QProcess second;
+  second.setWorkingDirectory(fHome.path());
+  fRun->Start(second, Exe, {QStringLiteral("b.jpg")}, {}, QStringLiteral("second"));
+  ASSERT_TRUE(second.waitForFinished(30000));
+  EXPECT_EQ(second.exitCode(), 0);
+  ASSERT_TRUE(waitFor(QStringLiteral("FormTabsBar.count=2")));
+  // Another program's list, then a start without files that nudges the Editor.
+  ASSERT_TRUE(WriteHandOverFile(Settings(QStringLiteral("EditorFiles.txt")), {c}));
+  {
+    QFile list(Settings(QStringLiteral("EditorFiles.txt")));
+    ASSERT_TRUE(list.open(QIODevice::ReadWrite));
+    list.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+  }
+  QProcess third;
+  fRun->Start(third, Exe, {}, {}, QStringLiteral("third"));
+  ASSERT_TRUE(third.waitForFinished(30000));
+  if (!first.waitForFinished(60000)) {
+    first.kill();
+    first.waitForFinished();
+  }
+  const QStringList log = fRun->Log(QStringLiteral("first"));
+  EXPECT_EQ(Names(TProgramRun::Value(log, QStringLiteral("MainForm.Documents"))), QStringList({a, b, c})) << Text(log);
+  EXPECT_FALSE(QFile::exists(Settings(QStringLiteral("EditorFiles.txt"))));
+}
+
+TEST_F(EditorProgram, NewMultiPageDocumentGainsMovesAndLosesPagesAndSavesThemAll) {
+  const QString tif = fHome.filePath(QStringLiteral("pages.tif"));
+  const QStringList log = fRun->Run(
+      Exe, {},
+      {QStringLiteral("click\tMultipage1"), QStringLiteral("until\tFormTabsBar\tcount\t1"),
+       QStringLiteral("print\tMDIChild\tPages"), QStringLiteral("print\tMainForm\tDocuments"),
+       QStringLiteral("click\tAddPageButton"), QStringLiteral("click\tAddPageButton"), QStringLiteral("click\tMoveDownButton"),
+       QStringLiteral("click\tMoveUpButton"), QStringLiteral("click\tMoveUpButton"), QStringLiteral("wait\t200"),
+       QStringLiteral("print\tMDIChild\tPages"), QStringLiteral("click\tDeletePageButton"), QStringLiteral("wait\t200"),
+       QStringLiteral("print\tMDIChild\tPages"), QStringLiteral("files\t") + tif, QStringLiteral("click\tFileSaveAsItem"),
+       QStringLiteral("wait\t300"), QStringLiteral("print\tMainForm\tDocuments"), QStringLiteral("quit")});
+  const QString page = QStringLiteral("800 x 600");
+  const auto pages = [&](int N) {
+    QStringList p;
+    for (int i = 0; i < N; ++i) p << QStringLiteral("Image %1 ").arg(i) + page;
+    return p.join(u'|');
+  };
+  EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("MDIChild.Pages")), QStringList({pages(1), pages(3), pages(2)}))
+      << Text(log);
+  const QStringList documents = TProgramRun::Values(log, QStringLiteral("MainForm.Documents"));
+  ASSERT_EQ(documents.size(), 2) << Text(log);
+  EXPECT_EQ(documents[0], QStringLiteral("New1 - (800 x 600) @ 100 %"));
+  EXPECT_EQ(Names(documents[1]), QStringList{tif});
+  // Saved, so closing asked nothing.
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << Text(log);
+  const QString frames = RunTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m %wx%h\n"), tif});
+  if (frames.isEmpty()) GTEST_SKIP() << "identify (imagemagick) is not installed";
+  EXPECT_EQ(frames, QStringLiteral("TIFF 800x600\nTIFF 800x600"));
+}
+
+TEST_F(EditorProgram, ZoomStepsAndKeysShowInTheCaption) {
+  const QString a = Photo(QStringLiteral("bug725582-testrotate.jpg"), QStringLiteral("a.jpg"));
+  if (a.isEmpty()) GTEST_SKIP() << NoSamples;
+  struct Step {
+    QString Line;
+    const char* Zoom;  // the caption's end after the step
+  };
+  const Step steps[] = {
+      {QStringLiteral("click\tZoom33Item"), "@ 33  %"},
+      {QStringLiteral("click\tZoomIn1"), "@ 66  %"},
+      {QStringLiteral("key\tVazuzAdView1\t+"), "@ 132 %"},
+      {QStringLiteral("key\tVazuzAdView1\t-"), "@ 66  %"},
+      {QStringLiteral("click\tZoom1600Item"), "@ 1600 %"},
+      {QStringLiteral("click\tActualPixels1"), "@ 100 %"},
+      {QStringLiteral("click\tZoomOut1"), "@ 50  %"},
+  };
+  QStringList script{QStringLiteral("until\tFormTabsBar\tcount\t1")};
+  QStringList expected;
+  for (const Step& s : steps) {
+    script << s.Line << QStringLiteral("wait\t100") << QStringLiteral("print\tMainForm\tDocuments");
+    expected << a + QStringLiteral(" - (640 x 428) ") + QString::fromLatin1(s.Zoom);
+  }
+  script << QStringLiteral("quit");
+  const QStringList log = fRun->Run(Exe, {a}, script);
+  EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("MainForm.Documents")), expected) << Text(log);
+}
+
+TEST_F(EditorProgram, CancellingAListLeavesTheRestUnopenedAndALaterListOpens) {
+  const QString a = Photo(QStringLiteral("bug725582-testrotate.jpg"), QStringLiteral("a.jpg"));
+  const QString b = Photo(QStringLiteral("icc-profile.jpeg"), QStringLiteral("b.jpg"));
+  if (a.isEmpty()) GTEST_SKIP() << NoSamples;
+  // A claim an earlier run left when it ended before its files were opened.
+  ASSERT_TRUE(WriteHandOverFile(Settings(QStringLiteral("EditorFiles.txt.claimed")), QStringList(10, a)));
+  QProcess p;
+  fRun->Start(p, Exe, {},
+              {QStringLiteral("until\tFormTabsBar\tcount\t1"), QStringLiteral("click\tCancelOpeningAction"),
+               QStringLiteral("wait\t1000"), QStringLiteral("print\tFormTabsBar\tcount"),
+               QStringLiteral("print\tFile1\tenabled"), QStringLiteral("print\tCancelOpeningAction\tenabled"),
+               QStringLiteral("until\tMainForm\tshownTitle\tnever"), QStringLiteral("quit")},
+              QStringLiteral("run"));
+  ASSERT_TRUE(p.waitForStarted());
+  const auto waitFor = [&](const QString& Line) {
+    for (int i = 0; i < 600 && !fRun->Log(QStringLiteral("run")).join(u'\n').contains(Line); ++i) p.waitForFinished(50);
+    return fRun->Log(QStringLiteral("run")).join(u'\n').contains(Line);
+  };
+  ASSERT_TRUE(waitFor(QStringLiteral("CancelOpeningAction.enabled=")));
+  const QStringList log = fRun->Log(QStringLiteral("run"));
+  const int opened = TProgramRun::Value(log, QStringLiteral("FormTabsBar.count")).toInt();
+  EXPECT_GE(opened, 1);
+  EXPECT_LT(opened, 10) << Text(log);
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("File1.enabled")), QStringLiteral("true"));
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("CancelOpeningAction.enabled")), QStringLiteral("false"));
+  EXPECT_FALSE(QFile::exists(Settings(QStringLiteral("EditorFiles.txt.claimed"))));
+  // A list written afterwards opens whole.
+  ASSERT_TRUE(WriteHandOverFile(Settings(QStringLiteral("EditorFiles.txt")), {b}));
+  for (int i = 0; i < 400 && QFile::exists(Settings(QStringLiteral("EditorFiles.txt"))); ++i) p.waitForFinished(50);
+  EXPECT_FALSE(QFile::exists(Settings(QStringLiteral("EditorFiles.txt")))) << "the later list was not taken";
+  p.terminate();
+  p.waitForFinished(30000);
+}
+
+TEST_F(EditorProgram, CloseQuestionSavesDiscardsOrKeepsTheChangedDocument) {
+  if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty())
+    GTEST_SKIP() << "convert (imagemagick) is needed to make the animation";
+  struct Case {
+    const char* Name;
+    QStringList Steps;  // queued answers before File > Close
+    bool Closed;
+    bool Saved;
+  };
+  const QString out = fHome.filePath(QStringLiteral("saved.gif"));
+  const Case cases[] = {
+      {"No", {QStringLiteral("answer\tNo")}, true, false},
+      {"Cancel", {QStringLiteral("answer\tCancel")}, false, false},
+      {"Yes then the save dialog cancelled", {QStringLiteral("answer\tYes"), QStringLiteral("files\t")}, false, false},
+      {"Yes then saved", {QStringLiteral("answer\tYes"), QStringLiteral("files\t") + out}, true, true},
+  };
+  const QString gif = fHome.filePath(QStringLiteral("anim.gif"));
+  QProcess convert;
+  convert.start(QStringLiteral("convert"), {QStringLiteral("-delay"), QStringLiteral("10"), QStringLiteral("-size"),
+                                            QStringLiteral("32x24"), QStringLiteral("xc:red"), QStringLiteral("xc:lime"),
+                                            QStringLiteral("xc:blue"), gif});
+  ASSERT_TRUE(convert.waitForFinished(30000) && QFile::exists(gif));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QFile::remove(out);
+    QStringList script{QStringLiteral("until\tFormTabsBar\tcount\t1"), QStringLiteral("print\tVazuzAdMView1\tvisible"),
+                       QStringLiteral("print\tMainForm\tDocuments"), QStringLiteral("type\tFrameDelayEdit\t5")};
+    script << c.Steps;
+    script << QStringLiteral("click\tFileCloseItem") << QStringLiteral("wait\t400")
+           << QStringLiteral("print\tFormTabsBar\tcount") << QStringLiteral("print\tFileSaveAsItem\tenabled")
+           << QStringLiteral("answer\tNo") << QStringLiteral("quit");
+    const QStringList log = fRun->Run(Exe, {gif}, script, QString::fromLatin1(c.Name).replace(u' ', u'-'));
+    EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("VazuzAdMView1.visible")), QStringLiteral("true")) << Text(log);
+    EXPECT_EQ(Names(TProgramRun::Value(log, QStringLiteral("MainForm.Documents"))), QStringList{gif});
+    EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("FormTabsBar.count")), c.Closed ? QStringLiteral("0") : QStringLiteral("1"))
+        << Text(log);
+    EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("FileSaveAsItem.enabled")),
+              c.Closed ? QStringLiteral("false") : QStringLiteral("true"));
+    const QStringList messages = TProgramRun::Messages(log);
+    ASSERT_FALSE(messages.isEmpty()) << Text(log);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Save changes to ") + gif + QStringLiteral(" - (32 x 24) @ ")))
+        << messages[0].toStdString();
+    EXPECT_EQ(QFile::exists(out), c.Saved);
+    if (c.Saved) {
+      const QString frames = RunTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m %wx%h\\n"), out});
+      EXPECT_EQ(frames, QStringLiteral("GIF 32x24\nGIF 32x24\nGIF 32x24"));
+    }
+  }
+}
+
+TEST_F(EditorProgram, EditorIniIsWrittenWithItsDefaultsAtFirstStartAndABrokenOneIsKeptWithAMessage) {
+  const QString ini = Settings(QStringLiteral("Editor.ini"));
+  {
+    const QStringList log = fRun->Run(Exe, {}, {QStringLiteral("print\tZoomFilterBox\tcurrentIndex"), QStringLiteral("quit")},
+                                      QStringLiteral("first"));
+    EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("ZoomFilterBox.currentIndex")), QStringLiteral("9"));
+    EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << Text(log);
+    TAppIniFileStorage storage(ini);
+    EXPECT_TRUE(storage.ReadBoolean(QStringLiteral("Editor Options"), QStringLiteral("LaunchAsMaxiMized_Checked"), false));
+    EXPECT_EQ(storage.ReadInteger(QStringLiteral("Editor Options"), QStringLiteral("CaptureDelayValue_Value"), 0), 50);
+    EXPECT_EQ(storage.ReadInteger(QStringLiteral("Editor Options"), QStringLiteral("LayerPreviewQuality_ItemIndex"), 0), 1);
+    // The main window's size and place are kept beside the options.
+    EXPECT_GT(storage.ReadInteger(QStringLiteral("Editor Options"), QStringLiteral("MainForm_Width"), 0), 0);
+  }
+  const QByteArray broken("[Editor Options]\r\nZoomFilterBox_ItemIndex=3\r\nthis line is no setting\r\n");
+  File(QStringLiteral("broken"), broken);
+  QFile::remove(ini);
+  ASSERT_TRUE(QFile::copy(fHome.filePath(QStringLiteral("broken")), ini));
+  const QStringList log = fRun->Run(Exe, {}, {QStringLiteral("wait\t300"), QStringLiteral("print\tZoomFilterBox\tcurrentIndex"),
+                                              QStringLiteral("quit")},
+                                    QStringLiteral("broken"));
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("ZoomFilterBox.currentIndex")), QStringLiteral("9")) << Text(log);
+  EXPECT_EQ(TProgramRun::Messages(log),
+            QStringList{ini + QStringLiteral(" does not parse: line 3 is neither a [section] nor a key=value pair; the "
+                                             "default options are used, and the file is kept until you close the "
+                                             "options window")});
+  QFile kept(ini);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), broken);
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// Velora's side of the remote control: TLS listeners on the local network's
+// addresses, the challenge that pairs a peer, and the allow-listed actions
+// run on the GUI thread through the window's host interface. Off until
+// Activate; a peer that breaks the protocol is logged and dropped, Velora
+// goes on.
+#pragma once
+
+#include "velora/remote/remote_host.h"
+#include "velora/remote/remote_protocol.h"
+
+#include <QHostAddress>
+#include <QList>
+#include <QLoggingCategory>
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+
+class QSslServer;
+class QSslSocket;
+
+Q_DECLARE_LOGGING_CATEGORY(lcVeloraRemote)
+
+// Loopback, the private IPv4 ranges, link-local and unique-local IPv6: the
+// only addresses Velora listens on or accepts peers from.
+bool IsLocalNetworkAddress(const QHostAddress& Address);
+// This machine's addresses that IsLocalNetworkAddress allows.
+QList<QHostAddress> LocalNetworkAddresses();
+
+// Wrong answers slow a guesser down: each address waits 1, 2, 4 ... up to
+// 300 seconds after each wrong answer in a row, and after 10 wrong answers
+// from anywhere within a minute every new attempt waits for that minute to
+// pass. The clock (milliseconds) is passed in so the rule is tested without
+// waiting.
+class TRemoteAttemptLimit {
+ public:
+  explicit TRemoteAttemptLimit(std::function<int64_t()> Clock);
+  // 0 when Address may try now, else the milliseconds it has to wait.
+  int64_t WaitFor(const QHostAddress& Address) const;
+  void Failed(const QHostAddress& Address);
+  void Succeeded(const QHostAddress& Address);
+
+ private:
+  struct Record {
+    int Failures = 0;
+    int64_t Until = 0;
+  };
+  std::function<int64_t()> fClock;
+  std::map<QString, Record> fByAddress;
+  std::vector<int64_t> fRecent;
+};
+
+class TVeloraRemoteServer : public QObject {
+  Q_OBJECT
+ public:
+  explicit TVeloraRemoteServer(TVeloraRemoteHost& Host, QObject* Parent = nullptr);
+  ~TVeloraRemoteServer() override;
+
+  // Where the secret and the certificate live (Velora's settings folder).
+  void SetIdentityFolder(const String& Folder) { fFolder = Folder; }
+  // 0 picks a free port (tests); RemoteDefaultPort otherwise.
+  void SetPort(uint16_t Port) { fPort = Port; }
+  // The addresses to listen on; LocalNetworkAddresses() unless set. Any
+  // address that is not a local-network one is left out.
+  void SetAddresses(const QList<QHostAddress>& Addresses) { fAddresses = Addresses; fAddressesSet = true; }
+  // The user's option (Velora.ini "RemoteShareDetails_Checked", off by
+  // default): full paths and GPS may reach the peer.
+  void SetShareDetails(bool Share) { fShareDetails = Share; }
+  bool ShareDetails() const { return fShareDetails; }
+
+  // "Active" checked: stops the show, makes or reads the identity, listens
+  // and publishes the settings. False (and RemoteFailed told) if it could not.
+  // A saved "Active" found at start is not reason enough: the window asks
+  // the user first and calls this only on a yes.
+  bool Activate();
+  // "Active" unchecked: drops every peer and stops listening.
+  void Deactivate();
+  bool Active() const { return !fServers.empty(); }
+  uint16_t Port() const { return fListeningPort; }
+  // SHA-256 of the certificate peers see.
+  QByteArray CertificateSha256() const { return fCertificateSha256; }
+
+  // Called at every transition start while active, image list first.
+  void PublishImageList();
+  void PublishShowSettings();
+  const String& ImageListValue() const { return fImageList; }
+  const String& SettingsValue() const { return fSettings; }
+
+ private:
+  struct Peer;
+  void Accept(QSslServer* Server);
+  void Read(QSslSocket* Socket);
+  void Handle(Peer& P, const TRemoteMessage& M);
+  void Send(QSslSocket* Socket, const QString& Verb, const QString& Rest = QString());
+  void Drop(QSslSocket* Socket, const String& Why, const String& Reply = String());
+  void Refuse(QSslSocket* Socket, const String& Reply, const String& Why);
+  void Run(TVeloraRemoteAction Action);
+  void Push(const String& Resource, const String& Value);
+  void Stop(bool Notify);
+
+  TVeloraRemoteHost& fHost;
+  String fFolder;
+  uint16_t fPort = RemoteDefaultPort;
+  uint16_t fListeningPort = 0;
+  QList<QHostAddress> fAddresses;
+  bool fAddressesSet = false;
+  bool fShareDetails = false;
+  QByteArray fSecret;
+  QByteArray fCertificateSha256;
+  std::vector<QSslServer*> fServers;
+  std::map<QSslSocket*, std::unique_ptr<Peer>> fPeers;
+  TRemoteAttemptLimit fLimit;
+  String fImageList;
+  String fSettings;
+};

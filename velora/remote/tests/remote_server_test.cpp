@@ -1,0 +1,460 @@
+#include "velora/remote/remote_server.h"
+
+#include "platform/rtl/tests/qstring_printer.h"
+#include "velora/remote/remote_identity.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSslSocket>
+#include <QStandardPaths>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <map>
+#include <mutex>
+
+namespace {
+
+// Records what the remote control asked of the window.
+class FakeHost : public TVeloraRemoteHost {
+ public:
+  std::map<QString, int> Calls;
+  bool OffGuiThread = false;
+  QStringList Codes, Failures;
+  QString ClientStatus, ServerStatus;
+  TVeloraRemoteFlags Flags;
+  TVeloraRemoteImages Images;
+  bool AskedWithDetails = false;
+
+  void Call(const char* Name) {
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) OffGuiThread = true;
+    ++Calls[QString::fromLatin1(Name)];
+  }
+  void StartShow() override { Call("StartShow"); }
+  void StopShow() override { Call("StopShow"); }
+  void PreviousImage() override { Call("PreviousImage"); }
+  void NextImage() override { Call("NextImage"); }
+  void MarkImage() override { Call("MarkImage"); }
+  void RotateCW() override { Call("RotateCW"); }
+  void RotateCCW() override { Call("RotateCCW"); }
+  void RotateZero() override { Call("RotateZero"); }
+  void FullScreenView() override { Call("FullScreenView"); }
+  void NormalView() override { Call("NormalView"); }
+  void Auto2() override { Call("Auto2"); }
+  void TurnChangeSet2() override { Call("TurnChangeSet2"); }
+  void RandomChangeSet2() override { Call("RandomChangeSet2"); }
+  void ShuffleChangeSet2() override { Call("ShuffleChangeSet2"); }
+  void ReverseChangeSet2() override { Call("ReverseChangeSet2"); }
+  TVeloraRemoteFlags RemoteShowFlags() const override { return Flags; }
+  TVeloraRemoteImages RemoteImages(bool WithPathsAndGps) const override {
+    const_cast<FakeHost*>(this)->AskedWithDetails = WithPathsAndGps;
+    return Images;
+  }
+  void RemoteStatusChanged(const String& Client, const String& Server) override {
+    ClientStatus = Client;
+    ServerStatus = Server;
+  }
+  void ShowRemotePairingCode(const String& Code) override { Codes << Code; }
+  void RemoteFailed(const String& Message) override { Failures << Message; }
+};
+
+// The remote control's log lines, kept for the test to read.
+std::mutex LogMutex;
+QStringList Log;
+QtMessageHandler PreviousHandler = nullptr;
+void KeepLog(QtMsgType Type, const QMessageLogContext& Context, const QString& Text) {
+  if (Context.category && QByteArray(Context.category) == "velora.remote") {
+    std::lock_guard lock(LogMutex);
+    Log << Text;
+  }
+  if (PreviousHandler) PreviousHandler(Type, Context, Text);
+}
+QString LogText() {
+  std::lock_guard lock(LogMutex);
+  return Log.join(u'\n');
+}
+
+struct Result {
+  int code = -1;
+  QString out, err;
+};
+
+class RemoteServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PreviousHandler = qInstallMessageHandler(KeepLog);
+    {
+      std::lock_guard lock(LogMutex);
+      Log.clear();
+    }
+    server = std::make_unique<TVeloraRemoteServer>(host);
+    server->SetIdentityFolder(dir.filePath(u"Velora"_qs));
+    server->SetPort(0);
+    server->SetAddresses({QHostAddress(QHostAddress::LocalHost)});
+    ASSERT_TRUE(server->Activate()) << host.Failures.join(u'\n').toStdString();
+    ASSERT_EQ(host.Codes.size(), 1);
+    code = host.Codes.front();
+    config = dir.filePath(u"companion/VeloraRemote.ini"_qs);
+  }
+  void TearDown() override {
+    server.reset();
+    qInstallMessageHandler(PreviousHandler);
+  }
+
+  // Runs the companion while the server's event loop keeps going.
+  Result Companion(const QStringList& Args) {
+    QProcess p;
+    QStringList all = {u"--config"_qs, config};
+    all += Args;
+    p.start(QStringLiteral(VELORA_REMOTE_EXE), all);
+    EXPECT_TRUE(p.waitForStarted(10000));
+    QSignalSpy finished(&p, &QProcess::finished);
+    for (int i = 0; i < 600 && finished.isEmpty(); ++i) finished.wait(100);
+    Result r;
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+  }
+  QString Address() const { return u"127.0.0.1:"_qs + QString::number(server->Port()); }
+  void Pair() {
+    const Result r = Companion({u"pair"_qs, Address(), code});
+    ASSERT_EQ(r.code, 0) << (r.err).toStdString();
+  }
+  void Settle() {
+    for (int i = 0; i < 20; ++i) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      QThread::msleep(5);
+    }
+  }
+
+  QTemporaryDir dir;
+  FakeHost host;
+  std::unique_ptr<TVeloraRemoteServer> server;
+  QString code, config;
+};
+
+// A peer written by hand, to send what our companion never would.
+class RawPeer {
+ public:
+  bool Open(uint16_t Port) {
+    socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+    QSignalSpy encrypted(&socket, &QSslSocket::encrypted);
+    socket.connectToHostEncrypted(u"127.0.0.1"_qs, Port);
+    return encrypted.wait(10000) || !encrypted.isEmpty();
+  }
+  // The next message, through the event loop.
+  QString Next() {
+    for (int i = 0; i < 100; ++i) {
+      while (auto frame = reader.Next()) return QString::fromUtf8(*frame);
+      if (socket.bytesAvailable() == 0) {
+        QSignalSpy ready(&socket, &QIODevice::readyRead);
+        if (socket.state() != QAbstractSocket::ConnectedState) return QString();
+        ready.wait(100);
+      }
+      reader.Feed(socket.readAll());
+    }
+    return QString();
+  }
+  bool Authenticate(const QByteArray& Secret) {
+    const QString hello = Next();
+    const QByteArray nonce = QByteArray::fromHex(hello.section(u' ', 2).toLatin1());
+    socket.write(EncodeRemoteFrame(
+        "AUTH " + RemoteAnswer(Secret, nonce, socket.peerCertificate().digest(QCryptographicHash::Sha256)).toHex()));
+    return Next() == u"WELCOME"_qs;
+  }
+  bool WaitClosed() {
+    QSignalSpy closed(&socket, &QAbstractSocket::disconnected);
+    if (socket.state() == QAbstractSocket::UnconnectedState) return true;
+    return closed.wait(10000) || socket.state() == QAbstractSocket::UnconnectedState;
+  }
+  QSslSocket socket;
+  TRemoteFrameReader reader;
+};
+
+QByteArray SecretOf(const QString& Folder) {
+  QByteArray hex;
+  QString error;
+  EXPECT_TRUE(ReadPrivateFile(QDir(Folder).filePath(RemoteSecretFileName), hex, error)) << (error).toStdString();
+  return QByteArray::fromHex(hex.trimmed());
+}
+
+TEST_F(RemoteServer, ActivationStopsTheShowAndShowsTheCodeOnce) {
+  EXPECT_EQ(host.Calls[u"StopShow"_qs], 1);
+  EXPECT_EQ(host.ClientStatus, u"Client Status: Listening.."_qs);
+  EXPECT_TRUE(host.ServerStatus.startsWith(u"Server Status: Started @"_qs)) << (host.ServerStatus).toStdString();
+  EXPECT_FALSE(LogText().contains(code)) << "the secret is never logged";
+  EXPECT_FALSE(LogText().contains(QString::fromLatin1(SecretOf(dir.filePath(u"Velora"_qs)).toHex())));
+
+  server->Deactivate();
+  EXPECT_FALSE(server->Active());
+  EXPECT_EQ(host.ClientStatus, u"Client Status: Disconnected"_qs);
+  EXPECT_TRUE(host.ServerStatus.startsWith(u"Server Status: Stopped @"_qs)) << (host.ServerStatus).toStdString();
+  ASSERT_TRUE(server->Activate());
+  EXPECT_EQ(host.Codes.size(), 1) << "a second activation shows no code";
+}
+
+TEST_F(RemoteServer, CompanionPairsThenRunsEveryActionOnTheGuiThread) {
+  Pair();
+  QByteArray hex;
+  QString error;
+  ASSERT_TRUE(ReadPrivateFile(config, hex, error)) << (error).toStdString() << " (the companion's file is 0600 too)";
+  EXPECT_TRUE(hex.contains("Certificate=" + server->CertificateSha256().toHex())) << "the certificate is pinned";
+
+  host.Calls.clear();
+  for (const QString& name : RemoteActionNames()) {
+    const Result r = Companion({u"send"_qs, name});
+    EXPECT_EQ(r.code, 0) << name.toStdString() << ": " << r.err.toStdString();
+    EXPECT_EQ(host.Calls[name], 1) << name.toStdString();
+  }
+  EXPECT_FALSE(host.OffGuiThread);
+
+  const Result unknown = Companion({u"send"_qs, u"DeleteFiles"_qs});
+  EXPECT_EQ(unknown.code, 1);
+  EXPECT_TRUE(unknown.err.contains(u"DeleteFiles is not one of Velora's actions"_qs)) << (unknown.err).toStdString();
+}
+
+TEST_F(RemoteServer, CompanionReadsTheTwoResources) {
+  Pair();
+  host.Flags.AutoChange = host.Flags.Turn = true;
+  host.Images.ShownImage = u"/home/u/Pics/a b.jpg"_qs;
+  host.Images.LoadedImage = u"/home/u/Pics/c.jpg"_qs;
+  host.Images.OverlayOn = true;
+  host.Images.MaskEmpty = false;
+  host.Images.OverlayText = u"/home/u/Pics/a b.jpg"_qs;
+  server->PublishImageList();
+  server->PublishShowSettings();
+  EXPECT_FALSE(host.AskedWithDetails);
+
+  Result r = Companion({u"get"_qs, u"SendMySettings"_qs});
+  EXPECT_EQ(r.code, 0) << (r.err).toStdString();
+  EXPECT_EQ(r.out, u"-1:-1:0:0:0:0\n"_qs);
+  r = Companion({u"get"_qs, u"CurrentPrevNextImageListOkToSent"_qs});
+  EXPECT_EQ(r.code, 0) << (r.err).toStdString();
+  EXPECT_EQ(r.out, u"\"Current Image: a b.jpg\":\"Next Image: c.jpg\"::\"-- Image Info --\":\"a b.jpg\"\n"_qs);
+  EXPECT_FALSE(r.out.contains(u"/home"_qs));
+
+  server->SetShareDetails(true);
+  server->PublishImageList();
+  EXPECT_TRUE(host.AskedWithDetails);
+  r = Companion({u"get"_qs, u"CurrentPrevNextImageListOkToSent"_qs});
+  EXPECT_TRUE(r.out.contains(u"/home/u/Pics/a b.jpg"_qs)) << (r.out).toStdString();
+
+  r = Companion({u"get"_qs, u"Secrets"_qs});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.err.contains(u"Velora has no resource Secrets"_qs)) << (r.err).toStdString();
+}
+
+TEST_F(RemoteServer, OpensslSeesThePinnedCertificate) {
+  Pair();
+  const QString openssl = QStandardPaths::findExecutable(u"openssl"_qs);
+  if (openssl.isEmpty()) GTEST_SKIP() << "openssl is not installed; the certificate is not checked by it";
+  QProcess client;
+  client.start(openssl, {u"s_client"_qs, u"-connect"_qs, Address(), u"-showcerts"_qs});
+  client.closeWriteChannel();
+  QSignalSpy finished(&client, &QProcess::finished);
+  for (int i = 0; i < 300 && finished.isEmpty(); ++i) finished.wait(100);
+  const QByteArray out = client.readAllStandardOutput();
+  const qsizetype begin = out.indexOf("-----BEGIN CERTIFICATE-----");
+  const qsizetype end = out.indexOf("-----END CERTIFICATE-----");
+  ASSERT_TRUE(begin >= 0 && end > begin) << out.toStdString();
+  const QSslCertificate seen(out.mid(begin, end - begin + 25), QSsl::Pem);
+  EXPECT_EQ(seen.digest(QCryptographicHash::Sha256), server->CertificateSha256());
+  EXPECT_TRUE(out.contains("subject=CN = Velora")) << out.toStdString();
+  QByteArray pairing;
+  QString error;
+  ASSERT_TRUE(ReadPrivateFile(config, pairing, error)) << (error).toStdString();
+  EXPECT_TRUE(pairing.contains("Certificate=" + seen.digest(QCryptographicHash::Sha256).toHex()));
+}
+
+TEST_F(RemoteServer, WrongSecretIsRefusedLoggedAndSlowsTheNextTry) {
+  const QString wrong = PairingCode(RemoteRandomBytes(RemoteSecretBytes));
+  Result r = Companion({u"pair"_qs, Address(), wrong});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.err.contains(u"Velora refused: wrong answer. Check the pairing code."_qs)) << (r.err).toStdString();
+  EXPECT_FALSE(QFile::exists(config)) << "nothing is kept from a failed pairing";
+  Settle();
+  EXPECT_TRUE(LogText().contains(u"Remote peer 127.0.0.1 gave a wrong answer; disconnected."_qs))
+      << LogText().toStdString();
+
+  // Even the right code waits now.
+  r = Companion({u"pair"_qs, Address(), code});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.err.contains(u"Velora refused: too many attempts; try again in"_qs)) << (r.err).toStdString();
+  Settle();
+  EXPECT_TRUE(LogText().contains(u"Remote peer 127.0.0.1 came back too soon after wrong answers; disconnected."_qs))
+      << LogText().toStdString();
+  EXPECT_TRUE(host.Calls.size() == 1 && host.Calls[u"StopShow"_qs] == 1) << "no action ran";
+  EXPECT_TRUE(server->Active()) << "Velora keeps listening";
+}
+
+TEST_F(RemoteServer, AnotherCertificateIsRefusedBeforeAnythingIsSent) {
+  Pair();
+  QByteArray pairing;
+  QString error;
+  ASSERT_TRUE(ReadPrivateFile(config, pairing, error)) << (error).toStdString();
+  pairing.replace(server->CertificateSha256().toHex(), QByteArray(32, '\x01').toHex());
+  ASSERT_TRUE(WritePrivateFile(config, pairing, error)) << (error).toStdString();
+  const Result r = Companion({u"send"_qs, u"NextImage"_qs});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.err.contains(u"is not the one paired; nothing was sent"_qs)) << (r.err).toStdString();
+  EXPECT_EQ(host.Calls[u"NextImage"_qs], 0);
+}
+
+TEST_F(RemoteServer, CompanionRefusesAddressesOffTheLocalNetwork) {
+  for (const QString& where : {u"8.8.8.8:47811"_qs, u"example.org"_qs}) {
+    const Result r = Companion({u"pair"_qs, where, code});
+    EXPECT_EQ(r.code, 1) << (where).toStdString();
+    EXPECT_TRUE(r.err.contains(u"is not an address on the local network"_qs)) << (r.err).toStdString();
+  }
+}
+
+TEST_F(RemoteServer, PeersThatBreakTheProtocolAreDroppedAndVeloraGoesOn) {
+  const QByteArray secret = SecretOf(dir.filePath(u"Velora"_qs));
+  struct Case {
+    const char* name;
+    bool authenticate;
+    QByteArray bytes;
+    const char16_t* log;
+  };
+  QByteArray oversize(4, '\0');
+  oversize[1] = 1;  // 65536 + ... : 0x00010000 is the cap, so one more byte
+  oversize[3] = 1;
+  const Case cases[] = {
+      {"oversize frame", false, oversize, u"sent a malformed frame (frame of 65537 bytes"},
+      {"empty frame", false, QByteArray(4, '\0'), u"sent a malformed frame (empty frame)"},
+      {"not UTF-8", false, EncodeRemoteFrame("AUTH \xff\xfe"), u"sent a message that is not plain text"},
+      {"action before answering", false, EncodeRemoteFrame("ACTION NextImage"), u"sent ACTION before answering"},
+      {"unknown message", true, EncodeRemoteFrame("EXEC rm"), u"sent an unknown message EXEC"},
+      {"second answer", true, EncodeRemoteFrame("AUTH 00"), u"sent an unknown message AUTH"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawPeer peer;
+    ASSERT_TRUE(peer.Open(server->Port()));
+    if (c.authenticate) {
+      ASSERT_TRUE(peer.Authenticate(secret));
+    }
+    peer.socket.write(c.bytes);
+    EXPECT_TRUE(peer.WaitClosed());
+    Settle();
+    EXPECT_TRUE(LogText().contains(QString::fromUtf16(c.log))) << (LogText()).toStdString();
+  }
+  EXPECT_EQ(host.Calls[u"NextImage"_qs], 0);
+
+  // A peer that speaks no TLS at all gets nowhere either.
+  QTcpSocket plain;
+  QSignalSpy connected(&plain, &QTcpSocket::connected);
+  plain.connectToHost(u"127.0.0.1"_qs, server->Port());
+  ASSERT_TRUE(connected.wait(10000) || !connected.isEmpty());
+  QSignalSpy closed(&plain, &QTcpSocket::disconnected);
+  plain.write("GET / HTTP/1.0\r\n\r\n");
+  EXPECT_TRUE(closed.wait(15000) || !closed.isEmpty());
+  EXPECT_TRUE(server->Active());
+
+  // A peer that sends a resource or an unknown action is refused and stays.
+  RawPeer peer;
+  ASSERT_TRUE(peer.Open(server->Port()));
+  ASSERT_TRUE(peer.Authenticate(secret));
+  peer.socket.write(EncodeRemoteFrame("RESOURCE SendMySettings -1:-1:-1:-1:-1:-1"));
+  EXPECT_EQ(peer.Next(), u"REFUSED resource"_qs);
+  peer.socket.write(EncodeRemoteFrame("ACTION nextimage"));
+  EXPECT_EQ(peer.Next(), u"REFUSED action"_qs);
+  peer.socket.write(EncodeRemoteFrame("ACTION NextImage"));
+  EXPECT_EQ(peer.Next(), u"DONE NextImage"_qs);
+  EXPECT_EQ(host.Calls[u"NextImage"_qs], 1);
+  EXPECT_TRUE(LogText().contains(u"Remote peer 127.0.0.1 sent a resource; refused."_qs)) << (LogText()).toStdString();
+
+  // Pushed resources reach the paired peer.
+  host.Flags.Random = true;
+  server->PublishShowSettings();
+  EXPECT_EQ(peer.Next(), u"RESOURCE SendMySettings 0:0:-1:0:0:0"_qs);
+
+  Pair();  // and the companion still works
+}
+
+TEST(RemoteNetwork, ListensAndAcceptsOnlyOnTheLocalNetwork) {
+  struct Case {
+    const char* address;
+    bool local;
+  };
+  const Case cases[] = {
+      {"127.0.0.1", true},     {"127.5.0.1", true},      {"10.1.2.3", true},    {"172.16.0.1", true},
+      {"172.31.255.255", true}, {"172.32.0.1", false},   {"172.15.0.1", false}, {"192.168.1.20", true},
+      {"192.169.0.1", false},  {"169.254.3.4", true},    {"8.8.8.8", false},    {"0.0.0.0", false},
+      {"::1", true},           {"fe80::1", true},        {"fd12:3456::1", true}, {"2001:db8::1", false},
+      {"::", false},           {"::ffff:192.168.0.1", true}, {"::ffff:1.2.3.4", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsLocalNetworkAddress(QHostAddress(QString::fromLatin1(c.address))), c.local) << c.address;
+  for (const QHostAddress& a : LocalNetworkAddresses()) EXPECT_TRUE(IsLocalNetworkAddress(a)) << (a.toString()).toStdString();
+}
+
+TEST(RemoteNetwork, ServerRefusesToListenOffTheLocalNetwork) {
+  FakeHost host;
+  QTemporaryDir dir;
+  TVeloraRemoteServer server(host);
+  server.SetIdentityFolder(dir.path());
+  server.SetPort(0);
+  server.SetAddresses({QHostAddress(QHostAddress::AnyIPv4), QHostAddress(u"8.8.8.8"_qs)});
+  EXPECT_FALSE(server.Activate());
+  ASSERT_EQ(host.Failures.size(), 1);
+  EXPECT_EQ(host.Failures[0], u"The remote control found no local network address to listen on."_qs);
+  EXPECT_EQ(host.ClientStatus, u"Client Status: Disconnected"_qs);
+}
+
+TEST(RemoteNetwork, IdentityProblemsKeepTheControlOffWithAMessage) {
+  FakeHost host;
+  QTemporaryDir dir;
+  QFile blocker(dir.filePath(u"Velora"_qs));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));  // a file where the folder should be
+  blocker.close();
+  TVeloraRemoteServer server(host);
+  server.SetIdentityFolder(dir.filePath(u"Velora"_qs));
+  server.SetAddresses({QHostAddress(QHostAddress::LocalHost)});
+  server.SetPort(0);
+  EXPECT_FALSE(server.Activate());
+  EXPECT_FALSE(server.Active());
+  ASSERT_EQ(host.Failures.size(), 1);
+  EXPECT_TRUE(host.Failures[0].contains(u"RemoteSecret.key could not be created"_qs)) << (host.Failures[0]).toStdString();
+  EXPECT_TRUE(host.Codes.isEmpty());
+}
+
+TEST(RemoteAttemptLimit, WaitsGrowPerAddressAndForEveryoneAfterManyFailures) {
+  int64_t now = 0;
+  TRemoteAttemptLimit limit([&] { return now; });
+  const QHostAddress a(u"192.168.1.2"_qs), b(u"192.168.1.3"_qs);
+  EXPECT_EQ(limit.WaitFor(a), 0);
+  limit.Failed(a);
+  EXPECT_EQ(limit.WaitFor(a), 1000);
+  EXPECT_EQ(limit.WaitFor(b), 0) << "another address is not held up by one failure";
+  now += 1000;
+  EXPECT_EQ(limit.WaitFor(a), 0);
+  limit.Failed(a);
+  EXPECT_EQ(limit.WaitFor(a), 2000);
+  now += 2000;
+  limit.Failed(a);
+  EXPECT_EQ(limit.WaitFor(a), 4000);
+  for (int i = 0; i < 20; ++i) limit.Failed(a);
+  EXPECT_EQ(limit.WaitFor(a), 300000) << "capped at five minutes";
+  limit.Succeeded(a);
+  EXPECT_EQ(limit.WaitFor(b), 60000 - 3000) << "ten failures within a minute hold everyone";
+
+  int64_t later = 0;
+  TRemoteAttemptLimit fresh([&] { return later; });
+  for (int i = 0; i < 9; ++i) fresh.Failed(QHostAddress(QString(u"10.0.0.%1"_qs).arg(i + 1)));
+  EXPECT_EQ(fresh.WaitFor(b), 0);
+  fresh.Failed(QHostAddress(u"10.0.0.99"_qs));
+  EXPECT_EQ(fresh.WaitFor(b), 60000);
+  later += 60000;
+  EXPECT_EQ(fresh.WaitFor(b), 0);
+}
+
+}  // namespace

@@ -1,0 +1,1675 @@
+#include "velora/velora_form.h"
+
+#include "platform/graphics/bitmap.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/shell/change_notifier.h"
+#include "suite/external_programs.h"
+#include "suite/suite_folders.h"
+#include "transitions/transition_view.h"
+#include "velora/core/custom_show_entry.h"
+#include "velora/core/show_list.h"
+#include "velora/core/velora_commands.h"
+#include "velora/image_info_overlay.h"
+#include "velora/autostart_entry.h"
+#include "velora/remote/remote_server.h"
+#include "velora/windows/control_box.h"
+#include "velora/windows/custom_show_editor.h"
+#include "velora/windows/desktop_cover.h"
+#include "velora/windows/jump_to.h"
+#include "velora/windows/media_programs_chooser.h"
+#include "velora/windows/zoom_view.h"
+#include "platform/widgets/base/styles.h"
+#include "imaging/io/vazuzad_io.h"
+#include "platform/graphics/canvas.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <exception>
+
+const String VeloraPictureMask = QStringLiteral(
+    "*.TIF;*.FAX;*.G3N;*.G3F;*.XIF;*.GIF;*.JPG;*.JPE;*.JIF;*.PCX;*.BMP;*.DIB;*.RLE;*.ICO;*.CUR;*.PNG;*.DCM;*.DIC;*.V2;"
+    "*.WMF;*.EMF;*.TGA;*.TARGA;*.VDA;*.ICB;*.VST;*.PIX;*.PXM;*.PPM;*.PGM;*.PBM;*.WBMP;*.JP2;*.J2K;*.JPC;*.J2C;*.DCX;"
+    "*.CRW;*.CR2;*.CR3;*.DNG;*.NEF;*.RAW;*.RAF;*.X3F;*.ORF;*.SRF;*.MRW;*.DCR;*.BAY;*.PEF;*.SR2;*.ARW;*.KDC;*.MEF;*.3FR;"
+    "*.K25;*.ERF;*.CAM;*.CS1;*.DC2;*.DCS;*.FFF;*.MDC;*.MOS;*.NRW;*.PTX;*.PXN;*.RDC;*.RW2;*.RWL;*.IIQ;*.SRW;*.PSD;*.PSB;"
+    "*.SVG;*.WDP;*.WEBP;*.HDP;*.JXR;*.DDS;*.HEIC;*.HEIF;*.HEICS;*.AVCS;*.HEIFS");
+
+namespace {
+
+constexpr int32_t kStyleCount = 176;
+
+template <class T>
+T* Named(T* Widget, const char* Name) {
+  Widget->setObjectName(QString::fromLatin1(Name));
+  return Widget;
+}
+
+QSpinBox* Spin(const char* Name, int Min, int Max, int Value) {
+  auto* s = Named(new QSpinBox, Name);
+  s->setRange(Min, Max);
+  s->setValue(Value);
+  return s;
+}
+
+String FileNameOf(const String& Path) { return QFileInfo(Path).fileName(); }
+
+// A titled row of radio buttons, named and captioned in pairs; the first
+// is checked unless Checked names another.
+QGroupBox* RadioRow(const String& Title, std::initializer_list<std::pair<QRadioButton**, const char*>> Buttons,
+                    QRadioButton** Checked) {
+  auto* group = new QGroupBox(Title);
+  auto* row = new QHBoxLayout(group);
+  for (const auto& [button, name] : Buttons) {
+    const String caption = String::fromLatin1(name);
+    // "TurnChangeSet" is captioned "Turn": the name up to its first
+    // capital after the first letter.
+    qsizetype cut = 1;
+    while (cut < caption.size() && !caption[cut].isUpper()) ++cut;
+    *button = Named(new QRadioButton(caption.left(cut)), name);
+    row->addWidget(*button);
+  }
+  (*Checked)->setChecked(true);
+  return group;
+}
+
+// The options file names a few controls differently from the window.
+String ControlNameOfKey(const String& Control) {
+  if (Control == u"LaunchAsMaxiMized") return QStringLiteral("LaunchAsMaximized");
+  return Control;
+}
+
+}  // namespace
+
+TVeloraForm::TVeloraForm(const QStringList& Arguments, QWidget* Parent)
+    : QMainWindow(Parent), fArguments(Arguments), fTimer(this) {
+  setObjectName(QStringLiteral("VeloraForm"));
+  setWindowTitle(VeloraCaption);
+  resize(1024, 768);
+  fRandom.seed(uint64_t(QDateTime::currentMSecsSinceEpoch()));
+  fTimer.OnTimer = [this] { AdvanceSlide(); };
+  CreateControls();
+  CreateActions();
+  CreateBrowseMenu(findChild<QToolButton*>(QStringLiteral("ReloadButton")));
+}
+
+TVeloraForm::~TVeloraForm() {
+  fTimer.SetEnabled(false);
+  if (fRemote) fRemote->Deactivate();
+  fRemote.reset();
+  fControlBox.reset();
+  fZoomView.reset();
+  fDesktop.reset();
+  // The control's frame thread ends before the window's members go.
+  if (TransitionView) TransitionView->Stop();
+}
+
+QAction* TVeloraForm::Act(const char* Name) const {
+  const auto it = fActions.find(String::fromLatin1(Name));
+  return it == fActions.end() ? nullptr : it->second;
+}
+
+QAction* TVeloraForm::AddAction(const char* Name, const String& Caption, const QKeySequence& Key) {
+  auto* a = new QAction(Caption, this);
+  a->setObjectName(String::fromLatin1(Name));
+  if (!Key.isEmpty()) a->setShortcut(Key);
+  a->setShortcutContext(Qt::ApplicationShortcut);
+  addAction(a);
+  fActions[a->objectName()] = a;
+  return a;
+}
+
+void TVeloraForm::NotAvailable(const String& Command) {
+  String name = Command;
+  name.remove(u'&');
+  MessageDlg(name + QStringLiteral(" is not available yet"), mtInformation, {mbOK});
+}
+
+void TVeloraForm::Report(const String& Message, bool Warning) {
+  MessageDlg(Message, Warning ? mtWarning : mtInformation, {mbOK});
+}
+
+void TVeloraForm::CreateControls() {
+  auto* central = new QWidget(this);
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(0, 0, 0, 0);
+  TransitionView = Named(new TTransitionView(central), "TransitionView");
+  TransitionView->setMinimumSize(160, 120);
+  TransitionView->SetBgMode(bmNone);
+  TransitionView->SetCenter(true);
+  TransitionView->SetProportional(true);
+  TransitionView->SetColor(clBlack);
+  TransitionView->SetFrameColor(clBlack);
+  TransitionView->SetStep(8);
+  TransitionView->SetDelay(30);
+  TransitionView->SetStyle(0);
+  TransitionView->SetExactTiming(true);
+  TransitionView->SetManual(true);
+  TransitionView->OnStart = [this](TObject*, TBitmap* Picture, TBitmap*) { TransitionViewStart(Picture); };
+  TransitionView->OnStop = [this](TObject*) { TransitionViewStop(); };
+  TransitionView->installEventFilter(this);
+  column->addWidget(TransitionView, 1);
+
+  PageControl1 = Named(new QTabWidget(central), "PageControl1");
+  PageControl1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+  column->addWidget(PageControl1);
+
+  // Browse: the folders of the show.
+  auto* browse = new QWidget;
+  auto* browseRow = new QHBoxLayout(browse);
+  Edit_CurrentFolders = Named(new QComboBox, "Edit_CurrentFolders");
+  Edit_CurrentFolders->setEditable(true);
+  Edit_CurrentFolders->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  SelectFolderButton = Named(new QPushButton(QStringLiteral("Browse...")), "SelectFolder");
+  SubFolders = Named(new QCheckBox(QStringLiteral("Include Subfolders")), "SubFolders");
+  SubFolders->setChecked(true);
+  AppendToCurrentFolders = Named(new QToolButton, "AppendToCurrentFolders");
+  AppendToCurrentFolders->setText(QStringLiteral("+"));
+  AppendToCurrentFolders->setToolTip(QStringLiteral("Enable/Disable Append"));
+  AppendToCurrentFolders->setCheckable(true);
+  SetBrowsingFilter = Named(new QCheckBox(QStringLiteral("Enable Filters")), "SetBrowsingFilter");
+  auto* reload = Named(new QToolButton, "ReloadButton");
+  reload->setText(QStringLiteral("Reload"));
+  reload->setPopupMode(QToolButton::MenuButtonPopup);
+  browseRow->addWidget(new QLabel(QStringLiteral("Folders:")));
+  browseRow->addWidget(Edit_CurrentFolders);
+  browseRow->addWidget(AppendToCurrentFolders);
+  browseRow->addWidget(SelectFolderButton);
+  browseRow->addWidget(SubFolders);
+  browseRow->addWidget(SetBrowsingFilter);
+  browseRow->addWidget(reload);
+  PageControl1->addTab(browse, QStringLiteral("Browse"));
+  connect(SelectFolderButton, &QPushButton::clicked, this, [this] { SelectFolderClick(); });
+  connect(reload, &QToolButton::clicked, this, [this] { ReloadFoldersClick(); });
+  connect(SetBrowsingFilter, &QCheckBox::clicked, this, [this] { SetBrowsingFilterClick(); });
+  connect(Edit_CurrentFolders->lineEdit(), &QLineEdit::returnPressed, this, [this] { ReloadFoldersClick(); });
+
+  // Image Change Settings.
+  auto* change = new QWidget;
+  auto* changeRow = new QHBoxLayout(change);
+  Auto = Named(new QCheckBox(QStringLiteral("Auto Change Image")), "Auto");
+  Auto->setChecked(true);
+  QGroupBox* order = RadioRow(QStringLiteral("Order"),
+                              {{&TurnChangeSet, "TurnChangeSet"},
+                               {&RandomChangeSet, "RandomChangeSet"},
+                               {&ShuffleChangeSet, "ShuffleChangeSet"},
+                               {&ReverseChangeSet, "ReverseChangeSet"}},
+                              &TurnChangeSet);
+  ShowPause = Spin("ShowPause", 1, 600, 5);
+  TimeButton = Named(new QToolButton, "TimeButton");
+  TimeButton->setText(QStringLiteral("Seconds"));
+  TimeButton->setPopupMode(QToolButton::InstantPopup);
+  auto* units = new QMenu(TimeButton);
+  for (const char* unit : {"Seconds", "Minutes", "Hours"})
+    units->addAction(String::fromLatin1(unit), this, [this, unit] {
+      TimeButton->setText(String::fromLatin1(unit));
+      ShowPauseChange();
+    });
+  TimeButton->setMenu(units);
+  ClearOldImage = Named(new QCheckBox(QStringLiteral("Clear Previous Image ")), "ClearOldImage");
+  NonStop = Named(new QCheckBox(QStringLiteral("Non Stop")), "NonStop");
+  NonStop->setChecked(true);
+  auto* pauseRow = new QHBoxLayout;
+  pauseRow->addWidget(new QLabel(QStringLiteral("Show the next image after")));
+  pauseRow->addWidget(ShowPause);
+  pauseRow->addWidget(TimeButton);
+  pauseRow->addStretch();
+  auto* switches = new QVBoxLayout;
+  for (QWidget* w : std::initializer_list<QWidget*>{Auto, ClearOldImage, NonStop}) switches->addWidget(w);
+  auto* changeRight = new QVBoxLayout;
+  changeRight->addWidget(order);
+  changeRight->addLayout(pauseRow);
+  changeRow->addLayout(switches);
+  changeRow->addLayout(changeRight, 1);
+  PageControl1->addTab(change, QStringLiteral("Image Change Settings"));
+  connect(ShowPause, &QSpinBox::valueChanged, this, [this] { ShowPauseChange(); });
+  connect(Auto, &QCheckBox::toggled, this, [this] { UpdateTimerState(); });
+  connect(ClearOldImage, &QCheckBox::toggled, this, [this] { ClearOldImageClick(); });
+  // The shuffled and reversed orders work on a copy of the list as scanned.
+  for (QRadioButton* b : {TurnChangeSet, RandomChangeSet, ShuffleChangeSet, ReverseChangeSet})
+    connect(b, &QRadioButton::toggled, this, [this, b](bool On) {
+      if (!On || fOriginalPicturesOrder.isEmpty()) return;
+      fPictures = fOriginalPicturesOrder;
+      if (b == ShuffleChangeSet) ShuffleList(fPictures, fRandom);
+      if (b == ReverseChangeSet) ReverseList(fPictures);
+      // Random plays without an end.
+      NonStop->setEnabled(b != RandomChangeSet);
+      if (b == RandomChangeSet) NonStop->setChecked(true);
+    });
+
+  // Image Transition Settings.
+  auto* transition = new QWidget;
+  auto* transitionRow = new QHBoxLayout(transition);
+  SetTransitionMode = Named(new QCheckBox(QStringLiteral("Enable")), "SetTransitionMode");
+  SetTransitionMode->setChecked(true);
+  Style = Spin("Style", 0, kStyleCount, 0);
+  QGroupBox* rule = RadioRow(QStringLiteral("Style"),
+                             {{&ManualStyle, "ManualStyle"},
+                              {&TurnStyle, "TurnStyle"},
+                              {&RandomStyle, "RandomStyle"},
+                              {&CustomStyle, "CustomStyle"}},
+                             &RandomStyle);
+  Step = Spin("Step", 1, 200, 8);
+  Delay = Spin("Delay", 1, 200, 30);
+  ExactTiming = Named(new QCheckBox(QStringLiteral("Exact Timing")), "ExactTiming");
+  ExactTiming->setChecked(true);
+  auto* numbers = new QHBoxLayout;
+  numbers->addWidget(SetTransitionMode);
+  numbers->addWidget(new QLabel(QStringLiteral("Style:")));
+  numbers->addWidget(Style);
+  numbers->addWidget(new QLabel(QStringLiteral("Step:")));
+  numbers->addWidget(Step);
+  numbers->addWidget(new QLabel(QStringLiteral("Delay (ms):")));
+  numbers->addWidget(Delay);
+  numbers->addWidget(ExactTiming);
+  numbers->addStretch();
+  auto* transitionColumn = new QVBoxLayout;
+  transitionColumn->addLayout(numbers);
+  transitionColumn->addWidget(rule);
+  transitionRow->addLayout(transitionColumn, 1);
+  PageControl1->addTab(transition, QStringLiteral("Image Transition Settings"));
+  connect(Style, &QSpinBox::valueChanged, this, [this](int v) {
+    TransitionView->SetStyle(TShowStyle(v));
+    Style->setToolTip(TransitionView->StyleName());
+  });
+  connect(Step, &QSpinBox::valueChanged, this, [this](int v) { TransitionView->SetStep(uint16_t(v)); });
+  connect(Delay, &QSpinBox::valueChanged, this, [this](int v) { TransitionView->SetDelay(uint16_t(v)); });
+  connect(ExactTiming, &QCheckBox::toggled, this, [this](bool v) { TransitionView->SetExactTiming(v); });
+
+  // Custom Show.
+  auto* custom = new QWidget;
+  auto* customColumn = new QVBoxLayout(custom);
+  CustomShowListBox1 = Named(new QListWidget, "CustomShowListBox1");
+  CreateCustomButton1 = Named(new QPushButton(QStringLiteral("&Apply")), "CreateCustomButton1");
+  customColumn->addWidget(CustomShowListBox1);
+  customColumn->addWidget(CreateCustomButton1, 0, Qt::AlignLeft);
+  PageControl1->addTab(custom, QStringLiteral("Custom Show"));
+  connect(CreateCustomButton1, &QPushButton::clicked, this, [this] { ApplyCustomShow(); });
+
+  CreateImageInfoTab();
+
+  // Remote control.
+  auto* remote = new QWidget;
+  auto* remoteRow = new QHBoxLayout(remote);
+  RemoteActiveCheckBox = Named(new QCheckBox(QStringLiteral("Active")), "RemoteActiveCheckBox");
+  RemoteShareDetails =
+      Named(new QCheckBox(QStringLiteral("Send folders, paths and GPS positions to the remote control")),
+            "RemoteShareDetails");
+  ClientStatusLabel = Named(new QLabel, "ClientStatusLabel");
+  ServerStatusLabel = Named(new QLabel, "ServerStatusLabel");
+  remoteRow->addWidget(RemoteActiveCheckBox);
+  remoteRow->addWidget(RemoteShareDetails);
+  remoteRow->addWidget(ServerStatusLabel);
+  remoteRow->addWidget(ClientStatusLabel, 1);
+  PageControl1->addTab(remote, QStringLiteral("Remote"));
+  connect(RemoteActiveCheckBox, &QCheckBox::clicked, this, [this] { RemoteActiveCheckBoxClick(); });
+  connect(RemoteShareDetails, &QCheckBox::toggled, this, [this](bool On) {
+    if (fRemote) fRemote->SetShareDetails(On);
+  });
+
+  // Options.
+  auto* options = new QWidget;
+  auto* optionsGrid = new QGridLayout(options);
+  RotatebyEXIFOrientation =
+      Named(new QCheckBox(QStringLiteral("Rotate by EXIF Orientation")), "RotatebyEXIFOrientation");
+  RotatebyEXIFOrientation->setChecked(true);
+  AutoFitSmallImage = Named(new QCheckBox(QStringLiteral("Auto Fit Small Image")), "AutoFitSmallImage");
+  AutoFillSmallImage = Named(new QCheckBox(QStringLiteral("Auto Fill Small Image")), "AutoFillSmallImage");
+  AutoStartShowBox = Named(new QCheckBox(QStringLiteral("Auto Start Show")), "AutoStartShow");
+  StartfromLastImage = Named(new QCheckBox(QStringLiteral("Start from Last Image")), "StartfromLastImage");
+  SuppressNoImagesFound = Named(new QCheckBox(QStringLiteral("Suppress No Images Found")), "SuppressNoImagesFound");
+  SuppressImageLoadingWarnings =
+      Named(new QCheckBox(QStringLiteral("Suppress Image Loading Warnings")), "SuppressImageLoadingWarnings");
+  LaunchAsMaximized = Named(new QCheckBox(QStringLiteral("Launch as Maximized")), "LaunchAsMaximized");
+  LaunchAsMaximized->setChecked(true);
+  LaunchInFullScreenView = Named(new QCheckBox(QStringLiteral("Launch to Full Screen View")), "LaunchInFullScreenView");
+  AutoRunwhenWindowsStarts =
+      Named(new QCheckBox(QStringLiteral("Auto Run when Windows Starts")), "AutoRunwhenWindowsStarts");
+  StopVeloraIfInActive = Named(new QCheckBox(QStringLiteral("Stop Velora if Inactive")), "StopVeloraIfInActive");
+  StyleComboBox = Named(new QComboBox, "StyleComboBox");
+  StyleComboBox->addItems(TStyleManager::StyleNames());
+  StyleComboBox->setCurrentIndex(0);
+  auto* save = Named(new QPushButton(QStringLiteral("Save Options")), "SaveOptions");
+  int at = 0;
+  for (QWidget* w : std::initializer_list<QWidget*>{RotatebyEXIFOrientation, AutoFitSmallImage, AutoFillSmallImage,
+                                                    AutoStartShowBox, StartfromLastImage, SuppressNoImagesFound,
+                                                    SuppressImageLoadingWarnings, LaunchAsMaximized,
+                                                    LaunchInFullScreenView, AutoRunwhenWindowsStarts,
+                                                    StopVeloraIfInActive, StyleComboBox, save}) {
+    optionsGrid->addWidget(w, at % 4, at / 4);
+    ++at;
+  }
+  PageControl1->addTab(options, QStringLiteral("Options"));
+  connect(save, &QPushButton::clicked, this, [this] { SaveOptionsClick(); });
+  connect(AutoRunwhenWindowsStarts, &QCheckBox::clicked, this, [this] { AutoRunwhenWindowsStartsClick(); });
+  connect(StyleComboBox, &QComboBox::activated, this, [this] { StyleComboBoxChange(); });
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState State) {
+    if (State != Qt::ApplicationActive && StopVeloraIfInActive->isChecked() && Act("StopShow1")->isEnabled())
+      StopShow1Click(this);
+  });
+  // At most one of the two small-image rules is on.
+  connect(AutoFitSmallImage, &QCheckBox::toggled, this, [this](bool v) { AutoFillSmallImage->setEnabled(!v); });
+  connect(AutoFillSmallImage, &QCheckBox::toggled, this, [this](bool v) { AutoFitSmallImage->setEnabled(!v); });
+
+  setCentralWidget(central);
+
+  StatusPanel0 = Named(new QLabel, "StatusPanel0");
+  StatusPanel1 = Named(new QLabel, "StatusPanel1");
+  SkippedPanel = Named(new QLabel, "SkippedPanel");
+  statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+  statusBar()->addWidget(StatusPanel0, 1);
+  statusBar()->addWidget(StatusPanel1, 1);
+  statusBar()->addPermanentWidget(SkippedPanel);
+}
+
+void TVeloraForm::CreateImageInfoTab() {
+  auto* info = new QWidget;
+  auto* row = new QHBoxLayout(info);
+  ImageInfoMask = Named(new QLineEdit, "ImageInfoMask");
+  ImageInfoMask->setToolTip(QStringLiteral("Example. <File Name> - <Size> = Pic001 - 800 KB"));
+  InsertButton = Named(new QPushButton(QStringLiteral("Insert")), "InsertButton");
+  FontSize = Spin("FontSize", 9, 72, 12);
+  ImageInfoPosition = Named(new QComboBox, "ImageInfoPosition");
+  ImageInfoPosition->addItems({QStringLiteral("Top Left"), QStringLiteral("Bottom Left")});
+  FontTransparent = Named(new QCheckBox(QStringLiteral("Transparent")), "FontTransparent");
+  HideImageInfo = Named(new QCheckBox(QStringLiteral("Hide")), "HideImageInfo");
+  SetImageInfo = Named(new QCheckBox(QStringLiteral("Enable")), "SetImageInfo");
+  row->addWidget(ImageInfoMask, 1);
+  row->addWidget(InsertButton);
+  row->addWidget(new QLabel(QStringLiteral("Size:")));
+  row->addWidget(FontSize);
+  row->addWidget(ImageInfoPosition);
+  row->addWidget(FontTransparent);
+  row->addWidget(HideImageInfo);
+  row->addWidget(SetImageInfo);
+  PageControl1->addTab(info, QStringLiteral("Image Info"));
+
+  // The token menu: each item puts its text in at the caret, replacing no
+  // selection.
+  ImageInfoPopupMenu = new QMenu(this);
+  ImageInfoPopupMenu->setObjectName(QStringLiteral("ImageInfoPopupMenu"));
+  const auto insert = [this](const String& Text) {
+    ImageInfoMask->deselect();
+    ImageInfoMask->insert(Text);
+  };
+  QMenu* formatting = ImageInfoPopupMenu->addMenu(QStringLiteral("Formatting"));
+  for (const TImageInfoSeparator& sep : ImageInfoSeparators()) {
+    QAction* a = formatting->addAction(String::fromLatin1(sep.Caption));
+    a->setObjectName(String::fromLatin1(sep.ItemName));
+    const String text = String::fromLatin1(sep.Text);
+    connect(a, &QAction::triggered, this, [insert, text] { insert(text); });
+  }
+  ImageInfoPopupMenu->addSeparator();
+  std::map<String, QMenu*> menus;
+  for (const TImageInfoToken& t : ImageInfoTokens()) {
+    const String menuName = String::fromLatin1(t.Menu);
+    QMenu* menu = ImageInfoPopupMenu;
+    if (!menuName.isEmpty()) {
+      if (!menus.count(menuName)) {
+        if (menus.empty()) ImageInfoPopupMenu->addSeparator();
+        menus[menuName] = ImageInfoPopupMenu->addMenu(menuName);
+      }
+      menu = menus[menuName];
+    }
+    QAction* a = menu->addAction(String::fromLatin1(t.Caption));
+    a->setObjectName(String::fromLatin1(t.ItemName));
+    const String token = String::fromLatin1(t.Token);
+    connect(a, &QAction::triggered, this, [insert, token] { insert(token); });
+  }
+  connect(InsertButton, &QPushButton::clicked, this,
+          [this] { ImageInfoPopupMenu->popup(QCursor::pos()); });
+}
+
+void TVeloraForm::DrawImageInfo(TBitmap* Picture) {
+  const String mask = ImageInfoMask->text();
+  if (!fInfoIO) fInfoIO = std::make_unique<TVazuzAdIO>();
+  bool read = false;
+  if (!mask.isEmpty() && QFileInfo::exists(fShownImage)) {
+    try {
+      read = fInfoIO->ParamsFromFile(fShownImage, false);
+    } catch (const std::exception&) {
+      read = false;
+    }
+  }
+  TImageInfoSource source;
+  source.Path = fShownImage;
+  source.PositionInfo = fShownPositionInfo;
+  source.Params = read ? fInfoIO->Params() : nullptr;
+  fInfoParams = source.Params;
+  fImageInfoText = ExpandImageInfoMask(mask, source);
+  setProperty("ImageInfoText", fImageInfoText);
+  if (HideImageInfo->isChecked() || Picture == nullptr || Picture->Empty()) return;
+  TCanvas* canvas = Picture->Canvas();
+  canvas->Font()->SetSize(FontSize->value());
+  canvas->Font()->Color = fOptions.Color("FontColor_Value");
+  canvas->Brush()->Style = FontTransparent->isChecked() ? bsClear : bsSolid;
+  int32_t y = 5;
+  if (ImageInfoPosition->currentIndex() == 1) {
+    // The picture's own bottom when it is smaller than the display area.
+    const int32_t bottom = read ? std::min(fInfoIO->Params()->Height(), Picture->Height()) : Picture->Height();
+    y = bottom - canvas->TextHeight(fImageInfoText) - 5;
+  }
+  canvas->TextOut(5, y, fImageInfoText);
+}
+
+void TVeloraForm::CreateActions() {
+  AddAction("StartShow1", QStringLiteral("&Start Show"), QKeySequence(QStringLiteral("Ctrl+S")));
+  AddAction("StopShow1", QStringLiteral("S&top Show"));
+  // Esc: the first stops the show, a second returns to the normal view.
+  AddAction("StopShowAction", QStringLiteral("Stop Show"), QKeySequence(Qt::Key_Escape));
+  AddAction("PreviousImage1", QStringLiteral("&Previous Image"), QKeySequence(Qt::Key_Left));
+  AddAction("NextImage1", QStringLiteral("&Next Image"), QKeySequence(Qt::Key_Right));
+  AddAction("CurrentImage1", QStringLiteral("Current Image:"));
+  AddAction("BackToStart1", QStringLiteral("&Back to Start"), QKeySequence(Qt::Key_Home));
+  AddAction("FullScreenView1", QStringLiteral("&Full Screen View"), QKeySequence(QStringLiteral("Ctrl+F")));
+  AddAction("NormalView1", QStringLiteral("N&ormal View"));
+  AddAction("ReloadFolders1", QStringLiteral("&Reload Folders"), QKeySequence(Qt::Key_F5));
+  // The toolbar keeps short words; the menu items carry the file names.
+  Act("PreviousImage1")->setIconText(QStringLiteral("Previous"));
+  Act("NextImage1")->setIconText(QStringLiteral("Next"));
+  Act("StopShow1")->setEnabled(false);
+  Act("CurrentImage1")->setEnabled(false);
+  Act("NormalView1")->setEnabled(false);
+  Act("NormalView1")->setVisible(false);
+  connect(Act("StartShow1"), &QAction::triggered, this, [this] { StartShow1Click(Act("StartShow1")); });
+  connect(Act("StopShow1"), &QAction::triggered, this, [this] { StopShow1Click(Act("StopShow1")); });
+  connect(Act("StopShowAction"), &QAction::triggered, this, [this] { StopShowActionExecute(); });
+  connect(Act("PreviousImage1"), &QAction::triggered, this, [this] { ChangeNextImage(false); });
+  connect(Act("NextImage1"), &QAction::triggered, this, [this] { ChangeNextImage(true); });
+  connect(Act("BackToStart1"), &QAction::triggered, this, [this] { BackToStart1Click(); });
+  connect(Act("FullScreenView1"), &QAction::triggered, this, [this] { FullScreenView1Click(); });
+  connect(Act("NormalView1"), &QAction::triggered, this, [this] { NormalView1Click(); });
+  connect(Act("ReloadFolders1"), &QAction::triggered, this, [this] { ReloadFoldersClick(); });
+
+  // Commands whose windows and work are still to come say so.
+  struct TLater {
+    const char* Name;
+    const char* Caption;
+    const char* Key;
+  };
+  static const TLater later[] = {
+      {"BorderOnlyView1", "Border Only View", "Ctrl+D"},
+      {"SetWallpaper1", "Set as Wallpaper", ""},
+      {"About1", "About", ""},
+  };
+  for (const TLater& l : later) {
+    QAction* a = AddAction(l.Name, String::fromLatin1(l.Caption), QKeySequence(String::fromLatin1(l.Key)));
+    connect(a, &QAction::triggered, this, [this, a] { NotAvailable(a->text()); });
+  }
+
+  // The commands that open the secondary windows.
+  AddAction("ControlBox1", QStringLiteral("Control Box"), QKeySequence(QStringLiteral("Ctrl+B")));
+  AddAction("JumpToSpecificImage1", QStringLiteral("Jump To Specific Image"), QKeySequence(QStringLiteral("Ctrl+J")));
+  AddAction("ZoomView1", QStringLiteral("Zoom View"), QKeySequence(QStringLiteral("Ctrl+L")));
+  AddAction("ListEditor1", QStringLiteral("Custom Show List Editor"));
+  AddAction("LoadCustomShow1", QStringLiteral("Load Custom Show"));
+  AddAction("MarkImage1", QStringLiteral("&Mark Image"));
+  AddAction("HideDesktop1", QStringLiteral("Hide Desktop"));
+  AddAction("ShowDesktop1", QStringLiteral("Show Desktop"));
+  AddAction("HideCursor1", QStringLiteral("Hide Cursor"));
+  AddAction("ShowCursor1", QStringLiteral("Show Cursor"));
+  AddAction("ChooseProgramsButton", QStringLiteral("Choose Programs"));
+  AddAction("RotateCW1", QStringLiteral("Rotate &CW"), QKeySequence(QStringLiteral("Ctrl+.")));
+  AddAction("RotateCCW1", QStringLiteral("Rotate CC&W"), QKeySequence(QStringLiteral("Ctrl+,")));
+  AddAction("N0degrees1", QStringLiteral("Rotate Back to &Original"), QKeySequence(QStringLiteral("Ctrl+O")));
+  for (const char* name : {"RotateCW1", "RotateCCW1", "N0degrees1"}) Act(name)->setEnabled(false);
+  connect(Act("RotateCW1"), &QAction::triggered, this, [this] { RotateShown(1); });
+  connect(Act("RotateCCW1"), &QAction::triggered, this, [this] { RotateShown(-1); });
+  connect(Act("N0degrees1"), &QAction::triggered, this, [this] {
+    if (fRotatedCW || fRotatedCCW) RotateShown(0);
+  });
+  // The desktop and the cursor show until hidden.
+  Act("ShowDesktop1")->setEnabled(false);
+  Act("ShowCursor1")->setEnabled(false);
+  connect(Act("ControlBox1"), &QAction::triggered, this, [this] { ControlBox1Click(); });
+  connect(Act("JumpToSpecificImage1"), &QAction::triggered, this, [this] { JumpToSpecificImage1Click(); });
+  connect(Act("ZoomView1"), &QAction::triggered, this, [this] { ZoomView1Click(); });
+  connect(Act("ListEditor1"), &QAction::triggered, this, [this] { ListEditor1Click(); });
+  connect(Act("LoadCustomShow1"), &QAction::triggered, this, [this] { LoadCustomShow(); });
+  connect(Act("MarkImage1"), &QAction::triggered, this, [this] { MarkImage1Click(); });
+  connect(Act("HideDesktop1"), &QAction::triggered, this, [this] { HideDesktop(); });
+  connect(Act("ShowDesktop1"), &QAction::triggered, this, [this] { ShowDesktop(); });
+  connect(Act("HideCursor1"), &QAction::triggered, this, [this] { HideCursor(); });
+  connect(Act("ShowCursor1"), &QAction::triggered, this, [this] { ShowCursor(); });
+  connect(Act("ChooseProgramsButton"), &QAction::triggered, this, [this] { ChooseProgramsButtonClick(); });
+  // The checkable twins of the tab's switches, for the control box and
+  // the remote control.
+  struct TTwin {
+    const char* Name;
+    QAbstractButton* Button;
+  };
+  for (const TTwin& t : {TTwin{"Auto2", Auto}, TTwin{"TurnChangeSet2", TurnChangeSet},
+                         TTwin{"RandomChangeSet2", RandomChangeSet}, TTwin{"ShuffleChangeSet2", ShuffleChangeSet},
+                         TTwin{"ReverseChangeSet2", ReverseChangeSet}}) {
+    QAction* a = AddAction(t.Name, t.Button->text());
+    a->setCheckable(true);
+    a->setChecked(t.Button->isChecked());
+    QAbstractButton* button = t.Button;
+    connect(button, &QAbstractButton::toggled, a, &QAction::setChecked);
+    connect(a, &QAction::triggered, this, [button](bool On) {
+      // A radio button is only ever switched on.
+      if (qobject_cast<QRadioButton*>(button) && !On) return;
+      button->setChecked(On);
+    });
+  }
+
+  // The Editor and Search on the shown image, and its rating and label.
+  AddAction("Editor1", QStringLiteral("Editor"));
+  AddAction("Search1", QStringLiteral("Search"));
+  connect(Act("Editor1"), &QAction::triggered, this, [this] { EditorOrSearch(true); });
+  connect(Act("Search1"), &QAction::triggered, this, [this] { EditorOrSearch(false); });
+  fMarksMenu = new QMenu(QStringLiteral("Rating && Color Labels"), this);
+  fMarksMenu->menuAction()->setObjectName(QStringLiteral("RatingColorLabels1"));
+  for (const TVeloraMarkCommand& m : VeloraMarkCommands()) {
+    QAction* a = AddAction(m.Action, String::fromLatin1(m.Caption), QKeySequence(String::fromLatin1(m.Shortcut)));
+    fMarksMenu->addAction(a);
+    if (m.Rating == -1 && !m.IsLabel) fMarksMenu->addSeparator();
+    const TVeloraMarkCommand* command = &m;
+    connect(a, &QAction::triggered, this, [this, command] {
+      if (fShownImage.isEmpty() || !ShownImageInActiveSource(CreateCustomButton1->isEnabled(),
+                                                              CustomShowListBox1->count()))
+        return;
+      const TPhotoMarkResult result = RunMarkCommand(*command, fShownImage);
+      if (!result.Messages.isEmpty()) Report(result.Messages.join(QStringLiteral("\n\r")));
+    });
+  }
+
+  // "Open With": the nine programs of the suite's external programs grid.
+  fOpenWithMenu = new QMenu(QStringLiteral("Open With"), this);
+  fOpenWithMenu->menuAction()->setObjectName(QStringLiteral("OpenWith1"));
+  fPrograms = new TExternalProgramsChooserForm(this);
+  for (int n = 1; n <= 9; ++n) {
+    QAction* a = AddAction(QStringLiteral("OpenWithProgram%1").arg(n).toLatin1().constData(),
+                           QStringLiteral("%1.").arg(n));
+    a->setEnabled(false);
+    fOpenWithMenu->addAction(a);
+    fPrograms->OpenWithProgram[size_t(n - 1)] = a;
+    connect(a, &QAction::triggered, this, [this, n] {
+      if (fShownImage.isEmpty() ||
+          !ShownImageInActiveSource(CreateCustomButton1->isEnabled(), CustomShowListBox1->count()))
+        return;
+      fPrograms->RunEntry(n, fShownImage);
+    });
+  }
+  fOpenWithMenu->addSeparator();
+  QAction* choose = AddAction("ExternalPrograms1", QStringLiteral("Choose Programs..."));
+  fOpenWithMenu->addAction(choose);
+  connect(choose, &QAction::triggered, this, [this] { fPrograms->exec(); });
+
+  ToolBar1 = new QToolBar(QStringLiteral("Show"), this);
+  ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+  for (const char* name : {"StartShow1", "StopShow1", "PreviousImage1", "NextImage1", "BackToStart1",
+                           "FullScreenView1", "ReloadFolders1"})
+    ToolBar1->addAction(Act(name));
+  addToolBar(Qt::BottomToolBarArea, ToolBar1);
+
+  PopupMenu1 = new QMenu(this);
+  PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+  for (const char* name : {"StartShow1", "StopShow1", "", "PreviousImage1", "CurrentImage1", "NextImage1",
+                           "BackToStart1", "JumpToSpecificImage1", "", "FullScreenView1", "NormalView1",
+                           "BorderOnlyView1", "", "RotateCW1", "RotateCCW1", "N0degrees1", "ZoomView1", "",
+                           "MarkImage1", "ListEditor1", "LoadCustomShow1", "", "SetWallpaper1",
+                           "Editor1", "Search1", "", "ControlBox1", "HideDesktop1", "ShowDesktop1",
+                           "ReloadFolders1", "About1"}) {
+    if (*name == 0)
+      PopupMenu1->addSeparator();
+    else
+      PopupMenu1->addAction(Act(name));
+  }
+  PopupMenu1->insertMenu(Act("ControlBox1"), fMarksMenu);
+  PopupMenu1->insertMenu(Act("Editor1"), fOpenWithMenu);
+}
+
+bool TVeloraForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == TransitionView && Event->type() == QEvent::MouseButtonPress) {
+    auto* mouse = static_cast<QMouseEvent*>(Event);
+    if (mouse->button() == Qt::RightButton) {
+      PopupMenu1->popup(mouse->globalPosition().toPoint());
+      return true;
+    }
+    if (mouse->button() == Qt::LeftButton) {
+      // A click on the picture starts a stopped show and stops a running one.
+      if (Act("StopShow1")->isEnabled())
+        StopShowActionExecute();
+      else
+        TransitionViewClick();
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(Watched, Event);
+}
+
+// ---- Start-up ---------------------------------------------------------------
+
+void TVeloraForm::showEvent(QShowEvent* Event) {
+  QMainWindow::showEvent(Event);
+  if (fShown) return;
+  fShown = true;
+  // After the first paint, so that the picture's size is the shown one.
+  QMetaObject::invokeMethod(this, [this] { FormShow(); }, Qt::QueuedConnection);
+}
+
+void TVeloraForm::FormShow() {
+  const String settings = SettingsFolder();
+  fOptions.Load(settings + u'/' + VeloraIniName);
+  if (!fOptions.LoadProblem().isEmpty())
+    Report(QStringLiteral("\n\rThe options in ") + VeloraIniName + QStringLiteral(" cannot be read: ") +
+           fOptions.LoadProblem() +
+           QStringLiteral("\n\rThe default options are used; the file is left as it is until you save the options."));
+  if (!fOptions.FirstRun()) ReadFromAppStorage();
+  fStartLastPosition = StartfromLastImage->isChecked();
+  if (fOptions.FirstRun()) {
+    Style->setValue(TransitionView->Style());
+    Step->setValue(TransitionView->Step());
+    Delay->setValue(TransitionView->Delay());
+    TimeButton->setText(QStringLiteral("Seconds"));
+    ClearOldImage->setChecked(true);
+    TransitionView->SetExactTiming(ExactTiming->isChecked());
+  }
+  ClearOldImageClick();
+  Style->setMaximum(kStyleCount);
+  {
+    const int style = StyleComboBox->currentIndex();
+    if (style >= 0 && style < TStyleManager::StyleNames().size())
+      TStyleManager::TrySetStyle(TStyleManager::StyleNames()[style]);
+  }
+  if (AutoRunwhenWindowsStarts->isChecked()) AutoRunwhenWindowsStartsClick();
+  // A saved "Active" is not enough to open a port: the user says so first.
+  if (RemoteActiveCheckBox->isChecked()) {
+    RemoteActiveCheckBox->setChecked(false);
+    if (MessageDlg(QStringLiteral("\n\rThe remote control was active when Velora ended. Turn it on again?"),
+                   mtConfirmation, {mbYes, mbNo}) == mrYes) {
+      RemoteActiveCheckBox->setChecked(true);
+      RemoteActiveCheckBoxClick();
+    }
+  }
+
+  const String customShow = settings + u'/' + CustomShowFileName;
+  const bool hasCustomShow = QFileInfo::exists(customShow);
+  // A single folder on the command line is the show's folder and plays at once.
+  String folderArgument;
+  if (fArguments.size() == 1 && QFileInfo(fArguments[0]).isDir())
+    folderArgument = QDir::cleanPath(QFileInfo(fArguments[0]).absoluteFilePath());
+  if (!folderArgument.isEmpty()) {
+    // As if chosen in the folder box: stored, and watched when asked.
+    Edit_CurrentFolders->setCurrentText(folderArgument);
+    String error;
+    if (!fOptions.SetFolder(folderArgument, error)) SkippedPanel->setText(error);
+    ScanFolders(folderArgument);
+  } else if (!fOptions.FirstRun()) {
+    Edit_CurrentFolders->setCurrentText(fOptions.Folder());
+    if (!hasCustomShow) ScanFolders(fOptions.Folder());
+  }
+  ShowPauseChange();
+  if (hasCustomShow && fArguments.isEmpty()) LoadCustomShowFile(customShow, false);
+  // A favourites list as the only parameter, or the second after "/multi"
+  // or "/portable", becomes the custom show.
+  String list;
+  if (fArguments.size() == 1 && fArguments[0].toLower().endsWith(QStringLiteral(".vfl"))) list = fArguments[0];
+  if (fArguments.size() == 2 && fArguments[1].toLower().endsWith(QStringLiteral(".vfl"))) list = fArguments[1];
+  if (!list.isEmpty()) LoadCustomShowFile(list, true);
+
+  if (Edit_CurrentFolders->currentText().isEmpty() && CustomShowListBox1->count() == 0 &&
+      !SuppressNoImagesFound->isChecked())
+    MessageDlg(QStringLiteral("No Images Found: Browse to select image directory or load custom show"), mtInformation,
+               {mbOK});
+  CreateCustomButton1->setVisible(CustomShowListBox1->count() > 0);
+  PageControl1->setCurrentIndex(CustomShowListBox1->count() > 0 ? 3 : 1);
+  fLoadNextImageOk = true;
+  WatchFolderChangesClick();
+  // Another program (the Viewer) hands a folder list over through the
+  // "Folder" key; it is looked at once a second.
+  fIniTime = QFileInfo(fOptions.FileName()).lastModified();
+  fHandOverTimer = new QTimer(this);
+  fHandOverTimer->setInterval(1000);
+  connect(fHandOverTimer, &QTimer::timeout, this, [this] { CheckFolderHandOver(); });
+  fHandOverTimer->start();
+  if (LaunchAsMaximized->isChecked() && !isMaximized()) {
+    // The bounds first: without a window manager a maximise request is
+    // not answered.
+    if (QScreen* monitor = screen()) setGeometry(monitor->availableGeometry());
+    showMaximized();
+  }
+  if (LaunchInFullScreenView->isChecked()) FullScreenView1Click();
+  const bool hasSource = !Edit_CurrentFolders->currentText().isEmpty() || CustomShowListBox1->count() > 0;
+  if (hasSource && (AutoStartShowBox->isChecked() || !folderArgument.isEmpty())) {
+    // The first slide is fitted to the picture's size as the window shows it.
+    QMetaObject::invokeMethod(this, [this] { TransitionViewClick(); }, Qt::QueuedConnection);
+  }
+}
+
+void TVeloraForm::ForEachOptionControl(const std::function<void(const TVeloraOptionKey&, const String&, QObject*)>& Each) {
+  // A key names its control and the property: "NonStop_Checked".
+  for (const TVeloraOptionKey& k : VeloraOptionKeys()) {
+    const String key = String::fromLatin1(k.Key);
+    const qsizetype bar = key.lastIndexOf(u'_');
+    if (bar <= 0) continue;
+    // A control still to come keeps the value read.
+    if (QObject* o = findChild<QObject*>(ControlNameOfKey(key.left(bar)))) Each(k, key.mid(bar + 1), o);
+  }
+}
+
+void TVeloraForm::ReadFromAppStorage() {
+  ForEachOptionControl([this](const TVeloraOptionKey& k, const String& what, QObject* o) {
+    if (what == u"Checked") {
+      // Setting one radio button unchecks its group, so only the checked
+      // ones are set.
+      if (auto* radio = qobject_cast<QRadioButton*>(o)) {
+        if (fOptions.Bool(k.Key)) radio->setChecked(true);
+      } else if (auto* check = qobject_cast<QCheckBox*>(o)) {
+        check->setChecked(fOptions.Bool(k.Key));
+      } else if (auto* item = qobject_cast<QAction*>(o); item && item->isCheckable()) {
+        item->setChecked(fOptions.Bool(k.Key));
+      }
+    } else if (what == u"Down") {
+      if (auto* button = qobject_cast<QAbstractButton*>(o)) button->setChecked(fOptions.Bool(k.Key));
+    } else if (what == u"Value") {
+      if (auto* spin = qobject_cast<QSpinBox*>(o)) spin->setValue(fOptions.Int(k.Key));
+    } else if (what == u"Caption") {
+      if (auto* button = qobject_cast<QToolButton*>(o)) button->setText(fOptions.Text(k.Key));
+      if (auto* item = qobject_cast<QAction*>(o)) item->setText(fOptions.Text(k.Key));
+    } else if (what == u"Enabled") {
+      if (auto* item = qobject_cast<QAction*>(o)) item->setEnabled(fOptions.Bool(k.Key));
+    } else if (what == u"ItemIndex") {
+      if (auto* combo = qobject_cast<QComboBox*>(o)) combo->setCurrentIndex(fOptions.Int(k.Key));
+    } else if (what == u"Text") {
+      if (auto* edit = qobject_cast<QLineEdit*>(o)) edit->setText(fOptions.Text(k.Key));
+    } else if (what == u"Items") {
+      if (auto* combo = qobject_cast<QComboBox*>(o)) {
+        combo->clear();
+        combo->addItems(fOptions.List(k.Key));
+      }
+    }
+  });
+  if (StartfromLastImage->isChecked()) fIndex = fOptions.Int("Index");
+  ListOnlyNewest->setEnabled(SetBrowsingFilter->isChecked());
+  ListOnlyLast->setEnabled(SetBrowsingFilter->isChecked());
+}
+
+void TVeloraForm::WriteToAppStorage() {
+  ForEachOptionControl([this](const TVeloraOptionKey& k, const String& what, QObject* o) {
+    if (what == u"Checked" || what == u"Down") {
+      if (auto* button = qobject_cast<QAbstractButton*>(o)) fOptions.SetBool(k.Key, button->isChecked());
+      if (auto* item = qobject_cast<QAction*>(o); item && item->isCheckable())
+        fOptions.SetBool(k.Key, item->isChecked());
+    } else if (what == u"Value") {
+      if (auto* spin = qobject_cast<QSpinBox*>(o)) fOptions.SetInt(k.Key, spin->value());
+    } else if (what == u"Caption") {
+      if (auto* button = qobject_cast<QToolButton*>(o)) fOptions.SetText(k.Key, button->text());
+      if (auto* item = qobject_cast<QAction*>(o)) fOptions.SetText(k.Key, item->text());
+    } else if (what == u"Enabled") {
+      if (auto* item = qobject_cast<QAction*>(o)) fOptions.SetBool(k.Key, item->isEnabled());
+    } else if (what == u"ItemIndex") {
+      if (auto* combo = qobject_cast<QComboBox*>(o)) fOptions.SetInt(k.Key, combo->currentIndex());
+    } else if (what == u"Text") {
+      if (auto* edit = qobject_cast<QLineEdit*>(o)) fOptions.SetText(k.Key, edit->text());
+    } else if (what == u"Items") {
+      if (auto* combo = qobject_cast<QComboBox*>(o)) {
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+        fOptions.SetList(k.Key, items);
+      }
+    }
+  });
+  fOptions.SetInt("Index", fIndex - 1);
+}
+
+void TVeloraForm::SaveOptionsClick() {
+  WriteToAppStorage();
+  String error;
+  if (!fOptions.Save(error)) Report(QStringLiteral("\n\rSorry, ") + error);
+}
+
+void TVeloraForm::closeEvent(QCloseEvent* Event) {
+  fTimer.SetEnabled(false);
+  TransitionView->Stop();
+  // A file that did not parse stays as it is until the user saves.
+  if (fShown && fOptions.LoadProblem().isEmpty() && !fOptions.FileName().isEmpty()) {
+    WriteToAppStorage();
+    String error;
+    if (!fOptions.Save(error)) Report(QStringLiteral("\n\rSorry, ") + error);
+  }
+  QMainWindow::closeEvent(Event);
+}
+
+void TVeloraForm::CheckFolderHandOver() {
+  const QDateTime time = QFileInfo(fOptions.FileName()).lastModified();
+  if (time == fIniTime) return;
+  fIniTime = time;
+  TVeloraOptions stored;
+  stored.Load(fOptions.FileName());
+  if (!stored.LoadProblem().isEmpty() || stored.FirstRun()) return;
+  if (stored.Folder() == Edit_CurrentFolders->currentText()) return;
+  StopShow1Click(this);
+  Edit_CurrentFolders->setCurrentText(stored.Folder());
+  ReloadFoldersClick();
+  WatchFolderChangesClick();
+  fIniTime = QFileInfo(fOptions.FileName()).lastModified();
+}
+
+void TVeloraForm::AutoRunwhenWindowsStartsClick() {
+  String error;
+  bool ok = true;
+  if (AutoRunwhenWindowsStarts->isChecked() && !RunAtStartupExists(QStringLiteral("Velora")))
+    ok = SetRunAtStartup(QStringLiteral("Velora"), RunningExecutable(), error);
+  else if (!AutoRunwhenWindowsStarts->isChecked() && RunAtStartupExists(QStringLiteral("Velora")))
+    ok = RemoveRunAtStartup(QStringLiteral("Velora"), error);
+  if (!ok) Report(QStringLiteral("\n\rSorry, ") + error);
+}
+
+void TVeloraForm::StyleComboBoxChange() {
+  // The new style is kept at exit either way and applies at the next start.
+  if (MessageDlg(QStringLiteral("\n\rVelora restart required, close Velora now?"), mtConfirmation,
+                 {mbOK, mbCancel}) == mrOk)
+    close();
+}
+
+// ---- Sources ----------------------------------------------------------------
+
+void TVeloraForm::ScanFolders(const String& Folders) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  TransitionView->setEnabled(false);
+  TFolderScan scan;
+  scan.Folders = Folders;
+  scan.Masks = VeloraPictureMask;
+  scan.SubFolders = SubFolders->isChecked();
+  for (QAction* item : fListOnlyItems)
+    if (item->isChecked() && SetBrowsingFilter->isChecked()) {
+      const bool created = item->objectName().startsWith(QStringLiteral("ListOnlyNewest"));
+      scan.Filter = created ? TListOnlyFilter::CreatedToday : TListOnlyFilter::ModifiedToday;
+      scan.Minutes = item->data().toInt();
+    }
+  const TShowList list = ::ScanFolders(scan);
+  TransitionView->setEnabled(true);
+  QApplication::restoreOverrideCursor();
+  fOriginalPicturesOrder = list.Pictures;
+  fPictures = list.Pictures;
+  if (ShuffleChangeSet->isChecked()) ShuffleList(fPictures, fRandom);
+  if (ReverseChangeSet->isChecked()) ReverseList(fPictures);
+  fCustomShowApplied = false;
+  fPrepared = false;
+  if (!list.Problems.isEmpty()) SkippedPanel->setText(list.Problems.join(QStringLiteral("; ")));
+  setProperty("PictureCount", int(fPictures.size()));
+}
+
+void TVeloraForm::SelectFolderClick() {
+  String current = Edit_CurrentFolders->currentText();
+  const String start = SplitFolderList(current).Folders.value(0);
+  const String folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Select Folder"), start);
+  // Cancelled: the folder box and the show stay as they were.
+  if (folder.isEmpty()) return;
+  // Appended with one ";" between, never an empty entry.
+  while (current.endsWith(u';')) current.chop(1);
+  const String chosen = QDir::cleanPath(folder);
+  Edit_CurrentFolders->setCurrentText(AppendToCurrentFolders->isChecked() && !current.isEmpty()
+                                          ? current + u';' + chosen
+                                          : chosen);
+  ReloadFoldersClick();
+  WatchFolderChangesClick();
+}
+
+void TVeloraForm::CreateBrowseMenu(QWidget* Browse) {
+  ReloadPopupMenu = new QMenu(Browse);
+  ReloadPopupMenu->setObjectName(QStringLiteral("ReloadPopupMenu"));
+  ReloadPopupMenu->addAction(Act("ReloadFolders1"));
+  WatchFolderChanges = ReloadPopupMenu->addAction(QStringLiteral("Watch Folder Changes"));
+  WatchFolderChanges->setObjectName(QStringLiteral("WatchFolderChanges"));
+  WatchFolderChanges->setCheckable(true);
+  AutoStartShowafterFolderChanges = ReloadPopupMenu->addAction(QStringLiteral("Auto Start Show after Folder Changes"));
+  AutoStartShowafterFolderChanges->setObjectName(QStringLiteral("AutoStartShowafterFolderChanges"));
+  AutoStartShowafterFolderChanges->setCheckable(true);
+  AutoStartShowafterFolderChanges->setEnabled(false);
+  connect(WatchFolderChanges, &QAction::triggered, this, [this] { WatchFolderChangesClick(); });
+  ReloadPopupMenu->addSeparator();
+  for (const bool created : {true, false}) {
+    QMenu* menu = ReloadPopupMenu->addMenu(created ? QStringLiteral("List Only (Created Today)")
+                                                   : QStringLiteral("List Only (Modified Today)"));
+    QAction* parent = menu->menuAction();
+    parent->setObjectName(created ? QStringLiteral("ListOnlyNewest") : QStringLiteral("ListOnlyLast"));
+    parent->setCheckable(true);
+    parent->setEnabled(false);
+    (created ? ListOnlyNewest : ListOnlyLast) = parent;
+    for (const int32_t minutes : ListOnlyMinutes) {
+      QAction* item = menu->addAction(QStringLiteral("%1 min").arg(minutes));
+      item->setObjectName(parent->objectName() + QString::number(minutes));
+      item->setCheckable(true);
+      item->setData(minutes);
+      fListOnlyItems.push_back(item);
+      connect(item, &QAction::triggered, this, [this, created, minutes] { ListOnlyClick(created, minutes); });
+    }
+  }
+  static_cast<QToolButton*>(Browse)->setMenu(ReloadPopupMenu);
+}
+
+void TVeloraForm::ClearListOnlyFilters() {
+  ListOnlyNewest->setChecked(false);
+  ListOnlyLast->setChecked(false);
+  for (QAction* item : fListOnlyItems) item->setChecked(false);
+}
+
+void TVeloraForm::ListOnlyClick(bool Created, int32_t Minutes) {
+  ClearListOnlyFilters();
+  (Created ? ListOnlyNewest : ListOnlyLast)->setChecked(true);
+  const String name = (Created ? QStringLiteral("ListOnlyNewest") : QStringLiteral("ListOnlyLast")) +
+                      QString::number(Minutes);
+  for (QAction* item : fListOnlyItems)
+    if (item->objectName() == name) item->setChecked(true);
+  ReloadFoldersClick();
+}
+
+void TVeloraForm::SetBrowsingFilterClick() {
+  const bool on = SetBrowsingFilter->isChecked();
+  ListOnlyNewest->setEnabled(on);
+  ListOnlyLast->setEnabled(on);
+  if (on) return;
+  ClearListOnlyFilters();
+  ReloadFoldersClick();
+}
+
+void TVeloraForm::WatchFolderChangesClick() {
+  if (!fWatch) {
+    fWatch = std::make_unique<TShellChangeNotifier>();
+    fWatch->SetDelay(350);
+    fWatch->OnChange = [this](const void*, const String&) { FolderChanged(); };
+    fWatch->OnWatchLimit = [this](const String& Message) { SkippedPanel->setText(Message); };
+  }
+  for (const char& key : fWatchKeys) fWatch->NotifyWatchFolder(&key, String());
+  fWatchKeys.clear();
+  const String text = Edit_CurrentFolders->currentText();
+  // Only a single folder is watched.
+  if (text.contains(u';')) {
+    WatchFolderChanges->setChecked(false);
+    AutoStartShowafterFolderChanges->setEnabled(false);
+    return;
+  }
+  AutoStartShowafterFolderChanges->setEnabled(WatchFolderChanges->isChecked());
+  // The watched folder is the stored one, never the box's text as typed.
+  const String folder = fOptions.Folder();
+  if (!WatchFolderChanges->isChecked() || folder.isEmpty() || !QFileInfo(folder).isDir()) return;
+  QStringList folders{folder};
+  if (SubFolders->isChecked()) {
+    QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) folders << it.next();
+  }
+  fWatchKeys.resize(size_t(folders.size()));
+  for (qsizetype i = 0; i < folders.size(); ++i) fWatch->NotifyWatchFolder(&fWatchKeys[size_t(i)], folders[i]);
+}
+
+void TVeloraForm::FolderChanged() {
+  ReloadFoldersClick();
+  // New subfolders are watched too.
+  WatchFolderChangesClick();
+  if (AutoStartShowafterFolderChanges->isChecked() && AutoStartShowafterFolderChanges->isEnabled())
+    StartShow1Click(this);
+}
+
+void TVeloraForm::ReloadFoldersClick() {
+  StopShow1Click(this);
+  const String folders = Edit_CurrentFolders->currentText();
+  ScanFolders(folders);
+  fLoadNextImageOk = true;
+  String error;
+  if (!fOptions.SetFolder(folders, error)) SkippedPanel->setText(error);
+  fOptions.AddFolderToHistory(folders);
+  CreateCustomButton1->setEnabled(true);
+  fChangeDirection = QStringLiteral("Down");
+  fIndex = -1;
+  // CustomShow.txt is the user's own list: a rescan leaves it alone.
+  if (!fPictures.isEmpty()) LoadNextImage();
+}
+
+void TVeloraForm::LoadCustomShowFile(const String& FileName, bool Replace) {
+  TCustomShowList list;
+  String error;
+  if (!ReadCustomShowFile(FileName, list, error)) {
+    Report(QStringLiteral("\n\rSorry, ") + error);
+    return;
+  }
+  if (!list.Problems.isEmpty()) SkippedPanel->setText(list.Problems.join(QStringLiteral("; ")));
+  CustomShowListBox1->clear();
+  CustomShowListBox1->addItems(list.Lines);
+  if (Replace) {
+    String writeError;
+    if (!WriteCustomShowFile(SettingsFolder() + u'/' + CustomShowFileName, list.Lines, writeError))
+      Report(QStringLiteral("\n\rSorry, ") + writeError);
+    fIndex = -1;
+  }
+  ApplyCustomShow();
+}
+
+void TVeloraForm::ApplyCustomShow() {
+  if (CustomShowListBox1->count() == 0) return ReloadFoldersClick();
+  QStringList lines;
+  for (int i = 0; i < CustomShowListBox1->count(); ++i) lines << CustomShowListBox1->item(i)->text();
+  fPictures = lines;
+  fOriginalPicturesOrder = lines;
+  fCustomShowApplied = true;
+  CreateCustomButton1->setEnabled(false);
+  fIndex = -1;
+  fPrepared = false;
+}
+
+// ---- The show ---------------------------------------------------------------
+
+void TVeloraForm::SetRunning(bool Running) {
+  Act("StartShow1")->setEnabled(!Running);
+  Act("StopShow1")->setEnabled(Running);
+  Act("CurrentImage1")->setEnabled(Running);
+  for (const char* name : {"RotateCW1", "RotateCCW1", "N0degrees1"}) Act(name)->setEnabled(Running);
+  SelectFolderButton->setEnabled(!Running);
+  SubFolders->setEnabled(!Running);
+}
+
+void TVeloraForm::StartShow1Click(QObject* Sender) {
+  Q_UNUSED(Sender);
+  if (fPictures.isEmpty() && Edit_CurrentFolders->currentText().isEmpty() && CustomShowListBox1->count() == 0) return;
+  if (!fPrepared) {
+    if (fStartLastPosition) fStartLastPosition = false;
+    LoadNextImage();
+  }
+  if (!fPrepared) return;  // nothing of the list can be shown; said already
+  TransitionView->SetManual(false);
+  SetRunning(true);
+  UpdateTimerState();
+  AdvanceSlide();
+}
+
+void TVeloraForm::StopShow1Click(QObject* Sender) {
+  Q_UNUSED(Sender);
+  TransitionView->SetManual(true);
+  fTimer.SetEnabled(false);
+  SetRunning(false);
+  if (CustomShowListBox1->count() > 0) CreateCustomButton1->setVisible(true);
+}
+
+void TVeloraForm::StopShowActionExecute() {
+  if (Act("StopShow1")->isEnabled()) return StopShow1Click(Act("StopShow1"));
+  if (Act("NormalView1")->isEnabled()) NormalView1Click();
+}
+
+void TVeloraForm::TransitionViewClick() {
+  if (Edit_CurrentFolders->currentText().isEmpty() && CustomShowListBox1->count() == 0) return;
+  TransitionView->SetManual(true);
+  fTimer.SetEnabled(false);
+  StartShow1Click(this);
+}
+
+void TVeloraForm::UpdateTimerState() {
+  // Only a running show waits for its next slide.
+  fTimer.SetEnabled(!TransitionView->Busy() && Auto->isChecked() && !fPictures.isEmpty() &&
+                    Act("StopShow1")->isEnabled());
+}
+
+void TVeloraForm::ShowPauseChange() {
+  const String unit = TimeButton->text();
+  int64_t factor = 0;
+  if (unit.compare(QStringLiteral("Seconds"), Qt::CaseInsensitive) == 0) factor = 1000;
+  if (unit.compare(QStringLiteral("Minutes"), Qt::CaseInsensitive) == 0) factor = 60000;
+  if (unit.compare(QStringLiteral("Hours"), Qt::CaseInsensitive) == 0) factor = 3600000;
+  // 64 bits: 600 hours is more than a 32-bit interval holds.
+  if (factor != 0) fTimer.SetInterval(int64_t(ShowPause->value()) * factor);
+}
+
+void TVeloraForm::ClearOldImageClick() { TransitionView->SetOverDraw(!ClearOldImage->isChecked()); }
+
+bool TVeloraForm::ApplyCustomEntry(const String& Entry, String& Error) {
+  TCustomShowEntry e;
+  if (!ParseCustomShowEntry(Entry, e, Error)) return false;
+  if (!e.HasSettings) return true;
+  if (SetTransitionMode->isChecked()) {
+    Style->setValue(e.Style);
+    Step->setValue(e.Step);
+    Delay->setValue(e.Delay);
+  }
+  ShowPause->setValue(e.Pause);
+  TimeButton->setText(e.PauseUnit);
+  ShowPauseChange();
+  if (e.BackgroundColor != clDefault) TransitionView->SetColor(e.BackgroundColor);
+  TransitionView->SetFrameWidth(e.FrameWidth);
+  if (e.FrameColor != clDefault) TransitionView->SetFrameColor(e.FrameColor);
+  return true;
+}
+
+void TVeloraForm::AdvanceSlide() {
+  if (fLastImage) {
+    StopShow1Click(this);
+    if (fLoadNextImageOk && fIndex >= fPictures.size() - 1) fIndex = -1;
+    if (!fLoadNextImageOk && fIndex <= 0) fIndex = int32_t(fPictures.size()) - 1;
+    fLastImage = false;
+    return;
+  }
+  fTimer.SetEnabled(false);
+  if (fPictures.isEmpty()) return;
+  if (TransitionView->Busy()) TransitionView->Stop();
+  if (CustomStyle->isChecked() && fIndex != -1 && fIndex < fPictures.size()) {
+    String error;
+    // An entry that does not read was skipped when the list was read; one
+    // that still fails here is named and the show goes on with its settings.
+    if (!ApplyCustomEntry(fPictures[fIndex], error)) SkippedPanel->setText(error);
+  }
+  if (RandomStyle->isChecked())
+    Style->setValue(int(std::uniform_int_distribution<int>(1, kStyleCount)(fRandom)));
+  else if (TurnStyle->isChecked())
+    Style->setValue(Style->value() >= kStyleCount ? 1 : Style->value() + 1);
+  SetShown(fLoadedImage);
+  TransitionView->SetProportional(!(AutoFillSmallImage->isChecked() && isFullScreen()));
+  TransitionView->Execute();
+}
+
+void TVeloraForm::SetShown(const String& Path) {
+  fShownImage = Path;
+  setProperty("ShownImage", Path);
+  const QFontMetrics metrics(StatusPanel0->font());
+  StatusPanel0->setText(QStringLiteral("Current Image: ") +
+                        metrics.elidedText(Path, Qt::ElideMiddle, std::max(80, StatusPanel0->width() - 100)));
+  Act("CurrentImage1")->setText(QStringLiteral("Current Image: ") + FileNameOf(Path));
+}
+
+void TVeloraForm::TransitionViewStart(TBitmap* Picture) {
+  UpdateTimerState();
+  if (!fCurrentImageReloaded) {
+    int32_t position = fIndex + 1;
+    if (ShuffleChangeSet->isChecked() || ReverseChangeSet->isChecked()) {
+      position = 0;
+      for (qsizetype i = 0; i < fOriginalPicturesOrder.size(); ++i)
+        if (fOriginalPicturesOrder[i].compare(fFullImageNameBeforeSplit, Qt::CaseInsensitive) == 0) {
+          position = int32_t(i) + 1;
+          break;
+        }
+    }
+    fShownPositionInfo = QStringLiteral("%1 / %2").arg(position).arg(fPictures.size());
+    fShownImageBasicInfo =
+        QStringLiteral("(%1 x %2) - (%3)").arg(fCurrentWidth).arg(fCurrentHeight).arg(fShownPositionInfo);
+    setWindowTitle(VeloraCaption + QStringLiteral(" - ") + fShownImageBasicInfo);
+    fCurrentCaption = windowTitle();
+  }
+  if (SetImageInfo->isChecked()) DrawImageInfo(Picture);
+  if (fCurrentImageReloaded) {
+    // The turned picture took the prepared one's place: prepare that one
+    // again rather than passing over it.
+    String error;
+    if (!fPictures.isEmpty() && fIndex >= 0 && fIndex < fPictures.size()) fPrepared = PrepareEntry(fIndex, error);
+    if (RemoteActiveCheckBox->isChecked() && fRemote) {
+      fRemote->PublishImageList();
+      fRemote->PublishShowSettings();
+    }
+    return;
+  }
+  if (RemoteActiveCheckBox->isChecked() && fRemote) {
+    fRemote->PublishImageList();
+    fRemote->PublishShowSettings();
+  }
+  // A list of one is prepared again from its start each time.
+  if (fPictures.size() == 1) fIndex = -1;
+  LoadNextImage();
+}
+
+void TVeloraForm::TransitionViewStop() {
+  if (!fCurrentCaption.isEmpty()) setWindowTitle(fCurrentCaption);
+  fCurrentImageReloaded = false;
+  setProperty("ShownCount", property("ShownCount").toInt() + 1);
+  UpdateTimerState();
+}
+
+TSlideRequest TVeloraForm::SlideRequest(const String& Path) const {
+  TSlideRequest request;
+  request.Path = Path;
+  request.BoxWidth = TransitionView->width();
+  request.BoxHeight = TransitionView->height();
+  request.TurnUpright = RotatebyEXIFOrientation->isChecked();
+  request.Small = AutoFitSmallImage->isChecked()    ? TSmallImageFit::Fit
+                  : AutoFillSmallImage->isChecked() ? TSmallImageFit::Fill
+                                                    : TSmallImageFit::Keep;
+  return request;
+}
+
+bool TVeloraForm::PrepareEntry(int32_t At, String& Error) {
+  fFullImageNameBeforeSplit = fPictures[At];
+  const String path = CustomShowEntryPath(fFullImageNameBeforeSplit);
+  const TPreparedSlide slide = PrepareSlide(SlideRequest(path));
+  if (!slide.Ok) {
+    Error = slide.Error;
+    return false;
+  }
+  fLoadedImage = path;
+  fCurrentWidth = slide.Width;
+  fCurrentHeight = slide.Height;
+  TransitionView->Picture()->Bitmap()->AssignQImage(slide.Image);
+  return true;
+}
+
+void TVeloraForm::LoadNextImage() {
+  fLoadedImage.clear();
+  fPrepared = false;
+  const int32_t count = int32_t(fPictures.size());
+  // A file that cannot be shown is skipped with its name in the status bar;
+  // the show goes on with the next one. Each entry is tried once at most.
+  String lastError;
+  int32_t skipped = 0;
+  for (int32_t attempt = 0; attempt < count; ++attempt) {
+    if (RandomChangeSet->isChecked()) {
+      fIndex = RandomShowIndex(count, fRandom);
+    } else if (fLoadNextImageOk) {
+      if (fIndex < count - 1) {
+        fIndex = std::max(fIndex + 1, 0);
+      } else {
+        fIndex = 0;
+        if (!NonStop->isChecked()) fLastImage = true;
+      }
+    } else {
+      if (fIndex <= 0 || fIndex > count - 1) {
+        fIndex = count - 1;
+        if (!NonStop->isChecked()) fLastImage = true;
+      } else {
+        --fIndex;
+      }
+    }
+    String error;
+    if (PrepareEntry(fIndex, error)) {
+      fPrepared = true;
+      break;
+    }
+    lastError = error;
+    ++skipped;
+    SkippedPanel->setText(error);
+    setProperty("SkippedImage", CustomShowEntryPath(fPictures[fIndex]));
+  }
+  SetStatusForDirection();
+  if (count > 0 && !fPrepared) {
+    StopShow1Click(this);
+    if (!SuppressImageLoadingWarnings->isChecked())
+      Report(QStringLiteral("\n\rSorry, no image of the list can be shown: ") + lastError);
+  }
+}
+
+void TVeloraForm::SetStatusForDirection() {
+  const bool forward = fLoadNextImageOk || RandomChangeSet->isChecked();
+  const String word = forward ? QStringLiteral("Next Image: ") : QStringLiteral("Previous Image: ");
+  const QFontMetrics metrics(StatusPanel1->font());
+  StatusPanel1->setText(word +
+                        metrics.elidedText(fLoadedImage, Qt::ElideMiddle, std::max(80, StatusPanel1->width() - 100)));
+  Act("NextImage1")->setText(forward ? QStringLiteral("Next Image: ") + FileNameOf(fLoadedImage)
+                                     : QStringLiteral("Next Image"));
+  Act("PreviousImage1")->setText(forward ? QStringLiteral("Previous Image")
+                                         : QStringLiteral("Previous Image: ") + FileNameOf(fLoadedImage));
+  statusBar()->setToolTip(QStringLiteral("Current Image: ") + FileNameOf(fShownImage) + QStringLiteral("\r\n") + word +
+                          FileNameOf(fLoadedImage));
+}
+
+void TVeloraForm::ChangeNextImage(bool Forward) {
+  if (fPictures.isEmpty()) return;
+  fChangeDirection = Forward ? QStringLiteral("Down") : QStringLiteral("Up");
+  if (TransitionView->Busy()) TransitionView->Stop();
+  if (Forward != fLoadNextImageOk) {
+    // The prepared image lies the other way: step back over the shown one.
+    fLoadNextImageOk = Forward;
+    if (fPrepared) LoadNextImage();
+    LoadNextImage();
+  } else if (!fPrepared) {
+    LoadNextImage();
+  }
+  if (!fPrepared) return;
+  const bool running = Act("StopShow1")->isEnabled();
+  fTimer.SetEnabled(false);
+  // A step while stopped plays its transition; the show stays stopped.
+  TransitionView->SetManual(false);
+  SetShown(fLoadedImage);
+  TransitionView->Execute();
+  if (!running) TransitionView->SetManual(true);
+}
+
+void TVeloraForm::BackToStart1Click() {
+  if (fPictures.isEmpty()) return;
+  fLoadNextImageOk = true;
+  fIndex = -1;
+  LoadNextImage();
+}
+
+// ---- Views ------------------------------------------------------------------
+
+void TVeloraForm::FullScreenView1Click() {
+  fFormState = windowState() & ~Qt::WindowFullScreen;
+  fFormBounds = geometry();
+  PageControl1->hide();
+  statusBar()->hide();
+  ToolBar1->hide();
+  Act("FullScreenView1")->setEnabled(false);
+  Act("FullScreenView1")->setVisible(false);
+  Act("NormalView1")->setEnabled(true);
+  Act("NormalView1")->setVisible(true);
+  Act("NormalView1")->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
+  Act("FullScreenView1")->setShortcut(QKeySequence());
+  showFullScreen();
+}
+
+void TVeloraForm::NormalView1Click() {
+  showNormal();
+  if (fFormState & Qt::WindowMaximized) showMaximized();
+  else if (fFormBounds.isValid()) setGeometry(fFormBounds);
+  PageControl1->show();
+  statusBar()->show();
+  ToolBar1->show();
+  Act("NormalView1")->setEnabled(false);
+  Act("NormalView1")->setVisible(false);
+  Act("NormalView1")->setShortcut(QKeySequence());
+  Act("FullScreenView1")->setEnabled(true);
+  Act("FullScreenView1")->setVisible(true);
+  Act("FullScreenView1")->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
+}
+
+// ---- The secondary windows' host ------------------------------------------
+
+bool TVeloraForm::AutoStartShow() const { return AutoStartShowBox->isChecked(); }
+bool TVeloraForm::TransitionIsEmpty() const { return TransitionView->Empty(); }
+QScreen* TVeloraForm::MainScreen() const { return screen(); }
+int32_t TVeloraForm::ZoomViewMouseInteract() const { return fOptions.Int("MouseInteractForZoomView_ItemIndex"); }
+
+QStringList TVeloraForm::CustomShowList() const {
+  QStringList lines;
+  for (int i = 0; i < CustomShowListBox1->count(); ++i) lines << CustomShowListBox1->item(i)->text();
+  return lines;
+}
+
+String TVeloraForm::FolderText() const { return Edit_CurrentFolders->currentText(); }
+void TVeloraForm::SetCustomApplyVisible(bool Visible) { CreateCustomButton1->setVisible(Visible); }
+
+void TVeloraForm::ApplyCustomShow(const QStringList& Lines) {
+  CustomShowListBox1->clear();
+  CustomShowListBox1->addItems(Lines);
+  CreateCustomButton1->setVisible(true);
+  CustomStyle->setChecked(true);
+  // The watch would reload the folders over the custom show.
+  WatchFolderChanges->setChecked(false);
+  WatchFolderChangesClick();
+  ApplyCustomShow();
+}
+
+void TVeloraForm::ClearCustomShow() {
+  CustomShowListBox1->clear();
+  CreateCustomButton1->setVisible(false);
+  if (fCustomShowApplied) {
+    fCustomShowApplied = false;
+    fPictures.clear();
+    fOriginalPicturesOrder.clear();
+    fPrepared = false;
+    if (!Edit_CurrentFolders->currentText().isEmpty()) ReloadFoldersClick();
+  }
+}
+
+String TVeloraForm::BackgroundCustomColors() const {
+  return fOptions.List("BackgroundColor_ColorDlgCustomColors").join(u'\n');
+}
+String TVeloraForm::FrameCustomColors() const { return fOptions.List("FrameColor_ColorDlgCustomColors").join(u'\n'); }
+void TVeloraForm::Help() { NotAvailable(QStringLiteral("Help")); }
+
+QAction* TVeloraForm::Action(const String& Name) const {
+  // The secondary windows name the actions by their own names.
+  static const std::map<String, const char*> aliases = {
+      {QStringLiteral("ChangePreviousImage"), "PreviousImage1"},
+      {QStringLiteral("ChangeNextImage"), "NextImage1"},
+      {QStringLiteral("StartShowAction"), "StartShow1"},
+      {QStringLiteral("BackToStart2"), "BackToStart1"},
+      {QStringLiteral("FullScreenView"), "FullScreenView1"},
+      {QStringLiteral("NormalView"), "NormalView1"},
+      {QStringLiteral("BorderOnlyView"), "BorderOnlyView1"},
+      {QStringLiteral("ZoomView"), "ZoomView1"},
+      {QStringLiteral("MarkImage"), "MarkImage1"},
+      {QStringLiteral("RotateCW2"), "RotateCW1"},
+      {QStringLiteral("RotateCCW2"), "RotateCCW1"},
+      {QStringLiteral("RotateZero"), "N0degrees1"},
+  };
+  const auto alias = aliases.find(Name);
+  const auto it = fActions.find(alias == aliases.end() ? Name : String::fromLatin1(alias->second));
+  return it == fActions.end() ? nullptr : it->second;
+}
+
+QMenu* TVeloraForm::Menu(const String& Name) const {
+  Q_UNUSED(Name);
+  return nullptr;
+}
+
+void TVeloraForm::SetSubFolders(bool Checked) { SubFolders->setChecked(Checked); }
+void TVeloraForm::SetAppendToCurrentFolders(bool Down) { AppendToCurrentFolders->setChecked(Down); }
+
+void TVeloraForm::LoadCustomShow() {
+  StopShow1Click(this);
+  const String file =
+      QFileDialog::getOpenFileName(this, QStringLiteral("Load Custom Show"), String(), QStringLiteral("*.VFL *.vfl"));
+  if (file.isEmpty()) return;
+  LoadCustomShowFile(file, true);
+  CustomStyle->setChecked(true);
+}
+
+void TVeloraForm::ShowCursor() {
+  TransitionView->unsetCursor();
+  Act("HideCursor1")->setEnabled(true);
+  Act("ShowCursor1")->setEnabled(false);
+}
+
+void TVeloraForm::HideCursor() {
+  TransitionView->setCursor(Qt::BlankCursor);
+  Act("HideCursor1")->setEnabled(false);
+  Act("ShowCursor1")->setEnabled(true);
+}
+
+void TVeloraForm::ShowDesktop() {
+  if (fDesktop) fDesktop->CloseCover();
+  Act("HideDesktop1")->setEnabled(true);
+  Act("ShowDesktop1")->setEnabled(false);
+}
+
+void TVeloraForm::HideDesktop() {
+  if (!fDesktop) fDesktop = std::make_unique<TVeloraDesktop>();
+  fDesktop->ShowCover(screen());
+  raise();
+  activateWindow();
+  Act("HideDesktop1")->setEnabled(false);
+  Act("ShowDesktop1")->setEnabled(true);
+}
+
+String TVeloraForm::PauseUnit() const { return TimeButton->text(); }
+void TVeloraForm::SetShowPause(int32_t Value) { ShowPause->setValue(Value); }
+
+void TVeloraForm::ControlBox1Click() {
+  if (fControlBox && fControlBox->isVisible()) {
+    fControlBox->close();
+    return;
+  }
+  if (!fControlBox) fControlBox = std::make_unique<TControlBoxForm>(*this);
+  fControlBox->show();
+}
+
+void TVeloraForm::JumpToSpecificImage1Click() {
+  TJumpToForm* jump = GetJumpToForm(*this, this);
+  if (PrepareJumpTo(*this, *jump)) jump->exec();
+}
+
+void TVeloraForm::ZoomView1Click() {
+  StopShow1Click(this);
+  if (fShownImage.isEmpty()) return;
+  if (!fZoomView) fZoomView = std::make_unique<TZoomViewForm>(*this);
+  if (!fZoomView->LoadImage(fShownImage)) return;
+  if (QScreen* monitor = screen()) fZoomView->setGeometry(monitor->geometry());
+  fZoomView->showMaximized();
+}
+
+void TVeloraForm::ListEditor1Click() {
+  StopShow1Click(this);
+  TCustomShowEditor editor(*this, this);
+  CreateCustomButton1->setVisible(false);
+  editor.exec();
+  CreateCustomButton1->setVisible(CustomShowListBox1->count() > 0);
+}
+
+void TVeloraForm::ChooseProgramsButtonClick() {
+  TMultimediaProgramsChooserForm chooser(this);
+  chooser.exec();
+}
+
+void TVeloraForm::EditorOrSearch(bool Editor) {
+  if (Editor) StopShow1Click(this);
+  String error;
+  const THandOverResult result = Editor ? EditShownImage(fShownImage, &error) : SearchShownImageFolder(fShownImage, &error);
+  if (result == THandOverResult::ProgramMissing)
+    Report(QStringLiteral("\n\rSorry, ") + (Editor ? QStringLiteral("the Editor") : QStringLiteral("Search")) +
+           QStringLiteral(" is not installed beside Velora"));
+  else if (result == THandOverResult::Failed)
+    Report(QStringLiteral("\n\rSorry, ") + error);
+}
+
+void TVeloraForm::MarkImage1Click() {
+  // Only while the show plays folders: a custom show marks nothing.
+  if (fCustomShowApplied || fShownImage.isEmpty()) return;
+  TCustomShowEntry e;
+  e.Path = fShownImage;
+  e.HasSettings = true;
+  e.Style = Style->value();
+  e.Step = Step->value();
+  e.Delay = Delay->value();
+  e.Pause = ShowPause->value();
+  e.PauseUnit = TimeButton->text();
+  e.BackgroundColor = TransitionView->Color();
+  e.FrameWidth = TransitionView->FrameWidth();
+  e.FrameColor = TransitionView->FrameColor();
+  CustomShowListBox1->addItem(FormatCustomShowEntry(e));
+}
+
+// ---- The remote control's host ----------------------------------------------
+
+void TVeloraForm::RotateCW() { Act("RotateCW1")->trigger(); }
+void TVeloraForm::RotateCCW() { Act("RotateCCW1")->trigger(); }
+void TVeloraForm::RotateZero() { Act("N0degrees1")->trigger(); }
+void TVeloraForm::FullScreenView() {
+  if (Act("FullScreenView1")->isEnabled()) FullScreenView1Click();
+}
+void TVeloraForm::NormalView() {
+  if (Act("NormalView1")->isEnabled()) NormalView1Click();
+}
+void TVeloraForm::Auto2() { Auto->setChecked(!Auto->isChecked()); }
+void TVeloraForm::TurnChangeSet2() { TurnChangeSet->setChecked(true); }
+void TVeloraForm::RandomChangeSet2() { RandomChangeSet->setChecked(true); }
+void TVeloraForm::ShuffleChangeSet2() {
+  // Shuffled anew each time.
+  if (ShuffleChangeSet->isChecked()) {
+    fPictures = fOriginalPicturesOrder;
+    ShuffleList(fPictures, fRandom);
+  }
+  ShuffleChangeSet->setChecked(true);
+}
+void TVeloraForm::ReverseChangeSet2() { ReverseChangeSet->setChecked(true); }
+
+TVeloraRemoteFlags TVeloraForm::RemoteShowFlags() const {
+  TVeloraRemoteFlags f;
+  f.AutoChange = Auto->isChecked();
+  f.Turn = TurnChangeSet->isChecked();
+  f.Random = RandomChangeSet->isChecked();
+  f.Shuffle = ShuffleChangeSet->isChecked();
+  f.Reverse = ReverseChangeSet->isChecked();
+  f.FullScreen = isFullScreen();
+  return f;
+}
+
+TVeloraRemoteImages TVeloraForm::RemoteImages(bool WithPathsAndGps) const {
+  TVeloraRemoteImages images;
+  images.ShownImage = fShownImage;
+  images.LoadedImage = fLoadedImage;
+  images.LoadNextImageOk = fLoadNextImageOk;
+  images.OverlayOn = SetImageInfo->isChecked();
+  images.MaskEmpty = ImageInfoMask->text().isEmpty();
+  if (WithPathsAndGps) {
+    images.OverlayText = fImageInfoText;
+  } else {
+    // Expanded again with the folder, the paths and the position left out.
+    String mask = ImageInfoMask->text();
+    for (const char* token : {"<Folder>", "<Path>", "<Full Path>", "<GPS Latitude,Longitude>"})
+      mask.remove(String::fromLatin1(token));
+    TImageInfoSource source;
+    source.Path = fShownImage;
+    source.PositionInfo = fShownPositionInfo;
+    source.Params = fInfoParams;
+    images.OverlayText = ExpandImageInfoMask(mask, source);
+  }
+  return images;
+}
+
+void TVeloraForm::RemoteStatusChanged(const String& ClientStatus, const String& ServerStatus) {
+  ClientStatusLabel->setText(ClientStatus);
+  ServerStatusLabel->setText(ServerStatus);
+}
+
+void TVeloraForm::ShowRemotePairingCode(const String& Code) {
+  MessageDlg(QStringLiteral("Pairing code for the remote control (shown only now):\n\r") + Code +
+                 QStringLiteral("\n\rOn the other device: VeloraRemote pair HOST CODE"),
+             mtInformation, {mbOK});
+}
+
+void TVeloraForm::RemoteFailed(const String& Message) {
+  RemoteActiveCheckBox->setChecked(false);
+  Report(QStringLiteral("\n\rSorry, ") + Message);
+}
+
+void TVeloraForm::RemoteActiveCheckBoxClick() {
+  if (!RemoteActiveCheckBox->isChecked()) {
+    if (fRemote) fRemote->Deactivate();
+    return;
+  }
+  StopShow1Click(this);
+  if (!fRemote) {
+    fRemote = std::make_unique<TVeloraRemoteServer>(*this);
+    fRemote->SetIdentityFolder(SettingsFolder());
+  }
+  fRemote->SetShareDetails(RemoteShareDetails->isChecked());
+  if (!fRemote->Activate()) RemoteActiveCheckBox->setChecked(false);
+}
+
+// ---- Rotation -----------------------------------------------------------------
+
+void TVeloraForm::RotateShown(int32_t QuarterTurns) {
+  fTimer.SetEnabled(false);
+  TransitionView->SetManual(false);
+  if (fPictures.isEmpty() || fShownImage.isEmpty()) return;
+  if (TransitionView->Busy()) TransitionView->Stop();
+  // The file is never changed: the picture is turned in memory, from the
+  // file's state each time.
+  TSlideRequest request = SlideRequest(fShownImage);
+  request.QuarterTurns = QuarterTurns;
+  const TPreparedSlide slide = PrepareSlide(request);
+  if (!slide.Ok) {
+    StopShow1Click(this);
+    SkippedPanel->setText(slide.Error);
+    if (!SuppressImageLoadingWarnings->isChecked()) Report(QStringLiteral("\n\rSorry, ") + slide.Error);
+    return;
+  }
+  TransitionView->Picture()->Bitmap()->AssignQImage(slide.Image);
+  fCurrentImageReloaded = true;
+  fRotatedCW = QuarterTurns > 0;
+  fRotatedCCW = QuarterTurns < 0;
+  setProperty("ShownTurns", QuarterTurns);
+  TransitionView->Execute();
+}
