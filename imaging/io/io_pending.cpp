@@ -14,7 +14,6 @@ namespace {
 
 }  // namespace
 
-bool TVazuzAdIO::Acquire(bool) { NotYet("Acquire"); }
 bool TVazuzAdIO::SelectAcquireSource(TIEAcquireApis, int32_t) { NotYet("SelectAcquireSource"); }
 bool TVazuzAdIO::DoPrintPreviewDialog(TIEDialogType, const String&, bool, const String&, bool) {
   NotYet("DoPrintPreviewDialog");

@@ -32,6 +32,7 @@
 #include "imaging/pixel/ie_types.h"
 #include "platform/rtl/rtl_types.h"
 #include "platform/rtl/safe_save.h"
+#include "platform/widgets/base/cursors.h"
 
 #include <array>
 #include <atomic>
@@ -101,6 +102,20 @@ enum TIETextFormat : uint8_t { ietfPascal = 0, ietfHex = 1, ietfBase64 = 2, ietf
 enum TIEAcquireApi : uint8_t { ieaTwain = 0, ieaWIA, ieaDCIM, ieaNone };
 using TIEAcquireApis = uint8_t;
 
+// What CaptureFromScreen reads: the whole virtual desktop, the primary
+// screen, the foreground or a given window (with its frame, its client area,
+// or without the side and bottom frame borders), or a monitor by number.
+enum TIECSSource : uint8_t {
+  iecsScreen = 0,
+  iecsPrimary,
+  iecsForegroundWindow,
+  iecsForegroundWindowClient,
+  iecsForegroundWindow2,
+  iecsSpecifiedWindow,
+  iecsSpecifiedWindowClient,
+  iecsSpecifiedWindow2,
+  iecsSpecifiedMonitor,
+};
 
 // The print preview dialog's kind.
 enum TIEDialogType : uint8_t { iedtDialog = 0, iedtMaxi = 1 };
@@ -372,6 +387,17 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   // After a load: resamples so that the two resolutions agree.
   void AdjustDPI();
 
+  // ---- Screen capture ----
+
+  // Grabs the source into the bound bitmap as ie24RGB, with the screen's
+  // resolution; unless MouseCursor is crNone the mouse cursor is drawn in.
+  // Window is the window for the "Specified" window sources and the
+  // monitor number for iecsSpecifiedMonitor. False, with LastError and the
+  // bitmap unchanged, when there is nothing to read (Wayland, no display,
+  // no such window or monitor). In background mode it runs on a background
+  // thread and answers True at once.
+  bool CaptureFromScreen(TIECSSource Source, TCursor MouseCursor, uint64_t Window = 0);
+
   // ---- Load dispatch ----
 
   virtual bool LoadFromFile(const String& FileName, TIOFileType FileFormat = 0);
@@ -629,10 +655,19 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   virtual bool LoadFromText(const String& FileName, TIETextFormat TextFormat);
   virtual bool LoadFromText(TStream* Stream, TIETextFormat TextFormat);
 
-  // ---- Acquisition and printing: not built yet, they raise "Not implemented yet: ..." ----
+  // ---- Acquisition, scanning through SANE. SelectAcquireSource and the ----
+  // ---- print preview are not built yet: they raise "Not implemented yet: ..." ----
 
-  // Acquires one image from the selected source into the bound bitmap.
+  // Acquires one page from the selected scanner into the bound bitmap (ie8g
+  // for grey scans, ie24RGB for colour), with the scan's resolution. Every
+  // interface scans through SANE; without a selected source the first
+  // device SANE lists is used. False, with LastError and the bitmap
+  // unchanged, when no page came.
   virtual bool Acquire(bool bResetParams = true);
+  // The scanner Acquire reads: Location is its SANE device name ("test:0");
+  // false when SANE does not list it.
+  bool SetAcquireSource(TIEAcquireApi Api, const String& Location);
+  const String& SelectedAcquireSource() const { return fAcquireSource; }
   // The platform's source selection among Apis.
   bool SelectAcquireSource(TIEAcquireApis Apis, int32_t DeviceGlyphHue = 0);
   // ---- Dialogs and resources (io_file_dialogs.cpp) ----
@@ -803,6 +838,7 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   std::unique_ptr<TSafeSaveStream> fPS_stream, fPDF_stream;
   std::unique_ptr<TIEPageDocument> fPS_handle, fPDF_handle;
   String fLastError;
+  String fAcquireSource;  // SANE device name; empty: the first one listed
   // The file the image was loaded from (absolute name) and its state when
   // the load began; empty when the image came from elsewhere.
   String fLoadedFile;
