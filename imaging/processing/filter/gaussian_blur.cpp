@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -191,7 +192,10 @@ void BlurImage(TIEBitmap* B, const TIEGaussianKernel& K, const TIEProgressEvent*
     if (OnProgress)
       ProgressFireChanged(*OnProgress, Sender, int32_t(std::trunc(step * rowsDone + columnStep * columnsDone)), last);
   };
-  std::vector<uint8_t> plane(proc_rows::PlaneSize(int64_t(W) * C, H, 1));
+  // Left unfilled: every byte is written by the row pass before the column
+  // pass reads it, and zeroing it here would be a pass on one thread while
+  // the workers' first touch of their own rows spreads the page faults.
+  const auto plane = std::make_unique_for_overwrite<uint8_t[]>(proc_rows::PlaneSize(int64_t(W) * C, H, 1));
   IERunRowQueue(
       H, workers,
       [&](const TIENextStrip& Next) {
@@ -202,7 +206,7 @@ void BlurImage(TIEBitmap* B, const TIEGaussianKernel& K, const TIEProgressEvent*
           for (int32_t y = strip.First; y < strip.First + strip.Count; ++y) {
             const auto* row = rows.empty() ? static_cast<const uint8_t*>(B->GetScanline(y)) : rows[size_t(y)];
             if (!row) throw EIEException("Cannot read a row of the image");
-            BlurRow<C>(K, row, plane.data() + size_t(y) * rowBytes, W, pad, taps);
+            BlurRow<C>(K, row, plane.get() + size_t(y) * rowBytes, W, pad, taps);
             // The first row counts for nothing yet: the progress of row y
             // is the share of the y rows before it.
             if (workers == 1) poll();
@@ -219,7 +223,7 @@ void BlurImage(TIEBitmap* B, const TIEGaussianKernel& K, const TIEProgressEvent*
         while (Next(strip))
           for (int32_t y = strip.First; y < strip.First + strip.Count; ++y) {
             for (int32_t j = -R; j <= R; ++j)
-              taps[size_t(j + R)] = plane.data() + size_t(std::clamp(y + j, 0, H - 1)) * rowBytes;
+              taps[size_t(j + R)] = plane.get() + size_t(std::clamp(y + j, 0, H - 1)) * rowBytes;
             auto* row = rows.empty() ? static_cast<uint8_t*>(B->GetScanline(y)) : rows[size_t(y)];
             if (!row) throw EIEException("Cannot write a row of the image");
             WeighLines(K, taps.data(), row, W * C);
