@@ -137,12 +137,13 @@ String SetOption(SANE_Handle Handle, const TScanOption& Option) {
 
 // SANE is started once for the life of the process: a backend that was
 // opened and then shut down by sane_exit lists no devices when started again.
+// It is not shut down at exit either: the system closes the devices with the
+// process, and unloading the backends then would only leave their last
+// allocations behind in code that is gone, where no leak report can name them.
 TSaneSession::TSaneSession() : fLock(gSaneLock) {
   static SANE_Status started = [] {
     SANE_Int version = 0;
-    const SANE_Status status = sane_init(&version, nullptr);
-    if (status == SANE_STATUS_GOOD) std::atexit([] { sane_exit(); });
-    return status;
+    return sane_init(&version, nullptr);
   }();
   fStarted = started == SANE_STATUS_GOOD;
   if (!fStarted) fError = String::fromLatin1("Scanning is not available: %1").arg(StatusText(started));
