@@ -7,16 +7,24 @@
 //     composes the same RGBA bytes with vips_composite in mode over and
 //     writes the result to a buffer of its own, so its lazy pipeline does
 //     all the work inside the timing.
+//   layerfile: a document of one 6000 x 4000 image layer (the photograph
+//     resampled to 24 MP) saved to memory and loaded back, as the Editor
+//     stores a layer (raw rows packed with zlib at its default level), beside
+//     libpng writing and reading the same RGB rows at the same level with no
+//     row filter (the layer data has none either), from memory too.
 //   svg: a drawing of 2,000 elements (rectangles, circles, polygons, texts)
 //     and a 10,000-point path, read from its file and drawn at 1600 x 1200,
 //     then written as a PNG: ours with TIESVGParser and our PNG writer,
 //     rsvg-convert in a child process (its start is inside its timing).
 // The check before the rounds: the merged pictures agree to within the
-// rounding of the two compositing formulas, and both SVG renders have the
-// same size and agree on the filled areas.
+// rounding of the two compositing formulas, the layer read back and libpng's
+// rows equal the pixels stored, and both SVG renders have the same size and
+// agree on the filled areas.
 #include <benchmark/benchmark.h>
 
+#include <png.h>
 #include <vips/vips.h>
+#include <zlib.h>
 
 #include <QImage>
 #include <QProcess>
@@ -30,13 +38,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_images.h"
 #include "bench/ratio_reporter.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/documents/svg_import.h"
 #include "imaging/layers/image_layer.h"
 #include "imaging/layers/layer_merge.h"
+#include "imaging/layers/layer_stream.h"
 #include "imaging/layers/tests/fake_layer_owner.h"
 #include "imaging/settings/ie_global_settings.h"
+#include "platform/rtl/streams.h"
 
 namespace {
 
@@ -44,6 +55,25 @@ constexpr int32_t kBackW = 4000, kBackH = 3000;
 constexpr int32_t kUpW = 1200, kUpH = 900;
 constexpr int kUpper = 19;
 constexpr int32_t kSvgW = 1600, kSvgH = 1200;
+constexpr int32_t kFileW = 6000, kFileH = 4000;
+
+// libpng over memory.
+struct TPngBuffer {
+  const std::vector<uint8_t>* In = nullptr;
+  size_t Pos = 0;
+  std::vector<uint8_t> Out;
+};
+void PngReadMem(png_structp p, png_bytep d, size_t n) {
+  auto* b = static_cast<TPngBuffer*>(png_get_io_ptr(p));
+  if (b->Pos + n > b->In->size()) png_error(p, "short");
+  std::memcpy(d, b->In->data() + b->Pos, n);
+  b->Pos += n;
+}
+void PngWriteMem(png_structp p, png_bytep d, size_t n) {
+  auto* b = static_cast<TPngBuffer*>(png_get_io_ptr(p));
+  b->Out.insert(b->Out.end(), d, d + n);
+}
+void PngFlushMem(png_structp) {}
 
 std::unique_ptr<TIEBitmap> Picture(int32_t W, int32_t H, int Seed, bool Alpha) {
   auto b = std::make_unique<TIEBitmap>(W, H, ie24RGB);
@@ -151,6 +181,13 @@ class TFixture {
       }
     }
     vips_cache_set_max(0);
+    std::unique_ptr<TIEBitmap> photo = BenchPhoto();
+    if (!photo) {
+      std::printf("no photograph (run bench/run once, or set IE_BENCH_PHOTO): a made picture for the layer file\n");
+      photo = Picture(kFileW, kFileH, 3, false);
+    }
+    photo->Resample(kFileW, kFileH, rfLanczos3);
+    fFileLayer = std::make_unique<TIEImageLayer>(&fOwner, std::move(photo));
     fSvg = fDir.filePath(QStringLiteral("complex.svg"));
     QFile f(fSvg);
     if (f.open(QIODevice::WriteOnly)) f.write(ComplexSvg());
@@ -187,6 +224,74 @@ class TFixture {
       std::exit(1);
     }
     return mem;
+  }
+
+  // The document's bytes, and the layer read back from them.
+  void LayerFileSave(TMemoryStream& Out) {
+    TIELayersSaveOptions options;
+    IELayersSaveToStream(&Out, {fFileLayer.get()}, options);
+  }
+  std::unique_ptr<TIELayer> LayerFileLoad(TMemoryStream& In) {
+    In.SetPosition(0);
+    TIELayerList layers;
+    TIELayersDocumentInfo info;
+    if (!IELayersLoadFromStream(&In, &fOwner, layers, info) || layers.size() != 1) {
+      std::fprintf(stderr, "the layer file did not read back\n");
+      std::exit(1);
+    }
+    return std::move(layers.front());
+  }
+  std::vector<uint8_t> PngSave() {
+    TIEBitmap* b = fFileLayer->Bitmap();
+    TPngBuffer buf;
+    png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(p);
+    png_set_write_fn(p, &buf, PngWriteMem, PngFlushMem);
+    png_set_IHDR(p, info, uint32_t(kFileW), uint32_t(kFileH), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(p, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(p, Z_DEFAULT_COMPRESSION);
+    png_write_info(p, info);
+    png_set_bgr(p);  // our rows are blue first
+    for (int32_t y = 0; y < kFileH; ++y) png_write_row(p, static_cast<png_const_bytep>(b->Scanline(y)));
+    png_write_end(p, info);
+    png_destroy_write_struct(&p, &info);
+    return std::move(buf.Out);
+  }
+  std::vector<uint8_t> PngLoad(const std::vector<uint8_t>& File) {
+    TPngBuffer buf;
+    buf.In = &File;
+    png_structp p = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(p);
+    std::vector<uint8_t> rows;
+    if (setjmp(png_jmpbuf(p))) {
+      png_destroy_read_struct(&p, &info, nullptr);
+      std::fprintf(stderr, "libpng could not read its own file\n");
+      std::exit(1);
+    }
+    png_set_read_fn(p, &buf, PngReadMem);
+    png_read_info(p, info);
+    png_set_bgr(p);
+    const size_t w = png_get_image_width(p, info), h = png_get_image_height(p, info);
+    rows.resize(w * h * 3);
+    for (size_t y = 0; y < h; ++y) png_read_row(p, rows.data() + y * w * 3, nullptr);
+    png_read_end(p, nullptr);
+    png_destroy_read_struct(&p, &info, nullptr);
+    return rows;
+  }
+  // The pixels both roads must give back.
+  bool SamePixels(TIEBitmap& B) const {
+    TIEBitmap* a = fFileLayer->Bitmap();
+    if (B.Width() != kFileW || B.Height() != kFileH || B.PixelFormat() != ie24RGB) return false;
+    for (int32_t y = 0; y < kFileH; ++y)
+      if (std::memcmp(B.Scanline(y), a->Scanline(y), size_t(kFileW) * 3) != 0) return false;
+    return true;
+  }
+  bool SameRows(const std::vector<uint8_t>& Rows) const {
+    TIEBitmap* a = fFileLayer->Bitmap();
+    for (int32_t y = 0; y < kFileH; ++y)
+      if (std::memcmp(Rows.data() + size_t(y) * kFileW * 3, a->Scanline(y), size_t(kFileW) * 3) != 0) return false;
+    return true;
   }
 
   void SvgOurs(const QString& Png) {
@@ -246,6 +351,16 @@ class TFixture {
       std::fprintf(stderr, "merge: the two results differ\n");
       std::exit(1);
     }
+    TMemoryStream document;
+    LayerFileSave(document);
+    std::unique_ptr<TIELayer> back = LayerFileLoad(document);
+    auto* image = dynamic_cast<TIEImageLayer*>(back.get());
+    const std::vector<uint8_t> png = PngSave();
+    std::printf("layer file check: %lld bytes, libpng %zu bytes\n", static_cast<long long>(document.Size()), png.size());
+    if (!image || !SamePixels(*image->Bitmap()) || !SameRows(PngLoad(png))) {
+      std::fprintf(stderr, "layerfile: the pixels read back differ from those stored\n");
+      std::exit(1);
+    }
     SvgOurs(Path("ours.png"));
     SvgRsvg(Path("rsvg.png"));
     const QImage a = QImage(Path("ours.png")).convertToFormat(QImage::Format_RGB888);
@@ -278,6 +393,7 @@ class TFixture {
   std::vector<int> fX, fY;
   QTemporaryDir fDir;
   QString fSvg;
+  std::unique_ptr<TIEImageLayer> fFileLayer;
 };
 
 TFixture* gFixture = nullptr;
@@ -296,6 +412,16 @@ void MergeVips(benchmark::State& state) {
     g_free(gFixture->MergeVips(size));
   }
 }
+void LayerFileOurs(benchmark::State& state) {
+  for (auto _ : state) {
+    TMemoryStream document;
+    gFixture->LayerFileSave(document);
+    benchmark::DoNotOptimize(gFixture->LayerFileLoad(document));
+  }
+}
+void LayerFilePng(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(gFixture->PngLoad(gFixture->PngSave()));
+}
 void SvgOurs(benchmark::State& state) {
   for (auto _ : state) gFixture->SvgOurs(gFixture->Path("ours.png"));
 }
@@ -309,6 +435,8 @@ void Register() {
   };
   add("merge20/ours", MergeOurs);
   add("merge20/vips", MergeVips);
+  add("layerfile/ours", LayerFileOurs);
+  add("layerfile/libpng", LayerFilePng);
   add("svg/ours", SvgOurs);
   add("svg/rsvg", SvgRsvg);
 }
@@ -322,6 +450,8 @@ int main(int argc, char** argv) {
       argc, argv, gFixture, &Register,
       {{"merge20/ours", "merge20/vips", "4000 x 3000 and 19 layers of 1200 x 900 with alpha, Over",
         "4 threads each"},
+       {"layerfile/ours", "layerfile/libpng", "a 6000 x 4000 image layer saved and loaded, zlib level 6, in memory",
+        "1 thread each"},
        {"svg/ours", "svg/rsvg", "2,000 elements and a 10,000-point path at 1600 x 1200, to PNG",
         "1 thread each; rsvg-convert in a child process"}});
   vips_shutdown();
