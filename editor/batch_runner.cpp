@@ -212,6 +212,9 @@ void TBatchRunner::Batch1Click() {
     return;
   }
   const int32_t source = f.SourceComboBox1->currentIndex();
+  // The menus stay locked for the whole run, so that no second batch and no
+  // command of the user's acts on the documents meanwhile; Esc still cancels.
+  fMain.DisableMainMenu();
   if (source == TBatchForm::sOpenedFiles) {
     RunOnOpenDocuments();
   } else if (source == TBatchForm::sFolder || source == TBatchForm::sFavorites) {
@@ -225,12 +228,16 @@ void TBatchRunner::Batch1Click() {
       RunOnFiles(files);
   }
   f.Pictures.clear();
+  fMain.EnableMainMenu();
+  QStringList report;
   if (!fFailures.isEmpty())
-    MessageDlg((fFailures.size() == 1 ? QStringLiteral("The batch could not process this file:\n")
-                                      : QStringLiteral("The batch could not process these files:\n")) +
-                   fFailures.join(u'\n'),
-               mtError, {mbOK});
+    report << (fFailures.size() == 1 ? QStringLiteral("The batch could not process this file:\n")
+                                     : QStringLiteral("The batch could not process these files:\n")) +
+                  fFailures.join(u'\n');
+  if (!fCancelled.isEmpty()) report << fCancelled;
+  if (!report.isEmpty()) MessageDlg(report.join(QStringLiteral("\n\n")), fFailures.isEmpty() ? mtInformation : mtError, {mbOK});
   fFailures.clear();
+  fCancelled.clear();
 }
 
 bool TBatchRunner::ActionsAvailable() {
@@ -295,7 +302,6 @@ void TBatchRunner::RunOnFiles(const QStringList& Files) {
     // Only the document opened for this file is worked on and closed: the
     // documents that were open before the run are left as they are.
     QPointer<TMDIChild> child = fMain.OpenFile(path, false, &why);
-    fMain.EnableMainMenu();
     if (!child) {
       fFailures << path + QStringLiteral(": ") + why;
     } else {
@@ -315,10 +321,9 @@ void TBatchRunner::RunOnFiles(const QStringList& Files) {
   }
   progress.hide();
   if (done < count)
-    fFailures << QStringLiteral("The batch was cancelled after %1 of %2 files.").arg(done).arg(count);
+    fCancelled = QStringLiteral("The batch was cancelled after %1 of %2 files.").arg(done).arg(count);
   fMain.CancelOpening = false;
   fMain.UpdateMenu();
-  fMain.EnableMainMenu();
 }
 
 void TBatchRunner::ProcessBatch(const TDocuments& Documents) {

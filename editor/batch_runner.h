@@ -65,5 +65,6 @@ class TBatchRunner {
   TMainForm& fMain;
   TBatchForm& fForm;
   QStringList fFailures;
+  String fCancelled;
   QStringList fUnavailable;
 };

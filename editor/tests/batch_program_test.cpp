@@ -295,4 +295,28 @@ TEST_F(EditorBatch, BatchWindowRulesKeepASetUpThatCanRun) {
   EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << Text(log);
 }
 
+TEST_F(EditorBatch, CancelInTheProgressWindowStopsTheRunAndSaysHowFarItGot) {
+  const QString in = Folder(QStringLiteral("in")), out = Folder(QStringLiteral("out"));
+  constexpr int Count = 8;
+  for (int i = 0; i < Count; ++i)
+    if (!Copy(QStringLiteral("bug725582-testrotate.jpg"), in + QStringLiteral("/p%1.jpg").arg(i))) GTEST_SKIP() << NoSamples;
+  QStringList script{QStringLiteral("wait\t300")};
+  script << Source(QStringLiteral("Folder"), in) << QStringLiteral("click\tGoWithRadioGroup/Item1")
+         << Action(QStringLiteral("Sepia")) << Destination(out) << QStringLiteral("click\tOkButton")
+         << QStringLiteral("until\tBatchProcessForm/Panel1\ttext\t1/%1 done......Please wait...").arg(Count)
+         << QStringLiteral("click\tBatchCancelButton") << QStringLiteral("until\tBatchProcessForm\tvisible\tfalse")
+         << QStringLiteral("wait\t300") << QStringLiteral("print\tFileOpenItem\tenabled") << QStringLiteral("quit");
+  const QStringList log = fRun->Run(Exe, {}, script);
+  const QStringList messages = TProgramRun::Messages(log);
+  ASSERT_EQ(messages.size(), 1) << Text(log);
+  const int converted = int(QDir(out).entryList(QDir::Files).size());
+  EXPECT_GE(converted, 1);
+  EXPECT_LT(converted, Count);
+  EXPECT_EQ(messages[0], QStringLiteral("The batch was cancelled after %1 of %2 files.")
+                             .arg(converted)
+                             .arg(Count));
+  // The menus are back once the run ended.
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("FileOpenItem.enabled")), QStringLiteral("true"));
+}
+
 }  // namespace
