@@ -124,7 +124,8 @@ TEST_F(EditorBatch, FolderRunConvertsOnlyTheListedFilesReportsTheOneThatFailsAnd
   EXPECT_TRUE(messages[0].startsWith(QStringLiteral("The batch could not process this file:\\n") + in +
                                      QStringLiteral("/zz.jpg: JPEG file could not be read")))
       << messages[0].toStdString();
-  QStringList results = QDir(out).entryList(QDir::Files);
+  // Written to temporary files renamed into place: nothing else is left.
+  QStringList results = QDir(out).entryList(QDir::Files | QDir::Hidden);
   results.sort(Qt::CaseInsensitive);
   EXPECT_EQ(results.join(u' ').toStdString(), "a.png B.png");
 
@@ -237,6 +238,9 @@ TEST_F(EditorBatch, OpenedFilesRunsEveryActionOnEveryDocumentAndConvertingCloses
                                                          out + QStringLiteral("/a.tif")});
   if (size.isEmpty()) GTEST_SKIP() << "identify (imagemagick) is not installed";
   EXPECT_EQ(size, QStringLiteral("TIFF 640x428"));
+  // The window's TIFF compression, LZW unless chosen otherwise.
+  EXPECT_EQ(Tool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%C"), out + QStringLiteral("/a.tif")}),
+            QStringLiteral("LZW"));
   // Turned upside down: ImageMagick's half turn of the source matches.
   const QString peer = fHome.filePath(QStringLiteral("peer.png"));
   Tool(QStringLiteral("convert"), {a, QStringLiteral("-rotate"), QStringLiteral("180"), peer});
@@ -317,6 +321,38 @@ TEST_F(EditorBatch, CancelInTheProgressWindowStopsTheRunAndSaysHowFarItGot) {
                              .arg(Count));
   // The menus are back once the run ended.
   EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("FileOpenItem.enabled")), QStringLiteral("true"));
+}
+
+TEST_F(EditorBatch, ColourChoiceAndCompressionReachTheWrittenFiles) {
+  struct TCase {
+    QString Colours, Type, Option, Value, Format, Expected;
+  };
+  const TCase cases[] = {
+      {QStringLiteral("256 Shades of Gray"), QStringLiteral("JPEG files (*.jpg)"), QStringLiteral("cmbJPEG_Quality"),
+       QStringLiteral("50"), QStringLiteral("%m %[type] %Q"), QStringLiteral("JPEG Grayscale 50")},
+      {QStringLiteral("Black and White"), QStringLiteral("TIF Files (*.tif)"), QStringLiteral("cmbTIFF_Compression"),
+       QStringLiteral("TIFF_G4FAX"), QStringLiteral("%m %[type] %C"), QStringLiteral("TIFF Bilevel Group4")},
+  };
+  const QString a = fHome.filePath(QStringLiteral("a.jpg"));
+  if (!Copy(QStringLiteral("bug725582-testrotate.jpg"), a)) GTEST_SKIP() << NoSamples;
+  if (Tool(QStringLiteral("identify"), {QStringLiteral("-version")}).isEmpty())
+    GTEST_SKIP() << "identify (imagemagick) is not installed";
+  int run = 0;
+  for (const TCase& c : cases) {
+    const QString out = Folder(QStringLiteral("out%1").arg(++run));
+    QStringList script{QStringLiteral("until\tFormTabsBar\tcount\t1"), QStringLiteral("click\tAutomate1"),
+                       QStringLiteral("until\tOkButton\tvisible\ttrue"), QStringLiteral("click\tGoWithRadioGroup/Item1")};
+    script << Action(QStringLiteral("Change Image Colors")) << QStringLiteral("choose\tcmbOutputColor\t") + c.Colours
+           << Destination(out) << QStringLiteral("choose\tcmbOutputTypeFilter\t") + c.Type
+           << QStringLiteral("choose\t") + c.Option + u'\t' + c.Value << QStringLiteral("click\tOkButton")
+           << QStringLiteral("until\tFormTabsBar\tcount\t0") << QStringLiteral("quit");
+    const QStringList log = fRun->Run(Exe, {a}, script);
+    EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << Text(log);
+    const QStringList files = QDir(out).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1) << c.Colours.toStdString() << "\n" << Text(log);
+    EXPECT_EQ(Tool(QStringLiteral("identify"), {QStringLiteral("-format"), c.Format, out + u'/' + files[0]}), c.Expected)
+        << c.Colours.toStdString();
+  }
 }
 
 }  // namespace
