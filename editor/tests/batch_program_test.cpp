@@ -355,4 +355,33 @@ TEST_F(EditorBatch, ColourChoiceAndCompressionReachTheWrittenFiles) {
   }
 }
 
+TEST_F(EditorBatch, MetadataUpdateWritesUprightOrientationAndANewThumbnailOfTheImage) {
+  const QString a = fHome.filePath(QStringLiteral("a.jpg")), out = Folder(QStringLiteral("out"));
+  if (!Copy(QStringLiteral("bug725582-testrotate.jpg"), a)) GTEST_SKIP() << NoSamples;
+  QStringList script{QStringLiteral("until\tFormTabsBar\tcount\t1"), QStringLiteral("click\tAutomate1"),
+                     QStringLiteral("until\tOkButton\tvisible\ttrue"), QStringLiteral("click\tGoWithRadioGroup/Item1")};
+  script << Action(QStringLiteral("Metadata")) << QStringLiteral("click\tMetadataRadioGroup/Item7") << Destination(out)
+         << QStringLiteral("choose\tcmbOutputTypeFilter\tJPEG files (*.jpg)") << QStringLiteral("click\tOkButton")
+         << QStringLiteral("until\tFormTabsBar\tcount\t0") << QStringLiteral("quit");
+  const QStringList log = fRun->Run(Exe, {a}, script);
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << Text(log);
+  const QString result = out + QStringLiteral("/a.jpg");
+  ASSERT_TRUE(QFile::exists(result)) << Text(log);
+  // The source said "Rotate 90 CW" and held a thumbnail of its own.
+  const QString orientation = Tool(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-n"),
+                                                                QStringLiteral("-Orientation"), result});
+  if (orientation.isEmpty() && Tool(QStringLiteral("exiftool"), {QStringLiteral("-ver")}).isEmpty())
+    GTEST_SKIP() << "exiftool is not installed";
+  EXPECT_EQ(orientation, QStringLiteral("1"));
+  const QString thumbnail = fHome.filePath(QStringLiteral("thumbnail.jpg"));
+  {
+    QProcess p;
+    p.setStandardOutputFile(thumbnail);
+    p.start(QStringLiteral("exiftool"), {QStringLiteral("-b"), QStringLiteral("-ThumbnailImage"), result});
+    p.waitForFinished(60000);
+  }
+  EXPECT_EQ(Tool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%wx%h"), thumbnail}),
+            QStringLiteral("160x107"));
+}
+
 }  // namespace
