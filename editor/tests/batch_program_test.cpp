@@ -384,4 +384,36 @@ TEST_F(EditorBatch, MetadataUpdateWritesUprightOrientationAndANewThumbnailOfTheI
             QStringLiteral("160x107"));
 }
 
+TEST_F(EditorBatch, GammaOnTheGreenChannelAloneLeavesRedAndBlueAsTheyWere) {
+  const QString a = fHome.filePath(QStringLiteral("a.jpg")), out = Folder(QStringLiteral("out"));
+  if (!Copy(QStringLiteral("bug725582-testrotate.jpg"), a)) GTEST_SKIP() << NoSamples;
+  QStringList script{QStringLiteral("until\tFormTabsBar\tcount\t1"), QStringLiteral("click\tAutomate1"),
+                     QStringLiteral("until\tOkButton\tvisible\ttrue"), QStringLiteral("click\tGoWithRadioGroup/Item1")};
+  // One page up the bar: gamma 2.
+  script << Action(QStringLiteral("Gamma Correction")) << QStringLiteral("key\tTrackBar1\tPgUp")
+         << QStringLiteral("print\tGammaValue\ttext") << QStringLiteral("click\tGammaRedChannel")
+         << QStringLiteral("click\tGammaBlueChannel") << Destination(out)
+         << QStringLiteral("choose\tcmbOutputTypeFilter\tPNG files (*.png)") << QStringLiteral("click\tOkButton")
+         << QStringLiteral("until\tFormTabsBar\tcount\t0") << QStringLiteral("quit");
+  const QStringList log = fRun->Run(Exe, {a}, script);
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("GammaValue.text")), QStringLiteral("2")) << Text(log);
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << Text(log);
+  const QString result = out + QStringLiteral("/a.png");
+  ASSERT_TRUE(QFile::exists(result)) << Text(log);
+  if (Tool(QStringLiteral("compare"), {QStringLiteral("-version")}).isEmpty())
+    GTEST_SKIP() << "compare (imagemagick) is not installed";
+  // Against ImageMagick's own decoding of the source: red and blue differ by
+  // the decoders' rounding only, green by the correction.
+  const auto channel = [&](const char* Channel) {
+    const QString o = Tool(QStringLiteral("compare"), {QStringLiteral("-quiet"), QStringLiteral("-channel"),
+                                                       QString::fromLatin1(Channel), QStringLiteral("-metric"),
+                                                       QStringLiteral("PSNR"), a, result, QStringLiteral("null:")},
+                           true);
+    return o.section(u' ', 0, 0).toDouble();
+  };
+  EXPECT_GT(channel("R"), 40.0);
+  EXPECT_GT(channel("B"), 40.0);
+  EXPECT_LT(channel("G"), 25.0);
+}
+
 }  // namespace
