@@ -146,6 +146,8 @@ class TMainForm : public QMainWindow {
   void dropEvent(QDropEvent* Event) override;
 
  private:
+  // Batch conversion (batch_runner.cpp) works the documents as the commands do.
+  friend class TBatchRunner;
   // editor_menus.cpp: one builder per menu.
   void BuildMenus();
   void BuildFileMenu();

@@ -1,6 +1,7 @@
 // The Editor's menus and tool bars, one builder per menu: every command of
 // the main window is wired here. A command whose work is not built yet is
 // listed with an empty handler and says so when chosen.
+#include "editor/batch_runner.h"
 #include "editor/editor_main.h"
 #include "editor/mdi_child.h"
 #include "suite/about_box.h"
@@ -82,7 +83,7 @@ void TMainForm::BuildFileMenu() {
   AddItem(File1, "Selectscanner1", QStringLiteral("Select Scanner..."), {});
   AddItem(File1, "Acquire1", QStringLiteral("Acquire..."), {});
   File1->addSeparator();
-  AddItem(File1, "Automate1", QStringLiteral("Batch Conversion..."), {}, false);
+  AddItem(File1, "Automate1", QStringLiteral("Batch Conversion..."), [this] { TBatchRunner(*this).Batch1Click(); }, false);
   File1->addSeparator();
   AddItem(File1, "FileExitItem", QStringLiteral("E&xit"), [this] { close(); }, false);
 }
