@@ -1,6 +1,7 @@
 #include "editor/editor_main.h"
 
 #include "editor/document_caption.h"
+#include "editor/layer_panel.h"
 #include "editor/mdi_child.h"
 #include "editor/options_form.h"
 #include "imaging/container/ie_bitmap.h"
@@ -202,6 +203,7 @@ TMainForm::TMainForm(TOptionsForm& Options, const QStringList& Arguments, QWidge
   });
 
   BuildMenus();
+  LayerPanel = new TLayerPanel(*this);
   OptionsForm.OnTrayIconChanged = [this](bool Shown) { ShowTray(Shown); };
   OptionsForm.OnRestartRequested = [this] { QTimer::singleShot(0, this, [this] { close(); }); };
 
@@ -681,6 +683,7 @@ void TMainForm::ActiveFormChange() {
   for (QAction* a : fDocumentActions) a->setEnabled(open);
   FormTabsBar->setVisible(open);
   OptionsForm.SetDocumentTabsVisible(open);
+  if (LayerPanel) LayerPanel->DocumentActivated(open ? ActiveChild() : nullptr);
   UpdateMenu();
   SyncTabs();
 }

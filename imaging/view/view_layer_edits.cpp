@@ -1,12 +1,11 @@
 // The image view's layer edits of the Layer commands: moving the selected
 // layers in the stack, and a new layer made of the selected area.
-#include "imaging/view/vazuzad_view.h"
+#include <algorithm>
+#include <vector>
 
 #include "imaging/container/ie_mask.h"
 #include "imaging/layers/image_layer.h"
-
-#include <algorithm>
-#include <vector>
+#include "imaging/view/vazuzad_view.h"
 
 void TVazuzAdView::LayersArrangeSelected(TIELayersArrangement Arrangement) {
   const int32_t n = LayersCount();
@@ -44,7 +43,8 @@ void TVazuzAdView::LayersArrangeSelected(TIELayersArrangement Arrangement) {
         if (moving[size_t(order[size_t(i)])] && !moving[size_t(order[size_t(i) - 1])])
           std::swap(order[size_t(i)], order[size_t(i) - 1]);
       break;
-    default: return;
+    default:
+      return;
   }
   TIELayer* current = CurrentLayer();
   TIELayerList arranged;

@@ -1,12 +1,11 @@
 // The image view's side of layer undo snapshots: the layers' own records,
 // given back to the layers of the same identity, and the whole layer set as
 // a layers document.
-#include "imaging/view/vazuzad_view.h"
+#include <algorithm>
 
 #include "imaging/layers/layer_stream.h"
+#include "imaging/view/vazuzad_view.h"
 #include "platform/rtl/streams.h"
-
-#include <algorithm>
 
 namespace {
 
@@ -36,11 +35,9 @@ void TVazuzAdView::RestoreLayerRecords(TStream* Stream) {
     IEPeekLayerHeader(Stream, true, recordSize, kind, guid);
     // A record that cannot be stepped over ends the walk: nothing after it
     // could be found again.
-    if (recordSize <= 0 || recordSize > size - start)
-      throw EIEException("The layer undo record is damaged");
+    if (recordSize <= 0 || recordSize > size - start) throw EIEException("The layer undo record is damaged");
     const auto same = std::find_if(fLayers.begin(), fLayers.end(), [&](const auto& l) { return l->Guid() == guid; });
-    if (same != fLayers.end() && (*same)->Kind() == kind)
-      (*same)->LoadFromStream(Stream);
+    if (same != fLayers.end() && (*same)->Kind() == kind) (*same)->LoadFromStream(Stream);
     Stream->SetPosition(start + recordSize);
   }
   SyncBackgroundBitmap();

@@ -1,14 +1,12 @@
 // The view's layer edits behind the Layer commands: the selected layers
 // moved in the stack, and a new layer made of the selected area.
-#include "imaging/view/vazuzad_view.h"
-
-#include "imaging/layers/image_layer.h"
-
-#include "imaging/view/tests/layer_test_picture.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "imaging/layers/image_layer.h"
+#include "imaging/view/tests/layer_test_picture.h"
+#include "imaging/view/vazuzad_view.h"
 
 namespace {
 
@@ -38,10 +36,17 @@ TEST(ViewLayerEdits, ArrangingMovesTheSelectedLayersTogetherAndLeavesTheBackgrou
     const char* Order;
   };
   const Case cases[] = {
-      {"B", ielaToFront, "ACDB"},    {"B", ielaForward, "ACBD"},     {"B", ielaBackward, "BACD"},
-      {"C", ielaToBack, "CABD"},     {"AC", ielaToFront, "BDAC"},    {"BD", ielaToBack, "BDAC"},
-      {"AC", ielaForward, "BADC"},   {"BD", ielaBackward, "BADC"},   {"CD", ielaForward, "ABCD"},
-      {"AB", ielaBackward, "ABCD"},  {"D", ielaToFront, "ABCD"},
+      {"B", ielaToFront, "ACDB"},
+      {"B", ielaForward, "ACBD"},
+      {"B", ielaBackward, "BACD"},
+      {"C", ielaToBack, "CABD"},
+      {"AC", ielaToFront, "BDAC"},
+      {"BD", ielaToBack, "BDAC"},
+      {"AC", ielaForward, "BADC"},
+      {"BD", ielaBackward, "BADC"},
+      {"CD", ielaForward, "ABCD"},
+      {"AB", ielaBackward, "ABCD"},
+      {"D", ielaToFront, "ABCD"},
       // Nothing selected: the current layer (C) moves.
       {"", ielaToFront, "ABDC"},
   };
@@ -50,7 +55,8 @@ TEST(ViewLayerEdits, ArrangingMovesTheSelectedLayersTogetherAndLeavesTheBackgrou
     TVazuzAdView v;
     FourNamedLayers(v);
     for (int32_t i = 1; i < v.LayersCount(); ++i)
-      v.GetLayer(i)->SetSelected(std::string(c.Selected).find(v.GetLayer(i)->Name().toStdString()) != std::string::npos);
+      v.GetLayer(i)->SetSelected(std::string(c.Selected).find(v.GetLayer(i)->Name().toStdString()) !=
+                                 std::string::npos);
     v.SetLayersCurrent(3);
     TIELayer* current = v.CurrentLayer();
     TIELayer* background = v.GetLayer(0);

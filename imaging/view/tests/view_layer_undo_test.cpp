@@ -2,22 +2,19 @@
 // whole layer set brought back after the edits that change it, in memory
 // and in temporary files, redo going the other way; the layers' own records
 // given back by identity; and image undo beside layers.
-#include "imaging/view/vazuzad_view.h"
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <functional>
+#include <string>
 
 #include "imaging/layers/image_layer.h"
 #include "imaging/layers/text_layer.h"
 #include "imaging/pixel/temp_files.h"
 #include "imaging/processing/engine/vazuzad_proc.h"
-#include "platform/rtl/streams.h"
-
 #include "imaging/view/tests/layer_test_picture.h"
-
-#include <gtest/gtest.h>
-
-#include <QDir>
-
-#include <functional>
-#include <string>
+#include "imaging/view/vazuzad_view.h"
+#include "platform/rtl/streams.h"
 
 namespace {
 
@@ -66,9 +63,7 @@ struct LayeredView {
   }
 };
 
-size_t UndoFilesInTemp() {
-  return QDir(IETempFolder()).entryList({QStringLiteral("UND-*.tmp")}, QDir::Files).size();
-}
+size_t UndoFilesInTemp() { return QDir(IETempFolder()).entryList({QStringLiteral("UND-*.tmp")}, QDir::Files).size(); }
 
 }  // namespace
 
