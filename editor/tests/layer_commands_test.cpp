@@ -226,4 +226,15 @@ TEST_F(EditorLayers, ALayersFileKeepsTheLayersAndAPictureFileTheirMergedPicture)
       RunTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m %wx%h"), png});
   if (size.isEmpty()) GTEST_SKIP() << "identify (imagemagick) is not installed";
   EXPECT_EQ(size, QStringLiteral("PNG 64x48"));
+  // The picture layer is merged in where it lies; beside every layer the
+  // background shows as it is.
+  const auto pixel = [&](int X, int Y) {
+    const QString p = QStringLiteral("p{%1,%2}").arg(X).arg(Y);
+    return RunTool(QStringLiteral("convert"),
+                   {png, QStringLiteral("-format"),
+                    QStringLiteral("%[fx:int(255*%1.r+0.5)],%[fx:int(255*%1.g+0.5)],%[fx:int(255*%1.b+0.5)]").arg(p),
+                    QStringLiteral("info:")});
+  };
+  EXPECT_EQ(pixel(60, 2), QStringLiteral("124,30,200"));
+  EXPECT_NE(pixel(10, 8), QStringLiteral("36,60,50")) << "the layer over it was not merged";
 }
