@@ -52,7 +52,6 @@ void Run(TMainForm& Main, const String& Caption, TIEUndoSource Source,
   if (!failure.isEmpty() && saved) proc.ClearUndo();
   if (failure.isEmpty()) child->Changed = true;
   view.Update();
-  if (Main.LayerPanel) Main.LayerPanel->RefreshControls();
   Main.UpdateMenu();
   if (!failure.isEmpty()) MessageDlg(Caption + QStringLiteral(" failed: ") + failure, mtError, {mbOK});
 }
@@ -164,7 +163,6 @@ void Cut(TMainForm& Main) {
   child->Changed = true;
   SetEnabled(Main, {"Cut2", "Copy2", "DeleteLayer1", "Cut3", "Copy3", "DeleteLayer2"}, false);
   SetEnabled(Main, {"Paste3", "Paste4"}, true);
-  if (Main.LayerPanel) Main.LayerPanel->RefreshControls();
   Main.UpdateMenu();
 }
 
@@ -212,7 +210,6 @@ void Paste(TMainForm& Main) {
   view.Update();
   ShowLayerTool(Main);
   SetEnabled(Main, {"Cut2", "Copy2", "Paste3", "DeleteLayer1", "Cut3", "Copy3", "Paste4", "DeleteLayer2"}, true);
-  if (Main.LayerPanel) Main.LayerPanel->RefreshControls();
   Main.UpdateMenu();
 }
 

@@ -344,7 +344,6 @@ void TLayerPanel::RefreshControls() {
   if (QAction* a = fMain.findChild<QAction*>(QStringLiteral("LayerCenterLayer1")))
     a->setEnabled(view->LayersCurrent() > 0);
   if (QAction* a = fMain.findChild<QAction*>(QStringLiteral("LayerSizetoFit1"))) a->setEnabled(l->Kind() == ielkText);
-  fMain.UpdateMenu();
   FillLayerList();
   fUpdating = false;
 }
@@ -366,8 +365,9 @@ void TLayerPanel::StyleControlChange() {
 
 void TLayerPanel::LayerControlChange() {
   if (fUpdating) return;
+  // Writing ends with the menus brought up to date, which fills the panel
+  // again from what was written.
   AssignControlValues(true);
-  RefreshControls();
 }
 
 void TLayerPanel::AssignControlValues(bool SaveUndo) {

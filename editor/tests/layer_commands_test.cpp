@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "imaging/layers/image_layer.h"
@@ -64,14 +62,6 @@ TIELayerList ReadLayers(const QString& Path) {
   TIELayersDocumentInfo info;
   EXPECT_TRUE(IELayersLoadFromStream(&m, nullptr, layers, info));
   return layers;
-}
-
-QString RunTool(const QString& Tool, const QStringList& Arguments) {
-  if (QStandardPaths::findExecutable(Tool).isEmpty()) return {};
-  QProcess p;
-  p.start(Tool, Arguments);
-  p.waitForFinished(60000);
-  return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
 class EditorLayers : public ::testing::Test {
@@ -223,17 +213,18 @@ TEST_F(EditorLayers, ALayersFileKeepsTheLayersAndAPictureFileTheirMergedPicture)
   EXPECT_EQ(layers[3]->Kind(), ielkText);
   EXPECT_EQ(layers[2]->PosX(), 30);
   const QString size =
-      RunTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m %wx%h"), png});
+      TProgramRun::ToolOutput(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m %wx%h"), png});
   if (size.isEmpty()) GTEST_SKIP() << "identify (imagemagick) is not installed";
   EXPECT_EQ(size, QStringLiteral("PNG 64x48"));
   // The picture layer is merged in where it lies; beside every layer the
   // background shows as it is.
   const auto pixel = [&](int X, int Y) {
     const QString p = QStringLiteral("p{%1,%2}").arg(X).arg(Y);
-    return RunTool(QStringLiteral("convert"),
-                   {png, QStringLiteral("-format"),
-                    QStringLiteral("%[fx:int(255*%1.r+0.5)],%[fx:int(255*%1.g+0.5)],%[fx:int(255*%1.b+0.5)]").arg(p),
-                    QStringLiteral("info:")});
+    return TProgramRun::ToolOutput(
+        QStringLiteral("convert"),
+        {png, QStringLiteral("-format"),
+         QStringLiteral("%[fx:int(255*%1.r+0.5)],%[fx:int(255*%1.g+0.5)],%[fx:int(255*%1.b+0.5)]").arg(p),
+         QStringLiteral("info:")});
   };
   EXPECT_EQ(pixel(60, 2), QStringLiteral("124,30,200"));
   EXPECT_NE(pixel(10, 8), QStringLiteral("36,60,50")) << "the layer over it was not merged";
