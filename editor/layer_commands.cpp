@@ -27,10 +27,10 @@ void SetEnabled(TMainForm& Main, std::initializer_list<const char*> Names, bool 
 
 // The layers edit the select-layers tool works on: the panel shows them.
 void ShowLayerTool(TMainForm& Main) {
-  if (QAction* tool = Main.findChild<QAction*>(QStringLiteral("SelectLayersButton"))) {
-    tool->setChecked(true);
+  // Pressed as a click presses it, so that the tool switch runs; a tool
+  // already down stays down.
+  if (QAction* tool = Main.findChild<QAction*>(QStringLiteral("SelectLayersButton")); tool && !tool->isChecked())
     tool->trigger();
-  }
   if (Main.LayerPanel) Main.LayerPanel->show();
 }
 

@@ -161,6 +161,8 @@ TEST_F(EditorLayers, LayerCommandsChangeTheStackAndUndoBringsEachBack) {
       {QStringLiteral("click\tUndo1"), "I S I T*"},
       {QStringLiteral("click\tCopy2"), "I S I T*"},
       {QStringLiteral("click\tPaste3"), "I S I T* T*"},
+      {QStringLiteral("click\tCut2"), "I S I"},
+      {QStringLiteral("click\tUndo1"), "I S I T* T*"},
       {QStringLiteral("click\tLayerMergeAll1"), "I"},
       {QStringLiteral("click\tUndo1"), "I S I T* T*"},
       {QStringLiteral("click\tRedo1"), "I"},

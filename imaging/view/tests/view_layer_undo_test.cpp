@@ -162,3 +162,40 @@ TEST(ViewLayerUndo, AViewWithoutLayersSideOrAnUndoLimitOfNothingKeepsNoLayerSnap
   EXPECT_FALSE(t.proc.SaveUndo(QStringLiteral("x"), ieuObjectsAndLayers, true, 0));
   EXPECT_EQ(t.proc.UndoCount(), 0);
 }
+
+TEST(ViewLayerUndo, ADamagedSnapshotIsRefusedWithAMessageAndTheLayersStay) {
+  LayeredView t(ieMemory);
+  const std::string before = Describe(t.view);
+  TMemoryStream records;
+  ASSERT_TRUE(t.view.SaveLayerRecords(&records, false));
+  TMemoryStream document;
+  ASSERT_TRUE(t.view.SaveLayersDocument(&document));
+  struct Case {
+    const char* Name;
+    TMemoryStream* Source;
+    int64_t Keep;  // bytes kept of the snapshot
+    bool Records;
+    const char* Message;
+  };
+  const Case cases[] = {
+      {"records cut inside the first head", &records, 10, true, "Layer stream is truncated"},
+      {"records cut inside the first record", &records, 40, true, "The layer undo record is damaged"},
+      {"a document without its head", &document, 12, false, "The layer undo record is damaged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TMemoryStream cut;
+    cut.WriteBuffer(c.Source->Memory(), c.Keep);
+    cut.SetPosition(0);
+    try {
+      if (c.Records)
+        t.view.RestoreLayerRecords(&cut);
+      else
+        t.view.RestoreLayersDocument(&cut, 1);
+      ADD_FAILURE() << "no error";
+    } catch (const EIEException& e) {
+      EXPECT_STREQ(e.what(), c.Message);
+    }
+    EXPECT_EQ(Describe(t.view), before);
+  }
+}
