@@ -289,16 +289,21 @@ void TLayerPanel::DocumentActivated(TMDIChild* Child) {
   // takes its own undo step.
   view->SetLayerOptions(view->LayerOptions() | LayerOptionBit(loAllowMultiSelect) |
                         LayerOptionBit(loAutoUndoChangesByUser));
-  QPointer<TMDIChild> child(Child);
-  view->OnLayerSelectionChange = [this, child](TObject*) {
-    // The panel's own changes refresh it once they are all made.
-    if (!child || child != fChild || fUpdating) return;
-    const bool some = child->VazuzAdView1->HasSelectedLayers();
-    for (const char* name : {"Cut2", "Copy2", "DeleteLayer1"})
-      if (QAction* a = fMain.findChild<QAction*>(QString::fromLatin1(name))) a->setEnabled(some);
-    if (QAction* a = fMain.findChild<QAction*>(QStringLiteral("Paste3"))) a->setEnabled(!some);
-    RefreshControls();
-  };
+  // Hooked once per view, after whatever handler the document window set.
+  if (!view->property("LayerPanelHooked").toBool()) {
+    view->setProperty("LayerPanelHooked", true);
+    QPointer<TMDIChild> child(Child);
+    view->OnLayerSelectionChange = [this, child, previous = view->OnLayerSelectionChange](TObject* Sender) {
+      if (previous) previous(Sender);
+      // The panel's own changes refresh it once they are all made.
+      if (!child || child != fChild || fUpdating) return;
+      const bool some = child->VazuzAdView1->HasSelectedLayers();
+      for (const char* name : {"Cut2", "Copy2", "DeleteLayer1"})
+        if (QAction* a = fMain.findChild<QAction*>(QString::fromLatin1(name))) a->setEnabled(some);
+      if (QAction* a = fMain.findChild<QAction*>(QStringLiteral("Paste3"))) a->setEnabled(!some);
+      RefreshControls();
+    };
+  }
   RefreshControls();
   fLastLayerKind = 255;
 }
