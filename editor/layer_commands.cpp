@@ -42,9 +42,10 @@ void Run(TMainForm& Main, const String& Caption, TIEUndoSource Source,
   if (!child) return;
   TVazuzAdView& view = *child->VazuzAdView1;
   TVazuzAdProc& proc = *view.Proc();
-  const bool saved = proc.SaveUndo(Caption, Source, true, 0);
+  bool saved = false;
   String failure;
   try {
+    saved = proc.SaveUndo(Caption, Source, true, 0);
     Edit(view, proc);
   } catch (const std::exception& e) {
     failure = QString::fromLocal8Bit(e.what());

@@ -4,6 +4,7 @@
 #include "imaging/processing/engine/processing_view.h"
 #include "imaging/processing/engine/vazuzad_proc.h"
 #include "imaging/pixel/temp_files.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 
 #include <algorithm>
@@ -49,10 +50,15 @@ bool TVazuzAdProc::SaveSnapshot(TIEUndoStore& Store, const String& Caption, TIEU
       // file when snapshots are kept in files.
       const bool toFile = fUndoLocation == ieFile && Source != ieuLayer;
       std::unique_ptr<TStream> stream;
-      if (toFile)
-        stream = TIETemporaryFileStream::CreateUnique(QStringLiteral("UND"));
-      else
-        stream = std::make_unique<TMemoryStream>();
+      if (toFile) {
+        // A temporary folder that takes no file costs the edit nothing: the
+        // snapshot stays in memory instead.
+        try {
+          stream = TIETemporaryFileStream::CreateUnique(QStringLiteral("UND"));
+        } catch (const EFCreateError&) {
+        }
+      }
+      if (!stream) stream = std::make_unique<TMemoryStream>();
       const bool kept = Source == ieuObjectsAndLayers ? fView->SaveLayersDocument(stream.get())
                                                       : fView->SaveLayerRecords(stream.get(), Source == ieuFullLayer);
       if (!kept) return false;

@@ -12,6 +12,7 @@
 #include "imaging/layers/text_layer.h"
 #include "imaging/pixel/temp_files.h"
 #include "imaging/processing/engine/vazuzad_proc.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/view/tests/layer_test_picture.h"
 #include "imaging/view/vazuzad_view.h"
 #include "platform/rtl/streams.h"
@@ -198,4 +199,18 @@ TEST(ViewLayerUndo, ADamagedSnapshotIsRefusedWithAMessageAndTheLayersStay) {
     }
     EXPECT_EQ(Describe(t.view), before);
   }
+}
+
+TEST(ViewLayerUndo, ATemporaryFolderThatTakesNoFileKeepsTheSnapshotInMemory) {
+  const String saved = IEGetGlobalSettings()->TempPath();
+  IEGetGlobalSettings()->SetTempPath(QStringLiteral("/nonexistent/no such folder/"));
+  {
+    LayeredView t(ieFile);
+    const std::string before = Describe(t.view);
+    EXPECT_TRUE(t.proc.SaveUndo(QStringLiteral("Merge All"), ieuObjectsAndLayers, true, 0));
+    t.view.LayersMergeAll(true);
+    t.proc.Undo(true);
+    EXPECT_EQ(Describe(t.view), before);
+  }
+  IEGetGlobalSettings()->SetTempPath(saved);
 }
