@@ -400,7 +400,11 @@ void TLayerPanel::AssignControlValues(bool SaveUndo) {
     // The gradient's kind stays for when a second colour comes back.
     l->SetFillColor2(clNone);
   }
-  l->SoftShadow.Enabled = LayerStyleSoftShadow->isChecked();
+  if (l->SoftShadow.Enabled != LayerStyleSoftShadow->isChecked()) {
+    l->SoftShadow.Enabled = LayerStyleSoftShadow->isChecked();
+    // A plain field: the layer is told, so that it is drawn again with it.
+    l->LayerChanged(true, true);
+  }
   l->SetAlphaEdgeFeathering(LayerStyleEdgeFeather->value());
   l->SetOpacity(LayerStyleOpacity->value() / 100.0);
   if (LayerStyleOperation->currentIndex() >= 0)
