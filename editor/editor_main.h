@@ -146,6 +146,9 @@ class TMainForm : public QMainWindow {
   void dropEvent(QDropEvent* Event) override;
 
  private:
+  // The image operation commands (ops_commands.cpp) run through the
+  // command frame and the menu builder.
+  friend class TImageOps;
   // editor_menus.cpp: one builder per menu.
   void BuildMenus();
   void BuildFileMenu();
