@@ -4,6 +4,7 @@
 #include "editor/editor_main.h"
 #include "editor/mdi_child.h"
 #include "editor/ops_commands.h"
+#include "editor/ops_navigator.h"
 #include "suite/about_box.h"
 
 #include <QAction>
@@ -206,10 +207,11 @@ void TMainForm::BuildToolsMenu() {
       {"VisualCompare1", "Visual Compare", TImageOps::VisualCompare1Click},
       {"VisualCompare2", "Visual Compare (Black Background)", TImageOps::VisualCompare2Click},
       {"OptimizeGIFImage1", "Optimize GIF Image"},
-      {"Navigator1", "Navigator"}};
+      {"Navigator1", "Navigator", Tfnav::Navigator1Click}};
   for (const TToolsItem& item : items)
     AddItem(Tools1, item.name, QString::fromUtf8(item.caption),
             item.run ? std::function<void()>([this, run = item.run] { run(*this); }) : std::function<void()>());
+  Tfnav::SetUpMenuItem(*this);
   Tools1->addSeparator();
   AddItem(Tools1, "Search1", QStringLiteral("Search"), [this] { Search1Click(); }, false);
   AddItem(Tools1, "Options1", QStringLiteral("Options"), [this] { Options1Click(); }, false)

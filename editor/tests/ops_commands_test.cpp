@@ -388,4 +388,27 @@ TEST_F(EditorOperations, CommandsThatNeedASelectionOrADialogSaySoOrStartFresh) {
   EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("fHistogram/StyleComboBox.currentText")), QStringList({"Lines", "Lines"}));
 }
 
+TEST_F(EditorOperations, TheNavigatorFramesThePartTheDocumentShowsAndUnchecksWhenClosed) {
+  const QString a = Pattern(QStringLiteral("big.png"), 2000, 1500);
+  const QStringList log = fRun->Run(
+      Exe, {a},
+      {QStringLiteral("until\tFormTabsBar\tcount\t1"), QStringLiteral("click\tNavigator1"),
+       QStringLiteral("until\tfnav\tvisible\ttrue"), QStringLiteral("print\tNavigator1\tchecked"),
+       QStringLiteral("print\tfnav\tFrame"), QStringLiteral("click\tZoom100Item"), QStringLiteral("wait\t400"),
+       QStringLiteral("print\tfnav\tFrame"), QStringLiteral("click\tNavigator1"), QStringLiteral("wait\t200"),
+       QStringLiteral("print\tfnav\tvisible"), QStringLiteral("print\tNavigator1\tchecked"), QStringLiteral("quit")});
+  EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("Navigator1.checked")), QStringList({"true", "false"})) << Text(log);
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("fnav.visible")), QStringLiteral("false"));
+  const QStringList frames = TProgramRun::Values(log, QStringLiteral("fnav.Frame"));
+  ASSERT_EQ(frames.size(), 2) << Text(log);
+  EXPECT_EQ(frames[0], QStringLiteral("0,0,2000,1500")) << "the fitted document shows the whole image";
+  // At 100 % the window shows a part of the image as large as its client area.
+  const QStringList part = frames[1].split(u',');
+  ASSERT_EQ(part.size(), 4);
+  EXPECT_GT(part[2].toInt(), 100);
+  EXPECT_LT(part[2].toInt(), 2000);
+  EXPECT_LT(part[3].toInt(), 1500);
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << Text(log);
+}
+
 }  // namespace
