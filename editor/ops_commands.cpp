@@ -56,7 +56,12 @@ String Number(double Value) { return QString::number(Value, 'g', 15); }
 }  // namespace
 
 void TImageOps::ConverttoTruecolor1Click(TMainForm& Main) {
+  TVazuzAdView* view = ActiveView(Main);
+  if (!view) return;
   Main.RunImageCommand(QStringLiteral("Convert To True Color"), [](TVazuzAdProc& P) { P.ConvertTo24Bit(); });
+  // The document is saved in true colour from now on, also when its pixels
+  // were held in true colour already (a palette file is read that way).
+  if (ActiveView(Main) == view) view->IO()->Params()->SetBitDepthFromPixelFormat(ie24RGB);
 }
 
 void TImageOps::Edgedetection1Click(TMainForm& Main) {

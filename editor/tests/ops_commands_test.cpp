@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QSet>
@@ -409,6 +410,98 @@ TEST_F(EditorOperations, TheNavigatorFramesThePartTheDocumentShowsAndUnchecksWhe
   EXPECT_LT(part[2].toInt(), 2000);
   EXPECT_LT(part[3].toInt(), 1500);
   EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << Text(log);
+}
+
+TEST_F(EditorOperations, ConversionsAndChannelImagesKeepOrSplitThePixelsAsPredicted) {
+  // A black-and-white image: its conversion to true colour keeps every
+  // pixel, and the document is saved in true colour.
+  QImage mono(16, 8, QImage::Format_Mono);
+  mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x) mono.setPixel(x, y, uint((x / 4 + y) % 2));
+  const QString p = Path(QStringLiteral("mono.png"));
+  ASSERT_TRUE(mono.save(p, "PNG"));
+  // A white square on black for the edges.
+  QImage square(60, 60, QImage::Format_RGB32);
+  square.fill(Qt::black);
+  for (int y = 20; y < 40; ++y)
+    for (int x = 20; x < 40; ++x) square.setPixel(x, y, qRgb(255, 255, 255));
+  const QString q = Path(QStringLiteral("square.png"));
+  ASSERT_TRUE(square.save(q, "PNG"));
+  const QString a = Pattern(QStringLiteral("a.png"));
+  const QImage source = Read(a);
+
+  const QStringList first = fRun->Run(
+      Exe, {p},
+      // Two colours make a 1-bit image, which the conversion widens.
+      QStringList{QStringLiteral("until\tFormTabsBar\tcount\t1"), QStringLiteral("input\t2"),
+                  QStringLiteral("click\tReducecolors1"), QStringLiteral("wait\t300"), QStringLiteral("click\tConverttoTruecolor1"),
+                  QStringLiteral("wait\t300"), QStringLiteral("print\tUndo1\ttext")} +
+          Save(Path(QStringLiteral("true.png"))) + QStringList{QStringLiteral("quit")},
+      QStringLiteral("true"));
+  EXPECT_EQ(TProgramRun::Value(first, QStringLiteral("Undo1.text")), QStringLiteral("&Undo Convert To True Color"));
+  EXPECT_EQ(Difference(Read(Path(QStringLiteral("true.png"))), Read(p)), "");
+  QFile written(Path(QStringLiteral("true.png")));
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  // The colour type in the PNG header: 2 is RGB, 6 RGB with alpha, 3 a palette.
+  const QByteArray header = written.read(26);
+  ASSERT_EQ(header.size(), 26);
+  EXPECT_TRUE(header[25] == 2 || header[25] == 6) << "colour type " << int(header[25]);
+
+  const QStringList second = fRun->Run(
+      Exe, {q},
+      QStringList{QStringLiteral("until\tFormTabsBar\tcount\t1"), QStringLiteral("click\tEdgedetection1"),
+                  QStringLiteral("wait\t300"), QStringLiteral("print\tUndo1\ttext")} +
+          Save(Path(QStringLiteral("edges.png"))) + QStringList{QStringLiteral("quit")},
+      QStringLiteral("edges"));
+  EXPECT_EQ(TProgramRun::Value(second, QStringLiteral("Undo1.text")), QStringLiteral("&Undo Edge Detection"));
+  const QImage edges = Read(Path(QStringLiteral("edges.png")));
+  ASSERT_EQ(edges.size(), square.size());
+  // The corner pixel is far from any edge: its colour is the background.
+  const QRgb background = edges.pixel(0, 0);
+  int onSides[4] = {0, 0, 0, 0};
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 60; ++x) {
+      const QRgb c = edges.pixel(x, y);
+      ASSERT_TRUE(c == qRgb(0, 0, 0) || c == qRgb(255, 255, 255)) << x << "," << y;
+      // Distance to the square's outline, in whole pixels.
+      const int dx = x < 20 ? 20 - x : x >= 40 ? x - 39 : 0, dy = y < 20 ? 20 - y : y >= 40 ? y - 39 : 0;
+      const int outside = std::max(dx, dy);
+      const int inside = (dx == 0 && dy == 0) ? std::min({x - 20, 39 - x, y - 20, 39 - y}) : 0;
+      if (outside > 3 || inside > 3) {
+        ASSERT_EQ(c, background) << "an edge far from the square at " << x << "," << y;
+      } else if (c != background) {
+        if (std::abs(x - 20) <= 2 || std::abs(x - 39) <= 2) ++onSides[std::abs(x - 20) <= 2 ? 0 : 1];
+        if (std::abs(y - 20) <= 2 || std::abs(y - 39) <= 2) ++onSides[std::abs(y - 20) <= 2 ? 2 : 3];
+      }
+    }
+  for (int side : onSides) EXPECT_GE(side, 10) << "a side of the square has no edge";
+
+  const QStringList third = fRun->Run(
+      Exe, {a},
+      QStringList{QStringLiteral("until\tFormTabsBar\tcount\t1"), QStringLiteral("input\t16"),
+                  QStringLiteral("click\tReducecolors1"), QStringLiteral("wait\t300"), QStringLiteral("print\tUndo1\ttext")} +
+          Save(Path(QStringLiteral("sixteen.png"))) +
+          QStringList{QStringLiteral("click\tUndo1"), QStringLiteral("wait\t200"), QStringLiteral("click\tGetRGBchannels1"),
+                      QStringLiteral("wait\t400"), QStringLiteral("print\tMainForm\tDocuments")} +
+          Save(Path(QStringLiteral("blue.png"))) +
+          QStringList{QStringLiteral("answer\tNo"), QStringLiteral("answer\tNo"), QStringLiteral("quit")},
+      QStringLiteral("channels"));
+  EXPECT_EQ(TProgramRun::Value(third, QStringLiteral("Undo1.text")), QStringLiteral("&Undo Reduce Colors to: 16"));
+  QSet<QRgb> colours;
+  const QImage sixteen = Read(Path(QStringLiteral("sixteen.png")));
+  for (int y = 0; y < sixteen.height(); ++y)
+    for (int x = 0; x < sixteen.width(); ++x) colours.insert(sixteen.pixel(x, y));
+  EXPECT_LE(colours.size(), 16);
+  EXPECT_GT(colours.size(), 2);
+  EXPECT_EQ(Difference(Read(Path(QStringLiteral("blue.png"))), Map(source, [](QRgb c) { return qRgb(qBlue(c), qBlue(c), qBlue(c)); })),
+            "");
+  const QString documents = TProgramRun::Value(third, QStringLiteral("MainForm.Documents"));
+  EXPECT_TRUE(documents.contains(QStringLiteral("|Red - (24 x 16) @ 100 %|"))) << documents.toStdString();
+  EXPECT_TRUE(documents.contains(QStringLiteral("|Green - (24 x 16) @ "))) << documents.toStdString();
+  EXPECT_TRUE(documents.endsWith(QStringLiteral("|Blue - (24 x 16) @ 100 %")) ||
+              documents.contains(QStringLiteral("|Blue - (24 x 16) @ ")))
+      << documents.toStdString();
 }
 
 }  // namespace
