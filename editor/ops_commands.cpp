@@ -64,6 +64,11 @@ void TImageOps::ConverttoTruecolor1Click(TMainForm& Main) {
   if (ActiveView(Main) == view) view->IO()->Params()->SetBitDepthFromPixelFormat(ie24RGB);
 }
 
+void TImageOps::SetTransparent(TMainForm& Main, TColor Color) {
+  Main.RunImageCommand(QStringLiteral("Pick transparency color"),
+                       [Color](TVazuzAdProc& P) { P.SetTransparentColors(Color, Color, 0); });
+}
+
 void TImageOps::Edgedetection1Click(TMainForm& Main) {
   Main.RunImageCommand(QStringLiteral("Edge Detection"),
                        [](TVazuzAdProc& P) { P.EdgeDetect_ShenCastan(0.99, 0.9, 7, 0, true); });

@@ -6,6 +6,8 @@
 // undo step named, redo list emptied, menus refreshed.
 #pragma once
 
+#include "platform/rtl/rtl_types.h"
+
 class QMenu;
 class TMainForm;
 
@@ -28,6 +30,8 @@ class TImageOps {
   // The "Swap Channels" submenu with its eight items, under the menu item
   // of that name.
   static void AddSwapChannelsMenu(TMainForm& Main);
+  // Color (and only it) becomes fully transparent in the active document.
+  static void SetTransparent(TMainForm& Main, TColor Color);
   // Tools menu.
   static void Merge1Click(TMainForm& Main);
   static void VisualCompare1Click(TMainForm& Main);

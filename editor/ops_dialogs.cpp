@@ -1,10 +1,14 @@
 #include "editor/ops_dialogs.h"
 #include "editor/editor_main.h"
 #include "editor/mdi_child.h"
+#include "editor/ops_commands.h"
 #include "imaging/view/histogram_box.h"
 #include "platform/graphics/colors.h"
 #include "platform/widgets/base/styles.h"
+#include "platform/widgets/dialogs.h"
 
+#include <QAction>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -486,6 +490,177 @@ TSoftShadowsForm::TSoftShadowsForm(QWidget* Parent) : QDialog(Parent) {
   setFixedSize(197, 186);
 }
 
+// ---- Transparency colour picker ----
+
+TPickDialog::TPickDialog(QWidget* Parent, std::function<void(TColor)> SetTransparent,
+                         std::function<void(bool)> MenuEnabled, std::function<void()> Closed)
+    : QDialog(Parent, Qt::Dialog | Qt::WindowStaysOnTopHint),
+      fSetTransparent(std::move(SetTransparent)),
+      fMenuEnabled(std::move(MenuEnabled)),
+      fClosed(std::move(Closed)) {
+  setWindowTitle(QStringLiteral("Pick Transparency Color"));
+  setModal(false);
+  ValueLabel = new QLabel(this);
+  ValueLabel->setObjectName(QStringLiteral("ValueLabel"));
+  PickColor = Button(this, "PickColor", String());
+  PickColor->setFixedSize(40, 24);
+  PickColor->setFlat(true);
+  PickColor->setAutoFillBackground(true);
+  connect(PickColor, &QPushButton::pressed, this, [this] { PickColorMouseDown(); });
+  SetButton = Button(this, "SetButton", QStringLiteral("Set"));
+  connect(SetButton, &QPushButton::clicked, this, [this] {
+    if (fSetTransparent) fSetTransparent(fColor);
+  });
+  CloseButton = Button(this, "CloseButton", QStringLiteral("&Close"));
+  CloseButton->setDefault(true);
+  connect(CloseButton, &QPushButton::clicked, this, &QDialog::accept);
+  auto* note = new QLabel(QStringLiteral("Note! Click on color to select one or click on the image \nwith left mouse button."), this);
+  note->setObjectName(QStringLiteral("Memo1"));
+  note->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  auto* top = new QHBoxLayout;
+  top->addWidget(new QLabel(QStringLiteral("Transparent Color:"), this));
+  top->addWidget(ValueLabel, 1);
+  top->addWidget(PickColor);
+  top->addWidget(SetButton);
+  top->addWidget(CloseButton);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(note);
+  resize(339, 139);
+  SetColor(clBlack);
+  ValueLabel->clear();
+}
+
+void TPickDialog::SetColor(TColor Value) {
+  fColor = Value;
+  QPalette palette = PickColor->palette();
+  palette.setColor(QPalette::Button, TColorToQColor(Value));
+  PickColor->setPalette(palette);
+  const QColor c = TColorToQColor(Value);
+  ValueLabel->setText(QStringLiteral("%1, %2, %3").arg(c.red()).arg(c.green()).arg(c.blue()));
+}
+
+void TPickDialog::PickColorMouseDown() {
+  TColor c = fColor;
+  if (ExecuteColorDialog(c, fCustomColors)) SetColor(c);
+}
+
+void TPickDialog::showEvent(QShowEvent* Event) {
+  QDialog::showEvent(Event);
+  if (fMenuEnabled) fMenuEnabled(false);
+}
+
+void TPickDialog::done(int Result) {
+  QDialog::done(Result);
+  // The menu comes back and the rectangle selection tool is active again.
+  if (fMenuEnabled) fMenuEnabled(true);
+  if (fClosed) fClosed();
+}
+
+// ---- Custom selection area ----
+
+TCustomSelectedAreaForm1::TCustomSelectedAreaForm1(QWidget* Parent) : QDialog(Parent) {
+  setWindowTitle(QStringLiteral("Choose Selected Area"));
+  PredefinedSizesRadioGroup = new QGroupBox(QStringLiteral("Predefined Sizes"), this);
+  PredefinedSizesRadioGroup->setObjectName(QStringLiteral("PredefinedSizesRadioGroup"));
+  auto* sizes = new QVBoxLayout(PredefinedSizesRadioGroup);
+  fSizes = new QButtonGroup(this);
+  // Exclusive only while one is chosen, so that "none chosen" can come back.
+  fSizes->setExclusive(false);
+  static const char* const names[] = {"640 x 480 pixels",   "800 x 600 pixels",   "1024 x 768 pixels",
+                                      "1152 x 864 pixels",  "1280 x 1024 pixels", "1600 x 1200 pixels",
+                                      "1680 x 1050 pixels", "1920 x 1080 pixels", "1920 x 1200 pixels",
+                                      "2048 x 1536 pixels"};
+  for (int i = 0; i < 10; ++i) {
+    auto* r = new QRadioButton(QString::fromLatin1(names[i]), PredefinedSizesRadioGroup);
+    r->setObjectName(QStringLiteral("PredefinedSize%1").arg(i));
+    fSizes->addButton(r, i);
+    sizes->addWidget(r);
+    PredefinedSizes.push_back(r);
+  }
+  connect(fSizes, &QButtonGroup::idClicked, this, [this](int Id) { SetPredefinedSize(Id); });
+
+  auto* area = new QGroupBox(QStringLiteral("Select Position && Size"), this);
+  auto* grid = new QGridLayout(area);
+  XPosEdit = Edit(area, "XPosEdit", String());
+  YPosEdit = Edit(area, "YPosEdit", String());
+  WidthEdit = Edit(area, "WidthEdit", String());
+  HeightEdit = Edit(area, "HeightEdit", String());
+  const std::pair<const char*, QLineEdit*> edits[] = {
+      {"X-Pos :", XPosEdit}, {"Y-Pos :", YPosEdit}, {"Width :", WidthEdit}, {"Height :", HeightEdit}};
+  int row = 0;
+  for (const auto& [label, edit] : edits) {
+    grid->addWidget(new QLabel(QString::fromLatin1(label), area), row, 0);
+    grid->addWidget(edit, row++, 1);
+    edit->installEventFilter(this);
+  }
+  PixelsRadioButton = new QRadioButton(QStringLiteral("Pixels"), area);
+  PixelsRadioButton->setObjectName(QStringLiteral("PixelsRadioButton"));
+  InchesRadioButton = new QRadioButton(QStringLiteral("Inches"), area);
+  InchesRadioButton->setObjectName(QStringLiteral("InchesRadioButton"));
+  CentimetersRadioButton = new QRadioButton(QStringLiteral("Centimeters"), area);
+  CentimetersRadioButton->setObjectName(QStringLiteral("CentimetersRadioButton"));
+  CentimetersRadioButton->setChecked(true);
+  for (QRadioButton* r : {PixelsRadioButton, InchesRadioButton, CentimetersRadioButton}) {
+    grid->addWidget(r, row++, 1);
+    connect(r, &QRadioButton::clicked, this, [this] { SetPredefinedSize(-1); });
+  }
+
+  BasedOnRadioGroup = new QGroupBox(QStringLiteral("Based on"), this);
+  BasedOnRadioGroup->setObjectName(QStringLiteral("BasedOnRadioGroup"));
+  auto* basedOn = new QVBoxLayout(BasedOnRadioGroup);
+  for (const char* name : {"Image DPI", "Print DPI", "Screen DPI"}) {
+    auto* r = new QRadioButton(QString::fromLatin1(name), BasedOnRadioGroup);
+    basedOn->addWidget(r);
+    BasedOn.push_back(r);
+  }
+  BasedOn[1]->setChecked(true);
+
+  OkButton = Button(this, "OkButton", QStringLiteral("Ok"));
+  CancelButton = Button(this, "CancelButton", QStringLiteral("Cancel"));
+  connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
+  connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+  auto* right = new QVBoxLayout;
+  right->addWidget(area);
+  right->addWidget(BasedOnRadioGroup);
+  auto* top = new QHBoxLayout;
+  top->addWidget(PredefinedSizesRadioGroup);
+  top->addLayout(right);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(OkButton);
+  buttons->addWidget(CancelButton);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addLayout(buttons);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+int TCustomSelectedAreaForm1::PredefinedSize() const {
+  for (size_t i = 0; i < PredefinedSizes.size(); ++i)
+    if (PredefinedSizes[i]->isChecked()) return int(i);
+  return -1;
+}
+
+void TCustomSelectedAreaForm1::SetPredefinedSize(int Index) {
+  for (size_t i = 0; i < PredefinedSizes.size(); ++i) PredefinedSizes[i]->setChecked(int(i) == Index);
+  // A predefined size replaces the position and size typed.
+  if (Index >= 0)
+    for (QLineEdit* e : {XPosEdit, YPosEdit, WidthEdit, HeightEdit}) e->clear();
+}
+
+int TCustomSelectedAreaForm1::BasedOnIndex() const {
+  for (size_t i = 0; i < BasedOn.size(); ++i)
+    if (BasedOn[i]->isChecked()) return int(i);
+  return -1;
+}
+
+bool TCustomSelectedAreaForm1::eventFilter(QObject* Watched, QEvent* Event) {
+  // Clicking into one of the four edits drops the predefined size.
+  if (Event->type() == QEvent::MouseButtonPress) SetPredefinedSize(-1);
+  return QDialog::eventFilter(Watched, Event);
+}
+
 // ---- Accessors ----
 
 TfRotate& fRotate(TMainForm& Main) { return Instance<TfRotate>(Main, "fRotate"); }
@@ -505,3 +680,21 @@ TfHistogram& fHistogram(TMainForm& Main) { return Instance<TfHistogram>(Main, "f
 TfConvBW& fConvBW(TMainForm& Main) { return Instance<TfConvBW>(Main, "fConvBW"); }
 
 TSoftShadowsForm& SoftShadowsForm(TMainForm& Main) { return Instance<TSoftShadowsForm>(Main, "SoftShadowsForm"); }
+
+TPickDialog& PickDialog(TMainForm& Main) {
+  return Instance<TPickDialog>(
+      Main, "PickDialog", [&Main](TColor Color) { TImageOps::SetTransparent(Main, Color); },
+      [&Main](bool Enabled) {
+        if (Enabled)
+          Main.EnableMainMenu();
+        else
+          Main.DisableMainMenu();
+      },
+      [&Main] {
+        if (QAction* tool = Main.findChild<QAction*>(QStringLiteral("MakeaRectangularSelectionButton"))) tool->trigger();
+      });
+}
+
+TCustomSelectedAreaForm1& CustomSelectedAreaForm1(TMainForm& Main) {
+  return Instance<TCustomSelectedAreaForm1>(Main, "CustomSelectedAreaForm1");
+}

@@ -11,7 +11,9 @@
 #include <QDialog>
 
 #include <functional>
+#include <vector>
 
+class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -147,6 +149,60 @@ class TSoftShadowsForm : public QDialog {
   QPushButton* ApplyButton = nullptr;
 };
 
+// The transparency colour picker: modeless and on top; the main menu is off
+// while it shows. "Set" makes the swatch's colour transparent in the active
+// document.
+class TPickDialog : public QDialog {
+  Q_OBJECT
+ public:
+  TPickDialog(QWidget* Parent, std::function<void(TColor)> SetTransparent, std::function<void(bool)> MenuEnabled,
+              std::function<void()> Closed);
+  QLabel* ValueLabel = nullptr;
+  QPushButton* PickColor = nullptr;
+  QPushButton *SetButton = nullptr, *CloseButton = nullptr;
+  TColor Color() const { return fColor; }
+  // The colour dialog at the swatch's colour; OK takes its choice.
+  void PickColorMouseDown();
+  void SetColor(TColor Value);
+
+ protected:
+  void showEvent(QShowEvent* Event) override;
+  void done(int Result) override;
+
+ private:
+  TColor fColor = clBlack;
+  String fCustomColors;
+  std::function<void(TColor)> fSetTransparent;
+  std::function<void(bool)> fMenuEnabled;
+  std::function<void()> fClosed;
+};
+
+// A selection of a predefined size, or of a position and size in pixels,
+// inches or centimetres.
+class TCustomSelectedAreaForm1 : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TCustomSelectedAreaForm1(QWidget* Parent);
+  QGroupBox *PredefinedSizesRadioGroup = nullptr, *BasedOnRadioGroup = nullptr;
+  // The ten predefined sizes in order; none chosen at first.
+  std::vector<QRadioButton*> PredefinedSizes;
+  QLineEdit *XPosEdit = nullptr, *YPosEdit = nullptr, *WidthEdit = nullptr, *HeightEdit = nullptr;
+  QRadioButton *PixelsRadioButton = nullptr, *InchesRadioButton = nullptr, *CentimetersRadioButton = nullptr;
+  // "Image DPI", "Print DPI" (chosen), "Screen DPI".
+  std::vector<QRadioButton*> BasedOn;
+  QPushButton *OkButton = nullptr, *CancelButton = nullptr;
+  // The chosen predefined size, -1 for none.
+  int PredefinedSize() const;
+  void SetPredefinedSize(int Index);
+  int BasedOnIndex() const;
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  QButtonGroup* fSizes = nullptr;
+};
+
 // The accessors: the one instance of each, made on first use.
 TfRotate& fRotate(TMainForm& Main);
 TfResize& fResize(TMainForm& Main);
@@ -154,3 +210,5 @@ TfMergeDialog& fMergeDialog(TMainForm& Main);
 TfHistogram& fHistogram(TMainForm& Main);
 TfConvBW& fConvBW(TMainForm& Main);
 TSoftShadowsForm& SoftShadowsForm(TMainForm& Main);
+TPickDialog& PickDialog(TMainForm& Main);
+TCustomSelectedAreaForm1& CustomSelectedAreaForm1(TMainForm& Main);

@@ -2,6 +2,7 @@
 // them: the resize dialog's linked edits and results, the numeric edits' key
 // filter, the black-and-white and merge dialogs' control rules.
 #include "editor/ops_dialogs.h"
+#include "platform/widgets/dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,71 @@ TEST(MergeDialog, ListsTheDocumentsByFileNameAndCaptionsTheSourceShare) {
     dialog.MergeTrackBar->setValue(position);
     EXPECT_EQ(dialog.MergeGroupBox->title(), QString::fromLatin1(title));
   }
+}
+
+TEST(PickDialog, ShowsThePickedColourAndHandsItToTheTransparencyCommand) {
+  std::vector<bool> menu;
+  std::vector<TColor> set;
+  int closed = 0;
+  TPickDialog dialog(nullptr, [&](TColor C) { set.push_back(C); }, [&](bool On) { menu.push_back(On); },
+                     [&] { ++closed; });
+  dialog.show();
+  EXPECT_EQ(menu, std::vector<bool>{false}) << "the main menu stays usable while the picker shows";
+  EXPECT_EQ(dialog.ValueLabel->text(), QString());
+  const TColor orange = 0x000080FF;  // blue 0, green 128, red 255
+  // The colour dialog answered as a user would: orange, then a cancel.
+  const auto answering = [](TColor Given, bool Ok) {
+    TDialogHandler h;
+    h.Color = [Given, Ok](TColor& C, String&) {
+      C = Given;
+      return Ok;
+    };
+    return h;
+  };
+  {
+    TScopedDialogHandler answer(answering(orange, true));
+    QTest::mousePress(dialog.PickColor, Qt::LeftButton);
+    QTest::mouseRelease(dialog.PickColor, Qt::LeftButton);
+  }
+  EXPECT_EQ(dialog.ValueLabel->text(), QStringLiteral("255, 128, 0"));
+  {
+    // A cancelled colour dialog keeps the colour.
+    TScopedDialogHandler cancel(answering(0x00FFFFFF, false));
+    QTest::mousePress(dialog.PickColor, Qt::LeftButton);
+    QTest::mouseRelease(dialog.PickColor, Qt::LeftButton);
+  }
+  EXPECT_EQ(dialog.ValueLabel->text(), QStringLiteral("255, 128, 0"));
+  QTest::mouseClick(dialog.SetButton, Qt::LeftButton);
+  EXPECT_EQ(set, std::vector<TColor>{orange});
+  QTest::mouseClick(dialog.CloseButton, Qt::LeftButton);
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(menu, (std::vector<bool>{false, true}));
+  EXPECT_EQ(closed, 1);
+}
+
+TEST(CustomAreaDialog, APredefinedSizeAndTypedValuesExcludeEachOther) {
+  TCustomSelectedAreaForm1 dialog(nullptr);
+  dialog.show();
+  EXPECT_EQ(dialog.PredefinedSize(), -1);
+  EXPECT_TRUE(dialog.CentimetersRadioButton->isChecked());
+  EXPECT_EQ(dialog.BasedOnIndex(), 1);
+  QTest::keyClicks(dialog.XPosEdit, QStringLiteral("12"));
+  QTest::keyClicks(dialog.WidthEdit, QStringLiteral("300"));
+  dialog.PredefinedSizes[7]->click();
+  EXPECT_EQ(dialog.PredefinedSize(), 7);
+  EXPECT_EQ(dialog.PredefinedSizes[7]->text(), QStringLiteral("1920 x 1080 pixels"));
+  EXPECT_EQ(dialog.XPosEdit->text(), QString());
+  EXPECT_EQ(dialog.WidthEdit->text(), QString());
+  dialog.PredefinedSizes[2]->click();
+  EXPECT_EQ(dialog.PredefinedSize(), 2);
+  EXPECT_FALSE(dialog.PredefinedSizes[7]->isChecked()) << "two predefined sizes at once";
+  // Clicking into an edit, or on a unit, drops the predefined size.
+  QTest::mouseClick(dialog.HeightEdit, Qt::LeftButton);
+  EXPECT_EQ(dialog.PredefinedSize(), -1);
+  dialog.PredefinedSizes[0]->click();
+  dialog.PixelsRadioButton->click();
+  EXPECT_EQ(dialog.PredefinedSize(), -1);
+  EXPECT_TRUE(dialog.PixelsRadioButton->isChecked());
 }
 
 }  // namespace
