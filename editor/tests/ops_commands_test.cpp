@@ -504,4 +504,31 @@ TEST_F(EditorOperations, ConversionsAndChannelImagesKeepOrSplitThePixelsAsPredic
       << documents.toStdString();
 }
 
+TEST_F(EditorOperations, AnOddAngleEnlargesTheImageAndAZeroSizeSkipsTheResizeButEmptiesRedo) {
+  const QString a = Pattern(QStringLiteral("a.png"));
+  const QStringList log = fRun->Run(
+      Exe, {a},
+      {QStringLiteral("until\tFormTabsBar\tcount\t1"), QStringLiteral("click\tRotate1"),
+       QStringLiteral("until\tfRotate\tvisible\ttrue"), QStringLiteral("key\tfRotate/AngleEdit\tCtrl+A"),
+       QStringLiteral("type\tfRotate/AngleEdit\t-45"), QStringLiteral("click\tfRotate/OkButton"), QStringLiteral("wait\t300"),
+       QStringLiteral("print\tUndo1\ttext"), QStringLiteral("print\tMainForm\tDocuments"), QStringLiteral("click\tUndo1"),
+       QStringLiteral("wait\t200"), QStringLiteral("print\tRedo1\tenabled"), QStringLiteral("click\tResample1"),
+       QStringLiteral("until\tfResize\tvisible\ttrue"), QStringLiteral("click\tfResize/AspectRatioCheckBox"),
+       QStringLiteral("key\tfResize/HeightEdit\tCtrl+A"), QStringLiteral("type\tfResize/HeightEdit\t0"),
+       QStringLiteral("click\tfResize/OkButton"), QStringLiteral("wait\t300"), QStringLiteral("print\tRedo1\tenabled"),
+       QStringLiteral("print\tUndo1\tenabled"), QStringLiteral("print\tMainForm\tDocuments"), QStringLiteral("answer\tNo"),
+       QStringLiteral("quit")});
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("Undo1.text")), QStringLiteral("&Undo Rotate: -45")) << Text(log);
+  const QStringList documents = TProgramRun::Values(log, QStringLiteral("MainForm.Documents"));
+  ASSERT_EQ(documents.size(), 2) << Text(log);
+  // 24 x 16 turned by 45 degrees needs (24 + 16) x cos 45 = 28.3 pixels both ways.
+  const QString size = documents[0].section(QStringLiteral(" - ("), 1).section(u')', 0, 0);
+  const QStringList wh = size.split(QStringLiteral(" x "));
+  ASSERT_EQ(wh.size(), 2) << documents[0].toStdString();
+  for (const QString& side : wh) EXPECT_TRUE(side.toInt() >= 28 && side.toInt() <= 30) << size.toStdString();
+  EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("Redo1.enabled")), QStringList({"true", "false"}));
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("Undo1.enabled")), QStringLiteral("false")) << "a skipped resize left a step";
+  EXPECT_TRUE(documents[1].contains(QStringLiteral(" - (24 x 16) @ "))) << documents[1].toStdString();
+}
+
 }  // namespace
