@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QSlider>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -90,9 +91,7 @@ void TImageOps::Reducecolors1Click(TMainForm& Main) {
   // A cancelled prompt leaves the image as it is; an answer that is no
   // number asks for 0 colours, the black-and-white conversion.
   if (!InputQuery(QStringLiteral("Reduce Colors"), QStringLiteral("Insert colors of image:"), answer)) return;
-  bool ok = false;
-  int32_t n = answer.trimmed().toInt(&ok);
-  if (!ok) n = 0;
+  const int32_t n = answer.trimmed().toInt();
   Main.SetCaptureMenuEnabled(false);
   Main.RunImageCommand(QStringLiteral("Reduce Colors to: ") + QString::number(n),
                        [n](TVazuzAdProc& P) { P.ConvertTo(n, ieOrdered); });
@@ -138,10 +137,11 @@ void TImageOps::SoftShadows1Click(TMainForm& Main) {
     proc.ClearUndo();
     view->UnlockPaint();
   }
-  bool ok = false;
-  double radius = dialog.RadiusEdit->text().trimmed().toDouble(&ok);
-  if (!ok) radius = 0;
-  const int32_t dx = EditInteger(dialog.HorizOffSetEdit), dy = EditInteger(dialog.VertOffsetEdit);
+  // Held to the ranges of the arrows: a typed radius of thousands would grow
+  // the image by as much on every side.
+  const double radius = std::clamp(dialog.RadiusEdit->text().trimmed().toDouble(), 1.0, 100.0);
+  const int32_t dx = std::clamp(EditInteger(dialog.HorizOffSetEdit), -30, 30);
+  const int32_t dy = std::clamp(EditInteger(dialog.VertOffsetEdit), -30, 30);
   Main.RunImageCommand(
       caption, [=](TVazuzAdProc& P) { P.AddSoftShadow(radius, dx, dy, true, clBlack, 100, 128); }, true);
 }
@@ -250,9 +250,8 @@ void TImageOps::Rotate1Click(TMainForm& Main) {
   if (!ActiveView(Main)) return;
   TfRotate& dialog = fRotate(Main);
   if (dialog.exec() != QDialog::Accepted) return;
-  bool ok = false;
-  double typed = dialog.AngleEdit->text().trimmed().toDouble(&ok);
-  if (!ok || !std::isfinite(typed)) typed = 0;
+  double typed = dialog.AngleEdit->text().trimmed().toDouble();
+  if (!std::isfinite(typed)) typed = 0;
   // A positive entry turns clockwise.
   const double a = -typed;
   const bool quarter = std::fmod(a, 90.0) == 0 && std::fabs(a) <= 270;
@@ -279,11 +278,9 @@ bool AskSize(TMainForm& Main, TVazuzAdView* View, bool Canvas, int32_t& Width, i
   if (dialog.exec() != QDialog::Accepted) return false;
   Main.ShowProgress(0);
   ToBackground(View);
-  bool ok = false;
-  Width = dialog.PixelsW.trimmed().toInt(&ok);
-  if (!ok) Width = 0;
-  Height = dialog.PixelsH.trimmed().toInt(&ok);
-  if (!ok) Height = 0;
+  // Text that is no number reads as 0, which skips the resize.
+  Width = dialog.PixelsW.trimmed().toInt();
+  Height = dialog.PixelsH.trimmed().toInt();
   return true;
 }
 
@@ -365,9 +362,7 @@ void TImageOps::VisualCompare1Click(TMainForm& Main) {
   int32_t p = 55;
   if (InputQuery(QStringLiteral("Percent of Merge"), QStringLiteral("Insert Percentage of Merge (default 55):"), answer) &&
       !answer.trimmed().isEmpty()) {
-    bool ok = false;
-    p = answer.trimmed().toInt(&ok);
-    if (!ok) p = 0;
+    p = answer.trimmed().toInt();
   }
   auto other = std::make_shared<TIEBitmap>(second->VazuzAdView1->IEBitmap());
   Main.RunImageCommand(String(), [](TVazuzAdProc& P) { P.Negative(); });

@@ -58,6 +58,23 @@ QPushButton* Button(QWidget* Parent, const char* Name, const String& Caption) {
   return b;
 }
 
+// The row of the confirming and the cancelling button at the dialog's foot;
+// the first is the default one unless told otherwise and accepts the dialog
+// unless the caller connects it itself.
+QHBoxLayout* ButtonRow(QDialog* Dialog, QPushButton*& Ok, QPushButton*& Cancel, const char* OkName, const String& OkCaption,
+                       bool OkAccepts = true, bool OkDefault = true) {
+  Ok = Button(Dialog, OkName, OkCaption);
+  Ok->setDefault(OkDefault);
+  Cancel = Button(Dialog, "CancelButton", QStringLiteral("Cancel"));
+  if (OkAccepts) QObject::connect(Ok, &QPushButton::clicked, Dialog, &QDialog::accept);
+  QObject::connect(Cancel, &QPushButton::clicked, Dialog, &QDialog::reject);
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  row->addWidget(Ok);
+  row->addWidget(Cancel);
+  return row;
+}
+
 QLineEdit* Edit(QWidget* Parent, const char* Name, const String& Text) {
   auto* e = new QLineEdit(Text, Parent);
   e->setObjectName(QString::fromLatin1(Name));
@@ -85,11 +102,7 @@ TDialog& Instance(TMainForm& Main, const char* Name, TArgs&&... Args) {
 
 }  // namespace
 
-int32_t EditInteger(const QLineEdit* Edit) {
-  bool ok = false;
-  const int32_t v = Edit->text().trimmed().toInt(&ok);
-  return ok ? v : 0;
-}
+int32_t EditInteger(const QLineEdit* Edit) { return Edit->text().trimmed().toInt(); }
 
 void AcceptOnlyDigits(QLineEdit* Edit, bool AllowMinus) { Edit->installEventFilter(new TDigitKeys(Edit, AllowMinus)); }
 
@@ -131,15 +144,7 @@ TfRotate::TfRotate(QWidget* Parent) : QDialog(Parent) {
   AngleUpDown = new TEditUpDown(AngleEdit, -359, 359, AngleGroupBox);
   AngleUpDown->setObjectName(QStringLiteral("AngleUpDown"));
   row->addWidget(AngleUpDown);
-  OkButton = Button(this, "OkButton", QStringLiteral("&Ok"));
-  OkButton->setDefault(true);
-  CancelButton = Button(this, "CancelButton", QStringLiteral("Cancel"));
-  connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
-  connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(OkButton);
-  buttons->addWidget(CancelButton);
+  QHBoxLayout* buttons = ButtonRow(this, OkButton, CancelButton, "OkButton", QStringLiteral("&Ok"));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(AngleGroupBox);
   layout->addLayout(buttons);
@@ -202,15 +207,8 @@ TfResize::TfResize(QWidget* Parent) : QDialog(Parent) {
   connect(WidthEdit, &QLineEdit::textChanged, this, [this] { WidthEditChange(); });
   connect(HeightEdit, &QLineEdit::textChanged, this, [this] { HeightEditChange(); });
 
-  OkButton = Button(this, "OkButton", QStringLiteral("&Ok"));
-  OkButton->setDefault(true);
-  CancelButton = Button(this, "CancelButton", QStringLiteral("Cancel"));
+  QHBoxLayout* buttons = ButtonRow(this, OkButton, CancelButton, "OkButton", QStringLiteral("&Ok"), false);
   connect(OkButton, &QPushButton::clicked, this, [this] { OkButtonClick(); });
-  connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(OkButton);
-  buttons->addWidget(CancelButton);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(size);
   layout->addWidget(DPIGroupBox);
@@ -299,18 +297,10 @@ TfMergeDialog::TfMergeDialog(QWidget* Parent, std::function<QStringList()> Docum
   MergeTrackBar->setTickPosition(QSlider::TicksBothSides);
   mergeLayout->addWidget(MergeTrackBar, 0, Qt::AlignHCenter);
   connect(MergeTrackBar, &QSlider::valueChanged, this, [this] { MergeTrackBarChange(); });
-  MergeButton = Button(this, "MergeButton", QStringLiteral("&Merge"));
-  MergeButton->setDefault(true);
-  CancelButton = Button(this, "CancelButton", QStringLiteral("Cancel"));
-  connect(MergeButton, &QPushButton::clicked, this, &QDialog::accept);
-  connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+  QHBoxLayout* buttons = ButtonRow(this, MergeButton, CancelButton, "MergeButton", QStringLiteral("&Merge"));
   auto* top = new QHBoxLayout;
   top->addWidget(source, 1);
   top->addWidget(MergeGroupBox);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(MergeButton);
-  buttons->addWidget(CancelButton);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
   layout->addLayout(buttons);
@@ -434,15 +424,7 @@ TfConvBW::TfConvBW(QWidget* Parent) : QDialog(Parent) {
   params->addWidget(ThresholdvalueEdit);
   params->addWidget(ThresholdvalueButton);
 
-  OkButton = Button(this, "OkButton", QStringLiteral("&Ok"));
-  OkButton->setDefault(true);
-  CancelButton = Button(this, "CancelButton", QStringLiteral("Cancel"));
-  connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
-  connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(OkButton);
-  buttons->addWidget(CancelButton);
+  QHBoxLayout* buttons = ButtonRow(this, OkButton, CancelButton, "OkButton", QStringLiteral("&Ok"));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(DitheringRadioGroup);
   layout->addWidget(ThresholdParametersGroupBox);
@@ -616,20 +598,13 @@ TCustomSelectedAreaForm1::TCustomSelectedAreaForm1(QWidget* Parent) : QDialog(Pa
   }
   BasedOn[1]->setChecked(true);
 
-  OkButton = Button(this, "OkButton", QStringLiteral("Ok"));
-  CancelButton = Button(this, "CancelButton", QStringLiteral("Cancel"));
-  connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
-  connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+  QHBoxLayout* buttons = ButtonRow(this, OkButton, CancelButton, "OkButton", QStringLiteral("Ok"), true, false);
   auto* right = new QVBoxLayout;
   right->addWidget(area);
   right->addWidget(BasedOnRadioGroup);
   auto* top = new QHBoxLayout;
   top->addWidget(PredefinedSizesRadioGroup);
   top->addLayout(right);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(OkButton);
-  buttons->addWidget(CancelButton);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
   layout->addLayout(buttons);

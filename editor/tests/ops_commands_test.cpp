@@ -289,6 +289,21 @@ TEST_F(EditorOperations, SoftShadowsAppliedAgainReplaceTheirOwnStepOnly) {
       << Text(twice);
   EXPECT_EQ(Difference(Read(Path(QStringLiteral("undone.png"))), source.mirrored(true, false)), "");
   EXPECT_TRUE(TProgramRun::Messages(once).isEmpty()) << Text(once);
+
+  // A typed radius beyond the arrows' range is held to it: the image does
+  // not grow by thousands of pixels (it grows by about 2.5 radii a side).
+  const QStringList huge = fRun->Run(
+      Exe, {a},
+      {QStringLiteral("until\tFormTabsBar\tcount\t1"), QStringLiteral("click\tSoftShadows1"),
+       QStringLiteral("until\tSoftShadowsForm\tvisible\ttrue"), QStringLiteral("key\tSoftShadowsForm/RadiusEdit\tCtrl+A"),
+       QStringLiteral("type\tSoftShadowsForm/RadiusEdit\t5000"), QStringLiteral("click\tSoftShadowsForm/ApplyButton"),
+       QStringLiteral("wait\t400"), QStringLiteral("print\tMainForm\tDocuments"), QStringLiteral("answer\tNo"),
+       QStringLiteral("quit")},
+      QStringLiteral("huge"));
+  const QString caption = TProgramRun::Value(huge, QStringLiteral("MainForm.Documents"));
+  const int width = caption.section(QStringLiteral(" - ("), 1).section(u' ', 0, 0).toInt();
+  EXPECT_GT(width, source.width()) << caption.toStdString();
+  EXPECT_LE(width, source.width() + 2 * (3 * 100 + 30)) << caption.toStdString();
 }
 
 TEST_F(EditorOperations, TwoDocumentCommandsMergeAndCompareAndRefuseOtherCounts) {
