@@ -120,6 +120,7 @@ void TMainForm::BuildImageMenu() {
           true, QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_W));
   AddItem(adjustments, "AutoWhiteBalanceGrayWorld1", QStringLiteral("Auto White Balance (Gray World)"),
           [this] { AutoWhiteBalanceGrayWorld1Click(); }, true, QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_G));
+  AddItem(adjustments, "Autoequalize1", QStringLiteral("Auto Equalize"), [this] { TImageOps::Autoequalize1Click(*this); });
   AddItem(adjustments, "ColorAdjust1", QStringLiteral("Color &Adjust..."), {}, true, QKeySequence(Qt::CTRL | Qt::Key_B));
   QMenu* effects = Image1->addMenu(QStringLiteral("Effects"));
   effects->setObjectName(QStringLiteral("Effects2"));
@@ -160,6 +161,7 @@ void TMainForm::BuildImageMenu() {
     AddItem(Image1, item.name, QString::fromUtf8(item.caption),
             item.run ? std::function<void()>([this, run = item.run] { run(*this); }) : std::function<void()>());
   TImageOps::AddSwapChannelsMenu(*this);
+  TImageOps::SetUpMenuItems(*this);
 }
 
 void TMainForm::BuildLayerMenu() {

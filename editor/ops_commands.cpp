@@ -56,6 +56,39 @@ String Number(double Value) { return QString::number(Value, 'g', 15); }
 
 }  // namespace
 
+void TImageOps::Autoequalize1Click(TMainForm& Main) {
+  Main.RunImageCommand(QStringLiteral("Auto Equalize"), [](TVazuzAdProc& P) { P.HistAutoEqualize(); });
+}
+
+void TImageOps::SetUpMenuItems(TMainForm& Main) {
+  struct TItem {
+    const char* Name;
+    QKeySequence Shortcut;
+    const char* Hint;
+  };
+  const TItem items[] = {
+      {"Autoequalize1", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), "Equalizes the colors histogram of the selected area"},
+      {"ConverttoTruecolor1", QKeySequence(Qt::CTRL | Qt::Key_T), "Converts image to True Color"},
+      {"ConverttoBW1", QKeySequence(Qt::CTRL | Qt::Key_W), "Converts image to Black&White"},
+      {"Reducecolors1", {}, "Reduces image colors"},
+      {"Calccolornumber1", {}, "Calculates image colors"},
+      {"GetHSVchannels1", {}, "Shows HSV channels"},
+      {"GetRGBchannels1", {}, "Shows RGB channels"},
+      {"SwapChannels1", {}, "Swap Channels"},
+      {"Edgedetection1", {}, "Detects Edges"},
+      {"SoftShadows1", {}, "Adds Soft Shadows"},
+      {"RemoveRedEyes1", QKeySequence(Qt::CTRL | Qt::Key_E), "Remove Red Eyes"},
+      {"Histogram1", QKeySequence(Qt::CTRL | Qt::Key_H), ""},
+      {"Resize1", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C), ""},
+      {"Resample1", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I), ""}};
+  for (const TItem& item : items) {
+    QAction* a = Main.findChild<QAction*>(QString::fromLatin1(item.Name));
+    if (!a) continue;
+    if (!item.Shortcut.isEmpty()) a->setShortcut(item.Shortcut);
+    if (*item.Hint) a->setStatusTip(QString::fromLatin1(item.Hint));
+  }
+}
+
 void TImageOps::ConverttoTruecolor1Click(TMainForm& Main) {
   TVazuzAdView* view = ActiveView(Main);
   if (!view) return;

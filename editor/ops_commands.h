@@ -14,6 +14,7 @@ class TMainForm;
 class TImageOps {
  public:
   // Image menu.
+  static void Autoequalize1Click(TMainForm& Main);
   static void ConverttoTruecolor1Click(TMainForm& Main);
   static void ConverttoBW1Click(TMainForm& Main);
   static void Reducecolors1Click(TMainForm& Main);
@@ -30,6 +31,8 @@ class TImageOps {
   // The "Swap Channels" submenu with its eight items, under the menu item
   // of that name.
   static void AddSwapChannelsMenu(TMainForm& Main);
+  // The shortcuts and hints of the items above.
+  static void SetUpMenuItems(TMainForm& Main);
   // Color (and only it) becomes fully transparent in the active document.
   static void SetTransparent(TMainForm& Main, TColor Color);
   // Tools menu.

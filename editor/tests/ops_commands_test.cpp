@@ -397,8 +397,14 @@ TEST_F(EditorOperations, CommandsThatNeedASelectionOrADialogSaySoOrStartFresh) {
        QStringLiteral("click\tfHistogram/CloseButton"), QStringLiteral("wait\t200"), QStringLiteral("click\tHistogram1"),
        QStringLiteral("until\tfHistogram\tvisible\ttrue"), QStringLiteral("print\tfHistogram/ChannelComboBox\tcurrentText"),
        QStringLiteral("print\tfHistogram/StyleComboBox\tcurrentText"), QStringLiteral("click\tfHistogram/CloseButton"),
-       QStringLiteral("wait\t200"), QStringLiteral("quit")});
-  EXPECT_EQ(TProgramRun::Messages(log), QStringList{QStringLiteral("Please select an area first")}) << Text(log);
+       QStringLiteral("wait\t200"), QStringLiteral("click\tAutoequalize1"), QStringLiteral("wait\t300"),
+       QStringLiteral("print\tAutoequalize1\tshortcut"),
+       QStringLiteral("print\tUndo1\ttext"), QStringLiteral("answer\tNo"), QStringLiteral("quit")});
+  const QStringList messages = TProgramRun::Messages(log);
+  ASSERT_FALSE(messages.isEmpty()) << Text(log);
+  EXPECT_EQ(messages[0], QStringLiteral("Please select an area first"));
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("Undo1.text")), QStringLiteral("&Undo Auto Equalize"));
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("Autoequalize1.shortcut")), QStringLiteral("Ctrl+Shift+E"));
   EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("Undo1.enabled")), QStringLiteral("false"));
   EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("fHistogram/ChannelComboBox.currentText")), QStringList({"All", "All"}));
   EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("fHistogram/StyleComboBox.currentText")), QStringList({"Lines", "Lines"}));
