@@ -209,6 +209,16 @@ TEST_F(EditorOperations, ColourCommandsGiveThePredictedImagesAndNameTheirUndoSte
                       QStringLiteral("print\tUndo1\ttext")} +
           Save(Path(QStringLiteral("two.png"))) +
           QStringList{QStringLiteral("click\tUndo1"), QStringLiteral("wait\t200"),
+                      // The dialog keeps "Ordered" from its last showing.
+                      QStringLiteral("click\tConverttoBW1"), QStringLiteral("until\tfConvBW\tvisible\ttrue"),
+                      QStringLiteral("click\tfConvBW/OkButton"), QStringLiteral("wait\t300"),
+                      QStringLiteral("print\tUndo1\ttext"), QStringLiteral("click\tUndo1"), QStringLiteral("wait\t200"),
+                      QStringLiteral("click\tConverttoBW1"), QStringLiteral("until\tfConvBW\tvisible\ttrue"),
+                      QStringLiteral("click\tfConvBW/ThresholdRadioButton"),
+                      QStringLiteral("click\tfConvBW/ThresholdvalueButton"), QStringLiteral("click\tfConvBW/OkButton"),
+                      QStringLiteral("wait\t300"), QStringLiteral("print\tUndo1\ttext")} +
+          Save(Path(QStringLiteral("auto.png"))) +
+          QStringList{QStringLiteral("click\tUndo1"), QStringLiteral("wait\t200"),
                       QStringLiteral("click\tGetHSVchannels1"), QStringLiteral("wait\t400"),
                       QStringLiteral("print\tMainForm\tDocuments")} +
           Save(Path(QStringLiteral("value.png"))) +
@@ -217,13 +227,16 @@ TEST_F(EditorOperations, ColourCommandsGiveThePredictedImagesAndNameTheirUndoSte
   ASSERT_GE(messages.size(), 1) << Text(log);
   EXPECT_EQ(messages[0], QStringLiteral("The active image has 4 color(s)."));
   EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("Undo1.text")),
-            QStringList({"&Undo Convert To BW (Threshold): 128", "&Undo Reduce Colors to: 2"}))
+            QStringList({"&Undo Convert To BW (Threshold): 128", "&Undo Reduce Colors to: 2",
+                         "&Undo Convert To BW (Ordered)", "&Undo Convert To BW (Threshold): Auto"}))
       << Text(log);
   EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("fConvBW/ThresholdParametersGroupBox.enabled")), QStringLiteral("false"));
   EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("Undo1.enabled")), QStringList({"false", "false"}));
   // Dark blocks black, light blocks white.
   const QImage bw = Map(source, [](QRgb p) { return qRed(p) > 128 ? qRgb(255, 255, 255) : qRgb(0, 0, 0); });
   EXPECT_EQ(Difference(Read(Path(QStringLiteral("bw.png"))), bw), "");
+  // The automatic threshold falls between the dark and the light blocks.
+  EXPECT_EQ(Difference(Read(Path(QStringLiteral("auto.png"))), bw), "");
   const QImage two = Read(Path(QStringLiteral("two.png")));
   ASSERT_EQ(two.size(), source.size());
   for (int y = 0; y < two.height(); ++y)
