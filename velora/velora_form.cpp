@@ -663,12 +663,11 @@ void TVeloraForm::CreateActions() {
 bool TVeloraForm::eventFilter(QObject* Watched, QEvent* Event) {
   // In the border-only view the picture is the handle the window is
   // dragged by; a click that does not move it still starts or stops.
-  if (Watched == TransitionView && BorderOnly()) {
+  const bool mouseEvent = Event->type() == QEvent::MouseButtonPress || Event->type() == QEvent::MouseMove ||
+                          Event->type() == QEvent::MouseButtonRelease;
+  if (Watched == TransitionView && mouseEvent && BorderOnly()) {
     auto* mouse = static_cast<QMouseEvent*>(Event);
-    const QPoint global = Event->type() == QEvent::MouseButtonPress || Event->type() == QEvent::MouseMove ||
-                                  Event->type() == QEvent::MouseButtonRelease
-                              ? mouse->globalPosition().toPoint()
-                              : QPoint();
+    const QPoint global = mouse->globalPosition().toPoint();
     if (Event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
       fDrag.Press(global);
       return true;

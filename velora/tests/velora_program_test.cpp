@@ -6,6 +6,8 @@
 #include "suite/external_programs.h"
 #include "suite/grid_file.h"
 #include "velora/core/velora_options.h"
+#include "imaging/pixel/color_packing.h"
+#include "platform/graphics/colors.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <functional>
 #include <memory>
 
 using outside_tools::RunTool;
@@ -358,6 +361,302 @@ TEST_F(VeloraProgram, OpensTheShownPhotoWithAnOutsideProgram) {
   EXPECT_EQ(TProgramRun::Value(log, "OpenWithProgram1.text"), "Copier") << log.join('\n').toStdString();
   EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << log.join('\n').toStdString();
   EXPECT_EQ(Read(copied), Read(Photos + "/a.jpg"));
+}
+
+}  // namespace
+
+namespace {
+
+// An environment variable set for the programs a test starts, put back at
+// the end of the test.
+class TEnvironmentOverride {
+ public:
+  TEnvironmentOverride(const char* Name, const QByteArray& Value) : fName(Name), fOld(qgetenv(Name)), fHad(qEnvironmentVariableIsSet(Name)) {
+    qputenv(Name, Value);
+  }
+  ~TEnvironmentOverride() {
+    if (fHad) qputenv(fName, fOld);
+    else qunsetenv(fName);
+  }
+
+ private:
+  const char* fName;
+  QByteArray fOld;
+  bool fHad;
+};
+
+// A program of the test's own on the front of PATH, written as a shell
+// script.
+void WriteScript(const QString& Path, const QByteArray& Body) {
+  QFile f(Path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("#!/bin/sh\n" + Body);
+  f.close();
+  f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A pixel of a picture as ImageMagick reads it, "RRGGBB".
+QString PixelOf(const QString& File, int X, int Y) {
+  const auto r = RunTool("convert", {File, "-alpha", "off", "-format", QStringLiteral("%[hex:p{%1,%2}]").arg(X).arg(Y), "info:"});
+  return QString::fromLatin1(r.Out).trimmed().left(6).toUpper();
+}
+
+// How many pixels of the picture are exactly Colour ("#RRGGBB").
+int CountOf(const QString& File, const QString& Colour) {
+  const auto r = RunTool("convert", {File, "-alpha", "off", "-fill", "black", "+opaque", Colour, "-fill", "white",
+                                     "-opaque", Colour, "-format", "%[fx:round(mean*w*h)]", "info:"});
+  return QString::fromLatin1(r.Out).trimmed().toInt();
+}
+
+TEST_F(VeloraProgram, TheGroundRoundTheSlideIsTheChosenColourTheSlidesOwnOrTheBackgroundPicture) {
+  const QString shows = fHome.filePath("pngs");
+  QDir().mkpath(shows);
+  // Three quarters one blue, a quarter another: the dominant colour is the
+  // first, the average neither.
+  ASSERT_TRUE(RunTool("convert", {"-size", "400x300", "xc:#225588", "-fill", "#C08020", "-draw", "rectangle 300,0 399,299",
+                                  shows + "/a.png"})
+                  .Ok());
+  const QString green = fHome.filePath("green.png");
+  ASSERT_TRUE(RunTool("convert", {"-size", "50x50", "xc:#00C000", green}).Ok());
+  struct {
+    const char* Name;
+    std::function<void(TVeloraOptions&)> Set;
+    const char* Ground;   // the view's corner once the slide is in
+    const char* Message;  // a part of the one message, or "" for none
+  } const cases[] = {
+      {"manual", [](TVeloraOptions& o) { o.SetColor("BackgroundColor_SelectedColor", clRed); }, "FF0000", ""},
+      {"dominant", [](TVeloraOptions& o) { o.SetBool("UseDominantColor_Checked", true); }, "225588", ""},
+      {"picture",
+       [&green](TVeloraOptions& o) {
+         o.SetBool("UseBackground_Checked", true);
+         o.SetText("UseBackground_Hint", green);
+         o.SetInt("BackgroundMode_ItemIndex", 1);
+       },
+       "00C000", ""},
+      {"gone picture",
+       [this](TVeloraOptions& o) {
+         o.SetColor("BackgroundColor_SelectedColor", clRed);
+         o.SetBool("UseBackground_Checked", true);
+         o.SetText("UseBackground_Hint", fHome.filePath("gone_bg.png"));
+         o.SetInt("BackgroundMode_ItemIndex", 0);
+       },
+       "FF0000", "gone_bg.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QFile::remove(Settings(VeloraIniName));
+    WriteQuickOptions("<File Name>");
+    {
+      TVeloraOptions options;
+      options.Load(Settings(VeloraIniName));
+      options.SetInt("ShowPause_Value", 30);
+      options.SetInt("FontSize_Value", 40);
+      options.SetColor("FontColor_Value", MakeTColor(0, 255, 0));
+      c.Set(options);
+      String error;
+      ASSERT_TRUE(options.Save(error));
+    }
+    const QString grab = fHome.filePath(QStringLiteral("grab-%1.png").arg(c.Name).replace(' ', '_'));
+    const QStringList log = fRun->Run(Exe, {shows},
+                                      {"answer\tOK", "until\tVeloraForm\tShownCount\t1", "grab\tTransitionView\t" + grab,
+                                       "quit"},
+                                      QString::fromLatin1(c.Name).replace(' ', '_'));
+    const std::string all = log.join('\n').toStdString();
+    EXPECT_FALSE(log.join('\n').contains("timeout=")) << all;
+    EXPECT_EQ(PixelOf(grab, 3, 3), c.Ground) << all;
+    // The overlay is written in the chosen font colour.
+    EXPECT_GT(CountOf(grab, "#00FF00"), 20) << all;
+    const QStringList messages = TProgramRun::Messages(log);
+    if (*c.Message) {
+      ASSERT_EQ(messages.size(), 1) << all;
+      EXPECT_TRUE(messages[0].contains("the background picture cannot be shown")) << all;
+      EXPECT_TRUE(messages[0].contains(c.Message)) << all;
+    } else {
+      EXPECT_TRUE(messages.isEmpty()) << all;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VeloraProgram, DesktopModeHandsEachSlideToTheDesktopInTheSmartPlacement) {
+  if (!ToolAvailable("identify")) GTEST_SKIP() << "ImageMagick missing";
+  const QString shows = fHome.filePath("wall");
+  QDir().mkpath(shows);
+  // Large: reduced to the 1280 x 1024 screen and centred. Small: tiled.
+  ASSERT_TRUE(RunTool("convert", {"-size", "1600x1200", "xc:#336699", shows + "/large.png"}).Ok());
+  ASSERT_TRUE(RunTool("convert", {"-size", "64x48", "xc:#996633", shows + "/small.png"}).Ok());
+  const QString tools = fHome.filePath("tools");
+  QDir().mkpath(tools);
+  const QString calls = fHome.filePath("gsettings-calls.txt");
+  const QString data = fHome.filePath("data");
+  const QString bitmap = data + "/Orlenta Viewer/Viewer.bmp";
+  // The stand-in desktop tool writes what it was asked, and the size of the
+  // wallpaper file as ImageMagick reads it when the placement is set.
+  WriteScript(tools + "/gsettings",
+              "echo \"$@\" >> \"$CALLS\"\n"
+              "if [ \"$3\" = picture-options ]; then identify -format '%wx%h\\n' \"$BMP\" >> \"$CALLS\"; fi\n");
+  TEnvironmentOverride path("PATH", QFile::encodeName(tools) + ':' + qgetenv("PATH"));
+  TEnvironmentOverride callsFile("CALLS", QFile::encodeName(calls));
+  TEnvironmentOverride bmp("BMP", QFile::encodeName(bitmap));
+  TEnvironmentOverride dataHome("XDG_DATA_HOME", QFile::encodeName(data));
+  TEnvironmentOverride desktop("XDG_CURRENT_DESKTOP", "GNOME");
+  WriteQuickOptions();
+  {
+    TVeloraOptions options;
+    options.Load(Settings(VeloraIniName));
+    options.SetBool("SetDesktopMode_Checked", true);
+    options.SetBool("SmartButton_Checked", true);
+    options.SetInt("ShowPause_Value", 30);
+    String error;
+    ASSERT_TRUE(options.Save(error));
+  }
+  const QStringList log = fRun->Run(
+      Exe, {shows},
+      {"until\tVeloraForm\tShownCount\t1", "click\tNextImage1",
+       "until\tVeloraForm\tShownCount\t2",
+       // By hand: the wallpaper window names the shown picture and waits.
+       "click\tCentered1", "until\tWallpaperForm1\tvisible\ttrue", "print\tPictureValueLabel\ttext",
+       "print\tModeValueLabel\ttext", "click\tSetWallpaperButton", "quit"});
+  const std::string all = log.join('\n').toStdString();
+  EXPECT_FALSE(log.join('\n').contains("timeout=")) << all;
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << all;
+  EXPECT_EQ(TProgramRun::Value(log, "PictureValueLabel.text"), "small.png") << all;
+  EXPECT_EQ(TProgramRun::Value(log, "ModeValueLabel.text"), "Centered") << all;
+  QStringList placements;
+  const QStringList lines = QString::fromUtf8(Read(calls)).split('\n', Qt::SkipEmptyParts);
+  for (qsizetype i = 0; i < lines.size(); ++i)
+    if (lines[i].contains("picture-options")) placements << lines[i].section(' ', -1) + ' ' + lines.value(i + 1);
+  EXPECT_EQ(placements, (QStringList{"centered 1280x960", "wallpaper 64x48", "centered 64x48"}))
+      << Read(calls).toStdString();
+
+  // A desktop no setter knows: said once, and the mode goes off.
+  TEnvironmentOverride unknown("XDG_CURRENT_DESKTOP", "NoSuchDesktop");
+  const QStringList off = fRun->Run(Exe, {shows},
+                                    {"until\tVeloraForm\tShownCount\t1", "click\tNextImage1",
+                                     "until\tVeloraForm\tShownCount\t2", "print\tSetDesktopMode\tchecked", "quit"},
+                                    "unknown");
+  ASSERT_EQ(TProgramRun::Messages(off).size(), 1) << off.join('\n').toStdString();
+  EXPECT_TRUE(TProgramRun::Messages(off)[0].contains("cannot be set on this desktop"));
+  EXPECT_EQ(TProgramRun::Value(off, "SetDesktopMode.checked"), "false");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VeloraProgram, GoesToEitherMonitorAndDropsItsCaptionInTheBorderOnlyView) {
+  WriteQuickOptions();
+  fRun->Screens = {QRect(0, 0, 1280, 1024), QRect(1280, 0, 1280, 1024)};
+  const QStringList log = fRun->Run(
+      Exe, {Photos},
+      {"until\tVeloraForm\tShownImage\t" + Photos + "/a.jpg", "print\tVeloraForm\tscreen", "key\tVeloraForm\tCtrl+2",
+       "until\tVeloraForm\tscreen\tscreen1", "print\tVeloraForm\twidth", "key\tVeloraForm\tCtrl+2",
+       "print\tVeloraForm\tscreen", "key\tVeloraForm\tCtrl+1", "until\tVeloraForm\tscreen\tscreen0",
+       "print\tVeloraForm\twidth",
+       // Border only, and the same key back.
+       "key\tVeloraForm\tCtrl+D", "print\tPageControl1\tvisible", "print\tToolBar1\tvisible",
+       "print\tNormalView1\tenabled", "print\tBorderOnlyView1\tchecked", "key\tVeloraForm\tCtrl+D",
+       "print\tPageControl1\tvisible", "print\tBorderOnlyView1\tchecked", "print\tBorderOnlyView1\tenabled",
+       // No tray on this desktop: the option says why it cannot be had.
+       "print\tShowTrayIcon\tenabled", "print\tShowTrayIcon\ttoolTip", "quit"});
+  const std::string all = log.join('\n').toStdString();
+  EXPECT_FALSE(log.join('\n').contains("timeout=")) << all;
+  EXPECT_EQ(TProgramRun::Values(log, "VeloraForm.screen"), (QStringList{"screen0", "screen1"})) << all;
+  // A normal window keeps its size on the other monitor.
+  const QStringList sizes = TProgramRun::Values(log, "VeloraForm.width");
+  ASSERT_EQ(sizes.size(), 2) << all;
+  EXPECT_EQ(sizes[0], sizes[1]) << all;
+  EXPECT_EQ(TProgramRun::Values(log, "PageControl1.visible"), (QStringList{"false", "true"})) << all;
+  EXPECT_EQ(TProgramRun::Value(log, "ToolBar1.visible"), "false") << all;
+  EXPECT_EQ(TProgramRun::Value(log, "NormalView1.enabled"), "true") << all;
+  EXPECT_EQ(TProgramRun::Values(log, "BorderOnlyView1.checked"), (QStringList{"true", "false"})) << all;
+  EXPECT_EQ(TProgramRun::Value(log, "BorderOnlyView1.enabled"), "true") << all;
+  EXPECT_EQ(TProgramRun::Value(log, "ShowTrayIcon.enabled"), "false") << all;
+  EXPECT_TRUE(TProgramRun::Value(log, "ShowTrayIcon.toolTip").contains("no notification area")) << all;
+
+  // One monitor: the second is not there to go to.
+  fRun->Screens = {QRect(0, 0, 1280, 1024)};
+  const QStringList one = fRun->Run(Exe, {Photos},
+                                    {"until\tVeloraForm\tShownImage\t" + Photos + "/a.jpg", "key\tVeloraForm\tCtrl+2",
+                                     "wait\t300", "print\tVeloraForm\tscreen", "quit"},
+                                    "one");
+  EXPECT_EQ(TProgramRun::Value(one, "VeloraForm.screen"), "screen0") << one.join('\n').toStdString();
+}
+
+TEST_F(VeloraProgram, SwitchingTransitionsOffPlaysStyleNoneUnderTheRuleThatFitsTheSource) {
+  WriteQuickOptions();
+  const QString list = fHome.filePath("show.vfl");
+  {
+    QFile f(list);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write((Photos + "/a.jpg\n" + Photos + "/c.jpg\n").toUtf8());
+  }
+  struct {
+    const char* Name;
+    QStringList Arguments;
+    const char* Rule;
+  } const cases[] = {{"folder", {Photos}, "ManualStyle"}, {"custom", {list}, "CustomStyle"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // Each run starts from the same options: the last one kept its own.
+    QFile::remove(Settings(VeloraIniName));
+    WriteQuickOptions();
+    const QStringList log = fRun->Run(Exe, c.Arguments,
+                                      {"click\tSetTransitionMode",
+                                       QStringLiteral("print\t%1\tchecked").arg(c.Rule), "print\tStyle\tvalue",
+                                       "print\tSetTransitionMode\tchecked", "quit"},
+                                      c.Name);
+    const std::string all = log.join('\n').toStdString();
+    EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("%1.checked").arg(c.Rule)), "true") << all;
+    EXPECT_EQ(TProgramRun::Value(log, "Style.value"), "0") << all;
+    EXPECT_EQ(TProgramRun::Value(log, "SetTransitionMode.checked"), "false") << all;
+  }
+}
+
+TEST_F(VeloraProgram, StartsTheMediaFileOnceForEachShow) {
+  WriteQuickOptions();
+  const QString media = fHome.filePath("tune.mp3");
+  {
+    QFile f(media);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("ID3");
+  }
+  const QString played = fHome.filePath("played.txt");
+  const QString player = fHome.filePath("player.sh");
+  WriteScript(player, "echo \"$1\" >> '" + QFile::encodeName(played) + "'\n");
+  {
+    TVeloraOptions options;
+    options.Load(Settings(VeloraIniName));
+    options.SetBool("SetMultimedia_Checked", true);
+    options.SetInt("ShowPause_Value", 30);
+    options.SetMediaFile(media);
+    String error;
+    ASSERT_TRUE(options.Save(error));
+    // The ".mp3" row of the media programs: the player, no parameters.
+    TGridText grid;
+    grid.ColCount = 3;
+    grid.RowCount = 30;
+    grid.Cells.resize(90);
+    grid.Cells[1 * 30 + 11] = player;
+    const std::vector<uint8_t> bytes = FormatGridText(grid);
+    QFile f(Settings("VeloraProgramConfigs.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+  }
+  const QStringList log = fRun->Run(Exe, {Photos},
+                                    {"until\tVeloraForm\tShownImage\t" + Photos + "/a.jpg", "print\tMediaFile\ttext",
+                                     "click\tNextImage1", "wait\t300", "click\tStopShow1", "click\tStartShow1",
+                                     "wait\t1500", "quit"});
+  const std::string all = log.join('\n').toStdString();
+  EXPECT_EQ(TProgramRun::Value(log, "MediaFile.text"), media) << all;
+  // Two shows, two starts; a step within a show starts nothing.
+  EXPECT_EQ(QString::fromUtf8(Read(played)).split('\n', Qt::SkipEmptyParts), (QStringList{media, media})) << all;
+  TVeloraOptions again;
+  again.Load(Settings(VeloraIniName));
+  EXPECT_EQ(again.MediaFile(), media);
 }
 
 }  // namespace
