@@ -1594,7 +1594,9 @@ void TVeloraForm::CreateWindowCommands() {
 
   AddAction("About1", QStringLiteral("About"));
   connect(Act("About1"), &QAction::triggered, this, [this] {
-    TSuiteAboutBox box(VeloraCaption + u' ' + SuiteVersion, QStringLiteral("Readme_Velora.txt"), this);
+    // The suite's readme covers Velora too; it has none of its own.
+    TSuiteAboutBox box(VeloraCaption + u' ' + SuiteVersion, QStringLiteral("Readme_Viewer.txt"), this);
+    box.setObjectName(QStringLiteral("AboutBox"));
     box.exec();
   });
   AddAction("OpenHelp", QStringLiteral("Help"), QKeySequence(Qt::Key_F1));

@@ -660,3 +660,92 @@ TEST_F(VeloraProgram, StartsTheMediaFileOnceForEachShow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VeloraProgram, ShowsItsAboutBoxWithTheProductAndVersion) {
+  WriteQuickOptions();
+  const QStringList log = fRun->Run(Exe, {Photos},
+                                    {"click\tAbout1", "print\tAboutBox/ProductNameVersion\ttext", "close\tAboutBox",
+                                     "quit"});
+  const std::string all = log.join('\n').toStdString();
+  EXPECT_EQ(TProgramRun::Value(log, "AboutBox/ProductNameVersion.text"), "Orlenta Velora 6.19") << all;
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << all;
+}
+
+}  // namespace
+
+#ifdef IE_HAVE_QTDBUS
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
+
+namespace {
+
+// The desktop's screensaver as a stand-in on a private bus: it records
+// each call and hands out one cookie.
+class TFakeScreenSaver : public QDBusVirtualObject {
+ public:
+  QStringList Calls;
+  QString introspect(const QString&) const override { return QString(); }
+  bool handleMessage(const QDBusMessage& Message, const QDBusConnection& Connection) override {
+    if (Message.interface() != u"org.freedesktop.ScreenSaver") return false;
+    QStringList arguments;
+    for (const QVariant& a : Message.arguments()) arguments << a.toString();
+    Calls << Message.member() + u'(' + arguments.join(u',') + u')';
+    Connection.send(Message.member() == u"Inhibit" ? Message.createReply(QVariant::fromValue(uint(42)))
+                                                   : Message.createReply());
+    return true;
+  }
+};
+
+TEST_F(VeloraProgram, HoldsTheScreensaverBackWhileAShowPlays) {
+  if (!ToolAvailable("dbus-daemon")) GTEST_SKIP() << "dbus-daemon missing";
+  WriteQuickOptions();
+  QProcess bus;
+  bus.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
+  ASSERT_TRUE(bus.waitForStarted());
+  ASSERT_TRUE(bus.waitForReadyRead(10000));
+  const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+  ASSERT_FALSE(address.isEmpty());
+  TFakeScreenSaver saver;
+  {
+    QDBusConnection connection = QDBusConnection::connectToBus(address, QStringLiteral("velora-test-bus"));
+    ASSERT_TRUE(connection.isConnected());
+    ASSERT_TRUE(connection.registerVirtualObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &saver));
+    ASSERT_TRUE(connection.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
+  }
+  TEnvironmentOverride session("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+  QProcess velora;
+  fRun->Start(velora, Exe, {Photos},
+              {"until\tVeloraForm\tShownImage\t" + Photos + "/a.jpg", "print\tVeloraForm\tScreenSaverInhibited",
+               "click\tStopShow1", "print\tVeloraForm\tScreenSaverInhibited", "click\tStartShow1",
+               "print\tVeloraForm\tScreenSaverInhibited", "quit"},
+              "saver");
+  // The stand-in answers from this loop while Velora runs.
+  QElapsedTimer clock;
+  clock.start();
+  while (velora.state() != QProcess::NotRunning && clock.elapsed() < 60000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    velora.waitForFinished(20);
+  }
+  QDBusConnection::disconnectFromBus(QStringLiteral("velora-test-bus"));
+  bus.kill();
+  bus.waitForFinished();
+  const QStringList log = fRun->Log("saver");
+  const std::string all = log.join('\n').toStdString();
+  EXPECT_EQ(velora.exitCode(), 0) << all;
+  EXPECT_EQ(TProgramRun::Values(log, "VeloraForm.ScreenSaverInhibited"), (QStringList{"true", "false", "true"}))
+      << all;
+  // Asked while the show plays, given back when it stops and at the end.
+  ASSERT_EQ(saver.Calls.size(), 4) << saver.Calls.join(' ').toStdString();
+  EXPECT_TRUE(saver.Calls[0].startsWith("Inhibit(Velora,")) << saver.Calls[0].toStdString();
+  EXPECT_EQ(saver.Calls[1], "UnInhibit(42)");
+  EXPECT_TRUE(saver.Calls[2].startsWith("Inhibit("));
+  EXPECT_EQ(saver.Calls[3], "UnInhibit(42)");
+}
+
+}  // namespace
+#endif
