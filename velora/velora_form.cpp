@@ -641,6 +641,13 @@ void TVeloraForm::CreateActions() {
   for (const char* name : {"StartShow1", "StopShow1", "PreviousImage1", "NextImage1", "BackToStart1",
                            "FullScreenView1", "ReloadFolders1"})
     ToolBar1->addAction(Act(name));
+  auto* goTo = new QToolButton(ToolBar1);
+  goTo->setObjectName(QStringLiteral("GoToButton"));
+  goTo->setText(QStringLiteral("Go To"));
+  goTo->setToolTip(QStringLiteral("Switch Between Two Monitors"));
+  goTo->setMenu(fGoToMenu);
+  goTo->setPopupMode(QToolButton::InstantPopup);
+  ToolBar1->addWidget(goTo);
   addToolBar(Qt::BottomToolBarArea, ToolBar1);
 
   PopupMenu1 = new QMenu(this);
@@ -689,7 +696,8 @@ bool TVeloraForm::eventFilter(QObject* Watched, QEvent* Event) {
   if (Watched == TransitionView && Event->type() == QEvent::MouseButtonPress) {
     auto* mouse = static_cast<QMouseEvent*>(Event);
     if (mouse->button() == Qt::RightButton) {
-      PopupMenu1->popup(mouse->globalPosition().toPoint());
+      fLastPopupAt = mouse->globalPosition().toPoint();
+      PopupMenu1->popup(fLastPopupAt);
       return true;
     }
     if (mouse->button() == Qt::LeftButton) {
@@ -1591,6 +1599,14 @@ void TVeloraForm::CreateWindowCommands() {
   QAction* clear = AddAction("ClearWallpaper1", QStringLiteral("&Clear Wallpaper"));
   fWallpaperMenu->addAction(clear);
   connect(clear, &QAction::triggered, this, [this] { fWallpaper->ClearWallpaper(); });
+
+  AddAction("Minimize2", QStringLiteral("Minimize"), QKeySequence(Qt::Key_M));
+  connect(Act("Minimize2"), &QAction::triggered, this, [this] { showMinimized(); });
+  // The context menu from the keyboard, where it was opened last.
+  AddAction("ShowMainPopup", QStringLiteral("Show Popup Menu"), QKeySequence(QStringLiteral("Ctrl+Shift+F10")));
+  connect(Act("ShowMainPopup"), &QAction::triggered, this, [this] {
+    PopupMenu1->popup(fLastPopupAt.isNull() ? mapToGlobal(rect().center()) : fLastPopupAt);
+  });
 
   AddAction("About1", QStringLiteral("About"));
   connect(Act("About1"), &QAction::triggered, this, [this] {

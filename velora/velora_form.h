@@ -331,5 +331,6 @@ class TVeloraForm : public QMainWindow, public TVeloraWindowHost, public TVelora
   int32_t fShownHeight = 0;
   TColor fPreparedColor = clDefault;  // the prepared slide's own background colour
   Qt::WindowFlags fFlagsBeforeBorderOnly;
+  QPoint fLastPopupAt;
   QAction* Act(const char* Name) const;
 };

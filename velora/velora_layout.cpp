@@ -57,12 +57,14 @@ TVeloraLayout::TVeloraLayout(TTransitionView& View) : fView(View) {
   UseManualColor->setChecked(true);
   BackgroundColor = Named(new TOfficeColorButton, "BackgroundColor");
   BackgroundColor->SetSelectedColor(clDefault);
+  BackgroundColor->setToolTip(QStringLiteral("Background Color"));
   for (QWidget* w : std::initializer_list<QWidget*>{UseManualColor, UseAverageColor, UseDominantColor, BackgroundColor})
     colourRow->addWidget(w);
   FrameWidth = Named(new QSpinBox, "FrameWidth");
   FrameWidth->setRange(0, 10);
   FrameColor = Named(new TOfficeColorButton, "FrameColor");
   FrameColor->SetSelectedColor(clDefault);
+  FrameColor->setToolTip(QStringLiteral("Frame Color"));
   row->addWidget(UseBackground);
   row->addWidget(BackgroundMode);
   row->addWidget(BrowseBackground);
