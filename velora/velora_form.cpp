@@ -1,5 +1,7 @@
 #include "velora/velora_form.h"
 
+#include "velora/named_widget.h"
+
 #include "platform/graphics/bitmap.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/shell/change_notifier.h"
@@ -71,12 +73,6 @@ const String VeloraPictureMask = QStringLiteral(
 namespace {
 
 constexpr int32_t kStyleCount = 176;
-
-template <class T>
-T* Named(T* Widget, const char* Name) {
-  Widget->setObjectName(QString::fromLatin1(Name));
-  return Widget;
-}
 
 QSpinBox* Spin(const char* Name, int Min, int Max, int Value) {
   auto* s = Named(new QSpinBox, Name);

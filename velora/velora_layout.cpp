@@ -1,5 +1,7 @@
 #include "velora/velora_layout.h"
 
+#include "velora/named_widget.h"
+
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/graphic.h"
 #include "platform/widgets/controls/color_button.h"
@@ -19,12 +21,6 @@ namespace {
 
 const char* const BackgroundFilter =
     "All (*.cur *.pcx *.ani *.gif *.png *.jpg *.jpeg *.bmp *.tif *.tiff *.ico *.emf *.wmf)";
-
-template <class T>
-T* Named(T* Widget, const char* Name) {
-  Widget->setObjectName(QString::fromLatin1(Name));
-  return Widget;
-}
 
 TBackgroundMode ModeOfText(const String& Text) {
   if (Text == u"Centered") return bmCentered;

@@ -1,5 +1,7 @@
 #include "velora/velora_multimedia.h"
 
+#include "velora/named_widget.h"
+
 #include "suite/grid_file.h"
 #include "suite/suite_folders.h"
 #include "velora/core/velora_commands.h"
@@ -12,16 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-namespace {
-
-template <class T>
-T* Named(T* Widget, const char* Name) {
-  Widget->setObjectName(QString::fromLatin1(Name));
-  return Widget;
-}
-
-}  // namespace
 
 TVeloraMultimedia::TVeloraMultimedia() {
   fPage = new QWidget;

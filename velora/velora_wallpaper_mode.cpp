@@ -1,5 +1,7 @@
 #include "velora/velora_wallpaper_mode.h"
 
+#include "velora/named_widget.h"
+
 #include "imaging/metadata/format_registry.h"
 #include "suite/wallpaper.h"
 
@@ -22,12 +24,6 @@ constexpr double kTileSize = 400.0;
 constexpr double kScalingLimit = 2.1;
 constexpr double kWidthShare = 0.9;
 constexpr double kHeightShare = 1.0;
-
-template <class T>
-T* Named(T* Widget, const char* Name) {
-  Widget->setObjectName(QString::fromLatin1(Name));
-  return Widget;
-}
 
 }  // namespace
 
