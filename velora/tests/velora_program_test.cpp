@@ -675,6 +675,43 @@ TEST_F(VeloraProgram, ShowsItsAboutBoxWithTheProductAndVersion) {
 
 }  // namespace
 
+namespace {
+
+TEST_F(VeloraProgram, AWatchedTreeTakesInTheSubfoldersAndFilesInotifywaitSeesArrive) {
+  if (!ToolAvailable("inotifywait")) GTEST_SKIP() << "inotifywait missing";
+  WriteQuickOptions();
+  QProcess watch;
+  watch.start("inotifywait", {"-m", "-r", "-e", "create", "-e", "moved_to", "--format", "%w%f", Photos});
+  ASSERT_TRUE(watch.waitForStarted());
+  // inotifywait says on its error channel when its watches stand.
+  QByteArray said;
+  while (!said.contains("Watches established") && watch.waitForReadyRead(10000)) said += watch.readAllStandardError();
+  said += watch.readAllStandardError();
+  ASSERT_TRUE(said.contains("Watches established")) << said.toStdString();
+  QProcess velora;
+  fRun->Start(velora, Exe, {Photos},
+              {"click\tWatchFolderChanges", "print\tVeloraForm\tPictureCount", "until\tVeloraForm\tPictureCount\t5",
+               "print\tVeloraForm\tPictureCount", "quit"},
+              "tree");
+  QThread::msleep(3000);
+  // A new subfolder first, then a photo in it: only a watch added for the
+  // subfolder sees the photo.
+  ASSERT_TRUE(QDir().mkpath(Photos + "/later"));
+  QThread::msleep(2000);
+  ASSERT_TRUE(QFile::copy(Photos + "/a.jpg", Photos + "/later/x.jpg"));
+  ASSERT_TRUE(velora.waitForFinished(60000));
+  watch.terminate();
+  watch.waitForFinished();
+  const QStringList seen = QString::fromUtf8(watch.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  const QStringList log = fRun->Log("tree");
+  const std::string all = log.join('\n').toStdString();
+  EXPECT_EQ(seen, (QStringList{Photos + "/later", Photos + "/later/x.jpg"})) << seen.join(' ').toStdString();
+  EXPECT_EQ(TProgramRun::Values(log, "VeloraForm.PictureCount"), (QStringList{"4", "5"})) << all;
+  EXPECT_FALSE(log.join('\n').contains("timeout=")) << all;
+}
+
+}  // namespace
+
 #ifdef IE_HAVE_QTDBUS
 #include <QCoreApplication>
 #include <QDBusConnection>
