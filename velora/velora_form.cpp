@@ -354,6 +354,20 @@ void TVeloraForm::CreateControls() {
   LaunchAsMaximized = Named(new QCheckBox(QStringLiteral("Launch as Maximized")), "LaunchAsMaximized");
   LaunchAsMaximized->setChecked(true);
   LaunchInFullScreenView = Named(new QCheckBox(QStringLiteral("Launch to Full Screen View")), "LaunchInFullScreenView");
+  LaunchInBorderOnlyView =
+      Named(new QCheckBox(QStringLiteral("Launch to Border Only View")), "LaunchInBorderOnlyView");
+  LaunchInBorderOnlyView->setEnabled(false);
+  // The three launch views exclude one another: border-only stands alone.
+  const auto launchRules = [this] {
+    const bool other = LaunchAsMaximized->isChecked() || LaunchInFullScreenView->isChecked();
+    if (other) LaunchInBorderOnlyView->setChecked(false);
+    LaunchInBorderOnlyView->setEnabled(!other);
+    const bool border = LaunchInBorderOnlyView->isChecked();
+    LaunchAsMaximized->setEnabled(!border);
+    LaunchInFullScreenView->setEnabled(!border);
+  };
+  for (QCheckBox* b : {LaunchAsMaximized, LaunchInFullScreenView, LaunchInBorderOnlyView})
+    connect(b, &QCheckBox::toggled, this, launchRules);
   AutoRunwhenWindowsStarts =
       Named(new QCheckBox(QStringLiteral("Auto Run when Windows Starts")), "AutoRunwhenWindowsStarts");
   StopVeloraIfInActive = Named(new QCheckBox(QStringLiteral("Stop Velora if Inactive")), "StopVeloraIfInActive");
@@ -369,7 +383,8 @@ void TVeloraForm::CreateControls() {
   for (QWidget* w : std::initializer_list<QWidget*>{RotatebyEXIFOrientation, AutoFitSmallImage, AutoFillSmallImage,
                                                     AutoStartShowBox, StartfromLastImage, SuppressNoImagesFound,
                                                     SuppressImageLoadingWarnings, LaunchAsMaximized,
-                                                    LaunchInFullScreenView, AutoRunwhenWindowsStarts,
+                                                    LaunchInFullScreenView, LaunchInBorderOnlyView,
+                                                    AutoRunwhenWindowsStarts,
                                                     StopVeloraIfInActive, ShowTrayIcon, colorManagement,
                                                     StyleComboBox, save}) {
     optionsGrid->addWidget(w, at % 4, at / 4);
@@ -804,6 +819,7 @@ void TVeloraForm::FormShow() {
     showMaximized();
   }
   if (LaunchInFullScreenView->isChecked()) FullScreenView1Click();
+  if (LaunchInBorderOnlyView->isChecked()) BorderOnlyView1Click();
   const bool hasSource = !Edit_CurrentFolders->currentText().isEmpty() || CustomShowListBox1->count() > 0;
   if (hasSource && (AutoStartShowBox->isChecked() || !folderArgument.isEmpty())) {
     // The first slide is fitted to the picture's size as the window shows it.

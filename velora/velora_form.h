@@ -270,6 +270,7 @@ class TVeloraForm : public QMainWindow, public TVeloraWindowHost, public TVelora
   QCheckBox* SuppressImageLoadingWarnings = nullptr;
   QCheckBox* LaunchAsMaximized = nullptr;
   QCheckBox* LaunchInFullScreenView = nullptr;
+  QCheckBox* LaunchInBorderOnlyView = nullptr;
   QCheckBox* AutoRunwhenWindowsStarts = nullptr;
   QCheckBox* StopVeloraIfInActive = nullptr;
   QComboBox* StyleComboBox = nullptr;

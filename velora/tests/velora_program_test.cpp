@@ -577,13 +577,27 @@ TEST_F(VeloraProgram, GoesToEitherMonitorAndDropsItsCaptionInTheBorderOnlyView) 
   EXPECT_EQ(TProgramRun::Value(log, "ShowTrayIcon.enabled"), "false") << all;
   EXPECT_TRUE(TProgramRun::Value(log, "ShowTrayIcon.toolTip").contains("no notification area")) << all;
 
-  // One monitor: the second is not there to go to.
+  // One monitor: the second is not there to go to. And a start straight
+  // into the border-only view, which the other launch views then give way to.
+  {
+    TVeloraOptions options;
+    options.Load(Settings(VeloraIniName));
+    options.SetBool("LaunchInBorderOnlyView_Checked", true);
+    String error;
+    ASSERT_TRUE(options.Save(error));
+  }
   fRun->Screens = {QRect(0, 0, 1280, 1024)};
   const QStringList one = fRun->Run(Exe, {Photos},
                                     {"until\tVeloraForm\tShownImage\t" + Photos + "/a.jpg", "key\tVeloraForm\tCtrl+2",
-                                     "wait\t300", "print\tVeloraForm\tscreen", "quit"},
+                                     "wait\t300", "print\tVeloraForm\tscreen", "print\tBorderOnlyView1\tchecked",
+                                     "print\tLaunchAsMaximized\tenabled", "print\tLaunchInFullScreenView\tenabled",
+                                     "quit"},
                                     "one");
-  EXPECT_EQ(TProgramRun::Value(one, "VeloraForm.screen"), "screen0") << one.join('\n').toStdString();
+  const std::string oneLog = one.join('\n').toStdString();
+  EXPECT_EQ(TProgramRun::Value(one, "VeloraForm.screen"), "screen0") << oneLog;
+  EXPECT_EQ(TProgramRun::Value(one, "BorderOnlyView1.checked"), "true") << oneLog;
+  EXPECT_EQ(TProgramRun::Value(one, "LaunchAsMaximized.enabled"), "false") << oneLog;
+  EXPECT_EQ(TProgramRun::Value(one, "LaunchInFullScreenView.enabled"), "false") << oneLog;
 }
 
 TEST_F(VeloraProgram, SwitchingTransitionsOffPlaysStyleNoneUnderTheRuleThatFitsTheSource) {
