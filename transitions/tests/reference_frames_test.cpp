@@ -1,0 +1,111 @@
+// Transition frames beside NumPy reckonings of the same rules
+// (tests/data/*.py), which share no code with the renderer: the pixel
+// styles with the effects' generator reproduced, and the block styles with
+// their rectangles and a nearest-pixel stretch. Every byte must agree.
+#include "testsupport/outside_tools.h"
+#include "transitions/effect_framework.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <vector>
+
+namespace {
+
+using outside_tools::NumpyPython;
+
+// Pixels that differ in every channel and in the fourth byte, so that a
+// channel or a pixel taken from the wrong place shows.
+std::unique_ptr<TBitmap> Noise(int32_t W, int32_t H, uint32_t Seed) {
+  auto b = std::make_unique<TBitmap>();
+  b->SetPixelFormat(pf32bit);
+  b->SetSize(W, H);
+  uint32_t n = Seed;
+  for (int32_t y = 0; y < H; ++y) {
+    auto* row = static_cast<uint32_t*>(b->ScanLine(y));
+    for (int32_t x = 0; x < W; ++x) {
+      n = n * 1664525u + 1013904223u;
+      row[x] = n;
+    }
+  }
+  return b;
+}
+
+QByteArray RawPixels(const TBitmap& B) {
+  QByteArray raw;
+  for (int32_t y = 0; y < B.Height(); ++y)
+    raw.append(static_cast<const char*>(B.ScanLine(y)), qsizetype(B.Width()) * 4);
+  return raw;
+}
+
+bool WriteFile(const QString& Path, const QByteArray& Data) {
+  QFile f(Path);
+  return f.open(QIODevice::WriteOnly) && f.write(Data) == Data.size();
+}
+
+class ReferenceFrames : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (NumpyPython().isEmpty()) GTEST_SKIP() << "python3 with numpy missing";
+    ASSERT_TRUE(fDir.isValid());
+  }
+
+  // Every progress of Style on a W x H pair against the script's frames;
+  // Seed is the picture seed, also handed to the script when it takes one.
+  void Compare(const char* Script, TShowStyle Style, int32_t W, int32_t H, const uint32_t* Seed) {
+    const auto old = Noise(W, H, 1), pic = Noise(W, H, 2);
+    const QString oldFile = fDir.filePath("old.raw"), newFile = fDir.filePath("new.raw");
+    const QString out = fDir.filePath("out.raw");
+    ASSERT_TRUE(WriteFile(oldFile, RawPixels(*old)));
+    ASSERT_TRUE(WriteFile(newFile, RawPixels(*pic)));
+    const std::vector<TPercent> progresses = {0, 1, 17, 33, 34, 50, 66, 67, 98, 99, 100};
+    QStringList progressText;
+    for (TPercent p : progresses) progressText << QString::number(p);
+    QStringList arguments{QStringLiteral(IE_TEST_DATA_DIR "/") + QString::fromLatin1(Script), QString::number(Style),
+                          progressText.join(u',')};
+    if (Seed) arguments << QString::number(*Seed);
+    arguments << QString::number(W) << QString::number(H) << oldFile << newFile << out;
+    const auto r = outside_tools::RunTool(NumpyPython(), arguments);
+    ASSERT_TRUE(r.Ok()) << r.Err.toStdString();
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray frames = f.readAll();
+    ASSERT_EQ(frames.size(), qsizetype(progresses.size()) * W * H * 4);
+    for (size_t i = 0; i < progresses.size(); ++i) {
+      TEffectContext context;
+      if (Seed) context.PictureSeed = *Seed;
+      TBitmap display;
+      display.SetPixelFormat(pf32bit);
+      display.SetSize(W, H);
+      RenderTransitionFrame(context, &display, pic.get(), old.get(), Style, progresses[i], {});
+      const QByteArray ours = RawPixels(display);
+      const QByteArray expected = frames.mid(qsizetype(i) * ours.size(), ours.size());
+      qsizetype first = 0;
+      while (first < ours.size() && ours[first] == expected[first]) ++first;
+      EXPECT_EQ(first, ours.size()) << "style " << Style << " on " << W << "x" << H << (Seed ? " seed " : "")
+                                    << (Seed ? *Seed : 0) << " at " << progresses[i] << ": first difference at pixel "
+                                    << first / 4 % W << "," << first / 4 / W << " byte " << first % 4;
+    }
+  }
+
+  QTemporaryDir fDir;
+};
+
+TEST_F(ReferenceFrames, PixelStylesWithTheGeneratorReproduced) {
+  // An odd size, wider than the eight pixels a row may be drawn for at once.
+  for (TShowStyle style : {119, 169, 170, 171, 172})
+    for (uint32_t seed : {0x5EEDu, 0xC0FFEEu, 7u}) Compare("pixel_styles.py", style, 37, 23, &seed);
+}
+
+TEST_F(ReferenceFrames, BlockStylesAsTheirRectanglesStretchedToTheNearestPixel) {
+  // Landscape and portrait, so that either side carries the percentage,
+  // with odd sides for the halves that truncate.
+  for (auto [w, h] : {std::pair{41, 27}, std::pair{19, 33}}) {
+    for (TShowStyle style = 1; style <= 13; ++style) Compare("block_styles.py", style, w, h, nullptr);
+    for (TShowStyle style = 18; style <= 30; ++style) Compare("block_styles.py", style, w, h, nullptr);
+  }
+}
+
+}  // namespace
