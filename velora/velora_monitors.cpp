@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QMenu>
 #include <QScreen>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
@@ -48,7 +49,10 @@ void TVeloraTray::ShowTrayIconClick() {
     return;
   }
   if (!fIcon) {
-    fIcon = new QSystemTrayIcon(fWindow.windowIcon().isNull() ? QApplication::windowIcon() : fWindow.windowIcon());
+    // An icon the tray can show even where the program has none of its own.
+    QIcon icon = fWindow.windowIcon();
+    if (icon.isNull()) icon = QApplication::style()->standardIcon(QStyle::SP_DesktopIcon);
+    fIcon = new QSystemTrayIcon(icon);
     fIcon->setObjectName(QStringLiteral("TrayIcon1"));
     fIcon->setToolTip(fWindow.windowTitle());
     fIcon->setContextMenu(&fMenu);

@@ -1,7 +1,9 @@
 // Transition frames beside NumPy reckonings of the same rules
 // (tests/data/*.py), which share no code with the renderer: the pixel
 // styles with the effects' generator reproduced, and the block styles with
-// their rectangles and a nearest-pixel stretch. Every byte must agree.
+// their rectangles and a nearest-pixel stretch, where every byte must
+// agree; and the curved reveals beside Pillow's ellipses, where a pixel may
+// differ only on the edge of the shape.
 #include "testsupport/outside_tools.h"
 #include "transitions/effect_framework.h"
 
@@ -10,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -92,6 +95,62 @@ class ReferenceFrames : public ::testing::Test {
 
   QTemporaryDir fDir;
 };
+
+// Where a frame of Style shows the new picture against Pillow's drawing of
+// the style's shape: the two may part only on the shape's edge, a pixel
+// whose neighbours in the drawing are not all on its side.
+void CompareShape(QTemporaryDir& Dir, const QString& Python, TShowStyle Style, int32_t W, int32_t H) {
+  const auto old = Noise(W, H, 1), pic = Noise(W, H, 2);
+  const std::vector<TPercent> progresses = {0, 1, 10, 25, 50, 75, 90, 99, 100};
+  QStringList progressText;
+  for (TPercent p : progresses) progressText << QString::number(p);
+  const QString out = Dir.filePath("mask.raw");
+  const auto r = outside_tools::RunTool(Python, {QStringLiteral(IE_TEST_DATA_DIR "/region_styles.py"),
+                                                 QString::number(Style), progressText.join(u','), QString::number(W),
+                                                 QString::number(H), out});
+  ASSERT_TRUE(r.Ok()) << r.Err.toStdString();
+  QFile f(out);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray masks = f.readAll();
+  // Each drawing has a border of one pixel round the picture.
+  const qsizetype frame = qsizetype(W + 2) * (H + 2);
+  ASSERT_EQ(masks.size(), qsizetype(progresses.size()) * frame);
+  for (size_t i = 0; i < progresses.size(); ++i) {
+    TEffectContext context;
+    TBitmap display;
+    display.SetPixelFormat(pf32bit);
+    display.SetSize(W, H);
+    RenderTransitionFrame(context, &display, pic.get(), old.get(), Style, progresses[i], {});
+    const char* drawn = masks.constData() + qsizetype(i) * frame;
+    const auto drawnAt = [&](int32_t x, int32_t y) { return drawn[qsizetype(y + 1) * (W + 2) + x + 1] != 0; };
+    int32_t parted = 0, shown = 0, drawnCount = 0;
+    for (int32_t y = 0; y < H; ++y)
+      for (int32_t x = 0; x < W; ++x) {
+        const bool ours = static_cast<const uint32_t*>(display.ScanLine(y))[x] ==
+                          static_cast<const uint32_t*>(pic->ScanLine(y))[x];
+        shown += ours;
+        drawnCount += drawnAt(x, y);
+        if (ours == drawnAt(x, y)) continue;
+        ++parted;
+        bool edge = false;
+        for (int32_t ny = y - 1; ny <= y + 1; ++ny)
+          for (int32_t nx = x - 1; nx <= x + 1; ++nx) edge |= drawnAt(nx, ny) == ours;
+        EXPECT_TRUE(edge) << "style " << Style << " on " << W << "x" << H << " at " << progresses[i] << ": pixel " << x
+                          << "," << y << " is " << (ours ? "new" : "old") << " away from the shape's edge";
+      }
+    // The edge is a line, never a band.
+    EXPECT_LE(parted, 2 * (W + H)) << "style " << Style << " at " << progresses[i] << ": " << shown << " shown, "
+                                   << drawnCount << " drawn";
+  }
+}
+
+TEST_F(ReferenceFrames, CurvedRevealsFollowPillowsEllipsesToTheEdge) {
+  const QString python = NumpyPython();
+  if (!outside_tools::RunTool(python, {QStringLiteral("-c"), QStringLiteral("import PIL")}).Ok())
+    GTEST_SKIP() << "Pillow missing";
+  for (auto [w, h] : {std::pair{61, 41}, std::pair{40, 57}})
+    for (TShowStyle style : {58, 59, 69, 70, 80, 81, 82, 83, 84, 85}) CompareShape(fDir, python, style, w, h);
+}
 
 TEST_F(ReferenceFrames, PixelStylesWithTheGeneratorReproduced) {
   // An odd size, wider than the eight pixels a row may be drawn for at once.
