@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 using outside_tools::RunTool;
@@ -60,7 +61,7 @@ class SlidePreparation : public ::testing::Test {
   QTemporaryDir fDir;
 };
 
-TEST_F(SlidePreparation, TurnsByTheExifOrientationAsImageMagickDoes) {
+TEST_F(SlidePreparation, TurnsByTheExifOrientationAsImageMagickAndExiftranDo) {
   if (!ToolAvailable("convert") || !ToolAvailable("exiftool")) GTEST_SKIP() << "ImageMagick or exiftool missing";
   // Left half red, right half blue; no EXIF thumbnail.
   ASSERT_TRUE(RunTool("convert", {"-size", "40x20", "xc:red", "-fill", "blue", "-draw", "rectangle 20,0 39,19",
@@ -93,6 +94,21 @@ TEST_F(SlidePreparation, TurnsByTheExifOrientationAsImageMagickDoes) {
       const QColor ours = slide.Image.pixelColor(at), theirs = ref.pixelColor(at);
       EXPECT_NEAR(ours.red(), theirs.red(), 40) << orientation << " " << c.Turns;
       EXPECT_NEAR(ours.blue(), theirs.blue(), 40) << orientation << " " << c.Turns;
+    }
+    // exiftran turns the JPEG itself by its tag: a second judge of the
+    // upright picture.
+    if (c.Turns != 0) continue;
+    if (!ToolAvailable("exiftran")) {
+      std::printf("exiftran missing: the upright picture is checked against ImageMagick alone\n");
+      continue;
+    }
+    QFile::remove(Path("turned.jpg"));
+    ASSERT_TRUE(RunTool("exiftran", {"-a", "-o", Path("turned.jpg"), Path("o.jpg")}).Ok());
+    const QImage turned(Path("turned.jpg"));
+    ASSERT_EQ(slide.Image.size(), turned.size()) << orientation;
+    for (const QPoint at : {QPoint(2, 2), QPoint(turned.width() - 3, turned.height() - 3)}) {
+      EXPECT_NEAR(slide.Image.pixelColor(at).red(), turned.pixelColor(at).red(), 40) << orientation;
+      EXPECT_NEAR(slide.Image.pixelColor(at).blue(), turned.pixelColor(at).blue(), 40) << orientation;
     }
   }
 }
