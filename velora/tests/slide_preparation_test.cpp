@@ -1,4 +1,4 @@
-// The next slide's preparation: turned upright as ImageMagick turns it,
+// The next slide's preparation: turned upright as ImageMagick and exiftran turn it,
 // fitted into the display box, refused with a sentence when it cannot be read.
 #include "platform/rtl/tests/qstring_printer.h"
 #include "testsupport/outside_tools.h"
