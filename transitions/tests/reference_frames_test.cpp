@@ -66,8 +66,8 @@ class ReferenceFrames : public ::testing::Test {
     const std::vector<TPercent> progresses = {0, 1, 17, 33, 34, 50, 66, 67, 98, 99, 100};
     QStringList progressText;
     for (TPercent p : progresses) progressText << QString::number(p);
-    QStringList arguments{QStringLiteral(IE_TEST_DATA_DIR "/") + QString::fromLatin1(Script), QString::number(Style),
-                          progressText.join(u',')};
+    QStringList arguments{QStringLiteral("-B"), QStringLiteral(IE_TEST_DATA_DIR "/") + QString::fromLatin1(Script),
+                          QString::number(Style), progressText.join(u',')};
     if (Seed) arguments << QString::number(*Seed);
     arguments << QString::number(W) << QString::number(H) << oldFile << newFile << out;
     const auto r = outside_tools::RunTool(NumpyPython(), arguments);
@@ -105,7 +105,8 @@ void CompareShape(QTemporaryDir& Dir, const QString& Python, TShowStyle Style, i
   QStringList progressText;
   for (TPercent p : progresses) progressText << QString::number(p);
   const QString out = Dir.filePath("mask.raw");
-  const auto r = outside_tools::RunTool(Python, {QStringLiteral(IE_TEST_DATA_DIR "/region_styles.py"),
+  // -B: the scripts' shared module leaves no compiled copy in the source tree.
+  const auto r = outside_tools::RunTool(Python, {QStringLiteral("-B"), QStringLiteral(IE_TEST_DATA_DIR "/region_styles.py"),
                                                  QString::number(Style), progressText.join(u','), QString::number(W),
                                                  QString::number(H), out});
   ASSERT_TRUE(r.Ok()) << r.Err.toStdString();

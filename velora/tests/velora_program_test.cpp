@@ -63,6 +63,15 @@ class VeloraProgram : public ::testing::Test {
     ASSERT_TRUE(options.Save(error)) << error.toStdString();
   }
 
+  // Velora.ini changed as a test needs it before a run.
+  void ChangeOptions(const std::function<void(TVeloraOptions&)>& Change) {
+    TVeloraOptions options;
+    options.Load(Settings(VeloraIniName));
+    Change(options);
+    String error;
+    ASSERT_TRUE(options.Save(error)) << error.toStdString();
+  }
+
   QTemporaryDir fHome;
   std::unique_ptr<TProgramRun> fRun;
   QString Photos;
@@ -446,16 +455,12 @@ TEST_F(VeloraProgram, TheGroundRoundTheSlideIsTheChosenColourTheSlidesOwnOrTheBa
     SCOPED_TRACE(c.Name);
     QFile::remove(Settings(VeloraIniName));
     WriteQuickOptions("<File Name>");
-    {
-      TVeloraOptions options;
-      options.Load(Settings(VeloraIniName));
-      options.SetInt("ShowPause_Value", 30);
-      options.SetInt("FontSize_Value", 40);
-      options.SetColor("FontColor_Value", MakeTColor(0, 255, 0));
-      c.Set(options);
-      String error;
-      ASSERT_TRUE(options.Save(error));
-    }
+    ChangeOptions([&c](TVeloraOptions& o) {
+      o.SetInt("ShowPause_Value", 30);
+      o.SetInt("FontSize_Value", 40);
+      o.SetColor("FontColor_Value", MakeTColor(0, 255, 0));
+      c.Set(o);
+    });
     const QString grab = fHome.filePath(QStringLiteral("grab-%1.png").arg(c.Name).replace(' ', '_'));
     const QStringList log = fRun->Run(Exe, {shows},
                                       {"answer\tOK", "until\tVeloraForm\tShownCount\t1", "grab\tTransitionView\t" + grab,
@@ -504,15 +509,11 @@ TEST_F(VeloraProgram, DesktopModeHandsEachSlideToTheDesktopInTheSmartPlacement) 
   TEnvironmentOverride dataHome("XDG_DATA_HOME", QFile::encodeName(data));
   TEnvironmentOverride desktop("XDG_CURRENT_DESKTOP", "GNOME");
   WriteQuickOptions();
-  {
-    TVeloraOptions options;
-    options.Load(Settings(VeloraIniName));
-    options.SetBool("SetDesktopMode_Checked", true);
-    options.SetBool("SmartButton_Checked", true);
-    options.SetInt("ShowPause_Value", 30);
-    String error;
-    ASSERT_TRUE(options.Save(error));
-  }
+  ChangeOptions([](TVeloraOptions& o) {
+    o.SetBool("SetDesktopMode_Checked", true);
+    o.SetBool("SmartButton_Checked", true);
+    o.SetInt("ShowPause_Value", 30);
+  });
   const QStringList log = fRun->Run(
       Exe, {shows},
       {"until\tVeloraForm\tShownCount\t1", "click\tNextImage1",
@@ -579,13 +580,7 @@ TEST_F(VeloraProgram, GoesToEitherMonitorAndDropsItsCaptionInTheBorderOnlyView) 
 
   // One monitor: the second is not there to go to. And a start straight
   // into the border-only view, which the other launch views then give way to.
-  {
-    TVeloraOptions options;
-    options.Load(Settings(VeloraIniName));
-    options.SetBool("LaunchInBorderOnlyView_Checked", true);
-    String error;
-    ASSERT_TRUE(options.Save(error));
-  }
+  ChangeOptions([](TVeloraOptions& o) { o.SetBool("LaunchInBorderOnlyView_Checked", true); });
   fRun->Screens = {QRect(0, 0, 1280, 1024)};
   const QStringList one = fRun->Run(Exe, {Photos},
                                     {"until\tVeloraForm\tShownImage\t" + Photos + "/a.jpg", "key\tVeloraForm\tCtrl+2",
@@ -641,14 +636,12 @@ TEST_F(VeloraProgram, StartsTheMediaFileOnceForEachShow) {
   const QString played = fHome.filePath("played.txt");
   const QString player = fHome.filePath("player.sh");
   WriteScript(player, "echo \"$1\" >> '" + QFile::encodeName(played) + "'\n");
+  ChangeOptions([&media](TVeloraOptions& o) {
+    o.SetBool("SetMultimedia_Checked", true);
+    o.SetInt("ShowPause_Value", 30);
+    o.SetMediaFile(media);
+  });
   {
-    TVeloraOptions options;
-    options.Load(Settings(VeloraIniName));
-    options.SetBool("SetMultimedia_Checked", true);
-    options.SetInt("ShowPause_Value", 30);
-    options.SetMediaFile(media);
-    String error;
-    ASSERT_TRUE(options.Save(error));
     // The ".mp3" row of the media programs: the player, no parameters.
     TGridText grid;
     grid.ColCount = 3;

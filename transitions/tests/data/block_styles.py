@@ -11,18 +11,7 @@ import sys
 
 import numpy as np
 
-
-def muldiv(a, b, c):
-    """a * b / c rounded to the nearest integer (all values here are >= 0)."""
-    return (2 * a * b + c) // (2 * c)
-
-
-def progress_in_pixels(w, h, p):
-    if w < h:
-        y = muldiv(h, p, 100)
-        return muldiv(y, w, h), y
-    x = muldiv(w, p, 100)
-    return x, muldiv(x, h, w)
+from reference_rules import muldiv, progress_in_pixels
 
 
 def stretch(frame, pic, dx, dy, dw, dh, sx, sy, sw, sh):

@@ -11,6 +11,8 @@ import sys
 
 import numpy as np
 
+from reference_rules import muldiv
+
 
 class Generator:
     """The effects' linear congruential generator."""
@@ -21,11 +23,6 @@ class Generator:
     def next(self, n):
         self.seed = (self.seed * 134775813 + 1) & 0xFFFFFFFF
         return (self.seed * n) >> 32
-
-
-def muldiv(a, b, c):
-    """a * b / c rounded to the nearest integer (all values here are >= 0)."""
-    return (2 * a * b + c) // (2 * c)
 
 
 def blend(frame, new, channel, weight):

@@ -14,18 +14,7 @@ import sys
 import numpy as np
 from PIL import Image, ImageDraw
 
-
-def muldiv(a, b, c):
-    """a * b / c rounded to the nearest integer (all values here are >= 0)."""
-    return (2 * a * b + c) // (2 * c)
-
-
-def progress_in_pixels(w, h, p):
-    if w < h:
-        y = muldiv(h, p, 100)
-        return muldiv(y, w, h), y
-    x = muldiv(w, p, 100)
-    return x, muldiv(x, h, w)
+from reference_rules import progress_in_pixels
 
 
 def round_rect(draw, left, top, right, bottom, ew, eh):
