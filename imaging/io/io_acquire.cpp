@@ -8,6 +8,8 @@
 #include "imaging/io/io_work_bracket.h"
 #include "imaging/metadata/io_params.h"
 #include "platform/graphics/sane_scanner.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/scan_source_dialog.h"
 
 #include <cstring>
 
@@ -20,6 +22,28 @@ bool TVazuzAdIO::SetAcquireSource(TIEAcquireApi, const String& Location) {
     }
   SetLastError(sane.Error().isEmpty() ? String::fromLatin1("There is no scanner \"%1\"").arg(Location) : sane.Error());
   return false;
+}
+
+bool TVazuzAdIO::SelectAcquireSource(TIEAcquireApis, int32_t) {
+  std::vector<TScanDevice> devices;
+  String why;
+  {
+    // The session is closed before the chooser shows, so that nothing waits
+    // on SANE while the user chooses.
+    TSaneSession sane;
+    if (sane.Available()) devices = sane.Devices();
+    why = sane.Error();
+  }
+  if (devices.empty()) {
+    SetLastError(why.isEmpty() ? String::fromLatin1("No scanner is attached") : why);
+    MessageDlg(LastError(), mtError, {mbOK});
+    return false;
+  }
+  String chosen = fAcquireSource;
+  if (!ExecuteScanSourceDialog(devices, chosen)) return false;
+  fAcquireSource = chosen;
+  SetLastError(String());
+  return true;
 }
 
 bool TVazuzAdIO::Acquire(bool bResetParams) {

@@ -2,14 +2,20 @@
 // a page with margins, a heading, a size mode and tiling over sheets.
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/io/ie_printer.h"
+#include "imaging/io/io_print_dialogs.h"
 #include "imaging/io/vazuzad_io.h"
 #include "imaging/pixel/debug_log.h"
+#include "imaging/pixel/file_name_helpers.h"
 #include "imaging/pixel/geometry.h"
 #include "imaging/pixel/text_helpers.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
+#include "platform/widgets/dialogs.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 
@@ -306,4 +312,54 @@ void TVazuzAdIO::PreviewPrintImage(TBitmap* DestBitmap, int32_t MaxBitmapWidth, 
   PreviewPrintImageEx(pb.Bitmap, DestBitmap, MaxBitmapWidth, MaxBitmapHeight, PrinterObj, MarginLeft, MarginTop,
                       MarginRight, MarginBottom, VerticalPos, HorizontalPos, Size, SpecWidth, SpecHeight,
                       GammaCorrection, Heading, HeadingHeight, HeadingColor, PreviewPage);
+}
+
+namespace {
+
+std::atomic<TIEPrintPreviewDialogs*> gPrintPreviewDialogs{nullptr};
+
+}  // namespace
+
+TIEPrintPreviewDialogs* IESetPrintPreviewDialogs(TIEPrintPreviewDialogs* Dialogs) {
+  return gPrintPreviewDialogs.exchange(Dialogs);
+}
+
+TIEPrintPreviewDialogs* IEPrintPreviewDialogs() { return gPrintPreviewDialogs.load(); }
+
+bool IECheckPrinter() {
+  try {
+    IEPrinter().Reselect();
+  } catch (const EIEException&) {
+    MessageDlg(String::fromLatin1("The Print Preview could not be displayed because a printer has not been "
+                                  "configured on this computer."),
+               mtError, {mbOK});
+    return false;
+  }
+  return true;
+}
+
+String IEDefaultPrintTaskName(const String& TaskName) {
+  return TaskName.isEmpty() ? ExtractFileNameNoExt(QCoreApplication::applicationFilePath()) : TaskName;
+}
+
+bool TVazuzAdIO::DoPrintPreviewDialog(TIEDialogType DialogType, const String& TaskName, bool PrintAnnotations,
+                                      const String& Caption, bool PrintLayers) {
+  (void)PrintLayers;
+  if (fResetPrinter && !IECheckPrinter()) return false;
+  TIEBitmap* image = IEBitmap();
+  if (!HasImage(image)) return false;
+  TPrintBitmap pb = PreparePrintBitmap(image);
+  if (pb.Bitmap->Width() <= 1 && pb.Bitmap->Height() <= 1) return false;
+  TIEPrintPreviewDialogs* dialogs = IEPrintPreviewDialogs();
+  if (!dialogs) throw EIEException(String::fromLatin1("Print preview dialogs are not available"));
+  TIEPrintPreviewRequest request;
+  request.IO = this;
+  request.PrintBitmap = pb.Bitmap;
+  request.Params = &fPrintPreviewParams;
+  request.Maxi = DialogType == iedtMaxi;
+  request.TaskName = IEDefaultPrintTaskName(TaskName);
+  request.Caption = Caption.isEmpty() ? String::fromLatin1("Print") : Caption;
+  request.PrintAnnotations = PrintAnnotations;
+  request.MaintainAR = fPrintingMaintainAR;
+  return dialogs->Execute(request);
 }

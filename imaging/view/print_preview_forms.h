@@ -1,0 +1,84 @@
+// The print preview forms: a page preview (QPrintPreviewWidget) beside the
+// choices of the layout (printer or PDF file, margins, position, size mode,
+// specified size, gamma; for several images the grid of thumbnails), which
+// the component's printing operations draw. The choices come from and go
+// back to the component's print-preview parameters. The start-up installs
+// them as the I/O components' print preview dialogs.
+#pragma once
+
+#include "imaging/io/io_print_dialogs.h"
+
+#include <QDialog>
+#include <QPrinter>
+
+#include <functional>
+
+class QComboBox;
+class QDoubleSpinBox;
+class QLineEdit;
+class QPrintPreviewWidget;
+class QSpinBox;
+class TCanvas;
+
+// What a form draws and prints: Draw lays the page out on Canvas (DpiX,
+// DpiY, the page's size in inches) as a preview of page Page, or for the
+// printer when Canvas is null.
+struct TIEPrintPreviewJob {
+  TIOPrintPreviewParams* Params = nullptr;
+  String TaskName;
+  String Caption;
+  bool Maxi = false;
+  bool Thumbnails = false;  // the grid of thumbnails of several images
+  std::function<void(TCanvas* Canvas, int32_t Dpi, double PageWidth, double PageHeight)> Draw;
+};
+
+class TIEPrintPreviewForm : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TIEPrintPreviewForm(TIEPrintPreviewJob Job, QWidget* Parent = nullptr);
+  ~TIEPrintPreviewForm() override;
+
+  // The controls, named for the program's scripted users.
+  QPrintPreviewWidget* PreviewWidget = nullptr;
+  QComboBox* PrinterCombo = nullptr;
+  QLineEdit* PdfFileEdit = nullptr;
+  QComboBox* UnitCombo = nullptr;
+  QDoubleSpinBox *MarginLeftEdit = nullptr, *MarginTopEdit = nullptr, *MarginRightEdit = nullptr,
+                 *MarginBottomEdit = nullptr;
+  QComboBox* PositionCombo = nullptr;
+  QComboBox* SizeCombo = nullptr;
+  QDoubleSpinBox *WidthEdit = nullptr, *HeightEdit = nullptr, *GammaEdit = nullptr;
+  QSpinBox *ColumnsEdit = nullptr, *RowsEdit = nullptr;
+  QDoubleSpinBox* SpacingEdit = nullptr;
+
+  // The entry of PrinterCombo that writes a PDF file.
+  static String PdfFileEntry();
+  // Prints with the choices shown; closes with OK when it printed, else
+  // tells why and stays open.
+  void PrintButtonClick();
+
+ protected:
+  void done(int Result) override;
+
+ private:
+  void ReadParams();
+  void WriteParams();
+  void SelectPrinter();
+  void PaintPreview(QPrinter* Printer);
+  // Inches per unit shown.
+  double UnitFactor() const;
+  void ShowUnit();
+
+  TIEPrintPreviewJob fJob;
+  QPrinter fPreviewPrinter;
+  double fShownFactor = 1.0;
+  bool fReading = false;
+};
+
+class TIEPrintPreviewForms : public TIEPrintPreviewDialogs {
+ public:
+  bool Execute(const TIEPrintPreviewRequest& Request) override;
+};
+
+void IEPrintPreviewFormsInitialization();
+void IEPrintPreviewFormsFinalization();
