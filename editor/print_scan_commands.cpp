@@ -4,12 +4,15 @@
 #include "editor/mdi_child.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/io/vazuzad_io.h"
+#include "imaging/mio/vazuzad_mio.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/processing/engine/vazuzad_proc.h"
 #include "imaging/settings/ie_global_settings.h"
+#include "imaging/view/multi_view.h"
 #include "imaging/view/vazuzad_view.h"
 #include "platform/widgets/dialogs.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -39,9 +42,12 @@ void PrintActiveDocument(TMainForm& Main) {
   TCaptureOff off(Main);
   IEGetGlobalSettings()->SetDialogMeasureUnit(ieduSelectableDefCm);
   try {
-    // The preview draws from the image and never changes it, so nothing
+    // The previews draw from the images and never change them, so nothing
     // needs putting back afterwards.
-    child->VazuzAdView1->IO()->DoPrintPreviewDialog(iedtDialog, String(), false, QStringLiteral("Print"), true);
+    if (child->PagesShown())
+      child->VazuzAdMView1->MIO()->DoPrintPreviewDialog(String(), false, QStringLiteral("Print"), false);
+    else
+      child->VazuzAdView1->IO()->DoPrintPreviewDialog(iedtDialog, String(), false, QStringLiteral("Print"), true);
   } catch (const std::exception&) {
     MessageDlg(QStringLiteral("\n\rSorry, failed to print"), mtWarning, {mbOK});
   }
@@ -65,25 +71,43 @@ void AcquireIntoActiveDocument(TMainForm& Main) {
   TVazuzAdIO* io = view->IO();
   if (!gScanner.isEmpty() && io->SelectedAcquireSource() != gScanner) io->SetAcquireSource(ieaTwain, gScanner);
   io->GetParams()->SetDefaultParams();
-  // The page is scanned aside first: a scan that fails or is cancelled
-  // leaves the document, its undo list and its saved state as they were.
-  TIEBitmap page;
-  TVazuzAdIO scanner;
-  scanner.SetIEBitmap(&page);
-  if (!io->SelectedAcquireSource().isEmpty()) scanner.SetAcquireSource(ieaTwain, io->SelectedAcquireSource());
-  const bool scanned = scanner.Acquire(false);
-  if (scanned) {
-    view->SetLayersCurrent(0);
-    TVazuzAdProc& proc = *view->Proc();
-    // The scan replaces the image; the way back keeps what was there.
-    if (!view->IsEmpty()) proc.SaveUndo(QStringLiteral("Acquire"), ieuImage, false, 0);
-    view->IEBitmap()->Assign(&page);
-    view->Update();
-    proc.ClearAllRedo();
-    child->Changed = true;
+  bool scanned = false;
+  String why;
+  if (child->PagesShown()) {
+    // A multi-page document takes every sheet as a page of its own, before
+    // the selected page.
+    TVazuzAdMIO* mio = child->VazuzAdMView1->MIO();
+    if (!io->SelectedAcquireSource().isEmpty()) mio->SetAcquireSource(ieaTwain, io->SelectedAcquireSource());
+    const int32_t before = child->VazuzAdMView1->SelectedImage();
+    scanned = mio->Acquire(false);
+    why = mio->LastError();
+    if (scanned) {
+      child->RelabelPages();
+      child->VazuzAdMView1ImageSelect(std::max(before, 0));
+      child->Changed = true;
+    }
+  } else {
+    // The page is scanned aside first: a scan that fails or is cancelled
+    // leaves the document, its undo list and its saved state as they were.
+    TIEBitmap page;
+    TVazuzAdIO scanner;
+    scanner.SetIEBitmap(&page);
+    if (!io->SelectedAcquireSource().isEmpty()) scanner.SetAcquireSource(ieaTwain, io->SelectedAcquireSource());
+    scanned = scanner.Acquire(false);
+    why = scanner.LastError();
+    if (scanned) {
+      view->SetLayersCurrent(0);
+      TVazuzAdProc& proc = *view->Proc();
+      // The scan replaces the image; the way back keeps what was there.
+      if (!view->IsEmpty()) proc.SaveUndo(QStringLiteral("Acquire"), ieuImage, false, 0);
+      view->IEBitmap()->Assign(&page);
+      view->Update();
+      proc.ClearAllRedo();
+      child->Changed = true;
+    }
   }
   child->UpdateDocumentCaption();
   Main.ShowProgress(-1);
   Main.UpdateMenu();
-  if (!scanned) MessageDlg(QStringLiteral("Nothing was scanned: ") + scanner.LastError(), mtWarning, {mbOK});
+  if (!scanned) MessageDlg(QStringLiteral("Nothing was scanned: ") + why, mtWarning, {mbOK});
 }

@@ -171,6 +171,42 @@ TEST_F(EditorPrintScan, TheChosenScannersPageReplacesTheImageAsScanimageSeesIt) 
   EXPECT_EQ(wrong, 0) << "rows differing from scanimage's";
 }
 
+// The page strip takes the scan as a page of its own before the selected
+// page; printing then gives a sheet a page, or one sheet of thumbnails.
+TEST_F(EditorPrintScan, AMultiPageDocumentTakesTheScanAsAPageAndPrintsEveryPage) {
+  if (outside_tools::FindTool(QStringLiteral("scanimage")).isEmpty()) GTEST_SKIP() << "sane-utils is not installed";
+  if (!outside_tools::ToolAvailable(QStringLiteral("pdfinfo"))) GTEST_SKIP() << "poppler-utils is not installed";
+  ScopedSaneConfig config("number_of_devices 1\ntest-picture \"Grid\"\nresolution 20.0\n");
+  const auto ref = outside_tools::RunTool(outside_tools::FindTool(QStringLiteral("scanimage")),
+                                          {QStringLiteral("-d"), QStringLiteral("test:0"), QStringLiteral("--format=pnm"),
+                                           QStringLiteral("--resolution=20"), QStringLiteral("--test-picture=Grid")});
+  outside_tools::TPnm want;
+  ASSERT_TRUE(outside_tools::ParsePnm(ref.Out, want)) << ref.Err.toStdString();
+  const QString scan = QString::number(want.Width) + QStringLiteral(" x ") + QString::number(want.Height);
+  const QString pages = Path(QStringLiteral("pages.pdf")), sheet = Path(QStringLiteral("sheet.pdf"));
+  const QString F = QStringLiteral("MultiPrintPreviewForm/");
+  const auto print = [&](const QString& Pdf, bool Thumbnails) {
+    QStringList steps{QStringLiteral("click\tPrint1"), QStringLiteral("until\tMultiPrintPreviewForm\tvisible\ttrue"),
+                      QStringLiteral("choose\t") + F + QStringLiteral("PrinterCombo\tPDF file"),
+                      // The form offers the file printed to last.
+                      QStringLiteral("key\t") + F + QStringLiteral("PdfFileEdit\tCtrl+A"),
+                      QStringLiteral("type\t") + F + QStringLiteral("PdfFileEdit\t") + Pdf};
+    if (Thumbnails) steps << QStringLiteral("click\t") + F + QStringLiteral("ThumbnailsCheck");
+    return steps << QStringLiteral("click\t") + F + QStringLiteral("PrintButton") << QStringLiteral("wait\t300");
+  };
+  QStringList script{QStringLiteral("click\tMultipage1"), QStringLiteral("until\tFormTabsBar\tcount\t1"),
+                     QStringLiteral("click\tAddPageButton"), QStringLiteral("pick\tVazuzAdMView1\t1"),
+                     QStringLiteral("click\tAcquire1"), QStringLiteral("wait\t500"),
+                     QStringLiteral("print\tMDIChild\tPages")};
+  script << print(pages, false) << print(sheet, true) << QStringLiteral("answer\tNo") << QStringLiteral("quit");
+  const QStringList log = fRun->Run(Exe, {}, script);
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("MDIChild.Pages")),
+            QStringLiteral("Image 0 800 x 600|Image 1 ") + scan + QStringLiteral("|Image 2 800 x 600"))
+      << Text(log);
+  EXPECT_EQ(PdfInfo(pages, QStringLiteral("Pages")), QStringLiteral("3")) << Text(log);
+  EXPECT_EQ(PdfInfo(sheet, QStringLiteral("Pages")), QStringLiteral("1")) << Text(log);
+}
+
 TEST_F(EditorPrintScan, WithoutAScannerBothCommandsSaySoAndTheImageStays) {
   // No backend at all: SANE lists nothing.
   ScopedSaneConfig config("", "");

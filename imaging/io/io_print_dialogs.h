@@ -1,4 +1,4 @@
-// The print preview forms of TVazuzAdIO. They are windows with a page
+// The print preview forms of TVazuzAdIO and TVazuzAdMIO. They are windows with a page
 // preview, so they live in the view layer; the I/O component reaches them
 // through this interface, which the start-up installs. Without it the print
 // preview raises "Print preview dialogs are not available".
@@ -7,17 +7,22 @@
 #include "imaging/io/print_preview_params.h"
 #include "platform/rtl/rtl_types.h"
 
-class TVazuzAdIO;
+#include <functional>
+
+class TCanvas;
 class TIEBitmap;
 
-// What the form is handed: the component whose printing operations it calls,
-// the bitmap to print (already prepared for printing), and the choices it
-// shows and writes back.
+// What a form is handed: the choices it shows and writes back, and the
+// component's printing operation as Draw, which lays the page out with the
+// choices in Params on Canvas (Dpi dots per inch, the page's size in
+// inches) as a preview of the first page, or prints every page on the
+// process printer when Canvas is null (Dpi and sizes -1).
 struct TIEPrintPreviewRequest {
-  TVazuzAdIO* IO = nullptr;
-  TIEBitmap* PrintBitmap = nullptr;
   TIOPrintPreviewParams* Params = nullptr;
+  TIEBitmap* PrintBitmap = nullptr;  // the single image, prepared for printing
   bool Maxi = false;  // the full-screen form at the screen's top-left corner
+  bool Thumbnails = false;  // several images in a grid of Params' columns and rows
+  std::function<void(TCanvas* Canvas, int32_t Dpi, double PageWidth, double PageHeight)> Draw;
   String TaskName;
   String Caption;
   bool PrintAnnotations = false;

@@ -353,8 +353,15 @@ bool TVazuzAdIO::DoPrintPreviewDialog(TIEDialogType DialogType, const String& Ta
   TIEPrintPreviewDialogs* dialogs = IEPrintPreviewDialogs();
   if (!dialogs) throw EIEException(String::fromLatin1("Print preview dialogs are not available"));
   TIEPrintPreviewRequest request;
-  request.IO = this;
   request.PrintBitmap = pb.Bitmap;
+  TIEBitmap* bitmap = pb.Bitmap;
+  TIOPrintPreviewParams* params = &fPrintPreviewParams;
+  request.Draw = [this, bitmap, params](TCanvas* Canvas, int32_t Dpi, double PageWidth, double PageHeight) {
+    const TIOPrintPreviewParams& p = *params;
+    PrintImageEx(bitmap, Canvas, Dpi, Dpi, PageWidth, PageHeight, p.MarginLeft, p.MarginTop, p.MarginRight,
+                 p.MarginBottom, TIEVerticalPos(p.Position / 3), TIEHorizontalPos(p.Position % 3), TIESize(p.Size),
+                 p.Width, p.Height, p.Gamma, String(), 0, 0, Canvas == nullptr, 0, false);
+  };
   request.Params = &fPrintPreviewParams;
   request.Maxi = DialogType == iedtMaxi;
   request.TaskName = IEDefaultPrintTaskName(TaskName);

@@ -3,6 +3,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/multi_bitmap.h"
 #include "imaging/io/ie_printer.h"
+#include "imaging/io/io_print_dialogs.h"
 #include "imaging/io/vazuzad_io.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/mio/vazuzad_mio.h"
@@ -253,4 +254,46 @@ int32_t TVazuzAdMIO::PrintImagesToBitmap(TIEBitmap* Dest, int32_t iImageWidth, i
                 HeadingHeight, HeadingColor, iPageNo, ImageBorder);
   DoFinishWork();
   return sheets;
+}
+
+bool TVazuzAdMIO::DoPrintPreviewDialog(const String& TaskName, bool PrintAnnotations, const String& Caption,
+                                       bool ThumbnailPrinting) {
+  if (fResetPrinter && !IECheckPrinter()) return false;
+  TIEPrintPreviewDialogs* dialogs = IEPrintPreviewDialogs();
+  if (!dialogs) throw EIEException(String::fromLatin1("Print preview dialogs are not available"));
+  if (ThumbnailPrinting) fPrintPreviewParams.PrintThumbnails = true;
+  TIEPrintPreviewRequest request;
+  request.Params = &fPrintPreviewParams;
+  request.Thumbnails = true;
+  request.TaskName = IEDefaultPrintTaskName(TaskName);
+  request.Caption = Caption.isEmpty() ? String::fromLatin1("Print") : Caption;
+  request.PrintAnnotations = PrintAnnotations;
+  request.MaintainAR = fPrintingMaintainAR;
+  request.Draw = [this, PrintAnnotations](TCanvas* Canvas, int32_t Dpi, double PageWidth, double PageHeight) {
+    const TIOPrintPreviewParams& p = fPrintPreviewParams;
+    const auto v = TIEVerticalPos(p.Position / 3);
+    const auto h = TIEHorizontalPos(p.Position % 3);
+    if (p.PrintThumbnails && Canvas == nullptr) {
+      PrintImages(nullptr, p.ThumbnailColumns, p.ThumbnailRows, p.ThumbnailSpacing, p.ThumbnailSpacing,
+                  p.PrintSelected, p.MarginLeft, p.MarginTop, p.MarginRight, p.MarginBottom,
+                  p.ThumbnailStyle == ptCellBorder, p.ThumbnailShowText, p.ThumbnailStyle == ptSoftShadow, 0,
+                  String(), 0, 0, p.ThumbnailStyle == ptBorder);
+    } else if (p.PrintThumbnails) {
+      PrintImagesEx(Canvas, Dpi, Dpi, PageWidth, PageHeight, true, p.ThumbnailColumns, p.ThumbnailRows,
+                    p.ThumbnailSpacing, p.ThumbnailSpacing, p.PrintSelected, p.MarginLeft, p.MarginTop,
+                    p.MarginRight, p.MarginBottom, p.ThumbnailStyle == ptCellBorder, p.ThumbnailShowText,
+                    p.ThumbnailStyle == ptSoftShadow, 0, 0xFFFFFF, String(), 0, 0, 0, p.ThumbnailStyle == ptBorder);
+    } else if (Canvas == nullptr) {
+      PrintImage(p.PrintSelected ? -9 : -7, nullptr, p.MarginLeft, p.MarginTop, p.MarginRight, p.MarginBottom, v, h,
+                 TIESize(p.Size), p.Width, p.Height, p.Gamma, PrintAnnotations, String(), 0, 0, false);
+    } else if (IEMBitmap() && IEMBitmap()->Count() > 0) {
+      // The preview shows the first page: the first frame.
+      TBorrowedFrame frame(this, 0, false);
+      auto io = FrameIO(this, 0, frame.Bitmap());
+      io->PrintImageEx(frame.Bitmap(), Canvas, Dpi, Dpi, PageWidth, PageHeight, p.MarginLeft, p.MarginTop,
+                       p.MarginRight, p.MarginBottom, v, h, TIESize(p.Size), p.Width, p.Height, p.Gamma, String(), 0,
+                       0, false, 0, false);
+    }
+  };
+  return dialogs->Execute(request);
 }

@@ -1,12 +1,11 @@
 #include "imaging/view/print_preview_forms.h"
 
-#include "imaging/container/ie_bitmap.h"
 #include "imaging/io/ie_printer.h"
-#include "imaging/io/vazuzad_io.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "platform/graphics/canvas.h"
 #include "platform/widgets/dialogs.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -48,7 +47,7 @@ bool Selectable(TIEDialogsMeasureUnit Unit) { return Unit == ieduSelectableDefIn
 
 String TIEPrintPreviewForm::PdfFileEntry() { return QStringLiteral("PDF file"); }
 
-TIEPrintPreviewForm::TIEPrintPreviewForm(TIEPrintPreviewJob Job, QWidget* Parent)
+TIEPrintPreviewForm::TIEPrintPreviewForm(TIEPrintPreviewRequest Job, QWidget* Parent)
     : QDialog(Parent), fJob(std::move(Job)), fPreviewPrinter(QPrinter::ScreenResolution) {
   setObjectName(fJob.Maxi ? QStringLiteral("MaxiPrintPreviewForm")
                           : fJob.Thumbnails ? QStringLiteral("MultiPrintPreviewForm")
@@ -102,7 +101,24 @@ TIEPrintPreviewForm::TIEPrintPreviewForm(TIEPrintPreviewJob Job, QWidget* Parent
   form->addRow(QStringLiteral("Top margin:"), MarginTopEdit);
   form->addRow(QStringLiteral("Right margin:"), MarginRightEdit);
   form->addRow(QStringLiteral("Bottom margin:"), MarginBottomEdit);
+  PositionCombo = new QComboBox(layoutBox);
+  PositionCombo->setObjectName(QStringLiteral("PositionCombo"));
+  PositionCombo->addItems({QStringLiteral("Top left"), QStringLiteral("Top"), QStringLiteral("Top right"),
+                           QStringLiteral("Left"), QStringLiteral("Center"), QStringLiteral("Right"),
+                           QStringLiteral("Bottom left"), QStringLiteral("Bottom"), QStringLiteral("Bottom right")});
+  SizeCombo = new QComboBox(layoutBox);
+  SizeCombo->setObjectName(QStringLiteral("SizeCombo"));
+  SizeCombo->addItems({QStringLiteral("Normal"), QStringLiteral("Fit to page"), QStringLiteral("Stretch to page"),
+                       QStringLiteral("Fill page"), QStringLiteral("Specified size"), QStringLiteral("Multiple pages")});
+  WidthEdit = NumberEdit("WidthEdit", 0, 1000, 2, layoutBox);
+  HeightEdit = NumberEdit("HeightEdit", 0, 1000, 2, layoutBox);
+  GammaEdit = NumberEdit("GammaEdit", 0.1, 10, 2, layoutBox);
   if (fJob.Thumbnails) {
+    // Several images: a grid of thumbnails, or one image a page laid out
+    // as a single one is.
+    ThumbnailsCheck = new QCheckBox(QStringLiteral("Print thumbnails"), layoutBox);
+    ThumbnailsCheck->setObjectName(QStringLiteral("ThumbnailsCheck"));
+    form->addRow(ThumbnailsCheck);
     ColumnsEdit = new QSpinBox(layoutBox);
     ColumnsEdit->setObjectName(QStringLiteral("ColumnsEdit"));
     ColumnsEdit->setRange(1, 100);
@@ -113,26 +129,12 @@ TIEPrintPreviewForm::TIEPrintPreviewForm(TIEPrintPreviewJob Job, QWidget* Parent
     form->addRow(QStringLiteral("Columns:"), ColumnsEdit);
     form->addRow(QStringLiteral("Rows:"), RowsEdit);
     form->addRow(QStringLiteral("Spacing:"), SpacingEdit);
-  } else {
-    PositionCombo = new QComboBox(layoutBox);
-    PositionCombo->setObjectName(QStringLiteral("PositionCombo"));
-    PositionCombo->addItems({QStringLiteral("Top left"), QStringLiteral("Top"), QStringLiteral("Top right"),
-                             QStringLiteral("Left"), QStringLiteral("Center"), QStringLiteral("Right"),
-                             QStringLiteral("Bottom left"), QStringLiteral("Bottom"), QStringLiteral("Bottom right")});
-    SizeCombo = new QComboBox(layoutBox);
-    SizeCombo->setObjectName(QStringLiteral("SizeCombo"));
-    SizeCombo->addItems({QStringLiteral("Normal"), QStringLiteral("Fit to page"), QStringLiteral("Stretch to page"),
-                         QStringLiteral("Fill page"), QStringLiteral("Specified size"),
-                         QStringLiteral("Multiple pages")});
-    WidthEdit = NumberEdit("WidthEdit", 0, 1000, 2, layoutBox);
-    HeightEdit = NumberEdit("HeightEdit", 0, 1000, 2, layoutBox);
-    GammaEdit = NumberEdit("GammaEdit", 0.1, 10, 2, layoutBox);
-    form->addRow(QStringLiteral("Position:"), PositionCombo);
-    form->addRow(QStringLiteral("Size:"), SizeCombo);
-    form->addRow(QStringLiteral("Width:"), WidthEdit);
-    form->addRow(QStringLiteral("Height:"), HeightEdit);
-    form->addRow(QStringLiteral("Gamma:"), GammaEdit);
   }
+  form->addRow(QStringLiteral("Position:"), PositionCombo);
+  form->addRow(QStringLiteral("Size:"), SizeCombo);
+  form->addRow(QStringLiteral("Width:"), WidthEdit);
+  form->addRow(QStringLiteral("Height:"), HeightEdit);
+  form->addRow(QStringLiteral("Gamma:"), GammaEdit);
   side->addWidget(layoutBox);
   side->addStretch(1);
 
@@ -155,8 +157,8 @@ TIEPrintPreviewForm::TIEPrintPreviewForm(TIEPrintPreviewJob Job, QWidget* Parent
   for (QDoubleSpinBox* e : findChildren<QDoubleSpinBox*>())
     connect(e, &QDoubleSpinBox::valueChanged, this, changed);
   for (QSpinBox* e : findChildren<QSpinBox*>()) connect(e, &QSpinBox::valueChanged, this, changed);
-  for (QComboBox* c : {PositionCombo, SizeCombo})
-    if (c) connect(c, &QComboBox::currentIndexChanged, this, changed);
+  for (QComboBox* c : {PositionCombo, SizeCombo}) connect(c, &QComboBox::currentIndexChanged, this, changed);
+  if (ThumbnailsCheck) connect(ThumbnailsCheck, &QCheckBox::toggled, this, changed);
   connect(UnitCombo, &QComboBox::currentIndexChanged, this, [this] { ShowUnit(); });
   connect(PrinterCombo, &QComboBox::currentIndexChanged, this, [this] {
     PdfFileEdit->setEnabled(PrinterCombo->currentText() == PdfFileEntry());
@@ -197,16 +199,16 @@ void TIEPrintPreviewForm::ReadParams() {
   show(MarginRightEdit, p.MarginRight);
   show(MarginBottomEdit, p.MarginBottom);
   if (fJob.Thumbnails) {
+    ThumbnailsCheck->setChecked(p.PrintThumbnails);
     ColumnsEdit->setValue(p.ThumbnailColumns);
     RowsEdit->setValue(p.ThumbnailRows);
     show(SpacingEdit, p.ThumbnailSpacing);
-  } else {
-    PositionCombo->setCurrentIndex(p.Position);
-    SizeCombo->setCurrentIndex(p.Size);
-    show(WidthEdit, std::max(p.Width, 0.0));
-    show(HeightEdit, std::max(p.Height, 0.0));
-    GammaEdit->setValue(p.Gamma);
   }
+  PositionCombo->setCurrentIndex(p.Position);
+  SizeCombo->setCurrentIndex(p.Size);
+  show(WidthEdit, std::max(p.Width, 0.0));
+  show(HeightEdit, std::max(p.Height, 0.0));
+  GammaEdit->setValue(p.Gamma);
   fReading = false;
 }
 
@@ -217,16 +219,16 @@ void TIEPrintPreviewForm::WriteParams() {
   p.MarginRight = MarginRightEdit->value() * fShownFactor;
   p.MarginBottom = MarginBottomEdit->value() * fShownFactor;
   if (fJob.Thumbnails) {
+    p.PrintThumbnails = ThumbnailsCheck->isChecked();
     p.ThumbnailColumns = ColumnsEdit->value();
     p.ThumbnailRows = RowsEdit->value();
     p.ThumbnailSpacing = SpacingEdit->value() * fShownFactor;
-  } else {
-    p.Position = TIOPrintPreviewPosition(PositionCombo->currentIndex());
-    p.Size = TIOPrintPreviewSize(SizeCombo->currentIndex());
-    p.Width = WidthEdit->value() * fShownFactor;
-    p.Height = HeightEdit->value() * fShownFactor;
-    p.Gamma = GammaEdit->value();
   }
+  p.Position = TIOPrintPreviewPosition(PositionCombo->currentIndex());
+  p.Size = TIOPrintPreviewSize(SizeCombo->currentIndex());
+  p.Width = WidthEdit->value() * fShownFactor;
+  p.Height = HeightEdit->value() * fShownFactor;
+  p.Gamma = GammaEdit->value();
 }
 
 void TIEPrintPreviewForm::SelectPrinter() {
@@ -300,23 +302,10 @@ void TIEPrintPreviewForm::done(int Result) {
 }
 
 bool TIEPrintPreviewForms::Execute(const TIEPrintPreviewRequest& Request) {
-  TIEPrintPreviewJob job;
-  job.Params = Request.Params;
-  job.TaskName = Request.TaskName;
-  job.Caption = Request.Caption;
-  job.Maxi = Request.Maxi;
-  TVazuzAdIO* io = Request.IO;
-  TIEBitmap* bitmap = Request.PrintBitmap;
-  TIOPrintPreviewParams* params = Request.Params;
-  job.Draw = [io, bitmap, params](TCanvas* Canvas, int32_t Dpi, double PageWidth, double PageHeight) {
-    const TIOPrintPreviewParams& p = *params;
-    io->PrintImageEx(bitmap, Canvas, Dpi, Dpi, PageWidth, PageHeight, p.MarginLeft, p.MarginTop, p.MarginRight,
-                     p.MarginBottom, TIEVerticalPos(p.Position / 3), TIEHorizontalPos(p.Position % 3),
-                     TIESize(p.Size), p.Width, p.Height, p.Gamma, String(), 0, 0, Canvas == nullptr, 0, false);
-  };
-  TIEPrintPreviewForm form(std::move(job));
-  if (Request.Maxi ? params->MaxiDlgMaximized : params->DlgMaximized) {
-    if (!Request.Maxi) form.setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint);
+  TIEPrintPreviewForm form(Request);
+  if (Request.Maxi ? Request.Params->MaxiDlgMaximized : Request.Params->DlgMaximized) {
+    if (!Request.Maxi && !Request.Thumbnails)
+      form.setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint);
     form.setWindowState(Qt::WindowMaximized);
   }
   return form.exec() == QDialog::Accepted;

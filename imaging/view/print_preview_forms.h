@@ -11,8 +11,7 @@
 #include <QDialog>
 #include <QPrinter>
 
-#include <functional>
-
+class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLineEdit;
@@ -20,22 +19,10 @@ class QPrintPreviewWidget;
 class QSpinBox;
 class TCanvas;
 
-// What a form draws and prints: Draw lays the page out on Canvas (DpiX,
-// DpiY, the page's size in inches) as a preview of page Page, or for the
-// printer when Canvas is null.
-struct TIEPrintPreviewJob {
-  TIOPrintPreviewParams* Params = nullptr;
-  String TaskName;
-  String Caption;
-  bool Maxi = false;
-  bool Thumbnails = false;  // the grid of thumbnails of several images
-  std::function<void(TCanvas* Canvas, int32_t Dpi, double PageWidth, double PageHeight)> Draw;
-};
-
 class TIEPrintPreviewForm : public QDialog {
   Q_OBJECT
  public:
-  explicit TIEPrintPreviewForm(TIEPrintPreviewJob Job, QWidget* Parent = nullptr);
+  explicit TIEPrintPreviewForm(TIEPrintPreviewRequest Job, QWidget* Parent = nullptr);
   ~TIEPrintPreviewForm() override;
 
   // The controls, named for the program's scripted users.
@@ -48,6 +35,7 @@ class TIEPrintPreviewForm : public QDialog {
   QComboBox* PositionCombo = nullptr;
   QComboBox* SizeCombo = nullptr;
   QDoubleSpinBox *WidthEdit = nullptr, *HeightEdit = nullptr, *GammaEdit = nullptr;
+  QCheckBox* ThumbnailsCheck = nullptr;
   QSpinBox *ColumnsEdit = nullptr, *RowsEdit = nullptr;
   QDoubleSpinBox* SpacingEdit = nullptr;
 
@@ -69,7 +57,7 @@ class TIEPrintPreviewForm : public QDialog {
   double UnitFactor() const;
   void ShowUnit();
 
-  TIEPrintPreviewJob fJob;
+  TIEPrintPreviewRequest fJob;
   QPrinter fPreviewPrinter;
   double fShownFactor = 1.0;
   bool fReading = false;
