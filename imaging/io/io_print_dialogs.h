@@ -23,6 +23,14 @@ struct TIEPrintPreviewRequest {
   bool Maxi = false;  // the full-screen form at the screen's top-left corner
   bool Thumbnails = false;  // several images in a grid of Params' columns and rows
   std::function<void(TCanvas* Canvas, int32_t Dpi, double PageWidth, double PageHeight)> Draw;
+  // The form that saves contact sheets as image files instead: Draw shows
+  // the first sheet scaled to a canvas of PageWidth x PageHeight pixels
+  // (Dpi 1), and Save writes every sheet from FileName on (a later sheet's
+  // name gets _2, _3 ... before its extension); both raise EIEException on failure. Heading is the sheets' heading the
+  // form edits.
+  bool SaveSheets = false;
+  String* Heading = nullptr;
+  std::function<void(const String& FileName)> Save;
   String TaskName;
   String Caption;
   bool PrintAnnotations = false;

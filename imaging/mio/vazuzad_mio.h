@@ -248,6 +248,20 @@ class TVazuzAdMIO : public TObject {
   // check fails; else whether the form closed with OK.
   bool DoPrintPreviewDialog(const String& TaskName = String(), bool PrintAnnotations = false,
                             const String& Caption = String(), bool ThumbnailPrinting = false);
+  // The contact sheets written as image files (the format from the name's
+  // extension, JPEG at iJpegQuality): sheet iPageNo to sFilename, or every
+  // sheet for iPageNo below 0, the second and later with _2, _3 ... before
+  // the extension. A sheet that cannot be written raises EIEException with
+  // the writer's reason, or "Unable to save to " and the name.
+  void PrintImagesToFile(const String& sFilename, int32_t iJpegQuality, int32_t iImageWidth, int32_t iImageHeight,
+                         int32_t iColumns, int32_t iRows, int32_t iHorzSpace, int32_t iVertSpace,
+                         bool bPrintSelectedOnly, int32_t iHorzMargin, int32_t iVertMargin, bool CellBorder,
+                         bool ShowText, bool DropShadow, TColor BackgroundColor, TColor BorderColor,
+                         const String& Heading, int32_t HeadingHeight, TColor HeadingColor, int32_t iPageNo,
+                         bool ImageBorder);
+  // The form that saves the frames as contact sheet images, with Heading
+  // in its heading field; whether it closed with OK.
+  bool DoSavePreviewDialog(const String& Caption = String(), const String& Heading = String());
   // The contact sheet run the grid operations share.
   void PrintImagesEx(TCanvas* PrtCanvas, int32_t DpiX, int32_t DpiY, double PageWidth, double PageHeight,
                      bool SingleSheet, int32_t Columns, int32_t Rows, double HorizSpace, double VertSpace,

@@ -13,8 +13,10 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPixmap>
 #include <QPrintPreviewWidget>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -22,8 +24,10 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
 
 namespace {
 
@@ -38,6 +42,28 @@ QDoubleSpinBox* NumberEdit(const char* Name, double Min, double Max, int Decimal
   e->setDecimals(Decimals);
   e->setSingleStep(Decimals > 1 ? 0.1 : 1.0);
   return e;
+}
+
+QSpinBox* CountEdit(const char* Name, int32_t Min, int32_t Max, int32_t Value, QWidget* Parent) {
+  auto* e = new QSpinBox(Parent);
+  e->setObjectName(QString::fromLatin1(Name));
+  e->setRange(Min, Max);
+  e->setValue(Value);
+  return e;
+}
+
+// The form's default button (Caption, named Name, running Act) and Cancel.
+QDialogButtonBox* ActionButtons(QDialog* Form, const QString& Caption, const char* Name,
+                                const std::function<void()>& Act) {
+  auto* buttons = new QDialogButtonBox(Form);
+  QPushButton* act = buttons->addButton(Caption, QDialogButtonBox::AcceptRole);
+  act->setObjectName(QString::fromLatin1(Name));
+  act->setDefault(true);
+  QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
+  cancel->setObjectName(QStringLiteral("CancelButton"));
+  QObject::connect(act, &QPushButton::clicked, Form, Act);
+  QObject::connect(cancel, &QPushButton::clicked, Form, &QDialog::reject);
+  return buttons;
 }
 
 bool ShowsCm(TIEDialogsMeasureUnit Unit) { return Unit == ieduCm || Unit == ieduSelectableDefCm; }
@@ -119,12 +145,8 @@ TIEPrintPreviewForm::TIEPrintPreviewForm(TIEPrintPreviewRequest Job, QWidget* Pa
     ThumbnailsCheck = new QCheckBox(QStringLiteral("Print thumbnails"), layoutBox);
     ThumbnailsCheck->setObjectName(QStringLiteral("ThumbnailsCheck"));
     form->addRow(ThumbnailsCheck);
-    ColumnsEdit = new QSpinBox(layoutBox);
-    ColumnsEdit->setObjectName(QStringLiteral("ColumnsEdit"));
-    ColumnsEdit->setRange(1, 100);
-    RowsEdit = new QSpinBox(layoutBox);
-    RowsEdit->setObjectName(QStringLiteral("RowsEdit"));
-    RowsEdit->setRange(1, 100);
+    ColumnsEdit = CountEdit("ColumnsEdit", 1, 100, 1, layoutBox);
+    RowsEdit = CountEdit("RowsEdit", 1, 100, 1, layoutBox);
     SpacingEdit = NumberEdit("SpacingEdit", 0, 10, 2, layoutBox);
     form->addRow(QStringLiteral("Columns:"), ColumnsEdit);
     form->addRow(QStringLiteral("Rows:"), RowsEdit);
@@ -138,15 +160,7 @@ TIEPrintPreviewForm::TIEPrintPreviewForm(TIEPrintPreviewRequest Job, QWidget* Pa
   side->addWidget(layoutBox);
   side->addStretch(1);
 
-  auto* buttons = new QDialogButtonBox(this);
-  QPushButton* print = buttons->addButton(QStringLiteral("Print"), QDialogButtonBox::AcceptRole);
-  print->setObjectName(QStringLiteral("PrintButton"));
-  print->setDefault(true);
-  QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
-  cancel->setObjectName(QStringLiteral("CancelButton"));
-  connect(print, &QPushButton::clicked, this, [this] { PrintButtonClick(); });
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  side->addWidget(buttons);
+  side->addWidget(ActionButtons(this, QStringLiteral("Print"), "PrintButton", [this] { PrintButtonClick(); }));
 
   ReadParams();
   const auto changed = [this] {
@@ -301,7 +315,112 @@ void TIEPrintPreviewForm::done(int Result) {
   QDialog::done(Result);
 }
 
+namespace {
+
+// The preview of a sheet at most this many pixels on its longer side.
+constexpr int32_t kSheetPreviewEdge = 360;
+
+}  // namespace
+
+TIESaveSheetsForm::TIESaveSheetsForm(TIEPrintPreviewRequest Job, QWidget* Parent)
+    : QDialog(Parent), fJob(std::move(Job)) {
+  setObjectName(QStringLiteral("SaveSheetsForm"));
+  setWindowTitle(fJob.Caption);
+  if (const TFont* font = IEGetGlobalSettings()->DefaultDialogFont()) setFont(font->ToQFont());
+  auto* layout = new QHBoxLayout(this);
+  SheetPreview = new QLabel(this);
+  SheetPreview->setObjectName(QStringLiteral("SheetPreview"));
+  SheetPreview->setMinimumSize(kSheetPreviewEdge, kSheetPreviewEdge);
+  SheetPreview->setAlignment(Qt::AlignCenter);
+  layout->addWidget(SheetPreview, 1);
+  auto* side = new QVBoxLayout;
+  layout->addLayout(side);
+  auto* form = new QFormLayout;
+  side->addLayout(form);
+  const TIOPrintPreviewParams& p = *fJob.Params;
+  FileNameEdit = new QLineEdit(this);
+  FileNameEdit->setObjectName(QStringLiteral("FileNameEdit"));
+  HeadingEdit = new QLineEdit(fJob.Heading ? *fJob.Heading : String(), this);
+  HeadingEdit->setObjectName(QStringLiteral("HeadingEdit"));
+  SheetWidthEdit = CountEdit("SheetWidthEdit", 1, 30000, p.ContactSheetWidth, this);
+  SheetHeightEdit = CountEdit("SheetHeightEdit", 1, 30000, p.ContactSheetHeight, this);
+  SheetMarginsEdit = CountEdit("SheetMarginsEdit", 0, 10000, p.ContactSheetMargins, this);
+  SheetSpacingEdit = CountEdit("SheetSpacingEdit", 0, 10000, p.ContactSheetSpacing, this);
+  ColumnsEdit = CountEdit("ColumnsEdit", 1, 100, p.ThumbnailColumns, this);
+  RowsEdit = CountEdit("RowsEdit", 1, 100, p.ThumbnailRows, this);
+  form->addRow(QStringLiteral("File name:"), FileNameEdit);
+  form->addRow(QStringLiteral("Heading:"), HeadingEdit);
+  form->addRow(QStringLiteral("Width (pixels):"), SheetWidthEdit);
+  form->addRow(QStringLiteral("Height (pixels):"), SheetHeightEdit);
+  form->addRow(QStringLiteral("Margins (pixels):"), SheetMarginsEdit);
+  form->addRow(QStringLiteral("Spacing (pixels):"), SheetSpacingEdit);
+  form->addRow(QStringLiteral("Columns:"), ColumnsEdit);
+  form->addRow(QStringLiteral("Rows:"), RowsEdit);
+  side->addStretch(1);
+  side->addWidget(ActionButtons(this, QStringLiteral("Save"), "SaveButton", [this] { SaveButtonClick(); }));
+  for (QSpinBox* e : findChildren<QSpinBox*>()) connect(e, &QSpinBox::valueChanged, this, [this] { ShowSheet(); });
+  connect(HeadingEdit, &QLineEdit::textChanged, this, [this] { ShowSheet(); });
+  ShowSheet();
+}
+
+void TIESaveSheetsForm::WriteParams() {
+  TIOPrintPreviewParams& p = *fJob.Params;
+  p.ContactSheetWidth = SheetWidthEdit->value();
+  p.ContactSheetHeight = SheetHeightEdit->value();
+  p.ContactSheetMargins = SheetMarginsEdit->value();
+  p.ContactSheetSpacing = SheetSpacingEdit->value();
+  p.ThumbnailColumns = ColumnsEdit->value();
+  p.ThumbnailRows = RowsEdit->value();
+  if (fJob.Heading) *fJob.Heading = HeadingEdit->text();
+}
+
+void TIESaveSheetsForm::ShowSheet() {
+  WriteParams();
+  const TIOPrintPreviewParams& p = *fJob.Params;
+  const double scale = double(kSheetPreviewEdge) / std::max(p.ContactSheetWidth, p.ContactSheetHeight);
+  QImage sheet(std::max(1, int(p.ContactSheetWidth * scale)), std::max(1, int(p.ContactSheetHeight * scale)),
+               QImage::Format_RGB32);
+  sheet.fill(Qt::white);
+  String failure;
+  {
+    TCanvas canvas(&sheet);
+    try {
+      fJob.Draw(&canvas, 1, sheet.width(), sheet.height());
+    } catch (const std::exception& e) {
+      failure = QString::fromLocal8Bit(e.what());
+    }
+  }
+  if (!failure.isEmpty()) {
+    QPainter painter(&sheet);
+    painter.setPen(Qt::red);
+    painter.drawText(sheet.rect(), Qt::AlignCenter | Qt::TextWordWrap, failure);
+  }
+  SheetPreview->setPixmap(QPixmap::fromImage(sheet));
+}
+
+void TIESaveSheetsForm::SaveButtonClick() {
+  WriteParams();
+  const String name = FileNameEdit->text().trimmed();
+  if (name.isEmpty()) {
+    MessageDlg(QStringLiteral("Please give the name of the first image file."), mtWarning, {mbOK});
+    return;
+  }
+  try {
+    fJob.Save(name);
+  } catch (const std::exception& e) {
+    MessageDlg(QStringLiteral("The contact sheets could not be saved: ") + QString::fromLocal8Bit(e.what()), mtError,
+               {mbOK});
+    return;
+  }
+  accept();
+}
+
 bool TIEPrintPreviewForms::Execute(const TIEPrintPreviewRequest& Request) {
+  if (Request.SaveSheets) {
+    TIESaveSheetsForm form(Request);
+    if (Request.Params->DlgMaximized) form.setWindowState(Qt::WindowMaximized);
+    return form.exec() == QDialog::Accepted;
+  }
   TIEPrintPreviewForm form(Request);
   if (Request.Maxi ? Request.Params->MaxiDlgMaximized : Request.Params->DlgMaximized) {
     if (!Request.Maxi && !Request.Thumbnails)

@@ -14,6 +14,7 @@
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QLabel;
 class QLineEdit;
 class QPrintPreviewWidget;
 class QSpinBox;
@@ -61,6 +62,29 @@ class TIEPrintPreviewForm : public QDialog {
   QPrinter fPreviewPrinter;
   double fShownFactor = 1.0;
   bool fReading = false;
+};
+
+// The form that saves the frames as contact sheet images: the first sheet
+// as it will look beside the sheet's size, margins, spacing, grid and
+// heading, and the name of the first file.
+class TIESaveSheetsForm : public QDialog {
+ public:
+  explicit TIESaveSheetsForm(TIEPrintPreviewRequest Job, QWidget* Parent = nullptr);
+
+  QLabel* SheetPreview = nullptr;
+  QLineEdit *FileNameEdit = nullptr, *HeadingEdit = nullptr;
+  QSpinBox *SheetWidthEdit = nullptr, *SheetHeightEdit = nullptr, *SheetMarginsEdit = nullptr,
+           *SheetSpacingEdit = nullptr, *ColumnsEdit = nullptr, *RowsEdit = nullptr;
+
+  // Writes the sheets; closes with OK when they were written, else tells
+  // why and stays open.
+  void SaveButtonClick();
+
+ private:
+  void WriteParams();
+  void ShowSheet();
+
+  TIEPrintPreviewRequest fJob;
 };
 
 class TIEPrintPreviewForms : public TIEPrintPreviewDialogs {
