@@ -173,6 +173,9 @@ class TIEIOView {
   virtual bool AsyncLoading() const { return false; }
   virtual void WaitForImageReady() {}
   virtual int32_t LayersCount() const { return 1; }
+  // Every layer merged into Dest, as the view shows them over its
+  // background colour (the printing of layers asks for it).
+  virtual void LayersSaveMergedTo(TIEBitmap& Dest, bool FastOutput = false) { (void)Dest, (void)FastOutput; }
   virtual int32_t LayersCurrent() const { return 0; }
   virtual void SetModified(bool Value) { (void)Value; }
   // The view's OnImageSeek event: may change the frame Index to load.

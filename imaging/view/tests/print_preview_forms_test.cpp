@@ -5,6 +5,8 @@
 #include "imaging/container/multi_bitmap.h"
 #include "imaging/mio/vazuzad_mio.h"
 #include "imaging/view/print_preview_forms.h"
+#include "imaging/view/vazuzad_view.h"
+#include "platform/graphics/canvas.h"
 #include "platform/widgets/dialogs.h"
 #include "testsupport/outside_tools.h"
 
@@ -99,6 +101,35 @@ TEST(SaveSheetsForm, ANameMissingOrUnwritableIsToldAndTheFormStays) {
   EXPECT_EQ(messages[0], QStringLiteral("Please give the name of the first image file."));
   EXPECT_EQ(messages[1], QStringLiteral("The contact sheets could not be saved: Cannot write file \"") + nowhere +
                              QStringLiteral("\": No such file or directory"));
+}
+
+// A red picture with a blue image layer over its right third prints blue
+// there only when its layers are printed, merged as the view shows them.
+TEST(PrintLayers, TheMergedLayersArePrintedOnlyWhenAsked) {
+  TVazuzAdView view;
+  view.resize(60, 40);
+  view.IEBitmap()->Assign(std::make_unique<TIEBitmap>(60, 40, TColor(0x0000FF), 255).get());
+  view.Update();
+  view.LayersAddEx(ielkImage, 40, 0, 0, 0, new TIEBitmap(20, 40, TColor(0xFF0000), 255), false, false, false);
+  ASSERT_EQ(view.LayersCount(), 2);
+  view.SetLayersCurrent(0);
+  view.SetBackground(TColor(0x00FF00));
+  for (const bool layers : {false, true}) {
+    SCOPED_TRACE(layers ? "with layers" : "without layers");
+    // 4 x 3 inches at the screen's 96 dots per inch: the picture fills the
+    // width, 384 x 256 from y 16.
+    QImage page(384, 288, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+      TCanvas canvas(&page);
+      view.IO()->PrintImage(&canvas, 0, 0, 0, 0, ievpCenter, iehpCenter, iesFitToPage, 0, 0, 1.0, false, layers,
+                            String(), 0, 0, false);
+    }
+    EXPECT_EQ(page.pixel(50, 144), qRgb(255, 0, 0));
+    EXPECT_EQ(page.pixel(350, 144), layers ? qRgb(0, 0, 255) : qRgb(255, 0, 0));
+    EXPECT_EQ(page.pixel(200, 8), qRgb(255, 255, 255));
+  }
+  EXPECT_EQ(view.Background(), TColor(0x00FF00)) << "the view's background was not given back";
 }
 
 }  // namespace
