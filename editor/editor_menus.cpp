@@ -100,7 +100,8 @@ void TMainForm::BuildEditMenu() {
   Edit1->addSeparator();
   AddItem(Edit1, "Clear1", QStringLiteral("&Clear"), [this] { Clear1Click(); });
   AddItem(Edit1, "Crop1", QStringLiteral("Crop"), {});
-  AddItem(Edit1, "CropVisibleArea1", QStringLiteral("Crop Visible Area"), {});
+  AddItem(Edit1, "CropVisibleArea1", QStringLiteral("Crop Visible Area"), [this] { CropVisibleArea1Click(); }, true,
+          QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_R));
 }
 
 void TMainForm::BuildImageMenu() {
@@ -184,6 +185,7 @@ void TMainForm::BuildToolsMenu() {
       {"VisualCompare1", "Visual Compare"},     {"OptimizeGIFImage1", "Optimize GIF Image"},
       {"Navigator1", "Navigator"}};
   for (const auto& [name, caption] : items) AddItem(Tools1, name, QString::fromUtf8(caption), {});
+  BuildMetadataTools();
   Tools1->addSeparator();
   AddItem(Tools1, "Search1", QStringLiteral("Search"), [this] { Search1Click(); }, false);
   AddItem(Tools1, "Options1", QStringLiteral("Options"), [this] { Options1Click(); }, false)

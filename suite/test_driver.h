@@ -8,8 +8,8 @@
 // One command a line, fields separated by tabs; a Target is an object name,
 // or names joined by '/' to pick a child of a given window:
 //   answer  Yes|No|OK|Cancel      queued replies for the next message boxes
-//   files   Path[|Path...]        queued choice for the next open or save
-//                                 dialog ("" cancels it)
+//   files   Path[|Path...]        queued choice for the next open, save or
+//                                 folder dialog ("" cancels it)
 //   input   Text                  queued answer for the next input box
 //                                 ("<cancel>" cancels it)
 //   click   Target                a button clicked, an action triggered
@@ -28,7 +28,8 @@
 //   close   Target
 //   quit                          closes every window
 // Message boxes are logged as "message=" and their text, with line breaks
-// written as \n and \r; file dialogs as "open=" or "save=" and their title,
+// written as \n and \r; file dialogs as "open=", "save=" or "folder=" and
+// their title,
 // input boxes as "input=" and their prompt. A dialog with no queued answer
 // is cancelled.
 #pragma once
