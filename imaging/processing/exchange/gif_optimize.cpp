@@ -1,101 +1,282 @@
+// The GIF frame optimiser works on the file as it is stored, never on
+// decoded colours: every frame's palette indices are decoded once, the
+// pictures the animation shows are composed as a viewer composes them, and
+// a frame that is drawn over what the frame before left is cut down to the
+// rectangle where it changes that picture. Inside the rectangle, a pixel
+// it leaves as it was becomes the frame's transparent index when it has
+// one, which packs better. Palettes, delays, disposals, the loop count and
+// every other block are copied as they stand, so no colour is quantised
+// again and the animation composes to the same pictures frame by frame.
+//
+// A frame that disposes of itself (to the background or to the previous
+// picture), or follows one that does, or reaches outside the logical
+// screen, is copied whole: its rectangle matters for what comes after it.
 #include "imaging/processing/exchange/gif_optimize.h"
 
-#include "imaging/container/ie_bitmap.h"
-#include "imaging/io/vazuzad_io.h"
-#include "imaging/metadata/io_params.h"
+#include "imaging/codecs/gif_lzw.h"
 #include "imaging/pixel/ie_types.h"
+#include "platform/rtl/byte_reader.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/safe_save.h"
+#include "platform/rtl/streams.h"
 
 #include <algorithm>
-#include <memory>
+#include <cstring>
 #include <vector>
 
 namespace {
 
-constexpr int32_t kNoEdge = 1000000;
+// The largest logical screen composed: 16384 x 16384 pixels, far beyond any
+// animation, and small enough that the composed picture stays in memory.
+constexpr int64_t kMaxScreenPixels = int64_t(1) << 28;
 
-// The changed rectangle of Frame against Previous over their common area;
-// false when there is none to crop to, also when Frame would have to turn
-// an opaque pixel of Previous transparent (drawing over cannot).
-struct Box {
-  int32_t Left, Top, Right, Bottom;  // inclusive
+constexpr uint32_t kTransparent = 0;  // a composed pixel nothing opaque was drawn on
+
+struct TFrame {
+  size_t Start = 0;       // the first extension block before the frame
+  size_t Descriptor = 0;  // the image separator 0x2C
+  size_t Palette = 0;     // the local colour table, when there is one
+  size_t Data = 0, End = 0;  // the LZW data with its code size and terminator
+  int32_t Left = 0, Top = 0, Width = 0, Height = 0;
+  uint8_t Packed = 0;
+  int32_t PaletteBits = 0;  // of the local table; 0 without one
+  int32_t Disposal = 0;
+  int32_t TransparentIndex = -1;
 };
 
-bool ChangedBox(TIEBitmap* Previous, TIEBitmap* Frame, Box& Changed) {
-  int32_t left = kNoEdge, top = kNoEdge, right = 0, bottom = 0;
-  const int32_t w = std::min(Previous->Width(), Frame->Width());
-  const int32_t h = std::min(Previous->Height(), Frame->Height());
-  const bool prevAlpha = Previous->HasAlphaChannel(false), frameAlpha = Frame->HasAlphaChannel(false);
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      if (frameAlpha && Frame->Alpha(x, y) == 0 && (!prevAlpha || Previous->Alpha(x, y) == 255)) return false;
-      const TRGB a = Previous->Pixels(x, y), b = Frame->Pixels(x, y);
-      if (a.r != b.r || a.g != b.g || a.b != b.b) {
-        left = std::min(left, x);
-        top = std::min(top, y);
-        right = std::max(right, x);
-        bottom = std::max(bottom, y);
-      }
-    }
-  // Changes only in column 0 or row 0 leave right or bottom at 0: the
-  // frame then stays whole, which shows the same picture.
-  if (left == kNoEdge || top == kNoEdge || right == 0 || bottom == 0) return false;
-  Changed = Box{left, top, right, bottom};
-  return true;
+struct TGif {
+  std::vector<uint8_t> Bytes;
+  size_t HeaderEnd = 0;  // header, screen descriptor and global colour table
+  int32_t ScreenWidth = 0, ScreenHeight = 0;
+  size_t GlobalPalette = 0;
+  int32_t GlobalBits = 0;
+  std::vector<TFrame> Frames;
+  size_t Tail = 0;  // blocks after the last frame, up to the trailer
+  size_t TailEnd = 0;
+};
+
+[[noreturn]] void ReadFailure(const char* Why) {
+  throw EIEException(QStringLiteral("Cannot read a frame of the GIF: ") + QString::fromUtf8(Why));
 }
 
-void FailOn(TVazuzAdIO& IO, const char* What) {
-  if (!IO.Aborting()) return;
-  const QString why = IO.LastError();
-  throw EIEException(QStringLiteral("%1: %2").arg(QString::fromUtf8(What), why.isEmpty() ? QStringLiteral("unknown error") : why));
+void SkipSubBlocks(TByteReader& R) {
+  for (uint8_t n = R.U8(); n != 0; n = R.U8()) R.Skip(n);
 }
+
+TGif ParseGif(std::vector<uint8_t> Bytes) {
+  TGif g;
+  g.Bytes = std::move(Bytes);
+  TByteReader r(g.Bytes);
+  if (!r.Has(0, 13) || (std::memcmp(g.Bytes.data(), "GIF87a", 6) != 0 && std::memcmp(g.Bytes.data(), "GIF89a", 6) != 0))
+    ReadFailure("the file is not a GIF image");
+  try {
+    r.Skip(6);
+    g.ScreenWidth = r.U16();
+    g.ScreenHeight = r.U16();
+    const uint8_t packed = r.U8();
+    r.Skip(2);
+    if (packed & 0x80) {
+      g.GlobalBits = (packed & 7) + 1;
+      g.GlobalPalette = r.Position();
+      r.Skip(size_t(3) << g.GlobalBits);
+    }
+    g.HeaderEnd = r.Position();
+    size_t start = r.Position();
+    int32_t disposal = 0, transparent = -1;
+    // A file cut off after its last frame has lost only its trailer.
+    while (r.Remaining() > 0) {
+      const size_t at = r.Position();
+      const uint8_t block = r.U8();
+      if (block == 0x3B) {
+        g.Tail = start;
+        g.TailEnd = at;
+        break;
+      }
+      if (block == 0x21) {
+        const uint8_t label = r.U8();
+        if (label == 0xF9 && r.Has(r.Position(), 5) && g.Bytes[r.Position()] >= 4) {
+          const uint8_t flags = g.Bytes[r.Position() + 1];
+          disposal = (flags >> 2) & 7;
+          transparent = (flags & 1) ? g.Bytes[r.Position() + 4] : -1;
+        }
+        SkipSubBlocks(r);
+        continue;
+      }
+      if (block != 0x2C) ReadFailure("the file holds a block that is not part of a GIF image");
+      TFrame f;
+      f.Start = start;
+      f.Descriptor = at;
+      f.Left = r.U16();
+      f.Top = r.U16();
+      f.Width = r.U16();
+      f.Height = r.U16();
+      f.Packed = r.U8();
+      if (f.Packed & 0x80) {
+        f.PaletteBits = (f.Packed & 7) + 1;
+        f.Palette = r.Position();
+        r.Skip(size_t(3) << f.PaletteBits);
+      }
+      f.Data = r.Position();
+      r.Skip(1);  // the minimum code size
+      SkipSubBlocks(r);
+      f.End = r.Position();
+      f.Disposal = disposal;
+      f.TransparentIndex = transparent;
+      g.Frames.push_back(f);
+      start = g.Tail = g.TailEnd = r.Position();
+      disposal = 0;
+      transparent = -1;
+    }
+  } catch (const EReadError&) {
+    ReadFailure("the file ends inside a block");
+  }
+  if (g.Frames.empty()) ReadFailure("the file holds no frame");
+  if (int64_t(g.ScreenWidth) * g.ScreenHeight > kMaxScreenPixels || g.ScreenWidth == 0 || g.ScreenHeight == 0)
+    ReadFailure("the logical screen is too large or empty");
+  return g;
+}
+
+// The colours of a frame's indices, opaque, 0xAARRGGBB.
+std::vector<uint32_t> FrameColours(const TGif& G, const TFrame& F) {
+  const size_t at = F.PaletteBits ? F.Palette : G.GlobalPalette;
+  const int32_t bits = F.PaletteBits ? F.PaletteBits : G.GlobalBits;
+  std::vector<uint32_t> colours(256, 0xFF000000u);
+  for (int32_t i = 0; i < (bits ? 1 << bits : 256); ++i) {
+    const uint32_t grey = uint32_t(i);
+    colours[size_t(i)] = bits ? 0xFF000000u | uint32_t(G.Bytes[at + 3 * i]) << 16 | uint32_t(G.Bytes[at + 3 * i + 1]) << 8 |
+                                    G.Bytes[at + 3 * i + 2]
+                              : 0xFF000000u | grey << 16 | grey << 8 | grey;
+  }
+  if (F.TransparentIndex >= 0) colours[size_t(F.TransparentIndex)] = kTransparent;
+  return colours;
+}
+
+std::vector<uint8_t> DecodeFrame(TMemoryStream& Stream, const TFrame& F) {
+  std::vector<uint8_t> indices(size_t(F.Width) * size_t(F.Height), uint8_t(std::max(F.TransparentIndex, 0)));
+  Stream.SetPosition(int64_t(F.Data));
+  DecodeLZWData(&Stream, F.Height, F.Width, (F.Packed & 0x40) != 0, indices.data(), false);
+  if (Stream.Position() == int64_t(F.Data)) ReadFailure("GIF image data is damaged");
+  return indices;
+}
+
+void Put16(TStream& Out, int32_t Value) {
+  const uint8_t b[2] = {uint8_t(Value), uint8_t(Value >> 8)};
+  Out.WriteBuffer(b, 2);
+}
+
+struct TBox {
+  int32_t Left, Top, Right, Bottom;  // inclusive; Right < Left when nothing changed
+};
+
+// Where the frame changes the composed picture Screen.
+TBox ChangedBox(const TGif& G, const TFrame& F, const std::vector<uint8_t>& Indices,
+                const std::vector<uint32_t>& Colours, const std::vector<uint32_t>& Screen) {
+  TBox box{F.Width, F.Height, -1, -1};
+  for (int32_t y = 0; y < F.Height; ++y) {
+    const uint8_t* row = Indices.data() + size_t(y) * size_t(F.Width);
+    const uint32_t* shown = Screen.data() + size_t(F.Top + y) * size_t(G.ScreenWidth) + size_t(F.Left);
+    for (int32_t x = 0; x < F.Width; ++x) {
+      const uint32_t c = Colours[row[x]];
+      // A transparent pixel leaves the picture as it is.
+      if (c == kTransparent || c == shown[x]) continue;
+      box.Left = std::min(box.Left, x);
+      box.Right = std::max(box.Right, x);
+      box.Top = std::min(box.Top, y);
+      box.Bottom = std::max(box.Bottom, y);
+    }
+  }
+  return box;
+}
+
+// The frame cut down to Box (frame coordinates), written after its blocks.
+void WriteCropped(TStream& Out, const TGif& G, const TFrame& F, const std::vector<uint8_t>& Indices,
+                  const std::vector<uint32_t>& Colours, const std::vector<uint32_t>& Screen, TBox Box) {
+  if (Box.Right < Box.Left) Box = TBox{0, 0, 0, 0};  // nothing changed: one pixel that changes nothing
+  const int32_t w = Box.Right - Box.Left + 1, h = Box.Bottom - Box.Top + 1;
+  std::vector<uint8_t> cropped(size_t(w) * size_t(h));
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* row = Indices.data() + size_t(Box.Top + y) * size_t(F.Width) + size_t(Box.Left);
+    const uint32_t* shown =
+        Screen.data() + size_t(F.Top + Box.Top + y) * size_t(G.ScreenWidth) + size_t(F.Left + Box.Left);
+    uint8_t* dst = cropped.data() + size_t(y) * size_t(w);
+    for (int32_t x = 0; x < w; ++x)
+      dst[x] = F.TransparentIndex >= 0 && Colours[row[x]] == shown[x] ? uint8_t(F.TransparentIndex) : row[x];
+  }
+  Out.WriteBuffer(G.Bytes.data() + F.Start, int64_t(F.Descriptor - F.Start));
+  const uint8_t separator = 0x2C;
+  Out.WriteBuffer(&separator, 1);
+  Put16(Out, F.Left + Box.Left);
+  Put16(Out, F.Top + Box.Top);
+  Put16(Out, w);
+  Put16(Out, h);
+  const uint8_t packed = uint8_t(F.Packed & ~0x40);  // written in plain row order
+  Out.WriteBuffer(&packed, 1);
+  if (F.PaletteBits) Out.WriteBuffer(G.Bytes.data() + F.Palette, int64_t(size_t(3) << F.PaletteBits));
+  const int32_t bits = F.PaletteBits ? F.PaletteBits : G.GlobalBits ? G.GlobalBits : 8;
+  EncodeGIFLZWData(&Out, h, w, false, cropped.data(), bits);
+}
+
+// Draws the frame's opaque pixels onto Screen.
+void Compose(const TGif& G, const TFrame& F, const std::vector<uint8_t>& Indices, const std::vector<uint32_t>& Colours,
+             std::vector<uint32_t>& Screen) {
+  for (int32_t y = 0; y < F.Height && F.Top + y < G.ScreenHeight; ++y)
+    for (int32_t x = 0; x < F.Width && F.Left + x < G.ScreenWidth; ++x) {
+      const uint32_t c = Colours[Indices[size_t(y) * size_t(F.Width) + size_t(x)]];
+      if (c != kTransparent) Screen[size_t(F.Top + y) * size_t(G.ScreenWidth) + size_t(F.Left + x)] = c;
+    }
+}
+
+void Dispose(const TGif& G, const TFrame& F, const std::vector<uint32_t>& Before, std::vector<uint32_t>& Screen) {
+  if (F.Disposal == 3) {
+    Screen = Before;
+  } else if (F.Disposal == 2) {
+    for (int32_t y = F.Top; y < std::min(F.Top + F.Height, G.ScreenHeight); ++y)
+      for (int32_t x = F.Left; x < std::min(F.Left + F.Width, G.ScreenWidth); ++x)
+        Screen[size_t(y) * size_t(G.ScreenWidth) + size_t(x)] = kTransparent;
+  }
+}
+
+bool KeepsWhatItDraws(const TFrame& F) { return F.Disposal == 0 || F.Disposal == 1; }
 
 }  // namespace
 
 void IEOptimizeGifFrames(const String& SourceFileName, const String& DestFileName) {
-  std::vector<std::unique_ptr<TVazuzAdIO>> frames;
-  std::vector<TIEGIFAction> actions;
-  TIEBitmap previous;
-  for (int32_t k = 0;; ++k) {
-    auto io = std::make_unique<TVazuzAdIO>();
-    io->GetParams()->SetImageIndex(k);
-    io->LoadFromFileGIF(SourceFileName);
-    FailOn(*io, "Cannot read a frame of the GIF");
-    TIEBitmap* frame = io->IEBitmap();
-    TIOParams* p = io->GetParams();
-    const int32_t count = p->GIF_ImageCount();
-    if (k == 0) {
-      actions.push_back(ioGIF_DontRemove);
-    } else {
-      Box box;
-      if (ChangedBox(&previous, frame, box)) {
-        const int32_t screenW = previous.Width(), screenH = previous.Height();
-        previous.Assign(frame);
-        frame->Crop(box.Left, box.Top, box.Right, box.Bottom, TColor(-1));
-        p->GIF_XPos = box.Left;
-        p->GIF_YPos = box.Top;
-        p->GIF_WinWidth = screenW;
-        p->GIF_WinHeight = screenH;
-        actions.push_back(ioGIF_DontRemove);
-      } else {
-        previous.Assign(frame);
-        actions.push_back(ioGIF_DrawBackground);
-      }
-    }
-    if (k == 0) previous.Assign(frame);
-    frames.push_back(std::move(io));
-    if (k + 1 >= count) break;
+  TMemoryStream source;
+  try {
+    source.LoadFromFile(SourceFileName);
+  } catch (const Exception& e) {
+    ReadFailure(e.Message().toUtf8().constData());
   }
-  // What a frame must leave behind depends on how the next one is drawn.
-  for (size_t i = 0; i < frames.size(); ++i)
-    frames[i]->GetParams()->GIF_Action = i + 1 < frames.size() ? actions[i + 1] : actions[i];
-  for (size_t i = 0; i < frames.size(); ++i) {
-    TVazuzAdIO& io = *frames[i];
-    io.GetParams()->SetImageIndex(int32_t(i));
-    if (i == 0)
-      io.SaveToFileGIF(DestFileName);
+  const TGif gif = ParseGif(source.Bytes());
+  TMemoryStream out;
+  out.WriteBuffer(gif.Bytes.data(), int64_t(gif.HeaderEnd));
+  std::vector<uint32_t> screen(size_t(gif.ScreenWidth) * size_t(gif.ScreenHeight), kTransparent), before;
+  for (size_t k = 0; k < gif.Frames.size(); ++k) {
+    const TFrame& f = gif.Frames[k];
+    const std::vector<uint8_t> indices = DecodeFrame(source, f);
+    const std::vector<uint32_t> colours = FrameColours(gif, f);
+    const bool inside = f.Width > 0 && f.Height > 0 && f.Left + f.Width <= gif.ScreenWidth &&
+                        f.Top + f.Height <= gif.ScreenHeight;
+    const bool crop = k > 0 && inside && KeepsWhatItDraws(f) && KeepsWhatItDraws(gif.Frames[k - 1]);
+    if (crop)
+      WriteCropped(out, gif, f, indices, colours, screen, ChangedBox(gif, f, indices, colours, screen));
     else
-      io.InsertToFileGIF(DestFileName);
-    FailOn(io, "Cannot write a frame of the GIF");
-    frames[i].reset();
+      out.WriteBuffer(gif.Bytes.data() + f.Start, int64_t(f.End - f.Start));
+    if (f.Disposal == 3) before = screen;
+    Compose(gif, f, indices, colours, screen);
+    Dispose(gif, f, before, screen);
   }
+  out.WriteBuffer(gif.Bytes.data() + gif.Tail, int64_t(gif.TailEnd - gif.Tail));
+  const uint8_t trailer = 0x3B;
+  out.WriteBuffer(&trailer, 1);
+
+  String why;
+  try {
+    TSafeSaveStream file(DestFileName);
+    file.WriteBuffer(out.Memory(), out.Size());
+    if (file.Commit(&why)) return;
+  } catch (const Exception& e) {
+    why = e.Message();
+  }
+  throw EIEException(QStringLiteral("Cannot write the optimised GIF: ") + why);
 }
