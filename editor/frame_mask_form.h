@@ -34,6 +34,8 @@ class TFrameForm1 : public QDialog {
   Q_OBJECT
   // The file names of the masks listed, joined by "|".
   Q_PROPERTY(QString Masks READ MaskNames)
+  // Whether a mask is laid over the preview.
+  Q_PROPERTY(bool Applied READ MaskApplied)
  public:
   explicit TFrameForm1(QWidget* Parent);
   ~TFrameForm1() override;

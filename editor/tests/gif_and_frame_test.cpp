@@ -130,32 +130,36 @@ TEST_F(GifAndFrameCommands, FrameMaskLaysTheLightSideOfTheMaskOverThePictureAsIm
   ASSERT_TRUE(Mask(64, 48, false).save(light, "PNG"));
   ASSERT_TRUE(Mask(64, 48, true).save(dark, "PNG"));
   ASSERT_TRUE(WriteFileBytes(masks + QStringLiteral("/c-broken.png"), QByteArray("\x89PNG\r\n\x1a\n broken")));
-  const QStringList open{QStringLiteral("click\tFrameMask1"), QStringLiteral("until\tFrameForm1\tvisible\ttrue")};
+  const QStringList open{QStringLiteral("click\tFrameMask1"), QStringLiteral("until\tFrameForm1\tvisible\ttrue"),
+                         QStringLiteral("wait\t300")};
+  // A mask laid over the preview, waited for.
+  const QStringList applied{QStringLiteral("until\tFrameForm1\tApplied\ttrue"), QStringLiteral("wait\t100")};
   const auto save = [this](int N) {
     return QStringList{QStringLiteral("files\t") + Path(QStringLiteral("framed%1.png").arg(N)),
                        QStringLiteral("click\tFileSaveAsItem"), QStringLiteral("wait\t300")};
   };
   QStringList script;
   // Three masks chosen one after another: only the last one shows.
-  script << open << QStringLiteral("files\t") + masks << QStringLiteral("click\tBrowseButton") << QStringLiteral("wait\t500")
-         << QStringLiteral("print\tFrameForm1\tMasks") << QStringLiteral("pick\tVazuzAdMView1\t1") << QStringLiteral("wait\t200")
-         << QStringLiteral("pick\tVazuzAdMView1\t0") << QStringLiteral("wait\t200") << QStringLiteral("click\tOkButton")
+  script << open << QStringLiteral("files\t") + masks << QStringLiteral("click\tBrowseButton")
+         << QStringLiteral("until\tFrameForm1/VazuzAdMView1\tcount\t2") << QStringLiteral("wait\t300")
+         << QStringLiteral("print\tFrameForm1\tMasks") << QStringLiteral("pick\tFrameForm1/VazuzAdMView1\t1") << applied
+         << QStringLiteral("pick\tFrameForm1/VazuzAdMView1\t0") << QStringLiteral("wait\t300") << QStringLiteral("click\tOkButton")
          << QStringLiteral("wait\t300") << QStringLiteral("print\tUndo1\ttext") << save(1);
   // The dark-cornered mask is turned over: the same frame.
-  script << QStringLiteral("click\tUndo1") << QStringLiteral("wait\t200") << open << QStringLiteral("pick\tVazuzAdMView1\t1")
-         << QStringLiteral("wait\t200") << QStringLiteral("click\tOkButton") << QStringLiteral("wait\t300") << save(2);
+  script << QStringLiteral("click\tUndo1") << QStringLiteral("wait\t200") << open << QStringLiteral("pick\tFrameForm1/VazuzAdMView1\t1") << applied
+         << QStringLiteral("click\tOkButton") << QStringLiteral("wait\t300") << save(2);
   // Inverted by the user: light and dark swap.
   script << QStringLiteral("click\tUndo1") << QStringLiteral("wait\t200") << open << QStringLiteral("click\tInvertCheckBox")
-         << QStringLiteral("pick\tVazuzAdMView1\t0") << QStringLiteral("wait\t200") << QStringLiteral("click\tOkButton")
-         << QStringLiteral("wait\t300") << save(3);
+         << QStringLiteral("wait\t200") << QStringLiteral("pick\tFrameForm1/VazuzAdMView1\t0") << applied
+         << QStringLiteral("click\tOkButton") << QStringLiteral("wait\t300") << save(3);
   // Cancel leaves the document as it is.
-  script << QStringLiteral("click\tUndo1") << QStringLiteral("wait\t200") << open << QStringLiteral("pick\tVazuzAdMView1\t0")
-         << QStringLiteral("wait\t200") << QStringLiteral("click\tCancelButton") << QStringLiteral("wait\t300") << save(4)
+  script << QStringLiteral("click\tUndo1") << QStringLiteral("wait\t200") << open << QStringLiteral("pick\tFrameForm1/VazuzAdMView1\t1") << applied
+         << QStringLiteral("click\tCancelButton") << QStringLiteral("wait\t300") << save(4)
          << QStringLiteral("answer\tNo");
   const QStringList log = Run({picture}, script);
   EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("FrameForm1.Masks")),
             QStringLiteral("a-light-corners.png|b-dark-corners.png"));
-  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("Undo1.text")), QStringLiteral("&Undo Frame Mask"));
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("Undo1.text")), QStringLiteral("&Undo Frame Mask")) << Text(log);
   const QStringList messages = TProgramRun::Messages(log);
   ASSERT_FALSE(messages.isEmpty()) << Text(log);
   EXPECT_TRUE(messages[0].startsWith(QStringLiteral("This mask cannot be used:\\nc-broken.png: "))) << messages[0].toStdString();

@@ -42,6 +42,7 @@ struct TFrame {
   int32_t PaletteBits = 0;  // of the local table; 0 without one
   int32_t Disposal = 0;
   int32_t TransparentIndex = -1;
+  size_t Control = 0;  // the graphic control block's packed byte; 0 without one
 };
 
 struct TGif {
@@ -83,6 +84,7 @@ TGif ParseGif(std::vector<uint8_t> Bytes) {
     g.HeaderEnd = r.Position();
     size_t start = r.Position();
     int32_t disposal = 0, transparent = -1;
+    size_t control = 0;
     // A file cut off after its last frame has lost only its trailer.
     while (r.Remaining() > 0) {
       const size_t at = r.Position();
@@ -98,6 +100,7 @@ TGif ParseGif(std::vector<uint8_t> Bytes) {
           const uint8_t flags = g.Bytes[r.Position() + 1];
           disposal = (flags >> 2) & 7;
           transparent = (flags & 1) ? g.Bytes[r.Position() + 4] : -1;
+          control = r.Position() + 1;
         }
         SkipSubBlocks(r);
         continue;
@@ -122,10 +125,12 @@ TGif ParseGif(std::vector<uint8_t> Bytes) {
       f.End = r.Position();
       f.Disposal = disposal;
       f.TransparentIndex = transparent;
+      f.Control = control;
       g.Frames.push_back(f);
       start = g.Tail = g.TailEnd = r.Position();
       disposal = 0;
       transparent = -1;
+      control = 0;
     }
   } catch (const EReadError&) {
     ReadFailure("the file ends inside a block");
@@ -188,32 +193,90 @@ TBox ChangedBox(const TGif& G, const TFrame& F, const std::vector<uint8_t>& Indi
   return box;
 }
 
-// The frame cut down to Box (frame coordinates), written after its blocks.
-void WriteCropped(TStream& Out, const TGif& G, const TFrame& F, const std::vector<uint8_t>& Indices,
-                  const std::vector<uint32_t>& Colours, const std::vector<uint32_t>& Screen, TBox Box) {
-  if (Box.Right < Box.Left) Box = TBox{0, 0, 0, 0};  // nothing changed: one pixel that changes nothing
-  const int32_t w = Box.Right - Box.Left + 1, h = Box.Bottom - Box.Top + 1;
-  std::vector<uint8_t> cropped(size_t(w) * size_t(h));
-  for (int32_t y = 0; y < h; ++y) {
-    const uint8_t* row = Indices.data() + size_t(Box.Top + y) * size_t(F.Width) + size_t(Box.Left);
-    const uint32_t* shown =
-        Screen.data() + size_t(F.Top + Box.Top + y) * size_t(G.ScreenWidth) + size_t(F.Left + Box.Left);
-    uint8_t* dst = cropped.data() + size_t(y) * size_t(w);
-    for (int32_t x = 0; x < w; ++x)
-      dst[x] = F.TransparentIndex >= 0 && Colours[row[x]] == shown[x] ? uint8_t(F.TransparentIndex) : row[x];
+bool KeepsWhatItDraws(const TFrame& F) { return F.Disposal == 0 || F.Disposal == 1; }
+
+// An index of the frame's palette that none of its pixels in Box uses, to
+// mark the pixels it leaves as they were; -1 when every index is taken.
+int32_t FreeIndex(const TFrame& F, const std::vector<uint8_t>& Indices, const TBox& Box, int32_t Bits) {
+  bool used[256] = {};
+  for (int32_t y = Box.Top; y <= Box.Bottom; ++y) {
+    const uint8_t* row = Indices.data() + size_t(y) * size_t(F.Width);
+    for (int32_t x = Box.Left; x <= Box.Right; ++x) used[row[x]] = true;
   }
-  Out.WriteBuffer(G.Bytes.data() + F.Start, int64_t(F.Descriptor - F.Start));
+  for (int32_t i = (1 << Bits) - 1; i >= 0; --i)
+    if (!used[i]) return i;
+  return -1;
+}
+
+int32_t PaletteBitsOf(const TGif& G, const TFrame& F) { return F.PaletteBits ? F.PaletteBits : G.GlobalBits ? G.GlobalBits : 8; }
+
+// What one frame becomes: its own rectangle, or the part it changes.
+struct TPlan {
+  bool Whole = true;
+  TBox Box{0, 0, -1, -1};  // frame coordinates of what is written
+  int32_t Transparent = -1;  // the transparent index written
+  std::vector<uint8_t> Pixels;  // the indices written, Box's size
+};
+
+TPlan PlanFrame(const TGif& G, size_t K, const std::vector<uint8_t>& Indices, const std::vector<uint32_t>& Colours,
+                const std::vector<uint32_t>& Screen) {
+  const TFrame& f = G.Frames[K];
+  TPlan plan;
+  plan.Transparent = f.TransparentIndex;
+  const bool inside = f.Width > 0 && f.Height > 0 && f.Left + f.Width <= G.ScreenWidth && f.Top + f.Height <= G.ScreenHeight;
+  if (K == 0 || !inside || !KeepsWhatItDraws(f) || !KeepsWhatItDraws(G.Frames[K - 1])) {
+    plan.Box = TBox{0, 0, f.Width - 1, f.Height - 1};
+    plan.Pixels = Indices;
+    return plan;
+  }
+  plan.Whole = false;
+  plan.Box = ChangedBox(G, f, Indices, Colours, Screen);
+  if (plan.Box.Right < plan.Box.Left) plan.Box = TBox{0, 0, 0, 0};  // nothing changed: one pixel that changes nothing
+  // Pixels left as they were become transparent: runs of one index pack
+  // far better than the picture they would repeat.
+  if (plan.Transparent < 0) plan.Transparent = FreeIndex(f, Indices, plan.Box, PaletteBitsOf(G, f));
+  const int32_t w = plan.Box.Right - plan.Box.Left + 1, h = plan.Box.Bottom - plan.Box.Top + 1;
+  plan.Pixels.resize(size_t(w) * size_t(h));
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* row = Indices.data() + size_t(plan.Box.Top + y) * size_t(f.Width) + size_t(plan.Box.Left);
+    const uint32_t* shown =
+        Screen.data() + size_t(f.Top + plan.Box.Top + y) * size_t(G.ScreenWidth) + size_t(f.Left + plan.Box.Left);
+    uint8_t* dst = plan.Pixels.data() + size_t(y) * size_t(w);
+    for (int32_t x = 0; x < w; ++x)
+      dst[x] = plan.Transparent >= 0 && Colours[row[x]] == shown[x] ? uint8_t(plan.Transparent) : row[x];
+  }
+  return plan;
+}
+
+// The frame as planned, its indices through Map (global-palette frames of
+// a compacted table), after the blocks that precede it.
+void WriteFrame(TStream& Out, const TGif& G, const TFrame& F, TPlan& Plan, const uint8_t* Map, int32_t Bits) {
+  std::vector<uint8_t> blocks(G.Bytes.begin() + std::ptrdiff_t(F.Start), G.Bytes.begin() + std::ptrdiff_t(F.Descriptor));
+  if (Plan.Transparent >= 0) {
+    const uint8_t index = Map ? Map[Plan.Transparent] : uint8_t(Plan.Transparent);
+    if (F.Control) {
+      // The frame's own control block takes the index.
+      blocks[F.Control - F.Start] |= 1;
+      blocks[F.Control - F.Start + 3] = index;
+    } else {
+      const uint8_t control[8] = {0x21, 0xF9, 4, 1, 0, 0, index, 0};
+      blocks.insert(blocks.end(), control, control + 8);
+    }
+  }
+  if (Map)
+    for (uint8_t& p : Plan.Pixels) p = Map[p];
+  Out.WriteBuffer(blocks.data(), int64_t(blocks.size()));
   const uint8_t separator = 0x2C;
   Out.WriteBuffer(&separator, 1);
-  Put16(Out, F.Left + Box.Left);
-  Put16(Out, F.Top + Box.Top);
+  const int32_t w = Plan.Box.Right - Plan.Box.Left + 1, h = Plan.Box.Bottom - Plan.Box.Top + 1;
+  Put16(Out, F.Left + Plan.Box.Left);
+  Put16(Out, F.Top + Plan.Box.Top);
   Put16(Out, w);
   Put16(Out, h);
   const uint8_t packed = uint8_t(F.Packed & ~0x40);  // written in plain row order
   Out.WriteBuffer(&packed, 1);
   if (F.PaletteBits) Out.WriteBuffer(G.Bytes.data() + F.Palette, int64_t(size_t(3) << F.PaletteBits));
-  const int32_t bits = F.PaletteBits ? F.PaletteBits : G.GlobalBits ? G.GlobalBits : 8;
-  EncodeGIFLZWData(&Out, h, w, false, cropped.data(), bits);
+  EncodeGIFLZWData(&Out, h, w, false, Plan.Pixels.data(), Bits);
 }
 
 // Draws the frame's opaque pixels onto Screen.
@@ -236,7 +299,25 @@ void Dispose(const TGif& G, const TFrame& F, const std::vector<uint32_t>& Before
   }
 }
 
-bool KeepsWhatItDraws(const TFrame& F) { return F.Disposal == 0 || F.Disposal == 1; }
+}  // namespace
+
+namespace {
+
+// Decodes and composes the frames in order, handing each one's plan to Each.
+template <class TEach>
+void WalkFrames(const TGif& G, TMemoryStream& Source, TEach&& Each) {
+  std::vector<uint32_t> screen(size_t(G.ScreenWidth) * size_t(G.ScreenHeight), kTransparent), before;
+  for (size_t k = 0; k < G.Frames.size(); ++k) {
+    const TFrame& f = G.Frames[k];
+    const std::vector<uint8_t> indices = DecodeFrame(Source, f);
+    const std::vector<uint32_t> colours = FrameColours(G, f);
+    TPlan plan = PlanFrame(G, k, indices, colours, screen);
+    Each(k, plan);
+    if (f.Disposal == 3) before = screen;
+    Compose(G, f, indices, colours, screen);
+    Dispose(G, f, before, screen);
+  }
+}
 
 }  // namespace
 
@@ -248,24 +329,48 @@ void IEOptimizeGifFrames(const String& SourceFileName, const String& DestFileNam
     ReadFailure(e.Message().toUtf8().constData());
   }
   const TGif gif = ParseGif(source.Bytes());
+
+  // The global colour table keeps only the entries the written frames use
+  // (and the background), when that makes it smaller: every code of the
+  // frames on it is then a bit shorter.
+  bool used[256] = {};
+  if (gif.GlobalBits) used[gif.Bytes[11]] = true;
+  WalkFrames(gif, source, [&](size_t K, const TPlan& Plan) {
+    if (gif.Frames[K].PaletteBits) return;
+    for (uint8_t p : Plan.Pixels) used[p] = true;
+    if (Plan.Transparent >= 0) used[Plan.Transparent] = true;
+  });
+  uint8_t map[256] = {};
+  int32_t count = 0;
+  const int32_t entries = gif.GlobalBits ? 1 << gif.GlobalBits : 0;
+  for (int32_t i = 0; i < entries; ++i)
+    if (used[i]) map[i] = uint8_t(count++);
+  int32_t compactBits = 1;
+  while ((1 << compactBits) < count) ++compactBits;
+  const bool compact = gif.GlobalBits && compactBits < gif.GlobalBits;
+
   TMemoryStream out;
-  out.WriteBuffer(gif.Bytes.data(), int64_t(gif.HeaderEnd));
-  std::vector<uint32_t> screen(size_t(gif.ScreenWidth) * size_t(gif.ScreenHeight), kTransparent), before;
-  for (size_t k = 0; k < gif.Frames.size(); ++k) {
-    const TFrame& f = gif.Frames[k];
-    const std::vector<uint8_t> indices = DecodeFrame(source, f);
-    const std::vector<uint32_t> colours = FrameColours(gif, f);
-    const bool inside = f.Width > 0 && f.Height > 0 && f.Left + f.Width <= gif.ScreenWidth &&
-                        f.Top + f.Height <= gif.ScreenHeight;
-    const bool crop = k > 0 && inside && KeepsWhatItDraws(f) && KeepsWhatItDraws(gif.Frames[k - 1]);
-    if (crop)
-      WriteCropped(out, gif, f, indices, colours, screen, ChangedBox(gif, f, indices, colours, screen));
-    else
-      out.WriteBuffer(gif.Bytes.data() + f.Start, int64_t(f.End - f.Start));
-    if (f.Disposal == 3) before = screen;
-    Compose(gif, f, indices, colours, screen);
-    Dispose(gif, f, before, screen);
+  if (compact) {
+    std::vector<uint8_t> header(gif.Bytes.begin(), gif.Bytes.begin() + 13);
+    header[10] = uint8_t((header[10] & ~7) | (compactBits - 1));
+    header[11] = map[header[11]];
+    std::vector<uint8_t> table(size_t(3) << compactBits, 0);
+    for (int32_t i = 0; i < entries; ++i)
+      if (used[i]) std::memcpy(table.data() + 3 * map[i], gif.Bytes.data() + gif.GlobalPalette + 3 * i, 3);
+    out.WriteBuffer(header.data(), int64_t(header.size()));
+    out.WriteBuffer(table.data(), int64_t(table.size()));
+  } else {
+    out.WriteBuffer(gif.Bytes.data(), int64_t(gif.HeaderEnd));
   }
+  WalkFrames(gif, source, [&](size_t K, TPlan& Plan) {
+    const TFrame& f = gif.Frames[K];
+    const bool global = f.PaletteBits == 0 && compact;
+    // A frame without pixels has nothing to write again.
+    if ((Plan.Whole && !global) || f.Width == 0 || f.Height == 0)
+      out.WriteBuffer(gif.Bytes.data() + f.Start, int64_t(f.End - f.Start));
+    else
+      WriteFrame(out, gif, f, Plan, global ? map : nullptr, global ? compactBits : PaletteBitsOf(gif, f));
+  });
   out.WriteBuffer(gif.Bytes.data() + gif.Tail, int64_t(gif.TailEnd - gif.Tail));
   const uint8_t trailer = 0x3B;
   out.WriteBuffer(&trailer, 1);
