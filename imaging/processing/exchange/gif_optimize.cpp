@@ -343,7 +343,9 @@ void IEOptimizeGifFrames(const String& SourceFileName, const String& DestFileNam
   uint8_t map[256] = {};
   int32_t count = 0;
   const int32_t entries = gif.GlobalBits ? 1 << gif.GlobalBits : 0;
-  for (int32_t i = 0; i < entries; ++i)
+  // Indices beyond the table (a transparent index of its own choosing, or
+  // damaged data) count too, so that they never meet a colour's new index.
+  for (int32_t i = 0; i < 256; ++i)
     if (used[i]) map[i] = uint8_t(count++);
   int32_t compactBits = 1;
   while ((1 << compactBits) < count) ++compactBits;
@@ -356,7 +358,8 @@ void IEOptimizeGifFrames(const String& SourceFileName, const String& DestFileNam
     header[11] = map[header[11]];
     std::vector<uint8_t> table(size_t(3) << compactBits, 0);
     for (int32_t i = 0; i < entries; ++i)
-      if (used[i]) std::memcpy(table.data() + 3 * map[i], gif.Bytes.data() + gif.GlobalPalette + 3 * i, 3);
+      if (used[i] && map[i] < (1 << compactBits))
+        std::memcpy(table.data() + 3 * map[i], gif.Bytes.data() + gif.GlobalPalette + 3 * i, 3);
     out.WriteBuffer(header.data(), int64_t(header.size()));
     out.WriteBuffer(table.data(), int64_t(table.size()));
   } else {
