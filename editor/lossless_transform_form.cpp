@@ -111,8 +111,6 @@ TLossLessTransformForm::TLossLessTransformForm(TMainForm& Main) : QDialog(&Main)
   ViewRadioGroup = RadioGroup(this, "ViewRadioGroup", QStringLiteral("View"),
                               {QStringLiteral("Zoom"), QStringLiteral("Auto Fit"), QStringLiteral("Zoom && Select")},
                               fView, 1);
-  // A radio button shows "&&" as it stands: the ampersand is not doubled there.
-  fView->button(2)->setText(QStringLiteral("Zoom & Select"));
   middle->addWidget(ViewRadioGroup);
   choices->addLayout(middle);
   auto* options = new QVBoxLayout;
@@ -121,7 +119,6 @@ TLossLessTransformForm::TLossLessTransformForm(TMainForm& Main) : QDialog(&Main)
   CheckBoxKeeporiginalimage = CheckBox(this, "CheckBoxKeeporiginalimage", QStringLiteral("Keep original"), true);
   CheckBoxKeepmodifieddatetime =
       CheckBox(this, "CheckBoxKeepmodifieddatetime", QStringLiteral("Keep modified date && time"), false);
-  CheckBoxKeepmodifieddatetime->setText(QStringLiteral("Keep modified date & time"));
   for (QWidget* w : {CheckBoxGrayScale, CheckBoxUpdateEXIF, CheckBoxKeeporiginalimage, CheckBoxKeepmodifieddatetime})
     options->addWidget(w);
   Memo1 = new QPlainTextEdit(this);
