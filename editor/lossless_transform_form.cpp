@@ -292,5 +292,6 @@ void RunLosslessTransform(TMainForm& Main) {
   // not given up here; the close asks about them as any close does.
   for (QMdiSubWindow* w : Main.MdiArea->subWindowList())
     if (w->widget() == child) w->close();
+  Main.ActiveFormChange();
   Main.UpdateMenu();
 }

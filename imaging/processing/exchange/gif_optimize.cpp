@@ -14,6 +14,7 @@
 #include "imaging/processing/exchange/gif_optimize.h"
 
 #include "imaging/codecs/gif_lzw.h"
+#include "imaging/codecs/gif_reader.h"
 #include "imaging/pixel/ie_types.h"
 #include "platform/rtl/byte_reader.h"
 #include "platform/rtl/exceptions.h"
@@ -26,9 +27,10 @@
 
 namespace {
 
-// The largest logical screen composed: 16384 x 16384 pixels, far beyond any
-// animation, and small enough that the composed picture stays in memory.
-constexpr int64_t kMaxScreenPixels = int64_t(1) << 28;
+// The largest logical screen composed: 8192 x 8192 pixels, far beyond any
+// animation, and small enough that the composed picture (four bytes a
+// pixel) stays in memory.
+constexpr int64_t kMaxScreenPixels = int64_t(1) << 26;
 
 constexpr uint32_t kTransparent = 0;  // a composed pixel nothing opaque was drawn on
 
@@ -123,6 +125,9 @@ TGif ParseGif(std::vector<uint8_t> Bytes) {
       r.Skip(1);  // the minimum code size
       SkipSubBlocks(r);
       f.End = r.Position();
+      // Checked before a pixel is decoded: a few bytes may not ask for gigabytes.
+      if (int64_t(f.Width) * f.Height > kGIFMaxPixelsPerByte * int64_t(f.End - f.Data))
+        ReadFailure("a frame is larger than its data could hold");
       f.Disposal = disposal;
       f.TransparentIndex = transparent;
       f.Control = control;
@@ -289,14 +294,21 @@ void Compose(const TGif& G, const TFrame& F, const std::vector<uint8_t>& Indices
     }
 }
 
+// The part of Screen under the frame, row by row; Restore puts it back.
+std::vector<uint32_t> Under(const TGif& G, const TFrame& F, const std::vector<uint32_t>& Screen) {
+  std::vector<uint32_t> kept;
+  for (int32_t y = F.Top; y < std::min(F.Top + F.Height, G.ScreenHeight); ++y)
+    for (int32_t x = F.Left; x < std::min(F.Left + F.Width, G.ScreenWidth); ++x)
+      kept.push_back(Screen[size_t(y) * size_t(G.ScreenWidth) + size_t(x)]);
+  return kept;
+}
+
 void Dispose(const TGif& G, const TFrame& F, const std::vector<uint32_t>& Before, std::vector<uint32_t>& Screen) {
-  if (F.Disposal == 3) {
-    Screen = Before;
-  } else if (F.Disposal == 2) {
-    for (int32_t y = F.Top; y < std::min(F.Top + F.Height, G.ScreenHeight); ++y)
-      for (int32_t x = F.Left; x < std::min(F.Left + F.Width, G.ScreenWidth); ++x)
-        Screen[size_t(y) * size_t(G.ScreenWidth) + size_t(x)] = kTransparent;
-  }
+  if (F.Disposal != 2 && F.Disposal != 3) return;
+  size_t i = 0;
+  for (int32_t y = F.Top; y < std::min(F.Top + F.Height, G.ScreenHeight); ++y)
+    for (int32_t x = F.Left; x < std::min(F.Left + F.Width, G.ScreenWidth); ++x)
+      Screen[size_t(y) * size_t(G.ScreenWidth) + size_t(x)] = F.Disposal == 3 ? Before[i++] : kTransparent;
 }
 
 }  // namespace
@@ -313,7 +325,7 @@ void WalkFrames(const TGif& G, TMemoryStream& Source, TEach&& Each) {
     const std::vector<uint32_t> colours = FrameColours(G, f);
     TPlan plan = PlanFrame(G, k, indices, colours, screen);
     Each(k, plan);
-    if (f.Disposal == 3) before = screen;
+    if (f.Disposal == 3) before = Under(G, f, screen);
     Compose(G, f, indices, colours, screen);
     Dispose(G, f, before, screen);
   }

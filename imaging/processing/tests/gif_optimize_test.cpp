@@ -131,11 +131,15 @@ TEST(GifOptimize, AFileThatDoesNotReadFailsWithItsReasonAndWritesNothing) {
   const qsizetype descriptor = badData.indexOf(char(0x2C), header);
   ASSERT_GT(descriptor, 0);
   badData[descriptor + 10] = char(0x0F);
+  // A frame that claims 65535 x 65535 pixels from a few bytes of data.
+  QByteArray huge = gif;
+  for (int i = 5; i <= 8; ++i) huge[descriptor + i] = char(0xFF);
   const std::pair<QByteArray, const char*> cases[] = {
       {QByteArray("only some text, no picture"), "the file is not a GIF image"},
       {gif.left(gif.size() / 2), "the file ends inside a block"},
       {gif.left(header), "the file holds no frame"},
-      {badData, "GIF image data is damaged"}};
+      {badData, "GIF image data is damaged"},
+      {huge, "a frame is larger than its data could hold"}};
   const QString src = dir.filePath(QStringLiteral("bad.gif")), dst = dir.filePath(QStringLiteral("out.gif"));
   for (const auto& [bytes, reason] : cases) {
     ASSERT_TRUE(outside_tools::WriteFileBytes(src, bytes));
