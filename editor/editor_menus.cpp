@@ -3,6 +3,7 @@
 // listed with an empty handler and says so when chosen.
 #include "editor/editor_main.h"
 #include "editor/mdi_child.h"
+#include "editor/selection_commands.h"
 #include "suite/about_box.h"
 
 #include <QAction>
@@ -156,15 +157,7 @@ void TMainForm::BuildLayerMenu() {
   for (const auto& [name, caption] : items) AddItem(Layer1, name, QString::fromUtf8(caption), {});
 }
 
-void TMainForm::BuildSelectMenu() {
-  static const std::pair<const char*, const char*> items[] = {
-      {"All1", "All"},           {"Deselect1", "Deselect"},       {"Invert1", "Invert"},
-      {"CustomSelection1", "Custom Selection..."}, {"SelectionRatio1", "Selection Ratio"},
-      {"SaveSelection1", "Save Selection"}, {"RestoreSelection1", "Restore Selection"},
-      {"Rectangle1", "Rectangle"}, {"Polygon1", "Polygon"}, {"Circle1", "Circle"},
-      {"Lasso1", "Lasso"},       {"MagicWand1", "Magic Wand"},  {"SetMagicWandTolerance1", "Set Magic Wand Tolerance..."}};
-  for (const auto& [name, caption] : items) AddItem(Select1, name, QString::fromUtf8(caption), {});
-}
+void TMainForm::BuildSelectMenu() { Selection = new TSelectionCommands(*this); }
 
 void TMainForm::BuildCaptureMenu() {
   CapturePopupMenu = new QMenu(this);

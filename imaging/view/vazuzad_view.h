@@ -289,6 +289,17 @@ class TVazuzAdView : public QWidget,
   // EIEException "The selection record is damaged", leaving the selection
   // as it was.
   void LoadSelectionFromStream(TStream* Stream, TIERestoreSelectionOptions Options) override;
+  // The saved-selection store: SaveSelection keeps the present selection
+  // on top of it; RestoreSelection takes the top one back (false when the
+  // store is empty), leaving the store without it.
+  void SaveSelection();
+  bool RestoreSelection(TIERestoreSelectionOptions Options);
+  size_t SavedSelectionsCount() const { return fSavedSelections.size(); }
+  // The width-to-height ratio new selections keep; -1 leaves them free.
+  double SelectionLockAspectRatio = -1;
+  // How far a colour may be from the clicked one and still join the magic
+  // wand's selection.
+  int32_t MagicWandTolerance = 15;
 
   // ---- Layers ----
   //
@@ -556,6 +567,7 @@ class TVazuzAdView : public QWidget,
   std::vector<TVazuzAdProc*> fProcessors;
   std::unique_ptr<TVazuzAdProc> fProc;
   std::unique_ptr<TIEMask> fSelMask;
+  std::vector<std::vector<uint8_t>> fSavedSelections;
   bool fSelected = false;
   bool fModified = false;
   TIETask fProgressTask = ietUnknown;
