@@ -2,6 +2,7 @@
 // the main window is wired here. A command whose work is not built yet is
 // listed with an empty handler and says so when chosen.
 #include "editor/editor_main.h"
+#include "editor/capture_commands.h"
 #include "editor/mdi_child.h"
 #include "editor/selection_commands.h"
 #include "suite/about_box.h"
@@ -93,14 +94,15 @@ void TMainForm::BuildEditMenu() {
   AddItem(Edit1, "Redo1", QStringLiteral("&Redo"), [this] { Redo1Click(); }, true, QKeySequence(Qt::CTRL | Qt::Key_Y))
       ->setStatusTip(QStringLiteral("Redoes the previously undone action"));
   Edit1->addSeparator();
-  AddItem(Edit1, "CutItem", QStringLiteral("Cu&t"), {}, true, QKeySequence(Qt::CTRL | Qt::Key_X));
-  AddItem(Edit1, "CopyItem", QStringLiteral("&Copy"), {}, true, QKeySequence(Qt::CTRL | Qt::Key_C));
-  AddItem(Edit1, "Paste2", QStringLiteral("&Paste"), {}, true, QKeySequence(Qt::CTRL | Qt::Key_V));
-  AddItem(Edit1, "PastetoRect1", QStringLiteral("Paste into Selection"), {});
-  AddItem(Edit1, "PasteasNewImage1", QStringLiteral("Paste as New Image"), {}, false);
+  AddItem(Edit1, "CutItem", QStringLiteral("Cu&t"), [this] { Capture->CutItemClick(); }, true, QKeySequence(Qt::CTRL | Qt::Key_X));
+  AddItem(Edit1, "CopyItem", QStringLiteral("&Copy"), [this] { Capture->CopyItemClick(); }, true, QKeySequence(Qt::CTRL | Qt::Key_C));
+  AddItem(Edit1, "Paste2", QStringLiteral("&Paste"), [this] { Capture->PastetoRect1Click(); }, true, QKeySequence(Qt::CTRL | Qt::Key_V));
+  AddItem(Edit1, "PastetoRect1", QStringLiteral("Paste into Selection"), [this] { Capture->PastetoRect1Click(); });
+  AddItem(Edit1, "PasteasNewImage1", QStringLiteral("Paste as New Image"), [this] { Capture->PasteasNewImage1Click(); }, false,
+          QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_V));
   Edit1->addSeparator();
   AddItem(Edit1, "Clear1", QStringLiteral("&Clear"), [this] { Clear1Click(); });
-  AddItem(Edit1, "Crop1", QStringLiteral("Crop"), {});
+  AddItem(Edit1, "Crop1", QStringLiteral("Crop"), [this] { Capture->Crop1Click(); }, true, QKeySequence(Qt::CTRL | Qt::Key_R));
   AddItem(Edit1, "CropVisibleArea1", QStringLiteral("Crop Visible Area"), {});
 }
 
@@ -162,12 +164,7 @@ void TMainForm::BuildSelectMenu() { Selection = new TSelectionCommands(*this); }
 void TMainForm::BuildCaptureMenu() {
   CapturePopupMenu = new QMenu(this);
   CapturePopupMenu->setObjectName(QStringLiteral("CapturePopupMenu"));
-  static const std::pair<const char*, const char*> items[] = {
-      {"Desktop1", "Desktop"}, {"Window1Capture", "Window"}, {"Area1", "Area"}, {"Icon1", "Icon"}};
-  for (const auto& [name, caption] : items) {
-    QAction* a = AddItem(Capture1, name, QString::fromUtf8(caption), {}, false);
-    CapturePopupMenu->addAction(a);
-  }
+  Capture = new TCaptureCommands(*this);
 }
 
 void TMainForm::BuildToolsMenu() {
