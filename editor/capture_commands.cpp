@@ -276,6 +276,21 @@ void TCaptureCommands::ShowNewImage(TMDIChild* Child, const String& Name) {
   fMain.SyncTabs();
 }
 
+bool TCaptureCommands::KeepOrDrop(TMDIChild* Child, const String& Name, bool Filled) {
+  TVazuzAdView* view = Child->VazuzAdView1;
+  if (Filled && !view->IsEmpty()) {
+    ShowNewImage(Child, Name);
+    view->Proc()->ClearAllUndo();
+    view->Proc()->ClearAllRedo();
+    Child->Changed = false;
+    return true;
+  }
+  // Nothing to keep: the blank document goes without a question.
+  Child->Changed = false;
+  if (QMdiSubWindow* sub = WindowOf(Child)) sub->close();
+  return false;
+}
+
 void TCaptureCommands::RunCapture(TKind Kind, int32_t Size) {
   // One capture at a time: the keys and the tray reach here too.
   if (fMain.fMenusDisabled || fCapturing) return;
@@ -293,18 +308,9 @@ void TCaptureCommands::RunCapture(TKind Kind, int32_t Size) {
   }
   if (child) {
     TVazuzAdView* view = child->VazuzAdView1;
-    if (grabbed && !view->IsEmpty()) {
-      if (Automatic && !view->Proc()->CopyToClipboard(iecpFullImage))
-        error = QStringLiteral("the capture could not be put on the clipboard");
-      ShowNewImage(child, name);
-      view->Proc()->ClearAllUndo();
-      view->Proc()->ClearAllRedo();
-      child->Changed = false;
-    } else {
-      // Nothing to keep: the blank document goes without a question.
-      child->Changed = false;
-      if (QMdiSubWindow* sub = WindowOf(child)) sub->close();
-    }
+    if (grabbed && !view->IsEmpty() && Automatic && !view->Proc()->CopyToClipboard(iecpFullImage))
+      error = QStringLiteral("the capture could not be put on the clipboard");
+    KeepOrDrop(child, name, grabbed);
   }
   fMain.UpdateMenu();
   fMain.EnableMainMenu();
@@ -384,16 +390,8 @@ void TCaptureCommands::PasteasNewImage1Click() {
     view->LockPaint();
     const bool pasted = view->Proc()->PasteFromClipboard(iecpFullImage, true, true, true);
     view->UnlockPaint();
-    if (pasted && !view->IsEmpty()) {
-      ShowNewImage(child, name);
-      view->Proc()->ClearAllUndo();
-      view->Proc()->ClearAllRedo();
-      child->Changed = false;
-    } else {
-      child->Changed = false;
-      if (QMdiSubWindow* sub = WindowOf(child)) sub->close();
+    if (!KeepOrDrop(child, name, pasted))
       MessageDlg(QStringLiteral("The clipboard's image could not be read."), mtError, {mbOK});
-    }
   }
   fMain.UpdateMenu();
   fMain.EnableMainMenu();

@@ -64,6 +64,9 @@ class TCaptureCommands : public QObject {
   bool Grab(TKind Kind, int32_t Size, TMDIChild* Child, String& Error);
   // The document's size, caption and window after its image was replaced.
   void ShowNewImage(TMDIChild* Child, const String& Name);
+  // A new document that got its image (Filled) is shown with it and starts
+  // unchanged with no undo; one that did not is closed. True when kept.
+  bool KeepOrDrop(TMDIChild* Child, const String& Name, bool Filled);
   void HotKey(int32_t Index);
 
   TMainForm& fMain;
