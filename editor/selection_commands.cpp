@@ -5,6 +5,7 @@
 #include "editor/options_form.h"
 #include "editor/selection_custom_area.h"
 #include "imaging/processing/engine/vazuzad_proc.h"
+#include "imaging/layers/layer.h"
 #include "imaging/view/vazuzad_view.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/widgets/base/pixels.h"
@@ -18,6 +19,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QTimer>
+#include <QToolBar>
+#include <QComboBox>
 
 #include <cmath>
 
@@ -126,18 +130,19 @@ TSelectionCommands::TSelectionCommands(TMainForm& Main) : QObject(&Main), fMain(
   item("SaveSelection1", QStringLiteral("Save Selection"), [this] { SaveSelection1Click(); });
   item("RestoreSelection1", QStringLiteral("Restore Selection"), [this] { RestoreSelection1Click(); });
   menu->addSeparator();
-  // The mouse tools of the left tool bar are not built yet.
-  item("Rectangle1", QStringLiteral("Rectangle"), {});
-  item("Polygon1", QStringLiteral("Polygon"), {});
-  item("Circle1", QStringLiteral("Ellipse"), {});
-  item("Lasso1", QStringLiteral("Lasso"), {});
-  item("MagicWand1", QStringLiteral("Magic Wand"), {});
+  item("Rectangle1", QStringLiteral("Rectangle"), [this] { ToolClick(TTool::Rectangle); });
+  item("Polygon1", QStringLiteral("Polygon"), [this] { ToolClick(TTool::Polygon); });
+  item("Circle1", QStringLiteral("Ellipse"), [this] { ToolClick(TTool::Ellipse); });
+  item("Lasso1", QStringLiteral("Lasso"), [this] { ToolClick(TTool::Lasso); });
+  item("MagicWand1", QStringLiteral("Magic Wand"), [this] { ToolClick(TTool::MagicWand); });
   item("SetMagicWandTolerance1", QStringLiteral("Magic Wand Tolerance"), [this] { SetMagicWandTolerance1Click(); });
 
   fCustomArea = new TCustomSelectedAreaForm1(&Main);
   connect(Main.MdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* W) {
     if (W) DocumentActivated();
   });
+  // The left tool bar is made after the menus.
+  QTimer::singleShot(0, this, [this] { BuildToolButtons(); });
   // Read now, written as the program ends (before its settings are copied
   // back in portable mode).
   ReadRemembered();
@@ -197,6 +202,7 @@ void TSelectionCommands::InvertSelection1Click() {
 void TSelectionCommands::CustomSelection1Click() {
   TMDIChild* child = fMain.ActiveChild();
   if (!child || child->VazuzAdView1->IsEmpty()) return;
+  if (fTool != TTool::Rectangle) ToolClick(TTool::Rectangle);
   if (fCustomArea->exec() != QDialog::Accepted) return;
   TVazuzAdView* view = ActiveView();
   if (!view) return;
@@ -230,6 +236,109 @@ void TSelectionCommands::CustomSelection1Click() {
   view->UnlockPaint();
 }
 
+// ---- Tools ------------------------------------------------------------------------
+
+void TSelectionCommands::BuildToolButtons() {
+  QToolBar* bar = fMain.LeftToolBar1;
+  if (!bar || !fToolButtons.empty()) return;
+  bar->addSeparator();
+  auto* group = new QActionGroup(this);
+  const struct {
+    TTool Tool;
+    const char* Name;
+    const char* Hint;
+    const char* Caption;
+  } buttons[] = {
+      {TTool::Hand, "HandButton", "Hand", "Hand"},
+      {TTool::Zoom, "ZoomButton", "Zoom", "Zoom"},
+      {TTool::Polygon, "MakeaPolygonSelectionButton", "Make a Polygon Selection", "Make a Polygon Selection"},
+      {TTool::Rectangle, "MakeaRectangularSelectionButton", "Make a Rectangular Selection", "Make a Rectangular Selection"},
+      {TTool::Ellipse, "MakeaEllipseSelectionButton", "Make a Ellipse Selection", "Make a Ellipse Selection"},
+      {TTool::Lasso, "LassoSelectionButton", "Make a Lasso Selection", "Lasso Selection"},
+      {TTool::MagicWand, "MagicWandButton", "Magic Wand - Shift-Click to Expand Selection", "Magic Wand"},
+  };
+  for (const auto& b : buttons) {
+    QAction* a = bar->addAction(QString::fromLatin1(b.Caption));
+    a->setObjectName(QString::fromLatin1(b.Name));
+    a->setToolTip(QString::fromLatin1(b.Hint));
+    a->setCheckable(true);
+    group->addAction(a);
+    const TTool tool = b.Tool;
+    connect(a, &QAction::triggered, this, [this, tool] { ToolClick(tool); });
+    fToolButtons.emplace_back(tool, a);
+    fMain.fDocumentActions.push_back(a);
+    if (tool == TTool::Zoom) {
+      // The Deselect button stands between the zoom and the shapes.
+      QAction* d = bar->addAction(QStringLiteral("Deselect"));
+      d->setObjectName(QStringLiteral("DeselectButton"));
+      d->setToolTip(QStringLiteral("Deselect"));
+      connect(d, &QAction::triggered, this, [this] { DeselectButtonClick(); });
+      fMain.fDocumentActions.push_back(d);
+    }
+  }
+  for (auto& [tool, a] : fToolButtons) a->setChecked(tool == fTool);
+  fMain.ActiveFormChange();
+}
+
+void TSelectionCommands::ToolClick(TTool Tool) {
+  fTool = Tool;
+  for (auto& [tool, a] : fToolButtons) a->setChecked(tool == fTool);
+  if (TMDIChild* child = fMain.ActiveChild()) ApplyTool(child);
+}
+
+void TSelectionCommands::DeselectButtonClick() {
+  if (TVazuzAdView* view = ActiveView()) {
+    view->LockPaint();
+    view->Deselect();
+    view->UnlockPaint();
+  }
+  ToolClick(TTool::Rectangle);
+}
+
+void TSelectionCommands::ApplyTool(TMDIChild* Child) {
+  TVazuzAdView* view = Child->VazuzAdView1;
+  if (QAction* nav = fMain.findChild<QAction*>(QStringLiteral("Navigator1"))) nav->setEnabled(true);
+  TIESelectionTool tool = iestNone;
+  switch (fTool) {
+    case TTool::Polygon: tool = iestPolygon; break;
+    case TTool::Rectangle: tool = iestRectangle; break;
+    case TTool::Ellipse: tool = iestEllipse; break;
+    case TTool::Lasso: tool = iestLasso; break;
+    case TTool::MagicWand: tool = iestMagicWand; break;
+    default: break;
+  }
+  view->SetSelectionTool(tool);
+  if (tool != iestNone) {
+    // A selection is made on the image, not on a layer over it.
+    for (int32_t i = 0; i < view->LayersCount(); ++i)
+      if (TIELayer* l = view->GetLayer(i)) l->SetSelected(false);
+    view->SetMouseInteract(0);
+    view->setCursor(Qt::CrossCursor);
+  } else if (fTool == TTool::Zoom && fMain.OptionsForm.MouseInteract->currentIndex() == 1) {
+    view->Deselect();
+    view->SetMouseInteract(MouseInteractBit(miSelectZoom));
+    view->setCursor(Qt::CrossCursor);
+  } else {
+    view->SetMouseInteract(MouseInteractBit(miScroll));
+    view->setCursor(fTool == TTool::Hand ? Qt::OpenHandCursor : Qt::ArrowCursor);
+  }
+}
+
+String TSelectionCommands::ActiveTool() const {
+  TMDIChild* child = fMain.ActiveChild();
+  if (!child) return QStringLiteral("none");
+  switch (child->VazuzAdView1->SelectionTool()) {
+    case iestRectangle: return QStringLiteral("Rectangle");
+    case iestPolygon: return QStringLiteral("Polygon");
+    case iestEllipse: return QStringLiteral("Ellipse");
+    case iestLasso: return QStringLiteral("Lasso");
+    case iestMagicWand: return QStringLiteral("Magic Wand");
+    default: break;
+  }
+  return child->VazuzAdView1->MouseInteract() & MouseInteractBit(miSelectZoom) ? QStringLiteral("Selection Zoom")
+                                                                              : QStringLiteral("Scroll");
+}
+
 void TSelectionCommands::SaveSelection1Click() {
   if (TVazuzAdView* view = ActiveView()) view->SaveSelection();
 }
@@ -246,6 +355,7 @@ void TSelectionCommands::SetMagicWandTolerance1Click() {
   TVazuzAdView* view = ActiveView();
   if (!view) return;
   fMain.SetCaptureMenuEnabled(false);
+  if (fTool != TTool::MagicWand) ToolClick(TTool::MagicWand);
   String answer;
   InputQuery(QStringLiteral("Magic Wand Tolerance"), QStringLiteral("Insert Magic Wand Tolerance (default 15):"), answer);
   if (answer.isEmpty()) {
@@ -323,6 +433,7 @@ void TSelectionCommands::ApplyRatio(TVazuzAdView* View) {
 void TSelectionCommands::DocumentActivated() {
   TMDIChild* child = fMain.ActiveChild();
   if (!child) return;
+  ApplyTool(child);
   if (fRemember->isChecked()) {
     ApplyRatio(child->VazuzAdView1);
   } else {

@@ -14,6 +14,7 @@ class QActionGroup;
 class QMenu;
 class TMainForm;
 class TCustomSelectedAreaForm1;
+class TMDIChild;
 class TVazuzAdView;
 
 // Reads a decimal number written with a comma or a point as its decimal
@@ -34,6 +35,10 @@ class TSelectionCommands : public QObject {
   Q_PROPERTY(QString ActiveSelection READ ActiveSelection)
   Q_PROPERTY(double LockAspectRatio READ LockAspectRatio)
   Q_PROPERTY(int MagicWandTolerance READ MagicWandTolerance)
+  // What the mouse does in the active document: the selection tool's name
+  // ("Rectangle", "Polygon", "Ellipse", "Lasso", "Magic Wand"), else
+  // "Scroll" or "Selection Zoom"; "none" without a document.
+  Q_PROPERTY(QString ActiveTool READ ActiveTool)
  public:
   // Builds the Select menu of Main's menu bar.
   explicit TSelectionCommands(TMainForm& Main);
@@ -54,7 +59,14 @@ class TSelectionCommands : public QObject {
   void CustomSelectionAspectRatio1Click();
   void FixedRatioClick(size_t Index);
 
+  // The mouse tools of the left tool bar, the rectangle first chosen.
+  enum class TTool { Hand, Zoom, Polygon, Rectangle, Ellipse, Lasso, MagicWand };
+  // Presses Tool's button and gives the active document its behaviour.
+  void ToolClick(TTool Tool);
+  // The Deselect button: the selection goes and the rectangle is chosen.
+  void DeselectButtonClick();
   String ActiveSelection() const;
+  String ActiveTool() const;
   double LockAspectRatio() const;
   int MagicWandTolerance() const;
 
@@ -69,6 +81,9 @@ class TSelectionCommands : public QObject {
   // Runs when a document window becomes active.
   void DocumentActivated();
   void ReadRemembered();
+  void BuildToolButtons();
+  // The chosen tool's behaviour given to Child's view.
+  void ApplyTool(TMDIChild* Child);
   void WriteRemembered();
 
   TMainForm& fMain;
@@ -76,6 +91,8 @@ class TSelectionCommands : public QObject {
   QAction *fLandscape = nullptr, *fPortrait = nullptr, *fFree = nullptr, *fFromImage = nullptr, *fCustom = nullptr,
           *fRemember = nullptr;
   std::vector<QAction*> fFixed;
+  TTool fTool = TTool::Rectangle;
+  std::vector<std::pair<TTool, QAction*>> fToolButtons;
   QActionGroup* fRatioGroup = nullptr;
   // The ratio item checked last by the commands.
   QAction* fRatioChecked = nullptr;

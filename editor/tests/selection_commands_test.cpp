@@ -163,6 +163,36 @@ TEST_F(EditorSelection, RatioItemsLockTheRatioByOrientationAndCustomAnswers) {
   EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << Text(log);
 }
 
+TEST_F(EditorSelection, ToolButtonsAndMenuItemsChooseWhatTheMouseDoesInEveryDocument) {
+  const QStringList log = Run(Steps({
+      "click\tFileNewItem", "until\tFormTabsBar\tcount\t1",
+      "print\tSelectionCommands\tActiveTool", "print\tMakeaRectangularSelectionButton\tchecked",
+      "click\tLasso1", "print\tSelectionCommands\tActiveTool", "print\tLassoSelectionButton\tchecked",
+      "click\tHandButton", "print\tSelectionCommands\tActiveTool",
+      "print\tMakeaRectangularSelectionButton\tchecked",
+      // The tolerance question chooses the magic wand first.
+      "input\t20", "click\tSetMagicWandTolerance1", "print\tSelectionCommands\tActiveTool",
+      "print\tMagicWandButton\tchecked",
+      // A new document gets the chosen tool.
+      "click\tFileNewItem", "until\tFormTabsBar\tcount\t2", "print\tSelectionCommands\tActiveTool",
+      // Deselect removes the selection and goes back to the rectangle.
+      "click\tAll1", "click\tDeselectButton", "print\tSelectionCommands\tActiveSelection",
+      "print\tSelectionCommands\tActiveTool", "print\tMakeaRectangularSelectionButton\tchecked",
+      "click\tMakeaEllipseSelectionButton", "print\tSelectionCommands\tActiveTool",
+      // The custom area works with the rectangle.
+      "click\tCustomSelection1", "wait\t200", "click\tCustomSelectedAreaForm1/CancelButton", "wait\t100",
+      "print\tSelectionCommands\tActiveTool", "answer\tNo", "answer\tNo", "quit"}));
+  EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("SelectionCommands.ActiveTool")),
+            QStringList({"Rectangle", "Lasso", "Scroll", "Magic Wand", "Magic Wand", "Rectangle", "Ellipse", "Rectangle"}))
+      << Text(log);
+  EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("MakeaRectangularSelectionButton.checked")),
+            QStringList({"true", "false", "true"}));
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("LassoSelectionButton.checked")), QStringLiteral("true"));
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("MagicWandButton.checked")), QStringLiteral("true"));
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("SelectionCommands.ActiveSelection")), QStringLiteral("none"));
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << Text(log);
+}
+
 TEST_F(EditorSelection, ARememberedRatioIsKeptInEditorIniAndComesBackWithTheNextDocument) {
   const QString ini = fRun->SettingsFolder() + QStringLiteral("/Editor.ini");
   const QString section = QStringLiteral("Editor Options");
