@@ -137,7 +137,6 @@ TSelectionCommands::TSelectionCommands(TMainForm& Main) : QObject(&Main), fMain(
   item("MagicWand1", QStringLiteral("Magic Wand"), [this] { ToolClick(TTool::MagicWand); });
   item("SetMagicWandTolerance1", QStringLiteral("Magic Wand Tolerance"), [this] { SetMagicWandTolerance1Click(); });
 
-  fCustomArea = new TCustomSelectedAreaForm1(&Main);
   connect(Main.MdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* W) {
     if (W) DocumentActivated();
   });
@@ -203,6 +202,8 @@ void TSelectionCommands::CustomSelection1Click() {
   TMDIChild* child = fMain.ActiveChild();
   if (!child || child->VazuzAdView1->IsEmpty()) return;
   if (fTool != TTool::Rectangle) ToolClick(TTool::Rectangle);
+  // Made on first use and kept, so that its fields keep their values.
+  if (!fCustomArea) fCustomArea = new TCustomSelectedAreaForm1(&fMain);
   if (fCustomArea->exec() != QDialog::Accepted) return;
   TVazuzAdView* view = ActiveView();
   if (!view) return;
