@@ -30,6 +30,8 @@
 #include <QPointer>
 #include <QSpinBox>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cstring>
@@ -135,7 +137,20 @@ TCaptureCommands::TCaptureCommands(TMainForm& Main) : QObject(&Main), fMain(Main
   fKeys = new TPrintScreenKeys(this);
   fKeys->OnPressed = [this](int32_t Index) { HotKey(Index); };
   fKeys->Register();
-  QTimer::singleShot(0, this, [this] { CheckClipboard(); });
+  QTimer::singleShot(0, this, [this] {
+    CheckClipboard();
+    // The top tool bar, made after the menus, drops the capture menu down.
+    if (QToolBar* bar = fMain.TopToolBar1) {
+      auto* button = new QToolButton(bar);
+      button->setObjectName(QStringLiteral("CaptureModeToolButton"));
+      button->setText(QStringLiteral("Capture"));
+      button->setToolTip(QStringLiteral("Capture"));
+      button->setMenu(fMain.CapturePopupMenu);
+      button->setPopupMode(QToolButton::InstantPopup);
+      bar->addSeparator();
+      bar->addWidget(button);
+    }
+  });
   // The options page says when this desktop gives no Print Screen keys.
   if (auto* layout = qobject_cast<QFormLayout*>(form.CaptureSheet->layout())) {
     auto* note = new QLabel(fKeys->Unavailable().isEmpty()
