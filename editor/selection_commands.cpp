@@ -3,7 +3,7 @@
 #include "editor/editor_main.h"
 #include "editor/mdi_child.h"
 #include "editor/options_form.h"
-#include "editor/selection_custom_area.h"
+#include "editor/ops_dialogs.h"
 #include "imaging/processing/engine/vazuzad_proc.h"
 #include "imaging/layers/layer.h"
 #include "imaging/view/vazuzad_view.h"
@@ -16,6 +16,7 @@
 #include <QActionGroup>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -45,6 +46,10 @@ constexpr TFixedRatio kFixedRatios[] = {
     {"N1616101", "1.6 (16:10)", 1.6, 0.625},   {"N141A4A3A21", "1.41 (A4,A3,A2..)", 1.41, 0.707},
     {"N129USLetter1", "1.29 (US Letter)", 1.29, 0.77},
 };
+
+// The custom area dialog's predefined sizes, in the order of its list.
+const QSize kPresetSizes[] = {{640, 480},   {800, 600},   {1024, 768},  {1152, 864},  {1280, 1024},
+                              {1600, 1200}, {1680, 1050}, {1920, 1080}, {1920, 1200}, {2048, 1536}};
 
 const String kRatioTitle = QStringLiteral("Custom Selection Aspect Ratio");
 const String kRatioPrompt = QStringLiteral("Insert aspect ratio (ex. 1,33):");
@@ -202,20 +207,18 @@ void TSelectionCommands::CustomSelection1Click() {
   TMDIChild* child = fMain.ActiveChild();
   if (!child || child->VazuzAdView1->IsEmpty()) return;
   if (fTool != TTool::Rectangle) ToolClick(TTool::Rectangle);
-  // Made on first use and kept, so that its fields keep their values.
-  if (!fCustomArea) fCustomArea = new TCustomSelectedAreaForm1(&fMain);
-  if (fCustomArea->exec() != QDialog::Accepted) return;
+  TCustomSelectedAreaForm1& d = CustomSelectedAreaForm1(fMain);
+  if (d.exec() != QDialog::Accepted) return;
   TVazuzAdView* view = ActiveView();
   if (!view) return;
   for (const char* name : {"CreateLayer1", "CreateLayer2"})
     if (QAction* a = fMain.findChild<QAction*>(QString::fromLatin1(name))) a->setEnabled(true);
   FreeSelectionAspectRatio1Click();
-  const int32_t preset = fCustomArea->PresetIndex();
-  if (preset >= 0 && size_t(preset) < TCustomSelectedAreaForm1::PresetSizes().size()) {
-    const QSize s = TCustomSelectedAreaForm1::PresetSizes()[size_t(preset)];
+  const int32_t preset = d.PredefinedSize();
+  if (preset >= 0 && size_t(preset) < std::size(kPresetSizes)) {
+    const QSize s = kPresetSizes[size_t(preset)];
     view->Select(0, 0, s.width(), s.height(), iespReplace);
   }
-  const TCustomSelectedAreaForm1& d = *fCustomArea;
   if (d.XPosEdit->text().isEmpty() || d.YPosEdit->text().isEmpty() || d.WidthEdit->text().isEmpty() ||
       d.HeightEdit->text().isEmpty())
     return;
@@ -223,13 +226,14 @@ void TSelectionCommands::CustomSelection1Click() {
   const int32_t x = d.XPosEdit->text().toInt(&okX), y = d.YPosEdit->text().toInt(&okY);
   if (!okX || !okY) return;
   double dpi = 300;
-  if (d.BasedOn() == 0) {
+  if (d.BasedOnIndex() == 0) {
     dpi = view->IO()->Params()->DpiX();
-  } else if (d.BasedOn() == 2) {
+  } else if (d.BasedOnIndex() == 2) {
     dpi = PixelsPerInch(&fMain);
   }
   int32_t w = 0, h = 0;
-  if (!CustomAreaSize(d.WidthEdit->text(), d.HeightEdit->text(), d.Unit(), dpi, w, h)) return;
+  const int32_t unit = d.PixelsRadioButton->isChecked() ? 0 : (d.InchesRadioButton->isChecked() ? 1 : 2);
+  if (!CustomAreaSize(d.WidthEdit->text(), d.HeightEdit->text(), unit, dpi, w, h)) return;
   // The area is where the dialog puts it: its corner at the position, then
   // its size from there.
   view->LockPaint();

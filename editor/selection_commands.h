@@ -13,7 +13,6 @@ class QAction;
 class QActionGroup;
 class QMenu;
 class TMainForm;
-class TCustomSelectedAreaForm1;
 class TMDIChild;
 class TVazuzAdView;
 
@@ -87,7 +86,6 @@ class TSelectionCommands : public QObject {
   void WriteRemembered();
 
   TMainForm& fMain;
-  TCustomSelectedAreaForm1* fCustomArea = nullptr;
   QAction *fLandscape = nullptr, *fPortrait = nullptr, *fFree = nullptr, *fFromImage = nullptr, *fCustom = nullptr,
           *fRemember = nullptr;
   std::vector<QAction*> fFixed;

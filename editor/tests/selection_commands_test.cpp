@@ -107,7 +107,7 @@ TEST_F(EditorSelection, AllInvertDeselectCustomAreaAndTheSavedSelection) {
       "click\tCustomSelectedAreaForm1/CancelButton", "wait\t100", "print\tSelectionCommands\tActiveSelection",
       // Centimetres at the print resolution of 300 DPI.
       "click\tCustomSelection1", "wait\t200", "click\tCustomSelectedAreaForm1/CentimetersRadioButton",
-      "click\tCustomSelectedAreaForm1/PrintDPIRadioButton",
+      // "Print DPI" is the dialog's choice.
       "key\tCustomSelectedAreaForm1/WidthEdit\tCtrl+A", "type\tCustomSelectedAreaForm1/WidthEdit\t2,54",
       "key\tCustomSelectedAreaForm1/HeightEdit\tCtrl+A", "type\tCustomSelectedAreaForm1/HeightEdit\t1",
       "type\tCustomSelectedAreaForm1/XPosEdit\t10", "type\tCustomSelectedAreaForm1/YPosEdit\t20",
