@@ -9,6 +9,7 @@
 #include "imaging/pixel/debug_log.h"
 #include "imaging/startup/startup_hooks.h"
 #include "imaging/view/image_file_dialogs.h"
+#include "imaging/view/previews_dialog.h"
 #include "imaging/pixel/system_drawing.h"
 #include "imaging/pixel/system_features.h"
 
@@ -73,6 +74,7 @@ void StartUnit(TIEStartupUnit unit) {
       break;
     case View:
       IEViewInitialization();
+      IEPreviewsDialogInitialization();
       break;
     case Definitions:
     case SystemServices:
@@ -91,6 +93,7 @@ void StopUnit(TIEStartupUnit unit) {
       IEQuantizerFinalization();
       break;
     case View:
+      IEPreviewsDialogFinalization();
       IEViewFinalization();
       IELayersFinalization();  // the layers' shared work bitmap goes with the views that used it
       break;
