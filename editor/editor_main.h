@@ -9,6 +9,7 @@
 // command whose work is not built yet says so in a message box.
 #pragma once
 
+#include "imaging/container/image_effect.h"
 #include "platform/rtl/rtl_types.h"
 
 #include <QMainWindow>
@@ -125,6 +126,11 @@ class TMainForm : public QMainWindow {
   void AutoWhiteBalanceGrayWorld1Click();
   // Undo's and Redo's captions and states from the active document's store.
   void UpdateMenu();
+
+  // enhance_commands.cpp: the previews dialog and the enhancement dialogs.
+  void ColorAdjust1Click();
+  void Effects1Click();
+  void RunPreviewsCommand(TPreviewEffects Pages);
 
   // The menu rule: document commands follow whether a document is open.
   void ActiveFormChange();

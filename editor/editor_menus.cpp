@@ -118,12 +118,15 @@ void TMainForm::BuildImageMenu() {
           true, QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_W));
   AddItem(adjustments, "AutoWhiteBalanceGrayWorld1", QStringLiteral("Auto White Balance (Gray World)"),
           [this] { AutoWhiteBalanceGrayWorld1Click(); }, true, QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_G));
-  AddItem(adjustments, "ColorAdjust1", QStringLiteral("Color &Adjust..."), {}, true, QKeySequence(Qt::CTRL | Qt::Key_B));
+  AddItem(adjustments, "ColorAdjust1", QStringLiteral("Color &Adjust..."), [this] { ColorAdjust1Click(); }, true,
+          QKeySequence(Qt::CTRL | Qt::Key_B));
   QMenu* effects = Image1->addMenu(QStringLiteral("Effects"));
   effects->setObjectName(QStringLiteral("Effects2"));
   AddItem(effects, "Sepia1", QStringLiteral("Sepia"), [this] { Sepia1Click(); }, true,
           QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F));
-  AddItem(effects, "Effects1", QStringLiteral("Effects..."), {});
+  AddItem(effects, "Effects1", QStringLiteral("Effects..."), [this] { Effects1Click(); }, true,
+          QKeySequence(Qt::CTRL | Qt::Key_F))
+      ->setStatusTip(QStringLiteral("Apply effects to image"));
   QMenu* rotate = Image1->addMenu(QStringLiteral("Rotate"));
   rotate->setObjectName(QStringLiteral("Rotate2"));
   AddItem(rotate, "Rotate1", QStringLiteral("&Rotate"), {});
