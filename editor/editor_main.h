@@ -130,6 +130,8 @@ class TMainForm : public QMainWindow {
   // enhance_commands.cpp: the previews dialog and the enhancement dialogs.
   void ColorAdjust1Click();
   void Effects1Click();
+  void Curves1Click();
+  void AutoVazuzAdhance1Click();
   void RunPreviewsCommand(TPreviewEffects Pages);
 
   // The menu rule: document commands follow whether a document is open.

@@ -120,6 +120,8 @@ void TMainForm::BuildImageMenu() {
           [this] { AutoWhiteBalanceGrayWorld1Click(); }, true, QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_G));
   AddItem(adjustments, "ColorAdjust1", QStringLiteral("Color &Adjust..."), [this] { ColorAdjust1Click(); }, true,
           QKeySequence(Qt::CTRL | Qt::Key_B));
+  AddItem(adjustments, "AutoVazuzAdhance1", QStringLiteral("Auto Image Enhance"), [this] { AutoVazuzAdhance1Click(); },
+          true, QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_H));
   QMenu* effects = Image1->addMenu(QStringLiteral("Effects"));
   effects->setObjectName(QStringLiteral("Effects2"));
   AddItem(effects, "Sepia1", QStringLiteral("Sepia"), [this] { Sepia1Click(); }, true,
@@ -136,8 +138,9 @@ void TMainForm::BuildImageMenu() {
           QKeySequence(Qt::CTRL | Qt::Key_Comma));
   AddItem(rotate, "Verticalflip1", QStringLiteral("&Vertical flip"), [this] { Verticalflip1Click(); });
   AddItem(rotate, "Horizontalflip1", QStringLiteral("&Horizontal flip"), [this] { Horizontalflip1Click(); });
+  AddItem(Image1, "Curves1", QStringLiteral("Curves..."), [this] { Curves1Click(); });
   static const std::pair<const char*, const char*> items[] = {
-      {"Curves1", "Curves..."},             {"Reducecolors1", "Reduce Colors..."},
+      {"Reducecolors1", "Reduce Colors..."},
       {"ConverttoBW1", "Convert to Black and White..."}, {"ConverttoTruecolor1", "Convert to True Color"},
       {"MatchColor1", "Match Color..."},    {"Calccolornumber1", "Calculate Color Number"},
       {"Histogram1", "&Histogram"},         {"GetHSVchannels1", "Get HSV Channels"},
