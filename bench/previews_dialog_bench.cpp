@@ -9,6 +9,7 @@
 #include "imaging/processing/resample/resample.h"
 #include "imaging/startup/ie_startup.h"
 #include "imaging/view/previews_dialog.h"
+#include "imaging/view/vazuzad_view.h"
 
 #include <QAbstractSlider>
 #include <QApplication>
@@ -126,6 +127,7 @@ int main(int argc, char** argv) {
                 qPrintable(EffectOperationName(m.Page, false)), median, m.Control, full);
   }
   std::printf("slowest page: %.2f ms a move (aim: under 100 ms)\n", worst);
+  std::fflush(stdout);
   form.reset();
   StaticFinalization();
   return 0;

@@ -132,6 +132,7 @@ class TMainForm : public QMainWindow {
   void Effects1Click();
   void Curves1Click();
   void AutoVazuzAdhance1Click();
+  void MatchColor1Click();
   void RunPreviewsCommand(TPreviewEffects Pages);
 
   // The menu rule: document commands follow whether a document is open.

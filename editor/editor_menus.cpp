@@ -142,13 +142,14 @@ void TMainForm::BuildImageMenu() {
   static const std::pair<const char*, const char*> items[] = {
       {"Reducecolors1", "Reduce Colors..."},
       {"ConverttoBW1", "Convert to Black and White..."}, {"ConverttoTruecolor1", "Convert to True Color"},
-      {"MatchColor1", "Match Color..."},    {"Calccolornumber1", "Calculate Color Number"},
+      {"Calccolornumber1", "Calculate Color Number"},
       {"Histogram1", "&Histogram"},         {"GetHSVchannels1", "Get HSV Channels"},
       {"GetRGBchannels1", "Get RGB Channels"}, {"SwapChannels1", "Swap Channels"},
       {"Edgedetection1", "Edge Detection"}, {"SoftShadows1", "Soft Shadows..."},
       {"FrameMask1", "Frame Mask..."},      {"RemoveRedEyes1", "Remove Red Eyes"},
       {"Resize1", "Resize Canvas"},         {"Resample1", "Resize Image"}};
   for (const auto& [name, caption] : items) AddItem(Image1, name, QString::fromUtf8(caption), {});
+  AddItem(Image1, "MatchColor1", QStringLiteral("Match Color..."), [this] { MatchColor1Click(); });
 }
 
 void TMainForm::BuildLayerMenu() {

@@ -1,15 +1,19 @@
 // The Image commands that open the processing object's previews dialog
 // (Color Adjust... with the colour pages, Effects... with the effect pages;
 // the dialog applies what the user confirms and records its undo step) and
-// the Editor's own enhancement dialogs, Curves... and Auto Image Enhance.
+// the Editor's own enhancement dialogs, Curves..., Auto Image Enhance and
+// Match Color....
 #include "editor/editor_main.h"
 #include "editor/enhance_forms.h"
 #include "editor/mdi_child.h"
+#include "imaging/container/ie_mask.h"
 #include "imaging/layers/layer.h"
 #include "imaging/processing/engine/vazuzad_proc.h"
 #include "imaging/view/color_curve.h"
 #include "imaging/view/vazuzad_view.h"
 #include "platform/widgets/dialogs.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <exception>
@@ -129,4 +133,72 @@ void TMainForm::AutoVazuzAdhance1Click() {
   UpdateMenu();
   SyncTabs();
   if (!failure.isEmpty()) MessageDlg(QStringLiteral("The image could not be changed: ") + failure, mtError, {mbOK});
+}
+
+void TMainForm::MatchColor1Click() {
+  TMDIChild* child = ActiveChild();
+  if (!child) return;
+  TVazuzAdView* view = child->VazuzAdView1;
+  for (int32_t i = 0; i < view->LayersCount(); ++i)
+    if (TIELayer* l = view->GetLayer(i)) l->SetSelected(false);
+  view->SetLayersCurrent(0);
+  const std::vector<TMDIChild*> documents = Children();
+  if (documents.size() < 2) {
+    MessageDlg(QStringLiteral("Match Color needs two or more images."), mtInformation, {mbOK});
+    return;
+  }
+  TMatchColorForm& form = GetMatchColorForm(this);
+  TVazuzAdProc& proc = *view->Proc();
+  // The preview: the selected area, or the whole document.
+  const bool selected = view->Selected();
+  TIEBitmap part;
+  if (selected) {
+    int32_t x1, y1, x2, y2;
+    TIEMask* mask = nullptr;
+    proc.GetReSel(x1, y1, x2, y2, mask);
+    part.Allocate(std::max(1, x2 - x1), std::max(1, y2 - y1), ie24RGB);
+    TIEBitmap rgb;
+    rgb.Assign(view->IEBitmap());
+    rgb.SetPixelFormat(ie24RGB);
+    rgb.CopyRectTo(&part, x1, y1, 0, 0, part.Width(), part.Height(), false);
+  } else {
+    part.Assign(view->IEBitmap());
+    part.SetPixelFormat(ie24RGB);
+  }
+  form.VazuzAdView1->Assign(&part);
+  ShowProgress(0);
+  form.TargetEdit->setText(QFileInfo(child->DocumentName()).fileName());
+  form.SourceComboBox->clear();
+  for (TMDIChild* d : documents) form.SourceComboBox->addItem(QFileInfo(d->DocumentName()).fileName());
+  form.SourceComboBox->setCurrentIndex(-1);
+  form.SourceImage = [documents](int32_t Index) -> TIEBitmap* {
+    if (Index < 0 || Index >= int32_t(documents.size())) return nullptr;
+    return documents[size_t(Index)]->VazuzAdView1->IEBitmap();
+  };
+  form.TakeSnapshot();
+  if (form.exec() == QDialog::Accepted) {
+    proc.SaveUndo(ieuImage, true);
+    const bool autoUndo = proc.AutoUndo();
+    proc.SetAutoUndo(false);
+    if (selected) {
+      // The corrected area goes in through the clipboard, which keeps it.
+      form.VazuzAdView1->Proc()->CopyToClipboard(iecpFullImage);
+      proc.PasteFromClipboard(iecpSelection, true, true, true);
+    } else {
+      const int32_t chosen = std::max(0, form.SourceComboBox->currentIndex());
+      TMatchColorForm::CorrectColor(view->IEBitmap(), form.SourceImage(chosen));
+      view->IEBitmap()->Changed();
+    }
+    proc.SetAutoUndo(autoUndo);
+    view->Update();
+    child->Changed = true;
+    proc.SetUndoCaptions(0, QStringLiteral("Match Color"));
+  }
+  form.SourceImage = nullptr;
+  form.VazuzAdView1->Proc()->ClearAllUndo();
+  form.VazuzAdView1->Blank();
+  ShowProgress(-1);
+  proc.ClearAllRedo();
+  UpdateMenu();
+  SyncTabs();
 }

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -288,5 +289,117 @@ TFormCurves& GetFormCurves(QWidget* Owner) {
 TAutoVazuzAdhanceForm& GetAutoVazuzAdhanceForm(QWidget* Owner) {
   static QPointer<TAutoVazuzAdhanceForm> form;
   if (!form) form = new TAutoVazuzAdhanceForm(Owner);
+  return *form;
+}
+
+// ---- Colour matching ----
+
+TMatchColorForm::TMatchColorForm(QWidget* Parent) : QDialog(Parent) {
+  setObjectName(QStringLiteral("MatchColorForm"));
+  setWindowTitle(QStringLiteral("Match Color"));
+  auto* top = new QVBoxLayout(this);
+  auto* form = new QFormLayout;
+  TargetEdit = new QLineEdit(this);
+  TargetEdit->setObjectName(QStringLiteral("TargetEdit"));
+  TargetEdit->setReadOnly(true);
+  form->addRow(QStringLiteral("Target:"), TargetEdit);
+  SourceComboBox = new QComboBox(this);
+  SourceComboBox->setObjectName(QStringLiteral("SourceComboBox"));
+  form->addRow(QStringLiteral("Source:"), SourceComboBox);
+  top->addLayout(form);
+  VazuzAdView1 = new TVazuzAdView(this);
+  VazuzAdView1->setObjectName(QStringLiteral("VazuzAdView1"));
+  VazuzAdView1->SetAutoShrink(true);
+  VazuzAdView1->SetAutoStretch(true);
+  VazuzAdView1->setMinimumSize(360, 260);
+  top->addWidget(VazuzAdView1, 1);
+  auto* buttons = new QDialogButtonBox(this);
+  QPushButton* ok = buttons->addButton(QStringLiteral("&Ok"), QDialogButtonBox::AcceptRole);
+  ok->setObjectName(QStringLiteral("OkButton"));
+  ok->setDefault(true);
+  buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("CancelButton"));
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  top->addWidget(buttons);
+  connect(SourceComboBox, &QComboBox::activated, this, [this](int Index) { SourceComboBoxSelect(Index); });
+  // The names may be longer than the boxes: the hint shows them whole.
+  connect(SourceComboBox, &QComboBox::currentTextChanged, SourceComboBox, &QWidget::setToolTip);
+  connect(TargetEdit, &QLineEdit::textChanged, TargetEdit, &QWidget::setToolTip);
+  setFixedSize(sizeHint());
+}
+
+namespace {
+
+struct TChannelStats {
+  int64_t Mean[3] = {};
+  int64_t Deviation[3] = {};
+};
+
+TChannelStats StatsOf(TIEBitmap* B) {
+  TChannelStats s;
+  const int64_t n = int64_t(B->Width()) * B->Height();
+  if (n <= 0) return s;
+  int64_t sum[3] = {};
+  for (int32_t y = 0; y < B->Height(); ++y) {
+    const auto* row = static_cast<const uint8_t*>(B->Scanline(y));
+    for (int32_t x = 0; x < B->Width() * 3; ++x) sum[x % 3] += row[x];
+  }
+  for (int c = 0; c < 3; ++c) s.Mean[c] = sum[c] / n;
+  int64_t sq[3] = {};
+  for (int32_t y = 0; y < B->Height(); ++y) {
+    const auto* row = static_cast<const uint8_t*>(B->Scanline(y));
+    for (int32_t x = 0; x < B->Width() * 3; ++x) {
+      const int64_t d = row[x] - s.Mean[x % 3];
+      sq[x % 3] += d * d;
+    }
+  }
+  for (int c = 0; c < 3; ++c)
+    s.Deviation[c] = sq[c] == 0 ? 0 : int64_t(std::trunc(std::sqrt(double(sq[c]) / double(n))));
+  return s;
+}
+
+}  // namespace
+
+void TMatchColorForm::CorrectColor(TIEBitmap* Target, TIEBitmap* Reference) {
+  if (!Target || !Reference || Target->Width() <= 0 || Reference->Width() <= 0) return;
+  if (Target->PixelFormat() != ie24RGB) Target->SetPixelFormat(ie24RGB);
+  TIEBitmap rgb;
+  if (Reference->PixelFormat() != ie24RGB) {
+    rgb.Assign(Reference);
+    rgb.SetPixelFormat(ie24RGB);
+    Reference = &rgb;
+  }
+  TChannelStats t = StatsOf(Target);
+  const TChannelStats r = StatsOf(Reference);
+  for (int c = 0; c < 3; ++c)
+    if (t.Deviation[c] == 0) t.Deviation[c] = 1;
+  for (int32_t y = 0; y < Target->Height(); ++y) {
+    auto* row = static_cast<uint8_t*>(Target->Scanline(y));
+    for (int32_t x = 0; x < Target->Width() * 3; ++x) {
+      const int c = x % 3;
+      const double v = double(r.Mean[c]) + double((row[x] - t.Mean[c]) * r.Deviation[c]) / double(t.Deviation[c]);
+      row[x] = uint8_t(std::clamp<int64_t>(int64_t(std::trunc(v)), 0, 255));
+    }
+  }
+}
+
+void TMatchColorForm::TakeSnapshot() {
+  TVazuzAdProc& proc = *VazuzAdView1->Proc();
+  proc.ClearAllUndo();
+  proc.SaveUndo(ieuImage, true);
+}
+
+void TMatchColorForm::SourceComboBoxSelect(int32_t Index) {
+  TVazuzAdProc& proc = *VazuzAdView1->Proc();
+  if (proc.CanUndo()) proc.UndoAt(0, false);
+  if (TIEBitmap* reference = SourceImage ? SourceImage(Index) : nullptr)
+    CorrectColor(VazuzAdView1->IEBitmap(), reference);
+  VazuzAdView1->IEBitmap()->Changed();
+  VazuzAdView1->Update();
+}
+
+TMatchColorForm& GetMatchColorForm(QWidget* Owner) {
+  static QPointer<TMatchColorForm> form;
+  if (!form) form = new TMatchColorForm(Owner);
   return *form;
 }

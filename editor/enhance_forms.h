@@ -1,5 +1,6 @@
-// The Editor's enhancement dialogs: tone curves with their presets, and
-// the automatic enhancement with its three methods. Each is made on first
+// The Editor's enhancement dialogs: tone curves with their presets, the
+// automatic enhancement with its three methods, and the colour matching to
+// another open document. Each is made on first
 // use and kept to the end of the program, keeping its values between uses.
 #pragma once
 
@@ -7,10 +8,14 @@
 
 #include <QDialog>
 
+#include <cstdint>
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QTabWidget;
+class TIEBitmap;
 class TIEColorCurve;
 class TVazuzAdView;
 
@@ -60,3 +65,21 @@ double EnhanceFieldDouble(const String& Text);
 // The dialogs, made on first use with Owner as parent and kept while it lives.
 TFormCurves& GetFormCurves(QWidget* Owner);
 TAutoVazuzAdhanceForm& GetAutoVazuzAdhanceForm(QWidget* Owner);
+
+class TMatchColorForm : public QDialog {
+ public:
+  explicit TMatchColorForm(QWidget* Parent = nullptr);
+
+  QLineEdit* TargetEdit = nullptr;
+  QComboBox* SourceComboBox = nullptr;
+  TVazuzAdView* VazuzAdView1 = nullptr;
+  // The documents' images in the order of SourceComboBox, set by the command.
+  std::function<TIEBitmap*(int32_t Index)> SourceImage;
+
+  // Target's channels moved to Reference's mean and spread, each channel on
+  // its own (both ie24RGB; they may differ in size).
+  static void CorrectColor(TIEBitmap* Target, TIEBitmap* Reference);
+  void TakeSnapshot();
+  void SourceComboBoxSelect(int32_t Index);
+};
+TMatchColorForm& GetMatchColorForm(QWidget* Owner);

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -213,6 +214,41 @@ TEST_F(EnhanceCommands, AutoImageEnhanceTakesOnlyDigitsAndAppliesThePageShown) {
   const QString signature = Identify(QStringLiteral("%#"), before);
   if (signature.isEmpty()) GTEST_SKIP() << "identify (imagemagick) is not installed";
   EXPECT_NE(Identify(QStringLiteral("%#"), after), signature);
+}
+
+TEST_F(EnhanceCommands, MatchColorNeedsTwoImagesAndAFlatReferenceGivesItsColourEverywhere) {
+  const QString photo = Photo();
+  if (photo.isEmpty()) GTEST_SKIP() << "the sample images of gdk-pixbuf-tests are not installed";
+  const QString flat = Path("flat.png");
+  QImage colour(40, 30, QImage::Format_RGB888);
+  colour.fill(QColor(200, 100, 50));
+  ASSERT_TRUE(colour.save(flat));
+  const QString matched = Path("matched.png"), undone = Path("undone.png");
+  QStringList script{QStringLiteral("until\tFormTabsBar\tcount\t1"), QStringLiteral("click\tMatchColor1"),
+                     QStringLiteral("wait\t300"), QStringLiteral("files\t") + photo,
+                     QStringLiteral("click\tFileOpenItem"), QStringLiteral("until\tFormTabsBar\tcount\t2"),
+                     QStringLiteral("click\tMatchColor1"), QStringLiteral("until\tMatchColorForm\tvisible\ttrue"),
+                     QStringLiteral("print\tTargetEdit\ttext"), QStringLiteral("print\tSourceComboBox\titems"),
+                     QStringLiteral("choose\tSourceComboBox\tflat.png"), QStringLiteral("click\tMatchColorForm/OkButton"),
+                     QStringLiteral("wait\t500"), QStringLiteral("print\tUndo1\ttext")};
+  script << SaveAs(matched) << QStringList{QStringLiteral("click\tUndo1"), QStringLiteral("wait\t300")} << SaveAs(undone)
+         << QStringLiteral("quit");
+  const QStringList log = fRun->Run(Exe, {flat}, script);
+  const std::string text = log.join(u'\n').toStdString();
+  const QStringList messages = TProgramRun::Messages(log);
+  ASSERT_GE(messages.size(), 1) << text;
+  EXPECT_EQ(messages[0], QStringLiteral("Match Color needs two or more images."));
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("TargetEdit.text")), QStringLiteral("photo.jpg")) << text;
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("SourceComboBox.items")), QStringLiteral("flat.png|photo.jpg"));
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("Undo1.text")), QStringLiteral("&Undo Match Color"));
+
+  const QString spread = Identify(QStringLiteral("%[fx:standard_deviation]"), matched);
+  if (spread.isEmpty()) GTEST_SKIP() << "identify (imagemagick) is not installed";
+  // A reference without spread gives its mean to every pixel.
+  EXPECT_EQ(spread, QStringLiteral("0"));
+  EXPECT_EQ(Identify(QStringLiteral("%[pixel:p{0,0}]"), matched), QStringLiteral("srgb(200,100,50)"));
+  EXPECT_EQ(Identify(QStringLiteral("%wx%h"), matched), QStringLiteral("640x428"));
+  EXPECT_GT(Identify(QStringLiteral("%[fx:standard_deviation]"), undone).toDouble(), 0.05);
 }
 
 }  // namespace

@@ -505,7 +505,9 @@ void TIEPreviewsForm::RefreshPreview() {
   e.Operation = ActivePage();
   if (const TPageDef* def = PageDef(e.Operation))
     for (const TField& f : def->Fields)
-      if (f.Pixels) e.*(f.I) = Scaled(e.*(f.I), fScale);
+      // A measure shrunk to nothing would switch its effect off: it stays
+      // at least one pixel.
+      if (f.Pixels && e.*(f.I) > 0) e.*(f.I) = std::max(1, Scaled(e.*(f.I), fScale));
   TIEBitmap* result = ResultView->IEBitmap();
   result->Assign(&fSmall);
   // A failing effect shows the picture unchanged: the user sees that the
