@@ -102,9 +102,11 @@ void TMainForm::AutoVazuzAdhance1Click() {
   TVazuzAdView* preview = form.VazuzAdView1;
   preview->LockPaint();
   preview->Assign(&flat);
-  const int32_t w = std::max(1, preview->width());
+  // The control is not laid out before its first showing: its least width then.
+  const int32_t w = std::max({1, preview->width(), preview->minimumWidth()});
   preview->Proc()->Resample(w, -1, rfNone, true);
   preview->UnlockPaint();
+  preview->Fit();
   form.TakeSnapshot();
   String failure;
   if (form.exec() == QDialog::Accepted) {

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -238,6 +239,8 @@ TAutoVazuzAdhanceForm::TAutoVazuzAdhanceForm(QWidget* Parent) : QDialog(Parent) 
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   right->addWidget(buttons);
+  // Wide enough for the three tabs side by side.
+  PageControl1->setMinimumWidth(PageControl1->tabBar()->sizeHint().width() + 12);
   top->addWidget(PageControl1);
   top->addLayout(right, 1);
   setFixedSize(sizeHint());
