@@ -125,6 +125,8 @@ bool TVazuzAdProc::ShowPreviewsDialog(TPreviewEffects pe, bool IsResizeable, int
                                !whole)) {
         IEApplyImageEffect(target, Effect, ProgressInit(this, OnProgress, nullptr));
         EndImageProcessing(target, whole ? nullptr : mask);
+        if (view && (Effect.Operation == peRotate || Effect.Operation == peCrop))
+          view->RestoreCurrentLayerAspectRatio();
       }
     }
   }

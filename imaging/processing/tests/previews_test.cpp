@@ -511,6 +511,36 @@ TEST(Previews, TheDialogWorksOnTheSelectionAndOkChangesOnlyThatInOneUndoStep) {
   EXPECT_EQ(AllBytes(part.view.Image), AllBytes(part.before));
 }
 
+TEST(Previews, TurnsAndCropsGiveTheLayerBackItsAspectRatio) {
+  class TLayerView : public TFakeView {
+   public:
+    int32_t Restores = 0;
+    void RestoreCurrentLayerAspectRatio() override { ++Restores; }
+  };
+  const struct {
+    TPreviewEffect Op;
+    int32_t Restores;
+  } cases[] = {{peRotate, 1}, {peCrop, 1}, {peRGB, 0}, {peResize, 0}};
+  for (const auto& c : cases) {
+    TAnsweringDialog dialog;
+    dialog.User = [&](TIEImageEffect& Effect, TIEPreviewsDialogAnswer&) {
+      Effect.Operation = c.Op;
+      Effect.Rotate_Angle = 30;
+      Effect.Crop_Right = 6;
+      Effect.Crop_Bottom = 5;
+      Effect.RGB_G = 10;
+      return true;
+    };
+    TScopedPreviewsDialog installed(&dialog);
+    TLayerView view;
+    FillPattern(view.Image, 12, 9);
+    TVazuzAdProc proc;
+    proc.SetAttachedVazuzAd(&view);
+    ASSERT_TRUE(proc.DoPreviews());
+    EXPECT_EQ(view.Restores, c.Restores) << EffectOperationName(c.Op, true).toStdString();
+  }
+}
+
 TEST(Previews, TheDialogsGeometryIsKeptForTheNextTime) {
   TAnsweringDialog dialog;
   TScopedPreviewsDialog installed(&dialog);
