@@ -3,6 +3,7 @@
 #include "imaging/processing/engine/image_effect_apply.h"
 #include "imaging/processing/filter/filter_file.h"
 #include "imaging/processing/resample/resample.h"
+#include "imaging/view/color_curve.h"
 #include "imaging/view/vazuzad_view.h"
 #include "platform/rtl/streams.h"
 #include "platform/widgets/dialogs.h"
@@ -93,9 +94,9 @@ struct TPageDef {
   std::vector<TField> Fields;
 };
 
-// The pages in the order the dialog lists them. Colour curves and
-// transparency have no page: their stored effects are applied, but are not
-// chosen here.
+// The pages in the order the dialog lists them. Transparency and the
+// Fourier transform have no page: their stored effects are applied, but are
+// not chosen here.
 const std::vector<TPageDef>& PageDefs() {
   static const std::vector<TPageDef> defs = {
       {peContrast,
@@ -170,6 +171,7 @@ const std::vector<TPageDef>& PageDefs() {
         Byte("Levels_Highlight", "Highlights", &P::Levels_Highlight),
         Byte("Levels_OutShadow", "Output shadows", &P::Levels_OutShadow),
         Byte("Levels_OutHighlight", "Output highlights", &P::Levels_OutHighlight)}},
+      {peColorCurve, {}},
       {peSmoothing,
        {Choice("Smooth_Method", "Method", &P::Smooth_Method, {{"Smoothing", 0}, {"Blur", 2}, {"Gaussian", 6}}),
         Int("Smooth_Strength", "Strength", &P::Smooth_Strength, 1, 50, true)}},
@@ -217,6 +219,8 @@ struct TIEPreviewsForm::TPage {
   std::vector<std::pair<const TField*, QWidget*>> Controls;
   QSpinBox* Kernel[3][3] = {};
   QSpinBox* Divisor = nullptr;
+  TIEColorCurve* Curve = nullptr;
+  QComboBox* Channel = nullptr;
 };
 
 TIEPreviewsForm::TIEPreviewsForm(const TIEPreviewsDialogRequest& Request, QWidget* Parent)
@@ -317,6 +321,7 @@ void TIEPreviewsForm::BuildPage(TPreviewEffect Op) {
   page->Widget->setObjectName(QStringLiteral("Page_") + EffectOperationName(Op, true));
   auto* form = new QFormLayout(page->Widget);
   if (Op == peUserFilt) BuildUserFilterPage(*page, form);
+  if (Op == peColorCurve) BuildCurvePage(*page, form);
   for (const TField& f : def->Fields) {
     QWidget* control = nullptr;
     const QString name = QString::fromLatin1(f.Name);
@@ -447,6 +452,29 @@ void TIEPreviewsForm::BuildUserFilterPage(TPage& Page, QFormLayout* Form) {
   Form->addRow(files);
 }
 
+void TIEPreviewsForm::BuildCurvePage(TPage& Page, QFormLayout* Form) {
+  auto* channel = new QComboBox(Page.Widget);
+  channel->setObjectName(QStringLiteral("ColorCurve_Channel"));
+  channel->addItems({QStringLiteral("RGB"), QStringLiteral("Red"), QStringLiteral("Green"), QStringLiteral("Blue")});
+  Form->addRow(QStringLiteral("Channel"), channel);
+  Page.Curve = new TIEColorCurve(Page.Widget);
+  Page.Curve->setObjectName(QStringLiteral("ColorCurve"));
+  Page.Curve->setFixedSize(200, 200);
+  Form->addRow(Page.Curve);
+  Page.Channel = channel;
+  TIEColorCurve* curve = Page.Curve;
+  connect(channel, &QComboBox::currentIndexChanged, this, [this, curve](int Index) {
+    if (Index < 0) return;
+    curve->SetChannel(TIECurveChannel(Index));
+    fEffect->ColorCurve_Channel = uint8_t(Index);
+  });
+  curve->OnChange = [this, curve] {
+    if (fLoading) return;
+    fEffect->ColorCurve_CurvePoints = IECurvesToText(curve->Curves()).toLatin1().toStdString();
+    RefreshPreview();
+  };
+}
+
 void TIEPreviewsForm::ControlsFromEffect() {
   fLoading = true;
   for (const auto& page : fPages) {
@@ -471,6 +499,17 @@ void TIEPreviewsForm::ControlsFromEffect() {
           break;
         }
       }
+    }
+    if (page->Curve) {
+      TIEColorCurves curves;
+      IECurvesFromText(String::fromLatin1(fEffect->ColorCurve_CurvePoints.data(),
+                                          qsizetype(fEffect->ColorCurve_CurvePoints.size())),
+                       curves);
+      page->Curve->SetCurves(curves);
+      fEffect->ColorCurve_CurvePoints = IECurvesToText(curves).toLatin1().toStdString();
+      const int channel = std::min<int>(fEffect->ColorCurve_Channel, kCurveChannels - 1);
+      page->Channel->setCurrentIndex(channel);
+      page->Curve->SetChannel(TIECurveChannel(channel));
     }
     if (page->Divisor) {
       for (int r = 0; r < 3; ++r)

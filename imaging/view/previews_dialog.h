@@ -54,6 +54,7 @@ class TIEPreviewsForm : public QDialog, public TObject {
   struct TPage;
   void BuildPage(TPreviewEffect Page);
   void BuildUserFilterPage(TPage& Page, class QFormLayout* Form);
+  void BuildCurvePage(TPage& Page, class QFormLayout* Form);
   void ControlsFromEffect();
   void Reset();
   const TIEPreviewsDialogRequest& fRequest;

@@ -4,6 +4,8 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <cmath>
 
@@ -148,4 +150,36 @@ bool IEReadCurveStream(TStream& Stream, TIEColorCurves& Curves) {
 void IELoadCurveFile(const String& FileName, TIEColorCurves& Curves) {
   TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
   if (!IEReadCurveStream(file, Curves)) throw EIEException("Not a curves file");
+}
+
+String IECurvesToText(const TIEColorCurves& Curves) {
+  QStringList curves;
+  for (const TIECurve& c : Curves.Curves) {
+    QStringList points;
+    for (const TIECurvePoint& p : c) points << QStringLiteral("%1,%2").arg(p.X).arg(p.Y);
+    curves << points.join(u' ');
+  }
+  return curves.join(u';');
+}
+
+bool IECurvesFromText(const String& Text, TIEColorCurves& Curves) {
+  const QStringList curves = Text.split(u';');
+  if (curves.size() != kCurveChannels) return false;
+  TIEColorCurves read;
+  for (int32_t c = 0; c < kCurveChannels; ++c) {
+    TIECurve curve;
+    for (const String& point : curves[c].split(u' ', Qt::SkipEmptyParts)) {
+      const QStringList xy = point.split(u',');
+      bool okX = false, okY = false;
+      if (xy.size() != 2) return false;
+      const TIECurvePoint p{xy[0].toInt(&okX), xy[1].toInt(&okY)};
+      if (!okX || !okY || p.X < 0 || p.X > 255 || p.Y < 0 || p.Y > 255) return false;
+      if (!curve.empty() && p.X <= curve.back().X) return false;
+      curve.push_back(p);
+    }
+    if (curve.size() < 2) return false;
+    read.Curves[size_t(c)] = std::move(curve);
+  }
+  Curves = std::move(read);
+  return true;
 }

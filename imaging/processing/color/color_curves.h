@@ -60,3 +60,12 @@ bool IEReadCurveStream(TStream& Stream, TIEColorCurves& Curves);
 // parse, EFOpenError for one that cannot be opened. Curves stays as it was
 // on any failure.
 void IELoadCurveFile(const String& FileName, TIEColorCurves& Curves);
+
+// The text a stored effect keeps the curves in: the four curves in channel
+// order, separated by ";", each its points as "X,Y" separated by spaces
+// ("0,0 255,255;0,0 255,255;0,0 255,255;0,0 255,255" for straight ones).
+String IECurvesToText(const TIEColorCurves& Curves);
+// False (Curves untouched) for a text that is not that: another number of
+// curves, fewer than two points in one, levels outside 0 .. 255 or inputs
+// that do not rise.
+bool IECurvesFromText(const String& Text, TIEColorCurves& Curves);

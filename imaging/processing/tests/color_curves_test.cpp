@@ -1,8 +1,10 @@
-// Tone curves: the tables they give, their application, and the preset
-// files, read when whole and refused in every way they can be damaged.
+// Tone curves: the tables they give, their application, the preset files,
+// read when whole and refused in every way they can be damaged, and the
+// text a stored effect keeps them in.
 #include "imaging/processing/color/color_curves.h"
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/processing/engine/image_effect_apply.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 
@@ -134,6 +136,39 @@ TEST(ColorCurves, PresetFilesAreReadAndEveryDamagedOneIsRefused) {
   }
   EXPECT_TRUE(untouched.IsIdentity());
   EXPECT_THROW(IELoadCurveFile(dir.filePath(QStringLiteral("missing.acv")), untouched), EFOpenError);
+}
+
+TEST(ColorCurves, StoredEffectsKeepTheCurvesAsTextAndApplyThem) {
+  TIEColorCurves c;
+  c.Curves[ieccGreen] = {{0, 30}, {128, 100}, {255, 220}};
+  const String text = IECurvesToText(c);
+  EXPECT_EQ(text, QStringLiteral("0,0 255,255;0,0 255,255;0,30 128,100 255,220;0,0 255,255"));
+  TIEColorCurves back;
+  ASSERT_TRUE(IECurvesFromText(text, back));
+  EXPECT_EQ(back, c);
+  for (const char* bad : {"", "0,0 255,255", "0,0 255,255;0,0 255,255;0,0 255,255;0,0",
+                          "0,0 255,255;0,0 255,255;0,0 255,255;0,0 256,255", "0,0 9,9 5,5;0,0 1,1;0,0 1,1;0,0 1,1",
+                          "0,0 255,x;0,0 255,255;0,0 255,255;0,0 255,255", "0,0,0 255,255;0,0 1,1;0,0 1,1;0,0 1,1"}) {
+    TIEColorCurves kept = c;
+    EXPECT_FALSE(IECurvesFromText(QString::fromLatin1(bad), kept)) << bad;
+    EXPECT_EQ(kept, c) << bad;
+  }
+
+  // A stored colour curve changes the pixels as the curves do; a damaged
+  // text changes nothing and the effect is not counted as applied.
+  TIEBitmap image(3, 2, ie24RGB, 0.0);
+  for (int32_t x = 0; x < 3; ++x) image.SetPixels_ie24RGB(x, 1, TRGB{uint8_t(x * 100), uint8_t(x * 90), 17});
+  TIEBitmap want;
+  want.Assign(&image);
+  IEApplyColorCurves(&want, c);
+  TIEImageEffect e;
+  e.Operation = peColorCurve;
+  e.ColorCurve_CurvePoints = text.toStdString();
+  ASSERT_TRUE(IEApplyImageEffect(&image, e, ProgressInit(nullptr, nullptr, nullptr)));
+  for (int32_t x = 0; x < 3; ++x) EXPECT_EQ(image.GetPixels_ie24RGB(x, 1), want.GetPixels_ie24RGB(x, 1));
+  e.ColorCurve_CurvePoints = "0,0 255,255";
+  EXPECT_FALSE(IEApplyImageEffect(&image, e, ProgressInit(nullptr, nullptr, nullptr)));
+  EXPECT_EQ(image.GetPixels_ie24RGB(1, 1), want.GetPixels_ie24RGB(1, 1));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/processing/engine/vazuzad_proc.h"
 #include "imaging/processing/filter/filter_file.h"
+#include "imaging/view/color_curve.h"
 #include "imaging/view/vazuzad_view.h"
 #include "testsupport/message_recorder.h"
 
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -97,6 +99,26 @@ TEST(PreviewsDialog, PagesAndAMovedControlPreviewOnTheShrunkPicture) {
   TIEPreviewsForm every(all.Request);
   EXPECT_EQ(every.PagesList->count(), int(IEPreviewPages(TPreviewEffects{peAll}).size()));
   EXPECT_EQ(every.OriginalView->IEBitmap()->Width(), 40);
+}
+
+TEST(PreviewsDialog, TheCurvePageKeepsItsCurvesInTheEffect) {
+  TRequest r(64, 48, TPreviewEffects{peColorCurve, peRGB});
+  r.Effect.Operation = peColorCurve;
+  r.Effect.ColorCurve_CurvePoints = "0,0 255,255;0,0 255,255;0,0 255,255;0,40 255,255";
+  r.Effect.ColorCurve_Channel = ieccBlue;
+  TIEPreviewsForm form(r.Request);
+  auto* curve = form.findChild<TIEColorCurve*>(QStringLiteral("ColorCurve"));
+  ASSERT_NE(curve, nullptr);
+  EXPECT_EQ(curve->Channel(), ieccBlue);
+  EXPECT_EQ(curve->Curves().Curves[ieccBlue].front(), (TIECurvePoint{0, 40}));
+  // The end point of the blue curve up by ten: the effect and the result.
+  QTest::keyClick(curve, Qt::Key_PageUp);
+  EXPECT_EQ(form.Effect().ColorCurve_CurvePoints, "0,0 255,255;0,0 255,255;0,0 255,255;0,50 255,255");
+  TIEBitmap want;
+  want.Assign(form.OriginalView->IEBitmap());
+  IEApplyColorCurves(&want, curve->Curves());
+  EXPECT_EQ(Bytes(*form.ResultView->IEBitmap()), Bytes(want));
+  EXPECT_EQ(form.ResultView->IEBitmap()->GetPixels_ie24RGB(0, 0).b, 50);
 }
 
 TEST(PreviewsDialog, OkThroughTheProcessingObjectChangesTheImageAndCancelDoesNot) {
