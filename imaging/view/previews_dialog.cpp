@@ -547,6 +547,17 @@ void TIEPreviewsForm::RefreshPreview() {
       // A measure shrunk to nothing would switch its effect off: it stays
       // at least one pixel.
       if (f.Pixels && e.*(f.I) > 0) e.*(f.I) = std::max(1, Scaled(e.*(f.I), fScale));
+  // A resize is shown no larger than the picture itself: the view fits it
+  // anyway, and a large factor would only cost memory.
+  if (e.Operation == peResize) {
+    if (e.Resize_ByPercent) {
+      e.Resize_Width = std::min(e.Resize_Width, 100.0);
+      e.Resize_Height = std::min(e.Resize_Height, 100.0);
+    } else {
+      e.Resize_Width = std::min(e.Resize_Width * fScale, double(fSmall.Width()));
+      e.Resize_Height = std::min(e.Resize_Height * fScale, double(fSmall.Height()));
+    }
+  }
   TIEBitmap* result = ResultView->IEBitmap();
   result->Assign(&fSmall);
   // A failing effect shows the picture unchanged: the user sees that the

@@ -121,12 +121,21 @@ bool TVazuzAdProc::ShowPreviewsDialog(TPreviewEffects pe, bool IsResizeable, int
       TCursorGuard hourglass;
       const bool whole = ChangesSize(Effect.Operation);
       TIEBitmap* target = nullptr;
+      const int32_t undoBefore = UndoCount();
+      bool applied = false;
       if (BeginImageProcessing(TIEPixelFormats{ie24RGB}, x1, y1, x2, y2, answer.UndoCaption, target, mask, 0,
                                !whole)) {
-        IEApplyImageEffect(target, Effect, ProgressInit(this, OnProgress, nullptr));
+        applied = IEApplyImageEffect(target, Effect, ProgressInit(this, OnProgress, nullptr));
         EndImageProcessing(target, whole ? nullptr : mask);
-        if (view && (Effect.Operation == peRotate || Effect.Operation == peCrop))
+        if (applied && view && (Effect.Operation == peRotate || Effect.Operation == peCrop))
           view->RestoreCurrentLayerAspectRatio();
+      }
+      // Values the operation refuses (a size past what an image may have):
+      // the image is as it was, so its undo step goes and the user is told.
+      if (!applied) {
+        if (UndoCount() > undoBefore) ClearUndo();
+        DoFinishWork();
+        throw EIEException("The effect could not be applied to the image");
       }
     }
   }

@@ -541,6 +541,33 @@ TEST(Previews, TurnsAndCropsGiveTheLayerBackItsAspectRatio) {
   }
 }
 
+TEST(Previews, AnEffectTheImageRefusesIsReportedAndLeavesNoUndoStep) {
+  TAnsweringDialog dialog;
+  dialog.User = [](TIEImageEffect& Effect, TIEPreviewsDialogAnswer& Answer) {
+    Effect.Operation = peResize;
+    Effect.Resize_ByPercent = false;
+    Effect.Resize_Width = 5e6;  // no image is that wide
+    Answer.UndoCaption = QStringLiteral("Resize");
+    return true;
+  };
+  TScopedPreviewsDialog installed(&dialog);
+  TIEBitmap image;
+  FillPattern(image, 10, 8);
+  const std::vector<uint8_t> before = AllBytes(image);
+  TVazuzAdProc proc;
+  proc.SetAttachedIEBitmap(&image);
+  proc.SetAutoUndo(true);
+  try {
+    proc.DoPreviews(TPreviewEffects{peResize});
+    ADD_FAILURE() << "no exception";
+  } catch (const EIEException& e) {
+    EXPECT_STREQ(e.what(), "The effect could not be applied to the image");
+  }
+  EXPECT_EQ(AllBytes(image), before);
+  EXPECT_EQ(image.Width(), 10);
+  EXPECT_EQ(proc.UndoCount(), 0);
+}
+
 TEST(Previews, TheDialogsGeometryIsKeptForTheNextTime) {
   TAnsweringDialog dialog;
   TScopedPreviewsDialog installed(&dialog);
