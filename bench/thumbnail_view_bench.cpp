@@ -3,13 +3,13 @@
 // other one with a 160 x 120 EXIF thumbnail), made once into photos/ of the
 // build folder; --files=N takes a folder of N of them for a quick run.
 //
-// The view is the widget itself, shown at 1920 x 1080 on its own pool (4
-// threads), thumbnails for the 156 x 179 cell, EXIF thumbnails allowed:
+// The view is the widget itself, shown at 1920 x 1080 on its own pool (the
+// pool's default: the processor count, at most 8 threads), thumbnails for the 156 x 179 cell, EXIF thumbnails allowed:
 //   first_screenful: from BrowseTo until every item in sight has its
 //     thumbnail (the folder read included; the disk cache is warm, since
 //     every file links to one of two photographs). Beside it libvips'
 //     vips_thumbnail at 160 pixels (`vipsthumbnail --size 160`) over the
-//     same items on 4 threads, each image at libvips concurrency 1.
+//     same items on as many threads, each image at libvips concurrency 1.
 //   all_thumbnails: "Load All Thumbnails at Once", until every file has its
 //     thumbnail, beside libvips over every file.
 //   album_reopen: the folder shown again from the album the view wrote,
@@ -47,7 +47,7 @@
 
 namespace {
 
-constexpr int kThreads = 4;
+const int kThreads = TThumbnailPool::DefaultThreadCount();
 int gFileCount = 10000;
 
 int Peer(const QStringList& Files) { return VipsThumbnails(Files, kThreads); }

@@ -3,6 +3,7 @@
 // snapshot first, names that snapshot after the command and empties the
 // redo list.
 #include "editor/editor_main.h"
+#include "editor/layer_panel.h"
 #include "editor/mdi_child.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/processing/engine/undo_store.h"
@@ -108,6 +109,8 @@ void TMainForm::UpdateMenu() {
   const bool redo = proc && proc->CanRedo();
   set("Undo1", QStringLiteral("&Undo"), undo, undo ? proc->UndoCaptions(0) : String());
   set("Redo1", QStringLiteral("&Redo"), redo, redo ? proc->RedoCaptions(0) : String());
+  // Every edit ends here: the layer panel shows the layers as they are now.
+  if (LayerPanel) LayerPanel->RefreshControls();
 }
 
 void TMainForm::RotateCW1Click() {

@@ -1,6 +1,7 @@
 #include "editor/editor_main.h"
 
 #include "editor/document_caption.h"
+#include "editor/layer_panel.h"
 #include "editor/mdi_child.h"
 #include "editor/options_form.h"
 #include "imaging/container/ie_bitmap.h"
@@ -92,7 +93,6 @@ const char* const SaveFilter =
     "Scalable Vector Graphics (*.svg)|*.svg|"
     "PostScript Level 2 (*.ps;*.eps)|*.ps;*.eps|"
     "Adobe PDF (*.pdf)|*.pdf";
-constexpr int32_t LayersFilterIndex = 16;
 
 const char* const CameraRaw =
     "*.crw;*.cr2;*.cr3;*.dng;*.nef;*.raw;*.raf;*.x3f;*.orf;*.srf;*.mrw;*.dcr;*.bay;*.pef;*.sr2;*.arw;*.kdc;*.mef;"
@@ -202,6 +202,7 @@ TMainForm::TMainForm(TOptionsForm& Options, const QStringList& Arguments, QWidge
   });
 
   BuildMenus();
+  LayerPanel = new TLayerPanel(*this);
   OptionsForm.OnTrayIconChanged = [this](bool Shown) { ShowTray(Shown); };
   OptionsForm.OnRestartRequested = [this] { QTimer::singleShot(0, this, [this] { close(); }); };
 
@@ -499,8 +500,9 @@ bool TMainForm::SaveDocument(TMDIChild* Child) {
       mio->SaveToFile(path);
       if (mio->Aborting()) why = mio->LastError();
     } else {
-      // Only the layers file keeps the layers.
-      if (answer.FilterIndex != LayersFilterIndex && LowerExtension(path) != u"ien" && view->LayersCount() > 1)
+      // Only the layers file keeps the layers; any other file is written by
+      // its extension, whatever filter showed, and gets them merged.
+      if (LowerExtension(path) != u"ien" && view->LayersCount() > 1)
         view->LayersMergeAll(true);
       view->IO()->Params()->SetEXIF_Orientation(1);
       view->IO()->SetAborting(false);
@@ -681,6 +683,7 @@ void TMainForm::ActiveFormChange() {
   for (QAction* a : fDocumentActions) a->setEnabled(open);
   FormTabsBar->setVisible(open);
   OptionsForm.SetDocumentTabsVisible(open);
+  if (LayerPanel) LayerPanel->DocumentActivated(open ? ActiveChild() : nullptr);
   UpdateMenu();
   SyncTabs();
 }

@@ -30,6 +30,7 @@ class QTabBar;
 class QTimer;
 class QToolBar;
 class TMDIChild;
+class TLayerPanel;
 class TAppIniFileStorage;
 class TFormStorage;
 class TOptionsForm;
@@ -62,6 +63,8 @@ class TMainForm : public QMainWindow {
   QAction *HorizontalGuide1 = nullptr, *VerticalGuide1 = nullptr, *FullScreenwithMenu1 = nullptr,
           *FullScreenwithTools1 = nullptr, *CancelOpeningAction = nullptr;
   TOptionsForm& OptionsForm;
+  // Layers (layer_panel.*, layer_commands.*): the panel on the right.
+  TLayerPanel* LayerPanel = nullptr;
 
   // Set by Esc while a list of files is opened.
   bool CancelOpening = false;
@@ -155,6 +158,8 @@ class TMainForm : public QMainWindow {
   void dropEvent(QDropEvent* Event) override;
 
  private:
+  // Batch conversion (batch_runner.cpp) works the documents as the commands do.
+  friend class TBatchRunner;
   // editor_menus.cpp: one builder per menu.
   void BuildMenus();
   void BuildFileMenu();

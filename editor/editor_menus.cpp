@@ -1,7 +1,9 @@
 // The Editor's menus and tool bars, one builder per menu: every command of
 // the main window is wired here. A command whose work is not built yet is
 // listed with an empty handler and says so when chosen.
+#include "editor/batch_runner.h"
 #include "editor/editor_main.h"
+#include "editor/layer_commands.h"
 #include "editor/mdi_child.h"
 #include "suite/about_box.h"
 
@@ -82,7 +84,7 @@ void TMainForm::BuildFileMenu() {
   AddItem(File1, "Selectscanner1", QStringLiteral("Select Scanner..."), {});
   AddItem(File1, "Acquire1", QStringLiteral("Acquire..."), {});
   File1->addSeparator();
-  AddItem(File1, "Automate1", QStringLiteral("Batch Conversion..."), {}, false);
+  AddItem(File1, "Automate1", QStringLiteral("Batch Conversion..."), [this] { TBatchRunner(*this).Batch1Click(); }, false);
   File1->addSeparator();
   AddItem(File1, "FileExitItem", QStringLiteral("E&xit"), [this] { close(); }, false);
 }
@@ -153,14 +155,30 @@ void TMainForm::BuildImageMenu() {
 }
 
 void TMainForm::BuildLayerMenu() {
-  static const std::pair<const char*, const char*> items[] = {
-      {"CreateLayer1", "Create Layer from Selection"}, {"LayerMergeAll1", "Merge All"},
-      {"Arrange1", "Arrange"},                         {"LayerRestoreAspectRatio1", "Restore Aspect Ratio"},
-      {"ConverttoImageLayer1", "Convert to Image Layer"}, {"SelectAll2", "Select All"},
-      {"Deselect2", "Deselect"},                       {"Cut2", "Cut"},
-      {"Copy2", "Copy"},                               {"Paste3", "Paste"},
-      {"DeleteLayer1", "Delete Layer"},                {"Properties1", "Properties..."}};
-  for (const auto& [name, caption] : items) AddItem(Layer1, name, QString::fromUtf8(caption), {});
+  using namespace LayerCommands;
+  const auto item = [this](QMenu* Menu, const char* Name, const char* Caption, void (*Command)(TMainForm&),
+                           const QKeySequence& Shortcut = {}) {
+    return AddItem(Menu, Name, QString::fromUtf8(Caption), [this, Command] { Command(*this); }, true, Shortcut);
+  };
+  item(Layer1, "CreateLayer1", "Create Layer from Selection", CreateLayer, QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_J));
+  item(Layer1, "LayerMergeAll1", "Merge All", MergeAll, QKeySequence(Qt::CTRL | Qt::Key_M));
+  QMenu* arrange = Layer1->addMenu(QStringLiteral("Arrange"));
+  arrange->setObjectName(QStringLiteral("Arrange1"));
+  item(arrange, "BringtoFront1", "Bring to Front", BringToFront);
+  item(arrange, "BringForward1", "Bring Forward", BringForward);
+  item(arrange, "SendBackward1", "Send Backward", SendBackward);
+  item(arrange, "SendtoBack1", "Send to Back", SendToBack);
+  AddItem(Layer1, "LayerSizetoFit1", QStringLiteral("Size to Fit"), {});
+  item(Layer1, "LayerRestoreAspectRatio1", "Restore Aspect Ratio", RestoreAspectRatio);
+  item(Layer1, "LayerCenterLayer1", "Center Layer", CenterLayer);
+  item(Layer1, "ConverttoImageLayer1", "Convert to Image Layer", ConvertToImageLayer);
+  AddItem(Layer1, "SelectAll2", QStringLiteral("Select All"), {});
+  AddItem(Layer1, "Deselect2", QStringLiteral("Deselect"), {});
+  item(Layer1, "Cut2", "Cut", Cut, QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_X));
+  item(Layer1, "Copy2", "Copy", Copy, QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_C));
+  item(Layer1, "Paste3", "Paste", Paste, QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_V));
+  item(Layer1, "DeleteLayer1", "Delete Layer", DeleteLayer, QKeySequence(Qt::Key_Delete));
+  item(Layer1, "Properties1", "Properties...", Properties, QKeySequence(Qt::ALT | Qt::Key_Return));
 }
 
 void TMainForm::BuildSelectMenu() {

@@ -13,6 +13,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   IEFuzzStartup();
+  // Merging holds about eight work bitmaps of a layer's size at once (its
+  // rendering, the copy, their alpha planes, the growing result), so one
+  // layer gets an eighth of the budget a decoded picture gets.
+  static const bool budget = (IESetImageBlockLimit(kFuzzImageBlockLimit / 8), true);
+  (void)budget;
   {
     TReadOnlyMemoryStream stream(data, int64_t(size));
     TIOParams params;

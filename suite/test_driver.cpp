@@ -62,6 +62,15 @@ class TTestDriver : public QObject {
       Options.FileName = names.first();
       return true;
     };
+    handler.Folder = [this](String& Folder, const String& Title) {
+      Log(QStringLiteral("folder=") + Title);
+      if (fFiles.empty()) return false;
+      const QStringList names = fFiles.front();
+      fFiles.pop_front();
+      if (names.isEmpty()) return false;
+      Folder = names.first();
+      return true;
+    };
     handler.Input = [this](const String& Caption, const String& Prompt, String& Value) {
       Log(QStringLiteral("input=") + Prompt);
       (void)Caption;

@@ -8,8 +8,8 @@
 // One command a line, fields separated by tabs; a Target is an object name,
 // or names joined by '/' to pick a child of a given window:
 //   answer  Yes|No|OK|Cancel      queued replies for the next message boxes
-//   files   Path[|Path...]        queued choice for the next open or save
-//                                 dialog ("" cancels it)
+//   files   Path[|Path...]        queued choice for the next open, save or
+//                                 folder dialog ("" cancels it)
 //   input   Text                  queued answer for the next input box
 //                                 ("<cancel>" cancels it)
 //   click   Target                a button clicked, an action triggered

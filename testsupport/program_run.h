@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRect>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -129,6 +130,16 @@ class TProgramRun {
     for (const QString& line : Log)
       if (line.startsWith(QStringLiteral("message="))) m << line.mid(8);
     return m;
+  }
+
+  // What an outside program (the oracle of a test) prints, trimmed; empty
+  // when it is not installed.
+  static QString ToolOutput(const QString& Tool, const QStringList& Arguments) {
+    if (QStandardPaths::findExecutable(Tool).isEmpty()) return {};
+    QProcess p;
+    p.start(Tool, Arguments);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
   }
 
  private:

@@ -545,8 +545,8 @@ QPainterPath ParsePathData(const String& D, int32_t MaxPoints) {
     if (p >= d.size()) break;
     if (d[p].isLetter() && d[p] != u'e' && d[p] != u'E') {
       cmd = d[p++];
-    } else if (cmd.isNull()) {
-      break;  // data must start with a command
+    } else if (cmd.isNull() || cmd.toUpper() == u'Z') {
+      break;  // data must start with a command, and a close takes no numbers
     }
     const bool rel = cmd.isLower();
     const QChar c = cmd.toUpper();

@@ -408,7 +408,8 @@ bool TIEAVIFile::SaveToAVI(TIEBitmap& Bitmap) {
     // Gather the rows, with alpha in the fourth byte where there is one.
     const int bpp = alpha ? 4 : 3;
     const size_t stride = size_t(cw) * size_t(bpp);
-    std::vector<uint8_t> rows(stride * size_t(ch));
+    // The converter reads whole vector blocks, past the end of the last row.
+    std::vector<uint8_t> rows(stride * size_t(ch) + 64);
     TIEBitmap* a = alpha ? copy.AlphaChannel() : nullptr;
     for (int y = 0; y < ch; ++y) {
       const auto* src = static_cast<const uint8_t*>(copy.Scanline(y));

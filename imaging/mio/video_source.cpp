@@ -394,8 +394,13 @@ bool TIEVideoSource::ReadFrame(int32_t FrameIndex, TIEBitmap& Bitmap) {
                     .arg(FrameIndex)
                     .arg(quoted));
   }
-  const size_t stride = (size_t(w) * 3 + 31) & ~size_t(31);
-  c.Rgb.resize(stride * size_t(h));
+  // The converter's vector code writes whole blocks of pixels, past the end
+  // of a row that is not a multiple of its block: rows run on into the next
+  // one (written after), and the last one into a tail kept for it, which
+  // the library's own buffers carry too but a plain vector does not.
+  constexpr size_t kConverterTail = 256;
+  const size_t stride = (size_t(w) * 3 + 63) & ~size_t(63);
+  c.Rgb.resize(stride * size_t(h) + kConverterTail);
   uint8_t* dst[4] = {c.Rgb.data(), nullptr, nullptr, nullptr};
   int dstStride[4] = {int(stride), 0, 0, 0};
   sws_scale(c.Scaler, c.Frame->data, c.Frame->linesize, 0, h, dst, dstStride);

@@ -46,7 +46,9 @@ bool FlattenDocument(TStream* Stream, TIEBitmap* Bitmap) {
   // canvas size.
   if (owner.Layers.empty() || !info.FirstIsLayer0 || owner.Layers.front()->Kind() != ielkImage) {
     auto background = std::make_unique<TIEImageLayer>(&owner);
-    background->Bitmap()->Allocate(std::max(1, info.Width), std::max(1, info.Height), clWhite, 0);
+    const int32_t w = std::max(1, info.Width), h = std::max(1, info.Height);
+    if (int64_t(w) * h * 4 > IEImageBlockLimit()) throw EIEException("A layer is too large to be drawn");
+    background->Bitmap()->Allocate(w, h, clWhite, 0);
     owner.Layers.insert(owner.Layers.begin(), std::move(background));
   }
   TIEBitmap merged;

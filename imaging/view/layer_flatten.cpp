@@ -8,6 +8,8 @@
 #include "imaging/settings/ie_global_settings.h"
 #include "platform/rtl/exceptions.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 // The merge is cropped to the background, which covers every pixel: the
@@ -16,6 +18,15 @@ void IEFlattenLayers(TIELayerList& Layers, int32_t Last, TIEBitmap& Dest, TColor
                      const TIEBeforeDrawLayerEvent& Hook, TObject* Sender) {
   if (Layers.empty() || Layers.front()->Kind() != ielkImage) throw EIEException("The layers have no background image");
   const int32_t count = int32_t(Layers.size());
+  // Merging holds a layer's rendering, its copy and their alpha planes at
+  // once; a layer whose stated size alone passes what the library holds in
+  // one image (a few bytes of a file can state any size) is refused before
+  // anything is made.
+  for (int32_t i = 0; i <= Last && i < count; ++i) {
+    const TIELayer* l = Layers[size_t(i)].get();
+    if (int64_t(std::max(l->Width(), 0)) * std::max(l->Height(), 0) * 4 > IEImageBlockLimit())
+      throw EIEException("A layer is too large to be drawn");
+  }
   const TResampleFilter filter = IEGetGlobalSettings()->DefaultResampleFilter();
   TIELayerStackMerge stack(Layers.front().get(), filter);
   for (int32_t i = 1; i <= Last && i < count; ++i) {

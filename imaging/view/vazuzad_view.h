@@ -105,6 +105,13 @@ constexpr TIELayerOptions LayerOptionBit(TIELayerOptionsItem i) { return TIELaye
 // The layer index that stands for the current layer, and for every selected one.
 constexpr int32_t kIELayersCurrentIndex = -1;
 constexpr int32_t kIELayersSelectedIndex = -2;
+// Where LayersArrangeSelected moves the selected layers.
+enum TIELayersArrangement : int32_t {
+  ielaToFront = -6,
+  ielaForward = -7,
+  ielaBackward = -8,
+  ielaToBack = -9,
+};
 
 // ---- The view -----------------------------------------------------------------
 
@@ -338,6 +345,16 @@ class TVazuzAdView : public QWidget,
   // background); with SwapBackgroundProps the new background takes the old
   // one's locking and selectability. The current layer stays current.
   void LayersArrange(int32_t CurIndex, int32_t NewIndex, bool SwapBackgroundProps) override;
+  // The selected layers above the background (the current one when none
+  // is) moved to the front, one step up, one step down or to the back, in
+  // the order they stood; the background stays the bottom layer. The
+  // current layer stays current. (view_layer_edits.cpp)
+  void LayersArrangeSelected(TIELayersArrangement Arrangement);
+  // A new image layer made of the selected area of the image, at the
+  // area's place: what a shaped selection leaves out is transparent, a
+  // soft edge half so. It becomes current; its index, or -1 without a
+  // selection. (view_layer_edits.cpp)
+  int32_t LayersCreateFromSelection();
   // Layer Upper is merged onto Lower (either order of indexes) with its
   // blend mode and masks; the result replaces the lower one and the upper
   // one goes. The merged layer becomes current.
@@ -490,6 +507,13 @@ class TVazuzAdView : public QWidget,
   void LockUpdate() override { LockPaint(); }
   void UnlockUpdate() override { UnlockPaint(); }
   void LayerSelectionChange() override;
+  int32_t CurrentLayerIndex() const override { return fLayersCurrent; }
+  // Layer undo snapshots (view_layer_undo.cpp): the records go raw, so that
+  // taking one costs no coding.
+  bool SaveLayerRecords(TStream* Stream, bool WithCurrentPixels) override;
+  void RestoreLayerRecords(TStream* Stream) override;
+  bool SaveLayersDocument(TStream* Stream) override;
+  void RestoreLayersDocument(TStream* Stream, int32_t Current) override;
 
  protected:
   void paintEvent(QPaintEvent* Event) override;
@@ -531,6 +555,9 @@ class TVazuzAdView : public QWidget,
   void SyncBackgroundBitmap();
   // The index an operation names (current and selected resolved by the
   // caller), or -1.
+  // LayersLoadFromStream; TakeHead: the I/O parameters take the document's
+  // head (an undo step leaves them as they are).
+  bool LoadLayersDocument(TStream* Stream, bool Append, const TIEProgressEvent& Progress, bool TakeHead);
   int32_t ResolveLayerIndex(int32_t Index) const;
   void RemoveLayerAt(int32_t Index);
   // Layers 0 .. Last flattened at the background's size into Dest.

@@ -405,6 +405,10 @@ void TVazuzAdView::LayersSaveToStream(TStream* Stream, TIOFileType CompressionFo
 }
 
 bool TVazuzAdView::LayersLoadFromStream(TStream* Stream, bool Append, const TIEProgressEvent& Progress) {
+  return LoadLayersDocument(Stream, Append, Progress, true);
+}
+
+bool TVazuzAdView::LoadLayersDocument(TStream* Stream, bool Append, const TIEProgressEvent& Progress, bool TakeHead) {
   if (!Stream) throw EIEException("No stream to read the layers from");
   WaitForImageReady();
   Report(Progress, this, 0);
@@ -413,7 +417,7 @@ bool TVazuzAdView::LayersLoadFromStream(TStream* Stream, bool Append, const TIEP
   // Everything is read apart first: a damaged document changes nothing.
   if (!IELayersLoadFromStream(Stream, this, read, info)) return false;
   LockPaint();
-  if (fIO) {
+  if (fIO && TakeHead) {
     TIOParams* p = fIO->GetParams();
     p->IEN_Compression = info.Compression;
     p->SetIENInfo(info.Version, info.LayerCount);
@@ -439,7 +443,7 @@ bool TVazuzAdView::LayersLoadFromStream(TStream* Stream, bool Append, const TIEP
   // leaves the background current.
   fLayersCurrent = read.size() > first ? LayersCount() - 1 : (Append ? fLayersCurrent : 0);
   SyncBackgroundBitmap();
-  if (fIO) {
+  if (fIO && TakeHead) {
     TIOParams* p = fIO->GetParams();
     const int32_t w = info.Version >= 7000 ? info.Width : fBitmap->Width();
     const int32_t h = info.Version >= 7000 ? info.Height : fBitmap->Height();

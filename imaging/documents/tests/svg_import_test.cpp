@@ -100,6 +100,9 @@ TEST(SvgImport, PathDataCommands) {
       "M2 2 C2 2 18 2 18 2 S18 18 18 18 Q18 18 2 18 T2 2 Z",
       "M2 2 L18 2 A0 0 0 0 1 18 18 L2 18 Z",
       "M 2e0 2 L 1.8e1 2 L 18 18 L 2 18 Z",
+      // Numbers after a close are an error that ends the data; it once
+      // looped for ever on them.
+      "M2 2 L18 2 L18 18 L2 18 Z 5 5 L 19 19",
   };
   for (const char* path : paths) {
     const std::string svg = std::string("<svg width='20' height='20'><path fill='black' d='") + path + "'/></svg>";

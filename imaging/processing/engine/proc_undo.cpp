@@ -3,6 +3,8 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/processing/engine/processing_view.h"
 #include "imaging/processing/engine/vazuzad_proc.h"
+#include "imaging/pixel/temp_files.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 
 #include <algorithm>
@@ -40,14 +42,37 @@ bool TVazuzAdProc::SaveSnapshot(TIEUndoStore& Store, const String& Caption, TIEU
       snapshot = std::move(stream);
       break;
     }
+    case ieuLayer:
+    case ieuFullLayer:
+    case ieuObjectsAndLayers: {
+      if (!fView) return false;
+      // Records with pixels may be large: they go to a private temporary
+      // file when snapshots are kept in files.
+      const bool toFile = fUndoLocation == ieFile && Source != ieuLayer;
+      std::unique_ptr<TStream> stream;
+      if (toFile) {
+        // A temporary folder that takes no file costs the edit nothing: the
+        // snapshot stays in memory instead.
+        try {
+          stream = TIETemporaryFileStream::CreateUnique(QStringLiteral("UND"));
+        } catch (const EFCreateError&) {
+        }
+      }
+      if (!stream) stream = std::make_unique<TMemoryStream>();
+      const bool kept = Source == ieuObjectsAndLayers ? fView->SaveLayersDocument(stream.get())
+                                                      : fView->SaveLayerRecords(stream.get(), Source == ieuFullLayer);
+      if (!kept) return false;
+      snapshot = std::move(stream);
+      layer = fView->CurrentLayerIndex();
+      break;
+    }
     default:
-      // Layer snapshots come with the layer model.
       return false;
   }
   while (Store.Count() >= fUndoLimit) Store.ClearAt(0);
   Store.Add(std::move(snapshot), Source, Operation, fMViewIndex);
   if (!Caption.isEmpty()) Store.SetCaptions(Store.Count() - 1, Caption);
-  if (Source == ieuImage) Store.SetLayerIndexes(Store.Count() - 1, layer);
+  Store.SetLayerIndexes(Store.Count() - 1, layer);
   return true;
 }
 
@@ -103,7 +128,14 @@ void TVazuzAdProc::UndoRedo(bool bIsUndo, TIEUndoStore& From, TIEUndoStore& To, 
       if (added) {
         const int32_t top = To.Count() - 1;
         To.SetCaptions(top, From.Captions(idx));
-        To.SetLayerIndexes(top, From.LayerIndexes(idx));
+        // An image snapshot names the layer its bitmap belongs to, the same
+        // before and after; a layer snapshot names the layer current in the
+        // state it holds, so it keeps its own.
+        const bool layerSnapshot = From.UndoSources(idx) != ieuImage;
+        if (!layerSnapshot)
+          To.SetLayerIndexes(top, From.LayerIndexes(idx));
+        else if (idx != n - 1)
+          To.SetLayerIndexes(top, From.LayerIndexes(idx + 1));
         To.SetUndoOperations(top, From.UndoOperations(idx));
         To.SetMViewIndexes(top, From.MViewIndexes(idx));
       }
@@ -112,12 +144,22 @@ void TVazuzAdProc::UndoRedo(bool bIsUndo, TIEUndoStore& From, TIEUndoStore& To, 
   const TIEUndoSource source = From.UndoSources(t);
   TObject* object = From.UndoObjects(t);
   const int32_t mview = From.MViewIndexes(t);
+  const int32_t layerIndex = From.LayerIndexes(t);
   bool handled = false;
   if (OnUndoRedo) OnUndoRedo(this, bIsUndo, source, object, mview, handled);
   if (!handled && source == ieuImage) {
     if (auto* snapshot = dynamic_cast<TIEBitmap*>(object)) {
       fIEBitmap->AssignEx(snapshot, false);
       Update();
+    }
+  } else if (!handled && (source == ieuLayer || source == ieuFullLayer || source == ieuObjectsAndLayers)) {
+    auto* stream = dynamic_cast<TStream*>(object);
+    if (stream && fView) {
+      stream->SetPosition(0);
+      if (source == ieuObjectsAndLayers)
+        fView->RestoreLayersDocument(stream, layerIndex);
+      else
+        fView->RestoreLayerRecords(stream);
     }
   } else if (!handled && source == ieuSelection) {
     auto* stream = dynamic_cast<TStream*>(object);

@@ -109,6 +109,17 @@ class TIEProcessingView {
   virtual bool CurrentLayerText(String& /*Text*/) { return false; }
   virtual int32_t AddImageLayer() { return -1; }
   virtual void RemoveSelectedLayers(bool /*SaveUndo*/) {}
+  // Layer undo snapshots. SaveLayerRecords writes every layer's own record
+  // (WithCurrentPixels: the current layer's pixels too, else none) and
+  // RestoreLayerRecords gives each record back to the layer of the same
+  // identity, skipping records of layers gone since and keeping layers made
+  // since. SaveLayersDocument / RestoreLayersDocument keep and bring back
+  // the whole layer set, Current naming the layer to make current again.
+  // False from a view without layers: nothing kept.
+  virtual bool SaveLayerRecords(TStream* /*Stream*/, bool /*WithCurrentPixels*/) { return false; }
+  virtual void RestoreLayerRecords(TStream* /*Stream*/) {}
+  virtual bool SaveLayersDocument(TStream* /*Stream*/) { return false; }
+  virtual void RestoreLayersDocument(TStream* /*Stream*/, int32_t /*Current*/) {}
   // Layer options: deleting layers is refused; layer changes by the user
   // take undo entries.
   virtual bool PreventLayerDelete() const { return false; }

@@ -135,6 +135,17 @@ TEST(ViewAnnotations, RefusalsAndLimits) {
   EXPECT_EQ(MessageOf([&] { lone->CopyFromTVazuzAdView(v.get()); }), "Annotation block too large");
   EXPECT_TRUE(lone->IsEmpty());
   EXPECT_FALSE(lone->HasVectorialObjects());
+
+  // A layer stating a size past what one image may hold is refused before
+  // the merge makes anything of it.
+  v->GetLayer(2)->SetName("line");
+  v->GetLayer(3)->SetWidth(200000);
+  v->GetLayer(3)->SetHeight(200000);
+  lone->CopyFromTVazuzAdView(v.get());
+  TIEBitmap picture;
+  picture.Allocate(kW, kH, clWhite, 255);
+  EXPECT_EQ(MessageOf([&] { lone->DrawToBitmap(&picture, true); }), "A layer is too large to be drawn");
+  EXPECT_EQ(picture.GetPixels_ie24RGB(1, 1), (TRGB{255, 255, 255}));
 }
 
 TEST(ViewAnnotations, BlockDrawnOverABitmapAsTheViewDrawsIt) {

@@ -6,9 +6,11 @@
 
 TThumbnailPool::TThumbnailPool(int Threads, QObject* Parent)
     : QObject(Parent), fCancel(std::make_shared<std::atomic<bool>>(false)) {
-  if (Threads <= 0) Threads = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+  if (Threads <= 0) Threads = DefaultThreadCount();
   for (int i = 0; i < Threads; ++i) fWorkers.emplace_back([this] { Work(); });
 }
+
+int TThumbnailPool::DefaultThreadCount() { return std::clamp(int(std::thread::hardware_concurrency()), 1, 8); }
 
 TThumbnailPool::~TThumbnailPool() {
   {

@@ -28,8 +28,13 @@ class TThumbnailPool : public QObject {
   using TDoneEvent = std::function<void(const String& FileName, bool Ok, const TThumbnailInfo& Info,
                                         const String& Error)>;
 
-  // Threads: 0 takes the smaller of 4 and the processor count.
+  // Threads: 0 takes DefaultThreadCount().
   explicit TThumbnailPool(int Threads = 0, QObject* Parent = nullptr);
+  // The smaller of 8 and the processor count: a thumbnail is a scaled JPEG
+  // decode, bound by the processor, and a screenful of them is what the
+  // user waits for; past 8 the disk and the GUI thread's hand-over gain
+  // more than more workers would.
+  static int DefaultThreadCount();
   // Cancels what runs and waits for the workers.
   ~TThumbnailPool() override;
 

@@ -1,0 +1,233 @@
+// The built Editor's Layer menu and layer panel, used through its windows
+// on a layers document made here: the panel shows the current layer without
+// writing into it, its edits are undo steps, the commands rearrange, remove,
+// merge and convert layers and undo brings every one back, and the layers
+// survive a save as a layers file while other formats get them merged.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "imaging/layers/image_layer.h"
+#include "imaging/layers/layer_stream.h"
+#include "imaging/layers/text_layer.h"
+#include "imaging/view/vazuzad_view.h"
+#include "platform/rtl/streams.h"
+#include "testsupport/program_run.h"
+
+namespace {
+
+const QString Exe = QStringLiteral(EDITOR_EXE);
+
+std::unique_ptr<TIEBitmap> Picture(int32_t W, int32_t H, int Seed) {
+  auto b = std::make_unique<TIEBitmap>(W, H, ie24RGB);
+  for (int32_t y = 0; y < H; ++y)
+    for (int32_t x = 0; x < W; ++x)
+      b->SetPixels_ie24RGB(x, y, TRGB{uint8_t(x * 3 + Seed), uint8_t(y * 5 + Seed), uint8_t((x + y) * 2)});
+  return b;
+}
+
+// A background of 64 x 48 and three layers over it: a half transparent
+// picture, a shape with a border colour but no width, faded to 0.555 and
+// blended with a mode the panel does not list, and a text.
+QByteArray LayersDocument() {
+  TVazuzAdView v;
+  v.IEBitmap()->Assign(Picture(64, 48, 20).get());
+  v.Update();
+  const int32_t a = v.LayersAddEx(ielkImage, 4, 3, 0, 0, Picture(20, 12, 90).release(), false, false, false);
+  v.GetLayer(a)->SetOpacity(0.5);
+  const int32_t s = v.LayersAdd(ielkShape, 30, 20, 22, 16);
+  TIELayer* shape = v.GetLayer(s);
+  shape->SetFillColor(TColor(0x3366CC));
+  shape->SetBorderColor(TColor(0x0000FF));
+  shape->SetBorderWidth(0);
+  shape->SetOpacity(0.555);
+  shape->SetOperation(ielStereoBW);
+  const int32_t t = v.LayersAdd(ielkText, 6, 30, 30, 14);
+  static_cast<TIETextLayer*>(v.GetLayer(t))->SetText(QStringLiteral("Hi"));
+  TMemoryStream m;
+  v.LayersSaveToStream(&m, -1, false, false, false, false, {}, kIELayersVersion);
+  return QByteArray(reinterpret_cast<const char*>(m.Memory()), qsizetype(m.Size()));
+}
+
+// The layers of a layers file read back apart from the Editor.
+TIELayerList ReadLayers(const QString& Path) {
+  QFile f(Path);
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << Path.toStdString();
+  const QByteArray bytes = f.readAll();
+  TMemoryStream m;
+  m.WriteBuffer(bytes.constData(), bytes.size());
+  m.SetPosition(0);
+  TIELayerList layers;
+  TIELayersDocumentInfo info;
+  EXPECT_TRUE(IELayersLoadFromStream(&m, nullptr, layers, info));
+  return layers;
+}
+
+class EditorLayers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fHome.isValid());
+    fRun = std::make_unique<TProgramRun>(fHome.path());
+    QDir().mkpath(fRun->SettingsFolder());
+    fDocument = fHome.filePath(QStringLiteral("layers.ien"));
+    QFile f(fDocument);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(LayersDocument());
+  }
+  static std::string Text(const QStringList& Log) { return Log.join(u'\n').toStdString(); }
+
+  QTemporaryDir fHome;
+  std::unique_ptr<TProgramRun> fRun;
+  QString fDocument;
+};
+
+const QString Open = QStringLiteral("until\tFormTabsBar\tcount\t1");
+const QString Layers = QStringLiteral("print\tRightScrollBox\tLayers");
+
+}  // namespace
+
+TEST_F(EditorLayers, ThePanelShowsTheCurrentLayerWithoutWritingAndEachEditIsOneUndoStep) {
+  const QString saved = fHome.filePath(QStringLiteral("edited.ien"));
+  const QStringList log = fRun->Run(
+      Exe, {fDocument},
+      {Open, QStringLiteral("wait\t300"), QStringLiteral("print\tlblSelectedLayer\ttext"),
+       QStringLiteral("print\tlblRectangle\ttext"), QStringLiteral("print\tUndo1\tenabled"),
+       // The shape: its border colour has no width, its mode no entry.
+       QStringLiteral("pick\tIELayerMView1\t2"), QStringLiteral("wait\t200"),
+       QStringLiteral("print\tlblSelectedLayer\ttext"), QStringLiteral("print\tLayerStyleBorder\tchecked"),
+       QStringLiteral("print\tLayerStyleBorderWidth\tenabled"), QStringLiteral("print\tLayerStyleSolidFill\tchecked"),
+       QStringLiteral("print\tLayerStyleGradient\tenabled"), QStringLiteral("print\tLayerStyleFillColor2\tenabled"),
+       QStringLiteral("print\tLayerStyleOpacity\tvalue"), QStringLiteral("print\tLayerStyleOperation\tcurrentIndex"),
+       QStringLiteral("print\tLayerCenterLayer1\tenabled"), QStringLiteral("print\tUndo1\tenabled"),
+       // One change: anti-aliasing off. The rest of the panel goes with it.
+       QStringLiteral("click\tLayerStyleAntiAlias"), QStringLiteral("wait\t200"), QStringLiteral("print\tUndo1\ttext"),
+       QStringLiteral("print\tLayerStyleOperation\tcurrentIndex"), QStringLiteral("files\t") + saved,
+       QStringLiteral("click\tFileSaveAsItem"), QStringLiteral("wait\t400"),
+       // Undo takes the change back; the background is caption 0.
+       QStringLiteral("click\tUndo1"), QStringLiteral("wait\t200"),
+       QStringLiteral("print\tLayerStyleAntiAlias\tchecked"), QStringLiteral("print\tRedo1\ttext"),
+       QStringLiteral("pick\tIELayerMView1\t0"), QStringLiteral("wait\t200"),
+       QStringLiteral("print\tlblSelectedLayer\ttext"), QStringLiteral("print\tLayerCenterLayer1\tenabled"),
+       QStringLiteral("answer\tNo"), QStringLiteral("quit")});
+  EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("lblSelectedLayer.text")),
+            QStringList({"Layer 3 (Text)", "Layer 2 (Shape)", "Layer 0 (Image)"}))
+      << Text(log);
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("lblRectangle.text")), QStringLiteral("X: 6, Y: 30, W: 30, H: 14"));
+  EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("Undo1.enabled")), QStringList({"false", "false"}))
+      << "filling the panel made an undo step";
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("LayerStyleBorder.checked")), QStringLiteral("false"));
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("LayerStyleBorderWidth.enabled")), QStringLiteral("false"));
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("LayerStyleSolidFill.checked")), QStringLiteral("true"));
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("LayerStyleGradient.enabled")), QStringLiteral("true"));
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("LayerStyleFillColor2.enabled")), QStringLiteral("false"));
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("LayerStyleOpacity.value")), QStringLiteral("55"));
+  EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("LayerStyleOperation.currentIndex")), QStringList({"-1", "-1"}));
+  EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("LayerCenterLayer1.enabled")), QStringList({"true", "false"}));
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("Undo1.text")), QStringLiteral("&Undo Update Layer Properties"));
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("LayerStyleAntiAlias.checked")), QStringLiteral("true"));
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("Redo1.text")), QStringLiteral("&Redo Update Layer Properties"));
+
+  // What the one change wrote, read back from the saved file: the panel's
+  // values, with the mode it could not show kept.
+  const TIELayerList layers = ReadLayers(saved);
+  ASSERT_EQ(layers.size(), 4u);
+  const TIELayer& shape = *layers[2];
+  EXPECT_FALSE(shape.AntiAlias());
+  EXPECT_EQ(shape.Operation(), ielStereoBW);
+  EXPECT_EQ(shape.BorderColor(), clNone) << "an unchecked border keeps its colour";
+  EXPECT_EQ(shape.FillColor(), TColor(0x3366CC));
+  EXPECT_EQ(shape.FillColor2(), clNone);
+  EXPECT_DOUBLE_EQ(shape.Opacity(), 0.55);
+  EXPECT_EQ(layers[1]->Opacity(), 0.5) << "a layer the panel did not show changed";
+}
+
+TEST_F(EditorLayers, LayerCommandsChangeTheStackAndUndoBringsEachBack) {
+  struct Step {
+    QString Command;     // a line of the script
+    const char* Layers;  // the stack afterwards: kinds bottom up, '*' selected
+  };
+  // Kinds: I image, S shape, T text. The pick selects that layer alone.
+  const Step steps[] = {
+      {QStringLiteral("pick\tIELayerMView1\t1"), "I I* S T"},
+      {QStringLiteral("click\tBringtoFront1"), "I S T I*"},
+      {QStringLiteral("click\tSendBackward1"), "I S I* T"},
+      {QStringLiteral("click\tSendtoBack1"), "I I* S T"},
+      {QStringLiteral("click\tBringForward1"), "I S I* T"},
+      {QStringLiteral("click\tDeleteLayer1"), "I S T"},
+      {QStringLiteral("click\tUndo1"), "I S I* T"},
+      {QStringLiteral("pick\tIELayerMView1\t3"), "I S I T*"},
+      {QStringLiteral("click\tConverttoImageLayer1"), "I S I I*"},
+      {QStringLiteral("click\tUndo1"), "I S I T*"},
+      {QStringLiteral("click\tCopy2"), "I S I T*"},
+      {QStringLiteral("click\tPaste3"), "I S I T* T*"},
+      {QStringLiteral("click\tCut2"), "I S I"},
+      {QStringLiteral("click\tUndo1"), "I S I T* T*"},
+      {QStringLiteral("click\tLayerMergeAll1"), "I"},
+      {QStringLiteral("click\tUndo1"), "I S I T* T*"},
+      {QStringLiteral("click\tRedo1"), "I"},
+  };
+  QStringList script{Open, QStringLiteral("wait\t300")};
+  QStringList expected;
+  for (const Step& s : steps) {
+    script << s.Command << QStringLiteral("wait\t200") << Layers;
+    expected << QString::fromLatin1(s.Layers);
+  }
+  script << QStringLiteral("answer\tNo") << QStringLiteral("quit");
+  const QStringList log = fRun->Run(Exe, {fDocument}, script);
+  QStringList seen;
+  for (const QString& stack : TProgramRun::Values(log, QStringLiteral("RightScrollBox.Layers"))) {
+    QStringList kinds;
+    for (const QString& layer : stack.split(u'|')) {
+      const QString kind = layer.section(u'(', 1).left(1);
+      kinds << kind + (layer.contains(QStringLiteral(" *")) ? QStringLiteral("*") : QString());
+    }
+    seen << kinds.join(u' ');
+  }
+  EXPECT_EQ(seen, expected) << Text(log);
+  EXPECT_TRUE(TProgramRun::Messages(log).size() <= 1) << Text(log);
+}
+
+TEST_F(EditorLayers, CreateLayerAsksForASelectionFirst) {
+  const QStringList log = fRun->Run(Exe, {fDocument},
+                                    {Open, QStringLiteral("click\tCreateLayer1"), QStringLiteral("wait\t300"), Layers,
+                                     QStringLiteral("print\tUndo1\tenabled"), QStringLiteral("quit")});
+  EXPECT_EQ(TProgramRun::Messages(log), QStringList{QStringLiteral("Please select an area first")}) << Text(log);
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("RightScrollBox.Layers")).count(u'|'), 3);
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("Undo1.enabled")), QStringLiteral("false"));
+}
+
+TEST_F(EditorLayers, ALayersFileKeepsTheLayersAndAPictureFileTheirMergedPicture) {
+  const QString ien = fHome.filePath(QStringLiteral("again.ien"));
+  const QString png = fHome.filePath(QStringLiteral("flat.png"));
+  const QStringList log = fRun->Run(
+      Exe, {fDocument},
+      {Open, QStringLiteral("wait\t300"), QStringLiteral("files\t") + ien, QStringLiteral("click\tFileSaveAsItem"),
+       QStringLiteral("wait\t400"), Layers, QStringLiteral("files\t") + png, QStringLiteral("click\tFileSaveAsItem"),
+       QStringLiteral("wait\t400"), Layers, QStringLiteral("quit")});
+  const QStringList stacks = TProgramRun::Values(log, QStringLiteral("RightScrollBox.Layers"));
+  ASSERT_EQ(stacks.size(), 2) << Text(log);
+  EXPECT_EQ(stacks[0].count(u'|'), 3);
+  const TIELayerList layers = ReadLayers(ien);
+  ASSERT_EQ(layers.size(), 4u);
+  EXPECT_EQ(layers[1]->Kind(), ielkImage);
+  EXPECT_EQ(layers[2]->Kind(), ielkShape);
+  EXPECT_EQ(layers[3]->Kind(), ielkText);
+  EXPECT_EQ(layers[2]->PosX(), 30);
+  const QString size =
+      TProgramRun::ToolOutput(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m %wx%h"), png});
+  if (size.isEmpty()) GTEST_SKIP() << "identify (imagemagick) is not installed";
+  EXPECT_EQ(size, QStringLiteral("PNG 64x48"));
+  // The picture layer is merged in where it lies; beside every layer the
+  // background shows as it is.
+  const auto pixel = [&](int X, int Y) {
+    const QString p = QStringLiteral("p{%1,%2}").arg(X).arg(Y);
+    return TProgramRun::ToolOutput(
+        QStringLiteral("convert"),
+        {png, QStringLiteral("-format"),
+         QStringLiteral("%[fx:int(255*%1.r+0.5)],%[fx:int(255*%1.g+0.5)],%[fx:int(255*%1.b+0.5)]").arg(p),
+         QStringLiteral("info:")});
+  };
+  EXPECT_EQ(pixel(60, 2), QStringLiteral("124,30,200"));
+  EXPECT_NE(pixel(10, 8), QStringLiteral("36,60,50")) << "the layer over it was not merged";
+}
