@@ -5,6 +5,7 @@
 // Match Color....
 #include "editor/editor_main.h"
 #include "editor/enhance_forms.h"
+#include "editor/layer_commands.h"
 #include "editor/mdi_child.h"
 #include "imaging/container/ie_mask.h"
 #include "imaging/layers/layer.h"
@@ -110,7 +111,8 @@ void TMainForm::AutoVazuzAdhance1Click() {
   form.TakeSnapshot();
   String failure;
   if (form.exec() == QDialog::Accepted) {
-    if (view->LayersCount() > 1) view->LayersMergeAll(true);
+    // The layer command, so that undo gives the layers back too.
+    if (view->LayersCount() > 1) LayerCommands::MergeAll(*this);
     for (int32_t i = 0; i < view->LayersCount(); ++i)
       if (TIELayer* l = view->GetLayer(i)) l->SetSelected(false);
     view->SetLayersCurrent(0);
