@@ -160,6 +160,9 @@ class TMainForm : public QMainWindow {
  private:
   // Batch conversion (batch_runner.cpp) works the documents as the commands do.
   friend class TBatchRunner;
+  // The image operation commands (ops_commands.cpp) run through the
+  // command frame and the menu builder.
+  friend class TImageOps;
   // editor_menus.cpp: one builder per menu.
   void BuildMenus();
   void BuildFileMenu();

@@ -5,6 +5,8 @@
 #include "editor/editor_main.h"
 #include "editor/layer_commands.h"
 #include "editor/mdi_child.h"
+#include "editor/ops_commands.h"
+#include "editor/ops_navigator.h"
 #include "suite/about_box.h"
 
 #include <QAction>
@@ -120,6 +122,7 @@ void TMainForm::BuildImageMenu() {
           true, QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_W));
   AddItem(adjustments, "AutoWhiteBalanceGrayWorld1", QStringLiteral("Auto White Balance (Gray World)"),
           [this] { AutoWhiteBalanceGrayWorld1Click(); }, true, QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_G));
+  AddItem(adjustments, "Autoequalize1", QStringLiteral("Auto Equalize"), [this] { TImageOps::Autoequalize1Click(*this); });
   AddItem(adjustments, "ColorAdjust1", QStringLiteral("Color &Adjust..."), [this] { ColorAdjust1Click(); }, true,
           QKeySequence(Qt::CTRL | Qt::Key_B));
   AddItem(adjustments, "AutoVazuzAdhance1", QStringLiteral("Auto Image Enhance"), [this] { AutoVazuzAdhance1Click(); },
@@ -133,25 +136,40 @@ void TMainForm::BuildImageMenu() {
       ->setStatusTip(QStringLiteral("Apply effects to image"));
   QMenu* rotate = Image1->addMenu(QStringLiteral("Rotate"));
   rotate->setObjectName(QStringLiteral("Rotate2"));
-  AddItem(rotate, "Rotate1", QStringLiteral("&Rotate"), {});
+  AddItem(rotate, "Rotate1", QStringLiteral("&Rotate"), [this] { TImageOps::Rotate1Click(*this); });
   AddItem(rotate, "RotateCW1", QStringLiteral("Rotate CW"), [this] { RotateCW1Click(); }, true,
           QKeySequence(Qt::CTRL | Qt::Key_Period));
   AddItem(rotate, "RotateCCW1", QStringLiteral("Rotate CCW"), [this] { RotateCCW1Click(); }, true,
           QKeySequence(Qt::CTRL | Qt::Key_Comma));
   AddItem(rotate, "Verticalflip1", QStringLiteral("&Vertical flip"), [this] { Verticalflip1Click(); });
   AddItem(rotate, "Horizontalflip1", QStringLiteral("&Horizontal flip"), [this] { Horizontalflip1Click(); });
-  AddItem(Image1, "Curves1", QStringLiteral("Curves..."), [this] { Curves1Click(); });
-  static const std::pair<const char*, const char*> items[] = {
-      {"Reducecolors1", "Reduce Colors..."},
-      {"ConverttoBW1", "Convert to Black and White..."}, {"ConverttoTruecolor1", "Convert to True Color"},
-      {"Calccolornumber1", "Calculate Color Number"},
-      {"Histogram1", "&Histogram"},         {"GetHSVchannels1", "Get HSV Channels"},
-      {"GetRGBchannels1", "Get RGB Channels"}, {"SwapChannels1", "Swap Channels"},
-      {"Edgedetection1", "Edge Detection"}, {"SoftShadows1", "Soft Shadows..."},
-      {"FrameMask1", "Frame Mask..."},      {"RemoveRedEyes1", "Remove Red Eyes"},
-      {"Resize1", "Resize Canvas"},         {"Resample1", "Resize Image"}};
-  for (const auto& [name, caption] : items) AddItem(Image1, name, QString::fromUtf8(caption), {});
-  AddItem(Image1, "MatchColor1", QStringLiteral("Match Color..."), [this] { MatchColor1Click(); });
+  // Run: the command, or null while it is not available yet.
+  struct TImageItem {
+    const char* name;
+    const char* caption;
+    void (*run)(TMainForm&) = nullptr;
+  };
+  static const TImageItem items[] = {
+      {"Curves1", "Curves...", [](TMainForm& M) { M.Curves1Click(); }},
+      {"Reducecolors1", "Reduce Colors...", TImageOps::Reducecolors1Click},
+      {"ConverttoBW1", "Convert to Black and White...", TImageOps::ConverttoBW1Click},
+      {"ConverttoTruecolor1", "Convert to True Color", TImageOps::ConverttoTruecolor1Click},
+      {"MatchColor1", "Match Color...", [](TMainForm& M) { M.MatchColor1Click(); }},
+      {"Calccolornumber1", "Calculate Color Number", TImageOps::Calccolornumber1Click},
+      {"Histogram1", "&Histogram", TImageOps::Histogram1Click},
+      {"GetHSVchannels1", "Get HSV Channels", TImageOps::GetHSVchannels1Click},
+      {"GetRGBchannels1", "Get RGB Channels", TImageOps::GetRGBchannels1Click},
+      {"SwapChannels1", "Swap Channels", [](TMainForm&) {}},
+      {"Edgedetection1", "Edge Detection", TImageOps::Edgedetection1Click},
+      {"SoftShadows1", "Soft Shadows...", TImageOps::SoftShadows1Click},
+      {"FrameMask1", "Frame Mask..."},      {"RemoveRedEyes1", "Remove Red Eyes", TImageOps::RemoveRedEyes1Click},
+      {"Resize1", "Resize Canvas", TImageOps::Resize1Click},
+      {"Resample1", "Resize Image", TImageOps::Resample1Click}};
+  for (const TImageItem& item : items)
+    AddItem(Image1, item.name, QString::fromUtf8(item.caption),
+            item.run ? std::function<void()>([this, run = item.run] { run(*this); }) : std::function<void()>());
+  TImageOps::AddSwapChannelsMenu(*this);
+  TImageOps::SetUpMenuItems(*this);
 }
 
 void TMainForm::BuildLayerMenu() {
@@ -203,12 +221,23 @@ void TMainForm::BuildCaptureMenu() {
 }
 
 void TMainForm::BuildToolsMenu() {
-  static const std::pair<const char*, const char*> items[] = {
-      {"Merge1", "Merge..."},                   {"LosslessTransform1", "Lossless Transform..."},
+  // Run: the command, or null while it is not available yet.
+  struct TToolsItem {
+    const char* name;
+    const char* caption;
+    void (*run)(TMainForm&) = nullptr;
+  };
+  static const TToolsItem items[] = {
+      {"Merge1", "Merge...", TImageOps::Merge1Click}, {"LosslessTransform1", "Lossless Transform..."},
       {"ClearMetadata1", "Clear Metadata"},     {"RatingColorLabels1", "Rating and Color Labels"},
-      {"VisualCompare1", "Visual Compare"},     {"OptimizeGIFImage1", "Optimize GIF Image"},
-      {"Navigator1", "Navigator"}};
-  for (const auto& [name, caption] : items) AddItem(Tools1, name, QString::fromUtf8(caption), {});
+      {"VisualCompare1", "Visual Compare", TImageOps::VisualCompare1Click},
+      {"VisualCompare2", "Visual Compare (Black Background)", TImageOps::VisualCompare2Click},
+      {"OptimizeGIFImage1", "Optimize GIF Image"},
+      {"Navigator1", "Navigator", Tfnav::Navigator1Click}};
+  for (const TToolsItem& item : items)
+    AddItem(Tools1, item.name, QString::fromUtf8(item.caption),
+            item.run ? std::function<void()>([this, run = item.run] { run(*this); }) : std::function<void()>());
+  Tfnav::SetUpMenuItem(*this);
   Tools1->addSeparator();
   AddItem(Tools1, "Search1", QStringLiteral("Search"), [this] { Search1Click(); }, false);
   AddItem(Tools1, "Options1", QStringLiteral("Options"), [this] { Options1Click(); }, false)

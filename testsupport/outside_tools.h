@@ -135,4 +135,15 @@ inline QByteArray EncodePnm(const TPnm& Image) {
   return out;
 }
 
+// A python3 that has numpy: the one on PATH, else the system's (a Python
+// of its own on PATH may lack the system's packages); empty when none.
+inline QString NumpyPython() {
+  static const QString found = [] {
+    for (const QString& p : {FindTool(QStringLiteral("python3")), QStringLiteral("/usr/bin/python3")})
+      if (!p.isEmpty() && RunTool(p, {QStringLiteral("-c"), QStringLiteral("import numpy")}).Ok()) return p;
+    return QString();
+  }();
+  return found;
+}
+
 }  // namespace outside_tools

@@ -1,9 +1,12 @@
 #include "velora/slide_preparation.h"
 
+#include "imaging/container/dominant_color.h"
 #include "imaging/container/exif_orientation.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/io/vazuzad_io.h"
 #include "imaging/metadata/io_params.h"
+#include "imaging/pixel/color_packing.h"
+#include "imaging/processing/analysis/channel_statistics.h"
 #include "imaging/settings/format_options.h"
 #include "platform/graphics/bitmap.h"
 #include "viewer/core/preview_rules.h"
@@ -88,6 +91,16 @@ TPreparedSlide PrepareSlide(const TSlideRequest& Request) {
     int32_t w = 0, h = 0;
     SlideFitSize(slide.Width, slide.Height, Request.BoxWidth, Request.BoxHeight, Request.Small, w, h);
     if (w != bitmap.Width() || h != bitmap.Height()) bitmap.Resample(w, h, rfFastLinear);
+    // Of the picture as it will be shown, so that the colour matches what
+    // the eye sees round it.
+    if (Request.Background == TSlideBackground::Average)
+      slide.BackgroundColor =
+          RGBToTColor(IECalcExactAverageColor(&bitmap, nullptr, 0, 0, bitmap.Width(), bitmap.Height()));
+    if (Request.Background == TSlideBackground::Dominant) {
+      TRGB dominant;
+      IEDominantColorOfBitmap(&bitmap, dominant);
+      slide.BackgroundColor = RGBToTColor(dominant);
+    }
     TBitmap out;
     bitmap.CopyToTBitmap(&out, false);
     // A copy the slide owns: the view over the bitmap's block dies with it.

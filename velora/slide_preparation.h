@@ -4,6 +4,7 @@
 // benchmark call it alike.
 #pragma once
 
+#include "platform/graphics/colors.h"
 #include "platform/rtl/rtl_types.h"
 
 #include <QImage>
@@ -13,6 +14,11 @@
 // How small pictures are treated; at most one of the two is on.
 enum class TSmallImageFit { Keep, Fit, Fill };
 
+// The background colour a slide brings along: none (the chosen colour
+// stays), the mean of the fitted picture's pixels, or its most frequent
+// colour.
+enum class TSlideBackground { Manual, Average, Dominant };
+
 struct TSlideRequest {
   String Path;
   int32_t BoxWidth = 0;
@@ -20,6 +26,7 @@ struct TSlideRequest {
   bool TurnUpright = true;                  // by the EXIF orientation
   int32_t QuarterTurns = 0;                 // then 1 clockwise, -1 counter-clockwise
   TSmallImageFit Small = TSmallImageFit::Keep;
+  TSlideBackground Background = TSlideBackground::Manual;
 };
 
 struct TPreparedSlide {
@@ -28,6 +35,7 @@ struct TPreparedSlide {
   QImage Image;          // the fitted picture, 32-bit
   int32_t Width = 0;     // the picture's size upright, before fitting
   int32_t Height = 0;
+  TColor BackgroundColor = clDefault;  // by the request's rule; clDefault for Manual
 };
 
 // The largest picture a slide decodes; past it the slide is refused before

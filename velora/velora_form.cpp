@@ -1,5 +1,7 @@
 #include "velora/velora_form.h"
 
+#include "velora/named_widget.h"
+
 #include "platform/graphics/bitmap.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/shell/change_notifier.h"
@@ -11,6 +13,13 @@
 #include "velora/core/velora_commands.h"
 #include "velora/image_info_overlay.h"
 #include "velora/autostart_entry.h"
+#include "velora/velora_layout.h"
+#include "velora/velora_multimedia.h"
+#include "velora/velora_wallpaper_mode.h"
+#include "platform/widgets/controls/color_button.h"
+#include "imaging/settings/ie_global_settings.h"
+#include "suite/about_box.h"
+#include "suite/wallpaper.h"
 #include "velora/remote/remote_server.h"
 #include "velora/windows/control_box.h"
 #include "velora/windows/custom_show_editor.h"
@@ -65,12 +74,6 @@ namespace {
 
 constexpr int32_t kStyleCount = 176;
 
-template <class T>
-T* Named(T* Widget, const char* Name) {
-  Widget->setObjectName(QString::fromLatin1(Name));
-  return Widget;
-}
-
 QSpinBox* Spin(const char* Name, int Min, int Max, int Value) {
   auto* s = Named(new QSpinBox, Name);
   s->setRange(Min, Max);
@@ -117,6 +120,9 @@ TVeloraForm::TVeloraForm(const QStringList& Arguments, QWidget* Parent)
   CreateControls();
   CreateActions();
   CreateBrowseMenu(findChild<QToolButton*>(QStringLiteral("ReloadButton")));
+  fTray = std::make_unique<TVeloraTray>(*this, *PopupMenu1);
+  fTray->Attach(ShowTrayIcon);
+  connect(ShowTrayIcon, &QCheckBox::clicked, this, [this] { fTray->ShowTrayIconClick(); });
 }
 
 TVeloraForm::~TVeloraForm() {
@@ -126,6 +132,7 @@ TVeloraForm::~TVeloraForm() {
   fControlBox.reset();
   fZoomView.reset();
   fDesktop.reset();
+  fScreenSaver.SetInhibited(false);
   // The control's frame thread ends before the window's members go.
   if (TransitionView) TransitionView->Stop();
 }
@@ -143,12 +150,6 @@ QAction* TVeloraForm::AddAction(const char* Name, const String& Caption, const Q
   addAction(a);
   fActions[a->objectName()] = a;
   return a;
-}
-
-void TVeloraForm::NotAvailable(const String& Command) {
-  String name = Command;
-  name.remove(u'&');
-  MessageDlg(name + QStringLiteral(" is not available yet"), mtInformation, {mbOK});
 }
 
 void TVeloraForm::Report(const String& Message, bool Warning) {
@@ -280,7 +281,6 @@ void TVeloraForm::CreateControls() {
   ExactTiming = Named(new QCheckBox(QStringLiteral("Exact Timing")), "ExactTiming");
   ExactTiming->setChecked(true);
   auto* numbers = new QHBoxLayout;
-  numbers->addWidget(SetTransitionMode);
   numbers->addWidget(new QLabel(QStringLiteral("Style:")));
   numbers->addWidget(Style);
   numbers->addWidget(new QLabel(QStringLiteral("Step:")));
@@ -289,10 +289,15 @@ void TVeloraForm::CreateControls() {
   numbers->addWidget(Delay);
   numbers->addWidget(ExactTiming);
   numbers->addStretch();
-  auto* transitionColumn = new QVBoxLayout;
+  ImageTransitionSettingsPanel = Named(new QWidget, "ImageTransitionSettingsPanel");
+  auto* transitionColumn = new QVBoxLayout(ImageTransitionSettingsPanel);
+  transitionColumn->setContentsMargins(0, 0, 0, 0);
   transitionColumn->addLayout(numbers);
   transitionColumn->addWidget(rule);
-  transitionRow->addLayout(transitionColumn, 1);
+  transitionRow->addWidget(ImageTransitionSettingsPanel, 1);
+  transitionRow->addWidget(SetTransitionMode, 0, Qt::AlignRight | Qt::AlignTop);
+  connect(SetTransitionMode, &QCheckBox::toggled, ImageTransitionSettingsPanel, &QWidget::setVisible);
+  connect(SetTransitionMode, &QCheckBox::clicked, this, [this] { SetTransitionModeClick(); });
   PageControl1->addTab(transition, QStringLiteral("Image Transition Settings"));
   connect(Style, &QSpinBox::valueChanged, this, [this](int v) {
     TransitionView->SetStyle(TShowStyle(v));
@@ -349,9 +354,27 @@ void TVeloraForm::CreateControls() {
   LaunchAsMaximized = Named(new QCheckBox(QStringLiteral("Launch as Maximized")), "LaunchAsMaximized");
   LaunchAsMaximized->setChecked(true);
   LaunchInFullScreenView = Named(new QCheckBox(QStringLiteral("Launch to Full Screen View")), "LaunchInFullScreenView");
+  LaunchInBorderOnlyView =
+      Named(new QCheckBox(QStringLiteral("Launch to Border Only View")), "LaunchInBorderOnlyView");
+  LaunchInBorderOnlyView->setEnabled(false);
+  // The three launch views exclude one another: border-only stands alone.
+  const auto launchRules = [this] {
+    const bool other = LaunchAsMaximized->isChecked() || LaunchInFullScreenView->isChecked();
+    if (other) LaunchInBorderOnlyView->setChecked(false);
+    LaunchInBorderOnlyView->setEnabled(!other);
+    const bool border = LaunchInBorderOnlyView->isChecked();
+    LaunchAsMaximized->setEnabled(!border);
+    LaunchInFullScreenView->setEnabled(!border);
+  };
+  for (QCheckBox* b : {LaunchAsMaximized, LaunchInFullScreenView, LaunchInBorderOnlyView})
+    connect(b, &QCheckBox::toggled, this, launchRules);
   AutoRunwhenWindowsStarts =
       Named(new QCheckBox(QStringLiteral("Auto Run when Windows Starts")), "AutoRunwhenWindowsStarts");
   StopVeloraIfInActive = Named(new QCheckBox(QStringLiteral("Stop Velora if Inactive")), "StopVeloraIfInActive");
+  ShowTrayIcon = Named(new QCheckBox(QStringLiteral("Show Tray Icon")), "ShowTrayIcon");
+  auto* colorManagement =
+      Named(new QCheckBox(QStringLiteral("Use Color Management System")), "UseColorManagementSystem");
+  connect(colorManagement, &QCheckBox::toggled, this, [](bool On) { IEGetGlobalSettings()->SetEnableCMS(On); });
   StyleComboBox = Named(new QComboBox, "StyleComboBox");
   StyleComboBox->addItems(TStyleManager::StyleNames());
   StyleComboBox->setCurrentIndex(0);
@@ -360,8 +383,10 @@ void TVeloraForm::CreateControls() {
   for (QWidget* w : std::initializer_list<QWidget*>{RotatebyEXIFOrientation, AutoFitSmallImage, AutoFillSmallImage,
                                                     AutoStartShowBox, StartfromLastImage, SuppressNoImagesFound,
                                                     SuppressImageLoadingWarnings, LaunchAsMaximized,
-                                                    LaunchInFullScreenView, AutoRunwhenWindowsStarts,
-                                                    StopVeloraIfInActive, StyleComboBox, save}) {
+                                                    LaunchInFullScreenView, LaunchInBorderOnlyView,
+                                                    AutoRunwhenWindowsStarts,
+                                                    StopVeloraIfInActive, ShowTrayIcon, colorManagement,
+                                                    StyleComboBox, save}) {
     optionsGrid->addWidget(w, at % 4, at / 4);
     ++at;
   }
@@ -370,6 +395,7 @@ void TVeloraForm::CreateControls() {
   connect(AutoRunwhenWindowsStarts, &QCheckBox::clicked, this, [this] { AutoRunwhenWindowsStartsClick(); });
   connect(StyleComboBox, &QComboBox::activated, this, [this] { StyleComboBoxChange(); });
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState State) {
+    UpdateScreenSaver();
     if (State != Qt::ApplicationActive && StopVeloraIfInActive->isChecked() && Act("StopShow1")->isEnabled())
       StopShow1Click(this);
   });
@@ -377,6 +403,7 @@ void TVeloraForm::CreateControls() {
   connect(AutoFitSmallImage, &QCheckBox::toggled, this, [this](bool v) { AutoFillSmallImage->setEnabled(!v); });
   connect(AutoFillSmallImage, &QCheckBox::toggled, this, [this](bool v) { AutoFitSmallImage->setEnabled(!v); });
 
+  CreateFeatureTabs();
   setCentralWidget(central);
 
   StatusPanel0 = Named(new QLabel, "StatusPanel0");
@@ -400,14 +427,25 @@ void TVeloraForm::CreateImageInfoTab() {
   FontTransparent = Named(new QCheckBox(QStringLiteral("Transparent")), "FontTransparent");
   HideImageInfo = Named(new QCheckBox(QStringLiteral("Hide")), "HideImageInfo");
   SetImageInfo = Named(new QCheckBox(QStringLiteral("Enable")), "SetImageInfo");
-  row->addWidget(ImageInfoMask, 1);
-  row->addWidget(InsertButton);
-  row->addWidget(new QLabel(QStringLiteral("Size:")));
-  row->addWidget(FontSize);
-  row->addWidget(ImageInfoPosition);
-  row->addWidget(FontTransparent);
-  row->addWidget(HideImageInfo);
-  row->addWidget(SetImageInfo);
+  FontColor = Named(new TOfficeColorButton, "FontColor");
+  FontColor->DefaultColor = clRed;
+  FontColor->SetSelectedColor(clRed);
+  FontColor->setToolTip(QStringLiteral("Font Color"));
+  ImageInfoPanel = Named(new QWidget, "ImageInfoPanel");
+  auto* panel = new QHBoxLayout(ImageInfoPanel);
+  panel->setContentsMargins(0, 0, 0, 0);
+  panel->addWidget(ImageInfoMask, 1);
+  panel->addWidget(InsertButton);
+  panel->addWidget(new QLabel(QStringLiteral("Size:")));
+  panel->addWidget(FontSize);
+  panel->addWidget(FontColor);
+  panel->addWidget(ImageInfoPosition);
+  panel->addWidget(FontTransparent);
+  panel->addWidget(HideImageInfo);
+  ImageInfoPanel->setVisible(false);
+  row->addWidget(ImageInfoPanel, 1);
+  row->addWidget(SetImageInfo, 0, Qt::AlignRight | Qt::AlignTop);
+  connect(SetImageInfo, &QCheckBox::toggled, ImageInfoPanel, &QWidget::setVisible);
   PageControl1->addTab(info, QStringLiteral("Image Info"));
 
   // The token menu: each item puts its text in at the caret, replacing no
@@ -467,7 +505,8 @@ void TVeloraForm::DrawImageInfo(TBitmap* Picture) {
   if (HideImageInfo->isChecked() || Picture == nullptr || Picture->Empty()) return;
   TCanvas* canvas = Picture->Canvas();
   canvas->Font()->SetSize(FontSize->value());
-  canvas->Font()->Color = fOptions.Color("FontColor_Value");
+  const TColor font = FontColor->SelectedColor();
+  canvas->Font()->Color = font == clDefault ? FontColor->DefaultColor : font;
   canvas->Brush()->Style = FontTransparent->isChecked() ? bsClear : bsSolid;
   int32_t y = 5;
   if (ImageInfoPosition->currentIndex() == 1) {
@@ -507,21 +546,7 @@ void TVeloraForm::CreateActions() {
   connect(Act("NormalView1"), &QAction::triggered, this, [this] { NormalView1Click(); });
   connect(Act("ReloadFolders1"), &QAction::triggered, this, [this] { ReloadFoldersClick(); });
 
-  // Commands whose windows and work are still to come say so.
-  struct TLater {
-    const char* Name;
-    const char* Caption;
-    const char* Key;
-  };
-  static const TLater later[] = {
-      {"BorderOnlyView1", "Border Only View", "Ctrl+D"},
-      {"SetWallpaper1", "Set as Wallpaper", ""},
-      {"About1", "About", ""},
-  };
-  for (const TLater& l : later) {
-    QAction* a = AddAction(l.Name, String::fromLatin1(l.Caption), QKeySequence(String::fromLatin1(l.Key)));
-    connect(a, &QAction::triggered, this, [this, a] { NotAvailable(a->text()); });
-  }
+  CreateWindowCommands();
 
   // The commands that open the secondary windows.
   AddAction("ControlBox1", QStringLiteral("Control Box"), QKeySequence(QStringLiteral("Ctrl+B")));
@@ -627,16 +652,23 @@ void TVeloraForm::CreateActions() {
   for (const char* name : {"StartShow1", "StopShow1", "PreviousImage1", "NextImage1", "BackToStart1",
                            "FullScreenView1", "ReloadFolders1"})
     ToolBar1->addAction(Act(name));
+  auto* goTo = new QToolButton(ToolBar1);
+  goTo->setObjectName(QStringLiteral("GoToButton"));
+  goTo->setText(QStringLiteral("Go To"));
+  goTo->setToolTip(QStringLiteral("Switch Between Two Monitors"));
+  goTo->setMenu(fGoToMenu);
+  goTo->setPopupMode(QToolButton::InstantPopup);
+  ToolBar1->addWidget(goTo);
   addToolBar(Qt::BottomToolBarArea, ToolBar1);
 
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
   for (const char* name : {"StartShow1", "StopShow1", "", "PreviousImage1", "CurrentImage1", "NextImage1",
                            "BackToStart1", "JumpToSpecificImage1", "", "FullScreenView1", "NormalView1",
-                           "BorderOnlyView1", "", "RotateCW1", "RotateCCW1", "N0degrees1", "ZoomView1", "",
+                           "BorderOnlyView1", "GoTo1", "", "RotateCW1", "RotateCCW1", "N0degrees1", "ZoomView1", "",
                            "MarkImage1", "ListEditor1", "LoadCustomShow1", "", "SetWallpaper1",
                            "Editor1", "Search1", "", "ControlBox1", "HideDesktop1", "ShowDesktop1",
-                           "ReloadFolders1", "About1"}) {
+                           "ReloadFolders1", "OpenHelp", "About1"}) {
     if (*name == 0)
       PopupMenu1->addSeparator();
     else
@@ -647,10 +679,36 @@ void TVeloraForm::CreateActions() {
 }
 
 bool TVeloraForm::eventFilter(QObject* Watched, QEvent* Event) {
+  // In the border-only view the picture is the handle the window is
+  // dragged by; a click that does not move it still starts or stops.
+  const bool mouseEvent = Event->type() == QEvent::MouseButtonPress || Event->type() == QEvent::MouseMove ||
+                          Event->type() == QEvent::MouseButtonRelease;
+  if (Watched == TransitionView && mouseEvent && BorderOnly()) {
+    auto* mouse = static_cast<QMouseEvent*>(Event);
+    const QPoint global = mouse->globalPosition().toPoint();
+    if (Event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+      fDrag.Press(global);
+      return true;
+    }
+    if (Event->type() == QEvent::MouseMove && (mouse->buttons() & Qt::LeftButton)) {
+      fDrag.Move(*this, global);
+      return true;
+    }
+    if (Event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
+      if (!fDrag.Moved()) {
+        if (Act("StopShow1")->isEnabled())
+          StopShowActionExecute();
+        else
+          TransitionViewClick();
+      }
+      return true;
+    }
+  }
   if (Watched == TransitionView && Event->type() == QEvent::MouseButtonPress) {
     auto* mouse = static_cast<QMouseEvent*>(Event);
     if (mouse->button() == Qt::RightButton) {
-      PopupMenu1->popup(mouse->globalPosition().toPoint());
+      fLastPopupAt = mouse->globalPosition().toPoint();
+      PopupMenu1->popup(fLastPopupAt);
       return true;
     }
     if (mouse->button() == Qt::LeftButton) {
@@ -683,6 +741,10 @@ void TVeloraForm::FormShow() {
            fOptions.LoadProblem() +
            QStringLiteral("\n\rThe default options are used; the file is left as it is until you save the options."));
   if (!fOptions.FirstRun()) ReadFromAppStorage();
+  // The stored layout takes effect as if each control had been set by hand.
+  fLayout->ApplyStored();
+  fMultimedia->MediaFile->setText(fOptions.MediaFile());
+  fTray->ShowTrayIconClick();
   fStartLastPosition = StartfromLastImage->isChecked();
   if (fOptions.FirstRun()) {
     Style->setValue(TransitionView->Style());
@@ -757,6 +819,7 @@ void TVeloraForm::FormShow() {
     showMaximized();
   }
   if (LaunchInFullScreenView->isChecked()) FullScreenView1Click();
+  if (LaunchInBorderOnlyView->isChecked()) BorderOnlyView1Click();
   const bool hasSource = !Edit_CurrentFolders->currentText().isEmpty() || CustomShowListBox1->count() > 0;
   if (hasSource && (AutoStartShowBox->isChecked() || !folderArgument.isEmpty())) {
     // The first slide is fitted to the picture's size as the window shows it.
@@ -789,8 +852,13 @@ void TVeloraForm::ReadFromAppStorage() {
       }
     } else if (what == u"Down") {
       if (auto* button = qobject_cast<QAbstractButton*>(o)) button->setChecked(fOptions.Bool(k.Key));
-    } else if (what == u"Value") {
+    } else if (what == u"Value" || what == u"SelectedColor") {
       if (auto* spin = qobject_cast<QSpinBox*>(o)) spin->setValue(fOptions.Int(k.Key));
+      if (auto* colour = dynamic_cast<TOfficeColorButton*>(o)) colour->SetSelectedColor(fOptions.Color(k.Key));
+    } else if (what == u"ColorDlgCustomColors") {
+      if (auto* colour = dynamic_cast<TOfficeColorButton*>(o)) colour->SetCustomColors(fOptions.List(k.Key).join(u'\n'));
+    } else if (what == u"Hint") {
+      if (auto* widget = qobject_cast<QWidget*>(o)) widget->setToolTip(fOptions.Text(k.Key));
     } else if (what == u"Caption") {
       if (auto* button = qobject_cast<QToolButton*>(o)) button->setText(fOptions.Text(k.Key));
       if (auto* item = qobject_cast<QAction*>(o)) item->setText(fOptions.Text(k.Key));
@@ -818,8 +886,14 @@ void TVeloraForm::WriteToAppStorage() {
       if (auto* button = qobject_cast<QAbstractButton*>(o)) fOptions.SetBool(k.Key, button->isChecked());
       if (auto* item = qobject_cast<QAction*>(o); item && item->isCheckable())
         fOptions.SetBool(k.Key, item->isChecked());
-    } else if (what == u"Value") {
+    } else if (what == u"Value" || what == u"SelectedColor") {
       if (auto* spin = qobject_cast<QSpinBox*>(o)) fOptions.SetInt(k.Key, spin->value());
+      if (auto* colour = dynamic_cast<TOfficeColorButton*>(o)) fOptions.SetColor(k.Key, colour->SelectedColor());
+    } else if (what == u"ColorDlgCustomColors") {
+      if (auto* colour = dynamic_cast<TOfficeColorButton*>(o))
+        fOptions.SetList(k.Key, colour->CustomColors().split(u'\n', Qt::SkipEmptyParts));
+    } else if (what == u"Hint") {
+      if (auto* widget = qobject_cast<QWidget*>(o)) fOptions.SetText(k.Key, widget->toolTip());
     } else if (what == u"Caption") {
       if (auto* button = qobject_cast<QToolButton*>(o)) fOptions.SetText(k.Key, button->text());
       if (auto* item = qobject_cast<QAction*>(o)) fOptions.SetText(k.Key, item->text());
@@ -850,7 +924,9 @@ void TVeloraForm::closeEvent(QCloseEvent* Event) {
   fTimer.SetEnabled(false);
   TransitionView->Stop();
   // A file that did not parse stays as it is until the user saves.
+  fScreenSaver.SetInhibited(false);
   if (fShown && fOptions.LoadProblem().isEmpty() && !fOptions.FileName().isEmpty()) {
+    fOptions.SetMediaFile(fMultimedia->MediaFile->text());
     WriteToAppStorage();
     String error;
     if (!fOptions.Save(error)) Report(QStringLiteral("\n\rSorry, ") + error);
@@ -1084,6 +1160,14 @@ void TVeloraForm::SetRunning(bool Running) {
   for (const char* name : {"RotateCW1", "RotateCCW1", "N0degrees1"}) Act(name)->setEnabled(Running);
   SelectFolderButton->setEnabled(!Running);
   SubFolders->setEnabled(!Running);
+  fWallpaperMenu->menuAction()->setEnabled(Running);
+  UpdateScreenSaver();
+}
+
+void TVeloraForm::UpdateScreenSaver() {
+  fScreenSaver.SetInhibited(Act("StopShow1")->isEnabled() &&
+                            QGuiApplication::applicationState() == Qt::ApplicationActive);
+  setProperty("ScreenSaverInhibited", fScreenSaver.Inhibited());
 }
 
 void TVeloraForm::StartShow1Click(QObject* Sender) {
@@ -1098,6 +1182,7 @@ void TVeloraForm::StartShow1Click(QObject* Sender) {
   SetRunning(true);
   UpdateTimerState();
   AdvanceSlide();
+  fMultimedia->LaunchMediaFile();
 }
 
 void TVeloraForm::StopShow1Click(QObject* Sender) {
@@ -1105,6 +1190,7 @@ void TVeloraForm::StopShow1Click(QObject* Sender) {
   TransitionView->SetManual(true);
   fTimer.SetEnabled(false);
   SetRunning(false);
+  fMultimedia->ShowStopped();
   if (CustomShowListBox1->count() > 0) CreateCustomButton1->setVisible(true);
 }
 
@@ -1184,6 +1270,7 @@ void TVeloraForm::AdvanceSlide() {
 
 void TVeloraForm::SetShown(const String& Path) {
   fShownImage = Path;
+  fLayout->ApplySlideColor(fPreparedColor);
   setProperty("ShownImage", Path);
   const QFontMetrics metrics(StatusPanel0->font());
   StatusPanel0->setText(QStringLiteral("Current Image: ") +
@@ -1203,6 +1290,8 @@ void TVeloraForm::TransitionViewStart(TBitmap* Picture) {
           break;
         }
     }
+    fShownWidth = fCurrentWidth;
+    fShownHeight = fCurrentHeight;
     fShownPositionInfo = QStringLiteral("%1 / %2").arg(position).arg(fPictures.size());
     fShownImageBasicInfo =
         QStringLiteral("(%1 x %2) - (%3)").arg(fCurrentWidth).arg(fCurrentHeight).arg(fShownPositionInfo);
@@ -1232,6 +1321,12 @@ void TVeloraForm::TransitionViewStart(TBitmap* Picture) {
 
 void TVeloraForm::TransitionViewStop() {
   if (!fCurrentCaption.isEmpty()) setWindowTitle(fCurrentCaption);
+  // Once the slide is in, so that the desktop's tools never hold up a
+  // transition.
+  if (!fCurrentImageReloaded && fWallpaper->Active()) {
+    fWallpaper->ApplyDesktopMode(fShownImage, ShownInActiveSource(), !TransitionView->Empty(), fShownWidth,
+                                 fShownHeight);
+  }
   fCurrentImageReloaded = false;
   setProperty("ShownCount", property("ShownCount").toInt() + 1);
   UpdateTimerState();
@@ -1246,6 +1341,7 @@ TSlideRequest TVeloraForm::SlideRequest(const String& Path) const {
   request.Small = AutoFitSmallImage->isChecked()    ? TSmallImageFit::Fit
                   : AutoFillSmallImage->isChecked() ? TSmallImageFit::Fill
                                                     : TSmallImageFit::Keep;
+  request.Background = fLayout->BackgroundRule();
   return request;
 }
 
@@ -1260,6 +1356,7 @@ bool TVeloraForm::PrepareEntry(int32_t At, String& Error) {
   fLoadedImage = path;
   fCurrentWidth = slide.Width;
   fCurrentHeight = slide.Height;
+  fPreparedColor = slide.BackgroundColor;
   TransitionView->Picture()->Bitmap()->AssignQImage(slide.Image);
   return true;
 }
@@ -1369,6 +1466,16 @@ void TVeloraForm::FullScreenView1Click() {
 }
 
 void TVeloraForm::NormalView1Click() {
+  if (BorderOnly()) {
+    // The caption bar comes back; Ctrl+D goes back to the border-only view.
+    setWindowFlags(fFlagsBeforeBorderOnly);
+    Act("BorderOnlyView1")->setChecked(false);
+    Act("BorderOnlyView1")->setVisible(true);
+    Act("BorderOnlyView1")->setEnabled(true);
+    Act("NormalView1")->setShortcut(QKeySequence());
+    Act("BorderOnlyView1")->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
+    show();
+  }
   showNormal();
   if (fFormState & Qt::WindowMaximized) showMaximized();
   else if (fFormBounds.isValid()) setGeometry(fFormBounds);
@@ -1381,6 +1488,147 @@ void TVeloraForm::NormalView1Click() {
   Act("FullScreenView1")->setEnabled(true);
   Act("FullScreenView1")->setVisible(true);
   Act("FullScreenView1")->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
+}
+
+bool TVeloraForm::BorderOnly() const { return Act("BorderOnlyView1")->isChecked(); }
+
+void TVeloraForm::BorderOnlyView1Click() {
+  if (BorderOnly() || isFullScreen()) return;
+  if (isMaximized()) showNormal();
+  fTray->ShowApplication();
+  PageControl1->hide();
+  ToolBar1->hide();
+  statusBar()->hide();
+  // A thin border without the caption bar; the picture keeps its size.
+  const QRect bounds = geometry();
+  fFlagsBeforeBorderOnly = windowFlags();
+  setWindowFlags((fFlagsBeforeBorderOnly & ~Qt::WindowTitleHint & ~Qt::WindowSystemMenuHint &
+                  ~Qt::WindowMinMaxButtonsHint & ~Qt::WindowCloseButtonHint) |
+                 Qt::CustomizeWindowHint);
+  setGeometry(bounds);
+  show();
+  Act("FullScreenView1")->setEnabled(false);
+  Act("FullScreenView1")->setVisible(false);
+  Act("NormalView1")->setEnabled(true);
+  Act("NormalView1")->setVisible(true);
+  Act("BorderOnlyView1")->setChecked(true);
+  Act("BorderOnlyView1")->setVisible(false);
+  Act("BorderOnlyView1")->setEnabled(false);
+  // The same key leads back.
+  Act("BorderOnlyView1")->setShortcut(QKeySequence());
+  Act("NormalView1")->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
+}
+
+void TVeloraForm::GoToMonitorClick(int32_t Monitor) {
+  if (!GoToMonitor(*this, Monitor)) return;
+  fFormState = windowState() & ~Qt::WindowFullScreen;
+  fFormBounds = geometry();
+  fTray->ShowApplication();
+}
+
+void TVeloraForm::SetTransitionModeClick() {
+  if (SetTransitionMode->isChecked()) return;
+  // Off: the slides change without a transition, under the rule that keeps
+  // a custom show's own settings.
+  (CreateCustomButton1->isEnabled() ? ManualStyle : CustomStyle)->setChecked(true);
+  Style->setValue(0);
+}
+
+bool TVeloraForm::ShownInActiveSource() const {
+  return ShownImageInActiveSource(CreateCustomButton1->isEnabled(), CustomShowListBox1->count());
+}
+
+bool TVeloraForm::SaveWallpaperPicture(const String& Source, int32_t Width, int32_t Height, String& Error) {
+  // Reduced to the screen when asked, never enlarged, and upright.
+  TSlideRequest request;
+  request.Path = Source;
+  request.BoxWidth = Width;
+  request.BoxHeight = Height;
+  const TPreparedSlide picture = PrepareSlide(request);
+  if (!picture.Ok) {
+    Error = picture.Error;
+    return false;
+  }
+  return SaveWallpaperImage(picture.Image, &Error);
+}
+
+void TVeloraForm::CreateFeatureTabs() {
+  fLayout = std::make_unique<TVeloraLayout>(*TransitionView);
+  fLayout->OnProblem = [this](const String& Message) { Report(Message); };
+  PageControl1->addTab(fLayout->Page(), QStringLiteral("Image Layout Settings"));
+  fWallpaper = std::make_unique<TVeloraWallpaperMode>(*this);
+  fWallpaper->OnSwitch = [this] { StopShow1Click(this); };
+  fWallpaper->OnProblem = [this](const String& Message) { Report(Message); };
+  fWallpaper->OnSavePicture = [this](const String& Source, int32_t Width, int32_t Height, String& Error) {
+    return SaveWallpaperPicture(Source, Width, Height, Error);
+  };
+  PageControl1->addTab(fWallpaper->Page(), QStringLiteral("Desktop Mode"));
+  fMultimedia = std::make_unique<TVeloraMultimedia>();
+  fMultimedia->OnChoosePrograms = [this] { ChooseProgramsButtonClick(); };
+  fMultimedia->OnProblem = [this](const String& Message) { SkippedPanel->setText(Message); };
+  PageControl1->addTab(fMultimedia->Page(), QStringLiteral("Multimedia"));
+}
+
+void TVeloraForm::CreateWindowCommands() {
+  AddAction("BorderOnlyView1", QStringLiteral("Border Only View"), QKeySequence(QStringLiteral("Ctrl+D")));
+  Act("BorderOnlyView1")->setCheckable(true);
+  connect(Act("BorderOnlyView1"), &QAction::triggered, this, [this] {
+    // A trigger flips the check mark before the view is changed.
+    Act("BorderOnlyView1")->setChecked(false);
+    BorderOnlyView1Click();
+  });
+
+  fGoToMenu = new QMenu(QStringLiteral("Go To"), this);
+  fGoToMenu->menuAction()->setObjectName(QStringLiteral("GoTo1"));
+  fActions[QStringLiteral("GoTo1")] = fGoToMenu->menuAction();
+  for (int32_t monitor : {0, 1}) {
+    QAction* a = AddAction(monitor == 0 ? "GoTo1stMonitor1" : "GoTo2ndMonitor1",
+                           monitor == 0 ? QStringLiteral("&1st Monitor") : QStringLiteral("&2nd Monitor"),
+                           QKeySequence(monitor == 0 ? QStringLiteral("Ctrl+1") : QStringLiteral("Ctrl+2")));
+    fGoToMenu->addAction(a);
+    connect(a, &QAction::triggered, this, [this, monitor] { GoToMonitorClick(monitor); });
+  }
+
+  fWallpaperMenu = new QMenu(QStringLiteral("Set &Wallpaper"), this);
+  fWallpaperMenu->menuAction()->setObjectName(QStringLiteral("SetWallpaper1"));
+  fWallpaperMenu->menuAction()->setEnabled(false);
+  fActions[QStringLiteral("SetWallpaper1")] = fWallpaperMenu->menuAction();
+  struct TMode {
+    const char* Name;
+    const char* Caption;
+    const char* Mode;
+  };
+  for (const TMode& m : {TMode{"Tiled1", "&Tiled", "Tiled"}, TMode{"Centered1", "&Centered", "Centered"},
+                         TMode{"Stretched1", "&Stretched", "Stretched"}, TMode{"Fitted1", "&Fitted", "Fitted"},
+                         TMode{"Filled1", "F&illed", "Filled"}}) {
+    QAction* a = AddAction(m.Name, QString::fromLatin1(m.Caption));
+    fWallpaperMenu->addAction(a);
+    const String mode = QString::fromLatin1(m.Mode);
+    connect(a, &QAction::triggered, this,
+            [this, mode] { fWallpaper->ShowWallpaperWindow(mode, fShownImage, ShownInActiveSource()); });
+  }
+  fWallpaperMenu->addSeparator();
+  QAction* clear = AddAction("ClearWallpaper1", QStringLiteral("&Clear Wallpaper"));
+  fWallpaperMenu->addAction(clear);
+  connect(clear, &QAction::triggered, this, [this] { fWallpaper->ClearWallpaper(); });
+
+  AddAction("Minimize2", QStringLiteral("Minimize"), QKeySequence(Qt::Key_M));
+  connect(Act("Minimize2"), &QAction::triggered, this, [this] { showMinimized(); });
+  // The context menu from the keyboard, where it was opened last.
+  AddAction("ShowMainPopup", QStringLiteral("Show Popup Menu"), QKeySequence(QStringLiteral("Ctrl+Shift+F10")));
+  connect(Act("ShowMainPopup"), &QAction::triggered, this, [this] {
+    PopupMenu1->popup(fLastPopupAt.isNull() ? mapToGlobal(rect().center()) : fLastPopupAt);
+  });
+
+  AddAction("About1", QStringLiteral("About"));
+  connect(Act("About1"), &QAction::triggered, this, [this] {
+    // The suite's readme covers Velora too; it has none of its own.
+    TSuiteAboutBox box(VeloraCaption + u' ' + SuiteVersion, QStringLiteral("Readme_Viewer.txt"), this);
+    box.setObjectName(QStringLiteral("AboutBox"));
+    box.exec();
+  });
+  AddAction("OpenHelp", QStringLiteral("Help"), QKeySequence(Qt::Key_F1));
+  connect(Act("OpenHelp"), &QAction::triggered, this, [this] { Help(); });
 }
 
 // ---- The secondary windows' host ------------------------------------------
@@ -1422,11 +1670,9 @@ void TVeloraForm::ClearCustomShow() {
   }
 }
 
-String TVeloraForm::BackgroundCustomColors() const {
-  return fOptions.List("BackgroundColor_ColorDlgCustomColors").join(u'\n');
-}
-String TVeloraForm::FrameCustomColors() const { return fOptions.List("FrameColor_ColorDlgCustomColors").join(u'\n'); }
-void TVeloraForm::Help() { NotAvailable(QStringLiteral("Help")); }
+String TVeloraForm::BackgroundCustomColors() const { return fLayout->BackgroundColor->CustomColors(); }
+String TVeloraForm::FrameCustomColors() const { return fLayout->FrameColor->CustomColors(); }
+void TVeloraForm::Help() { ViewerHelp1Click(); }
 
 QAction* TVeloraForm::Action(const String& Name) const {
   // The secondary windows name the actions by their own names.

@@ -8,6 +8,8 @@
 #include "velora/core/velora_options.h"
 #include "velora/show_timer.h"
 #include "velora/slide_preparation.h"
+#include "velora/velora_monitors.h"
+#include "velora/velora_screensaver.h"
 #include "velora/remote/remote_host.h"
 #include "velora/windows/velora_window_host.h"
 
@@ -36,6 +38,11 @@ class QTimer;
 class QToolButton;
 class TTransitionView;
 class TBitmap;
+class TOfficeColorButton;
+class TVeloraLayout;
+class TVeloraMultimedia;
+class TVeloraTray;
+class TVeloraWallpaperMode;
 class TShellChangeNotifier;
 class TVazuzAdIO;
 class TExternalProgramsChooserForm;
@@ -78,6 +85,10 @@ class TVeloraForm : public QMainWindow, public TVeloraWindowHost, public TVelora
   // ---- Views ----
   void FullScreenView1Click();
   void NormalView1Click();
+  void BorderOnlyView1Click();
+  bool BorderOnly() const;
+  // Monitor 0 is the first.
+  void GoToMonitorClick(int32_t Monitor);
 
   // ---- Options ----
   void ReadFromAppStorage();
@@ -162,7 +173,6 @@ class TVeloraForm : public QMainWindow, public TVeloraWindowHost, public TVelora
   void CreateControls();
   void CreateActions();
   QAction* AddAction(const char* Name, const String& Caption, const QKeySequence& Key = {});
-  void NotAvailable(const String& Command);
   void TransitionViewStart(TBitmap* Picture);
   void TransitionViewStop();
   void SetShown(const String& Path);
@@ -188,6 +198,12 @@ class TVeloraForm : public QMainWindow, public TVeloraWindowHost, public TVelora
   void AutoRunwhenWindowsStartsClick();
   void StyleComboBoxChange();
   void SetRunning(bool Running);
+  void UpdateScreenSaver();
+  void CreateFeatureTabs();
+  void CreateWindowCommands();
+  void SetTransitionModeClick();
+  bool ShownInActiveSource() const;
+  bool SaveWallpaperPicture(const String& Source, int32_t Width, int32_t Height, String& Error);
   void Report(const String& Message, bool Warning = true);
 
   QStringList fArguments;
@@ -254,6 +270,7 @@ class TVeloraForm : public QMainWindow, public TVeloraWindowHost, public TVelora
   QCheckBox* SuppressImageLoadingWarnings = nullptr;
   QCheckBox* LaunchAsMaximized = nullptr;
   QCheckBox* LaunchInFullScreenView = nullptr;
+  QCheckBox* LaunchInBorderOnlyView = nullptr;
   QCheckBox* AutoRunwhenWindowsStarts = nullptr;
   QCheckBox* StopVeloraIfInActive = nullptr;
   QComboBox* StyleComboBox = nullptr;
@@ -298,5 +315,23 @@ class TVeloraForm : public QMainWindow, public TVeloraWindowHost, public TVelora
   std::unique_ptr<TShellChangeNotifier> fWatch;
   std::vector<char> fWatchKeys;  // one address per watched folder
   std::map<String, QAction*> fActions;
+  // The feature tabs and window commands that live in their own files.
+  std::unique_ptr<TVeloraLayout> fLayout;
+  std::unique_ptr<TVeloraWallpaperMode> fWallpaper;
+  std::unique_ptr<TVeloraMultimedia> fMultimedia;
+  std::unique_ptr<TVeloraTray> fTray;
+  TScreenSaverInhibitor fScreenSaver;
+  TPictureDrag fDrag;
+  QCheckBox* ShowTrayIcon = nullptr;
+  TOfficeColorButton* FontColor = nullptr;
+  QWidget* ImageTransitionSettingsPanel = nullptr;
+  QWidget* ImageInfoPanel = nullptr;
+  QMenu* fWallpaperMenu = nullptr;
+  QMenu* fGoToMenu = nullptr;
+  int32_t fShownWidth = 0;  // the picture on screen, upright, before fitting
+  int32_t fShownHeight = 0;
+  TColor fPreparedColor = clDefault;  // the prepared slide's own background colour
+  Qt::WindowFlags fFlagsBeforeBorderOnly;
+  QPoint fLastPopupAt;
   QAction* Act(const char* Name) const;
 };

@@ -1,15 +1,20 @@
-// The next slide's preparation: turned upright as ImageMagick turns it,
+// The next slide's preparation: turned upright as ImageMagick and exiftran turn it,
 // fitted into the display box, refused with a sentence when it cannot be read.
 #include "platform/rtl/tests/qstring_printer.h"
 #include "testsupport/outside_tools.h"
 #include "velora/show_timer.h"
 #include "velora/slide_preparation.h"
+#include "imaging/pixel/color_packing.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 using outside_tools::RunTool;
 using outside_tools::ToolAvailable;
@@ -56,7 +61,7 @@ class SlidePreparation : public ::testing::Test {
   QTemporaryDir fDir;
 };
 
-TEST_F(SlidePreparation, TurnsByTheExifOrientationAsImageMagickDoes) {
+TEST_F(SlidePreparation, TurnsByTheExifOrientationAsImageMagickAndExiftranDo) {
   if (!ToolAvailable("convert") || !ToolAvailable("exiftool")) GTEST_SKIP() << "ImageMagick or exiftool missing";
   // Left half red, right half blue; no EXIF thumbnail.
   ASSERT_TRUE(RunTool("convert", {"-size", "40x20", "xc:red", "-fill", "blue", "-draw", "rectangle 20,0 39,19",
@@ -89,6 +94,21 @@ TEST_F(SlidePreparation, TurnsByTheExifOrientationAsImageMagickDoes) {
       const QColor ours = slide.Image.pixelColor(at), theirs = ref.pixelColor(at);
       EXPECT_NEAR(ours.red(), theirs.red(), 40) << orientation << " " << c.Turns;
       EXPECT_NEAR(ours.blue(), theirs.blue(), 40) << orientation << " " << c.Turns;
+    }
+    // exiftran turns the JPEG itself by its tag: a second judge of the
+    // upright picture.
+    if (c.Turns != 0) continue;
+    if (!ToolAvailable("exiftran")) {
+      std::printf("exiftran missing: the upright picture is checked against ImageMagick alone\n");
+      continue;
+    }
+    QFile::remove(Path("turned.jpg"));
+    ASSERT_TRUE(RunTool("exiftran", {"-a", "-o", Path("turned.jpg"), Path("o.jpg")}).Ok());
+    const QImage turned(Path("turned.jpg"));
+    ASSERT_EQ(slide.Image.size(), turned.size()) << orientation;
+    for (const QPoint at : {QPoint(2, 2), QPoint(turned.width() - 3, turned.height() - 3)}) {
+      EXPECT_NEAR(slide.Image.pixelColor(at).red(), turned.pixelColor(at).red(), 40) << orientation;
+      EXPECT_NEAR(slide.Image.pixelColor(at).blue(), turned.pixelColor(at).blue(), 40) << orientation;
     }
   }
 }
@@ -127,6 +147,50 @@ TEST_F(SlidePreparation, FitsALargePictureIntoTheBox) {
   EXPECT_EQ(slide.Width, 800);
   EXPECT_GT(qRed(slide.Image.pixel(80, 2)), 200);
   EXPECT_LT(qRed(slide.Image.pixel(80, 117)), 55);
+}
+
+}  // namespace
+
+namespace {
+
+// ImageMagick's box average of the whole picture, as #RRGGBB.
+TColor ImageMagickMean(const QString& File) {
+  const auto r = RunTool("convert", {File, "-scale", "1x1!", "-depth", "8", "-format", "%[hex:p{0,0}]", "info:"});
+  const QString hex = QString::fromLatin1(r.Out).trimmed().left(6);
+  bool ok = false;
+  const uint32_t rgb = hex.toUInt(&ok, 16);
+  return ok ? MakeTColor(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)) : clNone;
+}
+
+int ChannelDistance(TColor A, TColor B) {
+  int d = 0;
+  for (int shift : {0, 8, 16}) d = std::max(d, std::abs(int((A >> shift) & 0xFF) - int((B >> shift) & 0xFF)));
+  return d;
+}
+
+TEST_F(SlidePreparation, BringsTheAverageOrTheMostFrequentColourOfThePictureAsShown) {
+  if (!ToolAvailable("convert")) GTEST_SKIP() << "ImageMagick missing";
+  // Three quarters orange, one quarter teal; the second is shrunk first, so
+  // the colour is that of the fitted picture.
+  for (const char* size : {"80x40", "1600x800"}) {
+    const QString file = fDir.filePath(QStringLiteral("two_%1.png").arg(size));
+    const QString right = QString::fromLatin1(size).startsWith('8') ? "rectangle 60,0 79,39" : "rectangle 1200,0 1599,799";
+    ASSERT_TRUE(RunTool("convert", {"-size", size, "xc:#E07020", "-fill", "#108090", "-draw", right, file}).Ok());
+    TSlideRequest request;
+    request.Path = file;
+    request.BoxWidth = 400;
+    request.BoxHeight = 300;
+    request.Background = TSlideBackground::Average;
+    const TPreparedSlide average = PrepareSlide(request);
+    ASSERT_TRUE(average.Ok) << average.Error.toStdString();
+    EXPECT_LE(ChannelDistance(average.BackgroundColor, ImageMagickMean(file)), 1) << size;
+    request.Background = TSlideBackground::Dominant;
+    const TPreparedSlide dominant = PrepareSlide(request);
+    ASSERT_TRUE(dominant.Ok);
+    EXPECT_EQ(dominant.BackgroundColor, MakeTColor(0xE0, 0x70, 0x20)) << size;
+    request.Background = TSlideBackground::Manual;
+    EXPECT_EQ(PrepareSlide(request).BackgroundColor, clDefault) << size;
+  }
 }
 
 }  // namespace

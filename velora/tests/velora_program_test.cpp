@@ -6,6 +6,8 @@
 #include "suite/external_programs.h"
 #include "suite/grid_file.h"
 #include "velora/core/velora_options.h"
+#include "imaging/pixel/color_packing.h"
+#include "platform/graphics/colors.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <functional>
 #include <memory>
 
 using outside_tools::RunTool;
@@ -56,6 +59,15 @@ class VeloraProgram : public ::testing::Test {
     options.SetInt("ShowPause_Value", 1);
     options.SetInt("Delay_Value", 5);
     options.SetBool("LaunchAsMaxiMized_Checked", false);
+    String error;
+    ASSERT_TRUE(options.Save(error)) << error.toStdString();
+  }
+
+  // Velora.ini changed as a test needs it before a run.
+  void ChangeOptions(const std::function<void(TVeloraOptions&)>& Change) {
+    TVeloraOptions options;
+    options.Load(Settings(VeloraIniName));
+    Change(options);
     String error;
     ASSERT_TRUE(options.Save(error)) << error.toStdString();
   }
@@ -361,3 +373,423 @@ TEST_F(VeloraProgram, OpensTheShownPhotoWithAnOutsideProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+// An environment variable set for the programs a test starts, put back at
+// the end of the test.
+class TEnvironmentOverride {
+ public:
+  TEnvironmentOverride(const char* Name, const QByteArray& Value) : fName(Name), fOld(qgetenv(Name)), fHad(qEnvironmentVariableIsSet(Name)) {
+    qputenv(Name, Value);
+  }
+  ~TEnvironmentOverride() {
+    if (fHad) qputenv(fName, fOld);
+    else qunsetenv(fName);
+  }
+
+ private:
+  const char* fName;
+  QByteArray fOld;
+  bool fHad;
+};
+
+// A program of the test's own on the front of PATH, written as a shell
+// script.
+void WriteScript(const QString& Path, const QByteArray& Body) {
+  QFile f(Path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("#!/bin/sh\n" + Body);
+  f.close();
+  f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A pixel of a picture as ImageMagick reads it, "RRGGBB".
+QString PixelOf(const QString& File, int X, int Y) {
+  const auto r = RunTool("convert", {File, "-alpha", "off", "-format", QStringLiteral("%[hex:p{%1,%2}]").arg(X).arg(Y), "info:"});
+  return QString::fromLatin1(r.Out).trimmed().left(6).toUpper();
+}
+
+// How many pixels of the picture are exactly Colour ("#RRGGBB").
+int CountOf(const QString& File, const QString& Colour) {
+  const auto r = RunTool("convert", {File, "-alpha", "off", "-fill", "black", "+opaque", Colour, "-fill", "white",
+                                     "-opaque", Colour, "-format", "%[fx:round(mean*w*h)]", "info:"});
+  return QString::fromLatin1(r.Out).trimmed().toInt();
+}
+
+TEST_F(VeloraProgram, TheGroundRoundTheSlideIsTheChosenColourTheSlidesOwnOrTheBackgroundPicture) {
+  const QString shows = fHome.filePath("pngs");
+  QDir().mkpath(shows);
+  // Three quarters one blue, a quarter another: the dominant colour is the
+  // first, the average neither.
+  ASSERT_TRUE(RunTool("convert", {"-size", "400x300", "xc:#225588", "-fill", "#C08020", "-draw", "rectangle 300,0 399,299",
+                                  shows + "/a.png"})
+                  .Ok());
+  const QString green = fHome.filePath("green.png");
+  ASSERT_TRUE(RunTool("convert", {"-size", "50x50", "xc:#00C000", green}).Ok());
+  struct {
+    const char* Name;
+    std::function<void(TVeloraOptions&)> Set;
+    const char* Ground;   // the view's corner once the slide is in
+    const char* Message;  // a part of the one message, or "" for none
+  } const cases[] = {
+      {"manual", [](TVeloraOptions& o) { o.SetColor("BackgroundColor_SelectedColor", clRed); }, "FF0000", ""},
+      {"dominant", [](TVeloraOptions& o) { o.SetBool("UseDominantColor_Checked", true); }, "225588", ""},
+      {"picture",
+       [&green](TVeloraOptions& o) {
+         o.SetBool("UseBackground_Checked", true);
+         o.SetText("UseBackground_Hint", green);
+         o.SetInt("BackgroundMode_ItemIndex", 1);
+       },
+       "00C000", ""},
+      {"gone picture",
+       [this](TVeloraOptions& o) {
+         o.SetColor("BackgroundColor_SelectedColor", clRed);
+         o.SetBool("UseBackground_Checked", true);
+         o.SetText("UseBackground_Hint", fHome.filePath("gone_bg.png"));
+         o.SetInt("BackgroundMode_ItemIndex", 0);
+       },
+       "FF0000", "gone_bg.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QFile::remove(Settings(VeloraIniName));
+    WriteQuickOptions("<File Name>");
+    ChangeOptions([&c](TVeloraOptions& o) {
+      o.SetInt("ShowPause_Value", 30);
+      o.SetInt("FontSize_Value", 40);
+      o.SetColor("FontColor_Value", MakeTColor(0, 255, 0));
+      c.Set(o);
+    });
+    const QString grab = fHome.filePath(QStringLiteral("grab-%1.png").arg(c.Name).replace(' ', '_'));
+    const QStringList log = fRun->Run(Exe, {shows},
+                                      {"answer\tOK", "until\tVeloraForm\tShownCount\t1", "grab\tTransitionView\t" + grab,
+                                       "quit"},
+                                      QString::fromLatin1(c.Name).replace(' ', '_'));
+    const std::string all = log.join('\n').toStdString();
+    EXPECT_FALSE(log.join('\n').contains("timeout=")) << all;
+    EXPECT_EQ(PixelOf(grab, 3, 3), c.Ground) << all;
+    // The overlay is written in the chosen font colour.
+    EXPECT_GT(CountOf(grab, "#00FF00"), 20) << all;
+    const QStringList messages = TProgramRun::Messages(log);
+    if (*c.Message) {
+      ASSERT_EQ(messages.size(), 1) << all;
+      EXPECT_TRUE(messages[0].contains("the background picture cannot be shown")) << all;
+      EXPECT_TRUE(messages[0].contains(c.Message)) << all;
+    } else {
+      EXPECT_TRUE(messages.isEmpty()) << all;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VeloraProgram, DesktopModeHandsEachSlideToTheDesktopInTheSmartPlacement) {
+  if (!ToolAvailable("identify")) GTEST_SKIP() << "ImageMagick missing";
+  const QString shows = fHome.filePath("wall");
+  QDir().mkpath(shows);
+  // Large: reduced to the 1280 x 1024 screen and centred. Small: tiled.
+  ASSERT_TRUE(RunTool("convert", {"-size", "1600x1200", "xc:#336699", shows + "/large.png"}).Ok());
+  ASSERT_TRUE(RunTool("convert", {"-size", "64x48", "xc:#996633", shows + "/small.png"}).Ok());
+  const QString tools = fHome.filePath("tools");
+  QDir().mkpath(tools);
+  const QString calls = fHome.filePath("gsettings-calls.txt");
+  const QString data = fHome.filePath("data");
+  const QString bitmap = data + "/Orlenta Viewer/Viewer.bmp";
+  // The stand-in desktop tool writes what it was asked, and the size of the
+  // wallpaper file as ImageMagick reads it when the placement is set.
+  WriteScript(tools + "/gsettings",
+              "echo \"$@\" >> \"$CALLS\"\n"
+              "if [ \"$3\" = picture-options ]; then identify -format '%wx%h\\n' \"$BMP\" >> \"$CALLS\"; fi\n");
+  TEnvironmentOverride path("PATH", QFile::encodeName(tools) + ':' + qgetenv("PATH"));
+  TEnvironmentOverride callsFile("CALLS", QFile::encodeName(calls));
+  TEnvironmentOverride bmp("BMP", QFile::encodeName(bitmap));
+  TEnvironmentOverride dataHome("XDG_DATA_HOME", QFile::encodeName(data));
+  TEnvironmentOverride desktop("XDG_CURRENT_DESKTOP", "GNOME");
+  WriteQuickOptions();
+  ChangeOptions([](TVeloraOptions& o) {
+    o.SetBool("SetDesktopMode_Checked", true);
+    o.SetBool("SmartButton_Checked", true);
+    o.SetInt("ShowPause_Value", 30);
+  });
+  const QStringList log = fRun->Run(
+      Exe, {shows},
+      {"until\tVeloraForm\tShownCount\t1", "click\tNextImage1",
+       "until\tVeloraForm\tShownCount\t2",
+       // By hand: the wallpaper window names the shown picture and waits.
+       "click\tCentered1", "until\tWallpaperForm1\tvisible\ttrue", "print\tPictureValueLabel\ttext",
+       "print\tModeValueLabel\ttext", "click\tSetWallpaperButton", "quit"});
+  const std::string all = log.join('\n').toStdString();
+  EXPECT_FALSE(log.join('\n').contains("timeout=")) << all;
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << all;
+  EXPECT_EQ(TProgramRun::Value(log, "PictureValueLabel.text"), "small.png") << all;
+  EXPECT_EQ(TProgramRun::Value(log, "ModeValueLabel.text"), "Centered") << all;
+  QStringList placements;
+  const QStringList lines = QString::fromUtf8(Read(calls)).split('\n', Qt::SkipEmptyParts);
+  for (qsizetype i = 0; i < lines.size(); ++i)
+    if (lines[i].contains("picture-options")) placements << lines[i].section(' ', -1) + ' ' + lines.value(i + 1);
+  EXPECT_EQ(placements, (QStringList{"centered 1280x960", "wallpaper 64x48", "centered 64x48"}))
+      << Read(calls).toStdString();
+
+  // A desktop no setter knows: said once, and the mode goes off.
+  TEnvironmentOverride unknown("XDG_CURRENT_DESKTOP", "NoSuchDesktop");
+  const QStringList off = fRun->Run(Exe, {shows},
+                                    {"until\tVeloraForm\tShownCount\t1", "click\tNextImage1",
+                                     "until\tVeloraForm\tShownCount\t2", "print\tSetDesktopMode\tchecked", "quit"},
+                                    "unknown");
+  ASSERT_EQ(TProgramRun::Messages(off).size(), 1) << off.join('\n').toStdString();
+  EXPECT_TRUE(TProgramRun::Messages(off)[0].contains("cannot be set on this desktop"));
+  EXPECT_EQ(TProgramRun::Value(off, "SetDesktopMode.checked"), "false");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VeloraProgram, GoesToEitherMonitorAndDropsItsCaptionInTheBorderOnlyView) {
+  WriteQuickOptions();
+  fRun->Screens = {QRect(0, 0, 1280, 1024), QRect(1280, 0, 1280, 1024)};
+  const QStringList log = fRun->Run(
+      Exe, {Photos},
+      {"until\tVeloraForm\tShownImage\t" + Photos + "/a.jpg", "print\tVeloraForm\tscreen", "key\tVeloraForm\tCtrl+2",
+       "until\tVeloraForm\tscreen\tscreen1", "print\tVeloraForm\twidth", "key\tVeloraForm\tCtrl+2",
+       "print\tVeloraForm\tscreen", "key\tVeloraForm\tCtrl+1", "until\tVeloraForm\tscreen\tscreen0",
+       "print\tVeloraForm\twidth",
+       // Border only, and the same key back.
+       "key\tVeloraForm\tCtrl+D", "print\tPageControl1\tvisible", "print\tToolBar1\tvisible",
+       "print\tNormalView1\tenabled", "print\tBorderOnlyView1\tchecked", "key\tVeloraForm\tCtrl+D",
+       "print\tPageControl1\tvisible", "print\tBorderOnlyView1\tchecked", "print\tBorderOnlyView1\tenabled",
+       // No tray on this desktop: the option says why it cannot be had.
+       "print\tShowTrayIcon\tenabled", "print\tShowTrayIcon\ttoolTip", "quit"});
+  const std::string all = log.join('\n').toStdString();
+  EXPECT_FALSE(log.join('\n').contains("timeout=")) << all;
+  EXPECT_EQ(TProgramRun::Values(log, "VeloraForm.screen"), (QStringList{"screen0", "screen1"})) << all;
+  // A normal window keeps its size on the other monitor.
+  const QStringList sizes = TProgramRun::Values(log, "VeloraForm.width");
+  ASSERT_EQ(sizes.size(), 2) << all;
+  EXPECT_EQ(sizes[0], sizes[1]) << all;
+  EXPECT_EQ(TProgramRun::Values(log, "PageControl1.visible"), (QStringList{"false", "true"})) << all;
+  EXPECT_EQ(TProgramRun::Value(log, "ToolBar1.visible"), "false") << all;
+  EXPECT_EQ(TProgramRun::Value(log, "NormalView1.enabled"), "true") << all;
+  EXPECT_EQ(TProgramRun::Values(log, "BorderOnlyView1.checked"), (QStringList{"true", "false"})) << all;
+  EXPECT_EQ(TProgramRun::Value(log, "BorderOnlyView1.enabled"), "true") << all;
+  EXPECT_EQ(TProgramRun::Value(log, "ShowTrayIcon.enabled"), "false") << all;
+  EXPECT_TRUE(TProgramRun::Value(log, "ShowTrayIcon.toolTip").contains("no notification area")) << all;
+
+  // One monitor: the second is not there to go to. And a start straight
+  // into the border-only view, which the other launch views then give way to.
+  ChangeOptions([](TVeloraOptions& o) { o.SetBool("LaunchInBorderOnlyView_Checked", true); });
+  fRun->Screens = {QRect(0, 0, 1280, 1024)};
+  const QStringList one = fRun->Run(Exe, {Photos},
+                                    {"until\tVeloraForm\tShownImage\t" + Photos + "/a.jpg", "key\tVeloraForm\tCtrl+2",
+                                     "wait\t300", "print\tVeloraForm\tscreen", "print\tBorderOnlyView1\tchecked",
+                                     "print\tLaunchAsMaximized\tenabled", "print\tLaunchInFullScreenView\tenabled",
+                                     "quit"},
+                                    "one");
+  const std::string oneLog = one.join('\n').toStdString();
+  EXPECT_EQ(TProgramRun::Value(one, "VeloraForm.screen"), "screen0") << oneLog;
+  EXPECT_EQ(TProgramRun::Value(one, "BorderOnlyView1.checked"), "true") << oneLog;
+  EXPECT_EQ(TProgramRun::Value(one, "LaunchAsMaximized.enabled"), "false") << oneLog;
+  EXPECT_EQ(TProgramRun::Value(one, "LaunchInFullScreenView.enabled"), "false") << oneLog;
+}
+
+TEST_F(VeloraProgram, SwitchingTransitionsOffPlaysStyleNoneUnderTheRuleThatFitsTheSource) {
+  WriteQuickOptions();
+  const QString list = fHome.filePath("show.vfl");
+  {
+    QFile f(list);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write((Photos + "/a.jpg\n" + Photos + "/c.jpg\n").toUtf8());
+  }
+  struct {
+    const char* Name;
+    QStringList Arguments;
+    const char* Rule;
+  } const cases[] = {{"folder", {Photos}, "ManualStyle"}, {"custom", {list}, "CustomStyle"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // Each run starts from the same options: the last one kept its own.
+    QFile::remove(Settings(VeloraIniName));
+    WriteQuickOptions();
+    const QStringList log = fRun->Run(Exe, c.Arguments,
+                                      {"click\tSetTransitionMode",
+                                       QStringLiteral("print\t%1\tchecked").arg(c.Rule), "print\tStyle\tvalue",
+                                       "print\tSetTransitionMode\tchecked", "quit"},
+                                      c.Name);
+    const std::string all = log.join('\n').toStdString();
+    EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("%1.checked").arg(c.Rule)), "true") << all;
+    EXPECT_EQ(TProgramRun::Value(log, "Style.value"), "0") << all;
+    EXPECT_EQ(TProgramRun::Value(log, "SetTransitionMode.checked"), "false") << all;
+  }
+}
+
+TEST_F(VeloraProgram, StartsTheMediaFileOnceForEachShow) {
+  WriteQuickOptions();
+  const QString media = fHome.filePath("tune.mp3");
+  {
+    QFile f(media);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("ID3");
+  }
+  const QString played = fHome.filePath("played.txt");
+  const QString player = fHome.filePath("player.sh");
+  WriteScript(player, "echo \"$1\" >> '" + QFile::encodeName(played) + "'\n");
+  ChangeOptions([&media](TVeloraOptions& o) {
+    o.SetBool("SetMultimedia_Checked", true);
+    o.SetInt("ShowPause_Value", 30);
+    o.SetMediaFile(media);
+  });
+  {
+    // The ".mp3" row of the media programs: the player, no parameters.
+    TGridText grid;
+    grid.ColCount = 3;
+    grid.RowCount = 30;
+    grid.Cells.resize(90);
+    grid.Cells[1 * 30 + 11] = player;
+    const std::vector<uint8_t> bytes = FormatGridText(grid);
+    QFile f(Settings("VeloraProgramConfigs.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+  }
+  const QStringList log = fRun->Run(Exe, {Photos},
+                                    {"until\tVeloraForm\tShownImage\t" + Photos + "/a.jpg", "print\tMediaFile\ttext",
+                                     "click\tNextImage1", "wait\t300", "click\tStopShow1", "click\tStartShow1",
+                                     "wait\t1500", "quit"});
+  const std::string all = log.join('\n').toStdString();
+  EXPECT_EQ(TProgramRun::Value(log, "MediaFile.text"), media) << all;
+  // Two shows, two starts; a step within a show starts nothing.
+  EXPECT_EQ(QString::fromUtf8(Read(played)).split('\n', Qt::SkipEmptyParts), (QStringList{media, media})) << all;
+  TVeloraOptions again;
+  again.Load(Settings(VeloraIniName));
+  EXPECT_EQ(again.MediaFile(), media);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VeloraProgram, ShowsItsAboutBoxWithTheProductAndVersion) {
+  WriteQuickOptions();
+  const QStringList log = fRun->Run(Exe, {Photos},
+                                    {"click\tAbout1", "print\tAboutBox/ProductNameVersion\ttext", "close\tAboutBox",
+                                     "quit"});
+  const std::string all = log.join('\n').toStdString();
+  EXPECT_EQ(TProgramRun::Value(log, "AboutBox/ProductNameVersion.text"), "Orlenta Velora 6.19") << all;
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << all;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VeloraProgram, AWatchedTreeTakesInTheSubfoldersAndFilesInotifywaitSeesArrive) {
+  if (!ToolAvailable("inotifywait")) GTEST_SKIP() << "inotifywait missing";
+  WriteQuickOptions();
+  QProcess watch;
+  watch.start("inotifywait", {"-m", "-r", "-e", "create", "-e", "moved_to", "--format", "%w%f", Photos});
+  ASSERT_TRUE(watch.waitForStarted());
+  // inotifywait says on its error channel when its watches stand.
+  QByteArray said;
+  while (!said.contains("Watches established") && watch.waitForReadyRead(10000)) said += watch.readAllStandardError();
+  said += watch.readAllStandardError();
+  ASSERT_TRUE(said.contains("Watches established")) << said.toStdString();
+  QProcess velora;
+  fRun->Start(velora, Exe, {Photos},
+              {"click\tWatchFolderChanges", "print\tVeloraForm\tPictureCount", "until\tVeloraForm\tPictureCount\t5",
+               "print\tVeloraForm\tPictureCount", "quit"},
+              "tree");
+  QThread::msleep(3000);
+  // A new subfolder first, then a photo in it: only a watch added for the
+  // subfolder sees the photo.
+  ASSERT_TRUE(QDir().mkpath(Photos + "/later"));
+  QThread::msleep(2000);
+  ASSERT_TRUE(QFile::copy(Photos + "/a.jpg", Photos + "/later/x.jpg"));
+  ASSERT_TRUE(velora.waitForFinished(60000));
+  watch.terminate();
+  watch.waitForFinished();
+  const QStringList seen = QString::fromUtf8(watch.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  const QStringList log = fRun->Log("tree");
+  const std::string all = log.join('\n').toStdString();
+  EXPECT_EQ(seen, (QStringList{Photos + "/later", Photos + "/later/x.jpg"})) << seen.join(' ').toStdString();
+  EXPECT_EQ(TProgramRun::Values(log, "VeloraForm.PictureCount"), (QStringList{"4", "5"})) << all;
+  EXPECT_FALSE(log.join('\n').contains("timeout=")) << all;
+}
+
+}  // namespace
+
+#ifdef IE_HAVE_QTDBUS
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
+
+namespace {
+
+// The desktop's screensaver as a stand-in on a private bus: it records
+// each call and hands out one cookie.
+class TFakeScreenSaver : public QDBusVirtualObject {
+ public:
+  QStringList Calls;
+  QString introspect(const QString&) const override { return QString(); }
+  bool handleMessage(const QDBusMessage& Message, const QDBusConnection& Connection) override {
+    if (Message.interface() != u"org.freedesktop.ScreenSaver") return false;
+    QStringList arguments;
+    for (const QVariant& a : Message.arguments()) arguments << a.toString();
+    Calls << Message.member() + u'(' + arguments.join(u',') + u')';
+    Connection.send(Message.member() == u"Inhibit" ? Message.createReply(QVariant::fromValue(uint(42)))
+                                                   : Message.createReply());
+    return true;
+  }
+};
+
+TEST_F(VeloraProgram, HoldsTheScreensaverBackWhileAShowPlays) {
+  if (!ToolAvailable("dbus-daemon")) GTEST_SKIP() << "dbus-daemon missing";
+  WriteQuickOptions();
+  QProcess bus;
+  bus.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
+  ASSERT_TRUE(bus.waitForStarted());
+  ASSERT_TRUE(bus.waitForReadyRead(10000));
+  const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+  ASSERT_FALSE(address.isEmpty());
+  TFakeScreenSaver saver;
+  {
+    QDBusConnection connection = QDBusConnection::connectToBus(address, QStringLiteral("velora-test-bus"));
+    ASSERT_TRUE(connection.isConnected());
+    ASSERT_TRUE(connection.registerVirtualObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &saver));
+    ASSERT_TRUE(connection.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
+  }
+  TEnvironmentOverride session("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+  QProcess velora;
+  fRun->Start(velora, Exe, {Photos},
+              {"until\tVeloraForm\tShownImage\t" + Photos + "/a.jpg", "print\tVeloraForm\tScreenSaverInhibited",
+               "click\tStopShow1", "print\tVeloraForm\tScreenSaverInhibited", "click\tStartShow1",
+               "print\tVeloraForm\tScreenSaverInhibited", "quit"},
+              "saver");
+  // The stand-in answers from this loop while Velora runs.
+  QElapsedTimer clock;
+  clock.start();
+  while (velora.state() != QProcess::NotRunning && clock.elapsed() < 60000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    velora.waitForFinished(20);
+  }
+  QDBusConnection::disconnectFromBus(QStringLiteral("velora-test-bus"));
+  bus.kill();
+  bus.waitForFinished();
+  const QStringList log = fRun->Log("saver");
+  const std::string all = log.join('\n').toStdString();
+  EXPECT_EQ(velora.exitCode(), 0) << all;
+  EXPECT_EQ(TProgramRun::Values(log, "VeloraForm.ScreenSaverInhibited"), (QStringList{"true", "false", "true"}))
+      << all;
+  // Asked while the show plays, given back when it stops and at the end.
+  ASSERT_EQ(saver.Calls.size(), 4) << saver.Calls.join(' ').toStdString();
+  EXPECT_TRUE(saver.Calls[0].startsWith("Inhibit(Velora,")) << saver.Calls[0].toStdString();
+  EXPECT_EQ(saver.Calls[1], "UnInhibit(42)");
+  EXPECT_TRUE(saver.Calls[2].startsWith("Inhibit("));
+  EXPECT_EQ(saver.Calls[3], "UnInhibit(42)");
+}
+
+}  // namespace
+#endif

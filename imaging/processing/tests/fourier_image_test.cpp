@@ -39,18 +39,7 @@ void FillFromPattern(TIEBitmap& b, int32_t w, int32_t h) {
     for (int32_t x = 0; x < w; ++x) b.SetPixels_ie24RGB(x, y, PatternAt(x, y));
 }
 
-// A python3 that has numpy: the one on PATH, else the system's (a Python
-// of its own on PATH may lack the system's packages); empty when none.
-QString NumpyPython() {
-  static const QString found = [] {
-    for (const QString& p : {outside_tools::FindTool(QStringLiteral("python3")), QStringLiteral("/usr/bin/python3")})
-      if (!p.isEmpty() &&
-          outside_tools::RunTool(p, {QStringLiteral("-c"), QStringLiteral("import numpy")}).Ok())
-        return p;
-    return QString();
-  }();
-  return found;
-}
+using outside_tools::NumpyPython;
 
 bool HaveNumpy() { return !NumpyPython().isEmpty(); }
 

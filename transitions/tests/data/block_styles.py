@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+"""The frames of the block-transfer styles that copy and stretch plain
+rectangles (1 to 13 and 18 to 30), worked out with NumPy from their tables
+of rectangles and a nearest-pixel stretch that samples each destination
+pixel's centre, as a judge of the renderer that shares no code with it.
+
+Usage: block_styles.py STYLE PROGRESS[,PROGRESS...] WIDTH HEIGHT OLD NEW OUT
+with the files as pixel_styles.py takes and gives them.
+"""
+import sys
+
+import numpy as np
+
+from reference_rules import muldiv, progress_in_pixels
+
+
+def stretch(frame, pic, dx, dy, dw, dh, sx, sy, sw, sh):
+    h, w = frame.shape[:2]
+    if dw <= 0 or dh <= 0 or sw <= 0 or sh <= 0:
+        return
+    for j in range(dh):
+        ty, fy = dy + j, sy + (2 * j + 1) * sh // (2 * dh)
+        if not (0 <= ty < h and 0 <= fy < h):
+            continue
+        for i in range(dw):
+            tx, fx = dx + i, sx + (2 * i + 1) * sw // (2 * dw)
+            if 0 <= tx < w and 0 <= fx < w:
+                frame[ty, tx] = pic[fy, fx]
+
+
+def copy(frame, pic, dx, dy, cw, ch, sx, sy):
+    stretch(frame, pic, dx, dy, cw, ch, sx, sy, cw, ch)
+
+
+def render(style, p, old, pic):
+    if p <= 0:
+        return old.copy()
+    if p >= 100:
+        return pic.copy()
+    frame = old.copy()
+    h, w = old.shape[:2]
+    x, y = progress_in_pixels(w, h, p)
+    x2, y2, w2, h2 = x // 2, y // 2, w // 2, h // 2
+    s = lambda *a: stretch(frame, pic, *a)
+    c = lambda *a: copy(frame, pic, *a)
+    drawings = {
+        1: lambda: s(w - x, 0, x, h, 0, 0, w, h),
+        2: lambda: s(0, 0, x, h, 0, 0, w, h),
+        3: lambda: c(w - x, 0, w, h, 0, 0),
+        4: lambda: c(x - w, 0, w, h, 0, 0),
+        5: lambda: c(0, 0, x, h, 0, 0),
+        6: lambda: c(w - x, 0, x, h, w - x, 0),
+        7: lambda: s(0, 0, 2 * w - x, h, 0, 0, x, h),
+        8: lambda: s(x - w, 0, 2 * w - x, h, w - x, 0, x, h),
+        9: lambda: s(x - w, 0, 3 * w - 2 * x, h, (w - x) // 2, 0, x, h),
+        10: lambda: s((w - x) // 2, 0, x, h, 0, 0, w, h),
+        11: lambda: c((w - x) // 2, 0, x, h, (w - x) // 2, 0),
+        12: lambda: (c(0, 0, x2, h, 0, 0), c(w - x2, 0, x2, h, w - x2, 0)),
+        13: lambda: (s(0, 0, x2, h, 0, 0, w2, h), s(w - x2, 0, x2, h, w2, 0, w2, h)),
+        18: lambda: s(0, h - y, w, y, 0, 0, w, h),
+        19: lambda: s(0, 0, w, y, 0, 0, w, h),
+        20: lambda: c(0, h - y, w, h, 0, 0),
+        21: lambda: c(0, y - h, w, h, 0, 0),
+        22: lambda: c(0, 0, w, y, 0, 0),
+        23: lambda: c(0, h - y, w, y, 0, h - y),
+        24: lambda: s(0, 0, w, 2 * h - y, 0, 0, w, y),
+        25: lambda: s(0, y - h, w, 2 * h - y, 0, h - y, w, y),
+        26: lambda: s(0, y - h, w, 3 * h - 2 * y, 0, (h - y) // 2, w, y),
+        27: lambda: s(0, (h - y) // 2, w, y, 0, 0, w, h),
+        28: lambda: c(0, (h - y) // 2, w, y, 0, (h - y) // 2),
+        29: lambda: (c(0, 0, w, y2, 0, 0), c(0, h - y2, w, y2, 0, h - y2)),
+        30: lambda: (s(0, 0, w, y2, 0, 0, w, h2), s(0, h - y2, w, y2, 0, h2, w, h2)),
+    }
+    if style not in drawings:
+        sys.exit(f"style {style} has no reference here")
+    drawings[style]()
+    return frame
+
+
+def main():
+    style, w, h = int(sys.argv[1]), int(sys.argv[3]), int(sys.argv[4])
+    old = np.fromfile(sys.argv[5], dtype=np.uint8).reshape(h, w, 4)
+    pic = np.fromfile(sys.argv[6], dtype=np.uint8).reshape(h, w, 4)
+    frames = [render(style, int(p), old, pic) for p in sys.argv[2].split(",")]
+    np.concatenate(frames).tofile(sys.argv[7])
+
+
+if __name__ == "__main__":
+    main()
