@@ -7,6 +7,7 @@
 #include "editor/mdi_child.h"
 #include "editor/ops_commands.h"
 #include "editor/ops_navigator.h"
+#include "editor/print_scan_commands.h"
 #include "suite/about_box.h"
 
 #include <QAction>
@@ -82,9 +83,9 @@ void TMainForm::BuildFileMenu() {
   AddItem(File1, "FileSaveAsItem", QStringLiteral("Save &As..."), [this] { FileSaveAsItemClick(); }, true,
           QKeySequence(Qt::CTRL | Qt::Key_S));
   File1->addSeparator();
-  AddItem(File1, "Print1", QStringLiteral("Print..."), {});
-  AddItem(File1, "Selectscanner1", QStringLiteral("Select Scanner..."), {});
-  AddItem(File1, "Acquire1", QStringLiteral("Acquire..."), {});
+  AddItem(File1, "Print1", QStringLiteral("Print..."), [this] { PrintActiveDocument(*this); }, true, QKeySequence(Qt::CTRL | Qt::Key_P));
+  AddItem(File1, "Selectscanner1", QStringLiteral("Select Scanner..."), [this] { SelectScanner(*this); });
+  AddItem(File1, "Acquire1", QStringLiteral("Acquire..."), [this] { AcquireIntoActiveDocument(*this); });
   File1->addSeparator();
   AddItem(File1, "Automate1", QStringLiteral("Batch Conversion..."), [this] { TBatchRunner(*this).Batch1Click(); }, false);
   File1->addSeparator();
@@ -330,6 +331,7 @@ void TMainForm::BuildToolBars() {
   button(TopToolBar1, "FileOpenItem", "OpenImageToolButton");
   button(TopToolBar1, "FileCloseItem", "CloseImageToolButton");
   button(TopToolBar1, "FileSaveAsItem", "SaveCurrentImageasToolButton");
+  button(TopToolBar1, "Print1", "PrintImageToolButton");
   TopToolBar1->addSeparator();
   button(TopToolBar1, "FitonScreen1", "FitonScreenToolButton");
   button(TopToolBar1, "ActualPixels1", "ActualPixelsToolButton");

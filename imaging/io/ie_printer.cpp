@@ -5,6 +5,7 @@
 #include "platform/graphics/canvas.h"
 
 #include <QCoreApplication>
+#include <QPrinterInfo>
 
 TIEPrinter::TIEPrinter() : fPrinter(QPrinter::HighResolution) {
   // A page image at the printer's full resolution would need hundreds of
@@ -63,6 +64,37 @@ void TIEPrinter::EndDoc() {
   fPainter.end();
   fCanvas.reset();
   fPage = QImage();
+}
+
+void TIEPrinter::Reselect() {
+  if (Printing()) return;
+  const int copies = fPrinter.copyCount();
+  const QPageLayout::Orientation orientation = fPrinter.pageLayout().orientation();
+  const String title = fPrinter.docName();
+  if (fPrinter.outputFormat() == QPrinter::NativeFormat) {
+    QPrinterInfo info = QPrinterInfo::printerInfo(fPrinter.printerName());
+    if (info.isNull()) info = QPrinterInfo::defaultPrinter();
+    if (info.isNull()) throw EIEException(String::fromLatin1("No printer is configured"));
+    fPrinter.setPrinterName(info.printerName());
+  }
+  if (!fPrinter.isValid()) throw EIEException(String::fromLatin1("No printer is configured"));
+  fPrinter.setCopyCount(copies);
+  fPrinter.setPageOrientation(orientation);
+  fPrinter.setDocName(title);
+}
+
+void TIEPrinter::SelectQueue(const String& Name) {
+  fPrinter.setOutputFileName(String());
+  fPrinter.setOutputFormat(QPrinter::NativeFormat);
+  fPrinter.setPrinterName(Name);
+  fPrinter.setFullPage(false);
+}
+
+void TIEPrinter::SelectPdfFile(const String& FileName) {
+  fPrinter.setOutputFormat(QPrinter::PdfFormat);
+  fPrinter.setOutputFileName(FileName);
+  // A file has no edge a printer cannot reach: the margins are the user's.
+  fPrinter.setFullPage(true);
 }
 
 TIEPrinter& IEPrinter() {

@@ -31,6 +31,13 @@ class TIEPrinter {
   QPrinter& Printer() { return fPrinter; }
 
   bool Printing() const { return fPainter.isActive(); }
+  // Selects the current queue again (the system's default one when it is
+  // gone), keeping copies, orientation and job title; a printer writing a
+  // PDF file stays one. Raises EIEException when no printer can be set up.
+  void Reselect();
+  // Output to the queue Name, or to the PDF file FileName when Name is empty.
+  void SelectQueue(const String& Name);
+  void SelectPdfFile(const String& FileName);
   // Raises EIEException with a readable reason when the printer cannot
   // start (no queue, an output file that cannot be written).
   void BeginDoc();

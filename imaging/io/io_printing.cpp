@@ -2,14 +2,20 @@
 // a page with margins, a heading, a size mode and tiling over sheets.
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/io/ie_printer.h"
+#include "imaging/io/io_print_dialogs.h"
 #include "imaging/io/vazuzad_io.h"
 #include "imaging/pixel/debug_log.h"
+#include "imaging/pixel/file_name_helpers.h"
 #include "imaging/pixel/geometry.h"
 #include "imaging/pixel/text_helpers.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
+#include "platform/widgets/dialogs.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 
@@ -54,15 +60,23 @@ void TVazuzAdIO::PrintImagePosEx(TIEBitmap* PrintBMP, TCanvas* PrtCanvas, int32_
 namespace {
 
 // The bitmap that is printed: the bound image, or a private copy when its
-// alpha channel must be blended (the copy is owned by the holder).
+// alpha channel must be blended or the view's layers are printed merged
+// over white (the copy is owned by the holder).
 struct TPrintBitmap {
   TIEBitmap* Bitmap = nullptr;
   std::unique_ptr<TIEBitmap> Own;
 };
 
-TPrintBitmap PreparePrintBitmap(TIEBitmap* Image) {
+TPrintBitmap PreparePrintBitmap(TIEBitmap* Image, TIEIOView* View, bool PrintLayers) {
   TPrintBitmap pb;
-  if (Image->HasAlphaChannel(false) && !Image->AlphaChannel()->Full()) {
+  if (PrintLayers && View && View->LayersCount() > 1) {
+    pb.Own = std::make_unique<TIEBitmap>();
+    const TColor background = View->Background();
+    View->SetBackground(0xFFFFFF);
+    View->LayersSaveMergedTo(*pb.Own);
+    View->SetBackground(background);
+    pb.Bitmap = pb.Own.get();
+  } else if (Image->HasAlphaChannel(false) && !Image->AlphaChannel()->Full()) {
     pb.Own = std::make_unique<TIEBitmap>();
     pb.Own->Assign(Image);
     pb.Bitmap = pb.Own.get();
@@ -78,10 +92,10 @@ bool HasImage(TIEBitmap* Image) { return Image != nullptr && Image->Width() > 0 
 
 void TVazuzAdIO::PrintImagePos(TCanvas* PrtCanvas, double x, double y, double Width, double Height,
                                double GammaCorrection, bool PrintAnnotations, bool PrintLayers) {
-  (void)PrintAnnotations, (void)PrintLayers;
+  (void)PrintAnnotations;
   if (!HasImage(IEBitmap())) return;
   TIEPrintJob job(PrtCanvas);
-  TPrintBitmap pb = PreparePrintBitmap(IEBitmap());
+  TPrintBitmap pb = PreparePrintBitmap(IEBitmap(), fVazuzAdView, PrintLayers);
   PrintImagePosEx(pb.Bitmap, PrtCanvas, CanvasDpiX(PrtCanvas), CanvasDpiY(PrtCanvas), x, y, Width, Height,
                   GammaCorrection, fPrintingMaintainAR);
 }
@@ -237,10 +251,10 @@ void TVazuzAdIO::PrintImage(TCanvas* PrtCanvas, double MarginLeft, double Margin
                             TIESize Size, double SpecWidth, double SpecHeight, double GammaCorrection,
                             bool PrintAnnotations, bool PrintLayers, const String& Heading, int32_t HeadingHeight,
                             TColor HeadingColor, bool AutoOrient) {
-  (void)PrintAnnotations, (void)PrintLayers;
+  (void)PrintAnnotations;
   Log("TVazuzAdIO.PrintImage: begin");
   if (!HasImage(IEBitmap())) return;
-  TPrintBitmap pb = PreparePrintBitmap(IEBitmap());
+  TPrintBitmap pb = PreparePrintBitmap(IEBitmap(), fVazuzAdView, PrintLayers);
   PrintImageEx(pb.Bitmap, PrtCanvas, -1, -1, -1.0, -1.0, MarginLeft, MarginTop, MarginRight, MarginBottom,
                VerticalPos, HorizontalPos, Size, SpecWidth, SpecHeight, GammaCorrection, Heading, HeadingHeight,
                HeadingColor, true, -1, AutoOrient);
@@ -300,10 +314,66 @@ void TVazuzAdIO::PreviewPrintImage(TBitmap* DestBitmap, int32_t MaxBitmapWidth, 
                                    TIESize Size, double SpecWidth, double SpecHeight, double GammaCorrection,
                                    bool PrintAnnotations, bool PrintLayers, const String& Heading,
                                    int32_t HeadingHeight, TColor HeadingColor, int32_t PreviewPage) {
-  (void)PrintAnnotations, (void)PrintLayers;
+  (void)PrintAnnotations;
   if (!HasImage(IEBitmap())) return;
-  TPrintBitmap pb = PreparePrintBitmap(IEBitmap());
+  TPrintBitmap pb = PreparePrintBitmap(IEBitmap(), fVazuzAdView, PrintLayers);
   PreviewPrintImageEx(pb.Bitmap, DestBitmap, MaxBitmapWidth, MaxBitmapHeight, PrinterObj, MarginLeft, MarginTop,
                       MarginRight, MarginBottom, VerticalPos, HorizontalPos, Size, SpecWidth, SpecHeight,
                       GammaCorrection, Heading, HeadingHeight, HeadingColor, PreviewPage);
+}
+
+namespace {
+
+std::atomic<TIEPrintPreviewDialogs*> gPrintPreviewDialogs{nullptr};
+
+}  // namespace
+
+TIEPrintPreviewDialogs* IESetPrintPreviewDialogs(TIEPrintPreviewDialogs* Dialogs) {
+  return gPrintPreviewDialogs.exchange(Dialogs);
+}
+
+TIEPrintPreviewDialogs* IEPrintPreviewDialogs() { return gPrintPreviewDialogs.load(); }
+
+bool IECheckPrinter() {
+  try {
+    IEPrinter().Reselect();
+  } catch (const EIEException&) {
+    MessageDlg(String::fromLatin1("The Print Preview could not be displayed because a printer has not been "
+                                  "configured on this computer."),
+               mtError, {mbOK});
+    return false;
+  }
+  return true;
+}
+
+String IEDefaultPrintTaskName(const String& TaskName) {
+  return TaskName.isEmpty() ? ExtractFileNameNoExt(QCoreApplication::applicationFilePath()) : TaskName;
+}
+
+bool TVazuzAdIO::DoPrintPreviewDialog(TIEDialogType DialogType, const String& TaskName, bool PrintAnnotations,
+                                      const String& Caption, bool PrintLayers) {
+  if (fResetPrinter && !IECheckPrinter()) return false;
+  TIEBitmap* image = IEBitmap();
+  if (!HasImage(image)) return false;
+  TPrintBitmap pb = PreparePrintBitmap(image, fVazuzAdView, PrintLayers);
+  if (pb.Bitmap->Width() <= 1 && pb.Bitmap->Height() <= 1) return false;
+  TIEPrintPreviewDialogs* dialogs = IEPrintPreviewDialogs();
+  if (!dialogs) throw EIEException(String::fromLatin1("Print preview dialogs are not available"));
+  TIEPrintPreviewRequest request;
+  request.PrintBitmap = pb.Bitmap;
+  TIEBitmap* bitmap = pb.Bitmap;
+  TIOPrintPreviewParams* params = &fPrintPreviewParams;
+  request.Draw = [this, bitmap, params](TCanvas* Canvas, int32_t Dpi, double PageWidth, double PageHeight) {
+    const TIOPrintPreviewParams& p = *params;
+    PrintImageEx(bitmap, Canvas, Dpi, Dpi, PageWidth, PageHeight, p.MarginLeft, p.MarginTop, p.MarginRight,
+                 p.MarginBottom, TIEVerticalPos(p.Position / 3), TIEHorizontalPos(p.Position % 3), TIESize(p.Size),
+                 p.Width, p.Height, p.Gamma, String(), 0, 0, Canvas == nullptr, 0, false);
+  };
+  request.Params = &fPrintPreviewParams;
+  request.Maxi = DialogType == iedtMaxi;
+  request.TaskName = IEDefaultPrintTaskName(TaskName);
+  request.Caption = Caption.isEmpty() ? String::fromLatin1("Print") : Caption;
+  request.PrintAnnotations = PrintAnnotations;
+  request.MaintainAR = fPrintingMaintainAR;
+  return dialogs->Execute(request);
 }

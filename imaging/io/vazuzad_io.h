@@ -173,6 +173,9 @@ class TIEIOView {
   virtual bool AsyncLoading() const { return false; }
   virtual void WaitForImageReady() {}
   virtual int32_t LayersCount() const { return 1; }
+  // Every layer merged into Dest, as the view shows them over its
+  // background colour (the printing of layers asks for it).
+  virtual void LayersSaveMergedTo(TIEBitmap& Dest, bool FastOutput = false) { (void)Dest, (void)FastOutput; }
   virtual int32_t LayersCurrent() const { return 0; }
   virtual void SetModified(bool Value) { (void)Value; }
   // The view's OnImageSeek event: may change the frame Index to load.
@@ -655,8 +658,7 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   virtual bool LoadFromText(const String& FileName, TIETextFormat TextFormat);
   virtual bool LoadFromText(TStream* Stream, TIETextFormat TextFormat);
 
-  // ---- Acquisition, scanning through SANE. SelectAcquireSource and the ----
-  // ---- print preview are not built yet: they raise "Not implemented yet: ..." ----
+  // ---- Acquisition, scanning through SANE ----
 
   // Acquires one page from the selected scanner into the bound bitmap (ie8g
   // for grey scans, ie24RGB for colour), with the scan's resolution. Every
@@ -668,7 +670,9 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   // false when SANE does not list it.
   bool SetAcquireSource(TIEAcquireApi Api, const String& Location);
   const String& SelectedAcquireSource() const { return fAcquireSource; }
-  // The platform's source selection among Apis.
+  // The scanner chooser (every interface lists SANE's devices); true when
+  // the user chose one, which becomes the selected source. Without
+  // devices an error box says why and the result is false.
   bool SelectAcquireSource(TIEAcquireApis Apis, int32_t DeviceGlyphHue = 0);
   // ---- Dialogs and resources (io_file_dialogs.cpp) ----
 
@@ -713,6 +717,9 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   void SetPrintingFilterOnSubsampling(TResampleFilter Value) { fPrintingFilterOnSubsampling = Value; }
   bool PrintingMaintainAR() const { return fPrintingMaintainAR; }
   void SetPrintingMaintainAR(bool Value) { fPrintingMaintainAR = Value; }
+  // Whether the print preview selects the printer again before it opens.
+  bool ResetPrinter() const { return fResetPrinter; }
+  void SetResetPrinter(bool Value) { fResetPrinter = Value; }
 
   // Draws PrintBMP into the rectangle (x, y, Width, Height) of PrtCanvas.
   void PrintImagePosEx(TIEBitmap* PrintBMP, TCanvas* PrtCanvas, int32_t DpiX, int32_t DpiY, double x, double y,
@@ -763,7 +770,9 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
                            double GammaCorrection, const String& Heading, int32_t HeadingHeight,
                            TColor HeadingColor, int32_t PreviewPage);
 
-  // The print preview and print dialog for the bound image.
+  // The print preview and print dialog for the bound image (io_print_dialogs.h):
+  // false without a form when the printer check fails or there is no image
+  // larger than one pixel; else whether the form closed with OK.
   bool DoPrintPreviewDialog(TIEDialogType DialogType, const String& TaskName, bool PrintAnnotations,
                             const String& Caption, bool PrintLayers);
 
@@ -813,6 +822,7 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   TIOPrintPreviewParams fPrintPreviewParams;
   TResampleFilter fPrintingFilterOnSubsampling = rfFastLinear;
   bool fPrintingMaintainAR = true;
+  bool fResetPrinter = true;
   bool fSimplifiedParamsDialogs = true;
   bool fChangeBackground = false;
   bool fStreamHeaders = false;

@@ -3,10 +3,12 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/multi_bitmap.h"
 #include "imaging/io/ie_printer.h"
+#include "imaging/io/io_print_dialogs.h"
 #include "imaging/io/vazuzad_io.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/mio/vazuzad_mio.h"
 #include "imaging/pixel/text_helpers.h"
+#include "platform/rtl/sysutils.h"
 #include "platform/graphics/canvas.h"
 
 #include <cmath>
@@ -253,4 +255,117 @@ int32_t TVazuzAdMIO::PrintImagesToBitmap(TIEBitmap* Dest, int32_t iImageWidth, i
                 HeadingHeight, HeadingColor, iPageNo, ImageBorder);
   DoFinishWork();
   return sheets;
+}
+
+bool TVazuzAdMIO::DoPrintPreviewDialog(const String& TaskName, bool PrintAnnotations, const String& Caption,
+                                       bool ThumbnailPrinting) {
+  if (fResetPrinter && !IECheckPrinter()) return false;
+  TIEPrintPreviewDialogs* dialogs = IEPrintPreviewDialogs();
+  if (!dialogs) throw EIEException(String::fromLatin1("Print preview dialogs are not available"));
+  if (ThumbnailPrinting) fPrintPreviewParams.PrintThumbnails = true;
+  TIEPrintPreviewRequest request;
+  request.Params = &fPrintPreviewParams;
+  request.Thumbnails = true;
+  request.TaskName = IEDefaultPrintTaskName(TaskName);
+  request.Caption = Caption.isEmpty() ? String::fromLatin1("Print") : Caption;
+  request.PrintAnnotations = PrintAnnotations;
+  request.MaintainAR = fPrintingMaintainAR;
+  request.Draw = [this, PrintAnnotations](TCanvas* Canvas, int32_t Dpi, double PageWidth, double PageHeight) {
+    const TIOPrintPreviewParams& p = fPrintPreviewParams;
+    const auto v = TIEVerticalPos(p.Position / 3);
+    const auto h = TIEHorizontalPos(p.Position % 3);
+    if (p.PrintThumbnails && Canvas == nullptr) {
+      PrintImages(nullptr, p.ThumbnailColumns, p.ThumbnailRows, p.ThumbnailSpacing, p.ThumbnailSpacing,
+                  p.PrintSelected, p.MarginLeft, p.MarginTop, p.MarginRight, p.MarginBottom,
+                  p.ThumbnailStyle == ptCellBorder, p.ThumbnailShowText, p.ThumbnailStyle == ptSoftShadow, 0,
+                  String(), 0, 0, p.ThumbnailStyle == ptBorder);
+    } else if (p.PrintThumbnails) {
+      PrintImagesEx(Canvas, Dpi, Dpi, PageWidth, PageHeight, true, p.ThumbnailColumns, p.ThumbnailRows,
+                    p.ThumbnailSpacing, p.ThumbnailSpacing, p.PrintSelected, p.MarginLeft, p.MarginTop,
+                    p.MarginRight, p.MarginBottom, p.ThumbnailStyle == ptCellBorder, p.ThumbnailShowText,
+                    p.ThumbnailStyle == ptSoftShadow, 0, 0xFFFFFF, String(), 0, 0, 0, p.ThumbnailStyle == ptBorder);
+    } else if (Canvas == nullptr) {
+      PrintImage(p.PrintSelected ? -9 : -7, nullptr, p.MarginLeft, p.MarginTop, p.MarginRight, p.MarginBottom, v, h,
+                 TIESize(p.Size), p.Width, p.Height, p.Gamma, PrintAnnotations, String(), 0, 0, false);
+    } else if (IEMBitmap() && IEMBitmap()->Count() > 0) {
+      // The preview shows the first page: the first frame.
+      TBorrowedFrame frame(this, 0, false);
+      auto io = FrameIO(this, 0, frame.Bitmap());
+      io->PrintImageEx(frame.Bitmap(), Canvas, Dpi, Dpi, PageWidth, PageHeight, p.MarginLeft, p.MarginTop,
+                       p.MarginRight, p.MarginBottom, v, h, TIESize(p.Size), p.Width, p.Height, p.Gamma, String(), 0,
+                       0, false, 0, false);
+    }
+  };
+  return dialogs->Execute(request);
+}
+
+void TVazuzAdMIO::PrintImagesToFile(const String& sFilename, int32_t iJpegQuality, int32_t iImageWidth,
+                                    int32_t iImageHeight, int32_t iColumns, int32_t iRows, int32_t iHorzSpace,
+                                    int32_t iVertSpace, bool bPrintSelectedOnly, int32_t iHorzMargin,
+                                    int32_t iVertMargin, bool CellBorder, bool ShowText, bool DropShadow,
+                                    TColor BackgroundColor, TColor BorderColor, const String& Heading,
+                                    int32_t HeadingHeight, TColor HeadingColor, int32_t iPageNo, bool ImageBorder) {
+  SetAborting(false);
+  SetProgressTask(ietPrinting);
+  struct TFinish {
+    TVazuzAdMIO* M;
+    ~TFinish() { M->DoFinishWork(); }
+  } finish{this};
+  const auto sheet = [&](int32_t Page, const String& Name) {
+    TIEBitmap b;
+    PrintImagesToBitmap(&b, iImageWidth, iImageHeight, iColumns, iRows, iHorzSpace, iVertSpace, bPrintSelectedOnly,
+                        iHorzMargin, iVertMargin, CellBorder, ShowText, DropShadow, BackgroundColor, BorderColor,
+                        Heading, HeadingHeight, HeadingColor, Page, ImageBorder);
+    auto io = TVazuzAdIO::CreateFromBitmap(&b);
+    io->Params()->JPEG_Quality = iJpegQuality;
+    io->SaveToFile(Name);
+    if (io->Aborting()) throw EIEException(String::fromLatin1("Unable to save to %1").arg(Name));
+  };
+  if (iPageNo >= 0) return sheet(iPageNo, sFilename);
+  const int32_t sheets = PrintImagesToBitmap(nullptr, iImageWidth, iImageHeight, iColumns, iRows, iHorzSpace,
+                                             iVertSpace, bPrintSelectedOnly, iHorzMargin, iVertMargin, CellBorder,
+                                             ShowText, DropShadow, BackgroundColor, BorderColor, Heading,
+                                             HeadingHeight, HeadingColor, 0, ImageBorder);
+  const String ext = ExtractFileExt(sFilename);
+  for (int32_t s = 0; s < sheets && !Aborting(); ++s) {
+    sheet(s, s == 0 ? sFilename : ChangeFileExt(sFilename, String::fromLatin1("_%1%2").arg(s + 1).arg(ext)));
+    if (OnProgress) OnProgress(this, int32_t(std::trunc(double(s) / sheets * 100)));
+  }
+}
+
+bool TVazuzAdMIO::DoSavePreviewDialog(const String& Caption, const String& Heading) {
+  TIEPrintPreviewDialogs* dialogs = IEPrintPreviewDialogs();
+  if (!dialogs) throw EIEException(String::fromLatin1("Print preview dialogs are not available"));
+  String heading = Heading;
+  TIEPrintPreviewRequest request;
+  request.Params = &fPrintPreviewParams;
+  request.Thumbnails = true;
+  request.SaveSheets = true;
+  request.Heading = &heading;
+  request.Caption = Caption.isEmpty() ? String::fromLatin1("Save Contact Sheets") : Caption;
+  const auto grid = [this](double Scale) {
+    const TIOPrintPreviewParams& p = fPrintPreviewParams;
+    struct {
+      int32_t Margin, Spacing;
+      bool CellBorder, DropShadow, ImageBorder;
+    } g{int32_t(std::lround(p.ContactSheetMargins * Scale)), int32_t(std::lround(p.ContactSheetSpacing * Scale)),
+        p.ThumbnailStyle == ptCellBorder, p.ThumbnailStyle == ptSoftShadow, p.ThumbnailStyle == ptBorder};
+    return g;
+  };
+  request.Draw = [this, grid, &heading](TCanvas* Canvas, int32_t, double PageWidth, double PageHeight) {
+    const TIOPrintPreviewParams& p = fPrintPreviewParams;
+    if (!Canvas || p.ContactSheetWidth < 1) return;
+    const auto g = grid(PageWidth / p.ContactSheetWidth);
+    PrintImagesEx(Canvas, 1, 1, PageWidth, PageHeight, true, p.ThumbnailColumns, p.ThumbnailRows, g.Spacing,
+                  g.Spacing, p.PrintSelected, g.Margin, g.Margin, g.Margin, g.Margin, g.CellBorder, p.ThumbnailShowText,
+                  g.DropShadow, 0, 0xFFFFFF, heading, p.HeadingSize, p.HeadingColor, 0, g.ImageBorder);
+  };
+  request.Save = [this, grid, &heading](const String& FileName) {
+    const TIOPrintPreviewParams& p = fPrintPreviewParams;
+    const auto g = grid(1.0);
+    PrintImagesToFile(FileName, 90, p.ContactSheetWidth, p.ContactSheetHeight, p.ThumbnailColumns, p.ThumbnailRows,
+                      g.Spacing, g.Spacing, p.PrintSelected, g.Margin, g.Margin, g.CellBorder, p.ThumbnailShowText,
+                      g.DropShadow, 0xFFFFFF, 0, heading, p.HeadingSize, p.HeadingColor, -1, g.ImageBorder);
+  };
+  return dialogs->Execute(request);
 }

@@ -20,6 +20,7 @@
 #pragma once
 
 #include "imaging/io/print_preview_params.h"
+#include "imaging/io/vazuzad_io.h"
 #include "imaging/pixel/ie_types.h"
 #include "imaging/settings/ie_settings_types.h"
 #include "platform/rtl/rtl_types.h"
@@ -194,6 +195,24 @@ class TVazuzAdMIO : public TObject {
   TNotifyEvent OnAcquireClose;
   TIEPrintPageEvent OnPrintPage;
 
+  // ---- Acquisition (mio_acquire.cpp): pages from SANE as frames ----
+
+  // Scans every page the selected scanner delivers (a feeder's whole stack;
+  // the first device SANE lists when none is selected): inserted before the
+  // bound view's selected frame, or appended with AppendAtEnd or without a
+  // selection. False, with LastError, when not one page came; the pages
+  // received before a scanner went away stay.
+  bool Acquire(bool AppendAtEnd = true);
+  // The scanner Acquire reads, by its SANE name; false when SANE does not
+  // list it.
+  bool SetAcquireSource(TIEAcquireApi Api, const String& Location);
+  const String& SelectedAcquireSource() const { return fAcquireSource; }
+  // Called for each scanned page: OnAcquireBitmap may take it (Handled);
+  // else it becomes a new frame at the insertion place, with DpiX and DpiY
+  // when both are given, squared pixels with AutoAdjustDPI, then
+  // OnAfterAcquireBitmap.
+  virtual void AcquireBitmapReceived(TIEBitmap* ABitmap, int32_t DpiX, int32_t DpiY);
+
   // ---- Printing (mio_printing.cpp) ----
   //
   // Inches and the page layout of the single-image component; a null canvas
@@ -223,6 +242,26 @@ class TVazuzAdMIO : public TObject {
                               int32_t iHorzMargin, int32_t iVertMargin, bool CellBorder, bool ShowText,
                               bool DropShadow, TColor BackgroundColor, TColor BorderColor, const String& Heading,
                               int32_t HeadingHeight, TColor HeadingColor, int32_t iPageNo, bool ImageBorder);
+  // The print preview form for the frames (io_print_dialogs.h): a grid of
+  // thumbnails when the parameters' PrintThumbnails is set (ThumbnailPrinting
+  // sets it), else one frame a page. False without a form when the printer
+  // check fails; else whether the form closed with OK.
+  bool DoPrintPreviewDialog(const String& TaskName = String(), bool PrintAnnotations = false,
+                            const String& Caption = String(), bool ThumbnailPrinting = false);
+  // The contact sheets written as image files (the format from the name's
+  // extension, JPEG at iJpegQuality): sheet iPageNo to sFilename, or every
+  // sheet for iPageNo below 0, the second and later with _2, _3 ... before
+  // the extension. A sheet that cannot be written raises EIEException with
+  // the writer's reason, or "Unable to save to " and the name.
+  void PrintImagesToFile(const String& sFilename, int32_t iJpegQuality, int32_t iImageWidth, int32_t iImageHeight,
+                         int32_t iColumns, int32_t iRows, int32_t iHorzSpace, int32_t iVertSpace,
+                         bool bPrintSelectedOnly, int32_t iHorzMargin, int32_t iVertMargin, bool CellBorder,
+                         bool ShowText, bool DropShadow, TColor BackgroundColor, TColor BorderColor,
+                         const String& Heading, int32_t HeadingHeight, TColor HeadingColor, int32_t iPageNo,
+                         bool ImageBorder);
+  // The form that saves the frames as contact sheet images, with Heading
+  // in its heading field; whether it closed with OK.
+  bool DoSavePreviewDialog(const String& Caption = String(), const String& Heading = String());
   // The contact sheet run the grid operations share.
   void PrintImagesEx(TCanvas* PrtCanvas, int32_t DpiX, int32_t DpiY, double PageWidth, double PageHeight,
                      bool SingleSheet, int32_t Columns, int32_t Rows, double HorizSpace, double VertSpace,
@@ -374,6 +413,7 @@ class TVazuzAdMIO : public TObject {
   TIOMPreviewsParams fPreviewsParams = 0;
   bool fPreviewFontEnabled = false;
   int32_t fTwainNextToInsert = 0;
+  String fAcquireSource;  // SANE device name; empty: the first one listed
   bool fAutoAdjustDPI = false;
   bool fFilteredAdjustDPI = false;
   TIEDitherMethod fDefaultDitherMethod = ieThreshold;

@@ -9,6 +9,7 @@
 #include "imaging/pixel/debug_log.h"
 #include "imaging/startup/startup_hooks.h"
 #include "imaging/view/image_file_dialogs.h"
+#include "imaging/view/print_preview_forms.h"
 #include "imaging/view/previews_dialog.h"
 #include "imaging/pixel/system_drawing.h"
 #include "imaging/pixel/system_features.h"
@@ -74,6 +75,7 @@ void StartUnit(TIEStartupUnit unit) {
       break;
     case View:
       IEViewInitialization();
+      IEPrintPreviewFormsInitialization();
       IEPreviewsDialogInitialization();
       break;
     case Definitions:
@@ -93,6 +95,7 @@ void StopUnit(TIEStartupUnit unit) {
       IEQuantizerFinalization();
       break;
     case View:
+      IEPrintPreviewFormsFinalization();
       IEPreviewsDialogFinalization();
       IEViewFinalization();
       IELayersFinalization();  // the layers' shared work bitmap goes with the views that used it

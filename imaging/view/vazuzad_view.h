@@ -366,7 +366,7 @@ class TVazuzAdView : public QWidget,
   // The view's picture of its layers, flattened at the background's size,
   // into Dest (an ie24RGB bitmap, with an alpha channel unless opaque).
   // FastOutput is the quick road the layers may take for previews.
-  void LayersSaveMergedTo(TIEBitmap& Dest, bool FastOutput = false);
+  void LayersSaveMergedTo(TIEBitmap& Dest, bool FastOutput = false) override;
   // The layers above the background drawn over Dest, which stands for the
   // background; with AdjustSize Dest first takes the background's size.
   void LayersDrawTo(TIEBitmap& Dest, bool AdjustSize = false);

@@ -166,6 +166,27 @@ std::vector<TScanDevice> TSaneSession::Devices() {
   return devices;
 }
 
+bool TSaneSession::Feeds(const String& Device) {
+  if (!fStarted) return false;
+  SANE_Handle handle = nullptr;
+  if (sane_open(Device.toUtf8().constData(), &handle) != SANE_STATUS_GOOD) return false;
+  bool feeds = false;
+  for (SANE_Int i = 1;; ++i) {
+    const SANE_Option_Descriptor* d = sane_get_option_descriptor(handle, i);
+    if (d == nullptr) break;
+    if (d->name == nullptr || std::strcmp(d->name, "source") != 0 || d->type != SANE_TYPE_STRING || d->size <= 0)
+      continue;
+    QByteArray value(d->size, '\0');
+    if (sane_control_option(handle, i, SANE_ACTION_GET_VALUE, value.data(), nullptr) == SANE_STATUS_GOOD) {
+      const String source = String::fromUtf8(value.constData()).toLower();
+      feeds = source.contains(QLatin1String("feeder")) || source.contains(QLatin1String("adf"));
+    }
+    break;
+  }
+  sane_close(handle);
+  return feeds;
+}
+
 bool TSaneSession::Scan(const String& Device, int MaxPages, std::vector<QImage>& Pages,
                         const std::vector<TScanOption>& Options) {
   const size_t before = Pages.size();

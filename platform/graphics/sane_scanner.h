@@ -43,6 +43,10 @@ class TSaneSession {
   // the scan before it starts. False, with Error, when not one page came.
   bool Scan(const String& Device, int MaxPages, std::vector<QImage>& Pages,
             const std::vector<TScanOption>& Options = {});
+  // Whether Device takes its sheets from a document feeder now (its
+  // "source" setting names a feeder), so that a scan may run until the
+  // feeder is empty; false for a flatbed or a device that cannot be opened.
+  bool Feeds(const String& Device);
 
  private:
   std::unique_lock<std::mutex> fLock;

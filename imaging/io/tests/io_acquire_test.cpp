@@ -3,9 +3,16 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/io/tests/io_test_fixtures.h"
 #include "imaging/io/vazuzad_io.h"
+#include "platform/widgets/scan_source_dialog.h"
 #include "testsupport/sane_test_config.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QListWidget>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -46,6 +53,31 @@ TEST(Acquire, TheChosenSourceIsOneSaneLists) {
   EXPECT_EQ(io.SelectedAcquireSource(), QStringLiteral("test:1")) << "a refused source keeps the one chosen";
   ASSERT_TRUE(io.Acquire()) << io.LastError().toStdString();
   EXPECT_GT(io.IEBitmap()->Width(), 0);
+}
+
+TEST(Acquire, TheChooserListsSanesDevicesAndOnlyOkChanges) {
+  ScopedSaneConfig config(kTestConf);
+  TVazuzAdIO io;
+  auto listed = std::make_shared<QStringList>();
+  const auto answer = [&](int Row) {
+    QTimer::singleShot(0, qApp, [listed, Row] {
+      auto* form = dynamic_cast<TScanSourceForm*>(QApplication::activeModalWidget());
+      if (!form) return;
+      listed->clear();
+      for (int i = 0; i < form->DeviceList->count(); ++i) *listed << form->DeviceList->item(i)->text();
+      if (Row < 0) return form->reject();
+      form->DeviceList->setCurrentRow(Row);
+      form->accept();
+    });
+  };
+  answer(1);
+  EXPECT_TRUE(io.SelectAcquireSource(1u << ieaTwain));
+  ASSERT_EQ(listed->size(), 2);
+  EXPECT_TRUE(listed->at(1).endsWith(QStringLiteral(" - test:1"))) << listed->at(1).toStdString();
+  EXPECT_EQ(io.SelectedAcquireSource(), QStringLiteral("test:1"));
+  answer(-1);
+  EXPECT_FALSE(io.SelectAcquireSource(1u << ieaTwain));
+  EXPECT_EQ(io.SelectedAcquireSource(), QStringLiteral("test:1")) << "a cancelled choice changed the source";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // size and count from pdfinfo, placement and colours from pdftoppm.
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/io/ie_printer.h"
+#include "imaging/io/io_print_dialogs.h"
 #include "imaging/io/vazuzad_io.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -243,6 +245,58 @@ TEST_F(PrintToPdf, LargePrintTiledOverSheets) {
   EXPECT_NEAR(inked.bottom() + 1, 315, 1);
   EXPECT_TRUE(Near(first.pixel(120, 160), 255, 0, 0));
   EXPECT_TRUE(Near(second.pixel(120, 160), 0, 0, 255));
+}
+
+
+// The print preview hands the installed forms what they show, and opens
+// none when there is nothing worth printing.
+class RecordingForms : public TIEPrintPreviewDialogs {
+ public:
+  bool Execute(const TIEPrintPreviewRequest& Request) override {
+    Requests.push_back(Request);
+    return Answer;
+  }
+  std::vector<TIEPrintPreviewRequest> Requests;
+  bool Answer = true;
+};
+
+TEST(PrintPreviewDialog, TheFormGetsTheImageAndChoicesAndItsAnswerIsTheResult) {
+  RecordingForms forms;
+  TIEPrintPreviewDialogs* before = IESetPrintPreviewDialogs(&forms);
+  TIEBitmap empty, dot(1, 1, kRed, 255);
+  auto image = Halves(40, 20);
+  TVazuzAdIO io;
+  io.SetIEBitmap(&empty);
+  EXPECT_FALSE(io.DoPrintPreviewDialog(iedtDialog, String(), false, String(), false));
+  io.SetIEBitmap(&dot);
+  EXPECT_FALSE(io.DoPrintPreviewDialog(iedtDialog, String(), false, String(), false));
+  EXPECT_TRUE(forms.Requests.empty()) << "a form opened for an image of one pixel or none";
+  io.SetIEBitmap(image.get());
+  io.PrintPreviewParams().MarginLeft = 0.25;
+  EXPECT_TRUE(io.DoPrintPreviewDialog(iedtMaxi, String(), true, String(), false));
+  forms.Answer = false;
+  EXPECT_FALSE(io.DoPrintPreviewDialog(iedtDialog, QStringLiteral("Job"), false, QStringLiteral("Print it"), false));
+  ASSERT_EQ(forms.Requests.size(), 2u);
+  const TIEPrintPreviewRequest& maxi = forms.Requests[0];
+  EXPECT_TRUE(maxi.Maxi);
+  EXPECT_EQ(maxi.TaskName, QStringLiteral("imaging_io_tests")) << "an empty task is named after the program";
+  EXPECT_EQ(maxi.Caption, QStringLiteral("Print"));
+  EXPECT_TRUE(maxi.PrintAnnotations);
+  EXPECT_EQ(maxi.Params, &io.PrintPreviewParams());
+  EXPECT_EQ(maxi.Params->MarginLeft, 0.25);
+  EXPECT_EQ(maxi.PrintBitmap->Width(), 40);
+  const TIEPrintPreviewRequest& dialog = forms.Requests[1];
+  EXPECT_FALSE(dialog.Maxi);
+  EXPECT_EQ(dialog.TaskName, QStringLiteral("Job"));
+  EXPECT_EQ(dialog.Caption, QStringLiteral("Print it"));
+  IESetPrintPreviewDialogs(nullptr);
+  try {
+    io.DoPrintPreviewDialog(iedtDialog, String(), false, String(), false);
+    ADD_FAILURE() << "no error without the forms";
+  } catch (const EIEException& e) {
+    EXPECT_STREQ(e.what(), "Print preview dialogs are not available");
+  }
+  IESetPrintPreviewDialogs(before);
 }
 
 }  // namespace

@@ -131,6 +131,10 @@ TEST(SaneScanner, AFeederEndsWithThePagesItHad) {
   pages.clear();
   ASSERT_TRUE(sane.Scan(QStringLiteral("test:0"), 3, pages, kDefaults));
   EXPECT_EQ(pages.size(), 3u) << "a flatbed gives as many pages as asked";
+  // Left to itself the device scans from its flatbed, and one that is not
+  // there feeds nothing.
+  EXPECT_FALSE(sane.Feeds(QStringLiteral("test:0")));
+  EXPECT_FALSE(sane.Feeds(QStringLiteral("test:9")));
 }
 
 TEST(SaneScanner, FailuresSayWhatHappenedAndKeepThePages) {

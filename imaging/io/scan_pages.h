@@ -1,0 +1,19 @@
+// Pages from SANE as the library's bitmaps, shared by the single-image and
+// the multi-image components' acquisition.
+#pragma once
+
+#include "platform/rtl/rtl_types.h"
+
+#include <memory>
+#include <vector>
+
+class TIEBitmap;
+
+// Whether SANE lists Device; Error says why not.
+bool IEScannerListed(const String& Device, String& Error);
+// Up to MaxPages pages from Device (the first device SANE lists when it is
+// empty); MaxPages below 1 takes every sheet of a document feeder and one
+// page from a flatbed. Each page is ie8g for grey scans or ie24RGB for colour. A scan that ends
+// early keeps the pages received. False, with Error, when not one page came.
+bool IEScanPages(const String& Device, int32_t MaxPages, std::vector<std::unique_ptr<TIEBitmap>>& Pages,
+                 String& Error);
