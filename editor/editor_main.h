@@ -130,6 +130,17 @@ class TMainForm : public QMainWindow {
   // Undo's and Redo's captions and states from the active document's store.
   void UpdateMenu();
 
+  // Lossless JPEG transform, metadata, ratings and colour labels, frame
+  // masks, GIF optimisation and crop to the visible area
+  // (lossless_transform_form, metadata_commands, frame_mask_form,
+  // gif_and_crop_commands). The file names are the active document's, read
+  // from its caption when the command starts.
+  String OpenedFileName, TransformFileName;
+  QAction *UpdateExifThumbnail1 = nullptr, *UpdateEXIFOrientation1 = nullptr;
+  void FrameMask1Click();
+  void OptimizeGIFImage1Click();
+  void CropVisibleArea1Click();
+
   // enhance_commands.cpp: the previews dialog and the enhancement dialogs.
   void ColorAdjust1Click();
   void Effects1Click();
@@ -180,6 +191,8 @@ class TMainForm : public QMainWindow {
   // enabled only while a document is open.
   QAction* AddItem(QMenu* Menu, const char* Name, const String& Caption, std::function<void()> Slot,
                    bool NeedsDocument = true, const QKeySequence& Shortcut = {});
+  // The Tools items of the lossless transform, metadata and GIF commands.
+  void BuildMetadataTools();
   void SyncTabs();
   // One operation on the active document's image; SizeChanges renews the
   // caption's size.

@@ -105,7 +105,8 @@ void TMainForm::BuildEditMenu() {
   Edit1->addSeparator();
   AddItem(Edit1, "Clear1", QStringLiteral("&Clear"), [this] { Clear1Click(); });
   AddItem(Edit1, "Crop1", QStringLiteral("Crop"), {});
-  AddItem(Edit1, "CropVisibleArea1", QStringLiteral("Crop Visible Area"), {});
+  AddItem(Edit1, "CropVisibleArea1", QStringLiteral("Crop Visible Area"), [this] { CropVisibleArea1Click(); }, true,
+          QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_R));
 }
 
 void TMainForm::BuildImageMenu() {
@@ -239,6 +240,7 @@ void TMainForm::BuildToolsMenu() {
     AddItem(Tools1, item.name, QString::fromUtf8(item.caption),
             item.run ? std::function<void()>([this, run = item.run] { run(*this); }) : std::function<void()>());
   Tfnav::SetUpMenuItem(*this);
+  BuildMetadataTools();
   Tools1->addSeparator();
   AddItem(Tools1, "Search1", QStringLiteral("Search"), [this] { Search1Click(); }, false);
   AddItem(Tools1, "Options1", QStringLiteral("Options"), [this] { Options1Click(); }, false)

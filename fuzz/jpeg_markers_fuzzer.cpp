@@ -1,8 +1,8 @@
 // The JPEG marker walks over arbitrary bytes: the length measure, the ICC
 // chunk collection and both lossless injections. Each must end with a
 // result (or a stream error), never an overread or a hang; the measure stays
-// within the bytes and the injections never write more than the input plus
-// the block they place.
+// within the bytes, the injections never write more than the input plus
+// the block they place, and the metadata removal never more than the input.
 #include "fuzz/fuzz_support.h"
 #include "imaging/exif/exif_block.h"
 #include "imaging/jpeg/jpeg_markers.h"
@@ -58,5 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     InjectJPEGEXIFStream(&stream, &out, &params, progress);
     if (out.Size() > int64_t(size) + int64_t(block.size()) + 4) __builtin_trap();
   });
+  try {
+    stream.SetPosition(0);
+    TMemoryStream out;
+    RemoveJPEGMetadataStream(&stream, &out, progress);
+    if (out.Size() > int64_t(size)) __builtin_trap();
+  } catch (const EStreamError&) {
+  }
   return 0;
 }

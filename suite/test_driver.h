@@ -28,7 +28,8 @@
 //   close   Target
 //   quit                          closes every window
 // Message boxes are logged as "message=" and their text, with line breaks
-// written as \n and \r; file dialogs as "open=" or "save=" and their title,
+// written as \n and \r; file dialogs as "open=", "save=" or "folder=" and
+// their title,
 // input boxes as "input=" and their prompt. A dialog with no queued answer
 // is cancelled.
 #pragma once

@@ -553,6 +553,26 @@ bool InjectJPEGEXIFStream(TStream* InStream, TStream* OutStream, TIOParams* IOPa
   return InjectSegment(InStream, OutStream, Progress, 0xE1, block, segment);
 }
 
+// ---- Metadata removal ----
+
+bool RemoveJPEGMetadataStream(TStream* InStream, TStream* OutStream, TProgressRec& Progress) {
+  if (InStream == nullptr || OutStream == nullptr || FindJPEGStart(InStream, false) < 0) return false;
+  const int64_t start = InStream->Position();
+  TInjectProgress progress{Progress, ProgressStep(InStream, start), start};
+  TBufferedStreamReader in(InStream);
+  TByteWriter out(OutStream);
+  bool invalid = false, stopped = false;
+  auto segment = [&](uint8_t code) {
+    if ((code >= 0xE1 && code <= 0xED) || code == 0xEF || code == 0xFE)
+      SkipSegment(in);
+    else
+      CopySegment(in, out, code);
+    return true;
+  };
+  WalkMarkers(in, out, progress, segment, invalid, stopped);
+  return !invalid && !stopped;
+}
+
 // ---- File forms ----
 
 namespace {
@@ -602,4 +622,9 @@ bool InjectJPEGIPTCFile(const String& InFile, const String& OutFile, TIEIPTCInfo
 bool InjectJPEGEXIFFile(const String& InFile, const String& OutFile, TIOParams* IOParams, TProgressRec& Progress) {
   return InjectFile(InFile, OutFile, Progress,
                     [&](TStream* in, TStream* out) { return InjectJPEGEXIFStream(in, out, IOParams, Progress); });
+}
+
+bool RemoveJPEGMetadataFile(const String& FileName, TProgressRec& Progress) {
+  return InjectFile(FileName, String(), Progress,
+                    [&](TStream* in, TStream* out) { return RemoveJPEGMetadataStream(in, out, Progress); });
 }

@@ -91,6 +91,15 @@ bool InjectJPEGIPTCStream(TStream* InStream, TStream* OutStream, TIEIPTCInfoList
 // gives false.
 bool InjectJPEGEXIFStream(TStream* InStream, TStream* OutStream, TIOParams* IOParams, TProgressRec& Progress);
 
+// Copies the JPEG from InStream's position to OutStream's without any
+// metadata segment: APP1 to APP13 and APP15 (EXIF, XMP, ICC profile, IPTC
+// and other makers' blocks) and comments go. The JFIF (APP0) and Adobe
+// (APP14) segments tell a decoder how to read the pixels and stay; every
+// other byte, the compressed data included, is copied as it is, so the
+// pixels stay the same. False when the stream does not start with a JPEG
+// start of image or an invalid marker was met.
+bool RemoveJPEGMetadataStream(TStream* InStream, TStream* OutStream, TProgressRec& Progress);
+
 // File forms: inject into InFile and store the result as OutFile (OutFile
 // empty or equal to InFile: in place). The result goes to a temporary file in
 // OutFile's folder that replaces OutFile only when the injection succeeded
@@ -98,3 +107,5 @@ bool InjectJPEGEXIFStream(TStream* InStream, TStream* OutStream, TIOParams* IOPa
 // The abort flag of Progress is set on failure; no exception escapes.
 bool InjectJPEGIPTCFile(const String& InFile, const String& OutFile, TIEIPTCInfoList* IPTC, TProgressRec& Progress);
 bool InjectJPEGEXIFFile(const String& InFile, const String& OutFile, TIOParams* IOParams, TProgressRec& Progress);
+// The removal on FileName itself, by the same rules.
+bool RemoveJPEGMetadataFile(const String& FileName, TProgressRec& Progress);

@@ -378,6 +378,34 @@ TEST(InjectExif, BlockLargerThanASegmentIsRefused) {
   for (const auto& p : SegmentPayloads(StreamBytes(out), 0xE1)) EXPECT_FALSE(IEIsExifHeader(p.data(), 6));
 }
 
+// ---- Metadata removal ----
+
+TEST(RemoveMetadata, KeepsOnlyWhatDecodingNeeds) {
+  const TSegment comment{0xFE, Bytes("a comment")};
+  const TSegment adobe{0xEE, Bytes("Adobe")};
+  const TSegment app15{0xEF, Bytes("x")};
+  const std::vector<uint8_t> src = Skeleton({kApp0, kExif, kXmp, kApp2, kApp13, adobe, app15, comment, kDqt});
+  TMemoryStream in, out;
+  bool aborted = false;
+  TProgressRec progress = ProgressInitAbortOnly(aborted, true);
+  ASSERT_TRUE(RemoveJPEGMetadataStream(Fill(in, src), &out, progress));
+  const std::vector<uint8_t> result = StreamBytes(out);
+  EXPECT_EQ(SegmentCodes(result), (std::vector<uint8_t>{0xE0, 0xEE, 0xDB, 0xDA}));
+  // The scan and what follows it are copied byte for byte.
+  EXPECT_TRUE(std::equal(src.end() - 17, src.end(), result.end() - 17));
+}
+
+TEST(RemoveMetadata, RefusesWhatIsNoJpegOrHasAnInvalidMarker) {
+  bool aborted = false;
+  TProgressRec progress = ProgressInitAbortOnly(aborted, true);
+  std::vector<uint8_t> invalid = Skeleton({kApp0, kXmp});
+  invalid.insert(invalid.begin() + 2, {0xFF, 0x05});
+  for (const std::vector<uint8_t>& bytes : {Bytes("GIF89a not a JPEG"), std::vector<uint8_t>{}, invalid}) {
+    TMemoryStream in, out;
+    EXPECT_FALSE(RemoveJPEGMetadataStream(Fill(in, bytes), &out, progress));
+  }
+}
+
 // ---- Outside readers judge the injected files ----
 
 class InjectionOracle : public ::testing::Test {
@@ -481,6 +509,32 @@ TEST_F(InjectionOracle, ExifReadsBackAndPixelsStay) {
     EXPECT_TRUE(exiv2.contains(QRegularExpression(QStringLiteral("Exif\\.Photo\\.FNumber\\s+Rational\\s+1\\s+F5\\.6"))));
   }
   ExpectSamePixels(result);
+}
+
+TEST_F(InjectionOracle, RemovalLeavesNothingOutsideReadersFindAndKeepsThePixels) {
+  const QString name = fDir.filePath(QStringLiteral("photo.jpg"));
+  const std::vector<uint8_t> source = ExifTool(fSource, {QStringLiteral("-IPTC:Keywords=word")}, fDir.path());
+  ASSERT_FALSE(source.empty());
+  ASSERT_TRUE(WriteFileBytes(name, source));
+  bool aborted = false;
+  TProgressRec progress = ProgressInitAbortOnly(aborted, true);
+  ASSERT_TRUE(RemoveJPEGMetadataFile(name, progress));
+  const std::vector<uint8_t> result = ReadFileBytes(name);
+  const QJsonObject j = ExifToolJson(result);
+  for (const char* tag : {"XMP-dc:Title", "IFD0:Make", "IPTC:Keywords", "File:Comment"})
+    EXPECT_FALSE(j.contains(QString::fromLatin1(tag))) << tag;
+  if (ToolAvailable(QStringLiteral("exiv2"))) {
+    const QString exiv2 = Exiv2(result);
+    EXPECT_TRUE(exiv2.trimmed().isEmpty()) << exiv2.toStdString();
+  }
+  ExpectSamePixels(result);
+
+  // A file that is no JPEG is left as it was, and the reason is kept.
+  const std::vector<uint8_t> text = Bytes("plain text, no image");
+  ASSERT_TRUE(WriteFileBytes(name, text));
+  EXPECT_FALSE(RemoveJPEGMetadataFile(name, progress));
+  EXPECT_TRUE(aborted);
+  EXPECT_EQ(ReadFileBytes(name), text);
 }
 
 // ---- File forms ----

@@ -1,6 +1,6 @@
-// The GIF frame optimiser: frames shrink to their changed rectangle, the
-// disposals are shifted one frame back, and the animation ImageMagick
-// composes from our file is the one it composes from the original.
+// The GIF frame optimiser: frames shrink to their changed rectangle, and
+// the animation ImageMagick composes from our file is the one it composes
+// from the original.
 #include "imaging/processing/exchange/gif_optimize.h"
 
 #include "imaging/container/ie_bitmap.h"
@@ -67,7 +67,7 @@ const Painter kBase = [](int32_t x, int32_t y) { return TRGB{uint8_t(x / 4 * 25)
 
 }  // namespace
 
-TEST(GifOptimize, FramesShrinkToTheirChangesAndDisposalsShiftBack) {
+TEST(GifOptimize, FramesShrinkToTheirChanges) {
   QTemporaryDir dir;
   const QString src = dir.filePath(QStringLiteral("src.gif")), dst = dir.filePath(QStringLiteral("dst.gif"));
   const Painter square = [](int32_t x, int32_t y) {
@@ -82,13 +82,10 @@ TEST(GifOptimize, FramesShrinkToTheirChangesAndDisposalsShiftBack) {
   ASSERT_EQ(f.size(), 4u);
   EXPECT_EQ(f[0].Box, QStringLiteral("40x30 at 0,0"));
   EXPECT_EQ(f[1].Box, QStringLiteral("10x10 at 20,10"));
-  EXPECT_EQ(f[2].Box, QStringLiteral("40x30 at 0,0"));  // unchanged: stays whole
-  EXPECT_EQ(f[3].Box, QStringLiteral("40x30 at 0,0"));  // changes in row 0 only: whole
-  // Each frame takes the disposal computed for the one after it.
-  EXPECT_EQ(f[0].Disposal, QStringLiteral("asis"));
-  EXPECT_EQ(f[1].Disposal, QStringLiteral("background"));
-  EXPECT_EQ(f[2].Disposal, QStringLiteral("background"));
-  EXPECT_EQ(f[3].Disposal, QStringLiteral("background"));
+  EXPECT_EQ(f[2].Box, QStringLiteral("1x1 at 0,0"));  // unchanged: one pixel that changes nothing
+  EXPECT_EQ(f[3].Box, QStringLiteral("40x1 at 0,0"));  // changes in row 0 only
+  // Every frame keeps what it draws, as in the source.
+  for (const FrameInfo& i : f) EXPECT_EQ(i.Disposal, QStringLiteral("asis"));
 
   if (!outside_tools::ToolAvailable(QStringLiteral("convert"))) GTEST_SKIP() << "ImageMagick not installed";
   // The composed animation is the same picture, frame by frame.
@@ -121,15 +118,127 @@ TEST(GifOptimize, OneFrameIsWrittenWithItsContent) {
     for (int32_t x = 0; x < 40; ++x) ASSERT_EQ(a.IEBitmap()->Pixels(x, y), b.IEBitmap()->Pixels(x, y));
 }
 
-TEST(GifOptimize, AFileThatIsNoGifFailsWithTheReaderReasonAndWritesNothing) {
+TEST(GifOptimize, AFileThatDoesNotReadFailsWithItsReasonAndWritesNothing) {
   QTemporaryDir dir;
-  const QString src = dir.filePath(QStringLiteral("text.gif")), dst = dir.filePath(QStringLiteral("out.gif"));
-  ASSERT_TRUE(outside_tools::WriteFileBytes(src, QByteArray("only some text, no picture")));
-  try {
-    IEOptimizeGifFrames(src, dst);
-    FAIL() << "no exception";
-  } catch (const EIEException& e) {
-    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Cannot read a frame of the GIF: "))) << e.Message().toStdString();
+  const QString good = dir.filePath(QStringLiteral("good.gif"));
+  WriteAnimation(good, {kBase, kBase});
+  const QByteArray gif = outside_tools::ReadFileBytes(good);
+  // The header, the screen descriptor and the global colour table alone.
+  const qsizetype header = 13 + ((uint8_t(gif[10]) & 0x80) ? 3 << ((uint8_t(gif[10]) & 7) + 1) : 0);
+  QByteArray badData = gif;
+  // The first frame's minimum code size, right after the descriptor (the
+  // writer puts no local table on it), set beyond what LZW allows.
+  const qsizetype descriptor = badData.indexOf(char(0x2C), header);
+  ASSERT_GT(descriptor, 0);
+  badData[descriptor + 10] = char(0x0F);
+  // A frame that claims 65535 x 65535 pixels from a few bytes of data.
+  QByteArray huge = gif;
+  for (int i = 5; i <= 8; ++i) huge[descriptor + i] = char(0xFF);
+  const std::pair<QByteArray, const char*> cases[] = {
+      {QByteArray("only some text, no picture"), "the file is not a GIF image"},
+      {gif.left(gif.size() / 2), "the file ends inside a block"},
+      {gif.left(header), "the file holds no frame"},
+      {badData, "GIF image data is damaged"},
+      {huge, "a frame is larger than its data could hold"}};
+  const QString src = dir.filePath(QStringLiteral("bad.gif")), dst = dir.filePath(QStringLiteral("out.gif"));
+  for (const auto& [bytes, reason] : cases) {
+    ASSERT_TRUE(outside_tools::WriteFileBytes(src, bytes));
+    try {
+      IEOptimizeGifFrames(src, dst);
+      ADD_FAILURE() << "no exception for " << reason;
+    } catch (const EIEException& e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("Cannot read a frame of the GIF: ") + QString::fromLatin1(reason))
+          << e.Message().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(dst)) << reason;
   }
-  EXPECT_FALSE(QFileInfo::exists(dst));
 }
+
+namespace {
+
+// What gifsicle says of each frame's timing, and ImageMagick's composed frames.
+QStringList Delays(const QString& File) {
+  const auto r = outside_tools::RunInstalledTool(QStringLiteral("gifsicle"), {QStringLiteral("--info"), File});
+  QStringList delays;
+  static const QRegularExpression delay(QStringLiteral("delay (\\S+)"));
+  for (const QString& line : QString::fromUtf8(r.Out).split(u'\n')) {
+    if (line.trimmed().startsWith(QStringLiteral("+ image"))) delays << QStringLiteral("none");
+    if (const auto m = delay.match(line); m.hasMatch() && !delays.isEmpty()) delays.back() = m.captured(1);
+  }
+  return delays;
+}
+
+QByteArray Composed(const QString& File) {
+  const auto r = outside_tools::RunInstalledTool(QStringLiteral("convert"),
+                                                 {File, QStringLiteral("-coalesce"), QStringLiteral("rgba:-")});
+  EXPECT_TRUE(r.Ok()) << r.Err.toStdString();
+  return r.Out;
+}
+
+struct TAnimationCase {
+  const char* Name;
+  QStringList Convert;  // ImageMagick's arguments that make the animation
+};
+
+class GifOptimizeAnimations : public ::testing::TestWithParam<TAnimationCase> {};
+
+}  // namespace
+
+// Animations other programs write: palettes of two colours, transparency,
+// frames that dispose of themselves, frames cut down already.
+TEST_P(GifOptimizeAnimations, ComposeToTheSamePicturesAtTheSameDelaysAndGetNoLarger) {
+  if (!outside_tools::ToolAvailable(QStringLiteral("convert")) || !outside_tools::ToolAvailable(QStringLiteral("gifsicle"))) {
+    GTEST_SKIP() << "ImageMagick or gifsicle is not installed";
+  }
+  QTemporaryDir dir;
+  const QString src = dir.filePath(QStringLiteral("src.gif")), dst = dir.filePath(QStringLiteral("src_Optimized.gif"));
+  QStringList args = GetParam().Convert;
+  args << QStringLiteral("-loop") << QStringLiteral("0") << src;
+  ASSERT_TRUE(outside_tools::RunInstalledTool(QStringLiteral("convert"), args).Ok());
+  if (std::string(GetParam().Name) == "CutDownByGifsicle") {
+    ASSERT_TRUE(outside_tools::RunInstalledTool(QStringLiteral("gifsicle"), {QStringLiteral("-b"), QStringLiteral("-O2"), src}).Ok());
+  }
+  IEOptimizeGifFrames(src, dst);
+  EXPECT_EQ(Delays(dst), Delays(src));
+  EXPECT_GT(Delays(src).size(), 1);
+  const QByteArray a = Composed(src), b = Composed(dst);
+  EXPECT_FALSE(a.isEmpty());
+  EXPECT_TRUE(a == b) << "the composed frames differ";
+  EXPECT_LE(QFileInfo(dst).size(), QFileInfo(src).size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, GifOptimizeAnimations,
+    ::testing::Values(
+        TAnimationCase{"TwoColours",
+                       {QStringLiteral("-size"), QStringLiteral("60x40"), QStringLiteral("xc:white"), QStringLiteral("("),
+                        QStringLiteral("-clone"), QStringLiteral("0"), QStringLiteral("-fill"), QStringLiteral("red"),
+                        QStringLiteral("-draw"), QStringLiteral("rectangle 5,5 15,15"), QStringLiteral(")"), QStringLiteral("("),
+                        QStringLiteral("-clone"), QStringLiteral("0"), QStringLiteral("-fill"), QStringLiteral("red"),
+                        QStringLiteral("-draw"), QStringLiteral("rectangle 20,10 35,25"), QStringLiteral(")"),
+                        QStringLiteral("-delete"), QStringLiteral("0"), QStringLiteral("-set"), QStringLiteral("delay"),
+                        QStringLiteral("10")}},
+        TAnimationCase{"TransparentDisposedToBackground",
+                       {QStringLiteral("-size"), QStringLiteral("50x40"), QStringLiteral("xc:none"), QStringLiteral("-fill"),
+                        QStringLiteral("red"), QStringLiteral("-draw"), QStringLiteral("circle 10,10 15,15"), QStringLiteral("("),
+                        QStringLiteral("-size"), QStringLiteral("50x40"), QStringLiteral("xc:none"), QStringLiteral("-fill"),
+                        QStringLiteral("blue"), QStringLiteral("-draw"), QStringLiteral("circle 30,20 35,25"), QStringLiteral(")"),
+                        QStringLiteral("-set"), QStringLiteral("dispose"), QStringLiteral("Background"), QStringLiteral("-set"),
+                        QStringLiteral("delay"), QStringLiteral("7")}},
+        TAnimationCase{"DisposedToPrevious",
+                       {QStringLiteral("-size"), QStringLiteral("50x40"), QStringLiteral("xc:yellow"), QStringLiteral("("),
+                        QStringLiteral("-size"), QStringLiteral("10x10"), QStringLiteral("xc:red"), QStringLiteral("-repage"),
+                        QStringLiteral("+5+5"), QStringLiteral(")"), QStringLiteral("("), QStringLiteral("-size"),
+                        QStringLiteral("10x10"), QStringLiteral("xc:blue"), QStringLiteral("-repage"), QStringLiteral("+20+15"),
+                        QStringLiteral("-set"), QStringLiteral("dispose"), QStringLiteral("Previous"), QStringLiteral(")"),
+                        QStringLiteral("("), QStringLiteral("-size"), QStringLiteral("10x10"), QStringLiteral("xc:green"),
+                        QStringLiteral("-repage"), QStringLiteral("+30+25"), QStringLiteral(")"), QStringLiteral("-set"),
+                        QStringLiteral("delay"), QStringLiteral("5")}},
+        TAnimationCase{"CutDownByGifsicle",
+                       {QStringLiteral("-size"), QStringLiteral("80x60"), QStringLiteral("gradient:yellow-purple"),
+                        QStringLiteral("("), QStringLiteral("-clone"), QStringLiteral("0"), QStringLiteral("-fill"),
+                        QStringLiteral("red"), QStringLiteral("-draw"), QStringLiteral("circle 20,20 28,28"), QStringLiteral(")"),
+                        QStringLiteral("("), QStringLiteral("-clone"), QStringLiteral("0"), QStringLiteral("-fill"),
+                        QStringLiteral("blue"), QStringLiteral("-draw"), QStringLiteral("rectangle 30,10 50,40"),
+                        QStringLiteral(")"), QStringLiteral("-set"), QStringLiteral("delay"), QStringLiteral("20")}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
