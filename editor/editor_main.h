@@ -9,6 +9,7 @@
 // command whose work is not built yet says so in a message box.
 #pragma once
 
+#include "imaging/container/image_effect.h"
 #include "platform/rtl/rtl_types.h"
 
 #include <QMainWindow>
@@ -141,6 +142,14 @@ class TMainForm : public QMainWindow {
   void FrameMask1Click();
   void OptimizeGIFImage1Click();
   void CropVisibleArea1Click();
+
+  // enhance_commands.cpp: the previews dialog and the enhancement dialogs.
+  void ColorAdjust1Click();
+  void Effects1Click();
+  void Curves1Click();
+  void AutoVazuzAdhance1Click();
+  void MatchColor1Click();
+  void RunPreviewsCommand(TPreviewEffects Pages);
 
   // The menu rule: document commands follow whether a document is open.
   void ActiveFormChange();

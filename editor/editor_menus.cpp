@@ -128,12 +128,17 @@ void TMainForm::BuildImageMenu() {
   AddItem(adjustments, "AutoWhiteBalanceGrayWorld1", QStringLiteral("Auto White Balance (Gray World)"),
           [this] { AutoWhiteBalanceGrayWorld1Click(); }, true, QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_G));
   AddItem(adjustments, "Autoequalize1", QStringLiteral("Auto Equalize"), [this] { TImageOps::Autoequalize1Click(*this); });
-  AddItem(adjustments, "ColorAdjust1", QStringLiteral("Color &Adjust..."), {}, true, QKeySequence(Qt::CTRL | Qt::Key_B));
+  AddItem(adjustments, "ColorAdjust1", QStringLiteral("Color &Adjust..."), [this] { ColorAdjust1Click(); }, true,
+          QKeySequence(Qt::CTRL | Qt::Key_B));
+  AddItem(adjustments, "AutoVazuzAdhance1", QStringLiteral("Auto Image Enhance"), [this] { AutoVazuzAdhance1Click(); },
+          true, QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_H));
   QMenu* effects = Image1->addMenu(QStringLiteral("Effects"));
   effects->setObjectName(QStringLiteral("Effects2"));
   AddItem(effects, "Sepia1", QStringLiteral("Sepia"), [this] { Sepia1Click(); }, true,
           QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F));
-  AddItem(effects, "Effects1", QStringLiteral("Effects..."), {});
+  AddItem(effects, "Effects1", QStringLiteral("Effects..."), [this] { Effects1Click(); }, true,
+          QKeySequence(Qt::CTRL | Qt::Key_F))
+      ->setStatusTip(QStringLiteral("Apply effects to image"));
   QMenu* rotate = Image1->addMenu(QStringLiteral("Rotate"));
   rotate->setObjectName(QStringLiteral("Rotate2"));
   AddItem(rotate, "Rotate1", QStringLiteral("&Rotate"), [this] { TImageOps::Rotate1Click(*this); });
@@ -150,10 +155,11 @@ void TMainForm::BuildImageMenu() {
     void (*run)(TMainForm&) = nullptr;
   };
   static const TImageItem items[] = {
-      {"Curves1", "Curves..."},             {"Reducecolors1", "Reduce Colors...", TImageOps::Reducecolors1Click},
+      {"Curves1", "Curves...", [](TMainForm& M) { M.Curves1Click(); }},
+      {"Reducecolors1", "Reduce Colors...", TImageOps::Reducecolors1Click},
       {"ConverttoBW1", "Convert to Black and White...", TImageOps::ConverttoBW1Click},
       {"ConverttoTruecolor1", "Convert to True Color", TImageOps::ConverttoTruecolor1Click},
-      {"MatchColor1", "Match Color..."},
+      {"MatchColor1", "Match Color...", [](TMainForm& M) { M.MatchColor1Click(); }},
       {"Calccolornumber1", "Calculate Color Number", TImageOps::Calccolornumber1Click},
       {"Histogram1", "&Histogram", TImageOps::Histogram1Click},
       {"GetHSVchannels1", "Get HSV Channels", TImageOps::GetHSVchannels1Click},

@@ -10,6 +10,7 @@
 #include "imaging/startup/startup_hooks.h"
 #include "imaging/view/image_file_dialogs.h"
 #include "imaging/view/print_preview_forms.h"
+#include "imaging/view/previews_dialog.h"
 #include "imaging/pixel/system_drawing.h"
 #include "imaging/pixel/system_features.h"
 
@@ -75,6 +76,7 @@ void StartUnit(TIEStartupUnit unit) {
     case View:
       IEViewInitialization();
       IEPrintPreviewFormsInitialization();
+      IEPreviewsDialogInitialization();
       break;
     case Definitions:
     case SystemServices:
@@ -94,6 +96,7 @@ void StopUnit(TIEStartupUnit unit) {
       break;
     case View:
       IEPrintPreviewFormsFinalization();
+      IEPreviewsDialogFinalization();
       IEViewFinalization();
       IELayersFinalization();  // the layers' shared work bitmap goes with the views that used it
       break;

@@ -330,6 +330,8 @@ class TVazuzAdView : public QWidget,
   TIELayer* GetLayer(int32_t Index) const override;
   int32_t IndexOfLayer(const TIELayer* Layer) const override;
   int32_t LayersCurrent() const override { return fLayersCurrent; }
+  // With layers above the background: the current one back to its aspect ratio.
+  void RestoreCurrentLayerAspectRatio() override;
   // Makes Index current (held to the list) and raises OnLayerSelectionChange
   // when it changed.
   void SetLayersCurrent(int32_t Value);

@@ -530,3 +530,8 @@ void TVazuzAdView::DrawLayerBoxes(TBitmap& Dest) {
     }
   }
 }
+
+void TVazuzAdView::RestoreCurrentLayerAspectRatio() {
+  if (LayersCount() < 2) return;
+  if (TIELayer* layer = GetLayer(LayersCurrent())) layer->RestoreAspectRatio(false);
+}

@@ -6,6 +6,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/shape_outlines.h"
 #include "imaging/pixel/color_packing.h"
+#include "imaging/processing/color/color_curves.h"
 #include "imaging/processing/engine/vazuzad_proc.h"
 
 namespace {
@@ -251,9 +252,13 @@ bool Run(TVazuzAdProc& p, const TIEImageEffect& e) {
         return false;
       p.FTClearZone(e.FFT_Left(), e.FFT_Top(), e.FFT_Right(), e.FFT_Bottom(), e.FFT_GrayScale);
       return true;
+    case peColorCurve: {
+      TIEColorCurves curves;
+      if (!IECurvesFromText(String::fromLatin1(e.ColorCurve_CurvePoints.data(), qsizetype(e.ColorCurve_CurvePoints.size())), curves)) return false;
+      if (b->PixelFormat() != ie24RGB) b->SetPixelFormat(ie24RGB);
+      return IEApplyColorCurves(b, curves);
+    }
     default:
-      // Colour curves are not done by this library: the record keeps the
-      // curve editor's points in that editor's own text form.
       return false;
   }
 }

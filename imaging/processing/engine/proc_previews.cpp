@@ -1,34 +1,36 @@
 // The previews dialog commands and the application of stored effects.
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 
 #include "imaging/container/effects_chain.h"
 #include "imaging/processing/engine/image_effect_apply.h"
 #include "imaging/processing/engine/processing_view.h"
 #include "imaging/processing/engine/vazuzad_proc.h"
+#include "platform/widgets/base/cursors.h"
 
 namespace {
 
 // The smallest image the dialog works on: its previews need two pixels a side.
 constexpr int32_t kMinPreviewSide = 2;
 
+std::atomic<TIEPreviewsDialog*> gPreviewsDialog{nullptr};
+
+// Operations whose result has another size than their source: they work on
+// the whole image, since a changed rectangle could not go back into the
+// selection.
+bool ChangesSize(TPreviewEffect Operation) {
+  return Operation == peRotate || Operation == peResize || Operation == peCrop || Operation == peSoftShadow;
+}
+
 }  // namespace
+
+TIEPreviewsDialog* IESetPreviewsDialog(TIEPreviewsDialog* Dialog) { return gPreviewsDialog.exchange(Dialog); }
+TIEPreviewsDialog* IEPreviewsDialog() { return gPreviewsDialog.load(); }
 
 bool TVazuzAdProc::DoPreviews(TPreviewEffects pe, bool IsResizeable, int32_t FormWidth, int32_t FormHeight,
                               int32_t FormLeft, int32_t FormTop) {
-  (void)pe;
-  (void)IsResizeable;
-  (void)FormWidth;
-  (void)FormHeight;
-  (void)FormLeft;
-  (void)FormTop;
-  CheckLayerBitmap();
-  if (!PrepareBitmap(TIEPixelFormats(), true) || fIEBitmap->Width() < kMinPreviewSide ||
-      fIEBitmap->Height() < kMinPreviewSide) {
-    DoFinishWork();
-    return false;
-  }
-  DoFinishWork();
-  throw EIEException("The previews dialog is not available");
+  return ShowPreviewsDialog(pe, IsResizeable, FormWidth, FormHeight, FormLeft, FormTop, fPreviews.DialogParams, true);
 }
 
 bool TVazuzAdProc::DoPreviews(TPreviewEffects pe, TIEImageEffect& Dest) {
@@ -37,7 +39,115 @@ bool TVazuzAdProc::DoPreviews(TPreviewEffects pe, TIEImageEffect& Dest) {
   if (Dest.DialogTop == -1) Dest.DialogTop = fPreviews.DialogParams.DialogTop;
   if (Dest.DialogWidth == -1) Dest.DialogWidth = fPreviews.DialogParams.DialogWidth;
   if (Dest.DialogHeight == -1) Dest.DialogHeight = fPreviews.DialogParams.DialogHeight;
-  return DoPreviews(pe, true, -1, -1, -1, -1);
+  const bool ok = ShowPreviewsDialog(pe, true, -1, -1, -1, -1, Dest, false);
+  fPreviews.DialogParams.DialogLeft = Dest.DialogLeft;
+  fPreviews.DialogParams.DialogTop = Dest.DialogTop;
+  fPreviews.DialogParams.DialogWidth = Dest.DialogWidth;
+  fPreviews.DialogParams.DialogHeight = Dest.DialogHeight;
+  return ok;
+}
+
+bool TVazuzAdProc::ShowPreviewsDialog(TPreviewEffects pe, bool IsResizeable, int32_t FormWidth, int32_t FormHeight,
+                                      int32_t FormLeft, int32_t FormTop, TIEImageEffect& Effect, bool Apply) {
+  CheckLayerBitmap();
+  if (pe.Bits == 0) pe = TPreviewEffects{peAll};
+  TIEProcessingView* const view = fView;
+  if (view) view->LockUpdate();
+  struct Unlock {
+    TIEProcessingView* View;
+    ~Unlock() {
+      if (View) View->UnlockUpdate();
+    }
+  } unlock{view};
+  if (!PrepareBitmap(TIEPixelFormats(), true) || fIEBitmap->Width() < kMinPreviewSide ||
+      fIEBitmap->Height() < kMinPreviewSide) {
+    DoFinishWork();
+    return false;
+  }
+  TIEPreviewsDialog* dialog = IEPreviewsDialog();
+  if (!dialog) {
+    DoFinishWork();
+    throw EIEException("The previews dialog is not available");
+  }
+  int32_t x1, y1, x2, y2;
+  TIEMask* mask = nullptr;
+  GetReSel(x1, y1, x2, y2, mask);
+
+  // The unchanged pixels the dialog previews: the selection's rectangle.
+  TIEBitmap original;
+  const int32_t w = x2 - x1, h = y2 - y1;
+  if (w < 1 || h < 1 || !original.Allocate(w, h, fIEBitmap->PixelFormat())) {
+    DoFinishWork();
+    return false;
+  }
+  if (fIEBitmap->PixelFormat() == ie8p) fIEBitmap->CopyPaletteTo(&original);
+  fIEBitmap->CopyRectTo(&original, x1, y1, 0, 0, w, h, false);
+  original.SetPixelFormat(ie24RGB);
+
+  TIEPreviewsDialogRequest request;
+  request.Effects = pe;
+  request.Resizeable = IsResizeable;
+  request.Width = FormWidth >= 1 ? FormWidth : Effect.DialogWidth >= 1 ? Effect.DialogWidth : -1;
+  request.Height = FormHeight >= 1 ? FormHeight : Effect.DialogHeight >= 1 ? Effect.DialogHeight : -1;
+  if (FormLeft < 0 && FormTop < 0) {
+    request.Centred = Effect.DialogLeft < 0 || Effect.DialogTop < 0;
+    request.Left = Effect.DialogLeft;
+    request.Top = Effect.DialogTop;
+  } else {
+    request.Centred = false;
+    request.Left = FormLeft;
+    request.Top = FormTop;
+  }
+  request.Params = fPreviews.Params;
+  request.Font = fPreviews.FontEnabled ? &fPreviews.Font : nullptr;
+  request.FiltersInitialDir = fPreviews.FiltersInitialDir;
+  request.Background = fBackground;
+  request.EnableAlphaChannel = view && view->EnableAlphaChannel();
+  request.Original = &original;
+  TIEImageEffect chosen;
+  chosen.Assign(Effect);
+  request.Effect = &chosen;
+  if (OnPreview) request.OnShow = [this](TObject* Form) { OnPreview(this, Form); };
+
+  TIEPreviewsDialogAnswer answer;
+  const bool ok = dialog->Execute(request, answer);
+  if (ok) {
+    fPreviews.Params = answer.Params;
+    Effect.Assign(chosen);
+    Effect.Enabled = true;
+    fPreviews.Log.Clear();
+    for (const String& line : answer.Log) fPreviews.Log.Add(line);
+    if (Apply) {
+      TCursorGuard hourglass;
+      const bool whole = ChangesSize(Effect.Operation);
+      TIEBitmap* target = nullptr;
+      const int32_t undoBefore = UndoCount();
+      bool applied = false;
+      if (BeginImageProcessing(TIEPixelFormats{ie24RGB}, x1, y1, x2, y2, answer.UndoCaption, target, mask, 0,
+                               !whole)) {
+        applied = IEApplyImageEffect(target, Effect, ProgressInit(this, OnProgress, nullptr));
+        EndImageProcessing(target, whole ? nullptr : mask);
+        if (applied && view && (Effect.Operation == peRotate || Effect.Operation == peCrop))
+          view->RestoreCurrentLayerAspectRatio();
+      }
+      // Values the operation refuses (a size past what an image may have):
+      // the image is as it was, so its undo step goes and the user is told.
+      if (!applied) {
+        if (UndoCount() > undoBefore) ClearUndo();
+        DoFinishWork();
+        throw EIEException("The effect could not be applied to the image");
+      }
+    }
+  }
+  // Stored geometry: the size always, the place only when the user chose it.
+  Effect.DialogWidth = answer.Width;
+  Effect.DialogHeight = answer.Height;
+  if (!request.Centred || answer.Moved) {
+    Effect.DialogLeft = answer.Left;
+    Effect.DialogTop = answer.Top;
+  }
+  DoFinishWork();
+  return ok;
 }
 
 String TVazuzAdProc::ApplyPreviews(TObject* Dest, const TIEImageEffect* SourceParams) {

@@ -74,6 +74,10 @@ class TIEProcessingView {
     return false;
   }
 
+  // After a turn or crop of the current layer's bitmap: the layer takes
+  // back the aspect ratio it had (a view without layers does nothing).
+  virtual void RestoreCurrentLayerAspectRatio() {}
+
   // The processing objects to tell about bitmap changes.
   virtual void AttachProcessor(TVazuzAdProc* Proc) = 0;
   virtual void DetachProcessor(TVazuzAdProc* Proc) = 0;

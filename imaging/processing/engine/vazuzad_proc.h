@@ -665,9 +665,12 @@ class TVazuzAdProc : public TObject {
   // entries past those found white); the number found, -1 without an image.
   int32_t CalcImagePalette(std::vector<TRGB>& Palette, int32_t MaxCol);
 
-  // The previews dialog needs the widget layer, which this library has not:
-  // both forms raise "The previews dialog is not available" once the image
-  // is usable, and answer False before that.
+  // The previews dialog (installed by the start-up; without it both forms
+  // raise "The previews dialog is not available" once the image is usable).
+  // False when the image cannot be prepared, is smaller than 2 x 2 or the
+  // user cancels. The first form applies the chosen effect to the image
+  // (inside the selection) and keeps it in IPDialogParams; the second only
+  // returns it in Dest.
   bool DoPreviews(TPreviewEffects pe = TPreviewEffects(), bool IsResizeable = true, int32_t FormWidth = -1,
                   int32_t FormHeight = -1, int32_t FormLeft = -1, int32_t FormTop = -1);
   bool DoPreviews(TPreviewEffects pe, TIEImageEffect& Dest);
@@ -703,6 +706,10 @@ class TVazuzAdProc : public TObject {
   // once an item, FirstIndex being the first item's index in it.
   String ApplyEffects(TObject* Dest, const std::vector<const TIEImageEffect*>& Effects, int32_t FirstIndex,
                       int32_t ListCount);
+  // Both DoPreviews forms: Effect gives the page and values shown and the
+  // stored geometry, and receives the choice; Apply applies it on OK.
+  bool ShowPreviewsDialog(TPreviewEffects pe, bool IsResizeable, int32_t FormWidth, int32_t FormHeight,
+                          int32_t FormLeft, int32_t FormTop, TIEImageEffect& Effect, bool Apply);
   TIEPreviewsState fPreviews;
 
  public:

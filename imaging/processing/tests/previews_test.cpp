@@ -1,6 +1,6 @@
 // Stored effects applied through the processing object (alone, as a list
 // and through an effects chain), its destinations and refusals, the
-// previews dialog's answer without a widget layer, and user filter files.
+// previews dialog around what the user chose, and user filter files.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -393,7 +393,52 @@ TEST(Previews, EffectsChainsApplyThroughTheProcessingObject) {
   EXPECT_EQ(AllBytes(image), AllBytes(original));
 }
 
-TEST(Previews, DialogNeedsTheWidgetLayer) {
+// A previews dialog that answers as a user would, keeping what it was shown.
+class TAnsweringDialog : public TIEPreviewsDialog {
+ public:
+  struct TSeen {
+    TPreviewEffects Effects;
+    int32_t Width, Height, Left, Top;
+    bool Centred;
+    TPreviewEffect Page;
+    std::vector<uint8_t> Original;
+    int32_t OriginalWidth, OriginalHeight;
+  };
+  std::function<bool(TIEImageEffect& Effect, TIEPreviewsDialogAnswer& Answer)> User;
+  std::vector<TSeen> Seen;
+  bool Execute(const TIEPreviewsDialogRequest& Request, TIEPreviewsDialogAnswer& Answer) override {
+    EXPECT_EQ(Request.Original->PixelFormat(), ie24RGB);
+    Seen.push_back({Request.Effects, Request.Width, Request.Height, Request.Left, Request.Top, Request.Centred,
+                    Request.Effect->Operation, AllBytes(*Request.Original), Request.Original->Width(),
+                    Request.Original->Height()});
+    Answer.Params = Request.Params;
+    Answer.Width = 700;
+    Answer.Height = 500;
+    Answer.Left = 10;
+    Answer.Top = 20;
+    return User(*Request.Effect, Answer);
+  }
+};
+
+class TScopedPreviewsDialog {
+ public:
+  explicit TScopedPreviewsDialog(TIEPreviewsDialog* Dialog) : fPrevious(IESetPreviewsDialog(Dialog)) {}
+  ~TScopedPreviewsDialog() { IESetPreviewsDialog(fPrevious); }
+
+ private:
+  TIEPreviewsDialog* fPrevious;
+};
+
+// The user's choice in every case below: more red, confirmed.
+bool MoreRed(TIEImageEffect& Effect, TIEPreviewsDialogAnswer& Answer) {
+  Effect.Operation = peRGB;
+  Effect.RGB_R = 40;
+  Answer.UndoCaption = QStringLiteral("RGB");
+  return true;
+}
+
+TEST(Previews, WithoutTheDialogTheCommandsSaySo) {
+  TScopedPreviewsDialog none(nullptr);
   TIEBitmap image;
   FillPattern(image, 8, 8);
   TVazuzAdProc proc;
@@ -405,22 +450,192 @@ TEST(Previews, DialogNeedsTheWidgetLayer) {
     EXPECT_STREQ(e.what(), "The previews dialog is not available");
   }
   EXPECT_EQ(proc.UndoCount(), 0);
-  // Too small an image, or none: False, nothing shown.
+  TIEImageEffectsList* chain = image.EffectsChain();
+  chain->SetEnabled(true);
+  try {
+    chain->Insert(-1, TPreviewEffects{peRGB});
+    ADD_FAILURE() << "no exception";
+  } catch (const EIEException& e) {
+    EXPECT_STREQ(e.what(), "The previews dialog is not available");
+  }
+  EXPECT_EQ(chain->Count(), 0);
+}
+
+TEST(Previews, TooSmallAnImageShowsNoDialog) {
+  TAnsweringDialog dialog;
+  dialog.User = MoreRed;
+  TScopedPreviewsDialog installed(&dialog);
   TIEBitmap tiny(1, 5, ie24RGB, 0.0);
   TVazuzAdProc small;
   small.SetAttachedIEBitmap(&tiny);
   EXPECT_FALSE(small.DoPreviews());
   TIEImageEffect dest;
   EXPECT_FALSE(small.DoPreviews(TPreviewEffects{peRGB}, dest));
+  EXPECT_TRUE(dialog.Seen.empty());
+  EXPECT_EQ(small.UndoCount(), 0);
 
   // Properties keep what they are given.
   TFont font;
   font.Name = QStringLiteral("Serif");
-  proc.SetPreviewFont(font);
-  proc.SetPreviewFontEnabled(true);
-  EXPECT_EQ(proc.PreviewFont().Name, QStringLiteral("Serif"));
-  EXPECT_TRUE(proc.PreviewFontEnabled());
-  EXPECT_EQ(proc.PreviewsParams(), (TPRPreviewsParams{prppShowResetButton, prppHardReset}));
+  small.SetPreviewFont(font);
+  small.SetPreviewFontEnabled(true);
+  EXPECT_EQ(small.PreviewFont().Name, QStringLiteral("Serif"));
+  EXPECT_TRUE(small.PreviewFontEnabled());
+  EXPECT_EQ(small.PreviewsParams(), (TPRPreviewsParams{prppShowResetButton, prppHardReset}));
+}
+
+TEST(Previews, TheDialogWorksOnTheSelectionAndOkChangesOnlyThatInOneUndoStep) {
+  TAnsweringDialog dialog;
+  dialog.User = MoreRed;
+  TScopedPreviewsDialog installed(&dialog);
+  TSelectedPart part(16, 12, 3, 2, 9, 7);
+  const std::vector<uint8_t> region = AllBytes(part.region);
+  part.proc.SetAutoUndo(true);
+  part.proc.SetUndoLimit(5);
+  ASSERT_TRUE(part.proc.DoPreviews());
+  ASSERT_EQ(dialog.Seen.size(), 1u);
+  // An empty set offers every page; the dialog is shown the selected part.
+  EXPECT_EQ(dialog.Seen[0].Effects, TPreviewEffects{peAll});
+  EXPECT_EQ(dialog.Seen[0].OriginalWidth, 7);
+  EXPECT_EQ(dialog.Seen[0].OriginalHeight, 6);
+  EXPECT_EQ(dialog.Seen[0].Original, region);
+
+  auto p = TVazuzAdProc::CreateFromBitmap(&part.region);
+  p->IntensityRGBAll(40, 0, 0);
+  EXPECT_TRUE(part.ViewMatches());
+  ASSERT_EQ(part.proc.UndoCount(), 1);
+  EXPECT_EQ(part.proc.UndoCaptions(0), QStringLiteral("RGB"));
+  EXPECT_EQ(part.proc.IPDialogParams().Operation, peRGB);
+  EXPECT_TRUE(part.proc.IPDialogParams().Enabled);
+  part.proc.Undo();
+  EXPECT_EQ(AllBytes(part.view.Image), AllBytes(part.before));
+}
+
+TEST(Previews, TurnsAndCropsGiveTheLayerBackItsAspectRatio) {
+  class TLayerView : public TFakeView {
+   public:
+    int32_t Restores = 0;
+    void RestoreCurrentLayerAspectRatio() override { ++Restores; }
+  };
+  const struct {
+    TPreviewEffect Op;
+    int32_t Restores;
+  } cases[] = {{peRotate, 1}, {peCrop, 1}, {peRGB, 0}, {peResize, 0}};
+  for (const auto& c : cases) {
+    TAnsweringDialog dialog;
+    dialog.User = [&](TIEImageEffect& Effect, TIEPreviewsDialogAnswer&) {
+      Effect.Operation = c.Op;
+      Effect.Rotate_Angle = 30;
+      Effect.Crop_Right = 6;
+      Effect.Crop_Bottom = 5;
+      Effect.RGB_G = 10;
+      return true;
+    };
+    TScopedPreviewsDialog installed(&dialog);
+    TLayerView view;
+    FillPattern(view.Image, 12, 9);
+    TVazuzAdProc proc;
+    proc.SetAttachedVazuzAd(&view);
+    ASSERT_TRUE(proc.DoPreviews());
+    EXPECT_EQ(view.Restores, c.Restores) << EffectOperationName(c.Op, true).toStdString();
+  }
+}
+
+TEST(Previews, AnEffectTheImageRefusesIsReportedAndLeavesNoUndoStep) {
+  TAnsweringDialog dialog;
+  dialog.User = [](TIEImageEffect& Effect, TIEPreviewsDialogAnswer& Answer) {
+    Effect.Operation = peResize;
+    Effect.Resize_ByPercent = false;
+    Effect.Resize_Width = 5e6;  // no image is that wide
+    Answer.UndoCaption = QStringLiteral("Resize");
+    return true;
+  };
+  TScopedPreviewsDialog installed(&dialog);
+  TIEBitmap image;
+  FillPattern(image, 10, 8);
+  const std::vector<uint8_t> before = AllBytes(image);
+  TVazuzAdProc proc;
+  proc.SetAttachedIEBitmap(&image);
+  proc.SetAutoUndo(true);
+  try {
+    proc.DoPreviews(TPreviewEffects{peResize});
+    ADD_FAILURE() << "no exception";
+  } catch (const EIEException& e) {
+    EXPECT_STREQ(e.what(), "The effect could not be applied to the image");
+  }
+  EXPECT_EQ(AllBytes(image), before);
+  EXPECT_EQ(image.Width(), 10);
+  EXPECT_EQ(proc.UndoCount(), 0);
+}
+
+TEST(Previews, TheDialogsGeometryIsKeptForTheNextTime) {
+  TAnsweringDialog dialog;
+  TScopedPreviewsDialog installed(&dialog);
+  TIEBitmap image;
+  FillPattern(image, 10, 10);
+  TVazuzAdProc proc;
+  proc.SetAttachedIEBitmap(&image);
+  const TIEImageEffect& kept = proc.IPDialogParams();
+
+  // First time: default size, centred; closed unmoved, only the size stays.
+  dialog.User = [](TIEImageEffect&, TIEPreviewsDialogAnswer&) { return false; };
+  EXPECT_FALSE(proc.DoPreviews(TPreviewEffects{peContrast}));
+  EXPECT_EQ(dialog.Seen[0].Width, -1);
+  EXPECT_EQ(dialog.Seen[0].Height, -1);
+  EXPECT_TRUE(dialog.Seen[0].Centred);
+  EXPECT_EQ(std::make_pair(kept.DialogWidth, kept.DialogHeight), std::make_pair(700, 500));
+  EXPECT_EQ(std::make_pair(kept.DialogLeft, kept.DialogTop), std::make_pair(-1, -1));
+  EXPECT_EQ(proc.UndoCount(), 0) << "a cancelled dialog changed the image";
+
+  // Moved by the user: the place stays too, and the next dialog opens there.
+  dialog.User = [](TIEImageEffect&, TIEPreviewsDialogAnswer& Answer) {
+    Answer.Moved = true;
+    return false;
+  };
+  proc.DoPreviews(TPreviewEffects{peContrast});
+  EXPECT_EQ(dialog.Seen[1].Width, 700);
+  EXPECT_EQ(std::make_pair(kept.DialogLeft, kept.DialogTop), std::make_pair(10, 20));
+  proc.DoPreviews(TPreviewEffects{peContrast});
+  EXPECT_FALSE(dialog.Seen[2].Centred);
+  EXPECT_EQ(std::make_pair(dialog.Seen[2].Left, dialog.Seen[2].Top), std::make_pair(10, 20));
+
+  // A size and place given by the caller win over the stored ones.
+  proc.DoPreviews(TPreviewEffects{peContrast}, true, 400, 300, 5, 6);
+  EXPECT_EQ(std::make_pair(dialog.Seen[3].Width, dialog.Seen[3].Height), std::make_pair(400, 300));
+  EXPECT_EQ(std::make_pair(dialog.Seen[3].Left, dialog.Seen[3].Top), std::make_pair(5, 6));
+  EXPECT_EQ(AllBytes(image), Direct(image, [](TVazuzAdProc&) {}));
+}
+
+TEST(Previews, TheSecondFormOnlyReturnsTheChoice) {
+  TAnsweringDialog dialog;
+  dialog.User = MoreRed;
+  TScopedPreviewsDialog installed(&dialog);
+  TIEBitmap image;
+  FillPattern(image, 10, 8);
+  const std::vector<uint8_t> before = AllBytes(image);
+  TVazuzAdProc proc;
+  proc.SetAttachedIEBitmap(&image);
+  proc.IPDialogParams().DialogWidth = 640;
+  proc.IPDialogParams().DialogHeight = 480;
+  TIEImageEffect dest;
+  dest.Operation = peHSV;
+  ASSERT_TRUE(proc.DoPreviews(TPreviewEffects{peRGB, peHSV}, dest));
+  // The caller's page is shown first, at the last dialog's size.
+  EXPECT_EQ(dialog.Seen[0].Page, peHSV);
+  EXPECT_EQ(dialog.Seen[0].Width, 640);
+  EXPECT_EQ(dest.Operation, peRGB);
+  EXPECT_EQ(dest.RGB_R, 40);
+  EXPECT_EQ(AllBytes(image), before);
+  EXPECT_EQ(proc.UndoCount(), 0);
+  EXPECT_EQ(proc.IPDialogParams().DialogWidth, 700);
+  EXPECT_EQ(proc.IPDialogParams().Operation, peColorCurve) << "the stored effect was replaced";
+
+  // An effects chain chooses its new item the same way.
+  TIEImageEffectsList* chain = image.EffectsChain();
+  chain->SetEnabled(true);
+  EXPECT_EQ(chain->Insert(-1, TPreviewEffects{peRGB}), 0);
+  ASSERT_EQ(chain->Count(), 1);
+  EXPECT_EQ(chain->GetItem(0)->RGB_R, 40);
 }
 
 TEST(Previews, FilterFilesRoundTripAndKeepTheFilterOnOtherHeaders) {
@@ -487,21 +702,3 @@ TEST(Previews, HostileUserFilterKernelsAreApplied) {
 
 }  // namespace
 
-namespace {
-
-TEST(Previews, EffectsChainsChooseThroughTheProcessingObjectsDialog) {
-  // The chain's dialog forms reach DoPreviews, which needs the widget layer.
-  TIEBitmap image;
-  FillPattern(image, 6, 6);
-  TIEImageEffectsList* chain = image.EffectsChain();
-  chain->SetEnabled(true);
-  try {
-    chain->Insert(-1, TPreviewEffects{peRGB});
-    ADD_FAILURE() << "no exception";
-  } catch (const EIEException& e) {
-    EXPECT_STREQ(e.what(), "The previews dialog is not available");
-  }
-  EXPECT_EQ(chain->Count(), 0);
-}
-
-}  // namespace
