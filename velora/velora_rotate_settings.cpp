@@ -78,8 +78,8 @@ TVeloraRotateSettings::TVeloraRotateSettings(QCheckBox& Resize) : fResize(Resize
       Named(new TOrientationGroup(QStringLiteral("2nd Monitor"), TMonitorOrientation::Landscape),
             "AutoMonitorSwitchMonitor2");
   panel->addWidget(AutoMonitorSwitch, 0, Qt::AlignTop);
-  panel->addWidget(AutoMonitorSwitchMonitor1);
-  panel->addWidget(AutoMonitorSwitchMonitor2);
+  panel->addWidget(AutoMonitorSwitchMonitor1, 0, Qt::AlignTop);
+  panel->addWidget(AutoMonitorSwitchMonitor2, 0, Qt::AlignTop);
   panel->addStretch();
   RotateSettingsPanel->setVisible(false);
   row->addWidget(RotateSettingsPanel, 1);

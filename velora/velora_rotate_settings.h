@@ -64,7 +64,8 @@ class TVeloraRotateSettings {
   int32_t MonitorFor(int32_t Width, int32_t Height, int32_t Current) const;
   QSize DisplayBox(const QList<QRect>& Monitors, bool Landscape, QSize Box) const;
 
-  // Run when the switch mode is clicked: Maximised is the window's state.
+  // When the switch mode is chosen, a maximised window fits each slide to
+  // the whole monitor, and each slide starts from an empty display.
   std::function<bool()> IsMaximised;
   std::function<void()> OnSwitchChosen;
 
