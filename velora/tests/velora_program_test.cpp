@@ -830,6 +830,24 @@ TEST_F(VeloraProgram, FollowsEachSlideToTheMonitorOfItsOrientationAndKeepsTheRot
   EXPECT_EQ(again.Int("AutoMonitorSwitchMonitor1_ItemIndex"), 1);
   EXPECT_EQ(again.Int("AutoMonitorSwitchMonitor2_ItemIndex"), 0);
 
+  // Choosing the switch in a maximised window fills the monitor and clears
+  // the old slide away.
+  ChangeOptions([](TVeloraOptions& o) {
+    o.SetBool("SetAutoRotate_Checked", true);
+    o.SetBool("AutoMonitorSwitch_Checked", false);
+    o.SetBool("ResizeImagetoFullScreen_Checked", false);
+    o.SetBool("ClearOldImage_Checked", false);
+    o.SetBool("LaunchAsMaxiMized_Checked", true);
+  });
+  const QStringList chosen = fRun->Run(
+      Exe, {shapes},
+      {"until	VeloraForm	ShownImage	" + shapes + "/p_portrait.jpg", "print	ClearOldImage	checked",
+       "click	AutoMonitorSwitch", "print	ResizeImagetoFullScreen	checked", "print	ClearOldImage	checked", "quit"},
+      "chosen");
+  const std::string chosenLog = chosen.join('\n').toStdString();
+  EXPECT_EQ(TProgramRun::Values(chosen, "ClearOldImage.checked"), (QStringList{"false", "true"})) << chosenLog;
+  EXPECT_EQ(TProgramRun::Value(chosen, "ResizeImagetoFullScreen.checked"), "true") << chosenLog;
+
   // One monitor: there is nothing to switch to or fill.
   fRun->Screens = {QRect(0, 0, 1280, 1024)};
   const QStringList one = fRun->Run(Exe, {shapes},
