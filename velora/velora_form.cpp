@@ -14,6 +14,7 @@
 #include "velora/image_info_overlay.h"
 #include "velora/autostart_entry.h"
 #include "velora/velora_layout.h"
+#include "velora/velora_rotate_settings.h"
 #include "velora/velora_multimedia.h"
 #include "velora/velora_wallpaper_mode.h"
 #include "platform/widgets/controls/color_button.h"
@@ -236,13 +237,18 @@ void TVeloraForm::CreateControls() {
   ClearOldImage = Named(new QCheckBox(QStringLiteral("Clear Previous Image ")), "ClearOldImage");
   NonStop = Named(new QCheckBox(QStringLiteral("Non Stop")), "NonStop");
   NonStop->setChecked(true);
+  ResizeImagetoFullScreen =
+      Named(new QCheckBox(QStringLiteral("Resize Image to Full Screen")), "ResizeImagetoFullScreen");
+  // It needs a second monitor, which the start finds out.
+  ResizeImagetoFullScreen->setEnabled(false);
   auto* pauseRow = new QHBoxLayout;
   pauseRow->addWidget(new QLabel(QStringLiteral("Show the next image after")));
   pauseRow->addWidget(ShowPause);
   pauseRow->addWidget(TimeButton);
   pauseRow->addStretch();
   auto* switches = new QVBoxLayout;
-  for (QWidget* w : std::initializer_list<QWidget*>{Auto, ClearOldImage, NonStop}) switches->addWidget(w);
+  for (QWidget* w : std::initializer_list<QWidget*>{Auto, ClearOldImage, NonStop, ResizeImagetoFullScreen})
+    switches->addWidget(w);
   auto* changeRight = new QVBoxLayout;
   changeRight->addWidget(order);
   changeRight->addLayout(pauseRow);
@@ -866,6 +872,7 @@ void TVeloraForm::ReadFromAppStorage() {
       if (auto* item = qobject_cast<QAction*>(o)) item->setEnabled(fOptions.Bool(k.Key));
     } else if (what == u"ItemIndex") {
       if (auto* combo = qobject_cast<QComboBox*>(o)) combo->setCurrentIndex(fOptions.Int(k.Key));
+      if (auto* group = dynamic_cast<TOrientationGroup*>(o)) group->SetItemIndex(fOptions.Int(k.Key));
     } else if (what == u"Text") {
       if (auto* edit = qobject_cast<QLineEdit*>(o)) edit->setText(fOptions.Text(k.Key));
     } else if (what == u"Items") {
@@ -901,6 +908,7 @@ void TVeloraForm::WriteToAppStorage() {
       if (auto* item = qobject_cast<QAction*>(o)) fOptions.SetBool(k.Key, item->isEnabled());
     } else if (what == u"ItemIndex") {
       if (auto* combo = qobject_cast<QComboBox*>(o)) fOptions.SetInt(k.Key, combo->currentIndex());
+      if (auto* group = dynamic_cast<TOrientationGroup*>(o)) fOptions.SetInt(k.Key, group->ItemIndex());
     } else if (what == u"Text") {
       if (auto* edit = qobject_cast<QLineEdit*>(o)) fOptions.SetText(k.Key, edit->text());
     } else if (what == u"Items") {
@@ -1265,6 +1273,14 @@ void TVeloraForm::AdvanceSlide() {
     Style->setValue(Style->value() >= kStyleCount ? 1 : Style->value() + 1);
   SetShown(fLoadedImage);
   TransitionView->SetProportional(!(AutoFillSmallImage->isChecked() && isFullScreen()));
+  if (fRotate->Switching()) {
+    // The window goes to the monitor the slide's orientation asks for
+    // before the slide comes in there.
+    // By the slide's own size: a background picture fills the whole box.
+    const int32_t monitor =
+        fRotate->MonitorFor(fCurrentWidth, fCurrentHeight, int32_t(QGuiApplication::screens().indexOf(screen())));
+    if (monitor >= 0) GoToMonitorClick(monitor);
+  }
   TransitionView->Execute();
 }
 
@@ -1348,7 +1364,21 @@ TSlideRequest TVeloraForm::SlideRequest(const String& Path) const {
 bool TVeloraForm::PrepareEntry(int32_t At, String& Error) {
   fFullImageNameBeforeSplit = fPictures[At];
   const String path = CustomShowEntryPath(fFullImageNameBeforeSplit);
-  const TPreparedSlide slide = PrepareSlide(SlideRequest(path));
+  TSlideRequest request = SlideRequest(path);
+  TPreparedSlide slide = PrepareSlide(request);
+  if (slide.Ok && ResizeImagetoFullScreen->isChecked()) {
+    // The whole monitor the slide is meant for; which one that is shows
+    // only once the slide is read.
+    QList<QRect> monitors;
+    for (const QScreen* s : QGuiApplication::screens()) monitors << s->geometry();
+    const QSize box = fRotate->DisplayBox(monitors, slide.Width >= slide.Height,
+                                          QSize(TransitionView->width(), TransitionView->height()));
+    if (box != QSize(request.BoxWidth, request.BoxHeight)) {
+      request.BoxWidth = box.width();
+      request.BoxHeight = box.height();
+      slide = PrepareSlide(request);
+    }
+  }
   if (!slide.Ok) {
     Error = slide.Error;
     return false;
@@ -1556,6 +1586,14 @@ void TVeloraForm::CreateFeatureTabs() {
   fLayout = std::make_unique<TVeloraLayout>(*TransitionView);
   fLayout->OnProblem = [this](const String& Message) { Report(Message); };
   PageControl1->addTab(fLayout->Page(), QStringLiteral("Image Layout Settings"));
+  fRotate = std::make_unique<TVeloraRotateSettings>(*ResizeImagetoFullScreen);
+  fRotate->IsMaximised = [this] { return isMaximized(); };
+  fRotate->OnSwitchChosen = [this] { ClearOldImage->setChecked(true); };
+  PageControl1->addTab(fRotate->Page(), QStringLiteral("Rotate Settings"));
+  const auto monitors = [this] { fRotate->UpdateMonitorControls(int32_t(QGuiApplication::screens().size())); };
+  monitors();
+  connect(qApp, &QGuiApplication::screenAdded, this, monitors);
+  connect(qApp, &QGuiApplication::screenRemoved, this, monitors);
   fWallpaper = std::make_unique<TVeloraWallpaperMode>(*this);
   fWallpaper->OnSwitch = [this] { StopShow1Click(this); };
   fWallpaper->OnProblem = [this](const String& Message) { Report(Message); };

@@ -40,6 +40,7 @@ class TTransitionView;
 class TBitmap;
 class TOfficeColorButton;
 class TVeloraLayout;
+class TVeloraRotateSettings;
 class TVeloraMultimedia;
 class TVeloraTray;
 class TVeloraWallpaperMode;
@@ -251,6 +252,7 @@ class TVeloraForm : public QMainWindow, public TVeloraWindowHost, public TVelora
   QSpinBox* ShowPause = nullptr;
   QToolButton* TimeButton = nullptr;
   QCheckBox* ClearOldImage = nullptr;
+  QCheckBox* ResizeImagetoFullScreen = nullptr;
   QCheckBox* NonStop = nullptr;
   QSpinBox* Style = nullptr;
   QRadioButton* ManualStyle = nullptr;
@@ -317,6 +319,7 @@ class TVeloraForm : public QMainWindow, public TVeloraWindowHost, public TVelora
   std::map<String, QAction*> fActions;
   // The feature tabs and window commands that live in their own files.
   std::unique_ptr<TVeloraLayout> fLayout;
+  std::unique_ptr<TVeloraRotateSettings> fRotate;
   std::unique_ptr<TVeloraWallpaperMode> fWallpaper;
   std::unique_ptr<TVeloraMultimedia> fMultimedia;
   std::unique_ptr<TVeloraTray> fTray;

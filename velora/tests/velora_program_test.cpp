@@ -793,3 +793,72 @@ TEST_F(VeloraProgram, HoldsTheScreensaverBackWhileAShowPlays) {
 
 }  // namespace
 #endif
+
+namespace {
+
+TEST_F(VeloraProgram, FollowsEachSlideToTheMonitorOfItsOrientationAndKeepsTheRotateOptions) {
+  const QString shapes = fHome.filePath("shapes");
+  QDir().mkpath(shapes);
+  ASSERT_TRUE(RunTool("convert", {"-size", "40x70", "xc:#336699", shapes + "/p_portrait.jpg"}).Ok());
+  ASSERT_TRUE(RunTool("convert", {"-size", "70x40", "xc:#996633", shapes + "/q_landscape.jpg"}).Ok());
+  WriteQuickOptions();
+  // The first monitor shows landscape slides, the second portrait ones.
+  ChangeOptions([](TVeloraOptions& o) {
+    o.SetBool("SetAutoRotate_Checked", true);
+    o.SetBool("AutoMonitorSwitch_Checked", true);
+    o.SetInt("AutoMonitorSwitchMonitor1_ItemIndex", 1);
+    o.SetInt("AutoMonitorSwitchMonitor2_ItemIndex", 0);
+  });
+  fRun->Screens = {QRect(0, 0, 1280, 1024), QRect(1280, 0, 1280, 1024)};
+  const QStringList log = fRun->Run(
+      Exe, {shapes},
+      {"until\tVeloraForm\tShownImage\t" + shapes + "/p_portrait.jpg", "until\tVeloraForm\tscreen\tscreen1",
+       "print\tVeloraForm\tscreen", "until\tVeloraForm\tShownImage\t" + shapes + "/q_landscape.jpg",
+       "until\tVeloraForm\tscreen\tscreen0", "print\tVeloraForm\tscreen", "print\tResizeImagetoFullScreen\tenabled",
+       "print\tAutoMonitorSwitch\tenabled", "click\tResizeImagetoFullScreen", "click\tSetAutoRotate", "quit"});
+  const std::string all = log.join('\n').toStdString();
+  EXPECT_FALSE(log.join('\n').contains("timeout=")) << all;
+  EXPECT_EQ(TProgramRun::Values(log, "VeloraForm.screen"), (QStringList{"screen1", "screen0"})) << all;
+  EXPECT_EQ(TProgramRun::Value(log, "ResizeImagetoFullScreen.enabled"), "true") << all;
+  EXPECT_EQ(TProgramRun::Value(log, "AutoMonitorSwitch.enabled"), "true") << all;
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << all;
+  TVeloraOptions again;
+  again.Load(Settings(VeloraIniName));
+  EXPECT_FALSE(again.Bool("SetAutoRotate_Checked"));
+  EXPECT_TRUE(again.Bool("ResizeImagetoFullScreen_Checked"));
+  EXPECT_TRUE(again.Bool("AutoMonitorSwitch_Checked"));
+  EXPECT_EQ(again.Int("AutoMonitorSwitchMonitor1_ItemIndex"), 1);
+  EXPECT_EQ(again.Int("AutoMonitorSwitchMonitor2_ItemIndex"), 0);
+
+  // Choosing the switch in a maximised window fills the monitor and clears
+  // the old slide away.
+  ChangeOptions([](TVeloraOptions& o) {
+    o.SetBool("SetAutoRotate_Checked", true);
+    o.SetBool("AutoMonitorSwitch_Checked", false);
+    o.SetBool("ResizeImagetoFullScreen_Checked", false);
+    o.SetBool("ClearOldImage_Checked", false);
+    o.SetBool("LaunchAsMaxiMized_Checked", true);
+  });
+  const QStringList chosen = fRun->Run(
+      Exe, {shapes},
+      {"until	VeloraForm	ShownImage	" + shapes + "/p_portrait.jpg", "print	ClearOldImage	checked",
+       "click	AutoMonitorSwitch", "print	ResizeImagetoFullScreen	checked", "print	ClearOldImage	checked", "quit"},
+      "chosen");
+  const std::string chosenLog = chosen.join('\n').toStdString();
+  EXPECT_EQ(TProgramRun::Values(chosen, "ClearOldImage.checked"), (QStringList{"false", "true"})) << chosenLog;
+  EXPECT_EQ(TProgramRun::Value(chosen, "ResizeImagetoFullScreen.checked"), "true") << chosenLog;
+
+  // One monitor: there is nothing to switch to or fill.
+  fRun->Screens = {QRect(0, 0, 1280, 1024)};
+  const QStringList one = fRun->Run(Exe, {shapes},
+                                    {"until\tVeloraForm\tShownImage\t" + shapes + "/p_portrait.jpg",
+                                     "print\tResizeImagetoFullScreen\tenabled", "print\tAutoMonitorSwitch\tenabled",
+                                     "print\tVeloraForm\tscreen", "quit"},
+                                    "one");
+  const std::string oneLog = one.join('\n').toStdString();
+  EXPECT_EQ(TProgramRun::Value(one, "ResizeImagetoFullScreen.enabled"), "false") << oneLog;
+  EXPECT_EQ(TProgramRun::Value(one, "AutoMonitorSwitch.enabled"), "false") << oneLog;
+  EXPECT_EQ(TProgramRun::Value(one, "VeloraForm.screen"), "screen0") << oneLog;
+}
+
+}  // namespace
