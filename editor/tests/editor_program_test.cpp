@@ -81,7 +81,7 @@ TEST_F(EditorProgram, HandOverListAndCommandLineOpenTheirPhotosAndNameEveryFileT
       fRun->Run(Exe, {b, missing, notes},
                 {QStringLiteral("until\tFormTabsBar\tcount\t2"), QStringLiteral("wait\t300"),
                  QStringLiteral("print\tMainForm\tDocuments"), QStringLiteral("print\tCrop1\tenabled"),
-                 QStringLiteral("click\tCrop1"), QStringLiteral("wait\t200"), QStringLiteral("quit")});
+                 QStringLiteral("click\tSelectAll2"), QStringLiteral("wait\t200"), QStringLiteral("quit")});
   EXPECT_EQ(Names(TProgramRun::Value(log, QStringLiteral("MainForm.Documents"))), QStringList({a, b})) << Text(log);
   EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("Crop1.enabled")), QStringLiteral("true"));
   const QStringList messages = TProgramRun::Messages(log);
@@ -93,7 +93,7 @@ TEST_F(EditorProgram, HandOverListAndCommandLineOpenTheirPhotosAndNameEveryFileT
   EXPECT_EQ(messages[1], QStringLiteral("These files could not be opened:\\n") + missing +
                              QStringLiteral(": the file does not exist\\n") + notes +
                              QStringLiteral(": the Editor cannot read files of this kind"));
-  EXPECT_EQ(messages[2], QStringLiteral("Crop is not available yet"));
+  EXPECT_EQ(messages[2], QStringLiteral("Select All is not available yet"));
   // The list is gone once its files were opened, and so is its claim.
   EXPECT_FALSE(QFile::exists(Settings(QStringLiteral("EditorFiles.txt"))));
   EXPECT_FALSE(QFile::exists(Settings(QStringLiteral("EditorFiles.txt.claimed"))));
