@@ -254,7 +254,7 @@ class TFixture {
     for (int i = 0; i < kMixedUpper; ++i) {
       const int32_t x = 150 + (i * 1117) % (kFileW - 1400), y = 120 + (i * 743) % (kFileH - 1100);
       TIELayer* l = nullptr;
-      switch (i % 3) {
+      switch (i % 4) {
         case 0:
           l = fMixed.Add<TIEImageLayer>(Picture(1000, 750, i + 5, true));
           break;

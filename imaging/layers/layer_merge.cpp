@@ -286,6 +286,7 @@ void TIELayerStackMerge::Add(TIELayer* Upper, TIELayer* Mask) {
   TIEBitmap* wa = fWork->AlphaChannel();
   TIEBitmap* ua = up.Bitmap->AlphaChannelOpt();
   const uint8_t upFill = up.Visible ? 255 : 0;
+  const bool plainOver = loPlain && op == ielNormal && up.Opacity == 1.0;
   auto band = [&](int32_t First, int32_t Count) {
     for (int32_t y = First; y < First + Count; ++y) {
       auto* drow = static_cast<TRGB*>(fWork->Scanline(y));
@@ -305,6 +306,17 @@ void TIELayerStackMerge::Add(TIELayer* Upper, TIELayer* Mask) {
       for (int32_t x = x0; x < x1; ++x) {
         const int32_t ux = x - ox;
         const int32_t m2 = UpperWeight(uarow ? uarow[ux] : upFill, up.Transparency, mask.get(), mrow, x - mox);
+        if (plainOver) {
+          // What OverPixel gives for these two, without its arithmetic: a
+          // clear upper pixel over a lower one with weight leaves it as it
+          // is, an opaque one replaces it.
+          if (m2 == 0 && arow[x] != 0) continue;
+          if (m2 == 255) {
+            drow[x] = urow[ux];
+            arow[x] = 255;
+            continue;
+          }
+        }
         const double a2 = m2 / 255.0 * up.Opacity;
         const double a1 = std::min<int32_t>(arow[x], loT) / 255.0 * loOp;
         OverPixel(urow[ux], drow[x], a1, a2, op, y, drow[x], arow[x]);

@@ -147,15 +147,26 @@ TRect TIELineLayer::Box() const {
                RoundInt(std::max(fPoints[0].X, fPoints[1].X)), RoundInt(std::max(fPoints[0].Y, fPoints[1].Y))};
 }
 
-double TIELineLayer::PosXD() const { return Box().Left - fOffset.Left; }
-double TIELineLayer::PosYD() const { return Box().Top - fOffset.Top; }
+// The pen, the end shapes and the label reach past the points by fOffset,
+// which a change of them leaves to be measured again: the rectangle is
+// brought up to date before it is read, so that a merge, which sizes the
+// layer's picture by it before drawing, draws the whole line.
+const TRect& TIELineLayer::Offset() const {
+  if (fUpdatePending) const_cast<TIELineLayer*>(this)->Update(false);
+  return fOffset;
+}
+
+double TIELineLayer::PosXD() const { return Box().Left - Offset().Left; }
+double TIELineLayer::PosYD() const { return Box().Top - Offset().Top; }
 double TIELineLayer::WidthD() const {
   const TRect b = Box();
-  return b.Right - b.Left + fOffset.Left + fOffset.Right;
+  const TRect& o = Offset();
+  return b.Right - b.Left + o.Left + o.Right;
 }
 double TIELineLayer::HeightD() const {
   const TRect b = Box();
-  return b.Bottom - b.Top + fOffset.Top + fOffset.Bottom;
+  const TRect& o = Offset();
+  return b.Bottom - b.Top + o.Top + o.Bottom;
 }
 
 TDPoint TIELineLayer::GetPoint(int32_t Index, TIEPointBase PointBase) const {
@@ -385,13 +396,14 @@ void TIELineLayer::Update(bool ForceUpdate) {
 
 void TIELineLayer::RenderContent(TIEBitmap& Dest, int32_t W, int32_t H, bool EnableAlpha, bool, int32_t Purpose) {
   if (fUpdatePending) {
+    // Measured at the size of the points alone.
     fOffset = TRect{};
+    fUpdatePending = false;
     const TRect r = Paint(nullptr, std::max(1, Width()), std::max(1, Height()));
     const TRect b = Box();
     fOffset.Left = std::max(0, -r.Left), fOffset.Top = std::max(0, -r.Top);
     fOffset.Right = std::max(0, r.Right - (b.Right - b.Left));
     fOffset.Bottom = std::max(0, r.Bottom - (b.Bottom - b.Top));
-    fUpdatePending = false;
   }
   if (Purpose == 2 || Purpose == 3) return;
   if (W <= 0) W = OriginalWidth();
@@ -403,8 +415,9 @@ void TIELineLayer::RenderContent(TIEBitmap& Dest, int32_t W, int32_t H, bool Ena
 
 void TIELineLayer::CopyToBitmap(TIEBitmap& Dest, int32_t CreateWidth, int32_t CreateHeight, bool EnableAlpha,
                                 bool UseDisplayAR) {
-  // A copy at another size leaves the layout as it was.
-  const TRect label = fLabelDrawRect, offset = fOffset;
+  // A copy at another size leaves the layout as it was (measured first
+  // when a change left it to be).
+  const TRect offset = Offset(), label = fLabelDrawRect;
   RenderContent(Dest, CreateWidth, CreateHeight, EnableAlpha, UseDisplayAR, 1);
   fLabelDrawRect = label, fOffset = offset;
 }

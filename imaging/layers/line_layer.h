@@ -85,6 +85,7 @@ class TIELineLayer : public TIELayer {
 
  private:
   TRect Box() const;
+  const TRect& Offset() const;
   String ShownLabel() const;
   // Draws (Dest) or lays out (null) at W x H; the bounds of what was drawn.
   TRect Paint(TIEBitmap* Dest, int32_t W, int32_t H);

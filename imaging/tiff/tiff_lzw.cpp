@@ -1,7 +1,8 @@
-// TIFF LZW coding. The encoder is the hashing LZW of the compress family,
-// writing codes most significant bit first with the one-code-early width
-// change; the decoder produces one strip row per call and keeps the rest of
-// a decoded string for the next row.
+// TIFF LZW coding. The encoder is the LZW of the compress family (greedy
+// longest match, a Clear when the table is full), writing codes most
+// significant bit first with the one-code-early width change; the decoder
+// produces one strip row per call and keeps the rest of a decoded string for
+// the next row.
 #include "imaging/tiff/tiff_lzw.h"
 
 #include "imaging/codecs/gif_lzw.h"
@@ -29,6 +30,12 @@ constexpr uint32_t kEncoderTableLimit = 4094;
 constexpr int kDecoderTableSize = 4097;
 constexpr uint32_t kHashSize = 5003;
 
+// The encoder's string table: open addressing with linear probing over
+// twice as many slots as a table holds entries, so that a search ends
+// within a slot or two, and small enough for the processor's nearest cache.
+constexpr uint32_t kStringSlotBits = 13;
+constexpr uint32_t kStringSlots = 1u << kStringSlotBits;
+
 // Coded bytes gather in the encoder until this many are held, then go to the
 // stream in one write. Writing a code stores eight bytes and keeps at most
 // two; the slack covers the two codes a byte can write between checks.
@@ -40,6 +47,36 @@ constexpr size_t kOutSlack = 32;
 // would be code 4095 under prefix 4095, and neither code is ever made, so no
 // lookup matches it.
 constexpr uint32_t kEmptySlot = 0xFFFFFFFFu;
+
+// The slot of the hash table where the search for Byte after Prefix ends:
+// the first slot, then steps back by the same distance, wrapping; moving
+// back by kHashSize - slot is moving on by slot (by kHashSize - 1 from slot
+// 0). It ends at the key (Found), at an empty slot, or past the first slot
+// at one holding key 0 (a zero after code 0), which a new entry then takes.
+// That last rule is the compress family's, and the codes written depend on
+// it: the entry of key 0 can hide entries past it and be overwritten.
+inline uint32_t ProbeSlot(const uint32_t* Table, uint32_t Byte, uint32_t Prefix, bool& Found) {
+  const uint32_t key = (Byte << 12) + Prefix;
+  uint32_t slot = (Byte << 4) ^ Prefix;
+  uint32_t entry = Table[slot];
+  Found = (entry >> 12) == key;
+  if (Found || entry == kEmptySlot) return slot;
+  const uint32_t d = slot == 0 ? kHashSize - 1 : slot;
+  for (;;) {
+    slot += d;
+    if (slot >= kHashSize) slot -= kHashSize;
+    entry = Table[slot];
+    Found = (entry >> 12) == key;
+    if (Found || uint32_t(entry + 1) <= 0x1000u) return slot;  // the key, an empty slot or key 0
+  }
+}
+
+// The hash table of the compress family fills to 82% and its searches are
+// long. Strings are looked up in the string table instead, as long as the
+// two give the same answer: until key 0 is entered. From then on to the
+// next Clear the hash table is used, rebuilt first from the entries made so
+// far in their order.
+inline uint32_t StringSlotOf(uint32_t Key) { return (Key * 0x9E3779B1u) >> (32 - kStringSlotBits); }
 
 }  // namespace
 
@@ -62,10 +99,27 @@ struct TIELZWEncoder {
   uint32_t Bits = 0;
   size_t OutLength = 0;
 
+  bool Hashing = false;  // key 0 was entered since the last Clear
+  // For each code made since the last Clear, its prefix << 8 | byte.
+  uint32_t Keys[4096];
   uint32_t Slots[kHashSize];
+  // (prefix << 8 | byte) << 12 | code for each entry made since the last Clear.
+  uint32_t Strings[kStringSlots];
   uint8_t Out[kOutFlushAt + kOutSlack];
 
-  void ClearHash() { std::memset(Slots, 0xFF, sizeof(Slots)); }
+  void ClearStrings() { std::memset(Strings, 0xFF, sizeof(Strings)); }
+
+  // The hash table as it would be had every entry from the first free code
+  // to NextCode gone through it: none of them is key 0, so each took the
+  // first empty slot of its search.
+  void StartHashing(uint32_t NextCode) {
+    std::memset(Slots, 0xFF, sizeof(Slots));
+    for (uint32_t code = kFirstFree; code < NextCode; ++code) {
+      const uint32_t prefix = Keys[code] >> 8, byte = Keys[code] & 0xFFu;
+      bool found;
+      Slots[ProbeSlot(Slots, byte, prefix, found)] = (((byte << 12) + prefix) << 12) | code;
+    }
+  }
 
   void FlushOut() {
     if (OutLength == 0) return;
@@ -133,62 +187,65 @@ struct TIELZWEncoder {
     uint32_t bits = Bits;
     uint8_t* dest = Out + OutLength;
     uint8_t* const flushAt = Out + kOutFlushAt;
+    uint32_t* const strings = Strings;
+    uint32_t* const keys = Keys;
     uint32_t* const table = Slots;
+    bool hashing = Hashing;
 
     while (p != end) {
       const uint32_t c = *p++;
-      const uint32_t key = (c << 12) + prefix;
-      // The probe sequence: the first slot, then steps back by the same
-      // distance, wrapping; moving back by kHashSize - slot is moving on by
-      // slot (by kHashSize - 1 from slot 0). It ends at the key, at an empty
-      // slot, or past the first slot at one holding key 0, which a new entry
-      // then takes.
-      uint32_t slot = (c << 4) ^ prefix;
-      uint32_t entry = table[slot];
-      if ((entry >> 12) == key) {
-        prefix = entry & 0xFFFu;
-        continue;
-      }
-      if (entry != kEmptySlot) {
-        const uint32_t d = slot == 0 ? kHashSize - 1 : slot;
-        const auto advance = [d](uint32_t s) {
-          const uint32_t t = s + d;
-          return t >= kHashSize ? t - kHashSize : t;
-        };
-        bool found;
-        for (;;) {
-          slot = advance(slot);
-          entry = table[slot];
-          found = (entry >> 12) == key;
-          if (found || uint32_t(entry + 1) <= 0x1000u) break;  // the key, an empty slot or key 0
-        }
-        if (found) {
+      const uint32_t key = (prefix << 8) | c;
+      uint32_t slot = 0, stringSlot = 0;
+      if (!hashing) [[likely]] {
+        stringSlot = StringSlotOf(key);
+        uint32_t entry;
+        while ((entry = strings[stringSlot]) != kEmptySlot && (entry >> 12) != key)
+          stringSlot = (stringSlot + 1) & (kStringSlots - 1);
+        if (entry != kEmptySlot) {
           prefix = entry & 0xFFFu;
+          continue;
+        }
+      } else {
+        bool found;
+        slot = ProbeSlot(table, c, prefix, found);
+        if (found) {
+          prefix = table[slot] & 0xFFFu;
           continue;
         }
       }
       PutCode(prefix, width, acc, bits, dest);
       Widen(nextCode, width, widthLimit);
-      prefix = c;
       if (nextCode >= kEncoderTableLimit) {
-        std::memset(table, 0xFF, sizeof(Slots));
         nextCode = kFirstFree;
+        hashing = false;
+        ClearStrings();
         PutCode(kClearCode, width, acc, bits, dest);
         width = kMinWidth;
         widthLimit = (1u << kMinWidth) - 1;
       } else {
-        table[slot] = (key << 12) | nextCode;
+        if (key == 0 && !hashing) {
+          hashing = true;
+          StartHashing(nextCode);
+          bool found;
+          slot = ProbeSlot(table, 0, 0, found);
+        }
+        if (hashing)
+          table[slot] = (((c << 12) + prefix) << 12) | nextCode;
+        else
+          strings[stringSlot] = (key << 12) | nextCode;
+        keys[nextCode] = key;
         ++nextCode;
       }
+      prefix = c;
       if (dest >= flushAt) {
         Accumulator = acc, Bits = bits, OutLength = size_t(dest - Out);
-        Prefix = prefix, NextCode = nextCode, Width = width, WidthLimit = widthLimit;
+        Prefix = prefix, NextCode = nextCode, Width = width, WidthLimit = widthLimit, Hashing = hashing;
         FlushOut();
         dest = Out + OutLength;
       }
     }
     Accumulator = acc, Bits = bits, OutLength = size_t(dest - Out);
-    Prefix = prefix, NextCode = nextCode, Width = width, WidthLimit = widthLimit;
+    Prefix = prefix, NextCode = nextCode, Width = width, WidthLimit = widthLimit, Hashing = hashing;
   }
 };
 
@@ -201,7 +258,7 @@ void EncodeLZWData(const uint8_t* Data, int32_t Count, TStream* Stream, TIELZWEn
     State.reset(new TIELZWEncoder);
     State->Stream = Stream;
     State->Aborting = Aborting;
-    State->ClearHash();
+    State->ClearStrings();
     State->WriteCode(kClearCode);
     State->Prefix = Data[0];
     State->Compress(Data + 1, Count - 1);

@@ -323,6 +323,67 @@ TEST(LayerStackMerge, EqualsMergingTwoAtATime) {
   settings->SetImageProcMaxThreads(maxThreads);
 }
 
+// A line layer merged over a clear picture and over an opaque one covers
+// the same pixels, and a second merge gives the same picture: its rectangle
+// (the points grown by the pen, the ends and the shadow) is measured before
+// the merge sizes the layer's picture by it.
+TEST(LayerStackMerge, LineCoversTheSamePixelsOverAnyPicture) {
+  struct TCase {
+    const char* What;
+    int32_t Pen;
+    TIELineEndShape End;
+    bool Shadow;
+  };
+  const TCase cases[] = {
+      {"thin", 1, ieesNone, false},
+      {"wide", 12, ieesNone, false},
+      {"wide, with an arrow", 12, ieesArrow, false},
+      {"wide, with a soft shadow", 12, ieesNone, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    FakeLayerOwner o;
+    AddLayer(o, Picture(4, 4, 0, false), 0, 0);  // the bottom layer: the line above it casts a shadow
+    auto* line = o.Add<TIELineLayer>();
+    line->SetBorderColor(TColor(0x00A0FF));
+    line->SetBorderWidth(c.Pen);
+    line->SetEndShape(c.End);
+    line->SetPointsD({{40, 30}, {180, 120}}, iepbBitmap);
+    line->SetPosX(50), line->SetPosY(40);
+    if (c.Shadow) {
+      line->SoftShadow.Enabled = true;
+      line->SoftShadow.Radius = 6;
+      line->SoftShadow.OffsetX = 4, line->SoftShadow.OffsetY = 4;
+    }
+    const auto mergeOver = [&](bool Clear) {
+      auto b = std::make_unique<TIEBitmap>(320, 260, ie24RGB);
+      b->Fill(double(clWhite));
+      if (Clear) b->AlphaChannel()->Fill(0.0);
+      TIEImageLayer under(&o, std::move(b));
+      TIELayerStackMerge m(&under, rfNone);
+      m.Add(line, nullptr);
+      return m.Take();
+    };
+    const std::unique_ptr<TIEBitmap> clear = mergeOver(true), opaque = mergeOver(false), again = mergeOver(true);
+    ASSERT_TRUE(clear && opaque && again);
+    int32_t covered = 0;
+    for (int32_t y = 0; y < clear->Height(); ++y)
+      for (int32_t x = 0; x < clear->Width(); ++x) {
+        const uint8_t a = AlphaAt(*clear, x, y);
+        ASSERT_EQ(AlphaAt(*again, x, y), a) << x << "," << y;
+        if (a > 0) {
+          ASSERT_EQ(again->GetPixels_ie24RGB(x, y), clear->GetPixels_ie24RGB(x, y)) << x << "," << y;
+        }
+        const bool changed = opaque->GetPixels_ie24RGB(x, y) != (TRGB{255, 255, 255});
+        if (a == 0 || a >= 16) {
+          ASSERT_EQ(changed, a >= 16) << x << "," << y << ", alpha " << int(a);
+        }
+        covered += a > 0;
+      }
+    EXPECT_GT(covered, 140 * c.Pen / 2);  // at least half the pen along the whole line
+  }
+}
+
 TEST(LayerStackMerge, NothingAddedGivesNothing) {
   FakeLayerOwner o;
   TIEImageLayer* back = AddLayer(o, Picture(6, 5, 1, false), 0, 0);

@@ -3,6 +3,7 @@
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/mask_filters.h"
+#include "imaging/processing/engine/worker_pool.h"
 #include "imaging/processing/filter/gaussian_blur.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -126,10 +128,7 @@ void IEAddSoftShadow(TIEBitmap* Bitmap, double Radius, int32_t OffsetX, int32_t 
   const TIEPixelFormat format = Bitmap->PixelFormat();
   if (format != ie24RGB && format != ie1g) return;
   const double shadow[3] = {double(ShadowColor.b), double(ShadowColor.g), double(ShadowColor.r)};
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* o = WritableRow(&O, y);
-    uint8_t* s = WritableRow(A, y);
-    uint8_t* px = WritableRow(Bitmap, y);
+  const auto row = [&](const uint8_t* o, uint8_t* s, uint8_t* px) {
     for (int32_t x = 0; x < width; ++x) {
       if (o[x] == 0 && s[x] != 0) {
         if (format == ie24RGB) {
@@ -152,6 +151,26 @@ void IEAddSoftShadow(TIEBitmap* Bitmap, double Radius, int32_t OffsetX, int32_t 
         s[x] = o[x];
       }
     }
+  };
+  const auto rowsStay = [](const TIEBitmap& B) { return B.Location() != ieFile && !B.IsVirtual(); };
+  if (!rowsStay(*Bitmap) || !rowsStay(*A) || !rowsStay(O)) {
+    // Rows kept in a file come through a mapping one at a time.
+    for (int32_t y = 0; y < height; ++y) row(WritableRow(&O, y), WritableRow(A, y), WritableRow(Bitmap, y));
+  } else {
+    // The rows are fetched on the calling thread; the pixels, each on its
+    // own, are worked on by the pool.
+    const size_t rows = static_cast<size_t>(height);
+    std::vector<uint8_t*> oRows(rows), sRows(rows), pxRows(rows);
+    for (int32_t y = 0; y < height; ++y) {
+      oRows[size_t(y)] = WritableRow(&O, y);
+      sRows[size_t(y)] = WritableRow(A, y);
+      pxRows[size_t(y)] = WritableRow(Bitmap, y);
+    }
+    IERunRowQueue(height, IEProcThreadCountFor(int64_t(width) * height), [&](const TIENextStrip& Next) {
+      for (TIERowStrip strip; Next(strip);)
+        for (int32_t y = strip.First; y < strip.First + strip.Count; ++y)
+          row(oRows[size_t(y)], sRows[size_t(y)], pxRows[size_t(y)]);
+    });
   }
   Bitmap->UnmapAllRows();
   A->UnmapAllRows();

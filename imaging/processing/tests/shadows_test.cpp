@@ -6,6 +6,7 @@
 #include "imaging/processing/filter/gaussian_blur.h"
 #include "imaging/processing/tests/processing_test_support.h"
 #include "imaging/processing/engine/vazuzad_proc.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 
@@ -99,18 +100,27 @@ TEST(SoftShadow, ComposesByTheFormulas) {
   } cases[] = {
       {2, 3, 2, 100, 0}, {1.5, -2, 4, 0, 0}, {3, 0, 0, 50, 128}, {0, 2, 2, 150, 0}, {2, 1, -1, -20, 100},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "radius " << c.Radius << " offsets " << c.X << "," << c.Y << " intensity "
-                                    << c.Intensity << " threshold " << c.Threshold);
-    TIEBitmap ours, want;
-    Shape(ours, 16, 13);
-    Shape(want, 16, 13);
-    IEAddSoftShadow(&ours, c.Radius, c.X, c.Y, c.Intensity, false, sc, c.Threshold, TIEProgressEvent(), nullptr);
-    ExpectedSoftShadow(want, c.Radius, c.X, c.Y, c.Intensity, sc, c.Threshold);
-    EXPECT_EQ(AllBytes(ours), AllBytes(want));
-    EXPECT_EQ(AllBytes(*ours.AlphaChannel()), AllBytes(*want.AlphaChannel()));
-    EXPECT_FALSE(ours.AlphaChannel()->Full());
-  }
+  // On the calling thread alone, and with the rows shared out to workers.
+  TIEGlobalSettings* settings = IEGetGlobalSettings();
+  const int64_t oldMin = settings->ImageProcThreadsMinSize();
+  const int32_t oldMax = settings->ImageProcMaxThreads();
+  for (const int32_t threads : {1, 3})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << "radius " << c.Radius << " offsets " << c.X << "," << c.Y << " intensity "
+                                      << c.Intensity << " threshold " << c.Threshold << ", " << threads << " threads");
+      settings->SetImageProcThreadsMinSize(threads == 1 ? INT64_MAX : 1);
+      settings->SetImageProcMaxThreads(threads);
+      TIEBitmap ours, want;
+      Shape(ours, 16, 13);
+      Shape(want, 16, 13);
+      IEAddSoftShadow(&ours, c.Radius, c.X, c.Y, c.Intensity, false, sc, c.Threshold, TIEProgressEvent(), nullptr);
+      ExpectedSoftShadow(want, c.Radius, c.X, c.Y, c.Intensity, sc, c.Threshold);
+      EXPECT_EQ(AllBytes(ours), AllBytes(want));
+      EXPECT_EQ(AllBytes(*ours.AlphaChannel()), AllBytes(*want.AlphaChannel()));
+      EXPECT_FALSE(ours.AlphaChannel()->Full());
+    }
+  settings->SetImageProcThreadsMinSize(oldMin);
+  settings->SetImageProcMaxThreads(oldMax);
 }
 
 TEST(SoftShadow, IntensityAndBackgroundThreshold) {
