@@ -34,6 +34,8 @@ class TAppIniFileStorage;
 class TFormStorage;
 class TOptionsForm;
 class TVazuzAdProc;
+class TSelectionCommands;
+class TCaptureCommands;
 
 inline const String EditorTitle = QStringLiteral("Orlenta Editor");
 inline const String EditorGuardName = QStringLiteral("{72ECF35D-8D28-4A3F-B7C8-217CC3A4562F}+Editor_x64");
@@ -152,6 +154,14 @@ class TMainForm : public QMainWindow {
   void SetStyle(int32_t Index);
   void ShowTray(bool Shown);
   void FormDestroy();
+
+  // Select menu (selection_commands.*); Capture menu, clipboard commands and
+  // the Print Screen keys (capture_commands.*). Both are children of the
+  // window and build their menus from its builders.
+  TSelectionCommands* Selection = nullptr;
+  TCaptureCommands* Capture = nullptr;
+  friend class TSelectionCommands;
+  friend class TCaptureCommands;
 
  protected:
   void showEvent(QShowEvent* Event) override;

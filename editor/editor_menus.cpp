@@ -2,12 +2,14 @@
 // the main window is wired here. A command whose work is not built yet is
 // listed with an empty handler and says so when chosen.
 #include "editor/batch_runner.h"
+#include "editor/capture_commands.h"
 #include "editor/editor_main.h"
 #include "editor/layer_commands.h"
 #include "editor/mdi_child.h"
 #include "editor/ops_commands.h"
 #include "editor/ops_navigator.h"
 #include "editor/print_scan_commands.h"
+#include "editor/selection_commands.h"
 #include "suite/about_box.h"
 
 #include <QAction>
@@ -97,14 +99,15 @@ void TMainForm::BuildEditMenu() {
   AddItem(Edit1, "Redo1", QStringLiteral("&Redo"), [this] { Redo1Click(); }, true, QKeySequence(Qt::CTRL | Qt::Key_Y))
       ->setStatusTip(QStringLiteral("Redoes the previously undone action"));
   Edit1->addSeparator();
-  AddItem(Edit1, "CutItem", QStringLiteral("Cu&t"), {}, true, QKeySequence(Qt::CTRL | Qt::Key_X));
-  AddItem(Edit1, "CopyItem", QStringLiteral("&Copy"), {}, true, QKeySequence(Qt::CTRL | Qt::Key_C));
-  AddItem(Edit1, "Paste2", QStringLiteral("&Paste"), {}, true, QKeySequence(Qt::CTRL | Qt::Key_V));
-  AddItem(Edit1, "PastetoRect1", QStringLiteral("Paste into Selection"), {});
-  AddItem(Edit1, "PasteasNewImage1", QStringLiteral("Paste as New Image"), {}, false);
+  AddItem(Edit1, "CutItem", QStringLiteral("Cu&t"), [this] { Capture->CutItemClick(); }, true, QKeySequence(Qt::CTRL | Qt::Key_X));
+  AddItem(Edit1, "CopyItem", QStringLiteral("&Copy"), [this] { Capture->CopyItemClick(); }, true, QKeySequence(Qt::CTRL | Qt::Key_C));
+  AddItem(Edit1, "Paste2", QStringLiteral("&Paste"), [this] { Capture->PastetoRect1Click(); }, true, QKeySequence(Qt::CTRL | Qt::Key_V));
+  AddItem(Edit1, "PastetoRect1", QStringLiteral("Paste into Selection"), [this] { Capture->PastetoRect1Click(); });
+  AddItem(Edit1, "PasteasNewImage1", QStringLiteral("Paste as New Image"), [this] { Capture->PasteasNewImage1Click(); }, false,
+          QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_V));
   Edit1->addSeparator();
   AddItem(Edit1, "Clear1", QStringLiteral("&Clear"), [this] { Clear1Click(); });
-  AddItem(Edit1, "Crop1", QStringLiteral("Crop"), {});
+  AddItem(Edit1, "Crop1", QStringLiteral("Crop"), [this] { Capture->Crop1Click(); }, true, QKeySequence(Qt::CTRL | Qt::Key_R));
   AddItem(Edit1, "CropVisibleArea1", QStringLiteral("Crop Visible Area"), [this] { CropVisibleArea1Click(); }, true,
           QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_R));
 }
@@ -195,25 +198,12 @@ void TMainForm::BuildLayerMenu() {
   item(Layer1, "Properties1", "Properties...", Properties, QKeySequence(Qt::ALT | Qt::Key_Return));
 }
 
-void TMainForm::BuildSelectMenu() {
-  static const std::pair<const char*, const char*> items[] = {
-      {"All1", "All"},           {"Deselect1", "Deselect"},       {"Invert1", "Invert"},
-      {"CustomSelection1", "Custom Selection..."}, {"SelectionRatio1", "Selection Ratio"},
-      {"SaveSelection1", "Save Selection"}, {"RestoreSelection1", "Restore Selection"},
-      {"Rectangle1", "Rectangle"}, {"Polygon1", "Polygon"}, {"Circle1", "Circle"},
-      {"Lasso1", "Lasso"},       {"MagicWand1", "Magic Wand"},  {"SetMagicWandTolerance1", "Set Magic Wand Tolerance..."}};
-  for (const auto& [name, caption] : items) AddItem(Select1, name, QString::fromUtf8(caption), {});
-}
+void TMainForm::BuildSelectMenu() { Selection = new TSelectionCommands(*this); }
 
 void TMainForm::BuildCaptureMenu() {
   CapturePopupMenu = new QMenu(this);
   CapturePopupMenu->setObjectName(QStringLiteral("CapturePopupMenu"));
-  static const std::pair<const char*, const char*> items[] = {
-      {"Desktop1", "Desktop"}, {"Window1Capture", "Window"}, {"Area1", "Area"}, {"Icon1", "Icon"}};
-  for (const auto& [name, caption] : items) {
-    QAction* a = AddItem(Capture1, name, QString::fromUtf8(caption), {}, false);
-    CapturePopupMenu->addAction(a);
-  }
+  Capture = new TCaptureCommands(*this);
 }
 
 void TMainForm::BuildToolsMenu() {

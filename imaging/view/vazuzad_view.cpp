@@ -516,7 +516,9 @@ void TVazuzAdView::OwnZoom(double NewZoom, bool In, int32_t X, int32_t Y, bool A
 void TVazuzAdView::mousePressEvent(QMouseEvent* Event) {
   const QPoint p = Event->position().toPoint();
   if (OnMouseDown) OnMouseDown(this, Event->button(), Event->modifiers(), p.x(), p.y());
-  if (Event->button() == Qt::LeftButton && (fMouseInteract & MouseInteractBit(miScroll))) {
+  if (SelectionToolEvent(Event)) {
+    // The selection tool took the button.
+  } else if (Event->button() == Qt::LeftButton && (fMouseInteract & MouseInteractBit(miScroll))) {
     fDragging = true;
     fDragStart = p;
     fDragViewX = fViewX;
@@ -530,14 +532,18 @@ void TVazuzAdView::mousePressEvent(QMouseEvent* Event) {
 
 void TVazuzAdView::mouseMoveEvent(QMouseEvent* Event) {
   const QPoint p = Event->position().toPoint();
-  if (fDragging && (Event->buttons() & Qt::LeftButton))
+  if (SelectionToolEvent(Event)) {
+    // The selection tool follows the mouse.
+  } else if (fDragging && (Event->buttons() & Qt::LeftButton)) {
     SetViewXY(fDragViewX - (p.x() - fDragStart.x()), fDragViewY - (p.y() - fDragStart.y()));
+  }
   if (OnMouseMove) OnMouseMove(this, Event->modifiers(), p.x(), p.y());
   Event->accept();
 }
 
 void TVazuzAdView::mouseReleaseEvent(QMouseEvent* Event) {
   const QPoint p = Event->position().toPoint();
+  SelectionToolEvent(Event);
   if (Event->button() == Qt::LeftButton) {
     fDragging = false;
     // A click is a left press and release on the view, as the platform counts it.
@@ -548,6 +554,7 @@ void TVazuzAdView::mouseReleaseEvent(QMouseEvent* Event) {
 }
 
 void TVazuzAdView::mouseDoubleClickEvent(QMouseEvent* Event) {
+  SelectionToolEvent(Event);
   if (Event->button() == Qt::LeftButton && OnDblClick) OnDblClick(this);
   Event->accept();
 }

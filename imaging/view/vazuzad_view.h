@@ -75,6 +75,11 @@ struct TIEMouseWheelParams {
 enum TIEDisplayGridKind : uint8_t { iedgNone, iedgPixelGrid };
 // How a new selection joins the one made.
 enum TIESelOp : uint8_t { iespReplace, iespAdd };
+// The mouse tool that makes selections: a dragged rectangle or ellipse, a
+// polygon of clicks closed by a double click, a freehand lasso, or the
+// magic wand's region around a clicked pixel. With Shift the new shape is
+// added to the selection made.
+enum TIESelectionTool : uint8_t { iestNone, iestRectangle, iestEllipse, iestPolygon, iestLasso, iestMagicWand };
 // Whether selections are measured in client or in bitmap pixels.
 enum TIESelectionBase : uint8_t { iesbClientArea, iesbBitmap };
 
@@ -296,6 +301,21 @@ class TVazuzAdView : public QWidget,
   // EIEException "The selection record is damaged", leaving the selection
   // as it was.
   void LoadSelectionFromStream(TStream* Stream, TIERestoreSelectionOptions Options) override;
+  // The saved-selection store: SaveSelection keeps the present selection
+  // on top of it; RestoreSelection takes the top one back (false when the
+  // store is empty), leaving the store without it.
+  void SaveSelection();
+  bool RestoreSelection(TIERestoreSelectionOptions Options);
+  size_t SavedSelectionsCount() const { return fSavedSelections.size(); }
+  // The width-to-height ratio new selections keep; -1 leaves them free.
+  double SelectionLockAspectRatio = -1;
+  // How far a colour may be from the clicked one and still join the magic
+  // wand's selection.
+  int32_t MagicWandTolerance = 15;
+  // What the left button does on the image; iestNone leaves it to
+  // MouseInteract. Changing the tool drops a shape not finished.
+  TIESelectionTool SelectionTool() const { return fSelTool; }
+  void SetSelectionTool(TIESelectionTool Value);
 
   // ---- Layers ----
   //
@@ -583,6 +603,17 @@ class TVazuzAdView : public QWidget,
   std::vector<TVazuzAdProc*> fProcessors;
   std::unique_ptr<TVazuzAdProc> fProc;
   std::unique_ptr<TIEMask> fSelMask;
+  std::vector<std::vector<uint8_t>> fSavedSelections;
+  // The selection tool and the shape it is making (bitmap pixels); the
+  // selection as it was when the shape began, for Shift's adding.
+  TIESelectionTool fSelTool = iestNone;
+  bool fSelShaping = false;
+  TIESelOp fSelOp = iespReplace;
+  TPoint fSelStart;
+  std::vector<TPoint> fSelPoints;
+  std::vector<uint8_t> fSelBefore;
+  bool SelectionToolEvent(QMouseEvent* Event);
+  void ShapeSelection(const TPoint& To, bool Finish);
   bool fSelected = false;
   bool fModified = false;
   TIETask fProgressTask = ietUnknown;

@@ -15,6 +15,7 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/rtl/byte_reader.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/streams.h"
 
 #include <algorithm>
 #include <array>
@@ -200,6 +201,21 @@ void TVazuzAdView::LoadSelectionFromStream(TStream* Stream, TIERestoreSelectionO
   }
   fSelected = true;
   Invalidate(false);
+}
+
+void TVazuzAdView::SaveSelection() {
+  TMemoryStream record;
+  SaveSelectionToStream(&record);
+  fSavedSelections.push_back(std::move(record.Bytes()));
+}
+
+bool TVazuzAdView::RestoreSelection(TIERestoreSelectionOptions Options) {
+  if (fSavedSelections.empty()) return false;
+  const std::vector<uint8_t> record = std::move(fSavedSelections.back());
+  fSavedSelections.pop_back();
+  TReadOnlyMemoryStream stream(record.data(), int64_t(record.size()));
+  LoadSelectionFromStream(&stream, Options);
+  return true;
 }
 
 // ---- Drawing ----------------------------------------------------------------------------

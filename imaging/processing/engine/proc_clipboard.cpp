@@ -286,10 +286,13 @@ int32_t TVazuzAdProc::PasteAsLayer() {
     if (fAutoUndo && fView->AutoUndoLayerChanges())
       SaveUndo(QStringLiteral("Paste"), ieuObjectsAndLayers, true, kOpPasteLayers);
     TIEGlobalMemory data = GetClipboardData(IELayerClipboardFormat());
-    TMemoryStream stream;
-    if (!data.IsNull()) stream.WriteBuffer(data.Lock(), int64_t(data.Size()));
-    stream.SetPosition(0);
-    if (fView->LayersAppendFromStream(&stream)) result = fView->CurrentLayerIndex();
+    // Another program may have put anything there: a block larger than one
+    // image may be is refused unread, and the images it holds are bounded.
+    if (IEClipboardBlockFits(data)) {
+      TReadOnlyMemoryStream stream(data.Lock(), int64_t(data.Size()));
+      TIELoadScope bounded;
+      if (fView->LayersAppendFromStream(&stream)) result = fView->CurrentLayerIndex();
+    }
     fView->UnlockUpdate();
     fView->LayerSelectionChange();
     fView->ImageChange(3);

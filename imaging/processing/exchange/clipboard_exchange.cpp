@@ -92,6 +92,10 @@ bool IECopyToClipboard(TIEBitmap* Bitmap, bool OpenAndClose, bool IncludeRaw, bo
   return true;
 }
 
+bool IEClipboardBlockFits(const TIEGlobalMemory& Data) {
+  return !Data.IsNull() && Data.Size() > 0 && Data.Size() <= uint64_t(IEImageBlockLimit());
+}
+
 bool IEPasteFromOpenClipboard(TIEBitmap* Bitmap, uint8_t Sources, bool CheckOnly) {
   const TClipboardFormat raw = IERawClipboardFormat();
   const TClipboardFormat png = FindClipboardFormat(kPNGName);
@@ -108,17 +112,19 @@ bool IEPasteFromOpenClipboard(TIEBitmap* Bitmap, uint8_t Sources, bool CheckOnly
   bool ok = false;
   if (hasRaw) {
     TIEGlobalMemory data = GetClipboardData(raw);
-    ok = !data.IsNull() && loaded.LoadRawFromBufferOrStream(data.Lock(), int64_t(data.Size()), nullptr) &&
-         !loaded.IsEmpty();
+    // Another program's block: no larger than one image may be, and what
+    // its header asks for is bounded as a file's would be.
+    TIELoadScope bounded;
+    ok = IEClipboardBlockFits(data) &&
+         loaded.LoadRawFromBufferOrStream(data.Lock(), int64_t(data.Size()), nullptr) && !loaded.IsEmpty();
   }
   // A broken picture raises or reports failure: either way another format
   // may do.
   const auto loadThroughIO = [&](TClipboardFormat Format, const std::function<bool(TVazuzAdIO&, TStream*)>& Load) {
     TIEGlobalMemory data = GetClipboardData(Format);
-    if (data.IsNull()) return false;
-    TMemoryStream stream;
-    stream.WriteBuffer(data.Lock(), int64_t(data.Size()));
-    stream.SetPosition(0);
+    if (!IEClipboardBlockFits(data)) return false;
+    TReadOnlyMemoryStream stream(data.Lock(), int64_t(data.Size()));
+    TIELoadScope bounded;
     std::unique_ptr<TVazuzAdIO> io = TVazuzAdIO::CreateFromBitmap(&loaded);
     try {
       return Load(*io, &stream) && !loaded.IsEmpty();

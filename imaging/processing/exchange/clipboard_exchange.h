@@ -45,6 +45,10 @@ bool IECopyToClipboard(TIEBitmap* Bitmap, bool OpenAndClose, bool IncludeRaw, bo
 TIEGlobalMemory IEMaskedBitmapToDIB(TIEBitmap* Bitmap, TIEMask* Mask, TColor Background, int32_t DpiX,
                                     int32_t DpiY);
 
+// Whether a block read from the clipboard may be parsed at all: present,
+// not empty, and no larger than the largest image the library decodes.
+bool IEClipboardBlockFits(const TIEGlobalMemory& Data);
+
 // Which formats a paste may take.
 enum TIEPasteSources : uint8_t {
   iepsRaw = 1,

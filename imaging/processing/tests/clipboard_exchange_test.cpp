@@ -369,6 +369,32 @@ TEST_F(ClipboardExchange, BlocksThatDoNotLoadChangeNothing) {
   EXPECT_FALSE(Proc.IsClipboardAvailable());
 }
 
+TEST_F(ClipboardExchange, BlocksLargerThanAnImageMayBeAreRefusedUnread) {
+  TIEBitmap picture(40, 40, ie24RGB, double(clRed));
+  TMemoryStream raw;
+  picture.SaveRawToBufferOrStream(nullptr, 0, &raw, false);
+  const std::vector<uint8_t> rawBytes(raw.Memory(), raw.Memory() + raw.Size());
+  struct TCase {
+    const char* Name;
+    int64_t Limit;
+    bool Taken;
+  };
+  for (const TCase& c : {TCase{"under the limit", 0, true}, TCase{"over the limit", int64_t(rawBytes.size()) - 1, false}}) {
+    SCOPED_TRACE(c.Name);
+    IESetImageBlockLimit(c.Limit);
+    PutOnly(IERawClipboardFormat(), rawBytes);
+    EXPECT_EQ(Proc.PasteFromClipboard(iecpFullImage), c.Taken);
+    EXPECT_EQ(View.Image.Width(), c.Taken ? 40 : 12);
+    proc_test::FillPattern(View.Image, 12, 8, 5);
+    PutOnly(IELayerClipboardFormat(), View.LayerBytes);
+    IESetImageBlockLimit(c.Taken ? 0 : int64_t(View.LayerBytes.size()) - 1);
+    View.Appended = 0;
+    EXPECT_EQ(Proc.PasteFromClipboard(iecpLayer), c.Taken);
+    EXPECT_EQ(View.Appended, c.Taken ? 1 : 0);
+  }
+  IESetImageBlockLimit(0);
+}
+
 TEST_F(ClipboardExchange, LayersTravelInTheirOwnFormatBesideThePicture) {
   IEGetGlobalSettings()->SetClipboardCopyFormats(TIEClipboardCopyFormats{});
   View.Layers = true;

@@ -305,6 +305,77 @@ TEST(VazuzAdView, MouseEventsAndDragScrolling) {
   EXPECT_DOUBLE_EQ(v->Zoom(), 100);
 }
 
+// A left-button drag over the view, the button held on the way.
+static void Drag(QWidget* W, QPoint From, QPoint To, Qt::KeyboardModifiers Keys = Qt::NoModifier) {
+  QTest::mousePress(W, Qt::LeftButton, Keys, From);
+  QMouseEvent move(QEvent::MouseMove, QPointF(To), W->mapToGlobal(QPointF(To)), Qt::NoButton, Qt::LeftButton, Keys);
+  QApplication::sendEvent(W, &move);
+  QTest::mouseRelease(W, Qt::LeftButton, Keys, To);
+}
+
+static std::string SelectionOf(TVazuzAdView& V) {
+  if (!V.Selected()) return "none";
+  return std::to_string(V.SelX1()) + "," + std::to_string(V.SelY1()) + "-" + std::to_string(V.SelX2()) + "," +
+         std::to_string(V.SelY2());
+}
+
+TEST(VazuzAdView, SelectionToolsDrawTheirShapesAndShiftAddsThem) {
+  auto v = ShownView(200, 200);
+  FillImage(v->IEBitmap(), 100, 80, clWhite);
+  // A red block for the magic wand, apart from the white.
+  for (int32_t y = 50; y < 70; ++y)
+    for (int32_t x = 60; x < 90; ++x) v->IEBitmap()->SetPixels_ie24RGB(x, y, TRGB{0, 0, 255});
+  v->Update();
+  v->SetZoom(100);
+  v->SetViewXY(0, 0);
+  const auto at = [&](int32_t X, int32_t Y) { return QPoint(v->XBmp2Scr(X), v->YBmp2Scr(Y)); };
+
+  v->SetSelectionTool(iestRectangle);
+  Drag(v.get(), at(10, 10), at(40, 30));
+  EXPECT_EQ(SelectionOf(*v), "10,10-40,30");
+  // Dragged up and left, the same; a locked ratio of 2 sets the height.
+  v->SelectionLockAspectRatio = 2;
+  Drag(v.get(), at(40, 40), at(10, 0));
+  EXPECT_EQ(SelectionOf(*v), "10,25-40,40");
+  v->SelectionLockAspectRatio = -1;
+  // Shift adds the next shape; without it the shape replaces.
+  Drag(v.get(), at(50, 5), at(60, 15), Qt::ShiftModifier);
+  EXPECT_EQ(SelectionOf(*v), "10,5-60,40");
+  EXPECT_FALSE(v->SelectionMask()->GetPixel(45, 10)) << "the two rectangles are apart";
+
+  v->SetSelectionTool(iestEllipse);
+  Drag(v.get(), at(0, 0), at(40, 20));
+  EXPECT_GE(v->SelX1(), 0);
+  EXPECT_LE(v->SelX2(), 40);
+  EXPECT_GE(v->SelX2(), 38);
+  EXPECT_LE(v->SelY2(), 20);
+  EXPECT_GE(v->SelY2(), 18);
+  EXPECT_TRUE(v->SelectionMask()->GetPixel(20, 10));
+  EXPECT_FALSE(v->SelectionMask()->GetPixel(1, 1)) << "an ellipse leaves its corners";
+
+  v->SetSelectionTool(iestMagicWand);
+  QTest::mouseClick(v.get(), Qt::LeftButton, Qt::NoModifier, at(70, 60));
+  EXPECT_EQ(SelectionOf(*v), "60,50-90,70");
+  v->MagicWandTolerance = 255;
+  QTest::mouseClick(v.get(), Qt::LeftButton, Qt::NoModifier, at(70, 60));
+  EXPECT_EQ(SelectionOf(*v), "0,0-100,80") << "every colour is near enough";
+
+  v->SetSelectionTool(iestPolygon);
+  QTest::mouseClick(v.get(), Qt::LeftButton, Qt::NoModifier, at(10, 10));
+  QTest::mouseClick(v.get(), Qt::LeftButton, Qt::NoModifier, at(50, 10));
+  QTest::mouseDClick(v.get(), Qt::LeftButton, Qt::NoModifier, at(10, 50));
+  EXPECT_TRUE(v->SelectionMask()->GetPixel(15, 15));
+  EXPECT_FALSE(v->SelectionMask()->GetPixel(45, 45)) << "a triangle, not its bounding box";
+  EXPECT_EQ(v->SelX1(), 10);
+  EXPECT_EQ(v->SelY1(), 10);
+
+  // The tool works only while it is chosen: without it the drag scrolls.
+  v->SetSelectionTool(iestNone);
+  v->Deselect();
+  Drag(v.get(), at(10, 10), at(40, 30));
+  EXPECT_EQ(SelectionOf(*v), "none");
+}
+
 TEST(VazuzAdView, KeysReachTheHandlers) {
   auto v = ShownView(100, 100);
   std::vector<std::string> events;

@@ -204,6 +204,24 @@ TEST(ViewProcessing, SelectionRecordKeepsASoftMaskAndMovesToAdaptToASmallerImage
   EXPECT_EQ(SelectionOf(t.view), "none");
 }
 
+TEST(ViewProcessing, SavedSelectionsComeBackLastFirstAndLeaveTheStore) {
+  ViewWithProc t;
+  EXPECT_FALSE(t.view.RestoreSelection(0)) << "an empty store restored something";
+  t.view.Select(1, 1, 5, 5);
+  t.view.SaveSelection();
+  t.view.Deselect();
+  t.view.SaveSelection();  // nothing selected is a selection too
+  t.view.Select(10, 10, 20, 20);
+  EXPECT_EQ(t.view.SavedSelectionsCount(), 2u);
+  ASSERT_TRUE(t.view.RestoreSelection(0));
+  EXPECT_EQ(SelectionOf(t.view), "none");
+  ASSERT_TRUE(t.view.RestoreSelection(0));
+  EXPECT_EQ(SelectionOf(t.view), "1,1-5,5");
+  EXPECT_EQ(t.view.SavedSelectionsCount(), 0u);
+  EXPECT_FALSE(t.view.RestoreSelection(0));
+  EXPECT_EQ(SelectionOf(t.view), "1,1-5,5");
+}
+
 TEST(ViewProcessing, DamagedSelectionRecordsAreRefusedAndTheSelectionStays) {
   ViewWithProc t;
   t.view.Select(3, 3, 9, 9);

@@ -1,0 +1,182 @@
+// The Edit menu's clipboard commands and Crop in the built Editor, used
+// through its windows; ImageMagick judges the pixels of what they leave.
+#include "editor/tests/editor_test_support.h"
+#include "testsupport/program_run.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString Exe = QStringLiteral(EDITOR_EXE);
+const QString Samples = QStringLiteral("/usr/libexec/installed-tests/gdk-pixbuf");
+
+std::string Text(const QStringList& Log) { return Log.join(u'\n').toStdString(); }
+
+QStringList Steps(std::initializer_list<QString> Lines) { return QStringList(Lines); }
+
+// The pixels of a file as ImageMagick reads them, as 8-bit RGB.
+QImage Decoded(const QString& Path, const QString& Dir) {
+  if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty()) return {};
+  const QString out = Dir + QStringLiteral("/decoded-") + QFileInfo(Path).completeBaseName() + QStringLiteral(".ppm");
+  QProcess p;
+  p.start(QStringLiteral("convert"), {Path, QStringLiteral("-depth"), QStringLiteral("8"), out});
+  if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
+  return QImage(out).convertToFormat(QImage::Format_RGB888);
+}
+
+class EditorClipboard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fHome.isValid());
+    fRun = std::make_unique<TProgramRun>(fHome.path());
+    QDir().mkpath(fRun->SettingsFolder());
+    const QString from = Samples + QStringLiteral("/bug725582-testrotate.jpg");
+    if (QFile::exists(from)) {
+      fPhoto = fHome.filePath(QStringLiteral("a.jpg"));
+      QFile::copy(from, fPhoto);
+    }
+  }
+  QString Out(const QString& Name) const { return fHome.filePath(Name); }
+  static QStringList Sizes(const QStringList& Log) {
+    QStringList sizes;
+    for (const QString& documents : TProgramRun::Values(Log, QStringLiteral("MainForm.Documents")))
+      sizes << DocumentSizes(documents);
+    return sizes;
+  }
+  QTemporaryDir fHome;
+  std::unique_ptr<TProgramRun> fRun;
+  QString fPhoto;
+};
+
+TEST_F(EditorClipboard, AnEmptyClipboardIsSaidAndMakesNoDocument) {
+  const QStringList log = fRun->Run(
+      Exe, {},
+      Steps({QStringLiteral("print\tPasteasNewImage1\tenabled"), QStringLiteral("click\tPasteasNewImage1"),
+             QStringLiteral("click\tFileNewItem"), QStringLiteral("until\tFormTabsBar\tcount\t1"),
+             QStringLiteral("click\tPastetoRect1"), QStringLiteral("click\tCrop1"), QStringLiteral("click\tCutItem"),
+             QStringLiteral("print\tMainForm\tDocuments"), QStringLiteral("quit")}));
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("PasteasNewImage1.enabled")), QStringLiteral("false"));
+  // The disabled Paste as New Image did nothing; Paste says why.
+  EXPECT_EQ(TProgramRun::Messages(log), QStringList({"There is no image in the clipboard.", "Please select an area first",
+                                                     "Please select an area first"}))
+      << Text(log);
+  EXPECT_EQ(Sizes(log), QStringList({"New1 800 x 600"}));
+}
+
+TEST_F(EditorClipboard, CopyPasteAsNewImageCropAndPasteIntoASelectionKeepThePixels) {
+  if (fPhoto.isEmpty()) GTEST_SKIP() << "the sample images of gdk-pixbuf-tests are not installed";
+  const QString copied = Out(QStringLiteral("copied.png")), cropped = Out(QStringLiteral("cropped.png")),
+                stretched = Out(QStringLiteral("stretched.png"));
+  const QStringList log = fRun->Run(
+      Exe, {fPhoto},
+      Steps({QStringLiteral("until\tFormTabsBar\tcount\t1"),
+             // Without a selection Copy takes the whole image.
+             QStringLiteral("click\tCopyItem"), QStringLiteral("print\tPasteasNewImage1\tenabled"),
+             QStringLiteral("click\tPasteasNewImage1"), QStringLiteral("until\tFormTabsBar\tcount\t2"),
+             QStringLiteral("print\tMainForm\tDocuments"), QStringLiteral("print\tUndo1\tenabled"),
+             QStringLiteral("files\t") + copied, QStringLiteral("click\tFileSaveAsItem"), QStringLiteral("wait\t200"),
+             // Crop to an area given by position and size.
+             QStringLiteral("click\tCustomSelection1"), QStringLiteral("wait\t200"),
+             QStringLiteral("click\tCustomSelectedAreaForm1/PixelsRadioButton"),
+             QStringLiteral("type\tCustomSelectedAreaForm1/XPosEdit\t100"),
+             QStringLiteral("type\tCustomSelectedAreaForm1/YPosEdit\t50"),
+             QStringLiteral("type\tCustomSelectedAreaForm1/WidthEdit\t200"),
+             QStringLiteral("type\tCustomSelectedAreaForm1/HeightEdit\t120"),
+             QStringLiteral("click\tCustomSelectedAreaForm1/OkButton"), QStringLiteral("wait\t100"),
+             QStringLiteral("click\tCrop1"), QStringLiteral("wait\t200"), QStringLiteral("print\tMainForm\tDocuments"),
+             QStringLiteral("print\tUndo1\ttext"), QStringLiteral("print\tSelectionCommands\tActiveSelection"),
+             QStringLiteral("files\t") + cropped, QStringLiteral("click\tFileSaveAsItem"), QStringLiteral("wait\t200"),
+             // The whole photo stretched into a 100 x 50 selection of a new image.
+             QStringLiteral("click\tFileNewItem"), QStringLiteral("until\tFormTabsBar\tcount\t3"),
+             QStringLiteral("click\tCustomSelection1"), QStringLiteral("wait\t200"),
+             // The dialog kept the last values.
+             QStringLiteral("key\tCustomSelectedAreaForm1/XPosEdit\tCtrl+A"),
+             QStringLiteral("type\tCustomSelectedAreaForm1/XPosEdit\t0"),
+             QStringLiteral("key\tCustomSelectedAreaForm1/YPosEdit\tCtrl+A"),
+             QStringLiteral("type\tCustomSelectedAreaForm1/YPosEdit\t0"),
+             QStringLiteral("key\tCustomSelectedAreaForm1/WidthEdit\tCtrl+A"),
+             QStringLiteral("type\tCustomSelectedAreaForm1/WidthEdit\t100"),
+             QStringLiteral("key\tCustomSelectedAreaForm1/HeightEdit\tCtrl+A"),
+             QStringLiteral("type\tCustomSelectedAreaForm1/HeightEdit\t50"),
+             QStringLiteral("click\tCustomSelectedAreaForm1/OkButton"), QStringLiteral("wait\t100"),
+             QStringLiteral("click\tPaste2"), QStringLiteral("wait\t200"), QStringLiteral("print\tMainForm\tDocuments"),
+             QStringLiteral("print\tUndo1\ttext"), QStringLiteral("files\t") + stretched,
+             QStringLiteral("click\tFileSaveAsItem"), QStringLiteral("wait\t200"),
+             // Without a selection the paste replaces the image and the name.
+             QStringLiteral("click\tDeselect1"), QStringLiteral("click\tPaste2"), QStringLiteral("wait\t200"),
+             QStringLiteral("print\tMainForm\tDocuments"), QStringLiteral("answer\tNo"), QStringLiteral("answer\tNo"),
+             QStringLiteral("answer\tNo"), QStringLiteral("quit")}));
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("PasteasNewImage1.enabled")), QStringLiteral("true"));
+  const QStringList sizes = Sizes(log);
+  ASSERT_EQ(sizes.size(), 4) << Text(log);
+  EXPECT_EQ(sizes[0], fPhoto + QStringLiteral(" 640 x 428|New2 640 x 428"));
+  EXPECT_EQ(sizes[1], fPhoto + QStringLiteral(" 640 x 428|") + copied + QStringLiteral(" 200 x 120"));
+  EXPECT_EQ(sizes[2], fPhoto + QStringLiteral(" 640 x 428|") + cropped + QStringLiteral(" 200 x 120|New3 800 x 600"));
+  EXPECT_EQ(sizes[3], fPhoto + QStringLiteral(" 640 x 428|") + cropped + QStringLiteral(" 200 x 120|New3 640 x 428"));
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("Undo1.enabled")), QStringLiteral("false"))
+      << "a pasted new image has no step to undo";
+  EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("Undo1.text")), QStringList({"&Undo Crop", "&Undo Paste"}));
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("SelectionCommands.ActiveSelection")), QStringLiteral("none"));
+
+  const QImage source = Decoded(fPhoto, fHome.path());
+  if (source.isNull()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  EXPECT_EQ(Decoded(copied, fHome.path()), source) << "the pasted image is not the copied one";
+  EXPECT_EQ(Decoded(cropped, fHome.path()), source.copy(100, 50, 200, 120));
+  // The stretched photo fills the selection; the rest of the blank stays white.
+  const QImage s = Decoded(stretched, fHome.path());
+  ASSERT_EQ(s.size(), QSize(800, 600));
+  EXPECT_EQ(s.pixel(400, 300), qRgb(255, 255, 255));
+  EXPECT_EQ(s.pixel(100, 10), qRgb(255, 255, 255));
+  const QImage small = source.scaled(100, 50, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const QRgb a = s.pixel(50, 25), b = small.pixel(50, 25);
+  EXPECT_LE(std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)), 60)
+      << "the selection does not hold the stretched photo";
+}
+
+TEST_F(EditorClipboard, CutClearsTheSelectionAndUndoBringsItBack) {
+  if (fPhoto.isEmpty()) GTEST_SKIP() << "the sample images of gdk-pixbuf-tests are not installed";
+  const QString cut = Out(QStringLiteral("cut.png")), undone = Out(QStringLiteral("undone.png")),
+                pasted = Out(QStringLiteral("pasted.png"));
+  const QStringList log = fRun->Run(
+      Exe, {fPhoto},
+      Steps({QStringLiteral("until\tFormTabsBar\tcount\t1"), QStringLiteral("click\tCustomSelection1"),
+             QStringLiteral("wait\t200"), QStringLiteral("click\tCustomSelectedAreaForm1/PixelsRadioButton"),
+             QStringLiteral("type\tCustomSelectedAreaForm1/XPosEdit\t10"),
+             QStringLiteral("type\tCustomSelectedAreaForm1/YPosEdit\t20"),
+             QStringLiteral("type\tCustomSelectedAreaForm1/WidthEdit\t30"),
+             QStringLiteral("type\tCustomSelectedAreaForm1/HeightEdit\t40"),
+             QStringLiteral("click\tCustomSelectedAreaForm1/OkButton"), QStringLiteral("wait\t100"),
+             QStringLiteral("click\tCutItem"), QStringLiteral("wait\t200"), QStringLiteral("print\tUndo1\ttext"),
+             QStringLiteral("files\t") + cut, QStringLiteral("click\tFileSaveAsItem"), QStringLiteral("wait\t200"),
+             QStringLiteral("click\tPasteasNewImage1"), QStringLiteral("until\tFormTabsBar\tcount\t2"),
+             QStringLiteral("files\t") + pasted, QStringLiteral("click\tFileSaveAsItem"), QStringLiteral("wait\t200"),
+             QStringLiteral("click\tCloseImageToolButton"), QStringLiteral("wait\t200"), QStringLiteral("click\tUndo1"),
+             QStringLiteral("wait\t200"), QStringLiteral("files\t") + undone, QStringLiteral("click\tFileSaveAsItem"),
+             QStringLiteral("wait\t200"), QStringLiteral("quit")}));
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("Undo1.text")), QStringLiteral("&Undo Cut")) << Text(log);
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << Text(log);
+  const QImage source = Decoded(fPhoto, fHome.path());
+  if (source.isNull()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  const QImage c = Decoded(cut, fHome.path());
+  ASSERT_EQ(c.size(), source.size());
+  // The cut area takes the background; what is round it stays.
+  const QRgb fill = c.pixel(10, 20);
+  int32_t notFilled = 0;
+  for (int y = 20; y < 60; ++y)
+    for (int x = 10; x < 40; ++x) notFilled += c.pixel(x, y) != fill ? 1 : 0;
+  EXPECT_EQ(notFilled, 0) << "the cut area is not one colour";
+  EXPECT_NE(c.copy(10, 20, 30, 40), source.copy(10, 20, 30, 40));
+  EXPECT_EQ(c.pixel(9, 20), source.pixel(9, 20));
+  EXPECT_EQ(c.pixel(40, 60), source.pixel(40, 60));
+  EXPECT_EQ(Decoded(pasted, fHome.path()), source.copy(10, 20, 30, 40)) << "the clipboard does not hold the cut area";
+  EXPECT_EQ(Decoded(undone, fHome.path()), source) << "undo did not bring the cut area back";
+}
+
+}  // namespace
