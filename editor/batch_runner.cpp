@@ -3,6 +3,7 @@
 #include "editor/batch_form.h"
 #include "editor/document_caption.h"
 #include "editor/editor_main.h"
+#include "editor/lossless_transform_form.h"
 #include "editor/mdi_child.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/io_params.h"
@@ -13,9 +14,11 @@
 #include "imaging/view/vazuzad_view.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/widgets/dialogs.h"
+#include "viewer/core/photo_marks.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -243,12 +246,6 @@ void TBatchRunner::Batch1Click() {
 bool TBatchRunner::ActionsAvailable() {
   if (fForm.GoWithRadioGroup->ItemIndex() == TBatchForm::gwConverting) return true;
   const QStringList actions = fForm.ActionList();
-  // A lossless transform rewrites the source files: it does not run at all
-  // rather than half.
-  if (actions.contains(QStringLiteral("Lossless Transform"))) {
-    TMainForm::NotAvailable(QStringLiteral("Lossless Transform"));
-    return false;
-  }
   QStringList missing;
   for (const String& action : actions) {
     String command;
@@ -282,10 +279,34 @@ void TBatchRunner::RunOnOpenDocuments() {
   ProcessBatch(documents);
   QCoreApplication::processEvents();
   const bool converting = fForm.GoWithRadioGroup->ItemIndex() != TBatchForm::gwActions;
-  if (converting) fMain.CloseAll1Click();
+  if (converting || (LosslessRun() && fForm.CheckBoxCloseafterTransform->isChecked())) fMain.CloseAll1Click();
+}
+
+bool TBatchRunner::LosslessRun() const {
+  return fForm.GoWithRadioGroup->ItemIndex() == TBatchForm::gwActions &&
+         fForm.ActionList().contains(QStringLiteral("Lossless Transform"));
 }
 
 void TBatchRunner::RunOnFiles(const QStringList& Files) {
+  if (LosslessRun()) {
+    // The transformed documents stay open, so that the user sees each
+    // result; the transform runs once over all of them.
+    TDocuments opened;
+    fMain.CancelOpening = false;
+    for (const String& path : Files) {
+      if (fMain.CancelOpening) break;
+      String why;
+      if (QPointer<TMDIChild> child = fMain.OpenFile(path, false, &why))
+        opened.emplace_back(child);
+      else
+        fFailures << path + QStringLiteral(": ") + why;
+      QCoreApplication::processEvents();
+    }
+    fMain.CancelOpening = false;
+    ProcessBatch(opened);
+    fMain.UpdateMenu();
+    return;
+  }
   TBatchProcessForm& progress = TBatchProcessForm::Instance(fMain);
   const qsizetype count = Files.size();
   progress.ProgressBar1->setRange(0, int(count));
@@ -460,6 +481,8 @@ void TBatchRunner::ApplyBatchAction(const String& Action, const TDocuments& Docu
       p->SamplesPerPixel = c.Samples;
       d->VazuzAdView1->Update();
     }
+  } else if (Action == u"Lossless Transform") {
+    LosslessTransform(Documents);
   } else if (Action == u"Metadata" && metadataLine == 7) {
     for (const QPointer<TMDIChild>& d : Documents) {
       if (!d || !Activate(d)) continue;
@@ -467,5 +490,54 @@ void TBatchRunner::ApplyBatchAction(const String& Action, const TDocuments& Docu
       p->SetEXIF_Orientation(1);
       p->UpdateEXIFThumbnail(160, 160, rfTriangle, true);
     }
+  }
+}
+
+void TBatchRunner::LosslessTransform(const TDocuments& Documents) {
+  const TBatchForm& f = fForm;
+  auto* form = fMain.findChild<TLossLessTransformForm*>();
+  if (!form) form = new TLossLessTransformForm(fMain);
+  if (QAbstractButton* b = form->fCopyMarkers->button(std::clamp(f.CopyMarkersRadioGroup->ItemIndex(), 0, 2)))
+    b->setChecked(true);
+  form->CheckBoxGrayScale->setChecked(f.CheckBoxGrayScale->isChecked());
+  form->CheckBoxUpdateEXIF->setChecked(f.CheckBoxUpdateEXIF->isChecked());
+  form->CheckBoxKeeporiginalimage->setChecked(f.CheckBoxKeeporiginalimage->isChecked());
+  form->CheckBoxKeepmodifieddatetime->setChecked(f.CheckBoxKeepmodifieddatetime->isChecked());
+  // The window's list has the crop as its second line, which the batch
+  // does not offer.
+  const int32_t choice = f.TransformationRadioGroup->ItemIndex();
+  if (QAbstractButton* b = form->fTransformation->button(choice <= 0 ? 0 : std::min(choice, 8) + 1)) b->setChecked(true);
+  form->TransformationRadioGroupClick();
+  const bool keep = form->CheckBoxKeeporiginalimage->isChecked();
+  for (const QPointer<TMDIChild>& c : Documents) {
+    if (!c || !Activate(c)) continue;
+    const String name = c->DocumentName();
+    fMain.TransformFileName = name;
+    if (!HasJpegExtension(name)) {
+      c->Changed = false;
+      continue;
+    }
+    TVazuzAdView* view = c->VazuzAdView1;
+    fMain.ShowProgress(0);
+    form->VazuzAdView1->Assign(view->IEBitmap());
+    form->VazuzAdView1->Deselect();
+    form->VazuzAdView1->Update();
+    const bool ok = form->TransformButtonClick();
+    fMain.ShowProgress(-1);
+    // A failed transform wrote nothing: the document keeps its picture and
+    // the run says which file it could not do.
+    if (!ok) {
+      fFailures << name + QStringLiteral(": the lossless transform failed");
+      continue;
+    }
+    view->Proc()->SaveUndoCaptioned(QStringLiteral("Lossless Transform") + QString::number(view->Proc()->UndoCount()),
+                                    ieuImage);
+    view->Proc()->ClearAllRedo();
+    view->Assign(form->VazuzAdView2->IEBitmap());
+    view->Update();
+    const TIEBitmap* b = view->IEBitmap();
+    c->setWindowTitle(DocumentCaption(keep ? LosslessTransformFileName(name) : name, b->Width(), b->Height(), view->Zoom()));
+    c->Changed = false;
+    fMain.SyncTabs();
   }
 }

@@ -57,6 +57,11 @@ class TBatchRunner {
   // One engine pass: the action list, then the conversion, on Documents.
   void ProcessBatch(const TDocuments& Documents);
   void ApplyBatchAction(const String& Action, const TDocuments& Documents);
+  // Each open JPEG document's file transformed through the lossless
+  // transform window, set up as the batch window says.
+  void LosslessTransform(const TDocuments& Documents);
+  // An "Actions" run of the lossless transform, which keeps its documents open.
+  bool LosslessRun() const;
   void Convert(TMDIChild* Child);
   bool Activate(TMDIChild* Child);
   // The actions the Editor cannot run yet, said once; false when the run

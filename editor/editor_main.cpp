@@ -10,6 +10,7 @@
 #include "imaging/io/vazuzad_io.h"
 #include "imaging/layers/layer.h"
 #include "imaging/metadata/format_registry.h"
+#include "imaging/metadata/io_params.h"
 #include "imaging/processing/engine/vazuzad_proc.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/view/multi_view.h"
@@ -504,7 +505,12 @@ bool TMainForm::SaveDocument(TMDIChild* Child) {
       // its extension, whatever filter showed, and gets them merged.
       if (LowerExtension(path) != u"ien" && view->LayersCount() > 1)
         view->LayersMergeAll(true);
-      view->IO()->Params()->SetEXIF_Orientation(1);
+      // The saved picture is stored upright, so its orientation tag and its
+      // thumbnail are brought in line with it unless the user turned that off.
+      TIOParams* params = view->IO()->Params();
+      if (UpdateEXIFOrientation1 && UpdateEXIFOrientation1->isChecked()) params->SetEXIF_Orientation(1);
+      if (UpdateExifThumbnail1 && UpdateExifThumbnail1->isChecked())
+        params->UpdateEXIFThumbnail(160, 160, rfTriangle, true);
       view->IO()->SetAborting(false);
       view->IO()->SaveToFile(path);
       if (view->IO()->Aborting()) why = view->IO()->LastError();

@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -414,6 +415,35 @@ TEST_F(EditorBatch, GammaOnTheGreenChannelAloneLeavesRedAndBlueAsTheyWere) {
   EXPECT_GT(channel("R"), 40.0);
   EXPECT_GT(channel("B"), 40.0);
   EXPECT_LT(channel("G"), 25.0);
+}
+
+TEST_F(EditorBatch, LosslessTransformWritesEachJpegBesideItsSourceAndPassesOverOtherDocuments) {
+  const QString a = fHome.filePath(QStringLiteral("a.jpg")), png = fHome.filePath(QStringLiteral("p.png"));
+  if (!Copy(QStringLiteral("bug725582-testrotate.jpg"), a)) GTEST_SKIP() << NoSamples;
+  const QString jpegtran = QStandardPaths::findExecutable(QStringLiteral("jpegtran"));
+  if (jpegtran.isEmpty()) GTEST_SKIP() << "jpegtran is not installed";
+  QImage(40, 30, QImage::Format_RGB32).save(png, "PNG");
+  const QByteArray source = Digest(a), picture = Digest(png);
+  // Rotate 90 degrees clockwise, the original kept; the documents stay open.
+  QStringList script{QStringLiteral("until\tFormTabsBar\tcount\t2"), QStringLiteral("click\tAutomate1"),
+                     QStringLiteral("until\tOkButton\tvisible\ttrue")};
+  script << Action(QStringLiteral("Lossless Transform")) << QStringLiteral("click\tTransformationRadioGroup/Item5")
+         << QStringLiteral("click\tOkButton") << QStringLiteral("wait\t1500") << QStringLiteral("print\tMainForm\tDocuments")
+         << QStringLiteral("quit");
+  const QStringList log = fRun->Run(Exe, {a, png}, script);
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << Text(log);
+  const QString result = fHome.filePath(QStringLiteral("a_LosslessTransform.jpg"));
+  EXPECT_EQ(Names(TProgramRun::Value(log, QStringLiteral("MainForm.Documents"))), QStringList({result, png})) << Text(log);
+  EXPECT_EQ(Digest(a), source);
+  EXPECT_EQ(Digest(png), picture);
+  // jpegtran's turn of the same file, its partial edge blocks dropped,
+  // decodes to the same picture.
+  const QString peer = fHome.filePath(QStringLiteral("peer.jpg"));
+  Tool(jpegtran, {QStringLiteral("-rotate"), QStringLiteral("90"), QStringLiteral("-trim"), QStringLiteral("-outfile"), peer, a});
+  ASSERT_TRUE(QFile::exists(result)) << Text(log);
+  EXPECT_EQ(Tool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%wx%h"), result}),
+            Tool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%wx%h"), peer}));
+  EXPECT_GT(Psnr(result, peer), 40.0);
 }
 
 }  // namespace

@@ -180,4 +180,60 @@ TEST_F(MetadataCommands, TheThumbnailIsReplacedByTheChosenPictureAt160PixelsWide
   EXPECT_FALSE(refused.join(u'\n').contains(QStringLiteral("open="))) << Text(refused);
 }
 
+struct TSaveCase {
+  const char* Name;
+  bool Orientation, Thumbnail;
+};
+
+class SaveAsMetadata : public EditorFiles, public ::testing::WithParamInterface<TSaveCase> {};
+
+TEST_P(SaveAsMetadata, FollowsTheTwoUpdateItems) {
+  if (const QString m = MissingTool({QStringLiteral("exiftool")}); !m.isEmpty())
+    GTEST_SKIP() << m.toStdString() << " is not installed";
+  const TSaveCase& c = GetParam();
+  // Turned on their side, with a 40 x 30 thumbnail that no longer shows it.
+  const QString photo = CameraPhoto(fHome.path(), QStringLiteral("photo.jpg"), 6);
+  ASSERT_FALSE(photo.isEmpty());
+  const QString saved = Path(QStringLiteral("saved.jpg"));
+  QStringList script;
+  // Both items start checked; a click takes the check mark away.
+  if (!c.Orientation) script << QStringLiteral("click\tUpdateEXIFOrientation1");
+  if (!c.Thumbnail) script << QStringLiteral("click\tUpdateExifThumbnail1");
+  script << QStringLiteral("wait\t100");
+  script << QStringLiteral("print\tUpdateEXIFOrientation1\tchecked") << QStringLiteral("print\tUpdateExifThumbnail1\tchecked")
+         << QStringLiteral("files\t") + saved << QStringLiteral("click\tFileSaveAsItem") << QStringLiteral("wait\t500");
+  const QStringList log = Run({photo}, script);
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << Text(log);
+  const auto checked = [](bool On) { return On ? QStringLiteral("true") : QStringLiteral("false"); };
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("UpdateEXIFOrientation1.checked")), checked(c.Orientation)) << Text(log);
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("UpdateExifThumbnail1.checked")), checked(c.Thumbnail)) << Text(log);
+  ASSERT_TRUE(QFileInfo::exists(saved)) << Text(log);
+
+  const QJsonObject tags = ExifToolRead(saved);
+  EXPECT_EQ(tags.value(QStringLiteral("IFD0:Make")).toString(), QStringLiteral("Cam"));
+  EXPECT_EQ(tags.value(QStringLiteral("IFD0:Orientation")).toInt(), c.Orientation ? 1 : 6);
+  const TToolResult thumb =
+      RunInstalledTool(QStringLiteral("exiftool"), {QStringLiteral("-b"), QStringLiteral("-ThumbnailImage"), saved});
+  ASSERT_TRUE(thumb.Ok());
+  const QImage image = QImage::fromData(thumb.Out);
+  if (c.Thumbnail) {
+    // Made from the saved picture: as large as 160 x 160 allows, its shape kept.
+    const QSize picture(tags.value(QStringLiteral("File:ImageWidth")).toInt(),
+                        tags.value(QStringLiteral("File:ImageHeight")).toInt());
+    ASSERT_FALSE(picture.isEmpty()) << QJsonDocument(tags).toJson().toStdString();
+    const QSize fit = picture.scaled(160, 160, Qt::KeepAspectRatio);
+    // The short side may be rounded either way.
+    EXPECT_EQ(std::max(image.width(), image.height()), 160) << image.width() << " x " << image.height();
+    EXPECT_NEAR(image.width(), fit.width(), 1);
+    EXPECT_NEAR(image.height(), fit.height(), 1);
+  } else {
+    EXPECT_EQ(image.size(), QSize(40, 30));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, SaveAsMetadata,
+                         ::testing::Values(TSaveCase{"Both", true, true}, TSaveCase{"OrientationOnly", true, false},
+                                           TSaveCase{"ThumbnailOnly", false, true}, TSaveCase{"Neither", false, false}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
 }  // namespace
