@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <functional>
 #include <string>
 
@@ -85,6 +86,16 @@ TEST(ViewLayerUndo, TheWholeLayerSetComesBackAfterEveryLayerEditAndRedoGoesForwa
          V.GetLayer(3)->SetOpacity(0.25);
        }},
   };
+  // The snapshots' files are counted in a temporary folder of this test's
+  // own: other tests running beside it make undo files in the shared one.
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  const String sharedTemp = IEGetGlobalSettings()->TempPath();
+  IEGetGlobalSettings()->SetTempPath(temp.path() + QLatin1Char('/'));
+  struct TRestore {
+    String Path;
+    ~TRestore() { IEGetGlobalSettings()->SetTempPath(Path); }
+  } restore{sharedTemp};
   for (const TIELocation location : {ieMemory, ieFile}) {
     for (const Edit& e : edits) {
       SCOPED_TRACE(std::string(e.Name) + (location == ieFile ? " (file)" : " (memory)"));
