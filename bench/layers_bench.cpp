@@ -48,6 +48,7 @@
 #include <vector>
 
 #include "bench/bench_images.h"
+#include "bench/libpng_memory.h"
 #include "bench/ratio_reporter.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/documents/svg_import.h"
@@ -70,23 +71,6 @@ constexpr int32_t kSvgW = 1600, kSvgH = 1200;
 constexpr int32_t kFileW = 6000, kFileH = 4000;
 constexpr int kMixedUpper = 19;
 
-// libpng over memory.
-struct TPngBuffer {
-  const std::vector<uint8_t>* In = nullptr;
-  size_t Pos = 0;
-  std::vector<uint8_t> Out;
-};
-void PngReadMem(png_structp p, png_bytep d, size_t n) {
-  auto* b = static_cast<TPngBuffer*>(png_get_io_ptr(p));
-  if (b->Pos + n > b->In->size()) png_error(p, "short");
-  std::memcpy(d, b->In->data() + b->Pos, n);
-  b->Pos += n;
-}
-void PngWriteMem(png_structp p, png_bytep d, size_t n) {
-  auto* b = static_cast<TPngBuffer*>(png_get_io_ptr(p));
-  b->Out.insert(b->Out.end(), d, d + n);
-}
-void PngFlushMem(png_structp) {}
 
 std::unique_ptr<TIEBitmap> Picture(int32_t W, int32_t H, int Seed, bool Alpha) {
   auto b = std::make_unique<TIEBitmap>(W, H, ie24RGB);
@@ -371,10 +355,10 @@ class TFixture {
   }
   std::vector<uint8_t> PngSave() {
     TIEBitmap* b = fFileLayer->Bitmap();
-    TPngBuffer buf;
+    TPngMemory buf;
     png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(p);
-    png_set_write_fn(p, &buf, PngWriteMem, PngFlushMem);
+    png_set_write_fn(p, &buf, PngMemoryWrite, PngMemoryFlush);
     png_set_IHDR(p, info, uint32_t(kFileW), uint32_t(kFileH), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_filter(p, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
@@ -387,7 +371,7 @@ class TFixture {
     return std::move(buf.Out);
   }
   std::vector<uint8_t> PngLoad(const std::vector<uint8_t>& File) {
-    TPngBuffer buf;
+    TPngMemory buf;
     buf.In = &File;
     png_structp p = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(p);
@@ -397,7 +381,7 @@ class TFixture {
       std::fprintf(stderr, "libpng could not read its own file\n");
       std::exit(1);
     }
-    png_set_read_fn(p, &buf, PngReadMem);
+    png_set_read_fn(p, &buf, PngMemoryRead);
     png_read_info(p, info);
     png_set_bgr(p);
     const size_t w = png_get_image_width(p, info), h = png_get_image_height(p, info);

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench/bench_photos.h"
+#include "bench/libpng_memory.h"
 #include "bench/ratio_reporter.h"
 #include "imaging/codecs/png_reader.h"
 #include "imaging/codecs/png_writer.h"
@@ -41,23 +42,6 @@ namespace {
 constexpr int32_t kW = 4000, kH = 3000;
 constexpr int kLevel = 5;  // PNG_Compression's default
 
-struct TBuffer {
-  const std::vector<uint8_t>* In = nullptr;
-  size_t Pos = 0;
-  std::vector<uint8_t> Out;
-};
-
-void ReadMem(png_structp p, png_bytep d, size_t n) {
-  auto* b = static_cast<TBuffer*>(png_get_io_ptr(p));
-  if (b->Pos + n > b->In->size()) png_error(p, "short");
-  std::memcpy(d, b->In->data() + b->Pos, n);
-  b->Pos += n;
-}
-void WriteMem(png_structp p, png_bytep d, size_t n) {
-  auto* b = static_cast<TBuffer*>(png_get_io_ptr(p));
-  b->Out.insert(b->Out.end(), d, d + n);
-}
-void FlushMem(png_structp) {}
 
 // One photograph on disk, and what libpng gives for it.
 struct TPhotoFile {
@@ -191,10 +175,10 @@ void Fixture::Verify() {
   std::vector<uint8_t> rgb;
   uint32_t w = 0, h = 0;
   LibpngReadFile(Photos[0].Path, rgb, w, h);
-  TBuffer buf;
+  TPngMemory buf;
   png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(p);
-  png_set_write_fn(p, &buf, WriteMem, FlushMem);
+  png_set_write_fn(p, &buf, PngMemoryWrite, PngMemoryFlush);
   png_set_IHDR(p, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(p, info);
   for (uint32_t y = 0; y < h; ++y) png_write_row(p, rgb.data() + size_t(y) * w * 3);
@@ -241,11 +225,11 @@ void DecodeLibpng(benchmark::State& state) {
   for (auto _ : state) {
     // A new image each round, as ours gets: fresh pages, not a warm buffer.
     std::unique_ptr<uint8_t[]> pixels(new uint8_t[size_t(kW) * kH * 4]);
-    TBuffer buf;
+    TPngMemory buf;
     buf.In = &gFixture->Png;
     png_structp p = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(p);
-    png_set_read_fn(p, &buf, ReadMem);
+    png_set_read_fn(p, &buf, PngMemoryRead);
     png_read_info(p, info);
     png_read_update_info(p, info);
     for (int32_t y = 0; y < kH; ++y) png_read_row(p, pixels.get() + size_t(y) * kW * 4, nullptr);
@@ -272,10 +256,10 @@ void EncodeOurs(benchmark::State& state) {
 void EncodeLibpng(benchmark::State& state) {
   int64_t size = 0;
   for (auto _ : state) {
-    TBuffer buf;
+    TPngMemory buf;
     png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(p);
-    png_set_write_fn(p, &buf, WriteMem, FlushMem);
+    png_set_write_fn(p, &buf, PngMemoryWrite, PngMemoryFlush);
     png_set_IHDR(p, info, kW, kH, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_set_filter(p, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);

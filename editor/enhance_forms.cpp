@@ -25,6 +25,28 @@
 
 namespace {
 
+// The dialogs' Ok and Cancel buttons, named as the scripts find them.
+QDialogButtonBox* OkCancelButtons(QDialog* Dialog, const QString& OkCaption) {
+  auto* buttons = new QDialogButtonBox(Dialog);
+  QPushButton* ok = buttons->addButton(OkCaption, QDialogButtonBox::AcceptRole);
+  ok->setObjectName(QStringLiteral("OkButton"));
+  ok->setDefault(true);
+  buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("CancelButton"));
+  QObject::connect(buttons, &QDialogButtonBox::accepted, Dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, Dialog, &QDialog::reject);
+  return buttons;
+}
+
+// A dialog's image view, shrunk and stretched to its box.
+TVazuzAdView* PreviewView(QWidget* Parent, int MinWidth, int MinHeight) {
+  auto* view = new TVazuzAdView(Parent);
+  view->setObjectName(QStringLiteral("VazuzAdView1"));
+  view->SetAutoShrink(true);
+  view->SetAutoStretch(true);
+  view->setMinimumSize(MinWidth, MinHeight);
+  return view;
+}
+
 // Lets through only the keys a field takes: digits and Backspace, and the
 // extra characters given; every other typed key is swallowed.
 class TKeyFilter : public QObject {
@@ -122,13 +144,7 @@ TFormCurves::TFormCurves(QWidget* Parent) : QDialog(Parent) {
   CircularPointsCheckBox = box("CircularPointsCheckBox", "Circular Points");
   SmallPointsCheckBox = box("SmallPointsCheckBox", "Small Filled Points");
   panel->addStretch(1);
-  auto* buttons = new QDialogButtonBox(this);
-  QPushButton* ok = buttons->addButton(QStringLiteral("Ok"), QDialogButtonBox::AcceptRole);
-  ok->setObjectName(QStringLiteral("OkButton"));
-  ok->setDefault(true);
-  buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("CancelButton"));
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QDialogButtonBox* buttons = OkCancelButtons(this, QStringLiteral("Ok"));
   panel->addWidget(buttons);
   top->addLayout(panel);
 
@@ -225,19 +241,9 @@ TAutoVazuzAdhanceForm::TAutoVazuzAdhanceForm(QWidget* Parent) : QDialog(Parent) 
   SaturationEdit = Field(p3, f3, "SaturationEdit", "Saturation (-100..100)", "80", minus);
 
   auto* right = new QVBoxLayout;
-  VazuzAdView1 = new TVazuzAdView(this);
-  VazuzAdView1->setObjectName(QStringLiteral("VazuzAdView1"));
-  VazuzAdView1->SetAutoShrink(true);
-  VazuzAdView1->SetAutoStretch(true);
-  VazuzAdView1->setMinimumSize(320, 240);
+  VazuzAdView1 = PreviewView(this, 320, 240);
   right->addWidget(VazuzAdView1, 1);
-  auto* buttons = new QDialogButtonBox(this);
-  QPushButton* ok = buttons->addButton(QStringLiteral("&Ok"), QDialogButtonBox::AcceptRole);
-  ok->setObjectName(QStringLiteral("OkButton"));
-  ok->setDefault(true);
-  buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("CancelButton"));
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QDialogButtonBox* buttons = OkCancelButtons(this, QStringLiteral("&Ok"));
   right->addWidget(buttons);
   // Wide enough for the three tabs side by side.
   PageControl1->setMinimumWidth(PageControl1->tabBar()->sizeHint().width() + 12);
@@ -310,19 +316,9 @@ TMatchColorForm::TMatchColorForm(QWidget* Parent) : QDialog(Parent) {
   SourceComboBox->setObjectName(QStringLiteral("SourceComboBox"));
   form->addRow(QStringLiteral("Source:"), SourceComboBox);
   top->addLayout(form);
-  VazuzAdView1 = new TVazuzAdView(this);
-  VazuzAdView1->setObjectName(QStringLiteral("VazuzAdView1"));
-  VazuzAdView1->SetAutoShrink(true);
-  VazuzAdView1->SetAutoStretch(true);
-  VazuzAdView1->setMinimumSize(360, 260);
+  VazuzAdView1 = PreviewView(this, 360, 260);
   top->addWidget(VazuzAdView1, 1);
-  auto* buttons = new QDialogButtonBox(this);
-  QPushButton* ok = buttons->addButton(QStringLiteral("&Ok"), QDialogButtonBox::AcceptRole);
-  ok->setObjectName(QStringLiteral("OkButton"));
-  ok->setDefault(true);
-  buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("CancelButton"));
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QDialogButtonBox* buttons = OkCancelButtons(this, QStringLiteral("&Ok"));
   top->addWidget(buttons);
   connect(SourceComboBox, &QComboBox::activated, this, [this](int Index) { SourceComboBoxSelect(Index); });
   // The names may be longer than the boxes: the hint shows them whole.
