@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 using ie_geometry::RoundInt;
 using ie_geometry::TruncInt;
@@ -96,7 +97,14 @@ void TIELayer::SetBounds(double NewPosX, double NewPosY, double NewWidth, double
   InternalSetSize(true, NewWidth, true, NewHeight);
 }
 
-TRect TIELayer::LayerRect() const { return TRect{PosX(), PosY(), PosX() + Width(), PosY() + Height()}; }
+// A file can state any position and size: the far edges saturate rather
+// than wrap.
+TRect TIELayer::LayerRect() const {
+  const auto edge = [](int32_t Pos, int32_t Size) {
+    return int32_t(std::clamp<int64_t>(int64_t(Pos) + Size, INT32_MIN, INT32_MAX));
+  };
+  return TRect{PosX(), PosY(), edge(PosX(), Width()), edge(PosY(), Height())};
+}
 
 void TIELayer::SetLayerRect(const TRect& R) {
   InternalSetPos(true, R.Left, true, R.Top);

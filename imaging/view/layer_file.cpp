@@ -47,7 +47,7 @@ bool FlattenDocument(TStream* Stream, TIEBitmap* Bitmap) {
   if (owner.Layers.empty() || !info.FirstIsLayer0 || owner.Layers.front()->Kind() != ielkImage) {
     auto background = std::make_unique<TIEImageLayer>(&owner);
     const int32_t w = std::max(1, info.Width), h = std::max(1, info.Height);
-    if (int64_t(w) * h * 4 > IEImageBlockLimit()) throw EIEException("A layer is too large to be drawn");
+    IECheckLayerDrawable(w, h);
     background->Bitmap()->Allocate(w, h, clWhite, 0);
     owner.Layers.insert(owner.Layers.begin(), std::move(background));
   }

@@ -12,6 +12,13 @@
 #include <cstdint>
 #include <utility>
 
+void IECheckLayerDrawable(int32_t Width, int32_t Height) {
+  // Both sides fit 31 bits, so their product fits 62: the four bytes of a
+  // pixel are divided out of the limit rather than multiplied in.
+  if (int64_t(std::max(Width, 0)) * std::max(Height, 0) > IEImageBlockLimit() / 4)
+    throw EIEException("A layer is too large to be drawn");
+}
+
 // The merge is cropped to the background, which covers every pixel: the
 // background colour never shows.
 void IEFlattenLayers(TIELayerList& Layers, int32_t Last, TIEBitmap& Dest, TColor /*Background*/,
@@ -19,14 +26,8 @@ void IEFlattenLayers(TIELayerList& Layers, int32_t Last, TIEBitmap& Dest, TColor
   if (Layers.empty() || Layers.front()->Kind() != ielkImage) throw EIEException("The layers have no background image");
   const int32_t count = int32_t(Layers.size());
   // Merging holds a layer's rendering, its copy and their alpha planes at
-  // once; a layer whose stated size alone passes what the library holds in
-  // one image (a few bytes of a file can state any size) is refused before
-  // anything is made.
-  for (int32_t i = 0; i <= Last && i < count; ++i) {
-    const TIELayer* l = Layers[size_t(i)].get();
-    if (int64_t(std::max(l->Width(), 0)) * std::max(l->Height(), 0) * 4 > IEImageBlockLimit())
-      throw EIEException("A layer is too large to be drawn");
-  }
+  // once: every size is checked before anything is made.
+  for (int32_t i = 0; i <= Last && i < count; ++i) IECheckLayerDrawable(Layers[size_t(i)]->Width(), Layers[size_t(i)]->Height());
   const TResampleFilter filter = IEGetGlobalSettings()->DefaultResampleFilter();
   TIELayerStackMerge stack(Layers.front().get(), filter);
   for (int32_t i = 1; i <= Last && i < count; ++i) {

@@ -12,6 +12,7 @@
 #include "imaging/view/vazuzad_view.h"
 #include "testsupport/outside_tools.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -138,14 +139,18 @@ TEST(ViewAnnotations, RefusalsAndLimits) {
 
   // A layer stating a size past what one image may hold is refused before
   // the merge makes anything of it.
+  // The largest sides a file can state overflow a 64-bit byte count.
   v->GetLayer(2)->SetName("line");
-  v->GetLayer(3)->SetWidth(200000);
-  v->GetLayer(3)->SetHeight(200000);
-  lone->CopyFromTVazuzAdView(v.get());
-  TIEBitmap picture;
-  picture.Allocate(kW, kH, clWhite, 255);
-  EXPECT_EQ(MessageOf([&] { lone->DrawToBitmap(&picture, true); }), "A layer is too large to be drawn");
-  EXPECT_EQ(picture.GetPixels_ie24RGB(1, 1), (TRGB{255, 255, 255}));
+  for (const int32_t side : {200000, INT32_MAX}) {
+    SCOPED_TRACE(side);
+    v->GetLayer(3)->SetWidth(side);
+    v->GetLayer(3)->SetHeight(side);
+    lone->CopyFromTVazuzAdView(v.get());
+    TIEBitmap picture;
+    picture.Allocate(kW, kH, clWhite, 255);
+    EXPECT_EQ(MessageOf([&] { lone->DrawToBitmap(&picture, true); }), "A layer is too large to be drawn");
+    EXPECT_EQ(picture.GetPixels_ie24RGB(1, 1), (TRGB{255, 255, 255}));
+  }
 }
 
 TEST(ViewAnnotations, BlockDrawnOverABitmapAsTheViewDrawsIt) {
