@@ -140,12 +140,6 @@ String UnsupportedText(TIOFileType Code, bool Saving) {
 
 bool IsBuiltInFormat(TIOFileType Code) { return FormatName(Code) != nullptr; }
 
-bool CanLoad(const TIEFileFormatInfo& Entry) {
-  if (Entry.ReadFunction) return true;
-  const TIEFormatHandler* handler = IEFormatHandler(Entry.FileType);
-  return handler != nullptr && handler->Load && handler->LoadsWithoutCodec;
-}
-
 void RefuseUnsupported(TVazuzAdIO& IO, TIOFileType Code, bool Saving) {
   IO.SetAborting(true);
   IO.SetLastError(UnsupportedText(Code, Saving));

@@ -46,10 +46,6 @@ void SkipPastRecordedImage(TStream* Stream, int64_t RecordPosition, int32_t Leng
 // when the library has none.
 TIEReadImageStream RegisteredReader(TIOFileType Code);
 TIEWriteImageStream RegisteredWriter(TIOFileType Code);
-// Whether the entry's format can be loaded: it has a stream reader, or its
-// handler a load step that reads by itself (archives and PDF documents,
-// whose outside libraries open the file themselves).
-bool CanLoad(const TIEFileFormatInfo& Entry);
 // A clean refusal: Aborting set, LastError telling which format is missing,
 // and the work bracket closed with ieftAborted.
 // The name of a built-in format ("PCX"), else "File type <code>".

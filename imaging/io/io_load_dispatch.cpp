@@ -291,7 +291,7 @@ bool TVazuzAdIO::LoadFromFile(const String& FileName, TIOFileType FileFormat) {
                                                        : String::fromLatin1("Unknown image type"));
   // A built-in format is known and detected whether or not its codec is in
   // the library; without one (or a handler that loads it) it cannot be read.
-  if (entry->InternalFormat && !ieio::CanLoad(*entry)) return AbortLoad(ieio::UnsupportedText(FileFormat, false));
+  if (entry->InternalFormat && !IEFormatCanLoad(*entry)) return AbortLoad(ieio::UnsupportedText(FileFormat, false));
 
   TAsyncModeRestore asyncRestore(this);
   if (fVazuzAdView != nullptr && fVazuzAdView->AsyncLoading() && fVazuzAdView->LayersCurrent() == 0) {
@@ -403,7 +403,7 @@ bool TVazuzAdIO::LoadFromStream(TStream* Stream, TIOFileType FileFormat) {
     fAborting = true;
     return false;
   }
-  if (entry->InternalFormat && !ieio::CanLoad(*entry)) return AbortLoad(ieio::UnsupportedText(FileFormat, false));
+  if (entry->InternalFormat && !IEFormatCanLoad(*entry)) return AbortLoad(ieio::UnsupportedText(FileFormat, false));
 
   if (entry->InternalFormat) {
     if (const TIEFormatHandler* handler = IEFormatHandler(FileFormat); handler != nullptr && handler->Load)

@@ -440,6 +440,12 @@ TIOFileType IEFileTypeFromFileName(const String& FileName) {
   return IEFileTypeFromExtension(ExtractFileExtLower(FileName, true));
 }
 
+bool IEFormatCanLoad(const TIEFileFormatInfo& Entry) {
+  if (Entry.ReadFunction) return true;
+  const TIEFormatHandler* handler = IEFormatHandler(Entry.FileType);
+  return handler != nullptr && handler->Load && handler->LoadsWithoutCodec;
+}
+
 bool IECanReadFile(const String& FileName, bool IncludeVideo) {
   const String ext = ExtractFileExtLower(FileName, true);
   if (ExtIsInFilterList(ext, kVideoMasks)) return IncludeVideo;
@@ -448,12 +454,12 @@ bool IECanReadFile(const String& FileName, bool IncludeVideo) {
   switch (info->FileType) {
     // Both need a reader as well: an entry without a codec is never offered.
     case ioPDF:
-      return PDFLoadingAvailable() && bool(info->ReadFunction);
+      return PDFLoadingAvailable() && IEFormatCanLoad(*info);
     case ioIEV:
     case ioALL:
-      return IEVectorObjectsEnabled() && bool(info->ReadFunction);
+      return IEVectorObjectsEnabled() && IEFormatCanLoad(*info);
     default:
-      return bool(info->ReadFunction);
+      return IEFormatCanLoad(*info);
   }
 }
 

@@ -401,6 +401,10 @@ String IEWICExtensionList();
 // .wmv, 0 otherwise.
 TIOFileType IEFileTypeFromExtension(const String& Extension);
 TIOFileType IEFileTypeFromFileName(const String& FileName);
+// The entry can be loaded: it has a stream reader, or its handler's load
+// step reads the format by itself (documents and archives opened by an
+// outside library, layer files).
+bool IEFormatCanLoad(const TIEFileFormatInfo& Entry);
 // Judges the file name's extension only: videos give IncludeVideo; PDF needs
 // a PDF loading engine; codes 25 and 27 follow the vector-objects switch;
 // any other entry counts when it can be read.

@@ -6,6 +6,7 @@
 
 #include "imaging/documents/tests/pdf_test_support.h"
 #include "imaging/io/vazuzad_io.h"
+#include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/view/vazuzad_view.h"
 #include "platform/rtl/streams.h"
@@ -65,6 +66,16 @@ void ExpectLooksLikeTheMerge(const QImage& Render, TVazuzAdView& V) {
       if (std::abs(qRed(d) - s.r) + std::abs(qGreen(d) - s.g) + std::abs(qBlue(d) - s.b) > 60) ++far;
     }
   EXPECT_LT(far, merged.Width() * merged.Height() / 20);
+}
+
+// Drawings and layer files load through a step of their own,
+// without a stream reader; they count as readable all the same (the
+// programs offer and preview only what counts).
+TEST(ViewDocumentSaves, FormatsLoadedByTheirOwnStepCountAsReadable) {
+  for (const char* name : {"a.svg", "a.lyr", "a.ien"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(IECanReadFile(QString::fromLatin1(name), false));
+  }
 }
 
 TEST(ViewDocumentSaves, SvgHoldsTheLayers) {
