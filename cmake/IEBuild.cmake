@@ -15,6 +15,8 @@ set(IE_WERROR_FLAGS)
 set(IE_TEST_WARNING_EXCEPTIONS)
 if(IE_WERROR)
   set(IE_WERROR_FLAGS -Werror)
+endif()
+if(IE_WERROR AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # GCC 12's optimised flow analysis reports the standard library's own code
   # in the small vectors and tables of test fixtures (memcpy/memset bounds,
   # vectors of aggregate tables "maybe uninitialized"): known false
@@ -25,7 +27,10 @@ endif()
 
 if(IE_SANITIZE OR IE_FUZZ)
   # Every report stops the run: a sanitizer finding is a failure, never a warning.
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
+  # Line tables are all a report's stack needs; full debug information
+  # makes the sanitizer builds a third slower to compile.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+                      $<IF:$<CXX_COMPILER_ID:Clang>,-gline-tables-only,-g1>)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
 if(IE_FUZZ)

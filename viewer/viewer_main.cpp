@@ -386,7 +386,7 @@ void TMainForm1::BuildMenus() {
   handOver->setObjectName(QStringLiteral("HandOver1"));
   auto hand = [this, handOver](const char* Name, const String& Caption, std::function<THandOverResult(String*)> Run) {
     QAction* a = MakeAction(this, Name, Caption);
-    connect(a, &QAction::triggered, this, [this, Caption, Run] {
+    connect(a, &QAction::triggered, this, [Caption, Run] {
       String error;
       const THandOverResult r = Run(&error);
       if (r == THandOverResult::ProgramMissing)
@@ -546,7 +546,7 @@ void TMainForm1::BuildWindow() {
   VirtualShellToolbar1->setToolTip(QStringLiteral("Drag Here"));
   VirtualShellToolbar1->setMinimumWidth(400);
   folderBar->addWidget(VirtualShellToolbar1);
-  VirtualShellToolbar1->OnCreateButtons = [this](TShellToolbar* Bar) {
+  VirtualShellToolbar1->OnCreateButtons = [](TShellToolbar* Bar) {
     if (Bar->Count() <= 20) return;
     Bar->BeginUpdate();
     while (Bar->Count() > 20) Bar->Delete(Bar->Count() - 1);

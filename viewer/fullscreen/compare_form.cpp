@@ -221,7 +221,7 @@ void TCompareForm1::BuildWindow() {
   HistogramPopupMenu1 = new QMenu(this);
   HistogramPopupMenu1->setObjectName(QStringLiteral("HistogramPopupMenu1"));
   QMenu* channel = HistogramPopupMenu1->addMenu(QStringLiteral("Channel"));
-  auto item = [this](QMenu* Menu, const char* Name, const String& Caption) {
+  auto item = [](QMenu* Menu, const char* Name, const String& Caption) {
     QAction* a = Menu->addAction(Caption);
     a->setObjectName(QString::fromLatin1(Name));
     a->setCheckable(true);

@@ -34,7 +34,6 @@ bool SystemHasAnyLibrary(TIEOutsideLibrary Library) {
 }
 
 const auto kYes = [] { return true; };
-const auto kNo = [] { return false; };
 
 // ---- The rules alone ---------------------------------------------------------------------------------------------
 

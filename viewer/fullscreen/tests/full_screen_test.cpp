@@ -841,7 +841,7 @@ TEST_F(Compare, FileCommandsActOnTheirSideAndLeaveTheViews) {
     return !folder.isEmpty();
   };
   TScopedDialogHandler handler(h);
-  auto trigger = [w](QMenu* Menu, const char* Name) {
+  auto trigger = [](QMenu* Menu, const char* Name) {
     QAction* a = Menu->findChild<QAction*>(QString::fromLatin1(Name));
     ASSERT_NE(a, nullptr) << Name;
     a->trigger();
