@@ -4,14 +4,12 @@ rectangles (1 to 13 and 18 to 30), worked out with NumPy from their tables
 of rectangles and a nearest-pixel stretch that samples each destination
 pixel's centre, as a judge of the renderer that shares no code with it.
 
-Usage: block_styles.py STYLE PROGRESS[,PROGRESS...] WIDTH HEIGHT OLD NEW OUT
+Usage: block_styles.py STYLE[,STYLE...] PROGRESS[,PROGRESS...] WIDTH HEIGHT OLD NEW OUT
 with the files as pixel_styles.py takes and gives them.
 """
 import sys
 
-import numpy as np
-
-from reference_rules import muldiv, progress_in_pixels
+from reference_rules import progress_in_pixels, write_frames
 
 
 def stretch(frame, pic, dx, dy, dw, dh, sx, sy, sw, sh):
@@ -77,13 +75,5 @@ def render(style, p, old, pic):
     return frame
 
 
-def main():
-    style, w, h = int(sys.argv[1]), int(sys.argv[3]), int(sys.argv[4])
-    old = np.fromfile(sys.argv[5], dtype=np.uint8).reshape(h, w, 4)
-    pic = np.fromfile(sys.argv[6], dtype=np.uint8).reshape(h, w, 4)
-    frames = [render(style, int(p), old, pic) for p in sys.argv[2].split(",")]
-    np.concatenate(frames).tofile(sys.argv[7])
-
-
 if __name__ == "__main__":
-    main()
+    write_frames(render, seeded=False)

@@ -2,27 +2,16 @@
 """The frames of the pixel transition styles worked out with NumPy from
 their rules alone, as a judge of the renderer that shares no code with it.
 
-Usage: pixel_styles.py STYLE PROGRESS[,PROGRESS...] SEED WIDTH HEIGHT OLD NEW OUT
+Usage: pixel_styles.py STYLE[,STYLE...] PROGRESS[,PROGRESS...] SEED WIDTH HEIGHT OLD NEW OUT
 OLD and NEW hold raw 32-bit pixels (blue, green, red, fourth byte), the top
 row first; OUT receives the frame of each progress in the same form, one
-after another.
+after another, those of the first style first.
 """
 import sys
 
 import numpy as np
 
-from reference_rules import muldiv
-
-
-class Generator:
-    """The effects' linear congruential generator."""
-
-    def __init__(self, seed):
-        self.seed = seed & 0xFFFFFFFF
-
-    def next(self, n):
-        self.seed = (self.seed * 134775813 + 1) & 0xFFFFFFFF
-        return (self.seed * n) >> 32
+from reference_rules import Generator, muldiv, write_frames
 
 
 def blend(frame, new, channel, weight):
@@ -78,13 +67,5 @@ def render(style, p, seed, old, new):
     return frame
 
 
-def main():
-    style, seed, w, h = (int(v) for v in (sys.argv[1], *sys.argv[3:6]))
-    old = np.fromfile(sys.argv[6], dtype=np.uint8).reshape(h, w, 4)
-    new = np.fromfile(sys.argv[7], dtype=np.uint8).reshape(h, w, 4)
-    frames = [render(style, int(p), seed, old, new) for p in sys.argv[2].split(",")]
-    np.concatenate(frames).tofile(sys.argv[8])
-
-
 if __name__ == "__main__":
-    main()
+    write_frames(render, seeded=True)
