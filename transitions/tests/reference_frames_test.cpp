@@ -216,7 +216,8 @@ TEST_F(ReferenceFrames, BlockStylesAsTheirRectanglesStretchedToTheNearestPixel) 
   // Landscape and portrait, so that either side carries the percentage,
   // with odd sides for the halves that truncate.
   std::vector<TShowStyle> styles = StyleRange(1, 13);
-  for (TShowStyle s : StyleRange(18, 30)) styles.push_back(s);
+  for (TShowStyle s : StyleRange(16, 30)) styles.push_back(s);
+  for (TShowStyle s : StyleRange(33, 57)) styles.push_back(s);
   for (auto [w, h] : {std::pair{41, 27}, std::pair{19, 33}}) Compare("block_styles.py", styles, w, h, nullptr);
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The frames of the block-transfer styles that copy and stretch plain
-rectangles (1 to 13 and 18 to 30), worked out with NumPy from their tables
-of rectangles and a nearest-pixel stretch that samples each destination
-pixel's centre, as a judge of the renderer that shares no code with it.
+rectangles (1 to 13, 16 to 30 and 33 to 57: all but the rolls), worked out
+with NumPy from their tables of rectangles and a nearest-pixel stretch that
+samples each destination pixel's centre, as a judge of the renderer that
+shares no code with it.
 
 Usage: block_styles.py STYLE[,STYLE...] PROGRESS[,PROGRESS...] WIDTH HEIGHT OLD NEW OUT
 with the files as pixel_styles.py takes and gives them.
@@ -30,6 +31,14 @@ def copy(frame, pic, dx, dy, cw, ch, sx, sy):
     stretch(frame, pic, dx, dy, cw, ch, sx, sy, cw, ch)
 
 
+def outside(frame, pic, left, top, right, bottom):
+    """The whole picture but the rectangle (left, top) .. (right, bottom)."""
+    keep = frame.copy()
+    frame[:] = pic
+    if left < right and top < bottom:
+        frame[top:bottom, left:right] = keep[top:bottom, left:right]
+
+
 def render(style, p, old, pic):
     if p <= 0:
         return old.copy()
@@ -39,6 +48,8 @@ def render(style, p, old, pic):
     h, w = old.shape[:2]
     x, y = progress_in_pixels(w, h, p)
     x2, y2, w2, h2 = x // 2, y // 2, w // 2, h // 2
+    # where the strips of styles 17 and 34 start
+    lx, ly = max(w - x - w // 10, 0), max(h - y - h // 10, 0)
     s = lambda *a: stretch(frame, pic, *a)
     c = lambda *a: copy(frame, pic, *a)
     drawings = {
@@ -68,6 +79,39 @@ def render(style, p, old, pic):
         28: lambda: c(0, (h - y) // 2, w, y, 0, (h - y) // 2),
         29: lambda: (c(0, 0, w, y2, 0, 0), c(0, h - y2, w, y2, 0, h - y2)),
         30: lambda: (s(0, 0, w, y2, 0, 0, w, h2), s(0, h - y2, w, y2, 0, h2, w, h2)),
+        # build up: the uncovered part exact, the rest a stretched strip
+        16: lambda: (c(0, 0, x, h, 0, 0), s(x, 0, w - x, h, x, 0, min(w - x, w // 10), h)),
+        17: lambda: (c(w - x, 0, x, h, w - x, 0), s(0, 0, w - x, h, lx, 0, w - x - lx, h)),
+        33: lambda: (c(0, 0, w, y, 0, 0), s(0, y, w, h - y, 0, y, w, min(h - y, h // 10))),
+        34: lambda: (c(0, h - y, w, y, 0, h - y), s(0, 0, w, h - y, 0, ly, w, h - y - ly)),
+        # corners
+        35: lambda: s(w - x, h - y, x, y, 0, 0, w, h),
+        36: lambda: s(w - x, 0, x, y, 0, 0, w, h),
+        37: lambda: s(0, 0, x, y, 0, 0, w, h),
+        38: lambda: s(0, h - y, x, y, 0, 0, w, h),
+        39: lambda: c(w - x, h - y, w, h, 0, 0),
+        40: lambda: c(w - x, y - h, w, h, 0, 0),
+        41: lambda: c(x - w, y - h, w, h, 0, 0),
+        42: lambda: c(x - w, h - y, w, h, 0, 0),
+        43: lambda: c(0, 0, x, y, 0, 0),
+        44: lambda: c(0, h - y, x, y, 0, h - y),
+        45: lambda: c(w - x, h - y, x, y, w - x, h - y),
+        46: lambda: c(w - x, 0, x, y, w - x, 0),
+        47: lambda: s(0, 0, 2 * w - x, 2 * h - y, 0, 0, x, y),
+        48: lambda: s(0, y - h, 2 * w - x, 2 * h - y, 0, h - y, x, y),
+        49: lambda: s(x - w, y - h, 2 * w - x, 2 * h - y, w - x, h - y, x, y),
+        50: lambda: s(x - w, 0, 2 * w - x, 2 * h - y, w - x, 0, x, y),
+        51: lambda: s(x - w, y - h, 3 * w - 2 * x, 3 * h - 2 * y, (w - x) // 2, (h - y) // 2, x, y),
+        # centre and quarters
+        52: lambda: s((w - x) // 2, (h - y) // 2, x, y, 0, 0, w, h),
+        53: lambda: c((w - x) // 2, (h - y) // 2, x, y, (w - x) // 2, (h - y) // 2),
+        54: lambda: outside(frame, pic, x2, y2, w - x2, h - y2),
+        55: lambda: (c(0, 0, x2, y2, 0, 0), c(0, h - y2, x2, y2, 0, h - y2),
+                     c(w - x2, h - y2, x2, y2, w - x2, h - y2), c(w - x2, 0, x2, y2, w - x2, 0)),
+        56: lambda: (s(0, 0, x2, y2, 0, 0, w2, h2), s(0, h - y2, x2, y2, 0, h2, w2, h2),
+                     s(w - x2, h - y2, x2, y2, w2, h2, w2, h2), s(w - x2, 0, x2, y2, w2, 0, w2, h2)),
+        57: lambda: (c(x2 - w2, 0, w2, h2, 0, 0), c(w2, y2 - h2, w2, h2, w2, 0),
+                     c(w - x2, h2, w2, h2, w2, h2), c(0, h - y2, w2, h2, 0, h2)),
     }
     if style not in drawings:
         sys.exit(f"style {style} has no reference here")
