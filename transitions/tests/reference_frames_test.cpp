@@ -1,6 +1,7 @@
 // Transition frames beside NumPy reckonings of the same rules
 // (tests/data/*.py), which share no code with the renderer: the pixel
-// styles with the effects' generator reproduced, the block styles with
+// styles with the effects' generator, the pivots' fixed-point turn and
+// pixelate's block zoom reproduced, the block styles with
 // their rectangles and a nearest-pixel stretch, and the bar, criss-cross,
 // shred, speckle, blind and rectangles styles with their rectangle lists,
 // where every byte must agree; and the curved reveals and the polygon
@@ -210,6 +211,14 @@ TEST_F(ReferenceFrames, PolygonStylesAndShapedShredsFollowPillowsPolygonsToTheEd
 TEST_F(ReferenceFrames, PixelStylesWithTheGeneratorReproduced) {
   // An odd size, wider than the eight pixels a row may be drawn for at once.
   for (uint32_t seed : {0x5EEDu, 0xC0FFEEu, 7u}) Compare("pixel_styles.py", {119, 169, 170, 171, 172}, 37, 23, &seed);
+}
+
+TEST_F(ReferenceFrames, PivotsAndPixelateAsTheirFixedPointTurnAndBlockZoom) {
+  // Pixelate blends from 41 to 59 only and changes pictures after 50.
+  const std::vector<TPercent> progresses = {0, 1, 25, 40, 41, 50, 51, 59, 60, 75, 99, 100};
+  const uint32_t seed = 0;
+  for (auto [w, h] : {std::pair{37, 23}, std::pair{22, 41}})
+    Compare("pixel_styles.py", {120, 121, 122, 123, 168}, w, h, &seed, progresses);
 }
 
 TEST_F(ReferenceFrames, BlockStylesAsTheirRectanglesStretchedToTheNearestPixel) {

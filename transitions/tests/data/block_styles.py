@@ -10,21 +10,7 @@ with the files as pixel_styles.py takes and gives them.
 """
 import sys
 
-from reference_rules import progress_in_pixels, write_frames
-
-
-def stretch(frame, pic, dx, dy, dw, dh, sx, sy, sw, sh):
-    h, w = frame.shape[:2]
-    if dw <= 0 or dh <= 0 or sw <= 0 or sh <= 0:
-        return
-    for j in range(dh):
-        ty, fy = dy + j, sy + (2 * j + 1) * sh // (2 * dh)
-        if not (0 <= ty < h and 0 <= fy < h):
-            continue
-        for i in range(dw):
-            tx, fx = dx + i, sx + (2 * i + 1) * sw // (2 * dw)
-            if 0 <= tx < w and 0 <= fx < w:
-                frame[ty, tx] = pic[fy, fx]
+from reference_rules import progress_in_pixels, stretch, write_frames
 
 
 def copy(frame, pic, dx, dy, cw, ch, sx, sy):

@@ -36,6 +36,23 @@ class Generator:
         return (self.seed * n) >> 32
 
 
+def stretch(frame, pic, dx, dy, dw, dh, sx, sy, sw, sh):
+    """pic's sw x sh rectangle at (sx, sy) onto frame's dw x dh rectangle
+    at (dx, dy), each destination pixel taking the source pixel under its
+    centre; what falls outside either picture is left out."""
+    h, w = frame.shape[:2]
+    if dw <= 0 or dh <= 0 or sw <= 0 or sh <= 0:
+        return
+    for j in range(dh):
+        ty, fy = dy + j, sy + (2 * j + 1) * sh // (2 * dh)
+        if not (0 <= ty < h and 0 <= fy < h):
+            continue
+        for i in range(dw):
+            tx, fx = dx + i, sx + (2 * i + 1) * sw // (2 * dw)
+            if 0 <= tx < w and 0 <= fx < w:
+                frame[ty, tx] = pic[fy, fx]
+
+
 def write_frames(render, seeded):
     """The command line of the frame scripts: STYLE[,STYLE...]
     PROGRESS[,PROGRESS...] [SEED] WIDTH HEIGHT OLD NEW OUT. Every frame of
