@@ -1,12 +1,12 @@
 // Transition frames beside NumPy reckonings of the same rules
 // (tests/data/*.py), which share no code with the renderer: the pixel
 // styles with the effects' generator, the pivots' fixed-point turn and
-// pixelate's block zoom reproduced, the block styles with
-// their rectangles and a nearest-pixel stretch, and the bar, criss-cross,
-// shred, speckle, blind and rectangles styles with their rectangle lists,
-// where every byte must agree; and the curved reveals and the polygon
-// styles beside Pillow's ellipses and polygons, where a pixel may differ
-// only on the edge of the shape.
+// pixelate's block zoom reproduced, the block styles and the pushes,
+// squeezes and slide-outs with their rectangles and a nearest-pixel
+// stretch, and the bar, criss-cross, shred, speckle, blind and rectangles
+// styles with their rectangle lists, where every byte must agree; and the
+// curved reveals and the polygon styles beside Pillow's ellipses and
+// polygons, where a pixel may differ only on the edge of the shape.
 #include "testsupport/outside_tools.h"
 #include "transitions/effect_framework.h"
 
@@ -227,6 +227,8 @@ TEST_F(ReferenceFrames, BlockStylesAsTheirRectanglesStretchedToTheNearestPixel) 
   std::vector<TShowStyle> styles = StyleRange(1, 13);
   for (TShowStyle s : StyleRange(16, 30)) styles.push_back(s);
   for (TShowStyle s : StyleRange(33, 57)) styles.push_back(s);
+  for (TShowStyle s : StyleRange(129, 136)) styles.push_back(s);
+  for (TShowStyle s : StyleRange(173, 176)) styles.push_back(s);
   for (auto [w, h] : {std::pair{41, 27}, std::pair{19, 33}}) Compare("block_styles.py", styles, w, h, nullptr);
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The frames of the block-transfer styles that copy and stretch plain
-rectangles (1 to 13, 16 to 30 and 33 to 57: all but the rolls), worked out
+rectangles (1 to 13, 16 to 30 and 33 to 57: all but the rolls; and the
+pushes, squeezes and slide-outs, 129 to 136 and 173 to 176), worked out
 with NumPy from their tables of rectangles and a nearest-pixel stretch that
 samples each destination pixel's centre, as a judge of the renderer that
 shares no code with it.
@@ -38,6 +39,9 @@ def render(style, p, old, pic):
     lx, ly = max(w - x - w // 10, 0), max(h - y - h // 10, 0)
     s = lambda *a: stretch(frame, pic, *a)
     c = lambda *a: copy(frame, pic, *a)
+    # The old picture moved or squeezed within the frame, read whole first.
+    move = lambda *a: copy(frame, old, *a)
+    squeeze = lambda *a: stretch(frame, old, *a, 0, 0, w, h)
     drawings = {
         1: lambda: s(w - x, 0, x, h, 0, 0, w, h),
         2: lambda: s(0, 0, x, h, 0, 0, w, h),
@@ -98,6 +102,19 @@ def render(style, p, old, pic):
                      s(w - x2, h - y2, x2, y2, w2, h2, w2, h2), s(w - x2, 0, x2, y2, w2, 0, w2, h2)),
         57: lambda: (c(x2 - w2, 0, w2, h2, 0, 0), c(w2, y2 - h2, w2, h2, w2, 0),
                      c(w - x2, h2, w2, h2, w2, h2), c(0, h - y2, w2, h2, 0, h2)),
+        # pushes, squeezes and slide-outs: the old picture first
+        129: lambda: (move(x, 0, w - x, h, 0, 0), c(0, 0, x, h, w - x, 0)),
+        130: lambda: (move(0, 0, w - x, h, x, 0), c(w - x, 0, x, h, 0, 0)),
+        131: lambda: (squeeze(x, 0, w - x, h), c(0, 0, x, h, w - x, 0)),
+        132: lambda: (squeeze(0, 0, w - x, h), c(w - x, 0, x, h, 0, 0)),
+        133: lambda: (move(0, y, w, h - y, 0, 0), c(0, 0, w, y, 0, h - y)),
+        134: lambda: (move(0, 0, w, h - y, 0, y), c(0, h - y, w, y, 0, 0)),
+        135: lambda: (squeeze(0, y, w, h - y), c(0, 0, w, y, 0, h - y)),
+        136: lambda: (squeeze(0, 0, w, h - y), c(0, h - y, w, y, 0, 0)),
+        173: lambda: (move(x, 0, w - x, h, 0, 0), c(0, 0, x, h, 0, 0)),
+        174: lambda: (move(0, 0, w - x, h, x, 0), c(w - x, 0, x, h, w - x, 0)),
+        175: lambda: (move(0, y, w, h - y, 0, 0), c(0, 0, w, y, 0, 0)),
+        176: lambda: (move(0, 0, w, h - y, 0, y), c(0, h - y, w, y, 0, h - y)),
     }
     if style not in drawings:
         sys.exit(f"style {style} has no reference here")
