@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -110,9 +111,10 @@ class ReferenceFrames : public ::testing::Test {
         const qsizetype first = std::memcmp(a, expected.constData(), size_t(ours.size())) == 0
                                     ? ours.size()
                                     : std::mismatch(a, a + ours.size(), expected.constData()).first - a;
-        EXPECT_EQ(first, ours.size()) << "style " << style << " on " << W << "x" << H << (Seed ? " seed " : "")
-                                      << (Seed ? *Seed : 0) << " at " << progress << ": first difference at pixel "
-                                      << first / 4 % W << "," << first / 4 / W << " byte " << first % 4;
+        EXPECT_EQ(first, ours.size()) << "style " << style << " on " << W << "x" << H
+                                      << (Seed ? " seed " + std::to_string(*Seed) : "") << " at " << progress
+                                      << ": first difference at pixel " << first / 4 % W << "," << first / 4 / W
+                                      << " byte " << first % 4;
       }
   }
 
@@ -224,12 +226,14 @@ TEST_F(ReferenceFrames, PivotsAndPixelateAsTheirFixedPointTurnAndBlockZoom) {
 TEST_F(ReferenceFrames, BlockStylesAsTheirRectanglesStretchedToTheNearestPixel) {
   // Landscape and portrait, so that either side carries the percentage,
   // with odd sides for the halves that truncate.
-  std::vector<TShowStyle> styles = StyleRange(1, 13);
-  for (TShowStyle s : StyleRange(16, 30)) styles.push_back(s);
-  for (TShowStyle s : StyleRange(33, 57)) styles.push_back(s);
+  std::vector<TShowStyle> styles = StyleRange(1, 57);
   for (TShowStyle s : StyleRange(129, 136)) styles.push_back(s);
   for (TShowStyle s : StyleRange(173, 176)) styles.push_back(s);
   for (auto [w, h] : {std::pair{41, 27}, std::pair{19, 33}}) Compare("block_styles.py", styles, w, h, nullptr);
+  // Rolls more than twice the shading depth wide, whose ramp steps by one
+  // every few lines, and at the end where they narrow.
+  for (auto [w, h] : {std::pair{1300, 5}, std::pair{6, 1300}})
+    Compare("block_styles.py", {14, 15, 31, 32}, w, h, nullptr, {0, 5, 10, 50, 85, 95, 100});
 }
 
 TEST_F(ReferenceFrames, RectangleListStylesAsTheirRectangles) {
