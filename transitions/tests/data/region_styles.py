@@ -3,11 +3,11 @@
 show the new picture, drawn with Pillow's ellipses and rectangles from their
 rounded rectangles, as a judge of the renderer's own region building.
 
-Usage: region_styles.py STYLE PROGRESS[,PROGRESS...] WIDTH HEIGHT OUT
+Usage: region_styles.py STYLE[,STYLE...] PROGRESS[,PROGRESS...] WIDTH HEIGHT OUT
 OUT receives one byte a pixel (1 where the new picture shows), the top row
 first, a frame for each progress one after another; each frame has a
 border of one pixel all round, so that an edge just outside the picture
-can be seen.
+can be seen; those of the first style first.
 """
 import sys
 
@@ -65,8 +65,9 @@ def mask(style, p, w, h):
 
 
 def main():
-    style, w, h = int(sys.argv[1]), int(sys.argv[3]), int(sys.argv[4])
-    frames = [mask(style, int(p), w, h) for p in sys.argv[2].split(",")]
+    w, h = int(sys.argv[3]), int(sys.argv[4])
+    progresses = [int(p) for p in sys.argv[2].split(",")]
+    frames = [mask(int(s), p, w, h) for s in sys.argv[1].split(",") for p in progresses]
     np.concatenate(frames).tofile(sys.argv[5])
 
 
