@@ -33,7 +33,8 @@ class FormatRegistry : public ::testing::Test {
  protected:
   void SetUp() override {
     fWasRegistered = IEFileFormatsRegistered();
-    for (TIOFileType code : kBuiltInCodes) IEUnregisterStandardCodec(code);
+    // Handlers whose load step reads by itself would count as readers.
+    for (TIOFileType code : kBuiltInCodes) IERegisterFormatHandler(code, {}), IEUnregisterStandardCodec(code);
     IEGetGlobalSettings()->SetWICFileTypes(String());
     IESetVectorObjectsEnabled(false);
     IERegisterStandardFormats();
