@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -153,7 +154,28 @@ String FormatShutterSpeed(double Value) {
   return QStringLiteral("1/") + String::number(int64_t(std::nearbyint(std::pow(2.0, Value))));
 }
 
+namespace {
+
+// The configuration folder of the process whose /proc folder is ProcDir, as
+// GetAppDataFolder finds ours; empty when its environment cannot be read.
+String ConfigFolderOf(const String& ProcDir) {
+  QFile f(ProcDir + QStringLiteral("/environ"));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  QByteArray xdg, home;
+  for (const QByteArray& entry : f.readAll().split('\0')) {
+    if (entry.startsWith("XDG_CONFIG_HOME=")) xdg = entry.mid(16);
+    else if (entry.startsWith("HOME=")) home = entry.mid(5);
+  }
+  String path = QString::fromLocal8Bit(xdg);
+  if (path.isEmpty() || !QDir::isAbsolutePath(path))
+    path = (home.isEmpty() ? QDir::homePath() : QString::fromLocal8Bit(home)) + QStringLiteral("/.config");
+  return QDir::cleanPath(path);
+}
+
+}  // namespace
+
 bool IsProcessRunning(const String& ExecutableName) {
+  const String ours = GetAppDataFolder(false);
   QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
   while (it.hasNext()) {
     it.next();
@@ -166,7 +188,7 @@ bool IsProcessRunning(const String& ExecutableName) {
     // An executable replaced while it runs (an update) reads "path (deleted)".
     static const String deleted = QStringLiteral(" (deleted)");
     if (target.endsWith(deleted)) target.chop(deleted.size());
-    if (QFileInfo(target).fileName() == ExecutableName) return true;
+    if (QFileInfo(target).fileName() == ExecutableName && ConfigFolderOf(it.filePath()) == ours) return true;
   }
   return false;
 }

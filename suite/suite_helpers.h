@@ -66,8 +66,11 @@ String FormatExposureTime(double Seconds);
 String FormatShutterSpeed(double Value);
 
 // True when a process of this user runs whose executable (as /proc/<pid>/exe
-// gives it) has exactly this file name, letter case included. The kernel's
-// short process name is never used: it is cut to 15 characters.
+// gives it) has exactly this file name, letter case included, and that keeps
+// its settings where ours are: the same configuration folder from its
+// environment (XDG_CONFIG_HOME, else HOME's .config). A program run on other
+// settings (another session's, a test's) cannot be writing ours. The
+// kernel's short process name is never used: it is cut to 15 characters.
 bool IsProcessRunning(const String& ExecutableName);
 
 int32_t SystemMonitorCount();

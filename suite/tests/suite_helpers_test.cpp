@@ -1,4 +1,5 @@
 #include "suite/suite_helpers.h"
+#include "suite/suite_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,31 @@ TEST(ProcessRunning, ByExecutableFileNameExactly) {
   process.kill();
   process.waitForFinished();
   EXPECT_FALSE(IsProcessRunning(QStringLiteral("TesselineViewerTest")));
+
+  // The same program on settings of its own (another session, a test) does
+  // not count; on ours it does.
+  const QString config = GetAppDataFolder(false);
+  struct Case {
+    const char* what;
+    QStringList environment;
+    bool counts;
+  };
+  const Case cases[] = {
+      {"other config folder", {QStringLiteral("XDG_CONFIG_HOME=") + dir.filePath(QStringLiteral("else"))}, false},
+      {"same config folder", {QStringLiteral("XDG_CONFIG_HOME=") + config}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QProcess other;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& pair : c.environment) env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+    other.setProcessEnvironment(env);
+    other.start(copy, {QStringLiteral("600")});
+    ASSERT_TRUE(other.waitForStarted());
+    EXPECT_EQ(IsProcessRunning(QStringLiteral("TesselineViewerTest")), c.counts);
+    other.kill();
+    other.waitForFinished();
+  }
 }
 
 TEST(DeleteFolder, RemovesTreeButNotWhatLinksLeadTo) {
