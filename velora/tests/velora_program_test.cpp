@@ -894,11 +894,11 @@ int DifferingPixels(const QString& A, const QString& B) {
   return r.NormalExit && r.ExitCode <= 1 && number ? count : -1;
 }
 
-// The tray icon's tips a run printed; a tip's second line stands on a log
-// line of its own.
-QStringList Tips(const QStringList& Log) {
+// The two-line tips a run printed for Target; a tip's second line stands on
+// a log line of its own.
+QStringList Tips(const QStringList& Log, const QString& Target) {
   QStringList tips;
-  const QString key = QStringLiteral("TrayIcon1.toolTip=");
+  const QString key = Target + QStringLiteral(".toolTip=");
   for (qsizetype i = 0; i < Log.size(); ++i)
     if (Log[i].startsWith(key))
       tips << Log[i].mid(key.size()) + (i + 1 < Log.size() ? QStringLiteral("\n") + Log[i + 1] : QString());
@@ -950,6 +950,8 @@ TEST_F(VeloraProgram, TurnsPortraitAndLandscapeSlidesAsTheRotateTabSaysAndTheTra
         Exe, {shapes},
         {"until\tVeloraForm\tShownCount\t1", "grab\tTransitionView\t" + grabPortrait, "print\tTrayIcon1\ttoolTip",
          "until\tVeloraForm\tShownCount\t2", "grab\tTransitionView\t" + grabLandscape, "print\tTrayIcon1\ttoolTip",
+         // The control box's status bar carries the same tip.
+         "click\tControlBox1", "until\tControlBoxForm\tvisible\ttrue", "print\tControlBoxForm/StatusBar1\ttoolTip",
          "quit"},
         tag);
     const std::string all = log.join('\n').toStdString();
@@ -966,9 +968,12 @@ TEST_F(VeloraProgram, TurnsPortraitAndLandscapeSlidesAsTheRotateTabSaysAndTheTra
     }
     // The tip names the slide shown and the one coming, as the status
     // bar's does; the show goes round to the first again.
-    EXPECT_EQ(Tips(log),
+    EXPECT_EQ(Tips(log, "TrayIcon1"),
               (QStringList{"Current Image: p_portrait.png\r\nNext Image: q_landscape.png",
                            "Current Image: q_landscape.png\r\nNext Image: p_portrait.png"}))
+        << all;
+    EXPECT_EQ(Tips(log, "ControlBoxForm/StatusBar1"),
+              QStringList{"Current Image: q_landscape.png\r\nNext Image: p_portrait.png"})
         << all;
   }
 }
