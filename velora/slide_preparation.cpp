@@ -63,12 +63,16 @@ TPreparedSlide PrepareSlide(const TSlideRequest& Request) {
     const int32_t orientation = io->Params()->EXIF_Orientation();
     const bool sideways = Request.TurnUpright && orientation >= 5 && orientation <= 8;
     const int32_t fileWidth = io->Params()->Width(), fileHeight = io->Params()->Height();
+    const bool landscape = (sideways ? fileHeight : fileWidth) >= (sideways ? fileWidth : fileHeight);
+    // 0 to 3 quarter turns clockwise in all.
+    const int32_t turns =
+        ((Request.QuarterTurns + (landscape ? Request.LandscapeTurns : Request.PortraitTurns)) % 4 + 4) % 4;
+    const bool quarter = turns % 2 != 0;
     // A JPEG is decoded at the smallest reduction that still fills the box
     // once turned, as the preview does: a camera picture is never decoded
     // at full size only to be shrunk.
     if (Request.BoxWidth > 0 && Request.BoxHeight > 0 && Request.Small == TSmallImageFit::Keep) {
       const TPreviewBox box = PreviewDecodeBox(Request.BoxWidth, Request.BoxHeight, orientation, Request.TurnUpright);
-      const bool quarter = Request.QuarterTurns != 0;
       io->Params()->SetWidth(quarter ? box.Height : box.Width);
       io->Params()->SetHeight(quarter ? box.Width : box.Height);
       io->Params()->JPEG_Scale = ioJPEG_AUTOCALC;
@@ -78,13 +82,12 @@ TPreparedSlide PrepareSlide(const TSlideRequest& Request) {
     // Turned whether or not the file carries an EXIF thumbnail: the
     // orientation belongs to the main picture.
     if (Request.TurnUpright) IEApplyExifOrientation(&bitmap, io->Params()->EXIF_Orientation());
-    // A quarter turn moves pixels exactly, as the orientation values 6
-    // (clockwise) and 8 (counter-clockwise) do.
-    if (Request.QuarterTurns > 0) IEApplyExifOrientation(&bitmap, 6);
-    if (Request.QuarterTurns < 0) IEApplyExifOrientation(&bitmap, 8);
+    // The turns move pixels exactly, as the orientation values 6 (a quarter
+    // clockwise), 3 (a half) and 8 (a quarter counter-clockwise) do.
+    if (turns != 0) IEApplyExifOrientation(&bitmap, turns == 1 ? 6 : turns == 2 ? 3 : 8);
     // The picture's own size, upright and turned, whatever the decoder's
     // reduction.
-    const bool across = sideways != (Request.QuarterTurns != 0);
+    const bool across = sideways != quarter;
     slide.Width = across ? fileHeight : fileWidth;
     slide.Height = across ? fileWidth : fileHeight;
     if (bitmap.PixelFormat() != ie24RGB) bitmap.SetPixelFormat(ie24RGB);

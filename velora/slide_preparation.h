@@ -25,6 +25,10 @@ struct TSlideRequest {
   int32_t BoxHeight = 0;
   bool TurnUpright = true;                  // by the EXIF orientation
   int32_t QuarterTurns = 0;                 // then 1 clockwise, -1 counter-clockwise
+  // Further quarter turns (as QuarterTurns) by the picture's orientation
+  // once upright: wider than high or square is landscape.
+  int32_t PortraitTurns = 0;
+  int32_t LandscapeTurns = 0;
   TSmallImageFit Small = TSmallImageFit::Keep;
   TSlideBackground Background = TSlideBackground::Manual;
 };

@@ -18,6 +18,7 @@
 #include "velora/velora_multimedia.h"
 #include "velora/velora_wallpaper_mode.h"
 #include "platform/widgets/controls/color_button.h"
+#include "platform/widgets/controls/status_bar.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "suite/about_box.h"
 #include "suite/wallpaper.h"
@@ -747,6 +748,7 @@ void TVeloraForm::FormShow() {
            fOptions.LoadProblem() +
            QStringLiteral("\n\rThe default options are used; the file is left as it is until you save the options."));
   if (!fOptions.FirstRun()) ReadFromAppStorage();
+  fRotate->ChooseFirstItemsWhereNoneChosen();
   // The stored layout takes effect as if each control had been set by hand.
   fLayout->ApplyStored();
   fMultimedia->MediaFile->setText(fOptions.MediaFile());
@@ -1365,6 +1367,10 @@ bool TVeloraForm::PrepareEntry(int32_t At, String& Error) {
   fFullImageNameBeforeSplit = fPictures[At];
   const String path = CustomShowEntryPath(fFullImageNameBeforeSplit);
   TSlideRequest request = SlideRequest(path);
+  // Only a new slide follows the tab's rule; the rotation commands turn the
+  // shown one from its file.
+  request.PortraitTurns = fRotate->QuarterTurnsFor(false);
+  request.LandscapeTurns = fRotate->QuarterTurnsFor(true);
   TPreparedSlide slide = PrepareSlide(request);
   if (slide.Ok && ResizeImagetoFullScreen->isChecked()) {
     // The whole monitor the slide is meant for; which one that is shows
@@ -1445,8 +1451,11 @@ void TVeloraForm::SetStatusForDirection() {
                                      : QStringLiteral("Next Image"));
   Act("PreviousImage1")->setText(forward ? QStringLiteral("Previous Image")
                                          : QStringLiteral("Previous Image: ") + FileNameOf(fLoadedImage));
-  statusBar()->setToolTip(QStringLiteral("Current Image: ") + FileNameOf(fShownImage) + QStringLiteral("\r\n") + word +
-                          FileNameOf(fLoadedImage));
+  const String hint = QStringLiteral("Current Image: ") + FileNameOf(fShownImage) + QStringLiteral("\r\n") + word +
+                      FileNameOf(fLoadedImage);
+  statusBar()->setToolTip(hint);
+  fTray->SetHint(hint);
+  if (fControlBox) fControlBox->StatusBar1->setToolTip(hint);
 }
 
 void TVeloraForm::ChangeNextImage(bool Forward) {
@@ -1569,11 +1578,14 @@ bool TVeloraForm::ShownInActiveSource() const {
 }
 
 bool TVeloraForm::SaveWallpaperPicture(const String& Source, int32_t Width, int32_t Height, String& Error) {
-  // Reduced to the screen when asked, never enlarged, and upright.
+  // Reduced to the screen when asked, never enlarged, upright, and turned
+  // as the slide is.
   TSlideRequest request;
   request.Path = Source;
   request.BoxWidth = Width;
   request.BoxHeight = Height;
+  request.PortraitTurns = fRotate->QuarterTurnsFor(false);
+  request.LandscapeTurns = fRotate->QuarterTurnsFor(true);
   const TPreparedSlide picture = PrepareSlide(request);
   if (!picture.Ok) {
     Error = picture.Error;
@@ -1785,7 +1797,10 @@ void TVeloraForm::ControlBox1Click() {
     fControlBox->close();
     return;
   }
-  if (!fControlBox) fControlBox = std::make_unique<TControlBoxForm>(*this);
+  if (!fControlBox) {
+    fControlBox = std::make_unique<TControlBoxForm>(*this);
+    fControlBox->StatusBar1->setToolTip(statusBar()->toolTip());
+  }
   fControlBox->show();
 }
 

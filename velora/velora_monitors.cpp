@@ -30,7 +30,23 @@ bool GoToMonitor(QWidget& Window, int32_t Monitor) {
   return true;
 }
 
-TVeloraTray::TVeloraTray(QWidget& Window, QMenu& Menu) : fWindow(Window), fMenu(Menu) {}
+TVeloraTray::TVeloraTray(QWidget& Window, QMenu& Menu) : fWindow(Window), fMenu(Menu) {
+  // Made at once, shown or not, so that its tip follows the slides from the
+  // first one on.
+  fIcon = new QSystemTrayIcon(&fWindow);
+  fIcon->setObjectName(QStringLiteral("TrayIcon1"));
+  fIcon->setToolTip(fWindow.windowTitle());
+  fIcon->setContextMenu(&fMenu);
+  QObject::connect(fIcon, &QSystemTrayIcon::activated, &fWindow, [this](QSystemTrayIcon::ActivationReason Reason) {
+    if (Reason == QSystemTrayIcon::Trigger) {
+      fWindow.raise();
+      fWindow.activateWindow();
+      fMenu.popup(QCursor::pos());
+    } else if (Reason == QSystemTrayIcon::DoubleClick) {
+      ShowApplication();
+    }
+  });
+}
 
 TVeloraTray::~TVeloraTray() { delete fIcon; }
 
@@ -45,37 +61,27 @@ void TVeloraTray::Attach(QCheckBox* ShowTrayIcon) {
 void TVeloraTray::ShowTrayIconClick() {
   const bool on = fOption && fOption->isChecked() && fOption->isEnabled();
   if (!on) {
-    if (fIcon) fIcon->hide();
+    fIcon->hide();
     return;
   }
-  if (!fIcon) {
+  if (fIcon->icon().isNull()) {
     // An icon the tray can show even where the program has none of its own.
     QIcon icon = fWindow.windowIcon();
     if (icon.isNull()) icon = QApplication::style()->standardIcon(QStyle::SP_DesktopIcon);
-    fIcon = new QSystemTrayIcon(icon);
-    fIcon->setObjectName(QStringLiteral("TrayIcon1"));
-    fIcon->setToolTip(fWindow.windowTitle());
-    fIcon->setContextMenu(&fMenu);
-    QObject::connect(fIcon, &QSystemTrayIcon::activated, &fWindow, [this](QSystemTrayIcon::ActivationReason Reason) {
-      if (Reason == QSystemTrayIcon::Trigger) {
-        fWindow.raise();
-        fWindow.activateWindow();
-        fMenu.popup(QCursor::pos());
-      } else if (Reason == QSystemTrayIcon::DoubleClick) {
-        ShowApplication();
-      }
-    });
+    fIcon->setIcon(icon);
   }
   fIcon->show();
 }
 
 void TVeloraTray::ShowApplication() {
-  if (!fIcon || !fIcon->isVisible()) return;
+  if (!fIcon->isVisible()) return;
   if (fWindow.isMinimized()) fWindow.showNormal();
   fWindow.show();
   fWindow.raise();
   fWindow.activateWindow();
 }
+
+void TVeloraTray::SetHint(const String& Hint) { fIcon->setToolTip(Hint); }
 
 bool TPictureDrag::Move(QWidget& Window, const QPoint& Global) {
   const QPoint delta = Global - fLast;

@@ -35,6 +35,8 @@ class TVeloraTray {
   void ShowTrayIconClick();
   // Brings the application back (after a move or the border-only view).
   void ShowApplication();
+  // The icon's tip: the shown and the coming slide, as the status bar's.
+  void SetHint(const String& Hint);
 
  private:
   QWidget& fWindow;

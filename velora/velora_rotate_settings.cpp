@@ -1,6 +1,7 @@
 #include "velora/velora_rotate_settings.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -62,6 +63,26 @@ QSize FullScreenBox(const QList<QRect>& Monitors, bool Landscape, bool Switching
   return b.height() > a.height() ? b : a;
 }
 
+int32_t QuarterTurnsOfItem(int32_t ItemIndex) {
+  if (ItemIndex == 1) return 1;
+  if (ItemIndex == 2) return -1;
+  return 0;
+}
+
+namespace {
+
+// A captioned group holding one list of the three turns.
+QComboBox* TurnList(const QString& Caption, const char* Name, QGroupBox*& Group) {
+  Group = new QGroupBox(Caption);
+  auto* list = Named(new QComboBox, Name);
+  list->addItems({QStringLiteral("Leave alone"), QStringLiteral("Rotate CW"), QStringLiteral("Rotate CCW")});
+  list->setCurrentIndex(0);
+  (new QVBoxLayout(Group))->addWidget(list);
+  return list;
+}
+
+}  // namespace
+
 TVeloraRotateSettings::TVeloraRotateSettings(QCheckBox& Resize) : fResize(Resize) {
   fPage = new QWidget;
   auto* row = new QHBoxLayout(fPage);
@@ -70,13 +91,30 @@ TVeloraRotateSettings::TVeloraRotateSettings(QCheckBox& Resize) : fResize(Resize
   auto* panel = new QHBoxLayout(RotateSettingsPanel);
   panel->setContentsMargins(0, 0, 0, 0);
   AutoMonitorSwitch = Named(new QRadioButton(QStringLiteral("Auto Monitor Switch")), "AutoMonitorSwitch");
-  // The only mode on this tab: a click turns it off again.
+  RotatePortraitLandscape = Named(new QRadioButton(QStringLiteral("Rotate")), "RotatePortraitLandscape");
+  // The two modes exclude one another, and a click on the chosen one turns
+  // it off again, so that neither may be chosen.
   AutoMonitorSwitch->setAutoExclusive(false);
+  RotatePortraitLandscape->setAutoExclusive(false);
+  QObject::connect(AutoMonitorSwitch, &QRadioButton::toggled, RotatePortraitLandscape, [this](bool On) {
+    if (On) RotatePortraitLandscape->setChecked(false);
+  });
+  QObject::connect(RotatePortraitLandscape, &QRadioButton::toggled, AutoMonitorSwitch, [this](bool On) {
+    if (On) AutoMonitorSwitch->setChecked(false);
+  });
+  QGroupBox* portrait = nullptr;
+  QGroupBox* landscape = nullptr;
+  RotatePortraitBy = TurnList(QStringLiteral("Portrait"), "RotatePortraitBy", portrait);
+  RotateLandscapeBy = TurnList(QStringLiteral("Landscape"), "RotateLandscapeBy", landscape);
   AutoMonitorSwitchMonitor1 = Named(new TOrientationGroup(QStringLiteral("1st Monitor"), TMonitorOrientation::Portrait),
                                     "AutoMonitorSwitchMonitor1");
   AutoMonitorSwitchMonitor2 =
       Named(new TOrientationGroup(QStringLiteral("2nd Monitor"), TMonitorOrientation::Landscape),
             "AutoMonitorSwitchMonitor2");
+  panel->addWidget(RotatePortraitLandscape, 0, Qt::AlignTop);
+  panel->addWidget(portrait, 0, Qt::AlignTop);
+  panel->addWidget(landscape, 0, Qt::AlignTop);
+  panel->addSpacing(24);
   panel->addWidget(AutoMonitorSwitch, 0, Qt::AlignTop);
   panel->addWidget(AutoMonitorSwitchMonitor1, 0, Qt::AlignTop);
   panel->addWidget(AutoMonitorSwitchMonitor2, 0, Qt::AlignTop);
@@ -86,6 +124,7 @@ TVeloraRotateSettings::TVeloraRotateSettings(QCheckBox& Resize) : fResize(Resize
   row->addWidget(SetAutoRotate, 0, Qt::AlignRight | Qt::AlignTop);
   QObject::connect(SetAutoRotate, &QCheckBox::toggled, RotateSettingsPanel, &QWidget::setVisible);
   QObject::connect(AutoMonitorSwitch, &QRadioButton::clicked, fPage, [this] { AutoMonitorSwitchClick(); });
+  QObject::connect(RotatePortraitLandscape, &QRadioButton::clicked, fPage, [this] { RotatePortraitLandscapeClick(); });
   // The two monitors always name opposite orientations.
   AutoMonitorSwitchMonitor1->OnClick = [this] {
     AutoMonitorSwitchMonitor2->SetItemIndex(1 - AutoMonitorSwitchMonitor1->ItemIndex());
@@ -115,6 +154,26 @@ QSize TVeloraRotateSettings::DisplayBox(const QList<QRect>& Monitors, bool Lands
   if (!fResize.isChecked()) return Box;
   return FullScreenBox(Monitors, Landscape, Switching(), AutoMonitorSwitchMonitor1->Orientation(),
                        AutoMonitorSwitchMonitor2->Orientation(), Box);
+}
+
+bool TVeloraRotateSettings::Rotating() const {
+  return SetAutoRotate->isChecked() && RotatePortraitLandscape->isChecked();
+}
+
+int32_t TVeloraRotateSettings::QuarterTurnsFor(bool Landscape) const {
+  if (!Rotating()) return 0;
+  return QuarterTurnsOfItem((Landscape ? RotateLandscapeBy : RotatePortraitBy)->currentIndex());
+}
+
+void TVeloraRotateSettings::ChooseFirstItemsWhereNoneChosen() {
+  for (QComboBox* list : {RotatePortraitBy, RotateLandscapeBy})
+    if (list->currentIndex() < 0) list->setCurrentIndex(0);
+}
+
+void TVeloraRotateSettings::RotatePortraitLandscapeClick() {
+  // A turned slide is fitted to the window; only the monitor switch fits
+  // slides to whole monitors.
+  if (RotatePortraitLandscape->isChecked()) fResize.setChecked(false);
 }
 
 void TVeloraRotateSettings::AutoMonitorSwitchClick() {

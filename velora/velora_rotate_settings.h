@@ -1,8 +1,11 @@
-// The "Rotate Settings" tab of Velora's main window: with two monitors,
-// each one is given an orientation, and a slide of that orientation is
-// shown on it; the window follows the slide. "Resize Image to Full Screen"
-// then fits each slide to the whole monitor it goes to rather than to the
-// window.
+// The "Rotate Settings" tab of Velora's main window. Two modes, of which at
+// most one is chosen:
+// - "Auto Monitor Switch": with two monitors, each one is given an
+//   orientation, and a slide of that orientation is shown on it; the window
+//   follows the slide. "Resize Image to Full Screen" then fits each slide to
+//   the whole monitor it goes to rather than to the window.
+// - "Rotate": every portrait slide is given one quarter turn (or none), every
+//   landscape slide another, as the slide is prepared.
 #pragma once
 
 #include <QGroupBox>
@@ -13,6 +16,7 @@
 #include <functional>
 
 class QCheckBox;
+class QComboBox;
 class QRadioButton;
 
 // The orientation a monitor is given.
@@ -48,6 +52,11 @@ int32_t MonitorForSlide(TMonitorOrientation First, int32_t Width, int32_t Height
 QSize FullScreenBox(const QList<QRect>& Monitors, bool Landscape, bool Switching, TMonitorOrientation First,
                     TMonitorOrientation Second, QSize Box);
 
+// The quarter turns an item of the "Rotate" lists asks for: "Leave alone"
+// (0) none, "Rotate CW" (1) one clockwise (+1), "Rotate CCW" (2) one
+// counter-clockwise (-1). Any other index turns nothing.
+int32_t QuarterTurnsOfItem(int32_t ItemIndex);
+
 class TVeloraRotateSettings {
  public:
   // Resize: the "Resize Image to Full Screen" option, which sits on the
@@ -63,6 +72,14 @@ class TVeloraRotateSettings {
   // The window's monitor for a slide, or -1 to stay.
   int32_t MonitorFor(int32_t Width, int32_t Height, int32_t Current) const;
   QSize DisplayBox(const QList<QRect>& Monitors, bool Landscape, QSize Box) const;
+  // True while the tab is switched on and the "Rotate" mode chosen.
+  bool Rotating() const;
+  // The quarter turns a slide of that orientation is given while it is
+  // prepared (+1 clockwise, -1 counter-clockwise); 0 unless Rotating.
+  int32_t QuarterTurnsFor(bool Landscape) const;
+  // After the options are read: a list whose stored index named no item
+  // gets its first one.
+  void ChooseFirstItemsWhereNoneChosen();
 
   // When the switch mode is chosen, a maximised window fits each slide to
   // the whole monitor, and each slide starts from an empty display.
@@ -74,9 +91,13 @@ class TVeloraRotateSettings {
   QRadioButton* AutoMonitorSwitch = nullptr;
   TOrientationGroup* AutoMonitorSwitchMonitor1 = nullptr;
   TOrientationGroup* AutoMonitorSwitchMonitor2 = nullptr;
+  QRadioButton* RotatePortraitLandscape = nullptr;
+  QComboBox* RotatePortraitBy = nullptr;
+  QComboBox* RotateLandscapeBy = nullptr;
 
  private:
   void AutoMonitorSwitchClick();
+  void RotatePortraitLandscapeClick();
 
   QCheckBox& fResize;
   QWidget* fPage = nullptr;

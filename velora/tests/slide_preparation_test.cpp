@@ -68,12 +68,27 @@ TEST_F(SlidePreparation, TurnsByTheExifOrientationAsImageMagickAndExiftranDo) {
                                   "-quality", "95", Path("o.jpg")})
                   .Ok());
   // The orientation tag, then the quarter turns of the rotation commands
-  // on top of it (ImageMagick's -rotate turns clockwise).
+  // and those the picture's orientation once upright asks for, on top of it
+  // (ImageMagick's -rotate turns clockwise).
   struct {
     const char* Orientation;
     int Turns;
     const char* Rotate;
-  } const cases[] = {{"3", 0, "0"}, {"6", 0, "0"}, {"8", 0, "0"}, {"1", 1, "90"}, {"1", -1, "-90"}, {"6", 1, "90"}};
+    int Portrait = 0, Landscape = 0;
+  } const cases[] = {{"3", 0, "0"},
+                     {"6", 0, "0"},
+                     {"8", 0, "0"},
+                     {"1", 1, "90"},
+                     {"1", -1, "-90"},
+                     {"6", 1, "90"},
+                     // Upright, the tagged picture is a portrait one.
+                     {"6", 0, "90", 1, -1},
+                     {"8", 0, "-90", -1, 1},
+                     {"1", 0, "-90", 1, -1},
+                     {"3", 0, "90", -1, 1},
+                     // A command's turn and the landscape one add up.
+                     {"1", 1, "180", 0, 1},
+                     {"1", -1, "0", -1, 1}};
   for (const auto& c : cases) {
     const char* orientation = c.Orientation;
     ASSERT_TRUE(RunTool("exiftool", {"-q", "-overwrite_original", QStringLiteral("-Orientation#=") + orientation,
@@ -86,18 +101,21 @@ TEST_F(SlidePreparation, TurnsByTheExifOrientationAsImageMagickAndExiftranDo) {
     request.BoxWidth = 200;
     request.BoxHeight = 200;
     request.QuarterTurns = c.Turns;
+    request.PortraitTurns = c.Portrait;
+    request.LandscapeTurns = c.Landscape;
+    SCOPED_TRACE(testing::Message() << orientation << " " << c.Turns << " " << c.Portrait << " " << c.Landscape);
     const TPreparedSlide slide = PrepareSlide(request);
     ASSERT_TRUE(slide.Ok) << slide.Error.toStdString();
-    ASSERT_EQ(slide.Image.size(), ref.size()) << orientation << " " << c.Turns;
+    ASSERT_EQ(slide.Image.size(), ref.size());
     EXPECT_EQ(slide.Width, ref.width());
     for (const QPoint at : {QPoint(2, 2), QPoint(ref.width() - 3, ref.height() - 3)}) {
       const QColor ours = slide.Image.pixelColor(at), theirs = ref.pixelColor(at);
-      EXPECT_NEAR(ours.red(), theirs.red(), 40) << orientation << " " << c.Turns;
-      EXPECT_NEAR(ours.blue(), theirs.blue(), 40) << orientation << " " << c.Turns;
+      EXPECT_NEAR(ours.red(), theirs.red(), 40);
+      EXPECT_NEAR(ours.blue(), theirs.blue(), 40);
     }
     // exiftran turns the JPEG itself by its tag: a second judge of the
     // upright picture.
-    if (c.Turns != 0) continue;
+    if (c.Turns != 0 || c.Portrait != 0 || c.Landscape != 0) continue;
     if (!ToolAvailable("exiftran")) {
       std::printf("exiftran missing: the upright picture is checked against ImageMagick alone\n");
       continue;

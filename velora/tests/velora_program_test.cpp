@@ -13,11 +13,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <functional>
 #include <memory>
+#include <tuple>
 
 using outside_tools::RunTool;
 using outside_tools::ToolAvailable;
@@ -859,6 +861,163 @@ TEST_F(VeloraProgram, FollowsEachSlideToTheMonitorOfItsOrientationAndKeepsTheRot
   EXPECT_EQ(TProgramRun::Value(one, "ResizeImagetoFullScreen.enabled"), "false") << oneLog;
   EXPECT_EQ(TProgramRun::Value(one, "AutoMonitorSwitch.enabled"), "false") << oneLog;
   EXPECT_EQ(TProgramRun::Value(one, "VeloraForm.screen"), "screen0") << oneLog;
+}
+
+}  // namespace
+
+namespace {
+
+// The slide a grab of the window shows on a ground of Ground: the box the
+// ground covers, less the ground round the slide, saved to Out.
+QString ShownSlide(const QString& Grab, QRgb Ground, const QString& Out) {
+  const QImage grab = QImage(Grab).convertToFormat(QImage::Format_RGB32);
+  const auto box = [&grab](const std::function<bool(QRgb)>& Wanted, QRect Within) {
+    QRect found;
+    for (int y = Within.top(); y <= Within.bottom(); ++y)
+      for (int x = Within.left(); x <= Within.right(); ++x)
+        if (Wanted(grab.pixel(x, y))) found |= QRect(x, y, 1, 1);
+    return found;
+  };
+  const QRect ground = box([Ground](QRgb p) { return qRgb(qRed(p), qGreen(p), qBlue(p)) == Ground; }, grab.rect());
+  if (ground.isEmpty()) return QString();
+  const QRect slide = box([Ground](QRgb p) { return qRgb(qRed(p), qGreen(p), qBlue(p)) != Ground; }, ground);
+  if (slide.isEmpty() || !grab.copy(slide).save(Out, "PNG")) return QString();
+  return Out;
+}
+
+// The pixels in which two pictures differ, as ImageMagick counts them; -1
+// when they cannot be compared (different sizes among them).
+int DifferingPixels(const QString& A, const QString& B) {
+  const auto r = RunTool("compare", {"-metric", "AE", A, B, "null:"});
+  bool number = false;
+  const int count = QString::fromLatin1(r.Err).trimmed().toInt(&number);
+  return r.NormalExit && r.ExitCode <= 1 && number ? count : -1;
+}
+
+// The two-line tips a run printed for Target; a tip's second line stands on
+// a log line of its own.
+QStringList Tips(const QStringList& Log, const QString& Target) {
+  QStringList tips;
+  const QString key = Target + QStringLiteral(".toolTip=");
+  for (qsizetype i = 0; i < Log.size(); ++i)
+    if (Log[i].startsWith(key))
+      tips << Log[i].mid(key.size()) + (i + 1 < Log.size() ? QStringLiteral("\n") + Log[i + 1] : QString());
+  return tips;
+}
+
+TEST_F(VeloraProgram, TurnsPortraitAndLandscapeSlidesAsTheRotateTabSaysAndTheTrayTipFollows) {
+  if (!ToolAvailable("compare")) GTEST_SKIP() << "ImageMagick's compare missing";
+  const QString shapes = fHome.filePath("shapes");
+  QDir().mkpath(shapes);
+  // A gradient with a mark in one corner: every turn and mirror of it
+  // differs from the others. 8-bit, so that the pixels compare exactly.
+  const QString portrait = shapes + "/p_portrait.png", landscape = shapes + "/q_landscape.png";
+  ASSERT_TRUE(RunTool("convert", {"-size", "30x52", "gradient:#2040C0-#20C040", "-fill", "#E03020", "-draw",
+                                  "rectangle 0,0 9,7", "PNG24:" + portrait})
+                  .Ok());
+  ASSERT_TRUE(RunTool("convert", {"-size", "56x34", "gradient:#C0A020-#6020A0", "-fill", "#20E0E0", "-draw",
+                                  "rectangle 0,0 11,5", "PNG24:" + landscape})
+                  .Ok());
+  // ImageMagick's -rotate turns clockwise.
+  struct {
+    const char* Name;
+    bool Enabled;
+    int Portrait, Landscape;  // the lists' items
+    const char *PortraitRotate, *LandscapeRotate;
+  } const cases[] = {
+      {"cw and ccw", true, 1, 2, "90", "-90"},
+      {"ccw and left alone", true, 2, 0, "-90", "0"},
+      {"left alone and cw", true, 0, 1, "0", "90"},
+      // The lists count only while the tab is switched on.
+      {"tab off", false, 1, 1, "0", "0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString tag = QString::fromLatin1(c.Name).replace(' ', '_');
+    QFile::remove(Settings(VeloraIniName));
+    WriteQuickOptions();
+    ChangeOptions([&c](TVeloraOptions& o) {
+      o.SetInt("ShowPause_Value", 2);
+      o.SetColor("BackgroundColor_SelectedColor", MakeTColor(255, 0, 255));
+      o.SetBool("SetAutoRotate_Checked", c.Enabled);
+      o.SetBool("RotatePortraitLandscape_Checked", true);
+      o.SetInt("RotatePortraitBy_ItemIndex", c.Portrait);
+      o.SetInt("RotateLandscapeBy_ItemIndex", c.Landscape);
+    });
+    const QString grabPortrait = fHome.filePath("grab-p-" + tag + ".png");
+    const QString grabLandscape = fHome.filePath("grab-q-" + tag + ".png");
+    const QStringList log = fRun->Run(
+        Exe, {shapes},
+        {"until\tVeloraForm\tShownCount\t1", "grab\tTransitionView\t" + grabPortrait, "print\tTrayIcon1\ttoolTip",
+         "until\tVeloraForm\tShownCount\t2", "grab\tTransitionView\t" + grabLandscape, "print\tTrayIcon1\ttoolTip",
+         // The control box's status bar carries the same tip.
+         "click\tControlBox1", "until\tControlBoxForm\tvisible\ttrue", "print\tControlBoxForm/StatusBar1\ttoolTip",
+         "quit"},
+        tag);
+    const std::string all = log.join('\n').toStdString();
+    EXPECT_FALSE(log.join('\n').contains("timeout=")) << all;
+    EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << all;
+    for (const auto& [source, grab, rotate] : {std::tuple{portrait, grabPortrait, c.PortraitRotate},
+                                               std::tuple{landscape, grabLandscape, c.LandscapeRotate}}) {
+      SCOPED_TRACE(source.toStdString());
+      const QString expected = grab + ".expected.png";
+      ASSERT_TRUE(RunTool("convert", {source, "-rotate", rotate, expected}).Ok());
+      const QString shown = ShownSlide(grab, qRgb(255, 0, 255), grab + ".slide.png");
+      ASSERT_FALSE(shown.isEmpty()) << all;
+      EXPECT_EQ(DifferingPixels(shown, expected), 0) << all;
+    }
+    // The tip names the slide shown and the one coming, as the status
+    // bar's does; the show goes round to the first again.
+    EXPECT_EQ(Tips(log, "TrayIcon1"),
+              (QStringList{"Current Image: p_portrait.png\r\nNext Image: q_landscape.png",
+                           "Current Image: q_landscape.png\r\nNext Image: p_portrait.png"}))
+        << all;
+    EXPECT_EQ(Tips(log, "ControlBoxForm/StatusBar1"),
+              QStringList{"Current Image: q_landscape.png\r\nNext Image: p_portrait.png"})
+        << all;
+  }
+}
+
+TEST_F(VeloraProgram, TheRotateChoiceExcludesTheMonitorSwitchAndIsKeptWithItsLists) {
+  WriteQuickOptions();
+  ChangeOptions([](TVeloraOptions& o) {
+    o.SetBool("SetAutoRotate_Checked", true);
+    o.SetBool("AutoMonitorSwitch_Checked", true);
+    o.SetBool("ResizeImagetoFullScreen_Checked", true);
+    // A hand-edited index that names no item.
+    o.SetInt("RotatePortraitBy_ItemIndex", 7);
+  });
+  fRun->Screens = {QRect(0, 0, 1280, 1024), QRect(1280, 0, 1280, 1024)};
+  const QStringList log = fRun->Run(
+      Exe, {Photos},
+      {"print\tRotatePortraitBy\tcurrentText", "print\tRotateLandscapeBy\titems", "click\tRotatePortraitLandscape",
+       "print\tAutoMonitorSwitch\tchecked", "print\tResizeImagetoFullScreen\tchecked",
+       "choose\tRotatePortraitBy\tRotate CCW", "choose\tRotateLandscapeBy\tRotate CW", "quit"});
+  const std::string all = log.join('\n').toStdString();
+  EXPECT_EQ(TProgramRun::Value(log, "RotatePortraitBy.currentText"), "Leave alone") << all;
+  EXPECT_EQ(TProgramRun::Value(log, "RotateLandscapeBy.items"), "Leave alone|Rotate CW|Rotate CCW") << all;
+  // Only the monitor switch fits slides to whole monitors.
+  EXPECT_EQ(TProgramRun::Value(log, "AutoMonitorSwitch.checked"), "false") << all;
+  EXPECT_EQ(TProgramRun::Value(log, "ResizeImagetoFullScreen.checked"), "false") << all;
+  TVeloraOptions again;
+  again.Load(Settings(VeloraIniName));
+  EXPECT_TRUE(again.Bool("RotatePortraitLandscape_Checked"));
+  EXPECT_FALSE(again.Bool("AutoMonitorSwitch_Checked"));
+  EXPECT_EQ(again.Int("RotatePortraitBy_ItemIndex"), 2);
+  EXPECT_EQ(again.Int("RotateLandscapeBy_ItemIndex"), 1);
+
+  // And back: the switch clears the rotate choice.
+  const QStringList back = fRun->Run(
+      Exe, {Photos},
+      {"print\tRotatePortraitLandscape\tchecked", "click\tAutoMonitorSwitch", "print\tRotatePortraitLandscape\tchecked",
+       "quit"},
+      "back");
+  EXPECT_EQ(TProgramRun::Values(back, "RotatePortraitLandscape.checked"), (QStringList{"true", "false"}))
+      << back.join('\n').toStdString();
+  again.Load(Settings(VeloraIniName));
+  EXPECT_FALSE(again.Bool("RotatePortraitLandscape_Checked"));
+  EXPECT_TRUE(again.Bool("AutoMonitorSwitch_Checked"));
+  EXPECT_EQ(again.Int("RotatePortraitBy_ItemIndex"), 2);
 }
 
 }  // namespace
