@@ -54,7 +54,7 @@ void TIEBitmap::SetVirtualBitmapProvider(std::unique_ptr<TObject> Value) {
 
 TIEVirtualRotatedBitmap::TIEVirtualRotatedBitmap(TIEBitmap* Source, double Rotation, TColor Background,
                                                  bool FreeSourceOnDestroy)
-    : fSource(Source), fFreeSourceOnDestroy(FreeSourceOnDestroy), fRotation(Rotation) {
+    : fSource(Source), fRotation(Rotation) {
   if (FreeSourceOnDestroy) fOwnedSource.reset(Source);
   SetOnRenderVirtualPixel([this](TObject* Sender, int32_t SrcX, int32_t SrcY, void* outval) {
     RenderVirtualPixel(Sender, SrcX, SrcY, outval);
@@ -154,7 +154,7 @@ void TIEVirtualRotatedBitmap::RenderVirtualPixel(TObject*, int32_t SrcX, int32_t
 // ---- Clipped view ------------------------------------------------------------------
 
 TIEVirtualClippedBitmap::TIEVirtualClippedBitmap(TIEBitmap* Source, const TRect& Rect, bool FreeSourceOnDestroy)
-    : fSource(Source), fFreeSourceOnDestroy(FreeSourceOnDestroy) {
+    : fSource(Source) {
   if (FreeSourceOnDestroy) fOwnedSource.reset(Source);
   SetOnRenderVirtualPixel([this](TObject* Sender, int32_t SrcX, int32_t SrcY, void* outval) {
     RenderVirtualPixel(Sender, SrcX, SrcY, outval);

@@ -47,7 +47,6 @@ class TIEVirtualRotatedBitmap : public TIEBitmap {
   int32_t fSourceWidth = 0;
   int32_t fSourceHeight = 0;
   TIEPixelFormat fSourcePixelFormat = ieNull;
-  bool fFreeSourceOnDestroy = false;
   double fRotation = 0;
   double fRotationRad = 0;
   TRGB fBackgroundRGB;
@@ -100,7 +99,6 @@ class TIEVirtualClippedBitmap : public TIEBitmap {
 
   TIEBitmap* fSource = nullptr;
   TRect fRect;
-  bool fFreeSourceOnDestroy = false;
   std::unique_ptr<TIEVirtualClippedBitmap> fAlphaChannel;
   std::unique_ptr<TIEBitmap> fOwnedSource;
 };
