@@ -288,13 +288,17 @@ void TIELayerStackMerge::Add(TIELayer* Upper, TIELayer* Mask) {
 
 namespace {
 
-// About what preparing a layer holds at its peak: its rendering, the copy,
-// the shadow's larger picture and their alpha planes, some eight bitmaps of
-// the layer's size at four bytes a pixel.
+// What preparing a layer holds at its peak, roughly: its rendering, the
+// copy, the shadow's larger picture and their alpha planes, some eight
+// bitmaps of the layer's size at four bytes a pixel.
 int64_t PreparePeakBytes(const TIELayer* L) {
   if (!L) return 0;
   return int64_t(std::max(L->Width(), 1)) * std::max(L->Height(), 1) * 4 * 8;
 }
+
+// What a prepared layer holds until it is composed: its picture and alpha,
+// with room for a shadow's margin.
+int64_t PreparedBytes(const TIELayer* L) { return PreparePeakBytes(L) / 4; }
 
 }  // namespace
 
@@ -311,40 +315,46 @@ void TIELayerStackMerge::AddAll(const std::vector<TEntry>& Layers) {
   for (size_t i = 0; i < n; ++i) masks[i] = Layers[i].Mask;
   bool needBottom = !fWork;
   if (needBottom) JoinMasks(fBottom, Layers[0].Upper, masks[0]);
-  // Rendered layers are held until their turn: those of one batch must fit
-  // together in what one image may take.
+  // Prepared layers wait for their turn: those of one run, with what the
+  // threads hold while preparing, must fit in what one image may take.
   const int64_t budget = IEImageBlockLimit();
-  std::vector<const TIELayer*> inBatch;
+  std::vector<const TIELayer*> inRun;
   for (size_t i = 0; i < n;) {
-    // A batch: the bottom (the first time) and the layers after i, one per
-    // thread, while their peak memory fits the budget; at least one layer.
-    // Each layer is rendered by one task alone, since rendering a layer
-    // may measure and cache things in it.
-    inBatch.clear();
-    int64_t bytes = 0;
+    // A run: the bottom (the first time) and the layers from i on while
+    // they fit the budget, at least one. Each layer is rendered by one task
+    // alone, since rendering a layer may measure and cache things in it, so
+    // a layer named twice starts a new run.
+    inRun.clear();
+    int64_t held = 0, peak = 0;
     if (needBottom) {
-      inBatch.push_back(fBottom);
-      bytes += PreparePeakBytes(fBottom);
+      inRun.push_back(fBottom);
+      held += PreparedBytes(fBottom);
+      peak = PreparePeakBytes(fBottom);
     }
     size_t j = i;
-    while (j < n && int32_t(inBatch.size()) < threads) {
-      const TEntry& e = Layers[j];
-      const int64_t more = PreparePeakBytes(e.Upper) + PreparePeakBytes(masks[j]);
-      const bool seen = std::find(inBatch.begin(), inBatch.end(), e.Upper) != inBatch.end() ||
-                        (masks[j] && std::find(inBatch.begin(), inBatch.end(), masks[j]) != inBatch.end());
-      if (!inBatch.empty() && (seen || bytes + more > budget)) break;
-      inBatch.push_back(e.Upper);
-      if (masks[j]) inBatch.push_back(masks[j]);
-      bytes += more;
-      ++j;
+    for (; j < n; ++j) {
+      TIELayer* up = Layers[j].Upper;
+      const int64_t more = PreparedBytes(up) + PreparedBytes(masks[j]);
+      const int64_t morePeak = std::max(peak, PreparePeakBytes(up) + PreparePeakBytes(masks[j]));
+      const bool seen = std::find(inRun.begin(), inRun.end(), up) != inRun.end() ||
+                        (masks[j] && std::find(inRun.begin(), inRun.end(), masks[j]) != inRun.end());
+      if (!inRun.empty() && (seen || held + more + morePeak * threads > budget)) break;
+      inRun.push_back(up);
+      if (masks[j]) inRun.push_back(masks[j]);
+      held += more, peak = morePeak;
     }
+    // The threads take the run's layers one at a time, bottom first, so that
+    // one slow layer holds up no other.
     const size_t first = needBottom ? 1 : 0;
     std::vector<TReady> ready(first + (j - i));
-    IERunStrips(int32_t(ready.size()), [&](int32_t k) {
-      if (size_t(k) < first)
-        ready[size_t(k)] = Ready(fBottom, nullptr);
-      else
-        ready[size_t(k)] = Ready(Layers[i + size_t(k) - first].Upper, masks[i + size_t(k) - first]);
+    IERunRowQueue(int32_t(ready.size()), threads, [&](const TIENextStrip& Next) {
+      for (TIERowStrip s; Next(s);)
+        for (int32_t k = s.First; k < s.First + s.Count; ++k) {
+          if (size_t(k) < first)
+            ready[size_t(k)] = Ready(fBottom, nullptr);
+          else
+            ready[size_t(k)] = Ready(Layers[i + size_t(k) - first].Upper, masks[i + size_t(k) - first]);
+        }
     });
     if (needBottom) {
       Begin(ready[0]);
