@@ -44,8 +44,8 @@ class TIELayerStackMerge {
   // byte, but several layers are rendered (with their shadows and copies) at
   // once on the processing pool, as many as the thread setting allows and
   // as fit in one image's memory limit; they are still composed bottom first.
-  // With one thread it is Add for each. An entry may name no layer twice
-  // and must not name the bottom.
+  // With one thread it is Add for each. No layer is rendered by two
+  // threads at once, even one named twice.
   void AddAll(const std::vector<TEntry>& Layers);
   // The merged picture, without alpha when it is fully opaque; null when
   // nothing was added. The merge is spent afterwards.

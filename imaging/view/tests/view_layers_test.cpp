@@ -351,9 +351,8 @@ TEST(ViewLayers, MergedPictureIsTheSameOnAnyThreadCount) {
     v->LayersSaveMergedTo(*b);
     return b;
   };
-  const std::unique_ptr<TIEBitmap> single = merged(1), several = merged(4);
-  TIEBitmap& one = *single;
-  TIEBitmap& four = *several;
+  const std::unique_ptr<TIEBitmap> oneThread = merged(1), fourThreads = merged(4);
+  TIEBitmap &one = *oneThread, &four = *fourThreads;
   ASSERT_EQ(four.Width(), one.Width());
   ASSERT_EQ(four.Height(), one.Height());
   for (int32_t y = 0; y < one.Height(); ++y)
