@@ -10,7 +10,8 @@
 //   mixed20: a 6000 x 4000 photograph (24 MP) and 19 layers of every
 //     drawn kind in turn (pictures with alpha, filled shapes, texts, lines),
 //     each with a soft shadow: ours flattens them as the view does (each
-//     layer rendered, its shadow made, composed over its rectangle). The
+//     layer rendered and its shadow made, several layers at a time, then
+//     composed over its rectangle in order). The
 //     peers compose the same layers as bitmaps already rendered with their
 //     shadows (made once, outside the timing, by our merge of each layer
 //     alone): libvips with vips_composite, Qt with QPainter's source-over
@@ -197,7 +198,9 @@ class TFixture {
 
   std::unique_ptr<TIEBitmap> MergeOurs() {
     TIELayerStackMerge stack(fBack.get(), rfNone);
-    for (auto& l : fUpper) stack.Add(l.get(), nullptr);
+    std::vector<TIELayerStackMerge::TEntry> entries;
+    for (auto& l : fUpper) entries.push_back({l.get(), nullptr});
+    stack.AddAll(entries);
     return stack.Take();
   }
 
@@ -325,7 +328,9 @@ class TFixture {
 
   std::unique_ptr<TIEBitmap> MixedOurs() {
     TIELayerStackMerge stack(fMixed.Layers.front().get(), rfNone);
-    for (size_t i = 1; i < fMixed.Layers.size(); ++i) stack.Add(fMixed.Layers[i].get(), nullptr);
+    std::vector<TIELayerStackMerge::TEntry> entries;
+    for (size_t i = 1; i < fMixed.Layers.size(); ++i) entries.push_back({fMixed.Layers[i].get(), nullptr});
+    stack.AddAll(entries);
     return stack.Take();
   }
   void* MixedVips(size_t& Size) { return Composite(fMixedVips, fMixedX, fMixedY, Size); }

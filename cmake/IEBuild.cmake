@@ -21,6 +21,7 @@ if(IE_WERROR AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # in the small vectors and tables of test fixtures (memcpy/memset bounds,
   # vectors of aggregate tables "maybe uninitialized"): known false
   # positives, so in tests these stay warnings, each named here.
+  # Clang knows none of these but the first.
   set(IE_TEST_WARNING_EXCEPTIONS -Wno-error=array-bounds -Wno-error=restrict -Wno-error=stringop-overflow
       -Wno-error=maybe-uninitialized)
 endif()

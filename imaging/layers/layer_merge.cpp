@@ -247,10 +247,29 @@ TIELayerStackMerge::TIELayerStackMerge(TIELayer* Bottom, TResampleFilter Filter)
 
 TIELayerStackMerge::~TIELayerStackMerge() = default;
 
+struct TIELayerStackMerge::TReady {
+  TPrepared Up;
+  std::unique_ptr<TIEBitmap> Mask;
+  int32_t MX = 0, MY = 0;
+};
+
+TIELayerStackMerge::TReady TIELayerStackMerge::Ready(TIELayer* Layer, TIELayer* Mask) const {
+  TReady r;
+  r.Up = Prepare(Layer, fFilter);
+  if (Mask) r.Mask = PrepareMask(Mask, r.MX, r.MY);
+  return r;
+}
+
 void TIELayerStackMerge::Start() {
-  TPrepared lo = Prepare(fBottom, fFilter);
+  TReady bottom = Ready(fBottom, nullptr);
+  Begin(bottom);
+}
+
+void TIELayerStackMerge::Begin(TReady& Bottom) {
+  TPrepared& lo = Bottom.Up;
   fWork = std::move(lo.Bitmap);
   fX = lo.X, fY = lo.Y;
+  fJustBegun = true;
   fTransparency = lo.Transparency, fOpacity = lo.Opacity;
   // A lower layer without an alpha channel weighs its pixels by whether it is shown.
   const bool hadAlpha = fWork->AlphaChannelOpt() != nullptr;
@@ -262,15 +281,103 @@ void TIELayerStackMerge::Add(TIELayer* Upper, TIELayer* Mask) {
   if (!fWork) {
     JoinMasks(fBottom, Upper, Mask);
     Start();
-  } else if (fWork->Width() < 2 && fWork->Height() < 2) {
+  }
+  TReady up = Ready(Upper, Mask);
+  Compose(Upper, up);
+}
+
+namespace {
+
+// What preparing a layer holds at its peak, roughly: its rendering, the
+// copy, the shadow's larger picture and their alpha planes, some eight
+// bitmaps of the layer's size at four bytes a pixel.
+int64_t PreparePeakBytes(const TIELayer* L) {
+  if (!L) return 0;
+  return int64_t(std::max(L->Width(), 1)) * std::max(L->Height(), 1) * 4 * 8;
+}
+
+// What a prepared layer holds until it is composed: its picture and alpha,
+// with room for a shadow's margin.
+int64_t PreparedBytes(const TIELayer* L) { return PreparePeakBytes(L) / 4; }
+
+}  // namespace
+
+void TIELayerStackMerge::AddAll(const std::vector<TEntry>& Layers) {
+  const size_t n = Layers.size();
+  if (n == 0) return;
+  const int32_t threads =
+      fBottom ? IEProcThreadCountFor(int64_t(std::max(fBottom->Width(), 0)) * std::max(fBottom->Height(), 0)) : 1;
+  if (threads <= 1) {
+    for (const TEntry& e : Layers) Add(e.Upper, e.Mask);
+    return;
+  }
+  std::vector<TIELayer*> masks(n);
+  for (size_t i = 0; i < n; ++i) masks[i] = Layers[i].Mask;
+  bool needBottom = !fWork;
+  if (needBottom) JoinMasks(fBottom, Layers[0].Upper, masks[0]);
+  // Prepared layers wait for their turn: those of one run, with what the
+  // threads hold while preparing, must fit in what one image may take.
+  const int64_t budget = IEImageBlockLimit();
+  std::vector<const TIELayer*> inRun;
+  for (size_t i = 0; i < n;) {
+    // A run: the bottom (the first time) and the layers from i on while
+    // they fit the budget, at least one. Each layer is rendered by one task
+    // alone, since rendering a layer may measure and cache things in it, so
+    // a layer named twice starts a new run.
+    inRun.clear();
+    int64_t held = 0, peak = 0;
+    if (needBottom) {
+      inRun.push_back(fBottom);
+      held += PreparedBytes(fBottom);
+      peak = PreparePeakBytes(fBottom);
+    }
+    size_t j = i;
+    for (; j < n; ++j) {
+      TIELayer* up = Layers[j].Upper;
+      const int64_t more = PreparedBytes(up) + PreparedBytes(masks[j]);
+      const int64_t morePeak = std::max(peak, PreparePeakBytes(up) + PreparePeakBytes(masks[j]));
+      const bool seen = std::find(inRun.begin(), inRun.end(), up) != inRun.end() ||
+                        (masks[j] && std::find(inRun.begin(), inRun.end(), masks[j]) != inRun.end());
+      if (!inRun.empty() && (seen || held + more + morePeak * threads > budget)) break;
+      inRun.push_back(up);
+      if (masks[j]) inRun.push_back(masks[j]);
+      held += more, peak = morePeak;
+    }
+    // The threads take the run's layers one at a time, bottom first, so that
+    // one slow layer holds up no other.
+    const size_t first = needBottom ? 1 : 0;
+    std::vector<TReady> ready(first + (j - i));
+    IERunRowQueue(int32_t(ready.size()), threads, [&](const TIENextStrip& Next) {
+      for (TIERowStrip s; Next(s);)
+        for (int32_t k = s.First; k < s.First + s.Count; ++k) {
+          if (size_t(k) < first)
+            ready[size_t(k)] = Ready(fBottom, nullptr);
+          else
+            ready[size_t(k)] = Ready(Layers[i + size_t(k) - first].Upper, masks[i + size_t(k) - first]);
+        }
+    });
+    if (needBottom) {
+      Begin(ready[0]);
+      needBottom = false;
+    }
+    for (size_t k = first; k < ready.size(); ++k) {
+      Compose(Layers[i + k - first].Upper, ready[k]);
+      ready[k] = TReady();  // freed as soon as it is composed
+    }
+    i = j;
+  }
+}
+
+void TIELayerStackMerge::Compose(TIELayer* Upper, TReady& R) {
+  if (!fJustBegun && fWork->Width() < 2 && fWork->Height() < 2) {
     // A merge of two picks a lower picture this small as an empty one.
     fWork->Fill(double(clWhite));
     fWork->AlphaChannel()->Fill(0.0);
   }
-  TPrepared up = Prepare(Upper, fFilter);
-  std::unique_ptr<TIEBitmap> mask;
-  int32_t mx = 0, my = 0;
-  if (Mask) mask = PrepareMask(Mask, mx, my);
+  fJustBegun = false;
+  TPrepared& up = R.Up;
+  const std::unique_ptr<TIEBitmap>& mask = R.Mask;
+  const int32_t mx = R.MX, my = R.MY;
   const int32_t w = fWork->Width(), h = fWork->Height();
   const int32_t ox = up.X - fX, oy = up.Y - fY;  // the upper picture's place on the work bitmap
   const int32_t mox = mx - fX, moy = my - fY;

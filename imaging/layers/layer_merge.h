@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class TIEBitmap;
 class TIELayer;
@@ -34,12 +35,29 @@ class TIELayerStackMerge {
   TIELayerStackMerge& operator=(const TIELayerStackMerge&) = delete;
 
   void Add(TIELayer* Upper, TIELayer* Mask);
+  // One layer to compose and the mask just above it (or null).
+  struct TEntry {
+    TIELayer* Upper = nullptr;
+    TIELayer* Mask = nullptr;
+  };
+  // The same as Add for each entry in turn, with the same result byte for
+  // byte, but several layers are rendered (with their shadows and copies) at
+  // once on the processing pool, as many as the thread setting allows and
+  // as fit in one image's memory limit; they are still composed bottom first.
+  // With one thread it is Add for each. No layer is rendered by two
+  // threads at once, even one named twice.
+  void AddAll(const std::vector<TEntry>& Layers);
   // The merged picture, without alpha when it is fully opaque; null when
   // nothing was added. The merge is spent afterwards.
   std::unique_ptr<TIEBitmap> Take();
 
  private:
+  // A layer rendered and ready to be composed, with its mask.
+  struct TReady;
+  TReady Ready(TIELayer* Layer, TIELayer* Mask) const;
   void Start();
+  void Begin(TReady& Bottom);
+  void Compose(TIELayer* Upper, TReady& Up);
 
   TIELayer* fBottom;
   TResampleFilter fFilter;
@@ -47,6 +65,7 @@ class TIELayerStackMerge {
   int32_t fX = 0, fY = 0;  // the bottom layer's place: the work bitmap's origin
   int32_t fTransparency = 255;
   double fOpacity = 1.0;
+  bool fJustBegun = false;  // nothing composed yet over the bottom's picture
 };
 
 // Bitmap becomes Width x Height ie24RGB filled with Colour (the object is

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 void IECheckLayerDrawable(int32_t Width, int32_t Height) {
   // Both sides fit 31 bits, so their product fits 62: the four bytes of a
@@ -30,11 +31,25 @@ void IEFlattenLayers(TIELayerList& Layers, int32_t Last, TIEBitmap& Dest, TColor
   for (int32_t i = 0; i <= Last && i < count; ++i) IECheckLayerDrawable(Layers[size_t(i)]->Width(), Layers[size_t(i)]->Height());
   const TResampleFilter filter = IEGetGlobalSettings()->DefaultResampleFilter();
   TIELayerStackMerge stack(Layers.front().get(), filter);
-  for (int32_t i = 1; i <= Last && i < count; ++i) {
+  // A mask shapes the layer under it and is not drawn itself.
+  const auto maskAbove = [&](int32_t I) {
+    return I + 1 < count && Layers[size_t(I) + 1]->IsMask() ? Layers[size_t(I) + 1].get() : nullptr;
+  };
+  // Without a hook to call on each layer in turn, the layers may be rendered
+  // several at a time.
+  if (!Hook) {
+    std::vector<TIELayerStackMerge::TEntry> entries;
+    for (int32_t i = 1; i <= Last && i < count; ++i) {
+      TIELayer* upper = Layers[size_t(i)].get();
+      if (upper->IsMask()) continue;
+      entries.push_back({upper, maskAbove(i)});
+    }
+    stack.AddAll(entries);
+  }
+  for (int32_t i = 1; Hook && i <= Last && i < count; ++i) {
     TIELayer* upper = Layers[size_t(i)].get();
-    // A mask shapes the layer under it and is not drawn itself.
     if (upper->IsMask()) continue;
-    TIELayer* mask = i + 1 < count && Layers[size_t(i) + 1]->IsMask() ? Layers[size_t(i) + 1].get() : nullptr;
+    TIELayer* mask = maskAbove(i);
     // The hook sees the layer's picture: the layer is rendered here, as the
     // merge would, and stands in its place in the list for this merge (so
     // that it keeps its index and its shadow).

@@ -7,6 +7,7 @@
 #include "imaging/layers/image_layer.h"
 #include "imaging/layers/line_layer.h"
 #include "imaging/layers/shape_layer.h"
+#include "imaging/layers/text_layer.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "testsupport/outside_tools.h"
 
@@ -198,12 +199,20 @@ std::unique_ptr<TIEBitmap> MergeStepByStep(FakeLayerOwner& O) {
   return merged ? merged->ReleaseBitmap() : nullptr;
 }
 
-std::unique_ptr<TIEBitmap> MergeStack(FakeLayerOwner& O) {
+// The stack merged one Add at a time, or with AddAll (whose layers may be
+// rendered several at once).
+std::unique_ptr<TIEBitmap> MergeStack(FakeLayerOwner& O, bool All = false) {
   TIELayerStackMerge stack(O.Layers.front().get(), rfNone);
+  std::vector<TIELayerStackMerge::TEntry> entries;
   for (size_t i = 1; i < O.Layers.size(); ++i) {
     if (O.Layers[i]->IsMask()) continue;
-    stack.Add(O.Layers[i].get(), i + 1 < O.Layers.size() && O.Layers[i + 1]->IsMask() ? O.Layers[i + 1].get() : nullptr);
+    entries.push_back(
+        {O.Layers[i].get(), i + 1 < O.Layers.size() && O.Layers[i + 1]->IsMask() ? O.Layers[i + 1].get() : nullptr});
   }
+  if (All)
+    stack.AddAll(entries);
+  else
+    for (const TIELayerStackMerge::TEntry& e : entries) stack.Add(e.Upper, e.Mask);
   return stack.Take();
 }
 
@@ -221,7 +230,7 @@ std::string FirstDifference(TIEBitmap& A, TIEBitmap& B) {
 }
 
 TEST(LayerStackMerge, EqualsMergingTwoAtATime) {
-  enum TKind { kImageAlpha, kImageOpaque, kShape, kLine, kMask };
+  enum TKind { kImageAlpha, kImageOpaque, kShape, kLine, kMask, kText };
   struct TUpper {
     TKind Kind;
     int32_t X, Y;
@@ -230,6 +239,7 @@ TEST(LayerStackMerge, EqualsMergingTwoAtATime) {
     TIERenderOperation Operation = ielNormal;
     double Rotate = 0;
     bool Visible = true;
+    bool Shadow = false;
   };
   struct TCase {
     const char* What;
@@ -260,6 +270,15 @@ TEST(LayerStackMerge, EqualsMergingTwoAtATime) {
         {kShape, 15, 5, 1.0, 255, ielNormal, 0, false}, {kImageOpaque, 18, 9}}},
       {"one-pixel bottom", 1, 1, false, 1.0, 255, {{kImageAlpha, 0, 0}, {kImageOpaque, 0, 0, 0.5}}},
       {"upper entirely outside", 20, 16, false, 1.0, 255, {{kImageOpaque, -40, 3}, {kImageAlpha, 2, 40}}},
+      {"every kind with a soft shadow, more layers than threads", 64, 48, false, 1.0, 255,
+       {{kImageAlpha, 3, 2, 1.0, 255, ielNormal, 0, true, true},
+        {kText, 8, 6, 1.0, 255, ielNormal, 0, true, true},
+        {kShape, 20, 14, 0.8, 255, ielNormal, 0, true, true},
+        {kLine, 2, 24, 1.0, 255, ielNormal, 0, true, true},
+        {kImageOpaque, 40, 30, 1.0, 200, ielMul, 0, true, true},
+        {kMask, 38, 28},
+        {kText, 30, 2, 1.0, 255, ielNormal, 20, true, true},
+        {kImageAlpha, 50, 40, 1.0, 255, ielNormal, 0, true, true}}},
   };
   // Small pictures go to the pool too, so that the bands are tested.
   TIEGlobalSettings* settings = IEGetGlobalSettings();
@@ -298,6 +317,15 @@ TEST(LayerStackMerge, EqualsMergingTwoAtATime) {
           l = s;
           break;
         }
+        case kText: {
+          auto* t = o.Add<TIETextLayer>();
+          t->SetText(QStringLiteral("Ag %1").arg(seed++));
+          t->SetFillColor(TColor(0x20E0F0));
+          t->SetPosX(u.X), t->SetPosY(u.Y);
+          t->SetWidth(30), t->SetHeight(14);
+          l = t;
+          break;
+        }
         case kMask: {
           auto m = std::make_unique<TIEBitmap>(8, 9, ie8g);
           for (int32_t y = 0; y < 9; ++y)
@@ -312,11 +340,36 @@ TEST(LayerStackMerge, EqualsMergingTwoAtATime) {
       l->SetOperation(u.Operation);
       if (u.Rotate != 0) l->SetRotate(u.Rotate);
       l->SetVisible(u.Visible);
+      if (u.Shadow) {
+        l->SoftShadow.Enabled = true;
+        l->SoftShadow.Radius = 3;
+        l->SoftShadow.OffsetX = 2, l->SoftShadow.OffsetY = 2;
+      }
     }
     std::unique_ptr<TIEBitmap> expected = MergeStepByStep(o);
     std::unique_ptr<TIEBitmap> got = MergeStack(o);
     ASSERT_TRUE(expected && got);
     EXPECT_EQ(FirstDifference(*got, *expected), "");
+    // Rendering layers several at a time gives the same bytes, on one thread
+    // or more, and when memory lets only one layer wait at a time.
+    struct TWay {
+      const char* What;
+      int32_t Threads;
+      int64_t BlockLimit;  // 0: the default
+    };
+    const TWay ways[] = {{"all at once, 4 threads", 4, 0},
+                         {"all at once, 1 thread", 1, 0},
+                         {"all at once, 3 threads, room for few layers at a time", 3, 12 * 1024}};
+    for (const TWay& w : ways) {
+      SCOPED_TRACE(w.What);
+      settings->SetImageProcMaxThreads(w.Threads);
+      IESetImageBlockLimit(w.BlockLimit);
+      std::unique_ptr<TIEBitmap> all = MergeStack(o, true);
+      IESetImageBlockLimit(0);
+      ASSERT_TRUE(all);
+      EXPECT_EQ(FirstDifference(*all, *expected), "");
+    }
+    settings->SetImageProcMaxThreads(4);
     EXPECT_EQ(back->Bitmap()->Width(), c.BackW);  // the bottom layer's own picture is left as it was
   }
   settings->SetImageProcThreadsMinSize(minSize);

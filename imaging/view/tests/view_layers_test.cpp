@@ -18,6 +18,7 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/rtl/streams.h"
 
+#include "imaging/processing/tests/processing_test_support.h"
 #include "imaging/view/tests/layer_test_picture.h"
 
 #include <gtest/gtest.h>
@@ -322,6 +323,42 @@ TEST(ViewLayers, MergeAllFlattensIntoTheBackground) {
   EXPECT_GE(changes, 1);
   for (int32_t y = 0; y < kH; ++y)
     for (int32_t x = 0; x < kW; ++x) ASSERT_EQ(image->GetPixels_ie24RGB(x, y), before.GetPixels_ie24RGB(x, y));
+}
+
+// The view's layers (each kind, with soft shadows) rendered several at a
+// time on the pool, for a view that owns them, give the picture they give
+// one at a time.
+TEST(ViewLayers, MergedPictureIsTheSameOnAnyThreadCount) {
+  auto v = ShownView();
+  v->IEBitmap()->Assign(Picture(kW, kH, 10).get());
+  v->Update();
+  AddImage(*v, Picture(12, 9, 40), 2, 2);
+  const int32_t shape = v->LayersAdd(ielkShape, 14, 4, 16, 12);
+  v->GetLayer(shape)->SetFillColor(TColor(0x3366CC));
+  const int32_t text = v->LayersAdd(ielkText, 3, 16, 30, 10);
+  static_cast<TIETextLayer*>(v->GetLayer(text))->SetText(QStringLiteral("Ag"));
+  v->LayersAdd(ielkLine, 20, 10, 15, 15);
+  AddImage(*v, Picture(10, 8, 70), 26, 18);
+  for (int32_t i = 1; i < v->LayersCount(); ++i) {
+    TIELayer* l = v->GetLayer(i);
+    l->SoftShadow.Enabled = true;
+    l->SoftShadow.Radius = 3;
+    l->SoftShadow.OffsetX = 2, l->SoftShadow.OffsetY = 2;
+  }
+  const auto merged = [&](int32_t Threads) {
+    const proc_test::TThreadCount threads(Threads);
+    auto b = std::make_unique<TIEBitmap>();
+    v->LayersSaveMergedTo(*b);
+    return b;
+  };
+  const std::unique_ptr<TIEBitmap> oneThread = merged(1), fourThreads = merged(4);
+  TIEBitmap &one = *oneThread, &four = *fourThreads;
+  ASSERT_EQ(four.Width(), one.Width());
+  ASSERT_EQ(four.Height(), one.Height());
+  for (int32_t y = 0; y < one.Height(); ++y)
+    for (int32_t x = 0; x < one.Width(); ++x) ASSERT_EQ(four.GetPixels_ie24RGB(x, y), one.GetPixels_ie24RGB(x, y));
+  // The layers were drawn: the shape's colour shows through its corner.
+  EXPECT_FALSE(one.GetPixels_ie24RGB(20, 6) == Picture(kW, kH, 10)->GetPixels_ie24RGB(20, 6));
 }
 
 TEST(ViewLayers, DrawToPutsTheLayersOverAnotherPicture) {
