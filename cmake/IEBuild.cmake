@@ -19,8 +19,11 @@ if(IE_WERROR)
   # in the small vectors and tables of test fixtures (memcpy/memset bounds,
   # vectors of aggregate tables "maybe uninitialized"): known false
   # positives, so in tests these stay warnings, each named here.
-  set(IE_TEST_WARNING_EXCEPTIONS -Wno-error=array-bounds -Wno-error=restrict -Wno-error=stringop-overflow
-      -Wno-error=maybe-uninitialized)
+  # Clang knows neither these warnings nor their false positives.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(IE_TEST_WARNING_EXCEPTIONS -Wno-error=array-bounds -Wno-error=restrict -Wno-error=stringop-overflow
+        -Wno-error=maybe-uninitialized)
+  endif()
 endif()
 
 if(IE_SANITIZE OR IE_FUZZ)

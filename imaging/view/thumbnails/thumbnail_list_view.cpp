@@ -155,7 +155,7 @@ void TVirtualExplorerEasyListview::ShellNotify() {
 }
 
 void TVirtualExplorerEasyListview::SetView(TEasyListStyle Style) {
-  if (Style < 0 || Style >= kEasyListStyleCount) return;
+  if (int(Style) < 0 || int(Style) >= kEasyListStyleCount) return;
   const bool thumbsChange = (Style == elsReportThumb) != (fStyle == elsReportThumb);
   fStyle = Style;
   // Report thumbnails are smaller than grid ones: made again for their cell.
@@ -164,7 +164,7 @@ void TVirtualExplorerEasyListview::SetView(TEasyListStyle Style) {
 }
 
 void TVirtualExplorerEasyListview::SetCellSize(TEasyListStyle Style, QSize Size) {
-  if (Style < 0 || Style >= kEasyListStyleCount || Size.width() < 1 || Size.height() < 1) return;
+  if (int(Style) < 0 || int(Style) >= kEasyListStyleCount || Size.width() < 1 || Size.height() < 1) return;
   if (fCellSizes[Style] == Size) return;
   fCellSizes[Style] = Size;
   if (Style == fStyle) ApplyStyle();

@@ -25,7 +25,7 @@
 
 class QPainter;
 class TThumbnailPool;
-class TThumbnailAlbum;
+struct TThumbnailAlbum;
 
 enum TEasyListStyle { elsIcon, elsSmallIcon, elsList, elsReport, elsThumbnail, elsTile, elsReportThumb, elsFilmStrip };
 inline constexpr int kEasyListStyleCount = 8;
