@@ -213,9 +213,9 @@ int32_t TIETextLayer::WrapWidth() const {
   return m == 0 ? Width() : std::max(m, 20);
 }
 
-// The shown text in the layer's own font, at the layer's scale, wrapped at
-// MaxW (0: only at line breaks), plus the margins and the border the
-// drawing keeps clear around it.
+// The shown text in the layer's own font, unscaled, wrapped at MaxW (0:
+// only at line breaks), plus the margins and the border the drawing keeps
+// clear around it.
 TSize TIETextLayer::MeasurePlainText(int32_t MaxW) {
   const int32_t border = fBorderColor != clNone ? std::max(0, fBorderWidth) : 0;
   const int32_t mx = RoundInt(fHorzMargin) + border, my = RoundInt(fVertMargin) + border;
@@ -234,14 +234,15 @@ TSize TIETextLayer::MeasurePlainText(int32_t MaxW) {
   return TSize(need.cx + 2 * mx, need.cy + 2 * my);
 }
 
+// Measured at the layer's own size; nothing is painted, so the canvas that
+// measures glyphs needs no more than a pixel.
 TSize TIETextLayer::MeasureRichText(int32_t MaxW) {
-  const int32_t W = std::max(1, RoundInt(fResizedWidth)), H = std::max(1, RoundInt(fResizedHeight));
   TIEBitmap work;
-  IEAllocateLayerBitmap(work, W, H, false);
+  IEAllocateLayerBitmap(work, 1, 1, false);
   TIERichEdit& e = EnsureRichEditor();
   e.SetRtf(fRichText);
   TRect t;
-  return IEDrawRichTextBox(work.IECanvas(), RichBoxParams(W, H, 2, MaxW), e, t);
+  return IEDrawRichTextBox(work.IECanvas(), RichBoxParams(std::max(1, Width()), std::max(1, Height()), 2, MaxW), e, t);
 }
 
 void TIETextLayer::SizeToText(bool EnlargeOnly, bool LengthenOnly) {

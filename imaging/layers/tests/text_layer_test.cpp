@@ -171,6 +171,30 @@ TEST(TextLayer, SizeToTextHoldsTheDrawnText) {
   }
 }
 
+// Formatted text is measured as its rich layout draws it.
+TEST(TextLayer, SizeToTextHoldsFormattedText) {
+  FakeLayerOwner o;
+  auto* t = o.Add<TIETextLayer>();
+  t->SetEnableFormatting(true);
+  t->SetRichText(QStringLiteral("{\\rtf1 {\\b Bold} words\\par a longer second line}"));
+  ASSERT_TRUE(t->IsFormatted());
+  t->SetWordWrap(false);
+  t->SetWidth(600), t->SetHeight(300);
+  TIEBitmap roomy;
+  t->CopyToBitmap(roomy, 0, 0, true, false);
+  const TSize ink = InkExtent(roomy);
+  ASSERT_GT(ink.cy, 0);
+  t->SetWidth(20), t->SetHeight(15);
+  t->SizeToText(false, false);
+  EXPECT_GE(t->Width(), ink.cx);
+  EXPECT_GE(t->Height(), ink.cy);
+  EXPECT_LE(t->Width(), ink.cx + 30);
+  EXPECT_LE(t->Height(), ink.cy + 30);
+  TIEBitmap sized;
+  t->CopyToBitmap(sized, 0, 0, true, false);
+  EXPECT_EQ(Inked(sized), Inked(roomy));
+}
+
 // A border is kept clear around the text; an empty text keeps the least
 // width and one line's height, room to type in.
 TEST(TextLayer, SizeToTextLeavesRoomForBorderAndEmptyText) {
