@@ -363,13 +363,13 @@ void TCaptureCommands::CopyItemClick() {
     MessageDlg(QStringLiteral("The image could not be put on the clipboard."), mtError, {mbOK});
 }
 
-void TCaptureCommands::PastetoRect1Click() {
+bool TCaptureCommands::PastetoRect1Click() {
   TMDIChild* child = fMain.ActiveChild();
-  if (!child) return;
+  if (!child) return false;
   TVazuzAdView* view = child->VazuzAdView1;
   if (!view->Proc()->CanPasteFromClipboard(iecpAuto)) {
     MessageDlg(kNoClipboardImage, mtInformation, {mbOK});
-    return;
+    return false;
   }
   const bool intoSelection = view->Selected();
   bool pasted = false;
@@ -379,7 +379,7 @@ void TCaptureCommands::PastetoRect1Click() {
       true);
   if (!pasted) {
     MessageDlg(QStringLiteral("The clipboard's image could not be read."), mtError, {mbOK});
-    return;
+    return false;
   }
   if (!intoSelection) {
     // The document is no longer the file it came from.
@@ -391,6 +391,7 @@ void TCaptureCommands::PastetoRect1Click() {
     sub->showNormal();
     sub->showMaximized();
   }
+  return true;
 }
 
 void TCaptureCommands::PasteasNewImage1Click() {

@@ -42,7 +42,8 @@ class TCaptureCommands : public QObject {
 
   void CutItemClick();
   void CopyItemClick();
-  void PastetoRect1Click();
+  // False when nothing was pasted (the user was told why).
+  bool PastetoRect1Click();
   void PasteasNewImage1Click();
   void Crop1Click();
   // The paste items follow whether the clipboard holds an image.

@@ -191,12 +191,12 @@ void TMainForm::BuildLayerMenu() {
   item(arrange, "BringForward1", "Bring Forward", BringForward);
   item(arrange, "SendBackward1", "Send Backward", SendBackward);
   item(arrange, "SendtoBack1", "Send to Back", SendToBack);
-  AddItem(Layer1, "LayerSizetoFit1", QStringLiteral("Size to Fit"), {});
+  item(Layer1, "LayerSizetoFit1", "Size to Fit", SizeToFit);
   item(Layer1, "LayerRestoreAspectRatio1", "Restore Aspect Ratio", RestoreAspectRatio);
   item(Layer1, "LayerCenterLayer1", "Center Layer", CenterLayer);
   item(Layer1, "ConverttoImageLayer1", "Convert to Image Layer", ConvertToImageLayer);
-  AddItem(Layer1, "SelectAll2", QStringLiteral("Select All"), {});
-  AddItem(Layer1, "Deselect2", QStringLiteral("Deselect"), {});
+  item(Layer1, "SelectAll2", "Select All", SelectAllLayers, QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_A));
+  item(Layer1, "Deselect2", "Deselect", DeselectAllLayers, QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_D));
   item(Layer1, "Cut2", "Cut", Cut, QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_X));
   item(Layer1, "Copy2", "Copy", Copy, QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_C));
   item(Layer1, "Paste3", "Paste", Paste, QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_V));

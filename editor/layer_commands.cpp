@@ -9,6 +9,7 @@
 #include "editor/layer_panel.h"
 #include "editor/mdi_child.h"
 #include "imaging/layers/layer.h"
+#include "imaging/layers/text_layer.h"
 #include "imaging/pixel/clipboard.h"
 #include "imaging/processing/engine/undo_store.h"
 #include "imaging/processing/engine/vazuzad_proc.h"
@@ -128,6 +129,35 @@ void CenterLayer(TMainForm& Main) {
     l->SetPosY(kIELayerPosCenter);
   });
 }
+
+void SizeToFit(TMainForm& Main) {
+  TMDIChild* child = Main.ActiveChild();
+  if (!child) return;
+  TIELayer* l = child->VazuzAdView1->CurrentLayer();
+  if (!l || l->Kind() != ielkText) {
+    child->VazuzAdView1->Update();
+    return;
+  }
+  Run(Main, QStringLiteral("Size to Fit"), ieuLayer, [](TVazuzAdView& V, TVazuzAdProc&) {
+    static_cast<TIETextLayer*>(V.CurrentLayer())->SizeToText(false, false);
+  });
+}
+
+namespace {
+
+void SelectLayers(TMainForm& Main, bool Select) {
+  TMDIChild* child = Main.ActiveChild();
+  if (!child) return;
+  TVazuzAdView& view = *child->VazuzAdView1;
+  view.LayersSelectAll(false);
+  if (Select) view.LayersSelectAll(true);
+  view.Update();
+}
+
+}  // namespace
+
+void SelectAllLayers(TMainForm& Main) { SelectLayers(Main, true); }
+void DeselectAllLayers(TMainForm& Main) { SelectLayers(Main, false); }
 
 void ConvertToImageLayer(TMainForm& Main) {
   Run(Main, QStringLiteral("Convert to Image Layer"), ieuObjectsAndLayers, [](TVazuzAdView& V, TVazuzAdProc&) {

@@ -17,6 +17,11 @@ void SendBackward(TMainForm& Main);
 void SendToBack(TMainForm& Main);
 void RestoreAspectRatio(TMainForm& Main);
 void CenterLayer(TMainForm& Main);
+// A text layer takes the size its text needs; other kinds are only redrawn.
+void SizeToFit(TMainForm& Main);
+// Every layer selected, locked ones included; or none.
+void SelectAllLayers(TMainForm& Main);
+void DeselectAllLayers(TMainForm& Main);
 void ConvertToImageLayer(TMainForm& Main);
 void Properties(TMainForm& Main);
 void Cut(TMainForm& Main);

@@ -1,8 +1,10 @@
 #include "editor/mdi_child.h"
 
+#include "editor/capture_commands.h"
 #include "editor/document_caption.h"
 #include "editor/editor_main.h"
 #include "editor/options_form.h"
+#include "editor/selection_commands.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/processing/engine/vazuzad_proc.h"
 #include "imaging/view/multi_view.h"
@@ -19,6 +21,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -119,9 +123,8 @@ TMDIChild::TMDIChild(TMainForm* Main, const TOptionsForm& Options, QWidget* Pare
   connect(UpdatePageButton, &QPushButton::clicked, this, [this] { UpdatePageButtonClick(); });
   connect(AddPageButton, &QPushButton::clicked, this, [this] { AddPageButtonClick(); });
   connect(DeletePageButton, &QPushButton::clicked, this, [this] { DeletePageButtonClick(); });
-  // Copying and pasting pages go through the clipboard commands.
-  connect(CopyPageButton, &QPushButton::clicked, this, [] { TMainForm::NotAvailable(QStringLiteral("Copy Page")); });
-  connect(PastePageButton, &QPushButton::clicked, this, [] { TMainForm::NotAvailable(QStringLiteral("Paste Page")); });
+  connect(CopyPageButton, &QPushButton::clicked, this, [this] { CopyPageButtonClick(); });
+  connect(PastePageButton, &QPushButton::clicked, this, [this] { PastePageButtonClick(); });
   connect(MoveUpButton, &QPushButton::clicked, this, [this] { MovePage(-1); });
   connect(MoveDownButton, &QPushButton::clicked, this, [this] { MovePage(1); });
   panelLayout->addWidget(PlayButton);
@@ -270,6 +273,27 @@ void TMDIChild::UpdatePageButtonClick() {
   VazuzAdMView1->SetIEBitmapEx(at, &merged);
   RelabelPages();
   Changed = true;
+}
+
+// Both go through the main window's commands on the active document, so
+// this window is made the active one first.
+bool TMDIChild::MakeActive() {
+  auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+  if (sub && fMain->MdiArea) fMain->MdiArea->setActiveSubWindow(sub);
+  return fMain->ActiveChild() == this;
+}
+
+void TMDIChild::CopyPageButtonClick() {
+  if (!MakeActive()) return;
+  fMain->Selection->SelectAll1Click();
+  fMain->Capture->CopyItemClick();
+  fMain->Selection->Unselect1Click();
+}
+
+void TMDIChild::PastePageButtonClick() {
+  // Without an image the processing object can paste, nothing happens.
+  if (!VazuzAdView1->Proc()->CanPasteFromClipboard(iecpAuto) || !MakeActive()) return;
+  if (fMain->Capture->PastetoRect1Click()) UpdatePageButtonClick();
 }
 
 void TMDIChild::MovePage(int32_t Delta) {

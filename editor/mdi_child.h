@@ -54,6 +54,10 @@ class TMDIChild : public QWidget {
   void AddPageButtonClick();
   void DeletePageButtonClick();
   void UpdatePageButtonClick();
+  // The view's whole image to the clipboard; a pasteable clipboard image
+  // into the view, then into the selected page.
+  void CopyPageButtonClick();
+  void PastePageButtonClick();
   void MovePage(int32_t Delta);
   String PageTexts() const;
 
@@ -67,6 +71,7 @@ class TMDIChild : public QWidget {
   // The wheel zooms (inverted) or scrolls vertically.
   void SetWheelZooms(bool Zooms);
   void FrameDelayEditChange(int Value);
+  bool MakeActive();
   TMainForm* fMain;
   bool fSelectingPage = false;
 };

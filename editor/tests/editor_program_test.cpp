@@ -81,11 +81,11 @@ TEST_F(EditorProgram, HandOverListAndCommandLineOpenTheirPhotosAndNameEveryFileT
       fRun->Run(Exe, {b, missing, notes},
                 {QStringLiteral("until\tFormTabsBar\tcount\t2"), QStringLiteral("wait\t300"),
                  QStringLiteral("print\tMainForm\tDocuments"), QStringLiteral("print\tCrop1\tenabled"),
-                 QStringLiteral("click\tSelectAll2"), QStringLiteral("wait\t200"), QStringLiteral("quit")});
+                 QStringLiteral("quit")});
   EXPECT_EQ(Names(TProgramRun::Value(log, QStringLiteral("MainForm.Documents"))), QStringList({a, b})) << Text(log);
   EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("Crop1.enabled")), QStringLiteral("true"));
   const QStringList messages = TProgramRun::Messages(log);
-  ASSERT_EQ(messages.size(), 3) << Text(log);
+  ASSERT_EQ(messages.size(), 2) << Text(log);
   // One message for each list run, each file named with its reason.
   EXPECT_EQ(messages[0], QStringLiteral("This file could not be opened:\\n") + bad +
                              QStringLiteral(": JPEG file could not be read: it is damaged, truncated or of a kind the "
@@ -93,7 +93,6 @@ TEST_F(EditorProgram, HandOverListAndCommandLineOpenTheirPhotosAndNameEveryFileT
   EXPECT_EQ(messages[1], QStringLiteral("These files could not be opened:\\n") + missing +
                              QStringLiteral(": the file does not exist\\n") + notes +
                              QStringLiteral(": the Editor cannot read files of this kind"));
-  EXPECT_EQ(messages[2], QStringLiteral("Select All is not available yet"));
   // The list is gone once its files were opened, and so is its claim.
   EXPECT_FALSE(QFile::exists(Settings(QStringLiteral("EditorFiles.txt"))));
   EXPECT_FALSE(QFile::exists(Settings(QStringLiteral("EditorFiles.txt.claimed"))));

@@ -231,3 +231,67 @@ TEST_F(EditorLayers, ALayersFileKeepsTheLayersAndAPictureFileTheirMergedPicture)
   EXPECT_EQ(pixel(60, 2), QStringLiteral("124,30,200"));
   EXPECT_NE(pixel(10, 8), QStringLiteral("36,60,50")) << "the layer over it was not merged";
 }
+
+// Size to Fit: only a text layer offers it; the layer takes the size its
+// text needs in the layer's own font, as one undo step.
+TEST_F(EditorLayers, SizeToFitSizesTheTextLayerToItsTextAsOneUndoStep) {
+  TIETextLayer want(nullptr);
+  want.SetText(QStringLiteral("Hi"));
+  want.SetWidth(30), want.SetHeight(14);
+  want.SizeToText(false, false);
+  const QString fitted = QStringLiteral("Layer 3 (Text) %1x%2 at 6,30").arg(want.Width()).arg(want.Height());
+  ASSERT_NE(fitted, QStringLiteral("Layer 3 (Text) 30x14 at 6,30")) << "the text happens to fit its box already";
+  const QString fit = QStringLiteral("print\tLayerSizetoFit1\tenabled");
+  const QStringList log = fRun->Run(
+      Exe, {fDocument},
+      {Open, QStringLiteral("wait\t300"), fit, QStringLiteral("click\tLayerSizetoFit1"), QStringLiteral("wait\t200"),
+       Layers, QStringLiteral("print\tUndo1\ttext"), QStringLiteral("click\tUndo1"), QStringLiteral("wait\t200"),
+       Layers,
+       // On the shape the item is off, and its command leaves the layer be.
+       QStringLiteral("pick\tIELayerMView1\t2"), QStringLiteral("wait\t200"), fit,
+       QStringLiteral("click\tLayerSizetoFit1"), QStringLiteral("wait\t200"), Layers, QStringLiteral("print\tUndo1\ttext"),
+       QStringLiteral("answer\tNo"), QStringLiteral("quit")});
+  EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("LayerSizetoFit1.enabled")), QStringList({"true", "false"}))
+      << Text(log);
+  const QStringList stacks = TProgramRun::Values(log, QStringLiteral("RightScrollBox.Layers"));
+  ASSERT_EQ(stacks.size(), 3) << Text(log);
+  EXPECT_TRUE(stacks[0].split(u'|').value(3).startsWith(fitted)) << stacks[0].toStdString();
+  EXPECT_TRUE(stacks[1].split(u'|').value(3).startsWith(QStringLiteral("Layer 3 (Text) 30x14 at 6,30")))
+      << stacks[1].toStdString();
+  EXPECT_TRUE(stacks[2].split(u'|').value(2).startsWith(QStringLiteral("Layer 2 (Shape) 22x16 at 30,20")))
+      << stacks[2].toStdString();
+  EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("Undo1.text")), QStringList({"&Undo Size to Fit", "&Undo"}));
+  // Only the question on closing the changed document.
+  const QStringList messages = TProgramRun::Messages(log);
+  ASSERT_EQ(messages.size(), 1) << Text(log);
+  EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Save changes to ") + fDocument)) << Text(log);
+}
+
+// Select All takes in every layer, the locked background too; Deselect
+// none. Both leave the layers where and as they are.
+TEST_F(EditorLayers, SelectAllAndDeselectOfTheLayerMenu) {
+  const QStringList log =
+      fRun->Run(Exe, {fDocument},
+                {Open, QStringLiteral("wait\t300"), QStringLiteral("pick\tIELayerMView1\t2"), QStringLiteral("wait\t200"),
+                 QStringLiteral("click\tSelectAll2"), QStringLiteral("wait\t200"), Layers,
+                 QStringLiteral("print\tDeleteLayer1\tenabled"), QStringLiteral("click\tDeselect2"),
+                 QStringLiteral("wait\t200"), Layers, QStringLiteral("print\tDeleteLayer1\tenabled"),
+                 QStringLiteral("click\tSelectAll2"), QStringLiteral("wait\t200"), QStringLiteral("click\tDeleteLayer1"),
+                 QStringLiteral("wait\t200"), Layers, QStringLiteral("answer\tNo"), QStringLiteral("quit")});
+  const QStringList stacks = TProgramRun::Values(log, QStringLiteral("RightScrollBox.Layers"));
+  ASSERT_EQ(stacks.size(), 3) << Text(log);
+  const QStringList all = stacks[0].split(u'|');
+  ASSERT_EQ(all.size(), 4) << stacks[0].toStdString();
+  for (const QString& layer : all) EXPECT_TRUE(layer.contains(QStringLiteral(" *"))) << layer.toStdString();
+  EXPECT_FALSE(stacks[1].contains(u'*')) << stacks[1].toStdString();
+  EXPECT_EQ(stacks[1].count(u'|'), 3);
+  // Delete on everything selected keeps the background.
+  EXPECT_EQ(stacks[2].count(u'|'), 0) << stacks[2].toStdString();
+  EXPECT_TRUE(stacks[2].startsWith(QStringLiteral("Layer 0 (Image) 64x48"))) << stacks[2].toStdString();
+  EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("DeleteLayer1.enabled")), QStringList({"true", "false"}))
+      << Text(log);
+  // Only the question on closing the changed document.
+  const QStringList messages = TProgramRun::Messages(log);
+  ASSERT_EQ(messages.size(), 1) << Text(log);
+  EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Save changes to ") + fDocument)) << Text(log);
+}

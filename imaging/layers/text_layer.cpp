@@ -21,6 +21,8 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 
 using ie_geometry::RoundInt;
 
@@ -129,19 +131,10 @@ void TIETextLayer::LoadTextFromFile(const String& FileName) {
   SetText(text);
 }
 
-void TIETextLayer::RenderRichText(TIEBitmap& Dest, int32_t W, int32_t H, bool EnableAlpha, int32_t Purpose) {
-  if (W <= 0) W = OriginalWidth();
-  if (H <= 0) H = OriginalHeight();
-  W = std::max(1, W), H = std::max(1, H);
-  const double sx = double(W) / std::max(1, Width()), sy = double(H) / std::max(1, Height());
-  IEAllocateLayerBitmap(Dest, W, H, EnableAlpha);
-  TIECanvas* canvas = Dest.IECanvas();
-  if (canvas && EnableAlpha) canvas->SetCompositingMode(ieCompositingModeSourceOver, ieCompositingQualityDefault);
-  TIERichEdit& e = EnsureRichEditor();
-  e.SetRtf(fRichText);
+TIERichTextBoxParams TIETextLayer::RichBoxParams(int32_t W, int32_t H, int32_t Purpose, int32_t MaxW) const {
   TIERichTextBoxParams p;
   p.Box = p.TextRect = TRect(0, 0, W, H);
-  p.ScaleX = sx, p.ScaleY = sy;
+  p.ScaleX = double(W) / std::max(1, Width()), p.ScaleY = double(H) / std::max(1, Height());
   p.Alignment = fAlignment;
   p.Layout = fLayout;
   p.WordWrap = fWordWrap;
@@ -152,14 +145,24 @@ void TIETextLayer::RenderRichText(TIEBitmap& Dest, int32_t W, int32_t H, bool En
   p.AutoSize = fAutoSize, p.AntiAlias = fAntiAlias;
   p.BorderShape = fBorderShape;
   p.Purpose = Purpose;
-  p.MaxWidth = fWordWrap && fMaxWidth > 0 ? fMaxWidth : 0;
+  p.MaxWidth = MaxW;
   p.Paint = false;
+  return p;
+}
+
+void TIETextLayer::RenderRichText(TIEBitmap& Dest, int32_t W, int32_t H, bool EnableAlpha, int32_t Purpose) {
+  if (W <= 0) W = OriginalWidth();
+  if (H <= 0) H = OriginalHeight();
+  W = std::max(1, W), H = std::max(1, H);
+  const double sx = double(W) / std::max(1, Width()), sy = double(H) / std::max(1, Height());
+  IEAllocateLayerBitmap(Dest, W, H, EnableAlpha);
+  TIECanvas* canvas = Dest.IECanvas();
+  if (canvas && EnableAlpha) canvas->SetCompositingMode(ieCompositingModeSourceOver, ieCompositingQualityDefault);
+  TIERichEdit& e = EnsureRichEditor();
+  e.SetRtf(fRichText);
+  const TIERichTextBoxParams p = RichBoxParams(W, H, Purpose, WrapWidth());
   TRect t;
-  const TSize need = IEDrawRichTextBox(canvas, p, e, t);
-  if (Purpose == 2) {
-    SetWidth(std::max(need.cx, 10)), SetHeight(std::max(need.cy, 10));
-    return;
-  }
+  IEDrawRichTextBox(canvas, p, e, t);
   if (Purpose == 3) return;
   // The text goes on after the box, moved by the text offset.
   if (canvas && canvas->GDICanvas()) {
@@ -174,8 +177,9 @@ void TIETextLayer::RenderRichText(TIEBitmap& Dest, int32_t W, int32_t H, bool En
 }
 
 void TIETextLayer::RenderContent(TIEBitmap& Dest, int32_t W, int32_t H, bool EnableAlpha, bool, int32_t Purpose) {
+  if (Purpose == 2) return SizeToText(false, false);
   if (IsFormatted()) return RenderRichText(Dest, W, H, EnableAlpha, Purpose);
-  if (Purpose == 2 || Purpose == 3) return;
+  if (Purpose == 3) return;
   if (W <= 0) W = OriginalWidth();
   if (H <= 0) H = OriginalHeight();
   const double sx = double(W) / std::max(1, Width()), sy = double(H) / std::max(1, Height());
@@ -201,6 +205,54 @@ void TIETextLayer::RenderContent(TIEBitmap& Dest, int32_t W, int32_t H, bool Ena
     IEAdvancedDrawText(canvas, box.Left, box.Top, box.Right - box.Left, box.Bottom - box.Top, text, style, false);
   });
   IEFinishLayerBitmap(Dest, EnableAlpha);
+}
+
+int32_t TIETextLayer::WrapWidth() const {
+  if (fMaxWidth == -1 || !fWordWrap || !Owner()) return 0;
+  const int32_t m = fMaxWidth == INT32_MIN ? INT32_MAX : std::abs(fMaxWidth);
+  return m == 0 ? Width() : std::max(m, 20);
+}
+
+// The shown text in the layer's own font, unscaled, wrapped at MaxW (0:
+// only at line breaks), plus the margins and the border the drawing keeps
+// clear around it.
+TSize TIETextLayer::MeasurePlainText(int32_t MaxW) {
+  const int32_t border = fBorderColor != clNone ? std::max(0, fBorderWidth) : 0;
+  const int32_t mx = RoundInt(fHorzMargin) + border, my = RoundInt(fVertMargin) + border;
+  const String text = fRulerMode == iermLabel ? FormatRulerValue(RulerValue(ierDefault), true) : fText;
+  TIETextBlockStyle style;
+  style.TextAlign = fAlignment, style.TextLayout = fLayout;
+  style.WordWrap = fWordWrap, style.AntiAlias = fAntiAlias;
+  TIEBitmap work;
+  IEAllocateLayerBitmap(work, 1, 1, false);
+  TSize need(0, 0);
+  IEDrawOnLayerBitmap(work, false, [&](TIECanvas* canvas) {
+    if (!canvas) return;
+    *canvas->Font() = *fFont;
+    need = IEAdvancedDrawText(canvas, 0, 0, MaxW > 0 ? std::max(1, MaxW - 2 * mx) : 0, 0, text, style, true);
+  });
+  return TSize(need.cx + 2 * mx, need.cy + 2 * my);
+}
+
+// Measured at the layer's own size; nothing is painted, so the canvas that
+// measures glyphs needs no more than a pixel.
+TSize TIETextLayer::MeasureRichText(int32_t MaxW) {
+  TIEBitmap work;
+  IEAllocateLayerBitmap(work, 1, 1, false);
+  TIERichEdit& e = EnsureRichEditor();
+  e.SetRtf(fRichText);
+  TRect t;
+  return IEDrawRichTextBox(work.IECanvas(), RichBoxParams(std::max(1, Width()), std::max(1, Height()), 2, MaxW), e, t);
+}
+
+void TIETextLayer::SizeToText(bool EnlargeOnly, bool LengthenOnly) {
+  const int32_t maxW = LengthenOnly && fWordWrap ? Width() : WrapWidth();
+  const TSize need = IsFormatted() ? MeasureRichText(maxW) : MeasurePlainText(maxW);
+  if (EnlargeOnly) {
+    SetWidth(std::max(Width(), need.cx)), SetHeight(std::max(Height(), need.cy));
+  } else {
+    SetWidth(std::max(need.cx, 10)), SetHeight(std::max(need.cy, 10));
+  }
 }
 
 void TIETextLayer::CopyToBitmap(TIEBitmap& Dest, int32_t CreateWidth, int32_t CreateHeight, bool EnableAlpha,

@@ -22,6 +22,10 @@ class TIETextLayer : public TIELayer {
   // The editor reads the RTF; Text becomes its plain text.
   void SetRichText(const String& V);
   bool IsFormatted() const;
+  // Width and Height become what the text needs, at least 10 pixels each.
+  // EnlargeOnly: the layer only grows. LengthenOnly: a wrapped text keeps
+  // its width and only the height follows the text.
+  void SizeToText(bool EnlargeOnly, bool LengthenOnly);
   // ".rtf" files load as formatted text, others as plain text. ".doc" and
   // ".docx" have no reader here and raise EIEException.
   void LoadTextFromFile(const String& FileName);
@@ -59,6 +63,11 @@ class TIETextLayer : public TIELayer {
 
  private:
   TIERichEdit& EnsureRichEditor();
+  // The width the text wraps at, 0 for no limit.
+  int32_t WrapWidth() const;
+  TSize MeasurePlainText(int32_t MaxW);
+  TSize MeasureRichText(int32_t MaxW);
+  TIERichTextBoxParams RichBoxParams(int32_t W, int32_t H, int32_t Purpose, int32_t MaxW) const;
   void RenderRichText(TIEBitmap& Dest, int32_t W, int32_t H, bool EnableAlpha, int32_t Purpose);
   std::unique_ptr<TIERichEdit> fRichEditor;
   String fText, fRichText;

@@ -336,6 +336,8 @@ class TVazuzAdView : public QWidget,
   // when it changed.
   void SetLayersCurrent(int32_t Value);
   TIELayer* CurrentLayer() const { return GetLayer(fLayersCurrent); }
+  // Every layer selected, locked ones and the background included, or none.
+  void LayersSelectAll(bool Select);
   // A new layer of Kind appended at bitmap position (X, Y) with the size
   // W x H: X or Y -1 places it in the middle of the background, W or H 0 or
   // less gives the kind's default (image layers: their bitmap's size). The

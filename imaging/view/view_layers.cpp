@@ -463,6 +463,10 @@ bool TVazuzAdView::LoadLayersDocument(TStream* Stream, bool Append, const TIEPro
 
 // ---- The processing object's layer side ------------------------------------------
 
+void TVazuzAdView::LayersSelectAll(bool Select) {
+  for (const auto& layer : fLayers) layer->SetSelected(Select);
+}
+
 bool TVazuzAdView::HasSelectedLayers() const {
   for (int32_t i = 1; i < LayersCount(); ++i)
     if (fLayers[size_t(i)]->Selected()) return true;

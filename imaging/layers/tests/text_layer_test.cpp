@@ -109,6 +109,112 @@ TEST(TextLayer, LayoutPlacesTheTextAndIsStoredByItsFileValue) {
   }
 }
 
+// The ink's right and bottom edges (one past the last inked column and row).
+TSize InkExtent(TIEBitmap& Out) {
+  TSize e(0, 0);
+  for (int32_t y = 0; y < Out.Height(); ++y)
+    for (int32_t x = 0; x < Out.Width(); ++x) {
+      const TRGB p = Out.GetPixels_ie24RGB(x, y);
+      const uint8_t a = Out.AlphaChannelOpt() ? Out.AlphaChannel()->GetPixels_ie8(x, y) : 255;
+      if (a > 128 && (p.r < 128 || p.g < 128 || p.b < 128)) e.cx = std::max(e.cx, x + 1), e.cy = std::max(e.cy, y + 1);
+    }
+  return e;
+}
+
+// Sizing to the text: the text drawn in a roomy box gives the ink the layer
+// must hold; the sized layer holds it whole and is not much larger, grows
+// only with EnlargeOnly, and keeps a wrapped width with LengthenOnly.
+TEST(TextLayer, SizeToTextHoldsTheDrawnText) {
+  struct TCase {
+    const char* Name;
+    const char* Text;
+    int32_t Width, Height;  // before sizing
+    bool EnlargeOnly, LengthenOnly, WordWrap;
+  };
+  const TCase cases[] = {
+      {"one line from a large box", "Hello layers", 600, 300, false, false, false},
+      {"two lines from a small box", "Hello\nA much wider second line", 20, 15, false, false, false},
+      {"enlarge only keeps a larger box", "Hi", 400, 200, true, false, false},
+      {"enlarge only grows a small box", "Hello layers", 20, 15, true, false, false},
+      {"lengthen only keeps the wrapped width", "one two three four five six seven eight", 90, 20, false, true, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FakeLayerOwner o;
+    auto* t = o.Add<TIETextLayer>();
+    t->SetText(QString::fromUtf8(c.Text));
+    t->SetWordWrap(c.WordWrap);
+    // The ink the text needs, drawn at the width it will have.
+    t->SetWidth(c.LengthenOnly ? c.Width : 600), t->SetHeight(300);
+    TIEBitmap roomy;
+    t->CopyToBitmap(roomy, 0, 0, true, false);
+    const TSize ink = InkExtent(roomy);
+    t->SetWidth(c.Width), t->SetHeight(c.Height);
+    t->SizeToText(c.EnlargeOnly, c.LengthenOnly);
+    EXPECT_GE(t->Width(), std::max(ink.cx, 10));
+    EXPECT_GE(t->Height(), std::max(ink.cy, 10));
+    if (c.EnlargeOnly) {
+      EXPECT_GE(t->Width(), c.Width);
+      EXPECT_GE(t->Height(), c.Height);
+    } else if (c.LengthenOnly) {
+      EXPECT_EQ(t->Width(), c.Width);
+    }
+    if (!c.EnlargeOnly || ink.cx > c.Width) {
+      // Not much more than the ink: a few pixels of the font's side bearing.
+      if (!c.LengthenOnly) EXPECT_LE(t->Width(), std::max(ink.cx, 10) + 12);
+      EXPECT_LE(t->Height(), std::max(ink.cy, 10) + 12);
+    }
+    // Drawn at its new size the text is not cut: the same ink as before.
+    TIEBitmap sized;
+    t->CopyToBitmap(sized, 0, 0, true, false);
+    EXPECT_EQ(Inked(sized), Inked(roomy));
+  }
+}
+
+// Formatted text is measured as its rich layout draws it.
+TEST(TextLayer, SizeToTextHoldsFormattedText) {
+  FakeLayerOwner o;
+  auto* t = o.Add<TIETextLayer>();
+  t->SetEnableFormatting(true);
+  t->SetRichText(QStringLiteral("{\\rtf1 {\\b Bold} words\\par a longer second line}"));
+  ASSERT_TRUE(t->IsFormatted());
+  t->SetWordWrap(false);
+  t->SetWidth(600), t->SetHeight(300);
+  TIEBitmap roomy;
+  t->CopyToBitmap(roomy, 0, 0, true, false);
+  const TSize ink = InkExtent(roomy);
+  ASSERT_GT(ink.cy, 0);
+  t->SetWidth(20), t->SetHeight(15);
+  t->SizeToText(false, false);
+  EXPECT_GE(t->Width(), ink.cx);
+  EXPECT_GE(t->Height(), ink.cy);
+  EXPECT_LE(t->Width(), ink.cx + 30);
+  EXPECT_LE(t->Height(), ink.cy + 30);
+  TIEBitmap sized;
+  t->CopyToBitmap(sized, 0, 0, true, false);
+  EXPECT_EQ(Inked(sized), Inked(roomy));
+}
+
+// A border is kept clear around the text; an empty text keeps the least
+// width and one line's height, room to type in.
+TEST(TextLayer, SizeToTextLeavesRoomForBorderAndEmptyText) {
+  FakeLayerOwner o;
+  auto* t = o.Add<TIETextLayer>();
+  t->SetText(QStringLiteral("Hello layers"));
+  t->SizeToText(false, false);
+  const int32_t w = t->Width(), h = t->Height();
+  t->SetText(QString());
+  t->SetWidth(300), t->SetHeight(300);
+  t->SizeToText(false, false);
+  EXPECT_EQ(t->Width(), 10);
+  EXPECT_EQ(t->Height(), h);
+  t->SetText(QStringLiteral("Hello layers"));
+  t->SetBorderColor(0x0000FF), t->SetBorderWidth(4);
+  t->SizeToText(false, false);
+  EXPECT_EQ(t->Width(), w + 8);
+  EXPECT_EQ(t->Height(), h + 8);
+}
+
 TEST(TextLayer, RulerLabelIsPlainText) {
   FakeLayerOwner o;
   auto* t = o.Add<TIETextLayer>();
