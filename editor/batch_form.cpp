@@ -2,13 +2,13 @@
 
 #include "editor/batch_list.h"
 #include "editor/editor_main.h"
+#include "platform/widgets/controls/buttons.h"
 #include "platform/widgets/dialogs.h"
 #include "suite/favourites_file.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -184,17 +184,11 @@ TBatchForm::TBatchForm(TMainForm& Main) : QDialog(&Main), fMain(Main) {
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  OkButton = new QPushButton(QStringLiteral("&Ok"), this);
-  OkButton->setObjectName(QStringLiteral("OkButton"));
-  OkButton->setDefault(true);
+  const TOkCancelButtons okCancel = AddOkCancelButtons(this, buttons, QStringLiteral("&Ok"), QStringLiteral("&Cancel"));
+  OkButton = okCancel.Ok;
+  CancelButton = okCancel.Cancel;
   OkButton->setEnabled(false);
-  CancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
-  CancelButton->setObjectName(QStringLiteral("CancelButton"));
-  buttons->addWidget(OkButton);
-  buttons->addWidget(CancelButton);
   outer->addLayout(buttons);
-  connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
-  connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
   connect(GoWithRadioGroup->Buttons, &QButtonGroup::idClicked, this, [this] { GoWithRadioGroupClick(); });
   GoWithRadioGroupClick();
   ActionComboBox1Change();
