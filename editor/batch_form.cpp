@@ -2,6 +2,7 @@
 
 #include "editor/batch_list.h"
 #include "editor/editor_main.h"
+#include "editor/metadata_commands.h"
 #include "platform/widgets/controls/buttons.h"
 #include "platform/widgets/dialogs.h"
 #include "suite/favourites_file.h"
@@ -404,12 +405,12 @@ void TBatchForm::BuildPanels(QVBoxLayout* Panels) {
     g->addWidget(cmbOutputColor, 1);
   }
   // Metadata.
-  MetadataRadioGroup = new TBatchRadioGroup(
-      "MetadataRadioGroup", String(),
-      {QStringLiteral("Clear EXIF"), QStringLiteral("Clear EXIF Thumbnail"), QStringLiteral("Clear EXIF GPS"),
-       QStringLiteral("Clear IPTC"), QStringLiteral("Clear XMP"), QStringLiteral("Clear EXIF and IPTC"),
-       QStringLiteral("Clear All"), QStringLiteral("Update EXIF Thumbnail && EXIF Orientation")},
-      2, parent);
+  // The clears of Tools > Metadata, then the update the batch does itself.
+  QStringList metadataLines;
+  for (const TMetadataClearCommand& c : MetadataClearCommands)
+    metadataLines << QStringLiteral("Clear ") + QString::fromLatin1(c.Caption);
+  metadataLines << QStringLiteral("Update EXIF Thumbnail && EXIF Orientation");
+  MetadataRadioGroup = new TBatchRadioGroup("MetadataRadioGroup", String(), metadataLines, 2, parent);
   // Lossless transform.
   LosslessPanel = new QWidget(parent);
   LosslessPanel->setObjectName(QStringLiteral("LosslessPanel"));
