@@ -2,13 +2,14 @@
 
 #include "editor/batch_list.h"
 #include "editor/editor_main.h"
+#include "editor/metadata_commands.h"
+#include "platform/widgets/controls/buttons.h"
 #include "platform/widgets/dialogs.h"
 #include "suite/favourites_file.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -184,17 +185,11 @@ TBatchForm::TBatchForm(TMainForm& Main) : QDialog(&Main), fMain(Main) {
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  OkButton = new QPushButton(QStringLiteral("&Ok"), this);
-  OkButton->setObjectName(QStringLiteral("OkButton"));
-  OkButton->setDefault(true);
+  const TOkCancelButtons okCancel = AddOkCancelButtons(this, buttons, QStringLiteral("&Ok"), QStringLiteral("&Cancel"));
+  OkButton = okCancel.Ok;
+  CancelButton = okCancel.Cancel;
   OkButton->setEnabled(false);
-  CancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
-  CancelButton->setObjectName(QStringLiteral("CancelButton"));
-  buttons->addWidget(OkButton);
-  buttons->addWidget(CancelButton);
   outer->addLayout(buttons);
-  connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
-  connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
   connect(GoWithRadioGroup->Buttons, &QButtonGroup::idClicked, this, [this] { GoWithRadioGroupClick(); });
   GoWithRadioGroupClick();
   ActionComboBox1Change();
@@ -410,12 +405,12 @@ void TBatchForm::BuildPanels(QVBoxLayout* Panels) {
     g->addWidget(cmbOutputColor, 1);
   }
   // Metadata.
-  MetadataRadioGroup = new TBatchRadioGroup(
-      "MetadataRadioGroup", String(),
-      {QStringLiteral("Clear EXIF"), QStringLiteral("Clear EXIF Thumbnail"), QStringLiteral("Clear EXIF GPS"),
-       QStringLiteral("Clear IPTC"), QStringLiteral("Clear XMP"), QStringLiteral("Clear EXIF and IPTC"),
-       QStringLiteral("Clear All"), QStringLiteral("Update EXIF Thumbnail && EXIF Orientation")},
-      2, parent);
+  // The clears of Tools > Metadata, then the update the batch does itself.
+  QStringList metadataLines;
+  for (const TMetadataClearCommand& c : MetadataClearCommands)
+    metadataLines << QStringLiteral("Clear ") + QString::fromLatin1(c.Caption);
+  metadataLines << QStringLiteral("Update EXIF Thumbnail && EXIF Orientation");
+  MetadataRadioGroup = new TBatchRadioGroup("MetadataRadioGroup", String(), metadataLines, 2, parent);
   // Lossless transform.
   LosslessPanel = new QWidget(parent);
   LosslessPanel->setObjectName(QStringLiteral("LosslessPanel"));

@@ -5,6 +5,7 @@
 #include "editor/editor_main.h"
 #include "editor/lossless_transform_form.h"
 #include "editor/mdi_child.h"
+#include "editor/metadata_commands.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/mio/vazuzad_mio.h"
@@ -36,6 +37,7 @@
 
 #include <cmath>
 #include <exception>
+#include <iterator>
 
 TBatchOutput BatchOutputName(const String& Input, const String& Extension, const String& Destination,
                              bool KeepOriginal, int32_t Numbering) {
@@ -144,9 +146,11 @@ const char* CommandOf(const String& Action) {
   return nullptr;
 }
 
-// The metadata command of each line of the metadata choice; the last line
+// The clear command of a line of the metadata choice; the line after them
 // is done by the batch itself.
-const char* const MetadataCommands[] = {"Exif1", "ExifThumbnail1", "EXIFGPS1", "IPTC1", "XMP1", "ClearBoth1", "ClearAll1"};
+const char* MetadataCommandOf(int32_t Line) {
+  return Line >= 0 && Line < int32_t(std::size(MetadataClearCommands)) ? MetadataClearCommands[Line].Name : nullptr;
+}
 
 void SetFormatOptions(TIOParams& P, const String& Extension, const TBatchForm& F) {
   if (Extension == u".bmp") P.BMP_Compression = F.cmbBMP_Compression->currentIndex() == 1 ? ioBMP_RLE : ioBMP_UNCOMPRESSED;
@@ -256,7 +260,7 @@ bool TBatchRunner::ActionsAvailable() {
         MessageDlg(QStringLiteral("Choose what the Metadata action does before running the batch."), mtWarning, {mbOK});
         return false;
       }
-      if (line < 7) command = QString::fromLatin1(MetadataCommands[line]);
+      if (const char* c = MetadataCommandOf(line)) command = QString::fromLatin1(c);
     }
     if (!command.isEmpty() && !fMain.findChild<QAction*>(command) && !missing.contains(action)) missing << action;
   }
@@ -391,8 +395,8 @@ void TBatchRunner::ApplyBatchAction(const String& Action, const TDocuments& Docu
   String command;
   if (const char* c = CommandOf(Action)) command = QString::fromLatin1(c);
   const int32_t metadataLine = f.MetadataRadioGroup->ItemIndex();
-  if (Action == u"Metadata" && metadataLine >= 0 && metadataLine < 7)
-    command = QString::fromLatin1(MetadataCommands[metadataLine]);
+  const char* clear = Action == u"Metadata" ? MetadataCommandOf(metadataLine) : nullptr;
+  if (clear) command = QString::fromLatin1(clear);
   if (!command.isEmpty()) {
     QAction* a = fMain.findChild<QAction*>(command);
     if (!a) return;
@@ -483,7 +487,7 @@ void TBatchRunner::ApplyBatchAction(const String& Action, const TDocuments& Docu
     }
   } else if (Action == u"Lossless Transform") {
     LosslessTransform(Documents);
-  } else if (Action == u"Metadata" && metadataLine == 7) {
+  } else if (Action == u"Metadata" && metadataLine == int32_t(std::size(MetadataClearCommands))) {
     for (const QPointer<TMDIChild>& d : Documents) {
       if (!d || !Activate(d)) continue;
       TIOParams* p = d->VazuzAdView1->IO()->Params();

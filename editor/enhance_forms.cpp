@@ -3,11 +3,11 @@
 #include "imaging/processing/engine/vazuzad_proc.h"
 #include "imaging/view/color_curve.h"
 #include "imaging/view/vazuzad_view.h"
+#include "platform/widgets/controls/buttons.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -25,16 +25,12 @@
 
 namespace {
 
-// The dialogs' Ok and Cancel buttons, named as the scripts find them.
-QDialogButtonBox* OkCancelButtons(QDialog* Dialog, const QString& OkCaption) {
-  auto* buttons = new QDialogButtonBox(Dialog);
-  QPushButton* ok = buttons->addButton(OkCaption, QDialogButtonBox::AcceptRole);
-  ok->setObjectName(QStringLiteral("OkButton"));
-  ok->setDefault(true);
-  buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("CancelButton"));
-  QObject::connect(buttons, &QDialogButtonBox::accepted, Dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, Dialog, &QDialog::reject);
-  return buttons;
+// The dialogs' Ok and Cancel buttons at the right of a row of their own.
+QHBoxLayout* OkCancelRow(QDialog* Dialog, const QString& OkCaption) {
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  AddOkCancelButtons(Dialog, row, OkCaption);
+  return row;
 }
 
 // A dialog's image view, shrunk and stretched to its box.
@@ -144,8 +140,7 @@ TFormCurves::TFormCurves(QWidget* Parent) : QDialog(Parent) {
   CircularPointsCheckBox = box("CircularPointsCheckBox", "Circular Points");
   SmallPointsCheckBox = box("SmallPointsCheckBox", "Small Filled Points");
   panel->addStretch(1);
-  QDialogButtonBox* buttons = OkCancelButtons(this, QStringLiteral("Ok"));
-  panel->addWidget(buttons);
+  panel->addLayout(OkCancelRow(this, QStringLiteral("Ok")));
   top->addLayout(panel);
 
   // The editor's own settings shown as the boxes start.
@@ -243,8 +238,7 @@ TAutoVazuzAdhanceForm::TAutoVazuzAdhanceForm(QWidget* Parent) : QDialog(Parent) 
   auto* right = new QVBoxLayout;
   VazuzAdView1 = PreviewView(this, 320, 240);
   right->addWidget(VazuzAdView1, 1);
-  QDialogButtonBox* buttons = OkCancelButtons(this, QStringLiteral("&Ok"));
-  right->addWidget(buttons);
+  right->addLayout(OkCancelRow(this, QStringLiteral("&Ok")));
   // Wide enough for the three tabs side by side.
   PageControl1->setMinimumWidth(PageControl1->tabBar()->sizeHint().width() + 12);
   top->addWidget(PageControl1);
@@ -318,8 +312,7 @@ TMatchColorForm::TMatchColorForm(QWidget* Parent) : QDialog(Parent) {
   top->addLayout(form);
   VazuzAdView1 = PreviewView(this, 360, 260);
   top->addWidget(VazuzAdView1, 1);
-  QDialogButtonBox* buttons = OkCancelButtons(this, QStringLiteral("&Ok"));
-  top->addWidget(buttons);
+  top->addLayout(OkCancelRow(this, QStringLiteral("&Ok")));
   connect(SourceComboBox, &QComboBox::activated, this, [this](int Index) { SourceComboBoxSelect(Index); });
   // The names may be longer than the boxes: the hint shows them whole.
   connect(SourceComboBox, &QComboBox::currentTextChanged, SourceComboBox, &QWidget::setToolTip);

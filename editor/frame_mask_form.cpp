@@ -10,6 +10,7 @@
 #include "imaging/processing/engine/vazuzad_proc.h"
 #include "imaging/view/multi_view.h"
 #include "imaging/view/vazuzad_view.h"
+#include "platform/widgets/controls/buttons.h"
 #include "platform/widgets/dialogs.h"
 
 #include <QBoxLayout>
@@ -98,17 +99,11 @@ TFrameForm1::TFrameForm1(QWidget* Parent) : QDialog(Parent), fImage(std::make_un
   ProgressBar1->hide();
   row->addWidget(ProgressBar1, 1);
   row->addStretch(1);
-  OkButton = new QPushButton(QStringLiteral("&Ok"), this);
-  OkButton->setObjectName(QStringLiteral("OkButton"));
-  OkButton->setDefault(true);
-  CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-  CancelButton->setObjectName(QStringLiteral("CancelButton"));
-  row->addWidget(OkButton);
-  row->addWidget(CancelButton);
+  const TOkCancelButtons okCancel = AddOkCancelButtons(this, row, QStringLiteral("&Ok"));
+  OkButton = okCancel.Ok;
+  CancelButton = okCancel.Cancel;
   top->addLayout(row);
   connect(BrowseButton, &QPushButton::clicked, this, [this] { BrowseButtonClick(); });
-  connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
-  connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
   resize(760, 520);
   const String masks = QCoreApplication::applicationDirPath() + QStringLiteral("/Mask");
   if (QDir(masks).exists()) FillFromFolder(masks);

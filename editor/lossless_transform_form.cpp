@@ -9,6 +9,7 @@
 #include "imaging/metadata/io_params.h"
 #include "imaging/view/vazuzad_view.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/widgets/controls/buttons.h"
 #include "platform/widgets/dialogs.h"
 #include "suite/suite_helpers.h"
 #include "viewer/core/photo_marks.h"
@@ -133,20 +134,16 @@ TLossLessTransformForm::TLossLessTransformForm(TMainForm& Main) : QDialog(&Main)
   auto* buttons = new QHBoxLayout;
   TransformButton = Button(this, "TransformButton", QStringLiteral("Transform"), QStringLiteral("Apply transform"));
   ResetButton = Button(this, "ResetButton", QStringLiteral("Reset"), QStringLiteral("Reset result image to original image"));
-  OKButton = Button(this, "OKButton", QStringLiteral("OK"));
-  CancelButton = Button(this, "CancelButton", QStringLiteral("Cancel"));
-  OKButton->setDefault(true);
   buttons->addWidget(TransformButton);
   buttons->addWidget(ResetButton);
   buttons->addStretch(1);
-  buttons->addWidget(OKButton);
-  buttons->addWidget(CancelButton);
+  const TOkCancelButtons okCancel = AddOkCancelButtons(this, buttons, QStringLiteral("OK"), QStringLiteral("Cancel"), "OKButton");
+  OKButton = okCancel.Ok;
+  CancelButton = okCancel.Cancel;
   top->addLayout(buttons);
 
   connect(TransformButton, &QPushButton::clicked, this, [this] { TransformButtonClick(); });
   connect(ResetButton, &QPushButton::clicked, this, [this] { ResetButtonClick(); });
-  connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
-  connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
   connect(fTransformation, &QButtonGroup::idClicked, this, [this] { TransformationRadioGroupClick(); });
   connect(fView, &QButtonGroup::idClicked, this, [this] { ViewRadioGroupClick(); });
   resize(900, 700);

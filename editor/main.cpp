@@ -10,7 +10,6 @@
 #include "suite/suite_folders.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QTimer>
 
 #include <exception>
@@ -21,11 +20,8 @@ TMainForm* gMain = nullptr;
 }
 
 int main(int argc, char** argv) {
-  PreferX11Platform();
-  QApplication app(argc, argv);
-  app.setApplicationName(QStringLiteral("Editor"));
-  QStringList arguments = app.arguments();
-  arguments.removeFirst();
+  TProgramApplication app(argc, argv, QStringLiteral("Editor"));
+  const QStringList& arguments = app.Parameters();
   try {
     // A later start hands its files to the running Editor (and, with none,
     // nudges it to look for a hand-over list another program has written).
@@ -37,11 +33,8 @@ int main(int argc, char** argv) {
       // The running Editor could not be asked: the hand-over list, which it
       // watches, carries the files instead.
       CreateSettingsFolders();
-      const String list = SettingsFile(EditorFilesName);
-      QStringList lines;
-      if (QFileInfo::exists(list)) ReadHandOverFile(list, lines);
       String error;
-      if (!WriteHandOverFile(list, lines + handed, &error)) {
+      if (!AppendToHandOverFile(SettingsFile(EditorFilesName), handed, &error)) {
         MessageDlg(QStringLiteral("\n\rSorry, the Editor is running but could not be given the files to open: ") +
                        handed.join(QStringLiteral(", ")) + QStringLiteral(" (") + error + QStringLiteral(")"),
                    mtError, {mbOK});

@@ -225,16 +225,8 @@ void TMainForm::BuildMetadataTools() {
   QMenu* clear = metadata->addMenu(QStringLiteral("Clear Metadata"));
   clear->setObjectName(QStringLiteral("ClearMetadata1"));
   fDocumentActions.push_back(clear->menuAction());
-  static const std::tuple<const char*, const char*, TMetadataClear> clears[] = {
-      {"Exif1", "EXIF", TMetadataClear::EXIF},
-      {"ExifThumbnail1", "EXIF Thumbnail", TMetadataClear::EXIFThumbnail},
-      {"EXIFGPS1", "EXIF GPS", TMetadataClear::EXIFGPS},
-      {"IPTC1", "IPTC", TMetadataClear::IPTC},
-      {"XMP1", "XMP", TMetadataClear::XMP},
-      {"ClearBoth1", "EXIF and IPTC", TMetadataClear::EXIFAndIPTC},
-      {"ClearAll1", "All", TMetadataClear::All}};
-  for (const auto& [name, caption, what] : clears)
-    AddItem(clear, name, QString::fromLatin1(caption), [this, what = what] { ClearDocumentMetadata(*this, what); });
+  for (const TMetadataClearCommand& c : MetadataClearCommands)
+    AddItem(clear, c.Name, QString::fromLatin1(c.Caption), [this, what = c.What] { ClearDocumentMetadata(*this, what); });
 
   QMenu* marks = submenu("RatingColorLabels1", "RatingColorLabels1", QStringLiteral("Rating && Color Labels"));
   static const std::tuple<const char*, const char*, int32_t, int> ratings[] = {

@@ -18,6 +18,23 @@ class TMainForm;
 // What a clear command takes out of the file and the document's metadata.
 enum class TMetadataClear : uint8_t { EXIF, EXIFThumbnail, EXIFGPS, IPTC, EXIFAndIPTC, XMP, All };
 
+// Tools > Metadata > Clear Metadata in menu order: each command's action
+// name, caption and what it clears. The batch conversion's Metadata choice
+// offers the same clears in the same order and runs these actions.
+struct TMetadataClearCommand {
+  const char* Name;
+  const char* Caption;
+  TMetadataClear What;
+};
+inline constexpr TMetadataClearCommand MetadataClearCommands[] = {
+    {"Exif1", "EXIF", TMetadataClear::EXIF},
+    {"ExifThumbnail1", "EXIF Thumbnail", TMetadataClear::EXIFThumbnail},
+    {"EXIFGPS1", "EXIF GPS", TMetadataClear::EXIFGPS},
+    {"IPTC1", "IPTC", TMetadataClear::IPTC},
+    {"XMP1", "XMP", TMetadataClear::XMP},
+    {"ClearBoth1", "EXIF and IPTC", TMetadataClear::EXIFAndIPTC},
+    {"ClearAll1", "All", TMetadataClear::All}};
+
 // The clear commands; a document that is no JPEG is left alone silently. A
 // file that cannot be rewritten stays as it was and the reason is shown.
 void ClearDocumentMetadata(TMainForm& Main, TMetadataClear What);

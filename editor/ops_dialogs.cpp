@@ -5,6 +5,7 @@
 #include "imaging/view/histogram_box.h"
 #include "platform/graphics/colors.h"
 #include "platform/widgets/base/styles.h"
+#include "platform/widgets/controls/buttons.h"
 #include "platform/widgets/dialogs.h"
 
 #include <QAction>
@@ -63,15 +64,14 @@ QPushButton* Button(QWidget* Parent, const char* Name, const String& Caption) {
 // unless the caller connects it itself.
 QHBoxLayout* ButtonRow(QDialog* Dialog, QPushButton*& Ok, QPushButton*& Cancel, const char* OkName, const String& OkCaption,
                        bool OkAccepts = true, bool OkDefault = true) {
-  Ok = Button(Dialog, OkName, OkCaption);
-  Ok->setDefault(OkDefault);
-  Cancel = Button(Dialog, "CancelButton", QStringLiteral("Cancel"));
-  if (OkAccepts) QObject::connect(Ok, &QPushButton::clicked, Dialog, &QDialog::accept);
-  QObject::connect(Cancel, &QPushButton::clicked, Dialog, &QDialog::reject);
   auto* row = new QHBoxLayout;
   row->addStretch();
-  row->addWidget(Ok);
-  row->addWidget(Cancel);
+  const TOkCancelButtons b = AddOkCancelButtons(Dialog, row, OkCaption, QStringLiteral("Cancel"), OkName, OkAccepts);
+  Ok = b.Ok;
+  Cancel = b.Cancel;
+  Ok->setAutoDefault(false);
+  Cancel->setAutoDefault(false);
+  Ok->setDefault(OkDefault);
   return row;
 }
 

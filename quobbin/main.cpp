@@ -11,9 +11,7 @@
 #include <exception>
 
 int main(int argc, char** argv) {
-  PreferX11Platform();
-  QApplication app(argc, argv);
-  app.setApplicationName(QStringLiteral("Quobbin"));
+  TProgramApplication app(argc, argv, QStringLiteral("Quobbin"));
   try {
     if (ActivatePreviousInstance(nullptr, QuobbinGuardName, 1)) return 0;
   } catch (const std::exception& e) {

@@ -1,7 +1,6 @@
 // Search's program block: the single-instance guard, portable mode, the
 // library start-up, the window, the loop.
 #include "imaging/startup/ie_startup.h"
-#include "platform/widgets/dialogs.h"
 #include "search/search_window.h"
 #include "suite/portable_mode.h"
 #include "suite/program_start.h"
@@ -9,7 +8,6 @@
 #include "suite/suite_folders.h"
 
 #include <QApplication>
-#include <QDir>
 
 #include <exception>
 #include <memory>
@@ -18,34 +16,23 @@ namespace {
 
 // The programs that share the settings folder with Search; Search itself
 // and Quobbin are not asked.
-bool OthersRunning() {
-  return AnySuiteProgramRunning(
-      {QStringLiteral("Viewer"), QStringLiteral("Velora"), QStringLiteral("Editor"), QStringLiteral("TesselineViewer")});
-}
+const QStringList OtherPrograms{QStringLiteral("Viewer"), QStringLiteral("Velora"), QStringLiteral("Editor"),
+                                QStringLiteral("TesselineViewer")};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  PreferX11Platform();
-  QApplication app(argc, argv);
-  app.setApplicationName(QStringLiteral("Search"));
+  TProgramApplication app(argc, argv, QStringLiteral("Search"));
   app.setApplicationDisplayName(QStringLiteral("Orlenta Search"));
-  QStringList arguments = app.arguments();
-  arguments.removeFirst();
+  const QStringList& arguments = app.Parameters();
   try {
     // A second start brings the first window forward; its parameters are dropped.
     if (ActivatePreviousInstance(nullptr, SearchGuardName, 1)) return 0;
   } catch (const std::exception& e) {
     return ReportStartFailure("Search", e);
   }
-  const TPortableFolders folders{ProgramFolder(), SettingsFolder()};
   const bool portable = arguments.size() == 1 && arguments[0] == QStringLiteral("/portable");
-  QDir().mkpath(folders.SettingsFolder);
-  {
-    String error;
-    if (!PortableCopyIn(folders, portable, OthersRunning(), &error) && !error.isEmpty())
-      MessageDlg(QStringLiteral("\n\rSorry, ") + error, mtWarning, {mbOK});
-  }
+  const TPortableFolders folders = BeginPortableRun(portable, OtherPrograms);
   BeginProgramRun();
   StaticInitialization();
   int result = 0;
@@ -63,12 +50,7 @@ int main(int argc, char** argv) {
     SetInstanceWindow(nullptr);
   }
   StaticFinalization();
-  if (PortableCopyBackApplies(folders, arguments)) {
-    String error;
-    if (!PortableCopyBack(folders, OthersRunning(), &error))
-      MessageDlg(QStringLiteral("\n\rSorry, failed to copy settings") + (error.isEmpty() ? String() : u' ' + error),
-                 mtWarning, {mbOK});
-  }
+  EndPortableRun(folders, arguments, OtherPrograms);
   ReleaseInstanceGuard();
   return result;
 }

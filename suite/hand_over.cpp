@@ -79,6 +79,12 @@ bool WriteHandOverFile(const String& FileName, const QStringList& Lines, String*
   return true;
 }
 
+bool AppendToHandOverFile(const String& FileName, const QStringList& Lines, String* Error) {
+  QStringList lines;
+  if (QFileInfo::exists(FileName)) ReadHandOverFile(FileName, lines);
+  return WriteHandOverFile(FileName, lines + Lines, Error);
+}
+
 bool HandOverFileInUse(const String& FileName) {
   // A read lease is granted only while no one has the file open for writing.
   const int fd = ::open(QFile::encodeName(FileName).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);

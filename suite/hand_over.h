@@ -21,6 +21,11 @@ bool ReadListFileText(const String& FileName, String& Text, String* Error = null
 // Replaces FileName atomically with Lines as UTF-16 with a byte-order mark.
 bool WriteHandOverFile(const String& FileName, const QStringList& Lines, String* Error = nullptr);
 
+// Adds Lines after those FileName already holds (none when it is missing
+// or cannot be read) and writes the whole as WriteHandOverFile does: how a
+// later start hands its files to a running instance that reads the list.
+bool AppendToHandOverFile(const String& FileName, const QStringList& Lines, String* Error = nullptr);
+
 // The name a reader renames a hand-over file to before it reads it, so that
 // a list another program writes meanwhile goes to a new file of the usual
 // name and is never deleted unread.

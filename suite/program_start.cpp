@@ -5,6 +5,7 @@
 #include "suite/test_driver.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSocketNotifier>
@@ -55,6 +56,23 @@ void PreferX11Platform() {
     qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
+namespace {
+
+// The platform must be chosen before the application object reads it.
+int& PlatformPreferred(int& Argc) {
+  PreferX11Platform();
+  return Argc;
+}
+
+}  // namespace
+
+TProgramApplication::TProgramApplication(int& Argc, char** Argv, const String& Name)
+    : QApplication(PlatformPreferred(Argc), Argv) {
+  setApplicationName(Name);
+  fParameters = arguments();
+  if (!fParameters.isEmpty()) fParameters.removeFirst();
+}
+
 QStringList AbsoluteArguments(const QStringList& Arguments) {
   QStringList handed;
   for (const String& a : Arguments) handed << (a == QStringLiteral("/portable") ? a : QFileInfo(a).absoluteFilePath());
@@ -70,6 +88,23 @@ int ReportStartFailure(const char* Program, const std::exception& Error) {
 void BeginProgramRun() {
   RemoveStaleSettingsCopies();
   StartTestDriver();
+}
+
+TPortableFolders BeginPortableRun(bool StartedPortable, const QStringList& OtherPrograms) {
+  const TPortableFolders folders{ProgramFolder(), SettingsFolder()};
+  QDir().mkpath(folders.SettingsFolder);
+  String error;
+  if (!PortableCopyIn(folders, StartedPortable, AnySuiteProgramRunning(OtherPrograms), &error) && !error.isEmpty())
+    MessageDlg(QStringLiteral("\n\rSorry, ") + error, mtWarning, {mbOK});
+  return folders;
+}
+
+void EndPortableRun(const TPortableFolders& Folders, const QStringList& Arguments, const QStringList& OtherPrograms) {
+  if (!PortableCopyBackApplies(Folders, Arguments)) return;
+  String error;
+  if (!PortableCopyBack(Folders, AnySuiteProgramRunning(OtherPrograms), &error))
+    MessageDlg(QStringLiteral("\n\rSorry, failed to copy settings") + (error.isEmpty() ? String() : u' ' + error),
+               mtWarning, {mbOK});
 }
 
 namespace {

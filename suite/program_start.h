@@ -4,7 +4,9 @@
 #pragma once
 
 #include "platform/rtl/rtl_types.h"
+#include "suite/portable_mode.h"
 
+#include <QApplication>
 #include <QStringList>
 
 #include <exception>
@@ -33,6 +35,20 @@ bool OpenWithDesktop(const String& FileOrUrl);
 // need X11, so under Wayland the programs go through XWayland (unless a
 // platform was asked for).
 void PreferX11Platform();
+// The application object each program's block starts with: the platform
+// preferred before it is made, the program's name set (it names the
+// single-instance guard's socket and the test driver's log), and the
+// command line kept without the executable's own path.
+class TProgramApplication : public QApplication {
+ public:
+  TProgramApplication(int& Argc, char** Argv, const String& Name);
+  // The parameters the program was started with.
+  const QStringList& Parameters() const { return fParameters; }
+
+ private:
+  QStringList fParameters;
+};
+
 // A command line as a running instance is handed it: every path made
 // absolute (the other instance has another working folder), "/portable" as
 // it stands.
@@ -45,6 +61,16 @@ int ReportStartFailure(const char* Program, const std::exception& Error);
 // copies an interrupted write left behind and starts the test driver when
 // a test asked for it.
 void BeginProgramRun();
+
+// Portable mode for a program whose block copies the settings itself: the
+// settings folder made, the files copied in, and a failure said in a
+// warning while the program starts all the same. OtherPrograms are the
+// suite's programs that share the settings (bare executable names); the
+// folders returned go to EndPortableRun.
+TPortableFolders BeginPortableRun(bool StartedPortable, const QStringList& OtherPrograms);
+// At the end, when Arguments or the marker ask for it: the files copied
+// back, and a failure said in a warning.
+void EndPortableRun(const TPortableFolders& Folders, const QStringList& Arguments, const QStringList& OtherPrograms);
 
 // While it lives, SIGTERM ends the run through the event loop: a signal
 // handler may only write a byte, so the byte goes through a socket pair and

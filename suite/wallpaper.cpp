@@ -1,5 +1,6 @@
 #include "suite/wallpaper.h"
 
+#include "platform/widgets/controls/buttons.h"
 #include "platform/widgets/dialogs.h"
 #include "suite/suite_folders.h"
 
@@ -247,17 +248,13 @@ TWallpaperForm1::TWallpaperForm1(QWidget* Parent) : QDialog(Parent) {
   ModeValueLabel = addRow(2, "ModeValueLabel", QStringLiteral("Mode:"));
   layout->addLayout(grid);
   auto* buttons = new QHBoxLayout;
-  SetWallpaperButton = new QPushButton(QStringLiteral("Set &Wallpaper"), this);
-  SetWallpaperButton->setObjectName(QStringLiteral("SetWallpaperButton"));
-  SetWallpaperButton->setDefault(true);
-  CancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
-  CancelButton->setObjectName(QStringLiteral("CancelButton"));
   buttons->addStretch();
-  buttons->addWidget(SetWallpaperButton);
-  buttons->addWidget(CancelButton);
+  const TOkCancelButtons setCancel = AddOkCancelButtons(this, buttons, QStringLiteral("Set &Wallpaper"),
+                                                        QStringLiteral("&Cancel"), "SetWallpaperButton", false);
+  SetWallpaperButton = setCancel.Ok;
+  CancelButton = setCancel.Cancel;
   layout->addLayout(buttons);
   connect(SetWallpaperButton, &QPushButton::clicked, this, &TWallpaperForm1::SetWallpaperButtonClick);
-  connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TWallpaperForm1::SetWallpaperButtonClick() {

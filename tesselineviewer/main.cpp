@@ -10,17 +10,13 @@
 #include "tesselineviewer/tesseline_main.h"
 
 #include <QApplication>
-#include <QFileInfo>
 
 #include <exception>
 #include <memory>
 
 int main(int argc, char** argv) {
-  PreferX11Platform();
-  QApplication app(argc, argv);
-  app.setApplicationName(QStringLiteral("TesselineViewer"));
-  QStringList arguments = app.arguments();
-  arguments.removeFirst();
+  TProgramApplication app(argc, argv, QStringLiteral("TesselineViewer"));
+  const QStringList& arguments = app.Parameters();
   try {
     // A later start hands its files to the running instance, which adds them
     // to its list: what the user asked to open is never dropped.
@@ -32,10 +28,8 @@ int main(int argc, char** argv) {
       // The running instance could not be asked: the hand-over list, which
       // it reads by itself, carries the files instead.
       CreateSettingsFolders();
-      QStringList list;
-      if (QFileInfo::exists(SettingsFile(TesselineViewerFilesName))) ReadHandOverFile(SettingsFile(TesselineViewerFilesName), list);
       String error;
-      if (!WriteHandOverFile(SettingsFile(TesselineViewerFilesName), list + handed, &error)) {
+      if (!AppendToHandOverFile(SettingsFile(TesselineViewerFilesName), handed, &error)) {
         MessageDlg(QStringLiteral("\n\rSorry, Tesseline Viewer is running but could not be given the files to open: ") +
                        handed.join(QStringLiteral(", ")) + error,
                    mtError, {mbOK});

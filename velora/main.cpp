@@ -1,7 +1,6 @@
 // Velora's program block: the single-instance guard (skipped with "/multi"),
 // portable mode, the library start-up, the window, the loop.
 #include "imaging/startup/ie_startup.h"
-#include "platform/widgets/dialogs.h"
 #include "suite/portable_mode.h"
 #include "suite/program_start.h"
 #include "suite/single_instance.h"
@@ -9,27 +8,21 @@
 #include "velora/velora_form.h"
 
 #include <QApplication>
-#include <QDir>
 
 #include <exception>
 #include <memory>
 
 namespace {
 
-bool OthersRunning() {
-  return AnySuiteProgramRunning(
-      {QStringLiteral("Viewer"), QStringLiteral("Editor"), QStringLiteral("Search"), QStringLiteral("TesselineViewer")});
-}
+const QStringList OtherPrograms{QStringLiteral("Viewer"), QStringLiteral("Editor"), QStringLiteral("Search"),
+                                QStringLiteral("TesselineViewer")};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  PreferX11Platform();
-  QApplication app(argc, argv);
-  app.setApplicationName(QStringLiteral("Velora"));
+  TProgramApplication app(argc, argv, QStringLiteral("Velora"));
   app.setApplicationDisplayName(VeloraCaption);
-  QStringList arguments = app.arguments();
-  arguments.removeFirst();
+  const QStringList& arguments = app.Parameters();
   const bool multi = !arguments.isEmpty() && arguments[0] == QStringLiteral("/multi");
   try {
     // A second start brings the first window forward; its parameters are dropped.
@@ -37,14 +30,8 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     return ReportStartFailure("Velora", e);
   }
-  const TPortableFolders folders{ProgramFolder(), SettingsFolder()};
   const bool portable = !arguments.isEmpty() && arguments[0] == QStringLiteral("/portable");
-  QDir().mkpath(folders.SettingsFolder);
-  {
-    String error;
-    if (!PortableCopyIn(folders, portable, OthersRunning(), &error) && !error.isEmpty())
-      MessageDlg(QStringLiteral("\n\rSorry, ") + error, mtWarning, {mbOK});
-  }
+  const TPortableFolders folders = BeginPortableRun(portable, OtherPrograms);
   BeginProgramRun();
   StaticInitialization();
   int result = 0;
@@ -62,12 +49,7 @@ int main(int argc, char** argv) {
     if (!multi) SetInstanceWindow(nullptr);
   }
   StaticFinalization();
-  if (PortableCopyBackApplies(folders, arguments)) {
-    String error;
-    if (!PortableCopyBack(folders, OthersRunning(), &error))
-      MessageDlg(QStringLiteral("\n\rSorry, failed to copy settings") + (error.isEmpty() ? String() : u' ' + error),
-                 mtWarning, {mbOK});
-  }
+  EndPortableRun(folders, arguments, OtherPrograms);
   if (!multi) ReleaseInstanceGuard();
   return result;
 }

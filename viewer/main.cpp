@@ -9,18 +9,14 @@
 #include "viewer/viewer_main.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QSessionManager>
 
 #include <exception>
 #include <memory>
 
 int main(int argc, char** argv) {
-  PreferX11Platform();
-  QApplication app(argc, argv);
-  app.setApplicationName(QStringLiteral("Viewer"));
-  QStringList arguments = app.arguments();
-  arguments.removeFirst();
+  TProgramApplication app(argc, argv, QStringLiteral("Viewer"));
+  const QStringList& arguments = app.Parameters();
   try {
     QStringList handed = AbsoluteArguments(arguments);
     if (ActivatePreviousInstance(nullptr, ViewerGuardName, 1, handed)) return 0;

@@ -1,8 +1,8 @@
 // File > Batch Conversion in the built Editor, set up through its batch
 // window as a user would, the results judged by ImageMagick.
-#include "editor/document_caption.h"
+#include "editor/tests/editor_run_fixture.h"
+#include "editor/tests/editor_test_support.h"
 #include "suite/favourites_file.h"
-#include "testsupport/program_run.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,6 @@
 namespace {
 
 const QString Exe = QStringLiteral(EDITOR_EXE);
-const QString Samples = QStringLiteral("/usr/libexec/installed-tests/gdk-pixbuf");
-const char* const NoSamples = "the sample images of gdk-pixbuf-tests are not installed";
 
 // What an outside program prints (its errors with Errors); empty when it
 // is missing.
@@ -44,13 +42,8 @@ QByteArray Digest(const QString& Path) {
   return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
-class EditorBatch : public ::testing::Test {
+class EditorBatch : public EditorRunTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(fHome.isValid());
-    fRun = std::make_unique<TProgramRun>(fHome.path());
-    QDir().mkpath(fRun->SettingsFolder());
-  }
   QString Folder(const QString& Name) {
     const QString path = fHome.filePath(Name);
     QDir().mkpath(path);
@@ -58,7 +51,7 @@ class EditorBatch : public ::testing::Test {
   }
   // A sample photograph copied to Path; false when the samples are missing.
   static bool Copy(const QString& Sample, const QString& Path) {
-    return QFile::exists(Samples + u'/' + Sample) && QFile::copy(Samples + u'/' + Sample, Path);
+    return QFile::exists(EditorSamples + u'/' + Sample) && QFile::copy(EditorSamples + u'/' + Sample, Path);
   }
   static void Write(const QString& Path, const QByteArray& Bytes) {
     QFile f(Path);
@@ -83,21 +76,12 @@ class EditorBatch : public ::testing::Test {
             QStringLiteral("until\tBatchProcessForm/Panel1\ttext\t%1/%1 done......Please wait...").arg(Count),
             QStringLiteral("wait\t500")};
   }
-  static QStringList Names(const QString& Documents) {
-    QStringList names;
-    for (const QString& c : Documents.split(u'|', Qt::SkipEmptyParts)) names << DocumentNameOf(c);
-    return names;
-  }
-  static std::string Text(const QStringList& Log) { return Log.join(u'\n').toStdString(); }
-
-  QTemporaryDir fHome;
-  std::unique_ptr<TProgramRun> fRun;
 };
 
 TEST_F(EditorBatch, FolderRunConvertsOnlyTheListedFilesReportsTheOneThatFailsAndLeavesOpenDocumentsAlone) {
   const QString in = Folder(QStringLiteral("in")), out = Folder(QStringLiteral("out"));
   const QString open = fHome.filePath(QStringLiteral("open.jpg"));
-  if (!Copy(QStringLiteral("bug725582-testrotate.jpg"), in + QStringLiteral("/a.jpg"))) GTEST_SKIP() << NoSamples;
+  if (!Copy(QStringLiteral("bug725582-testrotate.jpg"), in + QStringLiteral("/a.jpg"))) GTEST_SKIP() << NoEditorSamples;
   ASSERT_TRUE(Copy(QStringLiteral("bug143608-comment.jpg"), in + QStringLiteral("/B.JPEG")));
   ASSERT_TRUE(Copy(QStringLiteral("dpi.jpeg"), open));
   Write(in + QStringLiteral("/zz.jpg"), QByteArray("\xFF\xD8 not really a JPEG"));
@@ -152,7 +136,7 @@ TEST_F(EditorBatch, FolderRunConvertsOnlyTheListedFilesReportsTheOneThatFailsAnd
 
 TEST_F(EditorBatch, OkWithoutReloadSaysNothingIsListedAndKeptNamesNeverOverwriteAResult) {
   const QString in = Folder(QStringLiteral("in")), out = Folder(QStringLiteral("out"));
-  if (!Copy(QStringLiteral("bug725582-testrotate.jpg"), in + QStringLiteral("/a.jpg"))) GTEST_SKIP() << NoSamples;
+  if (!Copy(QStringLiteral("bug725582-testrotate.jpg"), in + QStringLiteral("/a.jpg"))) GTEST_SKIP() << NoEditorSamples;
   // Results of earlier runs: the first one, and the numbered one of the third run.
   Write(out + QStringLiteral("/a.png"), QByteArray("earlier"));
   Write(out + QStringLiteral("/3_a.png"), QByteArray("earlier too"));
@@ -190,7 +174,7 @@ TEST_F(EditorBatch, OkWithoutReloadSaysNothingIsListedAndKeptNamesNeverOverwrite
 
 TEST_F(EditorBatch, FavouritesListNamesItsFilesWhateverTheCurrentFolderAndLeavesOutLinesThatNameNone) {
   const QString in = Folder(QStringLiteral("photos")), out = Folder(QStringLiteral("out"));
-  if (!Copy(QStringLiteral("bug725582-testrotate.jpg"), in + QStringLiteral("/a.jpg"))) GTEST_SKIP() << NoSamples;
+  if (!Copy(QStringLiteral("bug725582-testrotate.jpg"), in + QStringLiteral("/a.jpg"))) GTEST_SKIP() << NoEditorSamples;
   ASSERT_TRUE(Copy(QStringLiteral("dpi.jpeg"), in + QStringLiteral("/c.jpeg")));
   const QString list = fHome.filePath(QStringLiteral("show.vfl"));
   ASSERT_TRUE(WriteFavouritesFile(list, {in + QStringLiteral("/c.jpeg|5|shown|"), QStringLiteral("a.jpg"),
@@ -217,7 +201,7 @@ TEST_F(EditorBatch, FavouritesListNamesItsFilesWhateverTheCurrentFolderAndLeaves
 TEST_F(EditorBatch, OpenedFilesRunsEveryActionOnEveryDocumentAndConvertingClosesThem) {
   const QString a = fHome.filePath(QStringLiteral("a.jpg")), b = fHome.filePath(QStringLiteral("b.jpg"));
   const QString out = Folder(QStringLiteral("out"));
-  if (!Copy(QStringLiteral("bug725582-testrotate.jpg"), a)) GTEST_SKIP() << NoSamples;
+  if (!Copy(QStringLiteral("bug725582-testrotate.jpg"), a)) GTEST_SKIP() << NoEditorSamples;
   ASSERT_TRUE(Copy(QStringLiteral("icc-profile.jpeg"), b));
   QStringList script{QStringLiteral("until\tFormTabsBar\tcount\t2"), QStringLiteral("click\tAutomate1"),
                      QStringLiteral("until\tOkButton\tvisible\ttrue"), QStringLiteral("print\tSourceComboBox1\tcurrentText"),
@@ -304,7 +288,7 @@ TEST_F(EditorBatch, CancelInTheProgressWindowStopsTheRunAndSaysHowFarItGot) {
   const QString in = Folder(QStringLiteral("in")), out = Folder(QStringLiteral("out"));
   constexpr int Count = 8;
   for (int i = 0; i < Count; ++i)
-    if (!Copy(QStringLiteral("bug725582-testrotate.jpg"), in + QStringLiteral("/p%1.jpg").arg(i))) GTEST_SKIP() << NoSamples;
+    if (!Copy(QStringLiteral("bug725582-testrotate.jpg"), in + QStringLiteral("/p%1.jpg").arg(i))) GTEST_SKIP() << NoEditorSamples;
   QStringList script{QStringLiteral("wait\t300")};
   script << Source(QStringLiteral("Folder"), in) << QStringLiteral("click\tGoWithRadioGroup/Item1")
          << Action(QStringLiteral("Sepia")) << Destination(out) << QStringLiteral("click\tOkButton")
@@ -335,7 +319,7 @@ TEST_F(EditorBatch, ColourChoiceAndCompressionReachTheWrittenFiles) {
        QStringLiteral("TIFF_G4FAX"), QStringLiteral("%m %[type] %C"), QStringLiteral("TIFF Bilevel Group4")},
   };
   const QString a = fHome.filePath(QStringLiteral("a.jpg"));
-  if (!Copy(QStringLiteral("bug725582-testrotate.jpg"), a)) GTEST_SKIP() << NoSamples;
+  if (!Copy(QStringLiteral("bug725582-testrotate.jpg"), a)) GTEST_SKIP() << NoEditorSamples;
   if (Tool(QStringLiteral("identify"), {QStringLiteral("-version")}).isEmpty())
     GTEST_SKIP() << "identify (imagemagick) is not installed";
   int run = 0;
@@ -358,7 +342,7 @@ TEST_F(EditorBatch, ColourChoiceAndCompressionReachTheWrittenFiles) {
 
 TEST_F(EditorBatch, MetadataUpdateWritesUprightOrientationAndANewThumbnailOfTheImage) {
   const QString a = fHome.filePath(QStringLiteral("a.jpg")), out = Folder(QStringLiteral("out"));
-  if (!Copy(QStringLiteral("bug725582-testrotate.jpg"), a)) GTEST_SKIP() << NoSamples;
+  if (!Copy(QStringLiteral("bug725582-testrotate.jpg"), a)) GTEST_SKIP() << NoEditorSamples;
   QStringList script{QStringLiteral("until\tFormTabsBar\tcount\t1"), QStringLiteral("click\tAutomate1"),
                      QStringLiteral("until\tOkButton\tvisible\ttrue"), QStringLiteral("click\tGoWithRadioGroup/Item1")};
   script << Action(QStringLiteral("Metadata")) << QStringLiteral("click\tMetadataRadioGroup/Item7") << Destination(out)
@@ -387,7 +371,7 @@ TEST_F(EditorBatch, MetadataUpdateWritesUprightOrientationAndANewThumbnailOfTheI
 
 TEST_F(EditorBatch, GammaOnTheGreenChannelAloneLeavesRedAndBlueAsTheyWere) {
   const QString a = fHome.filePath(QStringLiteral("a.jpg")), out = Folder(QStringLiteral("out"));
-  if (!Copy(QStringLiteral("bug725582-testrotate.jpg"), a)) GTEST_SKIP() << NoSamples;
+  if (!Copy(QStringLiteral("bug725582-testrotate.jpg"), a)) GTEST_SKIP() << NoEditorSamples;
   QStringList script{QStringLiteral("until\tFormTabsBar\tcount\t1"), QStringLiteral("click\tAutomate1"),
                      QStringLiteral("until\tOkButton\tvisible\ttrue"), QStringLiteral("click\tGoWithRadioGroup/Item1")};
   // One page up the bar: gamma 2.
@@ -419,7 +403,7 @@ TEST_F(EditorBatch, GammaOnTheGreenChannelAloneLeavesRedAndBlueAsTheyWere) {
 
 TEST_F(EditorBatch, LosslessTransformWritesEachJpegBesideItsSourceAndPassesOverOtherDocuments) {
   const QString a = fHome.filePath(QStringLiteral("a.jpg")), png = fHome.filePath(QStringLiteral("p.png"));
-  if (!Copy(QStringLiteral("bug725582-testrotate.jpg"), a)) GTEST_SKIP() << NoSamples;
+  if (!Copy(QStringLiteral("bug725582-testrotate.jpg"), a)) GTEST_SKIP() << NoEditorSamples;
   const QString jpegtran = QStandardPaths::findExecutable(QStringLiteral("jpegtran"));
   if (jpegtran.isEmpty()) GTEST_SKIP() << "jpegtran is not installed";
   QImage(40, 30, QImage::Format_RGB32).save(png, "PNG");
@@ -433,7 +417,7 @@ TEST_F(EditorBatch, LosslessTransformWritesEachJpegBesideItsSourceAndPassesOverO
   const QStringList log = fRun->Run(Exe, {a, png}, script);
   EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << Text(log);
   const QString result = fHome.filePath(QStringLiteral("a_LosslessTransform.jpg"));
-  EXPECT_EQ(Names(TProgramRun::Value(log, QStringLiteral("MainForm.Documents"))), QStringList({result, png})) << Text(log);
+  EXPECT_EQ(DocumentNames(TProgramRun::Value(log, QStringLiteral("MainForm.Documents"))), QStringList({result, png})) << Text(log);
   EXPECT_EQ(Digest(a), source);
   EXPECT_EQ(Digest(png), picture);
   // jpegtran's turn of the same file, its partial edge blocks dropped,

@@ -2,8 +2,8 @@
 // virtual X server of their own (the editor_capture test runs them under
 // Xvfb): what the Editor captures is compared with ImageMagick's import of
 // the same screen, and the keys are pressed through xdotool as a user would.
+#include "editor/tests/editor_run_fixture.h"
 #include "editor/tests/editor_test_support.h"
-#include "testsupport/program_run.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +23,6 @@ namespace {
 
 const QString Exe = QStringLiteral(EDITOR_EXE);
 
-std::string Text(const QStringList& Log) { return Log.join(u'\n').toStdString(); }
-
 // Runs a tool to its end; false when it is missing or fails.
 bool Tool(const QString& Name, const QStringList& Arguments) {
   if (QStandardPaths::findExecutable(Name).isEmpty()) return false;
@@ -33,15 +31,14 @@ bool Tool(const QString& Name, const QStringList& Arguments) {
   return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-class EditorCapture : public ::testing::Test {
+class EditorCapture : public EditorRunTest {
  protected:
   static constexpr int kX = 40, kY = 30, kW = 200, kH = 100;
 
   void SetUp() override {
     if (!std::getenv("IE_XVFB_CAPTURE")) GTEST_SKIP() << "runs under Xvfb in the editor_capture test";
-    ASSERT_TRUE(fHome.isValid());
-    fRun = std::make_unique<TProgramRun>(fHome.path());
-    QDir().mkpath(fRun->SettingsFolder());
+    EditorRunTest::SetUp();
+    if (HasFatalFailure()) return;
     fDisplay = XOpenDisplay(nullptr);
     ASSERT_NE(fDisplay, nullptr);
     // A pattern in every channel on a window of its own, so that a swapped
@@ -90,10 +87,7 @@ class EditorCapture : public ::testing::Test {
       for (int x = 0; x < A.width(); ++x) n += (A.pixel(x, y) & 0xFFFFFF) != (B.pixel(x, y) & 0xFFFFFF) ? 1 : 0;
     return n;
   }
-  QString Out(const QString& Name) const { return fHome.filePath(Name); }
 
-  QTemporaryDir fHome;
-  std::unique_ptr<TProgramRun> fRun;
   Display* fDisplay = nullptr;
   Window fWindow = 0;
   Pixmap fPattern = 0;
@@ -102,7 +96,7 @@ class EditorCapture : public ::testing::Test {
 TEST_F(EditorCapture, DesktopAndSquareEqualImportAndCancelledOrFailedCapturesLeaveNothing) {
   const QImage reference = Imported();
   if (reference.isNull()) GTEST_SKIP() << "ImageMagick's import is not available";
-  const QString desktop = Out(QStringLiteral("desktop.png")), square = Out(QStringLiteral("square.png"));
+  const QString desktop = Path(QStringLiteral("desktop.png")), square = Path(QStringLiteral("square.png"));
   const QStringList log = fRun->Run(
       Exe, {},
       {QStringLiteral("click\tCaptureDesktop1"), QStringLiteral("until\tFormTabsBar\tcount\t1"),
@@ -157,7 +151,7 @@ TEST_F(EditorCapture, PrintScreenKeysCaptureAndAKeyAnotherProgramHoldsIsLeftToIt
     XGrabKey(fDisplay, print, Mod1Mask | lock, root, True, GrabModeAsync, GrabModeAsync);
   XSync(fDisplay, False);
 
-  const QString area = Out(QStringLiteral("area.png"));
+  const QString area = Path(QStringLiteral("area.png"));
   const QStringList script{QStringLiteral("print\tCaptureCommands\tHotKeys"),
                            QStringLiteral("print\tCaptureHotKeysNote\ttext"),
                            QStringLiteral("until\tFormTabsBar\tcount\t1"),

@@ -1,7 +1,7 @@
 // The Edit menu's clipboard commands and Crop in the built Editor, used
 // through its windows; ImageMagick judges the pixels of what they leave.
+#include "editor/tests/editor_run_fixture.h"
 #include "editor/tests/editor_test_support.h"
-#include "testsupport/program_run.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +15,22 @@
 namespace {
 
 const QString Exe = QStringLiteral(EDITOR_EXE);
-const QString Samples = QStringLiteral("/usr/libexec/installed-tests/gdk-pixbuf");
-
-std::string Text(const QStringList& Log) { return Log.join(u'\n').toStdString(); }
 
 QStringList Steps(std::initializer_list<QString> Lines) { return QStringList(Lines); }
+
+// Select > Custom Selection... set to an area in pixels; a dialog that kept
+// the last values has each field cleared first.
+QStringList CustomArea(int X, int Y, int Width, int Height, bool KeptValues = false) {
+  QStringList steps{QStringLiteral("click\tCustomSelection1"), QStringLiteral("wait\t200")};
+  if (!KeptValues) steps << QStringLiteral("click\tCustomSelectedAreaForm1/PixelsRadioButton");
+  for (const auto& [field, value] : {std::pair{"XPosEdit", X}, {"YPosEdit", Y}, {"WidthEdit", Width}, {"HeightEdit", Height}}) {
+    const QString edit = QStringLiteral("CustomSelectedAreaForm1/") + QString::fromLatin1(field);
+    if (KeptValues) steps << QStringLiteral("key\t") + edit + QStringLiteral("\tCtrl+A");
+    steps << QStringLiteral("type\t%1\t%2").arg(edit).arg(value);
+  }
+  steps << QStringLiteral("click\tCustomSelectedAreaForm1/OkButton") << QStringLiteral("wait\t100");
+  return steps;
+}
 
 // The pixels of a file as ImageMagick reads them, as 8-bit RGB.
 QImage Decoded(const QString& Path, const QString& Dir) {
@@ -31,27 +42,19 @@ QImage Decoded(const QString& Path, const QString& Dir) {
   return QImage(out).convertToFormat(QImage::Format_RGB888);
 }
 
-class EditorClipboard : public ::testing::Test {
+class EditorClipboard : public EditorRunTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(fHome.isValid());
-    fRun = std::make_unique<TProgramRun>(fHome.path());
-    QDir().mkpath(fRun->SettingsFolder());
-    const QString from = Samples + QStringLiteral("/bug725582-testrotate.jpg");
-    if (QFile::exists(from)) {
-      fPhoto = fHome.filePath(QStringLiteral("a.jpg"));
-      QFile::copy(from, fPhoto);
-    }
+    EditorRunTest::SetUp();
+    if (HasFatalFailure()) return;
+    fPhoto = Photo(QStringLiteral("bug725582-testrotate.jpg"), QStringLiteral("a.jpg"));
   }
-  QString Out(const QString& Name) const { return fHome.filePath(Name); }
   static QStringList Sizes(const QStringList& Log) {
     QStringList sizes;
     for (const QString& documents : TProgramRun::Values(Log, QStringLiteral("MainForm.Documents")))
       sizes << DocumentSizes(documents);
     return sizes;
   }
-  QTemporaryDir fHome;
-  std::unique_ptr<TProgramRun> fRun;
   QString fPhoto;
 };
 
@@ -71,9 +74,9 @@ TEST_F(EditorClipboard, AnEmptyClipboardIsSaidAndMakesNoDocument) {
 }
 
 TEST_F(EditorClipboard, CopyPasteAsNewImageCropAndPasteIntoASelectionKeepThePixels) {
-  if (fPhoto.isEmpty()) GTEST_SKIP() << "the sample images of gdk-pixbuf-tests are not installed";
-  const QString copied = Out(QStringLiteral("copied.png")), cropped = Out(QStringLiteral("cropped.png")),
-                stretched = Out(QStringLiteral("stretched.png"));
+  if (fPhoto.isEmpty()) GTEST_SKIP() << NoEditorSamples;
+  const QString copied = Path(QStringLiteral("copied.png")), cropped = Path(QStringLiteral("cropped.png")),
+                stretched = Path(QStringLiteral("stretched.png"));
   const QStringList log = fRun->Run(
       Exe, {fPhoto},
       Steps({QStringLiteral("until\tFormTabsBar\tcount\t1"),
@@ -81,32 +84,17 @@ TEST_F(EditorClipboard, CopyPasteAsNewImageCropAndPasteIntoASelectionKeepThePixe
              QStringLiteral("click\tCopyItem"), QStringLiteral("print\tPasteasNewImage1\tenabled"),
              QStringLiteral("click\tPasteasNewImage1"), QStringLiteral("until\tFormTabsBar\tcount\t2"),
              QStringLiteral("print\tMainForm\tDocuments"), QStringLiteral("print\tUndo1\tenabled"),
-             QStringLiteral("files\t") + copied, QStringLiteral("click\tFileSaveAsItem"), QStringLiteral("wait\t200"),
-             // Crop to an area given by position and size.
-             QStringLiteral("click\tCustomSelection1"), QStringLiteral("wait\t200"),
-             QStringLiteral("click\tCustomSelectedAreaForm1/PixelsRadioButton"),
-             QStringLiteral("type\tCustomSelectedAreaForm1/XPosEdit\t100"),
-             QStringLiteral("type\tCustomSelectedAreaForm1/YPosEdit\t50"),
-             QStringLiteral("type\tCustomSelectedAreaForm1/WidthEdit\t200"),
-             QStringLiteral("type\tCustomSelectedAreaForm1/HeightEdit\t120"),
-             QStringLiteral("click\tCustomSelectedAreaForm1/OkButton"), QStringLiteral("wait\t100"),
-             QStringLiteral("click\tCrop1"), QStringLiteral("wait\t200"), QStringLiteral("print\tMainForm\tDocuments"),
+             QStringLiteral("files\t") + copied, QStringLiteral("click\tFileSaveAsItem"), QStringLiteral("wait\t200")}) +
+          // Crop to an area given by position and size.
+          CustomArea(100, 50, 200, 120) +
+          Steps({QStringLiteral("click\tCrop1"), QStringLiteral("wait\t200"), QStringLiteral("print\tMainForm\tDocuments"),
              QStringLiteral("print\tUndo1\ttext"), QStringLiteral("print\tSelectionCommands\tActiveSelection"),
              QStringLiteral("files\t") + cropped, QStringLiteral("click\tFileSaveAsItem"), QStringLiteral("wait\t200"),
              // The whole photo stretched into a 100 x 50 selection of a new image.
-             QStringLiteral("click\tFileNewItem"), QStringLiteral("until\tFormTabsBar\tcount\t3"),
-             QStringLiteral("click\tCustomSelection1"), QStringLiteral("wait\t200"),
-             // The dialog kept the last values.
-             QStringLiteral("key\tCustomSelectedAreaForm1/XPosEdit\tCtrl+A"),
-             QStringLiteral("type\tCustomSelectedAreaForm1/XPosEdit\t0"),
-             QStringLiteral("key\tCustomSelectedAreaForm1/YPosEdit\tCtrl+A"),
-             QStringLiteral("type\tCustomSelectedAreaForm1/YPosEdit\t0"),
-             QStringLiteral("key\tCustomSelectedAreaForm1/WidthEdit\tCtrl+A"),
-             QStringLiteral("type\tCustomSelectedAreaForm1/WidthEdit\t100"),
-             QStringLiteral("key\tCustomSelectedAreaForm1/HeightEdit\tCtrl+A"),
-             QStringLiteral("type\tCustomSelectedAreaForm1/HeightEdit\t50"),
-             QStringLiteral("click\tCustomSelectedAreaForm1/OkButton"), QStringLiteral("wait\t100"),
-             QStringLiteral("click\tPaste2"), QStringLiteral("wait\t200"), QStringLiteral("print\tMainForm\tDocuments"),
+             QStringLiteral("click\tFileNewItem"), QStringLiteral("until\tFormTabsBar\tcount\t3")}) +
+          // The dialog kept the last values.
+          CustomArea(0, 0, 100, 50, true) +
+          Steps({QStringLiteral("click\tPaste2"), QStringLiteral("wait\t200"), QStringLiteral("print\tMainForm\tDocuments"),
              QStringLiteral("print\tUndo1\ttext"), QStringLiteral("files\t") + stretched,
              QStringLiteral("click\tFileSaveAsItem"), QStringLiteral("wait\t200"),
              // Without a selection the paste replaces the image and the name.
@@ -141,19 +129,13 @@ TEST_F(EditorClipboard, CopyPasteAsNewImageCropAndPasteIntoASelectionKeepThePixe
 }
 
 TEST_F(EditorClipboard, CutClearsTheSelectionAndUndoBringsItBack) {
-  if (fPhoto.isEmpty()) GTEST_SKIP() << "the sample images of gdk-pixbuf-tests are not installed";
-  const QString cut = Out(QStringLiteral("cut.png")), undone = Out(QStringLiteral("undone.png")),
-                pasted = Out(QStringLiteral("pasted.png"));
+  if (fPhoto.isEmpty()) GTEST_SKIP() << NoEditorSamples;
+  const QString cut = Path(QStringLiteral("cut.png")), undone = Path(QStringLiteral("undone.png")),
+                pasted = Path(QStringLiteral("pasted.png"));
   const QStringList log = fRun->Run(
       Exe, {fPhoto},
-      Steps({QStringLiteral("until\tFormTabsBar\tcount\t1"), QStringLiteral("click\tCustomSelection1"),
-             QStringLiteral("wait\t200"), QStringLiteral("click\tCustomSelectedAreaForm1/PixelsRadioButton"),
-             QStringLiteral("type\tCustomSelectedAreaForm1/XPosEdit\t10"),
-             QStringLiteral("type\tCustomSelectedAreaForm1/YPosEdit\t20"),
-             QStringLiteral("type\tCustomSelectedAreaForm1/WidthEdit\t30"),
-             QStringLiteral("type\tCustomSelectedAreaForm1/HeightEdit\t40"),
-             QStringLiteral("click\tCustomSelectedAreaForm1/OkButton"), QStringLiteral("wait\t100"),
-             QStringLiteral("click\tCutItem"), QStringLiteral("wait\t200"), QStringLiteral("print\tUndo1\ttext"),
+      Steps({QStringLiteral("until\tFormTabsBar\tcount\t1")}) + CustomArea(10, 20, 30, 40) +
+          Steps({QStringLiteral("click\tCutItem"), QStringLiteral("wait\t200"), QStringLiteral("print\tUndo1\ttext"),
              QStringLiteral("files\t") + cut, QStringLiteral("click\tFileSaveAsItem"), QStringLiteral("wait\t200"),
              QStringLiteral("click\tPasteasNewImage1"), QStringLiteral("until\tFormTabsBar\tcount\t2"),
              QStringLiteral("files\t") + pasted, QStringLiteral("click\tFileSaveAsItem"), QStringLiteral("wait\t200"),

@@ -1,9 +1,9 @@
 // The built Editor started as a user starts it, with a settings folder of
 // the test's own, and used through its windows.
-#include "editor/document_caption.h"
+#include "editor/tests/editor_run_fixture.h"
+#include "editor/tests/editor_test_support.h"
 #include "platform/widgets/storage/app_storage.h"
 #include "suite/hand_over.h"
-#include "testsupport/program_run.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,6 @@
 namespace {
 
 const QString Exe = QStringLiteral(EDITOR_EXE);
-const QString Samples = QStringLiteral("/usr/libexec/installed-tests/gdk-pixbuf");
-const char* const NoSamples = "the sample images of gdk-pixbuf-tests are not installed";
 
 // What an outside program prints, or an empty string when it is missing.
 QString RunTool(const QString& Tool, const QStringList& Arguments) {
@@ -29,21 +27,8 @@ QString RunTool(const QString& Tool, const QStringList& Arguments) {
   return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-class EditorProgram : public ::testing::Test {
+class EditorProgram : public EditorRunTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(fHome.isValid());
-    fRun = std::make_unique<TProgramRun>(fHome.path());
-    QDir().mkpath(fRun->SettingsFolder());
-  }
-  // A camera photograph copied into the test's folder.
-  QString Photo(const QString& Sample, const QString& Name) {
-    const QString from = Samples + u'/' + Sample;
-    if (!QFile::exists(from)) return {};
-    const QString to = fHome.filePath(Name);
-    QFile::copy(from, to);
-    return to;
-  }
   QString File(const QString& Name, const QByteArray& Bytes) {
     const QString path = fHome.filePath(Name);
     QFile f(path);
@@ -52,21 +37,12 @@ class EditorProgram : public ::testing::Test {
     return path;
   }
   QString Settings(const QString& Name) const { return fRun->SettingsFolder() + u'/' + Name; }
-  static QStringList Names(const QString& Documents) {
-    QStringList names;
-    for (const QString& c : Documents.split(u'|', Qt::SkipEmptyParts)) names << DocumentNameOf(c);
-    return names;
-  }
-  static std::string Text(const QStringList& Log) { return Log.join(u'\n').toStdString(); }
-
-  QTemporaryDir fHome;
-  std::unique_ptr<TProgramRun> fRun;
 };
 
 TEST_F(EditorProgram, HandOverListAndCommandLineOpenTheirPhotosAndNameEveryFileThatFails) {
   const QString a = Photo(QStringLiteral("bug725582-testrotate.jpg"), QStringLiteral("a.jpg"));
   const QString b = Photo(QStringLiteral("icc-profile.jpeg"), QStringLiteral("b.jpg"));
-  if (a.isEmpty()) GTEST_SKIP() << NoSamples;
+  if (a.isEmpty()) GTEST_SKIP() << NoEditorSamples;
   const QString bad = File(QStringLiteral("bad.jpg"), QByteArray("\xFF\xD8 not really a JPEG"));
   const QString notes = File(QStringLiteral("notes.txt"), QByteArray("text"));
   const QString missing = fHome.filePath(QStringLiteral("missing.png"));
@@ -82,7 +58,7 @@ TEST_F(EditorProgram, HandOverListAndCommandLineOpenTheirPhotosAndNameEveryFileT
                 {QStringLiteral("until\tFormTabsBar\tcount\t2"), QStringLiteral("wait\t300"),
                  QStringLiteral("print\tMainForm\tDocuments"), QStringLiteral("print\tCrop1\tenabled"),
                  QStringLiteral("quit")});
-  EXPECT_EQ(Names(TProgramRun::Value(log, QStringLiteral("MainForm.Documents"))), QStringList({a, b})) << Text(log);
+  EXPECT_EQ(DocumentNames(TProgramRun::Value(log, QStringLiteral("MainForm.Documents"))), QStringList({a, b})) << Text(log);
   EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("Crop1.enabled")), QStringLiteral("true"));
   const QStringList messages = TProgramRun::Messages(log);
   ASSERT_EQ(messages.size(), 2) << Text(log);
@@ -100,7 +76,7 @@ TEST_F(EditorProgram, HandOverListAndCommandLineOpenTheirPhotosAndNameEveryFileT
 
 TEST_F(EditorProgram, SaveAsPngWritesWhatOutsideToolsReadAndAFailedSaveKeepsTheDocument) {
   const QString a = Photo(QStringLiteral("bug725582-testrotate.jpg"), QStringLiteral("a.jpg"));
-  if (a.isEmpty()) GTEST_SKIP() << NoSamples;
+  if (a.isEmpty()) GTEST_SKIP() << NoEditorSamples;
   QFile source(a);
   ASSERT_TRUE(source.open(QIODevice::ReadOnly));
   const QByteArray before = source.readAll();
@@ -115,8 +91,8 @@ TEST_F(EditorProgram, SaveAsPngWritesWhatOutsideToolsReadAndAFailedSaveKeepsTheD
        QStringLiteral("print\tMainForm\tDocuments"), QStringLiteral("quit")});
   const QStringList documents = TProgramRun::Values(log, QStringLiteral("MainForm.Documents"));
   ASSERT_EQ(documents.size(), 2) << Text(log);
-  EXPECT_EQ(Names(documents[0]), QStringList{a}) << "a failed save renamed the document";
-  EXPECT_EQ(Names(documents[1]), QStringList{png});
+  EXPECT_EQ(DocumentNames(documents[0]), QStringList{a}) << "a failed save renamed the document";
+  EXPECT_EQ(DocumentNames(documents[1]), QStringList{png});
   const QStringList messages = TProgramRun::Messages(log);
   ASSERT_EQ(messages.size(), 1) << Text(log);
   EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Cannot save ") + nowhere + QStringLiteral(": ")))
@@ -138,7 +114,7 @@ TEST_F(EditorProgram, SaveAsPngWritesWhatOutsideToolsReadAndAFailedSaveKeepsTheD
 
 TEST_F(EditorProgram, QuickImageCommandsChangeThePixelsAndUndoAndRedoTakeThemBackAndForth) {
   const QString a = Photo(QStringLiteral("bug725582-testrotate.jpg"), QStringLiteral("a.jpg"));
-  if (a.isEmpty()) GTEST_SKIP() << NoSamples;
+  if (a.isEmpty()) GTEST_SKIP() << NoEditorSamples;
   const QString png = fHome.filePath(QStringLiteral("grey.png"));
   const QStringList log = fRun->Run(
       Exe, {a},
@@ -169,7 +145,7 @@ TEST_F(EditorProgram, QuickImageCommandsChangeThePixelsAndUndoAndRedoTakeThemBac
 
 TEST_F(EditorProgram, EveryOneStepCommandNamesItsUndoStep) {
   const QString a = Photo(QStringLiteral("icc-profile.jpeg"), QStringLiteral("a.jpg"));
-  if (a.isEmpty()) GTEST_SKIP() << NoSamples;
+  if (a.isEmpty()) GTEST_SKIP() << NoEditorSamples;
   const std::pair<const char*, const char*> commands[] = {
       {"Verticalflip1", "Vertical flip"},   {"Horizontalflip1", "Horizontal flip"},
       {"Sepia1", "Sepia"},                  {"Autoluminosity1", "Auto Luminosity"},
@@ -196,7 +172,7 @@ TEST_F(EditorProgram, LaterStartsHandTheirFilesAndTheirListToTheRunningEditor) {
   const QString a = Photo(QStringLiteral("bug725582-testrotate.jpg"), QStringLiteral("a.jpg"));
   const QString b = Photo(QStringLiteral("icc-profile.jpeg"), QStringLiteral("b.jpg"));
   const QString c = Photo(QStringLiteral("dpi.jpeg"), QStringLiteral("c.jpg"));
-  if (a.isEmpty()) GTEST_SKIP() << NoSamples;
+  if (a.isEmpty()) GTEST_SKIP() << NoEditorSamples;
   QProcess first;
   fRun->Start(first, Exe, {a},
               {QStringLiteral("until\tFormTabsBar\tcount\t1"), QStringLiteral("print\tFormTabsBar\tcount"),
@@ -232,7 +208,7 @@ TEST_F(EditorProgram, LaterStartsHandTheirFilesAndTheirListToTheRunningEditor) {
     first.waitForFinished();
   }
   const QStringList log = fRun->Log(QStringLiteral("first"));
-  EXPECT_EQ(Names(TProgramRun::Value(log, QStringLiteral("MainForm.Documents"))), QStringList({a, b, c})) << Text(log);
+  EXPECT_EQ(DocumentNames(TProgramRun::Value(log, QStringLiteral("MainForm.Documents"))), QStringList({a, b, c})) << Text(log);
   EXPECT_FALSE(QFile::exists(Settings(QStringLiteral("EditorFiles.txt"))));
 }
 
@@ -258,7 +234,7 @@ TEST_F(EditorProgram, NewMultiPageDocumentGainsMovesAndLosesPagesAndSavesThemAll
   const QStringList documents = TProgramRun::Values(log, QStringLiteral("MainForm.Documents"));
   ASSERT_EQ(documents.size(), 2) << Text(log);
   EXPECT_EQ(documents[0], QStringLiteral("New1 - (800 x 600) @ 100 %"));
-  EXPECT_EQ(Names(documents[1]), QStringList{tif});
+  EXPECT_EQ(DocumentNames(documents[1]), QStringList{tif});
   // Saved, so closing asked nothing.
   EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << Text(log);
   const QString frames = RunTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m %wx%h\n"), tif});
@@ -268,7 +244,7 @@ TEST_F(EditorProgram, NewMultiPageDocumentGainsMovesAndLosesPagesAndSavesThemAll
 
 TEST_F(EditorProgram, ZoomStepsAndKeysShowInTheCaption) {
   const QString a = Photo(QStringLiteral("bug725582-testrotate.jpg"), QStringLiteral("a.jpg"));
-  if (a.isEmpty()) GTEST_SKIP() << NoSamples;
+  if (a.isEmpty()) GTEST_SKIP() << NoEditorSamples;
   struct Step {
     QString Line;
     const char* Zoom;  // the caption's end after the step
@@ -296,7 +272,7 @@ TEST_F(EditorProgram, ZoomStepsAndKeysShowInTheCaption) {
 TEST_F(EditorProgram, CancellingAListLeavesTheRestUnopenedAndALaterListOpens) {
   const QString a = Photo(QStringLiteral("bug725582-testrotate.jpg"), QStringLiteral("a.jpg"));
   const QString b = Photo(QStringLiteral("icc-profile.jpeg"), QStringLiteral("b.jpg"));
-  if (a.isEmpty()) GTEST_SKIP() << NoSamples;
+  if (a.isEmpty()) GTEST_SKIP() << NoEditorSamples;
   // A claim an earlier run left when it ended before its files were opened.
   ASSERT_TRUE(WriteHandOverFile(Settings(QStringLiteral("EditorFiles.txt.claimed")), QStringList(10, a)));
   QProcess p;
@@ -360,7 +336,7 @@ TEST_F(EditorProgram, CloseQuestionSavesDiscardsOrKeepsTheChangedDocument) {
            << QStringLiteral("answer\tNo") << QStringLiteral("quit");
     const QStringList log = fRun->Run(Exe, {gif}, script, QString::fromLatin1(c.Name).replace(u' ', u'-'));
     EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("VazuzAdMView1.visible")), QStringLiteral("true")) << Text(log);
-    EXPECT_EQ(Names(TProgramRun::Value(log, QStringLiteral("MainForm.Documents"))), QStringList{gif});
+    EXPECT_EQ(DocumentNames(TProgramRun::Value(log, QStringLiteral("MainForm.Documents"))), QStringList{gif});
     EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("FormTabsBar.count")), c.Closed ? QStringLiteral("0") : QStringLiteral("1"))
         << Text(log);
     EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("FileSaveAsItem.enabled")),

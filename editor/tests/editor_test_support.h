@@ -16,3 +16,10 @@ inline QString DocumentSizes(const QString& Documents) {
   }
   return sizes.join(u'|');
 }
+
+// The file names of a logged MainForm.Documents value, in tab order.
+inline QStringList DocumentNames(const QString& Documents) {
+  QStringList names;
+  for (const QString& c : Documents.split(u'|', Qt::SkipEmptyParts)) names << DocumentNameOf(c);
+  return names;
+}

@@ -4,7 +4,7 @@
 // and OK change the pixels, Undo brings them back, Cancel leaves them.
 // Outside tools judge the files saved on the way.
 #include "editor/document_caption.h"
-#include "testsupport/program_run.h"
+#include "editor/tests/editor_run_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,6 @@
 namespace {
 
 const QString Exe = QStringLiteral(EDITOR_EXE);
-const QString Sample = QStringLiteral("/usr/libexec/installed-tests/gdk-pixbuf/bug725582-testrotate.jpg");
 
 // What ImageMagick's identify prints for Format, empty when it is missing.
 QString Identify(const QString& Format, const QString& File) {
@@ -31,30 +30,17 @@ QString Identify(const QString& Format, const QString& File) {
   return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-class EnhanceCommands : public ::testing::Test {
+class EnhanceCommands : public EditorRunTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(fHome.isValid());
-    fRun = std::make_unique<TProgramRun>(fHome.path());
-    QDir().mkpath(fRun->SettingsFolder());
-  }
-  QString Photo() {
-    if (!QFile::exists(Sample)) return {};
-    const QString to = fHome.filePath(QStringLiteral("photo.jpg"));
-    QFile::copy(Sample, to);
-    return to;
-  }
-  QString Path(const char* Name) const { return fHome.filePath(QString::fromLatin1(Name)); }
+  QString Photo() { return EditorRunTest::Photo(QStringLiteral("bug725582-testrotate.jpg"), QStringLiteral("photo.jpg")); }
   static QStringList SaveAs(const QString& File) {
     return {QStringLiteral("files\t") + File, QStringLiteral("click\tFileSaveAsItem"), QStringLiteral("wait\t300")};
   }
-  QTemporaryDir fHome;
-  std::unique_ptr<TProgramRun> fRun;
 };
 
 TEST_F(EnhanceCommands, ColorAdjustBrightensThePhotoAndUndoTakesItBack) {
   const QString photo = Photo();
-  if (photo.isEmpty()) GTEST_SKIP() << "the sample images of gdk-pixbuf-tests are not installed";
+  if (photo.isEmpty()) GTEST_SKIP() << NoEditorSamples;
   const QString before = Path("before.png"), after = Path("after.png"), undone = Path("undone.png");
   QStringList script{QStringLiteral("until\tFormTabsBar\tcount\t1")};
   script << SaveAs(before)
@@ -85,7 +71,7 @@ TEST_F(EnhanceCommands, ColorAdjustBrightensThePhotoAndUndoTakesItBack) {
 
 TEST_F(EnhanceCommands, EffectsResizesThePhotoAndCancelLeavesIt) {
   const QString photo = Photo();
-  if (photo.isEmpty()) GTEST_SKIP() << "the sample images of gdk-pixbuf-tests are not installed";
+  if (photo.isEmpty()) GTEST_SKIP() << NoEditorSamples;
   const QString half = Path("half.png");
   QStringList script{QStringLiteral("until\tFormTabsBar\tcount\t1"),
                      QStringLiteral("click\tEffects1"),
@@ -138,7 +124,7 @@ class CurvesCommand : public EnhanceCommands {
 
 TEST_F(CurvesCommand, PresetsAreListedAndReadAndOkBrightensThePhotoInOneUndoStep) {
   const QString photo = Photo();
-  if (photo.isEmpty()) GTEST_SKIP() << "the sample images of gdk-pixbuf-tests are not installed";
+  if (photo.isEmpty()) GTEST_SKIP() << NoEditorSamples;
   // Version 1, one curve for all colours: 0 -> 60, 128 -> 190, 255 -> 255.
   Preset("Lift.acv", QByteArray::fromHex("0001 0001 0003 003c 0000 00be 0080 00ff 00ff"));
   Preset("darker.ACV", QByteArray::fromHex("0001 0001 0002 0000 0000 0080 00ff"));
@@ -180,7 +166,7 @@ TEST_F(CurvesCommand, PresetsAreListedAndReadAndOkBrightensThePhotoInOneUndoStep
 
 TEST_F(EnhanceCommands, AutoImageEnhanceTakesOnlyDigitsAndAppliesThePageShown) {
   const QString photo = Photo();
-  if (photo.isEmpty()) GTEST_SKIP() << "the sample images of gdk-pixbuf-tests are not installed";
+  if (photo.isEmpty()) GTEST_SKIP() << NoEditorSamples;
   const QString before = Path("before.png"), after = Path("after.png");
   QStringList script{QStringLiteral("until\tFormTabsBar\tcount\t1")};
   script << SaveAs(before)
@@ -218,7 +204,7 @@ TEST_F(EnhanceCommands, AutoImageEnhanceTakesOnlyDigitsAndAppliesThePageShown) {
 
 TEST_F(EnhanceCommands, MatchColorNeedsTwoImagesAndAFlatReferenceGivesItsColourEverywhere) {
   const QString photo = Photo();
-  if (photo.isEmpty()) GTEST_SKIP() << "the sample images of gdk-pixbuf-tests are not installed";
+  if (photo.isEmpty()) GTEST_SKIP() << NoEditorSamples;
   const QString flat = Path("flat.png");
   QImage colour(40, 30, QImage::Format_RGB888);
   colour.fill(QColor(200, 100, 50));

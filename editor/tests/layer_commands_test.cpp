@@ -3,6 +3,8 @@
 // writing into it, its edits are undo steps, the commands rearrange, remove,
 // merge and convert layers and undo brings every one back, and the layers
 // survive a save as a layers file while other formats get them merged.
+#include "editor/tests/editor_run_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -13,7 +15,6 @@
 #include "imaging/layers/text_layer.h"
 #include "imaging/view/vazuzad_view.h"
 #include "platform/rtl/streams.h"
-#include "testsupport/program_run.h"
 
 namespace {
 
@@ -64,21 +65,16 @@ TIELayerList ReadLayers(const QString& Path) {
   return layers;
 }
 
-class EditorLayers : public ::testing::Test {
+class EditorLayers : public EditorRunTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(fHome.isValid());
-    fRun = std::make_unique<TProgramRun>(fHome.path());
-    QDir().mkpath(fRun->SettingsFolder());
+    EditorRunTest::SetUp();
+    if (HasFatalFailure()) return;
     fDocument = fHome.filePath(QStringLiteral("layers.ien"));
     QFile f(fDocument);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(LayersDocument());
   }
-  static std::string Text(const QStringList& Log) { return Log.join(u'\n').toStdString(); }
-
-  QTemporaryDir fHome;
-  std::unique_ptr<TProgramRun> fRun;
   QString fDocument;
 };
 

@@ -1,7 +1,7 @@
 // The image operation commands of the built Editor, used through its menus
 // and dialogs: each result saved as PNG is compared with what an independent
 // computation on the source pixels predicts, and Undo gives the source back.
-#include "testsupport/program_run.h"
+#include "editor/tests/editor_run_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +22,8 @@ const QString Exe = QStringLiteral(EDITOR_EXE);
 
 QString L(const char* Text) { return QString::fromUtf8(Text); }
 
-class EditorOperations : public ::testing::Test {
+class EditorOperations : public EditorRunTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(fHome.isValid());
-    fRun = std::make_unique<TProgramRun>(fHome.path());
-    QDir().mkpath(fRun->SettingsFolder());
-  }
-  QString Path(const QString& Name) const { return fHome.filePath(Name); }
   // Every pixel a colour of its own: red follows x, green y, blue both.
   QString Pattern(const QString& Name, int W = 24, int H = 16) {
     QImage img(W, H, QImage::Format_RGB32);
@@ -54,7 +48,6 @@ class EditorOperations : public ::testing::Test {
     return {QStringLiteral("files\t") + To, QStringLiteral("click\tFileSaveAsItem"), QStringLiteral("wait\t300")};
   }
   static QImage Read(const QString& P) { return QImage(P).convertToFormat(QImage::Format_ARGB32); }
-  static std::string Text(const QStringList& Log) { return Log.join(u'\n').toStdString(); }
   // The first pixel where A and B differ, or an empty string.
   static std::string Difference(const QImage& A, const QImage& B) {
     if (A.size() != B.size())
@@ -74,9 +67,6 @@ class EditorOperations : public ::testing::Test {
       for (int x = 0; x < out.width(); ++x) out.setPixel(x, y, F(out.pixel(x, y)));
     return out;
   }
-
-  QTemporaryDir fHome;
-  std::unique_ptr<TProgramRun> fRun;
 };
 
 TEST_F(EditorOperations, ChannelSwapsDoWhatTheirCaptionsSayAndUndoGivesTheSourceBack) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "testsupport/outside_tools.h"
+#include "editor/tests/editor_run_fixture.h"
 #include "testsupport/program_run.h"
 
 #include <gtest/gtest.h>
@@ -78,26 +79,14 @@ inline QString Exiv2Read(const QString& File) {
   return QString::fromUtf8(RunInstalledTool(QStringLiteral("exiv2"), {QStringLiteral("-pa"), File}).Out);
 }
 
-// The built Editor started on files of the test's own folder, with a
-// settings folder of its own.
-class EditorFiles : public ::testing::Test {
+class EditorFiles : public EditorRunTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(fHome.isValid());
-    fRun = std::make_unique<TProgramRun>(fHome.path());
-    QDir().mkpath(fRun->SettingsFolder());
-  }
-  QString Path(const QString& Name) const { return fHome.filePath(Name); }
   // Runs the script after the files opened, then quits; fields are joined by tabs.
   QStringList Run(const QStringList& Files, const QStringList& Script, const QString& Tag = QStringLiteral("run")) {
     QStringList lines{QStringLiteral("until\tFormTabsBar\tcount\t%1").arg(Files.size())};
     lines << Script << QStringLiteral("quit");
     return fRun->Run(QStringLiteral(EDITOR_EXE), Files, lines, Tag);
   }
-  static std::string Text(const QStringList& Log) { return Log.join(u'\n').toStdString(); }
-
-  QTemporaryDir fHome;
-  std::unique_ptr<TProgramRun> fRun;
 };
 
 }  // namespace photo_files

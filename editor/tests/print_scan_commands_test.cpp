@@ -3,7 +3,7 @@
 // poppler's tools read back, and a scan from SANE's test backend is saved
 // and set beside scanimage's picture of the same device.
 #include "testsupport/outside_tools.h"
-#include "testsupport/program_run.h"
+#include "editor/tests/editor_run_fixture.h"
 #include "testsupport/sane_test_config.h"
 
 #include <gtest/gtest.h>
@@ -18,16 +18,8 @@ namespace {
 
 const QString Exe = QStringLiteral(EDITOR_EXE);
 
-std::string Text(const QStringList& Log) { return Log.join(u'\n').toStdString(); }
-
-class EditorPrintScan : public ::testing::Test {
+class EditorPrintScan : public EditorRunTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(fHome.isValid());
-    fRun = std::make_unique<TProgramRun>(fHome.path());
-    QDir().mkpath(fRun->SettingsFolder());
-  }
-  QString Path(const QString& Name) const { return fHome.filePath(Name); }
   // A 400 x 200 picture, red on the left half and blue on the right, so a
   // page shows where the image went and which way round.
   QString Halves() {
@@ -39,9 +31,6 @@ class EditorPrintScan : public ::testing::Test {
     EXPECT_TRUE(image.save(path));
     return path;
   }
-
-  QTemporaryDir fHome;
-  std::unique_ptr<TProgramRun> fRun;
 };
 
 QString PdfInfo(const QString& Pdf, const QString& Key) {

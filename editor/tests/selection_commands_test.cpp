@@ -1,9 +1,9 @@
 // The Select menu of the built Editor, used through its windows, and the
 // reading of the numbers its questions and its custom area take.
 #include "editor/selection_commands.h"
+#include "editor/tests/editor_run_fixture.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/widgets/storage/app_storage.h"
-#include "testsupport/program_run.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,6 @@
 namespace {
 
 const QString Exe = QStringLiteral(EDITOR_EXE);
-
-std::string Text(const QStringList& Log) { return Log.join(u'\n').toStdString(); }
 
 QStringList Steps(std::initializer_list<const char*> Lines) {
   QStringList steps;
@@ -72,18 +70,11 @@ TEST(SelectionNumbers, CustomAreaSizesByUnitAndResolution) {
   }
 }
 
-class EditorSelection : public ::testing::Test {
+class EditorSelection : public EditorRunTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(fHome.isValid());
-    fRun = std::make_unique<TProgramRun>(fHome.path());
-    QDir().mkpath(fRun->SettingsFolder());
-  }
   QStringList Run(const QStringList& Script, const QString& Tag = QStringLiteral("run")) {
     return fRun->Run(Exe, {}, Script, Tag);
   }
-  QTemporaryDir fHome;
-  std::unique_ptr<TProgramRun> fRun;
 };
 
 TEST_F(EditorSelection, AllInvertDeselectCustomAreaAndTheSavedSelection) {

@@ -6,11 +6,11 @@
 #include "imaging/view/color_curve.h"
 #include "imaging/view/vazuzad_view.h"
 #include "platform/rtl/streams.h"
+#include "platform/widgets/controls/buttons.h"
 #include "platform/widgets/dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -276,17 +276,16 @@ TIEPreviewsForm::TIEPreviewsForm(const TIEPreviewsDialogRequest& Request, QWidge
   const bool single = Request.Params.Contains(prppSingleEffectOnly) && fPages.size() == 1;
   PagesList->setVisible(!single);
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("OkButton"));
-  buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("CancelButton"));
+  auto* buttons = new QHBoxLayout;
   if (Request.Params.Contains(prppShowResetButton)) {
-    fResetButton = buttons->addButton(QStringLiteral("Reset"), QDialogButtonBox::ResetRole);
+    fResetButton = new QPushButton(QStringLiteral("Reset"), this);
     fResetButton->setObjectName(QStringLiteral("ResetButton"));
+    buttons->addWidget(fResetButton);
     connect(fResetButton, &QPushButton::clicked, this, [this] { Reset(); });
   }
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  top->addWidget(buttons);
+  buttons->addStretch();
+  AddOkCancelButtons(this, buttons, QStringLiteral("OK"));
+  top->addLayout(buttons);
 
   // A crop that was never set keeps the whole picture.
   if (fEffect->Crop_Right <= fEffect->Crop_Left || fEffect->Crop_Bottom <= fEffect->Crop_Top) {

@@ -3,11 +3,11 @@
 #include "imaging/io/ie_printer.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "platform/graphics/canvas.h"
+#include "platform/widgets/controls/buttons.h"
 #include "platform/widgets/dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -53,16 +53,11 @@ QSpinBox* CountEdit(const char* Name, int32_t Min, int32_t Max, int32_t Value, Q
 }
 
 // The form's default button (Caption, named Name, running Act) and Cancel.
-QDialogButtonBox* ActionButtons(QDialog* Form, const QString& Caption, const char* Name,
-                                const std::function<void()>& Act) {
-  auto* buttons = new QDialogButtonBox(Form);
-  QPushButton* act = buttons->addButton(Caption, QDialogButtonBox::AcceptRole);
-  act->setObjectName(QString::fromLatin1(Name));
-  act->setDefault(true);
-  QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
-  cancel->setObjectName(QStringLiteral("CancelButton"));
-  QObject::connect(act, &QPushButton::clicked, Form, Act);
-  QObject::connect(cancel, &QPushButton::clicked, Form, &QDialog::reject);
+QHBoxLayout* ActionButtons(QDialog* Form, const QString& Caption, const char* Name, const std::function<void()>& Act) {
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  const TOkCancelButtons b = AddOkCancelButtons(Form, buttons, Caption, QStringLiteral("Cancel"), Name, false);
+  QObject::connect(b.Ok, &QPushButton::clicked, Form, Act);
   return buttons;
 }
 
@@ -160,7 +155,7 @@ TIEPrintPreviewForm::TIEPrintPreviewForm(TIEPrintPreviewRequest Job, QWidget* Pa
   side->addWidget(layoutBox);
   side->addStretch(1);
 
-  side->addWidget(ActionButtons(this, QStringLiteral("Print"), "PrintButton", [this] { PrintButtonClick(); }));
+  side->addLayout(ActionButtons(this, QStringLiteral("Print"), "PrintButton", [this] { PrintButtonClick(); }));
 
   ReadParams();
   const auto changed = [this] {
@@ -357,7 +352,7 @@ TIESaveSheetsForm::TIESaveSheetsForm(TIEPrintPreviewRequest Job, QWidget* Parent
   form->addRow(QStringLiteral("Columns:"), ColumnsEdit);
   form->addRow(QStringLiteral("Rows:"), RowsEdit);
   side->addStretch(1);
-  side->addWidget(ActionButtons(this, QStringLiteral("Save"), "SaveButton", [this] { SaveButtonClick(); }));
+  side->addLayout(ActionButtons(this, QStringLiteral("Save"), "SaveButton", [this] { SaveButtonClick(); }));
   for (QSpinBox* e : findChildren<QSpinBox*>()) connect(e, &QSpinBox::valueChanged, this, [this] { ShowSheet(); });
   connect(HeadingEdit, &QLineEdit::textChanged, this, [this] { ShowSheet(); });
   ShowSheet();

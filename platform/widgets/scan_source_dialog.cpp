@@ -1,6 +1,8 @@
 #include "platform/widgets/scan_source_dialog.h"
 
-#include <QDialogButtonBox>
+#include "platform/widgets/controls/buttons.h"
+
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -20,13 +22,10 @@ TScanSourceForm::TScanSourceForm(const std::vector<TScanDevice>& Devices, const 
     DeviceList->addItem(line.isEmpty() ? d.Name : line + QStringLiteral(" - ") + d.Name);
   }
   layout->addWidget(DeviceList);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
-  ok->setObjectName(QStringLiteral("OKButton"));
-  buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("CancelButton"));
-  layout->addWidget(buttons);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  QPushButton* ok = AddOkCancelButtons(this, buttons, QStringLiteral("OK"), QStringLiteral("Cancel"), "OKButton").Ok;
+  layout->addLayout(buttons);
   connect(DeviceList, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
   connect(DeviceList, &QListWidget::currentRowChanged, this, [ok](int Row) { ok->setEnabled(Row >= 0); });
   int current = fDevices.empty() ? -1 : 0;

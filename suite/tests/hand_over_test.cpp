@@ -76,6 +76,24 @@ TEST(HandOver, MissingFileSaysWhy) {
   EXPECT_TRUE(error.startsWith(QStringLiteral("\n\rSorry, cannot read "))) << error.toStdString();
 }
 
+TEST(HandOver, AppendingKeepsWhatTheListHeldAndStartsAMissingOne) {
+  QTemporaryDir dir;
+  const QString name = dir.filePath(QStringLiteral("EditorFiles.txt"));
+  String error;
+  ASSERT_TRUE(AppendToHandOverFile(name, {QStringLiteral("/a.jpg")}, &error)) << error.toStdString();
+  QStringList back;
+  ASSERT_TRUE(ReadHandOverFile(name, back, &error));
+  EXPECT_EQ(back, QStringList{QStringLiteral("/a.jpg")});
+  // Another writer's list in UTF-8 is kept, and the whole is written anew as UTF-16.
+  WriteBytes(name, QStringLiteral("/b/é.jpg\n").toUtf8());
+  ASSERT_TRUE(AppendToHandOverFile(name, {QStringLiteral("/c.jpg"), QStringLiteral("/d.png")}, &error));
+  ASSERT_TRUE(ReadHandOverFile(name, back, &error));
+  EXPECT_EQ(back, QStringList({QStringLiteral("/b/é.jpg"), QStringLiteral("/c.jpg"), QStringLiteral("/d.png")}));
+  EXPECT_EQ(uint8_t(ReadAll(name).at(0)), 0xFF);
+  EXPECT_FALSE(AppendToHandOverFile(dir.filePath(QStringLiteral("no folder/list.txt")), {QStringLiteral("/e.jpg")}, &error));
+  EXPECT_TRUE(error.startsWith(QStringLiteral("\n\rSorry, cannot write "))) << error.toStdString();
+}
+
 TEST(HandOver, FailedWriteLeavesTheOldFile) {
   QTemporaryDir dir;
   const QString sub = dir.filePath(QStringLiteral("locked"));

@@ -5,6 +5,7 @@
 #include "imaging/io/slippy_map.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/widgets/controls/buttons.h"
 #include "platform/widgets/dialogs.h"
 #include "viewer/core/metadata_value_texts.h"
 
@@ -193,13 +194,12 @@ TGpsMapPicker::TGpsMapPicker(QWidget* Parent) : QDialog(Parent) {
   panel->addWidget(LongMinutes, 3, 2);
   panel->addWidget(LongSeconds, 3, 3);
   panel->addWidget(LongRef, 3, 4);
-  OkButton = new QPushButton(QStringLiteral("&Ok"), this);
-  OkButton->setObjectName(QStringLiteral("OkButton"));
+  const TOkCancelButtons okCancel = AddOkCancelButtons(this, nullptr, QStringLiteral("&Ok"), QStringLiteral("&Cancel"));
+  OkButton = okCancel.Ok;
+  CancelButton = okCancel.Cancel;
   OkButton->setToolTip(QStringLiteral("Marks Latitude / Longitude in to EXIF GPS Tags"));
   OkButton->setEnabled(false);
   OkButton->setAutoDefault(false);
-  CancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
-  CancelButton->setObjectName(QStringLiteral("CancelButton"));
   CancelButton->setToolTip(QStringLiteral("Closes Image Geo Info Window"));
   CancelButton->setAutoDefault(false);
   panel->addWidget(OkButton, 0, 5);
@@ -241,8 +241,6 @@ TGpsMapPicker::TGpsMapPicker(QWidget* Parent) : QDialog(Parent) {
     connect(edit, &QLineEdit::returnPressed, this, [this] {
       if (!LatEdit->text().isEmpty() && !LongEdit->text().isEmpty()) UpdateDegreesMinutesSeconds();
     });
-  connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
-  connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TGpsMapPicker::~TGpsMapPicker() = default;

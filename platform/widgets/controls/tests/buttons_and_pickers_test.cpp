@@ -1,6 +1,6 @@
 // The tri-state check box, the date picker that can be blank, the office
-// colour button with its own custom colours, the split button and the
-// activity indicator.
+// colour button with its own custom colours, the split button, the dialogs'
+// Ok and Cancel pair and the activity indicator.
 #include "platform/widgets/controls/activity_indicator.h"
 #include "platform/widgets/controls/buttons.h"
 #include "platform/widgets/controls/check_box.h"
@@ -14,7 +14,10 @@
 
 #include <QColorDialog>
 #include <QDateEdit>
+#include <QDialog>
+#include <QHBoxLayout>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -139,6 +142,47 @@ TEST(SplitButton, TheMainPartClicksTheArrowDropsTheMenu) {
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(button.DropDownMenu(), &menu);
   EXPECT_EQ(button.popupMode(), QToolButton::MenuButtonPopup);
+}
+
+TEST(OkCancelButtons, EnterAcceptsEscapeAndCancelRejectAndAnOkOfItsOwnLeavesTheDialogOpen) {
+  {
+    QDialog dialog;
+    auto* row = new QHBoxLayout(&dialog);
+    row->addStretch();
+    const TOkCancelButtons b = AddOkCancelButtons(&dialog, row, QStringLiteral("&Ok"));
+    EXPECT_EQ(b.Ok->objectName(), QStringLiteral("OkButton"));
+    EXPECT_EQ(b.Cancel->objectName(), QStringLiteral("CancelButton"));
+    EXPECT_EQ(b.Cancel->text(), QStringLiteral("Cancel"));
+    EXPECT_TRUE(b.Ok->isDefault());
+    // After the caller's stretch, Ok before Cancel.
+    EXPECT_EQ(row->indexOf(b.Ok), 1);
+    EXPECT_EQ(row->indexOf(b.Cancel), 2);
+    for (const auto& [press, expected] : {std::pair{b.Ok, QDialog::Accepted}, std::pair{b.Cancel, QDialog::Rejected}}) {
+      dialog.setResult(-1);
+      dialog.show();
+      press->click();
+      EXPECT_EQ(dialog.result(), expected) << press->objectName().toStdString();
+      EXPECT_FALSE(dialog.isVisible());
+    }
+    dialog.setResult(-1);
+    dialog.show();
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted) << "Enter does not press the default button";
+  }
+  QDialog dialog;
+  int acted = 0;
+  const TOkCancelButtons b =
+      AddOkCancelButtons(&dialog, nullptr, QStringLiteral("Print"), QStringLiteral("&Cancel"), "PrintButton", false);
+  QObject::connect(b.Ok, &QPushButton::clicked, &dialog, [&acted] { ++acted; });
+  EXPECT_EQ(b.Ok->objectName(), QStringLiteral("PrintButton"));
+  EXPECT_EQ(b.Cancel->text(), QStringLiteral("&Cancel"));
+  dialog.show();
+  b.Ok->click();
+  EXPECT_EQ(acted, 1);
+  EXPECT_TRUE(dialog.isVisible()) << "a button that does its own work closed the dialog";
+  QTest::keyClick(&dialog, Qt::Key_Escape);
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
 TEST(ActivityIndicator, TurnsOnlyWhileAnimatedAndVisible) {
