@@ -810,8 +810,7 @@ void TMainForm::FormDestroy() {
   if (!PortableCopyBackApplies(folders, args)) return;
   String error;
   if (!PortableCopyBack(folders, SisterProgramRunning(), &error))
-    MessageDlg(QStringLiteral("\n\rSorry, failed to copy settings") + (error.isEmpty() ? String() : QStringLiteral(": ") + error),
-               mtWarning, {mbOK});
+    MessageDlg(error.isEmpty() ? QStringLiteral("\n\rSorry, failed to copy settings") : error, mtWarning, {mbOK});
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* Event) {

@@ -95,7 +95,7 @@ TPortableFolders BeginPortableRun(bool StartedPortable, const QStringList& Other
   QDir().mkpath(folders.SettingsFolder);
   String error;
   if (!PortableCopyIn(folders, StartedPortable, AnySuiteProgramRunning(OtherPrograms), &error) && !error.isEmpty())
-    MessageDlg(QStringLiteral("\n\rSorry, ") + error, mtWarning, {mbOK});
+    MessageDlg(error, mtWarning, {mbOK});  // a whole message, "Sorry" included
   return folders;
 }
 
@@ -103,8 +103,7 @@ void EndPortableRun(const TPortableFolders& Folders, const QStringList& Argument
   if (!PortableCopyBackApplies(Folders, Arguments)) return;
   String error;
   if (!PortableCopyBack(Folders, AnySuiteProgramRunning(OtherPrograms), &error))
-    MessageDlg(QStringLiteral("\n\rSorry, failed to copy settings") + (error.isEmpty() ? String() : u' ' + error),
-               mtWarning, {mbOK});
+    MessageDlg(error.isEmpty() ? QStringLiteral("\n\rSorry, failed to copy settings") : error, mtWarning, {mbOK});
 }
 
 namespace {

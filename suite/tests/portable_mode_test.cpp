@@ -1,5 +1,7 @@
 // Portable start and end on a temporary program folder: what exists after.
 #include "suite/portable_mode.h"
+#include "platform/widgets/dialogs.h"
+#include "suite/program_start.h"
 
 #include "testsupport/settings_files.h"
 
@@ -99,6 +101,19 @@ TEST_F(PortableMode, FailedCopyBackRemovesNothing) {
   EXPECT_TRUE(error.startsWith(QStringLiteral("\n\rSorry, failed to copy settings"))) << error.toStdString();
   EXPECT_EQ(Read(Sett(QStringLiteral("Search.ini"))), "search");
   EXPECT_TRUE(QFileInfo::exists(Prog(QStringLiteral("Portable.txt"))));
+
+  // The program's end says it once, in the same words.
+  QStringList shown;
+  TDialogHandler handler;
+  handler.Message = [&](const TMessageRequest& Request) {
+    shown << Request.Text;
+    return mrOk;
+  };
+  {
+    TScopedDialogHandler scoped(handler);
+    EndPortableRun(fFolders, {QStringLiteral("/portable")}, {});
+  }
+  EXPECT_EQ(shown, QStringList{error});
 }
 
 TEST_F(PortableMode, EmptyOrRootFoldersAreRefused) {
