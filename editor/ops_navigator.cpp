@@ -51,7 +51,7 @@ void Tfnav::FormCreate() {
   VazuzAdView1->OnMouseDown = [move](TObject*, Qt::MouseButton Button, Qt::KeyboardModifiers, int32_t X, int32_t Y) {
     if (Button == Qt::LeftButton) move(X, Y);
   };
-  VazuzAdView1->OnMouseMove = [this, move](TObject*, Qt::KeyboardModifiers, int32_t X, int32_t Y) {
+  VazuzAdView1->OnMouseMove = [move](TObject*, Qt::KeyboardModifiers, int32_t X, int32_t Y) {
     if (QGuiApplication::mouseButtons() & Qt::LeftButton) move(X, Y);
   };
 }
