@@ -36,6 +36,7 @@ class TFormStorage;
 class TOptionsForm;
 class TVazuzAdProc;
 class TSelectionCommands;
+class TBrushCommands;
 class TCaptureCommands;
 
 inline const String EditorTitle = QStringLiteral("Orlenta Editor");
@@ -169,6 +170,9 @@ class TMainForm : public QMainWindow {
   // window and build their menus from its builders.
   TSelectionCommands* Selection = nullptr;
   TCaptureCommands* Capture = nullptr;
+  // The left tool bar's brushes, clone tool and transparency picker
+  // (brush_commands.*), made with the selection commands.
+  TBrushCommands* Brushes = nullptr;
   friend class TSelectionCommands;
   friend class TCaptureCommands;
 

@@ -2,6 +2,7 @@
 // the main window is wired here. A command whose work is not built yet is
 // listed with an empty handler and says so when chosen.
 #include "editor/batch_runner.h"
+#include "editor/brush_commands.h"
 #include "editor/capture_commands.h"
 #include "editor/editor_main.h"
 #include "editor/layer_commands.h"
@@ -204,7 +205,10 @@ void TMainForm::BuildLayerMenu() {
   item(Layer1, "Properties1", "Properties...", Properties, QKeySequence(Qt::ALT | Qt::Key_Return));
 }
 
-void TMainForm::BuildSelectMenu() { Selection = new TSelectionCommands(*this); }
+void TMainForm::BuildSelectMenu() {
+  Selection = new TSelectionCommands(*this);
+  Brushes = new TBrushCommands(*this);
+}
 
 void TMainForm::BuildCaptureMenu() {
   CapturePopupMenu = new QMenu(this);

@@ -229,9 +229,8 @@ TLayerPanel::TLayerPanel(TMainForm& Main) : QScrollArea(&Main), fMain(Main) {
   auto* brushRow = new QVBoxLayout(brush);
   BrushPropertiesButton = new QPushButton(QStringLiteral("Properties"), brush);
   BrushPropertiesButton->setObjectName(QStringLiteral("BrushPropertiesButton"));
+  // Offered and answered by the brush commands.
   BrushPropertiesButton->setEnabled(false);
-  connect(BrushPropertiesButton, &QPushButton::clicked, this,
-          [] { TMainForm::NotAvailable(QStringLiteral("Brush Properties")); });
   brushRow->addWidget(BrushPropertiesButton);
   column->addWidget(brush);
 

@@ -1,5 +1,6 @@
 #include "editor/selection_commands.h"
 
+#include "editor/brush_commands.h"
 #include "editor/editor_main.h"
 #include "editor/mdi_child.h"
 #include "editor/options_form.h"
@@ -261,6 +262,11 @@ void TSelectionCommands::BuildToolButtons() {
       {TTool::Ellipse, "MakeaEllipseSelectionButton", "Make a Ellipse Selection", "Make a Ellipse Selection"},
       {TTool::Lasso, "LassoSelectionButton", "Make a Lasso Selection", "Lasso Selection"},
       {TTool::MagicWand, "MagicWandButton", "Magic Wand - Shift-Click to Expand Selection", "Magic Wand"},
+      {TTool::Blur, "BlurButton", "Blur", "Blur"},
+      {TTool::Sharpen, "SharpenButton", "Sharpen", "Sharpen"},
+      {TTool::Smudge, "SmudgeButton", "Smudge", "Smudge"},
+      {TTool::Clone, "CloneButton", "Clone", "Clone"},
+      {TTool::PickTransparency, "PickTransparencyColorButton", "Pick Transparency Color", "Pick Transparency Color"},
   };
   for (const auto& b : buttons) {
     QAction* a = bar->addAction(QString::fromLatin1(b.Caption));
@@ -282,6 +288,7 @@ void TSelectionCommands::BuildToolButtons() {
     }
   }
   for (auto& [tool, a] : fToolButtons) a->setChecked(tool == fTool);
+  if (fMain.Brushes) fMain.Brushes->ToolButtonsBuilt();
   fMain.ActiveFormChange();
 }
 
@@ -301,6 +308,11 @@ void TSelectionCommands::DeselectButtonClick() {
 }
 
 void TSelectionCommands::ApplyTool(TMDIChild* Child) {
+  ApplyToolOnly(Child);
+  if (fMain.Brushes) fMain.Brushes->UpdatePropertiesItems();
+}
+
+void TSelectionCommands::ApplyToolOnly(TMDIChild* Child) {
   TVazuzAdView* view = Child->VazuzAdView1;
   if (QAction* nav = fMain.findChild<QAction*>(QStringLiteral("Navigator1"))) nav->setEnabled(true);
   TIESelectionTool tool = iestNone;
@@ -310,6 +322,13 @@ void TSelectionCommands::ApplyTool(TMDIChild* Child) {
     case TTool::Ellipse: tool = iestEllipse; break;
     case TTool::Lasso: tool = iestLasso; break;
     case TTool::MagicWand: tool = iestMagicWand; break;
+    case TTool::Blur:
+    case TTool::Sharpen:
+    case TTool::Smudge:
+    case TTool::Clone:
+    case TTool::PickTransparency:
+      if (fMain.Brushes) fMain.Brushes->ApplyTool(Child, fTool);
+      return;
     default: break;
   }
   view->SetSelectionTool(tool);
@@ -340,6 +359,8 @@ String TSelectionCommands::ActiveTool() const {
     case iestMagicWand: return QStringLiteral("Magic Wand");
     default: break;
   }
+  if (child->VazuzAdView1->MouseInteract() == MouseInteractBit(miRetouchTool)) return QStringLiteral("Retouch");
+  if (child->VazuzAdView1->MouseInteract() == MouseInteractBit(miCloneTool)) return QStringLiteral("Clone");
   return child->VazuzAdView1->MouseInteract() & MouseInteractBit(miSelectZoom) ? QStringLiteral("Selection Zoom")
                                                                               : QStringLiteral("Scroll");
 }

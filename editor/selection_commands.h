@@ -36,7 +36,8 @@ class TSelectionCommands : public QObject {
   Q_PROPERTY(int MagicWandTolerance READ MagicWandTolerance)
   // What the mouse does in the active document: the selection tool's name
   // ("Rectangle", "Polygon", "Ellipse", "Lasso", "Magic Wand"), else
-  // "Scroll" or "Selection Zoom"; "none" without a document.
+  // "Retouch" or "Clone" while a brush paints, else "Scroll" or
+  // "Selection Zoom"; "none" without a document.
   Q_PROPERTY(QString ActiveTool READ ActiveTool)
  public:
   // Builds the Select menu of Main's menu bar.
@@ -59,7 +60,8 @@ class TSelectionCommands : public QObject {
   void FixedRatioClick(size_t Index);
 
   // The mouse tools of the left tool bar, the rectangle first chosen.
-  enum class TTool { Hand, Zoom, Polygon, Rectangle, Ellipse, Lasso, MagicWand };
+  // The brushes, the clone tool and the picker are the brush commands' (brush_commands.*).
+  enum class TTool { Hand, Zoom, Polygon, Rectangle, Ellipse, Lasso, MagicWand, Blur, Sharpen, Smudge, Clone, PickTransparency };
   // Presses Tool's button and gives the active document its behaviour.
   void ToolClick(TTool Tool);
   // The Deselect button: the selection goes and the rectangle is chosen.
@@ -83,6 +85,7 @@ class TSelectionCommands : public QObject {
   void BuildToolButtons();
   // The chosen tool's behaviour given to Child's view.
   void ApplyTool(TMDIChild* Child);
+  void ApplyToolOnly(TMDIChild* Child);
   void WriteRemembered();
 
   TMainForm& fMain;

@@ -158,6 +158,23 @@ class TTestDriver : public QObject {
     QCoreApplication::sendEvent(Target, &release);
   }
 
+  // "x,y" in the widget's pixels; a number ending in % is that share of
+  // its width or height, for widgets whose size the script cannot know.
+  static QPointF PointIn(const QWidget* Widget, const String& Text) {
+    const QStringList xy = Text.split(u',');
+    const auto coordinate = [](const String& V, int Extent) {
+      const String t = V.trimmed();
+      return t.endsWith(u'%') ? t.chopped(1).toDouble() * Extent / 100.0 : t.toDouble();
+    };
+    return QPointF(coordinate(xy.value(0), Widget->width()), coordinate(xy.value(1), Widget->height()));
+  }
+
+  static void SendMouse(QWidget* Widget, QEvent::Type Type, const QPointF& At, Qt::MouseButton Button,
+                        Qt::MouseButtons Buttons, Qt::KeyboardModifiers Modifiers) {
+    QMouseEvent event(Type, At, Widget->mapToGlobal(At), Button, Buttons, Modifiers);
+    QCoreApplication::sendEvent(Widget, &event);
+  }
+
   // Runs one line; false while it has to be tried again (until).
   bool Run(const QStringList& F) {
     const String command = F.value(0);
@@ -223,6 +240,25 @@ class TTestDriver : public QObject {
           QCoreApplication::sendEvent(list->viewport(), &release);
         }
       }
+    } else if (command == u"drag" && widget) {
+      // The left button pressed at the first of the points ("x,y x,y ..."),
+      // moved through the others and released at the last; a third field
+      // "Ctrl" or "Shift" holds that key throughout.
+      const QStringList points = F.value(2).split(u' ', Qt::SkipEmptyParts);
+      Qt::KeyboardModifiers modifiers;
+      if (F.value(3).contains(QStringLiteral("Ctrl"))) modifiers |= Qt::ControlModifier;
+      if (F.value(3).contains(QStringLiteral("Shift"))) modifiers |= Qt::ShiftModifier;
+      if (!points.isEmpty()) {
+        SendMouse(widget, QEvent::MouseButtonPress, PointIn(widget, points.first()), Qt::LeftButton, Qt::LeftButton,
+                  modifiers);
+        for (qsizetype i = 1; i < points.size(); ++i)
+          SendMouse(widget, QEvent::MouseMove, PointIn(widget, points[i]), Qt::NoButton, Qt::LeftButton, modifiers);
+        SendMouse(widget, QEvent::MouseButtonRelease, PointIn(widget, points.last()), Qt::LeftButton, Qt::NoButton,
+                  modifiers);
+      }
+    } else if (command == u"hover" && widget) {
+      // The mouse moved to "x,y" with no button down.
+      SendMouse(widget, QEvent::MouseMove, PointIn(widget, F.value(2)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     } else if (command == u"key") {
       const QKeyCombination key = QKeySequence::fromString(F.value(2))[0];
       SendKey(target, key.key(), key.keyboardModifiers(), String());

@@ -17,6 +17,13 @@
 //   choose  Target  Text          the combo box entry picked as a user would
 //   pick    Target  Row           a list's line clicked with the mouse
 //   key     Target  Sequence      a key pressed and released ("Escape", "Ctrl+F")
+//   drag    Target  Points [Keys] the left button pressed at the first of the
+//                                 points "x,y x,y ...", moved through the
+//                                 rest, released at the last; Keys "Ctrl"
+//                                 or "Shift" held (a single point clicks)
+//   hover   Target  Point         the mouse moved there, no button down;
+//                                 a coordinate "50%" is half the widget's
+//                                 width or height
 //   print   Target  Property      logs "Target.Property=value"; besides the
 //                                 object's own properties: items (of a combo
 //                                 box), onToolBar and hasIcon (of an action),

@@ -518,6 +518,8 @@ void TVazuzAdView::mousePressEvent(QMouseEvent* Event) {
   if (OnMouseDown) OnMouseDown(this, Event->button(), Event->modifiers(), p.x(), p.y());
   if (SelectionToolEvent(Event)) {
     // The selection tool took the button.
+  } else if (BrushToolEvent(Event)) {
+    // The brush paints.
   } else if (Event->button() == Qt::LeftButton && (fMouseInteract & MouseInteractBit(miScroll))) {
     fDragging = true;
     fDragStart = p;
@@ -534,6 +536,8 @@ void TVazuzAdView::mouseMoveEvent(QMouseEvent* Event) {
   const QPoint p = Event->position().toPoint();
   if (SelectionToolEvent(Event)) {
     // The selection tool follows the mouse.
+  } else if (BrushToolEvent(Event)) {
+    // The brush follows the mouse.
   } else if (fDragging && (Event->buttons() & Qt::LeftButton)) {
     SetViewXY(fDragViewX - (p.x() - fDragStart.x()), fDragViewY - (p.y() - fDragStart.y()));
   }
@@ -543,7 +547,7 @@ void TVazuzAdView::mouseMoveEvent(QMouseEvent* Event) {
 
 void TVazuzAdView::mouseReleaseEvent(QMouseEvent* Event) {
   const QPoint p = Event->position().toPoint();
-  SelectionToolEvent(Event);
+  if (!SelectionToolEvent(Event)) BrushToolEvent(Event);
   if (Event->button() == Qt::LeftButton) {
     fDragging = false;
     // A click is a left press and release on the view, as the platform counts it.

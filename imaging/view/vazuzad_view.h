@@ -51,6 +51,8 @@ enum TIEMouseInteractItem : uint8_t {
   miScroll = 1,      // dragging moves the image
   miSelectZoom = 2,  // dragging a rectangle zooms into it
   miMovingScroll = 3,
+  miRetouchTool = 4,  // dragging paints with the retouch brush
+  miCloneTool = 5,    // Ctrl+click picks the source, dragging paints a copy of it
 };
 using TIEMouseInteract = uint8_t;
 constexpr TIEMouseInteract MouseInteractBit(TIEMouseInteractItem i) { return TIEMouseInteract(1u << i); }
@@ -80,6 +82,30 @@ enum TIESelOp : uint8_t { iespReplace, iespAdd };
 // magic wand's region around a clicked pixel. With Shift the new shape is
 // added to the selection made.
 enum TIESelectionTool : uint8_t { iestNone, iestRectangle, iestEllipse, iestPolygon, iestLasso, iestMagicWand };
+// What the retouch brush does to the pixels under it.
+enum TIERetouchMode : uint8_t {
+  iermBlur,
+  iermMotionBlur,  // blurred along the direction the brush moves
+  iermUnsharpen,
+  iermSmooth,
+  iermSharpen,
+  iermAutoSharpen,  // sharpens edges only, leaving even areas alone
+  iermBrightness,
+  iermSmudge,  // drags the colours along with the brush
+  iermPixelize,
+  iermSaturation,
+  iermWave,
+};
+// The brush of the retouch and clone tools: its diameter in bitmap pixels,
+// how strongly one pass changes the pixels (percent), and how much of its
+// radius fades out towards the rim (percent).
+struct TIEBrushSettings {
+  int32_t Size = 30;
+  int32_t Strength = 50;
+  int32_t Softness = 50;
+  friend bool operator==(const TIEBrushSettings&, const TIEBrushSettings&) = default;
+};
+constexpr int32_t kIEBrushMaxSize = 500;
 // Whether selections are measured in client or in bitmap pixels.
 enum TIESelectionBase : uint8_t { iesbClientArea, iesbBitmap };
 
@@ -316,6 +342,30 @@ class TVazuzAdView : public QWidget,
   // MouseInteract. Changing the tool drops a shape not finished.
   TIESelectionTool SelectionTool() const { return fSelTool; }
   void SetSelectionTool(TIESelectionTool Value);
+
+  // ---- Retouch and clone brushes (view_retouch.cpp) ----
+  //
+  // With MouseInteract exactly miRetouchTool or miCloneTool (and no
+  // selection tool) the left button paints on the background image along
+  // the mouse path. Every stroke, press to release, is one undo step of the
+  // view's processing object, captioned RetouchUndoCaption or
+  // CloneUndoCaption; OnBrushStroke follows each finished stroke.
+
+  TIERetouchMode RetouchMode() const { return fRetouchMode; }
+  void SetRetouchMode(TIERetouchMode Value) { fRetouchMode = Value; }
+  TIEBrushSettings BrushSettings() const { return fBrush; }
+  // Values are held to 1 .. kIEBrushMaxSize, 1 .. 100 and 0 .. 100.
+  void SetBrushSettings(const TIEBrushSettings& Value);
+  // The brush settings dialog, modal; true when OK changed the settings.
+  bool BrushShowPropertiesDialog();
+  // The clone tool's source point (bitmap pixels), set by Ctrl+click; a
+  // stroke made without one paints nothing.
+  bool CloneSourceSet() const { return fCloneSourceSet; }
+  TPoint CloneSource() const { return fCloneSource; }
+  void CancelCloneSource() { fCloneSourceSet = false; }
+  String RetouchUndoCaption = QStringLiteral("Retouch");
+  String CloneUndoCaption = QStringLiteral("Clone");
+  TNotifyEvent OnBrushStroke;
 
   // ---- Layers ----
   //
@@ -617,6 +667,25 @@ class TVazuzAdView : public QWidget,
   std::vector<TPoint> fSelPoints;
   std::vector<uint8_t> fSelBefore;
   bool SelectionToolEvent(QMouseEvent* Event);
+  // The retouch and clone brushes (view_retouch.cpp).
+  bool BrushToolEvent(QMouseEvent* Event);
+  // One print of the brush centred on (X, Y); Direction is the stroke's
+  // angle in degrees.
+  void BrushDab(int32_t X, int32_t Y, double Direction);
+  void EndBrushStroke();
+  TIERetouchMode fRetouchMode = iermBlur;
+  TIEBrushSettings fBrush;
+  bool fCloneSourceSet = false;
+  TPoint fCloneSource;
+  TPoint fCloneOffset;
+  bool fStroking = false;
+  // The mouse's last place in the stroke, and the last print's.
+  TPoint fStrokeLast, fLastDab;
+  // The distance walked since the last print, so that prints stay evenly
+  // spaced however the mouse events fall.
+  double fStrokeWalked = 0;
+  // The image as the stroke found it: what the clone tool copies from.
+  std::unique_ptr<TIEBitmap> fStrokeSource;
   void ShapeSelection(const TPoint& To, bool Finish);
   bool fSelected = false;
   bool fModified = false;
