@@ -149,7 +149,9 @@ void TBrushCommands::ApplyTool(TMDIChild* Child, TTool Tool) {
 
 void TBrushCommands::UpdatePropertiesItems() {
   const TVazuzAdView* view = ActiveView();
-  if (fMain.LayerPanel) fMain.LayerPanel->BrushPropertiesButton->setEnabled(view && PaintsAlone(*view));
+  const bool alone = view && PaintsAlone(*view);
+  if (fMain.LayerPanel) fMain.LayerPanel->BrushPropertiesButton->setEnabled(alone);
+  if (QAction* item = fMain.findChild<QAction*>(QStringLiteral("BrushProperties"))) item->setEnabled(alone);
 }
 
 void TBrushCommands::BrushPropertiesClick() {

@@ -63,6 +63,8 @@ class TMainForm : public QMainWindow {
   QMenu *File1 = nullptr, *Edit1 = nullptr, *Image1 = nullptr, *Layer1 = nullptr, *Select1 = nullptr,
         *Capture1 = nullptr, *Tools1 = nullptr, *View1 = nullptr, *Window1 = nullptr, *Help1 = nullptr;
   QMenu* CapturePopupMenu = nullptr;
+  // The document view's context menu (view_popup_menu.*).
+  QMenu* PopupMenu1 = nullptr;
   QAction *HorizontalGuide1 = nullptr, *VerticalGuide1 = nullptr, *FullScreenwithMenu1 = nullptr,
           *FullScreenwithTools1 = nullptr, *CancelOpeningAction = nullptr;
   TOptionsForm& OptionsForm;
@@ -207,6 +209,10 @@ class TMainForm : public QMainWindow {
                    bool NeedsDocument = true, const QKeySequence& Shortcut = {});
   // The Tools items of the lossless transform, metadata and GIF commands.
   void BuildMetadataTools();
+  void BuildViewPopupMenu();
+  // The Layer menu's Arrange sub-menu under Parent, its item names ending
+  // in Twin ('1' in the Layer menu, '2' in the view's context menu).
+  void AddArrangeMenu(QMenu* Parent, QChar Twin);
   void SyncTabs();
   // One operation on the active document's image; SizeChanges renews the
   // caption's size.

@@ -63,6 +63,7 @@ void TMainForm::BuildMenus() {
   BuildViewMenu();
   BuildWindowMenu();
   BuildHelpMenu();
+  BuildViewPopupMenu();
   BuildToolBars();
   // Esc stops the opening of a list of files; live only while one runs.
   CancelOpeningAction = AddItem(nullptr, "CancelOpeningAction", QStringLiteral("Cancel Opening"),
@@ -186,12 +187,7 @@ void TMainForm::BuildLayerMenu() {
   };
   item(Layer1, "CreateLayer1", "Create Layer from Selection", CreateLayer, QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_J));
   item(Layer1, "LayerMergeAll1", "Merge All", MergeAll, QKeySequence(Qt::CTRL | Qt::Key_M));
-  QMenu* arrange = Layer1->addMenu(QStringLiteral("Arrange"));
-  arrange->setObjectName(QStringLiteral("Arrange1"));
-  item(arrange, "BringtoFront1", "Bring to Front", BringToFront);
-  item(arrange, "BringForward1", "Bring Forward", BringForward);
-  item(arrange, "SendBackward1", "Send Backward", SendBackward);
-  item(arrange, "SendtoBack1", "Send to Back", SendToBack);
+  AddArrangeMenu(Layer1, u'1');
   item(Layer1, "LayerSizetoFit1", "Size to Fit", SizeToFit);
   item(Layer1, "LayerRestoreAspectRatio1", "Restore Aspect Ratio", RestoreAspectRatio);
   item(Layer1, "LayerCenterLayer1", "Center Layer", CenterLayer);
@@ -203,6 +199,24 @@ void TMainForm::BuildLayerMenu() {
   item(Layer1, "Paste3", "Paste", Paste, QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_V));
   item(Layer1, "DeleteLayer1", "Delete Layer", DeleteLayer, QKeySequence(Qt::Key_Delete));
   item(Layer1, "Properties1", "Properties...", Properties, QKeySequence(Qt::ALT | Qt::Key_Return));
+}
+
+void TMainForm::AddArrangeMenu(QMenu* Parent, QChar Twin) {
+  using namespace LayerCommands;
+  QMenu* arrange = Parent->addMenu(QStringLiteral("Arrange"));
+  arrange->setObjectName(QStringLiteral("Arrange") + Twin);
+  const struct {
+    const char* Name;
+    const char* Caption;
+    void (*Command)(TMainForm&);
+  } items[] = {{"BringtoFront", "Bring to Front", BringToFront},
+               {"BringForward", "Bring Forward", BringForward},
+               {"SendBackward", "Send Backward", SendBackward},
+               {"SendtoBack", "Send to Back", SendToBack}};
+  for (const auto& i : items) {
+    const QByteArray name = (QString::fromLatin1(i.Name) + Twin).toLatin1();
+    AddItem(arrange, name.constData(), QString::fromUtf8(i.Caption), [this, Command = i.Command] { Command(*this); });
+  }
 }
 
 void TMainForm::BuildSelectMenu() {

@@ -297,9 +297,10 @@ void TLayerPanel::DocumentActivated(TMDIChild* Child) {
       // The panel's own changes refresh it once they are all made.
       if (!child || child != fChild || fUpdating) return;
       const bool some = child->VazuzAdView1->HasSelectedLayers();
-      for (const char* name : {"Cut2", "Copy2", "DeleteLayer1"})
+      for (const char* name : {"Cut2", "Copy2", "DeleteLayer1", "Cut3", "Copy3", "DeleteLayer2"})
         if (QAction* a = fMain.findChild<QAction*>(QString::fromLatin1(name))) a->setEnabled(some);
-      if (QAction* a = fMain.findChild<QAction*>(QStringLiteral("Paste3"))) a->setEnabled(!some);
+      for (const char* name : {"Paste3", "Paste4"})
+        if (QAction* a = fMain.findChild<QAction*>(QString::fromLatin1(name))) a->setEnabled(!some);
       RefreshControls();
     };
   }

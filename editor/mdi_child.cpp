@@ -5,6 +5,7 @@
 #include "editor/editor_main.h"
 #include "editor/options_form.h"
 #include "editor/selection_commands.h"
+#include "editor/view_popup_menu.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/processing/engine/vazuzad_proc.h"
 #include "imaging/view/multi_view.h"
@@ -56,6 +57,7 @@ TMDIChild::TMDIChild(TMainForm* Main, const TOptionsForm& Options, QWidget* Pare
   VazuzAdView1->SetSelectionBase(iesbBitmap);
   VazuzAdView1->SetDisplayGridKind(iedgPixelGrid);
   VazuzAdView1->SetMouseInteract(MouseInteractBit(miScroll));
+  AttachViewPopupMenu(*fMain, *this);
   VazuzAdView1->OnImageChange = [this](TObject*) { Changed = true; };
   const auto zoomed = [this](TObject*, double&) { UpdateDocumentCaption(); };
   VazuzAdView1->OnZoomIn = zoomed;

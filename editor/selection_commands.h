@@ -64,6 +64,8 @@ class TSelectionCommands : public QObject {
   enum class TTool { Hand, Zoom, Polygon, Rectangle, Ellipse, Lasso, MagicWand, Blur, Sharpen, Smudge, Clone, PickTransparency };
   // Presses Tool's button and gives the active document its behaviour.
   void ToolClick(TTool Tool);
+  // The tool whose button is down.
+  TTool Tool() const { return fTool; }
   // The Deselect button: the selection goes and the rectangle is chosen.
   void DeselectButtonClick();
   String ActiveSelection() const;

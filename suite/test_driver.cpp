@@ -7,10 +7,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QKeySequence>
@@ -121,6 +123,12 @@ class TTestDriver : public QObject {
       if (auto* combo = qobject_cast<QComboBox*>(Object)) {
         QStringList items;
         for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+        return items.join(u'|');
+      }
+      // A menu's captions in order, a separator as "-".
+      if (auto* menu = qobject_cast<QMenu*>(Object)) {
+        QStringList items;
+        for (const QAction* a : menu->actions()) items << (a->isSeparator() ? QStringLiteral("-") : a->text());
         return items.join(u'|');
       }
     }
@@ -256,6 +264,14 @@ class TTestDriver : public QObject {
         SendMouse(widget, QEvent::MouseButtonRelease, PointIn(widget, points.last()), Qt::LeftButton, Qt::NoButton,
                   modifiers);
       }
+    } else if (command == u"rightclick" && widget) {
+      // The right button pressed and released at "x,y", then the context
+      // menu request the window system sends after it.
+      const QPointF at = PointIn(widget, F.value(2));
+      SendMouse(widget, QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+      SendMouse(widget, QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+      QContextMenuEvent menu(QContextMenuEvent::Mouse, at.toPoint(), widget->mapToGlobal(at.toPoint()));
+      QCoreApplication::sendEvent(widget, &menu);
     } else if (command == u"hover" && widget) {
       // The mouse moved to "x,y" with no button down.
       SendMouse(widget, QEvent::MouseMove, PointIn(widget, F.value(2)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);

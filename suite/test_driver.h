@@ -24,9 +24,11 @@
 //   hover   Target  Point         the mouse moved there, no button down;
 //                                 a coordinate "50%" is half the widget's
 //                                 width or height
+//   rightclick Target Point       the right button clicked there, then the
+//                                 context menu asked for
 //   print   Target  Property      logs "Target.Property=value"; besides the
 //                                 object's own properties: items (of a combo
-//                                 box), onToolBar and hasIcon (of an action),
+//                                 box or a menu), onToolBar and hasIcon (of an action),
 //                                 visible, screen and shownTitle (of a widget)
 //   until   Target  Property  Value  waits (at most 10 s) for the value
 //   style                         logs "style=" and the active style's name
