@@ -63,8 +63,10 @@ class TMainForm : public QMainWindow {
   QMenu *File1 = nullptr, *Edit1 = nullptr, *Image1 = nullptr, *Layer1 = nullptr, *Select1 = nullptr,
         *Capture1 = nullptr, *Tools1 = nullptr, *View1 = nullptr, *Window1 = nullptr, *Help1 = nullptr;
   QMenu* CapturePopupMenu = nullptr;
-  // The document view's context menu (view_popup_menu.*).
+  // The document view's context menu and the zoom tool button's
+  // (view_popup_menu.*).
   QMenu* PopupMenu1 = nullptr;
+  QMenu* ZoomPopupMenu1 = nullptr;
   QAction *HorizontalGuide1 = nullptr, *VerticalGuide1 = nullptr, *FullScreenwithMenu1 = nullptr,
           *FullScreenwithTools1 = nullptr, *CancelOpeningAction = nullptr;
   TOptionsForm& OptionsForm;

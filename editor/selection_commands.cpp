@@ -279,6 +279,13 @@ void TSelectionCommands::BuildToolButtons() {
     fToolButtons.emplace_back(tool, a);
     fMain.fDocumentActions.push_back(a);
     if (tool == TTool::Zoom) {
+      // The zoom steps open on a right click of the button.
+      if (QWidget* button = bar->widgetForAction(a); button && fMain.ZoomPopupMenu1) {
+        button->setContextMenuPolicy(Qt::CustomContextMenu);
+        QMenu* menu = fMain.ZoomPopupMenu1;
+        connect(button, &QWidget::customContextMenuRequested, menu,
+                [menu, button](const QPoint& At) { menu->popup(button->mapToGlobal(At)); });
+      }
       // The Deselect button stands between the zoom and the shapes.
       QAction* d = bar->addAction(QStringLiteral("Deselect"));
       d->setObjectName(QStringLiteral("DeselectButton"));

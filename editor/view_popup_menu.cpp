@@ -25,16 +25,28 @@ void TMainForm::BuildViewPopupMenu() {
   AddItem(popup, "InvertSelection1", QStringLiteral("&Invert Selection"), [this] { Selection->InvertSelection1Click(); });
   popup->addSeparator();
 
-  // The zoom tool's menu in the same order: "Actual Pixels" is the 100 %
-  // step.
+  // The zoom tool button's menu; "Actual Pixels" is the 100 % step.
+  ZoomPopupMenu1 = new QMenu(this);
+  ZoomPopupMenu1->setObjectName(QStringLiteral("ZoomPopupMenu1"));
+  AddItem(ZoomPopupMenu1, "ZoomFitonScreen1", QStringLiteral("Fit on Screen"), [this] { FitonScreen1Click(); });
+  AddItem(ZoomPopupMenu1, "ZoomActualPixels1", QStringLiteral("Actual Pixels"),
+          [this] { ZoomStep(QStringLiteral("100")); });
+  ZoomPopupMenu1->addSeparator();
+  for (const String& step : ZoomSteps()) {
+    const QByteArray name = (QStringLiteral("ZoomPopup") + step + QStringLiteral("Item")).toLatin1();
+    AddItem(ZoomPopupMenu1, name.constData(), step, [this, step] { ZoomStep(step); });
+  }
+  // The view's "Zoom" holds the same items in the same order, each running
+  // its twin of the zoom tool's menu.
   QMenu* zoom = popup->addMenu(QStringLiteral("Zoom"));
   zoom->setObjectName(QStringLiteral("PopupZoom1"));
-  AddItem(zoom, "PopupFitonScreen1", QStringLiteral("Fit on Screen"), [this] { FitonScreen1Click(); });
-  AddItem(zoom, "PopupActualPixels1", QStringLiteral("Actual Pixels"), [this] { ZoomStep(QStringLiteral("100")); });
-  zoom->addSeparator();
-  for (const String& step : ZoomSteps()) {
-    const QByteArray name = (QStringLiteral("PopupZoom") + step + QStringLiteral("Item")).toLatin1();
-    AddItem(zoom, name.constData(), step, [this, step] { ZoomStep(step); });
+  for (QAction* twin : ZoomPopupMenu1->actions()) {
+    if (twin->isSeparator()) {
+      zoom->addSeparator();
+      continue;
+    }
+    const QByteArray name = (QStringLiteral("Popup") + twin->objectName()).toLatin1();
+    AddItem(zoom, name.constData(), twin->text(), [twin] { twin->trigger(); });
   }
 
   using namespace LayerCommands;

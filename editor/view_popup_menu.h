@@ -3,6 +3,8 @@
 // the brush properties, each running the same code as its twin in the main
 // menus. A right-click in a view shows it unless the zoom tool or the
 // transparency picker is down, which use the right button themselves.
+// Its "Zoom" repeats the zoom tool button's menu (ZoomPopupMenu1), built
+// here too.
 #pragma once
 
 class TMainForm;

@@ -65,13 +65,13 @@ TEST_F(EditorViewPopup, SelectionItemsAndCreateLayerFollowTheSelection) {
 
 TEST_F(EditorViewPopup, ZoomItemsSetTheStepsOfTheZoomMenu) {
   const QStringList log =
-      Run({QStringLiteral("click\tPopupZoom200Item"), QStringLiteral("wait\t200"), QStringLiteral("print\tMDIChild\twindowTitle"),
-           QStringLiteral("click\tPopupActualPixels1"), QStringLiteral("wait\t200"),
-           QStringLiteral("print\tMDIChild\twindowTitle"), QStringLiteral("click\tPopupZoom25Item"),
+      Run({QStringLiteral("click\tPopupZoomPopup200Item"), QStringLiteral("wait\t200"), QStringLiteral("print\tMDIChild\twindowTitle"),
+           QStringLiteral("click\tPopupZoomActualPixels1"), QStringLiteral("wait\t200"),
+           QStringLiteral("print\tMDIChild\twindowTitle"), QStringLiteral("click\tPopupZoomPopup25Item"),
            QStringLiteral("wait\t200"), QStringLiteral("print\tMDIChild\twindowTitle"),
            QStringLiteral("print\tPopupZoom1\titems"), QStringLiteral("print\tPopupMenu1\titems"),
            QStringLiteral("print\tPopupLayer1\titems"), QStringLiteral("print\tArrange2\titems"),
-           QStringLiteral("print\tArrange1\titems")});
+           QStringLiteral("print\tArrange1\titems"), QStringLiteral("print\tZoomPopupMenu1\titems")});
   const QStringList titles = TProgramRun::Values(log, QStringLiteral("MDIChild.windowTitle"));
   ASSERT_EQ(titles.size(), 3) << Text(log);
   const char* const zooms[] = {"200%", "100%", "25%"};
@@ -80,8 +80,11 @@ TEST_F(EditorViewPopup, ZoomItemsSetTheStepsOfTheZoomMenu) {
     const QString zoom = titles[qsizetype(i)].section(u'@', -1).remove(u' ');
     EXPECT_EQ(zoom, QString::fromLatin1(zooms[i])) << titles[qsizetype(i)].toStdString();
   }
-  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("PopupZoom1.items")),
-            QStringLiteral("Fit on Screen|Actual Pixels|-|Fit|25|33|50|100|200|300|400|600|800|1200|1600"));
+  // The zoom tool button's menu and the view's "Zoom" alike.
+  for (const char* zoom : {"ZoomPopupMenu1.items", "PopupZoom1.items"})
+    EXPECT_EQ(TProgramRun::Value(log, QString::fromLatin1(zoom)),
+              QStringLiteral("Fit on Screen|Actual Pixels|-|Fit|25|33|50|100|200|300|400|600|800|1200|1600"))
+        << zoom;
   EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("PopupMenu1.items")),
             QStringLiteral("Cut|Copy|Paste|-|Select &All|&Deselect|&Invert Selection|-|Zoom|Layer|Brush"));
   EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("PopupLayer1.items")),
