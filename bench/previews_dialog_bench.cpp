@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <functional>
 #include <vector>
 
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
       {peRGB, "RGB_R", -100, 100},                  {peGamma, "GammaCorrection_Value", 0.5, 2.5},
       {peSharpen, "Sharpen_Sharpen", 5, 60},        {peUserFilt, "UserFilter_11", 2, 12},
       {peSmoothing, "Smooth_Strength", 1, 12},      {peOtherEffects, "Wave_Amplitude", 10, 200},
+      {peFFT, "FFT_HiPass", 0, 40},                 {peTransparency, "Transparency_ColorTolerance", 5, 60},
   };
   double worst = 0;
   for (const TPageMove& m : moves) {
@@ -122,9 +124,22 @@ int main(int argc, char** argv) {
     whole.Assign(image.get());
     TIEImageEffect e;
     e.Assign(form->Effect());
-    const double full = Ms([&] { IEApplyImageEffect(&whole, e, ProgressInit(nullptr, nullptr, nullptr)); });
-    std::printf("%-22s %8.2f ms a move (%s), %8.1f ms on the whole image\n",
-                qPrintable(EffectOperationName(m.Page, false)), median, m.Control, full);
+    // The whole image may be refused (a Fourier transform past its largest
+    // side): the move is measured all the same.
+    String refused;
+    const double full = Ms([&] {
+      try {
+        IEApplyImageEffect(&whole, e, ProgressInit(nullptr, nullptr, nullptr));
+      } catch (const std::exception& x) {
+        refused = QString::fromLocal8Bit(x.what());
+      }
+    });
+    if (refused.isEmpty())
+      std::printf("%-22s %8.2f ms a move (%s), %8.1f ms on the whole image\n",
+                  qPrintable(EffectOperationName(m.Page, false)), median, m.Control, full);
+    else
+      std::printf("%-22s %8.2f ms a move (%s), the whole image refused: %s\n",
+                  qPrintable(EffectOperationName(m.Page, false)), median, m.Control, qPrintable(refused));
   }
   std::printf("slowest page: %.2f ms a move (aim: under 100 ms)\n", worst);
   std::fflush(stdout);

@@ -272,7 +272,8 @@ void TMainForm1::LoadPreview(const String& Path) {
   options.BoxHeight = std::max(1, Image1->height());
   options.BoxFollowsOrientation = true;
   options.Upright = OptionChecked(QStringLiteral("RotatebyEXIFOrientationForPreview"));
-  const String why = LoadPreviewImage(*Image1, Path, options);
+  TPreviewLoaded loaded;
+  const String why = LoadPreviewImage(*Image1, Path, options, &loaded);
   if (!why.isEmpty()) {
     StatusBar1->SetPanelText(3, CannotShowText(Path, why));
     return;
@@ -280,6 +281,9 @@ void TMainForm1::LoadPreview(const String& Path) {
   const int jpegIndex = options.JpegScaleIndex;
   TIOParams* params = Image1->IO()->Params();
   fPreviewPath = Path;
+  // The file's full size, whatever reduction the load used.
+  fPreviewWidth = loaded.Width;
+  fPreviewHeight = loaded.Height;
   fPreviewScale = UsedPreviewScale(jpegIndex, params->FileType, params->JPEG_Scale_Used);
   FitPreview();
   StatusBar1->SetPanelText(2, QStringLiteral("Loaded in: ") + QLocale().toString((Now() - fLoadStart) / 1000.0) +
@@ -343,17 +347,6 @@ void TMainForm1::GaugeBar1Change() {
 
 void TMainForm1::FitPreview() {
   if (PreviewEmpty() || fPreviewPath.isEmpty()) return;
-  // The file's full size, whatever reduction the load used.
-  TVazuzAdIO probe;
-  try {
-    if (probe.ParamsFromFile(fPreviewPath, false)) {
-      fPreviewWidth = probe.Params()->Width();
-      fPreviewHeight = probe.Params()->Height();
-    }
-  } catch (const std::exception&) {
-    fPreviewWidth = Image1->IEBitmap()->Width();
-    fPreviewHeight = Image1->IEBitmap()->Height();
-  }
   if (fPreviewWidth < Image1->width() && fPreviewHeight < Image1->height()) {
     Image1->SetAutoShrink(false);
     if (OptionChecked(QStringLiteral("AutoFitSmallImagesForPreview"))) {

@@ -1,5 +1,6 @@
 // The enhancement commands through the built Editor: Color Adjust... and
-// Effects... open the previews dialog on the photo, Curves... its presets
+// Effects... open the previews dialog on the photo (the Fourier page among
+// the colour pages), Curves... its presets
 // and curve editor, Auto Image Enhance its three methods; a moved control
 // and OK change the pixels, Undo brings them back, Cancel leaves them.
 // Outside tools judge the files saved on the way.
@@ -36,26 +37,35 @@ class EnhanceCommands : public EditorRunTest {
   static QStringList SaveAs(const QString& File) {
     return {QStringLiteral("files\t") + File, QStringLiteral("click\tFileSaveAsItem"), QStringLiteral("wait\t300")};
   }
+  // Once the photo shows: saved as Before, the steps Edit, saved as After,
+  // Undo, saved as Undone, and the Editor closed.
+  static QStringList EditAndUndo(const QString& Before, const QStringList& Edit, const QString& After,
+                                 const QString& Undone) {
+    QStringList script{QStringLiteral("until\tFormTabsBar\tcount\t1")};
+    script << SaveAs(Before) << Edit << SaveAs(After)
+           << QStringList{QStringLiteral("click\tUndo1"), QStringLiteral("wait\t300")} << SaveAs(Undone)
+           << QStringLiteral("quit");
+    return script;
+  }
 };
 
 TEST_F(EnhanceCommands, ColorAdjustBrightensThePhotoAndUndoTakesItBack) {
   const QString photo = Photo();
   if (photo.isEmpty()) GTEST_SKIP() << NoEditorSamples;
   const QString before = Path("before.png"), after = Path("after.png"), undone = Path("undone.png");
-  QStringList script{QStringLiteral("until\tFormTabsBar\tcount\t1")};
-  script << SaveAs(before)
-         << QStringList{QStringLiteral("click\tColorAdjust1"), QStringLiteral("until\tPreviewsForm\tvisible\ttrue"),
-                        QStringLiteral("print\tPagesList\tcount"), QStringLiteral("print\tCapture1\tenabled"),
-                        QStringLiteral("key\tContrast_Brightness\tPgUp"), QStringLiteral("key\tContrast_Brightness\tPgUp"),
-                        QStringLiteral("print\tContrast_Brightness_Value\tvalue"), QStringLiteral("click\tPreviewsForm/OkButton"),
-                        QStringLiteral("wait\t500"), QStringLiteral("print\tUndo1\ttext")}
-         << SaveAs(after) << QStringList{QStringLiteral("click\tUndo1"), QStringLiteral("wait\t300")} << SaveAs(undone)
-         << QStringLiteral("quit");
+  const QStringList script = EditAndUndo(
+      before,
+      {QStringLiteral("click\tColorAdjust1"), QStringLiteral("until\tPreviewsForm\tvisible\ttrue"),
+       QStringLiteral("print\tPagesList\tcount"), QStringLiteral("print\tCapture1\tenabled"),
+       QStringLiteral("key\tContrast_Brightness\tPgUp"), QStringLiteral("key\tContrast_Brightness\tPgUp"),
+       QStringLiteral("print\tContrast_Brightness_Value\tvalue"), QStringLiteral("click\tPreviewsForm/OkButton"),
+       QStringLiteral("wait\t500"), QStringLiteral("print\tUndo1\ttext")},
+      after, undone);
   const QStringList log = fRun->Run(Exe, {photo}, script);
   const std::string text = log.join(u'\n').toStdString();
   // The colour pages of the library: contrast, HSV, HSL, RGB, equalisation,
-  // gamma, sharpening and automatic enhancement.
-  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("PagesList.count")), QStringLiteral("8")) << text;
+  // the Fourier transform, gamma, sharpening and automatic enhancement.
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("PagesList.count")), QStringLiteral("9")) << text;
   EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("Capture1.enabled")), QStringLiteral("false"));
   EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("Contrast_Brightness_Value.value")), QStringLiteral("20"));
   EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("Undo1.text")), QStringLiteral("&Undo Contrast/Brightness"));
@@ -67,6 +77,34 @@ TEST_F(EnhanceCommands, ColorAdjustBrightensThePhotoAndUndoTakesItBack) {
   // Undo gives back every pixel: the pixel signatures are the same.
   EXPECT_EQ(Identify(QStringLiteral("%#"), undone), Identify(QStringLiteral("%#"), before));
   EXPECT_NE(Identify(QStringLiteral("%#"), after), Identify(QStringLiteral("%#"), before));
+}
+
+TEST_F(EnhanceCommands, TheFourierPageOfColorAdjustTakesTheMeanOutInGreyAndUndoTakesItBack) {
+  const QString photo = Photo();
+  if (photo.isEmpty()) GTEST_SKIP() << NoEditorSamples;
+  const QString before = Path("before.png"), after = Path("after.png"), undone = Path("undone.png");
+  // The sixth page; one step up from "Off" is the high-pass disk of radius 0.
+  const QStringList script = EditAndUndo(
+      before,
+      {QStringLiteral("click\tColorAdjust1"), QStringLiteral("until\tPreviewsForm\tvisible\ttrue"),
+       QStringLiteral("pick\tPagesList\t5"), QStringLiteral("until\tFFT_HiPass\tvisible\ttrue"),
+       QStringLiteral("key\tFFT_HiPass\tUp"), QStringLiteral("print\tFFT_HiPass\tvalue"),
+       QStringLiteral("click\tPreviewsForm/OkButton"), QStringLiteral("wait\t500"), QStringLiteral("print\tUndo1\ttext")},
+      after, undone);
+  const QStringList log = fRun->Run(Exe, {photo}, script);
+  const std::string text = log.join(u'\n').toStdString();
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("FFT_HiPass.value")), QStringLiteral("0")) << text;
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("Undo1.text")), QStringLiteral("&Undo FFT")) << text;
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << text;
+
+  const QString spread = Identify(QStringLiteral("%[fx:abs(mean.r-mean.g)+abs(mean.g-mean.b)]"), before);
+  if (spread.isEmpty()) GTEST_SKIP() << "identify (imagemagick) is not installed";
+  // The grey transform gives a grey picture back, and a changed one.
+  EXPECT_GT(spread.toDouble(), 0.01);
+  EXPECT_LT(Identify(QStringLiteral("%[fx:abs(mean.r-mean.g)+abs(mean.g-mean.b)]"), after).toDouble(), 1e-6);
+  EXPECT_EQ(Identify(QStringLiteral("%wx%h"), after), Identify(QStringLiteral("%wx%h"), before));
+  EXPECT_NE(Identify(QStringLiteral("%#"), after), Identify(QStringLiteral("%#"), before));
+  EXPECT_EQ(Identify(QStringLiteral("%#"), undone), Identify(QStringLiteral("%#"), before));
 }
 
 TEST_F(EnhanceCommands, EffectsResizesThePhotoAndCancelLeavesIt) {

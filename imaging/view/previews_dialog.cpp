@@ -2,11 +2,13 @@
 
 #include "imaging/processing/engine/image_effect_apply.h"
 #include "imaging/processing/filter/filter_file.h"
+#include "imaging/processing/filter/fourier_image.h"
 #include "imaging/processing/resample/resample.h"
 #include "imaging/view/color_curve.h"
 #include "imaging/view/vazuzad_view.h"
 #include "platform/rtl/streams.h"
 #include "platform/widgets/controls/buttons.h"
+#include "platform/widgets/controls/color_button.h"
 #include "platform/widgets/dialogs.h"
 
 #include <QCheckBox>
@@ -37,7 +39,7 @@ using P = TIEImageEffectParams;
 // The client size of the dialog when none is stored.
 constexpr int32_t kDefaultClientWidth = 619, kDefaultClientHeight = 462;
 
-enum class TKind { Int, Double, Bool, Choice, Byte };
+enum class TKind { Int, Double, Bool, Choice, Byte, Color };
 
 // One control of a page and the field of the effect it sets.
 struct TField {
@@ -49,6 +51,7 @@ struct TField {
   double P::* D = nullptr;
   bool P::* B = nullptr;
   uint8_t P::* U = nullptr;
+  TColor P::* C = nullptr;
   double Min = 0, Max = 0;
   // A measure in the image's pixels: shrunk with the picture for the preview.
   bool Pixels = false;
@@ -81,6 +84,11 @@ TField Flag(const char* Name, const char* Label, bool P::* F) {
   f.B = F;
   return f;
 }
+TField Colour(const char* Name, const char* Label, TColor P::* F) {
+  TField f{Name, Label, TKind::Color};
+  f.C = F;
+  return f;
+}
 TField Choice(const char* Name, const char* Label, int32_t P::* F,
               std::vector<std::pair<const char*, int32_t>> Choices) {
   TField f{Name, Label, TKind::Choice};
@@ -94,9 +102,8 @@ struct TPageDef {
   std::vector<TField> Fields;
 };
 
-// The pages in the order the dialog lists them. Transparency and the
-// Fourier transform have no page: their stored effects are applied, but are
-// not chosen here.
+// The pages in the order the dialog lists them. The Fourier page adds its
+// spectrum, disks and zone to the fields below (BuildFftPage).
 const std::vector<TPageDef>& PageDefs() {
   static const std::vector<TPageDef> defs = {
       {peContrast,
@@ -136,6 +143,7 @@ const std::vector<TPageDef>& PageDefs() {
         Flag("Rotate_AndCrop", "Crop to the picture", &P::Rotate_AndCrop),
         Flag("Flip_Horz", "Flip horizontally", &P::Flip_Horz),
         Flag("Flip_Vert", "Flip vertically", &P::Flip_Vert)}},
+      {peFFT, {Flag("FFT_GrayScale", "Gray scale", &P::FFT_GrayScale)}},
       {peGamma,
        {Dbl("GammaCorrection_Value", "Gamma", &P::GammaCorrection_Value, 0.01, 10),
         Flag("GammaCorrection_Red", "Red", &P::GammaCorrection_Red),
@@ -177,6 +185,17 @@ const std::vector<TPageDef>& PageDefs() {
         Int("Smooth_Strength", "Strength", &P::Smooth_Strength, 1, 50, true)}},
       {pePixelize,
        {Dbl("Pixelize_BlockSize", "Block size (share of the side)", &P::Pixelize_BlockSize, 0.001, 0.5)}},
+      {peTransparency,
+       {Choice("Transparency_Method", "Method", &P::Transparency_Method,
+               {{"Transparent color", 0}, {"Cast alpha from a point", 1}, {"Remove chroma key", 2}}),
+        Colour("Transparency_SourceColor", "Color", &P::Transparency_SourceColor),
+        Int("Transparency_ColorTolerance", "Tolerance", &P::Transparency_ColorTolerance, 0, 255),
+        Int("Transparency_OriginX", "Point X", &P::Transparency_OriginX, 0, 65535, true),
+        Int("Transparency_OriginY", "Point Y", &P::Transparency_OriginY, 0, 65535, true),
+        Flag("Transparency_MaxFilter", "Maximum filter", &P::Transparency_MaxFilter),
+        Dbl("Transparency_ChromaTolerance", "Chroma tolerance", &P::Transparency_ChromaTolerance, 0, 1),
+        Int("Transparency_ChromaSaturation", "Chroma saturation", &P::Transparency_ChromaSaturation, 0, 99),
+        Int("Transparency_Feathering", "Edge feathering", &P::Transparency_Feathering, 0, 100, true)}},
       {peOtherColor,
        {Choice("OtherColor_Method", "Method", &P::OtherColor_Method, {{"Gray scale", 0}, {"Sepia", 1}, {"Colorize", 2}, {"Negative", 3}, {"Gray world", 4}}),
         Int("Colorize_Hue", "Hue", &P::Colorize_Hue, 0, 359),
@@ -221,6 +240,12 @@ struct TIEPreviewsForm::TPage {
   QSpinBox* Divisor = nullptr;
   TIEColorCurve* Curve = nullptr;
   QComboBox* Channel = nullptr;
+  // The Fourier page: the radii of the disks, the zone's edges and the
+  // spectrum of the result.
+  QSpinBox* HiPass = nullptr;
+  QSpinBox* LoPass = nullptr;
+  QSpinBox* Zone[4] = {};
+  TVazuzAdView* Spectrum = nullptr;
 };
 
 TIEPreviewsForm::TIEPreviewsForm(const TIEPreviewsDialogRequest& Request, QWidget* Parent)
@@ -245,6 +270,7 @@ TIEPreviewsForm::TIEPreviewsForm(const TIEPreviewsDialogRequest& Request, QWidge
     IEResampleFastLinear24(original, &fSmall, {}, nullptr);
   }
   fScale = double(sw) / w;
+  fFtSide = IEFtDisplaySide(w, h);
 
   auto* top = new QVBoxLayout(this);
   auto* views = new QHBoxLayout;
@@ -378,6 +404,19 @@ void TIEPreviewsForm::BuildPage(TPreviewEffect Op) {
         control = box;
         break;
       }
+      case TKind::Color: {
+        auto* button = new TOfficeColorButton(page->Widget);
+        button->setObjectName(name);
+        // A colour the effect works on has no "automatic" one.
+        button->SetShowAutomatic(false);
+        button->OnColorChange = [this, fp = &f, button](TObject*) {
+          fEffect->*(fp->C) = button->SelectedColor();
+          if (!fLoading) RefreshPreview();
+        };
+        form->addRow(QString::fromLatin1(f.Label), button);
+        control = button;
+        break;
+      }
       case TKind::Choice: {
         auto* combo = new QComboBox(page->Widget);
         combo->setObjectName(name);
@@ -394,6 +433,7 @@ void TIEPreviewsForm::BuildPage(TPreviewEffect Op) {
     }
     page->Controls.emplace_back(&f, control);
   }
+  if (Op == peFFT) BuildFftPage(*page, form);
   fStack->addWidget(page->Widget);
   PagesList->addItem(EffectOperationName(Op, false));
   fPages.push_back(std::move(page));
@@ -491,6 +531,9 @@ void TIEPreviewsForm::ControlsFromEffect() {
         case TKind::Bool:
           static_cast<QCheckBox*>(control)->setChecked(fEffect->*(f->B));
           break;
+        case TKind::Color:
+          static_cast<TOfficeColorButton*>(control)->SetSelectedColor(fEffect->*(f->C));
+          break;
         case TKind::Choice: {
           auto* combo = static_cast<QComboBox*>(control);
           combo->setCurrentIndex(std::max(0, combo->findData(fEffect->*(f->I))));
@@ -514,6 +557,16 @@ void TIEPreviewsForm::ControlsFromEffect() {
       for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) page->Kernel[r][c]->setValue(fEffect->UserFilter_Values.Values[r][c]);
       page->Divisor->setValue(fEffect->UserFilter_Values.Divisor);
+    }
+    if (page->Spectrum) {
+      // Disks kept in another form than ours show as off.
+      TIEFtDisks disks;
+      if (fEffect->FFT_Selection->Size() > 0)
+        IEFtDisksFromBytes(fEffect->FFT_Selection->Memory(), size_t(fEffect->FFT_Selection->Size()), disks);
+      page->HiPass->setValue(disks.HiPass);
+      page->LoPass->setValue(disks.LoPass);
+      const int32_t zone[4] = {fEffect->FFT_Left(), fEffect->FFT_Top(), fEffect->FFT_Right(), fEffect->FFT_Bottom()};
+      for (int i = 0; i < 4; ++i) page->Zone[i]->setValue(zone[i]);
     }
   }
   fLoading = false;
@@ -557,6 +610,10 @@ void TIEPreviewsForm::RefreshPreview() {
       e.Resize_Height = std::min(e.Resize_Height * fScale, double(fSmall.Height()));
     }
   }
+  if (e.Operation == peFFT) {
+    RefreshFourier(e);
+    return;
+  }
   TIEBitmap* result = ResultView->IEBitmap();
   result->Assign(&fSmall);
   // A failing effect shows the picture unchanged: the user sees that the
@@ -567,6 +624,94 @@ void TIEPreviewsForm::RefreshPreview() {
     result->Assign(&fSmall);
   }
   ResultView->Update();
+}
+
+void TIEPreviewsForm::BuildFftPage(TPage& Page, QFormLayout* Form) {
+  Page.Spectrum = new TVazuzAdView(Page.Widget);
+  Page.Spectrum->setObjectName(QStringLiteral("FFT_Spectrum"));
+  Page.Spectrum->SetBackground(fRequest.Background);
+  Page.Spectrum->SetAutoShrink(true);
+  Page.Spectrum->SetAutoStretch(true);
+  Page.Spectrum->SetZoomFilter(rfFastLinear);
+  Page.Spectrum->setMinimumSize(128, 128);
+  Form->addRow(QStringLiteral("Spectrum"), Page.Spectrum);
+  // Radii and edges are in the coordinates of the frequency image of the
+  // whole picture, its side fFtSide, whatever size the previews work on.
+  const auto spin = [&](const char* Name, int32_t Max, const char* Off) {
+    auto* s = new QSpinBox(Page.Widget);
+    s->setObjectName(QString::fromLatin1(Name));
+    s->setRange(-1, Max);
+    s->setSpecialValueText(QString::fromLatin1(Off));
+    connect(s, &QSpinBox::valueChanged, this, [this, &Page] {
+      if (fLoading) return;
+      StoreFft(Page);
+      RefreshPreview();
+    });
+    return s;
+  };
+  Page.HiPass = spin("FFT_HiPass", fFtSide, "Off");
+  Page.LoPass = spin("FFT_LoPass", fFtSide, "Off");
+  Form->addRow(QStringLiteral("High-pass radius"), Page.HiPass);
+  Form->addRow(QStringLiteral("Low-pass radius"), Page.LoPass);
+  static const char* const kZoneNames[4] = {"FFT_Left", "FFT_Top", "FFT_Right", "FFT_Bottom"};
+  auto* zone = new QHBoxLayout;
+  for (int i = 0; i < 4; ++i) {
+    Page.Zone[i] = spin(kZoneNames[i], fFtSide - 1, "None");
+    zone->addWidget(Page.Zone[i]);
+  }
+  Form->addRow(QStringLiteral("Zone cleared (left, top, right, bottom of %1)").arg(fFtSide), zone);
+}
+
+void TIEPreviewsForm::StoreFft(const TPage& Page) {
+  // The edges' setters empty the selection: the disks are written after.
+  fEffect->SetFFT_Left(Page.Zone[0]->value());
+  fEffect->SetFFT_Top(Page.Zone[1]->value());
+  fEffect->SetFFT_Right(Page.Zone[2]->value());
+  fEffect->SetFFT_Bottom(Page.Zone[3]->value());
+  const TIEFtDisks disks{Page.HiPass->value(), Page.LoPass->value()};
+  if (disks.Any()) {
+    const std::vector<uint8_t> bytes = IEFtDisksToBytes(disks);
+    fEffect->FFT_Selection->Write(bytes.data(), int64_t(bytes.size()));
+  }
+}
+
+void TIEPreviewsForm::RefreshFourier(const TIEImageEffect& Effect) {
+  TVazuzAdView* spectrum = nullptr;
+  for (const auto& page : fPages)
+    if (page->Spectrum) spectrum = page->Spectrum;
+  TIEBitmap* result = ResultView->IEBitmap();
+  result->Assign(&fSmall);
+  TIEFtDisks disks;
+  const bool readable =
+      Effect.FFT_Selection->Size() == 0 ||
+      IEFtDisksFromBytes(Effect.FFT_Selection->Memory(), size_t(Effect.FFT_Selection->Size()), disks);
+  const bool zone = Effect.FFT_Left() >= 0 && Effect.FFT_Top() >= 0 && Effect.FFT_Right() >= Effect.FFT_Left() &&
+                    Effect.FFT_Bottom() >= Effect.FFT_Top();
+  try {
+    // The transform of the shrunk picture is made once for each kind and
+    // copied for every change of a control: only the inverse is redone.
+    std::unique_ptr<TIEFtImage>& base = fFourier[Effect.FFT_GrayScale ? 0 : 1];
+    if (!base) {
+      auto ft = std::make_unique<TIEFtImage>();
+      ft->BuildFT(&fSmall, Effect.FFT_GrayScale ? ieitGrayscale : ieitRGB);
+      base = std::move(ft);
+    }
+    // Nothing to clear shows the picture unchanged, as OK leaves the image.
+    if (!readable || (!disks.Any() && !zone)) {
+      if (spectrum) base->GetFTImage(spectrum->IEBitmap());
+    } else {
+      TIEFtImage ft;
+      ft.Assign(*base);
+      IEFtEdit(ft, fFtSide, disks, zone ? Effect.FFT_Left() : 0, zone ? Effect.FFT_Top() : 0,
+               zone ? Effect.FFT_Right() : -1, zone ? Effect.FFT_Bottom() : 0);
+      ft.BuildBitmap(result);
+      if (spectrum) ft.GetFTImage(spectrum->IEBitmap());
+    }
+  } catch (const std::exception&) {
+    result->Assign(&fSmall);
+  }
+  ResultView->Update();
+  if (spectrum) spectrum->Update();
 }
 
 String TIEPreviewsForm::UndoCaption() const { return EffectOperationName(ActivePage(), false); }

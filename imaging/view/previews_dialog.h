@@ -55,6 +55,10 @@ class TIEPreviewsForm : public QDialog, public TObject {
   void BuildPage(TPreviewEffect Page);
   void BuildUserFilterPage(TPage& Page, class QFormLayout* Form);
   void BuildCurvePage(TPage& Page, class QFormLayout* Form);
+  void BuildFftPage(TPage& Page, class QFormLayout* Form);
+  // The Fourier page's disks and zone into the effect.
+  void StoreFft(const TPage& Page);
+  void RefreshFourier(const TIEImageEffect& Effect);
   void ControlsFromEffect();
   void Reset();
   const TIEPreviewsDialogRequest& fRequest;
@@ -63,6 +67,11 @@ class TIEPreviewsForm : public QDialog, public TObject {
   // image's pixels to it.
   TIEBitmap fSmall;
   double fScale = 1;
+  // The side of the frequency image of the whole picture, the coordinates
+  // of the Fourier page, and the transforms of the shrunk picture (grey,
+  // colour), made when first shown.
+  int32_t fFtSide = 1;
+  std::unique_ptr<class TIEFtImage> fFourier[2];
   QStackedWidget* fStack = nullptr;
   QPushButton* fResetButton = nullptr;
   std::vector<std::unique_ptr<TPage>> fPages;

@@ -2,6 +2,7 @@
 #include "viewer/core/preview_load.h"
 
 #include "imaging/io/vazuzad_io.h"
+#include "imaging/metadata/format_registry.h"
 #include "imaging/view/vazuzad_view.h"
 #include "viewer/core/preview_rules.h"
 
@@ -42,13 +43,18 @@ String LoadPreviewImage(TVazuzAdView& View, const String& Path, const TPreviewLo
   };
   if (!IsRegularFile(Path)) return refuse(QStringLiteral("the file cannot be opened"));
   TVazuzAdIO probe;
+  // Drawings and layer files are read whole by their own load step: there
+  // is no size to read first, and the load itself keeps to the library's
+  // memory budget.
+  const TIEFileFormatInfo* entry = IEFormatInfoFromType(IEFileTypeFromFileName(Path));
+  const bool drawnWhole = entry != nullptr && !entry->ReadFunction && IEFormatCanLoad(*entry);
   try {
-    if (!probe.ParamsFromFile(Path, false)) return refuse(probe.LastError());
+    if (!drawnWhole && !probe.ParamsFromFile(Path, false)) return refuse(probe.LastError());
   } catch (const std::exception& e) {
     return refuse(QString::fromLocal8Bit(e.what()));
   }
   const TIOParams* found = probe.Params();
-  const int width = found->Width(), height = found->Height();
+  int width = found->Width(), height = found->Height();
   const int64_t reduction = LargestReduction(Options.JpegScaleIndex, found->FileType);
   if ((int64_t(width) / reduction) * (int64_t(height) / reduction) > kMaxPreviewPixels)
     return refuse(QStringLiteral("the image is too large to show (%1 x %2)").arg(width).arg(height));
@@ -78,6 +84,7 @@ String LoadPreviewImage(TVazuzAdView& View, const String& Path, const TPreviewLo
   }
   View.UnlockPaint();
   if (!ok || View.IsEmpty()) return refuse(why.isEmpty() ? View.IO()->LastError() : why);
+  if (drawnWhole) width = View.IEBitmap()->Width(), height = View.IEBitmap()->Height();
   if (Loaded != nullptr) *Loaded = {width, height, params->FileType, params->JPEG_Scale_Used};
   return {};
 }

@@ -207,8 +207,15 @@ TEST_F(ViewerMain, SelectionLoadsThePreviewAndABrokenFileLeavesItBlankWithTheRea
   Picture(QStringLiteral("small.png"), 40, 30, "PNG");
   Picture(QStringLiteral("big.jpg"), 3000, 2000, "JPG");
   File(QStringLiteral("broken.jpg"), Bytes("\xFF\xD8\xFF\xE0 not really a JPEG"));
+  File(QStringLiteral("drawing.svg"), Bytes("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"60\" height=\"40\">"
+                                            "<rect x=\"5\" y=\"5\" width=\"50\" height=\"30\" fill=\"red\"/></svg>"));
   Make({Tree()});
   EXPECT_EQ(Panel(0), QStringLiteral("Selected: 0 (0 KB)"));
+
+  // A drawing is read whole by its own load step, without a size read first.
+  Select(QStringLiteral("drawing.svg"));
+  EXPECT_FALSE(fForm->PreviewEmpty()) << Panel(3).toStdString();
+  EXPECT_EQ(Panel(3), QStringLiteral("drawing.svg -  (60 x 40) - 1:1 @ 100 %"));
 
   Select(QStringLiteral("small.png"));
   EXPECT_FALSE(fForm->PreviewEmpty());

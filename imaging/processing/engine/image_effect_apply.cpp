@@ -8,6 +8,7 @@
 #include "imaging/pixel/color_packing.h"
 #include "imaging/processing/color/color_curves.h"
 #include "imaging/processing/engine/vazuzad_proc.h"
+#include "imaging/processing/filter/fourier_image.h"
 
 namespace {
 
@@ -243,15 +244,27 @@ bool Run(TVazuzAdProc& p, const TIEImageEffect& e) {
         return true;
       }
       return false;
-    case peFFT:
-      // A zone given as the record's rectangle; a selection the FFT dialog
-      // stored is in that dialog's own form, and without either there is
-      // nothing to clear.
-      if (e.FFT_Selection->Size() > 0 || e.FFT_Left() < 0 || e.FFT_Top() < 0 || e.FFT_Right() < e.FFT_Left() ||
-          e.FFT_Bottom() < e.FFT_Top())
+    case peFFT: {
+      // The zone is the record's rectangle; the previews dialog keeps its
+      // high-pass and low-pass disks as the selection. A selection of any
+      // other form is not ours to read, and without a zone or a disk there
+      // is nothing to clear.
+      TIEFtDisks disks;
+      if (e.FFT_Selection->Size() > 0 &&
+          !IEFtDisksFromBytes(e.FFT_Selection->Memory(), size_t(e.FFT_Selection->Size()), disks))
         return false;
-      p.FTClearZone(e.FFT_Left(), e.FFT_Top(), e.FFT_Right(), e.FFT_Bottom(), e.FFT_GrayScale);
+      const bool zone = e.FFT_Left() >= 0 && e.FFT_Top() >= 0 && e.FFT_Right() >= e.FFT_Left() &&
+                        e.FFT_Bottom() >= e.FFT_Top();
+      if (!disks.Any()) {
+        if (!zone) return false;
+        p.FTClearZone(e.FFT_Left(), e.FFT_Top(), e.FFT_Right(), e.FFT_Bottom(), e.FFT_GrayScale);
+        return true;
+      }
+      if (b->PixelFormat() != ie24RGB) b->SetPixelFormat(ie24RGB);
+      FTEditCore(b, disks, zone ? e.FFT_Left() : 0, zone ? e.FFT_Top() : 0, zone ? e.FFT_Right() : -1,
+                 zone ? e.FFT_Bottom() : 0, e.FFT_GrayScale, p.OnProgress, &p);
       return true;
+    }
     case peColorCurve: {
       TIEColorCurves curves;
       if (!IECurvesFromText(String::fromLatin1(e.ColorCurve_CurvePoints.data(), qsizetype(e.ColorCurve_CurvePoints.size())), curves)) return false;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <exception>
 
 #include "imaging/container/effects_chain.h"
 #include "imaging/processing/engine/image_effect_apply.h"
@@ -123,9 +124,17 @@ bool TVazuzAdProc::ShowPreviewsDialog(TPreviewEffects pe, bool IsResizeable, int
       TIEBitmap* target = nullptr;
       const int32_t undoBefore = UndoCount();
       bool applied = false;
+      String refusal;
       if (BeginImageProcessing(TIEPixelFormats{ie24RGB}, x1, y1, x2, y2, answer.UndoCaption, target, mask, 0,
                                !whole)) {
-        applied = IEApplyImageEffect(target, Effect, ProgressInit(this, OnProgress, nullptr));
+        // A refusal that comes as an exception (an image too large for
+        // the operation) still closes the bracket and takes its undo step
+        // away; its own words reach the user.
+        try {
+          applied = IEApplyImageEffect(target, Effect, ProgressInit(this, OnProgress, nullptr));
+        } catch (const std::exception& x) {
+          refusal = QString::fromLocal8Bit(x.what());
+        }
         EndImageProcessing(target, whole ? nullptr : mask);
         if (applied && view && (Effect.Operation == peRotate || Effect.Operation == peCrop))
           view->RestoreCurrentLayerAspectRatio();
@@ -135,6 +144,7 @@ bool TVazuzAdProc::ShowPreviewsDialog(TPreviewEffects pe, bool IsResizeable, int
       if (!applied) {
         if (UndoCount() > undoBefore) ClearUndo();
         DoFinishWork();
+        if (!refusal.isEmpty()) throw EIEException(refusal);
         throw EIEException("The effect could not be applied to the image");
       }
     }

@@ -414,16 +414,66 @@ void TIEFtImage::Assign(const TIEFtImage& Source) {
   if (FFTN > 0) BuildTables(FFTN);
 }
 
-void FTClearZoneCore(TIEBitmap* Bitmap, int32_t tx1, int32_t ty1, int32_t tx2, int32_t ty2, bool GrayScale,
-                     const TIEProgressEvent& OnProgress, TObject* Sender) {
+int32_t IEFtDisplaySide(int32_t Width, int32_t Height) {
+  int32_t sw = 0, sh = 0, n = 0;
+  TIEFtImage::CalcSuitableSourceSize(Width, Height, sw, sh);
+  TIEFtImage::CalcFFTImageSize(sw, sh, n);
+  return n;
+}
+
+namespace {
+
+constexpr uint8_t kDisksMagic[4] = {'I', 'E', 'F', 'D'};
+constexpr size_t kDisksSize = 12;
+
+void PutInt32(uint8_t* P, int32_t V) {
+  const auto u = uint32_t(V);
+  for (int i = 0; i < 4; ++i) P[i] = uint8_t(u >> (8 * i));
+}
+
+int32_t GetInt32(const uint8_t* P) {
+  uint32_t u = 0;
+  for (int i = 0; i < 4; ++i) u |= uint32_t(P[i]) << (8 * i);
+  return int32_t(u);
+}
+
+}  // namespace
+
+std::vector<uint8_t> IEFtDisksToBytes(const TIEFtDisks& Disks) {
+  std::vector<uint8_t> out(kDisksSize);
+  std::memcpy(out.data(), kDisksMagic, 4);
+  PutInt32(out.data() + 4, Disks.HiPass);
+  PutInt32(out.data() + 8, Disks.LoPass);
+  return out;
+}
+
+bool IEFtDisksFromBytes(const uint8_t* Data, size_t Size, TIEFtDisks& Disks) {
+  if (!Data || Size != kDisksSize || std::memcmp(Data, kDisksMagic, 4) != 0) return false;
+  Disks.HiPass = GetInt32(Data + 4);
+  Disks.LoPass = GetInt32(Data + 8);
+  return true;
+}
+
+void IEFtEdit(TIEFtImage& ft, int32_t DisplaySide, const TIEFtDisks& Disks, int32_t x1, int32_t y1, int32_t x2,
+              int32_t y2) {
+  if (ft.ComplexWidth() <= 0 || DisplaySide <= 0) return;
+  const double s = double(ft.ComplexWidth()) / DisplaySide;
+  auto scaled = [s](int32_t v) { return int32_t(std::clamp(std::trunc(v * s), -2147483648.0, 2147483647.0)); };
+  if (Disks.HiPass >= 0) ft.HiPass(scaled(Disks.HiPass));
+  if (Disks.LoPass >= 0) ft.LoPass(scaled(Disks.LoPass));
+  if (x2 >= x1) ft.ClearZone(scaled(x1), scaled(y1), scaled(x2), scaled(y2), 0, 0);
+}
+
+void FTEditCore(TIEBitmap* Bitmap, const TIEFtDisks& Disks, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                bool GrayScale, const TIEProgressEvent& OnProgress, TObject* Sender) {
   TIEFtImage ft;
   if (OnProgress) ft.OnProgress = [OnProgress, Sender](TObject*, int32_t per) { OnProgress(Sender, per); };
   ft.BuildFT(Bitmap, GrayScale ? ieitGrayscale : ieitRGB);
-  int32_t sw = 0, sh = 0, n = 0;
-  TIEFtImage::CalcSuitableSourceSize(Bitmap->Width(), Bitmap->Height(), sw, sh);
-  TIEFtImage::CalcFFTImageSize(sw, sh, n);
-  const double s = double(ft.ComplexWidth()) / n;
-  auto scaled = [s](int32_t v) { return int32_t(std::clamp(std::trunc(v * s), -2147483648.0, 2147483647.0)); };
-  ft.ClearZone(scaled(tx1), scaled(ty1), scaled(tx2), scaled(ty2), 0, 0);
+  IEFtEdit(ft, IEFtDisplaySide(Bitmap->Width(), Bitmap->Height()), Disks, x1, y1, x2, y2);
   ft.BuildBitmap(Bitmap);
+}
+
+void FTClearZoneCore(TIEBitmap* Bitmap, int32_t tx1, int32_t ty1, int32_t tx2, int32_t ty2, bool GrayScale,
+                     const TIEProgressEvent& OnProgress, TObject* Sender) {
+  FTEditCore(Bitmap, TIEFtDisks{}, tx1, ty1, tx2, ty2, GrayScale, OnProgress, Sender);
 }

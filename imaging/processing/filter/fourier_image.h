@@ -130,6 +130,37 @@ class TIEFtImage : public TObject {
   TIEFtImageType fImageType = ieitUnknown;
 };
 
+// The side of the square frequency image the dialogs show for a picture of
+// Width x Height: the transform of the suitable source size. Zones and
+// disks are given in its coordinates, whatever the transform's own side.
+int32_t IEFtDisplaySide(int32_t Width, int32_t Height);
+
+// The high-pass and the low-pass disk of the previews dialog: their radii
+// in the coordinates of the frequency image the dialogs show; below 0 the
+// disk is left out.
+struct TIEFtDisks {
+  int32_t HiPass = -1;
+  int32_t LoPass = -1;
+  bool Any() const { return HiPass >= 0 || LoPass >= 0; }
+};
+// The form the previews dialog keeps the disks in, as the stored effect's
+// FFT selection: "IEFD", then the two radii as 32-bit little-endian signed.
+std::vector<uint8_t> IEFtDisksToBytes(const TIEFtDisks& Disks);
+// False, with Disks unchanged, for bytes of any other form.
+bool IEFtDisksFromBytes(const uint8_t* Data, size_t Size, TIEFtDisks& Disks);
+
+// Clears the disks and the inclusive zone (x1, y1)-(x2, y2) in ft; both are
+// given in the coordinates of a frequency image of DisplaySide and scaled to
+// the transform's side. x2 < x1 leaves the zone out.
+void IEFtEdit(TIEFtImage& ft, int32_t DisplaySide, const TIEFtDisks& Disks, int32_t x1, int32_t y1, int32_t x2,
+              int32_t y2);
+
+// Clears the disks and the zone (given as for IEFtEdit, in the coordinates of
+// the frequency image the dialogs show for Bitmap) in the transform of the
+// ie24RGB Bitmap and turns it back into Bitmap.
+void FTEditCore(TIEBitmap* Bitmap, const TIEFtDisks& Disks, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                bool GrayScale, const TIEProgressEvent& OnProgress, TObject* Sender);
+
 // Clears the zone (tx1, ty1)-(tx2, ty2), given in the coordinates of the
 // frequency image the dialogs show (the transform of the suitable source
 // size), in the transform of Bitmap and turns it back into Bitmap.

@@ -1,7 +1,8 @@
 // The Fourier transform image: the transform against numpy's FFT, the round
 // trip with its contrast stretch, placement in the square, the frequency
-// edits (passes, zones, masks), the spectrum display, progress, and the
-// processing commands with their size checks and zone scaling.
+// edits (passes, zones, masks), the spectrum display, progress, the
+// processing commands with their size checks and zone scaling, and the
+// disks the previews dialog stores in an effect.
 #include "imaging/processing/filter/fourier_image.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include "imaging/container/ie_mask.h"
 #include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
+#include "imaging/processing/engine/image_effect_apply.h"
 #include "imaging/processing/engine/vazuzad_proc.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "testsupport/outside_tools.h"
@@ -465,6 +467,58 @@ TEST(FourierImageCommands, ClearZoneScalesToTheDisplayedFrequencyImage) {
     EXPECT_EQ(op, 50);
     EXPECT_EQ(caption, QStringLiteral("Clear FFT Zone"));
   }
+}
+
+TEST(FourierImageCommands, StoredDisksScaleLikeTheZoneAndForeignSelectionsAreRefused) {
+  // The stored form reads back; any other bytes leave the disks alone.
+  const TIEFtDisks disks{3, 40};
+  const std::vector<uint8_t> bytes = IEFtDisksToBytes(disks);
+  TIEFtDisks back;
+  ASSERT_TRUE(IEFtDisksFromBytes(bytes.data(), bytes.size(), back));
+  EXPECT_EQ(back.HiPass, 3);
+  EXPECT_EQ(back.LoPass, 40);
+  std::vector<uint8_t> otherMagic = bytes;
+  otherMagic[0] = 'X';
+  const std::vector<uint8_t> longer = [&] {
+    auto v = bytes;
+    v.push_back(0);
+    return v;
+  }();
+  for (const auto& bad : {otherMagic, longer, std::vector<uint8_t>(bytes.begin(), bytes.end() - 1)}) {
+    TIEFtDisks kept{7, 8};
+    EXPECT_FALSE(IEFtDisksFromBytes(bad.data(), bad.size(), kept));
+    EXPECT_EQ(kept.HiPass, 7);
+    EXPECT_EQ(kept.LoPass, 8);
+  }
+  EXPECT_FALSE(IEFtDisksFromBytes(nullptr, 0, back));
+
+  // 300 x 200: the shown frequency image is 128 wide, the transform 512, so
+  // the disks grow x4 as the zone does; applied as a stored effect.
+  TIEBitmap b;
+  proc_test::FillPattern(b, 300, 200);
+  TIEBitmap want;
+  want.Assign(&b);
+  TIEFtImage ft;
+  ft.BuildFT(&want, ieitRGB);
+  ft.HiPass(3 * 4);
+  ft.LoPass(40 * 4);
+  ft.ClearZone(60 * 4, 61 * 4, 66 * 4, 63 * 4, 0, 0);
+  ft.BuildBitmap(&want);
+  TIEImageEffect e;
+  e.Operation = peFFT;
+  e.FFT_GrayScale = false;
+  e.SetFFT_Left(60), e.SetFFT_Top(61), e.SetFFT_Right(66), e.SetFFT_Bottom(63);
+  e.FFT_Selection->Write(bytes.data(), int64_t(bytes.size()));
+  TIEBitmap applied;
+  applied.Assign(&b);
+  ASSERT_TRUE(IEApplyImageEffect(&applied, e, ProgressInit(nullptr, nullptr, nullptr)));
+  EXPECT_EQ(proc_test::AllBytes(applied), proc_test::AllBytes(want));
+
+  e.FFT_Selection->Clear();
+  e.FFT_Selection->Write("\x01\x02\x03\x04", 4);
+  applied.Assign(&b);
+  EXPECT_FALSE(IEApplyImageEffect(&applied, e, ProgressInit(nullptr, nullptr, nullptr)));
+  EXPECT_EQ(proc_test::AllBytes(applied), proc_test::AllBytes(b));
 }
 
 TEST(FourierImageCommands, ClearZoneWorksInsideTheSelection) {

@@ -13,6 +13,7 @@
 #include "imaging/processing/tests/fake_view.h"
 #include "imaging/processing/tests/processing_test_support.h"
 #include "imaging/processing/engine/vazuzad_proc.h"
+#include "imaging/processing/filter/fourier_image.h"
 #include "platform/rtl/exceptions.h"
 
 namespace {
@@ -542,30 +543,56 @@ TEST(Previews, TurnsAndCropsGiveTheLayerBackItsAspectRatio) {
 }
 
 TEST(Previews, AnEffectTheImageRefusesIsReportedAndLeavesNoUndoStep) {
-  TAnsweringDialog dialog;
-  dialog.User = [](TIEImageEffect& Effect, TIEPreviewsDialogAnswer& Answer) {
-    Effect.Operation = peResize;
-    Effect.Resize_ByPercent = false;
-    Effect.Resize_Width = 5e6;  // no image is that wide
-    Answer.UndoCaption = QStringLiteral("Resize");
-    return true;
+  struct Case {
+    const char* what;
+    int32_t w, h;
+    std::function<void(TIEImageEffect&)> choose;
+    const char* message;
   };
-  TScopedPreviewsDialog installed(&dialog);
-  TIEBitmap image;
-  FillPattern(image, 10, 8);
-  const std::vector<uint8_t> before = AllBytes(image);
-  TVazuzAdProc proc;
-  proc.SetAttachedIEBitmap(&image);
-  proc.SetAutoUndo(true);
-  try {
-    proc.DoPreviews(TPreviewEffects{peResize});
-    ADD_FAILURE() << "no exception";
-  } catch (const EIEException& e) {
-    EXPECT_STREQ(e.what(), "The effect could not be applied to the image");
+  const Case cases[] = {
+      {"a resize past any image", 10, 8,
+       [](TIEImageEffect& e) {
+         e.Operation = peResize;
+         e.Resize_ByPercent = false;
+         e.Resize_Width = 5e6;  // no image is that wide
+       },
+       "The effect could not be applied to the image"},
+      // Its transform would be 8192 on the side: refused by the transform
+      // itself, in its own words.
+      {"a Fourier transform past its largest side", 5000, 4,
+       [](TIEImageEffect& e) {
+         e.Operation = peFFT;
+         e.FFT_Selection->Clear();
+         const std::vector<uint8_t> disks = IEFtDisksToBytes(TIEFtDisks{0, -1});
+         e.FFT_Selection->Write(disks.data(), int64_t(disks.size()));
+       },
+       "Image too large for the Fourier transform"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TAnsweringDialog dialog;
+    dialog.User = [&c](TIEImageEffect& Effect, TIEPreviewsDialogAnswer& Answer) {
+      c.choose(Effect);
+      Answer.UndoCaption = EffectOperationName(Effect.Operation, false);
+      return true;
+    };
+    TScopedPreviewsDialog installed(&dialog);
+    TIEBitmap image;
+    FillPattern(image, c.w, c.h);
+    const std::vector<uint8_t> before = AllBytes(image);
+    TVazuzAdProc proc;
+    proc.SetAttachedIEBitmap(&image);
+    proc.SetAutoUndo(true);
+    try {
+      proc.DoPreviews(TPreviewEffects{peResize, peFFT});
+      ADD_FAILURE() << "no exception";
+    } catch (const EIEException& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+    EXPECT_EQ(AllBytes(image), before);
+    EXPECT_EQ(image.Width(), c.w);
+    EXPECT_EQ(proc.UndoCount(), 0);
   }
-  EXPECT_EQ(AllBytes(image), before);
-  EXPECT_EQ(image.Width(), 10);
-  EXPECT_EQ(proc.UndoCount(), 0);
 }
 
 TEST(Previews, TheDialogsGeometryIsKeptForTheNextTime) {
