@@ -14,9 +14,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   IEFuzzStartup();
   // Merging holds about eight work bitmaps of a layer's size at once (its
-  // rendering, the copy, their alpha planes, the growing result), so one
-  // layer gets an eighth of the budget a decoded picture gets.
-  static const bool budget = (IESetImageBlockLimit(kFuzzImageBlockLimit / 8), true);
+  // rendering, the copy, their alpha planes, the growing result), and a
+  // soft shadow blurs and resizes all of it: one layer gets a sixty-fourth
+  // of the budget a decoded picture gets (a million pixels), so that a
+  // shadowed layer the bytes may state is drawn within the unit's time.
+  static const bool budget = (IESetImageBlockLimit(kFuzzImageBlockLimit / 64), true);
   (void)budget;
   {
     TReadOnlyMemoryStream stream(data, int64_t(size));

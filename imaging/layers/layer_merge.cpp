@@ -16,11 +16,21 @@
 #include "platform/rtl/exceptions.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 using ie_geometry::RoundInt;
 // Held to the 32-bit range: sizes and radii from a layers file may be anything.
 using ie_geometry::TruncInt;
+
+void IECheckLayerDrawable(int64_t Width, int64_t Height) {
+  // Sides up to 2^31 (and a shadow's growth) keep the product in 63 bits:
+  // the four bytes of a pixel are divided out of the limit rather than
+  // multiplied in.
+  if (std::max<int64_t>(Width, 0) > INT32_MAX || std::max<int64_t>(Height, 0) > INT32_MAX ||
+      std::max<int64_t>(Width, 0) * std::max<int64_t>(Height, 0) > IEImageBlockLimit() / 4)
+    throw EIEException("A layer is too large to be drawn");
+}
 
 namespace {
 
@@ -97,8 +107,12 @@ TPrepared Prepare(TIELayer* Layer, TResampleFilter MergeFilter) {
                      TruncInt(l->InnerGlow.OffsetY * s), l->InnerGlow.ShadowColor, {}, nullptr);
   if (l->SoftShadow.Enabled && Layer->LayerIndex() > 0) {
     const int32_t ow = p.W(), oh = p.H();
-    IEAddSoftShadow(p.Bitmap.get(), TruncInt(l->SoftShadow.Radius * s), TruncInt(l->SoftShadow.OffsetX * s),
-                    TruncInt(l->SoftShadow.OffsetY * s), l->SoftShadow.Intensity, true, l->SoftShadow.ShadowColor,
+    const int32_t radius = TruncInt(l->SoftShadow.Radius * s), ox = TruncInt(l->SoftShadow.OffsetX * s),
+                  oy = TruncInt(l->SoftShadow.OffsetY * s);
+    // The shadow widens the canvas by its radius, which a file states too.
+    const int64_t grow = IEShadowSize(radius, ox, oy);
+    IECheckLayerDrawable(ow + grow, oh + grow);
+    IEAddSoftShadow(p.Bitmap.get(), radius, ox, oy, l->SoftShadow.Intensity, true, l->SoftShadow.ShadowColor,
                     IEGetGlobalSettings()->LayerShadowAlphaThreshold(), {}, nullptr);
     p.X -= (p.W() - ow) / 2;
     p.Y -= (p.H() - oh) / 2;

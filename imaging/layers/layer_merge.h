@@ -21,6 +21,11 @@ class TIELayer;
 void IEMergeLayers(TIELayer* Lower, TIELayer* Upper, TIELayer* Mask, TIEBitmap& Dest, TResampleFilter Filter,
                    TColor Background, bool LowerIsNotBackground, bool CropToLower);
 
+// Throws "A layer is too large to be drawn" when a layer of Width x Height
+// pixels passes what the library holds in one image (a few bytes of a file
+// can state any size or shadow), before anything is made for it.
+void IECheckLayerDrawable(int64_t Width, int64_t Height);
+
 // A stack of layers flattened bottom first into one work bitmap the size of
 // the bottom layer. Each Add composes one layer (with Mask, the mask layer
 // just above it, or null) over the work bitmap in place, over the layer's

@@ -11,6 +11,7 @@
 #include "imaging/io/io_work_bracket.h"
 #include "imaging/io/vazuzad_io.h"
 #include "imaging/layers/image_layer.h"
+#include "imaging/layers/layer_merge.h"
 #include "imaging/layers/layer_stream.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/view/layer_flatten.h"

@@ -13,13 +13,6 @@
 #include <utility>
 #include <vector>
 
-void IECheckLayerDrawable(int32_t Width, int32_t Height) {
-  // Both sides fit 31 bits, so their product fits 62: the four bytes of a
-  // pixel are divided out of the limit rather than multiplied in.
-  if (int64_t(std::max(Width, 0)) * std::max(Height, 0) > IEImageBlockLimit() / 4)
-    throw EIEException("A layer is too large to be drawn");
-}
-
 // The merge is cropped to the background, which covers every pixel: the
 // background colour never shows.
 void IEFlattenLayers(TIELayerList& Layers, int32_t Last, TIEBitmap& Dest, TColor /*Background*/,

@@ -21,11 +21,6 @@ using TIEBeforeDrawLayerEvent = std::function<void(TObject* Sender, TIEBitmap* D
 void IEFlattenLayers(TIELayerList& Layers, int32_t Last, TIEBitmap& Dest, TColor Background,
                      const TIEBeforeDrawLayerEvent& Hook = {}, TObject* Sender = nullptr);
 
-// Throws "A layer is too large to be drawn" when a layer of Width x Height
-// pixels passes what the library holds in one image (a few bytes of a file
-// can state any size), before anything is made for it.
-void IECheckLayerDrawable(int32_t Width, int32_t Height);
-
 // The layer at Index of Layers, null out of range; and the index of Layer,
 // -1 when it is not in the list.
 TIELayer* IELayerAt(const TIELayerList& Layers, int32_t Index);

@@ -151,6 +151,15 @@ TEST(ViewAnnotations, RefusalsAndLimits) {
     EXPECT_EQ(MessageOf([&] { lone->DrawToBitmap(&picture, true); }), "A layer is too large to be drawn");
     EXPECT_EQ(picture.GetPixels_ie24RGB(1, 1), (TRGB{255, 255, 255}));
   }
+  // A small layer whose stated shadow widens it past that limit too.
+  v->GetLayer(3)->SetWidth(20);
+  v->GetLayer(3)->SetHeight(20);
+  v->GetLayer(3)->SoftShadow.Enabled = true;
+  v->GetLayer(3)->SoftShadow.Radius = 1e9;
+  lone->CopyFromTVazuzAdView(v.get());
+  TIEBitmap shadowed;
+  shadowed.Allocate(kW, kH, clWhite, 255);
+  EXPECT_EQ(MessageOf([&] { lone->DrawToBitmap(&shadowed, true); }), "A layer is too large to be drawn");
 }
 
 TEST(ViewAnnotations, BlockDrawnOverABitmapAsTheViewDrawsIt) {
