@@ -2,6 +2,7 @@
 // built Editor, used with the mouse on a document's view: the brush menus
 // and the brush properties, a stroke saved as PNG changes a band along the
 // dragged path and Undo gives the source back, and the picker's read-out.
+#include "editor/tests/editor_run_fixture.h"
 #include "testsupport/outside_tools.h"
 #include "testsupport/program_run.h"
 
@@ -24,16 +25,8 @@ QStringList Steps(std::initializer_list<const char*> Lines) {
   return steps;
 }
 
-std::string Text(const QStringList& Log) { return Log.join(u'\n').toStdString(); }
-
-class EditorBrushes : public ::testing::Test {
+class EditorBrushes : public EditorRunTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(fHome.isValid());
-    fRun = std::make_unique<TProgramRun>(fHome.path());
-    QDir().mkpath(fRun->SettingsFolder());
-  }
-  QString Path(const QString& Name) const { return fHome.filePath(Name); }
   // Colours that change in every direction, so that every brush has
   // something to work on.
   QString Texture(const QString& Name) {
@@ -55,8 +48,6 @@ class EditorBrushes : public ::testing::Test {
   QStringList Save(const QString& Name) const {
     return {QStringLiteral("files\t") + Path(Name), QStringLiteral("click\tFileSaveAsItem"), QStringLiteral("wait\t300")};
   }
-  QTemporaryDir fHome;
-  std::unique_ptr<TProgramRun> fRun;
 };
 
 }  // namespace

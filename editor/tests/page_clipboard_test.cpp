@@ -6,20 +6,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "editor/tests/editor_run_fixture.h"
 #include "testsupport/program_run.h"
 
 namespace {
 
 const QString Exe = QStringLiteral(EDITOR_EXE);
 
-class EditorPages : public ::testing::Test {
+class EditorPages : public EditorRunTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(fHome.isValid());
-    fRun = std::make_unique<TProgramRun>(fHome.path());
-    QDir().mkpath(fRun->SettingsFolder());
-  }
-  static std::string Text(const QStringList& Log) { return Log.join(u'\n').toStdString(); }
   // The red, green and blue of pixel (X, Y) of page Page of a file.
   static QString Pixel(const QString& File, int Page, int X, int Y) {
     const QString p = QStringLiteral("p{%1,%2}").arg(X).arg(Y);
@@ -29,9 +24,6 @@ class EditorPages : public ::testing::Test {
          QStringLiteral("%[fx:int(255*%1.r+0.5)],%[fx:int(255*%1.g+0.5)],%[fx:int(255*%1.b+0.5)]").arg(p),
          QStringLiteral("info:")});
   }
-
-  QTemporaryDir fHome;
-  std::unique_ptr<TProgramRun> fRun;
 };
 
 const QString Pages = QStringLiteral("print\tMDIChild\tPages");
