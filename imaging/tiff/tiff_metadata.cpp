@@ -430,14 +430,23 @@ void ReadTIFFUserComment(TIETIFFIFDReader* IFD, TIOParams* IOParams) {
   const char* rest = value.data() + 8;
   const size_t n = value.size() - 8;
   if (std::memcmp(code.data(), kExifUserCommentUNICODE, 8) == 0) {
-    // UTF-16 little-endian whatever the file's order; an odd last byte is a
-    // character with a zero high byte.
+    // UTF-16 in the block's byte order, as EXIF and exiftool take it, unless
+    // the bytes plainly say otherwise: writers of little-endian comments in
+    // big-endian blocks are common, and Latin text then has its zero bytes
+    // on the other side. An odd last byte is a character with a zero high
+    // byte.
+    size_t zeroEven = 0, zeroOdd = 0;
+    for (size_t k = 0; k + 1 < n; k += 2) {
+      zeroEven += rest[k] == 0 ? 1 : 0;
+      zeroOdd += rest[k + 1] == 0 ? 1 : 0;
+    }
+    const bool little = zeroOdd != zeroEven ? zeroOdd > zeroEven : IFD == nullptr || IFD->LittleEndian;
     String text;
     text.reserve(qsizetype((n + 1) / 2));
     for (size_t k = 0; k < n; k += 2) {
-      const uint16_t lo = uint8_t(rest[k]);
-      const uint16_t hi = k + 1 < n ? uint8_t(rest[k + 1]) : 0;
-      text.append(QChar(char16_t(lo | (hi << 8))));
+      const uint16_t first = uint8_t(rest[k]);
+      const uint16_t second = k + 1 < n ? uint8_t(rest[k + 1]) : 0;
+      text.append(QChar(char16_t(little ? first | (second << 8) : (first << 8) | second)));
     }
     IOParams->EXIF_UserCommentCode = code;
     IOParams->EXIF_UserComment = WithoutTrailingNuls(text);

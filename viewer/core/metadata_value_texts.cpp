@@ -4,6 +4,7 @@
 #include "imaging/metadata/io_params.h"
 #include "imaging/metadata/iptc_record_list.h"
 #include "platform/rtl/code_page.h"
+#include "platform/rtl/text_encoding.h"
 #include "platform/rtl/sysutils.h"
 #include "suite/suite_helpers.h"
 
@@ -208,7 +209,12 @@ namespace {
 
 String Two(double V) { return PaddedFixedText(V, 8, 2); }
 String TwoUnlessAbsent(double V, double Absent) { return V == Absent ? String() : Two(V); }
-String Ansi(const AnsiString& Text) { return AnsiToString(Text); }
+// EXIF texts are 8-bit: UTF-8 where they are valid UTF-8 beyond ASCII, as
+// other programs write them (and the metadata windows do), else the
+// Windows code page.
+String Ansi(const AnsiString& Text) {
+  return DecodeText(reinterpret_cast<const uint8_t*>(Text.data()), Text.size(), TEncoding::Detect);
+}
 String Trimmed(const AnsiString& Text) { return Trim(Ansi(Text)); }
 
 }  // namespace
