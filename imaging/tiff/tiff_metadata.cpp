@@ -216,11 +216,15 @@ void ReadGPSValues(TIETIFFIFDReader& Gps, TIOParams* P) {
   ReadGPSPosition(Gps, 2, P->EXIF_GPSLatitudeDegrees, P->EXIF_GPSLatitudeMinutes, P->EXIF_GPSLatitudeSeconds);
   P->EXIF_GPSLongitudeRef = Text(Gps, 3);
   ReadGPSPosition(Gps, 4, P->EXIF_GPSLongitudeDegrees, P->EXIF_GPSLongitudeMinutes, P->EXIF_GPSLongitudeSeconds);
-  P->EXIF_GPSAltitudeRef = std::to_string(Gps.ReadInteger(5, 0, 0));
+  // An altitude the file does not give stays absent: a write must not
+  // invent "0 m above sea level" for it.
+  const int64_t altitudeRef = Gps.ReadInteger(5, 0, -1);
+  P->EXIF_GPSAltitudeRef = altitudeRef < 0 ? AnsiString() : std::to_string(altitudeRef);
   P->EXIF_GPSAltitude = Gps.ReadRational(6, 0, 0);
-  P->EXIF_GPSTimeStampHour = IndexedRational(Gps, 7, 0, 0);
-  P->EXIF_GPSTimeStampMinute = IndexedRational(Gps, 7, 1, 0);
-  P->EXIF_GPSTimeStampSecond = IndexedRational(Gps, 7, 2, 0);
+  // -1 for a time the file does not give, so that no write invents one.
+  P->EXIF_GPSTimeStampHour = IndexedRational(Gps, 7, 0, -1);
+  P->EXIF_GPSTimeStampMinute = IndexedRational(Gps, 7, 1, -1);
+  P->EXIF_GPSTimeStampSecond = IndexedRational(Gps, 7, 2, -1);
   P->EXIF_GPSSatellites = Text(Gps, 8);
   P->EXIF_GPSStatus = Text(Gps, 9);
   P->EXIF_GPSMeasureMode = Text(Gps, 10);

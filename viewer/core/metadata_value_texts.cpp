@@ -222,6 +222,8 @@ String Trimmed(const AnsiString& Text) { return Trim(Ansi(Text)); }
 QStringList ExifGridTexts(const TIOParams& P) {
   const bool gps = !P.EXIF_GPSVersionID.empty();
   auto gpsNumber = [gps](double V) { return gps ? Trim(GeneralNumberText(V)) : String(); };
+  // A time stamp the photo does not give is -1.
+  auto gpsTime = [gpsNumber](double V) { return V < 0 ? String() : gpsNumber(V); };
   QStringList t;
   t.reserve(ExifGridRowCount);
   t << Ansi(P.EXIF_ImageDescription) << Ansi(P.EXIF_Make) << Ansi(P.EXIF_Model)
@@ -268,8 +270,8 @@ QStringList ExifGridTexts(const TIOParams& P) {
     << gpsNumber(P.EXIF_GPSLongitudeMinutes) << gpsNumber(P.EXIF_GPSLongitudeSeconds)
     << (gps ? Trimmed(P.EXIF_GPSAltitudeRef) : String())
     << (gps ? Trim(GeneralNumberText(P.EXIF_GPSAltitude) + QStringLiteral(" m.")) : String())
-    << gpsNumber(P.EXIF_GPSTimeStampHour) << gpsNumber(P.EXIF_GPSTimeStampMinute)
-    << gpsNumber(P.EXIF_GPSTimeStampSecond) << Trimmed(P.EXIF_GPSSatellites) << Trimmed(P.EXIF_GPSStatus)
+    << gpsTime(P.EXIF_GPSTimeStampHour) << gpsTime(P.EXIF_GPSTimeStampMinute)
+    << gpsTime(P.EXIF_GPSTimeStampSecond) << Trimmed(P.EXIF_GPSSatellites) << Trimmed(P.EXIF_GPSStatus)
     << Trimmed(P.EXIF_GPSMeasureMode) << gpsNumber(P.EXIF_GPSDOP) << Trimmed(P.EXIF_GPSSpeedRef)
     << gpsNumber(P.EXIF_GPSSpeed) << Trimmed(P.EXIF_GPSTrackRef) << gpsNumber(P.EXIF_GPSTrack)
     << Trimmed(P.EXIF_GPSImgDirectionRef) << gpsNumber(P.EXIF_GPSImgDirection) << Trimmed(P.EXIF_GPSMapDatum)
