@@ -157,10 +157,9 @@ void TIETIFFIFDWriter::WriteString(TStream* Stream, uint16_t tag, const AnsiStri
            PackLE(reinterpret_cast<const uint8_t*>(ss.c_str()), ss.size() + 1));
     return;
   }
-  if (ss.size() == 4) {
-    WriteMiniString(tag, ss);
-    return;
-  }
+  // Four letters and their NUL are five bytes: out of line like any longer
+  // text, never four in the entry without the terminator (libtiff warns on
+  // every read of such a value, and other readers lose its last letter).
   if (ss.size() >= size_t(INT32_MAX)) throw EIEException("DWord out of range");
   // The text and its NUL, one guarded write.
   const uint32_t at = WriteOutOfLine(Stream, ss.c_str(), int64_t(ss.size()) + 1, Aborting);
