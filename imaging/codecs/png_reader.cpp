@@ -52,7 +52,7 @@ constexpr int64_t kInputBlock = 64 << 10;
 constexpr char kChunkTooLong[] = "PNG chunk larger than the rest of the file";
 // The image data of a file is decoded in one piece while it and its rows
 // take no more than this each; larger images go row by row.
-constexpr int64_t kWholeImageDataLimit = int64_t(256) << 20;
+constexpr int64_t kWholeImageDataLimit = int64_t(128) << 20;
 
 enum class TLayout { Grey1, Index8, IndexToBGR, Grey8, Grey16, RGB48, RGBA64, BGR24, RGBA32 };
 

@@ -945,7 +945,18 @@ TEST(PngReader, ImageDataNotSoundWholeIsReadRowByRow) {
     const Bytes* Data;
     const char* Reason;  // null: loads
   };
-  for (const TCase& c : std::vector<TCase>{{"text after the pixels", &texted, nullptr}, {"wrong CRC", &badCrc, "IDAT: CRC error"}}) {
+  // Hand-made files with sound chunks around unsound image data: a row
+  // filter code that does not exist, and rows the data fall short of.
+  Bytes badFilter = PngStart(2, 8, 2, 2);
+  AddRow(badFilter, {0, 1, 2, 3, 4, 5, 6, 7, 1, 2, 3, 4, 5, 6});
+  AddChunk(badFilter, "IEND", {});
+  Bytes shortData = PngStart(2, 8, 2, 2);
+  AddRow(shortData, {0, 1, 2, 3, 4, 5, 6});
+  AddChunk(shortData, "IEND", {});
+  for (const TCase& c : std::vector<TCase>{{"text after the pixels", &texted, nullptr},
+                                          {"wrong CRC", &badCrc, "IDAT: CRC error"},
+                                          {"unknown row filter", &badFilter, "bad adaptive filter value"},
+                                          {"rows missing", &shortData, "Not enough image data"}}) {
     SCOPED_TRACE(c.Name);
     TIEBitmap bitmap;
     TIOParams params;
