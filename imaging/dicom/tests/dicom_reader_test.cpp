@@ -13,6 +13,7 @@
 #include "imaging/metadata/io_params.h"
 #include "imaging/mio/vazuzad_mio.h"
 #include "imaging/container/multi_bitmap.h"
+#include "testsupport/counting_stream.h"
 #include "testsupport/outside_tools.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
@@ -652,6 +653,41 @@ TEST(DicomFrontEnd, AFileWithoutPixelDataIsRefusedByBothComponents) {
     TFileStream file(path, fmOpenRead);
     EXPECT_EQ(IEDicomStreamImageCount(&file), 0) << c.Name;
   }
+}
+
+// The multi-frame component reads a file's tags once and each frame once:
+// twelve frames behind 64 KB of tags cost about the file, not twelve times
+// the tags. Every frame is windowed from its own samples (the file gives no
+// window), and every frame takes the file's frame time.
+TEST(DicomFrontEnd, AMultiFrameLoadReadsTheTagsOnceAndEachFrameOnce) {
+  constexpr int kFrames = 12, kW = 8, kH = 4;
+  TBuilder f;
+  f.Image("1.2.840.10008.1.2.1", kW, kH, 1, 8, 8, "MONOCHROME2");
+  f.Text(0x0028, 0x0008, "IS", std::to_string(kFrames));
+  f.Text(0x0018, 0x1063, "DS", "40");
+  f.Text(0x0010, 0x0010, "PN", "A^B");
+  f.Element(0x0009, 0x1010, "OB", std::vector<uint8_t>(65536, 7));
+  std::vector<uint8_t> pixels;
+  for (int k = 0; k < kFrames; ++k)
+    for (int i = 0; i < kW * kH; ++i) pixels.push_back(uint8_t(i * (k + 1) * 7 / (kW * kH)));
+  f.Pixels(pixels);
+  TCountingStream stream;
+  stream.Bytes() = f.b;
+  TIEMultiBitmap frames;
+  TVazuzAdMIO mio;
+  mio.SetAttachedIEMBitmap(&frames);
+  ASSERT_TRUE(mio.LoadFromStreamDICOM(&stream)) << mio.LastError().toStdString();
+  ASSERT_EQ(frames.Count(), kFrames);
+  EXPECT_LT(stream.BytesRead, int64_t(f.b.size()) * 2);
+  for (int k = 0; k < kFrames; ++k) {
+    TIEBitmap frame;
+    frames.CopyToIEBitmap(k, &frame);
+    ASSERT_EQ(frame.PixelFormat(), ie8g) << k;
+    EXPECT_EQ(Byte(frame, 0, 0), 0) << k;
+    EXPECT_EQ(Byte(frame, kW - 1, kH - 1), 255) << k;
+    EXPECT_EQ(frames.GetImageDelayTime(k), 40) << k;
+  }
+  EXPECT_EQ(mio.Params(0)->DICOM_Tags()->GetTagString(0x0010, 0x0010).trimmed(), QStringLiteral("A^B"));
 }
 
 // The data set of a deflated file inflates to the plain one's, with the
