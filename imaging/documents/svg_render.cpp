@@ -732,16 +732,22 @@ struct TSVGRenderer::TImpl {
     QGradientStops stops;
     for (const auto& c : stopsFrom->Children) {
       if (!Is(*c, "stop")) continue;
-      double o = Fraction(c->AttrOr(QStringLiteral("offset"), QStringLiteral("0")), 0);
-      o = std::clamp(o, 0.0, 1.0);
+      double o = std::clamp(Fraction(c->AttrOr(QStringLiteral("offset"), QStringLiteral("0")), 0), 0.0, 1.0);
       if (!stops.isEmpty()) o = std::max(o, stops.back().first);
       const TSVGStyle& s = StyleAt(*c);
       QColor colour = s.StopColour;
       colour.setAlphaF(float(std::clamp(colour.alphaF() * s.StopOpacity * Opacity, 0.0, 1.0)));
-      // Two stops at one offset make a hard edge; Qt keeps only one.
-      if (!stops.isEmpty() && o <= stops.back().first) o = std::min(1.0, stops.back().first + 1e-7);
-      stops.append({o, colour});
+      // Stops at one offset make a hard edge: the first gives the colour
+      // before it, the last the colour after; Qt draws that only when the
+      // two offsets differ a little.
+      if (stops.size() >= 2 && stops[stops.size() - 2].first == o && stops.back().first == o) stops.back().second = colour;
+      else stops.append({o, colour});
     }
+    for (qsizetype i = 1; i < stops.size(); ++i)
+      if (stops[i].first <= stops[i - 1].first) {
+        if (stops[i].first >= 1) stops[i - 1].first = 1 - 1e-6;
+        else stops[i].first = stops[i - 1].first + 1e-6;
+      }
     if (stops.isEmpty()) return std::nullopt;
     if (stops.size() == 1) return QBrush(stops.first().second);
     const String* units = ServerAttr(G, "gradientUnits");

@@ -42,7 +42,7 @@ struct TSVGStyle {
   double FillOpacity = 1, StrokeOpacity = 1, StrokeWidth = 1;
   bool EvenOddFill = false, EvenOddClip = false;
   Qt::PenCapStyle LineCap = Qt::FlatCap;
-  Qt::PenJoinStyle LineJoin = Qt::MiterJoin;
+  Qt::PenJoinStyle LineJoin = Qt::SvgMiterJoin;
   double MiterLimit = 4;
   std::vector<double> Dashes;
   double DashOffset = 0;

@@ -60,6 +60,14 @@ TEST(SvgRender, PaintServersLikeRsvg) {
            "</linearGradient><linearGradient id='g' xlink:href='#s' x1='0' x2='10' gradientUnits='userSpaceOnUse' "
            "spreadMethod='repeat'/></defs><rect width='40' height='40' fill='url(#g)'/>"),
        40, 40},
+      // The first stop at an offset is the colour before it, the last the
+      // colour after, also past the gradient's end.
+      {"stops sharing offsets",
+       Doc("<defs><linearGradient id='g' x2='20' gradientUnits='userSpaceOnUse'><stop offset='0' stop-color='red'/>"
+           "<stop offset='0.5' stop-color='red'/><stop offset='0.5' stop-color='blue'/>"
+           "<stop offset='1' stop-color='white'/><stop offset='1' stop-color='green'/>"
+           "<stop offset='1' stop-color='yellow'/></linearGradient></defs><rect width='40' height='40' fill='url(#g)'/>"),
+       40, 40},
       {"radial gradient of the box, turned",
        Doc("<defs><radialGradient id='r' cx='0.3' cy='0.3' r='0.6' gradientTransform='rotate(20 0.5 0.5)'>"
            "<stop offset='0' stop-color='white'/><stop offset='1' stop-color='#803000'/></radialGradient></defs>"
@@ -118,6 +126,8 @@ TEST(SvgRender, StrokesMarkersAndStyleSheetsLikeRsvg) {
            "stroke-dasharray='6 3' stroke-linecap='round' stroke-linejoin='round'/>"),
        40, 40},
       {"filled polyline", Doc("<polyline points='4,4 36,4 20,36' fill='olive'/>"), 40, 40},
+      // A miter too long for the limit is cut off flat, not drawn as a spike.
+      {"stroke that turns back", Doc("<path d='M 36 20 L 20 20 L 36 20' stroke='red' stroke-width='6'/>"), 40, 40},
       {"markers at both ends",
        Doc("<defs><marker id='a' markerWidth='4' markerHeight='4' refX='2' refY='2' orient='auto'>"
            "<path d='M0,0 L4,2 L0,4 z' fill='red'/></marker></defs>"
