@@ -1189,7 +1189,10 @@ struct TSVGRenderer::TImpl {
       const QByteArray bytes = head.endsWith(QLatin1String(";base64"))
                                    ? QByteArray::fromBase64(payload, QByteArray::IgnoreBase64DecodingErrors)
                                    : QByteArray::fromPercentEncoding(payload);
-      if (!head.startsWith(QLatin1String("image/"))) return;
+      // A data URL that names no type is sniffed, as drawing programs
+      // write them so.
+      const String type = head.section(u';', 0, 0).trimmed();
+      if (!type.isEmpty() && !type.startsWith(QLatin1String("image/"))) return;
       picture.loadFromData(bytes);
     } else {
       // Files named by the drawing are read only when the settings allow it,

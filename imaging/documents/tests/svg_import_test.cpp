@@ -266,6 +266,10 @@ TEST(SvgImport, OutsideReferencesReadOnlyWhenAllowed) {
   };
   const Case cases[] = {
       {QStringLiteral("data:image/png;base64,") + QString::fromLatin1(embedded.toBase64()), false, true},
+      // Without a type the picture is told by its bytes; another type is
+      // not drawn.
+      {QStringLiteral("data:;base64,") + QString::fromLatin1(embedded.toBase64()), false, true},
+      {QStringLiteral("data:text/plain;base64,") + QString::fromLatin1(embedded.toBase64()), false, false},
       {png, false, false},
       {QStringLiteral("file://") + png, false, false},
       {png, true, true},
