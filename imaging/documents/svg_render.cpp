@@ -4,6 +4,7 @@
 #include "imaging/documents/svg_element_sink.h"
 #include "imaging/documents/svg_geometry.h"
 
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QImageReader>
@@ -1019,9 +1020,24 @@ struct TSVGRenderer::TImpl {
 
   // The font the text is drawn with, at Scale times its size (outlines
   // are made large and scaled down, so fractional sizes stay exact).
-  static QFont FontOf(const TSVGStyle& S, double Scale) {
+  // Whether a family resolves to a face of its own rather than to the
+  // fallback every unknown name gets.
+  bool HasFace(const String& Family) const {
+    const auto f = fFaces.find(Family);
+    if (f != fFaces.end()) return f->second;
+    if (fFallbackFace.isEmpty()) fFallbackFace = QFontInfo(QFont(QStringLiteral("\u0001 no such family"))).family();
+    const String resolved = QFontInfo(QFont(Family)).family();
+    const bool has = resolved != fFallbackFace || Family.compare(fFallbackFace, Qt::CaseInsensitive) == 0;
+    fFaces.emplace(Family, has);
+    return has;
+  }
+
+  QFont FontOf(const TSVGStyle& S, double Scale) const {
     QFont font;
-    QStringList families;
+    // The first family of the list that the system has a face for, under
+    // its name or an alias of it, as font matching of other readers picks
+    // it; Qt alone would fall back on the first family not found.
+    String chosen;
     for (QString f : S.FontFamily.split(u',')) {
       f = f.trimmed();
       f.remove(u'\'');
@@ -1029,10 +1045,12 @@ struct TSVGRenderer::TImpl {
       if (f == QLatin1String("sans-serif") || f == QLatin1String("sans")) f = QStringLiteral("DejaVu Sans");
       else if (f == QLatin1String("serif")) f = QStringLiteral("DejaVu Serif");
       else if (f == QLatin1String("monospace")) f = QStringLiteral("DejaVu Sans Mono");
-      if (!f.isEmpty()) families << f;
+      if (!f.isEmpty() && HasFace(f)) {
+        chosen = f;
+        break;
+      }
     }
-    if (families.isEmpty()) families << QStringLiteral("DejaVu Sans");
-    font.setFamilies(families);
+    font.setFamily(chosen.isEmpty() ? QStringLiteral("DejaVu Sans") : chosen);
     font.setPixelSize(std::max(1, int(std::lround(std::min(S.FontSize * Scale, 8000.0)))));
     font.setWeight(QFont::Weight(std::clamp(S.FontWeight, 1, 1000)));
     font.setItalic(S.Italic);
@@ -1240,6 +1258,8 @@ struct TSVGRenderer::TImpl {
   std::map<String, const TSVGNode*> fIds;
   std::map<const TSVGNode*, TSVGStyle> fStyles;
   std::vector<const TSVGNode*> fUseStack, fPaintStack;
+  mutable std::map<String, bool> fFaces;
+  mutable String fFallbackFace;
   int32_t fUseElements = 0;
   QPainter* fPainter = nullptr;
   QPoint fOrigin;

@@ -199,6 +199,22 @@ double FontSize(const String& V, double Parent) {
   return std::clamp(IESVGLength(t, Parent, Parent, Parent), 0.0, 10000.0);
 }
 
+// Whether Text is a list of font families as CSS writes them: quoted
+// names, or names of words that do not start with a digit. A list that is
+// not leaves the family as it was.
+bool FamilyList(const String& Text) {
+  for (const QString& raw : Text.split(u',')) {
+    const String f = raw.trimmed();
+    if (f.isEmpty()) return false;
+    if (f.startsWith(u'"') || f.startsWith(u'\'')) continue;
+    for (const QString& word : f.split(u' ', Qt::SkipEmptyParts)) {
+      const QChar c = word[0];
+      if (c.isDigit() || (c == u'-' && word.size() > 1 && word[1].isDigit())) return false;
+    }
+  }
+  return true;
+}
+
 void ParseDeclarations(QStringView Text, std::vector<std::pair<String, String>>& Normal,
                        std::vector<std::pair<String, String>>* Important) {
   for (const QStringView decl : Text.split(u';')) {
@@ -446,7 +462,9 @@ TSVGStyle IESVGApplyStyle(const TSVGStyle& Parent, const TSVGNode& N, const TSVG
         for (const QString& d : t.split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts))
           s.Dashes.push_back(std::max(0.0, IESVGLength(d, Reference, s.FontSize, 0)));
     } else if (k == QLatin1String("stroke-dashoffset")) s.DashOffset = IESVGLength(v, Reference, s.FontSize, 0);
-    else if (k == QLatin1String("font-family")) s.FontFamily = t;
+    else if (k == QLatin1String("font-family")) {
+      if (FamilyList(t)) s.FontFamily = t;
+    }
     else if (k == QLatin1String("font-size")) s.FontSize = FontSize(v, Parent.FontSize);
     else if (k == QLatin1String("font-weight")) {
       bool numeric = false;

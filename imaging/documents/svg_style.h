@@ -47,7 +47,7 @@ struct TSVGStyle {
   std::vector<double> Dashes;
   double DashOffset = 0;
   QColor Colour = Qt::black;
-  String FontFamily = QStringLiteral("sans-serif");
+  String FontFamily = QStringLiteral("Times New Roman");
   double FontSize = 16;
   int32_t FontWeight = 400;
   bool Italic = false;

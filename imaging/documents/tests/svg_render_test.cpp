@@ -218,3 +218,30 @@ TEST(SvgRender, BlanksBetweenTextPiecesAreKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// A family list CSS cannot read is no family: the text keeps the one it had
+// (here the default, a Times face), as other readers draw it.
+TEST(SvgRender, FontFamiliesAsCssReadsThem) {
+  auto text = [](const char* Family) {
+    QByteArray family = Family ? QByteArray(" font-family=\"") + Family + "\"" : QByteArray();
+    return "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='40'><text x='5' y='30' font-size='20'" +
+           family + ">Favored Recipient</text></svg>";
+  };
+  auto plain = Draw(text(nullptr));
+  ASSERT_TRUE(plain->Ok);
+  const QImage expected = svg_test::OursOnWhite(plain->Bitmap);
+  struct Case {
+    const char* Family;
+    bool SameAsDefault;
+  } cases[] = {{"Eli 5.0b", true}, {"'Eli 5.0b', Times New Roman", true}, {"Times New Roman", true},
+               {"DejaVu Sans", false}, {"sans-serif", false}};
+  for (const Case& c : cases) {
+    auto d = Draw(text(c.Family));
+    ASSERT_TRUE(d->Ok) << c.Family;
+    EXPECT_EQ(svg_test::OursOnWhite(d->Bitmap) == expected, c.SameAsDefault) << c.Family;
+  }
+}
+
+}  // namespace
