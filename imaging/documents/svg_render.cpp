@@ -3,9 +3,8 @@
 
 #include "imaging/documents/svg_element_sink.h"
 #include "imaging/documents/svg_geometry.h"
+#include "imaging/documents/svg_text.h"
 
-#include <QFontInfo>
-#include <QFontMetricsF>
 #include <QImage>
 #include <QImageReader>
 #include <QLinearGradient>
@@ -21,9 +20,6 @@
 
 namespace {
 
-// Characters of one text run drawn at most: glyph outlines are made for
-// every character.
-constexpr qsizetype kMaxTextRun = 4096;
 // Pixels all open layers may hold at once, and how deep layers nest: past
 // either, a group is drawn straight onto what is under it (its opacity
 // folded into each element, a clip path as a hard clip, a mask or filter
@@ -127,7 +123,14 @@ QTransform IESVGViewBoxTransform(double VbX, double VbY, double VbW, double VbH,
 struct TSVGRenderer::TImpl {
   TImpl(const TSVGDocument& Doc, const TIESVGParams& Params, double RefW, double RefH, const TSVGStyleSheet* Sheet,
         TSVGElementSink* Sink, int32_t& Tags, String& Title)
-      : fParams(Params), fRefW(RefW), fRefH(RefH), fSheet(Sheet), fSink(Sink), fTags(Tags), fTitle(Title) {
+      : fParams(Params),
+        fRefW(RefW),
+        fRefH(RefH),
+        fSheet(Sheet),
+        fSink(Sink),
+        fTags(Tags),
+        fTitle(Title),
+        fText(Sheet, std::sqrt((RefW * RefW + RefH * RefH) / 2)) {
     Index(Doc.Root.get());
   }
 
@@ -1004,192 +1007,23 @@ struct TSVGRenderer::TImpl {
 
   // ---- Text ----
 
-  struct TRun {
-    String Text;
-    TContext Ctx;
-    double X = 0, Y = 0, Advance = 0;
-    int32_t Chunk = 0;
-  };
-
-  struct TTextState {
-    double X = 0, Y = 0;
-    int32_t Chunk = 0;
-    bool SpaceBefore = true;  // a blank just written (or the start): the next is dropped
-    std::vector<TRun> Runs;
-  };
-
-  // The font the text is drawn with, at Scale times its size (outlines
-  // are made large and scaled down, so fractional sizes stay exact).
-  // Whether a family resolves to a face of its own rather than to the
-  // fallback every unknown name gets.
-  bool HasFace(const String& Family) const {
-    const auto f = fFaces.find(Family);
-    if (f != fFaces.end()) return f->second;
-    if (fFallbackFace.isEmpty()) fFallbackFace = QFontInfo(QFont(QStringLiteral("\u0001 no such family"))).family();
-    const String resolved = QFontInfo(QFont(Family)).family();
-    const bool has = resolved != fFallbackFace || Family.compare(fFallbackFace, Qt::CaseInsensitive) == 0;
-    fFaces.emplace(Family, has);
-    return has;
-  }
-
-  QFont FontOf(const TSVGStyle& S, double Scale) const {
-    QFont font;
-    // The first family of the list that the system has a face for, under
-    // its name or an alias of it, as font matching of other readers picks
-    // it; Qt alone would fall back on the first family not found.
-    String chosen;
-    for (QString f : S.FontFamily.split(u',')) {
-      f = f.trimmed();
-      f.remove(u'\'');
-      f.remove(u'"');
-      if (f == QLatin1String("sans-serif") || f == QLatin1String("sans")) f = QStringLiteral("DejaVu Sans");
-      else if (f == QLatin1String("serif")) f = QStringLiteral("DejaVu Serif");
-      else if (f == QLatin1String("monospace")) f = QStringLiteral("DejaVu Sans Mono");
-      if (!f.isEmpty() && HasFace(f)) {
-        chosen = f;
-        break;
-      }
-    }
-    font.setFamily(chosen.isEmpty() ? QStringLiteral("DejaVu Sans") : chosen);
-    font.setPixelSize(std::max(1, int(std::lround(std::min(S.FontSize * Scale, 8000.0)))));
-    font.setWeight(QFont::Weight(std::clamp(S.FontWeight, 1, 1000)));
-    font.setItalic(S.Italic);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    font.setKerning(true);
-    if (S.LetterSpacing != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, S.LetterSpacing * Scale);
-    return font;
-  }
-
-  // How much larger than asked the outlines are made.
-  static double OutlineScale(const TSVGStyle& S) { return S.FontSize > 0 ? std::max(1.0, 64.0 / S.FontSize) : 1; }
-
-  double Advance(const String& T, const TSVGStyle& S) const {
-    const double k = OutlineScale(S);
-    return QFontMetricsF(FontOf(S, k)).horizontalAdvance(T) / k;
-  }
-
-  // Text content with white space as SVG reads it by default: line breaks
-  // dropped, tabs as blanks, runs of blanks as one, none at the start of
-  // the text (and, after layout, none at its end).
-  static String Collapse(const String& Raw, bool Preserve, bool& SpaceBefore) {
-    String out;
-    out.reserve(Raw.size());
-    for (QChar c : Raw) {
-      if (c == u'\n' || c == u'\r') {
-        if (Preserve) c = u' ';
-        else continue;
-      }
-      if (c == u'\t') c = u' ';
-      if (c == u' ' && !Preserve) {
-        if (SpaceBefore) continue;
-        SpaceBefore = true;
-      } else {
-        SpaceBefore = false;
-      }
-      out += c;
-    }
-    return out;
-  }
-
-  void TextPieces(const TSVGNode& N, const TContext& Ctx, TTextState& St, int32_t Depth) {
-    if (Depth > kSVGMaxDepth) return;
-    const std::vector<double> xs = IESVGNumbers(N.AttrOr(QStringLiteral("x")), 4096);
-    const std::vector<double> ys = IESVGNumbers(N.AttrOr(QStringLiteral("y")), 4096);
-    const std::vector<double> dxs = IESVGNumbers(N.AttrOr(QStringLiteral("dx")), 4096);
-    const std::vector<double> dys = IESVGNumbers(N.AttrOr(QStringLiteral("dy")), 4096);
-    size_t at = 0;  // characters of this element placed so far
-    auto place = [&](size_t I) {
-      bool moved = false;
-      if (I < xs.size()) St.X = xs[I], moved = true;
-      if (I < ys.size()) St.Y = ys[I], moved = true;
-      if (I < dxs.size()) St.X += dxs[I];
-      if (I < dys.size()) St.Y += dys[I];
-      if (moved) ++St.Chunk;
-    };
-    place(0);
-    for (const auto& c : N.Children) {
-      if (c->Name.isEmpty()) {
-        const String text = Collapse(c->Text, Ctx.Style.PreserveSpace, St.SpaceBefore);
-        if (text.isEmpty()) continue;
-        // Characters with positions of their own are placed one by one.
-        qsizetype i = 0;
-        while (i < text.size()) {
-          qsizetype n = text.size() - i;
-          const size_t lists = std::max({xs.size(), ys.size(), dxs.size(), dys.size()});
-          if (at + 1 < lists) n = 1;
-          if (at > 0 && n == 1) place(at);
-          AddRun(text.mid(i, n), Ctx, St);
-          at += size_t(n);
-          i += n;
-        }
-      } else if (Is(*c, "tspan") || Is(*c, "textPath") || Is(*c, "a")) {
-        TContext inner = Ctx;
-        inner.Style = IESVGApplyStyle(Ctx.Style, *c, fSheet, RefDiag());
-        if (inner.Style.Displayed) TextPieces(*c, inner, St, Depth + 1);
-      }
-    }
-  }
-
-  void AddRun(const String& Text, const TContext& Ctx, TTextState& St) {
-    TRun r;
-    r.Text = Text.left(kMaxTextRun);
-    r.Ctx = Ctx;
-    r.X = St.X;
-    r.Y = St.Y;
-    r.Chunk = St.Chunk;
-    r.Advance = Advance(r.Text, Ctx.Style);
-    St.X += r.Advance;
-    St.Runs.push_back(std::move(r));
-  }
-
-  std::vector<TRun> LayOutText(const TSVGNode& N, const TContext& Ctx) {
-    TTextState st;
-    TextPieces(N, Ctx, st, 0);
-    // No blank at the end of the text.
-    while (!st.Runs.empty() && !Ctx.Style.PreserveSpace) {
-      TRun& last = st.Runs.back();
-      if (!last.Text.endsWith(u' ')) break;
-      last.Text.chop(1);
-      last.Advance = Advance(last.Text, last.Ctx.Style);
-      if (last.Text.isEmpty()) st.Runs.pop_back();
-    }
-    // Each chunk anchored as its first run asks.
-    for (size_t i = 0; i < st.Runs.size();) {
-      size_t j = i;
-      double width = 0;
-      while (j < st.Runs.size() && st.Runs[j].Chunk == st.Runs[i].Chunk) width += st.Runs[j++].Advance;
-      const String& anchor = st.Runs[i].Ctx.Style.Anchor;
-      const double shift = anchor == QLatin1String("middle") ? -width / 2 : anchor == QLatin1String("end") ? -width : 0;
-      for (size_t k = i; k < j; ++k) st.Runs[k].X += shift;
-      i = j;
-    }
-    return std::move(st.Runs);
-  }
-
-  QPainterPath RunOutline(const TRun& R) const {
-    const double k = OutlineScale(R.Ctx.Style);
-    QPainterPath path;
-    path.addText(0, 0, FontOf(R.Ctx.Style, k), R.Text);
-    return QTransform(1 / k, 0, 0, 1 / k, R.X, R.Y).map(path);
-  }
-
-  QPainterPath TextOutline(const TSVGNode& N, const TSVGStyle& S) {
-    TContext c;
-    c.Style = S;
+  QPainterPath TextOutline(const TSVGNode& N, const TSVGStyle& S) const {
     QPainterPath out;
-    for (const TRun& r : LayOutText(N, c)) out.addPath(RunOutline(r));
+    for (const TSVGTextRun& r : fText.LayOut(N, S)) out.addPath(fText.Outline(r));
     return out;
   }
 
   void Text(const TSVGNode& N, const TContext& Ctx) {
-    for (const TRun& r : LayOutText(N, Ctx)) {
-      if (r.Ctx.Style.Hidden) continue;
+    for (const TSVGTextRun& r : fText.LayOut(N, Ctx.Style)) {
+      if (r.Style.Hidden) continue;
+      TContext c = Ctx;
+      c.Style = r.Style;
       if (fSink) {
-        fSink->Text(r.Text, FontOf(r.Ctx.Style, 1), r.X, r.Y, QStringLiteral("start"), r.Ctx.Transform,
-                    SinkPaint(r.Ctx, true, QRectF()));
+        fSink->Text(r.Text, fText.FontOf(r.Style, 1), r.X, r.Y, QStringLiteral("start"), c.Transform,
+                    SinkPaint(c, true, QRectF()));
         continue;
       }
-      Paint(RunOutline(r), r.Ctx, true);
+      Paint(fText.Outline(r), c, true);
     }
   }
 
@@ -1258,8 +1092,7 @@ struct TSVGRenderer::TImpl {
   std::map<String, const TSVGNode*> fIds;
   std::map<const TSVGNode*, TSVGStyle> fStyles;
   std::vector<const TSVGNode*> fUseStack, fPaintStack;
-  mutable std::map<String, bool> fFaces;
-  mutable String fFallbackFace;
+  TSVGTextLayout fText;
   int32_t fUseElements = 0;
   QPainter* fPainter = nullptr;
   QPoint fOrigin;
