@@ -245,3 +245,27 @@ TEST(SvgRender, FontFamiliesAsCssReadsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// Characters with positions of their own stand there, the last one
+// included; the rest of the text follows the last.
+TEST(SvgRender, CharactersAtTheirOwnPositions) {
+  auto d = Draw("<svg xmlns='http://www.w3.org/2000/svg' width='200' height='40'><text x='10 60 110' y='30' "
+                "font-family='DejaVu Sans' font-size='20'>iiiii</text></svg>");
+  ASSERT_TRUE(d->Ok);
+  auto inked = [&](int From, int To) {
+    for (int y = 0; y < 40; ++y)
+      for (int x = From; x < To; ++x)
+        if (static_cast<const uint8_t*>(d->Bitmap.AlphaChannel()->Scanline(y))[x] > 128) return true;
+    return false;
+  };
+  EXPECT_TRUE(inked(10, 20));
+  EXPECT_FALSE(inked(25, 55));
+  EXPECT_TRUE(inked(60, 70));
+  EXPECT_FALSE(inked(75, 105));
+  EXPECT_TRUE(inked(110, 135));  // the third and the two after it
+  EXPECT_FALSE(inked(140, 200));
+}
+
+}  // namespace
