@@ -583,14 +583,13 @@ struct TSVGRenderer::TImpl {
     return t * Ctx.Transform;
   }
 
-  // The outline a clip path lets through, in canvas pixels (or in the
-  // current layer's with InLayer).
-  QPainterPath ClipPath(const TSVGNode& Clip, const TContext& Ctx, const QRectF& Box, bool InLayer) {
+  // The outlines a clip path lets through, each with its own rule, in
+  // canvas pixels (or in the current layer's with InLayer).
+  std::vector<QPainterPath> ClipPieces(const TSVGNode& Clip, const TContext& Ctx, const QRectF& Box, bool InLayer) {
     QTransform base = ContentTransform(Clip, "clipPathUnits", false, Box, Ctx);
     if (const String* t = Clip.Attr(QStringLiteral("transform"))) base = IESVGTransform(*t) * base;
     if (InLayer) base = base * QTransform::fromTranslate(-fOrigin.x(), -fOrigin.y());
-    QPainterPath out;
-    out.setFillRule(Qt::WindingFill);
+    std::vector<QPainterPath> out;
     for (const auto& c : Clip.Children) {
       if (c->Name.isEmpty()) continue;
       const TSVGNode* shape = c.get();
@@ -616,17 +615,29 @@ struct TSVGRenderer::TImpl {
           continue;
         }
       }
+      p = t.map(p);
       p.setFillRule(StyleAt(*shape).EvenOddClip ? Qt::OddEvenFill : Qt::WindingFill);
-      // Each child's own rule, then the union.
-      out = out.united(t.map(p.simplified()));
+      out.push_back(std::move(p));
     }
     return out;
   }
 
-  QRect ClipDeviceRect(const TSVGNode& Clip, const TContext& Ctx, const QRectF& Box) {
-    return ClipPath(Clip, Ctx, Box, false).boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+  // The same as one outline, for a hard clip.
+  QPainterPath ClipPath(const TSVGNode& Clip, const TContext& Ctx, const QRectF& Box, bool InLayer) {
+    QPainterPath out;
+    for (const QPainterPath& p : ClipPieces(Clip, Ctx, Box, InLayer)) out = out.united(p);
+    return out;
   }
 
+  QRect ClipDeviceRect(const TSVGNode& Clip, const TContext& Ctx, const QRectF& Box) {
+    QRectF r;
+    for (const QPainterPath& p : ClipPieces(Clip, Ctx, Box, false)) r = Union(r, p.boundingRect());
+    return r.toAlignedRect().adjusted(-1, -1, 1, 1);
+  }
+
+  // What the clip path does not let through is cleared from the layer;
+  // its pieces together (each filled with its own rule) are what it lets
+  // through.
   void ApplyClip(TLayer& L, const TSVGNode& Clip, const TContext& Ctx, const QRectF& Box) {
     QImage m(L.Image.size(), QImage::Format_ARGB32_Premultiplied);
     m.fill(Qt::transparent);
@@ -635,7 +646,7 @@ struct TSVGRenderer::TImpl {
       p.setRenderHint(QPainter::Antialiasing);
       const QPoint saved = fOrigin;
       fOrigin = L.Rect.topLeft();
-      p.fillPath(ClipPath(Clip, Ctx, Box, true), Qt::white);
+      for (const QPainterPath& piece : ClipPieces(Clip, Ctx, Box, true)) p.fillPath(piece, Qt::white);
       fOrigin = saved;
     }
     QPainter p(&L.Image);

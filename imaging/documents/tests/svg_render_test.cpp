@@ -269,3 +269,23 @@ TEST(SvgRender, CharactersAtTheirOwnPositions) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each piece of a clip path is filled with its own rule, and what the
+// pieces cover together shows: here a frame with a hole (even-odd) and a
+// bar across it.
+TEST(SvgRender, ClipPiecesKeepTheirOwnRules) {
+  auto d = Draw(Doc("<defs><clipPath id='c'><path clip-rule='evenodd' d='M2 2 H38 V20 H2 Z M10 6 H30 V16 H10 Z'/>"
+                    "<rect x='15' y='4' width='10' height='34'/></clipPath></defs>"
+                    "<rect width='40' height='40' fill='navy' clip-path='url(#c)'/>"));
+  ASSERT_TRUE(d->Ok);
+  auto alpha = [&](int X, int Y) { return static_cast<const uint8_t*>(d->Bitmap.AlphaChannel()->Scanline(Y))[X]; };
+  EXPECT_EQ(alpha(5, 11), 255);   // the frame
+  EXPECT_EQ(alpha(12, 11), 0);    // its hole
+  EXPECT_EQ(alpha(20, 11), 255);  // the bar over the hole
+  EXPECT_EQ(alpha(20, 30), 255);  // the bar below the frame
+  EXPECT_EQ(alpha(5, 30), 0);
+}
+
+}  // namespace
