@@ -26,8 +26,10 @@ namespace {
 // left out) rather than the memory growing with the drawing's nesting.
 constexpr int64_t kMaxLayerPixels = 48LL << 20;
 constexpr int32_t kMaxLayerDepth = 24;
-// A pattern tile's side in pixels at most.
+// A pattern tile's side in pixels at most, and the pixels of all the tiles
+// one drawing makes.
 constexpr int32_t kMaxPatternTile = 2048;
+constexpr int64_t kMaxTilePixels = 64LL << 20;
 // Patterns, masks and markers drawn inside one another at most.
 constexpr int32_t kMaxPaintDepth = 4;
 // Referenced paint servers followed at most (a gradient's stops from
@@ -45,6 +47,7 @@ struct TContext {
   TSVGStyle Style;
   QTransform Transform;  // user space to canvas
   int32_t UseDepth = 0;
+  bool Repeated = false;  // inside a marker, pattern or mask, drawn again for every element using it
   double Fold = 1;  // opacity of enclosing groups that got no layer of their own
 };
 
@@ -190,6 +193,9 @@ struct TSVGRenderer::TImpl {
     if (fSink && fTags > fParams.MaxTagCount) IESVGFail("Max tag count exceeded");
     if (Ctx.UseDepth > 0 && ++fUseElements > kSVGMaxUseElements)
       IESVGFail(QStringLiteral("SVG use references expand to more than %1 elements").arg(kSVGMaxUseElements));
+    if (Ctx.Repeated && ++fRepeatedElements > kSVGMaxUseElements)
+      IESVGFail(
+          QStringLiteral("SVG markers, patterns and masks repeat more than %1 elements").arg(kSVGMaxUseElements));
   }
 
   static bool Accepted(const TSVGNode& N) {
@@ -662,6 +668,7 @@ struct TSVGRenderer::TImpl {
     fPainter->setClipRect(region);
     fPaintStack.push_back(&Mask);
     TContext c;
+    c.Repeated = true;
     c.Style = StyleAt(Mask);
     c.Transform = ContentTransform(Mask, "maskContentUnits", false, Box, Ctx);
     try {
@@ -834,6 +841,16 @@ struct TSVGRenderer::TImpl {
       const String* cu = ServerAttr(P, "patternContentUnits");
       if (cu && *cu == QLatin1String("objectBoundingBox")) inside = QTransform::fromScale(Box.width(), Box.height());
     }
+    // Elements that share a pattern at one scale share its tile.
+    const TTileKey key{&P, tw, th, inside.m11(), inside.m12(), inside.m21(), inside.m22(), inside.dx(), inside.dy(),
+                       Opacity, w, h};
+    if (const auto cached = fTiles.find(key); cached != fTiles.end()) {
+      QBrush brush(cached->second);
+      brush.setTransform(QTransform::fromScale(w / tw, h / th) * QTransform::fromTranslate(x, y) * pt);
+      return brush;
+    }
+    fTilePixels += int64_t(tw) * th;
+    if (fTilePixels > kMaxTilePixels) return std::nullopt;
     QImage tile(tw, th, QImage::Format_ARGB32_Premultiplied);
     if (tile.isNull()) return std::nullopt;
     tile.fill(Qt::transparent);
@@ -849,6 +866,7 @@ struct TSVGRenderer::TImpl {
       fCanvas = tile.size();
       fPaintStack.push_back(&P);
       TContext c;
+      c.Repeated = true;
       c.Style = StyleAt(*content);
       c.Transform = inside * QTransform::fromScale(tw / w, th / h);
       c.UseDepth = Ctx.UseDepth;
@@ -870,6 +888,7 @@ struct TSVGRenderer::TImpl {
         p.fillRect(tile.rect(), QColor(0, 0, 0, std::clamp(int(std::lround(Opacity * 255)), 0, 255)));
       }
     }
+    fTiles.emplace(key, tile);
     QBrush brush(tile);
     brush.setTransform(QTransform::fromScale(w / tw, h / th) * QTransform::fromTranslate(x, y) * pt);
     return brush;
@@ -935,12 +954,33 @@ struct TSVGRenderer::TImpl {
       const QPointF a = vertices[i > 0 ? i - 1 : i], b = vertices[i + 1 < vertices.size() ? i + 1 : i];
       angles.push_back(std::atan2(b.y() - a.y(), b.x() - a.x()) * 180 / std::numbers::pi);
     }
-    for (size_t i = 0; i < vertices.size(); ++i) {
-      const String& id = i == 0 ? s.MarkerStart : i + 1 == vertices.size() ? s.MarkerEnd : s.MarkerMid;
+    auto markerAt = [&](size_t I) {
+      const String& id = I == 0 ? s.MarkerStart : I + 1 == vertices.size() ? s.MarkerEnd : s.MarkerMid;
       const TSVGNode* m = Find(id, "marker");
-      if (!m || InPaint(m)) continue;
-      Marker(*m, vertices[i], angles[i], Ctx);
-    }
+      return m && !InPaint(m) ? m : nullptr;
+    };
+    // What the markers will draw in all is known before the first: a path
+    // of many points would otherwise draw a large marker thousands of
+    // times before the bound stops it.
+    int64_t total = fRepeatedElements;
+    for (size_t i = 0; i < vertices.size(); ++i)
+      if (const TSVGNode* m = markerAt(i)) total += ElementCount(*m);
+    if (total > kSVGMaxUseElements)
+      IESVGFail(
+          QStringLiteral("SVG markers, patterns and masks repeat more than %1 elements").arg(kSVGMaxUseElements));
+    for (size_t i = 0; i < vertices.size(); ++i)
+      if (const TSVGNode* m = markerAt(i)) Marker(*m, vertices[i], angles[i], Ctx);
+  }
+
+  // The elements below N.
+  int64_t ElementCount(const TSVGNode& N) {
+    const auto f = fCounts.find(&N);
+    if (f != fCounts.end()) return f->second;
+    int64_t n = 0;
+    for (const auto& c : N.Children)
+      if (!c->Name.isEmpty()) n += 1 + ElementCount(*c);
+    fCounts.emplace(&N, n);
+    return n;
   }
 
   void Marker(const TSVGNode& M, const QPointF& At, double Angle, const TContext& Ctx) {
@@ -969,6 +1009,7 @@ struct TSVGRenderer::TImpl {
     place.rotate(turn);
     place.scale(scale, scale);
     TContext c;
+    c.Repeated = true;
     c.Style = StyleAt(M);
     c.Transform = inside * place * Ctx.Transform;
     c.Fold = Ctx.Fold * Ctx.Style.Opacity;
@@ -1102,9 +1143,18 @@ struct TSVGRenderer::TImpl {
   String& fTitle;
   std::map<String, const TSVGNode*> fIds;
   std::map<const TSVGNode*, TSVGStyle> fStyles;
+  std::map<const TSVGNode*, int64_t> fCounts;
   std::vector<const TSVGNode*> fUseStack, fPaintStack;
   TSVGTextLayout fText;
-  int32_t fUseElements = 0;
+  int32_t fUseElements = 0, fRepeatedElements = 0;
+  struct TTileKey {
+    const TSVGNode* Pattern;
+    int32_t W, H;
+    double M11, M12, M21, M22, Dx, Dy, Opacity, TileW, TileH;
+    auto operator<=>(const TTileKey&) const = default;
+  };
+  std::map<TTileKey, QImage> fTiles;
+  int64_t fTilePixels = 0;
   QPainter* fPainter = nullptr;
   QPoint fOrigin;
   QSize fCanvas;

@@ -18,9 +18,10 @@
 class QPainter;
 class TSVGElementSink;
 
-// Elements that use references may add to a drawing, at most: enough for
-// any real drawing, while a document of nested uses that double at every
-// level would ask for billions.
+// Elements that use references may add to a drawing, at most, and
+// likewise the elements markers, patterns and masks draw again for each
+// element they are on: enough for any real drawing, while a document of
+// nested uses that double at every level would ask for billions.
 inline constexpr int32_t kSVGMaxUseElements = 100000;
 // Nested use elements at most.
 inline constexpr int32_t kSVGMaxUseDepth = 16;

@@ -185,6 +185,12 @@ TEST(SvgImport, HostileDocumentsFailOrStayBounded) {
     laughs += "<g id='a" + std::to_string(i) + "'>" + prev + prev + prev + "</g>";
   }
   laughs += "</defs><use href='#a11'/></svg>";
+  // A marker of 101 elements at each of 1001 vertices.
+  std::string markers = "<svg width='10' height='10'><defs><marker id='m'>";
+  for (int i = 0; i < 101; ++i) markers += "<rect width='1' height='1'/>";
+  markers += "</marker></defs><path stroke='black' marker-mid='url(#m)' d='M0 0";
+  for (int i = 1; i <= 1000; ++i) markers += " L" + std::to_string(i % 10) + " " + std::to_string(i % 7);
+  markers += "'/></svg>";
   std::string bomb = "<!DOCTYPE svg [<!ENTITY e0 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx'>";
   for (int i = 1; i < 12; ++i)
     bomb += "<!ENTITY e" + std::to_string(i) + " '" + [&] {
@@ -212,6 +218,7 @@ TEST(SvgImport, HostileDocumentsFailOrStayBounded) {
       // thousands.
       {"many elements", many, true, nullptr},
       {"exponential use", laughs, false, "SVG use references expand to more than 100000 elements"},
+      {"markers everywhere", markers, false, "SVG markers, patterns and masks repeat more than 100000 elements"},
       {"entity bomb", bomb, false, "SVG entities expand to more than 16777216 characters"},
       {"entity of itself",
        "<!DOCTYPE svg [<!ENTITY a '&b;'><!ENTITY b 'x&a;'>]><svg width='10' height='10'><title>&a;</title>"
