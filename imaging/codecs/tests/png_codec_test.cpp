@@ -805,7 +805,7 @@ namespace {
 // choice) Filters, from Rows samples red first.
 Bytes LibpngWritten(uint32_t W, uint32_t H, int ColorType, int Filters, const Bytes& Rows,
                     const std::vector<png_color>& Palette = {}, const Bytes& Trns = {},
-                    const std::vector<std::pair<std::string, std::string>>& TextAfter = {}) {
+                    const std::vector<std::pair<std::string, std::string>>& TextAfter = {}, size_t IdatBytes = 0) {
   Bytes out;
   png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(p);
@@ -821,6 +821,7 @@ Bytes LibpngWritten(uint32_t W, uint32_t H, int ColorType, int Filters, const By
   if (!Palette.empty()) png_set_PLTE(p, info, Palette.data(), int(Palette.size()));
   if (!Trns.empty()) png_set_tRNS(p, info, Trns.data(), int(Trns.size()), nullptr);
   png_set_filter(p, PNG_FILTER_TYPE_BASE, Filters);
+  if (IdatBytes > 0) png_set_compression_buffer_size(p, IdatBytes);
   png_write_info(p, info);
   const size_t rowBytes = Rows.size() / H;
   for (uint32_t y = 0; y < H; ++y) png_write_row(p, Rows.data() + y * rowBytes);
@@ -926,13 +927,17 @@ TEST(PngReader, EveryRowFilterDecodesToTheSamplesWritten) {
 // libpng reads it: text after the pixels is still collected, and a damaged
 // chunk of image data still fails with libpng's reason.
 TEST(PngReader, ImageDataNotSoundWholeIsReadRowByRow) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
   std::mt19937 gen(5);
-  const uint32_t w = 40, h = 30;
+  // Large enough for reads past the reader's blocks: the image data in one
+  // chunk of about 300 KB.
+  const uint32_t w = 300, h = 250;
   Bytes rows(size_t(w) * h * 4);
   for (uint8_t& b : rows) b = uint8_t(gen());
-  const Bytes plain = LibpngWritten(w, h, PNG_COLOR_TYPE_RGB_ALPHA, PNG_ALL_FILTERS, rows);
+  const Bytes plain = LibpngWritten(w, h, PNG_COLOR_TYPE_RGB_ALPHA, PNG_ALL_FILTERS, rows, {}, {}, {}, 1 << 20);
   const Bytes texted = LibpngWritten(w, h, PNG_COLOR_TYPE_RGB_ALPHA, PNG_ALL_FILTERS, rows, {}, {},
-                                     {{"Comment", "written after the pixels"}});
+                                     {{"Comment", "written after the pixels"}}, 1 << 20);
   // The first IDAT's CRC, one bit wrong; and its data, the CRC made to fit.
   size_t idat = 8;
   while (std::memcmp(plain.data() + idat + 4, "IDAT", 4) != 0)
@@ -957,18 +962,34 @@ TEST(PngReader, ImageDataNotSoundWholeIsReadRowByRow) {
                                           {"wrong CRC", &badCrc, "IDAT: CRC error"},
                                           {"unknown row filter", &badFilter, "bad adaptive filter value"},
                                           {"rows missing", &shortData, "Not enough image data"}}) {
-    SCOPED_TRACE(c.Name);
-    TIEBitmap bitmap;
-    TIOParams params;
-    const TLoadResult r = LoadBytes(kRead, *c.Data, bitmap, params);
-    if (c.Reason != nullptr) {
-      EXPECT_TRUE(r.Aborted);
-      EXPECT_EQ(r.Reason, c.Reason);
-      continue;
+    // From memory, and from a file, which the reader takes in blocks and
+    // must go back in after looking ahead.
+    for (bool fromFile : {false, true}) {
+      SCOPED_TRACE(std::string(c.Name) + (fromFile ? ", from a file" : ", from memory"));
+      TIEBitmap bitmap;
+      TIOParams params;
+      TLoadResult r;
+      if (fromFile) {
+        const QString path = dir.filePath(QStringLiteral("case.png"));
+        outside_tools::WriteFileBytes(path, QByteArray(reinterpret_cast<const char*>(c.Data->data()), qsizetype(c.Data->size())));
+        TFileStream stream(path, fmOpenRead);
+        bool aborting = false;
+        TProgressRec progress = ProgressInitAbortOnly(aborting, true);
+        ProgressTakeFailure();
+        LoadPNGStream(&stream, &bitmap, &params, progress, false);
+        r = {aborting, ProgressTakeFailure()};
+      } else {
+        r = LoadBytes(kRead, *c.Data, bitmap, params);
+      }
+      if (c.Reason != nullptr) {
+        EXPECT_TRUE(r.Aborted);
+        EXPECT_EQ(r.Reason, c.Reason);
+        continue;
+      }
+      ASSERT_FALSE(r.Aborted) << r.Reason;
+      EXPECT_TRUE(HoldsSamples(bitmap, w, h, PNG_COLOR_TYPE_RGB_ALPHA, rows));
+      ASSERT_EQ(params.PNG_TextKeys()->Count(), 1);
+      EXPECT_EQ(params.PNG_TextValues()->Get(0), QStringLiteral("written after the pixels"));
     }
-    ASSERT_FALSE(r.Aborted) << r.Reason;
-    EXPECT_TRUE(HoldsSamples(bitmap, w, h, PNG_COLOR_TYPE_RGB_ALPHA, rows));
-    ASSERT_EQ(params.PNG_TextKeys()->Count(), 1);
-    EXPECT_EQ(params.PNG_TextValues()->Get(0), QStringLiteral("written after the pixels"));
   }
 }
