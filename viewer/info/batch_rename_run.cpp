@@ -166,6 +166,8 @@ TPlace Locate(const TMove& M) {
 // ours, an empty list for a journal written only in part (its run had not
 // moved anything yet).
 std::optional<std::vector<TMove>> ParseJournal(const QByteArray& Text) {
+  // Killed before its header was out (an empty file included).
+  if ((QByteArray(kJournalHeader) + '\n').startsWith(Text)) return std::vector<TMove>();
   const QList<QByteArray> lines = Text.split('\n');
   if (lines.isEmpty() || lines[0] != kJournalHeader) return std::nullopt;
   std::vector<TMove> moves;

@@ -265,14 +265,19 @@ TEST_F(BatchRenameRun, AJournalThatCannotBeWrittenRenamesNothing) {
 }
 
 TEST_F(BatchRenameRun, WhatIsNotAJournalOfOursStays) {
-  // A journal cut before its end (its run had moved nothing yet) goes; a
-  // file of that name that is not one of ours stays untouched.
-  const QString cut = fJournals.filePath("BatchRename-1.journal");
+  // A journal cut before its end (its run had moved nothing yet) goes, an
+  // empty one or one cut in its first line too; a file of that name that is
+  // not one of ours stays untouched.
+  for (const char* text : {"batch rename journal 1\nmove 1 2 %2Fa %2F.t %2Fb\n", "", "batch ren"}) {
+    QFile a(fJournals.filePath("BatchRename-1.journal"));
+    ASSERT_TRUE(a.open(QIODevice::WriteOnly));
+    a.write(text);
+    a.close();
+    EXPECT_TRUE(RecoverBatchRenames(fJournals.path()).Empty());
+    EXPECT_EQ(Journals(), QStringList()) << text;
+  }
   const QString foreign = fJournals.filePath("BatchRename-2.journal");
-  QFile a(cut), b(foreign);
-  ASSERT_TRUE(a.open(QIODevice::WriteOnly));
-  a.write("batch rename journal 1\nmove 1 2 %2Fa %2F.t %2Fb\n");
-  a.close();
+  QFile b(foreign);
   ASSERT_TRUE(b.open(QIODevice::WriteOnly));
   b.write("something else\n");
   b.close();
