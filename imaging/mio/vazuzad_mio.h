@@ -424,6 +424,9 @@ class TVazuzAdMIO : public TObject {
   TResampleFilter fPrintingFilterOnSubsampling = rfFastLinear;
   bool fPrintingMaintainAR = true;
   String fLoadingFileName;
+  // The PDF file whose pages are drawn when their frames are asked for;
+  // empty outside such a load (a stream, or a download's temporary copy).
+  String fPdfPagesFile;
   String fLastFilename;
   bool fAllowMalformedPages = false;
   int64_t fZipProgressMax = 0;
