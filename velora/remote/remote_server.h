@@ -60,7 +60,8 @@ class TVeloraRemoteServer : public QObject {
 
   // Where the secret and the certificate live (Velora's settings folder).
   void SetIdentityFolder(const String& Folder) { fFolder = Folder; }
-  // 0 picks a free port (tests); RemoteDefaultPort otherwise.
+  // 0 picks a free port (tests); otherwise RemoteDefaultPort, or the port
+  // the environment's VELORA_REMOTE_PORT names. Port() tells the one taken.
   void SetPort(uint16_t Port) { fPort = Port; }
   // The addresses to listen on; LocalNetworkAddresses() unless set. Any
   // address that is not a local-network one is left out.
@@ -79,6 +80,8 @@ class TVeloraRemoteServer : public QObject {
   void Deactivate();
   bool Active() const { return !fServers.empty(); }
   uint16_t Port() const { return fListeningPort; }
+  // Whether it listens where a companion looks by default.
+  bool UsualPort() const { return fPort == RemoteDefaultPort; }
   // SHA-256 of the certificate peers see.
   QByteArray CertificateSha256() const { return fCertificateSha256; }
 

@@ -28,6 +28,7 @@
 #include "imaging/metadata/io_params.h"
 #include "imaging/view/histogram_box.h"
 #include "platform/rtl/tests/qstring_printer.h"
+#include "testsupport/local_ports.h"
 #include "testsupport/message_recorder.h"
 #include "viewer/core/metadata_value_texts.h"
 #include "viewer/info/gps_map_picker.h"
@@ -399,7 +400,7 @@ TEST_F(ImageInfoForm, TheThumbnailIsMadeAnewAndSavedBesideTheFile) {
 
 TEST_F(ImageInfoForm, APositionPickedOnTheMapFillsTheGpsRows) {
   // No tile server is reached from a test.
-  TIESlippyMap::SetProviderHost(iesmpOSM_Mapnik, QStringLiteral("127.0.0.1:9"));
+  TIESlippyMap::SetProviderHost(iesmpOSM_Mapnik, QStringLiteral("127.0.0.1:%1").arg(UnusedLocalPort()));
   ASSERT_TRUE(fForm.FillFromFile(exif_oracles::WriteFile(fDir, QStringLiteral("plain.jpg"), fJpeg)));
   EXPECT_FALSE(fForm.ShowInGoogleMaps->isEnabled());
   QTimer::singleShot(0, [] {
