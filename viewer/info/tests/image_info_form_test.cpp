@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -241,6 +243,43 @@ TEST_F(ImageInfoForm, UnusableCellsAndVanishedFilesAreReportedAndWriteNothing) {
       << fMessages.Messages[0].toStdString();
   EXPECT_TRUE(fMessages.Messages[0].contains(QStringLiteral("No such file"))) << fMessages.Messages[0].toStdString();
   EXPECT_FALSE(QFile::exists(path));
+}
+
+// The window writes values read when it was filled: a change another
+// program made to the file since is kept, and the save says so.
+TEST_F(ImageInfoForm, AChangeMadeAfterTheFillIsKept) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TImageInfoForm&)> Edit;
+    const char* Failure;
+  } cases[] = {
+      {"EXIF", [](TImageInfoForm& F) { F.SetExifCell(51, QStringLiteral("Bea")); F.SaveEXIFinfoClick(); },
+       "\n\rSorry, failed to inject EXIF tags\n\r"},
+      {"IPTC", [](TImageInfoForm& F) { F.SetIptcCell(9, QStringLiteral("Rome")); F.SaveIPTCinfoClick(); },
+       "\n\rSorry, failed to inject IPTC tags\n\r"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fMessages.Messages.clear();
+    const QString path = CameraPhoto(QStringLiteral("camera.jpg"));
+    ASSERT_TRUE(fForm.FillFromFile(path));
+    ASSERT_TRUE(exif_oracles::Run(QStringLiteral("exiftool"),
+                                  {"-overwrite_original", "-Copyright=theirs", "-IPTC:Keywords+=theirs", path}));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray theirs = f.readAll();
+    f.close();
+    c.Edit(fForm);
+    ASSERT_EQ(fMessages.Messages.size(), 1);
+    EXPECT_EQ(fMessages.Messages[0], QString::fromLatin1(c.Failure) + path + QStringLiteral(": Cannot write file \"") +
+                                         path +
+                                         QStringLiteral("\": the file was changed by another program since it was "
+                                                        "read; its change is kept"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), theirs);
+    f.close();
+    QFile::remove(path);
+  }
 }
 
 TEST_F(ImageInfoForm, WebMapAddressIsBuiltFromTheNumbers) {
