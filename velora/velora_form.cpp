@@ -112,6 +112,9 @@ QGroupBox* RadioRow(const String& Title, std::initializer_list<std::pair<QRadioB
     *button = Named(new QRadioButton(caption.left(cut)), name);
     row->addWidget(*button);
   }
+  // The choices side by side at the left, the box as high as they are.
+  row->addStretch();
+  group->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   (*Checked)->setChecked(true);
   return group;
 }
@@ -410,6 +413,12 @@ void TVeloraForm::CreateControls() {
   StyleComboBox = Named(new QComboBox, "StyleComboBox");
   StyleComboBox->addItems(TStyleManager::StyleNames());
   StyleComboBox->setCurrentIndex(0);
+  // The look of the windows, named so that the list is not a bare "Windows".
+  auto* styleRow = new QWidget;
+  auto* styleLayout = new QHBoxLayout(styleRow);
+  styleLayout->setContentsMargins(0, 0, 0, 0);
+  styleLayout->addWidget(new QLabel(QStringLiteral("Window Style:")));
+  styleLayout->addWidget(StyleComboBox, 1);
   auto* save = Named(new QPushButton(QStringLiteral("Save Options")), "SaveOptions");
   int at = 0;
   for (QWidget* w : std::initializer_list<QWidget*>{RotatebyEXIFOrientation, AutoFitSmallImage, AutoFillSmallImage,
@@ -419,7 +428,7 @@ void TVeloraForm::CreateControls() {
                                                     AutoRunwhenWindowsStarts,
                                                     StopVeloraIfInActive, ShowTrayIcon,
                                                     HideCursorInFullScreenView, HideDesktopInFullScreenView,
-                                                    colorManagement, StyleComboBox, save}) {
+                                                    colorManagement, styleRow, save}) {
     optionsGrid->addWidget(w, at % 4, at / 4);
     ++at;
   }
@@ -1398,6 +1407,7 @@ void TVeloraForm::TransitionViewStart(TBitmap* Picture) {
         QStringLiteral("(%1 x %2) - (%3)").arg(fCurrentWidth).arg(fCurrentHeight).arg(fShownPositionInfo);
     setWindowTitle(VeloraCaption + QStringLiteral(" - ") + fShownImageBasicInfo);
     fCurrentCaption = windowTitle();
+    ShowInControlBox();
   }
   if (SetImageInfo->isChecked()) DrawImageInfo(Picture);
   if (fCurrentImageReloaded) {
@@ -1921,6 +1931,11 @@ void TVeloraForm::HideDesktop() {
 String TVeloraForm::PauseUnit() const { return TimeButton->text(); }
 void TVeloraForm::SetShowPause(int32_t Value) { ShowPause->setValue(Value); }
 
+void TVeloraForm::ShowInControlBox() {
+  if (!fControlBox || fShownImage.isEmpty()) return;
+  fControlBox->StatusBar1->SetPanelText(0, FileNameOf(fShownImage) + u' ' + fShownImageBasicInfo);
+}
+
 void TVeloraForm::ControlBox1Click() {
   if (fControlBox && fControlBox->isVisible()) {
     fControlBox->close();
@@ -1930,6 +1945,7 @@ void TVeloraForm::ControlBox1Click() {
     fControlBox = std::make_unique<TControlBoxForm>(*this);
     fControlBox->StatusBar1->setToolTip(statusBar()->toolTip());
   }
+  ShowInControlBox();
   fControlBox->show();
 }
 

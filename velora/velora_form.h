@@ -182,6 +182,8 @@ class TVeloraForm : public QMainWindow, public TVeloraWindowHost, public TVelora
   void ShowPrepared();
   void TurnShown(int32_t QuarterTurns, bool ByExif);
   void PublishRemote();
+  // The control box's status panel: the shown image's name and size.
+  void ShowInControlBox();
   void TransitionViewStop();
   void SetShown(const String& Path);
   void SetStatusForDirection();

@@ -254,13 +254,15 @@ TEST_F(VeloraProgram, OpensTheControlBoxAndJumpsToAChosenImage) {
   const QStringList log = fRun->Run(
       Exe, {Photos},
       {"until\tVeloraForm\tShownImage\t" + Photos + "/a.jpg", "click\tControlBox1", "until\tControlBoxForm\tvisible\ttrue",
-       "click\tJumpToSpecificImage1", "until\tJumpToForm\tvisible\ttrue", "print\tStopShow1\tenabled",
+       "print\tControlBoxForm/Panel0\ttext", "click\tJumpToSpecificImage1", "until\tJumpToForm\tvisible\ttrue", "print\tStopShow1\tenabled",
        "pick\tPicturesListBox\t3", "click\tGoButton", "until\tVeloraForm\tShownImage\t" + Photos + "/d.jpg",
        "click\tControlBox1", "until\tControlBoxForm\tvisible\tfalse", "quit"});
   const std::string all = log.join('\n').toStdString();
   EXPECT_FALSE(log.join('\n').contains("timeout=")) << all;
   EXPECT_FALSE(log.join('\n').contains("missing=")) << all;
   EXPECT_EQ(TProgramRun::Value(log, "StopShow1.enabled"), "false") << all;
+  // The control box names the shown image as soon as it opens.
+  EXPECT_EQ(TProgramRun::Value(log, "ControlBoxForm/Panel0.text"), "a.jpg (64 x 48) - (1 / 4)") << all;
 }
 
 }  // namespace
