@@ -4,7 +4,7 @@
 // against the bytes the file holds, and nothing is read past the end.
 #include "imaging/dicom/dicom_reader.h"
 
-#include "imaging/dicom/dicom_dictionary.h"
+#include "imaging/metadata/dicom_dictionary.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/buffered_streams.h"
 #include "imaging/settings/ie_global_settings.h"

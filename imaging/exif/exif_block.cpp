@@ -15,7 +15,7 @@
 #include "imaging/exif/exif_tiff_codec.h"
 #include "imaging/metadata/tags_handler.h"
 #include "imaging/metadata/tiff_ifd_reader.h"
-#include "imaging/exif/tiff_ifd_writer.h"
+#include "imaging/metadata/tiff_ifd_writer.h"
 #include "imaging/metadata/tiff_tags.h"
 #include "platform/rtl/byte_reader.h"
 #include "platform/rtl/streams.h"

@@ -14,6 +14,7 @@
 // managed to read, the thumbnail stays empty, and the call still returns true.
 #pragma once
 
+#include "imaging/metadata/exif_dir_writer.h"  // TIEExifInPlaceScope
 #include "imaging/metadata/exif_fields.h"  // IEIsExifHeader, IEParseExifDate, IEFormatExifDate
 
 #include <cstdint>
@@ -26,22 +27,6 @@ class TStream;
 // is complete, so a failure hands out nothing). WithHeader puts the six
 // bytes "Exif\0\0" before the TIFF part. Memory and stream errors raise.
 void IEWriteExifBlock(TIOParams* Params, std::vector<uint8_t>& Block, bool WithHeader);
-
-// While one lives on this thread, the EXIF blocks written go into a file
-// whose pixels stay as they were (an in-place metadata write): a maker note
-// kept from the read is written whatever the maker-note setting.
-class TIEExifInPlaceScope {
- public:
-  TIEExifInPlaceScope() : fOuter(sActive) { sActive = true; }
-  ~TIEExifInPlaceScope() { sActive = fOuter; }
-  TIEExifInPlaceScope(const TIEExifInPlaceScope&) = delete;
-  TIEExifInPlaceScope& operator=(const TIEExifInPlaceScope&) = delete;
-  static bool Active() { return sActive; }
-
- private:
-  static inline thread_local bool sActive = false;
-  bool fOuter;
-};
 
 // Parses Size bytes at Block into Params: every EXIF and GPS field, the maker
 // note, EXIF_HasEXIFData := true, and the thumbnail into EXIF_Bitmap (created

@@ -3,7 +3,7 @@
 #include "imaging/startup/startup_hooks.h"
 
 #include "imaging/container/file_io_services.h"
-#include "imaging/dicom/dicom_dictionary.h"
+#include "imaging/metadata/dicom_dictionary.h"
 #include "imaging/io/format_detection.h"
 #include "imaging/io/image_file_io_service.h"
 #include "imaging/io/io_injection.h"

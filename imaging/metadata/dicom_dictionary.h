@@ -1,7 +1,7 @@
 // The DICOM data dictionary: the value representation (VR) of every data
 // element the library knows, looked up by group and element. A constant
 // table sorted by (group, element), generated at build time from
-// dictionary/dicom_dictionary.txt (the published registry of data elements
+// dicom_dictionary/dicom_dictionary.txt (the published registry of data elements
 // with its retired rows, the command group and the group lengths); it holds
 // no names and no multiplicities.
 #pragma once
