@@ -28,6 +28,7 @@ std::span<const TIEDicomDictEntry> IEDicomDictionary();
 int32_t IEFindDicomTagIndex(uint16_t Group, uint16_t Element);
 // The entry, or null for an element the dictionary does not know.
 const TIEDicomDictEntry* IEFindDicomTag(uint16_t Group, uint16_t Element);
-// The tag list's dictionary slot (IESetDicomDictionaryLookup): true and the
-// VR when the element is known.
+// True and the VR when the element is known. The tag list asks it for the VR
+// of tags set by number or text and when anonymising; an element it does not
+// know gets dvFD for a number, dvCS for a text and dvOB for bytes.
 bool IEDicomDictionaryLookup(uint16_t Group, uint16_t Element, TIEDicomTagType& VR);

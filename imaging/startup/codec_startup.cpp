@@ -3,7 +3,6 @@
 #include "imaging/startup/startup_hooks.h"
 
 #include "imaging/container/file_io_services.h"
-#include "imaging/metadata/dicom_dictionary.h"
 #include "imaging/io/format_detection.h"
 #include "imaging/io/image_file_io_service.h"
 #include "imaging/io/io_injection.h"
@@ -23,8 +22,6 @@
 
 void IECodecsInitialization() {
   CCITTInitTables();
-  // Tags set by number take their VR from the DICOM data dictionary.
-  IESetDicomDictionaryLookup(&IEDicomDictionaryLookup);
   // The container reads and writes images, and whole multi-frame containers,
   // through the front ends.
   IESetImageFileIO(&IEFrontEndImageFileIO());
@@ -59,6 +56,5 @@ void IECodecsFinalization() {
   IESetMultiFrameFileIO(nullptr);
   IESetImageFileIO(nullptr);
   IESetParamsReader(nullptr);
-  IESetDicomDictionaryLookup(nullptr);
   CCITTFreeTables();
 }
