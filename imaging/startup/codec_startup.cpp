@@ -5,10 +5,8 @@
 #include "imaging/container/file_io_services.h"
 #include "imaging/io/format_detection.h"
 #include "imaging/io/image_file_io_service.h"
-#include "imaging/io/io_injection.h"
 #include "imaging/io/io_params_read.h"
 #include "imaging/io/video_archive_io.h"
-#include "imaging/jpeg/jpeg_transform.h"
 #include "imaging/metadata/io_params_stream.h"
 #include "imaging/metadata/params_reader.h"
 #include "imaging/mio/linked_library_versions.h"
@@ -37,9 +35,6 @@ void IECodecsInitialization() {
   IESetParamsReader(&IEFrontEndParamsReader());
   // The status text of the settings names the outside libraries linked in.
   IESetLinkedLibraryVersions(&IEPlugInLibraryVersion, &IELinkedLibrariesText);
-  // Lossless JPEG transforms renew the EXIF block through the I/O front end,
-  // which loads the result and injects the new block.
-  IESetJpegExifRenewer(&IERenewJpegExif);
   // EXIF blocks and the parameter stream's EXIF block are TIFFs: the TIFF
   // codec parses and builds them.
   IESetExifTiffCodec(IETIFFExifPasses());
@@ -49,7 +44,6 @@ void IECodecsInitialization() {
 void IECodecsFinalization() {
   IEInstallIOParamsTIFFBlockHooks({});
   IESetExifTiffCodec({});
-  IESetJpegExifRenewer(nullptr);
   IEDetectionHooks().PDFLibraryPageCount = nullptr;
   IESetVideoArchiveIO(nullptr);
   IESetAnnotationViews(nullptr);
