@@ -7,7 +7,6 @@
 #include "imaging/io/image_file_io_service.h"
 #include "imaging/io/io_params_read.h"
 #include "imaging/io/video_archive_io.h"
-#include "imaging/metadata/io_params_stream.h"
 #include "imaging/metadata/params_reader.h"
 #include "imaging/mio/linked_library_versions.h"
 #include "imaging/mio/mio_container_services.h"
@@ -15,7 +14,7 @@
 #include "imaging/mio/video_archive_service.h"
 #include "imaging/settings/ie_version.h"
 #include "imaging/codecs/ccitt.h"
-#include "imaging/tiff/exif_tiff_passes.h"
+#include "imaging/tiff/exif_thumbnails.h"
 #include "imaging/view/view_annotations.h"
 
 void IECodecsInitialization() {
@@ -35,15 +34,13 @@ void IECodecsInitialization() {
   IESetParamsReader(&IEFrontEndParamsReader());
   // The status text of the settings names the outside libraries linked in.
   IESetLinkedLibraryVersions(&IEPlugInLibraryVersion, &IELinkedLibrariesText);
-  // EXIF blocks and the parameter stream's EXIF block are TIFFs: the TIFF
-  // codec parses and builds them.
-  IESetExifTiffCodec(IETIFFExifPasses());
-  IEInstallIOParamsTIFFBlockHooks({&IESaveParamsTIFFBlock, &IELoadParamsTIFFBlock});
+  // Parameter records and EXIF blocks keep their thumbnails as TIFF pages,
+  // which the TIFF codec decodes and encodes.
+  IESetExifThumbnailImages(&IETIFFExifThumbnailImages());
 }
 
 void IECodecsFinalization() {
-  IEInstallIOParamsTIFFBlockHooks({});
-  IESetExifTiffCodec({});
+  IESetExifThumbnailImages(nullptr);
   IEDetectionHooks().PDFLibraryPageCount = nullptr;
   IESetVideoArchiveIO(nullptr);
   IESetAnnotationViews(nullptr);

@@ -16,6 +16,7 @@
 #include "imaging/metadata/io_params.h"
 #include "imaging/metadata/iptc_record_list.h"
 #include "imaging/settings/ie_global_settings.h"
+#include "imaging/tiff/exif_thumbnails.h"
 #include "imaging/tiff/tiff_probes.h"
 #include "imaging/tiff/tiff_reader.h"
 #include "platform/rtl/streams.h"
