@@ -4,6 +4,7 @@
 // decoded image laid into the bitmap.
 #include "imaging/io/camera_raw/camera_raw.h"
 
+#include "imaging/container/bitmap_geometry.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/exif_orientation.h"
 #include "imaging/io/crw_heap.h"
@@ -30,16 +31,16 @@ using namespace ieraw;
 
 namespace {
 std::atomic<void (*)(TIEBitmap*, TIEBitmap*)> gRAWAutoAdjustColors{nullptr};
-std::atomic<void (*)(TIEBitmap*, double)> gRAWRotate{nullptr};
 }  // namespace
 
 void IESetRAWImageOperations(const TIERAWImageOperations& Operations) {
   gRAWAutoAdjustColors.store(Operations.AutoAdjustColors);
-  gRAWRotate.store(Operations.Rotate);
 }
 
 void IERAWMatchColors(TIEBitmap* Reference, TIEBitmap* Target) {
-  if (const auto adjust = gRAWAutoAdjustColors.load()) adjust(Reference, Target);
+  const auto adjust = gRAWAutoAdjustColors.load();
+  if (adjust == nullptr) throw EIEException(kIERAWColorMatchingNeedsStartup);
+  adjust(Reference, Target);
 }
 
 namespace {
@@ -193,7 +194,8 @@ void TurnPreviewUpright(TIEBitmap* Bitmap, int Flip) {
   else if (Flip == 6 && Bitmap->Width() > Bitmap->Height())
     angle = -90;
   if (angle == 0) return;
-  if (const auto rotate = gRAWRotate.load()) rotate(Bitmap, angle);
+  TIEProgressEvent none;
+  IEBitmapGeometry().RotateBitmap(Bitmap, angle, false, TRGB{0, 0, 0}, none, nullptr);
 }
 
 // Decodes the JPEG bytes of a preview into the bitmap the way the loading
