@@ -41,6 +41,7 @@ void IECodecsInitialization() {
 
 void IECodecsFinalization() {
   IESetExifThumbnailImages(nullptr);
+  IESetLinkedLibraryVersions(nullptr, nullptr);
   IEDetectionHooks().PDFLibraryPageCount = nullptr;
   IESetVideoArchiveIO(nullptr);
   IESetAnnotationViews(nullptr);

@@ -20,7 +20,9 @@ void IEContainerInitialization() {
 }
 
 void IEContainerFinalization() {
+  IESetFormatRegisteredTest(nullptr);
   IESetFileFormatListing(nullptr, nullptr);
+  IESetDefaultConvertColorFunction(nullptr);
   IEFreeCMYKTransforms();
   IEFreeFileFormats();
 }
