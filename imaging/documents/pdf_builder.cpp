@@ -24,7 +24,20 @@ constexpr int32_t kSaveBufferSize = 256 * 1024;
 
 std::string Num(int64_t V) { return std::to_string(V); }
 
-TIEPDFStringObject* PDFString(const String& Text) { return new TIEPDFStringObject(StringToAnsi(Text)); }
+// A text string of the document: plain ASCII as it is, anything else as
+// UTF-16BE behind its byte-order mark, the form PDF readers take for text
+// that 8 bits cannot hold ("??" would stand for a Japanese author otherwise).
+TIEPDFStringObject* PDFString(const String& Text) {
+  bool ascii = true;
+  for (QChar c : Text) ascii = ascii && c.unicode() < 0x80;
+  if (ascii) return new TIEPDFStringObject(StringToAnsi(Text));
+  std::string utf16("\xFE\xFF", 2);
+  for (QChar c : Text) {
+    utf16.push_back(char(c.unicode() >> 8));
+    utf16.push_back(char(c.unicode() & 0xFF));
+  }
+  return new TIEPDFStringObject(utf16);
+}
 
 std::string TenDigits(int64_t Offset) {
   if (Offset < 0 || Offset > kPDFMaxOffset) throw EIEException("PDF document too large");

@@ -11,6 +11,7 @@
 #include "imaging/io/io_work_bracket.h"
 #include "imaging/io/io_threads.h"
 #include "imaging/metadata/format_registry.h"
+#include "imaging/metadata/tiff_ifd_writer.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/file_name_helpers.h"
 #include "imaging/pixel/progress.h"
@@ -96,6 +97,15 @@ TIOFileType IEFileNameToFileType(const String& FileName, bool AllowAVI, bool Use
   return ioUnknown;
 }
 
+
+// The EXIF pixel dimensions a photo gave describe its own image: a save of
+// an edited (resized, cropped, turned) image writes the size it has.
+static void FollowSavedImageSize(TIOParams* Params, const TIEBitmap* Bitmap) {
+  if (Params == nullptr || Bitmap == nullptr || Bitmap->IsEmpty() || !Params->EXIF_HasEXIFData) return;
+  if (IETagInList(&Params->EXIF_Tags, 40962)) Params->SetEXIF_ExifImageWidth(Bitmap->Width());
+  if (IETagInList(&Params->EXIF_Tags, 40963)) Params->SetEXIF_ExifImageHeight(Bitmap->Height());
+}
+
 void TVazuzAdIO::SaveToFile(const String& FileName, TIOFileType ImageFormat) {
   if (FileName.isEmpty()) return;
   TIOParams* params = GetParams();
@@ -108,6 +118,7 @@ void TVazuzAdIO::SaveToFile(const String& FileName, TIOFileType ImageFormat) {
   if (code == ioUnknown) code = ioJPEG;
 
   if (NeedsBitmapCheck(code)) CheckBitmap(true);
+  FollowSavedImageSize(params, fIEBitmap);
   if (const TIEFormatHandler* handler = IEFormatHandler(code); handler != nullptr && handler->Save) {
     handler->Save(*this, {.FileName = FileName});
     return;
@@ -188,6 +199,7 @@ void TVazuzAdIO::SaveToStream(TStream* Stream, TIOFileType FileType) {
   if (code == ioUnknown) code = ioJPEG;
 
   if (NeedsBitmapCheck(code)) CheckBitmap(true);
+  FollowSavedImageSize(params, fIEBitmap);
   if (const TIEFormatHandler* handler = IEFormatHandler(code); handler != nullptr && handler->Save) {
     handler->Save(*this, {.Stream = Stream});
     return;

@@ -8,6 +8,7 @@
 #include "imaging/io/tests/io_test_fixtures.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
+#include "imaging/metadata/iptc_record_list.h"
 #include "imaging/pixel/progress.h"
 #include "imaging/jpeg/jpeg_file_transforms.h"
 #include "imaging/jpeg/jpeg_markers.h"
@@ -426,6 +427,52 @@ TEST_F(SafeWrite, TiffHandlerKeepsAnEditMadeAfterItsRead) {
   TIETIFFHandler check;
   ASSERT_TRUE(check.ReadFile(path));
   EXPECT_EQ(check.PageCount(), 2);
+}
+
+// A metadata injection writes values read from the file earlier: a tag or a
+// keyword another program added in between must not be lost under them.
+TEST_F(SafeWrite, InjectionKeepsAnEditMadeAfterTheParametersRead) {
+  const QString path = fDir.filePath(QStringLiteral("a.jpg"));
+  struct TCase {
+    const char* Name;
+    std::function<void(TVazuzAdIO&)> Edit;
+    std::function<bool(TVazuzAdIO&)> Inject;
+  } cases[] = {
+      {"EXIF", [](TVazuzAdIO& io) { io.Params()->EXIF_Copyright = "theirs"; },
+       [&](TVazuzAdIO& io) { return io.InjectJpegEXIF(path); }},
+      {"IPTC", [](TVazuzAdIO& io) { io.Params()->IPTC_Info()->AddStringItem(2, 25, "their keyword"); },
+       [&](TVazuzAdIO& io) { return io.InjectJpegIPTC(path); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(SaveNoise(path, ioJPEG, 1).Ok);
+    TVazuzAdIO mine;
+    ASSERT_TRUE(mine.ParamsFromFile(path));
+    mine.Params()->EXIF_HasEXIFData = true;
+    mine.Params()->EXIF_Artist = "mine";
+    {
+      TVazuzAdIO theirs;  // another program's edit between the read and the write
+      ASSERT_TRUE(theirs.ParamsFromFile(path));
+      theirs.Params()->EXIF_HasEXIFData = true;
+      c.Edit(theirs);
+      ASSERT_TRUE(c.Inject(theirs));
+    }
+    const QByteArray edited = ReadAll(path);
+    EXPECT_THROW(c.Inject(mine), Exception);
+    EXPECT_EQ(mine.LastError().toStdString(),
+              Message(path, "the file was changed by another program since it was read; its change is kept").toStdString());
+    EXPECT_EQ(ReadAll(path), edited);
+    // Read again, the component's own writes one after another go through.
+    ASSERT_TRUE(mine.ParamsFromFile(path));
+    mine.Params()->EXIF_Artist = "mine";
+    EXPECT_TRUE(c.Inject(mine));
+    EXPECT_TRUE(c.Inject(mine));
+    TVazuzAdIO check;
+    ASSERT_TRUE(check.ParamsFromFile(path));
+    if (std::string(c.Name) == "EXIF") EXPECT_EQ(check.Params()->EXIF_Copyright, "theirs");
+    else EXPECT_GE(check.Params()->IPTC_Info()->IndexOf(2, 25), 0);
+    QFile::remove(path);
+  }
 }
 
 }  // namespace
