@@ -133,21 +133,6 @@ int64_t FindExifTiffHeader(TStream* Stream, int64_t P0, int64_t Size) {
   return fallback;
 }
 
-// Elements turned when the byte order changes: rationals as two halves.
-int32_t SwapUnit(uint16_t Type) {
-  switch (Type) {
-    case ttShort:
-    case ttSShort: return 2;
-    case ttLong:
-    case ttSLong:
-    case ttFloat:
-    case ttRational:
-    case ttSRational: return 4;
-    case ttDouble: return 8;
-    default: return 1;
-  }
-}
-
 // Appends the thumbnail directory of the block read (Source, TIFF bytes) to
 // the new block in Stream (little-endian, its first directory's link still
 // 0) as it was: its entries and its JPEG bytes unchanged. With OnlyJpegTags
@@ -199,7 +184,7 @@ bool KeepSourceThumbnail(const std::vector<uint8_t>& Source, TMemoryStream& Stre
         return false;
       }
       TIEArrayOfByte bytes = dir.ReadValueBytes(i);
-      const int32_t unit = SwapUnit(type);
+      const int32_t unit = IETiffSwapUnit(type);
       if (bytes.empty() || bytes.size() % size_t(unit) != 0) continue;
       if (!little && unit > 1)
         for (size_t k = 0; k < bytes.size(); k += size_t(unit)) std::reverse(bytes.begin() + k, bytes.begin() + k + unit);

@@ -29,22 +29,6 @@ int32_t ToInt32(int64_t v) {
   return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-// Elements turned when the byte order changes: 1 where the bytes are no
-// numbers to turn (text, undefined bytes) or the type is unknown.
-int32_t SwapUnit(uint16_t Type) {
-  switch (Type) {
-    case ttShort:
-    case ttSShort: return 2;
-    case ttLong:
-    case ttSLong:
-    case ttFloat:
-    case ttRational:  // two 32-bit halves, each turned
-    case ttSRational: return 4;
-    case ttDouble: return 8;
-    default: return 1;
-  }
-}
-
 // The entries of Dir the record does not model, little-endian, for the EXIF
 // writer to pass through. Pointers to further directories are left out: their
 // offsets would mean nothing in the new block.
@@ -63,7 +47,7 @@ void CollectUnmodelled(TIETIFFIFDReader& Dir, bool Gps, bool LittleEndian,
     if (count <= 0 || count > kMaxKeptBytes) continue;
     TIEArrayOfByte bytes = Dir.ReadValueBytes(i);
     if (bytes.empty() || int64_t(bytes.size()) > kMaxKeptBytes) continue;
-    const int32_t unit = SwapUnit(type);
+    const int32_t unit = IETiffSwapUnit(type);
     if (bytes.size() % size_t(unit) != 0) continue;
     if (!LittleEndian && unit > 1) {
       for (size_t at = 0; at < bytes.size(); at += size_t(unit)) std::reverse(bytes.begin() + at, bytes.begin() + at + unit);
