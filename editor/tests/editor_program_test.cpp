@@ -198,19 +198,14 @@ TEST_F(EditorProgram, LaterStartsHandTheirFilesAndTheirListToTheRunningEditor) {
                QStringLiteral("until\tFormTabsBar\tcount\t3"), QStringLiteral("print\tMainForm\tDocuments"),
                QStringLiteral("quit")},
               QStringLiteral("first"));
-  ASSERT_TRUE(first.waitForStarted());
-  const auto waitFor = [&](const QString& Line) {
-    for (int i = 0; i < 600 && !fRun->Log(QStringLiteral("first")).contains(Line); ++i) first.waitForFinished(50);
-    return fRun->Log(QStringLiteral("first")).contains(Line);
-  };
-  ASSERT_TRUE(waitFor(QStringLiteral("FormTabsBar.count=1")));
+  ASSERT_TRUE(fRun->WaitForLog(first, QStringLiteral("first"), QStringLiteral("FormTabsBar.count=1")));
   // A later start with a file, from another folder and with a relative name.
   QProcess second;
   second.setWorkingDirectory(fHome.path());
   fRun->Start(second, Exe, {QStringLiteral("b.jpg")}, {}, QStringLiteral("second"));
   ASSERT_TRUE(second.waitForFinished(30000));
   EXPECT_EQ(second.exitCode(), 0);
-  ASSERT_TRUE(waitFor(QStringLiteral("FormTabsBar.count=2")));
+  ASSERT_TRUE(fRun->WaitForLog(first, QStringLiteral("first"), QStringLiteral("FormTabsBar.count=2")));
   // Another program's list, then a start without files that nudges the Editor.
   ASSERT_TRUE(WriteHandOverFile(Settings(QStringLiteral("EditorFiles.txt")), {c}));
   {
