@@ -158,6 +158,8 @@ class TMainForm : public QMainWindow {
 
   // The menu rule: document commands follow whether a document is open.
   void ActiveFormChange();
+  // Child's view made a selection or lost its last one.
+  void SelectionChanged(TMDIChild* Child);
   void DisableMainMenu();
   void EnableMainMenu();
   void SetCaptureMenuEnabled(bool Enabled);
