@@ -265,6 +265,10 @@ TMDIChild* TMainForm::OpenFile(const String& Path, bool New, String* Error) {
       pages = IEGetFileImageCount(Path);
       const String ext = LowerExtension(Path);
       view->IO()->Params()->PSD_LoadLayers = ext == u"psd" || ext == u"psb" || ext == u"ien";
+      // A photo is shown, edited and saved upright, as its camera meant it:
+      // the reader turns the pixels and marks them stored upright, which is
+      // what Save As's "Update EXIF Orientation" then writes.
+      view->IO()->Params()->SetEnableAdjustOrientation(true);
       ShowProgress(0);
       bool ok = false;
       view->LockPaint();

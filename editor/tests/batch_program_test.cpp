@@ -118,7 +118,10 @@ TEST_F(EditorBatch, FolderRunConvertsOnlyTheListedFilesReportsTheOneThatFailsAnd
                                                          in + QStringLiteral("/a.jpg")});
   if (size.isEmpty()) GTEST_SKIP() << "identify (imagemagick) is not installed";
   for (const QString& name : {QStringLiteral("a"), QStringLiteral("B")}) {
-    const QString source = in + u'/' + name + (name == u"a" ? QStringLiteral(".jpg") : QStringLiteral(".JPEG"));
+    // The photo as it opens: turned upright by its orientation.
+    const QString source = fHome.filePath(name + QStringLiteral("-upright.png"));
+    Tool(QStringLiteral("convert"), {in + u'/' + name + (name == u"a" ? QStringLiteral(".jpg") : QStringLiteral(".JPEG")),
+                                     QStringLiteral("-auto-orient"), source});
     const QString result = out + u'/' + name + QStringLiteral(".png");
     const QStringList wh =
         Tool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%w %h"), source}).split(u' ');
@@ -169,7 +172,7 @@ TEST_F(EditorBatch, OkWithoutReloadSaysNothingIsListedAndKeptNamesNeverOverwrite
   const QString type = Tool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m %wx%h"),
                                                          out + QStringLiteral("/1_a.png")});
   if (type.isEmpty()) GTEST_SKIP() << "identify (imagemagick) is not installed";
-  EXPECT_EQ(type, QStringLiteral("PNG 640x428"));
+  EXPECT_EQ(type, QStringLiteral("PNG 428x640"));
 }
 
 TEST_F(EditorBatch, FavouritesListNamesItsFilesWhateverTheCurrentFolderAndLeavesOutLinesThatNameNone) {
@@ -222,13 +225,14 @@ TEST_F(EditorBatch, OpenedFilesRunsEveryActionOnEveryDocumentAndConvertingCloses
   const QString size = Tool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m %wx%h"),
                                                          out + QStringLiteral("/a.tif")});
   if (size.isEmpty()) GTEST_SKIP() << "identify (imagemagick) is not installed";
-  EXPECT_EQ(size, QStringLiteral("TIFF 640x428"));
+  EXPECT_EQ(size, QStringLiteral("TIFF 428x640"));
   // The window's TIFF compression, LZW unless chosen otherwise.
   EXPECT_EQ(Tool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%C"), out + QStringLiteral("/a.tif")}),
             QStringLiteral("LZW"));
   // Turned upside down: ImageMagick's half turn of the source matches.
   const QString peer = fHome.filePath(QStringLiteral("peer.png"));
-  Tool(QStringLiteral("convert"), {a, QStringLiteral("-rotate"), QStringLiteral("180"), peer});
+  // The photo opens upright, as ImageMagick turns it.
+  Tool(QStringLiteral("convert"), {a, QStringLiteral("-auto-orient"), QStringLiteral("-rotate"), QStringLiteral("180"), peer});
   EXPECT_GT(Psnr(out + QStringLiteral("/a.tif"), peer), 40.0);
   EXPECT_EQ(Tool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m"), out + QStringLiteral("/b.tif")}),
             QStringLiteral("TIFF"));
@@ -365,8 +369,9 @@ TEST_F(EditorBatch, MetadataUpdateWritesUprightOrientationAndANewThumbnailOfTheI
     p.start(QStringLiteral("exiftool"), {QStringLiteral("-b"), QStringLiteral("-ThumbnailImage"), result});
     p.waitForFinished(60000);
   }
+  // Of the photo as it opened, upright.
   EXPECT_EQ(Tool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%wx%h"), thumbnail}),
-            QStringLiteral("160x107"));
+            QStringLiteral("107x160"));
 }
 
 TEST_F(EditorBatch, GammaOnTheGreenChannelAloneLeavesRedAndBlueAsTheyWere) {
@@ -387,12 +392,15 @@ TEST_F(EditorBatch, GammaOnTheGreenChannelAloneLeavesRedAndBlueAsTheyWere) {
   ASSERT_TRUE(QFile::exists(result)) << Text(log);
   if (Tool(QStringLiteral("compare"), {QStringLiteral("-version")}).isEmpty())
     GTEST_SKIP() << "compare (imagemagick) is not installed";
-  // Against ImageMagick's own decoding of the source: red and blue differ by
-  // the decoders' rounding only, green by the correction.
+  // Against ImageMagick's own decoding of the source, turned upright as the
+  // Editor opens it: red and blue differ by the decoders' rounding only,
+  // green by the correction.
+  const QString upright = fHome.filePath(QStringLiteral("upright.png"));
+  Tool(QStringLiteral("convert"), {a, QStringLiteral("-auto-orient"), upright});
   const auto channel = [&](const char* Channel) {
     const QString o = Tool(QStringLiteral("compare"), {QStringLiteral("-quiet"), QStringLiteral("-channel"),
                                                        QString::fromLatin1(Channel), QStringLiteral("-metric"),
-                                                       QStringLiteral("PSNR"), a, result, QStringLiteral("null:")},
+                                                       QStringLiteral("PSNR"), upright, result, QStringLiteral("null:")},
                            true);
     return o.section(u' ', 0, 0).toDouble();
   };
