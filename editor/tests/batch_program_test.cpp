@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -134,6 +135,63 @@ TEST_F(EditorBatch, FolderRunConvertsOnlyTheListedFilesReportsTheOneThatFailsAnd
     Tool(QStringLiteral("convert"), {source, QStringLiteral("-filter"), QStringLiteral("Catrom"), QStringLiteral("-resize"),
                                      QStringLiteral("%1x%2!").arg(w).arg(h), peer});
     EXPECT_GT(Psnr(result, peer), 30.0) << name.toStdString();
+  }
+}
+
+TEST_F(EditorBatch, ResultsOfOneRunNeverOverwriteEachOtherAndTheSummaryNamesEveryRenamedAndReplacedOne) {
+  // Three pictures of one name in three formats, each its own colour, and
+  // a fourth whose result is there from before the run.
+  const struct {
+    const char* Name;
+    const char* Format;
+    QRgb Colour;
+  } inputs[] = {{"dup.bmp", "BMP", qRgb(250, 0, 0)},
+                {"dup.jpg", "JPEG", qRgb(0, 250, 0)},
+                {"dup.ppm", "PPM", qRgb(0, 0, 250)},
+                {"kept.png", "PNG", qRgb(250, 250, 0)}};
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "Keep Original File ticked" : "Keep Original File unticked");
+    const QString tag = keep ? QStringLiteral("keep") : QStringLiteral("replace");
+    const QString in = Folder(tag + QStringLiteral("-in")), out = Folder(tag + QStringLiteral("-out"));
+    for (const auto& i : inputs) {
+      QImage img(40, 30, QImage::Format_RGB32);
+      img.fill(i.Colour);
+      ASSERT_TRUE(img.save(in + u'/' + QString::fromLatin1(i.Name), i.Format));
+    }
+    Write(out + QStringLiteral("/kept.png"), QByteArray("from before"));
+    QStringList script{QStringLiteral("wait\t300")};
+    script << Source(QStringLiteral("Folder"), in) << QStringLiteral("click\tGoWithRadioGroup/Item2") << Destination(out)
+           << QStringLiteral("choose\tcmbOutputTypeFilter\tPNG files (*.png)");
+    if (keep) script << QStringLiteral("click\tKeepOriginalFile");
+    script << Run(4) << QStringLiteral("quit");
+    const QStringList log = fRun->Run(Exe, {}, script, tag);
+    QStringList results = QDir(out).entryList(QDir::Files | QDir::Hidden);
+    results.sort();
+    QStringList expected{QStringLiteral("1_dup.png"), QStringLiteral("2_dup.png"), QStringLiteral("dup.png"),
+                         QStringLiteral("kept.png")};
+    if (keep) expected << QStringLiteral("1_kept.png");
+    expected.sort();
+    EXPECT_EQ(results, expected) << Text(log);
+    // Each of the three pictures has a result of its own.
+    QSet<QString> colours;
+    for (const QString& name : {QStringLiteral("dup.png"), QStringLiteral("1_dup.png"), QStringLiteral("2_dup.png")})
+      colours << QImage(out + u'/' + name).pixelColor(20, 15).name();
+    EXPECT_EQ(colours.size(), 3) << Text(log);
+    QFile before(out + QStringLiteral("/kept.png"));
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    EXPECT_EQ(before.readAll() == QByteArray("from before"), keep) << "the file from before the run";
+    const QStringList messages = TProgramRun::Messages(log);
+    ASSERT_EQ(messages.size(), 1) << Text(log);
+    const QString message = messages[0];
+    EXPECT_TRUE(message.startsWith(
+        QStringLiteral("An earlier file of this run had already taken the result's name, so it was saved as:\\n")))
+        << message.toStdString();
+    for (const QString& name : {QStringLiteral("1_dup.png"), QStringLiteral("2_dup.png")})
+      EXPECT_TRUE(message.contains(QStringLiteral(" -> ") + out + u'/' + name)) << message.toStdString();
+    EXPECT_EQ(message.contains(QStringLiteral("This file was there before and was replaced:\\n") + out +
+                               QStringLiteral("/kept.png")),
+              !keep)
+        << message.toStdString();
   }
 }
 
