@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRect>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -294,6 +295,22 @@ TEST_F(EditorBatch, OpenedFilesRunsEveryActionOnEveryDocumentAndConvertingCloses
   EXPECT_GT(Psnr(out + QStringLiteral("/a.tif"), peer), 40.0);
   EXPECT_EQ(Tool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m"), out + QStringLiteral("/b.tif")}),
             QStringLiteral("TIFF"));
+}
+
+TEST_F(EditorBatch, TheBatchWindowOpensTallEnoughForAllItHoldsOnA1080HighScreen) {
+  fRun->Screens = {QRect(0, 0, 1920, 1080)};
+  const QStringList log = fRun->Run(
+      Exe, {},
+      {QStringLiteral("wait\t300"), QStringLiteral("click\tAutomate1"), QStringLiteral("until\tOkButton\tvisible\ttrue"),
+       QStringLiteral("wait\t300"), QStringLiteral("print\tScrollBox1VertScrollBar\tmaximum"),
+       QStringLiteral("print\tBatchForm\tgeometry"), QStringLiteral("click\tBatchForm/CancelButton"),
+       QStringLiteral("quit")});
+  // Nothing is hidden below the window's edge.
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("ScrollBox1VertScrollBar.maximum")), QStringLiteral("0")) << Text(log);
+  const QStringList g = TProgramRun::Value(log, QStringLiteral("BatchForm.geometry")).split(u',');
+  ASSERT_EQ(g.size(), 4) << Text(log);
+  EXPECT_GE(g[1].toInt(), 0);
+  EXPECT_LE(g[1].toInt() + g[3].toInt(), 1080) << Text(log);
 }
 
 TEST_F(EditorBatch, BatchWindowRulesKeepASetUpThatCanRun) {
