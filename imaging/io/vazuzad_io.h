@@ -304,7 +304,9 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   bool StopAsked() const { return fStopAsked; }
   TIETask ProgressTask() const { return fProgressTask; }
   // Why the last operation was refused before it began (a format without
-  // codec: "... is not supported yet"); empty after any other outcome.
+  // codec: "... is not supported yet"), or why it failed; after a load that
+  // succeeded, empty, or what ended early ("GIF image data ends early": the
+  // picture holds what the data had).
   const String& LastError() const { return fLastError; }
   void SetLastError(const String& Value) { fLastError = Value; }
 
@@ -596,7 +598,10 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   // closed), Save adds the current image as the next page, Close completes
   // the document. One PostScript and one PDF document may be in progress at
   // once; the destructor closes both. Save without a document of its kind
-  // raises EIEException.
+  // raises EIEException. A page that cannot be added (its image, or a
+  // temporary or target file that cannot be written) raises, with the
+  // reason in LastError, and drops the document: its file stays as it was,
+  // and Close then has nothing to do.
   void CreatePSFile(const String& FileName);
   void SaveToPS();
   void ClosePSFile();

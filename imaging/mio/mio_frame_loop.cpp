@@ -59,6 +59,10 @@ bool RunFrameLoader(TVazuzAdMIO& IO, TStream* Stream, const TFrameReader& Reader
     return false;
   }
   ProgressTakeFailure();
+  ProgressTakeWarning();
+  // A frame whose data ended early loads with what it had; the first such
+  // reason is told beside the success.
+  std::string endedEarly;
   {
     TLoadBracket bracket(IO);
     IO.SetProgressTask(ietLoading);
@@ -93,6 +97,7 @@ bool RunFrameLoader(TVazuzAdMIO& IO, TStream* Stream, const TFrameReader& Reader
         IO.SetLastError(ie ? ie->Message() : String::fromLocal8Bit(E.what()));
       }
       if (learns) count = reported;
+      if (const std::string w = ProgressTakeWarning(); endedEarly.empty()) endedEarly = w;
       MaskToAlpha(bitmap, mask);
       const char* refused = nullptr;
       if (!readerAborting && Reader.Check) refused = Reader.Check(bitmap, *params);
@@ -144,7 +149,7 @@ bool RunFrameLoader(TVazuzAdMIO& IO, TStream* Stream, const TFrameReader& Reader
     IO.Update();
     if (TIECustomMultiBitmap* m = IO.IEMBitmap()) m->SetModified(false);
   }
-  if (!IO.Aborting()) IO.SetLastError(String());
+  if (!IO.Aborting()) IO.SetLastError(String::fromStdString(endedEarly));
   return !IO.Aborting();
 }
 
@@ -236,13 +241,36 @@ void RunFileSaver(TVazuzAdMIO& IO, const String& FileName, const std::function<v
     if (TIECustomMultiBitmap* m = IO.IEMBitmap()) m->SetFilename(FileName);
   };
   try {
-    TSafeSaveStream out(FileName);
-    StreamSaver(&out);
-    if (!IO.Aborting() && Finish) {
-      out.SetPosition(0);
-      Finish(&out);
+    std::unique_ptr<TSafeSaveStream> file;
+    try {
+      file = std::make_unique<TSafeSaveStream>(FileName);
+    } catch (const Exception& e) {
+      // A target that may not be replaced says why, as a save of one image does.
+      IO.SetAborting(true);
+      IO.SetLastError(e.Message());
+      throw;
     }
-    if (IO.Aborting()) {
+    TSafeSaveStream& out = *file;
+    try {
+      StreamSaver(&out);
+      if (!IO.Aborting() && Finish) {
+        out.SetPosition(0);
+        Finish(&out);
+      }
+    } catch (const std::exception&) {
+      // A write that fell short (disk full) is the reason, not what the
+      // frame writer raised over it.
+      const String failure = out.WriteFailure();
+      if (failure.isEmpty()) throw;
+      IO.SetAborting(true);
+      IO.SetLastError(failure);
+      throw EWriteError(failure);
+    }
+    if (!out.WriteFailure().isEmpty()) {
+      IO.SetAborting(true);
+      IO.SetLastError(out.WriteFailure());
+      out.Discard();
+    } else if (IO.Aborting()) {
       out.Discard();
     } else {
       String error;
