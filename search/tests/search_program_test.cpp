@@ -1,6 +1,7 @@
 // The built Search as a user starts it: offscreen, a settings folder of its
 // own, a script of clicks and keys.
 #include "platform/rtl/tests/qstring_printer.h"
+#include "testsupport/hand_over_receivers.h"
 #include "testsupport/outside_tools.h"
 #include "testsupport/program_run.h"
 
@@ -115,6 +116,22 @@ TEST_F(SearchProgram, TerminatedKeepsItsOptions) {
   const QString text =
       QString::fromUtf16(reinterpret_cast<const char16_t*>(ini.constData() + 2), (ini.size() - 2) / 2);
   EXPECT_TRUE(text.contains("Edit_Location_Text=" + Photos)) << text.toStdString();
+}
+
+// The results handed to the suite's other programs, each started from
+// beside Search, the names whole.
+TEST_F(SearchProgram, HandsItsResultsToTheOtherPrograms) {
+  const QString folder = fHome.filePath("hand over");
+  const QStringList photos = hand_over::MakePhotos(folder);
+  const std::vector<hand_over::TReceiver> receivers{hand_over::VeloraCustomShow(photos), hand_over::Editor(photos),
+                                                    hand_over::TesselineViewer(photos)};
+  hand_over::HandDown(*fRun, receivers);
+  const QStringList log = fRun->Run(Exe, {folder},
+                                    {"click\tButton_Find", "until\tButton_Find\tenabled\ttrue", "until\tSearchResult\trows\t3",
+                                     "key\tSearchResult\tCtrl+A", "click\tVelora1", "click\tEditor1",
+                                     "click\tTesselineViewer1", "wait\t300", "quit"});
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << log.join('\n').toStdString();
+  for (const auto& r : receivers) hand_over::Expect(*fRun, r);
 }
 
 }  // namespace

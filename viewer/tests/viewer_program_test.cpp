@@ -1,6 +1,7 @@
 // The built Viewer started as a user starts it, on a settings folder of the
 // test's own, and used through its windows.
 #include "testsupport/child_run.h"
+#include "testsupport/hand_over_receivers.h"
 #include "testsupport/program_run.h"
 #include "viewer/info/batch_rename_run.h"
 
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -141,6 +143,30 @@ TEST_F(ViewerProgram, SecondStartHandsItsFolderToTheRunningOne) {
   EXPECT_EQ(TProgramRun::Value(fRun->Log(QStringLiteral("first")), QStringLiteral("VirtualExplorerCombobox1.currentText")),
             Folder(QStringLiteral("two")))
       << fRun->Log(QStringLiteral("first")).join(u'\n').toStdString();
+}
+
+// Tools > Open With on a selection of three photos: each program of the
+// suite is started from beside the Viewer and gets what it was handed, the
+// names whole.
+TEST_F(ViewerProgram, HandsItsSelectionAndFolderToEveryOtherProgram) {
+  const QString one = Folder(QStringLiteral("one"));
+  const QStringList photos = hand_over::MakePhotos(one);
+  const std::vector<hand_over::TReceiver> receivers{hand_over::Editor(photos), hand_over::TesselineViewer(photos),
+                                                    hand_over::VeloraFolder(one), hand_over::Search(one)};
+  for (const auto& r : receivers)
+    ASSERT_TRUE(QFileInfo(QFileInfo(Exe).dir().filePath(r.Program)).isExecutable())
+        << r.Program.toStdString() << " is not built beside the Viewer";
+  hand_over::HandDown(*fRun, receivers);
+  const QStringList log = fRun->Run(
+      Exe, {one},
+      {QStringLiteral("until\tVirtualExplorerListview1\trows\t3"), QStringLiteral("press\tCtrl+A"),
+       QStringLiteral("print\tMainForm1/StatusBar1/Panel0\ttext"), QStringLiteral("click\tEditor1"),
+       QStringLiteral("click\tTesselineViewer1"), QStringLiteral("click\tVelora1"), QStringLiteral("click\tFileSearch1"),
+       QStringLiteral("wait\t300"), QStringLiteral("quit")});
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << log.join(u'\n').toStdString();
+  EXPECT_TRUE(TProgramRun::Value(log, QStringLiteral("MainForm1/StatusBar1/Panel0.text")).startsWith(QStringLiteral("Selected: 3 ")))
+      << log.join(u'\n').toStdString();
+  for (const auto& r : receivers) hand_over::Expect(*fRun, r);
 }
 
 }  // namespace
