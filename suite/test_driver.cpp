@@ -2,6 +2,7 @@
 
 #include "platform/widgets/base/styles.h"
 #include "platform/widgets/dialogs.h"
+#include "suite/about_box.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -25,6 +26,11 @@
 #include <deque>
 #include <memory>
 
+// Qt's own entry for a key that may be a shortcut (what its test library
+// calls before it delivers a key press).
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
+
 namespace {
 
 constexpr int StepPauseMs = 30;
@@ -35,6 +41,8 @@ class TTestDriver : public QObject {
   TTestDriver(QStringList Lines, const String& LogName)
       : QObject(QCoreApplication::instance()), fLines(std::move(Lines)), fLog(LogName) {
     fLog.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+    // Nothing reaches the desktop's browser or viewers during a test run.
+    SetDocumentOpener([this](const String& FileOrUrl) { Log(QStringLiteral("opened=") + FileOrUrl); });
     TDialogHandler handler;
     handler.Message = [this](const TMessageRequest& Request) {
       String text = Request.Text;
@@ -215,7 +223,7 @@ class TTestDriver : public QObject {
     }
     QObject* target = Find(F.value(1));
     if (!target) {
-      if (command == u"until") return false;
+      if (command == u"until" || command == u"untilprefix") return false;
       Log(QStringLiteral("missing=") + F.value(1));
       return true;
     }
@@ -278,10 +286,16 @@ class TTestDriver : public QObject {
     } else if (command == u"key") {
       const QKeyCombination key = QKeySequence::fromString(F.value(2))[0];
       SendKey(target, key.key(), key.keyboardModifiers(), String());
+    } else if (command == u"press") {
+      const QKeyCombination key = QKeySequence::fromString(F.value(2))[0];
+      if (!qt_sendShortcutOverrideEvent(target, 0, key.key(), key.keyboardModifiers(), String(), false, 1))
+        SendKey(target, key.key(), key.keyboardModifiers(), String());
     } else if (command == u"print") {
       Log(F.value(1) + u'.' + F.value(2) + u'=' + Read(target, F.value(2)));
     } else if (command == u"until") {
       return Read(target, F.value(2)) == F.value(3);
+    } else if (command == u"untilprefix") {
+      return Read(target, F.value(2)).startsWith(F.value(3));
     } else if (command == u"grab" && widget) {
       widget->window()->grab().save(F.value(2), "PNG");
     } else if (command == u"close" && widget) {

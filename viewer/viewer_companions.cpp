@@ -108,7 +108,7 @@ class TMainFullScreenHost : public TFullScreenHost {
   void ShowWallpaperForm(const String& Mode) override { f->ShowWallpaperForm(Mode); }
   void ShowImageInfo() override { f->ImageInfo1->trigger(); }
   void AddToFavorites() override { f->AddToFavorites1->trigger(); }
-  void Help() override { f->About1Click(); }
+  void Help() override { f->ViewerHelp1Click(); }
   void PreviewFrame(TIEBitmap* Frame, int Width, int Height) override {
     if (Frame == nullptr) return;
     f->Image1->Blank();
@@ -163,6 +163,7 @@ void TMainForm1::OpenFullScreen() {
   const int first = fFullScreenHost->CurrentRow();
   if (first >= 0) path = fFullScreenHost->Entry(first).Path;
   if (!IECanReadFile(path, false)) return;
+  HideMissingPrograms(Companions().GetBigPicture());
   Companions().GetBigPicture()->OpenFile(path);
 }
 

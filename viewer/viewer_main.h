@@ -58,6 +58,9 @@ inline const String ViewerGuardName = QStringLiteral("{F926EC72-DA75-4851-BE2E-D
 inline const String ViewerIniName = QStringLiteral("Viewer.ini");
 inline const String ViewerMRUName = QStringLiteral("ViewerMRU.cfg");
 inline const String ViewerToolBarName = QStringLiteral("ViewerToolBarSettings.cfg");
+// The size from which the imaging library keeps an image in a temporary
+// file instead of memory (256 MiB).
+inline constexpr int64_t ViewerMinFileSize = 268435456;
 
 // The preview width when the window starts maximised without a remembered
 // width, for a screen ScreenWidth pixels wide.
@@ -108,6 +111,8 @@ class TMainForm1 : public QMainWindow {
   void Exit1Click();
   void Options1Click();
   void About1Click();
+  // The suite's help: the help file beside the program, else the help page.
+  void ViewerHelp1Click();
   void Back1Click();
   void Forward1Click();
   void UpFolder1Click();
@@ -130,6 +135,12 @@ class TMainForm1 : public QMainWindow {
   void ShowSelectedFileStatus();
   void UpdateSelectionCommands();
   void ImageMenuEnabled();
+  // The image commands on the Thumbview tab, for the selected thumbnail.
+  void ThumbviewImageMenuEnabled();
+  // The twelve rating and label commands together.
+  void RatingMenuEnabled(bool Enabled);
+  // The command bar's buttons follow their menu entries.
+  void UpdateCommandButtons();
   void ResetPreviewZoom();
   void SetPreviewZoom(int Percent);
   void FitPreview();
@@ -201,6 +212,20 @@ class TMainForm1 : public QMainWindow {
   void SaveContent1Click();
   // The wallpaper window on the active list's first selected file.
   void ShowWallpaperForm(const String& Mode);
+  // The hand-over to the suite's programs: the Editor and TesselineViewer
+  // on the active list's selection, Velora and Search on the folder chosen
+  // in the tree.
+  void Editor1Click();
+  void TesselineViewer1Click();
+  void VeloraButton1Click();
+  void FileSearch1Click();
+  // The external program of the chooser's row N (1 to 9), on the first
+  // selected file when it is an image.
+  void OpenWithProgramClick(int N);
+  void ChooseExternalPrograms1Click();
+  // Hides, in Window, the commands of the suite's programs that are not
+  // beside the Viewer.
+  void HideMissingPrograms(QWidget* Window);
   // What a rating or label command did, told to the user.
   void ShowMarkResult(const TPhotoMarkResult& Result);
   // Styles and sorting of the thumbnail list.
@@ -267,6 +292,24 @@ class TMainForm1 : public QMainWindow {
   QAction* UpFolder1 = nullptr;
   QAction* Options1 = nullptr;
   QAction* About1 = nullptr;
+  QAction* ViewerHelp1 = nullptr;
+  QAction* CheckforUpdates1 = nullptr;
+  QAction* FollowusonFacebook1 = nullptr;
+  QAction* FollowusonTwitter1 = nullptr;
+  QAction* Quobbin1 = nullptr;
+  QAction* Editor1 = nullptr;
+  QAction* TesselineViewer1 = nullptr;
+  QAction* Velora1 = nullptr;
+  QAction* FileSearch1 = nullptr;
+  QAction* EditorButton1 = nullptr;
+  QAction* VeloraButton1 = nullptr;
+  QAction* FileSearch2 = nullptr;
+  QAction* CompareButton1 = nullptr;
+  QAction* RenameSelected = nullptr;
+  QAction* AddToFavoritesButton1 = nullptr;
+  QAction* FavoritesButton1 = nullptr;
+  std::array<QAction*, 9> OpenWithProgram{};
+  QAction* ChooseExternalPrograms1 = nullptr;
   QAction* Exit1 = nullptr;
   QAction* Cut1 = nullptr;
   QAction* Copy1 = nullptr;
@@ -343,6 +386,12 @@ class TMainForm1 : public QMainWindow {
  private:
   void BuildWindow();
   void BuildMenus();
+  void BuildHandOverActions();
+  // The bar of the commands on the selection and of the suite's programs.
+  void BuildCommandBar();
+  // The nine "Open With" entries as the options keep them, and back.
+  void ReadOpenWithEntries();
+  void KeepOpenWithEntries();
   void BuildPreview();
   void BuildFilter();
   void BuildThumbSizeMenu(QMenu* Menu);

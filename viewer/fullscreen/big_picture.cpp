@@ -203,28 +203,21 @@ void TBigPicture::BuildActions() {
   QAction* focus = Act("FocusToImage", QStringLiteral("Focus to Image"), {K(Qt::Key_Left), K(Qt::Key_Right)}, nullptr);
   connect(focus, &QAction::triggered, this, [this] { Image1->setFocus(); });
 
-  static const std::pair<const char*, int> ratings[] = {{"N5Excellent1", 5}, {"N4Good1", 4}, {"N3Average1", 3},
-                                                        {"N2BelowAverage1", 2}, {"N1Bad1", 1}, {"Unrated1", -1}};
-  static const char* const ratingCaptions[] = {"5 - Excellent", "4 - Good", "3 - Average", "2 - Below Average", "1 - Bad",
-                                               "Unrated"};
-  for (size_t i = 0; i < 6; ++i) {
-    const int value = ratings[i].second;
+  // The same rating and label commands as the main window's menu.
+  size_t rating = 0, label = 0;
+  for (const TPhotoMarkCommand& c : PhotoMarkCommands()) {
     QList<QKeySequence> keys;
-    if (value > 0) keys << K(Qt::SHIFT | Qt::CTRL | Qt::Key(Qt::Key_0 + value));
-    QAction* a = Act(ratings[i].first, QString::fromLatin1(ratingCaptions[i]), keys, nullptr);
-    connect(a, &QAction::triggered, this, [this, value] { RatePhotos(value); });
-    RatingActions[i] = a;
-  }
-  static const std::pair<const char*, const char*> labels[] = {{"Important1", "Important"}, {"Work1", "Work"},
-                                                               {"Personal1", "Personal"},   {"ToDo1", "ToDo"},
-                                                               {"Later1", "Later"},         {"Uncolored1", ""}};
-  for (size_t i = 0; i < 6; ++i) {
-    const String word = QString::fromLatin1(labels[i].second);
-    QList<QKeySequence> keys;
-    if (i < 5) keys << K(Qt::CTRL | Qt::ALT | Qt::Key(Qt::Key_5 - int(i)));
-    QAction* a = Act(labels[i].first, word.isEmpty() ? QStringLiteral("Uncolored") : word, keys, nullptr);
-    connect(a, &QAction::triggered, this, [this, word] { LabelPhotos(word); });
-    LabelActions[i] = a;
+    if (*c.Shortcut != 0) keys << K(QString::fromLatin1(c.Shortcut));
+    QAction* a = Act(c.Name, QString::fromLatin1(c.Caption), keys, nullptr);
+    if (c.IsLabel) {
+      const String word = QString::fromLatin1(c.Label);
+      connect(a, &QAction::triggered, this, [this, word] { LabelPhotos(word); });
+      LabelActions[label++] = a;
+    } else {
+      const int value = c.Rating;
+      connect(a, &QAction::triggered, this, [this, value] { RatePhotos(value); });
+      RatingActions[rating++] = a;
+    }
   }
   ShowRatingColorLabels1 = Act("ShowRatingColorLabels1", QStringLiteral("Show Rating && Color Labels"), {},
                                &TBigPicture::ShowRatingColorLabels1Click);

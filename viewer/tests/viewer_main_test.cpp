@@ -772,7 +772,7 @@ TEST_F(ViewerMain, OnTheThumbviewTabTheMarksReachTheThumbnailsSelection) {
   // The thumbnails choose another photo than the hidden file list holds.
   ASSERT_TRUE(thumbs->SelectPath(Tree(QStringLiteral("b.jpg"))));
   ASSERT_EQ(fForm->SelectedPaths(), QStringList{Tree(QStringLiteral("a.jpg"))});
-  fForm->findChild<QAction*>(QStringLiteral("N2Fair1"))->trigger();
+  fForm->findChild<QAction*>(QStringLiteral("N2BelowAverage1"))->trigger();
   fForm->findChild<QAction*>(QStringLiteral("ToDo1"))->trigger();
   EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(u'|').toStdString();
   EXPECT_EQ(ExifMarks(Tree(QStringLiteral("b.jpg"))), (QStringList{"2", "ToDo"}));

@@ -1,0 +1,128 @@
+// The built Viewer's commands on the selection, used as a user uses them:
+// the tabs, the keys, the menus and what lands in the photos.
+#include "platform/rtl/tests/qstring_printer.h"
+#include "testsupport/outside_tools.h"
+#include "testsupport/program_run.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using outside_tools::RunTool;
+using outside_tools::ToolAvailable;
+
+namespace {
+
+const QString Exe = QStringLiteral(VIEWER_EXE);
+
+class ViewerCommandsProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fHome.isValid());
+    fRun = std::make_unique<TProgramRun>(fHome.path());
+    QDir().mkpath(fRun->SettingsFolder());
+    Photos = fHome.filePath(QStringLiteral("photos"));
+    // A folder that sorts before the photos whichever way folders are sorted.
+    QDir().mkpath(Photos + QStringLiteral("/a-folder"));
+    for (const char* name : {"a.jpg", "b.jpg"}) {
+      QImage image(64, 48, QImage::Format_RGB32);
+      image.fill(Qt::darkCyan);
+      ASSERT_TRUE(image.save(Photos + u'/' + QLatin1String(name), "JPG"));
+    }
+  }
+  QStringList Run(const QStringList& Script, const QStringList& Arguments = {}) {
+    return fRun->Run(Exe, Arguments.isEmpty() ? QStringList{Photos} : Arguments, Script);
+  }
+  // The script lines that switch to the Thumbview tab and wait for its
+  // three objects.
+  QStringList ToThumbview() const {
+    return {QStringLiteral("until\tVirtualExplorerCombobox1\tcurrentText\t") + Photos, QStringLiteral("click\tModeSwitch1"),
+            QStringLiteral("untilprefix\tStatusBar1/Panel1\ttext\tTotal Objects: 3")};
+  }
+  static QString Exif(const QString& Photo, const QStringList& Tags) {
+    QStringList args{QStringLiteral("-s3"), QStringLiteral("-n")};
+    for (const QString& t : Tags) args << u'-' + t;
+    args << Photo;
+    return QString::fromUtf8(RunTool(QStringLiteral("exiftool"), args).Out).trimmed();
+  }
+
+  QTemporaryDir fHome;
+  std::unique_ptr<TProgramRun> fRun;
+  QString Photos;
+};
+
+// On the Thumbview tab the commands follow the thumbnails' selection, as
+// they follow the file list's on the Preview tab.
+TEST_F(ViewerCommandsProgram, ThumbviewSelectionEnablesTheSelectionCommands) {
+  struct TCase {
+    const char* Keys;  // pressed in the thumbnail list, one after the other
+    const char* What;
+    // RenameSelected1, CompareImages1, SetImageInfo1, GenerateImageInfotoCSV1,
+    // RatingMenu, N5Excellent1, EmailSelected1, ImageInfo1, AddToFavorites1
+    const char* Enabled;
+  };
+  const TCase cases[] = {
+      {"Home", "the folder", "false false false false false false true false false"},
+      {"Right", "one photo", "true false true true true true true true true"},
+      {"Shift+Right", "two photos", "true true true true true true true true true"},
+      {"Home Shift+End", "the folder and two photos", "false false false false false false true false false"},
+  };
+  const QStringList commands{"RenameSelected1", "CompareImages1", "SetImageInfo1", "GenerateImageInfotoCSV1", "RatingMenu",
+                             "N5Excellent1",    "EmailSelected1", "ImageInfo1",    "AddToFavorites1"};
+  QStringList script = ToThumbview();
+  for (const TCase& c : cases) {
+    for (const QString& key : QString::fromLatin1(c.Keys).split(u' '))
+      script << QStringLiteral("key\tVirtualExplorerEasyListview1\t") + key;
+    for (const QString& command : commands) script << QStringLiteral("print\t") + command + QStringLiteral("\tenabled");
+  }
+  script << QStringLiteral("quit");
+  const QStringList log = Run(script);
+  const std::string all = log.join(u'\n').toStdString();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    QStringList got;
+    for (const QString& command : commands) got << TProgramRun::Values(log, command + QStringLiteral(".enabled")).value(qsizetype(i));
+    EXPECT_EQ(got.join(u' '), QString::fromLatin1(cases[i].Enabled)) << cases[i].What << "\n" << all;
+  }
+}
+
+// The rating and label commands read as the full-screen window and Search
+// read them, their keys mark the photos of the Thumbview tab, and
+// "Uncolored" takes the label away.
+TEST_F(ViewerCommandsProgram, RatingAndLabelKeysMarkTheThumbviewSelection) {
+  if (!ToolAvailable("exiftool")) GTEST_SKIP() << "exiftool missing";
+  QStringList script = ToThumbview();
+  script << QStringLiteral("print\tRatingMenu\titems") << QStringLiteral("key\tVirtualExplorerEasyListview1\tHome")
+         << QStringLiteral("key\tVirtualExplorerEasyListview1\tRight")
+         << QStringLiteral("key\tVirtualExplorerEasyListview1\tShift+Right")
+         << QStringLiteral("press\tVirtualExplorerEasyListview1\tCtrl+Shift+2")
+         << QStringLiteral("press\tVirtualExplorerEasyListview1\tCtrl+Alt+4") << QStringLiteral("quit");
+  const QStringList log = Run(script);
+  const std::string all = log.join(u'\n').toStdString();
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("RatingMenu.items")),
+            QStringLiteral("5 - Excellent|4 - Good|3 - Average|2 - Below Average|1 - Bad|Unrated|-|Important|Work|Personal|"
+                           "ToDo|Later|Uncolored|-|Show Rating && Color Labels"))
+      << all;
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << all;
+  for (const char* photo : {"a.jpg", "b.jpg"})
+    EXPECT_EQ(Exif(Photos + u'/' + QLatin1String(photo), {QStringLiteral("Rating"), QStringLiteral("UserComment")}),
+              QStringLiteral("2\nWork"))
+        << photo;
+
+  // "Uncolored" and "Unrated" from the menu take both marks away again.
+  const QStringList again = fRun->Run(
+      Exe, {Photos + QStringLiteral("/a.jpg")},
+      {QStringLiteral("until\tVirtualExplorerCombobox1\tcurrentText\t") + Photos, QStringLiteral("click\tUncolored1"),
+       QStringLiteral("click\tUnrated1"), QStringLiteral("quit")},
+      QStringLiteral("again"));
+  EXPECT_TRUE(TProgramRun::Messages(again).isEmpty()) << again.join(u'\n').toStdString();
+  EXPECT_EQ(Exif(Photos + QStringLiteral("/a.jpg"), {QStringLiteral("Rating"), QStringLiteral("UserComment")}), QString());
+  EXPECT_EQ(Exif(Photos + QStringLiteral("/b.jpg"), {QStringLiteral("Rating"), QStringLiteral("UserComment")}),
+            QStringLiteral("2\nWork"));
+}
+
+}  // namespace
