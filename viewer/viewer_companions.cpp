@@ -150,6 +150,10 @@ TCompanionWindows& TMainForm1::Companions() {
   if (!fCompanions) {
     fFullScreenHost = std::make_unique<TMainFullScreenHost>(this);
     fCompanions = std::make_unique<TCompanionWindows>(fFullScreenHost.get());
+    // The full-screen window takes the options of its page when it is made,
+    // and shows only the programs that are there.
+    ApplyFullScreenOptions();
+    HideMissingPrograms(fCompanions->GetBigPicture());
   }
   return *fCompanions;
 }
@@ -163,7 +167,6 @@ void TMainForm1::OpenFullScreen() {
   const int first = fFullScreenHost->CurrentRow();
   if (first >= 0) path = fFullScreenHost->Entry(first).Path;
   if (!IECanReadFile(path, false)) return;
-  HideMissingPrograms(Companions().GetBigPicture());
   Companions().GetBigPicture()->OpenFile(path);
 }
 

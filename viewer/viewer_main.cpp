@@ -624,6 +624,7 @@ void TMainForm1::BuildWindow() {
     StatusBar1->SetPanelText(1, QStringLiteral("Total Objects: ") + QString::number(Sender->Model().rowCount()) +
                                     QStringLiteral(" (") + fDirectorySize + u')');
     if (!NodeHasFocus.isEmpty()) Sender->SelectPath(std::exchange(NodeHasFocus, {}));
+    OpenFullScreenAtStart(1);
   };
   VirtualExplorerEasyListview1->OnItemSelectionChanged = [this](TVirtualExplorerEasyListview* Sender) {
     const QStringList paths = Sender->SelectedPaths();
@@ -759,8 +760,30 @@ void TMainForm1::FormShow() {
   if (withPath) start = QFileInfo(fArguments[0]).absoluteFilePath();
   if (start.isEmpty() && !VirtualShellMRU1.Items().isEmpty()) start = VirtualShellMRU1.Items().first();
   if (start.isEmpty() || !QFileInfo::exists(start)) start = QDir::homePath();
+  // Started on an image with "Full Screen and Exit Viewer": the image
+  // opens full screen once its folder is listed, without the main window,
+  // and closing it ends the program.
+  fFullScreenAtStart = withPath && QFileInfo(start).isFile() &&
+                       OptionChecked(QStringLiteral("FullScreenandExitViewerWhenStartingWithImage"));
+  if (fFullScreenAtStart) {
+    QMetaObject::invokeMethod(this, [this] { if (fFullScreenAtStart) hide(); }, Qt::QueuedConnection);
+    if (TabControl1->currentIndex() == 1) NodeHasFocus = start;
+  }
   BrowseTo(start);
   if (withPath && !ExpandedView1->isChecked()) VirtualExplorerListview1->setFocus();
+}
+
+void TMainForm1::OpenFullScreenAtStart(int Tab) {
+  if (!fFullScreenAtStart || TabControl1->currentIndex() != Tab) return;
+  fFullScreenAtStart = false;
+  if (Tab == 0) Image1DblClick();
+  else OpenFullScreen();
+  // A file the full-screen window cannot show leaves the main window to
+  // the user rather than a program with no window.
+  if (!Companions().BigPictureShowing()) {
+    show();
+    activateWindow();
+  }
 }
 
 void TMainForm1::StartLayout() {
@@ -903,6 +926,7 @@ void TMainForm1::FolderListed(bool Ok, const String& Error) {
     }
     VirtualExplorerListview1Click();
   }
+  OpenFullScreenAtStart(0);
 }
 
 void TMainForm1::FillHistoryMenu() {

@@ -399,6 +399,8 @@ class TMainForm1 : public QMainWindow {
   void ShowStyleMenus(bool Thumbview);
   void FormShow();
   void StartLayout();
+  // Opens the start image full screen once the list of Tab has it.
+  void OpenFullScreenAtStart(int Tab);
   void SetPreviewWidth(int Width);
   int PreviewWidth() const;
   void FolderChanged(const String& Folder);
@@ -424,6 +426,11 @@ class TMainForm1 : public QMainWindow {
   void ApplyOptionEffects();
   void ApplyAlbumOptions();
   void ApplyColorOptions();
+  // The preview's or the full-screen view's options (Page "ForPreview" or
+  // "ForFullScreen") on View.
+  void ApplyViewOptions(TVazuzAdView* View, const String& Page);
+  // The full-screen page's options on the full-screen window, once it exists.
+  void ApplyFullScreenOptions();
   // The handlers of the option controls whose effect is an act (a hint shown,
   // columns fitted, a selection cleared) rather than a state.
   void ConnectOptionHandlers();
@@ -443,6 +450,9 @@ class TMainForm1 : public QMainWindow {
   TShellFileOperations* fOperations = nullptr;
   TFolderSizer* fSizer = nullptr;
   bool fShown = false;
+  bool fFullScreenAtStart = false;
+  // The window mode last given to the full-screen window (-1: none yet).
+  int fFullScreenMode = -1;
   bool fSaved = false;
   bool fNavigating = false;
   bool fSwitching = false;

@@ -15,6 +15,8 @@
 #include "platform/widgets/shell/shell_toolbar.h"
 #include "platform/widgets/shell/shell_views.h"
 #include "platform/widgets/storage/app_storage.h"
+#include "viewer/fullscreen/big_picture.h"
+#include "viewer/fullscreen/companion_windows.h"
 #include "viewer/viewer_options.h"
 
 #include <QAction>
@@ -175,30 +177,52 @@ void TMainForm1::ApplyOptionEffects() {
 
   ApplyColorOptions();
 
-  // The preview: zoom filter (the list follows the filters' order), whether
-  // it waits until zooming stops, smooth scrolling and what dragging does.
-  const int filter = OptionIndex(QStringLiteral("ZoomFilterForPreview"));
-  if (filter >= 0 && filter <= int(rfWICCubicHQ)) Image1->SetZoomFilter(TResampleFilter(filter));
-  Image1->SetDelayZoomFilter(OptionChecked(QStringLiteral("DelayedFilteringForPreview")));
-  TIEMouseInteract interact = Image1->MouseInteract();
-  const bool smooth = OptionChecked(QStringLiteral("SmoothScrollForPreview"));
-  if (smooth) interact |= MouseInteractBit(miMovingScroll);
-  else interact &= TIEMouseInteract(~MouseInteractBit(miMovingScroll));
-  Image1->SetSmoothScrollValue(smooth ? 10 : 0);
-  if (OptionIndex(QStringLiteral("MouseInteractForPreview")) == 2) {
-    interact &= TIEMouseInteract(~MouseInteractBit(miScroll));
-    interact |= MouseInteractBit(miSelectZoom);
-  } else {
-    interact &= TIEMouseInteract(~MouseInteractBit(miSelectZoom));
-    interact |= MouseInteractBit(miScroll);
-  }
-  Image1->SetMouseInteract(interact);
+  ApplyViewOptions(Image1, QStringLiteral("ForPreview"));
+  ApplyFullScreenOptions();
 
   // Startup && General: the glyphs (the thumbnails draw them at the next
   // paint) and the library's colour management.
   ShowRatingColorLabels1->setChecked(OptionChecked(QStringLiteral("ShowRatingandColorLabels")));
   thumbs->viewport()->update();
   IEGetGlobalSettings()->SetEnableCMS(OptionChecked(QStringLiteral("UseColorManagementSystem")));
+}
+
+void TMainForm1::ApplyViewOptions(TVazuzAdView* View, const String& Page) {
+  // Zoom filter (the list follows the filters' order), whether it waits
+  // until zooming stops, smooth scrolling and what dragging does.
+  const int filter = OptionIndex(QStringLiteral("ZoomFilter") + Page);
+  if (filter >= 0 && filter <= int(rfWICCubicHQ)) View->SetZoomFilter(TResampleFilter(filter));
+  View->SetDelayZoomFilter(OptionChecked(QStringLiteral("DelayedFiltering") + Page));
+  TIEMouseInteract interact = View->MouseInteract();
+  const bool smooth = OptionChecked(QStringLiteral("SmoothScroll") + Page);
+  if (smooth) interact |= MouseInteractBit(miMovingScroll);
+  else interact &= TIEMouseInteract(~MouseInteractBit(miMovingScroll));
+  View->SetSmoothScrollValue(smooth ? 10 : 0);
+  if (OptionIndex(QStringLiteral("MouseInteract") + Page) == 2) {
+    interact &= TIEMouseInteract(~MouseInteractBit(miScroll));
+    interact |= MouseInteractBit(miSelectZoom);
+  } else {
+    interact &= TIEMouseInteract(~MouseInteractBit(miSelectZoom));
+    interact |= MouseInteractBit(miScroll);
+  }
+  View->SetMouseInteract(interact);
+}
+
+void TMainForm1::ApplyFullScreenOptions() {
+  // The full-screen window is made on first use; it takes the options then.
+  if (!fCompanions) return;
+  TBigPicture* big = Companions().GetBigPicture();
+  ApplyViewOptions(big->Image1, QStringLiteral("ForFullScreen"));
+  big->Image1->SetBackground(fStyled ? TStyleManager::StyleColor(scGenericBackground)
+                                     : TColor(fOptions->Value(QStringLiteral("FullScreenBackgroundColor")).toInt()));
+  // The window mode, each time the options change it.
+  const bool original = OptionChecked(QStringLiteral("OriginalSize"));
+  const bool whole = OptionChecked(QStringLiteral("FullScreenView"));
+  const int mode = (original ? 1 : 0) | (whole ? 2 : 0);
+  if (mode != fFullScreenMode) {
+    fFullScreenMode = mode;
+    big->SetOptionsMode(original, whole);
+  }
 }
 
 void TMainForm1::ConnectOptionHandlers() {
@@ -292,6 +316,7 @@ void TMainForm1::SetStyle(int Index) {
   SetRole(VirtualExplorerEasyListview1, QPalette::Base, treeBack);
   SetRole(VirtualShellToolbar1, QPalette::Button, TColorToQColor(TStyleManager::StyleColor(scToolBarGradientBase)));
   Image1->SetBackground(TStyleManager::StyleColor(scGenericBackground));
+  ApplyFullScreenOptions();
   // The colour options have no say under the style.
   fOptions->SetBackgroundColorsEnabled(false);
 }

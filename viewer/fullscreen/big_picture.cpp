@@ -588,6 +588,21 @@ void TBigPicture::FullScreenView1Click() {
   Image1->UnlockPaint();
 }
 
+void TBigPicture::SetOptionsMode(bool Original, bool WholeScreen) {
+  if (isVisible()) {
+    Original ? OriginalSize1Click() : ShrinkToFit1Click();
+    WholeScreen ? FullScreenView1Click() : Unhide1Click();
+    return;
+  }
+  // OpenFile applies the combo's mode when the window shows.
+  ShrinkToFit1->setChecked(!Original);
+  OriginalSize1->setChecked(Original);
+  ChangeWindowModeButton->setText(Original ? QStringLiteral("Original Size") : QStringLiteral("Shrink To Fit"));
+  ComboBox2->setCurrentIndex(WholeScreen ? 2 : Original ? 1 : 0);
+  FullScreenView->setEnabled(!WholeScreen);
+  FullScreenView1->setVisible(!WholeScreen);
+}
+
 void TBigPicture::ComboBox2Change() {
   const int mode = ComboBox2->currentIndex();
   if (mode == 1) BackTo100Size();
@@ -845,8 +860,9 @@ void TBigPicture::Image1MouseDown(Qt::MouseButton Button, int X, int Y) {
   if (Image1->IsEmpty()) return;
   PrevZoomLevelForFullScreen = Image1->Zoom();
   Image1->SetAutoShrink(false);
-  const int level = fHost->Option(QStringLiteral("QuickZoomLevelForFullScreen")).toString().toInt();
-  const int quick = level > 0 ? level : 100;
+  // The option is the entry of the ladder the list shows.
+  const int level = fHost->Option(QStringLiteral("QuickZoomLevelForFullScreen")).toInt();
+  const int quick = level >= 0 && level < int(ZoomLadder.size()) ? ZoomLadder[size_t(level)] : 200;
   Image1->ZoomAt(X, Y, quick, fHost->Option(QStringLiteral("CenterImagewithQuickZoomForFullScreen")).toBool());
 }
 
