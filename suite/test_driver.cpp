@@ -19,6 +19,7 @@
 #include <QKeySequence>
 #include <QRect>
 #include <QScreen>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QWidget>
@@ -139,6 +140,12 @@ class TTestDriver : public QObject {
         for (const QAction* a : menu->actions()) items << (a->isSeparator() ? QStringLiteral("-") : a->text());
         return items.join(u'|');
       }
+    }
+    // "cell:Row,Column" of a table, counted from 0 below its header.
+    if (auto* table = qobject_cast<QTableWidget*>(Object); table != nullptr && Property.startsWith(u"cell:")) {
+      const QStringList rc = Property.mid(5).split(u',');
+      const QTableWidgetItem* item = table->item(rc.value(0).toInt(), rc.value(1).toInt());
+      return item != nullptr ? item->text() : String();
     }
     if (auto* action = qobject_cast<QAction*>(Object)) {
       // Whether a toolbar button shows it, not hidden behind the overflow.
@@ -291,7 +298,11 @@ class TTestDriver : public QObject {
       if (!qt_sendShortcutOverrideEvent(target, 0, key.key(), key.keyboardModifiers(), String(), false, 1))
         SendKey(target, key.key(), key.keyboardModifiers(), String());
     } else if (command == u"print") {
-      Log(F.value(1) + u'.' + F.value(2) + u'=' + Read(target, F.value(2)));
+      // One log line a value: its line breaks written as \n and \r.
+      String value = Read(target, F.value(2));
+      value.replace(u'\n', QStringLiteral("\\n"));
+      value.replace(u'\r', QStringLiteral("\\r"));
+      Log(F.value(1) + u'.' + F.value(2) + u'=' + value);
     } else if (command == u"until") {
       return Read(target, F.value(2)) == F.value(3);
     } else if (command == u"untilprefix") {

@@ -30,7 +30,7 @@
 //                                 context menu asked for
 //   print   Target  Property      logs "Target.Property=value"; besides the
 //                                 object's own properties: items (of a combo
-//                                 box or a menu), onToolBar and hasIcon (of an action),
+//                                 box or a menu), cell:Row,Column (of a table), onToolBar and hasIcon (of an action),
 //                                 visible, screen and shownTitle (of a widget)
 //   until   Target  Property  Value  waits (at most 10 s) for the value
 //   untilprefix Target Property Text  the same for a value that begins so
@@ -41,8 +41,8 @@
 //   quit                          closes every window
 // Documents and addresses the program opens on the desktop are logged as
 // "opened=" and the file or address, and not opened.
-// Message boxes are logged as "message=" and their text, with line breaks
-// written as \n and \r; file dialogs as "open=", "save=" or "folder=" and
+// Printed values and message boxes (logged as "message=" and their text)
+// have their line breaks written as \n and \r; file dialogs as "open=", "save=" or "folder=" and
 // their title,
 // input boxes as "input=" and their prompt. A dialog with no queued answer
 // is cancelled.

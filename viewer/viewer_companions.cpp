@@ -167,6 +167,8 @@ void TMainForm1::OpenFullScreen() {
   const int first = fFullScreenHost->CurrentRow();
   if (first >= 0) path = fFullScreenHost->Entry(first).Path;
   if (!IECanReadFile(path, false)) return;
+  // The panels would stay behind the full-screen window.
+  CloseImageInfoandMultipageView();
   Companions().GetBigPicture()->OpenFile(path);
 }
 

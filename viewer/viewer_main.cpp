@@ -301,6 +301,8 @@ void TMainForm1::BuildMenus() {
   connect(FullScreen1, &QAction::triggered, this, [this] { Image1DblClick(); });
   ImageInfo1 = act("ImageInfo1", QStringLiteral("Image Info"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_I),
                    &TMainForm1::ImageInfo1Click);
+  ImageInfo1->setCheckable(true);  // checked while the panel shows
+  ImageInfo1->setToolTip(QStringLiteral("Show Image Info"));
   MultipageView1 = act("MultipageView1", QStringLiteral("Multipage View"), QKeySequence(Qt::CTRL | Qt::Key_M),
                        &TMainForm1::MultipageView1Click);
   Video2 = act("Play3", QStringLiteral("Play"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_L), &TMainForm1::OpenVideo);
@@ -636,6 +638,7 @@ void TMainForm1::BuildWindow() {
     StatusBar1->SetPanelText(0, SelectionStatusText(int(paths.size()), bytes));
     StatusBar1->SetPanelText(3, paths.size() == 1 ? QFileInfo(paths.first()).fileName() : String());
     UpdateSelectionCommands();
+    FollowSelectionInImageInfo();
   };
   VirtualExplorerEasyListview1->OnItemDblClick = [this](TVirtualExplorerEasyListview*, const TShellEntry& Item) {
     if (Item.IsFolder) BrowseTo(Item.Path);
@@ -1085,6 +1088,7 @@ void TMainForm1::ModeSwitch2Execute() {
 }
 
 void TMainForm1::ExpandedView2Click() {
+  SetImageInfoandMultipageViewDockable();
   if (ExpandedView1->isChecked()) {
     TabWidth = TabControl1->width();
     Panel2->hide();
@@ -1100,6 +1104,7 @@ void TMainForm1::ExpandedView2Click() {
 void TMainForm1::Exit1Click() { close(); }
 
 void TMainForm1::Options1Click() {
+  SetImageInfoandMultipageViewDockable();
   // The controls are the options: nothing needs writing before they show.
   fOptions->show();
   fOptions->raise();
@@ -1120,6 +1125,7 @@ void TMainForm1::ShowMarkResult(const TPhotoMarkResult& Result) {
   // The thumbnails draw the new marks of the photos written.
   for (const String& path : Result.Changed) fMarks->Forget(path);
   if (!Result.Changed.isEmpty()) VirtualExplorerEasyListview1->viewport()->update();
+  RefreshImageInfo(Result.Changed);
   if (!fPreviewPath.isEmpty() && Result.Changed.contains(fPreviewPath)) VirtualExplorerListview1Click();
 }
 
@@ -1128,6 +1134,7 @@ void TMainForm1::ReportSaveError(const String& What, const String& Error) {
 }
 
 void TMainForm1::closeEvent(QCloseEvent* Event) {
+  CloseImageInfoandMultipageView();
   // Hidden without its own write: SaveState writes Viewer.ini once.
   fOptions->OnSaved = nullptr;
   fOptions->hide();

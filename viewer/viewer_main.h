@@ -9,6 +9,7 @@
 #include "viewer/core/mark_glyphs.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
 #include <array>
@@ -21,6 +22,8 @@
 class QAction;
 class QActionGroup;
 class QComboBox;
+class QDockWidget;
+class TImageInfoForm;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -196,8 +199,22 @@ class TMainForm1 : public QMainWindow {
   // The menu's check of the glyphs option, copied into the option.
   void ShowRatingColorLabels1Click();
   void Refresh1Click();
-  // The metadata windows, on the active list's selection.
+  // The metadata windows, on the active list's selection. The image
+  // information opens docked beside the preview or as a window of its own
+  // (the "Dockable" option), closes again on a second click, and follows
+  // the selection while it shows.
   void ImageInfo1Click();
+  bool ImageInfoShowing() const;
+  // Fills the image information for the selected image (the favourites
+  // entry while that window shows); false when there is none to describe.
+  bool LoadandShowImageInfo(String* Error = nullptr);
+  // The dockable option usable only with room for a panel and no panel or
+  // expanded view on.
+  void SetImageInfoandMultipageViewDockable();
+  // The expanded view offered only while no panel is open.
+  void CheckExpandedView();
+  void CloseImageInfoandMultipageView();
+  QDockWidget* ImageInfoDock = nullptr;
   void RenameSelected1Click();
   void SetImageInfo1Click();
   // The set image info dialog on Files.
@@ -404,6 +421,15 @@ class TMainForm1 : public QMainWindow {
   void SetPreviewWidth(int Width);
   int PreviewWidth() const;
   void FolderChanged(const String& Folder);
+  TImageInfoForm* InfoForm();
+  String ImageInfoSource() const;
+  void PlaceImageInfo(bool Docked);
+  void ImageInfoClosed();
+  void FollowSelectionInImageInfo();
+  // Cells of the image information changed and not saved.
+  bool ImageInfoEdited() const;
+  // The image information read again when it shows one of Changed.
+  void RefreshImageInfo(const QStringList& Changed);
   void FolderListed(bool Ok, const String& Error);
   void SelectionChanged();
   void UpdateNavigation();
@@ -451,6 +477,7 @@ class TMainForm1 : public QMainWindow {
   TFolderSizer* fSizer = nullptr;
   bool fShown = false;
   bool fFullScreenAtStart = false;
+  QPointer<TImageInfoForm> fInfoForm;
   // The window mode last given to the full-screen window (-1: none yet).
   int fFullScreenMode = -1;
   bool fSaved = false;

@@ -214,6 +214,7 @@ void TMainForm1::SelectionChanged() {
   StatusBar1->SetPanelText(3, rows.size() == 1 ? VirtualExplorerListview1->Model().Entry(rows.first().row()).Name : String());
   StatusBar1->SetPanelText(0, SelectionStatusText(int(rows.size()), CompleteSelFileSize));
   UpdateSelectionCommands();
+  FollowSelectionInImageInfo();
 }
 
 void TMainForm1::UpdateSelectionCommands() {

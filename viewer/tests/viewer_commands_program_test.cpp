@@ -41,7 +41,7 @@ class ViewerCommandsProgram : public ::testing::Test {
   // The script lines that switch to the Thumbview tab and wait for its
   // three objects.
   QStringList ToThumbview() const {
-    return {QStringLiteral("until\tVirtualExplorerCombobox1\tcurrentText\t") + Photos, QStringLiteral("click\tModeSwitch1"),
+    return {QStringLiteral("until\tVirtualExplorerCombobox1\tcurrentText\t") + Photos, QStringLiteral("click\tMainForm1/ModeSwitch1"),
             QStringLiteral("untilprefix\tStatusBar1/Panel1\ttext\tTotal Objects: 3")};
   }
   static QString Exif(const QString& Photo, const QStringList& Tags) {
@@ -78,14 +78,16 @@ TEST_F(ViewerCommandsProgram, ThumbviewSelectionEnablesTheSelectionCommands) {
   for (const TCase& c : cases) {
     for (const QString& key : QString::fromLatin1(c.Keys).split(u' '))
       script << QStringLiteral("key\tVirtualExplorerEasyListview1\t") + key;
-    for (const QString& command : commands) script << QStringLiteral("print\t") + command + QStringLiteral("\tenabled");
+    for (const QString& command : commands)
+      script << QStringLiteral("print\tMainForm1/") + command + QStringLiteral("\tenabled");
   }
   script << QStringLiteral("quit");
   const QStringList log = Run(script);
   const std::string all = log.join(u'\n').toStdString();
   for (size_t i = 0; i < std::size(cases); ++i) {
     QStringList got;
-    for (const QString& command : commands) got << TProgramRun::Values(log, command + QStringLiteral(".enabled")).value(qsizetype(i));
+    for (const QString& command : commands)
+      got << TProgramRun::Values(log, QStringLiteral("MainForm1/") + command + QStringLiteral(".enabled")).value(qsizetype(i));
     EXPECT_EQ(got.join(u' '), QString::fromLatin1(cases[i].Enabled)) << cases[i].What << "\n" << all;
   }
 }
@@ -116,8 +118,8 @@ TEST_F(ViewerCommandsProgram, RatingAndLabelKeysMarkTheThumbviewSelection) {
   // "Uncolored" and "Unrated" from the menu take both marks away again.
   const QStringList again = fRun->Run(
       Exe, {Photos + QStringLiteral("/a.jpg")},
-      {QStringLiteral("until\tVirtualExplorerCombobox1\tcurrentText\t") + Photos, QStringLiteral("click\tUncolored1"),
-       QStringLiteral("click\tUnrated1"), QStringLiteral("quit")},
+      {QStringLiteral("until\tVirtualExplorerCombobox1\tcurrentText\t") + Photos, QStringLiteral("click\tMainForm1/Uncolored1"),
+       QStringLiteral("click\tMainForm1/Unrated1"), QStringLiteral("quit")},
       QStringLiteral("again"));
   EXPECT_TRUE(TProgramRun::Messages(again).isEmpty()) << again.join(u'\n').toStdString();
   EXPECT_EQ(Exif(Photos + QStringLiteral("/a.jpg"), {QStringLiteral("Rating"), QStringLiteral("UserComment")}), QString());

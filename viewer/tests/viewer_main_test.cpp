@@ -701,6 +701,9 @@ TEST_F(ViewerMain, StartedOnOneImageInFullScreenModeClosingTheFullViewEndsThePro
   const TCase cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.File << c.ExitOption);
+    // Each case starts with the default options: the option chosen in the
+    // one before would hide the window at this start.
+    QFile::remove(SettingsFile(ViewerIniName));
     Make({c.File ? Tree(QStringLiteral("a.png")) : Tree()});
     // The two radio buttons of the start-with-image group.
     fForm->Options()->SetValue(c.ExitOption ? QStringLiteral("FullScreenandExitViewerWhenStartingWithImage")
