@@ -127,4 +127,56 @@ TEST_F(ViewerCommandsProgram, RatingAndLabelKeysMarkTheThumbviewSelection) {
             QStringLiteral("2\nWork"));
 }
 
+// "Add" takes images only, and marks the status bar once for each addition.
+TEST_F(ViewerCommandsProgram, AddToFavoritesTakesImagesAndMarksTheStatusBar) {
+  QStringList script = ToThumbview();
+  script << QStringLiteral("key\tVirtualExplorerEasyListview1\tHome") << QStringLiteral("click\tMainForm1/AddToFavorites1")
+         << QStringLiteral("print\tStatusBar1/Panel3\ttext")
+         // The folder and both photos: the folder comes first, nothing is added.
+         << QStringLiteral("key\tVirtualExplorerEasyListview1\tShift+End") << QStringLiteral("click\tMainForm1/AddToFavorites1")
+         << QStringLiteral("key\tVirtualExplorerEasyListview1\tHome") << QStringLiteral("key\tVirtualExplorerEasyListview1\tRight")
+         << QStringLiteral("key\tVirtualExplorerEasyListview1\tShift+Right")
+         << QStringLiteral("click\tMainForm1/AddToFavoritesButton1") << QStringLiteral("click\tMainForm1/AddToFavorites1")
+         << QStringLiteral("print\tStatusBar1/Panel3\ttext") << QStringLiteral("click\tMainForm1/Favorites1")
+         << QStringLiteral("until\tFavoritesForm1\tvisible\ttrue") << QStringLiteral("print\tJvListBox1\tcount")
+         << QStringLiteral("close\tFavoritesForm1") << QStringLiteral("quit");
+  const QStringList log = Run(script);
+  const std::string all = log.join(u'\n').toStdString();
+  EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("StatusBar1/Panel3.text")), (QStringList{"a-folder", " (*) (*)"})) << all;
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("JvListBox1.count")), QStringLiteral("4")) << all;
+}
+
+// Started on an image with "Full Screen and Exit Viewer": only the
+// full-screen window shows, and closing it ends the program; an image that
+// does not open leaves the main window to the user.
+TEST_F(ViewerCommandsProgram, StartedOnAnImageInFullScreenModeOnlyTheFullScreenWindowShows) {
+  QFile ini(fRun->SettingsFolder() + QStringLiteral("/Viewer.ini"));
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("[ViewerOptions]\nMainWindowWhenStartingWithImage_Checked=FALSE\n"
+            "FullScreenandExitViewerWhenStartingWithImage_Checked=TRUE\n");
+  ini.close();
+  // No "quit": the program ends when the full-screen window closes.
+  const QStringList log = fRun->Run(Exe, {Photos + QStringLiteral("/b.jpg")},
+                                    {QStringLiteral("until\tBigPicture\tvisible\ttrue"), QStringLiteral("wait\t300"),
+                                     QStringLiteral("print\tMainForm1\tvisible"), QStringLiteral("print\tBigPicture/StatusBar1/Panel2\ttext"),
+                                     QStringLiteral("press\tBigPicture/Image1\tEscape")});
+  const std::string all = log.join(u'\n').toStdString();
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("MainForm1.visible")), QStringLiteral("false")) << all;
+  EXPECT_TRUE(TProgramRun::Value(log, QStringLiteral("BigPicture/StatusBar1/Panel2.text")).contains(QStringLiteral("b.jpg")))
+      << all;
+
+  QFile bad(Photos + QStringLiteral("/c.jpg"));
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("not a photo at all");
+  bad.close();
+  const QStringList broken = fRun->Run(Exe, {Photos + QStringLiteral("/c.jpg")},
+                                       {QStringLiteral("until\tVirtualExplorerCombobox1\tcurrentText\t") + Photos,
+                                        QStringLiteral("until\tMainForm1\tvisible\ttrue"), QStringLiteral("print\tBigPicture\tvisible"),
+                                        QStringLiteral("quit")},
+                                       QStringLiteral("broken"));
+  EXPECT_FALSE(TProgramRun::Values(broken, QStringLiteral("timeout")).size() > 0) << broken.join(u'\n').toStdString();
+  EXPECT_NE(TProgramRun::Value(broken, QStringLiteral("BigPicture.visible")), QStringLiteral("true"))
+      << broken.join(u'\n').toStdString();
+}
+
 }  // namespace
