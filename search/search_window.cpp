@@ -631,6 +631,7 @@ void TSearchFilesForm::BuildMenus() {
 
   // The suite's common commands.
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+  help->setObjectName(QStringLiteral("Help1"));
   QAction* viewerHelp = item(help, "ViewerHelp1", "Viewer Help", QKeySequence(Qt::Key_F1));
   connect(viewerHelp, &QAction::triggered, this, [] { ViewerHelp1Click(); });
   QAction* updates = item(help, "CheckforUpdates1", "Check for Updates..");

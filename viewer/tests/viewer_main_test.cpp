@@ -186,6 +186,14 @@ TEST_F(ViewerMain, BrowsesAFolderWithTheStartFilterAndFiltersAsTyped) {
   EXPECT_TRUE(fForm->FilterEntries[28]->isChecked());
 }
 
+// Images above 256 MiB are kept in a temporary file, the preview's too.
+TEST_F(ViewerMain, LargeImagesGoToATemporaryFile) {
+  IEGetGlobalSettings()->SetDefMinFileSize(-1);
+  Make({Tree()});
+  EXPECT_EQ(IEGetGlobalSettings()->DefMinFileSize(), 268435456);
+  EXPECT_EQ(fForm->Image1->IEBitmap()->Location(), ieFile);
+}
+
 TEST_F(ViewerMain, SortsByHeaderClicksFoldersFirst) {
   File(QStringLiteral("b.jpg"), QByteArray(300, 'x'));
   File(QStringLiteral("a10.jpg"), QByteArray(20, 'x'));
