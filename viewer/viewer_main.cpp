@@ -749,6 +749,7 @@ void TMainForm1::FormShow() {
 
   StartLayout();
   LoadColumnStates(*fColumnStates, FileListColumnSection, VirtualExplorerListview1->header());
+  LoadColumnStates(*fColumnStates, ThumbListColumnSection, VirtualExplorerEasyListview1->Header());
 
   if (ReadOption(QStringLiteral("StartinThumbview_Checked"), QStringLiteral("FALSE")) == QStringLiteral("TRUE"))
     TabControl1->setCurrentIndex(1);
@@ -1187,6 +1188,7 @@ void TMainForm1::SaveState() {
   columns.WriteInteger(WindowStateSection, QStringLiteral("MainForm1_Width"), bounds.width());
   columns.WriteInteger(WindowStateSection, QStringLiteral("MainForm1_Height"), bounds.height());
   SaveColumnStates(columns, FileListColumnSection, VirtualExplorerListview1->header());
+  SaveColumnStates(columns, ThumbListColumnSection, VirtualExplorerEasyListview1->Header());
   try {
     columns.UpdateFile();
     if (rebuiltColumns && std::rename(QFile::encodeName(columnsName + QStringLiteral(".rebuilt")).constData(),

@@ -131,6 +131,7 @@ void TMainForm1::ApplyOptionEffects() {
                                .arg(thumbs->CellSize(elsThumbnail).height()));
   if (fThumbBorderSet) thumbs->SetThumbnailBorder(OptionIndex(QStringLiteral("ThumbBorderSize")));
   thumbs->HotTrack = OptionChecked(QStringLiteral("HotTrackForThumbview"));
+  thumbs->SetAlwaysShowHeader(OptionChecked(QStringLiteral("AlwaysShowHeader")));
   thumbs->viewport()->setAttribute(Qt::WA_Hover, thumbs->HotTrack);
   ApplyAlbumOptions();
 

@@ -179,4 +179,34 @@ TEST_F(ViewerCommandsProgram, StartedOnAnImageInFullScreenModeOnlyTheFullScreenW
       << broken.join(u'\n').toStdString();
 }
 
+// The thumbnail list's columns come back as they were left ("Column
+// State2", beside the file list's), and its header shows in every style
+// when the options ask for it.
+TEST_F(ViewerCommandsProgram, ThumbnailColumnsAreKeptAndTheHeaderShowsWhenAsked) {
+  const QString states = fRun->SettingsFolder() + QStringLiteral("/ViewerWindowColumnStates.ini");
+  const QStringList columns{"0=1,0,1,300", "1=1,1,2,80", "2=1,2,0,140", "3=1,3,3,150", "4=1,4,4,90"};
+  QFile f(states);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(("[Column State2]\n" + columns.join(u'\n') + u'\n').toUtf8());
+  f.close();
+  QStringList script = ToThumbview();
+  script << QStringLiteral("print\tThumbnailHeader\tvisible") << QStringLiteral("click\tAlwaysShowHeader")
+         << QStringLiteral("print\tThumbnailHeader\tvisible") << QStringLiteral("quit");
+  const QStringList log = Run(script);
+  const std::string all = log.join(u'\n').toStdString();
+  EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("ThumbnailHeader.visible")), (QStringList{"false", "true"})) << all;
+  // Written back as read: the layout was applied, then saved from the view.
+  QFile saved(states);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  // The window's storage writes UTF-16 with its mark.
+  const QByteArray bytes = saved.readAll();
+  ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
+  QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+  text.remove(u'\r');
+  const qsizetype at = text.indexOf(QStringLiteral("[Column State2]\n"));
+  ASSERT_GE(at, 0) << text.toStdString();
+  EXPECT_EQ(text.mid(at).section(u'[', 1, 1).split(u'\n', Qt::SkipEmptyParts).mid(1), columns) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("[Column State]\n"))) << text.toStdString();
+}
+
 }  // namespace
