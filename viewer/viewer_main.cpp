@@ -898,8 +898,9 @@ void TMainForm1::BrowseTo(const String& Path) {
 void TMainForm1::FolderChanged(const String& Folder) {
   // Told before the list takes the folder: its root is still the old one.
   fShownFolder = Folder;
-  if (!fNavigating) History.Add(Folder);
-  VirtualShellMRU1.Add(Folder);
+  const bool keep = KeepInFolderLists(Folder);
+  if (!fNavigating && keep) History.Add(Folder);
+  if (keep) VirtualShellMRU1.Add(Folder);
   VirtualExplorerCombobox1->SetPath(Folder);
   VirtualExplorerCombobox1->SetRecentFolders(VirtualShellMRU1);
   BlankPreview();

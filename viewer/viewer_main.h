@@ -49,6 +49,7 @@ class TStatusBar;
 class TVazuzAdView;
 class TVirtualExplorerEasyListview;
 class TViewerOptions;
+class TViewColorsStyle;
 struct TFileOpResult;
 struct TPhotoMarkResult;
 class TPhotoMarksCache;
@@ -460,6 +461,10 @@ class TMainForm1 : public QMainWindow {
   // The handlers of the option controls whose effect is an act (a hint shown,
   // columns fitted, a selection cleared) rather than a state.
   void ConnectOptionHandlers();
+  void DisableOptionsWithoutCounterpart();
+  // Whether the recent folders and the history take Folder: a folder on a
+  // network share or a removable disk only when the options say so.
+  bool KeepInFolderLists(const String& Folder) const;
   void StepPreview(bool Next);
   QWidget* FocusedView() const;
   // What the focused view has selected: the list's files or the tree's folder.
@@ -512,6 +517,8 @@ class TMainForm1 : public QMainWindow {
   // A visual style other than the system's own is active: its colours
   // replace the colour options.
   bool fStyled = false;
+  // Draws the colour options' parts of the views the desktop's style draws.
+  TViewColorsStyle* fViewColors = nullptr;
   // Whether the cell width, height and frame come from the track bars yet.
   bool fThumbWidthSet = false;
   bool fThumbHeightSet = false;

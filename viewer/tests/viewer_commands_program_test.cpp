@@ -209,4 +209,38 @@ TEST_F(ViewerCommandsProgram, ThumbnailColumnsAreKeptAndTheHeaderShowsWhenAsked)
   EXPECT_TRUE(text.contains(QStringLiteral("[Column State]\n"))) << text.toStdString();
 }
 
+// Options with no counterpart here are shown but cannot be chosen, and say
+// why; the tree-line colour is drawn in the folder tree.
+TEST_F(ViewerCommandsProgram, ColourOptionsReachTheTreeAndOptionsWithoutCounterpartSayWhy) {
+  const auto redPixels = [](const QString& Png) {
+    QImage shot(Png);
+    int red = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x)
+        if ((shot.pixel(x, y) & 0xFFFFFF) == 0xFF0000) ++red;
+    return red;
+  };
+  const QString plain = fHome.filePath(QStringLiteral("plain.png")), lined = fHome.filePath(QStringLiteral("lined.png"));
+  const QStringList disabled{"SaveMappedDrivePaths", "CompressedTextColor", "ExpandableFoldersForFileListAndFolder"};
+  QStringList script{QStringLiteral("until\tVirtualExplorerCombobox1\tcurrentText\t") + Photos};
+  for (const QString& name : disabled)
+    script << QStringLiteral("print\t") + name + QStringLiteral("\tenabled") << QStringLiteral("print\t") + name + QStringLiteral("\ttoolTip");
+  script << QStringLiteral("wait\t300") << QStringLiteral("grab\tVirtualExplorerTreeview1\t") + plain << QStringLiteral("quit");
+  const QStringList log = Run(script);
+  const std::string all = log.join(u'\n').toStdString();
+  for (const QString& name : disabled) {
+    EXPECT_EQ(TProgramRun::Value(log, name + QStringLiteral(".enabled")), QStringLiteral("false")) << all;
+    EXPECT_GT(TProgramRun::Value(log, name + QStringLiteral(".toolTip")).size(), 20) << all;
+  }
+  // Red tree lines in the "Normal" line mode.
+  QFile ini(fRun->SettingsFolder() + QStringLiteral("/Viewer.ini"));
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("[ViewerOptions]\nTreeLineMode_ItemIndex=0\nTreeLineColor_SelectedColor=255\n");
+  ini.close();
+  Run({QStringLiteral("until\tVirtualExplorerCombobox1\tcurrentText\t") + Photos, QStringLiteral("wait\t300"),
+       QStringLiteral("grab\tVirtualExplorerTreeview1\t") + lined, QStringLiteral("quit")});
+  EXPECT_EQ(redPixels(plain), 0);
+  EXPECT_GT(redPixels(lined), 20);
+}
+
 }  // namespace
