@@ -138,7 +138,8 @@ TEST_F(ViewerHandOverProgram, HelpUpdatesAndQuobbinFromTheMenus) {
            QStringLiteral("click\tMainForm1/CheckforUpdates1"), QStringLiteral("answer\tNo"),
            QStringLiteral("click\tMainForm1/Quobbin1"), QStringLiteral("wait\t300"), QStringLiteral("print\tMainForm1\tvisible"),
            QStringLiteral("click\tMainForm1/SetImageInfo1"), QStringLiteral("until\tSetImageInfoForm\tvisible\ttrue"),
-           QStringLiteral("press\tSetImageInfoForm\tF1"), QStringLiteral("close\tSetImageInfoForm")});
+           QStringLiteral("print\tSetImageInfoForm/HintLabel\ttext"), QStringLiteral("press\tSetImageInfoForm\tF1"),
+           QStringLiteral("close\tSetImageInfoForm")});
   const std::string all = log.join(u'\n').toStdString();
   EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("Help1.items")),
             QStringLiteral("Viewer Help|Check for Updates..|Follow us on Facebook|Follow us on Twitter|-|About"))
@@ -149,6 +150,11 @@ TEST_F(ViewerHandOverProgram, HelpUpdatesAndQuobbinFromTheMenus) {
       << all;
   EXPECT_EQ(TProgramRun::Messages(log), QStringList{QStringLiteral("Start Quobbin and close Viewer?")}) << all;
   EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("MainForm1.visible")), QStringLiteral("true")) << all;
+  // The set image info window says what an empty cell does.
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("SetImageInfoForm/HintLabel.text")),
+            QStringLiteral("An empty cell leaves that value as it is in every file. Type <clear> into a cell to remove that "
+                           "value from every file."))
+      << all;
 
   // With the help file beside the program, F1 opens it.
   QFile chm(Bin + QStringLiteral("/Viewer.chm"));
