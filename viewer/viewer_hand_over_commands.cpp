@@ -102,6 +102,9 @@ void TMainForm1::BuildHandOverActions() {
 }
 
 void TMainForm1::BuildCommandBar() {
+  // A row of its own under the address box: beside it, at the usual window
+  // widths, its buttons would go behind the bar's overflow arrow.
+  addToolBarBreak();
   auto* bar = addToolBar(QStringLiteral("Commands"));
   bar->setObjectName(QStringLiteral("ToolBar5"));
   bar->addActions({CompareButton1, RenameSelected, AddToFavoritesButton1, FavoritesButton1});

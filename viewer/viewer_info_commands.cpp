@@ -40,6 +40,8 @@ TImageInfoForm* TMainForm1::InfoForm() {
   return fInfoForm.data();
 }
 
+bool TMainForm1::RoomForPanels() const { return width() >= kDockableWidth; }
+
 bool TMainForm1::ImageInfoShowing() const { return !fInfoForm.isNull() && fInfoForm->isVisible(); }
 
 String TMainForm1::ImageInfoSource() const {
@@ -61,12 +63,15 @@ bool TMainForm1::LoadandShowImageInfo(String* Error) {
 void TMainForm1::SetImageInfoandMultipageViewDockable() {
   auto* box = fOptions->Control(QStringLiteral("ImageInfoandMultipageViewDockable"));
   if (box == nullptr) return;
-  if (width() < kDockableWidth) {
+  if (!RoomForPanels()) {
     // No room beside the preview: the panels open as windows of their own.
-    fOptions->SetValue(QStringLiteral("ImageInfoandMultipageViewDockable"), false);
+    // The choice itself is kept for a wider window.
     box->setEnabled(false);
+    box->setToolTip(QStringLiteral("The main window is narrower than %1 pixels: the panels open as windows of their own.")
+                        .arg(kDockableWidth));
     return;
   }
+  box->setToolTip(String());
   // The mode does not change under an open panel or the expanded view.
   const bool busy = OptionChecked(QStringLiteral("StartInExpandedView")) || ExpandedView1->isChecked() ||
                     ImageInfoShowing() || (fCompanions && fCompanions->MultipageViewShowing());
@@ -133,7 +138,7 @@ void TMainForm1::ImageInfo1Click() {
   }
   // Docked beside the preview when the option asks for it; a free window
   // over the full-screen window, which would cover the dock.
-  PlaceImageInfo(OptionChecked(QStringLiteral("ImageInfoandMultipageViewDockable")) &&
+  PlaceImageInfo(OptionChecked(QStringLiteral("ImageInfoandMultipageViewDockable")) && RoomForPanels() &&
                  !(fCompanions && fCompanions->BigPictureShowing()));
   ImageInfo1->setChecked(true);
   CheckExpandedView();

@@ -423,6 +423,8 @@ class TMainForm1 : public QMainWindow {
   int PreviewWidth() const;
   void FolderChanged(const String& Folder);
   TImageInfoForm* InfoForm();
+  // Whether the window is wide enough for a panel beside the preview.
+  bool RoomForPanels() const;
   String ImageInfoSource() const;
   void PlaceImageInfo(bool Docked);
   void ImageInfoClosed();

@@ -83,14 +83,15 @@ TEST_F(ViewerInfoProgram, DockedItFollowsTheSelectionAndAMarkWrittenMeanwhile) {
 }
 
 // Without the option, or in a window too narrow for a panel, it is a window
-// of its own, and the option cannot be chosen while there is no room.
+// of its own, and the option cannot be changed while there is no room (the
+// choice is kept for a wider window).
 TEST_F(ViewerInfoProgram, AWindowOfItsOwnWithoutTheOptionOrTheRoom) {
   struct TCase {
     int ScreenWidth;
     const char* Dockable;
     const char* OptionAfter;  // checked, enabled
   };
-  const TCase cases[] = {{1920, "FALSE", "false true"}, {1024, "TRUE", "false false"}};
+  const TCase cases[] = {{1920, "FALSE", "false true"}, {1024, "TRUE", "true false"}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.ScreenWidth);
     fRun->Screens = {QRect(0, 0, c.ScreenWidth, 768)};
