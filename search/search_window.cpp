@@ -579,6 +579,7 @@ void TSearchFilesForm::BuildMenus() {
     return a;
   };
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  file->setObjectName(QStringLiteral("File1"));
   QMenu* openWith = file->addMenu(QStringLiteral("Open With"));
   for (int n = 1; n <= 9; ++n) {
     QAction* a = openWith->addAction(QStringLiteral("%1.").arg(n));
@@ -601,6 +602,7 @@ void TSearchFilesForm::BuildMenus() {
   });
 
   QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+  tools->setObjectName(QStringLiteral("Tools1"));
   Velora1 = item(tools, "Velora1", "Velora", QKeySequence(QStringLiteral("Ctrl+S")));
   Editor1 = item(tools, "Editor1", "Editor", QKeySequence(QStringLiteral("Ctrl+E")));
   TesselineViewer1 = item(tools, "TesselineViewer1", "Tesseline Viewer", QKeySequence(QStringLiteral("Ctrl+U")));
