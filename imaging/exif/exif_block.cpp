@@ -6,6 +6,7 @@
 #include "imaging/exif/exif_block.h"
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/metadata/exif_source_entries.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/metadata/io_params_stream.h"
 #include "imaging/container/exif_orientation.h"
@@ -156,21 +157,6 @@ int64_t FindExifTiffHeader(TStream* Stream, int64_t P0, int64_t Size) {
 // A thumbnail candidate that holds something other than black.
 bool Usable(TIEBitmap& Bitmap) { return !Bitmap.IsEmpty() && !Bitmap.IsAllBlack(); }
 
-// Elements turned when the byte order changes: rationals as two halves.
-int32_t SwapUnit(uint16_t Type) {
-  switch (Type) {
-    case ttShort:
-    case ttSShort: return 2;
-    case ttLong:
-    case ttSLong:
-    case ttFloat:
-    case ttRational:
-    case ttSRational: return 4;
-    case ttDouble: return 8;
-    default: return 1;
-  }
-}
-
 // Appends the thumbnail directory of the block read (Source, TIFF bytes) to
 // the new block in Stream (little-endian, its first directory's link still
 // 0) as it was: its entries and its JPEG bytes unchanged. With OnlyJpegTags
@@ -222,7 +208,7 @@ bool KeepSourceThumbnail(const std::vector<uint8_t>& Source, TMemoryStream& Stre
         return false;
       }
       TIEArrayOfByte bytes = dir.ReadValueBytes(i);
-      const int32_t unit = SwapUnit(type);
+      const int32_t unit = IEExifSwapUnit(type);
       if (bytes.empty() || bytes.size() % size_t(unit) != 0) continue;
       if (!little && unit > 1)
         for (size_t k = 0; k < bytes.size(); k += size_t(unit)) std::reverse(bytes.begin() + k, bytes.begin() + k + unit);
@@ -472,6 +458,10 @@ bool IEReadExifFromStream(TStream* Stream, TIOParams* Params, bool ReadXMP) {
   ReadPass(nullptr, Stream, numi, &temp, progress, /*ParamsOnly=*/true, /*IsExifThumb=*/false, /*IsEXIFData=*/true);
   IECopyExifData(&temp, Params, false);
   Params->EXIF_HasEXIFData = true;
+  // The first directory of a camera raw file describes its raw image: none
+  // of its entries is carried into an image saved from it.
+  for (auto* list : {&Params->EXIF_Unmodelled, &Params->EXIF_SourceForms})
+    std::erase_if(*list, [](const TIOEXIFFields::TUnmodelledEntry& E) { return E.Directory == E.Image; });
   if (ReadXMP) Params->SetXMP_Info(temp.XMP_Info());
 
   for (int32_t page = 0; page < 2; ++page) {

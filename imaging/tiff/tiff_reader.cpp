@@ -16,7 +16,7 @@
 #include "imaging/container/exif_orientation.h"
 #include "imaging/pixel/ie_types.h"
 #include "imaging/pixel/progress.h"
-#include "imaging/exif/exif_dir_writer.h"
+#include "imaging/metadata/exif_source_entries.h"
 #include "imaging/metadata/tiff_ifd_reader.h"
 #include "imaging/tiff/tiff_metadata.h"
 #include "imaging/tiff/tiff_old_jpeg.h"
@@ -70,55 +70,6 @@ std::vector<uint64_t> ReadOffsets(TIETIFFIFDReader& ifd, uint16_t Tag, int32_t& 
 
 // Reads a sub-directory (EXIF, GPS, interoperability) at Offset with the
 // classic entry layout, the stream and byte order of From.
-// Values of one element for byte-order changes: 0 where the bytes are no
-// numbers to turn (text, undefined bytes) or the type is unknown.
-int32_t SwapUnit(uint16_t Type) {
-  switch (Type) {
-    case ttShort:
-    case ttSShort: return 2;
-    case ttLong:
-    case ttSLong:
-    case ttFloat:
-    case ttRational:  // two 32-bit halves, each turned
-    case ttSRational: return 4;
-    case ttDouble: return 8;
-    default: return 1;
-  }
-}
-
-// The entries of Dir the record does not model, little-endian, for the EXIF
-// writer to pass through. Pointers to further directories are left out: their
-// offsets would mean nothing in the new block.
-void CollectUnmodelled(TIETIFFIFDReader& Dir, bool Gps, bool LittleEndian,
-                       std::vector<TIOEXIFFields::TUnmodelledEntry>& Into) {
-  constexpr int64_t kMaxKeptBytes = 1 << 16;
-  for (int32_t i = 0; i < Dir.NumTags; ++i) {
-    const uint16_t tag = Dir.GetIdTag(i);
-    const uint16_t type = Dir.GetDataType(i);
-    // A maker note the settings discard is still kept here, for in-place writes.
-    const bool discardedNote = !Gps && tag == kTagMakerNote &&
-                               IEGetGlobalSettings()->EXIFMakerNotesHandling() == iemhDiscard;
-    if ((IEExifTagModelled(Gps, tag) && !discardedNote) || type == ttLongOffset || type == ttUnknown || type > ttDouble) continue;
-    if (!Gps && (tag == kTagExifIFD || tag == kTagGpsIFD || tag == kTagInteropIFD)) continue;
-    const int64_t count = Dir.GetDataNum(i);
-    if (count <= 0 || count > kMaxKeptBytes) continue;
-    TIEArrayOfByte bytes = Dir.ReadValueBytes(i);
-    if (bytes.empty() || int64_t(bytes.size()) > kMaxKeptBytes) continue;
-    const int32_t unit = SwapUnit(type);
-    if (bytes.size() % size_t(unit) != 0) continue;
-    if (!LittleEndian && unit > 1) {
-      for (size_t at = 0; at < bytes.size(); at += size_t(unit)) std::reverse(bytes.begin() + at, bytes.begin() + at + unit);
-    }
-    TIOEXIFFields::TUnmodelledEntry entry;
-    entry.Directory = Gps ? TIOEXIFFields::TUnmodelledEntry::Gps : TIOEXIFFields::TUnmodelledEntry::Exif;
-    entry.Tag = tag;
-    entry.Type = type;
-    entry.Count = uint32_t(count);
-    entry.Value = std::move(bytes);
-    Into.push_back(std::move(entry));
-  }
-}
-
 void ReadSubIFD(const TIETIFFIFDReader& From, TIETIFFIFDReader& To, int64_t Offset) {
   To.LittleEndian = From.LittleEndian;
   To.Stream = From.Stream;
@@ -388,9 +339,16 @@ bool TReaderRun::ReadPage(TIEBitmap* Bitmap, int32_t& numi, TIOParams* IOParams,
   ReadTIFFMetadata(src, IOParams);
   // The thumbnail's pass reads a directory without EXIF: it keeps what the
   // image's pass found.
-  if (!IsExifThumb) IOParams->EXIF_Unmodelled.clear();
-  if (exif > 0) CollectUnmodelled(*c.ExifIFD, false, c.LittleEndian, IOParams->EXIF_Unmodelled);
-  if (gps > 0) CollectUnmodelled(*c.GpsIFD, true, c.LittleEndian, IOParams->EXIF_Unmodelled);
+  if (!IsExifThumb) {
+    IOParams->EXIF_Unmodelled.clear();
+    IOParams->EXIF_SourceForms.clear();
+  }
+  using TEntry = TIOEXIFFields::TUnmodelledEntry;
+  // The first directory of an EXIF block holds the photo's own tags; that
+  // of a TIFF page describes the page, whose pixels a save replaces.
+  if (IsEXIFData) IECollectExifEntries(m, TEntry::Image, c.LittleEndian, *IOParams);
+  if (exif > 0) IECollectExifEntries(*c.ExifIFD, TEntry::Exif, c.LittleEndian, *IOParams);
+  if (gps > 0) IECollectExifEntries(*c.GpsIFD, TEntry::Gps, c.LittleEndian, *IOParams);
 
   if ((IOParams->Width() == 0 || IOParams->Height() == 0) && !IsExifThumb) {
     ProgressSetAbort(Progress);

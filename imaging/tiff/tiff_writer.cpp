@@ -381,7 +381,7 @@ bool PlacePage(TTIFFWrite& R) {
 void WriteDescriptionTags(TTIFFWrite& R) {
   TIETIFFIFDWriter& w = R.W;
   if (R.P.EXIF_HasEXIFData) {
-    WriteTIFFEXIFDirectories(&w, R.Data, &R.P, R.Aborting);
+    WriteTIFFEXIFDirectories(&w, R.Data, &R.P, /*ExifBlock=*/R.Work == nullptr, R.Aborting);
   } else {
     WriteAscii(w, R.Data, kTagImageDescription, R.P.TIFF_ImageDescription, R.Aborting);
     w.WriteSingleRational(R.Data, kTagXResolution, R.P.DpiX(), R.Aborting);
