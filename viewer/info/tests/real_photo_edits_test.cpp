@@ -123,6 +123,21 @@ TEST_P(RealPhotoEdits, OneFieldEditChangesOnlyThatField) {
          T.ExpectNoMessage();
        },
        {"[IPTC] City", "[Photoshop] IPTCDigest"}, {}, {"[IPTC] City=Lyon"}},
+      {"Image Info: IPTC city beyond Latin-1",
+       [typed](RealPhotoEdits& T, const QString& Path) {
+         TImageInfoForm form;
+         ASSERT_TRUE(form.FillFromFile(Path));
+         form.SetIptcCell(9, typed);
+         form.SaveIPTCinfoClick();
+         T.ExpectNoMessage();
+         // The window reads back what was typed, as exiftool does.
+         ASSERT_TRUE(form.FillFromFile(Path));
+         EXPECT_EQ(form.IptcCell(9), typed);
+       },
+       {"[IPTC] City", "[IPTC] CodedCharacterSet", "[IPTC] EnvelopeRecordVersion", "[Photoshop] IPTCDigest"},
+       {},
+       // exiftool shows the escape of ESC % G as a dot.
+       {"[IPTC] City=" + typed, "[IPTC] CodedCharacterSet=.%G"}},
       {"Set Image Info: copyright and IPTC city",
        [](RealPhotoEdits& T, const QString& Path) {
          TSetImageInfoValues values;
@@ -136,6 +151,20 @@ TEST_P(RealPhotoEdits, OneFieldEditChangesOnlyThatField) {
        },
        {"[IFD0] Copyright", "[IPTC] City", "[Photoshop] IPTCDigest"}, {"Exif.Image.Copyright"},
        {QStringLiteral("[IFD0] Copyright=\u00a9 Ann"), "[IPTC] City=Lyon"}},
+      {"Set Image Info: IPTC city beyond Latin-1",
+       [typed](RealPhotoEdits& T, const QString& Path) {
+         TSetImageInfoValues values;
+         for (int i = 0; i < SetImageInfoExifRows; ++i) values.Exif << String();
+         for (int i = 0; i < IptcFieldCount; ++i) values.Iptc << String();
+         values.Iptc[8] = typed;
+         String error;
+         EXPECT_EQ(SetImageInfoOnFile(Path, values, error), TSetImageInfoOutcome::Written) << error.toStdString();
+         (void)T;
+       },
+       {"[IPTC] City", "[IPTC] CodedCharacterSet", "[IPTC] EnvelopeRecordVersion", "[Photoshop] IPTCDigest"},
+       {},
+       // exiftool shows the escape of ESC % G as a dot.
+       {"[IPTC] City=" + typed, "[IPTC] CodedCharacterSet=.%G"}},
   };
   {
     const QString& photo = fPhoto;
