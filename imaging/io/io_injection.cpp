@@ -13,6 +13,7 @@
 #include "imaging/io/io_work_bracket.h"
 #include "imaging/jpeg/jpeg_markers.h"
 #include "imaging/jpeg/jpeg_transform.h"
+#include "imaging/metadata/exif_fields.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/metadata/xmp_app1.h"
@@ -292,6 +293,8 @@ bool IERenewJpegExif(TStream* Result, TStream* Out, uint8_t Transform) {
   Result->SetPosition(0);
   holder.LoadFromStream(Result, 0);
   if (Transform != 1) holder.Params()->SetEXIF_Orientation(1);
+  // A turn or a crop changes the size the EXIF block gives.
+  IEFollowExifImageSize(*holder.Params(), holder.Params()->JPEG_OriginalWidth(), holder.Params()->JPEG_OriginalHeight());
   holder.Params()->UpdateEXIFThumbnail(160, 160, rfTriangle, true);
   Result->SetPosition(0);
   return holder.InjectJpegEXIF(Result, Out);
