@@ -159,6 +159,11 @@ void TIEPDFBuilder::SaveToStream(TStream* fs, const String& Title, const String&
   tree->Add("Kids", kids);
   tree->Add("Count", new TIEPDFIntegerObject(PageCount()));
   AddIndirectObject(tree.get());
+  // The tree lives only for this save: it leaves the list however the save ends.
+  struct TDropLast {
+    std::vector<TIEPDFObject*>& List;
+    ~TDropLast() { List.pop_back(); }
+  } dropTree{fIndirectObjects};
   for (const auto& page : fPages) page->Add("Parent", new TIEPDFRefObject(tree->Index, 0));
   fCatalog->Add("Pages", new TIEPDFRefObject(tree->Index, 0));
 
@@ -180,8 +185,6 @@ void TIEPDFBuilder::SaveToStream(TStream* fs, const String& Title, const String&
            std::string(" ") + id + "]>>\nstartxref\n" + Num(xref) + "\n%%EOF\n";
   PDFPut(&out, table);
   if (!out.Flush()) throw EWriteError(QStringLiteral("Stream write error"));
-
-  fIndirectObjects.pop_back();
 }
 
 void TIEPDFBuilder::SaveToFile(const String& FileName, const String& Title, const String& Author,

@@ -195,7 +195,19 @@ TIOFileType PDFSignature(const TIEProbeInput& In) {
   return When(settings != nullptr && settings->PlugInAvailable(TIEPlugIns{iepiPDFium}) && THead(In).BytesAre(0, "%PDF-"),
               ioPDF);
 }
-TIOFileType SVGTag(const TIEProbeInput& In) { return When(THead(In).HasSVGTag(), ioSVG); }
+// "<svg" in the head; or, for XML text that opens with a declaration, a
+// comment or a document type (which may be long), within its first 64 KiB.
+TIOFileType SVGTag(const TIEProbeInput& In) {
+  const THead head(In);
+  if (head.HasSVGTag()) return ioSVG;
+  std::string_view text = head.Text(head.Bytes.size());
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  text.remove_prefix(std::min(text.size(), text.find_first_not_of(" \t\r\n")));
+  if (!text.starts_with("<?xml") && !text.starts_with("<!--") && !text.starts_with("<!DOCTYPE")) return ioUnknown;
+  if (In.Stream == nullptr) return ioUnknown;
+  TStreamPositionGuard guard(In.Stream);
+  return When(THead(IEReadStreamHead(In.Stream, 64 * 1024)).HasSVGTag(), ioSVG);
+}
 TIOFileType WebPSignature(const TIEProbeInput& In) {
   TIEGlobalSettings* settings = IEGetGlobalSettings();
   return When(settings != nullptr && THead(In).IsRiffOf("WEBP") && settings->ActiveWebPEngine(true) != ieenNone,

@@ -596,7 +596,10 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   // closed), Save adds the current image as the next page, Close completes
   // the document. One PostScript and one PDF document may be in progress at
   // once; the destructor closes both. Save without a document of its kind
-  // raises EIEException.
+  // raises EIEException. A page that cannot be added (its image, or a
+  // temporary or target file that cannot be written) raises, with the
+  // reason in LastError, and drops the document: its file stays as it was,
+  // and Close then has nothing to do.
   void CreatePSFile(const String& FileName);
   void SaveToPS();
   void ClosePSFile();

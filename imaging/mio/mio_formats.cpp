@@ -14,6 +14,7 @@
 #include "imaging/container/ie_mask.h"
 #include "imaging/container/multi_bitmap.h"
 #include "imaging/container/io_multi_params.h"
+#include "imaging/dicom/dicom_reader.h"
 #include "imaging/io/gif_composition.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
@@ -284,9 +285,10 @@ void TVazuzAdMIO::SaveToStreamDCX(TStream* Stream, bool SelectedOnly) {
 }
 
 // ---- DICOM -----------------------------------------------------------------------
-// Frames are read one by one through the registered DICOM reader (frame
-// ImageIndex of the file); a save writes one image, a multi-frame DICOM
-// writer not being in the library.
+// One reading context walks the whole file: the tags are read once, into
+// the first frame's parameters, and each frame is then decoded from where
+// the pixel data begins, with the window the tags gave. A save writes every
+// frame into one data set.
 
 bool TVazuzAdMIO::LoadFromFileDICOM(const String& FileName) {
   return RunFileLoader(*this, FileName, [this](TStream* S) { return LoadFromStreamDICOM(S); });
@@ -298,16 +300,29 @@ bool TVazuzAdMIO::LoadFromStreamDICOM(TStream* Stream) {
     if (!IsBound()) return false;
     return RefuseLoad(*this, "DICOM loading is not supported yet");
   }
+  std::unique_ptr<TDicomReadContext> context;
+  double center = 0, width = 0, frameTime = 0;
   TFrameReader reader;
   reader.Code = ioDICOM;
   reader.AdjustDPI = false;
-  reader.Read = [read](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& R, std::unique_ptr<TIEMask>&,
-                       int32_t& Count) {
-    read(S, B, P, R, false);
+  reader.Read = [&](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& R, std::unique_ptr<TIEMask>&,
+                    int32_t& Count) {
+    if (!context) {
+      context = std::make_unique<TDicomReadContext>(S, R);
+      context->ReadHeader();
+      context->ReadTags(P);
+      center = context->GetWindowCenter();
+      width = context->GetWindowWidth();
+      frameTime = P->DICOM_FrameTime();
+    }
+    // Decoding a frame moves the window; every frame starts from the file's.
+    context->SetWindowCenter(center);
+    context->SetWindowWidth(width);
+    context->GetImage(B, P, false, nullptr);
     Count = std::max(P->ImageCount(), 1);
   };
-  reader.Extras = [](TVazuzAdMIO& IO, int32_t idx, TIOParams& P) {
-    const double frameTime = P.DICOM_FrameTime();
+  // The frame time is the file's, told once by its tags.
+  reader.Extras = [&frameTime](TVazuzAdMIO& IO, int32_t idx, TIOParams&) {
     IO.IEMBitmap()->SetImageDelayTime(idx, frameTime > 0 ? frameTime : 100);
   };
   return RunFrameLoader(*this, Stream, reader);

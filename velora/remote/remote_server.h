@@ -69,6 +69,10 @@ class TVeloraRemoteServer : public QObject {
   // The user's option (Velora.ini "RemoteShareDetails_Checked", off by
   // default): full paths and GPS may reach the peer.
   void SetShareDetails(bool Share) { fShareDetails = Share; }
+  // The clock that times the waits after wrong answers (milliseconds of a
+  // steady clock unless set); a test holds it still so that a slow machine
+  // cannot outwait them.
+  void SetClock(std::function<int64_t()> Clock) { fLimit = TRemoteAttemptLimit(std::move(Clock)); }
   bool ShareDetails() const { return fShareDetails; }
 
   // "Active" checked: stops the show, makes or reads the identity, listens
