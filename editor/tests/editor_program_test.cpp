@@ -15,8 +15,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <algorithm>
-
 namespace {
 
 const QString Exe = QStringLiteral(EDITOR_EXE);
@@ -158,18 +156,12 @@ TEST_F(EditorProgram, SaveAsJpegOfACameraPhotoKeepsItsTags) {
     EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << Text(log);
     EXPECT_EQ(DocumentNames(TProgramRun::Value(log, QStringLiteral("MainForm.Documents"))), QStringList{saved});
     ASSERT_TRUE(QFile::exists(saved)) << Text(log);
-    const auto without = [](const QStringList& Lines, const QStringList& Prefixes) {
-      QStringList kept;
-      for (const QString& line : Lines)
-        if (std::none_of(Prefixes.begin(), Prefixes.end(), [&](const QString& P) { return line.startsWith(P); }))
-          kept << line;
-      return kept;
-    };
-    const QStringList tags = photo_metadata::Changes(without(photo_metadata::ExifToolRead(photo).Tags, tool),
-                                                     without(photo_metadata::ExifToolRead(saved).Tags, tool));
+    using photo_metadata::Without;
+    const QStringList tags = photo_metadata::Changes(Without(photo_metadata::ExifToolRead(photo).Tags, tool),
+                                                     Without(photo_metadata::ExifToolRead(saved).Tags, tool));
     EXPECT_EQ(tags, QStringList()) << tags.join(u'\n').toStdString();
-    const QStringList entries = photo_metadata::Changes(without(photo_metadata::Exiv2Entries(photo), exiv),
-                                                        without(photo_metadata::Exiv2Entries(saved), exiv));
+    const QStringList entries = photo_metadata::Changes(Without(photo_metadata::Exiv2Entries(photo), exiv),
+                                                        Without(photo_metadata::Exiv2Entries(saved), exiv));
     EXPECT_EQ(entries, QStringList()) << entries.join(u'\n').toStdString();
   }
 }

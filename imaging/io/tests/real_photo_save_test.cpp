@@ -22,32 +22,17 @@
 
 namespace {
 
-bool StartsWithAny(const QString& Text, const QStringList& Prefixes) {
-  for (const QString& prefix : Prefixes)
-    if (Text.startsWith(prefix)) return true;
-  return false;
-}
-
 // exiv2's EXIF entries with their types, counts and values, without those
 // whose keys start with one of Skip. WithoutTextCounts: texts without their
 // counts, which a camera's padding makes longer than the text.
 QStringList Entries(const QString& Path, const QStringList& Skip, bool WithoutTextCounts = false) {
   QStringList kept;
   for (QString entry : photo_metadata::Exiv2Entries(Path)) {
-    if (StartsWithAny(entry.section(u' ', 0, 0), Skip)) continue;
+    if (photo_metadata::Without({entry.section(u' ', 0, 0)}, Skip).isEmpty()) continue;
     if (WithoutTextCounts && entry.section(u' ', 1, 1) == u"Ascii")
       entry = entry.section(u' ', 0, 1) + u' ' + entry.section(u' ', 3);
     kept << entry.trimmed();
   }
-  return kept;
-}
-
-// exiftool's tags, without those starting with one of Skip ("[IFD1] ",
-// "[ExifIFD] ExifImageWidth=").
-QStringList Tags(const photo_metadata::TExifToolView& View, const QStringList& Skip) {
-  QStringList kept;
-  for (const QString& tag : View.Tags)
-    if (!StartsWithAny(tag, Skip)) kept << tag;
   return kept;
 }
 
@@ -61,13 +46,10 @@ struct TSaveAs {
 class RealPhotoSave : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    if (!photo_metadata::HaveTools() || !outside_tools::ToolAvailable("tiffinfo"))
-      GTEST_SKIP() << "exiftool, exiv2 or tiffinfo is not installed";
+    if (!outside_tools::ToolAvailable("tiffinfo")) GTEST_SKIP() << "tiffinfo is not installed";
+    if (const QString missing = photo_metadata::MissingFor(GetParam(), true); !missing.isEmpty())
+      GTEST_SKIP() << missing.toStdString();
     fPhoto = QString::fromLatin1(GetParam());
-    if (!QFileInfo::exists(fPhoto)) GTEST_SKIP() << fPhoto.toStdString() << " is not installed";
-    // Its GPS position is text and its camera's name sits in the EXIF
-    // directory: not a valid block for the outside readers to judge a copy by.
-    if (fPhoto.endsWith(QStringLiteral("geodegrees_as_string.jpg"))) GTEST_SKIP() << "not valid EXIF";
   }
   QTemporaryDir fDir;
   QString fPhoto;
@@ -134,7 +116,8 @@ TEST_P(RealPhotoSave, SaveAsKeepsEveryTagButWhatFollowsTheSavedImage) {
     // An edited image's thumbnail may be made anew from it.
     if (save.Resampled) allowed << QStringLiteral("[IFD1] ") << QStringLiteral("[binary] ");
     if (!jpeg) allowed << tiffPage;
-    const QStringList tags = photo_metadata::Changes(Tags(original, allowed), Tags(saved, allowed));
+    const QStringList tags =
+        photo_metadata::Changes(photo_metadata::Without(original.Tags, allowed), photo_metadata::Without(saved.Tags, allowed));
     EXPECT_EQ(tags, QStringList()) << tags.join(u'\n').toStdString();
     EXPECT_TRUE(saved.Tags.contains(QStringLiteral("[ExifIFD] ExifImageWidth=%1").arg(width)))
         << saved.Tags.join(u'\n').toStdString();

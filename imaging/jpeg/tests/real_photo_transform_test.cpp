@@ -9,23 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
 
-bool StartsWithAny(const QString& Text, const QStringList& Prefixes) {
-  for (const QString& prefix : Prefixes)
-    if (Text.startsWith(prefix)) return true;
-  return false;
-}
-
-QStringList Without(const QStringList& Lines, const QStringList& Prefixes) {
-  QStringList kept;
-  for (const QString& line : Lines)
-    if (!StartsWithAny(line, Prefixes)) kept << line;
-  return kept;
-}
+using photo_metadata::Without;
 
 // exiftool's size of the image itself.
 QString ImageSize(const QString& Path) {
@@ -37,12 +25,9 @@ QString ImageSize(const QString& Path) {
 class RealPhotoTransform : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    if (!photo_metadata::HaveTools()) GTEST_SKIP() << "exiftool or exiv2 is not installed";
+    if (const QString missing = photo_metadata::MissingFor(GetParam(), true); !missing.isEmpty())
+      GTEST_SKIP() << missing.toStdString();
     fPhoto = QString::fromLatin1(GetParam());
-    if (!QFileInfo::exists(fPhoto)) GTEST_SKIP() << fPhoto.toStdString() << " is not installed";
-    // Its GPS position is text: not a valid block for the outside readers
-    // to judge a copy by.
-    if (fPhoto.endsWith(QStringLiteral("geodegrees_as_string.jpg"))) GTEST_SKIP() << "not valid EXIF";
   }
   QTemporaryDir fDir;
   QString fPhoto;

@@ -177,9 +177,11 @@ TEST_P(IptcCoding, ATextEightBitsCannotHoldTurnsTheRecordToUTF8) {
   IEPrepareIPTCForTexts(list, c.Texts);
   EXPECT_EQ(Stored(), c.After);
   // Every text reads back as it was, in the coding the record now declares.
-  for (int32_t i = 0; i < list.Count(); ++i)
-    if (list.RecordNumber(i) == 2 && list.DataSet(i) == kCaption)
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    if (list.RecordNumber(i) == 2 && list.DataSet(i) == kCaption) {
       EXPECT_EQ(IEIPTCText(list, i), QStringLiteral("caf\u00e9"));
+    }
+  }
 }
 
 const std::string kUtf8Set("\x1b%G", 3);

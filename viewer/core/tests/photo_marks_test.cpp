@@ -307,9 +307,9 @@ namespace {
 class RealPhotoMarks : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    if (!photo_metadata::HaveTools()) GTEST_SKIP() << "exiftool or exiv2 is not installed";
+    if (const QString missing = photo_metadata::MissingFor(GetParam(), false); !missing.isEmpty())
+      GTEST_SKIP() << missing.toStdString();
     fPhoto = QString::fromLatin1(GetParam());
-    if (!QFileInfo::exists(fPhoto)) GTEST_SKIP() << fPhoto.toStdString() << " is not installed";
   }
   QTemporaryDir fDir;
   QString fPhoto;

@@ -37,10 +37,9 @@ void ExpectNoNewWarnings(const QStringList& Before, const QStringList& After, co
 class RealPhotoEdits : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    if (!photo_metadata::HaveTools()) GTEST_SKIP() << "exiftool or exiv2 is not installed";
+    if (const QString missing = photo_metadata::MissingFor(GetParam(), false); !missing.isEmpty())
+      GTEST_SKIP() << missing.toStdString();
     fPhoto = QString::fromLatin1(GetParam());
-    if (!QFileInfo::exists(fPhoto))
-      GTEST_SKIP() << fPhoto.toStdString() << " is not installed (golang-github-rwcarlsen-goexif-dev, gdk-pixbuf-tests)";
   }
   // A copy of Path in the test's folder.
   QString Copy(const QString& Path) {
