@@ -53,20 +53,6 @@ bool IEExifImageTagOfThePage(uint16_t Tag) {
   return objects > 0 && Tag == uint16_t(objects);
 }
 
-int32_t IEExifSwapUnit(uint16_t Type) {
-  switch (Type) {
-    case ttShort:
-    case ttSShort: return 2;
-    case ttLong:
-    case ttSLong:
-    case ttFloat:
-    case ttRational:
-    case ttSRational: return 4;
-    case ttDouble: return 8;
-    default: return 1;
-  }
-}
-
 void IECollectExifEntries(TIETIFFIFDReader& Dir, TIOEXIFFields::TUnmodelledEntry::TDirectory Directory,
                           bool LittleEndian, TIOEXIFFields& Into) {
   using TEntry = TIOEXIFFields::TUnmodelledEntry;
@@ -97,7 +83,7 @@ void IECollectExifEntries(TIETIFFIFDReader& Dir, TIOEXIFFields::TUnmodelledEntry
     if (count <= 0 || count > kMaxKeptBytes) continue;
     TIEArrayOfByte bytes = Dir.ReadValueBytes(i);
     if (bytes.empty() || int64_t(bytes.size()) > kMaxKeptBytes) continue;
-    const int32_t unit = IEExifSwapUnit(type);
+    const int32_t unit = IETiffSwapUnit(type);
     if (bytes.size() % size_t(unit) != 0) continue;
     if (!LittleEndian && unit > 1)
       for (size_t at = 0; at < bytes.size(); at += size_t(unit))

@@ -24,10 +24,6 @@ bool IEExifImageTagModelled(uint16_t Tag);
 // Photoshop data): never carried from one image into another.
 bool IEExifImageTagOfThePage(uint16_t Tag);
 
-// Values of one element turned when the byte order changes: rationals as two
-// halves; 1 where the bytes are no numbers (text, undefined bytes).
-int32_t IEExifSwapUnit(uint16_t Type);
-
 // Adds the entries of Dir (a directory of an EXIF block, read in the byte
 // order LittleEndian) to Into's lists, values little-endian. Pointers to
 // further directories, page tags, unknown types and values over 64 KB are
