@@ -8,12 +8,15 @@
 
 #include "testsupport/outside_tools.h"
 
+#include <gtest/gtest.h>
+
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -55,6 +58,21 @@ inline QString MissingFor(const char* Photo, bool ValidOnly) {
   if (ValidOnly && path.endsWith(QStringLiteral("geodegrees_as_string.jpg"))) return QStringLiteral("not valid EXIF");
   return {};
 }
+
+// A test over one of the real photos, its parameter: skipped where
+// MissingFor says so (ValidOnly as there); fPhoto is the photo's path, fDir a
+// folder of the test's own.
+template <bool ValidOnly>
+class TRealPhotoTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    if (const QString missing = MissingFor(GetParam(), ValidOnly); !missing.isEmpty())
+      GTEST_SKIP() << missing.toStdString();
+    fPhoto = QString::fromLatin1(GetParam());
+  }
+  QTemporaryDir fDir;
+  QString fPhoto;
+};
 
 // Lines without those that start with one of Prefixes ("[IFD1] ",
 // "Exif.Thumbnail.").

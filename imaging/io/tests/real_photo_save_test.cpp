@@ -43,16 +43,12 @@ struct TSaveAs {
   bool Resampled;
 };
 
-class RealPhotoSave : public ::testing::TestWithParam<const char*> {
+class RealPhotoSave : public photo_metadata::TRealPhotoTest</*ValidOnly=*/true> {
  protected:
   void SetUp() override {
     if (!outside_tools::ToolAvailable("tiffinfo")) GTEST_SKIP() << "tiffinfo is not installed";
-    if (const QString missing = photo_metadata::MissingFor(GetParam(), true); !missing.isEmpty())
-      GTEST_SKIP() << missing.toStdString();
-    fPhoto = QString::fromLatin1(GetParam());
+    TRealPhotoTest::SetUp();
   }
-  QTemporaryDir fDir;
-  QString fPhoto;
 };
 
 TEST_P(RealPhotoSave, SaveAsKeepsEveryTagButWhatFollowsTheSavedImage) {

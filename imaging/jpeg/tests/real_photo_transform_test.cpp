@@ -22,16 +22,7 @@ QString ImageSize(const QString& Path) {
   return QString::fromUtf8(r.Out).simplified();
 }
 
-class RealPhotoTransform : public ::testing::TestWithParam<const char*> {
- protected:
-  void SetUp() override {
-    if (const QString missing = photo_metadata::MissingFor(GetParam(), true); !missing.isEmpty())
-      GTEST_SKIP() << missing.toStdString();
-    fPhoto = QString::fromLatin1(GetParam());
-  }
-  QTemporaryDir fDir;
-  QString fPhoto;
-};
+class RealPhotoTransform : public photo_metadata::TRealPhotoTest</*ValidOnly=*/true> {};
 
 TEST_P(RealPhotoTransform, ChangesOnlyTheOrientationTheSizeAndTheThumbnail) {
   struct TCase {

@@ -304,16 +304,7 @@ namespace {
 // label each change their one tag (and the pointer to a directory that had
 // to grow) as exiftool -a -G1 and exiv2 read the file; a camera's own
 // comment is kept with a message, the file untouched.
-class RealPhotoMarks : public ::testing::TestWithParam<const char*> {
- protected:
-  void SetUp() override {
-    if (const QString missing = photo_metadata::MissingFor(GetParam(), false); !missing.isEmpty())
-      GTEST_SKIP() << missing.toStdString();
-    fPhoto = QString::fromLatin1(GetParam());
-  }
-  QTemporaryDir fDir;
-  QString fPhoto;
-};
+class RealPhotoMarks : public photo_metadata::TRealPhotoTest</*ValidOnly=*/false> {};
 
 TEST_P(RealPhotoMarks, ARatingOrALabelChangesOnlyItsTag) {
   struct TCase {

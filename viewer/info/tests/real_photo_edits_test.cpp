@@ -34,13 +34,8 @@ void ExpectNoNewWarnings(const QStringList& Before, const QStringList& After, co
 }
 
 // One photograph a case, so that the cases can run side by side.
-class RealPhotoEdits : public ::testing::TestWithParam<const char*> {
+class RealPhotoEdits : public photo_metadata::TRealPhotoTest</*ValidOnly=*/false> {
  protected:
-  void SetUp() override {
-    if (const QString missing = photo_metadata::MissingFor(GetParam(), false); !missing.isEmpty())
-      GTEST_SKIP() << missing.toStdString();
-    fPhoto = QString::fromLatin1(GetParam());
-  }
   // A copy of Path in the test's folder.
   QString Copy(const QString& Path) {
     const QString copy = fDir.filePath(QFileInfo(Path).fileName());
@@ -50,7 +45,6 @@ class RealPhotoEdits : public ::testing::TestWithParam<const char*> {
     return copy;
   }
 
-
  public:
   void ExpectNoMessage() {
     EXPECT_TRUE(fMessages.Messages.isEmpty()) << fMessages.Messages.join(u'|').toStdString();
@@ -58,8 +52,6 @@ class RealPhotoEdits : public ::testing::TestWithParam<const char*> {
   }
 
  protected:
-  QTemporaryDir fDir;
-  QString fPhoto;
   TMessageRecorder fMessages;
 };
 
