@@ -5,6 +5,7 @@
 #include "suite/about_box.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -262,6 +263,32 @@ class TTestDriver : public QObject {
           QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
           QCoreApplication::sendEvent(list->viewport(), &release);
         }
+      }
+    } else if (command == u"cell") {
+      // A double click on the cell opens its editor, as it does for a user;
+      // a cell that cannot be edited opens none.
+      auto* view = qobject_cast<QAbstractItemView*>(target);
+      const QStringList rc = F.value(2).split(u',');
+      const QModelIndex index = view != nullptr && view->model() != nullptr
+                                    ? view->model()->index(rc.value(0).toInt(), rc.value(1).toInt())
+                                    : QModelIndex();
+      QWidget* editor = nullptr;
+      if (index.isValid()) {
+        view->scrollTo(index);
+        QWidget* port = view->viewport();
+        const QPointF at = QPointF(view->visualRect(index).center());
+        SendMouse(port, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        SendMouse(port, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        SendMouse(port, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        SendMouse(port, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        editor = view->indexWidget(index);
+      }
+      if (editor == nullptr) {
+        Log(QStringLiteral("missing=") + F.value(1) + u' ' + F.value(2));
+      } else {
+        SendKey(editor, Qt::Key_A, Qt::ControlModifier, String());
+        for (QChar c : F.value(3)) SendKey(editor, 0, Qt::NoModifier, String(c));
+        SendKey(editor, Qt::Key_Return, Qt::NoModifier, String());
       }
     } else if (command == u"drag" && widget) {
       // The left button pressed at the first of the points ("x,y x,y ..."),

@@ -16,6 +16,10 @@
 //   type    Target  Text          keys typed into the widget, one by one
 //   choose  Target  Text          the combo box entry picked as a user would
 //   pick    Target  Row           a list's line clicked with the mouse
+//   cell    Target  Row,Column  Text  a table's cell edited as a user does:
+//                                 double-clicked, its text selected and
+//                                 replaced by Text typed key by key, Return
+//                                 pressed ("missing=" when it opens no editor)
 //   key     Target  Sequence      a key pressed and released ("Escape", "Ctrl+F")
 //   press   Target  Sequence      the same as the keyboard gives it: a shortcut
 //                                 of the target's window takes it first
