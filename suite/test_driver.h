@@ -16,9 +16,14 @@
 //   type    Target  Text          keys typed into the widget, one by one
 //   choose  Target  Text          the combo box entry picked as a user would
 //   pick    Target  Row           a list's line clicked with the mouse
+//   cell    Target  Row,Column  Text  a table's cell edited as a user does:
+//                                 double-clicked, its text selected and
+//                                 replaced by Text typed key by key, Return
+//                                 pressed ("missing=" when it opens no editor)
 //   key     Target  Sequence      a key pressed and released ("Escape", "Ctrl+F")
-//                                 straight at the target
-//   press   Sequence              a key pressed and released on the keyboard:
+//   press   Target  Sequence      the same as the keyboard gives it: a shortcut
+//                                 of the target's window takes it first
+//   keyboard Sequence             a key pressed and released on the keyboard:
 //                                 the window's shortcuts and mnemonics take it
 //                                 first, else the widget with the focus
 //   drag    Target  Points [Keys] the left button pressed at the first of the
@@ -34,16 +39,20 @@
 //                                 written as \n and \r, as "until" reads them
 //                                 too); besides the
 //                                 object's own properties: items (of a combo
-//                                 box, a menu or a list), onToolBar and hasIcon (of an action),
+//                                 box, a menu or a list), cell:Row,Column (of a table),
+//                                 onToolBar and hasIcon (of an action),
 //                                 rows (of a list, a table or a tree's top),
 //                                 visible, screen and shownTitle (of a widget)
 //   until   Target  Property  Value  waits (at most 10 s) for the value
+//   untilprefix Target Property Text  the same for a value that begins so
 //   style                         logs "style=" and the active style's name
 //   wait    Milliseconds
 //   grab    Target  File          a picture of the target's window, as PNG
 //   close   Target
 //   quit                          closes every window
 // The Target ":focus" is the widget with the keyboard focus.
+// Documents and addresses the program opens on the desktop are logged as
+// "opened=" and the file or address, and not opened.
 // Message boxes are logged as "message=" and their text, with line breaks
 // written as \n and \r; file dialogs as "open=", "save=" or "folder=" and
 // their title,
