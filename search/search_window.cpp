@@ -987,7 +987,10 @@ void TSearchFilesForm::Button_FindClick() {
   fBackgroundSearch = false;
   fFindFile->OnFileMatch = [this](TObject*, const TFileDetails& F) { FindFileMatch(F); };
   fFindFile->OnFolderChange = [this](TObject*, const String& Folder, TFolderIgnore&) { FindFileFolderChange(Folder); };
-  fFindFile->OnFolderError = nullptr;
+  // Folders the walk could not enter are named at the end, not passed over
+  // in silence: the results would look complete.
+  fUnreadFolders.clear();
+  fFindFile->OnFolderError = [this](TObject*, const String&, const String& Message) { fUnreadFolders << Message; };
   fFindFile->OnSearchBegin = [this](TObject*) { FindFileSearchBegin(); };
   fFindFile->OnSearchFinish = [this](TObject*) { FindFileSearchFinish(); };
 
@@ -1102,6 +1105,8 @@ void TSearchFilesForm::FindFileSearchFinish() {
   const double seconds = double(QDateTime::currentMSecsSinceEpoch() - fStartTime) / 1000.0;
   String status = Format(QStringLiteral("%d folder(s) searched and %d file(s) found - %.3f second(s)"),
                          {fFolderCount, int32_t(SearchResult->topLevelItemCount()), seconds});
+  if (!fUnreadFolders.isEmpty())
+    status += Format(QStringLiteral(" - %d folder(s) could not be read"), {int32_t(fUnreadFolders.size())});
   if (fFindFile->Aborted())
     status = QStringLiteral("Search aborted - ") + status;
   else
@@ -1117,6 +1122,16 @@ void TSearchFilesForm::FindFileSearchFinish() {
   }
   UpdateSelectionActions();
   if (fCompleteSearchResultExists) WatchResultFolders();
+  if (!fUnreadFolders.isEmpty()) {
+    // A few lines name the folders; the rest are counted.
+    constexpr qsizetype Named = 10;
+    String text = QStringLiteral("\n\rSorry, these folders could not be read and were passed over:\n") +
+                  fUnreadFolders.mid(0, Named).join(u'\n');
+    if (fUnreadFolders.size() > Named)
+      text += Format(QStringLiteral("\nand %d more"), {int32_t(fUnreadFolders.size() - Named)});
+    fUnreadFolders.clear();
+    MessageDlg(text, mtWarning, {mbOK});
+  }
 }
 
 void TSearchFilesForm::SaveSearchColumnStates() {
@@ -1229,6 +1244,7 @@ void TSearchFilesForm::RefreshChangedFolder() {
   };
   fFindFile->Threaded = false;
   fFindFile->OnFolderChange = nullptr;
+  fFindFile->OnFolderError = nullptr;
   fFindFile->OnSearchBegin = nullptr;
   fFindFile->OnSearchFinish = [this](TObject*) { BackgroundSearchFinish(); };
   fFindFile->Criteria().Files().SetLocation(location);

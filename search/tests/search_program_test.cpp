@@ -98,6 +98,27 @@ TEST_F(SearchProgram, ADamagedSearchIniStartsWithDefaults) {
   EXPECT_TRUE(Read(Settings("Search.ini")).startsWith("\xFF\xFE[\0S\0e\0a\0r\0c\0h\0"));
 }
 
+// A folder the user may not enter is named at the end of the search, in
+// the status bar and in a message, and the rest is searched all the same.
+TEST_F(SearchProgram, SaysWhichFoldersItCouldNotRead) {
+  const QString locked = Photos + "/locked";
+  QDir().mkpath(locked);
+  ASSERT_TRUE(RunTool("convert", {"-size", "40x30", "xc:#558822", locked + "/three.jpg"}).Ok());
+  fRun->Unprivileged = true;
+  ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::Permissions()));
+  const QStringList log = fRun->Run(Exe, {Photos},
+                                    {"click\tButton_Find", "until\tButton_Find\tenabled\ttrue",
+                                     "print\tStatusText\ttext", "print\tSearchResult\trows", "quit"});
+  QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const QString all = log.join('\n');
+  EXPECT_TRUE(TProgramRun::Value(log, "StatusText.text").endsWith(" - 1 folder(s) could not be read")) << all.toStdString();
+  EXPECT_EQ(TProgramRun::Value(log, "SearchResult.rows"), "2") << all.toStdString();
+  EXPECT_EQ(TProgramRun::Messages(log),
+            QStringList{"\\n\\rSorry, these folders could not be read and were passed over:\\nCannot read folder \"" +
+                        locked + "/\": Permission denied"})
+      << all.toStdString();
+}
+
 // Ended by the session (SIGTERM) while the window is open: it closes as the
 // user would close it, so the options reach Search.ini.
 TEST_F(SearchProgram, TerminatedKeepsItsOptions) {
