@@ -1062,7 +1062,7 @@ void TSearchFilesForm::FindFileSearchBegin() {
 void TSearchFilesForm::FindFileFolderChange(const String& Folder) {
   if (fClosing) return;
   ++fFolderCount;
-  StatusText->setText(Folder);
+  StatusText->setText(OneLineText(Folder));
   // Keeps Stop, closing and painting alive in the middle of a search.
   QCoreApplication::processEvents();
 }
@@ -1369,7 +1369,7 @@ void TSearchFilesForm::ShowPreview() {
   const String why = LoadPreviewImage(*PreviewImage, path, options);
   QApplication::restoreOverrideCursor();
   if (!why.isEmpty()) {
-    PreviewStatus->setText(CannotShowText(path, why));
+    PreviewStatus->setText(OneLineText(CannotShowText(path, why)));
     return;
   }
   PreviewImage->Fit(false);

@@ -312,15 +312,15 @@ class TTestDriver : public QObject {
       }
     } else if (command == u"pick") {
       // A left click on the list's line, as the mouse gives it.
-      if (auto* list = qobject_cast<QListWidget*>(target)) {
-        if (QListWidgetItem* item = list->item(F.value(2).toInt())) {
-          const QPoint at = list->visualItemRect(item).center();
-          const QPointF global = list->viewport()->mapToGlobal(QPointF(at));
-          QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-          QCoreApplication::sendEvent(list->viewport(), &press);
-          QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-          QCoreApplication::sendEvent(list->viewport(), &release);
-        }
+      auto* view = qobject_cast<QAbstractItemView*>(target);
+      const QModelIndex index = view != nullptr && view->model() != nullptr
+                                    ? view->model()->index(F.value(2).toInt(), 0, view->rootIndex())
+                                    : QModelIndex();
+      if (index.isValid()) {
+        view->scrollTo(index);
+        const QPointF at = QPointF(view->visualRect(index).center());
+        SendMouse(view->viewport(), QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        SendMouse(view->viewport(), QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
       }
     } else if (command == u"cell") {
       // A double click on the cell opens its editor, as it does for a user;

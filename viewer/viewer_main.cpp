@@ -32,6 +32,7 @@
 #include "viewer/viewer_options.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
@@ -52,6 +53,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -651,6 +653,14 @@ void TMainForm1::BuildWindow() {
   VirtualExplorerListview1->OnItemDblClick = [this](TShellFileList*, const TShellEntry&) { Image1DblClick(); };
   connect(VirtualExplorerListview1, &QAbstractItemView::clicked, this, [this] { VirtualExplorerListview1Click(); });
   VirtualExplorerListview1->installEventFilter(this);
+  // The type-ahead ends when no key comes within the keyboard interval: a
+  // load in the middle of it would take that time and cut the typed name.
+  fTypeAheadPreview = new QTimer(this);
+  fTypeAheadPreview->setSingleShot(true);
+  fTypeAheadPreview->setInterval(QApplication::keyboardInputInterval());
+  connect(fTypeAheadPreview, &QTimer::timeout, this, [this] {
+    if (VirtualExplorerListview1->SelectedCount() == 1 && SelectedPath() != fPreviewPath) VirtualExplorerListview1Click();
+  });
   VirtualExplorerEasyListview1->viewport()->installEventFilter(this);
   VirtualExplorerTreeview1->OnEdited = [this](const String& Path, const String& NewName) { RenameEdited(Path, NewName); };
   VirtualExplorerTreeview1->OnChange = [this](TShellFolderTree*, const String& Path) {

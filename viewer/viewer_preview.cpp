@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -530,6 +531,10 @@ bool TMainForm1::eventFilter(QObject* Watched, QEvent* Event) {
       ImageMenuEnabled();
       return false;
     }
+    // A typed letter moves the selection to the first name it begins.
+    const String typed = key->text();
+    if (!typed.isEmpty() && typed.at(0).isPrint() && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+      fTypeAheadPreview->start();
     if (vertical || horizontal) {
       if (VirtualExplorerListview1->SelectedCount() > 1) {
         BlankPreview();

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -186,6 +187,47 @@ TEST_F(ViewerProgram, HandsItsSelectionAndFolderToEveryOtherProgram) {
   EXPECT_TRUE(TProgramRun::Value(log, QStringLiteral("MainForm1/StatusBar1/Panel0.text")).startsWith(QStringLiteral("Selected: 3 ")))
       << log.join(u'\n').toStdString();
   for (const auto& r : receivers) hand_over::Expect(*fRun, r);
+}
+
+// Typing the start of a name in the file list selects the row, and the
+// preview follows once the typing stops, as it follows a click.
+TEST_F(ViewerProgram, ThePreviewFollowsTheFileListsTypeAhead) {
+  const QString one = Folder(QStringLiteral("one"));
+  for (int i = 1; i <= 3; ++i) {
+    QImage image(20 * i, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    ASSERT_TRUE(image.save(one + QStringLiteral("/IMG_000%1.jpg").arg(i), "JPEG"));
+  }
+  const QStringList log = fRun->Run(
+      Exe, {one},
+      {QStringLiteral("until\tVirtualExplorerListview1\trows\t3"), QStringLiteral("pick\tVirtualExplorerListview1\t0"),
+       QStringLiteral("untilprefix\tStatusBar1/Panel3\ttext\tIMG_0001.jpg -  (20 x 30)"),
+       QStringLiteral("type\tVirtualExplorerListview1\tIMG_0003"),
+       QStringLiteral("untilprefix\tStatusBar1/Panel3\ttext\tIMG_0003.jpg -  ("), QStringLiteral("print\tStatusBar1/Panel3\ttext"),
+       QStringLiteral("quit")});
+  EXPECT_TRUE(TProgramRun::Value(log, QStringLiteral("StatusBar1/Panel3.text")).startsWith(QStringLiteral("IMG_0003.jpg -  (60 x 30)")))
+      << log.join(u'\n').toStdString();
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << log.join(u'\n').toStdString();
+}
+
+// A name with a line break shows on one line of the status bar, which
+// keeps its height.
+TEST_F(ViewerProgram, ANameWithALineBreakKeepsTheStatusBarOneLineHigh) {
+  const QString one = Folder(QStringLiteral("one"));
+  hand_over::MakePhotos(one);
+  const QStringList log = fRun->Run(
+      Exe, {one},
+      {QStringLiteral("until\tVirtualExplorerListview1\trows\t3"), QStringLiteral("pick\tVirtualExplorerListview1\t0"),
+       QStringLiteral("untilprefix\tStatusBar1/Panel3\ttext\ta b.jpg -  ("), QStringLiteral("print\tStatusBar1\theight"),
+       QStringLiteral("pick\tVirtualExplorerListview1\t1"),
+       QStringLiteral("untilprefix\tStatusBar1/Panel3\ttext\tline\u21B5break.jpg -  ("),
+       QStringLiteral("print\tStatusBar1\theight"), QStringLiteral("print\tStatusBar1/Panel3\ttext"), QStringLiteral("quit")});
+  const QStringList heights = TProgramRun::Values(log, QStringLiteral("StatusBar1.height"));
+  ASSERT_EQ(heights.size(), 2) << log.join(u'\n').toStdString();
+  EXPECT_EQ(heights[1], heights[0]) << log.join(u'\n').toStdString();
+  EXPECT_TRUE(TProgramRun::Value(log, QStringLiteral("StatusBar1/Panel3.text"))
+                  .startsWith(QStringLiteral("line\u21B5break.jpg -  (40 x 30)")))
+      << log.join(u'\n').toStdString();
 }
 
 TEST_F(ViewerProgram, ImageInfoSavesTheOneEditedTagOfACameraPhoto) {
