@@ -230,6 +230,26 @@ TEST_F(ViewerProgram, ANameWithALineBreakKeepsTheStatusBarOneLineHigh) {
       << log.join(u'\n').toStdString();
 }
 
+// A folder typed into the address box and Enter: the Viewer browses there,
+// whether or not the folder is among the recent ones.
+TEST_F(ViewerProgram, EnterInTheAddressBoxBrowsesToTheTypedFolder) {
+  const QString one = Folder(QStringLiteral("one")), two = Folder(QStringLiteral("two"));
+  QImage image(20, 30, QImage::Format_RGB32);
+  image.fill(Qt::darkGreen);
+  ASSERT_TRUE(image.save(two + QStringLiteral("/x.jpg"), "JPEG"));
+  const QStringList log = fRun->Run(
+      Exe, {one},
+      {QStringLiteral("until\tVirtualExplorerCombobox1\tcurrentText\t") + one,
+       QStringLiteral("key\tVirtualExplorerCombobox1\tCtrl+A"), QStringLiteral("type\tVirtualExplorerCombobox1\t") + two,
+       QStringLiteral("key\tVirtualExplorerCombobox1\tReturn"), QStringLiteral("until\tVirtualExplorerListview1\titems\tx.jpg"),
+       QStringLiteral("print\tVirtualExplorerCombobox1\tcurrentText"), QStringLiteral("print\tVirtualExplorerListview1\titems"),
+       QStringLiteral("quit")});
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("VirtualExplorerCombobox1.currentText")), two) << log.join(u'\n').toStdString();
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("VirtualExplorerListview1.items")), QStringLiteral("x.jpg"))
+      << log.join(u'\n').toStdString();
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << log.join(u'\n').toStdString();
+}
+
 TEST_F(ViewerProgram, ImageInfoSavesTheOneEditedTagOfACameraPhoto) {
   if (!photo_metadata::HaveTools()) GTEST_SKIP() << "exiftool or exiv2 is not installed";
   const char* original = photo_metadata::kRealPhotoPaths[0];
