@@ -250,6 +250,20 @@ TEST_F(ViewerProgram, EnterInTheAddressBoxBrowsesToTheTypedFolder) {
   EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << log.join(u'\n').toStdString();
 }
 
+// The Options window's nine pages do not fit its tab bar: the bar offers
+// its scroll buttons to reach the pages cut off.
+TEST_F(ViewerProgram, TheOptionsTabBarOffersItsScrollButtons) {
+  const QStringList log = fRun->Run(
+      Exe, {Folder(QStringLiteral("one"))},
+      {QStringLiteral("click\tOptions1"), QStringLiteral("until\tViewerOptions\tvisible\ttrue"),
+       QStringLiteral("print\tViewerOptions/PageControl1/ScrollRightButton\tvisible"),
+       QStringLiteral("print\tViewerOptions/PageControl1/ScrollLeftButton\tvisible"), QStringLiteral("quit")});
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("ViewerOptions/PageControl1/ScrollRightButton.visible")), QStringLiteral("true"))
+      << log.join(u'\n').toStdString();
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("ViewerOptions/PageControl1/ScrollLeftButton.visible")), QStringLiteral("true"))
+      << log.join(u'\n').toStdString();
+}
+
 TEST_F(ViewerProgram, ImageInfoSavesTheOneEditedTagOfACameraPhoto) {
   if (!photo_metadata::HaveTools()) GTEST_SKIP() << "exiftool or exiv2 is not installed";
   const char* original = photo_metadata::kRealPhotoPaths[0];
