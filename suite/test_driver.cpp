@@ -55,8 +55,10 @@ class TTestDriver : public QObject {
   TTestDriver(QStringList Lines, const String& LogName)
       : QObject(QCoreApplication::instance()), fLines(std::move(Lines)), fLog(LogName) {
     fLog.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
-    // Nothing reaches the desktop's browser or viewers during a test run.
-    SetDocumentOpener([this](const String& FileOrUrl) { Log(QStringLiteral("opened=") + FileOrUrl); });
+    // Nothing reaches the desktop's browser or viewers during a test run,
+    // unless the test gives the program a desktop of its own to open with.
+    if (qEnvironmentVariableIsEmpty("ORLENTA_TEST_DESKTOP"))
+      SetDocumentOpener([this](const String& FileOrUrl) { Log(QStringLiteral("opened=") + FileOrUrl); });
     TDialogHandler handler;
     handler.Message = [this](const TMessageRequest& Request) {
       Log(QStringLiteral("message=") + OneLogLine(Request.Text));
@@ -118,6 +120,7 @@ class TTestDriver : public QObject {
   void Log(const String& Line) {
     fLog.write((Line + u'\n').toUtf8());
     fLog.flush();
+    fLogged << Line;
   }
 
   // Which window the dialog just logged opens over.
@@ -255,6 +258,11 @@ class TTestDriver : public QObject {
     if (command == u"wait") {
       fPause = F.value(1).toInt();
       return true;
+    }
+    if (command == u"untillogged") {
+      for (const String& line : fLogged)
+        if (line.startsWith(F.value(1))) return true;
+      return false;
     }
     if (command == u"style") {
       Log(QStringLiteral("style=") + TStyleManager::ActiveStyleName());
@@ -418,6 +426,7 @@ class TTestDriver : public QObject {
   int fPause = StepPauseMs;
   QElapsedTimer fWaiting;
   QFile fLog;
+  QStringList fLogged;  // what this run wrote to the log
   std::deque<TModalResult> fAnswers;
   std::deque<QStringList> fFiles;
   std::deque<String> fInputs;

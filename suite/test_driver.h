@@ -45,6 +45,8 @@
 //                                 visible, screen and shownTitle (of a widget)
 //   until   Target  Property  Value  waits (at most 10 s) for the value
 //   untilprefix Target Property Text  the same for a value that begins so
+//   untillogged Text              waits (at most 10 s) for a log line that
+//                                 begins so ("message=" for a message box)
 //   style                         logs "style=" and the active style's name
 //   wait    Milliseconds
 //   grab    Target  File          a picture of the target's window, as PNG
@@ -52,7 +54,9 @@
 //   quit                          closes every window
 // The Target ":focus" is the widget with the keyboard focus.
 // Documents and addresses the program opens on the desktop are logged as
-// "opened=" and the file or address, and not opened.
+// "opened=" and the file or address, and not opened; with
+// ORLENTA_TEST_DESKTOP set they go to the desktop's opener (xdg-open, which
+// the test may replace through PATH).
 // Message boxes are logged as "message=" and their text, with line breaks
 // written as \n and \r; file dialogs as "open=", "save=" or "folder=" and
 // their title,

@@ -42,6 +42,8 @@ class TProgramRun {
   // permissions hold for the program (the home is handed to that user).
   bool Unprivileged = false;
   static constexpr uid_t NobodyId = 65534;
+  // Variables set for the program over the test's own environment.
+  QMap<QString, QString> Variables;
 
   QProcessEnvironment Environment(const QStringList& Script, const QString& Tag) const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -80,6 +82,7 @@ class TProgramRun {
       env.insert(QStringLiteral("ORLENTA_TEST_CHILD_SCRIPT"), fHome + QStringLiteral("/script-{program}.txt"));
       env.insert(QStringLiteral("ORLENTA_TEST_CHILD_LOG"), LogName(QStringLiteral("{program}")));
     }
+    for (auto it = Variables.cbegin(); it != Variables.cend(); ++it) env.insert(it.key(), it.value());
     return env;
   }
 
