@@ -45,6 +45,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcutEvent>
 #include <QMimeDatabase>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -531,6 +532,7 @@ void TSearchFilesForm::BuildResults(QWidget* Host) {
   // The folder path comes second, as the list shows it after its header is built.
   SearchResult->header()->moveSection(rcPath, 1);
   SearchResult->installEventFilter(this);
+  Button_Find->installEventFilter(this);
   SearchResult->setContextMenuPolicy(Qt::CustomContextMenu);
 
   PreviewPanel = Named<QWidget>("PreviewPanel", splitter);
@@ -746,6 +748,14 @@ void TSearchFilesForm::RemoveRuleButtonClick() {
 }
 
 bool TSearchFilesForm::eventFilter(QObject* Watched, QEvent* Event) {
+  // Alt+F is the File menu's as in the other programs; the Find button,
+  // whose caption shares the letter, stays on Enter.
+  if (Watched == Button_Find && Event->type() == QEvent::Shortcut && static_cast<QShortcutEvent*>(Event)->isAmbiguous()) {
+    if (auto* file = menuBar()->findChild<QMenu*>(QStringLiteral("File1"))) {
+      menuBar()->setActiveAction(file->menuAction());
+      return true;
+    }
+  }
   if (Event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(Event);
     for (size_t k = 0; k < 6; ++k) {

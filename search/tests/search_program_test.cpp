@@ -119,6 +119,17 @@ TEST_F(SearchProgram, SaysWhichFoldersItCouldNotRead) {
       << all.toStdString();
 }
 
+// Alt+F opens the File menu, as in the Viewer, though the Find button's
+// caption shares its letter.
+TEST_F(SearchProgram, AltFOpensTheFileMenu) {
+  const QStringList log = fRun->Run(Exe, {Photos},
+                                    {"until\tEdit_Location\tcurrentText\t" + Photos, "keyboard\tAlt+F",
+                                     "until\tFile1\tvisible\ttrue", "print\tFile1\tvisible",
+                                     "print\tButton_Find\tenabled", "key\tFile1\tEscape", "quit"});
+  EXPECT_EQ(TProgramRun::Value(log, "File1.visible"), "true") << log.join('\n').toStdString();
+  EXPECT_EQ(TProgramRun::Value(log, "Button_Find.enabled"), "true") << log.join('\n').toStdString();
+}
+
 // Ended by the session (SIGTERM) while the window is open: it closes as the
 // user would close it, so the options reach Search.ini.
 TEST_F(SearchProgram, TerminatedKeepsItsOptions) {
