@@ -1075,10 +1075,12 @@ void TMainForm1::TabControl1Change() {
     } else if (!NodeHasFocus.isEmpty()) {
       VirtualExplorerEasyListview1->SelectPath(std::exchange(NodeHasFocus, {}));
     }
-    VirtualExplorerEasyListview1->setFocus();
   }
   TabControl1->setEnabled(true);
   ModeSwitch1->setEnabled(true);
+  // Only now: the thumbnails sit in the tab control, which cannot take the
+  // focus while it is disabled, and it went on to the address box.
+  if (TabControl1->currentIndex() == 1) VirtualExplorerEasyListview1->setFocus();
   ShowStyleMenus(TabControl1->currentIndex() == 1);
   fSwitching = false;
   UpdateSelectionCommands();

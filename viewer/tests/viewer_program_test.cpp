@@ -264,6 +264,24 @@ TEST_F(ViewerProgram, TheOptionsTabBarOffersItsScrollButtons) {
       << log.join(u'\n').toStdString();
 }
 
+// F12 switches between the file list and the thumbnails, and the keys go
+// to the list the user switched to (End, Down, Delete), not to the address
+// box.
+TEST_F(ViewerProgram, F12LeavesTheFocusInTheListItShows) {
+  const QString one = Folder(QStringLiteral("one"));
+  hand_over::MakePhotos(one);
+  const QStringList log = fRun->Run(
+      Exe, {one},
+      {QStringLiteral("until\tVirtualExplorerListview1\trows\t3"), QStringLiteral("pick\tVirtualExplorerListview1\t0"),
+       QStringLiteral("print\t:focus\tobjectName"), QStringLiteral("keyboard\tF12"),
+       QStringLiteral("until\tVirtualExplorerEasyListview1\tvisible\ttrue"), QStringLiteral("print\t:focus\tobjectName"),
+       QStringLiteral("keyboard\tF12"), QStringLiteral("until\tVirtualExplorerListview1\tvisible\ttrue"),
+       QStringLiteral("print\t:focus\tobjectName"), QStringLiteral("quit")});
+  EXPECT_EQ(TProgramRun::Values(log, QStringLiteral(":focus.objectName")),
+            (QStringList{"VirtualExplorerListview1", "VirtualExplorerEasyListview1", "VirtualExplorerListview1"}))
+      << log.join(u'\n').toStdString();
+}
+
 TEST_F(ViewerProgram, ImageInfoSavesTheOneEditedTagOfACameraPhoto) {
   if (!photo_metadata::HaveTools()) GTEST_SKIP() << "exiftool or exiv2 is not installed";
   const char* original = photo_metadata::kRealPhotoPaths[0];
