@@ -7,6 +7,7 @@
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/view/vazuzad_view.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/widgets/base/named_icons.h"
 #include "platform/widgets/controls/activity_indicator.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/shell/change_notifier.h"
@@ -513,6 +514,8 @@ void TSearchFilesForm::BuildResults(QWidget* Host) {
   SaveFavoritesButton = action(MiddleToolBar, "SaveFavoritesButton", "Save Favorites", "Save VFL-File");
   VeloraButton1 = action(MiddleToolBar, "VeloraButton1", "&Velora", "Launch Velora");
   EditorButton1 = action(MiddleToolBar, "EditorButton1", "Editor", "Launch Editor");
+  SelectAllButton->setIcon(ThemeIcon("edit-select-all"));
+  SaveFavoritesButton->setIcon(ThemeIcon("document-save", QStyle::SP_DialogSaveButton));
   layout->addWidget(MiddleToolBar);
 
   auto* splitter = Named<QSplitter>("Splitter", Qt::Horizontal, Host);
@@ -547,6 +550,10 @@ void TSearchFilesForm::BuildResults(QWidget* Host) {
   PreviewImage->setObjectName(QStringLiteral("PreviewImage"));
   PreviewImage->SetZoom(100);
   PreviewImage->Blank();
+  DisplayPreviousImageButton->setIcon(ThemeIcon("go-previous", QStyle::SP_ArrowBack, QStringLiteral("arrow_left")));
+  DisplayNextImageButton->setIcon(ThemeIcon("go-next", QStyle::SP_ArrowForward, QStringLiteral("arrow_right")));
+  RotateCCWButton->setIcon(ThemeIcon("object-rotate-left", QStyle::SP_CustomBase, QStringLiteral("rotate_left")));
+  RotateCWButton->setIcon(ThemeIcon("object-rotate-right", QStyle::SP_CustomBase, QStringLiteral("rotate_right")));
   pl->addWidget(PreviewToolBar);
   pl->addWidget(PreviewImage, 1);
   splitter->setStretchFactor(0, 3);

@@ -9,6 +9,7 @@
 #include "platform/rtl/ini_file.h"
 #include "platform/rtl/text_encoding.h"
 #include "platform/widgets/base/forms.h"
+#include "platform/widgets/base/named_icons.h"
 #include "platform/widgets/controls/status_bar.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/shell/change_notifier.h"
@@ -512,6 +513,15 @@ void TMainForm1::BuildWindow() {
   VirtualExplorerCombobox1->setMinimumWidth(300);
   ToolBar1->addWidget(VirtualExplorerCombobox1);
   ToolBar1->addActions({Refresh1, Cut1, Copy1, Paste1});
+  // The desktop theme's pictures, the captions as tips: the bar looks as
+  // the desktop's own file windows do.
+  Back1->setIcon(ThemeIcon("go-previous", QStyle::SP_ArrowBack, QStringLiteral("arrow_left")));
+  Forward1->setIcon(ThemeIcon("go-next", QStyle::SP_ArrowForward, QStringLiteral("arrow_right")));
+  UpFolder1->setIcon(ThemeIcon("go-up", QStyle::SP_FileDialogToParent));
+  Refresh1->setIcon(ThemeIcon("view-refresh", QStyle::SP_BrowserReload));
+  Cut1->setIcon(ThemeIcon("edit-cut"));
+  Copy1->setIcon(ThemeIcon("edit-copy"));
+  Paste1->setIcon(ThemeIcon("edit-paste"));
   ViewStyleComboBox1 = new QComboBox(this);
   ViewStyleComboBox1->setObjectName(QStringLiteral("ViewStyleComboBox1"));
   ViewStyleComboBox1->addItems({"elsIcon", "elsSmallIcon", "elsList", "elsReport", "elsThumbnail", "elsTile",

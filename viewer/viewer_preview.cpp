@@ -11,6 +11,7 @@
 #include "imaging/processing/engine/vazuzad_proc.h"
 #include "imaging/view/thumbnails/thumbnail_list_view.h"
 #include "imaging/view/vazuzad_view.h"
+#include "platform/widgets/base/named_icons.h"
 #include "platform/widgets/controls/status_bar.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/shell/shell_views.h"
@@ -86,6 +87,10 @@ void TMainForm1::BuildPreview() {
   ToolBar4->addAction(NextImage1);
   ToolBar4->addAction(RotateCW1);
   ToolBar4->addAction(RotateCCW1);
+  PreviousImage1->setIcon(ThemeIcon("go-previous", QStyle::SP_ArrowBack, QStringLiteral("arrow_left")));
+  NextImage1->setIcon(ThemeIcon("go-next", QStyle::SP_ArrowForward, QStringLiteral("arrow_right")));
+  RotateCW1->setIcon(ThemeIcon("object-rotate-right", QStyle::SP_CustomBase, QStringLiteral("rotate_right")));
+  RotateCCW1->setIcon(ThemeIcon("object-rotate-left", QStyle::SP_CustomBase, QStringLiteral("rotate_left")));
   GaugeBar1 = new QScrollBar(Qt::Horizontal, ToolBar4);
   GaugeBar1->setObjectName(QStringLiteral("GaugeBar1"));
   GaugeBar1->setRange(MinPreviewZoom, MaxPreviewZoom);

@@ -130,6 +130,18 @@ TEST_F(SearchProgram, AltFOpensTheFileMenu) {
   EXPECT_EQ(TProgramRun::Value(log, "Button_Find.enabled"), "true") << log.join('\n').toStdString();
 }
 
+// The preview's and the results' tool bars show pictures, not captions only.
+TEST_F(SearchProgram, TheToolBarButtonsHavePictures) {
+  const QStringList actions{"DisplayPreviousImageButton", "DisplayNextImageButton", "RotateCCWButton", "RotateCWButton",
+                            "SaveFavoritesButton"};
+  QStringList script;
+  for (const QString& a : actions) script << "print\t" + a + "\thasIcon";
+  script << "quit";
+  const QStringList log = fRun->Run(Exe, {Photos}, script);
+  for (const QString& a : actions)
+    EXPECT_EQ(TProgramRun::Value(log, a + ".hasIcon"), "true") << a.toStdString() << "\n" << log.join('\n').toStdString();
+}
+
 // Ended by the session (SIGTERM) while the window is open: it closes as the
 // user would close it, so the options reach Search.ini.
 TEST_F(SearchProgram, TerminatedKeepsItsOptions) {

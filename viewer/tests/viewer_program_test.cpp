@@ -282,6 +282,20 @@ TEST_F(ViewerProgram, F12LeavesTheFocusInTheListItShows) {
       << log.join(u'\n').toStdString();
 }
 
+// The main and preview tool bars show pictures (the desktop theme's, else
+// the style's or our own), not captions only.
+TEST_F(ViewerProgram, TheToolBarButtonsHavePictures) {
+  const QStringList actions{"Back1",          "Forward1",   "UpFolder1", "Refresh1",
+                            "PreviousImage1", "NextImage1", "RotateCW1", "RotateCCW1"};
+  QStringList script{QStringLiteral("until\tVirtualExplorerCombobox1\tcurrentText\t") + Folder(QStringLiteral("one"))};
+  for (const QString& a : actions) script << QStringLiteral("print\t") + a + QStringLiteral("\thasIcon");
+  script << QStringLiteral("quit");
+  const QStringList log = fRun->Run(Exe, {Folder(QStringLiteral("one"))}, script);
+  for (const QString& a : actions)
+    EXPECT_EQ(TProgramRun::Value(log, a + QStringLiteral(".hasIcon")), QStringLiteral("true"))
+        << a.toStdString() << "\n" << log.join(u'\n').toStdString();
+}
+
 TEST_F(ViewerProgram, ImageInfoSavesTheOneEditedTagOfACameraPhoto) {
   if (!photo_metadata::HaveTools()) GTEST_SKIP() << "exiftool or exiv2 is not installed";
   const char* original = photo_metadata::kRealPhotoPaths[0];
