@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QToolBar>
 
+using enum TIESelectionTool;
+
 namespace {
 
 struct TModeItem {

@@ -27,6 +27,8 @@
 
 #include <cmath>
 
+using enum TIESelectionTool;
+
 namespace {
 
 struct TFixedRatio {

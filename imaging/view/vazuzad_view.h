@@ -80,8 +80,9 @@ enum TIESelOp : uint8_t { iespReplace, iespAdd };
 // The mouse tool that makes selections: a dragged rectangle or ellipse, a
 // polygon of clicks closed by a double click, a freehand lasso, or the
 // magic wand's region around a clicked pixel. With Shift the new shape is
-// added to the selection made.
-enum TIESelectionTool : uint8_t { iestNone, iestRectangle, iestEllipse, iestPolygon, iestLasso, iestMagicWand };
+// added to the selection made. Scoped: the SVG reader's element kinds have
+// an ellipse and a polygon of the same names.
+enum class TIESelectionTool : uint8_t { iestNone, iestRectangle, iestEllipse, iestPolygon, iestLasso, iestMagicWand };
 // What the retouch brush does to the pixels under it.
 enum TIERetouchMode : uint8_t {
   iermBlur,
@@ -660,7 +661,7 @@ class TVazuzAdView : public QWidget,
   std::vector<std::vector<uint8_t>> fSavedSelections;
   // The selection tool and the shape it is making (bitmap pixels); the
   // selection as it was when the shape began, for Shift's adding.
-  TIESelectionTool fSelTool = iestNone;
+  TIESelectionTool fSelTool = TIESelectionTool::iestNone;
   bool fSelShaping = false;
   TIESelOp fSelOp = iespReplace;
   TPoint fSelStart;
