@@ -501,6 +501,20 @@ class TVazuzAdView : public QWidget,
   void LayerSelectionChanged(TIELayer* Layer) override;
   void RepointCurrentImage(TIEBitmap* From, TIEBitmap* To) override;
 
+  // ---- In-place text editing (view_text_editor.cpp) ----
+
+  // Opens an editor over the text layer at Index (above the background and
+  // not read-only; anything else opens nothing) with its text: formatted
+  // text in a rich editor, plain text in its font at the zoom. An editor
+  // already open is applied first. Ctrl+Enter or leaving the editor gives
+  // the layer the text; Escape drops the edit.
+  void LayersActivateTextEditor(int32_t Index) override;
+  // Closes the open editor, giving its layer the text when Apply.
+  void LayersDeactivateTextEditor(bool Apply);
+  int32_t TextEditingLayer() const override { return fTextEditingLayer; }
+  // The open editor (a QPlainTextEdit or a QTextEdit), null when none.
+  QWidget* TextEditor() const { return fTextEditor; }
+
   // ---- Events ----
 
   // The current layer or the selection of layers changed.
@@ -649,6 +663,9 @@ class TVazuzAdView : public QWidget,
   TIELayerTextRotateMode fTextRotateMode = iermBoth;
   double fRotateStep = 45;
   bool fLayersCropped = false;
+  QWidget* fTextEditor = nullptr;  // a child of the view while open
+  TIELayer* fTextEditorLayer = nullptr;
+  int32_t fTextEditingLayer = -1;
   int32_t fMinBitmapSize = 1;
   int32_t fLayersCaching = -1;
   std::unique_ptr<TIEBitmap> fLayersComposite;
