@@ -17,12 +17,6 @@ namespace {
 
 std::atomic<TIEFileDialogs*> gDialogs{nullptr};
 
-TIEFileDialogs* DialogsOrRaise() {
-  TIEFileDialogs* dialogs = gDialogs.load();
-  if (dialogs == nullptr) throw EIEException(QStringLiteral("File dialogs are not available"));
-  return dialogs;
-}
-
 // Sets IsResource for the lifetime of a load, also when it raises.
 class TResourceLoadScope {
  public:
@@ -80,11 +74,21 @@ bool LoadResourceBytes(TVazuzAdIO* IO, const QByteArray& Bytes, TIOFileType Form
   return IO->LoadFromBuffer(Bytes.constData(), int32_t(Bytes.size()), Format);
 }
 
-// What both dialogs are asked; an empty Filter gives the registry's.
-TIEFileDialogRequest MakeRequest(bool Save, const String& InitialDir, const String& InitialFileName,
-                                 bool AlwaysAnimate, int32_t FilterIndex, const String& ExtendedFilters,
-                                 const String& Title, const String& Filter, TIOFileType DefaultFileType,
-                                 TIOFileType LimitToFileType, TIEShowFormats ShowFormats) {
+}  // namespace
+
+TIEFileDialogs* IESetFileDialogs(TIEFileDialogs* Dialogs) { return gDialogs.exchange(Dialogs); }
+TIEFileDialogs* IEFileDialogs() { return gDialogs.load(); }
+
+TIEFileDialogs* IEFileDialogsOrRaise() {
+  TIEFileDialogs* dialogs = gDialogs.load();
+  if (dialogs == nullptr) throw EIEException(QStringLiteral("File dialogs are not available"));
+  return dialogs;
+}
+
+TIEFileDialogRequest IEMakeFileDialogRequest(bool Save, const String& InitialDir, const String& InitialFileName,
+                                             bool AlwaysAnimate, int32_t FilterIndex, const String& ExtendedFilters,
+                                             const String& Title, const String& Filter, TIOFileType DefaultFileType,
+                                             TIOFileType LimitToFileType, TIEShowFormats ShowFormats) {
   TIEFileDialogRequest request;
   request.Save = Save;
   request.Title = Title;
@@ -97,11 +101,6 @@ TIEFileDialogRequest MakeRequest(bool Save, const String& InitialDir, const Stri
   request.AlwaysAnimate = AlwaysAnimate;
   return request;
 }
-
-}  // namespace
-
-TIEFileDialogs* IESetFileDialogs(TIEFileDialogs* Dialogs) { return gDialogs.exchange(Dialogs); }
-TIEFileDialogs* IEFileDialogs() { return gDialogs.load(); }
 
 String IEFileDialogDefaultFilter(bool Save, TIEShowFormats ShowFormats, TIOFileType DefaultFileType,
                                  TIOFileType LimitToFileType, const String& ExtendedFilters) {
@@ -128,12 +127,12 @@ String TVazuzAdIO::ExecuteOpenDialog(const String& InitialDir, const String& Ini
                                      int32_t FilterIndex, const String& ExtendedFilters, bool MultiSelect,
                                      const String& Title, const String& Filter, TIOFileType DefaultFileType,
                                      TIOFileType LimitToFileType, TIEShowFormats ShowFormats) {
-  TIEFileDialogRequest request = MakeRequest(false, InitialDir, InitialFileName, AlwaysAnimate, FilterIndex,
-                                             ExtendedFilters, Title, Filter, DefaultFileType, LimitToFileType,
-                                             ShowFormats);
+  TIEFileDialogRequest request =
+      IEMakeFileDialogRequest(false, InitialDir, InitialFileName, AlwaysAnimate, FilterIndex, ExtendedFilters, Title,
+                              Filter, DefaultFileType, LimitToFileType, ShowFormats);
   request.MultiSelect = MultiSelect;
   TIEFileDialogAnswer answer;
-  if (!DialogsOrRaise()->Execute(request, answer) || answer.FileNames.isEmpty()) return String();
+  if (!IEFileDialogsOrRaise()->Execute(request, answer) || answer.FileNames.isEmpty()) return String();
   GetParams()->SetImageIndex(answer.SelectedFrame);
   return MultiSelect ? answer.FileNames.join(u'|') : answer.FileNames.first();
 }
@@ -148,12 +147,12 @@ String TVazuzAdIO::ExecuteSaveDialog(const String& InitialDir, const String& Ini
                                      int32_t FilterIndex, const String& ExtendedFilters, const String& Title,
                                      const String& Filter, TIOFileType DefaultFileType, TIOFileType LimitToFileType,
                                      TIEShowFormats ShowFormats, bool OverwritePrompt) {
-  TIEFileDialogRequest request = MakeRequest(true, InitialDir, InitialFileName, AlwaysAnimate, FilterIndex,
-                                             ExtendedFilters, Title, Filter, DefaultFileType, LimitToFileType,
-                                             ShowFormats);
+  TIEFileDialogRequest request =
+      IEMakeFileDialogRequest(true, InitialDir, InitialFileName, AlwaysAnimate, FilterIndex, ExtendedFilters, Title,
+                              Filter, DefaultFileType, LimitToFileType, ShowFormats);
   request.OverwritePrompt = OverwritePrompt;
   TIEFileDialogAnswer answer;
-  if (!DialogsOrRaise()->Execute(request, answer) || answer.FileNames.isEmpty()) return String();
+  if (!IEFileDialogsOrRaise()->Execute(request, answer) || answer.FileNames.isEmpty()) return String();
   return answer.FileNames.first();
 }
 

@@ -9,6 +9,7 @@
 #include "imaging/pixel/debug_log.h"
 #include "imaging/startup/startup_hooks.h"
 #include "imaging/view/image_file_dialogs.h"
+#include "imaging/view/params_preview_dialog.h"
 #include "imaging/view/print_preview_forms.h"
 #include "imaging/view/previews_dialog.h"
 #include "imaging/pixel/system_drawing.h"
@@ -77,6 +78,7 @@ void StartUnit(TIEStartupUnit unit) {
       IEViewInitialization();
       IEPrintPreviewFormsInitialization();
       IEPreviewsDialogInitialization();
+      IEParamsPreviewDialogInitialization();
       break;
     case Definitions:
     case SystemServices:
@@ -97,6 +99,7 @@ void StopUnit(TIEStartupUnit unit) {
     case View:
       IEPrintPreviewFormsFinalization();
       IEPreviewsDialogFinalization();
+      IEParamsPreviewDialogFinalization();
       IEViewFinalization();
       IELayersFinalization();  // the layers' shared work bitmap goes with the views that used it
       break;
