@@ -203,7 +203,7 @@ TEST_F(VeloraProgram, AWatchedFolderReloadsWhenAFileArrivesAndKeepsTheCustomShow
                "print\tAutoStartShowafterFolderChanges\tenabled", "until\tVeloraForm\tPictureCount\t5",
                "print\tVeloraForm\tPictureCount", "quit"},
               "watch");
-  QThread::msleep(3000);
+  ASSERT_TRUE(fRun->WaitForLog(p, "watch", "AutoStartShowafterFolderChanges.enabled=true"));
   ASSERT_TRUE(QFile::copy(Photos + "/a.jpg", Photos + "/e.jpg"));
   ASSERT_TRUE(p.waitForFinished(60000));
   EXPECT_EQ(p.exitCode(), 0);
@@ -229,7 +229,7 @@ TEST_F(VeloraProgram, TakesAFolderListHandedOverThroughItsOptionsWhileRunning) {
               {"print\tVeloraForm\tPictureCount", "until\tVeloraForm\tPictureCount\t1",
                "print\tEdit_CurrentFolders\tcurrentText", "quit"},
               "handover");
-  QThread::msleep(3000);
+  ASSERT_TRUE(fRun->WaitForLog(p, "handover", "VeloraForm.PictureCount=4"));
   {
     // What the Viewer does before it starts Velora.
     TVeloraOptions options;
@@ -730,7 +730,7 @@ TEST_F(VeloraProgram, AWatchedTreeTakesInTheSubfoldersAndFilesInotifywaitSeesArr
               {"click\tWatchFolderChanges", "print\tVeloraForm\tPictureCount", "until\tVeloraForm\tPictureCount\t5",
                "print\tVeloraForm\tPictureCount", "quit"},
               "tree");
-  QThread::msleep(3000);
+  ASSERT_TRUE(fRun->WaitForLog(velora, "tree", "VeloraForm.PictureCount=4"));
   // A new subfolder first, then a photo in it: only a watch added for the
   // subfolder sees the photo.
   ASSERT_TRUE(QDir().mkpath(Photos + "/later"));
