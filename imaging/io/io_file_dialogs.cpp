@@ -17,6 +17,12 @@ namespace {
 
 std::atomic<TIEFileDialogs*> gDialogs{nullptr};
 
+TIEFileDialogs* DialogsOrRaise() {
+  TIEFileDialogs* dialogs = gDialogs.load();
+  if (dialogs == nullptr) throw EIEException(QStringLiteral("File dialogs are not available"));
+  return dialogs;
+}
+
 // Sets IsResource for the lifetime of a load, also when it raises.
 class TResourceLoadScope {
  public:
@@ -74,21 +80,11 @@ bool LoadResourceBytes(TVazuzAdIO* IO, const QByteArray& Bytes, TIOFileType Form
   return IO->LoadFromBuffer(Bytes.constData(), int32_t(Bytes.size()), Format);
 }
 
-}  // namespace
-
-TIEFileDialogs* IESetFileDialogs(TIEFileDialogs* Dialogs) { return gDialogs.exchange(Dialogs); }
-TIEFileDialogs* IEFileDialogs() { return gDialogs.load(); }
-
-TIEFileDialogs* IEFileDialogsOrRaise() {
-  TIEFileDialogs* dialogs = gDialogs.load();
-  if (dialogs == nullptr) throw EIEException(QStringLiteral("File dialogs are not available"));
-  return dialogs;
-}
-
-TIEFileDialogRequest IEMakeFileDialogRequest(bool Save, const String& InitialDir, const String& InitialFileName,
-                                             bool AlwaysAnimate, int32_t FilterIndex, const String& ExtendedFilters,
-                                             const String& Title, const String& Filter, TIOFileType DefaultFileType,
-                                             TIOFileType LimitToFileType, TIEShowFormats ShowFormats) {
+// What both dialogs are asked; an empty Filter gives the registry's.
+TIEFileDialogRequest MakeRequest(bool Save, const String& InitialDir, const String& InitialFileName,
+                                 bool AlwaysAnimate, int32_t FilterIndex, const String& ExtendedFilters,
+                                 const String& Title, const String& Filter, TIOFileType DefaultFileType,
+                                 TIOFileType LimitToFileType, TIEShowFormats ShowFormats) {
   TIEFileDialogRequest request;
   request.Save = Save;
   request.Title = Title;
@@ -101,6 +97,11 @@ TIEFileDialogRequest IEMakeFileDialogRequest(bool Save, const String& InitialDir
   request.AlwaysAnimate = AlwaysAnimate;
   return request;
 }
+
+}  // namespace
+
+TIEFileDialogs* IESetFileDialogs(TIEFileDialogs* Dialogs) { return gDialogs.exchange(Dialogs); }
+TIEFileDialogs* IEFileDialogs() { return gDialogs.load(); }
 
 String IEFileDialogDefaultFilter(bool Save, TIEShowFormats ShowFormats, TIOFileType DefaultFileType,
                                  TIOFileType LimitToFileType, const String& ExtendedFilters) {
@@ -123,18 +124,43 @@ String IEResourceTypeName(TIEResourceType Type) {
   return size_t(Type) < std::size(names) ? String::fromLatin1(names[Type]) : String();
 }
 
+String IEExecuteOpenDialog(const String& InitialDir, const String& InitialFileName, bool AlwaysAnimate,
+                           int32_t FilterIndex, const String& ExtendedFilters, bool MultiSelect, const String& Title,
+                           const String& Filter, TIOFileType DefaultFileType, TIOFileType LimitToFileType,
+                           TIEShowFormats ShowFormats, int32_t* SelectedFrame) {
+  TIEFileDialogRequest request = MakeRequest(false, InitialDir, InitialFileName, AlwaysAnimate, FilterIndex,
+                                             ExtendedFilters, Title, Filter, DefaultFileType, LimitToFileType,
+                                             ShowFormats);
+  request.MultiSelect = MultiSelect;
+  TIEFileDialogAnswer answer;
+  if (!DialogsOrRaise()->Execute(request, answer) || answer.FileNames.isEmpty()) return String();
+  if (SelectedFrame) *SelectedFrame = answer.SelectedFrame;
+  return MultiSelect ? answer.FileNames.join(u'|') : answer.FileNames.first();
+}
+
+String IEExecuteSaveDialog(const String& InitialDir, const String& InitialFileName, bool AlwaysAnimate,
+                           int32_t FilterIndex, const String& ExtendedFilters, const String& Title,
+                           const String& Filter, TIOFileType DefaultFileType, TIOFileType LimitToFileType,
+                           TIEShowFormats ShowFormats, bool OverwritePrompt) {
+  TIEFileDialogRequest request = MakeRequest(true, InitialDir, InitialFileName, AlwaysAnimate, FilterIndex,
+                                             ExtendedFilters, Title, Filter, DefaultFileType, LimitToFileType,
+                                             ShowFormats);
+  request.OverwritePrompt = OverwritePrompt;
+  TIEFileDialogAnswer answer;
+  if (!DialogsOrRaise()->Execute(request, answer) || answer.FileNames.isEmpty()) return String();
+  return answer.FileNames.first();
+}
+
 String TVazuzAdIO::ExecuteOpenDialog(const String& InitialDir, const String& InitialFileName, bool AlwaysAnimate,
                                      int32_t FilterIndex, const String& ExtendedFilters, bool MultiSelect,
                                      const String& Title, const String& Filter, TIOFileType DefaultFileType,
                                      TIOFileType LimitToFileType, TIEShowFormats ShowFormats) {
-  TIEFileDialogRequest request =
-      IEMakeFileDialogRequest(false, InitialDir, InitialFileName, AlwaysAnimate, FilterIndex, ExtendedFilters, Title,
-                              Filter, DefaultFileType, LimitToFileType, ShowFormats);
-  request.MultiSelect = MultiSelect;
-  TIEFileDialogAnswer answer;
-  if (!IEFileDialogsOrRaise()->Execute(request, answer) || answer.FileNames.isEmpty()) return String();
-  GetParams()->SetImageIndex(answer.SelectedFrame);
-  return MultiSelect ? answer.FileNames.join(u'|') : answer.FileNames.first();
+  int32_t frame = 0;
+  const String chosen = IEExecuteOpenDialog(InitialDir, InitialFileName, AlwaysAnimate, FilterIndex, ExtendedFilters,
+                                            MultiSelect, Title, Filter, DefaultFileType, LimitToFileType,
+                                            ShowFormats, &frame);
+  if (!chosen.isEmpty()) GetParams()->SetImageIndex(frame);
+  return chosen;
 }
 
 String TVazuzAdIO::ExecuteOpenDialog(const String& Title, TIOFileType DefaultFileType, TIOFileType LimitToFileType,
@@ -147,13 +173,8 @@ String TVazuzAdIO::ExecuteSaveDialog(const String& InitialDir, const String& Ini
                                      int32_t FilterIndex, const String& ExtendedFilters, const String& Title,
                                      const String& Filter, TIOFileType DefaultFileType, TIOFileType LimitToFileType,
                                      TIEShowFormats ShowFormats, bool OverwritePrompt) {
-  TIEFileDialogRequest request =
-      IEMakeFileDialogRequest(true, InitialDir, InitialFileName, AlwaysAnimate, FilterIndex, ExtendedFilters, Title,
-                              Filter, DefaultFileType, LimitToFileType, ShowFormats);
-  request.OverwritePrompt = OverwritePrompt;
-  TIEFileDialogAnswer answer;
-  if (!IEFileDialogsOrRaise()->Execute(request, answer) || answer.FileNames.isEmpty()) return String();
-  return answer.FileNames.first();
+  return IEExecuteSaveDialog(InitialDir, InitialFileName, AlwaysAnimate, FilterIndex, ExtendedFilters, Title, Filter,
+                             DefaultFileType, LimitToFileType, ShowFormats, OverwritePrompt);
 }
 
 String TVazuzAdIO::ExecuteSaveDialog(const String& Title, TIOFileType DefaultFileType, TIOFileType LimitToFileType,

@@ -42,16 +42,20 @@ class TIEFileDialogs {
 // Installs the dialogs (null removes them); returns the ones replaced.
 TIEFileDialogs* IESetFileDialogs(TIEFileDialogs* Dialogs);
 TIEFileDialogs* IEFileDialogs();
-// The installed dialogs; EIEException "File dialogs are not available"
-// when there are none.
-TIEFileDialogs* IEFileDialogsOrRaise();
 
-// What a dialog of the I/O components is asked: Filter, or when it is empty
-// the one IEFileDialogDefaultFilter builds; a FilterIndex below 1 is 1.
-TIEFileDialogRequest IEMakeFileDialogRequest(bool Save, const String& InitialDir, const String& InitialFileName,
-                                             bool AlwaysAnimate, int32_t FilterIndex, const String& ExtendedFilters,
-                                             const String& Title, const String& Filter, TIOFileType DefaultFileType,
-                                             TIOFileType LimitToFileType, TIEShowFormats ShowFormats);
+// The open and save dialogs of the I/O components on the installed dialogs
+// (none: EIEException "File dialogs are not available"), showing Filter, or
+// when it is empty the one IEFileDialogDefaultFilter builds. Empty text when
+// cancelled; with MultiSelect every chosen name, joined by "|".
+// SelectedFrame, when given, takes the frame picked in the dialog's preview.
+String IEExecuteOpenDialog(const String& InitialDir, const String& InitialFileName, bool AlwaysAnimate,
+                           int32_t FilterIndex, const String& ExtendedFilters, bool MultiSelect, const String& Title,
+                           const String& Filter, TIOFileType DefaultFileType, TIOFileType LimitToFileType,
+                           TIEShowFormats ShowFormats, int32_t* SelectedFrame = nullptr);
+String IEExecuteSaveDialog(const String& InitialDir, const String& InitialFileName, bool AlwaysAnimate,
+                           int32_t FilterIndex, const String& ExtendedFilters, const String& Title,
+                           const String& Filter, TIOFileType DefaultFileType, TIOFileType LimitToFileType,
+                           TIEShowFormats ShowFormats, bool OverwritePrompt);
 
 // The filter a dialog shows when the caller gives none: one format when
 // LimitToFileType is set, else the registry's formats with DefaultFileType

@@ -15,13 +15,8 @@ String TVazuzAdMIO::ExecuteOpenDialog(const String& InitialDir, const String& In
                                       int32_t FilterIndex, const String& ExtendedFilters, bool MultiSelect,
                                       const String& Title, const String& Filter, TIOFileType DefaultFileType,
                                       TIOFileType LimitToFileType, TIEShowFormats ShowFormats) {
-  TIEFileDialogRequest request =
-      IEMakeFileDialogRequest(false, InitialDir, InitialFileName, AlwaysAnimate, FilterIndex, ExtendedFilters, Title,
-                              Filter, DefaultFileType, LimitToFileType, ShowFormats);
-  request.MultiSelect = MultiSelect;
-  TIEFileDialogAnswer answer;
-  if (!IEFileDialogsOrRaise()->Execute(request, answer) || answer.FileNames.isEmpty()) return String();
-  return MultiSelect ? answer.FileNames.join(u'|') : answer.FileNames.first();
+  return IEExecuteOpenDialog(InitialDir, InitialFileName, AlwaysAnimate, FilterIndex, ExtendedFilters, MultiSelect,
+                             Title, Filter, DefaultFileType, LimitToFileType, ShowFormats);
 }
 
 String TVazuzAdMIO::ExecuteOpenDialog(const String& Title, TIOFileType DefaultFileType, TIOFileType LimitToFileType,
@@ -38,13 +33,8 @@ String TVazuzAdMIO::ExecuteSaveDialog(const String& InitialDir, const String& In
   // Bound to this component, the dialog offers what a multi-image saver writes.
   if (ShowFormats == iesfImagesAndVideos) ShowFormats = iesfMultiImagesAndVideos;
   if (ShowFormats == iesfImagesOnly) ShowFormats = iesfMultiImagesOnly;
-  TIEFileDialogRequest request =
-      IEMakeFileDialogRequest(true, InitialDir, InitialFileName, AlwaysAnimate, FilterIndex, ExtendedFilters, Title,
-                              Filter, DefaultFileType, LimitToFileType, ShowFormats);
-  request.OverwritePrompt = OverwritePrompt;
-  TIEFileDialogAnswer answer;
-  if (!IEFileDialogsOrRaise()->Execute(request, answer) || answer.FileNames.isEmpty()) return String();
-  return answer.FileNames.first();
+  return IEExecuteSaveDialog(InitialDir, InitialFileName, AlwaysAnimate, FilterIndex, ExtendedFilters, Title, Filter,
+                             DefaultFileType, LimitToFileType, ShowFormats, OverwritePrompt);
 }
 
 String TVazuzAdMIO::ExecuteSaveDialog(const String& Title, TIOFileType DefaultFileType, TIOFileType LimitToFileType,

@@ -8,6 +8,7 @@
 #include "imaging/io/vazuzad_io.h"
 #include "imaging/metadata/io_params.h"
 #include "testsupport/outside_tools.h"
+#include "testsupport/raised_message.h"
 
 #include <gtest/gtest.h>
 
@@ -45,15 +46,6 @@ struct TDialogAnswer {
     });
   }
 };
-
-String RaisedMessage(const std::function<void()>& Call) {
-  try {
-    Call();
-  } catch (const std::exception& e) {
-    return String::fromUtf8(e.what());
-  }
-  return String();
-}
 
 void Paint(TIEBitmap& B, int32_t W, int32_t H, TIEPixelFormat Format) {
   ASSERT_TRUE(B.Allocate(W, H, ie24RGB, 0.0));

@@ -12,6 +12,7 @@
 #include "imaging/view/params_preview_dialog.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/scan_source_dialog.h"
+#include "testsupport/raised_message.h"
 #include "testsupport/sane_test_config.h"
 
 #include <gtest/gtest.h>
@@ -29,15 +30,6 @@
 #include <memory>
 
 namespace {
-
-String RaisedMessage(const std::function<void()>& Call) {
-  try {
-    Call();
-  } catch (const std::exception& e) {
-    return String::fromUtf8(e.what());
-  }
-  return String();
-}
 
 TEST(MultiDialogs, OpenAndSaveDialogsAnswerThroughTheHook) {
   TVazuzAdMIO mio;
