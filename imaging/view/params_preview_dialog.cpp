@@ -181,6 +181,8 @@ void TIEParamsPreviewForm::BuildPages(bool Simplified) {
     auto* w = new QWidget(PagesTabs);
     w->setObjectName(QString::fromLatin1(kPages[Index].Title).remove(u' ') + QStringLiteral("Page"));
     auto* form = new QFormLayout(w);
+    // A quality or a level needs no more than its own width.
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     PagesTabs->addTab(w, QString::fromLatin1(kPages[Index].Title));
     return form;
   };
