@@ -311,11 +311,7 @@ bool TImageInfoForm::FillFromFile(const String& FileName, String* Error) {
   }
   ReadParameters();
   // The general text.
-  const QStringList computed = ImageInfoComputedFields(FileName, *Params());
-  const QStringList names = ImageInfoHeader().mid(0, ImageInfoComputedColumns);
-  String general;
-  for (int i = 0; i < computed.size() && i < names.size(); ++i)
-    general += names[i] + QStringLiteral(": ") + computed[i] + u'\n';
+  String general = ImageInfoGeneralLines(FileName, *Params()).join(u'\n') + u'\n';
   if (read) general += QStringLiteral("Format: ") + Params()->FileTypeStr();
   else general += QStringLiteral("The file cannot be read as an image: ") + io->LastError();
   Memo1->setPlainText(general);

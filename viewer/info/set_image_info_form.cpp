@@ -8,11 +8,13 @@
 #include "imaging/view/hidden_view.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/widgets/dialogs.h"
+#include "suite/about_box.h"
 #include "viewer/core/metadata_value_texts.h"
 #include "viewer/core/photo_marks.h"
 #include "viewer/info/exif_cell_edits.h"
 #include "viewer/info/gps_map_picker.h"
 #include "viewer/info/property_grid.h"
+
 
 #include <QApplication>
 #include <QHeaderView>
@@ -161,6 +163,7 @@ TSetImageInfoOutcome SetImageInfoOnFile(const String& FileName, const TSetImageI
 }
 
 TSetImageInfoForm::TSetImageInfoForm(QWidget* Parent) : QDialog(Parent) {
+  AddHelpKey(this);
   setObjectName(QStringLiteral("SetImageInfoForm"));
   setWindowTitle(QStringLiteral("Set Image Info"));
   resize(996, 711);
