@@ -56,14 +56,29 @@ TIEBitmap* TVazuzAdMView::ImageBitmap(int32_t idx) { return ValidIndex(idx) ? fF
 int32_t TVazuzAdMView::ImageWidth(int32_t idx) { return ValidIndex(idx) ? fFrames.ImageWidth(idx) : 0; }
 int32_t TVazuzAdMView::ImageHeight(int32_t idx) { return ValidIndex(idx) ? fFrames.ImageHeight(idx) : 0; }
 
+bool TVazuzAdMView::FrameInFile(int32_t idx) {
+  const TIEImageInfo* info = fFrames.GetImageInfo(idx);
+  return info != nullptr && info->image == nullptr && !info->Filename.isEmpty();
+}
+
+// A frame still in its file (a page of a document read on demand) has its
+// size in its parameters; asking the container would read the frame.
+const TIOParams* TVazuzAdMView::ParamsOfFrameInFile(int32_t idx) {
+  if (!FrameInFile(idx)) return nullptr;
+  const TIOParams* params = fFrames.Params(idx);
+  return params != nullptr && params->Width() > 0 && params->Height() > 0 ? params : nullptr;
+}
+
 int32_t TVazuzAdMView::ImageOriginalWidth(int32_t idx) {
   if (!ValidIndex(idx)) return 0;
+  if (const TIOParams* params = ParamsOfFrameInFile(idx)) return params->Width();
   const int32_t w = fFrames.GetImageOriginalWidth(idx);
   return w > 0 ? w : fFrames.ImageWidth(idx);
 }
 
 int32_t TVazuzAdMView::ImageOriginalHeight(int32_t idx) {
   if (!ValidIndex(idx)) return 0;
+  if (const TIOParams* params = ParamsOfFrameInFile(idx)) return params->Height();
   const int32_t h = fFrames.GetImageOriginalHeight(idx);
   return h > 0 ? h : fFrames.ImageHeight(idx);
 }
@@ -331,9 +346,7 @@ void TVazuzAdMView::RefreshItem(int32_t idx, bool Draw) {
   it->setText(lines.join(u'\n'));
   // Drawing every page of a document of hundreds at load took seconds and
   // the pages' pixels; a page read on demand is drawn once it is in sight.
-  const TIEImageInfo* info = fFrames.GetImageInfo(idx);
-  const bool inFile = info != nullptr && info->image == nullptr && !info->Filename.isEmpty();
-  fThumbWaiting[size_t(idx)] = inFile && !Draw;
+  fThumbWaiting[size_t(idx)] = FrameInFile(idx) && !Draw;
   QImage thumb;
   if (!fThumbWaiting[size_t(idx)]) {
     try {

@@ -118,6 +118,11 @@ class TVazuzAdMView : public QListWidget, public TIEMIOView {
     String Top, Info, Bottom;
   };
   bool ValidIndex(int32_t idx) const { return idx >= 0 && idx < fFrames.Count(); }
+  // Whether frame idx's pixels are still in its file, read when first asked
+  // for (a page of a document read on demand).
+  bool FrameInFile(int32_t idx);
+  // That frame's parameters when they give its size; null otherwise.
+  const TIOParams* ParamsOfFrameInFile(int32_t idx);
   // The thumbnails drawn again from the frames (after loads and edits).
   void Rebuild();
   // The item's texts and thumbnail. A frame whose pixels are still in its
