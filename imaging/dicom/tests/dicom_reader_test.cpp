@@ -738,11 +738,12 @@ TEST(DicomDeflated, ADeflatedDataSetReadsAsThePlainOne) {
 }
 
 // A data set written without preamble, marker and file meta group (dcmconv
-// -F, implicit VR) is known by its content under a name that says nothing.
+// -F), in implicit or explicit VR, is known by its content under a name
+// that says nothing.
 TEST(DicomFrontEnd, ADataSetWithoutPreambleIsKnownByItsContent) {
   if (!outside_tools::ToolAvailable("dcmconv")) GTEST_SKIP() << "dcmtk is not installed";
   QTemporaryDir dir;
-  const QString full = dir.filePath("scan.dcm"), bare = dir.filePath("scan-data-set");
+  const QString full = dir.filePath("scan.dcm");
   TIEBitmap bitmap;
   bitmap.Allocate(6, 5, ie16g);
   for (int y = 0; y < 5; ++y)
@@ -752,20 +753,24 @@ TEST(DicomFrontEnd, ADataSetWithoutPreambleIsKnownByItsContent) {
     io->SaveToFile(full);
     ASSERT_FALSE(io->Aborting()) << io->LastError().toStdString();
   }
-  const auto conv = outside_tools::RunTool("dcmconv", {"-F", "+ti", full, bare});
-  ASSERT_TRUE(conv.Ok()) << conv.Err.toStdString();
-  const std::vector<uint8_t> bytes = ReadBytes(bare);
-  ASSERT_GT(bytes.size(), 132u);
-  ASSERT_NE(std::memcmp(bytes.data() + 128, "DICM", 4), 0);
-  TIEBitmap loaded;
-  auto io = TVazuzAdIO::CreateFromBitmap(&loaded);
-  io->Params()->DICOM_Range = iedrSetBlackWhite;
-  ASSERT_TRUE(io->LoadFromFile(bare)) << io->LastError().toStdString();
-  EXPECT_EQ(io->Params()->FileType, ioDICOM);
-  ASSERT_EQ(loaded.Width(), 6);
-  ASSERT_EQ(loaded.Height(), 5);
-  EXPECT_EQ(Word(loaded, 5, 4), 4005);
-  EXPECT_EQ(Word(loaded, 2, 1), 1002);
+  for (const char* coding : {"+ti", "+te"}) {
+    SCOPED_TRACE(coding);
+    const QString bare = dir.filePath(QStringLiteral("scan-data-set") + QString::fromLatin1(coding + 1));
+    const auto conv = outside_tools::RunTool("dcmconv", {"-F", coding, full, bare});
+    ASSERT_TRUE(conv.Ok()) << conv.Err.toStdString();
+    const std::vector<uint8_t> bytes = ReadBytes(bare);
+    ASSERT_GT(bytes.size(), 132u);
+    ASSERT_NE(std::memcmp(bytes.data() + 128, "DICM", 4), 0);
+    TIEBitmap loaded;
+    auto io = TVazuzAdIO::CreateFromBitmap(&loaded);
+    io->Params()->DICOM_Range = iedrSetBlackWhite;
+    ASSERT_TRUE(io->LoadFromFile(bare)) << io->LastError().toStdString();
+    EXPECT_EQ(io->Params()->FileType, ioDICOM);
+    ASSERT_EQ(loaded.Width(), 6);
+    ASSERT_EQ(loaded.Height(), 5);
+    EXPECT_EQ(Word(loaded, 5, 4), 4005);
+    EXPECT_EQ(Word(loaded, 2, 1), 1002);
+  }
 }
 
 // 12-bit lossy JPEG (extended process) made by dcmcjpeg decodes to what
