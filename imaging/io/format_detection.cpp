@@ -1,4 +1,4 @@
-// Stream format detection: the format handlers' content probes, asked in
+// Stream format detection: the format records' content probes, asked in
 // their order, that turn the first bytes of a stream into a file-type code, the file-level rules that
 // weigh that code against the name's extension, image counts of files and the
 // page count of a PDF.
@@ -45,7 +45,7 @@ TIOFileType AskAddedFormats(std::span<const uint8_t> Head) {
   return ioUnknown;
 }
 
-// Asks every handler's probes in their order, each from the start position,
+// Asks every record's probes in their order, each from the start position,
 // and the added entries' tests at their place among them.
 TIOFileType DetectFromHead(TStream* Stream, TStreamPositionGuard& Guard) {
   const TIEStreamHead head = IEReadStreamHead(Stream, kIEProbeHeadBytes);
@@ -231,6 +231,14 @@ TIOFileType IEDetectFileTypeFromContent(const String& FileName, TIOFileType Cont
   }
   if (Mode == iedmFallbackExtension && content == ioUnknown && entry != nullptr) return byName;
   return content;
+}
+
+TIOFileType IEFileTypeOfFile(const String& FileName) {
+  const TIOFileType content = IEDetectFileType(FileName, iedmContent);
+  if (content != ioUnknown) return content;
+  const TIOFileType byName = IEFileTypeFromFileName(FileName);
+  const TIEFormatHandler* record = IEFormatHandler(byName);
+  return record != nullptr && record->KnownByExtension ? byName : ioUnknown;
 }
 
 int32_t IEGetFileImageCount(const String& FileName) {

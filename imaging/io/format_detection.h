@@ -3,10 +3,10 @@
 // (detection with the extension as a check or a fallback, the number of
 // images of a file) and the page count of a PDF.
 //
-// Detection asks the content probes of the format handlers
+// Detection asks the content probes of the format records
 // (TIEFormatHandler::Probes) in the order of their keys, and the content
 // tests of plug-in registry entries at their place among them
-// (iepoAddedFormats). Without the start-up no format has a handler, and
+// (iepoAddedFormats). Without the start-up no format has a record, and
 // detection recognises nothing but added entries.
 // Every test reads at the stream's position and sets it back;
 // detection never raises and never reads beyond the stream's end.
@@ -48,6 +48,10 @@ TIOFileType IEDetectFileTypeFromContent(const String& FileName, TIOFileType Cont
 inline TIOFileType IEDetectFileType(const String& FileName, int32_t Mode) {
   return IEDetectFileType(FileName, static_cast<TIEDetectMode>(Mode < 0 || Mode > 2 ? 0 : Mode));
 }
+// The format both front ends load a file as when they are not told one:
+// its content's, else, for a format no signature tells (its record is known
+// by its extension alone), its extension's. 0 when neither tells.
+TIOFileType IEFileTypeOfFile(const String& FileName);
 // Images, pages or frames of a file (1 when the format has no counter).
 // Errors of opening and counting pass to the caller, except for GIF (0).
 int32_t IEGetFileImageCount(const String& FileName);

@@ -585,10 +585,15 @@ void LoadTIFFStream(TIEBitmap* Bitmap, TStream* Stream, int32_t& numi, TIOParams
 
 void IEReadTIFFImageStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Progress,
                            bool ParamsOnly) {
+  IEReadTIFFPage(Stream, Bitmap, IOParams, Progress, ParamsOnly, true);
+}
+
+void IEReadTIFFPage(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Progress, bool ParamsOnly,
+                    bool TranslateBase) {
   std::unique_ptr<TIEMask> mask;
   int32_t pages = 0;
   LoadTIFFStream(Bitmap, Stream, pages, IOParams, Progress,
-                 {.ParamsOnly = ParamsOnly, .TranslateBase = true, .IgnoreAlpha = ParamsOnly}, &mask);
+                 {.ParamsOnly = ParamsOnly, .TranslateBase = TranslateBase, .IgnoreAlpha = ParamsOnly}, &mask);
   if (IOParams != nullptr) {
     IOParams->SetImageCount(pages);
     if (IOParams->TIFF_Compression == ioTIFF_UNKNOWN) ProgressFail(Progress, "TIFF compression the reader does not know");
