@@ -29,8 +29,11 @@ bool IsAbsoluteLocalPath(const String& Path) {
 TFavouritesFileContents ParseFavouritesText(const String& Text) {
   TFavouritesFileContents contents;
   static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
-  for (const String& line : Text.split(lineBreak)) {
-    if (line.trimmed().isEmpty()) continue;
+  for (const String& text : Text.split(lineBreak)) {
+    const String trimmed = text.trimmed();
+    if (trimmed.isEmpty()) continue;
+    // A quoted line holds a name with a line break or blanks at its end.
+    const String line = trimmed.startsWith(u'"') ? ListFileEntry(trimmed) : text;
     if (IsAbsoluteLocalPath(FavouriteEntryPath(line)))
       contents.Entries << line;
     else

@@ -36,6 +36,47 @@ TEncoding GuessEncoding(const QByteArray& Bytes) {
 
 }  // namespace
 
+String ListFileLine(const String& Entry) {
+  const bool plain = !Entry.contains(u'\n') && !Entry.contains(u'\r') && !Entry.startsWith(u'"') &&
+                     Entry.trimmed().size() == Entry.size();
+  if (plain) return Entry;
+  String line = QStringLiteral("\"");
+  for (const QChar c : Entry) {
+    switch (c.unicode()) {
+      case u'\\': line += QStringLiteral("\\\\"); break;
+      case u'"': line += QStringLiteral("\\\""); break;
+      case u'\n': line += QStringLiteral("\\n"); break;
+      case u'\r': line += QStringLiteral("\\r"); break;
+      default: line += c;
+    }
+  }
+  return line + u'"';
+}
+
+String ListFileEntry(const String& Line) {
+  if (Line.size() < 2 || !Line.startsWith(u'"') || !Line.endsWith(u'"')) return Line;
+  String entry;
+  const qsizetype end = Line.size() - 1;
+  for (qsizetype i = 1; i < end; ++i) {
+    const QChar c = Line[i];
+    // A bare quote or a lone last backslash: not a line we wrote.
+    if (c == u'"') return Line;
+    if (c != u'\\') {
+      entry += c;
+      continue;
+    }
+    if (i + 1 >= end) return Line;
+    switch (Line[++i].unicode()) {
+      case u'\\': entry += u'\\'; break;
+      case u'"': entry += u'"'; break;
+      case u'n': entry += u'\n'; break;
+      case u'r': entry += u'\r'; break;
+      default: return Line;
+    }
+  }
+  return entry;
+}
+
 bool ReadListFileText(const String& FileName, String& Text, String* Error) {
   Text.clear();
   QFile file(FileName);
@@ -62,14 +103,14 @@ bool ReadHandOverFile(const String& FileName, QStringList& Lines, String* Error)
   if (!ReadListFileText(FileName, text, Error)) return false;
   for (String line : text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")))) {
     line = line.trimmed();
-    if (!line.isEmpty()) Lines << line;
+    if (!line.isEmpty()) Lines << ListFileEntry(line);
   }
   return true;
 }
 
 bool WriteHandOverFile(const String& FileName, const QStringList& Lines, String* Error) {
   String text;
-  for (const String& line : Lines) text += line + QStringLiteral("\r\n");
+  for (const String& line : Lines) text += ListFileLine(line) + QStringLiteral("\r\n");
   const std::vector<uint8_t> bytes = EncodeText(text, TEncoding::Unicode, true);
   String why;
   if (!SafeSaveToFile(FileName, bytes, &why)) {

@@ -45,6 +45,9 @@ class TProgramRun {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), fHome);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), RuntimeFolder());
+    // A program that listens takes any free port: runs side by side, or a
+    // user's own Velora, never meet on a fixed one.
+    env.insert(QStringLiteral("VELORA_REMOTE_PORT"), QStringLiteral("0"));
     QJsonArray screens;
     for (size_t i = 0; i < Screens.size(); ++i)
       screens.append(QJsonObject{{QStringLiteral("name"), QStringLiteral("screen%1").arg(i)},

@@ -1923,8 +1923,11 @@ void TVeloraForm::RemoteStatusChanged(const String& ClientStatus, const String& 
 }
 
 void TVeloraForm::ShowRemotePairingCode(const String& Code) {
+  // The companion assumes the usual port; any other one goes with the host.
+  const String host =
+      !fRemote || fRemote->UsualPort() ? QStringLiteral("HOST") : QStringLiteral("HOST:%1").arg(fRemote->Port());
   MessageDlg(QStringLiteral("Pairing code for the remote control (shown only now):\n\r") + Code +
-                 QStringLiteral("\n\rOn the other device: VeloraRemote pair HOST CODE"),
+                 QStringLiteral("\n\rOn the other device: VeloraRemote pair %1 CODE").arg(host),
              mtInformation, {mbOK});
 }
 

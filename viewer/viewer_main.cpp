@@ -24,6 +24,7 @@
 #include "viewer/core/photo_marks.h"
 #include "viewer/fullscreen/companion_windows.h"
 #include "viewer/fullscreen/full_screen_host.h"
+#include "viewer/info/rename_selected_form.h"
 #include "viewer/core/program_hand_over.h"
 #include "viewer/file_filter.h"
 #include "viewer/core/preview_rules.h"
@@ -705,6 +706,9 @@ void TMainForm1::showEvent(QShowEvent* Event) {
 }
 
 void TMainForm1::FormShow() {
+  // Files a killed batch rename left under temporary names get a real name
+  // before any folder is listed.
+  ReportBatchRenameRecovery();
   // The recent folders and the folder buttons; a file that is not ours is
   // left as it is and the lists start empty.
   String error;

@@ -74,6 +74,24 @@ TEST_F(EditorProgram, HandOverListAndCommandLineOpenTheirPhotosAndNameEveryFileT
   EXPECT_FALSE(QFile::exists(Settings(QStringLiteral("EditorFiles.txt.claimed"))));
 }
 
+TEST_F(EditorProgram, AHandedOverFileWhoseNameHoldsALineBreakIsOpenedWhole) {
+  const QString a = Photo(QStringLiteral("bug725582-testrotate.jpg"), QStringLiteral("a.jpg"));
+  const QString odd = Photo(QStringLiteral("icc-profile.jpeg"), QStringLiteral("new\nline.jpg"));
+  if (a.isEmpty() || odd.isEmpty()) GTEST_SKIP() << NoEditorSamples;
+  ASSERT_TRUE(WriteHandOverFile(Settings(QStringLiteral("EditorFiles.txt")), {odd, a}));
+  {
+    QFile list(Settings(QStringLiteral("EditorFiles.txt")));
+    ASSERT_TRUE(list.open(QIODevice::ReadWrite));
+    list.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+  }
+  const QStringList log = fRun->Run(Exe, {},
+                                    {QStringLiteral("until\tFormTabsBar\tcount\t2"), QStringLiteral("wait\t300"),
+                                     QStringLiteral("print\tFormTabsBar\tcount"), QStringLiteral("quit")});
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("FormTabsBar.count")), QStringLiteral("2")) << Text(log);
+  EXPECT_EQ(TProgramRun::Messages(log), QStringList()) << Text(log);
+  EXPECT_FALSE(QFile::exists(Settings(QStringLiteral("EditorFiles.txt"))));
+}
+
 TEST_F(EditorProgram, SaveAsPngWritesWhatOutsideToolsReadAndAFailedSaveKeepsTheDocument) {
   const QString a = Photo(QStringLiteral("bug725582-testrotate.jpg"), QStringLiteral("a.jpg"));
   if (a.isEmpty()) GTEST_SKIP() << NoEditorSamples;

@@ -252,6 +252,62 @@ void KeepError(const char* Msg, void* User) {
     if (*p == '\n' || *p == '\r') *p = 0;
 }
 
+// One decoding of a code stream or JP2 file held in memory: the library's
+// stream and codec over it, the header, then the samples.
+struct TJ2000Decoding {
+  TMemSource Src{nullptr, 0};
+  TOpjStream Stream;
+  TOpjCodec Codec;
+  TOpjImage Image;
+  TErrorText Error;
+
+  const char* Reason(const char* Fallback) const { return Error.Text[0] ? Error.Text : Fallback; }
+
+  // Reads the header, dropping Reduce resolution levels; the reason when it
+  // cannot.
+  const char* Open(const uint8_t* Data, size_t Size, uint32_t Reduce) {
+    OPJ_CODEC_FORMAT format;
+    if (Size >= 12 && std::memcmp(Data, kJP2Signature, 12) == 0) format = OPJ_CODEC_JP2;
+    else if (Size >= 4 && std::memcmp(Data, kJ2KSignature, 4) == 0) format = OPJ_CODEC_J2K;
+    else return "Not a JPEG 2000 file";
+    Src = TMemSource{Data, Size};
+    Stream.reset(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
+    Codec.reset(opj_create_decompress(format));
+    if (!Stream || !Codec) return "JPEG 2000 decoder could not be created";
+    opj_stream_set_user_data(Stream.get(), &Src, nullptr);
+    opj_stream_set_user_data_length(Stream.get(), Size);
+    opj_stream_set_read_function(Stream.get(), SourceRead);
+    opj_stream_set_skip_function(Stream.get(), SourceSkip);
+    opj_stream_set_seek_function(Stream.get(), SourceSeek);
+    opj_set_error_handler(Codec.get(), KeepError, &Error);
+    opj_set_warning_handler(Codec.get(), IgnoreMessage, nullptr);
+    opj_set_info_handler(Codec.get(), IgnoreMessage, nullptr);
+    opj_dparameters_t dp;
+    opj_set_default_decoder_parameters(&dp);
+    dp.cp_reduce = Reduce;
+    if (!opj_setup_decoder(Codec.get(), &dp)) return Reason("JPEG 2000 decoder could not be set up");
+    opj_image_t* raw = nullptr;
+    if (!opj_read_header(Stream.get(), Codec.get(), &raw)) {
+      opj_image_destroy(raw);
+      return Reason("JPEG 2000 header could not be read");
+    }
+    Image.reset(raw);
+    if (!LibraryCodecSizeAllowed(int64_t(Image->x1) - Image->x0, int64_t(Image->y1) - Image->y0))
+      return "JPEG 2000 image size out of range";
+    return nullptr;
+  }
+
+  // Decodes the samples of every component; the reason when they are not
+  // all there.
+  const char* Decode() {
+    if (!opj_decode(Codec.get(), Stream.get(), Image.get()) || !opj_end_decompress(Codec.get(), Stream.get()))
+      return Reason("JPEG 2000 image data is damaged or truncated");
+    for (uint32_t i = 0; i < Image->numcomps; ++i)
+      if (!Image->comps[i].data) return "JPEG 2000 image data is damaged or truncated";
+    return nullptr;
+  }
+};
+
 }  // namespace
 
 void LoadJ2000Stream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress, bool ParamsOnly) {
@@ -259,40 +315,13 @@ void LoadJ2000Stream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TPro
   if (!Stream || !Params || (!Bitmap && !ParamsOnly)) return ProgressFail(Progress, "Nothing to load the JPEG 2000 image into");
   std::vector<uint8_t> bytes;
   if (!ReadRemainingBytes(Stream, bytes)) return ProgressFail(Progress, "JPEG 2000 file too large to load");
-  OPJ_CODEC_FORMAT format;
-  if (bytes.size() >= 12 && std::memcmp(bytes.data(), kJP2Signature, 12) == 0) format = OPJ_CODEC_JP2;
-  else if (bytes.size() >= 4 && std::memcmp(bytes.data(), kJ2KSignature, 4) == 0) format = OPJ_CODEC_J2K;
-  else return ProgressFail(Progress, "Not a JPEG 2000 file");
-
-  TMemSource src{bytes.data(), bytes.size()};
-  TOpjStream stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
-  TOpjCodec codec(opj_create_decompress(format));
-  if (!stream || !codec) return ProgressFail(Progress, "JPEG 2000 decoder could not be created");
-  opj_stream_set_user_data(stream.get(), &src, nullptr);
-  opj_stream_set_user_data_length(stream.get(), bytes.size());
-  opj_stream_set_read_function(stream.get(), SourceRead);
-  opj_stream_set_skip_function(stream.get(), SourceSkip);
-  opj_stream_set_seek_function(stream.get(), SourceSeek);
-  TErrorText error;
-  opj_set_error_handler(codec.get(), KeepError, &error);
-  opj_set_warning_handler(codec.get(), IgnoreMessage, nullptr);
-  opj_set_info_handler(codec.get(), IgnoreMessage, nullptr);
-
-  opj_dparameters_t dp;
-  opj_set_default_decoder_parameters(&dp);
-  if (Params->J2000_Reduce > 0 && !ParamsOnly) dp.cp_reduce = OPJ_UINT32(Params->J2000_Reduce);
-  auto fail = [&](const char* Fallback) { ProgressFail(Progress, error.Text[0] ? error.Text : Fallback); };
-  if (!opj_setup_decoder(codec.get(), &dp)) return fail("JPEG 2000 decoder could not be set up");
-  opj_image_t* raw = nullptr;
-  if (!opj_read_header(stream.get(), codec.get(), &raw)) {
-    opj_image_destroy(raw);
-    return fail("JPEG 2000 header could not be read");
-  }
-  TOpjImage image(raw);
+  TJ2000Decoding j2k;
+  const uint32_t reduce = Params->J2000_Reduce > 0 && !ParamsOnly ? OPJ_UINT32(Params->J2000_Reduce) : 0;
+  if (const char* why = j2k.Open(bytes.data(), bytes.size(), reduce)) return ProgressFail(Progress, why);
+  opj_image_t* image = j2k.Image.get();
   const int64_t fullW = int64_t(image->x1) - image->x0, fullH = int64_t(image->y1) - image->y0;
-  if (!LibraryCodecSizeAllowed(fullW, fullH)) return ProgressFail(Progress, "JPEG 2000 image size out of range");
   TLayout layout;
-  if (const char* why = CheckLayout(image.get(), layout)) return ProgressFail(Progress, why);
+  if (const char* why = CheckLayout(image, layout)) return ProgressFail(Progress, why);
   SetSingleImageParams(Params, int32_t(fullW), int32_t(fullH), layout.Precision > 8 ? 16 : (layout.Precision == 1 && layout.Colour == 1 ? 1 : 8),
                        layout.Colour + (layout.Alpha ? 1 : 0));
   Params->J2000_ColorSpace = layout.Colour == 1 ? ioJ2000_GRAYLEV
@@ -302,12 +331,9 @@ void LoadJ2000Stream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TPro
   ReadJP2Metadata(bytes.data(), bytes.size(), Params);
   if (ParamsOnly) return;
 
-  if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
-    return fail("JPEG 2000 image data is damaged or truncated");
+  if (const char* why = j2k.Decode()) return ProgressFail(Progress, why);
   // After decoding the components carry the (possibly reduced) size.
-  if (const char* why = CheckLayout(image.get(), layout)) return ProgressFail(Progress, why);
-  for (uint32_t i = 0; i < image->numcomps; ++i)
-    if (!image->comps[i].data) return ProgressFail(Progress, "JPEG 2000 image data is damaged or truncated");
+  if (const char* why = CheckLayout(image, layout)) return ProgressFail(Progress, why);
   const uint32_t W = image->comps[0].w, H = image->comps[0].h;
   if (!LibraryCodecSizeAllowed(W, H)) return ProgressFail(Progress, "JPEG 2000 image size out of range");
   const bool deep = layout.Precision > 8 && Params->NativePixelFormat;
@@ -316,7 +342,39 @@ void LoadJ2000Stream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TPro
   Params->SetWidth(int32_t(W));
   Params->SetHeight(int32_t(H));
   Progress.val = 0;
-  FillBitmap(image.get(), layout, Bitmap, Progress);
+  FillBitmap(image, layout, Bitmap, Progress);
+}
+
+bool LoadJ2000Samples(const uint8_t* Data, size_t Size, TIEJ2000Samples& Out, TProgressRec& Progress) {
+  const TProgressLocalAbort localAbort(Progress);
+  TJ2000Decoding j2k;
+  const char* why = j2k.Open(Data, Size, 0);
+  if (!why) why = j2k.Decode();
+  if (!why && j2k.Image->numcomps < 1) why = "JPEG 2000 image without components";
+  if (!why) {
+    const opj_image_t* image = j2k.Image.get();
+    const opj_image_comp_t& c = image->comps[0];
+    if (c.prec < 1 || c.prec > 16) why = "JPEG 2000 sample precision not supported";
+    else if (!LibraryCodecSizeAllowed(c.w, c.h)) why = "JPEG 2000 image size out of range";
+    if (!why) {
+      Out.Width = int32_t(c.w);
+      Out.Height = int32_t(c.h);
+      Out.Precision = int32_t(c.prec);
+      Out.Signed = c.sgnd != 0;
+      Out.Components = int32_t(image->numcomps);
+      // As a file of uncoded samples holds them: signed ones in two's
+      // complement.
+      const int32_t lo = Out.Signed ? -(int32_t(1) << (c.prec - 1)) : 0;
+      const int32_t hi = Out.Signed ? (int32_t(1) << (c.prec - 1)) - 1 : (int32_t(1) << c.prec) - 1;
+      Out.Samples.resize(size_t(c.w) * c.h);
+      for (size_t i = 0; i < Out.Samples.size(); ++i) Out.Samples[i] = uint16_t(std::clamp(c.data[i], lo, hi));
+    }
+  }
+  if (why) {
+    ProgressFail(Progress, why);
+    return false;
+  }
+  return true;
 }
 
 void SaveJ2000Stream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress,

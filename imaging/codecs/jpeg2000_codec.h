@@ -19,7 +19,9 @@
 
 #include "imaging/pixel/progress.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class TStream;
 class TIEBitmap;
@@ -29,6 +31,22 @@ class TIOParams;
 enum TIEJ2000Format : int32_t { ieJ2000FormatJP2 = 0, ieJ2000FormatJ2K = 1 };
 
 void LoadJ2000Stream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress, bool ParamsOnly);
+
+// The first component of a JPEG 2000 image as the code stream holds it, for
+// readers that give the samples their meaning themselves (signed values,
+// palette indices, fewer bits than the file around them states).
+struct TIEJ2000Samples {
+  int32_t Width = 0, Height = 0;
+  int32_t Precision = 0;  // bits of the component, 1 to 16
+  bool Signed = false;
+  int32_t Components = 0;  // components of the image
+  // Width x Height samples, row after row; signed ones as 16-bit two's
+  // complement.
+  std::vector<uint16_t> Samples;
+};
+// Decodes Size bytes at Data (a code stream or a JP2 file); false with the
+// abort flag and a reason when they do not decode.
+bool LoadJ2000Samples(const uint8_t* Data, size_t Size, TIEJ2000Samples& Out, TProgressRec& Progress);
 void SaveJ2000Stream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress,
                      TIEJ2000Format Format);
 

@@ -44,9 +44,10 @@ void IEZlibDeflate(const uint8_t* Data, int64_t Size, TStream* Dest, const TIEZl
   if (rc != Z_STREAM_END) throw EIEException(Messages.CompressFailed);
 }
 
-void IEZlibInflate(TStream* Source, TMemoryStream& Dest, uint64_t Limit, const TIEZlibMessages& Messages) {
+void IEZlibInflate(TStream* Source, TMemoryStream& Dest, uint64_t Limit, const TIEZlibMessages& Messages,
+                   bool RawDeflate) {
   z_stream z{};
-  if (inflateInit2(&z, 15) != Z_OK) throw EIEException(Messages.DecompressorStart);
+  if (inflateInit2(&z, RawDeflate ? -15 : 15) != Z_OK) throw EIEException(Messages.DecompressorStart);
   std::vector<uint8_t> in(static_cast<size_t>(kZlibChunk)), out(static_cast<size_t>(kZlibChunk));
   int rc = Z_OK;
   uint64_t total = 0;

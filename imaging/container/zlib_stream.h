@@ -23,4 +23,6 @@ void IEZlibDeflate(const uint8_t* Data, int64_t Size, TStream* Dest, const TIEZl
 // Inflates the rest of Source into Dest (position 0 afterwards); the result
 // may not exceed Limit bytes, so that a small hostile stream cannot ask for
 // unbounded memory. Failures raise EIEException with the caller's texts.
-void IEZlibInflate(TStream* Source, TMemoryStream& Dest, uint64_t Limit, const TIEZlibMessages& Messages);
+// RawDeflate: the data is bare deflate (RFC 1951) without the zlib wrapper.
+void IEZlibInflate(TStream* Source, TMemoryStream& Dest, uint64_t Limit, const TIEZlibMessages& Messages,
+                   bool RawDeflate = false);

@@ -7,6 +7,7 @@
 #include "imaging/dicom/dicom_format.h"
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/container/ie_mask.h"
 #include "imaging/dicom/dicom_reader.h"
 #include "imaging/dicom/dicom_writer.h"
 #include "imaging/metadata/format_record_parts.h"
@@ -52,6 +53,33 @@ void WriteDicomImage(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TPro
   params->SetWidth(image->Width());
   params->SetHeight(image->Height());
   IEWriteDicomStream(Stream, image, params, Progress);
+}
+
+// One reading context walks the whole file: the tags are read once, into
+// the first frame's record, and each frame is then decoded from where the
+// pixel data begins, with the window the tags gave.
+struct TDicomWalk : TIEFrameWalk {
+  std::unique_ptr<TDicomReadContext> Context;
+  double Center = 0, Width = 0;
+};
+
+void ReadDicomFrame(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress,
+                    std::unique_ptr<TIEMask>&, int32_t& Count, std::unique_ptr<TIEFrameWalk>& Walk) {
+  if (!Walk) {
+    auto walk = std::make_unique<TDicomWalk>();
+    walk->Context = std::make_unique<TDicomReadContext>(Stream, Progress);
+    walk->Context->ReadHeader();
+    walk->Context->ReadTags(Params);
+    walk->Center = walk->Context->GetWindowCenter();
+    walk->Width = walk->Context->GetWindowWidth();
+    Walk = std::move(walk);
+  }
+  auto& walk = static_cast<TDicomWalk&>(*Walk);
+  // Decoding a frame moves the window; every frame starts from the file's.
+  walk.Context->SetWindowCenter(walk.Center);
+  walk.Context->SetWindowWidth(walk.Width);
+  walk.Context->GetImage(Bitmap, Params, false, nullptr);
+  Count = Params->ImageCount();
 }
 
 class TDicomFrames : public TIEPageDocument {
@@ -113,6 +141,7 @@ TIEFormatHandler IEDICOMFormat() {
   f.Metadata = {ierDicomTags};
   f.Probes = {{iepoDICOM, &DicomSignature}};
   f.Read = &IEReadDicomStream;
+  f.ReadFrame = &ReadDicomFrame;
   f.Write = &WriteDicomImage;
   f.Count = &IEDicomStreamImageCount;
   f.BeginDocument = [](TStream* S, TIOParams*, int32_t Pages) -> std::unique_ptr<TIEPageDocument> {
@@ -125,6 +154,7 @@ TIEFormatHandler IEDICOMFormat() {
   // A file that names no frame count holds the one frame read.
   f.Frames.KeepUncounted = true;
   f.Frames.AdjustDPI = false;
+  // The frame time is the file's, told once by its tags.
   f.Frames.DelayTime = [](TIOParams& P) { return P.DICOM_FrameTime(); };
   return f;
 }

@@ -24,7 +24,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -34,11 +36,16 @@ constexpr const char* kTSExplicitLittle = "1.2.840.10008.1.2.1";
 constexpr const char* kTSExplicitBig = "1.2.840.10008.1.2.2";
 constexpr const char* kTSJpegBaseline = "1.2.840.10008.1.2.4.50";
 constexpr const char* kTSJpegExtended = "1.2.840.10008.1.2.4.51";
+// Spectral selection and full progression: libjpeg decodes both.
+constexpr const char* kTSJpegSpectral = "1.2.840.10008.1.2.4.53";
+constexpr const char* kTSJpegProgressive = "1.2.840.10008.1.2.4.55";
 constexpr const char* kTSLossless = "1.2.840.10008.1.2.4.57";
 constexpr const char* kTSLosslessSV1 = "1.2.840.10008.1.2.4.70";
 constexpr const char* kTSJ2kLossless = "1.2.840.10008.1.2.4.90";
 constexpr const char* kTSJ2k = "1.2.840.10008.1.2.4.91";
 constexpr const char* kTSRLE = "1.2.840.10008.1.2.5";
+// The data set is deflated, its pixel data uncoded (the reader inflates it).
+constexpr const char* kTSDeflated = "1.2.840.10008.1.2.1.99";
 
 // Largest side a DICOM image may have: rows and columns are 16-bit values.
 constexpr int32_t kMaxSide = 65535;
@@ -52,7 +59,38 @@ bool IsVideo(const AnsiString& TS) {
          TS == "1.2.840.10008.1.2.4.103";
 }
 
-bool IsNative(const AnsiString& TS) { return TS == kTSImplicit || TS == kTSExplicitLittle || TS == kTSExplicitBig; }
+bool IsNative(const AnsiString& TS) {
+  return TS == kTSImplicit || TS == kTSExplicitLittle || TS == kTSExplicitBig || TS == kTSDeflated;
+}
+
+// The coding of frames no decoder here reads, by name where it has a common
+// one.
+struct TUnsupportedSyntax {
+  const char* UID;
+  const char* Name;
+};
+constexpr TUnsupportedSyntax kUnsupportedSyntaxes[] = {
+    {"1.2.840.10008.1.2.4.80", "JPEG-LS lossless"},
+    {"1.2.840.10008.1.2.4.81", "JPEG-LS near-lossless"},
+    {"1.2.840.10008.1.2.4.92", "JPEG 2000 multi-component lossless"},
+    {"1.2.840.10008.1.2.4.93", "JPEG 2000 multi-component"},
+    {"1.2.840.10008.1.2.4.201", "High-Throughput JPEG 2000 lossless"},
+    {"1.2.840.10008.1.2.4.202", "High-Throughput JPEG 2000 lossless RPCL"},
+    {"1.2.840.10008.1.2.4.203", "High-Throughput JPEG 2000"},
+};
+
+std::string UnsupportedSyntaxText(const AnsiString& TS) {
+  std::string text = "DICOM transfer syntax " + TS;
+  for (const TUnsupportedSyntax& u : kUnsupportedSyntaxes)
+    if (TS == u.UID) text += std::string(" (") + u.Name + ")";
+  return text + " is not supported";
+}
+
+bool KnownUnsupported(const AnsiString& TS) {
+  for (const TUnsupportedSyntax& u : kUnsupportedSyntaxes)
+    if (TS == u.UID) return true;
+  return false;
+}
 
 uint16_t Swap16(uint16_t v) { return uint16_t((v >> 8) | (v << 8)); }
 
@@ -65,6 +103,11 @@ struct TDicomPixelDecoder {
   TIOParams* P = nullptr;
   TIEBufferedReadStream& S;
   int64_t FrameStart = 0, FrameLength = 0;
+  // The frame is an item of encapsulated pixel data.
+  bool Encapsulated = false;
+  // A decoder took the frame (made the bitmap for it); a layout none of them
+  // takes leaves this false.
+  bool Produced = false;
   int32_t LastProgress = kProgressNoLast;
 
   TDicomPixelDecoder(TDicomReadContext& Context, TIEBufferedReadStream& Stream) : C(Context), S(Stream) {}
@@ -259,6 +302,7 @@ struct TDicomPixelDecoder {
       Fail("Not enough memory for the DICOM image");
       return false;
     }
+    Produced = true;
     return true;
   }
 
@@ -307,6 +351,7 @@ struct TDicomPixelDecoder {
       }
       FrameStart = S.Position();
       FrameLength = length;
+      Encapsulated = true;
       if (FrameLength > Remaining()) {
         Fail("DICOM file truncated: the frame runs past the end");
         return false;
@@ -346,6 +391,7 @@ struct TDicomPixelDecoder {
     TIOParams params;
     ProgressClearAbort(C.Progress);
     Reader(&params);
+    Produced = true;
     if (ProgressAborted(C.Progress)) return false;
     return true;
   }
@@ -377,37 +423,49 @@ struct TDicomPixelDecoder {
     TMemoryStream frame;
     frame.Bytes().resize(size_t(length));
     frame.Bytes().resize(size_t(S.Read(frame.Memory(), length)));
+    if (C.SamplesPerPixel == 1) return DecodeJpeg2000Samples(frame.Bytes());
     frame.SetPosition(0);
     TIOParams params;
     params.NativePixelFormat = true;
     ProgressClearAbort(C.Progress);
     LoadJ2000Stream(&frame, B, &params, C.Progress, false);
+    Produced = true;
     if (ProgressAborted(C.Progress)) return;
     C.BitsStored = params.BitsPerSample;
-    if (C.SamplesPerPixel == 1 && C.BitsAllocated == 16 && B->PixelFormat() == ie16g) {
-      if (C.BitsStored < C.BitsAllocated) RescaleToBitsStored();
-    }
     if (C.BitsStored == 8 && C.PhotometricInterpretation == "YBR_FULL" && B->PixelFormat() == ie24RGB)
       YCbCrPixels();
     if (C.BitsStored <= 8 && (B->PixelFormat() == ie8g || B->PixelFormat() == ie24RGB))
       Window8(B->PixelFormat() == ie8g ? 1 : 3);
-    if (C.SamplesPerPixel == 1) {
-      if (C.BitsStored <= 8 && B->PixelFormat() == ie8g)
-        InvertBytes(1);
-      else if (C.BitsStored <= 16 && B->PixelFormat() == ie16g)
-        Window16();
-    }
   }
 
-  // The reader scales samples of fewer bits to the full 16-bit range,
-  // rounding; the window expects stored values, so the way back rounds too
-  // (truncating would lower every other value by one).
-  void RescaleToBitsStored() {
-    const double maxStored = std::ldexp(1.0, C.BitsStored) - 1;
-    for (int32_t y = 0; y < B->Height(); ++y) {
-      uint16_t* row = static_cast<uint16_t*>(B->Scanline(y));
-      for (int32_t x = 0; x < B->Width(); ++x) row[x] = uint16_t(std::lrint(row[x] / 65535.0 * maxStored));
+  // A one-sample frame keeps the values its code stream holds and takes the
+  // way of uncoded samples from there: signed values, palette indices and a
+  // precision below the bits stored then mean what they mean in any other
+  // file.
+  void DecodeJpeg2000Samples(const std::vector<uint8_t>& Frame) {
+    TIEJ2000Samples j2k;
+    ProgressClearAbort(C.Progress);
+    if (!LoadJ2000Samples(Frame.data(), Frame.size(), j2k, C.Progress)) return;
+    if (j2k.Width != W() || j2k.Height != H())
+      return Fail("DICOM JPEG 2000 frame damaged: its size is not the image's");
+    // Samples wider than the bits the file says it stores need the wider
+    // container.
+    if (C.BitsStored > 16 || (j2k.Precision > 8 && C.BitsStored <= 8)) {
+      C.BitsStored = j2k.Precision;
+      P->BitsPerSample = C.BitsStored;
     }
+    const int allocated = C.BitsStored > 8 || C.BitsAllocated > 8 ? 16 : 8;
+    int32_t y = 0;
+    DecodeSampleRows(C.BitsStored, allocated, false, [&](void* Row) {
+      const uint16_t* src = j2k.Samples.data() + size_t(y++) * size_t(W());
+      if (allocated == 16) {
+        std::memcpy(Row, src, size_t(W()) * 2);
+      } else {
+        uint8_t* out = static_cast<uint8_t*>(Row);
+        for (int32_t x = 0; x < W(); ++x) out[x] = uint8_t(src[x]);
+      }
+      return true;
+    });
   }
 
   void DecodeLossless() {
@@ -570,6 +628,63 @@ struct TDicomPixelDecoder {
     InvertBytes(3);
   }
 
+  // One-sample frames of Allocated bits a sample (8 or 16), Stored of them
+  // used, whose rows ReadRow fills one after another as uncoded pixel data
+  // holds them (words in the file's byte order, big-endian when Big). False
+  // when the layout is neither; otherwise the frame is done or failed.
+  bool DecodeSampleRows(int Stored, int Allocated, bool Big, const std::function<bool(void* Row)>& ReadRow) {
+    const bool palette = C.PhotometricInterpretation == "PALETTE COLOR";
+    const int64_t rowBytes = int64_t(W()) * Allocated / 8;
+    if (Stored >= 1 && Stored <= 8 && (Allocated == 8 || Allocated == 16)) {
+      const int step = Allocated / 8;
+      const int shift = 8 - Stored;
+      const int lowByte = (step == 2 && Big) ? 1 : 0;
+      std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
+      if (!Allocate(palette ? ie24RGB : ie8g)) return true;
+      for (int32_t y = 0; y < H(); ++y) {
+        if (!ReadRow(row.data())) return true;
+        if (palette) {
+          TRGB* out = static_cast<TRGB*>(B->Scanline(y));
+          for (int32_t x = 0; x < W(); ++x)
+            out[x] = Palette8(uint8_t(row[size_t(x) * size_t(step) + size_t(lowByte)] << shift));
+        } else {
+          uint8_t* out = static_cast<uint8_t*>(B->Scanline(y));
+          for (int32_t x = 0; x < W(); ++x) out[x] = uint8_t(row[size_t(x) * size_t(step) + size_t(lowByte)] << shift);
+        }
+        Report(y + 1, H());
+      }
+      if (palette) return true;
+      Window8(1);
+      InvertBytes(1);
+      return true;
+    }
+    if (Stored < 9 || Stored > 16 || Allocated != 16) return false;
+    if (palette) {
+      if (!Allocate(ie48RGB)) return true;
+      std::vector<uint16_t> row(static_cast<size_t>(W()));
+      for (int32_t y = 0; y < H(); ++y) {
+        if (!ReadRow(row.data())) return true;
+        TRGB48* out = static_cast<TRGB48*>(B->Scanline(y));
+        for (int32_t x = 0; x < W(); ++x) {
+          const uint16_t i = Big ? Swap16(row[size_t(x)]) : row[size_t(x)];
+          out[x] = TRGB48{MapEntry(C.RMap, i), MapEntry(C.GMap, i), MapEntry(C.BMap, i)};
+        }
+        Report(y + 1, H());
+      }
+      return true;
+    }
+    if (!Allocate(ie16g)) return true;
+    for (int32_t y = 0; y < H(); ++y) {
+      uint16_t* out = static_cast<uint16_t*>(B->Scanline(y));
+      if (!ReadRow(out)) return true;
+      if (Big)
+        for (int32_t x = 0; x < W(); ++x) out[x] = Swap16(out[x]);
+      Report(y + 1, H());
+    }
+    Window16();
+    return true;
+  }
+
   void DecodeNative() {
     const int64_t pixels = int64_t(W()) * H();
     const int64_t rowBytes = (int64_t(W()) * C.BitsAllocated + 7) / 8;
@@ -601,29 +716,8 @@ struct TDicomPixelDecoder {
         }
         return;
       }
-      if (stored >= 2 && stored <= 8 && (C.BitsAllocated == 8 || C.BitsAllocated == 16)) {
-        const int step = C.BitsAllocated / 8;
-        const int shift = 8 - stored;
-        std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
-        if (!Allocate(palette ? ie24RGB : ie8g)) return;
-        for (int32_t y = 0; y < H(); ++y) {
-          if (!ReadExact(row.data(), rowBytes)) return;
-          const int lowByte = (step == 2 && big) ? 1 : 0;
-          if (palette) {
-            TRGB* out = static_cast<TRGB*>(B->Scanline(y));
-            for (int32_t x = 0; x < W(); ++x)
-              out[x] = Palette8(uint8_t(row[size_t(x) * size_t(step) + size_t(lowByte)] << shift));
-          } else {
-            uint8_t* out = static_cast<uint8_t*>(B->Scanline(y));
-            for (int32_t x = 0; x < W(); ++x) out[x] = uint8_t(row[size_t(x) * size_t(step) + size_t(lowByte)] << shift);
-          }
-          Report(y + 1, H());
-        }
-        if (palette) return;
-        Window8(1);
-        InvertBytes(1);
+      if (DecodeSampleRows(stored, C.BitsAllocated, big, [&](void* Row) { return ReadExact(Row, rowBytes); }))
         return;
-      }
       if (stored == 12 && C.BitsAllocated == 12 && !palette) {
         if (!Allocate(ie16g)) return;
         std::vector<uint8_t> packed(static_cast<size_t>((pixels * 3 + 1) / 2) + 2, 0);
@@ -635,31 +729,6 @@ struct TDicomPixelDecoder {
             const uint8_t* t = packed.data() + size_t(i / 2) * 3;
             out[x] = (i & 1) == 0 ? uint16_t(t[0] | ((t[1] & 0x0F) << 8)) : uint16_t((t[2] << 4) | (t[1] >> 4));
           }
-        }
-        Window16();
-        return;
-      }
-      if (stored >= 9 && stored <= 16 && C.BitsAllocated == 16) {
-        if (palette) {
-          if (!Allocate(ie48RGB)) return;
-          std::vector<uint16_t> row(static_cast<size_t>(W()));
-          for (int32_t y = 0; y < H(); ++y) {
-            if (!ReadExact(row.data(), rowBytes)) return;
-            TRGB48* out = static_cast<TRGB48*>(B->Scanline(y));
-            for (int32_t x = 0; x < W(); ++x) {
-              const uint16_t i = big ? Swap16(row[size_t(x)]) : row[size_t(x)];
-              out[x] = TRGB48{MapEntry(C.RMap, i), MapEntry(C.GMap, i), MapEntry(C.BMap, i)};
-            }
-          }
-          return;
-        }
-        if (!Allocate(ie16g)) return;
-        for (int32_t y = 0; y < H(); ++y) {
-          uint16_t* out = static_cast<uint16_t*>(B->Scanline(y));
-          if (!ReadExact(out, rowBytes)) return;
-          if (big)
-            for (int32_t x = 0; x < W(); ++x) out[x] = Swap16(out[x]);
-          Report(y + 1, H());
         }
         Window16();
         return;
@@ -734,24 +803,23 @@ struct TDicomPixelDecoder {
   }
 
   void Decode(int32_t Index) {
+    const AnsiString& ts = C.TransferSyntax;
+    // Said before the frame is looked for: what stops the decoding is the
+    // coding, however the file is laid out.
+    if (KnownUnsupported(ts)) return Fail(UnsupportedSyntaxText(ts).c_str());
     if (!LocateFrame(Index)) return;
     WindowFromPresentationState();
-    const AnsiString& ts = C.TransferSyntax;
-    if (ts == kTSJpegBaseline || ts == kTSJpegExtended) return DecodeBaselineJpeg();
+    if (ts == kTSJpegBaseline || ts == kTSJpegExtended || ts == kTSJpegSpectral || ts == kTSJpegProgressive)
+      return DecodeBaselineJpeg();
     if (ts == kTSJ2kLossless || ts == kTSJ2k) return DecodeJpeg2000();
-    if (ts == kTSLossless || ts == kTSLosslessSV1) {
-      if (C.SamplesPerPixel == 3 && C.BitsStored <= 8 && ts == kTSLossless) {
-        if (!CodedFrameFits(int64_t(W()) * H() * 3)) return;
-        ProgressClearAbort(C.Progress);
-        TIOParams params;
-        LoadJPEG8Stream(&S, B, &params, C.Progress, false);
-        if (!ProgressAborted(C.Progress)) Window8(3);
-        return;
-      }
-      return DecodeLossless();
-    }
+    // Any predictor, colour too: the decoder here reads every lossless
+    // stream, which the linked libjpeg does not.
+    if (ts == kTSLossless || ts == kTSLosslessSV1) return DecodeLossless();
     if (IsVideo(ts)) return Fail("DICOM video frames cannot be decoded");
     if (ts == kTSRLE) return DecodeRle();
+    // Coded frames of a syntax named nowhere above: their bytes are no
+    // uncoded samples.
+    if (Encapsulated && !IsNative(ts)) return Fail(UnsupportedSyntaxText(ts).c_str());
     if (C.SamplesPerPixel == 3 && C.BitsStored == 8 && C.PlanarConfiguration == 0 &&
         C.PhotometricInterpretation == "YBR_FULL_422")
       return DecodeYbr422();
@@ -785,10 +853,13 @@ void TDicomReadContext::GetImage(TIEBitmap* DstBitmap, TIOParams* Params, bool P
   if (!Params->DICOM_ContainsImage) Params->SetImageCount(0);
   if (ParamsOnly) return;
   if (DstBitmap == nullptr) return;
+  if (!fDamage.empty()) return ProgressFail(Progress, fDamage.c_str());
   if (!Params->DICOM_ContainsImage) {
     DstBitmap->Clear();
-    // A file cut short before its pixel data is damaged, not tag-only.
-    if (fTruncated) ProgressFail(Progress, "DICOM file truncated before its pixel data");
+    // A file cut inside an element is damaged; one that ends between
+    // elements (a report, a look-up table, a worklist) has no picture to
+    // show, which a load that asked for one must hear.
+    ProgressFail(Progress, fTruncated ? "DICOM file truncated before its pixel data" : "The DICOM file holds no image");
     return;
   }
   if (Width <= 0 || Height <= 0 || Width > kMaxSide || Height > kMaxSide || SamplesPerPixel < 1 ||
@@ -813,6 +884,13 @@ void TDicomReadContext::GetImage(TIEBitmap* DstBitmap, TIOParams* Params, bool P
   decoder.B = target;
   decoder.P = Params;
   decoder.Decode(index);
+  if (!decoder.Produced && !ProgressAborted(Progress)) {
+    // Said rather than passed off as an empty picture.
+    const std::string why = "DICOM image layout is not supported: " + std::to_string(SamplesPerPixel) +
+                            (SamplesPerPixel == 1 ? " sample of " : " samples of ") + std::to_string(BitsAllocated) +
+                            " bits (" + std::to_string(BitsStored) + " stored), " + PhotometricInterpretation;
+    ProgressFail(Progress, why.c_str());
+  }
 
   if (ImageStream != nullptr && decoder.FrameStart > 0 && decoder.FrameLength > 0) {
     const int64_t end = decoder.FrameStart + decoder.FrameLength;

@@ -4,10 +4,12 @@
 // against the bytes the file holds, and nothing is read past the end.
 #include "imaging/dicom/dicom_reader.h"
 
+#include "imaging/container/zlib_stream.h"
 #include "imaging/dicom/dicom_dictionary.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/buffered_streams.h"
 #include "imaging/settings/ie_global_settings.h"
+#include "platform/os/system_info.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 
@@ -23,6 +25,11 @@ namespace {
 constexpr int32_t kReadBufferSize = 65536;
 constexpr uint32_t kUndefinedLength = 0xFFFFFFFFu;
 constexpr const char* kExplicitBigEndian = "1.2.840.10008.1.2.2";
+constexpr const char* kDeflatedLittleEndian = "1.2.840.10008.1.2.1.99";
+
+const TIEZlibMessages kDeflatedMessages = {
+    "", "", "DICOM deflated data set could not be inflated", "DICOM file truncated: the deflated data set stops short",
+    "DICOM deflated data set damaged", "DICOM deflated data set too large to inflate"};
 
 uint16_t Swap16(uint16_t v) { return uint16_t((v >> 8) | (v << 8)); }
 uint32_t Swap32(uint32_t v) {
@@ -176,8 +183,47 @@ void TDicomReadContext::ReadTags(TIOParams* Params) {
   TIEDicomTags* tags = Params->DICOM_Tags();
   tags->Clear();
   while (Position() < StreamSize && !fTruncated) {
+    if (TransferSyntax == kDeflatedLittleEndian && !fInflated) {
+      // The file meta group is plain; the data set after it is deflated.
+      const int64_t p = Position();
+      const uint16_t group = Read16(false);
+      SeekTo(p);
+      if (group != 0x0002) {
+        InflateDataSet();
+        if (!fDamage.empty()) break;
+        continue;
+      }
+    }
     if (ReadTag(tags, StreamSize, 0)) break;
   }
+}
+
+void TDicomReadContext::InflateDataSet() {
+  // Writers differ on the zlib wrapper: the standard asks for bare deflate,
+  // some put the two header bytes first.
+  uint8_t head[2] = {0, 0};
+  const int64_t p = Position();
+  Stream->Read(head, 2);
+  SeekTo(p);
+  const bool wrapped = (head[0] & 0x0F) == 8 && (head[0] >> 4) <= 7 && ((head[0] << 8) | head[1]) % 31 == 0;
+  auto inflated = std::make_unique<TMemoryStream>();
+  try {
+    IEZlibInflate(Stream.get(), *inflated, GetPhysicalMemorySize() / 2, kDeflatedMessages, !wrapped);
+  } catch (const Exception& E) {
+    fDamage = E.Message().toStdString();
+    SeekTo(StreamSize);
+    return;
+  }
+  fInflated = std::move(inflated);
+  Stream = std::make_unique<TIEBufferedReadStream>(fInflated.get(), kReadBufferSize, false);
+  StreamSize = Stream->Size();
+}
+
+void TDicomReadContext::CopyFromLastTag(TStream* Dest) {
+  const int64_t count = StreamSize - LastTagPos;
+  if (count <= 0) return;  // a count of 0 would copy the whole stream
+  SeekTo(LastTagPos);
+  Dest->CopyFrom(Stream.get(), count);
 }
 
 bool TDicomReadContext::ReadTag(TIEDicomTags* Tags, int64_t Limit, int Depth) {
@@ -468,8 +514,14 @@ void TDicomReadContext::DecodeSegmentedPalette(const uint8_t* Data, int64_t Leng
     return uint16_t(Data[i * 2] | (Data[i * 2 + 1] << 8));
   };
   const int32_t entries = PaletteEntriesCount > 0 ? std::min(PaletteEntriesCount, 65536) : 65536;
+  // The entries below the first mapped value take the value there, so that
+  // value must be inside the table.
+  if (Start < 0 || Start >= entries) {
+    fDamage = "DICOM palette damaged: its first mapped value lies past its table";
+    return;
+  }
   std::vector<uint16_t> table(size_t(entries), 0);
-  int64_t write = std::clamp<int64_t>(Start, 0, entries);
+  int64_t write = Start;
   auto put = [&](uint32_t v) {
     if (write >= 0 && write < entries) table[size_t(write)] = uint16_t(v);
     ++write;

@@ -13,6 +13,10 @@
 // kDicomMaxSequenceDepth deep, palette tables hold at most 65,536 entries
 // and the indirect segments of a segmented palette nest at most
 // kDicomMaxPaletteIndirection deep.
+//
+// A deflated file (transfer syntax 1.2.840.10008.1.2.1.99) has its data set
+// after the file meta group inflated into memory once; every position the
+// context reports from there on counts in the inflated data set.
 #pragma once
 
 #include "imaging/metadata/dicom_tags.h"
@@ -25,6 +29,7 @@
 #include <vector>
 
 class TStream;
+class TMemoryStream;
 class TIEBitmap;
 class TIOParams;
 class TIEBufferedReadStream;
@@ -65,8 +70,13 @@ class TDicomReadContext {
 
   // Where the element read last began (the injector copies from there).
   int64_t LastTagPosition() const { return LastTagPos; }
+  // Copies the data set from LastTagPosition to its end into Dest: the
+  // source's bytes, or the inflated ones of a deflated file.
+  void CopyFromLastTag(TStream* Dest);
   // A value ran past the end of the stream.
   bool Truncated() const { return fTruncated; }
+  // The data set was read inflated from a deflated file.
+  bool Inflated() const { return fInflated != nullptr; }
 
   bool Implicit = false;
   bool LittleEndian = true;
@@ -101,6 +111,9 @@ class TDicomReadContext {
   std::unique_ptr<TIEDicomTagItems> ReadSequence(int64_t& L, int64_t Limit, int Depth, bool BigEndian);
   void Interpret(const TIEDicomTag& Tag, uint32_t Number);
   void DecodeSegmentedPalette(const uint8_t* Data, int64_t Length, int Channel, int32_t Start);
+  // Puts the inflated data set, from the position on, in place of the
+  // source.
+  void InflateDataSet();
 
   uint16_t Read16(bool BigEndian);
   uint32_t Read32(bool BigEndian);
@@ -110,11 +123,18 @@ class TDicomReadContext {
   TIOParams* IOParams = nullptr;
   TIEBitmap* Bitmap = nullptr;
   TProgressRec Progress;
+  // The data set of a deflated file, which Stream then reads; declared
+  // first so that it outlives Stream, which positions its source as it ends.
+  std::unique_ptr<TMemoryStream> fInflated;
   std::unique_ptr<TIEBufferedReadStream> Stream;
   int64_t StreamSize = 0;
   int64_t LastTagPos = 0;
   bool InsideSharedFunctional = false;
   bool fTruncated = false;
+  // Why the tags make the image unreadable (a palette that cannot be
+  // built, a data set that does not inflate), or empty; reported when an
+  // image is asked for.
+  std::string fDamage;
 };
 
 // Reads a DICOM stream: tags into Params, then (unless ParamsOnly) frame

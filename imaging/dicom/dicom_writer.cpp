@@ -533,17 +533,15 @@ bool IEInjectDicomTags(TStream* Source, const TIEDicomTags* Tags, TStream* Desti
   TIOParams target;
   TMemoryStream pixels;
   bool found = false;
+  bool inflated = false;
   {
     TDicomReadContext reader(Source, progress);
     reader.ReadHeader();
     reader.ReadTags(&fileParams);
     found = reader.ImagePos >= 0;
-    if (found) {
-      // The pixel data element, from its tag to the end of the file.
-      const int64_t start = reader.LastTagPosition();
-      Source->SetPosition(start);
-      pixels.CopyFrom(Source, Source->Size() - start);
-    }
+    inflated = reader.Inflated();
+    // The pixel data element, from its tag to the end of the file.
+    if (found) reader.CopyFromLastTag(&pixels);
   }
   if (aborting) return false;
   if (found && pixels.Size() == 0) throw EIEException("Image content could not be read");
@@ -569,6 +567,8 @@ bool IEInjectDicomTags(TStream* Source, const TIEDicomTags* Tags, TStream* Desti
   }
   // The pixel data element is copied as it stands: it is the source's.
   t->DeleteTag(0x7FE0, 0x0010, true);
+  // The tags are written as they were read, not deflated again.
+  if (inflated) SetText(t, 0x0002, 0x0010, kTSExplicitLittle);
   if (!found && t->GetTag(0x0040, 0xA730) == nullptr)
     throw EIEException("Tag-only Dicom files require \"Content Sequence\" attribute");
   auto context = IEDicomBeginWrite(Destination, &target, 0, progress, false);

@@ -24,7 +24,20 @@ constexpr int32_t kSaveBufferSize = 256 * 1024;
 
 std::string Num(int64_t V) { return std::to_string(V); }
 
-TIEPDFStringObject* PDFString(const String& Text) { return new TIEPDFStringObject(StringToAnsi(Text)); }
+// A text string of the document: plain ASCII as it is, anything else as
+// UTF-16BE behind its byte-order mark, the form PDF readers take for text
+// that 8 bits cannot hold ("??" would stand for a Japanese author otherwise).
+TIEPDFStringObject* PDFString(const String& Text) {
+  bool ascii = true;
+  for (QChar c : Text) ascii = ascii && c.unicode() < 0x80;
+  if (ascii) return new TIEPDFStringObject(StringToAnsi(Text));
+  std::string utf16("\xFE\xFF", 2);
+  for (QChar c : Text) {
+    utf16.push_back(char(c.unicode() >> 8));
+    utf16.push_back(char(c.unicode() & 0xFF));
+  }
+  return new TIEPDFStringObject(utf16);
+}
 
 std::string TenDigits(int64_t Offset) {
   if (Offset < 0 || Offset > kPDFMaxOffset) throw EIEException("PDF document too large");
@@ -146,6 +159,11 @@ void TIEPDFBuilder::SaveToStream(TStream* fs, const String& Title, const String&
   tree->Add("Kids", kids);
   tree->Add("Count", new TIEPDFIntegerObject(PageCount()));
   AddIndirectObject(tree.get());
+  // The tree lives only for this save: it leaves the list however the save ends.
+  struct TDropLast {
+    std::vector<TIEPDFObject*>& List;
+    ~TDropLast() { List.pop_back(); }
+  } dropTree{fIndirectObjects};
   for (const auto& page : fPages) page->Add("Parent", new TIEPDFRefObject(tree->Index, 0));
   fCatalog->Add("Pages", new TIEPDFRefObject(tree->Index, 0));
 
@@ -167,8 +185,6 @@ void TIEPDFBuilder::SaveToStream(TStream* fs, const String& Title, const String&
            std::string(" ") + id + "]>>\nstartxref\n" + Num(xref) + "\n%%EOF\n";
   PDFPut(&out, table);
   if (!out.Flush()) throw EWriteError(QStringLiteral("Stream write error"));
-
-  fIndirectObjects.pop_back();
 }
 
 void TIEPDFBuilder::SaveToFile(const String& FileName, const String& Title, const String& Author,

@@ -1,6 +1,6 @@
 // TIEPDFBuilder: a PDF 1.4 document assembled in memory page by page and
 // written in one pass at the end. Pages share one resource dictionary;
-// images are encoded as they are added and moved to self-deleting temporary
+// images are encoded as they are added and moved to unnamed temporary
 // files, so a document of many large pages holds only its dictionaries and
 // content streams in memory. Drawing calls take points with the origin at
 // the page's top-left corner and Y growing downwards.

@@ -187,8 +187,10 @@ void TIEPDFBuilder::AddImage(double X, double Y, int32_t Width, int32_t Height, 
     mask->dict.Add("Width", new TIEPDFIntegerObject(alpha->Width()));
     mask->dict.Add("Height", new TIEPDFIntegerObject(alpha->Height()));
     for (int32_t y = 0; y < alpha->Height(); ++y) mask->AddContent(alpha->Scanline(y), size_t(alpha->Width()));
-    maskNumber = AddIndirectObject(mask.get());
+    // Cached before it is listed: a cache that fails leaves the document
+    // without a trace of the object.
     mask->FlushToCache();
+    maskNumber = AddIndirectObject(mask.get());
     fImages.push_back(std::move(mask));
   }
 
@@ -210,8 +212,8 @@ void TIEPDFBuilder::AddImage(double X, double Y, int32_t Width, int32_t Height, 
   image->dict.Add("Width", new TIEPDFIntegerObject(w));
   image->dict.Add("Height", new TIEPDFIntegerObject(h));
   if (maskNumber) image->dict.Add("SMask", new TIEPDFRefObject(maskNumber, 0));
-  const int32_t number = AddIndirectObject(image.get());
   image->FlushToCache();
+  const int32_t number = AddIndirectObject(image.get());
   const std::string name = std::string("lm") + std::to_string(fImages.size());
   fImages.push_back(std::move(image));
 

@@ -2,8 +2,10 @@
 #include "imaging/documents/pdf_objects.h"
 
 #include "imaging/pixel/temp_files.h"
+#include "platform/rtl/safe_save.h"
 #include "platform/rtl/streams.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 
@@ -180,8 +182,14 @@ int64_t TIEPDFStreamObject::DataLength() const {
 
 void TIEPDFStreamObject::FlushToCache() {
   if (cache) return;
-  auto file = TIETemporaryFileStream::CreateUnique(QStringLiteral("~iepdf"));
-  if (!databuf.empty()) file->WriteBuffer(databuf.data(), static_cast<int64_t>(databuf.size()));
+  // Unnamed, so that a killed save leaves no cache behind.
+  auto file = TIETemporaryFileStream::CreateUnnamed();
+  const auto size = static_cast<int64_t>(databuf.size());
+  errno = 0;
+  if (size > 0 && file->Write(databuf.data(), size) != size) {
+    // The document cannot be written: its cache is where the disk is full.
+    throw EWriteError(SaveFailureMessage(file->FileName(), SaveFailureReason(errno != 0 ? errno : EIO)));
+  }
   cacheLength = static_cast<int64_t>(databuf.size());
   cache = std::move(file);
   std::vector<uint8_t>().swap(databuf);

@@ -104,7 +104,9 @@ class TIEPDFStreamObject : public TIEPDFObject {
   void AddContent(const void* Data, size_t Length);
   void AddContent(const std::string& Text) { AddContent(Text.data(), Text.size()); }
   static std::unique_ptr<TIEPDFStreamObject> CreateCopy(const void* Data, size_t Length);
-  // Moves the data into a new self-deleting temporary file (at most once).
+  // Moves the data into a new unnamed temporary file (at most once). Raises
+  // EFCreateError when no such file can be made, and EWriteError (the save
+  // failure message naming the temporary folder) when it cannot hold the data.
   void FlushToCache();
   int64_t DataLength() const;
 

@@ -173,9 +173,12 @@ int32_t SwapUnit(uint16_t Type) {
 
 // Appends the thumbnail directory of the block read (Source, TIFF bytes) to
 // the new block in Stream (little-endian, its first directory's link still
-// 0) as it was: its entries and its JPEG bytes unchanged. False, with Stream
-// as it was, when the source has no JPEG thumbnail of the usual form.
-bool KeepSourceThumbnail(const std::vector<uint8_t>& Source, TMemoryStream& Stream) {
+// 0) as it was: its entries and its JPEG bytes unchanged. With OnlyJpegTags
+// only the compression and resolution entries go with the JPEG stream (the
+// strips and page tags of a page the TIFF writer made are dropped). False,
+// with Stream as it was, when the source has no JPEG thumbnail of the usual
+// form.
+bool KeepSourceThumbnail(const std::vector<uint8_t>& Source, TMemoryStream& Stream, bool OnlyJpegTags = false) {
   if (Source.size() < 8 || Stream.Size() < 8) return false;
   const bool little = Source[0] == 'I' && Source[1] == 'I';
   if (!little && !(Source[0] == 'M' && Source[1] == 'M')) return false;
@@ -208,6 +211,9 @@ bool KeepSourceThumbnail(const std::vector<uint8_t>& Source, TMemoryStream& Stre
       const uint16_t tag = dir.GetIdTag(i);
       const uint16_t type = dir.GetDataType(i);
       if (tag == kTagJPEGInterchangeFormat || tag == kTagJPEGInterchangeFormatLength) continue;
+      if (OnlyJpegTags && tag != kTagCompression && tag != kTagXResolution && tag != kTagYResolution &&
+          tag != kTagResolutionUnit)
+        continue;
       // Strips, pointers and unknown types would need their data moved: not
       // the usual JPEG thumbnail, which is re-encoded instead.
       if (type == ttUnknown || type > ttDouble || type == ttLongOffset || tag == kTagStripOffsets ||
@@ -290,8 +296,19 @@ void IEWriteExifBlock(TIOParams* Params, std::vector<uint8_t>& Block, bool WithH
     } catch (const EIEException&) {
       ok = false;
     }
+    // The TIFF writer gives the thumbnail a page of its own (strips, size,
+    // samples, subfile type 0, "the full image"); an EXIF thumbnail
+    // directory holds the JPEG stream and its resolution alone.
+    if (ok) {
+      std::vector<uint8_t> page = stream.Bytes();
+      page.resize(size_t(stream.Size()));
+      stream.Bytes() = withoutThumbnail;
+      stream.SetSize(int64_t(withoutThumbnail.size()));
+      ok = KeepSourceThumbnail(page, stream, /*OnlyJpegTags=*/true);
+    }
     if (!ok) {
       stream.Bytes() = withoutThumbnail;
+      stream.SetSize(int64_t(withoutThumbnail.size()));
       aborting = false;
     }
   }

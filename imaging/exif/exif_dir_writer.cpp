@@ -140,13 +140,11 @@ void WriteSignedRational(TIETIFFIFDWriter& W, TStream* S, uint16_t Tag, double V
   W.AddTag(Tag, ttSRational, 1, Int64ToDWordChecked(pos));
 }
 
-// A dimension as SHORT when it fits, else LONG.
+// A dimension as LONG: EXIF allows SHORT too, but libtiff takes only LONG
+// and warns on every read of a page that has the other.
 void WriteDimension(TIETIFFIFDWriter& W, uint16_t Tag, int32_t Value, const TIEArrayOfInteger* List) {
   if (!IETagInList(List, Tag)) return;
-  if (Value >= 0 && Value <= 0xFFFF)
-    W.WriteSingleShort(Tag, uint16_t(Value));
-  else
-    W.WriteSingleLong(Tag, uint32_t(Value));
+  W.WriteSingleLong(Tag, uint32_t(std::max(Value, 0)));
 }
 
 void WriteShortIfSet(TIETIFFIFDWriter& W, uint16_t Tag, int32_t Value) {
@@ -282,7 +280,8 @@ uint32_t WriteExifDirectory(TStream* Stream, TIOParams* P, bool& Abort) {
   W.WriteString(&M, 36867, P->EXIF_DateTimeOriginal, Abort);
   W.WriteString(&M, 36868, P->EXIF_DateTimeDigitized, Abort);
   W.WriteSingleRational(&M, 37122, P->EXIF_CompressedBitsPerPixel(), Abort, list);
-  W.WriteSingleRational(&M, 37377, P->EXIF_ShutterSpeedValue(), Abort, list);
+  // An APEX shutter speed is signed (exposures longer than a second).
+  WriteSignedRational(W, &M, 37377, P->EXIF_ShutterSpeedValue(), Abort, list);
   W.WriteSingleRational(&M, 37378, P->EXIF_ApertureValue(), Abort, list);
   WriteSignedRational(W, &M, 37379, P->EXIF_BrightnessValue(), Abort, list);
   WriteSignedRational(W, &M, 37380, P->EXIF_ExposureBiasValue(), Abort, list);
@@ -372,6 +371,8 @@ int32_t TextToIntDef0(const AnsiString& Text) {
   return ok ? v : 0;
 }
 
+bool AnySet(const double* Values, int32_t Count);
+
 uint32_t WriteGpsDirectory(TStream* Stream, TIOParams* P, bool& Abort) {
   TIETIFFIFDWriter W;
   TMemoryStream M;
@@ -394,8 +395,10 @@ uint32_t WriteGpsDirectory(TStream* Stream, TIOParams* P, bool& Abort) {
     W.WriteSingleByte(5, uint8_t(TextToIntDef0(P->EXIF_GPSAltitudeRef)));
     W.WriteSingleRational(&M, 6, P->EXIF_GPSAltitude, Abort);
   }
-  W.WriteMultiRational(&M, 7, {P->EXIF_GPSTimeStampHour, P->EXIF_GPSTimeStampMinute, P->EXIF_GPSTimeStampSecond},
-                       Abort);
+  // A time the photo did not give (-1) is not written as midnight.
+  const double time[3] = {P->EXIF_GPSTimeStampHour, P->EXIF_GPSTimeStampMinute, P->EXIF_GPSTimeStampSecond};
+  if (AnySet(time, 3))
+    W.WriteMultiRational(&M, 7, {std::max(time[0], 0.0), std::max(time[1], 0.0), std::max(time[2], 0.0)}, Abort);
   W.WriteString(&M, 8, P->EXIF_GPSSatellites, Abort);
   WriteInlineText(W, &M, 9, P->EXIF_GPSStatus, Abort);
   WriteInlineText(W, &M, 10, P->EXIF_GPSMeasureMode, Abort);

@@ -6,6 +6,7 @@
 #include "imaging/pixel/stream_helpers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -124,7 +125,22 @@ void TIETIFFIFDWriter::WriteMultiRational(TStream* Stream, uint16_t tag, const s
   std::vector<uint8_t> bytes(values.size() * 8);
   for (size_t i = 0; i < values.size(); ++i) {
     int32_t num = 0, den = 1;
+    // The smallest fraction near the value, unless it is not the value: one a
+    // camera gave as a decimal fraction (70001/1000000) is written as that
+    // again, where the nearest small fraction (697/9957) would change its
+    // digits.
     RationalFromFloat(values[i], num, den, 5e-9);
+    const double v = values[i];
+    bool exact = den == 0 || std::fabs(double(num) / double(den) - v) <= 1e-12 * std::max(1.0, std::fabs(v));
+    for (int64_t d = 1; d <= 1000000000 && !exact && std::isfinite(v) && v >= 0; d *= 10) {
+      const double n = std::nearbyint(v * double(d));
+      if (n > double(INT32_MAX)) break;
+      if (std::fabs(v * double(d) - n) <= 1e-6) {
+        num = int32_t(n);
+        den = int32_t(d);
+        exact = true;
+      }
+    }
     PutLE32(bytes.data() + i * 8, static_cast<uint32_t>(num));
     PutLE32(bytes.data() + i * 8 + 4, static_cast<uint32_t>(den));
   }
@@ -141,10 +157,9 @@ void TIETIFFIFDWriter::WriteString(TStream* Stream, uint16_t tag, const AnsiStri
            PackLE(reinterpret_cast<const uint8_t*>(ss.c_str()), ss.size() + 1));
     return;
   }
-  if (ss.size() == 4) {
-    WriteMiniString(tag, ss);
-    return;
-  }
+  // Four letters and their NUL are five bytes: out of line like any longer
+  // text, never four in the entry without the terminator (libtiff warns on
+  // every read of such a value, and other readers lose its last letter).
   if (ss.size() >= size_t(INT32_MAX)) throw EIEException("DWord out of range");
   // The text and its NUL, one guarded write.
   const uint32_t at = WriteOutOfLine(Stream, ss.c_str(), int64_t(ss.size()) + 1, Aborting);

@@ -8,6 +8,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace {
@@ -18,7 +19,19 @@ bool HasSVGTag(std::span<const uint8_t> Head) {
   return text.find("<svg") != std::string_view::npos;
 }
 
-TIOFileType SVGTag(const TIEProbeInput& In) { return IEProbeAnswer(HasSVGTag(In.Head), ioSVG); }
+// "<svg" in the head; or, for XML text that opens with a declaration, a
+// comment or a document type (which may be long), within its first 64 KiB.
+TIOFileType SVGTag(const TIEProbeInput& In) {
+  const TIEProbeHead head(In);
+  if (HasSVGTag(head.Bytes())) return ioSVG;
+  std::string_view text = head.Text(head.Bytes().size());
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  text.remove_prefix(std::min(text.size(), text.find_first_not_of(" \t\r\n")));
+  if (!text.starts_with("<?xml") && !text.starts_with("<!--") && !text.starts_with("<!DOCTYPE")) return ioUnknown;
+  if (In.Stream == nullptr) return ioUnknown;
+  TStreamPositionGuard guard(In.Stream);
+  return IEProbeAnswer(HasSVGTag(IEReadStreamHead(In.Stream, 64 * 1024).Bytes), ioSVG);
+}
 
 }  // namespace
 

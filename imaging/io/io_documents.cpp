@@ -28,18 +28,57 @@ void Begin(TVazuzAdIO& IO, TIOFileType Code, const String& FileName, std::unique
   // A document left open is dropped: its file stays as it was.
   Document.reset();
   Stream.reset();
-  auto file = std::make_unique<TSafeSaveStream>(FileName, IO.ExpectedFileState(FileName));
+  std::unique_ptr<TSafeSaveStream> file;
+  try {
+    file = std::make_unique<TSafeSaveStream>(FileName, IO.ExpectedFileState(FileName));
+  } catch (const Exception& e) {
+    // A target that may not be replaced (read-only, changed, folder not
+    // writable) says so as a save does.
+    IO.SetAborting(true);
+    IO.SetLastError(e.Message());
+    throw;
+  }
   Document = begin(file.get(), IO.GetParams(), -1);
   Stream = std::move(file);
 }
 
-void AddPage(TVazuzAdIO& IO, TIOFileType Code, TIEPageDocument* Document, const char* Missing) {
+// Called while a failure is handled: drops the document and its temporary
+// file (the target stays as it was), keeps the failure as LastError and
+// raises it again, as the save's own message ("disk full") when a write to
+// the file fell short, whatever the writer made of that.
+[[noreturn]] void DropDocument(TVazuzAdIO& IO, std::unique_ptr<TSafeSaveStream>& Stream,
+                               std::unique_ptr<TIEPageDocument>& Document) {
+  const String shortWrite = Stream ? Stream->WriteFailure() : String();
+  Document.reset();  // before the stream it writes to
+  Stream.reset();
+  IO.SetAborting(true);
+  if (!shortWrite.isEmpty()) {
+    IO.SetLastError(shortWrite);
+    throw EWriteError(shortWrite);
+  }
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    IO.SetLastError(String::fromUtf8(e.what()));
+  } catch (...) {
+  }
+  throw;
+}
+
+// A page that cannot be added drops the whole document: the pages so far
+// would never make the document asked for.
+void AddPage(TVazuzAdIO& IO, TIOFileType Code, std::unique_ptr<TSafeSaveStream>& Stream,
+             std::unique_ptr<TIEPageDocument>& Document, const char* Missing) {
   if (!Document) throw EIEException(Missing);
   // The attached view's layers make the page when the format takes them.
   if (const TIEFormatHandler* record = IEFormatHandler(Code); record && record->AddViewLayersPage) {
     IO.SetAborting(false);
     TProgressRec progress = IO.MakeProgress();
-    if (record->AddViewLayersPage(IO, *Document, progress)) return;
+    try {
+      if (record->AddViewLayersPage(IO, *Document, progress)) return;
+    } catch (...) {
+      DropDocument(IO, Stream, Document);
+    }
   }
   if (!IO.PrepareBitmap(true, TIEPixelFormats{}, false)) return;
   IO.DoStartWork(ieftBeforeSave);
@@ -48,9 +87,8 @@ void AddPage(TVazuzAdIO& IO, TIOFileType Code, TIEPageDocument* Document, const 
     TProgressRec progress = IO.MakeProgress();
     Document->AddPage(IO.IEBitmap(), IO.GetParams(), progress);
   } catch (...) {
-    KeepExceptionMessage(IO);
     IO.DoFinishWork(ieftAfterSave);
-    throw;
+    DropDocument(IO, Stream, Document);
   }
   IO.DoFinishWork(ieftAfterSave);
 }
@@ -62,8 +100,12 @@ void Close(TVazuzAdIO& IO, std::unique_ptr<TSafeSaveStream>& Stream, std::unique
   std::unique_ptr<TIEPageDocument> document = std::move(Document);
   std::unique_ptr<TSafeSaveStream> stream = std::move(Stream);
   if (!document || !stream) return;
-  TProgressRec progress = IO.MakeProgress();
-  document->Finish(IO.GetParams(), progress);
+  try {
+    TProgressRec progress = IO.MakeProgress();
+    document->Finish(IO.GetParams(), progress);
+  } catch (...) {
+    DropDocument(IO, stream, document);
+  }
   document.reset();
   String error;
   if (!stream->Commit(&error)) {
@@ -100,12 +142,12 @@ bool TVazuzAdIO::ImportFromStreamSVG(TStream* Stream, int32_t Width, int32_t Hei
 
 void TVazuzAdIO::CreatePSFile(const String& FileName) { Begin(*this, ioPS, FileName, fPS_stream, fPS_handle); }
 
-void TVazuzAdIO::SaveToPS() { AddPage(*this, ioPS, fPS_handle.get(), "No PostScript document in progress"); }
+void TVazuzAdIO::SaveToPS() { AddPage(*this, ioPS, fPS_stream, fPS_handle, "No PostScript document in progress"); }
 
 void TVazuzAdIO::ClosePSFile() { Close(*this, fPS_stream, fPS_handle); }
 
 void TVazuzAdIO::CreatePDFFile(const String& FileName) { Begin(*this, ioPDF, FileName, fPDF_stream, fPDF_handle); }
 
-void TVazuzAdIO::SaveToPDF() { AddPage(*this, ioPDF, fPDF_handle.get(), "No PDF document in progress"); }
+void TVazuzAdIO::SaveToPDF() { AddPage(*this, ioPDF, fPDF_stream, fPDF_handle, "No PDF document in progress"); }
 
 void TVazuzAdIO::ClosePDFFile() { Close(*this, fPDF_stream, fPDF_handle); }

@@ -39,9 +39,10 @@ bool InjectJpegFile(TVazuzAdIO* IO, const String& InputFileName, const String& O
   TProgressRec progress = IO->MakeProgress();
   TIEFinishWorkGuard finish(IO, ieftAfterOther);
   IO->DoStartWork(ieftBeforeOther);
-  // What the output was when the input was read: a change another program
-  // makes meanwhile wins over this write.
-  const TFileState read = TFileState::Of(OutputFileName);
+  // What the output was when the parameter record was read from it: a
+  // change another program made since (a tag, a keyword) wins over this
+  // write, which would otherwise drop it under values read before it.
+  const TFileState read = IO->ExpectedParamsFileState(OutputFileName);
   const bool asLoaded = read.SameAs(IO->ExpectedFileState(OutputFileName));
   TMemoryStream input;
   try {
@@ -65,8 +66,9 @@ bool InjectJpegFile(TVazuzAdIO* IO, const String& InputFileName, const String& O
     IO->SetLastError(e.Message());
     throw;
   }
-  // A later save of the loaded image over this file is not refused for the
-  // change made here (but still is for one another program made before it).
+  // A later save of the loaded image over this file, or a second injection,
+  // is not refused for the change made here.
+  IO->NoteParamsFileWritten(OutputFileName);
   if (asLoaded) IO->NoteFileWritten(OutputFileName, true);
   return finish.Finish(true);
 }

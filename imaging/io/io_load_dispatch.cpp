@@ -222,7 +222,18 @@ TFileState TVazuzAdIO::ExpectedFileState(const String& FileName) const {
   return TFileState::Of(FileName);
 }
 
+TFileState TVazuzAdIO::ExpectedParamsFileState(const String& FileName) const {
+  if (!fParamsFile.isEmpty() && SameFileName(fParamsFile, FileName)) return fParamsState;
+  return ExpectedFileState(FileName);
+}
+
+void TVazuzAdIO::NoteParamsFileWritten(const String& FileName) {
+  if (!fParamsFile.isEmpty() && SameFileName(fParamsFile, FileName)) fParamsState = TFileState::Of(FileName);
+}
+
 void TVazuzAdIO::NoteFileWritten(const String& FileName, bool OnlyIfLoaded) {
+  // The record read from the file now describes what was written.
+  NoteParamsFileWritten(FileName);
   if (OnlyIfLoaded && (fLoadedFile.isEmpty() || !SameFileName(fLoadedFile, FileName))) return;
   fLoadedFile = QFileInfo(FileName).absoluteFilePath();
   fLoadedState = TFileState::Of(FileName);
@@ -261,6 +272,7 @@ bool TVazuzAdIO::LoadFromFile(const String& FileName, TIOFileType FileFormat) {
     }
   } loadedNote{this, QFileInfo(name).absoluteFilePath(), TFileState::Of(name)};
   fLoadedFile.clear();
+  fParamsFile.clear();
 
   // Formats no signature tells (video files other than AVI, wireless
   // bitmaps, whose header is four small numbers) are known by their

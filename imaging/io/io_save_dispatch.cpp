@@ -13,6 +13,7 @@
 #include "imaging/io/io_format_roads.h"
 #include "imaging/io/io_threads.h"
 #include "imaging/metadata/format_registry.h"
+#include "imaging/exif/tiff_ifd_writer.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/file_name_helpers.h"
 #include "imaging/pixel/progress.h"
@@ -72,6 +73,15 @@ TIOFileType IEFileNameToFileType(const String& FileName, bool AllowAVI, bool Use
   return ioUnknown;
 }
 
+
+// The EXIF pixel dimensions a photo gave describe its own image: a save of
+// an edited (resized, cropped, turned) image writes the size it has.
+static void FollowSavedImageSize(TIOParams* Params, const TIEBitmap* Bitmap) {
+  if (Params == nullptr || Bitmap == nullptr || Bitmap->IsEmpty() || !Params->EXIF_HasEXIFData) return;
+  if (IETagInList(&Params->EXIF_Tags, 40962)) Params->SetEXIF_ExifImageWidth(Bitmap->Width());
+  if (IETagInList(&Params->EXIF_Tags, 40963)) Params->SetEXIF_ExifImageHeight(Bitmap->Height());
+}
+
 void TVazuzAdIO::SaveToFile(const String& FileName, TIOFileType ImageFormat) {
   if (FileName.isEmpty()) return;
   TIOParams* params = GetParams();
@@ -84,6 +94,7 @@ void TVazuzAdIO::SaveToFile(const String& FileName, TIOFileType ImageFormat) {
   if (code == ioUnknown) code = ioJPEG;
 
   if (NeedsBitmapCheck(code)) CheckBitmap(true);
+  FollowSavedImageSize(params, fIEBitmap);
   TIEFileFormatInfo* entry = IEFormatInfoFromType(code);
   if (TakesRecordRoad(code, entry)) return ieio::SaveFormat(*this, code, {.FileName = FileName});
 
@@ -161,6 +172,7 @@ void TVazuzAdIO::SaveToStream(TStream* Stream, TIOFileType FileType) {
   if (code == ioUnknown) code = ioJPEG;
 
   if (NeedsBitmapCheck(code)) CheckBitmap(true);
+  FollowSavedImageSize(params, fIEBitmap);
   if (TakesRecordRoad(code, IEFormatInfoFromType(code))) return ieio::SaveFormat(*this, code, {.Stream = Stream});
 
   if (IsBackgroundRun()) {

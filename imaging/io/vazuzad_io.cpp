@@ -16,6 +16,8 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/rtl/streams.h"
 
+#include <QFileInfo>
+
 // ---- Construction ------------------------------------------------------------
 
 TVazuzAdIO::TVazuzAdIO(TObject* /*Owner*/) {
@@ -168,7 +170,16 @@ void TVazuzAdIO::AssignParams(TObject* Source) {
 }
 
 bool TVazuzAdIO::ParamsFromFile(const String& FileName, TIOFileType Format) {
-  return ReadParamsOnly(FileName, nullptr, Format, true);
+  // The state before anything is read: a change made during the read is
+  // one the record does not hold either.
+  const TFileState state = TFileState::Of(FileName);
+  fParamsFile.clear();
+  const bool read = ReadParamsOnly(FileName, nullptr, Format, true);
+  if (read) {
+    fParamsFile = QFileInfo(FileName).absoluteFilePath();
+    fParamsState = state;
+  }
+  return read;
 }
 
 bool TVazuzAdIO::ParamsFromFile(const String& FileName, bool bUseExtension) {

@@ -312,10 +312,19 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   // had when this component loaded (or last wrote) it, so that another
   // program's change made since is kept; for any other name its state now.
   TFileState ExpectedFileState(const String& FileName) const;
+  // The state FileName must still have when a metadata injection rewrites
+  // it: the one it had when the parameter record was read from it (by a
+  // load or a parameters read, whichever came last), so that what another
+  // program wrote since is not lost under values read before it; for any
+  // other name as ExpectedFileState.
+  TFileState ExpectedParamsFileState(const String& FileName) const;
   // After this component rewrote FileName (a save, a metadata injection):
   // its new state is the one the next save of it expects. With OnlyIfLoaded
   // nothing changes unless FileName is the file the image came from.
   void NoteFileWritten(const String& FileName, bool OnlyIfLoaded = false);
+  // After this component rewrote the metadata of FileName: when the record
+  // was read from it, its new state is the one the next injection expects.
+  void NoteParamsFileWritten(const String& FileName);
 
   // Events. OnProgress and OnFinishWork may be raised on a background
   // thread of the component when no view with a parent window is bound.
@@ -588,7 +597,10 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   // closed), Save adds the current image as the next page, Close completes
   // the document. One PostScript and one PDF document may be in progress at
   // once; the destructor closes both. Save without a document of its kind
-  // raises EIEException.
+  // raises EIEException. A page that cannot be added (its image, or a
+  // temporary or target file that cannot be written) raises, with the
+  // reason in LastError, and drops the document: its file stays as it was,
+  // and Close then has nothing to do.
   void CreatePSFile(const String& FileName);
   void SaveToPS();
   void ClosePSFile();
@@ -853,6 +865,10 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   // the load began; empty when the image came from elsewhere.
   String fLoadedFile;
   TFileState fLoadedState;
+  // The file the parameter record was last read from without its image (a
+  // parameters read) and its state before that read; cleared by a load.
+  String fParamsFile;
+  TFileState fParamsState;
   TIEProgressEvent fOnIntProgress;
   TIETask fProgressTask = ietUnknown;
 

@@ -14,6 +14,8 @@
 #include "platform/rtl/safe_save.h"
 #include "platform/rtl/streams.h"
 
+#include <QCryptographicHash>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -489,12 +491,127 @@ bool InjectSegment(TStream* InStream, TStream* OutStream, TProgressRec& Progress
 
 }  // namespace
 
+namespace {
+
+constexpr char kPhotoshopApp13[] = "Photoshop 3.0";  // and its zero
+constexpr size_t kPhotoshopApp13Length = sizeof(kPhotoshopApp13);
+constexpr uint16_t kResourceIPTC = 0x0404, kResourceIPTCDigest = 0x0425;
+
+// The Photoshop image resources of the APP13 segments before the scan, joined
+// in file order (a list may run over several segments); the stream's
+// position is kept.
+std::vector<uint8_t> ReadPhotoshopResources(TStream* Stream) {
+  const int64_t start = Stream->Position();
+  std::vector<uint8_t> resources;
+  TBufferedStreamReader in(Stream);
+  uint8_t b = 0, code = 0;
+  if (!in.ReadByte(b) || b != 0xFF || !in.ReadByte(code) || code != 0xD8) {
+    Stream->SetPosition(start);
+    return resources;
+  }
+  for (;;) {
+    if (!in.ReadByte(b) || b != 0xFF) break;
+    do {
+      if (!in.ReadByte(code)) code = 0xD9;
+    } while (code == 0xFF);
+    if (code == 0xDA || code == 0xD9) break;
+    if (code == 0x01 || (code >= 0xD0 && code <= 0xD7)) continue;
+    uint16_t len = 0;
+    if (!in.ReadWord(len) || len < 2) break;
+    std::vector<uint8_t> payload(size_t(len) - 2);
+    if (in.Read(payload.data(), int64_t(payload.size())) != int64_t(payload.size())) break;
+    if (code == 0xED && payload.size() >= kPhotoshopApp13Length &&
+        std::memcmp(payload.data(), kPhotoshopApp13, kPhotoshopApp13Length) == 0)
+      resources.insert(resources.end(), payload.begin() + ptrdiff_t(kPhotoshopApp13Length), payload.end());
+  }
+  Stream->SetPosition(start);
+  return resources;
+}
+
+struct TPhotoshopResource {
+  uint16_t Id = 0;
+  size_t Start = 0, End = 0;  // the whole resource, its padding included
+  size_t Data = 0, Size = 0;  // its data
+};
+
+// The resources of a list; false for one that does not read to its end.
+bool SplitPhotoshopResources(const std::vector<uint8_t>& List, std::vector<TPhotoshopResource>& Resources) {
+  const TByteReader r(List, false);
+  size_t at = 0;
+  while (at < List.size()) {
+    if (!r.Has(at, 7) || std::memcmp(List.data() + at, "8BIM", 4) != 0) return false;
+    TPhotoshopResource res;
+    res.Start = at;
+    res.Id = r.BE16At(at + 4);
+    const size_t nameLength = List[at + 6];
+    const size_t name = (1 + nameLength + 1) & ~size_t(1);  // padded to an even size
+    const size_t sizeAt = at + 6 + name;
+    if (!r.Has(sizeAt, 4)) return false;
+    res.Size = r.BE32At(sizeAt);
+    res.Data = sizeAt + 4;
+    if (res.Size > List.size() - std::min(List.size(), res.Data)) return false;
+    res.End = std::min(List.size(), res.Data + ((res.Size + 1) & ~size_t(1)));
+    Resources.push_back(res);
+    at = res.End;
+  }
+  return true;
+}
+
+// The payload of the new APP13: the IPTC record's resource where the old one
+// stood (first when there was none), an IPTC digest renewed for the new
+// record, every other resource (a thumbnail, print settings, slices) as it
+// was. A list that does not read gives the IPTC resource alone.
+std::vector<uint8_t> PhotoshopBlock(const std::vector<uint8_t>& Old, TIEIPTCInfoList* IPTC) {
+  std::vector<uint8_t> iptcBlock;
+  int32_t length = 0;
+  IPTC->SaveToStandardBuffer(iptcBlock, length, true);
+  iptcBlock.resize(size_t(std::max(length, 0)));
+  std::vector<TPhotoshopResource> resources;
+  if (Old.empty() || !SplitPhotoshopResources(Old, resources)) return iptcBlock;
+  const std::vector<uint8_t> iptcResource =
+      iptcBlock.size() > kPhotoshopApp13Length
+          ? std::vector<uint8_t>(iptcBlock.begin() + ptrdiff_t(kPhotoshopApp13Length), iptcBlock.end())
+          : std::vector<uint8_t>();
+  std::vector<TPhotoshopResource> wrapped;
+  SplitPhotoshopResources(iptcResource, wrapped);
+  std::vector<uint8_t> out(kPhotoshopApp13, kPhotoshopApp13 + kPhotoshopApp13Length);
+  const bool hadIPTC = std::any_of(resources.begin(), resources.end(),
+                                   [](const TPhotoshopResource& R) { return R.Id == kResourceIPTC; });
+  bool iptcWritten = false;
+  auto writeIPTC = [&] {
+    if (!iptcWritten) out.insert(out.end(), iptcResource.begin(), iptcResource.end());
+    iptcWritten = true;
+  };
+  if (!hadIPTC) writeIPTC();
+  for (const TPhotoshopResource& res : resources) {
+    if (res.Id == kResourceIPTC) {
+      writeIPTC();
+    } else if (res.Id == kResourceIPTCDigest) {
+      // The digest says whether the IPTC record is the one other resources
+      // (XMP) were written with: it follows the record, or goes with it.
+      if (wrapped.empty() || res.Size != 16) continue;
+      const QByteArray digest = QCryptographicHash::hash(
+          QByteArrayView(iptcResource.data() + wrapped[0].Data, qsizetype(wrapped[0].Size)), QCryptographicHash::Md5);
+      out.insert(out.end(), Old.begin() + ptrdiff_t(res.Start), Old.begin() + ptrdiff_t(res.Data));
+      out.insert(out.end(), digest.begin(), digest.end());
+    } else {
+      out.insert(out.end(), Old.begin() + ptrdiff_t(res.Start), Old.begin() + ptrdiff_t(res.End));
+    }
+  }
+  // Nothing left but the signature: no segment.
+  if (out.size() == kPhotoshopApp13Length) out.clear();
+  return out;
+}
+
+}  // namespace
+
 bool InjectJPEGIPTCStream(TStream* InStream, TStream* OutStream, TIEIPTCInfoList* IPTC, TProgressRec& Progress) {
   if (InStream == nullptr || OutStream == nullptr || IPTC == nullptr) return false;
+  // The other resources of the old APP13 stay beside the new record.
+  const std::vector<uint8_t> old = ReadPhotoshopResources(InStream);
   auto block = [&](std::vector<uint8_t>& bytes) {
-    int32_t length = 0;
-    IPTC->SaveToStandardBuffer(bytes, length, true);
-    return int64_t(length);
+    bytes = PhotoshopBlock(old, IPTC);
+    return int64_t(bytes.size());
   };
   auto segment = [](TBufferedStreamReader& in, TByteWriter& out, uint8_t code, auto& place) {
     if (code >= 0xE0 && code <= 0xEC) {

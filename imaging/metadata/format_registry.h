@@ -364,7 +364,8 @@ struct TIEFrameOptions {
   // Why a source's frames are not read at all (null: they are); the stream
   // position is the front end's to restore.
   std::function<const char*(TStream* Stream)> Refuse;
-  // A frame's display time in milliseconds (0 or less: the default).
+  // The frames' display time in milliseconds, as the first frame's record
+  // tells it for the source (0 or less: the default).
   std::function<double(TIOParams& Params)> DelayTime;
 };
 

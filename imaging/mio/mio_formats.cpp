@@ -117,9 +117,12 @@ bool LoadFrames(TVazuzAdMIO& IO, TIOFileType Code, TStream* Stream) {
   reader.Read = [record, walk](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& R, std::unique_ptr<TIEMask>& M,
                                int32_t& Count) { ieio::ReadFrame(*record, S, B, P, R, M, Count, *walk); };
   if (options.DelayTime) {
-    reader.Extras = [record](TVazuzAdMIO& Owner, int32_t idx, TIOParams& P) {
-      const double time = record->Frames.DelayTime(P);
-      Owner.IEMBitmap()->SetImageDelayTime(idx, time > 0 ? time : 100);
+    // The display time is the source's, told by its first frame's record.
+    auto time = std::make_shared<double>(0);
+    auto told = std::make_shared<bool>(false);
+    reader.Extras = [record, time, told](TVazuzAdMIO& Owner, int32_t idx, TIOParams& P) {
+      if (!*told) *time = record->Frames.DelayTime(P), *told = true;
+      Owner.IEMBitmap()->SetImageDelayTime(idx, *time > 0 ? *time : 100);
     };
   }
   return RunFrameLoader(IO, Stream, reader);

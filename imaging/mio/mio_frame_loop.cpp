@@ -236,13 +236,36 @@ void RunFileSaver(TVazuzAdMIO& IO, const String& FileName, const std::function<v
     if (TIECustomMultiBitmap* m = IO.IEMBitmap()) m->SetFilename(FileName);
   };
   try {
-    TSafeSaveStream out(FileName);
-    StreamSaver(&out);
-    if (!IO.Aborting() && Finish) {
-      out.SetPosition(0);
-      Finish(&out);
+    std::unique_ptr<TSafeSaveStream> file;
+    try {
+      file = std::make_unique<TSafeSaveStream>(FileName);
+    } catch (const Exception& e) {
+      // A target that may not be replaced says why, as a save of one image does.
+      IO.SetAborting(true);
+      IO.SetLastError(e.Message());
+      throw;
     }
-    if (IO.Aborting()) {
+    TSafeSaveStream& out = *file;
+    try {
+      StreamSaver(&out);
+      if (!IO.Aborting() && Finish) {
+        out.SetPosition(0);
+        Finish(&out);
+      }
+    } catch (const std::exception&) {
+      // A write that fell short (disk full) is the reason, not what the
+      // frame writer raised over it.
+      const String failure = out.WriteFailure();
+      if (failure.isEmpty()) throw;
+      IO.SetAborting(true);
+      IO.SetLastError(failure);
+      throw EWriteError(failure);
+    }
+    if (!out.WriteFailure().isEmpty()) {
+      IO.SetAborting(true);
+      IO.SetLastError(out.WriteFailure());
+      out.Discard();
+    } else if (IO.Aborting()) {
       out.Discard();
     } else {
       String error;

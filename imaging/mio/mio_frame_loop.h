@@ -73,7 +73,9 @@ struct TFrameWriter {
 void RunFrameSaver(TVazuzAdMIO& IO, TStream* Stream, bool SelectedOnly, const TFrameWriter& Writer);
 // The file saver: the stream saver on a temporary file that replaces
 // FileName only when the save succeeded; Finish may rework the whole
-// content first (at position 0).
+// content first (at position 0). A write that falls short (disk full)
+// fails the save with the one save failure message in LastError (raised
+// as EWriteError when the writer raised over it).
 void RunFileSaver(TVazuzAdMIO& IO, const String& FileName, const std::function<void(TStream*)>& StreamSaver,
                   const std::function<void(TStream*)>& Finish = {});
 

@@ -104,6 +104,22 @@ std::unique_ptr<TIETemporaryFileStream> TIETemporaryFileStream::CreateUnique(con
   RaiseCreateError(name, lastError);
 }
 
+std::unique_ptr<TIETemporaryFileStream> TIETemporaryFileStream::CreateUnnamed(const String& Folder) {
+  String folder = Folder.isEmpty() ? IETempFolder() : Folder;
+  if (folder.size() > 1 && folder.endsWith(u'/')) folder.chop(1);
+  int fd;
+  do {
+    fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd >= 0) return std::unique_ptr<TIETemporaryFileStream>(new TIETemporaryFileStream(Created{}, fd, folder, false));
+  // Only a file system without unnamed files is worth the second way.
+  if (errno != EISDIR && errno != EOPNOTSUPP && errno != EINVAL) RaiseCreateError(folder, errno);
+  std::unique_ptr<TIETemporaryFileStream> named = CreateUnique(QStringLiteral("~ietemp"), folder, QStringLiteral(".tmp"), false);
+  ::unlink(QFile::encodeName(named->fFileName).constData());
+  named->fFileName = folder;
+  return named;
+}
+
 TIETemporaryFileStream::~TIETemporaryFileStream() {
   if (fHandle >= 0) ::close(fHandle);
   if (fAutoDelete) ::unlink(QFile::encodeName(fFileName).constData());

@@ -52,6 +52,13 @@ class TIETemporaryFileStream : public TStream {
                                                               const String& Extension = QStringLiteral(".tmp"),
                                                               bool AutoDelete = true);
 
+  // A file with no name at all (O_TMPFILE) in Folder (default
+  // IETempFolder()), so that a process killed while it holds the file
+  // leaves nothing behind; where the file system has no unnamed files, one
+  // made as CreateUnique makes it loses its name at once. FileName() is the
+  // folder. Raises EFCreateError when the folder refuses the file.
+  static std::unique_ptr<TIETemporaryFileStream> CreateUnnamed(const String& Folder = String());
+
   int64_t Read(void* Buffer, int64_t Count) override;
   int64_t Write(const void* Buffer, int64_t Count) override;
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;

@@ -216,11 +216,15 @@ void ReadGPSValues(TIETIFFIFDReader& Gps, TIOParams* P) {
   ReadGPSPosition(Gps, 2, P->EXIF_GPSLatitudeDegrees, P->EXIF_GPSLatitudeMinutes, P->EXIF_GPSLatitudeSeconds);
   P->EXIF_GPSLongitudeRef = Text(Gps, 3);
   ReadGPSPosition(Gps, 4, P->EXIF_GPSLongitudeDegrees, P->EXIF_GPSLongitudeMinutes, P->EXIF_GPSLongitudeSeconds);
-  P->EXIF_GPSAltitudeRef = std::to_string(Gps.ReadInteger(5, 0, 0));
+  // An altitude the file does not give stays absent: a write must not
+  // invent "0 m above sea level" for it.
+  const int64_t altitudeRef = Gps.ReadInteger(5, 0, -1);
+  P->EXIF_GPSAltitudeRef = altitudeRef < 0 ? AnsiString() : std::to_string(altitudeRef);
   P->EXIF_GPSAltitude = Gps.ReadRational(6, 0, 0);
-  P->EXIF_GPSTimeStampHour = IndexedRational(Gps, 7, 0, 0);
-  P->EXIF_GPSTimeStampMinute = IndexedRational(Gps, 7, 1, 0);
-  P->EXIF_GPSTimeStampSecond = IndexedRational(Gps, 7, 2, 0);
+  // -1 for a time the file does not give, so that no write invents one.
+  P->EXIF_GPSTimeStampHour = IndexedRational(Gps, 7, 0, -1);
+  P->EXIF_GPSTimeStampMinute = IndexedRational(Gps, 7, 1, -1);
+  P->EXIF_GPSTimeStampSecond = IndexedRational(Gps, 7, 2, -1);
   P->EXIF_GPSSatellites = Text(Gps, 8);
   P->EXIF_GPSStatus = Text(Gps, 9);
   P->EXIF_GPSMeasureMode = Text(Gps, 10);
@@ -430,14 +434,23 @@ void ReadTIFFUserComment(TIETIFFIFDReader* IFD, TIOParams* IOParams) {
   const char* rest = value.data() + 8;
   const size_t n = value.size() - 8;
   if (std::memcmp(code.data(), kExifUserCommentUNICODE, 8) == 0) {
-    // UTF-16 little-endian whatever the file's order; an odd last byte is a
-    // character with a zero high byte.
+    // UTF-16 in the block's byte order, as EXIF and exiftool take it, unless
+    // the bytes plainly say otherwise: writers of little-endian comments in
+    // big-endian blocks are common, and Latin text then has its zero bytes
+    // on the other side. An odd last byte is a character with a zero high
+    // byte.
+    size_t zeroEven = 0, zeroOdd = 0;
+    for (size_t k = 0; k + 1 < n; k += 2) {
+      zeroEven += rest[k] == 0 ? 1 : 0;
+      zeroOdd += rest[k + 1] == 0 ? 1 : 0;
+    }
+    const bool little = zeroOdd != zeroEven ? zeroOdd > zeroEven : IFD == nullptr || IFD->LittleEndian;
     String text;
     text.reserve(qsizetype((n + 1) / 2));
     for (size_t k = 0; k < n; k += 2) {
-      const uint16_t lo = uint8_t(rest[k]);
-      const uint16_t hi = k + 1 < n ? uint8_t(rest[k + 1]) : 0;
-      text.append(QChar(char16_t(lo | (hi << 8))));
+      const uint16_t first = uint8_t(rest[k]);
+      const uint16_t second = k + 1 < n ? uint8_t(rest[k + 1]) : 0;
+      text.append(QChar(char16_t(little ? first | (second << 8) : (first << 8) | second)));
     }
     IOParams->EXIF_UserCommentCode = code;
     IOParams->EXIF_UserComment = WithoutTrailingNuls(text);

@@ -406,7 +406,7 @@ int32_t RewriteWithoutPages(TStream* Source, TStream* Dest, const int32_t* Pages
 
 std::unique_ptr<TStream> MakeRewriteBuffer(int64_t SourceSize) {
   if (SourceSize >= kMemoryRewriteLimit)
-    return TIETemporaryFileStream::CreateUnique(QStringLiteral("DTIF"), String(), QStringLiteral(".tmp"), true);
+    return TIETemporaryFileStream::CreateUnnamed();  // nothing left behind by a killed rewrite
   auto m = std::make_unique<TMemoryStream>();
   m->Bytes().reserve(size_t(SourceSize));
   return m;

@@ -150,10 +150,11 @@ void SaveStep(TVazuzAdIO& IO, const TIEFrontEndSave& Save) {
     if (Save.Stream) {
       WriteLayers(IO, Save.Stream, Save.SelectedOnly);
     } else {
-      TSafeSaveStream file(Save.FileName, IO.ExpectedFileState(Save.FileName));
-      WriteLayers(IO, &file, Save.SelectedOnly);
-      String error;
-      if (!file.Commit(&error)) throw EWriteError(error);
+      // A write that falls short (disk full) fails with the save's own
+      // message, whatever the layer writer or its codecs made of it.
+      const TFileState expected = IO.ExpectedFileState(Save.FileName);
+      SafeSaveToFileOrRaise(
+          Save.FileName, [&](TStream& S) { WriteLayers(IO, &S, Save.SelectedOnly); }, &expected);
       IO.GetParams()->Filename = Save.FileName;
       IO.GetParams()->FileType = ioLYR;
     }

@@ -367,10 +367,16 @@ void TMemIniFile::Load() {
 }
 
 void TMemIniFile::Save() {
-  if (fNotRead) throw EIniFileException(QStringLiteral("Unable to write to %1").arg(fFileName));
+  if (fNotRead) {
+    throw EIniFileException(SaveFailureMessage(
+        fFileName, QStringLiteral("the file could not be read, and writing it would lose the settings it holds")));
+  }
   const TEncoding encoding = fEncoding == TEncoding::Detect ? TEncoding::Unicode : fEncoding;
   const std::vector<uint8_t> bytes = EncodeText(fDocument->Serialize(), encoding, true);
-  if (!SafeSaveToFile(fFileName, bytes)) throw EIniFileException(QStringLiteral("Unable to write to %1").arg(fFileName));
+  // The save's own message names the reason: disk full, read-only,
+  // permission denied, changed by another program.
+  String error;
+  if (!SafeSaveToFile(fFileName, bytes, &error)) throw EIniFileException(error);
   fContentHash = HashBytes(bytes);
   fDocument->SetModified(false);
 }

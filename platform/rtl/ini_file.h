@@ -30,7 +30,8 @@
 #include <memory>
 #include <vector>
 
-// Raised when a settings file cannot be written: "Unable to write to <file>".
+// Raised when a settings file cannot be written, with the save's message:
+// `Cannot write file "<file>": <reason>`.
 class EIniFileException : public Exception { using Exception::Exception; };
 
 class TIniDocument;

@@ -71,6 +71,26 @@ TEST(FavouritesFile, WrittenFileIsUtf16LeWithBomAndCrLfAndReadsBackUnchanged) {
   EXPECT_EQ(QString::fromUtf8(iconv.readAllStandardOutput()), entries.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 }
 
+TEST(FavouritesFile, ANameWithALineBreakLoadsBackAsTheSameFile) {
+  QTemporaryDir dir;
+  const QString name = dir.filePath(QStringLiteral("Mine.VFL"));
+  const QStringList entries{QStringLiteral("/photos/new\nline.jpg"), QStringLiteral("/photos/b.jpg"),
+                            QStringLiteral("/photos/two\r\nbreaks.jpg|12|5|3000|1|0|$000000|0|$FFFFFF|"),
+                            QStringLiteral("/photos/kept as written ")};
+  String error;
+  ASSERT_TRUE(WriteFavouritesFile(name, entries, &error)) << error.toStdString();
+  TFavouritesFileContents back;
+  ASSERT_TRUE(ReadFavouritesFile(name, back, &error)) << error.toStdString();
+  EXPECT_EQ(back.Entries, entries);
+  EXPECT_EQ(back.IgnoredLines, 0);
+  EXPECT_EQ(FavouriteEntryPath(back.Entries[2]), QStringLiteral("/photos/two\r\nbreaks.jpg"));
+  // Every line of the file is one CR LF-ended line.
+  const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(ReadAll(name).constData() + 2),
+                                          (ReadAll(name).size() - 2) / 2);
+  EXPECT_EQ(text.count(u'\n'), entries.size());
+  EXPECT_EQ(text.count(QStringLiteral("\r\n")), entries.size());
+}
+
 TEST(FavouritesFile, ReadsWhatOtherEditorsWrite) {
   const QString lines = QStringLiteral("/a/é.jpg\r\n/b/c.png\n/d/e.gif");
   const QStringList expected{QStringLiteral("/a/é.jpg"), QStringLiteral("/b/c.png"), QStringLiteral("/d/e.gif")};

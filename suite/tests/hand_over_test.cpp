@@ -44,6 +44,42 @@ TEST(HandOver, WrittenListIsUtf16WithBomAndReadsBack) {
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("TesselineViewerFiles.txt")});
 }
 
+// Names a line cannot hold as it is travel quoted and come back whole;
+// every other line, and every line of an older list, reads as it always did.
+TEST(HandOver, NamesWithLineBreaksOrEndBlanksComeBackWhole) {
+  const struct {
+    const char* Entry;
+    const char* Line;  // as written between the line ends
+  } cases[] = {
+      {"/photos/new\nline.jpg", "\"/photos/new\\nline.jpg\""},
+      {"/photos/cr\r\nlf.jpg", "\"/photos/cr\\r\\nlf.jpg\""},
+      {"/photos/ends in a blank.jpg ", "\"/photos/ends in a blank.jpg \""},
+      {"/photos/tab\t", "\"/photos/tab\t\""},
+      {"/photos/back\\slash\nand \"quotes\".jpg", "\"/photos/back\\\\slash\\nand \\\"quotes\\\".jpg\""},
+      {"\"/starts with a quote\"", "\"\\\"/starts with a quote\\\"\""},
+      {"/photos/plain \\n and \"quotes\".jpg", "/photos/plain \\n and \"quotes\".jpg"},
+      {"/photos/c.png|1|2|", "/photos/c.png|1|2|"},
+  };
+  QTemporaryDir dir;
+  const QString name = dir.filePath(QStringLiteral("EditorFiles.txt"));
+  QStringList entries, lines;
+  for (const auto& c : cases) {
+    entries << QString::fromUtf8(c.Entry);
+    lines << QString::fromUtf8(c.Line);
+    EXPECT_EQ(ListFileLine(entries.last()), lines.last()) << c.Entry;
+    EXPECT_EQ(ListFileEntry(lines.last()), entries.last()) << c.Line;
+  }
+  String error;
+  ASSERT_TRUE(WriteHandOverFile(name, entries, &error)) << error.toStdString();
+  EXPECT_EQ(ReadAll(name).mid(2), Utf16(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+  QStringList back;
+  ASSERT_TRUE(ReadHandOverFile(name, back, &error));
+  EXPECT_EQ(back, entries);
+  // Quoted lines that are not ours stay as they are.
+  for (const char* line : {"\"", "\"/a\" b\"", "\"/a\\x\"", "\"/a\\\"", "\"/a"})
+    EXPECT_EQ(ListFileEntry(QString::fromUtf8(line)), QString::fromUtf8(line)) << line;
+}
+
 TEST(HandOver, ReaderToleratesTheEncodingsOtherWritersUse) {
   QTemporaryDir dir;
   const QString name = dir.filePath(QStringLiteral("list.txt"));

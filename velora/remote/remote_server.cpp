@@ -37,6 +37,16 @@ int64_t SteadyMs() {
 }
 
 String PeerName(QSslSocket* Socket) { return Socket->peerAddress().toString(); }
+
+// VELORA_REMOTE_PORT chooses another port than the usual one (0: any free
+// port), so that two Velora sessions on one machine, or a test run beside a
+// user's Velora, do not fight over it. A value that is no port is ignored.
+uint16_t PortFromEnvironment() {
+  bool ok = false;
+  const uint port = qEnvironmentVariable("VELORA_REMOTE_PORT").toUInt(&ok);
+  if (!ok || port > 65535) return RemoteDefaultPort;
+  return static_cast<uint16_t>(port);
+}
 }  // namespace
 
 bool IsLocalNetworkAddress(const QHostAddress& Address) {
@@ -90,7 +100,7 @@ struct TVeloraRemoteServer::Peer {
 };
 
 TVeloraRemoteServer::TVeloraRemoteServer(TVeloraRemoteHost& Host, QObject* Parent)
-    : QObject(Parent), fHost(Host), fLimit(SteadyMs) {}
+    : QObject(Parent), fHost(Host), fPort(PortFromEnvironment()), fLimit(SteadyMs) {}
 
 TVeloraRemoteServer::~TVeloraRemoteServer() { Stop(false); }
 

@@ -60,7 +60,8 @@ class TVeloraRemoteServer : public QObject {
 
   // Where the secret and the certificate live (Velora's settings folder).
   void SetIdentityFolder(const String& Folder) { fFolder = Folder; }
-  // 0 picks a free port (tests); RemoteDefaultPort otherwise.
+  // 0 picks a free port (tests); otherwise RemoteDefaultPort, or the port
+  // the environment's VELORA_REMOTE_PORT names. Port() tells the one taken.
   void SetPort(uint16_t Port) { fPort = Port; }
   // The addresses to listen on; LocalNetworkAddresses() unless set. Any
   // address that is not a local-network one is left out.
@@ -68,6 +69,10 @@ class TVeloraRemoteServer : public QObject {
   // The user's option (Velora.ini "RemoteShareDetails_Checked", off by
   // default): full paths and GPS may reach the peer.
   void SetShareDetails(bool Share) { fShareDetails = Share; }
+  // The clock that times the waits after wrong answers (milliseconds of a
+  // steady clock unless set); a test holds it still so that a slow machine
+  // cannot outwait them.
+  void SetClock(std::function<int64_t()> Clock) { fLimit = TRemoteAttemptLimit(std::move(Clock)); }
   bool ShareDetails() const { return fShareDetails; }
 
   // "Active" checked: stops the show, makes or reads the identity, listens
@@ -79,6 +84,8 @@ class TVeloraRemoteServer : public QObject {
   void Deactivate();
   bool Active() const { return !fServers.empty(); }
   uint16_t Port() const { return fListeningPort; }
+  // Whether it listens where a companion looks by default.
+  bool UsualPort() const { return fPort == RemoteDefaultPort; }
   // SHA-256 of the certificate peers see.
   QByteArray CertificateSha256() const { return fCertificateSha256; }
 

@@ -10,6 +10,7 @@
 namespace {
 
 constexpr uint16_t kTagExifIFD = 0x8769;
+constexpr uint16_t kTagGpsIFD = 0x8825;
 constexpr uint16_t kTypeLong = 4;
 constexpr uint16_t kTypeUndefined = 7;
 constexpr uint16_t kTypeShort = 3;
@@ -22,6 +23,7 @@ constexpr size_t kExifHeaderSize = 6;  // "Exif\0\0"
 class TTiffBytes {
  public:
   explicit TTiffBytes(std::vector<uint8_t> Data) : fData(std::move(Data)) {}
+  bool Little() const { return fLittle; }
   bool ReadHeader() {
     if (fData.size() < 8) return false;
     if (fData[0] == 'I' && fData[1] == 'I') fLittle = true;
@@ -206,6 +208,24 @@ bool FindExifSegment(const std::vector<uint8_t>& Jpeg, TSegment& Found, bool& Pr
   }
 }
 
+// The bytes of a value in the block's byte order: each element of Unit
+// bytes reversed for a big-endian block.
+std::vector<uint8_t> InBlockOrder(const TTiffBytes& T, std::vector<uint8_t> Bytes, size_t Unit) {
+  if (T.Little() || Unit < 2) return Bytes;
+  for (size_t at = 0; at + Unit <= Bytes.size(); at += Unit)
+    std::reverse(Bytes.begin() + ptrdiff_t(at), Bytes.begin() + ptrdiff_t(at + Unit));
+  return Bytes;
+}
+
+// The element size that turns with the byte order: a rational's halves.
+size_t SwapUnit(uint16_t Type) {
+  const size_t size = size_t(IETiffTypeSize(Type));
+  constexpr uint16_t kTypeRational = 5, kTypeSRational = 10;
+  return Type == kTypeRational || Type == kTypeSRational ? 4 : size;
+}
+
+uint16_t PointerTag(TExifDirectory Directory) { return Directory == TExifDirectory::Gps ? kTagGpsIFD : kTagExifIFD; }
+
 // Applies the edit to the TIFF data; false with Reason when the directories
 // do not read.
 bool EditTiff(TTiffBytes& T, const TExifTagEdit& Edit, bool& Changed, String& Reason) {
@@ -216,43 +236,60 @@ bool EditTiff(TTiffBytes& T, const TExifTagEdit& Edit, bool& Changed, String& Re
     return false;
   }
   const bool remove = Edit.Kind == TExifTagEdit::TKind::Remove;
-  const uint16_t type = Edit.Kind == TExifTagEdit::TKind::SetShort ? kTypeShort : kTypeUndefined;
+  uint16_t type = kTypeUndefined;
   std::vector<uint8_t> value;
   uint32_t count = 0;
-  if (Edit.Kind == TExifTagEdit::TKind::SetShort) {
-    std::vector<uint8_t> v(2);
-    // The value in the block's own byte order.
-    const bool little = T.Data()[0] == 'I';
-    v[0] = little ? uint8_t(Edit.Short) : uint8_t(Edit.Short >> 8);
-    v[1] = little ? uint8_t(Edit.Short >> 8) : uint8_t(Edit.Short);
-    value = v;
-    count = 1;
-  } else if (!remove) {
-    value = Edit.Bytes;
-    count = uint32_t(value.size());
+  switch (Edit.Kind) {
+    case TExifTagEdit::TKind::Remove: break;
+    case TExifTagEdit::TKind::SetShort:
+      type = kTypeShort;
+      value = InBlockOrder(T, {uint8_t(Edit.Short), uint8_t(Edit.Short >> 8)}, 2);
+      count = 1;
+      break;
+    case TExifTagEdit::TKind::SetUndefined:
+      value = Edit.Bytes;
+      count = uint32_t(value.size());
+      break;
+    case TExifTagEdit::TKind::SetValue:
+      type = Edit.Type;
+      value = InBlockOrder(T, Edit.Bytes, SwapUnit(Edit.Type));
+      count = Edit.Count;
+      break;
+    case TExifTagEdit::TKind::SetUnicodeComment: {
+      value.assign(kExifUserCommentUNICODE, kExifUserCommentUNICODE + 8);
+      for (QChar c : Edit.Text) {
+        const uint16_t u = c.unicode();
+        const uint8_t pair[2] = {T.Little() ? uint8_t(u) : uint8_t(u >> 8), T.Little() ? uint8_t(u >> 8) : uint8_t(u)};
+        value.insert(value.end(), pair, pair + 2);
+      }
+      count = uint32_t(value.size());
+      break;
+    }
   }
 
   // The directory to edit, and how to point its parent at a grown copy.
   TDirectory dir = ifd0;
-  int exifEntry = -1;
-  if (Edit.Directory == TExifDirectory::Exif) {
-    exifEntry = FindEntry(T, ifd0, kTagExifIFD);
-    if (exifEntry < 0) {
+  int pointerEntry = -1;
+  if (Edit.Directory != TExifDirectory::Image) {
+    const uint16_t pointerTag = PointerTag(Edit.Directory);
+    pointerEntry = FindEntry(T, ifd0, pointerTag);
+    if (pointerEntry < 0) {
       if (remove) return true;
-      // No EXIF directory yet: a new one, then its pointer into the first.
+      // No such directory yet: a new one, then its pointer into the first.
       size_t entry = 0;
       const size_t at = NewDirectory(T, Edit.Tag, entry);
       WriteEntry(T, entry, type, count, value, false);
       size_t pointer = 0;
-      const size_t grown = GrowDirectory(T, ifd0, kTagExifIFD, pointer);
+      const size_t grown = GrowDirectory(T, ifd0, pointerTag, pointer);
       WriteEntry(T, pointer, kTypeLong, 1, {0, 0, 0, 0}, false);
       T.Put32(pointer + 8, uint32_t(at));
       T.Put32(4, uint32_t(grown));
       Changed = true;
       return true;
     }
-    if (!ReadDirectory(T, T.U32(EntryAt(ifd0, size_t(exifEntry)) + 8), dir)) {
-      Reason = QStringLiteral("the EXIF directory is damaged");
+    if (!ReadDirectory(T, T.U32(EntryAt(ifd0, size_t(pointerEntry)) + 8), dir)) {
+      Reason = Edit.Directory == TExifDirectory::Gps ? QStringLiteral("the GPS directory is damaged")
+                                                     : QStringLiteral("the EXIF directory is damaged");
       return false;
     }
   }
@@ -264,13 +301,19 @@ bool EditTiff(TTiffBytes& T, const TExifTagEdit& Edit, bool& Changed, String& Re
     return true;
   }
   if (index >= 0) {
-    WriteEntry(T, EntryAt(dir, size_t(index)), type, count, value, true);
+    // An entry that already holds the value stays as it is.
+    const size_t entry = EntryAt(dir, size_t(index));
+    size_t at = 0, bytes = 0;
+    if (T.U16(entry + 2) == type && T.U32(entry + 4) == count && ValueSpan(T, entry, at, bytes) &&
+        bytes == value.size() && T.Has(at, bytes) && T.Slice(at, bytes) == value)
+      return true;
+    WriteEntry(T, entry, type, count, value, true);
   } else {
     size_t entry = 0;
     const size_t grown = GrowDirectory(T, dir, Edit.Tag, entry);
     WriteEntry(T, entry, type, count, value, false);
     if (Edit.Directory == TExifDirectory::Image) T.Put32(4, uint32_t(grown));
-    else T.Put32(EntryAt(ifd0, size_t(exifEntry)) + 8, uint32_t(grown));
+    else T.Put32(EntryAt(ifd0, size_t(pointerEntry)) + 8, uint32_t(grown));
   }
   Changed = true;
   return true;
@@ -280,6 +323,11 @@ bool EditTiff(TTiffBytes& T, const TExifTagEdit& Edit, bool& Changed, String& Re
 
 TExifPatchResult PatchJpegExifTag(const std::vector<uint8_t>& Jpeg, const TExifTagEdit& Edit,
                                   std::vector<uint8_t>& Out, String& Reason) {
+  return PatchJpegExifTags(Jpeg, {Edit}, Out, Reason);
+}
+
+TExifPatchResult PatchJpegExifTags(const std::vector<uint8_t>& Jpeg, const std::vector<TExifTagEdit>& Edits,
+                                   std::vector<uint8_t>& Out, String& Reason) {
   Out.clear();
   TSegment segment;
   bool present = false;
@@ -297,7 +345,11 @@ TExifPatchResult PatchJpegExifTag(const std::vector<uint8_t>& Jpeg, const TExifT
   }
   bool changed = false;
   try {
-    if (!EditTiff(tiff, Edit, changed, Reason)) return TExifPatchResult::Failed;
+    for (const TExifTagEdit& edit : Edits) {
+      bool one = false;
+      if (!EditTiff(tiff, edit, one, Reason)) return TExifPatchResult::Failed;
+      changed = changed || one;
+    }
   } catch (const EReadError&) {
     Reason = QStringLiteral("the EXIF block is damaged");
     return TExifPatchResult::Failed;

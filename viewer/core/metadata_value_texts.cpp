@@ -4,6 +4,7 @@
 #include "imaging/metadata/io_params.h"
 #include "imaging/metadata/iptc_record_list.h"
 #include "platform/rtl/code_page.h"
+#include "platform/rtl/text_encoding.h"
 #include "platform/rtl/sysutils.h"
 #include "suite/suite_helpers.h"
 
@@ -208,7 +209,12 @@ namespace {
 
 String Two(double V) { return PaddedFixedText(V, 8, 2); }
 String TwoUnlessAbsent(double V, double Absent) { return V == Absent ? String() : Two(V); }
-String Ansi(const AnsiString& Text) { return AnsiToString(Text); }
+// EXIF texts are 8-bit: UTF-8 where they are valid UTF-8 beyond ASCII, as
+// other programs write them (and the metadata windows do), else the
+// Windows code page.
+String Ansi(const AnsiString& Text) {
+  return DecodeText(reinterpret_cast<const uint8_t*>(Text.data()), Text.size(), TEncoding::Detect);
+}
 String Trimmed(const AnsiString& Text) { return Trim(Ansi(Text)); }
 
 }  // namespace
@@ -216,6 +222,8 @@ String Trimmed(const AnsiString& Text) { return Trim(Ansi(Text)); }
 QStringList ExifGridTexts(const TIOParams& P) {
   const bool gps = !P.EXIF_GPSVersionID.empty();
   auto gpsNumber = [gps](double V) { return gps ? Trim(GeneralNumberText(V)) : String(); };
+  // A time stamp the photo does not give is -1.
+  auto gpsTime = [gpsNumber](double V) { return V < 0 ? String() : gpsNumber(V); };
   QStringList t;
   t.reserve(ExifGridRowCount);
   t << Ansi(P.EXIF_ImageDescription) << Ansi(P.EXIF_Make) << Ansi(P.EXIF_Model)
@@ -262,8 +270,8 @@ QStringList ExifGridTexts(const TIOParams& P) {
     << gpsNumber(P.EXIF_GPSLongitudeMinutes) << gpsNumber(P.EXIF_GPSLongitudeSeconds)
     << (gps ? Trimmed(P.EXIF_GPSAltitudeRef) : String())
     << (gps ? Trim(GeneralNumberText(P.EXIF_GPSAltitude) + QStringLiteral(" m.")) : String())
-    << gpsNumber(P.EXIF_GPSTimeStampHour) << gpsNumber(P.EXIF_GPSTimeStampMinute)
-    << gpsNumber(P.EXIF_GPSTimeStampSecond) << Trimmed(P.EXIF_GPSSatellites) << Trimmed(P.EXIF_GPSStatus)
+    << gpsTime(P.EXIF_GPSTimeStampHour) << gpsTime(P.EXIF_GPSTimeStampMinute)
+    << gpsTime(P.EXIF_GPSTimeStampSecond) << Trimmed(P.EXIF_GPSSatellites) << Trimmed(P.EXIF_GPSStatus)
     << Trimmed(P.EXIF_GPSMeasureMode) << gpsNumber(P.EXIF_GPSDOP) << Trimmed(P.EXIF_GPSSpeedRef)
     << gpsNumber(P.EXIF_GPSSpeed) << Trimmed(P.EXIF_GPSTrackRef) << gpsNumber(P.EXIF_GPSTrack)
     << Trimmed(P.EXIF_GPSImgDirectionRef) << gpsNumber(P.EXIF_GPSImgDirection) << Trimmed(P.EXIF_GPSMapDatum)

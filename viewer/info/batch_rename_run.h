@@ -5,6 +5,15 @@
 // replaces an existing file. When a step fails the files already moved go
 // back to their old names where they can; the log names where every file
 // ended up.
+//
+// A run that is killed (or loses its power) between the moves would leave
+// files under their hidden temporary names. So before the first move the
+// run writes its plan, with every file's identity, to a journal in a folder
+// of the program's own and flushes it to the disk; the journal goes once
+// every file has its final name. The next start reads what a killed run
+// left: a run stopped while its files were leaving their old names is
+// undone, one stopped while they took their new names is completed, and
+// every file ends under its old or its new name.
 #pragma once
 
 #include "viewer/core/rename_mask.h"
@@ -24,5 +33,30 @@ struct TBatchRenameResult {
 using TBatchRenameProgress = std::function<void(int32_t Done, int32_t Total)>;
 
 // Refuses the whole run (nothing renamed, Errors set) for a preview with
-// problems.
-TBatchRenameResult RunBatchRename(const TRenamePreview& Preview, const TBatchRenameProgress& Progress = {});
+// problems, and when the journal cannot be written in JournalFolder (made
+// when missing).
+TBatchRenameResult RunBatchRename(const TRenamePreview& Preview, const String& JournalFolder,
+                                  const TBatchRenameProgress& Progress = {});
+
+// What the start-up pass did with the journals of killed runs.
+struct TBatchRenameRecovery {
+  int32_t Undone = 0;     // files given back their old names
+  int32_t Completed = 0;  // files given their new names
+  QStringList Log;        // "temporary -> final" for every file moved
+  QStringList Errors;     // files still under a temporary name, and why
+  bool Empty() const { return Undone == 0 && Completed == 0 && Errors.isEmpty(); }
+};
+
+// Finishes or undoes every run whose journal is in JournalFolder and whose
+// program is gone (a living run holds its journal locked). A journal is
+// removed once no file of its run is under a temporary name any more; one
+// whose files could not all be named stays for the next start.
+TBatchRenameRecovery RecoverBatchRenames(const String& JournalFolder);
+
+// The message telling the user what the recovery did, or empty when it did
+// nothing.
+String BatchRenameRecoveryMessage(const TBatchRenameRecovery& Recovery);
+
+// For tests: runs after every move of a run (Move counts them from 1, both
+// steps), so a test can stop or kill the run between two moves.
+void SetBatchRenameTestHook(std::function<void(int32_t Move)> Hook);

@@ -5,6 +5,7 @@
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/metadata/iptc_record_list.h"
+#include "imaging/metadata/tiff_tags.h"
 #include "imaging/processing/engine/vazuzad_proc.h"
 #include "imaging/view/hidden_view.h"
 #include "imaging/view/histogram_box.h"
@@ -16,6 +17,7 @@
 #include "viewer/core/image_info_export.h"
 #include "viewer/core/metadata_value_texts.h"
 #include "viewer/core/text_export.h"
+#include "viewer/info/exif_cell_edits.h"
 #include "viewer/info/gps_map_picker.h"
 #include "viewer/info/property_grid.h"
 #include "viewer/info/xmp_tree.h"
@@ -330,6 +332,8 @@ void TImageInfoForm::ReadParameters() {
   fFilling = true;
   const QStringList texts = ExifGridTexts(*Params());
   for (int i = 0; i < ExifGridRowCount; ++i) SetText(StringGrid1, i, 1, texts.value(i), false);
+  fFilledExif.clear();
+  for (int i = 0; i < ExifGridRowCount; ++i) fFilledExif << Text(StringGrid1, i, 1);
   for (int row : {1, 49, 51, 52, 53, 54, 55, 56}) StringGrid1->setRowHeight(row - 1, 55);
   fFilling = false;
   UpdateEditability();
@@ -455,54 +459,42 @@ void TImageInfoForm::GridEdited(QTableWidget* Grid) {
   }
 }
 
-bool TImageInfoForm::WriteParameters(String& Error) {
-  TIOParams& p = *Params();
-  const String ratingText = Trim(ExifCell(57));
-  bool ratingOk = true;
-  const int ratingValue = ratingText.toInt(&ratingOk);
-  if (!ratingText.isEmpty() && !ratingOk) {
-    Error = QStringLiteral("the XP rating \"") + ratingText + QStringLiteral("\" is not a whole number");
-    return false;
+bool TImageInfoForm::ChangedExifEdits(std::vector<TExifTagEdit>& Edits, String& Error) const {
+  const auto changed = [this](int Row) { return ExifCell(Row) != fFilledExif.value(Row - 1); };
+  // The text rows and the rating, in the order of the fields.
+  static const int kRows[ExifCellFieldCount] = {1, 15, 49, 51, 52, 53, 54, 55, 56, 57};
+  const bool unicode = Params()->EXIF_UserCommentCode == AnsiString(kExifUserCommentUNICODE, 8);
+  for (int i = 0; i < ExifCellFieldCount; ++i) {
+    if (!changed(kRows[i])) continue;
+    String text = ExifCell(kRows[i]);
+    if (TExifCellField(i) == TExifCellField::XPRating) text = Trim(text);
+    TExifTagEdit edit;
+    if (!ExifCellEdit(TExifCellField(i), text, unicode, edit, Error)) return false;
+    Edits.push_back(edit);
   }
+  bool gpsChanged = false;
+  for (int row = 58; row <= 66; ++row) gpsChanged = gpsChanged || changed(row);
   const bool gps = !ExifCell(58).isEmpty() && !ExifCell(60).isEmpty() && !ExifCell(61).isEmpty() &&
                    !ExifCell(59).isEmpty() && !ExifCell(64).isEmpty() && !ExifCell(65).isEmpty() &&
                    !ExifCell(63).isEmpty();
-  double n[6] = {0, 0, 0, 0, 0, 0};
-  if (gps) {
-    const int rows[6] = {60, 61, 62, 64, 65, 66};
-    for (int i = 0; i < 6; ++i) {
-      const String cell = ExifCell(rows[i]);
-      if (cell.isEmpty() && (rows[i] == 62 || rows[i] == 66)) continue;  // no seconds typed: 0
-      if (!ParseNumber(cell, n[i])) {
-        Error = QStringLiteral("\"") + cell + QStringLiteral("\" in ") + ExifGridLabels()[rows[i] - 1] +
-                QStringLiteral(" is not a number");
-        return false;
-      }
+  if (!gpsChanged || !gps) return true;
+  TGpsCells cells;
+  double* n[6] = {&cells.Latitude[0], &cells.Latitude[1], &cells.Latitude[2],
+                  &cells.Longitude[0], &cells.Longitude[1], &cells.Longitude[2]};
+  const int rows[6] = {60, 61, 62, 64, 65, 66};
+  for (int i = 0; i < 6; ++i) {
+    const String cell = ExifCell(rows[i]);
+    if (cell.isEmpty() && (rows[i] == 62 || rows[i] == 66)) continue;  // no seconds typed: 0
+    if (!ParseNumber(cell, *n[i])) {
+      Error = QStringLiteral("\"") + cell + QStringLiteral("\" in ") + ExifGridLabels()[rows[i] - 1] +
+              QStringLiteral(" is not a number");
+      return false;
     }
   }
-  p.EXIF_ImageDescription = StringToAnsi(ExifCell(1));
-  p.EXIF_Copyright = StringToAnsi(ExifCell(15));
-  p.EXIF_UserComment = ExifCell(49);
-  p.EXIF_Artist = StringToAnsi(ExifCell(51));
-  p.EXIF_XPTitle = ExifCell(52);
-  p.EXIF_XPComment = ExifCell(53);
-  p.EXIF_XPAuthor = ExifCell(54);
-  p.EXIF_XPKeywords = ExifCell(55);
-  p.EXIF_XPSubject = ExifCell(56);
-  if (!ratingText.isEmpty()) p.EXIF_XPRating = ratingValue;
-  if (gps) {
-    p.EXIF_GPSVersionID = StringToAnsi(ExifCell(58));
-    p.EXIF_GPSVersionAbsent = false;
-    p.EXIF_GPSLatitudeRef = StringToAnsi(Trim(ExifCell(59)));
-    p.EXIF_GPSLatitudeDegrees = n[0];
-    p.EXIF_GPSLatitudeMinutes = n[1];
-    p.EXIF_GPSLatitudeSeconds = n[2];
-    p.EXIF_GPSLongitudeRef = StringToAnsi(Trim(ExifCell(63)));
-    p.EXIF_GPSLongitudeDegrees = n[3];
-    p.EXIF_GPSLongitudeMinutes = n[4];
-    p.EXIF_GPSLongitudeSeconds = n[5];
-  }
-  return true;
+  cells.Version = ExifCell(58);
+  cells.LatitudeRef = ExifCell(59);
+  cells.LongitudeRef = ExifCell(63);
+  return GpsCellEdits(cells, Edits, Error);
 }
 
 void TImageInfoForm::SaveEXIFinfoClick() {
@@ -513,35 +505,22 @@ void TImageInfoForm::SaveEXIFinfoClick() {
                {mbOK});
     return;
   }
+  // Only what the user changed is written, into the camera's own entries:
+  // every other tag, the thumbnail and the maker note keep their bytes.
   TVazuzAdIO* io = VazuzAdView1->IO();
   String error;
-  bool ok = false;
-  try {
-    if (!Params()->EXIF_HasEXIFData) {
-      // A JPEG without EXIF gets a fresh block first, then the typed values.
-      Params()->ResetEXIF();
-      ok = io->InjectJpegEXIF(target) && io->ParamsFromFile(target);
-      if (!ok) error = io->LastError();
-    } else {
-      ok = true;
-    }
-    if (ok) {
-      ok = WriteParameters(error);
-      if (ok) Params()->EXIF_HasEXIFData = true;
-      if (ok && !io->InjectJpegEXIF(target)) {
-        ok = false;
-        error = io->LastError();
-      }
-    }
-  } catch (const std::exception& e) {
-    ok = false;
-    error = QString::fromUtf8(e.what());
-  }
+  std::vector<TExifTagEdit> edits;
+  bool ok = ChangedExifEdits(edits, error) &&
+            WriteJpegMetadataEdits(target, io->ExpectedParamsFileState(target), edits, nullptr, error);
   if (!ok) {
     MessageDlg(kFailedExif + QStringLiteral("\n\r") + target + (error.isEmpty() ? String() : QStringLiteral(": ") + error),
                mtWarning, {mbOK});
     return;
   }
+  // The file now holds what the grid shows; the next save writes what is
+  // changed from here.
+  io->NoteParamsFileWritten(target);
+  for (int row = 1; row <= ExifGridRowCount; ++row) fFilledExif[row - 1] = ExifCell(row);
   SaveEXIFinfo->setEnabled(false);
   emit FileWritten(target);
 }

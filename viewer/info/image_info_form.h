@@ -11,7 +11,10 @@
 #include "platform/rtl/rtl_types.h"
 
 #include <QDialog>
+#include <QStringList>
 #include <QUrl>
+
+#include <vector>
 
 class QComboBox;
 class QMenu;
@@ -23,6 +26,7 @@ class QTreeWidget;
 class THistogramBox;
 class TIOParams;
 class TVazuzAdView;
+struct TExifTagEdit;
 
 class TImageInfoForm : public QDialog {
   Q_OBJECT
@@ -110,12 +114,14 @@ class TImageInfoForm : public QDialog {
   void UpdateEditability();
   void UpdateMapButton();
   void GridEdited(QTableWidget* Grid);
-  // Copies the editable EXIF cells into the record; false (and a message)
-  // for a rating or GPS cell that is not a number.
-  bool WriteParameters(String& Error);
+  // The edits of the EXIF cells the user changed since the grid was filled;
+  // false (and a message) for a rating or GPS cell that is not a number.
+  bool ChangedExifEdits(std::vector<TExifTagEdit>& Edits, String& Error) const;
   bool IsJpeg() const;
 
   String fSourceFile;
+  // The EXIF grid's texts as filled from the file (or last saved into it).
+  QStringList fFilledExif;
   bool fFilling = false;
 };
 

@@ -3,6 +3,7 @@
 
 #include "imaging/pixel/ie_types.h"
 #include "platform/widgets/dialogs.h"
+#include "suite/suite_folders.h"
 #include "viewer/info/batch_rename_run.h"
 
 #include <QApplication>
@@ -232,6 +233,9 @@ TRenameNumbering TRenameSelectedForm::Numbering() const {
 }
 
 void TRenameSelectedForm::Prepare(const QStringList& Paths) {
+  // A run killed before its end is finished or undone first, so that the
+  // names shown are the files' real ones.
+  ReportBatchRenameRecovery();
   fPaths = Paths;
   fPreview = TRenamePreview();
   Progress1->setValue(0);
@@ -330,20 +334,21 @@ void TRenameSelectedForm::GoAndRenameClick() {
     setWindowTitle(QStringLiteral("Rename Selected - Renaming files..."));
     Progress1->setRange(0, std::max<int>(1, int(preview.Rows.size()) * 2));
     Progress1->setValue(0);
-    result = RunBatchRename(preview, [this](int32_t Done, int32_t) {
+    result = RunBatchRename(preview, SettingsFolder(), [this](int32_t Done, int32_t) {
       Progress1->setValue(Done);
       if (Done % 50 == 0) QApplication::processEvents();
     });
     Progress1->setValue(Progress1->maximum());
   }
   QApplication::restoreOverrideCursor();
-  if (!failure.isEmpty() || (!result.Completed && result.Renamed == 0 && !preview.Problems.isEmpty())) {
-    // Nothing was renamed: back to editing, with the reason.
+  // Nothing moved (the names were refused, or the run could not begin or
+  // put every file back): back to editing, with the reason.
+  if (!failure.isEmpty() || (!result.Completed && result.Renamed == 0 && result.Log.isEmpty())) {
     for (QWidget* w : std::initializer_list<QWidget*>{MaskEdit1, StartNumberEdit, SpinEdit1, InsertButton})
       w->setEnabled(true);
     VST1->show();
     setWindowTitle(QStringLiteral("Rename Selected"));
-    const QStringList why = failure.isEmpty() ? preview.Problems.mid(0, kProblemsShown) : QStringList{failure};
+    const QStringList why = failure.isEmpty() ? result.Errors.mid(0, kProblemsShown) : QStringList{failure};
     MessageDlg(QStringLiteral("\n\rNothing was renamed:\n") + why.join(u'\n'), mtWarning, {mbOK});
     RefreshPreview();
     return;
@@ -355,6 +360,12 @@ void TRenameSelectedForm::GoAndRenameClick() {
     MessageDlg(QStringLiteral("\n\r%1 of %2 files renamed. These were not:\n").arg(result.Renamed).arg(preview.Rows.size()) +
                    result.Errors.mid(0, kProblemsShown).join(u'\n'),
                mtWarning, {mbOK});
+}
+
+void ReportBatchRenameRecovery() {
+  const TBatchRenameRecovery recovery = RecoverBatchRenames(SettingsFolder());
+  const String message = BatchRenameRecoveryMessage(recovery);
+  if (!message.isEmpty()) MessageDlg(message, recovery.Errors.isEmpty() ? mtInformation : mtWarning, {mbOK});
 }
 
 TRenameSelectedForm* GetRenameSelectedForm(QWidget* Parent) {

@@ -64,6 +64,11 @@ class TRenameSelectedForm : public QDialog {
   TRenamePreview fPreview;
 };
 
+// Finishes or undoes the batch renames a killed Viewer left (their journals
+// are in the settings folder) and tells the user what it did. The Viewer
+// runs it at start, the window whenever it is readied.
+void ReportBatchRenameRecovery();
+
 // The one window of the program, made at the first call; it keeps its mask,
 // start number and digit count between uses.
 TRenameSelectedForm* GetRenameSelectedForm(QWidget* Parent = nullptr);

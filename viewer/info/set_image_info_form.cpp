@@ -3,12 +3,14 @@
 
 #include "imaging/metadata/io_params.h"
 #include "imaging/metadata/iptc_record_list.h"
+#include "imaging/metadata/tiff_tags.h"
 #include "imaging/view/hidden_view.h"
 #include "platform/rtl/code_page.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/widgets/dialogs.h"
 #include "viewer/core/metadata_value_texts.h"
 #include "viewer/core/photo_marks.h"
+#include "viewer/info/exif_cell_edits.h"
 #include "viewer/info/gps_map_picker.h"
 #include "viewer/info/property_grid.h"
 
@@ -54,13 +56,6 @@ bool AnyCell(const QStringList& Cells) {
   for (const String& c : Cells)
     if (!c.isEmpty()) return true;
   return false;
-}
-
-// A text cell onto a field: empty leaves it, the clear word empties it.
-template <typename TField, typename TConvert>
-void Apply(const String& CellText, TField& Field, TConvert Convert) {
-  if (CellText.isEmpty()) return;
-  Field = CellText == SetImageInfoClearWord ? TField() : Convert(CellText);
 }
 
 void SetLabel(QTableWidget* Grid, int Index, const String& Text) {
@@ -112,50 +107,34 @@ TSetImageInfoOutcome SetImageInfoOnFile(const String& FileName, const TSetImageI
   try {
     if (!io->ParamsFromFile(FileName)) return failed(io->LastError().isEmpty() ? QStringLiteral("not a readable image") : io->LastError());
     const QStringList& e = Values.Exif;
-    if (AnyCell(e)) {
-      TIOParams* p = io->Params();
-      if (!p->EXIF_HasEXIFData) {
-        // A fresh block first, so the file's other values read back into it.
-        p->ResetEXIF();
-        if (!io->InjectJpegEXIF(FileName) || !io->ParamsFromFile(FileName)) return failed(io->LastError());
-        p = io->Params();
-      }
-      const auto ansi = [](const String& s) { return StringToAnsi(s); };
-      const auto same = [](const String& s) { return s; };
-      Apply(Cell(e, 1), p->EXIF_ImageDescription, ansi);
-      Apply(Cell(e, 2), p->EXIF_Copyright, ansi);
-      Apply(Cell(e, 3), p->EXIF_UserComment, same);
-      Apply(Cell(e, 4), p->EXIF_Artist, ansi);
-      Apply(Cell(e, 5), p->EXIF_XPTitle, same);
-      Apply(Cell(e, 6), p->EXIF_XPComment, same);
-      Apply(Cell(e, 7), p->EXIF_XPAuthor, same);
-      Apply(Cell(e, 8), p->EXIF_XPKeywords, same);
-      Apply(Cell(e, 9), p->EXIF_XPSubject, same);
-      const String rating = Cell(e, 10);
-      if (rating == SetImageInfoClearWord) p->EXIF_XPRating = -1;
-      else if (!rating.isEmpty()) p->EXIF_XPRating = Trim(rating).toInt();
-      if (HasGps(e)) {
-        double n[6] = {0, 0, 0, 0, 0, 0};
-        const int rows[6] = {13, 14, 15, 17, 18, 19};
-        for (int i = 0; i < 6; ++i) Number(Cell(e, rows[i]), n[i]);
-        p->EXIF_GPSVersionID = StringToAnsi(Trim(Cell(e, 11)));
-        p->EXIF_GPSVersionAbsent = false;
-        p->EXIF_GPSLatitudeRef = StringToAnsi(Trim(Cell(e, 12)));
-        p->EXIF_GPSLatitudeDegrees = n[0];
-        p->EXIF_GPSLatitudeMinutes = n[1];
-        p->EXIF_GPSLatitudeSeconds = n[2];
-        p->EXIF_GPSLongitudeRef = StringToAnsi(Trim(Cell(e, 16)));
-        p->EXIF_GPSLongitudeDegrees = n[3];
-        p->EXIF_GPSLongitudeMinutes = n[4];
-        p->EXIF_GPSLongitudeSeconds = n[5];
-      }
-      p->EXIF_HasEXIFData = true;
-      if (!io->InjectJpegEXIF(FileName)) return failed(io->LastError());
+    TIOParams* p = io->Params();
+    // The cells given become edits of the file's own entries: what is left
+    // empty stays as each file has it, bytes and all.
+    std::vector<TExifTagEdit> edits;
+    String why;
+    const bool unicode = p->EXIF_UserCommentCode == AnsiString(kExifUserCommentUNICODE, 8);
+    for (int row = 1; row <= ExifCellFieldCount; ++row) {
+      const String cell = Cell(e, row);
+      if (cell.isEmpty()) continue;
+      TExifTagEdit edit;
+      const String text = cell == SetImageInfoClearWord ? String() : row == 10 ? Trim(cell) : cell;
+      if (!ExifCellEdit(TExifCellField(row - 1), text, unicode, edit, why)) return failed(why);
+      edits.push_back(edit);
     }
+    if (HasGps(e)) {
+      TGpsCells gps;
+      double* n[6] = {&gps.Latitude[0], &gps.Latitude[1], &gps.Latitude[2],
+                      &gps.Longitude[0], &gps.Longitude[1], &gps.Longitude[2]};
+      const int rows[6] = {13, 14, 15, 17, 18, 19};
+      for (int i = 0; i < 6; ++i) Number(Cell(e, rows[i]), *n[i]);
+      gps.Version = Cell(e, 11);
+      gps.LatitudeRef = Cell(e, 12);
+      gps.LongitudeRef = Cell(e, 16);
+      if (!GpsCellEdits(gps, edits, why)) return failed(why);
+    }
+    TIEIPTCInfoList* iptc = nullptr;
     if (AnyCell(Values.Iptc)) {
-      // The EXIF write above changed the file: its IPTC is read again from it.
-      if (!io->ParamsFromFile(FileName)) return failed(io->LastError());
-      TIEIPTCInfoList* iptc = io->Params()->IPTC_Info();
+      iptc = p->IPTC_Info();
       for (int row = 1; row <= IptcFieldCount; ++row) {
         const String cell = Cell(Values.Iptc, row);
         if (cell.isEmpty()) continue;
@@ -166,8 +145,11 @@ TSetImageInfoOutcome SetImageInfoOnFile(const String& FileName, const TSetImageI
         for (const String& piece : SplitSemicolonList(cell))
           if (!piece.isEmpty()) iptc->AddStringItem(field.Record, field.DataSet, StringToAnsi(piece));
       }
-      if (!io->InjectJpegIPTC(FileName)) return failed(io->LastError());
     }
+    // EXIF and IPTC go into the file in one replacement: a write stopped at
+    // any point leaves the old file or the new one, never half of the edit.
+    if (!WriteJpegMetadataEdits(FileName, io->ExpectedParamsFileState(FileName), edits, iptc, why))
+      return failed(why);
   } catch (const std::exception& x) {
     return failed(QString::fromUtf8(x.what()));
   }

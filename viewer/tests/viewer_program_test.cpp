@@ -1,6 +1,8 @@
 // The built Viewer started as a user starts it, on a settings folder of the
 // test's own, and used through its windows.
+#include "testsupport/child_run.h"
 #include "testsupport/program_run.h"
+#include "viewer/info/batch_rename_run.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +10,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <csignal>
+
+#include <unistd.h>
 
 namespace {
 
@@ -70,6 +76,40 @@ TEST_F(ViewerProgram, StartsOnItsFolderAndKeepsItsSettingsAtTheEnd) {
   EXPECT_TRUE(text.contains(QStringLiteral("FilterComboBox_ItemIndex=1")));
   EXPECT_TRUE(Read(Settings(QStringLiteral("ViewerMRU.cfg"))).contains(Folder(QStringLiteral("one")).toUtf8()));
   EXPECT_NE(Read(Settings(QStringLiteral("ViewerWindowColumnStates.ini"))), QByteArray("<missing>"));
+}
+
+// A batch rename killed between its moves: the next start of the Viewer
+// gives every file a real name before it lists the folder, and says so.
+TEST_F(ViewerProgram, TheStartFinishesABatchRenameThatWasKilled) {
+  const QString one = Folder(QStringLiteral("one"));
+  TRenamePreview preview;
+  for (const auto& [from, to] : {std::pair{"a.jpg", "b.jpg"}, {"b.jpg", "c.jpg"}, {"c.jpg", "a.jpg"}}) {
+    QFile f(one + u'/' + QLatin1String(from));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(from);
+    preview.Rows.push_back({one + u'/' + QLatin1String(from), one + u'/' + QLatin1String(to)});
+  }
+  // Killed after the fourth of six moves: one file has its new name, two
+  // are under temporary names.
+  InChild([&] {
+    SetBatchRenameTestHook([](int32_t Move) {
+      if (Move == 4) ::kill(::getpid(), SIGKILL);
+    });
+    RunBatchRename(preview, fRun->SettingsFolder());
+    return QByteArray();
+  });
+  ASSERT_EQ(QDir(one).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".rename-")).size(), 2);
+
+  const QStringList log =
+      fRun->Run(Exe, {one}, {QStringLiteral("until\tVirtualExplorerCombobox1\tcurrentText\t") + one, QStringLiteral("quit")});
+  EXPECT_EQ(TProgramRun::Messages(log),
+            QStringList{QStringLiteral("\\n\\rA batch rename was stopped before its end. 2 files were given their new names.")})
+      << log.join(u'\n').toStdString();
+  EXPECT_EQ(QDir(one).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+  EXPECT_EQ(Read(one + QStringLiteral("/b.jpg")), "a.jpg");
+  EXPECT_EQ(Read(one + QStringLiteral("/c.jpg")), "b.jpg");
+  EXPECT_EQ(Read(one + QStringLiteral("/a.jpg")), "c.jpg");
+  EXPECT_EQ(QDir(fRun->SettingsFolder()).entryList({QStringLiteral("*.journal")}, QDir::Files), QStringList());
 }
 
 TEST_F(ViewerProgram, DamagedSettingsFilesDoNotStopTheStart) {

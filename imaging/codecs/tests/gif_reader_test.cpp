@@ -426,11 +426,11 @@ TEST(GifReader, FramesMatchImageMagick) {
 // Image data coded with 8-bit literals under a table of four entries: values
 // past the table stand for index 0, for the colour and for the transparency
 // alike, so a transparent index past the table makes nothing transparent.
-// ImageMagick reads such frames the same way.
+// Such a file is invalid, so the pixels are stated here: outside decoders
+// differ on it (some refuse it outright) and change with their updates.
 TEST(GifReader, ValuesPastTheTableAreIndexZero) {
   std::vector<TRGB> wide = kGlobal;
   wide.resize(256, TRGB{9, 9, 9});
-  QTemporaryDir dir;
   struct TCase {
     int Transparent;
     std::vector<uint8_t> Alpha;  // per pixel; empty: no alpha channel
@@ -449,34 +449,55 @@ TEST(GifReader, ValuesPastTheTableAreIndexZero) {
     int32_t n = 0;
     const TLoadResult r = LoadFrame(gif, 0, bm, p, n);
     ASSERT_FALSE(r.Aborted) << r.Reason;
+    EXPECT_EQ(bm.GetPixels(0, 0), kGlobal[0]);
     EXPECT_EQ(bm.GetPixels(1, 0), kGlobal[0]);
     EXPECT_EQ(bm.GetPixels(2, 0), kGlobal[0]);
     EXPECT_EQ(bm.GetPixels(3, 0), kGlobal[3]);
     EXPECT_TRUE(p.GIF_FlagTranspColor);
     ASSERT_EQ(bm.HasAlphaChannel(false), !c.Alpha.empty());
     for (int x = 0; x < int(c.Alpha.size()); ++x) EXPECT_EQ(bm.Alpha(x, 0), c.Alpha[size_t(x)]) << x;
-    if (!ToolAvailable(QStringLiteral("convert"))) continue;
-    const QString file = dir.filePath(QStringLiteral("past.gif"));
-    outside_tools::WriteFileBytes(file, QByteArray(reinterpret_cast<const char*>(gif.data()), qsizetype(gif.size())));
-    // ImageMagick warns about the values (exit code 1) and still decodes.
-    const auto ref = RunInstalledTool(QStringLiteral("convert"),
-                                      {file + QStringLiteral("[0]"), QStringLiteral("-alpha"), QStringLiteral("on"),
-                                       QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("rgba:-")});
-    ASSERT_EQ(ref.Out.size(), 16);
-    QByteArray theirs = ref.Out;
-    for (int x = 0; x < 4; ++x)
-      if (theirs[x * 4 + 3] == 0) {  // transparent: only the alpha counts
-        uint8_t px[4];
-        PixelRGBA(bm, x, 0, px);
-        theirs[x * 4] = char(px[0]), theirs[x * 4 + 1] = char(px[1]), theirs[x * 4 + 2] = char(px[2]);
-      }
-    EXPECT_TRUE(SameRGBA(bm, theirs, 4, 1));
   }
+}
+
+// The image descriptors a plain walk over a file's blocks finds, up to the
+// trailer or the first block that does not fit. The suite holds invalid
+// files on purpose, and how outside decoders treat those changes with their
+// updates, so the count is taken from the file itself.
+int32_t ImageDescriptors(const Bytes& Gif) {
+  if (Gif.size() < 13) return 0;
+  size_t at = 13;
+  if (Gif[10] & 0x80) at += size_t(3) << ((Gif[10] & 7) + 1);
+  const auto skipSubBlocks = [&] {
+    while (at < Gif.size()) {
+      const uint8_t length = Gif[at++];
+      if (length == 0) return true;
+      at += length;
+    }
+    return false;
+  };
+  int32_t count = 0;
+  while (at < Gif.size()) {
+    const uint8_t kind = Gif[at++];
+    if (kind == 0x21) {
+      if (at >= Gif.size()) break;
+      ++at;  // the label
+      if (!skipSubBlocks()) break;
+      continue;
+    }
+    if (kind != 0x2C || at + 9 > Gif.size()) break;
+    const uint8_t flags = Gif[at + 8];
+    at += 9;
+    if (flags & 0x80) at += size_t(3) << ((flags & 7) + 1);
+    ++count;
+    ++at;  // the minimum code size
+    if (!skipSubBlocks()) break;
+  }
+  return count;
 }
 
 // The GIF test suite of gdk-pixbuf: every file reads frame by frame without
 // a sanitizer report; screen sizes are those of its .conf, frame counts
-// (image descriptors) those ImageMagick finds.
+// those of its image descriptors.
 TEST(GifSamples, GdkPixbufSuiteFrameCountsAndSizes) {
   const QString suite = QStringLiteral("/usr/libexec/installed-tests/gdk-pixbuf/test-images/gif-test-suite");
   const QStringList confs = QDir(suite).entryList({QStringLiteral("*.conf")});
@@ -499,10 +520,9 @@ TEST(GifSamples, GdkPixbufSuiteFrameCountsAndSizes) {
       EXPECT_EQ(p.GIF_WinWidth, conf.value(QStringLiteral("config/width")).toInt());
       EXPECT_EQ(p.GIF_WinHeight, conf.value(QStringLiteral("config/height")).toInt());
     }
-    const auto id = RunInstalledTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%p\\n"),
-                                                                QDir(suite).filePath(input)});
-    if (id.Ok() && !name.startsWith(QStringLiteral("invalid")) && !name.startsWith(QStringLiteral("image-zero"))) {
-      EXPECT_EQ(n, id.Out.count('\n')) << id.Out.constData();
+    // Images of no pixels are counted as the reader sees fit.
+    if (!name.startsWith(QStringLiteral("image-zero"))) {
+      EXPECT_EQ(n, ImageDescriptors(data));
       ++checked;
     }
     for (int32_t i = 0; i < n; ++i) {

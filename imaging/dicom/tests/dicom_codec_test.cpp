@@ -173,11 +173,17 @@ INSTANTIATE_TEST_SUITE_P(
         TConversion{"LosslessSv1First", ie16g, "dcmcjpeg", {"+e1"}},
         TConversion{"LosslessSv1_8", ie8g, "dcmcjpeg", {"+e1"}},
         TConversion{"LosslessSv7_8", ie8g, "dcmcjpeg", {"+el", "+sv", "7"}},
-        TConversion{"LosslessRGB", ie24RGB, "dcmcjpeg", {"+e1"}}, TConversion{"Rle16", ie16g, "dcmcrle", {}},
+        TConversion{"LosslessRGB", ie24RGB, "dcmcjpeg", {"+e1"}},
+        TConversion{"LosslessSv4RGB", ie24RGB, "dcmcjpeg", {"+el", "+sv", "4"}},
+        TConversion{"LosslessSv7RGB", ie24RGB, "dcmcjpeg", {"+el", "+sv", "7"}},
+        TConversion{"Rle16", ie16g, "dcmcrle", {}},
         TConversion{"Rle8", ie8g, "dcmcrle", {}}, TConversion{"RleRGB", ie24RGB, "dcmcrle", {}},
         TConversion{"GdcmRle16", ie16g, "gdcmconv", {"--rle"}},
         TConversion{"GdcmJ2k16", ie16g, "gdcmconv", {"--j2k"}}, TConversion{"GdcmJ2k8", ie8g, "gdcmconv", {"--j2k"}},
-        TConversion{"GdcmLosslessJpeg16", ie16g, "gdcmconv", {"--jpeg"}}),
+        TConversion{"GdcmLosslessJpeg16", ie16g, "gdcmconv", {"--jpeg"}},
+        TConversion{"Deflated16", ie16g, "dcmconv", {"+td"}}, TConversion{"Deflated8", ie8g, "dcmconv", {"+td"}},
+        TConversion{"DeflatedRGB", ie24RGB, "dcmconv", {"+td"}},
+        TConversion{"GdcmDeflated16", ie16g, "gdcmconv", {"--deflated"}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 // What we write is read by dcmtk to the same pixels.
@@ -267,6 +273,81 @@ INSTANTIATE_TEST_SUITE_P(Formats, DicomWrittenFile,
                                            TWriteCase{"RleRGB", ie24RGB, kRle},
                                            TWriteCase{"ImplicitBecomesExplicit", ie16g, "1.2.840.10008.1.2"}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Progressive JPEG frames (spectral selection, full progression), which
+// libjpeg decodes, come out as dcmdjpeg decodes them.
+struct TProgressiveCase {
+  const char* Name;
+  TIEPixelFormat Format;
+  const char* Process;  // dcmcjpeg's option
+};
+
+class DicomProgressiveJpeg : public ::testing::TestWithParam<TProgressiveCase> {};
+
+TEST_P(DicomProgressiveJpeg, DecodesAsDcmtkDoes) {
+  const TProgressiveCase& c = GetParam();
+  if (!ToolAvailable("dcmcjpeg") || !ToolAvailable("dcmdjpeg")) GTEST_SKIP() << "dcmtk is not installed";
+  QTemporaryDir dir;
+  auto image = MakeImage(c.Format, 67, 45);
+  const QString in = dir.filePath("in.dcm"), coded = dir.filePath("coded.dcm"), back = dir.filePath("back.dcm");
+  WriteFileBytes(in, WriteDicom({image.get()}, kLittle));
+  const auto enc = RunTool("dcmcjpeg", {c.Process, in, coded});
+  ASSERT_TRUE(enc.Ok()) << enc.Err.toStdString();
+  const auto dec = RunTool("dcmdjpeg", {coded, back});
+  ASSERT_TRUE(dec.Ok()) << dec.Err.toStdString();
+  auto ours = ReadDicom(ReadFileBytes(coded));
+  ASSERT_FALSE(ours->Aborted) << ours->Failure;
+  auto theirs = ReadDicom(ReadFileBytes(back));
+  ASSERT_FALSE(theirs->Aborted) << theirs->Failure;
+  ASSERT_EQ(ours->Bitmap->PixelFormat(), theirs->Bitmap->PixelFormat());
+  ASSERT_EQ(ours->Bitmap->Width(), 67);
+  ASSERT_EQ(ours->Bitmap->Height(), 45);
+  // The same inverse transform on both sides, up to its rounding.
+  int maxDiff = 0;
+  for (int32_t y = 0; y < 45; ++y) {
+    const uint8_t* a = static_cast<const uint8_t*>(ours->Bitmap->Scanline(y));
+    const uint8_t* b = static_cast<const uint8_t*>(theirs->Bitmap->Scanline(y));
+    for (int64_t i = 0; i < PixelBytes(*ours->Bitmap); ++i)
+      maxDiff = std::max(maxDiff, std::abs(int(a[i]) - int(b[i])));
+  }
+  EXPECT_LE(maxDiff, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Processes, DicomProgressiveJpeg,
+                         ::testing::Values(TProgressiveCase{"Progressive8", ie8g, "+ep"},
+                                           TProgressiveCase{"ProgressiveRGB", ie24RGB, "+ep"},
+                                           TProgressiveCase{"Spectral8", ie8g, "+es"},
+                                           TProgressiveCase{"SpectralRGB", ie24RGB, "+es"}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// JPEG-LS frames (no decoder here) are refused by name, not as damage.
+TEST(DicomJpegLs, ToolMadeFilesSayTheyAreNotSupported) {
+  if (!ToolAvailable("dcmcjpls")) GTEST_SKIP() << "dcmcjpls is not installed";
+  struct TCase {
+    const char* Option;
+    const char* Message;
+  };
+  const TCase cases[] = {
+      {"+el", "DICOM transfer syntax 1.2.840.10008.1.2.4.80 (JPEG-LS lossless) is not supported"},
+      {"+en", "DICOM transfer syntax 1.2.840.10008.1.2.4.81 (JPEG-LS near-lossless) is not supported"},
+  };
+  QTemporaryDir dir;
+  auto image = MakeImage(ie16g, 30, 20);
+  const QString in = dir.filePath("in.dcm"), coded = dir.filePath("ls.dcm");
+  WriteFileBytes(in, WriteDicom({image.get()}, kLittle));
+  for (const TCase& c : cases) {
+    const auto enc = RunTool("dcmcjpls", {c.Option, in, coded});
+    ASSERT_TRUE(enc.Ok()) << enc.Err.toStdString();
+    const std::vector<uint8_t> bytes = ReadFileBytes(coded);
+    auto read = ReadDicom(bytes);
+    EXPECT_TRUE(read->Aborted) << c.Option;
+    EXPECT_EQ(read->Failure, c.Message) << c.Option;
+    // The frame count and the tags are still read.
+    TMemoryStream s;
+    s.Bytes() = bytes;
+    EXPECT_EQ(IEDicomStreamImageCount(&s), 1) << c.Option;
+  }
+}
 
 TEST(DicomMultiFrame, EachFrameReadsBackAndAnIndexPastTheEndGivesTheLast) {
   std::vector<std::unique_ptr<TIEBitmap>> frames;

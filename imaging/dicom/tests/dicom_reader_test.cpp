@@ -3,6 +3,7 @@
 // packed and subsampled layouts, the run-length coder, the lossless JPEG
 // decoder's refusals, tag injection and the front end's handler.
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/container/zlib_stream.h"
 #include "imaging/dicom/dicom_reader.h"
 #include "imaging/dicom/dicom_rle.h"
 #include "imaging/dicom/dicom_writer.h"
@@ -12,6 +13,7 @@
 #include "imaging/metadata/io_params.h"
 #include "imaging/mio/vazuzad_mio.h"
 #include "imaging/container/multi_bitmap.h"
+#include "testsupport/counting_stream.h"
 #include "testsupport/outside_tools.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
@@ -57,6 +59,11 @@ class TBuilder {
     Element(g, e, vr, std::vector<uint8_t>(s.begin(), s.end()));
   }
   void Us(uint16_t g, uint16_t e, uint16_t v) { Element(g, e, "US", {uint8_t(v), uint8_t(v >> 8)}); }
+  // A UID, padded with a zero byte as the standard asks.
+  void Uid(uint16_t g, uint16_t e, std::string s) {
+    if (s.size() % 2) s += '\0';
+    Element(g, e, "UI", std::vector<uint8_t>(s.begin(), s.end()));
+  }
   void Words(uint16_t g, uint16_t e, const std::vector<uint16_t>& w) {
     std::vector<uint8_t> v;
     for (uint16_t x : w) v.push_back(uint8_t(x)), v.push_back(uint8_t(x >> 8));
@@ -248,12 +255,61 @@ TEST(DicomFailures, UndecodableAndDamagedFramesSayWhy) {
   TBuilder huge;
   huge.Image("1.2.840.10008.1.2.1", 65535, 65535, 1, 16, 16, "MONOCHROME2");
   huge.Pixels({1, 2, 3, 4});
+  // One coded frame of a 4 x 4 image in encapsulated pixel data.
+  auto encapsulated = [](const char* TS, const char* Photometric = "MONOCHROME2") {
+    TBuilder f;
+    f.Image(TS, 4, 4, 1, 8, 8, Photometric);
+    f.U16(0x7FE0), f.U16(0x0010), f.Raw("OB"), f.U16(0), f.U32(0xFFFFFFFF);
+    f.U16(0xFFFE), f.U16(0xE000), f.U32(0);
+    f.U16(0xFFFE), f.U16(0xE000), f.U32(8);
+    f.b.insert(f.b.end(), {0xFF, 0xD8, 0xFF, 0xF7, 0x00, 0x0B, 0x08, 0x00});
+    f.U16(0xFFFE), f.U16(0xE0DD), f.U32(0);
+    return f.b;
+  };
+  // A segmented palette whose first mapped value lies past its entries:
+  // the entries below it would take their value from past the table. First
+  // as the fuzzer found it (2048 of 256 entries, implicit VR, nothing else),
+  // then in a palette image.
+  const std::vector<uint8_t> paletteCrash = {0x28, 0x00, 0x01, 0x11, 0x55, 0x53, 0x06, 0x00, 0x00, 0x01, 0x00, 0x08,
+                                             0x08, 0x00, 0x28, 0x00, 0x21, 0x12, 0x01, 0x00, 0x00, 0x00, 0x00};
+  TBuilder pastTable;
+  pastTable.Image("1.2.840.10008.1.2.1", 1, 1, 1, 8, 8, "PALETTE COLOR");
+  pastTable.Words(0x0028, 0x1101, {256, 256, 16});
+  pastTable.Words(0x0028, 0x1221, {0, 1, 500});
+  pastTable.Pixels({0, 0});
+  // Reports, look-up tables and worklists hold tags only.
+  TBuilder report;
+  report.Text(0x0002, 0x0010, "UI", "1.2.840.10008.1.2.1");
+  report.Text(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.88.11");
+  report.Text(0x0010, 0x0010, "PN", "A^B");
+  // Colour of 16 bits a sample: no decoder here takes it.
+  TBuilder deepColour;
+  deepColour.Image("1.2.840.10008.1.2.1", 2, 1, 3, 16, 16, "RGB");
+  deepColour.Pixels(std::vector<uint8_t>(12, 9));
+  // A deflated data set that is no deflate stream.
+  TBuilder notDeflate;
+  notDeflate.Text(0x0002, 0x0010, "UI", "1.2.840.10008.1.2.1.99");
+  notDeflate.Raw(std::string(16, '\xFF'));
   const TCase cases[] = {
       {"video", image("1.2.840.10008.1.2.4.100", std::vector<uint8_t>(16, 1)), "DICOM video frames cannot be decoded"},
       {"missing item", noItem.b, "DICOM file damaged: a frame item is missing"},
       {"short segment", shortRle.b, "DICOM run-length frame damaged: a segment is short"},
       {"huge native frame", huge.b, "DICOM file truncated: the pixel data stops short"},
       {"no size", image("1.2.840.10008.1.2.1", {}), "DICOM file truncated: the pixel data stops short"},
+      {"JPEG-LS", encapsulated("1.2.840.10008.1.2.4.80"),
+       "DICOM transfer syntax 1.2.840.10008.1.2.4.80 (JPEG-LS lossless) is not supported"},
+      {"JPEG-LS near-lossless", encapsulated("1.2.840.10008.1.2.4.81"),
+       "DICOM transfer syntax 1.2.840.10008.1.2.4.81 (JPEG-LS near-lossless) is not supported"},
+      {"JPEG-LS palette", encapsulated("1.2.840.10008.1.2.4.80", "PALETTE COLOR"),
+       "DICOM transfer syntax 1.2.840.10008.1.2.4.80 (JPEG-LS lossless) is not supported"},
+      {"unknown coding", encapsulated("1.2.840.10008.1.2.4.110"),
+       "DICOM transfer syntax 1.2.840.10008.1.2.4.110 is not supported"},
+      {"palette past its table, fuzzed", paletteCrash,
+       "DICOM palette damaged: its first mapped value lies past its table"},
+      {"palette past its table", pastTable.b, "DICOM palette damaged: its first mapped value lies past its table"},
+      {"tags only", report.b, "The DICOM file holds no image"},
+      {"deflated data set damaged", notDeflate.b, "DICOM deflated data set damaged"},
+      {"16-bit colour", deepColour.b, "DICOM image layout is not supported: 3 samples of 16 bits (16 stored), RGB"},
   };
   for (const TCase& c : cases) {
     auto r = std::make_unique<TRead>();
@@ -565,6 +621,121 @@ std::vector<uint8_t> ReadBytes(const QString& Path) {
   return std::vector<uint8_t>(a.begin(), a.end());
 }
 
+// A file without pixel data, and one that ends where its pixel data would
+// begin, load as no image through either component: a load that gives
+// nothing is a failure that says why.
+TEST(DicomFrontEnd, AFileWithoutPixelDataIsRefusedByBothComponents) {
+  QTemporaryDir dir;
+  TBuilder report;
+  report.Text(0x0002, 0x0010, "UI", "1.2.840.10008.1.2.1");
+  report.Text(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.88.11");
+  report.Text(0x0010, 0x0010, "PN", "A^B");
+  std::vector<uint8_t> cut = SmallImageFile(3);
+  cut.resize(size_t(ReadTagsOf(cut)->Context->LastTagPosition()));
+  struct TCase {
+    const char* Name;
+    std::vector<uint8_t> Bytes;
+  };
+  for (const TCase& c : {TCase{"report", report.b}, TCase{"cut before the pixel data", cut}}) {
+    const QString path = dir.filePath(QString::fromLatin1(c.Name) + ".dcm");
+    ASSERT_TRUE(WriteBytes(path, c.Bytes));
+    TIEBitmap bitmap;
+    auto io = TVazuzAdIO::CreateFromBitmap(&bitmap);
+    EXPECT_FALSE(io->LoadFromFile(path)) << c.Name;
+    EXPECT_TRUE(io->Aborting()) << c.Name;
+    EXPECT_EQ(io->LastError().toStdString(), "The DICOM file holds no image") << c.Name;
+    TIEMultiBitmap frames;
+    TVazuzAdMIO mio;
+    mio.SetAttachedIEMBitmap(&frames);
+    EXPECT_FALSE(mio.LoadFromFile(path, true)) << c.Name;
+    EXPECT_EQ(mio.LastError().toStdString(), "The DICOM file holds no image") << c.Name;
+    EXPECT_EQ(frames.Count(), 0) << c.Name;
+    TFileStream file(path, fmOpenRead);
+    EXPECT_EQ(IEDicomStreamImageCount(&file), 0) << c.Name;
+  }
+}
+
+// The multi-frame component reads a file's tags once and each frame once:
+// twelve frames behind 64 KB of tags cost about the file, not twelve times
+// the tags. Every frame is windowed from its own samples (the file gives no
+// window), and every frame takes the file's frame time.
+TEST(DicomFrontEnd, AMultiFrameLoadReadsTheTagsOnceAndEachFrameOnce) {
+  constexpr int kFrames = 12, kW = 8, kH = 4;
+  TBuilder f;
+  f.Image("1.2.840.10008.1.2.1", kW, kH, 1, 8, 8, "MONOCHROME2");
+  f.Text(0x0028, 0x0008, "IS", std::to_string(kFrames));
+  f.Text(0x0018, 0x1063, "DS", "40");
+  f.Text(0x0010, 0x0010, "PN", "A^B");
+  f.Element(0x0009, 0x1010, "OB", std::vector<uint8_t>(65536, 7));
+  std::vector<uint8_t> pixels;
+  for (int k = 0; k < kFrames; ++k)
+    for (int i = 0; i < kW * kH; ++i) pixels.push_back(uint8_t(i * (k + 1) * 7 / (kW * kH)));
+  f.Pixels(pixels);
+  TCountingStream stream;
+  stream.Bytes() = f.b;
+  TIEMultiBitmap frames;
+  TVazuzAdMIO mio;
+  mio.SetAttachedIEMBitmap(&frames);
+  ASSERT_TRUE(mio.LoadFromStreamDICOM(&stream)) << mio.LastError().toStdString();
+  ASSERT_EQ(frames.Count(), kFrames);
+  EXPECT_LT(stream.BytesRead, int64_t(f.b.size()) * 2);
+  for (int k = 0; k < kFrames; ++k) {
+    TIEBitmap frame;
+    frames.CopyToIEBitmap(k, &frame);
+    ASSERT_EQ(frame.PixelFormat(), ie8g) << k;
+    EXPECT_EQ(Byte(frame, 0, 0), 0) << k;
+    EXPECT_EQ(Byte(frame, kW - 1, kH - 1), 255) << k;
+    EXPECT_EQ(frames.GetImageDelayTime(k), 40) << k;
+  }
+  EXPECT_EQ(mio.Params(0)->DICOM_Tags()->GetTagString(0x0010, 0x0010).trimmed(), QStringLiteral("A^B"));
+}
+
+// The data set of a deflated file inflates to the plain one's, with the
+// zlib wrapper some writers put first (the bare form comes from dcmconv in
+// the tools' tests); one cut short says so.
+TEST(DicomDeflated, ADeflatedDataSetReadsAsThePlainOne) {
+  // Two frames, so that the second is found in the inflated data.
+  auto file = [](const char* TS) {
+    TBuilder f;
+    f.Image(TS, 3, 2, 1, 16, 16, "MONOCHROME2");
+    f.Text(0x0028, 0x0008, "IS", "2");
+    f.Pixels(Words({10, 20, 30, 40, 50, 60, 110, 120, 130, 140, 150, 160}));
+    return f.b;
+  };
+  const std::vector<uint8_t> plain = file("1.2.840.10008.1.2.1");
+  const std::vector<uint8_t> source = file("1.2.840.10008.1.2.1.99");
+  // The file meta group (the transfer syntax element) stays as it is.
+  const size_t metaEnd = 132 + 8 + 22;
+  std::vector<uint8_t> deflated(source.begin(), source.begin() + std::ptrdiff_t(metaEnd));
+  TMemoryStream packed;
+  const TIEZlibMessages messages = {"start", "finish", "", "", "", ""};
+  IEZlibDeflate(source.data() + metaEnd, int64_t(source.size() - metaEnd), &packed, messages);
+  deflated.insert(deflated.end(), packed.Bytes().begin(), packed.Bytes().end());
+  for (int frame = 0; frame < 2; ++frame) {
+    auto readFrame = [frame](const std::vector<uint8_t>& Bytes) {
+      auto r = std::make_unique<TRead>();
+      TMemoryStream s;
+      s.Bytes() = Bytes;
+      r->Params.DICOM_Range = iedrSetBlackWhite;
+      r->Params.SetImageIndex(frame);
+      TProgressRec progress = ProgressInitAbortOnly(r->Aborted, true);
+      IEReadDicomStream(&s, &r->Bitmap, &r->Params, progress, false);
+      r->Failure = ProgressTakeFailure();
+      return r;
+    };
+    auto ours = readFrame(deflated), twin = readFrame(plain);
+    ASSERT_FALSE(ours->Aborted) << ours->Failure;
+    ASSERT_FALSE(twin->Aborted) << twin->Failure;
+    EXPECT_EQ(ours->Params.ImageCount(), 2);
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(Word(ours->Bitmap, x, 1), Word(twin->Bitmap, x, 1)) << frame << ":" << x;
+    EXPECT_EQ(Word(ours->Bitmap, 2, 1), 60 + 100 * frame);
+  }
+  std::vector<uint8_t> cut(deflated.begin(), deflated.begin() + std::ptrdiff_t(metaEnd + packed.Bytes().size() / 2));
+  auto r = Read(cut);
+  EXPECT_TRUE(r->Aborted);
+  EXPECT_EQ(r->Failure, "DICOM file truncated: the deflated data set stops short");
+}
+
 // 12-bit lossy JPEG (extended process) made by dcmcjpeg decodes to what
 // dcmdjpeg decodes it to.
 TEST(DicomTwelveBitJpeg, DecodesAsDcmtkDoes) {
@@ -575,21 +746,26 @@ TEST(DicomTwelveBitJpeg, DecodesAsDcmtkDoes) {
   QTemporaryDir dir;
   const QString plain = dir.filePath("plain.dcm"), lossy = dir.filePath("lossy.dcm"), back = dir.filePath("back.dcm");
   ASSERT_TRUE(WriteBytes(plain, source));
-  const auto enc = outside_tools::RunTool("dcmcjpeg", {"+ee", plain, lossy});
-  ASSERT_TRUE(enc.Ok()) << enc.Err.toStdString();
-  const auto dec = outside_tools::RunTool("dcmdjpeg", {lossy, back});
-  ASSERT_TRUE(dec.Ok()) << dec.Err.toStdString();
-  auto ours = Read(ReadBytes(lossy), iedrSetBlackWhite);
-  ASSERT_FALSE(ours->Aborted) << ours->Failure;
-  auto theirs = Read(ReadBytes(back), iedrSetBlackWhite);
-  ASSERT_FALSE(theirs->Aborted) << theirs->Failure;
-  ASSERT_EQ(ours->Bitmap.PixelFormat(), ie16g);
-  ASSERT_EQ(ours->Bitmap.Width(), 32);
-  ASSERT_EQ(ours->Bitmap.Height(), 24);
-  int maxDiff = 0;
-  for (int y = 0; y < 24; ++y)
-    for (int x = 0; x < 32; ++x) maxDiff = std::max(maxDiff, std::abs(int(Word(ours->Bitmap, x, y)) - int(Word(theirs->Bitmap, x, y))));
-  EXPECT_EQ(maxDiff, 0);
+  // Full progression too; the extended sequential file is kept for the
+  // damage below.
+  for (const char* process : {"+ep", "+ee"}) {
+    const auto enc = outside_tools::RunTool("dcmcjpeg", {process, plain, lossy});
+    ASSERT_TRUE(enc.Ok()) << enc.Err.toStdString();
+    const auto dec = outside_tools::RunTool("dcmdjpeg", {lossy, back});
+    ASSERT_TRUE(dec.Ok()) << dec.Err.toStdString();
+    auto ours = Read(ReadBytes(lossy), iedrSetBlackWhite);
+    ASSERT_FALSE(ours->Aborted) << process << ": " << ours->Failure;
+    auto theirs = Read(ReadBytes(back), iedrSetBlackWhite);
+    ASSERT_FALSE(theirs->Aborted) << theirs->Failure;
+    ASSERT_EQ(ours->Bitmap.PixelFormat(), ie16g) << process;
+    ASSERT_EQ(ours->Bitmap.Width(), 32);
+    ASSERT_EQ(ours->Bitmap.Height(), 24);
+    int maxDiff = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 32; ++x)
+        maxDiff = std::max(maxDiff, std::abs(int(Word(ours->Bitmap, x, y)) - int(Word(theirs->Bitmap, x, y))));
+    EXPECT_EQ(maxDiff, 0) << process;
+  }
   // A frame header that gives no height: the library's own error, as text.
   std::vector<uint8_t> broken = ReadBytes(lossy);
   for (size_t i = 0; i + 8 < broken.size(); ++i)
@@ -674,5 +850,161 @@ TEST(DicomJpeg2000, TwelveBitFramesKeepTheirStoredValues) {
   for (int y = 0; y < 24; ++y)
     for (int x = 0; x < 32; ++x) ASSERT_EQ(Word(r->Bitmap, x, y), samples[size_t(y) * 32 + size_t(x)]) << x << "," << y;
 }
+
+// A JPEG 2000 frame means what the same samples uncoded mean: signed
+// values, palette indices, a code stream of fewer bits than the file says
+// it stores. gdcmconv codes a file of the samples and decodes its result
+// again into the uncoded twin (it may rewrite tags, such as palettes, on
+// the way); for a code stream narrower than the file, opj_compress codes
+// the samples and the twin is the file we wrote. Both are decoded at the
+// file's own window and must agree exactly, and dcm2pnm judges the twin.
+struct TJ2kCase {
+  const char* Name;
+  int Allocated, Stored, Representation;
+  const char* Photometric;
+  int CodedBits;  // 0: the twin coded by gdcmconv; else opj_compress at these bits
+};
+
+class DicomJpeg2000Samples : public ::testing::TestWithParam<TJ2kCase> {};
+
+constexpr int kJ2kW = 40, kJ2kH = 24;
+
+// The case's samples, within what it stores (or codes).
+std::vector<int32_t> J2kSamples(const TJ2kCase& C) {
+  std::vector<int32_t> v;
+  const int bits = C.CodedBits > 0 ? C.CodedBits : C.Stored;
+  for (int y = 0; y < kJ2kH; ++y)
+    for (int x = 0; x < kJ2kW; ++x) {
+      const int32_t ramp = (x * 97 + y * 131 + (x * y) % 17) % (1 << bits);
+      v.push_back(C.Representation == 1 ? ramp - (1 << (bits - 1)) : ramp);
+    }
+  return v;
+}
+
+// The description of the case's file in transfer syntax TS: size, bits,
+// window or palette; the pixel data follows.
+TBuilder J2kTwin(const TJ2kCase& C, const char* TS) {
+  TBuilder f;
+  f.Uid(0x0002, 0x0010, TS);
+  f.Uid(0x0008, 0x0016, "1.2.840.10008.5.1.4.1.1.7");
+  f.Uid(0x0008, 0x0018, "2.25.41");
+  f.Us(0x0028, 0x0002, 1);
+  f.Text(0x0028, 0x0004, "CS", C.Photometric);
+  f.Us(0x0028, 0x0010, uint16_t(kJ2kH));
+  f.Us(0x0028, 0x0011, uint16_t(kJ2kW));
+  f.Us(0x0028, 0x0100, uint16_t(C.Allocated));
+  f.Us(0x0028, 0x0101, uint16_t(C.Stored));
+  f.Us(0x0028, 0x0102, uint16_t(C.Stored - 1));
+  f.Us(0x0028, 0x0103, uint16_t(C.Representation));
+  const bool palette = std::string(C.Photometric) == "PALETTE COLOR";
+  if (palette) {
+    const int entries = 1 << C.Stored;
+    for (uint16_t e = 0x1101; e <= 0x1103; ++e)
+      f.Element(0x0028, e, "US", Words({uint16_t(entries == 65536 ? 0 : entries), 0, 16}));
+    for (int c = 0; c < 3; ++c) {
+      std::vector<uint16_t> table;
+      for (int i = 0; i < entries; ++i) table.push_back(uint16_t((i * (c + 3) * 40503u + c * 9000u) & 0xFFFF));
+      f.Words(0x0028, uint16_t(0x1201 + c), table);
+    }
+  } else {
+    const int bits = C.CodedBits ? C.CodedBits : C.Stored;
+    const int32_t span = C.Representation == 1 ? (1 << C.Stored) * 3 / 4 : (1 << bits);
+    f.Text(0x0028, 0x1050, "DS", std::to_string(C.Representation == 1 ? span / 8 : span / 2));
+    f.Text(0x0028, 0x1051, "DS", std::to_string(span));
+  }
+  return f;
+}
+
+TEST_P(DicomJpeg2000Samples, DecodeAsTheirUncodedTwin) {
+  const TJ2kCase& c = GetParam();
+  const char* coder = c.CodedBits ? "opj_compress" : "gdcmconv";
+  if (!outside_tools::ToolAvailable(coder) || !outside_tools::ToolAvailable("dcm2pnm"))
+    GTEST_SKIP() << coder << " or dcm2pnm is not installed";
+  const std::vector<int32_t> samples = J2kSamples(c);
+  TBuilder twin = J2kTwin(c, "1.2.840.10008.1.2.1");
+  if (c.Allocated == 8) {
+    std::vector<uint8_t> bytes;
+    for (int32_t v : samples) bytes.push_back(uint8_t(v));
+    twin.Pixels(bytes);
+  } else {
+    std::vector<uint16_t> words;
+    for (int32_t v : samples) words.push_back(uint16_t(v));
+    twin.Pixels(Words(words));
+  }
+  QTemporaryDir dir;
+  const QString plain = dir.filePath("plain.dcm"), coded = dir.filePath("j2k.dcm");
+  ASSERT_TRUE(WriteBytes(plain, twin.b));
+  if (c.CodedBits == 0) {
+    const auto run = outside_tools::RunTool("gdcmconv", {"--j2k", plain, coded});
+    ASSERT_TRUE(run.Ok()) << run.Err.toStdString();
+    const auto back = outside_tools::RunTool("gdcmconv", {"--raw", coded, plain});
+    ASSERT_TRUE(back.Ok()) << back.Err.toStdString();
+    twin.b = ReadBytes(plain);
+  } else {
+    // A code stream of CodedBits bits in a file that stores more.
+    std::vector<uint8_t> raw;
+    for (int32_t v : samples) raw.push_back(uint8_t(v)), raw.push_back(uint8_t(v >> 8));
+    const QString rawPath = dir.filePath("samples.rawl"), stream = dir.filePath("samples.j2k");
+    ASSERT_TRUE(WriteBytes(rawPath, raw));
+    // Three resolution levels: the default six need a side of 32 or more.
+    const QString layout =
+        QStringLiteral("%1,%2,1,%3,%4").arg(kJ2kW).arg(kJ2kH).arg(c.CodedBits).arg(c.Representation ? "s" : "u");
+    const auto run =
+        outside_tools::RunTool("opj_compress", {"-i", rawPath, "-o", stream, "-n", "3", "-F", layout});
+    ASSERT_TRUE(run.Ok()) << run.Err.toStdString();
+    std::vector<uint8_t> j2k = ReadBytes(stream);
+    ASSERT_FALSE(j2k.empty());
+    if (j2k.size() % 2) j2k.push_back(0);
+    TBuilder f = J2kTwin(c, "1.2.840.10008.1.2.4.90");
+    f.U16(0x7FE0), f.U16(0x0010), f.Raw("OB"), f.U16(0), f.U32(0xFFFFFFFF);
+    f.U16(0xFFFE), f.U16(0xE000), f.U32(0);
+    f.U16(0xFFFE), f.U16(0xE000), f.U32(uint32_t(j2k.size()));
+    f.b.insert(f.b.end(), j2k.begin(), j2k.end());
+    f.U16(0xFFFE), f.U16(0xE0DD), f.U32(0);
+    ASSERT_TRUE(WriteBytes(coded, f.b));
+  }
+  auto ours = Read(ReadBytes(coded), iedrAdjust);
+  ASSERT_FALSE(ours->Aborted) << ours->Failure;
+  auto uncoded = Read(twin.b, iedrAdjust);
+  ASSERT_FALSE(uncoded->Aborted) << uncoded->Failure;
+  ASSERT_EQ(ours->Bitmap.PixelFormat(), uncoded->Bitmap.PixelFormat());
+  ASSERT_EQ(ours->Bitmap.Width(), kJ2kW);
+  ASSERT_EQ(ours->Bitmap.Height(), kJ2kH);
+  const TIEPixelFormat format = ours->Bitmap.PixelFormat();
+  const int channels = format == ie24RGB || format == ie48RGB ? 3 : 1;
+  const bool words = format == ie16g || format == ie48RGB;
+  const size_t rowBytes = size_t(kJ2kW) * size_t(channels) * (words ? 2 : 1);
+  for (int y = 0; y < kJ2kH; ++y)
+    ASSERT_EQ(std::memcmp(ours->Bitmap.Scanline(y), uncoded->Bitmap.Scanline(y), rowBytes), 0) << "row " << y;
+  // dcm2pnm at the file's window (its 16-bit output for grey); the two
+  // window formulas round apart by a step of the window.
+  QStringList args = {words ? "+opw" : "+opb", plain};
+  if (channels == 1) args << "+Wi" << "1";
+  const auto pnm = outside_tools::RunTool("dcm2pnm", args);
+  ASSERT_TRUE(pnm.Ok()) << pnm.Err.toStdString();
+  const QList<QByteArray> tokens = pnm.Out.simplified().split(' ');
+  ASSERT_EQ(tokens.size(), 4 + kJ2kW * kJ2kH * channels);
+  const double maxValue = tokens[3].toDouble(), ourMax = words ? 65535 : 255;
+  const double tolerance = channels == 3 ? 1.5 / 255 : 1.0 / 64;
+  for (int y = 0; y < kJ2kH; ++y)
+    for (int x = 0; x < kJ2kW; ++x)
+      for (int k = 0; k < channels; ++k) {
+        const double theirs = tokens[4 + (y * kJ2kW + x) * channels + k].toDouble() / maxValue;
+        double mine;
+        if (format == ie16g) mine = Word(ours->Bitmap, x, y) / ourMax;
+        else if (format == ie8g) mine = Byte(ours->Bitmap, x, y) / ourMax;
+        else if (format == ie48RGB) mine = Word(ours->Bitmap, x * 3 + k, y) / ourMax;
+        else mine = Byte(ours->Bitmap, x * 3 + (2 - k), y) / ourMax;
+        ASSERT_NEAR(mine, theirs, tolerance) << x << "," << y << " channel " << k;
+      }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, DicomJpeg2000Samples,
+                         ::testing::Values(TJ2kCase{"Signed16", 16, 16, 1, "MONOCHROME2", 0},
+                                           TJ2kCase{"Signed12of16", 16, 12, 1, "MONOCHROME2", 0},
+                                           TJ2kCase{"Palette8", 8, 8, 0, "PALETTE COLOR", 0},
+                                           TJ2kCase{"Palette12of16", 16, 12, 0, "PALETTE COLOR", 0},
+                                           TJ2kCase{"TenBitStreamIn12Stored", 16, 12, 0, "MONOCHROME2", 10}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 }  // namespace

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <regex>
 
 namespace {
@@ -115,8 +117,10 @@ TEST(PdfBuilder, InformationTextsEscapedAndReadBack) {
   TIEPDFBuilder b;
   b.AddPage(iepA4, ielLandscape);
   TMemoryStream s;
-  b.SaveToStream(&s, QStringLiteral("Title (with) \\ parens"), QStringLiteral("Ann \u00E9"), String(), String(),
-                 String(), QStringLiteral("Orlenta"), EncodeDateTime(2025, 12, 27, 14, 30, 5, 0));
+  // Text that 8 bits cannot hold goes as UTF-16 (its bytes escaped too).
+  b.SaveToStream(&s, QStringLiteral("Title (with) \\ parens"), QStringLiteral("Ann \u00E9"), String(),
+                 QStringLiteral("\u65E5\u672C (\u5199\u771F)"), String(), QStringLiteral("Orlenta"),
+                 EncodeDateTime(2025, 12, 27, 14, 30, 5, 0));
   const std::string doc(reinterpret_cast<const char*>(s.Memory()), size_t(s.Size()));
   EXPECT_NE(doc.find("/Title (Title \\(with\\) \\\\ parens)"), std::string::npos);
   EXPECT_EQ(doc.find("/Subject"), std::string::npos);
@@ -128,6 +132,8 @@ TEST(PdfBuilder, InformationTextsEscapedAndReadBack) {
   const QString info = pdf_test::PdfInfo(path);
   EXPECT_TRUE(info.contains(QStringLiteral("Title (with) \\ parens"))) << info.toStdString();
   EXPECT_TRUE(info.contains(QStringLiteral("Ann \u00E9"))) << info.toStdString();
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Keywords: +\u65E5\u672C \\(\u5199\u771F\\)\n"))))
+      << info.toStdString();
   EXPECT_TRUE(info.contains(QStringLiteral("842 x 595 pts"))) << info.toStdString();
 }
 

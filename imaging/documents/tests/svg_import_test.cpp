@@ -7,6 +7,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/documents/svg_import.h"
 #include "imaging/documents/svg_writer.h"
+#include "imaging/io/format_detection.h"
 #include "imaging/io/vazuzad_io.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/settings/ie_global_settings.h"
@@ -172,15 +173,32 @@ TEST(SvgImport, HostileDocumentsFailOrStayBounded) {
   for (int i = 0; i < 2100; ++i) many += "<rect width='1' height='1'/>";
   many += "</svg>";
   std::string points = "<svg width='10' height='10'><polygon points='";
-  for (int i = 0; i < 6000; ++i) points += "1,1 ";
+  // Twice the settings' point count is the limit.
+  for (int i = 0; i < 12000; ++i) points += "1,1 ";
   points += "'/><rect width='2' height='2'/></svg>";
   std::string laughs = "<svg width='10' height='10'><defs><g id='a0'><rect width='1' height='1'/></g>";
   std::string chain = laughs;
-  for (int i = 1; i < 15; ++i) {
-    const std::string prev = "#a" + std::to_string(i - 1);
-    laughs += "<g id='a" + std::to_string(i) + "'><use href='" + prev + "'/><use href='" + prev + "'/></g>";
+  // Three uses of the level below at each of 12 levels: half a million
+  // elements from a few hundred bytes.
+  for (int i = 1; i < 12; ++i) {
+    const std::string prev = "<use href='#a" + std::to_string(i - 1) + "'/>";
+    laughs += "<g id='a" + std::to_string(i) + "'>" + prev + prev + prev + "</g>";
   }
-  laughs += "</defs><use href='#a14'/></svg>";
+  laughs += "</defs><use href='#a11'/></svg>";
+  // A marker of 101 elements at each of 1001 vertices.
+  std::string markers = "<svg width='10' height='10'><defs><marker id='m'>";
+  for (int i = 0; i < 101; ++i) markers += "<rect width='1' height='1'/>";
+  markers += "</marker></defs><path stroke='black' marker-mid='url(#m)' d='M0 0";
+  for (int i = 1; i <= 1000; ++i) markers += " L" + std::to_string(i % 10) + " " + std::to_string(i % 7);
+  markers += "'/></svg>";
+  std::string bomb = "<!DOCTYPE svg [<!ENTITY e0 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx'>";
+  for (int i = 1; i < 12; ++i)
+    bomb += "<!ENTITY e" + std::to_string(i) + " '" + [&] {
+      std::string s;
+      for (int k = 0; k < 8; ++k) s += "&e" + std::to_string(i - 1) + ";";
+      return s;
+    }() + "'>";
+  bomb += "]><svg width='10' height='10'><title>&e11;</title><rect width='1' height='1'/></svg>";
   for (int i = 1; i < 40; ++i)
     chain += "<g id='a" + std::to_string(i) + "'><use href='#a" + std::to_string(i - 1) + "'/></g>";
   chain += "</defs><use href='#a39'/></svg>";
@@ -196,13 +214,18 @@ TEST(SvgImport, HostileDocumentsFailOrStayBounded) {
       {"use of itself", "<svg width='10' height='10'><use id='u' href='#u'/><rect width='2' height='2'/></svg>", true,
        nullptr},
       {"deep nesting", deep, false, "SVG elements are nested too deeply"},
-      {"too many elements", many, false, "Max tag count exceeded"},
-      {"exponential use", laughs, false, "Max tag count exceeded"},
+      // No element count applies to a bitmap: real drawings have tens of
+      // thousands.
+      {"many elements", many, true, nullptr},
+      {"exponential use", laughs, false, "SVG use references expand to more than 100000 elements"},
+      {"markers everywhere", markers, false, "SVG markers, patterns and masks repeat more than 100000 elements"},
+      {"entity bomb", bomb, false, "SVG entities expand to more than 16777216 characters"},
+      {"entity of itself",
+       "<!DOCTYPE svg [<!ENTITY a '&b;'><!ENTITY b 'x&a;'>]><svg width='10' height='10'><title>&a;</title>"
+       "<rect width='1' height='1'/></svg>", false, "SVG entity a refers to itself"},
       {"long use chain", chain, false, "SVG use references nested too deeply"},
       // A path beyond the point limit is left out; the rest is drawn.
       {"too many points", points, true, nullptr},
-      {"huge size", "<svg width='100000' height='10'><rect width='1' height='1'/></svg>", false,
-       "SVG drawing size 100000 x 10 is out of range"},
       {"size past any int", "<svg width='1e92' height='10'><rect width='1' height='1'/></svg>", false,
        "SVG drawing size 0 x 10 is out of range"},
       {"stray end tag", "<svg width='10' height='10'></rect><rect width='1' height='1'/></svg>", false,
@@ -211,9 +234,8 @@ TEST(SvgImport, HostileDocumentsFailOrStayBounded) {
       {"not svg", "<html><body/></html>", false, "No svg element"},
       {"nothing drawn", "<svg width='10' height='10'><desc>empty</desc></svg>", false,
        "The SVG document has nothing to draw"},
-      {"custom entity not expanded",
-       "<!DOCTYPE svg [<!ENTITY x 'xxxxxxxx'>]><svg width='10' height='10'><title>&x;</title>"
-       "<rect width='1' height='1'/></svg>", true, nullptr},
+      {"unclosed entity declaration", "<!DOCTYPE svg [<!ENTITY x 'xxxx]><svg width='10' height='10'/>", false,
+       "No closure at 1"},
   };
   for (const Case& c : cases) {
     auto d = Draw(c.Svg.c_str());
@@ -251,6 +273,10 @@ TEST(SvgImport, OutsideReferencesReadOnlyWhenAllowed) {
   };
   const Case cases[] = {
       {QStringLiteral("data:image/png;base64,") + QString::fromLatin1(embedded.toBase64()), false, true},
+      // Without a type the picture is told by its bytes; another type is
+      // not drawn.
+      {QStringLiteral("data:;base64,") + QString::fromLatin1(embedded.toBase64()), false, true},
+      {QStringLiteral("data:text/plain;base64,") + QString::fromLatin1(embedded.toBase64()), false, false},
       {png, false, false},
       {QStringLiteral("file://") + png, false, false},
       {png, true, true},
@@ -267,6 +293,96 @@ TEST(SvgImport, OutsideReferencesReadOnlyWhenAllowed) {
     EXPECT_EQ(AlphaAt(b, 2, 2) == 255 && At(b, 2, 2) == (TRGB{0, 0, 255}), c.Drawn) << c.Href.left(60).toStdString();
   }
   IEGetGlobalSettings()->SetSVGParams(saved);
+}
+
+TEST(SvgImport, DocumentEntitiesAreExpanded) {
+  // As drawing programs write them: a namespace, a style and a shape
+  // standing for their text.
+  auto d = Draw(
+      "<?xml version='1.0'?><!DOCTYPE svg PUBLIC '-//W3C//DTD SVG 1.1//EN' "
+      "'http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd' [\n"
+      "  <!ENTITY ns_svg \"http://www.w3.org/2000/svg\">\n"
+      "  <!ENTITY st0 \"fill:#00FF00;\">  <!-- a comment > inside -->\n"
+      "  <!ENTITY % param \"not ours\">\n"
+      "  <!ENTITY outside SYSTEM 'file:///etc/passwd'>\n"
+      "  <!ENTITY shape \"<rect x='10' width='10' height='10' style='&st0;'/>\">\n"
+      "]><svg xmlns='&ns_svg;' width='20' height='10'><title>A &amp; &outside;</title>"
+      "<rect width='10' height='10' style='&st0;'/>&shape;</svg>");
+  ASSERT_TRUE(d->Ok) << d->Parser.LastError.toStdString();
+  EXPECT_EQ(At(d->Bitmap, 5, 5), (TRGB{0, 255, 0}));
+  EXPECT_EQ(At(d->Bitmap, 15, 5), (TRGB{0, 255, 0}));
+  // Nothing is read from outside: the reference stays as written.
+  EXPECT_EQ(d->Parser.SvgTitle, QStringLiteral("A & &outside;"));
+}
+
+TEST(SvgImport, OversizeDrawingsAreHalvedToFit) {
+  const TIESVGParams saved = IEGetGlobalSettings()->SVGParams();
+  TIESVGParams small = saved;
+  small.MaxLayerSize = 1000;
+  IEGetGlobalSettings()->SetSVGParams(small);
+  struct Case {
+    int W, H;
+    int ExpectW, ExpectH;
+  } cases[] = {{3000, 2000, 750, 500}, {1000, 400, 1000, 400}, {1001, 10, 500, 5}, {100000, 3, 781, 1}};
+  for (const Case& c : cases) {
+    const std::string svg = "<svg width='" + std::to_string(c.W) + "' height='" + std::to_string(c.H) +
+                            "' viewBox='0 0 2 2' preserveAspectRatio='none'><rect width='2' height='2' fill='red'/></svg>";
+    auto d = Draw(svg.c_str());
+    ASSERT_TRUE(d->Ok) << c.W << ": " << d->Parser.LastError.toStdString();
+    EXPECT_EQ(d->Bitmap.Width(), c.ExpectW) << c.W;
+    EXPECT_EQ(d->Bitmap.Height(), c.ExpectH) << c.W;
+    EXPECT_EQ(d->Parser.SvgWidth, c.W);
+    EXPECT_EQ(At(d->Bitmap, c.ExpectW - 1, c.ExpectH - 1), (TRGB{0, 0, 255}));
+  }
+  IEGetGlobalSettings()->SetSVGParams(saved);
+}
+
+TEST(SvgImport, DrawingWithoutSizeIsCroppedToWhatItDraws) {
+  struct Case {
+    const char* Svg;
+    int W, H;
+  } cases[] = {
+      {"<svg><rect x='100' y='50' width='30' height='20' fill='blue'/></svg>", 30, 20},
+      {"<svg style='background-color: yellow'><circle cx='300' cy='300' r='10' fill='blue'/></svg>", 20, 20},
+      // Given a size, the paper around the drawing stays.
+      {"<svg width='200' height='100'><rect x='100' y='50' width='30' height='20'/></svg>", 200, 100},
+  };
+  for (const Case& c : cases) {
+    auto d = Draw(c.Svg);
+    ASSERT_TRUE(d->Ok) << c.Svg;
+    EXPECT_EQ(d->Bitmap.Width(), c.W) << c.Svg;
+    EXPECT_EQ(d->Bitmap.Height(), c.H) << c.Svg;
+  }
+}
+
+TEST(SvgImport, RecognisedByContentAfterALongPreamble) {
+  QTemporaryDir dir;
+  const std::string preamble = "<?xml version='1.0'?>\n<!-- " + std::string(3000, '-') + "x -->\n"
+                               "<!DOCTYPE svg [<!ENTITY e '" + std::string(2000, 'e') + "'>]>\n";
+  struct Case {
+    const char* What;
+    std::string Bytes;
+    bool Svg;
+  } cases[] = {
+      {"svg after a long comment", preamble + "<svg width='8' height='6'><rect width='8' height='6'/></svg>", true},
+      {"svg with a byte-order mark", "\xEF\xBB\xBF" + preamble + "<svg width='8' height='6'/>", true},
+      {"other markup", preamble + "<html><body>no drawing</body></html>", false},
+      {"text that only says svg later", std::string(600, 'a') + "<svg width='8' height='6'/>", false},
+  };
+  for (const Case& c : cases) {
+    const QString path = dir.filePath(QStringLiteral("drawing.dat"));
+    ASSERT_TRUE(outside_tools::WriteFileBytes(path, QByteArray::fromStdString(c.Bytes)));
+    TFileStream file(path, fmOpenRead);
+    EXPECT_EQ(IEDetectStreamFileType(&file), c.Svg ? 31 : 0) << c.What;
+  }
+  // And it loads as a drawing.
+  const QString path = dir.filePath(QStringLiteral("drawing.dat"));
+  ASSERT_TRUE(outside_tools::WriteFileBytes(
+      path, QByteArray::fromStdString(preamble + "<svg width='8' height='6'><rect width='8' height='6'/></svg>")));
+  TIEBitmap bitmap;
+  auto io = TVazuzAdIO::CreateFromBitmap(&bitmap);
+  EXPECT_TRUE(io->LoadFromFile(path)) << io->LastError().toStdString();
+  EXPECT_EQ(bitmap.Width(), 8);
 }
 
 TEST(SvgImport, FrontEndImportAndFailure) {

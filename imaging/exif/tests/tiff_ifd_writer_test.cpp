@@ -5,6 +5,8 @@
 #include "imaging/metadata/tiff_ifd_reader.h"
 #include "imaging/pixel/buffered_streams.h"
 
+#include "testsupport/outside_tools.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -31,22 +33,23 @@ class IFDWriterTest : public ::testing::Test {
   bool Aborting = false;
 };
 
-TEST_F(IFDWriterTest, ShortTextsStayInTheEntryLongerOnesGoOutWithNul) {
-  W.WriteString(&Out, 305, "abcd", Aborting);
+TEST_F(IFDWriterTest, TextsAndTheirNulInTheEntryWhenTheyFitElseOutOfLine) {
+  // Four letters and the NUL are five bytes: out of line, counted whole.
+  W.WriteString(&Out, 305, "orig", Aborting);
   ASSERT_EQ(W.Count(), 1);
   EXPECT_EQ(W.GetTag(0).DataType, ttAscii);
-  EXPECT_EQ(W.GetTag(0).DataNum, 4);
-  EXPECT_EQ(FieldBytes(W.GetTag(0)), (std::vector<uint8_t>{'a', 'b', 'c', 'd'}));
-  EXPECT_EQ(Out.Size(), 0);
+  EXPECT_EQ(W.GetTag(0).DataNum, 5);
+  EXPECT_EQ(W.GetTag(0).DataPos, 0u);
+  ASSERT_EQ(Out.Size(), 5);
+  EXPECT_EQ(std::memcmp(At(0), "orig\0", 5), 0);
 
-  Out.Write("x", 1);  // odd position: one zero byte comes first
   W.WriteString(&Out, 270, "abcde", Aborting);
   ASSERT_EQ(W.Count(), 2);
   EXPECT_EQ(W.GetTag(1).DataNum, 6);
-  EXPECT_EQ(W.GetTag(1).DataPos, 2u);
-  ASSERT_EQ(Out.Size(), 8);
-  EXPECT_EQ(*At(1), 0);
-  EXPECT_EQ(std::memcmp(At(2), "abcde\0", 6), 0);
+  EXPECT_EQ(W.GetTag(1).DataPos, 6u);  // after one zero byte: an even position
+  ASSERT_EQ(Out.Size(), 12);
+  EXPECT_EQ(*At(5), 0);
+  EXPECT_EQ(std::memcmp(At(6), "abcde\0", 6), 0);
 
   W.WriteString(&Out, 271, "", Aborting);
   EXPECT_EQ(W.Count(), 2);
@@ -55,7 +58,7 @@ TEST_F(IFDWriterTest, ShortTextsStayInTheEntryLongerOnesGoOutWithNul) {
   ASSERT_EQ(W.Count(), 3);
   EXPECT_EQ(W.GetTag(2).DataNum, 2);
   EXPECT_EQ(FieldBytes(W.GetTag(2)), (std::vector<uint8_t>{'N', 0, 0, 0}));
-  EXPECT_EQ(Out.Size(), 8);
+  EXPECT_EQ(Out.Size(), 12);
   EXPECT_FALSE(Aborting);
 }
 
@@ -220,6 +223,7 @@ TEST(IFDWriterOracleTest, LibtiffAcceptsTheDirectory) {
   w.WriteSingleShort(262, 1);
   w.WriteString(&out, 270, "An image description of some length", aborting);
   w.WriteString(&out, 305, "ie", aborting);
+  w.WriteString(&out, 315, "orig", aborting);  // four letters: libtiff wants their NUL too
   w.WriteSingleLong(273, uint32_t(stripAt));
   w.WriteSingleShort(277, 1);
   w.WriteSingleLong(278, 3);
@@ -264,6 +268,10 @@ TEST(IFDWriterOracleTest, LibtiffAcceptsTheDirectory) {
   EXPECT_TRUE(info.contains("ImageDescription: An image description of some length")) << info.toStdString();
   EXPECT_TRUE(info.contains("Resolution: 300, 150.5 pixels/inch")) << info.toStdString();
   EXPECT_TRUE(info.contains("Software: ie")) << info.toStdString();
+  EXPECT_TRUE(info.contains("Artist: orig")) << info.toStdString();
+  // No text without its NUL: libtiff says so on every read.
+  const outside_tools::TToolResult read = outside_tools::RunTool(QStringLiteral("tiffinfo"), {file});
+  EXPECT_FALSE(read.Err.contains("null byte")) << read.Err.constData();
   QString dump;
   ASSERT_TRUE(RunTool("tiffdump", {file}, &dump));
   EXPECT_TRUE(dump.contains("PageNumber (297) SHORT (3) 2<0 1>")) << dump.toStdString();

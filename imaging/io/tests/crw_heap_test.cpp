@@ -10,6 +10,7 @@
 #include "imaging/metadata/io_params.h"
 #include "imaging/metadata/tags_handler.h"
 #include "platform/rtl/streams.h"
+#include "testsupport/counting_stream.h"
 #include "testsupport/crw_builder.h"
 #include "testsupport/outside_tools.h"
 
@@ -194,17 +195,6 @@ TEST(CRWHeap, SelfReferringHeapsEndQuickly) {
   LoadCRWEmbeddedJpeg(&b, &s);
   EXPECT_TRUE(b.IsEmpty());
 }
-
-// Counts the bytes the walks read.
-class TCountingStream : public TMemoryStream {
- public:
-  int64_t Read(void* Buffer, int64_t Count) override {
-    const int64_t got = TMemoryStream::Read(Buffer, Count);
-    BytesRead += got;
-    return got;
-  }
-  int64_t BytesRead = 0;
-};
 
 TEST(CRWHeap, AJpegNamedByEverySelfReferringHeapIsMeasuredOnce) {
   // The root holds a JPEG and two sub-heaps that both cover the root: the

@@ -1,21 +1,27 @@
 // Every kind of file write of the library (saves, EXIF injection into JPEG
-// and TIFF, TIFF page deletion and insertion) survives being killed, a full
-// disk, a read-only file and another program's change, and says why it
-// failed, naming the file.
+// and TIFF, TIFF page deletion and insertion, layer files, documents built
+// page by page, multi-page files) survives being killed, a full disk, a
+// read-only file and another program's change, says why it failed, naming
+// the file, and leaves no named temporary file behind.
 #include "imaging/io/vazuzad_io.h"
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/container/multi_bitmap.h"
 #include "imaging/io/tests/io_test_fixtures.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
+#include "imaging/metadata/iptc_record_list.h"
 #include "imaging/pixel/progress.h"
 #include "imaging/jpeg/jpeg_file_transforms.h"
 #include "imaging/jpeg/jpeg_markers.h"
+#include "imaging/mio/vazuzad_mio.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/tiff/tiff_page_handler.h"
 #include "imaging/tiff/tiff_pages.h"
 #include "platform/rtl/safe_save.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/tests/qstring_printer.h"
+#include "testsupport/child_run.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +35,6 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -60,6 +65,10 @@ struct TWriteKind {
   const char* FileName;
   std::function<void(const QString& Path)> MakeOriginal;
   std::function<TOutcome(const QString& Path)> Write;
+  // The full disk takes this many bytes less than the file needs, where
+  // a third of it would stop the write in a temporary file of its own
+  // first (0: a third).
+  rlim_t FullDiskShortBy = 0;
 };
 
 TOutcome SaveNoise(const QString& Path, TIOFileType Type, unsigned Seed) {
@@ -156,6 +165,48 @@ void TwoPageTiff(const QString& Path) {
   ASSERT_TRUE(InsertPage(Path).Ok);
 }
 
+// A PDF document of four noise pages added one by one, each page's image
+// kept in a temporary file until the document is closed.
+TOutcome PageByPagePDF(const QString& Path, unsigned Seed) {
+  TVazuzAdIO io;
+  TOutcome outcome;
+  try {
+    io.CreatePDFFile(Path);
+    for (unsigned page = 0; page < 4; ++page) {
+      FillNoise(io.IEBitmap(), 120, 90, Seed * 10 + page);
+      io.SaveToPDF();
+    }
+    io.ClosePDFFile();
+    outcome.Ok = !io.Aborting();
+  } catch (const std::exception& e) {
+    outcome.Raised = String::fromUtf8(e.what());
+  }
+  outcome.LastError = io.LastError();
+  return outcome;
+}
+
+// A multi-page TIFF of three noise pages written from a frame container.
+TOutcome MultiPageTiff(const QString& Path, unsigned Seed) {
+  // The frames in memory: only the written file meets the full disk.
+  TIEMultiBitmap frames(false);
+  for (unsigned page = 0; page < 3; ++page) {
+    TIEBitmap b;
+    FillNoise(&b, 120, 90, Seed * 10 + page);
+    frames.AppendImage(&b);
+  }
+  auto mio = TVazuzAdMIO::CreateFromIEMBitmap(&frames);
+  for (int i = 0; i < frames.Count(); ++i) mio->Params(i)->TIFF_Compression = ioTIFF_UNCOMPRESSED;
+  TOutcome outcome;
+  try {
+    mio->SaveToFileTIFF(Path);
+    outcome.Ok = !mio->Aborting();
+  } catch (const std::exception& e) {
+    outcome.Raised = String::fromUtf8(e.what());
+  }
+  outcome.LastError = mio->LastError();
+  return outcome;
+}
+
 const TWriteKind kKinds[] = {
     {"JPEG save", "a.jpg", [](const QString& p) { ASSERT_TRUE(SaveNoise(p, ioJPEG, 1).Ok); },
      [](const QString& p) { return SaveNoise(p, ioJPEG, 2); }},
@@ -172,11 +223,32 @@ const TWriteKind kKinds[] = {
      InjectArtistByCodec},
     {"lossless rotation in place", "a.jpg", [](const QString& p) { ASSERT_TRUE(SaveNoise(p, ioJPEG, 1).Ok); },
      RotateInPlace},
+    {"layer file save", "a.lyr", [](const QString& p) { ASSERT_TRUE(SaveNoise(p, ioLYR, 1).Ok); },
+     [](const QString& p) { return SaveNoise(p, ioLYR, 2); }},
+    // The one page's image is most of the document.
+    {"PDF save", "a.pdf", [](const QString& p) { ASSERT_TRUE(SaveNoise(p, ioPDF, 1).Ok); },
+     [](const QString& p) { return SaveNoise(p, ioPDF, 2); }, 200},
+    {"PDF built page by page", "a.pdf", [](const QString& p) { ASSERT_TRUE(PageByPagePDF(p, 1).Ok); },
+     [](const QString& p) { return PageByPagePDF(p, 2); }},
+    {"multi-page TIFF", "a.tif", [](const QString& p) { ASSERT_TRUE(MultiPageTiff(p, 1).Ok); },
+     [](const QString& p) { return MultiPageTiff(p, 2); }},
 };
 
 class SafeWrite : public ::testing::Test {
  protected:
-  void TearDown() override { SetSafeSaveTestHook(nullptr); }
+  // The library's temporary files go to a folder of the test's own, so a
+  // test can tell what a write left there.
+  void SetUp() override {
+    fSavedTempPath = IEGetGlobalSettings()->TempPath();
+    IEGetGlobalSettings()->SetTempPath(fTemp.path());
+  }
+  void TearDown() override {
+    SetSafeSaveTestHook(nullptr);
+    IEGetGlobalSettings()->SetTempPath(fSavedTempPath);
+  }
+  QStringList TemporaryFiles() const {
+    return QDir(fTemp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  }
   QStringList Entries() const {
     return QDir(fDir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
   }
@@ -196,35 +268,9 @@ class SafeWrite : public ::testing::Test {
     }
   }
   QTemporaryDir fDir;
+  QTemporaryDir fTemp;
+  String fSavedTempPath;
 };
-
-// Runs Body in a child process and returns what it wrote to the pipe.
-QByteArray InChild(const std::function<QByteArray()>& Body) {
-  int fds[2];
-  if (::pipe(fds) != 0) return "<no pipe>";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(fds[0]);
-    // The child never returns into the test runner, whatever happens.
-    QByteArray text;
-    try {
-      text = Body();
-    } catch (const std::exception& e) {
-      text = QByteArray("raised: ") + e.what();
-    } catch (...) {
-      text = "raised";
-    }
-    (void)!::write(fds[1], text.constData(), size_t(text.size()));
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  QByteArray text;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, int(n));
-  ::close(fds[0]);
-  ::waitpid(child, nullptr, 0);
-  return text;
-}
 
 TEST_F(SafeWrite, KilledWriteLeavesTheOldOrTheNewFileAndNoCopy) {
   ForEachKind([&](const TWriteKind& kind, const QString& path, const QByteArray& before) {
@@ -254,6 +300,8 @@ TEST_F(SafeWrite, KilledWriteLeavesTheOldOrTheNewFileAndNoCopy) {
       if (point < stops) {
         EXPECT_EQ(Entries(), QStringList{QString::fromLatin1(kind.FileName)});
       }
+      // What the write kept on the side had no name either.
+      EXPECT_EQ(TemporaryFiles(), QStringList());
       ASSERT_TRUE(SafeSaveToFile(fDir.filePath(QStringLiteral("next.txt")), "x", 1));
       EXPECT_EQ(Entries(), (QStringList{QString::fromLatin1(kind.FileName), QStringLiteral("next.txt")}));
       QFile::remove(fDir.filePath(QStringLiteral("next.txt")));
@@ -264,7 +312,7 @@ TEST_F(SafeWrite, KilledWriteLeavesTheOldOrTheNewFileAndNoCopy) {
 TEST_F(SafeWrite, FullDiskGivesOneMessageNamingTheFile) {
   ForEachKind([&](const TWriteKind& kind, const QString& path, const QByteArray& before) {
     // The limit cuts the new file short, wherever its bytes come from.
-    const rlim_t limit = rlim_t(before.size() / 3);
+    const rlim_t limit = kind.FullDiskShortBy > 0 ? rlim_t(before.size()) - kind.FullDiskShortBy : rlim_t(before.size() / 3);
     const QByteArray reported = InChild([&] {
       std::signal(SIGXFSZ, SIG_IGN);
       const rlimit small{limit, limit};
@@ -315,6 +363,67 @@ TEST_F(SafeWrite, AnotherProgramsChangeWinsAndIsReported) {
     EXPECT_EQ(ReadAll(path), theirs);
     EXPECT_EQ(Entries(), QStringList{QString::fromLatin1(kind.FileName)});
   });
+}
+
+// A document built page by page whose page images cannot be kept (the
+// temporary folder missing, or full) says why, is dropped, and leaves its
+// target as it was; closing it afterwards, or destroying the component, has
+// nothing left to do.
+TEST_F(SafeWrite, APageDocumentWhoseImagesCannotBeKeptIsDroppedAndSaysWhy) {
+  const QString path = fDir.filePath(QStringLiteral("a.pdf"));
+  ASSERT_TRUE(PageByPagePDF(path, 1).Ok);
+  const QByteArray before = ReadAll(path);
+  const QString temp = QDir::cleanPath(fTemp.path());
+  struct {
+    const char* Name;
+    QString TempFolder;
+    rlim_t Limit;  // 0: none
+    QString Said;
+  } const cases[] = {
+      {"temporary folder missing", temp + QStringLiteral("/gone"), 0,
+       QStringLiteral("Cannot create file \"%1/gone\". No such file or directory").arg(temp)},
+      {"temporary folder full", temp, 8000, QStringLiteral("Cannot write file \"%1\": disk full").arg(temp)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QByteArray reported = InChild([&] {
+      IEGetGlobalSettings()->SetTempPath(c.TempFolder);
+      if (c.Limit > 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{c.Limit, c.Limit};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+      }
+      QByteArray said;
+      {
+        TVazuzAdIO io;
+        io.CreatePDFFile(path);
+        FillNoise(io.IEBitmap(), 120, 90, 5);
+        try {
+          io.SaveToPDF();
+          said = "no failure";
+        } catch (const std::exception& e) {
+          said = QByteArray(e.what()) + '\n' + io.LastError().toUtf8() + '\n' + (io.Aborting() ? "aborting" : "");
+        }
+        // The document is gone: adding to it or closing it does nothing more.
+        try {
+          io.SaveToPDF();
+        } catch (const EIEException& e) {
+          said += QByteArray("\n") + e.what();
+        }
+        io.ClosePDFFile();
+      }  // the destructor closes nothing either
+      return said;
+    });
+    const QList<QByteArray> lines = reported.split('\n');
+    ASSERT_EQ(lines.size(), 4) << reported.constData();
+    EXPECT_EQ(String::fromUtf8(lines[0]), c.Said);
+    EXPECT_EQ(String::fromUtf8(lines[1]), c.Said);
+    EXPECT_EQ(lines[2], "aborting");
+    EXPECT_EQ(lines[3], "No PDF document in progress");
+    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_EQ(Entries(), QStringList{QStringLiteral("a.pdf")});
+    EXPECT_EQ(TemporaryFiles(), QStringList());
+  }
 }
 
 // Every write through a symbolic link to a missing file says that, rather
@@ -426,6 +535,52 @@ TEST_F(SafeWrite, TiffHandlerKeepsAnEditMadeAfterItsRead) {
   TIETIFFHandler check;
   ASSERT_TRUE(check.ReadFile(path));
   EXPECT_EQ(check.PageCount(), 2);
+}
+
+// A metadata injection writes values read from the file earlier: a tag or a
+// keyword another program added in between must not be lost under them.
+TEST_F(SafeWrite, InjectionKeepsAnEditMadeAfterTheParametersRead) {
+  const QString path = fDir.filePath(QStringLiteral("a.jpg"));
+  struct TCase {
+    const char* Name;
+    std::function<void(TVazuzAdIO&)> Edit;
+    std::function<bool(TVazuzAdIO&)> Inject;
+  } cases[] = {
+      {"EXIF", [](TVazuzAdIO& io) { io.Params()->EXIF_Copyright = "theirs"; },
+       [&](TVazuzAdIO& io) { return io.InjectJpegEXIF(path); }},
+      {"IPTC", [](TVazuzAdIO& io) { io.Params()->IPTC_Info()->AddStringItem(2, 25, "their keyword"); },
+       [&](TVazuzAdIO& io) { return io.InjectJpegIPTC(path); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(SaveNoise(path, ioJPEG, 1).Ok);
+    TVazuzAdIO mine;
+    ASSERT_TRUE(mine.ParamsFromFile(path));
+    mine.Params()->EXIF_HasEXIFData = true;
+    mine.Params()->EXIF_Artist = "mine";
+    {
+      TVazuzAdIO theirs;  // another program's edit between the read and the write
+      ASSERT_TRUE(theirs.ParamsFromFile(path));
+      theirs.Params()->EXIF_HasEXIFData = true;
+      c.Edit(theirs);
+      ASSERT_TRUE(c.Inject(theirs));
+    }
+    const QByteArray edited = ReadAll(path);
+    EXPECT_THROW(c.Inject(mine), Exception);
+    EXPECT_EQ(mine.LastError().toStdString(),
+              Message(path, "the file was changed by another program since it was read; its change is kept").toStdString());
+    EXPECT_EQ(ReadAll(path), edited);
+    // Read again, the component's own writes one after another go through.
+    ASSERT_TRUE(mine.ParamsFromFile(path));
+    mine.Params()->EXIF_Artist = "mine";
+    EXPECT_TRUE(c.Inject(mine));
+    EXPECT_TRUE(c.Inject(mine));
+    TVazuzAdIO check;
+    ASSERT_TRUE(check.ParamsFromFile(path));
+    if (std::string(c.Name) == "EXIF") EXPECT_EQ(check.Params()->EXIF_Copyright, "theirs");
+    else EXPECT_GE(check.Params()->IPTC_Info()->IndexOf(2, 25), 0);
+    QFile::remove(path);
+  }
 }
 
 }  // namespace

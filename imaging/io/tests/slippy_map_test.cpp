@@ -7,6 +7,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/io/tile_fetch.h"
 #include "imaging/pixel/color_packing.h"
+#include "testsupport/local_ports.h"
 
 #include <gtest/gtest.h>
 
@@ -359,13 +360,7 @@ TEST(SlippyMap, FailedTilesAreMissingWithAReason) {
 }
 
 TEST(SlippyMap, NoServerIsAReadableFailure) {
-  int port = 0;
-  {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    port = probe.serverPort();
-  }
-  TIESlippyMap map(QStringLiteral("http://127.0.0.1:%1").arg(port), QString());
+  TIESlippyMap map(QStringLiteral("http://127.0.0.1:%1").arg(UnusedLocalPort()), QString());
   PlaceWorld(map);
   TIEBitmap out;
   RenderArea(map, out, 256, 256);

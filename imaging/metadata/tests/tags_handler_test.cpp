@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -351,12 +352,21 @@ TEST(TagsHandlerRead, RandomBytesNeverOverread) {
     Place(s, note, 16);
     TIETagsHandler h;
     h.ReadFromStream(&s, int32_t(note.size()), round % 2 == 0, 16, round % 4 == 0);
-    for (int tag = 0; tag < 8; ++tag) {
-      h.GetString(uint16_t(rng()));
-      h.GetRational(uint16_t(tag), 0);
+    // Whatever the bytes, nothing decoded can be larger than the note: an
+    // entry takes 12 bytes of it and a value lies inside it or is dropped.
+    EXPECT_LE(size_t(h.TagCount()) * 12, note.size()) << "round " << round;
+    for (int i = 0; i < 8; ++i) {
+      for (const uint16_t tag : {uint16_t(rng()), uint16_t(i)}) {
+        EXPECT_LE(h.GetString(tag).size(), note.size()) << "round " << round << " tag " << tag;
+        EXPECT_LE(h.GetRawData(tag).size(), note.size()) << "round " << round << " tag " << tag;
+        EXPECT_LE(size_t(std::max(h.TagLength(tag), 0)), note.size()) << "round " << round << " tag " << tag;
+      }
+      h.GetRational(uint16_t(i), 0);
     }
     TMemoryStream out;
-    h.WriteToStream(&out, 0);
+    const uint32_t written = h.WriteToStream(&out, 0);
+    EXPECT_LE(written, 65000u) << "round " << round;
+    if (written > 0) EXPECT_EQ(int64_t(written), out.Size()) << "round " << round;
   }
 }
 

@@ -174,4 +174,26 @@ TEST_F(TempFilesTest, MissingFolderRaisesCreateError) {
   EXPECT_THROW(TIETemporaryFileStream(missing + QStringLiteral("/f.tmp"), true), EFCreateError);
 }
 
+TEST_F(TempFilesTest, AnUnnamedFileHoldsDataAndLeavesNothingInItsFolder) {
+  {
+    auto s = TIETemporaryFileStream::CreateUnnamed(fFolder);
+    EXPECT_EQ(s->FileName(), fDir.path()) << "messages name the folder";
+    EXPECT_FALSE(s->AutoDelete());
+    const QByteArray data(70000, 'q');
+    ASSERT_EQ(s->Write(data.constData(), data.size()), data.size());
+    EXPECT_EQ(QDir(fDir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    s->SetPosition(0);
+    QByteArray back(data.size(), '\0');
+    ASSERT_EQ(s->Read(back.data(), back.size()), back.size());
+    EXPECT_EQ(back, data);
+  }
+  EXPECT_EQ(QDir(fDir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+  try {
+    TIETemporaryFileStream::CreateUnnamed(Path("no/such/folder"));
+    ADD_FAILURE() << "no exception";
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Cannot create file \"%1\". No such file or directory").arg(Path("no/such/folder")));
+  }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The percentages and the reports of the shared row walk.
 #include "imaging/processing/engine/row_walk.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -9,7 +10,9 @@ namespace proc_rows {
 int32_t RowPercent(TRowPercent Form, int32_t Index, int32_t Count) {
   switch (Form) {
     case TRowPercent::kDone:
-      return int32_t(std::trunc(100.0 / (Count - 0.5) * (Index + 1)));
+      // The half-row padding overshoots on the last rows; no report says
+      // more than all of it is done.
+      return std::min(int32_t(std::trunc(100.0 / (Count - 0.5) * (Index + 1))), int32_t(100));
     case TRowPercent::kDonePadded:
       return int32_t(std::trunc(100.0 / (Count + 0.5) * (Index + 1)));
     case TRowPercent::kBefore:

@@ -20,7 +20,7 @@ namespace proc_rows {
 // the two "before" forms differ in the last bit for some sizes, and with it
 // in the truncated percentage, so an operation keeps the one it has.
 enum class TRowPercent {
-  kDone,          // Trunc(100 / (Count - 0.5) x (Index + 1)): 100 or a little over after the last row
+  kDone,          // Trunc(100 / (Count - 0.5) x (Index + 1)), at most 100: 100 on the last row
   kDonePadded,    // Trunc(100 / (Count + 0.5) x (Index + 1)): just under 100 after the last row
   kBefore,        // Trunc(Index / Count x 100): the rows done before this one
   kBeforeScaled,  // Trunc(100 / Count x Index): the same, multiplied the other way round

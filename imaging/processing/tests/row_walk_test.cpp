@@ -37,8 +37,8 @@ TEST_P(RowPercents, ComputeEachFormAsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, RowPercents,
-    ::testing::Values(TPercentCase{"DoneOverShootsOnTheLastRow", TRowPercent::kDone, 3, {40, 80, 120}},
-                      TPercentCase{"DoneOfOneRow", TRowPercent::kDone, 1, {200}},
+    ::testing::Values(TPercentCase{"DoneStopsAt100OnTheLastRow", TRowPercent::kDone, 3, {40, 80, 100}},
+                      TPercentCase{"DoneOfOneRow", TRowPercent::kDone, 1, {100}},
                       TPercentCase{"DonePaddedStaysUnder100", TRowPercent::kDonePadded, 3, {28, 57, 85}},
                       TPercentCase{"BeforeStartsAtZero", TRowPercent::kBefore, 4, {0, 25, 50, 75}},
                       TPercentCase{"BeforeScaledStartsAtZero", TRowPercent::kBeforeScaled, 4, {0, 25, 50, 75}},

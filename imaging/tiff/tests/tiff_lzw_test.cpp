@@ -653,14 +653,40 @@ TEST(TIFFLZWDecode, TruncatedStripsGiveTheirPrefix) {
 TEST(TIFFLZWDecode, HostileStripsStayInsideTheirBytes) {
   std::mt19937 rng(11);
   for (int round = 0; round < 300; ++round) {
-    Bytes strip = Random(rng() % 600, uint32_t(round));
+    // At least a byte: no data at all is the decoder's call to start over.
+    Bytes strip = Random(rng() % 600 + 1, uint32_t(round));
     if (round % 3 == 0 && strip.size() > 1) strip[0] = 0x80;  // looks like a Clear code
     if (round % 5 == 0 && strip.size() > 1) {
       strip[0] = 0;
       strip[1] |= 1;  // old-style
     }
     const int32_t rowBytes = int32_t(rng() % 200) + 1;
-    DecodeRows(strip, int32_t(rng() % 20) + 1, rowBytes, 1 + round % 2);
+    const int32_t rows = int32_t(rng() % 20) + 1;
+    const int32_t fillOrder = 1 + round % 2;
+    // The same strip followed by other bytes: what lies past the strip's
+    // stated length must change nothing, row for row.
+    Bytes padded = strip;
+    for (int k = 0; k < 64; ++k) padded.push_back(uint8_t(rng()));
+    TIELZWDecoderState exact, inside;
+    for (int32_t r = 0; r < rows + 1; ++r) {
+      const uint8_t* a = DecodeTIFFLZW(strip.data(), int64_t(strip.size()), rows, rowBytes, exact, fillOrder);
+      const uint8_t* b = DecodeTIFFLZW(padded.data(), int64_t(strip.size()), rows, rowBytes, inside, fillOrder);
+      ASSERT_EQ(a != nullptr, b != nullptr) << "round " << round << ", row " << r;
+      if (a) ASSERT_EQ(Bytes(a, a + rowBytes), Bytes(b, b + rowBytes)) << "round " << round << ", row " << r;
+    }
+    DecodeTIFFLZW(nullptr, 0, 0, 0, exact, fillOrder);
+    DecodeTIFFLZW(nullptr, 0, 0, 0, inside, fillOrder);
+    // A strip in the TIFF form matches the plain decoder on noise too.
+    if (strip.size() >= 2 && strip[0] == 0 && (strip[1] & 1) != 0) continue;  // old-style: the GIF decoder's
+    reference::TDecoder plain(strip, rowBytes, fillOrder == 2);
+    TIELZWDecoderState state;
+    for (int32_t r = 0; r < rows + 1; ++r) {
+      const std::optional<Bytes> want = plain.Row();
+      const uint8_t* got = DecodeTIFFLZW(strip.data(), int64_t(strip.size()), rows, rowBytes, state, fillOrder);
+      ASSERT_EQ(got != nullptr, want.has_value()) << "round " << round << ", row " << r;
+      if (want) ASSERT_EQ(Bytes(got, got + rowBytes), *want) << "round " << round << ", row " << r;
+    }
+    DecodeTIFFLZW(nullptr, 0, 0, 0, state, fillOrder);
   }
 }
 

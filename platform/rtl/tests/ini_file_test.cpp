@@ -2,19 +2,26 @@
 // broken files, faithful rewrites, and the two write timings.
 #include "platform/rtl/ini_file.h"
 
+#include "platform/rtl/safe_save.h"
 #include "platform/rtl/text_encoding.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/rtl/tests/qstring_printer.h"
+#include "testsupport/child_run.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <functional>
 #include <random>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -190,6 +197,81 @@ TEST_F(IniFileTest, OversizedFileIsNeverOverwritten) {
   EXPECT_EQ(Bytes().size(), 5 * 1024 * 1024);
 }
 
+// Every refused settings write says why, in the one message of a failed
+// save, and leaves the file as it was.
+TEST_F(IniFileTest, ARefusedWriteNamesItsReason) {
+  const QByteArray original = "[S]\r\nk=old\r\n";
+  const QByteArray folder = QFile::encodeName(fDir.path());
+  const QByteArray file = QFile::encodeName(Path());
+  // What the write raised, or "written".
+  auto write = [&] {
+    try {
+      TMemIniFile ini(Path());
+      ini.WriteString("S", "k", String(20000, u'v'));
+      ini.UpdateFile();
+      return QByteArray("written");
+    } catch (const EIniFileException& e) {
+      return e.Message().toUtf8();
+    }
+  };
+  struct {
+    const char* Reason;
+    std::function<QByteArray()> Run;
+  } const cases[] = {
+      {"file is read-only",
+       [&] {
+         ::chmod(file.constData(), 0444);
+         const QByteArray raised = write();
+         ::chmod(file.constData(), 0644);
+         return raised;
+       }},
+      {"permission denied",
+       [&] {
+         ::chmod(folder.constData(), 0555);
+         const QByteArray raised = write();
+         ::chmod(folder.constData(), 0755);
+         return raised;
+       }},
+      // A file-size limit makes the system refuse the write as a full disk
+      // would, also for root.
+      {"disk full",
+       [&] {
+         return InChild([&] {
+           std::signal(SIGXFSZ, SIG_IGN);
+           const rlimit small{4096, 4096};
+           ::setrlimit(RLIMIT_FSIZE, &small);
+           return write();
+         });
+       }},
+      {"the file was changed by another program since it was read; its change is kept",
+       [&] {
+         SetSafeSaveTestHook([&](TSafeSaveStage Stage, const String&) {
+           if (Stage != TSafeSaveStage::BeforeRename) return;
+           Put(original + "; theirs\r\n");
+         });
+         const QByteArray raised = write();
+         SetSafeSaveTestHook(nullptr);
+         return raised;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Reason);
+    Put(original);
+    const QByteArray before = Bytes();
+    const QByteArray raised = c.Run();
+    EXPECT_EQ(String::fromUtf8(raised), "Cannot write file \"" + Path() + "\": " + c.Reason);
+    if (std::string(c.Reason).find("changed") == std::string::npos) {
+      EXPECT_EQ(Bytes(), before);
+    }
+    EXPECT_EQ(QDir(fDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"t.ini"});
+  }
+  // A file that could not be read is never replaced by what little was known of it.
+  Put(QByteArray(5 * 1024 * 1024, 'x'));
+  EXPECT_EQ(String::fromUtf8(write()), "Cannot write file \"" + Path() +
+                                           "\": the file could not be read, and writing it would lose the settings "
+                                           "it holds");
+}
+
 // ---- Rewriting ----
 
 TEST_F(IniFileTest, RewriteKeepsCommentsOrderAndCase) {
@@ -323,7 +405,7 @@ TEST_F(IniFileTest, FailedWriteRaisesAndLeavesTheOldFile) {
     missing.WriteString("S", "k", "v");
     FAIL() << "no exception";
   } catch (const EIniFileException& e) {
-    EXPECT_EQ(e.Message(), "Unable to write to " + fDir.filePath("no/folder/t.ini"));
+    EXPECT_EQ(e.Message(), "Cannot write file \"" + fDir.filePath("no/folder/t.ini") + "\": No such file or directory");
   }
   Put("[S]\r\nk=old\r\n");
   TIniFile ini(Path());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/rtl/tests/qstring_printer.h"
+#include "testsupport/child_run.h"
 
 #include <QDir>
 #include <QFile>
@@ -174,28 +175,15 @@ TEST_F(SafeSaveTest, AnotherUsersFileKeepsItsOwner) {
   Put(Path("shared.txt"), "original");
   ASSERT_EQ(::chown(Local(Path("shared.txt")).constData(), kOwner, kGroup), 0);
   ASSERT_EQ(::chmod(Local(Path("shared.txt")).constData(), 0664), 0);
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(fds[0]);
+  const QByteArray message = InChild([&] {
     const gid_t groups[] = {kGroup};
     String error = QStringLiteral("could not become the group member");
     if (::setgroups(1, groups) == 0 && ::setgid(kGroup) == 0 && ::setuid(kEditor) == 0) {
       error.clear();
       if (SafeSaveToFile(Path("shared.txt"), "new", 3, &error)) error = QStringLiteral("saved");
     }
-    const QByteArray text = error.toUtf8();
-    (void)!::write(fds[1], text.constData(), size_t(text.size()));
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  QByteArray message;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) message.append(buffer, int(n));
-  ::close(fds[0]);
-  ::waitpid(child, nullptr, 0);
+    return error.toUtf8();
+  });
   EXPECT_EQ(String::fromUtf8(message), "Cannot write file \"" + Path("shared.txt") +
                                            "\": the file belongs to another user, and a new copy of it cannot keep "
                                            "that owner");
@@ -592,28 +580,15 @@ TEST_F(SafeSaveTest, DiskFullInAChildGivesOneMessageAndKeepsTheOriginal) {
   // also for root. The writer here ignores the shortfall, as some encoders
   // do: the commit still refuses.
   Put(Path("a.txt"), "original");
-  int pipeFds[2];
-  ASSERT_EQ(::pipe(pipeFds), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(pipeFds[0]);
+  const QByteArray message = InChild([&] {
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit small {4096, 4096};
     ::setrlimit(RLIMIT_FSIZE, &small);
     const std::vector<uint8_t> big(100000, 'x');
     String error;
     SafeSaveToFile(Path("a.txt"), [&](TStream& S) { S.Write(big.data(), int64_t(big.size())); }, &error);
-    const QByteArray text = error.toUtf8();
-    (void)!::write(pipeFds[1], text.constData(), size_t(text.size()));
-    ::_exit(0);
-  }
-  ::close(pipeFds[1]);
-  QByteArray message;
-  char buffer[256];
-  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) message.append(buffer, int(n));
-  ::close(pipeFds[0]);
-  ::waitpid(child, nullptr, 0);
+    return error.toUtf8();
+  });
   EXPECT_EQ(String::fromUtf8(message), "Cannot write file \"" + Path("a.txt") + "\": disk full");
   EXPECT_EQ(Get(Path("a.txt")), "original");
   EXPECT_EQ(Entries(), QStringList{"a.txt"});

@@ -275,6 +275,7 @@ TEST_F(RemoteServer, OpensslSeesThePinnedCertificate) {
 }
 
 TEST_F(RemoteServer, WrongSecretIsRefusedLoggedAndSlowsTheNextTry) {
+  server->SetClock([] { return int64_t(0); });  // the wait never runs out
   const QString wrong = PairingCode(RemoteRandomBytes(RemoteSecretBytes));
   Result r = Companion({u"pair"_qs, Address(), wrong});
   EXPECT_EQ(r.code, 1);

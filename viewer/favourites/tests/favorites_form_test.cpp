@@ -139,6 +139,20 @@ TEST_F(FavoritesForm, SavingWritesEveryEntryAndAFailedSaveKeepsTheList) {
   EXPECT_EQ(fForm->Entries(), entries);
 }
 
+TEST_F(FavoritesForm, ANameWithALineBreakIsSavedAndLoadedBackWhole) {
+  const QStringList entries{QStringLiteral("/p/new\nline.jpg"), QStringLiteral("/p/b.jpg"),
+                            QStringLiteral("/p/c\r\nd.png|1|2|")};
+  fForm->AddEntries(entries);
+  fSaveName = Path(QStringLiteral("mine.VFL"));
+  fForm->SaveFavoritesButton1->trigger();
+  ASSERT_TRUE(fMessages.isEmpty()) << fMessages.join(u'|').toStdString();
+  auto loaded = std::make_unique<TFavoritesForm1>();
+  fOpenName = fSaveName;
+  loaded->LoadFavoritesButton2->trigger();
+  EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(u'|').toStdString();
+  EXPECT_EQ(loaded->Entries(), entries);
+}
+
 TEST_F(FavoritesForm, RemovingAndOrderingEntries) {
   EXPECT_EQ(fForm->windowTitle(), QStringLiteral("Favorites"));
   EXPECT_FALSE(fForm->ClearAllButton1->isEnabled());

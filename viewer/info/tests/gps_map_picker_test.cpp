@@ -9,6 +9,7 @@
 
 #include "imaging/io/slippy_map.h"
 #include "platform/rtl/tests/qstring_printer.h"
+#include "testsupport/local_ports.h"
 #include "testsupport/message_recorder.h"
 
 namespace {
@@ -26,8 +27,10 @@ TEST(GpsMapPicker, DegreesBecomeDegreesMinutesAndSeconds) {
 }
 
 TEST(GpsMapPicker, TypedPositionsAreCheckedAndConverted) {
-  // No tile server is reached from a test: the map draws its missing tiles.
-  TIESlippyMap::SetProviderHost(iesmpOSM_Mapnik, QStringLiteral("127.0.0.1:9"));
+  // No tile server is reached from a test: the map asks a port nothing
+  // listens on and draws its missing tiles.
+  const QString host = QStringLiteral("127.0.0.1:%1").arg(UnusedLocalPort());
+  TIESlippyMap::SetProviderHost(iesmpOSM_Mapnik, host);
   TMessageRecorder messages;
   TGpsMapPicker picker;
   struct TCase {
@@ -54,7 +57,7 @@ TEST(GpsMapPicker, TypedPositionsAreCheckedAndConverted) {
   EXPECT_EQ(picker.LatSeconds->text(), QStringLiteral("23.76"));
   EXPECT_EQ(picker.LongRef->text(), QStringLiteral("W"));
   EXPECT_TRUE(picker.OkButton->isEnabled());
-  EXPECT_TRUE(picker.edtProvider->text().startsWith(QStringLiteral("https://")) && picker.edtProvider->text().contains(QStringLiteral("127.0.0.1:9")))
+  EXPECT_TRUE(picker.edtProvider->text().startsWith(QStringLiteral("https://")) && picker.edtProvider->text().contains(host))
       << picker.edtProvider->text().toStdString();
   EXPECT_DOUBLE_EQ(picker.Latitude(), -48.8566);
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -28,6 +30,7 @@
 #include "imaging/metadata/io_params.h"
 #include "imaging/view/histogram_box.h"
 #include "platform/rtl/tests/qstring_printer.h"
+#include "testsupport/local_ports.h"
 #include "testsupport/message_recorder.h"
 #include "viewer/core/metadata_value_texts.h"
 #include "viewer/info/gps_map_picker.h"
@@ -242,6 +245,43 @@ TEST_F(ImageInfoForm, UnusableCellsAndVanishedFilesAreReportedAndWriteNothing) {
   EXPECT_FALSE(QFile::exists(path));
 }
 
+// The window writes values read when it was filled: a change another
+// program made to the file since is kept, and the save says so.
+TEST_F(ImageInfoForm, AChangeMadeAfterTheFillIsKept) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TImageInfoForm&)> Edit;
+    const char* Failure;
+  } cases[] = {
+      {"EXIF", [](TImageInfoForm& F) { F.SetExifCell(51, QStringLiteral("Bea")); F.SaveEXIFinfoClick(); },
+       "\n\rSorry, failed to inject EXIF tags\n\r"},
+      {"IPTC", [](TImageInfoForm& F) { F.SetIptcCell(9, QStringLiteral("Rome")); F.SaveIPTCinfoClick(); },
+       "\n\rSorry, failed to inject IPTC tags\n\r"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fMessages.Messages.clear();
+    const QString path = CameraPhoto(QStringLiteral("camera.jpg"));
+    ASSERT_TRUE(fForm.FillFromFile(path));
+    ASSERT_TRUE(exif_oracles::Run(QStringLiteral("exiftool"),
+                                  {"-overwrite_original", "-Copyright=theirs", "-IPTC:Keywords+=theirs", path}));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray theirs = f.readAll();
+    f.close();
+    c.Edit(fForm);
+    ASSERT_EQ(fMessages.Messages.size(), 1);
+    EXPECT_EQ(fMessages.Messages[0], QString::fromLatin1(c.Failure) + path + QStringLiteral(": Cannot write file \"") +
+                                         path +
+                                         QStringLiteral("\": the file was changed by another program since it was "
+                                                        "read; its change is kept"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), theirs);
+    f.close();
+    QFile::remove(path);
+  }
+}
+
 TEST_F(ImageInfoForm, WebMapAddressIsBuiltFromTheNumbers) {
   ASSERT_TRUE(fForm.FillFromFile(CameraPhoto(QStringLiteral("camera.jpg"))));
   struct TCase {
@@ -399,7 +439,7 @@ TEST_F(ImageInfoForm, TheThumbnailIsMadeAnewAndSavedBesideTheFile) {
 
 TEST_F(ImageInfoForm, APositionPickedOnTheMapFillsTheGpsRows) {
   // No tile server is reached from a test.
-  TIESlippyMap::SetProviderHost(iesmpOSM_Mapnik, QStringLiteral("127.0.0.1:9"));
+  TIESlippyMap::SetProviderHost(iesmpOSM_Mapnik, QStringLiteral("127.0.0.1:%1").arg(UnusedLocalPort()));
   ASSERT_TRUE(fForm.FillFromFile(exif_oracles::WriteFile(fDir, QStringLiteral("plain.jpg"), fJpeg)));
   EXPECT_FALSE(fForm.ShowInGoogleMaps->isEnabled());
   QTimer::singleShot(0, [] {

@@ -192,7 +192,9 @@ TEST(AppStorageUnreadable, AFileTooLargeToBeSettingsIsNeverReplaced) {
   TAppIniFileStorage storage(path);
   EXPECT_EQ(storage.ReadInteger(QStringLiteral("Search"), QStringLiteral("K"), 7), 7);
   EXPECT_FALSE(storage.WriteInteger(QStringLiteral("Search"), QStringLiteral("K"), 2));
-  EXPECT_EQ(storage.LastError(), QStringLiteral("Unable to write to ") + path);
+  EXPECT_EQ(storage.LastError(), QStringLiteral("Cannot write file \"") + path +
+                                     QStringLiteral("\": the file could not be read, and writing it would lose the "
+                                                    "settings it holds"));
   EXPECT_EQ(ReadAll(path), big);
 }
 
