@@ -33,32 +33,24 @@ void ReadGIFFrame(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgre
 
 // The first frame starts the file, every later one is inserted as frame
 // ImageIndex; the finished file's header names no loop count of its own.
-class TGIFFrames : public TIEPageDocument {
+class TGIFFrames : public TIEFramesFromStart {
  public:
-  explicit TGIFFrames(TStream* Stream) : fStream(Stream), fStart(Stream->Position()) {}
+  using TIEFramesFromStart::TIEFramesFromStart;
 
   void AddPage(TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress) override {
     // An alpha channel that hides nothing is not written as transparency.
     if (Bitmap->HasAlphaChannel(false) && !Bitmap->HasAlphaChannel(true)) Bitmap->RemoveAlphaChannel(false);
-    fStream->SetPosition(fStart);
-    if (fFrames++ == 0) {
-      fStream->SetSize(fStart);
-      SaveGIFStream(fStream, Bitmap, Params, Progress);
-    } else if (InsertGIFFrameStream(fStream, Bitmap, Params, Progress) == 0) {
+    if (NextFrame())
+      SaveGIFStream(Stream(), Bitmap, Params, Progress);
+    else if (InsertGIFFrameStream(Stream(), Bitmap, Params, Progress) == 0)
       ProgressSetAbort(Progress);
-    }
     IEFailFrameWrite(Progress, "Could not write the GIF frame");
   }
 
   void Finish(TIOParams*, TProgressRec&) override {
-    fStream->SetPosition(fStart);
-    UpdateGIFStreamHeader(fStream, 0, 0, 0);
+    Stream()->SetPosition(Start());
+    UpdateGIFStreamHeader(Stream(), 0, 0, 0);
   }
-
- private:
-  TStream* fStream;
-  int64_t fStart;
-  int32_t fFrames = 0;
 };
 
 }  // namespace

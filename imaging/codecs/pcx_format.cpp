@@ -44,23 +44,15 @@ TIOFileType DCXSignature(const TIEProbeInput& In) {
 }
 
 // Every page is added to the table of the file begun at the start position.
-class TDCXPages : public TIEPageDocument {
+class TDCXPages : public TIEFramesFromStart {
  public:
-  explicit TDCXPages(TStream* Stream) : fStream(Stream), fStart(Stream->Position()) {}
+  using TIEFramesFromStart::TIEFramesFromStart;
 
   void AddPage(TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress) override {
-    fStream->SetPosition(fStart);
-    if (fPages++ == 0) fStream->SetSize(fStart);
-    SaveDCXStream(fStream, Bitmap, Params, Progress);
+    NextFrame();
+    SaveDCXStream(Stream(), Bitmap, Params, Progress);
     IEFailFrameWrite(Progress, "Could not write the DCX page");
   }
-
-  void Finish(TIOParams*, TProgressRec&) override {}
-
- private:
-  TStream* fStream;
-  int64_t fStart;
-  int32_t fPages = 0;
 };
 
 }  // namespace

@@ -9,11 +9,6 @@
 
 namespace {
 
-bool ImageMagickAvailable() {
-  TIEGlobalSettings* settings = IEGetGlobalSettings();
-  return settings != nullptr && settings->PlugInAvailable(TIEPlugIns{iepiImageMagick});
-}
-
 // The settings may be missing in odd start-up orders, which counts as no
 // engine.
 TIOFileType WebPSignature(const TIEProbeInput& In) {
@@ -55,12 +50,12 @@ TIEFormatHandler IEWebPFormat() {
   // plug-in's WebP code stands for the name.
   f.NameCode = [](bool) {
     if (IEFormatInfoFromType(ioWEBP) != nullptr) return ioWEBP;
-    return ImageMagickAvailable() ? ioIMAGEMAGICK_WEBP : ioWEBP;
+    return IEImageMagickAvailable() ? ioIMAGEMAGICK_WEBP : ioWEBP;
   };
   // The ImageMagick library on the system is not yet the codec: only a
   // registered WebP writer of the plug-in takes the save over.
   f.TakenOverBy = [](bool Saving) {
-    if (!Saving || !ImageMagickAvailable()) return ioUnknown;
+    if (!Saving || !IEImageMagickAvailable()) return ioUnknown;
     const TIEFileFormatInfo* entry = IEFormatInfoFromType(ioIMAGEMAGICK_WEBP);
     return entry != nullptr && entry->WriteFunction ? ioIMAGEMAGICK_WEBP : ioUnknown;
   };

@@ -6,14 +6,9 @@
 #include "imaging/io/io_formats.h"
 
 #include "imaging/io/vazuzad_io.h"
-#include "imaging/settings/ie_global_settings.h"
+#include "imaging/metadata/format_record_parts.h"
 
 namespace {
-
-bool ImageMagickAvailable() {
-  TIEGlobalSettings* settings = IEGetGlobalSettings();
-  return settings != nullptr && settings->PlugInAvailable(TIEPlugIns{iepiImageMagick});
-}
 
 TIEFormatHandler SystemFormat(TIOFileType Code) {
   TIEFormatHandler f;
@@ -67,7 +62,7 @@ TIEFormatHandler IEHEIFFormat() {
   // stands for the name.
   f.NameCode = [](bool) {
     if (IEFormatInfoFromType(ioHEIF) != nullptr) return ioHEIF;
-    return ImageMagickAvailable() ? TIOFileType(8197) : ioHEIF;
+    return IEImageMagickAvailable() ? TIOFileType(8197) : ioHEIF;
   };
   return f;
 }

@@ -2,6 +2,7 @@
 #include "imaging/metadata/format_record_parts.h"
 
 #include "imaging/pixel/progress.h"
+#include "imaging/settings/ie_global_settings.h"
 
 #include "platform/rtl/byte_reader.h"
 #include "platform/rtl/streams.h"
@@ -76,4 +77,18 @@ void IEFailFrameWrite(TProgressRec& Progress, const char* Why) {
   if (!ProgressAborted(Progress)) return;
   const std::string reason = ProgressTakeFailure();
   ProgressFail(Progress, reason.empty() ? Why : reason.c_str());
+}
+
+bool IEImageMagickAvailable() {
+  TIEGlobalSettings* settings = IEGetGlobalSettings();
+  return settings != nullptr && settings->PlugInAvailable(TIEPlugIns{iepiImageMagick});
+}
+
+TIEFramesFromStart::TIEFramesFromStart(TStream* Stream) : fStream(Stream), fStart(Stream->Position()) {}
+
+bool TIEFramesFromStart::NextFrame() {
+  fStream->SetPosition(fStart);
+  if (fFrames++ > 0) return false;
+  fStream->SetSize(fStart);
+  return true;
 }

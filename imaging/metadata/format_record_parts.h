@@ -73,6 +73,29 @@ TIOFileType IEStreamRecordProbe(const TIEProbeInput& In, std::string_view Id, TI
 
 // A hook of a record that always answers true.
 inline bool IEAlways(const TIOParams&) { return true; }
+// Whether the ImageMagick plug-in is there to take a format over; false
+// without settings (an odd start-up order).
+bool IEImageMagickAvailable();
+
+// A file of frames written from the stream position it began at: each frame
+// starts there again (the first cutting the stream off behind it), and the
+// format's writer rewrites or extends what is there.
+class TIEFramesFromStart : public TIEPageDocument {
+ public:
+  explicit TIEFramesFromStart(TStream* Stream);
+  void Finish(TIOParams*, TProgressRec&) override {}
+
+ protected:
+  // Goes back to the start; true for the first frame of the file.
+  bool NextFrame();
+  TStream* Stream() const { return fStream; }
+  int64_t Start() const { return fStart; }
+
+ private:
+  TStream* fStream;
+  int64_t fStart;
+  int32_t fFrames = 0;
+};
 // After a write of one frame that stopped without a reason: Why becomes the
 // reason, so that a frame of a multi-frame file that could not be written
 // says what it was.

@@ -46,24 +46,15 @@ String TIFFDetail(TIOTIFFCompression Compression) {
 
 // The first page starts the file at the start position; every later one is
 // appended to it.
-class TTIFFPages : public TIEPageDocument {
+class TTIFFPages : public TIEFramesFromStart {
  public:
-  explicit TTIFFPages(TStream* Stream) : fStream(Stream), fStart(Stream->Position()) {}
+  using TIEFramesFromStart::TIEFramesFromStart;
 
   void AddPage(TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress) override {
-    fStream->SetPosition(fStart);
-    const bool append = fPages++ > 0;
-    if (!append) fStream->SetSize(fStart);
-    if (SaveTIFFStream(fStream, append, Bitmap, Params, Progress) == 0) ProgressSetAbort(Progress);
+    const bool append = !NextFrame();
+    if (SaveTIFFStream(Stream(), append, Bitmap, Params, Progress) == 0) ProgressSetAbort(Progress);
     IEFailFrameWrite(Progress, "Could not write the TIFF page");
   }
-
-  void Finish(TIOParams*, TProgressRec&) override {}
-
- private:
-  TStream* fStream;
-  int64_t fStart;
-  int32_t fPages = 0;
 };
 
 // A TIFF behind the front end's stream header record was written with its
