@@ -35,6 +35,7 @@ TIEFormatHandler IEBMPFormat() {
   f.FullName = QStringLiteral("Windows Bitmap");
   f.Label = QStringLiteral("BMP");
   f.Extensions = QStringLiteral("BMP;DIB;RLE");
+  f.ParamsAtStart = true;
   f.Detail = [](const TIOParams& P) { return BMPDetail(P.BMP_Version); };
   f.Probes = {{iepoBMP, &BMPSignature}};
   f.Read = &IEReadBMPStream;

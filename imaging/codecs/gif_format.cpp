@@ -64,6 +64,7 @@ TIEFormatHandler IEGIFFormat() {
   f.Label = QStringLiteral("GIF");
   f.Extensions = QStringLiteral("GIF");
   f.MultiFrame = true;
+  f.ParamsAtStart = true;
   f.Metadata = {ierOtherTextMeta};
   f.Detail = [](const TIOParams& P) { return IEInterlacedDetail(P.GIF_Interlaced); };
   f.Probes = {{iepoGIF, &GIFSignature}};

@@ -63,6 +63,7 @@ TIEFormatHandler IEPCXFormat() {
   f.FullName = QStringLiteral("PaintBrush");
   f.Label = QStringLiteral("PCX");
   f.Extensions = QStringLiteral("PCX");
+  f.ParamsAtStart = true;
   f.Probes = {{iepoPCXStreamHeader, &PCXStreamHeader},
               {iepoPCXOldStreamHeader, &PCXOldStreamHeader},
               {iepoPCXFileHeader, &PCXFileHeader}};

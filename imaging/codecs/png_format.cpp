@@ -23,6 +23,7 @@ TIEFormatHandler IEPNGFormat() {
   f.Label = QStringLiteral("PNG");
   f.Extensions = QStringLiteral("PNG");
   f.FastSystemLoad = true;
+  f.ParamsAtStart = true;
   f.Metadata = {ierEXIF, ierICC, ierXMP, ierOtherTextMeta};
   f.Detail = [](const TIOParams& P) { return IEInterlacedDetail(P.PNG_Interlaced); };
   f.Probes = {{iepoPNG, &PNGSignature}};

@@ -39,6 +39,7 @@ TIEFormatHandler IETGAFormat() {
   f.FullName = QStringLiteral("Targa Image");
   f.Label = QStringLiteral("Targa");
   f.Extensions = QStringLiteral("TARGA;TGA;VDA;ICB;VST");
+  f.ParamsAtStart = true;
   f.Metadata = {ierOtherTextMeta};
   f.Probes = {{iepoTGA, &TargaHeader}};
   f.Read = &IEReadTGAStream;
@@ -53,6 +54,7 @@ TIEFormatHandler IEPXMFormat() {
   f.FullName = QStringLiteral("Portable Pixmap");
   f.Label = QStringLiteral("Portable pixmap");
   f.Extensions = QStringLiteral("PXM;PBM;PGM;PPM");
+  f.ParamsAtStart = true;
   f.Metadata = {ierOtherTextMeta};
   f.Probes = {{iepoPXM, &PXMSignature}};
   f.Read = &LoadPXMStream;
@@ -69,6 +71,7 @@ TIEFormatHandler IEWBMPFormat() {
   f.FullName = QStringLiteral("Wireless Bitmap");
   f.Label = QStringLiteral("Wireless bitmap");
   f.Extensions = QStringLiteral("WBMP");
+  f.ParamsAtStart = true;
   // The header is four small numbers with no signature: the reader checks it.
   f.KnownByExtension = true;
   f.Read = &LoadWBMPStream;

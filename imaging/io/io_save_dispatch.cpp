@@ -57,14 +57,15 @@ TIOFileType IEFileNameToFileType(const String& FileName, bool AllowAVI, bool Use
   if (ext.isEmpty()) return ioUnknown;
   TIEGlobalSettings* settings = IEGetGlobalSettings();
   if (settings != nullptr && ExtIsInFilterList(ext, settings->WICFileTypes())) return ioSYSTEM;
-  // The records' own extensions, whether or not the format has an entry;
-  // a record may name another code for the name (or none).
+  // The records' own extensions, whether or not the format has an entry; a
+  // record may name another code for the name, or none (a PDF without a PDF
+  // engine to write it, a video file).
   const String bare = ext.mid(1);
   for (const TIOFileType code : IEFormatHandlerCodes()) {
     const TIEFormatHandler* record = IEFormatHandler(code);
     if (record == nullptr || !ExtIsInFilterList(ext, ExtensionMasks(record->Extensions))) continue;
     const TIOFileType named = record->NameCode ? record->NameCode(AllowAVI) : code;
-    if (named != ioUnknown) return named;
+    if (named != ioUnknown || !record->Video) return named;
     break;
   }
   if (UseRegistry) {

@@ -43,6 +43,7 @@ TIEFormatHandler IEJPEGFormat() {
   f.Label = QStringLiteral("JPEG");
   f.Extensions = QStringLiteral("JPEG;JPG;JPE;JIF;JFIF");
   f.FastSystemLoad = true;
+  f.ParamsAtStart = true;
   f.Metadata = {ierAnnotations, ierEXIF, ierICC, ierIPTC, ierJPEGMarkers, ierXMP};
   f.Detail = [](const TIOParams& P) { return JPEGDetail(P.JPEG_ColorSpace); };
   f.Probes = {{iepoJPEGStreamHeader, &JPEGStreamHeader}, {iepoJPEGStart, &JPEGStart}};

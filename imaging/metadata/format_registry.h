@@ -424,6 +424,10 @@ struct TIEFormatHandler {
   bool SavesFromView = false;
   // The component's fast loading through the system decoder takes it.
   bool FastSystemLoad = false;
+  // Its parameters stand within a file's first bytes, so a head its reader
+  // refuses is no image of the format whatever follows (TIFF may keep its
+  // directories at the end: it is not judged by its head).
+  bool ParamsAtStart = false;
   // One of the system decoder's formats: the front ends run it as the
   // system imaging component's (a read must give an image; the bit depth is
   // the component's; without a codec it is not available on this system).
