@@ -4,13 +4,18 @@
 //   ours: what the batch does with each file, one after the other: loaded by
 //     the document's I/O object, resampled to 1920 wide with the batch's
 //     default filter (Bicubic) by the processing object with its automatic
-//     undo on (the document keeps the step), saved as PNG at the batch's
-//     default compression 5. The document window itself is left out.
+//     undo on (the document keeps the step), saved as PNG. The document
+//     window itself is left out.
 //   mogrify: `mogrify -path OUT -resize 1920x -format png` over the folder,
 //     in a child process (its start is inside its timing).
 //   vips: vips_thumbnail to 1920 wide and vips_pngsave, per file, in process
 //     (what `vips thumbnail` does, without a process per file).
-// Inputs: IE_BENCH_PHOTO (a real photograph) resampled once to 12 MP and
+// The three save their PNGs alike, at deflate level kPngLevel with adaptive
+// row filters (ImageMagick's png:compression-filter 5, libvips' filter
+// "all", our ioPNG_FILTER_ALL), and each is held to kThreads threads (our
+// ImageProcMaxThreads, mogrify's -limit thread, vips_concurrency_set); the
+// sizes of the three PNGs are printed beside the check.
+// Inputs: the real photograph of bench_images.h resampled once to 12 MP and
 // saved as a JPEG, then copied under kFiles names. The check before the
 // rounds: all three give kFiles PNGs of the same size, and ours and
 // mogrify's agree within a PSNR bound.
@@ -28,7 +33,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/bench_images.h"
 #include "bench/ratio_reporter.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/io/vazuzad_io.h"
 #include "imaging/metadata/io_params.h"
@@ -42,6 +49,8 @@ constexpr int kFiles = 24;
 constexpr int32_t kWidth = 1920;
 // 12 MP with the photograph's aspect.
 constexpr double kPixels = 12.0e6;
+constexpr int kPngLevel = 6;
+constexpr int kThreads = 4;
 
 QString Out(const QString& Dir, const QString& In) {
   return Dir + u'/' + QFileInfo(In).completeBaseName() + QStringLiteral(".png");
@@ -58,7 +67,8 @@ int Ours(const QStringList& Files, const QString& OutDir) {
     const TIEBitmap* b = io.IEBitmap();
     const int32_t h = int32_t(std::nearbyint(double(b->Height()) * kWidth / b->Width()));
     proc.Resample(kWidth, h, rfBicubic);
-    io.Params()->PNG_Compression = 5;
+    io.Params()->PNG_Compression = kPngLevel;
+    io.Params()->PNG_Filter = ioPNG_FILTER_ALL;
     io.SaveToFile(Out(OutDir, f));
     if (!io.Aborting()) ++made;
   }
@@ -67,9 +77,12 @@ int Ours(const QStringList& Files, const QString& OutDir) {
 
 int Mogrify(const QString& InDir, const QString& OutDir) {
   QProcess p;
-  p.start(QStringLiteral("mogrify"), {QStringLiteral("-path"), OutDir, QStringLiteral("-resize"),
-                                      QStringLiteral("%1x").arg(kWidth), QStringLiteral("-format"), QStringLiteral("png"),
-                                      InDir + QStringLiteral("/*.jpg")});
+  p.start(QStringLiteral("mogrify"),
+          {QStringLiteral("-limit"), QStringLiteral("thread"), QString::number(kThreads), QStringLiteral("-path"), OutDir,
+           QStringLiteral("-resize"), QStringLiteral("%1x").arg(kWidth), QStringLiteral("-define"),
+           QStringLiteral("png:compression-level=%1").arg(kPngLevel), QStringLiteral("-define"),
+           QStringLiteral("png:compression-filter=5"), QStringLiteral("-format"), QStringLiteral("png"),
+           InDir + QStringLiteral("/*.jpg")});
   if (!p.waitForFinished(-1) || p.exitCode() != 0) return 0;
   return int(QDir(OutDir).entryList({QStringLiteral("*.png")}, QDir::Files).size());
 }
@@ -79,7 +92,9 @@ int Vips(const QStringList& Files, const QString& OutDir) {
   for (const QString& f : Files) {
     VipsImage* out = nullptr;
     if (vips_thumbnail(f.toLocal8Bit().constData(), &out, kWidth, "height", 100000, nullptr) != 0) continue;
-    if (vips_pngsave(out, Out(OutDir, f).toLocal8Bit().constData(), "compression", 5, nullptr) == 0) ++made;
+    if (vips_pngsave(out, Out(OutDir, f).toLocal8Bit().constData(), "compression", kPngLevel, "filter",
+                     VIPS_FOREIGN_PNG_FILTER_ALL, nullptr) == 0)
+      ++made;
     g_object_unref(out);
   }
   return made;
@@ -96,9 +111,9 @@ struct Fixture {
   QString InDir, OursDir, MogrifyDir, VipsDir;
   QStringList Files;
   Fixture() {
-    const QByteArray photo = qgetenv("IE_BENCH_PHOTO");
-    if (photo.isEmpty() || !QFile::exists(QString::fromLocal8Bit(photo))) {
-      std::fprintf(stderr, "set IE_BENCH_PHOTO to a real photograph (a JPEG)\n");
+    const QByteArray photo = BenchPhotoPath().toLocal8Bit();
+    if (photo.isEmpty()) {
+      std::fprintf(stderr, "no photograph: run through bench/run, or set IE_BENCH_PHOTO to a real JPEG\n");
       std::exit(1);
     }
     if (QStandardPaths::findExecutable(QStringLiteral("mogrify")).isEmpty()) {
@@ -107,6 +122,8 @@ struct Fixture {
     }
     if (VIPS_INIT("batch_bench") != 0) std::exit(1);
     vips_cache_set_max(0);
+    vips_concurrency_set(kThreads);
+    IEGetGlobalSettings()->SetImageProcMaxThreads(kThreads);
     InDir = Work.filePath(QStringLiteral("in"));
     OursDir = Work.filePath(QStringLiteral("ours"));
     MogrifyDir = Work.filePath(QStringLiteral("mogrify"));
@@ -143,6 +160,9 @@ struct Fixture {
     std::printf("PNGs: ours %d (%s), mogrify %d (%s), libvips %d (%s); PSNR ours against mogrify %.1f dB; same: %s\n",
                 ours, qPrintable(Size(a)), mogrify, qPrintable(Size(m)), vips, qPrintable(Size(v)), psnr,
                 same ? "yes" : "NO");
+    std::printf("bytes of the first PNG, level %d with adaptive filters: ours %lld, mogrify %lld, libvips %lld\n",
+                kPngLevel, static_cast<long long>(QFileInfo(a).size()), static_cast<long long>(QFileInfo(m).size()),
+                static_cast<long long>(QFileInfo(v).size()));
     if (!same) std::exit(1);
   }
 };
@@ -168,7 +188,8 @@ void Register() {
 
 int main(int argc, char** argv) {
   return RunBenchmarks(argc, argv, gFixture, &Register,
-                       {{"batch/ours", "batch/mogrify", "24 JPEGs of 12 MP to 1920 wide, PNG", "each its default"},
-                        {"batch/ours", "batch/vips_thumbnail", "24 JPEGs of 12 MP to 1920 wide, PNG",
-                         "each its default"}});
+                       {{"batch/ours", "batch/mogrify", "24 JPEGs of 12 MP to 1920 wide, PNG level 6, adaptive filters",
+                         kThreads},
+                        {"batch/ours", "batch/vips_thumbnail",
+                         "24 JPEGs of 12 MP to 1920 wide, PNG level 6, adaptive filters", kThreads}});
 }

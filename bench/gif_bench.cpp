@@ -20,9 +20,12 @@
 // - plasma-pan: a 480 x 300 window sliding over a fractal of ImageMagick's
 //   (plasma:fractal, seed 7): smooth colour, long LZW strings;
 // - plasma-sprite: a 96 x 64 patch moving over a still background of it;
-// - photo-pan: the same window sliding over a photograph (IE_BENCH_PHOTO
-//   when set, else the camera picture sample1.jpg of Debian's
-//   golang-github-rwcarlsen-goexif-dev): fine detail, short LZW strings.
+// - photo-pan: the same window sliding over a photograph (the real one of
+//   bench_images.h: IE_BENCH_PHOTO when set, else the photograph bench/run
+//   fetches; without either the camera picture sample1.jpg of Debian's
+//   golang-github-rwcarlsen-goexif-dev): fine detail, short LZW strings;
+// - photo-cuts: every frame another part of that photograph, as a slide
+//   show of photos is: each frame changes the whole screen.
 // The files are made once and kept in gif_bench_files beside this program.
 // Before the rounds, each side's first all-frames call in the process is
 // timed once (cold), and Verify checks once that both sides compose the
@@ -48,6 +51,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_images.h"
 #include "bench/ratio_reporter.h"
 #include "imaging/codecs/gif_lzw.h"
 #include "imaging/codecs/gif_reader.h"
@@ -289,7 +293,7 @@ int Difference(TIEBitmap& Ours, const uint8_t* Peer, int W, int H, int Bpp) {
 
 // The photograph of the photo input.
 QString PhotoSource() {
-  const QString photo = qEnvironmentVariable("IE_BENCH_PHOTO");
+  const QString photo = BenchPhotoPath();
   if (!photo.isEmpty()) return photo;
   return QStringLiteral("/usr/share/gocode/src/github.com/rwcarlsen/goexif/exif/sample1.jpg");
 }
@@ -300,7 +304,10 @@ struct TInput {
   std::string Source;
 };
 
-const char* const kInputNames[] = {"plasma-pan", "plasma-sprite", "photo-pan"};
+const char* const kInputNames[] = {"plasma-pan", "plasma-sprite", "photo-pan", "photo-cuts"};
+
+// How the frames are cut from the picture.
+enum class TMotion { Pan, Sprite, Cuts };
 
 double Milliseconds(const std::function<bool()>& Call, bool& Ok) {
   const auto t0 = std::chrono::steady_clock::now();
@@ -335,26 +342,29 @@ struct Fixture {
       const char* Name;
       QString File;
       QStringList Picture;  // convert arguments that make the picture
-      bool Sprite;
+      TMotion Motion;
       QString Source;
     };
     const std::vector<TMake> makes = {
         {kInputNames[0], QStringLiteral("plasma-pan.gif"),
          {QStringLiteral("-seed"), QStringLiteral("7"), QStringLiteral("-size"), size, QStringLiteral("plasma:fractal")},
-         false, QStringLiteral("plasma:fractal, seed 7")},
+         TMotion::Pan, QStringLiteral("plasma:fractal, seed 7")},
         {kInputNames[1], QStringLiteral("plasma-sprite.gif"),
          {QStringLiteral("-seed"), QStringLiteral("7"), QStringLiteral("-size"), size, QStringLiteral("plasma:fractal")},
-         true, QStringLiteral("plasma:fractal, seed 7")},
+         TMotion::Sprite, QStringLiteral("plasma:fractal, seed 7")},
         {kInputNames[2], QStringLiteral("photo-pan-%1.gif").arg(photoTag),
          {photo, QStringLiteral("-resize"), size + QStringLiteral("^"), QStringLiteral("-gravity"),
           QStringLiteral("center"), QStringLiteral("-extent"), size},
-         false, photo},
+         TMotion::Pan, photo},
+        // The photograph at a size where kFrames windows side by side cover it.
+        {kInputNames[3], QStringLiteral("photo-cuts-%1.gif").arg(photoTag),
+         {photo, QStringLiteral("-resize"), QStringLiteral("%1x%2!").arg(kW * 10).arg(kH * 10)}, TMotion::Cuts, photo},
     };
     for (const TMake& m : makes) {
       const QString out = dir.filePath(m.File);
       if (!QFile::exists(out)) {
         const QString picture = temp.filePath(QStringLiteral("picture.ppm"));
-        if (!Run(m.Picture + QStringList{picture}) || !Make(out, picture, m.Sprite)) std::exit(1);
+        if (!Run(m.Picture + QStringList{picture}) || !Make(out, picture, m.Motion)) std::exit(1);
       }
       inputs.push_back({m.Name, out.toStdString(), m.Source.toStdString()});
       std::printf("%s: %s (from %s, %lld bytes)\n", m.Name, qPrintable(out), qPrintable(m.Source),
@@ -365,12 +375,12 @@ struct Fixture {
 
   // The animation as ImageMagick's optimised layers of kFrames pictures,
   // written to a temporary name first so that a cut-off run leaves none.
-  bool Make(const QString& Out, const QString& Picture, bool Sprite) {
+  bool Make(const QString& Out, const QString& Picture, TMotion Motion) {
     const QString part = Out + QStringLiteral(".part.gif");
     QStringList args = {Picture};
     for (int i = 0; i < kFrames; ++i) {
       args << QStringLiteral("(");
-      if (Sprite) {
+      if (Motion == TMotion::Sprite) {
         // The background with a patch of the picture's far corner over it.
         args << QStringLiteral("-clone") << QStringLiteral("0") << QStringLiteral("-crop")
              << QStringLiteral("%1x%2+0+0").arg(kW).arg(kH) << QStringLiteral("+repage") << QStringLiteral("(")
@@ -378,6 +388,10 @@ struct Fixture {
              << QStringLiteral("96x64+%1+%2").arg(kW).arg(kH) << QStringLiteral("+repage") << QStringLiteral(")")
              << QStringLiteral("-geometry") << QStringLiteral("+%1+%2").arg((i * 7) % (kW - 96)).arg((i * 5) % (kH - 64))
              << QStringLiteral("-composite");
+      } else if (Motion == TMotion::Cuts) {
+        args << QStringLiteral("-clone") << QStringLiteral("0") << QStringLiteral("-crop")
+             << QStringLiteral("%1x%2+%3+%4").arg(kW).arg(kH).arg((i % 10) * kW).arg((i / 10) * kH)
+             << QStringLiteral("+repage");
       } else {
         args << QStringLiteral("-clone") << QStringLiteral("0") << QStringLiteral("-crop")
              << QStringLiteral("%1x%2+%3+%4").arg(kW).arg(kH).arg(i * 3).arg(i) << QStringLiteral("+repage");

@@ -10,9 +10,15 @@
 //   blocks), which neither reader has anything to read in.
 // - phone_photos: the goexif camera JPEGs themselves (real photographs with
 //   their own image data), each with the same kind of APP5 to APP8 segments
-//   (bench/prepare-photos).
+//   (bench/prepare-photos);
+// - real phone files as their phones wrote them, read kReadsPerPhone times
+//   each: the Meizu M5 Note photograph of Debian's gdk-pixbuf-tests
+//   (issue70.jpg, 13 MP: a 27 KB APP1 with thumbnail and maker note, then
+//   142 KB of APP5 to APP8 vendor segments), alone as the headline pair and
+//   together with the goexif Apple iPhone 4S and HTC One M8 files.
 // Verify checks once, on every file, that both readers tell the same size,
-// camera make, model and date. Both sides read on one thread; the first
+// camera make, model and date (libexiv2 tells no make or model of the HTC
+// file, whose IFD0 exiftool and ours read). Both sides read on one thread; the first
 // pass over each set is timed apart (cold).
 #include <benchmark/benchmark.h>
 
@@ -28,6 +34,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,8 +47,13 @@
 namespace {
 
 constexpr int kFilesPerKind = 20;
+constexpr int kReadsPerPhone = 100;
 constexpr int32_t kW = 4000, kH = 3000;
 const char* const kSamples = "/usr/share/gocode/src/github.com/rwcarlsen/goexif/exif/samples";
+// Real phone files, as their phones wrote them.
+const char* const kMeizu = "/usr/libexec/installed-tests/gdk-pixbuf/issue70.jpg";  // Meizu M5 Note
+const char* const kPhones[] = {kMeizu, "/usr/share/gocode/src/github.com/rwcarlsen/goexif/exif/samples/has-lens-info.jpg",
+                               "/usr/share/gocode/src/github.com/rwcarlsen/goexif/exif/samples/geodegrees_as_string.jpg"};
 
 std::vector<uint8_t> ReadAll(const QString& Path) {
   QFile f(Path);
@@ -134,8 +146,8 @@ TReadResult Exiv2Read(const std::string& Path) {
 
 struct Fixture {
   QTemporaryDir temp;
-  std::vector<QString> camera, phone, phonePhotos;
-  std::vector<std::string> camera8, phone8, phonePhotos8;
+  std::vector<QString> camera, phone, phonePhotos, meizu, realPhones;
+  std::vector<std::string> camera8, phone8, phonePhotos8, meizu8, realPhones8;
 
   Fixture() {
     Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
@@ -178,12 +190,28 @@ struct Fixture {
       phonePhotos8.push_back(phones.filePath(name).toStdString());
     }
     std::printf("%zu phone photographs in %s\n", phonePhotos.size(), qPrintable(phones.path()));
+    for (const char* path : kPhones) {
+      if (!QFile::exists(QString::fromLatin1(path))) {
+        std::fprintf(stderr, "no phone file %s (apt-get install gdk-pixbuf-tests golang-github-rwcarlsen-goexif-dev)\n",
+                     path);
+        std::exit(1);
+      }
+      for (int i = 0; i < kReadsPerPhone; ++i) {
+        if (path == kMeizu) {
+          meizu.push_back(QString::fromLatin1(path));
+          meizu8.emplace_back(path);
+        }
+        realPhones.push_back(QString::fromLatin1(path));
+        realPhones8.emplace_back(path);
+      }
+    }
   }
 
   void Verify() {
     int same = 0, total = 0;
+    std::set<QString> reported;
     TVazuzAdIO io;
-    for (const auto* set : {&camera, &phone, &phonePhotos}) {
+    for (const auto* set : {&camera, &phone, &phonePhotos, &realPhones}) {
       TVazuzAdIO cold;
       const double oursCold = ColdCall([&] {
         for (const QString& path : *set) cold.ParamsFromFile(path, TIOFileType(0));
@@ -195,9 +223,9 @@ struct Fixture {
       for (const QString& path : *set) {
         const TReadResult a = OursRead(io, path), b = Exiv2Read(path.toStdString());
         ++total;
-        if (a == b && (a.Width == kW || set == &phonePhotos)) {
+        if (a == b && (a.Width == kW || set == &phonePhotos || set == &realPhones)) {
           ++same;
-        } else {
+        } else if (reported.insert(path).second) {  // a file read many times is named once
           std::printf("differs: %s: ours %lld x %lld '%s' '%s' '%s', libexiv2 %lld x %lld '%s' '%s' '%s'\n",
                       qPrintable(path), (long long)a.Width, (long long)a.Height, a.Make.c_str(), a.Model.c_str(),
                       a.Date.c_str(), (long long)b.Width, (long long)b.Height, b.Make.c_str(), b.Model.c_str(),
@@ -246,13 +274,23 @@ void Register() {
   add("phone/exiv2", [&f](benchmark::State& s) { Peer(s, &f.phone8); });
   add("phone_photos/ours", [&f](benchmark::State& s) { Ours(s, &f.phonePhotos); });
   add("phone_photos/exiv2", [&f](benchmark::State& s) { Peer(s, &f.phonePhotos8); });
+  add("meizu/ours", [&f](benchmark::State& s) { Ours(s, &f.meizu); });
+  add("meizu/exiv2", [&f](benchmark::State& s) { Peer(s, &f.meizu8); });
+  add("real_phones/ours", [&f](benchmark::State& s) { Ours(s, &f.realPhones); });
+  add("real_phones/exiv2", [&f](benchmark::State& s) { Peer(s, &f.realPhones8); });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   return RunBenchmarks(argc, argv, gFixture, &Register,
-                       {{"camera/ours", "camera/exiv2", "20 synthetic 4000 x 3000 JPEGs with goexif EXIF blocks",
+                       {{"meizu/ours", "meizu/exiv2",
+                         "gdk-pixbuf-tests issue70.jpg (Meizu M5 Note, 13 MP, 27 KB APP1, 142 KB APP5-APP8), 100 reads",
+                         "ours 1, libexiv2 1"},
+                        {"real_phones/ours", "real_phones/exiv2",
+                         "Meizu M5 Note, Apple iPhone 4S, HTC One M8 files as written, 100 reads each",
+                         "ours 1, libexiv2 1"},
+                        {"camera/ours", "camera/exiv2", "20 synthetic 4000 x 3000 JPEGs with goexif EXIF blocks",
                          "ours 1, libexiv2 1"},
                         {"phone/ours", "phone/exiv2", "the same plus 140 KB of APP5-APP8 each", "ours 1, libexiv2 1"},
                         {"phone_photos/ours", "phone_photos/exiv2",

@@ -12,6 +12,7 @@
 // chunks whole, and its own size limit only warns.
 #include "imaging/codecs/png_reader.h"
 
+#include "imaging/codecs/png_reader_idat.h"
 #include "imaging/codecs/stream_memory.h"
 
 #include "imaging/exif/exif_block.h"
@@ -24,6 +25,7 @@
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_list.h"
 
+#include <libdeflate.h>
 #include <png.h>
 
 #include <algorithm>
@@ -31,6 +33,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -47,6 +50,9 @@ constexpr png_alloc_size_t kMaxChunk = 64u << 20;
 // Bytes taken from a stream that does not live in memory at each read.
 constexpr int64_t kInputBlock = 64 << 10;
 constexpr char kChunkTooLong[] = "PNG chunk larger than the rest of the file";
+// The image data of a file is decoded in one piece while it and its rows
+// take no more than this each; larger images go row by row.
+constexpr int64_t kWholeImageDataLimit = int64_t(128) << 20;
 
 enum class TLayout { Grey1, Index8, IndexToBGR, Grey8, Grey16, RGB48, RGBA64, BGR24, RGBA32 };
 
@@ -132,6 +138,25 @@ struct TPNGInput {
     // Bytes of a header that the next read completes.
     for (int64_t k = std::max(NextChunk, from); k < Pos; ++k) Header[k - NextChunk] = Data[k - from];
     return got == Length;
+  }
+  // Where the input stands, to come back to.
+  struct TMark {
+    int64_t Pos, NextChunk;
+    uint8_t Header[8];
+  };
+  TMark Mark() const {
+    TMark m{Pos, NextChunk, {}};
+    std::memcpy(m.Header, Header, sizeof Header);
+    return m;
+  }
+  void Rewind(const TMark& M) {
+    Pos = M.Pos;
+    NextChunk = M.NextChunk;
+    std::memcpy(Header, M.Header, sizeof Header);
+    if (!Mem) {
+      BlockUsed = BlockHave = 0;
+      Stream->SetPosition(Pos);
+    }
   }
   // Leaves the stream just after the last byte libpng took.
   void Close() {
@@ -311,9 +336,10 @@ TDecodePlan PlanDecode(png_structp Png, png_infop Info, bool Native) {
   png_get_IHDR(Png, Info, &p.Width, &p.Height, &p.Depth, &p.ColorType, &p.Interlace, nullptr, nullptr);
   const bool trns = png_get_valid(Png, Info, PNG_INFO_tRNS) != 0;
   const int ct = p.ColorType, d = p.Depth;
-  // 1-bit grey keeps its bits, a transparent grey value included: such
-  // files are masks and line art, and ie1g has no alpha.
-  if (d == 1 && ct == PNG_COLOR_TYPE_GRAY) {
+  // 1-bit grey keeps its bits; with a transparent grey value it takes the
+  // RGB form with alpha below, since ie1g has no alpha and the transparency
+  // is part of the picture.
+  if (d == 1 && ct == PNG_COLOR_TYPE_GRAY && !trns) {
     p.Layout = TLayout::Grey1;
     p.Format = ie1g;
   } else if (Native && d == 8 && ct == PNG_COLOR_TYPE_PALETTE) {
@@ -394,6 +420,114 @@ const char* PrepareBitmap(TIEBitmap* Bitmap, const TDecodePlan& Plan, TIOParams*
   return nullptr;
 }
 
+uint32_t BigEndian32(const uint8_t* P) {
+  return uint32_t(P[0]) << 24 | uint32_t(P[1]) << 16 | uint32_t(P[2]) << 8 | P[3];
+}
+
+// Reads one chunk's payload of Length bytes to Out and its CRC; false when
+// the stream ends first or the CRC is not the chunk's.
+bool ReadCheckedChunk(TPNGInput& In, const uint8_t Type[4], uint32_t Length, uint8_t* Out) {
+  uint8_t crc[4];
+  if ((Length > 0 && !In.Read(Out, Length)) || !In.Read(crc, 4)) return false;
+  // libdeflate takes a null buffer as the request for its start value.
+  uint32_t sum = libdeflate_crc32(0, Type, 4);
+  if (Length > 0) sum = libdeflate_crc32(sum, Out, Length);
+  return sum == BigEndian32(crc);
+}
+
+// Every IDAT payload of the file, joined into Out (room for Capacity
+// bytes), with each chunk's CRC checked, once libpng has read the header of
+// the first IDAT: true when the image data run whole up to an IEND chunk,
+// which ends the file's chunks. Size is then their length and the input
+// stands after the IEND. Anything else (a damaged or cut chunk, chunks after
+// the image data, more than Capacity bytes) gives false with the input
+// where it was.
+bool GatherImageData(TPNGInput& In, uint8_t* Out, int64_t Capacity, int64_t& Size) {
+  const TPNGInput::TMark mark = In.Mark();
+  uint32_t length = BigEndian32(In.Header);
+  if (std::memcmp(In.Header + 4, "IDAT", 4) != 0 || In.Pos != In.NextChunk - 4 - int64_t(length)) return false;
+  uint8_t type[4] = {'I', 'D', 'A', 'T'};
+  bool whole = false;
+  Size = 0;
+  for (;;) {
+    const bool iend = std::memcmp(type, "IEND", 4) == 0;
+    if (iend ? length != 0 : Size + int64_t(length) > Capacity) break;
+    if (!ReadCheckedChunk(In, type, length, Out + Size)) break;
+    if (iend) {
+      whole = true;
+      break;
+    }
+    Size += length;
+    uint8_t header[8];
+    if (!In.Read(header, 8)) break;
+    length = BigEndian32(header);
+    std::memcpy(type, header + 4, 4);
+    if (std::memcmp(type, "IDAT", 4) != 0 && std::memcmp(type, "IEND", 4) != 0) break;
+  }
+  if (!whole) {
+    In.Refused = nullptr;
+    In.Rewind(mark);
+  }
+  return whole;
+}
+
+enum class TWholeDecode { NotTaken, Done, Stopped };
+
+// The rows of an 8-bit RGB, RGBA or palette image that is not interlaced,
+// from its image data decoded in one piece. NotTaken, with nothing changed,
+// when the file is not one this road vouches for whole: libpng then reads
+// it row by row as ever. Stopped when the progress report aborted.
+TWholeDecode DecodeWholeImageData(TPNGReadContext& C, const TDecodePlan& Plan, size_t RowBytes, TIEBitmap* Bitmap,
+                                  TIEBitmap* Alpha, TProgressRec& Progress) {
+  const bool rgb = Plan.Layout == TLayout::BGR24 && Plan.ColorType == PNG_COLOR_TYPE_RGB;
+  const bool rgba = Plan.Layout == TLayout::RGBA32 && Plan.ColorType == PNG_COLOR_TYPE_RGB_ALPHA;
+  const bool palette = Plan.Layout == TLayout::IndexToBGR || Plan.Layout == TLayout::Index8;
+  if (Plan.Depth != 8 || Plan.Interlace != PNG_INTERLACE_NONE || !(rgb || rgba || palette)) return TWholeDecode::NotTaken;
+  const int bpp = rgb ? 3 : rgba ? 4 : 1;
+  if (RowBytes != size_t(Plan.Width) * size_t(bpp)) return TWholeDecode::NotTaken;
+  const int64_t stride = int64_t(RowBytes) + 1;
+  const int64_t rawBytes = stride * int64_t(Plan.Height);
+  if (rawBytes > kWholeImageDataLimit) return TWholeDecode::NotTaken;
+  // The joined payloads are fewer bytes than the rest of the stream, and
+  // deflate stores rows that do not shrink with a few bytes in 65535 more.
+  const int64_t capacity =
+      std::min({C.Input.End - C.Input.Pos, rawBytes + rawBytes / 1024 + 1024, kWholeImageDataLimit});
+  if (capacity <= 0) return TWholeDecode::NotTaken;
+  const TPNGInput::TMark mark = C.Input.Mark();
+  // Not cleared first: every byte is written before it is read.
+  std::unique_ptr<uint8_t[]> raw;
+  try {
+    std::unique_ptr<uint8_t[]> packed(new uint8_t[size_t(capacity)]);
+    int64_t packedSize = 0;
+    if (!GatherImageData(C.Input, packed.get(), capacity, packedSize)) return TWholeDecode::NotTaken;
+    raw.reset(new uint8_t[size_t(rawBytes)]);
+    bool sound = IEPNGInflateImageData(packed.get(), size_t(packedSize), raw.get(), size_t(rawBytes));
+    for (int64_t y = 0; sound && y < int64_t(Plan.Height); ++y) sound = raw[size_t(y * stride)] <= 4;
+    if (!sound) {
+      C.Input.Rewind(mark);
+      return TWholeDecode::NotTaken;
+    }
+  } catch (const std::bad_alloc&) {
+    C.Input.Rewind(mark);
+    return TWholeDecode::NotTaken;
+  }
+  const std::vector<uint8_t> zeros(RowBytes, 0);
+  const uint8_t* prior = zeros.data();
+  Progress.per1 = 100.0 / double(Plan.Height);
+  Progress.val = 0;
+  int32_t last = kProgressNoLast;
+  for (png_uint_32 y = 0; y < Plan.Height; ++y) {
+    uint8_t* row = raw.get() + size_t(y) * size_t(stride);
+    IEPNGUnfilterRow(row + 1, prior, RowBytes, bpp, row[0]);
+    PlaceRow(row + 1, Plan.Layout, Bitmap, Alpha, int32_t(Plan.Width), int32_t(y), C.Palette);
+    prior = row + 1;
+    ++Progress.val;
+    if (!ProgressReportChanged(Progress, int32_t(std::trunc(Progress.per1 * Progress.val)), last))
+      return TWholeDecode::Stopped;
+  }
+  return TWholeDecode::Done;
+}
+
 // The libpng part: every call that may jump runs here, with no local object
 // that has a destructor. Returns true when every row was decoded.
 bool Decode(TPNGReadContext& C, TIEBitmap* Bitmap, TIOParams* P, TProgressRec& Progress, bool ParamsOnly,
@@ -466,6 +600,11 @@ bool Decode(TPNGReadContext& C, TIEBitmap* Bitmap, TIOParams* P, TProgressRec& P
     png_get_tRNS(C.Png, C.Info, &t, &trnsCount, nullptr);
     std::memset(C.Palette.Alpha, 255, sizeof C.Palette.Alpha);
     for (int i = 0; t != nullptr && i < trnsCount && i < 256; ++i) C.Palette.Alpha[i] = t[i];
+  }
+  switch (DecodeWholeImageData(C, plan, rowBytes, Bitmap, alpha, Progress)) {
+    case TWholeDecode::Done: return true;
+    case TWholeDecode::Stopped: return false;
+    case TWholeDecode::NotTaken: break;
   }
   Progress.per1 = 100.0 / (double(plan.Height) * passes);
   Progress.val = 0;

@@ -321,12 +321,18 @@ void TIEMultiBitmap::FillFromDirectory(const String& Directory, int32_t Limit, b
     const String folder = IncludeTrailingDelimiterSafe(Directory);
     QDir::Filters filters = QDir::Files | QDir::System;
     if (bGetHiddenFiles) filters |= QDir::Hidden;
-    const QFileInfoList entries = QDir(folder).entryInfoList(filters, QDir::Name);
+    // Names only: the listing takes each entry's kind from the folder
+    // itself, so a large folder is not looked at file by file before its
+    // first image. Only the files that are tested and added are asked about.
+    const QStringList names = QDir(folder).entryList(filters, QDir::Name);
     int32_t added = 0;
-    for (const QFileInfo& entry : entries) {
-      const String full = folder + entry.fileName();
-      String ext = ExtractFileExtLowerW(entry.fileName(), false);
+    for (const QString& name : names) {
+      // Once Limit files are in, no later file could be added: none is opened.
+      if (Limit >= 0 && added >= Limit) break;
+      const String full = folder + name;
+      String ext = ExtractFileExtLowerW(name, false);
       if (ext.startsWith(u'.')) ext.remove(0, 1);
+      const QFileInfo entry(full);
       // A link whose target is a folder is taken as it is.
       const bool linkToFolder = entry.isSymLink() && QFileInfo(entry.symLinkTarget()).isDir();
       bool accepted = linkToFolder;
@@ -336,7 +342,6 @@ void TIEMultiBitmap::FillFromDirectory(const String& Directory, int32_t Limit, b
         accepted = readable && !Holds(excluded, ext) && (filter.empty() || Holds(filter, ext));
       }
       if (!accepted) continue;
-      if (Limit >= 0 && added == Limit) break;
       const int32_t at = AppendImage(full);
       // A file that passed the tests but does not load is skipped and not counted.
       if (at < 0) continue;

@@ -53,6 +53,7 @@ String UnknownTypeText(const String& FileName) {
 // caller).
 void ReadThroughRegistry(TVazuzAdIO& IO, const TIEFileFormatInfo& Entry, TStream* Stream, TProgressRec& Progress) {
   ProgressTakeFailure();
+  ProgressTakeWarning();
   try {
     TIELoadScope loading;
     Entry.ReadFunction(Stream, IO.IEBitmap(), IO.GetParams(), Progress, false);
@@ -61,6 +62,7 @@ void ReadThroughRegistry(TVazuzAdIO& IO, const TIEFileFormatInfo& Entry, TStream
     throw;
   }
   ieio::ReportCodecFailure(IO);
+  ieio::ReportCodecWarning(IO);
 }
 
 // A download larger than this is refused rather than held in memory.

@@ -13,7 +13,7 @@
 #include "imaging/io/io_format_roads.h"
 #include "imaging/io/io_threads.h"
 #include "imaging/metadata/format_registry.h"
-#include "imaging/exif/tiff_ifd_writer.h"
+#include "imaging/metadata/tiff_ifd_writer.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/file_name_helpers.h"
 #include "imaging/pixel/progress.h"

@@ -9,6 +9,7 @@
 #include "imaging/metadata/codec_stream_provider.h"
 #include "imaging/pixel/ie_types.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -128,6 +129,7 @@ struct TIELibJPEG::TContext {
     uint32_t iMCUWidth = 8, iMCUHeight = 8;
     uint32_t xCropIMCUs = 0, yCropIMCUs = 0;
     jvirt_barray_ptr workspace[MAX_COMPONENTS] = {};
+    JDIMENSION workspaceCols[MAX_COMPONENTS] = {}, workspaceRows[MAX_COMPONENTS] = {};
     bool useWorkspace = false;
   };
   std::unique_ptr<TTransform> transformoption;
@@ -536,10 +538,14 @@ void RequestWorkspace(j_decompress_ptr src, TTransformState& t) {
     else if (Transposes(xf)) std::swap(hs, vs);
     const JDIMENSION wb = DivUp(t.outWidth, t.iMCUWidth) * JDIMENSION(hs);
     const JDIMENSION hb = DivUp(t.outHeight, t.iMCUHeight) * JDIMENSION(vs);
-    // Zeroed: the compressor reads whole iMCU rows, also below the last
-    // block row that is filled.
-    t.workspace[ci] = src->mem->request_virt_barray(reinterpret_cast<j_common_ptr>(src), JPOOL_IMAGE, TRUE, wb, hb,
+    // Not zeroed by the library: the transform writes every block the
+    // image has and zeroes only the padding of the last iMCU row and column
+    // (the compressor reads whole iMCU rows), instead of clearing all of it
+    // just before it is written over.
+    t.workspace[ci] = src->mem->request_virt_barray(reinterpret_cast<j_common_ptr>(src), JPOOL_IMAGE, FALSE, wb, hb,
                                                     JDIMENSION(vs));
+    t.workspaceCols[ci] = wb;
+    t.workspaceRows[ci] = hb;
   }
 }
 
@@ -567,8 +573,35 @@ jvirt_barray_ptr* AdjustParameters(j_decompress_ptr, j_compress_ptr dst, jvirt_b
   return t.useWorkspace ? t.workspace : srcArrays;
 }
 
+// The sign each output coefficient takes: odd horizontal frequencies flip
+// with a mirror along x, odd vertical ones with a mirror along y.
+struct TBlockSigns {
+  JCOEF Sign[4][DCTSIZE2];
+  TBlockSigns() {
+    for (int k = 0; k < 4; k++)
+      for (int r = 0; r < DCTSIZE; r++)
+        for (int c = 0; c < DCTSIZE; c++)
+          Sign[k][r * DCTSIZE + c] = (((k & 1) != 0 && (c & 1) != 0) != ((k & 2) != 0 && (r & 1) != 0)) ? -1 : 1;
+  }
+};
+
+// One output block from one source block. The sign is applied as a product
+// over the whole block, which vectorises, where a test per coefficient does
+// not.
+inline void PlaceBlock(const JCOEF* __restrict In, JCOEF* __restrict Out, bool Transpose, const JCOEF* __restrict Sign) {
+  if (Transpose) {
+    JCOEF turned[DCTSIZE2];
+    for (int r = 0; r < DCTSIZE; r++)
+      for (int c = 0; c < DCTSIZE; c++) turned[r * DCTSIZE + c] = In[c * DCTSIZE + r];
+    for (int i = 0; i < DCTSIZE2; i++) Out[i] = JCOEF(turned[i] * Sign[i]);
+  } else {
+    for (int i = 0; i < DCTSIZE2; i++) Out[i] = JCOEF(In[i] * Sign[i]);
+  }
+}
+
 void ExecuteTransform(j_decompress_ptr src, j_compress_ptr dst, jvirt_barray_ptr* srcArrays, TTransformState& t) {
   if (!t.useWorkspace) return;
+  static const TBlockSigns signs;
   const int32_t xf = t.transform;
   const bool transpose = Transposes(xf);
   j_common_ptr common = reinterpret_cast<j_common_ptr>(src);
@@ -582,31 +615,43 @@ void ExecuteTransform(j_decompress_ptr src, j_compress_ptr dst, jvirt_barray_ptr
                            (uint32_t(dst->max_v_samp_factor) * 8) * uint32_t(d->v_samp_factor);
     const uint32_t xCrop = t.xCropIMCUs * uint32_t(d->h_samp_factor);
     const uint32_t yCrop = t.yCropIMCUs * uint32_t(d->v_samp_factor);
-    for (JDIMENSION dy = 0; dy < d->height_in_blocks; dy++) {
+    // The workspace's own size: whole iMCUs, so its last row and column of
+    // iMCUs may reach past the image's blocks.
+    const JDIMENSION rows = t.workspaceRows[ci], cols = t.workspaceCols[ci];
+    const JDIMENSION filledCols = std::min<JDIMENSION>(d->width_in_blocks, cols);
+    for (JDIMENSION dy = 0; dy < rows; dy++) {
       JBLOCKROW out = src->mem->access_virt_barray(common, t.workspace[ci], dy, 1, TRUE)[0];
-      for (JDIMENSION dx = 0; dx < d->width_in_blocks; dx++) {
+      if (dy >= d->height_in_blocks) {
+        std::memset(out, 0, sizeof(JBLOCK) * cols);
+        continue;
+      }
+      uint32_t oy = dy + yCrop;
+      bool negY = false;
+      if (MirrorsY(xf) && oy < spanY) {
+        oy = spanY - 1 - oy;
+        negY = true;
+      }
+      // Without a transpose the whole output row comes from one source row.
+      JBLOCKROW sourceRow = nullptr;
+      if (!transpose) {
+        if (oy >= s->height_in_blocks) ERREXIT(src, JERR_BAD_CROP_SPEC);
+        sourceRow = src->mem->access_virt_barray(common, srcArrays[ci], oy, 1, FALSE)[0];
+      }
+      for (JDIMENSION dx = 0; dx < filledCols; dx++) {
         // The source block, in output orientation first.
-        uint32_t ox = dx + xCrop, oy = dy + yCrop;
-        bool negX = false, negY = false;
+        uint32_t ox = dx + xCrop;
+        bool negX = false;
         if (MirrorsX(xf) && ox < spanX) {
           ox = spanX - 1 - ox;
           negX = true;
         }
-        if (MirrorsY(xf) && oy < spanY) {
-          oy = spanY - 1 - oy;
-          negY = true;
-        }
         const uint32_t sx = transpose ? oy : ox, sy = transpose ? ox : oy;
         if (sx >= s->width_in_blocks || sy >= s->height_in_blocks) ERREXIT(src, JERR_BAD_CROP_SPEC);
-        const JCOEF* in = src->mem->access_virt_barray(common, srcArrays[ci], sy, 1, FALSE)[0][sx];
-        JCOEF* o = out[dx];
-        for (int r = 0; r < 8; r++)
-          for (int c = 0; c < 8; c++) {
-            int v = transpose ? in[c * 8 + r] : in[r * 8 + c];
-            if ((negX && (c & 1)) != (negY && (r & 1))) v = -v;
-            o[r * 8 + c] = JCOEF(v);
-          }
+        const JCOEF* in = transpose ? src->mem->access_virt_barray(common, srcArrays[ci], sy, 1, FALSE)[0][sx]
+                                    : sourceRow[sx];
+        PlaceBlock(in, out[dx], transpose, signs.Sign[(negX ? 1 : 0) | (negY ? 2 : 0)]);
       }
+      if (cols > filledCols) std::memset(out + filledCols, 0, sizeof(JBLOCK) * (cols - filledCols));
     }
   }
 }

@@ -114,19 +114,23 @@ void ReadMarkerMetadata(TIOParams* IOParams, bool ParamsOnly, int32_t Remembered
 // profile that an interoperability index "R03" stands for.
 // With Segments the markers come from our own walk of the header instead of
 // the library's saved list; both hold the same segments in the same order.
+// Their payloads are taken over: Segments is left empty.
 void CollectMarkers(TIEGenericJPEG* Codec, TIOParams* IOParams, bool ReadMetadata, bool ParamsOnly, int32_t DpiX,
-                    int32_t DpiY, bool& OrientationMarked, const std::vector<TJPEGHeaderSegment>* Segments = nullptr) {
+                    int32_t DpiY, bool& OrientationMarked, std::vector<TJPEGHeaderSegment>* Segments = nullptr) {
   TIEMarkerList* list = IOParams->JPEG_MarkerList();
   list->Clear();
   bool firstApp0 = true;
   if (Segments != nullptr) {
-    for (const TJPEGHeaderSegment& s : *Segments) {
+    // The payloads move into the list: a phone photograph's hundreds of
+    // kilobytes of segments are not copied a second time.
+    for (TJPEGHeaderSegment& s : *Segments) {
       if (s.Code == 0xE0 && firstApp0) {
         firstApp0 = false;
         continue;
       }
-      list->AddMarker(s.Code, s.Data.empty() ? nullptr : s.Data.data(), uint16_t(s.Data.size()));
+      list->AddMarker(s.Code, std::move(s.Data));
     }
+    Segments->clear();
   } else {
     Codec->Decomp_GetMarkerList();
     while (Codec->HasMarkers()) {

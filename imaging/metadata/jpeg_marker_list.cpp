@@ -69,6 +69,15 @@ int32_t TIEMarkerList::AddMarker(uint8_t marker, const void* data, uint16_t data
   return Count() - 1;
 }
 
+int32_t TIEMarkerList::AddMarker(uint8_t marker, std::vector<uint8_t>&& data) {
+  auto stream = std::make_unique<TMemoryStream>();
+  if (data.size() > 65535) data.resize(65535);
+  stream->Bytes() = std::move(data);
+  fData.push_back(std::move(stream));
+  fType.push_back(marker);
+  return Count() - 1;
+}
+
 void TIEMarkerList::InsertMarker(int32_t Index, uint8_t marker, const void* data, uint16_t datalen) {
   // Inserting at Count appends, as the platform's lists allow.
   if (Index != Count()) CheckIndex(Index);

@@ -35,6 +35,9 @@ class TIEMarkerList {
   TMemoryStream* GetMarkerStream(int32_t Index) const { return MarkerStream(Index); }
 
   int32_t AddMarker(uint8_t marker, const void* data, uint16_t datalen);
+  // The same with a payload handed over, not copied (at most 65535 bytes
+  // are kept, as a segment holds).
+  int32_t AddMarker(uint8_t marker, std::vector<uint8_t>&& data);
   void InsertMarker(int32_t Index, uint8_t marker, const void* data, uint16_t datalen);
   void SetMarker(int32_t Index, uint8_t marker, const void* data, uint16_t datalen);
   void DeleteMarker(int32_t Index);

@@ -117,6 +117,8 @@ class ViewerMain : public TViewerWindowTest {
   }
   void Select(const QString& Name) {
     TShellFileList* list = fForm->VirtualExplorerListview1;
+    // The change watch may be reading the folder again: wait for the row.
+    (void)QTest::qWaitFor([&] { return list->Model().RowOf(Tree(Name)) >= 0; }, 10000);
     const int row = list->Model().RowOf(Tree(Name));
     ASSERT_GE(row, 0) << Name.toStdString();
     list->setFocus();

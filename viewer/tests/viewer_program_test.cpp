@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -39,16 +38,6 @@ class ViewerProgram : public ::testing::Test {
   QByteArray Read(const QString& Path) const {
     QFile f(Path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-  }
-  bool WaitForLog(QProcess& P, const QString& Tag, const QString& Line) {
-    if (!P.waitForStarted()) return false;
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 30000 && P.state() == QProcess::Running) {
-      if (fRun->Log(Tag).contains(Line)) return true;
-      P.waitForFinished(50);
-    }
-    return false;
   }
 
   QTemporaryDir fHome;
@@ -137,7 +126,7 @@ TEST_F(ViewerProgram, SecondStartHandsItsFolderToTheRunningOne) {
                QStringLiteral("until\tVirtualExplorerCombobox1\tcurrentText\t") + Folder(QStringLiteral("two")),
                QStringLiteral("print\tVirtualExplorerCombobox1\tcurrentText"), QStringLiteral("quit")},
               QStringLiteral("first"));
-  ASSERT_TRUE(WaitForLog(first, QStringLiteral("first"), QStringLiteral("MainForm1.windowTitle=Orlenta Viewer")))
+  ASSERT_TRUE(fRun->WaitForLog(first, QStringLiteral("first"), QStringLiteral("MainForm1.windowTitle=Orlenta Viewer")))
       << fRun->Log(QStringLiteral("first")).join(u'\n').toStdString();
   QProcess second;
   fRun->Start(second, Exe, {Folder(QStringLiteral("two"))}, {QStringLiteral("quit")}, QStringLiteral("second"));

@@ -15,9 +15,14 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <csetjmp>
 #include <cstring>
+#include <random>
+#include <string>
+#include <utility>
 
 #include <lcms2.h>
+#include <png.h>
 #include <zlib.h>
 
 namespace {
@@ -687,9 +692,10 @@ TEST(PngReader, ChunkLongerThanTheFileIsRefused) {
   EXPECT_EQ(std::memcmp(bitmap.Scanline(0), rows.data() + 1, 640), 0);
 }
 
-// 1-bit grey keeps its bits with a transparent grey value; native 8-bit grey
-// with one keeps its samples and gets no alpha.
-TEST(PngReader, GreyTransparencyKeepsTheStoredForm) {
+// A transparent grey value of 1-bit grey becomes alpha in the RGB form (the
+// 1-bit form has no alpha); native 8-bit grey with one keeps its samples and
+// gets no alpha.
+TEST(PngReader, GreyTransparency) {
   struct TCase {
     const char* Name;
     uint8_t Depth;
@@ -697,8 +703,9 @@ TEST(PngReader, GreyTransparencyKeepsTheStoredForm) {
     bool Native;
     TIEPixelFormat Format;
   };
-  for (const TCase& c : std::vector<TCase>{{"1-bit", 1, {0, 0xA5}, {0, 1}, false, ie1g},
-                                          {"1-bit native", 1, {0, 0xA5}, {0, 1}, true, ie1g},
+  for (const TCase& c : std::vector<TCase>{{"1-bit", 1, {0, 0xA5}, {0, 1}, false, ie24RGB},
+                                          {"1-bit native", 1, {0, 0xA5}, {0, 1}, true, ie24RGB},
+                                          {"1-bit, black transparent", 1, {0, 0xA5}, {0, 0}, false, ie24RGB},
                                           {"8-bit native", 8, {0, 9, 7, 9, 1, 2, 3, 4, 5}, {0, 9}, true, ie8g}}) {
     SCOPED_TRACE(c.Name);
     Bytes png = PngStart(8, c.Depth, 0);
@@ -711,13 +718,49 @@ TEST(PngReader, GreyTransparencyKeepsTheStoredForm) {
     const TLoadResult r = LoadBytes(kRead, png, bitmap, params);
     ASSERT_FALSE(r.Aborted) << r.Reason;
     ASSERT_EQ(bitmap.PixelFormat(), c.Format);
-    EXPECT_EQ(bitmap.AlphaChannelOpt(), nullptr);
-    for (int32_t x = 0; x < 8; ++x) {
-      if (c.Depth == 1)
-        EXPECT_EQ(bitmap.GetPixels_ie1g(x, 0), ((0xA5 >> (7 - x)) & 1) != 0) << x;
-      else
-        EXPECT_EQ(bitmap.Pixels_ie8(x, 0), c.Row[size_t(x) + 1]) << x;
+    if (c.Depth != 1) {
+      EXPECT_EQ(bitmap.AlphaChannelOpt(), nullptr);
+      for (int32_t x = 0; x < 8; ++x) EXPECT_EQ(bitmap.Pixels_ie8(x, 0), c.Row[size_t(x) + 1]) << x;
+      continue;
     }
+    ASSERT_NE(bitmap.AlphaChannelOpt(), nullptr);
+    for (int32_t x = 0; x < 8; ++x) {
+      const bool white = ((0xA5 >> (7 - x)) & 1) != 0;
+      const uint8_t v = white ? 255 : 0;
+      EXPECT_EQ(bitmap.GetPixels_ie24RGB(x, 0), (TRGB{v, v, v})) << x;
+      EXPECT_EQ(bitmap.AlphaChannel()->Pixels_ie8(x, 0), white == (c.Trns[1] == 1) ? 0 : 255) << x;
+    }
+  }
+}
+
+// 1-bit grey files with a transparent grey value (the form of the PNG
+// suite's ftbbn0g01.png), written by PIL, decode to ImageMagick's RGBA
+// pixels. (PIL's own RGBA conversion of such a file misses a transparent
+// white, so it only writes here.)
+TEST(PngReader, OneBitGreyWithATransparentValueDecodesAsImageMagickDoes) {
+  const QString python = PythonWithPil();
+  if (python.isEmpty() || !ToolAvailable(QStringLiteral("convert")))
+    GTEST_SKIP() << "python3 with PIL or ImageMagick is not installed";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const int transparent : {0, 1}) {
+    SCOPED_TRACE(transparent);
+    const QString file = dir.filePath(QStringLiteral("grey1_%1.png").arg(transparent));
+    const QString script = QStringLiteral(
+                               "import sys\nfrom PIL import Image\n"
+                               "im = Image.new('1', (21, 9))\n"
+                               "im.putdata([(x * 3 + y * y) % 5 < 2 for y in range(9) for x in range(21)])\n"
+                               "im.save(sys.argv[1], transparency=%1)\n")
+                               .arg(transparent);
+    const auto r = outside_tools::RunTool(python, {QStringLiteral("-c"), script, file});
+    ASSERT_TRUE(r.Ok()) << r.Err.constData();
+    const QByteArray reference = MagickRGBA(file);
+    ASSERT_FALSE(reference.isEmpty());
+    TIEBitmap bitmap;
+    TIOParams params;
+    const TLoadResult l = LoadBytes(kRead, ToVector(outside_tools::ReadFileBytes(file)), bitmap, params);
+    ASSERT_FALSE(l.Aborted) << l.Reason;
+    EXPECT_TRUE(SameRGBA(bitmap, reference, 21, 9));
   }
 }
 
@@ -790,6 +833,201 @@ TEST(PngReader, PaletteIndicesMapThroughBothTables) {
       EXPECT_EQ(bitmap.Alpha(0, 0), 0x80);
       EXPECT_EQ(bitmap.Alpha(1, 0), 255);
       EXPECT_EQ(bitmap.Alpha(2, 0), 255);
+    }
+  }
+}
+
+namespace {
+
+// A PNG written by libpng itself, every row with the filter (or the filter
+// choice) Filters, from Rows samples red first.
+Bytes LibpngWritten(uint32_t W, uint32_t H, int ColorType, int Filters, const Bytes& Rows,
+                    const std::vector<png_color>& Palette = {}, const Bytes& Trns = {},
+                    const std::vector<std::pair<std::string, std::string>>& TextAfter = {}, size_t IdatBytes = 0) {
+  Bytes out;
+  png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(p);
+  if (setjmp(png_jmpbuf(p)) != 0) {
+    png_destroy_write_struct(&p, &info);
+    ADD_FAILURE() << "libpng could not write the fixture";
+    return {};
+  }
+  png_set_write_fn(
+      p, &out, [](png_structp P, png_bytep D, size_t N) { static_cast<Bytes*>(png_get_io_ptr(P))->insert(static_cast<Bytes*>(png_get_io_ptr(P))->end(), D, D + N); },
+      nullptr);
+  png_set_IHDR(p, info, W, H, 8, ColorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (!Palette.empty()) png_set_PLTE(p, info, Palette.data(), int(Palette.size()));
+  if (!Trns.empty()) png_set_tRNS(p, info, Trns.data(), int(Trns.size()), nullptr);
+  png_set_filter(p, PNG_FILTER_TYPE_BASE, Filters);
+  if (IdatBytes > 0) png_set_compression_buffer_size(p, IdatBytes);
+  png_write_info(p, info);
+  const size_t rowBytes = Rows.size() / H;
+  for (uint32_t y = 0; y < H; ++y) png_write_row(p, Rows.data() + y * rowBytes);
+  std::vector<png_text> texts;
+  for (const auto& [key, value] : TextAfter) {
+    png_text t{};
+    t.compression = PNG_TEXT_COMPRESSION_NONE;
+    t.key = const_cast<char*>(key.c_str());
+    t.text = const_cast<char*>(value.c_str());
+    t.text_length = value.size();
+    texts.push_back(t);
+  }
+  if (!texts.empty()) png_set_text(p, info, texts.data(), int(texts.size()));
+  png_write_end(p, info);
+  png_destroy_write_struct(&p, &info);
+  return out;
+}
+
+// Whether Bitmap holds the samples of Rows (red first; palette indices
+// through Palette and Trns), alpha included.
+::testing::AssertionResult HoldsSamples(TIEBitmap& Bitmap, uint32_t W, uint32_t H, int ColorType, const Bytes& Rows,
+                                        const std::vector<png_color>& Palette = {}, const Bytes& Trns = {}) {
+  const int spp = ColorType == PNG_COLOR_TYPE_RGB ? 3 : ColorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 1;
+  if (Bitmap.Width() != int32_t(W) || Bitmap.Height() != int32_t(H) || Bitmap.PixelFormat() != ie24RGB)
+    return ::testing::AssertionFailure() << "a " << Bitmap.Width() << " x " << Bitmap.Height() << " image";
+  const bool alpha = ColorType == PNG_COLOR_TYPE_RGB_ALPHA || !Trns.empty();
+  if ((Bitmap.AlphaChannelOpt() != nullptr) != alpha) return ::testing::AssertionFailure() << "alpha channel differs";
+  for (uint32_t y = 0; y < H; ++y)
+    for (uint32_t x = 0; x < W; ++x) {
+      const uint8_t* s = Rows.data() + (size_t(y) * W + x) * spp;
+      uint8_t r = s[0], g = spp > 1 ? s[1] : 0, b = spp > 1 ? s[2] : 0, a = spp == 4 ? s[3] : 255;
+      if (spp == 1) {
+        r = Palette[s[0]].red, g = Palette[s[0]].green, b = Palette[s[0]].blue;
+        a = s[0] < Trns.size() ? Trns[s[0]] : 255;
+      }
+      const TRGB got = Bitmap.GetPixels_ie24RGB(int32_t(x), int32_t(y));
+      if (got.r != r || got.g != g || got.b != b || (alpha && Bitmap.Alpha(int32_t(x), int32_t(y)) != a))
+        return ::testing::AssertionFailure() << "pixel " << x << ", " << y << " differs";
+    }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// The image data of a sound file are decoded in one piece: every row filter
+// libpng writes, at pixel sizes of three, four and one byte (palette), for
+// rows of one pixel up to many, from memory and from a file, gives the
+// samples written.
+TEST(PngReader, EveryRowFilterDecodesToTheSamplesWritten) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  std::mt19937 gen(17);
+  std::vector<png_color> palette(256);
+  for (int i = 0; i < 256; ++i) palette[size_t(i)] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)};
+  const Bytes trns = {0, 40, 128, 255, 7};
+  struct TFilter {
+    const char* Name;
+    int Flags;
+  };
+  const TFilter filters[] = {{"none", PNG_FILTER_NONE}, {"sub", PNG_FILTER_SUB},     {"up", PNG_FILTER_UP},
+                             {"avg", PNG_FILTER_AVG},   {"paeth", PNG_FILTER_PAETH}, {"all", PNG_ALL_FILTERS}};
+  struct TKind {
+    const char* Name;
+    int ColorType;
+    bool Trns;
+  };
+  const TKind kinds[] = {{"rgb", PNG_COLOR_TYPE_RGB, false},
+                         {"rgba", PNG_COLOR_TYPE_RGB_ALPHA, false},
+                         {"palette", PNG_COLOR_TYPE_PALETTE, false},
+                         {"palette with tRNS", PNG_COLOR_TYPE_PALETTE, true}};
+  for (const TKind& kind : kinds)
+    for (const TFilter& filter : filters)
+      for (uint32_t w : {1u, 2u, 5u, 33u}) {
+        SCOPED_TRACE(std::string(kind.Name) + ", " + filter.Name + ", width " + std::to_string(w));
+        const uint32_t h = 6;
+        const int spp = kind.ColorType == PNG_COLOR_TYPE_RGB ? 3 : kind.ColorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 1;
+        // Smooth with noise, so that the filters' predictions both hit and miss.
+        Bytes rows(size_t(w) * h * spp);
+        for (size_t i = 0; i < rows.size(); ++i) rows[i] = uint8_t(i * 3 + gen() % 24);
+        const Bytes png = LibpngWritten(w, h, kind.ColorType, filter.Flags, rows,
+                                        spp == 1 ? palette : std::vector<png_color>{}, kind.Trns ? trns : Bytes{});
+        TIEBitmap fromMemory;
+        TIOParams params;
+        const TLoadResult r = LoadBytes(kRead, png, fromMemory, params);
+        ASSERT_FALSE(r.Aborted) << r.Reason;
+        EXPECT_TRUE(HoldsSamples(fromMemory, w, h, kind.ColorType, rows, palette, kind.Trns ? trns : Bytes{}));
+
+        const QString path = dir.filePath(QStringLiteral("f.png"));
+        outside_tools::WriteFileBytes(path, QByteArray(reinterpret_cast<const char*>(png.data()), qsizetype(png.size())));
+        TFileStream stream(path, fmOpenRead);
+        TIEBitmap fromFile;
+        TIOParams fileParams;
+        bool aborting = false;
+        TProgressRec progress = ProgressInitAbortOnly(aborting, true);
+        LoadPNGStream(&stream, &fromFile, &fileParams, progress, false);
+        ASSERT_FALSE(aborting);
+        EXPECT_EQ(stream.Position(), int64_t(png.size()));
+        EXPECT_TRUE(HoldsSamples(fromFile, w, h, kind.ColorType, rows, palette, kind.Trns ? trns : Bytes{}));
+      }
+}
+
+// What the one-piece decoding cannot vouch for is read row by row, as
+// libpng reads it: text after the pixels is still collected, and a damaged
+// chunk of image data still fails with libpng's reason.
+TEST(PngReader, ImageDataNotSoundWholeIsReadRowByRow) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  std::mt19937 gen(5);
+  // Large enough for reads past the reader's blocks: the image data in one
+  // chunk of about 300 KB.
+  const uint32_t w = 300, h = 250;
+  Bytes rows(size_t(w) * h * 4);
+  for (uint8_t& b : rows) b = uint8_t(gen());
+  const Bytes plain = LibpngWritten(w, h, PNG_COLOR_TYPE_RGB_ALPHA, PNG_ALL_FILTERS, rows, {}, {}, {}, 1 << 20);
+  const Bytes texted = LibpngWritten(w, h, PNG_COLOR_TYPE_RGB_ALPHA, PNG_ALL_FILTERS, rows, {}, {},
+                                     {{"Comment", "written after the pixels"}}, 1 << 20);
+  // The first IDAT's CRC, one bit wrong; and its data, the CRC made to fit.
+  size_t idat = 8;
+  while (std::memcmp(plain.data() + idat + 4, "IDAT", 4) != 0)
+    idat += 12 + (size_t(plain[idat]) << 24 | size_t(plain[idat + 1]) << 16 | size_t(plain[idat + 2]) << 8 | plain[idat + 3]);
+  const size_t idatLength = size_t(plain[idat]) << 24 | size_t(plain[idat + 1]) << 16 | size_t(plain[idat + 2]) << 8 | plain[idat + 3];
+  Bytes badCrc = plain;
+  badCrc[idat + 8 + idatLength] ^= 1;
+  struct TCase {
+    const char* Name;
+    const Bytes* Data;
+    const char* Reason;  // null: loads
+  };
+  // Hand-made files with sound chunks around unsound image data: a row
+  // filter code that does not exist, and rows the data fall short of.
+  Bytes badFilter = PngStart(2, 8, 2, 2);
+  AddRow(badFilter, {0, 1, 2, 3, 4, 5, 6, 7, 1, 2, 3, 4, 5, 6});
+  AddChunk(badFilter, "IEND", {});
+  Bytes shortData = PngStart(2, 8, 2, 2);
+  AddRow(shortData, {0, 1, 2, 3, 4, 5, 6});
+  AddChunk(shortData, "IEND", {});
+  for (const TCase& c : std::vector<TCase>{{"text after the pixels", &texted, nullptr},
+                                          {"wrong CRC", &badCrc, "IDAT: CRC error"},
+                                          {"unknown row filter", &badFilter, "bad adaptive filter value"},
+                                          {"rows missing", &shortData, "Not enough image data"}}) {
+    // From memory, and from a file, which the reader takes in blocks and
+    // must go back in after looking ahead.
+    for (bool fromFile : {false, true}) {
+      SCOPED_TRACE(std::string(c.Name) + (fromFile ? ", from a file" : ", from memory"));
+      TIEBitmap bitmap;
+      TIOParams params;
+      TLoadResult r;
+      if (fromFile) {
+        const QString path = dir.filePath(QStringLiteral("case.png"));
+        outside_tools::WriteFileBytes(path, QByteArray(reinterpret_cast<const char*>(c.Data->data()), qsizetype(c.Data->size())));
+        TFileStream stream(path, fmOpenRead);
+        bool aborting = false;
+        TProgressRec progress = ProgressInitAbortOnly(aborting, true);
+        ProgressTakeFailure();
+        LoadPNGStream(&stream, &bitmap, &params, progress, false);
+        r = {aborting, ProgressTakeFailure()};
+      } else {
+        r = LoadBytes(kRead, *c.Data, bitmap, params);
+      }
+      if (c.Reason != nullptr) {
+        EXPECT_TRUE(r.Aborted);
+        EXPECT_EQ(r.Reason, c.Reason);
+        continue;
+      }
+      ASSERT_FALSE(r.Aborted) << r.Reason;
+      EXPECT_TRUE(HoldsSamples(bitmap, w, h, PNG_COLOR_TYPE_RGB_ALPHA, rows));
+      ASSERT_EQ(params.PNG_TextKeys()->Count(), 1);
+      EXPECT_EQ(params.PNG_TextValues()->Get(0), QStringLiteral("written after the pixels"));
     }
   }
 }

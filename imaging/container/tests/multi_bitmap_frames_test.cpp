@@ -9,11 +9,13 @@
 #include "imaging/metadata/io_params.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/rtl/streams.h"
+#include "platform/rtl/sysutils.h"
 #include "testsupport/outside_tools.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 using namespace outside_tools;
 
@@ -398,7 +400,13 @@ TEST_F(MultiFrameTest, FillFromDirectoryFiltersAndLimits) {
                          QString::fromLatin1(c.Filter));
     EXPECT_EQ(mb.Count(), c.Expected) << c.Limit << " " << c.Exclude << " " << c.Filter;
     EXPECT_EQ(mb.LockUpdateCount(), 0);
-    for (int32_t i = 0; i < mb.Count(); ++i) EXPECT_GT(mb.GetImageInfo(i)->FileSize, 0);
+    // Each frame's record has its file's size and dates.
+    for (int32_t i = 0; i < mb.Count(); ++i) {
+      const QFileInfo file(mb.GetImageFilename(i));
+      ASSERT_TRUE(file.exists()) << qPrintable(mb.GetImageFilename(i));
+      EXPECT_EQ(mb.GetImageInfo(i)->FileSize, file.size());
+      EXPECT_EQ(mb.GetImageInfo(i)->EditDate, QDateTimeToDateTime(file.lastModified()));
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // hostile blocks, writing and reading back, the field copy, the EXIF search
 // of camera raw files, and the thumbnail decoded on first access.
 #include "imaging/exif/exif_block.h"
+#include "imaging/tiff/exif_thumbnails.h"
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/tests/pending_skip.h"

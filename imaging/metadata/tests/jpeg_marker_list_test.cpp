@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -39,6 +40,24 @@ TEST(JpegMarkerList, AddKeepsA65535BytePayloadWhole) {
   TMemoryStream* s = list.MarkerStream(0);
   s->SetPosition(100);
   EXPECT_EQ(list.MarkerStream(0)->Position(), 0);
+}
+
+// A payload handed over reads as one copied in: whole up to 65535 bytes,
+// cut there beyond, and empty as no data.
+TEST(JpegMarkerList, HandedOverPayloadsReadAsCopiedOnes) {
+  for (size_t size : {size_t(0), size_t(5), size_t(65535), size_t(70000)}) {
+    SCOPED_TRACE(size);
+    std::vector<uint8_t> data(size);
+    for (size_t i = 0; i < size; ++i) data[i] = uint8_t(i * 13 + 1);
+    const std::vector<uint8_t> kept(data.begin(), data.begin() + std::ptrdiff_t(std::min<size_t>(size, 65535)));
+    TIEMarkerList list;
+    Add(list, 0xE1, Bytes("first"));
+    EXPECT_EQ(list.AddMarker(0xE6, std::move(data)), 1);
+    EXPECT_EQ(list.MarkerType(1), 0xE6);
+    EXPECT_EQ(list.MarkerLength(1), int32_t(kept.size()));
+    EXPECT_EQ(Payload(list, 1), kept);
+    EXPECT_EQ(list.MarkerStream(1)->Position(), 0);
+  }
 }
 
 TEST(JpegMarkerList, EditingOperations) {

@@ -3,17 +3,16 @@
 // their own whose out-of-line values go to a memory stream; once the
 // directory's place in the parent stream is known, the entries are moved by
 // that place and the directory is written, followed by the memory stream.
-#include "imaging/exif/exif_dir_writer.h"
+#include "imaging/metadata/exif_dir_writer.h"
 
 #include "imaging/settings/ie_global_settings.h"
-#include "imaging/exif/exif_block.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/number_format.h"
 #include "imaging/pixel/stream_helpers.h"
 #include "imaging/metadata/tags_handler.h"
 #include "imaging/metadata/tiff_directory_walk.h"
 #include "imaging/metadata/tiff_ifd_reader.h"
-#include "imaging/exif/tiff_ifd_writer.h"
+#include "imaging/metadata/tiff_ifd_writer.h"
 #include "imaging/metadata/tiff_tags.h"
 #include "platform/rtl/byte_reader.h"
 #include "platform/rtl/code_page.h"

@@ -22,6 +22,22 @@ class TIETIFFIFDWriter;
 class TIOParams;
 class TStream;
 
+// While one lives on this thread, the EXIF blocks written go into a file
+// whose pixels stay as they were (an in-place metadata write): a maker note
+// kept from the read is written whatever the maker-note setting.
+class TIEExifInPlaceScope {
+ public:
+  TIEExifInPlaceScope() : fOuter(sActive) { sActive = true; }
+  ~TIEExifInPlaceScope() { sActive = fOuter; }
+  TIEExifInPlaceScope(const TIEExifInPlaceScope&) = delete;
+  TIEExifInPlaceScope& operator=(const TIEExifInPlaceScope&) = delete;
+  static bool Active() { return sActive; }
+
+ private:
+  static inline thread_local bool sActive = false;
+  bool fOuter;
+};
+
 // Adds the main-directory tags to Writer (the page's directory writer, whose
 // positions are those of Stream) and writes the out-of-line values and the
 // EXIF and GPS sub-directories to Stream at its position.
