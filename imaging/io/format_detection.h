@@ -52,8 +52,9 @@ inline TIOFileType IEDetectFileType(const String& FileName, int32_t Mode) {
 // its content's, else, for a format no signature tells (its record is known
 // by its extension alone), its extension's. 0 when neither tells.
 TIOFileType IEFileTypeOfFile(const String& FileName);
-// Images, pages or frames of a file (1 when the format has no counter).
-// Errors of opening and counting pass to the caller, except for GIF (0).
+// Images, pages or frames of a file, as the format's record counts them (1
+// when it has no counter). Errors of opening pass to the caller; content the
+// counter cannot walk has 0.
 int32_t IEGetFileImageCount(const String& FileName);
 
 // Pages of a PDF stream (0 when none can be found); the position is restored.
@@ -68,13 +69,8 @@ using TIEStreamCounter = std::function<int32_t(TStream* Stream)>;
 using TIEFileCounter = std::function<int32_t(const String& FileName)>;
 
 struct TIEDetectionHooks {
-  // Counters of IEGetFileImageCount.
-  TIEStreamCounter TIFFPageCount, ICOImageCount, CURImageCount, DCXPageCount;
-  // GIF frames of a file (empty: the GIF frame deleter of
-  // gif_writer.h asked for index -1 without write-back, when
-  // installed); DICOM images of a file; images of an archive; frames of a
-  // media (video) file.
-  TIEFileCounter GIFFrameCount, DicomFileImageCount, ArchiveImageCount, MediaFrameCount;
+  // Frames of a file whose format no signature told (a video file).
+  TIEFileCounter MediaFrameCount;
   // PDF pages through the PDF library (engine ieenDLL; the start-up installs
   // the one of the layer that links it) and through the ImageMagick plug-in
   // (a file name); the password in UTF-8 for the library.

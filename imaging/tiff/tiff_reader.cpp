@@ -439,7 +439,9 @@ void IEReadTIFFPage(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, TPr
                  {.ParamsOnly = ParamsOnly, .TranslateBase = TranslateBase, .IgnoreAlpha = ParamsOnly}, &mask);
   if (IOParams != nullptr) {
     IOParams->SetImageCount(pages);
-    if (IOParams->TIFF_Compression == ioTIFF_UNKNOWN) ProgressFail(Progress, "TIFF compression the reader does not know");
+    // A page of a compression the reader does not know is still described.
+    if (!ParamsOnly && IOParams->TIFF_Compression == ioTIFF_UNKNOWN)
+      ProgressFail(Progress, "TIFF compression the reader does not know");
   }
   if (mask != nullptr && Bitmap != nullptr && !ParamsOnly && mask->Width() == Bitmap->Width() &&
       mask->Height() == Bitmap->Height())

@@ -6,6 +6,7 @@
 // record would leave the recorder untouched.
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/multi_bitmap.h"
+#include "imaging/io/format_detection.h"
 #include "imaging/io/vazuzad_io.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
@@ -143,6 +144,11 @@ class TRecordSwap {
 bool Reads(const TIEFormatHandler& R) { return IEFormatRecordCanLoad(R) || (R.CanRead && R.Load); }
 bool Writes(const TIEFormatHandler& R) { return (R.CanWrite && (R.Write || R.BeginDocument)) || R.Save; }
 bool ReadsStreams(const TIEFormatHandler& R) { return Reads(R) && !R.Video; }
+// A read of the parameters alone runs the stream reader; drawings are
+// described by their header, documents and archives by their own step.
+bool DescribedByReader(const TIEFormatHandler& R) {
+  return R.CanRead && R.Read && !R.ImportDrawing && !R.Load && !R.Video;
+}
 
 // One road of the front ends: a load (true when it loaded) or a save.
 struct TRoad {
@@ -174,6 +180,15 @@ std::vector<TRoad> FrontEndRoads() {
          WriteRecorded(&stream);
          stream.SetPosition(0);
          return TVazuzAdIO().LoadFromStream(&stream, Code);
+       }},
+      {"TVazuzAdIO::ParamsFromFile(name, code)", true, DescribedByReader,
+       [](TIOFileType Code, const QString& File) { return TVazuzAdIO().ParamsFromFile(File, Code); }},
+      {"TVazuzAdIO::ParamsFromStream(stream, code)", true, DescribedByReader,
+       [](TIOFileType Code, const QString&) {
+         TMemoryStream stream;
+         WriteRecorded(&stream);
+         stream.SetPosition(0);
+         return TVazuzAdIO().ParamsFromStream(&stream, Code);
        }},
       {"TVazuzAdIO::SaveToFile(name, code)", false, Writes,
        [image](TIOFileType Code, const QString& File) {
@@ -231,6 +246,52 @@ TEST(RecordRoads, EveryFrontEndRoadOfEveryFormatGoesThroughItsRecord) {
       EXPECT_TRUE(road.Run(code, file));
       EXPECT_GT(road.Loads ? calls.Reads : calls.Writes, 0);
     }
+  }
+}
+
+// The number of images a file holds is what the record of its format counts.
+TEST(RecordRoads, AFilesImageCountIsItsRecordsCount) {
+  for (const TIOFileType code : IEFormatHandlerCodes()) {
+    const TIEFormatHandler* record = IEFormatHandler(code);
+    if (record->Label.isEmpty() || (!record->Count && !record->CountFile)) continue;
+    SCOPED_TRACE(record->Label.toStdString());
+    QTemporaryDir dir;
+    const QString file = RecordedFile(dir, *record);
+    const TIEFormatHandler kept = *record;
+    TIEFormatHandler counting = kept;
+    int calls = 0;
+    if (counting.Count) counting.Count = [&calls](TStream*) { return ++calls, 7; };
+    if (counting.CountFile) counting.CountFile = [&calls](const String&) { return ++calls, 7; };
+    // The recorder's bytes tell no format: detection goes by the extension.
+    counting.Probes.clear();
+    IERegisterFormatHandler(counting);
+    const int32_t count = IEGetFileImageCount(file);
+    IERegisterFormatHandler(kept);
+    // Video files are counted as files no signature tells.
+    if (record->Video) continue;
+    EXPECT_EQ(count, 7);
+    EXPECT_EQ(calls, 1);
+  }
+}
+
+// A file of several frames written by the multi-frame component is counted
+// with all of them.
+TEST(RecordRoads, AFileOfSeveralFramesCountsThemAll) {
+  const struct {
+    const char* Name;
+    TIOFileType Code;
+  } cases[] = {{"frames.tif", ioTIFF}, {"frames.gif", ioGIF}, {"frames.ico", ioICO},
+               {"frames.dcx", ioDCX},  {"frames.dcm", ioDICOM}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QString::fromLatin1(c.Name));
+    TIEMultiBitmap frames;
+    for (int i = 0; i < 3; ++i) frames.AppendImage(16, 16, ie24RGB);
+    auto mio = TVazuzAdMIO::CreateFromIEMBitmap(&frames);
+    mio->SaveToFile(file, c.Code, false);
+    ASSERT_FALSE(mio->Aborting()) << mio->LastError().toStdString();
+    EXPECT_EQ(IEGetFileImageCount(file), 3);
   }
 }
 
