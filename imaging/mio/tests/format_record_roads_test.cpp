@@ -9,6 +9,7 @@
 #include "imaging/io/format_detection.h"
 #include "imaging/io/vazuzad_io.h"
 #include "imaging/metadata/format_registry.h"
+#include "imaging/metadata/format_record_parts.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/mio/vazuzad_mio.h"
 #include "platform/rtl/streams.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -275,7 +277,7 @@ TEST(RecordRoads, AFilesImageCountIsItsRecordsCount) {
 }
 
 // A file of several frames written by the multi-frame component is counted
-// with all of them.
+// with all of them, and both front ends read them all.
 TEST(RecordRoads, AFileOfSeveralFramesCountsThemAll) {
   const struct {
     const char* Name;
@@ -292,7 +294,91 @@ TEST(RecordRoads, AFileOfSeveralFramesCountsThemAll) {
     mio->SaveToFile(file, c.Code, false);
     ASSERT_FALSE(mio->Aborting()) << mio->LastError().toStdString();
     EXPECT_EQ(IEGetFileImageCount(file), 3);
+    TVazuzAdMIO read;
+    EXPECT_TRUE(read.LoadFromFile(file, true)) << read.LastError().toStdString();
+    EXPECT_EQ(read.IEMBitmap()->Count(), 3);
+    TVazuzAdIO single;
+    EXPECT_TRUE(single.LoadFromFile(file, true)) << single.LastError().toStdString();
+    EXPECT_EQ(single.Params()->ImageCount(), 3);
   }
+}
+
+// A format added by its record alone (a code, a probe key and a name of its
+// own, no other list touched) is listed, named, detected, known by its
+// extension, described, and read and written through both front ends.
+TEST(RecordRoads, AFormatAddedByItsRecordAloneIsKnownEverywhere) {
+  constexpr TIOFileType kCode = 4321;
+  const char kSignature[] = "TOYF";
+  TCalls calls;
+  TIEFormatHandler toy;
+  toy.Code = kCode;
+  toy.FullName = QStringLiteral("Toy Format");
+  toy.Label = QStringLiteral("Toy");
+  toy.Extensions = QStringLiteral("TOY;TOYF");
+  toy.MultiFrame = true;
+  toy.Metadata = {ierXMP};
+  toy.Detail = [](const TIOParams&) { return QStringLiteral("Plain"); };
+  // A key of its own between two of the library's.
+  toy.Probes = {{TIEProbeOrder(iepoPXM + 50), [kSignature](const TIEProbeInput& In) {
+                   return TIEProbeHead(In).BytesAre(0, kSignature) ? kCode : ioUnknown;
+                 }}};
+  toy.Read = [&calls](TStream*, TIEBitmap* B, TIOParams* P, TProgressRec&, bool) {
+    ++calls.Reads;
+    FakeImage(B, P);
+  };
+  toy.Write = [&calls, kSignature](TStream* S, TIEBitmap*, TIOParams*, TProgressRec&) {
+    ++calls.Writes;
+    S->WriteBuffer(kSignature, 4);
+  };
+  toy.Count = [](TStream*) { return 1; };
+  toy.BeginDocument = [&calls](TStream* S, TIOParams*, int32_t) -> std::unique_ptr<TIEPageDocument> {
+    return std::make_unique<TRecordingDocument>(S, calls);
+  };
+  IERegisterFormatHandler(toy);
+
+  const TIEFileFormatInfo* entry = IEFormatInfoFromType(kCode);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->FullName, QStringLiteral("Toy Format"));
+  EXPECT_TRUE(entry->ReadFunction && entry->WriteFunction);
+  EXPECT_EQ(IEFileTypeFromExtension(QStringLiteral(".toyf")), kCode);
+  EXPECT_EQ(IEFileNameToFileType(QStringLiteral("a.TOY"), false, false), kCode);
+  EXPECT_TRUE(IEFileTypeSupportedInfo(kCode).Contains(ierXMP));
+  TIOParams described;
+  described.FileType = kCode;
+  EXPECT_EQ(described.FileTypeStr(), QStringLiteral("Toy Format (TOY Plain)"));
+
+  QTemporaryDir dir;
+  // Saved by name through both front ends; the bytes then tell the format
+  // whatever the name.
+  const QString single = dir.filePath(QStringLiteral("single.toy"));
+  const QString multi = dir.filePath(QStringLiteral("multi.toyf"));
+  TIEBitmap bitmap(4, 3, ie24RGB, 0.0);
+  auto io = TVazuzAdIO::CreateFromBitmap(&bitmap);
+  io->SaveToFile(single);
+  EXPECT_FALSE(io->Aborting()) << io->LastError().toStdString();
+  TIEMultiBitmap frames;
+  frames.AppendImage(3, 2, ie24RGB);
+  auto mio = TVazuzAdMIO::CreateFromIEMBitmap(&frames);
+  mio->SaveToFile(multi, false);
+  EXPECT_FALSE(mio->Aborting()) << mio->LastError().toStdString();
+  EXPECT_EQ(calls.Writes, 2);
+  const QString renamed = dir.filePath(QStringLiteral("renamed.bin"));
+  ASSERT_TRUE(QFile::copy(single, renamed));
+  EXPECT_EQ(IEDetectFileType(renamed, iedmContent), kCode);
+  EXPECT_EQ(IEGetFileImageCount(multi), 1);
+
+  TVazuzAdIO loaded;
+  EXPECT_TRUE(loaded.LoadFromFile(renamed, true)) << loaded.LastError().toStdString();
+  EXPECT_EQ(loaded.Params()->FileType, kCode);
+  TVazuzAdMIO loadedFrames;
+  EXPECT_TRUE(loadedFrames.LoadFromFile(multi, true)) << loadedFrames.LastError().toStdString();
+  EXPECT_EQ(loadedFrames.IEMBitmap()->Count(), 1);
+  EXPECT_TRUE(TVazuzAdIO().ParamsFromFile(renamed));
+  EXPECT_GE(calls.Reads, 3);
+
+  // A record is never withdrawn: the code keeps one that names nothing.
+  IERemoveFileFormat(kCode);
+  IERegisterFormatHandler({.Code = kCode, .Listing = TIEFormatListing::NotListed});
 }
 
 // The members named after a format, each with what it hands to the road.
