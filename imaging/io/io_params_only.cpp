@@ -139,10 +139,6 @@ bool TVazuzAdIO::ReadParamsOnly(const String& FileName, TStream* Stream, TIOFile
       TStream* S = buffered.get();
       fAborting = false;
       switch (params->FileType) {
-        case ioWMF:
-        case ioEMF:
-          ReadMetafileParams(S);
-          break;
         case ioPDF:
           // Only the PDF library can describe a PDF without rendering it.
           if (!IEGetGlobalSettings()->PlugInAvailable(TIEPlugIns{iepiPDFium}))
@@ -155,6 +151,16 @@ bool TVazuzAdIO::ReadParamsOnly(const String& FileName, TStream* Stream, TIOFile
           // that its kind follows the extension.
           ReadFromArchive(fileMode ? nullptr : S, fileMode ? FileName : String(), -1, AnsiString(), true);
           break;
+        case ioWMF:
+        case ioEMF:
+          // The library describes a metafile by its header; a reader
+          // registered in place of its drawing reader reads it itself.
+          if (const TIEFormatHandler* record = IEFormatHandler(params->FileType);
+              record == nullptr || record->ImportDrawing || !record->Read) {
+            ReadMetafileParams(S);
+            break;
+          }
+          [[fallthrough]];
         default: {
           if (fAborting) break;
           TIEFileFormatInfo* entry = IEFormatInfoFromType(params->FileType);

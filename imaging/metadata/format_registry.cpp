@@ -5,6 +5,7 @@
 #include "imaging/settings/ie_global_settings.h"
 
 #include "imaging/pixel/file_name_helpers.h"
+#include "imaging/pixel/progress.h"
 
 #include <algorithm>
 #include <map>
@@ -253,6 +254,29 @@ void IEFreeFileFormats() { State().List.reset(); }
 
 namespace {
 
+// The file of frames of a codec that writes one image a file: a file of one
+// frame is that image; several cannot be saved together.
+class TOneImageFile : public TIEPageDocument {
+ public:
+  TOneImageFile(TStream* Stream, int32_t Pages, TIEWriteImageStream Write)
+      : fStream(Stream), fPages(Pages), fWrite(std::move(Write)) {}
+  void AddPage(TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress) override {
+    if (fPages > 1 || fWritten) {
+      ProgressFail(Progress, "The codec in use writes one image a file: the frames cannot be saved together");
+      return;
+    }
+    fWrite(fStream, Bitmap, Params, Progress);
+    fWritten = true;
+  }
+  void Finish(TIOParams*, TProgressRec&) override {}
+
+ private:
+  TStream* fStream;
+  int32_t fPages;
+  TIEWriteImageStream fWrite;
+  bool fWritten = false;
+};
+
 // Brings the code's entry in line with its record, inserting the entry at
 // its place when it was removed.
 void ApplyToEntry(const TIEFormatHandler& Record) {
@@ -306,7 +330,19 @@ void IERegisterStandardCodec(TIOFileType FileType, TIEReadImageStream ReadFuncti
   // The front ends read and write through the procedures handed over now.
   record.ReadAfterStreamRecord = {};
   record.ReadFrame = {};
-  record.BeginDocument = {};
+  // A format written as a file of frames keeps one, of a frame the new
+  // writer writes.
+  if (record.BeginDocument && record.Write) {
+    record.BeginDocument = [write = record.Write](TStream* S, TIOParams*,
+                                                  int32_t Pages) -> std::unique_ptr<TIEPageDocument> {
+      return std::make_unique<TOneImageFile>(S, Pages, write);
+    };
+  } else {
+    record.BeginDocument = {};
+  }
+  record.ImportDrawing = {};
+  // Whether a source's frames can be read is the new codec's to tell.
+  record.Frames.Refuse = {};
   ApplyToEntry(record);
 }
 

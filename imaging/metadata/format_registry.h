@@ -577,8 +577,10 @@ std::vector<const TIEContentProbe*> IEContentProbes();
 
 // A codec for a code that has a record hands over its procedures; either
 // may be empty (the codec reads only, or writes only). They replace the
-// record's whole codec (its frame reader and page documents go: the front
-// ends read and write through these). An ability the format does not allow
+// record's whole codec (its frame reader, drawing reader and page documents
+// go: the front ends read and write through these; a format written as a
+// file of frames is then written as a file of one frame, and refuses more
+// with a reason). An ability the format does not allow
 // is not offered even with a procedure (cursors are never written). A code
 // without a record is ignored.
 void IERegisterStandardCodec(TIOFileType FileType, TIEReadImageStream ReadFunction,

@@ -251,6 +251,67 @@ TEST(RecordRoads, EveryFrontEndRoadOfEveryFormatGoesThroughItsRecord) {
   }
 }
 
+// A codec registered for a built-in format, as an outside library's would
+// be, is the one both front ends call: to load and save a file by name,
+// and the multi-frame front end a file of one frame.
+TEST(RecordRoads, ARegisteredCodecIsTheOneBothFrontEndsCall) {
+  for (const TIOFileType code : IEFormatHandlerCodes()) {
+    const TIEFormatHandler kept = *IEFormatHandler(code);
+    // Formats a step of their own reads or writes (documents, archives,
+    // layer files, videos) are not run by a stream codec.
+    const bool reads = kept.CanRead && !kept.Load && !kept.ReadFile;
+    const bool writes = kept.CanWrite && !kept.Save;
+    if (kept.Label.isEmpty() || kept.Extensions.isEmpty() || kept.SystemDecoded || !(reads || writes)) continue;
+    SCOPED_TRACE(kept.Label.toStdString());
+    TCalls calls;
+    IERegisterStandardCodec(
+        code,
+        [&calls](TStream*, TIEBitmap* B, TIOParams* P, TProgressRec&, bool) {
+          ++calls.Reads;
+          FakeImage(B, P);
+        },
+        [&calls](TStream* S, TIEBitmap*, TIOParams*, TProgressRec&) {
+          ++calls.Writes;
+          WriteRecorded(S);
+        });
+    QTemporaryDir dir;
+    const QString file = RecordedFile(dir, kept);
+    if (reads) {
+      TVazuzAdIO io;
+      EXPECT_TRUE(io.LoadFromFile(file, true)) << io.LastError().toStdString();
+      EXPECT_TRUE(io.ParamsFromFile(file, code)) << io.LastError().toStdString();
+      EXPECT_EQ(calls.Reads, 2);
+      TVazuzAdMIO mio;
+      EXPECT_TRUE(mio.LoadFromFile(file, true)) << mio.LastError().toStdString();
+      EXPECT_GE(mio.IEMBitmap()->Count(), 1);
+      EXPECT_GE(calls.Reads, 3);
+    }
+    if (writes) {
+      TIEBitmap bitmap(4, 3, ie24RGB, 0.0);
+      auto io = TVazuzAdIO::CreateFromBitmap(&bitmap);
+      io->SaveToFile(file);
+      EXPECT_FALSE(io->Aborting()) << io->LastError().toStdString();
+      EXPECT_EQ(calls.Writes, 1);
+      // A format the library writes as a file of frames.
+      if (kept.BeginDocument) {
+        TIEMultiBitmap frames;
+        frames.AppendImage(3, 2, ie24RGB);
+        auto mio = TVazuzAdMIO::CreateFromIEMBitmap(&frames);
+        mio->SaveToFile(file, false);
+        EXPECT_FALSE(mio->Aborting()) << mio->LastError().toStdString();
+        EXPECT_EQ(calls.Writes, 2);
+        // Several frames need a file of frames the codec does not bring.
+        frames.AppendImage(3, 2, ie24RGB);
+        mio->SaveToFile(file, false);
+        EXPECT_TRUE(mio->Aborting());
+        EXPECT_EQ(mio->LastError(),
+                  QStringLiteral("The codec in use writes one image a file: the frames cannot be saved together"));
+      }
+    }
+    IERegisterFormatHandler(kept);
+  }
+}
+
 // The number of images a file holds is what the record of its format counts.
 TEST(RecordRoads, AFilesImageCountIsItsRecordsCount) {
   for (const TIOFileType code : IEFormatHandlerCodes()) {
