@@ -34,7 +34,8 @@ class TIEBitmap;
 class TIOParams;
 struct TProgressRec;
 
-// Built-in file-type codes.
+// Built-in file-type codes. A format added later declares its code beside
+// its codec: nothing here lists it.
 inline constexpr TIOFileType ioUnknown = 0;
 inline constexpr TIOFileType ioTIFF = 1;
 inline constexpr TIOFileType ioGIF = 2;
@@ -160,7 +161,9 @@ using TIEContentProbeFunction = std::function<TIOFileType(const TIEProbeInput& I
 // ascending order of these keys and the first that answers a code wins. The
 // order is what tells formats with overlapping signatures apart (a TIFF
 // structure before a JPEG start found further in, a bitmap's two letters
-// late), so a probe takes the key of the test it is.
+// late), so a probe takes the key of the test it is. A format added later
+// takes a number between two keys (TIEProbeOrder(iepoPXM + 50)) without a
+// name here.
 enum TIEProbeOrder : int32_t {
   iepoJPEGStreamHeader = 100,  // the "JFIF" stream header record
   iepoGIF = 200,
