@@ -439,7 +439,10 @@ TEST(RecordRoads, AFormatAddedByItsRecordAloneIsKnownEverywhere) {
 
   // A record is never withdrawn: the code keeps one that names nothing.
   IERemoveFileFormat(kCode);
-  IERegisterFormatHandler({.Code = kCode, .Listing = TIEFormatListing::NotListed});
+  TIEFormatHandler nothing;
+  nothing.Code = kCode;
+  nothing.Listing = TIEFormatListing::NotListed;
+  IERegisterFormatHandler(nothing);
 }
 
 // The members named after a format, each with what it hands to the road.
