@@ -6,6 +6,7 @@
 class TStream;
 
 TIEFormatHandler IEDICOMFormat();
-// "DICM" 128 bytes in (after the preamble); a file without the preamble is
-// not recognised by content. Reads from the stream's position, which moves.
+// "DICM" 128 bytes in (after the preamble), or a data set stored without
+// them that starts with two elements of the file meta or identifying group.
+// Reads from the stream's position, which moves.
 bool IEIsDicomSignature(TStream* Stream);
