@@ -90,9 +90,26 @@ bool ShownAsItIs(TIEImageLayer* L, TIELayer* Layer) {
          !L->InnerGlow.Enabled && !(L->SoftShadow.Enabled && Layer->LayerIndex() > 0);
 }
 
+// A copy of the picture Source (in memory, without alpha) made by Threads
+// tasks, each copying its strips of rows: a picture of many megapixels is
+// copied at the speed of several cores, and its pages are first touched by
+// the threads that compose over them. Null when no copy in memory is made.
+std::unique_ptr<TIEBitmap> CopyInStrips(TIEBitmap& Source, int32_t Threads) {
+  auto copy = std::make_unique<TIEBitmap>(Source.Width(), Source.Height(), Source.PixelFormat());
+  if (copy->IsEmpty() || copy->Location() != ieMemory || copy->IsVirtual()) return nullptr;
+  const size_t bytes = size_t(Source.Width()) * 3;
+  IERunRowQueue(Source.Height(), Threads, [&](const TIENextStrip& Next) {
+    for (TIERowStrip s; Next(s);)
+      for (int32_t y = s.First; y < s.First + s.Count; ++y) std::memcpy(copy->Scanline(y), Source.Scanline(y), bytes);
+  });
+  copy->CopyImageAttributes(&Source, true);
+  return copy;
+}
+
 // Layer made ready to merge. With MayBorrow the picture may be the layer's
-// own bitmap, which the caller must then only read.
-TPrepared Prepare(TIELayer* Layer, TResampleFilter MergeFilter, bool MayBorrow) {
+// own bitmap, which the caller must then only read. CopyThreads: how many
+// threads may copy a picture shown as it is.
+TPrepared Prepare(TIELayer* Layer, TResampleFilter MergeFilter, bool MayBorrow, int32_t CopyThreads = 1) {
   std::unique_ptr<TIEImageLayer> temp;
   TIEImageLayer* l = ImageOf(Layer, temp);
   TPrepared p;
@@ -112,8 +129,13 @@ TPrepared Prepare(TIELayer* Layer, TResampleFilter MergeFilter, bool MayBorrow) 
     p.Borrowed = l->Bitmap();
     return p;
   }
-  p.Bitmap = std::make_unique<TIEBitmap>();
   TIEBitmap* src = l->Bitmap();
+  if (CopyThreads > 1 && ShownAsItIs(l, Layer) && !src->AlphaChannelOpt() && src->Location() == ieMemory &&
+      !src->IsVirtual()) {
+    p.Bitmap = CopyInStrips(*src, CopyThreads);
+    if (p.Bitmap) return p;
+  }
+  p.Bitmap = std::make_unique<TIEBitmap>();
   p.Bitmap->Assign(src);
   if (p.Bitmap->PixelFormat() != ie24RGB) p.Bitmap->SetPixelFormat(ie24RGB);
   const double s = src->Width() > 0 && src->Height() > 0
@@ -313,7 +335,10 @@ TIELayerStackMerge::TReady TIELayerStackMerge::Ready(TIELayer* Layer, TIELayer* 
 }
 
 void TIELayerStackMerge::Start() {
-  TReady bottom = Ready(fBottom, nullptr, false);
+  // The bottom is copied, since the merge writes over it.
+  TReady bottom;
+  const int32_t threads = IEProcThreadCountFor(int64_t(std::max(fBottom->Width(), 0)) * std::max(fBottom->Height(), 0));
+  bottom.Up = Prepare(fBottom, fFilter, false, threads);
   Begin(bottom);
 }
 
@@ -413,9 +438,9 @@ void TIELayerStackMerge::AddAll(const std::vector<TEntry>& Layers) {
   std::vector<TIELayer*> masks(n);
   for (size_t i = 0; i < n; ++i) masks[i] = Layers[i].Mask;
   if (!fWork) {
-    // The bottom first, on this thread: its copy is most of the work of
-    // a stack of pictures, and rows copied by the pool's threads are
-    // rows not copied alongside the others' rendering.
+    // The bottom first, before any layer is rendered: its copy, made by
+    // the pool's threads together, is most of the work of a stack of
+    // pictures.
     JoinMasks(fBottom, Layers[0].Upper, masks[0]);
     Start();
   }
