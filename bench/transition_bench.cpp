@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -84,41 +85,37 @@ struct TFrames {
   }
 };
 
-// The median and the worst of the frames of one whole transition of Style,
-// in milliseconds.
+// The median and the worst of the frames of whole transitions of Style, in
+// milliseconds: Tries transitions one after the other, each frame's time
+// the fastest of its tries. On a machine others share, one preempted frame
+// says nothing about the style; a frame that is slow every time is the
+// style's own cost.
 struct TFrameTimes {
   double Median = 0, Worst = 0;
 };
-TFrameTimes FrameTimes(TFrames& F, TShowStyle Style) {
-  std::vector<double> ms;
-  ms.reserve(kFrames);
-  for (TPercent p = 1; p <= kFrames; ++p) ms.push_back(ColdCall([&] { F.Frame(Style, p); }));
+TFrameTimes FrameTimes(TFrames& F, TShowStyle Style, int Tries) {
+  std::vector<double> ms(kFrames, 1e300);
+  for (int t = 0; t < Tries; ++t)
+    for (TPercent p = 1; p <= kFrames; ++p)
+      ms[size_t(p - 1)] = std::min(ms[size_t(p - 1)], ColdCall([&] { F.Frame(Style, p); }));
   std::sort(ms.begin(), ms.end());
   return {ms[ms.size() / 2], ms.back()};
 }
 
-// Every style's frames at both sizes, one transition after the other. A
-// worst frame over its budget is measured again (at most twice more) and
-// the smallest of the worst frames kept: on a machine others share, one
-// preempted frame says nothing about the style. Only the style's own
-// cost stays over every time.
-void ReportEveryStyle(int Retries) {
+// Every style's frames at both sizes, one transition after the other, a
+// style with a frame over its budget measured in Tries transitions.
+void ReportEveryStyle(int Tries, TShowStyle First, TShowStyle Last) {
   TFrames hd(1920, 1080), uhd(3840, 2160);
   std::printf("%-5s %-48s %19s %19s\n", "style", "name", "1920x1080 med/worst", "3840x2160 med/worst");
   double medianHd = 0, medianUhd = 0, worstHd = 0, worstUhd = 0;
   int overHd = 0, overUhd = 0;
   std::vector<double> mediansHd, mediansUhd;
-  for (TShowStyle s = 1; s <= kTransitionStyleCount; ++s) {
+  for (TShowStyle s = First; s <= Last; ++s) {
     auto measure = [&](TFrames& F, double Budget) {
-      TFrameTimes t = FrameTimes(F, s);
-      for (int r = 0; r < Retries && t.Worst >= Budget; ++r) {
-        const TFrameTimes again = FrameTimes(F, s);
-        t.Worst = std::min(t.Worst, again.Worst);
-        t.Median = std::min(t.Median, again.Median);
-      }
-      return t;
+      const TFrameTimes t = FrameTimes(F, s, 1);
+      return t.Worst < Budget ? t : FrameTimes(F, s, Tries);
     };
-    const TFrameTimes a = measure(hd, kHdBudgetMs), b = measure(uhd, kUhdBudgetMs);
+  const TFrameTimes a = measure(hd, kHdBudgetMs), b = measure(uhd, kUhdBudgetMs);
     mediansHd.push_back(a.Median), mediansUhd.push_back(b.Median);
     medianHd = std::max(medianHd, a.Median), medianUhd = std::max(medianUhd, b.Median);
     worstHd = std::max(worstHd, a.Worst), worstUhd = std::max(worstUhd, b.Worst);
@@ -134,8 +131,8 @@ void ReportEveryStyle(int Retries) {
               mediansHd[mediansHd.size() / 2], mediansUhd[mediansUhd.size() / 2]);
   std::printf("largest median frame: %.2f ms at 1920x1080, %.2f ms at 3840x2160\n", medianHd, medianUhd);
   std::printf("worst frame: %.2f ms at 1920x1080 (%d styles at %.0f ms or more), %.2f ms at 3840x2160 (%d at %.0f ms "
-              "or more); %d tries of a style over its budget\n\n",
-              worstHd, overHd, kHdBudgetMs, worstUhd, overUhd, kUhdBudgetMs, Retries + 1);
+              "or more); a style over its budget measured in %d transitions, each frame the fastest of them\n\n",
+              worstHd, overHd, kHdBudgetMs, worstUhd, overUhd, kUhdBudgetMs, Tries);
 }
 
 struct TransitionFixture {
@@ -201,13 +198,17 @@ int main(int argc, char** argv) {
   const char* input = "99 frames of 1920 x 1080, ffmpeg from two testsrc2 sources (its generation counts on its side)";
   const char* threads = "ours 1, ffmpeg 1";
   // The table of every style needs no peer: run it first, once
-  // (--styles-only: nothing else).
+  // (--styles-only: nothing else; --styles=FIRST-LAST: those styles alone).
   bool table = true, only = false;
+  int first = 1, last = kTransitionStyleCount;
   for (int i = 1; i < argc; ++i) {
     table &= std::strncmp(argv[i], "--pairs=", 8) != 0;
     only |= std::strcmp(argv[i], "--styles-only") == 0;
+    if (std::sscanf(argv[i], "--styles=%d-%d", &first, &last) == 2) only = true;
   }
-  if (table) ReportEveryStyle(2);
+  first = std::clamp(first, 1, int(kTransitionStyleCount));
+  last = std::clamp(last, first, int(kTransitionStyleCount));
+  if (table) ReportEveryStyle(5, TShowStyle(first), TShowStyle(last));
   if (only) return 0;
   return RunBenchmarks(argc, argv, gFixture, Register,
                        {{"fade/ours", "fade/ffmpeg", input, threads},
