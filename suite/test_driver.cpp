@@ -22,6 +22,7 @@
 #include <QToolBar>
 #include <QWidget>
 
+#include <ctime>
 #include <deque>
 #include <memory>
 
@@ -202,6 +203,13 @@ class TTestDriver : public QObject {
     }
     if (command == u"wait") {
       fPause = F.value(1).toInt();
+      return true;
+    }
+    if (command == u"cputime") {
+      // The script runs on the GUI thread: its clock is the window's work.
+      timespec t{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+      Log(QStringLiteral("cputime=") + QString::number(qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000));
       return true;
     }
     if (command == u"style") {

@@ -32,6 +32,8 @@
 //                                 visible, screen and shownTitle (of a widget)
 //   until   Target  Property  Value  waits (at most 10 s) for the value
 //   style                         logs "style=" and the active style's name
+//   cputime                       logs "cputime=" and the milliseconds of
+//                                 processor time the GUI thread has used
 //   wait    Milliseconds
 //   grab    Target  File          a picture of the target's window, as PNG
 //   close   Target

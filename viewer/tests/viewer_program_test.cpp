@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -76,6 +77,27 @@ TEST_F(ViewerProgram, StartsOnItsFolderAndKeepsItsSettingsAtTheEnd) {
   EXPECT_TRUE(text.contains(QStringLiteral("FilterComboBox_ItemIndex=1")));
   EXPECT_TRUE(Read(Settings(QStringLiteral("ViewerMRU.cfg"))).contains(Folder(QStringLiteral("one")).toUtf8()));
   EXPECT_NE(Read(Settings(QStringLiteral("ViewerWindowColumnStates.ini"))), QByteArray("<missing>"));
+}
+
+// A window left alone does nothing: over a second of a still folder its GUI
+// thread stays asleep (a bar that laid itself out again and again kept a
+// whole core busy).
+TEST_F(ViewerProgram, AStillWindowIdles) {
+  const QString one = Folder(QStringLiteral("one"));
+  for (int i = 0; i < 12; ++i) {
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(QColor::fromHsv(i * 30, 200, 200));
+    ASSERT_TRUE(picture.save(one + QStringLiteral("/IMG_%1.jpg").arg(i), "JPEG"));
+  }
+  const QStringList log = fRun->Run(Exe, {one},
+                                    {QStringLiteral("until\tVirtualExplorerCombobox1\tcurrentText\t") + one,
+                                     QStringLiteral("wait\t1500"), QStringLiteral("cputime"), QStringLiteral("wait\t1000"),
+                                     QStringLiteral("cputime"), QStringLiteral("quit")});
+  const QStringList times = TProgramRun::Values(log, QStringLiteral("cputime"));
+  ASSERT_EQ(times.size(), 2) << log.join(u'\n').toStdString();
+  // Idle is a few milliseconds a second even under the sanitizers; the
+  // bound is far above that and far below a busy loop.
+  EXPECT_LT(times[1].toLongLong() - times[0].toLongLong(), 150) << times.join(u' ').toStdString();
 }
 
 // A batch rename killed between its moves: the next start of the Viewer
