@@ -350,6 +350,9 @@ class TMainForm1 : public QMainWindow {
   void ShowStyleMenus(bool Thumbview);
   void FormShow();
   void StartLayout();
+  // The preview width the start chose, applied again as the window
+  // reaches its size.
+  void ApplyStartPreviewWidth();
   void SetPreviewWidth(int Width);
   int PreviewWidth() const;
   void FolderChanged(const String& Folder);
@@ -414,6 +417,12 @@ class TMainForm1 : public QMainWindow {
   TSizeFormatType FSizeFormat = sfAuto;
   int64_t CompleteSelFileSize = 0;
   int TabWidth = 0;
+  // How the preview's width is chosen until the user moves the splitter:
+  // half the window, the screen's table, or a width in pixels.
+  struct TStartPreviewWidth {
+    enum { None, Half, Screen, Fixed } Rule = None;
+    int Width = 0;
+  } fStartPreviewWidth;
   String NodeHasFocus;
   // The preview's load clock and state.
   qint64 fLoadStart = 0;
@@ -426,10 +435,6 @@ class TMainForm1 : public QMainWindow {
   // A visual style other than the system's own is active: its colours
   // replace the colour options.
   bool fStyled = false;
-  // Whether the cell width, height and frame come from the track bars yet.
-  bool fThumbWidthSet = false;
-  bool fThumbHeightSet = false;
-  bool fThumbBorderSet = false;
   // The marks of the photos the thumbnails show, read once per file version.
   std::unique_ptr<TPhotoMarksCache> fMarks;
   // The full-screen, multi-page and video windows, and what they see of this one.

@@ -100,6 +100,68 @@ TEST_F(ViewerProgram, AStillWindowIdles) {
   EXPECT_LT(times[1].toLongLong() - times[0].toLongLong(), 150) << times.join(u' ').toStdString();
 }
 
+// What the user saw at the close comes back at the next start: the window
+// maximised on its screen, the folder side as wide as it was, the
+// thumbnail cells as large; a fresh install starts with the options'
+// default settings, and a start with the file it wrote looks the same.
+TEST_F(ViewerProgram, ARestartShowsTheLayoutAndCellsOfTheClose) {
+  fRun->Screens = {QRect(0, 0, 1920, 1080)};
+  const QString one = Folder(QStringLiteral("one"));
+  const QStringList look{QStringLiteral("until\tVirtualExplorerCombobox1\tcurrentText\t") + one,
+                         QStringLiteral("wait\t500"),
+                         QStringLiteral("print\tMainForm1\twidth"),
+                         QStringLiteral("print\tPanel2\twidth"),
+                         QStringLiteral("print\tTabControl1\twidth"),
+                         QStringLiteral("print\tThumbSizeButton\ttext"),
+                         QStringLiteral("print\tUseSubsampling\tchecked"),
+                         QStringLiteral("print\tUseExifExtraction\tchecked"),
+                         QStringLiteral("print\tUseExifOrientation\tchecked")};
+  struct Seen {
+    std::string Window, Folders, Preview, Cells, Subsampling, Exif, Orientation;
+  };
+  auto run = [&](const QString& Tag) {
+    const QStringList log = fRun->Run(Exe, {one}, look + QStringList{QStringLiteral("quit")}, Tag);
+    auto v = [&](const char* Key) { return TProgramRun::Value(log, QString::fromLatin1(Key)).toStdString(); };
+    return Seen{v("MainForm1.width"),         v("Panel2.width"),
+                v("TabControl1.width"),       v("ThumbSizeButton.text"),
+                v("UseSubsampling.checked"),  v("UseExifExtraction.checked"),
+                v("UseExifOrientation.checked")};
+  };
+  Seen first = run(QStringLiteral("first"));
+  // Maximised: the screen's width, less what the window's frame takes.
+  EXPECT_GE(std::stoi(first.Window), 1900);
+  EXPECT_EQ(first.Cells, "120 X 120");
+  EXPECT_EQ(first.Subsampling, "true");
+  EXPECT_EQ(first.Exif, "true");
+  EXPECT_EQ(first.Orientation, "true");
+  // Half the window each, the folder side and the preview.
+  EXPECT_NEAR(std::stoi(first.Preview), std::stoi(first.Window) / 2, 10);
+  // The user gives the folder side 200 pixels more; that is what the next
+  // starts show.
+  const QStringList moved = fRun->Run(
+      Exe, {one},
+      look + QStringList{QStringLiteral("drag\tFormMiddleSplitterHandle\t1,300 201,300"),
+                         QStringLiteral("print\tTabControl1\twidth"), QStringLiteral("print\tPanel2\twidth"),
+                         QStringLiteral("quit")},
+      QStringLiteral("moved"));
+  const QStringList previews = TProgramRun::Values(moved, QStringLiteral("TabControl1.width"));
+  const QStringList folders = TProgramRun::Values(moved, QStringLiteral("Panel2.width"));
+  ASSERT_EQ(previews.size(), 2) << moved.join(u'\n').toStdString();
+  ASSERT_EQ(folders.size(), 2);
+  EXPECT_EQ(previews[0].toStdString(), first.Preview);
+  EXPECT_NEAR(previews[1].toInt(), previews[0].toInt() - 200, 2) << moved.join(u'\n').toStdString();
+  first.Preview = previews[1].toStdString();
+  first.Folders = folders[1].toStdString();
+  for (const QString& tag : {QStringLiteral("second"), QStringLiteral("third")}) {
+    const Seen again = run(tag);
+    EXPECT_EQ(again.Window, first.Window) << tag.toStdString();
+    EXPECT_EQ(again.Folders, first.Folders) << tag.toStdString();
+    EXPECT_EQ(again.Preview, first.Preview) << tag.toStdString();
+    EXPECT_EQ(again.Cells, first.Cells) << tag.toStdString();
+    EXPECT_EQ(again.Subsampling + again.Exif + again.Orientation, first.Subsampling + first.Exif + first.Orientation);
+  }
+}
+
 // A batch rename killed between its moves: the next start of the Viewer
 // gives every file a real name before it lists the folder, and says so.
 TEST_F(ViewerProgram, TheStartFinishesABatchRenameThatWasKilled) {
