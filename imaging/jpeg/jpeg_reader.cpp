@@ -248,6 +248,7 @@ struct TJPEGRead {
   bool OrientationMarked = false, Cms = false, HeaderRead = false, StoppedEarly = false;
   // An exception is on its way out: the library is not asked to finish.
   bool Unwinding = false;
+  int32_t LateFailures = 0;  // errors after the last row, counted as warnings
   // Parameters only: the header's APPn and COM segments, read by our own
   // walk (Walked) so that the library can seek past them.
   bool Walked = false;
@@ -622,11 +623,14 @@ void FinishRead(TJPEGRead& R) {
         codec->DisableAbortings();
         codec->Decomp_FinishDecompress();
       } catch (const EIEException&) {
-        ProgressSetAbort(R.Progress);
+        // Every row is in: damaged bytes that the library trips over only
+        // at the end (a stray marker behind the scan) leave the picture as
+        // other readers show it, with a warning.
+        ++R.LateFailures;
       }
     }
-    if (codec->GetNumWarnings() != 0) {
-      params->JPEG_WarningTot = codec->GetNumWarnings();
+    if (codec->GetNumWarnings() + R.LateFailures != 0) {
+      params->JPEG_WarningTot = codec->GetNumWarnings() + R.LateFailures;
       params->JPEG_WarningCode = codec->GetErrMsgCode();
     }
   }

@@ -173,6 +173,57 @@ TEST(ThumbnailMaker, FitsTheBoxKeepingTheAspectAndUsesDctScaling) {
   EXPECT_EQ(error, QStringLiteral("Cancelled"));
 }
 
+// Files other viewers draw get a thumbnail too: a drawing at the cell's
+// size, a JPEG whose full decode would be too large (decoded reduced even
+// with subsampling off), and a JPEG with damaged bytes in the middle (what
+// decodes is drawn, the damaged rest as the decoder fills it).
+TEST(ThumbnailMaker, DrawsDrawingsHugeJpegsAndWhatADamagedJpegHolds) {
+  QTemporaryDir dir;
+  const QString svg = dir.filePath(QStringLiteral("drawing.svg"));
+  ASSERT_TRUE(jpegtest::WriteFileBytes(
+      svg, jpegtest::Bytes("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" height=\"200\">"
+                           "<rect width=\"300\" height=\"200\" fill=\"#ff0000\"/></svg>")));
+  const QString huge = dir.filePath(QStringLiteral("huge.jpg"));
+  ASSERT_TRUE(WriteJpeg(huge, 8200, 8200));  // 67 megapixels, over the full-decode bound
+  const QString whole = dir.filePath(QStringLiteral("whole.jpg"));
+  ASSERT_TRUE(WriteJpeg(whole, 800, 600));
+  std::vector<uint8_t> bytes = jpegtest::ReadFileBytes(whole);
+  // Garbage two thirds into the entropy-coded data, the end marker kept.
+  for (size_t i = bytes.size() * 2 / 3; i < bytes.size() * 2 / 3 + 300; ++i) bytes[i] = uint8_t(i * 7);
+  const QString damaged = dir.filePath(QStringLiteral("damaged.jpg"));
+  ASSERT_TRUE(jpegtest::WriteFileBytes(damaged, bytes));
+  struct TCase {
+    QString Path;
+    bool Subsampling;
+    QSize Size;     // the thumbnail's size in the 112 x 76 box
+    QColor TopLeft; // what its first pixel shows
+  };
+  const TCase cases[] = {
+      {svg, true, QSize(114, 76), QColor(255, 0, 0)},
+      {huge, false, QSize(76, 76), QColor(128, 0, 0)},
+      {huge, true, QSize(76, 76), QColor(128, 0, 0)},
+      {damaged, true, QSize(101, 76), QColor(128, 0, 0)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Path.toStdString() + (c.Subsampling ? " subsampled" : " full decode"));
+    TThumbnailOptions o;
+    o.Width = 114;
+    o.Height = 76;
+    o.Subsampling = c.Subsampling;
+    TThumbnailInfo info;
+    String error;
+    if (!IEMakeThumbnail(c.Path, o, nullptr, info, error)) {
+      ADD_FAILURE() << error.toStdString();
+      continue;
+    }
+    EXPECT_EQ(info.Image.size(), c.Size);
+    const QColor first = info.Image.pixelColor(0, 0);
+    EXPECT_NEAR(first.red(), c.TopLeft.red(), 24);
+    EXPECT_NEAR(first.green(), c.TopLeft.green(), 24);
+    EXPECT_NEAR(first.blue(), c.TopLeft.blue(), 24);
+  }
+}
+
 TEST(ThumbnailMaker, ReadsTheRatingAndLabelWithTheThumbnail) {
   if (!jpegtest::ToolAvailable(QStringLiteral("exiftool"))) GTEST_SKIP() << "exiftool is not installed";
   QTemporaryDir dir;
@@ -229,6 +280,32 @@ TEST(ThumbnailList, AsksForVisibleItemsOnlyUnlessAllAtOnce) {
   EXPECT_LT(made, 20);
   EXPECT_NE(v->Thumbnail(dir.filePath(QStringLiteral("p00.jpg"))), nullptr);
   EXPECT_EQ(v->Thumbnail(dir.filePath(QStringLiteral("p59.jpg"))), nullptr);
+}
+
+// One worker, three waiting requests: the newest is made first, and a
+// request moved ahead comes before the others.
+TEST(ThumbnailPool, ServesTheNewestAndWhatIsMovedAheadFirst) {
+  QTemporaryDir dir;
+  QStringList files;
+  for (const char* name : {"busy.jpg", "a.jpg", "b.jpg", "c.jpg"}) {
+    files << dir.filePath(QString::fromLatin1(name));
+    ASSERT_TRUE(WriteJpeg(files.back(), files.size() == 1 ? 4000 : 64, files.size() == 1 ? 3000 : 48));
+  }
+  TThumbnailPool pool(1);
+  QStringList order;
+  pool.OnDone = [&](const String& FileName, bool, const TThumbnailInfo&, const String&) {
+    order << QFileInfo(FileName).fileName();
+  };
+  // The worker is busy with a full decode while the others queue up.
+  TThumbnailOptions whole;
+  whole.Subsampling = false;
+  pool.Request(files[0], whole);
+  QTest::qWait(10);
+  for (int i = 1; i < 4; ++i) pool.Request(files[i], TThumbnailOptions());
+  EXPECT_TRUE(pool.Promote(files[1]));
+  EXPECT_FALSE(pool.Promote(dir.filePath(QStringLiteral("none.jpg"))));
+  ASSERT_TRUE(WaitForThumbnails(&pool));
+  EXPECT_EQ(order, (QStringList{"busy.jpg", "a.jpg", "c.jpg", "b.jpg"})) << order.join(u' ').toStdString();
 }
 
 TEST(ThumbnailList, StaleWorkIsCancelledWhenTheFolderChanges) {

@@ -159,6 +159,7 @@ class TVirtualExplorerEasyListview : public QListView {
   QSize fCellSizes[kEasyListStyleCount];
   int fBorder = 4;
   bool fAlbumDirty = false;
+  bool fRequestingAll = false;
   String fAlbumFolder;  // the folder whose album fItems came from
   String fAlbumError;
 };
