@@ -131,7 +131,8 @@ class TMainForm1 : public QMainWindow {
   void UpdateSelectionCommands();
   void ImageMenuEnabled();
   void ResetPreviewZoom();
-  void SetPreviewZoom(int Percent);
+  // The zoom applied: another when a finer decode shows the same size.
+  double SetPreviewZoom(int Percent);
   void FitPreview();
   void ZoomStepIn();
   void ZoomStepOut();
@@ -370,6 +371,11 @@ class TMainForm1 : public QMainWindow {
   void ApplyUpright(int Orientation);
   void RotatePreview(double Angle);
   void CheckZoomEntry(int Percent);
+  void ShowCustomZoom(int Percent);
+  // The zoom that shows Zoom percent of the decoded picture once a JPEG
+  // decoded reduced has been decoded finer where Zoom would magnify it.
+  double RefinePreviewDecode(double Zoom);
+  void PreviewResized();
   void UncheckZoomEntries();
   void SetGauge(int Position);
   void UpdateZoomText();
@@ -430,6 +436,10 @@ class TMainForm1 : public QMainWindow {
   int fPreviewWidth = 0;
   int fPreviewHeight = 0;
   int fPreviewScale = 1;
+  int fPreviewOrientation = 1;
+  // The picture shows at its fit, not at a zoom the user chose.
+  bool fPreviewFitted = false;
+  bool fPreviewResizePending = false;
   double PrevZoomLevelForPreview = 0;
   bool fSettingGauge = false;
   // A visual style other than the system's own is active: its colours

@@ -6,6 +6,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/io/format_detection.h"
 #include "imaging/io/vazuzad_io.h"
+#include "imaging/jpeg/jpeg_reader.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/processing/engine/vazuzad_proc.h"
@@ -28,6 +29,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -121,6 +123,7 @@ void TMainForm1::BuildPreview() {
   Image1->OnMouseDown = [this](TObject*, Qt::MouseButton Button, Qt::KeyboardModifiers, int32_t X, int32_t Y) {
     if (Button != Qt::LeftButton || PreviewEmpty() || OptionIndex(QStringLiteral("MouseInteractForPreview")) != 1) return;
     PrevZoomLevelForPreview = Image1->Zoom();
+    fPreviewFitted = false;
     Image1->SetAutoShrink(false);
     const int level = fOptions->Value(QStringLiteral("QuickZoomLevelForPreview")).toInt();
     const int zoom = level >= 0 && level < int(ZoomLadder.size()) ? ZoomLadder[size_t(level)] : 200;
@@ -131,8 +134,14 @@ void TMainForm1::BuildPreview() {
     Image1->SetZoom(PrevZoomLevelForPreview);
     PrevZoomLevelForPreview = 0;
   };
-  Image1->OnZoomIn = [this](TObject*, double& Zoom) { SetGauge(int(Zoom)); };
-  Image1->OnZoomOut = [this](TObject*, double& Zoom) { SetGauge(int(Zoom)); };
+  Image1->OnZoomIn = [this](TObject*, double& Zoom) {
+    fPreviewFitted = false;
+    SetGauge(int(Zoom));
+  };
+  Image1->OnZoomOut = [this](TObject*, double& Zoom) {
+    fPreviewFitted = false;
+    SetGauge(int(Zoom));
+  };
 
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -158,8 +167,10 @@ void TMainForm1::BuildPreview() {
       if (percent == 100) {
         ResetPreviewZoom();
       } else {
-        SetPreviewZoom(percent);
-        CheckZoomEntry(percent);
+        // A finer decode may show the same size at another zoom.
+        const double applied = SetPreviewZoom(percent);
+        if (applied == percent) CheckZoomEntry(percent);
+        else ShowCustomZoom(int(std::lrint(applied)));
       }
       Image1->setFocus();
     });
@@ -285,6 +296,7 @@ void TMainForm1::LoadPreview(const String& Path) {
   fPreviewWidth = loaded.Width;
   fPreviewHeight = loaded.Height;
   fPreviewScale = UsedPreviewScale(jpegIndex, params->FileType, params->JPEG_Scale_Used);
+  fPreviewOrientation = loaded.Orientation;
   FitPreview();
   StatusBar1->SetPanelText(2, QStringLiteral("Loaded in: ") + QLocale().toString((Now() - fLoadStart) / 1000.0) +
                                   QStringLiteral(" s"));
@@ -315,6 +327,7 @@ void TMainForm1::SetGauge(int Position) {
 }
 
 void TMainForm1::ResetPreviewZoom() {
+  fPreviewFitted = false;
   Image1->LockPaint();
   Image1->SetZoom(100);
   SetGauge(100);
@@ -323,30 +336,90 @@ void TMainForm1::ResetPreviewZoom() {
   UpdateZoomText();
 }
 
-void TMainForm1::SetPreviewZoom(int Percent) {
+double TMainForm1::SetPreviewZoom(int Percent) {
+  fPreviewFitted = false;
   Image1->LockPaint();
   Image1->SetAutoShrink(false);
-  Image1->SetZoom(Percent);
-  SetGauge(Percent);
+  const double zoom = RefinePreviewDecode(Percent);
+  Image1->SetZoom(zoom);
+  SetGauge(int(std::lrint(zoom)));
   Image1->UnlockPaint();
   UpdateZoomText();
+  return zoom;
+}
+
+void TMainForm1::ShowCustomZoom(int Percent) {
+  CustomZoom3->setText(QStringLiteral("Custom: %1 %").arg(Percent));
+  UncheckZoomEntries();
+  CustomZoom3->setChecked(true);
 }
 
 void TMainForm1::GaugeBar1Change() {
-  const int g = GaugeBar1->value();
+  fPreviewFitted = false;
+  const int asked = GaugeBar1->value();
   Image1->LockPaint();
   Image1->SetAutoShrink(false);
-  Image1->SetZoom(g);
+  const double zoom = RefinePreviewDecode(asked);
+  Image1->SetZoom(zoom);
   Image1->UnlockPaint();
+  const int g = int(std::lrint(zoom));
+  if (g != asked) SetGauge(g);
   GaugeBar1->setToolTip(QStringLiteral("Zoom: %1 %").arg(g));
-  CustomZoom3->setText(QStringLiteral("Custom: %1 %").arg(g));
-  UncheckZoomEntries();
-  CustomZoom3->setChecked(true);
+  ShowCustomZoom(g);
   UpdateZoomText();
+}
+
+double TMainForm1::RefinePreviewDecode(double Zoom) {
+  // Zooming works on the decoded picture; only a JPEG decoded reduced by
+  // the automatic choice is decoded again, finer, when the zoom would
+  // magnify its pixels, and then shown at the zoom that keeps the size
+  // asked for.
+  if (PreviewEmpty() || fPreviewPath.isEmpty() || fPreviewScale <= 1 || Image1->IO()->Params()->FileType != ioJPEG ||
+      OptionIndex(QStringLiteral("JpegScaleForPreview")) != 0)
+    return Zoom;
+  const int finer = FinerPreviewScale(fPreviewScale, Zoom);
+  if (finer >= fPreviewScale) return Zoom;
+  TBusyCursor busy;
+  fLoadStart = Now();
+  TPreviewLoadOptions options;
+  options.JpegScaleIndex = JpegScaleIndexOf(finer);
+  options.Upright = OptionChecked(QStringLiteral("RotatebyEXIFOrientationForPreview"));
+  const String why = LoadPreviewImage(*Image1, fPreviewPath, options);
+  if (!why.isEmpty()) {
+    StatusBar1->SetPanelText(3, CannotShowText(fPreviewPath, why));
+    fPreviewPath.clear();
+    ImageMenuEnabled();
+    return Zoom;
+  }
+  const double zoom = Zoom * finer / fPreviewScale;
+  fPreviewScale = finer;
+  StatusBar1->SetPanelText(2, QStringLiteral("Loaded in: ") + QLocale().toString((Now() - fLoadStart) / 1000.0) +
+                                  QStringLiteral(" s"));
+  return zoom;
+}
+
+void TMainForm1::PreviewResized() {
+  // The pane grew or shrank (the window reaching its size after the first
+  // load, a splitter, the expanded view): a picture still at its fit is fit
+  // again, and one decoded reduced for a smaller pane is decoded again for
+  // this one.
+  if (PreviewEmpty() || fPreviewPath.isEmpty() || !fPreviewFitted) return;
+  TIOParams* params = Image1->IO()->Params();
+  if (fPreviewScale > 1 && params->FileType == ioJPEG && OptionIndex(QStringLiteral("JpegScaleForPreview")) == 0) {
+    const bool upright = OptionChecked(QStringLiteral("RotatebyEXIFOrientationForPreview"));
+    const TPreviewBox box =
+        PreviewDecodeBox(std::max(1, Image1->width()), std::max(1, Image1->height()), fPreviewOrientation, upright);
+    if (IEJpegAutoScale(fPreviewWidth, fPreviewHeight, box.Width, box.Height) < fPreviewScale) {
+      LoadPreview(fPreviewPath);
+      return;
+    }
+  }
+  FitPreview();
 }
 
 void TMainForm1::FitPreview() {
   if (PreviewEmpty() || fPreviewPath.isEmpty()) return;
+  fPreviewFitted = true;
   if (fPreviewWidth < Image1->width() && fPreviewHeight < Image1->height()) {
     Image1->SetAutoShrink(false);
     if (OptionChecked(QStringLiteral("AutoFitSmallImagesForPreview"))) {
@@ -468,6 +541,14 @@ bool TMainForm1::eventFilter(QObject* Watched, QEvent* Event) {
   if (Event->type() == QEvent::ToolTip && Watched == VirtualExplorerEasyListview1->viewport() &&
       ShowThumbnailHint(static_cast<QHelpEvent*>(Event)))
     return true;
+  if (Watched == Image1 && Event->type() == QEvent::Resize && !fPreviewResizePending) {
+    // Once the resizes of one layout pass are over.
+    fPreviewResizePending = true;
+    QTimer::singleShot(0, this, [this] {
+      fPreviewResizePending = false;
+      PreviewResized();
+    });
+  }
   const bool press = Event->type() == QEvent::KeyPress;
   const bool release = Event->type() == QEvent::KeyRelease;
   if (!press && !release) return QMainWindow::eventFilter(Watched, Event);

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -160,6 +161,59 @@ TEST_F(ViewerProgram, ARestartShowsTheLayoutAndCellsOfTheClose) {
     EXPECT_EQ(again.Cells, first.Cells) << tag.toStdString();
     EXPECT_EQ(again.Subsampling + again.Exif + again.Orientation, first.Subsampling + first.Exif + first.Orientation);
   }
+}
+
+// The zoom text's parts: the reduction and the zoom.
+std::pair<int, int> ScaleAndZoom(const QString& Text) {
+  const QRegularExpressionMatch m = QRegularExpression(QStringLiteral(" - 1:(\\d+) @ (\\d+)")).match(Text);
+  return m.hasMatch() ? std::pair{m.captured(1).toInt(), m.captured(2).toInt()} : std::pair{0, 0};
+}
+
+// Started with a photo, the Viewer fits it to the pane the window ends up
+// with, though the window grows only after the first load; a zoom that
+// would magnify the reduced decode decodes finer and keeps the size asked
+// for, and a zoom out keeps the picture as it is.
+TEST_F(ViewerProgram, TheFirstPhotoFitsThePaneAndZoomsDecodeFinerOnlyWhenNeeded) {
+  fRun->Screens = {QRect(0, 0, 1920, 1080)};
+  const QString photo = Folder(QStringLiteral("one")) + QStringLiteral("/IMG_0001.jpg");
+  QImage picture(4000, 3000, QImage::Format_RGB32);
+  picture.fill(QColor(40, 120, 200));
+  ASSERT_TRUE(picture.save(photo, "JPEG"));
+  const QString status = QStringLiteral("StatusBar1/Panel3");
+  const QStringList log =
+      fRun->Run(Exe, {photo},
+                {QStringLiteral("until\tVirtualExplorerCombobox1\tcurrentText\t") + Folder(QStringLiteral("one")),
+                 QStringLiteral("wait\t1500"), QStringLiteral("print\tImage1\twidth"),
+                 QStringLiteral("print\tImage1\theight"), QStringLiteral("print\t") + status + QStringLiteral("\ttext"),
+                 // The pane grows to the whole window.
+                 QStringLiteral("click\tExpandedView1"), QStringLiteral("wait\t800"),
+                 QStringLiteral("print\tImage1\twidth"), QStringLiteral("print\tImage1\theight"),
+                 QStringLiteral("print\t") + status + QStringLiteral("\ttext"), QStringLiteral("click\tN2001"), QStringLiteral("print\t") + status + QStringLiteral("\ttext"),
+                 QStringLiteral("click\tN503"), QStringLiteral("print\t") + status + QStringLiteral("\ttext"),
+                 QStringLiteral("quit")});
+  const QStringList texts = TProgramRun::Values(log, status + QStringLiteral(".text"));
+  const QStringList widths = TProgramRun::Values(log, QStringLiteral("Image1.width"));
+  const QStringList heights = TProgramRun::Values(log, QStringLiteral("Image1.height"));
+  ASSERT_EQ(texts.size(), 4) << log.join(u'\n').toStdString();
+  ASSERT_EQ(widths.size(), 2);
+  ASSERT_EQ(heights.size(), 2);
+  EXPECT_GT(widths[1].toInt(), widths[0].toInt() * 3 / 2);
+  // Fit, before and after the pane grew: the picture as wide as the pane,
+  // or as high.
+  int scale = 0;
+  for (int i = 0; i < 2; ++i) {
+    const auto [s, zoom] = ScaleAndZoom(texts[i]);
+    ASSERT_GT(s, 0) << texts[i].toStdString();
+    const double shownWidth = 4000.0 / s * zoom / 100, shownHeight = 3000.0 / s * zoom / 100;
+    EXPECT_NEAR(std::max(shownWidth / widths[i].toInt(), shownHeight / heights[i].toInt()), 1.0, 0.02)
+        << texts[i].toStdString() << " in " << widths[i].toStdString() << " x " << heights[i].toStdString();
+    scale = s;
+  }
+  // 200 % of that decode, shown from one twice as fine at 100 %.
+  const auto [finer, sameSize] = ScaleAndZoom(texts[2]);
+  EXPECT_EQ(finer, scale / 2) << texts[2].toStdString();
+  EXPECT_EQ(sameSize, 100) << texts[2].toStdString();
+  EXPECT_EQ(ScaleAndZoom(texts[3]), std::pair(finer, 50)) << texts[3].toStdString();
 }
 
 // A batch rename killed between its moves: the next start of the Viewer
