@@ -131,8 +131,7 @@ class TMainForm1 : public QMainWindow {
   void UpdateSelectionCommands();
   void ImageMenuEnabled();
   void ResetPreviewZoom();
-  // The zoom applied: another when a finer decode shows the same size.
-  double SetPreviewZoom(int Percent);
+  void SetPreviewZoom(int Percent);
   void FitPreview();
   void ZoomStepIn();
   void ZoomStepOut();
@@ -371,10 +370,13 @@ class TMainForm1 : public QMainWindow {
   void ApplyUpright(int Orientation);
   void RotatePreview(double Angle);
   void CheckZoomEntry(int Percent);
-  void ShowCustomZoom(int Percent);
-  // The zoom that shows Zoom percent of the decoded picture once a JPEG
-  // decoded reduced has been decoded finer where Zoom would magnify it.
-  double RefinePreviewDecode(double Zoom);
+  // Decodes a JPEG shown reduced again, finer, when Zoom (counted in the
+  // picture as first decoded) would magnify its pixels.
+  void RefinePreviewDecode(double Zoom);
+  // The view's zoom for a zoom counted in the picture as first decoded,
+  // and back.
+  double ViewZoomFor(double Zoom) const;
+  double ShownZoom() const;
   void PreviewResized();
   void UncheckZoomEntries();
   void SetGauge(int Position);
@@ -437,6 +439,9 @@ class TMainForm1 : public QMainWindow {
   int fPreviewHeight = 0;
   int fPreviewScale = 1;
   int fPreviewOrientation = 1;
+  // The reduction the shown pixels were decoded at: finer than
+  // fPreviewScale once a zoom asked for more detail.
+  int fDecodedScale = 1;
   // The picture shows at its fit, not at a zoom the user chose.
   bool fPreviewFitted = false;
   bool fPreviewResizePending = false;

@@ -127,7 +127,7 @@ void TMainForm1::BuildPreview() {
     Image1->SetAutoShrink(false);
     const int level = fOptions->Value(QStringLiteral("QuickZoomLevelForPreview")).toInt();
     const int zoom = level >= 0 && level < int(ZoomLadder.size()) ? ZoomLadder[size_t(level)] : 200;
-    Image1->ZoomAt(X, Y, zoom, OptionChecked(QStringLiteral("CenterImagewithQuickZoomForPreview")));
+    Image1->ZoomAt(X, Y, ViewZoomFor(zoom), OptionChecked(QStringLiteral("CenterImagewithQuickZoomForPreview")));
   };
   Image1->OnMouseUp = [this](TObject*, Qt::MouseButton Button, Qt::KeyboardModifiers, int32_t, int32_t) {
     if (Button != Qt::LeftButton || PrevZoomLevelForPreview == 0) return;
@@ -136,11 +136,11 @@ void TMainForm1::BuildPreview() {
   };
   Image1->OnZoomIn = [this](TObject*, double& Zoom) {
     fPreviewFitted = false;
-    SetGauge(int(Zoom));
+    SetGauge(int(Zoom * fDecodedScale / fPreviewScale));
   };
   Image1->OnZoomOut = [this](TObject*, double& Zoom) {
     fPreviewFitted = false;
-    SetGauge(int(Zoom));
+    SetGauge(int(Zoom * fDecodedScale / fPreviewScale));
   };
 
   PopupMenu1 = new QMenu(this);
@@ -167,10 +167,8 @@ void TMainForm1::BuildPreview() {
       if (percent == 100) {
         ResetPreviewZoom();
       } else {
-        // A finer decode may show the same size at another zoom.
-        const double applied = SetPreviewZoom(percent);
-        if (applied == percent) CheckZoomEntry(percent);
-        else ShowCustomZoom(int(std::lrint(applied)));
+        SetPreviewZoom(percent);
+        CheckZoomEntry(percent);
       }
       Image1->setFocus();
     });
@@ -274,7 +272,10 @@ void TMainForm1::VirtualExplorerListview1Click() {
 void TMainForm1::LoadPreview(const String& Path) {
   if (!IsRegularFile(Path) || !IECanReadFile(Path, false)) return;
   fLoadStart = Now();
-  if (!ZoomEntries[7]->isChecked()) ResetPreviewZoom();
+  // The last picture's decode says nothing of this one.
+  const bool refined = fDecodedScale != fPreviewScale;
+  fPreviewScale = fDecodedScale = 1;
+  if (refined || !ZoomEntries[7]->isChecked()) ResetPreviewZoom();
   TPreviewLoadOptions options;
   options.JpegScaleIndex = OptionIndex(QStringLiteral("JpegScaleForPreview"));
   // The reader picks its automatic reduction for the box the picture
@@ -296,6 +297,8 @@ void TMainForm1::LoadPreview(const String& Path) {
   fPreviewWidth = loaded.Width;
   fPreviewHeight = loaded.Height;
   fPreviewScale = UsedPreviewScale(jpegIndex, params->FileType, params->JPEG_Scale_Used);
+  fDecodedScale = fPreviewScale;
+  Image1->setProperty("DecodedScale", fDecodedScale);
   fPreviewOrientation = loaded.Orientation;
   FitPreview();
   StatusBar1->SetPanelText(2, QStringLiteral("Loaded in: ") + QLocale().toString((Now() - fLoadStart) / 1000.0) +
@@ -329,56 +332,53 @@ void TMainForm1::SetGauge(int Position) {
 void TMainForm1::ResetPreviewZoom() {
   fPreviewFitted = false;
   Image1->LockPaint();
-  Image1->SetZoom(100);
+  Image1->SetZoom(ViewZoomFor(100));
   SetGauge(100);
   CheckZoomEntry(100);
   Image1->UnlockPaint();
   UpdateZoomText();
 }
 
-double TMainForm1::SetPreviewZoom(int Percent) {
+void TMainForm1::SetPreviewZoom(int Percent) {
   fPreviewFitted = false;
   Image1->LockPaint();
   Image1->SetAutoShrink(false);
-  const double zoom = RefinePreviewDecode(Percent);
-  Image1->SetZoom(zoom);
-  SetGauge(int(std::lrint(zoom)));
+  RefinePreviewDecode(Percent);
+  Image1->SetZoom(ViewZoomFor(Percent));
+  SetGauge(Percent);
   Image1->UnlockPaint();
   UpdateZoomText();
-  return zoom;
-}
-
-void TMainForm1::ShowCustomZoom(int Percent) {
-  CustomZoom3->setText(QStringLiteral("Custom: %1 %").arg(Percent));
-  UncheckZoomEntries();
-  CustomZoom3->setChecked(true);
 }
 
 void TMainForm1::GaugeBar1Change() {
   fPreviewFitted = false;
-  const int asked = GaugeBar1->value();
+  const int g = GaugeBar1->value();
   Image1->LockPaint();
   Image1->SetAutoShrink(false);
-  const double zoom = RefinePreviewDecode(asked);
-  Image1->SetZoom(zoom);
+  RefinePreviewDecode(g);
+  Image1->SetZoom(ViewZoomFor(g));
   Image1->UnlockPaint();
-  const int g = int(std::lrint(zoom));
-  if (g != asked) SetGauge(g);
   GaugeBar1->setToolTip(QStringLiteral("Zoom: %1 %").arg(g));
-  ShowCustomZoom(g);
+  CustomZoom3->setText(QStringLiteral("Custom: %1 %").arg(g));
+  UncheckZoomEntries();
+  CustomZoom3->setChecked(true);
   UpdateZoomText();
 }
 
-double TMainForm1::RefinePreviewDecode(double Zoom) {
+double TMainForm1::ViewZoomFor(double Zoom) const { return Zoom * fPreviewScale / fDecodedScale; }
+
+double TMainForm1::ShownZoom() const { return Image1->Zoom() * fDecodedScale / fPreviewScale; }
+
+void TMainForm1::RefinePreviewDecode(double Zoom) {
   // Zooming works on the decoded picture; only a JPEG decoded reduced by
   // the automatic choice is decoded again, finer, when the zoom would
-  // magnify its pixels, and then shown at the zoom that keeps the size
-  // asked for.
-  if (PreviewEmpty() || fPreviewPath.isEmpty() || fPreviewScale <= 1 || Image1->IO()->Params()->FileType != ioJPEG ||
+  // magnify its pixels. The zoom keeps counting in the picture as it was
+  // first decoded, so the presets and the steps mean what they meant.
+  if (PreviewEmpty() || fPreviewPath.isEmpty() || fDecodedScale <= 1 || Image1->IO()->Params()->FileType != ioJPEG ||
       OptionIndex(QStringLiteral("JpegScaleForPreview")) != 0)
-    return Zoom;
-  const int finer = FinerPreviewScale(fPreviewScale, Zoom);
-  if (finer >= fPreviewScale) return Zoom;
+    return;
+  const int finer = FinerPreviewScale(fDecodedScale, ViewZoomFor(Zoom));
+  if (finer >= fDecodedScale) return;
   TBusyCursor busy;
   fLoadStart = Now();
   TPreviewLoadOptions options;
@@ -389,13 +389,12 @@ double TMainForm1::RefinePreviewDecode(double Zoom) {
     StatusBar1->SetPanelText(3, CannotShowText(fPreviewPath, why));
     fPreviewPath.clear();
     ImageMenuEnabled();
-    return Zoom;
+    return;
   }
-  const double zoom = Zoom * finer / fPreviewScale;
-  fPreviewScale = finer;
+  fDecodedScale = finer;
+  Image1->setProperty("DecodedScale", fDecodedScale);
   StatusBar1->SetPanelText(2, QStringLiteral("Loaded in: ") + QLocale().toString((Now() - fLoadStart) / 1000.0) +
                                   QStringLiteral(" s"));
-  return zoom;
 }
 
 void TMainForm1::PreviewResized() {
@@ -405,11 +404,11 @@ void TMainForm1::PreviewResized() {
   // this one.
   if (PreviewEmpty() || fPreviewPath.isEmpty() || !fPreviewFitted) return;
   TIOParams* params = Image1->IO()->Params();
-  if (fPreviewScale > 1 && params->FileType == ioJPEG && OptionIndex(QStringLiteral("JpegScaleForPreview")) == 0) {
+  if (fDecodedScale > 1 && params->FileType == ioJPEG && OptionIndex(QStringLiteral("JpegScaleForPreview")) == 0) {
     const bool upright = OptionChecked(QStringLiteral("RotatebyEXIFOrientationForPreview"));
     const TPreviewBox box =
         PreviewDecodeBox(std::max(1, Image1->width()), std::max(1, Image1->height()), fPreviewOrientation, upright);
-    if (IEJpegAutoScale(fPreviewWidth, fPreviewHeight, box.Width, box.Height) < fPreviewScale) {
+    if (IEJpegAutoScale(fPreviewWidth, fPreviewHeight, box.Width, box.Height) < fDecodedScale) {
       LoadPreview(fPreviewPath);
       return;
     }
@@ -424,7 +423,7 @@ void TMainForm1::FitPreview() {
     Image1->SetAutoShrink(false);
     if (OptionChecked(QStringLiteral("AutoFitSmallImagesForPreview"))) {
       Image1->Fit(true);
-      SetGauge(int(std::lrint(Image1->Zoom())));
+      SetGauge(int(std::lrint(ShownZoom())));
       UncheckZoomEntries();
       CustomZoom3->setChecked(true);
     } else {
@@ -434,7 +433,7 @@ void TMainForm1::FitPreview() {
   } else {
     Image1->SetAutoShrink(true);
     Image1->Update();
-    const int z = int(std::lrint(Image1->Zoom()));
+    const int z = int(std::lrint(ShownZoom()));
     SetGauge(z);
     CustomZoom3->setText(QStringLiteral("Custom: %1 %").arg(z));
     UncheckZoomEntries();
@@ -446,7 +445,7 @@ void TMainForm1::FitPreview() {
 void TMainForm1::UpdateZoomText() {
   if (PreviewEmpty() || fPreviewPath.isEmpty()) return;
   StatusBar1->SetPanelText(3, PreviewZoomText(QFileInfo(fPreviewPath).fileName(), fPreviewWidth, fPreviewHeight,
-                                              fPreviewScale, Image1->Zoom()));
+                                              fPreviewScale, ShownZoom()));
 }
 
 void TMainForm1::ZoomStepIn() {

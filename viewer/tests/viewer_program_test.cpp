@@ -188,9 +188,12 @@ TEST_F(ViewerProgram, TheFirstPhotoFitsThePaneAndZoomsDecodeFinerOnlyWhenNeeded)
                  // The pane grows to the whole window.
                  QStringLiteral("click\tExpandedView1"), QStringLiteral("wait\t800"),
                  QStringLiteral("print\tImage1\twidth"), QStringLiteral("print\tImage1\theight"),
-                 QStringLiteral("print\t") + status + QStringLiteral("\ttext"), QStringLiteral("click\tN2001"), QStringLiteral("print\t") + status + QStringLiteral("\ttext"),
-                 QStringLiteral("click\tN503"), QStringLiteral("print\t") + status + QStringLiteral("\ttext"),
-                 QStringLiteral("quit")});
+                 QStringLiteral("print\t") + status + QStringLiteral("\ttext"),
+                 QStringLiteral("print\tImage1\tDecodedScale"), QStringLiteral("click\tN2001"),
+                 QStringLiteral("print\t") + status + QStringLiteral("\ttext"),
+                 QStringLiteral("print\tImage1\tDecodedScale"), QStringLiteral("click\tN503"),
+                 QStringLiteral("print\t") + status + QStringLiteral("\ttext"),
+                 QStringLiteral("print\tImage1\tDecodedScale"), QStringLiteral("quit")});
   const QStringList texts = TProgramRun::Values(log, status + QStringLiteral(".text"));
   const QStringList widths = TProgramRun::Values(log, QStringLiteral("Image1.width"));
   const QStringList heights = TProgramRun::Values(log, QStringLiteral("Image1.height"));
@@ -209,11 +212,16 @@ TEST_F(ViewerProgram, TheFirstPhotoFitsThePaneAndZoomsDecodeFinerOnlyWhenNeeded)
         << texts[i].toStdString() << " in " << widths[i].toStdString() << " x " << heights[i].toStdString();
     scale = s;
   }
-  // 200 % of that decode, shown from one twice as fine at 100 %.
-  const auto [finer, sameSize] = ScaleAndZoom(texts[2]);
-  EXPECT_EQ(finer, scale / 2) << texts[2].toStdString();
-  EXPECT_EQ(sameSize, 100) << texts[2].toStdString();
-  EXPECT_EQ(ScaleAndZoom(texts[3]), std::pair(finer, 50)) << texts[3].toStdString();
+  // The zoom counts in the picture as first decoded; 200 % of it is drawn
+  // from a decode twice as fine, and 50 % keeps that decode.
+  const QStringList decoded = TProgramRun::Values(log, QStringLiteral("Image1.DecodedScale"));
+  ASSERT_EQ(decoded.size(), 3) << log.join(u'\n').toStdString();
+  ASSERT_GT(scale, 1) << texts[1].toStdString();
+  EXPECT_EQ(decoded[0].toInt(), scale);
+  EXPECT_EQ(ScaleAndZoom(texts[2]), std::pair(scale, 200)) << texts[2].toStdString();
+  EXPECT_EQ(decoded[1].toInt(), scale / 2);
+  EXPECT_EQ(ScaleAndZoom(texts[3]), std::pair(scale, 50)) << texts[3].toStdString();
+  EXPECT_EQ(decoded[2].toInt(), scale / 2);
 }
 
 // A batch rename killed between its moves: the next start of the Viewer
