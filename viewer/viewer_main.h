@@ -8,6 +8,7 @@
 #include "suite/suite_helpers.h"
 #include "viewer/core/mark_glyphs.h"
 
+#include <QDateTime>
 #include <QMainWindow>
 #include <QStringList>
 
@@ -378,6 +379,9 @@ class TMainForm1 : public QMainWindow {
   double ViewZoomFor(double Zoom) const;
   double ShownZoom() const;
   void PreviewResized();
+  // Whether the file holds more than one frame, counted once per version;
+  // Loaded is the format a load found in it (ioUnknown: none yet).
+  bool SeveralFrames(const String& Path, int Loaded = 0);
   void UncheckZoomEntries();
   void SetGauge(int Position);
   void UpdateZoomText();
@@ -445,6 +449,14 @@ class TMainForm1 : public QMainWindow {
   // The picture shows at its fit, not at a zoom the user chose.
   bool fPreviewFitted = false;
   bool fPreviewResizePending = false;
+  // The frame count of the file asked last.
+  struct TFrameCount {
+    String Path;
+    int64_t Size = -1;
+    QDateTime Modified;
+    bool Several = false;
+    bool ByName = false;  // judged by the name's format, not yet by a load
+  } fFrames;
   double PrevZoomLevelForPreview = 0;
   bool fSettingGauge = false;
   // A visual style other than the system's own is active: its colours

@@ -242,7 +242,26 @@ void TMainForm1::UpdateSelectionCommands() {
   EmailSelected1->setEnabled(n > 0);
   // The multi-page view is for one file of several frames.
   const String one = active.size() == 1 ? active.first() : String();
-  MultipageView1->setEnabled(!one.isEmpty() && IECanReadFile(one, false) && HasSeveralFrames(one));
+  MultipageView1->setEnabled(!one.isEmpty() && IECanReadFile(one, false) && SeveralFrames(one));
+}
+
+bool TMainForm1::SeveralFrames(const String& Path, TIOFileType Loaded) {
+  // Counting opens the file: once per version of it, and not at all for a
+  // format of one image. Its name tells the format until a load has read
+  // what the file holds.
+  const QFileInfo info(Path);
+  const bool same = fFrames.Path == Path && fFrames.Size == info.size() && fFrames.Modified == info.lastModified();
+  if (same && (Loaded == ioUnknown || !fFrames.ByName)) return fFrames.Several;
+  const TIOFileType type = Loaded != ioUnknown ? Loaded : IEFileTypeFromFileName(Path);
+  const bool byName = Loaded == ioUnknown;
+  if (!IEFileTypeCountsImages(type)) {
+    fFrames = {Path, info.size(), info.lastModified(), false, byName};
+  } else if (same && !fFrames.ByName) {
+    return fFrames.Several;
+  } else {
+    fFrames = {Path, info.size(), info.lastModified(), HasSeveralFrames(Path), false};
+  }
+  return fFrames.Several;
 }
 
 void TMainForm1::ImageMenuEnabled() {
@@ -266,7 +285,10 @@ void TMainForm1::VirtualExplorerListview1Click() {
   }
   if (paths.size() == 1) LoadPreview(paths.first());
   ImageMenuEnabled();
-  MultipageView1->setEnabled(paths.size() == 1 && HasSeveralFrames(paths.first()));
+  MultipageView1->setEnabled(paths.size() == 1 &&
+                             SeveralFrames(paths.first(), fPreviewPath == paths.first()
+                                                              ? Image1->IO()->Params()->FileType
+                                                              : ioUnknown));
 }
 
 void TMainForm1::LoadPreview(const String& Path) {
@@ -299,6 +321,7 @@ void TMainForm1::LoadPreview(const String& Path) {
   fPreviewScale = UsedPreviewScale(jpegIndex, params->FileType, params->JPEG_Scale_Used);
   fDecodedScale = fPreviewScale;
   Image1->setProperty("DecodedScale", fDecodedScale);
+
   fPreviewOrientation = loaded.Orientation;
   FitPreview();
   StatusBar1->SetPanelText(2, QStringLiteral("Loaded in: ") + QLocale().toString((Now() - fLoadStart) / 1000.0) +

@@ -233,9 +233,32 @@ TIOFileType IEDetectFileTypeFromContent(const String& FileName, TIOFileType Cont
   return content;
 }
 
+bool IEFileTypeCountsImages(TIOFileType Type) {
+  switch (Type) {
+    case ioUnknown:
+    case ioAVI:
+    case ioTIFF:
+    case ioICO:
+    case ioCUR:
+    case ioDCX:
+    case ioGIF:
+    case ioPDF:
+    case ioIMAGEMAGICK_PDF:
+    case ioLEGACYPDF:
+    case ioDICOM:
+    case ioZIPARCHIVE:
+      return true;
+    default: {
+      const TIEFileFormatInfo* info = IEFormatInfoFromType(Type);
+      return info != nullptr && info->CountFunction;
+    }
+  }
+}
+
 int32_t IEGetFileImageCount(const String& FileName) {
   const TIEDetectionHooks& hooks = IEDetectionHooks();
   const TIOFileType type = IEDetectFileType(FileName, iedmFallbackExtension);
+  if (!IEFileTypeCountsImages(type)) return 1;
   auto countStream = [&](const TIEStreamCounter& Counter) -> int32_t {
     if (!Counter) return 1;
     auto stream = OpenForReading(FileName);
@@ -270,10 +293,9 @@ int32_t IEGetFileImageCount(const String& FileName) {
     case ioZIPARCHIVE:
       return hooks.ArchiveImageCount ? hooks.ArchiveImageCount(FileName) : 1;
     default: {
-      TIEFileFormatInfo* info = IEFormatInfoFromType(type);
-      if (info == nullptr || !info->CountFunction) return 1;
+      // IEFileTypeCountsImages said it has a count function.
       auto stream = OpenForReading(FileName);
-      return info->CountFunction(stream.get());
+      return IEFormatInfoFromType(type)->CountFunction(stream.get());
     }
   }
 }

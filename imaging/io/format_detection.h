@@ -51,6 +51,9 @@ inline TIOFileType IEDetectFileType(const String& FileName, int32_t Mode) {
 // Images, pages or frames of a file (1 when the format has no counter).
 // Errors of opening and counting pass to the caller, except for GIF (0).
 int32_t IEGetFileImageCount(const String& FileName);
+// Whether a file of Type may hold more than one image, and so has its
+// images counted; a file of any other type holds one.
+bool IEFileTypeCountsImages(TIOFileType Type);
 
 // Pages of a PDF stream (0 when none can be found); the position is restored.
 int32_t IEGetPDFPageCount(TStream* Stream, const String& Password);

@@ -15,6 +15,7 @@
 
 #include <csignal>
 
+#include <sys/inotify.h>
 #include <unistd.h>
 
 namespace {
@@ -222,6 +223,32 @@ TEST_F(ViewerProgram, TheFirstPhotoFitsThePaneAndZoomsDecodeFinerOnlyWhenNeeded)
   EXPECT_EQ(decoded[1].toInt(), scale / 2);
   EXPECT_EQ(ScaleAndZoom(texts[3]), std::pair(scale, 50)) << texts[3].toStdString();
   EXPECT_EQ(decoded[2].toInt(), scale / 2);
+}
+
+// One selection of a photo reads it once for its parameters and once for
+// its pixels: the frame count of a format of one image needs no read.
+TEST_F(ViewerProgram, ASelectedPhotoIsOpenedOnceForItsSizeAndOnceForItsPixels) {
+  const QString photo = Folder(QStringLiteral("one")) + QStringLiteral("/IMG_0001.jpg");
+  QImage picture(1200, 900, QImage::Format_RGB32);
+  picture.fill(QColor(200, 120, 40));
+  ASSERT_TRUE(picture.save(photo, "JPEG"));
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  // Closes between the opens keep the kernel from joining them into one event.
+  ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(photo).constData(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
+  const QStringList log = fRun->Run(
+      Exe, {photo},
+      {QStringLiteral("until\tVirtualExplorerCombobox1\tcurrentText\t") + Folder(QStringLiteral("one")),
+       QStringLiteral("wait\t1000"), QStringLiteral("print\tStatusBar1/Panel3\ttext"), QStringLiteral("quit")});
+  EXPECT_TRUE(TProgramRun::Value(log, QStringLiteral("StatusBar1/Panel3.text")).contains(QStringLiteral("1:")))
+      << log.join(u'\n').toStdString();
+  int opens = 0;
+  alignas(inotify_event) char buffer[4096];
+  for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
+    for (ssize_t at = 0; at < n; at += ssize_t(sizeof(inotify_event) + reinterpret_cast<inotify_event*>(buffer + at)->len))
+      opens += (reinterpret_cast<inotify_event*>(buffer + at)->mask & IN_OPEN) != 0;
+  ::close(watch);
+  EXPECT_EQ(opens, 2);
 }
 
 // A batch rename killed between its moves: the next start of the Viewer
