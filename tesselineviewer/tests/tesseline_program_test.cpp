@@ -172,6 +172,50 @@ TEST_F(TesselineProgram, FullScreenAndBackKeepsTheWindowAndTheStoredBoundsDoNotG
   EXPECT_EQ(ini.ReadInteger(Section, QStringLiteral("Form1Width"), -1), shown.width());
 }
 
+// The width and height of what is not black in the middle row and column
+// of a picture of a window: the image on its black background.
+QSize DrawnSize(const QString& File) {
+  const QImage shot(File);
+  if (shot.isNull()) return {};
+  int left = shot.width(), right = -1, top = shot.height(), bottom = -1;
+  for (int x = 0; x < shot.width(); ++x)
+    if (qGray(shot.pixel(x, shot.height() / 2)) > 40) left = std::min(left, x), right = std::max(right, x);
+  for (int y = 0; y < shot.height(); ++y)
+    if (qGray(shot.pixel(shot.width() / 2, y)) > 40) top = std::min(top, y), bottom = std::max(bottom, y);
+  return {std::max(0, right - left + 1), std::max(0, bottom - top + 1)};
+}
+
+// The first photo clicked fills its image window, and the whole screen in
+// full screen (a view not yet laid out once sized it to a stamp).
+TEST_F(TesselineProgram, TheFirstPhotoFillsItsWindowAndTheFullScreen) {
+  fRun->Screens = {QRect(0, 0, 1600, 1000)};
+  QImage img(3200, 2400, QImage::Format_RGB32);
+  img.fill(QColor(230, 200, 60));
+  const QString photo = fHome.filePath(QStringLiteral("photo.jpg"));
+  ASSERT_TRUE(img.save(photo, "JPEG"));
+  const QString window = fHome.filePath(QStringLiteral("window.png")), full = fHome.filePath(QStringLiteral("full.png"));
+  const QStringList log = fRun->Run(
+      Exe, {photo},
+      {QStringLiteral("pick\tJvListBox1\t0"), QStringLiteral("wait\t500"), QStringLiteral("print\tScreen1Form/Image1\twidth"),
+       QStringLiteral("print\tScreen1Form/Image1\theight"), QStringLiteral("grab\tScreen1Form\t") + window,
+       QStringLiteral("key\tJvListBox1\tCtrl+F"), QStringLiteral("wait\t800"),
+       QStringLiteral("print\tScreen1Form/Image1\twidth"), QStringLiteral("print\tScreen1Form/Image1\theight"),
+       QStringLiteral("grab\tScreen1Form\t") + full, QStringLiteral("quit")});
+  const QStringList widths = TProgramRun::Values(log, QStringLiteral("Screen1Form/Image1.width"));
+  const QStringList heights = TProgramRun::Values(log, QStringLiteral("Screen1Form/Image1.height"));
+  ASSERT_EQ(widths.size(), 2) << log.join(u'\n').toStdString();
+  ASSERT_EQ(heights.size(), 2);
+  EXPECT_GT(widths[1].toInt(), widths[0].toInt());
+  const QString files[] = {window, full};
+  for (int i = 0; i < 2; ++i) {
+    const QSize view(widths[i].toInt(), heights[i].toInt()), drawn = DrawnSize(files[i]);
+    // 4 : 3 into the view: as wide as it, or as high.
+    EXPECT_GE(std::max(double(drawn.width()) / view.width(), double(drawn.height()) / view.height()), 0.97)
+        << files[i].toStdString() << ": " << drawn.width() << " x " << drawn.height() << " in " << view.width() << " x "
+        << view.height();
+  }
+}
+
 TEST_F(TesselineProgram, ImageWindowOpensBesideTheListOnEveryLayoutAndTheListShowsAllItsButtons) {
   const QString a = Png(QStringLiteral("a.png"));
   const std::vector<std::vector<QRect>> layouts = {
