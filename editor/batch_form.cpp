@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyle>
@@ -154,6 +156,8 @@ TBatchForm::TBatchForm(TMainForm& Main) : QDialog(&Main), fMain(Main) {
   setMaximumWidth(764);
   auto* outer = new QVBoxLayout(this);
   auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("ScrollBox1"));
+  scroll->verticalScrollBar()->setObjectName(QStringLiteral("ScrollBox1VertScrollBar"));
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   scroll->setWidgetResizable(true);
@@ -523,7 +527,25 @@ void TBatchForm::showEvent(QShowEvent* Event) {
   ComboBox2->setCurrentText(QStringLiteral("pixels"));
   ComboBox3->setCurrentText(QStringLiteral("pixels"));
   cmbFilter->setCurrentText(QStringLiteral("Bicubic"));
-  if (parentWidget()) move(parentWidget()->geometry().center() - rect().center());
+  // Tall enough for everything the window holds, where the screen has the
+  // room: the scroll bar is there for smaller screens, and for the
+  // parameters an action adds.
+  if (auto* scroll = findChild<QScrollArea*>(QStringLiteral("ScrollBox1")); scroll && scroll->widget()) {
+    if (layout()) layout()->activate();
+    const int chrome = height() - scroll->viewport()->height();
+    const int need = scroll->widget()->sizeHint().height() + chrome;
+    const QScreen* on = parentWidget() ? parentWidget()->screen() : screen();
+    // The window frame's title bar and edges stand outside the client area.
+    const int room = on ? on->availableGeometry().height() - 60 : need;
+    resize(width(), std::max(std::min(need, room), std::min(671, room)));
+  }
+  if (parentWidget()) {
+    QRect r = rect();
+    r.moveCenter(parentWidget()->geometry().center());
+    // Kept on the screen: its top edge is where it is moved from.
+    if (const QScreen* on = parentWidget()->screen()) r.moveTop(std::max(r.top(), on->availableGeometry().top()));
+    move(r.topLeft());
+  }
   QDialog::showEvent(Event);
 }
 

@@ -241,9 +241,19 @@ void TBatchRunner::Batch1Click() {
     report << (fFailures.size() == 1 ? QStringLiteral("The batch could not process this file:\n")
                                      : QStringLiteral("The batch could not process these files:\n")) +
                   fFailures.join(u'\n');
+  if (!fRenamed.isEmpty())
+    report << QStringLiteral("An earlier file of this run had already taken the result's name, so it was saved as:\n") +
+                  fRenamed.join(u'\n');
+  if (!fReplaced.isEmpty())
+    report << (fReplaced.size() == 1 ? QStringLiteral("This file was there before and was replaced:\n")
+                                     : QStringLiteral("These files were there before and were replaced:\n")) +
+                  fReplaced.join(u'\n');
   if (!fCancelled.isEmpty()) report << fCancelled;
   if (!report.isEmpty()) MessageDlg(report.join(QStringLiteral("\n\n")), fFailures.isEmpty() ? mtInformation : mtError, {mbOK});
   fFailures.clear();
+  fRenamed.clear();
+  fReplaced.clear();
+  fWritten.clear();
   fCancelled.clear();
 }
 
@@ -368,9 +378,30 @@ void TBatchRunner::Convert(TMDIChild* Child) {
   fMain.ShowProgress(0);
   const String extension = fForm.OutputExtension();
   const String input = Child->DocumentName();
-  const TBatchOutput output = BatchOutputName(input, extension, fForm.edtOutputFolder->text(),
-                                              fForm.KeepOriginalFile->isChecked(), fForm.BatchIncNumbering);
+  const bool keep = fForm.KeepOriginalFile->isChecked();
+  TBatchOutput output =
+      BatchOutputName(input, extension, fForm.edtOutputFolder->text(), keep, fForm.BatchIncNumbering);
   String why = output.Error;
+  const String plain = output.Folder + ExtractFileName(ChangeFileExt(input, extension));
+  bool renamed = false, replacing = false;
+  if (!output.Folder.isEmpty() && fWritten.contains(plain)) {
+    // An earlier file of this run has the name (dup.jpg and dup.tif both
+    // become dup.png): its result is never overwritten, this one is
+    // numbered as a kept original would be, at the first free number.
+    why.clear();
+    String free;
+    for (int64_t n = fForm.BatchIncNumbering; n < int64_t(fForm.BatchIncNumbering) + 100000 && free.isEmpty(); ++n) {
+      const String candidate = output.Folder + QString::number(n) + u'_' + ExtractFileName(plain);
+      if (!fWritten.contains(candidate) && !QFileInfo::exists(candidate)) free = candidate;
+    }
+    if (free.isEmpty()) why = QStringLiteral("every numbered name for ") + plain + QStringLiteral(" is taken");
+    output.FileName = free;
+    renamed = true;
+  } else if (why.isEmpty() && !keep && QFileInfo::exists(output.FileName)) {
+    // A file that was there before the run is replaced, as the unticked
+    // "Keep Original File" asks; the summary says so.
+    replacing = true;
+  }
   if (why.isEmpty()) {
     SetFormatOptions(*view->IO()->Params(), extension, fForm);
     why = SaveBatchDocument(Child, output.FileName, extension);
@@ -380,6 +411,9 @@ void TBatchRunner::Convert(TMDIChild* Child) {
     fFailures << input + QStringLiteral(": not saved: ") + why;
     return;
   }
+  fWritten.insert(output.FileName);
+  if (renamed) fRenamed << input + QStringLiteral(" -> ") + output.FileName;
+  if (replacing) fReplaced << output.FileName;
   Child->Changed = false;
   const TIEBitmap* b = view->IEBitmap();
   Child->setWindowTitle(DocumentCaption(output.FileName, b->Width(), b->Height(), view->Zoom()));

@@ -7,6 +7,7 @@
 #include "platform/rtl/rtl_types.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include <cstdint>
@@ -70,6 +71,11 @@ class TBatchRunner {
   TMainForm& fMain;
   TBatchForm& fForm;
   QStringList fFailures;
+  // The results this run wrote, and those the summary names: saved under
+  // a numbered name because an earlier one of the run had theirs, or put
+  // in place of a file that was there before the run.
+  QSet<String> fWritten;
+  QStringList fRenamed, fReplaced;
   String fCancelled;
   QStringList fUnavailable;
 };

@@ -1,6 +1,7 @@
 #include "editor/brush_commands.h"
 
 #include "editor/editor_main.h"
+#include "editor/layer_commands.h"
 #include "editor/layer_panel.h"
 #include "editor/mdi_child.h"
 #include "editor/ops_commands.h"
@@ -122,14 +123,18 @@ void TBrushCommands::ModeClick(TModeMenu& Menu, QAction* Item) {
 void TBrushCommands::ApplyTool(TMDIChild* Child, TTool Tool) {
   TVazuzAdView* view = Child->VazuzAdView1;
   Watch(Child);
-  // The brushes and the picker work on the image, not on a layer over it.
+  const bool picker = Tool == TTool::PickTransparency;
+  // The brushes paint the current layer: one that is no picture becomes one
+  // first (as Convert to Image Layer does, its own undo step).
+  if (!picker && view->LayersCurrent() > 0 && view->CurrentLayer() && view->CurrentLayer()->Kind() != ielkImage)
+    LayerCommands::ConvertToImageLayer(fMain);
   for (int32_t i = 0; i < view->LayersCount(); ++i)
     if (TIELayer* l = view->GetLayer(i)) l->SetSelected(false);
-  view->SetLayersCurrent(0);
   view->Deselect();
   view->SetSelectionTool(iestNone);
   view->setCursor(Qt::CrossCursor);
-  if (Tool == TTool::PickTransparency) {
+  if (fMain.LayerPanel) fMain.LayerPanel->setVisible(!picker && !fMain.FullScreenwithMenu1->isChecked());
+  if (picker) {
     view->SetMouseInteract(MouseInteractBit(miScroll));
     TPickDialog& picker = PickDialog(fMain);
     picker.show();

@@ -265,6 +265,15 @@ TMDIChild* TMainForm::OpenFile(const String& Path, bool New, String* Error) {
       pages = IEGetFileImageCount(Path);
       const String ext = LowerExtension(Path);
       view->IO()->Params()->PSD_LoadLayers = ext == u"psd" || ext == u"psb" || ext == u"ien";
+      // A photo is shown, edited and saved upright, as its camera meant it:
+      // the reader turns the pixels and marks them stored upright, which is
+      // what Save As's "Update EXIF Orientation" then writes. The file's own
+      // tag is kept for a save that is told to leave the orientation alone.
+      {
+        TVazuzAdIO header;
+        child->StoredOrientation = header.ParamsFromFile(Path, true) ? header.Params()->EXIF_Orientation() : 0;
+      }
+      view->IO()->Params()->SetEnableAdjustOrientation(true);
       ShowProgress(0);
       bool ok = false;
       view->LockPaint();
@@ -508,7 +517,10 @@ bool TMainForm::SaveDocument(TMDIChild* Child) {
       // The saved picture is stored upright, so its orientation tag and its
       // thumbnail are brought in line with it unless the user turned that off.
       TIOParams* params = view->IO()->Params();
-      if (UpdateEXIFOrientation1 && UpdateEXIFOrientation1->isChecked()) params->SetEXIF_Orientation(1);
+      if (UpdateEXIFOrientation1 && UpdateEXIFOrientation1->isChecked())
+        params->SetEXIF_Orientation(1);
+      else if (Child->StoredOrientation > 0)
+        params->SetEXIF_Orientation(Child->StoredOrientation);
       if (UpdateExifThumbnail1 && UpdateExifThumbnail1->isChecked())
         params->UpdateEXIFThumbnail(160, 160, rfTriangle, true);
       view->IO()->SetAborting(false);
@@ -687,6 +699,9 @@ void TMainForm::ActiveFormChange() {
   if (fDestroyed) return;
   const bool open = !Children().empty();
   for (QAction* a : fDocumentActions) a->setEnabled(open);
+  for (QMenu* m : fDocumentMenus) m->setEnabled(open);
+  for (const char* name : {"RotateCWButton", "RotateCCWButton"})
+    if (QAction* b = findChild<QAction*>(QString::fromLatin1(name))) b->setVisible(open);
   FormTabsBar->setVisible(open);
   OptionsForm.SetDocumentTabsVisible(open);
   if (LayerPanel) LayerPanel->DocumentActivated(open ? ActiveChild() : nullptr);

@@ -37,6 +37,7 @@ class TOptionsForm;
 class TVazuzAdProc;
 class TSelectionCommands;
 class TBrushCommands;
+class TLayerTools;
 class TCaptureCommands;
 
 inline const String EditorTitle = QStringLiteral("Orlenta Editor");
@@ -158,6 +159,8 @@ class TMainForm : public QMainWindow {
 
   // The menu rule: document commands follow whether a document is open.
   void ActiveFormChange();
+  // Child's view made a selection or lost its last one.
+  void SelectionChanged(TMDIChild* Child);
   void DisableMainMenu();
   void EnableMainMenu();
   void SetCaptureMenuEnabled(bool Enabled);
@@ -177,6 +180,8 @@ class TMainForm : public QMainWindow {
   // The left tool bar's brushes, clone tool and transparency picker
   // (brush_commands.*), made with the selection commands.
   TBrushCommands* Brushes = nullptr;
+  // The layer tools' mouse work (layer_tools.*).
+  TLayerTools* LayerTools = nullptr;
   friend class TSelectionCommands;
   friend class TCaptureCommands;
 
@@ -215,6 +220,8 @@ class TMainForm : public QMainWindow {
   // The Layer menu's Arrange sub-menu under Parent, its item names ending
   // in Twin ('1' in the Layer menu, '2' in the view's context menu).
   void AddArrangeMenu(QMenu* Parent, QChar Twin);
+  // Window > Tile: the open documents side by side or one above the other.
+  void TileDocuments(Qt::Orientation Orientation);
   void SyncTabs();
   // One operation on the active document's image; SizeChanges renews the
   // caption's size.
@@ -226,6 +233,8 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<TAppIniFileStorage> fIni;
   TFormStorage* fFormStorage = nullptr;
   std::vector<QAction*> fDocumentActions;
+  // Sub-menus that, like the commands, need a document.
+  std::vector<QMenu*> fDocumentMenus;
   std::vector<QMenu*> fTopMenus;
   QStringList fArguments;
   QFileSystemWatcher* fWatcher = nullptr;

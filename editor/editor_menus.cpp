@@ -6,6 +6,7 @@
 #include "editor/capture_commands.h"
 #include "editor/editor_main.h"
 #include "editor/layer_commands.h"
+#include "editor/layer_tools.h"
 #include "editor/mdi_child.h"
 #include "editor/ops_commands.h"
 #include "editor/ops_navigator.h"
@@ -222,6 +223,7 @@ void TMainForm::AddArrangeMenu(QMenu* Parent, QChar Twin) {
 void TMainForm::BuildSelectMenu() {
   Selection = new TSelectionCommands(*this);
   Brushes = new TBrushCommands(*this);
+  LayerTools = new TLayerTools(*this);
 }
 
 void TMainForm::BuildCaptureMenu() {
@@ -287,7 +289,11 @@ void TMainForm::BuildViewMenu() {
 
 void TMainForm::BuildWindowMenu() {
   AddItem(Window1, "WindowCascadeItem", QStringLiteral("&Cascade"), [this] { MdiArea->cascadeSubWindows(); });
-  AddItem(Window1, "WindowTileItem", QStringLiteral("&Tile"), [this] { MdiArea->tileSubWindows(); });
+  QMenu* tile = Window1->addMenu(QStringLiteral("&Tile"));
+  tile->setObjectName(QStringLiteral("WindowTileItem"));
+  fDocumentMenus.push_back(tile);
+  AddItem(tile, "WindowTileVerticallyItem", QStringLiteral("&Vertically"), [this] { TileDocuments(Qt::Vertical); });
+  AddItem(tile, "WindowTileHorizontallyItem", QStringLiteral("&Horizontally"), [this] { TileDocuments(Qt::Horizontal); });
   AddItem(Window1, "WindowArrangeItem", QStringLiteral("&Arrange Icons"), [this] { MdiArea->tileSubWindows(); });
   AddItem(Window1, "WindowMinimizeItem", QStringLiteral("&Minimize All"), [this] {
     const auto windows = MdiArea->subWindowList(QMdiArea::CreationOrder);
@@ -312,6 +318,28 @@ void TMainForm::BuildWindowMenu() {
   });
 }
 
+void TMainForm::TileDocuments(Qt::Orientation Orientation) {
+  // Vertically: side by side, each the full height; horizontally: one
+  // above the other, each the full width. Minimized windows keep their place.
+  std::vector<QMdiSubWindow*> windows;
+  for (QMdiSubWindow* w : MdiArea->subWindowList(QMdiArea::CreationOrder))
+    if (!w->isMinimized()) windows.push_back(w);
+  if (windows.empty()) return;
+  const QRect area = MdiArea->viewport()->rect();
+  const int n = int(windows.size());
+  for (int i = 0; i < n; ++i) {
+    QMdiSubWindow* w = windows[size_t(i)];
+    if (w->isMaximized()) w->showNormal();
+    if (Orientation == Qt::Vertical) {
+      const int x = area.width() * i / n, right = area.width() * (i + 1) / n;
+      w->setGeometry(x, 0, right - x, area.height());
+    } else {
+      const int y = area.height() * i / n, bottom = area.height() * (i + 1) / n;
+      w->setGeometry(0, y, area.width(), bottom - y);
+    }
+  }
+}
+
 void TMainForm::BuildHelpMenu() {
   AddItem(Help1, "About1", QStringLiteral("&About..."), [this] { About1Click(); }, false);
 }
@@ -328,26 +356,55 @@ void TMainForm::BuildToolBars() {
   LeftToolBar1 = new QToolBar(QStringLiteral("Tools"), this);
   LeftToolBar1->setObjectName(QStringLiteral("LeftToolBar1"));
   addToolBar(Qt::LeftToolBarArea, LeftToolBar1);
-  const auto button = [this](QToolBar* Bar, const char* ItemName, const char* ButtonName) {
+  // A button runs its menu item and follows it: enabled, shown and named
+  // as the item is, whoever changes the item.
+  const auto button = [this](QToolBar* Bar, const char* ItemName, const char* ButtonName, const char* Hint,
+                             const char* Caption = nullptr) {
     QAction* item = findChild<QAction*>(QString::fromLatin1(ItemName));
     if (!item) return;
-    QAction* b = Bar->addAction(item->text());
+    String caption = Caption ? QString::fromLatin1(Caption) : item->text();
+    caption.remove(u'&');
+    if (caption.endsWith(QStringLiteral("..."))) caption.chop(3);
+    QAction* b = Bar->addAction(caption);
     b->setObjectName(QString::fromLatin1(ButtonName));
+    b->setToolTip(QString::fromLatin1(Hint));
     connect(b, &QAction::triggered, item, &QAction::trigger);
-    if (std::find(fDocumentActions.begin(), fDocumentActions.end(), item) != fDocumentActions.end())
-      fDocumentActions.push_back(b);
+    const auto follow = [item, b] {
+      b->setEnabled(item->isEnabled());
+      b->setVisible(item->isVisible());
+    };
+    connect(item, &QAction::changed, b, follow);
+    follow();
   };
-  button(TopToolBar1, "FileNewItem", "CreateanewimageToolButton");
-  button(TopToolBar1, "FileOpenItem", "OpenImageToolButton");
-  button(TopToolBar1, "FileCloseItem", "CloseImageToolButton");
-  button(TopToolBar1, "FileSaveAsItem", "SaveCurrentImageasToolButton");
-  button(TopToolBar1, "Print1", "PrintImageToolButton");
+  button(TopToolBar1, "FileNewItem", "CreateanewimageToolButton", "Create a new image");
+  button(TopToolBar1, "FileOpenItem", "OpenImageToolButton", "Open image");
+  button(TopToolBar1, "FileCloseItem", "CloseImageToolButton", "Close image");
+  button(TopToolBar1, "FileSaveItem", "SaveToolButton", "Save");
+  button(TopToolBar1, "FileSaveAsItem", "SaveCurrentImageasToolButton", "Save current image as");
+  button(TopToolBar1, "Print1", "PrintImageToolButton", "Print image");
   TopToolBar1->addSeparator();
-  button(TopToolBar1, "FitonScreen1", "FitonScreenToolButton");
-  button(TopToolBar1, "ActualPixels1", "ActualPixelsToolButton");
-  button(TopToolBar1, "WindowCascadeItem", "CascadeToolButton");
-  button(LeftToolBar1, "RotateCW1", "RotateCWButton");
-  button(LeftToolBar1, "RotateCCW1", "RotateCCWButton");
-  button(LeftToolBar1, "Resize1", "ResizeImageCanvasButton");
-  button(LeftToolBar1, "Resample1", "ResizeImageButton");
+  button(TopToolBar1, "CutItem", "CuttoClipboardToolButton", "Cut to clipboard");
+  button(TopToolBar1, "CopyItem", "CopytoClipboardToolButton", "Copy to clipboard");
+  button(TopToolBar1, "Paste2", "PastefromClipboardToolButton", "Paste from clipboard");
+  TopToolBar1->addSeparator();
+  button(TopToolBar1, "Undo1", "UndoToolButton", "Undo");
+  button(TopToolBar1, "Redo1", "RedoToolButton", "Redo");
+  TopToolBar1->addSeparator();
+  button(TopToolBar1, "FitonScreen1", "FitonScreenToolButton", "Fit on screen");
+  button(TopToolBar1, "ActualPixels1", "ActualPixelsToolButton", "Actual pixels");
+  TopToolBar1->addSeparator();
+  button(TopToolBar1, "WindowCascadeItem", "CascadeToolButton", "Cascade");
+  button(TopToolBar1, "WindowTileVerticallyItem", "TileVerticallyToolButton", "Tile vertically", "Tile Vertically");
+  button(TopToolBar1, "WindowTileHorizontallyItem", "TileHorizontallyToolButton", "Tile horizontally",
+         "Tile Horizontally");
+  TopToolBar1->addSeparator();
+  // The image commands follow the tools (which the selection commands put
+  // in front of them).
+  button(LeftToolBar1, "Crop1", "CropSelectedAreaButton", "Crop selected area", "Crop Selected Area");
+  button(LeftToolBar1, "Resize1", "ResizeImageCanvasButton", "Resize image canvas");
+  button(LeftToolBar1, "Resample1", "ResizeImageButton", "Resize image");
+  button(LeftToolBar1, "ColorAdjust1", "AdjustImageColorsButton", "Adjust image colors", "Adjust Colors");
+  button(LeftToolBar1, "Effects1", "ApplyEffectstoImageButton", "Apply effects to image", "Apply Effects");
+  button(LeftToolBar1, "RotateCW1", "RotateCWButton", "Rotate clockwise");
+  button(LeftToolBar1, "RotateCCW1", "RotateCCWButton", "Rotate counter clockwise");
 }

@@ -59,6 +59,7 @@ TMDIChild::TMDIChild(TMainForm* Main, const TOptionsForm& Options, QWidget* Pare
   VazuzAdView1->SetMouseInteract(MouseInteractBit(miScroll));
   AttachViewPopupMenu(*fMain, *this);
   VazuzAdView1->OnImageChange = [this](TObject*) { Changed = true; };
+  VazuzAdView1->OnSelectionChange = [this](TObject*) { fMain->SelectionChanged(this); };
   const auto zoomed = [this](TObject*, double&) { UpdateDocumentCaption(); };
   VazuzAdView1->OnZoomIn = zoomed;
   VazuzAdView1->OnZoomOut = zoomed;

@@ -37,6 +37,9 @@ class TMDIChild : public QWidget {
 
   // The document has changes that are not saved.
   bool Changed = false;
+  // The EXIF orientation its file was stored with (the picture is shown
+  // turned upright by it); 0 when the file named none.
+  int32_t StoredOrientation = 0;
   // The selected page's delay as it was when the page was selected.
   String CurrentFrameDelay;
 

@@ -2,6 +2,9 @@
 
 #include "editor/brush_commands.h"
 #include "editor/editor_main.h"
+#include "editor/layer_commands.h"
+#include "editor/layer_panel.h"
+#include "editor/layer_tools.h"
 #include "editor/mdi_child.h"
 #include "editor/options_form.h"
 #include "editor/ops_dialogs.h"
@@ -247,7 +250,13 @@ void TSelectionCommands::CustomSelection1Click() {
 void TSelectionCommands::BuildToolButtons() {
   QToolBar* bar = fMain.LeftToolBar1;
   if (!bar || !fToolButtons.empty()) return;
-  bar->addSeparator();
+  // The tools stand first, the image commands' buttons after them.
+  QAction* before = bar->actions().isEmpty() ? nullptr : bar->actions().first();
+  const auto add = [bar, before](const String& Caption) {
+    auto* a = new QAction(Caption, bar);
+    bar->insertAction(before, a);
+    return a;
+  };
   auto* group = new QActionGroup(this);
   const struct {
     TTool Tool;
@@ -257,19 +266,34 @@ void TSelectionCommands::BuildToolButtons() {
   } buttons[] = {
       {TTool::Hand, "HandButton", "Hand", "Hand"},
       {TTool::Zoom, "ZoomButton", "Zoom", "Zoom"},
-      {TTool::Polygon, "MakeaPolygonSelectionButton", "Make a Polygon Selection", "Make a Polygon Selection"},
       {TTool::Rectangle, "MakeaRectangularSelectionButton", "Make a Rectangular Selection", "Make a Rectangular Selection"},
+      {TTool::Polygon, "MakeaPolygonSelectionButton", "Make a Polygon Selection", "Make a Polygon Selection"},
       {TTool::Ellipse, "MakeaEllipseSelectionButton", "Make a Ellipse Selection", "Make a Ellipse Selection"},
       {TTool::Lasso, "LassoSelectionButton", "Make a Lasso Selection", "Lasso Selection"},
       {TTool::MagicWand, "MagicWandButton", "Magic Wand - Shift-Click to Expand Selection", "Magic Wand"},
+      {TTool::SelectLayers, "SelectLayersButton", "Select Layers", "Select Layers"},
+      {TTool::NewPolyline, "NewPolylineLayerButton", "New Polyline Layer", "New Polyline Layer"},
+      {TTool::NewLine, "NewLineLayerButton", "New Line Layer", "New Line Layer"},
+      {TTool::NewRectangle, "NewRectangleLayerButton", "New Rectangle Layer", "New Rectangle Layer"},
+      {TTool::NewCircle, "NewCircleLayerButton", "New Circle Layer", "New Circle Layer"},
+      {TTool::NewText, "NewTextLayerButton", "New Text Layer", "New Text Layer"},
+      {TTool::NewAngle, "NewAngleLayerButton", "New Angle Layer", "New Angle Layer"},
       {TTool::Blur, "BlurButton", "Blur", "Blur"},
       {TTool::Sharpen, "SharpenButton", "Sharpen", "Sharpen"},
       {TTool::Smudge, "SmudgeButton", "Smudge", "Smudge"},
       {TTool::Clone, "CloneButton", "Clone", "Clone"},
       {TTool::PickTransparency, "PickTransparencyColorButton", "Pick Transparency Color", "Pick Transparency Color"},
   };
+  // The two command buttons among the tools: each is let go again at once.
+  const auto command = [&](const char* Name, const char* Caption, std::function<void()> Run) {
+    QAction* c = add(QString::fromLatin1(Caption));
+    c->setObjectName(QString::fromLatin1(Name));
+    c->setToolTip(QString::fromLatin1(Caption));
+    connect(c, &QAction::triggered, this, std::move(Run));
+    fMain.fDocumentActions.push_back(c);
+  };
   for (const auto& b : buttons) {
-    QAction* a = bar->addAction(QString::fromLatin1(b.Caption));
+    QAction* a = add(QString::fromLatin1(b.Caption));
     a->setObjectName(QString::fromLatin1(b.Name));
     a->setToolTip(QString::fromLatin1(b.Hint));
     a->setCheckable(true);
@@ -287,13 +311,12 @@ void TSelectionCommands::BuildToolButtons() {
                 [menu, button](const QPoint& At) { menu->popup(button->mapToGlobal(At)); });
       }
       // The Deselect button stands between the zoom and the shapes.
-      QAction* d = bar->addAction(QStringLiteral("Deselect"));
-      d->setObjectName(QStringLiteral("DeselectButton"));
-      d->setToolTip(QStringLiteral("Deselect"));
-      connect(d, &QAction::triggered, this, [this] { DeselectButtonClick(); });
-      fMain.fDocumentActions.push_back(d);
+      command("DeselectButton", "Deselect", [this] { DeselectButtonClick(); });
     }
+    if (tool == TTool::NewAngle)
+      command("DeleteLayerButton", "Delete Layer", [this] { LayerCommands::DeleteLayer(fMain); });
   }
+  if (before) bar->insertSeparator(before);
   for (auto& [tool, a] : fToolButtons) a->setChecked(tool == fTool);
   if (fMain.Brushes) fMain.Brushes->ToolButtonsBuilt();
   fMain.ActiveFormChange();
@@ -322,6 +345,8 @@ void TSelectionCommands::ApplyTool(TMDIChild* Child) {
 void TSelectionCommands::ApplyToolOnly(TMDIChild* Child) {
   TVazuzAdView* view = Child->VazuzAdView1;
   if (QAction* nav = fMain.findChild<QAction*>(QStringLiteral("Navigator1"))) nav->setEnabled(true);
+  using TMode = TLayerTools::TMode;
+  TMode layerMode = TMode::None;
   TIESelectionTool tool = iestNone;
   switch (fTool) {
     case TTool::Polygon: tool = iestPolygon; break;
@@ -329,17 +354,38 @@ void TSelectionCommands::ApplyToolOnly(TMDIChild* Child) {
     case TTool::Ellipse: tool = iestEllipse; break;
     case TTool::Lasso: tool = iestLasso; break;
     case TTool::MagicWand: tool = iestMagicWand; break;
+    case TTool::SelectLayers: layerMode = TMode::Select; break;
+    case TTool::NewPolyline: layerMode = TMode::Polyline; break;
+    case TTool::NewLine: layerMode = TMode::Line; break;
+    case TTool::NewRectangle: layerMode = TMode::Rectangle; break;
+    case TTool::NewCircle: layerMode = TMode::Circle; break;
+    case TTool::NewText: layerMode = TMode::Text; break;
+    case TTool::NewAngle: layerMode = TMode::Angle; break;
     case TTool::Blur:
     case TTool::Sharpen:
     case TTool::Smudge:
     case TTool::Clone:
     case TTool::PickTransparency:
+      if (fMain.LayerTools) fMain.LayerTools->Apply(Child, TMode::None);
       if (fMain.Brushes) fMain.Brushes->ApplyTool(Child, fTool);
       return;
     default: break;
   }
+  if (fMain.LayerTools) fMain.LayerTools->Apply(Child, layerMode);
   view->SetSelectionTool(tool);
-  if (tool != iestNone) {
+  // The layer panel goes with the tools that work on layers.
+  if (fMain.LayerPanel) fMain.LayerPanel->setVisible(layerMode != TMode::None && !fMain.FullScreenwithMenu1->isChecked());
+  if (layerMode != TMode::None) {
+    // A new layer is drawn over the image, not into it: the mouse is the
+    // layer tool's, and the navigator waits until a selection tool is back.
+    if (fTool != TTool::SelectLayers)
+      if (QAction* nav = fMain.findChild<QAction*>(QStringLiteral("Navigator1"))) nav->setEnabled(false);
+    view->Deselect();
+    view->LayersSelectAll(false);
+    view->SetMouseInteract(MouseInteractBit(miScroll));
+    view->setCursor(fTool == TTool::SelectLayers ? Qt::ArrowCursor : Qt::CrossCursor);
+    view->Update();
+  } else if (tool != iestNone) {
     // A selection is made on the image, not on a layer over it.
     for (int32_t i = 0; i < view->LayersCount(); ++i)
       if (TIELayer* l = view->GetLayer(i)) l->SetSelected(false);
@@ -366,6 +412,9 @@ String TSelectionCommands::ActiveTool() const {
     case iestMagicWand: return QStringLiteral("Magic Wand");
     default: break;
   }
+  if (fMain.LayerTools && fMain.LayerTools->Mode() != TLayerTools::TMode::None)
+    for (const auto& [tool, button] : fToolButtons)
+      if (tool == fTool) return button->objectName();
   if (child->VazuzAdView1->MouseInteract() == MouseInteractBit(miRetouchTool)) return QStringLiteral("Retouch");
   if (child->VazuzAdView1->MouseInteract() == MouseInteractBit(miCloneTool)) return QStringLiteral("Clone");
   return child->VazuzAdView1->MouseInteract() & MouseInteractBit(miSelectZoom) ? QStringLiteral("Selection Zoom")

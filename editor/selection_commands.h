@@ -36,8 +36,9 @@ class TSelectionCommands : public QObject {
   Q_PROPERTY(int MagicWandTolerance READ MagicWandTolerance)
   // What the mouse does in the active document: the selection tool's name
   // ("Rectangle", "Polygon", "Ellipse", "Lasso", "Magic Wand"), else
-  // "Retouch" or "Clone" while a brush paints, else "Scroll" or
-  // "Selection Zoom"; "none" without a document.
+  // "Retouch" or "Clone" while a brush paints, the layer tool's button
+  // name ("SelectLayersButton", "NewTextLayerButton" ...) while one is down,
+  // else "Scroll" or "Selection Zoom"; "none" without a document.
   Q_PROPERTY(QString ActiveTool READ ActiveTool)
  public:
   // Builds the Select menu of Main's menu bar.
@@ -61,7 +62,28 @@ class TSelectionCommands : public QObject {
 
   // The mouse tools of the left tool bar, the rectangle first chosen.
   // The brushes, the clone tool and the picker are the brush commands' (brush_commands.*).
-  enum class TTool { Hand, Zoom, Polygon, Rectangle, Ellipse, Lasso, MagicWand, Blur, Sharpen, Smudge, Clone, PickTransparency };
+  // The layer tools are the layer tools' (layer_tools.*).
+  enum class TTool {
+    Hand,
+    Zoom,
+    Polygon,
+    Rectangle,
+    Ellipse,
+    Lasso,
+    MagicWand,
+    SelectLayers,
+    NewPolyline,
+    NewLine,
+    NewRectangle,
+    NewCircle,
+    NewText,
+    NewAngle,
+    Blur,
+    Sharpen,
+    Smudge,
+    Clone,
+    PickTransparency
+  };
   // Presses Tool's button and gives the active document its behaviour.
   void ToolClick(TTool Tool);
   // The tool whose button is down.

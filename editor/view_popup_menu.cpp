@@ -72,16 +72,18 @@ void TMainForm::BuildViewPopupMenu() {
   AddItem(brush, "BrushProperties", QStringLiteral("Properties"), [this] { Brushes->BrushPropertiesClick(); }, false)
       ->setEnabled(false);
 
-  // Creating a layer needs a selected area: the twins say so whenever the
-  // menus holding them open.
-  const auto createLayerItems = [this] {
-    TMDIChild* child = ActiveChild();
-    const bool selected = child && child->VazuzAdView1->Selected();
-    for (const char* name : {"CreateLayer1", "CreateLayer2"})
-      if (QAction* a = findChild<QAction*>(QString::fromLatin1(name))) a->setEnabled(selected);
-  };
-  connect(PopupMenu1, &QMenu::aboutToShow, this, createLayerItems);
-  connect(Layer1, &QMenu::aboutToShow, this, createLayerItems);
+  // Opening a menu shows the state of the document as it is then.
+  connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { SelectionChanged(ActiveChild()); });
+  connect(Layer1, &QMenu::aboutToShow, this, [this] { SelectionChanged(ActiveChild()); });
+}
+
+void TMainForm::SelectionChanged(TMDIChild* Child) {
+  // Creating a layer needs a selected area: the twins, and their shortcut,
+  // are live exactly while the active document has one.
+  if (!Child || Child != ActiveChild()) return;
+  const bool selected = Child->VazuzAdView1->Selected();
+  for (const char* name : {"CreateLayer1", "CreateLayer2"})
+    if (QAction* a = findChild<QAction*>(QString::fromLatin1(name))) a->setEnabled(selected);
 }
 
 void AttachViewPopupMenu(TMainForm& Main, TMDIChild& Child) {

@@ -5,6 +5,7 @@
 // reader can make; the camera-raw search and reader run over the same bytes.
 #include "fuzz/fuzz_support.h"
 #include "imaging/exif/exif_block.h"
+#include "imaging/tiff/exif_thumbnails.h"
 #include "imaging/metadata/io_params.h"
 #include "platform/rtl/streams.h"
 

@@ -3,29 +3,42 @@
 // or lying one in EReadError; the record must then be as it was. A stream
 // read whole must be written, read and written again to the same bytes.
 // The EXIF block inside the stream is a TIFF of its own with its own target
-// (exif_block); here it is left out, so the round trip checks this layout.
+// (exif_block); the round trip compares the streams without it, so it checks
+// this layout.
 #include "imaging/metadata/io_params.h"
 #include "imaging/metadata/io_params_stream.h"
 
 #include "platform/rtl/streams.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace {
 
+uint32_t Get32(const std::vector<uint8_t>& Data, size_t At) {
+  return uint32_t(Data[At]) | uint32_t(Data[At + 1]) << 8 | uint32_t(Data[At + 2]) << 16 | uint32_t(Data[At + 3]) << 24;
+}
+
+// The record as saved with an empty EXIF block (a count of 0), which the
+// reader takes as a stream without one: the block follows the magic, the
+// version and the dictionary (a counted UTF-16 text).
 std::vector<uint8_t> Saved(TIOParams& Params) {
   TMemoryStream out;
   Params.SaveToStream(&out);
-  return out.Bytes();
+  std::vector<uint8_t> bytes = out.Bytes();
+  const size_t dictionary = 4 + 15 + 4;
+  const size_t block = dictionary + 4 + 2 * size_t(Get32(bytes, dictionary));
+  const size_t end = block + 4 + Get32(bytes, block);
+  bytes.erase(bytes.begin() + std::ptrdiff_t(block + 4), bytes.begin() + std::ptrdiff_t(end));
+  std::fill(bytes.begin() + std::ptrdiff_t(block), bytes.begin() + std::ptrdiff_t(block + 4), uint8_t(0));
+  return bytes;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static const bool withoutExifBlock = (IESetIOParamsTIFFBlockHooks({}), true);
-  (void)withoutExifBlock;
   TIOParams params;
   const std::vector<uint8_t> untouched = Saved(params);
   TReadOnlyMemoryStream in(Data, int64_t(Size));

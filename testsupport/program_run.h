@@ -116,6 +116,19 @@ class TProgramRun {
     return Log(Tag);
   }
 
+  // Waits while Process runs (at most a minute) until the log of Tag holds
+  // the line Line Times times: the script's sign that the program got so
+  // far. A fixed sleep instead is too short on a busy machine.
+  bool WaitForLog(QProcess& Process, const QString& Tag, const QString& Line, int Times = 1) const {
+    if (!Process.waitForStarted()) return false;
+    for (int i = 0; i < 1200; ++i) {
+      if (Log(Tag).count(Line) >= Times) return true;
+      if (Process.state() != QProcess::Running) break;
+      Process.waitForFinished(50);
+    }
+    return Log(Tag).count(Line) >= Times;
+  }
+
   // The value a "print" line logged for Target.Property; "<none>" when none did.
   static QString Value(const QStringList& Log, const QString& Key) {
     for (const QString& line : Log)

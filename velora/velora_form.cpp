@@ -64,6 +64,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <tuple>
 
 const String VeloraPictureMask = QStringLiteral(
     "*.TIF;*.FAX;*.G3N;*.G3F;*.XIF;*.GIF;*.JPG;*.JPE;*.JIF;*.PCX;*.BMP;*.DIB;*.RLE;*.ICO;*.CUR;*.PNG;*.DCM;*.DIC;*.V2;"
@@ -75,6 +76,8 @@ const String VeloraPictureMask = QStringLiteral(
 namespace {
 
 constexpr int32_t kStyleCount = 176;
+// The commands that turn the shown image, enabled while a show runs.
+constexpr const char* kRotateCommands[] = {"RotateCW1", "RotateCCW1", "N0degrees1", "RotatebyEXIFOrientation1"};
 
 QSpinBox* Spin(const char* Name, int Min, int Max, int Value) {
   auto* s = Named(new QSpinBox, Name);
@@ -83,7 +86,16 @@ QSpinBox* Spin(const char* Name, int Min, int Max, int Value) {
   return s;
 }
 
-String FileNameOf(const String& Path) { return QFileInfo(Path).fileName(); }
+// A name as one line of a label, a menu item or a tip: a line break in a
+// file name would make the status bar two lines high and move the layout.
+String OneLine(String Text) {
+  for (QChar& c : Text)
+    if (c == u'\n' || c == u'\r') c = QChar(0x21B5);  // the return arrow
+    else if (c.category() == QChar::Other_Control) c = QChar(0xFFFD);
+  return Text;
+}
+
+String FileNameOf(const String& Path) { return OneLine(QFileInfo(Path).fileName()); }
 
 // A titled row of radio buttons, named and captioned in pairs; the first
 // is checked unless Checked names another.
@@ -100,6 +112,9 @@ QGroupBox* RadioRow(const String& Title, std::initializer_list<std::pair<QRadioB
     *button = Named(new QRadioButton(caption.left(cut)), name);
     row->addWidget(*button);
   }
+  // The choices side by side at the left, the box as high as they are.
+  row->addStretch();
+  group->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   (*Checked)->setChecked(true);
   return group;
 }
@@ -287,6 +302,8 @@ void TVeloraForm::CreateControls() {
   Delay = Spin("Delay", 1, 200, 30);
   ExactTiming = Named(new QCheckBox(QStringLiteral("Exact Timing")), "ExactTiming");
   ExactTiming->setChecked(true);
+  ReverseStyle = Named(new QCheckBox(QStringLiteral("Reverse")), "ReverseStyle");
+  ReverseStyle->setToolTip(QStringLiteral("Reverse Transition"));
   auto* numbers = new QHBoxLayout;
   numbers->addWidget(new QLabel(QStringLiteral("Style:")));
   numbers->addWidget(Style);
@@ -295,6 +312,7 @@ void TVeloraForm::CreateControls() {
   numbers->addWidget(new QLabel(QStringLiteral("Delay (ms):")));
   numbers->addWidget(Delay);
   numbers->addWidget(ExactTiming);
+  numbers->addWidget(ReverseStyle);
   numbers->addStretch();
   ImageTransitionSettingsPanel = Named(new QWidget, "ImageTransitionSettingsPanel");
   auto* transitionColumn = new QVBoxLayout(ImageTransitionSettingsPanel);
@@ -313,6 +331,12 @@ void TVeloraForm::CreateControls() {
   connect(Step, &QSpinBox::valueChanged, this, [this](int v) { TransitionView->SetStep(uint16_t(v)); });
   connect(Delay, &QSpinBox::valueChanged, this, [this](int v) { TransitionView->SetDelay(uint16_t(v)); });
   connect(ExactTiming, &QCheckBox::toggled, this, [this](bool v) { TransitionView->SetExactTiming(v); });
+  connect(ReverseStyle, &QCheckBox::toggled, this, [this](bool v) {
+    TransitionView->SetReverse(v);
+    // A reversed transition runs from the new picture back over the old
+    // one, which only reads on a cleared ground.
+    if (v) ClearOldImage->setChecked(true);
+  });
 
   // Custom Show.
   auto* custom = new QWidget;
@@ -379,12 +403,22 @@ void TVeloraForm::CreateControls() {
       Named(new QCheckBox(QStringLiteral("Auto Run when Windows Starts")), "AutoRunwhenWindowsStarts");
   StopVeloraIfInActive = Named(new QCheckBox(QStringLiteral("Stop Velora if Inactive")), "StopVeloraIfInActive");
   ShowTrayIcon = Named(new QCheckBox(QStringLiteral("Show Tray Icon")), "ShowTrayIcon");
+  HideCursorInFullScreenView =
+      Named(new QCheckBox(QStringLiteral("Hide Cursor in Full Screen View")), "HideCursorInFullScreenView");
+  HideDesktopInFullScreenView =
+      Named(new QCheckBox(QStringLiteral("Hide Desktop in Full Screen View")), "HideDesktopInFullScreenView");
   auto* colorManagement =
       Named(new QCheckBox(QStringLiteral("Use Color Management System")), "UseColorManagementSystem");
   connect(colorManagement, &QCheckBox::toggled, this, [](bool On) { IEGetGlobalSettings()->SetEnableCMS(On); });
   StyleComboBox = Named(new QComboBox, "StyleComboBox");
   StyleComboBox->addItems(TStyleManager::StyleNames());
   StyleComboBox->setCurrentIndex(0);
+  // The look of the windows, named so that the list is not a bare "Windows".
+  auto* styleRow = new QWidget;
+  auto* styleLayout = new QHBoxLayout(styleRow);
+  styleLayout->setContentsMargins(0, 0, 0, 0);
+  styleLayout->addWidget(new QLabel(QStringLiteral("Window Style:")));
+  styleLayout->addWidget(StyleComboBox, 1);
   auto* save = Named(new QPushButton(QStringLiteral("Save Options")), "SaveOptions");
   int at = 0;
   for (QWidget* w : std::initializer_list<QWidget*>{RotatebyEXIFOrientation, AutoFitSmallImage, AutoFillSmallImage,
@@ -392,8 +426,9 @@ void TVeloraForm::CreateControls() {
                                                     SuppressImageLoadingWarnings, LaunchAsMaximized,
                                                     LaunchInFullScreenView, LaunchInBorderOnlyView,
                                                     AutoRunwhenWindowsStarts,
-                                                    StopVeloraIfInActive, ShowTrayIcon, colorManagement,
-                                                    StyleComboBox, save}) {
+                                                    StopVeloraIfInActive, ShowTrayIcon,
+                                                    HideCursorInFullScreenView, HideDesktopInFullScreenView,
+                                                    colorManagement, styleRow, save}) {
     optionsGrid->addWidget(w, at % 4, at / 4);
     ++at;
   }
@@ -416,6 +451,8 @@ void TVeloraForm::CreateControls() {
   StatusPanel0 = Named(new QLabel, "StatusPanel0");
   StatusPanel1 = Named(new QLabel, "StatusPanel1");
   SkippedPanel = Named(new QLabel, "SkippedPanel");
+  // File names are text, never markup.
+  for (QLabel* panel : {StatusPanel0, StatusPanel1, SkippedPanel}) panel->setTextFormat(Qt::PlainText);
   statusBar()->setObjectName(QStringLiteral("StatusBar1"));
   statusBar()->addWidget(StatusPanel0, 1);
   statusBar()->addWidget(StatusPanel1, 1);
@@ -570,7 +607,10 @@ void TVeloraForm::CreateActions() {
   AddAction("RotateCW1", QStringLiteral("Rotate &CW"), QKeySequence(QStringLiteral("Ctrl+.")));
   AddAction("RotateCCW1", QStringLiteral("Rotate CC&W"), QKeySequence(QStringLiteral("Ctrl+,")));
   AddAction("N0degrees1", QStringLiteral("Rotate Back to &Original"), QKeySequence(QStringLiteral("Ctrl+O")));
-  for (const char* name : {"RotateCW1", "RotateCCW1", "N0degrees1"}) Act(name)->setEnabled(false);
+  AddAction("RotatebyEXIFOrientation1", QStringLiteral("Rotate by EXIF Orientation"),
+            QKeySequence(QStringLiteral("Ctrl+N")));
+  for (const char* name : kRotateCommands) Act(name)->setEnabled(false);
+  connect(Act("RotatebyEXIFOrientation1"), &QAction::triggered, this, [this] { RotatebyEXIFOrientation1Click(); });
   connect(Act("RotateCW1"), &QAction::triggered, this, [this] { RotateShown(1); });
   connect(Act("RotateCCW1"), &QAction::triggered, this, [this] { RotateShown(-1); });
   connect(Act("N0degrees1"), &QAction::triggered, this, [this] {
@@ -654,11 +694,42 @@ void TVeloraForm::CreateActions() {
   fOpenWithMenu->addAction(choose);
   connect(choose, &QAction::triggered, this, [this] { fPrograms->exec(); });
 
+  // Skips pass over one or four images, forward or back; the Next and
+  // Previous buttons offer them as drop-downs, the context menu as "Skip".
+  struct TSkip {
+    const char* Name;
+    const char* Caption;
+    int32_t Count;
+  };
+  for (const TSkip& k : {TSkip{"Skip22", "Skip 1 Image", 1}, TSkip{"Skip52", "Skip 4 Images", 4},
+                         TSkip{"Skip21", "Skip 1 Image", -1}, TSkip{"Skip51", "Skip 4 Images", -4}}) {
+    QAction* a = AddAction(k.Name, String::fromLatin1(k.Caption));
+    const int32_t count = k.Count;
+    connect(a, &QAction::triggered, this, [this, count] { SkipImages(count); });
+  }
+  NextImagePopupMenu = new QMenu(this);
+  NextImagePopupMenu->setObjectName(QStringLiteral("NextImagePopupMenu"));
+  PreviousImagePopupMenu = new QMenu(this);
+  PreviousImagePopupMenu->setObjectName(QStringLiteral("PreviousImagePopupMenu"));
+  for (auto [menu, one, four] : {std::tuple{NextImagePopupMenu, "Skip22", "Skip52"},
+                                 std::tuple{PreviousImagePopupMenu, "Skip21", "Skip51"}}) {
+    menu->addAction(Act(one));
+    menu->addAction(Act(four));
+    menu->addSeparator();
+    menu->addAction(Act("JumpToSpecificImage1"));
+  }
+
   ToolBar1 = new QToolBar(QStringLiteral("Show"), this);
   ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
   for (const char* name : {"StartShow1", "StopShow1", "PreviousImage1", "NextImage1", "BackToStart1",
                            "FullScreenView1", "ReloadFolders1"})
     ToolBar1->addAction(Act(name));
+  for (auto [name, menu] : {std::pair{"PreviousImage1", PreviousImagePopupMenu}, std::pair{"NextImage1", NextImagePopupMenu}})
+    if (auto* button = qobject_cast<QToolButton*>(ToolBar1->widgetForAction(Act(name)))) {
+      button->setObjectName(String::fromLatin1(name) + QStringLiteral("Button"));
+      button->setMenu(menu);
+      button->setPopupMode(QToolButton::MenuButtonPopup);
+    }
   auto* goTo = new QToolButton(ToolBar1);
   goTo->setObjectName(QStringLiteral("GoToButton"));
   goTo->setText(QStringLiteral("Go To"));
@@ -672,15 +743,37 @@ void TVeloraForm::CreateActions() {
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
   for (const char* name : {"StartShow1", "StopShow1", "", "PreviousImage1", "CurrentImage1", "NextImage1",
                            "BackToStart1", "JumpToSpecificImage1", "", "FullScreenView1", "NormalView1",
-                           "BorderOnlyView1", "GoTo1", "", "RotateCW1", "RotateCCW1", "N0degrees1", "ZoomView1", "",
-                           "MarkImage1", "ListEditor1", "LoadCustomShow1", "", "SetWallpaper1",
-                           "Editor1", "Search1", "", "ControlBox1", "HideDesktop1", "ShowDesktop1",
+                           "BorderOnlyView1", "GoTo1", "", "RotateCW1", "RotateCCW1", "N0degrees1",
+                           "RotatebyEXIFOrientation1", "ZoomView1", "", "MarkImage1", "ListEditor1",
+                           "LoadCustomShow1", "", "SetWallpaper1", "Editor1", "Search1", "", "ControlBox1",
                            "ReloadFolders1", "OpenHelp", "About1"}) {
     if (*name == 0)
       PopupMenu1->addSeparator();
     else
       PopupMenu1->addAction(Act(name));
   }
+  QMenu* skip = new QMenu(QStringLiteral("Skip"), PopupMenu1);
+  skip->setObjectName(QStringLiteral("Skip1"));
+  for (auto [caption, one, four] : {std::tuple{"Next Image", "Skip22", "Skip52"},
+                                    std::tuple{"Previous Image", "Skip21", "Skip51"}}) {
+    QMenu* way = skip->addMenu(String::fromLatin1(caption));
+    way->addAction(Act(one));
+    way->addAction(Act(four));
+  }
+  PopupMenu1->insertMenu(Act("BackToStart1"), skip);
+  // Shown only in the full-screen view, where the window covers the desktop.
+  Cursor1 = new QMenu(QStringLiteral("Cursor"), PopupMenu1);
+  Cursor1->menuAction()->setObjectName(QStringLiteral("Cursor1"));
+  Cursor1->addAction(Act("HideCursor1"));
+  Cursor1->addAction(Act("ShowCursor1"));
+  Desktop1 = new QMenu(QStringLiteral("Desktop"), PopupMenu1);
+  Desktop1->menuAction()->setObjectName(QStringLiteral("Desktop1"));
+  Desktop1->addAction(Act("HideDesktop1"));
+  Desktop1->addAction(Act("ShowDesktop1"));
+  PopupMenu1->insertMenu(Act("ReloadFolders1"), Cursor1);
+  PopupMenu1->insertMenu(Act("ReloadFolders1"), Desktop1);
+  Cursor1->menuAction()->setVisible(false);
+  Desktop1->menuAction()->setVisible(false);
   PopupMenu1->insertMenu(Act("ControlBox1"), fMarksMenu);
   PopupMenu1->insertMenu(Act("Editor1"), fOpenWithMenu);
 }
@@ -744,9 +837,7 @@ void TVeloraForm::FormShow() {
   const String settings = SettingsFolder();
   fOptions.Load(settings + u'/' + VeloraIniName);
   if (!fOptions.LoadProblem().isEmpty())
-    Report(QStringLiteral("\n\rThe options in ") + VeloraIniName + QStringLiteral(" cannot be read: ") +
-           fOptions.LoadProblem() +
-           QStringLiteral("\n\rThe default options are used; the file is left as it is until you save the options."));
+    Report(QStringLiteral("\n\rSorry, ") + fOptions.LoadProblem() + u'.');
   if (!fOptions.FirstRun()) ReadFromAppStorage();
   fRotate->ChooseFirstItemsWhereNoneChosen();
   // The stored layout takes effect as if each control had been set by hand.
@@ -1167,7 +1258,7 @@ void TVeloraForm::SetRunning(bool Running) {
   Act("StartShow1")->setEnabled(!Running);
   Act("StopShow1")->setEnabled(Running);
   Act("CurrentImage1")->setEnabled(Running);
-  for (const char* name : {"RotateCW1", "RotateCCW1", "N0degrees1"}) Act(name)->setEnabled(Running);
+  for (const char* name : kRotateCommands) Act(name)->setEnabled(Running);
   SelectFolderButton->setEnabled(!Running);
   SubFolders->setEnabled(!Running);
   fWallpaperMenu->menuAction()->setEnabled(Running);
@@ -1273,6 +1364,7 @@ void TVeloraForm::AdvanceSlide() {
     Style->setValue(int(std::uniform_int_distribution<int>(1, kStyleCount)(fRandom)));
   else if (TurnStyle->isChecked())
     Style->setValue(Style->value() >= kStyleCount ? 1 : Style->value() + 1);
+  fShownIndex = fIndex;
   SetShown(fLoadedImage);
   TransitionView->SetProportional(!(AutoFillSmallImage->isChecked() && isFullScreen()));
   if (fRotate->Switching()) {
@@ -1292,7 +1384,7 @@ void TVeloraForm::SetShown(const String& Path) {
   setProperty("ShownImage", Path);
   const QFontMetrics metrics(StatusPanel0->font());
   StatusPanel0->setText(QStringLiteral("Current Image: ") +
-                        metrics.elidedText(Path, Qt::ElideMiddle, std::max(80, StatusPanel0->width() - 100)));
+                        metrics.elidedText(OneLine(Path), Qt::ElideMiddle, std::max(80, StatusPanel0->width() - 100)));
   Act("CurrentImage1")->setText(QStringLiteral("Current Image: ") + FileNameOf(Path));
 }
 
@@ -1315,6 +1407,7 @@ void TVeloraForm::TransitionViewStart(TBitmap* Picture) {
         QStringLiteral("(%1 x %2) - (%3)").arg(fCurrentWidth).arg(fCurrentHeight).arg(fShownPositionInfo);
     setWindowTitle(VeloraCaption + QStringLiteral(" - ") + fShownImageBasicInfo);
     fCurrentCaption = windowTitle();
+    ShowInControlBox();
   }
   if (SetImageInfo->isChecked()) DrawImageInfo(Picture);
   if (fCurrentImageReloaded) {
@@ -1322,19 +1415,22 @@ void TVeloraForm::TransitionViewStart(TBitmap* Picture) {
     // again rather than passing over it.
     String error;
     if (!fPictures.isEmpty() && fIndex >= 0 && fIndex < fPictures.size()) fPrepared = PrepareEntry(fIndex, error);
-    if (RemoteActiveCheckBox->isChecked() && fRemote) {
-      fRemote->PublishImageList();
-      fRemote->PublishShowSettings();
-    }
+    PublishRemote();
     return;
-  }
-  if (RemoteActiveCheckBox->isChecked() && fRemote) {
-    fRemote->PublishImageList();
-    fRemote->PublishShowSettings();
   }
   // A list of one is prepared again from its start each time.
   if (fPictures.size() == 1) fIndex = -1;
   LoadNextImage();
+  // After the preparation, so that the next image named is the one that
+  // comes next, not the one now shown.
+  PublishRemote();
+}
+
+void TVeloraForm::PublishRemote() {
+  if (!RemoteActiveCheckBox->isChecked() || !fRemote) return;
+  fRemote->PublishImageList();
+  fRemote->PublishShowSettings();
+  setProperty("RemoteImageList", fRemote->ImageListValue());
 }
 
 void TVeloraForm::TransitionViewStop() {
@@ -1346,6 +1442,8 @@ void TVeloraForm::TransitionViewStop() {
                                  fShownHeight);
   }
   fCurrentImageReloaded = false;
+  // A step while stopped is over: the control waits for a hand again.
+  if (!Act("StopShow1")->isEnabled()) TransitionView->SetManual(true);
   setProperty("ShownCount", property("ShownCount").toInt() + 1);
   UpdateTimerState();
 }
@@ -1445,8 +1543,8 @@ void TVeloraForm::SetStatusForDirection() {
   const bool forward = fLoadNextImageOk || RandomChangeSet->isChecked();
   const String word = forward ? QStringLiteral("Next Image: ") : QStringLiteral("Previous Image: ");
   const QFontMetrics metrics(StatusPanel1->font());
-  StatusPanel1->setText(word +
-                        metrics.elidedText(fLoadedImage, Qt::ElideMiddle, std::max(80, StatusPanel1->width() - 100)));
+  StatusPanel1->setText(word + metrics.elidedText(OneLine(fLoadedImage), Qt::ElideMiddle,
+                                                std::max(80, StatusPanel1->width() - 100)));
   Act("NextImage1")->setText(forward ? QStringLiteral("Next Image: ") + FileNameOf(fLoadedImage)
                                      : QStringLiteral("Next Image"));
   Act("PreviousImage1")->setText(forward ? QStringLiteral("Previous Image")
@@ -1470,21 +1568,47 @@ void TVeloraForm::ChangeNextImage(bool Forward) {
   } else if (!fPrepared) {
     LoadNextImage();
   }
+  ShowPrepared();
+}
+
+void TVeloraForm::ShowPrepared() {
   if (!fPrepared) return;
-  const bool running = Act("StopShow1")->isEnabled();
   fTimer.SetEnabled(false);
-  // A step while stopped plays its transition; the show stays stopped.
+  // A step while stopped plays its transition to the end (the end puts the
+  // control back into manual stepping); the show stays stopped.
   TransitionView->SetManual(false);
+  fShownIndex = fIndex;
   SetShown(fLoadedImage);
   TransitionView->Execute();
-  if (!running) TransitionView->SetManual(true);
+}
+
+void TVeloraForm::SkipImages(int32_t Count) {
+  const int32_t count = int32_t(fPictures.size());
+  if (count == 0 || Count == 0) return;
+  const bool forward = Count > 0;
+  // The skipped ones lie beyond the image on screen in the chosen
+  // direction; before any is shown the list starts at its first.
+  const int32_t shown = fShownImage.isEmpty() ? -1 : fShownIndex;
+  const int32_t target = shown + Count + (forward ? 1 : -1);
+  if (target < 0 || target >= count) return BackToStart1Click();
+  if (TransitionView->Busy()) TransitionView->Stop();
+  fLoadNextImageOk = forward;
+  fChangeDirection = forward ? QStringLiteral("Down") : QStringLiteral("Up");
+  // The preparation moves one on in the direction and passes over files
+  // that cannot be shown.
+  fIndex = target + (forward ? -1 : 1);
+  LoadNextImage();
+  ShowPrepared();
 }
 
 void TVeloraForm::BackToStart1Click() {
   if (fPictures.isEmpty()) return;
-  fLoadNextImageOk = true;
-  fIndex = -1;
+  StopShow1Click(this);
+  // The first image, or the last when the show runs backward.
+  fIndex = fLoadNextImageOk ? -1 : int32_t(fPictures.size());
   LoadNextImage();
+  // Arriving at the start is not reaching the end of a show that stops.
+  fLastImage = false;
 }
 
 // ---- Views ------------------------------------------------------------------
@@ -1502,6 +1626,10 @@ void TVeloraForm::FullScreenView1Click() {
   Act("NormalView1")->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
   Act("FullScreenView1")->setShortcut(QKeySequence());
   showFullScreen();
+  Cursor1->menuAction()->setVisible(true);
+  Desktop1->menuAction()->setVisible(true);
+  if (HideCursorInFullScreenView->isChecked()) HideCursor();
+  if (HideDesktopInFullScreenView->isChecked()) HideDesktop();
 }
 
 void TVeloraForm::NormalView1Click() {
@@ -1514,6 +1642,13 @@ void TVeloraForm::NormalView1Click() {
     Act("NormalView1")->setShortcut(QKeySequence());
     Act("BorderOnlyView1")->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
     show();
+  }
+  if (isFullScreen()) {
+    // What the full-screen view hid comes back with the normal view.
+    ShowCursor();
+    ShowDesktop();
+    Cursor1->menuAction()->setVisible(false);
+    Desktop1->menuAction()->setVisible(false);
   }
   showNormal();
   if (fFormState & Qt::WindowMaximized) showMaximized();
@@ -1739,6 +1874,7 @@ QAction* TVeloraForm::Action(const String& Name) const {
       {QStringLiteral("RotateCW2"), "RotateCW1"},
       {QStringLiteral("RotateCCW2"), "RotateCCW1"},
       {QStringLiteral("RotateZero"), "N0degrees1"},
+      {QStringLiteral("RotatebyEXIFOrientation3"), "RotatebyEXIFOrientation1"},
   };
   const auto alias = aliases.find(Name);
   const auto it = fActions.find(alias == aliases.end() ? Name : String::fromLatin1(alias->second));
@@ -1746,7 +1882,8 @@ QAction* TVeloraForm::Action(const String& Name) const {
 }
 
 QMenu* TVeloraForm::Menu(const String& Name) const {
-  Q_UNUSED(Name);
+  if (Name == u"NextImagePopupMenu") return NextImagePopupMenu;
+  if (Name == u"PreviousImagePopupMenu") return PreviousImagePopupMenu;
   return nullptr;
 }
 
@@ -1764,12 +1901,14 @@ void TVeloraForm::LoadCustomShow() {
 
 void TVeloraForm::ShowCursor() {
   TransitionView->unsetCursor();
+  setProperty("CursorHidden", false);
   Act("HideCursor1")->setEnabled(true);
   Act("ShowCursor1")->setEnabled(false);
 }
 
 void TVeloraForm::HideCursor() {
   TransitionView->setCursor(Qt::BlankCursor);
+  setProperty("CursorHidden", true);
   Act("HideCursor1")->setEnabled(false);
   Act("ShowCursor1")->setEnabled(true);
 }
@@ -1792,6 +1931,11 @@ void TVeloraForm::HideDesktop() {
 String TVeloraForm::PauseUnit() const { return TimeButton->text(); }
 void TVeloraForm::SetShowPause(int32_t Value) { ShowPause->setValue(Value); }
 
+void TVeloraForm::ShowInControlBox() {
+  if (!fControlBox || fShownImage.isEmpty()) return;
+  fControlBox->StatusBar1->SetPanelText(0, FileNameOf(fShownImage) + u' ' + fShownImageBasicInfo);
+}
+
 void TVeloraForm::ControlBox1Click() {
   if (fControlBox && fControlBox->isVisible()) {
     fControlBox->close();
@@ -1801,6 +1945,7 @@ void TVeloraForm::ControlBox1Click() {
     fControlBox = std::make_unique<TControlBoxForm>(*this);
     fControlBox->StatusBar1->setToolTip(statusBar()->toolTip());
   }
+  ShowInControlBox();
   fControlBox->show();
 }
 
@@ -1952,7 +2097,11 @@ void TVeloraForm::RemoteActiveCheckBoxClick() {
 
 // ---- Rotation -----------------------------------------------------------------
 
-void TVeloraForm::RotateShown(int32_t QuarterTurns) {
+void TVeloraForm::RotateShown(int32_t QuarterTurns) { TurnShown(QuarterTurns, false); }
+
+void TVeloraForm::RotatebyEXIFOrientation1Click() { TurnShown(0, true); }
+
+void TVeloraForm::TurnShown(int32_t QuarterTurns, bool ByExif) {
   fTimer.SetEnabled(false);
   TransitionView->SetManual(false);
   if (fPictures.isEmpty() || fShownImage.isEmpty()) return;
@@ -1961,6 +2110,8 @@ void TVeloraForm::RotateShown(int32_t QuarterTurns) {
   // file's state each time.
   TSlideRequest request = SlideRequest(fShownImage);
   request.QuarterTurns = QuarterTurns;
+  // Upright by the file's orientation tag whatever the option says.
+  if (ByExif) request.TurnUpright = true;
   const TPreparedSlide slide = PrepareSlide(request);
   if (!slide.Ok) {
     StopShow1Click(this);
@@ -1970,8 +2121,10 @@ void TVeloraForm::RotateShown(int32_t QuarterTurns) {
   }
   TransitionView->Picture()->Bitmap()->AssignQImage(slide.Image);
   fCurrentImageReloaded = true;
-  fRotatedCW = QuarterTurns > 0;
+  // Turned upright counts as turned clockwise, so that "Rotate Back to
+  // Original" undoes it.
+  fRotatedCW = QuarterTurns > 0 || ByExif;
   fRotatedCCW = QuarterTurns < 0;
-  setProperty("ShownTurns", QuarterTurns);
+  setProperty("ShownTurns", ByExif ? QStringLiteral("exif") : QString::number(QuarterTurns));
   TransitionView->Execute();
 }

@@ -164,6 +164,10 @@ class TVeloraForm : public QMainWindow, public TVeloraWindowHost, public TVelora
   void RemoteActiveCheckBoxClick();
   // Turns: 1 clockwise, -1 counter-clockwise, 0 back to the file's own.
   void RotateShown(int32_t QuarterTurns);
+  // Ctrl+N: the shown image upright by its EXIF orientation.
+  void RotatebyEXIFOrientation1Click();
+  // Passes over Count images (negative: backward) and shows the next.
+  void SkipImages(int32_t Count);
 
  protected:
   void closeEvent(QCloseEvent* Event) override;
@@ -175,6 +179,11 @@ class TVeloraForm : public QMainWindow, public TVeloraWindowHost, public TVelora
   void CreateActions();
   QAction* AddAction(const char* Name, const String& Caption, const QKeySequence& Key = {});
   void TransitionViewStart(TBitmap* Picture);
+  void ShowPrepared();
+  void TurnShown(int32_t QuarterTurns, bool ByExif);
+  void PublishRemote();
+  // The control box's status panel: the shown image's name and size.
+  void ShowInControlBox();
   void TransitionViewStop();
   void SetShown(const String& Path);
   void SetStatusForDirection();
@@ -217,6 +226,7 @@ class TVeloraForm : public QMainWindow, public TVeloraWindowHost, public TVelora
   QStringList fPictures;
   QStringList fOriginalPicturesOrder;
   int32_t fIndex = -1;
+  int32_t fShownIndex = -1;  // the entry on screen (valid while fShownImage is set)
   bool fLoadNextImageOk = true;
   bool fLastImage = false;
   bool fStartLastPosition = false;
@@ -263,6 +273,9 @@ class TVeloraForm : public QMainWindow, public TVeloraWindowHost, public TVelora
   QSpinBox* Delay = nullptr;
   QCheckBox* SetTransitionMode = nullptr;
   QCheckBox* ExactTiming = nullptr;
+  QCheckBox* ReverseStyle = nullptr;
+  QCheckBox* HideCursorInFullScreenView = nullptr;
+  QCheckBox* HideDesktopInFullScreenView = nullptr;
   QCheckBox* RotatebyEXIFOrientation = nullptr;
   QCheckBox* AutoFitSmallImage = nullptr;
   QCheckBox* AutoFillSmallImage = nullptr;
@@ -293,6 +306,10 @@ class TVeloraForm : public QMainWindow, public TVeloraWindowHost, public TVelora
   QListWidget* CustomShowListBox1 = nullptr;
   QPushButton* CreateCustomButton1 = nullptr;
   QMenu* PopupMenu1 = nullptr;
+  QMenu* NextImagePopupMenu = nullptr;
+  QMenu* PreviousImagePopupMenu = nullptr;
+  QMenu* Cursor1 = nullptr;
+  QMenu* Desktop1 = nullptr;
   QMenu* ReloadPopupMenu = nullptr;
   QMenu* fMarksMenu = nullptr;
   QMenu* fOpenWithMenu = nullptr;

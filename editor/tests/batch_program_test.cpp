@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRect>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -118,7 +120,10 @@ TEST_F(EditorBatch, FolderRunConvertsOnlyTheListedFilesReportsTheOneThatFailsAnd
                                                          in + QStringLiteral("/a.jpg")});
   if (size.isEmpty()) GTEST_SKIP() << "identify (imagemagick) is not installed";
   for (const QString& name : {QStringLiteral("a"), QStringLiteral("B")}) {
-    const QString source = in + u'/' + name + (name == u"a" ? QStringLiteral(".jpg") : QStringLiteral(".JPEG"));
+    // The photo as it opens: turned upright by its orientation.
+    const QString source = fHome.filePath(name + QStringLiteral("-upright.png"));
+    Tool(QStringLiteral("convert"), {in + u'/' + name + (name == u"a" ? QStringLiteral(".jpg") : QStringLiteral(".JPEG")),
+                                     QStringLiteral("-auto-orient"), source});
     const QString result = out + u'/' + name + QStringLiteral(".png");
     const QStringList wh =
         Tool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%w %h"), source}).split(u' ');
@@ -131,6 +136,63 @@ TEST_F(EditorBatch, FolderRunConvertsOnlyTheListedFilesReportsTheOneThatFailsAnd
     Tool(QStringLiteral("convert"), {source, QStringLiteral("-filter"), QStringLiteral("Catrom"), QStringLiteral("-resize"),
                                      QStringLiteral("%1x%2!").arg(w).arg(h), peer});
     EXPECT_GT(Psnr(result, peer), 30.0) << name.toStdString();
+  }
+}
+
+TEST_F(EditorBatch, ResultsOfOneRunNeverOverwriteEachOtherAndTheSummaryNamesEveryRenamedAndReplacedOne) {
+  // Three pictures of one name in three formats, each its own colour, and
+  // a fourth whose result is there from before the run.
+  const struct {
+    const char* Name;
+    const char* Format;
+    QRgb Colour;
+  } inputs[] = {{"dup.bmp", "BMP", qRgb(250, 0, 0)},
+                {"dup.jpg", "JPEG", qRgb(0, 250, 0)},
+                {"dup.ppm", "PPM", qRgb(0, 0, 250)},
+                {"kept.png", "PNG", qRgb(250, 250, 0)}};
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "Keep Original File ticked" : "Keep Original File unticked");
+    const QString tag = keep ? QStringLiteral("keep") : QStringLiteral("replace");
+    const QString in = Folder(tag + QStringLiteral("-in")), out = Folder(tag + QStringLiteral("-out"));
+    for (const auto& i : inputs) {
+      QImage img(40, 30, QImage::Format_RGB32);
+      img.fill(i.Colour);
+      ASSERT_TRUE(img.save(in + u'/' + QString::fromLatin1(i.Name), i.Format));
+    }
+    Write(out + QStringLiteral("/kept.png"), QByteArray("from before"));
+    QStringList script{QStringLiteral("wait\t300")};
+    script << Source(QStringLiteral("Folder"), in) << QStringLiteral("click\tGoWithRadioGroup/Item2") << Destination(out)
+           << QStringLiteral("choose\tcmbOutputTypeFilter\tPNG files (*.png)");
+    if (keep) script << QStringLiteral("click\tKeepOriginalFile");
+    script << Run(4) << QStringLiteral("quit");
+    const QStringList log = fRun->Run(Exe, {}, script, tag);
+    QStringList results = QDir(out).entryList(QDir::Files | QDir::Hidden);
+    results.sort();
+    QStringList expected{QStringLiteral("1_dup.png"), QStringLiteral("2_dup.png"), QStringLiteral("dup.png"),
+                         QStringLiteral("kept.png")};
+    if (keep) expected << QStringLiteral("1_kept.png");
+    expected.sort();
+    EXPECT_EQ(results, expected) << Text(log);
+    // Each of the three pictures has a result of its own.
+    QSet<QString> colours;
+    for (const QString& name : {QStringLiteral("dup.png"), QStringLiteral("1_dup.png"), QStringLiteral("2_dup.png")})
+      colours << QImage(out + u'/' + name).pixelColor(20, 15).name();
+    EXPECT_EQ(colours.size(), 3) << Text(log);
+    QFile before(out + QStringLiteral("/kept.png"));
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    EXPECT_EQ(before.readAll() == QByteArray("from before"), keep) << "the file from before the run";
+    const QStringList messages = TProgramRun::Messages(log);
+    ASSERT_EQ(messages.size(), 1) << Text(log);
+    const QString message = messages[0];
+    EXPECT_TRUE(message.startsWith(
+        QStringLiteral("An earlier file of this run had already taken the result's name, so it was saved as:\\n")))
+        << message.toStdString();
+    for (const QString& name : {QStringLiteral("1_dup.png"), QStringLiteral("2_dup.png")})
+      EXPECT_TRUE(message.contains(QStringLiteral(" -> ") + out + u'/' + name)) << message.toStdString();
+    EXPECT_EQ(message.contains(QStringLiteral("This file was there before and was replaced:\\n") + out +
+                               QStringLiteral("/kept.png")),
+              !keep)
+        << message.toStdString();
   }
 }
 
@@ -169,7 +231,7 @@ TEST_F(EditorBatch, OkWithoutReloadSaysNothingIsListedAndKeptNamesNeverOverwrite
   const QString type = Tool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m %wx%h"),
                                                          out + QStringLiteral("/1_a.png")});
   if (type.isEmpty()) GTEST_SKIP() << "identify (imagemagick) is not installed";
-  EXPECT_EQ(type, QStringLiteral("PNG 640x428"));
+  EXPECT_EQ(type, QStringLiteral("PNG 428x640"));
 }
 
 TEST_F(EditorBatch, FavouritesListNamesItsFilesWhateverTheCurrentFolderAndLeavesOutLinesThatNameNone) {
@@ -222,16 +284,33 @@ TEST_F(EditorBatch, OpenedFilesRunsEveryActionOnEveryDocumentAndConvertingCloses
   const QString size = Tool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m %wx%h"),
                                                          out + QStringLiteral("/a.tif")});
   if (size.isEmpty()) GTEST_SKIP() << "identify (imagemagick) is not installed";
-  EXPECT_EQ(size, QStringLiteral("TIFF 640x428"));
+  EXPECT_EQ(size, QStringLiteral("TIFF 428x640"));
   // The window's TIFF compression, LZW unless chosen otherwise.
   EXPECT_EQ(Tool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%C"), out + QStringLiteral("/a.tif")}),
             QStringLiteral("LZW"));
   // Turned upside down: ImageMagick's half turn of the source matches.
   const QString peer = fHome.filePath(QStringLiteral("peer.png"));
-  Tool(QStringLiteral("convert"), {a, QStringLiteral("-rotate"), QStringLiteral("180"), peer});
+  // The photo opens upright, as ImageMagick turns it.
+  Tool(QStringLiteral("convert"), {a, QStringLiteral("-auto-orient"), QStringLiteral("-rotate"), QStringLiteral("180"), peer});
   EXPECT_GT(Psnr(out + QStringLiteral("/a.tif"), peer), 40.0);
   EXPECT_EQ(Tool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m"), out + QStringLiteral("/b.tif")}),
             QStringLiteral("TIFF"));
+}
+
+TEST_F(EditorBatch, TheBatchWindowOpensTallEnoughForAllItHoldsOnA1080HighScreen) {
+  fRun->Screens = {QRect(0, 0, 1920, 1080)};
+  const QStringList log = fRun->Run(
+      Exe, {},
+      {QStringLiteral("wait\t300"), QStringLiteral("click\tAutomate1"), QStringLiteral("until\tOkButton\tvisible\ttrue"),
+       QStringLiteral("wait\t300"), QStringLiteral("print\tScrollBox1VertScrollBar\tmaximum"),
+       QStringLiteral("print\tBatchForm\tgeometry"), QStringLiteral("click\tBatchForm/CancelButton"),
+       QStringLiteral("quit")});
+  // Nothing is hidden below the window's edge.
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("ScrollBox1VertScrollBar.maximum")), QStringLiteral("0")) << Text(log);
+  const QStringList g = TProgramRun::Value(log, QStringLiteral("BatchForm.geometry")).split(u',');
+  ASSERT_EQ(g.size(), 4) << Text(log);
+  EXPECT_GE(g[1].toInt(), 0);
+  EXPECT_LE(g[1].toInt() + g[3].toInt(), 1080) << Text(log);
 }
 
 TEST_F(EditorBatch, BatchWindowRulesKeepASetUpThatCanRun) {
@@ -365,8 +444,9 @@ TEST_F(EditorBatch, MetadataUpdateWritesUprightOrientationAndANewThumbnailOfTheI
     p.start(QStringLiteral("exiftool"), {QStringLiteral("-b"), QStringLiteral("-ThumbnailImage"), result});
     p.waitForFinished(60000);
   }
+  // Of the photo as it opened, upright.
   EXPECT_EQ(Tool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%wx%h"), thumbnail}),
-            QStringLiteral("160x107"));
+            QStringLiteral("107x160"));
 }
 
 TEST_F(EditorBatch, GammaOnTheGreenChannelAloneLeavesRedAndBlueAsTheyWere) {
@@ -387,12 +467,15 @@ TEST_F(EditorBatch, GammaOnTheGreenChannelAloneLeavesRedAndBlueAsTheyWere) {
   ASSERT_TRUE(QFile::exists(result)) << Text(log);
   if (Tool(QStringLiteral("compare"), {QStringLiteral("-version")}).isEmpty())
     GTEST_SKIP() << "compare (imagemagick) is not installed";
-  // Against ImageMagick's own decoding of the source: red and blue differ by
-  // the decoders' rounding only, green by the correction.
+  // Against ImageMagick's own decoding of the source, turned upright as the
+  // Editor opens it: red and blue differ by the decoders' rounding only,
+  // green by the correction.
+  const QString upright = fHome.filePath(QStringLiteral("upright.png"));
+  Tool(QStringLiteral("convert"), {a, QStringLiteral("-auto-orient"), upright});
   const auto channel = [&](const char* Channel) {
     const QString o = Tool(QStringLiteral("compare"), {QStringLiteral("-quiet"), QStringLiteral("-channel"),
                                                        QString::fromLatin1(Channel), QStringLiteral("-metric"),
-                                                       QStringLiteral("PSNR"), a, result, QStringLiteral("null:")},
+                                                       QStringLiteral("PSNR"), upright, result, QStringLiteral("null:")},
                            true);
     return o.section(u' ', 0, 0).toDouble();
   };

@@ -37,7 +37,8 @@ QImage Decoded(const QString& Path, const QString& Dir) {
   if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty()) return {};
   const QString out = Dir + QStringLiteral("/decoded-") + QFileInfo(Path).completeBaseName() + QStringLiteral(".ppm");
   QProcess p;
-  p.start(QStringLiteral("convert"), {Path, QStringLiteral("-depth"), QStringLiteral("8"), out});
+  // As programs show it: the photo's orientation applied, as the Editor does.
+  p.start(QStringLiteral("convert"), {Path, QStringLiteral("-auto-orient"), QStringLiteral("-depth"), QStringLiteral("8"), out});
   if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
   return QImage(out).convertToFormat(QImage::Format_RGB888);
 }
@@ -104,10 +105,10 @@ TEST_F(EditorClipboard, CopyPasteAsNewImageCropAndPasteIntoASelectionKeepThePixe
   EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("PasteasNewImage1.enabled")), QStringLiteral("true"));
   const QStringList sizes = Sizes(log);
   ASSERT_EQ(sizes.size(), 4) << Text(log);
-  EXPECT_EQ(sizes[0], fPhoto + QStringLiteral(" 640 x 428|New2 640 x 428"));
-  EXPECT_EQ(sizes[1], fPhoto + QStringLiteral(" 640 x 428|") + copied + QStringLiteral(" 200 x 120"));
-  EXPECT_EQ(sizes[2], fPhoto + QStringLiteral(" 640 x 428|") + cropped + QStringLiteral(" 200 x 120|New3 800 x 600"));
-  EXPECT_EQ(sizes[3], fPhoto + QStringLiteral(" 640 x 428|") + cropped + QStringLiteral(" 200 x 120|New3 640 x 428"));
+  EXPECT_EQ(sizes[0], fPhoto + QStringLiteral(" 428 x 640|New2 428 x 640"));
+  EXPECT_EQ(sizes[1], fPhoto + QStringLiteral(" 428 x 640|") + copied + QStringLiteral(" 200 x 120"));
+  EXPECT_EQ(sizes[2], fPhoto + QStringLiteral(" 428 x 640|") + cropped + QStringLiteral(" 200 x 120|New3 800 x 600"));
+  EXPECT_EQ(sizes[3], fPhoto + QStringLiteral(" 428 x 640|") + cropped + QStringLiteral(" 200 x 120|New3 428 x 640"));
   EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("Undo1.enabled")), QStringLiteral("false"))
       << "a pasted new image has no step to undo";
   EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("Undo1.text")), QStringList({"&Undo Crop", "&Undo Paste"}));
@@ -117,15 +118,23 @@ TEST_F(EditorClipboard, CopyPasteAsNewImageCropAndPasteIntoASelectionKeepThePixe
   if (source.isNull()) GTEST_SKIP() << "ImageMagick's convert is not installed";
   EXPECT_EQ(Decoded(copied, fHome.path()), source) << "the pasted image is not the copied one";
   EXPECT_EQ(Decoded(cropped, fHome.path()), source.copy(100, 50, 200, 120));
-  // The stretched photo fills the selection; the rest of the blank stays white.
+  // The photo lands in the selection; the rest of the blank stays white.
   const QImage s = Decoded(stretched, fHome.path());
   ASSERT_EQ(s.size(), QSize(800, 600));
   EXPECT_EQ(s.pixel(400, 300), qRgb(255, 255, 255));
   EXPECT_EQ(s.pixel(100, 10), qRgb(255, 255, 255));
-  const QImage small = source.scaled(100, 50, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  const QRgb a = s.pixel(50, 25), b = small.pixel(50, 25);
-  EXPECT_LE(std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)), 60)
-      << "the selection does not hold the stretched photo";
+  // The upright photo keeps its shape: it fills the selection's height from
+  // its left edge. Scaled this far, two resamplers part at every sharp
+  // edge, so the area is compared on average.
+  const int w = qRound(50.0 * source.width() / source.height());
+  const QImage small = source.scaled(w, 50, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  double difference = 0;
+  for (int y = 0; y < 50; ++y)
+    for (int x = 0; x < w; ++x) {
+      const QRgb a = s.pixel(x, y), b = small.pixel(x, y);
+      difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+    }
+  EXPECT_LE(difference / (w * 50), 45) << "the selection does not hold the photo";
 }
 
 TEST_F(EditorClipboard, CutClearsTheSelectionAndUndoBringsItBack) {

@@ -4,6 +4,7 @@
 #include "editor/tests/editor_test_support.h"
 #include "platform/widgets/storage/app_storage.h"
 #include "suite/hand_over.h"
+#include "testsupport/photo_metadata.h"
 
 #include <gtest/gtest.h>
 
@@ -120,14 +121,86 @@ TEST_F(EditorProgram, SaveAsPngWritesWhatOutsideToolsReadAndAFailedSaveKeepsTheD
   EXPECT_EQ(source.readAll(), before);
 
   // Another program reads the result as the photo's pixels, at its size.
-  const QString size = RunTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m %wx%h"), a});
-  if (size.isEmpty()) GTEST_SKIP() << "identify (imagemagick) is not installed";
+  // The photo is turned upright as it opens, as other programs show it.
+  const QString size = RunTool(QStringLiteral("convert"), {a, QStringLiteral("-auto-orient"), QStringLiteral("-format"),
+                                                           QStringLiteral("%wx%h"), QStringLiteral("info:")});
+  if (size.isEmpty()) GTEST_SKIP() << "convert (imagemagick) is not installed";
   EXPECT_EQ(RunTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m %wx%h"), png}),
-            QStringLiteral("PNG ") + size.section(u' ', 1));
+            QStringLiteral("PNG ") + size);
   const QString check = RunTool(QStringLiteral("pngcheck"), {png});
   if (!check.isEmpty()) {
     EXPECT_TRUE(check.startsWith(QStringLiteral("OK:"))) << check.toStdString();
   }
+}
+
+TEST_F(EditorProgram, SaveAsJpegOfACameraPhotoKeepsItsTags) {
+  if (!photo_metadata::HaveTools()) GTEST_SKIP() << "exiftool or exiv2 is not installed";
+  // What a Save As changes by design: the orientation reset and the
+  // thumbnail made anew (both checked in Tools > Metadata), the size the
+  // image has, and the markers of the new JPEG encoding.
+  const QStringList tool = {"[IFD0] Orientation=", "[ExifIFD] ExifImageWidth=", "[ExifIFD] ExifImageHeight=",
+                            "[IFD1] ", "[binary] ", "[JFIF] ", "[Adobe] "};
+  const QStringList exiv = {"Exif.Image.Orientation", "Exif.Photo.PixelXDimension", "Exif.Photo.PixelYDimension",
+                            "Exif.Thumbnail.", "Exif.Image.ExifTag", "Exif.Image.GPSTag",
+                            "Exif.Photo.InteroperabilityTag", "Exif.Photo.MakerNote", "Exif.MakerNote."};
+  // A camera's SLONG orientation and print matching data; a phone's padded
+  // texts and blank description.
+  for (const QString& sample : {QStringLiteral("bug143608-comment.jpg"), QStringLiteral("issue70.jpg")}) {
+    SCOPED_TRACE(sample.toStdString());
+    const QString photo = Photo(sample, QStringLiteral("in-") + sample);
+    if (photo.isEmpty()) GTEST_SKIP() << NoEditorSamples;
+    const QString saved = Path(QStringLiteral("out-") + sample);
+    const QStringList log = fRun->Run(Exe, {photo},
+                                      {QStringLiteral("until\tFormTabsBar\tcount\t1"), QStringLiteral("files\t") + saved,
+                                       QStringLiteral("click\tFileSaveAsItem"), QStringLiteral("wait\t500"),
+                                       QStringLiteral("print\tMainForm\tDocuments"), QStringLiteral("quit")},
+                                      sample);
+    EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << Text(log);
+    EXPECT_EQ(DocumentNames(TProgramRun::Value(log, QStringLiteral("MainForm.Documents"))), QStringList{saved});
+    ASSERT_TRUE(QFile::exists(saved)) << Text(log);
+    using photo_metadata::Without;
+    const QStringList tags = photo_metadata::Changes(Without(photo_metadata::ExifToolRead(photo).Tags, tool),
+                                                     Without(photo_metadata::ExifToolRead(saved).Tags, tool));
+    EXPECT_EQ(tags, QStringList()) << tags.join(u'\n').toStdString();
+    const QStringList entries = photo_metadata::Changes(Without(photo_metadata::Exiv2Entries(photo), exiv),
+                                                        Without(photo_metadata::Exiv2Entries(saved), exiv));
+    EXPECT_EQ(entries, QStringList()) << entries.join(u'\n').toStdString();
+  }
+}
+
+TEST_F(EditorProgram, APortraitPhotoOpensUprightAndSavedUneditedStaysUprightForEveryOtherProgram) {
+  // A camera's portrait shot: stored on its side, with Orientation 6.
+  const QString photo = Photo(QStringLiteral("bug725582-testrotate.jpg"), QStringLiteral("portrait.jpg"));
+  if (photo.isEmpty()) GTEST_SKIP() << NoEditorSamples;
+  const QString upright = RunTool(QStringLiteral("convert"), {photo, QStringLiteral("-auto-orient"), QStringLiteral("-format"),
+                                                              QStringLiteral("%wx%h"), QStringLiteral("info:")});
+  if (upright.isEmpty()) GTEST_SKIP() << "convert (imagemagick) is not installed";
+  ASSERT_EQ(upright, QStringLiteral("428x640"));
+  const QString saved = fHome.filePath(QStringLiteral("saved.jpg"));
+  const QStringList log = fRun->Run(Exe, {photo},
+                                    {QStringLiteral("until\tFormTabsBar\tcount\t1"), QStringLiteral("wait\t200"),
+                                     QStringLiteral("print\tMainForm\tDocuments"), QStringLiteral("files\t") + saved,
+                                     QStringLiteral("click\tFileSaveAsItem"), QStringLiteral("wait\t500"),
+                                     QStringLiteral("quit")});
+  EXPECT_TRUE(TProgramRun::Value(log, QStringLiteral("MainForm.Documents")).contains(QStringLiteral("(428 x 640)")))
+      << Text(log);
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << Text(log);
+  // Whatever a program makes of the tag, it shows the saved photo as the
+  // camera meant it: upright, the same picture.
+  EXPECT_EQ(RunTool(QStringLiteral("convert"), {saved, QStringLiteral("-auto-orient"), QStringLiteral("-format"),
+                                                QStringLiteral("%wx%h"), QStringLiteral("info:")}),
+            upright);
+  EXPECT_EQ(RunTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%wx%h"), saved}), upright);
+  const QString difference =
+      RunTool(QStringLiteral("convert"), {photo, QStringLiteral("-auto-orient"), saved, QStringLiteral("-auto-orient"),
+                                          QStringLiteral("-compose"), QStringLiteral("difference"), QStringLiteral("-composite"),
+                                          QStringLiteral("-format"), QStringLiteral("%[fx:mean]"), QStringLiteral("info:")});
+  bool ok = false;
+  EXPECT_LT(difference.toDouble(&ok), 0.03) << difference.toStdString();
+  EXPECT_TRUE(ok) << difference.toStdString();
+  const QString orientation = RunTool(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-n"),
+                                                                    QStringLiteral("-Orientation"), saved});
+  EXPECT_TRUE(orientation.isEmpty() || orientation == u"1") << orientation.toStdString();
 }
 
 TEST_F(EditorProgram, QuickImageCommandsChangeThePixelsAndUndoAndRedoTakeThemBackAndForth) {
@@ -147,10 +220,11 @@ TEST_F(EditorProgram, QuickImageCommandsChangeThePixelsAndUndoAndRedoTakeThemBac
        QStringLiteral("quit")});
   const QStringList documents = TProgramRun::Values(log, QStringLiteral("MainForm.Documents"));
   ASSERT_EQ(documents.size(), 4) << Text(log);
-  EXPECT_TRUE(documents[0].contains(QStringLiteral(" - (640 x 428) @ "))) << documents[0].toStdString();
-  EXPECT_TRUE(documents[1].contains(QStringLiteral(" - (428 x 640) @ "))) << documents[1].toStdString();
-  EXPECT_TRUE(documents[2].contains(QStringLiteral(" - (640 x 428) @ "))) << documents[2].toStdString();
-  EXPECT_TRUE(documents[3].contains(QStringLiteral(" - (428 x 640) @ "))) << documents[3].toStdString();
+  // The portrait photo opens upright; a quarter turn lays it on its side.
+  EXPECT_TRUE(documents[0].contains(QStringLiteral(" - (428 x 640) @ "))) << documents[0].toStdString();
+  EXPECT_TRUE(documents[1].contains(QStringLiteral(" - (640 x 428) @ "))) << documents[1].toStdString();
+  EXPECT_TRUE(documents[2].contains(QStringLiteral(" - (428 x 640) @ "))) << documents[2].toStdString();
+  EXPECT_TRUE(documents[3].contains(QStringLiteral(" - (640 x 428) @ "))) << documents[3].toStdString();
   EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("Undo1.enabled")), QStringList({"false", "false"}));
   EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("Redo1.text")), QStringLiteral("&Redo Rotate CW"));
   EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("Redo1.enabled")), QStringLiteral("false"));
@@ -158,7 +232,7 @@ TEST_F(EditorProgram, QuickImageCommandsChangeThePixelsAndUndoAndRedoTakeThemBac
   EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << Text(log);
   const QString type = RunTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%[type] %wx%h"), png});
   if (type.isEmpty()) GTEST_SKIP() << "identify (imagemagick) is not installed";
-  EXPECT_EQ(type, QStringLiteral("Grayscale 640x428"));
+  EXPECT_EQ(type, QStringLiteral("Grayscale 428x640"));
 }
 
 TEST_F(EditorProgram, EveryOneStepCommandNamesItsUndoStep) {
@@ -198,19 +272,14 @@ TEST_F(EditorProgram, LaterStartsHandTheirFilesAndTheirListToTheRunningEditor) {
                QStringLiteral("until\tFormTabsBar\tcount\t3"), QStringLiteral("print\tMainForm\tDocuments"),
                QStringLiteral("quit")},
               QStringLiteral("first"));
-  ASSERT_TRUE(first.waitForStarted());
-  const auto waitFor = [&](const QString& Line) {
-    for (int i = 0; i < 600 && !fRun->Log(QStringLiteral("first")).contains(Line); ++i) first.waitForFinished(50);
-    return fRun->Log(QStringLiteral("first")).contains(Line);
-  };
-  ASSERT_TRUE(waitFor(QStringLiteral("FormTabsBar.count=1")));
+  ASSERT_TRUE(fRun->WaitForLog(first, QStringLiteral("first"), QStringLiteral("FormTabsBar.count=1")));
   // A later start with a file, from another folder and with a relative name.
   QProcess second;
   second.setWorkingDirectory(fHome.path());
   fRun->Start(second, Exe, {QStringLiteral("b.jpg")}, {}, QStringLiteral("second"));
   ASSERT_TRUE(second.waitForFinished(30000));
   EXPECT_EQ(second.exitCode(), 0);
-  ASSERT_TRUE(waitFor(QStringLiteral("FormTabsBar.count=2")));
+  ASSERT_TRUE(fRun->WaitForLog(first, QStringLiteral("first"), QStringLiteral("FormTabsBar.count=2")));
   // Another program's list, then a start without files that nudges the Editor.
   ASSERT_TRUE(WriteHandOverFile(Settings(QStringLiteral("EditorFiles.txt")), {c}));
   {
@@ -280,7 +349,7 @@ TEST_F(EditorProgram, ZoomStepsAndKeysShowInTheCaption) {
   QStringList expected;
   for (const Step& s : steps) {
     script << s.Line << QStringLiteral("wait\t100") << QStringLiteral("print\tMainForm\tDocuments");
-    expected << a + QStringLiteral(" - (640 x 428) ") + QString::fromLatin1(s.Zoom);
+    expected << a + QStringLiteral(" - (428 x 640) ") + QString::fromLatin1(s.Zoom);
   }
   script << QStringLiteral("quit");
   const QStringList log = fRun->Run(Exe, {a}, script);

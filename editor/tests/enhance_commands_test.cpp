@@ -132,13 +132,14 @@ TEST_F(EnhanceCommands, EffectsResizesThePhotoAndCancelLeavesIt) {
   EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("Undo1.enabled")), QStringLiteral("false")) << text;
   EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("PagesList.count")), QStringLiteral("9"));
   EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("PagesList.currentRow")), QStringLiteral("5"));
-  // The resize page's default: half the size, kept in the caption.
-  EXPECT_TRUE(TProgramRun::Value(log, QStringLiteral("MainForm.Documents")).contains(QStringLiteral(" - (320 x 214) @ ")))
+  // The resize page's default: half the size of the photo as it opened,
+  // upright, kept in the caption.
+  EXPECT_TRUE(TProgramRun::Value(log, QStringLiteral("MainForm.Documents")).contains(QStringLiteral(" - (214 x 320) @ ")))
       << text;
   EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("Undo1.text")), QStringLiteral("&Undo Resize"));
   const QString size = Identify(QStringLiteral("%wx%h"), half);
   if (size.isEmpty()) GTEST_SKIP() << "identify (imagemagick) is not installed";
-  EXPECT_EQ(size, QStringLiteral("320x214"));
+  EXPECT_EQ(size, QStringLiteral("214x320"));
 }
 
 // Curve presets live beside the program; the Editor's tests never run side
@@ -271,7 +272,7 @@ TEST_F(EnhanceCommands, MatchColorNeedsTwoImagesAndAFlatReferenceGivesItsColourE
   // A reference without spread gives its mean to every pixel.
   EXPECT_EQ(spread, QStringLiteral("0"));
   EXPECT_EQ(Identify(QStringLiteral("%[pixel:p{0,0}]"), matched), QStringLiteral("srgb(200,100,50)"));
-  EXPECT_EQ(Identify(QStringLiteral("%wx%h"), matched), QStringLiteral("640x428"));
+  EXPECT_EQ(Identify(QStringLiteral("%wx%h"), matched), QStringLiteral("428x640"));
   EXPECT_GT(Identify(QStringLiteral("%[fx:standard_deviation]"), undone).toDouble(), 0.05);
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include "imaging/layers/image_layer.h"
@@ -191,6 +192,32 @@ TEST_F(EditorLayers, CreateLayerAsksForASelectionFirst) {
   EXPECT_EQ(TProgramRun::Messages(log), QStringList{QStringLiteral("Please select an area first")}) << Text(log);
   EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("RightScrollBox.Layers")).count(u'|'), 3);
   EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("Undo1.enabled")), QStringLiteral("false"));
+}
+
+TEST_F(EditorLayers, CreateLayerFollowsEveryMouseDrawnSelectionWithoutAMenuBeingOpened) {
+  QImage img(200, 150, QImage::Format_RGB32);
+  img.fill(qRgb(40, 120, 200));
+  const QString photo = fHome.filePath(QStringLiteral("photo.png"));
+  ASSERT_TRUE(img.save(photo, "PNG"));
+  const QString draw = QStringLiteral("drag\tVazuzAdView1\t20%,20% 40%,35% 60%,60%");
+  const QString enabled = QStringLiteral("print\tCreateLayer1\tenabled");
+  // Each layer made from a selection takes the selection with it, which
+  // leaves nothing to make the next one from until a new area is drawn.
+  const QStringList log =
+      fRun->Run(Exe, {photo},
+                {Open, QStringLiteral("wait\t300"), draw, QStringLiteral("wait\t100"), enabled,
+                 QStringLiteral("click\tCreateLayer1"), QStringLiteral("wait\t300"), enabled,
+                 QStringLiteral("click\tMakeaRectangularSelectionButton"), draw, QStringLiteral("wait\t100"), enabled,
+                 QStringLiteral("click\tCreateLayer1"), QStringLiteral("wait\t300"), Layers,
+                 QStringLiteral("click\tUnselect1"), enabled, QStringLiteral("answer\tNo"), QStringLiteral("quit")});
+  EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("CreateLayer1.enabled")),
+            QStringList({"true", "false", "true", "false"}))
+      << Text(log);
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("RightScrollBox.Layers")).count(u'|'), 2) << Text(log);
+  // Only the question whether to keep the two new layers.
+  const QStringList messages = TProgramRun::Messages(log);
+  ASSERT_EQ(messages.size(), 1) << Text(log);
+  EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Save changes to "))) << Text(log);
 }
 
 TEST_F(EditorLayers, ALayersFileKeepsTheLayersAndAPictureFileTheirMergedPicture) {

@@ -77,8 +77,11 @@ struct TRleTarget {
   }
 };
 
-void DecodeRLE(TRleTarget T, const uint8_t* Data, int64_t Size, bool Four, TProgressRec& Progress) {
-  if (T.W <= 0 || T.H <= 0 || !Data) return;
+// True when the data ended before the picture was whole: no end-of-bitmap
+// escape, and rows (or the last row's pixels) left over.
+bool DecodeRLE(TRleTarget T, const uint8_t* Data, int64_t Size, bool Four, TProgressRec& Progress) {
+  if (T.W <= 0 || T.H <= 0) return false;
+  if (!Data) return true;
   int32_t x = 0, y = T.H - 1;
   T.SetRow(y);
   int64_t i = 0;
@@ -96,25 +99,25 @@ void DecodeRLE(TRleTarget T, const uint8_t* Data, int64_t Size, bool Four, TProg
       continue;
     }
     if (value == 0) {  // end of line
-      if (--y < 0) return;
+      if (--y < 0) return false;
       x = 0;
       T.SetRow(y);
       ++rows;
-      if (!ProgressReportChanged(Progress, int32_t(std::trunc(Progress.per1 * rows)), last)) return;
+      if (!ProgressReportChanged(Progress, int32_t(std::trunc(Progress.per1 * rows)), last)) return false;
     } else if (value == 1) {  // end of bitmap
-      return;
+      return false;
     } else if (value == 2) {  // delta
-      if (i + 1 >= Size) return;
+      if (i + 1 >= Size) return true;
       const int32_t dx = Data[i], dy = Data[i + 1];
       i += 2;
       y -= dy;
-      if (y < 0) return;
+      if (y < 0) return false;
       x += dx;
       T.SetRow(y);
     } else {  // absolute run
       const int32_t n = value;
       const int64_t bytes = Four ? (n + 1) / 2 : n;
-      if (i + bytes > Size) return;
+      if (i + bytes > Size) return true;
       for (int32_t k = 0; k < n; ++k) {
         const uint8_t b = Data[i + (Four ? k / 2 : k)];
         const uint8_t v = Four ? ((k & 1) ? uint8_t(b & 0x0F) : uint8_t(b >> 4)) : b;
@@ -123,6 +126,7 @@ void DecodeRLE(TRleTarget T, const uint8_t* Data, int64_t Size, bool Four, TProg
       i += bytes + (bytes & 1);
     }
   }
+  return y > 0 || x < T.W;
 }
 
 TIOBMPVersion VersionOf(uint32_t HeaderSize) {
@@ -357,13 +361,15 @@ void DecodeRunLengthData(TLoad& L) {
   const TRGB* pal = L.Palette.empty() ? nullptr : L.Palette.data();
   const int32_t palCount = int32_t(L.Palette.size());
   const bool index = L.Format == ie8p;
+  bool early;
   if (L.Bits == 8) {
-    if (index) DecodeRLE8ToIndex(L.Bitmap, L.Buf.data(), size, L.Progress, L.RowBase);
-    else DecodeRLE8ToRGB(L.Bitmap, L.Buf.data(), size, pal, palCount, L.Progress, L.RowBase);
+    early = index ? DecodeRLE8ToIndex(L.Bitmap, L.Buf.data(), size, L.Progress, L.RowBase)
+                  : DecodeRLE8ToRGB(L.Bitmap, L.Buf.data(), size, pal, palCount, L.Progress, L.RowBase);
   } else {
-    if (index) DecodeRLE4ToIndex(L.Bitmap, L.Buf.data(), size, L.Progress, L.RowBase);
-    else DecodeRLE4ToRGB(L.Bitmap, L.Buf.data(), size, pal, palCount, L.Progress, L.RowBase);
+    early = index ? DecodeRLE4ToIndex(L.Bitmap, L.Buf.data(), size, L.Progress, L.RowBase)
+                  : DecodeRLE4ToRGB(L.Bitmap, L.Buf.data(), size, pal, palCount, L.Progress, L.RowBase);
   }
+  if (early) ProgressWarn("BMP image data ends early");
 }
 
 // One bit per pixel: the rows as stored, inverted when the palette is white
@@ -487,28 +493,28 @@ void DecodePixels(TLoad& L) {
 
 }  // namespace
 
-void DecodeRLE4ToRGB(TIEBitmap* Bitmap, const uint8_t* Data, int64_t DataSize, const TRGB* Palette,
+bool DecodeRLE4ToRGB(TIEBitmap* Bitmap, const uint8_t* Data, int64_t DataSize, const TRGB* Palette,
                      int32_t PaletteCount, TProgressRec& Progress, int32_t RowBase) {
-  DecodeRLE({Bitmap, Bitmap->Width(), Bitmap->Height(), RowBase, false, Palette, PaletteCount}, Data, DataSize,
-            true, Progress);
+  return DecodeRLE({Bitmap, Bitmap->Width(), Bitmap->Height(), RowBase, false, Palette, PaletteCount}, Data,
+                   DataSize, true, Progress);
 }
 
-void DecodeRLE4ToIndex(TIEBitmap* Bitmap, const uint8_t* Data, int64_t DataSize, TProgressRec& Progress,
+bool DecodeRLE4ToIndex(TIEBitmap* Bitmap, const uint8_t* Data, int64_t DataSize, TProgressRec& Progress,
                        int32_t RowBase) {
-  DecodeRLE({Bitmap, Bitmap->Width(), Bitmap->Height(), RowBase, true, nullptr, 0}, Data, DataSize, true,
-            Progress);
+  return DecodeRLE({Bitmap, Bitmap->Width(), Bitmap->Height(), RowBase, true, nullptr, 0}, Data, DataSize, true,
+                   Progress);
 }
 
-void DecodeRLE8ToRGB(TIEBitmap* Bitmap, const uint8_t* Data, int64_t DataSize, const TRGB* Palette,
+bool DecodeRLE8ToRGB(TIEBitmap* Bitmap, const uint8_t* Data, int64_t DataSize, const TRGB* Palette,
                      int32_t PaletteCount, TProgressRec& Progress, int32_t RowBase) {
-  DecodeRLE({Bitmap, Bitmap->Width(), Bitmap->Height(), RowBase, false, Palette, PaletteCount}, Data,
-            DataSize, false, Progress);
+  return DecodeRLE({Bitmap, Bitmap->Width(), Bitmap->Height(), RowBase, false, Palette, PaletteCount}, Data,
+                   DataSize, false, Progress);
 }
 
-void DecodeRLE8ToIndex(TIEBitmap* Bitmap, const uint8_t* Data, int64_t DataSize, TProgressRec& Progress,
+bool DecodeRLE8ToIndex(TIEBitmap* Bitmap, const uint8_t* Data, int64_t DataSize, TProgressRec& Progress,
                        int32_t RowBase) {
-  DecodeRLE({Bitmap, Bitmap->Width(), Bitmap->Height(), RowBase, true, nullptr, 0}, Data, DataSize, false,
-            Progress);
+  return DecodeRLE({Bitmap, Bitmap->Width(), Bitmap->Height(), RowBase, true, nullptr, 0}, Data, DataSize, false,
+                   Progress);
 }
 
 void LoadBMPStream(TStream* Stream, TIEBitmap* Bitmap, int64_t BlockSize, TIOParams* Params, TProgressRec& Progress,

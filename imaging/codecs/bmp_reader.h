@@ -36,12 +36,13 @@ void IEReadBMPStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TPro
 // Run-length decoders into an allocated bitmap (ie24RGB for the RGB forms,
 // ie8p for the index forms). RowBase: 0 for bottom-up data, height - 1 for
 // top-down data. They stop at the end of the data, at the end-of-bitmap
-// escape, or when a line break or delta leaves the image.
-void DecodeRLE4ToRGB(TIEBitmap* Bitmap, const uint8_t* Data, int64_t DataSize, const TRGB* Palette,
+// escape, or when a line break or delta leaves the image, and return true
+// when the data ended before the picture was whole.
+bool DecodeRLE4ToRGB(TIEBitmap* Bitmap, const uint8_t* Data, int64_t DataSize, const TRGB* Palette,
                      int32_t PaletteCount, TProgressRec& Progress, int32_t RowBase);
-void DecodeRLE4ToIndex(TIEBitmap* Bitmap, const uint8_t* Data, int64_t DataSize, TProgressRec& Progress,
+bool DecodeRLE4ToIndex(TIEBitmap* Bitmap, const uint8_t* Data, int64_t DataSize, TProgressRec& Progress,
                        int32_t RowBase);
-void DecodeRLE8ToRGB(TIEBitmap* Bitmap, const uint8_t* Data, int64_t DataSize, const TRGB* Palette,
+bool DecodeRLE8ToRGB(TIEBitmap* Bitmap, const uint8_t* Data, int64_t DataSize, const TRGB* Palette,
                      int32_t PaletteCount, TProgressRec& Progress, int32_t RowBase);
-void DecodeRLE8ToIndex(TIEBitmap* Bitmap, const uint8_t* Data, int64_t DataSize, TProgressRec& Progress,
+bool DecodeRLE8ToIndex(TIEBitmap* Bitmap, const uint8_t* Data, int64_t DataSize, TProgressRec& Progress,
                        int32_t RowBase);

@@ -218,6 +218,9 @@ class TLzwDecoder {
     return r;
   }
 
+  // The pixels of the grid the codes filled, once they are done.
+  int64_t Filled() const { return std::min(fPos, fRunSize); }
+
  private:
   // One code's string: where it is (in the run, or a literal's own byte),
   // its length, prefix code, first and last byte.
@@ -592,7 +595,9 @@ class TGifLzwEncoder {
 
 }  // namespace
 
-void DecodeLZWData(TStream* Stream, int32_t Height, int32_t Width, bool Interlaced, uint8_t* Dest, bool TIFFMode) {
+void DecodeLZWData(TStream* Stream, int32_t Height, int32_t Width, bool Interlaced, uint8_t* Dest, bool TIFFMode,
+                   int64_t* Decoded) {
+  if (Decoded) *Decoded = 0;
   if (Stream == nullptr) return;
   const int64_t start = Stream->Position();
   auto putBack = [&] { Stream->Seek(start, soBeginning); };
@@ -637,6 +642,7 @@ void DecodeLZWData(TStream* Stream, int32_t Height, int32_t Width, bool Interlac
   std::unique_ptr<TLzwDecoder> decoder(
       new TLzwDecoder(minCodeSize, Dest, Height, Width, Interlaced, grid ? run.data() : nullptr));
   if (decoder->Decode(data.data(), size) == TDecodeResult::Failed) putBack();
+  if (Decoded) *Decoded = decoder->Filled();
 }
 
 void EncodeGIFLZWData(TStream* Stream, int32_t Height, int32_t Width, bool Interlaced, const uint8_t* Pixels,

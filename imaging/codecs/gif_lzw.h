@@ -28,10 +28,14 @@ class TStream;
 // memory for the decoder's working copy of the grid. Data
 // that ends before the grid is full leaves the rest of Dest untouched and
 // is not a failure; a last code whose bits reach past the data is dropped.
+// Decoded, when given, receives how many pixels of the grid the data filled
+// (in the order they are written), so a caller can tell data that ended
+// early.
 // A table that fills to 4096 entries without a clear code stays full: the
 // codes keep 12 bits and take no new entries. Literals above 255 (minimum
 // code sizes 9 to 11) store their low eight bits.
-void DecodeLZWData(TStream* Stream, int32_t Height, int32_t Width, bool Interlaced, uint8_t* Dest, bool TIFFMode);
+void DecodeLZWData(TStream* Stream, int32_t Height, int32_t Width, bool Interlaced, uint8_t* Dest, bool TIFFMode,
+                   int64_t* Decoded = nullptr);
 
 // Writes Width x Height pixel indices (Pixels: one byte each, rows of Width
 // bytes from the top) as GIF image data: the minimum-code-size byte (the

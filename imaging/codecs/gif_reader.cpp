@@ -186,13 +186,16 @@ TImageStep ReadImage(TWalker& W, int32_t Frame, int32_t Wanted, const uint8_t Gc
   }
   std::vector<uint8_t> idx(size_t(pixels), 0);
   const int64_t before = W.Position();
+  int64_t decoded = 0;
   W.Hand();
-  DecodeLZWData(W.S, fh, fw, interlaced, idx.data(), false);
+  DecodeLZWData(W.S, fh, fw, interlaced, idx.data(), false, &decoded);
   W.Take();
   if (W.Position() == before) {
     ProgressFail(Progress, "GIF image data is damaged");
     return TImageStep::Stop;
   }
+  // A frame whose data stops short keeps what it had (the rest index 0).
+  if (decoded < pixels) ProgressWarn("GIF image data ends early");
   if (!ProgressReportChanged(Progress, 70, Last)) return TImageStep::Stop;
   const bool bw = bits == 1 && map[0] == TRGB{0, 0, 0} && map[1] == TRGB{255, 255, 255};
   const TIEPixelFormat pf = bw ? ie1g : (Params->NativePixelFormat ? ie8p : ie24RGB);

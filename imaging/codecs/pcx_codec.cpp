@@ -32,6 +32,7 @@ class TLineDecoder {
       std::memcpy(Dest, fData + fPos, n);
       std::memset(Dest + n, 0, Count - n);
       fPos += n;
+      fShort = fShort || n < Count;
       return;
     }
     size_t i = 0;
@@ -39,6 +40,7 @@ class TLineDecoder {
       if (fRun == 0) {
         if (fPos >= fSize) {
           std::memset(Dest + i, 0, Count - i);
+          fShort = true;
           return;
         }
         const uint8_t b = fData[fPos++];
@@ -47,6 +49,7 @@ class TLineDecoder {
           continue;
         }
         fRun = b & 0x3F;
+        fShort = fShort || fPos >= fSize;
         fValue = fPos < fSize ? fData[fPos++] : 0;
         continue;
       }
@@ -57,10 +60,14 @@ class TLineDecoder {
     }
   }
 
+  // Whether a line needed bytes past the data, and how many were used.
+  bool Short() const { return fShort; }
+  size_t Used() const { return fPos; }
+
  private:
   const uint8_t* fData;
   size_t fSize, fPos = 0;
-  bool fRLE;
+  bool fRLE, fShort = false;
   uint32_t fRun = 0;
   uint8_t fValue = 0;
 };
@@ -215,6 +222,10 @@ void LoadPCXStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, int64_
         }
       }
     }
+    // The lines of a 256-colour image end before the palette and its
+    // marker byte: lines that took those bytes ran out of their own.
+    const bool intoPalette = planes == 1 && bits > 4 && dec.Used() + size_t(kPaletteSize) + 1 > data.size();
+    if (dec.Short() || intoPalette) ProgressWarn("PCX image data ends early");
   } catch (...) {
     ProgressFail(Progress, "Unreadable PCX file");
   }

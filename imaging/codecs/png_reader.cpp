@@ -336,9 +336,10 @@ TDecodePlan PlanDecode(png_structp Png, png_infop Info, bool Native) {
   png_get_IHDR(Png, Info, &p.Width, &p.Height, &p.Depth, &p.ColorType, &p.Interlace, nullptr, nullptr);
   const bool trns = png_get_valid(Png, Info, PNG_INFO_tRNS) != 0;
   const int ct = p.ColorType, d = p.Depth;
-  // 1-bit grey keeps its bits, a transparent grey value included: such
-  // files are masks and line art, and ie1g has no alpha.
-  if (d == 1 && ct == PNG_COLOR_TYPE_GRAY) {
+  // 1-bit grey keeps its bits; with a transparent grey value it takes the
+  // RGB form with alpha below, since ie1g has no alpha and the transparency
+  // is part of the picture.
+  if (d == 1 && ct == PNG_COLOR_TYPE_GRAY && !trns) {
     p.Layout = TLayout::Grey1;
     p.Format = ie1g;
   } else if (Native && d == 8 && ct == PNG_COLOR_TYPE_PALETTE) {

@@ -28,12 +28,17 @@ constexpr char kSignature[] = "TRUEVISION-XFILE.";
 bool KnownType(int T) { return T == 1 || T == 2 || T == 3 || T == 9 || T == 10 || T == 11; }
 bool KnownDepth(int D) { return D == 1 || D == 4 || D == 8 || D == 16 || D == 24 || D == 32; }
 
-// Bytes from a buffer; zeros once it is used up.
+// Bytes from a buffer; zeros once it is used up (and it remembers that).
 class TCursor {
  public:
   TCursor() = default;
   TCursor(const uint8_t* Data, size_t Size) : fData(Data), fSize(Size) {}
-  uint8_t Get() { return fPos < fSize ? fData[fPos++] : 0; }
+  uint8_t Get() {
+    if (fPos < fSize) return fData[fPos++];
+    fOverrun = true;
+    return 0;
+  }
+  bool Overrun() const { return fOverrun; }
   uint16_t Get16() {
     const uint8_t lo = Get();
     return uint16_t(lo | Get() << 8);
@@ -44,6 +49,7 @@ class TCursor {
  private:
   const uint8_t* fData = nullptr;
   size_t fSize = 0, fPos = 0;
+  bool fOverrun = false;
 };
 
 // A 5-bit channel widened with its high bits repeated below, so that 31
@@ -380,6 +386,8 @@ void DecodeRows(TTgaRead& R) {
     if (R.WithAlpha) std::memcpy(R.AlphaMask->ScanLine(y), rows.Alpha(), size_t(R.W));
     if (!ProgressReportChanged(R.Progress, int32_t(int64_t(n + 1) * 100 / R.H), last)) break;
   }
+  // Run-length packets that ran past the data were filled with zeros.
+  if (R.C.Overrun()) ProgressWarn("Targa image data ends early");
 }
 
 // An alpha channel the file calls real stays even when all transparent;

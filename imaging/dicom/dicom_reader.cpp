@@ -5,7 +5,7 @@
 #include "imaging/dicom/dicom_reader.h"
 
 #include "imaging/container/zlib_stream.h"
-#include "imaging/dicom/dicom_dictionary.h"
+#include "imaging/metadata/dicom_dictionary.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/buffered_streams.h"
 #include "imaging/settings/ie_global_settings.h"

@@ -1,21 +1,19 @@
 // The EXIF block reader and writer, the copy of the EXIF fields between two
-// parameter records, and the EXIF search of camera raw files. The TIFF work
-// itself is the TIFF codec's: its writer builds the block, its reader parses
-// it, each driven in its special EXIF modes through the passes the start-up
-// hands down.
+// parameter records, and the EXIF search of camera raw files. The block's
+// TIFF of tags is read and written as the parameter record's own
+// (tiff_params.h); only a thumbnail to encode needs the TIFF codec, which
+// the start-up hands down with the record's thumbnail images.
 #include "imaging/exif/exif_block.h"
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/io_params.h"
-#include "imaging/metadata/io_params_stream.h"
-#include "imaging/container/exif_orientation.h"
+#include "imaging/metadata/io_params_bitmaps.h"
 #include "imaging/pixel/progress.h"
 #include "imaging/pixel/stream_helpers.h"
-#include "imaging/exif/exif_thumbnail_decoder.h"
-#include "imaging/exif/exif_tiff_codec.h"
 #include "imaging/metadata/tags_handler.h"
 #include "imaging/metadata/tiff_ifd_reader.h"
-#include "imaging/exif/tiff_ifd_writer.h"
+#include "imaging/metadata/tiff_ifd_writer.h"
+#include "imaging/metadata/tiff_params.h"
 #include "imaging/metadata/tiff_tags.h"
 #include "platform/rtl/byte_reader.h"
 #include "platform/rtl/streams.h"
@@ -28,9 +26,6 @@
 
 namespace {
 
-std::atomic<decltype(TIEExifTiffCodec::Read)> gTiffRead{nullptr};
-std::atomic<decltype(TIEExifTiffCodec::Write)> gTiffWrite{nullptr};
-
 constexpr uint8_t kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
 constexpr int64_t kExifHeaderSize = 6;
 
@@ -38,37 +33,22 @@ constexpr int64_t kExifHeaderSize = 6;
 // give theirs.
 constexpr int32_t kExifThumbnailDpi = 72;
 
-// The thumbnail page of an EXIF block is the second directory; a block with
-// one directory keeps its thumbnail (if any) in the first.
-int32_t ThumbnailPageIndex(int32_t DirectoryCount) { return std::max(0, std::min(DirectoryCount - 1, 1)); }
-
-// One TIFF reader pass over the block. A block the reader cannot follow is an
-// expected outcome of outside bytes: what was read stays, the pass counts as
-// aborted.
-void ReadPass(TIEBitmap* Bitmap, TStream* Stream, int32_t& numi, TIOParams* Params, TProgressRec& Progress,
-              bool ParamsOnly, bool IsExifThumb, bool IsEXIFData) {
-  const auto read = gTiffRead.load();
-  if (read == nullptr) {
-    ProgressSetAbort(Progress);
-    return;
-  }
+// The values of the block's TIFF into Values; the directories of its chain.
+// A block the reader cannot follow is an expected outcome of outside bytes:
+// what was read stays.
+int32_t ReadValues(TReadOnlyMemoryStream& Stream, TIOParams& Values) {
   try {
-    read(Bitmap, Stream, numi, Params, Progress, ParamsOnly, IsExifThumb, IsEXIFData);
+    return IEReadTIFFParams(&Stream, &Values, /*TranslateBase=*/true, /*IsEXIFData=*/true);
   } catch (const Exception&) {
-    ProgressSetAbort(Progress);
+    return 0;
   }
 }
 
-void EmptyBitmap(TIEBitmap* Bitmap) {
-  if (Bitmap != nullptr) Bitmap->FreeImage(true);
-}
-
-TIEBitmap* EnsureEmptyThumbnail(TIOParams* Params) {
+void EnsureEmptyThumbnail(TIOParams* Params) {
   // A thumbnail still pending is replaced, not decoded.
   Params->SetEXIF_PendingThumbnail(nullptr);
   if (Params->EXIF_Bitmap() == nullptr) Params->SetEXIF_Bitmap(std::make_unique<TIEBitmap>());
-  EmptyBitmap(Params->EXIF_Bitmap());
-  return Params->EXIF_Bitmap();
+  Params->EXIF_Bitmap()->FreeImage(true);
 }
 
 // ---- TIFF header search --------------------------------------------------------
@@ -153,24 +133,6 @@ int64_t FindExifTiffHeader(TStream* Stream, int64_t P0, int64_t Size) {
   return fallback;
 }
 
-// A thumbnail candidate that holds something other than black.
-bool Usable(TIEBitmap& Bitmap) { return !Bitmap.IsEmpty() && !Bitmap.IsAllBlack(); }
-
-// Elements turned when the byte order changes: rationals as two halves.
-int32_t SwapUnit(uint16_t Type) {
-  switch (Type) {
-    case ttShort:
-    case ttSShort: return 2;
-    case ttLong:
-    case ttSLong:
-    case ttFloat:
-    case ttRational:
-    case ttSRational: return 4;
-    case ttDouble: return 8;
-    default: return 1;
-  }
-}
-
 // Appends the thumbnail directory of the block read (Source, TIFF bytes) to
 // the new block in Stream (little-endian, its first directory's link still
 // 0) as it was: its entries and its JPEG bytes unchanged. With OnlyJpegTags
@@ -222,7 +184,7 @@ bool KeepSourceThumbnail(const std::vector<uint8_t>& Source, TMemoryStream& Stre
         return false;
       }
       TIEArrayOfByte bytes = dir.ReadValueBytes(i);
-      const int32_t unit = SwapUnit(type);
+      const int32_t unit = IETiffSwapUnit(type);
       if (bytes.empty() || bytes.size() % size_t(unit) != 0) continue;
       if (!little && unit > 1)
         for (size_t k = 0; k < bytes.size(); k += size_t(unit)) std::reverse(bytes.begin() + k, bytes.begin() + k + unit);
@@ -257,19 +219,13 @@ bool KeepSourceThumbnail(const std::vector<uint8_t>& Source, TMemoryStream& Stre
 
 }  // namespace
 
-void IESetExifTiffCodec(const TIEExifTiffCodec& Codec) {
-  gTiffRead.store(Codec.Read);
-  gTiffWrite.store(Codec.Write);
-}
-
 void IEWriteExifBlock(TIOParams* Params, std::vector<uint8_t>& Block, bool WithHeader) {
   Block.clear();
-  const auto write = gTiffWrite.load();
-  if (Params == nullptr || write == nullptr) return;
+  if (Params == nullptr) return;
   bool aborting = false;
   TProgressRec progress = ProgressInitAbortOnly(aborting, true);
   TMemoryStream stream;
-  write(&stream, /*Insert=*/false, nullptr, Params, progress);
+  IEWriteTIFFParams(&stream, *Params, aborting);
   if (aborting) return;
 
   // A thumbnail never decoded since the read is the one read: kept byte for
@@ -279,6 +235,9 @@ void IEWriteExifBlock(TIOParams* Params, std::vector<uint8_t>& Block, bool WithH
   const bool kept = pending != nullptr && KeepSourceThumbnail(pending->Block, stream);
   TIEBitmap* thumb = kept ? nullptr : Params->EXIF_Bitmap();
   if (thumb != nullptr && !thumb->IsEmpty()) {
+    // Encoding it is the TIFF codec's; without the start-up the block is
+    // not written at all rather than written without its thumbnail.
+    const TIEExifThumbnailImages& images = IEExifThumbnailImages();
     // A thumbnail that cannot be written must not cost the EXIF data: keep the
     // block as it was before the insertion then.
     const std::vector<uint8_t> withoutThumbnail = stream.Bytes();
@@ -291,7 +250,7 @@ void IEWriteExifBlock(TIOParams* Params, std::vector<uint8_t>& Block, bool WithH
     thumbParams.SetDpi(kExifThumbnailDpi);
     bool ok = true;
     try {
-      write(&stream, /*Insert=*/true, thumb, &thumbParams, progress);
+      images.AppendPage(&stream, thumb, &thumbParams, progress);
       ok = !aborting;
     } catch (const EIEException&) {
       ok = false;
@@ -321,47 +280,6 @@ void IEWriteExifBlock(TIOParams* Params, std::vector<uint8_t>& Block, bool WithH
   Block = std::move(result);
 }
 
-namespace {
-
-// Passes of the TIFF reader over the TIFF part of an EXIF block: the values
-// into Values, then (with Thumb) the thumbnail page into Thumb. Thumb, when
-// given, arrives empty and leaves empty when the page does not read.
-int32_t ReadExifTiff(TReadOnlyMemoryStream& Stream, TIOParams& Values, TIEBitmap* Thumb) {
-  bool aborting = false;
-  TProgressRec progress = ProgressInitAbortOnly(aborting, true);
-  // The values. Their abort flag is of no interest: an EXIF block has no
-  // image size, which the reader reports as a failure.
-  int32_t numi = 0;
-  ReadPass(Thumb, &Stream, numi, &Values, progress, /*ParamsOnly=*/true, /*IsExifThumb=*/false, /*IsEXIFData=*/true);
-  if (Thumb != nullptr && numi > 0) {
-    Values.SetImageIndex(ThumbnailPageIndex(numi));
-    Stream.SetPosition(0);
-    aborting = false;
-    int32_t pages = 0;
-    ReadPass(Thumb, &Stream, pages, &Values, progress, /*ParamsOnly=*/false, /*IsExifThumb=*/true,
-             /*IsEXIFData=*/false);
-    if (aborting) EmptyBitmap(Thumb);
-  }
-  return numi;
-}
-
-// The record's thumbnail decoder: both passes again over the kept block, as
-// the parse would have run them, so the pixels are the ones an immediate
-// decode gives.
-}  // namespace
-
-void IEDecodePendingExifThumbnail(const TIEPendingExifThumbnail& Pending, TIEBitmap* Bitmap) {
-  if (Bitmap == nullptr) return;
-  TReadOnlyMemoryStream stream(Pending.Block.empty() ? nullptr : Pending.Block.data(), int64_t(Pending.Block.size()));
-  TIOParams values{TIOParams::TScratch{}};
-  ReadExifTiff(stream, values, Bitmap);
-  IEApplyExifOrientation(Bitmap, Pending.Orientation);
-}
-
-namespace {
-
-}  // namespace
-
 bool IEReadExifBlock(const void* Block, int64_t Size, TIOParams* Params, bool WithHeader) {
   if (Params == nullptr) return false;
   const auto* bytes = static_cast<const uint8_t*>(Block);
@@ -377,7 +295,7 @@ bool IEReadExifBlock(const void* Block, int64_t Size, TIOParams* Params, bool Wi
   // in Params but the thumbnail.
   TReadOnlyMemoryStream stream(tiff, tiffSize);
   TIOParams temp{TIOParams::TScratch{}};
-  const int32_t numi = ReadExifTiff(stream, temp, nullptr);
+  const int32_t numi = ReadValues(stream, temp);
   IECopyExifData(&temp, Params, false);
   Params->EXIF_HasEXIFData = true;
 
@@ -455,43 +373,4 @@ int64_t IEFindExifTiffHeader(TStream* Stream) {
   if (Stream == nullptr) return -1;
   TStreamPositionGuard guard(Stream);
   return FindExifTiffHeader(Stream, guard.Start(), Stream->Size());
-}
-
-bool IEReadExifFromStream(TStream* Stream, TIOParams* Params, bool ReadXMP) {
-  if (Stream == nullptr || Params == nullptr) return true;
-  TStreamPositionGuard guard(Stream);
-  const int64_t start = guard.Start();
-
-  TIOParams temp{TIOParams::TScratch{}};
-  TIEBitmap a, b;
-  bool aborting = false;
-  TProgressRec progress = ProgressInitAbortOnly(aborting, true);
-  TIEBitmap* thumb = EnsureEmptyThumbnail(Params);
-
-  int32_t numi = 0;
-  ReadPass(nullptr, Stream, numi, &temp, progress, /*ParamsOnly=*/true, /*IsExifThumb=*/false, /*IsEXIFData=*/true);
-  IECopyExifData(&temp, Params, false);
-  Params->EXIF_HasEXIFData = true;
-  if (ReadXMP) Params->SetXMP_Info(temp.XMP_Info());
-
-  for (int32_t page = 0; page < 2; ++page) {
-    TIEBitmap& target = page == 0 ? a : b;
-    temp.SetImageIndex(page);
-    Stream->SetPosition(start);
-    aborting = false;
-    int32_t pages = 0;
-    ReadPass(&target, Stream, pages, &temp, progress, /*ParamsOnly=*/false, /*IsExifThumb=*/true,
-             /*IsEXIFData=*/false);
-  }
-
-  // The narrower usable image is the thumbnail; an empty or all-black image
-  // does not compete, and of two as wide the first wins.
-  const bool useA = Usable(a), useB = Usable(b);
-  TIEBitmap* chosen = nullptr;
-  if (useA && (!useB || a.Width() <= b.Width()))
-    chosen = &a;
-  else if (useB)
-    chosen = &b;
-  if (chosen != nullptr) thumb->Assign(chosen);
-  return true;
 }

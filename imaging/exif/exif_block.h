@@ -4,16 +4,18 @@
 // and interoperability sub-directories) and, when the record holds a
 // thumbnail, a second directory holds it as an old-style JPEG page.
 //
-// The TIFF work is done by the TIFF codec: the writer in its no-image and
-// insert modes builds the block, the reader in its EXIF data and EXIF
-// thumbnail modes parses it. Callers: the JPEG reader and writer (APP1), TIFF
-// EXIF injection, PNG eXIf, Photoshop resources, camera raw files and the I/O
-// front end.
+// The TIFF of tags is the parameter record's own (imaging/metadata/
+// tiff_params.h), so the values are read and written without the TIFF codec;
+// the thumbnail page is the TIFF codec's, reached through the record's
+// thumbnail images (io_params_bitmaps.h). Callers: the JPEG reader and writer
+// (APP1), TIFF EXIF injection, PNG eXIf, Photoshop resources, camera raw
+// files and the I/O front end.
 //
 // Hostile blocks end in a clean result: the parameters keep what the reader
 // managed to read, the thumbnail stays empty, and the call still returns true.
 #pragma once
 
+#include "imaging/metadata/exif_dir_writer.h"  // TIEExifInPlaceScope
 #include "imaging/metadata/exif_fields.h"  // IEIsExifHeader, IEParseExifDate, IEFormatExifDate
 
 #include <cstdint>
@@ -24,24 +26,10 @@ class TStream;
 
 // Builds the EXIF block of Params into Block (replaced; empty until the block
 // is complete, so a failure hands out nothing). WithHeader puts the six
-// bytes "Exif\0\0" before the TIFF part. Memory and stream errors raise.
+// bytes "Exif\0\0" before the TIFF part. Memory and stream errors raise, and
+// a thumbnail to encode before the library's start-up raises EIEException
+// "EXIF thumbnails need the imaging library's start-up".
 void IEWriteExifBlock(TIOParams* Params, std::vector<uint8_t>& Block, bool WithHeader);
-
-// While one lives on this thread, the EXIF blocks written go into a file
-// whose pixels stay as they were (an in-place metadata write): a maker note
-// kept from the read is written whatever the maker-note setting.
-class TIEExifInPlaceScope {
- public:
-  TIEExifInPlaceScope() : fOuter(sActive) { sActive = true; }
-  ~TIEExifInPlaceScope() { sActive = fOuter; }
-  TIEExifInPlaceScope(const TIEExifInPlaceScope&) = delete;
-  TIEExifInPlaceScope& operator=(const TIEExifInPlaceScope&) = delete;
-  static bool Active() { return sActive; }
-
- private:
-  static inline thread_local bool sActive = false;
-  bool fOuter;
-};
 
 // Parses Size bytes at Block into Params: every EXIF and GPS field, the maker
 // note, EXIF_HasEXIFData := true, and the thumbnail into EXIF_Bitmap (created
@@ -62,10 +50,4 @@ void IECopyExifData(const TIOParams* Source, TIOParams* Dest, bool CopyBitmap);
 // last plausible bare TIFF header or the first one behind an "Exif\0"
 // marker. The stream position is restored.
 int64_t IEFindExifTiffHeader(TStream* Stream);
-
-// Reads the EXIF TIFF structure that begins at the stream's position into
-// Params: the values (EXIF_HasEXIFData := true), with ReadXMP the XMP packet,
-// and as thumbnail the narrower usable image of the first two directories.
-// Always true; the stream position is restored.
-bool IEReadExifFromStream(TStream* Stream, TIOParams* Params, bool ReadXMP);
 

@@ -124,8 +124,10 @@ void TIEGIFComposer::CopyStateFrom(const TIEGIFComposer& Source) {
 }
 
 const char* TIEGIFComposer::DrawNext(TIEBitmap& Frame, TIOParams& Params) {
-  const int32_t w = std::max(Params.GIF_WinWidth, Frame.Width());
-  const int32_t h = std::max(Params.GIF_WinHeight, Frame.Height());
+  // The screen grows to hold the frame and never shrinks: a frame taller
+  // than the screen so far may be narrower than what an earlier one widened.
+  const int32_t w = std::max({Params.GIF_WinWidth, Frame.Width(), Canvas.Width()});
+  const int32_t h = std::max({Params.GIF_WinHeight, Frame.Height(), Canvas.Height()});
   if (int64_t(w) * h > kMaxGIFScreenPixels) return "GIF logical screen too large to compose";
   constexpr const char* kBeyondData = "GIF logical screen too large for the data of the file";
   if (Params.GIF_Action == ioGIF_RestorePrev) ++fRestores;

@@ -152,6 +152,11 @@ void ReportCodecFailure(TVazuzAdIO& IO) {
     IO.SetLastError(String::fromStdString(reason));
 }
 
+void ReportCodecWarning(TVazuzAdIO& IO) {
+  const std::string warning = ProgressWarning();
+  if (!IO.Aborting() && !warning.empty() && IO.LastError().isEmpty()) IO.SetLastError(String::fromStdString(warning));
+}
+
 // ---- Load body -----------------------------------------------------------------
 
 bool RunLoadBody(TVazuzAdIO& IO, TStream* Stream, const String& FileName, const TLoadSteps& Steps) {
@@ -171,11 +176,13 @@ bool RunLoadBody(TVazuzAdIO& IO, TStream* Stream, const String& FileName, const 
       if (Steps.Prepare) Steps.Prepare(IO, params);
       std::unique_ptr<TIEMask> mask;
       ProgressTakeFailure();
+      ProgressTakeWarning();
       {
         TIELoadScope loading;
         Steps.Read(Stream, bitmap, params, progress, mask);
       }
       ReportCodecFailure(IO);
+      ReportCodecWarning(IO);
       const bool hadMask = mask != nullptr;
       // A reader hands its alpha channel over as a mask: it belongs in the
       // image's alpha channel, never over the colour pixels.

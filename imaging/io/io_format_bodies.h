@@ -62,6 +62,11 @@ void RefuseUnsupported(TVazuzAdIO& IO, TIOFileType Code, bool Saving);
 // that reason becomes LastError when the load aborted and nothing more
 // specific was set. Clear the record (ProgressTakeFailure) before the call.
 void ReportCodecFailure(TVazuzAdIO& IO);
+// A load that went on past data that ended early (ProgressWarn) says so: the
+// warning becomes LastError beside the success, when nothing else was set.
+// Clear it (ProgressTakeWarning) before the codec call; it is left for a
+// front end above.
+void ReportCodecWarning(TVazuzAdIO& IO);
 // Inside a catch: the exception's message becomes LastError when none was
 // set; the caller rethrows.
 void KeepExceptionMessage(TVazuzAdIO& IO);

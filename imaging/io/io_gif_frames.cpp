@@ -66,6 +66,7 @@ int32_t TVazuzAdIO::ReadGIFFrames(TStream* Stream, const String& FileName) {
   TProgressRec progress = MakeProgress();
   int32_t frames = 0;
   ProgressTakeFailure();
+  ProgressTakeWarning();
   return WithAfterLoad(this, [&] {
     if (!PrepareBitmap(false, {}, false)) return 0;
     DoStartWork(ieftBeforeLoad);
@@ -167,8 +168,9 @@ int32_t TVazuzAdIO::ReadGIFFrames(TStream* Stream, const String& FileName) {
     SetBackground(RGBToTColor(params->GIF_FlagTranspColor ? params->GIF_TranspColor : params->GIF_Background));
     params->FileType = ioGIF;
     params->Filename = FileName;
-    const std::string reason = ProgressTakeFailure();
-    if (fAborting && fLastError.isEmpty() && !reason.empty()) fLastError = String::fromStdString(reason);
+    const std::string reason = ProgressTakeFailure(), warning = ProgressWarning();
+    if (fLastError.isEmpty() && !(fAborting ? reason : warning).empty())
+      fLastError = String::fromStdString(fAborting ? reason : warning);
     Update();
     ClearModified(false);
     return frames;

@@ -7,7 +7,6 @@
 // The file forms hold the whole input and the whole output in memory and
 // write the result through a temporary file beside the target that replaces
 // it only when complete, so the original stays byte-identical on any failure.
-#include "imaging/io/io_injection.h"
 #include "imaging/io/vazuzad_io.h"
 
 #include "imaging/io/io_work_bracket.h"
@@ -284,16 +283,5 @@ bool TVazuzAdIO::InjectDICOMTags(const String& FileName) { return InjectDICOMTag
 bool TVazuzAdIO::InjectDICOMTags(TStream* InputStream, TStream* OutputStream) {
   if (InputStream == nullptr || OutputStream == nullptr) return false;
   return DicomInjector()(InputStream, InjectedTags(GetParams()), OutputStream);
-}
-
-bool IERenewJpegExif(TStream* Result, TStream* Out, uint8_t Transform) {
-  TVazuzAdIO holder;
-  holder.Params()->OptimizeLoadingParams(160, 160, true);
-  Result->SetPosition(0);
-  holder.LoadFromStream(Result, 0);
-  if (Transform != 1) holder.Params()->SetEXIF_Orientation(1);
-  holder.Params()->UpdateEXIFThumbnail(160, 160, rfTriangle, true);
-  Result->SetPosition(0);
-  return holder.InjectJpegEXIF(Result, Out);
 }
 

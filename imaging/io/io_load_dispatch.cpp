@@ -51,6 +51,7 @@ String UnknownTypeText(const String& FileName) {
 // caller).
 void ReadThroughRegistry(TVazuzAdIO& IO, const TIEFileFormatInfo& Entry, TStream* Stream, TProgressRec& Progress) {
   ProgressTakeFailure();
+  ProgressTakeWarning();
   try {
     TIELoadScope loading;
     Entry.ReadFunction(Stream, IO.IEBitmap(), IO.GetParams(), Progress, false);
@@ -59,6 +60,7 @@ void ReadThroughRegistry(TVazuzAdIO& IO, const TIEFileFormatInfo& Entry, TStream
     throw;
   }
   ieio::ReportCodecFailure(IO);
+  ieio::ReportCodecWarning(IO);
 }
 
 // A download larger than this is refused rather than held in memory.

@@ -304,7 +304,9 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   bool StopAsked() const { return fStopAsked; }
   TIETask ProgressTask() const { return fProgressTask; }
   // Why the last operation was refused before it began (a format without
-  // codec: "... is not supported yet"); empty after any other outcome.
+  // codec: "... is not supported yet"), or why it failed; after a load that
+  // succeeded, empty, or what ended early ("GIF image data ends early": the
+  // picture holds what the data had).
   const String& LastError() const { return fLastError; }
   void SetLastError(const String& Value) { fLastError = Value; }
 

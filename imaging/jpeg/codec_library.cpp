@@ -6,6 +6,7 @@
 #include "imaging/settings/imaging_engines.h"
 #include "imaging/metadata/codec_stream_provider.h"
 #include "imaging/pixel/ie_types.h"
+#include "imaging/pixel/progress.h"
 
 #include <cstdio>
 #include <jpeglib.h>
@@ -65,8 +66,10 @@ boolean FillInputBuffer(j_decompress_ptr cinfo) {
   src->state->provider->silent_read(src->state->buffer.data(), int64_t(src->state->buffer.size()), got);
   if (got <= 0) {
     if (src->state->startOfFile) ERREXIT(cinfo, JERR_INPUT_EMPTY);
-    // End of the data: an end-of-image marker lets the library finish (it warns).
+    // End of the data: an end-of-image marker lets the library finish (it
+    // warns), and the picture loads with what it had, saying so.
     WARNMS(cinfo, JWRN_JPEG_EOF);
+    ProgressWarn("JPEG image data ends early");
     src->pub.next_input_byte = kFakeEOI;
     src->pub.bytes_in_buffer = 2;
     return TRUE;

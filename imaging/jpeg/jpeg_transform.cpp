@@ -1,23 +1,47 @@
 // Lossless JPEG transform through the codec object's coefficient operations.
 #include "imaging/jpeg/jpeg_transform.h"
 
+#include "imaging/container/ie_bitmap.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/jpeg/jpeg_adapter.h"
 #include "imaging/jpeg/jpeg_markers.h"
+#include "imaging/jpeg/jpeg_reader.h"
+#include "imaging/metadata/exif_fields.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/ie_types.h"
 #include "platform/rtl/streams.h"
 
-#include <atomic>
 #include <memory>
 #include <string>
 
-
 namespace {
-std::atomic<TIEJpegExifRenewer> gJpegExifRenewer{nullptr};
-}  // namespace
 
-void IESetJpegExifRenewer(TIEJpegExifRenewer Renewer) { gJpegExifRenewer.store(Renewer); }
+// The side of the thumbnail a renewed EXIF block carries.
+constexpr int32_t kRenewedThumbnailSide = 160;
+
+// The EXIF block of the transformed JPEG in Result, renewed into Out: the
+// result read small enough for its thumbnail (with the EXIF block it kept
+// of the source), its orientation reset unless the transform was a crop,
+// the thumbnail made from what was read, and the block injected. A result
+// the reader cannot follow still gets what was read of it.
+bool RenewExif(TStream* Result, TStream* Out, uint8_t Transform) {
+  TIEBitmap image;
+  TIOParams params(&image);
+  params.OptimizeLoadingParams(kRenewedThumbnailSide, kRenewedThumbnailSide, true);
+  Result->SetPosition(0);
+  bool aborting = false;
+  TProgressRec reading = ProgressInitAbortOnly(aborting, true);
+  IEReadJpegStream(Result, &image, &params, reading, false);
+  if (Transform != 1) params.SetEXIF_Orientation(1);
+  // A turn or a crop changes the size the EXIF block gives.
+  IEFollowExifImageSize(params, params.JPEG_OriginalWidth(), params.JPEG_OriginalHeight());
+  params.UpdateEXIFThumbnail(kRenewedThumbnailSide, kRenewedThumbnailSide, rfTriangle, true);
+  Result->SetPosition(0);
+  TProgressRec injecting = ProgressInitAbortOnlyPtr(nullptr, false);
+  return InjectJPEGEXIFStream(Result, Out, &params, injecting);
+}
+
+}  // namespace
 
 void IETransformJPEGStream(TStream* InStream, TStream* OutStream, TProgressRec& Progress, uint8_t Transform,
                            uint8_t GrayScale, uint8_t CopyMarkers, TRect& CropRect, bool UpdateEXIF) {
@@ -96,8 +120,7 @@ void IETransformJPEGStream(TStream* InStream, TStream* OutStream, TProgressRec& 
   if (UpdateEXIF) {
     InStream->SetPosition(start);
     try {
-      const TIEJpegExifRenewer renew = gJpegExifRenewer.load();
-      if (renew == nullptr || !renew(memory.get(), OutStream, Transform))
+      if (!RenewExif(memory.get(), OutStream, Transform))
         ProgressFail(Progress, "EXIF block of the transformed JPEG could not be renewed");
     } catch (const EIEException& e) {
       ProgressFail(Progress, (std::string("EXIF block of the transformed JPEG could not be renewed: ") + e.what()).c_str());

@@ -24,13 +24,8 @@ class TStream;
 // crop outside the image, corrupt data) set the abort flag of Progress; with
 // the codec library not chosen or unavailable EIEException "Native JPEG not
 // available" is raised before anything is written.
-// Renews the EXIF block of a transformed JPEG (Result) into Out: the image
-// loaded at thumbnail size, its orientation reset unless Transform is a crop
-// (1), a new thumbnail, injected. Loading is the I/O layer's, which hands its
-// renewer down at start-up; without one an asked renewal fails.
-using TIEJpegExifRenewer = bool (*)(TStream* Result, TStream* Out, uint8_t Transform);
-// Null takes the renewer away again.
-void IESetJpegExifRenewer(TIEJpegExifRenewer Renewer);
-
+// With UpdateEXIF the result's EXIF block is renewed: the result is read at
+// thumbnail size, its orientation reset unless Transform is a crop (1), its
+// thumbnail made anew, and the block injected into OutStream.
 void IETransformJPEGStream(TStream* InStream, TStream* OutStream, TProgressRec& Progress, uint8_t Transform,
                            uint8_t GrayScale, uint8_t CopyMarkers, TRect& CropRect, bool UpdateEXIF);

@@ -90,7 +90,9 @@ void TIEImageLayer::WriteKindPart(TIELayerWriter& W, int32_t, bool MetaOnly, TIO
   W.Bytes(mag, 6);
   W.U8(uint8_t(fResampleFilter));
   W.Bool(fUseResampleFilter);
-  const bool has = !MetaOnly && fBitmap->Width() >= 2;
+  // Any bitmap with pixels is stored, one pixel wide or high included: left
+  // out, such an image would read back empty.
+  const bool has = !MetaOnly && fBitmap->Width() >= 1 && fBitmap->Height() >= 1;
   const TIOFileType coding = CodingFor(Compression, *fBitmap);
   W.Bool(has);
   W.I32(coding);

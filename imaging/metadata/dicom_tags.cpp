@@ -3,13 +3,14 @@
 // list's stream form.
 #include "imaging/metadata/dicom_tags.h"
 
+#include "imaging/metadata/dicom_dictionary.h"
+
 #include "imaging/metadata/metadata_stream_io.h"
 #include "imaging/pixel/ie_types.h"
 #include "platform/rtl/byte_reader.h"
 #include "platform/rtl/code_page.h"
 #include "platform/rtl/sysutils.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -33,11 +34,8 @@ constexpr const char* kVRCodes[kDicomTagTypeCount] = {
     "PN", "SH", "SL", "SQ", "SS", "ST", "TM", "UI", "UL", "UN", "UR", "US", "UT", "SS", "??",
 };
 
-std::atomic<TIEDicomDictionaryLookup> gDictionaryLookup{nullptr};
-
 bool DictionaryVR(uint16_t Group, uint16_t Element, TIEDicomTagType& VR) {
-  const TIEDicomDictionaryLookup lookup = gDictionaryLookup.load(std::memory_order_acquire);
-  return lookup != nullptr && lookup(Group, Element, VR);
+  return IEDicomDictionaryLookup(Group, Element, VR);
 }
 
 bool IsTextVR(TIEDicomTagType VR) {
@@ -142,10 +140,6 @@ std::unique_ptr<TIEDicomTagItems> CloneItems(const TIEDicomTagItems& Items) {
 }
 
 }  // namespace
-
-void IESetDicomDictionaryLookup(TIEDicomDictionaryLookup Lookup) {
-  gDictionaryLookup.store(Lookup, std::memory_order_release);
-}
 
 TIEDicomTagType IEDicomVRFromString(const AnsiString& Code) {
   for (int i = 0; i < kDicomTagTypeCount; ++i)

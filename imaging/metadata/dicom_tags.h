@@ -42,13 +42,6 @@ struct TIEDicomTag {
   std::unique_ptr<TIEDicomTagItems> Children;
 };
 
-// The DICOM data dictionary's answer for a tag: true and its VR when the tag
-// is in the dictionary. The list asks it for the VR of tags set by number or
-// text and when anonymising; until one is installed every tag counts as
-// unknown (numbers then get dvFD, texts dvCS, bytes dvOB).
-using TIEDicomDictionaryLookup = bool (*)(uint16_t Group, uint16_t Element, TIEDicomTagType& VR);
-void IESetDicomDictionaryLookup(TIEDicomDictionaryLookup Lookup);
-
 class TIEDicomTags {
  public:
   TIEDicomTags() = default;

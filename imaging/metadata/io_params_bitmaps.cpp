@@ -1,5 +1,5 @@
 // The members of the parameter record that make images: the EXIF thumbnail
-// it owns, and the slots through which a pending one is decoded and an empty
+// it owns, and the slot through which a pending one is decoded and an empty
 // one made. They reach the image only through TIEParamsImage.
 #include "imaging/metadata/io_params_bitmaps.h"
 
@@ -10,35 +10,39 @@
 #include <memory>
 
 namespace {
-std::atomic<TIEExifThumbnailDecoder> gExifThumbnailDecoder{nullptr};
-std::atomic<TIEParamsImageFactory> gParamsImageFactory{nullptr};
 
-std::unique_ptr<TIEParamsImage> NewImage() {
-  const TIEParamsImageFactory make = gParamsImageFactory.load();
-  return make != nullptr ? make() : nullptr;
-}
+// Written only by the start-up and shut-down; read from any thread.
+std::atomic<const TIEExifThumbnailImages*> gImages{nullptr};
+
+std::unique_ptr<TIEParamsImage> NewImage() { return IEExifThumbnailImages().NewImage(); }
+
 }  // namespace
 
-void IESetExifThumbnailDecoder(TIEExifThumbnailDecoder Decoder) { gExifThumbnailDecoder.store(Decoder); }
+void IESetExifThumbnailImages(const TIEExifThumbnailImages* Images) {
+  gImages.store(Images, std::memory_order_release);
+}
 
-void IESetParamsImageFactory(TIEParamsImageFactory Factory) { gParamsImageFactory.store(Factory); }
+const TIEExifThumbnailImages& IEExifThumbnailImages() {
+  const TIEExifThumbnailImages* images = gImages.load(std::memory_order_acquire);
+  if (images == nullptr) throw EIEException(kIEExifThumbnailsNeedStartup);
+  return *images;
+}
 
 TIEBitmap* TIOParams::EXIF_Bitmap() const {
   if (fEXIF_PendingThumbnail != nullptr) {
+    // Before the start-up the thumbnail stays pending: it is not lost.
+    const TIEExifThumbnailImages& images = IEExifThumbnailImages();
     // Taken out first: a decode that fails is not tried again.
     const std::shared_ptr<const TIEPendingExifThumbnail> pending = std::move(fEXIF_PendingThumbnail);
     fEXIF_PendingThumbnail.reset();
-    if (fEXIF_Bitmap == nullptr) fEXIF_Bitmap = NewImage();
-    if (fEXIF_Bitmap != nullptr) {
-      TIEParamsImage& thumbnail = *fEXIF_Bitmap;
+    if (fEXIF_Bitmap == nullptr) fEXIF_Bitmap = images.NewImage();
+    TIEParamsImage& thumbnail = *fEXIF_Bitmap;
+    thumbnail.ParamsImageClear();
+    try {
+      images.Decode(*pending, thumbnail.ParamsImageBitmap());
+    } catch (const std::exception&) {
+      // Outside bytes that do not decode: the thumbnail stays empty.
       thumbnail.ParamsImageClear();
-      try {
-        if (const TIEExifThumbnailDecoder decode = gExifThumbnailDecoder.load())
-          decode(*pending, thumbnail.ParamsImageBitmap());
-      } catch (const std::exception&) {
-        // Outside bytes that do not decode: the thumbnail stays empty.
-        thumbnail.ParamsImageClear();
-      }
     }
   }
   return fEXIF_Bitmap != nullptr ? fEXIF_Bitmap->ParamsImageBitmap() : nullptr;

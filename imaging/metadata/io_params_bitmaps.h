@@ -1,24 +1,41 @@
-// The slots through which a parameter record makes the images it keeps: the
-// decoder of the EXIF thumbnails it keeps pending, and the maker of an empty
-// image to hold one. The EXIF block reader knows how to decode a thumbnail
-// and the container what an image is; both sit higher up, so the start-up
-// hands them down. Without a decoder a pending thumbnail decodes to an empty
-// image; without a maker a record that has no thumbnail image makes none.
+// The one slot through which a parameter record makes the images it keeps:
+// its EXIF thumbnail, which an EXIF block holds as a further page of a small
+// TIFF, most often an old-style JPEG one. Only the TIFF codec reads and
+// writes such a page, and only the container makes an image; both sit higher
+// up, so the start-up hands the TIFF codec's thumbnail images down. The
+// EXIF block writer adds its thumbnail page through the same slot.
+//
+// While none is installed, each use raises EIEException "EXIF thumbnails
+// need the imaging library's start-up": a pending thumbnail asked for, a
+// thumbnail made or renewed, a block written with a thumbnail to encode.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 class TIEBitmap;
 class TIEParamsImage;
+class TIOParams;
+class TStream;
 struct TIEPendingExifThumbnail;
+struct TProgressRec;
 
-// Decodes Pending into Bitmap, which arrives empty; a thumbnail that does not
-// decode leaves it empty or raises.
-using TIEExifThumbnailDecoder = void (*)(const TIEPendingExifThumbnail& Pending, TIEBitmap* Bitmap);
-// Null takes the decoder away again.
-void IESetExifThumbnailDecoder(TIEExifThumbnailDecoder Decoder);
+inline constexpr char kIEExifThumbnailsNeedStartup[] = "EXIF thumbnails need the imaging library's start-up";
 
-// A new empty image.
-using TIEParamsImageFactory = std::unique_ptr<TIEParamsImage> (*)();
-// Null takes the maker away again.
-void IESetParamsImageFactory(TIEParamsImageFactory Factory);
+struct TIEExifThumbnailImages {
+  // A new empty image.
+  std::unique_ptr<TIEParamsImage> (*NewImage)() = nullptr;
+  // Decodes Pending into Bitmap, which arrives empty; a thumbnail that does
+  // not decode leaves it empty or raises.
+  void (*Decode)(const TIEPendingExifThumbnail& Pending, TIEBitmap* Bitmap) = nullptr;
+  // Adds Thumbnail, with Params, as page Params->TIFF_ImageIndex() of the
+  // little-endian TIFF in Block (the TIFF writer's insertion); the pages
+  // the TIFF holds afterwards, 0 when it was refused. Failures set the abort
+  // flag of Progress.
+  int32_t (*AppendPage)(TStream* Block, TIEBitmap* Thumbnail, TIOParams* Params, TProgressRec& Progress) = nullptr;
+};
+
+// Images is borrowed and must outlive its use; null takes it away again.
+void IESetExifThumbnailImages(const TIEExifThumbnailImages* Images);
+// The installed ones; raises the message above when there are none.
+const TIEExifThumbnailImages& IEExifThumbnailImages();

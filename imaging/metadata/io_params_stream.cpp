@@ -1,7 +1,7 @@
 // The parameter record's stored form, writing: every field is put down with
 // its fixed size, in the layout of a chosen version (the current one
-// for SaveToStream), and the EXIF block is made by the TIFF codec through
-// its installed hook. The reader is io_params_stream_reader.cpp.
+// for SaveToStream), and the EXIF block is the record's tags as a TIFF
+// (IEWriteTIFFParams). The reader is io_params_stream_reader.cpp.
 #include "imaging/metadata/io_params_stream.h"
 
 #include "imaging/metadata/dicom_tags.h"
@@ -11,8 +11,8 @@
 #include "imaging/metadata/iptc_record_list.h"
 #include "imaging/metadata/jpeg_marker_list.h"
 #include "imaging/metadata/metadata_stream_io.h"
+#include "imaging/metadata/tiff_params.h"
 #include "imaging/metadata/vector_annotations.h"
-#include "imaging/pixel/progress.h"
 #include "imaging/pixel/stream_layouts.h"
 #include "platform/rtl/code_page.h"
 #include "platform/rtl/safe_save.h"
@@ -27,10 +27,6 @@
 namespace {
 
 using ie_metadata_io::WriteLE;
-
-// The start-up's calls, and the ones in use (which tests may replace).
-TIOParamsTIFFBlockHooks gInstalledTIFFBlockHooks;
-TIOParamsTIFFBlockHooks gTIFFBlockHooks;
 
 // A frame delay in the old i32 form: truncated, kept inside the range.
 int32_t TruncToInt32(double Value) {
@@ -112,14 +108,12 @@ class TIOParamsStreamWriter {
   }
 
  private:
+  // The record's tags alone as a TIFF; a write that falls short leaves
+  // what was written, as a TIFF reader would find it.
   void WriteExifBlock() {
     TMemoryStream block;
-    if (gTIFFBlockHooks.Save != nullptr) {
-      bool aborting = false;
-      TProgressRec progress;
-      progress.Aborting = &aborting;
-      gTIFFBlockHooks.Save(&block, &P, progress);
-    }
+    bool aborting = false;
+    IEWriteTIFFParams(&block, P, aborting);
     W.Blob(block.Bytes());
   }
 
@@ -476,17 +470,6 @@ class TIOParamsStreamWriter {
 };
 
 }  // namespace
-
-void IESetIOParamsTIFFBlockHooks(const TIOParamsTIFFBlockHooks& Hooks) { gTIFFBlockHooks = Hooks; }
-
-void IEInstallIOParamsTIFFBlockHooks(const TIOParamsTIFFBlockHooks& Hooks) {
-  gInstalledTIFFBlockHooks = Hooks;
-  gTIFFBlockHooks = Hooks;
-}
-
-void IEResetIOParamsTIFFBlockHooks() { gTIFFBlockHooks = gInstalledTIFFBlockHooks; }
-
-const TIOParamsTIFFBlockHooks& IEIOParamsTIFFBlockHooks() { return gTIFFBlockHooks; }
 
 void IESaveIOParamsStreamVersion(TIOParams& Params, TStream* Stream, int32_t Version) {
   if (Version < 0 || Version > kIOParamsStreamVersion) throw EIEException(kIOParamsStreamInvalidMessage);

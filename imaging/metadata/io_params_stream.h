@@ -4,7 +4,7 @@
 //
 // Layout, little-endian: the magic "IEIOPARAMSMAGIC" as an 8-bit text (i32
 // count 15 and the letters), the i32 version, the dictionary as JSON text,
-// the EXIF block (a TIFF the TIFF codec writes from the record), then the
+// the EXIF block (a TIFF of the record's tags, tiff_params.h), then the
 // record's fields one by one, each with its own size; a field joined the
 // layout at some version and is read only from streams of that version on.
 // The writer always writes the current version; the reader takes every
@@ -29,7 +29,6 @@
 
 class TIOParams;
 class TStream;
-struct TProgressRec;
 
 inline constexpr int32_t kIOParamsStreamVersion = 13200;
 inline constexpr char kIOParamsStreamMagic[] = "IEIOPARAMSMAGIC";
@@ -39,28 +38,6 @@ inline constexpr char kIOParamsStreamInvalidMessage[] =
 // A Photoshop layer-data block larger than this is kept in a temporary file
 // (name beginning "TREA", deleted with the stream) instead of memory.
 inline constexpr int64_t kIOParamsPhotoshopDataInMemory = 1048575;
-
-// The EXIF block is a TIFF holding the record's tags, written and read by the
-// TIFF codec, whose calls the start-up installs. Tests may replace them:
-// while Save is empty the block is written empty (count 0); while Load is
-// empty, a stored block is skipped unread and the record's EXIF fields stay
-// as they were. Before the start-up both are empty.
-struct TIOParamsTIFFBlockHooks {
-  // Writes Params alone, without an image, as a new TIFF at the stream's
-  // position (SaveTIFFStream with Insert false and no bitmap).
-  void (*Save)(TStream* Stream, TIOParams* Params, TProgressRec& Progress) = nullptr;
-  // Reads the TIFF that starts at the stream's position into Params, which
-  // is a fresh record: parameters only, no bitmap, alpha ignored, offsets
-  // from position 0, neither EXIF-thumbnail nor EXIF-data mode
-  // (LoadTIFFStream). A failure may set the abort flag of Progress.
-  void (*Load)(TStream* Stream, TIOParams* Params, TProgressRec& Progress) = nullptr;
-};
-void IESetIOParamsTIFFBlockHooks(const TIOParamsTIFFBlockHooks& Hooks);
-// The start-up's calls: in use from now on and what a reset goes back to.
-void IEInstallIOParamsTIFFBlockHooks(const TIOParamsTIFFBlockHooks& Hooks);
-// The start-up's calls again.
-void IEResetIOParamsTIFFBlockHooks();
-const TIOParamsTIFFBlockHooks& IEIOParamsTIFFBlockHooks();
 
 // Writes Params in the layout of an earlier Version (0 up to the current
 // one): the fields that version had, in the forms it used. For reading

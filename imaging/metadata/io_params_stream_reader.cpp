@@ -4,7 +4,7 @@
 // The reader runs twice over the record. The first run reads into a scratch
 // record and proves that every field and nested block is complete and sound;
 // it also builds the two things that cost real work (the fields of the EXIF
-// block, through the TIFF codec, and a Photoshop layer-data stream that may
+// block, read as the TIFF it is, and a Photoshop layer-data stream that may
 // live in a temporary file). Only then does the second run read the same
 // bytes again into the target, storing fields directly, without the fan-out
 // setters. A refused stream therefore leaves the target untouched.
@@ -18,8 +18,8 @@
 #include "imaging/metadata/jpeg_marker_list.h"
 #include "imaging/metadata/metadata_stream_io.h"
 #include "imaging/metadata/tiff_annotations.h"
+#include "imaging/metadata/tiff_params.h"
 #include "imaging/metadata/vector_annotations.h"
-#include "imaging/pixel/progress.h"
 #include "imaging/pixel/temp_files.h"
 #include "platform/rtl/code_page.h"
 #include "platform/rtl/byte_reader.h"
@@ -288,10 +288,10 @@ class TIOParamsStreamReader {
     ReadIENSVGAndWIC();
   }
 
-  // The TIFF codec reads the block into a fresh record, at its first page
-  // whatever page the target names; what it found of the EXIF group (and
-  // the imaging annotations, which travel only there) then replaces the
-  // target's. Its abort flag is not consulted: what was read stays.
+  // The block is read into a fresh record, at its first page whatever page
+  // the target names; what it found of the EXIF group (and the imaging
+  // annotations, which travel only there) then replaces the target's. A
+  // block that ends early keeps what was read of it.
   void ReadExifBlock() {
     const int32_t count = R.I32();
     if (count <= 0) return;
@@ -300,19 +300,12 @@ class TIOParamsStreamReader {
       if (carry.ExifBlock != nullptr) TakeExifFields(*carry.ExifBlock);
       return;
     }
-    if (IEIOParamsTIFFBlockHooks().Load == nullptr) {
-      R.Skip(count);
-      return;
-    }
     R.Need(count);
     std::vector<uint8_t> bytes(static_cast<size_t>(count));
     R.Bytes(bytes.data(), count);
     TReadOnlyMemoryStream block(bytes.data(), count);
     auto exif = std::make_unique<TIOParams>();
-    bool aborting = false;
-    TProgressRec progress;
-    progress.Aborting = &aborting;
-    IEIOParamsTIFFBlockHooks().Load(&block, exif.get(), progress);
+    IEReadTIFFParams(&block, exif.get(), /*TranslateBase=*/false, /*IsEXIFData=*/false);
     carry.ExifBlock = std::move(exif);
   }
 

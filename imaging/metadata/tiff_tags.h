@@ -8,6 +8,11 @@
 
 // Bytes per value of TIFF field type Type (1..18); 0 for any other type.
 int32_t IETiffTypeSize(int32_t Type);
+// Bytes of the unit a value of type Type turns as when the byte order
+// changes: 2 for SHORT and SSHORT; 4 for LONG, SLONG, FLOAT and each half of
+// a RATIONAL or SRATIONAL; 8 for DOUBLE; 1 for bytes, text and unknown types,
+// which do not turn.
+int32_t IETiffSwapUnit(int32_t Type);
 
 // ---- Image structure ----
 constexpr uint16_t kTagNewSubfileType = 254;

@@ -250,8 +250,18 @@ bool TVazuzAdMIO::LoadFromFilePDF(const String& FileName, int32_t LoadWidth, int
   TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
   const String before = LoadingFileName();
   SetLoadingFileName(FileName);
+  // A file read for another load (a download kept in a temporary file) is
+  // gone afterwards: its pages are all drawn now.
+  if (before.isEmpty()) fPdfPagesFile = FileName;
+  struct TRestore {
+    TVazuzAdMIO& IO;
+    const String& Before;
+    ~TRestore() {
+      IO.fPdfPagesFile.clear();
+      IO.SetLoadingFileName(Before);
+    }
+  } restore{*this, before};
   const bool ok = LoadFromStreamPDF(&file, LoadWidth, LoadHeight, Password);
-  SetLoadingFileName(before);
   SetLastFilename(FileName);
   if (TIECustomMultiBitmap* container = IEMBitmap()) container->SetFilename(FileName);
   return ok;
@@ -349,6 +359,16 @@ void TVazuzAdMIO::RenderPDFPages(TStream* Stream, int32_t Width, int32_t Height,
   }
   int32_t idx = NextInsertIndex();
   const int32_t n = doc.PageCount();
+  // A document read from a file at the engine's own size has each page drawn
+  // when its frame is first asked for: the container reads "file::page" on
+  // demand, through the single-image front end, which draws it just so.
+  // Drawing every page at load cost a tenth of a second and a page's pixels
+  // for each page of documents of hundreds. The frame's parameters, its
+  // size among them, are known at once.
+  const String file = LoadingFileName();
+  TIECustomMultiBitmap* container = IEMBitmap();
+  const bool onDemand = container != nullptr && !fPdfPagesFile.isEmpty() && fPdfPagesFile == file && Password.empty() &&
+                        !(Width > 0 && Height > 0);
   for (int32_t i = 0; i < n; ++i) {
     InsertFrame(idx);
     TIOParams* params = Params(idx);
@@ -356,7 +376,10 @@ void TVazuzAdMIO::RenderPDFPages(TStream* Stream, int32_t Width, int32_t Height,
     params->NativePixelFormat = NativePixelFormat();
     auto bitmap = std::make_unique<TIEBitmap>();
     double dpiX = 0, dpiY = 0;
-    if (!doc.RenderPageAtSize(i, Width, Height, bitmap.get(), dpiX, dpiY)) {
+    int32_t w = 0, h = 0;
+    const bool ok = onDemand ? doc.ResolutionForSize(i, Width, Height, dpiX, dpiY) && doc.PageSize(i, dpiX, dpiY, w, h)
+                             : doc.RenderPageAtSize(i, Width, Height, bitmap.get(), dpiX, dpiY);
+    if (!ok) {
       // A page that cannot be drawn ends the load without a frame of its
       // own; the pages before it stay.
       DeleteFrame(idx);
@@ -365,15 +388,22 @@ void TVazuzAdMIO::RenderPDFPages(TStream* Stream, int32_t Width, int32_t Height,
       break;
     }
     params->UpdateDpi(dpiX, dpiY);
-    if (AutoAdjustDPI()) IEResampleToSquarePixels(bitmap.get(), params, FilteredAdjustDPI());
+    if (!onDemand) {
+      if (AutoAdjustDPI()) IEResampleToSquarePixels(bitmap.get(), params, FilteredAdjustDPI());
+      w = bitmap->Width();
+      h = bitmap->Height();
+    }
     params->SetImageIndex(idx);
     params->FileType = ioPDF;
-    params->Filename = LoadingFileName();
+    params->Filename = file;
     params->SetImageCount(n);
-    params->SetWidth(bitmap->Width());
-    params->SetHeight(bitmap->Height());
+    params->SetWidth(w);
+    params->SetHeight(h);
     doc.FillInfo(params);
-    StoreFrame(idx, bitmap.get());
+    if (onDemand)
+      container->SetImageFilename(idx, fPdfPagesFile + QStringLiteral("::") + String::number(i));
+    else
+      StoreFrame(idx, bitmap.get());
     NotifyFrameLoaded(idx);
     Progress(*this, Percent(i, n));
     if (Aborting()) break;

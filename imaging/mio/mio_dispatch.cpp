@@ -12,6 +12,7 @@
 #include "imaging/io/vazuzad_io.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
+#include "imaging/pixel/progress.h"
 #include "imaging/pixel/small_conversions.h"
 #include "imaging/pixel/temp_files.h"
 #include "platform/rtl/streams.h"
@@ -147,6 +148,9 @@ bool TVazuzAdMIO::LoadFromFile(const String& FileName, TIOFileType FileFormat) {
       fLastError = QStringLiteral("No multi-frame container to load into");
       n = 0;
     }
+    // A frame whose data ended early is kept; the first such reason is told.
+    ProgressTakeWarning();
+    std::string endedEarly;
     for (int32_t i = 0; i < n; ++i) {
       InsertFrame(idx);
       ok = fMView ? fMView->SetImageFromFile(idx, FileName, i, FileFormat) : m->SetImage(idx, FileName, i, FileFormat);
@@ -156,8 +160,10 @@ bool TVazuzAdMIO::LoadFromFile(const String& FileName, TIOFileType FileFormat) {
         fLastError = QStringLiteral("Could not read frame %1 of the file").arg(i);
         break;
       }
+      if (const std::string w = ProgressTakeWarning(); endedEarly.empty()) endedEarly = w;
       ++idx;
     }
+    if (ok) fLastError = String::fromStdString(endedEarly);
     if (m) {
       m->SetModified(false);
       m->SetFilename(FileName);

@@ -59,6 +59,10 @@ bool RunFrameLoader(TVazuzAdMIO& IO, TStream* Stream, const TFrameReader& Reader
     return false;
   }
   ProgressTakeFailure();
+  ProgressTakeWarning();
+  // A frame whose data ended early loads with what it had; the first such
+  // reason is told beside the success.
+  std::string endedEarly;
   {
     TLoadBracket bracket(IO);
     IO.SetProgressTask(ietLoading);
@@ -93,6 +97,7 @@ bool RunFrameLoader(TVazuzAdMIO& IO, TStream* Stream, const TFrameReader& Reader
         IO.SetLastError(ie ? ie->Message() : String::fromLocal8Bit(E.what()));
       }
       if (learns) count = reported;
+      if (const std::string w = ProgressTakeWarning(); endedEarly.empty()) endedEarly = w;
       MaskToAlpha(bitmap, mask);
       const char* refused = nullptr;
       if (!readerAborting && Reader.Check) refused = Reader.Check(bitmap, *params);
@@ -144,7 +149,7 @@ bool RunFrameLoader(TVazuzAdMIO& IO, TStream* Stream, const TFrameReader& Reader
     IO.Update();
     if (TIECustomMultiBitmap* m = IO.IEMBitmap()) m->SetModified(false);
   }
-  if (!IO.Aborting()) IO.SetLastError(String());
+  if (!IO.Aborting()) IO.SetLastError(String::fromStdString(endedEarly));
   return !IO.Aborting();
 }
 

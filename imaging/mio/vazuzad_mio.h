@@ -12,7 +12,9 @@
 // Failure channel: Aborting (true after a failed operation, false after a
 // successful one); Boolean results are its negation. LastError says why the
 // last operation failed, in words a user can read ("Truncated GIF file");
-// empty after a success. Exceptions come only from the platform's file
+// after a success it is empty, or says that a frame's data ended early
+// ("GIF image data ends early": the frame holds what the data had).
+// Exceptions come only from the platform's file
 // streams and from a few named misuses ("Unsupported pixel format").
 //
 // Threads: every operation runs on the calling thread; the component holds
@@ -422,6 +424,9 @@ class TVazuzAdMIO : public TObject {
   TResampleFilter fPrintingFilterOnSubsampling = rfFastLinear;
   bool fPrintingMaintainAR = true;
   String fLoadingFileName;
+  // The PDF file whose pages are drawn when their frames are asked for;
+  // empty outside such a load (a stream, or a download's temporary copy).
+  String fPdfPagesFile;
   String fLastFilename;
   bool fAllowMalformedPages = false;
   int64_t fZipProgressMax = 0;

@@ -86,6 +86,7 @@ void ProgressReset(const TIEProgressEvent& OnProgress, TObject* Sender, int32_t 
 namespace {
 
 thread_local std::string tFailureReason;
+thread_local std::string tWarningReason;
 
 }  // namespace
 
@@ -103,5 +104,17 @@ void ProgressClearAbort(TProgressRec& Progress) {
 std::string ProgressTakeFailure() {
   std::string r;
   r.swap(tFailureReason);
+  return r;
+}
+
+void ProgressWarn(const char* Reason) {
+  if (tWarningReason.empty() && Reason != nullptr) tWarningReason = Reason;
+}
+
+std::string ProgressWarning() { return tWarningReason; }
+
+std::string ProgressTakeWarning() {
+  std::string r;
+  r.swap(tWarningReason);
   return r;
 }

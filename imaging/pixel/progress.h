@@ -80,6 +80,21 @@ void ProgressFail(TProgressRec& Progress, const char* Reason);
 // empty when none was recorded since the last call.
 std::string ProgressTakeFailure();
 
+// Records that the data ended before the picture was whole, in words a user
+// can read ("GIF image data ends early"), where the reader keeps what it
+// decoded: unlike ProgressFail the read goes on and counts as a success,
+// and the I/O front end tells the reason (LastError) beside it. Kept per
+// thread like a failure's reason, the first one standing, until the next
+// ProgressTakeWarning, which the front ends call before each codec call.
+void ProgressWarn(const char* Reason);
+// The reason recorded by the first ProgressWarn on this thread since the
+// last ProgressTakeWarning; empty when none was. It stays, so that a front
+// end that loads through another (a multi-frame load of frames read by the
+// single-image one) finds it too.
+std::string ProgressWarning();
+// The same, then cleared.
+std::string ProgressTakeWarning();
+
 // Whether the record has a stop flag and it is set.
 inline bool ProgressAborted(const TProgressRec& Progress) {
   return Progress.Aborting != nullptr && *Progress.Aborting;

@@ -1,7 +1,8 @@
 // The few process-wide settings the pixel helpers read. The settings layer
 // above derives its own object from TIEPixelSettings, answering from the
-// current global settings, and installs it as soon as it is part of the
-// program; a program of pixel helpers alone reads the defaults below.
+// current global settings, and the library's start-up installs it (and takes
+// it away at shut-down). Without it, before the start-up or in a program of
+// pixel helpers alone, the helpers read the defaults below.
 #pragma once
 
 #include "platform/rtl/rtl_types.h"

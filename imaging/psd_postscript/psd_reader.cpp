@@ -395,6 +395,7 @@ const char* DecodeChannel(TPSDReaderContext& C, const TChannelTarget& T, const u
       std::fill(row.begin(), row.end(), 0);
       const size_t avail = Size - std::min(at, Size);
       const size_t take = size_t(std::min<uint64_t>(count, avail));
+      if (take < count) ProgressWarn("PSD image data ends early");
       UnpackBits(Data + at, take, row.data(), row.size());
       at += take;
       PlaceRow(T.Bitmap, layout, T.Depth, T.ID, y, row.data(), T.Width, T.TranspIndex);
@@ -435,7 +436,9 @@ void HandleResource(TPSDReaderContext& C, uint16_t ID, const std::vector<uint8_t
         } catch (const std::exception&) {
           aborting = true;  // a damaged thumbnail is no reason to refuse the document
         }
+        // The thumbnail's own troubles are not the document's.
         (void)ProgressTakeFailure();
+        (void)ProgressTakeWarning();
         if (aborting) {
           P->EXIF_Bitmap()->Clear();
           break;
@@ -701,6 +704,9 @@ void ReadMergedImage(TPSDReaderContext& C) {
   if (compression == 1 && rowLen * rows > (available + 2) * kPackBitsExpansion)
     throw TPSDFailure{"Truncated PSD merged image"};
   std::vector<uint8_t> data = C.ReadBlock(std::min<int64_t>(int64_t(std::min<uint64_t>(total, INT64_MAX)), available), cut);
+  // Rows past the end of the file stay blank: the picture loads with what
+  // the file holds.
+  if (total > uint64_t(available)) ProgressWarn("PSD image data ends early");
 
   const TChannelLayout layout = LayoutOf(h.Depth, h.Mode);
   if (layout.Format == ieNull) return;  // a depth and mode pair this reader does not decode

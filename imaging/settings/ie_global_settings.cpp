@@ -376,7 +376,10 @@ IE_SCALAR_PROPERTY(bool, UseCMYKProfile)
 IE_SCALAR_PROPERTY(bool, EnableCMS)
 TIEConvertColorFunction TIEGlobalSettings::ConvertColorFunction() const {
   const TIEConvertColorFunction set = A().fConvertColorFunction.load(kRelaxed);
-  return set != nullptr ? set : gDefaultConvertColor.load(std::memory_order_acquire);
+  if (set != nullptr) return set;
+  const TIEConvertColorFunction library = gDefaultConvertColor.load(std::memory_order_acquire);
+  if (library == nullptr) throw EIEException(kIEColorConversionNeedsStartup);
+  return library;
 }
 void TIEGlobalSettings::SetConvertColorFunction(TIEConvertColorFunction V) {
   A().fConvertColorFunction.store(V, kRelaxed);
@@ -820,15 +823,13 @@ class TGlobalPixelSettings final : public TIEPixelSettings {
   }
 };
 
-// Installed while the program starts, so that the pixel helpers read the
-// settings whenever this layer is linked in, before and after the start-up
-// sequence alike. Never destroyed: helpers may still run while statics go.
-[[maybe_unused]] const bool gPixelSettingsInstalled = [] {
-  IESetPixelSettings(new TGlobalPixelSettings);
-  return true;
-}();
-
 }  // namespace
+
+TIEPixelSettings& IEGlobalPixelSettings() {
+  // Never destroyed: helpers may still run while statics go.
+  static TGlobalPixelSettings* const settings = new TGlobalPixelSettings;
+  return *settings;
+}
 
 void IEFreeGlobalSettings() {
   std::lock_guard lock(gGlobalSettingsLock);
@@ -878,12 +879,14 @@ void IESetFileFormatListing(TIEFileFormatCountFunction Count, TIEGetFileFormatFu
 
 int32_t TIEGlobalSettings::FileFormatCount() const {
   const TIEFileFormatCountFunction count = gFileFormatCount.load(std::memory_order_acquire);
-  return count ? count() : 0;
+  if (count == nullptr) throw EIEException(kIEFormatRegistryNeedsStartup);
+  return count();
 }
 
 TIEFileFormatInfo* TIEGlobalSettings::GetFileFormat(int32_t Index) const {
   const TIEGetFileFormatFunction get = gGetFileFormat.load(std::memory_order_acquire);
-  return get ? get(Index) : nullptr;
+  if (get == nullptr) throw EIEException(kIEFormatRegistryNeedsStartup);
+  return get(Index);
 }
 
 bool IEIsVectorObjectsView(TObject* /*View*/) { return false; }

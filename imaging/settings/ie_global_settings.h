@@ -53,6 +53,7 @@
 class TIOParamDefaults;
 class TIEVersion;
 class TIEFileFormatInfo;
+class TIEPixelSettings;
 class QWidget;
 
 // Operating-system generation. This platform is none of the listed ones.
@@ -733,6 +734,10 @@ void IECreateGlobalSettings();
 // global instance.
 void IEFreeGlobalSettings();
 
+// What the pixel helpers read (imaging/pixel/settings_values.h), answered
+// from the current global settings; the start-up installs it with them.
+TIEPixelSettings& IEGlobalPixelSettings();
+
 // Asks for the password of a protected PDF (FileType 18) or zip archive
 // (8292): first every instance's OnPassword, in creation order, until one sets
 // Handled; else, with AutoPromptForPassword, the password prompt. True when a
@@ -746,11 +751,17 @@ using TIEPasswordPrompt = std::function<bool(const String& Caption, const String
 TIEPasswordPrompt IESetPasswordPrompt(TIEPasswordPrompt Prompt);
 
 // The library's own row conversion, which the start-up hands down from the
-// container's colour rows; ConvertColorFunction answers it while no other is set.
+// container's colour rows; ConvertColorFunction answers it while no other is
+// set, and raises EIEException "The colour conversion needs the imaging
+// library's start-up" while neither is.
+inline constexpr char kIEColorConversionNeedsStartup[] = "The colour conversion needs the imaging library's start-up";
 void IESetDefaultConvertColorFunction(TIEConvertColorFunction Function);
 
 // The format registry's count and entries, which the start-up hands down
-// (FileFormatCount, GetFileFormat); nulls take them away again.
+// (FileFormatCount, GetFileFormat); nulls take them away again. Without them
+// both raise EIEException "The format registry needs the imaging library's
+// start-up", as does the engine rules' test of a registered plug-in format
+// (imaging_engines.h).
 using TIEFileFormatCountFunction = int32_t (*)();
 using TIEGetFileFormatFunction = TIEFileFormatInfo* (*)(int32_t Index);
 void IESetFileFormatListing(TIEFileFormatCountFunction Count, TIEGetFileFormatFunction Get);

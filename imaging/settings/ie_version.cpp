@@ -19,14 +19,16 @@ std::mutex gVersionLock;
 std::atomic<TIEPlugInLibraryVersionFunction> gPlugInLibraryVersion{nullptr};
 std::atomic<TIELinkedLibrariesTextFunction> gLinkedLibrariesText{nullptr};
 
-String PlugInLibraryVersion(TIEPlugIn PlugIn) {
+TIEPlugInLibraryVersionFunction PlugInLibraryVersion() {
   const TIEPlugInLibraryVersionFunction f = gPlugInLibraryVersion.load(std::memory_order_acquire);
-  return f ? f(PlugIn) : String();
+  if (f == nullptr) throw EIEException(kIELinkedLibrariesNeedStartup);
+  return f;
 }
 
 String LinkedLibrariesText() {
   const TIELinkedLibrariesTextFunction f = gLinkedLibrariesText.load(std::memory_order_acquire);
-  return f ? f() : String();
+  if (f == nullptr) throw EIEException(kIELinkedLibrariesNeedStartup);
+  return f();
 }
 
 // "%s: v..." for an active member, else whether it could be loaded.
@@ -71,8 +73,9 @@ String TIEVersion::GetPlugInVersion(TIEPlugIn pi) {
   std::lock_guard<std::mutex> lock(fLock);
   String& cached = fPlugInVersions[size_t(pi)];
   if (cached.isEmpty()) {
+    const TIEPlugInLibraryVersionFunction version = PlugInLibraryVersion();
     try {
-      cached = PlugInLibraryVersion(pi);
+      cached = version(pi);
     } catch (const Exception&) {
       return QStringLiteral("Unknown");  // the library would not say
     }

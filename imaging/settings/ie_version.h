@@ -18,7 +18,10 @@
 
 // The version text of the outside library behind a plug-in member, and the
 // text of all linked libraries. Until they are handed down (or with null)
-// both texts are empty: no plug-in version and no "Linked libraries" line.
+// the status text raises EIEException "The versions of the linked libraries
+// need the imaging library's start-up".
+inline constexpr char kIELinkedLibrariesNeedStartup[] =
+    "The versions of the linked libraries need the imaging library's start-up";
 using TIEPlugInLibraryVersionFunction = String (*)(TIEPlugIn PlugIn);
 using TIELinkedLibrariesTextFunction = String (*)();
 void IESetLinkedLibraryVersions(TIEPlugInLibraryVersionFunction PlugInVersion,

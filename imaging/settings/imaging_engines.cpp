@@ -32,7 +32,8 @@ std::atomic<TIEFormatRegisteredTest> gFormatRegistered{nullptr};
 
 bool FormatRegistered(TIOFileType FileType) {
   const TIEFormatRegisteredTest test = gFormatRegistered.load(std::memory_order_acquire);
-  return test != nullptr && test(FileType);
+  if (test == nullptr) throw EIEException(kIEFormatRegistryNeedsStartup);
+  return test(FileType);
 }
 
 std::mutex gLogLock;                // guards the DLL loading log text

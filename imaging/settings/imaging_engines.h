@@ -110,7 +110,10 @@ TIEImagingEngine IEWebPEngineRule(TIEImagingEngine Engine, bool Loading, const T
                                   const TIEAvailabilityTest& PlugInFormatRegistered);
 
 // Whether the format registry holds an entry for a file-type code: the
-// start-up hands the registry's own test down (until then no code is).
+// start-up hands the registry's own test down; until then the engine rules
+// that ask it raise EIEException "The format registry needs the imaging
+// library's start-up".
+inline constexpr char kIEFormatRegistryNeedsStartup[] = "The format registry needs the imaging library's start-up";
 using TIEFormatRegisteredTest = bool (*)(TIOFileType FileType);
 void IESetFormatRegisteredTest(TIEFormatRegisteredTest Test);
 

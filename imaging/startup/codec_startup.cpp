@@ -3,14 +3,10 @@
 #include "imaging/startup/startup_hooks.h"
 
 #include "imaging/container/file_io_services.h"
-#include "imaging/dicom/dicom_dictionary.h"
 #include "imaging/io/format_detection.h"
 #include "imaging/io/image_file_io_service.h"
-#include "imaging/io/io_injection.h"
 #include "imaging/io/io_params_read.h"
 #include "imaging/io/video_archive_io.h"
-#include "imaging/jpeg/jpeg_transform.h"
-#include "imaging/metadata/io_params_stream.h"
 #include "imaging/metadata/params_reader.h"
 #include "imaging/mio/linked_library_versions.h"
 #include "imaging/mio/mio_container_services.h"
@@ -18,13 +14,11 @@
 #include "imaging/mio/video_archive_service.h"
 #include "imaging/settings/ie_version.h"
 #include "imaging/codecs/ccitt.h"
-#include "imaging/tiff/exif_tiff_passes.h"
+#include "imaging/tiff/exif_thumbnails.h"
 #include "imaging/view/view_annotations.h"
 
 void IECodecsInitialization() {
   CCITTInitTables();
-  // Tags set by number take their VR from the DICOM data dictionary.
-  IESetDicomDictionaryLookup(&IEDicomDictionaryLookup);
   // The container reads and writes images, and whole multi-frame containers,
   // through the front ends.
   IESetImageFileIO(&IEFrontEndImageFileIO());
@@ -40,25 +34,19 @@ void IECodecsInitialization() {
   IESetParamsReader(&IEFrontEndParamsReader());
   // The status text of the settings names the outside libraries linked in.
   IESetLinkedLibraryVersions(&IEPlugInLibraryVersion, &IELinkedLibrariesText);
-  // Lossless JPEG transforms renew the EXIF block through the I/O front end,
-  // which loads the result and injects the new block.
-  IESetJpegExifRenewer(&IERenewJpegExif);
-  // EXIF blocks and the parameter stream's EXIF block are TIFFs: the TIFF
-  // codec parses and builds them.
-  IESetExifTiffCodec(IETIFFExifPasses());
-  IEInstallIOParamsTIFFBlockHooks({&IESaveParamsTIFFBlock, &IELoadParamsTIFFBlock});
+  // Parameter records and EXIF blocks keep their thumbnails as TIFF pages,
+  // which the TIFF codec decodes and encodes.
+  IESetExifThumbnailImages(&IETIFFExifThumbnailImages());
 }
 
 void IECodecsFinalization() {
-  IEInstallIOParamsTIFFBlockHooks({});
-  IESetExifTiffCodec({});
-  IESetJpegExifRenewer(nullptr);
+  IESetExifThumbnailImages(nullptr);
+  IESetLinkedLibraryVersions(nullptr, nullptr);
   IEDetectionHooks().PDFLibraryPageCount = nullptr;
   IESetVideoArchiveIO(nullptr);
   IESetAnnotationViews(nullptr);
   IESetMultiFrameFileIO(nullptr);
   IESetImageFileIO(nullptr);
   IESetParamsReader(nullptr);
-  IESetDicomDictionaryLookup(nullptr);
   CCITTFreeTables();
 }

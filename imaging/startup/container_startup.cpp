@@ -2,14 +2,11 @@
 // start-up sequence at its place in the order.
 #include "imaging/container/cmyk_conversion.h"
 #include "imaging/container/color_rows.h"
-#include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/format_registry.h"
-#include "imaging/metadata/io_params_bitmaps.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/settings/imaging_engines.h"
 #include "imaging/startup/standard_codecs.h"
 #include "imaging/startup/startup_hooks.h"
-#include "imaging/exif/exif_thumbnail_decoder.h"
 
 void IEContainerInitialization() {
   // The codecs first, so that the list is built with their abilities.
@@ -20,17 +17,12 @@ void IEContainerInitialization() {
   // The settings list the registry's entries.
   IESetFileFormatListing(&IEFileFormatCount, &IEGetFileFormat);
   IESetDefaultConvertColorFunction(&IEConvertColorRow);
-  // Parameter records decode their pending EXIF thumbnails with the EXIF
-  // block reader's decoder.
-  IESetExifThumbnailDecoder(&IEDecodePendingExifThumbnail);
-  // They hold that thumbnail in a container image.
-  IESetParamsImageFactory(&TIEBitmap::NewParamsImage);
 }
 
 void IEContainerFinalization() {
+  IESetFormatRegisteredTest(nullptr);
   IESetFileFormatListing(nullptr, nullptr);
-  IESetExifThumbnailDecoder(nullptr);
-  IESetParamsImageFactory(nullptr);
+  IESetDefaultConvertColorFunction(nullptr);
   IEFreeCMYKTransforms();
   IEFreeFileFormats();
 }

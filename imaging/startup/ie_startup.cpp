@@ -7,6 +7,7 @@
 #include "imaging/pixel/blend_modes.h"
 #include "imaging/pixel/clipboard.h"
 #include "imaging/pixel/debug_log.h"
+#include "imaging/pixel/settings_values.h"
 #include "imaging/startup/startup_hooks.h"
 #include "imaging/view/image_file_dialogs.h"
 #include "imaging/view/print_preview_forms.h"
@@ -47,6 +48,9 @@ void StartUnit(TIEStartupUnit unit) {
   switch (unit) {
     case GlobalSettings:
       IECreateGlobalSettings();
+      // The pixel helpers read the temporary folder, the grey weights and
+      // the dialog colours from the settings from now on.
+      IESetPixelSettings(&IEGlobalPixelSettings());
       break;
     case DrawingLayer:
       IEDrawingLayerInitialization();
@@ -118,6 +122,7 @@ void StopUnit(TIEStartupUnit unit) {
       IEUnloadPlugInLibraries();
       break;
     case GlobalSettings:
+      IESetPixelSettings(nullptr);
       IEFreeGlobalSettings();
       break;
     case IOFrontEnd:

@@ -5,7 +5,6 @@
 #include "imaging/container/multi_bitmap_services.h"
 #include "imaging/processing/exchange/format_conversion.h"
 #include "imaging/container/effects_chain.h"
-#include "imaging/processing/geometry/geometry_routines.h"
 #include "imaging/container/bitmap_geometry.h"
 #include "imaging/processing/geometry/bitmap_geometry_service.h"
 #include "imaging/io/camera_raw/camera_raw.h"
@@ -20,14 +19,8 @@ void IEProcessingInitialization() {
   // the engine's workers.
   IESetBitmapGeometry(&IEProcessingBitmapGeometry());
   // The camera raw reader matches the colours of a decoded image to the
-  // camera's rendering and turns previews upright with the engine's tools.
-  TIERAWImageOperations raw;
-  raw.AutoAdjustColors = &IERAWAutoAdjustColors;
-  raw.Rotate = [](TIEBitmap* Bitmap, double Angle) {
-    TIEProgressEvent none;
-    IERotateBitmap(Bitmap, Angle, false, TRGB{0, 0, 0}, none, nullptr);
-  };
-  IESetRAWImageOperations(raw);
+  // camera's rendering with the engine's histogram matching.
+  IESetRAWImageOperations({.AutoAdjustColors = &IERAWAutoAdjustColors});
   // Effects chains apply their items as stored effects are applied, and
   // choose new ones in the processing object's previews dialog.
   TIEEffectsChainOperations chain;

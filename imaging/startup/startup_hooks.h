@@ -9,16 +9,19 @@ void IEDrawingLayerInitialization();
 void IEDrawingLayerFinalization();
 
 // The container unit: hand the built-in codecs to the file-format registry
-// and build it, hand the registry's test and the container's row conversion
-// down to the settings, and reset the video-file and colour-profile state; at shut-down free the colour-profile objects and
-// the format registry and release the video-file library when it was started.
+// and build it, hand the registry's test and listing and the container's row
+// conversion down to the settings, and reset the video-file and
+// colour-profile state; at shut-down take them away again, free the
+// colour-profile objects and the format registry and release the video-file
+// library when it was started.
 void IEContainerInitialization();
 void IEContainerFinalization();
 
 // The I/O front end and the codecs: build the codecs' shared tables (the
-// fax coding tables), install the container's file front ends and hand the
-// linked libraries' versions down to the settings; at shut-down free the
-// tables.
+// fax coding tables), install the container's file front ends, the TIFF
+// codec's EXIF thumbnail pages and the other services of the layers above,
+// and hand the linked libraries' versions down to the settings; at shut-down
+// take them away again and free the tables.
 void IECodecsInitialization();
 void IECodecsFinalization();
 

@@ -1,4 +1,4 @@
-// TIFF family probes and the shared header reader.
+// TIFF family probes and the directory opener of the tag reader.
 #include "imaging/tiff/tiff_probes.h"
 
 #include "imaging/settings/ie_global_settings.h"
@@ -34,47 +34,6 @@ bool ReadClassicStart(TStream* Stream, bool& LittleEndian, uint32_t& FirstIFD) {
 }
 
 }  // namespace
-
-bool ReadTIFFHeader(TStream* Stream, const TTIFFHeader* Header, bool& LittleEndian, bool& IsBigTIFF,
-                    int32_t& OffsetSize, int64_t& FirstIFD) {
-  LittleEndian = true;
-  IsBigTIFF = false;
-  OffsetSize = 4;
-  FirstIFD = 0;
-  if (Stream == nullptr) return false;
-  uint16_t id = 0;
-  if (Header != nullptr) {
-    id = Header->Id;
-    LittleEndian = id == kII;
-    uint32_t pos = Header->PosIFD;
-    // The record holds the file's bytes as read little-endian.
-    if (!LittleEndian) pos = (pos >> 24) | ((pos >> 8) & 0xFF00u) | ((pos << 8) & 0xFF0000u) | (pos << 24);
-    FirstIFD = pos;
-  } else {
-    uint8_t b[2] = {};
-    if (Stream->Read(b, 2) != 2) return false;
-    id = Le16(b);
-    LittleEndian = id == kII;
-    if (id != kII && id != kMM) return false;
-    const bool swap = !LittleEndian;
-    const int64_t headerStart = Stream->Position() - 2;
-    const uint16_t version = IEReadWord(Stream, swap);
-    if (version == 43) {
-      IsBigTIFF = true;
-      OffsetSize = 8;
-      if (IEReadWord(Stream, swap) != 8) return false;
-      if (IEReadWord(Stream, swap) != 0) return false;
-      FirstIFD = IEReadInt64(Stream, swap);
-      if (Stream->Position() - headerStart < 16) return false;  // header cut off
-    } else {
-      FirstIFD = IEReadDWord(Stream, swap);
-      if (Stream->Position() - headerStart < 8) return false;
-    }
-  }
-  if (id != kII && id != kMM) return false;
-  if (FirstIFD <= 0 && Header == nullptr) return false;
-  return FirstIFD < Stream->Size();
-}
 
 bool OpenTIFFDirectory(TStream* Stream, int32_t& ImageCount, int32_t ImageIndex, TIETIFFIFDReader& Reader) {
   Reader.Clear();

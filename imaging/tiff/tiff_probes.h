@@ -1,22 +1,15 @@
 // Recognising TIFF-structured streams: classic TIFF and BigTIFF, camera raw
 // files built on TIFF (DNG and the TIFF/EP family) and HD Photo; plus the
-// header reader the TIFF reader shares with them and the directory opener of
-// the tag reader. The probes leave the stream at the position they found it
-// (also when an exception passes) and answer false for anything unreadable.
+// directory opener of the tag reader. The probes leave the stream at the
+// position they found it (also when an exception passes) and answer false
+// for anything unreadable.
 #pragma once
 
 #include "imaging/metadata/tiff_ifd_reader.h"
+#include "imaging/metadata/tiff_params.h"  // ReadTIFFHeader
 #include "platform/rtl/streams.h"
 
 #include <cstdint>
-
-// Reads the TIFF header at the stream's position, or takes the facts from
-// Header when one is supplied (then the stream is not read; classic only).
-// True when the byte order is "II" or "MM", a BigTIFF header has offset size
-// 8 followed by 0, and FirstIFD lies inside the stream (> 0 unless a header
-// was supplied). The stream is left after the header.
-bool ReadTIFFHeader(TStream* Stream, const TTIFFHeader* Header, bool& LittleEndian, bool& IsBigTIFF,
-                    int32_t& OffsetSize, int64_t& FirstIFD);
 
 // Clears Reader, points it at Stream with base 0, reads the classic header at
 // the stream's position (offsets are counted from 0) and opens directory

@@ -16,9 +16,8 @@
 #include "imaging/container/exif_orientation.h"
 #include "imaging/pixel/ie_types.h"
 #include "imaging/pixel/progress.h"
-#include "imaging/exif/exif_dir_writer.h"
 #include "imaging/metadata/tiff_ifd_reader.h"
-#include "imaging/tiff/tiff_metadata.h"
+#include "imaging/metadata/tiff_params.h"
 #include "imaging/tiff/tiff_old_jpeg.h"
 #include "imaging/tiff/tiff_probes.h"
 #include "imaging/tiff/tiff_reader_context.h"
@@ -45,88 +44,15 @@ int32_t ToInt32(int64_t v) {
   return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-// ReadArrayIntegers for a tag whose values the stream can really hold: a
-// count of values of an unknown type (no size) or more values than the
-// stream has bytes is not believed, so no array is sized by it.
-int32_t ReadArray(TIETIFFIFDReader& ifd, std::vector<int64_t>& Values, uint16_t Tag) {
-  Values.clear();
-  const int32_t t = ifd.FindTAG(Tag);
-  if (t < 0) return 0;
-  const int64_t streamSize = ifd.Stream != nullptr ? ifd.Stream->Size() : 0;
-  if (ifd.GetDataLengthInBytes(t) <= 0 || ifd.GetDataNum(t) > std::max<int64_t>(streamSize, 8)) return 0;
-  return ifd.ReadArrayIntegers(Values, Tag);
-}
-
 std::vector<uint64_t> ReadOffsets(TIETIFFIFDReader& ifd, uint16_t Tag, int32_t& Num) {
   std::vector<int64_t> raw;
-  const int32_t n = ReadArray(ifd, raw, Tag);
+  const int32_t n = ReadTIFFArray(ifd, raw, Tag);
   std::vector<uint64_t> out;
   out.reserve(raw.size());
   for (int64_t v : raw) out.push_back(uint64_t(v));
   Num = int32_t(std::min<size_t>(size_t(std::max(n, 0)), out.size()));
   out.resize(size_t(Num));
   return out;
-}
-
-// Reads a sub-directory (EXIF, GPS, interoperability) at Offset with the
-// classic entry layout, the stream and byte order of From.
-// Values of one element for byte-order changes: 0 where the bytes are no
-// numbers to turn (text, undefined bytes) or the type is unknown.
-int32_t SwapUnit(uint16_t Type) {
-  switch (Type) {
-    case ttShort:
-    case ttSShort: return 2;
-    case ttLong:
-    case ttSLong:
-    case ttFloat:
-    case ttRational:  // two 32-bit halves, each turned
-    case ttSRational: return 4;
-    case ttDouble: return 8;
-    default: return 1;
-  }
-}
-
-// The entries of Dir the record does not model, little-endian, for the EXIF
-// writer to pass through. Pointers to further directories are left out: their
-// offsets would mean nothing in the new block.
-void CollectUnmodelled(TIETIFFIFDReader& Dir, bool Gps, bool LittleEndian,
-                       std::vector<TIOEXIFFields::TUnmodelledEntry>& Into) {
-  constexpr int64_t kMaxKeptBytes = 1 << 16;
-  for (int32_t i = 0; i < Dir.NumTags; ++i) {
-    const uint16_t tag = Dir.GetIdTag(i);
-    const uint16_t type = Dir.GetDataType(i);
-    // A maker note the settings discard is still kept here, for in-place writes.
-    const bool discardedNote = !Gps && tag == kTagMakerNote &&
-                               IEGetGlobalSettings()->EXIFMakerNotesHandling() == iemhDiscard;
-    if ((IEExifTagModelled(Gps, tag) && !discardedNote) || type == ttLongOffset || type == ttUnknown || type > ttDouble) continue;
-    if (!Gps && (tag == kTagExifIFD || tag == kTagGpsIFD || tag == kTagInteropIFD)) continue;
-    const int64_t count = Dir.GetDataNum(i);
-    if (count <= 0 || count > kMaxKeptBytes) continue;
-    TIEArrayOfByte bytes = Dir.ReadValueBytes(i);
-    if (bytes.empty() || int64_t(bytes.size()) > kMaxKeptBytes) continue;
-    const int32_t unit = SwapUnit(type);
-    if (bytes.size() % size_t(unit) != 0) continue;
-    if (!LittleEndian && unit > 1) {
-      for (size_t at = 0; at < bytes.size(); at += size_t(unit)) std::reverse(bytes.begin() + at, bytes.begin() + at + unit);
-    }
-    TIOEXIFFields::TUnmodelledEntry entry;
-    entry.Directory = Gps ? TIOEXIFFields::TUnmodelledEntry::Gps : TIOEXIFFields::TUnmodelledEntry::Exif;
-    entry.Tag = tag;
-    entry.Type = type;
-    entry.Count = uint32_t(count);
-    entry.Value = std::move(bytes);
-    Into.push_back(std::move(entry));
-  }
-}
-
-void ReadSubIFD(const TIETIFFIFDReader& From, TIETIFFIFDReader& To, int64_t Offset) {
-  To.LittleEndian = From.LittleEndian;
-  To.Stream = From.Stream;
-  To.StreamBase = From.StreamBase;
-  To.IsBigTIFF = false;
-  To.DataPosSize = 4;
-  int32_t scratch = 0;
-  To.ReadIFD(0, Offset, scratch);
 }
 
 bool IsGreyPhotometric(uint16_t p) { return p == 0 || p == 1; }
@@ -218,7 +144,7 @@ class TReaderRun {
   bool ReadPage(TIEBitmap* Bitmap, int32_t& numi, TIOParams* IOParams, TProgressRec& Progress, bool ParamsOnly,
                 std::unique_ptr<TIEMask>& AlphaChannel, bool IgnoreAlpha, bool IsExifThumb, bool IsEXIFData,
                 const TTIFFHeader* ProvidedHeader);
-  void ReadLayout(TIOParams* IOParams, bool& BitsDiffer);
+  void ReadLayout(const TTIFFPageLayout& Layout);
   void Pixels(TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Progress, bool IsExifThumb);
 
   TTIFFReaderContext& c;
@@ -227,46 +153,32 @@ class TReaderRun {
   TIEDataAccess fSavedAccess = iedRead | iedWrite;
 };
 
-void TReaderRun::ReadLayout(TIOParams* IOParams, bool& BitsDiffer) {
+// The layout the parameters were read with, and the tags only the pixel
+// decoders need.
+void TReaderRun::ReadLayout(const TTIFFPageLayout& Layout) {
   TIETIFFIFDReader& m = *c.MainIFD;
-  c.TileWidth = ToInt32(m.ReadInteger(kTagTileWidth, 0, -1));
-  c.TileLength = ToInt32(m.ReadInteger(kTagTileLength, 0, -1));
-  c.GetTile = IOParams->TIFF_GetTile;
-  if (c.GetTile == -1 || c.TileWidth == -1 || c.TileLength == -1) {
-    c.ImageWidth = ToInt32(m.ReadInteger(kTagImageWidth, 0, 0));
-    c.ImageHeight = ToInt32(m.ReadInteger(kTagImageLength, 0, 0));
-    if (c.GetTile < -1 || c.TileWidth == -1 || c.TileLength == -1) c.GetTile = -1;
-  } else {
-    c.ImageWidth = c.TileWidth;
-    c.ImageHeight = c.TileLength;
-  }
-  c.SamplesPerPixel = ToInt32(m.ReadInteger(kTagSamplesPerPixel, 0, 1));
-  // Bits per sample: one value for all samples.
-  BitsDiffer = false;
-  std::vector<int64_t> bits;
-  const int32_t nb = ReadArray(m, bits, kTagBitsPerSample);
-  c.BitsPerSample = 1;
-  if (nb > 0 && !bits.empty()) {
-    c.BitsPerSample = ToInt32(bits.back());
-    for (size_t i = 1; i < bits.size(); ++i)
-      if (bits[i] != bits[i - 1]) BitsDiffer = true;
-  } else if (m.FindTAG(kTagBitsPerSample) >= 0) {
-    c.BitsPerSample = ToInt32(m.ReadInteger(kTagBitsPerSample, 0, 1));
-  }
+  c.TileWidth = Layout.TileWidth;
+  c.TileLength = Layout.TileLength;
+  c.GetTile = Layout.GetTile;
+  c.ImageWidth = Layout.ImageWidth;
+  c.ImageHeight = Layout.ImageHeight;
+  c.SamplesPerPixel = Layout.SamplesPerPixel;
+  c.BitsPerSample = Layout.BitsPerSample;
+  c.PhotometricInterpretation = Layout.PhotometricInterpretation;
+  c.PlanarConfiguration = Layout.PlanarConfiguration;
+  c.Orientation = Layout.Orientation;
+  c.Compression = Layout.Compression;
+  c.T4Options = Layout.T4Options;
+  c.FillOrder = Layout.FillOrder;
+  c.Software = Layout.Software;
+  c.ColorMap = Layout.ColorMap;
+  c.ColorMap_Num = int32_t(Layout.ColorMap.size());
   const int64_t rps = int32_t(uint32_t(uint64_t(m.ReadInteger(kTagRowsPerStrip, 0, c.ImageHeight))));
   c.RowsPerStrip = int32_t(std::min<int64_t>(rps, c.ImageHeight));
   if (c.RowsPerStrip <= 0) c.RowsPerStrip = c.ImageHeight;
   c.SampleFormat = uint16_t(m.ReadInteger(kTagSampleFormat, 0, 1));
-  c.PhotometricInterpretation = uint16_t(m.ReadInteger(kTagPhotometric, 0, 2));
-  c.PlanarConfiguration = uint16_t(m.ReadInteger(kTagPlanarConfiguration, 0, 1));
-  c.Orientation = uint16_t(m.ReadInteger(kTagOrientation, 0, 1));
-  c.Compression = uint16_t(m.ReadInteger(kTagCompression, 0, 1));
   c.Predictor = ToInt32(m.ReadInteger(kTagPredictor, 0, 1));
-  c.T4Options = ToInt32(m.ReadInteger(kTagT4Options, 0, 0));
   c.T6Options = ToInt32(m.ReadInteger(kTagT6Options, 0, 0));
-  c.FillOrder = ToInt32(m.ReadInteger(kTagFillOrder, 0, 1));
-  if (c.FillOrder != 1 && c.FillOrder != 2) c.FillOrder = 1;
-  c.Software = m.ReadString(kTagSoftware, true);
   c.JPEGProc = ToInt32(m.ReadInteger(kTagJPEGProc, 0, 0));
   c.JPEGInterchangeFormat = ToInt32(m.ReadInteger(kTagJPEGInterchangeFormat, 0, 0));
   c.JPEGInterchangeFormatLength = ToInt32(m.ReadInteger(kTagJPEGInterchangeFormatLength, 0, 0));
@@ -291,29 +203,14 @@ void TReaderRun::ReadLayout(TIOParams* IOParams, bool& BitsDiffer) {
   c.StripByteCounts = ReadOffsets(m, kTagStripByteCounts, c.StripByteCounts_Num);
   c.TileOffsets = ReadOffsets(m, kTagTileOffsets, c.TileOffsets_Num);
   c.TileByteCounts = ReadOffsets(m, kTagTileByteCounts, c.TileByteCounts_Num);
-  if (c.SamplesPerPixel == 1 && c.BitsPerSample == 1 && c.Compression >= 1 && c.Compression <= 4 &&
-      c.PhotometricInterpretation == 2)
-    c.PhotometricInterpretation = 0;
   int32_t tablesSize = 0;
   std::unique_ptr<uint8_t[]> tables = m.ReadRawData(kTagJPEGTables, tablesSize);
   if (tables != nullptr && tablesSize > 0) c.JPEGTables.assign(tables.get(), tables.get() + tablesSize);
   c.JPEGTablesSize = int32_t(c.JPEGTables.size());
-  // Palette: 2^BitsPerSample entries of red, green, blue planes.
-  if (m.FindTAG(kTagColorMap) >= 0 && c.BitsPerSample >= 1 && c.BitsPerSample <= 16) {
-    const int32_t n = 1 << c.BitsPerSample;
-    std::vector<int64_t> v;
-    ReadArray(m, v, kTagColorMap);
-    v.resize(size_t(3 * n), 0);
-    const bool bytes = std::all_of(v.begin(), v.end(), [](int64_t x) { return x >= 0 && x < 256; });
-    auto val = [&](int32_t i) { return uint8_t(bytes ? v[size_t(i)] : (uint64_t(v[size_t(i)]) >> 8) & 0xFF); };
-    c.ColorMap.resize(size_t(n));
-    for (int32_t i = 0; i < n; ++i) c.ColorMap[size_t(i)] = TRGB{val(2 * n + i), val(n + i), val(i)};
-    c.ColorMap_Num = n;
-  }
   if (m.FindTAG(kTagTransferFunction) >= 0 && c.BitsPerSample >= 1 && c.BitsPerSample <= 16) {
     const int32_t n = 1 << c.BitsPerSample;
     std::vector<int64_t> v;
-    ReadArray(m, v, kTagTransferFunction);
+    ReadTIFFArray(m, v, kTagTransferFunction);
     v.resize(size_t(3 * n), 0);
     c.TransferFunction.resize(size_t(n));
     for (int32_t i = 0; i < n; ++i)
@@ -326,76 +223,22 @@ void TReaderRun::ReadLayout(TIOParams* IOParams, bool& BitsDiffer) {
 bool TReaderRun::ReadPage(TIEBitmap* Bitmap, int32_t& numi, TIOParams* IOParams, TProgressRec& Progress,
                           bool ParamsOnly, std::unique_ptr<TIEMask>& AlphaChannel, bool IgnoreAlpha,
                           bool IsExifThumb, bool IsEXIFData, const TTIFFHeader* ProvidedHeader) {
-  TIETIFFIFDReader& m = *c.MainIFD;
-  bool le = true, big = false;
-  int32_t offsetSize = 4;
-  int64_t first = 0;
-  if (!ReadTIFFHeader(c.Stream, ProvidedHeader, le, big, offsetSize, first)) {
-    ProgressSetAbort(Progress);
-    return false;
+  TTIFFPageLayout layout;
+  switch (ReadTIFFPageParams({*c.MainIFD, *c.ExifIFD, *c.GpsIFD, *c.InteropIFD}, IOParams,
+                             {.ProvidedHeader = ProvidedHeader, .IsEXIFData = IsEXIFData, .IsExifThumb = IsExifThumb},
+                             numi, layout)) {
+    case TTIFFPageRead::NoPage:
+      return false;
+    case TTIFFPageRead::NoHeader:
+    case TTIFFPageRead::BitsDiffer:
+    case TTIFFPageRead::NoSize:
+      ProgressSetAbort(Progress);
+      return false;
+    case TTIFFPageRead::Done:
+      break;
   }
-  m.LittleEndian = le;
-  m.IsBigTIFF = big;
-  m.DataPosSize = offsetSize;
-  c.LittleEndian = le;
-  if (!m.ReadIFD(IOParams->TIFF_ImageIndex(), first, numi)) return false;
-  if (IOParams->TIFF_SubIndex >= 0) {
-    const int64_t sub = m.ReadInteger(kTagSubIFDs, IOParams->TIFF_SubIndex, 0);
-    if (sub > 0) {
-      int32_t scratch = 0;
-      m.ReadIFD(0, sub, scratch);
-    }
-  }
-  const int64_t exif = m.ReadInteger(kTagExifIFD, 0, 0);
-  if (exif > 0) {
-    ReadSubIFD(m, *c.ExifIFD, exif);
-    IOParams->EXIF_HasEXIFData = true;
-  } else if (IsEXIFData) {
-    c.ExifIFD->Assign(m);
-  }
-  const int64_t gps = m.ReadInteger(kTagGpsIFD, 0, 0);
-  if (gps > 0) ReadSubIFD(m, *c.GpsIFD, gps);
-  const int64_t interop = c.ExifIFD->ReadInteger(kTagInteropIFD, 0, 0);
-  if (interop > 0) ReadSubIFD(*c.ExifIFD, *c.InteropIFD, interop);
-
-  bool bitsDiffer = false;
-  ReadLayout(IOParams, bitsDiffer);
-  if (bitsDiffer) {
-    ProgressSetAbort(Progress);
-    return false;
-  }
-
-  TTIFFMetadataSource src;
-  src.MainIFD = c.MainIFD.get();
-  src.ExifIFD = c.ExifIFD.get();
-  src.GpsIFD = c.GpsIFD.get();
-  src.InteropIFD = c.InteropIFD.get();
-  src.ImageWidth = c.ImageWidth;
-  src.ImageHeight = c.ImageHeight;
-  src.BitsPerSample = c.BitsPerSample;
-  src.SamplesPerPixel = c.SamplesPerPixel;
-  src.LittleEndian = c.LittleEndian;
-  src.numi = numi;
-  src.Orientation = c.Orientation;
-  src.Compression = c.Compression;
-  src.T4Options = c.T4Options;
-  src.PhotometricInterpretation = c.PhotometricInterpretation;
-  src.PlanarConfiguration = c.PlanarConfiguration;
-  src.FillOrder = c.FillOrder;
-  src.Software = c.Software;
-  src.ColorMap = c.ColorMap.empty() ? nullptr : c.ColorMap.data();
-  src.ColorMap_Num = c.ColorMap_Num;
-  ReadTIFFMetadata(src, IOParams);
-  // The thumbnail's pass reads a directory without EXIF: it keeps what the
-  // image's pass found.
-  if (!IsExifThumb) IOParams->EXIF_Unmodelled.clear();
-  if (exif > 0) CollectUnmodelled(*c.ExifIFD, false, c.LittleEndian, IOParams->EXIF_Unmodelled);
-  if (gps > 0) CollectUnmodelled(*c.GpsIFD, true, c.LittleEndian, IOParams->EXIF_Unmodelled);
-
-  if ((IOParams->Width() == 0 || IOParams->Height() == 0) && !IsExifThumb) {
-    ProgressSetAbort(Progress);
-    return false;
-  }
+  c.LittleEndian = c.MainIFD->LittleEndian;
+  ReadLayout(layout);
   c.IgnoreAlpha = IgnoreAlpha;
   if (ParamsOnly) return false;
 

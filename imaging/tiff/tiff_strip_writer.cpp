@@ -11,7 +11,7 @@
 #include "imaging/pixel/progress.h"
 #include "imaging/pixel/stream_helpers.h"
 #include "imaging/codecs/ccitt.h"
-#include "imaging/exif/tiff_ifd_writer.h"
+#include "imaging/metadata/tiff_ifd_writer.h"
 #include "imaging/tiff/tiff_lzw.h"
 #include "imaging/metadata/tiff_tags.h"
 #include "platform/rtl/streams.h"

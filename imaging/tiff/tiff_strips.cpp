@@ -478,6 +478,12 @@ int64_t BlockCount(const std::vector<uint64_t>& Counts, int32_t Num, int32_t i) 
   return i < Num && size_t(i) < Counts.size() ? int64_t(std::min<uint64_t>(Counts[size_t(i)], INT64_MAX / 2)) : 0;
 }
 
+// A block whose Size bytes at Offset run past the end of the stream was cut
+// short: the page loads with what there is, and says so.
+void NoteCutBlock(const TTIFFReaderContext& c, uint64_t Offset, int64_t Size) {
+  if (Size > 0 && c.AvailableAt(Offset, uint64_t(Size)) < Size) ProgressWarn("TIFF image data ends early");
+}
+
 }  // namespace
 
 int64_t TTIFFReaderContext::ChunkyRowBytes(int32_t BlockWidth) const {
@@ -682,12 +688,15 @@ void ReadTIFFStrips(TTIFFReaderContext& c, TIEBitmap* Bitmap, TProgressRec& Prog
       int64_t size = BlockCount(c.StripByteCounts, c.StripByteCounts_Num, i);
       const int32_t rows = int32_t(std::min<int64_t>(rps, c.ImageHeight - y0));
       if (c.Compression == 1) {
+        // The last strip may hold fewer rows than the others.
+        NoteCutBlock(c, offset, std::max(size, c.ChunkyRowBytes(c.ImageWidth) * rows));
         if (size < expected) size = expected;
         DecodeUncompressedBlock(c, Bitmap, int32_t(y0), 0, offset, uint64_t(size), c.ImageWidth, rows, Progress,
                                 mem);
       } else {
         if (size == 0) size = c.AvailableAt(offset, UINT64_MAX);
         size = std::min(size, CompressedLimit(c.ChunkyRowBytes(c.ImageWidth) * rows));
+        NoteCutBlock(c, offset, size);
         if (size > 0) {
           const int64_t got = ReadCompressedBlock(c, offset, uint64_t(size), mem.Raw);
           if (got > 0)
@@ -723,6 +732,7 @@ void ReadTIFFStrips(TTIFFReaderContext& c, TIEBitmap* Bitmap, TProgressRec& Prog
       // Uncompressed planes are read whole, their missing bytes as zero.
       const int64_t minSize = c.Compression == 1 ? expected : 0;
       size = std::min(size, CompressedLimit(expected));
+      NoteCutBlock(c, offset, c.Compression == 1 ? std::max(size, c.PlaneRowBytes(c.ImageWidth) * rows) : size);
       int64_t got = 0;
       blocks[size_t(k)] = c.ReadBlock(offset, uint64_t(size), minSize, got);
       sizes[size_t(k)] = c.Compression == 1 ? std::max(got, expected) : got;
@@ -762,10 +772,12 @@ void ReadTIFFTiles(TTIFFReaderContext& c, TIEBitmap* Bitmap, TProgressRec& Progr
     int64_t size = BlockCount(c.TileByteCounts, c.TileByteCounts_Num, i);
     if (c.Compression == 1) {
       if (size < expected) size = expected;
+      NoteCutBlock(c, offset, size);
       DecodeUncompressedBlock(c, Bitmap, y, x, offset, uint64_t(size), tw, tl, Progress, mem);
     } else {
       if (size == 0) size = c.AvailableAt(offset, UINT64_MAX);
       size = std::min(size, CompressedLimit(expected));
+      NoteCutBlock(c, offset, size);
       const int64_t got = ReadCompressedBlock(c, offset, uint64_t(size), mem.Raw);
       if (got > 0) DecodeBlockWith(c, Bitmap, y, x, mem.Raw.data(), got, tw, tl, Progress, mem);
     }

@@ -14,9 +14,9 @@
 #include "imaging/pixel/number_format.h"
 #include "imaging/pixel/progress.h"
 #include "imaging/pixel/stream_helpers.h"
-#include "imaging/exif/exif_dir_writer.h"
+#include "imaging/metadata/tiff_params.h"
 #include "imaging/metadata/tiff_directory_walk.h"
-#include "imaging/exif/tiff_ifd_writer.h"
+#include "imaging/metadata/tiff_ifd_writer.h"
 #include "imaging/pixel/buffered_streams.h"
 #include "imaging/tiff/tiff_strip_writer.h"
 #include "imaging/metadata/tiff_tags.h"
@@ -81,18 +81,6 @@ void InvertRowBits(TIEBitmap* Bitmap) {
     uint8_t* r = static_cast<uint8_t*>(Bitmap->Scanline(y));
     for (size_t i = 0; i < len; ++i) r[i] = uint8_t(~r[i]);
   }
-}
-
-// An ASCII value with its terminating NUL: in the entry up to 3 characters,
-// else out of line.
-void WriteAscii(TIETIFFIFDWriter& W, TStream* S, uint16_t Tag, const AnsiString& Text, bool& Aborting) {
-  if (Text.empty()) return;
-  AnsiString z = Text;
-  z.push_back('\0');
-  if (z.size() <= 4)
-    W.WriteMiniString(Tag, z);
-  else
-    W.WriteArrayOfByte(S, Tag, ttAscii, TIEArrayOfByte(z.begin(), z.end()), Aborting);
 }
 
 // The normalised layout of one page: the work bitmap (the caller's or a
@@ -327,9 +315,7 @@ struct TTIFFWrite {
   // directory it pointed to, which follows the new one.
   int64_t LinkPos = 0;
   uint32_t NextOffset = 0;
-  // A tags-only file keeps its values apart and puts them after the
-  // directory; otherwise Data is Stream.
-  std::unique_ptr<TMemoryStream> TagData{};
+  // Where out-of-line values go: the stream itself.
   TStream* Data = nullptr;
   TIETIFFIFDWriter W{};
 };
@@ -370,24 +356,7 @@ bool PlacePage(TTIFFWrite& R) {
     SafeStreamWrite(R.Stream, R.Aborting, reserved, 8);
   }
   R.Data = R.Stream;
-  if (R.Bitmap == nullptr && !R.Insert) {
-    R.TagData = std::make_unique<TMemoryStream>();
-    R.Data = R.TagData.get();
-  }
   return true;
-}
-
-// Stage 4: the description and resolution, or the whole EXIF group.
-void WriteDescriptionTags(TTIFFWrite& R) {
-  TIETIFFIFDWriter& w = R.W;
-  if (R.P.EXIF_HasEXIFData) {
-    WriteTIFFEXIFDirectories(&w, R.Data, &R.P, R.Aborting);
-  } else {
-    WriteAscii(w, R.Data, kTagImageDescription, R.P.TIFF_ImageDescription, R.Aborting);
-    w.WriteSingleRational(R.Data, kTagXResolution, R.P.DpiX(), R.Aborting);
-    w.WriteSingleRational(R.Data, kTagYResolution, R.P.DpiY(), R.Aborting);
-    w.WriteSingleShort(kTagResolutionUnit, 2);
-  }
 }
 
 uint16_t PhotometricTag(TIEPixelFormat Format, TIOTIFFPhotometInterpret Photomet) {
@@ -412,7 +381,7 @@ void WriteStructureTags(TTIFFWrite& R) {
   if (fmt == ie32f) w.WriteSingleShort(kTagSampleFormat, 3);
   w.WriteSingleShort(kTagCompression, uint16_t(R.Ctx.Compression));
   w.WriteSingleShort(kTagPhotometric, PhotometricTag(fmt, R.Ctx.Photomet));
-  WriteAscii(w, R.Data, kTagDocumentName, R.P.TIFF_DocumentName, R.Aborting);
+  WriteTIFFAscii(w, R.Data, kTagDocumentName, R.P.TIFF_DocumentName, R.Aborting);
   if (R.Ctx.Compression >= 2 && R.Ctx.Compression <= 4) {
     w.WriteSingleShort(kTagFillOrder, uint16_t(R.Ctx.FillOrder));
     w.WriteSingleShort(kTagPlanarConfiguration, 1);
@@ -478,7 +447,7 @@ void WriteSampleTags(TTIFFWrite& R) {
   if (R.Ctx.hasalpha) w.WriteSingleShort(kTagExtraSamples, 2);
   w.WriteSingleShort(kTagSamplesPerPixel, uint16_t(samples));
   if (R.Ctx.Predictor == 2) w.WriteSingleShort(kTagPredictor, 2);
-  WriteAscii(w, R.Data, kTagPageName, P.TIFF_PageName, R.Aborting);
+  WriteTIFFAscii(w, R.Data, kTagPageName, P.TIFF_PageName, R.Aborting);
   if (P.TIFF_XPos != 0) w.WriteSingleRational(R.Data, kTagXPosition, P.TIFF_XPos, R.Aborting);
   if (P.TIFF_YPos != 0) w.WriteSingleRational(R.Data, kTagYPosition, P.TIFF_YPos, R.Aborting);
   if (R.Ctx.Compression == 3) w.WriteSingleLong(kTagT4Options, uint32_t(R.Ctx.T4Options));
@@ -540,8 +509,8 @@ void WriteColorMap(TTIFFWrite& R) {
   R.P.InitColorMap(n, ctx.Palette.data());
 }
 
-// Stage 7: the directory at the end, a tags-only file's values behind it,
-// and the link to it: the header of a new file or the insertion point.
+// Stage 7: the directory at the end and the link to it: the header of a new
+// file or the insertion point.
 void WriteDirectory(TTIFFWrite& R) {
   TStream* stream = R.Stream;
   stream->Seek(0, soEnd);
@@ -549,12 +518,6 @@ void WriteDirectory(TTIFFWrite& R) {
   const int64_t dirPos = stream->Position();
   const uint32_t p = Int64ToDWordChecked(dirPos);
   R.W.WriteIFD(stream, R.Insert ? R.NextOffset : 0, R.Aborting);
-  if (R.TagData != nullptr) {
-    const int64_t d = dirPos + 12 * int64_t(R.W.Count()) + 6;
-    RelocateTIFFDirectory(stream, dirPos, d, R.TagData.get());
-    stream->SetPosition(d);
-    SafeStreamWrite(stream, R.Aborting, R.TagData->Memory(), R.TagData->Size());
-  }
   const int64_t end = stream->Position();
   if (R.Insert) {
     WriteLE32(stream, R.Aborting, R.LinkPos, p);
@@ -577,9 +540,15 @@ int32_t SaveTIFFStream(TStream* Stream, bool Insert, TIEBitmap* Bitmap, TIOParam
     ownParams = std::make_unique<TIOParams>();
     Params = ownParams.get();
   }
+  // A new file of tags alone is the record's parameter TIFF.
+  if (Bitmap == nullptr && !Insert) {
+    IEWriteTIFFParams(Stream, *Params, aborting);
+    return 1;
+  }
   TTIFFWrite R{Stream, Insert, Bitmap, *Params, Progress, aborting};
   if (!PlanPage(R) || !PlacePage(R)) return 0;
-  WriteDescriptionTags(R);
+  // Stage 4: the description and resolution, or the whole EXIF group.
+  WriteTIFFDescriptionTags(R.W, R.Data, R.P, /*ExifBlock=*/false, R.Aborting);
   if (R.Work != nullptr) {
     WriteStructureTags(R);
     WritePixels(R);

@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
@@ -299,6 +300,11 @@ TIEPreviewsForm::TIEPreviewsForm(const TIEPreviewsDialogRequest& Request, QWidge
   lower->addWidget(fStack, 1);
   top->addLayout(lower, 2);
   for (const TPreviewEffect page : IEPreviewPages(Request.Effects)) BuildPage(page);
+  // The list is as wide as its longest page name, so that every name shows whole.
+  PagesList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  PagesList->setMaximumWidth(QWIDGETSIZE_MAX);
+  PagesList->setFixedWidth(PagesList->sizeHintForColumn(0) + 2 * PagesList->frameWidth() +
+                           PagesList->verticalScrollBar()->sizeHint().width() + 4);
   const bool single = Request.Params.Contains(prppSingleEffectOnly) && fPages.size() == 1;
   PagesList->setVisible(!single);
 

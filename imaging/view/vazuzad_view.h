@@ -346,8 +346,10 @@ class TVazuzAdView : public QWidget,
   // ---- Retouch and clone brushes (view_retouch.cpp) ----
   //
   // With MouseInteract exactly miRetouchTool or miCloneTool (and no
-  // selection tool) the left button paints on the background image along
-  // the mouse path. Every stroke, press to release, is one undo step of the
+  // selection tool) the left button paints along the mouse path: on the
+  // current layer when that is an image layer above the background (in its
+  // own pixels, where its box lies over the image), else on the background
+  // image. Every stroke, press to release, is one undo step of the
   // view's processing object, captioned RetouchUndoCaption or
   // CloneUndoCaption; OnBrushStroke follows each finished stroke.
 
@@ -504,6 +506,9 @@ class TVazuzAdView : public QWidget,
 
   // The current layer or the selection of layers changed.
   TNotifyEvent OnLayerSelectionChange;
+  // A selection was made where there was none, or the last one went
+  // (by the mouse, a command or a restore alike).
+  TNotifyEvent OnSelectionChange;
   // A layer above the background was rendered to be drawn: Dest is its
   // picture at its size, which the handler may change.
   TIEBeforeDrawLayerEvent OnBeforeDrawLayer;
@@ -671,8 +676,15 @@ class TVazuzAdView : public QWidget,
   bool BrushToolEvent(QMouseEvent* Event);
   // One print of the brush centred on (X, Y); Direction is the stroke's
   // angle in degrees.
-  void BrushDab(int32_t X, int32_t Y, double Direction);
+  void BrushDab(int32_t AtX, int32_t AtY, double Direction);
   void EndBrushStroke();
+  // What the stroke paints: the current image layer's pixels when it began
+  // on one above the background, else the background's; and how a point of
+  // the background lies in those pixels.
+  TIEBitmap* StrokeTarget() const;
+  double StrokeScale(bool Vertical) const;
+  TPoint ToStrokeTarget(const TPoint& P) const;
+  TIELayer* fStrokeLayer = nullptr;
   TIERetouchMode fRetouchMode = iermBlur;
   TIEBrushSettings fBrush;
   bool fCloneSourceSet = false;
@@ -687,6 +699,8 @@ class TVazuzAdView : public QWidget,
   // The image as the stroke found it: what the clone tool copies from.
   std::unique_ptr<TIEBitmap> fStrokeSource;
   void ShapeSelection(const TPoint& To, bool Finish);
+  // The one way fSelected changes, so that OnSelectionChange hears of it.
+  void SetSelectedState(bool Value);
   bool fSelected = false;
   bool fModified = false;
   TIETask fProgressTask = ietUnknown;

@@ -1,8 +1,11 @@
-// The view's retouch and clone brushes. A stroke takes one undo snapshot of
-// the background when it starts; every print of the brush then works out
+// The view's retouch and clone brushes. They paint the current layer when
+// it is an image layer above the background, else the background. A stroke
+// takes one undo snapshot of what it paints when it starts; every print of
+// the brush then works out
 // the tool's effect on a copy of the pixels around the brush (with a margin
 // for the filters' neighbourhoods) and blends that copy back inside the
 // brush's disc, fully in its middle and fading out over its soft rim.
+#include "imaging/layers/image_layer.h"
 #include "imaging/processing/engine/vazuzad_proc.h"
 #include "imaging/processing/filter/gaussian_blur.h"
 #include "imaging/processing/filter/sharpen_redeye.h"
@@ -30,6 +33,11 @@ void EachPixel(TIEBitmap& Bitmap, F&& Change) {
     auto* p = static_cast<uint8_t*>(Bitmap.GetScanline(y));
     for (int32_t x = 0; x < Bitmap.Width(); ++x, p += 3) Change(p[0], p[1], p[2]);
   }
+}
+
+// The pixels of an image layer; null for any other kind.
+TIEBitmap* LayerPixels(TIELayer* Layer) {
+  return Layer && Layer->Kind() == ielkImage ? static_cast<TIEImageLayer*>(Layer)->Bitmap() : nullptr;
 }
 
 }  // namespace
@@ -68,19 +76,28 @@ bool TVazuzAdView::BrushToolEvent(QMouseEvent* Event) {
       }
       if (clone && !fCloneSourceSet) return true;
       if (fStroking) EndBrushStroke();
+      fStrokeLayer = nullptr;
+      if (TIELayer* layer = CurrentLayer(); fLayersCurrent > 0 && LayerPixels(layer) &&
+                                            !LayerPixels(layer)->IsEmpty() && layer->WidthD() > 0 &&
+                                            layer->HeightD() > 0)
+        fStrokeLayer = layer;
+      TIEBitmap* target = StrokeTarget();
       TVazuzAdProc* proc = Proc();
-      proc->SaveUndoCaptioned(clone ? CloneUndoCaption : RetouchUndoCaption, ieuImage);
+      // A layer's step keeps its pixels with the layer records.
+      proc->SaveUndoCaptioned(clone ? CloneUndoCaption : RetouchUndoCaption, fStrokeLayer ? ieuFullLayer : ieuImage);
       // The brushes work on 24-bit colour; the conversion is part of the step.
-      if (fBitmap->PixelFormat() != ie24RGB) fBitmap->SetPixelFormat(ie24RGB);
+      if (target->PixelFormat() != ie24RGB) target->SetPixelFormat(ie24RGB);
       fStroking = true;
       fStrokeWalked = 0;
       fStrokeLast = at;
       fLastDab = at;
       if (clone) {
         fStrokeSource = std::make_unique<TIEBitmap>();
-        fStrokeSource->Assign(fBitmap);
-        // Each stroke starts copying from the source point.
-        fCloneOffset = TPoint(at.X - fCloneSource.X, at.Y - fCloneSource.Y);
+        fStrokeSource->Assign(target);
+        // Each stroke starts copying from the source point, in the pixels
+        // of what it paints.
+        const TPoint to = ToStrokeTarget(at), from = ToStrokeTarget(fCloneSource);
+        fCloneOffset = TPoint(to.X - from.X, to.Y - from.Y);
       }
       // Smudging needs a direction; its first print would change nothing.
       if (!(retouch && fRetouchMode == iermSmudge)) BrushDab(at.X, at.Y, 0);
@@ -117,25 +134,49 @@ bool TVazuzAdView::BrushToolEvent(QMouseEvent* Event) {
   }
 }
 
+TIEBitmap* TVazuzAdView::StrokeTarget() const {
+  // The layer may have gone since the stroke began (an undo, a removal).
+  if (fStrokeLayer && IndexOfLayer(fStrokeLayer) > 0 && LayerPixels(fStrokeLayer)) return LayerPixels(fStrokeLayer);
+  return fBitmap;
+}
+
+double TVazuzAdView::StrokeScale(bool Vertical) const {
+  const TIEBitmap* target = StrokeTarget();
+  if (target == fBitmap) return 1;
+  return Vertical ? target->Height() / fStrokeLayer->HeightD() : target->Width() / fStrokeLayer->WidthD();
+}
+
+TPoint TVazuzAdView::ToStrokeTarget(const TPoint& P) const {
+  if (StrokeTarget() == fBitmap) return P;
+  return TPoint(int32_t(std::lround((P.X - fStrokeLayer->PosXD()) * StrokeScale(false))),
+                int32_t(std::lround((P.Y - fStrokeLayer->PosYD()) * StrokeScale(true))));
+}
+
 void TVazuzAdView::EndBrushStroke() {
   fStroking = false;
   fStrokeSource.reset();
+  fStrokeLayer = nullptr;
   ImageChange(0);
   fModified = true;
   Update();
   if (OnBrushStroke) OnBrushStroke(this);
 }
 
-void TVazuzAdView::BrushDab(int32_t X, int32_t Y, double Direction) {
-  const int32_t w = fBitmap->Width(), h = fBitmap->Height();
-  const int32_t r = std::max(1, fBrush.Size / 2);
+void TVazuzAdView::BrushDab(int32_t AtX, int32_t AtY, double Direction) {
+  // Worked out in the pixels of what the stroke paints: a layer's own
+  // pixels may be drawn larger or smaller than they are.
+  TIEBitmap* const target = StrokeTarget();
+  const TPoint previous = ToStrokeTarget(fLastDab);
+  fLastDab = TPoint(AtX, AtY);
+  const TPoint at = ToStrokeTarget(fLastDab);
+  const int32_t X = at.X, Y = at.Y;
+  const int32_t w = target->Width(), h = target->Height();
+  const int32_t r = std::max(1, int32_t(std::lround(fBrush.Size / 2 * StrokeScale(false))));
   const int32_t x1 = std::max(0, X - r), y1 = std::max(0, Y - r);
   const int32_t x2 = std::min(w, X + r + 1), y2 = std::min(h, Y + r + 1);
   if (x1 >= x2 || y1 >= y2) return;
   const bool clone = fMouseInteract == MouseInteractBit(miCloneTool);
   const TIERetouchMode mode = fRetouchMode;
-  const TPoint previous = fLastDab;
-  fLastDab = TPoint(X, Y);
 
   // The pixels the print blends from: the effect worked out on a copy of
   // the brush's square and a margin, or (clone, smudge) pixels read
@@ -143,7 +184,7 @@ void TVazuzAdView::BrushDab(int32_t X, int32_t Y, double Direction) {
   TIEBitmap work;
   int32_t wx = x1, wy = y1;  // where work's (0, 0) lies in the image
   if (clone || mode == iermSmudge) {
-    TIEBitmap* from = clone ? fStrokeSource.get() : fBitmap;
+    TIEBitmap* from = clone ? fStrokeSource.get() : target;
     const int32_t ox = clone ? fCloneOffset.X : X - previous.X;
     const int32_t oy = clone ? fCloneOffset.Y : Y - previous.Y;
     work.Allocate(x2 - x1, y2 - y1, ie24RGB, -1, 255);
@@ -155,7 +196,7 @@ void TVazuzAdView::BrushDab(int32_t X, int32_t Y, double Direction) {
         const int32_t sx = x - ox;
         // Where the source lies outside the image the pixel keeps its own colour.
         const bool inside = sx >= 0 && sy >= 0 && sx < w && sy < h;
-        const auto* s = static_cast<const uint8_t*>(inside ? from->GetScanline(sy) : fBitmap->GetScanline(y)) +
+        const auto* s = static_cast<const uint8_t*>(inside ? from->GetScanline(sy) : target->GetScanline(y)) +
                         size_t(inside ? sx : x) * 3;
         d[0] = s[0], d[1] = s[1], d[2] = s[2];
         any = any || inside;
@@ -167,7 +208,7 @@ void TVazuzAdView::BrushDab(int32_t X, int32_t Y, double Direction) {
     wx = std::max(0, x1 - margin), wy = std::max(0, y1 - margin);
     const int32_t wx2 = std::min(w, x2 + margin), wy2 = std::min(h, y2 + margin);
     work.Allocate(wx2 - wx, wy2 - wy, ie24RGB, -1, 255);
-    fBitmap->CopyRectTo(&work, wx, wy, 0, 0, work.Width(), work.Height(), false);
+    target->CopyRectTo(&work, wx, wy, 0, 0, work.Width(), work.Height(), false);
     const double radius = std::max(1.0, r / 4.0);
     switch (mode) {
       case iermBlur: IEGaussianBlur(&work, radius, {}, nullptr); break;
@@ -214,7 +255,7 @@ void TVazuzAdView::BrushDab(int32_t X, int32_t Y, double Direction) {
   const double strength = fBrush.Strength / 100.0;
   const double core = r * (1 - fBrush.Softness / 100.0);
   for (int32_t y = y1; y < y2; ++y) {
-    auto* d = static_cast<uint8_t*>(fBitmap->GetScanline(y)) + size_t(x1) * 3;
+    auto* d = static_cast<uint8_t*>(target->GetScanline(y)) + size_t(x1) * 3;
     const auto* s = static_cast<const uint8_t*>(work.GetScanline(y - wy)) + size_t(x1 - wx) * 3;
     for (int32_t x = x1; x < x2; ++x, d += 3, s += 3) {
       const double distance = std::hypot(double(x - X), double(y - Y));
@@ -223,6 +264,11 @@ void TVazuzAdView::BrushDab(int32_t X, int32_t Y, double Direction) {
       const double weight = strength * fade;
       for (int c = 0; c < 3; ++c) d[c] = Clamp8(d[c] + (s[c] - d[c]) * weight);
     }
+  }
+  if (target != fBitmap) {
+    // The layer is drawn from its cache: it has to be made again.
+    fStrokeLayer->LayerChanged(true, true);
+    return;
   }
   fLayersCompositeValid = false;
   RepaintScreenRect(TRect(XBmp2Scr(x1), YBmp2Scr(y1), XBmp2Scr(x2) + 1, YBmp2Scr(y2) + 1));

@@ -73,7 +73,7 @@ void TVazuzAdView::Select(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TIESel
   if (!keep) ResetSelectionMask(1);
   // Full strength is 1 in a 1-bit mask, 255 in an 8-bit one.
   fSelMask->SetRectangle(X1, Y1, X2 - 1, Y2 - 1, fSelMask->BitsPerPixel() == 1 ? 1 : 255);
-  fSelected = true;
+  SetSelectedState(true);
   Invalidate(false);
 }
 
@@ -81,12 +81,18 @@ void TVazuzAdView::SelectAll() { Select(0, 0, fBitmap->Width(), fBitmap->Height(
 
 void TVazuzAdView::Deselect() {
   const bool was = fSelected;
-  fSelected = false;
   if (fSelMask) {
     fSelMask->FreeBits();
     fSelMask->Empty();
   }
+  SetSelectedState(false);
   if (was) Invalidate(false);
+}
+
+void TVazuzAdView::SetSelectedState(bool Value) {
+  if (fSelected == Value) return;
+  fSelected = Value;
+  if (OnSelectionChange) OnSelectionChange(this);
 }
 
 void TVazuzAdView::InvertSelection() {
@@ -168,7 +174,7 @@ void TVazuzAdView::LoadSelectionFromStream(TStream* Stream, TIERestoreSelectionO
   if (w == mw && ih == mh) {
     if (!fSelMask) fSelMask = std::make_unique<TIEMask>();
     fSelMask->Assign(saved.get());
-    fSelected = true;
+    SetSelectedState(true);
     Invalidate(false);
     return;
   }
@@ -199,7 +205,7 @@ void TVazuzAdView::LoadSelectionFromStream(TStream* Stream, TIERestoreSelectionO
     Deselect();
     return;
   }
-  fSelected = true;
+  SetSelectedState(true);
   Invalidate(false);
 }
 

@@ -117,8 +117,10 @@ void TVazuzAdView::ShapeSelection(const TPoint& To, bool Finish) {
       break;
   }
   fSelMask->SyncRect();
-  fSelected = !fSelMask->IsEmpty();
-  if (!fSelected) Deselect();
+  if (fSelMask->IsEmpty())
+    Deselect();
+  else
+    SetSelectedState(true);
   if (Finish) fSelBefore.clear();
   Invalidate(false);
 }

@@ -372,7 +372,17 @@ QStringList FilterToNameFilters(const String& Filter) {
       if (!pattern.isEmpty()) patterns << (pattern == QLatin1String("*.*") ? QStringLiteral("*") : pattern);
     }
     if (patterns.isEmpty()) continue;
-    result << QStringLiteral("%1 (%2)").arg(description.isEmpty() ? patterns.join(u' ') : description, patterns.join(u' '));
+    // A description that already ends with its own patterns in brackets
+    // ("JPEG (*.jpg;*.jpeg)") shows them once, in the spaced form the
+    // dialog reads its patterns from.
+    String shown = description;
+    if (const qsizetype open = shown.lastIndexOf(u'('); open >= 0 && shown.endsWith(u')')) {
+      QStringList named = shown.mid(open + 1, shown.size() - open - 2).split(QRegularExpression(QStringLiteral("[; ]")),
+                                                                               Qt::SkipEmptyParts);
+      for (QString& n : named) n = n == QLatin1String("*.*") ? QStringLiteral("*") : n.trimmed();
+      if (named == patterns) shown = shown.left(open).trimmed();
+    }
+    result << QStringLiteral("%1 (%2)").arg(shown.isEmpty() ? patterns.join(u' ') : shown, patterns.join(u' '));
   }
   return result;
 }

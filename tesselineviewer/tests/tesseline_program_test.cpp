@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -38,18 +37,6 @@ class TesselineProgram : public ::testing::Test {
     return path;
   }
   QString HandOver() const { return fRun->SettingsFolder() + QStringLiteral("/TesselineViewerFiles.txt"); }
-  // Waits until the running program has logged Line (the script's sign that
-  // its windows are up).
-  bool WaitForLog(QProcess& P, const QString& Tag, const QString& Line, int Times = 1) {
-    if (!P.waitForStarted()) return false;
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 30000 && P.state() == QProcess::Running) {
-      if (fRun->Log(Tag).count(Line) >= Times) return true;
-      P.waitForFinished(50);
-    }
-    return false;
-  }
   static void Finish(QProcess& P) {
     if (!P.waitForFinished(60000)) {
       P.kill();
@@ -68,7 +55,7 @@ TEST_F(TesselineProgram, HandOverFileFilledInPlaceIsTakenOnlyOnceItsWriterClosed
               {QStringLiteral("print\tTesselineMain\twindowTitle"), QStringLiteral("until\tJvListBox1\tItems\t") + a,
                QStringLiteral("print\tJvListBox1\tItems"), QStringLiteral("quit")},
               QStringLiteral("run"));
-  ASSERT_TRUE(WaitForLog(p, QStringLiteral("run"), QStringLiteral("TesselineMain.windowTitle=Orlenta Tesseline Viewer")));
+  ASSERT_TRUE(fRun->WaitForLog(p, QStringLiteral("run"), QStringLiteral("TesselineMain.windowTitle=Orlenta Tesseline Viewer")));
   {
     // Created, then filled: half a line first, the rest after the program
     // has had time for several looks.
@@ -114,7 +101,7 @@ TEST_F(TesselineProgram, SecondStartHandsItsFilesToTheRunningOne) {
                QStringLiteral("print\tJvListBox1\tItems"), QStringLiteral("until\tJvListBox1\tItems\t") + a + u'|' + b + u'|' + c,
                QStringLiteral("print\tJvListBox1\tItems"), QStringLiteral("quit")},
               QStringLiteral("first"));
-  ASSERT_TRUE(WaitForLog(first, QStringLiteral("first"), QStringLiteral("TesselineMain.windowTitle=Orlenta Tesseline Viewer - 0 / 1")));
+  ASSERT_TRUE(fRun->WaitForLog(first, QStringLiteral("first"), QStringLiteral("TesselineMain.windowTitle=Orlenta Tesseline Viewer - 0 / 1")));
   // Started from the pictures' folder with a name relative to it.
   QProcess second;
   second.setWorkingDirectory(fHome.path());
@@ -123,7 +110,7 @@ TEST_F(TesselineProgram, SecondStartHandsItsFilesToTheRunningOne) {
   EXPECT_EQ(second.exitCode(), 0);
   // A running instance that cannot be asked (its socket gone) still gets the
   // files, through the hand-over list.
-  ASSERT_TRUE(WaitForLog(first, QStringLiteral("first"), QStringLiteral("JvListBox1.Items=") + a + u'|' + b))
+  ASSERT_TRUE(fRun->WaitForLog(first, QStringLiteral("first"), QStringLiteral("JvListBox1.Items=") + a + u'|' + b))
       << fRun->Log(QStringLiteral("first")).join(u'\n').toStdString();
   for (const QString& name : QDir(fRun->RuntimeFolder()).entryList({QStringLiteral("*.socket")}, QDir::System))
     QFile::remove(fRun->RuntimeFolder() + u'/' + name);

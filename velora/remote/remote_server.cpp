@@ -9,23 +9,34 @@
 #include <QNetworkInterface>
 #include <QPointer>
 #include <QSslConfiguration>
-#include <QSslServer>
+#include <QTcpServer>
 #include <QSslSocket>
 #include <QTime>
 #include <QTimer>
 
 #include <algorithm>
 
+#include <unistd.h>
+
 Q_LOGGING_CATEGORY(lcVeloraRemote, "velora.remote")
 
 namespace {
-// A peer has this long to answer the challenge (after the TLS handshake,
-// which has the same limit of its own).
-constexpr int AnswerTimeoutMs = 10'000;
+// Paired peers at once.
 constexpr size_t PeersMax = 4;
+// Peers that have not answered the challenge yet (still in the TLS
+// handshake, or given the challenge): at most this many from one address,
+// and this many in all, the one waiting longest giving way to a newcomer.
+// They never take the places of paired peers, so silent connections cannot
+// keep the companion out; and holding one until its time runs out counts
+// as a failed attempt, so they cannot be renewed for ever either.
+constexpr size_t UnansweredPerAddressMax = 2;
+constexpr size_t UnansweredMax = 8;
 constexpr int64_t WaitMaxMs = 300'000;
-constexpr int64_t WindowMs = 60'000;
-constexpr size_t WindowFailuresMax = 10;
+// Records of addresses whose wait is long over are forgotten beyond this
+// many, so that many addresses cannot make the table grow without end.
+constexpr size_t RecordsKept = 256;
+// The first byte of every TLS connection: a handshake record.
+constexpr char TlsHandshakeRecord = 0x16;
 
 int64_t SteadyMs() {
   static QElapsedTimer timer = [] {
@@ -36,7 +47,26 @@ int64_t SteadyMs() {
   return timer.elapsed();
 }
 
-String PeerName(QSslSocket* Socket) { return Socket->peerAddress().toString(); }
+// An IPv4 peer reached over an IPv6 socket is the same address.
+QHostAddress Plain(const QHostAddress& Address) {
+  bool isV4 = false;
+  const quint32 v4 = Address.toIPv4Address(&isV4);
+  return isV4 ? QHostAddress(v4) : Address;
+}
+
+String Seconds(int Ms) {
+  return Ms % 1000 == 0 ? QStringLiteral("%1 s").arg(Ms / 1000) : QStringLiteral("%1 ms").arg(Ms);
+}
+
+// Hands each accepted connection over as its descriptor, so that the TLS
+// handshake is ours to time, to judge and to log with the peer's address.
+class TRemoteListener : public QTcpServer {
+ public:
+  std::function<void(qintptr)> OnConnection;
+
+ protected:
+  void incomingConnection(qintptr Descriptor) override { OnConnection(Descriptor); }
+};
 
 // VELORA_REMOTE_PORT chooses another port than the usual one (0: any free
 // port), so that two Velora sessions on one machine, or a test run beside a
@@ -68,31 +98,28 @@ QList<QHostAddress> LocalNetworkAddresses() {
 TRemoteAttemptLimit::TRemoteAttemptLimit(std::function<int64_t()> Clock) : fClock(std::move(Clock)) {}
 
 int64_t TRemoteAttemptLimit::WaitFor(const QHostAddress& Address) const {
-  const int64_t now = fClock();
-  int64_t wait = 0;
-  const auto it = fByAddress.find(Address.toString());
-  if (it != fByAddress.end()) wait = std::max<int64_t>(0, it->second.Until - now);
-  const auto recent = std::count_if(fRecent.begin(), fRecent.end(), [&](int64_t t) { return now - t < WindowMs; });
-  if (static_cast<size_t>(recent) >= WindowFailuresMax) {
-    const int64_t oldest = *std::min_element(fRecent.begin(), fRecent.end());
-    wait = std::max(wait, oldest + WindowMs - now);
-  }
-  return wait;
+  const auto it = fByAddress.find(Plain(Address).toString());
+  return it == fByAddress.end() ? 0 : std::max<int64_t>(0, it->second.Until - fClock());
 }
 
 void TRemoteAttemptLimit::Failed(const QHostAddress& Address) {
   const int64_t now = fClock();
-  Record& r = fByAddress[Address.toString()];
+  if (fByAddress.size() >= RecordsKept)
+    std::erase_if(fByAddress, [&](const auto& Entry) { return Entry.second.Until + WaitMaxMs <= now; });
+  Record& r = fByAddress[Plain(Address).toString()];
   r.Failures = std::min(r.Failures + 1, 30);
   r.Until = now + std::min<int64_t>(WaitMaxMs, int64_t(1000) << (r.Failures - 1 < 9 ? r.Failures - 1 : 9));
-  std::erase_if(fRecent, [&](int64_t t) { return now - t >= WindowMs; });
-  fRecent.push_back(now);
 }
 
-void TRemoteAttemptLimit::Succeeded(const QHostAddress& Address) { fByAddress.erase(Address.toString()); }
+void TRemoteAttemptLimit::Succeeded(const QHostAddress& Address) { fByAddress.erase(Plain(Address).toString()); }
 
 struct TVeloraRemoteServer::Peer {
   QSslSocket* Socket = nullptr;
+  // Kept from the start: a socket that has gone no longer tells it.
+  QHostAddress Address;
+  String Name;
+  uint64_t Arrival = 0;
+  bool Encrypted = false;
   TRemoteFrameReader Reader;
   QByteArray Nonce;
   bool Authenticated = false;
@@ -123,32 +150,26 @@ bool TVeloraRemoteServer::Activate() {
   fSecret = identity.Secret();
   fCertificateSha256 = identity.Certificate().digest(QCryptographicHash::Sha256);
 
-  QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-  config.setLocalCertificate(identity.Certificate());
-  config.setPrivateKey(identity.Key());
-  config.setPeerVerifyMode(QSslSocket::VerifyNone);  // peers prove themselves by the challenge
-  config.setProtocol(QSsl::TlsV1_2OrLater);
+  fTls = QSslConfiguration::defaultConfiguration();
+  fTls.setLocalCertificate(identity.Certificate());
+  fTls.setPrivateKey(identity.Key());
+  fTls.setPeerVerifyMode(QSslSocket::VerifyNone);  // peers prove themselves by the challenge
+  fTls.setProtocol(QSsl::TlsV1_2OrLater);
 
   const QList<QHostAddress> addresses = fAddressesSet ? fAddresses : LocalNetworkAddresses();
   uint16_t port = fPort;
   String lastError;
   for (const QHostAddress& address : addresses) {
     if (!IsLocalNetworkAddress(address)) continue;
-    auto* server = new QSslServer(this);
-    server->setSslConfiguration(config);
-    server->setHandshakeTimeout(AnswerTimeoutMs);
-    server->setMaxPendingConnections(static_cast<int>(PeersMax));
+    auto* server = new TRemoteListener;
+    server->setParent(this);
+    server->OnConnection = [this](qintptr Descriptor) { Accept(Descriptor); };
     if (!server->listen(address, port)) {
       lastError = QStringLiteral("%1 port %2: %3").arg(address.toString()).arg(port).arg(server->errorString());
       delete server;
       continue;
     }
     port = server->serverPort();
-    connect(server, &QTcpServer::pendingConnectionAvailable, this, [this, server] { Accept(server); });
-    connect(server, &QSslServer::errorOccurred, this, [](QSslSocket* s, QAbstractSocket::SocketError) {
-      qCWarning(lcVeloraRemote).noquote()
-          << QStringLiteral("Remote peer %1: %2").arg(s->peerAddress().toString(), s->errorString());
-    });
     fServers.push_back(server);
   }
   if (fServers.empty())
@@ -178,8 +199,8 @@ void TVeloraRemoteServer::Stop(bool Notify) {
     socket->deleteLater();
   }
   fPeers.clear();
-  for (QSslServer* server : fServers) {
-    server->disconnect(this);
+  for (QTcpServer* server : fServers) {
+    static_cast<TRemoteListener*>(server)->OnConnection = nullptr;
     server->close();
     server->deleteLater();
   }
@@ -191,47 +212,118 @@ void TVeloraRemoteServer::Stop(bool Notify) {
                               RemoteServerStatus(false, QLocale().toString(QTime::currentTime(), QLocale::LongFormat)));
 }
 
-void TVeloraRemoteServer::Accept(QSslServer* Server) {
-  while (Server->hasPendingConnections()) {
-    auto* socket = qobject_cast<QSslSocket*>(Server->nextPendingConnection());
-    if (!socket) continue;
-    socket->setParent(this);
-    const QHostAddress address = socket->peerAddress();
-    if (!IsLocalNetworkAddress(address)) {
-      qCWarning(lcVeloraRemote).noquote()
-          << QStringLiteral("Remote peer %1 is not on the local network; refused.").arg(address.toString());
-      socket->abort();
-      socket->deleteLater();
-      continue;
-    }
-    if (const int64_t wait = fLimit.WaitFor(address); wait > 0) {
-      Refuse(socket, QStringLiteral("DENIED too many attempts; try again in %1 s").arg((wait + 999) / 1000),
-             QStringLiteral("came back too soon after wrong answers"));
-      continue;
-    }
-    if (fPeers.size() >= PeersMax) {
-      Refuse(socket, QStringLiteral("DENIED too many peers"), QStringLiteral("is one peer too many"));
-      continue;
-    }
-    auto peer = std::make_unique<Peer>();
-    peer->Socket = socket;
-    peer->Nonce = RemoteRandomBytes(RemoteNonceBytes);
-    peer->Deadline = new QTimer(socket);
-    peer->Deadline->setSingleShot(true);
-    connect(peer->Deadline, &QTimer::timeout, this, [this, socket] {
-      Drop(socket, QStringLiteral("gave no answer in time"));
-    });
-    peer->Deadline->start(AnswerTimeoutMs);
-    connect(socket, &QIODevice::readyRead, this, [this, socket] { Read(socket); });
-    connect(socket, &QAbstractSocket::disconnected, this, [this, socket] {
-      if (fPeers.erase(socket)) socket->deleteLater();
-    });
-    const QByteArray nonce = peer->Nonce;
-    fPeers.emplace(socket, std::move(peer));
-    Send(socket, QStringLiteral("HELLO"), QString::fromLatin1(RemoteProtocolName) + QLatin1Char(' ') +
-                                               QString::fromLatin1(nonce.toHex()));
-    if (socket->bytesAvailable() > 0) Read(socket);
+void TVeloraRemoteServer::Accept(qintptr Descriptor) {
+  auto* socket = new QSslSocket(this);
+  if (!socket->setSocketDescriptor(Descriptor)) {
+    qCWarning(lcVeloraRemote).noquote()
+        << QStringLiteral("A remote peer's connection could not be taken: %1").arg(socket->errorString());
+    ::close(int(Descriptor));
+    delete socket;
+    return;
   }
+  const QHostAddress address = Plain(socket->peerAddress());
+  const String name = address.toString();
+  const auto turnAway = [&](const String& Why) {
+    qCWarning(lcVeloraRemote).noquote() << QStringLiteral("Remote peer %1 %2; refused.").arg(name, Why);
+    socket->abort();
+    socket->deleteLater();
+  };
+  if (!IsLocalNetworkAddress(address)) return turnAway(QStringLiteral("is not on the local network"));
+  size_t fromHere = 0, unanswered = 0;
+  Peer* longest = nullptr;
+  for (auto& [s, p] : fPeers) {
+    if (p->Authenticated) continue;
+    ++unanswered;
+    if (p->Address == address) ++fromHere;
+    if (!longest || p->Arrival < longest->Arrival) longest = p.get();
+  }
+  if (fromHere >= UnansweredPerAddressMax)
+    return turnAway(QStringLiteral("has %1 connections that have not answered yet").arg(fromHere));
+  if (unanswered >= UnansweredMax && longest)
+    Drop(longest->Socket, QStringLiteral("waited longest of too many peers that have not answered"));
+
+  auto peer = std::make_unique<Peer>();
+  peer->Socket = socket;
+  peer->Address = address;
+  peer->Name = name;
+  peer->Arrival = ++fArrivals;
+  peer->Deadline = new QTimer(socket);
+  peer->Deadline->setSingleShot(true);
+  connect(peer->Deadline, &QTimer::timeout, this, [this, socket] {
+    const auto it = fPeers.find(socket);
+    if (it == fPeers.end()) return;
+    if (!it->second->Encrypted)
+      Drop(socket, QStringLiteral("sent no TLS handshake within %1").arg(Seconds(fHandshakeMs)), String(), true);
+    else
+      Drop(socket, QStringLiteral("gave no answer within %1").arg(Seconds(fAnswerMs)), String(), true);
+  });
+  peer->Deadline->start(fHandshakeMs);
+  socket->setSslConfiguration(fTls);
+  connect(socket, &QIODevice::readyRead, this, [this, socket] {
+    const auto it = fPeers.find(socket);
+    if (it == fPeers.end()) return;
+    if (socket->mode() == QSslSocket::UnencryptedMode)
+      FirstBytes(*it->second);
+    else if (it->second->Encrypted)
+      Read(socket);
+  });
+  connect(socket, &QSslSocket::encrypted, this, [this, socket] {
+    const auto it = fPeers.find(socket);
+    if (it != fPeers.end()) Encrypted(*it->second);
+  });
+  connect(socket, &QAbstractSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError Error) {
+    const auto it = fPeers.find(socket);
+    if (it == fPeers.end() || it->second->Encrypted) return;
+    if (Error == QAbstractSocket::RemoteHostClosedError)
+      Drop(socket, QStringLiteral("closed the connection before the TLS handshake"));
+    else
+      Drop(socket, QStringLiteral("failed the TLS handshake (%1)").arg(socket->errorString()));
+  });
+  connect(socket, &QAbstractSocket::disconnected, this, [this, socket] {
+    const auto it = fPeers.find(socket);
+    if (it == fPeers.end()) return;
+    if (!it->second->Encrypted) {
+      Drop(socket, QStringLiteral("closed the connection before the TLS handshake"));
+      return;
+    }
+    fPeers.erase(it);
+    socket->deleteLater();
+  });
+  fPeers.emplace(socket, std::move(peer));
+  if (socket->bytesAvailable() > 0) FirstBytes(*fPeers[socket]);
+}
+
+void TVeloraRemoteServer::FirstBytes(Peer& P) {
+  // Looked at before the TLS layer reads them: a peer that speaks anything
+  // else is named as such, not as a failed handshake. It is gone at once,
+  // so it holds nothing up and is not counted against its address.
+  char first = 0;
+  if (P.Socket->peek(&first, 1) != 1) return;
+  if (first != TlsHandshakeRecord) {
+    Drop(P.Socket, QStringLiteral("sent something that is not TLS"));
+    return;
+  }
+  P.Socket->startServerEncryption();
+}
+
+void TVeloraRemoteServer::Encrypted(Peer& P) {
+  QSslSocket* socket = P.Socket;
+  P.Encrypted = true;
+  if (const int64_t wait = fLimit.WaitFor(P.Address); wait > 0) {
+    Drop(socket, QStringLiteral("came back too soon after failed attempts"),
+         QStringLiteral("DENIED too many attempts; try again in %1 s").arg((wait + 999) / 1000));
+    return;
+  }
+  const auto paired = std::count_if(fPeers.begin(), fPeers.end(), [](const auto& E) { return E.second->Authenticated; });
+  if (size_t(paired) >= PeersMax) {
+    Drop(socket, QStringLiteral("is one peer too many"), QStringLiteral("DENIED too many peers"));
+    return;
+  }
+  P.Nonce = RemoteRandomBytes(RemoteNonceBytes);
+  P.Deadline->start(fAnswerMs);
+  Send(socket, QStringLiteral("HELLO"), QString::fromLatin1(RemoteProtocolName) + QLatin1Char(' ') +
+                                            QString::fromLatin1(P.Nonce.toHex()));
+  if (socket->bytesAvailable() > 0) Read(socket);
 }
 
 void TVeloraRemoteServer::Send(QSslSocket* Socket, const QString& Verb, const QString& Rest) {
@@ -241,27 +333,30 @@ void TVeloraRemoteServer::Send(QSslSocket* Socket, const QString& Verb, const QS
   Socket->write(frame);
 }
 
-void TVeloraRemoteServer::Refuse(QSslSocket* Socket, const String& Reply, const String& Why) {
-  qCWarning(lcVeloraRemote).noquote()
-      << QStringLiteral("Remote peer %1 %2; disconnected.").arg(PeerName(Socket), Why);
+void TVeloraRemoteServer::Refuse(QSslSocket* Socket, const String& Name, const String& Reply, const String& Why) {
+  qCWarning(lcVeloraRemote).noquote() << QStringLiteral("Remote peer %1 %2; disconnected.").arg(Name, Why);
   Socket->write(EncodeRemoteFrame(Reply.toUtf8()));
   connect(Socket, &QAbstractSocket::disconnected, Socket, &QObject::deleteLater);
   Socket->disconnectFromHost();  // sends what is written, then closes
-  QTimer::singleShot(AnswerTimeoutMs, Socket, [Socket] { Socket->abort(); Socket->deleteLater(); });
+  QTimer::singleShot(fAnswerMs, Socket, [Socket] {
+    Socket->abort();
+    Socket->deleteLater();
+  });
 }
 
-void TVeloraRemoteServer::Drop(QSslSocket* Socket, const String& Why, const String& Reply) {
+void TVeloraRemoteServer::Drop(QSslSocket* Socket, const String& Why, const String& Reply, bool Failed) {
   const auto it = fPeers.find(Socket);
   if (it == fPeers.end()) return;
+  const String name = it->second->Name;
+  if (Failed) fLimit.Failed(it->second->Address);
   it->second->Deadline->stop();
   Socket->disconnect(this);
   fPeers.erase(it);
   if (!Reply.isEmpty()) {
-    Refuse(Socket, Reply, Why);  // the peer learns why before the line closes
+    Refuse(Socket, name, Reply, Why);  // the peer learns why before the line closes
     return;
   }
-  qCWarning(lcVeloraRemote).noquote()
-      << QStringLiteral("Remote peer %1 %2; disconnected.").arg(PeerName(Socket), Why);
+  qCWarning(lcVeloraRemote).noquote() << QStringLiteral("Remote peer %1 %2; disconnected.").arg(name, Why);
   Socket->abort();
   Socket->deleteLater();
 }
@@ -295,14 +390,13 @@ void TVeloraRemoteServer::Handle(Peer& P, const TRemoteMessage& M) {
     const QByteArray answer = QByteArray::fromHex(M.Rest.toLatin1());
     const QByteArray expected = RemoteAnswer(fSecret, P.Nonce, fCertificateSha256);
     if (!ConstantTimeEqual(answer, expected)) {
-      fLimit.Failed(socket->peerAddress());
-      Drop(socket, QStringLiteral("gave a wrong answer"), QStringLiteral("DENIED wrong answer"));
+      Drop(socket, QStringLiteral("gave a wrong answer"), QStringLiteral("DENIED wrong answer"), true);
       return;
     }
-    fLimit.Succeeded(socket->peerAddress());
+    fLimit.Succeeded(P.Address);
     P.Authenticated = true;
     P.Deadline->stop();
-    qCInfo(lcVeloraRemote).noquote() << QStringLiteral("Remote peer %1 paired.").arg(PeerName(socket));
+    qCInfo(lcVeloraRemote).noquote() << QStringLiteral("Remote peer %1 paired.").arg(P.Name);
     Send(socket, QStringLiteral("WELCOME"));
     return;
   }
@@ -310,7 +404,7 @@ void TVeloraRemoteServer::Handle(Peer& P, const TRemoteMessage& M) {
     const auto action = RemoteActionByName(M.Rest);
     if (!action) {
       qCWarning(lcVeloraRemote).noquote()
-          << QStringLiteral("Remote peer %1 asked for an unknown action; refused.").arg(PeerName(socket));
+          << QStringLiteral("Remote peer %1 asked for an unknown action; refused.").arg(P.Name);
       Send(socket, QStringLiteral("REFUSED"), QStringLiteral("action"));
       return;
     }
@@ -335,7 +429,7 @@ void TVeloraRemoteServer::Handle(Peer& P, const TRemoteMessage& M) {
   if (M.Verb == QLatin1String("RESOURCE")) {
     // Nothing in Velora reads what a peer sends; it is refused, not kept.
     qCWarning(lcVeloraRemote).noquote()
-        << QStringLiteral("Remote peer %1 sent a resource; refused.").arg(PeerName(socket));
+        << QStringLiteral("Remote peer %1 sent a resource; refused.").arg(P.Name);
     Send(socket, QStringLiteral("REFUSED"), QStringLiteral("resource"));
     return;
   }

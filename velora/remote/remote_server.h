@@ -12,14 +12,15 @@
 #include <QList>
 #include <QLoggingCategory>
 #include <QObject>
+#include <QSslConfiguration>
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 
-class QSslServer;
 class QSslSocket;
+class QTcpServer;
 
 Q_DECLARE_LOGGING_CATEGORY(lcVeloraRemote)
 
@@ -29,11 +30,11 @@ bool IsLocalNetworkAddress(const QHostAddress& Address);
 // This machine's addresses that IsLocalNetworkAddress allows.
 QList<QHostAddress> LocalNetworkAddresses();
 
-// Wrong answers slow a guesser down: each address waits 1, 2, 4 ... up to
-// 300 seconds after each wrong answer in a row, and after 10 wrong answers
-// from anywhere within a minute every new attempt waits for that minute to
-// pass. The clock (milliseconds) is passed in so the rule is tested without
-// waiting.
+// Wrong answers (and peers that hold a connection without answering) slow
+// that address down: it waits 1, 2, 4 ... up to 300 seconds after each
+// failure in a row. Only the failing address waits, so a guesser elsewhere
+// on the network never locks the paired companion out. The clock
+// (milliseconds) is passed in so the rule is tested without waiting.
 class TRemoteAttemptLimit {
  public:
   explicit TRemoteAttemptLimit(std::function<int64_t()> Clock);
@@ -49,7 +50,6 @@ class TRemoteAttemptLimit {
   };
   std::function<int64_t()> fClock;
   std::map<QString, Record> fByAddress;
-  std::vector<int64_t> fRecent;
 };
 
 class TVeloraRemoteServer : public QObject {
@@ -74,6 +74,12 @@ class TVeloraRemoteServer : public QObject {
   // cannot outwait them.
   void SetClock(std::function<int64_t()> Clock) { fLimit = TRemoteAttemptLimit(std::move(Clock)); }
   bool ShareDetails() const { return fShareDetails; }
+  // How long a peer has for the TLS handshake and then for its answer to
+  // the challenge (10 s each unless set; tests shorten them).
+  void SetTimeouts(int HandshakeMs, int AnswerMs) {
+    fHandshakeMs = HandshakeMs;
+    fAnswerMs = AnswerMs;
+  }
 
   // "Active" checked: stops the show, makes or reads the identity, listens
   // and publishes the settings. False (and RemoteFailed told) if it could not.
@@ -97,12 +103,15 @@ class TVeloraRemoteServer : public QObject {
 
  private:
   struct Peer;
-  void Accept(QSslServer* Server);
+  void Accept(qintptr Descriptor);
+  void FirstBytes(Peer& P);
+  void Encrypted(Peer& P);
   void Read(QSslSocket* Socket);
   void Handle(Peer& P, const TRemoteMessage& M);
   void Send(QSslSocket* Socket, const QString& Verb, const QString& Rest = QString());
-  void Drop(QSslSocket* Socket, const String& Why, const String& Reply = String());
-  void Refuse(QSslSocket* Socket, const String& Reply, const String& Why);
+  // Failed: the address is slowed down as after a wrong answer.
+  void Drop(QSslSocket* Socket, const String& Why, const String& Reply = String(), bool Failed = false);
+  void Refuse(QSslSocket* Socket, const String& Name, const String& Reply, const String& Why);
   void Run(TVeloraRemoteAction Action);
   void Push(const String& Resource, const String& Value);
   void Stop(bool Notify);
@@ -116,7 +125,11 @@ class TVeloraRemoteServer : public QObject {
   bool fShareDetails = false;
   QByteArray fSecret;
   QByteArray fCertificateSha256;
-  std::vector<QSslServer*> fServers;
+  QSslConfiguration fTls;
+  int fHandshakeMs = 10'000;
+  int fAnswerMs = 10'000;
+  uint64_t fArrivals = 0;  // orders the peers by when they came
+  std::vector<QTcpServer*> fServers;
   std::map<QSslSocket*, std::unique_ptr<Peer>> fPeers;
   TRemoteAttemptLimit fLimit;
   String fImageList;

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <tuple>
@@ -123,7 +124,12 @@ TEST_F(VeloraProgram, ABrokenOptionsFileGivesTheDefaultsAndIsKeptUntilSaved) {
   EXPECT_EQ(TProgramRun::Value(log, "Step.value"), "8") << all;
   EXPECT_EQ(TProgramRun::Value(log, "ShowPause.value"), "5") << all;
   ASSERT_EQ(TProgramRun::Messages(log).size(), 1) << all;
-  EXPECT_TRUE(TProgramRun::Messages(log)[0].contains("The options in Velora.ini cannot be read: ")) << all;
+  // The file, what is wrong with it and what follows, each said once.
+  const QString message = TProgramRun::Messages(log)[0];
+  EXPECT_TRUE(message.startsWith("\\n\\rSorry, " + Settings(VeloraIniName) + " does not parse: ")) << all;
+  EXPECT_EQ(message.count("Velora.ini"), 1) << all;
+  EXPECT_EQ(message.count("default options"), 1) << all;
+  EXPECT_EQ(message.count("until you save the options"), 1) << all;
   EXPECT_EQ(Read(Settings(VeloraIniName)), garbage);
 
   // Saving by hand replaces it with a file that reads.
@@ -197,7 +203,7 @@ TEST_F(VeloraProgram, AWatchedFolderReloadsWhenAFileArrivesAndKeepsTheCustomShow
                "print\tAutoStartShowafterFolderChanges\tenabled", "until\tVeloraForm\tPictureCount\t5",
                "print\tVeloraForm\tPictureCount", "quit"},
               "watch");
-  QThread::msleep(3000);
+  ASSERT_TRUE(fRun->WaitForLog(p, "watch", "AutoStartShowafterFolderChanges.enabled=true"));
   ASSERT_TRUE(QFile::copy(Photos + "/a.jpg", Photos + "/e.jpg"));
   ASSERT_TRUE(p.waitForFinished(60000));
   EXPECT_EQ(p.exitCode(), 0);
@@ -223,7 +229,7 @@ TEST_F(VeloraProgram, TakesAFolderListHandedOverThroughItsOptionsWhileRunning) {
               {"print\tVeloraForm\tPictureCount", "until\tVeloraForm\tPictureCount\t1",
                "print\tEdit_CurrentFolders\tcurrentText", "quit"},
               "handover");
-  QThread::msleep(3000);
+  ASSERT_TRUE(fRun->WaitForLog(p, "handover", "VeloraForm.PictureCount=4"));
   {
     // What the Viewer does before it starts Velora.
     TVeloraOptions options;
@@ -248,13 +254,15 @@ TEST_F(VeloraProgram, OpensTheControlBoxAndJumpsToAChosenImage) {
   const QStringList log = fRun->Run(
       Exe, {Photos},
       {"until\tVeloraForm\tShownImage\t" + Photos + "/a.jpg", "click\tControlBox1", "until\tControlBoxForm\tvisible\ttrue",
-       "click\tJumpToSpecificImage1", "until\tJumpToForm\tvisible\ttrue", "print\tStopShow1\tenabled",
+       "print\tControlBoxForm/Panel0\ttext", "click\tJumpToSpecificImage1", "until\tJumpToForm\tvisible\ttrue", "print\tStopShow1\tenabled",
        "pick\tPicturesListBox\t3", "click\tGoButton", "until\tVeloraForm\tShownImage\t" + Photos + "/d.jpg",
        "click\tControlBox1", "until\tControlBoxForm\tvisible\tfalse", "quit"});
   const std::string all = log.join('\n').toStdString();
   EXPECT_FALSE(log.join('\n').contains("timeout=")) << all;
   EXPECT_FALSE(log.join('\n').contains("missing=")) << all;
   EXPECT_EQ(TProgramRun::Value(log, "StopShow1.enabled"), "false") << all;
+  // The control box names the shown image as soon as it opens.
+  EXPECT_EQ(TProgramRun::Value(log, "ControlBoxForm/Panel0.text"), "a.jpg (64 x 48) - (1 / 4)") << all;
 }
 
 }  // namespace
@@ -289,6 +297,20 @@ TEST_F(VeloraProgram, TheRemoteControlShowsItsCodeOnceAndAsksBeforeListeningAgai
 }  // namespace
 
 namespace {
+
+TEST_F(VeloraProgram, TheRemoteImageListNamesTheShownImageAndThePreparedNextOne) {
+  WriteQuickOptions();
+  ChangeOptions([](TVeloraOptions& o) { o.SetInt("ShowPause_Value", 30); });
+  const QStringList log = fRun->Run(
+      Exe, {Photos},
+      {"until\tVeloraForm\tShownCount\t1", "answer\tOK", "click\tRemoteActiveCheckBox", "click\tNextImage1",
+       "until\tVeloraForm\tShownImage\t" + Photos + "/c.jpg", "until\tVeloraForm\tShownCount\t2",
+       "print\tVeloraForm\tRemoteImageList", "quit"});
+  const std::string all = log.join('\n').toStdString();
+  EXPECT_FALSE(log.join('\n').contains("timeout=")) << all;
+  EXPECT_EQ(TProgramRun::Value(log, "VeloraForm.RemoteImageList"), "\"Current Image: c.jpg\":\"Next Image: d.jpg\"")
+      << all;
+}
 
 TEST_F(VeloraProgram, TurnsTheShownImageWithoutPassingOverThePreparedOne) {
   WriteQuickOptions();
@@ -708,7 +730,7 @@ TEST_F(VeloraProgram, AWatchedTreeTakesInTheSubfoldersAndFilesInotifywaitSeesArr
               {"click\tWatchFolderChanges", "print\tVeloraForm\tPictureCount", "until\tVeloraForm\tPictureCount\t5",
                "print\tVeloraForm\tPictureCount", "quit"},
               "tree");
-  QThread::msleep(3000);
+  ASSERT_TRUE(fRun->WaitForLog(velora, "tree", "VeloraForm.PictureCount=4"));
   // A new subfolder first, then a photo in it: only a watch added for the
   // subfolder sees the photo.
   ASSERT_TRUE(QDir().mkpath(Photos + "/later"));
@@ -1024,6 +1046,190 @@ TEST_F(VeloraProgram, TheRotateChoiceExcludesTheMonitorSwitchAndIsKeptWithItsLis
   EXPECT_FALSE(again.Bool("RotatePortraitLandscape_Checked"));
   EXPECT_TRUE(again.Bool("AutoMonitorSwitch_Checked"));
   EXPECT_EQ(again.Int("RotatePortraitBy_ItemIndex"), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The box of the photo (#225588, as JPEG keeps it) in a grab of the window.
+QRect SlideBox(const QString& Grab) {
+  const QImage grab = QImage(Grab).convertToFormat(QImage::Format_RGB32);
+  QRect found;
+  for (int y = 0; y < grab.height(); ++y)
+    for (int x = 0; x < grab.width(); ++x) {
+      const QRgb p = grab.pixel(x, y);
+      if (std::abs(qRed(p) - 0x22) < 40 && std::abs(qGreen(p) - 0x55) < 40 && std::abs(qBlue(p) - 0x88) < 40)
+        found |= QRect(x, y, 1, 1);
+    }
+  return found;
+}
+
+TEST_F(VeloraProgram, StepsWhileStoppedShowTheNewImageAndTheShowStaysStopped) {
+  WriteQuickOptions();
+  ChangeOptions([this](TVeloraOptions& o) {
+    String error;
+    ASSERT_TRUE(o.SetFolder(Photos, error)) << error.toStdString();
+  });
+  const QString next = fHome.filePath("next.png"), back = fHome.filePath("back.png");
+  const QStringList log =
+      fRun->Run(Exe, {},
+                {"print	StopShow1	enabled", "click	NextImage1", "until	VeloraForm	ShownCount	1",
+                 "print	VeloraForm	ShownImage", "grab	TransitionView	" + next, "click	NextImage1",
+                 "until	VeloraForm	ShownCount	2", "key	VeloraForm	Left", "until	VeloraForm	ShownCount	3",
+                 "print	VeloraForm	ShownImage", "grab	TransitionView	" + back, "print	StopShow1	enabled",
+                 "quit"});
+  const std::string all = log.join('\n').toStdString();
+  EXPECT_FALSE(log.join('\n').contains("timeout=")) << all;
+  EXPECT_EQ(TProgramRun::Values(log, "StopShow1.enabled"), QStringList({"false", "false"})) << all;
+  EXPECT_EQ(TProgramRun::Values(log, "VeloraForm.ShownImage"), QStringList({Photos + "/a.jpg", Photos + "/a.jpg"}))
+      << all;
+  // The photo (64 x 48, #225588) is on screen, not a black area.
+  for (const QString& grab : {next, back}) EXPECT_EQ(SlideBox(grab).size(), QSize(64, 48)) << grab.toStdString();
+}
+
+TEST_F(VeloraProgram, SkipsPassOverOneOrFourImagesEitherWayAndLeavingTheListGoesBackToTheStart) {
+  WriteQuickOptions();
+  const QString many = fHome.filePath("many");
+  QDir().mkpath(many);
+  for (int i = 0; i < 8; ++i)
+    ASSERT_TRUE(RunTool("convert", {"-size", "40x30", "xc:#225588", many + QStringLiteral("/s%1.jpg").arg(i)}).Ok());
+  ChangeOptions([&many](TVeloraOptions& o) {
+    String error;
+    ASSERT_TRUE(o.SetFolder(many, error)) << error.toStdString();
+  });
+  const auto shown = [&many](int i) { return "until\tVeloraForm\tShownImage\t" + many + QStringLiteral("/s%1.jpg").arg(i); };
+  const QStringList log = fRun->Run(
+      Exe, {},
+      {"print\tNextImagePopupMenu\titems", "print\tPreviousImagePopupMenu\titems", "print\tSkip1\titems",
+       "click\tNextImage1", shown(0), "click\tSkip22", shown(2), "click\tSkip52", shown(7), "click\tSkip21", shown(5),
+       "click\tSkip51", shown(0),
+       // Four back from the first leaves the list: back to the start, which
+       // for a show running backward is the last image, prepared, not shown.
+       "click\tSkip51", "wait\t300", "print\tVeloraForm\tShownImage", "print\tStatusPanel1\ttext",
+       "print\tStopShow1\tenabled", "quit"});
+  const std::string all = log.join('\n').toStdString();
+  EXPECT_FALSE(log.join('\n').contains("timeout=")) << all;
+  EXPECT_EQ(TProgramRun::Value(log, "NextImagePopupMenu.items"), "Skip 1 Image|Skip 4 Images|-|Jump To Specific Image")
+      << all;
+  EXPECT_EQ(TProgramRun::Value(log, "PreviousImagePopupMenu.items"),
+            "Skip 1 Image|Skip 4 Images|-|Jump To Specific Image")
+      << all;
+  EXPECT_EQ(TProgramRun::Value(log, "Skip1.items"), "Next Image|Previous Image") << all;
+  EXPECT_EQ(TProgramRun::Value(log, "VeloraForm.ShownImage"), many + "/s0.jpg") << all;
+  EXPECT_TRUE(TProgramRun::Value(log, "StatusPanel1.text").startsWith("Previous Image: ")) << all;
+  EXPECT_TRUE(TProgramRun::Value(log, "StatusPanel1.text").endsWith("s7.jpg")) << all;
+  EXPECT_EQ(TProgramRun::Value(log, "StopShow1.enabled"), "false") << all;
+}
+
+TEST_F(VeloraProgram, CtrlNTurnsTheShownPhotoUprightByItsOrientationAndRotateBackUndoesIt) {
+  if (!ToolAvailable("exiftool")) GTEST_SKIP() << "exiftool missing";
+  WriteQuickOptions();
+  ChangeOptions([](TVeloraOptions& o) {
+    o.SetInt("ShowPause_Value", 30);
+    o.SetBool("RotatebyEXIFOrientation_Checked", false);
+  });
+  const QString phone = fHome.filePath("phone");
+  QDir().mkpath(phone);
+  // Stored 80 x 40; its tag says to turn it a quarter clockwise to be upright.
+  ASSERT_TRUE(RunTool("convert", {"-size", "80x40", "xc:#225588", phone + "/p.jpg"}).Ok());
+  ASSERT_TRUE(RunTool("exiftool", {"-q", "-overwrite_original", "-Orientation=6", "-n", phone + "/p.jpg"}).Ok());
+  const QByteArray before = Read(phone + "/p.jpg");
+  QStringList script = {"until\tVeloraForm\tShownCount\t1", "grab\tTransitionView\t" + fHome.filePath("stored.png"),
+                        "key\tVeloraForm\tCtrl+N", "until\tVeloraForm\tShownTurns\texif",
+                        "until\tVeloraForm\tShownCount\t2", "grab\tTransitionView\t" + fHome.filePath("upright.png"),
+                        "click\tN0degrees1", "until\tVeloraForm\tShownTurns\t0", "until\tVeloraForm\tShownCount\t3",
+                        "grab\tTransitionView\t" + fHome.filePath("back.png"), "quit"};
+  const QStringList log = fRun->Run(Exe, {phone}, script);
+  const std::string all = log.join('\n').toStdString();
+  EXPECT_FALSE(log.join('\n').contains("timeout=")) << all;
+  EXPECT_EQ(SlideBox(fHome.filePath("stored.png")).size(), QSize(80, 40)) << all;
+  EXPECT_EQ(SlideBox(fHome.filePath("upright.png")).size(), QSize(40, 80)) << all;
+  EXPECT_EQ(SlideBox(fHome.filePath("back.png")).size(), QSize(80, 40)) << all;
+  EXPECT_EQ(Read(phone + "/p.jpg"), before) << "the file is never turned";
+}
+
+TEST_F(VeloraProgram, TheFullScreenViewHidesTheCursorAndTheDesktopWhenAskedAndTheNormalViewShowsThem) {
+  fRun->Screens = {QRect(0, 0, 800, 600), QRect(800, 0, 800, 600)};
+  struct {
+    const char* Name;
+    bool Hide;
+  } const cases[] = {{"hide", true}, {"keep", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QFile::remove(Settings(VeloraIniName));
+    WriteQuickOptions();
+    ChangeOptions([&c](TVeloraOptions& o) {
+      o.SetInt("ShowPause_Value", 30);
+      o.SetBool("HideCursorInFullScreenView_Checked", c.Hide);
+      o.SetBool("HideDesktopInFullScreenView_Checked", c.Hide);
+    });
+    const QStringList log = fRun->Run(
+        Exe, {Photos},
+        {"until\tVeloraForm\tShownCount\t1", "print\tCursor1\tvisible", "key\tVeloraForm\tCtrl+F",
+         "print\tCursor1\tvisible", "print\tDesktop1\tvisible", "print\tVeloraForm\tCursorHidden",
+         "print\tVeloraDesktop\tvisible", "print\tShowCursor1\tenabled", "key\tVeloraForm\tEscape",
+         "key\tVeloraForm\tEscape", "print\tVeloraForm\tCursorHidden", "print\tVeloraDesktop\tvisible",
+         "print\tCursor1\tvisible", "quit"},
+        QString::fromLatin1(c.Name));
+    const std::string all = log.join('\n').toStdString();
+    EXPECT_FALSE(log.join('\n').contains("timeout=")) << all;
+    EXPECT_EQ(TProgramRun::Values(log, "Cursor1.visible"), QStringList({"false", "true", "false"})) << all;
+    EXPECT_EQ(TProgramRun::Value(log, "Desktop1.visible"), "true") << all;
+    const QStringList hidden = TProgramRun::Values(log, "VeloraForm.CursorHidden");
+    const QStringList cover = TProgramRun::Values(log, "VeloraDesktop.visible");
+    if (c.Hide) {
+      EXPECT_EQ(hidden, QStringList({"true", "false"})) << all;
+      EXPECT_EQ(cover.value(0), "true") << all;
+      EXPECT_EQ(TProgramRun::Value(log, "ShowCursor1.enabled"), "true") << all;
+      EXPECT_TRUE(log.join('\n').contains("missing=VeloraDesktop")) << "the cover is gone again: " << all;
+    } else {
+      EXPECT_NE(hidden.value(0), "true") << all;
+      EXPECT_TRUE(cover.isEmpty()) << all;
+      EXPECT_EQ(TProgramRun::Value(log, "ShowCursor1.enabled"), "false") << all;
+    }
+  }
+}
+
+TEST_F(VeloraProgram, ReverseTransitionsClearThePreviousImageAndAreKept) {
+  WriteQuickOptions();
+  ChangeOptions([](TVeloraOptions& o) {
+    o.SetInt("ShowPause_Value", 30);
+    o.SetBool("ClearOldImage_Checked", false);
+  });
+  const QStringList log = fRun->Run(
+      Exe, {Photos},
+      {"print\tReverseStyle\ttoolTip", "click\tReverseStyle", "print\tClearOldImage\tchecked",
+       "click\tReverseStyle", "print\tClearOldImage\tchecked", "click\tReverseStyle",
+       "until\tVeloraForm\tShownCount\t1", "quit"});
+  const std::string all = log.join('\n').toStdString();
+  EXPECT_FALSE(log.join('\n').contains("timeout=")) << all;
+  EXPECT_EQ(TProgramRun::Value(log, "ReverseStyle.toolTip"), "Reverse Transition") << all;
+  // Checking it checks "Clear Previous Image"; unchecking leaves that.
+  EXPECT_EQ(TProgramRun::Values(log, "ClearOldImage.checked"), QStringList({"true", "true"})) << all;
+  TVeloraOptions again;
+  again.Load(Settings(VeloraIniName));
+  EXPECT_TRUE(again.Bool("ReverseStyle_Checked"));
+  EXPECT_TRUE(again.Bool("ClearOldImage_Checked"));
+}
+
+TEST_F(VeloraProgram, AFileNameWithALineBreakStaysOnOneLineOfTheStatusBar) {
+  WriteQuickOptions();
+  ChangeOptions([](TVeloraOptions& o) { o.SetInt("ShowPause_Value", 30); });
+  const QString odd = fHome.filePath("odd");
+  QDir().mkpath(odd);
+  ASSERT_TRUE(QFile::copy(Photos + "/a.jpg", odd + "/first\nsecond.jpg"));
+  ASSERT_TRUE(QFile::copy(Photos + "/c.jpg", odd + "/<b>bold.jpg"));
+  const QStringList log = fRun->Run(Exe, {odd},
+                                    {"until\tVeloraForm\tShownCount\t1", "print\tStatusPanel0\ttext",
+                                     "print\tStatusPanel1\ttext",
+                                     "print\tStatusPanel1\ttextFormat", "print\tCurrentImage1\ttext", "quit"});
+  const std::string all = log.join('\n').toStdString();
+  EXPECT_FALSE(log.join('\n').contains("timeout=")) << all;
+  // Each value on one log line: a line break would have split it.
+  EXPECT_TRUE(TProgramRun::Value(log, "StatusPanel1.text").endsWith("first\u21B5second.jpg")) << all;
+  EXPECT_TRUE(TProgramRun::Value(log, "CurrentImage1.text").endsWith("<b>bold.jpg")) << all;
+  EXPECT_EQ(TProgramRun::Value(log, "StatusPanel1.textFormat"), "PlainText") << "plain text, never markup: " << all;
 }
 
 }  // namespace

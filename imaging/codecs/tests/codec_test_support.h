@@ -122,6 +122,15 @@ inline QByteArray MagickRGBA(const QString& File) {
   return r.Ok() ? r.Out : QByteArray();
 }
 
+// A python3 that has PIL, as the judge of formats ImageMagick reads or
+// writes in its own way; empty when there is none. The python3 on PATH may
+// be one of its own, without the system's PIL.
+inline QString PythonWithPil() {
+  for (const QString& p : {outside_tools::FindTool(QStringLiteral("python3")), QStringLiteral("/usr/bin/python3")})
+    if (!p.isEmpty() && outside_tools::RunTool(p, {QStringLiteral("-c"), QStringLiteral("import PIL")}).Ok()) return p;
+  return QString();
+}
+
 // A PAM (P7) RGBA test pattern: gradients, a few exact colours, an alpha ramp.
 inline QByteArray MakePAM(int W, int H, bool Alpha) {
   QByteArray pam = "P7\nWIDTH " + QByteArray::number(W) + "\nHEIGHT " + QByteArray::number(H) + "\nDEPTH " +

@@ -57,6 +57,7 @@ Bytes Encode(const Bytes& pixels, int32_t width, int32_t height, bool interlaced
 struct TDecodeResult {
   Bytes Pixels;
   int64_t EndPosition;
+  int64_t Filled;  // the pixels the decoder says the data filled
 };
 
 // Decodes from a stream with two bytes in front (the start position is not 0)
@@ -68,8 +69,9 @@ TDecodeResult Decode(const Bytes& data, int32_t width, int32_t height, bool inte
   TReadOnlyMemoryStream s(framed.data(), int64_t(framed.size()));
   s.SetPosition(2);
   Bytes pixels(size_t(width) * size_t(height), fill);
-  DecodeLZWData(&s, height, width, interlaced, pixels.data(), false);
-  return {pixels, s.Position() - 2};
+  int64_t filled = -1;
+  DecodeLZWData(&s, height, width, interlaced, pixels.data(), false, &filled);
+  return {pixels, s.Position() - 2, filled};
 }
 
 Bytes Random(size_t n, uint32_t seed, uint32_t alphabet) {
@@ -176,6 +178,7 @@ TEST(GIFLZWDecode, SurplusDataInPlainOrderIsDropped) {
   const Bytes pixels = Random(12 * 10, 3, 16);
   const TDecodeResult r = Decode(Encode(pixels, 12, 10, false, 4), 12, 7, false);
   EXPECT_EQ(r.Pixels, Bytes(pixels.begin(), pixels.begin() + 12 * 7));
+  EXPECT_EQ(r.Filled, 12 * 7);
 }
 
 TEST(GIFLZWDecode, SurplusDataInInterlacedOrderRestartsAtTheTop) {
@@ -185,6 +188,7 @@ TEST(GIFLZWDecode, SurplusDataInInterlacedOrderRestartsAtTheTop) {
   const TDecodeResult r = Decode(Encode(pixels, 3, 10, false, 4), 3, 9, true);
   EXPECT_EQ(r.Pixels[0], 9);
   EXPECT_EQ(r.Pixels[8 * 3], 1);
+  EXPECT_EQ(r.Filled, 3 * 9);
 }
 
 TEST(GIFLZWDecode, ShortDataLeavesTheRestUntouched) {
@@ -192,6 +196,8 @@ TEST(GIFLZWDecode, ShortDataLeavesTheRestUntouched) {
   const TDecodeResult r = Decode(Encode(pixels, 8, 3, false, 2), 8, 5, false, 0xAA);
   EXPECT_EQ(Bytes(r.Pixels.begin(), r.Pixels.begin() + 24), pixels);
   EXPECT_EQ(Bytes(r.Pixels.begin() + 24, r.Pixels.end()), Bytes(16, 0xAA));
+  // The caller learns that the data ended early.
+  EXPECT_EQ(r.Filled, 24);
 }
 
 // Handcrafted code streams; with code size 2: clear 4, end 5, first free 6.

@@ -548,13 +548,7 @@ TEST(TgaCodec, SixteenBitPixelsAndWhenAlphaIsReal) {
 // Grey-and-alpha files written by PIL decode to PIL's own pixels (ImageMagick
 // 6 reads these as 5-5-5 colour, so it cannot be the reference here).
 TEST(TgaCodec, GreyAlphaFilesFromPilDecodeToItsPixels) {
-  // The python3 on PATH may be one of its own, without the system's PIL.
-  QString python;
-  for (const QString& p : {outside_tools::FindTool(QStringLiteral("python3")), QStringLiteral("/usr/bin/python3")})
-    if (outside_tools::RunTool(p, {QStringLiteral("-c"), QStringLiteral("import PIL")}).Ok()) {
-      python = p;
-      break;
-    }
+  const QString python = PythonWithPil();
   if (python.isEmpty()) GTEST_SKIP() << "python3 with PIL is not installed";
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());

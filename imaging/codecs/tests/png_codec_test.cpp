@@ -692,9 +692,10 @@ TEST(PngReader, ChunkLongerThanTheFileIsRefused) {
   EXPECT_EQ(std::memcmp(bitmap.Scanline(0), rows.data() + 1, 640), 0);
 }
 
-// 1-bit grey keeps its bits with a transparent grey value; native 8-bit grey
-// with one keeps its samples and gets no alpha.
-TEST(PngReader, GreyTransparencyKeepsTheStoredForm) {
+// A transparent grey value of 1-bit grey becomes alpha in the RGB form (the
+// 1-bit form has no alpha); native 8-bit grey with one keeps its samples and
+// gets no alpha.
+TEST(PngReader, GreyTransparency) {
   struct TCase {
     const char* Name;
     uint8_t Depth;
@@ -702,8 +703,9 @@ TEST(PngReader, GreyTransparencyKeepsTheStoredForm) {
     bool Native;
     TIEPixelFormat Format;
   };
-  for (const TCase& c : std::vector<TCase>{{"1-bit", 1, {0, 0xA5}, {0, 1}, false, ie1g},
-                                          {"1-bit native", 1, {0, 0xA5}, {0, 1}, true, ie1g},
+  for (const TCase& c : std::vector<TCase>{{"1-bit", 1, {0, 0xA5}, {0, 1}, false, ie24RGB},
+                                          {"1-bit native", 1, {0, 0xA5}, {0, 1}, true, ie24RGB},
+                                          {"1-bit, black transparent", 1, {0, 0xA5}, {0, 0}, false, ie24RGB},
                                           {"8-bit native", 8, {0, 9, 7, 9, 1, 2, 3, 4, 5}, {0, 9}, true, ie8g}}) {
     SCOPED_TRACE(c.Name);
     Bytes png = PngStart(8, c.Depth, 0);
@@ -716,13 +718,49 @@ TEST(PngReader, GreyTransparencyKeepsTheStoredForm) {
     const TLoadResult r = LoadBytes(kRead, png, bitmap, params);
     ASSERT_FALSE(r.Aborted) << r.Reason;
     ASSERT_EQ(bitmap.PixelFormat(), c.Format);
-    EXPECT_EQ(bitmap.AlphaChannelOpt(), nullptr);
-    for (int32_t x = 0; x < 8; ++x) {
-      if (c.Depth == 1)
-        EXPECT_EQ(bitmap.GetPixels_ie1g(x, 0), ((0xA5 >> (7 - x)) & 1) != 0) << x;
-      else
-        EXPECT_EQ(bitmap.Pixels_ie8(x, 0), c.Row[size_t(x) + 1]) << x;
+    if (c.Depth != 1) {
+      EXPECT_EQ(bitmap.AlphaChannelOpt(), nullptr);
+      for (int32_t x = 0; x < 8; ++x) EXPECT_EQ(bitmap.Pixels_ie8(x, 0), c.Row[size_t(x) + 1]) << x;
+      continue;
     }
+    ASSERT_NE(bitmap.AlphaChannelOpt(), nullptr);
+    for (int32_t x = 0; x < 8; ++x) {
+      const bool white = ((0xA5 >> (7 - x)) & 1) != 0;
+      const uint8_t v = white ? 255 : 0;
+      EXPECT_EQ(bitmap.GetPixels_ie24RGB(x, 0), (TRGB{v, v, v})) << x;
+      EXPECT_EQ(bitmap.AlphaChannel()->Pixels_ie8(x, 0), white == (c.Trns[1] == 1) ? 0 : 255) << x;
+    }
+  }
+}
+
+// 1-bit grey files with a transparent grey value (the form of the PNG
+// suite's ftbbn0g01.png), written by PIL, decode to ImageMagick's RGBA
+// pixels. (PIL's own RGBA conversion of such a file misses a transparent
+// white, so it only writes here.)
+TEST(PngReader, OneBitGreyWithATransparentValueDecodesAsImageMagickDoes) {
+  const QString python = PythonWithPil();
+  if (python.isEmpty() || !ToolAvailable(QStringLiteral("convert")))
+    GTEST_SKIP() << "python3 with PIL or ImageMagick is not installed";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const int transparent : {0, 1}) {
+    SCOPED_TRACE(transparent);
+    const QString file = dir.filePath(QStringLiteral("grey1_%1.png").arg(transparent));
+    const QString script = QStringLiteral(
+                               "import sys\nfrom PIL import Image\n"
+                               "im = Image.new('1', (21, 9))\n"
+                               "im.putdata([(x * 3 + y * y) % 5 < 2 for y in range(9) for x in range(21)])\n"
+                               "im.save(sys.argv[1], transparency=%1)\n")
+                               .arg(transparent);
+    const auto r = outside_tools::RunTool(python, {QStringLiteral("-c"), script, file});
+    ASSERT_TRUE(r.Ok()) << r.Err.constData();
+    const QByteArray reference = MagickRGBA(file);
+    ASSERT_FALSE(reference.isEmpty());
+    TIEBitmap bitmap;
+    TIOParams params;
+    const TLoadResult l = LoadBytes(kRead, ToVector(outside_tools::ReadFileBytes(file)), bitmap, params);
+    ASSERT_FALSE(l.Aborted) << l.Reason;
+    EXPECT_TRUE(SameRGBA(bitmap, reference, 21, 9));
   }
 }
 

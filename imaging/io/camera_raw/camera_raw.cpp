@@ -4,6 +4,7 @@
 // decoded image laid into the bitmap.
 #include "imaging/io/camera_raw/camera_raw.h"
 
+#include "imaging/container/bitmap_geometry.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/exif_orientation.h"
 #include "imaging/io/crw_heap.h"
@@ -16,6 +17,7 @@
 #include "imaging/metadata/io_params.h"
 #include "imaging/metadata/iptc_record_list.h"
 #include "imaging/settings/ie_global_settings.h"
+#include "imaging/tiff/exif_thumbnails.h"
 #include "imaging/tiff/tiff_probes.h"
 #include "imaging/tiff/tiff_reader.h"
 #include "platform/rtl/streams.h"
@@ -29,16 +31,16 @@ using namespace ieraw;
 
 namespace {
 std::atomic<void (*)(TIEBitmap*, TIEBitmap*)> gRAWAutoAdjustColors{nullptr};
-std::atomic<void (*)(TIEBitmap*, double)> gRAWRotate{nullptr};
 }  // namespace
 
 void IESetRAWImageOperations(const TIERAWImageOperations& Operations) {
   gRAWAutoAdjustColors.store(Operations.AutoAdjustColors);
-  gRAWRotate.store(Operations.Rotate);
 }
 
 void IERAWMatchColors(TIEBitmap* Reference, TIEBitmap* Target) {
-  if (const auto adjust = gRAWAutoAdjustColors.load()) adjust(Reference, Target);
+  const auto adjust = gRAWAutoAdjustColors.load();
+  if (adjust == nullptr) throw EIEException(kIERAWColorMatchingNeedsStartup);
+  adjust(Reference, Target);
 }
 
 namespace {
@@ -192,7 +194,8 @@ void TurnPreviewUpright(TIEBitmap* Bitmap, int Flip) {
   else if (Flip == 6 && Bitmap->Width() > Bitmap->Height())
     angle = -90;
   if (angle == 0) return;
-  if (const auto rotate = gRAWRotate.load()) rotate(Bitmap, angle);
+  TIEProgressEvent none;
+  IEBitmapGeometry().RotateBitmap(Bitmap, angle, false, TRGB{0, 0, 0}, none, nullptr);
 }
 
 // Decodes the JPEG bytes of a preview into the bitmap the way the loading

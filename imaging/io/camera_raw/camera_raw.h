@@ -56,18 +56,20 @@ std::vector<std::string> IERAWLegacyArguments(const TIOParams* IOParams, bool Pa
 // position.
 std::vector<uint8_t> IERAWEmbeddedJpeg(TStream* Stream);
 
-// The image operations the reader asks for after decoding are the image
-// processing layer's, which hands them down at start-up. Without them a
-// decoded image keeps its own colours and a preview stays as stored.
+// The colour matching the reader asks for after decoding (RAW_AutoAdjustColors)
+// is the image processing layer's histogram matching, which the start-up
+// hands down; previews are turned upright through the container's geometry.
+// Without the matching, a decode that asks for it raises EIEException
+// "Camera raw colour matching needs the imaging library's start-up".
+inline constexpr char kIERAWColorMatchingNeedsStartup[] =
+    "Camera raw colour matching needs the imaging library's start-up";
 struct TIERAWImageOperations {
   // Gives a decoded 8-bit colour image (ie24RGB) the colours of the camera's
   // own rendering, Reference (its preview or EXIF thumbnail); nothing happens
   // when either is empty.
   void (*AutoAdjustColors)(TIEBitmap* Reference, TIEBitmap* Target) = nullptr;
-  // Turns Bitmap by Angle degrees counter-clockwise.
-  void (*Rotate)(TIEBitmap* Bitmap, double Angle) = nullptr;
 };
 // Empty operations take them away again.
 void IESetRAWImageOperations(const TIERAWImageOperations& Operations);
-// The colour matching handed down, when there is one.
+// The colour matching handed down; raises the message above without it.
 void IERAWMatchColors(TIEBitmap* Reference, TIEBitmap* Target);

@@ -3,10 +3,13 @@
 // composition, and hostile files.
 #include "imaging/io/vazuzad_io.h"
 
+#include "imaging/codecs/gif_lzw.h"
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/container/multi_bitmap.h"
 #include "imaging/io/tests/io_test_fixtures.h"
 #include "imaging/io/tests/io_test_support.h"
 #include "imaging/metadata/io_params.h"
+#include "imaging/mio/vazuzad_mio.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/tests/qstring_printer.h"
 
@@ -302,6 +305,48 @@ TEST(GifFrames, HugeScreenIsRefused) {
   TVazuzAdIO io;
   EXPECT_EQ(io.LoadFromStreamGIF(&s), -1);
   EXPECT_EQ(io.LastError(), QStringLiteral("GIF logical screen too large to compose"));
+}
+
+// A frame wider than the logical screen, then one taller and narrower: the
+// screen grows to hold both, through both front ends.
+TEST(GifFrames, TheScreenGrowsInEachDirectionOnItsOwn) {
+  struct TFrame {
+    int32_t W, H;
+    uint8_t Index;
+  };
+  QByteArray gif = QByteArray("GIF89a") + QByteArray("\x04\x00\x03\x00\x80\x00\x00", 7) +
+                   QByteArray("\x00\x00\x00\xFF\xFF\xFF", 6);  // black, white
+  for (const TFrame& f : {TFrame{8, 1, 1}, TFrame{2, 5, 0}}) {
+    gif += QByteArray("\x21\xF9\x04\x04\x00\x00\x00\x00", 8);  // kept on the screen
+    const uint8_t descriptor[] = {0x2C, 0, 0, 0, 0, uint8_t(f.W), 0, uint8_t(f.H), 0, 0};
+    gif += QByteArray(reinterpret_cast<const char*>(descriptor), sizeof descriptor);
+    const std::vector<uint8_t> pixels(size_t(f.W * f.H), f.Index);
+    TMemoryStream data;
+    EncodeGIFLZWData(&data, f.H, f.W, false, pixels.data(), 1);
+    gif += QByteArray(reinterpret_cast<const char*>(data.Memory()), qsizetype(data.Size()));
+  }
+  gif += ';';
+  const auto expectBoth = [](TIEBitmap* B) {
+    ASSERT_EQ(B->Width(), 8);
+    ASSERT_EQ(B->Height(), 5);
+    EXPECT_EQ(B->GetPixels(0, 0), (TRGB{0, 0, 0}));
+    EXPECT_EQ(B->GetPixels(5, 0), (TRGB{255, 255, 255}));
+    EXPECT_EQ(B->GetPixels(1, 4), (TRGB{0, 0, 0}));
+  };
+  TReadOnlyMemoryStream s(gif.constData(), gif.size());
+  TVazuzAdIO io;
+  io.GetParams()->SetGIF_ImageIndex(1);
+  ASSERT_NE(io.LoadFromStreamGIF(&s), -1) << io.LastError().toStdString();
+  expectBoth(io.IEBitmap());
+
+  TIEMultiBitmap frames;
+  auto mio = TVazuzAdMIO::CreateFromIEMBitmap(&frames);
+  s.SetPosition(0);
+  ASSERT_TRUE(mio->LoadFromStreamGIF(&s)) << mio->LastError().toStdString();
+  ASSERT_EQ(frames.Count(), 2);
+  TIEBitmap second;
+  frames.CopyToIEBitmap(1, &second);
+  expectBoth(&second);
 }
 
 // An animation built through the front end: one save, then one insertion

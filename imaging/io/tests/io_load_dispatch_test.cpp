@@ -9,13 +9,12 @@
 #include "imaging/pixel/progress.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/tests/qstring_printer.h"
+#include "testsupport/one_shot_http_server.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -385,39 +384,6 @@ TEST_F(LoadDispatch, SeekNextOnTheLastFrameStays) {
   EXPECT_EQ(gTestReads, reads);  // not loaded again
   EXPECT_EQ(io.Seek(ieioSeekFirst, path), 0);
   EXPECT_EQ(gTestReads, reads + 1);
-}
-
-// One HTTP response per connection from a server on the loopback interface.
-class TOneShotServer {
- public:
-  explicit TOneShotServer(QByteArray Response) : fResponse(std::move(Response)) {
-    QObject::connect(&fServer, &QTcpServer::newConnection, [this] {
-      while (QTcpSocket* socket = fServer.nextPendingConnection()) {
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-          fRequest += socket->readAll();
-          if (!fRequest.contains("\r\n\r\n")) return;
-          socket->write(fResponse);
-          socket->disconnectFromHost();
-        });
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-      }
-    });
-    fServer.listen(QHostAddress::LocalHost);
-  }
-  QString Url(const char* Path) const {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(fServer.serverPort()).arg(QString::fromLatin1(Path));
-  }
-  const QByteArray& Request() const { return fRequest; }
-
- private:
-  QTcpServer fServer;
-  QByteArray fResponse;
-  QByteArray fRequest;
-};
-
-QByteArray HttpResponse(const char* Status, const QByteArray& Body, qint64 ContentLength = -1) {
-  return QByteArray("HTTP/1.1 ") + Status + "\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-         QByteArray::number(ContentLength >= 0 ? ContentLength : Body.size()) + "\r\nConnection: close\r\n\r\n" + Body;
 }
 
 TEST_F(LoadDispatch, UrlDownloadsThroughQtNetwork) {

@@ -207,12 +207,38 @@ TEST(LayerRecord, ImageCodingsKeepThePixels) {
   }
 }
 
-TEST(LayerRecord, NarrowImageIsStoredWithoutDataAndKeepsTheReadersBitmap) {
+TEST(LayerRecord, ImagesOnePixelWideOrHighComeBackWithTheirPixels) {
+  const std::pair<int32_t, int32_t> sizes[] = {{1, 5}, {5, 1}, {1, 1}};
+  for (const TIOFileType coding : {TIOFileType(-1), TIOFileType(-2), TIOFileType(ioPNG)}) {
+    for (const auto& [w, h] : sizes) {
+      SCOPED_TRACE(testing::Message() << w << " x " << h << " coding " << coding);
+      FakeLayerOwner o;
+      auto* l = o.Add<TIEImageLayer>();
+      l->SetBitmapEx(Pattern(w, h, 4));
+      TMemoryStream s;
+      l->SaveToStream(&s, false, coding, 0);
+      auto reader = std::make_unique<TIEImageLayer>(&o);
+      reader->SetBitmapEx(Pattern(3, 3, 9));
+      const std::vector<uint8_t> data = Bytes(s);
+      TReadOnlyMemoryStream in(data.data(), int64_t(data.size()));
+      reader->LoadFromStream(&in);
+      ASSERT_EQ(reader->Bitmap()->Width(), w);
+      ASSERT_EQ(reader->Bitmap()->Height(), h);
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+          EXPECT_EQ(reader->Bitmap()->GetPixels_ie24RGB(x, y), l->Bitmap()->GetPixels_ie24RGB(x, y)) << x << "," << y;
+    }
+  }
+}
+
+TEST(LayerRecord, ImageWithoutPixelsIsStoredWithoutDataAndKeepsTheReadersBitmap) {
   FakeLayerOwner o;
   auto* l = o.Add<TIEImageLayer>();
-  l->SetBitmapEx(Pattern(1, 5));
-  TMemoryStream s;
+  ASSERT_TRUE(l->Bitmap()->IsEmpty());
+  TMemoryStream s, meta;
   l->SaveToStream(&s, false, -1, 0);
+  l->SaveToStream(&meta, true, -1, 0);
+  EXPECT_EQ(s.Size(), meta.Size());  // no image data follows the head
   auto reader = std::make_unique<TIEImageLayer>(&o);
   reader->SetBitmapEx(Pattern(3, 3, 9));
   const std::vector<uint8_t> data = Bytes(s);

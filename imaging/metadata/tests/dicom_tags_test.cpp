@@ -16,40 +16,13 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes B(const std::string& s) { return {s.begin(), s.end()}; }
 
-// A few dictionary rows, as the published data dictionary gives them, plus
-// one private OB element.
-struct DictRow {
-  uint16_t group, element;
-  TIEDicomTagType vr;
-};
-constexpr DictRow kDictionary[] = {
-    {0x0002, 0x0010, dvUI}, {0x0008, 0x0005, dvCS}, {0x0008, 0x0020, dvDA}, {0x0010, 0x0010, dvPN},
-    {0x0010, 0x0020, dvLO}, {0x0018, 0x0050, dvDS}, {0x0018, 0x9087, dvFD}, {0x0018, 0x9089, dvFL},
-    {0x0020, 0x0013, dvIS}, {0x0028, 0x0010, dvUS}, {0x0028, 0x0106, dvUSorSS}, {0x0028, 0x1050, dvDS},
-    {0x0028, 0x9003, dvSL}, {0x0040, 0xA730, dvSQ}, {0x0072, 0x0026, dvAT}, {0x0008, 0x0000, dvUL},
-    {0x0029, 0x1010, dvOB}, {0x7FE0, 0x0010, dvOW}, {0x0018, 0x1310, dvUS}, {0x0028, 0x0107, dvSS},
-};
-
-bool TestLookup(uint16_t Group, uint16_t Element, TIEDicomTagType& VR) {
-  for (const auto& row : kDictionary)
-    if (row.group == Group && row.element == Element) {
-      VR = row.vr;
-      return true;
-    }
-  return false;
-}
-
 class DicomTags : public testing::Test {
  protected:
   void SetUp() override {
-    IESetDicomDictionaryLookup(TestLookup);
     fSavedSeparator = FormatSettings.DecimalSeparator;
     FormatSettings.DecimalSeparator = QChar(u'.');
   }
-  void TearDown() override {
-    IESetDicomDictionaryLookup(nullptr);
-    FormatSettings.DecimalSeparator = fSavedSeparator;
-  }
+  void TearDown() override { FormatSettings.DecimalSeparator = fSavedSeparator; }
   static Bytes Value(const TIEDicomTag* Tag) {
     return Tag ? Bytes(Tag->Data.begin(), Tag->Data.begin() + Tag->DataLen) : Bytes();
   }
@@ -162,13 +135,13 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"UsOrSsPositive", 0x0028, 0x0106, 5.0, dvUS, {0x05, 0x00}},
         SetCase{"UsTruncated", 0x0028, 0x0010, 512.9, dvUS, {0x00, 0x02}},
         SetCase{"UsKeepsLowBits", 0x0028, 0x0010, 65537.0, dvUS, {0x01, 0x00}},
-        SetCase{"SsTowardZero", 0x0028, 0x0107, -2.7, dvSS, {0xFE, 0xFF}},
-        SetCase{"Sl", 0x0028, 0x9003, -1.0, dvSL, {0xFF, 0xFF, 0xFF, 0xFF}},
+        SetCase{"SsTowardZero", 0x0018, 0x9219, -2.7, dvSS, {0xFE, 0xFF}},
+        SetCase{"Sl", 0x0018, 0x6020, -1.0, dvSL, {0xFF, 0xFF, 0xFF, 0xFF}},
         SetCase{"Ul", 0x0008, 0x0000, 4000000000.0, dvUL, {0x00, 0x28, 0x6B, 0xEE}},
-        SetCase{"Fl", 0x0018, 0x9089, 1.5, dvFL, {0x00, 0x00, 0xC0, 0x3F}},
+        SetCase{"Fl", 0x0018, 0x0013, 1.5, dvFL, {0x00, 0x00, 0xC0, 0x3F}},
         SetCase{"Fd", 0x0018, 0x9087, 2.0, dvFD, {0, 0, 0, 0, 0, 0, 0, 0x40}},
         SetCase{"NumberNotInDictionaryIsFd", 0x0011, 0x0001, -1.0, dvFD, {0, 0, 0, 0, 0, 0, 0xF0, 0xBF}},
-        SetCase{"HugeValueSaturates", 0x0028, 0x9003, 1e300, dvSL, {0xFF, 0xFF, 0xFF, 0xFF}}),
+        SetCase{"HugeValueSaturates", 0x0018, 0x6020, 1e300, dvSL, {0xFF, 0xFF, 0xFF, 0xFF}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct KindErrorCase {
@@ -214,15 +187,6 @@ TEST_F(DicomTags, ByteBufferIsPaddedToEvenLength) {
   EXPECT_EQ(Value(odd), B(std::string("abc\0", 4)));
   EXPECT_EQ(odd->Data.size(), 5u);
   EXPECT_EQ(Value(list.GetTag(0x0011, 0x0002)), B("ab"));
-}
-
-TEST_F(DicomTags, WithoutDictionaryTextsAreCsAndNumbersFd) {
-  IESetDicomDictionaryLookup(nullptr);
-  TIEDicomTags list;
-  list.SetTagString(0x0010, 0x0010, QStringLiteral("Doe"), true);
-  list.SetTagNumeric(0x0028, 0x0010, 3, true);
-  EXPECT_EQ(list.GetTag(0x0010, 0x0010)->DataType, dvCS);
-  EXPECT_EQ(list.GetTag(0x0028, 0x0010)->DataType, dvFD);
 }
 
 // ---- Reading values ------------------------------------------------------------

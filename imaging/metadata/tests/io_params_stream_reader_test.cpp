@@ -28,7 +28,6 @@ namespace {
 using namespace params_stream_test;
 
 TEST(IOParamsStreamReading, SharedFieldsAreStoredApartWithoutFanOut) {
-  TWithoutExifBlock withoutExif;
   TIOParams source;
   source.SetImageIndex(int32_t(0x51A11EE1));
   source.SetDpiX(int32_t(0x0D910D91));
@@ -179,7 +178,6 @@ class IOParamsStreamWitness : public ::testing::Test {
   }
   void ExpectWitnessUnchanged() { EXPECT_EQ(Saved(witness), before); }
 
-  TWithoutExifBlock withoutExif;  // first: the sentinels are searched in saved bytes
   TIOParams source;
   Bytes bytes;
   TIOParams witness;
@@ -287,52 +285,24 @@ TEST_F(IOParamsStreamWitness, DicomNestingIsLimited) {
   ExpectWitnessUnchanged();
 }
 
-// ---- The EXIF block through the TIFF codec ----------------------------------------------
+// ---- The EXIF block ------------------------------------------------------------------------
 
-// A stand-in for the TIFF codec: the block holds "FAKETIFF", the make and
-// the page index the writer was given.
-int32_t gSeenPageIndex = -1;
-
-void FakeSave(TStream* Stream, TIOParams* Params, TProgressRec&) {
-  Stream->WriteBuffer("FAKETIFF", 8);
-  WriteAnsiStringToStream(Stream, Params->EXIF_Make);
-}
-
-void FakeLoad(TStream* Stream, TIOParams* Params, TProgressRec&) {
-  char magic[8];
-  Stream->ReadBuffer(magic, 8);
-  gSeenPageIndex = Params->TIFF_ImageIndex();
-  Params->EXIF_Make = ReadAnsiStringFromStream(Stream);
-  Params->EXIF_HasEXIFData = true;
-  Params->SetEXIF_FNumber(2.8);
-}
-
-void ThrowingLoad(TStream*, TIOParams*, TProgressRec&) { throw EReadError(QStringLiteral("Stream read error")); }
-
-class IOParamsStreamExifBlock : public ::testing::Test {
- protected:
-  void TearDown() override { IEResetIOParamsTIFFBlockHooks(); }
-  static void Install(decltype(TIOParamsTIFFBlockHooks::Load) Load) {
-    TIOParamsTIFFBlockHooks hooks;
-    hooks.Save = FakeSave;
-    hooks.Load = Load;
-    IESetIOParamsTIFFBlockHooks(hooks);
-  }
-};
-
-TEST_F(IOParamsStreamExifBlock, BlockReplacesTheTargetsExifGroup) {
-  Install(FakeLoad);
+// The block is the record's tags as a TIFF, read into a fresh record at
+// its own first page; its EXIF group then replaces the target's.
+TEST(IOParamsStreamExifBlock, BlockReplacesTheTargetsExifGroup) {
   TIOParams source;
+  source.EXIF_HasEXIFData = true;
   source.EXIF_Make = "Nikon";
+  source.SetEXIF_FNumber(2.8);
   source.SetImageIndex(3);
   const Bytes bytes = Saved(source);
-  EXPECT_NE(FindText(bytes, "FAKETIFF"), bytes.size());
+  const ExifBlockSpan block = FindExifBlock(bytes);
+  ASSERT_GT(block.End, block.At + 8);
+  EXPECT_EQ(Bytes(bytes.begin() + block.At + 4, bytes.begin() + block.At + 8), (Bytes{'I', 'I', 42, 0}));
 
   TIOParams target;
   target.EXIF_Model = "stale model";
-  gSeenPageIndex = -1;
   Load(target, bytes);
-  EXPECT_EQ(gSeenPageIndex, 0);  // the block's own page, whatever the record names
   EXPECT_EQ(target.EXIF_Make, "Nikon");
   EXPECT_EQ(target.EXIF_Model, "");
   EXPECT_TRUE(target.EXIF_HasEXIFData);
@@ -341,31 +311,24 @@ TEST_F(IOParamsStreamExifBlock, BlockReplacesTheTargetsExifGroup) {
   EXPECT_TRUE(target.ContainsInfo().Contains(ierEXIF));
 }
 
-TEST_F(IOParamsStreamExifBlock, WithoutAReaderTheBlockIsSkipped) {
-  Install(nullptr);
+// A block whose directory lies outside it reads as a block without tags:
+// the record's other fields load as stored.
+TEST(IOParamsStreamExifBlock, ABlockWithoutItsDirectoryLeavesTheOtherFields) {
   TIOParams source;
+  source.EXIF_HasEXIFData = true;
   source.EXIF_Make = "Nikon";
   source.FileType = 3;
-  const Bytes bytes = Saved(source);
+  Bytes bytes = Saved(source);
+  const ExifBlockSpan block = FindExifBlock(bytes);
+  ASSERT_GT(block.End, block.At + 12);
+  Patch32(bytes, block.At + 8, 0x7FFFFFF0);  // the first directory's offset
   TIOParams target;
-  target.EXIF_Model = "kept model";
+  target.EXIF_Model = "stale model";
   Load(target, bytes);
-  EXPECT_EQ(target.EXIF_Model, "kept model");
-  EXPECT_EQ(target.EXIF_Make, "");
   EXPECT_EQ(target.FileType, 3);
-}
-
-TEST_F(IOParamsStreamExifBlock, AFailingReaderLeavesTheTargetAlone) {
-  Install(ThrowingLoad);
-  TIOParams source;
-  source.FileType = 3;
-  const Bytes bytes = Saved(source);
-  TIOParams target;
-  target.FileType = 9;
-  target.EXIF_Model = "kept model";
-  EXPECT_THROW(Load(target, bytes), EReadError);
-  EXPECT_EQ(target.FileType, 9);
-  EXPECT_EQ(target.EXIF_Model, "kept model");
+  EXPECT_EQ(target.EXIF_Make, "");
+  EXPECT_EQ(target.EXIF_Model, "");
+  EXPECT_FALSE(target.EXIF_HasEXIFData);
 }
 
 // ---- Fuzzing seeds ----------------------------------------------------------------------
@@ -385,7 +348,6 @@ const Seed kSeeds[] = {
 // Writes the seed files; run by hand with --gtest_also_run_disabled_tests
 // after a change of the layout.
 TEST(IOParamsStreamSeeds, DISABLED_WriteSeeds) {
-  TWithoutExifBlock withoutExif;  // the seeds carry no EXIF block
   QDir().mkpath(kSeedFolder);
   for (const Seed& seed : kSeeds) {
     TIOParams p;
@@ -405,7 +367,6 @@ TEST(IOParamsStreamSeeds, DISABLED_WriteSeeds) {
 
 // The committed seeds are streams the reader takes whole.
 TEST(IOParamsStreamSeeds, CommittedSeedsLoad) {
-  TWithoutExifBlock withoutExif;  // the seeds carry no EXIF block
   for (const Seed& seed : kSeeds) {
     SCOPED_TRACE(seed.Name);
     QFile file(kSeedFolder + u'/' + QString::fromLatin1(seed.Name));

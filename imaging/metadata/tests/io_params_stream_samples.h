@@ -27,20 +27,6 @@ namespace params_stream_test {
 
 using Bytes = std::vector<uint8_t>;
 
-// Takes the TIFF codec's EXIF block out of saved records while it lives.
-// Tests that find a field by its sentinel value would otherwise find the
-// copy the EXIF block carries (resolution, page) before the field itself.
-class TWithoutExifBlock {
- public:
-  TWithoutExifBlock() : fSaved(IEIOParamsTIFFBlockHooks()) { IESetIOParamsTIFFBlockHooks({}); }
-  ~TWithoutExifBlock() { IESetIOParamsTIFFBlockHooks(fSaved); }
-  TWithoutExifBlock(const TWithoutExifBlock&) = delete;
-  TWithoutExifBlock& operator=(const TWithoutExifBlock&) = delete;
-
- private:
-  TIOParamsTIFFBlockHooks fSaved;
-};
-
 inline Bytes Saved(TIOParams& P) {
   TMemoryStream stream;
   P.SaveToStream(&stream);
@@ -66,19 +52,56 @@ inline Bytes LE32(uint32_t Value) {
   return {uint8_t(Value), uint8_t(Value >> 8), uint8_t(Value >> 16), uint8_t(Value >> 24)};
 }
 
-// Offset of the first little-endian occurrence of Sentinel after From.
-inline size_t Find32(const Bytes& Data, uint32_t Sentinel, size_t From = 0) {
+inline uint32_t Get32(const Bytes& Data, size_t Offset) {
+  return Offset + 4 <= Data.size() ? uint32_t(Data[Offset]) | uint32_t(Data[Offset + 1]) << 8 |
+                                         uint32_t(Data[Offset + 2]) << 16 | uint32_t(Data[Offset + 3]) << 24
+                                   : 0;
+}
+
+// Where the EXIF block of a saved record lies: its i32 byte count and its
+// bytes, right after the magic, the version and the dictionary. Bytes of
+// a version without a block, or of another form, give an empty span at 0.
+struct ExifBlockSpan {
+  size_t At = 0;   // of the count
+  size_t End = 0;  // past the block's bytes
+};
+inline ExifBlockSpan FindExifBlock(const Bytes& Data) {
+  size_t at = 4 + 15;  // the magic as a counted 8-bit text
+  if (Get32(Data, 0) != 15 || at + 4 > Data.size()) return {};
+  const int32_t version = int32_t(Get32(Data, at));
+  at += 4;
+  if (version > 50) at += 4 + 2 * size_t(Get32(Data, at));  // the dictionary as UTF-16
+  if (version <= 42 || at + 4 > Data.size()) return {};
+  const size_t end = at + 4 + size_t(Get32(Data, at));
+  return end <= Data.size() ? ExifBlockSpan{at, end} : ExifBlockSpan{};
+}
+
+// Offset of the first little-endian occurrence of Sentinel after From; by
+// default among the record's own fields, past the EXIF block, which carries
+// copies of some of them (the resolution, the description).
+inline size_t Find32(const Bytes& Data, uint32_t Sentinel, size_t From) {
   const Bytes needle = LE32(Sentinel);
   auto it = std::search(Data.begin() + From, Data.end(), needle.begin(), needle.end());
   if (it == Data.end()) ADD_FAILURE() << "sentinel " << Sentinel << " not found";
   return size_t(it - Data.begin());
 }
+inline size_t Find32(const Bytes& Data, uint32_t Sentinel) { return Find32(Data, Sentinel, FindExifBlock(Data).End); }
 
 inline size_t FindText(const Bytes& Data, const std::string& Text) {
   const Bytes needle(Text.begin(), Text.end());
-  auto it = std::search(Data.begin(), Data.end(), needle.begin(), needle.end());
+  auto it = std::search(Data.begin() + FindExifBlock(Data).End, Data.end(), needle.begin(), needle.end());
   if (it == Data.end()) ADD_FAILURE() << "text " << Text << " not found";
   return size_t(it - Data.begin());
+}
+
+// Data without its EXIF block's bytes (its count says 0).
+inline Bytes WithoutExifBlock(const Bytes& Data) {
+  const ExifBlockSpan block = FindExifBlock(Data);
+  if (block.End == 0) return Data;
+  Bytes out(Data.begin(), Data.begin() + block.At);
+  out.insert(out.end(), 4, 0);
+  out.insert(out.end(), Data.begin() + block.End, Data.end());
+  return out;
 }
 
 inline void Patch32(Bytes& Data, size_t Offset, uint32_t Value) {

@@ -253,10 +253,9 @@ TEST(IOParamsStreamLayout, BeginsWithTheMagicAndTheVersion) {
   EXPECT_EQ(Prefix(bytes, expected.size()), expected);
 }
 
-// The general fields right after the dictionary and the (here empty) EXIF
-// block, in their stored forms.
+// The general fields right after the dictionary and the EXIF block, in
+// their stored forms.
 TEST(IOParamsStreamLayout, GeneralFieldsFollowInOrder) {
-  TWithoutExifBlock withoutExif;  // the layout below starts with an empty block
   TIOParams p;
   p.Filename = QStringLiteral("ab");
   p.FileType = 0x0102;
@@ -273,9 +272,12 @@ TEST(IOParamsStreamLayout, GeneralFieldsFollowInOrder) {
   p.InitColorMap(1, palette);
   const Bytes bytes = Saved(p);
   const String json = p.Dict()->DumpJSON();
-  size_t at = 23 + 4 + 2 * size_t(json.size());
-  const Bytes expected = {0, 0, 0, 0,                    // EXIF block: none
-                          2, 0, 0, 0, 'a', 0, 'b', 0,    // Filename as UTF-16
+  const size_t block = 23 + 4 + 2 * size_t(json.size());
+  ASSERT_EQ(FindExifBlock(bytes).At, block);
+  // The block: the record's description and resolution as a TIFF.
+  EXPECT_EQ(Prefix(Bytes(bytes.begin() + block + 4, bytes.end()), 4), (Bytes{'I', 'I', 42, 0}));
+  const size_t at = FindExifBlock(bytes).End;
+  const Bytes expected = {2, 0, 0, 0, 'a', 0, 'b', 0,    // Filename as UTF-16
                           2, 1, 0, 0,                    // FileType
                           3, 0, 0, 0, 4, 0, 0, 0,        // BitsPerSample, SamplesPerPixel
                           5, 0, 0, 0, 6, 0, 0, 0,        // Width, Height

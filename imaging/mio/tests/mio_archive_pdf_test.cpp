@@ -11,6 +11,7 @@
 #include "imaging/mio/tests/mio_test_support.h"
 #include "imaging/mio/tests/pdf_test_support.h"
 #include "platform/rtl/streams.h"
+#include "testsupport/one_shot_http_server.h"
 #include "testsupport/outside_tools.h"
 
 #include <QDir>
@@ -225,6 +226,48 @@ TEST(MIOPdf, EveryPageIsAFrameWithTheDocumentInformation) {
   EXPECT_FALSE(broken.LoadFromStreamPDF(&bad, -1, -1, AnsiString()));
   EXPECT_EQ(broken.LastError(), QStringLiteral("The PDF document is damaged and cannot be read"));
   EXPECT_EQ(broken.IEMBitmap()->Count(), 0);
+}
+
+// A document read from a file keeps no page drawn until its frame is asked
+// for: a frame then shows its own page, at the size its parameters gave.
+TEST(MIOPdf, PagesOfAFileAreDrawnWhenTheirFrameIsAskedFor) {
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath(QStringLiteral("colours.pdf"));
+  ASSERT_TRUE(WriteFileBytes(pdf, pdf_test::MakePdf({{72, 36, 1, 0, 0}, {144, 72, 0, 1, 0}, {36, 36, 0, 0, 1}})));
+  TVazuzAdMIO mio;
+  ASSERT_TRUE(mio.LoadFromFilePDF(pdf, -1, -1, AnsiString())) << mio.LastError().toStdString();
+  TIECustomMultiBitmap* frames = mio.IEMBitmap();
+  ASSERT_EQ(frames->Count(), 3);
+  EXPECT_EQ(frames->ImageList()->ImageCount(), 0);
+  EXPECT_EQ(mio.Params(1)->Width(), 300);
+  EXPECT_EQ(mio.Params(1)->Height(), 150);
+
+  TIEBitmap* page = frames->GetTIEBitmap(1);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->Width(), 300);
+  EXPECT_EQ(page->Height(), 150);
+  // The middle of the second page's green field.
+  EXPECT_EQ(page->GetPixels_ie24RGB(150, 75), (TRGB{0, 255, 0}));
+  frames->ReleaseBitmap(1, false);
+  EXPECT_EQ(frames->ImageList()->ImageCount(), 1);
+  EXPECT_EQ(frames->ImageWidth(2), 75);
+
+  // A download is read from a temporary file that is gone afterwards, and
+  // from a stream there is no file at all: every page is drawn at load.
+  TOneShotServer server(HttpResponse("200 OK", ReadFileBytes(pdf)));
+  TVazuzAdMIO downloaded;
+  ASSERT_TRUE(downloaded.LoadFromURL(server.Url("/colours.pdf"))) << downloaded.LastError().toStdString();
+  ASSERT_EQ(downloaded.IEMBitmap()->Count(), 3);
+  EXPECT_EQ(downloaded.IEMBitmap()->ImageList()->ImageCount(), 3);
+  std::unique_ptr<TIEBitmap> second = std::make_unique<TIEBitmap>();
+  downloaded.CopyFrameTo(1, second.get());
+  EXPECT_EQ(second->GetPixels_ie24RGB(150, 75), (TRGB{0, 255, 0}));
+  TMemoryStream m;
+  m.LoadFromFile(pdf);
+  m.SetPosition(0);
+  TVazuzAdMIO fromStream;
+  ASSERT_TRUE(fromStream.LoadFromStreamPDF(&m, -1, -1, AnsiString()));
+  EXPECT_EQ(fromStream.IEMBitmap()->ImageList()->ImageCount(), 3);
 }
 
 namespace {

@@ -11,6 +11,10 @@
 // A frame that disposes of itself (to the background or to the previous
 // picture), or follows one that does, or reaches outside the logical
 // screen, is copied whole: its rectangle matters for what comes after it.
+//
+// The pictures are composed on the part of the logical screen the frames
+// cover, not on the whole screen: nothing is ever drawn or compared outside
+// the frames, and a screen may claim far more than its frames use.
 #include "imaging/processing/exchange/gif_optimize.h"
 
 #include "imaging/codecs/gif_lzw.h"
@@ -27,10 +31,10 @@
 
 namespace {
 
-// The largest logical screen composed: 8192 x 8192 pixels, far beyond any
-// animation, and small enough that the composed picture (four bytes a
-// pixel) stays in memory.
-constexpr int64_t kMaxScreenPixels = int64_t(1) << 26;
+// The largest part of the logical screen composed: 8192 x 8192 pixels, far
+// beyond any animation, and small enough that the composed picture (four
+// bytes a pixel) stays in memory.
+constexpr int64_t kMaxCanvasPixels = int64_t(1) << 26;
 
 constexpr uint32_t kTransparent = 0;  // a composed pixel nothing opaque was drawn on
 
@@ -51,6 +55,9 @@ struct TGif {
   std::vector<uint8_t> Bytes;
   size_t HeaderEnd = 0;  // header, screen descriptor and global colour table
   int32_t ScreenWidth = 0, ScreenHeight = 0;
+  // What the frames cover of the logical screen, where the pictures are
+  // composed.
+  int32_t CanvasLeft = 0, CanvasTop = 0, CanvasWidth = 0, CanvasHeight = 0;
   size_t GlobalPalette = 0;
   int32_t GlobalBits = 0;
   std::vector<TFrame> Frames;
@@ -141,9 +148,30 @@ TGif ParseGif(std::vector<uint8_t> Bytes) {
     ReadFailure("the file ends inside a block");
   }
   if (g.Frames.empty()) ReadFailure("the file holds no frame");
-  if (int64_t(g.ScreenWidth) * g.ScreenHeight > kMaxScreenPixels || g.ScreenWidth == 0 || g.ScreenHeight == 0)
-    ReadFailure("the logical screen is too large or empty");
+  if (g.ScreenWidth == 0 || g.ScreenHeight == 0) ReadFailure("the logical screen is empty");
+  int32_t left = g.ScreenWidth, top = g.ScreenHeight, right = 0, bottom = 0;
+  for (const TFrame& f : g.Frames) {
+    const int32_t r = std::min(f.Left + f.Width, g.ScreenWidth), b = std::min(f.Top + f.Height, g.ScreenHeight);
+    if (r <= f.Left || b <= f.Top) continue;  // nothing of it on the screen
+    left = std::min(left, f.Left);
+    top = std::min(top, f.Top);
+    right = std::max(right, r);
+    bottom = std::max(bottom, b);
+  }
+  if (right > left && bottom > top) {
+    g.CanvasLeft = left;
+    g.CanvasTop = top;
+    g.CanvasWidth = right - left;
+    g.CanvasHeight = bottom - top;
+  }
+  if (int64_t(g.CanvasWidth) * g.CanvasHeight > kMaxCanvasPixels)
+    ReadFailure("the frames cover too much of the logical screen to be composed");
   return g;
+}
+
+// Where screen pixel (X, Y), which a frame covers, lies on the canvas.
+size_t CanvasAt(const TGif& G, int32_t X, int32_t Y) {
+  return size_t(Y - G.CanvasTop) * size_t(G.CanvasWidth) + size_t(X - G.CanvasLeft);
 }
 
 // The colours of a frame's indices, opaque, 0xAARRGGBB.
@@ -184,7 +212,7 @@ TBox ChangedBox(const TGif& G, const TFrame& F, const std::vector<uint8_t>& Indi
   TBox box{F.Width, F.Height, -1, -1};
   for (int32_t y = 0; y < F.Height; ++y) {
     const uint8_t* row = Indices.data() + size_t(y) * size_t(F.Width);
-    const uint32_t* shown = Screen.data() + size_t(F.Top + y) * size_t(G.ScreenWidth) + size_t(F.Left);
+    const uint32_t* shown = Screen.data() + CanvasAt(G, F.Left, F.Top + y);
     for (int32_t x = 0; x < F.Width; ++x) {
       const uint32_t c = Colours[row[x]];
       // A transparent pixel leaves the picture as it is.
@@ -244,8 +272,7 @@ TPlan PlanFrame(const TGif& G, size_t K, const std::vector<uint8_t>& Indices, co
   plan.Pixels.resize(size_t(w) * size_t(h));
   for (int32_t y = 0; y < h; ++y) {
     const uint8_t* row = Indices.data() + size_t(plan.Box.Top + y) * size_t(f.Width) + size_t(plan.Box.Left);
-    const uint32_t* shown =
-        Screen.data() + size_t(f.Top + plan.Box.Top + y) * size_t(G.ScreenWidth) + size_t(f.Left + plan.Box.Left);
+    const uint32_t* shown = Screen.data() + CanvasAt(G, f.Left + plan.Box.Left, f.Top + plan.Box.Top + y);
     uint8_t* dst = plan.Pixels.data() + size_t(y) * size_t(w);
     for (int32_t x = 0; x < w; ++x)
       dst[x] = plan.Transparent >= 0 && Colours[row[x]] == shown[x] ? uint8_t(plan.Transparent) : row[x];
@@ -290,7 +317,7 @@ void Compose(const TGif& G, const TFrame& F, const std::vector<uint8_t>& Indices
   for (int32_t y = 0; y < F.Height && F.Top + y < G.ScreenHeight; ++y)
     for (int32_t x = 0; x < F.Width && F.Left + x < G.ScreenWidth; ++x) {
       const uint32_t c = Colours[Indices[size_t(y) * size_t(F.Width) + size_t(x)]];
-      if (c != kTransparent) Screen[size_t(F.Top + y) * size_t(G.ScreenWidth) + size_t(F.Left + x)] = c;
+      if (c != kTransparent) Screen[CanvasAt(G, F.Left + x, F.Top + y)] = c;
     }
 }
 
@@ -299,7 +326,7 @@ std::vector<uint32_t> Under(const TGif& G, const TFrame& F, const std::vector<ui
   std::vector<uint32_t> kept;
   for (int32_t y = F.Top; y < std::min(F.Top + F.Height, G.ScreenHeight); ++y)
     for (int32_t x = F.Left; x < std::min(F.Left + F.Width, G.ScreenWidth); ++x)
-      kept.push_back(Screen[size_t(y) * size_t(G.ScreenWidth) + size_t(x)]);
+      kept.push_back(Screen[CanvasAt(G, x, y)]);
   return kept;
 }
 
@@ -308,7 +335,7 @@ void Dispose(const TGif& G, const TFrame& F, const std::vector<uint32_t>& Before
   size_t i = 0;
   for (int32_t y = F.Top; y < std::min(F.Top + F.Height, G.ScreenHeight); ++y)
     for (int32_t x = F.Left; x < std::min(F.Left + F.Width, G.ScreenWidth); ++x)
-      Screen[size_t(y) * size_t(G.ScreenWidth) + size_t(x)] = F.Disposal == 3 ? Before[i++] : kTransparent;
+      Screen[CanvasAt(G, x, y)] = F.Disposal == 3 ? Before[i++] : kTransparent;
 }
 
 }  // namespace
@@ -318,7 +345,7 @@ namespace {
 // Decodes and composes the frames in order, handing each one's plan to Each.
 template <class TEach>
 void WalkFrames(const TGif& G, TMemoryStream& Source, TEach&& Each) {
-  std::vector<uint32_t> screen(size_t(G.ScreenWidth) * size_t(G.ScreenHeight), kTransparent), before;
+  std::vector<uint32_t> screen(size_t(G.CanvasWidth) * size_t(G.CanvasHeight), kTransparent), before;
   for (size_t k = 0; k < G.Frames.size(); ++k) {
     const TFrame& f = G.Frames[k];
     const std::vector<uint8_t> indices = DecodeFrame(Source, f);

@@ -3,9 +3,11 @@
 // from the original.
 #include "imaging/processing/exchange/gif_optimize.h"
 
+#include "imaging/codecs/gif_lzw.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/io/vazuzad_io.h"
 #include "imaging/metadata/io_params.h"
+#include "platform/rtl/streams.h"
 #include "testsupport/outside_tools.h"
 
 #include <QFileInfo>
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -59,6 +62,45 @@ std::vector<FrameInfo> GifsicleFrames(const QString& File) {
       out.back().Disposal = d.captured(1);
   }
   return out;
+}
+
+// One frame of a hand-made GIF: its rectangle on the logical screen and the
+// palette index each of its pixels holds.
+struct TPlacedFrame {
+  int32_t Left, Top, Width, Height;
+  std::function<uint8_t(int32_t x, int32_t y)> Index;
+};
+
+void Put16(QByteArray& Out, int32_t Value) {
+  Out.append(char(Value & 0xFF));
+  Out.append(char((Value >> 8) & 0xFF));
+}
+
+// A GIF89a with a four-colour global table (black, red, green, blue) whose
+// frames keep what they draw.
+QByteArray PlacedFramesGif(int32_t ScreenWidth, int32_t ScreenHeight, const std::vector<TPlacedFrame>& Frames) {
+  QByteArray gif("GIF89a");
+  Put16(gif, ScreenWidth);
+  Put16(gif, ScreenHeight);
+  gif.append(char(0x81)).append(char(0)).append(char(0));
+  gif.append(QByteArray::fromHex("000000ff000000ff000000ff"));
+  for (const TPlacedFrame& f : Frames) {
+    gif.append(QByteArray::fromHex("21f904040a000000"));  // keep what it draws, 10 ms
+    gif.append(char(0x2C));
+    Put16(gif, f.Left);
+    Put16(gif, f.Top);
+    Put16(gif, f.Width);
+    Put16(gif, f.Height);
+    gif.append(char(0));
+    std::vector<uint8_t> pixels;
+    for (int32_t y = 0; y < f.Height; ++y)
+      for (int32_t x = 0; x < f.Width; ++x) pixels.push_back(f.Index(x, y));
+    TMemoryStream data;
+    EncodeGIFLZWData(&data, f.Height, f.Width, false, pixels.data(), 2);
+    gif.append(reinterpret_cast<const char*>(data.Memory()), qsizetype(data.Size()));
+  }
+  gif.append(char(0x3B));
+  return gif;
 }
 
 // 100 colours: every frame fits a palette, so no quantising stands between
@@ -139,7 +181,12 @@ TEST(GifOptimize, AFileThatDoesNotReadFailsWithItsReasonAndWritesNothing) {
       {gif.left(gif.size() / 2), "the file ends inside a block"},
       {gif.left(header), "the file holds no frame"},
       {badData, "GIF image data is damaged"},
-      {huge, "a frame is larger than its data could hold"}};
+      {huge, "a frame is larger than its data could hold"},
+      // Two dots in opposite corners of the largest screen: the picture
+      // they compose on would be the whole screen.
+      {PlacedFramesGif(65535, 65535, {{0, 0, 1, 1, [](int32_t, int32_t) { return uint8_t(1); }},
+                                      {65534, 65534, 1, 1, [](int32_t, int32_t) { return uint8_t(2); }}}),
+       "the frames cover too much of the logical screen to be composed"}};
   const QString src = dir.filePath(QStringLiteral("bad.gif")), dst = dir.filePath(QStringLiteral("out.gif"));
   for (const auto& [bytes, reason] : cases) {
     ASSERT_TRUE(outside_tools::WriteFileBytes(src, bytes));
@@ -152,6 +199,27 @@ TEST(GifOptimize, AFileThatDoesNotReadFailsWithItsReasonAndWritesNothing) {
     }
     EXPECT_FALSE(QFileInfo::exists(dst)) << reason;
   }
+}
+
+// A logical screen of 65535 x 65535 pixels holding two small frames: the
+// pictures are composed where the frames are, so the screen's size costs
+// nothing, and the second frame still shrinks to what it changes.
+TEST(GifOptimize, AHugeScreenWithSmallFramesIsComposedWhereTheFramesAre) {
+  QTemporaryDir dir;
+  const QString src = dir.filePath(QStringLiteral("wide.gif")), dst = dir.filePath(QStringLiteral("out.gif"));
+  const auto stripes = [](int32_t x, int32_t) { return uint8_t(x % 2 + 1); };
+  const TPlacedFrame first{300, 200, 50, 40, stripes};
+  // Drawn over the first at (310, 210): only its 4 x 3 middle differs.
+  const TPlacedFrame second{310, 210, 10, 10, [&](int32_t x, int32_t y) {
+                              return x >= 3 && x < 7 && y >= 4 && y < 7 ? uint8_t(3) : stripes(x + 10, y + 10);
+                            }};
+  ASSERT_TRUE(outside_tools::WriteFileBytes(src, PlacedFramesGif(65535, 65535, {first, second})));
+  IEOptimizeGifFrames(src, dst);
+  if (!outside_tools::ToolAvailable(QStringLiteral("gifsicle"))) GTEST_SKIP() << "gifsicle not installed";
+  const std::vector<FrameInfo> f = GifsicleFrames(dst);
+  ASSERT_EQ(f.size(), 2u);
+  EXPECT_EQ(f[0].Box, QStringLiteral("50x40 at 300,200"));
+  EXPECT_EQ(f[1].Box, QStringLiteral("4x3 at 313,214"));
 }
 
 namespace {

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -157,14 +158,22 @@ TEST_F(GlobalSettings, ConvertColorFunctionFallsBackToTheLibrarysOwn) {
 }
 
 // The registry's list reaches the settings through the listing the start-up
-// hands down; without it the list is empty rather than a dangling call.
+// hands down; without it asking for the list says what is missing, rather
+// than answering with an empty list.
 TEST_F(GlobalSettings, FileFormatListFollowsTheHandedDownListing) {
   ASSERT_GT(IEFileFormatCount(), 0);
   EXPECT_EQ(S().GetFileFormat(0), IEGetFileFormat(0));
   EXPECT_EQ(S().GetFileFormat(IEFileFormatCount()), nullptr);
   IESetFileFormatListing(nullptr, nullptr);
-  EXPECT_EQ(S().FileFormatCount(), 0);
-  EXPECT_EQ(S().GetFileFormat(0), nullptr);
+  const std::function<void()> uses[] = {[&] { S().FileFormatCount(); }, [&] { S().GetFileFormat(0); }};
+  for (const auto& use : uses) {
+    try {
+      use();
+      ADD_FAILURE() << "no exception";
+    } catch (const EIEException& e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("The format registry needs the imaging library's start-up"));
+    }
+  }
   IESetFileFormatListing(&IEFileFormatCount, &IEGetFileFormat);
   EXPECT_EQ(S().FileFormatCount(), IEFileFormatCount());
 }

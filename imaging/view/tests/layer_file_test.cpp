@@ -282,6 +282,30 @@ TEST(LayerFile, ImageWithoutAViewIsSavedAsOneLayer) {
   ExpectSamePixels(*w->IEBitmap(), *picture);
 }
 
+// Images one pixel wide or high are whole documents too: saved through the
+// registry and loaded again, with a view and without one.
+TEST(LayerFile, ImagesOnePixelWideOrHighRoundTrip) {
+  QTemporaryDir dir;
+  const std::pair<int32_t, int32_t> sizes[] = {{1, 7}, {7, 1}, {1, 1}};
+  for (const auto& [w, h] : sizes) {
+    SCOPED_TRACE(testing::Message() << w << " x " << h);
+    const QString path = dir.filePath(QStringLiteral("narrow_%1x%2.lyr").arg(w).arg(h));
+    auto picture = Picture(w, h, 5);
+    auto io = TVazuzAdIO::CreateFromBitmap(picture.get());
+    io->SaveToFile(path, ioLYR);
+    ASSERT_FALSE(io->Aborting()) << io->LastError().toStdString();
+    TIEBitmap flat;
+    auto plain = TVazuzAdIO::CreateFromBitmap(&flat);
+    ASSERT_TRUE(plain->LoadFromFile(path, ioLYR)) << plain->LastError().toStdString();
+    EXPECT_EQ(plain->GetParams()->Width(), w);
+    EXPECT_EQ(plain->GetParams()->Height(), h);
+    ExpectSamePixels(flat, *picture);
+    auto view = std::make_unique<TVazuzAdView>();
+    ASSERT_TRUE(view->IO()->LoadFromFile(path));
+    ExpectSamePixels(*view->IEBitmap(), *picture);
+  }
+}
+
 TEST(LayerFile, SaveFailureIsReportedNotRaised) {
   auto v = ViewWithLayers();
   v->IO()->SaveToFileIEN(QStringLiteral("/nonexistent-folder/x.ien"), false);

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -109,6 +110,15 @@ TEST(PreviewsDialog, PagesAndAMovedControlPreviewOnTheShrunkPicture) {
   TIEPreviewsForm every(all.Request);
   EXPECT_EQ(every.PagesList->count(), int(IEPreviewPages(TPreviewEffects{peAll}).size()));
   EXPECT_EQ(every.OriginalView->IEBitmap()->Width(), 40);
+  // Every page name shows whole, with no scroll bar under the list.
+  every.show();
+  QApplication::processEvents();
+  for (int i = 0; i < every.PagesList->count(); ++i) {
+    const QString name = every.PagesList->item(i)->text();
+    EXPECT_LE(every.PagesList->fontMetrics().horizontalAdvance(name), every.PagesList->viewport()->width())
+        << name.toStdString();
+  }
+  EXPECT_FALSE(every.PagesList->horizontalScrollBar()->isVisible());
 }
 
 TEST(PreviewsDialog, TheCurvePageKeepsItsCurvesInTheEffect) {

@@ -376,6 +376,33 @@ TEST(VazuzAdView, SelectionToolsDrawTheirShapesAndShiftAddsThem) {
   EXPECT_EQ(SelectionOf(*v), "none");
 }
 
+TEST(VazuzAdView, SelectionChangeIsRaisedWhenASelectionIsMadeOrGoesHoweverThatHappens) {
+  auto v = ShownView(200, 200);
+  FillImage(v->IEBitmap(), 100, 80, clWhite);
+  v->Update();
+  v->SetZoom(100);
+  v->SetViewXY(0, 0);
+  const auto at = [&](int32_t X, int32_t Y) { return QPoint(v->XBmp2Scr(X), v->YBmp2Scr(Y)); };
+  std::vector<bool> heard;
+  v->OnSelectionChange = [&](TObject*) { heard.push_back(v->Selected()); };
+
+  v->SetSelectionTool(iestRectangle);
+  Drag(v.get(), at(10, 10), at(40, 30));
+  // Another shape over the first is no news: there still is a selection.
+  Drag(v.get(), at(20, 20), at(50, 50));
+  v->Deselect();
+  v->Deselect();
+  v->Select(0, 0, 10, 10);
+  v->SaveSelection();
+  v->InvertSelection();
+  v->InvertSelection();
+  v->Deselect();
+  v->RestoreSelection(0);
+  // An empty rectangle selects nothing and takes the selection away.
+  v->Select(5, 5, 5, 5);
+  EXPECT_EQ(heard, std::vector<bool>({true, false, true, false, true, false}));
+}
+
 TEST(VazuzAdView, KeysReachTheHandlers) {
   auto v = ShownView(100, 100);
   std::vector<std::string> events;

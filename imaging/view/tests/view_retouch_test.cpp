@@ -2,6 +2,7 @@
 // changes pixels along the dragged path and none outside the brush's reach,
 // a stroke is one undo step that gives the image back whole, the clone tool
 // copies from its Ctrl+clicked source, and the brush settings dialog.
+#include "imaging/layers/image_layer.h"
 #include "imaging/view/brush_dialog.h"
 #include "imaging/view/vazuzad_view.h"
 
@@ -149,6 +150,58 @@ TEST(ViewRetouch, CloneCopiesFromTheCtrlClickedSourceAndNothingWithoutOne) {
   EXPECT_TRUE(t.Unchanged());
   t.view.CancelCloneSource();
   EXPECT_FALSE(t.view.CloneSourceSet());
+}
+
+TEST(ViewRetouch, TheCurrentImageLayerIsPaintedInItsOwnPixelsAndTheBackgroundOnlyWhenItIsCurrent) {
+  // A 20 x 10 picture drawn twice its size at (40, 30): a point of the image
+  // lies at half its distance from the layer's corner in the layer's pixels.
+  const struct {
+    const char* Name;
+    TIEMouseInteract Interact;
+  } cases[] = {{"brightness", MouseInteractBit(miRetouchTool)}, {"clone", MouseInteractBit(miCloneTool)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    BrushView t;
+    auto picture = std::make_unique<TIEBitmap>();
+    proc_test::FillPattern(*picture, 20, 10);
+    TIEBitmap layerBefore;
+    layerBefore.Assign(picture.get());
+    const int32_t index = t.view.LayersAddEx(ielkImage, 40, 30, 40, 20, picture.release(), false, false, false);
+    ASSERT_EQ(index, 1);
+    t.view.SetLayersCurrent(index);
+    TIEBitmap* pixels = static_cast<TIEImageLayer*>(t.view.GetLayer(index))->Bitmap();
+    ASSERT_NE(pixels, nullptr);
+    t.view.SetMouseInteract(c.Interact);
+    t.view.SetRetouchMode(iermBrightness);
+    t.view.SetBrushSettings({4, 100, 0});
+    // The clone's source: 8 image pixels (4 layer pixels) left of the stroke.
+    if (c.Interact == MouseInteractBit(miCloneTool)) Drag(t.view, {{50, 40}}, Qt::ControlModifier);
+    Drag(t.view, {{58, 40}, {62, 40}});
+    EXPECT_TRUE(t.Unchanged()) << "the background was painted";
+    // Image (60, 40) is the layer's pixel (10, 5).
+    EXPECT_FALSE(pixels->GetPixels_ie24RGB(10, 5) == layerBefore.GetPixels_ie24RGB(10, 5));
+    if (c.Interact == MouseInteractBit(miCloneTool))
+      EXPECT_TRUE(pixels->GetPixels_ie24RGB(10, 5) == layerBefore.GetPixels_ie24RGB(6, 5));
+    EXPECT_TRUE(pixels->GetPixels_ie24RGB(1, 1) == layerBefore.GetPixels_ie24RGB(1, 1)) << "painted out of reach";
+    ASSERT_EQ(t.view.Proc()->UndoCount(), 1);
+    t.view.Proc()->Undo();
+    TIEBitmap* restored = static_cast<TIEImageLayer*>(t.view.GetLayer(1))->Bitmap();
+    ASSERT_NE(restored, nullptr);
+    for (int32_t y = 0; y < 10; ++y)
+      for (int32_t x = 0; x < 20; ++x)
+        ASSERT_TRUE(restored->GetPixels_ie24RGB(x, y) == layerBefore.GetPixels_ie24RGB(x, y)) << x << "," << y;
+  }
+  // With the background current the same stroke paints the image under the layer.
+  BrushView t;
+  auto picture = std::make_unique<TIEBitmap>();
+  proc_test::FillPattern(*picture, 20, 10);
+  t.view.LayersAddEx(ielkImage, 40, 30, 40, 20, picture.release(), false, false, false);
+  t.view.SetLayersCurrent(0);
+  t.view.SetMouseInteract(MouseInteractBit(miRetouchTool));
+  t.view.SetRetouchMode(iermBrightness);
+  t.view.SetBrushSettings({4, 100, 0});
+  Drag(t.view, {{58, 40}, {62, 40}});
+  EXPECT_FALSE(t.Same(60, 40));
 }
 
 TEST(ViewRetouch, BrushSettingsAreHeldToTheirRangesAndTheDialogGivesThemOnOkOnly) {

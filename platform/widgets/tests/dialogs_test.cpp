@@ -185,7 +185,14 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, DialogsFilter,
     ::testing::Values(FilterCase{"Images|*.jpg;*.png|All files|*.*",
                                  {QStringLiteral("Images (*.jpg *.png)"), QStringLiteral("All files (*)")}},
-                      FilterCase{"JPEG (*.jpg)|*.jpg", {QStringLiteral("JPEG (*.jpg) (*.jpg)")}},
+                      // A description naming its own patterns shows them once.
+                      FilterCase{"JPEG (*.jpg)|*.jpg", {QStringLiteral("JPEG (*.jpg)")}},
+                      FilterCase{"JPEG (*.jpg;*.jpeg;*.jpe;*.jif)|*.jpg;*.jpeg;*.jpe;*.jif",
+                                 {QStringLiteral("JPEG (*.jpg *.jpeg *.jpe *.jif)")}},
+                      // One that names fewer, or others, keeps its text.
+                      FilterCase{"Camera RAW (*.crw;*.cr2..)|*.crw;*.cr2;*.dng",
+                                 {QStringLiteral("Camera RAW (*.crw;*.cr2..) (*.crw *.cr2 *.dng)")}},
+                      FilterCase{"All (*.*)|*.*", {QStringLiteral("All (*)")}},
                       FilterCase{"|*.bmp", {QStringLiteral("*.bmp (*.bmp)")}},
                       FilterCase{"Nothing|", {}}, FilterCase{"Dangling", {}}, FilterCase{"", {}}));
 

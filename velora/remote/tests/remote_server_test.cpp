@@ -144,11 +144,17 @@ class RemoteServer : public ::testing::Test {
 // A peer written by hand, to send what our companion never would.
 class RawPeer {
  public:
-  bool Open(uint16_t Port) {
+  // From: the peer's own address; any of 127.0.0.0/8 reaches the server
+  // on 127.0.0.1, so one machine plays several hosts of the network.
+  bool Open(uint16_t Port, const QString& From = u"127.0.0.1"_qs) {
     socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+    if (!socket.bind(QHostAddress(From), 0)) return false;
     QSignalSpy encrypted(&socket, &QSslSocket::encrypted);
+    QSignalSpy closed(&socket, &QAbstractSocket::disconnected);
     socket.connectToHostEncrypted(u"127.0.0.1"_qs, Port);
-    return encrypted.wait(10000) || !encrypted.isEmpty();
+    // A refused peer learns it at once, not when the wait runs out.
+    for (int i = 0; i < 1000 && encrypted.isEmpty() && closed.isEmpty(); ++i) encrypted.wait(10);
+    return !encrypted.isEmpty();
   }
   // The next message, through the event loop.
   QString Next() {
@@ -177,6 +183,19 @@ class RawPeer {
   }
   QSslSocket socket;
   TRemoteFrameReader reader;
+};
+
+// A connection that never says a word: it holds its place in the TLS
+// handshake for as long as the server lets it.
+class SilentPeer {
+ public:
+  bool Open(uint16_t Port, const QString& From) {
+    if (!socket.bind(QHostAddress(From), 0)) return false;
+    QSignalSpy connected(&socket, &QTcpSocket::connected);
+    socket.connectToHost(u"127.0.0.1"_qs, Port);
+    return connected.wait(10000) || !connected.isEmpty();
+  }
+  QTcpSocket socket;
 };
 
 QByteArray SecretOf(const QString& Folder) {
@@ -290,7 +309,7 @@ TEST_F(RemoteServer, WrongSecretIsRefusedLoggedAndSlowsTheNextTry) {
   EXPECT_EQ(r.code, 1);
   EXPECT_TRUE(r.err.contains(u"Velora refused: too many attempts; try again in"_qs)) << (r.err).toStdString();
   Settle();
-  EXPECT_TRUE(LogText().contains(u"Remote peer 127.0.0.1 came back too soon after wrong answers; disconnected."_qs))
+  EXPECT_TRUE(LogText().contains(u"Remote peer 127.0.0.1 came back too soon after failed attempts; disconnected."_qs))
       << LogText().toStdString();
   EXPECT_TRUE(host.Calls.size() == 1 && host.Calls[u"StopShow"_qs] == 1) << "no action ran";
   EXPECT_TRUE(server->Active()) << "Velora keeps listening";
@@ -381,6 +400,94 @@ TEST_F(RemoteServer, PeersThatBreakTheProtocolAreDroppedAndVeloraGoesOn) {
   Pair();  // and the companion still works
 }
 
+TEST_F(RemoteServer, ThePairedCompanionGetsInWhileSilentPeersHoldConnections) {
+  Pair();
+  // Four peers through the handshake that never answer the challenge, from
+  // one address and from others, and more that never start TLS.
+  std::vector<std::unique_ptr<RawPeer>> quiet;
+  for (const char16_t* from : {u"127.0.0.2", u"127.0.0.2", u"127.0.0.3", u"127.0.0.4"}) {
+    quiet.push_back(std::make_unique<RawPeer>());
+    ASSERT_TRUE(quiet.back()->Open(server->Port(), QString::fromUtf16(from)));
+    EXPECT_TRUE(quiet.back()->Next().startsWith(u"HELLO "_qs));
+  }
+  std::vector<std::unique_ptr<SilentPeer>> silent;
+  for (const char16_t* from : {u"127.0.0.5", u"127.0.0.5", u"127.0.0.6", u"127.0.0.7"}) {
+    silent.push_back(std::make_unique<SilentPeer>());
+    ASSERT_TRUE(silent.back()->Open(server->Port(), QString::fromUtf16(from)));
+  }
+  Settle();
+  // One address cannot hold more than two places.
+  RawPeer third;
+  EXPECT_FALSE(third.Open(server->Port(), u"127.0.0.5"_qs) && third.Next().startsWith(u"HELLO"_qs));
+  Settle();
+  EXPECT_TRUE(LogText().contains(u"Remote peer 127.0.0.5 has 2 connections that have not answered yet; refused."_qs))
+      << LogText().toStdString();
+
+  // The companion takes the place of the one that waited longest.
+  const Result r = Companion({u"send"_qs, u"NextImage"_qs});
+  EXPECT_EQ(r.code, 0) << r.err.toStdString() << "\n" << LogText().toStdString();
+  EXPECT_EQ(host.Calls[u"NextImage"_qs], 1);
+  EXPECT_TRUE(LogText().contains(u"Remote peer 127.0.0.2 waited longest of too many peers that have not answered"_qs))
+      << LogText().toStdString();
+  EXPECT_TRUE(server->Active());
+}
+
+TEST_F(RemoteServer, PeersThatNeverFinishTlsOrAnswerAreNamedWithWhyAndSlowedDown) {
+  server->SetClock([] { return int64_t(0); });  // a wait, once earned, never runs out
+  server->SetTimeouts(300, 300);
+  SilentPeer silent;
+  ASSERT_TRUE(silent.Open(server->Port(), u"127.0.0.2"_qs));
+  SilentPeer web;
+  ASSERT_TRUE(web.Open(server->Port(), u"127.0.0.3"_qs));
+  web.socket.write("GET / HTTP/1.0\r\n\r\n");
+  RawPeer mute;
+  ASSERT_TRUE(mute.Open(server->Port(), u"127.0.0.4"_qs));
+  EXPECT_TRUE(mute.Next().startsWith(u"HELLO "_qs));
+  for (QAbstractSocket* s : std::initializer_list<QAbstractSocket*>{&silent.socket, &web.socket, &mute.socket}) {
+    QSignalSpy closed(s, &QAbstractSocket::disconnected);
+    EXPECT_TRUE(s->state() == QAbstractSocket::UnconnectedState || closed.wait(10000));
+  }
+  Settle();
+  const QString log = LogText();
+  for (const char16_t* line : {u"Remote peer 127.0.0.2 sent no TLS handshake within 300 ms; disconnected.",
+                               u"Remote peer 127.0.0.3 sent something that is not TLS; disconnected.",
+                               u"Remote peer 127.0.0.4 gave no answer within 300 ms; disconnected."})
+    EXPECT_TRUE(log.contains(QString::fromUtf16(line))) << QString::fromUtf16(line).toStdString() << "\n" << log.toStdString();
+  EXPECT_FALSE(log.contains(u"Unknown error"_qs)) << log.toStdString();
+
+  // Holding a place until the time ran out counts against that address
+  // alone; the peer that was merely not TLS is not held back.
+  for (const char16_t* from : {u"127.0.0.2", u"127.0.0.4"}) {
+    RawPeer again;
+    ASSERT_TRUE(again.Open(server->Port(), QString::fromUtf16(from)));
+    EXPECT_EQ(again.Next(), u"DENIED too many attempts; try again in 1 s"_qs) << QString::fromUtf16(from).toStdString();
+  }
+  RawPeer fresh;
+  ASSERT_TRUE(fresh.Open(server->Port(), u"127.0.0.3"_qs));
+  EXPECT_TRUE(fresh.Authenticate(SecretOf(dir.filePath(u"Velora"_qs))));
+}
+
+TEST_F(RemoteServer, GuessersElsewhereDoNotLockOutThePairedCompanion) {
+  server->SetClock([] { return int64_t(0); });
+  Pair();
+  const QByteArray wrong = RemoteRandomBytes(RemoteSecretBytes);
+  for (int i = 2; i < 14; ++i) {
+    RawPeer guesser;
+    ASSERT_TRUE(guesser.Open(server->Port(), QStringLiteral("127.0.0.%1").arg(i)));
+    EXPECT_FALSE(guesser.Authenticate(wrong));
+  }
+  Settle();
+  EXPECT_EQ(LogText().count(u"gave a wrong answer"_qs), 12) << LogText().toStdString();
+
+  const Result r = Companion({u"send"_qs, u"NextImage"_qs});
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_EQ(host.Calls[u"NextImage"_qs], 1);
+  // The guessers themselves wait.
+  RawPeer again;
+  ASSERT_TRUE(again.Open(server->Port(), u"127.0.0.2"_qs));
+  EXPECT_EQ(again.Next(), u"DENIED too many attempts; try again in 1 s"_qs);
+}
+
 TEST(RemoteNetwork, ListensAndAcceptsOnlyOnTheLocalNetwork) {
   struct Case {
     const char* address;
@@ -428,13 +535,14 @@ TEST(RemoteNetwork, IdentityProblemsKeepTheControlOffWithAMessage) {
   EXPECT_TRUE(host.Codes.isEmpty());
 }
 
-TEST(RemoteAttemptLimit, WaitsGrowPerAddressAndForEveryoneAfterManyFailures) {
+TEST(RemoteAttemptLimit, WaitsGrowOnlyForTheAddressThatFails) {
   int64_t now = 0;
   TRemoteAttemptLimit limit([&] { return now; });
   const QHostAddress a(u"192.168.1.2"_qs), b(u"192.168.1.3"_qs);
   EXPECT_EQ(limit.WaitFor(a), 0);
   limit.Failed(a);
   EXPECT_EQ(limit.WaitFor(a), 1000);
+  EXPECT_EQ(limit.WaitFor(QHostAddress(u"::ffff:192.168.1.2"_qs)), 1000) << "the same host over IPv6";
   EXPECT_EQ(limit.WaitFor(b), 0) << "another address is not held up by one failure";
   now += 1000;
   EXPECT_EQ(limit.WaitFor(a), 0);
@@ -445,17 +553,14 @@ TEST(RemoteAttemptLimit, WaitsGrowPerAddressAndForEveryoneAfterManyFailures) {
   EXPECT_EQ(limit.WaitFor(a), 4000);
   for (int i = 0; i < 20; ++i) limit.Failed(a);
   EXPECT_EQ(limit.WaitFor(a), 300000) << "capped at five minutes";
+  EXPECT_EQ(limit.WaitFor(b), 0) << "however often another address fails";
   limit.Succeeded(a);
-  EXPECT_EQ(limit.WaitFor(b), 60000 - 3000) << "ten failures within a minute hold everyone";
+  EXPECT_EQ(limit.WaitFor(a), 0);
 
-  int64_t later = 0;
-  TRemoteAttemptLimit fresh([&] { return later; });
-  for (int i = 0; i < 9; ++i) fresh.Failed(QHostAddress(QString(u"10.0.0.%1"_qs).arg(i + 1)));
-  EXPECT_EQ(fresh.WaitFor(b), 0);
-  fresh.Failed(QHostAddress(u"10.0.0.99"_qs));
-  EXPECT_EQ(fresh.WaitFor(b), 60000);
-  later += 60000;
-  EXPECT_EQ(fresh.WaitFor(b), 0);
+  // Failures from many addresses within a minute hold none but themselves.
+  for (int i = 0; i < 300; ++i) limit.Failed(QHostAddress(QString(u"10.0.%1.%2"_qs).arg(i / 200).arg(i % 200 + 1)));
+  EXPECT_EQ(limit.WaitFor(b), 0);
+  EXPECT_EQ(limit.WaitFor(QHostAddress(u"10.0.1.100"_qs)), 1000);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // TIFF directory writer: entries collected while a page streams out.
-#include "imaging/exif/tiff_ifd_writer.h"
+#include "imaging/metadata/tiff_ifd_writer.h"
 
 #include "imaging/metadata/tiff_tags.h"
 #include "imaging/pixel/number_format.h"

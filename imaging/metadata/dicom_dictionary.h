@@ -1,7 +1,7 @@
 // The DICOM data dictionary: the value representation (VR) of every data
 // element the library knows, looked up by group and element. A constant
 // table sorted by (group, element), generated at build time from
-// dictionary/dicom_dictionary.txt (the published registry of data elements
+// dicom_dictionary/dicom_dictionary.txt (the published registry of data elements
 // with its retired rows, the command group and the group lengths); it holds
 // no names and no multiplicities.
 #pragma once
@@ -28,6 +28,7 @@ std::span<const TIEDicomDictEntry> IEDicomDictionary();
 int32_t IEFindDicomTagIndex(uint16_t Group, uint16_t Element);
 // The entry, or null for an element the dictionary does not know.
 const TIEDicomDictEntry* IEFindDicomTag(uint16_t Group, uint16_t Element);
-// The tag list's dictionary slot (IESetDicomDictionaryLookup): true and the
-// VR when the element is known.
+// True and the VR when the element is known. The tag list asks it for the VR
+// of tags set by number or text and when anonymising; an element it does not
+// know gets dvFD for a number, dvCS for a text and dvOB for bytes.
 bool IEDicomDictionaryLookup(uint16_t Group, uint16_t Element, TIEDicomTagType& VR);

@@ -1,6 +1,6 @@
 // The DICOM data dictionary: the generated table is sorted, and the rows the
 // reader and the tag list depend on give their VR.
-#include "imaging/dicom/dicom_dictionary.h"
+#include "imaging/metadata/dicom_dictionary.h"
 
 #include <gtest/gtest.h>
 

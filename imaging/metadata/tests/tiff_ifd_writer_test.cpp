@@ -1,4 +1,4 @@
-#include "imaging/exif/tiff_ifd_writer.h"
+#include "imaging/metadata/tiff_ifd_writer.h"
 
 #include "imaging/pixel/stream_helpers.h"
 #include "imaging/tiff/tests/tiff_core_test_support.h"

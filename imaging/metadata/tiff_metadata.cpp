@@ -1,6 +1,6 @@
 // TIFF metadata reading: a page's tags, and those of its EXIF, GPS and
 // interoperability directories, onto its TIOParams.
-#include "imaging/tiff/tiff_metadata.h"
+#include "imaging/metadata/tiff_metadata.h"
 
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/metadata/exif_fields.h"

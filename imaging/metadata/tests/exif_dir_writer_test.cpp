@@ -1,14 +1,14 @@
 // The EXIF, GPS and interoperability directory writer: read back by our own
 // metadata reader and, wrapped in a JPEG APP1 segment, by exiftool and exiv2.
-#include "imaging/exif/exif_dir_writer.h"
+#include "imaging/metadata/exif_dir_writer.h"
 
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/metadata/tags_handler.h"
 #include "imaging/exif/tests/exif_oracles.h"
 #include "imaging/tiff/tests/tiff_bytes_builder.h"
-#include "imaging/exif/tiff_ifd_writer.h"
-#include "imaging/tiff/tiff_metadata.h"
+#include "imaging/metadata/tiff_ifd_writer.h"
+#include "imaging/metadata/tiff_metadata.h"
 
 #include "platform/rtl/tests/qstring_printer.h"
 
@@ -26,7 +26,7 @@ std::vector<uint8_t> ExifTiff(TIOParams& P, bool* Abort = nullptr) {
   s.WriteBuffer(header, 8);
   TIETIFFIFDWriter w;
   bool abort = false;
-  WriteTIFFEXIFDirectories(&w, &s, &P, abort);
+  WriteTIFFEXIFDirectories(&w, &s, &P, /*ExifBlock=*/true, abort);
   const int64_t at = w.WriteIFD(&s, 0, abort);
   if (Abort != nullptr) *Abort = abort;
   std::vector<uint8_t> bytes = s.Bytes();

@@ -27,8 +27,8 @@ def main():
             sys.exit("%s:%d: not in ascending order" % (source, number))
         rows.append((key, VRS.index(vr), int(status)))
     with open(target, "w", encoding="ascii") as out:
-        out.write("// Generated from imaging/dicom/dictionary/dicom_dictionary.txt; do not edit.\n")
-        out.write('#include "imaging/dicom/dicom_dictionary.h"\n\n')
+        out.write("// Generated from imaging/metadata/dicom_dictionary/dicom_dictionary.txt; do not edit.\n")
+        out.write('#include "imaging/metadata/dicom_dictionary.h"\n\n')
         out.write("extern const TIEDicomDictEntry kIEDicomDictionary[] = {\n")
         for key, vr, status in rows:
             out.write("    {0x%04X, 0x%04X, %d, %d},\n" % (key >> 16, key & 0xFFFF, vr, status))

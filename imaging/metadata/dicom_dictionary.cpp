@@ -1,5 +1,5 @@
 // Lookups in the generated dictionary table.
-#include "imaging/dicom/dicom_dictionary.h"
+#include "imaging/metadata/dicom_dictionary.h"
 
 extern const TIEDicomDictEntry kIEDicomDictionary[];
 extern const int32_t kIEDicomDictionarySize;

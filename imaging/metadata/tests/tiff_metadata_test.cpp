@@ -1,6 +1,6 @@
 // TIFF metadata reading: tags of the main, EXIF, GPS and interoperability
 // directories onto TIOParams.
-#include "imaging/tiff/tiff_metadata.h"
+#include "imaging/metadata/tiff_metadata.h"
 
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/metadata/io_params.h"
