@@ -99,6 +99,22 @@ bool TScreenForm::LoadShown() {
   } catch (const std::exception& e) {
     Image1->IO()->SetLastError(QString::fromLocal8Bit(e.what()));
   }
+  // A JPEG too large to decode whole (a poster-sized progressive photo
+  // outgrows the codec's working memory) is shown decoded reduced to the
+  // view, as the Viewer's preview shows it.
+  if ((!ok || Image1->IsEmpty()) && params->FileType == ioJPEG && params->JPEG_Scale == ioJPEG_FULLSIZE) {
+    const String full = Image1->IO()->LastError();
+    params->JPEG_Scale = ioJPEG_AUTOCALC;
+    params->SetWidth(std::max(1, Image1->width()));
+    params->SetHeight(std::max(1, Image1->height()));
+    try {
+      ok = Image1->IO()->LoadFromFile(fFileName, true);
+    } catch (const std::exception&) {
+      ok = false;
+    }
+    params->JPEG_Scale = ioJPEG_FULLSIZE;
+    if (!ok || Image1->IsEmpty()) Image1->IO()->SetLastError(full);
+  }
   Image1->UnlockPaint();
   if (ok && !Image1->IsEmpty()) {
     LoadErrorLabel->hide();

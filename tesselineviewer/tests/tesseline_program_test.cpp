@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -201,6 +203,51 @@ TEST_F(TesselineProgram, TheFirstPhotoFillsItsWindowAndTheFullScreen) {
         << files[i].toStdString() << ": " << drawn.width() << " x " << drawn.height() << " in " << view.width() << " x "
         << view.height();
   }
+}
+
+// A poster-sized progressive JPEG, whose coefficients outgrow the codec's
+// working memory in full, shows reduced to its window instead of "Sorry,
+// cannot show". The fixture is a small progressive photo whose frame claims
+// 22500 x 16400 pixels: its first blocks and grey for the missing rest.
+TEST_F(TesselineProgram, APosterSizedJpegShowsInItsWindow) {
+  fRun->Screens = {QRect(0, 0, 1600, 1000)};
+  QImage img(64, 64, QImage::Format_RGB32);
+  img.fill(QColor(230, 200, 60));
+  QByteArray bytes;
+  {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    ASSERT_TRUE(writer.write(img));
+  }
+  const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC2", 2));
+  ASSERT_GT(sof, 0);
+  const char size[] = {char(0x40), char(0x10), char(0x57), char(0xE4)};  // 16400 rows, 22500 columns
+  bytes.replace(sof + 5, 4, QByteArray(size, 4));
+  const QString poster = fHome.filePath(QStringLiteral("poster.jpg")), shot = fHome.filePath(QStringLiteral("poster.png"));
+  {
+    QFile f(poster);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  const QStringList log = fRun->Run(
+      Exe, {poster},
+      {QStringLiteral("pick\tJvListBox1\t0"), QStringLiteral("wait\t500"),
+       QStringLiteral("print\tScreen1Form/Image1/LoadErrorLabel\tvisible"), QStringLiteral("print\tScreen1Form/Image1\twidth"),
+       QStringLiteral("print\tScreen1Form/Image1\theight"), QStringLiteral("grab\tScreen1Form\t") + shot,
+       QStringLiteral("quit")});
+  EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("Screen1Form/Image1/LoadErrorLabel.visible")), QStringList{QStringLiteral("false")})
+      << log.join(u'\n').toStdString();
+  const QStringList widths = TProgramRun::Values(log, QStringLiteral("Screen1Form/Image1.width"));
+  const QStringList heights = TProgramRun::Values(log, QStringLiteral("Screen1Form/Image1.height"));
+  ASSERT_EQ(heights.size(), 1);
+  ASSERT_EQ(widths.size(), 1);
+  // Fit into the view: as wide as it, or as high, in the poster's shape.
+  const QSize drawn = DrawnSize(shot);
+  EXPECT_GE(std::max(double(drawn.width()) / widths[0].toInt(), double(drawn.height()) / heights[0].toInt()), 0.97)
+      << drawn.width() << " x " << drawn.height();
+  EXPECT_NEAR(double(drawn.width()) / drawn.height(), 22500.0 / 16400.0, 0.03);
 }
 
 TEST_F(TesselineProgram, ImageWindowOpensBesideTheListOnEveryLayoutAndTheListShowsAllItsButtons) {
