@@ -169,7 +169,10 @@ bool LoadExifThumbnail(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, 
   const int64_t start = Stream->Position();
   if (TIEBitmap* thumb = IOParams->EXIF_Bitmap()) thumb->FreeImage(true);
   IOParams->SetJPEG_GetExifThumbnail(false);
+  // The size asked for, which a load reduces to: writing the size back
+  // below writes it too.
   const int32_t w = IOParams->Width(), h = IOParams->Height();
+  const int32_t loadW = IOParams->LoadToWidth, loadH = IOParams->LoadToHeight;
   TJPEGReadOptions again = Options;
   again.ReadMetadata = true;
   again.ReadICCProfile = false;
@@ -203,6 +206,8 @@ bool LoadExifThumbnail(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, 
   }
   IOParams->SetWidth(w);
   IOParams->SetHeight(h);
+  IOParams->LoadToWidth = loadW;
+  IOParams->LoadToHeight = loadH;
   IOParams->OriginalWidth = w;
   IOParams->OriginalHeight = h;
   return false;

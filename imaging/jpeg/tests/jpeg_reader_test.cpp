@@ -440,6 +440,21 @@ TEST(JpegReader, ThumbnailRequestWithoutExifThumbnailDecodesReduced) {
   EXPECT_EQ(bitmap.Height(), 400);
   EXPECT_EQ(params.JPEG_Scale, ioJPEG_FULLSIZE);
   EXPECT_TRUE(params.JPEG_GetExifThumbnail());
+
+  // As a thumbnail maker asks: the size already read, and the box the
+  // decode is to reduce to, which looking for the EXIF thumbnail keeps.
+  TIOParams sized;
+  sized.SetWidth(1000);
+  sized.SetHeight(800);
+  sized.JPEG_Scale = ioJPEG_AUTOCALC;
+  sized.LoadToWidth = 120;
+  sized.LoadToHeight = 120;
+  sized.SetJPEG_GetExifThumbnail(true);
+  LoadBytes(jpeg, bitmap, sized, aborted);
+  ASSERT_FALSE(aborted);
+  EXPECT_EQ(sized.JPEG_Scale_Used, 8);
+  EXPECT_EQ(bitmap.Width(), 125);
+  EXPECT_EQ(bitmap.Height(), 100);
 }
 
 TEST(JpegReader, ThumbnailRequestTakesTheExifThumbnail) {

@@ -15,12 +15,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImageWriter>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -141,6 +143,42 @@ TEST(ThumbnailMaker, RefusesWhatCannotBeReadSafelyWithItsReason) {
   if (!IEMakeThumbnail(f.Path("cut.jpg"), TThumbnailOptions(), nullptr, info, error)) {
     EXPECT_FALSE(error.isEmpty());
   }
+}
+
+// A poster-sized progressive JPEG, whose coefficients outgrow the codec's
+// working memory in full, gets a thumbnail of its shape like any photo. The
+// fixture is a small progressive photo whose frame claims 22500 x 16400.
+TEST(ThumbnailMaker, DrawsAPosterSizedProgressiveJpeg) {
+  QImage img(64, 64, QImage::Format_RGB32);
+  img.fill(QColor(230, 200, 60));
+  QByteArray bytes;
+  {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    ASSERT_TRUE(writer.write(img));
+  }
+  const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC2", 2));
+  ASSERT_GT(sof, 0);
+  const char size[] = {char(0x40), char(0x10), char(0x57), char(0xE4)};  // 16400 rows, 22500 columns
+  bytes.replace(sof + 5, 4, QByteArray(size, 4));
+  QTemporaryDir dir;
+  const QString poster = dir.filePath(QStringLiteral("poster.jpg"));
+  {
+    QFile f(poster);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  TThumbnailOptions o;
+  o.Width = 120;
+  o.Height = 120;
+  TThumbnailInfo info;
+  String error;
+  ASSERT_TRUE(IEMakeThumbnail(poster, o, nullptr, info, error)) << error.toStdString();
+  EXPECT_EQ(info.Image.size(), QSize(120, 87));
+  EXPECT_EQ(info.ImageWidth, 22500);
+  EXPECT_EQ(info.ImageHeight, 16400);
 }
 
 TEST(ThumbnailMaker, FitsTheBoxKeepingTheAspectAndUsesDctScaling) {
