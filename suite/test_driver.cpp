@@ -26,6 +26,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <ctime>
 #include <deque>
 #include <memory>
 
@@ -263,6 +264,13 @@ class TTestDriver : public QObject {
       for (const String& line : fLogged)
         if (line.startsWith(F.value(1))) return true;
       return false;
+    }
+    if (command == u"cputime") {
+      // The script runs on the GUI thread: its clock is the window's work.
+      timespec t{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+      Log(QStringLiteral("cputime=") + QString::number(qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000));
+      return true;
     }
     if (command == u"style") {
       Log(QStringLiteral("style=") + TStyleManager::ActiveStyleName());

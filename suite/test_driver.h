@@ -48,6 +48,8 @@
 //   untillogged Text              waits (at most 10 s) for a log line that
 //                                 begins so ("message=" for a message box)
 //   style                         logs "style=" and the active style's name
+//   cputime                       logs "cputime=" and the milliseconds of
+//                                 processor time the GUI thread has used
 //   wait    Milliseconds
 //   grab    Target  File          a picture of the target's window, as PNG
 //   close   Target

@@ -1,7 +1,10 @@
 // Image window n: the view, its keys and the load of the selected entry.
 #include "tesselineviewer/image_window.h"
 
+#include "imaging/container/ie_bitmap.h"
 #include "imaging/io/vazuzad_io.h"
+#include "imaging/jpeg/jpeg_reader.h"
+#include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/view/vazuzad_view.h"
 #include "platform/widgets/controls/list_box.h"
@@ -14,6 +17,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QVBoxLayout>
 
@@ -56,30 +60,9 @@ TScreenForm::TScreenForm(int32_t N, TTesselineMain* Main) : QWidget(nullptr, Qt:
 TScreenForm::~TScreenForm() = default;
 
 bool TScreenForm::ShowFile(const String& FileName) {
-  Image1->Blank();
-  Image1->SetAutoShrink(true);
-  TIOParams* params = Image1->IO()->Params();
-  params->SetWidth(std::max(1, Image1->width()));
-  params->SetHeight(std::max(1, Image1->height()));
-  bool ok = false;
-  Image1->LockPaint();
-  try {
-    ok = Image1->IO()->LoadFromFile(FileName, true);
-  } catch (const std::exception& e) {
-    Image1->IO()->SetLastError(QString::fromLocal8Bit(e.what()));
-  }
-  Image1->UnlockPaint();
-  if (ok && !Image1->IsEmpty()) {
-    LoadErrorLabel->hide();
-  } else {
-    String reason = Image1->IO()->LastError();
-    if (reason.isEmpty()) reason = QStringLiteral("the file holds no image that can be read");
-    LoadErrorLabel->setText(QStringLiteral("Sorry, cannot show ") + QFileInfo(FileName).fileName() +
-                            QStringLiteral(":\n") + reason);
-    LoadErrorLabel->resize(Image1->size());
-    LoadErrorLabel->show();
-    ok = false;
-  }
+  // Placed and shown first: the load-to size is the view's, and a view not
+  // yet laid out is a few pixels wide, which would decode and fit the
+  // picture to a stamp.
   if (!isVisible()) {
     if (!fPlaced) {
       fPlaced = true;
@@ -93,6 +76,56 @@ bool TScreenForm::ShowFile(const String& FileName) {
       setGeometry(placed.marginsRemoved(frame));
     }
     show();
+    if (QLayout* l = layout()) l->activate();
+  }
+  fFileName = FileName;
+  return LoadShown();
+}
+
+bool TScreenForm::LoadShown() {
+  Image1->Blank();
+  Image1->SetAutoShrink(true);
+  // A picture smaller than the view shows at its size; a larger one is
+  // shrunk to fit once loaded.
+  Image1->SetZoom(100);
+  TIOParams* params = Image1->IO()->Params();
+  params->SetWidth(std::max(1, Image1->width()));
+  params->SetHeight(std::max(1, Image1->height()));
+  fLoadedFor = Image1->size();
+  bool ok = false;
+  Image1->LockPaint();
+  try {
+    ok = Image1->IO()->LoadFromFile(fFileName, true);
+  } catch (const std::exception& e) {
+    Image1->IO()->SetLastError(QString::fromLocal8Bit(e.what()));
+  }
+  // A JPEG too large to decode whole (a poster-sized progressive photo
+  // outgrows the codec's working memory) is shown decoded reduced to the
+  // view, as the Viewer's preview shows it.
+  if ((!ok || Image1->IsEmpty()) && params->FileType == ioJPEG && params->JPEG_Scale == ioJPEG_FULLSIZE) {
+    const String full = Image1->IO()->LastError();
+    params->JPEG_Scale = ioJPEG_AUTOCALC;
+    params->SetWidth(std::max(1, Image1->width()));
+    params->SetHeight(std::max(1, Image1->height()));
+    try {
+      ok = Image1->IO()->LoadFromFile(fFileName, true);
+    } catch (const std::exception&) {
+      ok = false;
+    }
+    params->JPEG_Scale = ioJPEG_FULLSIZE;
+    if (!ok || Image1->IsEmpty()) Image1->IO()->SetLastError(full);
+  }
+  Image1->UnlockPaint();
+  if (ok && !Image1->IsEmpty()) {
+    LoadErrorLabel->hide();
+  } else {
+    String reason = Image1->IO()->LastError();
+    if (reason.isEmpty()) reason = QStringLiteral("the file holds no image that can be read");
+    LoadErrorLabel->setText(QStringLiteral("Sorry, cannot show ") + QFileInfo(fFileName).fileName() +
+                            QStringLiteral(":\n") + reason);
+    LoadErrorLabel->resize(Image1->size());
+    LoadErrorLabel->show();
+    ok = false;
   }
   return ok;
 }
@@ -140,9 +173,24 @@ void TScreenForm::showEvent(QShowEvent* Event) {
 
 void TScreenForm::resizeEvent(QResizeEvent* Event) {
   QWidget::resizeEvent(Event);
-  Image1->SetAutoShrink(true);
-  Image1->Update();
   LoadErrorLabel->resize(Image1->size());
+  // A JPEG decoded reduced for a smaller view (the window going full
+  // screen) is decoded again for this one.
+  TIOParams* params = Image1->IO()->Params();
+  const QSize now = Image1->size();
+  if (!fFileName.isEmpty() && !Image1->IsEmpty() && params->FileType == ioJPEG && params->JPEG_Scale_Used > 1 &&
+      (now.width() > fLoadedFor.width() || now.height() > fLoadedFor.height()) &&
+      IEJpegAutoScale(params->OriginalWidth, params->OriginalHeight, now.width(), now.height()) < params->JPEG_Scale_Used) {
+    LoadShown();
+    return;
+  }
+  Image1->SetAutoShrink(true);
+  // Larger than the view: shrunk to fit again; one that fits now but was
+  // shrunk for a smaller view comes back to its size.
+  TIEBitmap* bitmap = Image1->IEBitmap();
+  if (!Image1->IsEmpty() && bitmap->Width() <= now.width() && bitmap->Height() <= now.height() && Image1->Zoom() < 100)
+    Image1->SetZoom(100);
+  Image1->Update();
 }
 
 bool TScreenForm::HandleKeyDown(int Key, Qt::KeyboardModifiers Shift) {

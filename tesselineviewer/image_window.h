@@ -47,9 +47,13 @@ class TScreenForm : public QWidget {
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
+  // Loads fFileName sized to the view as it is now.
+  bool LoadShown();
   bool HandleKeyDown(int Key, Qt::KeyboardModifiers Shift);
   bool HandleKeyUp(int Key);
   int32_t fN;
   TTesselineMain* fMain;
   bool fPlaced = false;
+  String fFileName;   // the file shown
+  QSize fLoadedFor;   // the view's size its load was sized for
 };

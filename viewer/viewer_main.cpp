@@ -608,6 +608,11 @@ void TMainForm1::BuildWindow() {
   connect(TabControl1, &QTabWidget::currentChanged, this, [this] { TabControl1Change(); });
   FormMiddleSplitter->setStretchFactor(0, 0);
   FormMiddleSplitter->setStretchFactor(1, 1);
+  FormMiddleSplitter->handle(1)->setObjectName(QStringLiteral("FormMiddleSplitterHandle"));
+  // Only the user moves the splitter's handle: the width chosen is kept
+  // from then on.
+  connect(FormMiddleSplitter, &QSplitter::splitterMoved, this,
+          [this] { fStartPreviewWidth = {TStartPreviewWidth::Fixed, PreviewWidth()}; });
   setCentralWidget(Panel1);
 
   StatusBar1 = new TStatusBar(this);
@@ -812,12 +817,14 @@ void TMainForm1::OpenFullScreenAtStart(int Tab) {
 
 void TMainForm1::StartLayout() {
   // Each test reads its key with the default it tests for, so a missing
-  // key passes both tests of a pair and both steps run, in this order.
-  const int half = width() / 2;
-  auto remembered = [this, half] {
+  // key passes both tests of a pair and both steps run, in this order. The
+  // widths are taken once the window has its final size: a maximised
+  // window grows only after it is shown, and the splitter would hand the
+  // growth to the preview.
+  const auto remembered = [this]() -> TStartPreviewWidth {
     bool ok = false;
-    const int w = ReadOption(QStringLiteral("PreviewThumbviewSize_Width"), QString::number(half)).toInt(&ok);
-    return ok && w > 0 ? w : half;
+    const int w = ReadOption(QStringLiteral("PreviewThumbviewSize_Width"), QString()).toInt(&ok);
+    return ok && w > 0 ? TStartPreviewWidth{TStartPreviewWidth::Fixed, w} : TStartPreviewWidth{TStartPreviewWidth::Half, 0};
   };
   const QRect placement = fColumnStates->ReadString(WindowStateSection, QStringLiteral("MainForm1_Width"), {}).isEmpty()
                               ? QRect()
@@ -828,22 +835,34 @@ void TMainForm1::StartLayout() {
   // A stored size no screen could show is not taken.
   if (placement.width() >= 200 && placement.height() >= 150 && placement.width() <= 20000 && placement.height() <= 20000)
     setGeometry(placement);
-  int preview = half;
+  TStartPreviewWidth preview{TStartPreviewWidth::Half, 0};
   if (ReadOption(QStringLiteral("LaunchAsMaximized_Checked"), QStringLiteral("FALSE")) == QStringLiteral("FALSE")) {
     SetWindowState(this, wsNormal);
     if (ReadOption(QStringLiteral("RememberPreviewThumbviewSize_Checked"), QStringLiteral("FALSE")) == QStringLiteral("FALSE"))
-      preview = half;
+      preview = {TStartPreviewWidth::Half, 0};
     if (ReadOption(QStringLiteral("RememberPreviewThumbviewSize_Checked"), QStringLiteral("TRUE")) == QStringLiteral("TRUE"))
       preview = remembered();
   }
   if (ReadOption(QStringLiteral("LaunchAsMaximized_Checked"), QStringLiteral("TRUE")) == QStringLiteral("TRUE")) {
     SetWindowState(this, wsMaximized);
     if (ReadOption(QStringLiteral("RememberPreviewThumbviewSize_Checked"), QStringLiteral("FALSE")) == QStringLiteral("FALSE"))
-      preview = PreviewWidthForScreen(screen() != nullptr ? screen()->geometry().width() : 2 * half);
+      preview = {TStartPreviewWidth::Screen, 0};
     if (ReadOption(QStringLiteral("RememberPreviewThumbviewSize_Checked"), QStringLiteral("TRUE")) == QStringLiteral("TRUE"))
       preview = remembered();
   }
-  SetPreviewWidth(preview);
+  fStartPreviewWidth = preview;
+  ApplyStartPreviewWidth();
+}
+
+void TMainForm1::ApplyStartPreviewWidth() {
+  switch (fStartPreviewWidth.Rule) {
+    case TStartPreviewWidth::None: return;
+    case TStartPreviewWidth::Half: SetPreviewWidth(width() / 2); return;
+    case TStartPreviewWidth::Screen:
+      SetPreviewWidth(PreviewWidthForScreen(screen() != nullptr ? screen()->geometry().width() : width()));
+      return;
+    case TStartPreviewWidth::Fixed: SetPreviewWidth(fStartPreviewWidth.Width); return;
+  }
 }
 
 void TMainForm1::SetPreviewWidth(int Width) {
@@ -860,14 +879,15 @@ int TMainForm1::PreviewWidth() const {
 }
 
 void TMainForm1::resizeEvent(QResizeEvent* Event) {
-  const int keep = PreviewWidth();
   QMainWindow::resizeEvent(Event);
   if (!fShown || ExpandedView1->isChecked()) return;
   // The option's control holds what Viewer.ini holds: no file read here.
   if (!OptionChecked(QStringLiteral("RememberPreviewThumbviewSize"))) {
     if (WindowState(this) == wsNormal) SetPreviewWidth(width() / 2);
-  } else if (keep > 0) {
-    SetPreviewWidth(keep);
+  } else {
+    // The width the start chose, until the user moves the splitter: the
+    // window reaches its size in steps, and each would shift the split.
+    ApplyStartPreviewWidth();
   }
   if (VirtualShellToolbar1->Count() < 5) {
     VirtualShellToolbar1->SetAutoSize(false);

@@ -8,6 +8,7 @@
 #include "suite/suite_helpers.h"
 #include "viewer/core/mark_glyphs.h"
 
+#include <QDateTime>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -418,6 +419,9 @@ class TMainForm1 : public QMainWindow {
   void ShowStyleMenus(bool Thumbview);
   void FormShow();
   void StartLayout();
+  // The preview width the start chose, applied again as the window
+  // reaches its size.
+  void ApplyStartPreviewWidth();
   // Opens the start image full screen once the list of Tab has it.
   void OpenFullScreenAtStart(int Tab);
   void SetPreviewWidth(int Width);
@@ -448,6 +452,17 @@ class TMainForm1 : public QMainWindow {
   void ApplyUpright(int Orientation);
   void RotatePreview(double Angle);
   void CheckZoomEntry(int Percent);
+  // Decodes a JPEG shown reduced again, finer, when Zoom (counted in the
+  // picture as first decoded) would magnify its pixels.
+  void RefinePreviewDecode(double Zoom);
+  // The view's zoom for a zoom counted in the picture as first decoded,
+  // and back.
+  double ViewZoomFor(double Zoom) const;
+  double ShownZoom() const;
+  void PreviewResized();
+  // Whether the file holds more than one frame, counted once per version;
+  // Loaded is the format a load found in it (ioUnknown: none yet).
+  bool SeveralFrames(const String& Path, int Loaded = 0);
   void UncheckZoomEntries();
   void SetGauge(int Position);
   void UpdateZoomText();
@@ -508,6 +523,12 @@ class TMainForm1 : public QMainWindow {
   TSizeFormatType FSizeFormat = sfAuto;
   int64_t CompleteSelFileSize = 0;
   int TabWidth = 0;
+  // How the preview's width is chosen until the user moves the splitter:
+  // half the window, the screen's table, or a width in pixels.
+  struct TStartPreviewWidth {
+    enum { None, Half, Screen, Fixed } Rule = None;
+    int Width = 0;
+  } fStartPreviewWidth;
   String NodeHasFocus;
   // The preview's load clock and state.
   qint64 fLoadStart = 0;
@@ -517,6 +538,21 @@ class TMainForm1 : public QMainWindow {
   int fPreviewWidth = 0;
   int fPreviewHeight = 0;
   int fPreviewScale = 1;
+  int fPreviewOrientation = 1;
+  // The reduction the shown pixels were decoded at: finer than
+  // fPreviewScale once a zoom asked for more detail.
+  int fDecodedScale = 1;
+  // The picture shows at its fit, not at a zoom the user chose.
+  bool fPreviewFitted = false;
+  bool fPreviewResizePending = false;
+  // The frame count of the file asked last.
+  struct TFrameCount {
+    String Path;
+    int64_t Size = -1;
+    QDateTime Modified;
+    bool Several = false;
+    bool ByName = false;  // judged by the name's format, not yet by a load
+  } fFrames;
   double PrevZoomLevelForPreview = 0;
   bool fSettingGauge = false;
   // A visual style other than the system's own is active: its colours
@@ -524,10 +560,6 @@ class TMainForm1 : public QMainWindow {
   bool fStyled = false;
   // Draws the colour options' parts of the views the desktop's style draws.
   TViewColorsStyle* fViewColors = nullptr;
-  // Whether the cell width, height and frame come from the track bars yet.
-  bool fThumbWidthSet = false;
-  bool fThumbHeightSet = false;
-  bool fThumbBorderSet = false;
   // The marks of the photos the thumbnails show, read once per file version.
   std::unique_ptr<TPhotoMarksCache> fMarks;
   // The full-screen, multi-page and video windows, and what they see of this one.

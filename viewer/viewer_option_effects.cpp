@@ -197,17 +197,14 @@ void TMainForm1::ApplyOptionEffects() {
 
   // Thumbview: the cells of the three thumbnail styles, the frame, hot
   // tracking, and how thumbnails are made and kept.
-  // A size the track bars never gave (a first start) leaves the view's own.
-  for (TEasyListStyle style : {elsThumbnail, elsFilmStrip, elsReportThumb}) {
-    QSize cell = thumbs->CellSize(style);
-    if (fThumbWidthSet) cell.setWidth(OptionIndex(QStringLiteral("ThumbWidth")) * 10);
-    if (fThumbHeightSet) cell.setHeight(OptionIndex(QStringLiteral("ThumbHeight")) * 10);
-    thumbs->SetCellSize(style, cell);
-  }
+  // The track bars hold the cell in tens of pixels, from the first start
+  // on: what the next start shows is what they showed.
+  const QSize cell(OptionIndex(QStringLiteral("ThumbWidth")) * 10, OptionIndex(QStringLiteral("ThumbHeight")) * 10);
+  for (TEasyListStyle style : {elsThumbnail, elsFilmStrip, elsReportThumb}) thumbs->SetCellSize(style, cell);
   ThumbSizeButton->setText(QStringLiteral("%1 X %2")
                                .arg(thumbs->CellSize(elsThumbnail).width())
                                .arg(thumbs->CellSize(elsThumbnail).height()));
-  if (fThumbBorderSet) thumbs->SetThumbnailBorder(OptionIndex(QStringLiteral("ThumbBorderSize")));
+  thumbs->SetThumbnailBorder(OptionIndex(QStringLiteral("ThumbBorderSize")));
   thumbs->HotTrack = OptionChecked(QStringLiteral("HotTrackForThumbview"));
   thumbs->SetAlwaysShowHeader(OptionChecked(QStringLiteral("AlwaysShowHeader")));
   thumbs->viewport()->setAttribute(Qt::WA_Hover, thumbs->HotTrack);
@@ -339,25 +336,19 @@ void TMainForm1::DisableOptionsWithoutCounterpart() {
 
 void TMainForm1::ConnectOptionHandlers() {
   DisableOptionsWithoutCounterpart();
-  // The track bars size the cells once read from Viewer.ini or moved, and
-  // tell the size they set at the mouse.
-  auto hint = [this](const char* Name, bool& Set, std::function<int()> Shown) {
+  // The track bars tell the size they set at the mouse.
+  auto hint = [this](const char* Name, std::function<int()> Shown) {
     auto* bar = qobject_cast<QSlider*>(fOptions->Control(QString::fromLatin1(Name)));
     if (bar == nullptr) return;
-    if (!fViewerIniDamaged && fViewerIni->ValueExists(ViewerOptionsSection, QString::fromLatin1(Name) + QStringLiteral("_Position")))
-      Set = true;
-    bool* flag = &Set;
-    connect(bar, &QSlider::valueChanged, this, [this, bar, flag, Shown] {
-      // The options window's own handler ran first, before the flag was up.
-      if (!std::exchange(*flag, true)) ApplyOptionEffects();
+    connect(bar, &QSlider::valueChanged, this, [bar, Shown] {
       bar->setToolTip(QString::number(Shown()));
       if (bar->isVisible()) QToolTip::showText(QCursor::pos(), bar->toolTip(), bar);
     });
   };
   TVirtualExplorerEasyListview* thumbs = VirtualExplorerEasyListview1;
-  hint("ThumbWidth", fThumbWidthSet, [thumbs] { return thumbs->CellSize(elsThumbnail).width(); });
-  hint("ThumbHeight", fThumbHeightSet, [thumbs] { return thumbs->CellSize(elsThumbnail).height(); });
-  hint("ThumbBorderSize", fThumbBorderSet, [thumbs] { return thumbs->ThumbnailBorder(); });
+  hint("ThumbWidth", [thumbs] { return thumbs->CellSize(elsThumbnail).width(); });
+  hint("ThumbHeight", [thumbs] { return thumbs->CellSize(elsThumbnail).height(); });
+  hint("ThumbBorderSize", [thumbs] { return thumbs->ThumbnailBorder(); });
   // "AutoFit Columns", on or off, fits the columns once when the Preview tab
   // is shown.
   if (auto* fit = qobject_cast<QCheckBox*>(fOptions->Control(QStringLiteral("AutoFitColumnsForFileList"))))

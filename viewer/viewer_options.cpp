@@ -257,6 +257,13 @@ TViewerOptions::TViewerOptions(TAppIniFileStorage* Storage, bool Portable, QWidg
   resize(420, 661);
   Build();
   if (Portable) PageControl1->widget(8)->setEnabled(false);
+  // A fresh install starts where "Default Settings" leads (thumbnails from
+  // scaled decodes and EXIF thumbnails, turned upright, in 120 x 120
+  // cells), and a key missing from Viewer.ini takes that same value, so
+  // every start without it looks alike. The button stays usable.
+  fReading = true;
+  SetDefaultSettings();
+  fReading = false;
   if (fStorage != nullptr && fStorage->FileExists()) ReadFromAppStorage(fStorage, ViewerOptionsSection);
   FallbackSelections();
   PageControl1->setCurrentIndex(0);

@@ -24,8 +24,10 @@ inline const String ViewerOptionsSection = QStringLiteral("ViewerOptions");
 enum class TOptionKind { Check, Radio, Combo, RadioGroup, Track, Spin, Edit, Label, Color };
 
 // One option: its key in Viewer.ini, the control that holds it, where it
-// sits and what it holds before anything is read (Design) and after
-// "Default Settings" (Reset; an invalid QVariant keeps the value).
+// sits, what the control is built with (Design) and what "Default
+// Settings" gives it (Reset; an invalid QVariant keeps the value). A fresh
+// install, and a key missing from Viewer.ini, take the Reset value where
+// there is one.
 struct TOptionDef {
   const char* Key;
   const char* Control;

@@ -6,6 +6,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/io/format_detection.h"
 #include "imaging/io/vazuzad_io.h"
+#include "imaging/jpeg/jpeg_reader.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/processing/engine/vazuzad_proc.h"
@@ -127,18 +128,25 @@ void TMainForm1::BuildPreview() {
   Image1->OnMouseDown = [this](TObject*, Qt::MouseButton Button, Qt::KeyboardModifiers, int32_t X, int32_t Y) {
     if (Button != Qt::LeftButton || PreviewEmpty() || OptionIndex(QStringLiteral("MouseInteractForPreview")) != 1) return;
     PrevZoomLevelForPreview = Image1->Zoom();
+    fPreviewFitted = false;
     Image1->SetAutoShrink(false);
     const int level = fOptions->Value(QStringLiteral("QuickZoomLevelForPreview")).toInt();
     const int zoom = level >= 0 && level < int(ZoomLadder.size()) ? ZoomLadder[size_t(level)] : 200;
-    Image1->ZoomAt(X, Y, zoom, OptionChecked(QStringLiteral("CenterImagewithQuickZoomForPreview")));
+    Image1->ZoomAt(X, Y, ViewZoomFor(zoom), OptionChecked(QStringLiteral("CenterImagewithQuickZoomForPreview")));
   };
   Image1->OnMouseUp = [this](TObject*, Qt::MouseButton Button, Qt::KeyboardModifiers, int32_t, int32_t) {
     if (Button != Qt::LeftButton || PrevZoomLevelForPreview == 0) return;
     Image1->SetZoom(PrevZoomLevelForPreview);
     PrevZoomLevelForPreview = 0;
   };
-  Image1->OnZoomIn = [this](TObject*, double& Zoom) { SetGauge(int(Zoom)); };
-  Image1->OnZoomOut = [this](TObject*, double& Zoom) { SetGauge(int(Zoom)); };
+  Image1->OnZoomIn = [this](TObject*, double& Zoom) {
+    fPreviewFitted = false;
+    SetGauge(int(Zoom * fDecodedScale / fPreviewScale));
+  };
+  Image1->OnZoomOut = [this](TObject*, double& Zoom) {
+    fPreviewFitted = false;
+    SetGauge(int(Zoom * fDecodedScale / fPreviewScale));
+  };
 
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -244,8 +252,27 @@ void TMainForm1::UpdateSelectionCommands() {
   if (!preview) ThumbviewImageMenuEnabled();
   // The multi-page view is for one file of several frames.
   const String one = n == 1 ? f : String();
-  MultipageView1->setEnabled(!one.isEmpty() && readable && HasSeveralFrames(one));
+  MultipageView1->setEnabled(!one.isEmpty() && readable && SeveralFrames(one));
   UpdateCommandButtons();
+}
+
+bool TMainForm1::SeveralFrames(const String& Path, TIOFileType Loaded) {
+  // Counting opens the file: once per version of it, and not at all for a
+  // format of one image. Its name tells the format until a load has read
+  // what the file holds.
+  const QFileInfo info(Path);
+  const bool same = fFrames.Path == Path && fFrames.Size == info.size() && fFrames.Modified == info.lastModified();
+  if (same && (Loaded == ioUnknown || !fFrames.ByName)) return fFrames.Several;
+  const TIOFileType type = Loaded != ioUnknown ? Loaded : IEFileTypeFromFileName(Path);
+  const bool byName = Loaded == ioUnknown;
+  if (!IEFileTypeCountsImages(type)) {
+    fFrames = {Path, info.size(), info.lastModified(), false, byName};
+  } else if (same && !fFrames.ByName) {
+    return fFrames.Several;
+  } else {
+    fFrames = {Path, info.size(), info.lastModified(), HasSeveralFrames(Path), false};
+  }
+  return fFrames.Several;
 }
 
 void TMainForm1::ThumbviewImageMenuEnabled() {
@@ -284,13 +311,19 @@ void TMainForm1::VirtualExplorerListview1Click() {
   }
   if (paths.size() == 1) LoadPreview(paths.first());
   ImageMenuEnabled();
-  MultipageView1->setEnabled(paths.size() == 1 && HasSeveralFrames(paths.first()));
+  MultipageView1->setEnabled(paths.size() == 1 &&
+                             SeveralFrames(paths.first(), fPreviewPath == paths.first()
+                                                              ? Image1->IO()->Params()->FileType
+                                                              : ioUnknown));
 }
 
 void TMainForm1::LoadPreview(const String& Path) {
   if (!IsRegularFile(Path) || !IECanReadFile(Path, false)) return;
   fLoadStart = Now();
-  if (!ZoomEntries[7]->isChecked()) ResetPreviewZoom();
+  // The last picture's decode says nothing of this one.
+  const bool refined = fDecodedScale != fPreviewScale;
+  fPreviewScale = fDecodedScale = 1;
+  if (refined || !ZoomEntries[7]->isChecked()) ResetPreviewZoom();
   TPreviewLoadOptions options;
   options.JpegScaleIndex = OptionIndex(QStringLiteral("JpegScaleForPreview"));
   // The reader picks its automatic reduction for the box the picture
@@ -312,6 +345,10 @@ void TMainForm1::LoadPreview(const String& Path) {
   fPreviewWidth = loaded.Width;
   fPreviewHeight = loaded.Height;
   fPreviewScale = UsedPreviewScale(jpegIndex, params->FileType, params->JPEG_Scale_Used);
+  fDecodedScale = fPreviewScale;
+  Image1->setProperty("DecodedScale", fDecodedScale);
+
+  fPreviewOrientation = loaded.Orientation;
   FitPreview();
   StatusBar1->SetPanelText(2, QStringLiteral("Loaded in: ") + QLocale().toString((Now() - fLoadStart) / 1000.0) +
                                   QStringLiteral(" s"));
@@ -342,8 +379,9 @@ void TMainForm1::SetGauge(int Position) {
 }
 
 void TMainForm1::ResetPreviewZoom() {
+  fPreviewFitted = false;
   Image1->LockPaint();
-  Image1->SetZoom(100);
+  Image1->SetZoom(ViewZoomFor(100));
   SetGauge(100);
   CheckZoomEntry(100);
   Image1->UnlockPaint();
@@ -351,19 +389,23 @@ void TMainForm1::ResetPreviewZoom() {
 }
 
 void TMainForm1::SetPreviewZoom(int Percent) {
+  fPreviewFitted = false;
   Image1->LockPaint();
   Image1->SetAutoShrink(false);
-  Image1->SetZoom(Percent);
+  RefinePreviewDecode(Percent);
+  Image1->SetZoom(ViewZoomFor(Percent));
   SetGauge(Percent);
   Image1->UnlockPaint();
   UpdateZoomText();
 }
 
 void TMainForm1::GaugeBar1Change() {
+  fPreviewFitted = false;
   const int g = GaugeBar1->value();
   Image1->LockPaint();
   Image1->SetAutoShrink(false);
-  Image1->SetZoom(g);
+  RefinePreviewDecode(g);
+  Image1->SetZoom(ViewZoomFor(g));
   Image1->UnlockPaint();
   GaugeBar1->setToolTip(QStringLiteral("Zoom: %1 %").arg(g));
   CustomZoom3->setText(QStringLiteral("Custom: %1 %").arg(g));
@@ -372,13 +414,65 @@ void TMainForm1::GaugeBar1Change() {
   UpdateZoomText();
 }
 
+double TMainForm1::ViewZoomFor(double Zoom) const { return Zoom * fPreviewScale / fDecodedScale; }
+
+double TMainForm1::ShownZoom() const { return Image1->Zoom() * fDecodedScale / fPreviewScale; }
+
+void TMainForm1::RefinePreviewDecode(double Zoom) {
+  // Zooming works on the decoded picture; only a JPEG decoded reduced by
+  // the automatic choice is decoded again, finer, when the zoom would
+  // magnify its pixels. The zoom keeps counting in the picture as it was
+  // first decoded, so the presets and the steps mean what they meant.
+  if (PreviewEmpty() || fPreviewPath.isEmpty() || fDecodedScale <= 1 || Image1->IO()->Params()->FileType != ioJPEG ||
+      OptionIndex(QStringLiteral("JpegScaleForPreview")) != 0)
+    return;
+  const int finer = FinerPreviewScale(fDecodedScale, ViewZoomFor(Zoom));
+  if (finer >= fDecodedScale) return;
+  TBusyCursor busy;
+  fLoadStart = Now();
+  TPreviewLoadOptions options;
+  options.JpegScaleIndex = JpegScaleIndexOf(finer);
+  options.Upright = OptionChecked(QStringLiteral("RotatebyEXIFOrientationForPreview"));
+  const String why = LoadPreviewImage(*Image1, fPreviewPath, options);
+  if (!why.isEmpty()) {
+    StatusBar1->SetPanelText(3, CannotShowText(fPreviewPath, why));
+    fPreviewPath.clear();
+    ImageMenuEnabled();
+    return;
+  }
+  fDecodedScale = finer;
+  Image1->setProperty("DecodedScale", fDecodedScale);
+  StatusBar1->SetPanelText(2, QStringLiteral("Loaded in: ") + QLocale().toString((Now() - fLoadStart) / 1000.0) +
+                                  QStringLiteral(" s"));
+}
+
+void TMainForm1::PreviewResized() {
+  // The pane grew or shrank (the window reaching its size after the first
+  // load, a splitter, the expanded view): a picture still at its fit is fit
+  // again, and one decoded reduced for a smaller pane is decoded again for
+  // this one.
+  if (PreviewEmpty() || fPreviewPath.isEmpty() || !fPreviewFitted) return;
+  TIOParams* params = Image1->IO()->Params();
+  if (fDecodedScale > 1 && params->FileType == ioJPEG && OptionIndex(QStringLiteral("JpegScaleForPreview")) == 0) {
+    const bool upright = OptionChecked(QStringLiteral("RotatebyEXIFOrientationForPreview"));
+    const TPreviewBox box =
+        PreviewDecodeBox(std::max(1, Image1->width()), std::max(1, Image1->height()), fPreviewOrientation, upright);
+    if (IEJpegAutoScale(fPreviewWidth, fPreviewHeight, box.Width, box.Height) < fDecodedScale) {
+      LoadPreview(fPreviewPath);
+      return;
+    }
+  }
+  FitPreview();
+}
+
 void TMainForm1::FitPreview() {
   if (PreviewEmpty() || fPreviewPath.isEmpty()) return;
+  fPreviewFitted = true;
   if (fPreviewWidth < Image1->width() && fPreviewHeight < Image1->height()) {
     Image1->SetAutoShrink(false);
     if (OptionChecked(QStringLiteral("AutoFitSmallImagesForPreview"))) {
       Image1->Fit(true);
-      SetGauge(int(std::lrint(Image1->Zoom())));
+      SetGauge(int(std::lrint(ShownZoom())));
       UncheckZoomEntries();
       CustomZoom3->setChecked(true);
     } else {
@@ -388,7 +482,7 @@ void TMainForm1::FitPreview() {
   } else {
     Image1->SetAutoShrink(true);
     Image1->Update();
-    const int z = int(std::lrint(Image1->Zoom()));
+    const int z = int(std::lrint(ShownZoom()));
     SetGauge(z);
     CustomZoom3->setText(QStringLiteral("Custom: %1 %").arg(z));
     UncheckZoomEntries();
@@ -400,7 +494,7 @@ void TMainForm1::FitPreview() {
 void TMainForm1::UpdateZoomText() {
   if (PreviewEmpty() || fPreviewPath.isEmpty()) return;
   StatusBar1->SetPanelText(3, PreviewZoomText(QFileInfo(fPreviewPath).fileName(), fPreviewWidth, fPreviewHeight,
-                                              fPreviewScale, Image1->Zoom()));
+                                              fPreviewScale, ShownZoom()));
 }
 
 void TMainForm1::ZoomStepIn() {
@@ -495,6 +589,14 @@ bool TMainForm1::eventFilter(QObject* Watched, QEvent* Event) {
   if (Event->type() == QEvent::ToolTip && Watched == VirtualExplorerEasyListview1->viewport() &&
       ShowThumbnailHint(static_cast<QHelpEvent*>(Event)))
     return true;
+  if (Watched == Image1 && Event->type() == QEvent::Resize && !fPreviewResizePending) {
+    // Once the resizes of one layout pass are over.
+    fPreviewResizePending = true;
+    QTimer::singleShot(0, this, [this] {
+      fPreviewResizePending = false;
+      PreviewResized();
+    });
+  }
   const bool press = Event->type() == QEvent::KeyPress;
   const bool release = Event->type() == QEvent::KeyRelease;
   if (!press && !release) return QMainWindow::eventFilter(Watched, Event);

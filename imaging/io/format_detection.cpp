@@ -226,6 +226,22 @@ TIOFileType IEFileTypeOfFile(const String& FileName) {
   return record != nullptr && record->KnownByExtension ? byName : ioUnknown;
 }
 
+bool IEFileTypeCountsImages(TIOFileType Type) {
+  switch (Type) {
+    case ioUnknown:
+    case ioAVI:
+    case ioPDF:
+    case ioIMAGEMAGICK_PDF:
+    case ioLEGACYPDF:
+      return true;
+    default: break;
+  }
+  if (const TIEFormatHandler* record = IEFormatHandler(Type); record != nullptr && (record->CountFile || record->Count))
+    return true;
+  const TIEFileFormatInfo* info = IEFormatInfoFromType(Type);
+  return info != nullptr && info->CountFunction;
+}
+
 int32_t IEGetFileImageCount(const String& FileName) {
   const TIOFileType type = IEDetectFileType(FileName, iedmFallbackExtension);
   switch (type) {

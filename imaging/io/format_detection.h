@@ -56,6 +56,9 @@ TIOFileType IEFileTypeOfFile(const String& FileName);
 // when it has no counter). Errors of opening pass to the caller; content the
 // counter cannot walk has 0.
 int32_t IEGetFileImageCount(const String& FileName);
+// Whether a file of Type may hold more than one image, and so has its
+// images counted; a file of any other type holds one.
+bool IEFileTypeCountsImages(TIOFileType Type);
 
 // Pages of a PDF stream (0 when none can be found); the position is restored.
 int32_t IEGetPDFPageCount(TStream* Stream, const String& Password);

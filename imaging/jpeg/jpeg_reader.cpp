@@ -10,6 +10,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/jpeg/codec_library.h"
+#include "imaging/jpeg/jpeg_dc_eighth.h"
 #include "imaging/jpeg/jpeg_markers.h"
 #include "imaging/metadata/icc_profile.h"
 #include "imaging/metadata/io_params.h"
@@ -21,8 +22,10 @@
 #include "platform/os/system_info.h"
 #include "platform/rtl/streams.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -166,7 +169,10 @@ bool LoadExifThumbnail(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, 
   const int64_t start = Stream->Position();
   if (TIEBitmap* thumb = IOParams->EXIF_Bitmap()) thumb->FreeImage(true);
   IOParams->SetJPEG_GetExifThumbnail(false);
+  // The size asked for, which a load reduces to: writing the size back
+  // below writes it too.
   const int32_t w = IOParams->Width(), h = IOParams->Height();
+  const int32_t loadW = IOParams->LoadToWidth, loadH = IOParams->LoadToHeight;
   TJPEGReadOptions again = Options;
   again.ReadMetadata = true;
   again.ReadICCProfile = false;
@@ -200,6 +206,8 @@ bool LoadExifThumbnail(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, 
   }
   IOParams->SetWidth(w);
   IOParams->SetHeight(h);
+  IOParams->LoadToWidth = loadW;
+  IOParams->LoadToHeight = loadH;
   IOParams->OriginalWidth = w;
   IOParams->OriginalHeight = h;
   return false;
@@ -248,6 +256,9 @@ struct TJPEGRead {
   bool OrientationMarked = false, Cms = false, HeaderRead = false, StoppedEarly = false;
   // An exception is on its way out: the library is not asked to finish.
   bool Unwinding = false;
+  // The rows came from the DC coefficients, not from the library.
+  bool FromDC = false;
+  int32_t LateFailures = 0;  // errors after the last row, counted as warnings
   // Parameters only: the header's APPn and COM segments, read by our own
   // walk (Walked) so that the library can seek past them.
   bool Walked = false;
@@ -487,6 +498,84 @@ bool CanDecode(TJPEGRead& R) {
   return true;
 }
 
+// A progressive image decoded at one eighth needs only its DC
+// coefficients, where the library would keep all of them: the way a
+// poster-sized photo still shows in a preview. False when the image is not
+// one the DC decoder takes; the reason of the library's refusal then stands.
+bool DecodeEighthFromDC(TJPEGRead& R) {
+  TIOParams* params = R.IOParams;
+  const bool space = params->JPEG_ColorSpace == ioJPEG_GRAYLEV || params->JPEG_ColorSpace == ioJPEG_RGB ||
+                     params->JPEG_ColorSpace == ioJPEG_YCbCr;
+  if (params->JPEG_Scale_Used != 8 || !params->JPEG_Progressive || R.Options.Raw || !space ||
+      (R.OutSpace != IEJCS_GRAYSCALE && R.OutSpace != IEJCS_RGB))
+    return false;
+  TJpegDcEighth dc;
+  std::string error;
+  R.Stream->SetPosition(R.Start);
+  if (!dc.Decode(R.Stream, error)) return false;
+  const int32_t outW = dc.Width(), outH = dc.Height();
+  if (outW != ScaledDimension(R.ImageWidth, 8) || outH != ScaledDimension(R.ImageHeight, 8)) return false;
+  const bool grey = dc.Components() == 1;
+  if (grey != (R.OutSpace == IEJCS_GRAYSCALE)) return false;
+  const TIEPixelFormat format = grey && R.Options.NativePixelFormat ? ie8g : ie24RGB;
+  bool allocated = false;
+  try {
+    allocated = R.Bitmap->Allocate(outW, outH, format, -1.0, 255);
+  } catch (const std::exception&) {
+    allocated = false;
+  }
+  if (!allocated) return false;
+  params->SetWidth(outW);
+  params->SetHeight(outH);
+  R.FromDC = true;
+  std::vector<uint8_t> planes(size_t(outW) * 3), buffer(size_t(outW) * 3);
+  uint8_t* c0 = planes.data();
+  uint8_t* c1 = c0 + outW;
+  uint8_t* c2 = c1 + outW;
+  const bool ycc = params->JPEG_ColorSpace == ioJPEG_YCbCr;
+  const TIEConvertColorFunction convert = ConvertFunction();
+  const int32_t maxRows = R.Options.MaxRows < 0 ? outH : std::min(R.Options.MaxRows, outH);
+  TProgressRec& progress = R.Progress;
+  progress.per1 = outH > 0 ? 100.0 / outH : 0;
+  progress.val = 0;
+  int32_t last = -1;
+  for (int32_t y = 0; y < maxRows; y++) {
+    auto* row = static_cast<uint8_t*>(R.Bitmap->Scanline(y));
+    if (row == nullptr) break;
+    dc.Row(y, 0, c0);
+    if (grey) {
+      if (format == ie8g) std::memcpy(row, c0, size_t(outW));
+      else for (int32_t x = 0; x < outW; x++) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = c0[x];
+    } else {
+      dc.Row(y, 1, c1);
+      dc.Row(y, 2, c2);
+      uint8_t* out = R.Cms ? buffer.data() : row;
+      for (int32_t x = 0; x < outW; x++) {
+        int32_t r = c0[x], g = c1[x], b = c2[x];
+        if (ycc) {
+          // libjpeg's fixed-point YCbCr to RGB.
+          const int32_t y0 = c0[x], cb = c1[x] - 128, cr = c2[x] - 128;
+          r = y0 + ((91881 * cr + 32768) >> 16);
+          g = y0 + ((-22554 * cb - 46802 * cr + 32768) >> 16);
+          b = y0 + ((116130 * cb + 32768) >> 16);
+        }
+        // Blue first, the container's order.
+        out[3 * x] = uint8_t(std::clamp(b, 0, 255));
+        out[3 * x + 1] = uint8_t(std::clamp(g, 0, 255));
+        out[3 * x + 2] = uint8_t(std::clamp(r, 0, 255));
+      }
+      if (R.Cms) convert(buffer.data(), iecmsBGR, row, iecmsBGR, outW, params);
+    }
+    R.RowsDone++;
+    progress.val++;
+    if (!ProgressReportChanged(progress, int32_t(std::trunc(progress.per1 * progress.val)), last)) break;
+  }
+  R.LateFailures += dc.Warnings();
+  if (R.RowsDone < maxRows) ProgressSetAbort(progress);
+  R.StoppedEarly = R.RowsDone < outH;
+  return true;
+}
+
 // Steps 10 to 12: the decompression start, the container and the rows.
 void DecodeRows(TJPEGRead& R) {
   TIEGenericJPEG* codec = R.Codec.get();
@@ -501,6 +590,7 @@ void DecodeRows(TJPEGRead& R) {
     // file is sound, only too large to decode here.
     const String why = String::fromUtf8(e.what());
     if (why.contains(QLatin1String("Insufficient memory")) || why.contains(QLatin1String("Backing store"))) {
+      if (DecodeEighthFromDC(R)) return;
       Refuse(R, String::fromLatin1("JPEG image too large: %1 need more than the %2 bytes of working memory the JPEG "
                                    "library may take")
                     .arg(size)
@@ -624,16 +714,20 @@ void FinishRead(TJPEGRead& R) {
   if (TIEGenericJPEG* codec = R.Codec.get()) {
     // A read stopped on purpose (MaxRows) is not finished: the library
     // would fail on the rows left over.
-    if (R.HeaderRead && !R.Unwinding && !ProgressAborted(R.Progress) && !R.Options.ParamsOnly && !R.StoppedEarly) {
+    if (R.HeaderRead && !R.Unwinding && !ProgressAborted(R.Progress) && !R.Options.ParamsOnly && !R.StoppedEarly &&
+        !R.FromDC) {
       try {
         codec->DisableAbortings();
         codec->Decomp_FinishDecompress();
       } catch (const EIEException&) {
-        ProgressSetAbort(R.Progress);
+        // Every row is in: damaged bytes that the library trips over only
+        // at the end (a stray marker behind the scan) leave the picture as
+        // other readers show it, with a warning.
+        ++R.LateFailures;
       }
     }
-    if (codec->GetNumWarnings() != 0) {
-      params->JPEG_WarningTot = codec->GetNumWarnings();
+    if (codec->GetNumWarnings() + R.LateFailures != 0) {
+      params->JPEG_WarningTot = codec->GetNumWarnings() + R.LateFailures;
       params->JPEG_WarningCode = codec->GetErrMsgCode();
     }
   }

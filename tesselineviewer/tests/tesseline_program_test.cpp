@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -158,6 +160,95 @@ TEST_F(TesselineProgram, FullScreenAndBackKeepsTheWindowAndTheStoredBoundsDoNotG
   TAppIniFileStorage ini(fRun->SettingsFolder() + QStringLiteral("/TesselineViewer.ini"));
   EXPECT_EQ(ini.ReadInteger(Section, QStringLiteral("Form1Height"), -1), shown.height());
   EXPECT_EQ(ini.ReadInteger(Section, QStringLiteral("Form1Width"), -1), shown.width());
+}
+
+// The width and height of what is not black in the middle row and column
+// of a picture of a window: the image on its black background.
+QSize DrawnSize(const QString& File) {
+  const QImage shot(File);
+  if (shot.isNull()) return {};
+  int left = shot.width(), right = -1, top = shot.height(), bottom = -1;
+  for (int x = 0; x < shot.width(); ++x)
+    if (qGray(shot.pixel(x, shot.height() / 2)) > 40) left = std::min(left, x), right = std::max(right, x);
+  for (int y = 0; y < shot.height(); ++y)
+    if (qGray(shot.pixel(shot.width() / 2, y)) > 40) top = std::min(top, y), bottom = std::max(bottom, y);
+  return {std::max(0, right - left + 1), std::max(0, bottom - top + 1)};
+}
+
+// The first photo clicked fills its image window, and the whole screen in
+// full screen (a view not yet laid out once sized it to a stamp).
+TEST_F(TesselineProgram, TheFirstPhotoFillsItsWindowAndTheFullScreen) {
+  fRun->Screens = {QRect(0, 0, 1600, 1000)};
+  QImage img(3200, 2400, QImage::Format_RGB32);
+  img.fill(QColor(230, 200, 60));
+  const QString photo = fHome.filePath(QStringLiteral("photo.jpg"));
+  ASSERT_TRUE(img.save(photo, "JPEG"));
+  const QString window = fHome.filePath(QStringLiteral("window.png")), full = fHome.filePath(QStringLiteral("full.png"));
+  const QStringList log = fRun->Run(
+      Exe, {photo},
+      {QStringLiteral("pick\tJvListBox1\t0"), QStringLiteral("wait\t500"), QStringLiteral("print\tScreen1Form/Image1\twidth"),
+       QStringLiteral("print\tScreen1Form/Image1\theight"), QStringLiteral("grab\tScreen1Form\t") + window,
+       QStringLiteral("key\tJvListBox1\tCtrl+F"), QStringLiteral("wait\t800"),
+       QStringLiteral("print\tScreen1Form/Image1\twidth"), QStringLiteral("print\tScreen1Form/Image1\theight"),
+       QStringLiteral("grab\tScreen1Form\t") + full, QStringLiteral("quit")});
+  const QStringList widths = TProgramRun::Values(log, QStringLiteral("Screen1Form/Image1.width"));
+  const QStringList heights = TProgramRun::Values(log, QStringLiteral("Screen1Form/Image1.height"));
+  ASSERT_EQ(widths.size(), 2) << log.join(u'\n').toStdString();
+  ASSERT_EQ(heights.size(), 2);
+  EXPECT_GT(widths[1].toInt(), widths[0].toInt());
+  const QString files[] = {window, full};
+  for (int i = 0; i < 2; ++i) {
+    const QSize view(widths[i].toInt(), heights[i].toInt()), drawn = DrawnSize(files[i]);
+    // 4 : 3 into the view: as wide as it, or as high.
+    EXPECT_GE(std::max(double(drawn.width()) / view.width(), double(drawn.height()) / view.height()), 0.97)
+        << files[i].toStdString() << ": " << drawn.width() << " x " << drawn.height() << " in " << view.width() << " x "
+        << view.height();
+  }
+}
+
+// A poster-sized progressive JPEG, whose coefficients outgrow the codec's
+// working memory in full, shows reduced to its window instead of "Sorry,
+// cannot show". The fixture is a small progressive photo whose frame claims
+// 22500 x 16400 pixels: its first blocks and grey for the missing rest.
+TEST_F(TesselineProgram, APosterSizedJpegShowsInItsWindow) {
+  fRun->Screens = {QRect(0, 0, 1600, 1000)};
+  QImage img(64, 64, QImage::Format_RGB32);
+  img.fill(QColor(230, 200, 60));
+  QByteArray bytes;
+  {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    ASSERT_TRUE(writer.write(img));
+  }
+  const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC2", 2));
+  ASSERT_GT(sof, 0);
+  const char size[] = {char(0x40), char(0x10), char(0x57), char(0xE4)};  // 16400 rows, 22500 columns
+  bytes.replace(sof + 5, 4, QByteArray(size, 4));
+  const QString poster = fHome.filePath(QStringLiteral("poster.jpg")), shot = fHome.filePath(QStringLiteral("poster.png"));
+  {
+    QFile f(poster);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  const QStringList log = fRun->Run(
+      Exe, {poster},
+      {QStringLiteral("pick\tJvListBox1\t0"), QStringLiteral("wait\t500"),
+       QStringLiteral("print\tScreen1Form/Image1/LoadErrorLabel\tvisible"), QStringLiteral("print\tScreen1Form/Image1\twidth"),
+       QStringLiteral("print\tScreen1Form/Image1\theight"), QStringLiteral("grab\tScreen1Form\t") + shot,
+       QStringLiteral("quit")});
+  EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("Screen1Form/Image1/LoadErrorLabel.visible")), QStringList{QStringLiteral("false")})
+      << log.join(u'\n').toStdString();
+  const QStringList widths = TProgramRun::Values(log, QStringLiteral("Screen1Form/Image1.width"));
+  const QStringList heights = TProgramRun::Values(log, QStringLiteral("Screen1Form/Image1.height"));
+  ASSERT_EQ(heights.size(), 1);
+  ASSERT_EQ(widths.size(), 1);
+  // Fit into the view: as wide as it, or as high, in the poster's shape.
+  const QSize drawn = DrawnSize(shot);
+  EXPECT_GE(std::max(double(drawn.width()) / widths[0].toInt(), double(drawn.height()) / heights[0].toInt()), 0.97)
+      << drawn.width() << " x " << drawn.height();
+  EXPECT_NEAR(double(drawn.width()) / drawn.height(), 22500.0 / 16400.0, 0.03);
 }
 
 TEST_F(TesselineProgram, ImageWindowOpensBesideTheListOnEveryLayoutAndTheListShowsAllItsButtons) {

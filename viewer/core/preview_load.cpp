@@ -85,6 +85,6 @@ String LoadPreviewImage(TVazuzAdView& View, const String& Path, const TPreviewLo
   View.UnlockPaint();
   if (!ok || View.IsEmpty()) return refuse(why.isEmpty() ? View.IO()->LastError() : why);
   if (drawnWhole) width = View.IEBitmap()->Width(), height = View.IEBitmap()->Height();
-  if (Loaded != nullptr) *Loaded = {width, height, params->FileType, params->JPEG_Scale_Used};
+  if (Loaded != nullptr) *Loaded = {width, height, params->FileType, params->JPEG_Scale_Used, found->EXIF_Orientation()};
   return {};
 }

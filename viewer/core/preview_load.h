@@ -30,6 +30,7 @@ struct TPreviewLoaded {
   int Height = 0;
   int FileType = 0;
   int JpegScaleUsed = 0;
+  int Orientation = 1;  // the file's EXIF orientation
 };
 
 // Loads Path into View. Empty on success; otherwise the reason ("the file

@@ -39,6 +39,23 @@ int UsedPreviewScale(int JpegScaleIndex, int FileType, int ReaderScaleUsed) {
   }
 }
 
+int FinerPreviewScale(int Scale, double Zoom) {
+  if (Scale <= 1 || !(Zoom > 100)) return std::max(1, Scale);
+  int finer = Scale;
+  // Each halving of the reduction halves the zoom that shows the same size.
+  while (finer > 1 && Zoom * finer / Scale > 100) finer /= 2;
+  return finer;
+}
+
+int JpegScaleIndexOf(int Scale) {
+  switch (Scale) {
+    case 2: return 2;
+    case 4: return 3;
+    case 8: return 4;
+    default: return 1;
+  }
+}
+
 TPreviewBox PreviewDecodeBox(int BoxWidth, int BoxHeight, int Orientation, bool Upright) {
   if (Upright && Orientation >= 5 && Orientation <= 8) return {BoxHeight, BoxWidth};
   return {BoxWidth, BoxHeight};

@@ -29,6 +29,14 @@ String PreviewZoomText(const String& Name, int Width, int Height, int Scale, dou
 // raw) and the reduction the JPEG reader reports it used.
 int UsedPreviewScale(int JpegScaleIndex, int FileType, int ReaderScaleUsed);
 
+// The reduction (1, 2, 4 or 8) at which a picture decoded at Scale can be
+// shown at Zoom percent of the decoded size without magnifying its pixels:
+// Scale itself while Zoom stays at 100 or below, else the coarsest finer
+// one that keeps the decoded pixels at 100 % or less.
+int FinerPreviewScale(int Scale, double Zoom);
+// The option index (1 full, 2 half, 3 quarter, 4 eighth) of a reduction.
+int JpegScaleIndexOf(int Scale);
+
 // The box a JPEG's automatic reduction is chosen for: the preview's
 // BoxWidth x BoxHeight, turned a quarter for the orientations 5 to 8 when
 // the image is to be turned upright (Upright), since the decoded picture

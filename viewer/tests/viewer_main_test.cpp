@@ -1135,9 +1135,9 @@ TEST_F(ViewerMain, OptionsChangedInTheOptionsWindowReachTheViews) {
   TVirtualExplorerEasyListview* thumbs = fForm->VirtualExplorerEasyListview1;
   const TThumbsManager& album = thumbs->ThumbsManager();
   const QColor red(0xff, 0, 0), blue(0, 0, 0xff);
-  // A first start keeps the view's own cells until a track bar moves.
-  EXPECT_EQ(thumbs->CellSize(elsThumbnail), QSize(156, 179));
-  EXPECT_EQ(fForm->ThumbSizeButton->text(), QStringLiteral("156 X 179"));
+  // A first start shows the cells of the default settings.
+  EXPECT_EQ(thumbs->CellSize(elsThumbnail), QSize(120, 120));
+  EXPECT_EQ(fForm->ThumbSizeButton->text(), QStringLiteral("120 X 120"));
   auto check = [&form](const char* Name) {
     auto* box = OptionControl<QCheckBox>(form, Name);
     if (box != nullptr) box->click();  // a click, as the user gives it

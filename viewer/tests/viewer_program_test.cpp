@@ -12,10 +12,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <csignal>
 
+#include <sys/inotify.h>
 #include <unistd.h>
 
 namespace {
@@ -87,6 +89,176 @@ TEST_F(ViewerProgram, StartsOnItsFolderAndKeepsItsSettingsAtTheEnd) {
   EXPECT_TRUE(text.contains(QStringLiteral("FilterComboBox_ItemIndex=1")));
   EXPECT_TRUE(Read(Settings(QStringLiteral("ViewerMRU.cfg"))).contains(Folder(QStringLiteral("one")).toUtf8()));
   EXPECT_NE(Read(Settings(QStringLiteral("ViewerWindowColumnStates.ini"))), QByteArray("<missing>"));
+}
+
+// A window left alone does nothing: over a second of a still folder its GUI
+// thread stays asleep (a bar that laid itself out again and again kept a
+// whole core busy).
+TEST_F(ViewerProgram, AStillWindowIdles) {
+  const QString one = Folder(QStringLiteral("one"));
+  for (int i = 0; i < 12; ++i) {
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(QColor::fromHsv(i * 30, 200, 200));
+    ASSERT_TRUE(picture.save(one + QStringLiteral("/IMG_%1.jpg").arg(i), "JPEG"));
+  }
+  const QStringList log = fRun->Run(Exe, {one},
+                                    {QStringLiteral("until\tVirtualExplorerCombobox1\tcurrentText\t") + one,
+                                     QStringLiteral("wait\t1500"), QStringLiteral("cputime"), QStringLiteral("wait\t1000"),
+                                     QStringLiteral("cputime"), QStringLiteral("quit")});
+  const QStringList times = TProgramRun::Values(log, QStringLiteral("cputime"));
+  ASSERT_EQ(times.size(), 2) << log.join(u'\n').toStdString();
+  // Idle is a few milliseconds a second even under the sanitizers; the
+  // bound is far above that and far below a busy loop.
+  EXPECT_LT(times[1].toLongLong() - times[0].toLongLong(), 150) << times.join(u' ').toStdString();
+}
+
+// What the user saw at the close comes back at the next start: the window
+// maximised on its screen, the folder side as wide as it was, the
+// thumbnail cells as large; a fresh install starts with the options'
+// default settings, and a start with the file it wrote looks the same.
+TEST_F(ViewerProgram, ARestartShowsTheLayoutAndCellsOfTheClose) {
+  fRun->Screens = {QRect(0, 0, 1920, 1080)};
+  const QString one = Folder(QStringLiteral("one"));
+  const QStringList look{QStringLiteral("until\tVirtualExplorerCombobox1\tcurrentText\t") + one,
+                         QStringLiteral("wait\t500"),
+                         QStringLiteral("print\tMainForm1\twidth"),
+                         QStringLiteral("print\tPanel2\twidth"),
+                         QStringLiteral("print\tTabControl1\twidth"),
+                         QStringLiteral("print\tThumbSizeButton\ttext"),
+                         QStringLiteral("print\tUseSubsampling\tchecked"),
+                         QStringLiteral("print\tUseExifExtraction\tchecked"),
+                         QStringLiteral("print\tUseExifOrientation\tchecked")};
+  struct Seen {
+    std::string Window, Folders, Preview, Cells, Subsampling, Exif, Orientation;
+  };
+  auto run = [&](const QString& Tag) {
+    const QStringList log = fRun->Run(Exe, {one}, look + QStringList{QStringLiteral("quit")}, Tag);
+    auto v = [&](const char* Key) { return TProgramRun::Value(log, QString::fromLatin1(Key)).toStdString(); };
+    return Seen{v("MainForm1.width"),         v("Panel2.width"),
+                v("TabControl1.width"),       v("ThumbSizeButton.text"),
+                v("UseSubsampling.checked"),  v("UseExifExtraction.checked"),
+                v("UseExifOrientation.checked")};
+  };
+  Seen first = run(QStringLiteral("first"));
+  // Maximised: the screen's width, less what the window's frame takes.
+  EXPECT_GE(std::stoi(first.Window), 1900);
+  EXPECT_EQ(first.Cells, "120 X 120");
+  EXPECT_EQ(first.Subsampling, "true");
+  EXPECT_EQ(first.Exif, "true");
+  EXPECT_EQ(first.Orientation, "true");
+  // Half the window each, the folder side and the preview.
+  EXPECT_NEAR(std::stoi(first.Preview), std::stoi(first.Window) / 2, 10);
+  // The user gives the folder side 200 pixels more; that is what the next
+  // starts show.
+  const QStringList moved = fRun->Run(
+      Exe, {one},
+      look + QStringList{QStringLiteral("drag\tFormMiddleSplitterHandle\t1,300 201,300"),
+                         QStringLiteral("print\tTabControl1\twidth"), QStringLiteral("print\tPanel2\twidth"),
+                         QStringLiteral("quit")},
+      QStringLiteral("moved"));
+  const QStringList previews = TProgramRun::Values(moved, QStringLiteral("TabControl1.width"));
+  const QStringList folders = TProgramRun::Values(moved, QStringLiteral("Panel2.width"));
+  ASSERT_EQ(previews.size(), 2) << moved.join(u'\n').toStdString();
+  ASSERT_EQ(folders.size(), 2);
+  EXPECT_EQ(previews[0].toStdString(), first.Preview);
+  EXPECT_NEAR(previews[1].toInt(), previews[0].toInt() - 200, 2) << moved.join(u'\n').toStdString();
+  first.Preview = previews[1].toStdString();
+  first.Folders = folders[1].toStdString();
+  for (const QString& tag : {QStringLiteral("second"), QStringLiteral("third")}) {
+    const Seen again = run(tag);
+    EXPECT_EQ(again.Window, first.Window) << tag.toStdString();
+    EXPECT_EQ(again.Folders, first.Folders) << tag.toStdString();
+    EXPECT_EQ(again.Preview, first.Preview) << tag.toStdString();
+    EXPECT_EQ(again.Cells, first.Cells) << tag.toStdString();
+    EXPECT_EQ(again.Subsampling + again.Exif + again.Orientation, first.Subsampling + first.Exif + first.Orientation);
+  }
+}
+
+// The zoom text's parts: the reduction and the zoom.
+std::pair<int, int> ScaleAndZoom(const QString& Text) {
+  const QRegularExpressionMatch m = QRegularExpression(QStringLiteral(" - 1:(\\d+) @ (\\d+)")).match(Text);
+  return m.hasMatch() ? std::pair{m.captured(1).toInt(), m.captured(2).toInt()} : std::pair{0, 0};
+}
+
+// Started with a photo, the Viewer fits it to the pane the window ends up
+// with, though the window grows only after the first load; a zoom that
+// would magnify the reduced decode decodes finer and keeps the size asked
+// for, and a zoom out keeps the picture as it is.
+TEST_F(ViewerProgram, TheFirstPhotoFitsThePaneAndZoomsDecodeFinerOnlyWhenNeeded) {
+  fRun->Screens = {QRect(0, 0, 1920, 1080)};
+  const QString photo = Folder(QStringLiteral("one")) + QStringLiteral("/IMG_0001.jpg");
+  QImage picture(4000, 3000, QImage::Format_RGB32);
+  picture.fill(QColor(40, 120, 200));
+  ASSERT_TRUE(picture.save(photo, "JPEG"));
+  const QString status = QStringLiteral("StatusBar1/Panel3");
+  const QStringList log =
+      fRun->Run(Exe, {photo},
+                {QStringLiteral("until\tVirtualExplorerCombobox1\tcurrentText\t") + Folder(QStringLiteral("one")),
+                 QStringLiteral("wait\t1500"), QStringLiteral("print\tImage1\twidth"),
+                 QStringLiteral("print\tImage1\theight"), QStringLiteral("print\t") + status + QStringLiteral("\ttext"),
+                 // The pane grows to the whole window.
+                 QStringLiteral("click\tExpandedView1"), QStringLiteral("wait\t800"),
+                 QStringLiteral("print\tImage1\twidth"), QStringLiteral("print\tImage1\theight"),
+                 QStringLiteral("print\t") + status + QStringLiteral("\ttext"),
+                 QStringLiteral("print\tImage1\tDecodedScale"), QStringLiteral("click\tN2001"),
+                 QStringLiteral("print\t") + status + QStringLiteral("\ttext"),
+                 QStringLiteral("print\tImage1\tDecodedScale"), QStringLiteral("click\tN503"),
+                 QStringLiteral("print\t") + status + QStringLiteral("\ttext"),
+                 QStringLiteral("print\tImage1\tDecodedScale"), QStringLiteral("quit")});
+  const QStringList texts = TProgramRun::Values(log, status + QStringLiteral(".text"));
+  const QStringList widths = TProgramRun::Values(log, QStringLiteral("Image1.width"));
+  const QStringList heights = TProgramRun::Values(log, QStringLiteral("Image1.height"));
+  ASSERT_EQ(texts.size(), 4) << log.join(u'\n').toStdString();
+  ASSERT_EQ(widths.size(), 2);
+  ASSERT_EQ(heights.size(), 2);
+  EXPECT_GT(widths[1].toInt(), widths[0].toInt() * 3 / 2);
+  // Fit, before and after the pane grew: the picture as wide as the pane,
+  // or as high.
+  int scale = 0;
+  for (int i = 0; i < 2; ++i) {
+    const auto [s, zoom] = ScaleAndZoom(texts[i]);
+    ASSERT_GT(s, 0) << texts[i].toStdString();
+    const double shownWidth = 4000.0 / s * zoom / 100, shownHeight = 3000.0 / s * zoom / 100;
+    EXPECT_NEAR(std::max(shownWidth / widths[i].toInt(), shownHeight / heights[i].toInt()), 1.0, 0.02)
+        << texts[i].toStdString() << " in " << widths[i].toStdString() << " x " << heights[i].toStdString();
+    scale = s;
+  }
+  // The zoom counts in the picture as first decoded; 200 % of it is drawn
+  // from a decode twice as fine, and 50 % keeps that decode.
+  const QStringList decoded = TProgramRun::Values(log, QStringLiteral("Image1.DecodedScale"));
+  ASSERT_EQ(decoded.size(), 3) << log.join(u'\n').toStdString();
+  ASSERT_GT(scale, 1) << texts[1].toStdString();
+  EXPECT_EQ(decoded[0].toInt(), scale);
+  EXPECT_EQ(ScaleAndZoom(texts[2]), std::pair(scale, 200)) << texts[2].toStdString();
+  EXPECT_EQ(decoded[1].toInt(), scale / 2);
+  EXPECT_EQ(ScaleAndZoom(texts[3]), std::pair(scale, 50)) << texts[3].toStdString();
+  EXPECT_EQ(decoded[2].toInt(), scale / 2);
+}
+
+// One selection of a photo reads it once for its parameters and once for
+// its pixels: the frame count of a format of one image needs no read.
+TEST_F(ViewerProgram, ASelectedPhotoIsOpenedOnceForItsSizeAndOnceForItsPixels) {
+  const QString photo = Folder(QStringLiteral("one")) + QStringLiteral("/IMG_0001.jpg");
+  QImage picture(1200, 900, QImage::Format_RGB32);
+  picture.fill(QColor(200, 120, 40));
+  ASSERT_TRUE(picture.save(photo, "JPEG"));
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  // Closes between the opens keep the kernel from joining them into one event.
+  ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(photo).constData(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
+  const QStringList log = fRun->Run(
+      Exe, {photo},
+      {QStringLiteral("until\tVirtualExplorerCombobox1\tcurrentText\t") + Folder(QStringLiteral("one")),
+       QStringLiteral("wait\t1000"), QStringLiteral("print\tStatusBar1/Panel3\ttext"), QStringLiteral("quit")});
+  EXPECT_TRUE(TProgramRun::Value(log, QStringLiteral("StatusBar1/Panel3.text")).contains(QStringLiteral("1:")))
+      << log.join(u'\n').toStdString();
+  int opens = 0;
+  alignas(inotify_event) char buffer[4096];
+  for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
+    for (ssize_t at = 0; at < n; at += ssize_t(sizeof(inotify_event) + reinterpret_cast<inotify_event*>(buffer + at)->len))
+      opens += (reinterpret_cast<inotify_event*>(buffer + at)->mask & IN_OPEN) != 0;
+  ::close(watch);
+  EXPECT_EQ(opens, 2);
 }
 
 // A batch rename killed between its moves: the next start of the Viewer

@@ -94,6 +94,21 @@ TEST(PreviewRules, ZoomTextAndUsedScale) {
   for (const auto& [index, type, used, expected] : scales) EXPECT_EQ(UsedPreviewScale(index, type, used), expected);
 }
 
+// A zoom that would magnify the pixels of a reduced decode asks for the
+// coarsest reduction that shows the same size at 100 % or less.
+TEST(PreviewRules, AFinerReductionOnlyWhereAZoomWouldMagnify) {
+  struct Case {
+    int Scale;
+    double Zoom;
+    int Finer;
+  };
+  const Case cases[] = {{8, 68, 8},  {8, 100, 8}, {8, 101, 4}, {8, 150, 4}, {8, 200, 4}, {8, 201, 2},
+                        {8, 800, 1}, {8, 1600, 1}, {4, 150, 2}, {2, 400, 1}, {1, 400, 1}, {0, 300, 1}};
+  for (const Case& c : cases) EXPECT_EQ(FinerPreviewScale(c.Scale, c.Zoom), c.Finer) << c.Scale << " @ " << c.Zoom;
+  const std::pair<int, int> indexes[] = {{1, 1}, {2, 2}, {4, 3}, {8, 4}, {3, 1}};
+  for (const auto& [scale, index] : indexes) EXPECT_EQ(JpegScaleIndexOf(scale), index) << scale;
+}
+
 TEST(PreviewRules, UprightStepsForEachOrientation) {
   using S = TUprightStep;
   const std::pair<int, std::vector<S>> cases[] = {

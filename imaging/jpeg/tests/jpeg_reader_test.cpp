@@ -440,6 +440,21 @@ TEST(JpegReader, ThumbnailRequestWithoutExifThumbnailDecodesReduced) {
   EXPECT_EQ(bitmap.Height(), 400);
   EXPECT_EQ(params.JPEG_Scale, ioJPEG_FULLSIZE);
   EXPECT_TRUE(params.JPEG_GetExifThumbnail());
+
+  // As a thumbnail maker asks: the size already read, and the box the
+  // decode is to reduce to, which looking for the EXIF thumbnail keeps.
+  TIOParams sized;
+  sized.SetWidth(1000);
+  sized.SetHeight(800);
+  sized.JPEG_Scale = ioJPEG_AUTOCALC;
+  sized.LoadToWidth = 120;
+  sized.LoadToHeight = 120;
+  sized.SetJPEG_GetExifThumbnail(true);
+  LoadBytes(jpeg, bitmap, sized, aborted);
+  ASSERT_FALSE(aborted);
+  EXPECT_EQ(sized.JPEG_Scale_Used, 8);
+  EXPECT_EQ(bitmap.Width(), 125);
+  EXPECT_EQ(bitmap.Height(), 100);
 }
 
 TEST(JpegReader, ThumbnailRequestTakesTheExifThumbnail) {
@@ -594,6 +609,83 @@ TEST(JpegReader, UndecodableSizesSayWhatRanOut) {
   EXPECT_EQ(LoadBytes(small, bitmap, params, aborted), 48);
   EXPECT_FALSE(aborted);
 }
+
+// The same poster-sized progressive frame shows at one eighth, as a preview
+// asks for it: its first blocks, the only data the patched file holds, give
+// the pixels libjpeg's own eighth of the small original gives (exactly,
+// but where the library keeps finer chroma), and the missing rest is a
+// warning, not a refusal.
+struct TPosterCase {
+  const char* Name;
+  int32_t Channels, Side;  // of the small, square original
+  const char* Sampling;
+  int32_t Mcu;  // output pixels an MCU is wide and high
+  // The poster is 22500 pixels wide and as high as its coefficients need to
+  // pass the library's working memory.
+  int32_t PosterHeight;
+  double MaxMean;
+};
+
+class JpegReaderPoster : public ::testing::TestWithParam<TPosterCase> {};
+
+TEST_P(JpegReaderPoster, ShowsAtOneEighthFromItsDCScans) {
+  if (!HaveCodecTools()) GTEST_SKIP();
+  const TPosterCase& c = GetParam();
+  std::vector<uint8_t> jpeg = CJpeg(MakePattern(c.Side, c.Side, c.Channels, 3),
+                                    {QStringLiteral("-progressive"), QStringLiteral("-sample"), QLatin1String(c.Sampling)});
+  TPnm expected;
+  ASSERT_TRUE(DJpeg(jpeg, expected, {QStringLiteral("-scale"), QStringLiteral("1/8")}));
+  bool patched = false;
+  for (size_t i = 2; i + 9 < jpeg.size() && !patched; i++)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC2) {
+      jpeg[i + 5] = uint8_t(c.PosterHeight >> 8), jpeg[i + 6] = uint8_t(c.PosterHeight);
+      jpeg[i + 7] = 0x57, jpeg[i + 8] = 0xE4;  // 22500 columns
+      patched = true;
+    }
+  ASSERT_TRUE(patched);
+  ProgressTakeFailure();
+  TIEBitmap bitmap;
+  TIOParams params;
+  {
+    // In full the library refuses it.
+    bool refused = false;
+    EXPECT_EQ(LoadBytes(jpeg, bitmap, params, refused), 0);
+    EXPECT_TRUE(refused);
+    EXPECT_NE(ProgressTakeFailure().find("working memory"), std::string::npos);
+  }
+  params.JPEG_Scale = ioJPEG_EIGHTH;
+  params.NativePixelFormat = true;
+  bool aborted = false;
+  const int32_t height = (c.PosterHeight + 7) / 8;
+  EXPECT_EQ(LoadBytes(jpeg, bitmap, params, aborted), height);
+  EXPECT_FALSE(aborted) << ProgressTakeFailure();
+  ASSERT_EQ(bitmap.Width(), 2813);
+  ASSERT_EQ(bitmap.Height(), height);
+  EXPECT_EQ(bitmap.PixelFormat(), c.Channels == 1 ? ie8g : ie24RGB);
+  EXPECT_EQ(params.Width(), 2813);
+  EXPECT_GT(params.JPEG_WarningTot, 0);
+  // The original's MCUs, in the order the scans send them, are the first
+  // ones of the poster's top MCU row.
+  TPnm head = expected;
+  const int32_t m = c.Mcu, mcusWide = expected.Width / m;
+  for (int32_t oy = 0; oy < expected.Height; oy++)
+    for (int32_t ox = 0; ox < expected.Width; ox++) {
+      const int32_t px = ((oy / m) * mcusWide + ox / m) * m + ox % m;
+      const auto* row = static_cast<const uint8_t*>(bitmap.Scanline(oy % m));
+      for (int32_t k = 0; k < c.Channels; k++)  // the container's rows are blue first
+        head.Row(oy)[ox * c.Channels + k] = row[px * c.Channels + (c.Channels == 3 ? 2 - k : k)];
+    }
+  if (c.MaxMean == 0) EXPECT_EQ(MaxDifference(head, expected), 0);
+  else EXPECT_LE(MeanDifference(head, expected), c.MaxMean);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JpegReaderPoster,
+                         ::testing::Values(TPosterCase{"grey", 1, 16, "1x1", 1, 33300, 0},
+                                           TPosterCase{"colour444", 3, 32, "1x1", 1, 8200, 0},
+                                           // libjpeg's eighth keeps chroma at 8 x 8 pixels
+                                           // where one DC covers 16 x 16.
+                                           TPosterCase{"colour420", 3, 64, "2x2", 2, 16400, 8.0}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 // A large image whose data is far smaller than its pixel count (a uniform
 // grey, arithmetic-coded and progressive: a few hundred bytes for 144

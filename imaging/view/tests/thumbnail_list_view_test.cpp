@@ -15,12 +15,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImageWriter>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -143,6 +145,42 @@ TEST(ThumbnailMaker, RefusesWhatCannotBeReadSafelyWithItsReason) {
   }
 }
 
+// A poster-sized progressive JPEG, whose coefficients outgrow the codec's
+// working memory in full, gets a thumbnail of its shape like any photo. The
+// fixture is a small progressive photo whose frame claims 22500 x 16400.
+TEST(ThumbnailMaker, DrawsAPosterSizedProgressiveJpeg) {
+  QImage img(64, 64, QImage::Format_RGB32);
+  img.fill(QColor(230, 200, 60));
+  QByteArray bytes;
+  {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    ASSERT_TRUE(writer.write(img));
+  }
+  const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC2", 2));
+  ASSERT_GT(sof, 0);
+  const char size[] = {char(0x40), char(0x10), char(0x57), char(0xE4)};  // 16400 rows, 22500 columns
+  bytes.replace(sof + 5, 4, QByteArray(size, 4));
+  QTemporaryDir dir;
+  const QString poster = dir.filePath(QStringLiteral("poster.jpg"));
+  {
+    QFile f(poster);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  TThumbnailOptions o;
+  o.Width = 120;
+  o.Height = 120;
+  TThumbnailInfo info;
+  String error;
+  ASSERT_TRUE(IEMakeThumbnail(poster, o, nullptr, info, error)) << error.toStdString();
+  EXPECT_EQ(info.Image.size(), QSize(120, 87));
+  EXPECT_EQ(info.ImageWidth, 22500);
+  EXPECT_EQ(info.ImageHeight, 16400);
+}
+
 TEST(ThumbnailMaker, FitsTheBoxKeepingTheAspectAndUsesDctScaling) {
   QTemporaryDir dir;
   const QString big = dir.filePath(QStringLiteral("big.jpg"));
@@ -171,6 +209,57 @@ TEST(ThumbnailMaker, FitsTheBoxKeepingTheAspectAndUsesDctScaling) {
   std::atomic<bool> cancel{true};
   EXPECT_FALSE(IEMakeThumbnail(big, o, &cancel, info, error));
   EXPECT_EQ(error, QStringLiteral("Cancelled"));
+}
+
+// Files other viewers draw get a thumbnail too: a drawing at the cell's
+// size, a JPEG whose full decode would be too large (decoded reduced even
+// with subsampling off), and a JPEG with damaged bytes in the middle (what
+// decodes is drawn, the damaged rest as the decoder fills it).
+TEST(ThumbnailMaker, DrawsDrawingsHugeJpegsAndWhatADamagedJpegHolds) {
+  QTemporaryDir dir;
+  const QString svg = dir.filePath(QStringLiteral("drawing.svg"));
+  ASSERT_TRUE(jpegtest::WriteFileBytes(
+      svg, jpegtest::Bytes("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" height=\"200\">"
+                           "<rect width=\"300\" height=\"200\" fill=\"#ff0000\"/></svg>")));
+  const QString huge = dir.filePath(QStringLiteral("huge.jpg"));
+  ASSERT_TRUE(WriteJpeg(huge, 8200, 8200));  // 67 megapixels, over the full-decode bound
+  const QString whole = dir.filePath(QStringLiteral("whole.jpg"));
+  ASSERT_TRUE(WriteJpeg(whole, 800, 600));
+  std::vector<uint8_t> bytes = jpegtest::ReadFileBytes(whole);
+  // Garbage two thirds into the entropy-coded data, the end marker kept.
+  for (size_t i = bytes.size() * 2 / 3; i < bytes.size() * 2 / 3 + 300; ++i) bytes[i] = uint8_t(i * 7);
+  const QString damaged = dir.filePath(QStringLiteral("damaged.jpg"));
+  ASSERT_TRUE(jpegtest::WriteFileBytes(damaged, bytes));
+  struct TCase {
+    QString Path;
+    bool Subsampling;
+    QSize Size;     // the thumbnail's size in the 112 x 76 box
+    QColor TopLeft; // what its first pixel shows
+  };
+  const TCase cases[] = {
+      {svg, true, QSize(114, 76), QColor(255, 0, 0)},
+      {huge, false, QSize(76, 76), QColor(128, 0, 0)},
+      {huge, true, QSize(76, 76), QColor(128, 0, 0)},
+      {damaged, true, QSize(101, 76), QColor(128, 0, 0)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Path.toStdString() + (c.Subsampling ? " subsampled" : " full decode"));
+    TThumbnailOptions o;
+    o.Width = 114;
+    o.Height = 76;
+    o.Subsampling = c.Subsampling;
+    TThumbnailInfo info;
+    String error;
+    if (!IEMakeThumbnail(c.Path, o, nullptr, info, error)) {
+      ADD_FAILURE() << error.toStdString();
+      continue;
+    }
+    EXPECT_EQ(info.Image.size(), c.Size);
+    const QColor first = info.Image.pixelColor(0, 0);
+    EXPECT_NEAR(first.red(), c.TopLeft.red(), 24);
+    EXPECT_NEAR(first.green(), c.TopLeft.green(), 24);
+    EXPECT_NEAR(first.blue(), c.TopLeft.blue(), 24);
+  }
 }
 
 TEST(ThumbnailMaker, ReadsTheRatingAndLabelWithTheThumbnail) {
@@ -229,6 +318,32 @@ TEST(ThumbnailList, AsksForVisibleItemsOnlyUnlessAllAtOnce) {
   EXPECT_LT(made, 20);
   EXPECT_NE(v->Thumbnail(dir.filePath(QStringLiteral("p00.jpg"))), nullptr);
   EXPECT_EQ(v->Thumbnail(dir.filePath(QStringLiteral("p59.jpg"))), nullptr);
+}
+
+// One worker, three waiting requests: the newest is made first, and a
+// request moved ahead comes before the others.
+TEST(ThumbnailPool, ServesTheNewestAndWhatIsMovedAheadFirst) {
+  QTemporaryDir dir;
+  QStringList files;
+  for (const char* name : {"busy.jpg", "a.jpg", "b.jpg", "c.jpg"}) {
+    files << dir.filePath(QString::fromLatin1(name));
+    ASSERT_TRUE(WriteJpeg(files.back(), files.size() == 1 ? 4000 : 64, files.size() == 1 ? 3000 : 48));
+  }
+  TThumbnailPool pool(1);
+  QStringList order;
+  pool.OnDone = [&](const String& FileName, bool, const TThumbnailInfo&, const String&) {
+    order << QFileInfo(FileName).fileName();
+  };
+  // The worker is busy with a full decode while the others queue up.
+  TThumbnailOptions whole;
+  whole.Subsampling = false;
+  pool.Request(files[0], whole);
+  QTest::qWait(10);
+  for (int i = 1; i < 4; ++i) pool.Request(files[i], TThumbnailOptions());
+  EXPECT_TRUE(pool.Promote(files[1]));
+  EXPECT_FALSE(pool.Promote(dir.filePath(QStringLiteral("none.jpg"))));
+  ASSERT_TRUE(WaitForThumbnails(&pool));
+  EXPECT_EQ(order, (QStringList{"busy.jpg", "a.jpg", "c.jpg", "b.jpg"})) << order.join(u' ').toStdString();
 }
 
 TEST(ThumbnailList, StaleWorkIsCancelledWhenTheFolderChanges) {

@@ -16,6 +16,8 @@
 struct TVirtualExplorerEasyListview::TItemState {
   bool Done = false;
   bool Ok = false;
+  // Asked for as it was painted (or moved ahead since): it is first in line.
+  bool InSight = false;
   int64_t Size = 0;
   QDateTime Modified;
   TThumbnailInfo Info;
@@ -320,11 +322,17 @@ const TThumbnailInfo* TVirtualExplorerEasyListview::ThumbnailFor(const TShellEnt
     auto state = std::make_shared<TItemState>();
     state->Size = Entry.Size;
     state->Modified = Entry.Modified;
+    state->InSight = !fRequestingAll;
     fItems.insert(Entry.Path, state);
     fPool->Request(Entry.Path, Options());
     return nullptr;
   }
   TItemState& state = **it;
+  if (!state.Done && !state.InSight && !fRequestingAll) {
+    // Asked for with all the others, painted now: made before them.
+    state.InSight = true;
+    fPool->Promote(Entry.Path);
+  }
   if (state.Done && state.Ok && state.Info.Image.isNull()) {
     // From the album: decoded when first shown, so a large album opens at once.
     state.Info.Image = IEDecodeThumbnail(state.Info.Encoded);
@@ -356,7 +364,17 @@ void TVirtualExplorerEasyListview::ForgetUnseenRequests() {
 }
 
 void TVirtualExplorerEasyListview::RequestAll() {
-  for (int row = 0; row < fModel.rowCount(); ++row) ThumbnailFor(fModel.Entry(row));
+  // The workers take the newest request first: asked for from the bottom
+  // up, the rows are made from the top down, and what is in sight moves
+  // ahead of them as it is painted.
+  fRequestingAll = true;
+  for (int row = fModel.rowCount(); row-- > 0;) ThumbnailFor(fModel.Entry(row));
+  fRequestingAll = false;
+  // What was asked for while painting now waits behind all the rest: the
+  // next paint moves what is in sight ahead again.
+  for (const auto& state : std::as_const(fItems))
+    if (!state->Done) state->InSight = false;
+  viewport()->update();
 }
 
 void TVirtualExplorerEasyListview::ThumbnailDone(const String& FileName, bool Ok, const TThumbnailInfo& Info) {

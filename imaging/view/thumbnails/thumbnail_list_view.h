@@ -172,6 +172,7 @@ class TVirtualExplorerEasyListview : public QListView {
   QHeaderView* fHeader = nullptr;
   bool fAlwaysShowHeader = false;
   bool fAlbumDirty = false;
+  bool fRequestingAll = false;
   String fAlbumFolder;  // the folder whose album fItems came from
   String fAlbumError;
 };

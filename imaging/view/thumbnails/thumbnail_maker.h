@@ -5,7 +5,9 @@
 // Only regular files are read (a FIFO or a device would block or never
 // end), and only images whose decoded size stays within a bound: the
 // header is read first, and a JPEG counts at the size its DCT scaling will
-// decode to. Safe on any thread; each call uses objects of its own.
+// decode to (a JPEG too large to decode whole is always decoded scaled). A
+// drawing (SVG) is drawn at the box's size. Safe on any thread; each call
+// uses objects of its own.
 #pragma once
 
 #include "platform/rtl/rtl_types.h"
@@ -15,6 +17,8 @@
 
 #include <atomic>
 #include <cstdint>
+
+class TIEBitmap;
 
 struct TThumbnailOptions {
   int32_t Width = 156;   // the box the thumbnail must fit in
@@ -45,3 +49,8 @@ inline constexpr int64_t kMaxThumbnailSourcePixels = int64_t(64) * 1000 * 1000;
 // cancelled (Cancel set while it was read).
 bool IEMakeThumbnail(const String& FileName, const TThumbnailOptions& Options, const std::atomic<bool>* Cancel,
                      TThumbnailInfo& Info, String& Error);
+// The same with the decode's buffer borrowed: a worker that makes one
+// thumbnail after another hands the same Work each time, so pictures of one
+// size reuse one block instead of allocating their own.
+bool IEMakeThumbnail(const String& FileName, const TThumbnailOptions& Options, const std::atomic<bool>* Cancel,
+                     TThumbnailInfo& Info, String& Error, TIEBitmap& Work);

@@ -1,6 +1,9 @@
 #include "imaging/view/thumbnails/thumbnail_pool.h"
 
+#include "imaging/container/ie_bitmap.h"
+
 #include <QMetaObject>
+#include <QThread>
 
 #include <algorithm>
 
@@ -10,7 +13,7 @@ TThumbnailPool::TThumbnailPool(int Threads, QObject* Parent)
   for (int i = 0; i < Threads; ++i) fWorkers.emplace_back([this] { Work(); });
 }
 
-int TThumbnailPool::DefaultThreadCount() { return std::clamp(int(std::thread::hardware_concurrency()), 1, 8); }
+int TThumbnailPool::DefaultThreadCount() { return std::clamp(QThread::idealThreadCount(), 1, 8); }
 
 TThumbnailPool::~TThumbnailPool() {
   {
@@ -39,6 +42,19 @@ void TThumbnailPool::NewGeneration() {
   fCancel = std::make_shared<std::atomic<bool>>(false);
 }
 
+bool TThumbnailPool::Promote(const String& FileName) {
+  std::lock_guard<std::mutex> lock(fMutex);
+  // The newest request is served first: the front of the queue is its back.
+  const auto it = std::find_if(fJobs.rbegin(), fJobs.rend(), [&](const TJob& Job) { return Job.FileName == FileName; });
+  if (it == fJobs.rend()) return false;
+  if (it != fJobs.rbegin()) {
+    TJob job = std::move(*it);
+    fJobs.erase(std::next(it).base());
+    fJobs.push_back(std::move(job));
+  }
+  return true;
+}
+
 void TThumbnailPool::DropWaiting(const std::function<bool(const String& FileName)>& Keep) {
   std::lock_guard<std::mutex> lock(fMutex);
   std::erase_if(fJobs, [&Keep](const TJob& Job) { return !Keep(Job.FileName); });
@@ -50,10 +66,18 @@ int TThumbnailPool::Pending() const {
 }
 
 void TThumbnailPool::Work() {
+  // The decode's buffer, reused from one picture to the next and let go
+  // when the worker runs out of work.
+  auto work = std::make_unique<TIEBitmap>();
   for (;;) {
     TJob job;
     {
       std::unique_lock<std::mutex> lock(fMutex);
+      if (fJobs.empty() && !fStopping && !work->IsEmpty()) {
+        lock.unlock();
+        work = std::make_unique<TIEBitmap>();
+        lock.lock();
+      }
       fWake.wait(lock, [this] { return fStopping || !fJobs.empty(); });
       if (fStopping) return;
       job = std::move(fJobs.back());
@@ -62,7 +86,7 @@ void TThumbnailPool::Work() {
     }
     TThumbnailInfo info;
     String error;
-    const bool ok = IEMakeThumbnail(job.FileName, job.Options, job.Cancel.get(), info, error);
+    const bool ok = IEMakeThumbnail(job.FileName, job.Options, job.Cancel.get(), info, error, *work);
     {
       std::lock_guard<std::mutex> lock(fMutex);
       --fRunning;

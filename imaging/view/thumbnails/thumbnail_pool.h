@@ -30,7 +30,9 @@ class TThumbnailPool : public QObject {
 
   // Threads: 0 takes DefaultThreadCount().
   explicit TThumbnailPool(int Threads = 0, QObject* Parent = nullptr);
-  // The smaller of 8 and the processor count: a thumbnail is a scaled JPEG
+  // The smaller of 8 and the processors this process may run on (its
+  // affinity, not the machine's count: more workers than processors only
+  // hold more decodes in memory at once): a thumbnail is a scaled JPEG
   // decode, bound by the processor, and a screenful of them is what the
   // user waits for; past 8 the disk and the GUI thread's hand-over gain
   // more than more workers would.
@@ -41,6 +43,9 @@ class TThumbnailPool : public QObject {
   void Request(const String& FileName, const TThumbnailOptions& Options);
   // Drops waiting requests and cancels running ones.
   void NewGeneration();
+  // Moves the waiting request for FileName to the front of the queue: what
+  // came into sight is made next. False when none waits.
+  bool Promote(const String& FileName);
   // Drops the waiting requests whose file Keep refuses; running ones go on.
   void DropWaiting(const std::function<bool(const String& FileName)>& Keep);
   // Requests waiting or running.

@@ -22,6 +22,10 @@ constexpr int kButtonWidth = 140;
 TShellToolbar::TShellToolbar(QWidget* Parent) : QWidget(Parent), fGrid(new QGridLayout(this)) {
   fGrid->setContentsMargins(2, 2, 2, 2);
   fGrid->setSpacing(2);
+  // The bar takes the width it is given and asks only for the height its
+  // rows need: a width asked for by the column count would move the bar,
+  // and the move would change the count again.
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   setAcceptDrops(true);
   setToolTip(QStringLiteral("Drag Here"));
 }
@@ -73,9 +77,13 @@ void TShellToolbar::SetAutoSize(bool On) {
   if (On) {
     setMinimumHeight(0);
     setMaximumHeight(QWIDGETSIZE_MAX);
-    adjustSize();
+    updateGeometry();
   }
 }
+
+QSize TShellToolbar::sizeHint() const { return {kButtonWidth, QWidget::sizeHint().height()}; }
+
+QSize TShellToolbar::minimumSizeHint() const { return {kButtonWidth, QWidget::minimumSizeHint().height()}; }
 
 QToolButton* TShellToolbar::Button(int Index) const {
   return Index >= 0 && Index < int(fButtons.size()) ? fButtons[size_t(Index)] : nullptr;
@@ -90,7 +98,6 @@ void TShellToolbar::Rebuild() {
     b->deleteLater();
   }
   fButtons.clear();
-  fColumns = std::max(1, width() / kButtonWidth);
   for (int i = 0; i < Count(); ++i) {
     auto* b = new QToolButton(this);
     b->setText(Caption(i));
@@ -102,17 +109,28 @@ void TShellToolbar::Rebuild() {
       if (fTree) fTree->BrowseTo(folder);
       if (OnClick) OnClick(this, folder);
     });
-    fGrid->addWidget(b, i / fColumns, i % fColumns);
     fButtons.push_back(b);
   }
-  for (int c = 0; c < fColumns; ++c) fGrid->setColumnStretch(c, 1);
-  if (fAutoSize) adjustSize();
+  fColumns = 0;
+  Arrange();
   if (OnCreateButtons) OnCreateButtons(this);
+}
+
+void TShellToolbar::Arrange() {
+  const int columns = std::max(1, width() / kButtonWidth);
+  if (columns == fColumns) return;
+  // The same buttons in new rows: nothing is made or freed, so a resize
+  // costs one layout.
+  for (QToolButton* b : fButtons) fGrid->removeWidget(b);
+  for (int c = 0; c < std::max(columns, fColumns); ++c) fGrid->setColumnStretch(c, c < columns ? 1 : 0);
+  fColumns = columns;
+  for (int i = 0; i < int(fButtons.size()); ++i) fGrid->addWidget(fButtons[size_t(i)], i / columns, i % columns);
+  if (fAutoSize) updateGeometry();
 }
 
 void TShellToolbar::resizeEvent(QResizeEvent* Event) {
   QWidget::resizeEvent(Event);
-  if (std::max(1, width() / kButtonWidth) != fColumns && fUpdating == 0) Rebuild();
+  if (fUpdating == 0) Arrange();
 }
 
 QStringList TShellToolbar::DroppedFolders(const QMimeData* Data) const {

@@ -38,9 +38,12 @@ class TShellToolbar : public QWidget {
   // Changes between these rebuild the buttons once, at EndUpdate.
   void BeginUpdate() { ++fUpdating; }
   void EndUpdate();
-  // With automatic sizing the bar takes the height its rows need; without,
-  // the height it is given.
+  // With automatic sizing the bar asks for the height its rows need;
+  // without, it keeps the height it is given. Its width is always the one
+  // its parent gives it, and the buttons fill it in rows of equal columns.
   void SetAutoSize(bool On);
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
   bool AutoSize() const { return fAutoSize; }
 
   bool SaveToFile(const String& FileName, String& Error) const;
@@ -62,6 +65,8 @@ class TShellToolbar : public QWidget {
 
  private:
   void Rebuild();
+  // Puts the buttons in as many columns as the width holds.
+  void Arrange();
   void Changed();
   QStringList DroppedFolders(const class QMimeData* Data) const;
 
@@ -73,5 +78,5 @@ class TShellToolbar : public QWidget {
   int fUpdating = 0;
   bool fDirty = false;
   bool fAutoSize = true;
-  int fColumns = 0;
+  int fColumns = 0;  // of the rows the buttons stand in now
 };

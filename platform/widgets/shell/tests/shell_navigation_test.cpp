@@ -10,6 +10,9 @@
 
 #include <QDragEnterEvent>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QTest>
+#include <QToolBar>
 #include <QMimeData>
 #include <QToolButton>
 #include <QUrl>
@@ -17,6 +20,22 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// Counts the events of one type a widget gets.
+class TEventCounter : public QObject {
+ public:
+  TEventCounter(QObject* Target, QEvent::Type Type, int& Count) : fType(Type), fCount(Count) {
+    Target->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* Event) override {
+    if (Event->type() == fType) ++fCount;
+    return false;
+  }
+
+ private:
+  QEvent::Type fType;
+  int& fCount;
+};
 
 // One step on a history, then what it must show.
 struct HistoryStep {
@@ -163,6 +182,36 @@ TEST_F(ShellToolbarTest, HoldsUpToTwentyFolderButtonsThatBrowse) {
     bar.SetLinkedTree(nullptr);
   }
   qputenv("HOME", oldHome);
+}
+
+// The bar in a tool bar of a window, as the Viewer has it: a still window
+// lays it out once; a new width moves the same buttons into new rows.
+TEST_F(ShellToolbarTest, AStillWindowLaysTheBarOutOnceAndAResizeMakesNoButtons) {
+  QMainWindow window;
+  auto* tools = new QToolBar(&window);
+  window.addToolBar(Qt::BottomToolBarArea, tools);
+  auto* bar = new TShellToolbar(tools);
+  bar->setMinimumWidth(400);
+  tools->addWidget(bar);
+  int builds = 0, resizes = 0;
+  bar->OnCreateButtons = [&](TShellToolbar*) { ++builds; };
+  TEventCounter counter(bar, QEvent::Resize, resizes);
+  for (int i = 0; i < 12; ++i) bar->Add(fx.Path(QStringLiteral("f%1").arg(i)));
+  window.resize(2000, 600);
+  window.show();
+  QTest::qWait(300);
+  const int settledBuilds = builds, settledResizes = resizes;
+  QTest::qWait(500);
+  EXPECT_EQ(builds, settledBuilds);
+  EXPECT_EQ(resizes, settledResizes);
+  EXPECT_GE(bar->width(), 12 * 140);
+  EXPECT_EQ(bar->Button(11)->y(), bar->Button(0)->y());  // one row of 12 fits 2,000 pixels
+  window.resize(700, 600);
+  QTest::qWait(300);
+  EXPECT_EQ(builds, settledBuilds);
+  EXPECT_GT(bar->Button(11)->y(), bar->Button(0)->y());
+  EXPECT_GE(bar->height(), 2 * bar->Button(0)->height());
+  EXPECT_EQ(bar->Button(11)->text(), QStringLiteral("f11"));
 }
 
 TEST_F(ShellToolbarTest, StoredButtonsComeBackAndALongListKeepsItsFirstTwenty) {
