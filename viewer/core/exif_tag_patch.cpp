@@ -172,6 +172,91 @@ size_t NewDirectory(TTiffBytes& T, uint16_t Tag, size_t& NewEntry) {
   return at;
 }
 
+// Where the block's parts lie, as byte ranges: the header, every entry table
+// (with its count and next-directory pointer) and every value kept outside
+// its entry, the thumbnail included. An offset the camera wrote is trusted
+// only once its range overlaps none of the others: a value or directory
+// written over another part would damage it, and the edit is refused.
+class TBlockLayout {
+ public:
+  struct TSpan {
+    size_t Begin = 0, End = 0;
+    friend bool operator==(const TSpan&, const TSpan&) = default;
+  };
+
+  explicit TBlockLayout(const TTiffBytes& T) : fT(T) {
+    Add({0, 8});
+    // The chain of main directories (the image, then the thumbnail's), then
+    // what they point to. A chain that comes back to a directory ends there.
+    size_t next = T.U32(4);
+    for (int i = 0; i < kMaxDirectories && next != 0 && !Seen(next); ++i) {
+      TDirectory d;
+      if (!ReadDirectory(T, next, d)) break;
+      Walk(d);
+      next = T.U32(EntryAt(d, d.Count));
+    }
+    // Each pointer is followed once; two pointers to one place give two
+    // ranges there, which then overlap each other.
+    for (size_t i = 0; i < fPointed.size() && i < size_t(kMaxDirectories); ++i) {
+      TDirectory d;
+      if (!ReadDirectory(T, fPointed[i], d)) continue;
+      if (Seen(d.Offset)) {
+        Add(Table(d));
+        continue;
+      }
+      Walk(d);
+    }
+  }
+
+  static TSpan Table(const TDirectory& D) { return {D.Offset, EntryAt(D, D.Count) + 4}; }
+
+  // Whether Span overlaps a part other than itself (one range equal to it
+  // is its own).
+  bool OverlapsOthers(TSpan Span) const {
+    bool ownSeen = false;
+    for (const TSpan& s : fSpans) {
+      if (s == Span && !ownSeen) {
+        ownSeen = true;
+        continue;
+      }
+      if (s.Begin < Span.End && Span.Begin < s.End) return true;
+    }
+    return false;
+  }
+
+ private:
+  // Bounds the walk of a hostile block that points everywhere.
+  static constexpr int kMaxDirectories = 32;
+
+  bool Seen(size_t Offset) const { return std::find(fWalked.begin(), fWalked.end(), Offset) != fWalked.end(); }
+  // A value that runs past the block's end is unreadable, so none of its
+  // bytes are anyone's to keep.
+  void Add(TSpan Span) {
+    if (Span.Begin < Span.End && Span.End <= fT.Size()) fSpans.push_back(Span);
+  }
+  void Walk(const TDirectory& D) {
+    constexpr uint16_t kTagInteropIFD = 0xA005, kTagThumbnailOffset = 0x0201, kTagThumbnailLength = 0x0202;
+    fWalked.push_back(D.Offset);
+    Add(Table(D));
+    size_t thumbnail = 0, thumbnailLength = 0;
+    for (size_t i = 0; i < D.Count; ++i) {
+      const size_t entry = EntryAt(D, i);
+      const uint16_t tag = fT.U16(entry);
+      size_t at = 0, bytes = 0;
+      if (ValueSpan(fT, entry, at, bytes) && bytes > 4) Add({at, at + bytes});
+      if (tag == kTagExifIFD || tag == kTagGpsIFD || tag == kTagInteropIFD) fPointed.push_back(fT.U32(entry + 8));
+      if (tag == kTagThumbnailOffset) thumbnail = fT.U32(entry + 8);
+      if (tag == kTagThumbnailLength) thumbnailLength = fT.U32(entry + 8);
+    }
+    if (thumbnail > 0) Add({thumbnail, thumbnail + thumbnailLength});
+  }
+
+  const TTiffBytes& fT;
+  std::vector<TSpan> fSpans;
+  std::vector<size_t> fWalked;
+  std::vector<size_t> fPointed;
+};
+
 struct TSegment {
   size_t Start = 0;    // the 0xFF of the marker
   size_t Payload = 0;  // after the length field
@@ -235,6 +320,13 @@ bool EditTiff(TTiffBytes& T, const TExifTagEdit& Edit, bool& Changed, String& Re
     Reason = QStringLiteral("the EXIF block's first directory is damaged");
     return false;
   }
+  // Every edit writes into the first directory (an entry, or the pointer to
+  // a grown copy of the directory edited), so it must stand alone.
+  const TBlockLayout layout(T);
+  if (layout.OverlapsOthers(TBlockLayout::Table(ifd0))) {
+    Reason = QStringLiteral("the EXIF block's first directory lies over another part of the block");
+    return false;
+  }
   const bool remove = Edit.Kind == TExifTagEdit::TKind::Remove;
   uint16_t type = kTypeUndefined;
   std::vector<uint8_t> value;
@@ -292,6 +384,12 @@ bool EditTiff(TTiffBytes& T, const TExifTagEdit& Edit, bool& Changed, String& Re
                                                      : QStringLiteral("the EXIF directory is damaged");
       return false;
     }
+    if (layout.OverlapsOthers(TBlockLayout::Table(dir))) {
+      Reason = Edit.Directory == TExifDirectory::Gps
+                   ? QStringLiteral("the GPS directory lies over another part of the block")
+                   : QStringLiteral("the EXIF directory lies over another part of the block");
+      return false;
+    }
   }
   const int index = FindEntry(T, dir, Edit.Tag);
   if (remove) {
@@ -307,6 +405,19 @@ bool EditTiff(TTiffBytes& T, const TExifTagEdit& Edit, bool& Changed, String& Re
     if (T.U16(entry + 2) == type && T.U32(entry + 4) == count && ValueSpan(T, entry, at, bytes) &&
         bytes == value.size() && T.Has(at, bytes) && T.Slice(at, bytes) == value)
       return true;
+    // The old value's place is reused when the new value fits there, so the
+    // edit goes on only when that place is the entry's own and in the block.
+    if (ValueSpan(T, entry, at, bytes) && bytes > 4) {
+      if (!T.Has(at, bytes)) {
+        Reason = QStringLiteral("the value of the entry to change runs past the end of the EXIF block");
+        return false;
+      }
+      if (layout.OverlapsOthers({at, at + bytes})) {
+        Reason = QStringLiteral(
+            "the value of the entry to change lies over the EXIF block's header, a directory or another value");
+        return false;
+      }
+    }
     WriteEntry(T, entry, type, count, value, true);
   } else {
     size_t entry = 0;
