@@ -51,8 +51,9 @@ class TTiffBytes {
     if (Count > 0) std::memcpy(fData.data() + Offset, Bytes, Count);
   }
   // Room for Count bytes at the end, at an even offset as directories and
-  // values must start; returns where they go.
+  // values must start, past the bytes KeepClear names; returns where they go.
   size_t Append(size_t Count) {
+    if (fData.size() < fClearEnd) fData.resize(fClearEnd, 0);
     if (fData.size() % 2 != 0) fData.push_back(0);
     const size_t at = fData.size();
     fData.resize(at + Count, 0);
@@ -62,6 +63,9 @@ class TTiffBytes {
     const auto bytes = TByteReader(fData).BytesAt(Offset, Count);
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
   }
+  // A value cut off by the block's end claims bytes past it: what is
+  // appended goes after them, so that the value never reads as ours.
+  void KeepClear(size_t End) { fClearEnd = std::max(fClearEnd, End); }
 
  private:
   void Need(size_t Offset, size_t Count) const {
@@ -69,6 +73,7 @@ class TTiffBytes {
   }
   std::vector<uint8_t> fData;
   bool fLittle = true;
+  size_t fClearEnd = 0;
 };
 
 struct TDirectory {
@@ -209,6 +214,9 @@ class TBlockLayout {
   }
 
   static TSpan Table(const TDirectory& D) { return {D.Offset, EntryAt(D, D.Count) + 4}; }
+  // The end of the bytes past the block that its values claim (0: none),
+  // as far as a block that fits its segment could reach.
+  size_t ClaimedEnd() const { return fClaimedEnd; }
 
   // Whether Span overlaps a part other than itself (one range equal to it
   // is its own).
@@ -230,9 +238,11 @@ class TBlockLayout {
 
   bool Seen(size_t Offset) const { return std::find(fWalked.begin(), fWalked.end(), Offset) != fWalked.end(); }
   // A value that runs past the block's end is unreadable, so none of its
-  // bytes are anyone's to keep.
+  // bytes are anyone's to keep; but a block that grows would bring them in.
   void Add(TSpan Span) {
-    if (Span.Begin < Span.End && Span.End <= fT.Size()) fSpans.push_back(Span);
+    if (Span.Begin >= Span.End) return;
+    if (Span.End <= fT.Size()) fSpans.push_back(Span);
+    else if (Span.End <= kMaxSegmentPayload - kExifHeaderSize) fClaimedEnd = std::max(fClaimedEnd, Span.End);
   }
   void Walk(const TDirectory& D) {
     constexpr uint16_t kTagInteropIFD = 0xA005, kTagThumbnailOffset = 0x0201, kTagThumbnailLength = 0x0202;
@@ -255,6 +265,7 @@ class TBlockLayout {
   std::vector<TSpan> fSpans;
   std::vector<size_t> fWalked;
   std::vector<size_t> fPointed;
+  size_t fClaimedEnd = 0;
 };
 
 struct TSegment {
@@ -327,6 +338,7 @@ bool EditTiff(TTiffBytes& T, const TExifTagEdit& Edit, bool& Changed, String& Re
     Reason = QStringLiteral("the EXIF block's first directory lies over another part of the block");
     return false;
   }
+  T.KeepClear(layout.ClaimedEnd());
   const bool remove = Edit.Kind == TExifTagEdit::TKind::Remove;
   uint16_t type = kTypeUndefined;
   std::vector<uint8_t> value;

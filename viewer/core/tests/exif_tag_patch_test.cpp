@@ -250,3 +250,25 @@ TEST(ExifTagPatch, OffsetsOverOtherPartsAreRefused) {
     }
   }
 }
+
+// A value cut off by the block's end claims bytes past it: the block grows
+// past them, so that one edit never makes the next refuse the block.
+TEST(ExifTagPatch, ValueCutOffByTheEndStaysClearOfWhatIsAppended) {
+  for (const bool little : {true, false}) {
+    SCOPED_TRACE(little ? "II" : "MM");
+    TSampleBlock block(little);
+    const size_t cut = block.Tiff.size() - 4;
+    block.Put32(block.Ifd0 + 2 + 8, uint32_t(cut));  // the description's 12 bytes
+    std::vector<uint8_t> jpeg = block.Jpeg(), out;
+    String reason;
+    for (const TExifTagEdit& edit : {Rating(1), LatitudeRef(), Label("Important photo.", 16), Rating(2)}) {
+      ASSERT_EQ(PatchJpegExifTag(jpeg, edit, out, reason), TExifPatchResult::Patched) << reason.toStdString();
+      jpeg = out;
+    }
+    // The claimed bytes after the old end hold nothing of the edits.
+    const size_t tiff = 2 + 4 + 6;
+    ASSERT_GT(jpeg.size(), tiff + cut + 12);
+    EXPECT_EQ(std::vector<uint8_t>(jpeg.begin() + ptrdiff_t(tiff + cut + 4), jpeg.begin() + ptrdiff_t(tiff + cut + 12)),
+              std::vector<uint8_t>(8, 0));
+  }
+}
