@@ -196,7 +196,10 @@ class TBlockLayout {
     size_t next = T.U32(4);
     for (int i = 0; i < kMaxDirectories && next != 0 && !Seen(next); ++i) {
       TDirectory d;
-      if (!ReadDirectory(T, next, d)) break;
+      if (!ReadDirectory(T, next, d)) {
+        AddUnreadable(next);
+        break;
+      }
       Walk(d);
       next = T.U32(EntryAt(d, d.Count));
     }
@@ -204,7 +207,10 @@ class TBlockLayout {
     // ranges there, which then overlap each other.
     for (size_t i = 0; i < fPointed.size() && i < size_t(kMaxDirectories); ++i) {
       TDirectory d;
-      if (!ReadDirectory(T, fPointed[i], d)) continue;
+      if (!ReadDirectory(T, fPointed[i], d)) {
+        AddUnreadable(fPointed[i]);
+        continue;
+      }
       if (Seen(d.Offset)) {
         Add(Table(d));
         continue;
@@ -243,6 +249,14 @@ class TBlockLayout {
     if (Span.Begin >= Span.End) return;
     if (Span.End <= fT.Size()) fSpans.push_back(Span);
     else if (Span.End <= kMaxSegmentPayload - kExifHeaderSize) fClaimedEnd = std::max(fClaimedEnd, Span.End);
+  }
+  // A directory pointed past the block's end reads as none now, but bytes
+  // appended there would give it entries: its count and next pointer at
+  // least, and the entries a count in the block names, are kept clear.
+  void AddUnreadable(size_t Offset) {
+    if (Offset < 8) return;
+    const size_t count = fT.Has(Offset, 2) ? fT.U16(Offset) : 0;
+    Add({Offset, Offset + 2 + count * kEntrySize + 4});
   }
   void Walk(const TDirectory& D) {
     constexpr uint16_t kTagInteropIFD = 0xA005, kTagThumbnailOffset = 0x0201, kTagThumbnailLength = 0x0202;

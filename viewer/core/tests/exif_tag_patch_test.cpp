@@ -251,24 +251,50 @@ TEST(ExifTagPatch, OffsetsOverOtherPartsAreRefused) {
   }
 }
 
-// A value cut off by the block's end claims bytes past it: the block grows
-// past them, so that one edit never makes the next refuse the block.
-TEST(ExifTagPatch, ValueCutOffByTheEndStaysClearOfWhatIsAppended) {
+// A value or a directory cut off by the block's end claims bytes past it:
+// the block grows past them, so that one edit never makes the next refuse
+// the block (an appended copy of the first directory keeps its pointer to
+// the next one).
+TEST(ExifTagPatch, PartsCutOffByTheEndStayClearOfWhatIsAppended) {
+  struct Case {
+    const char* name;
+    // Makes the part cut off; returns how many bytes past the end it claims.
+    std::function<size_t(TSampleBlock&)> cut;
+  };
+  const std::vector<Case> cases = {
+      {"description value",
+       [](TSampleBlock& b) {
+         b.Put32(b.Ifd0 + 2 + 8, uint32_t(b.Tiff.size() - 4));  // its 12 bytes
+         return size_t(8);
+       }},
+      {"next directory just past the end",
+       [](TSampleBlock& b) {
+         b.Put32(b.Ifd0 + 2 + 3 * 12, uint32_t(b.Tiff.size()));
+         return size_t(6);  // a count and a next pointer
+       }},
+      {"next directory whose entries run past the end",
+       [](TSampleBlock& b) {
+         b.Put16(b.Ifd1, 3);
+         return 2 + 3 * size_t(12) + 4 - (b.Tiff.size() - b.Ifd1);
+       }},
+  };
   for (const bool little : {true, false}) {
-    SCOPED_TRACE(little ? "II" : "MM");
-    TSampleBlock block(little);
-    const size_t cut = block.Tiff.size() - 4;
-    block.Put32(block.Ifd0 + 2 + 8, uint32_t(cut));  // the description's 12 bytes
-    std::vector<uint8_t> jpeg = block.Jpeg(), out;
-    String reason;
-    for (const TExifTagEdit& edit : {Rating(1), LatitudeRef(), Label("Important photo.", 16), Rating(2)}) {
-      ASSERT_EQ(PatchJpegExifTag(jpeg, edit, out, reason), TExifPatchResult::Patched) << reason.toStdString();
-      jpeg = out;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (little ? " (II)" : " (MM)"));
+      TSampleBlock block(little);
+      const size_t end = block.Tiff.size(), claimed = c.cut(block);
+      std::vector<uint8_t> jpeg = block.Jpeg(), out;
+      String reason;
+      for (const TExifTagEdit& edit : {Rating(1), LatitudeRef(), Label("Important photo.", 16), Rating(2)}) {
+        ASSERT_EQ(PatchJpegExifTag(jpeg, edit, out, reason), TExifPatchResult::Patched) << reason.toStdString();
+        jpeg = out;
+      }
+      EXPECT_EQ(PatchJpegExifTag(jpeg, Rating(2), out, reason), TExifPatchResult::Unchanged) << reason.toStdString();
+      // The claimed bytes after the old end hold nothing of the edits.
+      const size_t tiff = 2 + 4 + 6;
+      ASSERT_GT(jpeg.size(), tiff + end + claimed);
+      EXPECT_EQ(std::vector<uint8_t>(jpeg.begin() + ptrdiff_t(tiff + end), jpeg.begin() + ptrdiff_t(tiff + end + claimed)),
+                std::vector<uint8_t>(claimed, 0));
     }
-    // The claimed bytes after the old end hold nothing of the edits.
-    const size_t tiff = 2 + 4 + 6;
-    ASSERT_GT(jpeg.size(), tiff + cut + 12);
-    EXPECT_EQ(std::vector<uint8_t>(jpeg.begin() + ptrdiff_t(tiff + cut + 4), jpeg.begin() + ptrdiff_t(tiff + cut + 12)),
-              std::vector<uint8_t>(8, 0));
   }
 }
