@@ -1,5 +1,6 @@
 #include "search/search_window.h"
 
+#include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/processing/engine/vazuzad_proc.h"
@@ -163,6 +164,10 @@ TSearchFilesForm::TSearchFilesForm(const QStringList& Arguments, const String& S
   fFileOperations = std::make_unique<TShellFileOperations>();
 
   BuildWindow();
+  // Images larger than 256 MiB are kept in a temporary file rather than in
+  // memory, the preview's too.
+  IEGetGlobalSettings()->SetDefMinFileSize(268435456);
+  PreviewImage->IEBitmap()->SetLocation(ieFile);
   ReadOptions();
   // One argument other than "/portable" is the place to search; no search starts.
   if (fArguments.size() == 1 && fArguments[0] != QStringLiteral("/portable")) {
@@ -574,6 +579,7 @@ void TSearchFilesForm::BuildMenus() {
     return a;
   };
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  file->setObjectName(QStringLiteral("File1"));
   QMenu* openWith = file->addMenu(QStringLiteral("Open With"));
   for (int n = 1; n <= 9; ++n) {
     QAction* a = openWith->addAction(QStringLiteral("%1.").arg(n));
@@ -596,6 +602,7 @@ void TSearchFilesForm::BuildMenus() {
   });
 
   QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+  tools->setObjectName(QStringLiteral("Tools1"));
   Velora1 = item(tools, "Velora1", "Velora", QKeySequence(QStringLiteral("Ctrl+S")));
   Editor1 = item(tools, "Editor1", "Editor", QKeySequence(QStringLiteral("Ctrl+E")));
   TesselineViewer1 = item(tools, "TesselineViewer1", "Tesseline Viewer", QKeySequence(QStringLiteral("Ctrl+U")));
@@ -604,27 +611,38 @@ void TSearchFilesForm::BuildMenus() {
   connect(TesselineViewer1, &QAction::triggered, this, [this] { HandToTesselineViewerClick(); });
   RatingColorLabels1 = tools->addMenu(QStringLiteral("Rating && Color Labels"));
   RatingColorLabels1->setObjectName(QStringLiteral("RatingColorLabels1"));
-  const char* ratingNames[6] = {"N5Excellent1", "N4Good1", "N3Average1", "N2BelowAverage1", "N1Bad1", "Unrated1"};
-  const char* ratingCaptions[6] = {"5 - Excellent", "4 - Good", "3 - Average", "2 - Below Average", "1 - Bad",
-                                   "Unrated"};
-  for (int i = 0; i < 6; ++i) {
-    const int rating = i < 5 ? 5 - i : -1;
-    RatingActions[size_t(i)] =
-        item(RatingColorLabels1, ratingNames[i], ratingCaptions[i],
-             i < 5 ? QKeySequence(QStringLiteral("Ctrl+Shift+%1").arg(rating)) : QKeySequence());
-    connect(RatingActions[size_t(i)], &QAction::triggered, this, [this, rating] { SetRating(rating); });
-  }
-  RatingColorLabels1->addSeparator();
-  const char* labelNames[6] = {"Important1", "Work1", "Personal1", "ToDo1", "Later1", "Uncolored1"};
-  const char* labelWords[6] = {"Important", "Work", "Personal", "ToDo", "Later", "Uncolored"};
-  for (int i = 0; i < 6; ++i) {
-    LabelActions[size_t(i)] = item(RatingColorLabels1, labelNames[i], labelWords[i],
-                                   i < 5 ? QKeySequence(QStringLiteral("Ctrl+Alt+%1").arg(5 - i)) : QKeySequence());
-    const String word = QString::fromLatin1(labelWords[i]);
-    connect(LabelActions[size_t(i)], &QAction::triggered, this, [this, word] { SetColorLabel(word); });
+  // The Viewer's own rating and label commands, names, captions and keys alike.
+  size_t rating = 0, label = 0;
+  for (const TPhotoMarkCommand& c : PhotoMarkCommands()) {
+    if (c.IsLabel && label == 0) RatingColorLabels1->addSeparator();  // before the first label
+    QAction* a = item(RatingColorLabels1, c.Name, c.Caption, QKeySequence(QString::fromLatin1(c.Shortcut)));
+    if (c.IsLabel) {
+      const String word = QString::fromLatin1(c.Label);
+      connect(a, &QAction::triggered, this, [this, word] { SetColorLabel(word); });
+      LabelActions[label++] = a;
+    } else {
+      const int32_t value = c.Rating;
+      connect(a, &QAction::triggered, this, [this, value] { SetRating(value); });
+      RatingActions[rating++] = a;
+    }
   }
 
+  tools->addSeparator();
+  QAction* quobbin = item(tools, "Quobbin1", "Quobbin");
+  connect(quobbin, &QAction::triggered, this, [this] { Quobbin1Click(QStringLiteral("Search"), [this] { close(); }); });
+
+  // The suite's common commands.
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+  help->setObjectName(QStringLiteral("Help1"));
+  QAction* viewerHelp = item(help, "ViewerHelp1", "Viewer Help", QKeySequence(Qt::Key_F1));
+  connect(viewerHelp, &QAction::triggered, this, [] { ViewerHelp1Click(); });
+  QAction* updates = item(help, "CheckforUpdates1", "Check for Updates..");
+  connect(updates, &QAction::triggered, this, [] { CheckforUpdates1Click(SuiteVersion); });
+  QAction* facebook = item(help, "FollowusonFacebook1", "Follow us on Facebook");
+  connect(facebook, &QAction::triggered, this, [] { FollowusonFacebook1Click(); });
+  QAction* twitter = item(help, "FollowusonTwitter1", "Follow us on Twitter");
+  connect(twitter, &QAction::triggered, this, [] { FollowusonTwitter1Click(); });
+  help->addSeparator();
   About1 = item(help, "About1", "About");
   connect(About1, &QAction::triggered, this, [this] {
     TSuiteAboutBox box(QStringLiteral("Orlenta Search ") + SuiteVersion, QStringLiteral("Readme_Search.txt"), this);
@@ -1393,10 +1411,9 @@ void ShowMarkMessages(const TPhotoMarkResult& Result) {
 void TSearchFilesForm::SetRating(int32_t Rating) { ShowMarkMessages(::SetRating(SelectedPaths(), Rating)); }
 
 void TSearchFilesForm::SetColorLabel(const String& LabelText) {
-  // "Uncolored" takes the label away, as the Viewer does; a comment that
-  // is not a label stays.
-  ShowMarkMessages(
-      ::SetColorLabel(SelectedPaths(), LabelText == QStringLiteral("Uncolored") ? String() : LabelText));
+  // An empty text ("Uncolored") takes the label away, as the Viewer does; a
+  // comment that is not a label stays.
+  ShowMarkMessages(::SetColorLabel(SelectedPaths(), LabelText));
 }
 
 // ---- Hand-over and file commands --------------------------------------------

@@ -4,6 +4,7 @@
 #include "suite/program_start.h"
 #include "suite/suite_folders.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QUrl>
 #include <QFileInfo>
@@ -90,6 +91,15 @@ void TSuiteAboutBox::EmailLinkDblClick() { OpenDocumentOrUrl(QStringLiteral("mai
 void ViewerHelp1Click() {
   const String help = ProgramFolder() + QStringLiteral("/Viewer.chm");
   OpenDocumentOrUrl(QFileInfo::exists(help) ? help : MakerHelpPage);
+}
+
+void AddHelpKey(QWidget* Window) {
+  auto* help = new QAction(QStringLiteral("Help"), Window);
+  help->setObjectName(QStringLiteral("Help1"));
+  help->setShortcut(QKeySequence(Qt::Key_F1));
+  help->setShortcutContext(Qt::WindowShortcut);
+  QObject::connect(help, &QAction::triggered, Window, [] { ViewerHelp1Click(); });
+  Window->addAction(help);
 }
 
 void CheckforUpdates1Click(const String& Version) {

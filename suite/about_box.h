@@ -55,6 +55,8 @@ void SetDocumentOpener(std::function<void(const String&)> Opener);
 
 // "Viewer.chm" beside the executable when it is there, else the online help.
 void ViewerHelp1Click();
+// F1 anywhere in Window runs ViewerHelp1Click (the dialogs' help key).
+void AddHelpKey(QWidget* Window);
 // The update page with "?v=" and the version text.
 void CheckforUpdates1Click(const String& Version);
 void FollowusonFacebook1Click();

@@ -2,8 +2,10 @@
 
 #include "platform/widgets/base/styles.h"
 #include "platform/widgets/dialogs.h"
+#include "suite/about_box.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -18,12 +20,18 @@
 #include <QKeySequence>
 #include <QRect>
 #include <QScreen>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QWidget>
 
 #include <deque>
 #include <memory>
+
+// Qt's own entry for a key that may be a shortcut (what its test library
+// calls before it delivers a key press).
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
 
 namespace {
 
@@ -35,6 +43,8 @@ class TTestDriver : public QObject {
   TTestDriver(QStringList Lines, const String& LogName)
       : QObject(QCoreApplication::instance()), fLines(std::move(Lines)), fLog(LogName) {
     fLog.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+    // Nothing reaches the desktop's browser or viewers during a test run.
+    SetDocumentOpener([this](const String& FileOrUrl) { Log(QStringLiteral("opened=") + FileOrUrl); });
     TDialogHandler handler;
     handler.Message = [this](const TMessageRequest& Request) {
       String text = Request.Text;
@@ -132,6 +142,12 @@ class TTestDriver : public QObject {
         return items.join(u'|');
       }
     }
+    // "cell:Row,Column" of a table, counted from 0 below its header.
+    if (auto* table = qobject_cast<QTableWidget*>(Object); table != nullptr && Property.startsWith(u"cell:")) {
+      const QStringList rc = Property.mid(5).split(u',');
+      const QTableWidgetItem* item = table->item(rc.value(0).toInt(), rc.value(1).toInt());
+      return item != nullptr ? item->text() : String();
+    }
     if (auto* action = qobject_cast<QAction*>(Object)) {
       // Whether a toolbar button shows it, not hidden behind the overflow.
       if (Property == u"onToolBar") {
@@ -215,7 +231,7 @@ class TTestDriver : public QObject {
     }
     QObject* target = Find(F.value(1));
     if (!target) {
-      if (command == u"until") return false;
+      if (command == u"until" || command == u"untilprefix") return false;
       Log(QStringLiteral("missing=") + F.value(1));
       return true;
     }
@@ -248,6 +264,32 @@ class TTestDriver : public QObject {
           QCoreApplication::sendEvent(list->viewport(), &release);
         }
       }
+    } else if (command == u"cell") {
+      // A double click on the cell opens its editor, as it does for a user;
+      // a cell that cannot be edited opens none.
+      auto* view = qobject_cast<QAbstractItemView*>(target);
+      const QStringList rc = F.value(2).split(u',');
+      const QModelIndex index = view != nullptr && view->model() != nullptr
+                                    ? view->model()->index(rc.value(0).toInt(), rc.value(1).toInt())
+                                    : QModelIndex();
+      QWidget* editor = nullptr;
+      if (index.isValid()) {
+        view->scrollTo(index);
+        QWidget* port = view->viewport();
+        const QPointF at = QPointF(view->visualRect(index).center());
+        SendMouse(port, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        SendMouse(port, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        SendMouse(port, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        SendMouse(port, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        editor = view->indexWidget(index);
+      }
+      if (editor == nullptr) {
+        Log(QStringLiteral("missing=") + F.value(1) + u' ' + F.value(2));
+      } else {
+        SendKey(editor, Qt::Key_A, Qt::ControlModifier, String());
+        for (QChar c : F.value(3)) SendKey(editor, 0, Qt::NoModifier, String(c));
+        SendKey(editor, Qt::Key_Return, Qt::NoModifier, String());
+      }
     } else if (command == u"drag" && widget) {
       // The left button pressed at the first of the points ("x,y x,y ..."),
       // moved through the others and released at the last; a third field
@@ -278,10 +320,20 @@ class TTestDriver : public QObject {
     } else if (command == u"key") {
       const QKeyCombination key = QKeySequence::fromString(F.value(2))[0];
       SendKey(target, key.key(), key.keyboardModifiers(), String());
+    } else if (command == u"press") {
+      const QKeyCombination key = QKeySequence::fromString(F.value(2))[0];
+      if (!qt_sendShortcutOverrideEvent(target, 0, key.key(), key.keyboardModifiers(), String(), false, 1))
+        SendKey(target, key.key(), key.keyboardModifiers(), String());
     } else if (command == u"print") {
-      Log(F.value(1) + u'.' + F.value(2) + u'=' + Read(target, F.value(2)));
+      // One log line a value: its line breaks written as \n and \r.
+      String value = Read(target, F.value(2));
+      value.replace(u'\n', QStringLiteral("\\n"));
+      value.replace(u'\r', QStringLiteral("\\r"));
+      Log(F.value(1) + u'.' + F.value(2) + u'=' + value);
     } else if (command == u"until") {
       return Read(target, F.value(2)) == F.value(3);
+    } else if (command == u"untilprefix") {
+      return Read(target, F.value(2)).startsWith(F.value(3));
     } else if (command == u"grab" && widget) {
       widget->window()->grab().save(F.value(2), "PNG");
     } else if (command == u"close" && widget) {

@@ -16,7 +16,13 @@
 //   type    Target  Text          keys typed into the widget, one by one
 //   choose  Target  Text          the combo box entry picked as a user would
 //   pick    Target  Row           a list's line clicked with the mouse
+//   cell    Target  Row,Column  Text  a table's cell edited as a user does:
+//                                 double-clicked, its text selected and
+//                                 replaced by Text typed key by key, Return
+//                                 pressed ("missing=" when it opens no editor)
 //   key     Target  Sequence      a key pressed and released ("Escape", "Ctrl+F")
+//   press   Target  Sequence      the same as the keyboard gives it: a shortcut
+//                                 of the target's window takes it first
 //   drag    Target  Points [Keys] the left button pressed at the first of the
 //                                 points "x,y x,y ...", moved through the
 //                                 rest, released at the last; Keys "Ctrl"
@@ -28,16 +34,19 @@
 //                                 context menu asked for
 //   print   Target  Property      logs "Target.Property=value"; besides the
 //                                 object's own properties: items (of a combo
-//                                 box or a menu), onToolBar and hasIcon (of an action),
+//                                 box or a menu), cell:Row,Column (of a table), onToolBar and hasIcon (of an action),
 //                                 visible, screen and shownTitle (of a widget)
 //   until   Target  Property  Value  waits (at most 10 s) for the value
+//   untilprefix Target Property Text  the same for a value that begins so
 //   style                         logs "style=" and the active style's name
 //   wait    Milliseconds
 //   grab    Target  File          a picture of the target's window, as PNG
 //   close   Target
 //   quit                          closes every window
-// Message boxes are logged as "message=" and their text, with line breaks
-// written as \n and \r; file dialogs as "open=", "save=" or "folder=" and
+// Documents and addresses the program opens on the desktop are logged as
+// "opened=" and the file or address, and not opened.
+// Printed values and message boxes (logged as "message=" and their text)
+// have their line breaks written as \n and \r; file dialogs as "open=", "save=" or "folder=" and
 // their title,
 // input boxes as "input=" and their prompt. A dialog with no queued answer
 // is cancelled.

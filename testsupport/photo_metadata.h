@@ -8,12 +8,17 @@
 
 #include "testsupport/outside_tools.h"
 
+#include <gtest/gtest.h>
+
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace photo_metadata {
 
@@ -29,6 +34,12 @@ inline constexpr const char* kRealPhotoPaths[] = {
     "/usr/libexec/installed-tests/gdk-pixbuf/issue70.jpg",
 };
 
+// Why a test of Photo cannot run on this machine, or an empty text: the
+// tools or the photo are missing, or (with ValidOnly) its EXIF block is not
+// valid, so the outside readers judge no copy of it (its GPS position is
+// text and its camera's name sits in the EXIF directory).
+inline QString MissingFor(const char* Photo, bool ValidOnly);
+
 // Those of them that are installed.
 inline QStringList RealPhotos() {
   QStringList found;
@@ -38,6 +49,40 @@ inline QStringList RealPhotos() {
 }
 
 inline bool HaveTools() { return outside_tools::ToolAvailable("exiftool") && outside_tools::ToolAvailable("exiv2"); }
+
+inline QString MissingFor(const char* Photo, bool ValidOnly) {
+  const QString path = QString::fromLatin1(Photo);
+  if (!HaveTools()) return QStringLiteral("exiftool or exiv2 is not installed");
+  if (!QFileInfo::exists(path))
+    return path + QStringLiteral(" is not installed (golang-github-rwcarlsen-goexif-dev, gdk-pixbuf-tests)");
+  if (ValidOnly && path.endsWith(QStringLiteral("geodegrees_as_string.jpg"))) return QStringLiteral("not valid EXIF");
+  return {};
+}
+
+// A test over one of the real photos, its parameter: skipped where
+// MissingFor says so (ValidOnly as there); fPhoto is the photo's path, fDir a
+// folder of the test's own.
+template <bool ValidOnly>
+class TRealPhotoTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    if (const QString missing = MissingFor(GetParam(), ValidOnly); !missing.isEmpty())
+      GTEST_SKIP() << missing.toStdString();
+    fPhoto = QString::fromLatin1(GetParam());
+  }
+  QTemporaryDir fDir;
+  QString fPhoto;
+};
+
+// Lines without those that start with one of Prefixes ("[IFD1] ",
+// "Exif.Thumbnail.").
+inline QStringList Without(const QStringList& Lines, const QStringList& Prefixes) {
+  QStringList kept;
+  for (const QString& line : Lines)
+    if (std::none_of(Prefixes.begin(), Prefixes.end(), [&](const QString& P) { return line.startsWith(P); }))
+      kept << line;
+  return kept;
+}
 
 // What exiftool reads of a file: every tag as "[Group] Name=value" (-a -G1
 // -n), repeated tags as often as they occur, the binary ones (thumbnails)

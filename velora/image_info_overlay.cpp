@@ -2,6 +2,7 @@
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/io_params.h"
+#include "imaging/metadata/iptc_fields.h"
 #include "imaging/metadata/iptc_record_list.h"
 #include "platform/rtl/code_page.h"
 #include "platform/rtl/sysutils.h"
@@ -40,7 +41,7 @@ TValue Iptc(const TImageInfoSource& S, int DataSet) {
   if (P(S) == nullptr || P(S)->IPTC_Info() == nullptr) return String();
   const TIEIPTCInfoList* iptc = P(S)->IPTC_Info();
   for (int32_t i = 0; i < iptc->Count(); ++i)
-    if (iptc->RecordNumber(i) == 2 && iptc->DataSet(i) == DataSet) return iptc->Strings(i);
+    if (iptc->RecordNumber(i) == 2 && iptc->DataSet(i) == DataSet) return IEIPTCText(*iptc, i);
   return String();
 }
 

@@ -108,7 +108,7 @@ class TMainFullScreenHost : public TFullScreenHost {
   void ShowWallpaperForm(const String& Mode) override { f->ShowWallpaperForm(Mode); }
   void ShowImageInfo() override { f->ImageInfo1->trigger(); }
   void AddToFavorites() override { f->AddToFavorites1->trigger(); }
-  void Help() override { f->About1Click(); }
+  void Help() override { f->ViewerHelp1Click(); }
   void PreviewFrame(TIEBitmap* Frame, int Width, int Height) override {
     if (Frame == nullptr) return;
     f->Image1->Blank();
@@ -150,6 +150,10 @@ TCompanionWindows& TMainForm1::Companions() {
   if (!fCompanions) {
     fFullScreenHost = std::make_unique<TMainFullScreenHost>(this);
     fCompanions = std::make_unique<TCompanionWindows>(fFullScreenHost.get());
+    // The full-screen window takes the options of its page when it is made,
+    // and shows only the programs that are there.
+    ApplyFullScreenOptions();
+    HideMissingPrograms(fCompanions->GetBigPicture());
   }
   return *fCompanions;
 }
@@ -163,6 +167,8 @@ void TMainForm1::OpenFullScreen() {
   const int first = fFullScreenHost->CurrentRow();
   if (first >= 0) path = fFullScreenHost->Entry(first).Path;
   if (!IECanReadFile(path, false)) return;
+  // The panels would stay behind the full-screen window.
+  CloseImageInfoandMultipageView();
   Companions().GetBigPicture()->OpenFile(path);
 }
 

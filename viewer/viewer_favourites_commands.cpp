@@ -4,26 +4,39 @@
 // selection.
 #include "viewer/viewer_main.h"
 
+#include "imaging/metadata/format_registry.h"
 #include "imaging/view/vazuzad_view.h"
 #include "platform/widgets/controls/status_bar.h"
 #include "platform/widgets/dialogs.h"
+#include "viewer/core/preview_rules.h"
 #include "viewer/favourites/favorites_form.h"
 #include "viewer/favourites/mail_sending.h"
 #include "viewer/fullscreen/big_picture.h"
 #include "viewer/fullscreen/companion_windows.h"
 #include "viewer/fullscreen/multipage_view.h"
 
+#include <QFileInfo>
 #include <QTabWidget>
 
 #include <algorithm>
 
 void TMainForm1::AddToFavorites1Click() {
-  const QStringList files = ActiveSelection();
-  if (!files.isEmpty()) GetFavoritesForm1(this)->AddEntries(files);
+  // Favourites are images: a first selected item that is none adds nothing,
+  // and folders or other files selected with images stay out of the list.
+  const auto image = [](const String& Path) { return !IsVideoFile(Path) && QFileInfo(Path).isFile() && IECanReadFile(Path, false); };
+  const QStringList selected = ActiveSelection();
+  if (selected.isEmpty() || !image(selected.first())) return;
+  QStringList files;
+  for (const String& path : selected)
+    if (image(path)) files << path;
+  GetFavoritesForm1(this)->AddEntries(files);
+  // The status bar marks what was added, once for every addition.
+  StatusBar1->SetPanelText(3, StatusBar1->PanelText(3) + QStringLiteral(" (*)"));
 }
 
 void TMainForm1::Favorites1Click() {
   TFavoritesForm1* form = GetFavoritesForm1(this);
+  HideMissingPrograms(form);
   if (!form->OnGoToFolder) form->OnGoToFolder = [this](const String& Folder) { BrowseTo(Folder); };
   if (!form->OnPreview) {
     form->OnPreview = [this](const String& File) {
@@ -34,7 +47,7 @@ void TMainForm1::Favorites1Click() {
     };
     form->OnModeSwitch = [this] { ModeSwitch1Execute(); };
     form->OnSetImageInfo = [this](const QStringList& Files) { ShowSetImageInfo(Files); };
-    form->OnHelp = [this] { About1Click(); };
+    form->OnHelp = [this] { ViewerHelp1Click(); };
     form->OnBlankPreview = [this] {
       if (PreviewEmpty()) return;
       BlankPreview();

@@ -3,6 +3,7 @@
 #include "viewer/viewer_main.h"
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/view/thumbnails/thumbnail_list_view.h"
 #include "imaging/view/vazuzad_view.h"
 #include "platform/rtl/ini_file.h"
@@ -300,6 +301,8 @@ void TMainForm1::BuildMenus() {
   connect(FullScreen1, &QAction::triggered, this, [this] { Image1DblClick(); });
   ImageInfo1 = act("ImageInfo1", QStringLiteral("Image Info"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_I),
                    &TMainForm1::ImageInfo1Click);
+  ImageInfo1->setCheckable(true);  // checked while the panel shows
+  ImageInfo1->setToolTip(QStringLiteral("Show Image Info"));
   MultipageView1 = act("MultipageView1", QStringLiteral("Multipage View"), QKeySequence(Qt::CTRL | Qt::Key_M),
                        &TMainForm1::MultipageView1Click);
   Video2 = act("Play3", QStringLiteral("Play"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_L), &TMainForm1::OpenVideo);
@@ -328,12 +331,29 @@ void TMainForm1::BuildMenus() {
                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), &TMainForm1::GenerateImageInfotoCSV1Click);
   SaveFileList1 = act("SaveContent1", QStringLiteral("Generate File Listing"), QKeySequence(Qt::CTRL | Qt::Key_G),
                       &TMainForm1::SaveContent1Click);
+  BuildHandOverActions();
+  // The suite's common commands.
+  ViewerHelp1 = act("ViewerHelp1", QStringLiteral("Viewer Help"), QKeySequence(Qt::Key_F1), &TMainForm1::ViewerHelp1Click);
+  CheckforUpdates1 = MakeAction(this, "CheckforUpdates1", QStringLiteral("Check for Updates.."));
+  connect(CheckforUpdates1, &QAction::triggered, this, [] { CheckforUpdates1Click(SuiteVersion); });
+  FollowusonFacebook1 = MakeAction(this, "FollowusonFacebook1", QStringLiteral("Follow us on Facebook"));
+  connect(FollowusonFacebook1, &QAction::triggered, this, [] { FollowusonFacebook1Click(); });
+  FollowusonTwitter1 = MakeAction(this, "FollowusonTwitter1", QStringLiteral("Follow us on Twitter"));
+  connect(FollowusonTwitter1, &QAction::triggered, this, [] { FollowusonTwitter1Click(); });
+  Quobbin1 = MakeAction(this, "Quobbin1", QStringLiteral("Quobbin"));
+  connect(Quobbin1, &QAction::triggered, this, [this] { Quobbin1Click(QStringLiteral("Viewer"), [this] { Exit1Click(); }); });
 
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
   file->setObjectName(QStringLiteral("File1"));
   QMenu* fileNew = file->addMenu(QStringLiteral("New"));
   fileNew->addAction(Folder1);
   file->addActions({ImageInfo1, MultipageView1, Properties1, SaveFileList1, GenerateImageInfotoCSV1, SetWallpaper2});
+  // The external programs the user chose, on the selected image.
+  QMenu* openWith = file->addMenu(QStringLiteral("Open With"));
+  openWith->setObjectName(QStringLiteral("OpenWith1"));
+  for (QAction* a : OpenWithProgram) openWith->addAction(a);
+  openWith->addSeparator();
+  openWith->addAction(ChooseExternalPrograms1);
   file->addSeparator();
   file->addAction(Exit1);
   QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
@@ -355,26 +375,22 @@ void TMainForm1::BuildMenus() {
   QMenu* video = tools->addMenu(QStringLiteral("Video"));
   video->setObjectName(QStringLiteral("Video2"));
   video->addAction(Video2);
-  RatingMenu = tools->addMenu(QStringLiteral("Rating && Color Label"));
+  RatingMenu = tools->addMenu(QStringLiteral("Rating && Color Labels"));
   RatingMenu->setObjectName(QStringLiteral("RatingMenu"));
   // Ratings 5 to 1 and none, then the five labels and none, on the
   // selection of the list the tab shows.
-  static const std::pair<const char*, int> ratings[] = {{"N5Excellent1", 5}, {"N4Good1", 4}, {"N3Average1", 3},
-                                                        {"N2Fair1", 2},      {"N1Bad1", 1},  {"Unrated1", -1}};
-  for (const auto& rating : ratings) {
-    const int value = rating.second;
-    QAction* a = MakeAction(this, rating.first, value > 0 ? QStringLiteral("%1 Stars").arg(value) : QStringLiteral("Unrated"));
-    connect(a, &QAction::triggered, this, [this, value] { ShowMarkResult(SetRating(ActiveSelection(), value)); });
-    RatingMenu->addAction(a);
-  }
-  RatingMenu->addSeparator();
-  static const std::pair<const char*, const char*> labels[] = {{"Important1", "Important"}, {"Work1", "Work"},
-                                                               {"Personal1", "Personal"},   {"ToDo1", "ToDo"},
-                                                               {"Later1", "Later"},         {"Uncolored1", ""}};
-  for (const auto& label : labels) {
-    const String word = QString::fromLatin1(label.second);
-    QAction* a = MakeAction(this, label.first, word.isEmpty() ? QStringLiteral("Uncolored") : word);
-    connect(a, &QAction::triggered, this, [this, word] { ShowMarkResult(SetColorLabel(ActiveSelection(), word)); });
+  bool labels = false;
+  for (const TPhotoMarkCommand& c : PhotoMarkCommands()) {
+    if (c.IsLabel && !std::exchange(labels, true)) RatingMenu->addSeparator();
+    QAction* a = MakeAction(this, c.Name, QString::fromLatin1(c.Caption), QKeySequence(QString::fromLatin1(c.Shortcut)));
+    addAction(a);  // the keys work wherever the focus is in the window
+    if (c.IsLabel) {
+      const String word = QString::fromLatin1(c.Label);
+      connect(a, &QAction::triggered, this, [this, word] { ShowMarkResult(SetColorLabel(ActiveSelection(), word)); });
+    } else {
+      const int value = c.Rating;
+      connect(a, &QAction::triggered, this, [this, value] { ShowMarkResult(SetRating(ActiveSelection(), value)); });
+    }
     RatingMenu->addAction(a);
   }
   RatingMenu->addSeparator();
@@ -383,30 +399,14 @@ void TMainForm1::BuildMenus() {
   connect(ShowRatingColorLabels1, &QAction::triggered, this, [this] { ShowRatingColorLabels1Click(); });
   RatingMenu->addAction(ShowRatingColorLabels1);
   // The suite's other programs, on the selection or the folder shown.
-  QMenu* handOver = tools->addMenu(QStringLiteral("Open With"));
-  handOver->setObjectName(QStringLiteral("HandOver1"));
-  auto hand = [this, handOver](const char* Name, const String& Caption, std::function<THandOverResult(String*)> Run) {
-    QAction* a = MakeAction(this, Name, Caption);
-    connect(a, &QAction::triggered, this, [Caption, Run] {
-      String error;
-      const THandOverResult r = Run(&error);
-      if (r == THandOverResult::ProgramMissing)
-        MessageDlg(QStringLiteral("\n\rSorry, ") + Caption + QStringLiteral(" is not installed beside the Viewer."), mtWarning,
-                   {mbOK});
-      else if (r == THandOverResult::Failed)
-        MessageDlg(QStringLiteral("\n\rSorry, ") + error, mtError, {mbOK});
-    });
-    handOver->addAction(a);
-  };
-  hand("Editor1", QStringLiteral("Editor"), [this](String* E) { return HandToEditor(SelectedPaths(), E); });
-  hand("TesselineViewer1", QStringLiteral("TesselineViewer"),
-       [this](String* E) { return HandToTesselineViewer(SelectedPaths(), E); });
-  hand("Velora1", QStringLiteral("Velora"), [this](String* E) { return HandToVelora(fShownFolder, E); });
-  hand("FileSearch1", QStringLiteral("Search"), [this](String* E) { return HandToSearch(fShownFolder, E); });
+  tools->addSeparator();
+  tools->addActions({Editor1, TesselineViewer1, Velora1, FileSearch1, Quobbin1});
   tools->addSeparator();
   tools->addAction(Options1);
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
   help->setObjectName(QStringLiteral("Help1"));
+  help->addActions({ViewerHelp1, CheckforUpdates1, FollowusonFacebook1, FollowusonTwitter1});
+  help->addSeparator();
   help->addAction(About1);
 }
 
@@ -538,6 +538,7 @@ void TMainForm1::BuildWindow() {
   remove->setMenu(PopupMenu2);
   remove->setPopupMode(QToolButton::MenuButtonPopup);
   ToolBar1->addWidget(remove);
+  BuildCommandBar();
 
   auto* folderBar = new QToolBar(QStringLiteral("Folders"), this);
   folderBar->setObjectName(QStringLiteral("ShellToolBar"));
@@ -625,6 +626,7 @@ void TMainForm1::BuildWindow() {
     StatusBar1->SetPanelText(1, QStringLiteral("Total Objects: ") + QString::number(Sender->Model().rowCount()) +
                                     QStringLiteral(" (") + fDirectorySize + u')');
     if (!NodeHasFocus.isEmpty()) Sender->SelectPath(std::exchange(NodeHasFocus, {}));
+    OpenFullScreenAtStart(1);
   };
   VirtualExplorerEasyListview1->OnItemSelectionChanged = [this](TVirtualExplorerEasyListview* Sender) {
     const QStringList paths = Sender->SelectedPaths();
@@ -636,6 +638,7 @@ void TMainForm1::BuildWindow() {
     StatusBar1->SetPanelText(0, SelectionStatusText(int(paths.size()), bytes));
     StatusBar1->SetPanelText(3, paths.size() == 1 ? QFileInfo(paths.first()).fileName() : String());
     UpdateSelectionCommands();
+    FollowSelectionInImageInfo();
   };
   VirtualExplorerEasyListview1->OnItemDblClick = [this](TVirtualExplorerEasyListview*, const TShellEntry& Item) {
     if (Item.IsFolder) BrowseTo(Item.Path);
@@ -720,6 +723,11 @@ void TMainForm1::FormShow() {
     VirtualShellToolbar1->Clear();
   ViewStyleComboBox1->setCurrentIndex(4);
   ApplyOptionEffects();
+  ReadOpenWithEntries();
+  HideMissingPrograms(this);
+  // Images larger than this are kept in a temporary file rather than in
+  // memory; ordinary photographs stay in memory.
+  IEGetGlobalSettings()->SetDefMinFileSize(ViewerMinFileSize);
 
   const bool withPath = fArguments.size() == 1 && !fPortable;
   if (!withPath) {
@@ -741,6 +749,7 @@ void TMainForm1::FormShow() {
 
   StartLayout();
   LoadColumnStates(*fColumnStates, FileListColumnSection, VirtualExplorerListview1->header());
+  LoadColumnStates(*fColumnStates, ThumbListColumnSection, VirtualExplorerEasyListview1->Header());
 
   if (ReadOption(QStringLiteral("StartinThumbview_Checked"), QStringLiteral("FALSE")) == QStringLiteral("TRUE"))
     TabControl1->setCurrentIndex(1);
@@ -755,8 +764,30 @@ void TMainForm1::FormShow() {
   if (withPath) start = QFileInfo(fArguments[0]).absoluteFilePath();
   if (start.isEmpty() && !VirtualShellMRU1.Items().isEmpty()) start = VirtualShellMRU1.Items().first();
   if (start.isEmpty() || !QFileInfo::exists(start)) start = QDir::homePath();
+  // Started on an image with "Full Screen and Exit Viewer": the image
+  // opens full screen once its folder is listed, without the main window,
+  // and closing it ends the program.
+  fFullScreenAtStart = withPath && QFileInfo(start).isFile() &&
+                       OptionChecked(QStringLiteral("FullScreenandExitViewerWhenStartingWithImage"));
+  if (fFullScreenAtStart) {
+    QMetaObject::invokeMethod(this, [this] { if (fFullScreenAtStart) hide(); }, Qt::QueuedConnection);
+    if (TabControl1->currentIndex() == 1) NodeHasFocus = start;
+  }
   BrowseTo(start);
   if (withPath && !ExpandedView1->isChecked()) VirtualExplorerListview1->setFocus();
+}
+
+void TMainForm1::OpenFullScreenAtStart(int Tab) {
+  if (!fFullScreenAtStart || TabControl1->currentIndex() != Tab) return;
+  fFullScreenAtStart = false;
+  if (Tab == 0) Image1DblClick();
+  else OpenFullScreen();
+  // A file the full-screen window cannot show leaves the main window to
+  // the user rather than a program with no window.
+  if (!Companions().BigPictureShowing()) {
+    show();
+    activateWindow();
+  }
 }
 
 void TMainForm1::StartLayout() {
@@ -867,8 +898,9 @@ void TMainForm1::BrowseTo(const String& Path) {
 void TMainForm1::FolderChanged(const String& Folder) {
   // Told before the list takes the folder: its root is still the old one.
   fShownFolder = Folder;
-  if (!fNavigating) History.Add(Folder);
-  VirtualShellMRU1.Add(Folder);
+  const bool keep = KeepInFolderLists(Folder);
+  if (!fNavigating && keep) History.Add(Folder);
+  if (keep) VirtualShellMRU1.Add(Folder);
   VirtualExplorerCombobox1->SetPath(Folder);
   VirtualExplorerCombobox1->SetRecentFolders(VirtualShellMRU1);
   BlankPreview();
@@ -899,6 +931,7 @@ void TMainForm1::FolderListed(bool Ok, const String& Error) {
     }
     VirtualExplorerListview1Click();
   }
+  OpenFullScreenAtStart(0);
 }
 
 void TMainForm1::FillHistoryMenu() {
@@ -1057,6 +1090,7 @@ void TMainForm1::ModeSwitch2Execute() {
 }
 
 void TMainForm1::ExpandedView2Click() {
+  SetImageInfoandMultipageViewDockable();
   if (ExpandedView1->isChecked()) {
     TabWidth = TabControl1->width();
     Panel2->hide();
@@ -1072,10 +1106,13 @@ void TMainForm1::ExpandedView2Click() {
 void TMainForm1::Exit1Click() { close(); }
 
 void TMainForm1::Options1Click() {
+  SetImageInfoandMultipageViewDockable();
   // The controls are the options: nothing needs writing before they show.
   fOptions->show();
   fOptions->raise();
 }
+
+void TMainForm1::ViewerHelp1Click() { ::ViewerHelp1Click(); }
 
 void TMainForm1::About1Click() {
   TSuiteAboutBox box(ViewerTitle + u' ' + SuiteVersion, QStringLiteral("Readme_Viewer.txt"), this);
@@ -1090,6 +1127,7 @@ void TMainForm1::ShowMarkResult(const TPhotoMarkResult& Result) {
   // The thumbnails draw the new marks of the photos written.
   for (const String& path : Result.Changed) fMarks->Forget(path);
   if (!Result.Changed.isEmpty()) VirtualExplorerEasyListview1->viewport()->update();
+  RefreshImageInfo(Result.Changed);
   if (!fPreviewPath.isEmpty() && Result.Changed.contains(fPreviewPath)) VirtualExplorerListview1Click();
 }
 
@@ -1098,6 +1136,7 @@ void TMainForm1::ReportSaveError(const String& What, const String& Error) {
 }
 
 void TMainForm1::closeEvent(QCloseEvent* Event) {
+  CloseImageInfoandMultipageView();
   // Hidden without its own write: SaveState writes Viewer.ini once.
   fOptions->OnSaved = nullptr;
   fOptions->hide();
@@ -1150,6 +1189,7 @@ void TMainForm1::SaveState() {
   columns.WriteInteger(WindowStateSection, QStringLiteral("MainForm1_Width"), bounds.width());
   columns.WriteInteger(WindowStateSection, QStringLiteral("MainForm1_Height"), bounds.height());
   SaveColumnStates(columns, FileListColumnSection, VirtualExplorerListview1->header());
+  SaveColumnStates(columns, ThumbListColumnSection, VirtualExplorerEasyListview1->Header());
   try {
     columns.UpdateFile();
     if (rebuiltColumns && std::rename(QFile::encodeName(columnsName + QStringLiteral(".rebuilt")).constData(),

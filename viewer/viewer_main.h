@@ -9,6 +9,7 @@
 #include "viewer/core/mark_glyphs.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
 #include <array>
@@ -21,6 +22,8 @@
 class QAction;
 class QActionGroup;
 class QComboBox;
+class QDockWidget;
+class TImageInfoForm;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -46,6 +49,7 @@ class TStatusBar;
 class TVazuzAdView;
 class TVirtualExplorerEasyListview;
 class TViewerOptions;
+class TViewColorsStyle;
 struct TFileOpResult;
 struct TPhotoMarkResult;
 class TPhotoMarksCache;
@@ -58,6 +62,9 @@ inline const String ViewerGuardName = QStringLiteral("{F926EC72-DA75-4851-BE2E-D
 inline const String ViewerIniName = QStringLiteral("Viewer.ini");
 inline const String ViewerMRUName = QStringLiteral("ViewerMRU.cfg");
 inline const String ViewerToolBarName = QStringLiteral("ViewerToolBarSettings.cfg");
+// The size from which the imaging library keeps an image in a temporary
+// file instead of memory (256 MiB).
+inline constexpr int64_t ViewerMinFileSize = 268435456;
 
 // The preview width when the window starts maximised without a remembered
 // width, for a screen ScreenWidth pixels wide.
@@ -108,6 +115,8 @@ class TMainForm1 : public QMainWindow {
   void Exit1Click();
   void Options1Click();
   void About1Click();
+  // The suite's help: the help file beside the program, else the help page.
+  void ViewerHelp1Click();
   void Back1Click();
   void Forward1Click();
   void UpFolder1Click();
@@ -130,6 +139,12 @@ class TMainForm1 : public QMainWindow {
   void ShowSelectedFileStatus();
   void UpdateSelectionCommands();
   void ImageMenuEnabled();
+  // The image commands on the Thumbview tab, for the selected thumbnail.
+  void ThumbviewImageMenuEnabled();
+  // The twelve rating and label commands together.
+  void RatingMenuEnabled(bool Enabled);
+  // The command bar's buttons follow their menu entries.
+  void UpdateCommandButtons();
   void ResetPreviewZoom();
   void SetPreviewZoom(int Percent);
   void FitPreview();
@@ -185,8 +200,22 @@ class TMainForm1 : public QMainWindow {
   // The menu's check of the glyphs option, copied into the option.
   void ShowRatingColorLabels1Click();
   void Refresh1Click();
-  // The metadata windows, on the active list's selection.
+  // The metadata windows, on the active list's selection. The image
+  // information opens docked beside the preview or as a window of its own
+  // (the "Dockable" option), closes again on a second click, and follows
+  // the selection while it shows.
   void ImageInfo1Click();
+  bool ImageInfoShowing() const;
+  // Fills the image information for the selected image (the favourites
+  // entry while that window shows); false when there is none to describe.
+  bool LoadandShowImageInfo(String* Error = nullptr);
+  // The dockable option usable only with room for a panel and no panel or
+  // expanded view on.
+  void SetImageInfoandMultipageViewDockable();
+  // The expanded view offered only while no panel is open.
+  void CheckExpandedView();
+  void CloseImageInfoandMultipageView();
+  QDockWidget* ImageInfoDock = nullptr;
   void RenameSelected1Click();
   void SetImageInfo1Click();
   // The set image info dialog on Files.
@@ -201,6 +230,20 @@ class TMainForm1 : public QMainWindow {
   void SaveContent1Click();
   // The wallpaper window on the active list's first selected file.
   void ShowWallpaperForm(const String& Mode);
+  // The hand-over to the suite's programs: the Editor and TesselineViewer
+  // on the active list's selection, Velora and Search on the folder chosen
+  // in the tree.
+  void Editor1Click();
+  void TesselineViewer1Click();
+  void VeloraButton1Click();
+  void FileSearch1Click();
+  // The external program of the chooser's row N (1 to 9), on the first
+  // selected file when it is an image.
+  void OpenWithProgramClick(int N);
+  void ChooseExternalPrograms1Click();
+  // Hides, in Window, the commands of the suite's programs that are not
+  // beside the Viewer.
+  void HideMissingPrograms(QWidget* Window);
   // What a rating or label command did, told to the user.
   void ShowMarkResult(const TPhotoMarkResult& Result);
   // Styles and sorting of the thumbnail list.
@@ -267,6 +310,24 @@ class TMainForm1 : public QMainWindow {
   QAction* UpFolder1 = nullptr;
   QAction* Options1 = nullptr;
   QAction* About1 = nullptr;
+  QAction* ViewerHelp1 = nullptr;
+  QAction* CheckforUpdates1 = nullptr;
+  QAction* FollowusonFacebook1 = nullptr;
+  QAction* FollowusonTwitter1 = nullptr;
+  QAction* Quobbin1 = nullptr;
+  QAction* Editor1 = nullptr;
+  QAction* TesselineViewer1 = nullptr;
+  QAction* Velora1 = nullptr;
+  QAction* FileSearch1 = nullptr;
+  QAction* EditorButton1 = nullptr;
+  QAction* VeloraButton1 = nullptr;
+  QAction* FileSearch2 = nullptr;
+  QAction* CompareButton1 = nullptr;
+  QAction* RenameSelected = nullptr;
+  QAction* AddToFavoritesButton1 = nullptr;
+  QAction* FavoritesButton1 = nullptr;
+  std::array<QAction*, 9> OpenWithProgram{};
+  QAction* ChooseExternalPrograms1 = nullptr;
   QAction* Exit1 = nullptr;
   QAction* Cut1 = nullptr;
   QAction* Copy1 = nullptr;
@@ -343,6 +404,12 @@ class TMainForm1 : public QMainWindow {
  private:
   void BuildWindow();
   void BuildMenus();
+  void BuildHandOverActions();
+  // The bar of the commands on the selection and of the suite's programs.
+  void BuildCommandBar();
+  // The nine "Open With" entries as the options keep them, and back.
+  void ReadOpenWithEntries();
+  void KeepOpenWithEntries();
   void BuildPreview();
   void BuildFilter();
   void BuildThumbSizeMenu(QMenu* Menu);
@@ -350,9 +417,22 @@ class TMainForm1 : public QMainWindow {
   void ShowStyleMenus(bool Thumbview);
   void FormShow();
   void StartLayout();
+  // Opens the start image full screen once the list of Tab has it.
+  void OpenFullScreenAtStart(int Tab);
   void SetPreviewWidth(int Width);
   int PreviewWidth() const;
   void FolderChanged(const String& Folder);
+  TImageInfoForm* InfoForm();
+  // Whether the window is wide enough for a panel beside the preview.
+  bool RoomForPanels() const;
+  String ImageInfoSource() const;
+  void PlaceImageInfo(bool Docked);
+  void ImageInfoClosed();
+  void FollowSelectionInImageInfo();
+  // Cells of the image information changed and not saved.
+  bool ImageInfoEdited() const;
+  // The image information read again when it shows one of Changed.
+  void RefreshImageInfo(const QStringList& Changed);
   void FolderListed(bool Ok, const String& Error);
   void SelectionChanged();
   void UpdateNavigation();
@@ -375,9 +455,18 @@ class TMainForm1 : public QMainWindow {
   void ApplyOptionEffects();
   void ApplyAlbumOptions();
   void ApplyColorOptions();
+  // The preview's or the full-screen view's options (Page "ForPreview" or
+  // "ForFullScreen") on View.
+  void ApplyViewOptions(TVazuzAdView* View, const String& Page);
+  // The full-screen page's options on the full-screen window, once it exists.
+  void ApplyFullScreenOptions();
   // The handlers of the option controls whose effect is an act (a hint shown,
   // columns fitted, a selection cleared) rather than a state.
   void ConnectOptionHandlers();
+  void DisableOptionsWithoutCounterpart();
+  // Whether the recent folders and the history take Folder: a folder on a
+  // network share or a removable disk only when the options say so.
+  bool KeepInFolderLists(const String& Folder) const;
   void StepPreview(bool Next);
   QWidget* FocusedView() const;
   // What the focused view has selected: the list's files or the tree's folder.
@@ -394,6 +483,10 @@ class TMainForm1 : public QMainWindow {
   TShellFileOperations* fOperations = nullptr;
   TFolderSizer* fSizer = nullptr;
   bool fShown = false;
+  bool fFullScreenAtStart = false;
+  QPointer<TImageInfoForm> fInfoForm;
+  // The window mode last given to the full-screen window (-1: none yet).
+  int fFullScreenMode = -1;
   bool fSaved = false;
   bool fNavigating = false;
   bool fSwitching = false;
@@ -426,6 +519,8 @@ class TMainForm1 : public QMainWindow {
   // A visual style other than the system's own is active: its colours
   // replace the colour options.
   bool fStyled = false;
+  // Draws the colour options' parts of the views the desktop's style draws.
+  TViewColorsStyle* fViewColors = nullptr;
   // Whether the cell width, height and frame come from the track bars yet.
   bool fThumbWidthSet = false;
   bool fThumbHeightSet = false;

@@ -15,10 +15,14 @@
 #include "platform/widgets/shell/shell_toolbar.h"
 #include "platform/widgets/shell/shell_views.h"
 #include "platform/widgets/storage/app_storage.h"
+#include "viewer/fullscreen/big_picture.h"
+#include "viewer/fullscreen/companion_windows.h"
+#include "viewer/view_colors_style.h"
 #include "viewer/viewer_options.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFile>
 #include <QComboBox>
 #include <QCursor>
 #include <QHeaderView>
@@ -27,6 +31,9 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QHelpEvent>
+#include <QRegularExpression>
+#include <QStorageInfo>
+#include <QStyledItemDelegate>
 #include <QToolTip>
 
 #include <utility>
@@ -51,6 +58,48 @@ void SetRole(QWidget* W, QPalette::ColorRole Role, const QColor& Color) {
 
 }  // namespace
 
+namespace {
+
+// The address box's drop-down rows at the height the options give them.
+class TRowHeightDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  int RowHeight = 0;
+  QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(Option, Index);
+    if (RowHeight > 0) size.setHeight(RowHeight);
+    return size;
+  }
+};
+
+// The kinds of place a folder lies on that the recent folders and the
+// history may leave out.
+bool OnNetwork(const QStorageInfo& Volume) {
+  static const QStringList kinds{"nfs",   "nfs4",  "cifs", "smb3",      "smbfs",     "sshfs", "fuse.sshfs",
+                                 "davfs", "fuse.davfs", "9p", "afs", "ceph", "glusterfs", "fuse.glusterfs",
+                                 "fuse.rclone", "fuse.gvfsd-fuse"};
+  const String type = QString::fromLatin1(Volume.fileSystemType());
+  return kinds.contains(type) || Volume.device().startsWith("//");
+}
+
+bool OnRemovable(const QStorageInfo& Volume) {
+  // Mounted where the desktop mounts sticks and cards, or a disk the kernel
+  // calls removable.
+  const String root = Volume.rootPath();
+  if (root.startsWith(QStringLiteral("/media/")) || root.startsWith(QStringLiteral("/run/media/"))) return true;
+  const QString device = QString::fromLocal8Bit(Volume.device());
+  if (!device.startsWith(QStringLiteral("/dev/"))) return false;
+  String disk = device.mid(5);
+  // sdb1 -> sdb, mmcblk0p1 -> mmcblk0
+  static const QRegularExpression partition(QStringLiteral("^(sd[a-z]+|mmcblk\\d+|nvme\\d+n\\d+)"));
+  const QRegularExpressionMatch m = partition.match(disk);
+  if (!m.hasMatch()) return false;
+  QFile removable(QStringLiteral("/sys/block/") + m.captured(1) + QStringLiteral("/removable"));
+  return removable.open(QIODevice::ReadOnly) && removable.readAll().trimmed() == "1";
+}
+
+}  // namespace
+
 void TMainForm1::ApplyAlbumOptions() {
   TThumbsManager& album = VirtualExplorerEasyListview1->ThumbsManager();
   // A custom folder not chosen yet leaves the albums where they were kept.
@@ -67,6 +116,13 @@ void TMainForm1::ApplyAlbumOptions() {
   album.UseExifThumbnail = OptionChecked(QStringLiteral("UseExifExtraction"));
   album.UseExifOrientation = OptionChecked(QStringLiteral("UseExifOrientation"));
   album.Stretch = OptionChecked(QStringLiteral("UseStretch"));
+  // A custom cache names its albums by the cache file name kept with the
+  // options; a name that is not a plain file name keeps the usual one.
+  const String cacheName = fOptions->Value(QStringLiteral("CacheFileName")).toString().trimmed();
+  album.AlbumFileName = OptionChecked(QStringLiteral("CustomFolder")) && !cacheName.isEmpty() && !cacheName.contains(u'/') &&
+                                cacheName != QStringLiteral(".") && cacheName != QStringLiteral("..")
+                            ? cacheName
+                            : QStringLiteral("Thumbnails.album");
 }
 
 bool TMainForm1::ShowThumbnailHint(QHelpEvent* Event) {
@@ -106,6 +162,30 @@ void TMainForm1::ApplyColorOptions() {
   if (text.isValid()) thumbs->FontColor = text;
   if (highlight.isValid()) thumbs->SelectionColor = highlight;
   if (hot.isValid()) thumbs->HotTrackColor = hot;
+  // The expand marks' colour is the font colour of the tree and the list.
+  const QColor mark = OptionColor(fOptions->Value(QStringLiteral("ExpandedMarkTextColor")));
+  for (QWidget* w : {static_cast<QWidget*>(VirtualExplorerTreeview1), static_cast<QWidget*>(VirtualExplorerListview1)})
+    SetRole(w, QPalette::WindowText, mark);
+  // What the desktop's style draws itself, in the chosen colours.
+  if (fViewColors == nullptr) {
+    fViewColors = new TViewColorsStyle;
+    fViewColors->setParent(this);
+    for (QWidget* w : {static_cast<QWidget*>(VirtualExplorerTreeview1), static_cast<QWidget*>(VirtualExplorerListview1),
+                       static_cast<QWidget*>(thumbs)})
+      w->setStyle(fViewColors);
+  }
+  fViewColors->TreeLines = OptionIndex(QStringLiteral("TreeLineMode")) == 0;
+  fViewColors->TreeLine = OptionColor(fOptions->Value(QStringLiteral("TreeLineColor")));
+  fViewColors->ExpandMark = mark;
+  fViewColors->FocusBorder = OptionColor(fOptions->Value(QStringLiteral("HighlightBorderColor")));
+  fViewColors->DropFill = OptionColor(fOptions->Value(QStringLiteral("DropTargetFillColor")));
+  fViewColors->DropBorder = OptionColor(fOptions->Value(QStringLiteral("DropTargetBorderColor")));
+  fViewColors->SelectFill = OptionColor(fOptions->Value(QStringLiteral("AlphaBlendSelectFillColor")));
+  fViewColors->SelectBorder = OptionColor(fOptions->Value(QStringLiteral("AlphaBlendSelectBorderColor")));
+  fViewColors->AlphaSelect = OptionChecked(QStringLiteral("AlphaSelectRectDrag"));
+  for (QWidget* w : {static_cast<QWidget*>(VirtualExplorerTreeview1), static_cast<QWidget*>(VirtualExplorerListview1),
+                     static_cast<QWidget*>(thumbs)})
+    w->update();
   Image1->SetBackground(TColor(fOptions->Value(QStringLiteral("PreviewBackgroundColor")).toInt()));
 }
 
@@ -129,6 +209,7 @@ void TMainForm1::ApplyOptionEffects() {
                                .arg(thumbs->CellSize(elsThumbnail).height()));
   if (fThumbBorderSet) thumbs->SetThumbnailBorder(OptionIndex(QStringLiteral("ThumbBorderSize")));
   thumbs->HotTrack = OptionChecked(QStringLiteral("HotTrackForThumbview"));
+  thumbs->SetAlwaysShowHeader(OptionChecked(QStringLiteral("AlwaysShowHeader")));
   thumbs->viewport()->setAttribute(Qt::WA_Hover, thumbs->HotTrack);
   ApplyAlbumOptions();
 
@@ -162,6 +243,12 @@ void TMainForm1::ApplyOptionEffects() {
   // Font page: row heights and the face of the views.
   tree->SetDefaultNodeHeight(OptionIndex(QStringLiteral("FolderNodeHeightEdit")));
   list->SetDefaultNodeHeight(OptionIndex(QStringLiteral("FileListNodeHeightEdit")));
+  auto* rows = dynamic_cast<TRowHeightDelegate*>(VirtualExplorerCombobox1->itemDelegate());
+  if (rows == nullptr) {
+    rows = new TRowHeightDelegate(VirtualExplorerCombobox1);
+    VirtualExplorerCombobox1->setItemDelegate(rows);
+  }
+  rows->RowHeight = OptionIndex(QStringLiteral("FolderDropdownNodeHeightEdit"));
   const String face = fOptions->Value(QStringLiteral("FontName")).toString();
   bool ok = false;
   const int points = fOptions->Value(QStringLiteral("FontSize")).toString().trimmed().toInt(&ok);
@@ -175,24 +262,8 @@ void TMainForm1::ApplyOptionEffects() {
 
   ApplyColorOptions();
 
-  // The preview: zoom filter (the list follows the filters' order), whether
-  // it waits until zooming stops, smooth scrolling and what dragging does.
-  const int filter = OptionIndex(QStringLiteral("ZoomFilterForPreview"));
-  if (filter >= 0 && filter <= int(rfWICCubicHQ)) Image1->SetZoomFilter(TResampleFilter(filter));
-  Image1->SetDelayZoomFilter(OptionChecked(QStringLiteral("DelayedFilteringForPreview")));
-  TIEMouseInteract interact = Image1->MouseInteract();
-  const bool smooth = OptionChecked(QStringLiteral("SmoothScrollForPreview"));
-  if (smooth) interact |= MouseInteractBit(miMovingScroll);
-  else interact &= TIEMouseInteract(~MouseInteractBit(miMovingScroll));
-  Image1->SetSmoothScrollValue(smooth ? 10 : 0);
-  if (OptionIndex(QStringLiteral("MouseInteractForPreview")) == 2) {
-    interact &= TIEMouseInteract(~MouseInteractBit(miScroll));
-    interact |= MouseInteractBit(miSelectZoom);
-  } else {
-    interact &= TIEMouseInteract(~MouseInteractBit(miSelectZoom));
-    interact |= MouseInteractBit(miScroll);
-  }
-  Image1->SetMouseInteract(interact);
+  ApplyViewOptions(Image1, QStringLiteral("ForPreview"));
+  ApplyFullScreenOptions();
 
   // Startup && General: the glyphs (the thumbnails draw them at the next
   // paint) and the library's colour management.
@@ -201,7 +272,73 @@ void TMainForm1::ApplyOptionEffects() {
   IEGetGlobalSettings()->SetEnableCMS(OptionChecked(QStringLiteral("UseColorManagementSystem")));
 }
 
+void TMainForm1::ApplyViewOptions(TVazuzAdView* View, const String& Page) {
+  // Zoom filter (the list follows the filters' order), whether it waits
+  // until zooming stops, smooth scrolling and what dragging does.
+  const int filter = OptionIndex(QStringLiteral("ZoomFilter") + Page);
+  if (filter >= 0 && filter <= int(rfWICCubicHQ)) View->SetZoomFilter(TResampleFilter(filter));
+  View->SetDelayZoomFilter(OptionChecked(QStringLiteral("DelayedFiltering") + Page));
+  TIEMouseInteract interact = View->MouseInteract();
+  const bool smooth = OptionChecked(QStringLiteral("SmoothScroll") + Page);
+  if (smooth) interact |= MouseInteractBit(miMovingScroll);
+  else interact &= TIEMouseInteract(~MouseInteractBit(miMovingScroll));
+  View->SetSmoothScrollValue(smooth ? 10 : 0);
+  if (OptionIndex(QStringLiteral("MouseInteract") + Page) == 2) {
+    interact &= TIEMouseInteract(~MouseInteractBit(miScroll));
+    interact |= MouseInteractBit(miSelectZoom);
+  } else {
+    interact &= TIEMouseInteract(~MouseInteractBit(miSelectZoom));
+    interact |= MouseInteractBit(miScroll);
+  }
+  View->SetMouseInteract(interact);
+}
+
+void TMainForm1::ApplyFullScreenOptions() {
+  // The full-screen window is made on first use; it takes the options then.
+  if (!fCompanions) return;
+  TBigPicture* big = Companions().GetBigPicture();
+  ApplyViewOptions(big->Image1, QStringLiteral("ForFullScreen"));
+  big->Image1->SetBackground(fStyled ? TStyleManager::StyleColor(scGenericBackground)
+                                     : TColor(fOptions->Value(QStringLiteral("FullScreenBackgroundColor")).toInt()));
+  // The window mode, each time the options change it.
+  const bool original = OptionChecked(QStringLiteral("OriginalSize"));
+  const bool whole = OptionChecked(QStringLiteral("FullScreenView"));
+  const int mode = (original ? 1 : 0) | (whole ? 2 : 0);
+  if (mode != fFullScreenMode) {
+    fFullScreenMode = mode;
+    big->SetOptionsMode(original, whole);
+  }
+}
+
+bool TMainForm1::KeepInFolderLists(const String& Folder) const {
+  const bool network = OptionChecked(QStringLiteral("SaveNetworkPaths"));
+  const bool removable = OptionChecked(QStringLiteral("SaveRemovableDrivePaths"));
+  if (network && removable) return true;
+  const QStorageInfo volume(Folder);
+  if (!volume.isValid()) return true;
+  if (!network && OnNetwork(volume)) return false;
+  if (!removable && OnRemovable(volume)) return false;
+  return true;
+}
+
+void TMainForm1::DisableOptionsWithoutCounterpart() {
+  // What these options change does not exist here: shown, but not to be
+  // chosen, and the tip says why.
+  static const std::pair<const char*, const char*> options[] = {
+      {"SaveMappedDrivePaths", "Linux has no drive letters mapped to network shares; see \"Save Network Paths\"."},
+      {"CompressedTextColor", "The file systems here do not mark files as compressed, so no file is shown so."},
+      {"ExpandableFoldersForFileListAndFolder",
+       "The file list shows one folder at a time: a folder opens in its place, it does not unfold in the list."},
+  };
+  for (const auto& [name, why] : options)
+    if (QWidget* w = fOptions->Control(QString::fromLatin1(name))) {
+      w->setEnabled(false);
+      w->setToolTip(QString::fromLatin1(why));
+    }
+}
+
 void TMainForm1::ConnectOptionHandlers() {
+  DisableOptionsWithoutCounterpart();
   // The track bars size the cells once read from Viewer.ini or moved, and
   // tell the size they set at the mouse.
   auto hint = [this](const char* Name, bool& Set, std::function<int()> Shown) {
@@ -292,6 +429,7 @@ void TMainForm1::SetStyle(int Index) {
   SetRole(VirtualExplorerEasyListview1, QPalette::Base, treeBack);
   SetRole(VirtualShellToolbar1, QPalette::Button, TColorToQColor(TStyleManager::StyleColor(scToolBarGradientBase)));
   Image1->SetBackground(TStyleManager::StyleColor(scGenericBackground));
+  ApplyFullScreenOptions();
   // The colour options have no say under the style.
   fOptions->SetBackgroundColorsEnabled(false);
 }

@@ -352,6 +352,9 @@ void TViewerOptions::Build() {
       if (const TEntry* e = Find(QString::fromLatin1(def.Control))) {
         delete w;
         fEntries.push_back({&def, e->Widget});
+        // A state kept on another option's control starts at its own design
+        // value too (an "Open With" entry is off until a program is chosen).
+        SetEntry(fEntries.back(), def.Design);
         continue;
       }
     }

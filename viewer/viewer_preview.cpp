@@ -214,26 +214,46 @@ void TMainForm1::SelectionChanged() {
   StatusBar1->SetPanelText(3, rows.size() == 1 ? VirtualExplorerListview1->Model().Entry(rows.first().row()).Name : String());
   StatusBar1->SetPanelText(0, SelectionStatusText(int(rows.size()), CompleteSelFileSize));
   UpdateSelectionCommands();
+  FollowSelectionInImageInfo();
 }
 
 void TMainForm1::UpdateSelectionCommands() {
+  // The list the tab shows: the file list on the Preview tab, the
+  // thumbnails on the Thumbview tab.
   const bool preview = TabControl1->currentIndex() == 0;
-  const QStringList paths = preview ? SelectedPaths() : QStringList();
+  const QStringList paths = ActiveSelection();
   const int n = int(paths.size());
   const String f = n > 0 ? paths.first() : String();
-  const bool readable = n > 0 && IECanReadFile(f, false);
+  // A video is no image here, whatever reads a frame of it.
+  const bool readable = n > 0 && !IsVideoFile(f) && IECanReadFile(f, false);
   RenameSelected1->setEnabled(readable);
   CompareImages1->setEnabled(n == 2);
   SetImageInfo1->setEnabled(readable);
   GenerateImageInfotoCSV1->setEnabled(readable);
-  const QStringList active = preview ? paths : ActiveSelection();
-  SetWallpaper2->setEnabled(!active.isEmpty() && IECanReadFile(active.first(), false));
-  RatingMenu->setEnabled(readable);
+  RatingMenuEnabled(readable);
   Video2->setEnabled(n == 1 && IsVideoFile(f));
   EmailSelected1->setEnabled(n > 0);
+  AddToFavorites1->setEnabled(readable);
+  SetWallpaper2->setEnabled(readable);
+  if (!preview) ThumbviewImageMenuEnabled();
   // The multi-page view is for one file of several frames.
-  const String one = active.size() == 1 ? active.first() : String();
-  MultipageView1->setEnabled(!one.isEmpty() && IECanReadFile(one, false) && HasSeveralFrames(one));
+  const String one = n == 1 ? f : String();
+  MultipageView1->setEnabled(!one.isEmpty() && readable && HasSeveralFrames(one));
+  UpdateCommandButtons();
+}
+
+void TMainForm1::ThumbviewImageMenuEnabled() {
+  // Nothing is previewed on the Thumbview tab: the image commands follow the
+  // selected thumbnail.
+  const String f = VirtualExplorerEasyListview1->SelectedPath();
+  const bool image = !f.isEmpty() && !IsVideoFile(f) && IECanReadFile(f, false);
+  for (QAction* a : {ImageInfo1, SetWallpaper1, SetWallpaper2}) a->setEnabled(image);
+}
+
+void TMainForm1::RatingMenuEnabled(bool Enabled) {
+  RatingMenu->setEnabled(Enabled);
+  for (QAction* a : RatingMenu->actions())
+    if (!a->isSeparator() && a != ShowRatingColorLabels1) a->setEnabled(Enabled);
 }
 
 void TMainForm1::ImageMenuEnabled() {
@@ -242,6 +262,7 @@ void TMainForm1::ImageMenuEnabled() {
     a->setEnabled(image);
   Zoom1->setEnabled(image);
   GaugeBar1->setEnabled(image);
+  if (TabControl1->currentIndex() == 1) ThumbviewImageMenuEnabled();
 }
 
 // ---- Loading ----------------------------------------------------------------------

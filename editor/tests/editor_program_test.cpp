@@ -4,6 +4,7 @@
 #include "editor/tests/editor_test_support.h"
 #include "platform/widgets/storage/app_storage.h"
 #include "suite/hand_over.h"
+#include "testsupport/photo_metadata.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,41 @@ TEST_F(EditorProgram, SaveAsPngWritesWhatOutsideToolsReadAndAFailedSaveKeepsTheD
   const QString check = RunTool(QStringLiteral("pngcheck"), {png});
   if (!check.isEmpty()) {
     EXPECT_TRUE(check.startsWith(QStringLiteral("OK:"))) << check.toStdString();
+  }
+}
+
+TEST_F(EditorProgram, SaveAsJpegOfACameraPhotoKeepsItsTags) {
+  if (!photo_metadata::HaveTools()) GTEST_SKIP() << "exiftool or exiv2 is not installed";
+  // What a Save As changes by design: the orientation reset and the
+  // thumbnail made anew (both checked in Tools > Metadata), the size the
+  // image has, and the markers of the new JPEG encoding.
+  const QStringList tool = {"[IFD0] Orientation=", "[ExifIFD] ExifImageWidth=", "[ExifIFD] ExifImageHeight=",
+                            "[IFD1] ", "[binary] ", "[JFIF] ", "[Adobe] "};
+  const QStringList exiv = {"Exif.Image.Orientation", "Exif.Photo.PixelXDimension", "Exif.Photo.PixelYDimension",
+                            "Exif.Thumbnail.", "Exif.Image.ExifTag", "Exif.Image.GPSTag",
+                            "Exif.Photo.InteroperabilityTag", "Exif.Photo.MakerNote", "Exif.MakerNote."};
+  // A camera's SLONG orientation and print matching data; a phone's padded
+  // texts and blank description.
+  for (const QString& sample : {QStringLiteral("bug143608-comment.jpg"), QStringLiteral("issue70.jpg")}) {
+    SCOPED_TRACE(sample.toStdString());
+    const QString photo = Photo(sample, QStringLiteral("in-") + sample);
+    if (photo.isEmpty()) GTEST_SKIP() << NoEditorSamples;
+    const QString saved = Path(QStringLiteral("out-") + sample);
+    const QStringList log = fRun->Run(Exe, {photo},
+                                      {QStringLiteral("until\tFormTabsBar\tcount\t1"), QStringLiteral("files\t") + saved,
+                                       QStringLiteral("click\tFileSaveAsItem"), QStringLiteral("wait\t500"),
+                                       QStringLiteral("print\tMainForm\tDocuments"), QStringLiteral("quit")},
+                                      sample);
+    EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << Text(log);
+    EXPECT_EQ(DocumentNames(TProgramRun::Value(log, QStringLiteral("MainForm.Documents"))), QStringList{saved});
+    ASSERT_TRUE(QFile::exists(saved)) << Text(log);
+    using photo_metadata::Without;
+    const QStringList tags = photo_metadata::Changes(Without(photo_metadata::ExifToolRead(photo).Tags, tool),
+                                                     Without(photo_metadata::ExifToolRead(saved).Tags, tool));
+    EXPECT_EQ(tags, QStringList()) << tags.join(u'\n').toStdString();
+    const QStringList entries = photo_metadata::Changes(Without(photo_metadata::Exiv2Entries(photo), exiv),
+                                                        Without(photo_metadata::Exiv2Entries(saved), exiv));
+    EXPECT_EQ(entries, QStringList()) << entries.join(u'\n').toStdString();
   }
 }
 

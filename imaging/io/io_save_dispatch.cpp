@@ -11,7 +11,7 @@
 #include "imaging/io/io_work_bracket.h"
 #include "imaging/io/io_threads.h"
 #include "imaging/metadata/format_registry.h"
-#include "imaging/metadata/tiff_ifd_writer.h"
+#include "imaging/metadata/exif_fields.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/file_name_helpers.h"
 #include "imaging/pixel/progress.h"
@@ -98,12 +98,10 @@ TIOFileType IEFileNameToFileType(const String& FileName, bool AllowAVI, bool Use
 }
 
 
-// The EXIF pixel dimensions a photo gave describe its own image: a save of
-// an edited (resized, cropped, turned) image writes the size it has.
+// A save of an edited (resized, cropped, turned) image writes the size it has.
 static void FollowSavedImageSize(TIOParams* Params, const TIEBitmap* Bitmap) {
-  if (Params == nullptr || Bitmap == nullptr || Bitmap->IsEmpty() || !Params->EXIF_HasEXIFData) return;
-  if (IETagInList(&Params->EXIF_Tags, 40962)) Params->SetEXIF_ExifImageWidth(Bitmap->Width());
-  if (IETagInList(&Params->EXIF_Tags, 40963)) Params->SetEXIF_ExifImageHeight(Bitmap->Height());
+  if (Params == nullptr || Bitmap == nullptr || Bitmap->IsEmpty()) return;
+  IEFollowExifImageSize(*Params, Bitmap->Width(), Bitmap->Height());
 }
 
 void TVazuzAdIO::SaveToFile(const String& FileName, TIOFileType ImageFormat) {

@@ -703,7 +703,12 @@ void* TIELibJPEG::ReadCoefficients() {
 void TIELibJPEG::CopyCritialParameters() {
   j_decompress_ptr d = fContext->D();
   j_compress_ptr c = fContext->C();
-  Guard(fContext->Err(), [d, c] { jpeg_copy_critical_parameters(d, c); });
+  Guard(fContext->Err(), [d, c] {
+    jpeg_copy_critical_parameters(d, c);
+    // A transformed file has a JFIF header where the source had one: a
+    // camera's file (EXIF first, no JFIF) does not gain one.
+    c->write_JFIF_header = d->saw_JFIF_marker;
+  });
 }
 
 void* TIELibJPEG::JTransformAdjustParameters(void* sourceCoefArrays) {

@@ -6,6 +6,7 @@
 #include "imaging/jpeg/jpeg_adapter.h"
 #include "imaging/jpeg/jpeg_markers.h"
 #include "imaging/jpeg/jpeg_reader.h"
+#include "imaging/metadata/exif_fields.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/ie_types.h"
 #include "platform/rtl/streams.h"
@@ -32,6 +33,8 @@ bool RenewExif(TStream* Result, TStream* Out, uint8_t Transform) {
   TProgressRec reading = ProgressInitAbortOnly(aborting, true);
   IEReadJpegStream(Result, &image, &params, reading, false);
   if (Transform != 1) params.SetEXIF_Orientation(1);
+  // A turn or a crop changes the size the EXIF block gives.
+  IEFollowExifImageSize(params, params.JPEG_OriginalWidth(), params.JPEG_OriginalHeight());
   params.UpdateEXIFThumbnail(kRenewedThumbnailSide, kRenewedThumbnailSide, rfTriangle, true);
   Result->SetPosition(0);
   TProgressRec injecting = ProgressInitAbortOnlyPtr(nullptr, false);

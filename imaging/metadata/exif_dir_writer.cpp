@@ -6,6 +6,7 @@
 #include "imaging/metadata/exif_dir_writer.h"
 
 #include "imaging/settings/ie_global_settings.h"
+#include "imaging/metadata/exif_source_entries.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/number_format.h"
 #include "imaging/pixel/stream_helpers.h"
@@ -19,6 +20,7 @@
 #include "platform/rtl/streams.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <set>
 
@@ -244,26 +246,187 @@ bool WriteMakerNote(TIETIFFIFDWriter& W, TMemoryStream& M, TIOParams* P, bool& A
   return true;
 }
 
-// The entries read from the source that the record does not model, added to
-// the directory W unless it has the tag already. A maker note the settings
-// discarded on reading is among them, written back only in place.
-void PassThroughUnmodelled(TIETIFFIFDWriter& W, TMemoryStream& M, const TIOParams* P, bool Gps, bool& Abort) {
-  for (const TIOEXIFFields::TUnmodelledEntry& e : P->EXIF_Unmodelled) {
-    if ((e.Directory == TIOEXIFFields::TUnmodelledEntry::Gps) != Gps || e.Value.empty()) continue;
-    if (e.Tag == kTagMakerNote && !TIEExifInPlaceScope::Active()) continue;
-    if (std::any_of(W.Items.begin(), W.Items.end(), [&](const TTIFFTAG& t) { return t.IdTag == e.Tag; })) continue;
-    if (e.Value.size() <= 4) {
-      uint32_t inline_ = 0;
-      for (size_t i = 0; i < e.Value.size(); ++i) inline_ |= uint32_t(e.Value[i]) << (8 * i);
-      W.AddTag(e.Tag, e.Type, int32_t(e.Count), inline_);
-    } else {
-      W.WriteArrayOfByte(&M, e.Tag, e.Type, e.Value, Abort);
-      W.Items.back().DataNum = int32_t(e.Count);  // values, not bytes
-    }
+using TSourceEntry = TIOEXIFFields::TUnmodelledEntry;
+
+// An entry added to W with Count values of Type in Bytes (little-endian):
+// in the entry when they fit, else out of line in Out.
+void AddEntry(TIETIFFIFDWriter& W, TStream* Out, uint16_t Tag, uint16_t Type, uint32_t Count,
+              const std::vector<uint8_t>& Bytes, bool& Abort) {
+  if (Bytes.size() <= 4) {
+    uint32_t field = 0;
+    for (size_t i = 0; i < Bytes.size(); ++i) field |= uint32_t(Bytes[i]) << (8 * i);
+    W.AddTag(Tag, Type, int32_t(Count), field);
+  } else {
+    W.WriteArrayOfByte(Out, Tag, Type, Bytes, Abort);
+    W.Items.back().DataNum = int32_t(Count);  // values, not bytes
   }
 }
 
-uint32_t WriteExifDirectory(TStream* Stream, TIOParams* P, bool& Abort) {
+bool HasTag(const TIETIFFIFDWriter& W, uint16_t Tag) {
+  return std::any_of(W.Items.begin(), W.Items.end(), [&](const TTIFFTAG& t) { return t.IdTag == Tag; });
+}
+
+// The entries read from the source that the record does not model, added to
+// the directory W unless it has the tag already. A maker note the settings
+// discarded on reading is among them, written back only in place.
+void PassThroughUnmodelled(TIETIFFIFDWriter& W, TStream* Out, const TIOParams* P, TSourceEntry::TDirectory Directory,
+                           bool& Abort) {
+  for (const TSourceEntry& e : P->EXIF_Unmodelled) {
+    if (e.Directory != Directory || e.Value.empty()) continue;
+    if (e.Tag == kTagMakerNote && !TIEExifInPlaceScope::Active()) continue;
+    if (Directory == TSourceEntry::Image && IEExifImageTagOfThePage(e.Tag)) continue;
+    if (HasTag(W, e.Tag)) continue;
+    AddEntry(W, Out, e.Tag, e.Type, e.Count, e.Value, Abort);
+  }
+}
+
+// ---- A field written in its source entry's form ----------------------------------
+
+enum class TValueKind { Text, Integer, Rational, Bytes };
+
+TValueKind KindOf(uint16_t Type) {
+  switch (Type) {
+    case ttAscii: return TValueKind::Text;
+    case ttByte:
+    case ttShort:
+    case ttLong:
+    case ttSByte:
+    case ttSShort:
+    case ttSLong: return TValueKind::Integer;
+    case ttRational:
+    case ttSRational: return TValueKind::Rational;
+    default: return TValueKind::Bytes;
+  }
+}
+
+uint32_t LE32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// Value Index of an integer type, sign and all.
+int64_t IntegerAt(uint16_t Type, const std::vector<uint8_t>& Bytes, size_t Index) {
+  switch (Type) {
+    case ttByte: return Bytes[Index];
+    case ttSByte: return int8_t(Bytes[Index]);
+    case ttShort: return uint16_t(Bytes[2 * Index] | Bytes[2 * Index + 1] << 8);
+    case ttSShort: return int16_t(uint16_t(Bytes[2 * Index] | Bytes[2 * Index + 1] << 8));
+    case ttLong: return LE32(Bytes.data() + 4 * Index);
+    default: return int32_t(LE32(Bytes.data() + 4 * Index));
+  }
+}
+
+// Rational Index of Bytes as a numerator and a denominator.
+std::pair<double, double> RationalAt(uint16_t Type, const std::vector<uint8_t>& Bytes, size_t Index) {
+  const uint32_t n = LE32(Bytes.data() + 8 * Index), d = LE32(Bytes.data() + 8 * Index + 4);
+  if (Type == ttSRational) return {double(int32_t(n)), double(int32_t(d))};
+  return {double(n), double(d)};
+}
+
+// A text as readers take it: up to its first NUL, without trailing blanks.
+std::string TextOf(const std::vector<uint8_t>& Bytes) {
+  std::string text(Bytes.begin(), std::find(Bytes.begin(), Bytes.end(), uint8_t(0)));
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// The size of Bytes without its trailing zeros.
+size_t WithoutTrailingZeros(const std::vector<uint8_t>& Bytes) {
+  size_t n = Bytes.size();
+  while (n > 0 && Bytes[n - 1] == 0) --n;
+  return n;
+}
+
+// Whether the entry the writer made (Type, Count, Bytes) says what Source
+// says: the same text, the same numbers (in whatever integer or rational
+// type), or the same bytes but for trailing zeros (a user comment's end).
+bool SameValue(const TSourceEntry& Source, uint16_t Type, uint32_t Count, const std::vector<uint8_t>& Bytes) {
+  const TValueKind kind = KindOf(Type);
+  if (kind != KindOf(Source.Type)) return false;
+  const std::vector<uint8_t>& s = Source.Value;
+  const auto holds = [&](const std::vector<uint8_t>& B, uint16_t T) {
+    return Count == Source.Count && B.size() == size_t(Count) * size_t(IETiffTypeSize(T));
+  };
+  switch (kind) {
+    case TValueKind::Text: return TextOf(s) == TextOf(Bytes);
+    case TValueKind::Integer:
+      if (!holds(s, Source.Type) || !holds(Bytes, Type)) return false;
+      for (size_t i = 0; i < Count; ++i)
+        if (IntegerAt(Source.Type, s, i) != IntegerAt(Type, Bytes, i)) return false;
+      return true;
+    case TValueKind::Rational:
+      if (!holds(s, Source.Type) || !holds(Bytes, Type)) return false;
+      for (size_t i = 0; i < Count; ++i) {
+        const auto [sn, sd] = RationalAt(Source.Type, s, i);
+        const auto [n, d] = RationalAt(Type, Bytes, i);
+        if (sd == 0 || d == 0) {
+          if (sn != n || sd != d) return false;
+        } else if (std::fabs(sn / sd - n / d) > 1e-8 * std::max(1.0, std::fabs(n / d))) {
+          return false;
+        }
+      }
+      return true;
+    case TValueKind::Bytes: {
+      const size_t length = WithoutTrailingZeros(s);
+      return Type == Source.Type && length == WithoutTrailingZeros(Bytes) &&
+             std::equal(s.begin(), s.begin() + ptrdiff_t(length), Bytes.begin());
+    }
+  }
+  return false;
+}
+
+// The value bytes of an entry whose out-of-line values lie in Values.
+std::vector<uint8_t> ValueBytes(const TTIFFTAG& t, TMemoryStream& Values) {
+  const int64_t n = ValueLength(t);
+  if (n <= 4) {
+    uint8_t field[4];
+    std::memcpy(field, &t.DataPos, 4);  // the writer keeps DataPos little-endian
+    return std::vector<uint8_t>(field, field + std::max<int64_t>(n, 0));
+  }
+  if (int64_t(t.DataPos) + n > Values.Size()) return {};
+  return std::vector<uint8_t>(Values.Memory() + t.DataPos, Values.Memory() + t.DataPos + n);
+}
+
+// Moves the entries the fields gave (Fields, their values in Values) into
+// the directory W, values out of line in Out. A field that says what its
+// source entry said is written as that entry was: in the entry's type too
+// where AnyType allows one the writer would not choose (an EXIF block; a
+// TIFF page keeps the types its readers expect). A blank text the source
+// had stays while its field is empty.
+void AddFieldEntries(const TIETIFFIFDWriter& Fields, TMemoryStream& Values, TIETIFFIFDWriter& W, TStream* Out,
+                     const TIOParams* P, TSourceEntry::TDirectory Directory, bool AnyType, bool& Abort) {
+  const auto source = [&](uint16_t Tag) -> const TSourceEntry* {
+    for (const TSourceEntry& e : P->EXIF_SourceForms)
+      if (e.Directory == Directory && e.Tag == Tag) return &e;
+    return nullptr;
+  };
+  // libtiff cuts a text at its first NUL and warns on every read where more
+  // follows: a page's texts go without a camera's padding.
+  const auto fits = [&](const TSourceEntry& e) {
+    if (AnyType || e.Type != ttAscii) return true;
+    const auto nul = std::find(e.Value.begin(), e.Value.end(), uint8_t(0));
+    return nul == e.Value.end() || nul + 1 == e.Value.end();
+  };
+  for (const TTIFFTAG& t : Fields.Items) {
+    const std::vector<uint8_t> bytes = ValueBytes(t, Values);
+    const TSourceEntry* from = source(t.IdTag);
+    if (from != nullptr && (AnyType || from->Type == t.DataType) && fits(*from) &&
+        SameValue(*from, t.DataType, uint32_t(t.DataNum), bytes))
+      AddEntry(W, Out, from->Tag, from->Type, from->Count, from->Value, Abort);
+    else
+      AddEntry(W, Out, t.IdTag, t.DataType, uint32_t(t.DataNum), bytes, Abort);
+  }
+  // A blank text the field cannot hold (it reads as empty) stays a tag.
+  for (const TSourceEntry& e : P->EXIF_SourceForms)
+    if (e.Directory == Directory && e.Type == ttAscii && TextOf(e.Value).empty() && !HasTag(Fields, e.Tag) &&
+        !HasTag(W, e.Tag)) {
+      if (fits(e)) AddEntry(W, Out, e.Tag, e.Type, e.Count, e.Value, Abort);
+      else AddEntry(W, Out, e.Tag, ttAscii, 1, {0}, Abort);
+    }
+}
+
+uint32_t WriteExifDirectory(TStream* Stream, TIOParams* P, bool AnyType, bool& Abort) {
+  // The fields' entries first, apart: each then goes in as it is or in its
+  // source entry's form.
   TIETIFFIFDWriter W;
   TMemoryStream M;
   const TIEArrayOfInteger* list = &P->EXIF_Tags;
@@ -338,10 +501,13 @@ uint32_t WriteExifDirectory(TStream* Stream, TIOParams* P, bool& Abort) {
   if (!P->EXIF_UserComment.isEmpty() && code.size() == 8)
     W.WriteArrayOfByte(&M, kTagUserComment, ttUndefined, UserCommentBytes(code, P->EXIF_UserComment), Abort);
 
-  const bool decodedNote = WriteMakerNote(W, M, P, Abort);
-  PassThroughUnmodelled(W, M, P, false, Abort);
-  if (!P->EXIF_InteropIndex.empty()) WriteInteropDirectory(W, M, P, Abort);
-  return WriteSubDirectory(Stream, W, M, decodedNote, Abort);
+  TIETIFFIFDWriter dir;
+  TMemoryStream data;
+  AddFieldEntries(W, M, dir, &data, P, TSourceEntry::Exif, AnyType, Abort);
+  const bool decodedNote = WriteMakerNote(dir, data, P, Abort);
+  PassThroughUnmodelled(dir, &data, P, TSourceEntry::Exif, Abort);
+  if (!P->EXIF_InteropIndex.empty()) WriteInteropDirectory(dir, data, P, Abort);
+  return WriteSubDirectory(Stream, dir, data, decodedNote, Abort);
 }
 
 // A dotted version as four bytes: each number one byte, padded with zeros.
@@ -372,7 +538,7 @@ int32_t TextToIntDef0(const AnsiString& Text) {
 
 bool AnySet(const double* Values, int32_t Count);
 
-uint32_t WriteGpsDirectory(TStream* Stream, TIOParams* P, bool& Abort) {
+uint32_t WriteGpsDirectory(TStream* Stream, TIOParams* P, bool AnyType, bool& Abort) {
   TIETIFFIFDWriter W;
   TMemoryStream M;
   if (!P->EXIF_GPSVersionAbsent) W.WriteMiniByteString(0, GPSVersionBytes(P->EXIF_GPSVersionID));
@@ -414,8 +580,11 @@ uint32_t WriteGpsDirectory(TStream* Stream, TIOParams* P, bool& Abort) {
   single(23, P->EXIF_GPSDestBearingRef, P->EXIF_GPSDestBearing);
   single(25, P->EXIF_GPSDestDistanceRef, P->EXIF_GPSDestDistance);
   W.WriteString(&M, 29, P->EXIF_GPSDateStamp, Abort);
-  PassThroughUnmodelled(W, M, P, true, Abort);
-  return WriteSubDirectory(Stream, W, M, false, Abort);
+  TIETIFFIFDWriter dir;
+  TMemoryStream data;
+  AddFieldEntries(W, M, dir, &data, P, TSourceEntry::Gps, AnyType, Abort);
+  PassThroughUnmodelled(dir, &data, P, TSourceEntry::Gps, Abort);
+  return WriteSubDirectory(Stream, dir, data, false, Abort);
 }
 
 bool AnySet(const double* Values, int32_t Count) {
@@ -424,55 +593,49 @@ bool AnySet(const double* Values, int32_t Count) {
 
 }  // namespace
 
-bool IEExifTagModelled(bool Gps, uint16_t Tag) {
-  if (Gps) return Tag <= 26 || Tag == 29;
-  // Every tag WriteExifDirectory writes, the maker note and the interoperability directory.
-  static constexpr uint16_t kExif[] = {
-      33434, 33437, 34850, 34855, 36864, 36867, 36868, 37122, 37377, 37378, 37379, 37380, 37381, 37382,
-      37383, 37384, 37385, 37386, 37396, 37500, 37510, 37520, 37521, 37522, 40960, 40961, 40962, 40963,
-      40964, 40965, 41486, 41487, 41488, 41492, 41493, 41495, 41728, 41729, 41986, 41987, 41988, 41989,
-      41990, 41991, 41992, 41993, 41994, 41996, 42016, 42032, 42033, 42035, 42036, 42037, 42240};
-  return std::find(std::begin(kExif), std::end(kExif), Tag) != std::end(kExif);
-}
-
-void WriteTIFFEXIFDirectories(TIETIFFIFDWriter* Writer, TStream* Stream, TIOParams* Params, bool& Abort) {
+void WriteTIFFEXIFDirectories(TIETIFFIFDWriter* Writer, TStream* Stream, TIOParams* Params, bool ExifBlock,
+                              bool& Abort) {
   if (Writer == nullptr || Stream == nullptr || Params == nullptr) return;
-  TIETIFFIFDWriter& W = *Writer;
   TIOParams* P = Params;
+  // The fields' entries apart, values in M, as in the sub-directories.
+  TIETIFFIFDWriter W;
+  TMemoryStream M;
 
-  W.WriteString(Stream, kTagImageDescription, P->EXIF_ImageDescription, Abort);
-  if (P->EXIF_XResolution() != 0) W.WriteSingleRational(Stream, kTagXResolution, P->EXIF_XResolution(), Abort);
-  if (P->EXIF_YResolution() != 0) W.WriteSingleRational(Stream, kTagYResolution, P->EXIF_YResolution(), Abort);
+  W.WriteString(&M, kTagImageDescription, P->EXIF_ImageDescription, Abort);
+  if (P->EXIF_XResolution() != 0) W.WriteSingleRational(&M, kTagXResolution, P->EXIF_XResolution(), Abort);
+  if (P->EXIF_YResolution() != 0) W.WriteSingleRational(&M, kTagYResolution, P->EXIF_YResolution(), Abort);
   W.WriteSingleShort(kTagOrientation, uint16_t(P->TIFF_Orientation()));
   W.WriteSingleShort(kTagResolutionUnit, 2);
-  W.WriteString(Stream, kTagSoftware, P->EXIF_Software, Abort);
+  W.WriteString(&M, kTagSoftware, P->EXIF_Software, Abort);
   if (P->EXIF_XPRating >= 0) W.WriteSingleShort(18246, uint16_t(P->EXIF_XPRating));
-  W.WriteWideString(Stream, 40091, P->EXIF_XPTitle, Abort);
-  W.WriteWideString(Stream, 40092, P->EXIF_XPComment, Abort);
-  W.WriteWideString(Stream, 40093, P->EXIF_XPAuthor, Abort);
-  W.WriteWideString(Stream, 40094, P->EXIF_XPKeywords, Abort);
-  W.WriteWideString(Stream, 40095, P->EXIF_XPSubject, Abort);
-  W.WriteString(Stream, kTagArtist, P->EXIF_Artist, Abort);
-  W.WriteString(Stream, kTagMake, P->EXIF_Make, Abort);
-  W.WriteString(Stream, kTagModel, P->EXIF_Model, Abort);
-  W.WriteString(Stream, kTagDateTime, P->EXIF_DateTime, Abort);
+  W.WriteWideString(&M, 40091, P->EXIF_XPTitle, Abort);
+  W.WriteWideString(&M, 40092, P->EXIF_XPComment, Abort);
+  W.WriteWideString(&M, 40093, P->EXIF_XPAuthor, Abort);
+  W.WriteWideString(&M, 40094, P->EXIF_XPKeywords, Abort);
+  W.WriteWideString(&M, 40095, P->EXIF_XPSubject, Abort);
+  W.WriteString(&M, kTagArtist, P->EXIF_Artist, Abort);
+  W.WriteString(&M, kTagMake, P->EXIF_Make, Abort);
+  W.WriteString(&M, kTagModel, P->EXIF_Model, Abort);
+  W.WriteString(&M, kTagDateTime, P->EXIF_DateTime, Abort);
   if (AnySet(P->EXIF_WhitePoint, 2))
-    W.WriteMultiRational(Stream, kTagWhitePoint, {P->EXIF_WhitePoint[0], P->EXIF_WhitePoint[1]}, Abort);
+    W.WriteMultiRational(&M, kTagWhitePoint, {P->EXIF_WhitePoint[0], P->EXIF_WhitePoint[1]}, Abort);
   // The absent value is -1: neither it nor 0 is a positioning.
   if (P->EXIF_YCbCrPositioning > 0) W.WriteSingleShort(kTagYCbCrPositioning, uint16_t(P->EXIF_YCbCrPositioning));
   if (AnySet(P->EXIF_PrimaryChromaticities, 6))
-    W.WriteMultiRational(Stream, kTagPrimaryChromaticities,
+    W.WriteMultiRational(&M, kTagPrimaryChromaticities,
                          std::vector<double>(P->EXIF_PrimaryChromaticities, P->EXIF_PrimaryChromaticities + 6), Abort);
   if (AnySet(P->EXIF_YCbCrCoefficients, 3))
-    W.WriteMultiRational(Stream, kTagYCbCrCoefficients,
+    W.WriteMultiRational(&M, kTagYCbCrCoefficients,
                          std::vector<double>(P->EXIF_YCbCrCoefficients, P->EXIF_YCbCrCoefficients + 3), Abort);
   if (AnySet(P->EXIF_ReferenceBlackWhite, 6))
-    W.WriteMultiRational(Stream, kTagReferenceBlackWhite,
+    W.WriteMultiRational(&M, kTagReferenceBlackWhite,
                          std::vector<double>(P->EXIF_ReferenceBlackWhite, P->EXIF_ReferenceBlackWhite + 6), Abort);
-  W.WriteString(Stream, kTagCopyright, P->EXIF_Copyright, Abort);
+  W.WriteString(&M, kTagCopyright, P->EXIF_Copyright, Abort);
 
-  W.WriteSingleLong(kTagExifIFD, WriteExifDirectory(Stream, P, Abort));
-  if (!P->EXIF_GPSVersionID.empty()) W.WriteSingleLong(kTagGpsIFD, WriteGpsDirectory(Stream, P, Abort));
+  AddFieldEntries(W, M, *Writer, Stream, P, TSourceEntry::Image, ExifBlock, Abort);
+  PassThroughUnmodelled(*Writer, Stream, P, TSourceEntry::Image, Abort);
+  Writer->WriteSingleLong(kTagExifIFD, WriteExifDirectory(Stream, P, ExifBlock, Abort));
+  if (!P->EXIF_GPSVersionID.empty()) Writer->WriteSingleLong(kTagGpsIFD, WriteGpsDirectory(Stream, P, ExifBlock, Abort));
 }
 
 void RelocateTIFFDirectory(TStream* Stream, int64_t Position, int64_t Offset, TStream* DataStream) {

@@ -14,7 +14,13 @@
 //
 // Short writes set Abort (the remaining tags are still collected); stream
 // positions beyond the 32-bit range raise EIEException "DWord out of range".
+//
+// Entries read from the source that no field holds are passed through
+// (TIOEXIFFields::EXIF_Unmodelled); a field still holding what its source
+// entry said is written in that entry's form (TIOEXIFFields::EXIF_SourceForms).
 #pragma once
+
+#include "imaging/metadata/exif_source_entries.h"  // IEExifTagModelled
 
 #include <cstdint>
 
@@ -40,14 +46,12 @@ class TIEExifInPlaceScope {
 
 // Adds the main-directory tags to Writer (the page's directory writer, whose
 // positions are those of Stream) and writes the out-of-line values and the
-// EXIF and GPS sub-directories to Stream at its position.
-// Whether the EXIF writers write the tag of the EXIF (Gps false) or GPS
-// directory from a field of the record; other tags are passed through as
-// read (TIOEXIFFields::EXIF_Unmodelled).
-bool IEExifTagModelled(bool Gps, uint16_t Tag);
-
-
-void WriteTIFFEXIFDirectories(TIETIFFIFDWriter* Writer, TStream* Stream, TIOParams* Params, bool& Abort);
+// EXIF and GPS sub-directories to Stream at its position. ExifBlock: the
+// directory is an EXIF block's, with no pixels of its own, so a field may
+// keep its source entry's type where a TIFF page's readers expect another (a
+// camera's SLONG orientation).
+void WriteTIFFEXIFDirectories(TIETIFFIFDWriter* Writer, TStream* Stream, TIOParams* Params, bool ExifBlock,
+                              bool& Abort);
 
 // Adds Offset to every offset of the directory at Position of Stream whose
 // value lies out of line, and relocates the sub-directories (34665, 34853,

@@ -9,6 +9,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/sysutils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -250,6 +251,15 @@ void TIOParams::SetEXIF_MaxApertureValue2(const String& Value) {
 // ---- Blank padding ---------------------------------------------------------------
 
 bool IEExifTextIsBlank(const AnsiString& Text) { return Text.find_first_not_of(' ') == AnsiString::npos; }
+
+void IEFollowExifImageSize(TIOParams& Params, int32_t Width, int32_t Height) {
+  if (!Params.EXIF_HasEXIFData || Width <= 0 || Height <= 0) return;
+  const auto given = [&Params](int32_t Tag) {
+    return std::find(Params.EXIF_Tags.begin(), Params.EXIF_Tags.end(), Tag) != Params.EXIF_Tags.end();
+  };
+  if (given(40962)) Params.SetEXIF_ExifImageWidth(Width);
+  if (given(40963)) Params.SetEXIF_ExifImageHeight(Height);
+}
 
 // ---- Whether the record carries EXIF data -------------------------------------------------
 

@@ -22,6 +22,12 @@
 // one of blanks only.
 bool IEExifTextIsBlank(const AnsiString& Text);
 
+class TIOParams;
+// The EXIF pixel dimensions a photo gave describe its own image: a write of
+// an image of Width x Height (resized, cropped, turned) gives them the size
+// it has. Dimensions the photo did not give are not added.
+void IEFollowExifImageSize(TIOParams& Params, int32_t Width, int32_t Height);
+
 // True when Size is at least 4, Block begins with "Exif" and the byte after
 // it is zero (a block of exactly four bytes needs only the letters).
 bool IEIsExifHeader(const void* Block, int64_t Size);

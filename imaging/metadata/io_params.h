@@ -149,12 +149,13 @@ struct TIOEXIFFields {
   double EXIF_GPSDestBearing = 0, EXIF_GPSDestDistance = 0;
   AnsiString EXIF_GPSDateStamp;
 
-  // An entry of the EXIF or GPS directory the fields above do not model
-  // (ComponentsConfiguration, LensInfo, ...), kept as read so that writing
-  // the EXIF block back passes it through unchanged. Value holds Count
-  // values of Type, little-endian.
+  // An entry of the EXIF or GPS directory, or of an EXIF block's first
+  // directory, that the fields above do not model (ComponentsConfiguration,
+  // LensInfo, print matching data, ...), kept as read so that writing the
+  // EXIF block back passes it through unchanged. Value holds Count values of
+  // Type, little-endian.
   struct TUnmodelledEntry {
-    enum TDirectory : uint8_t { Exif, Gps };
+    enum TDirectory : uint8_t { Exif, Gps, Image };
     TDirectory Directory = Exif;
     uint16_t Tag = 0;
     uint16_t Type = 0;
@@ -162,6 +163,11 @@ struct TIOEXIFFields {
     std::vector<uint8_t> Value;
   };
   std::vector<TUnmodelledEntry> EXIF_Unmodelled;
+  // The entries of the same directories that the fields do model, as read:
+  // a field that still holds what its entry said is written back in the
+  // entry's own type and bytes (a camera's SLONG orientation, a text padded
+  // to a fixed length, a description of blanks, 45/10 rather than 9/2).
+  std::vector<TUnmodelledEntry> EXIF_SourceForms;
   // The GPS directory read had no version tag: EXIF_GPSVersionID holds the
   // default then, which writing the block back does not add.
   bool EXIF_GPSVersionAbsent = false;

@@ -7,6 +7,8 @@
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/sysutils.h"
 
+#include <algorithm>
+
 namespace {
 
 bool IsKeywords(int32_t iRecNo, int32_t iFieldIndex) {
@@ -89,4 +91,78 @@ void TIOParams::ClearIPTCField(int32_t iRecNo, int32_t iFieldIndex) {
   if (first < 0) return;
   for (int32_t i = list.GetCount() - 1; i >= first; --i)
     if (IsField(list, i, iRecNo, iFieldIndex)) list.DeleteItem(i);
+}
+
+// ---- The coded character set ----------------------------------------------------
+
+namespace {
+
+// ESC % G: ISO 2022's designation of UTF-8.
+const AnsiString kUTF8CharacterSet("\x1b%G", 3);
+
+// Datasets of the application record that hold numbers or image bytes, not
+// text: the record version and the object preview.
+bool IsBinaryDataSet(int32_t Record, int32_t DataSet) {
+  return Record == IPTC_ApplicationRecord && (DataSet == 0 || DataSet == 200 || DataSet == 201 || DataSet == 202);
+}
+
+AnsiString Bytes(const TIEIPTCInfoList& List, int32_t Index) {
+  const uint8_t* data = List.GetItemData(Index);
+  return data == nullptr ? AnsiString() : AnsiString(reinterpret_cast<const char*>(data), size_t(List.GetItemLength(Index)));
+}
+
+bool FitsCodePage(const String& Text) {
+  for (const QChar c : Text)
+    if (UnicodeToAnsiChar(c.unicode()) < 0) return false;
+  return true;
+}
+
+}  // namespace
+
+bool IEIPTCTextsAreUTF8(const TIEIPTCInfoList& List) {
+  const int32_t i = List.IndexOf(IPTC_EnvelopeRecord, IPTC_CodedCharacterSetDataSet);
+  return i >= 0 && Bytes(List, i) == kUTF8CharacterSet;
+}
+
+String IEIPTCText(const TIEIPTCInfoList& List, int32_t Index) {
+  if (Index < 0 || Index >= List.Count()) return String();
+  if (!IEIPTCTextsAreUTF8(List)) return List.GetStrings(Index);
+  const AnsiString bytes = Bytes(List, Index);
+  return String::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
+
+void IEPrepareIPTCForTexts(TIEIPTCInfoList& List, const QStringList& Texts) {
+  if (IEIPTCTextsAreUTF8(List)) return;
+  if (std::all_of(Texts.begin(), Texts.end(), FitsCodePage)) return;
+  // The texts the list holds, recoded: read as UTF-8 they would change.
+  for (int32_t i = 0; i < List.Count(); ++i) {
+    const int32_t record = List.RecordNumber(i), dataSet = List.DataSet(i);
+    if (record != IPTC_ApplicationRecord || IsBinaryDataSet(record, dataSet)) continue;
+    const QByteArray utf8 = AnsiToString(Bytes(List, i)).toUtf8();
+    List.DeleteItem(i);
+    List.InsertStringItem(i, record, dataSet, AnsiString(utf8.constData(), size_t(utf8.size())));
+  }
+  for (int32_t i = List.Count() - 1; i >= 0; --i)
+    if (List.RecordNumber(i) == IPTC_EnvelopeRecord && List.DataSet(i) == IPTC_CodedCharacterSetDataSet)
+      List.DeleteItem(i);
+  // The envelope record comes first, its datasets in order, and opens with
+  // its version (4).
+  const auto insert = [&List](int32_t DataSet, const AnsiString& Value) {
+    int32_t at = 0;
+    while (at < List.Count() && (List.RecordNumber(at) < IPTC_EnvelopeRecord ||
+                                 (List.RecordNumber(at) == IPTC_EnvelopeRecord && List.DataSet(at) < DataSet)))
+      ++at;
+    List.InsertStringItem(at, IPTC_EnvelopeRecord, DataSet, Value);
+  };
+  if (List.IndexOf(IPTC_EnvelopeRecord, 0) < 0) insert(0, AnsiString("\0\x04", 2));
+  insert(IPTC_CodedCharacterSetDataSet, kUTF8CharacterSet);
+}
+
+void IEAddIPTCText(TIEIPTCInfoList& List, int32_t Record, int32_t DataSet, const String& Text) {
+  if (!IEIPTCTextsAreUTF8(List)) {
+    List.AddStringItem(Record, DataSet, StringToAnsi(Text));
+    return;
+  }
+  const QByteArray utf8 = Text.toUtf8();
+  List.AddStringItem(Record, DataSet, AnsiString(utf8.constData(), size_t(utf8.size())));
 }

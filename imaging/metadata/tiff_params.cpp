@@ -3,6 +3,7 @@
 #include "imaging/metadata/tiff_params.h"
 
 #include "imaging/metadata/exif_dir_writer.h"
+#include "imaging/metadata/exif_source_entries.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/metadata/tiff_ifd_reader.h"
 #include "imaging/metadata/tiff_ifd_writer.h"
@@ -27,39 +28,6 @@ uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 
 int32_t ToInt32(int64_t v) {
   return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
-// The entries of Dir the record does not model, little-endian, for the EXIF
-// writer to pass through. Pointers to further directories are left out: their
-// offsets would mean nothing in the new block.
-void CollectUnmodelled(TIETIFFIFDReader& Dir, bool Gps, bool LittleEndian,
-                       std::vector<TIOEXIFFields::TUnmodelledEntry>& Into) {
-  constexpr int64_t kMaxKeptBytes = 1 << 16;
-  for (int32_t i = 0; i < Dir.NumTags; ++i) {
-    const uint16_t tag = Dir.GetIdTag(i);
-    const uint16_t type = Dir.GetDataType(i);
-    // A maker note the settings discard is still kept here, for in-place writes.
-    const bool discardedNote = !Gps && tag == kTagMakerNote &&
-                               IEGetGlobalSettings()->EXIFMakerNotesHandling() == iemhDiscard;
-    if ((IEExifTagModelled(Gps, tag) && !discardedNote) || type == ttLongOffset || type == ttUnknown || type > ttDouble) continue;
-    if (!Gps && (tag == kTagExifIFD || tag == kTagGpsIFD || tag == kTagInteropIFD)) continue;
-    const int64_t count = Dir.GetDataNum(i);
-    if (count <= 0 || count > kMaxKeptBytes) continue;
-    TIEArrayOfByte bytes = Dir.ReadValueBytes(i);
-    if (bytes.empty() || int64_t(bytes.size()) > kMaxKeptBytes) continue;
-    const int32_t unit = IETiffSwapUnit(type);
-    if (bytes.size() % size_t(unit) != 0) continue;
-    if (!LittleEndian && unit > 1) {
-      for (size_t at = 0; at < bytes.size(); at += size_t(unit)) std::reverse(bytes.begin() + at, bytes.begin() + at + unit);
-    }
-    TIOEXIFFields::TUnmodelledEntry entry;
-    entry.Directory = Gps ? TIOEXIFFields::TUnmodelledEntry::Gps : TIOEXIFFields::TUnmodelledEntry::Exif;
-    entry.Tag = tag;
-    entry.Type = type;
-    entry.Count = uint32_t(count);
-    entry.Value = std::move(bytes);
-    Into.push_back(std::move(entry));
-  }
 }
 
 // Reads a sub-directory (EXIF, GPS, interoperability) at Offset with the
@@ -234,9 +202,16 @@ TTIFFPageRead ReadTIFFPageParams(const TTIFFPageDirectories& Dirs, TIOParams* IO
   ReadTIFFMetadata(src, IOParams);
   // The thumbnail's pass reads a directory without EXIF: it keeps what the
   // image's pass found.
-  if (!Request.IsExifThumb) IOParams->EXIF_Unmodelled.clear();
-  if (exif > 0) CollectUnmodelled(Dirs.Exif, false, le, IOParams->EXIF_Unmodelled);
-  if (gps > 0) CollectUnmodelled(Dirs.Gps, true, le, IOParams->EXIF_Unmodelled);
+  if (!Request.IsExifThumb) {
+    IOParams->EXIF_Unmodelled.clear();
+    IOParams->EXIF_SourceForms.clear();
+  }
+  using TEntry = TIOEXIFFields::TUnmodelledEntry;
+  // The first directory of an EXIF block holds the photo's own tags; that
+  // of a TIFF page describes the page, whose pixels a save replaces.
+  if (Request.IsEXIFData) IECollectExifEntries(m, TEntry::Image, le, *IOParams);
+  if (exif > 0) IECollectExifEntries(Dirs.Exif, TEntry::Exif, le, *IOParams);
+  if (gps > 0) IECollectExifEntries(Dirs.Gps, TEntry::Gps, le, *IOParams);
 
   if ((IOParams->Width() == 0 || IOParams->Height() == 0) && !Request.IsExifThumb) return TTIFFPageRead::NoSize;
   return TTIFFPageRead::Done;
@@ -263,9 +238,9 @@ void WriteTIFFAscii(TIETIFFIFDWriter& W, TStream* S, uint16_t Tag, const AnsiStr
     W.WriteArrayOfByte(S, Tag, ttAscii, TIEArrayOfByte(z.begin(), z.end()), Aborting);
 }
 
-void WriteTIFFDescriptionTags(TIETIFFIFDWriter& W, TStream* Data, TIOParams& P, bool& Aborting) {
+void WriteTIFFDescriptionTags(TIETIFFIFDWriter& W, TStream* Data, TIOParams& P, bool ExifBlock, bool& Aborting) {
   if (P.EXIF_HasEXIFData) {
-    WriteTIFFEXIFDirectories(&W, Data, &P, Aborting);
+    WriteTIFFEXIFDirectories(&W, Data, &P, ExifBlock, Aborting);
   } else {
     WriteTIFFAscii(W, Data, kTagImageDescription, P.TIFF_ImageDescription, Aborting);
     W.WriteSingleRational(Data, kTagXResolution, P.DpiX(), Aborting);
@@ -282,7 +257,7 @@ void IEWriteTIFFParams(TStream* Stream, TIOParams& Params, bool& Aborting) {
   // is known only once every tag is in.
   TMemoryStream data;
   TIETIFFIFDWriter w;
-  WriteTIFFDescriptionTags(w, &data, Params, Aborting);
+  WriteTIFFDescriptionTags(w, &data, Params, /*ExifBlock=*/true, Aborting);
   if (Aborting) return;
   Stream->Seek(0, soEnd);
   IEAlignStreamWord(Stream, Aborting);

@@ -118,8 +118,10 @@ void WriteTIFFAscii(TIETIFFIFDWriter& Writer, TStream* Stream, uint16_t Tag, con
 // The main-directory tags a page's record gives whatever its pixels: with
 // EXIF data (EXIF_HasEXIFData) the whole EXIF group with its sub-directories
 // (exif_dir_writer.h), else the description and the resolution in dots per
-// inch. Out-of-line values go to Stream.
-void WriteTIFFDescriptionTags(TIETIFFIFDWriter& Writer, TStream* Stream, TIOParams& Params, bool& Aborting);
+// inch. Out-of-line values go to Stream. ExifBlock: the tags are an EXIF
+// block's, not a page's (WriteTIFFEXIFDirectories).
+void WriteTIFFDescriptionTags(TIETIFFIFDWriter& Writer, TStream* Stream, TIOParams& Params, bool ExifBlock,
+                              bool& Aborting);
 
 // Params' tags alone, without an image, as a new little-endian TIFF at the
 // stream's position: the header, the one directory, and its values behind

@@ -97,6 +97,10 @@ bool IEReadExifFromStream(TStream* Stream, TIOParams* Params, bool ReadXMP) {
   ReadValues(Stream, temp);
   IECopyExifData(&temp, Params, false);
   Params->EXIF_HasEXIFData = true;
+  // The first directory of a camera raw file describes its raw image: none
+  // of its entries is carried into an image saved from it.
+  for (auto* list : {&Params->EXIF_Unmodelled, &Params->EXIF_SourceForms})
+    std::erase_if(*list, [](const TIOEXIFFields::TUnmodelledEntry& E) { return E.Directory == E.Image; });
   if (ReadXMP) Params->SetXMP_Info(temp.XMP_Info());
 
   TIEBitmap a, b;

@@ -548,7 +548,7 @@ int32_t SaveTIFFStream(TStream* Stream, bool Insert, TIEBitmap* Bitmap, TIOParam
   TTIFFWrite R{Stream, Insert, Bitmap, *Params, Progress, aborting};
   if (!PlanPage(R) || !PlacePage(R)) return 0;
   // Stage 4: the description and resolution, or the whole EXIF group.
-  WriteTIFFDescriptionTags(R.W, R.Data, R.P, R.Aborting);
+  WriteTIFFDescriptionTags(R.W, R.Data, R.P, /*ExifBlock=*/false, R.Aborting);
   if (R.Work != nullptr) {
     WriteStructureTags(R);
     WritePixels(R);

@@ -3,6 +3,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
+#include "imaging/metadata/iptc_fields.h"
 #include "imaging/metadata/iptc_record_list.h"
 #include "imaging/view/hidden_view.h"
 #include "platform/rtl/code_page.h"
@@ -47,7 +48,7 @@ String DateText(const AnsiString& Stored) {
 String IptcText(const TIOParams& Params, int DataSet) {
   const TIEIPTCInfoList* iptc = Params.IPTC_Info();
   if (iptc == nullptr) return String();
-  return iptc->GetStrings(iptc->IndexOf(2, DataSet));
+  return IEIPTCText(*iptc, iptc->IndexOf(2, DataSet));
 }
 
 String GpsNumber(const TIOParams& Params, double Value) {

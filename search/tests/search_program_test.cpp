@@ -117,4 +117,34 @@ TEST_F(SearchProgram, TerminatedKeepsItsOptions) {
   EXPECT_TRUE(text.contains("Edit_Location_Text=" + Photos)) << text.toStdString();
 }
 
+// The rating and label commands read and act as the Viewer's: "Uncolored"
+// takes the label away (the comment is removed, no word is written), and
+// the help and the suite's commands are in the menus.
+TEST_F(SearchProgram, MarksAsTheViewerDoesAndOffersTheSuiteCommands) {
+  ASSERT_TRUE(RunTool("exiftool", {"-UserComment=Work", "-overwrite_original", Photos + "/one.jpg"}).Ok());
+  const QStringList log = fRun->Run(
+      Exe, {Photos},
+      {"click\tButton_Find", "until\tButton_Find\tenabled\ttrue", "key\tSearchResult\tCtrl+A",
+       "print\tRatingColorLabels1\titems", "press\tSearchResult\tCtrl+Shift+2", "click\tUncolored1",
+       "print\tHelp1\titems", "press\tSearchResult\tF1", "click\tCheckforUpdates1", "answer\tNo", "click\tQuobbin1",
+       "wait\t300", "print\tSearchFilesForm\tvisible", "quit"});
+  const QString all = log.join('\n');
+  EXPECT_EQ(TProgramRun::Value(log, "RatingColorLabels1.items"),
+            "5 - Excellent|4 - Good|3 - Average|2 - Below Average|1 - Bad|Unrated|-|Important|Work|Personal|ToDo|Later|"
+            "Uncolored")
+      << all.toStdString();
+  for (const QString& photo : {Photos + "/one.jpg", Photos + "/2024/two.jpg"}) {
+    const auto r = RunTool("exiftool", {"-s3", "-n", "-Rating", "-UserComment", photo});
+    EXPECT_EQ(QString::fromUtf8(r.Out).split('\n', Qt::SkipEmptyParts), QStringList{"2"}) << photo.toStdString();
+  }
+  EXPECT_EQ(TProgramRun::Value(log, "Help1.items"),
+            "Viewer Help|Check for Updates..|Follow us on Facebook|Follow us on Twitter|-|About")
+      << all.toStdString();
+  EXPECT_EQ(TProgramRun::Values(log, "opened"),
+            (QStringList{"https://www.orlenta.com/help/", "https://www.orlenta.com/update/?v=6.19"}))
+      << all.toStdString();
+  EXPECT_EQ(TProgramRun::Messages(log), QStringList{"Start Quobbin and close Search?"}) << all.toStdString();
+  EXPECT_EQ(TProgramRun::Value(log, "SearchFilesForm.visible"), "true") << all.toStdString();
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #include "search/search_window.h"
 
 #include "platform/widgets/dialogs.h"
+#include "imaging/container/ie_bitmap.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "imaging/view/vazuzad_view.h"
 #include "search/core/find_file.h"
 
@@ -82,6 +84,12 @@ class SearchWindow : public ::testing::Test {
   QString Root, Settings;
   std::unique_ptr<TSearchFilesForm> Form;
 };
+
+// Images above 256 MiB are kept in a temporary file, the preview's too.
+TEST_F(SearchWindow, LargeImagesGoToATemporaryFile) {
+  EXPECT_EQ(IEGetGlobalSettings()->DefMinFileSize(), 268435456);
+  EXPECT_EQ(Form->PreviewImage->IEBitmap()->Location(), ieFile);
+}
 
 TEST_F(SearchWindow, FindsWhatTheCriteriaAsk) {
   EXPECT_EQ(Form->Edit_Location->currentText(), Root);  // the argument is the place

@@ -1,6 +1,7 @@
 // Building and writing the image information export.
 #include "viewer/core/image_info_export.h"
 
+#include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/view/hidden_view.h"
 #include "platform/rtl/text_encoding.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <memory>
 
@@ -75,6 +77,30 @@ QStringList ImageInfoComputedFields(const String& FileName, const TIOParams& Par
           height > 0 ? TwoDecimals(width / height) : String(),
           String::number(Params.BitsPerSample),
           String::number(Params.SamplesPerPixel)};
+}
+
+QStringList ImageInfoGeneralLines(const String& FileName, const TIOParams& Params) {
+  const int64_t size = GetFileSizeText(FileName).toLongLong();
+  const int32_t width = Params.Width(), height = Params.Height();
+  const auto fixed2 = [](double Value) { return QLocale().toString(Value, 'f', 2); };
+  QStringList lines{QStringLiteral("Name: ") + QFileInfo(FileName).fileName(),
+                    QStringLiteral("Size: ") + (size < 0 ? String() : FormatByteSize(size, sfAuto, 2)),
+                    QStringLiteral("Pixel X Dimension: ") + String::number(width),
+                    QStringLiteral("Pixel Y Dimension: ") + String::number(height)};
+  if (const TIEBitmap* thumb = Params.EXIF_Bitmap(); thumb != nullptr && !thumb->IsEmpty()) {
+    lines << QStringLiteral("Pixel X Dimension (EXIF): ") + String::number(thumb->Width())
+          << QStringLiteral("Pixel Y Dimension (EXIF): ") + String::number(thumb->Height());
+  }
+  // A file that gives no size (one no reader understands) has neither.
+  if (width >= 1 && height >= 1) {
+    lines << QStringLiteral("Megapixels: ") + fixed2(double(width) * double(height) / 1000000.0)
+          << QStringLiteral("Aspect Ratio: ") + fixed2(double(width) / double(height));
+  }
+  lines << QStringLiteral("Bits Per Sample: ") + String::number(Params.BitsPerSample)
+        << QStringLiteral("Samples Per Pixel: ") + String::number(Params.SamplesPerPixel)
+        << QStringLiteral("DPI X: ") + String::number(Params.DpiX()) << QStringLiteral("DPI Y: ") + String::number(Params.DpiY())
+        << QStringLiteral("DPI: ") + String::number(Params.Dpi());
+  return lines;
 }
 
 String ImageInfoText(const QStringList& Files, const TImageInfoRows& Rows) {

@@ -31,6 +31,14 @@ using TImageInfoRows = std::function<QStringList(const String& FileName, const T
 // bits per sample and samples per pixel.
 QStringList ImageInfoComputedFields(const String& FileName, const TIOParams& Params);
 
+// The general page of the image-information window for a file whose
+// parameters were read into Params, one "Label: value" line each: name,
+// size, pixel width and height, the EXIF thumbnail's width and height (only
+// when the file has one), megapixels and aspect ratio (only for a width and
+// height of at least 1; two decimals in the user's locale), bits per
+// sample, samples per pixel and the resolution.
+QStringList ImageInfoGeneralLines(const String& FileName, const TIOParams& Params);
+
 // The whole export of Files in their order: the header and one line per file,
 // every line ended by CR LF. Only metadata are read; a file that does not
 // read gives its computed fields from an empty record.

@@ -2,6 +2,7 @@
 #include "viewer/core/metadata_value_texts.h"
 
 #include "imaging/metadata/io_params.h"
+#include "imaging/metadata/iptc_fields.h"
 #include "imaging/metadata/iptc_record_list.h"
 #include "platform/rtl/code_page.h"
 #include "platform/rtl/text_encoding.h"
@@ -293,7 +294,7 @@ QStringList IptcGridTexts(const TIOParams& Params) {
     for (int32_t i = 0; iptc != nullptr && i < iptc->Count(); ++i) {
       if (iptc->RecordNumber(i) != field.Record || iptc->DataSet(i) != field.DataSet) continue;
       if (!first) cell += QStringLiteral("; ");
-      cell += iptc->Strings(i);
+      cell += IEIPTCText(*iptc, i);
       first = false;
     }
     texts << cell;

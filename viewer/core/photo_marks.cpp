@@ -151,6 +151,24 @@ TPhotoMarkResult MarkPhotos(const QStringList& Paths, const TMarkChange& Change)
 
 }  // namespace
 
+const std::array<TPhotoMarkCommand, 12>& PhotoMarkCommands() {
+  static const std::array<TPhotoMarkCommand, 12> commands = {{
+      {"N5Excellent1", "5 - Excellent", "Ctrl+Shift+5", false, 5, ""},
+      {"N4Good1", "4 - Good", "Ctrl+Shift+4", false, 4, ""},
+      {"N3Average1", "3 - Average", "Ctrl+Shift+3", false, 3, ""},
+      {"N2BelowAverage1", "2 - Below Average", "Ctrl+Shift+2", false, 2, ""},
+      {"N1Bad1", "1 - Bad", "Ctrl+Shift+1", false, 1, ""},
+      {"Unrated1", "Unrated", "", false, -1, ""},
+      {"Important1", "Important", "Ctrl+Alt+5", true, 0, "Important"},
+      {"Work1", "Work", "Ctrl+Alt+4", true, 0, "Work"},
+      {"Personal1", "Personal", "Ctrl+Alt+3", true, 0, "Personal"},
+      {"ToDo1", "ToDo", "Ctrl+Alt+2", true, 0, "ToDo"},
+      {"Later1", "Later", "Ctrl+Alt+1", true, 0, "Later"},
+      {"Uncolored1", "Uncolored", "", true, 0, ""},
+  }};
+  return commands;
+}
+
 bool HasJpegExtension(const String& FileName) {
   const String ext = QFileInfo(FileName).suffix().toLower();
   return ext == QStringLiteral("jpg") || ext == QStringLiteral("jpe") || ext == QStringLiteral("jpeg");

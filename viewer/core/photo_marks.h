@@ -80,6 +80,22 @@ struct TPhotoMarkResult {
   QStringList Messages;
 };
 
+// One rating or label command of the menus that mark photos (the main
+// window's, the full-screen window's and Search's): its object name, caption,
+// shortcut text ("" for none) and what it writes.
+struct TPhotoMarkCommand {
+  const char* Name;
+  const char* Caption;
+  const char* Shortcut;
+  bool IsLabel;
+  int32_t Rating;     // 1 to 5, -1 unrated (rating commands)
+  const char* Label;  // one of ColorLabelWords, "" for none (label commands)
+};
+// The six rating commands (5 down to 1, then "Unrated") and the six label
+// commands (red down to grey, then "Uncolored"), in menu order. "Uncolored"
+// takes the label away; it never writes a word of its own.
+const std::array<TPhotoMarkCommand, 12>& PhotoMarkCommands();
+
 // Writes Rating (1 to 5, or -1 to remove it) into every JPEG of Paths, in
 // their order. Files that are not JPEG photos are passed over silently.
 TPhotoMarkResult SetRating(const QStringList& Paths, int32_t Rating);

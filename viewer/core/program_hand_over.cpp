@@ -54,6 +54,8 @@ THandOverResult HandListTo(const String& Program, const String& ListName, const 
 
 THandOverPlaces THandOverPlaces::Default() { return THandOverPlaces{ProgramFolder(), SettingsFolder()}; }
 
+bool SuiteProgramThere(const String& Program, const THandOverPlaces& Places) { return ProgramThere(Places, Program); }
+
 THandOverResult HandToEditor(const QStringList& Paths, String* Error, const THandOverPlaces& Places) {
   return HandListTo(QStringLiteral("Editor"), EditorFilesName, Paths, Error, Places);
 }

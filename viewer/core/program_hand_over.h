@@ -26,6 +26,9 @@ struct THandOverPlaces {
   static THandOverPlaces Default();
 };
 
+// Whether the suite's program of that name is there to be handed work.
+bool SuiteProgramThere(const String& Program, const THandOverPlaces& Places = THandOverPlaces::Default());
+
 // Writes Paths (in their order, folders too) as the hand-over list of the
 // Editor or of TesselineViewer and starts it. Nothing is written when the
 // program is missing; a list that cannot be written starts nothing.

@@ -203,28 +203,21 @@ void TBigPicture::BuildActions() {
   QAction* focus = Act("FocusToImage", QStringLiteral("Focus to Image"), {K(Qt::Key_Left), K(Qt::Key_Right)}, nullptr);
   connect(focus, &QAction::triggered, this, [this] { Image1->setFocus(); });
 
-  static const std::pair<const char*, int> ratings[] = {{"N5Excellent1", 5}, {"N4Good1", 4}, {"N3Average1", 3},
-                                                        {"N2BelowAverage1", 2}, {"N1Bad1", 1}, {"Unrated1", -1}};
-  static const char* const ratingCaptions[] = {"5 - Excellent", "4 - Good", "3 - Average", "2 - Below Average", "1 - Bad",
-                                               "Unrated"};
-  for (size_t i = 0; i < 6; ++i) {
-    const int value = ratings[i].second;
+  // The same rating and label commands as the main window's menu.
+  size_t rating = 0, label = 0;
+  for (const TPhotoMarkCommand& c : PhotoMarkCommands()) {
     QList<QKeySequence> keys;
-    if (value > 0) keys << K(Qt::SHIFT | Qt::CTRL | Qt::Key(Qt::Key_0 + value));
-    QAction* a = Act(ratings[i].first, QString::fromLatin1(ratingCaptions[i]), keys, nullptr);
-    connect(a, &QAction::triggered, this, [this, value] { RatePhotos(value); });
-    RatingActions[i] = a;
-  }
-  static const std::pair<const char*, const char*> labels[] = {{"Important1", "Important"}, {"Work1", "Work"},
-                                                               {"Personal1", "Personal"},   {"ToDo1", "ToDo"},
-                                                               {"Later1", "Later"},         {"Uncolored1", ""}};
-  for (size_t i = 0; i < 6; ++i) {
-    const String word = QString::fromLatin1(labels[i].second);
-    QList<QKeySequence> keys;
-    if (i < 5) keys << K(Qt::CTRL | Qt::ALT | Qt::Key(Qt::Key_5 - int(i)));
-    QAction* a = Act(labels[i].first, word.isEmpty() ? QStringLiteral("Uncolored") : word, keys, nullptr);
-    connect(a, &QAction::triggered, this, [this, word] { LabelPhotos(word); });
-    LabelActions[i] = a;
+    if (*c.Shortcut != 0) keys << K(QString::fromLatin1(c.Shortcut));
+    QAction* a = Act(c.Name, QString::fromLatin1(c.Caption), keys, nullptr);
+    if (c.IsLabel) {
+      const String word = QString::fromLatin1(c.Label);
+      connect(a, &QAction::triggered, this, [this, word] { LabelPhotos(word); });
+      LabelActions[label++] = a;
+    } else {
+      const int value = c.Rating;
+      connect(a, &QAction::triggered, this, [this, value] { RatePhotos(value); });
+      RatingActions[rating++] = a;
+    }
   }
   ShowRatingColorLabels1 = Act("ShowRatingColorLabels1", QStringLiteral("Show Rating && Color Labels"), {},
                                &TBigPicture::ShowRatingColorLabels1Click);
@@ -595,6 +588,21 @@ void TBigPicture::FullScreenView1Click() {
   Image1->UnlockPaint();
 }
 
+void TBigPicture::SetOptionsMode(bool Original, bool WholeScreen) {
+  if (isVisible()) {
+    Original ? OriginalSize1Click() : ShrinkToFit1Click();
+    WholeScreen ? FullScreenView1Click() : Unhide1Click();
+    return;
+  }
+  // OpenFile applies the combo's mode when the window shows.
+  ShrinkToFit1->setChecked(!Original);
+  OriginalSize1->setChecked(Original);
+  ChangeWindowModeButton->setText(Original ? QStringLiteral("Original Size") : QStringLiteral("Shrink To Fit"));
+  ComboBox2->setCurrentIndex(WholeScreen ? 2 : Original ? 1 : 0);
+  FullScreenView->setEnabled(!WholeScreen);
+  FullScreenView1->setVisible(!WholeScreen);
+}
+
 void TBigPicture::ComboBox2Change() {
   const int mode = ComboBox2->currentIndex();
   if (mode == 1) BackTo100Size();
@@ -852,8 +860,9 @@ void TBigPicture::Image1MouseDown(Qt::MouseButton Button, int X, int Y) {
   if (Image1->IsEmpty()) return;
   PrevZoomLevelForFullScreen = Image1->Zoom();
   Image1->SetAutoShrink(false);
-  const int level = fHost->Option(QStringLiteral("QuickZoomLevelForFullScreen")).toString().toInt();
-  const int quick = level > 0 ? level : 100;
+  // The option is the entry of the ladder the list shows.
+  const int level = fHost->Option(QStringLiteral("QuickZoomLevelForFullScreen")).toInt();
+  const int quick = level >= 0 && level < int(ZoomLadder.size()) ? ZoomLadder[size_t(level)] : 200;
   Image1->ZoomAt(X, Y, quick, fHost->Option(QStringLiteral("CenterImagewithQuickZoomForFullScreen")).toBool());
 }
 

@@ -69,6 +69,9 @@ class TBigPicture : public QWidget {
   void ApplyWindowMode();
   // 0 shrink to fit, 1 original size, 2 full screen view.
   int WindowMode() const;
+  // The mode the options choose: shown, the window changes to it at once;
+  // hidden, it opens in it next time.
+  void SetOptionsMode(bool Original, bool WholeScreen);
 
   // Zoom.
   void BackTo100Size();

@@ -7,7 +7,9 @@
 #include "platform/rtl/sysutils.h"
 #include "platform/widgets/controls/buttons.h"
 #include "platform/widgets/dialogs.h"
+#include "suite/about_box.h"
 #include "viewer/core/metadata_value_texts.h"
+
 
 #include <QApplication>
 #include <QGridLayout>
@@ -146,6 +148,7 @@ class TGpsMapView : public QWidget {
 };
 
 TGpsMapPicker::TGpsMapPicker(QWidget* Parent) : QDialog(Parent) {
+  AddHelpKey(this);
   setObjectName(QStringLiteral("ImageGeoInfoForm"));
   setWindowTitle(QStringLiteral("Image Geo Info"));
   resize(798, 632);

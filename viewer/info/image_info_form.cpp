@@ -4,6 +4,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
+#include "imaging/metadata/iptc_fields.h"
 #include "imaging/metadata/iptc_record_list.h"
 #include "imaging/metadata/tiff_tags.h"
 #include "imaging/processing/engine/vazuzad_proc.h"
@@ -11,7 +12,6 @@
 #include "imaging/view/histogram_box.h"
 #include "imaging/view/vazuzad_view.h"
 #include "platform/os/clipboard.h"
-#include "platform/rtl/code_page.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/widgets/dialogs.h"
 #include "viewer/core/image_info_export.h"
@@ -311,11 +311,7 @@ bool TImageInfoForm::FillFromFile(const String& FileName, String* Error) {
   }
   ReadParameters();
   // The general text.
-  const QStringList computed = ImageInfoComputedFields(FileName, *Params());
-  const QStringList names = ImageInfoHeader().mid(0, ImageInfoComputedColumns);
-  String general;
-  for (int i = 0; i < computed.size() && i < names.size(); ++i)
-    general += names[i] + QStringLiteral(": ") + computed[i] + u'\n';
+  String general = ImageInfoGeneralLines(FileName, *Params()).join(u'\n') + u'\n';
   if (read) general += QStringLiteral("Format: ") + Params()->FileTypeStr();
   else general += QStringLiteral("The file cannot be read as an image: ") + io->LastError();
   Memo1->setPlainText(general);
@@ -540,10 +536,14 @@ void TImageInfoForm::SaveIPTCinfoClick() {
     for (int32_t i = iptc->Count() - 1; i >= 0; --i)
       if (iptc->RecordNumber(i) == field.Record && iptc->DataSet(i) == field.DataSet) iptc->DeleteItem(i);
   }
+  // Texts 8 bits cannot hold turn the record to UTF-8, which other
+  // programs read as typed.
+  QStringList pieces;
+  for (int row = 1; row <= IptcFieldCount; ++row) pieces << SplitSemicolonList(IptcCell(row));
+  IEPrepareIPTCForTexts(*iptc, pieces);
   for (int row = 1; row <= IptcFieldCount; ++row)
     for (const String& piece : SplitSemicolonList(IptcCell(row)))
-      if (!piece.isEmpty())
-        iptc->AddStringItem(IptcFieldTable[row - 1].Record, IptcFieldTable[row - 1].DataSet, StringToAnsi(piece));
+      if (!piece.isEmpty()) IEAddIPTCText(*iptc, IptcFieldTable[row - 1].Record, IptcFieldTable[row - 1].DataSet, piece);
   TVazuzAdIO* io = VazuzAdView1->IO();
   String error;
   bool ok = false;

@@ -3,8 +3,10 @@
 
 #include "imaging/pixel/ie_types.h"
 #include "platform/widgets/dialogs.h"
+#include "suite/about_box.h"
 #include "suite/suite_folders.h"
 #include "viewer/info/batch_rename_run.h"
+
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -103,6 +105,7 @@ const TTokenItem kIptcTokens[] = {{"Objectname1", "Object name", nullptr},
 }  // namespace
 
 TRenameSelectedForm::TRenameSelectedForm(QWidget* Parent) : QDialog(Parent) {
+  AddHelpKey(this);
   setObjectName(QStringLiteral("RenameSelectedForm"));
   setWindowTitle(QStringLiteral("Rename Selected"));
   resize(996, 535);

@@ -2,17 +2,19 @@
 #include "viewer/info/set_image_info_form.h"
 
 #include "imaging/metadata/io_params.h"
+#include "imaging/metadata/iptc_fields.h"
 #include "imaging/metadata/iptc_record_list.h"
 #include "imaging/metadata/tiff_tags.h"
 #include "imaging/view/hidden_view.h"
-#include "platform/rtl/code_page.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/widgets/dialogs.h"
+#include "suite/about_box.h"
 #include "viewer/core/metadata_value_texts.h"
 #include "viewer/core/photo_marks.h"
 #include "viewer/info/exif_cell_edits.h"
 #include "viewer/info/gps_map_picker.h"
 #include "viewer/info/property_grid.h"
+
 
 #include <QApplication>
 #include <QHeaderView>
@@ -135,6 +137,10 @@ TSetImageInfoOutcome SetImageInfoOnFile(const String& FileName, const TSetImageI
     TIEIPTCInfoList* iptc = nullptr;
     if (AnyCell(Values.Iptc)) {
       iptc = p->IPTC_Info();
+      QStringList pieces;
+      for (const String& cell : Values.Iptc)
+        if (cell != SetImageInfoClearWord) pieces << SplitSemicolonList(cell);
+      IEPrepareIPTCForTexts(*iptc, pieces);
       for (int row = 1; row <= IptcFieldCount; ++row) {
         const String cell = Cell(Values.Iptc, row);
         if (cell.isEmpty()) continue;
@@ -143,7 +149,7 @@ TSetImageInfoOutcome SetImageInfoOnFile(const String& FileName, const TSetImageI
           if (iptc->RecordNumber(i) == field.Record && iptc->DataSet(i) == field.DataSet) iptc->DeleteItem(i);
         if (cell == SetImageInfoClearWord) continue;
         for (const String& piece : SplitSemicolonList(cell))
-          if (!piece.isEmpty()) iptc->AddStringItem(field.Record, field.DataSet, StringToAnsi(piece));
+          if (!piece.isEmpty()) IEAddIPTCText(*iptc, field.Record, field.DataSet, piece);
       }
     }
     // EXIF and IPTC go into the file in one replacement: a write stopped at
@@ -157,6 +163,7 @@ TSetImageInfoOutcome SetImageInfoOnFile(const String& FileName, const TSetImageI
 }
 
 TSetImageInfoForm::TSetImageInfoForm(QWidget* Parent) : QDialog(Parent) {
+  AddHelpKey(this);
   setObjectName(QStringLiteral("SetImageInfoForm"));
   setWindowTitle(QStringLiteral("Set Image Info"));
   resize(996, 711);

@@ -91,12 +91,18 @@ TEST_F(ViewerInfoCommands, ImageInfoSavesIntoTheFileItShows) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(info));
   EXPECT_EQ(info->ExifCell(2), QStringLiteral("Alpha"));
   EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(u'|').toStdString();
-  // The selection moves on before Save is pressed: the shown file is written.
+  // The window follows the selection while nothing in it is changed.
   Click(QStringLiteral("b.jpg"));
+  EXPECT_EQ(info->SourceFile(), b);
+  EXPECT_EQ(info->ExifCell(2), QStringLiteral("Beta"));
+  // Once a cell is changed it stays on its file: the selection moves on
+  // before Save is pressed, and the shown file is written.
   info->SetExifCell(1, QStringLiteral("Written here"));
+  Click(QStringLiteral("a.jpg"));
+  EXPECT_EQ(info->SourceFile(), b);
   QTest::mouseClick(info->SaveEXIFinfo, Qt::LeftButton);
-  EXPECT_EQ(ExifTool({QStringLiteral("-s3"), QStringLiteral("-ImageDescription"), a}), QStringLiteral("Written here"));
-  EXPECT_EQ(ExifTool({QStringLiteral("-s3"), QStringLiteral("-ImageDescription"), b}), QString());
+  EXPECT_EQ(ExifTool({QStringLiteral("-s3"), QStringLiteral("-ImageDescription"), b}), QStringLiteral("Written here"));
+  EXPECT_EQ(ExifTool({QStringLiteral("-s3"), QStringLiteral("-ImageDescription"), a}), QString());
   QTest::keyClick(info, Qt::Key_Escape);
   EXPECT_FALSE(info->isVisible());
 }

@@ -188,6 +188,14 @@ TEST_F(ViewerMain, BrowsesAFolderWithTheStartFilterAndFiltersAsTyped) {
   EXPECT_TRUE(fForm->FilterEntries[28]->isChecked());
 }
 
+// Images above 256 MiB are kept in a temporary file, the preview's too.
+TEST_F(ViewerMain, LargeImagesGoToATemporaryFile) {
+  IEGetGlobalSettings()->SetDefMinFileSize(-1);
+  Make({Tree()});
+  EXPECT_EQ(IEGetGlobalSettings()->DefMinFileSize(), 268435456);
+  EXPECT_EQ(fForm->Image1->IEBitmap()->Location(), ieFile);
+}
+
 TEST_F(ViewerMain, SortsByHeaderClicksFoldersFirst) {
   File(QStringLiteral("b.jpg"), QByteArray(300, 'x'));
   File(QStringLiteral("a10.jpg"), QByteArray(20, 'x'));
@@ -703,6 +711,9 @@ TEST_F(ViewerMain, StartedOnOneImageInFullScreenModeClosingTheFullViewEndsThePro
   const TCase cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.File << c.ExitOption);
+    // Each case starts with the default options: the option chosen in the
+    // one before would hide the window at this start.
+    QFile::remove(SettingsFile(ViewerIniName));
     Make({c.File ? Tree(QStringLiteral("a.png")) : Tree()});
     // The two radio buttons of the start-with-image group.
     fForm->Options()->SetValue(c.ExitOption ? QStringLiteral("FullScreenandExitViewerWhenStartingWithImage")
@@ -774,7 +785,7 @@ TEST_F(ViewerMain, OnTheThumbviewTabTheMarksReachTheThumbnailsSelection) {
   // The thumbnails choose another photo than the hidden file list holds.
   ASSERT_TRUE(thumbs->SelectPath(Tree(QStringLiteral("b.jpg"))));
   ASSERT_EQ(fForm->SelectedPaths(), QStringList{Tree(QStringLiteral("a.jpg"))});
-  fForm->findChild<QAction*>(QStringLiteral("N2Fair1"))->trigger();
+  fForm->findChild<QAction*>(QStringLiteral("N2BelowAverage1"))->trigger();
   fForm->findChild<QAction*>(QStringLiteral("ToDo1"))->trigger();
   EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(u'|').toStdString();
   EXPECT_EQ(ExifMarks(Tree(QStringLiteral("b.jpg"))), (QStringList{"2", "ToDo"}));

@@ -1,6 +1,7 @@
 // The built Viewer started as a user starts it, on a settings folder of the
 // test's own, and used through its windows.
 #include "testsupport/child_run.h"
+#include "testsupport/photo_metadata.h"
 #include "testsupport/program_run.h"
 #include "viewer/info/batch_rename_run.h"
 
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -40,9 +42,27 @@ class ViewerProgram : public ::testing::Test {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
   }
 
+  // A writable copy of a real photo in Folder, or empty when it is not installed.
+  QString PhotoCopy(const char* Photo, const QString& Folder) const {
+    const QString source = QString::fromLatin1(Photo);
+    if (!QFileInfo::exists(source)) return {};
+    const QString copy = Folder + u'/' + QFileInfo(source).fileName();
+    if (!QFile::copy(source, copy)) return {};
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    return copy;
+  }
+
   QTemporaryDir fHome;
   std::unique_ptr<TProgramRun> fRun;
 };
+
+// exiftool's changes between two files, those of Allowed ("[IFD0]
+// ImageDescription") left out.
+QStringList UnexpectedChanges(const QString& Before, const QString& After, const QStringList& Allowed) {
+  return photo_metadata::Unexpected(
+      photo_metadata::Changes(photo_metadata::ExifToolRead(Before).Tags, photo_metadata::ExifToolRead(After).Tags),
+      Allowed);
+}
 
 TEST_F(ViewerProgram, StartsOnItsFolderAndKeepsItsSettingsAtTheEnd) {
   const QStringList log = fRun->Run(Exe, {Folder(QStringLiteral("one"))},
@@ -141,6 +161,74 @@ TEST_F(ViewerProgram, SecondStartHandsItsFolderToTheRunningOne) {
   EXPECT_EQ(TProgramRun::Value(fRun->Log(QStringLiteral("first")), QStringLiteral("VirtualExplorerCombobox1.currentText")),
             Folder(QStringLiteral("two")))
       << fRun->Log(QStringLiteral("first")).join(u'\n').toStdString();
+}
+
+TEST_F(ViewerProgram, ImageInfoSavesTheOneEditedTagOfACameraPhoto) {
+  if (!photo_metadata::HaveTools()) GTEST_SKIP() << "exiftool or exiv2 is not installed";
+  const char* original = photo_metadata::kRealPhotoPaths[0];
+  const QString photo = PhotoCopy(original, Folder(QStringLiteral("one")));
+  if (photo.isEmpty()) GTEST_SKIP() << original << " is not installed (golang-github-rwcarlsen-goexif-dev)";
+  const QStringList log = fRun->Run(
+      Exe, {photo},
+      {QStringLiteral("until\tImageInfo1\tenabled\ttrue"), QStringLiteral("click\tImageInfo1"),
+       QStringLiteral("until\tImageInfoForm\tvisible\ttrue"),
+       QStringLiteral("print\tImageInfoForm/SaveEXIFinfo\tenabled"),
+       // Image Description, the first row.
+       QStringLiteral("cell\tImageInfoForm/StringGrid1\t0,1\tEdited in the window \u00e9"),
+       QStringLiteral("print\tImageInfoForm/SaveEXIFinfo\tenabled"), QStringLiteral("click\tImageInfoForm/SaveEXIFinfo"),
+       QStringLiteral("until\tImageInfoForm/SaveEXIFinfo\tenabled\tfalse"), QStringLiteral("close\tImageInfoForm"),
+       QStringLiteral("quit")});
+  EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("ImageInfoForm/SaveEXIFinfo.enabled")),
+            QStringList({"false", "true"}))
+      << log.join(u'\n').toStdString();
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << log.join(u'\n').toStdString();
+  const photo_metadata::TExifToolView after = photo_metadata::ExifToolRead(photo);
+  EXPECT_TRUE(after.Tags.contains(QStringLiteral("[IFD0] ImageDescription=Edited in the window \u00e9")))
+      << after.Tags.join(u'\n').toStdString();
+  const QStringList changes = UnexpectedChanges(QString::fromLatin1(original), photo, {"[IFD0] ImageDescription"});
+  EXPECT_EQ(changes, QStringList()) << changes.join(u'\n').toStdString();
+  const QStringList entries = photo_metadata::Unexpected(
+      photo_metadata::Changes(photo_metadata::Exiv2Entries(QString::fromLatin1(original)), photo_metadata::Exiv2Entries(photo)),
+      {"Exif.Image.ImageDescription"});
+  EXPECT_EQ(entries, QStringList()) << entries.join(u'\n').toStdString();
+}
+
+TEST_F(ViewerProgram, SetImageInfoWritesTheEditedExifAndIptcFieldsIntoEverySelectedPhoto) {
+  if (!photo_metadata::HaveTools()) GTEST_SKIP() << "exiftool or exiv2 is not installed";
+  // A photo edited in Photoshop (IPTC and its resources beside it) and a
+  // phone's photo without IPTC.
+  const char* originals[] = {photo_metadata::kRealPhotoPaths[0], photo_metadata::kRealPhotoPaths[4]};
+  QStringList photos;
+  for (const char* original : originals) photos << PhotoCopy(original, Folder(QStringLiteral("one")));
+  if (photos.contains(QString())) GTEST_SKIP() << "golang-github-rwcarlsen-goexif-dev or gdk-pixbuf-tests is not installed";
+  const QString city = QStringLiteral("\u6771\u4eac Z\u00fcrich");
+  const QStringList log = fRun->Run(
+      Exe, {photos[0]},
+      {QStringLiteral("until\tSetImageInfo1\tenabled\ttrue"), QStringLiteral("key\tVirtualExplorerListview1\tCtrl+A"),
+       QStringLiteral("click\tSetImageInfo1"), QStringLiteral("until\tSetImageInfoForm\tvisible\ttrue"),
+       QStringLiteral("print\tSetImageInfoForm/VST1\trowCount"),
+       // Copyright, the second EXIF row; City, the ninth IPTC row.
+       QStringLiteral("cell\tSetImageInfoForm/StringGrid1\t1,1\t\u00a9 Ann Example"),
+       QStringLiteral("key\tSetImageInfoForm/PageControl1\tCtrl+Tab"),
+       QStringLiteral("cell\tSetImageInfoForm/StringGrid2\t8,1\t") + city,
+       QStringLiteral("click\tSetImageInfoForm/GoandSaveEXIFIPTCInfo"),
+       QStringLiteral("until\tSetImageInfoForm\twindowTitle\tSet Image Info - Done"),
+       QStringLiteral("print\tSetImageInfoForm\twindowTitle"), QStringLiteral("quit")});
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("SetImageInfoForm/VST1.rowCount")), QStringLiteral("2"))
+      << log.join(u'\n').toStdString();
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("SetImageInfoForm.windowTitle")), QStringLiteral("Set Image Info - Done"));
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << log.join(u'\n').toStdString();
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(originals[i]);
+    const photo_metadata::TExifToolView after = photo_metadata::ExifToolRead(photos[i]);
+    for (const QString& tag : {QStringLiteral("[IFD0] Copyright=\u00a9 Ann Example"), QStringLiteral("[IPTC] City=") + city})
+      EXPECT_TRUE(after.Tags.contains(tag)) << tag.toStdString() << "\n" << after.Tags.join(u'\n').toStdString();
+    const QStringList changes =
+        UnexpectedChanges(QString::fromLatin1(originals[i]), photos[i],
+                          {"[IFD0] Copyright", "[IPTC] City", "[IPTC] CodedCharacterSet", "[IPTC] EnvelopeRecordVersion",
+                           "[Photoshop] IPTCDigest"});
+    EXPECT_EQ(changes, QStringList()) << changes.join(u'\n').toStdString();
+  }
 }
 
 }  // namespace

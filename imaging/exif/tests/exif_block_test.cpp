@@ -11,6 +11,9 @@
 #include "imaging/metadata/tags_handler.h"
 #include "imaging/exif/tests/exif_oracles.h"
 #include "imaging/metadata/tiff_ifd_reader.h"
+#include "imaging/pixel/progress.h"
+#include "imaging/tiff/tests/tiff_bytes_builder.h"
+#include "imaging/tiff/tiff_writer.h"
 #include "platform/rtl/streams.h"
 
 #include "platform/rtl/tests/qstring_printer.h"
@@ -25,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -283,6 +287,114 @@ TEST(ExifBlockWrite, HeaderAndDirectories) {
   EXPECT_TRUE(r.EXIF_HasEXIFData);
   ASSERT_NE(r.EXIF_Bitmap(), nullptr);
   EXPECT_TRUE(r.EXIF_Bitmap()->IsEmpty()) << "no thumbnail was written";
+}
+
+// A camera's block whose entries our fields hold in another form than the
+// writer would choose, and entries no field holds: a padded make, a blank
+// description, a SLONG orientation, a private print-matching tag and an
+// unknown one, fractions not in lowest terms, a user comment without its
+// NUL; and a page tag that has no business in an EXIF block.
+std::vector<uint8_t> CameraFormsBlock(bool LittleEndian) {
+  TiffBytesBuilder b(LittleEndian);
+  b.Raw(0, 271, 2, 8, {'C', 'a', 'm', 0, 0, 0, 0, 0});
+  b.Raw(0, 270, 2, 8, std::vector<uint8_t>(8, 0));
+  b.Raw(0, 274, 9, 1, b.B32(6));
+  b.Rational(0, 282, {{720, 10}});
+  b.Rational(0, 283, {{720, 10}});
+  b.Short(0, 296, {2});
+  b.Undefined(0, 0xC4A5, std::string("PrintIM\0" "0250\0\0\0\0", 16));
+  b.Long(0, 0x0220, {7});
+  b.Long(0, 256, {4000});
+  const int exif = b.NewDirectory();
+  b.Link(0, 34665, exif);
+  b.Rational(exif, 33437, {{45, 10}});
+  b.Rational(exif, 37380, {{0, 6}}, 10);
+  b.Undefined(exif, 37510, std::string("ASCII\0\0\0", 8) + "hello");
+  std::vector<uint8_t> block = {'E', 'x', 'i', 'f', 0, 0};
+  const std::vector<uint8_t> tiff = b.Build();
+  block.insert(block.end(), tiff.begin(), tiff.end());
+  return block;
+}
+
+// An entry as type, count and value bytes in the file's order ("-" when
+// the directory lacks it).
+std::string EntryOf(TIETIFFIFDReader& Dir, uint16_t Tag) {
+  const int32_t i = Dir.FindTAG(Tag);
+  if (i < 0) return "-";
+  std::string text = std::to_string(Dir.GetDataType(i)) + " " + std::to_string(Dir.GetDataNum(i)) + " ";
+  for (uint8_t c : Dir.ReadValueBytes(i)) text += "0123456789abcdef"[c >> 4], text += "0123456789abcdef"[c & 15];
+  return text;
+}
+
+TEST(ExifBlockWrite, EntriesKeepTheCamerasFormUntilTheirFieldChanges) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TIOParams&)> Edit;
+    // Tag, and its entry in the written block (our writer is little-endian).
+    std::vector<std::pair<uint16_t, std::string>> Main, Exif;
+  };
+  const TCase cases[] = {
+      {"as read", [](TIOParams&) {},
+       {{271, "2 8 43616d0000000000"}, {270, "2 8 0000000000000000"}, {274, "9 1 06000000"},
+        {282, "5 1 d00200000a000000"}, {0xC4A5, "7 16 5072696e74494d003032353000000000"}, {0x0220, "4 1 07000000"},
+        {256, "-"}},
+       {{33437, "5 1 2d0000000a000000"}, {37380, "10 1 0000000006000000"},
+        {37510, "7 13 4153434949000000" "68656c6c6f"}}},
+      {"edited",
+       [](TIOParams& P) {
+         P.EXIF_Make = "Other";
+         P.EXIF_ImageDescription = "Now";
+         P.SetTIFF_Orientation(1);
+         P.SetEXIF_FNumber(2.8);
+         P.EXIF_UserComment = QStringLiteral("bye");
+       },
+       {{271, "2 6 4f7468657200"}, {270, "2 4 4e6f7700"}, {274, "3 1 0100"}, {0xC4A5, "7 16 5072696e74494d003032353000000000"}},
+       {{33437, "5 1 0e00000005000000"}, {37380, "10 1 0000000006000000"}, {37510, "7 12 4153434949000000" "62796500"}}},
+      {"cleared",
+       [](TIOParams& P) {
+         P.EXIF_Make.clear();
+         P.EXIF_UserComment.clear();
+       },
+       {{271, "-"}, {270, "2 8 0000000000000000"}}, {{37510, "-"}}},
+  };
+  for (const bool little : {true, false}) {
+    const std::vector<uint8_t> source = CameraFormsBlock(little);
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + (little ? ", II" : ", MM"));
+      TIOParams p;
+      ASSERT_TRUE(IEReadExifBlock(source.data(), int64_t(source.size()), &p, true));
+      c.Edit(p);
+      std::vector<uint8_t> block;
+      IE_SKIP_IF_PENDING(IEWriteExifBlock(&p, block, false));
+      TiffDirectories dirs(block, true);
+      for (const auto& [tag, entry] : c.Main) EXPECT_EQ(EntryOf(dirs.main, tag), entry) << tag;
+      for (const auto& [tag, entry] : c.Exif) EXPECT_EQ(EntryOf(dirs.exif, tag), entry) << tag;
+    }
+  }
+}
+
+TEST(ExifBlockWrite, ATiffPageKeepsTheCamerasTagsInTheFormsTiffReadersTake) {
+  // The page's own orientation is a SHORT and its texts end at their NUL
+  // (libtiff cuts them there and warns); the print matching data goes with
+  // the photo; the page's size is its own.
+  const std::vector<uint8_t> source = CameraFormsBlock(false);
+  TIOParams p;
+  ASSERT_TRUE(IEReadExifBlock(source.data(), int64_t(source.size()), &p, true));
+  TIEBitmap bitmap;
+  bitmap.Allocate(3, 2, ie24RGB);
+  bitmap.Fill(0);
+  TMemoryStream out;
+  bool aborting = false;
+  TProgressRec progress = ProgressInitAbortOnly(aborting, true);
+  IEWriteTIFFStream(&out, &bitmap, &p, progress);
+  ASSERT_FALSE(aborting);
+  TiffDirectories dirs(out.Bytes(), true);
+  EXPECT_EQ(EntryOf(dirs.main, 274), "3 1 0600");
+  EXPECT_EQ(EntryOf(dirs.main, 271), "2 4 43616d00");
+  EXPECT_EQ(EntryOf(dirs.main, 270), "2 1 00");
+  EXPECT_EQ(EntryOf(dirs.main, 0xC4A5), "7 16 5072696e74494d003032353000000000");
+  EXPECT_EQ(EntryOf(dirs.main, 256), "4 1 03000000");
+  EXPECT_EQ(EntryOf(dirs.exif, 33437), "5 1 2d0000000a000000");
 }
 
 TEST(ExifBlockWrite, OutsideToolsReadTheBlock) {

@@ -26,7 +26,7 @@ std::vector<uint8_t> ExifTiff(TIOParams& P, bool* Abort = nullptr) {
   s.WriteBuffer(header, 8);
   TIETIFFIFDWriter w;
   bool abort = false;
-  WriteTIFFEXIFDirectories(&w, &s, &P, abort);
+  WriteTIFFEXIFDirectories(&w, &s, &P, /*ExifBlock=*/true, abort);
   const int64_t at = w.WriteIFD(&s, 0, abort);
   if (Abort != nullptr) *Abort = abort;
   std::vector<uint8_t> bytes = s.Bytes();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -153,3 +154,72 @@ TEST_F(IptcFields, ClearingRemovesEveryRepetitionAndNothingElse) {
 }
 
 }  // namespace
+
+// ---- The coded character set --------------------------------------------------------------
+
+namespace {
+
+struct TCodingCase {
+  const char* Name;
+  Records Before;
+  QStringList Texts;
+  Records After;
+};
+
+class IptcCoding : public IptcFields, public ::testing::WithParamInterface<TCodingCase> {};
+
+}  // namespace
+
+TEST_P(IptcCoding, ATextEightBitsCannotHoldTurnsTheRecordToUTF8) {
+  const TCodingCase& c = GetParam();
+  Fill(c.Before);
+  TIEIPTCInfoList& list = *params.IPTC_Info();
+  IEPrepareIPTCForTexts(list, c.Texts);
+  EXPECT_EQ(Stored(), c.After);
+  // Every text reads back as it was, in the coding the record now declares.
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    if (list.RecordNumber(i) == 2 && list.DataSet(i) == kCaption) {
+      EXPECT_EQ(IEIPTCText(list, i), QStringLiteral("caf\u00e9"));
+    }
+  }
+}
+
+const std::string kUtf8Set("\x1b%G", 3);
+const std::string kVersion4("\0\x04", 2);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IptcCoding,
+    ::testing::Values(
+        // Windows-1252 holds it: the 8-bit record stays as it is.
+        TCodingCase{"8-bit", {{2, kCaption, "caf\xe9"}}, {QStringLiteral("\u00e9t\u00e9 \u20ac")}, {{2, kCaption, "caf\xe9"}}},
+        // CJK: recoded, the set and the envelope's version put first.
+        TCodingCase{"CJK",
+                    {{2, 0, kVersion4}, {2, kCaption, "caf\xe9"}},
+                    {QStringLiteral("ok"), QStringLiteral("\u5199\u771f")},
+                    {{1, 0, kVersion4}, {1, 90, kUtf8Set}, {2, 0, kVersion4}, {2, kCaption, "caf\xc3\xa9"}}},
+        // An envelope of its own keeps its datasets in order.
+        TCodingCase{"envelope",
+                    {{1, 0, kVersion4}, {1, 20, "1"}, {1, 100, "x"}, {2, kCaption, "caf\xe9"}},
+                    {QStringLiteral("\u0416")},
+                    {{1, 0, kVersion4}, {1, 20, "1"}, {1, 90, kUtf8Set}, {1, 100, "x"}, {2, kCaption, "caf\xc3\xa9"}}},
+        // Already UTF-8: nothing to do.
+        TCodingCase{"UTF-8",
+                    {{1, 90, kUtf8Set}, {2, kCaption, "caf\xc3\xa9"}},
+                    {QStringLiteral("\u5199")},
+                    {{1, 90, kUtf8Set}, {2, kCaption, "caf\xc3\xa9"}}}),
+    [](const ::testing::TestParamInfo<TCodingCase>& Info) {
+      std::string name = Info.param.Name;
+      for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return name;
+    });
+
+TEST_F(IptcFields, TextsAreAddedInTheCodingTheRecordDeclares) {
+  TIEIPTCInfoList& list = *params.IPTC_Info();
+  IEAddIPTCText(list, 2, kTitle, QStringLiteral("\u00e9"));
+  IEPrepareIPTCForTexts(list, {QStringLiteral("\u5199")});
+  IEAddIPTCText(list, 2, kCaption, QStringLiteral("\u5199\u00e9"));
+  EXPECT_EQ(Stored(), (Records{{1, 0, kVersion4}, {1, 90, kUtf8Set}, {2, kTitle, "\xc3\xa9"}, {2, kCaption, "\xe5\x86\x99\xc3\xa9"}}));
+  EXPECT_EQ(IEIPTCText(list, 3), QStringLiteral("\u5199\u00e9"));
+  EXPECT_EQ(IEIPTCText(list, 99), String());
+}

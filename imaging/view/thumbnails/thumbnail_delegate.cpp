@@ -6,13 +6,14 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QHash>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
-// Detail columns of the report styles, as shares of the row after the name.
-constexpr double kDetailShare[] = {0.2, 0.3, 0.5};  // size, type, date modified
 constexpr int kCaptionLines = 2;
 
 bool IsReportStyle(TEasyListStyle S) { return S == elsReport || S == elsReportThumb; }
@@ -125,16 +126,22 @@ void TEasyListDelegate::PaintText(QPainter& P, const QString& Text, const QRect&
 }
 
 void TEasyListDelegate::PaintDetails(QPainter& P, const TShellEntry& E, QRect Row) const {
-  const int nameWidth = Row.width() * 2 / 5;
-  PaintText(P, E.Name, QRect(Row.left(), Row.top(), nameWidth, Row.height()), Qt::AlignLeft | Qt::AlignVCenter);
-  int x = Row.left() + nameWidth;
-  const int rest = Row.width() - nameWidth;
-  const TShellColumn columns[] = {TShellColumn::Size, TShellColumn::Type, TShellColumn::Modified};
-  for (int i = 0; i < 3; ++i) {
-    const int w = int(rest * kDetailShare[i]);
-    const int align = (i == 0 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
-    PaintText(P, TShellListModel::ColumnText(E, columns[i]), QRect(x + 4, Row.top(), w - 8, Row.height()), align);
-    x += w;
+  // Each shown column of the header in its place; the first one starts
+  // after the icon or thumbnail.
+  const QHeaderView* header = fView->Header();
+  bool first = true;
+  for (int v = 0; v < header->count(); ++v) {
+    const int column = header->logicalIndex(v);
+    if (header->isSectionHidden(column)) continue;
+    const int x = fView->viewport()->rect().left() + header->sectionViewportPosition(column);
+    QRect cell(x, Row.top(), header->sectionSize(column), Row.height());
+    if (first) cell.setLeft(std::max(cell.left(), Row.left()));
+    first = false;
+    if (cell.width() <= 8) continue;
+    const TShellColumn c = TShellColumn(column);
+    const String text = c == TShellColumn::Name ? E.Name : TShellListModel::ColumnText(E, c);
+    const int align = (c == TShellColumn::Size ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+    PaintText(P, text, cell.adjusted(4, 0, -4, 0), align);
   }
 }
 

@@ -53,6 +53,31 @@ TVirtualExplorerEasyListview::TVirtualExplorerEasyListview(QWidget* Parent)
   setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
   fModel.SetKinds(TShellEnumKinds::FoldersAndFiles);
 
+  fHeader = new QHeaderView(Qt::Horizontal, this);
+  fHeader->setObjectName(QStringLiteral("ThumbnailHeader"));
+  fHeader->setModel(&fModel);
+  fHeader->setSectionsMovable(true);
+  fHeader->setSectionsClickable(true);
+  fHeader->setStretchLastSection(false);
+  fHeader->setContextMenuPolicy(Qt::CustomContextMenu);
+  static constexpr int kColumnWidths[] = {220, 80, 140, 150, 80};
+  for (int c = 0; c < int(TShellColumn::Count); ++c) fHeader->resizeSection(c, kColumnWidths[c]);
+  fHeader->setSectionHidden(int(TShellColumn::Attributes), true);
+  fHeader->hide();
+  // The report rows are painted by the header's columns.
+  const auto repaint = [this] { viewport()->update(); };
+  connect(fHeader, &QHeaderView::sectionResized, this, repaint);
+  connect(fHeader, &QHeaderView::sectionMoved, this, repaint);
+  connect(fHeader, &QHeaderView::sectionClicked, this, [this](int Section) {
+    // A click sorts by the column; a second one turns the order.
+    const Qt::SortOrder order =
+        fHeader->sortIndicatorSection() == Section && fHeader->sortIndicatorOrder() == Qt::AscendingOrder
+            ? Qt::DescendingOrder
+            : Qt::AscendingOrder;
+    fHeader->setSortIndicator(Section, order);
+    SortBy(TShellColumn(Section), order);
+  });
+
   fPool->OnDone = [this](const String& FileName, bool Ok, const TThumbnailInfo& Info, const String&) {
     ThumbnailDone(FileName, Ok, Info);
   };
@@ -202,9 +227,33 @@ void TVirtualExplorerEasyListview::ApplyStyle() {
       break;
   }
   setGridSize(QSize());
+  PlaceHeader();
   // The uniform cell is measured again for the new style.
   doItemsLayout();
   viewport()->update();
+}
+
+void TVirtualExplorerEasyListview::SetAlwaysShowHeader(bool Value) {
+  if (Value == fAlwaysShowHeader) return;
+  fAlwaysShowHeader = Value;
+  PlaceHeader();
+}
+
+void TVirtualExplorerEasyListview::PlaceHeader() {
+  if (fHeader == nullptr) return;
+  const bool shown = fAlwaysShowHeader || fStyle == elsReport || fStyle == elsReportThumb;
+  const int height = shown ? fHeader->sizeHint().height() : 0;
+  setViewportMargins(0, height, 0, 0);
+  fHeader->setVisible(shown);
+  if (shown) {
+    const QRect r = viewport()->geometry();
+    fHeader->setGeometry(r.left(), r.top() - height, r.width(), height);
+  }
+}
+
+void TVirtualExplorerEasyListview::updateGeometries() {
+  QListView::updateGeometries();
+  PlaceHeader();
 }
 
 void TVirtualExplorerEasyListview::resizeEvent(QResizeEvent* Event) {

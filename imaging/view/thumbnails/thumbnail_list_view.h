@@ -18,6 +18,7 @@
 #include "platform/widgets/shell/shell_list_model.h"
 
 #include <QHash>
+#include <QHeaderView>
 #include <QListView>
 
 #include <functional>
@@ -86,6 +87,14 @@ class TVirtualExplorerEasyListview : public QListView {
   int ThumbnailBorder() const { return fBorder; }
   void SetThumbnailBorder(int Value);
 
+  // The column header of the report styles (name, size, type, date modified
+  // and attributes, the last hidden at first): its columns are shown or
+  // hidden, moved and sized by the user, and the report rows follow it.
+  QHeaderView* Header() const { return fHeader; }
+  // The header shows in every style, not only in the report styles.
+  bool AlwaysShowHeader() const { return fAlwaysShowHeader; }
+  void SetAlwaysShowHeader(bool Value);
+
   // Sorts by Column (0 name, 1 size, 3 date modified) in Order.
   void SortBy(TShellColumn Column, Qt::SortOrder Order) { fModel.sort(int(Column), Order); }
 
@@ -137,10 +146,12 @@ class TVirtualExplorerEasyListview : public QListView {
  protected:
   void keyPressEvent(QKeyEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
+  void updateGeometries() override;
 
  private:
   struct TItemState;
   void ApplyStyle();
+  void PlaceHeader();
   void RequestAll();
   // Forgets the thumbnails asked for but not begun whose items are out of
   // sight (asked again when painted).
@@ -158,6 +169,8 @@ class TVirtualExplorerEasyListview : public QListView {
   TEasyListStyle fStyle = elsThumbnail;
   QSize fCellSizes[kEasyListStyleCount];
   int fBorder = 4;
+  QHeaderView* fHeader = nullptr;
+  bool fAlwaysShowHeader = false;
   bool fAlbumDirty = false;
   String fAlbumFolder;  // the folder whose album fItems came from
   String fAlbumError;

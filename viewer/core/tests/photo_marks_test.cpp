@@ -7,6 +7,7 @@
 
 #include "imaging/exif/tests/exif_oracles.h"
 #include "testsupport/outside_tools.h"
+#include "testsupport/photo_metadata.h"
 
 #include "platform/rtl/tests/qstring_printer.h"
 
@@ -17,7 +18,10 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <functional>
 
 namespace {
 
@@ -293,3 +297,54 @@ TEST(PhotoMarksRead, OutOfRangeRatingShowsNoGlyphAndTheCacheReadsOnce) {
   EXPECT_EQ(cache.Marks(photo), (TPhotoMarks{5, 2}));
   EXPECT_EQ(cache.Reads(), 2);
 }
+
+namespace {
+
+// Whole camera and phone photographs, not grafted blocks: a rating and a
+// label each change their one tag (and the pointer to a directory that had
+// to grow) as exiftool -a -G1 and exiv2 read the file; a camera's own
+// comment is kept with a message, the file untouched.
+class RealPhotoMarks : public photo_metadata::TRealPhotoTest</*ValidOnly=*/false> {};
+
+TEST_P(RealPhotoMarks, ARatingOrALabelChangesOnlyItsTag) {
+  struct TCase {
+    const char* Name;
+    std::function<TPhotoMarkResult(const QString&)> Write;
+    QStringList ToolTags, Exiv2Keys, Expected;
+  };
+  const TCase cases[] = {
+      {"rating", [](const QString& P) { return SetRating({P}, 4); }, {"[IFD0] Rating"}, {"Exif.Image.Rating", "Exif.Image.ExifTag"},
+       {"[IFD0] Rating=4"}},
+      {"label", [](const QString& P) { return SetColorLabel({P}, QStringLiteral("Work")); }, {"[ExifIFD] UserComment"},
+       {"Exif.Photo.UserComment", "Exif.Image.ExifTag"}, {"[ExifIFD] UserComment=Work"}},
+  };
+  const photo_metadata::TExifToolView before = photo_metadata::ExifToolRead(fPhoto);
+  const QStringList exivBefore = photo_metadata::Exiv2Entries(fPhoto);
+  const bool ownComment = !before.Tags.filter(QRegularExpression(QStringLiteral("^\\[ExifIFD\\] UserComment=\\S"))).isEmpty();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString path = fDir.filePath(QString::fromLatin1(c.Name) + QStringLiteral(".jpg"));
+    ASSERT_TRUE(QFile::copy(fPhoto, path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    const TPhotoMarkResult result = c.Write(path);
+    if (c.Expected.first().contains(QStringLiteral("UserComment")) && ownComment) {
+      ASSERT_EQ(result.Messages.size(), 1);
+      EXPECT_TRUE(result.Messages.first().contains(QStringLiteral("its user comment is not a colour label and is kept")))
+          << result.Messages.first().toStdString();
+      EXPECT_EQ(outside_tools::ReadFileBytes(path), outside_tools::ReadFileBytes(fPhoto));
+      continue;
+    }
+    EXPECT_EQ(result.Messages, QStringList());
+    const photo_metadata::TExifToolView after = photo_metadata::ExifToolRead(path);
+    for (const QString& tag : c.Expected) EXPECT_TRUE(after.Tags.contains(tag)) << tag.toStdString();
+    const QStringList tool = photo_metadata::Unexpected(photo_metadata::Changes(before.Tags, after.Tags), c.ToolTags);
+    EXPECT_EQ(tool, QStringList()) << tool.join(u'\n').toStdString();
+    const QStringList exiv =
+        photo_metadata::Unexpected(photo_metadata::Changes(exivBefore, photo_metadata::Exiv2Entries(path)), c.Exiv2Keys);
+    EXPECT_EQ(exiv, QStringList()) << exiv.join(u'\n').toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(CamerasAndPhones, RealPhotoMarks, ::testing::ValuesIn(photo_metadata::kRealPhotoPaths));
+
+}  // namespace

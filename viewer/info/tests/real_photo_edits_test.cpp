@@ -34,14 +34,8 @@ void ExpectNoNewWarnings(const QStringList& Before, const QStringList& After, co
 }
 
 // One photograph a case, so that the cases can run side by side.
-class RealPhotoEdits : public ::testing::TestWithParam<const char*> {
+class RealPhotoEdits : public photo_metadata::TRealPhotoTest</*ValidOnly=*/false> {
  protected:
-  void SetUp() override {
-    if (!photo_metadata::HaveTools()) GTEST_SKIP() << "exiftool or exiv2 is not installed";
-    fPhoto = QString::fromLatin1(GetParam());
-    if (!QFileInfo::exists(fPhoto))
-      GTEST_SKIP() << fPhoto.toStdString() << " is not installed (golang-github-rwcarlsen-goexif-dev, gdk-pixbuf-tests)";
-  }
   // A copy of Path in the test's folder.
   QString Copy(const QString& Path) {
     const QString copy = fDir.filePath(QFileInfo(Path).fileName());
@@ -51,7 +45,6 @@ class RealPhotoEdits : public ::testing::TestWithParam<const char*> {
     return copy;
   }
 
-
  public:
   void ExpectNoMessage() {
     EXPECT_TRUE(fMessages.Messages.isEmpty()) << fMessages.Messages.join(u'|').toStdString();
@@ -59,8 +52,6 @@ class RealPhotoEdits : public ::testing::TestWithParam<const char*> {
   }
 
  protected:
-  QTemporaryDir fDir;
-  QString fPhoto;
   TMessageRecorder fMessages;
 };
 
@@ -123,6 +114,21 @@ TEST_P(RealPhotoEdits, OneFieldEditChangesOnlyThatField) {
          T.ExpectNoMessage();
        },
        {"[IPTC] City", "[Photoshop] IPTCDigest"}, {}, {"[IPTC] City=Lyon"}},
+      {"Image Info: IPTC city beyond Latin-1",
+       [typed](RealPhotoEdits& T, const QString& Path) {
+         TImageInfoForm form;
+         ASSERT_TRUE(form.FillFromFile(Path));
+         form.SetIptcCell(9, typed);
+         form.SaveIPTCinfoClick();
+         T.ExpectNoMessage();
+         // The window reads back what was typed, as exiftool does.
+         ASSERT_TRUE(form.FillFromFile(Path));
+         EXPECT_EQ(form.IptcCell(9), typed);
+       },
+       {"[IPTC] City", "[IPTC] CodedCharacterSet", "[IPTC] EnvelopeRecordVersion", "[Photoshop] IPTCDigest"},
+       {},
+       // exiftool shows the escape of ESC % G as a dot.
+       {"[IPTC] City=" + typed, "[IPTC] CodedCharacterSet=.%G"}},
       {"Set Image Info: copyright and IPTC city",
        [](RealPhotoEdits& T, const QString& Path) {
          TSetImageInfoValues values;
@@ -136,6 +142,20 @@ TEST_P(RealPhotoEdits, OneFieldEditChangesOnlyThatField) {
        },
        {"[IFD0] Copyright", "[IPTC] City", "[Photoshop] IPTCDigest"}, {"Exif.Image.Copyright"},
        {QStringLiteral("[IFD0] Copyright=\u00a9 Ann"), "[IPTC] City=Lyon"}},
+      {"Set Image Info: IPTC city beyond Latin-1",
+       [typed](RealPhotoEdits& T, const QString& Path) {
+         TSetImageInfoValues values;
+         for (int i = 0; i < SetImageInfoExifRows; ++i) values.Exif << String();
+         for (int i = 0; i < IptcFieldCount; ++i) values.Iptc << String();
+         values.Iptc[8] = typed;
+         String error;
+         EXPECT_EQ(SetImageInfoOnFile(Path, values, error), TSetImageInfoOutcome::Written) << error.toStdString();
+         (void)T;
+       },
+       {"[IPTC] City", "[IPTC] CodedCharacterSet", "[IPTC] EnvelopeRecordVersion", "[Photoshop] IPTCDigest"},
+       {},
+       // exiftool shows the escape of ESC % G as a dot.
+       {"[IPTC] City=" + typed, "[IPTC] CodedCharacterSet=.%G"}},
   };
   {
     const QString& photo = fPhoto;
