@@ -66,6 +66,7 @@ class TTiffBytes {
   // A value cut off by the block's end claims bytes past it: what is
   // appended goes after them, so that the value never reads as ours.
   void KeepClear(size_t End) { fClearEnd = std::max(fClearEnd, End); }
+  void ZeroExtend(size_t Size) { fData.resize(std::max(fData.size(), Size), 0); }
 
  private:
   void Need(size_t Offset, size_t Count) const {
@@ -189,7 +190,51 @@ class TBlockLayout {
     friend bool operator==(const TSpan&, const TSpan&) = default;
   };
 
-  explicit TBlockLayout(const TTiffBytes& T) : fT(T) {
+  // Parts cut off by the block's end claim bytes past it, which a grown
+  // block fills with zeros before anything is appended: the layout is that
+  // of the block so grown (where a directory cut off may turn readable, its
+  // entries then count), taken again until it claims nothing more.
+  explicit TBlockLayout(const TTiffBytes& T) : fView(T) {
+    for (int round = 0; round < kMaxRounds; ++round) {
+      Build();
+      if (fClaimedEnd <= fView.Size()) {
+        fStable = true;
+        break;
+      }
+      fView.ZeroExtend(fClaimedEnd);
+    }
+    fClaimedEnd = std::max(fClaimedEnd, fView.Size() > T.Size() ? fView.Size() : 0);
+  }
+
+  static TSpan Table(const TDirectory& D) { return {D.Offset, EntryAt(D, D.Count) + 4}; }
+  // The end of the bytes past the block that its parts claim (0: none),
+  // as far as a block that fits its segment could reach.
+  size_t ClaimedEnd() const { return fClaimedEnd; }
+  // False when the claims kept reaching further: the block is refused.
+  bool Stable() const { return fStable; }
+
+  // Whether Span overlaps a part other than itself (one range equal to it
+  // is its own).
+  bool OverlapsOthers(TSpan Span) const {
+    bool ownSeen = false;
+    for (const TSpan& s : fSpans) {
+      if (s == Span && !ownSeen) {
+        ownSeen = true;
+        continue;
+      }
+      if (s.Begin < Span.End && Span.Begin < s.End) return true;
+    }
+    return false;
+  }
+
+ private:
+  // Bounds the walk of a hostile block that points everywhere.
+  static constexpr int kMaxDirectories = 32;
+  static constexpr int kMaxRounds = 8;
+
+  void Build() {
+    const TTiffBytes& T = fView;
+    fSpans.clear(), fWalked.clear(), fPointed.clear(), fClaimedEnd = 0;
     Add({0, 8});
     // The chain of main directories (the image, then the thumbnail's), then
     // what they point to. A chain that comes back to a directory ends there.
@@ -219,43 +264,20 @@ class TBlockLayout {
     }
   }
 
-  static TSpan Table(const TDirectory& D) { return {D.Offset, EntryAt(D, D.Count) + 4}; }
-  // The end of the bytes past the block that its values claim (0: none),
-  // as far as a block that fits its segment could reach.
-  size_t ClaimedEnd() const { return fClaimedEnd; }
-
-  // Whether Span overlaps a part other than itself (one range equal to it
-  // is its own).
-  bool OverlapsOthers(TSpan Span) const {
-    bool ownSeen = false;
-    for (const TSpan& s : fSpans) {
-      if (s == Span && !ownSeen) {
-        ownSeen = true;
-        continue;
-      }
-      if (s.Begin < Span.End && Span.Begin < s.End) return true;
-    }
-    return false;
-  }
-
- private:
-  // Bounds the walk of a hostile block that points everywhere.
-  static constexpr int kMaxDirectories = 32;
-
   bool Seen(size_t Offset) const { return std::find(fWalked.begin(), fWalked.end(), Offset) != fWalked.end(); }
   // A value that runs past the block's end is unreadable, so none of its
   // bytes are anyone's to keep; but a block that grows would bring them in.
   void Add(TSpan Span) {
     if (Span.Begin >= Span.End) return;
-    if (Span.End <= fT.Size()) fSpans.push_back(Span);
+    if (Span.End <= fView.Size()) fSpans.push_back(Span);
     else if (Span.End <= kMaxSegmentPayload - kExifHeaderSize) fClaimedEnd = std::max(fClaimedEnd, Span.End);
   }
-  // A directory pointed past the block's end reads as none now, but bytes
+  // A directory cut off by the block's end reads as none now, but bytes
   // appended there would give it entries: its count and next pointer at
-  // least, and the entries a count in the block names, are kept clear.
+  // least, and the entries a count in the block names, are claimed.
   void AddUnreadable(size_t Offset) {
     if (Offset < 8) return;
-    const size_t count = fT.Has(Offset, 2) ? fT.U16(Offset) : 0;
+    const size_t count = fView.Has(Offset, 2) ? fView.U16(Offset) : 0;
     Add({Offset, Offset + 2 + count * kEntrySize + 4});
   }
   void Walk(const TDirectory& D) {
@@ -265,17 +287,18 @@ class TBlockLayout {
     size_t thumbnail = 0, thumbnailLength = 0;
     for (size_t i = 0; i < D.Count; ++i) {
       const size_t entry = EntryAt(D, i);
-      const uint16_t tag = fT.U16(entry);
+      const uint16_t tag = fView.U16(entry);
       size_t at = 0, bytes = 0;
-      if (ValueSpan(fT, entry, at, bytes) && bytes > 4) Add({at, at + bytes});
-      if (tag == kTagExifIFD || tag == kTagGpsIFD || tag == kTagInteropIFD) fPointed.push_back(fT.U32(entry + 8));
-      if (tag == kTagThumbnailOffset) thumbnail = fT.U32(entry + 8);
-      if (tag == kTagThumbnailLength) thumbnailLength = fT.U32(entry + 8);
+      if (ValueSpan(fView, entry, at, bytes) && bytes > 4) Add({at, at + bytes});
+      if (tag == kTagExifIFD || tag == kTagGpsIFD || tag == kTagInteropIFD) fPointed.push_back(fView.U32(entry + 8));
+      if (tag == kTagThumbnailOffset) thumbnail = fView.U32(entry + 8);
+      if (tag == kTagThumbnailLength) thumbnailLength = fView.U32(entry + 8);
     }
     if (thumbnail > 0) Add({thumbnail, thumbnail + thumbnailLength});
   }
 
-  const TTiffBytes& fT;
+  TTiffBytes fView;
+  bool fStable = false;
   std::vector<TSpan> fSpans;
   std::vector<size_t> fWalked;
   std::vector<size_t> fPointed;
@@ -348,6 +371,10 @@ bool EditTiff(TTiffBytes& T, const TExifTagEdit& Edit, bool& Changed, String& Re
   // Every edit writes into the first directory (an entry, or the pointer to
   // a grown copy of the directory edited), so it must stand alone.
   const TBlockLayout layout(T);
+  if (!layout.Stable()) {
+    Reason = QStringLiteral("the EXIF block's parts keep pointing past its end");
+    return false;
+  }
   if (layout.OverlapsOthers(TBlockLayout::Table(ifd0))) {
     Reason = QStringLiteral("the EXIF block's first directory lies over another part of the block");
     return false;

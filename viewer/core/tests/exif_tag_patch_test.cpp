@@ -298,3 +298,21 @@ TEST(ExifTagPatch, PartsCutOffByTheEndStayClearOfWhatIsAppended) {
     }
   }
 }
+
+// A directory cut off by the block's end turns readable once the block
+// grows: its entries already in the block count from the first edit on, so
+// one that lies over the first directory refuses the first edit, rather
+// than the second, which would find it.
+TEST(ExifTagPatch, EntriesOfADirectoryCutOffCountFromTheFirstEdit) {
+  for (const bool little : {true, false}) {
+    SCOPED_TRACE(little ? "II" : "MM");
+    TSampleBlock block(little);
+    block.Put16(block.Ifd1, 3);
+    block.Entry(block.Ifd1 + 2, 0x010F, 2, 16, uint32_t(block.Ifd0));  // a Make over the first directory
+    std::vector<uint8_t> out = {1};
+    String reason;
+    EXPECT_EQ(PatchJpegExifTag(block.Jpeg(), Rating(4), out, reason), TExifPatchResult::Failed);
+    EXPECT_EQ(reason, kFirstOver);
+    EXPECT_TRUE(out.empty());
+  }
+}
