@@ -59,7 +59,9 @@ bool PlainWide(const std::vector<uint8_t>& Bytes, const String& Phrase, TContent
 }
 
 bool PlainUtf8(const std::vector<uint8_t>& Bytes, const AnsiString& Phrase, TContentSearchOptions Options) {
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+  // The whole text at once, a character cut by its end included.
+  QStringDecoder decoder(QStringDecoder::Utf8,
+                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
   const String text = decoder.decode(QByteArrayView(reinterpret_cast<const char*>(Bytes.data()), qsizetype(Bytes.size())));
   std::vector<char16_t> units;
   for (QChar c : text) units.push_back(c.unicode());

@@ -139,14 +139,15 @@ TEST(ContentSearch, SkippingAheadMissesNoOverlap) {
 TEST(ContentSearch, Utf8CharactersCutByABlockEdge) {
   // UTF-8 text after its mark is read in blocks from the byte after the
   // mark: each case puts its bytes so the first block ends inside them. A
-  // damaged character reads as one replacement character per broken
-  // sequence, wherever the block ends.
+  // damaged character reads as the replacement characters the whole text
+  // decoded at once gives, wherever the block ends and at the text's end.
   QTemporaryDir dir;
   struct { const char* Bytes; const char* Phrase; bool Found; } cases[] = {
       {"\xC3\xA9t\xC3\xA9", "x\xC3\xA9t\xC3\xA9", true},              // a whole character split in two
       {"\xE2\x82\xAC!", "x\xE2\x82\xAC!", true},                      // three bytes split
       {"\xC3\xC3y", "x\xEF\xBF\xBD\xEF\xBF\xBDy", true},            // two lone lead bytes
       {"\xC3\xC3y", "x\xEF\xBF\xBDy", false},
+      {"\xC3", "x\xEF\xBF\xBD", true},  // the text's last character cut
       // a cut sequence (a replacement per byte), then a whole one
       {"\xE2\x82\xE2\x82\xACz", "x\xEF\xBF\xBD\xEF\xBF\xBD\xE2\x82\xACz", true},
   };
