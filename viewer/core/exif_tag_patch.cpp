@@ -212,6 +212,8 @@ class TBlockLayout {
   size_t ClaimedEnd() const { return fClaimedEnd; }
   // False when the claims kept reaching further: the block is refused.
   bool Stable() const { return fStable; }
+  // Whether a directory's entries run past any block a segment holds.
+  bool Endless() const { return fEndless; }
 
   // Whether Span overlaps a part other than itself (one range equal to it
   // is its own).
@@ -231,10 +233,11 @@ class TBlockLayout {
   // Bounds the walk of a hostile block that points everywhere.
   static constexpr int kMaxDirectories = 32;
   static constexpr int kMaxRounds = 8;
+  static constexpr size_t kMaxTiffBytes = kMaxSegmentPayload - kExifHeaderSize;
 
   void Build() {
     const TTiffBytes& T = fView;
-    fSpans.clear(), fWalked.clear(), fPointed.clear(), fClaimedEnd = 0;
+    fSpans.clear(), fWalked.clear(), fPointed.clear(), fClaimedEnd = 0, fEndless = false;
     Add({0, 8});
     // The chain of main directories (the image, then the thumbnail's), then
     // what they point to. A chain that comes back to a directory ends there.
@@ -270,15 +273,20 @@ class TBlockLayout {
   void Add(TSpan Span) {
     if (Span.Begin >= Span.End) return;
     if (Span.End <= fView.Size()) fSpans.push_back(Span);
-    else if (Span.End <= kMaxSegmentPayload - kExifHeaderSize) fClaimedEnd = std::max(fClaimedEnd, Span.End);
+    else if (Span.End <= kMaxTiffBytes) fClaimedEnd = std::max(fClaimedEnd, Span.End);
   }
   // A directory cut off by the block's end reads as none now, but bytes
   // appended there would give it entries: its count and next pointer at
   // least, and the entries a count in the block names, are claimed.
+  // One whose entries would run past any block a segment holds claims every
+  // byte from it on, whatever is appended: it is damage, and the block is
+  // refused.
   void AddUnreadable(size_t Offset) {
-    if (Offset < 8) return;
+    if (Offset < 8 || Offset >= kMaxTiffBytes) return;
     const size_t count = fView.Has(Offset, 2) ? fView.U16(Offset) : 0;
-    Add({Offset, Offset + 2 + count * kEntrySize + 4});
+    const TSpan table{Offset, Offset + 2 + count * kEntrySize + 4};
+    if (table.End > kMaxTiffBytes) fEndless = true;
+    Add(table);
   }
   void Walk(const TDirectory& D) {
     constexpr uint16_t kTagInteropIFD = 0xA005, kTagThumbnailOffset = 0x0201, kTagThumbnailLength = 0x0202;
@@ -298,7 +306,7 @@ class TBlockLayout {
   }
 
   TTiffBytes fView;
-  bool fStable = false;
+  bool fStable = false, fEndless = false;
   std::vector<TSpan> fSpans;
   std::vector<size_t> fWalked;
   std::vector<size_t> fPointed;
@@ -373,6 +381,10 @@ bool EditTiff(TTiffBytes& T, const TExifTagEdit& Edit, bool& Changed, String& Re
   const TBlockLayout layout(T);
   if (!layout.Stable()) {
     Reason = QStringLiteral("the EXIF block's parts keep pointing past its end");
+    return false;
+  }
+  if (layout.Endless()) {
+    Reason = QStringLiteral("a directory of the EXIF block runs past the end of any block a JPEG segment can hold");
     return false;
   }
   if (layout.OverlapsOthers(TBlockLayout::Table(ifd0))) {

@@ -316,3 +316,21 @@ TEST(ExifTagPatch, EntriesOfADirectoryCutOffCountFromTheFirstEdit) {
     EXPECT_TRUE(out.empty());
   }
 }
+
+// A directory whose count reaches past any block a segment holds claims
+// every byte from it on, what an edit appends included: the photo is
+// refused before anything is written, not after.
+TEST(ExifTagPatch, DirectoryLongerThanAnySegmentIsRefused) {
+  for (const bool little : {true, false}) {
+    SCOPED_TRACE(little ? "II" : "MM");
+    TSampleBlock block(little);
+    block.Put32(block.Ifd0 + 2 + 3 * 12, uint32_t(block.Description));  // "A " read as the count: over 8,000
+    for (const TExifTagEdit& edit : {Rating(4), Label("Work", 4)}) {
+      std::vector<uint8_t> out = {1};
+      String reason;
+      EXPECT_EQ(PatchJpegExifTag(block.Jpeg(), edit, out, reason), TExifPatchResult::Failed);
+      EXPECT_EQ(reason, QStringLiteral("a directory of the EXIF block runs past the end of any block a JPEG segment can hold"));
+      EXPECT_TRUE(out.empty());
+    }
+  }
+}
