@@ -434,6 +434,9 @@ String IEWriteRtf(const TIERichTextRuns& Runs) {
       body += QStringLiteral("\\cf%1 ").arg(c) + RtfEscape(lines[i]);
     }
   }
+  // A reader takes the document's closing paragraph mark for no line of its
+  // own, so an empty last line needs a mark more.
+  if (!Runs.empty() && Runs.back().Text.endsWith(u'\n')) body += QStringLiteral("\\par\n");
   String out = QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl");
   for (size_t i = 0; i < fonts.size(); ++i) out += QStringLiteral("{\\f%1 %2;}").arg(i).arg(RtfEscape(fonts[i]));
   out += QStringLiteral("}{\\colortbl;");
