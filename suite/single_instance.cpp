@@ -46,8 +46,7 @@ String SafeName(const String& Name) {
   return name;
 }
 
-// A request is "raise", then one "arg " line per argument (UTF-8 in
-// base64, so that any path fits on a line), then "end".
+// A request larger than this is read no further.
 constexpr qsizetype MaxRequestSize = 4 * 1024 * 1024;
 
 void BringForward() {
@@ -83,15 +82,10 @@ void Listen(const String& SocketPath) {
       const auto answer = [request, done] {
         if (*done) return;
         *done = true;
-        QStringList arguments;
-        bool raise = false;
-        for (const QByteArray& line : request->split('\n')) {
-          if (line == "raise") raise = true;
-          else if (line.startsWith("arg ")) arguments << String::fromUtf8(QByteArray::fromBase64(line.mid(4)));
-        }
-        if (!raise) return;
+        const TInstanceRequest r = ParseInstanceRequest(*request);
+        if (!r.Raise) return;
         BringForward();
-        if (!arguments.isEmpty() && State().ArgumentsHandler) State().ArgumentsHandler(arguments);
+        if (!r.Arguments.isEmpty() && State().ArgumentsHandler) State().ArgumentsHandler(r.Arguments);
       };
       const auto read = [socket, request, answer] {
         const QByteArray more = socket->readAll();
@@ -122,16 +116,29 @@ bool AskFirstInstance(const String& SocketPath, const QStringList& Arguments) {
   socket.connectToServer(SocketPath);
   // Bounded waits: a first instance that hangs must not hang this start too.
   if (!socket.waitForConnected(2000)) return false;
-  QByteArray request("raise\n");
-  for (const String& a : Arguments) request += "arg " + a.toUtf8().toBase64() + '\n';
-  request += "end\n";
-  socket.write(request);
+  socket.write(InstanceRequestText(Arguments));
   const bool written = socket.waitForBytesWritten(2000) || socket.bytesToWrite() == 0;
   socket.disconnectFromServer();
   return written;
 }
 
 }  // namespace
+
+QByteArray InstanceRequestText(const QStringList& Arguments) {
+  QByteArray request("raise\n");
+  for (const String& a : Arguments) request += "arg " + a.toUtf8().toBase64() + '\n';
+  request += "end\n";
+  return request;
+}
+
+TInstanceRequest ParseInstanceRequest(const QByteArray& Request) {
+  TInstanceRequest r;
+  for (const QByteArray& line : Request.split('\n')) {
+    if (line == "raise") r.Raise = true;
+    else if (line.startsWith("arg ")) r.Arguments << String::fromUtf8(QByteArray::fromBase64(line.mid(4)));
+  }
+  return r;
+}
 
 String InstanceGuardFolder() {
   const String runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");

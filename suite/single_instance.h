@@ -30,6 +30,18 @@ bool ActivatePreviousInstance(QWidget* Window, const String& Name, int32_t Limit
 bool ActivatePreviousInstance(QWidget* Window, const String& Name, int32_t Limit, const QStringList& Arguments,
                               bool* Delivered = nullptr);
 
+// What a later start sends the first instance: "raise", then one "arg "
+// line per argument (UTF-8 in base64, so that any path fits on a line),
+// then "end".
+QByteArray InstanceRequestText(const QStringList& Arguments);
+// A request as the first instance reads it: whether it asks to come
+// forward, and the arguments it hands over.
+struct TInstanceRequest {
+  bool Raise = false;
+  QStringList Arguments;
+};
+TInstanceRequest ParseInstanceRequest(const QByteArray& Request);
+
 // The window a later start brings forward; without one, the application's
 // first visible top-level window.
 void SetInstanceWindow(QWidget* Window);

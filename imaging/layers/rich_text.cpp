@@ -417,8 +417,11 @@ String IEWriteRtf(const TIERichTextRuns& Runs) {
     const QStringList lines = r.Text.split(u'\n');
     for (qsizetype i = 0; i < lines.size(); ++i) {
       if (i > 0) body += QStringLiteral("\\par\n"), paraStart = true;
-      // The paragraph takes the alignment of its first text.
-      if (lines[i].isEmpty()) continue;
+      // The paragraph takes the alignment of its first text. An empty line
+      // before a break still sets the run's attributes, or the break (and an
+      // empty paragraph's font and alignment) would read back as the
+      // previous run's.
+      if (lines[i].isEmpty() && i + 1 == lines.size()) continue;
       if (paraStart) {
         static const char* const kQ[] = {"\\ql", "\\qr", "\\qc", "\\qj"};
         body += QStringLiteral("\\pard") + QLatin1String(kQ[r.Alignment <= iejJustify ? r.Alignment : 0]);
@@ -431,6 +434,9 @@ String IEWriteRtf(const TIERichTextRuns& Runs) {
       body += QStringLiteral("\\cf%1 ").arg(c) + RtfEscape(lines[i]);
     }
   }
+  // A reader takes the document's closing paragraph mark for no line of its
+  // own, so an empty last line needs a mark more.
+  if (!Runs.empty() && Runs.back().Text.endsWith(u'\n')) body += QStringLiteral("\\par\n");
   String out = QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl");
   for (size_t i = 0; i < fonts.size(); ++i) out += QStringLiteral("{\\f%1 %2;}").arg(i).arg(RtfEscape(fonts[i]));
   out += QStringLiteral("}{\\colortbl;");

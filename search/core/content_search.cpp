@@ -156,13 +156,35 @@ bool ScanUtf8Stream(TStream& Stream, const AnsiString& Phrase, TContentSearchOpt
   const char16_t* fold = (Options & csoCaseSensitive) ? WideIdentityTable() : WideLowerCaseTable();
   const std::vector<char16_t> phrase =
       FoldWide(String::fromUtf8(Phrase.data(), qsizetype(Phrase.size())), fold);
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-  std::vector<char> block(kBlockBytes);
+  // Each block is decoded up to its last whole character, and the bytes of
+  // one cut by the block's end go before the next block: a decoder carrying
+  // a cut character over gives one replacement too few where the cut bytes
+  // turn out to be damaged, so what is found would hang on where blocks end.
+  std::vector<char> block(kBlockBytes + 3);
+  size_t carried = 0;
   auto next = [&](std::vector<char16_t>& out) {
-    const int64_t got = Stream.Read(block.data(), kBlockBytes);
-    const String text = got > 0 ? decoder.decode(QByteArrayView(block.data(), qsizetype(got)))
-                                : decoder.decode(QByteArrayView());
+    const int64_t got = Stream.Read(block.data() + carried, kBlockBytes);
+    const size_t have = carried + size_t(got);
+    size_t whole = have;
+    if (got > 0) {
+      // The last lead byte among the final three, when its character needs
+      // more bytes than are left.
+      for (size_t back = 1; back <= 3 && back <= have; ++back) {
+        const uint8_t b = uint8_t(block[have - back]);
+        if ((b & 0xC0) == 0x80) continue;
+        const size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        if (need > back) whole = have - back;
+        break;
+      }
+    }
+    // A mark at a block's start is text like any other, not one to skip;
+    // what is cut at the end of the text is damaged and replaced.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
+    const String text = decoder.decode(QByteArrayView(block.data(), qsizetype(whole)));
     for (QChar c : text) out.push_back(c.unicode());
+    carried = have - whole;
+    std::memmove(block.data(), block.data() + whole, carried);
     return got > 0;
   };
   return FindUnits<char16_t>(next, phrase, fold, WideDelimiterTable(), (Options & csoWholeWord) != 0);

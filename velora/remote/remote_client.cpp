@@ -50,6 +50,32 @@ bool SavePairing(const String& Path, const TRemotePairing& Pairing, String& Erro
   return WritePrivateFile(Path, text, Error);
 }
 
+bool ReadRemoteChallenge(const String& Hello, const String& Host, QByteArray& Nonce, String& Error) {
+  const QStringList words = Hello.split(QLatin1Char(' '));
+  if (Hello.startsWith(QLatin1String("DENIED "))) {
+    Error = QStringLiteral("Velora refused: %1").arg(Hello.mid(7));
+    return false;
+  }
+  if (words.size() != 3 || words[0] != QLatin1String("HELLO") || words[1] != QLatin1String(RemoteProtocolName)) {
+    Error = QStringLiteral("The peer at %1 does not speak Velora's remote protocol.").arg(Host);
+    return false;
+  }
+  Nonce = QByteArray::fromHex(words[2].toLatin1());
+  if (Nonce.size() != RemoteNonceBytes) {
+    Error = QStringLiteral("The peer at %1 sent a malformed challenge.").arg(Host);
+    return false;
+  }
+  return true;
+}
+
+bool ReadRemoteWelcome(const String& Reply, String& Error) {
+  if (Reply == QLatin1String("WELCOME")) return true;
+  Error = Reply.startsWith(QLatin1String("DENIED"))
+              ? QStringLiteral("Velora refused: %1. Check the pairing code.").arg(Reply.mid(7))
+              : QStringLiteral("Velora answered %1").arg(Reply.left(80));
+  return false;
+}
+
 bool TVeloraRemoteClient::SendPayload(const QByteArray& Payload, String& Error) {
   if (!fSocket) {
     Error = QStringLiteral("Not connected to Velora.");
@@ -114,20 +140,8 @@ bool TVeloraRemoteClient::Connect(TRemotePairing& Pairing, bool Pinned, String& 
   }
   String hello;
   if (!Receive(hello, Error)) return false;
-  const QStringList words = hello.split(QLatin1Char(' '));
-  if (hello.startsWith(QLatin1String("DENIED "))) {
-    Error = QStringLiteral("Velora refused: %1").arg(hello.mid(7));
-    return false;
-  }
-  if (words.size() != 3 || words[0] != QLatin1String("HELLO") || words[1] != QLatin1String(RemoteProtocolName)) {
-    Error = QStringLiteral("The peer at %1 does not speak Velora's remote protocol.").arg(Pairing.Host);
-    return false;
-  }
-  const QByteArray nonce = QByteArray::fromHex(words[2].toLatin1());
-  if (nonce.size() != RemoteNonceBytes) {
-    Error = QStringLiteral("The peer at %1 sent a malformed challenge.").arg(Pairing.Host);
-    return false;
-  }
+  QByteArray nonce;
+  if (!ReadRemoteChallenge(hello, Pairing.Host, nonce, Error)) return false;
   const QByteArray answer = RemoteAnswer(Pairing.Secret, nonce, seen);
   if (!SendPayload("AUTH " + answer.toHex(), Error)) return false;
   String reply;
@@ -135,12 +149,7 @@ bool TVeloraRemoteClient::Connect(TRemotePairing& Pairing, bool Pinned, String& 
     Error = QStringLiteral("Velora refused the pairing: %1").arg(Error);
     return false;
   }
-  if (reply != QLatin1String("WELCOME")) {
-    Error = reply.startsWith(QLatin1String("DENIED"))
-                ? QStringLiteral("Velora refused: %1. Check the pairing code.").arg(reply.mid(7))
-                : QStringLiteral("Velora answered %1").arg(reply.left(80));
-    return false;
-  }
+  if (!ReadRemoteWelcome(reply, Error)) return false;
   if (!Pinned) Pairing.CertificateSha256 = seen;
   return true;
 }

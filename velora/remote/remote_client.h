@@ -23,6 +23,13 @@ String DefaultPairingFile();
 bool LoadPairing(const String& Path, TRemotePairing& Pairing, String& Error);
 bool SavePairing(const String& Path, const TRemotePairing& Pairing, String& Error);
 
+// The companion's reading of the handshake. Velora's first message: the
+// challenge's nonce, or false with Error (a refusal, another protocol, a
+// malformed nonce; Host names the peer).
+bool ReadRemoteChallenge(const String& Hello, const String& Host, QByteArray& Nonce, String& Error);
+// Velora's reply to the answer: true for a welcome, else false with Error.
+bool ReadRemoteWelcome(const String& Reply, String& Error);
+
 class TVeloraRemoteClient {
  public:
   // Connects and answers the challenge. With Pinned, a certificate other

@@ -51,8 +51,9 @@ class TTiffBytes {
     if (Count > 0) std::memcpy(fData.data() + Offset, Bytes, Count);
   }
   // Room for Count bytes at the end, at an even offset as directories and
-  // values must start; returns where they go.
+  // values must start, past the bytes KeepClear names; returns where they go.
   size_t Append(size_t Count) {
+    if (fData.size() < fClearEnd) fData.resize(fClearEnd, 0);
     if (fData.size() % 2 != 0) fData.push_back(0);
     const size_t at = fData.size();
     fData.resize(at + Count, 0);
@@ -62,6 +63,10 @@ class TTiffBytes {
     const auto bytes = TByteReader(fData).BytesAt(Offset, Count);
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
   }
+  // A value cut off by the block's end claims bytes past it: what is
+  // appended goes after them, so that the value never reads as ours.
+  void KeepClear(size_t End) { fClearEnd = std::max(fClearEnd, End); }
+  void ZeroExtend(size_t Size) { fData.resize(std::max(fData.size(), Size), 0); }
 
  private:
   void Need(size_t Offset, size_t Count) const {
@@ -69,6 +74,7 @@ class TTiffBytes {
   }
   std::vector<uint8_t> fData;
   bool fLittle = true;
+  size_t fClearEnd = 0;
 };
 
 struct TDirectory {
@@ -172,6 +178,141 @@ size_t NewDirectory(TTiffBytes& T, uint16_t Tag, size_t& NewEntry) {
   return at;
 }
 
+// Where the block's parts lie, as byte ranges: the header, every entry table
+// (with its count and next-directory pointer) and every value kept outside
+// its entry, the thumbnail included. An offset the camera wrote is trusted
+// only once its range overlaps none of the others: a value or directory
+// written over another part would damage it, and the edit is refused.
+class TBlockLayout {
+ public:
+  struct TSpan {
+    size_t Begin = 0, End = 0;
+    friend bool operator==(const TSpan&, const TSpan&) = default;
+  };
+
+  // Parts cut off by the block's end claim bytes past it, which a grown
+  // block fills with zeros before anything is appended: the layout is that
+  // of the block so grown (where a directory cut off may turn readable, its
+  // entries then count), taken again until it claims nothing more.
+  explicit TBlockLayout(const TTiffBytes& T) : fView(T) {
+    for (int round = 0; round < kMaxRounds; ++round) {
+      Build();
+      if (fClaimedEnd <= fView.Size()) {
+        fStable = true;
+        break;
+      }
+      fView.ZeroExtend(fClaimedEnd);
+    }
+    fClaimedEnd = std::max(fClaimedEnd, fView.Size() > T.Size() ? fView.Size() : 0);
+  }
+
+  static TSpan Table(const TDirectory& D) { return {D.Offset, EntryAt(D, D.Count) + 4}; }
+  // The end of the bytes past the block that its parts claim (0: none),
+  // as far as a block that fits its segment could reach.
+  size_t ClaimedEnd() const { return fClaimedEnd; }
+  // False when the claims kept reaching further: the block is refused.
+  bool Stable() const { return fStable; }
+  // Whether a directory's entries run past any block a segment holds.
+  bool Endless() const { return fEndless; }
+
+  // Whether Span overlaps a part other than itself (one range equal to it
+  // is its own).
+  bool OverlapsOthers(TSpan Span) const {
+    bool ownSeen = false;
+    for (const TSpan& s : fSpans) {
+      if (s == Span && !ownSeen) {
+        ownSeen = true;
+        continue;
+      }
+      if (s.Begin < Span.End && Span.Begin < s.End) return true;
+    }
+    return false;
+  }
+
+ private:
+  // Bounds the walk of a hostile block that points everywhere.
+  static constexpr int kMaxDirectories = 32;
+  static constexpr int kMaxRounds = 8;
+  static constexpr size_t kMaxTiffBytes = kMaxSegmentPayload - kExifHeaderSize;
+
+  void Build() {
+    const TTiffBytes& T = fView;
+    fSpans.clear(), fWalked.clear(), fPointed.clear(), fClaimedEnd = 0, fEndless = false;
+    Add({0, 8});
+    // The chain of main directories (the image, then the thumbnail's), then
+    // what they point to. A chain that comes back to a directory ends there.
+    size_t next = T.U32(4);
+    for (int i = 0; i < kMaxDirectories && next != 0 && !Seen(next); ++i) {
+      TDirectory d;
+      if (!ReadDirectory(T, next, d)) {
+        AddUnreadable(next);
+        break;
+      }
+      Walk(d);
+      next = T.U32(EntryAt(d, d.Count));
+    }
+    // Each pointer is followed once; two pointers to one place give two
+    // ranges there, which then overlap each other.
+    for (size_t i = 0; i < fPointed.size() && i < size_t(kMaxDirectories); ++i) {
+      TDirectory d;
+      if (!ReadDirectory(T, fPointed[i], d)) {
+        AddUnreadable(fPointed[i]);
+        continue;
+      }
+      if (Seen(d.Offset)) {
+        Add(Table(d));
+        continue;
+      }
+      Walk(d);
+    }
+  }
+
+  bool Seen(size_t Offset) const { return std::find(fWalked.begin(), fWalked.end(), Offset) != fWalked.end(); }
+  // A value that runs past the block's end is unreadable, so none of its
+  // bytes are anyone's to keep; but a block that grows would bring them in.
+  void Add(TSpan Span) {
+    if (Span.Begin >= Span.End) return;
+    if (Span.End <= fView.Size()) fSpans.push_back(Span);
+    else if (Span.End <= kMaxTiffBytes) fClaimedEnd = std::max(fClaimedEnd, Span.End);
+  }
+  // A directory cut off by the block's end reads as none now, but bytes
+  // appended there would give it entries: its count and next pointer at
+  // least, and the entries a count in the block names, are claimed.
+  // One whose entries would run past any block a segment holds claims every
+  // byte from it on, whatever is appended: it is damage, and the block is
+  // refused.
+  void AddUnreadable(size_t Offset) {
+    if (Offset < 8 || Offset >= kMaxTiffBytes) return;
+    const size_t count = fView.Has(Offset, 2) ? fView.U16(Offset) : 0;
+    const TSpan table{Offset, Offset + 2 + count * kEntrySize + 4};
+    if (table.End > kMaxTiffBytes) fEndless = true;
+    Add(table);
+  }
+  void Walk(const TDirectory& D) {
+    constexpr uint16_t kTagInteropIFD = 0xA005, kTagThumbnailOffset = 0x0201, kTagThumbnailLength = 0x0202;
+    fWalked.push_back(D.Offset);
+    Add(Table(D));
+    size_t thumbnail = 0, thumbnailLength = 0;
+    for (size_t i = 0; i < D.Count; ++i) {
+      const size_t entry = EntryAt(D, i);
+      const uint16_t tag = fView.U16(entry);
+      size_t at = 0, bytes = 0;
+      if (ValueSpan(fView, entry, at, bytes) && bytes > 4) Add({at, at + bytes});
+      if (tag == kTagExifIFD || tag == kTagGpsIFD || tag == kTagInteropIFD) fPointed.push_back(fView.U32(entry + 8));
+      if (tag == kTagThumbnailOffset) thumbnail = fView.U32(entry + 8);
+      if (tag == kTagThumbnailLength) thumbnailLength = fView.U32(entry + 8);
+    }
+    if (thumbnail > 0) Add({thumbnail, thumbnail + thumbnailLength});
+  }
+
+  TTiffBytes fView;
+  bool fStable = false, fEndless = false;
+  std::vector<TSpan> fSpans;
+  std::vector<size_t> fWalked;
+  std::vector<size_t> fPointed;
+  size_t fClaimedEnd = 0;
+};
+
 struct TSegment {
   size_t Start = 0;    // the 0xFF of the marker
   size_t Payload = 0;  // after the length field
@@ -235,6 +376,22 @@ bool EditTiff(TTiffBytes& T, const TExifTagEdit& Edit, bool& Changed, String& Re
     Reason = QStringLiteral("the EXIF block's first directory is damaged");
     return false;
   }
+  // Every edit writes into the first directory (an entry, or the pointer to
+  // a grown copy of the directory edited), so it must stand alone.
+  const TBlockLayout layout(T);
+  if (!layout.Stable()) {
+    Reason = QStringLiteral("the EXIF block's parts keep pointing past its end");
+    return false;
+  }
+  if (layout.Endless()) {
+    Reason = QStringLiteral("a directory of the EXIF block runs past the end of any block a JPEG segment can hold");
+    return false;
+  }
+  if (layout.OverlapsOthers(TBlockLayout::Table(ifd0))) {
+    Reason = QStringLiteral("the EXIF block's first directory lies over another part of the block");
+    return false;
+  }
+  T.KeepClear(layout.ClaimedEnd());
   const bool remove = Edit.Kind == TExifTagEdit::TKind::Remove;
   uint16_t type = kTypeUndefined;
   std::vector<uint8_t> value;
@@ -292,6 +449,12 @@ bool EditTiff(TTiffBytes& T, const TExifTagEdit& Edit, bool& Changed, String& Re
                                                      : QStringLiteral("the EXIF directory is damaged");
       return false;
     }
+    if (layout.OverlapsOthers(TBlockLayout::Table(dir))) {
+      Reason = Edit.Directory == TExifDirectory::Gps
+                   ? QStringLiteral("the GPS directory lies over another part of the block")
+                   : QStringLiteral("the EXIF directory lies over another part of the block");
+      return false;
+    }
   }
   const int index = FindEntry(T, dir, Edit.Tag);
   if (remove) {
@@ -307,6 +470,19 @@ bool EditTiff(TTiffBytes& T, const TExifTagEdit& Edit, bool& Changed, String& Re
     if (T.U16(entry + 2) == type && T.U32(entry + 4) == count && ValueSpan(T, entry, at, bytes) &&
         bytes == value.size() && T.Has(at, bytes) && T.Slice(at, bytes) == value)
       return true;
+    // The old value's place is reused when the new value fits there, so the
+    // edit goes on only when that place is the entry's own and in the block.
+    if (ValueSpan(T, entry, at, bytes) && bytes > 4) {
+      if (!T.Has(at, bytes)) {
+        Reason = QStringLiteral("the value of the entry to change runs past the end of the EXIF block");
+        return false;
+      }
+      if (layout.OverlapsOthers({at, at + bytes})) {
+        Reason = QStringLiteral(
+            "the value of the entry to change lies over the EXIF block's header, a directory or another value");
+        return false;
+      }
+    }
     WriteEntry(T, entry, type, count, value, true);
   } else {
     size_t entry = 0;

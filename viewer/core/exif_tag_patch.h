@@ -5,6 +5,9 @@
 // value longer than the old one appended at the block's end, a directory
 // that gains an entry copied whole to the end and its pointer turned to the
 // copy. Nothing else in the block, and nothing outside its segment, moves.
+// The camera's offsets are trusted only where they point a directory or a
+// value at bytes of its own: one that lies over the header, a directory,
+// another value or past the block's end fails the edit, with nothing written.
 #pragma once
 
 #include "platform/rtl/rtl_types.h"

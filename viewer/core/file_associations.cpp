@@ -122,9 +122,7 @@ bool WriteText(const String& FileName, const String& Text, String* Error) {
 QStringList DesktopEntryTypes(const String& FileName) {
   String text;
   if (!ReadText(FileName, text)) return {};
-  for (const String& line : text.split(u'\n'))
-    if (line.startsWith(QStringLiteral("MimeType="))) return SplitList(line.mid(9));
-  return {};
+  return DesktopEntryMimeTypes(text);
 }
 
 String MimePackage(const QStringList& OwnExtensions) {
@@ -191,10 +189,26 @@ bool RemoveOurDefaults(const QStringList& Types, const TAssociationPlaces& Place
     return false;
   }
   if (text.isEmpty()) return true;
+  bool changed = false;
+  const String out = MimeAppsWithoutOurDefaults(text, Types, changed);
+  if (!changed) return true;
+  return WriteText(list, out, Error);
+}
+
+}  // namespace
+
+QStringList DesktopEntryMimeTypes(const String& Text) {
+  for (const String& line : Text.split(u'\n'))
+    if (line.startsWith(QStringLiteral("MimeType="))) return SplitList(line.mid(9));
+  return {};
+}
+
+String MimeAppsWithoutOurDefaults(const String& Text, const QStringList& Types, bool& Changed) {
   const QSet<String> types(Types.begin(), Types.end());
   QStringList out;
-  bool inOurSection = false, changed = false;
-  for (const String& line : text.split(u'\n')) {
+  bool inOurSection = false;
+  Changed = false;
+  for (const String& line : Text.split(u'\n')) {
     if (line.startsWith(u'[')) {
       inOurSection = line.trimmed() == QStringLiteral("[Default Applications]") ||
                      line.trimmed() == QStringLiteral("[Added Associations]");
@@ -211,14 +225,11 @@ bool RemoveOurDefaults(const QStringList& Types, const TAssociationPlaces& Place
       out << line;
       continue;
     }
-    changed = true;
+    Changed = true;
     if (!apps.isEmpty()) out << line.left(eq + 1) + apps.join(u';') + u';';
   }
-  if (!changed) return true;
-  return WriteText(list, out.join(u'\n'), Error);
+  return out.join(u'\n');
 }
-
-}  // namespace
 
 const std::array<TFileTypeGroup, FileTypeGroupCount>& FileTypeGroups() {
   static const std::array<TFileTypeGroup, FileTypeGroupCount> groups = MakeGroups();

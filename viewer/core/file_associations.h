@@ -45,6 +45,14 @@ QStringList MimeTypesOfChoice(const TFileTypeChoice& Choice, QStringList* OwnExt
 // with a reason, for a path a desktop entry cannot carry (a line break).
 String ViewerDesktopEntry(const String& Executable, const QStringList& MimeTypes, String* Error = nullptr);
 
+// The readers of the files registering leaves for later: the MIME types a
+// desktop entry's text lists on its MimeType line, and the text of a
+// mimeapps.list without our desktop entry among the programs of Types in
+// its default and added sections, every other line as it was (Changed
+// tells whether anything went).
+QStringList DesktopEntryMimeTypes(const String& Text);
+String MimeAppsWithoutOurDefaults(const String& Text, const QStringList& Types, bool& Changed);
+
 enum class TAssociationResult { Done, NothingChosen, Failed };
 
 // Registers (or unregisters) the chosen groups. Registering adds their types

@@ -129,6 +129,26 @@ TEST(RichText, WrittenRtfReadsBackTheSameRuns) {
   EXPECT_EQ(Describe(back), Describe(runs));
 }
 
+// A run that starts with a paragraph break: the break ends the paragraph
+// before, but in the run's own font, and an empty paragraph keeps its own
+// alignment. Text that ends with a break keeps its empty last line.
+TEST(RichText, BreaksAtTheEdgesOfRunsReadBackTheSame) {
+  const std::vector<TIERichTextRuns> cases = {
+      {MakeRun("bold", 12, true), MakeRun("\nplain")},
+      {MakeRun("Right, in Courier\n", 12, false, false, false, clBlack, iejRight, "Courier New"),
+       MakeRun("\nUnicode: caf\xc3\xa9")},
+      {MakeRun("centred\n", 16, false, true, false, 0x0000FF, iejCenter), MakeRun("\n\nafter two", 9)},
+      {MakeRun("// tab\n", 12, false, true)},
+      {MakeRun("x"), MakeRun("\n", 12, true)},
+  };
+  for (const TIERichTextRuns& runs : cases) {
+    SCOPED_TRACE(Describe(runs));
+    TIERichTextRuns back;
+    ASSERT_TRUE(IEReadRtf(IEWriteRtf(runs), back));
+    EXPECT_EQ(Describe(back), Describe(runs));
+  }
+}
+
 TEST(RichText, UnrtfReadsWhatWeWrite) {
   const QString unrtf = QStandardPaths::findExecutable(QStringLiteral("unrtf"));
   if (unrtf.isEmpty()) GTEST_SKIP() << "unrtf is not installed; the outside check is skipped";

@@ -136,6 +136,32 @@ TEST(ContentSearch, SkippingAheadMissesNoOverlap) {
   }
 }
 
+TEST(ContentSearch, Utf8CharactersCutByABlockEdge) {
+  // UTF-8 text after its mark is read in blocks from the byte after the
+  // mark: each case puts its bytes so the first block ends inside them. A
+  // damaged character reads as the replacement characters the whole text
+  // decoded at once gives, wherever the block ends and at the text's end.
+  QTemporaryDir dir;
+  struct { const char* Bytes; const char* Phrase; bool Found; } cases[] = {
+      {"\xC3\xA9t\xC3\xA9", "x\xC3\xA9t\xC3\xA9", true},              // a whole character split in two
+      {"\xE2\x82\xAC!", "x\xE2\x82\xAC!", true},                      // three bytes split
+      {"\xC3\xC3y", "x\xEF\xBF\xBD\xEF\xBF\xBDy", true},            // two lone lead bytes
+      {"\xC3\xC3y", "x\xEF\xBF\xBDy", false},
+      {"\xC3", "x\xEF\xBF\xBD", true},  // the text's last character cut
+      // a cut sequence (a replacement per byte), then a whole one
+      {"\xE2\x82\xE2\x82\xACz", "x\xEF\xBF\xBD\xEF\xBF\xBD\xE2\x82\xACz", true},
+  };
+  for (const auto& c : cases) {
+    for (int before = 1; before <= 3; ++before) {
+      QByteArray text("\xEF\xBB\xBF");
+      text.append(QByteArray(61440 - before, 'x'));
+      text.append(c.Bytes);
+      EXPECT_EQ(Search(dir, text, QString::fromUtf8(c.Phrase), csoCaseSensitive), c.Found)
+          << c.Phrase << " with the edge " << before << " bytes into them";
+    }
+  }
+}
+
 TEST(ContentSearch, MarksAndOddBytes) {
   QTemporaryDir dir;
   // EF BB without BF is 8-bit text from the first byte.
