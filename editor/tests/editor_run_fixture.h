@@ -2,6 +2,8 @@
 // folder, with a settings folder of its own.
 #pragma once
 
+#include "imaging/layers/layer_stream.h"
+#include "platform/rtl/streams.h"
 #include "testsupport/program_run.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +20,20 @@
 // The camera photographs of gdk-pixbuf's tests, when they are installed.
 inline const QString EditorSamples = QStringLiteral("/usr/libexec/installed-tests/gdk-pixbuf");
 inline const char* const NoEditorSamples = "the sample images of gdk-pixbuf-tests are not installed";
+
+// The layers of a layers file read back apart from the Editor.
+inline TIELayerList ReadLayers(const QString& Path) {
+  QFile f(Path);
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << Path.toStdString();
+  const QByteArray bytes = f.readAll();
+  TMemoryStream m;
+  m.WriteBuffer(bytes.constData(), bytes.size());
+  m.SetPosition(0);
+  TIELayerList layers;
+  TIELayersDocumentInfo info;
+  EXPECT_TRUE(IELayersLoadFromStream(&m, nullptr, layers, info));
+  return layers;
+}
 
 class EditorRunTest : public ::testing::Test {
  protected:

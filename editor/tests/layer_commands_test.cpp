@@ -52,20 +52,6 @@ QByteArray LayersDocument() {
   return QByteArray(reinterpret_cast<const char*>(m.Memory()), qsizetype(m.Size()));
 }
 
-// The layers of a layers file read back apart from the Editor.
-TIELayerList ReadLayers(const QString& Path) {
-  QFile f(Path);
-  EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << Path.toStdString();
-  const QByteArray bytes = f.readAll();
-  TMemoryStream m;
-  m.WriteBuffer(bytes.constData(), bytes.size());
-  m.SetPosition(0);
-  TIELayerList layers;
-  TIELayersDocumentInfo info;
-  EXPECT_TRUE(IELayersLoadFromStream(&m, nullptr, layers, info));
-  return layers;
-}
-
 class EditorLayers : public EditorRunTest {
  protected:
   void SetUp() override {

@@ -28,19 +28,6 @@ const QString Open = QStringLiteral("until\tFormTabsBar\tcount\t1");
 const QString Layers = QStringLiteral("print\tRightScrollBox\tLayers");
 const QRgb Blue = qRgb(40, 120, 200);
 
-TIELayerList ReadLayers(const QString& Path) {
-  QFile f(Path);
-  EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << Path.toStdString();
-  const QByteArray bytes = f.readAll();
-  TMemoryStream m;
-  m.WriteBuffer(bytes.constData(), bytes.size());
-  m.SetPosition(0);
-  TIELayerList layers;
-  TIELayersDocumentInfo info;
-  EXPECT_TRUE(IELayersLoadFromStream(&m, nullptr, layers, info));
-  return layers;
-}
-
 class EditorLayerTools : public EditorRunTest {
  protected:
   void SetUp() override {

@@ -927,9 +927,12 @@ int DifferingPixels(const QString& A, const QString& B) {
 QStringList Tips(const QStringList& Log, const QString& Target) {
   QStringList tips;
   const QString key = Target + QStringLiteral(".toolTip=");
-  for (qsizetype i = 0; i < Log.size(); ++i)
-    if (Log[i].startsWith(key))
-      tips << Log[i].mid(key.size()) + (i + 1 < Log.size() ? QStringLiteral("\n") + Log[i + 1] : QString());
+  // The driver prints a value on one line, its line breaks written as \r and \n.
+  for (const QString& line : Log)
+    if (line.startsWith(key))
+      tips << line.mid(key.size())
+                  .replace(QStringLiteral("\\r"), QStringLiteral("\r"))
+                  .replace(QStringLiteral("\\n"), QStringLiteral("\n"));
   return tips;
 }
 
