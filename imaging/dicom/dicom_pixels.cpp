@@ -396,6 +396,16 @@ struct TDicomPixelDecoder {
     return true;
   }
 
+  // How a colour frame's samples are coded, as the data set says: a frame
+  // labelled RGB was coded without the colour transform, whatever the
+  // component identifiers suggest.
+  TJPEGStoredColorSpace StoredJpegColorSpace() const {
+    const AnsiString& pi = C.PhotometricInterpretation;
+    if (pi == "RGB") return TJPEGStoredColorSpace::RGB;
+    if (pi == "YBR_FULL" || pi == "YBR_FULL_422") return TJPEGStoredColorSpace::YCbCr;
+    return TJPEGStoredColorSpace::FromStream;
+  }
+
   void DecodeBaselineJpeg() {
     if (!CodedFrameFits(0)) return;
     if (C.BitsAllocated == 8) {
@@ -404,6 +414,7 @@ struct TDicomPixelDecoder {
         options.ReadMetadata = false;
         options.ReadICCProfile = false;
         options.NativePixelFormat = true;
+        options.StoredColorSpace = StoredJpegColorSpace();
         LoadJPEGStream(&S, B, params, C.Progress, options);
       });
       if (!ok) return;

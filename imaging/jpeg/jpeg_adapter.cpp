@@ -312,6 +312,11 @@ IEJ_COLOR_SPACE TIELibJPEG::Decomp_GetOutColorSpace() {
   return cs == JCS_EXT_BGR ? IEJCS_RGB : FromLib(cs);
 }
 IEJ_COLOR_SPACE TIELibJPEG::Decomp_GetJpegColorSpace() { return FromLib(fContext->D()->jpeg_color_space); }
+bool TIELibJPEG::Decomp_ColorSpaceMarked() {
+  const j_decompress_ptr d = fContext->D();
+  return d->saw_JFIF_marker || d->saw_Adobe_marker;
+}
+void TIELibJPEG::Decomp_SetJpegColorSpace(IEJ_COLOR_SPACE Value) { fContext->D()->jpeg_color_space = ToLib(Value); }
 void TIELibJPEG::Decomp_SetDCTMethod(IEJ_DCT_METHOD Value) { fContext->D()->dct_method = ToLib(Value); }
 uint8_t TIELibJPEG::Decomp_GetDensityUnit() { return fContext->D()->density_unit; }
 uint16_t TIELibJPEG::Decomp_GetXDensity() { return fContext->D()->X_density; }

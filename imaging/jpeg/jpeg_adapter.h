@@ -159,6 +159,15 @@ class TIEGenericJPEG {
   virtual void WriteCoefficients(void* destCoefArrays) = 0;
   virtual void JCopyMarkersExecute(int32_t copyOption) = 0;
   virtual void JTransformExecuteTransformation(void* sourceCoefArrays) = 0;
+
+  // ---- Beyond the slots: the stored colour space where the stream is silent ----
+  // Whether the header read carried a JFIF or Adobe marker, which state how
+  // the samples are coded; without one the colour space is the library's
+  // guess from the component identifiers.
+  virtual bool Decomp_ColorSpaceMarked() = 0;
+  // Sets how the samples are coded, for a caller that knows it from outside
+  // the stream; before Decomp_StartDecompress.
+  virtual void Decomp_SetJpegColorSpace(IEJ_COLOR_SPACE Value) = 0;
 };
 
 // The codec over libjpeg. Library state lives in a private context. Colour
@@ -198,6 +207,8 @@ class TIELibJPEG : public TIEGenericJPEG {
   void Decomp_SetOutColorSpace(IEJ_COLOR_SPACE Value) override;
   IEJ_COLOR_SPACE Decomp_GetOutColorSpace() override;
   IEJ_COLOR_SPACE Decomp_GetJpegColorSpace() override;
+  bool Decomp_ColorSpaceMarked() override;
+  void Decomp_SetJpegColorSpace(IEJ_COLOR_SPACE Value) override;
   void Decomp_SetDCTMethod(IEJ_DCT_METHOD Value) override;
   uint8_t Decomp_GetDensityUnit() override;
   uint16_t Decomp_GetXDensity() override;

@@ -391,7 +391,14 @@ void SetUpFrame(TJPEGRead& R) {
   TIOParams* params = R.IOParams;
   params->SetImageCount(1);
   params->BitsPerSample = 8;
-  const IEJ_COLOR_SPACE jpegSpace = codec->Decomp_GetJpegColorSpace();
+  IEJ_COLOR_SPACE jpegSpace = codec->Decomp_GetJpegColorSpace();
+  // Three components without a marker: RGB or YCbCr is the library's guess,
+  // which the caller's knowledge replaces.
+  if (R.Options.StoredColorSpace != TJPEGStoredColorSpace::FromStream &&
+      (jpegSpace == IEJCS_RGB || jpegSpace == IEJCS_YCbCr) && !codec->Decomp_ColorSpaceMarked()) {
+    jpegSpace = R.Options.StoredColorSpace == TJPEGStoredColorSpace::RGB ? IEJCS_RGB : IEJCS_YCbCr;
+    codec->Decomp_SetJpegColorSpace(jpegSpace);
+  }
   // What each colour space of the file records and decodes to; YCbCr stays
   // as it is only for a raw read.
   struct TSpaceFields {

@@ -21,6 +21,13 @@ class TStream;
 class TIEBitmap;
 class TIOParams;
 
+// How the samples of a three-component frame are coded when the stream
+// itself does not say (no JFIF or Adobe marker), as a container holding the
+// stream may know: a DICOM frame's photometric interpretation does.
+// FromStream leaves the decoder's guess from the component identifiers. A
+// stream that carries a marker is read as the marker says.
+enum class TJPEGStoredColorSpace : uint8_t { FromStream, RGB, YCbCr };
+
 // How one JPEG read behaves. The defaults are the I/O front end's settings
 // (NativePixelFormat aside, which the front end takes from the record).
 struct TJPEGReadOptions {
@@ -48,6 +55,7 @@ struct TJPEGReadOptions {
   int32_t MaxRows = -1;
   // Keep grey (ie8g) and CMYK (ieCMYK) instead of ie24RGB.
   bool NativePixelFormat = false;
+  TJPEGStoredColorSpace StoredColorSpace = TJPEGStoredColorSpace::FromStream;
 };
 
 // Reads the JPEG at Stream's position (or up to 149 bytes after it) into

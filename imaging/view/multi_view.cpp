@@ -2,6 +2,7 @@
 #include "imaging/view/multi_view.h"
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/metadata/image_info.h"
 #include "imaging/metadata/io_params.h"
 #include "platform/graphics/bitmap.h"
 
@@ -55,14 +56,29 @@ TIEBitmap* TVazuzAdMView::ImageBitmap(int32_t idx) { return ValidIndex(idx) ? fF
 int32_t TVazuzAdMView::ImageWidth(int32_t idx) { return ValidIndex(idx) ? fFrames.ImageWidth(idx) : 0; }
 int32_t TVazuzAdMView::ImageHeight(int32_t idx) { return ValidIndex(idx) ? fFrames.ImageHeight(idx) : 0; }
 
+bool TVazuzAdMView::FrameInFile(int32_t idx) {
+  const TIEImageInfo* info = fFrames.GetImageInfo(idx);
+  return info != nullptr && info->image == nullptr && !info->Filename.isEmpty();
+}
+
+// A frame still in its file (a page of a document read on demand) has its
+// size in its parameters; asking the container would read the frame.
+const TIOParams* TVazuzAdMView::ParamsOfFrameInFile(int32_t idx) {
+  if (!FrameInFile(idx)) return nullptr;
+  const TIOParams* params = fFrames.Params(idx);
+  return params != nullptr && params->Width() > 0 && params->Height() > 0 ? params : nullptr;
+}
+
 int32_t TVazuzAdMView::ImageOriginalWidth(int32_t idx) {
   if (!ValidIndex(idx)) return 0;
+  if (const TIOParams* params = ParamsOfFrameInFile(idx)) return params->Width();
   const int32_t w = fFrames.GetImageOriginalWidth(idx);
   return w > 0 ? w : fFrames.ImageWidth(idx);
 }
 
 int32_t TVazuzAdMView::ImageOriginalHeight(int32_t idx) {
   if (!ValidIndex(idx)) return 0;
+  if (const TIOParams* params = ParamsOfFrameInFile(idx)) return params->Height();
   const int32_t h = fFrames.GetImageOriginalHeight(idx);
   return h > 0 ? h : fFrames.ImageHeight(idx);
 }
@@ -284,6 +300,25 @@ void TVazuzAdMView::resizeEvent(QResizeEvent* Event) {
   ApplyGrid();
 }
 
+void TVazuzAdMView::paintEvent(QPaintEvent* Event) {
+  QListWidget::paintEvent(Event);
+  // What came in sight (a scroll, a resize, the first showing) is drawn
+  // after this paint: changing items while the view paints them is not safe.
+  if (fDrawQueued || std::find(fThumbWaiting.begin(), fThumbWaiting.end(), true) == fThumbWaiting.end()) return;
+  fDrawQueued = true;
+  QTimer::singleShot(0, this, [this] {
+    fDrawQueued = false;
+    DrawThumbnailsInSight();
+  });
+}
+
+void TVazuzAdMView::DrawThumbnailsInSight() {
+  if (fLock > 0 || !isVisible()) return;
+  const QRect sight = viewport()->rect();
+  for (int32_t i = 0; i < int32_t(fThumbWaiting.size()) && i < count(); ++i)
+    if (fThumbWaiting[size_t(i)] && visualItemRect(item(i)).intersects(sight)) RefreshItem(i, true);
+}
+
 void TVazuzAdMView::ApplyGrid() {
   const int textHeight = fontMetrics().lineSpacing() * kTextLines;
   setIconSize(QSize(fThumbWidth, fThumbHeight));
@@ -299,29 +334,35 @@ void TVazuzAdMView::ApplyGrid() {
   }
 }
 
-void TVazuzAdMView::RefreshItem(int32_t idx) {
+void TVazuzAdMView::RefreshItem(int32_t idx, bool Draw) {
   QListWidgetItem* it = item(idx);
   if (it == nullptr || !ValidIndex(idx)) return;
   fTexts.resize(size_t(fFrames.Count()));
+  fThumbWaiting.resize(size_t(fFrames.Count()));
   const TTexts& t = fTexts[size_t(idx)];
   QStringList lines;
   for (const String& s : {t.Top, t.Info, t.Bottom})
     if (!s.isEmpty()) lines << s;
   it->setText(lines.join(u'\n'));
+  // Drawing every page of a document of hundreds at load took seconds and
+  // the pages' pixels; a page read on demand is drawn once it is in sight.
+  fThumbWaiting[size_t(idx)] = FrameInFile(idx) && !Draw;
   QImage thumb;
-  try {
-    TIEBitmap* bmp = fFrames.GetTIEBitmap(idx);
-    if (bmp != nullptr && bmp->Width() > 0 && bmp->Height() > 0) {
-      TBitmap frame;
-      bmp->CopyToTBitmap(&frame, false);
-      thumb = frame.AsQImage().scaled(fThumbWidth, fThumbHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  if (!fThumbWaiting[size_t(idx)]) {
+    try {
+      TIEBitmap* bmp = fFrames.GetTIEBitmap(idx);
+      if (bmp != nullptr && bmp->Width() > 0 && bmp->Height() > 0) {
+        TBitmap frame;
+        bmp->CopyToTBitmap(&frame, false);
+        thumb = frame.AsQImage().scaled(fThumbWidth, fThumbHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+      }
+      fFrames.ReleaseBitmap(idx, false);
+    } catch (const std::exception&) {
+      thumb = QImage();
     }
-    fFrames.ReleaseBitmap(idx, false);
-  } catch (const std::exception&) {
-    thumb = QImage();
   }
   if (thumb.isNull()) {
-    // A frame that cannot be drawn shows an empty box.
+    // A frame that cannot be drawn, or is not drawn yet, shows an empty box.
     thumb = QImage(std::max(1, fThumbWidth), std::max(1, fThumbHeight), QImage::Format_RGB32);
     thumb.fill(Qt::lightGray);
   }
@@ -334,6 +375,7 @@ void TVazuzAdMView::Rebuild() {
   const int32_t selected = currentRow();
   clear();
   fTexts.resize(size_t(fFrames.Count()));
+  fThumbWaiting.assign(size_t(fFrames.Count()), false);
   for (int32_t i = 0; i < fFrames.Count(); ++i) {
     auto* it = new QListWidgetItem(this);
     it->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);

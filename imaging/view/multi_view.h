@@ -111,15 +111,26 @@ class TVazuzAdMView : public QListWidget, public TIEMIOView {
 
  protected:
   void resizeEvent(QResizeEvent* Event) override;
+  void paintEvent(QPaintEvent* Event) override;
 
  private:
   struct TTexts {
     String Top, Info, Bottom;
   };
   bool ValidIndex(int32_t idx) const { return idx >= 0 && idx < fFrames.Count(); }
+  // Whether frame idx's pixels are still in its file, read when first asked
+  // for (a page of a document read on demand).
+  bool FrameInFile(int32_t idx);
+  // That frame's parameters when they give its size; null otherwise.
+  const TIOParams* ParamsOfFrameInFile(int32_t idx);
   // The thumbnails drawn again from the frames (after loads and edits).
   void Rebuild();
-  void RefreshItem(int32_t idx);
+  // The item's texts and thumbnail. A frame whose pixels are still in its
+  // file (a page of a document read on demand) keeps an empty box until it
+  // comes in sight, unless Draw asks for it now.
+  void RefreshItem(int32_t idx, bool Draw = false);
+  // Draws the waiting thumbnails that are in sight.
+  void DrawThumbnailsInSight();
   void ApplyGrid();
   void PlayStep();
 
@@ -134,5 +145,8 @@ class TVazuzAdMView : public QListWidget, public TIEMIOView {
   int32_t fGridWidth = -1;
   int fLock = 0;
   bool fRebuilding = false;
+  // Frames whose thumbnail waits to come in sight.
+  std::vector<bool> fThumbWaiting;
+  bool fDrawQueued = false;
   QTimer* fPlayTimer = nullptr;
 };

@@ -13,6 +13,7 @@
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/io_params.h"
+#include "imaging/metadata/iptc_fields.h"
 #include "imaging/metadata/iptc_record_list.h"
 #include "imaging/pixel/ie_types.h"
 #include "imaging/view/hidden_view.h"
@@ -71,8 +72,9 @@ String CurrentDateText(const String& Pattern) {
 String IptcText(const TIOParams& Params, int32_t DataSet) {
   const TIEIPTCInfoList* iptc = Params.IPTC_Info();
   if (iptc == nullptr) return String();
-  const int32_t index = iptc->IndexOf(2, DataSet);
-  return index < 0 ? String() : iptc->GetStrings(index);
+  // In the coding the record declares: a UTF-8 text read as 8-bit would
+  // put mangled letters into the new name.
+  return IEIPTCText(*iptc, iptc->IndexOf(IPTC_ApplicationRecord, DataSet));
 }
 
 // Latitude and longitude as degrees, minutes and seconds, or as degrees and

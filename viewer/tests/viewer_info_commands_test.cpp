@@ -107,6 +107,27 @@ TEST_F(ViewerInfoCommands, ImageInfoSavesIntoTheFileItShows) {
   EXPECT_FALSE(info->isVisible());
 }
 
+// A city typed in UTF-8 (the record says so) lands in the new name as typed.
+TEST_F(ViewerInfoCommands, RenameSelectedTakesUtf8IptcTextsAsTyped) {
+  const QString photo = Photo(QStringLiteral("trip.jpg"), QStringLiteral("Canon"));
+  ASSERT_TRUE(exif_oracles::Run(QStringLiteral("exiftool"),
+                                {QStringLiteral("-IPTC:CodedCharacterSet=UTF8"), QStringLiteral("-IPTC:City=Krak\u00f3w"),
+                                 QStringLiteral("-overwrite_original"), photo}));
+  Make();
+  SelectInList({QStringLiteral("trip.jpg")});
+  fForm->RenameSelected1->trigger();
+  TRenameSelectedForm* rename = fForm->findChild<TRenameSelectedForm*>();
+  ASSERT_NE(rename, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(rename));
+  rename->MaskEdit1->clear();
+  QTest::keyClicks(rename->MaskEdit1, QStringLiteral("<City>"));
+  QTest::keyClick(rename->MaskEdit1, Qt::Key_Return);
+  ASSERT_TRUE(rename->GoAndRename->isEnabled()) << rename->ProblemsLabel->text().toStdString();
+  QTest::mouseClick(rename->GoAndRename, Qt::LeftButton);
+  EXPECT_EQ(QDir(Tree()).entryList(QDir::Files), QStringList{QStringLiteral("Krak\u00f3w.jpg")});
+  EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(u'|').toStdString();
+}
+
 TEST_F(ViewerInfoCommands, RenameSelectedNamesFilesByTheirMetadata) {
   Photo(QStringLiteral("p1.jpg"), QStringLiteral("Canon"));
   Photo(QStringLiteral("p2.jpg"), QStringLiteral("Nikon"));

@@ -9,6 +9,7 @@
 #include "imaging/dicom/dicom_writer.h"
 #include "imaging/dicom/lossless_jpeg.h"
 #include "imaging/io/vazuzad_io.h"
+#include "imaging/jpeg/tests/jpeg_test_support.h"
 #include "imaging/metadata/dicom_tags.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/mio/vazuzad_mio.h"
@@ -736,6 +737,42 @@ TEST(DicomDeflated, ADeflatedDataSetReadsAsThePlainOne) {
   EXPECT_EQ(r->Failure, "DICOM file truncated: the deflated data set stops short");
 }
 
+// A data set written without preamble, marker and file meta group (dcmconv
+// -F), in implicit or explicit VR, is known by its content under a name
+// that says nothing.
+TEST(DicomFrontEnd, ADataSetWithoutPreambleIsKnownByItsContent) {
+  if (!outside_tools::ToolAvailable("dcmconv")) GTEST_SKIP() << "dcmtk is not installed";
+  QTemporaryDir dir;
+  const QString full = dir.filePath("scan.dcm");
+  TIEBitmap bitmap;
+  bitmap.Allocate(6, 5, ie16g);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 6; ++x) static_cast<uint16_t*>(bitmap.Scanline(y))[x] = uint16_t(1000 * y + x);
+  {
+    auto io = TVazuzAdIO::CreateFromBitmap(&bitmap);
+    io->SaveToFile(full);
+    ASSERT_FALSE(io->Aborting()) << io->LastError().toStdString();
+  }
+  for (const char* coding : {"+ti", "+te"}) {
+    SCOPED_TRACE(coding);
+    const QString bare = dir.filePath(QStringLiteral("scan-data-set") + QString::fromLatin1(coding + 1));
+    const auto conv = outside_tools::RunTool("dcmconv", {"-F", coding, full, bare});
+    ASSERT_TRUE(conv.Ok()) << conv.Err.toStdString();
+    const std::vector<uint8_t> bytes = ReadBytes(bare);
+    ASSERT_GT(bytes.size(), 132u);
+    ASSERT_NE(std::memcmp(bytes.data() + 128, "DICM", 4), 0);
+    TIEBitmap loaded;
+    auto io = TVazuzAdIO::CreateFromBitmap(&loaded);
+    io->Params()->DICOM_Range = iedrSetBlackWhite;
+    ASSERT_TRUE(io->LoadFromFile(bare)) << io->LastError().toStdString();
+    EXPECT_EQ(io->Params()->FileType, ioDICOM);
+    ASSERT_EQ(loaded.Width(), 6);
+    ASSERT_EQ(loaded.Height(), 5);
+    EXPECT_EQ(Word(loaded, 5, 4), 4005);
+    EXPECT_EQ(Word(loaded, 2, 1), 1002);
+  }
+}
+
 // 12-bit lossy JPEG (extended process) made by dcmcjpeg decodes to what
 // dcmdjpeg decodes it to.
 TEST(DicomTwelveBitJpeg, DecodesAsDcmtkDoes) {
@@ -776,6 +813,75 @@ TEST(DicomTwelveBitJpeg, DecodesAsDcmtkDoes) {
   auto damaged = Read(broken, iedrSetBlackWhite);
   EXPECT_TRUE(damaged->Aborted);
   EXPECT_EQ(damaged->Failure.rfind("12-bit JPEG frame could not be decoded: ", 0), 0u) << damaged->Failure;
+}
+
+// Baseline JPEG colour frames without a JFIF or Adobe marker are coded as
+// the data set's photometric interpretation says: RGB samples stay as they
+// are, YBR ones are converted. dcmj2pnm, which converts only what the data
+// set calls YBR, judges each file.
+TEST(DicomBaselineJpeg, ColourFramesFollowThePhotometricInterpretation) {
+  constexpr int kW = 40, kH = 24;
+  const jpegtest::TPnm source = jpegtest::MakePattern(kW, kH, 3, 5);
+  auto file = [&](const char* Photometric, jpegtest::TStreamCoding Coding) {
+    std::vector<uint8_t> jpeg = jpegtest::EncodeStream(source, Coding);
+    if (jpeg.size() % 2) jpeg.push_back(0);
+    TBuilder f;
+    f.Image("1.2.840.10008.1.2.4.50", kW, kH, 3, 8, 8, Photometric);
+    f.Us(0x0028, 0x0006, 0);
+    f.U16(0x7FE0), f.U16(0x0010), f.Raw("OB"), f.U16(0), f.U32(0xFFFFFFFF);
+    f.U16(0xFFFE), f.U16(0xE000), f.U32(0);
+    f.U16(0xFFFE), f.U16(0xE000), f.U32(uint32_t(jpeg.size()));
+    f.b.insert(f.b.end(), jpeg.begin(), jpeg.end());
+    f.U16(0xFFFE), f.U16(0xE0DD), f.U32(0);
+    return f.b;
+  };
+  // Largest and mean distance of the frame (blue first) from an image (red
+  // first).
+  struct TDistance {
+    int Worst = 0;
+    double Mean = 0;
+  };
+  auto distance = [&](TIEBitmap& B, const jpegtest::TPnm& Image) {
+    TDistance d;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        for (int k = 0; k < 3; ++k) {
+          const int diff = std::abs(int(Byte(B, x * 3 + (2 - k), y)) - int(Image.Row(y)[x * 3 + k]));
+          d.Worst = std::max(d.Worst, diff);
+          d.Mean += diff;
+        }
+    d.Mean /= kW * kH * 3;
+    return d;
+  };
+  const bool judge = outside_tools::ToolAvailable("dcmj2pnm");
+  QTemporaryDir dir;
+  const struct {
+    const char* Photometric;
+    jpegtest::TStreamCoding Coding;
+  } cases[] = {{"RGB", jpegtest::TStreamCoding::RGBBare},
+               {"YBR_FULL_422", jpegtest::TStreamCoding::YCbCrBare},
+               {"YBR_FULL", jpegtest::TStreamCoding::YCbCrBare}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Photometric);
+    const std::vector<uint8_t> bytes = file(c.Photometric, c.Coding);
+    auto r = Read(bytes);
+    ASSERT_FALSE(r->Aborted) << r->Failure;
+    ASSERT_EQ(r->Bitmap.PixelFormat(), ie24RGB);
+    // Chroma subsampling of the noisy pattern costs about two levels on
+    // average; samples taken for the wrong space lie tens of levels off.
+    EXPECT_LT(distance(r->Bitmap, source).Mean, 4.0);
+    if (!judge) continue;
+    const QString path = dir.filePath(QString::fromLatin1(c.Photometric) + ".dcm");
+    ASSERT_TRUE(WriteBytes(path, bytes));
+    const auto pnm = outside_tools::RunTool("dcmj2pnm", {"+op", path});
+    ASSERT_TRUE(pnm.Ok()) << pnm.Err.toStdString();
+    jpegtest::TPnm theirs;
+    ASSERT_TRUE(outside_tools::ParsePnm(pnm.Out, theirs));
+    ASSERT_EQ(theirs.Width, kW);
+    ASSERT_EQ(theirs.Height, kH);
+    EXPECT_LE(distance(r->Bitmap, theirs).Worst, 1);
+  }
+  if (!judge) GTEST_SKIP() << "dcmj2pnm is not installed";
 }
 
 // A multi-frame container saves as one file of all its frames, which dcmtk

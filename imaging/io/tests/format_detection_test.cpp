@@ -302,6 +302,17 @@ Bytes DicomFile(bool WithPreamble) {
   return Concat(b, {0x02, 0x00, 0x00, 0x00, 'U', 'L', 0x04, 0x00, 0, 0, 0, 0});
 }
 
+// A data set without preamble and marker: two elements of group 8, the
+// first implicit (Explicit false) or explicit VR.
+Bytes BareDicomDataSet(bool Explicit, uint16_t SecondElement = 0x0016) {
+  Bytes b = {0x08, 0x00, 0x08, 0x00};
+  if (Explicit) b = Concat(b, {'C', 'S', 0x04, 0x00});
+  else b = Concat(b, {0x04, 0x00, 0x00, 0x00});
+  b = Concat(b, FromText("ORIG"));
+  b = Concat(b, {0x08, 0x00, uint8_t(SecondElement), uint8_t(SecondElement >> 8)});
+  return Padded(b, 40, 0);
+}
+
 // A DCX file with one page offset (and the table's closing zero).
 Bytes DcxFile(uint32_t PageOffset) {
   Bytes b;
@@ -351,7 +362,10 @@ TEST_F(FormatDetection, SignaturesOfFormatsWithoutTheirCodec) {
   shortTarga.resize(17);
   const TStreamCase cases[] = {
       {"DICOM with preamble", DicomFile(true), ioDICOM},
-      {"DICOM without preamble", DicomFile(false), ioUnknown},
+      {"DICOM marker without preamble", DicomFile(false), ioUnknown},
+      {"DICOM data set, implicit VR, without preamble", BareDicomDataSet(false), ioDICOM},
+      {"DICOM data set, explicit VR, without preamble", BareDicomDataSet(true), ioDICOM},
+      {"DICOM-like elements out of order", BareDicomDataSet(false, 0x0005), ioUnknown},
       {"Targa true colour", TargaHeader(2, 24), ioTGA},
       {"Targa run-length grey", TargaHeader(11, 8), ioTGA},
       {"Targa colour-mapped", TargaHeader(1, 8, 1), ioTGA},

@@ -832,6 +832,54 @@ TEST(JpegReader, CmykAndYcckIntoCmykOrRgb) {
   EXPECT_TRUE(rgbParams.JPEG_ColorSpace == ioJPEG_YCbCrK || rgbParams.JPEG_ColorSpace == ioJPEG_CMYK);
 }
 
+// ---- The stored colour space a container knows ----
+
+// A stream without a marker can hold RGB or YCbCr samples under the same
+// component numbers; the caller's word decides then, and only then: a
+// marker states the coding, whatever the caller assumed.
+TEST(JpegReader, TheCallersColourSpaceDecidesOnlyWhereTheStreamIsSilent) {
+  using S = TJPEGStoredColorSpace;
+  struct TCase {
+    const char* Name;
+    TStreamCoding Coding;
+    S Stored;
+    TIOJPEGColorspace Recorded;
+  } cases[] = {
+      {"bare RGB said to be RGB", TStreamCoding::RGBBare, S::RGB, ioJPEG_RGB},
+      {"bare YCbCr said to be YCbCr", TStreamCoding::YCbCrBare, S::YCbCr, ioJPEG_YCbCr},
+      {"JFIF said to be RGB", TStreamCoding::YCbCrJfif, S::RGB, ioJPEG_YCbCr},
+      {"Adobe RGB said to be YCbCr", TStreamCoding::RGBAdobe, S::YCbCr, ioJPEG_RGB},
+      {"Adobe RGB, nothing said", TStreamCoding::RGBAdobe, S::FromStream, ioJPEG_RGB},
+  };
+  const TPnm source = MakePattern(40, 24, 3, 9);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::vector<uint8_t> jpeg = EncodeStream(source, c.Coding);
+    TMemoryStream s;
+    s.WriteBuffer(jpeg.data(), int64_t(jpeg.size()));
+    s.SetPosition(0);
+    TIEBitmap bitmap;
+    TIOParams params;
+    bool aborted = false;
+    TProgressRec progress = ProgressInitAbortOnly(aborted, true);
+    LoadJPEGStream(&s, &bitmap, &params, progress, TJPEGReadOptions{.StoredColorSpace = c.Stored});
+    ASSERT_FALSE(aborted);
+    EXPECT_EQ(params.JPEG_ColorSpace, c.Recorded);
+    // Chroma subsampling of the noisy pattern costs about two levels on
+    // average; samples taken for the wrong space lie tens of levels off.
+    EXPECT_LT(MeanDifference(BitmapToPnm(bitmap), source), 4.0);
+  }
+  // The fixture is ambiguous indeed: left to its guess, the decoder takes
+  // the bare RGB samples for YCbCr.
+  TIEBitmap guessed;
+  TIOParams params;
+  bool aborted = false;
+  LoadBytes(EncodeStream(source, TStreamCoding::RGBBare), guessed, params, aborted);
+  ASSERT_FALSE(aborted);
+  EXPECT_EQ(params.JPEG_ColorSpace, ioJPEG_YCbCr);
+  EXPECT_GT(MeanDifference(BitmapToPnm(guessed), source), 20.0);
+}
+
 // ---- Abbreviated streams (JPEG in TIFF) ----
 
 // Tables-only and image-only streams made with the library directly, as a

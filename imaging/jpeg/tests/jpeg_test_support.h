@@ -16,9 +16,13 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
+
+#include <jpeglib.h>
 
 namespace jpegtest {
 
@@ -144,6 +148,45 @@ inline int32_t LoadBytes(const std::vector<uint8_t>& Jpeg, TIEBitmap& Bitmap, TI
   TProgressRec progress = ProgressInitAbortOnly(Aborted, true);
   return LoadJPEGStream(&s, &Bitmap, &Params, progress,
                         TJPEGReadOptions{.ParamsOnly = ParamsOnly, .NativePixelFormat = Params.NativePixelFormat});
+}
+
+// How a three-component test stream codes its samples, and which marker, if
+// any, says so.
+enum class TStreamCoding { YCbCrJfif, YCbCrBare, RGBAdobe, RGBBare };
+
+// Image (three channels, red first) coded by the library itself at quality
+// 95. The components are numbered 1, 2, 3, as most encoders number them, so
+// that only a marker tells RGB samples from YCbCr ones; a bare stream has
+// neither JFIF nor Adobe marker.
+inline std::vector<uint8_t> EncodeStream(const TPnm& Image, TStreamCoding Coding) {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  c.image_width = JDIMENSION(Image.Width);
+  c.image_height = JDIMENSION(Image.Height);
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  const bool rgb = Coding == TStreamCoding::RGBAdobe || Coding == TStreamCoding::RGBBare;
+  if (rgb) jpeg_set_colorspace(&c, JCS_RGB);
+  jpeg_set_quality(&c, 95, TRUE);
+  c.write_JFIF_header = Coding == TStreamCoding::YCbCrJfif;
+  c.write_Adobe_marker = Coding == TStreamCoding::RGBAdobe;
+  for (int k = 0; k < 3; k++) c.comp_info[k].component_id = k + 1;
+  unsigned char* mem = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &mem, &size);
+  jpeg_start_compress(&c, TRUE);
+  for (int32_t y = 0; y < Image.Height; y++) {
+    JSAMPROW row = const_cast<JSAMPROW>(Image.Row(y));
+    jpeg_write_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::vector<uint8_t> out(mem, mem + size);
+  std::free(mem);
+  return out;
 }
 
 // Largest absolute sample difference of two images of one size; -1 when

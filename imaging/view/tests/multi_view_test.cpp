@@ -4,9 +4,11 @@
 #include "imaging/view/multi_view.h"
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/mio/tests/pdf_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -126,6 +128,51 @@ TEST(MultiView, AFileThatIsNoImageLeavesTheViewEmptyWithTheReason) {
   EXPECT_FALSE(v.LastError().isEmpty());
   EXPECT_FALSE(v.LoadFromFile(dir.filePath(QStringLiteral("missing.tif"))));
   EXPECT_FALSE(v.LastError().isEmpty());
+}
+
+// A document of many pages shows its thumbnails at once but draws only the
+// pages in sight: the others are drawn when they are scrolled to.
+TEST(MultiView, OnlyThePagesInSightOfADocumentAreDrawn) {
+  constexpr int kPages = 80;
+  std::vector<pdf_test::TPage> pages;
+  for (int i = 0; i < kPages; ++i) pages.push_back({72, 36, i % 2 == 0 ? 1.0 : 0.0, i % 2 == 0 ? 0.0 : 1.0, 0});
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath(QStringLiteral("pages.pdf"));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(pdf_test::MakePdf(pages));
+  f.close();
+
+  TVazuzAdMView v;
+  v.SetThumbWidth(64);
+  v.SetThumbHeight(64);
+  v.resize(400, 300);
+  v.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+  ASSERT_TRUE(v.LoadFromFile(path)) << v.LastError().toStdString();
+  ASSERT_EQ(v.ImageCount(), kPages);
+  ASSERT_EQ(v.count(), kPages);
+  auto drawn = [&] { return v.Frames().ImageList()->ImageCount(); };
+  // The colour in the middle of frame idx's thumbnail.
+  auto middle = [&](int idx) {
+    const QImage thumb = v.item(idx)->icon().pixmap(QSize(64, 64)).toImage();
+    return thumb.pixelColor(thumb.width() / 2, thumb.height() / 2);
+  };
+  QTRY_VERIFY(drawn() > 0);
+  QTest::qWait(50);
+  const int inSight = drawn();
+  EXPECT_LT(inSight, kPages / 2);
+  EXPECT_EQ(middle(0), QColor(Qt::red));
+  EXPECT_EQ(middle(1), QColor(Qt::green));
+  EXPECT_EQ(middle(kPages - 1), QColor(Qt::lightGray));  // not drawn yet
+
+  v.scrollToItem(v.item(kPages - 1));
+  QTRY_COMPARE(middle(kPages - 1), QColor(Qt::green));
+  EXPECT_EQ(middle(kPages - 2), QColor(Qt::red));
+  EXPECT_LT(drawn(), kPages / 2 + inSight);
+  // A page selected out of sight is read whole for the caller.
+  EXPECT_EQ(v.ImageWidth(kPages / 2), 150);
 }
 
 }  // namespace

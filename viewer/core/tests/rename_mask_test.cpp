@@ -148,6 +148,37 @@ TEST(RenameMask, TokensOfACameraPhotoAgreeWithExifTool) {
             dir.filePath(QStringLiteral("007_Pics_2005.jpg")));
 }
 
+// IPTC texts the record declares as UTF-8 (ESC % G) reach the name as typed,
+// not as their bytes read one by one; 8-bit texts keep the system code page.
+TEST(RenameMask, IptcTextsFollowTheRecordsCoding) {
+  if (!HaveTools()) GTEST_SKIP() << "exiftool, exiv2 or cjpeg missing";
+  QTemporaryDir dir;
+  const QByteArray jpeg = exif_oracles::SmallJpeg(dir);
+  struct TCodingCase {
+    const char* Name;
+    QStringList Tags;
+    QString Expected;
+  };
+  const std::vector<TCodingCase> cases = {
+      {"utf8.jpg",
+       {QStringLiteral("-IPTC:CodedCharacterSet=UTF8"), QStringLiteral("-IPTC:City=Krak\u00f3w"),
+        QStringLiteral("-IPTC:ObjectName=\u5199\u771f"), QStringLiteral("-IPTC:Keywords=\u00c5rhus")},
+       QStringLiteral("Krak\u00f3w \u5199\u771f \u00c5rhus")},
+      {"latin.jpg",
+       {QStringLiteral("-charset"), QStringLiteral("iptc=cp1252"), QStringLiteral("-IPTC:City=Caf\u00e9"),
+        QStringLiteral("-IPTC:ObjectName=Na\u00efve"), QStringLiteral("-IPTC:Keywords=\u00fc")},
+       QStringLiteral("Caf\u00e9 Na\u00efve \u00fc")},
+  };
+  for (const TCodingCase& c : cases) {
+    const QString path = exif_oracles::WriteFile(dir, QString::fromLatin1(c.Name), jpeg);
+    ASSERT_TRUE(exif_oracles::Run(QStringLiteral("exiftool"),
+                                  c.Tags + QStringList{QStringLiteral("-overwrite_original"), path}))
+        << c.Name;
+    EXPECT_EQ(ExpandRenameMaskForFile(QStringLiteral("<City> <Object name> <Keywords>"), path, 0, {}), c.Expected)
+        << c.Name;
+  }
+}
+
 TEST(RenameMask, FileTimesSizeAndCurrentDate) {
   if (!exif_oracles::Have("touch") || !exif_oracles::Have("stat") || !exif_oracles::Have("date"))
     GTEST_SKIP() << "coreutils missing";

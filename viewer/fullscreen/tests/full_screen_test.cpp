@@ -4,6 +4,8 @@
 #include "viewer/fullscreen/big_picture.h"
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/container/multi_bitmap.h"
+#include "imaging/mio/tests/pdf_test_support.h"
 #include "imaging/view/histogram_box.h"
 #include "imaging/view/multi_view.h"
 #include "imaging/view/vazuzad_view.h"
@@ -32,6 +34,7 @@
 #include <QWheelEvent>
 #include <QLabel>
 #include <QMap>
+#include <QRegularExpression>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -476,6 +479,37 @@ TEST_F(MultiPage, FramesOfATiffAndAGifAsTheOutsideToolsCountThem) {
   }
   // The GIF's own delay, 7 hundredths, is what the animation waits.
   EXPECT_EQ(form->VazuzAdMView1->ImageDelayTime(1), 70);
+}
+
+// A long document's pages get their texts, sizes among them, at once, and
+// only the pages in sight are drawn; pdfinfo gives the page size.
+TEST_F(MultiPage, ALongDocumentDrawsOnlyThePagesInSight) {
+  constexpr int kPages = 60;
+  const QString pdf = Path(QStringLiteral("long.pdf"));
+  {
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(pdf_test::MakePdf(std::vector<pdf_test::TPage>(kPages, pdf_test::TPage{72, 36, 0, 0, 1})));
+  }
+  TMultipageviewForm1* form = fWindows->GetMultipageviewForm1();
+  form->resize(500, 400);
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+  ASSERT_TRUE(form->LoadFrames(pdf));
+  TVazuzAdMView* view = form->VazuzAdMView1;
+  ASSERT_EQ(view->ImageCount(), kPages);
+  QTRY_VERIFY(view->Frames().ImageList()->ImageCount() > 0);
+  QTest::qWait(50);
+  EXPECT_LT(view->Frames().ImageList()->ImageCount(), kPages / 2);
+  // 72 x 36 points at the engine's 150 dots an inch.
+  for (int i : {0, kPages - 1}) EXPECT_EQ(view->ImageInfoText(i), QStringLiteral("150 x 75")) << i;
+  if (ToolAvailable(QStringLiteral("pdfinfo"))) {
+    const TToolResult info = RunTool(QStringLiteral("pdfinfo"), {pdf});
+    ASSERT_TRUE(info.Ok());
+    EXPECT_TRUE(QString::fromUtf8(info.Out).contains(QRegularExpression(QStringLiteral("Pages:\\s+60\\n"))))
+        << info.Out.toStdString();
+    EXPECT_TRUE(info.Out.contains("72 x 36 pts")) << info.Out.toStdString();
+  }
 }
 
 TEST_F(MultiPage, FramesShowFullScreenAndTheStepsWalkThem) {
