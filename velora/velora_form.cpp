@@ -189,7 +189,9 @@ void TVeloraForm::CreateControls() {
   TransitionView->SetStyle(0);
   TransitionView->SetExactTiming(true);
   TransitionView->SetManual(true);
-  TransitionView->OnStart = [this](TObject*, TBitmap* Picture, TBitmap*) { TransitionViewStart(Picture); };
+  TransitionView->OnStart = [this](TObject*, TBitmap* Picture, TBitmap* Screen) {
+    TransitionViewStart(Picture, Screen);
+  };
   TransitionView->OnStop = [this](TObject*) { TransitionViewStop(); };
   TransitionView->installEventFilter(this);
   column->addWidget(TransitionView, 1);
@@ -1388,7 +1390,7 @@ void TVeloraForm::SetShown(const String& Path) {
   Act("CurrentImage1")->setText(QStringLiteral("Current Image: ") + FileNameOf(Path));
 }
 
-void TVeloraForm::TransitionViewStart(TBitmap* Picture) {
+void TVeloraForm::TransitionViewStart(TBitmap* Picture, TBitmap* Screen) {
   UpdateTimerState();
   if (!fCurrentImageReloaded) {
     int32_t position = fIndex + 1;
@@ -1410,6 +1412,17 @@ void TVeloraForm::TransitionViewStart(TBitmap* Picture) {
     ShowInControlBox();
   }
   if (SetImageInfo->isChecked()) DrawImageInfo(Picture);
+  if (TransitionView->Reverse() && Screen && Screen->Width() == Picture->Width() &&
+      Screen->Height() == Picture->Height()) {
+    // A reversed transition runs back to the picture it starts from, which
+    // would leave the screen empty once the slide is in: the two change
+    // places, so the effect runs backward from the screen as it was and
+    // ends on the new slide.
+    TBitmap slide;
+    slide.Assign(Picture);
+    Picture->Assign(Screen);
+    Screen->Assign(&slide);
+  }
   if (fCurrentImageReloaded) {
     // The turned picture took the prepared one's place: prepare that one
     // again rather than passing over it.

@@ -226,18 +226,3 @@ void TVazuzAdIO::SaveToStream(TStream* Stream, TIOFileType FileType) {
   entry->WriteFunction(Stream, fIEBitmap, params, progress);
   finish.Finish();
 }
-
-bool TVazuzAdIO::DoPreviews(TPreviewParams pp) {
-  (void)pp;
-  if (OnDoPreviews) {
-    bool handled = false;
-    OnDoPreviews(this, handled);
-    if (handled) return true;
-  }
-  if (!PrepareBitmap(false, {}, false)) return false;
-  if (fIEBitmap->PixelFormat() != ie1g && fIEBitmap->PixelFormat() != ie24RGB) fIEBitmap->SetPixelFormat(ie24RGB);
-  // The parameters preview form belongs to the view toolkit, which this
-  // platform does not provide: the dialog counts as cancelled.
-  Update();
-  return false;
-}

@@ -432,7 +432,11 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
 
   virtual void SaveToFile(const String& FileName, TIOFileType ImageFormat = 0);
   virtual void SaveToStream(TStream* Stream, TIOFileType FileType = 0);
-  // The save-parameters preview dialog.
+  // The parameters preview dialog (io_params_preview.h; without it
+  // EIEException "The parameters preview dialog is not available") on the
+  // image and the record in use: True when the user chose OK, the record
+  // then holding the options. OnDoPreviews may take the call (True). An
+  // image other than 1-bit or 24-bit RGB becomes 24-bit RGB first.
   virtual bool DoPreviews(TPreviewParams pp = 0);
 
   // ---- Parameters only ----

@@ -205,12 +205,14 @@ bool IEReadLayerFileHeader(TStream* Stream, TIOParams* Params, TIEBitmap* Thumbn
     width = r.I32(), height = r.I32();
     description = r.Text();
     if (version >= 8002) r.Bool();
-    if (r.Bool() && Thumbnail && version >= 7003) {
+    // Without a stored thumbnail the layer records follow at once.
+    const bool hasThumbnail = r.Bool();
+    if (hasThumbnail && Thumbnail && version >= 7003) {
       const int64_t at = r.Position();
       const int32_t size = r.I32();
       if (size < 4 || size > r.End() - at) throw EIEException("Layer thumbnail size is out of range");
       thumbnail = r.Bytes(size - 4);
-    } else if (Thumbnail && version < 7003 && r.Remaining() > 0) {
+    } else if (hasThumbnail && Thumbnail && r.Remaining() > 0) {
       // Older files keep a PNG without a length; its reader finds its end.
       thumbnail = r.Bytes(r.Remaining());
     }

@@ -1091,6 +1091,36 @@ TEST_F(VeloraProgram, StepsWhileStoppedShowTheNewImageAndTheShowStaysStopped) {
   for (const QString& grab : {next, back}) EXPECT_EQ(SlideBox(grab).size(), QSize(64, 48)) << grab.toStdString();
 }
 
+// A reversed transition runs backward from the screen as it was, and each
+// slide is on screen once it is in, not the empty ground it would end on.
+TEST_F(VeloraProgram, AReversedTransitionEndsOnTheNewSlide) {
+  WriteQuickOptions();
+  const QString slides = fHome.filePath("reverse");
+  QDir().mkpath(slides);
+  ASSERT_TRUE(RunTool("convert", {"-size", "40x30", "xc:#225588", slides + "/s0.png"}).Ok());
+  ASSERT_TRUE(RunTool("convert", {"-size", "40x30", "xc:#C08020", slides + "/s1.png"}).Ok());
+  ChangeOptions([&slides](TVeloraOptions& o) {
+    String error;
+    ASSERT_TRUE(o.SetFolder(slides, error)) << error.toStdString();
+    o.SetBool("ReverseStyle_Checked", true);
+    o.SetBool("ManualStyle_Checked", true);
+    o.SetBool("RandomStyle_Checked", false);
+    o.SetInt("Style_Value", 1);
+  });
+  const QString first = fHome.filePath("first.png"), second = fHome.filePath("second.png");
+  const QStringList log = fRun->Run(Exe, {},
+                                    {"print\tReverseStyle\tchecked", "click\tNextImage1",
+                                     "until\tVeloraForm\tShownCount\t1", "grab\tTransitionView\t" + first,
+                                     "click\tNextImage1", "until\tVeloraForm\tShownCount\t2",
+                                     "grab\tTransitionView\t" + second, "quit"});
+  const std::string all = log.join('\n').toStdString();
+  EXPECT_FALSE(log.join('\n').contains("timeout=")) << all;
+  EXPECT_EQ(TProgramRun::Value(log, "ReverseStyle.checked"), "true") << all;
+  EXPECT_EQ(CountOf(first, "#225588"), 40 * 30) << all;
+  EXPECT_EQ(CountOf(second, "#C08020"), 40 * 30) << all;
+  EXPECT_EQ(CountOf(second, "#225588"), 0) << all;
+}
+
 TEST_F(VeloraProgram, SkipsPassOverOneOrFourImagesEitherWayAndLeavingTheListGoesBackToTheStart) {
   WriteQuickOptions();
   const QString many = fHome.filePath("many");
