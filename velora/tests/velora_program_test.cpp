@@ -1,6 +1,7 @@
 // The built Velora as a user starts it: offscreen, a settings folder of its
 // own, a folder of small photos, a script of clicks and keys.
 #include "platform/rtl/tests/qstring_printer.h"
+#include "testsupport/hand_over_receivers.h"
 #include "testsupport/outside_tools.h"
 #include "testsupport/program_run.h"
 #include "suite/external_programs.h"
@@ -1263,6 +1264,20 @@ TEST_F(VeloraProgram, AFileNameWithALineBreakStaysOnOneLineOfTheStatusBar) {
   EXPECT_TRUE(TProgramRun::Value(log, "StatusPanel1.text").endsWith("first\u21B5second.jpg")) << all;
   EXPECT_TRUE(TProgramRun::Value(log, "CurrentImage1.text").endsWith("<b>bold.jpg")) << all;
   EXPECT_EQ(TProgramRun::Value(log, "StatusPanel1.textFormat"), "PlainText") << "plain text, never markup: " << all;
+}
+
+// The image on screen handed to the Editor, its folder to Search, each
+// started from beside Velora, the names whole.
+TEST_F(VeloraProgram, HandsTheShownImageToTheEditorAndItsFolderToSearch) {
+  const QString folder = fHome.filePath("hand over");
+  const QStringList photos = hand_over::MakePhotos(folder);
+  const std::vector<hand_over::TReceiver> receivers{hand_over::Editor({photos.first()}), hand_over::Search(folder)};
+  hand_over::HandDown(*fRun, receivers);
+  const QStringList log = fRun->Run(Exe, {folder},
+                                    {"until\tVeloraForm\tShownImage\t" + photos.first(), "click\tSearch1",
+                                     "click\tEditor1", "wait\t300", "quit"});
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << log.join('\n').toStdString();
+  for (const auto& r : receivers) hand_over::Expect(*fRun, r);
 }
 
 }  // namespace
