@@ -133,13 +133,14 @@ TEST(SeparableResampler, AStrongReductionKeepsTheColour) {
 }
 
 // The horizontal float step gives the very floats of a plain sum of the
-// taps in order, however its fast form groups the pixels: across channel
-// counts, tap counts, odd and even widths and taps that reach the row's end.
+// taps in order, however its fast form groups the pixels and reads their
+// bytes: across channel counts, tap counts (more than one 16-byte read a
+// pixel too), odd and even widths and taps that reach the row's end.
 TEST(ResampleRows, HorizontalFloatsAreThePlainSums) {
   struct Case {
     int32_t Channels, SrcWidth, DstWidth, N;
   } cases[] = {{3, 61, 19, 4}, {3, 60, 20, 5}, {4, 33, 11, 3}, {4, 9, 9, 1}, {3, 7, 1, 7}, {1, 40, 13, 4},
-               {3, 2, 3, 2}};
+               {3, 2, 3, 2}, {3, 97, 23, 8}, {4, 61, 13, 6}, {3, 41, 7, 11}};
   uint32_t seed = 12345;
   const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
   for (const Case& c : cases) {
