@@ -4,6 +4,7 @@
 #include "imaging/processing/resample/resample_rows.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -129,16 +130,23 @@ const bool kHaveAVX2 = [] {
   return _mm_cvtsi32_si128(v);
 }
 
-// Eight int sums divided and clamped like DivideSum: each lane by the
-// divisor of its half (Lo: lanes 0-3, Hi: lanes 4-7), as 32 x 32-bit
+// Eight int sums divided and clamped like DivideSum, as 32 x 32-bit
 // products of 64 bits, even and odd lanes apart. The results stay below
-// 2^31, so that the packs that follow clamp them to 255.
-[[gnu::target("avx2")]] inline __m256i DivideSums8(__m256i Acc, TDivisor Lo, TDivisor Hi) {
+// 2^31, so that the packs that follow clamp them to 255. Here each lane by
+// the divisor of its half, Div[0] for lanes 0-3 and Div[1] for 4-7, each
+// read whole into every 64-bit lane of its half: the multiplications use
+// only the low 32 bits (M), and the high ones shifted down are the count
+// (Shift), so that two loads and a blend set up both.
+[[gnu::target("avx2")]] inline __m256i DivideSums8(__m256i Acc, const TDivisor* Div) {
+  static_assert(sizeof(TDivisor) == 8 && offsetof(TDivisor, M) == 0 && offsetof(TDivisor, Shift) == 4);
+  int64_t lo, hi;
+  std::memcpy(&lo, Div, 8);
+  std::memcpy(&hi, Div + 1, 8);
+  const __m256i d = _mm256_blend_epi32(_mm256_set1_epi64x(lo), _mm256_set1_epi64x(hi), 0xF0);
+  const __m256i s = _mm256_srli_epi64(d, 32);
   const __m256i n = _mm256_max_epi32(Acc, _mm256_setzero_si256());
-  const __m256i m = _mm256_setr_m128i(_mm_set1_epi32(int32_t(Lo.M)), _mm_set1_epi32(int32_t(Hi.M)));
-  const __m256i s = _mm256_setr_m128i(_mm_set1_epi64x(Lo.Shift), _mm_set1_epi64x(Hi.Shift));
-  const __m256i even = _mm256_srlv_epi64(_mm256_mul_epu32(n, m), s);
-  const __m256i odd = _mm256_srlv_epi64(_mm256_mul_epu32(_mm256_srli_epi64(n, 32), m), s);
+  const __m256i even = _mm256_srlv_epi64(_mm256_mul_epu32(n, d), s);
+  const __m256i odd = _mm256_srlv_epi64(_mm256_mul_epu32(_mm256_srli_epi64(n, 32), d), s);
   return _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
 }
 // The same with one divisor for all eight lanes.
@@ -253,7 +261,7 @@ template <int Steps>
       const __m256i b = DenseSums<Steps>(Row + size_t(Start[x + 1]) * size_t(C), w + N, N, C, spread);
       // Channels 0-3 of pixel x, then those of pixel x + 1.
       const __m256i sums = _mm256_permute4x64_epi64(_mm256_hadd_epi32(a, b), 0xD8);
-      const __m256i q = DivideSums8(sums, Div[x], Div[x + 1]);
+      const __m256i q = DivideSums8(sums, Div + x);
       const __m128i bytes = _mm_shuffle_epi8(
           _mm_packus_epi16(_mm_packus_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1)),
                            _mm_setzero_si128()),
