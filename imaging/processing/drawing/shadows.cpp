@@ -2,6 +2,7 @@
 #include "imaging/processing/drawing/shadows.h"
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/processing/engine/row_walk.h"
 #include "imaging/container/mask_filters.h"
 #include "imaging/processing/engine/worker_pool.h"
 #include "imaging/processing/filter/gaussian_blur.h"
@@ -34,8 +35,7 @@ void MoveChannel(TIEBitmap* Channel, int32_t OffsetX, int32_t OffsetY) {
 }
 
 uint8_t* WritableRow(TIEBitmap* B, int32_t y) {
-  auto* row = static_cast<uint8_t*>(B->GetScanline(y));
-  if (!row) throw EIEException("Cannot write a row of the image");
+  auto* row = proc_rows::RowOf(B, y, proc_rows::TRowUse::kWrite);
   return row;
 }
 

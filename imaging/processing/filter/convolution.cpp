@@ -84,8 +84,7 @@ void ConvolveBitmap(TIEBitmap* Bitmap, const std::vector<double>& Kernel, int32_
   const size_t srcRow = size_t(W) * 3;
   std::vector<uint8_t> src(proc_rows::PlaneSize(int64_t(srcRow), r1 - r0 + 1, 1));
   for (int32_t y = r0; y <= r1; ++y) {
-    const auto* r = static_cast<const uint8_t*>(Bitmap->GetScanline(y));
-    if (!r) throw EIEException("Cannot read a row of the image");
+    const auto* r = proc_rows::RowOf(Bitmap, y, proc_rows::TRowUse::kRead);
     std::memcpy(src.data() + size_t(y - r0) * srcRow, r, srcRow);
   }
   const size_t outRow = size_t(a.x2 - a.x1) * 3;
@@ -146,8 +145,7 @@ void ApplyFilterBitmap(TIEBitmap* Bitmap, const TGraphFilter& Filter, int32_t x1
   const size_t srcRow = size_t(W) * 3;
   std::vector<uint8_t> src(proc_rows::PlaneSize(int64_t(srcRow), r1 - r0 + 1, 1));
   for (int32_t y = r0; y <= r1; ++y) {
-    const auto* r = static_cast<const uint8_t*>(Bitmap->GetScanline(y));
-    if (!r) throw EIEException("Cannot read a row of the image");
+    const auto* r = proc_rows::RowOf(Bitmap, y, proc_rows::TRowUse::kRead);
     std::memcpy(src.data() + size_t(y - r0) * srcRow, r, srcRow);
   }
   const size_t outRow = size_t(a.x2 - a.x1) * 3;
