@@ -102,6 +102,6 @@ void IEInvertBuffer(void* Buffer, int64_t Length) {
 
 void IEInvertRowBits(TIEBitmap* Bitmap) {
   if (!Bitmap || Bitmap->IsEmpty()) return;
-  for (int32_t y = 0; y < Bitmap->Height(); ++y) IEInvertBuffer(Bitmap->GetScanline(y), Bitmap->RowLen());
-  Bitmap->UnmapAllRows();
+  ForEachRow(Bitmap, 0, Bitmap->Height(), TRowUse::kWrite,
+             [&](uint8_t* row, int32_t) { IEInvertBuffer(row, Bitmap->RowLen()); });
 }
