@@ -117,10 +117,7 @@ void IEHistAutoEqualizeBitmap(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t
   // The rows the neighbourhoods reach, as they were.
   const int32_t r0 = std::max(a.y1 - 1, 0), r1 = std::min(a.y2, H - 1);
   const size_t rowBytes = size_t(W) * 3;
-  std::vector<uint8_t> src(proc_rows::PlaneSize(int64_t(rowBytes), r1 - r0 + 1, 1));
-  ForEachRow(Bitmap, r0, r1 + 1, TRowUse::kRead, [&](const uint8_t* r, int32_t y) {
-    std::memcpy(src.data() + size_t(y - r0) * rowBytes, r, rowBytes);
-  });
+  const std::vector<uint8_t> src = proc_rows::ReadBand(Bitmap, r0, r1, rowBytes);
   auto px = [&](int32_t x, int32_t y) { return src.data() + size_t(y - r0) * rowBytes + size_t(x) * 3; };
   TRowProgress progress = TRowProgress::Changed(Progress, TRowPercent::kDone);
   ForEachRow(Bitmap, a.y1, a.y2, TRowUse::kWrite, progress, [&](uint8_t* out, int32_t y) {
