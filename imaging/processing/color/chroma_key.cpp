@@ -112,9 +112,13 @@ void IEGuessChromaKey(TIEBitmap* Bitmap, TRGB& Key, bool WantTolerance, double& 
     Tolerance = IEMaxChromaDistance(Bitmap, nullptr, Key, bestRect.Left, bestRect.Top, bestRect.Right, bestRect.Bottom);
 }
 
-void RemoveChromaKeyBitmap(TIEBitmap* Bitmap, TIEMask* Mask, const TRGB& Key, double Tolerance, int32_t Saturation,
-                           int32_t FeatherEdges, int32_t HueReduction, bool RemoveNoise, int32_t MaskValue, bool Invert,
+void RemoveChromaKeyBitmap(TIEBitmap* Bitmap, TIEMask* Mask, const TChromaKeyRemoval& Removal,
                            const TIEProgressEvent& OnProgress, TObject* Sender) {
+  const TRGB& Key = Removal.Key;
+  const double Tolerance = Removal.Tolerance;
+  const int32_t Saturation = Removal.Saturation, FeatherEdges = Removal.FeatherEdges;
+  const int32_t HueReduction = Removal.HueReduction, MaskValue = Removal.MaskValue;
+  const bool RemoveNoise = Removal.RemoveNoise, Invert = Removal.Invert;
   if (!Bitmap || Bitmap->IsEmpty() || Bitmap->PixelFormat() != ie24RGB) return;
   const TKeyTest test(Key, Tolerance, Saturation);
   double e = 2, f = 3;
