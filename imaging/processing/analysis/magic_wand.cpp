@@ -79,13 +79,10 @@ TBitPlane MatchPlane(TIEBitmap* Bitmap, const TRGB& Seed, int32_t Tolerance, TIE
   if (Alpha) {
     // A second pass: a bit stays only where the alpha is near the seed's too.
     TBitPlane both(w, h);
-    for (int32_t y = 0; y < h; ++y) {
-      const auto* a = static_cast<const uint8_t*>(Alpha->GetScanline(y));
-      if (!a) throw EIEException("Cannot read a row of the alpha channel");
+    ForEachRow(Alpha, 0, h, TRowUse::kRead, [&](const uint8_t* a, int32_t y) {
       for (int32_t x = 0; x < w; ++x)
         if (plane.Get(x, y) && Near(a[x], SeedAlpha, Tolerance)) both.Set(x, y);
-    }
-    Alpha->UnmapAllRows();
+    });
     return both;
   }
   return plane;

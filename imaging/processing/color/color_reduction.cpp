@@ -35,9 +35,8 @@ void IEConvertToBWOrdered(TIEBitmap* Bitmap, const TProgressRec& Progress) {
   std::vector<uint8_t> gray(size_t(std::max(w, 0)));
   TRowProgress progress = TRowProgress::Changed(Progress, TRowPercent::kDonePadded);
   ForEachRow(0, h, progress, [&](int32_t y) {
-    const auto* s = static_cast<const TRGB*>(Bitmap->GetScanline(y));
-    auto* d = static_cast<uint8_t*>(bw.GetScanline(y));
-    if (!s || !d) throw EIEException("Cannot read a row of the image");
+    const auto* s = reinterpret_cast<const TRGB*>(proc_rows::RowOf(Bitmap, y, TRowUse::kRead));
+    uint8_t* d = proc_rows::RowOf(&bw, y, TRowUse::kWrite);
     for (int32_t x = 0; x < w; ++x)
       gray[size_t(x)] =
           uint8_t(std::min<int64_t>(255, (int64_t(s[x].r) * cr + int64_t(s[x].g) * cg + int64_t(s[x].b) * cb) / 100));
