@@ -15,13 +15,13 @@
 #include <cstdlib>
 #include <functional>
 
-// Fills Root with 100,000 files in 5,000 folders (t0..t49/s0..s99, twenty
-// files each): file i of a folder is Prefix, i and Extensions[i % 5], and
-// holds SizeOf(i) bytes (empty when SizeOf is not given). Exits when a file
-// cannot be made.
+// Fills Root with Tops x 2,000 files in Tops x 100 folders (t0../s0..s99,
+// twenty files each; 100,000 in 5,000 by default): file i of a folder is
+// Prefix, i and Extensions[i % 5], and holds SizeOf(i) bytes (empty when
+// SizeOf is not given). Exits when a file cannot be made.
 inline void MakeFileTree(const QString& Root, const char* Prefix, const char* const (&Extensions)[5],
-                         const std::function<int(int)>& SizeOf = {}) {
-  for (int top = 0; top < 50; ++top)
+                         const std::function<int(int)>& SizeOf = {}, int Tops = 50) {
+  for (int top = 0; top < Tops; ++top)
     for (int sub = 0; sub < 100; ++sub) {
       const QString folder = QString("%1/t%2/s%3").arg(Root).arg(top).arg(sub);
       QDir().mkpath(folder);

@@ -1,9 +1,13 @@
-// Search's file finder over a tree of 100,000 files in 5,000 folders, with
-// two name masks and a size bound, beside find(1) with the same tests
-// (-iname for the masks, -size for the bound, hidden entries left out as the
-// finder's default attributes leave them). find runs as a process, so its
-// start-up is part of its time; its output is read whole. Both sides work on
-// one thread and list the same paths. Target: within 1.5 x of find.
+// Search's file finder over a tree of 200,000 files in 10,000 folders,
+// beside find(1) with the same tests (-iname for the masks, -size for a
+// size bound, hidden entries left out as the finder's default attributes
+// leave them), in three pairs: the masks *.jpg;*.png alone, the one mask
+// f7.* (one file in twenty), and the two masks with a size bound (which
+// makes find read every named file's size, as ours does). find runs as a
+// process, so its start-up is part of its time; its output is read whole.
+// Ours reports every file it finds with its size and times, as Search's
+// list shows them, so it reads those of each named file; find prints names
+// only. Both sides work on one thread and list the same paths.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -19,49 +23,78 @@
 
 namespace {
 
+// One pair's tests: our name masks and size bound, and find's.
+struct TFinderCase {
+  const char* Name;
+  const char* Masks;
+  int64_t MinSize;  // 0: none
+  QStringList FindTests;
+};
+
+const TFinderCase& Case(int I) {
+  static const TFinderCase cases[] = {
+      {"masks", "*.jpg;*.png", 0, {"(", "-iname", "*.jpg", "-o", "-iname", "*.png", ")"}},
+      {"onemask", "f7.*", 0, {"-iname", "f7.*"}},
+      {"masks_size", "*.jpg;*.png", 100, {"(", "-iname", "*.jpg", "-o", "-iname", "*.png", ")", "-size", "+99c"}},
+  };
+  return cases[I];
+}
+constexpr int kCases = 3;
+
 struct Fixture {
   QTemporaryDir Dir;
   QString Root;
 
   Fixture() {
     Root = QDir(Dir.path()).canonicalPath();
-    MakeFileTree(Root, "f", {".jpg", ".PNG", ".txt", ".jpeg", ".png"}, [](int i) { return (i * 37) % 400; });
+    MakeFileTree(Root, "f", {".jpg", ".PNG", ".txt", ".jpeg", ".png"}, [](int i) { return (i * 37) % 400; }, 100);
   }
 
-  QStringList Ours() const {
+  QStringList Ours(const TFinderCase& C) const {
     TFindFile finder;
     finder.Criteria().Files().SetLocation(Root);
-    finder.Criteria().Files().SetFileName("*.jpg;*.png");
-    finder.Criteria().Size().Min = 100;
+    finder.Criteria().Files().SetFileName(QString::fromLatin1(C.Masks));
+    finder.Criteria().Size().Min = C.MinSize;
     QStringList out;
     finder.OnFileMatch = [&](TObject*, const TFileDetails& d) { out << d.Location + d.Name; };
     finder.Execute();
     return out;
   }
 
-  QStringList Peer() const {
+  QStringList Peer(const TFinderCase& C) const {
     QProcess p;
-    p.start("find", {Root, "-mindepth", "1", "-not", "-path", "*/.*", "-type", "f", "(", "-iname", "*.jpg", "-o",
-                     "-iname", "*.png", ")", "-size", "+99c"});
+    p.start("find", QStringList{Root, "-mindepth", "1", "-not", "-path", "*/.*", "-type", "f"} + C.FindTests);
     p.waitForFinished(-1);
     return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
   }
 
   void Verify() {
-    RequireSamePaths(Ours(), Peer(), Root, "find");
+    for (int i = 0; i < kCases; ++i) RequireSamePaths(Ours(Case(i)), Peer(Case(i)), Case(i).Name, "find");
   }
 };
 
 Fixture* gFixture = nullptr;
 
+std::string Named(int I, const char* Side) { return std::string("finder_") + Case(I).Name + "/" + Side; }
+
 void Register() {
-  RegisterPathListPair("finder/ours", [] { return gFixture->Ours(); }, "finder/find", [] { return gFixture->Peer(); });
+  for (int i = 0; i < kCases; ++i) {
+    const TFinderCase& c = Case(i);
+    RegisterPathListPair(Named(i, "ours").c_str(), [&c] { return gFixture->Ours(c); }, Named(i, "find").c_str(),
+                         [&c] { return gFixture->Peer(c); });
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return RunBenchmarks(argc, argv, gFixture, &Register,
-                       {{"finder/ours", "finder/find",
-                         "100,000 files in 5,000 folders, masks *.jpg;*.png, at least 100 bytes", "ours 1, find 1"}});
+  static std::vector<std::string> names;  // what the pairs point at
+  for (int i = 0; i < kCases; ++i) names.push_back(Named(i, "ours")), names.push_back(Named(i, "find"));
+  const char* const inputs[kCases] = {"200,000 files in 10,000 folders, masks *.jpg;*.png",
+                                      "200,000 files in 10,000 folders, mask f7.*",
+                                      "200,000 files in 10,000 folders, masks *.jpg;*.png, at least 100 bytes"};
+  std::vector<TBenchPair> pairs;
+  for (int i = 0; i < kCases; ++i)
+    pairs.push_back({names[size_t(2 * i)].c_str(), names[size_t(2 * i + 1)].c_str(), inputs[i], "ours 1, find 1"});
+  return RunBenchmarks(argc, argv, gFixture, &Register, std::move(pairs));
 }

@@ -1,13 +1,20 @@
-// Flattening a stack of 20 layers and reading a complex SVG drawing, beside
-// libvips and rsvg-convert.
-//   merge20: a 4000 x 3000 background and 19 pictures of 1200 x 900 with an
-//     alpha ramp, at their own places, composed Over onto the background:
-//     ours flattens them with TIELayerStackMerge, as the view does (one work
-//     bitmap, each layer composed over its own rectangle), libvips
-//     composes the same RGBA bytes with vips_composite in mode over and
-//     writes the result to a buffer of its own, so its lazy pipeline does
-//     all the work inside the timing.
-//   mixed20: a 6000 x 4000 photograph (24 MP) and 19 layers of every
+// Flattening stacks of layers and reading a complex SVG drawing, beside
+// QPainter, libvips and rsvg-convert.
+//   compose19: the photograph resampled to 6000 x 4000 (24 MP) and 19 crops
+//     of it of 1200 x 900, each with an alpha ramp, at their own places,
+//     composed Over onto it with no shadows: the pure composition a user of
+//     any of these libraries would do. Ours flattens them with
+//     TIELayerStackMerge, as the view does (one work bitmap, each layer
+//     composed over its own rectangle); QPainter draws the same crops, made
+//     premultiplied ARGB32 once outside the timing, with source-over onto a
+//     copy of the photograph; at 4 threads it draws in 4 bands of rows, each
+//     band a QImage over the rows of one result with its own painter on its
+//     own thread, which is how a program spreads QPainter over cores.
+//     libvips composes the same RGBA bytes with vips_composite in mode over
+//     and writes the result to a buffer of its own, so its lazy pipeline
+//     does all the work inside the timing. The headline pairs are ours
+//     beside QPainter at 1 and at 4 threads.
+//   mixed20: the same photograph and 19 layers of every
 //     drawn kind in turn (pictures with alpha, filled shapes, texts, lines),
 //     each with a soft shadow: ours flattens them as the view does (each
 //     layer rendered and its shadow made, several layers at a time, then
@@ -25,8 +32,9 @@
 //     and a 10,000-point path, read from its file and drawn at 1600 x 1200,
 //     then written as a PNG: ours with TIESVGParser and our PNG writer,
 //     rsvg-convert in a child process (its start is inside its timing).
-// The check before the rounds: the merged pictures agree to within the
-// rounding of the two compositing formulas, the layer read back and libpng's
+// The check before the rounds: the composed pictures agree with QPainter's
+// and libvips' to within the rounding of the compositing formulas (and ours
+// at 1 thread is the same bytes as at 4), the layer read back and libpng's
 // rows equal the pixels stored, and both SVG renders have the same size and
 // agree on the filled areas.
 #include <benchmark/benchmark.h>
@@ -40,6 +48,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <thread>
 
 #include <cmath>
 #include <cstdio>
@@ -65,12 +75,12 @@
 
 namespace {
 
-constexpr int32_t kBackW = 4000, kBackH = 3000;
 constexpr int32_t kUpW = 1200, kUpH = 900;
 constexpr int kUpper = 19;
 constexpr int32_t kSvgW = 1600, kSvgH = 1200;
 constexpr int32_t kFileW = 6000, kFileH = 4000;
 constexpr int kMixedUpper = 19;
+constexpr int kMixedThreads = 4;  // both sides of the mixed pairs
 
 
 std::unique_ptr<TIEBitmap> Picture(int32_t W, int32_t H, int Seed, bool Alpha) {
@@ -92,6 +102,82 @@ std::unique_ptr<TIEBitmap> Picture(int32_t W, int32_t H, int Seed, bool Alpha) {
     a->SetFull(false);
   }
   return b;
+}
+
+// A W x H crop of Photo at X, Y with an alpha ramp that takes most weights.
+std::unique_ptr<TIEBitmap> PhotoCrop(TIEBitmap& Photo, int32_t X, int32_t Y, int32_t W, int32_t H) {
+  auto b = std::make_unique<TIEBitmap>(W, H, ie24RGB);
+  for (int32_t y = 0; y < H; ++y)
+    std::memcpy(b->Scanline(y), static_cast<const uint8_t*>(Photo.Scanline(Y + y)) + size_t(X) * 3, size_t(W) * 3);
+  TIEBitmap* a = b->AlphaChannel();
+  for (int32_t y = 0; y < H; ++y) {
+    auto* row = static_cast<uint8_t*>(a->Scanline(y));
+    for (int32_t x = 0; x < W; ++x) row[x] = uint8_t(40 + (x * 200 / W + y * 15 / H) % 216);
+  }
+  a->SetFull(false);
+  return b;
+}
+
+// B as Qt keeps a picture it composes: opaque RGB32, or premultiplied ARGB32
+// when it has an alpha channel.
+QImage ToQImage(TIEBitmap& B) {
+  TIEBitmap* a = B.AlphaChannelOpt();
+  QImage q(B.Width(), B.Height(), a ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  for (int32_t y = 0; y < B.Height(); ++y) {
+    const auto* src = static_cast<const uint8_t*>(B.Scanline(y));
+    const auto* as = a ? static_cast<const uint8_t*>(a->Scanline(y)) : nullptr;
+    auto* dst = reinterpret_cast<QRgb*>(q.scanLine(y));
+    for (int32_t x = 0; x < B.Width(); ++x) dst[x] = qRgba(src[x * 3 + 2], src[x * 3 + 1], src[x * 3], as ? as[x] : 255);
+  }
+  return a ? q.convertToFormat(QImage::Format_ARGB32_Premultiplied) : q;
+}
+
+// Back with every picture of Up drawn at its X, Y with source-over, as a new
+// picture: in Threads bands of rows, each a QImage over the result's rows
+// with a painter of its own on a thread of its own (the calling thread
+// draws the last band).
+QImage QPainterCompose(const QImage& Back, const std::vector<QImage>& Up, const std::vector<int>& X,
+                       const std::vector<int>& Y, int Threads) {
+  QImage out(Back.width(), Back.height(), Back.format());
+  const qsizetype bpl = out.bytesPerLine();
+  uchar* bits = out.bits();
+  const uchar* from = Back.constBits();
+  const int h = Back.height();
+  auto band = [&](int Top, int Bottom) {
+    std::memcpy(bits + Top * bpl, from + Top * bpl, size_t(Bottom - Top) * size_t(bpl));
+    QImage view(bits + Top * bpl, Back.width(), Bottom - Top, bpl, Back.format());
+    QPainter painter(&view);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    for (size_t i = 0; i < Up.size(); ++i)
+      if (Y[i] < Bottom && Y[i] + Up[i].height() > Top) painter.drawImage(X[i], Y[i] - Top, Up[i]);
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t + 1 < Threads; ++t) threads.emplace_back(band, h * t / Threads, h * (t + 1) / Threads);
+  band(h * (Threads - 1) / Threads, h);
+  for (std::thread& t : threads) t.join();
+  return out;
+}
+
+// The differences of Ours from a peer's picture (Bgra: the peer's bytes are
+// blue first; else red first), per channel sample.
+struct TDifference {
+  double Mean = 0;
+  int Largest = 0;
+};
+TDifference Difference(TIEBitmap& Ours, const uint8_t* Peer, size_t PeerRowBytes, bool Bgra) {
+  double total = 0;
+  int worst = 0;
+  for (int32_t y = 0; y < Ours.Height(); ++y) {
+    const auto* o = static_cast<const uint8_t*>(Ours.Scanline(y));
+    const uint8_t* v = Peer + size_t(y) * PeerRowBytes;
+    for (int32_t x = 0; x < Ours.Width(); ++x)
+      for (int c = 0; c < 3; ++c) {
+        const int d = std::abs(int(o[x * 3 + c]) - int(v[x * 4 + (Bgra ? c : 2 - c)]));
+        total += d;
+        worst = std::max(worst, d);
+      }
+  }
+  return {total / (double(Ours.Width()) * Ours.Height() * 3), worst};
 }
 
 // The bytes libvips reads: RGBA rows, red first.
@@ -155,17 +241,31 @@ QByteArray ComplexSvg() {
 class TFixture {
  public:
   TFixture() {
-    fBack = std::make_unique<TIEImageLayer>(&fOwner, Picture(kBackW, kBackH, 1, false));
+    vips_cache_set_max(0);
+    std::unique_ptr<TIEBitmap> photo = BenchPhoto();
+    if (!photo) {
+      std::printf("no photograph (run bench/run once, or set IE_BENCH_PHOTO): a made picture instead\n");
+      photo = Picture(kFileW, kFileH, 3, false);
+    }
+    photo->Resample(kFileW, kFileH, rfLanczos3);
+    fFileLayer = std::make_unique<TIEImageLayer>(&fOwner, std::move(photo));
+    TIEBitmap& photoBitmap = *fFileLayer->Bitmap();
+    auto back = std::make_unique<TIEBitmap>();
+    back->Assign(&photoBitmap);
+    fBack = std::make_unique<TIEImageLayer>(&fOwner, std::move(back));
     for (int i = 0; i < kUpper; ++i) {
-      auto l = std::make_unique<TIEImageLayer>(&fOwner, Picture(kUpW, kUpH, i + 2, true));
-      l->SetPosX((i * 457) % (kBackW - kUpW));
-      l->SetPosY((i * 311) % (kBackH - kUpH));
+      auto crop = PhotoCrop(photoBitmap, (i * 811) % (kFileW - kUpW), (i * 523) % (kFileH - kUpH), kUpW, kUpH);
+      auto l = std::make_unique<TIEImageLayer>(&fOwner, std::move(crop));
+      l->SetPosX((i * 1117) % (kFileW - kUpW));
+      l->SetPosY((i * 743) % (kFileH - kUpH));
       fUpper.push_back(std::move(l));
     }
     fBackRgba = Rgba(*fBack->Bitmap());
-    fVipsIn.push_back(vips_image_new_from_memory(fBackRgba.data(), fBackRgba.size(), kBackW, kBackH, 4, VIPS_FORMAT_UCHAR));
+    fBackQ = ToQImage(*fBack->Bitmap());
+    fVipsIn.push_back(vips_image_new_from_memory(fBackRgba.data(), fBackRgba.size(), kFileW, kFileH, 4, VIPS_FORMAT_UCHAR));
     for (auto& l : fUpper) {
       fUpperRgba.push_back(Rgba(*l->Bitmap()));
+      fUpperQ.push_back(ToQImage(*l->Bitmap()));
       fVipsIn.push_back(vips_image_new_from_memory(fUpperRgba.back().data(), fUpperRgba.back().size(), kUpW, kUpH, 4,
                                                    VIPS_FORMAT_UCHAR));
       fX.push_back(l->PosX()), fY.push_back(l->PosY());
@@ -178,14 +278,6 @@ class TFixture {
         v = tagged;
       }
     }
-    vips_cache_set_max(0);
-    std::unique_ptr<TIEBitmap> photo = BenchPhoto();
-    if (!photo) {
-      std::printf("no photograph (run bench/run once, or set IE_BENCH_PHOTO): a made picture for the layer file\n");
-      photo = Picture(kFileW, kFileH, 3, false);
-    }
-    photo->Resample(kFileW, kFileH, rfLanczos3);
-    fFileLayer = std::make_unique<TIEImageLayer>(&fOwner, std::move(photo));
     MakeMixed();
     fSvg = fDir.filePath(QStringLiteral("complex.svg"));
     QFile f(fSvg);
@@ -206,6 +298,7 @@ class TFixture {
 
   // libvips' result bytes (RGBA), freed by the caller with g_free.
   void* MergeVips(size_t& Size) { return Composite(fVipsIn, fX, fY, Size); }
+  QImage MergeQt(int Threads) { return QPainterCompose(fBackQ, fUpperQ, fX, fY, Threads); }
 
   // libvips' composition of In (the first at the origin, the others at X
   // and Y, one place each) as RGBA bytes, freed by the caller with g_free.
@@ -243,7 +336,8 @@ class TFixture {
       TIELayer* l = nullptr;
       switch (i % 4) {
         case 0:
-          l = fMixed.Add<TIEImageLayer>(Picture(1000, 750, i + 5, true));
+          l = fMixed.Add<TIEImageLayer>(
+              PhotoCrop(*fFileLayer->Bitmap(), (i * 631) % (kFileW - 1000), (i * 457) % (kFileH - 750), 1000, 750));
           break;
         case 1: {
           auto* shape = fMixed.Add<TIEShapeLayer>();
@@ -282,12 +376,7 @@ class TFixture {
     // clear picture a shadow's width larger than the layer on every side.
     TIEBitmap* photoBitmap = static_cast<TIEImageLayer*>(fMixed.Layers.front().get())->Bitmap();
     fMixedRgba.push_back(Rgba(*photoBitmap));
-    fMixedQBack = QImage(kFileW, kFileH, QImage::Format_RGB32);
-    for (int32_t y = 0; y < kFileH; ++y) {
-      const auto* src = static_cast<const uint8_t*>(photoBitmap->Scanline(y));
-      auto* dst = reinterpret_cast<QRgb*>(fMixedQBack.scanLine(y));
-      for (int32_t x = 0; x < kFileW; ++x) dst[x] = qRgb(src[x * 3 + 2], src[x * 3 + 1], src[x * 3]);
-    }
+    fMixedQBack = ToQImage(*photoBitmap);
     constexpr int32_t kMargin = 40;
     for (size_t i = 1; i < fMixed.Layers.size(); ++i) {
       TIELayer* up = fMixed.Layers[i].get();
@@ -301,16 +390,7 @@ class TFixture {
       TIEBitmap& alone = *fMixedAlone.emplace_back(single.Take());
       fMixedRgba.push_back(Rgba(alone));
       fMixedX.push_back(under.PosX()), fMixedY.push_back(under.PosY());
-      QImage q(alone.Width(), alone.Height(), QImage::Format_ARGB32);
-      TIEBitmap* a = alone.AlphaChannelOpt();
-      for (int32_t y = 0; y < alone.Height(); ++y) {
-        const auto* src = static_cast<const uint8_t*>(alone.Scanline(y));
-        const auto* as = a ? static_cast<const uint8_t*>(a->Scanline(y)) : nullptr;
-        auto* dst = reinterpret_cast<QRgb*>(q.scanLine(y));
-        for (int32_t x = 0; x < alone.Width(); ++x)
-          dst[x] = qRgba(src[x * 3 + 2], src[x * 3 + 1], src[x * 3], as ? as[x] : 255);
-      }
-      fMixedQ.push_back(q.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+      fMixedQ.push_back(ToQImage(alone));
     }
     for (size_t i = 0; i < fMixedRgba.size(); ++i) {
       const bool first = i == 0;
@@ -334,14 +414,7 @@ class TFixture {
     return stack.Take();
   }
   void* MixedVips(size_t& Size) { return Composite(fMixedVips, fMixedX, fMixedY, Size); }
-  QImage MixedQt() {
-    QImage out = fMixedQBack.copy();
-    QPainter painter(&out);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    for (size_t i = 0; i < fMixedQ.size(); ++i) painter.drawImage(fMixedX[i], fMixedY[i], fMixedQ[i]);
-    painter.end();
-    return out;
-  }
+  QImage MixedQt() { return QPainterCompose(fMixedQBack, fMixedQ, fMixedX, fMixedY, kMixedThreads); }
 
   // The document's bytes, and the layer read back from them.
   void LayerFileSave(TMemoryStream& Out) {
@@ -452,59 +525,51 @@ class TFixture {
       std::fprintf(stderr, "mixed: sizes differ\n");
       std::exit(1);
     }
-    double total = 0, totalQt = 0;
-    int worst = 0, worstQt = 0;
-    for (int32_t y = 0; y < kFileH; ++y) {
-      const auto* o = static_cast<const uint8_t*>(ours->Scanline(y));
-      const uint8_t* v = peer + size_t(y) * kFileW * 4;
-      const auto* q = reinterpret_cast<const QRgb*>(qt.constScanLine(y));
-      for (int32_t x = 0; x < kFileW; ++x) {
-        const int qc[3] = {qBlue(q[x]), qGreen(q[x]), qRed(q[x])};
-        for (int c = 0; c < 3; ++c) {
-          const int d = std::abs(int(o[x * 3 + c]) - int(v[x * 4 + 2 - c]));
-          const int dq = std::abs(int(o[x * 3 + c]) - qc[c]);
-          total += d, totalQt += dq;
-          worst = std::max(worst, d), worstQt = std::max(worstQt, dq);
-        }
-      }
-    }
+    const TDifference v = Difference(*ours, peer, size_t(kFileW) * 4, false);
+    const TDifference q = Difference(*ours, qt.constBits(), size_t(qt.bytesPerLine()), true);
     g_free(peer);
-    const double n = double(kFileW) * kFileH * 3;
-    std::printf("mixed check: mean difference %.3f (libvips), %.3f (Qt), largest %d, %d (of 255)\n", total / n,
-                totalQt / n, worst, worstQt);
-    if (total / n > 1.0 || totalQt / n > 1.0 || worst > 8 || worstQt > 8) {
+    std::printf("mixed check: mean difference %.3f (libvips), %.3f (Qt), largest %d, %d (of 255)\n", v.Mean, q.Mean,
+                v.Largest, q.Largest);
+    if (v.Mean > 1.0 || q.Mean > 1.0 || v.Largest > 8 || q.Largest > 8) {
       std::fprintf(stderr, "mixed: the results differ\n");
       std::exit(1);
     }
   }
 
-  void Verify() {
+  // Ours at 1 thread and at 4 the same bytes, and within the rounding of
+  // the compositing formulas of QPainter's (in one band and in four) and
+  // libvips'.
+  void CompareCompose() {
+    IEGetGlobalSettings()->SetImageProcMaxThreads(1);
+    std::unique_ptr<TIEBitmap> one = MergeOurs();
+    IEGetGlobalSettings()->SetImageProcMaxThreads(4);
     std::unique_ptr<TIEBitmap> ours = MergeOurs();
     size_t size = 0;
     auto* peer = static_cast<uint8_t*>(MergeVips(size));
-    if (ours->Width() != kBackW || ours->Height() != kBackH || size != size_t(kBackW) * kBackH * 4) {
-      std::fprintf(stderr, "merge: sizes differ (%dx%d, %zu bytes from libvips)\n", ours->Width(), ours->Height(), size);
+    const QImage qt1 = MergeQt(1), qt4 = MergeQt(4);
+    if (ours->Width() != kFileW || ours->Height() != kFileH || size != size_t(kFileW) * kFileH * 4) {
+      std::fprintf(stderr, "compose: sizes differ (%dx%d, %zu bytes from libvips)\n", ours->Width(), ours->Height(),
+                   size);
       std::exit(1);
     }
-    double total = 0;
-    int worst = 0;
-    for (int32_t y = 0; y < kBackH; ++y) {
-      const auto* o = static_cast<const uint8_t*>(ours->Scanline(y));
-      const uint8_t* v = peer + size_t(y) * kBackW * 4;
-      for (int32_t x = 0; x < kBackW; ++x)
-        for (int c = 0; c < 3; ++c) {
-          const int d = std::abs(int(o[x * 3 + c]) - int(v[x * 4 + 2 - c]));
-          total += d;
-          worst = std::max(worst, d);
-        }
-    }
+    bool same = one->Width() == ours->Width() && one->Height() == ours->Height();
+    for (int32_t y = 0; same && y < kFileH; ++y)
+      same = std::memcmp(one->Scanline(y), ours->Scanline(y), size_t(kFileW) * 3) == 0;
+    const TDifference v = Difference(*ours, peer, size_t(kFileW) * 4, false);
+    const TDifference q1 = Difference(*ours, qt1.constBits(), size_t(qt1.bytesPerLine()), true);
+    const TDifference q4 = Difference(*ours, qt4.constBits(), size_t(qt4.bytesPerLine()), true);
     g_free(peer);
-    const double mean = total / (double(kBackW) * kBackH * 3);
-    std::printf("merge check: mean difference %.3f, largest %d (of 255)\n", mean, worst);
-    if (mean > 1.0 || worst > 8) {
-      std::fprintf(stderr, "merge: the two results differ\n");
+    std::printf("compose check: ours at 1 thread and at 4 the same bytes: %s; mean difference %.3f (QPainter), %.3f "
+                "(QPainter in 4 bands), %.3f (libvips), largest %d, %d, %d (of 255)\n",
+                same ? "yes" : "NO", q1.Mean, q4.Mean, v.Mean, q1.Largest, q4.Largest, v.Largest);
+    if (!same || std::max({q1.Mean, q4.Mean, v.Mean}) > 1.0 || std::max({q1.Largest, q4.Largest, v.Largest}) > 8) {
+      std::fprintf(stderr, "compose: the results differ\n");
       std::exit(1);
     }
+  }
+
+  void Verify() {
+    CompareCompose();
     CompareMixed();
     TMemoryStream document;
     LayerFileSave(document);
@@ -556,30 +621,37 @@ class TFixture {
   std::vector<int> fMixedX, fMixedY;
   QImage fMixedQBack;
   std::vector<QImage> fMixedQ;
+  QImage fBackQ;
+  std::vector<QImage> fUpperQ;
 };
 
 TFixture* gFixture = nullptr;
 
-// Both merges run on 4 threads: ours on the processing pool, libvips on its own.
+// The composition pairs run at 1 thread and at this many: ours on the
+// processing pool, libvips on its own, QPainter in as many bands on as many
+// threads.
 constexpr int kMergeThreads = 4;
 
-void MergeOurs(benchmark::State& state) {
-  IEGetGlobalSettings()->SetImageProcMaxThreads(kMergeThreads);
+void MergeOurs(benchmark::State& state, int Threads) {
+  IEGetGlobalSettings()->SetImageProcMaxThreads(Threads);
   for (auto _ : state) benchmark::DoNotOptimize(gFixture->MergeOurs());
 }
-void MergeVips(benchmark::State& state) {
-  vips_concurrency_set(kMergeThreads);
+void MergeVips(benchmark::State& state, int Threads) {
+  vips_concurrency_set(Threads);
   for (auto _ : state) {
     size_t size = 0;
     g_free(gFixture->MergeVips(size));
   }
 }
+void MergeQt(benchmark::State& state, int Threads) {
+  for (auto _ : state) benchmark::DoNotOptimize(gFixture->MergeQt(Threads));
+}
 void MixedOurs(benchmark::State& state) {
-  IEGetGlobalSettings()->SetImageProcMaxThreads(kMergeThreads);
+  IEGetGlobalSettings()->SetImageProcMaxThreads(kMixedThreads);
   for (auto _ : state) benchmark::DoNotOptimize(gFixture->MixedOurs());
 }
 void MixedVips(benchmark::State& state) {
-  vips_concurrency_set(kMergeThreads);
+  vips_concurrency_set(kMixedThreads);
   for (auto _ : state) {
     size_t size = 0;
     g_free(gFixture->MixedVips(size));
@@ -609,8 +681,15 @@ void Register() {
   auto add = [](const char* name, void (*fn)(benchmark::State&)) {
     benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(1);
   };
-  add("merge20/ours", MergeOurs);
-  add("merge20/vips", MergeVips);
+  for (const int threads : {1, kMergeThreads}) {
+    const std::string t = "/t" + std::to_string(threads);
+    benchmark::RegisterBenchmark(("compose19/ours" + t).c_str(), [threads](benchmark::State& s) { MergeOurs(s, threads); })
+        ->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(1);
+    benchmark::RegisterBenchmark(("compose19/qpainter" + t).c_str(), [threads](benchmark::State& s) { MergeQt(s, threads); })
+        ->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(1);
+    benchmark::RegisterBenchmark(("compose19/vips" + t).c_str(), [threads](benchmark::State& s) { MergeVips(s, threads); })
+        ->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(1);
+  }
   add("mixed20/ours", MixedOurs);
   add("mixed20/vips", MixedVips);
   add("mixed20/qpainter", MixedQt);
@@ -623,16 +702,19 @@ void Register() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* const kCompose = "24 MP photograph and 19 photo crops of 1200 x 900 with alpha, Over, no shadows";
   if (VIPS_INIT(argv[0])) return 1;
   vips_concurrency_set(1);
   const int result = RunBenchmarks(
       argc, argv, gFixture, &Register,
-      {{"merge20/ours", "merge20/vips", "4000 x 3000 and 19 layers of 1200 x 900 with alpha, Over",
-        "4 threads each"},
+      {{"compose19/ours/t1", "compose19/qpainter/t1", kCompose, 1},
+       {"compose19/ours/t4", "compose19/qpainter/t4", kCompose, "4 threads each; QPainter in 4 bands"},
+       {"compose19/ours/t1", "compose19/vips/t1", kCompose, 1},
+       {"compose19/ours/t4", "compose19/vips/t4", kCompose, 4},
        {"mixed20/ours", "mixed20/vips", "24 MP photograph and 19 layers of mixed kinds with soft shadows",
         "4 threads each; the peers compose the layers already rendered"},
        {"mixed20/ours", "mixed20/qpainter", "24 MP photograph and 19 layers of mixed kinds with soft shadows",
-        "ours on 4 threads, QPainter on 1; the peer composes the layers already rendered"},
+        "4 threads each; QPainter in 4 bands composes the layers already rendered"},
        {"layerfile/ours", "layerfile/libpng", "a 6000 x 4000 image layer saved and loaded, zlib level 6, in memory",
         "1 thread each"},
        {"svg/ours", "svg/rsvg", "2,000 elements and a 10,000-point path at 1600 x 1200, to PNG",

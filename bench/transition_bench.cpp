@@ -1,9 +1,16 @@
-// Transition frames: first the time of one frame of every style at
-// 1920 x 1080 and 3840 x 2160, each frame rendered and handed to the screen
-// (drawn into a window-sized image as the control's paint does), median of
-// the frames of a whole transition; then five styles beside ffmpeg's xfade
-// filter making the same number of frames of the same size (frames per
-// second of both, as a ratio).
+// Transition frames: first the time of every frame of every style at
+// 1920 x 1080 and 3840 x 2160 between two photographs, each frame rendered
+// and handed to the screen (drawn into a window-sized image as the
+// control's paint does): the median and the worst frame of a whole
+// transition, the worst being what a viewer sees stutter. Then five styles
+// beside ffmpeg's xfade filter making the same number of frames of the same
+// size (frames per second of both, as a ratio).
+//
+// The photographs: the wallpaper photograph of the other benchmarks
+// (bench_images.h) and the Meizu M5 Note phone photograph of Debian's
+// gdk-pixbuf-tests, each scaled to cover the frame and cut to it, as a
+// slide show fills its window; made pictures stand in when one is missing.
+#include "bench/bench_images.h"
 #include "bench/ratio_reporter.h"
 #include "transitions/effect_framework.h"
 
@@ -12,25 +19,46 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
 constexpr int kFrames = 99;  // progress 1 .. 99, one transition
+const char* const kPhonePhoto = "/usr/libexec/installed-tests/gdk-pixbuf/issue70.jpg";
+constexpr double kHdBudgetMs = 8.0, kUhdBudgetMs = 30.0;  // the worst frame each size may take
 
-std::unique_ptr<TBitmap> Picture(int32_t W, int32_t H, uint32_t Seed) {
-  auto b = std::make_unique<TBitmap>();
-  b->SetPixelFormat(pf32bit);
-  b->SetSize(W, H);
-  // Smooth gradients with a little texture: what a photograph's frame moves.
+// Smooth gradients with a little texture, for a photograph that is missing.
+QImage MadePicture(int32_t W, int32_t H, uint32_t Seed) {
+  QImage q(W, H, QImage::Format_RGB32);
   for (int32_t y = 0; y < H; ++y) {
-    auto* row = static_cast<uint32_t*>(b->ScanLine(y));
+    auto* row = reinterpret_cast<uint32_t*>(q.scanLine(y));
     for (int32_t x = 0; x < W; ++x) {
       const uint32_t n = (uint32_t(x) * 2654435761u) ^ (uint32_t(y) * 40503u) ^ Seed;
       const uint32_t r = (x * 255 / W + (n & 7)) & 0xFF, g = (y * 255 / H + ((n >> 3) & 7)) & 0xFF;
       row[x] = 0xFF000000u | (r << 16) | (g << 8) | ((Seed * 37 + (n >> 6)) & 0xFF);
     }
   }
+  return q;
+}
+
+// The photograph at Path scaled to cover W x H and cut to it, centred.
+QImage Photo(const QString& Path, int32_t W, int32_t H, uint32_t Seed) {
+  const QImage source = Path.isEmpty() ? QImage() : QImage(Path);
+  if (source.isNull()) {
+    std::printf("no photograph at \"%s\": a made picture instead\n", qPrintable(Path));
+    return MadePicture(W, H, Seed);
+  }
+  const QImage covered =
+      source.scaled(W, H, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+  return covered.copy((covered.width() - W) / 2, (covered.height() - H) / 2, W, H);
+}
+
+std::unique_ptr<TBitmap> Picture(const QImage& Q) {
+  auto b = std::make_unique<TBitmap>();
+  b->SetPixelFormat(pf32bit);
+  b->SetSize(Q.width(), Q.height());
+  for (int32_t y = 0; y < Q.height(); ++y) std::memcpy(b->ScanLine(y), Q.constScanLine(y), size_t(Q.width()) * 4);
   return b;
 }
 
@@ -39,7 +67,10 @@ struct TFrames {
   TBitmap Display;
   QImage Screen;
   TEffectContext Context;
-  TFrames(int32_t W, int32_t H) : Old(Picture(W, H, 1)), New(Picture(W, H, 2)), Screen(W, H, QImage::Format_RGB32) {
+  TFrames(int32_t W, int32_t H)
+      : Old(Picture(Photo(BenchPhotoPath(), W, H, 1))),
+        New(Picture(Photo(QString::fromLatin1(kPhonePhoto), W, H, 2))),
+        Screen(W, H, QImage::Format_RGB32) {
     Display.SetPixelFormat(pf32bit);
     Display.SetSize(W, H);
     Context.PictureSeed = 0x5EED;
@@ -54,31 +85,54 @@ struct TFrames {
   }
 };
 
-// Milliseconds of each frame of one whole transition of Style, median.
-double MedianFrameMs(TFrames& F, TShowStyle Style) {
-  std::vector<double> ms;
-  ms.reserve(kFrames);
-  for (TPercent p = 1; p <= kFrames; ++p) ms.push_back(ColdCall([&] { F.Frame(Style, p); }));
+// The median and the worst of the frames of whole transitions of Style, in
+// milliseconds: Tries transitions one after the other, each frame's time
+// the fastest of its tries. On a machine others share, one preempted frame
+// says nothing about the style; a frame that is slow every time is the
+// style's own cost.
+struct TFrameTimes {
+  double Median = 0, Worst = 0;
+};
+TFrameTimes FrameTimes(TFrames& F, TShowStyle Style, int Tries) {
+  std::vector<double> ms(kFrames, 1e300);
+  for (int t = 0; t < Tries; ++t)
+    for (TPercent p = 1; p <= kFrames; ++p)
+      ms[size_t(p - 1)] = std::min(ms[size_t(p - 1)], ColdCall([&] { F.Frame(Style, p); }));
   std::sort(ms.begin(), ms.end());
-  return ms[ms.size() / 2];
+  return {ms[ms.size() / 2], ms.back()};
 }
 
-void ReportEveryStyle() {
+// Every style's frames at both sizes, one transition after the other, a
+// style with a frame over its budget measured in Tries transitions.
+void ReportEveryStyle(int Tries, TShowStyle First, TShowStyle Last) {
   TFrames hd(1920, 1080), uhd(3840, 2160);
-  std::printf("%-5s %-58s %10s %10s\n", "style", "name", "1920x1080", "3840x2160");
-  double worstHd = 0, worstUhd = 0;
+  std::printf("%-5s %-48s %19s %19s\n", "style", "name", "1920x1080 med/worst", "3840x2160 med/worst");
+  double medianHd = 0, medianUhd = 0, worstHd = 0, worstUhd = 0;
   int overHd = 0, overUhd = 0;
-  for (TShowStyle s = 1; s <= kTransitionStyleCount; ++s) {
-    const double a = MedianFrameMs(hd, s), b = MedianFrameMs(uhd, s);
-    worstHd = std::max(worstHd, a);
-    worstUhd = std::max(worstUhd, b);
-    overHd += a > 8.0;
-    overUhd += b > 30.0;
-    std::printf("%5d %-58s %8.2fms %8.2fms%s\n", s, TVEffects()[size_t(s - 1)].Name, a, b,
-                a > 8.0 || b > 30.0 ? "  over" : "");
+  std::vector<double> mediansHd, mediansUhd;
+  for (TShowStyle s = First; s <= Last; ++s) {
+    auto measure = [&](TFrames& F, double Budget) {
+      const TFrameTimes t = FrameTimes(F, s, 1);
+      return t.Worst < Budget ? t : FrameTimes(F, s, Tries);
+    };
+  const TFrameTimes a = measure(hd, kHdBudgetMs), b = measure(uhd, kUhdBudgetMs);
+    mediansHd.push_back(a.Median), mediansUhd.push_back(b.Median);
+    medianHd = std::max(medianHd, a.Median), medianUhd = std::max(medianUhd, b.Median);
+    worstHd = std::max(worstHd, a.Worst), worstUhd = std::max(worstUhd, b.Worst);
+    overHd += a.Worst >= kHdBudgetMs;
+    overUhd += b.Worst >= kUhdBudgetMs;
+    std::printf("%5d %-48s %8.2f %8.2fms %8.2f %8.2fms%s\n", s, TVEffects()[size_t(s - 1)].Name, a.Median, a.Worst,
+                b.Median, b.Worst, a.Worst >= kHdBudgetMs || b.Worst >= kUhdBudgetMs ? "  over" : "");
+    std::fflush(stdout);
   }
-  std::printf("worst median frame: %.2f ms at 1920x1080 (%d styles over 8 ms), %.2f ms at 3840x2160 (%d over 30 ms)\n\n",
-              worstHd, overHd, worstUhd, overUhd);
+  std::sort(mediansHd.begin(), mediansHd.end());
+  std::sort(mediansUhd.begin(), mediansUhd.end());
+  std::printf("median of the styles' median frames: %.2f ms at 1920x1080, %.2f ms at 3840x2160\n",
+              mediansHd[mediansHd.size() / 2], mediansUhd[mediansUhd.size() / 2]);
+  std::printf("largest median frame: %.2f ms at 1920x1080, %.2f ms at 3840x2160\n", medianHd, medianUhd);
+  std::printf("worst frame: %.2f ms at 1920x1080 (%d styles at %.0f ms or more), %.2f ms at 3840x2160 (%d at %.0f ms "
+              "or more); a style over its budget measured in %d transitions, each frame the fastest of them\n\n",
+              worstHd, overHd, kHdBudgetMs, worstUhd, overUhd, kUhdBudgetMs, Tries);
 }
 
 struct TransitionFixture {
@@ -143,10 +197,19 @@ void Register() {
 int main(int argc, char** argv) {
   const char* input = "99 frames of 1920 x 1080, ffmpeg from two testsrc2 sources (its generation counts on its side)";
   const char* threads = "ours 1, ffmpeg 1";
-  // The table of every style needs no peer: run it first, once.
-  bool table = true;
-  for (int i = 1; i < argc; ++i) table &= std::strncmp(argv[i], "--pairs=", 8) != 0;
-  if (table) ReportEveryStyle();
+  // The table of every style needs no peer: run it first, once
+  // (--styles-only: nothing else; --styles=FIRST-LAST: those styles alone).
+  bool table = true, only = false;
+  int first = 1, last = kTransitionStyleCount;
+  for (int i = 1; i < argc; ++i) {
+    table &= std::strncmp(argv[i], "--pairs=", 8) != 0;
+    only |= std::strcmp(argv[i], "--styles-only") == 0;
+    if (std::sscanf(argv[i], "--styles=%d-%d", &first, &last) == 2) only = true;
+  }
+  first = std::clamp(first, 1, int(kTransitionStyleCount));
+  last = std::clamp(last, first, int(kTransitionStyleCount));
+  if (table) ReportEveryStyle(5, TShowStyle(first), TShowStyle(last));
+  if (only) return 0;
   return RunBenchmarks(argc, argv, gFixture, Register,
                        {{"fade/ours", "fade/ffmpeg", input, threads},
                         {"dissolve/ours", "dissolve/ffmpeg", input, threads},

@@ -53,6 +53,19 @@ function(ie_glob_tree_sources out dir)
   set(${out} ${_src} PARENT_SCOPE)
 endfunction()
 
+# The suite's programs all land in one folder of the build, as they do in an
+# installation: each finds the others beside itself when it hands over
+# files, so the hand-over works from the build as it is.
+set(IE_PROGRAM_DIR "${PROJECT_BINARY_DIR}/bin")
+
+# ie_add_program(<name> <sources...>): one of the suite's executables, built
+# into IE_PROGRAM_DIR with our warnings.
+function(ie_add_program name)
+  add_executable(${name} ${ARGN})
+  target_compile_options(${name} PRIVATE ${IE_WARNINGS} ${IE_WERROR_FLAGS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${IE_PROGRAM_DIR}")
+endfunction()
+
 # ie_add_test_folder(<name> <dir> LIBS ... [SHARDS n]): one test executable
 # from every .cpp in <dir>/tests, run by CTest on Qt's offscreen platform.
 # With SHARDS the executable runs as n CTest tests, each a share of its cases

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QToolBar>
 
+using enum TIESelectionTool;
+
 namespace {
 
 struct TModeItem {

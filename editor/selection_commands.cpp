@@ -30,6 +30,8 @@
 
 #include <cmath>
 
+using enum TIESelectionTool;
+
 namespace {
 
 struct TFixedRatio {

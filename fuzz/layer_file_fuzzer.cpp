@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     IEFuzzTouchRows(thumbnail);
   }
   IEFuzzReadCodec(data, size, [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& Progress, bool ParamsOnly,
-                                 uint8_t) { IELayerFileFormatHandler().Read(S, B, P, Progress, ParamsOnly); });
+                                 uint8_t) { IELayerFileFormat().Read(S, B, P, Progress, ParamsOnly); });
   {
     TIOParams params;
     TIEVazuzAdAnnot* block = params.VazuzAdAnnot();

@@ -7,6 +7,7 @@
 #include "imaging/pixel/ie_types.h"
 #include "imaging/metadata/tiff_ifd_reader.h"
 #include "imaging/tiff/tiff_probes.h"
+#include "imaging/codecs/hdphoto_codec.h"
 #include "imaging/pixel/buffered_streams.h"
 #include "imaging/tiff/tiff_tag_names.h"
 

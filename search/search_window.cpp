@@ -7,6 +7,7 @@
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/view/vazuzad_view.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/widgets/base/named_icons.h"
 #include "platform/widgets/controls/activity_indicator.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/shell/change_notifier.h"
@@ -45,6 +46,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcutEvent>
 #include <QMimeDatabase>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -512,6 +514,8 @@ void TSearchFilesForm::BuildResults(QWidget* Host) {
   SaveFavoritesButton = action(MiddleToolBar, "SaveFavoritesButton", "Save Favorites", "Save VFL-File");
   VeloraButton1 = action(MiddleToolBar, "VeloraButton1", "&Velora", "Launch Velora");
   EditorButton1 = action(MiddleToolBar, "EditorButton1", "Editor", "Launch Editor");
+  SelectAllButton->setIcon(ThemeIcon("edit-select-all"));
+  SaveFavoritesButton->setIcon(ThemeIcon("document-save", QStyle::SP_DialogSaveButton));
   layout->addWidget(MiddleToolBar);
 
   auto* splitter = Named<QSplitter>("Splitter", Qt::Horizontal, Host);
@@ -531,6 +535,7 @@ void TSearchFilesForm::BuildResults(QWidget* Host) {
   // The folder path comes second, as the list shows it after its header is built.
   SearchResult->header()->moveSection(rcPath, 1);
   SearchResult->installEventFilter(this);
+  Button_Find->installEventFilter(this);
   SearchResult->setContextMenuPolicy(Qt::CustomContextMenu);
 
   PreviewPanel = Named<QWidget>("PreviewPanel", splitter);
@@ -545,6 +550,10 @@ void TSearchFilesForm::BuildResults(QWidget* Host) {
   PreviewImage->setObjectName(QStringLiteral("PreviewImage"));
   PreviewImage->SetZoom(100);
   PreviewImage->Blank();
+  DisplayPreviousImageButton->setIcon(ThemeIcon("go-previous", QStyle::SP_ArrowBack, QStringLiteral("arrow_left")));
+  DisplayNextImageButton->setIcon(ThemeIcon("go-next", QStyle::SP_ArrowForward, QStringLiteral("arrow_right")));
+  RotateCCWButton->setIcon(ThemeIcon("object-rotate-left", QStyle::SP_CustomBase, QStringLiteral("rotate_left")));
+  RotateCWButton->setIcon(ThemeIcon("object-rotate-right", QStyle::SP_CustomBase, QStringLiteral("rotate_right")));
   pl->addWidget(PreviewToolBar);
   pl->addWidget(PreviewImage, 1);
   splitter->setStretchFactor(0, 3);
@@ -746,6 +755,14 @@ void TSearchFilesForm::RemoveRuleButtonClick() {
 }
 
 bool TSearchFilesForm::eventFilter(QObject* Watched, QEvent* Event) {
+  // Alt+F is the File menu's as in the other programs; the Find button,
+  // whose caption shares the letter, stays on Enter.
+  if (Watched == Button_Find && Event->type() == QEvent::Shortcut && static_cast<QShortcutEvent*>(Event)->isAmbiguous()) {
+    if (auto* file = menuBar()->findChild<QMenu*>(QStringLiteral("File1"))) {
+      menuBar()->setActiveAction(file->menuAction());
+      return true;
+    }
+  }
   if (Event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(Event);
     for (size_t k = 0; k < 6; ++k) {
@@ -987,7 +1004,10 @@ void TSearchFilesForm::Button_FindClick() {
   fBackgroundSearch = false;
   fFindFile->OnFileMatch = [this](TObject*, const TFileDetails& F) { FindFileMatch(F); };
   fFindFile->OnFolderChange = [this](TObject*, const String& Folder, TFolderIgnore&) { FindFileFolderChange(Folder); };
-  fFindFile->OnFolderError = nullptr;
+  // Folders the walk could not enter are named at the end, not passed over
+  // in silence: the results would look complete.
+  fUnreadFolders.clear();
+  fFindFile->OnFolderError = [this](TObject*, const String&, const String& Message) { fUnreadFolders << Message; };
   fFindFile->OnSearchBegin = [this](TObject*) { FindFileSearchBegin(); };
   fFindFile->OnSearchFinish = [this](TObject*) { FindFileSearchFinish(); };
 
@@ -1059,7 +1079,7 @@ void TSearchFilesForm::FindFileSearchBegin() {
 void TSearchFilesForm::FindFileFolderChange(const String& Folder) {
   if (fClosing) return;
   ++fFolderCount;
-  StatusText->setText(Folder);
+  StatusText->setText(OneLineText(Folder));
   // Keeps Stop, closing and painting alive in the middle of a search.
   QCoreApplication::processEvents();
 }
@@ -1102,6 +1122,8 @@ void TSearchFilesForm::FindFileSearchFinish() {
   const double seconds = double(QDateTime::currentMSecsSinceEpoch() - fStartTime) / 1000.0;
   String status = Format(QStringLiteral("%d folder(s) searched and %d file(s) found - %.3f second(s)"),
                          {fFolderCount, int32_t(SearchResult->topLevelItemCount()), seconds});
+  if (!fUnreadFolders.isEmpty())
+    status += Format(QStringLiteral(" - %d folder(s) could not be read"), {int32_t(fUnreadFolders.size())});
   if (fFindFile->Aborted())
     status = QStringLiteral("Search aborted - ") + status;
   else
@@ -1117,6 +1139,16 @@ void TSearchFilesForm::FindFileSearchFinish() {
   }
   UpdateSelectionActions();
   if (fCompleteSearchResultExists) WatchResultFolders();
+  if (!fUnreadFolders.isEmpty()) {
+    // A few lines name the folders; the rest are counted.
+    constexpr qsizetype Named = 10;
+    String text = QStringLiteral("\n\rSorry, these folders could not be read and were passed over:\n") +
+                  fUnreadFolders.mid(0, Named).join(u'\n');
+    if (fUnreadFolders.size() > Named)
+      text += Format(QStringLiteral("\nand %d more"), {int32_t(fUnreadFolders.size() - Named)});
+    fUnreadFolders.clear();
+    MessageDlg(text, mtWarning, {mbOK});
+  }
 }
 
 void TSearchFilesForm::SaveSearchColumnStates() {
@@ -1229,6 +1261,7 @@ void TSearchFilesForm::RefreshChangedFolder() {
   };
   fFindFile->Threaded = false;
   fFindFile->OnFolderChange = nullptr;
+  fFindFile->OnFolderError = nullptr;
   fFindFile->OnSearchBegin = nullptr;
   fFindFile->OnSearchFinish = [this](TObject*) { BackgroundSearchFinish(); };
   fFindFile->Criteria().Files().SetLocation(location);
@@ -1353,7 +1386,7 @@ void TSearchFilesForm::ShowPreview() {
   const String why = LoadPreviewImage(*PreviewImage, path, options);
   QApplication::restoreOverrideCursor();
   if (!why.isEmpty()) {
-    PreviewStatus->setText(CannotShowText(path, why));
+    PreviewStatus->setText(OneLineText(CannotShowText(path, why)));
     return;
   }
   PreviewImage->Fit(false);

@@ -250,6 +250,7 @@ class TSearchFilesForm : public QMainWindow {
   bool fBackgroundSearch = false;
   bool fClosing = false;
   int32_t fFolderCount = 0;
+  QStringList fUnreadFolders;  // the reasons, one a folder, of the running search
   int32_t fFilesSinceEvents = 0;
   int64_t fStartTime = 0;
   int fPreviewTempWidth = 0;

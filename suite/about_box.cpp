@@ -5,10 +5,12 @@
 #include "suite/suite_folders.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QUrl>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -25,11 +27,42 @@ void SetUnderline(QLabel* Label, bool On) {
   Label->setFont(font);
 }
 
+void SayNothingOpened(const String& FileOrUrl) {
+  const bool web = FileOrUrl.startsWith(QStringLiteral("http://")) || FileOrUrl.startsWith(QStringLiteral("https://"));
+  MessageDlg(QStringLiteral("\n\rSorry, ") +
+                 (web ? QStringLiteral("no web browser could be started to open ")
+                      : QStringLiteral("no program could be started to open ")) +
+                 FileOrUrl + u'.',
+             mtWarning, {mbOK});
+}
+
+// The desktop's opener, watched to its end: xdg-open ends with 3 when the
+// desktop has nothing that opens the address (no browser installed), which
+// the user would otherwise never learn but from a terminal. The opened
+// program inherits our output, not a pipe, so it outlives us unharmed.
+void OpenWithDesktopOrSay(const String& FileOrUrl) {
+  const QUrl url = QFileInfo(FileOrUrl).isAbsolute() ? QUrl::fromLocalFile(FileOrUrl) : QUrl(FileOrUrl);
+  auto* opener = new QProcess(qApp);
+  opener->setProcessChannelMode(QProcess::ForwardedChannels);
+  opener->setStandardInputFile(QProcess::nullDevice());
+  QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, FileOrUrl](QProcess::ProcessError Error) {
+    if (Error != QProcess::FailedToStart) return;
+    opener->deleteLater();
+    // No xdg-open: Qt's own search for a browser is the last try.
+    if (!OpenWithDesktop(FileOrUrl)) SayNothingOpened(FileOrUrl);
+  });
+  QObject::connect(opener, &QProcess::finished, opener, [opener, FileOrUrl](int Code, QProcess::ExitStatus Status) {
+    opener->deleteLater();
+    if (Status == QProcess::NormalExit && Code == 3) SayNothingOpened(FileOrUrl);
+  });
+  opener->start(QStringLiteral("xdg-open"), {url.toString()});
+}
+
 }  // namespace
 
 void OpenDocumentOrUrl(const String& FileOrUrl) {
   if (Opener()) Opener()(FileOrUrl);
-  else OpenWithDesktop(FileOrUrl);
+  else OpenWithDesktopOrSay(FileOrUrl);
 }
 
 void SetDocumentOpener(std::function<void(const String&)> Opener_) { Opener() = std::move(Opener_); }

@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QUrl>
@@ -69,6 +70,9 @@ int& PlatformPreferred(int& Argc) {
 TProgramApplication::TProgramApplication(int& Argc, char** Argv, const String& Name)
     : QApplication(PlatformPreferred(Argc), Argv) {
   setApplicationName(Name);
+  // A session with no desktop of its own names no icon theme: the tool bars
+  // then take the freedesktop theme the suite installs.
+  QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
   fParameters = arguments();
   if (!fParameters.isEmpty()) fParameters.removeFirst();
 }

@@ -24,10 +24,15 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QWidget>
+#include <QWindow>
 
 #include <deque>
 #include <memory>
 
+// Qt's own entry for a key from the window system, which Qt Test's key
+// clicks use too: the one way in that runs the shortcut map.
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
+                                    const QString& text = QString(), bool autorep = false, ushort count = 1);
 // Qt's own entry for a key that may be a shortcut (what its test library
 // calls before it delivers a key press).
 Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
@@ -38,19 +43,26 @@ namespace {
 constexpr int StepPauseMs = 30;
 constexpr int UntilLimitMs = 10000;
 
+// A text as one line of the log: line breaks written as \n and \r.
+String OneLogLine(String Text) {
+  Text.replace(u'\n', QStringLiteral("\\n"));
+  Text.replace(u'\r', QStringLiteral("\\r"));
+  return Text;
+}
+
 class TTestDriver : public QObject {
  public:
   TTestDriver(QStringList Lines, const String& LogName)
       : QObject(QCoreApplication::instance()), fLines(std::move(Lines)), fLog(LogName) {
     fLog.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
-    // Nothing reaches the desktop's browser or viewers during a test run.
-    SetDocumentOpener([this](const String& FileOrUrl) { Log(QStringLiteral("opened=") + FileOrUrl); });
+    // Nothing reaches the desktop's browser or viewers during a test run,
+    // unless the test gives the program a desktop of its own to open with.
+    if (qEnvironmentVariableIsEmpty("ORLENTA_TEST_DESKTOP"))
+      SetDocumentOpener([this](const String& FileOrUrl) { Log(QStringLiteral("opened=") + FileOrUrl); });
     TDialogHandler handler;
     handler.Message = [this](const TMessageRequest& Request) {
-      String text = Request.Text;
-      text.replace(u'\n', QStringLiteral("\\n"));
-      text.replace(u'\r', QStringLiteral("\\r"));
-      Log(QStringLiteral("message=") + text);
+      Log(QStringLiteral("message=") + OneLogLine(Request.Text));
+      LogOwner();
       if (fAnswers.empty()) return mrOk;
       const TModalResult answer = fAnswers.front();
       fAnswers.pop_front();
@@ -58,6 +70,7 @@ class TTestDriver : public QObject {
     };
     handler.OpenFile = [this](TFileDialogOptions& Options, QStringList& FileNames) {
       Log(QStringLiteral("open=") + Options.Title);
+      LogOwner();
       if (fFiles.empty()) return false;
       FileNames = fFiles.front();
       fFiles.pop_front();
@@ -67,6 +80,7 @@ class TTestDriver : public QObject {
     };
     handler.SaveFile = [this](TFileDialogOptions& Options) {
       Log(QStringLiteral("save=") + Options.Title);
+      LogOwner();
       if (fFiles.empty()) return false;
       const QStringList names = fFiles.front();
       fFiles.pop_front();
@@ -76,6 +90,7 @@ class TTestDriver : public QObject {
     };
     handler.Folder = [this](String& Folder, const String& Title) {
       Log(QStringLiteral("folder=") + Title);
+      LogOwner();
       if (fFiles.empty()) return false;
       const QStringList names = fFiles.front();
       fFiles.pop_front();
@@ -85,6 +100,7 @@ class TTestDriver : public QObject {
     };
     handler.Input = [this](const String& Caption, const String& Prompt, String& Value) {
       Log(QStringLiteral("input=") + Prompt);
+      LogOwner();
       (void)Caption;
       if (fInputs.empty()) return false;
       const String answer = fInputs.front();
@@ -97,10 +113,20 @@ class TTestDriver : public QObject {
     QTimer::singleShot(StepPauseMs, this, [this] { Step(); });
   }
 
+  // The program's last word: everything it saves at its end is saved.
+  ~TTestDriver() override { Log(QStringLiteral("end=") + QCoreApplication::applicationName()); }
+
  private:
   void Log(const String& Line) {
     fLog.write((Line + u'\n').toUtf8());
     fLog.flush();
+    fLogged << Line;
+  }
+
+  // Which window the dialog just logged opens over.
+  void LogOwner() {
+    const QWidget* owner = DialogOwner();
+    Log(QStringLiteral("over=") + (owner != nullptr ? owner->objectName() : String()));
   }
 
   static QObject* FindIn(QObject* Root, const String& Name) {
@@ -111,6 +137,7 @@ class TTestDriver : public QObject {
   // The first window (or child of one) of the first name, then within it
   // each later name in turn.
   static QObject* Find(const String& Target) {
+    if (Target == u":focus") return QApplication::focusWidget();
     const QStringList names = Target.split(u'/');
     QObject* found = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -147,6 +174,18 @@ class TTestDriver : public QObject {
       const QStringList rc = Property.mid(5).split(u',');
       const QTableWidgetItem* item = table->item(rc.value(0).toInt(), rc.value(1).toInt());
       return item != nullptr ? item->text() : String();
+    }
+    // The rows a list or table holds (top-level ones of a tree), and the
+    // texts of their first column.
+    if (auto* view = qobject_cast<QAbstractItemView*>(Object); view && view->model()) {
+      const QAbstractItemModel* model = view->model();
+      const int rows = model->rowCount(view->rootIndex());
+      if (Property == u"rows") return QString::number(rows);
+      if (Property == u"items") {
+        QStringList items;
+        for (int r = 0; r < rows; ++r) items << model->index(r, 0, view->rootIndex()).data().toString();
+        return items.join(u'|');
+      }
     }
     if (auto* action = qobject_cast<QAction*>(Object)) {
       // Whether a toolbar button shows it, not hidden behind the overflow.
@@ -220,8 +259,35 @@ class TTestDriver : public QObject {
       fPause = F.value(1).toInt();
       return true;
     }
+    if (command == u"untillogged") {
+      for (const String& line : fLogged)
+        if (line.startsWith(F.value(1))) return true;
+      return false;
+    }
     if (command == u"style") {
       Log(QStringLiteral("style=") + TStyleManager::ActiveStyleName());
+      return true;
+    }
+    if (command == u"keyboard") {
+      // Through the window system's door, as a keyboard gives it: the
+      // shortcuts and mnemonics of the window come first, then the widget
+      // with the focus, whatever it hands the key on to.
+      QWindow* window = QGuiApplication::focusWindow();
+      if (window == nullptr) {
+        Log(QStringLiteral("missing=:focus"));
+        return true;
+      }
+      const QKeyCombination key = QKeySequence::fromString(F.value(1))[0];
+      if (key.key() == Qt::Key(0)) {
+        Log(QStringLiteral("missing=") + F.value(1));
+        return true;
+      }
+      const Qt::KeyboardModifiers modifiers = key.keyboardModifiers();
+      String text;
+      if (!(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && key.key() < 0x1000000)
+        text = modifiers & Qt::ShiftModifier ? QString(QChar(key.key())) : QString(QChar(key.key())).toLower();
+      qt_handleKeyEvent(window, QEvent::KeyPress, key.key(), modifiers, text);
+      qt_handleKeyEvent(window, QEvent::KeyRelease, key.key(), modifiers, text);
       return true;
     }
     if (command == u"quit") {
@@ -254,15 +320,15 @@ class TTestDriver : public QObject {
       }
     } else if (command == u"pick") {
       // A left click on the list's line, as the mouse gives it.
-      if (auto* list = qobject_cast<QListWidget*>(target)) {
-        if (QListWidgetItem* item = list->item(F.value(2).toInt())) {
-          const QPoint at = list->visualItemRect(item).center();
-          const QPointF global = list->viewport()->mapToGlobal(QPointF(at));
-          QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-          QCoreApplication::sendEvent(list->viewport(), &press);
-          QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-          QCoreApplication::sendEvent(list->viewport(), &release);
-        }
+      auto* view = qobject_cast<QAbstractItemView*>(target);
+      const QModelIndex index = view != nullptr && view->model() != nullptr
+                                    ? view->model()->index(F.value(2).toInt(), 0, view->rootIndex())
+                                    : QModelIndex();
+      if (index.isValid()) {
+        view->scrollTo(index);
+        const QPointF at = QPointF(view->visualRect(index).center());
+        SendMouse(view->viewport(), QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        SendMouse(view->viewport(), QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
       }
     } else if (command == u"cell") {
       // A double click on the cell opens its editor, as it does for a user;
@@ -325,15 +391,11 @@ class TTestDriver : public QObject {
       if (!qt_sendShortcutOverrideEvent(target, 0, key.key(), key.keyboardModifiers(), String(), false, 1))
         SendKey(target, key.key(), key.keyboardModifiers(), String());
     } else if (command == u"print") {
-      // One log line a value: its line breaks written as \n and \r.
-      String value = Read(target, F.value(2));
-      value.replace(u'\n', QStringLiteral("\\n"));
-      value.replace(u'\r', QStringLiteral("\\r"));
-      Log(F.value(1) + u'.' + F.value(2) + u'=' + value);
+      Log(F.value(1) + u'.' + F.value(2) + u'=' + OneLogLine(Read(target, F.value(2))));
     } else if (command == u"until") {
-      return Read(target, F.value(2)) == F.value(3);
+      return OneLogLine(Read(target, F.value(2))) == F.value(3);
     } else if (command == u"untilprefix") {
-      return Read(target, F.value(2)).startsWith(F.value(3));
+      return OneLogLine(Read(target, F.value(2))).startsWith(F.value(3));
     } else if (command == u"grab" && widget) {
       widget->window()->grab().save(F.value(2), "PNG");
     } else if (command == u"close" && widget) {
@@ -364,6 +426,7 @@ class TTestDriver : public QObject {
   int fPause = StepPauseMs;
   QElapsedTimer fWaiting;
   QFile fLog;
+  QStringList fLogged;  // what this run wrote to the log
   std::deque<TModalResult> fAnswers;
   std::deque<QStringList> fFiles;
   std::deque<String> fInputs;
@@ -372,8 +435,24 @@ class TTestDriver : public QObject {
 }  // namespace
 
 void StartTestDriver() {
-  const String script = qEnvironmentVariable("ORLENTA_TEST_SCRIPT");
-  const String log = qEnvironmentVariable("ORLENTA_TEST_LOG");
+  // "{program}" in the names stands for this program's name: the programs
+  // one program starts each find their own script.
+  const String name = QCoreApplication::applicationName();
+  const String script = qEnvironmentVariable("ORLENTA_TEST_SCRIPT").replace(QStringLiteral("{program}"), name);
+  const String log = qEnvironmentVariable("ORLENTA_TEST_LOG").replace(QStringLiteral("{program}"), name);
+  // A program this one starts runs the script handed down for it, if any,
+  // and never this one's again.
+  const QByteArray childScript = qgetenv("ORLENTA_TEST_CHILD_SCRIPT");
+  const QByteArray childLog = qgetenv("ORLENTA_TEST_CHILD_LOG");
+  qunsetenv("ORLENTA_TEST_CHILD_SCRIPT");
+  qunsetenv("ORLENTA_TEST_CHILD_LOG");
+  if (childScript.isEmpty() || childLog.isEmpty()) {
+    qunsetenv("ORLENTA_TEST_SCRIPT");
+    qunsetenv("ORLENTA_TEST_LOG");
+  } else {
+    qputenv("ORLENTA_TEST_SCRIPT", childScript);
+    qputenv("ORLENTA_TEST_LOG", childLog);
+  }
   if (script.isEmpty() || log.isEmpty()) return;
   QFile file(script);
   if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return;

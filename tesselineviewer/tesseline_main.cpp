@@ -8,6 +8,7 @@
 #include "imaging/view/vazuzad_view.h"
 #include "platform/rtl/safe_save.h"
 #include "platform/rtl/string_list.h"
+#include "platform/widgets/base/named_icons.h"
 #include "platform/widgets/controls/list_box.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/storage/app_storage.h"
@@ -197,9 +198,8 @@ void TTesselineMain::BuildMenus() {
   // theme has none) with the texts as tooltips, so that every button fits
   // the narrow list window. Rotate and zoom keep their texts without a theme
   // icon: a style icon would look like another button's.
-  const auto glyph = [this](QAction* Action, const char* Theme, QStyle::StandardPixmap Fallback) {
-    const QIcon fallback = Fallback == QStyle::SP_CustomBase ? QIcon() : style()->standardIcon(Fallback);
-    Action->setIcon(QIcon::fromTheme(QString::fromLatin1(Theme), fallback));
+  const auto glyph = [](QAction* Action, const char* Theme, QStyle::StandardPixmap Fallback) {
+    Action->setIcon(ThemeIcon(Theme, Fallback));
     if (Action->toolTip().isEmpty() || Action->toolTip() == Action->text()) Action->setToolTip(Action->iconText());
   };
   glyph(RotateCWButton, "object-rotate-right", QStyle::SP_CustomBase);
@@ -228,7 +228,7 @@ void TTesselineMain::BuildMenus() {
   GoToButton1->setObjectName(QStringLiteral("GoToButton1"));
   GoToButton1->setText(QStringLiteral("Go To"));
   GoToButton1->setToolTip(QStringLiteral("Image Windows to Full Screen / Normal View"));
-  GoToButton1->setIcon(QIcon::fromTheme(QStringLiteral("view-fullscreen"), style()->standardIcon(QStyle::SP_TitleBarMaxButton)));
+  GoToButton1->setIcon(ThemeIcon("view-fullscreen", QStyle::SP_TitleBarMaxButton));
   GoToButton1->setToolButtonStyle(Qt::ToolButtonIconOnly);
   top->addWidget(GoToButton1);
   addToolBarBreak();

@@ -12,11 +12,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QRect>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <vector>
 
@@ -40,6 +42,8 @@ class TProgramRun {
   // permissions hold for the program (the home is handed to that user).
   bool Unprivileged = false;
   static constexpr uid_t NobodyId = 65534;
+  // Variables set for the program over the test's own environment.
+  QMap<QString, QString> Variables;
 
   QProcessEnvironment Environment(const QStringList& Script, const QString& Tag) const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -67,8 +71,25 @@ class TProgramRun {
     env.insert(QStringLiteral("ORLENTA_TEST_SCRIPT"), script);
     env.insert(QStringLiteral("ORLENTA_TEST_LOG"), LogName(Tag));
     QFile::remove(LogName(Tag));
+    env.remove(QStringLiteral("ORLENTA_TEST_CHILD_SCRIPT"));
+    env.remove(QStringLiteral("ORLENTA_TEST_CHILD_LOG"));
+    if (!fChildScripts.isEmpty()) {
+      for (auto it = fChildScripts.cbegin(); it != fChildScripts.cend(); ++it) {
+        QFile c(fHome + QStringLiteral("/script-") + it.key() + QStringLiteral(".txt"));
+        if (c.open(QIODevice::WriteOnly)) c.write((it.value().join(u'\n') + u'\n').toUtf8());
+        QFile::remove(LogName(it.key()));
+      }
+      env.insert(QStringLiteral("ORLENTA_TEST_CHILD_SCRIPT"), fHome + QStringLiteral("/script-{program}.txt"));
+      env.insert(QStringLiteral("ORLENTA_TEST_CHILD_LOG"), LogName(QStringLiteral("{program}")));
+    }
+    for (auto it = Variables.cbegin(); it != Variables.cend(); ++it) env.insert(it.key(), it.value());
     return env;
   }
+
+  // The script that Program (a bare executable name, "Editor") runs when
+  // the next started program starts it in turn (a hand-over); its log is
+  // kept under the program's name.
+  void HandDown(const QString& Program, const QStringList& Script) { fChildScripts[Program] = Script; }
 
   QString LogName(const QString& Tag) const { return fHome + QStringLiteral("/log-") + Tag + QStringLiteral(".txt"); }
 
@@ -129,6 +150,29 @@ class TProgramRun {
     return Log(Tag).count(Line) >= Times;
   }
 
+  // Waits (at most a minute) until the log of Tag holds a value of Key (a
+  // "print" line) and returns the log: for a program that another one
+  // started, whose process the test does not hold.
+  QStringList WaitForValue(const QString& Tag, const QString& Key) const {
+    for (int i = 0; i < 1200; ++i) {
+      const QStringList log = Log(Tag);
+      if (Value(log, Key) != QStringLiteral("<none>")) return log;
+      QThread::msleep(50);
+    }
+    return Log(Tag);
+  }
+
+  // Waits (at most a minute) until the program logging under Tag has ended:
+  // its last line says so.
+  bool WaitForEnd(const QString& Tag) const {
+    for (int i = 0; i < 1200; ++i) {
+      const QStringList log = Log(Tag);
+      if (!log.isEmpty() && log.last().startsWith(QStringLiteral("end="))) return true;
+      QThread::msleep(50);
+    }
+    return false;
+  }
+
   // The value a "print" line logged for Target.Property; "<none>" when none did.
   static QString Value(const QStringList& Log, const QString& Key) {
     for (const QString& line : Log)
@@ -164,4 +208,5 @@ class TProgramRun {
     if (::lchown(QFile::encodeName(Path).constData(), NobodyId, NobodyId) != 0) return;
   }
   QString fHome;
+  QMap<QString, QStringList> fChildScripts;
 };

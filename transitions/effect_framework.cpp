@@ -655,8 +655,17 @@ void RotateBitmap(TBitmap* Dst, const TBitmap* Src, int32_t CX, int32_t CY, doub
     From = std::max(From, a);
     To = std::min(To, b);
   };
-  // Rows count from the bottom row up, as the pixels lie in memory.
-  for (int32_t v = 0; v < h; ++v) {
+  // Rows count from the bottom row up, as the pixels lie in memory. Along a
+  // row of the result the picture's row changes every few pixels, so a row
+  // of the result reads pieces of many rows of the picture, and the next
+  // row of the result the pieces beside them. The rows of the result go in
+  // the order that reads each row of the picture left to right, piece after
+  // piece, in the order of memory: the processor's prefetch follows that
+  // one, and near upright the other order reads at the speed of memory
+  // latency, twice as slow. Each pixel is the same in either order.
+  const bool downwards = s16 * src.Stride > 0;
+  for (int32_t i = 0; i < h; ++i) {
+    const int32_t v = downwards ? h - 1 - i : i;
     uint32_t* out = dst.Row(h - 1 - v);
     const int64_t dv = int64_t(v) + 1 - CY;
     const int64_t nx0 = (int64_t(1) - CX) * c16 - dv * s16;

@@ -3,6 +3,7 @@
 #include "velora/named_widget.h"
 
 #include "platform/graphics/bitmap.h"
+#include "platform/rtl/sysutils.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/shell/change_notifier.h"
 #include "suite/external_programs.h"
@@ -86,16 +87,7 @@ QSpinBox* Spin(const char* Name, int Min, int Max, int Value) {
   return s;
 }
 
-// A name as one line of a label, a menu item or a tip: a line break in a
-// file name would make the status bar two lines high and move the layout.
-String OneLine(String Text) {
-  for (QChar& c : Text)
-    if (c == u'\n' || c == u'\r') c = QChar(0x21B5);  // the return arrow
-    else if (c.category() == QChar::Other_Control) c = QChar(0xFFFD);
-  return Text;
-}
-
-String FileNameOf(const String& Path) { return OneLine(QFileInfo(Path).fileName()); }
+String FileNameOf(const String& Path) { return OneLineText(QFileInfo(Path).fileName()); }
 
 // A titled row of radio buttons, named and captioned in pairs; the first
 // is checked unless Checked names another.
@@ -189,7 +181,9 @@ void TVeloraForm::CreateControls() {
   TransitionView->SetStyle(0);
   TransitionView->SetExactTiming(true);
   TransitionView->SetManual(true);
-  TransitionView->OnStart = [this](TObject*, TBitmap* Picture, TBitmap*) { TransitionViewStart(Picture); };
+  TransitionView->OnStart = [this](TObject*, TBitmap* Picture, TBitmap* Screen) {
+    TransitionViewStart(Picture, Screen);
+  };
   TransitionView->OnStop = [this](TObject*) { TransitionViewStop(); };
   TransitionView->installEventFilter(this);
   column->addWidget(TransitionView, 1);
@@ -1384,11 +1378,11 @@ void TVeloraForm::SetShown(const String& Path) {
   setProperty("ShownImage", Path);
   const QFontMetrics metrics(StatusPanel0->font());
   StatusPanel0->setText(QStringLiteral("Current Image: ") +
-                        metrics.elidedText(OneLine(Path), Qt::ElideMiddle, std::max(80, StatusPanel0->width() - 100)));
+                        metrics.elidedText(OneLineText(Path), Qt::ElideMiddle, std::max(80, StatusPanel0->width() - 100)));
   Act("CurrentImage1")->setText(QStringLiteral("Current Image: ") + FileNameOf(Path));
 }
 
-void TVeloraForm::TransitionViewStart(TBitmap* Picture) {
+void TVeloraForm::TransitionViewStart(TBitmap* Picture, TBitmap* Screen) {
   UpdateTimerState();
   if (!fCurrentImageReloaded) {
     int32_t position = fIndex + 1;
@@ -1410,6 +1404,17 @@ void TVeloraForm::TransitionViewStart(TBitmap* Picture) {
     ShowInControlBox();
   }
   if (SetImageInfo->isChecked()) DrawImageInfo(Picture);
+  if (TransitionView->Reverse() && Screen && Screen->Width() == Picture->Width() &&
+      Screen->Height() == Picture->Height()) {
+    // A reversed transition runs back to the picture it starts from, which
+    // would leave the screen empty once the slide is in: the two change
+    // places, so the effect runs backward from the screen as it was and
+    // ends on the new slide.
+    TBitmap slide;
+    slide.Assign(Picture);
+    Picture->Assign(Screen);
+    Screen->Assign(&slide);
+  }
   if (fCurrentImageReloaded) {
     // The turned picture took the prepared one's place: prepare that one
     // again rather than passing over it.
@@ -1543,7 +1548,7 @@ void TVeloraForm::SetStatusForDirection() {
   const bool forward = fLoadNextImageOk || RandomChangeSet->isChecked();
   const String word = forward ? QStringLiteral("Next Image: ") : QStringLiteral("Previous Image: ");
   const QFontMetrics metrics(StatusPanel1->font());
-  StatusPanel1->setText(word + metrics.elidedText(OneLine(fLoadedImage), Qt::ElideMiddle,
+  StatusPanel1->setText(word + metrics.elidedText(OneLineText(fLoadedImage), Qt::ElideMiddle,
                                                 std::max(80, StatusPanel1->width() - 100)));
   Act("NextImage1")->setText(forward ? QStringLiteral("Next Image: ") + FileNameOf(fLoadedImage)
                                      : QStringLiteral("Next Image"));

@@ -178,7 +178,9 @@ class TVeloraForm : public QMainWindow, public TVeloraWindowHost, public TVelora
   void CreateControls();
   void CreateActions();
   QAction* AddAction(const char* Name, const String& Caption, const QKeySequence& Key = {});
-  void TransitionViewStart(TBitmap* Picture);
+  // Screen is what the transition starts from; both are the control's
+  // working copies for this transition.
+  void TransitionViewStart(TBitmap* Picture, TBitmap* Screen);
   void ShowPrepared();
   void TurnShown(int32_t QuarterTurns, bool ByExif);
   void PublishRemote();

@@ -9,6 +9,7 @@
 #include "platform/rtl/ini_file.h"
 #include "platform/rtl/text_encoding.h"
 #include "platform/widgets/base/forms.h"
+#include "platform/widgets/base/named_icons.h"
 #include "platform/widgets/controls/status_bar.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/shell/change_notifier.h"
@@ -32,6 +33,7 @@
 #include "viewer/viewer_options.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
@@ -52,6 +54,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -510,6 +513,15 @@ void TMainForm1::BuildWindow() {
   VirtualExplorerCombobox1->setMinimumWidth(300);
   ToolBar1->addWidget(VirtualExplorerCombobox1);
   ToolBar1->addActions({Refresh1, Cut1, Copy1, Paste1});
+  // The desktop theme's pictures, the captions as tips: the bar looks as
+  // the desktop's own file windows do.
+  Back1->setIcon(ThemeIcon("go-previous", QStyle::SP_ArrowBack, QStringLiteral("arrow_left")));
+  Forward1->setIcon(ThemeIcon("go-next", QStyle::SP_ArrowForward, QStringLiteral("arrow_right")));
+  UpFolder1->setIcon(ThemeIcon("go-up", QStyle::SP_FileDialogToParent));
+  Refresh1->setIcon(ThemeIcon("view-refresh", QStyle::SP_BrowserReload));
+  Cut1->setIcon(ThemeIcon("edit-cut"));
+  Copy1->setIcon(ThemeIcon("edit-copy"));
+  Paste1->setIcon(ThemeIcon("edit-paste"));
   ViewStyleComboBox1 = new QComboBox(this);
   ViewStyleComboBox1->setObjectName(QStringLiteral("ViewStyleComboBox1"));
   ViewStyleComboBox1->addItems({"elsIcon", "elsSmallIcon", "elsList", "elsReport", "elsThumbnail", "elsTile",
@@ -651,6 +663,14 @@ void TMainForm1::BuildWindow() {
   VirtualExplorerListview1->OnItemDblClick = [this](TShellFileList*, const TShellEntry&) { Image1DblClick(); };
   connect(VirtualExplorerListview1, &QAbstractItemView::clicked, this, [this] { VirtualExplorerListview1Click(); });
   VirtualExplorerListview1->installEventFilter(this);
+  // The type-ahead ends when no key comes within the keyboard interval: a
+  // load in the middle of it would take that time and cut the typed name.
+  fTypeAheadPreview = new QTimer(this);
+  fTypeAheadPreview->setSingleShot(true);
+  fTypeAheadPreview->setInterval(QApplication::keyboardInputInterval());
+  connect(fTypeAheadPreview, &QTimer::timeout, this, [this] {
+    if (VirtualExplorerListview1->SelectedCount() == 1 && SelectedPath() != fPreviewPath) VirtualExplorerListview1Click();
+  });
   VirtualExplorerEasyListview1->viewport()->installEventFilter(this);
   VirtualExplorerTreeview1->OnEdited = [this](const String& Path, const String& NewName) { RenameEdited(Path, NewName); };
   VirtualExplorerTreeview1->OnChange = [this](TShellFolderTree*, const String& Path) {
@@ -1065,10 +1085,12 @@ void TMainForm1::TabControl1Change() {
     } else if (!NodeHasFocus.isEmpty()) {
       VirtualExplorerEasyListview1->SelectPath(std::exchange(NodeHasFocus, {}));
     }
-    VirtualExplorerEasyListview1->setFocus();
   }
   TabControl1->setEnabled(true);
   ModeSwitch1->setEnabled(true);
+  // Only now: the thumbnails sit in the tab control, which cannot take the
+  // focus while it is disabled, and it went on to the address box.
+  if (TabControl1->currentIndex() == 1) VirtualExplorerEasyListview1->setFocus();
   ShowStyleMenus(TabControl1->currentIndex() == 1);
   fSwitching = false;
   UpdateSelectionCommands();

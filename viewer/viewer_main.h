@@ -31,6 +31,7 @@ class QMenu;
 class QScrollBar;
 class QSplitter;
 class QTabWidget;
+class QTimer;
 class QToolBar;
 class QToolButton;
 class TAppIniFileStorage;
@@ -511,6 +512,8 @@ class TMainForm1 : public QMainWindow {
   // The preview's load clock and state.
   qint64 fLoadStart = 0;
   String fPreviewPath;
+  // Shows the row the file list's type-ahead chose once the typing stops.
+  QTimer* fTypeAheadPreview = nullptr;
   int fPreviewWidth = 0;
   int fPreviewHeight = 0;
   int fPreviewScale = 1;

@@ -268,7 +268,8 @@ void TViewerOptions::Build() {
   auto* layout = new QVBoxLayout(this);
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
-  PageControl1->setUsesScrollButtons(false);
+  // Nine pages do not fit the window's width: the bar scrolls to the rest.
+  PageControl1->setUsesScrollButtons(true);
   layout->addWidget(PageControl1);
   std::vector<QFormLayout*> forms;
   for (const String& caption : PageCaptions()) {

@@ -11,6 +11,7 @@
 #include "imaging/processing/engine/vazuzad_proc.h"
 #include "imaging/view/thumbnails/thumbnail_list_view.h"
 #include "imaging/view/vazuzad_view.h"
+#include "platform/widgets/base/named_icons.h"
 #include "platform/widgets/controls/status_bar.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/shell/shell_views.h"
@@ -28,6 +29,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -85,6 +87,10 @@ void TMainForm1::BuildPreview() {
   ToolBar4->addAction(NextImage1);
   ToolBar4->addAction(RotateCW1);
   ToolBar4->addAction(RotateCCW1);
+  PreviousImage1->setIcon(ThemeIcon("go-previous", QStyle::SP_ArrowBack, QStringLiteral("arrow_left")));
+  NextImage1->setIcon(ThemeIcon("go-next", QStyle::SP_ArrowForward, QStringLiteral("arrow_right")));
+  RotateCW1->setIcon(ThemeIcon("object-rotate-right", QStyle::SP_CustomBase, QStringLiteral("rotate_right")));
+  RotateCCW1->setIcon(ThemeIcon("object-rotate-left", QStyle::SP_CustomBase, QStringLiteral("rotate_left")));
   GaugeBar1 = new QScrollBar(Qt::Horizontal, ToolBar4);
   GaugeBar1->setObjectName(QStringLiteral("GaugeBar1"));
   GaugeBar1->setRange(MinPreviewZoom, MaxPreviewZoom);
@@ -530,6 +536,10 @@ bool TMainForm1::eventFilter(QObject* Watched, QEvent* Event) {
       ImageMenuEnabled();
       return false;
     }
+    // A typed letter moves the selection to the first name it begins.
+    const String typed = key->text();
+    if (!typed.isEmpty() && typed.at(0).isPrint() && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+      fTypeAheadPreview->start();
     if (vertical || horizontal) {
       if (VirtualExplorerListview1->SelectedCount() > 1) {
         BlankPreview();

@@ -4,6 +4,7 @@
 #include "editor/tests/editor_test_support.h"
 #include "platform/widgets/storage/app_storage.h"
 #include "suite/hand_over.h"
+#include "testsupport/hand_over_receivers.h"
 #include "testsupport/photo_metadata.h"
 
 #include <gtest/gtest.h>
@@ -469,6 +470,20 @@ TEST_F(EditorProgram, EditorIniIsWrittenWithItsDefaultsAtFirstStartAndABrokenOne
   QFile kept(ini);
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
   EXPECT_EQ(kept.readAll(), broken);
+}
+
+// Tools > Search on the document shown: Search starts from beside the
+// Editor on the document's folder, its name whole.
+TEST_F(EditorProgram, HandsTheDocumentsFolderToSearch) {
+  const QString folder = fHome.filePath(QStringLiteral("hand over \u5199\u771F"));
+  const QStringList photos = hand_over::MakePhotos(folder);
+  const std::vector<hand_over::TReceiver> receivers{hand_over::Search(folder)};
+  hand_over::HandDown(*fRun, receivers);
+  const QStringList log = fRun->Run(Exe, {photos.last()},
+                                    {QStringLiteral("until\tFormTabsBar\tcount\t1"), QStringLiteral("click\tSearch1"),
+                                     QStringLiteral("wait\t300"), QStringLiteral("quit")});
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << log.join(u'\n').toStdString();
+  for (const auto& r : receivers) hand_over::Expect(*fRun, r);
 }
 
 }  // namespace

@@ -23,4 +23,8 @@ class TIEBitmap;
 class TIOParams;
 
 void LoadHDPStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress, bool ParamsOnly);
+// A little-endian stream longer than 8 bytes whose first directory holds the
+// HD Photo tags 48129, 48256, 48257, 48320 and 48321 (an HD Photo file is
+// built like a TIFF). The position is restored; false for anything unreadable.
+bool ProbeHDPStream(TStream* Stream);
 void SaveHDPStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress);

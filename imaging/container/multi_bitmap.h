@@ -381,8 +381,13 @@ class TIEMultiBitmap : public TIECustomMultiBitmap {
   int32_t RemoveBlankPages(double Tolerance = 0, bool Complete = false, bool LeftToRight = true);
   int32_t RemoveDuplicates();
   int32_t AppendSplit(TIEBitmap* SourceGrid, int32_t cellWidth, int32_t cellHeight, int32_t maxCount = 0);
-  // Effect: a transition of the processing engine (IEPanZoomTransition for
-  // the pan-zoom). The engine comes from IESetFrameTransitionEngineFactory.
+  // FrameCount frames of a transition (transition_effects.h: iettNone,
+  // iettCrossDissolve, iettPanZoom) inserted before frame Idx: from frame
+  // Idx - 1 to frame Idx, from BackgroundColor (-1: black) to frame 0 at Idx
+  // 0, from the last frame to BackgroundColor at Idx = Count, or a pan-zoom
+  // over frame Idx - 1 from StartRect to EndRect. Raises "Index out of
+  // bounds (Idx)", "Invalid index for iettPanZoom" and the messages of
+  // TIETransitionEffects::Prepare; nothing happens in virtual mode.
   void InsertTransitionFrames(int32_t Idx, int32_t FrameCount, int32_t Effect, int32_t iWidth = -1,
                               int32_t iHeight = -1, TColor BackgroundColor = clBlack,
                               TResampleFilter ResamplingFilter = rfFastLinear, TIETransitionParams* Params = nullptr);

@@ -6,7 +6,7 @@
 
 #include "imaging/container/dominant_color.h"
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/container/multi_bitmap_services.h"
+#include "imaging/container/transition_effects.h"
 #include "imaging/metadata/image_info.h"
 #include "imaging/pixel/geometry.h"
 #include "platform/graphics/bitmap.h"
@@ -15,31 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <set>
-
-// ---- The processing engine's services ----
-
-namespace {
-
-std::mutex gHookLock;
-TIEFrameTransitionEngineFactory gTransitionFactory;
-
-}  // namespace
-
-void IESetFrameTransitionEngineFactory(TIEFrameTransitionEngineFactory Factory) {
-  std::lock_guard<std::mutex> g(gHookLock);
-  gTransitionFactory = std::move(Factory);
-}
-
-std::unique_ptr<TIEFrameTransitionEngine> IECreateFrameTransitionEngine() {
-  TIEFrameTransitionEngineFactory f;
-  {
-    std::lock_guard<std::mutex> g(gHookLock);
-    f = gTransitionFactory;
-  }
-  return f ? f() : nullptr;
-}
 
 // ---- Comparison and clean-up ----
 
@@ -148,24 +124,26 @@ struct TTransitionArgs {
   bool bStretchSmall;
   TColor BackgroundColor;
   TResampleFilter ResamplingFilter;
-  TIETransitionParams* Params;
-  TIETransitionOptions Options;
+  const TIETransitionParams* Params;
 };
 
 void MakeTransitionFrames(TIEMultiBitmap* MBitmap, const TTransitionArgs& A) {
   if (MBitmap->IsVirtual() || A.FrameCount < 1) return;
   if (A.Idx < 0 || A.Idx > MBitmap->Count()) throw EIEException(QStringLiteral("Index out of bounds (%1)").arg(A.Idx));
-  const bool panZoom = A.Effect == IEPanZoomTransition;
+  const bool panZoom = A.Effect == iettPanZoom;
   if (A.Idx == 0 && panZoom) throw EIEException("Invalid index for iettPanZoom");
-  // A single pan-zoom frame would divide by zero below: it shows the start view.
-  std::unique_ptr<TIEFrameTransitionEngine> engine = IECreateFrameTransitionEngine();
-  if (!engine) throw EIEException("Transition effects are not available");
+  // A style that is not drawn is refused before any frame is copied.
+  TIETransitionEffects::CheckEffect(A.Effect);
+  // The background of a processing object without a view: black.
+  const TColor background = A.BackgroundColor == TColor(-1) ? clBlack : A.BackgroundColor;
   TIEBitmap start, end, output;
   bool firstMade = false, lastMade = false;
   auto blank = [&](TIEBitmap& Dest, TIEBitmap& Like) {
     const int32_t w = A.iWidth < 0 || A.iHeight < 0 ? Like.Width() : A.iWidth;
     const int32_t h = A.iWidth < 0 || A.iHeight < 0 ? Like.Height() : A.iHeight;
-    Dest.Allocate(w, h, A.BackgroundColor, 255);
+    if (w < 1 || h < 1 || int64_t(w) * h > TIETransitionEffects::kMaxFramePixels)
+      throw EIEException("Invalid transition frame size");
+    Dest.Allocate(w, h, background, 255);
   };
   if (A.Idx == 0) {
     MBitmap->CopyToIEBitmap(0, &end);
@@ -180,13 +158,15 @@ void MakeTransitionFrames(TIEMultiBitmap* MBitmap, const TTransitionArgs& A) {
     MBitmap->CopyToIEBitmap(A.Idx, &end);
   }
   if (panZoom) firstMade = lastMade = true;
-  engine->Prepare(&start, &end, A.Effect, A.StartRect, A.EndRect, A.RectMaintainAspectRatio, A.iWidth, A.iHeight,
-                  A.bStretchSmall, A.BackgroundColor, A.ResamplingFilter, A.Params, A.Options);
+  TIETransitionEffects effects;
+  effects.Prepare(&start, &end, A.Effect, A.StartRect, A.EndRect, A.RectMaintainAspectRatio, A.iWidth, A.iHeight,
+                  A.bStretchSmall, background, A.ResamplingFilter, A.Params);
+  // A single pan-zoom frame would divide by zero: it shows the start view.
   const int32_t e = A.FrameCount - int32_t(firstMade) - int32_t(lastMade) + 1;
   const float step = e > 0 ? 100.0f / float(e) : 0.0f;
   for (int32_t j = 0; j < A.FrameCount; ++j) {
     const float progress = float(j + 1 - int32_t(firstMade)) * step;
-    engine->CreateFrame(progress, &output);
+    effects.CreateFrame(progress, &output);
     MBitmap->InsertImage(A.Idx + j, &output);
   }
 }
@@ -197,12 +177,12 @@ void TIEMultiBitmap::InsertTransitionFrames(int32_t Idx, int32_t FrameCount, int
                                             const TRect& EndRect, bool RectMaintainAspectRatio, int32_t iWidth,
                                             int32_t iHeight, bool bStretchSmall, TColor BackgroundColor,
                                             TResampleFilter ResamplingFilter, int32_t Smoothing, int32_t Timing) {
-  TIETransitionOptions options;
-  options.PanZoomSmoothing = Smoothing;
-  options.Timing = Timing;
-  options.PanZoomFilter = ResamplingFilter;
+  TIETransitionParams params;
+  params.PanZoomSmoothing = Smoothing;
+  params.Timing = TIETransitionTiming(Timing);
+  params.PanZoomFilter = ResamplingFilter;
   MakeTransitionFrames(this, {Idx, FrameCount, Effect, StartRect, EndRect, RectMaintainAspectRatio, iWidth, iHeight,
-                              bStretchSmall, BackgroundColor, ResamplingFilter, nullptr, options});
+                              bStretchSmall, BackgroundColor, ResamplingFilter, &params});
 }
 
 void TIEMultiBitmap::InsertTransitionFrames(int32_t Idx, int32_t FrameCount, int32_t Effect, const TRect& StartRect,
@@ -210,7 +190,7 @@ void TIEMultiBitmap::InsertTransitionFrames(int32_t Idx, int32_t FrameCount, int
                                             int32_t iHeight, bool bStretchSmall, TColor BackgroundColor,
                                             TResampleFilter ResamplingFilter, TIETransitionParams* Params) {
   MakeTransitionFrames(this, {Idx, FrameCount, Effect, StartRect, EndRect, RectMaintainAspectRatio, iWidth, iHeight,
-                              bStretchSmall, BackgroundColor, ResamplingFilter, Params, TIETransitionOptions()});
+                              bStretchSmall, BackgroundColor, ResamplingFilter, Params});
 }
 
 // ---- The display cache ----

@@ -1,24 +1,18 @@
 // What the multi-frame container needs of the layers above it: the
-// single-image loader (imaging/io), the multi-frame loader and saver
-// (imaging/mio) and the processing engine's dominant colour and transition
-// effects (imaging/processing). The loads and saves go through the file
-// front ends the start-up installs (file_io_services.h); the process-wide
-// hooks at the end are installed by the processing layer (the container
-// works without them, see each).
+// single-image loader (imaging/io) and the multi-frame loader and saver
+// (imaging/mio). The loads and saves go through the file front ends the
+// start-up installs (file_io_services.h).
 #pragma once
 
 #include "imaging/pixel/ie_types.h"
 #include "platform/rtl/rtl_types.h"
 
 #include <cstdint>
-#include <functional>
-#include <memory>
 
 class TIEBitmap;
 class TIOParams;
 class TIOMultiParams;
 class TIECustomMultiBitmap;
-class TIETransitionParams;
 class TStream;
 
 // ---- The single-image loader (imaging/io) -------------------------------------
@@ -76,37 +70,3 @@ bool IEMultiFrameSave(TIECustomMultiBitmap* MBitmap, const TIEMultiFrameIOReques
 // A TVazuzAdMIO without container reads the parameters of every frame; Dest
 // becomes a copy of its ParamsList whatever the result (TIOMultiParams::Assign).
 bool IEMultiFrameReadParams(TIOMultiParams* Dest, const TIEMultiFrameIORequest& Request);
-
-// ---- The processing engine (installed by imaging/processing) -----------------
-
-// The pan-zoom transition, whose start and end rectangles are two views of
-// one picture.
-constexpr int32_t IEPanZoomTransition = 250;
-
-// Options of a transition made without a TIETransitionParams.
-struct TIETransitionOptions {
-  int32_t PanZoomSmoothing = 96;
-  int32_t Timing = 0;  // linear, exponential, logarithmic
-  TResampleFilter PanZoomFilter = rfFastLinear;
-};
-
-// A transition of the processing engine between two pictures.
-class TIEFrameTransitionEngine {
- public:
-  virtual ~TIEFrameTransitionEngine() = default;
-  // Prepares the transition from Start to End at iWidth x iHeight (negative:
-  // the pictures' own size). Params, or when it is null Options, give the
-  // transition's options.
-  virtual void Prepare(TIEBitmap* Start, TIEBitmap* End, int32_t Effect, const TRect& StartRect,
-                       const TRect& EndRect, bool RectMaintainAspectRatio, int32_t iWidth, int32_t iHeight,
-                       bool bStretchSmall, TColor BackgroundColor, TResampleFilter ResamplingFilter,
-                       TIETransitionParams* Params, const TIETransitionOptions& Options) = 0;
-  // Draws the prepared transition at Progress percent (0 = start picture,
-  // 100 = end picture) into Dest.
-  virtual void CreateFrame(float Progress, TIEBitmap* Dest) = 0;
-};
-using TIEFrameTransitionEngineFactory = std::function<std::unique_ptr<TIEFrameTransitionEngine>()>;
-// Until one is installed, InsertTransitionFrames raises EIEException
-// "Transition effects are not available".
-void IESetFrameTransitionEngineFactory(TIEFrameTransitionEngineFactory Factory);
-std::unique_ptr<TIEFrameTransitionEngine> IECreateFrameTransitionEngine();

@@ -1,4 +1,4 @@
-// Stream format detection: the format handlers' content probes, asked in
+// Stream format detection: the format records' content probes, asked in
 // their order, that turn the first bytes of a stream into a file-type code, the file-level rules that
 // weigh that code against the name's extension, image counts of files and the
 // page count of a PDF.
@@ -6,10 +6,6 @@
 
 #include "imaging/io/content_probes.h"
 
-#include "imaging/codecs/gif_reader.h"
-#include "imaging/codecs/gif_writer.h"
-#include "imaging/codecs/ico_reader.h"
-#include "imaging/codecs/pcx_codec.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/ie_dictionary.h"
@@ -17,7 +13,6 @@
 #include "imaging/pixel/file_name_helpers.h"
 #include "imaging/pixel/progress.h"
 #include "imaging/settings/ie_global_settings.h"
-#include "imaging/tiff/tiff_pages.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 
@@ -45,7 +40,7 @@ TIOFileType AskAddedFormats(std::span<const uint8_t> Head) {
   return ioUnknown;
 }
 
-// Asks every handler's probes in their order, each from the start position,
+// Asks every record's probes in their order, each from the start position,
 // and the added entries' tests at their place among them.
 TIOFileType DetectFromHead(TStream* Stream, TStreamPositionGuard& Guard) {
   const TIEStreamHead head = IEReadStreamHead(Stream, kIEProbeHeadBytes);
@@ -160,18 +155,8 @@ int32_t HandlerFileCount(TIOFileType Code, const String& FileName) {
 
 TIEDetectionHooks IEDefaultDetectionHooks() {
   TIEDetectionHooks hooks;
-  hooks.TIFFPageCount = [](TStream* Stream) { return TIFFPageCount(Stream); };
-  hooks.DCXPageCount = [](TStream* Stream) { return DCXPageCount(Stream); };
-  hooks.ICOImageCount = [](TStream* Stream) { return ICOImageCount(Stream); };
-  hooks.CURImageCount = [](TStream* Stream) { return CURImageCount(Stream); };
-  hooks.GIFFrameCount = [](const String& FileName) {
-    TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
-    return GIFFrameCount(&file);
-  };
-  // Archives and video files are counted by their handlers, which the layer
-  // that links the outside libraries registers; without one there is
-  // nothing to count.
-  hooks.ArchiveImageCount = [](const String& FileName) { return HandlerFileCount(ioZIPARCHIVE, FileName); };
+  // Video files are counted by their record, which the layer that links the
+  // outside library registers; without one there is nothing to count.
   hooks.MediaFrameCount = [](const String& FileName) { return HandlerFileCount(ioMPEG, FileName); };
   return hooks;
 }
@@ -233,48 +218,44 @@ TIOFileType IEDetectFileTypeFromContent(const String& FileName, TIOFileType Cont
   return content;
 }
 
+TIOFileType IEFileTypeOfFile(const String& FileName) {
+  const TIOFileType content = IEDetectFileType(FileName, iedmContent);
+  if (content != ioUnknown) return content;
+  const TIOFileType byName = IEFileTypeFromFileName(FileName);
+  const TIEFormatHandler* record = IEFormatHandler(byName);
+  return record != nullptr && record->KnownByExtension ? byName : ioUnknown;
+}
+
 int32_t IEGetFileImageCount(const String& FileName) {
-  const TIEDetectionHooks& hooks = IEDetectionHooks();
   const TIOFileType type = IEDetectFileType(FileName, iedmFallbackExtension);
-  auto countStream = [&](const TIEStreamCounter& Counter) -> int32_t {
-    if (!Counter) return 1;
-    auto stream = OpenForReading(FileName);
-    return Counter(stream.get());
-  };
   switch (type) {
     case ioUnknown:
-    case ioAVI:
-      return hooks.MediaFrameCount ? hooks.MediaFrameCount(FileName) : 1;
-    case ioTIFF:
-      return countStream(hooks.TIFFPageCount);
-    case ioICO:
-      return countStream(hooks.ICOImageCount);
-    case ioCUR:
-      return countStream(hooks.CURImageCount);
-    case ioDCX:
-      return countStream(hooks.DCXPageCount);
-    case ioGIF: {
-      // The GIF codec's frame deleter counts when asked for frame -1 without write-back.
-      try {
-        return hooks.GIFFrameCount ? hooks.GIFFrameCount(FileName) : DeleteGIFFrameInFile(FileName, -1, false);
-      } catch (const Exception&) {
-        return 0;  // a GIF that cannot be read has no frames to count
-      }
+    case ioAVI: {
+      // A file no signature tells may be a video: the video record counts it.
+      const TIEFileCounter media = IEDetectionHooks().MediaFrameCount;
+      return media ? media(FileName) : 1;
     }
     case ioPDF:
     case ioIMAGEMAGICK_PDF:
     case ioLEGACYPDF:
       return IEGetPDFPageCountFromFile(FileName, String());
-    case ioDICOM:
-      return hooks.DicomFileImageCount ? hooks.DicomFileImageCount(FileName) : 1;
-    case ioZIPARCHIVE:
-      return hooks.ArchiveImageCount ? hooks.ArchiveImageCount(FileName) : 1;
-    default: {
-      TIEFileFormatInfo* info = IEFormatInfoFromType(type);
-      if (info == nullptr || !info->CountFunction) return 1;
-      auto stream = OpenForReading(FileName);
-      return info->CountFunction(stream.get());
-    }
+    default: break;
+  }
+  // The format's record counts, by file name or on the opened file; a
+  // plug-in's entry with its own counter.
+  const TIEFormatHandler* record = IEFormatHandler(type);
+  TIEFileCounter byName = record != nullptr ? record->CountFile : TIEFileCounter{};
+  TIEStreamCounter onStream = record != nullptr ? record->Count : TIEStreamCounter{};
+  if (!byName && !onStream) {
+    if (const TIEFileFormatInfo* info = IEFormatInfoFromType(type)) onStream = info->CountFunction;
+  }
+  if (byName) return byName(FileName);
+  if (!onStream) return 1;
+  auto stream = OpenForReading(FileName);
+  try {
+    return onStream(stream.get());
+  } catch (const Exception&) {
+    return 0;  // content that cannot be walked has no frames to count
   }
 }
 

@@ -3,10 +3,10 @@
 // (detection with the extension as a check or a fallback, the number of
 // images of a file) and the page count of a PDF.
 //
-// Detection asks the content probes of the format handlers
+// Detection asks the content probes of the format records
 // (TIEFormatHandler::Probes) in the order of their keys, and the content
 // tests of plug-in registry entries at their place among them
-// (iepoAddedFormats). Without the start-up no format has a handler, and
+// (iepoAddedFormats). Without the start-up no format has a record, and
 // detection recognises nothing but added entries.
 // Every test reads at the stream's position and sets it back;
 // detection never raises and never reads beyond the stream's end.
@@ -48,8 +48,13 @@ TIOFileType IEDetectFileTypeFromContent(const String& FileName, TIOFileType Cont
 inline TIOFileType IEDetectFileType(const String& FileName, int32_t Mode) {
   return IEDetectFileType(FileName, static_cast<TIEDetectMode>(Mode < 0 || Mode > 2 ? 0 : Mode));
 }
-// Images, pages or frames of a file (1 when the format has no counter).
-// Errors of opening and counting pass to the caller, except for GIF (0).
+// The format both front ends load a file as when they are not told one:
+// its content's, else, for a format no signature tells (its record is known
+// by its extension alone), its extension's. 0 when neither tells.
+TIOFileType IEFileTypeOfFile(const String& FileName);
+// Images, pages or frames of a file, as the format's record counts them (1
+// when it has no counter). Errors of opening pass to the caller; content the
+// counter cannot walk has 0.
 int32_t IEGetFileImageCount(const String& FileName);
 
 // Pages of a PDF stream (0 when none can be found); the position is restored.
@@ -64,13 +69,8 @@ using TIEStreamCounter = std::function<int32_t(TStream* Stream)>;
 using TIEFileCounter = std::function<int32_t(const String& FileName)>;
 
 struct TIEDetectionHooks {
-  // Counters of IEGetFileImageCount.
-  TIEStreamCounter TIFFPageCount, ICOImageCount, CURImageCount, DCXPageCount;
-  // GIF frames of a file (empty: the GIF frame deleter of
-  // gif_writer.h asked for index -1 without write-back, when
-  // installed); DICOM images of a file; images of an archive; frames of a
-  // media (video) file.
-  TIEFileCounter GIFFrameCount, DicomFileImageCount, ArchiveImageCount, MediaFrameCount;
+  // Frames of a file whose format no signature told (a video file).
+  TIEFileCounter MediaFrameCount;
   // PDF pages through the PDF library (engine ieenDLL; the start-up installs
   // the one of the layer that links it) and through the ImageMagick plug-in
   // (a file name); the password in UTF-8 for the library.

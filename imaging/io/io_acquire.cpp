@@ -23,23 +23,11 @@ bool TVazuzAdIO::SetAcquireSource(TIEAcquireApi, const String& Location) {
 }
 
 bool TVazuzAdIO::SelectAcquireSource(TIEAcquireApis, int32_t) {
-  std::vector<TScanDevice> devices;
   String why;
-  {
-    // The session is closed before the chooser shows, so that nothing waits
-    // on SANE while the user chooses.
-    TSaneSession sane;
-    if (sane.Available()) devices = sane.Devices();
-    why = sane.Error();
-  }
-  if (devices.empty()) {
-    SetLastError(why.isEmpty() ? String::fromLatin1("No scanner is attached") : why);
-    MessageDlg(LastError(), mtError, {mbOK});
+  if (!IESelectScanSource(fAcquireSource, why)) {
+    if (!why.isEmpty()) SetLastError(why);
     return false;
   }
-  String chosen = fAcquireSource;
-  if (!ExecuteScanSourceDialog(devices, chosen)) return false;
-  fAcquireSource = chosen;
   SetLastError(String());
   return true;
 }
@@ -76,6 +64,28 @@ namespace {
 constexpr int32_t kMaxFeederPages = 1000;
 
 }  // namespace
+
+bool IESelectScanSource(String& Source, String& Error) {
+  Error.clear();
+  std::vector<TScanDevice> devices;
+  {
+    // The session is closed before the chooser shows, so that nothing waits
+    // on SANE while the user chooses.
+    TSaneSession sane;
+    if (sane.Available()) devices = sane.Devices();
+    Error = sane.Error();
+  }
+  if (devices.empty()) {
+    if (Error.isEmpty()) Error = String::fromLatin1("No scanner is attached");
+    MessageDlg(Error, mtError, {mbOK});
+    return false;
+  }
+  Error.clear();
+  String chosen = Source;
+  if (!ExecuteScanSourceDialog(devices, chosen)) return false;
+  Source = chosen;
+  return true;
+}
 
 bool IEScannerListed(const String& Device, String& Error) {
   TSaneSession sane;

@@ -1,8 +1,9 @@
 // Documents: the one-page PDF and the SVG members, and the PDF and
 // PostScript documents built page by page from successive images. The
-// writers are the format handlers' (the layer that builds documents registers
+// writers are the format records' (the layer that builds documents fills
 // them); the image being saved is never changed by them.
 #include "imaging/io/io_format_bodies.h"
+#include "imaging/io/io_format_roads.h"
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/io/io_threads.h"
@@ -13,11 +14,11 @@ using namespace ieio;
 
 namespace {
 
-// The handler's page-document maker of Code, or a refusal naming the format.
+// The record's page-document maker of Code, or a refusal naming the format.
 TIEBeginPageDocument DocumentMaker(TIOFileType Code) {
-  const TIEFormatHandler* handler = IEFormatHandler(Code);
-  if (!handler || !handler->BeginDocument) throw EIEException(UnsupportedText(Code, true));
-  return handler->BeginDocument;
+  const TIEFormatHandler* record = IEFormatHandler(Code);
+  if (!record || !record->BeginDocument) throw EIEException(UnsupportedText(Code, true));
+  return record->BeginDocument;
 }
 
 void Begin(TVazuzAdIO& IO, TIOFileType Code, const String& FileName, std::unique_ptr<TSafeSaveStream>& Stream,
@@ -37,7 +38,7 @@ void Begin(TVazuzAdIO& IO, TIOFileType Code, const String& FileName, std::unique
     IO.SetLastError(e.Message());
     throw;
   }
-  Document = begin(file.get(), IO.GetParams());
+  Document = begin(file.get(), IO.GetParams(), -1);
   Stream = std::move(file);
 }
 
@@ -70,11 +71,11 @@ void AddPage(TVazuzAdIO& IO, TIOFileType Code, std::unique_ptr<TSafeSaveStream>&
              std::unique_ptr<TIEPageDocument>& Document, const char* Missing) {
   if (!Document) throw EIEException(Missing);
   // The attached view's layers make the page when the format takes them.
-  if (const TIEFormatHandler* handler = IEFormatHandler(Code); handler && handler->AddViewLayersPage) {
+  if (const TIEFormatHandler* record = IEFormatHandler(Code); record && record->AddViewLayersPage) {
     IO.SetAborting(false);
     TProgressRec progress = IO.MakeProgress();
     try {
-      if (handler->AddViewLayersPage(IO, *Document, progress)) return;
+      if (record->AddViewLayersPage(IO, *Document, progress)) return;
     } catch (...) {
       DropDocument(IO, Stream, Document);
     }
@@ -100,7 +101,8 @@ void Close(TVazuzAdIO& IO, std::unique_ptr<TSafeSaveStream>& Stream, std::unique
   std::unique_ptr<TSafeSaveStream> stream = std::move(Stream);
   if (!document || !stream) return;
   try {
-    document->Finish(IO.GetParams());
+    TProgressRec progress = IO.MakeProgress();
+    document->Finish(IO.GetParams(), progress);
   } catch (...) {
     DropDocument(IO, stream, document);
   }
@@ -113,131 +115,27 @@ void Close(TVazuzAdIO& IO, std::unique_ptr<TSafeSaveStream>& Stream, std::unique
   }
 }
 
-// The attached view's layers when the format's handler writes them, else
-// the component's image with Writer.
-TSaveSteps DocumentSaveSteps(TVazuzAdIO& IO, TIOFileType Code, const TIEWriteImageStream& Writer) {
-  TSaveSteps steps;
-  steps.Code = Code;
-  const TIEFormatHandler* handler = IEFormatHandler(Code);
-  TIEWriteViewLayers layers = handler ? handler->WriteViewLayers : TIEWriteViewLayers{};
-  steps.Write = [&IO, Writer, layers](TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress) {
-    if (layers && layers(IO, Stream, Progress)) return;
-    Writer(Stream, Bitmap, Params, Progress);
-  };
-  return steps;
-}
-
 }  // namespace
 
 // ---- One-page PDF and SVG ----
 
-namespace {
-
-void SaveDocumentToStream(TVazuzAdIO& IO, TIOFileType Code, TStream* Stream,
-                          TIEIOMethodType_LoadSaveStream Self) {
-  IO.CheckBitmap(true);
-  TIEWriteImageStream writer = RegisteredWriter(Code);
-  if (!writer) return RefuseUnsupported(IO, Code, true);
-  if (IO.IsBackgroundRun()) return TIEIOThread::Create(&IO, Self, Stream);
-  RunSaveBody(IO, Stream, DocumentSaveSteps(IO, Code, writer), false);
-}
-
-void SaveDocumentToFile(TVazuzAdIO& IO, TIOFileType Code, const String& FileName, TIEIOMethodType_LoadSaveFile Self) {
-  IO.CheckBitmap(true);
-  TIEWriteImageStream writer = RegisteredWriter(Code);
-  if (!writer) return RefuseUnsupported(IO, Code, true);
-  if (IO.IsBackgroundRun()) return TIEIOThread::Create(&IO, Self, FileName);
-  SaveFileFirst(IO, FileName, Code, false,
-                [&](TStream* S) { RunSaveBody(IO, S, DocumentSaveSteps(IO, Code, writer), false); });
-}
-
-}  // namespace
-
-void TVazuzAdIO::SaveToStreamPDF(TStream* Stream) {
-  SaveDocumentToStream(*this, ioPDF, Stream, &TVazuzAdIO::SaveToStreamPDF);
-}
-
-void TVazuzAdIO::SaveToFilePDF(const String& FileName) {
-  SaveDocumentToFile(*this, ioPDF, FileName, &TVazuzAdIO::SaveToFilePDF);
-}
-
-void TVazuzAdIO::SaveToStreamSVG(TStream* Stream) {
-  SaveDocumentToStream(*this, ioSVG, Stream, &TVazuzAdIO::SaveToStreamSVG);
-}
-
-void TVazuzAdIO::SaveToFileSVG(const String& FileName) {
-  SaveDocumentToFile(*this, ioSVG, FileName, &TVazuzAdIO::SaveToFileSVG);
-}
+void TVazuzAdIO::SaveToStreamPDF(TStream* Stream) { ieio::SaveFormat(*this, ioPDF, {.Stream = Stream}); }
+void TVazuzAdIO::SaveToFilePDF(const String& FileName) { ieio::SaveFormat(*this, ioPDF, {.FileName = FileName}); }
+void TVazuzAdIO::SaveToStreamSVG(TStream* Stream) { ieio::SaveFormat(*this, ioSVG, {.Stream = Stream}); }
+void TVazuzAdIO::SaveToFileSVG(const String& FileName) { ieio::SaveFormat(*this, ioSVG, {.FileName = FileName}); }
 
 // ---- SVG import ----
 
-namespace {
-
-// Reads the drawing on Stream with the handler's reader into the
-// component's image; the image changes only when the drawing was read.
-bool ParseSVGWithParser(TVazuzAdIO& IO, const String& FileName, TStream* Stream, int32_t Width, int32_t Height,
-                        bool MaintainAR) {
-  IO.SetAborting(true);
-  const TIEFormatHandler* handler = IEFormatHandler(ioSVG);
-  if (!handler || !handler->ImportDrawing) {
-    RefuseUnsupported(IO, ioSVG, false);
-    return false;
-  }
-  if (!IO.PrepareBitmap(false, TIEPixelFormats{}, false)) return false;
-  IO.DoStartWork(ieftBeforeLoad);
-  TIEFinishWorkGuard finish(&IO, ieftAfterLoad);
-  TIOParams* params = IO.GetParams();
-  TIEBitmap drawn;
-  TIOParams read;
-  read.NativePixelFormat = params->NativePixelFormat;
-  String error;
-  TIEDrawingImport import;
-  import.Width = Width;
-  import.Height = Height;
-  import.MaintainAR = MaintainAR;
-  const bool result = handler->ImportDrawing(Stream, &drawn, &read, import, error);
-  if (result) {
-    params->ResetInfo();
-    IO.IEBitmap()->Assign(&drawn);
-    params->SetWidth(read.Width());
-    params->SetHeight(read.Height());
-    params->OriginalWidth = read.Width();
-    params->OriginalHeight = read.Height();
-    params->SVG_TagCount = read.SVG_TagCount;
-    params->SVG_Title = read.SVG_Title;
-    params->BitsPerSample = 8;
-    params->SamplesPerPixel = 3;
-    params->SetImageCount(1);
-    params->UpdateDpi(dpiResetToDefault);
-    params->Filename = FileName;
-    params->FileType = ioSVG;
-    IO.SetLastError(String());
-  } else {
-    IO.SetLastError(error.isEmpty() ? String::fromLatin1("The SVG drawing cannot be read") : error);
-  }
-  IO.SetAborting(!result);
-  IO.Update();
-  IO.ClearModified(false);
-  return finish.Finish(result);
-}
-
-}  // namespace
-
 bool TVazuzAdIO::ImportFromFileSVG(const String& FileName, int32_t Width, int32_t Height, bool MaintainAR) {
-  CheckBitmap(false);
-  if (IsBackgroundRun()) {
-    TIEIOThread::Create(this, &TVazuzAdIO::ImportFromFileSVG, FileName, Width, Height, MaintainAR);
-    return true;
-  }
-  SetAborting(true);
-  TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
-  return ParseSVGWithParser(*this, FileName, &file, Width, Height, MaintainAR);
+  return ieio::ImportDrawing(*this, ioSVG, FileName, nullptr,
+                             {.Width = Width, .Height = Height, .MaintainAR = MaintainAR});
 }
 
 bool TVazuzAdIO::ImportFromStreamSVG(TStream* Stream, int32_t Width, int32_t Height, bool MaintainAR) {
   CheckBitmap(false);
   if (!Stream) throw EIEException("No stream to read the SVG drawing from");
-  return ParseSVGWithParser(*this, String(), Stream, Width, Height, MaintainAR);
+  return ieio::ImportDrawing(*this, ioSVG, String(), Stream,
+                             {.Width = Width, .Height = Height, .MaintainAR = MaintainAR});
 }
 
 // ---- Documents in progress ----

@@ -124,18 +124,43 @@ String IEResourceTypeName(TIEResourceType Type) {
   return size_t(Type) < std::size(names) ? String::fromLatin1(names[Type]) : String();
 }
 
-String TVazuzAdIO::ExecuteOpenDialog(const String& InitialDir, const String& InitialFileName, bool AlwaysAnimate,
-                                     int32_t FilterIndex, const String& ExtendedFilters, bool MultiSelect,
-                                     const String& Title, const String& Filter, TIOFileType DefaultFileType,
-                                     TIOFileType LimitToFileType, TIEShowFormats ShowFormats) {
+String IEExecuteOpenDialog(const String& InitialDir, const String& InitialFileName, bool AlwaysAnimate,
+                           int32_t FilterIndex, const String& ExtendedFilters, bool MultiSelect, const String& Title,
+                           const String& Filter, TIOFileType DefaultFileType, TIOFileType LimitToFileType,
+                           TIEShowFormats ShowFormats, int32_t* SelectedFrame) {
   TIEFileDialogRequest request = MakeRequest(false, InitialDir, InitialFileName, AlwaysAnimate, FilterIndex,
                                              ExtendedFilters, Title, Filter, DefaultFileType, LimitToFileType,
                                              ShowFormats);
   request.MultiSelect = MultiSelect;
   TIEFileDialogAnswer answer;
   if (!DialogsOrRaise()->Execute(request, answer) || answer.FileNames.isEmpty()) return String();
-  GetParams()->SetImageIndex(answer.SelectedFrame);
+  if (SelectedFrame) *SelectedFrame = answer.SelectedFrame;
   return MultiSelect ? answer.FileNames.join(u'|') : answer.FileNames.first();
+}
+
+String IEExecuteSaveDialog(const String& InitialDir, const String& InitialFileName, bool AlwaysAnimate,
+                           int32_t FilterIndex, const String& ExtendedFilters, const String& Title,
+                           const String& Filter, TIOFileType DefaultFileType, TIOFileType LimitToFileType,
+                           TIEShowFormats ShowFormats, bool OverwritePrompt) {
+  TIEFileDialogRequest request = MakeRequest(true, InitialDir, InitialFileName, AlwaysAnimate, FilterIndex,
+                                             ExtendedFilters, Title, Filter, DefaultFileType, LimitToFileType,
+                                             ShowFormats);
+  request.OverwritePrompt = OverwritePrompt;
+  TIEFileDialogAnswer answer;
+  if (!DialogsOrRaise()->Execute(request, answer) || answer.FileNames.isEmpty()) return String();
+  return answer.FileNames.first();
+}
+
+String TVazuzAdIO::ExecuteOpenDialog(const String& InitialDir, const String& InitialFileName, bool AlwaysAnimate,
+                                     int32_t FilterIndex, const String& ExtendedFilters, bool MultiSelect,
+                                     const String& Title, const String& Filter, TIOFileType DefaultFileType,
+                                     TIOFileType LimitToFileType, TIEShowFormats ShowFormats) {
+  int32_t frame = 0;
+  const String chosen = IEExecuteOpenDialog(InitialDir, InitialFileName, AlwaysAnimate, FilterIndex, ExtendedFilters,
+                                            MultiSelect, Title, Filter, DefaultFileType, LimitToFileType,
+                                            ShowFormats, &frame);
+  if (!chosen.isEmpty()) GetParams()->SetImageIndex(frame);
+  return chosen;
 }
 
 String TVazuzAdIO::ExecuteOpenDialog(const String& Title, TIOFileType DefaultFileType, TIOFileType LimitToFileType,
@@ -148,13 +173,8 @@ String TVazuzAdIO::ExecuteSaveDialog(const String& InitialDir, const String& Ini
                                      int32_t FilterIndex, const String& ExtendedFilters, const String& Title,
                                      const String& Filter, TIOFileType DefaultFileType, TIOFileType LimitToFileType,
                                      TIEShowFormats ShowFormats, bool OverwritePrompt) {
-  TIEFileDialogRequest request = MakeRequest(true, InitialDir, InitialFileName, AlwaysAnimate, FilterIndex,
-                                             ExtendedFilters, Title, Filter, DefaultFileType, LimitToFileType,
-                                             ShowFormats);
-  request.OverwritePrompt = OverwritePrompt;
-  TIEFileDialogAnswer answer;
-  if (!DialogsOrRaise()->Execute(request, answer) || answer.FileNames.isEmpty()) return String();
-  return answer.FileNames.first();
+  return IEExecuteSaveDialog(InitialDir, InitialFileName, AlwaysAnimate, FilterIndex, ExtendedFilters, Title, Filter,
+                             DefaultFileType, LimitToFileType, ShowFormats, OverwritePrompt);
 }
 
 String TVazuzAdIO::ExecuteSaveDialog(const String& Title, TIOFileType DefaultFileType, TIOFileType LimitToFileType,

@@ -43,6 +43,20 @@ class TIEFileDialogs {
 TIEFileDialogs* IESetFileDialogs(TIEFileDialogs* Dialogs);
 TIEFileDialogs* IEFileDialogs();
 
+// The open and save dialogs of the I/O components on the installed dialogs
+// (none: EIEException "File dialogs are not available"), showing Filter, or
+// when it is empty the one IEFileDialogDefaultFilter builds. Empty text when
+// cancelled; with MultiSelect every chosen name, joined by "|".
+// SelectedFrame, when given, takes the frame picked in the dialog's preview.
+String IEExecuteOpenDialog(const String& InitialDir, const String& InitialFileName, bool AlwaysAnimate,
+                           int32_t FilterIndex, const String& ExtendedFilters, bool MultiSelect, const String& Title,
+                           const String& Filter, TIOFileType DefaultFileType, TIOFileType LimitToFileType,
+                           TIEShowFormats ShowFormats, int32_t* SelectedFrame = nullptr);
+String IEExecuteSaveDialog(const String& InitialDir, const String& InitialFileName, bool AlwaysAnimate,
+                           int32_t FilterIndex, const String& ExtendedFilters, const String& Title,
+                           const String& Filter, TIOFileType DefaultFileType, TIOFileType LimitToFileType,
+                           TIEShowFormats ShowFormats, bool OverwritePrompt);
+
 // The filter a dialog shows when the caller gives none: one format when
 // LimitToFileType is set, else the registry's formats with DefaultFileType
 // first and the ExtendedFilters after them.

@@ -54,54 +54,22 @@ void SkipPastRecordedImage(TStream* Stream, int64_t RecordPosition, int32_t Leng
 // ---- Codec availability --------------------------------------------------------
 
 TIEReadImageStream RegisteredReader(TIOFileType Code) {
-  if (!IEHasStandardCodec(Code)) return {};
-  const TIEFileFormatInfo* info = IEFormatInfoFromType(Code);
-  return info ? info->ReadFunction : TIEReadImageStream{};
+  const TIEFormatHandler* record = IEFormatHandler(Code);
+  return record != nullptr && record->CanRead ? record->Read : TIEReadImageStream{};
 }
 
 TIEWriteImageStream RegisteredWriter(TIOFileType Code) {
-  if (!IEHasStandardCodec(Code)) return {};
-  const TIEFileFormatInfo* info = IEFormatInfoFromType(Code);
-  return info ? info->WriteFunction : TIEWriteImageStream{};
+  const TIEFormatHandler* record = IEFormatHandler(Code);
+  return record != nullptr && record->CanWrite ? record->Write : TIEWriteImageStream{};
 }
 
 namespace {
 
-const char* FormatName(TIOFileType Code) {
-  switch (Code) {
-    case ioTIFF: return "TIFF";
-    case ioGIF: return "GIF";
-    case ioJPEG: return "JPEG";
-    case ioPCX: return "PCX";
-    case ioBMP: return "BMP";
-    case ioICO: return "Icon";
-    case ioCUR: return "Cursor";
-    case ioPNG: return "PNG";
-    case ioTGA: return "Targa";
-    case ioPXM: return "Portable pixmap";
-    case ioJP2: return "JPEG 2000";
-    case ioJ2K: return "JPEG 2000 code stream";
-    case ioWBMP: return "Wireless bitmap";
-    case ioDCX: return "DCX";
-    case ioRAW: return "Camera raw";
-    case ioBMPRAW: return "Raw bitmap";
-    case ioPSD: return "Photoshop";
-    case ioDICOM: return "DICOM";
-    case ioWEBP: return "WebP";
-    case ioWMF: return "Windows metafile";
-    case ioEMF: return "Enhanced metafile";
-    case ioPS: return "PostScript";
-    case ioPDF: return "PDF";
-    case ioIEV: return "Vector objects";
-    case ioALL: return "Vector advanced";
-    case ioLYR: return "Layers";
-    case ioHDP: return "HD Photo";
-    case ioSVG: return "SVG";
-    case ioDDS: return "DirectDraw surface";
-    case ioHEIF: return "HEIF";
-    case ioSYSTEM: return "Other system image";
-    default: return nullptr;
-  }
+// The name the format's record gives messages; empty for a code without
+// one.
+String FormatName(TIOFileType Code) {
+  const TIEFormatHandler* record = IEFormatHandler(Code);
+  return record != nullptr ? record->Label : String();
 }
 
 // A load or save that failed without saying why gets the general reason; a
@@ -129,8 +97,8 @@ void KeepExceptionMessage(TVazuzAdIO& IO) {
 }
 
 String FormatLabel(TIOFileType Code) {
-  const char* name = FormatName(Code);
-  return name ? String::fromLatin1(name) : String::fromLatin1("File type %1").arg(Code);
+  const String name = FormatName(Code);
+  return !name.isEmpty() ? name : String::fromLatin1("File type %1").arg(Code);
 }
 
 String UnsupportedText(TIOFileType Code, bool Saving) {
@@ -138,7 +106,7 @@ String UnsupportedText(TIOFileType Code, bool Saving) {
       .arg(FormatLabel(Code), String::fromLatin1(Saving ? "saving" : "loading"));
 }
 
-bool IsBuiltInFormat(TIOFileType Code) { return FormatName(Code) != nullptr; }
+bool IsBuiltInFormat(TIOFileType Code) { return !FormatName(Code).isEmpty(); }
 
 void RefuseUnsupported(TVazuzAdIO& IO, TIOFileType Code, bool Saving) {
   IO.SetAborting(true);

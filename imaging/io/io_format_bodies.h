@@ -1,8 +1,9 @@
-// The one shape of every per-format member of TVazuzAdIO, for the files of
-// this folder that define them: the synchronous load and save bodies around
-// a codec call, the file forms (a save goes to a temporary file beside the
-// target and replaces it only when complete), the stream header record, and
-// the clean refusal of a format whose codec is not in the library.
+// The one shape of every load and save of a format through TVazuzAdIO, for
+// the format roads (io_format_roads.h) and the few members that add to it:
+// the synchronous load and save bodies around a codec call, the file forms
+// (a save goes to a temporary file beside the target and replaces it only
+// when complete), the stream header record, and the clean refusal of a
+// format whose codec is not in the library.
 // Internal to imaging/io.
 #pragma once
 
@@ -42,18 +43,19 @@ void SkipPastRecordedImage(TStream* Stream, int64_t RecordPosition, int32_t Leng
 
 // ---- Codec availability ----
 
-// The reader or writer a registered codec gives the built-in code; empty
-// when the library has none.
+// The reader or writer of the code's record, as far as the format allows;
+// empty when the library has none.
 TIEReadImageStream RegisteredReader(TIOFileType Code);
 TIEWriteImageStream RegisteredWriter(TIOFileType Code);
-// A clean refusal: Aborting set, LastError telling which format is missing,
-// and the work bracket closed with ieftAborted.
-// The name of a built-in format ("PCX"), else "File type <code>".
+// The name the format's record gives messages ("PCX"), else
+// "File type <code>".
 String FormatLabel(TIOFileType Code);
 // "<format> loading|saving is not supported yet: ...".
 String UnsupportedText(TIOFileType Code, bool Saving);
-// Whether Code is one of the library's own formats.
+// Whether Code is one of the library's own formats (its record names it).
 bool IsBuiltInFormat(TIOFileType Code);
+// A clean refusal: Aborting set, LastError telling which format is missing,
+// and the work bracket closed with ieftAborted.
 void RefuseUnsupported(TVazuzAdIO& IO, TIOFileType Code, bool Saving);
 
 // ---- A codec's own reason ----

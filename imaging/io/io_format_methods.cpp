@@ -1,174 +1,70 @@
-// The per-format members of TVazuzAdIO for GIF, DCX, PCX, TIFF, Targa, BMP,
-// JPEG, PNG, DICOM and cursors, over the shared bodies of io_format_bodies.h.
-//
-// Every member has one shape: check the bitmap, refuse cleanly when the
-// library has no codec for the format, re-enter itself on a background
-// thread in background mode, and otherwise run the synchronous body that
-// brackets the codec call with DoStartWork/DoFinishWork. JPEG and TIFF call
-// their codecs directly; the other formats reach theirs through the format
-// registry, so they work as soon as a codec registers.
-//
-// Saves to a file never write the target directly: the image goes to a
-// temporary file beside it, which replaces the target only when the write
-// succeeded, so a failed or cancelled save leaves the old file as it was.
+// The members of TVazuzAdIO named after a format. They stay as the
+// documented way to load or save one format; each hands its work to the one
+// road of every format (io_format_roads.h), which reads the format's record:
+// a codec registered for a format is the one every member calls.
 #include "imaging/io/io_format_bodies.h"
+#include "imaging/io/io_format_roads.h"
 
-#include "imaging/container/ie_bitmap.h"
-#include "imaging/container/ie_mask.h"
-#include "imaging/settings/ie_global_settings.h"
 #include "imaging/io/io_threads.h"
-#include "imaging/jpeg/jpeg_reader.h"
-#include "imaging/jpeg/jpeg_writer.h"
-#include "imaging/metadata/io_params.h"
-#include "imaging/pixel/color_packing.h"
-#include "imaging/tiff/tiff_reader.h"
-#include "imaging/pixel/buffered_streams.h"
-#include "imaging/tiff/tiff_writer.h"
+#include "imaging/settings/ie_global_settings.h"
 #include "platform/rtl/safe_save.h"
 #include "platform/rtl/streams.h"
 
-#include <algorithm>
-#include <cmath>
-
-
-using namespace ieio;
+using ieio::LoadFormat;
+using ieio::SaveFormat;
+using ieio::TRoadKind;
 
 namespace {
 
-// A registry reader in the shape of a load body.
-TReadCall ThroughRegistry(TIEReadImageStream Reader) {
-  return [Reader = std::move(Reader)](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& Progress,
-                                      std::unique_ptr<TIEMask>&) { Reader(S, B, P, Progress, false); };
+TIEFrontEndLoad File(const String& FileName) { return {.FileName = FileName}; }
+TIEFrontEndLoad Stream(TStream* S) { return {.Stream = S}; }
+TIEFrontEndSave SaveFile(const String& FileName) { return {.FileName = FileName}; }
+TIEFrontEndSave SaveStream(TStream* S) { return {.Stream = S}; }
+
+// The page count of a TIFF load, -1 when it failed or went to the
+// background.
+int32_t PagesOf(TVazuzAdIO& IO, bool Loaded) {
+  return Loaded && !IO.IsBackgroundRun() && !IO.Aborting() ? IO.GetParams()->ImageCount() : -1;
 }
 
-TLoadSteps RegistryLoad(TIOFileType Code, TIEReadImageStream Reader) {
-  TLoadSteps steps;
-  steps.Code = Code;
-  steps.Read = ThroughRegistry(std::move(Reader));
-  return steps;
-}
-
-TSaveSteps RegistrySave(TIOFileType Code, TIEWriteImageStream Writer, bool Convert24, bool SyncAlpha) {
-  TSaveSteps steps;
-  steps.Code = Code;
-  steps.Convert24 = Convert24;
-  steps.SyncAlpha = SyncAlpha;
-  steps.Write = std::move(Writer);
-  return steps;
+// The code a file name's extension gives, as the system component maps it.
+TIOFileType WICSaveCode(const String& FileName, TIOFileType FileFormat) {
+  if (FileFormat == ioSYSTEM) {
+    TIEGlobalSettings* settings = IEGetGlobalSettings();
+    const String kept = settings->WICFileTypes();
+    settings->SetWICFileTypes(QStringLiteral("-"));
+    const TIOFileType code = IEFileNameToFileType(FileName, false, true);
+    settings->SetWICFileTypes(kept);
+    return code;
+  }
+  if (FileFormat == 8197) return ioHEIF;
+  return FileFormat;
 }
 
 }  // namespace
 
-// ---- GIF ----------------------------------------------------------------------
-// The loaders compose frames and live in io_gif_frames.cpp.
+void TVazuzAdIO::SaveToFileGIF(const String& FileName) { SaveFormat(*this, ioGIF, SaveFile(FileName)); }
+void TVazuzAdIO::SaveToStreamGIF(TStream* S) { SaveFormat(*this, ioGIF, SaveStream(S)); }
 
-void TVazuzAdIO::SaveToFileGIF(const String& FileName) {
-  CheckBitmap(true);
-  TIEWriteImageStream writer = RegisteredWriter(ioGIF);
-  if (!writer) return RefuseUnsupported(*this, ioGIF, true);
-  if (IsBackgroundRun()) return TIEIOThread::Create(this, &TVazuzAdIO::SaveToFileGIF, FileName);
-  SaveFileLate(*this, FileName, RegistrySave(ioGIF, writer, false, false));
-}
-
-void TVazuzAdIO::SaveToStreamGIF(TStream* Stream) {
-  CheckBitmap(true);
-  TIEWriteImageStream writer = RegisteredWriter(ioGIF);
-  if (!writer) return RefuseUnsupported(*this, ioGIF, true);
-  if (IsBackgroundRun()) return TIEIOThread::Create(this, &TVazuzAdIO::SaveToStreamGIF, Stream);
-  RunSaveBody(*this, Stream, RegistrySave(ioGIF, writer, false, false), false);
-}
-
-// ---- The Boolean formats through the registry -------------------------------------
-
-namespace {
-
-// Loads through the registered codec of Code, or refuses cleanly.
-bool RegistryLoadMember(TVazuzAdIO& IO, TIOFileType Code, const String& FileName, TStream* Stream,
-                        TIEIOMethodType_LoadSaveFileRetBool FileSelf, TIEIOMethodType_LoadSaveStreamRetBool StreamSelf,
-                        const std::function<void(TLoadSteps&)>& Adjust = {}) {
-  IO.CheckBitmap(false);
-  TIEReadImageStream reader = RegisteredReader(Code);
-  if (!reader) {
-    RefuseUnsupported(IO, Code, false);
-    return false;
-  }
-  if (IO.IsBackgroundRun()) {
-    if (Stream)
-      TIEIOThread::Create(&IO, StreamSelf, Stream);
-    else
-      TIEIOThread::Create(&IO, FileSelf, FileName);
-    return true;
-  }
-  TLoadSteps steps = RegistryLoad(Code, reader);
-  if (Adjust) Adjust(steps);
-  if (Stream) return RunLoadBody(IO, Stream, String(), steps);
-  return WithReadFile(IO, FileName, [&](TStream* S) { return RunLoadBody(IO, S, FileName, steps); });
-}
-
-// Saves through the registered codec of Code, or refuses cleanly.
-// FirstOrder: the file is created before the stream body runs.
-void RegistrySaveMember(TVazuzAdIO& IO, TIOFileType Code, const String& FileName, TStream* Stream,
-                        TIEIOMethodType_LoadSaveFile FileSelf, TIEIOMethodType_LoadSaveStream StreamSelf,
-                        bool Convert24, bool SyncAlpha, bool FirstOrder, bool AbortingFirst = false,
-                        const std::function<void(TStream*)>& BeforeWrite = {}) {
-  IO.CheckBitmap(true);
-  TIEWriteImageStream writer = RegisteredWriter(Code);
-  if (!writer) return RefuseUnsupported(IO, Code, true);
-  if (IO.IsBackgroundRun()) {
-    if (Stream)
-      TIEIOThread::Create(&IO, StreamSelf, Stream);
-    else
-      TIEIOThread::Create(&IO, FileSelf, FileName);
-    return;
-  }
-  const TSaveSteps steps = RegistrySave(Code, writer, Convert24, SyncAlpha);
-  auto streamBody = [&](TStream* S) {
-    if (BeforeWrite) BeforeWrite(S);
-    RunSaveBody(IO, S, steps, false);
-  };
-  if (Stream) return streamBody(Stream);
-  if (FirstOrder)
-    SaveFileFirst(IO, FileName, Code, AbortingFirst, streamBody);
-  else
-    SaveFileLate(IO, FileName, steps);
-}
-
-}  // namespace
-
-// ---- DCX ---------------------------------------------------------------------------
-
-bool TVazuzAdIO::LoadFromFileDCX(const String& FileName) {
-  return RegistryLoadMember(*this, ioDCX, FileName, nullptr, &TVazuzAdIO::LoadFromFileDCX,
-                            &TVazuzAdIO::LoadFromStreamDCX);
-}
-
-bool TVazuzAdIO::LoadFromStreamDCX(TStream* Stream) {
-  return RegistryLoadMember(*this, ioDCX, String(), Stream, &TVazuzAdIO::LoadFromFileDCX,
-                            &TVazuzAdIO::LoadFromStreamDCX);
-}
-
-void TVazuzAdIO::SaveToFileDCX(const String& FileName) {
-  RegistrySaveMember(*this, ioDCX, FileName, nullptr, &TVazuzAdIO::SaveToFileDCX, &TVazuzAdIO::SaveToStreamDCX,
-                     false, false, true, true);
-}
-
-void TVazuzAdIO::SaveToStreamDCX(TStream* Stream) {
-  // A DCX is written whole: whatever the stream held goes first.
-  RegistrySaveMember(*this, ioDCX, String(), Stream, &TVazuzAdIO::SaveToFileDCX, &TVazuzAdIO::SaveToStreamDCX,
-                     false, false, true, false, [](TStream* S) { S->SetSize(0); });
-}
+bool TVazuzAdIO::LoadFromFileDCX(const String& FileName) { return LoadFormat(*this, ioDCX, File(FileName)); }
+bool TVazuzAdIO::LoadFromStreamDCX(TStream* S) { return LoadFormat(*this, ioDCX, Stream(S)); }
+void TVazuzAdIO::SaveToFileDCX(const String& FileName) { SaveFormat(*this, ioDCX, SaveFile(FileName)); }
+void TVazuzAdIO::SaveToStreamDCX(TStream* S) { SaveFormat(*this, ioDCX, SaveStream(S)); }
 
 void TVazuzAdIO::InsertToFileDCX(const String& FileName) {
   if (IsBackgroundRun()) return TIEIOThread::Create(this, &TVazuzAdIO::InsertToFileDCX, FileName);
-  TIEWriteImageStream writer = RegisteredWriter(ioDCX);
-  if (!writer) return RefuseUnsupported(*this, ioDCX, true);
+  TIEWriteImageStream writer = ieio::RegisteredWriter(ioDCX);
+  if (!writer) return ieio::RefuseUnsupported(*this, ioDCX, true);
   SetAborting(true);
   // The pages are rebuilt in memory and the file replaced only when the new
   // content is complete, so a failure leaves the old file as it was.
   TMemoryStream content;
   content.LoadFromFile(FileName);
   content.SetPosition(0);
-  RunSaveBody(*this, &content, RegistrySave(ioDCX, writer, false, false), false);
+  ieio::TSaveSteps steps;
+  steps.Code = ioDCX;
+  steps.Write = writer;
+  ieio::RunSaveBody(*this, &content, steps, false);
   if (Aborting()) return;
   String error;
   if (!SafeSaveToFile(FileName, content.Bytes(), &error)) {
@@ -177,390 +73,112 @@ void TVazuzAdIO::InsertToFileDCX(const String& FileName) {
   }
 }
 
-// ---- PCX ---------------------------------------------------------------------------
-
-bool TVazuzAdIO::LoadFromFilePCX(const String& FileName) {
-  return RegistryLoadMember(*this, ioPCX, FileName, nullptr, &TVazuzAdIO::LoadFromFilePCX,
-                            &TVazuzAdIO::LoadFromStreamPCX);
-}
-
-bool TVazuzAdIO::LoadFromStreamPCX(TStream* Stream) {
-  CheckBitmap(false);
-  TIEReadImageStream reader = RegisteredReader(ioPCX);
-  if (!reader) {
-    RefuseUnsupported(*this, ioPCX, false);
-    return false;
-  }
-  if (IsBackgroundRun()) {
-    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromStreamPCX, Stream);
-    return true;
-  }
-  int64_t recordPos = -1;
-  int32_t length = 0;
-  if (fStreamHeaders) {
-    const int64_t p = Stream->Position();
-    const TStreamHeaderRecord rec = ReadStreamHeader(Stream);
-    if (!rec.Complete || !rec.Id.startsWith(String::fromLatin1("PCX"))) {
-      fAborting = true;
-      return false;
-    }
-    if (rec.Id == String::fromLatin1("PCX2")) {
-      if (rec.Length < 0) {
-        fAborting = true;
-        return false;
-      }
-      recordPos = p;
-      length = rec.Length;
-    } else {
-      // The older 4-byte record carries no length.
-      Stream->SetPosition(p + 4);
-    }
-  }
-  const bool result = RunLoadBody(*this, Stream, String(), RegistryLoad(ioPCX, reader));
-  if (recordPos >= 0) SkipPastRecordedImage(Stream, recordPos, length);
-  return result;
-}
-
-void TVazuzAdIO::SaveToFilePCX(const String& FileName) {
-  RegistrySaveMember(*this, ioPCX, FileName, nullptr, &TVazuzAdIO::SaveToFilePCX, &TVazuzAdIO::SaveToStreamPCX,
-                     true, false, false);
-}
-
-void TVazuzAdIO::SaveToStreamPCX(TStream* Stream) {
-  CheckBitmap(true);
-  TIEWriteImageStream writer = RegisteredWriter(ioPCX);
-  if (!writer) return RefuseUnsupported(*this, ioPCX, true);
-  if (IsBackgroundRun()) return TIEIOThread::Create(this, &TVazuzAdIO::SaveToStreamPCX, Stream);
-  TSaveSteps steps = RegistrySave(ioPCX, writer, true, false);
-  steps.HeaderId = "PCX2";
-  steps.HeaderOnlyOnSuccess = true;
-  RunSaveBody(*this, Stream, steps, fStreamHeaders);
-}
-
-// ---- TIFF --------------------------------------------------------------------------
-
-namespace {
-
-// The TIFF load body on Stream: through an 8192-byte read buffer, with the
-// stream header record when StreamHeaders asks for one. Returns the page
-// count, -1 when aborted.
-int32_t LoadTIFFBody(TVazuzAdIO& IO, TStream* Stream, const String& FileName, bool ExpectHeader) {
-  int64_t recordPos = -1;
-  int32_t length = 0;
-  if (ExpectHeader) {
-    const int64_t p = Stream->Position();
-    const TStreamHeaderRecord rec = ReadStreamHeader(Stream);
-    if (!rec.Complete || rec.Id != String::fromLatin1("TIFF") || rec.Length < 0) {
-      IO.SetAborting(true);
-      return -1;
-    }
-    recordPos = p;
-    length = rec.Length;
-  }
-  int32_t pages = 0;
-  TLoadSteps steps;
-  steps.Code = ioTIFF;
-  steps.Read = [&](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& Progress, std::unique_ptr<TIEMask>& Mask) {
-    TIEBufferedReadStream buffered(S, 8192, IEGetGlobalSettings()->UseRelativeStreams());
-    // Without a record the file's offsets count from where reading starts.
-    LoadTIFFStream(B, &buffered, pages, P, Progress, {.TranslateBase = recordPos < 0}, &Mask);
-  };
-  steps.Complete = [](TVazuzAdIO& io, TIOParams* P, bool) {
-    if (P->TIFF_Compression == ioTIFF_UNKNOWN) io.SetAborting(true);
-  };
-  RunLoadBody(IO, Stream, FileName, steps);
-  if (recordPos >= 0) SkipPastRecordedImage(Stream, recordPos, length);
-  return IO.Aborting() ? -1 : pages;
-}
-
-TSaveSteps TIFFSaveSteps() {
-  TSaveSteps steps;
-  steps.Code = ioTIFF;
-  steps.HeaderId = "TIFF";
-  steps.Write = [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& Progress) {
-    SaveTIFFStream(S, false, B, P, Progress);
-  };
-  return steps;
-}
-
-}  // namespace
+bool TVazuzAdIO::LoadFromFilePCX(const String& FileName) { return LoadFormat(*this, ioPCX, File(FileName)); }
+bool TVazuzAdIO::LoadFromStreamPCX(TStream* S) { return LoadFormat(*this, ioPCX, Stream(S)); }
+void TVazuzAdIO::SaveToFilePCX(const String& FileName) { SaveFormat(*this, ioPCX, SaveFile(FileName)); }
+void TVazuzAdIO::SaveToStreamPCX(TStream* S) { SaveFormat(*this, ioPCX, SaveStream(S)); }
 
 int32_t TVazuzAdIO::LoadFromFileTIFF(const String& FileName) {
-  CheckBitmap(false);
-  if (IsBackgroundRun()) {
-    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromFileTIFF, FileName);
-    return -1;
-  }
-  return WithReadFile(*this, FileName, [&](TStream* S) { return LoadTIFFBody(*this, S, FileName, false); });
+  return PagesOf(*this, LoadFormat(*this, ioTIFF, File(FileName)));
+}
+int32_t TVazuzAdIO::LoadFromStreamTIFF(TStream* S) { return PagesOf(*this, LoadFormat(*this, ioTIFF, Stream(S))); }
+void TVazuzAdIO::SaveToFileTIFF(const String& FileName) { SaveFormat(*this, ioTIFF, SaveFile(FileName)); }
+void TVazuzAdIO::SaveToStreamTIFF(TStream* S) { SaveFormat(*this, ioTIFF, SaveStream(S)); }
+
+bool TVazuzAdIO::LoadFromFileTGA(const String& FileName) { return LoadFormat(*this, ioTGA, File(FileName)); }
+bool TVazuzAdIO::LoadFromStreamTGA(TStream* S) { return LoadFormat(*this, ioTGA, Stream(S)); }
+void TVazuzAdIO::SaveToFileTGA(const String& FileName) { SaveFormat(*this, ioTGA, SaveFile(FileName)); }
+void TVazuzAdIO::SaveToStreamTGA(TStream* S) { SaveFormat(*this, ioTGA, SaveStream(S)); }
+
+bool TVazuzAdIO::LoadFromFileBMP(const String& FileName) { return LoadFormat(*this, ioBMP, File(FileName)); }
+bool TVazuzAdIO::LoadFromStreamBMP(TStream* S) { return LoadFormat(*this, ioBMP, Stream(S)); }
+void TVazuzAdIO::SaveToFileBMP(const String& FileName) { SaveFormat(*this, ioBMP, SaveFile(FileName)); }
+void TVazuzAdIO::SaveToStreamBMP(TStream* S) { SaveFormat(*this, ioBMP, SaveStream(S)); }
+
+bool TVazuzAdIO::LoadFromFileJpeg(const String& FileName) { return LoadFormat(*this, ioJPEG, File(FileName)); }
+bool TVazuzAdIO::LoadFromStreamJpeg(TStream* S) { return LoadFormat(*this, ioJPEG, Stream(S)); }
+void TVazuzAdIO::SaveToFileJpeg(const String& FileName) { SaveFormat(*this, ioJPEG, SaveFile(FileName)); }
+void TVazuzAdIO::SaveToStreamJpeg(TStream* S) { SaveFormat(*this, ioJPEG, SaveStream(S)); }
+
+bool TVazuzAdIO::LoadFromFilePNG(const String& FileName) { return LoadFormat(*this, ioPNG, File(FileName)); }
+bool TVazuzAdIO::LoadFromStreamPNG(TStream* S) { return LoadFormat(*this, ioPNG, Stream(S)); }
+void TVazuzAdIO::SaveToFilePNG(const String& FileName) { SaveFormat(*this, ioPNG, SaveFile(FileName)); }
+void TVazuzAdIO::SaveToStreamPNG(TStream* S) { SaveFormat(*this, ioPNG, SaveStream(S)); }
+
+bool TVazuzAdIO::LoadFromFileDICOM(const String& FileName) { return LoadFormat(*this, ioDICOM, File(FileName)); }
+bool TVazuzAdIO::LoadFromStreamDICOM(TStream* S) { return LoadFormat(*this, ioDICOM, Stream(S)); }
+void TVazuzAdIO::SaveToFileDICOM(const String& FileName) { SaveFormat(*this, ioDICOM, SaveFile(FileName)); }
+void TVazuzAdIO::SaveToStreamDICOM(TStream* S) { SaveFormat(*this, ioDICOM, SaveStream(S)); }
+
+bool TVazuzAdIO::LoadFromFileCUR(const String& FileName) { return LoadFormat(*this, ioCUR, File(FileName)); }
+bool TVazuzAdIO::LoadFromStreamCUR(TStream* S) { return LoadFormat(*this, ioCUR, Stream(S)); }
+
+bool TVazuzAdIO::LoadFromFileICO(const String& FileName) { return LoadFormat(*this, ioICO, File(FileName)); }
+bool TVazuzAdIO::LoadFromStreamICO(TStream* S) { return LoadFormat(*this, ioICO, Stream(S)); }
+void TVazuzAdIO::SaveToFileICO(const String& FileName) { SaveFormat(*this, ioICO, SaveFile(FileName)); }
+void TVazuzAdIO::SaveToStreamICO(TStream* S) { SaveFormat(*this, ioICO, SaveStream(S)); }
+
+bool TVazuzAdIO::LoadFromFilePXM(const String& FileName) { return LoadFormat(*this, ioPXM, File(FileName)); }
+bool TVazuzAdIO::LoadFromStreamPXM(TStream* S) { return LoadFormat(*this, ioPXM, Stream(S)); }
+void TVazuzAdIO::SaveToFilePXM(const String& FileName) { SaveFormat(*this, ioPXM, SaveFile(FileName)); }
+void TVazuzAdIO::SaveToStreamPXM(TStream* S) { SaveFormat(*this, ioPXM, SaveStream(S)); }
+
+bool TVazuzAdIO::LoadFromFileJP2(const String& FileName) { return LoadFormat(*this, ioJP2, File(FileName)); }
+bool TVazuzAdIO::LoadFromStreamJP2(TStream* S) { return LoadFormat(*this, ioJP2, Stream(S)); }
+void TVazuzAdIO::SaveToFileJP2(const String& FileName) { SaveFormat(*this, ioJP2, SaveFile(FileName)); }
+void TVazuzAdIO::SaveToStreamJP2(TStream* S) { SaveFormat(*this, ioJP2, SaveStream(S)); }
+
+bool TVazuzAdIO::LoadFromFileJ2K(const String& FileName) { return LoadFormat(*this, ioJ2K, File(FileName)); }
+bool TVazuzAdIO::LoadFromStreamJ2K(TStream* S) { return LoadFormat(*this, ioJ2K, Stream(S)); }
+void TVazuzAdIO::SaveToFileJ2K(const String& FileName) { SaveFormat(*this, ioJ2K, SaveFile(FileName)); }
+void TVazuzAdIO::SaveToStreamJ2K(TStream* S) { SaveFormat(*this, ioJ2K, SaveStream(S)); }
+
+bool TVazuzAdIO::LoadFromFileWBMP(const String& FileName) { return LoadFormat(*this, ioWBMP, File(FileName)); }
+bool TVazuzAdIO::LoadFromStreamWBMP(TStream* S) { return LoadFormat(*this, ioWBMP, Stream(S)); }
+void TVazuzAdIO::SaveToFileWBMP(const String& FileName) { SaveFormat(*this, ioWBMP, SaveFile(FileName)); }
+void TVazuzAdIO::SaveToStreamWBMP(TStream* S) { SaveFormat(*this, ioWBMP, SaveStream(S)); }
+
+bool TVazuzAdIO::LoadFromFileRAW(const String& FileName) { return LoadFormat(*this, ioRAW, File(FileName)); }
+bool TVazuzAdIO::LoadFromStreamRAW(TStream* S) { return LoadFormat(*this, ioRAW, Stream(S)); }
+
+bool TVazuzAdIO::LoadFromFileBMPRAW(const String& FileName) { return LoadFormat(*this, ioBMPRAW, File(FileName)); }
+bool TVazuzAdIO::LoadFromStreamBMPRAW(TStream* S) { return LoadFormat(*this, ioBMPRAW, Stream(S)); }
+void TVazuzAdIO::SaveToFileBMPRAW(const String& FileName) {
+  if (!FileName.isEmpty()) SaveFormat(*this, ioBMPRAW, SaveFile(FileName));
+}
+void TVazuzAdIO::SaveToStreamBMPRAW(TStream* S) { SaveFormat(*this, ioBMPRAW, SaveStream(S)); }
+
+bool TVazuzAdIO::LoadFromFilePSD(const String& FileName) { return LoadFormat(*this, ioPSD, File(FileName)); }
+bool TVazuzAdIO::LoadFromStreamPSD(TStream* S) { return LoadFormat(*this, ioPSD, Stream(S)); }
+void TVazuzAdIO::SaveToFilePSD(const String& FileName) { SaveFormat(*this, ioPSD, SaveFile(FileName)); }
+void TVazuzAdIO::SaveToStreamPSD(TStream* S) { SaveFormat(*this, ioPSD, SaveStream(S)); }
+
+bool TVazuzAdIO::LoadFromFileWebP(const String& FileName) { return LoadFormat(*this, ioWEBP, File(FileName)); }
+bool TVazuzAdIO::LoadFromStreamWebP(TStream* S) { return LoadFormat(*this, ioWEBP, Stream(S)); }
+void TVazuzAdIO::SaveToFileWebP(const String& FileName) { SaveFormat(*this, ioWEBP, SaveFile(FileName)); }
+void TVazuzAdIO::SaveToStreamWebP(TStream* S) { SaveFormat(*this, ioWEBP, SaveStream(S)); }
+
+// HD Photo is the system decoder's format.
+bool TVazuzAdIO::LoadFromFileHDP(const String& FileName) { return LoadFromFileWIC(FileName, ioHDP); }
+bool TVazuzAdIO::LoadFromStreamHDP(TStream* S) { return LoadFromStreamWIC(S, ioHDP); }
+void TVazuzAdIO::SaveToFileHDP(const String& FileName) { SaveToFileWIC(FileName, ioHDP); }
+void TVazuzAdIO::SaveToStreamHDP(TStream* S) { SaveToStreamWIC(S, ioHDP); }
+
+// The system imaging component of the original platform does not exist
+// here: its members hand every format the library has a codec for to that
+// codec and refuse the others with a message that says so.
+bool TVazuzAdIO::LoadFromFileWIC(const String& FileName, TIOFileType FileType) {
+  return LoadFormat(*this, FileType, File(FileName), TRoadKind::SystemDecoder);
+}
+bool TVazuzAdIO::LoadFromStreamWIC(TStream* S, TIOFileType FileType) {
+  return LoadFormat(*this, FileType, Stream(S), TRoadKind::SystemDecoder);
+}
+void TVazuzAdIO::SaveToFileWIC(const String& FileName, TIOFileType FileType) {
+  SaveFormat(*this, WICSaveCode(FileName, FileType), SaveFile(FileName), TRoadKind::SystemDecoder);
+}
+void TVazuzAdIO::SaveToStreamWIC(TStream* S, TIOFileType FileType) {
+  SaveFormat(*this, FileType == 8197 ? ioHEIF : FileType, SaveStream(S), TRoadKind::SystemDecoder);
 }
 
-int32_t TVazuzAdIO::LoadFromStreamTIFF(TStream* Stream) {
-  CheckBitmap(false);
-  if (IsBackgroundRun()) {
-    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromStreamTIFF, Stream);
-    return -1;
-  }
-  return LoadTIFFBody(*this, Stream, String(), fStreamHeaders);
-}
-
-void TVazuzAdIO::SaveToFileTIFF(const String& FileName) {
-  CheckBitmap(true);
-  if (IsBackgroundRun()) return TIEIOThread::Create(this, &TVazuzAdIO::SaveToFileTIFF, FileName);
-  SaveFileLate(*this, FileName, TIFFSaveSteps());
-}
-
-void TVazuzAdIO::SaveToStreamTIFF(TStream* Stream) {
-  CheckBitmap(true);
-  if (IsBackgroundRun()) return TIEIOThread::Create(this, &TVazuzAdIO::SaveToStreamTIFF, Stream);
-  RunSaveBody(*this, Stream, TIFFSaveSteps(), fStreamHeaders);
-}
-
-// ---- Targa -------------------------------------------------------------------------
-
-bool TVazuzAdIO::LoadFromFileTGA(const String& FileName) {
-  return RegistryLoadMember(*this, ioTGA, FileName, nullptr, &TVazuzAdIO::LoadFromFileTGA,
-                            &TVazuzAdIO::LoadFromStreamTGA);
-}
-
-bool TVazuzAdIO::LoadFromStreamTGA(TStream* Stream) {
-  return RegistryLoadMember(*this, ioTGA, String(), Stream, &TVazuzAdIO::LoadFromFileTGA,
-                            &TVazuzAdIO::LoadFromStreamTGA);
-}
-
-void TVazuzAdIO::SaveToFileTGA(const String& FileName) {
-  RegistrySaveMember(*this, ioTGA, FileName, nullptr, &TVazuzAdIO::SaveToFileTGA, &TVazuzAdIO::SaveToStreamTGA,
-                     true, false, false);
-}
-
-void TVazuzAdIO::SaveToStreamTGA(TStream* Stream) {
-  RegistrySaveMember(*this, ioTGA, String(), Stream, &TVazuzAdIO::SaveToFileTGA, &TVazuzAdIO::SaveToStreamTGA,
-                     true, false, false);
-}
-
-// ---- BMP ---------------------------------------------------------------------------
-
-namespace {
-
-void BMPKeepsTransparency(TLoadSteps& Steps) {
-  // A BMP that came with transparency is saved with it again.
-  Steps.Complete = [](TVazuzAdIO& io, TIOParams* P, bool HadMask) {
-    if (HadMask || (io.IEBitmap() && io.IEBitmap()->HasAlphaChannel(false))) P->BMP_HandleTransparency = true;
-  };
-}
-
-}  // namespace
-
-bool TVazuzAdIO::LoadFromFileBMP(const String& FileName) {
-  return RegistryLoadMember(*this, ioBMP, FileName, nullptr, &TVazuzAdIO::LoadFromFileBMP,
-                            &TVazuzAdIO::LoadFromStreamBMP, BMPKeepsTransparency);
-}
-
-bool TVazuzAdIO::LoadFromStreamBMP(TStream* Stream) {
-  return RegistryLoadMember(*this, ioBMP, String(), Stream, &TVazuzAdIO::LoadFromFileBMP,
-                            &TVazuzAdIO::LoadFromStreamBMP, BMPKeepsTransparency);
-}
-
-void TVazuzAdIO::SaveToFileBMP(const String& FileName) {
-  CheckBitmap(true);  // earlier background work ends before the record is read
-  RegistrySaveMember(*this, ioBMP, FileName, nullptr, &TVazuzAdIO::SaveToFileBMP, &TVazuzAdIO::SaveToStreamBMP,
-                     false, GetParams()->BMP_HandleTransparency, true, true);
-}
-
-void TVazuzAdIO::SaveToStreamBMP(TStream* Stream) {
-  CheckBitmap(true);
-  RegistrySaveMember(*this, ioBMP, String(), Stream, &TVazuzAdIO::SaveToFileBMP, &TVazuzAdIO::SaveToStreamBMP,
-                     false, GetParams()->BMP_HandleTransparency, true);
-}
-
-// ---- JPEG --------------------------------------------------------------------------
-
-namespace {
-
-TLoadSteps JpegLoadSteps() {
-  TLoadSteps steps;
-  steps.Code = ioJPEG;
-  steps.Read = [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& Progress, std::unique_ptr<TIEMask>&) {
-    IEReadJpegStream(S, B, P, Progress, false);
-  };
-  steps.Complete = [](TVazuzAdIO&, TIOParams* P, bool) {
-    // A file that carries no JFIF density of its own takes the EXIF one
-    // (already in dots per inch: the EXIF parser converts centimetres).
-    if (P->DpiX() == 1 && P->DpiY() == 1) P->UpdateDpi(std::trunc(P->EXIF_XResolution()), std::trunc(P->EXIF_YResolution()));
-    P->UpdateDpi(dpiCheckValidity);
-  };
-  return steps;
-}
-
-TSaveSteps JpegSaveSteps() {
-  TSaveSteps steps;
-  steps.Code = ioJPEG;
-  steps.Convert24 = true;
-  steps.JpegMarkers = true;
-  steps.HeaderId = "JFIF";
-  steps.Write = [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& Progress) { SaveJPEGStream(S, B, P, Progress); };
-  return steps;
-}
-
-}  // namespace
-
-bool TVazuzAdIO::LoadFromFileJpeg(const String& FileName) {
-  CheckBitmap(false);
-  if (IsBackgroundRun()) {
-    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromFileJpeg, FileName);
-    return true;
-  }
-  return WithReadFile(*this, FileName, [&](TStream* S) {
-    TIEBufferedReadStream buffered(S, 65536, true);
-    return RunLoadBody(*this, &buffered, FileName, JpegLoadSteps());
-  });
-}
-
-bool TVazuzAdIO::LoadFromStreamJpeg(TStream* Stream) {
-  CheckBitmap(false);
-  if (IsBackgroundRun()) {
-    TIEIOThread::Create(this, &TVazuzAdIO::LoadFromStreamJpeg, Stream);
-    return true;
-  }
-  // A record is looked for whatever StreamHeaders says; a record whose
-  // length is negative is not one.
-  const int64_t p = Stream->Position();
-  const TStreamHeaderRecord rec = ReadStreamHeader(Stream);
-  const bool hasRecord = rec.Complete && rec.Id == String::fromLatin1("JFIF") && rec.Length >= 0;
-  if (!hasRecord) Stream->SetPosition(p);
-  const bool result = RunLoadBody(*this, Stream, String(), JpegLoadSteps());
-  if (hasRecord) SkipPastRecordedImage(Stream, p, rec.Length);
-  return result;
-}
-
-void TVazuzAdIO::SaveToFileJpeg(const String& FileName) {
-  CheckBitmap(true);
-  if (IsBackgroundRun()) return TIEIOThread::Create(this, &TVazuzAdIO::SaveToFileJpeg, FileName);
-  SaveFileFirst(*this, FileName, ioJPEG, false, [&](TStream* S) { RunSaveBody(*this, S, JpegSaveSteps(), false); });
-}
-
-void TVazuzAdIO::SaveToStreamJpeg(TStream* Stream) {
-  CheckBitmap(true);
-  if (IsBackgroundRun()) return TIEIOThread::Create(this, &TVazuzAdIO::SaveToStreamJpeg, Stream);
-  RunSaveBody(*this, Stream, JpegSaveSteps(), fStreamHeaders);
-}
-
-// ---- PNG ---------------------------------------------------------------------------
-
-namespace {
-
-void PNGBackground(TLoadSteps& Steps) {
-  Steps.Prepare = [](TVazuzAdIO& io, TIOParams* P) { P->PNG_Background = TColorToRGB(io.Background()); };
-  Steps.Complete = [](TVazuzAdIO&, TIOParams* P, bool) { P->UpdateDpi(dpiCheckValidity); };
-  Steps.AfterNaming = [](TVazuzAdIO& io, TIOParams* P) { io.SetBackground(RGBToTColor(P->PNG_Background)); };
-}
-
-}  // namespace
-
-bool TVazuzAdIO::LoadFromFilePNG(const String& FileName) {
-  return RegistryLoadMember(*this, ioPNG, FileName, nullptr, &TVazuzAdIO::LoadFromFilePNG,
-                            &TVazuzAdIO::LoadFromStreamPNG, PNGBackground);
-}
-
-bool TVazuzAdIO::LoadFromStreamPNG(TStream* Stream) {
-  return RegistryLoadMember(*this, ioPNG, String(), Stream, &TVazuzAdIO::LoadFromFilePNG,
-                            &TVazuzAdIO::LoadFromStreamPNG, PNGBackground);
-}
-
-void TVazuzAdIO::SaveToFilePNG(const String& FileName) {
-  RegistrySaveMember(*this, ioPNG, FileName, nullptr, &TVazuzAdIO::SaveToFilePNG, &TVazuzAdIO::SaveToStreamPNG,
-                     false, true, false);
-}
-
-void TVazuzAdIO::SaveToStreamPNG(TStream* Stream) {
-  RegistrySaveMember(*this, ioPNG, String(), Stream, &TVazuzAdIO::SaveToFilePNG, &TVazuzAdIO::SaveToStreamPNG,
-                     false, true, false);
-}
-
-// ---- DICOM -------------------------------------------------------------------------
-
-namespace {
-
-void NoAdjustDPI(TLoadSteps& Steps) { Steps.AdjustDPI = false; }
-
-// Writes Bitmap with Params as DICOM on Stream inside the work bracket.
-void WriteDICOM(TVazuzAdIO& IO, TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params,
-                const TIEWriteImageStream& Writer) {
-  IO.SetAborting(false);
-  IO.SetLastError(String());
-  TProgressRec progress = IO.MakeProgress();
-  try {
-    IO.DoStartWork(ieftBeforeSave);
-    if (IEGetGlobalSettings()->AutoSetBitDepth()) Params->UpdateBitDepth(Bitmap->PixelFormat(), ioDICOM);
-    Params->SetBitDepthFromPixelFormat(Bitmap->PixelFormat());
-    Params->SetWidth(Bitmap->Width());
-    Params->SetHeight(Bitmap->Height());
-    Writer(Stream, Bitmap, Params, progress);
-  } catch (...) {
-    IO.DoFinishWork(ieftAfterSave);
-    throw;
-  }
-  IO.DoFinishWork(ieftAfterSave);
-}
-
-// The DICOM save body on Stream. An image shown with its values stretched
-// to black and white is written as a stretched copy, so the component's own
-// bitmap and record stay as they are.
-void SaveDICOMBody(TVazuzAdIO& IO, TStream* Stream, const TIEWriteImageStream& Writer) {
-  if (!IO.PrepareBitmap(true, {}, false)) return;
-  TIEBitmap* bitmap = IO.IEBitmap();
-  switch (bitmap->PixelFormat()) {
-    case ie1g: case ie8g: case ie16g: case ie24RGB: case ie32f: break;
-    default: throw EIEException("Unsupported pixel format");
-  }
-  TIOParams* params = IO.GetParams();
-  if (params->DICOM_Range == iedrSetBlackWhite && params->DICOM_ContainsImage) {
-    TIEBitmap copy(bitmap);
-    TIOParams copyParams;
-    copyParams.Assign(params);
-    copy.StretchValues();
-    copyParams.DICOM_Range = iedrAdjust;
-    WriteDICOM(IO, Stream, &copy, &copyParams, Writer);
-    return;
-  }
-  WriteDICOM(IO, Stream, bitmap, params, Writer);
-}
-
-}  // namespace
-
-bool TVazuzAdIO::LoadFromFileDICOM(const String& FileName) {
-  return RegistryLoadMember(*this, ioDICOM, FileName, nullptr, &TVazuzAdIO::LoadFromFileDICOM,
-                            &TVazuzAdIO::LoadFromStreamDICOM, NoAdjustDPI);
-}
-
-bool TVazuzAdIO::LoadFromStreamDICOM(TStream* Stream) {
-  return RegistryLoadMember(*this, ioDICOM, String(), Stream, &TVazuzAdIO::LoadFromFileDICOM,
-                            &TVazuzAdIO::LoadFromStreamDICOM, NoAdjustDPI);
-}
-
-void TVazuzAdIO::SaveToFileDICOM(const String& FileName) {
-  CheckBitmap(true);
-  TIEWriteImageStream writer = RegisteredWriter(ioDICOM);
-  if (!writer) return RefuseUnsupported(*this, ioDICOM, true);
-  if (IsBackgroundRun()) return TIEIOThread::Create(this, &TVazuzAdIO::SaveToFileDICOM, FileName);
-  SaveFileFirst(*this, FileName, ioDICOM, false, [&](TStream* S) { SaveDICOMBody(*this, S, writer); });
-}
-
-void TVazuzAdIO::SaveToStreamDICOM(TStream* Stream) {
-  CheckBitmap(true);
-  TIEWriteImageStream writer = RegisteredWriter(ioDICOM);
-  if (!writer) return RefuseUnsupported(*this, ioDICOM, true);
-  if (IsBackgroundRun()) return TIEIOThread::Create(this, &TVazuzAdIO::SaveToStreamDICOM, Stream);
-  SaveDICOMBody(*this, Stream, writer);
-}
-
-// ---- Cursors -----------------------------------------------------------------------
-
-bool TVazuzAdIO::LoadFromFileCUR(const String& FileName) {
-  return RegistryLoadMember(*this, ioCUR, FileName, nullptr, &TVazuzAdIO::LoadFromFileCUR,
-                            &TVazuzAdIO::LoadFromStreamCUR);
-}
-
-bool TVazuzAdIO::LoadFromStreamCUR(TStream* Stream) {
-  return RegistryLoadMember(*this, ioCUR, String(), Stream, &TVazuzAdIO::LoadFromFileCUR,
-                            &TVazuzAdIO::LoadFromStreamCUR);
-}
+void TVazuzAdIO::SaveToFilePS(const String& FileName) { SaveFormat(*this, ioPS, SaveFile(FileName)); }
+void TVazuzAdIO::SaveToStreamPS(TStream* S) { SaveFormat(*this, ioPS, SaveStream(S)); }

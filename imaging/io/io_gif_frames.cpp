@@ -7,8 +7,8 @@
 #include "imaging/io/io_format_bodies.h"
 
 #include "imaging/io/gif_composition.h"
+#include "imaging/io/io_format_roads.h"
 
-#include "imaging/codecs/gif_reader.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/ie_mask.h"
 #include "imaging/container/multi_bitmap.h"
@@ -32,6 +32,12 @@ constexpr int32_t kGifReadBuffer = 1 << 16;
 // Files up to this size are read into memory in one go for the reader to
 // walk in place; larger ones go through the buffered stream.
 constexpr int64_t kGifWholeReadLimit = int64_t(256) << 20;
+
+// Whether the record of Code reads frames.
+bool HasFrameReader(TIOFileType Code) {
+  const TIEFormatHandler* record = IEFormatHandler(Code);
+  return record != nullptr && record->CanRead && (record->ReadFrame || record->Read);
+}
 
 // The closing half of a load's work bracket around Body: the after-load work
 // runs once whether Body returns or raises.
@@ -76,8 +82,13 @@ int32_t TVazuzAdIO::ReadGIFFrames(TStream* Stream, const String& FileName) {
     bitmap->RemoveAlphaChannel(false, clWhite);
     std::unique_ptr<TIEMask> mask;
 
+    // The record in use while the walk lasts: it may be handed over again.
+    const TIEFormatHandler* found = IEFormatHandler(ioGIF);
+    if (found == nullptr) throw EIEException(UnsupportedText(ioGIF, false));
+    const TIEFormatHandler record = *found;
+    std::unique_ptr<TIEFrameWalk> walk;
     if (params->GIF_RAWLoad) {
-      LoadGIFStream(Stream, bitmap, frames, params, progress, false, mask, false);
+      ReadFrame(record, Stream, bitmap, params, progress, mask, frames, walk);
       GIFMaskIntoAlpha(*bitmap, mask);
     } else {
       const int64_t start = Stream->Position();
@@ -101,7 +112,6 @@ int32_t TVazuzAdIO::ReadGIFFrames(TStream* Stream, const String& FileName) {
       std::unique_ptr<TIEGIFComposer> before;  // the state before the target frame
       // The first read learns where every frame starts; the later ones go
       // straight to theirs.
-      TGIFFrameIndex index;
       // The composition is handed over once, after the last frame drawn.
       bool shownComposition = false;
       TIEPixelFormat shownFormat = ieNull;
@@ -109,7 +119,7 @@ int32_t TVazuzAdIO::ReadGIFFrames(TStream* Stream, const String& FileName) {
         TIEBitmap frame;
         Stream->SetPosition(start);
         params->SetImageIndex(i);
-        LoadGIFStream(Stream, &frame, frames, params, frameProgress, false, mask, false, &index);
+        ReadFrame(record, Stream, &frame, params, frameProgress, mask, frames, walk);
         if (i == 0 || frame.PixelFormat() > highest) highest = frame.PixelFormat();
         GIFMaskIntoAlpha(frame, mask);
         TIEBitmap* shown = &frame;
@@ -165,7 +175,8 @@ int32_t TVazuzAdIO::ReadGIFFrames(TStream* Stream, const String& FileName) {
       ProgressFail(progress, "GIF file has no image");
     }
     if (fAutoAdjustDPI) AdjustDPI();
-    SetBackground(RGBToTColor(params->GIF_FlagTranspColor ? params->GIF_TranspColor : params->GIF_Background));
+    if (TColor background = 0; record.Loading.Background && record.Loading.Background(*params, background))
+      SetBackground(background);
     params->FileType = ioGIF;
     params->Filename = FileName;
     const std::string reason = ProgressTakeFailure(), warning = ProgressWarning();
@@ -211,7 +222,7 @@ int32_t TVazuzAdIO::LoadGIFFrameFromAllFrames(const String& FileName) {
 
 int32_t TVazuzAdIO::LoadFromFileGIF(const String& FileName) {
   CheckBitmap(false);
-  if (!RegisteredReader(ioGIF)) {
+  if (!HasFrameReader(ioGIF)) {
     RefuseUnsupported(*this, ioGIF, false);
     return 0;
   }
@@ -243,7 +254,7 @@ int32_t TVazuzAdIO::LoadFromFileGIF(const String& FileName) {
 int32_t TVazuzAdIO::LoadFromStreamGIF(TStream* Stream) {
   CheckBitmap(false);
   fAllGifFrames.reset();
-  if (!RegisteredReader(ioGIF)) {
+  if (!HasFrameReader(ioGIF)) {
     RefuseUnsupported(*this, ioGIF, false);
     return -1;
   }

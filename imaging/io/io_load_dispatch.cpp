@@ -1,8 +1,9 @@
 // Load dispatch of TVazuzAdIO: a file name, URL, stream or buffer becomes a
 // call of the right format reader. The file-type code comes from the caller,
 // the content or the extension; URLs are downloaded first; the built-in codes
-// go to their per-format methods and every other registered format is read
-// through its registry function inside the standard work bracket.
+// go to the one road of every format, which reads the format's record, and
+// every other registered format is read through its registry function
+// inside the standard work bracket.
 #include "imaging/io/vazuzad_io.h"
 
 #include "imaging/container/ie_bitmap.h"
@@ -11,6 +12,7 @@
 #include "imaging/io/io_threads.h"
 #include "imaging/io/format_detection.h"
 #include "imaging/io/io_format_bodies.h"
+#include "imaging/io/io_format_roads.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/debug_log.h"
@@ -67,8 +69,6 @@ void ReadThroughRegistry(TVazuzAdIO& IO, const TIEFileFormatInfo& Entry, TStream
 constexpr int64_t kMaxDownloadBytes = int64_t(512) << 20;
 // A download that delivers nothing for this long is given up.
 constexpr int kDownloadStallMs = 60000;
-
-const String kMediaMasks = QStringLiteral("*.MPEG;*.MPG;*.MP4;*.MKV;*.WMV");
 
 // Splits "name::n" at its first "::": the bare name and n (0 when the text
 // after it is no number). HasIndex tells whether the name carried a suffix.
@@ -276,30 +276,35 @@ bool TVazuzAdIO::LoadFromFile(const String& FileName, TIOFileType FileFormat) {
   fLoadedFile.clear();
   fParamsFile.clear();
 
-  if (FileFormat == ioUnknown) FileFormat = IEDetectFileType(name, iedmContent);
-  // Video files other than AVI, and wireless bitmaps, whose header is four
-  // small numbers with no signature, are known by their extension only (the
-  // reader then checks the header itself).
-  if (FileFormat == ioUnknown && (ExtIsInFilterList(ExtractFileExtLower(name, true), kMediaMasks) ||
-                                  IEFileTypeFromFileName(name) == ioWBMP))
-    FileFormat = IEFileTypeFromFileName(name);
+  // Formats no signature tells (video files other than AVI, wireless
+  // bitmaps, whose header is four small numbers) are known by their
+  // extension only: the reader then checks the header itself.
+  if (FileFormat == ioUnknown) FileFormat = IEFileTypeOfFile(name);
   if (FileFormat == ioUnknown) return AbortLoad(UnknownTypeText(name));
-  if (FileFormat != ioLYR) CheckBitmap(false);
+  const TIEFormatHandler* record = IEFormatHandler(FileFormat);
+  if (record == nullptr || !record->LoadsIntoView) CheckBitmap(false);
 
-  if (FileFormat == ioAVI || FileFormat == ioMPEG || FileFormat == ioWMV) return LoadVideoFrame(name, FileFormat);
-  if (fWicFastLoading && (FileFormat == ioJPEG || FileFormat == ioPNG) &&
-      (params->JPEG_Scale == ioJPEG_FULLSIZE || FileFormat == ioPNG))
+  if (record != nullptr && record->Video) return ieio::LoadFormat(*this, FileFormat, {.FileName = name});
+  if (fWicFastLoading && record != nullptr && record->FastSystemLoad &&
+      (params->JPEG_Scale == ioJPEG_FULLSIZE || FileFormat != ioJPEG))
     return LoadFromFileWIC(name, FileFormat);
-  if (FileFormat == ioSVG) {
-    if (IEFormatInfoFromType(8214) != nullptr)
-      FileFormat = 8214;
-    else if (IEFormatInfoFromType(4118) != nullptr)
-      FileFormat = 4118;
+  if (record != nullptr && record->TakenOverBy) {
+    if (const TIOFileType plugIn = record->TakenOverBy(false); plugIn != ioUnknown) FileFormat = plugIn;
   }
 
   TIEFileFormatInfo* entry = IEFormatInfoFromType(FileFormat);
-  if (entry == nullptr && ExtIsInFilterList(ExtractFileExtLower(name, true), kMediaMasks))
-    return LoadVideoFrame(name, FileFormat == ioWMV ? ioWMV : ioMPEG);
+  if (entry == nullptr) {
+    // A video named by its extension, whatever code it was asked for with.
+    const TIOFileType byName = IEFileTypeFromFileName(name);
+    if (const TIEFormatHandler* video = IEFormatHandler(byName); video != nullptr && video->Video)
+      return ieio::LoadFormat(*this, byName, {.FileName = name});
+    // A format the front ends know without a registry entry of its own reads
+    // through its record (an archive), or is refused by it with its own
+    // reason (the system decoder's formats).
+    if (const TIEFormatHandler* known = IEFormatHandler(FileFormat);
+        known != nullptr && (IEFormatRecordCanLoad(*known) || known->SystemDecoded))
+      return ieio::LoadFormat(*this, FileFormat, {.FileName = name, .Width = loadW, .Height = loadH});
+  }
   if (entry == nullptr)
     return AbortLoad(ieio::IsBuiltInFormat(FileFormat) ? ieio::UnsupportedText(FileFormat, false)
                                                        : String::fromLatin1("Unknown image type"));
@@ -313,12 +318,10 @@ bool TVazuzAdIO::LoadFromFile(const String& FileName, TIOFileType FileFormat) {
     SetAsyncMode(true);
   }
 
-  if (entry->InternalFormat) {
-    if (const TIEFormatHandler* handler = IEFormatHandler(entry->FileType); handler != nullptr && handler->Load)
-      return handler->Load(*this, {.FileName = name, .Width = loadW, .Height = loadH});
-  }
+  if (entry->InternalFormat)
+    return ieio::LoadFormat(*this, entry->FileType, {.FileName = name, .Width = loadW, .Height = loadH});
 
-  // Generic road: a plug-in's entry, or a built-in code without a method.
+  // A plug-in's entry: its own reader.
   fAborting = true;
   params->ResetInfo();
   params->Filename.clear();
@@ -363,8 +366,11 @@ bool TVazuzAdIO::LoadFromFile(const String& FileName, bool bCheckUnknown) {
   if (IsURL(name)) return LoadFromURL(name);
   if (IsPortableDevicePath(name)) return false;  // no portable devices here: nothing to read
 
-  const TIOFileType byName =
-      ExtractFileExtLower(name, true) == QStringLiteral(".avi") ? ioAVI : IEFileTypeFromFileName(name);
+  // The registry's extensions first, then those of the formats the front
+  // ends know without an entry (AVI videos, archives), as the multi-frame
+  // front end finds them.
+  TIOFileType byName = IEFileTypeFromFileName(name);
+  if (byName == ioUnknown) byName = IEFileNameToFileType(name, true, false);
   bool result = false;
   if (byName != ioUnknown) result = LoadFromFile(name, byName);
   TIOFileType byContent = ioUnknown;
@@ -407,25 +413,24 @@ bool TVazuzAdIO::LoadFromStream(TStream* Stream, TIOFileType FileFormat) {
   const int32_t loadH = params->LoadToHeight > 0 ? params->LoadToHeight : -1;
 
   if (FileFormat == ioUnknown) FileFormat = IEDetectStreamFileType(Stream);  // restores the position
-  if (FileFormat != ioLYR) CheckBitmap(false);
-  if (fWicFastLoading && (FileFormat == ioJPEG || FileFormat == ioPNG) &&
-      (params->JPEG_Scale == ioJPEG_FULLSIZE || FileFormat == ioPNG))
+  const TIEFormatHandler* record = IEFormatHandler(FileFormat);
+  if (record == nullptr || !record->LoadsIntoView) CheckBitmap(false);
+  if (fWicFastLoading && record != nullptr && record->FastSystemLoad &&
+      (params->JPEG_Scale == ioJPEG_FULLSIZE || FileFormat != ioJPEG))
     return LoadFromStreamWIC(Stream, FileFormat);
 
   TIEFileFormatInfo* entry = IEFormatInfoFromType(FileFormat);
   if (entry == nullptr) {
+    // A format the front ends know without a registry entry of its own (an
+    // archive) reads through its record.
+    if (record != nullptr && IEFormatRecordCanLoad(*record) && !record->Video)
+      return ieio::LoadFormat(*this, FileFormat, {.Stream = Stream, .Width = loadW, .Height = loadH});
     fAborting = true;
     return false;
   }
   if (entry->InternalFormat && !IEFormatCanLoad(*entry)) return AbortLoad(ieio::UnsupportedText(FileFormat, false));
 
-  if (entry->InternalFormat) {
-    if (const TIEFormatHandler* handler = IEFormatHandler(FileFormat); handler != nullptr && handler->Load)
-      return handler->Load(*this, {.Stream = Stream, .Width = loadW, .Height = loadH});
-    // A built-in code without a load step reads nothing.
-    fAborting = true;
-    return false;
-  }
+  if (entry->InternalFormat) return ieio::LoadFormat(*this, FileFormat, {.Stream = Stream, .Width = loadW, .Height = loadH});
 
   if (IsBackgroundRun()) {
     TIEIOThread::Create(this, static_cast<TIEIOMethodType_LoadSaveStreamFTRetBool>(&TVazuzAdIO::LoadFromStream),
@@ -521,21 +526,6 @@ bool TVazuzAdIO::LoadThumbnailFromExplorer(const String& FileName, int32_t, int3
   fAborting = true;
   DoFinishWork(ieftAfterLoad);
   return false;
-}
-
-// Frame ImageIndex of a video file, through the handler of video files; the
-// frame count becomes the record's ImageCount.
-bool TVazuzAdIO::LoadVideoFrame(const String& FileName, TIOFileType Code) {
-  const TIEFormatHandler* handler = IEFormatHandler(Code);
-  if (handler == nullptr || !handler->ReadFile) {
-    ieio::RefuseUnsupported(*this, Code, false);
-    return false;
-  }
-  ieio::TLoadSteps steps;
-  steps.Code = Code;
-  steps.Read = [&FileName, handler](TStream*, TIEBitmap* B, TIOParams* P, TProgressRec& Progress,
-                                    std::unique_ptr<TIEMask>&) { handler->ReadFile(FileName, B, P, Progress); };
-  return ieio::RunLoadBody(*this, nullptr, FileName, steps);
 }
 
 // ---- Frame navigation ----

@@ -6,15 +6,12 @@
 #include "imaging/io/vazuzad_io.h"
 
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/container/ie_mask.h"
 #include "imaging/settings/ie_global_settings.h"
-#include "imaging/jpeg/jpeg_reader.h"
 #include "imaging/io/format_detection.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/file_name_helpers.h"
 #include "imaging/pixel/progress.h"
-#include "imaging/tiff/tiff_reader.h"
 #include "imaging/pixel/buffered_streams.h"
 #include "platform/rtl/byte_reader.h"
 #include "platform/rtl/streams.h"
@@ -142,24 +139,6 @@ bool TVazuzAdIO::ReadParamsOnly(const String& FileName, TStream* Stream, TIOFile
       TStream* S = buffered.get();
       fAborting = false;
       switch (params->FileType) {
-        case ioTIFF: {
-          int32_t pages = 0;
-          LoadTIFFStream(nullptr, S, pages, params, progress,
-                         {.ParamsOnly = true, .TranslateBase = true, .IgnoreAlpha = true});
-          if (pages > 0 && !fAborting) params->SetImageCount(pages);
-          break;
-        }
-        case ioJPEG: {
-          std::unique_ptr<TIEBitmap> scratch;
-          TIEBitmap* target = fIEBitmap;
-          if (target == nullptr) target = (scratch = std::make_unique<TIEBitmap>()).get();
-          IEReadJpegStream(S, target, params, progress, true);
-          break;
-        }
-        case ioWMF:
-        case ioEMF:
-          ReadMetafileParams(S);
-          break;
         case ioPDF:
           // Only the PDF library can describe a PDF without rendering it.
           if (!IEGetGlobalSettings()->PlugInAvailable(TIEPlugIns{iepiPDFium}))
@@ -172,6 +151,16 @@ bool TVazuzAdIO::ReadParamsOnly(const String& FileName, TStream* Stream, TIOFile
           // that its kind follows the extension.
           ReadFromArchive(fileMode ? nullptr : S, fileMode ? FileName : String(), -1, AnsiString(), true);
           break;
+        case ioWMF:
+        case ioEMF:
+          // The library describes a metafile by its header; a reader
+          // registered in place of its drawing reader reads it itself.
+          if (const TIEFormatHandler* record = IEFormatHandler(params->FileType);
+              record == nullptr || record->ImportDrawing || !record->Read) {
+            ReadMetafileParams(S);
+            break;
+          }
+          [[fallthrough]];
         default: {
           if (fAborting) break;
           TIEFileFormatInfo* entry = IEFormatInfoFromType(params->FileType);

@@ -1,7 +1,8 @@
 // Save dispatch of TVazuzAdIO: the output's file-type code comes from the
 // caller, the name's extension or the record in use; the built-in codes go
-// to their per-format save methods and every other registered format is
-// written through its registry function inside the standard work bracket.
+// to the one road of every format, which reads the format's record, and
+// every other registered format is written through its registry function
+// inside the standard work bracket.
 // A file save goes to a temporary file beside the target that replaces it
 // only when the writer succeeded, so a failed save leaves the old file alone.
 #include "imaging/io/vazuzad_io.h"
@@ -9,6 +10,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/io/io_work_bracket.h"
+#include "imaging/io/io_format_roads.h"
 #include "imaging/io/io_threads.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/exif_fields.h"
@@ -22,21 +24,28 @@
 
 namespace {
 
-bool ImageMagickAvailable() {
-  TIEGlobalSettings* settings = IEGetGlobalSettings();
-  return settings != nullptr && settings->PlugInAvailable(TIEPlugIns{iepiImageMagick});
+// "PNG;PNM" as the filter list "*.PNG;*.PNM".
+String ExtensionMasks(const String& Extensions) {
+  if (Extensions.isEmpty()) return {};
+  return QStringLiteral("*.") + String(Extensions).replace(QLatin1Char(';'), QStringLiteral(";*."));
 }
 
-bool RegisteredWriter(TIOFileType Code) {
-  const TIEFileFormatInfo* entry = IEFormatInfoFromType(Code);
-  return entry != nullptr && static_cast<bool>(entry->WriteFunction);
+// Codes saved without an image check first: documents that may be written
+// from a view's layers alone.
+bool NeedsBitmapCheck(TIOFileType Code) {
+  const TIEFormatHandler* record = IEFormatHandler(Code);
+  return record == nullptr || !record->SavesFromView;
 }
 
-// Codes saved without an image check first: PDF, layers and SVG documents
-// may be written from a view's layers alone.
-bool NeedsBitmapCheck(TIOFileType Code) { return Code != ioPDF && Code != ioLYR && Code != ioSVG; }
+// A code with a record is saved as the record says: by its own save step
+// even where a plug-in registered an entry of that code, else unless such
+// an entry of a plug-in's stands for it.
+bool TakesRecordRoad(TIOFileType Code, const TIEFileFormatInfo* Entry) {
+  const TIEFormatHandler* record = IEFormatHandler(Code);
+  return record != nullptr && (record->Save || Entry == nullptr || Entry->InternalFormat);
+}
 
-// The writers of the generic road take 1-bit or 24-bit images.
+// The writers of a plug-in's entry take 1-bit or 24-bit images.
 void ConvertForGenericWriter(TIEBitmap* Bitmap) {
   if (Bitmap->PixelFormat() != ie1g && Bitmap->PixelFormat() != ie24RGB) Bitmap->SetPixelFormat(ie24RGB);
 }
@@ -47,52 +56,20 @@ TIOFileType IEFileNameToFileType(const String& FileName, bool AllowAVI, bool Use
   const String ext = ExtractFileExtLower(FileName, true);
   if (ext.isEmpty()) return ioUnknown;
   TIEGlobalSettings* settings = IEGetGlobalSettings();
-  const auto in = [&ext](const char* List) { return ExtIsInFilterList(ext, String::fromLatin1(List)); };
-
   if (settings != nullptr && ExtIsInFilterList(ext, settings->WICFileTypes())) return ioSYSTEM;
-  if (in("*.JPEG;*.JPG;*.JPE;*.JIF;*.JFIF")) return ioJPEG;
-  if (in("*.JP2")) return ioJP2;
-  if (in("*.J2K;*.JPC;*.J2C")) return ioJ2K;
-  if (in("*.PCX")) return ioPCX;
-  if (in("*.DCX")) return ioDCX;
-  if (in("*.GIF")) return ioGIF;
-  if (in("*.TIFF;*.TIF;*.FAX;*.G3F;*.G3N")) return ioTIFF;
-  if (in("*.PNG")) return ioPNG;
-  if (in("*.BMP;*.DIB;*.RLE")) return ioBMP;
-  if (in("*.TARGA;*.TGA;*.VDA;*.ICB;*.VST")) return ioTGA;
-  if (in("*.PXM;*.PBM;*.PGM;*.PPM")) return ioPXM;
-  if (in("*.ICO")) return ioICO;
-  if (in("*.WBMP")) return ioWBMP;
-  if (in("*.PS;*.EPS")) return ioPS;
-  if (in("*.PDF;*.PDFA;*.EPDF"))
-    return settings != nullptr && settings->ActivePDFEngine(false) != ieenNone ? ioPDF : ioUnknown;
-  if (in("*.PSD;*.PSB")) return ioPSD;
-  if (in("*.HDP;*.WDP;*.JXR")) return ioHDP;
-  if (in("*.DDS")) return ioDDS;
-  if (in("*.HEIC;*.HEIF;*.HEICS;*.AVCS;*.HEIFS;*.AVIF;*.AVIFS")) {
-    if (IEFormatInfoFromType(ioHEIF) != nullptr) return ioHEIF;
-    return ImageMagickAvailable() ? TIOFileType(8197) : ioHEIF;
+  // The records' own extensions, whether or not the format has an entry; a
+  // record may name another code for the name, or none (a PDF without a PDF
+  // engine to write it, a video file).
+  const String bare = ext.mid(1);
+  for (const TIOFileType code : IEFormatHandlerCodes()) {
+    const TIEFormatHandler* record = IEFormatHandler(code);
+    if (record == nullptr || !ExtIsInFilterList(ext, ExtensionMasks(record->Extensions))) continue;
+    const TIOFileType named = record->NameCode ? record->NameCode(AllowAVI) : code;
+    if (named != ioUnknown || !record->Video) return named;
+    break;
   }
-  if (in("*.7Z;*.TAR;*.ZIP;*.ZIPX;*.BZIP2;*.BZ2;*.GZIP;*.CAB;*.RAR;*.EPUB;*.ISO;*.CHM;*.LZH")) return ioZIPARCHIVE;
-  if (in("*.WEBP")) {
-    if (IEFormatInfoFromType(ioWEBP) != nullptr) return ioWEBP;
-    return ImageMagickAvailable() ? ioIMAGEMAGICK_WEBP : ioWEBP;
-  }
-  if (in("*.DICOM;*.DCM;*.DIC;*.V2")) return ioDICOM;
-  if (in("*.IEN;*.VAZUZAD;*.LYR")) return ioLYR;
-  if (in("*.CUR")) return ioCUR;
-  if (in("*.EMF")) return ioEMF;
-  if (in("*.WMF")) return ioWMF;
-  if (in("*.IEV")) return ioIEV;
-  if (in("*.ALL")) return ioALL;
-  if (in("*.SVG")) return ioSVG;
-  if (in("*.CRW;*.CR2;*.CR3;*.DNG;*.NEF;*.RAW;*.RAF;*.X3F;*.ORF;*.SRF;*.MRW;*.DCR;*.BAY;*.PEF;*.SR2;*.ARW;*.KDC;"
-         "*.MEF;*.3FR;*.K25;*.ERF;*.CAM;*.CS1;*.DC2;*.DCS;*.FFF;*.MDC;*.MOS;*.NRW;*.PTX;*.PXN;*.RDC;*.RW2;*.RWL;"
-         "*.IIQ;*.SRW"))
-    return ioRAW;
-  if (AllowAVI && in("*.AVI")) return ioAVI;
   if (UseRegistry) {
-    if (TIEFileFormatInfo* info = IEFormatInfoFromExtension(ext)) return info->FileType;
+    if (TIEFileFormatInfo* info = IEFormatInfoFromExtension(bare)) return info->FileType;
   }
   return ioUnknown;
 }
@@ -108,22 +85,19 @@ void TVazuzAdIO::SaveToFile(const String& FileName, TIOFileType ImageFormat) {
   if (FileName.isEmpty()) return;
   TIOParams* params = GetParams();
   TIOFileType code = ImageFormat > 0 ? ImageFormat : IEFileNameToFileType(FileName, false, true);
-  // The ImageMagick library on the system is not yet its codec: only a
-  // registered WebP writer of the plug-in takes the save over, else a WebP
-  // save would end with nothing written and no reason given.
-  if (code == ioWEBP && ImageMagickAvailable() && RegisteredWriter(ioIMAGEMAGICK_WEBP)) code = ioIMAGEMAGICK_WEBP;
+  // An outside plug-in's writer may take the format's save over.
+  if (const TIEFormatHandler* record = IEFormatHandler(code); record != nullptr && record->TakenOverBy) {
+    if (const TIOFileType plugIn = record->TakenOverBy(true); plugIn != ioUnknown) code = plugIn;
+  }
   if (code == ioUnknown) code = params->FileType;
   if (code == ioUnknown) code = ioJPEG;
 
   if (NeedsBitmapCheck(code)) CheckBitmap(true);
   FollowSavedImageSize(params, fIEBitmap);
-  if (const TIEFormatHandler* handler = IEFormatHandler(code); handler != nullptr && handler->Save) {
-    handler->Save(*this, {.FileName = FileName});
-    return;
-  }
-
-  // Generic road: the registry's writer.
   TIEFileFormatInfo* entry = IEFormatInfoFromType(code);
+  if (TakesRecordRoad(code, entry)) return ieio::SaveFormat(*this, code, {.FileName = FileName});
+
+  // A plug-in's entry: its own writer.
   if (entry == nullptr || !entry->WriteFunction) {
     fAborting = true;
     return;
@@ -198,10 +172,7 @@ void TVazuzAdIO::SaveToStream(TStream* Stream, TIOFileType FileType) {
 
   if (NeedsBitmapCheck(code)) CheckBitmap(true);
   FollowSavedImageSize(params, fIEBitmap);
-  if (const TIEFormatHandler* handler = IEFormatHandler(code); handler != nullptr && handler->Save) {
-    handler->Save(*this, {.Stream = Stream});
-    return;
-  }
+  if (TakesRecordRoad(code, IEFormatInfoFromType(code))) return ieio::SaveFormat(*this, code, {.Stream = Stream});
 
   if (IsBackgroundRun()) {
     TIEIOThread::Create(this, static_cast<TIEIOMethodType_LoadSaveStreamFT>(&TVazuzAdIO::SaveToStream), Stream,
@@ -225,19 +196,4 @@ void TVazuzAdIO::SaveToStream(TStream* Stream, TIOFileType FileType) {
   params->FileType = entry->FileType;
   entry->WriteFunction(Stream, fIEBitmap, params, progress);
   finish.Finish();
-}
-
-bool TVazuzAdIO::DoPreviews(TPreviewParams pp) {
-  (void)pp;
-  if (OnDoPreviews) {
-    bool handled = false;
-    OnDoPreviews(this, handled);
-    if (handled) return true;
-  }
-  if (!PrepareBitmap(false, {}, false)) return false;
-  if (fIEBitmap->PixelFormat() != ie1g && fIEBitmap->PixelFormat() != ie24RGB) fIEBitmap->SetPixelFormat(ie24RGB);
-  // The parameters preview form belongs to the view toolkit, which this
-  // platform does not provide: the dialog counts as cancelled.
-  Update();
-  return false;
 }

@@ -52,6 +52,12 @@ class TIEIOThread {
         new TIEIOThread(Owner, [Method, ... Copies = Args](TVazuzAdIO* O) { (O->*Method)(Copies...); })));
   }
 
+  // The same for a call that is no member of its own: the format roads,
+  // which serve every format's member, re-enter themselves with it.
+  static void CreateCall(TVazuzAdIO* Owner, std::function<void(TVazuzAdIO*)> Call) {
+    Start(std::unique_ptr<TIEIOThread>(new TIEIOThread(Owner, std::move(Call))));
+  }
+
   ~TIEIOThread();
   TIEIOThread(const TIEIOThread&) = delete;
   TIEIOThread& operator=(const TIEIOThread&) = delete;

@@ -9,6 +9,10 @@
 
 class TIEBitmap;
 
+// The scanner chooser over the devices SANE lists, Source chosen at first;
+// false when the user cancels (Error empty) or when there is none to choose
+// (Error says why, in a message box too). Source becomes the choice.
+bool IESelectScanSource(String& Source, String& Error);
 // Whether SANE lists Device; Error says why not.
 bool IEScannerListed(const String& Device, String& Error);
 // Up to MaxPages pages from Device (the first device SANE lists when it is

@@ -432,7 +432,11 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
 
   virtual void SaveToFile(const String& FileName, TIOFileType ImageFormat = 0);
   virtual void SaveToStream(TStream* Stream, TIOFileType FileType = 0);
-  // The save-parameters preview dialog.
+  // The parameters preview dialog (io_params_preview.h; without it
+  // EIEException "The parameters preview dialog is not available") on the
+  // image and the record in use: True when the user chose OK, the record
+  // then holding the options. OnDoPreviews may take the call (True). An
+  // image other than 1-bit or 24-bit RGB becomes 24-bit RGB first.
   virtual bool DoPreviews(TPreviewParams pp = 0);
 
   // ---- Parameters only ----
@@ -468,10 +472,11 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   bool InjectDICOMTags(TStream* InputStream, TStream* OutputStream);
 
   // ---- Per-format methods ----
-  // Each checks the bitmap, re-enters itself on a background thread in
-  // background mode (returning true, -1 or nothing at once), and otherwise
-  // runs the format's codec inside the work bracket. A format whose codec is
-  // not in the library fails cleanly: Aborting set, false or -1.
+  // Each hands its work to the road of every format, which reads the
+  // format's record: it checks the bitmap, re-enters on a background thread
+  // in background mode (returning true, -1 or nothing at once), and
+  // otherwise runs the record's codec inside the work bracket. A format whose
+  // codec is not in the library fails cleanly: Aborting set, false or -1.
 
   // GIF: the Integer loaders return the frame count (-1 when aborted).
   virtual int32_t LoadFromFileGIF(const String& FileName);
@@ -639,8 +644,8 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
                             const String& DestFolder, bool UseFullPath, const AnsiString& Password);
   // The common bodies; the parameters-only reading calls the loaders' with
   // ParamsOnly true. Stream null reads the file FileName. They and the
-  // loaders above go through the handler of the format, which the layer
-  // that links the archive and PDF libraries registers.
+  // loaders above go through the record of the format, which the layer
+  // that links the archive and PDF libraries fills.
   bool ReadFromArchive(TStream* Stream, const String& FileName, int32_t FileIndex, const AnsiString& Password,
                        bool ParamsOnly);
   bool ExtractFromArchive(TStream* Stream, const String& FileName, const uint32_t* Indexes, int32_t Count,
@@ -813,7 +818,6 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   struct TMergedGif;
 
   int32_t LoadGIFFrameFromAllFrames(const String& FileName);
-  bool LoadVideoFrame(const String& FileName, TIOFileType Code);
 
   void UnbindView();
   void BindOwnBitmap();

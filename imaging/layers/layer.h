@@ -267,6 +267,11 @@ class TIELayer : public TObject {
  protected:
   TIELayer(TIELayerOwner* Owner, TIELayerKind Kind);
 
+  // P (image pixels) moved about Start so that the direction Start -> P is
+  // a whole multiple of the owner view's rotate step, at the same distance.
+  // Nothing without an owner or with a step of 0 or less.
+  void SnapDPointAngle(const TDPoint& Start, TDPoint& P) const;
+
   // Kind hooks. Defaults are those of a kind with nothing of its own.
   virtual void SetKindDefaults() {}
   // Step 3 of Assign: what passes from Source's kind to this one.

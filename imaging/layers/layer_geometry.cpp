@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 
 using ie_geometry::RoundInt;
 using ie_geometry::TruncInt;
@@ -294,6 +295,18 @@ void TIELayer::ConvertIntPointBase(int32_t& X, int32_t& Y, TIEPointBase FromBase
   double x = X, y = Y;
   ConvertXYBase(x, y, FromBase, ToBase, PosXD(), PosYD(), WidthD(), HeightD());
   X = RoundInt(x), Y = RoundInt(y);
+}
+
+void TIELayer::SnapDPointAngle(const TDPoint& Start, TDPoint& P) const {
+  if (!fOwner) return;
+  const double step = fOwner->LayersRotateStep();
+  if (!(step > 0)) return;
+  const double dx = P.X - Start.X, dy = P.Y - Start.Y;
+  const double distance = std::hypot(dx, dy);
+  if (distance == 0) return;
+  // Angles count counter-clockwise on the screen, whose y axis points down.
+  const double angle = std::atan2(-dy, dx) * 180 / std::numbers::pi;
+  P = DPointOnEllipse(Start, distance, distance, std::nearbyint(angle / step) * step);
 }
 
 void TIELayer::WaitOwnerReady() const {

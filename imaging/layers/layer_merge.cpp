@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 using ie_geometry::RoundInt;
 // Held to the 32-bit range: sizes and radii from a layers file may be anything.
@@ -39,18 +40,22 @@ std::unique_ptr<TIEBitmap>& WorkBitmap() {
   return work;
 }
 
-// One layer ready to be merged: its picture at displayed size (a copy), its
-// position and its alpha weights.
+// One layer ready to be merged: its picture at displayed size, its position
+// and its alpha weights. The picture is a copy (Bitmap), or the layer's own
+// bitmap (Borrowed) when it is already what the merge reads and the merge
+// only reads it.
 struct TPrepared {
   std::unique_ptr<TIEBitmap> Bitmap;
+  TIEBitmap* Borrowed = nullptr;
   int32_t X = 0, Y = 0;
   bool Visible = true;
   int32_t Transparency = 255;
   double Opacity = 1;
-  int32_t W() const { return Bitmap->Width(); }
-  int32_t H() const { return Bitmap->Height(); }
+  TIEBitmap* Picture() const { return Borrowed ? Borrowed : Bitmap.get(); }
+  int32_t W() const { return Picture()->Width(); }
+  int32_t H() const { return Picture()->Height(); }
   uint8_t Alpha(int32_t Px, int32_t Py) const {
-    if (TIEBitmap* a = Bitmap->AlphaChannelOpt()) return static_cast<const uint8_t*>(a->Scanline(Py))[Px];
+    if (TIEBitmap* a = Picture()->AlphaChannelOpt()) return static_cast<const uint8_t*>(a->Scanline(Py))[Px];
     return Visible ? 255 : 0;
   }
 };
@@ -76,7 +81,35 @@ void DrawMergeBorder(TIEBitmap& B, int32_t W, TColor Color) {
   c->Rectangle(W / 2, W / 2, B.Width() - W / 2 + 1, B.Height() - W / 2 + 1);
 }
 
-TPrepared Prepare(TIELayer* Layer, TResampleFilter MergeFilter) {
+// Whether the image layer L's own bitmap is its picture at displayed size
+// as it stands: nothing to resample, convert, draw or shadow.
+bool ShownAsItIs(TIEImageLayer* L, TIELayer* Layer) {
+  TIEBitmap* src = L->Bitmap();
+  return src && src->PixelFormat() == ie24RGB && src->Width() == L->Width() && src->Height() == L->Height() &&
+         L->ScaledBorderWidth(1) <= 0 && L->Flip() == fdNone && L->AlphaEdgeFeathering() <= 0 &&
+         !L->InnerGlow.Enabled && !(L->SoftShadow.Enabled && Layer->LayerIndex() > 0);
+}
+
+// A copy of the picture Source (in memory, without alpha) made by Threads
+// tasks, each copying its strips of rows: a picture of many megapixels is
+// copied at the speed of several cores, and its pages are first touched by
+// the threads that compose over them. Null when no copy in memory is made.
+std::unique_ptr<TIEBitmap> CopyInStrips(TIEBitmap& Source, int32_t Threads) {
+  auto copy = std::make_unique<TIEBitmap>(Source.Width(), Source.Height(), Source.PixelFormat());
+  if (copy->IsEmpty() || copy->Location() != ieMemory || copy->IsVirtual()) return nullptr;
+  const size_t bytes = size_t(Source.Width()) * 3;
+  IERunRowQueue(Source.Height(), Threads, [&](const TIENextStrip& Next) {
+    for (TIERowStrip s; Next(s);)
+      for (int32_t y = s.First; y < s.First + s.Count; ++y) std::memcpy(copy->Scanline(y), Source.Scanline(y), bytes);
+  });
+  copy->CopyImageAttributes(&Source, true);
+  return copy;
+}
+
+// Layer made ready to merge. With MayBorrow the picture may be the layer's
+// own bitmap, which the caller must then only read. CopyThreads: how many
+// threads may copy a picture shown as it is.
+TPrepared Prepare(TIELayer* Layer, TResampleFilter MergeFilter, bool MayBorrow, int32_t CopyThreads = 1) {
   std::unique_ptr<TIEImageLayer> temp;
   TIEImageLayer* l = ImageOf(Layer, temp);
   TPrepared p;
@@ -84,14 +117,25 @@ TPrepared Prepare(TIELayer* Layer, TResampleFilter MergeFilter) {
   p.Visible = l->Visible();
   p.Transparency = l->Transparency();
   p.Opacity = l->Opacity();
-  p.Bitmap = std::make_unique<TIEBitmap>();
   const int32_t w = l->Width(), h = l->Height();
   if (!l->Visible() || (w < 2 && h < 2)) {
+    p.Bitmap = std::make_unique<TIEBitmap>();
     p.Bitmap->Allocate(w, h, clWhite, 0);
     p.Bitmap->EnsureAlphaChannel()->Fill(0.0);
     return p;
   }
+  // A made image layer dies with this call: its picture is copied.
+  if (MayBorrow && !temp && ShownAsItIs(l, Layer)) {
+    p.Borrowed = l->Bitmap();
+    return p;
+  }
   TIEBitmap* src = l->Bitmap();
+  if (CopyThreads > 1 && ShownAsItIs(l, Layer) && !src->AlphaChannelOpt() && src->Location() == ieMemory &&
+      !src->IsVirtual()) {
+    p.Bitmap = CopyInStrips(*src, CopyThreads);
+    if (p.Bitmap) return p;
+  }
+  p.Bitmap = std::make_unique<TIEBitmap>();
   p.Bitmap->Assign(src);
   if (p.Bitmap->PixelFormat() != ie24RGB) p.Bitmap->SetPixelFormat(ie24RGB);
   const double s = src->Width() > 0 && src->Height() > 0
@@ -185,8 +229,8 @@ inline uint8_t LowerAlone(uint8_t Alpha, int32_t Transparency, double Opacity) {
 void IEMergeLayers(TIELayer* Lower, TIELayer* Upper, TIELayer* Mask, TIEBitmap& Dest, TResampleFilter Filter,
                    TColor Background, bool LowerIsNotBackground, bool CropToLower) {
   JoinMasks(Lower, Upper, Mask);
-  TPrepared lo = Prepare(Lower, Filter);
-  TPrepared up = Prepare(Upper, Filter);
+  TPrepared lo = Prepare(Lower, Filter, true);
+  TPrepared up = Prepare(Upper, Filter, true);
   std::unique_ptr<TIEBitmap> mask;
   int32_t mx = 0, my = 0;
   if (Mask) mask = PrepareMask(Mask, mx, my);
@@ -224,8 +268,8 @@ void IEMergeLayers(TIELayer* Lower, TIELayer* Upper, TIELayer* Mask, TIEBitmap& 
     auto* arow = static_cast<uint8_t*>(da->Scanline(y));
     const int32_t ly = y + top - lo.Y, uy = y + top - up.Y, my2 = y + top - my;
     const bool inLoRow = ly >= 0 && ly < lo.H(), inUpRow = uy >= 0 && uy < up.H();
-    const TRGB* lrow = inLoRow ? static_cast<const TRGB*>(lo.Bitmap->Scanline(ly)) : nullptr;
-    const TRGB* urow = inUpRow ? static_cast<const TRGB*>(up.Bitmap->Scanline(uy)) : nullptr;
+    const TRGB* lrow = inLoRow ? static_cast<const TRGB*>(lo.Picture()->Scanline(ly)) : nullptr;
+    const TRGB* urow = inUpRow ? static_cast<const TRGB*>(up.Picture()->Scanline(uy)) : nullptr;
     const bool inMaskRow = mask && my2 >= 0 && my2 < mask->Height();
     const uint8_t* mrow = inMaskRow ? static_cast<const uint8_t*>(mask->Scanline(my2)) : nullptr;
     for (int32_t x = 0; x < dw; ++x) {
@@ -267,15 +311,34 @@ struct TIELayerStackMerge::TReady {
   int32_t MX = 0, MY = 0;
 };
 
-TIELayerStackMerge::TReady TIELayerStackMerge::Ready(TIELayer* Layer, TIELayer* Mask) const {
+// One layer's composition over the work bitmap, worked out before any of
+// its rows is composed.
+struct TIELayerStackMerge::TPlan {
+  TReady* R = nullptr;
+  TIERenderOperation Op = ielNormal;
+  int32_t OX = 0, OY = 0;    // the upper picture's place on the work bitmap
+  int32_t MOX = 0, MOY = 0;  // the mask's
+  int32_t X0 = 0, X1 = 0, Y0 = 0, Y1 = 0;  // the part of the work bitmap it covers
+  int32_t First = 0, Last = 0;             // the rows with work
+  int32_t LoT = 255;                       // the bottom's weights in the first composition
+  double LoOp = 1.0;
+  bool LoPlain = true;
+  bool PlainOver = false;
+  uint8_t UpFill = 255;  // the weight of a pixel of an upper picture without alpha
+};
+
+TIELayerStackMerge::TReady TIELayerStackMerge::Ready(TIELayer* Layer, TIELayer* Mask, bool MayBorrow) const {
   TReady r;
-  r.Up = Prepare(Layer, fFilter);
+  r.Up = Prepare(Layer, fFilter, MayBorrow);
   if (Mask) r.Mask = PrepareMask(Mask, r.MX, r.MY);
   return r;
 }
 
 void TIELayerStackMerge::Start() {
-  TReady bottom = Ready(fBottom, nullptr);
+  // The bottom is copied, since the merge writes over it.
+  TReady bottom;
+  const int32_t threads = IEProcThreadCountFor(int64_t(std::max(fBottom->Width(), 0)) * std::max(fBottom->Height(), 0));
+  bottom.Up = Prepare(fBottom, fFilter, false, threads);
   Begin(bottom);
 }
 
@@ -285,10 +348,21 @@ void TIELayerStackMerge::Begin(TReady& Bottom) {
   fX = lo.X, fY = lo.Y;
   fJustBegun = true;
   fTransparency = lo.Transparency, fOpacity = lo.Opacity;
-  // A lower layer without an alpha channel weighs its pixels by whether it is shown.
+  // A shown bottom without alpha and with plain weights stays opaque through
+  // every composition over it (see Plan): its alpha channel, all 255, is
+  // made only when a layer needs it.
   const bool hadAlpha = fWork->AlphaChannelOpt() != nullptr;
+  fOpaque = !hadAlpha && lo.Visible && fTransparency >= 255 && fOpacity == 1.0;
+  if (fOpaque) return;
+  // A lower layer without an alpha channel weighs its pixels by whether it is shown.
   TIEBitmap* a = fWork->EnsureAlphaChannel();
   if (!hadAlpha) a->Fill(lo.Visible ? 255.0 : 0.0);
+}
+
+void TIELayerStackMerge::EndOpaque() {
+  if (!fOpaque) return;
+  fWork->EnsureAlphaChannel()->Fill(255.0);
+  fOpaque = false;
 }
 
 void TIELayerStackMerge::Add(TIELayer* Upper, TIELayer* Mask) {
@@ -296,8 +370,9 @@ void TIELayerStackMerge::Add(TIELayer* Upper, TIELayer* Mask) {
     JoinMasks(fBottom, Upper, Mask);
     Start();
   }
-  TReady up = Ready(Upper, Mask);
-  Compose(Upper, up);
+  TReady up = Ready(Upper, Mask, true);
+  TPlan plan = Plan(Upper, up);
+  ComposeAll(&plan, 1);
 }
 
 namespace {
@@ -314,6 +389,41 @@ int64_t PreparePeakBytes(const TIELayer* L) {
 // with room for a shadow's margin.
 int64_t PreparedBytes(const TIELayer* L) { return PreparePeakBytes(L) / 4; }
 
+// Upper colours U at weights W (0 .. 255 each) over the opaque lower colours
+// D, N pixels: the result of OverPixel for a lower weight of one, in whole
+// numbers. The sum w x u + (255 - w) x d over 255 is never half-way between
+// two whole numbers (255 is odd), so its rounding is exact and agrees with
+// the floating-point formula. The weights go three to a pixel into a
+// buffer, so that the loop over the bytes runs on vector registers.
+void OverOpaque(uint8_t* D, const uint8_t* U, const uint8_t* W, int32_t Transparency, int32_t N) {
+  constexpr int32_t kChunk = 512;
+  uint8_t w3[kChunk * 3];
+  const uint8_t t = uint8_t(std::clamp(Transparency, 0, 255));
+  for (int32_t from = 0; from < N; from += kChunk) {
+    const int32_t n = std::min(kChunk, N - from);
+    for (int32_t i = 0; i < n; ++i) {
+      const uint8_t w = std::min(W[from + i], t);
+      w3[3 * i] = w, w3[3 * i + 1] = w, w3[3 * i + 2] = w;
+    }
+    uint8_t* d = D + size_t(from) * 3;
+    const uint8_t* u = U + size_t(from) * 3;
+    for (int32_t i = 0; i < 3 * n; ++i) {
+      const uint16_t w = w3[i];
+      const uint16_t v = uint16_t(w * u[i] + (255 - w) * d[i] + 128);
+      d[i] = uint8_t((v + (v >> 8)) >> 8);
+    }
+  }
+}
+
+// One pixel of OverOpaque.
+inline TRGB OverOpaquePixel(TRGB C, TRGB L, int32_t W) {
+  auto one = [W](uint8_t c, uint8_t l) {
+    const uint32_t v = uint32_t(W * c + (255 - W) * l + 128);
+    return uint8_t((v + (v >> 8)) >> 8);
+  };
+  return TRGB{one(C.b, L.b), one(C.g, L.g), one(C.r, L.r)};
+}
+
 }  // namespace
 
 void TIELayerStackMerge::AddAll(const std::vector<TEntry>& Layers) {
@@ -327,24 +437,24 @@ void TIELayerStackMerge::AddAll(const std::vector<TEntry>& Layers) {
   }
   std::vector<TIELayer*> masks(n);
   for (size_t i = 0; i < n; ++i) masks[i] = Layers[i].Mask;
-  bool needBottom = !fWork;
-  if (needBottom) JoinMasks(fBottom, Layers[0].Upper, masks[0]);
+  if (!fWork) {
+    // The bottom first, before any layer is rendered: its copy, made by
+    // the pool's threads together, is most of the work of a stack of
+    // pictures.
+    JoinMasks(fBottom, Layers[0].Upper, masks[0]);
+    Start();
+  }
   // Prepared layers wait for their turn: those of one run, with what the
   // threads hold while preparing, must fit in what one image may take.
   const int64_t budget = IEImageBlockLimit();
   std::vector<const TIELayer*> inRun;
   for (size_t i = 0; i < n;) {
-    // A run: the bottom (the first time) and the layers from i on while
-    // they fit the budget, at least one. Each layer is rendered by one task
-    // alone, since rendering a layer may measure and cache things in it, so
-    // a layer named twice starts a new run.
+    // A run: the layers from i on while they fit the budget, at least one.
+    // Each layer is rendered by one task alone, since rendering a layer may
+    // measure and cache things in it, so a layer named twice starts a new
+    // run.
     inRun.clear();
     int64_t held = 0, peak = 0;
-    if (needBottom) {
-      inRun.push_back(fBottom);
-      held += PreparedBytes(fBottom);
-      peak = PreparePeakBytes(fBottom);
-    }
     size_t j = i;
     for (; j < n; ++j) {
       TIELayer* up = Layers[j].Upper;
@@ -357,106 +467,162 @@ void TIELayerStackMerge::AddAll(const std::vector<TEntry>& Layers) {
       if (masks[j]) inRun.push_back(masks[j]);
       held += more, peak = morePeak;
     }
-    // The threads take the run's layers one at a time, bottom first, so that
-    // one slow layer holds up no other.
-    const size_t first = needBottom ? 1 : 0;
-    std::vector<TReady> ready(first + (j - i));
+    // The threads take the run's layers one at a time, so that one slow
+    // layer holds up no other.
+    std::vector<TReady> ready(j - i);
     IERunRowQueue(int32_t(ready.size()), threads, [&](const TIENextStrip& Next) {
       for (TIERowStrip s; Next(s);)
-        for (int32_t k = s.First; k < s.First + s.Count; ++k) {
-          if (size_t(k) < first)
-            ready[size_t(k)] = Ready(fBottom, nullptr);
-          else
-            ready[size_t(k)] = Ready(Layers[i + size_t(k) - first].Upper, masks[i + size_t(k) - first]);
-        }
+        for (int32_t k = s.First; k < s.First + s.Count; ++k)
+          ready[size_t(k)] = Ready(Layers[i + size_t(k)].Upper, masks[i + size_t(k)], true);
     });
-    if (needBottom) {
-      Begin(ready[0]);
-      needBottom = false;
+    // Composed in order, all in one pass over the rows; a one-pixel work
+    // bitmap is renewed between compositions (see Plan), so its layers go
+    // one by one.
+    std::vector<TPlan> plans;
+    plans.reserve(ready.size());
+    const bool tiny = fWork->Width() < 2 && fWork->Height() < 2;
+    for (size_t k = 0; k < ready.size(); ++k) {
+      plans.push_back(Plan(Layers[i + k].Upper, ready[k]));
+      if (tiny) ComposeAll(&plans.back(), 1), plans.clear();
     }
-    for (size_t k = first; k < ready.size(); ++k) {
-      Compose(Layers[i + k - first].Upper, ready[k]);
-      ready[k] = TReady();  // freed as soon as it is composed
-    }
+    ComposeAll(plans.data(), plans.size());
     i = j;
   }
 }
 
-void TIELayerStackMerge::Compose(TIELayer* Upper, TReady& R) {
+TIELayerStackMerge::TPlan TIELayerStackMerge::Plan(TIELayer* Upper, TReady& R) {
   if (!fJustBegun && fWork->Width() < 2 && fWork->Height() < 2) {
     // A merge of two picks a lower picture this small as an empty one.
+    EndOpaque();
     fWork->Fill(double(clWhite));
     fWork->AlphaChannel()->Fill(0.0);
   }
   fJustBegun = false;
-  TPrepared& up = R.Up;
-  const std::unique_ptr<TIEBitmap>& mask = R.Mask;
-  const int32_t mx = R.MX, my = R.MY;
+  TPlan p;
+  p.R = &R;
+  const TPrepared& up = R.Up;
   const int32_t w = fWork->Width(), h = fWork->Height();
-  const int32_t ox = up.X - fX, oy = up.Y - fY;  // the upper picture's place on the work bitmap
-  const int32_t mox = mx - fX, moy = my - fY;
-  const int32_t x0 = std::max(0, ox), x1 = std::min(w, ox + up.W());
-  const int32_t y0 = std::max(0, oy), y1 = std::min(h, oy + up.H());
+  p.OX = up.X - fX, p.OY = up.Y - fY;
+  p.MOX = R.MX - fX, p.MOY = R.MY - fY;
+  p.X0 = std::max(0, p.OX), p.X1 = std::min(w, p.OX + up.W());
+  p.Y0 = std::max(0, p.OY), p.Y1 = std::min(h, p.OY + up.H());
   // The first merge weighs the bottom layer by its own transparency and
   // opacity, everywhere; the merged picture after it has neither.
-  const int32_t loT = fTransparency;
-  const double loOp = fOpacity;
-  const bool loPlain = loT >= 255 && loOp == 1.0;
+  p.LoT = fTransparency, p.LoOp = fOpacity;
+  p.LoPlain = p.LoT >= 255 && p.LoOp == 1.0;
   fTransparency = 255, fOpacity = 1.0;
-  const TIERenderOperation op = Upper->Operation();
-  TIEBitmap* wa = fWork->AlphaChannel();
-  TIEBitmap* ua = up.Bitmap->AlphaChannelOpt();
-  const uint8_t upFill = up.Visible ? 255 : 0;
-  const bool plainOver = loPlain && op == ielNormal && up.Opacity == 1.0;
-  auto band = [&](int32_t First, int32_t Count) {
-    for (int32_t y = First; y < First + Count; ++y) {
-      auto* drow = static_cast<TRGB*>(fWork->Scanline(y));
-      auto* arow = static_cast<uint8_t*>(wa->Scanline(y));
-      const bool inUpRow = y >= y0 && y < y1 && x0 < x1;
-      if (!loPlain) {
-        const int32_t skip0 = inUpRow ? x0 : w, skip1 = inUpRow ? x1 : w;
-        for (int32_t x = 0; x < w; ++x)
-          if (x < skip0 || x >= skip1) arow[x] = LowerAlone(arow[x], loT, loOp);
-      }
-      if (!inUpRow) continue;
-      const int32_t uy = y - oy, my2 = y - moy;
-      const auto* urow = static_cast<const TRGB*>(up.Bitmap->Scanline(uy));
-      const uint8_t* uarow = ua ? static_cast<const uint8_t*>(ua->Scanline(uy)) : nullptr;
-      const uint8_t* mrow =
-          mask && my2 >= 0 && my2 < mask->Height() ? static_cast<const uint8_t*>(mask->Scanline(my2)) : nullptr;
-      for (int32_t x = x0; x < x1; ++x) {
-        const int32_t ux = x - ox;
-        const int32_t m2 = UpperWeight(uarow ? uarow[ux] : upFill, up.Transparency, mask.get(), mrow, x - mox);
-        if (plainOver) {
-          // What OverPixel gives for these two, without its arithmetic: a
-          // clear upper pixel over a lower one with weight leaves it as it
-          // is, an opaque one replaces it.
-          if (m2 == 0 && arow[x] != 0) continue;
-          if (m2 == 255) {
-            drow[x] = urow[ux];
-            arow[x] = 255;
-            continue;
-          }
-        }
-        const double a2 = m2 / 255.0 * up.Opacity;
-        const double a1 = std::min<int32_t>(arow[x], loT) / 255.0 * loOp;
-        OverPixel(urow[ux], drow[x], a1, a2, op, y, drow[x], arow[x]);
-      }
+  p.Op = Upper->Operation();
+  p.UpFill = up.Visible ? 255 : 0;
+  p.PlainOver = p.LoPlain && p.Op == ielNormal && up.Opacity == 1.0;
+  // Over a lower weight of one, OverPixel's weight sum is one whatever the
+  // colours and the mode, as long as the upper weight lies in 0 .. 1: the
+  // work stays opaque. An opacity outside that range takes the full form.
+  if (fOpaque && !(up.Opacity >= 0.0 && up.Opacity <= 1.0)) EndOpaque();
+  // Only the rows the upper picture covers have work, unless the bottom's
+  // weights change everywhere.
+  p.First = p.LoPlain ? p.Y0 : 0, p.Last = p.LoPlain ? p.Y1 : h;
+  if (p.X1 <= p.X0 && p.LoPlain) p.Last = p.First;
+  return p;
+}
+
+void TIELayerStackMerge::ComposeRows(const TPlan& P, TIEBitmap* WorkAlpha, int32_t First, int32_t Count) {
+  const TPrepared& up = P.R->Up;
+  TIEBitmap* mask = P.R->Mask.get();
+  TIEBitmap* upPicture = up.Picture();
+  TIEBitmap* ua = upPicture->AlphaChannelOpt();
+  TIEBitmap* wa = WorkAlpha;
+  const int32_t w = fWork->Width();
+  const int32_t x0 = P.X0, x1 = P.X1, ox = P.OX;
+  for (int32_t y = First; y < First + Count; ++y) {
+    auto* drow = static_cast<TRGB*>(fWork->Scanline(y));
+    auto* arow = wa ? static_cast<uint8_t*>(wa->Scanline(y)) : nullptr;
+    const bool inUpRow = y >= P.Y0 && y < P.Y1 && x0 < x1;
+    if (!P.LoPlain && arow) {
+      const int32_t skip0 = inUpRow ? x0 : w, skip1 = inUpRow ? x1 : w;
+      for (int32_t x = 0; x < w; ++x)
+        if (x < skip0 || x >= skip1) arow[x] = LowerAlone(arow[x], P.LoT, P.LoOp);
     }
-  };
-  // Only the rows the upper picture covers have work, unless the bottom's weights change everywhere.
-  const int32_t first = loPlain ? y0 : 0, last = loPlain ? y1 : h;
+    if (!inUpRow) continue;
+    const int32_t uy = y - P.OY, my2 = y - P.MOY;
+    const auto* urow = static_cast<const TRGB*>(upPicture->Scanline(uy));
+    const uint8_t* uarow = ua ? static_cast<const uint8_t*>(ua->Scanline(uy)) : nullptr;
+    const uint8_t* mrow =
+        mask && my2 >= 0 && my2 < mask->Height() ? static_cast<const uint8_t*>(mask->Scanline(my2)) : nullptr;
+    if (!arow && P.PlainOver && !mask && up.Transparency >= 0) {
+      // The common case, a picture over an opaque one: whole rows in whole numbers.
+      if (uarow) {
+        OverOpaque(reinterpret_cast<uint8_t*>(drow + x0), reinterpret_cast<const uint8_t*>(urow + (x0 - ox)),
+                   uarow + (x0 - ox), up.Transparency, x1 - x0);
+      } else if (const int32_t m = std::min<int32_t>(P.UpFill, up.Transparency); m == 255) {
+        std::memcpy(drow + x0, urow + (x0 - ox), size_t(x1 - x0) * sizeof(TRGB));
+      } else if (m > 0) {
+        for (int32_t x = x0; x < x1; ++x) drow[x] = OverOpaquePixel(urow[x - ox], drow[x], m);
+      }
+      continue;
+    }
+    for (int32_t x = x0; x < x1; ++x) {
+      const int32_t ux = x - ox;
+      const int32_t m2 = UpperWeight(uarow ? uarow[ux] : P.UpFill, up.Transparency, mask, mrow, x - P.MOX);
+      const uint8_t lowAlpha = arow ? arow[x] : 255;
+      if (P.PlainOver) {
+        // What OverPixel gives for these two, without its arithmetic: a
+        // clear upper pixel over a lower one with weight leaves it as it
+        // is, an opaque one replaces it, and over an opaque lower pixel the
+        // sum comes out in whole numbers.
+        if (m2 == 0 && lowAlpha != 0) continue;
+        if (m2 == 255) {
+          drow[x] = urow[ux];
+          if (arow) arow[x] = 255;
+          continue;
+        }
+        if (lowAlpha == 255 && m2 > 0) {
+          drow[x] = OverOpaquePixel(urow[ux], drow[x], m2);
+          continue;
+        }
+      }
+      const double a2 = m2 / 255.0 * up.Opacity;
+      const double a1 = std::min<int32_t>(lowAlpha, P.LoT) / 255.0 * P.LoOp;
+      uint8_t alpha = 255;
+      OverPixel(urow[ux], drow[x], a1, a2, P.Op, y, drow[x], alpha);
+      if (arow) arow[x] = alpha;
+    }
+  }
+}
+
+void TIELayerStackMerge::ComposeAll(const TPlan* Plans, size_t Count) {
+  int32_t first = INT32_MAX, last = INT32_MIN;
+  const int32_t w = fWork->Width();
+  // Rows that come through a mapping of a file are not read by two
+  // threads at once.
+  const auto inMemory = [](TIEBitmap* B) { return B->Location() == ieMemory && !B->IsVirtual(); };
+  bool threaded = inMemory(fWork.get());
+  for (size_t i = 0; i < Count; ++i) {
+    if (Plans[i].Last <= Plans[i].First) continue;
+    first = std::min(first, Plans[i].First), last = std::max(last, Plans[i].Last);
+    threaded = threaded && inMemory(Plans[i].R->Up.Picture());
+  }
   if (last <= first) return;
-  const bool inMemory = fWork->Location() == ieMemory && !fWork->IsVirtual();
-  const int32_t threads =
-      inMemory ? std::min(IEProcThreadCount(up.Bitmap.get()), IEProcThreadCountFor(int64_t(w) * (last - first))) : 1;
+  TIEBitmap* workAlpha = fOpaque ? nullptr : fWork->AlphaChannel();
+  const int32_t threads = threaded ? IEProcThreadCountFor(int64_t(w) * (last - first)) : 1;
+  // Each strip of rows gets every layer in order: a pixel sees the same
+  // compositions in the same order as when the layers go one at a time.
   IERunRowQueue(last - first, threads, [&](const TIENextStrip& Next) {
-    for (TIERowStrip s; Next(s);) band(first + s.First, s.Count);
+    for (TIERowStrip s; Next(s);)
+      for (size_t i = 0; i < Count; ++i) {
+        const int32_t a = std::max(first + s.First, Plans[i].First);
+        const int32_t b = std::min(first + s.First + s.Count, Plans[i].Last);
+        if (a < b) ComposeRows(Plans[i], workAlpha, a, b - a);
+      }
   });
 }
 
 std::unique_ptr<TIEBitmap> TIELayerStackMerge::Take() {
   if (!fWork) return nullptr;
+  if (fOpaque) {
+    // As the channel of 255s would have been made and dropped.
+    fWork->SetAlphaLocation(iaAlphaChannel);
+    return std::move(fWork);
+  }
   TIEBitmap* a = fWork->AlphaChannel();
   bool opaque = true;
   for (int32_t y = 0; y < a->Height() && opaque; ++y) {

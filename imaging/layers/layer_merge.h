@@ -59,10 +59,18 @@ class TIELayerStackMerge {
  private:
   // A layer rendered and ready to be composed, with its mask.
   struct TReady;
-  TReady Ready(TIELayer* Layer, TIELayer* Mask) const;
+  // How one ready layer is composed over the work bitmap.
+  struct TPlan;
+  TReady Ready(TIELayer* Layer, TIELayer* Mask, bool MayBorrow) const;
   void Start();
   void Begin(TReady& Bottom);
-  void Compose(TIELayer* Upper, TReady& Up);
+  // The work bitmap gets its alpha channel, all 255, when it had none.
+  void EndOpaque();
+  // Worked out in the order the layers are composed.
+  TPlan Plan(TIELayer* Upper, TReady& Up);
+  void ComposeRows(const TPlan& P, TIEBitmap* WorkAlpha, int32_t First, int32_t Count);
+  // Plans composed in order, in one pass over the rows on the pool.
+  void ComposeAll(const TPlan* Plans, size_t Count);
 
   TIELayer* fBottom;
   TResampleFilter fFilter;
@@ -71,6 +79,7 @@ class TIELayerStackMerge {
   int32_t fTransparency = 255;
   double fOpacity = 1.0;
   bool fJustBegun = false;  // nothing composed yet over the bottom's picture
+  bool fOpaque = false;     // every pixel of the work bitmap at weight 255, with no alpha channel kept
 };
 
 // Bitmap becomes Width x Height ie24RGB filled with Colour (the object is

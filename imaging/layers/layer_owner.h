@@ -48,6 +48,9 @@ class TIELayerOwner {
   virtual double MeasureDpiY() const { return 0; }
   // The text layer being edited in place, or -1.
   virtual int32_t TextEditingLayer() const { return -1; }
+  // The owner's in-place text editor opened on the text layer at Index. An
+  // owner without one opens nothing.
+  virtual void LayersActivateTextEditor(int32_t /*Index*/) {}
   // The view's convert command: the layer at Index replaced by one of
   // NewKind made from it. An owner without that command converts nothing.
   virtual void LayersConvertLayersEx(int32_t /*Index*/, TIELayerKind /*NewKind*/, double /*QualityFactor*/,

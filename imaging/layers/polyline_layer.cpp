@@ -5,6 +5,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/shape_names.h"
 #include "imaging/layers/angle_layer.h"
+#include "imaging/layers/jagged_edges.h"
 #include "imaging/layers/line_layer.h"
 #include "imaging/layers/shape_layer.h"
 #include "imaging/layers/text_layer.h"
@@ -24,6 +25,7 @@
 #include <span>
 
 using ie_geometry::RoundInt;
+using ie_geometry::TruncInt;
 
 namespace {
 
@@ -134,7 +136,7 @@ TDPoint TIEPolylineLayer::ToBitmap(TDPoint P, TIEPointBase From) const {
   return P;
 }
 
-void TIEPolylineLayer::AddPoint(int32_t X, int32_t Y, TIEPointBase PointBase) {
+void TIEPolylineLayer::AddPoint(int32_t X, int32_t Y, TIEPointBase PointBase, bool SnapAngles) {
   TDPoint p{double(X), double(Y)};
   if (fPoints.empty() && (PointBase == iepbClientArea || PointBase == iepbBitmap) && !IsDPointSeparator(p)) {
     // The first point anchors the layer.
@@ -144,6 +146,8 @@ void TIEPolylineLayer::AddPoint(int32_t X, int32_t Y, TIEPointBase PointBase) {
   } else {
     p = ToBitmap(p, PointBase);
   }
+  if (SnapAngles && !fPoints.empty() && !IsDPointSeparator(p) && !IsDPointSeparator(fPoints.back()))
+    SnapDPointAngle(fPoints.back(), p);
   if (!fPoints.empty() && fPoints.back() == p) {
     LayerChanged(true, true);
     return;
@@ -152,6 +156,70 @@ void TIEPolylineLayer::AddPoint(int32_t X, int32_t Y, TIEPointBase PointBase) {
   if (fFormatting) fFormats.push_back(TIEPointFormat{});
   fUpdatePending = true;
   LayerChanged(true, true);
+}
+
+void TIEPolylineLayer::SetPoint(int32_t Index, double X, double Y, TIEPointBase PointBase, bool SnapAngles) {
+  if (Index < 0 || Index >= PointCount()) return;
+  TDPoint p = ToBitmap(TDPoint{X, Y}, PointBase);
+  const TDPoint& before = fPoints[size_t(std::max(Index - 1, 0))];
+  if (SnapAngles && Index > 0 && !IsDPointSeparator(p) && !IsDPointSeparator(before)) SnapDPointAngle(before, p);
+  fPoints[size_t(Index)] = p;
+  fUpdatePending = true;
+  LayerChanged(true, true);
+}
+
+void TIEPolylineLayer::InsertPoint(int32_t AfterIndex, int32_t X, int32_t Y, TIEPointBase PointBase) {
+  if (AfterIndex >= PointCount() - 1) return AddPoint(X, Y, PointBase);
+  InsertPoints(AfterIndex, {TDPoint{double(X), double(Y)}}, PointBase);
+}
+
+void TIEPolylineLayer::InsertPoints(int32_t AfterIndex, const std::vector<TDPoint>& Points, TIEPointBase PointBase) {
+  if (Points.empty()) return;
+  size_t at = size_t(std::clamp<int64_t>(int64_t(AfterIndex) + 1, 0, PointCount()));
+  size_t from = 0;
+  if (fPoints.empty()) {
+    // The first point anchors the layer, as AddPoint does.
+    AddPoint(RoundInt(Points[0].X), RoundInt(Points[0].Y), PointBase);
+    at = fPoints.size();
+    from = 1;
+  }
+  // All converted with the reference rectangle the points had before.
+  std::vector<TDPoint> converted;
+  for (size_t i = from; i < Points.size(); ++i) converted.push_back(ToBitmap(Points[i], PointBase));
+  fPoints.insert(fPoints.begin() + std::ptrdiff_t(at), converted.begin(), converted.end());
+  if (fFormatting) fFormats.insert(fFormats.begin() + std::ptrdiff_t(at), converted.size(), TIEPointFormat{});
+  fUpdatePending = true;
+  LayerChanged(true, true);
+}
+
+void TIEPolylineLayer::RemovePoint(int32_t Index) { RemovePoint(Index, Index); }
+
+void TIEPolylineLayer::RemovePoint(int32_t FromIndex, int32_t ToIndex) {
+  const int32_t from = std::max(FromIndex, 0), to = std::min(ToIndex, PointCount() - 1);
+  if (from > to) return;
+  fPoints.erase(fPoints.begin() + from, fPoints.begin() + to + 1);
+  if (fFormatting) fFormats.erase(fFormats.begin() + from, fFormats.begin() + to + 1);
+  fUpdatePending = true;
+  LayerChanged(true, true);
+}
+
+TPoint TIEPolylineLayer::GetPointR(int32_t Index) {
+  Update(false);
+  const TDPoint p = GetPoint(Index, iepbRange);
+  return TPoint{RoundInt(p.X), RoundInt(p.Y)};
+}
+
+void TIEPolylineLayer::SetPointR(int32_t Index, const TPoint& Pt) { SetPoint(Index, Pt.X, Pt.Y, iepbRange, false); }
+
+void TIEPolylineLayer::SetPoints(const std::vector<TPoint>& Points, int32_t Count, TIEPointBase PointBase) {
+  const size_t n = size_t(std::clamp<int64_t>(Count, 0, int64_t(Points.size())));
+  std::vector<TDPoint> kept;
+  kept.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    const TDPoint p{double(Points[i].X), double(Points[i].Y)};
+    if (kept.empty() || !(kept.back() == p)) kept.push_back(p);
+  }
+  SetPointsD(kept, int32_t(kept.size()), PointBase);
 }
 
 void TIEPolylineLayer::SetPointsD(const std::vector<TDPoint>& Points, int32_t Count, TIEPointBase PointBase) {
@@ -331,6 +399,21 @@ void TIEPolylineLayer::SimplifyPolygon2(double Tolerance) {
   // Too few points to simplify gives nothing back: the outline stays.
   if (out.empty()) return;
   SetPointsD(out, int32_t(out.size()), iepbBitmap);
+}
+
+bool TIEPolylineLayer::SmoothJaggedEdges() {
+  std::vector<TPoint> steps;
+  steps.reserve(fPoints.size());
+  for (const TDPoint& p : fPoints) steps.push_back(TPoint{TruncInt(p.X), TruncInt(p.Y)});
+  std::vector<TPoint> vertices = IEPolygoniseJaggedOutline(steps, PointCount());
+  const bool smoothed = vertices.size() > 2;
+  if (smoothed) {
+    // From 1/32 pixel back to pixels, truncated towards zero.
+    for (TPoint& v : vertices) v = TPoint{v.X / 32, v.Y / 32};
+    SetPoints(vertices, int32_t(vertices.size()), iepbBitmap);
+  }
+  Update(false);
+  return smoothed;
 }
 
 // ---- Features, drawing ----

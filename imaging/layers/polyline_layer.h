@@ -29,8 +29,31 @@ class TIEPolylineLayer : public TIELayer {
   int32_t LineWidth() const { return BorderWidth(); }
 
   // The first point of an empty layer anchors the layer there. A point
-  // equal to the last one is not added again.
-  void AddPoint(int32_t X, int32_t Y, TIEPointBase PointBase);
+  // equal to the last one is not added again. With SnapAngles the point is
+  // turned about the last one to the view's rotate step.
+  void AddPoint(int32_t X, int32_t Y, TIEPointBase PointBase, bool SnapAngles = false);
+  // Point Index moved to (X, Y); an Index outside the list does nothing.
+  // With SnapAngles (and a point before it) it is turned about that point
+  // to the view's rotate step.
+  void SetPoint(int32_t Index, double X, double Y, TIEPointBase PointBase, bool SnapAngles = false);
+  // A point after point AfterIndex; at or past the last point it is
+  // appended as AddPoint does (without snapping), below 0 it comes first.
+  void InsertPoint(int32_t AfterIndex, int32_t X, int32_t Y, TIEPointBase PointBase);
+  // Points after point AfterIndex, in their order; at or past the last
+  // point they are appended (the first point of an empty layer anchors it).
+  void InsertPoints(int32_t AfterIndex, const std::vector<TDPoint>& Points, TIEPointBase PointBase);
+  // Point Index, or points FromIndex to ToIndex (both included; the part
+  // outside the list is ignored), go with their formats.
+  void RemovePoint(int32_t Index);
+  void RemovePoint(int32_t FromIndex, int32_t ToIndex);
+  // Point Index in range units (0 to 1000 across the layer), rounded, the
+  // geometry brought up to date first; (-1, -1) outside the list. The
+  // setter moves it there without snapping.
+  TPoint GetPointR(int32_t Index);
+  void SetPointR(int32_t Index, const TPoint& Pt);
+  // The first Count points, a point equal to the one kept before it left
+  // out, replace the list.
+  void SetPoints(const std::vector<TPoint>& Points, int32_t Count, TIEPointBase PointBase);
   // The first Count points (at most those given) replace the list.
   void SetPointsD(const std::vector<TDPoint>& Points, int32_t Count, TIEPointBase PointBase);
   // X, Y pairs; EIEException "Invalid point count" for fewer than four
@@ -60,6 +83,11 @@ class TIEPolylineLayer : public TIELayer {
   // line. A list the simplification cannot keep stays as it was.
   void SimplifyPolygon(int32_t MaxPoints);
   void SimplifyPolygon2(double Tolerance);
+  // A staircase outline along pixel edges (a selection's boundary, one
+  // step from point to point) becomes a polygon of long straight edges,
+  // each within a pixel of the steps it replaces. False, the points kept,
+  // when the outline does not reduce to more than two vertices.
+  bool SmoothJaggedEdges();
 
   bool SupportsFeature(TIELayerFeatures Feature) const override;
   String GetDescription() const override;

@@ -62,6 +62,8 @@ class TIERichEdit {
   // Paints the text into Rect, scaled by ScaleX, ScaleY; wrapped at the
   // rectangle's width when WordWrap.
   void Paint(QPainter& Painter, const TRect& Rect, double ScaleX, double ScaleY, bool WordWrap);
+  // The laid-out text, for an editor that shows or fills it.
+  QTextDocument* Document() { return &fDoc; }
 
  private:
   QTextDocument fDoc;

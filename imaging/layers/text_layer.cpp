@@ -107,6 +107,13 @@ TIERichEdit& TIETextLayer::EnsureRichEditor() {
   return *fRichEditor;
 }
 
+void TIETextLayer::ActivateEditor() {
+  TIELayerOwner* owner = Owner();
+  if (!owner) return;
+  const int32_t index = owner->IndexOfLayer(this);
+  if (index >= 0) owner->LayersActivateTextEditor(index);
+}
+
 void TIETextLayer::LoadTextFromFile(const String& FileName) {
   const String ext = QFileInfo(FileName).suffix().toLower();
   if (ext == u"doc" || ext == u"docx") throw EIEException(QStringLiteral("Cannot load Word document: ") + FileName);

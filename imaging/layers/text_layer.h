@@ -29,6 +29,9 @@ class TIETextLayer : public TIELayer {
   // ".rtf" files load as formatted text, others as plain text. ".doc" and
   // ".docx" have no reader here and raise EIEException.
   void LoadTextFromFile(const String& FileName);
+  // The owner view's in-place editor opened on this layer; nothing without
+  // an owner.
+  void ActivateEditor();
   bool EnableFormatting() const { return fEnableFormatting; }
   void SetEnableFormatting(bool V) {
     if (V != fEnableFormatting) fEnableFormatting = V, LayerChanged(true, true);
@@ -42,7 +45,9 @@ class TIETextLayer : public TIELayer {
   bool WordWrap() const { return fWordWrap; }
   void SetWordWrap(bool V) { fWordWrap = V, LayerChanged(true, true); }
   bool AutoSize() const { return fAutoSize; }
+  // A read-only layer gets no in-place editor.
   bool ReadOnly() const { return fReadOnly; }
+  void SetReadOnly(bool V) { fReadOnly = V, LayerChanged(false, true); }
   int32_t MaxWidth() const { return fMaxWidth; }
   double BorderRotate() const { return fBorderRotate; }
 

@@ -128,11 +128,12 @@ String IECutExtensionList(const String& List, int32_t Count, bool Ellipsis) {
 }
 
 String IEGetFileTypeMasks(TIOFileType FileType) {
-  switch (FileType) {
-    case 15: return QStringLiteral("*.AVI");
-    case 22: return QStringLiteral("*.WMV");
-    case 23: return QStringLiteral("*.MPEG;*.MPG;*.MP4;*.MKV");
-    default: break;
+  // Videos have no entry of their own: their record names their extensions.
+  if (const TIEFormatHandler* record = IEFormatHandler(FileType); record != nullptr && record->Video) {
+    QStringList masks;
+    for (const String& x : record->Extensions.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+      masks << QStringLiteral("*.") + x;
+    return masks.join(QLatin1Char(';'));
   }
   const TIEFileFormatInfo* entry = IEFormatInfoFromType(FileType);
   if (entry == nullptr) return String();

@@ -1,10 +1,11 @@
-// The format registry: the built-in format table, the codecs that enable its
-// rows, the ordered entry list and the lookups over it.
+// The format registry: the formats' records, the ordered entry list they
+// give and the lookups over both.
 #include "imaging/metadata/format_registry.h"
 
 #include "imaging/settings/ie_global_settings.h"
 
 #include "imaging/pixel/file_name_helpers.h"
+#include "imaging/pixel/progress.h"
 
 #include <algorithm>
 #include <map>
@@ -13,96 +14,38 @@
 
 namespace {
 
-// When a table row takes part. The Windows Imaging Component is not part of
-// this platform, so its rows never do; code 99 is served by Qt's image
-// readers instead and takes part like every other row, once its codec is in.
-enum class TRowCondition : uint8_t { Always, SystemDecoderPresent, SystemDecoderAbsent };
+// The Windows Imaging Component is not part of this platform, so records
+// listed only with it never are; code 99 is served by the library's own
+// codecs instead and is listed like every other record.
 constexpr bool kSystemDecoderPresent = false;
 
-struct TFormatRow {
-  TIOFileType FileType;
-  const char* FullName;
-  const char* Extensions;
-  bool CanRead;
-  bool CanWrite;
-  TRowCondition Condition;
-};
-
-using enum TRowCondition;
-
-// Registration order; the order decides which entry an extension finds.
-constexpr TFormatRow kFormatTable[] = {
-    {ioTIFF, "TIFF Image", "TIFF;TIF;FAX;G3F;G3N", true, true, Always},
-    {ioGIF, "GIF Image", "GIF", true, true, Always},
-    {ioJPEG, "JPEG Image", "JPEG;JPG;JPE;JIF;JFIF", true, true, Always},
-    {ioPCX, "PaintBrush", "PCX", true, true, Always},
-    {ioBMP, "Windows Bitmap", "BMP;DIB;RLE", true, true, Always},
-    {ioBMPRAW, "Raw Bitmap", "", true, true, Always},
-    {ioICO, "Windows Icon", "ICO", true, true, Always},
-    {ioCUR, "Windows Cursor", "CUR", true, false, Always},
-    {ioPNG, "Portable Network Graphics", "PNG", true, true, Always},
-    {ioDICOM, "DICOM Medical Image", "DICOM;DCM;DIC;V2", true, true, Always},
-    {ioWMF, "Windows Metafile", "WMF", true, false, Always},
-    {ioEMF, "Enhanced Metafile", "EMF", true, false, Always},
-    {ioTGA, "Targa Image", "TARGA;TGA;VDA;ICB;VST", true, true, Always},
-    {ioPXM, "Portable Pixmap", "PXM;PBM;PGM;PPM", true, true, Always},
-    {ioWBMP, "Wireless Bitmap", "WBMP", true, true, Always},
-    {ioJP2, "JPEG2000", "JP2", true, true, Always},
-    {ioJ2K, "JPEG2000 Code Stream", "J2K;JPC;J2C", true, true, Always},
-    {ioPS, "PostScript", "PS;EPS", false, true, Always},
-    {ioPDF, "Adobe PDF", "PDF;PDFA;EPDF", true, true, Always},
-    {ioDCX, "Multipage PCX", "DCX", true, true, Always},
-    {ioRAW, "Camera Raw Image",
-     "CRW;CR2;CR3;DNG;NEF;RAW;RAF;X3F;ORF;SRF;MRW;DCR;BAY;PEF;SR2;ARW;KDC;MEF;3FR;K25;ERF;CAM;CS1;DC2;DCS;FFF;MDC;MOS;"
-     "NRW;PTX;PXN;RDC;RW2;RWL;IIQ;SRW",
-     true, false, Always},
-    {ioPSD, "Photoshop PSD", "PSD;PSB", true, true, Always},
-    {ioIEV, "Vector Objects File", "IEV", true, true, Always},
-    {ioALL, "Vector Advanced File", "ALL", true, true, Always},
-    {ioLYR, "VazuzAd Layers", "IEN;VAZUZAD;LYR", true, true, Always},
-    {ioSVG, "Scalable Vector Graphics", "SVG", true, true, Always},
-    {ioHDP, "Microsoft HD Photo", "HDP;WDP;JXR", true, true, Always},
-    {ioDDS, "DirectDraw Surface", "DDS", true, true, SystemDecoderPresent},
-    {ioHEIF, "High Efficiency Image File", "HEIC;HEIF;HEICS;AVCS;HEIFS;AVIF;AVIFS", true, true, SystemDecoderPresent},
-    {ioWEBP, "WebP", "WEBP", true, false, SystemDecoderPresent},
-    {ioWEBP, "WebP", "WEBP", true, true, SystemDecoderAbsent},
-    {ioSYSTEM, "Other Windows Images", "", true, false, Always},
-};
-constexpr int kFormatTableSize = int(std::size(kFormatTable));
-
-bool RowTakesPart(const TFormatRow& row) {
-  switch (row.Condition) {
-    case Always:
+bool IsListed(const TIEFormatHandler& Record) {
+  switch (Record.Listing) {
+    case TIEFormatListing::Listed:
       return true;
-    case SystemDecoderPresent:
+    case TIEFormatListing::WithSystemDecoder:
       return kSystemDecoderPresent;
-    case SystemDecoderAbsent:
-      return !kSystemDecoderPresent;
+    case TIEFormatListing::NotListed:
+      return false;
   }
   return false;
 }
 
-// The index of the code's row that takes part; -1 when the code is not built in.
-int ActiveRowOf(TIOFileType FileType) {
-  for (int i = 0; i < kFormatTableSize; ++i)
-    if (kFormatTable[i].FileType == FileType && RowTakesPart(kFormatTable[i])) return i;
-  return -1;
+bool HasCodec(const TIEFormatHandler& Record) {
+  return Record.Read || Record.Write || Record.Count || Record.ReadAfterStreamRecord || Record.ReadFrame ||
+         Record.BeginDocument ||
+         Record.ReadFile || Record.CountFile || Record.ImportDrawing || Record.InjectTags ||
+         (Record.Load && Record.LoadsWithoutCodec);
 }
-
-// A handler as held: Codec tells whether a built-in code's stream parts were
-// handed over (the entry's abilities follow them only then).
-struct THeldHandler {
-  TIEFormatHandler Handler;
-  bool Codec = false;
-};
 
 using TFormatList = std::vector<std::unique_ptr<TIEFileFormatInfo>>;
 
 struct TRegistryState {
   std::unique_ptr<TFormatList> List;  // null: no registry
-  // Held in a node-based map: a borrowed handler stays where it is while
+  // Held in a node-based map: a borrowed record stays where it is while
   // other codes come and go.
-  std::map<TIOFileType, THeldHandler> Handlers;
+  std::map<TIOFileType, TIEFormatHandler> Records;
+  std::vector<TIOFileType> Order;  // the records' codes as they first came
   bool VectorObjects = false;
 };
 
@@ -117,17 +60,32 @@ TFormatList& EnsureList() {
   return *list;
 }
 
+const TIEFormatHandler* RecordOf(TIOFileType FileType) {
+  const auto& records = State().Records;
+  const auto held = records.find(FileType);
+  return held == records.end() ? nullptr : &held->second;
+}
+
+// Where a record's entry stands among the built-in entries: its place in
+// the records' order, code 99 after every other.
+size_t ListRank(TIOFileType FileType) {
+  const auto& order = State().Order;
+  if (FileType == ioSYSTEM) return order.size();
+  const auto at = std::find(order.begin(), order.end(), FileType);
+  return size_t(at - order.begin());
+}
+
 // Built-in markers: they mark an ability and are never called for one.
 void MarkerRead(TStream*, TIEBitmap*, TIOParams*, TProgressRec&, bool) {}
 void MarkerWrite(TStream*, TIEBitmap*, TIOParams*, TProgressRec&) {}
 bool NeverMatches(std::span<const uint8_t>, TIOFileType) { return false; }
 
-// The entry's abilities: the row's, as far as the codec provides them; none
-// without a codec.
-void ApplyCodec(TIEFileFormatInfo& info, const TFormatRow& row, const TIEFormatHandler& codec) {
-  info.ReadFunction = row.CanRead ? codec.Read : TIEReadImageStream{};
-  info.WriteFunction = row.CanWrite ? codec.Write : TIEWriteImageStream{};
-  info.CountFunction = codec.Count;
+// The entry's abilities: what the format allows, as far as the record's
+// codec provides them.
+void ApplyCodec(TIEFileFormatInfo& info, const TIEFormatHandler& Record) {
+  info.ReadFunction = Record.CanRead ? Record.Read : TIEReadImageStream{};
+  info.WriteFunction = Record.CanWrite ? Record.Write : TIEWriteImageStream{};
+  info.CountFunction = Record.Count;
 }
 
 std::unique_ptr<TIEFileFormatInfo> MakeStandardEntry(TIOFileType FileType, const String& FullName,
@@ -145,10 +103,9 @@ std::unique_ptr<TIEFileFormatInfo> MakeStandardEntry(TIOFileType FileType, const
   return info;
 }
 
-std::unique_ptr<TIEFileFormatInfo> MakeEntryFromRow(const TFormatRow& row, const TIEFormatHandler& codec = {}) {
-  auto info = MakeStandardEntry(row.FileType, String::fromLatin1(row.FullName), String::fromLatin1(row.Extensions),
-                                row.CanRead, row.CanWrite, {});
-  ApplyCodec(*info, row, codec);
+std::unique_ptr<TIEFileFormatInfo> MakeEntryFromRecord(const TIEFormatHandler& Record) {
+  auto info = MakeStandardEntry(Record.Code, Record.FullName, Record.Extensions, false, false, {});
+  ApplyCodec(*info, Record);
   return info;
 }
 
@@ -159,13 +116,13 @@ TFormatList::iterator FindBuiltInEntry(TFormatList& list, TIOFileType FileType) 
   return list.end();
 }
 
-// Where a built-in entry of row index RowIndex belongs: before the first
-// plug-in entry or the first built-in entry of a later row.
-TFormatList::iterator InsertPosition(TFormatList& list, int RowIndex) {
+// Where the built-in entry of a code belongs: before the first plug-in
+// entry or the first built-in entry of a later record.
+TFormatList::iterator InsertPosition(TFormatList& list, TIOFileType FileType) {
+  const size_t rank = ListRank(FileType);
   for (auto it = list.begin(); it != list.end(); ++it) {
     if (!(*it)->InternalFormat) return it;
-    const int other = ActiveRowOf((*it)->FileType);
-    if (other > RowIndex) return it;
+    if (ListRank((*it)->FileType) > rank) return it;
   }
   return list.end();
 }
@@ -194,9 +151,27 @@ String WICFileTypesSetting() { return IEGetGlobalSettings()->WICFileTypes(); }
 
 bool PDFLoadingAvailable() { return IEGetGlobalSettings()->ActivePDFEngine(true) != ieenNone; }
 
-const String kVideoMasks = QStringLiteral("*.AVI;*.MPEG;*.MPG;*.MP4;*.MKV;*.WMV");
-const String kMPEGMasks = QStringLiteral("*.MPEG;*.MPG;*.MP4;*.MKV");
-const String kWMVMasks = QStringLiteral("*.WMV");
+// Whether the record lists the extension (lower case, without its dot).
+bool RecordHasExtension(const TIEFormatHandler& Record, const String& Extension) {
+  for (int32_t i = 0;; ++i) {
+    const String candidate = ExtensionToken(Record.Extensions, i);
+    if (candidate.isEmpty()) return false;
+    if (candidate.toLower() == Extension) return true;
+  }
+}
+
+// The first record, in order, that Test accepts and that lists the extension.
+template <class Test>
+const TIEFormatHandler* RecordOfExtension(const String& Extension, Test&& Accept) {
+  const String ext = NormalizeExtension(Extension);
+  // One character is no extension; "." with one letter none either.
+  if (ext.isEmpty()) return nullptr;
+  for (const TIOFileType code : State().Order) {
+    const TIEFormatHandler& record = State().Records.at(code);
+    if (Accept(record) && RecordHasExtension(record, ext)) return &record;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -265,105 +240,138 @@ TIEFileFormatInfo* IEAddStandardFormat(TIOFileType FileType, const String& FullN
 void IERegisterStandardFormats() {
   auto& state = State();
   state.List = std::make_unique<TFormatList>();
-  for (const TFormatRow& row : kFormatTable) {
-    if (!RowTakesPart(row)) continue;
-    const auto held = state.Handlers.find(row.FileType);
-    state.List->push_back(held == state.Handlers.end() || !held->second.Codec
-                              ? MakeEntryFromRow(row)
-                              : MakeEntryFromRow(row, held->second.Handler));
+  for (const TIOFileType code : state.Order) {
+    const TIEFormatHandler& record = state.Records.at(code);
+    if (IsListed(record) && code != ioSYSTEM) state.List->push_back(MakeEntryFromRecord(record));
   }
+  if (const TIEFormatHandler* system = RecordOf(ioSYSTEM); system && IsListed(*system))
+    state.List->push_back(MakeEntryFromRecord(*system));
 }
 
 void IEFreeFileFormats() { State().List.reset(); }
 
-// ---- Codecs ----
+// ---- Records ----
 
 namespace {
 
-// Gives the built-in code's entry the abilities of its codec, inserting the
-// entry at its place when it was removed.
-void ApplyToEntry(TIOFileType FileType, const TIEFormatHandler& Codec) {
-  const int rowIndex = ActiveRowOf(FileType);
+// The file of frames of a codec that writes one image a file: a file of one
+// frame is that image; several cannot be saved together.
+class TOneImageFile : public TIEPageDocument {
+ public:
+  TOneImageFile(TStream* Stream, int32_t Pages, TIEWriteImageStream Write)
+      : fStream(Stream), fPages(Pages), fWrite(std::move(Write)) {}
+  void AddPage(TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress) override {
+    if (fPages > 1 || fWritten) {
+      ProgressFail(Progress, "The codec in use writes one image a file: the frames cannot be saved together");
+      return;
+    }
+    fWrite(fStream, Bitmap, Params, Progress);
+    fWritten = true;
+  }
+  void Finish(TIOParams*, TProgressRec&) override {}
+
+ private:
+  TStream* fStream;
+  int32_t fPages;
+  TIEWriteImageStream fWrite;
+  bool fWritten = false;
+};
+
+// Brings the code's entry in line with its record, inserting the entry at
+// its place when it was removed.
+void ApplyToEntry(const TIEFormatHandler& Record) {
   auto& state = State();
-  if (rowIndex < 0 || !state.List) return;  // the next IERegisterStandardFormats takes it in
-  const TFormatRow& row = kFormatTable[rowIndex];
+  if (!state.List) return;  // the next IERegisterStandardFormats takes it in
   auto& list = *state.List;
-  auto entry = FindBuiltInEntry(list, FileType);
+  auto entry = FindBuiltInEntry(list, Record.Code);
   if (entry != list.end()) {
-    ApplyCodec(**entry, row, Codec);
+    ApplyCodec(**entry, Record);
     return;
   }
-  list.insert(InsertPosition(list, rowIndex), MakeEntryFromRow(row, Codec));
+  if (IsListed(Record) && HasCodec(Record)) list.insert(InsertPosition(list, Record.Code), MakeEntryFromRecord(Record));
 }
 
 }  // namespace
 
-void IERegisterStandardCodec(TIOFileType FileType, TIEReadImageStream ReadFunction,
-                             TIEWriteImageStream WriteFunction, TIECountImageStream CountFunction) {
-  if (ActiveRowOf(FileType) < 0) return;
-  THeldHandler& held = State().Handlers[FileType];
-  held.Handler.Read = std::move(ReadFunction);
-  held.Handler.Write = std::move(WriteFunction);
-  held.Handler.Count = std::move(CountFunction);
-  held.Codec = true;
-  ApplyToEntry(FileType, held.Handler);
+void IERegisterFormatHandler(TIEFormatHandler Handler) {
+  auto& state = State();
+  const TIOFileType code = Handler.Code;
+  if (code == ioUnknown) return;
+  if (!state.Records.contains(code)) state.Order.push_back(code);
+  TIEFormatHandler& held = state.Records[code];
+  held = std::move(Handler);
+  ApplyToEntry(held);
 }
 
-void IERegisterFormatHandler(TIOFileType FileType, TIEFormatHandler Handler) {
-  THeldHandler& held = State().Handlers[FileType];
-  held.Handler = std::move(Handler);
-  const bool builtIn = ActiveRowOf(FileType) >= 0;
-  if (!builtIn) {
-    // Only the registry's own rows take stream parts from a handler.
-    held.Handler.Read = {};
-    held.Handler.Write = {};
-    held.Handler.Count = {};
-  }
-  held.Codec = builtIn && (held.Handler.Read || held.Handler.Write || held.Handler.Count);
-  if (held.Codec) {
-    ApplyToEntry(FileType, held.Handler);
-  } else if (builtIn && State().List) {
-    // A handler without a codec withdraws the abilities of one given before.
-    auto& list = *State().List;
-    auto entry = FindBuiltInEntry(list, FileType);
-    if (entry != list.end()) ApplyCodec(**entry, kFormatTable[ActiveRowOf(FileType)], TIEFormatHandler{});
-  }
-}
+const TIEFormatHandler* IEFormatHandler(TIOFileType FileType) { return RecordOf(FileType); }
 
-const TIEFormatHandler* IEFormatHandler(TIOFileType FileType) {
-  const auto& handlers = State().Handlers;
-  const auto held = handlers.find(FileType);
-  return held == handlers.end() ? nullptr : &held->second.Handler;
-}
+std::vector<TIOFileType> IEFormatHandlerCodes() { return State().Order; }
 
 std::vector<const TIEContentProbe*> IEContentProbes() {
   std::vector<const TIEContentProbe*> probes;
-  // The map runs by code, so a stable sort keeps probes of one key in code order.
-  for (const auto& [code, held] : State().Handlers)
-    for (const TIEContentProbe& probe : held.Handler.Probes)
+  for (const TIOFileType code : State().Order)
+    for (const TIEContentProbe& probe : State().Records.at(code).Probes)
       if (probe.Probe) probes.push_back(&probe);
+  // A stable sort keeps probes of one key in record order.
   std::stable_sort(probes.begin(), probes.end(),
                    [](const TIEContentProbe* a, const TIEContentProbe* b) { return a->Order < b->Order; });
   return probes;
 }
 
+void IERegisterStandardCodec(TIOFileType FileType, TIEReadImageStream ReadFunction,
+                             TIEWriteImageStream WriteFunction, TIECountImageStream CountFunction) {
+  auto& records = State().Records;
+  const auto held = records.find(FileType);
+  if (held == records.end()) return;
+  TIEFormatHandler& record = held->second;
+  record.Read = std::move(ReadFunction);
+  record.Write = std::move(WriteFunction);
+  record.Count = std::move(CountFunction);
+  // The front ends read and write through the procedures handed over now.
+  record.ReadAfterStreamRecord = {};
+  record.ReadFrame = {};
+  // A format written as a file of frames keeps one, of a frame the new
+  // writer writes.
+  if (record.BeginDocument && record.Write) {
+    record.BeginDocument = [write = record.Write](TStream* S, TIOParams*,
+                                                  int32_t Pages) -> std::unique_ptr<TIEPageDocument> {
+      return std::make_unique<TOneImageFile>(S, Pages, write);
+    };
+  } else {
+    record.BeginDocument = {};
+  }
+  record.ImportDrawing = {};
+  // Whether a source's frames can be read is the new codec's to tell.
+  record.Frames.Refuse = {};
+  ApplyToEntry(record);
+}
+
 void IEUnregisterStandardCodec(TIOFileType FileType) {
-  auto& state = State();
-  const auto held = state.Handlers.find(FileType);
-  if (held == state.Handlers.end() || !held->second.Codec) return;
-  // The handler's other parts stay: they read no stream through the codec.
-  held->second.Handler.Read = {};
-  held->second.Handler.Write = {};
-  held->second.Handler.Count = {};
-  held->second.Codec = false;
-  if (!state.List) return;
-  auto entry = FindBuiltInEntry(*state.List, FileType);
-  if (entry != state.List->end()) ApplyCodec(**entry, kFormatTable[ActiveRowOf(FileType)], TIEFormatHandler{});
+  auto& records = State().Records;
+  const auto held = records.find(FileType);
+  if (held == records.end()) return;
+  TIEFormatHandler& record = held->second;
+  record.Read = {};
+  record.Write = {};
+  record.Count = {};
+  record.ReadAfterStreamRecord = {};
+  record.ReadFrame = {};
+  record.BeginDocument = {};
+  record.ReadFile = {};
+  record.CountFile = {};
+  record.ImportDrawing = {};
+  record.InjectTags = {};
+  // A load step that reads the format by itself is its codec.
+  if (record.LoadsWithoutCodec) {
+    record.Load = {};
+    record.LoadsWithoutCodec = false;
+  }
+  ApplyToEntry(record);
 }
 
 bool IEHasStandardCodec(TIOFileType FileType) {
-  const TIEFormatHandler* handler = IEFormatHandler(FileType);
-  return handler != nullptr && State().Handlers.at(FileType).Codec;
+  const TIEFormatHandler* record = RecordOf(FileType);
+  return record != nullptr && HasCodec(*record);
 }
 
 // ---- Hooks and switches ----
@@ -429,11 +437,9 @@ String IEWICExtensionList() {
 
 TIOFileType IEFileTypeFromExtension(const String& Extension) {
   if (const TIEFileFormatInfo* info = IEFormatInfoFromExtension(Extension)) return info->FileType;
-  String ext = Extension;
-  if (!ext.startsWith(QLatin1Char('.'))) ext.prepend(QLatin1Char('.'));
-  if (ExtIsInFilterList(ext, kMPEGMasks)) return ioMPEG;
-  if (ExtIsInFilterList(ext, kWMVMasks)) return ioWMV;
-  return ioUnknown;
+  const TIEFormatHandler* record = RecordOfExtension(
+      Extension, [](const TIEFormatHandler& R) { return R.KnownByExtension && !IsListed(R); });
+  return record != nullptr ? record->Code : ioUnknown;
 }
 
 TIOFileType IEFileTypeFromFileName(const String& FileName) {
@@ -442,13 +448,18 @@ TIOFileType IEFileTypeFromFileName(const String& FileName) {
 
 bool IEFormatCanLoad(const TIEFileFormatInfo& Entry) {
   if (Entry.ReadFunction) return true;
-  const TIEFormatHandler* handler = IEFormatHandler(Entry.FileType);
-  return handler != nullptr && handler->Load && handler->LoadsWithoutCodec;
+  const TIEFormatHandler* record = RecordOf(Entry.FileType);
+  return record != nullptr && IEFormatRecordCanLoad(*record);
+}
+
+bool IEFormatRecordCanLoad(const TIEFormatHandler& Record) {
+  return Record.CanRead && (Record.Read || Record.ReadFrame || Record.ImportDrawing || Record.ReadFile ||
+                            (Record.Load && Record.LoadsWithoutCodec));
 }
 
 bool IECanReadFile(const String& FileName, bool IncludeVideo) {
   const String ext = ExtractFileExtLower(FileName, true);
-  if (ExtIsInFilterList(ext, kVideoMasks)) return IncludeVideo;
+  if (RecordOfExtension(ext, [](const TIEFormatHandler& R) { return R.Video; })) return IncludeVideo;
   const TIEFileFormatInfo* info = IEFormatInfoFromExtension(ext);
   if (!info) return false;
   switch (info->FileType) {
@@ -464,27 +475,6 @@ bool IECanReadFile(const String& FileName, bool IncludeVideo) {
 }
 
 TIEMetaInfoItems IEFileTypeSupportedInfo(TIOFileType FileType) {
-  switch (FileType) {
-    case ioTIFF:
-      return {ierAnnotations, ierEXIF, ierICC, ierIPTC, ierXMP, ierOtherTextMeta, ierOtherResources};
-    case ioJPEG:
-      return {ierAnnotations, ierEXIF, ierICC, ierIPTC, ierJPEGMarkers, ierXMP};
-    case ioPNG:
-      return {ierEXIF, ierICC, ierXMP, ierOtherTextMeta};
-    case ioPSD:
-      return {ierEXIF, ierICC, ierXMP};
-    case ioRAW:
-    case ioHDP:
-      return {ierEXIF};
-    case ioDICOM:
-      return {ierDicomTags};
-    case ioGIF:
-    case ioTGA:
-    case ioPXM:
-    case ioPDF:
-    case ioLYR:
-      return {ierOtherTextMeta};
-    default:
-      return {};
-  }
+  const TIEFormatHandler* record = RecordOf(FileType);
+  return record != nullptr ? record->Metadata : TIEMetaInfoItems{};
 }

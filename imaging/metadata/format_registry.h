@@ -1,23 +1,23 @@
-// The file-type codes and the process-wide format registry: an ordered list
-// of TIEFileFormatInfo entries that gives each code its display name, its
-// extensions and whether it can be read and written, plus the lookups by code,
-// extension and file name. Lookups return the first matching entry, so an
-// entry added earlier wins; extensions are compared ignoring case and a
-// leading dot.
+// The file-type codes, every format's record (TIEFormatHandler) and the
+// process-wide format registry: an ordered list of TIEFileFormatInfo entries
+// that gives each code its display name, its extensions and whether it can
+// be read and written, plus the lookups by code, extension and file name.
+// Lookups return the first matching entry, so an entry added earlier wins;
+// extensions are compared ignoring case and a leading dot.
 //
-// Every built-in format has its entry from the start, so that it is named,
-// known by extension and detected by content. Its abilities are only what the
-// library can really do with it: its codec hands its procedures over with
-// IERegisterStandardCodec (the start-up hands the built-in codecs over before
-// it fills the list; others come later at run time), and each built-in
-// entry gets only the abilities that both the format table and a codec
-// provide. A format without a codec has no read or write function: it is not
+// A format's record is filled beside its codec, in the codec's layer, and
+// handed over by the start-up before it fills the list, so that every
+// built-in format is named, known by extension and detected by content from
+// the start. An entry's abilities are only what the library can really do
+// with the format: what the record allows as far as its codec provides it.
+// A format without a codec (none was built, or its outside library went
+// away: IEUnregisterStandardCodec) has no read or write function: it is not
 // offered as readable or writable, and the I/O front end refuses to load or
 // save it, saying that the library has no codec for it.
 //
-// Threads: the list has no lock. It is built at start-up, changed on the GUI
-// thread only when codecs or plug-ins register, and only read elsewhere;
-// lookups never write to it.
+// Threads: the list and the records have no lock. They are built at
+// start-up, changed on the GUI thread only when codecs or plug-ins register,
+// and only read elsewhere; lookups never write to them.
 #pragma once
 
 #include "imaging/pixel/ie_types.h"
@@ -34,7 +34,8 @@ class TIEBitmap;
 class TIOParams;
 struct TProgressRec;
 
-// Built-in file-type codes.
+// Built-in file-type codes. A format added later declares its code beside
+// its codec: nothing here lists it.
 inline constexpr TIOFileType ioUnknown = 0;
 inline constexpr TIOFileType ioTIFF = 1;
 inline constexpr TIOFileType ioGIF = 2;
@@ -152,15 +153,17 @@ struct TIEProbeInput {
   TStream* Stream = nullptr;
 };
 // The code the content shows, or ioUnknown. A probe may answer another code
-// than its handler's (a TIFF structure may be camera raw); it may raise,
+// than its record's (a TIFF structure may be camera raw); it may raise,
 // which ends detection with nothing found.
 using TIEContentProbeFunction = std::function<TIOFileType(const TIEProbeInput& Input)>;
 
-// Where a probe stands in detection: every handler's probes are asked in
+// Where a probe stands in detection: every record's probes are asked in
 // ascending order of these keys and the first that answers a code wins. The
 // order is what tells formats with overlapping signatures apart (a TIFF
 // structure before a JPEG start found further in, a bitmap's two letters
-// late), so a probe takes the key of the test it is.
+// late), so a probe takes the key of the test it is. A format added later
+// takes a number between two keys (TIEProbeOrder(iepoPXM + 50)) without a
+// name here.
 enum TIEProbeOrder : int32_t {
   iepoJPEGStreamHeader = 100,  // the "JFIF" stream header record
   iepoGIF = 200,
@@ -186,7 +189,7 @@ enum TIEProbeOrder : int32_t {
   iepoLayers = 2200,
   iepoJPEGStart = 2300,  // a JPEG start at the position or a little after it
   iepoBMP = 2400,
-  // Not a handler's: here detection asks the content tests of the registry's
+  // Not a record's: here detection asks the content tests of the registry's
   // added entries (TIEFileFormatInfo::TryFunction), in registry order.
   iepoAddedFormats = 2500,
   iepoCameraRaw = 2600,
@@ -206,28 +209,39 @@ struct TIEContentProbe {
   TIEContentProbeFunction Probe;
 };
 
-// A document written page by page (PDF, PostScript) on a stream it borrows:
+// A document written page by page (PDF, PostScript; the frames of a TIFF,
+// GIF, icon, DCX or DICOM file) on a stream it borrows:
 // pages are added one after another, then the document is completed once.
 class TIEPageDocument {
  public:
   virtual ~TIEPageDocument() = default;
   // Adds Bitmap as the next page; the bitmap is read, never changed.
   virtual void AddPage(TIEBitmap* Bitmap, TIOParams* Params, TProgressRec& Progress) = 0;
-  // Completes the document; Params gives its title and information.
-  virtual void Finish(TIOParams* Params) = 0;
+  // Completes the document; Params gives its title and information. A
+  // failure stops Progress with its reason.
+  virtual void Finish(TIOParams* Params, TProgressRec& Progress) = 0;
 };
-// Starts a document on Stream, which must outlive it.
-using TIEBeginPageDocument = std::function<std::unique_ptr<TIEPageDocument>(TStream* Stream, TIOParams* Params)>;
+// Starts a document on Stream, which must outlive it, for Pages pages (-1:
+// not known yet; a format that must name its frame count up front refuses
+// then).
+using TIEBeginPageDocument =
+    std::function<std::unique_ptr<TIEPageDocument>(TStream* Stream, TIOParams* Params, int32_t Pages)>;
 
-// A drawing (SVG) read into Bitmap at an import size: both sides 0 or less
-// give the drawing's own size, -1 on one side keeps its proportions, and
-// MaintainAR fits it inside Width x Height. Params gets the drawing's own
-// size, its title and element count; with ParamsOnly nothing is drawn. False,
-// with the reason in Error, when the drawing cannot be read.
+// A drawing (SVG, a metafile) read into Bitmap at an import size: both
+// sides 0 or less give the drawing's own size, -1 on one side keeps its
+// proportions, and MaintainAR fits it inside Width x Height. Params gets the
+// drawing's size (an SVG's own, with its title and element count; a
+// metafile's as drawn); with ParamsOnly nothing is drawn. False, with the
+// reason in Error, when the drawing cannot be read; false with no reason at
+// 0 x 0 when nothing was asked for (a metafile), which is no failure.
 struct TIEDrawingImport {
   int32_t Width = 0, Height = 0;
   bool MaintainAR = false;
   bool ParamsOnly = false;
+  // A drawing with an empty area of its own (a metafile) leaves it
+  // transparent with WithAlpha, else fills it with Background.
+  bool WithAlpha = false;
+  TColor Background = clWhite;
 };
 using TIEImportDrawing = std::function<bool(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params,
                                             const TIEDrawingImport& Import, String& Error)>;
@@ -246,41 +260,243 @@ using TIEWriteViewLayers = std::function<bool(TVazuzAdIO& IO, TStream* Stream, T
 // progress; false, with nothing added, when the component's image is the page.
 using TIEAddViewLayersPage = std::function<bool(TVazuzAdIO& IO, TIEPageDocument& Document, TProgressRec& Progress)>;
 
-// What the library knows of doing with one format: the stream reader and
-// writer and frame count the registry entry offers, the reader and frame
-// count by file name, the single-image and multi-frame front ends' own
-// load and save steps, and the probes that tell the format from a stream's
-// first bytes. Every part may be empty.
+// ---- How the front ends run a format ----
+
+// The 12-byte record an image may follow on a stream: four letters, four
+// zero bytes, the little-endian length of the image.
+enum class TIEStreamRecord : uint8_t {
+  None,
+  // Looked for whatever the component's StreamHeaders says; without one the
+  // image is read from where the stream stands (JPEG).
+  Optional,
+  // Expected when StreamHeaders is on, and refused when missing (TIFF, PCX).
+  WhenStreamHeaders,
+};
+
+// Why the library will not read or write a format just now (an engine the
+// settings switched off); an empty reason: it will.
+struct TIECodecRefusal {
+  String Why;
+  // Refused without a reason and without a notification (a WebP load with
+  // no WebP engine).
+  bool Quiet = false;
+  // The refusal closes the work bracket as aborted; false: it sets Aborting
+  // and the reason only (a WebP save with no WebP engine).
+  bool Notify = true;
+};
+
+// How the single-image front end runs the format's reader. The hooks see
+// only the record and image, so a codec of any layer fills them.
+struct TIELoadOptions {
+  // Square pixels after the read when the component's AutoAdjustDPI is on.
+  bool AdjustDPI = true;
+  // A read buffer of this many bytes in front of a file (0: none), and in
+  // front of a stream too when BufferStreams; with RelativeBuffer (or the
+  // UseRelativeStreams setting when SettingsRelativeBuffer) the buffer
+  // counts the position the read starts at as 0.
+  int32_t ReadBuffer = 0;
+  bool BufferStreams = false;
+  bool RelativeBuffer = false;
+  bool SettingsRelativeBuffer = false;
+  TIEStreamRecord StreamRecord = TIEStreamRecord::None;
+  const char* StreamRecordId = nullptr;  // "JFIF", "TIFF", "PCX2"
+  // An older record of four bytes that carries no length ("PCX").
+  const char* OlderStreamRecordId = nullptr;
+  // Before the read: what the component knows that the reader needs (its
+  // background colour, which PNG composes transparency over).
+  std::function<void(TIOParams& Params, TColor Background)> Prepare;
+  // After the read, the mask already in the image's alpha channel
+  // (HadMask: the reader handed it over as one). May raise.
+  std::function<void(TIOParams& Params, TIEBitmap& Bitmap, bool HadMask)> Complete;
+  // The background colour the component takes from the file; false keeps
+  // its own.
+  std::function<bool(const TIOParams& Params, TColor& Background)> Background;
+};
+
+// How the single-image front end runs the format's writer.
+enum class TIESaveOrder : uint8_t {
+  Late,           // the file is created once the image is ready to write
+  First,          // the file is created before the work starts
+  FirstAborting,  // the same, Aborting set while it is created
+};
+struct TIEPixelRule {
+  // ie1g and ie24RGB are written as they are, anything else becomes ie24RGB.
+  bool Convert24 = false;
+  // Pixel formats the writer takes; others are converted first (empty: any).
+  TIEPixelFormats Allowed{};
+};
+struct TIESaveOptions {
+  TIESaveOrder FileOrder = TIESaveOrder::Late;
+  TIEPixelRule FilePixels, StreamPixels;
+  // The image's alpha channel is brought in line before the write.
+  std::function<bool(const TIOParams& Params)> SyncAlpha;
+  // The code the record's bit depth is brought in line for (0: the format's).
+  TIOFileType BitDepthCode = ioUnknown;
+  // The JPEG marker list is brought in line with the record first.
+  bool JpegMarkers = false;
+  // The stream header record written before the image when StreamHeaders is
+  // on (stream forms); with RecordOnlyOnSuccess only when the write did not fail.
+  const char* StreamRecordId = nullptr;
+  bool RecordOnlyOnSuccess = false;
+  // A stream save replaces whatever the stream held (a DCX is written whole).
+  bool StreamStartsEmpty = false;
+  // The record as a file name asks for it (a PSB by its extension).
+  std::function<void(TIOParams& Params, const String& FileName)> BeforeFileSave;
+};
+
+// How the multi-frame front end reads the format's frames.
+struct TIEFrameOptions {
+  // It walks the source itself, every frame read with the record's reader
+  // (or frame reader); otherwise each frame is one load through the
+  // single-image front end.
+  bool Walk = false;
+  // The frames are counted with the record's counter before the first is
+  // read; otherwise each read tells the count in the record's ImageCount.
+  bool CountFirst = false;
+  // The walk reads once even when the count is 0, and keeps a frame read
+  // while the count is 0 (KeepUncounted).
+  bool AtLeastOnce = false;
+  bool KeepUncounted = false;
+  bool AdjustDPI = true;
+  // A frame that fails does not end the walk when the component's
+  // AllowMalformedPages is on.
+  bool KeepsMalformed = false;
+  // Frames drawn over the logical screen one after another, as an
+  // animation player shows them (GIF).
+  bool Composed = false;
+  // Why a source's frames are not read at all (null: they are); the stream
+  // position is the front end's to restore.
+  std::function<const char*(TStream* Stream)> Refuse;
+  // The frames' display time in milliseconds, as the first frame's record
+  // tells it for the source (0 or less: the default).
+  std::function<double(TIOParams& Params)> DelayTime;
+};
+
+// What a codec keeps between the frames of one walk over a source (where
+// every frame starts), so that reading the frames in order reads it once.
+class TIEFrameWalk {
+ public:
+  virtual ~TIEFrameWalk() = default;
+};
+class TIEMask;
+// Reads frame Params->ImageIndex of the stream at its position: its pixels
+// into Bitmap, its transparency into Mask (null: none) and the source's
+// frame count into Count. Walk is empty at a walk's first frame and the
+// codec's to keep until the walk ends.
+using TIEReadFrameStream = std::function<void(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params,
+                                              TProgressRec& Progress, std::unique_ptr<TIEMask>& Mask,
+                                              int32_t& Count, std::unique_ptr<TIEFrameWalk>& Walk)>;
+
+// Where a format stands in the registry's list of entries.
+enum class TIEFormatListing : uint8_t {
+  Listed,
+  // Only where the system decoder is present, which it never is here.
+  WithSystemDecoder,
+  // Known to the front ends (by content, name or extension), with no entry.
+  NotListed,
+};
+
+// One format's record: what it is, how it is told from other bytes, its
+// codec, and how the two front ends run it. The registry's entry, detection,
+// descriptions, the file-name lookup, both front ends and the per-format
+// members read it; the codec's own layer fills it and the start-up hands it
+// to the registry (IERegisterFormatHandler). Every part but the code may be
+// empty.
 struct TIEFormatHandler {
+  // ---- The format ----
+  TIOFileType Code = ioUnknown;
+  String FullName;    // the registry entry's name: "Portable Network Graphics"
+  String Label;       // the name messages give it: "PNG"; empty for plug-in codes
+  String Extensions;  // without dots, ";"-separated, upper case: "PNG"
+  TIEFormatListing Listing = TIEFormatListing::Listed;
+  // What the format allows, whatever its codec offers: cursors are never
+  // written, PostScript never read.
+  bool CanRead = true;
+  bool CanWrite = true;
+  // A file holds several frames or pages.
+  bool MultiFrame = false;
+  // No signature tells it: a file whose content shows nothing is taken by
+  // its extension (wireless bitmaps, MPEG and WMV video).
+  bool KnownByExtension = false;
+  // A video, read by file name; the file lists offer it only when asked.
+  bool Video = false;
+  // The image view's layers are saved from the view and loaded into it, so
+  // neither needs an image of the component's (SavesFromView alone: PDF and
+  // SVG documents may be written from a view's layers).
+  bool LoadsIntoView = false;
+  bool SavesFromView = false;
+  // The component's fast loading through the system decoder takes it.
+  bool FastSystemLoad = false;
+  // Its parameters stand within a file's first bytes, so a head its reader
+  // refuses is no image of the format whatever follows (TIFF may keep its
+  // directories at the end: it is not judged by its head).
+  bool ParamsAtStart = false;
+  // One of the system decoder's formats: the front ends run it as the
+  // system imaging component's (a read must give an image; the bit depth is
+  // the component's; without a codec it is not available on this system).
+  bool SystemDecoded = false;
+  // The kinds of metadata the format carries.
+  TIEMetaInfoItems Metadata;
+  // The encoding detail a description gives ("LZW", "Interlaced"); empty:
+  // none.
+  std::function<String(const TIOParams& Params)> Detail;
+  // The tests that tell the format from a stream's first bytes, each at its
+  // key in the detection order.
+  std::vector<TIEContentProbe> Probes;
+  // The code a file name with one of the extensions is saved and read as
+  // (a PDF only with a PDF engine, a video only when videos are asked for);
+  // empty: the format's own.
+  std::function<TIOFileType(bool AllowVideo)> NameCode;
+  // The code of an outside plug-in that loads or saves the format in the
+  // library's place when it is registered (ioUnknown: none).
+  std::function<TIOFileType(bool Saving)> TakenOverBy;
+
+  // ---- The codec ----
+  // One image, Params->ImageIndex of the stream, and the frame count.
   TIEReadImageStream Read;
   TIEWriteImageStream Write;
   TIECountImageStream Count;
+  // An image that follows the front end's stream header record (empty:
+  // Read): a TIFF's offsets then count from the stream's start.
+  TIEReadImageStream ReadAfterStreamRecord;
+  // The frames of a source read in order in one pass (empty: Read, frame
+  // by frame).
+  TIEReadFrameStream ReadFrame;
+  // A file of several frames or pages, added one by one (empty: one image
+  // a file).
+  TIEBeginPageDocument BeginDocument;
+  // A format read by file name (the outside library opens the file itself).
   TIEReadImageFile ReadFile;
   TIECountImageFile CountFile;
+  // The drawing reader of a vector format, read at a size.
+  TIEImportDrawing ImportDrawing;
+  // The tag rewriter of a format whose tags can be replaced without
+  // decoding its pixels.
+  TIEInjectTags InjectTags;
+  // Why it cannot be used just now (empty: it can).
+  std::function<TIECodecRefusal(bool Saving)> Refusal;
+
+  // ---- The front ends ----
+  TIELoadOptions Loading;
+  TIESaveOptions Saving;
+  TIEFrameOptions Frames;
+  // A load or save step of the format's own, for a format the front end
+  // cannot run through the reader and writer alone (a layer that stands
+  // above the front end fills them). With LoadsWithoutCodec the step reads
+  // the format by itself (an outside library opens the document or archive).
   TIEFrontEndLoadStep Load;
-  // The load step reads the format by itself (an outside library opens the
-  // document or archive), so the format loads without a stream reader.
   bool LoadsWithoutCodec = false;
   TIEFrontEndSaveStep Save;
+  // The multi-frame front end's own steps (video files, documents and
+  // archives opened by an outside library). A download of the format is
+  // read from a file of its own when MultiLoadsDownloadFromFile.
   TIEMultiLoadFileStep MultiLoadFile;
   TIEMultiLoadStreamStep MultiLoadStream;
-  // A download of the format is read from a file of its own rather than by
-  // MultiLoadStream from memory (the outside library opens the file).
   bool MultiLoadsDownloadFromFile = false;
   TIEMultiSaveFileStep MultiSaveFile;
   TIEMultiSaveStreamStep MultiSaveStream;
-  // Kept with the code while codecs come and go: a format is detected (and
-  // named when it cannot be read) whether or not its codec is in.
-  std::vector<TIEContentProbe> Probes;
-  // A document of pages added one by one (empty: the format has none).
-  TIEBeginPageDocument BeginDocument;
-  // The drawing reader of a vector format (empty: none).
-  TIEImportDrawing ImportDrawing;
-  // The tag rewriter of a format whose tags can be replaced without
-  // decoding its pixels (empty: none).
-  TIEInjectTags InjectTags;
   // The document writer of an attached view's layers, and the page maker of
-  // its layers in a document in progress (empty: none).
+  // its layers in a document in progress.
   TIEWriteViewLayers WriteViewLayers;
   TIEAddViewLayersPage AddViewLayersPage;
 };
@@ -336,39 +552,48 @@ void IERemoveFileFormat(TIOFileType FileType);
 // and returns null when both CanRead and CanWrite are false.
 TIEFileFormatInfo* IEAddStandardFormat(TIOFileType FileType, const String& FullName, const String& Extensions,
                                        bool CanRead, bool CanWrite, TIECountImageStream CountFunction);
-// Starts a new registry (dropping the old one) and appends every built-in
-// entry, in the registry's fixed order, code 99 last.
+// Starts a new registry (dropping the old one) and appends the entry of
+// every listed record, in the records' order, code 99 last.
 void IERegisterStandardFormats();
 // Frees every entry and the registry.
 void IEFreeFileFormats();
 
-// ---- Codecs of the built-in formats ----
+// ---- Format records ----
 
-// A codec of a built-in code hands over its procedures; either may be empty
-// (the codec reads only, or writes only). An ability the format table does not
-// give the code is not offered even with a procedure (cursors are never
-// written). When the registry exists already, the code's entry gains the
-// abilities at once, or is inserted at its place among the built-in entries
-// when it was removed.
-// A code that is not built in is ignored.
+// Hands a format's record to the registry in place of the one its code had,
+// which keeps its place: records stay in the order they first came, and the
+// registry lists its entries in that order (code 99 last). When the
+// registry exists the code's entry follows at once, inserted at its place
+// when it was removed. An entry offers the abilities the format allows as
+// far as the record's codec provides them; without a codec it is listed,
+// named and detected, but not offered for reading or writing.
+void IERegisterFormatHandler(TIEFormatHandler Handler);
+// The record of the code, null when there is none; borrowed until the
+// code's record is registered again or withdrawn.
+const TIEFormatHandler* IEFormatHandler(TIOFileType FileType);
+// The codes of every record, in their order.
+std::vector<TIOFileType> IEFormatHandlerCodes();
+// Every record's content probes in the order detection asks them: by
+// ascending key, probes of one key in record order. Borrowed until a record
+// is registered again or withdrawn.
+std::vector<const TIEContentProbe*> IEContentProbes();
+
+// A codec for a code that has a record hands over its procedures; either
+// may be empty (the codec reads only, or writes only). They replace the
+// record's whole codec (its frame reader, drawing reader and page documents
+// go: the front ends read and write through these; a format written as a
+// file of frames is then written as a file of one frame, and refuses more
+// with a reason). An ability the format does not allow
+// is not offered even with a procedure (cursors are never written). A code
+// without a record is ignored.
 void IERegisterStandardCodec(TIOFileType FileType, TIEReadImageStream ReadFunction,
                              TIEWriteImageStream WriteFunction, TIECountImageStream CountFunction = {});
-// Hands over a format's whole handler: its stream parts enable the entry as
-// IERegisterStandardCodec does (for a built-in code), its file count and load
-// step are what IEFormatHandler answers. A code that is not built in keeps
-// only the file count and load step.
-void IERegisterFormatHandler(TIOFileType FileType, TIEFormatHandler Handler);
-// The handler of the code, null when none was handed over; borrowed until
-// the code's handler is registered again or withdrawn.
-const TIEFormatHandler* IEFormatHandler(TIOFileType FileType);
-// Every handler's content probes in the order detection asks them: by
-// ascending key, probes of one key by code. Borrowed until a handler is
-// registered again or withdrawn.
-std::vector<const TIEContentProbe*> IEContentProbes();
-// Withdraws a codec (an outside library went away): the code's built-in entry
-// stays, without read or write function.
+// Withdraws a codec (an outside library went away): the record keeps what
+// the format is, its probes and the front ends' steps that read through the
+// codec, but nothing reads or writes the format any more; its entry stays,
+// without read or write function.
 void IEUnregisterStandardCodec(TIOFileType FileType);
-// Whether a codec is registered for the code.
+// Whether the code's record has a codec.
 bool IEHasStandardCodec(TIOFileType FileType);
 
 // The registry reads two settings: WICFileTypes ("*.jxr;*.nef"; "-" switches
@@ -397,17 +622,22 @@ String IEGetFileTypeExtension(TIOFileType FileType, int32_t Index);
 int32_t IEGetFileTypeExtensionCount(TIOFileType FileType);
 // The WICFileTypes setting without "*" and "." in upper case.
 String IEWICExtensionList();
-// The registry entry's code; else 23 for .mpeg, .mpg, .mp4 and .mkv, 22 for
-// .wmv, 0 otherwise.
+// The registry entry's code; else the code of an unlisted record known by
+// its extension alone (23 for .mpeg, .mpg, .mp4 and .mkv, 22 for .wmv); 0
+// otherwise.
 TIOFileType IEFileTypeFromExtension(const String& Extension);
 TIOFileType IEFileTypeFromFileName(const String& FileName);
-// The entry can be loaded: it has a stream reader, or its handler's load
-// step reads the format by itself (documents and archives opened by an
-// outside library, layer files).
+// The entry can be loaded: it has a stream reader, or its record a drawing
+// reader or a load step that reads the format by itself (documents and
+// archives opened by an outside library, layer files).
 bool IEFormatCanLoad(const TIEFileFormatInfo& Entry);
-// Judges the file name's extension only: videos give IncludeVideo; PDF needs
+// The record's codec reads the format: a stream, frame, drawing or file
+// reader, or a load step that reads by itself.
+bool IEFormatRecordCanLoad(const TIEFormatHandler& Record);
+// Judges the file name's extension only: videos (records marked Video) give
+// IncludeVideo; PDF needs
 // a PDF loading engine; codes 25 and 27 follow the vector-objects switch;
 // any other entry counts when it can be read.
 bool IECanReadFile(const String& FileName, bool IncludeVideo);
-// The kinds of metadata a format can carry.
+// The kinds of metadata a format can carry, as its record tells.
 TIEMetaInfoItems IEFileTypeSupportedInfo(TIOFileType FileType);

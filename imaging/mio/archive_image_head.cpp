@@ -5,22 +5,18 @@
 
 #include "imaging/io/format_detection.h"
 #include "imaging/io/vazuzad_io.h"
+#include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/mio/archive_reader.h"
 #include "platform/rtl/streams.h"
 
 namespace {
 
-// Formats whose parameters stand within the first bytes of the file, so a
-// head their reader refuses is no image of theirs whatever follows. TIFF
-// and its kin may keep their directories at the end, and are not judged.
+// A head the format's reader refuses is no image of its own when its
+// record says its parameters come first.
 bool ParamsComeFirst(TIOFileType Type) {
-  switch (Type) {
-    case ioGIF: case ioJPEG: case ioPCX: case ioBMP: case ioPNG: case ioTGA: case ioPXM: case ioWBMP:
-      return true;
-    default:
-      return false;
-  }
+  const TIEFormatHandler* record = IEFormatHandler(Type);
+  return record != nullptr && record->ParamsAtStart;
 }
 
 }  // namespace

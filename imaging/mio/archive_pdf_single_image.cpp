@@ -1,9 +1,9 @@
-// The handlers of archives and PDF documents for the single-image
-// component: one image out of an archive (kept in the component's one-item
-// cache so that showing the same item again costs no extraction) and one PDF
-// page rendered into the bound bitmap. They live here, over the archive
-// reader and the PDF source, because those need libarchive and poppler,
-// which the single-image layer does not link.
+// The records of archives and of PDF reading, with their steps for the
+// single-image component: one image out of an archive (kept in the
+// component's one-item cache so that showing the same item again costs no
+// extraction) and one PDF page rendered into the bound bitmap. They live
+// here, over the archive reader and the PDF source, because those need
+// libarchive and poppler, which the single-image layer does not link.
 //
 // Failures set Aborting and say why in LastError; a missing outside library
 // raises its message as every plug-in member does.
@@ -18,6 +18,8 @@
 #include "imaging/mio/archive_image_head.h"
 #include "imaging/mio/archive_reader.h"
 #include "imaging/mio/mio_format_handlers.h"
+#include "imaging/mio/vazuzad_mio.h"
+#include "imaging/metadata/format_record_parts.h"
 #include "imaging/mio/pdf_source.h"
 #include "imaging/pixel/progress.h"
 #include "imaging/settings/ie_global_settings.h"
@@ -282,19 +284,65 @@ bool LoadPDF(TVazuzAdIO& IO, const TIEFrontEndLoad& Load) {
 
 }  // namespace
 
-// ---- The handlers ----------------------------------------------------------------------------
+// ---- The records ----------------------------------------------------------------------------
 
-TIEFormatHandler IEArchiveFormatHandler() {
-  TIEFormatHandler handler;
-  handler.CountFile = &IEArchiveFileItemCount;
-  handler.Load = &ReadArchiveItem;
-  handler.LoadsWithoutCodec = true;
-  return handler;
+namespace {
+
+// "PK" once the archive library is loaded; loaded means used once already:
+// detection itself never loads it. The settings may be missing in odd
+// start-up orders, which counts as every default.
+TIOFileType ArchiveSignature(const TIEProbeInput& In) {
+  TIEGlobalSettings* settings = IEGetGlobalSettings();
+  return IEProbeAnswer(settings != nullptr && settings->ActivePlugIns().Contains(iepiSevenZip) &&
+                           TIEProbeHead(In).BytesAre(0, "PK"),
+                       ioZIPARCHIVE);
 }
 
-TIEFormatHandler IEPdfFormatHandler() {
-  TIEFormatHandler handler;
-  handler.Load = &LoadPDF;
-  handler.LoadsWithoutCodec = true;
-  return handler;
+TIOFileType PDFSignature(const TIEProbeInput& In) {
+  TIEGlobalSettings* settings = IEGetGlobalSettings();
+  return IEProbeAnswer(settings != nullptr && settings->PlugInAvailable(TIEPlugIns{iepiPDFium}) &&
+                           TIEProbeHead(In).BytesAre(0, "%PDF-"),
+                       ioPDF);
+}
+
+// Documents and archives open without a password and at the pages' own size.
+bool MultiLoadFilePDF(TVazuzAdMIO& MIO, const String& FileName) {
+  return MIO.LoadFromFilePDF(FileName, -1, -1, AnsiString());
+}
+bool MultiLoadStreamPDF(TVazuzAdMIO& MIO, TStream* Stream) {
+  return MIO.LoadFromStreamPDF(Stream, -1, -1, AnsiString());
+}
+
+}  // namespace
+
+TIEFormatHandler IEZipArchiveFormat() {
+  TIEFormatHandler f;
+  f.Code = ioZIPARCHIVE;
+  f.Extensions = QStringLiteral("7Z;TAR;ZIP;ZIPX;BZIP2;BZ2;GZIP;CAB;RAR;EPUB;ISO;CHM;LZH");
+  // The archive plug-in lists its own entry when it registers.
+  f.Listing = TIEFormatListing::NotListed;
+  f.MultiFrame = true;
+  f.Probes = {{iepoArchive, &ArchiveSignature}};
+  f.CountFile = &IEArchiveFileItemCount;
+  f.Load = &ReadArchiveItem;
+  f.LoadsWithoutCodec = true;
+  // The archive library reads a download from a file.
+  f.MultiLoadFile = [](TVazuzAdMIO& MIO, const String& FileName) { return MIO.LoadFromFileZIP(FileName, AnsiString()); };
+  f.MultiLoadStream = [](TVazuzAdMIO& MIO, TStream* Stream) { return MIO.LoadFromStreamZIP(Stream, AnsiString()); };
+  f.MultiLoadsDownloadFromFile = true;
+  return f;
+}
+
+TIEFormatHandler IEPdfReading(TIOFileType Code) {
+  TIEFormatHandler f;
+  f.Code = Code;
+  f.MultiFrame = true;
+  if (Code == ioPDF) f.Probes = {{iepoPDF, &PDFSignature}};
+  f.Load = &LoadPDF;
+  f.LoadsWithoutCodec = true;
+  // The PDF library reads a download from a file.
+  f.MultiLoadFile = &MultiLoadFilePDF;
+  f.MultiLoadStream = &MultiLoadStreamPDF;
+  f.MultiLoadsDownloadFromFile = true;
+  return f;
 }

@@ -1,9 +1,12 @@
 // Load and save dispatch of TVazuzAdMIO: a file-type code is chosen (from
-// the caller, the name's extension or the content) and the work handed to
-// the per-format member the format's handler names; any other format is read frame by frame through the
-// container's (or view's) own one-frame loading, as many frames as the
-// format's registry entry counts.
+// the caller, the name's extension or the content, as the single-image
+// front end chooses it) and the work handed to what the format's record
+// names: its own steps (documents, archives and videos an outside library
+// opens), the frame roads that read and write every frame through the
+// record's codec, or else the container's (or view's) own one-frame
+// loading, as many frames as the format's registry entry counts.
 #include "imaging/mio/vazuzad_mio.h"
+#include "imaging/mio/mio_frame_loop.h"
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/multi_bitmap.h"
@@ -27,21 +30,6 @@ namespace {
 
 bool IsAddress(const String& Name) { return UrlSchemeOfW(Name) != 0; }
 
-String LowerExtension(const String& FileName) {
-  const String suffix = QFileInfo(FileName).suffix().toLower();
-  return suffix;
-}
-
-// The video codes of names whose extension no registry entry claims.
-TIOFileType VideoCodeOfExtension(const String& FileName) {
-  const String ext = LowerExtension(FileName);
-  if (ext == QLatin1String("mpeg") || ext == QLatin1String("mpg") || ext == QLatin1String("mp4") ||
-      ext == QLatin1String("mkv"))
-    return ioMPEG;
-  if (ext == QLatin1String("wmv")) return ioWMV;
-  return ioUnknown;
-}
-
 // The registry code of a name that may run into an archive
 // ("photos.zip/a.jpg"): the archive's own code when it exists on disk, else
 // the code of the name's extension.
@@ -56,8 +44,7 @@ TIOFileType ArchiveAwareFileType(const String& FileName) {
     const String archive = FileName.left(at + int(qstrlen(ext)));
     if (QFileInfo(archive).isFile()) return IEFileTypeFromFileName(archive);
   }
-  const TIOFileType code = IEFileTypeFromFileName(FileName);
-  return code != ioUnknown ? code : VideoCodeOfExtension(FileName);
+  return IEFileTypeFromFileName(FileName);
 }
 
 // An extension taken from an address, used only when it is plain letters
@@ -74,18 +61,13 @@ String SafeExtensionOf(const String& URL) {
 }  // namespace
 
 bool IEMIOFormatIsMultiFrame(TIOFileType FileType) {
-  switch (FileType) {
-    case ioTIFF: case ioGIF: case ioICO: case ioAVI: case ioDCX: case ioWMV: case ioMPEG: case ioDICOM:
-    case ioDDS: case ioHEIF: case ioWEBP: case ioSYSTEM: case ioPDF: case ioIMAGEMAGICK_PDF: case ioZIPARCHIVE: case ioLEGACYPDF:
-      return true;
-    default:
-      return false;
-  }
+  const TIEFormatHandler* record = IEFormatHandler(FileType);
+  return record != nullptr && record->MultiFrame;
 }
 
 bool IEMIOCanSaveFormat(TIOFileType FileType) {
-  const TIEFormatHandler* handler = IEFormatHandler(FileType);
-  return handler != nullptr && handler->MultiSaveFile;
+  const TIEFormatHandler* record = IEFormatHandler(FileType);
+  return record != nullptr && (record->MultiSaveFile || record->BeginDocument);
 }
 
 // ---- Loading ----
@@ -121,15 +103,17 @@ bool TVazuzAdMIO::LoadFromFile(const String& FileName, TIOFileType FileFormat) {
     return false;
   }
   if (IsAddress(FileName)) return LoadFromURL(FileName);
-  if (FileFormat == ioUnknown) FileFormat = IEDetectFileType(FileName, iedmContent);
+  if (FileFormat == ioUnknown) FileFormat = IEFileTypeOfFile(FileName);
   if (FileFormat == ioUnknown) {
     fAborting = true;
     fLastError = QStringLiteral("Unknown file format");
     DoFinishWork();
     return false;
   }
-  if (const TIEFormatHandler* handler = IEFormatHandler(FileFormat); handler != nullptr && handler->MultiLoadFile)
-    return handler->MultiLoadFile(*this, FileName);
+  if (const TIEFormatHandler* record = IEFormatHandler(FileFormat)) {
+    if (record->MultiLoadFile) return record->MultiLoadFile(*this, FileName);
+    if (record->Frames.Walk) return iemio::LoadFramesFromFile(*this, FileFormat, FileName);
+  }
 
   // Any other format: one frame per frame the registry counts, each read by
   // the container's own loading.
@@ -178,7 +162,7 @@ bool TVazuzAdMIO::LoadFromFile(const String& FileName, TIOFileType FileFormat) {
 
 bool TVazuzAdMIO::LoadFromFileAuto(const String& FileName) {
   TIOFileType t = IEDetectFileType(FileName, iedmFallbackExtension);
-  if (t == ioUnknown) t = VideoCodeOfExtension(FileName);
+  if (t == ioUnknown) t = IEFileTypeFromFileName(FileName);
   return LoadFromFile(FileName, t);
 }
 
@@ -196,8 +180,10 @@ bool TVazuzAdMIO::LoadFromStream(TStream* Stream, TIOFileType FileFormat) {
     fLastError = QStringLiteral("Unknown file format");
     return false;
   }
-  if (const TIEFormatHandler* handler = IEFormatHandler(FileFormat); handler != nullptr && handler->MultiLoadStream)
-    return handler->MultiLoadStream(*this, Stream);
+  if (const TIEFormatHandler* record = IEFormatHandler(FileFormat)) {
+    if (record->MultiLoadStream) return record->MultiLoadStream(*this, Stream);
+    if (record->Frames.Walk) return iemio::LoadFrames(*this, FileFormat, Stream);
+  }
 
   // Any other format, AVI included: each counted frame from the stream's
   // start position, frame i of the source (the file road's rule; reading
@@ -305,9 +291,10 @@ bool TVazuzAdMIO::LoadFromURL(const String& URL) {
   fAborting = false;
   TIOFileType t = IEDetectStreamFileType(&downloaded);
   if (t == ioUnknown) t = IEFileTypeFromFileName(QUrl(URL).path());
-  if (const TIEFormatHandler* handler = IEFormatHandler(t);
-      handler != nullptr && handler->MultiLoadStream && !handler->MultiLoadsDownloadFromFile)
-    return handler->MultiLoadStream(*this, &downloaded);
+  if (const TIEFormatHandler* record = IEFormatHandler(t); record != nullptr && !record->MultiLoadsDownloadFromFile) {
+    if (record->MultiLoadStream) return record->MultiLoadStream(*this, &downloaded);
+    if (record->Frames.Walk) return iemio::LoadFrames(*this, t, &downloaded);
+  }
   // Everything else is read from a file of its own, deleted afterwards.
   String temp;
   {
@@ -356,8 +343,10 @@ void TVazuzAdMIO::SaveToFile(const String& FileName, TIOFileType FileFormat, boo
   if (t == ioUnknown) t = FallbackSaveType(fLastFilename, ParamsCount() > 0 ? Params(0)->FileType : ioUnknown);
   fAborting = false;
   fLastError = String();
-  if (const TIEFormatHandler* handler = IEFormatHandler(t); handler != nullptr && handler->MultiSaveFile)
-    return handler->MultiSaveFile(*this, FileName, SelectedOnly);
+  if (const TIEFormatHandler* record = IEFormatHandler(t)) {
+    if (record->MultiSaveFile) return record->MultiSaveFile(*this, FileName, SelectedOnly);
+    if (record->BeginDocument) return iemio::SaveFramesToFile(*this, t, FileName, SelectedOnly);
+  }
   fAborting = true;
   fLastError = QStringLiteral("This format cannot hold several frames");
 }
@@ -367,8 +356,10 @@ void TVazuzAdMIO::SaveToStream(TStream* Stream, TIOFileType FileFormat, bool Sel
   if (t == ioUnknown) t = FallbackSaveType(fLastFilename, ParamsCount() > 0 ? Params(0)->FileType : ioUnknown);
   fAborting = false;
   fLastError = String();
-  if (const TIEFormatHandler* handler = IEFormatHandler(t); handler != nullptr && handler->MultiSaveStream)
-    return handler->MultiSaveStream(*this, Stream, SelectedOnly);
+  if (const TIEFormatHandler* record = IEFormatHandler(t)) {
+    if (record->MultiSaveStream) return record->MultiSaveStream(*this, Stream, SelectedOnly);
+    if (record->BeginDocument) return iemio::SaveFrames(*this, t, Stream, SelectedOnly);
+  }
   fAborting = true;
   fLastError = QStringLiteral("This format cannot be saved with several frames to a stream");
 }

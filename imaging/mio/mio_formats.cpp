@@ -1,73 +1,38 @@
-// The per-format loaders and savers of TVazuzAdMIO: animated GIF (every
-// frame composed on the logical screen as a player shows it), multi-page
-// TIFF, icons and cursors of several sizes, DCX page collections and DICOM.
-// Each is one reader or writer of the codecs plugged into the frame walks of
-// mio_frame_loop.h.
+// The multi-frame front end's frame roads (mio_frame_loop.h): every frame of
+// a source read through its format's record, every frame of the container
+// written through the record's file of frames; and the per-format loaders
+// and savers of TVazuzAdMIO, which hand their work to them.
 #include "imaging/mio/mio_frame_loop.h"
 
-#include "imaging/codecs/gif_reader.h"
-#include "imaging/codecs/gif_writer.h"
-#include "imaging/codecs/ico_reader.h"
-#include "imaging/codecs/ico_writer.h"
-#include "imaging/codecs/pcx_codec.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/ie_mask.h"
 #include "imaging/container/multi_bitmap.h"
-#include "imaging/container/io_multi_params.h"
-#include "imaging/dicom/dicom_reader.h"
 #include "imaging/io/gif_composition.h"
+#include "imaging/io/io_format_bodies.h"
+#include "imaging/io/io_format_roads.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/color_packing.h"
-#include "imaging/tiff/tiff_pages.h"
-#include "imaging/tiff/tiff_reader.h"
-#include "imaging/tiff/tiff_writer.h"
 #include "platform/rtl/streams.h"
 
 #include <algorithm>
-#include <vector>
+#include <memory>
 
 using namespace iemio;
 
 namespace {
 
-// At most this many images go into one icon file.
-constexpr int32_t kMaxIconFrames = 32;
-
-// The registry's reader of a code; empty when the library has none.
-TIEReadImageStream RegistryReader(TIOFileType Code) {
-  TIEFileFormatInfo* info = IEFormatInfoFromType(Code);
-  return info ? info->ReadFunction : TIEReadImageStream();
-}
-
 // A load refused before it starts: Aborting, the reason, the finish notification.
-bool RefuseLoad(TVazuzAdMIO& IO, const char* Why) {
+bool RefuseLoad(TVazuzAdMIO& IO, const String& Why) {
   IO.SetAborting(true);
-  IO.SetLastError(String::fromLatin1(Why));
+  IO.SetLastError(Why);
   IO.DoFinishWork();
   return false;
 }
 
-void RefuseSave(TVazuzAdMIO& IO, const char* Why) {
-  IO.SetAborting(true);
-  IO.SetLastError(String::fromLatin1(Why));
-  IO.DoFinishWork();
-}
-
-// The output starts empty from the saver's position on.
-void StartOutput(TStream* Stream, int32_t i) {
-  if (i == 0) Stream->SetSize(Stream->Position());
-}
-
-}  // namespace
-
-// ---- GIF -------------------------------------------------------------------------
-
-bool TVazuzAdMIO::LoadFromFileGIF(const String& FileName) {
-  return RunFileLoader(*this, FileName, [this](TStream* S) { return LoadFromStreamGIF(S); });
-}
-
-bool TVazuzAdMIO::LoadFromStreamGIF(TStream* Stream) {
+// Every frame of an animation composed once, frame after frame, on one
+// screen, as a player shows it.
+bool LoadComposedFrames(TVazuzAdMIO& IO, const TIEFormatHandler& Record, TStream* Stream) {
   // The whole animation is composed once, frame after frame, on one screen.
   ieio::TIEGIFComposer composer;
   const int64_t fileBytes = Stream ? Stream->Size() - Stream->Position() : 0;
@@ -76,11 +41,11 @@ bool TVazuzAdMIO::LoadFromStreamGIF(TStream* Stream) {
   double lastDelay = 100;
   int32_t frameNo = 0;
   // The first frame's read learns where every frame starts.
-  TGIFFrameIndex index;
+  std::unique_ptr<TIEFrameWalk> walk;
   TFrameReader reader;
-  reader.Code = ioGIF;
-  reader.Read = [&index](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& R, std::unique_ptr<TIEMask>& M,
-                         int32_t& Count) { LoadGIFStream(S, B, Count, P, R, false, M, false, &index); };
+  reader.Code = Record.Code;
+  reader.Read = [&Record, &walk](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& R, std::unique_ptr<TIEMask>& M,
+                                 int32_t& Count) { ieio::ReadFrame(Record, S, B, P, R, M, Count, walk); };
   reader.Check = [](TIEBitmap& B, TIOParams&) -> const char* {
     return B.Width() < 1 || B.Height() < 1 ? "GIF frame has no pixels" : nullptr;
   };
@@ -94,7 +59,7 @@ bool TVazuzAdMIO::LoadFromStreamGIF(TStream* Stream) {
       if ((Why = composer.DrawNext(Frame, P))) return nullptr;
       // Room for every frame's screen at once, not grown frame by frame.
       if (firstScreen)
-        if (TIECustomMultiBitmap* m = IEMBitmap())
+        if (TIECustomMultiBitmap* m = IO.IEMBitmap())
           m->PrepareSpaceFor(composer.Canvas.Width(), composer.Canvas.Height(), 32, Count);
       stored = &composer.Canvas;
     }
@@ -107,238 +72,155 @@ bool TVazuzAdMIO::LoadFromStreamGIF(TStream* Stream) {
     }
     return stored;
   };
-  reader.Extras = [&](TVazuzAdMIO& IO, int32_t idx, TIOParams& P) {
-    TIECustomMultiBitmap* m = IO.IEMBitmap();
+  reader.Extras = [&](TVazuzAdMIO& Owner, int32_t idx, TIOParams& P) {
+    TIECustomMultiBitmap* m = Owner.IEMBitmap();
     m->SetImageBackground(idx, RGBToTColor(P.GIF_Background));
     if (P.GIF_DelayTime > 0) lastDelay = P.GIF_DelayTime * 10.0;
     m->SetImageDelayTime(idx, lastDelay);
   };
-  return RunFrameLoader(*this, Stream, reader);
+  return RunFrameLoader(IO, Stream, reader);
 }
 
-void TVazuzAdMIO::SaveToFileGIF(const String& FileName, bool SelectedOnly) {
-  RunFileSaver(
-      *this, FileName, [&](TStream* S) { SaveToStreamGIF(S, SelectedOnly); },
-      [](TStream* S) { UpdateGIFStreamHeader(S, 0, 0, 0); });
-}
 
-void TVazuzAdMIO::SaveToStreamGIF(TStream* Stream, bool SelectedOnly) {
-  TFrameWriter writer;
-  writer.Code = ioGIF;
-  writer.Write = [this](TStream* S, int32_t i, int32_t, TIEBitmap* B, TIOParams* P, TProgressRec& R) {
-    // An alpha channel that hides nothing is not written as transparency.
-    if (B->HasAlphaChannel(false) && !B->HasAlphaChannel(true)) B->RemoveAlphaChannel(false);
-    StartOutput(S, i);
-    if (i == 0) {
-      SaveGIFStream(S, B, P, R);
-    } else if (InsertGIFFrameStream(S, B, P, R) == 0) {
-      ProgressSetAbort(R);
-    }
-    if (Aborting()) TakeFailure("Could not write the GIF frame");
-  };
-  RunFrameSaver(*this, Stream, SelectedOnly, writer);
-}
+}  // namespace
 
-// ---- TIFF ------------------------------------------------------------------------
+namespace iemio {
 
-bool TVazuzAdMIO::LoadFromFileTIFF(const String& FileName) {
-  return RunFileLoader(*this, FileName, [this](TStream* S) { return LoadFromStreamTIFF(S); });
-}
-
-bool TVazuzAdMIO::LoadFromStreamTIFF(TStream* Stream) {
-  TFrameReader reader;
-  reader.Code = ioTIFF;
-  reader.Read = [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& R, std::unique_ptr<TIEMask>& M,
-                   int32_t& Count) { LoadTIFFStream(B, S, Count, P, R, {.TranslateBase = true}, &M); };
-  reader.Check = [](TIEBitmap&, TIOParams& P) -> const char* {
-    return P.TIFF_Compression == ioTIFF_UNKNOWN ? "Unknown TIFF compression" : nullptr;
-  };
-  reader.KeepMalformed = true;
-  return RunFrameLoader(*this, Stream, reader);
-}
-
-void TVazuzAdMIO::SaveToFileTIFF(const String& FileName, bool SelectedOnly) {
-  RunFileSaver(*this, FileName, [&](TStream* S) { SaveToStreamTIFF(S, SelectedOnly); });
-}
-
-void TVazuzAdMIO::SaveToStreamTIFF(TStream* Stream, bool SelectedOnly) {
-  TFrameWriter writer;
-  writer.Code = ioTIFF;
-  writer.Write = [this](TStream* S, int32_t i, int32_t, TIEBitmap* B, TIOParams* P, TProgressRec& R) {
-    StartOutput(S, i);
-    if (SaveTIFFStream(S, i > 0, B, P, R) == 0) ProgressSetAbort(R);
-    if (Aborting()) TakeFailure("Could not write the TIFF page");
-  };
-  RunFrameSaver(*this, Stream, SelectedOnly, writer);
-}
-
-// ---- Icons and cursors -----------------------------------------------------------
-
-bool TVazuzAdMIO::LoadFromFileICO(const String& FileName) {
-  return RunFileLoader(*this, FileName, [this](TStream* S) { return LoadFromStreamICO(S); });
-}
-
-bool TVazuzAdMIO::LoadFromStreamICO(TStream* Stream) {
-  if (!ProbeICOStream(Stream)) {
-    // The directory's count is read without checks: only a real icon
-    // directory may drive the walk.
-    if (!IsBound()) return false;
-    return RefuseLoad(*this, "Not an icon file");
+bool LoadFrames(TVazuzAdMIO& IO, TIOFileType Code, TStream* Stream) {
+  const TIEFormatHandler* found = IEFormatHandler(Code);
+  if (found == nullptr || !found->CanRead || !(found->Read || found->ReadFrame)) {
+    if (!IO.IsBound()) return false;
+    return RefuseLoad(IO, ieio::UnsupportedText(Code, false));
   }
-  if (ICOMostEntriesPerImage(Stream) > kICOMaxEntriesPerImage)
-    return RefuseLoad(*this, "Icon directory names one image too many times");
+  // The walk keeps its own copy: the record may be handed over again while
+  // frames are read.
+  const auto record = std::make_shared<const TIEFormatHandler>(*found);
+  if (record->Frames.Refuse) {
+    const int64_t at = Stream->Position();
+    const char* why = record->Frames.Refuse(Stream);
+    Stream->SetPosition(at);
+    if (why != nullptr) {
+      if (!IO.IsBound()) return false;
+      return RefuseLoad(IO, String::fromLatin1(why));
+    }
+  }
+  if (record->Frames.Composed) return LoadComposedFrames(IO, *record, Stream);
+  const TIEFrameOptions& options = record->Frames;
   TFrameReader reader;
-  reader.Code = ioICO;
-  reader.CountBefore = [](TStream* S) { return ICOImageCount(S); };
-  reader.AtLeastOnce = true;
-  reader.AdjustDPI = false;
-  reader.Read = [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& R, std::unique_ptr<TIEMask>& M,
-                   int32_t&) { LoadICOStream(S, B, P, false, R, M, false, 0); };
-  return RunFrameLoader(*this, Stream, reader);
+  reader.Code = Code;
+  if (options.CountFirst && record->Count) reader.CountBefore = record->Count;
+  reader.AtLeastOnce = options.AtLeastOnce;
+  reader.TestCount = !options.KeepUncounted;
+  reader.AdjustDPI = options.AdjustDPI;
+  reader.KeepMalformed = options.KeepsMalformed;
+  auto walk = std::make_shared<std::unique_ptr<TIEFrameWalk>>();
+  reader.Read = [record, walk](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& R, std::unique_ptr<TIEMask>& M,
+                               int32_t& Count) { ieio::ReadFrame(*record, S, B, P, R, M, Count, *walk); };
+  if (options.DelayTime) {
+    // The display time is the source's, told by its first frame's record.
+    auto time = std::make_shared<double>(0);
+    auto told = std::make_shared<bool>(false);
+    reader.Extras = [record, time, told](TVazuzAdMIO& Owner, int32_t idx, TIOParams& P) {
+      if (!*told) *time = record->Frames.DelayTime(P), *told = true;
+      Owner.IEMBitmap()->SetImageDelayTime(idx, *time > 0 ? *time : 100);
+    };
+  }
+  return RunFrameLoader(IO, Stream, reader);
 }
 
-void TVazuzAdMIO::SaveToFileICO(const String& FileName, bool SelectedOnly) {
-  RunFileSaver(*this, FileName, [&](TStream* S) { SaveToStreamICO(S, SelectedOnly); });
+bool LoadFramesFromFile(TVazuzAdMIO& IO, TIOFileType Code, const String& FileName) {
+  return RunFileLoader(IO, FileName, [&](TStream* S) { return LoadFrames(IO, Code, S); });
 }
 
-void TVazuzAdMIO::SaveToStreamICO(TStream* Stream, bool SelectedOnly) {
-  // Every frame is held with its own parameters; the icon is written once.
-  std::vector<std::unique_ptr<TIEBitmap>> bitmaps;
-  std::vector<std::unique_ptr<TIOParams>> params;
+void SaveFrames(TVazuzAdMIO& IO, TIOFileType Code, TStream* Stream, bool SelectedOnly) {
+  const TIEFormatHandler* record = IEFormatHandler(Code);
+  const String label = ieio::FormatLabel(Code);
+  if (record == nullptr || !record->BeginDocument) {
+    IO.SetAborting(true);
+    IO.SetLastError(String::fromLatin1("%1 saving is not available").arg(label));
+    IO.DoFinishWork();
+    return;
+  }
+  const TIEBeginPageDocument begin = record->BeginDocument;
+  std::unique_ptr<TIEPageDocument> document;
+  TIOParams* first = nullptr;
   TFrameWriter writer;
-  writer.Code = ioICO;
+  writer.Code = Code;
   writer.Rewind = false;
-  writer.SetIndex = false;
-  writer.Write = [&](TStream*, int32_t i, int32_t, TIEBitmap* B, TIOParams* P, TProgressRec&) {
-    if (i >= kMaxIconFrames) return;
-    auto holder = std::make_unique<TIEBitmap>(B);
-    auto hp = std::make_unique<TIOParams>();
-    hp->Assign(P);
-    hp->SetImageIndex(i);
-    bitmaps.push_back(std::move(holder));
-    params.push_back(std::move(hp));
-  };
-  writer.Close = [&](TStream* S, int32_t, TProgressRec& R) {
-    if (Aborting() || bitmaps.empty()) return;
-    std::vector<TIEIconFrame> frames;
-    for (size_t k = 0; k < bitmaps.size(); ++k) {
-      if (bitmaps[k]->Width() > 256 || bitmaps[k]->Height() > 256) {
-        ProgressFail(R, "Icon images can be at most 256 x 256 pixels");
-        return;
-      }
-      frames.push_back({bitmaps[k].get(), params[k].get()});
+  writer.Write = [&](TStream* S, int32_t i, int32_t Count, TIEBitmap* B, TIOParams* P, TProgressRec& R) {
+    if (i == 0) {
+      S->SetSize(S->Position());
+      first = P;
+      document = begin(S, P, Count);
     }
-    SaveICOFramesStream(S, frames, R);
+    document->AddPage(B, P, R);
   };
-  RunFrameSaver(*this, Stream, SelectedOnly, writer);
-}
-
-bool TVazuzAdMIO::LoadFromFileCUR(const String& FileName) {
-  return RunFileLoader(*this, FileName, [this](TStream* S) { return LoadFromStreamCUR(S); });
-}
-
-bool TVazuzAdMIO::LoadFromStreamCUR(TStream* Stream) {
-  TFrameReader reader;
-  reader.Code = ioCUR;
-  reader.TestCount = false;
-  reader.Read = [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& R, std::unique_ptr<TIEMask>& M,
-                   int32_t& Count) {
-    LoadCURStream(S, B, P, false, R, M, false);
-    Count = P->ImageCount();
+  writer.Close = [&](TStream*, int32_t Written, TProgressRec& R) {
+    if (document && Written > 0 && !IO.Aborting()) document->Finish(first, R);
   };
-  return RunFrameLoader(*this, Stream, reader);
-}
-
-// ---- DCX -------------------------------------------------------------------------
-
-bool TVazuzAdMIO::LoadFromFileDCX(const String& FileName) {
-  return RunFileLoader(*this, FileName, [this](TStream* S) { return LoadFromStreamDCX(S); });
-}
-
-bool TVazuzAdMIO::LoadFromStreamDCX(TStream* Stream) {
-  if (!ProbeDCXStream(Stream)) {
-    if (!IsBound()) return false;
-    return RefuseLoad(*this, "Not a DCX file");
+  try {
+    RunFrameSaver(IO, Stream, SelectedOnly, writer);
+  } catch (...) {
+    // What was written stays; the document goes with the failure.
+    document.reset();
+    throw;
   }
-  TFrameReader reader;
-  reader.Code = ioDCX;
-  reader.CountBefore = [](TStream* S) { return DCXPageCount(S); };
-  reader.Read = [](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& R, std::unique_ptr<TIEMask>&, int32_t&) {
-    LoadDCXStream(S, B, P, R, false);
-  };
-  return RunFrameLoader(*this, Stream, reader);
 }
 
+void SaveFramesToFile(TVazuzAdMIO& IO, TIOFileType Code, const String& FileName, bool SelectedOnly) {
+  RunFileSaver(IO, FileName, [&](TStream* S) { SaveFrames(IO, Code, S, SelectedOnly); });
+}
+
+}  // namespace iemio
+
+// ---- The per-format members ----
+
+bool TVazuzAdMIO::LoadFromFileGIF(const String& FileName) { return LoadFramesFromFile(*this, ioGIF, FileName); }
+bool TVazuzAdMIO::LoadFromStreamGIF(TStream* Stream) { return LoadFrames(*this, ioGIF, Stream); }
+void TVazuzAdMIO::SaveToFileGIF(const String& FileName, bool SelectedOnly) {
+  SaveFramesToFile(*this, ioGIF, FileName, SelectedOnly);
+}
+void TVazuzAdMIO::SaveToStreamGIF(TStream* Stream, bool SelectedOnly) { SaveFrames(*this, ioGIF, Stream, SelectedOnly); }
+
+bool TVazuzAdMIO::LoadFromFileTIFF(const String& FileName) { return LoadFramesFromFile(*this, ioTIFF, FileName); }
+bool TVazuzAdMIO::LoadFromStreamTIFF(TStream* Stream) { return LoadFrames(*this, ioTIFF, Stream); }
+void TVazuzAdMIO::SaveToFileTIFF(const String& FileName, bool SelectedOnly) {
+  SaveFramesToFile(*this, ioTIFF, FileName, SelectedOnly);
+}
+void TVazuzAdMIO::SaveToStreamTIFF(TStream* Stream, bool SelectedOnly) { SaveFrames(*this, ioTIFF, Stream, SelectedOnly); }
+
+bool TVazuzAdMIO::LoadFromFileICO(const String& FileName) { return LoadFramesFromFile(*this, ioICO, FileName); }
+bool TVazuzAdMIO::LoadFromStreamICO(TStream* Stream) { return LoadFrames(*this, ioICO, Stream); }
+void TVazuzAdMIO::SaveToFileICO(const String& FileName, bool SelectedOnly) {
+  SaveFramesToFile(*this, ioICO, FileName, SelectedOnly);
+}
+void TVazuzAdMIO::SaveToStreamICO(TStream* Stream, bool SelectedOnly) { SaveFrames(*this, ioICO, Stream, SelectedOnly); }
+
+bool TVazuzAdMIO::LoadFromFileCUR(const String& FileName) { return LoadFramesFromFile(*this, ioCUR, FileName); }
+bool TVazuzAdMIO::LoadFromStreamCUR(TStream* Stream) { return LoadFrames(*this, ioCUR, Stream); }
+
+bool TVazuzAdMIO::LoadFromFileDCX(const String& FileName) { return LoadFramesFromFile(*this, ioDCX, FileName); }
+bool TVazuzAdMIO::LoadFromStreamDCX(TStream* Stream) { return LoadFrames(*this, ioDCX, Stream); }
 void TVazuzAdMIO::SaveToFileDCX(const String& FileName, bool SelectedOnly) {
-  RunFileSaver(*this, FileName, [&](TStream* S) { SaveToStreamDCX(S, SelectedOnly); });
+  SaveFramesToFile(*this, ioDCX, FileName, SelectedOnly);
 }
+void TVazuzAdMIO::SaveToStreamDCX(TStream* Stream, bool SelectedOnly) { SaveFrames(*this, ioDCX, Stream, SelectedOnly); }
 
-void TVazuzAdMIO::SaveToStreamDCX(TStream* Stream, bool SelectedOnly) {
-  TFrameWriter writer;
-  writer.Code = ioDCX;
-  writer.Write = [this](TStream* S, int32_t i, int32_t, TIEBitmap* B, TIOParams* P, TProgressRec& R) {
-    StartOutput(S, i);
-    SaveDCXStream(S, B, P, R);
-    if (Aborting()) TakeFailure("Could not write the DCX page");
-  };
-  RunFrameSaver(*this, Stream, SelectedOnly, writer);
-}
-
-// ---- DICOM -----------------------------------------------------------------------
-// One reading context walks the whole file: the tags are read once, into
-// the first frame's parameters, and each frame is then decoded from where
-// the pixel data begins, with the window the tags gave. A save writes every
-// frame into one data set.
-
-bool TVazuzAdMIO::LoadFromFileDICOM(const String& FileName) {
-  return RunFileLoader(*this, FileName, [this](TStream* S) { return LoadFromStreamDICOM(S); });
-}
-
-bool TVazuzAdMIO::LoadFromStreamDICOM(TStream* Stream) {
-  TIEReadImageStream read = RegistryReader(ioDICOM);
-  if (!read) {
-    if (!IsBound()) return false;
-    return RefuseLoad(*this, "DICOM loading is not supported yet");
-  }
-  std::unique_ptr<TDicomReadContext> context;
-  double center = 0, width = 0, frameTime = 0;
-  TFrameReader reader;
-  reader.Code = ioDICOM;
-  reader.AdjustDPI = false;
-  reader.Read = [&](TStream* S, TIEBitmap* B, TIOParams* P, TProgressRec& R, std::unique_ptr<TIEMask>&,
-                    int32_t& Count) {
-    if (!context) {
-      context = std::make_unique<TDicomReadContext>(S, R);
-      context->ReadHeader();
-      context->ReadTags(P);
-      center = context->GetWindowCenter();
-      width = context->GetWindowWidth();
-      frameTime = P->DICOM_FrameTime();
-    }
-    // Decoding a frame moves the window; every frame starts from the file's.
-    context->SetWindowCenter(center);
-    context->SetWindowWidth(width);
-    context->GetImage(B, P, false, nullptr);
-    Count = std::max(P->ImageCount(), 1);
-  };
-  // The frame time is the file's, told once by its tags.
-  reader.Extras = [&frameTime](TVazuzAdMIO& IO, int32_t idx, TIOParams&) {
-    IO.IEMBitmap()->SetImageDelayTime(idx, frameTime > 0 ? frameTime : 100);
-  };
-  return RunFrameLoader(*this, Stream, reader);
-}
-
-// Every frame (or the selected ones) goes into one data set, by the
-// handler's frame writer: a DICOM file holds all its frames in one pixel
-// data element.
+bool TVazuzAdMIO::LoadFromFileDICOM(const String& FileName) { return LoadFramesFromFile(*this, ioDICOM, FileName); }
+bool TVazuzAdMIO::LoadFromStreamDICOM(TStream* Stream) { return LoadFrames(*this, ioDICOM, Stream); }
 void TVazuzAdMIO::SaveToFileDICOM(const String& FileName, bool SelectedOnly) {
-  const TIEFormatHandler* handler = IEFormatHandler(ioDICOM);
-  if (!handler || !handler->MultiSaveFile) return RefuseSave(*this, "DICOM saving is not available");
-  handler->MultiSaveFile(*this, FileName, SelectedOnly);
+  SaveFramesToFile(*this, ioDICOM, FileName, SelectedOnly);
+}
+void TVazuzAdMIO::SaveToStreamDICOM(TStream* Stream, bool SelectedOnly) {
+  SaveFrames(*this, ioDICOM, Stream, SelectedOnly);
 }
 
-void TVazuzAdMIO::SaveToStreamDICOM(TStream* Stream, bool SelectedOnly) {
-  const TIEFormatHandler* handler = IEFormatHandler(ioDICOM);
-  if (!handler || !handler->MultiSaveStream) return RefuseSave(*this, "DICOM saving is not available");
-  handler->MultiSaveStream(*this, Stream, SelectedOnly);
+void TVazuzAdMIO::SaveToFilePS(const String& FileName, bool SelectedOnly) {
+  SaveFramesToFile(*this, ioPS, FileName, SelectedOnly);
 }
+void TVazuzAdMIO::SaveToStreamPS(TStream* Stream, bool SelectedOnly) { SaveFrames(*this, ioPS, Stream, SelectedOnly); }
+
+void TVazuzAdMIO::SaveToFilePDF(const String& FileName, bool SelectedOnly) {
+  SaveFramesToFile(*this, ioPDF, FileName, SelectedOnly);
+}
+void TVazuzAdMIO::SaveToStreamPDF(TStream* Stream, bool SelectedOnly) { SaveFrames(*this, ioPDF, Stream, SelectedOnly); }

@@ -1,4 +1,4 @@
-// The one shape of the per-format loaders and savers of TVazuzAdMIO: a
+// The one shape of the frame roads of TVazuzAdMIO: a
 // loader walks the source frame by frame (insert an empty frame, read one
 // source frame with the format's reader, store it); a saver walks the
 // container's frames and hands each to the format's writer. The file forms
@@ -81,5 +81,19 @@ void RunFileSaver(TVazuzAdMIO& IO, const String& FileName, const std::function<v
 
 // A readable message for a failure nobody described.
 String FailureText(const char* Format, const char* What);
+
+// ---- The frame roads of every format ----
+
+// Every frame of the source on Stream into the container at the insert
+// position, read through the record of Code (its frame options, its
+// composition of an animation); refused, with the reason, when the record
+// has no reader or refuses the source. Not Aborting.
+bool LoadFrames(TVazuzAdMIO& IO, TIOFileType Code, TStream* Stream);
+bool LoadFramesFromFile(TVazuzAdMIO& IO, TIOFileType Code, const String& FileName);
+// Every frame (or the view's selected ones) into one file of the format
+// through its record's file of frames (TIEFormatHandler::BeginDocument),
+// the first frame starting it; refused when the record has none.
+void SaveFrames(TVazuzAdMIO& IO, TIOFileType Code, TStream* Stream, bool SelectedOnly);
+void SaveFramesToFile(TVazuzAdMIO& IO, TIOFileType Code, const String& FileName, bool SelectedOnly);
 
 }  // namespace iemio

@@ -25,6 +25,7 @@
 #include "imaging/io/vazuzad_io.h"
 #include "imaging/pixel/ie_types.h"
 #include "imaging/settings/ie_settings_types.h"
+#include "platform/graphics/font.h"
 #include "platform/rtl/rtl_types.h"
 
 #include <array>
@@ -71,6 +72,9 @@ class TIEMIOView {
   virtual TIECustomMultiBitmap* IEMBitmap() = 0;
   // The selected frame, -1 when none.
   virtual int32_t SelectedImage() const = 0;
+  // Selects frame idx (the parameters preview selects the first frame of a
+  // view without a selection); a view that cannot select does nothing.
+  virtual void SetSelectedImage(int32_t idx) { (void)idx; }
   // Number of selected frames and the i-th of them, in selection order.
   virtual int32_t MultiSelectedImagesCount() const = 0;
   virtual int32_t MultiSelectedImages(int32_t i) const = 0;
@@ -175,6 +179,9 @@ class TVazuzAdMIO : public TObject {
   void SetPreviewsParams(TIOMPreviewsParams Value) { fPreviewsParams = Value; }
   bool PreviewFontEnabled() const { return fPreviewFontEnabled; }
   void SetPreviewFontEnabled(bool Value) { fPreviewFontEnabled = Value; }
+  // The parameters preview dialog's font while PreviewFontEnabled.
+  const TFont& PreviewFont() const { return fPreviewFont; }
+  void SetPreviewFont(const TFont& Value) { fPreviewFont = Value; }
   // Printing options, kept for the printing of the frames.
   bool ResetPrinter() const { return fResetPrinter; }
   void SetResetPrinter(bool Value) { fResetPrinter = Value; }
@@ -209,6 +216,10 @@ class TVazuzAdMIO : public TObject {
   // list it.
   bool SetAcquireSource(TIEAcquireApi Api, const String& Location);
   const String& SelectedAcquireSource() const { return fAcquireSource; }
+  // The scanner chooser over the devices SANE lists (the interfaces asked
+  // for all lead to SANE); false when the user cancels or no scanner is
+  // attached (LastError then says so, in a message box too).
+  bool SelectAcquireSource(TIEAcquireApis Apis, int32_t DeviceGlyphHue = 0);
   // Called for each scanned page: OnAcquireBitmap may take it (Handled);
   // else it becomes a new frame at the insertion place, with DpiX and DpiY
   // when both are given, squared pixels with AutoAdjustDPI, then
@@ -271,6 +282,37 @@ class TVazuzAdMIO : public TObject {
                      double MarginBottom, bool CellBorder, bool ShowText, bool DropShadow, TColor BorderColor,
                      TColor BackgroundColor, const String& Heading, int32_t HeadingHeight, TColor HeadingColor,
                      int32_t PageNo, bool ImageBorder);
+
+  // ---- Dialogs and the parameters preview (mio_dialogs.cpp) ----
+  //
+  // The image open and save dialogs of the view layer (io_file_dialogs.h);
+  // without them EIEException "File dialogs are not available". Empty text
+  // when cancelled.
+
+  // With MultiSelect every chosen name, joined by "|". An empty Filter
+  // gives the registry's formats (IEFileDialogDefaultFilter).
+  String ExecuteOpenDialog(const String& InitialDir, const String& InitialFileName, bool AlwaysAnimate,
+                           int32_t FilterIndex, const String& ExtendedFilters, bool MultiSelect, const String& Title,
+                           const String& Filter, TIOFileType DefaultFileType, TIOFileType LimitToFileType,
+                           TIEShowFormats ShowFormats);
+  String ExecuteOpenDialog(const String& Title, TIOFileType DefaultFileType, TIOFileType LimitToFileType,
+                           bool AlwaysAnimate, bool MultiSelect, TIEShowFormats ShowFormats);
+  // The save dialog offers the formats this component writes (ShowFormats
+  // iesfImagesAndVideos and iesfImagesOnly become their multi-image forms).
+  String ExecuteSaveDialog(const String& InitialDir, const String& InitialFileName, bool AlwaysAnimate,
+                           int32_t FilterIndex, const String& ExtendedFilters, const String& Title,
+                           const String& Filter, TIOFileType DefaultFileType, TIOFileType LimitToFileType,
+                           bool OverwritePrompt, TIEShowFormats ShowFormats);
+  String ExecuteSaveDialog(const String& Title, TIOFileType DefaultFileType, TIOFileType LimitToFileType,
+                           bool AlwaysAnimate, bool OverwritePrompt, TIEShowFormats ShowFormats);
+  // The parameters preview dialog (io_params_preview.h; without it
+  // EIEException "The parameters preview dialog is not available") on the
+  // parameters of frame idx, showing that frame: idx -7 edits the first
+  // frame's and gives its compression options to every frame on OK, -9 the
+  // bound view's selected frame. OnDoPreviews may take the call (Handled:
+  // false). False without a frame, when the pages pp names cannot be shown,
+  // or when the user cancels.
+  bool DoPreviews(int32_t idx = -7, TPreviewParams pp = 0);
 
   // ---- Parameters ----
 
@@ -414,6 +456,7 @@ class TVazuzAdMIO : public TObject {
   bool fSimplifiedParamsDialogs = true;
   TIOMPreviewsParams fPreviewsParams = 0;
   bool fPreviewFontEnabled = false;
+  TFont fPreviewFont;
   int32_t fTwainNextToInsert = 0;
   String fAcquireSource;  // SANE device name; empty: the first one listed
   bool fAutoAdjustDPI = false;

@@ -1,10 +1,13 @@
-// The handler of video files: one frame by index for the single-image
-// loader, and the frame count that detection asks for.
+// The records of video files: one frame by index for the single-image
+// loader, the frame count that detection asks for, and the multi-frame
+// front end's own steps.
 #include "imaging/mio/mio_format_handlers.h"
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/mio/video_source.h"
+#include "imaging/mio/vazuzad_mio.h"
+#include "imaging/metadata/format_record_parts.h"
 #include "imaging/pixel/progress.h"
 
 #include <algorithm>
@@ -35,9 +38,54 @@ void ReadVideoFileFrame(const String& FileName, TIEBitmap* Bitmap, TIOParams* Pa
 
 }  // namespace
 
-TIEFormatHandler IEVideoFormatHandler() {
-  TIEFormatHandler handler;
-  handler.ReadFile = &ReadVideoFileFrame;
-  handler.CountFile = &IEVideoFileFrameCount;
-  return handler;
+namespace {
+
+TIOFileType AVISignature(const TIEProbeInput& In) { return IEProbeAnswer(TIEProbeHead(In).IsRiffOf("AVI "), ioAVI); }
+
+// What the three video records share: one frame by index for the
+// single-image loader and the frame count; the multi-frame front end loads
+// every frame in one pass from a file (from a stream it reads them frame by
+// frame through the single-image loader).
+TIEFormatHandler VideoFormat(TIOFileType Code, const char* Extensions) {
+  TIEFormatHandler f;
+  f.Code = Code;
+  f.Extensions = String::fromLatin1(Extensions);
+  f.Listing = TIEFormatListing::NotListed;
+  f.MultiFrame = true;
+  f.Video = true;
+  f.ReadFile = &ReadVideoFileFrame;
+  f.CountFile = &IEVideoFileFrameCount;
+  f.MultiLoadFile = [](TVazuzAdMIO& MIO, const String& FileName) { return MIO.LoadFromMediaFile(FileName); };
+  return f;
+}
+
+}  // namespace
+
+TIEFormatHandler IEAVIFormat() {
+  TIEFormatHandler f = VideoFormat(ioAVI, "AVI");
+  f.Probes = {{iepoAVI, &AVISignature}};
+  // A file name names AVI only where videos are asked for.
+  f.NameCode = [](bool AllowVideo) { return AllowVideo ? ioAVI : ioUnknown; };
+  f.MultiLoadFile = [](TVazuzAdMIO& MIO, const String& FileName) { return MIO.LoadFromFileAVI(FileName); };
+  // A video written without a codec name or sound.
+  f.MultiSaveFile = [](TVazuzAdMIO& MIO, const String& FileName, bool SelectedOnly) {
+    MIO.SaveToFileAVI(FileName, String(), SelectedOnly, String());
+  };
+  return f;
+}
+
+// MPEG and WMV files have no signature the library tests: they are known by
+// their extension, which saving never takes.
+TIEFormatHandler IEMPEGFormat() {
+  TIEFormatHandler f = VideoFormat(ioMPEG, "MPEG;MPG;MP4;MKV");
+  f.KnownByExtension = true;
+  f.NameCode = [](bool) { return ioUnknown; };
+  return f;
+}
+
+TIEFormatHandler IEWMVFormat() {
+  TIEFormatHandler f = VideoFormat(ioWMV, "WMV");
+  f.KnownByExtension = true;
+  f.NameCode = [](bool) { return ioUnknown; };
+  return f;
 }

@@ -10,6 +10,7 @@
 #include "imaging/pixel/settings_values.h"
 #include "imaging/startup/startup_hooks.h"
 #include "imaging/view/image_file_dialogs.h"
+#include "imaging/view/params_preview_dialog.h"
 #include "imaging/view/print_preview_forms.h"
 #include "imaging/view/previews_dialog.h"
 #include "imaging/pixel/system_drawing.h"
@@ -81,6 +82,7 @@ void StartUnit(TIEStartupUnit unit) {
       IEViewInitialization();
       IEPrintPreviewFormsInitialization();
       IEPreviewsDialogInitialization();
+      IEParamsPreviewDialogInitialization();
       break;
     case Definitions:
     case SystemServices:
@@ -101,6 +103,7 @@ void StopUnit(TIEStartupUnit unit) {
     case View:
       IEPrintPreviewFormsFinalization();
       IEPreviewsDialogFinalization();
+      IEParamsPreviewDialogFinalization();
       IEViewFinalization();
       IELayersFinalization();  // the layers' shared work bitmap goes with the views that used it
       break;

@@ -108,28 +108,3 @@ bool ProbeRAWTIFFStream(TStream* Stream) {
     return false;
   }
 }
-
-bool ProbeHDPStream(TStream* Stream) {
-  if (Stream == nullptr) return false;
-  TStreamPositionGuard keep(Stream);
-  try {
-    TIEBufferedReadStream buffered(Stream, kProbeBufferSize, UseRelativeStreams());
-    const int64_t start = buffered.Position();
-    if (buffered.Size() - start <= 8) return false;
-    uint8_t h[8] = {};
-    if (buffered.Read(h, 8) != 8) return false;
-    buffered.SetPosition(start);
-    if (Le16(h) != kII) return false;
-    const uint32_t first = uint32_t(h[4]) | (uint32_t(h[5]) << 8) | (uint32_t(h[6]) << 16) | (uint32_t(h[7]) << 24);
-    TIETIFFIFDReader reader;
-    reader.Stream = &buffered;
-    reader.LittleEndian = true;
-    int32_t count = 0;
-    if (first == 0 || !reader.ReadIFD(0, first, count)) return false;
-    for (uint16_t tag : {uint16_t(48256), uint16_t(48257), uint16_t(48129), kTagHDPhotoImageOffset, kTagHDPhotoImageByteCount})
-      if (reader.FindTAG(tag) < 0) return false;
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
-}

@@ -1,5 +1,6 @@
-// Recognising TIFF-structured streams: classic TIFF and BigTIFF, camera raw
-// files built on TIFF (DNG and the TIFF/EP family) and HD Photo; plus the
+// Recognising TIFF-structured streams: classic TIFF and BigTIFF and camera
+// raw files built on TIFF (DNG and the TIFF/EP family; HD Photo's probe
+// stands with its codec, in imaging/codecs/hdphoto_codec.h); plus the
 // directory opener of the tag reader. The probes leave the stream at the
 // position they found it (also when an exception passes) and answer false
 // for anything unreadable.
@@ -24,6 +25,3 @@ bool ProbeTIFFStream(TStream* Stream);
 // BYTEs; a colour-filter-array or linear-raw photometric; or SubIFDs with a
 // TIFF/EP standard ID and a main image under 200 x 200 pixels.
 bool ProbeRAWTIFFStream(TStream* Stream);
-// A little-endian stream longer than 8 bytes whose first directory holds the
-// HD Photo tags 48129, 48256, 48257, 48320 and 48321.
-bool ProbeHDPStream(TStream* Stream);

@@ -428,13 +428,20 @@ void LoadTIFFStream(TIEBitmap* Bitmap, TStream* Stream, int32_t& numi, TIOParams
 
 void IEReadTIFFImageStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Progress,
                            bool ParamsOnly) {
+  IEReadTIFFPage(Stream, Bitmap, IOParams, Progress, ParamsOnly, true);
+}
+
+void IEReadTIFFPage(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Progress, bool ParamsOnly,
+                    bool TranslateBase) {
   std::unique_ptr<TIEMask> mask;
   int32_t pages = 0;
   LoadTIFFStream(Bitmap, Stream, pages, IOParams, Progress,
-                 {.ParamsOnly = ParamsOnly, .TranslateBase = true, .IgnoreAlpha = ParamsOnly}, &mask);
+                 {.ParamsOnly = ParamsOnly, .TranslateBase = TranslateBase, .IgnoreAlpha = ParamsOnly}, &mask);
   if (IOParams != nullptr) {
     IOParams->SetImageCount(pages);
-    if (IOParams->TIFF_Compression == ioTIFF_UNKNOWN) ProgressFail(Progress, "TIFF compression the reader does not know");
+    // A page of a compression the reader does not know is still described.
+    if (!ParamsOnly && IOParams->TIFF_Compression == ioTIFF_UNKNOWN)
+      ProgressFail(Progress, "TIFF compression the reader does not know");
   }
   if (mask != nullptr && Bitmap != nullptr && !ParamsOnly && mask->Width() == Bitmap->Width() &&
       mask->Height() == Bitmap->Height())

@@ -82,3 +82,7 @@ void LoadTIFFStream(TIEBitmap* Bitmap, TStream* Stream, int32_t& numi, TIOParams
 // the number of pages.
 void IEReadTIFFImageStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Progress,
                            bool ParamsOnly);
+// The same with the offsets counted from the stream position at the call
+// (TranslateBase) or from position 0.
+void IEReadTIFFPage(TStream* Stream, TIEBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Progress, bool ParamsOnly,
+                    bool TranslateBase);

@@ -13,6 +13,7 @@
 #include "imaging/layers/image_layer.h"
 #include "imaging/layers/layer_merge.h"
 #include "imaging/layers/layer_stream.h"
+#include "imaging/metadata/format_record_parts.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/view/layer_flatten.h"
 #include "imaging/view/vazuzad_view.h"
@@ -205,12 +206,14 @@ bool IEReadLayerFileHeader(TStream* Stream, TIOParams* Params, TIEBitmap* Thumbn
     width = r.I32(), height = r.I32();
     description = r.Text();
     if (version >= 8002) r.Bool();
-    if (r.Bool() && Thumbnail && version >= 7003) {
+    // Without a stored thumbnail the layer records follow at once.
+    const bool hasThumbnail = r.Bool();
+    if (hasThumbnail && Thumbnail && version >= 7003) {
       const int64_t at = r.Position();
       const int32_t size = r.I32();
       if (size < 4 || size > r.End() - at) throw EIEException("Layer thumbnail size is out of range");
       thumbnail = r.Bytes(size - 4);
-    } else if (Thumbnail && version < 7003 && r.Remaining() > 0) {
+    } else if (hasThumbnail && Thumbnail && r.Remaining() > 0) {
       // Older files keep a PNG without a length; its reader finds its end.
       thumbnail = r.Bytes(r.Remaining());
     }
@@ -235,17 +238,9 @@ bool IEReadLayerFileHeader(TStream* Stream, TIOParams* Params, TIEBitmap* Thumbn
   return true;
 }
 
-TIEFormatHandler IELayerFileFormatHandler() {
-  TIEFormatHandler handler;
-  handler.Read = &ReadLayerFileStream;
-  handler.Write = &WriteLayerFileStream;
-  handler.Load = &LoadStep;
-  handler.LoadsWithoutCodec = true;
-  handler.Save = &SaveStep;
-  return handler;
-}
+namespace {
 
-bool IEWriteViewLayersSVG(TVazuzAdIO& IO, TStream* Stream, TProgressRec& Progress) {
+bool WriteViewLayersSVG(TVazuzAdIO& IO, TStream* Stream, TProgressRec& Progress) {
   TVazuzAdView* view = ImageViewOf(IO);
   if (!view) return false;
   const TIOParams* p = IO.GetParams();
@@ -253,7 +248,7 @@ bool IEWriteViewLayersSVG(TVazuzAdIO& IO, TStream* Stream, TProgressRec& Progres
   return true;
 }
 
-bool IEWriteViewLayersPDF(TVazuzAdIO& IO, TStream* Stream, TProgressRec& Progress) {
+bool WriteViewLayersPDF(TVazuzAdIO& IO, TStream* Stream, TProgressRec& Progress) {
   TVazuzAdView* view = ImageViewOf(IO);
   // One layer is the image itself, which the image page writes.
   if (!view || view->LayersCount() <= 1) return false;
@@ -261,11 +256,51 @@ bool IEWriteViewLayersPDF(TVazuzAdIO& IO, TStream* Stream, TProgressRec& Progres
   return true;
 }
 
-bool IEAddViewLayersPDFPage(TVazuzAdIO& IO, TIEPageDocument& Document, TProgressRec& Progress) {
+bool AddViewLayersPDFPage(TVazuzAdIO& IO, TIEPageDocument& Document, TProgressRec& Progress) {
   TVazuzAdView* view = ImageViewOf(IO);
   if (!view || view->LayersCount() <= 1) return false;
   TIEPDFBuilder* builder = IEPageDocumentPDFBuilder(Document);
   if (!builder) return false;
   IEAddPageWithLayers(*builder, *view, *IO.GetParams(), Progress, -1);
   return true;
+}
+
+// The 25-byte head of a layers document: "VAZUZADLAYERS" and a version above 0.
+bool IsLayersSignature(TStream* Stream) {
+  const TIEStreamHead bytes = IEReadStreamHead(Stream, 25);
+  const TIEProbeHead head(bytes);
+  return head.Has(0, 25) && head.BytesAre(0, "VAZUZADLAYERS") && int32_t(head.LE32(13)) > 0;
+}
+
+TIOFileType LayersSignature(const TIEProbeInput& In) {
+  return IEProbeAnswer(IEAskAtStart(&IsLayersSignature, In.Stream), ioLYR);
+}
+
+}  // namespace
+
+TIEFormatHandler IELayerFileFormat() {
+  TIEFormatHandler f;
+  f.Code = ioLYR;
+  f.FullName = QStringLiteral("VazuzAd Layers");
+  f.Label = QStringLiteral("Layers");
+  f.Extensions = QStringLiteral("IEN;VAZUZAD;LYR");
+  f.LoadsIntoView = true;
+  f.SavesFromView = true;
+  f.Metadata = {ierOtherTextMeta};
+  f.Probes = {{iepoLayers, &LayersSignature}};
+  f.Read = &ReadLayerFileStream;
+  f.Write = &WriteLayerFileStream;
+  f.Load = &LoadStep;
+  f.LoadsWithoutCodec = true;
+  f.Save = &SaveStep;
+  return f;
+}
+
+TIEFormatHandler IEWithViewLayers(TIEFormatHandler Record) {
+  if (Record.Code == ioSVG) Record.WriteViewLayers = &WriteViewLayersSVG;
+  if (Record.Code == ioPDF) {
+    Record.WriteViewLayers = &WriteViewLayersPDF;
+    Record.AddViewLayersPage = &AddViewLayersPDFPage;
+  }
+  return Record;
 }

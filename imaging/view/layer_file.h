@@ -2,7 +2,7 @@
 // component loads and saves. With a view attached to the component the
 // file's layers become the view's (or join them); without one they are
 // flattened into the component's image. Saving writes the view's layers, or
-// the component's image as the one layer of the file. The handler reaches
+// the component's image as the one layer of the file. The record reaches
 // the front ends through the format registry, as do the SVG and PDF saves
 // of the view's layers.
 #pragma once
@@ -20,14 +20,12 @@ class TIEBitmap;
 // The stream's position is restored.
 bool IEReadLayerFileHeader(TStream* Stream, TIOParams* Params, TIEBitmap* Thumbnail);
 
-// The handler of file type 26.
-TIEFormatHandler IELayerFileFormatHandler();
+// The record of file type 26.
+TIEFormatHandler IELayerFileFormat();
 
-// The SVG and PDF handlers' writers of the attached view's layers
-// (TIEFormatHandler::WriteViewLayers): SVG takes any image view's layers,
-// PDF a view of more than one layer (one layer is the image page).
-bool IEWriteViewLayersSVG(TVazuzAdIO& IO, TStream* Stream, TProgressRec& Progress);
-bool IEWriteViewLayersPDF(TVazuzAdIO& IO, TStream* Stream, TProgressRec& Progress);
-// The PDF handler's page of the attached view's layers (more than one) in a
-// PDF document in progress (TIEFormatHandler::AddViewLayersPage).
-bool IEAddViewLayersPDFPage(TVazuzAdIO& IO, TIEPageDocument& Document, TProgressRec& Progress);
+// Record with the writers of the attached view's layers a document format
+// takes (TIEFormatHandler::WriteViewLayers, AddViewLayersPage): SVG takes
+// any image view's layers, PDF a view of more than one layer (one layer is
+// the image page), also as a page of a PDF document in progress. Other
+// records come back as they were.
+TIEFormatHandler IEWithViewLayers(TIEFormatHandler Record);

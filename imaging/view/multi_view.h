@@ -66,7 +66,7 @@ class TVazuzAdMView : public QListWidget, public TIEMIOView {
 
   // Selection: -1 when none. Selecting raises OnImageSelect.
   int32_t SelectedImage() const override;
-  void SetSelectedImage(int32_t idx);
+  void SetSelectedImage(int32_t idx) override;
   // Moves the selection Delta frames on; it stays at the first and the
   // last frame rather than wrapping (from nothing selected it starts at the
   // first frame).

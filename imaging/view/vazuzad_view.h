@@ -80,8 +80,9 @@ enum TIESelOp : uint8_t { iespReplace, iespAdd };
 // The mouse tool that makes selections: a dragged rectangle or ellipse, a
 // polygon of clicks closed by a double click, a freehand lasso, or the
 // magic wand's region around a clicked pixel. With Shift the new shape is
-// added to the selection made.
-enum TIESelectionTool : uint8_t { iestNone, iestRectangle, iestEllipse, iestPolygon, iestLasso, iestMagicWand };
+// added to the selection made. Scoped: the SVG reader's element kinds have
+// an ellipse and a polygon of the same names.
+enum class TIESelectionTool : uint8_t { iestNone, iestRectangle, iestEllipse, iestPolygon, iestLasso, iestMagicWand };
 // What the retouch brush does to the pixels under it.
 enum TIERetouchMode : uint8_t {
   iermBlur,
@@ -502,6 +503,20 @@ class TVazuzAdView : public QWidget,
   void LayerSelectionChanged(TIELayer* Layer) override;
   void RepointCurrentImage(TIEBitmap* From, TIEBitmap* To) override;
 
+  // ---- In-place text editing (view_text_editor.cpp) ----
+
+  // Opens an editor over the text layer at Index (above the background and
+  // not read-only; anything else opens nothing) with its text: formatted
+  // text in a rich editor, plain text in its font at the zoom. An editor
+  // already open is applied first. Ctrl+Enter or leaving the editor gives
+  // the layer the text; Escape drops the edit.
+  void LayersActivateTextEditor(int32_t Index) override;
+  // Closes the open editor, giving its layer the text when Apply.
+  void LayersDeactivateTextEditor(bool Apply);
+  int32_t TextEditingLayer() const override { return fTextEditingLayer; }
+  // The open editor (a QPlainTextEdit or a QTextEdit), null when none.
+  QWidget* TextEditor() const { return fTextEditor; }
+
   // ---- Events ----
 
   // The current layer or the selection of layers changed.
@@ -653,6 +668,9 @@ class TVazuzAdView : public QWidget,
   TIELayerTextRotateMode fTextRotateMode = iermBoth;
   double fRotateStep = 45;
   bool fLayersCropped = false;
+  QWidget* fTextEditor = nullptr;  // a child of the view while open
+  TIELayer* fTextEditorLayer = nullptr;
+  int32_t fTextEditingLayer = -1;
   int32_t fMinBitmapSize = 1;
   int32_t fLayersCaching = -1;
   std::unique_ptr<TIEBitmap> fLayersComposite;
@@ -665,7 +683,7 @@ class TVazuzAdView : public QWidget,
   std::vector<std::vector<uint8_t>> fSavedSelections;
   // The selection tool and the shape it is making (bitmap pixels); the
   // selection as it was when the shape began, for Shift's adding.
-  TIESelectionTool fSelTool = iestNone;
+  TIESelectionTool fSelTool = TIESelectionTool::iestNone;
   bool fSelShaping = false;
   TIESelOp fSelOp = iespReplace;
   TPoint fSelStart;

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdlib>
 
+using enum TIESelectionTool;
+
 void TVazuzAdView::SetSelectionTool(TIESelectionTool Value) {
   fSelTool = Value;
   fSelShaping = false;

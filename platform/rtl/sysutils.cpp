@@ -205,6 +205,15 @@ namespace {
 bool IsTrimmed(QChar C) { return C.unicode() <= ' '; }
 }  // namespace
 
+String OneLineText(String Text) {
+  for (QChar& c : Text)
+    if (c == u'\n' || c == u'\r')
+      c = QChar(0x21B5);
+    else if (c.category() == QChar::Other_Control)
+      c = QChar(0xFFFD);
+  return Text;
+}
+
 String Trim(const String& S) {
   qsizetype a = 0;
   qsizetype b = S.size();

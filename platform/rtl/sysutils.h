@@ -198,6 +198,12 @@ bool StrToBoolDef(const String& S, bool Default);
 
 // ---- Strings ------------------------------------------------------------------
 
+// A text, a file name most often, as one line of a label, a menu item or a
+// status panel: a line break there would make the bar two lines high and
+// move the window's layout, so each shows as a return arrow (U+21B5), and
+// other control characters as U+FFFD.
+String OneLineText(String Text);
+
 // Only 'a'..'z' / 'A'..'Z' change, as in the platform.
 String UpperCase(const String& S);
 String LowerCase(const String& S);

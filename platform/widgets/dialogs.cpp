@@ -90,8 +90,19 @@ QString TypeCaption(TMsgDlgType Type) {
   }
 }
 
+// Gives a dialog its owner: a dialog of a window that stays on top stays on
+// top too, or the window would cover it.
+void OwnDialog(QWidget& Dialog, QWidget* Owner) {
+  if (Owner == nullptr) return;
+  Qt::WindowFlags flags = Dialog.windowFlags();
+  Dialog.setParent(Owner, flags);
+  if (Owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) flags |= Qt::WindowStaysOnTopHint;
+  Dialog.setWindowFlags(flags);
+}
+
 TModalResult ShowMessageBox(const TMessageRequest& Request) {
   QMessageBox box;
+  OwnDialog(box, DialogOwner());
   box.setWindowTitle(Request.Caption);
   box.setText(Request.Text);
   switch (Request.Type) {
@@ -194,6 +205,14 @@ void SetupFileDialog(QFileDialog& dialog, const TFileDialogOptions& Options, con
 
 }  // namespace
 
+QWidget* DialogOwner() {
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return nullptr;
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  if (QWidget* focus = QApplication::focusWidget()) return focus->window();
+  return nullptr;
+}
+
 TDialogHandler SetDialogHandler(TDialogHandler Handler) {
   std::lock_guard<std::mutex> guard(HandlerLock());
   TDialogHandler previous = std::move(InstalledHandler());
@@ -255,6 +274,7 @@ bool ExecuteColorDialog(TColor& Color, String& CustomColors, std::optional<TPoin
   if (!CanShow("colour dialog", QString(), "cancelling")) return false;
   ApplyCustomColors(CustomColors);
   QColorDialog dialog(TColorToQColor(Color));
+  OwnDialog(dialog, DialogOwner());
   PlaceDialog(dialog, Position);
   const bool accepted = dialog.exec() == QDialog::Accepted;
   if (accepted) Color = QColorToTColor(dialog.selectedColor());
@@ -268,6 +288,7 @@ bool ExecuteFontDialog(TFont& Font, std::optional<TPoint> Position) {
   if (handler.Font) return handler.Font(Font);
   if (!CanShow("font dialog", QString(), "cancelling")) return false;
   QFontDialog dialog(Font.ToQFont());
+  OwnDialog(dialog, DialogOwner());
   PlaceDialog(dialog, Position);
   if (dialog.exec() != QDialog::Accepted) return false;
   Font.AssignQFont(dialog.selectedFont());
@@ -289,6 +310,7 @@ bool ExecuteOpenDialog(TFileDialogOptions& Options, QStringList& FileNames,
     if (!CanShow("open dialog", Options.Title, "cancelling")) return false;
     const QStringList filters = FilterToNameFilters(Options.Filter);
     QFileDialog dialog;
+    OwnDialog(dialog, DialogOwner());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(Options.AllowMultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     SetupFileDialog(dialog, Options, filters);
@@ -319,6 +341,7 @@ bool ExecuteSaveDialog(TFileDialogOptions& Options) {
     if (!CanShow("save dialog", Options.Title, "cancelling")) return false;
     const QStringList filters = FilterToNameFilters(Options.Filter);
     QFileDialog dialog;
+    OwnDialog(dialog, DialogOwner());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     if (!Options.OverwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite);
@@ -337,9 +360,14 @@ bool ExecuteFolderDialog(String& Folder, const String& Title) {
   const TDialogHandler handler = CurrentHandler();
   if (handler.Folder) return handler.Folder(Folder, Title);
   if (!CanShow("folder dialog", Title, "cancelling")) return false;
-  const QString chosen = QFileDialog::getExistingDirectory(nullptr, Title, Folder);
-  if (chosen.isEmpty()) return false;
-  Folder = chosen;
+  QFileDialog dialog;
+  OwnDialog(dialog, DialogOwner());
+  dialog.setWindowTitle(Title);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  if (!Folder.isEmpty()) dialog.setDirectory(Folder);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  Folder = dialog.selectedFiles().first();
   return true;
 }
 
@@ -348,6 +376,7 @@ bool InputQuery(const String& Caption, const String& Prompt, String& Value) {
   if (handler.Input) return handler.Input(Caption, Prompt, Value);
   if (!CanShow("input box", QStringLiteral("\"%1\"").arg(Prompt.simplified()), "cancelling")) return false;
   QInputDialog dialog;
+  OwnDialog(dialog, DialogOwner());
   dialog.setWindowTitle(Caption);
   dialog.setLabelText(Prompt);
   dialog.setTextValue(Value);

@@ -37,6 +37,8 @@ constexpr TModalResult mrYesToAll = 14;
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp, mbClose };
 
+class QWidget;
+
 class TMsgDlgButtons {
  public:
   constexpr TMsgDlgButtons() = default;
@@ -117,6 +119,14 @@ struct TDialogHandler {
   // would type. True means OK.
   std::function<bool(const String& Caption, const String& Prompt, String& Value)> Input;
 };
+
+// The window the next dialog opens over, as its owner: the modal window the
+// user is answering, else the active window, else the window that holds the
+// focus; null when the program shows none. A dialog without an owner would
+// be a window of its own that the window manager may put behind a window
+// that stays on top (the Viewer's options, the favourites), leaving the
+// program waiting for an answer nobody can see.
+QWidget* DialogOwner();
 
 // Installs Handler for every later dialog (process-wide); an empty handler
 // restores the default behaviour. Returns the handler it replaces.

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <exception>
 #include <set>
+#include <string>
 #include <tuple>
 #include <utility>
 
@@ -23,6 +24,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -520,6 +522,38 @@ TDateTime LocalDateTimeOf(TIEFileTime FileTime) {
   return double(localMs) / 86400000.0 + 25569.0;  // 25569: 1970-01-01 as a date-time
 }
 
+}  // namespace
+
+// The zone's offset is kept per hour: files of one folder mostly share their
+// hours, and a search converts three times for every file it reports. An
+// hour whose first and last seconds have one offset is taken to keep it
+// throughout (zones change their offsets months apart); any other hour is
+// converted second by second.
+TDateTime TLocalTimes::Of(TIEFileTime FileTime) {
+  constexpr uint64_t kUnixEpoch = 116444736000000000ULL;
+  if (FileTime < kUnixEpoch) return LocalDateTimeOf(FileTime);
+  const uint64_t sinceUnix = FileTime - kUnixEpoch;
+  const int64_t seconds = int64_t(sinceUnix / 10000000u);
+  const int64_t hour = seconds / 3600;
+  if (hour != fHour) {
+    const auto offsetAt = [](int64_t Seconds, long& Offset) {
+      const time_t t = time_t(Seconds);
+      struct tm local {};
+      if (::localtime_r(&t, &local) == nullptr) return false;
+      Offset = local.tm_gmtoff;
+      return true;
+    };
+    long first = 0, last = 0;
+    if (!offsetAt(hour * 3600, first) || !offsetAt(hour * 3600 + 3599, last) || first != last)
+      return LocalDateTimeOf(FileTime);
+    fHour = hour, fOffset = first;
+  }
+  const int64_t localMs = (seconds + fOffset) * 1000 + int64_t(sinceUnix % 10000000u) / 10000;
+  return double(localMs) / 86400000.0 + 25569.0;
+}
+
+namespace {
+
 TIEFileTime ToFileTime(const struct statx_timestamp& t) {
   constexpr int64_t kEpochDelta = 11644473600LL;  // 1601-01-01 to 1970-01-01 in seconds
   const int64_t seconds = t.tv_sec + kEpochDelta;
@@ -540,6 +574,11 @@ struct Entry {
   ino_t Inode = 0;
   bool IsLink = false;
   bool IsFolder = false;  // a folder, or a link to one
+  // Not read yet: what the listing told (its kind, and the attributes that
+  // come from it and the name) is all Data holds. The raw name, for the
+  // reading, is kept at RawName in the folder's names.
+  bool Pending = false;
+  size_t RawName = 0;
 };
 
 // Reads the compressed and encrypted flags; a file that will not open (a
@@ -557,7 +596,46 @@ uint32_t InodeFlagAttributes(int DirFd, const char* Name) {
   return attrs;
 }
 
+// A file name as the system's encoding reads it; a name of ASCII alone,
+// the usual one, without the general decoder.
+String DecodeName(const char* Name, size_t Length) {
+  for (size_t i = 0; i < Length; ++i)
+    if (static_cast<unsigned char>(Name[i]) >= 0x80) return QFile::decodeName(QByteArray(Name, qsizetype(Length)));
+  return QString::fromLatin1(Name, qsizetype(Length));
+}
+
+// What a directory listing tells of an entry without reading it: its name
+// and kind. Only a plain file or folder waits to be read; any other kind
+// (a link stands for what it points to) is read at once. Names keeps the
+// raw name for the reading.
+bool ListedEntry(const char* Name, size_t Length, unsigned char Type, std::string& Names, Entry& Out) {
+  if (Type != DT_REG && Type != DT_DIR) return false;
+  Out.Pending = true;
+  Out.RawName = Names.size();
+  Names.append(Name, Length).push_back('\0');
+  Out.IsFolder = Type == DT_DIR;
+  Out.Data.Attributes = (Out.IsFolder ? uint32_t(FILE_ATTRIBUTE_DIRECTORY) : 0u) |
+                        (Name[0] == '.' ? uint32_t(FILE_ATTRIBUTE_HIDDEN) : 0u);
+  Out.Data.Name = DecodeName(Name, Length);
+  return true;
+}
+
+// The attribute bits that reading an entry may still add to what its
+// listing told.
+uint32_t UnreadAttributes(bool WantInodeFlags) {
+  return FILE_ATTRIBUTE_READONLY | (WantInodeFlags ? FILE_ATTRIBUTE_COMPRESSED | FILE_ATTRIBUTE_ENCRYPTED : 0);
+}
+
+// Whether some value of the bits Unread could still make Attributes pass Criteria.
+bool MayPass(const TAttributesCriteria& Criteria, uint32_t Attributes, uint32_t Unread) {
+  for (uint32_t sub = Unread;; sub = (sub - 1) & Unread) {
+    if (Criteria.Matches(Attributes | sub)) return true;
+    if (sub == 0) return false;
+  }
+}
+
 bool ReadEntry(int DirFd, const char* Name, bool WantInodeFlags, Entry& Out) {
+  Out.Pending = false;
   struct statx sx {};
   if (::statx(DirFd, Name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
     return false;
@@ -586,8 +664,40 @@ bool ReadEntry(int DirFd, const char* Name, bool WantInodeFlags, Entry& Out) {
   Out.Data.LastWriteTime = ToFileTime(sx.stx_mtime);
   Out.Data.LastAccessTime = ToFileTime(sx.stx_atime);
   Out.Data.CreationTime = (sx.stx_mask & STATX_BTIME) ? ToFileTime(sx.stx_btime) : Out.Data.LastWriteTime;
-  Out.Data.Name = QFile::decodeName(Name);
+  if (Out.Data.Name.isEmpty()) Out.Data.Name = DecodeName(Name, std::strlen(Name));
   return true;
+}
+
+// The entries of the open folder DirFd in the order the system lists them,
+// read a buffer of them at a time; 0, or the error that ended the listing.
+// "." and ".." are left out.
+template <class OnEntry>
+int ListFolder(int DirFd, std::vector<char>& Buffer, const OnEntry& On) {
+  for (;;) {
+    const long got = ::syscall(SYS_getdents64, DirFd, Buffer.data(), Buffer.size());
+    if (got == 0) return 0;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    // Records of linux_dirent64: inode (8 bytes), offset (8), record length
+    // (2), type (1), then the name and its zero.
+    constexpr long kNameAt = 19;
+    for (long at = 0; at < got;) {
+      const char* record = Buffer.data() + at;
+      uint16_t length = 0;
+      if (got - at > kNameAt) std::memcpy(&length, record + 16, sizeof length);
+      // Never from a sound file system: the listing ends rather than read past a record.
+      if (length <= kNameAt || length > got - at) return EIO;
+      at += length;
+      const unsigned char type = static_cast<unsigned char>(record[18]);
+      const char* name = record + kNameAt;
+      const size_t nameLength = ::strnlen(name, size_t(length - kNameAt));
+      if (nameLength == size_t(length - kNameAt)) return EIO;  // a name without its zero
+      if ((nameLength == 1 && name[0] == '.') || (nameLength == 2 && name[0] == '.' && name[1] == '.')) continue;
+      On(name, nameLength, type);
+    }
+  }
 }
 
 }  // namespace
@@ -595,6 +705,8 @@ bool ReadEntry(int DirFd, const char* Name, bool WantInodeFlags, Entry& Out) {
 struct TFindFile::Walk {
   // The folders this target has walked: a link loop or a folder reached twice ends here.
   std::set<std::pair<dev_t, ino_t>> Visited;
+  // One listing buffer for every folder of the walk.
+  std::vector<char> Listing = std::vector<char>(size_t(64) * 1024);
   // Files already reported in this search, by folder identity and name, so
   // that a folder named by two targets reports each file once.
   std::set<std::tuple<dev_t, ino_t, String>>* Reported = nullptr;
@@ -669,6 +781,7 @@ void TFindFile::PrepareSearch() {
   fAborted.store(false);
   ActiveCriteria = std::make_unique<TSearchCriteria>();
   ActiveCriteria->Assign(*fCriteria);
+  fLocalTimes = TLocalTimes();  // the zone may have changed since the last search
   SubfolderOffAttrs = ActiveCriteria->Attributes().OffAttributes() & 0x15146u;
   NotifySearchBegin();
 }
@@ -691,7 +804,7 @@ void TFindFile::SearchTargets() {
     Walk walk;
     walk.Reported = targets.Count() > 1 ? &reported : nullptr;
     walk.WantInodeFlags = wantFlags;
-    ScanFolder(walk, ActiveTarget->Folder);
+    ScanFolder(walk, ActiveTarget->Folder, false);
   }
 }
 
@@ -701,14 +814,16 @@ void TFindFile::ReportFolderError(const String& Folder, int Error) {
   OnFolderError(this, Folder, message);
 }
 
-void TFindFile::ScanFolder(Walk& W, const String& Folder) {
+void TFindFile::ScanFolder(Walk& W, const String& Folder, bool QuietIfGone) {
   if (fAborted.load()) return;
   // A folder is opened by its path without following a final link (unless
   // links are followed, or it is the target itself).
   const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (FollowLinks || W.Visited.empty() ? 0 : O_NOFOLLOW);
   const int dirFd = ::open(QFile::encodeName(Folder).constData(), flags);
   if (dirFd < 0) {
-    ReportFolderError(Folder, errno);
+    // A folder listed but not read, gone before it was opened, is skipped
+    // as one gone before it was read would be.
+    if (!(QuietIfGone && errno == ENOENT)) ReportFolderError(Folder, errno);
     return;
   }
   struct stat st {};
@@ -716,6 +831,12 @@ void TFindFile::ScanFolder(Walk& W, const String& Folder) {
     ::close(dirFd);
     return;
   }
+  struct CloseFolder {
+    int Fd;
+    ~CloseFolder() {
+      if (Fd >= 0) ::close(Fd);
+    }
+  } closer{dirFd};
 
   const Word level = Word(fCurrentLevel.load() + 1);
   fCurrentLevel.store(level);
@@ -725,53 +846,55 @@ void TFindFile::ScanFolder(Walk& W, const String& Folder) {
   } levelBack{fCurrentLevel};
 
   const TFolderIgnore answer = NotifyFolderChange(Folder);
-  if (answer == fiThisAndSubfolders || fAborted.load()) {
-    ::close(dirFd);
-    return;
-  }
-  DIR* dir = ::fdopendir(dirFd);
-  if (dir == nullptr) {
-    ReportFolderError(Folder, errno);
-    ::close(dirFd);
-    return;
-  }
+  if (answer == fiThisAndSubfolders || fAborted.load()) return;
+  // Only what the listing tells is known of an entry at first: a file is
+  // read (its size, times and mode) when its name passes a mask and its
+  // attributes may still pass, a folder when it is named or its inode
+  // flags decide whether it is walked.
   std::vector<Entry> entries;
-  int readError = 0;
-  for (;;) {
-    errno = 0;
-    const dirent* d = ::readdir(dir);
-    if (d == nullptr) {
-      readError = errno;
-      break;
-    }
-    if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
+  std::string names;
+  const int readError = ListFolder(dirFd, W.Listing, [&](const char* Name, size_t Length, unsigned char Type) {
     Entry e;
-    if (ReadEntry(dirFd, d->d_name, W.WantInodeFlags, e)) entries.push_back(std::move(e));
-  }
-  ::closedir(dir);
+    if (ListedEntry(Name, Length, Type, names, e) || ReadEntry(dirFd, Name, W.WantInodeFlags, e))
+      entries.push_back(std::move(e));
+  });
   if (readError != 0) ReportFolderError(Folder, readError);
+  const auto read = [&](Entry& E) {
+    return !E.Pending || ReadEntry(dirFd, names.c_str() + E.RawName, W.WantInodeFlags, E);
+  };
 
   const TTargetPath& target = *ActiveTarget;
+  const TAttributesCriteria& attributes = ActiveCriteria->Attributes();
+  const uint32_t unread = UnreadAttributes(W.WantInodeFlags);
   if ((answer == fiNone || answer == fiJustSubfolders) && level >= target.MinLevel) {
-    for (const Entry& e : entries) {
+    for (Entry& e : entries) {
       if (fAborted.load()) return;
       bool named = false;
       for (int m = 0; m < target.FileMasks().Count() && !named; ++m)
         named = NameMatchesMask(e.Data.Name, target.FileMasks().Get(m));
-      if (!named || !AcceptFile(Folder, e.Data)) continue;
+      if (!named || (e.Pending && !MayPass(attributes, e.Data.Attributes, unread))) continue;
+      if (!read(e) || !AcceptFile(Folder, e.Data)) continue;
       if (W.Reported != nullptr && !W.Reported->insert({st.st_dev, st.st_ino, e.Data.Name}).second) continue;
       NotifyFileMatch(Folder, e.Data);
     }
   }
-  if (target.Recursive && (answer == fiNone || answer == fiJustThis) &&
-      (target.MaxLevel == 0 || level < target.MaxLevel)) {
-    for (const Entry& e : entries) {
-      if (fAborted.load()) return;
-      if (!e.IsFolder || (e.Data.Attributes & SubfolderOffAttrs) != 0) continue;
-      if (e.IsLink && !FollowLinks) continue;
-      if (W.Visited.count({e.Device, e.Inode}) != 0) continue;
-      ScanFolder(W, Folder + e.Data.Name + u'/');
-    }
+  if (!target.Recursive || (answer != fiNone && answer != fiJustThis) ||
+      (target.MaxLevel != 0 && level >= target.MaxLevel))
+    return;
+  // The inode flags a folder's walk depends on are read while the folder is open.
+  const bool flagsDecide = (SubfolderOffAttrs & unread & ~FILE_ATTRIBUTE_READONLY) != 0;
+  for (Entry& e : entries)
+    if (e.Pending && e.IsFolder && flagsDecide && (e.Data.Attributes & SubfolderOffAttrs) == 0) read(e);
+  ::close(dirFd);
+  closer.Fd = -1;
+  for (const Entry& e : entries) {
+    if (fAborted.load()) return;
+    if (!e.IsFolder || (e.Data.Attributes & SubfolderOffAttrs) != 0) continue;
+    if (e.IsLink && !FollowLinks) continue;
+    // A folder read has its identity known; one listed only is told apart
+    // when it is opened.
+    if (!e.Pending && W.Visited.count({e.Device, e.Inode}) != 0) continue;
+    ScanFolder(W, Folder + e.Data.Name + u'/', e.Pending);
   }
 }
 
@@ -801,8 +924,8 @@ void TFindFile::NotifyFileMatch(const String& Folder, const TFindData& Entry) {
   info.Name = Entry.Name;
   info.Attributes = Entry.Attributes;
   info.Size = Entry.Size;
-  info.CreatedTime = LocalDateTimeOf(Entry.CreationTime);
-  info.ModifiedTime = LocalDateTimeOf(Entry.LastWriteTime);
-  info.AccessedTime = LocalDateTimeOf(Entry.LastAccessTime);
+  info.CreatedTime = fLocalTimes.Of(Entry.CreationTime);
+  info.ModifiedTime = fLocalTimes.Of(Entry.LastWriteTime);
+  info.AccessedTime = fLocalTimes.Of(Entry.LastAccessTime);
   OnFileMatch(this, info);
 }

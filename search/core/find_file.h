@@ -311,6 +311,16 @@ struct TFileDetails {
   TDateTime AccessedTime = 0;
 };
 
+// File times (UTC) as local date-times, the zone's offset kept between calls.
+class TLocalTimes {
+ public:
+  TDateTime Of(TIEFileTime FileTime);
+
+ private:
+  int64_t fHour = -1;  // the hour since 1970 whose offset fOffset holds
+  long fOffset = 0;
+};
+
 enum TFolderIgnore : uint8_t { fiNone, fiJustThis, fiJustSubfolders, fiThisAndSubfolders };
 
 using TFileMatchEvent = std::function<void(TObject* Sender, const TFileDetails& FileInfo)>;
@@ -362,7 +372,8 @@ class TFindFile : public TObject {
   void PrepareSearch();
   void FinishSearch();
   void SearchTargets();
-  void ScanFolder(Walk& W, const String& Folder);
+  // QuietIfGone: a folder that is gone when it is opened is skipped without an error.
+  void ScanFolder(Walk& W, const String& Folder, bool QuietIfGone);
   void ReportFolderError(const String& Folder, int Error);
 
   std::unique_ptr<TSearchCriteria> fCriteria;
@@ -372,6 +383,7 @@ class TFindFile : public TObject {
   bool fDestroying = false;
   std::unique_ptr<QObject> fThreadWnd;  // receives the worker's finish in the creating thread
   std::unique_ptr<TSearchCriteria> ActiveCriteria;
+  TLocalTimes fLocalTimes;  // of the search that runs
   TTargetPath* ActiveTarget = nullptr;
   uint32_t SubfolderOffAttrs = 0;
   std::thread SearchThread;

@@ -1,6 +1,7 @@
 // The built Search as a user starts it: offscreen, a settings folder of its
 // own, a script of clicks and keys.
 #include "platform/rtl/tests/qstring_printer.h"
+#include "testsupport/hand_over_receivers.h"
 #include "testsupport/outside_tools.h"
 #include "testsupport/program_run.h"
 
@@ -97,6 +98,50 @@ TEST_F(SearchProgram, ADamagedSearchIniStartsWithDefaults) {
   EXPECT_TRUE(Read(Settings("Search.ini")).startsWith("\xFF\xFE[\0S\0e\0a\0r\0c\0h\0"));
 }
 
+// A folder the user may not enter is named at the end of the search, in
+// the status bar and in a message, and the rest is searched all the same.
+TEST_F(SearchProgram, SaysWhichFoldersItCouldNotRead) {
+  const QString locked = Photos + "/locked";
+  QDir().mkpath(locked);
+  ASSERT_TRUE(RunTool("convert", {"-size", "40x30", "xc:#558822", locked + "/three.jpg"}).Ok());
+  fRun->Unprivileged = true;
+  ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::Permissions()));
+  const QStringList log = fRun->Run(Exe, {Photos},
+                                    {"click\tButton_Find", "until\tButton_Find\tenabled\ttrue",
+                                     "print\tStatusText\ttext", "print\tSearchResult\trows", "quit"});
+  QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const QString all = log.join('\n');
+  EXPECT_TRUE(TProgramRun::Value(log, "StatusText.text").endsWith(" - 1 folder(s) could not be read")) << all.toStdString();
+  EXPECT_EQ(TProgramRun::Value(log, "SearchResult.rows"), "2") << all.toStdString();
+  EXPECT_EQ(TProgramRun::Messages(log),
+            QStringList{"\\n\\rSorry, these folders could not be read and were passed over:\\nCannot read folder \"" +
+                        locked + "/\": Permission denied"})
+      << all.toStdString();
+}
+
+// Alt+F opens the File menu, as in the Viewer, though the Find button's
+// caption shares its letter.
+TEST_F(SearchProgram, AltFOpensTheFileMenu) {
+  const QStringList log = fRun->Run(Exe, {Photos},
+                                    {"until\tEdit_Location\tcurrentText\t" + Photos, "keyboard\tAlt+F",
+                                     "until\tFile1\tvisible\ttrue", "print\tFile1\tvisible",
+                                     "print\tButton_Find\tenabled", "key\tFile1\tEscape", "quit"});
+  EXPECT_EQ(TProgramRun::Value(log, "File1.visible"), "true") << log.join('\n').toStdString();
+  EXPECT_EQ(TProgramRun::Value(log, "Button_Find.enabled"), "true") << log.join('\n').toStdString();
+}
+
+// The preview's and the results' tool bars show pictures, not captions only.
+TEST_F(SearchProgram, TheToolBarButtonsHavePictures) {
+  const QStringList actions{"DisplayPreviousImageButton", "DisplayNextImageButton", "RotateCCWButton", "RotateCWButton",
+                            "SaveFavoritesButton"};
+  QStringList script;
+  for (const QString& a : actions) script << "print\t" + a + "\thasIcon";
+  script << "quit";
+  const QStringList log = fRun->Run(Exe, {Photos}, script);
+  for (const QString& a : actions)
+    EXPECT_EQ(TProgramRun::Value(log, a + ".hasIcon"), "true") << a.toStdString() << "\n" << log.join('\n').toStdString();
+}
+
 // Ended by the session (SIGTERM) while the window is open: it closes as the
 // user would close it, so the options reach Search.ini.
 TEST_F(SearchProgram, TerminatedKeepsItsOptions) {
@@ -115,6 +160,22 @@ TEST_F(SearchProgram, TerminatedKeepsItsOptions) {
   const QString text =
       QString::fromUtf16(reinterpret_cast<const char16_t*>(ini.constData() + 2), (ini.size() - 2) / 2);
   EXPECT_TRUE(text.contains("Edit_Location_Text=" + Photos)) << text.toStdString();
+}
+
+// The results handed to the suite's other programs, each started from
+// beside Search, the names whole.
+TEST_F(SearchProgram, HandsItsResultsToTheOtherPrograms) {
+  const QString folder = fHome.filePath("hand over");
+  const QStringList photos = hand_over::MakePhotos(folder);
+  const std::vector<hand_over::TReceiver> receivers{hand_over::VeloraCustomShow(photos), hand_over::Editor(photos),
+                                                    hand_over::TesselineViewer(photos)};
+  hand_over::HandDown(*fRun, receivers);
+  const QStringList log = fRun->Run(Exe, {folder},
+                                    {"click\tButton_Find", "until\tButton_Find\tenabled\ttrue", "until\tSearchResult\trows\t3",
+                                     "key\tSearchResult\tCtrl+A", "click\tVelora1", "click\tEditor1",
+                                     "click\tTesselineViewer1", "wait\t300", "quit"});
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << log.join('\n').toStdString();
+  for (const auto& r : receivers) hand_over::Expect(*fRun, r);
 }
 
 // The rating and label commands read and act as the Viewer's: "Uncolored"

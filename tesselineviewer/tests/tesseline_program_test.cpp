@@ -2,6 +2,7 @@
 // monitors and a settings folder of the test's own, and used through its
 // windows.
 #include "platform/widgets/storage/app_storage.h"
+#include "testsupport/hand_over_receivers.h"
 #include "testsupport/program_run.h"
 
 #include <gtest/gtest.h>
@@ -223,6 +224,25 @@ TEST_F(TesselineProgram, StaleSaveCopiesInTheSettingsFolderAreRemovedAtStart) {
   fRun->Run(Exe, {}, {QStringLiteral("quit")});
   EXPECT_FALSE(QFile::exists(stale));
   EXPECT_TRUE(QFile::exists(notOurs));
+}
+
+// The listed files handed to the Editor, the folder of one to Search, and
+// Quobbin started in the program's place, each from beside TesselineViewer.
+TEST_F(TesselineProgram, HandsItsFilesToTheOtherPrograms) {
+  const QString folder = fHome.filePath(QStringLiteral("hand over"));
+  const QStringList photos = hand_over::MakePhotos(folder);
+  const std::vector<hand_over::TReceiver> receivers{hand_over::Editor(photos), hand_over::Search(folder),
+                                                    hand_over::Quobbin()};
+  hand_over::HandDown(*fRun, receivers);
+  const QStringList log =
+      fRun->Run(Exe, photos,
+                {QStringLiteral("until\tJvListBox1\trows\t3"), QStringLiteral("key\tJvListBox1\tCtrl+A"),
+                 QStringLiteral("click\tEditor1"), QStringLiteral("pick\tJvListBox1\t0"), QStringLiteral("click\tSearch1"),
+                 QStringLiteral("answer\tYes"), QStringLiteral("click\tQuobbin1"), QStringLiteral("wait\t1000"),
+                 QStringLiteral("quit")});
+  EXPECT_EQ(TProgramRun::Messages(log), QStringList{QStringLiteral("Start Quobbin and close Tesseline Viewer?")})
+      << log.join(u'\n').toStdString();
+  for (const auto& r : receivers) hand_over::Expect(*fRun, r);
 }
 
 }  // namespace

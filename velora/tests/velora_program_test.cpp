@@ -1,6 +1,7 @@
 // The built Velora as a user starts it: offscreen, a settings folder of its
 // own, a folder of small photos, a script of clicks and keys.
 #include "platform/rtl/tests/qstring_printer.h"
+#include "testsupport/hand_over_receivers.h"
 #include "testsupport/outside_tools.h"
 #include "testsupport/program_run.h"
 #include "suite/external_programs.h"
@@ -1091,6 +1092,36 @@ TEST_F(VeloraProgram, StepsWhileStoppedShowTheNewImageAndTheShowStaysStopped) {
   for (const QString& grab : {next, back}) EXPECT_EQ(SlideBox(grab).size(), QSize(64, 48)) << grab.toStdString();
 }
 
+// A reversed transition runs backward from the screen as it was, and each
+// slide is on screen once it is in, not the empty ground it would end on.
+TEST_F(VeloraProgram, AReversedTransitionEndsOnTheNewSlide) {
+  WriteQuickOptions();
+  const QString slides = fHome.filePath("reverse");
+  QDir().mkpath(slides);
+  ASSERT_TRUE(RunTool("convert", {"-size", "40x30", "xc:#225588", slides + "/s0.png"}).Ok());
+  ASSERT_TRUE(RunTool("convert", {"-size", "40x30", "xc:#C08020", slides + "/s1.png"}).Ok());
+  ChangeOptions([&slides](TVeloraOptions& o) {
+    String error;
+    ASSERT_TRUE(o.SetFolder(slides, error)) << error.toStdString();
+    o.SetBool("ReverseStyle_Checked", true);
+    o.SetBool("ManualStyle_Checked", true);
+    o.SetBool("RandomStyle_Checked", false);
+    o.SetInt("Style_Value", 1);
+  });
+  const QString first = fHome.filePath("first.png"), second = fHome.filePath("second.png");
+  const QStringList log = fRun->Run(Exe, {},
+                                    {"print\tReverseStyle\tchecked", "click\tNextImage1",
+                                     "until\tVeloraForm\tShownCount\t1", "grab\tTransitionView\t" + first,
+                                     "click\tNextImage1", "until\tVeloraForm\tShownCount\t2",
+                                     "grab\tTransitionView\t" + second, "quit"});
+  const std::string all = log.join('\n').toStdString();
+  EXPECT_FALSE(log.join('\n').contains("timeout=")) << all;
+  EXPECT_EQ(TProgramRun::Value(log, "ReverseStyle.checked"), "true") << all;
+  EXPECT_EQ(CountOf(first, "#225588"), 40 * 30) << all;
+  EXPECT_EQ(CountOf(second, "#C08020"), 40 * 30) << all;
+  EXPECT_EQ(CountOf(second, "#225588"), 0) << all;
+}
+
 TEST_F(VeloraProgram, SkipsPassOverOneOrFourImagesEitherWayAndLeavingTheListGoesBackToTheStart) {
   WriteQuickOptions();
   const QString many = fHome.filePath("many");
@@ -1233,6 +1264,20 @@ TEST_F(VeloraProgram, AFileNameWithALineBreakStaysOnOneLineOfTheStatusBar) {
   EXPECT_TRUE(TProgramRun::Value(log, "StatusPanel1.text").endsWith("first\u21B5second.jpg")) << all;
   EXPECT_TRUE(TProgramRun::Value(log, "CurrentImage1.text").endsWith("<b>bold.jpg")) << all;
   EXPECT_EQ(TProgramRun::Value(log, "StatusPanel1.textFormat"), "PlainText") << "plain text, never markup: " << all;
+}
+
+// The image on screen handed to the Editor, its folder to Search, each
+// started from beside Velora, the names whole.
+TEST_F(VeloraProgram, HandsTheShownImageToTheEditorAndItsFolderToSearch) {
+  const QString folder = fHome.filePath("hand over");
+  const QStringList photos = hand_over::MakePhotos(folder);
+  const std::vector<hand_over::TReceiver> receivers{hand_over::Editor({photos.first()}), hand_over::Search(folder)};
+  hand_over::HandDown(*fRun, receivers);
+  const QStringList log = fRun->Run(Exe, {folder},
+                                    {"until\tVeloraForm\tShownImage\t" + photos.first(), "click\tSearch1",
+                                     "click\tEditor1", "wait\t300", "quit"});
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << log.join('\n').toStdString();
+  for (const auto& r : receivers) hand_over::Expect(*fRun, r);
 }
 
 }  // namespace

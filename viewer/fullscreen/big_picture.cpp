@@ -10,6 +10,7 @@
 #include "imaging/view/vazuzad_view.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/widgets/base/cursors.h"
+#include "platform/widgets/base/named_icons.h"
 #include "platform/widgets/controls/status_bar.h"
 #include "platform/widgets/dialogs.h"
 #include "viewer/core/mark_glyphs.h"
@@ -338,7 +339,12 @@ void TBigPicture::BuildMenus() {
   GoToPopUpMenu->addAction(GoTo1stMonitor1);
   GoToPopUpMenu->addAction(GoTo2ndtMonitor1);
 
-  // The tool bar.
+  // The tool bar: the desktop theme's pictures beside the captions.
+  Close1->setIcon(ThemeIcon("window-close", QStyle::SP_DialogCloseButton, QStringLiteral("window-delete")));
+  PreviousImage->setIcon(ThemeIcon("go-previous", QStyle::SP_ArrowBack, QStringLiteral("arrow_left")));
+  NextImage->setIcon(ThemeIcon("go-next", QStyle::SP_ArrowForward, QStringLiteral("arrow_right")));
+  RotateCW2->setIcon(ThemeIcon("object-rotate-right", QStyle::SP_CustomBase, QStringLiteral("rotate_right")));
+  RotateCCW2->setIcon(ThemeIcon("object-rotate-left", QStyle::SP_CustomBase, QStringLiteral("rotate_left")));
   auto button = [this](QAction* Action, const String& Caption, const String& Hint) {
     ToolBar1->addAction(Action);
     auto* b = qobject_cast<QToolButton*>(ToolBar1->widgetForAction(Action));

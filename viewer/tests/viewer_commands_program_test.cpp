@@ -159,8 +159,14 @@ TEST_F(ViewerCommandsProgram, StartedOnAnImageInFullScreenModeOnlyTheFullScreenW
   const QStringList log = fRun->Run(Exe, {Photos + QStringLiteral("/b.jpg")},
                                     {QStringLiteral("until\tBigPicture\tvisible\ttrue"), QStringLiteral("wait\t300"),
                                      QStringLiteral("print\tMainForm1\tvisible"), QStringLiteral("print\tBigPicture/StatusBar1/Panel2\ttext"),
+                                     QStringLiteral("print\tBigPicture/Close1\thasIcon"), QStringLiteral("print\tBigPicture/NextImage\thasIcon"),
+                                     QStringLiteral("print\tBigPicture/RotateCW2\thasIcon"),
                                      QStringLiteral("press\tBigPicture/Image1\tEscape")});
   const std::string all = log.join(u'\n').toStdString();
+  // Its tool bar shows pictures beside the captions.
+  for (const char* action : {"Close1", "NextImage", "RotateCW2"})
+    EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("BigPicture/%1.hasIcon").arg(QLatin1String(action))), QStringLiteral("true"))
+        << action << "\n" << all;
   EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("MainForm1.visible")), QStringLiteral("false")) << all;
   EXPECT_TRUE(TProgramRun::Value(log, QStringLiteral("BigPicture/StatusBar1/Panel2.text")).contains(QStringLiteral("b.jpg")))
       << all;

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -288,6 +289,14 @@ TEST_F(ViewerExports, AssociationPageRegistersOnlyTheCheckedGroups) {
                                                    {QStringLiteral("query"), QStringLiteral("default"), Type});
     return QString::fromUtf8(r.Out).trimmed();
   };
+  // xdg-mime takes an entry only when its program is there: the entry
+  // names the Viewer beside the running executable, which the build puts in
+  // a folder of its own, so a link to it stands there while the test runs.
+  const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/Viewer");
+  const bool linked = !QFileInfo::exists(beside) && QFile::link(QStringLiteral(VIEWER_EXE), beside);
+  const auto unlink = qScopeGuard([&] {
+    if (linked) QFile::remove(beside);
+  });
   box(2)->setChecked(true);
   click("RegisterButton");
   EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(u'|').toStdString();

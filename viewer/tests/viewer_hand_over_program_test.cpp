@@ -43,10 +43,10 @@ class ViewerHandOverProgram : public ::testing::Test {
   }
   // A stand-in for a program: a script that notes its arguments in a file
   // named after it in the home.
-  void FakeProgram(const QString& Folder, const QString& Name) const {
+  void FakeProgram(const QString& Folder, const QString& Name, int Exit = 0) const {
     QFile f(Folder + u'/' + Name);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QStringLiteral("#!/bin/sh\necho \"$@\" > '%1/%2-started'\n").arg(fHome.path(), Name).toUtf8());
+    f.write(QStringLiteral("#!/bin/sh\necho \"$@\" > '%1/%2-started'\nexit %3\n").arg(fHome.path(), Name).arg(Exit).toUtf8());
     f.close();
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   }
@@ -163,6 +163,33 @@ TEST_F(ViewerHandOverProgram, HelpUpdatesAndQuobbinFromTheMenus) {
   const QStringList again = Run({QStringLiteral("press\tVirtualExplorerListview1\tF1")});
   EXPECT_EQ(TProgramRun::Values(again, QStringLiteral("opened")), QStringList{Bin + QStringLiteral("/Viewer.chm")})
       << again.join(u'\n').toStdString();
+}
+
+// Help on a desktop that has no web browser: the user is told so, not only
+// a terminal; where the desktop opens the page, nothing is said. The
+// desktop's opener is a stand-in that ends as xdg-open does.
+TEST_F(ViewerHandOverProgram, SaysWhenNoBrowserCanBeStarted) {
+  const QString desktop = fHome.filePath(QStringLiteral("desktop"));
+  QDir().mkpath(desktop);
+  fRun->Variables[QStringLiteral("PATH")] = desktop + u':' + qEnvironmentVariable("PATH");
+  fRun->Variables[QStringLiteral("ORLENTA_TEST_DESKTOP")] = QStringLiteral("1");
+  const struct {
+    int Exit;  // 3: "no method available for opening"
+    QStringList Messages;
+  } cases[] = {
+      {3, {QStringLiteral("\\n\\rSorry, no web browser could be started to open https://www.orlenta.com/help/.")}},
+      {0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Exit);
+    QFile::remove(fHome.filePath(QStringLiteral("xdg-open-started")));
+    FakeProgram(desktop, QStringLiteral("xdg-open"), c.Exit);
+    QStringList script{QStringLiteral("press\tVirtualExplorerListview1\tF1")};
+    if (c.Exit != 0) script << QStringLiteral("untillogged\tmessage=");
+    const QStringList log = Run(script);
+    EXPECT_EQ(Started(QStringLiteral("xdg-open")), QStringLiteral("https://www.orlenta.com/help/")) << log.join(u'\n').toStdString();
+    EXPECT_EQ(TProgramRun::Messages(log), c.Messages) << log.join(u'\n').toStdString();
+  }
 }
 
 }  // namespace

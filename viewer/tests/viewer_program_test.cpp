@@ -1,6 +1,7 @@
 // The built Viewer started as a user starts it, on a settings folder of the
 // test's own, and used through its windows.
 #include "testsupport/child_run.h"
+#include "testsupport/hand_over_receivers.h"
 #include "testsupport/photo_metadata.h"
 #include "testsupport/program_run.h"
 #include "viewer/info/batch_rename_run.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -161,6 +163,137 @@ TEST_F(ViewerProgram, SecondStartHandsItsFolderToTheRunningOne) {
   EXPECT_EQ(TProgramRun::Value(fRun->Log(QStringLiteral("first")), QStringLiteral("VirtualExplorerCombobox1.currentText")),
             Folder(QStringLiteral("two")))
       << fRun->Log(QStringLiteral("first")).join(u'\n').toStdString();
+}
+
+// Tools > Open With on a selection of three photos: each program of the
+// suite is started from beside the Viewer and gets what it was handed, the
+// names whole.
+TEST_F(ViewerProgram, HandsItsSelectionAndFolderToEveryOtherProgram) {
+  const QString one = Folder(QStringLiteral("one"));
+  const QStringList photos = hand_over::MakePhotos(one);
+  const std::vector<hand_over::TReceiver> receivers{hand_over::Editor(photos), hand_over::TesselineViewer(photos),
+                                                    hand_over::VeloraFolder(one), hand_over::Search(one)};
+  for (const auto& r : receivers)
+    ASSERT_TRUE(QFileInfo(QFileInfo(Exe).dir().filePath(r.Program)).isExecutable())
+        << r.Program.toStdString() << " is not built beside the Viewer";
+  hand_over::HandDown(*fRun, receivers);
+  const QStringList log = fRun->Run(
+      Exe, {one},
+      {QStringLiteral("until\tVirtualExplorerListview1\trows\t3"), QStringLiteral("keyboard\tCtrl+A"),
+       QStringLiteral("print\tMainForm1/StatusBar1/Panel0\ttext"), QStringLiteral("click\tEditor1"),
+       QStringLiteral("click\tTesselineViewer1"), QStringLiteral("click\tVelora1"), QStringLiteral("click\tFileSearch1"),
+       QStringLiteral("wait\t300"), QStringLiteral("quit")});
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << log.join(u'\n').toStdString();
+  EXPECT_TRUE(TProgramRun::Value(log, QStringLiteral("MainForm1/StatusBar1/Panel0.text")).startsWith(QStringLiteral("Selected: 3 ")))
+      << log.join(u'\n').toStdString();
+  for (const auto& r : receivers) hand_over::Expect(*fRun, r);
+}
+
+// Typing the start of a name in the file list selects the row, and the
+// preview follows once the typing stops, as it follows a click.
+TEST_F(ViewerProgram, ThePreviewFollowsTheFileListsTypeAhead) {
+  const QString one = Folder(QStringLiteral("one"));
+  for (int i = 1; i <= 3; ++i) {
+    QImage image(20 * i, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    ASSERT_TRUE(image.save(one + QStringLiteral("/IMG_000%1.jpg").arg(i), "JPEG"));
+  }
+  const QStringList log = fRun->Run(
+      Exe, {one},
+      {QStringLiteral("until\tVirtualExplorerListview1\trows\t3"), QStringLiteral("pick\tVirtualExplorerListview1\t0"),
+       QStringLiteral("untilprefix\tStatusBar1/Panel3\ttext\tIMG_0001.jpg -  (20 x 30)"),
+       QStringLiteral("type\tVirtualExplorerListview1\tIMG_0003"),
+       QStringLiteral("untilprefix\tStatusBar1/Panel3\ttext\tIMG_0003.jpg -  ("), QStringLiteral("print\tStatusBar1/Panel3\ttext"),
+       QStringLiteral("quit")});
+  EXPECT_TRUE(TProgramRun::Value(log, QStringLiteral("StatusBar1/Panel3.text")).startsWith(QStringLiteral("IMG_0003.jpg -  (60 x 30)")))
+      << log.join(u'\n').toStdString();
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << log.join(u'\n').toStdString();
+}
+
+// A name with a line break shows on one line of the status bar, which
+// keeps its height.
+TEST_F(ViewerProgram, ANameWithALineBreakKeepsTheStatusBarOneLineHigh) {
+  const QString one = Folder(QStringLiteral("one"));
+  hand_over::MakePhotos(one);
+  const QStringList log = fRun->Run(
+      Exe, {one},
+      {QStringLiteral("until\tVirtualExplorerListview1\trows\t3"), QStringLiteral("pick\tVirtualExplorerListview1\t0"),
+       QStringLiteral("untilprefix\tStatusBar1/Panel3\ttext\ta b.jpg -  ("), QStringLiteral("print\tStatusBar1\theight"),
+       QStringLiteral("pick\tVirtualExplorerListview1\t1"),
+       QStringLiteral("untilprefix\tStatusBar1/Panel3\ttext\tline\u21B5break.jpg -  ("),
+       QStringLiteral("print\tStatusBar1\theight"), QStringLiteral("print\tStatusBar1/Panel3\ttext"), QStringLiteral("quit")});
+  const QStringList heights = TProgramRun::Values(log, QStringLiteral("StatusBar1.height"));
+  ASSERT_EQ(heights.size(), 2) << log.join(u'\n').toStdString();
+  EXPECT_EQ(heights[1], heights[0]) << log.join(u'\n').toStdString();
+  EXPECT_TRUE(TProgramRun::Value(log, QStringLiteral("StatusBar1/Panel3.text"))
+                  .startsWith(QStringLiteral("line\u21B5break.jpg -  (40 x 30)")))
+      << log.join(u'\n').toStdString();
+}
+
+// A folder typed into the address box and Enter: the Viewer browses there,
+// whether or not the folder is among the recent ones.
+TEST_F(ViewerProgram, EnterInTheAddressBoxBrowsesToTheTypedFolder) {
+  const QString one = Folder(QStringLiteral("one")), two = Folder(QStringLiteral("two"));
+  QImage image(20, 30, QImage::Format_RGB32);
+  image.fill(Qt::darkGreen);
+  ASSERT_TRUE(image.save(two + QStringLiteral("/x.jpg"), "JPEG"));
+  const QStringList log = fRun->Run(
+      Exe, {one},
+      {QStringLiteral("until\tVirtualExplorerCombobox1\tcurrentText\t") + one,
+       QStringLiteral("key\tVirtualExplorerCombobox1\tCtrl+A"), QStringLiteral("type\tVirtualExplorerCombobox1\t") + two,
+       QStringLiteral("key\tVirtualExplorerCombobox1\tReturn"), QStringLiteral("until\tVirtualExplorerListview1\titems\tx.jpg"),
+       QStringLiteral("print\tVirtualExplorerCombobox1\tcurrentText"), QStringLiteral("print\tVirtualExplorerListview1\titems"),
+       QStringLiteral("quit")});
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("VirtualExplorerCombobox1.currentText")), two) << log.join(u'\n').toStdString();
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("VirtualExplorerListview1.items")), QStringLiteral("x.jpg"))
+      << log.join(u'\n').toStdString();
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << log.join(u'\n').toStdString();
+}
+
+// The Options window's nine pages do not fit its tab bar: the bar offers
+// its scroll buttons to reach the pages cut off.
+TEST_F(ViewerProgram, TheOptionsTabBarOffersItsScrollButtons) {
+  const QStringList log = fRun->Run(
+      Exe, {Folder(QStringLiteral("one"))},
+      {QStringLiteral("click\tOptions1"), QStringLiteral("until\tViewerOptions\tvisible\ttrue"),
+       QStringLiteral("print\tViewerOptions/PageControl1/ScrollRightButton\tvisible"),
+       QStringLiteral("print\tViewerOptions/PageControl1/ScrollLeftButton\tvisible"), QStringLiteral("quit")});
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("ViewerOptions/PageControl1/ScrollRightButton.visible")), QStringLiteral("true"))
+      << log.join(u'\n').toStdString();
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("ViewerOptions/PageControl1/ScrollLeftButton.visible")), QStringLiteral("true"))
+      << log.join(u'\n').toStdString();
+}
+
+// F12 switches between the file list and the thumbnails, and the keys go
+// to the list the user switched to (End, Down, Delete), not to the address
+// box.
+TEST_F(ViewerProgram, F12LeavesTheFocusInTheListItShows) {
+  const QString one = Folder(QStringLiteral("one"));
+  hand_over::MakePhotos(one);
+  const QStringList log = fRun->Run(
+      Exe, {one},
+      {QStringLiteral("until\tVirtualExplorerListview1\trows\t3"), QStringLiteral("pick\tVirtualExplorerListview1\t0"),
+       QStringLiteral("print\t:focus\tobjectName"), QStringLiteral("keyboard\tF12"),
+       QStringLiteral("until\tVirtualExplorerEasyListview1\tvisible\ttrue"), QStringLiteral("print\t:focus\tobjectName"),
+       QStringLiteral("keyboard\tF12"), QStringLiteral("until\tVirtualExplorerListview1\tvisible\ttrue"),
+       QStringLiteral("print\t:focus\tobjectName"), QStringLiteral("quit")});
+  EXPECT_EQ(TProgramRun::Values(log, QStringLiteral(":focus.objectName")),
+            (QStringList{"VirtualExplorerListview1", "VirtualExplorerEasyListview1", "VirtualExplorerListview1"}))
+      << log.join(u'\n').toStdString();
+}
+
+// The main and preview tool bars show pictures (the desktop theme's, else
+// the style's or our own), not captions only.
+TEST_F(ViewerProgram, TheToolBarButtonsHavePictures) {
+  const QStringList actions{"Back1",          "Forward1",   "UpFolder1", "Refresh1",
+                            "PreviousImage1", "NextImage1", "RotateCW1", "RotateCCW1"};
+  QStringList script{QStringLiteral("until\tVirtualExplorerCombobox1\tcurrentText\t") + Folder(QStringLiteral("one"))};
+  for (const QString& a : actions) script << QStringLiteral("print\t") + a + QStringLiteral("\thasIcon");
+  script << QStringLiteral("quit");
+  const QStringList log = fRun->Run(Exe, {Folder(QStringLiteral("one"))}, script);
+  for (const QString& a : actions)
+    EXPECT_EQ(TProgramRun::Value(log, a + QStringLiteral(".hasIcon")), QStringLiteral("true"))
+        << a.toStdString() << "\n" << log.join(u'\n').toStdString();
 }
 
 TEST_F(ViewerProgram, ImageInfoSavesTheOneEditedTagOfACameraPhoto) {

@@ -1,5 +1,5 @@
 // Snapshots of the multi-frame container, its clean-up operations, grid
-// splitting, transition frames and the display cache.
+// splitting and the display cache (transition frames: transition_effects_test).
 #include "imaging/container/multi_bitmap.h"
 
 #include "container_test_support.h"
@@ -291,92 +291,6 @@ TEST_F(SnapshotTest, AppendSplitCutsRowByRow) {
   TIEMultiBitmap five;
   EXPECT_EQ(five.AppendSplit(&grid, 30, 30, 5), 5);
   EXPECT_THROW(five.AppendSplit(&grid, 0, 30), EIEException);
-}
-
-// ---- Transition frames ----
-
-struct RecordingEngine : TIEFrameTransitionEngine {
-  std::vector<float>* Progress;
-  int32_t* StartWidth;
-  explicit RecordingEngine(std::vector<float>* P, int32_t* W) : Progress(P), StartWidth(W) {}
-  void Prepare(TIEBitmap* Start, TIEBitmap*, int32_t, const TRect&, const TRect&, bool, int32_t, int32_t, bool, TColor,
-               TResampleFilter, TIETransitionParams*, const TIETransitionOptions&) override {
-    *StartWidth = Start->Width();
-  }
-  void CreateFrame(float P, TIEBitmap* Dest) override {
-    Progress->push_back(P);
-    Dest->Allocate(2, 2, ie24RGB, double(int(P)));
-  }
-};
-
-class TransitionTest : public SnapshotTest {
- protected:
-  void SetUp() override {
-    SnapshotTest::SetUp();
-    IESetFrameTransitionEngineFactory([this] { return std::make_unique<RecordingEngine>(&fProgress, &fStartWidth); });
-  }
-  void TearDown() override {
-    IESetFrameTransitionEngineFactory(nullptr);
-    SnapshotTest::TearDown();
-  }
-  std::vector<float> fProgress;
-  int32_t fStartWidth = 0;
-};
-
-TEST_F(TransitionTest, ProgressesDependOnWhereTheFramesGo) {
-  struct Case {
-    int32_t Idx, Frames, Effect;
-    std::vector<float> Expected;
-  };
-  for (const Case& c : {Case{1, 4, 1, {20, 40, 60, 80}}, Case{0, 4, 1, {0, 25, 50, 75}},
-                        Case{2, 4, 1, {25, 50, 75, 100}}, Case{1, 5, IEPanZoomTransition, {0, 25, 50, 75, 100}}}) {
-    fProgress.clear();
-    TIEMultiBitmap mb;
-    auto a = Solid(8, 8, 1), b = Solid(9, 9, 2);
-    mb.AppendImage(a.get());
-    mb.AppendImage(b.get());
-    mb.InsertTransitionFrames(c.Idx, c.Frames, c.Effect);
-    EXPECT_EQ(fProgress, c.Expected) << c.Idx;
-    ASSERT_EQ(mb.Count(), 2 + c.Frames);
-    // The new frames come before the frame that was at Idx.
-    if (c.Idx < 2) {
-      EXPECT_EQ(mb.GetImageWidth(c.Idx + c.Frames), c.Idx == 0 ? 8 : 9);
-    }
-  }
-}
-
-TEST_F(TransitionTest, ABlankStartTakesTheSizeOfTheFirstFrameAndBadIndexesRaise) {
-  TIEMultiBitmap mb;
-  auto a = Solid(8, 5, 1);
-  mb.AppendImage(a.get());
-  mb.InsertTransitionFrames(0, 1, 1);
-  EXPECT_EQ(fStartWidth, 8);
-  const std::pair<int32_t, const char*> bad[] = {{5, "Index out of bounds (5)"},
-                                                 {-1, "Index out of bounds (-1)"}};
-  for (const auto& [idx, msg] : bad) {
-    try {
-      mb.InsertTransitionFrames(idx, 2, 1);
-      FAIL();
-    } catch (const EIEException& e) {
-      EXPECT_EQ(e.Message(), QString::fromLatin1(msg));
-    }
-  }
-  try {
-    mb.InsertTransitionFrames(0, 2, IEPanZoomTransition);
-    FAIL();
-  } catch (const EIEException& e) {
-    EXPECT_EQ(e.Message(), QStringLiteral("Invalid index for iettPanZoom"));
-  }
-  const int32_t before = mb.Count();
-  mb.InsertTransitionFrames(1, 0, 1);
-  EXPECT_EQ(mb.Count(), before);
-  IESetFrameTransitionEngineFactory(nullptr);
-  try {
-    mb.InsertTransitionFrames(1, 2, 1);
-    FAIL();
-  } catch (const EIEException& e) {
-    EXPECT_EQ(e.Message(), QStringLiteral("Transition effects are not available"));
-  }
 }
 
 // ---- The display cache ----

@@ -70,7 +70,7 @@ class FormatDetection : public ::testing::Test {
   }
   void TearDown() override {
     IEDetectionHooks() = fSavedHooks;
-    for (const auto& [code, handler] : fSavedHandlers) IERegisterFormatHandler(code, handler);
+    for (const auto& [code, handler] : fSavedHandlers) IERegisterFormatHandler(handler);
     for (TIOFileType code : fFakeCodecs) IEUnregisterStandardCodec(code);
   }
   // Stands in for the content probes of the code's handler until the test ends.
@@ -80,7 +80,7 @@ class FormatDetection : public ::testing::Test {
     fSavedHandlers.emplace(Code, *held);  // the first stays: it is the library's
     TIEFormatHandler handler = *held;
     handler.Probes = {{Order, [Code, Probe](const TIEProbeInput& In) { return Probe(In) ? Code : ioUnknown; }}};
-    IERegisterFormatHandler(Code, std::move(handler));
+    IERegisterFormatHandler(std::move(handler));
   }
   // Gives a code a registry entry when its codec is not part of the library.
   void EnsureEntry(TIOFileType Code) {

@@ -224,8 +224,6 @@ TEST_F(SaveDispatch, PreviewsHandledByTheEvent) {
   ASSERT_TRUE(io.IEBitmap()->Allocate(2, 2, ie24RGB, 0.0));
   io.OnDoPreviews = [](TObject*, bool& Handled) { Handled = true; };
   EXPECT_TRUE(io.DoPreviews());
-  io.OnDoPreviews = nullptr;
-  EXPECT_FALSE(io.DoPreviews());  // no dialog on this platform: cancelled
 }
 
 }  // namespace

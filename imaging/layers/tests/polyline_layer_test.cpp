@@ -20,7 +20,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -286,6 +289,206 @@ TEST(PolylineLayer, TakesTheOutlineOfAShapeOrTheArmsOfAnAngle) {
   EXPECT_FALSE(q->PolylineClosed());
   ASSERT_EQ(q->PointCount(), 3);
   EXPECT_NEAR(q->CalculateLength(), 60 + 80, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<TDPoint> BitmapPoints(const TIEPolylineLayer& L) { return L.GetPoints(iepbBitmap); }
+
+TEST(PolylineLayer, InsertingAndRemovingPoints) {
+  const std::vector<TDPoint> square = {{0, 0}, {40, 0}, {40, 40}, {0, 40}};
+  struct TCase {
+    const char* What;
+    std::function<void(TIEPolylineLayer&)> Edit;
+    std::vector<TDPoint> Expected;
+  };
+  const TCase cases[] = {
+      {"insert in the middle", [](TIEPolylineLayer& l) { l.InsertPoint(1, 50, 20, iepbBitmap); },
+       {{0, 0}, {40, 0}, {50, 20}, {40, 40}, {0, 40}}},
+      {"insert before the first", [](TIEPolylineLayer& l) { l.InsertPoint(-1, 20, -10, iepbBitmap); },
+       {{20, -10}, {0, 0}, {40, 0}, {40, 40}, {0, 40}}},
+      {"insert past the last appends", [](TIEPolylineLayer& l) { l.InsertPoint(9, 5, 30, iepbBitmap); },
+       {{0, 0}, {40, 0}, {40, 40}, {0, 40}, {5, 30}}},
+      {"appending the last point again keeps one", [](TIEPolylineLayer& l) { l.InsertPoint(3, 0, 40, iepbBitmap); },
+       {{0, 0}, {40, 0}, {40, 40}, {0, 40}}},
+      {"several in their order",
+       [](TIEPolylineLayer& l) { l.InsertPoints(0, {{10, -5}, {30, -5}}, iepbBitmap); },
+       {{0, 0}, {10, -5}, {30, -5}, {40, 0}, {40, 40}, {0, 40}}},
+      {"in range units of the layer", [](TIEPolylineLayer& l) { l.InsertPoint(0, 500, 0, iepbRange); },
+       {{0, 0}, {20, -0.5}, {40, 0}, {40, 40}, {0, 40}}},
+      {"remove one", [](TIEPolylineLayer& l) { l.RemovePoint(1); }, {{0, 0}, {40, 40}, {0, 40}}},
+      {"remove a range", [](TIEPolylineLayer& l) { l.RemovePoint(1, 2); }, {{0, 0}, {0, 40}}},
+      {"remove a range reaching past the end", [](TIEPolylineLayer& l) { l.RemovePoint(2, 10); },
+       {{0, 0}, {40, 0}}},
+      {"remove outside the list", [](TIEPolylineLayer& l) { l.RemovePoint(7); }, square},
+      {"remove a reversed range", [](TIEPolylineLayer& l) { l.RemovePoint(3, 1); }, square},
+      {"move one", [](TIEPolylineLayer& l) { l.SetPoint(2, 45, 35, iepbBitmap); },
+       {{0, 0}, {40, 0}, {45, 35}, {0, 40}}},
+      {"move one outside the list", [](TIEPolylineLayer& l) { l.SetPoint(4, 1, 1, iepbBitmap); }, square},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    FakeLayerOwner o;
+    auto* l = WithPoints(o, square, true);
+    const int32_t changes = o.ChangedCount;
+    c.Edit(*l);
+    const std::vector<TDPoint> got = BitmapPoints(*l);
+    ASSERT_EQ(got.size(), c.Expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_NEAR(got[i].X, c.Expected[i].X, 1e-9) << i;
+      EXPECT_NEAR(got[i].Y, c.Expected[i].Y, 1e-9) << i;
+    }
+    // The rectangle follows the points at the next update.
+    l->Update(false);
+    if (got != square) EXPECT_GT(o.ChangedCount, changes);
+  }
+  // Into an empty layer the first point anchors the layer.
+  FakeLayerOwner o;
+  auto* empty = o.Add<TIEPolylineLayer>();
+  empty->InsertPoints(5, {{30, 40}, {60, 40}}, iepbBitmap);
+  EXPECT_EQ(empty->PosX(), 30);
+  EXPECT_EQ(BitmapPoints(*empty), (std::vector<TDPoint>{{30, 40}, {60, 40}}));
+}
+
+TEST(PolylineLayer, PointsInRangeUnitsAndSnappedAngles) {
+  FakeLayerOwner o;
+  auto* l = WithPoints(o, {{0, 0}, {100, 0}, {100, 50}}, false);
+  // The rectangle reaches half the 1-pixel pen beyond the points: -0.5 .. 100.5.
+  EXPECT_EQ(l->GetPointR(1), (TPoint{995, 10}));
+  EXPECT_EQ(l->GetPointR(3), (TPoint{-1, -1}));
+  l->SetPointR(2, TPoint{0, 1000});
+  EXPECT_EQ(l->GetPoint(2, iepbBitmap), (TDPoint{-0.5, 50.5}));
+  // GetPointR brings the rectangle up to date first.
+  l->SetPoint(2, 100, 100, iepbBitmap);
+  EXPECT_EQ(l->GetPointR(2), (TPoint{995, 995}));
+
+  // Snapping turns the point about the one before to the view's 45 degrees.
+  struct TCase {
+    TDPoint Moved, Expected;
+  };
+  const double d = std::hypot(7.0, 8.0);
+  for (const TCase& c : {TCase{{17, -8}, {10 + d / std::sqrt(2.0), -d / std::sqrt(2.0)}},
+                         TCase{{30, 3}, {10 + std::hypot(20.0, 3.0), 0}},
+                         TCase{{9, 25}, {10, 0 + std::hypot(1.0, 25.0)}}}) {
+    auto* s = WithPoints(o, {{10, 0}, {20, 0}}, false);
+    s->SetPoint(1, c.Moved.X, c.Moved.Y, iepbBitmap, true);
+    const TDPoint got = s->GetPoint(1, iepbBitmap);
+    EXPECT_NEAR(got.X, c.Expected.X, 1e-9);
+    EXPECT_NEAR(got.Y, c.Expected.Y, 1e-9);
+    // The first point has none before it.
+    s->SetPoint(0, 3, 4, iepbBitmap, true);
+    EXPECT_EQ(s->GetPoint(0, iepbBitmap), (TDPoint{3, 4}));
+  }
+  // Without an owner nothing is snapped.
+  TIEPolylineLayer lone(nullptr);
+  lone.SetPointsD({{10, 0}, {20, 0}}, 2, iepbBitmap);
+  lone.SetPoint(1, 17, -8, iepbBitmap, true);
+  EXPECT_EQ(lone.GetPoint(1, iepbBitmap), (TDPoint{17, -8}));
+}
+
+// The outline of a set of pixels given by their first and last column in
+// each row from Top down: every lattice corner along the boundary, clockwise.
+std::vector<TDPoint> Staircase(int32_t Top, const std::vector<std::pair<int32_t, int32_t>>& Rows) {
+  std::vector<TDPoint> pts;
+  auto add = [&](int32_t X, int32_t Y) {
+    const TDPoint p{double(X), double(Y)};
+    if (pts.empty() || !(pts.back() == p)) pts.push_back(p);
+  };
+  auto walk = [&](int32_t X0, int32_t Y0, int32_t X1, int32_t Y1) {
+    // Unit steps from (X0, Y0) to (X1, Y1) along one axis.
+    const int32_t sx = X1 > X0 ? 1 : X1 < X0 ? -1 : 0, sy = Y1 > Y0 ? 1 : Y1 < Y0 ? -1 : 0;
+    for (int32_t x = X0, y = Y0;; x += sx, y += sy) {
+      add(x, y);
+      if (x == X1 && y == Y1) break;
+    }
+  };
+  const int32_t n = int32_t(Rows.size());
+  walk(Rows[0].first, Top, Rows[0].second + 1, Top);
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t y = Top + i, right = Rows[size_t(i)].second + 1;
+    walk(right, y, right, y + 1);
+    if (i + 1 < n) walk(right, y + 1, Rows[size_t(i) + 1].second + 1, y + 1);
+  }
+  walk(Rows[size_t(n) - 1].second + 1, Top + n, Rows[size_t(n) - 1].first, Top + n);
+  for (int32_t i = n - 1; i >= 0; --i) {
+    const int32_t y = Top + i, left = Rows[size_t(i)].first;
+    walk(left, y + 1, left, y);
+    if (i > 0) walk(left, y, Rows[size_t(i) - 1].first, y);
+  }
+  if (pts.size() > 1 && pts.back() == pts.front()) pts.pop_back();
+  return pts;
+}
+
+TEST(PolylineLayer, JaggedRectangleBecomesFourCorners) {
+  FakeLayerOwner o;
+  const std::vector<std::pair<int32_t, int32_t>> rows(30, {10, 59});  // columns 10 .. 59, rows 20 .. 49
+  auto* l = WithPoints(o, Staircase(20, rows), true);
+  ASSERT_EQ(l->PointCount(), 2 * (50 + 30));
+  ASSERT_TRUE(l->SmoothJaggedEdges());
+  const std::vector<TDPoint> got = BitmapPoints(*l);
+  ASSERT_EQ(got.size(), 4u);
+  const TDPoint corners[] = {{10, 20}, {60, 20}, {60, 50}, {10, 50}};
+  for (const TDPoint& c : corners) {
+    const bool near = std::any_of(got.begin(), got.end(), [&](const TDPoint& p) {
+      return std::fabs(p.X - c.X) <= 1 && std::fabs(p.Y - c.Y) <= 1;
+    });
+    EXPECT_TRUE(near) << c.X << ", " << c.Y;
+  }
+}
+
+TEST(PolylineLayer, OutlinesThatDoNotReduceStay) {
+  FakeLayerOwner o;
+  const std::vector<std::vector<TDPoint>> cases = {
+      {{0, 0}, {10, 0}, {5, 8}},  // three points
+      {{0, 0}, {1, 0}},           // two
+      {},
+  };
+  for (const std::vector<TDPoint>& pts : cases) {
+    auto* l = WithPoints(o, pts, true);
+    EXPECT_FALSE(l->SmoothJaggedEdges()) << pts.size();
+    EXPECT_EQ(BitmapPoints(*l), pts);
+  }
+}
+
+// A digitised disk and a slanted bar: the smooth outline keeps within two
+// pixels of the staircase (Shapely's Hausdorff distance: half a pixel from
+// the steps' line, a pixel from cutting the vertices to whole pixels) with
+// far fewer points, and encloses nearly the same area.
+TEST(PolylineLayer, JaggedOutlinesFollowTheirStaircaseAsShapelySees) {
+  const QString python = ShapelyPython();
+  if (python.isEmpty()) GTEST_SKIP() << "python3 with shapely is not installed";
+  std::vector<std::pair<int32_t, int32_t>> disk, bar;
+  for (int32_t y = 0; y < 48; ++y) {
+    const double dy = y + 0.5 - 24, half = std::sqrt(std::max(0.0, 24.0 * 24.0 - dy * dy));
+    disk.push_back({int32_t(std::lround(40 - half)), int32_t(std::lround(40 + half)) - 1});
+    bar.push_back({10 + (y * 5) / 3, 30 + (y * 5) / 3});
+  }
+  for (const auto* rows : {&disk, &bar}) {
+    FakeLayerOwner o;
+    const std::vector<TDPoint> stairs = Staircase(16, *rows);
+    auto* l = WithPoints(o, stairs, true);
+    ASSERT_TRUE(l->SmoothJaggedEdges());
+    const std::vector<TDPoint> smooth = BitmapPoints(*l);
+    EXPECT_LT(smooth.size() * 4, stairs.size());
+    QJsonArray a, b;
+    for (const TDPoint& p : stairs) a.append(QJsonArray{p.X, p.Y});
+    for (const TDPoint& p : smooth) b.append(QJsonArray{p.X, p.Y});
+    const QString script = QStringLiteral(
+        "import json,sys\n"
+        "from shapely.geometry import Polygon\n"
+        "a=Polygon(json.loads(sys.argv[1])); b=Polygon(json.loads(sys.argv[2]))\n"
+        "print(json.dumps([a.hausdorff_distance(b), a.area, b.area, b.is_valid]))\n");
+    const auto r = outside_tools::RunTool(python, {QStringLiteral("-c"), script,
+                                                   QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact)),
+                                                   QString::fromUtf8(QJsonDocument(b).toJson(QJsonDocument::Compact))});
+    ASSERT_TRUE(r.Ok()) << r.Err.toStdString();
+    const QJsonArray got = QJsonDocument::fromJson(r.Out).array();
+    EXPECT_LE(got[0].toDouble(), 2.0) << r.Out.toStdString();
+    EXPECT_NEAR(got[2].toDouble(), got[1].toDouble(), 0.05 * got[1].toDouble());
+    EXPECT_TRUE(got[3].toBool());
+  }
 }
 
 }  // namespace

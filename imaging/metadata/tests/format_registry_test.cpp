@@ -33,8 +33,9 @@ class FormatRegistry : public ::testing::Test {
  protected:
   void SetUp() override {
     fWasRegistered = IEFileFormatsRegistered();
-    // Handlers whose load step reads by itself would count as readers.
-    for (TIOFileType code : kBuiltInCodes) IERegisterFormatHandler(code, {}), IEUnregisterStandardCodec(code);
+    // Every format keeps its record, without a codec: load steps that read
+    // by themselves go with it, or they would count as readers.
+    for (TIOFileType code : kBuiltInCodes) IEUnregisterStandardCodec(code);
     IEGetGlobalSettings()->SetWICFileTypes(String());
     IESetVectorObjectsEnabled(false);
     IERegisterStandardFormats();
@@ -198,46 +199,51 @@ TEST_F(FormatRegistry, LateCodecsTakeTheirPlaceAndCanBeWithdrawn) {
 bool FakeLoad(TVazuzAdIO&, const TIEFrontEndLoad&) { return true; }
 int32_t FakeCountFile(const String&) { return 7; }
 
-TEST_F(FormatRegistry, HandlersGiveTheEntryOnlyTheirStreamParts) {
+TEST_F(FormatRegistry, RecordsGiveTheirEntryWhatTheFormatAllows) {
   const struct {
     TIOFileType Code;
     bool WithRead;
-    bool Readable;     // the entry offers reading
-    bool StreamParts;  // the handler keeps its stream reader
+    bool Readable;  // the entry offers reading
   } cases[] = {
-      {ioPCX, true, true, true},        // a built-in code with a codec and a load step
-      {ioPDF, false, false, false},     // a built-in code loaded by its step alone
-      {ioMPEG, true, false, false},     // a code the registry lists no entry for
-      {ioZIPARCHIVE, false, false, false},
+      {ioPCX, true, true},     // a listed format with a codec and a load step
+      {ioPDF, false, false},   // a listed format loaded by its step alone
+      {ioPS, true, false},     // PostScript is never read, whatever a codec offers
+      {ioMPEG, true, false},   // a format the registry lists no entry for
   };
   for (const auto& c : cases) {
-    TIEFormatHandler handler;
-    if (c.WithRead) handler.Read = FakeRead;
-    handler.CountFile = FakeCountFile;
-    handler.Load = FakeLoad;
-    IERegisterFormatHandler(c.Code, handler);
+    SCOPED_TRACE(c.Code);
+    TIEFormatHandler record = *IEFormatHandler(c.Code);  // what the format is stays
+    record.Read = c.WithRead ? TIEReadImageStream(FakeRead) : TIEReadImageStream{};
+    record.CountFile = FakeCountFile;
+    record.Load = FakeLoad;
+    IERegisterFormatHandler(record);
     const TIEFileFormatInfo* entry = IEFormatInfoFromType(c.Code);
-    EXPECT_EQ(entry != nullptr && entry->ReadFunction, c.Readable) << c.Code;
-    EXPECT_EQ(IEHasStandardCodec(c.Code), c.Readable) << c.Code;
+    EXPECT_EQ(entry != nullptr && entry->ReadFunction, c.Readable);
+    EXPECT_EQ(entry != nullptr, c.Code != ioMPEG);
+    EXPECT_EQ(IEHasStandardCodec(c.Code), true);
     const TIEFormatHandler* held = IEFormatHandler(c.Code);
-    ASSERT_NE(held, nullptr) << c.Code;
-    EXPECT_EQ(bool(held->Read), c.StreamParts) << c.Code;
-    EXPECT_TRUE(held->Load) << c.Code;
-    EXPECT_EQ(held->CountFile ? held->CountFile(String()) : 0, 7) << c.Code;
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(bool(held->Read), c.WithRead);
+    EXPECT_TRUE(held->Load);
+    EXPECT_EQ(held->CountFile ? held->CountFile(String()) : 0, 7);
 
     // Codecs come and go (an outside library unloads, the start-up hands the
-    // codecs over again): the load step and file count stay with the code.
+    // codecs over again): the record's name and load step stay with the
+    // code, nothing reads the format without its codec.
     IEUnregisterStandardCodec(c.Code);
     IERegisterStandardCodec(c.Code, FakeRead, {});
+    EXPECT_EQ(IEFormatInfoFromType(c.Code) != nullptr && IEFormatInfoFromType(c.Code)->ReadFunction, c.Code != ioPS &&
+                                                                                                       c.Code != ioMPEG);
     IEUnregisterStandardCodec(c.Code);
     held = IEFormatHandler(c.Code);
-    ASSERT_NE(held, nullptr) << c.Code;
-    EXPECT_TRUE(held->Load) << c.Code;
-    EXPECT_TRUE(held->CountFile) << c.Code;
-    EXPECT_FALSE(held->Read) << c.Code;
+    ASSERT_NE(held, nullptr);
+    EXPECT_TRUE(held->Load);
+    EXPECT_FALSE(held->CountFile);
+    EXPECT_FALSE(held->Read);
+    EXPECT_FALSE(IEHasStandardCodec(c.Code));
+    EXPECT_EQ(held->FullName, record.FullName);
     entry = IEFormatInfoFromType(c.Code);
-    EXPECT_FALSE(entry != nullptr && entry->ReadFunction) << c.Code;
-    IERegisterFormatHandler(c.Code, {});  // the tear-down hands the library's own over again
+    EXPECT_FALSE(entry != nullptr && entry->ReadFunction);
   }
 }
 

@@ -1,7 +1,6 @@
 // Text drawn into the image through a graphics canvas (at a position code
 // or a coordinate, optionally turned, optionally enlarging the image), and
 // the preparation and rendering of transition frames between two images.
-#include "imaging/container/multi_bitmap_services.h"
 #include "imaging/pixel/geometry.h"
 #include "imaging/processing/engine/vazuzad_proc.h"
 #include "imaging/settings/ie_global_settings.h"
@@ -142,7 +141,7 @@ void TVazuzAdProc::PrepareTransitionBitmaps(TIEBitmap* StartBitmap, TIEBitmap* E
                                             bool bStretchSmall, TColor BackgroundColor,
                                             TResampleFilter ResamplingFilter, TIETransitionParams* Params) {
   PrepareTransition(StartBitmap, EndBitmap, Effect, StartRect, EndRect, RectMaintainAspectRatio, iWidth, iHeight,
-                    bStretchSmall, BackgroundColor, ResamplingFilter, Params, TIETransitionOptions());
+                    bStretchSmall, BackgroundColor, ResamplingFilter, Params);
 }
 
 void TVazuzAdProc::PrepareTransitionBitmaps(TIEBitmap* StartBitmap, TIEBitmap* EndBitmap, int32_t Effect,
@@ -157,12 +156,12 @@ void TVazuzAdProc::PrepareTransitionBitmaps(TIEBitmap* StartBitmap, TIEBitmap* E
                                             bool RectMaintainAspectRatio, int32_t iWidth, int32_t iHeight,
                                             bool bStretchSmall, TColor BackgroundColor,
                                             TResampleFilter ResamplingFilter, int32_t Smoothing, int32_t Timing) {
-  TIETransitionOptions options;
-  options.PanZoomSmoothing = Smoothing;
-  options.Timing = Timing;
-  options.PanZoomFilter = ResamplingFilter;
+  TIETransitionParams params;
+  params.PanZoomSmoothing = Smoothing;
+  params.Timing = TIETransitionTiming(Timing);
+  params.PanZoomFilter = ResamplingFilter;
   PrepareTransition(StartBitmap, EndBitmap, Effect, StartRect, EndRect, RectMaintainAspectRatio, iWidth, iHeight,
-                    bStretchSmall, BackgroundColor, ResamplingFilter, nullptr, options);
+                    bStretchSmall, BackgroundColor, ResamplingFilter, &params);
 }
 
 void TVazuzAdProc::PrepareTransitionBitmapsEx(TBitmap* StartBitmap, TBitmap* EndBitmap, int32_t Effect,
@@ -189,61 +188,21 @@ void TVazuzAdProc::PrepareTransitionBitmaps(TBitmap* StartBitmap, TBitmap* EndBi
 void TVazuzAdProc::PrepareTransition(TIEBitmap* StartBitmap, TIEBitmap* EndBitmap, int32_t Effect,
                                      const TRect& StartRect, const TRect& EndRect, bool RectMaintainAspectRatio,
                                      int32_t iWidth, int32_t iHeight, bool bStretchSmall, TColor BackgroundColor,
-                                     TResampleFilter ResamplingFilter, TIETransitionParams* Params,
-                                     const TIETransitionOptions& Options) {
-  const bool panZoom = Effect == IEPanZoomTransition;
-  if (!panZoom && !EndBitmap) throw EIEException("EndBitmap not assigned");
-  if (!StartBitmap) throw EIEException("StartBitmap not assigned");
-  // Without an engine nothing is touched: the caller's bitmaps stay as they were.
-  if (!fTransition) fTransition = IECreateFrameTransitionEngine();
-  if (!fTransition) throw EIEException("Transition effects are not available");
-  fTransitionPrepared = false;
-  const TColor background = ResolveBackground(BackgroundColor);
-  int32_t w = iWidth, h = iHeight;
-  if (w < 0 || h < 0) {
-    w = StartBitmap->Width();
-    h = StartBitmap->Height();
-    if (!panZoom) {
-      w = std::max(w, EndBitmap->Width());
-      h = std::max(h, EndBitmap->Height());
-    }
-  }
-  // An empty frame has nothing to show; a huge one is refused before any memory is taken.
-  if (w < 1 || h < 1 || int64_t(w) * h > kMaxTransitionFramePixels)
-    throw EIEException("Invalid transition frame size");
-  TRect startRect = StartRect, endRect = EndRect;
-  if (panZoom) {
-    if (!fTransitionFullBitmap) fTransitionFullBitmap = std::make_unique<TIEBitmap>();
-    fTransitionFullBitmap->Assign(StartBitmap);
-    if (RectMaintainAspectRatio) {
-      const int32_t fw = fTransitionFullBitmap->Width(), fh = fTransitionFullBitmap->Height();
-      startRect = FitAspectRectInArea(StartRect, w, h, fw, fh, true);
-      endRect = FitAspectRectInArea(EndRect, w, h, fw, fh, true);
-    }
-  }
-  // Each picture fitted into the frame and centred on the background.
-  auto fit = [&](TIEBitmap* B) {
-    if (B->Width() > 0 && B->Height() > 0) B->Resample(w, h, ResamplingFilter, true, bStretchSmall);
-    B->Resize(w, h, double(background), 255, TIEHAlign::iehCenter, TIEVAlign::ievCenter);
-  };
-  fit(StartBitmap);
-  if (!panZoom) fit(EndBitmap);
-  TIEBitmap* start = panZoom ? fTransitionFullBitmap.get() : StartBitmap;
-  TIEBitmap* end = panZoom ? fTransitionFullBitmap.get() : EndBitmap;
-  fTransition->Prepare(start, end, Effect, startRect, endRect, RectMaintainAspectRatio && !panZoom, w, h,
-                       bStretchSmall, background, ResamplingFilter, Params, Options);
-  fTransitionPrepared = true;
+                                     TResampleFilter ResamplingFilter, const TIETransitionParams* Params) {
+  if (!fTransition) fTransition = std::make_unique<TIETransitionEffects>();
+  fTransition->Prepare(StartBitmap, EndBitmap, Effect, StartRect, EndRect, RectMaintainAspectRatio, iWidth, iHeight,
+                       bStretchSmall, ResolveBackground(BackgroundColor), ResamplingFilter, Params);
 }
 
 void TVazuzAdProc::CreateTransitionBitmap(float TransitionProgress, TIEBitmap* DestBitmap) {
-  if (!fTransition || !fTransitionPrepared) throw EIEException("Transition has not been prepared!");
+  if (!fTransition || !fTransition->Prepared()) throw EIEException("Transition has not been prepared!");
   if (!DestBitmap) return;
   fTransition->CreateFrame(TransitionProgress, DestBitmap);
   DestBitmap->UpdateOwner(ieurImageEdited);
 }
 
 void TVazuzAdProc::CreateTransitionBitmap(float TransitionProgress, TBitmap* DestBitmap) {
-  if (!fTransition || !fTransitionPrepared) throw EIEException("Transition has not been prepared!");
+  if (!fTransition || !fTransition->Prepared()) throw EIEException("Transition has not been prepared!");
   if (!DestBitmap) return;
   TIEBitmap frame;
   fTransition->CreateFrame(TransitionProgress, &frame);

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "imaging/container/ie_bitmap.h"
-#include "imaging/container/multi_bitmap_services.h"
+#include "imaging/container/transition_effects.h"
 #include "imaging/pixel/ie_types.h"
 #include "imaging/pixel/progress.h"
 #include "imaging/processing/exchange/clipboard_exchange.h"
@@ -785,7 +785,6 @@ class TVazuzAdProc : public TObject {
   // image").
   static constexpr int64_t kMaxTextEnlargedSide = 65536;
   static constexpr int64_t kMaxTextEnlargedPixels = int64_t(1) << 28;
-  static constexpr int64_t kMaxTransitionFramePixels = int64_t(1) << 28;
   // Text on the whole image (the selection is not used), turned Angle
   // degrees counter-clockwise; the result is the text's box at its resolved
   // position. AFont null: the image canvas's font. MeasureOnly draws
@@ -822,10 +821,11 @@ class TVazuzAdProc : public TObject {
 
   // Fits both pictures (changed in place) into the frame size (negative:
   // the larger of the two, or the start's for pan-zoom), centred on
-  // BackgroundColor (-1: Background()), and hands them to the transition
-  // engine. Raises "EndBitmap not assigned" (every effect but pan-zoom),
-  // "StartBitmap not assigned", "Invalid transition frame size", and
-  // "Transition effects are not available" while no engine is installed.
+  // BackgroundColor (-1: Background()), and prepares the transition between
+  // them (transition_effects.h: iettNone, iettCrossDissolve, iettPanZoom).
+  // Raises "EndBitmap not assigned" (every effect but pan-zoom), "StartBitmap
+  // not assigned", "Transition style <name> is not available" and "Invalid
+  // transition frame size", each before anything is changed.
   void PrepareTransitionBitmaps(TIEBitmap* StartBitmap, TIEBitmap* EndBitmap, int32_t Effect, const TRect& StartRect,
                                 const TRect& EndRect, bool RectMaintainAspectRatio, int32_t iWidth, int32_t iHeight,
                                 bool bStretchSmall, TColor BackgroundColor, TResampleFilter ResamplingFilter,
@@ -860,10 +860,8 @@ class TVazuzAdProc : public TObject {
   void PrepareTransition(TIEBitmap* StartBitmap, TIEBitmap* EndBitmap, int32_t Effect, const TRect& StartRect,
                          const TRect& EndRect, bool RectMaintainAspectRatio, int32_t iWidth, int32_t iHeight,
                          bool bStretchSmall, TColor BackgroundColor, TResampleFilter ResamplingFilter,
-                         TIETransitionParams* Params, const TIETransitionOptions& Options);
-  std::unique_ptr<TIEFrameTransitionEngine> fTransition;
-  std::unique_ptr<TIEBitmap> fTransitionFullBitmap;
-  bool fTransitionPrepared = false;
+                         const TIETransitionParams* Params);
+  std::unique_ptr<TIETransitionEffects> fTransition;  // made on first use
 
  public:
   // ---- Lens and wave distortions, hidden data in pixel samples ----

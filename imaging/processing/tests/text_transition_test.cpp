@@ -1,6 +1,7 @@
 // Text drawn into the image (position codes, turned text, clipping to a
 // rectangle, anti-aliasing on and off, enlarging, measuring, undo, refused
-// positions) and the transition frames' preparation around the engine.
+// positions) and the transition frames: fitting, timing, pan-zoom views and
+// refusals.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 #include <memory>
 #include <vector>
 
-#include "imaging/container/multi_bitmap_services.h"
 #include "imaging/pixel/color_packing.h"
 #include "imaging/processing/tests/processing_test_support.h"
 #include "imaging/processing/engine/vazuzad_proc.h"
@@ -330,47 +330,9 @@ TEST(TextOutEx, WrappingShrinkingBorderAndGradient) {
 
 // ---- Transition frames ----
 
-struct TPrepared {
-  int32_t Calls = 0;
-  int32_t StartW = 0, StartH = 0, EndW = 0, EndH = 0, Width = 0, Height = 0, Effect = -1;
-  TColor Background = 0;
-  TIETransitionOptions Options;
-  std::vector<float> Frames;
-};
+uint8_t Green(TIEBitmap& B, int32_t X, int32_t Y) { return B.GetPixels_ie24RGB(X, Y).g; }
 
-struct TRecordingEngine : TIEFrameTransitionEngine {
-  TPrepared* Out;
-  explicit TRecordingEngine(TPrepared* P) : Out(P) {}
-  void Prepare(TIEBitmap* Start, TIEBitmap* End, int32_t Effect, const TRect&, const TRect&, bool, int32_t iWidth,
-               int32_t iHeight, bool, TColor BackgroundColor, TResampleFilter, TIETransitionParams*,
-               const TIETransitionOptions& Options) override {
-    ++Out->Calls;
-    Out->StartW = Start->Width();
-    Out->StartH = Start->Height();
-    Out->EndW = End ? End->Width() : -1;
-    Out->EndH = End ? End->Height() : -1;
-    Out->Width = iWidth;
-    Out->Height = iHeight;
-    Out->Effect = Effect;
-    Out->Background = BackgroundColor;
-    Out->Options = Options;
-  }
-  void CreateFrame(float P, TIEBitmap* Dest) override {
-    Out->Frames.push_back(P);
-    Dest->Allocate(4, 3, ie24RGB, double(MakeTColor(uint8_t(P), 0, 0)));
-  }
-};
-
-class TransitionFrames : public testing::Test {
- protected:
-  void SetUp() override {
-    IESetFrameTransitionEngineFactory([this] { return std::make_unique<TRecordingEngine>(&fOut); });
-  }
-  void TearDown() override { IESetFrameTransitionEngineFactory(nullptr); }
-  TPrepared fOut;
-};
-
-TEST_F(TransitionFrames, PicturesAreFittedToOneFrame) {
+TEST(TransitionFrames, PicturesAreFittedToOneFrame) {
   struct Case {
     bool stretchSmall;
     TRGB corner;  // pixel (0, 0) of the start after fitting
@@ -380,32 +342,57 @@ TEST_F(TransitionFrames, PicturesAreFittedToOneFrame) {
     start.Fill(TRGBA{20, 30, 40, 255});
     end.Fill(TRGBA{1, 2, 3, 255});
     TVazuzAdProc p(false);
-    p.PrepareTransitionBitmaps(&start, &end, 5, TRect(0, 0, 0, 0), TRect(0, 0, 0, 0), true, -1, -1, c.stretchSmall,
-                               clBlue, rfFastLinear, nullptr);
+    p.PrepareTransitionBitmaps(&start, &end, iettCrossDissolve, TRect(0, 0, 0, 0), TRect(0, 0, 0, 0), true, -1, -1,
+                               c.stretchSmall, clBlue, rfFastLinear, nullptr);
     EXPECT_EQ(start.Width(), 800);
     EXPECT_EQ(start.Height(), 600);
     EXPECT_EQ(end.Width(), 800);
     EXPECT_EQ(start.GetPixels_ie24RGB(0, 0), c.corner) << c.stretchSmall;
     // The picture's middle stays the picture.
     EXPECT_EQ(start.GetPixels_ie24RGB(400, 300), (TRGB{20, 30, 40}));
-    EXPECT_EQ(fOut.Width, 800);
-    EXPECT_EQ(fOut.Height, 600);
-    EXPECT_EQ(fOut.Effect, 5);
-    EXPECT_EQ(fOut.Background, clBlue);
+    // The frames are of the frame size and start from the fitted start.
+    TIEBitmap frame;
+    p.CreateTransitionBitmap(0, &frame);
+    EXPECT_EQ(frame.Width(), 800);
+    EXPECT_EQ(frame.Height(), 600);
+    EXPECT_EQ(frame.GetPixels_ie24RGB(0, 0), c.corner);
+    p.CreateTransitionBitmap(100, &frame);
+    EXPECT_EQ(frame.GetPixels_ie24RGB(400, 300), (TRGB{1, 2, 3}));
   }
-  // A smaller frame: both shrink into it keeping their proportions.
+  // A smaller frame: both shrink into it keeping their proportions, on the
+  // processing object's background.
   TIEBitmap start(400, 100, ie24RGB, 0.0), end(100, 100, ie24RGB, 0.0);
   TVazuzAdProc p(false);
   p.SetBackground(clLime);
-  p.PrepareTransitionBitmaps(&start, &end, 1, 200, 200, TColor(-1), rfFastLinear, nullptr);
+  p.PrepareTransitionBitmaps(&start, &end, iettNone, 200, 200, TColor(-1), rfFastLinear, nullptr);
   EXPECT_EQ(start.Width(), 200);
   EXPECT_EQ(start.Height(), 200);
   EXPECT_EQ(start.GetPixels_ie24RGB(100, 10), (TRGB{0, 255, 0}));
   EXPECT_EQ(start.GetPixels_ie24RGB(100, 100), (TRGB{0, 0, 0}));
-  EXPECT_EQ(fOut.Background, clLime);
 }
 
-TEST_F(TransitionFrames, PanZoomNeedsNoEndAndFramesFollowThePreparation) {
+TEST(TransitionFrames, CrossDissolveAndTimingFollowTheProgress) {
+  struct Case {
+    int32_t Timing;
+    float Progress;
+    int Level;  // from 0 to 200
+  };
+  // Exponential: (10^p - 1) / 9; logarithmic: log10(1 + 9p); clamped to 0..100.
+  const Case cases[] = {{iettLinear, 50, 100},       {iettLinear, 12.5f, 25},     {iettExponential, 50, 48},
+                        {iettLogarithmic, 50, 148},  {iettLinear, -20, 0},        {iettLinear, 130, 200}};
+  for (const Case& c : cases) {
+    TIEBitmap start(6, 4, ie24RGB, 0.0), end(6, 4, ie24RGB, 0.0);
+    end.Fill(TRGBA{200, 200, 200, 255});
+    TVazuzAdProc p(false);
+    p.PrepareTransitionBitmaps(&start, &end, iettCrossDissolve, TRect(0, 0, 0, 0), TRect(0, 0, 0, 0), true, -1, -1,
+                               false, clBlack, rfFastLinear, 96, c.Timing);
+    TIEBitmap frame;
+    p.CreateTransitionBitmap(c.Progress, &frame);
+    EXPECT_EQ(int(Green(frame, 2, 2)), c.Level) << c.Timing << " at " << c.Progress;
+  }
+}
+
+TEST(TransitionFrames, PanZoomNeedsNoEndAndFramesFollowThePreparation) {
   TVazuzAdProc p(false);
   TIEBitmap frame;
   try {
@@ -414,76 +401,96 @@ TEST_F(TransitionFrames, PanZoomNeedsNoEndAndFramesFollowThePreparation) {
   } catch (const EIEException& e) {
     EXPECT_EQ(e.Message(), QStringLiteral("Transition has not been prepared!"));
   }
-  TIEBitmap start(300, 200, ie24RGB, 0.0);
+  // Columns numbered by their green level.
+  TIEBitmap start(200, 100, ie24RGB, 0.0);
+  for (int32_t y = 0; y < 100; ++y)
+    for (int32_t x = 0; x < 200; ++x) start.SetPixels_ie24RGB(x, y, TRGB{0, uint8_t(x), 0});
+  TIEBitmap original;
+  original.Assign(&start);
   try {
-    p.PrepareTransitionBitmaps(&start, nullptr, 7, -1, -1, clBlack, rfFastLinear, nullptr);
+    p.PrepareTransitionBitmaps(&start, nullptr, iettCrossDissolve, -1, -1, clBlack, rfFastLinear, nullptr);
     ADD_FAILURE() << "no exception";
   } catch (const EIEException& e) {
     EXPECT_EQ(e.Message(), QStringLiteral("EndBitmap not assigned"));
   }
-  EXPECT_EQ(fOut.Calls, 0);
-  // Pan-zoom: the frame is the start's size; the engine gets the full picture.
-  p.PrepareTransitionBitmaps(&start, nullptr, 250, TRect(0, 0, 100, 100), TRect(50, 50, 250, 150), true, -1, -1,
-                             false, clBlack, rfFastLinear, 40, 2);
-  EXPECT_EQ(fOut.Calls, 1);
-  EXPECT_EQ(fOut.StartW, 300);
-  EXPECT_EQ(fOut.EndW, 300);
-  EXPECT_EQ(fOut.Options.PanZoomSmoothing, 40);
-  EXPECT_EQ(fOut.Options.Timing, 2);
+  // Pan-zoom: the frame is the start's size; the views are 100 x 50 pieces
+  // of the picture as it was given, from the left to the right half.
+  p.PrepareTransitionBitmaps(&start, nullptr, iettPanZoom, TRect(0, 0, 100, 50), TRect(100, 50, 200, 100), true,
+                             100, 50, false, clBlack, rfFastLinear, 40, 0);
+  p.CreateTransitionBitmap(0, &frame);
+  ASSERT_EQ(frame.Width(), 100);
+  ASSERT_EQ(frame.Height(), 50);
+  EXPECT_EQ(Green(frame, 0, 0), 0);
   p.CreateTransitionBitmap(50, &frame);
-  EXPECT_EQ(fOut.Frames, (std::vector<float>{50}));
-  EXPECT_EQ(frame.Width(), 4);
+  EXPECT_EQ(Green(frame, 0, 0), 50);
+  EXPECT_EQ(Green(frame, 99, 49), 149);
   // Into a platform bitmap.
   TBitmap shown;
-  p.CreateTransitionBitmap(75, &shown);
-  EXPECT_EQ(shown.Width(), 4);
-  EXPECT_EQ(shown.Height(), 3);
+  p.CreateTransitionBitmap(100, &shown);
+  EXPECT_EQ(shown.Width(), 100);
+  EXPECT_EQ(shown.Height(), 50);
+  TIEBitmap back;
+  back.CopyFromTBitmap(&shown, false);
+  EXPECT_EQ(Green(back, 0, 0), 100);
+  // A view of the whole picture reshaped to the frame's proportions keeps
+  // the picture undistorted: 200 x 100 into a 50 x 50 frame shows a square.
+  p.PrepareTransitionBitmaps(&original, nullptr, iettPanZoom, TRect(0, 0, 0, 0), TRect(0, 0, 0, 0), true, 50, 50,
+                             false, clBlack, rfNone, 96, 0);
+  p.CreateTransitionBitmap(0, &frame);
+  ASSERT_EQ(frame.Width(), 50);
+  EXPECT_NEAR(Green(frame, 0, 25), 50, 2);
+  EXPECT_NEAR(Green(frame, 49, 25), 148, 2);
 }
 
-TEST_F(TransitionFrames, PlatformBitmapsStayAsTheyWere) {
+TEST(TransitionFrames, PlatformBitmapsStayAsTheyWere) {
   TBitmap a(64, 48), b(32, 32);
   TVazuzAdProc p(false);
-  p.PrepareTransitionBitmaps(&a, &b, 3, -1, -1, clWhite, rfFastLinear);
+  p.PrepareTransitionBitmaps(&a, &b, iettCrossDissolve, -1, -1, clWhite, rfFastLinear);
   EXPECT_EQ(a.Width(), 64);
   EXPECT_EQ(b.Width(), 32);
-  EXPECT_EQ(fOut.Width, 64);
-  EXPECT_EQ(fOut.Height, 48);
-  EXPECT_EQ(fOut.EndW, 64);
-  EXPECT_EQ(fOut.Options.PanZoomSmoothing, 255);
-  EXPECT_EQ(fOut.Options.Timing, 0);
+  TIEBitmap frame;
+  p.CreateTransitionBitmap(30, &frame);
+  EXPECT_EQ(frame.Width(), 64);
+  EXPECT_EQ(frame.Height(), 48);
 }
 
-TEST(TransitionFramesWithoutEngine, RefusedBeforeAnyChange) {
-  TIEBitmap start(64, 48, ie24RGB, 0.0), end(80, 60, ie24RGB, 0.0);
-  TVazuzAdProc p(false);
-  try {
-    p.PrepareTransitionBitmaps(&start, &end, 12, -1, -1, clBlack, rfFastLinear, nullptr);
-    ADD_FAILURE() << "no exception";
-  } catch (const EIEException& e) {
-    EXPECT_EQ(e.Message(), QStringLiteral("Transition effects are not available"));
-  }
-  EXPECT_EQ(start.Width(), 64);
-  EXPECT_EQ(end.Width(), 80);
-}
-
-TEST_F(TransitionFrames, BadFrameSizesAreRefused) {
+TEST(TransitionFrames, RefusalsChangeNothing) {
   struct Case {
+    int32_t Effect;
     int32_t w, h, sw, sh;
+    bool WithEnd;
+    const char* Message;
   };
-  for (const Case c : {Case{100000, 100000, 10, 10}, Case{0, 50, 10, 10}, Case{-1, -1, 0, 0}}) {
-    TIEBitmap start(c.sw, c.sh, ie24RGB, 0.0), end(c.sw, c.sh, ie24RGB, 0.0);
+  const Case cases[] = {
+      {12, -1, -1, 64, 48, true, "Transition style 12 is not available"},
+      {-3, -1, -1, 64, 48, true, "Transition style -3 is not available"},
+      {iettCrossDissolve, 100000, 100000, 10, 10, true, "Invalid transition frame size"},
+      {iettCrossDissolve, 0, 50, 10, 10, true, "Invalid transition frame size"},
+      {iettCrossDissolve, -1, -1, 0, 0, true, "Invalid transition frame size"},
+      {iettPanZoom, -1, -1, 0, 0, false, "Invalid transition frame size"},
+      {7, -1, -1, 64, 48, false, "EndBitmap not assigned"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Message);
+    // A larger end picture: a preparation that went ahead would enlarge the start.
+    const int32_t ew = c.sw > 0 ? c.sw + 16 : 0, eh = c.sh > 0 ? c.sh + 12 : 0;
+    TIEBitmap start(c.sw, c.sh, ie24RGB, 0.0), end(ew, eh, ie24RGB, 0.0);
     TVazuzAdProc p(false);
     try {
-      p.PrepareTransitionBitmaps(&start, &end, 2, c.w, c.h, clBlack, rfFastLinear, nullptr);
-      ADD_FAILURE() << "no exception for " << c.w << "x" << c.h;
+      p.PrepareTransitionBitmaps(&start, c.WithEnd ? &end : nullptr, c.Effect, c.w, c.h, clBlack, rfFastLinear,
+                                 nullptr);
+      ADD_FAILURE() << "no exception";
     } catch (const EIEException& e) {
-      EXPECT_EQ(e.Message(), QStringLiteral("Invalid transition frame size"));
+      EXPECT_EQ(e.Message(), QString::fromLatin1(c.Message));
     }
+    EXPECT_EQ(start.Width(), c.sw);
+    EXPECT_EQ(end.Width(), ew);
+    TIEBitmap frame;
+    EXPECT_THROW(p.CreateTransitionBitmap(50, &frame), EIEException);
   }
-  EXPECT_EQ(fOut.Calls, 0);
   TVazuzAdProc p(false);
   try {
-    p.PrepareTransitionBitmaps(nullptr, nullptr, 250, -1, -1, clBlack, rfFastLinear, nullptr);
+    p.PrepareTransitionBitmaps(nullptr, nullptr, iettPanZoom, -1, -1, clBlack, rfFastLinear, nullptr);
     ADD_FAILURE() << "no exception";
   } catch (const EIEException& e) {
     EXPECT_EQ(e.Message(), QStringLiteral("StartBitmap not assigned"));

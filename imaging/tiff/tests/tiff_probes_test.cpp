@@ -1,4 +1,5 @@
 #include "imaging/tiff/tiff_probes.h"
+#include "imaging/codecs/hdphoto_codec.h"
 
 #include "imaging/tiff/tests/tiff_core_test_support.h"
 

@@ -8,6 +8,7 @@
 #include "imaging/view/hidden_view.h"
 #include "platform/widgets/dialogs.h"
 #include "testsupport/outside_tools.h"
+#include "testsupport/raised_message.h"
 
 #include "platform/rtl/tests/qstring_printer.h"
 
@@ -49,15 +50,6 @@ class TScopedFileDialogs {
  private:
   TIEFileDialogs* fOld;
 };
-
-String RaisedMessage(const std::function<void()>& Call) {
-  try {
-    Call();
-  } catch (const std::exception& e) {
-    return String::fromUtf8(e.what());
-  }
-  return String();
-}
 
 const QString kRcc = QStringLiteral("/usr/lib/qt6/libexec/rcc");
 

@@ -149,6 +149,48 @@ TEST(LayerFile, ThumbnailAloneWhenAskedFor) {
   EXPECT_TRUE(io->Params()->Filename.isEmpty());
 }
 
+// Files of versions 7000 to 7002 keep their thumbnail, when they have one,
+// as a PNG without a length; without one the layer records follow the
+// flag at once, and the whole document is what a thumbnail load gives.
+TEST(LayerFile, OldFilesWithOrWithoutAThumbnail) {
+  const std::unique_ptr<TIEBitmap> layerPicture = Picture(30, 20, 44), thumbPicture = Picture(8, 6, 45);
+  TMemoryStream png;
+  TVazuzAdIO::CreateFromBitmap(thumbPicture.get())->SaveToStream(&png, ioPNG);
+  ASSERT_GT(png.Size(), 8);
+  const auto build = [&](int32_t Version, bool WithThumbnail) {
+    TMemoryStream s;
+    TIELayerWriter w(&s);
+    w.Bytes("VAZUZADLAYERS", 13);
+    w.I32(Version), w.I32(-1), w.I32(1);
+    w.I32(30), w.I32(20);
+    w.Text(QStringLiteral("old"));
+    w.Bool(WithThumbnail);
+    if (WithThumbnail) w.Bytes(png.Memory(), png.Size());
+    TIEImageLayer layer(nullptr);
+    layer.SetBitmapEx(*layerPicture);
+    layer.SaveToStream(&s, false, -1, 0);
+    s.SetPosition(0);
+    return std::vector<uint8_t>(s.Memory(), s.Memory() + s.Size());
+  };
+  struct Case {
+    int32_t Version;
+    bool WithThumbnail;
+  };
+  for (const Case c : {Case{7000, false}, Case{7001, false}, Case{7002, false}, Case{7001, true}}) {
+    SCOPED_TRACE(c.Version);
+    SCOPED_TRACE(c.WithThumbnail);
+    const std::vector<uint8_t> file = build(c.Version, c.WithThumbnail);
+    TIEBitmap shown;
+    auto io = TVazuzAdIO::CreateFromBitmap(&shown);
+    io->Params()->IEN_GetThumbnail = true;
+    TReadOnlyMemoryStream s(file.data(), int64_t(file.size()));
+    ASSERT_TRUE(io->LoadFromStreamIEN(&s, false)) << io->LastError().toStdString();
+    EXPECT_EQ(io->Params()->IEN_Version(), c.Version);
+    EXPECT_EQ(io->Params()->IEN_Description, "old");
+    ExpectSamePixels(shown, c.WithThumbnail ? *thumbPicture : *layerPicture);
+  }
+}
+
 TEST(LayerFile, VersionWrittenFollowsTheSaveAsSetting) {
   const struct {
     int32_t Asked, Written;

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+using enum TIESelectionTool;
+
 namespace {
 
 // A shown view of the given client size, painted once.

@@ -21,6 +21,8 @@
 #include <cstring>
 #include <vector>
 
+using enum TIESelectionTool;
+
 namespace {
 
 constexpr int32_t W = 120, H = 80;

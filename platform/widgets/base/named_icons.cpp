@@ -4,6 +4,7 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/widgets/image_list.h"
 
+#include <QApplication>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
@@ -207,6 +208,15 @@ QIcon NamedIcon(const String& Name) {
   QIcon icon;
   for (int size : {16, 24, 32, 48}) icon.addPixmap(QPixmap::fromImage(Draw(*it, size)));
   return icon;
+}
+
+QIcon ThemeIcon(const char* Theme, QStyle::StandardPixmap Standard, const String& Drawn) {
+  QIcon fallback = Drawn.isEmpty() ? QIcon() : NamedIcon(Drawn);
+  if (Standard != QStyle::SP_CustomBase && QApplication::style() != nullptr) {
+    const QIcon standard = QApplication::style()->standardIcon(Standard);
+    if (!standard.isNull()) fallback = standard;
+  }
+  return QIcon::fromTheme(QString::fromLatin1(Theme), fallback);
 }
 
 void FillImageList(TCustomImageList& List, const QStringList& Names) {

@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QStringList>
+#include <QStyle>
 
 class TCustomImageList;
 
@@ -20,6 +21,11 @@ const QStringList& BuiltInIconNames();
 // The icon of Name: the registered one, else the drawn one; a null icon
 // for a name that has neither.
 QIcon NamedIcon(const String& Name);
+// A tool button's picture as the desktop draws it: the icon theme's picture
+// of Theme (a freedesktop name, "go-previous"), else the style's Standard
+// one, else our drawn picture of Drawn; a null icon when none has one.
+QIcon ThemeIcon(const char* Theme, QStyle::StandardPixmap Standard = QStyle::SP_CustomBase,
+                const String& Drawn = String());
 // The picture of Name at Size x Size pixels with alpha; a null image for an
 // unknown name.
 QImage NamedIconImage(const String& Name, int Size = 16);

@@ -1,5 +1,7 @@
 #include "platform/widgets/controls/status_bar.h"
 
+#include "platform/rtl/sysutils.h"
+
 #include <QLabel>
 
 TStatusBar::TStatusBar(QWidget* Parent) : QStatusBar(Parent) { setSizeGripEnabled(true); }
@@ -26,7 +28,7 @@ String TStatusBar::PanelText(int32_t Index) const {
 }
 
 void TStatusBar::SetPanelText(int32_t Index, const String& Value) {
-  if (QLabel* p = Panel(Index)) p->setText(Value);
+  if (QLabel* p = Panel(Index)) p->setText(OneLineText(Value));
 }
 
 int32_t TStatusBar::PanelWidth(int32_t Index) const {

@@ -24,8 +24,11 @@ TShellAddressBox::TShellAddressBox(QWidget* Parent) : QComboBox(Parent), fComple
   completer->setCaseSensitivity(Qt::CaseSensitive);
   setCompleter(completer);
   // Enter is taken before the line edit, the completer and the combo box
-  // see it, so that one Enter is one Go.
+  // see it, so that one Enter is one Go. The box itself holds the focus and
+  // hands its keys to the line edit without passing its filters, so both
+  // are watched.
   lineEdit()->installEventFilter(this);
+  installEventFilter(this);
   connect(this, &QComboBox::activated, this, [this](int Index) { Go(itemText(Index)); });
 }
 
@@ -38,7 +41,7 @@ String TShellAddressBox::Resolve(const String& Text) const {
 }
 
 bool TShellAddressBox::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Watched == lineEdit() && Event->type() == QEvent::KeyPress) {
+  if ((Watched == lineEdit() || Watched == this) && Event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(Event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
       Go(lineEdit()->text());

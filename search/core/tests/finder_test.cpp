@@ -374,4 +374,43 @@ TEST(Finder, UnreadableFolderIsReportedNotFatal) {
   EXPECT_EQ(QString::fromUtf8(text).split('\n'), sortedExpected);
 }
 
+// File times become local date-times with the zone's offset of that very
+// second, also in the hour a zone changes its offset, where the offset kept
+// from the hour before no longer holds: on the hour (central Europe) and on
+// the half hour (Lord Howe Island, whose change falls mid-way through an
+// hour of UTC). The times go in order, as a folder's files would.
+TEST(LocalTimes, FollowTheZonesOffsetAcrossItsChanges) {
+  struct TZone {
+    const char* Rule;
+    int64_t Change;  // a change of offset, seconds since 1970 (UTC)
+  };
+  const TZone zones[] = {
+      {"CET-1CEST,M3.5.0,M10.5.0/3", 1774746000},      // 2026-03-29 01:00 UTC
+      {"CET-1CEST,M3.5.0,M10.5.0/3", 1792890000},      // 2026-10-25 01:00 UTC
+      {"LHST-10:30LHDT-11,M10.1.0,M4.1.0", 1791041400},  // 2026-10-03 15:30 UTC
+  };
+  const QByteArray oldZone = qgetenv("TZ");
+  const bool hadZone = qEnvironmentVariableIsSet("TZ");
+  for (const TZone& z : zones) {
+    SCOPED_TRACE(z.Rule);
+    qputenv("TZ", z.Rule);
+    ::tzset();
+    TLocalTimes times;
+    for (int64_t t = z.Change - 5400; t <= z.Change + 5400; t += 599) {
+      const time_t at = time_t(t);
+      struct tm local {};
+      ASSERT_NE(::localtime_r(&at, &local), nullptr);
+      const int32_t tenths = int32_t(t % 7) * 1234567;  // a part of a second, in 100 ns
+      const TIEFileTime fileTime = TIEFileTime(t + 11644473600LL) * 10000000u + TIEFileTime(tenths);
+      const double expected = double((t + local.tm_gmtoff) * 1000 + tenths / 10000) / 86400000.0 + 25569.0;
+      EXPECT_EQ(times.Of(fileTime), expected) << "at " << t;
+    }
+  }
+  if (hadZone)
+    qputenv("TZ", oldZone);
+  else
+    qunsetenv("TZ");
+  ::tzset();
+}
+
 }  // namespace
