@@ -230,7 +230,8 @@ bool TIEWarper::OffsetFilter(TIEBitmap* bmpOriginal, const TPointFArray2D& offse
       std::memcpy(d + size_t(x) * size_t(bpp), src.Row(sy) + size_t(sx) * size_t(bpp), size_t(bpp));
       if (alphaRows) alphaRow[size_t(x)] = alphaRows->Row(sy)[sx];
     }
-    if (dstAlpha) std::memcpy(proc_rows::RowOf(dstAlpha, y, proc_rows::TRowUse::kWrite), alphaRow.data(), alphaRow.size());
+    if (dstAlpha)
+      std::memcpy(proc_rows::RowOf(dstAlpha, y, proc_rows::TRowUse::kWrite), alphaRow.data(), alphaRow.size());
   });
   if (dstAlpha) dstAlpha->UnmapAllRows();
   return true;

@@ -1,17 +1,17 @@
 // Operations that once skipped a row the image could not hand out (and so
 // gave a count, an average or a copy of the other rows as if it were the
 // whole image) stop with the row walk's error instead.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/processing/analysis/channel_statistics.h"
 #include "imaging/processing/analysis/histogram.h"
 #include "imaging/processing/color/histogram_match.h"
 #include "imaging/processing/exchange/dib_export.h"
 #include "imaging/processing/exchange/format_conversion.h"
-
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <string>
 
 namespace {
 
@@ -55,32 +55,32 @@ const int32_t kFlatHistogram[256] = {1};
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, MissingRow,
-    testing::Values(
-        TMissingRowCase{"Histogram",
-                        [](TIEBitmap* b) {
-                          TIEHistogram h;
-                          IECalcHistogram(h, b, 0, 0, 4, 4, nullptr, THistogramKind{hkRed, hkGray});
-                        },
-                        kRead},
-        TMissingRowCase{"CountColors", [](TIEBitmap* b) { IECountColors(b, 0, 0, 4, 4); }, kRead},
-        TMissingRowCase{"ExactAverageColor", [](TIEBitmap* b) { IECalcExactAverageColor(b, nullptr, 0, 0, 4, 4); },
-                        kRead},
-        TMissingRowCase{"ChannelAverages",
-                        [](TIEBitmap* b) {
-                          int32_t r, g, bl;
-                          IEAverageChannels(b, r, g, bl);
-                        },
-                        kRead},
-        TMissingRowCase{"DibExport", [](TIEBitmap* b) { _CopyBitmaptoDIBEx(b, 0, 0, 4, 4, 72, 72); }, kRead},
-        TMissingRowCase{"QuarterTurn",
-                        [](TIEBitmap* b) {
-                          TIEBitmap turned;
-                          IEQuarterTurnRight24(b, &turned);
-                        },
-                        kRead},
-        TMissingRowCase{"InvertRowBits", [](TIEBitmap* b) { IEInvertRowBits(b); }, kWrite},
-        TMissingRowCase{"MatchChannelHistogram", [](TIEBitmap* b) { MatchChannelHistogram(b, 0, kFlatHistogram, 1); },
-                        kWrite}),
+    testing::Values(TMissingRowCase{"Histogram",
+                                    [](TIEBitmap* b) {
+                                      TIEHistogram h;
+                                      IECalcHistogram(h, b, 0, 0, 4, 4, nullptr, THistogramKind{hkRed, hkGray});
+                                    },
+                                    kRead},
+                    TMissingRowCase{"CountColors", [](TIEBitmap* b) { IECountColors(b, 0, 0, 4, 4); }, kRead},
+                    TMissingRowCase{"ExactAverageColor",
+                                    [](TIEBitmap* b) { IECalcExactAverageColor(b, nullptr, 0, 0, 4, 4); }, kRead},
+                    TMissingRowCase{"ChannelAverages",
+                                    [](TIEBitmap* b) {
+                                      int32_t r, g, bl;
+                                      IEAverageChannels(b, r, g, bl);
+                                    },
+                                    kRead},
+                    TMissingRowCase{"DibExport", [](TIEBitmap* b) { _CopyBitmaptoDIBEx(b, 0, 0, 4, 4, 72, 72); },
+                                    kRead},
+                    TMissingRowCase{"QuarterTurn",
+                                    [](TIEBitmap* b) {
+                                      TIEBitmap turned;
+                                      IEQuarterTurnRight24(b, &turned);
+                                    },
+                                    kRead},
+                    TMissingRowCase{"InvertRowBits", [](TIEBitmap* b) { IEInvertRowBits(b); }, kWrite},
+                    TMissingRowCase{"MatchChannelHistogram",
+                                    [](TIEBitmap* b) { MatchChannelHistogram(b, 0, kFlatHistogram, 1); }, kWrite}),
     [](const testing::TestParamInfo<TMissingRowCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace
