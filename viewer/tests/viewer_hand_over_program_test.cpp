@@ -38,8 +38,9 @@ class ViewerHandOverProgram : public ::testing::Test {
     Bin = fHome.filePath(QStringLiteral("bin"));
     QDir().mkpath(Bin);
     Exe = Bin + QStringLiteral("/Viewer");
-    if (::link(QFile::encodeName(BuiltViewer).constData(), QFile::encodeName(Exe).constData()) != 0)
+    if (::link(QFile::encodeName(BuiltViewer).constData(), QFile::encodeName(Exe).constData()) != 0) {
       ASSERT_TRUE(QFile::copy(BuiltViewer, Exe));
+    }
   }
   // A stand-in for a program: a script that notes its arguments in a file
   // named after it in the home.

@@ -5,11 +5,15 @@
 #include "imaging/container/ie_mask.h"
 #include "imaging/pixel/cielab_conversion.h"
 #include "imaging/pixel/color_conversion.h"
+#include "imaging/processing/engine/row_walk.h"
 #include "platform/graphics/bitmap.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+using proc_rows::ForEachRow;
+using proc_rows::TRowUse;
 
 namespace {
 
@@ -28,9 +32,8 @@ TRGB IECalcExactAverageColor(TIEBitmap* Bitmap, TIEMask* Mask, int32_t x1, int32
   x2 = std::min(x2, Bitmap->Width());
   y2 = std::min(y2, Bitmap->Height());
   int64_t r = 0, g = 0, b = 0, n = 0;
-  for (int32_t y = y1; y < y2; ++y) {
-    const auto* row = static_cast<const TRGB*>(Bitmap->GetScanline(y));
-    if (!row) continue;
+  ForEachRow(Bitmap, y1, y2, TRowUse::kRead, [&](const uint8_t* bytes, int32_t y) {
+    const auto* row = reinterpret_cast<const TRGB*>(bytes);
     for (int32_t x = x1; x < x2; ++x) {
       if (!Selected(Mask, x, y)) continue;
       r += row[x].r;
@@ -38,7 +41,7 @@ TRGB IECalcExactAverageColor(TIEBitmap* Bitmap, TIEMask* Mask, int32_t x1, int32
       b += row[x].b;
       ++n;
     }
-  }
+  });
   if (n == 0) return TRGB{};
   return TRGB{uint8_t(b / n), uint8_t(g / n), uint8_t(r / n)};
 }
@@ -118,9 +121,8 @@ void IECalcChannelStdDev(TIEBitmap* Bitmap, TIEMask* Mask, int32_t x1, int32_t y
   y2 = std::min(y2, Bitmap->Height());
   double sr = 0, sg = 0, sb = 0;
   int64_t n = 0;
-  for (int32_t y = y1; y < y2; ++y) {
-    const auto* row = static_cast<const TRGB*>(Bitmap->GetScanline(y));
-    if (!row) continue;
+  ForEachRow(Bitmap, y1, y2, TRowUse::kRead, [&](const uint8_t* bytes, int32_t y) {
+    const auto* row = reinterpret_cast<const TRGB*>(bytes);
     for (int32_t x = x1; x < x2; ++x) {
       if (!Selected(Mask, x, y)) continue;
       sr += double(row[x].r - mr) * (row[x].r - mr);
@@ -128,7 +130,7 @@ void IECalcChannelStdDev(TIEBitmap* Bitmap, TIEMask* Mask, int32_t x1, int32_t y
       sb += double(row[x].b - mb) * (row[x].b - mb);
       ++n;
     }
-  }
+  });
   if (n == 0) return;
   R = std::sqrt(sr / double(n));
   G = std::sqrt(sg / double(n));
@@ -148,9 +150,7 @@ void IEAverageChannels(TIEBitmap* Bitmap, int32_t& R, int32_t& G, int32_t& B) {
   const TIEPixelFormat f = Bitmap->PixelFormat();
   // 64-bit sums: a 16-bit row of 100000 pixels overflows 32 bits.
   int64_t ar = 0, ag = 0, ab = 0;
-  for (int32_t y = 0; y < H; ++y) {
-    const auto* row = static_cast<const uint8_t*>(Bitmap->GetScanline(y));
-    if (!row) return;
+  ForEachRow(Bitmap, 0, H, TRowUse::kRead, [&](const uint8_t* row, int32_t) {
     int64_t sr = 0, sg = 0, sb = 0;
     for (int32_t x = 0; x < W; ++x) {
       int64_t r = 0, g = 0, b = 0;
@@ -210,7 +210,7 @@ void IEAverageChannels(TIEBitmap* Bitmap, int32_t& R, int32_t& G, int32_t& B) {
     ar += sr / W;
     ag += sg / W;
     ab += sb / W;
-  }
+  });
   R = int32_t(ar / H);
   G = int32_t(ag / H);
   B = int32_t(ab / H);

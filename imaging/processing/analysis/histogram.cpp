@@ -60,9 +60,7 @@ void IECalcHistogram(TIEHistogram& Hist, TIEBitmap* Bitmap, int32_t x1, int32_t 
   IEGetGlobalSettings()->GetColorToGrayCoefficients(cr, cg, cb);
   const bool kr = Content.Contains(hkRed), kg = Content.Contains(hkGreen), kb = Content.Contains(hkBlue);
   const bool kgray = Content.Contains(hkGray), khue = Content.Contains(hkHue);
-  for (int32_t y = a.y1; y < a.y2; ++y) {
-    const auto* row = static_cast<const uint8_t*>(Bitmap->GetScanline(y));
-    if (!row) continue;
+  ForEachRow(Bitmap, a.y1, a.y2, TRowUse::kRead, [&](const uint8_t* row, int32_t y) {
     for (int32_t x = a.x1; x < a.x2; ++x) {
       if (useMask && !Mask->IsPointInside(x, y)) continue;
       if (f == ie8g || f == ie16g) {
@@ -88,7 +86,7 @@ void IECalcHistogram(TIEHistogram& Hist, TIEBitmap* Bitmap, int32_t x1, int32_t 
         ++Hist[i].Hue;
       }
     }
-  }
+  });
 }
 
 void IEHistAutoEqualizeBitmap(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
@@ -119,12 +117,7 @@ void IEHistAutoEqualizeBitmap(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t
   // The rows the neighbourhoods reach, as they were.
   const int32_t r0 = std::max(a.y1 - 1, 0), r1 = std::min(a.y2, H - 1);
   const size_t rowBytes = size_t(W) * 3;
-  std::vector<uint8_t> src(proc_rows::PlaneSize(int64_t(rowBytes), r1 - r0 + 1, 1));
-  for (int32_t y = r0; y <= r1; ++y) {
-    const auto* r = static_cast<const uint8_t*>(Bitmap->GetScanline(y));
-    if (!r) throw EIEException("Cannot read a row of the image");
-    std::memcpy(src.data() + size_t(y - r0) * rowBytes, r, rowBytes);
-  }
+  const std::vector<uint8_t> src = proc_rows::ReadBand(Bitmap, r0, r1, rowBytes);
   auto px = [&](int32_t x, int32_t y) { return src.data() + size_t(y - r0) * rowBytes + size_t(x) * 3; };
   TRowProgress progress = TRowProgress::Changed(Progress, TRowPercent::kDone);
   ForEachRow(Bitmap, a.y1, a.y2, TRowUse::kWrite, progress, [&](uint8_t* out, int32_t y) {
@@ -201,14 +194,12 @@ int32_t IECountColors(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int
   const size_t n = f == ie24RGB ? 3 : 4;
   std::unordered_set<uint32_t> colours;
   colours.reserve(262144);
-  for (int32_t y = a.y1; y < a.y2; ++y) {
-    const auto* row = static_cast<const uint8_t*>(Bitmap->GetScanline(y));
-    if (!row) continue;
+  ForEachRow(Bitmap, a.y1, a.y2, TRowUse::kRead, [&](const uint8_t* row, int32_t) {
     for (int32_t x = a.x1; x < a.x2; ++x) {
       const uint8_t* p = row + size_t(x) * n;
       colours.insert(uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
     }
-  }
+  });
   return int32_t(colours.size());
 }
 
@@ -216,10 +207,8 @@ int64_t IECountTransparentPixels(TIEBitmap* Bitmap, uint8_t MaxAlpha) {
   if (!Bitmap || !Bitmap->HasAlphaChannel(false)) return 0;
   TIEBitmap* alpha = Bitmap->AlphaChannelOpt();
   int64_t count = 0;
-  for (int32_t y = 0; y < alpha->Height(); ++y) {
-    const auto* row = static_cast<const uint8_t*>(alpha->GetScanline(y));
-    if (!row) continue;
+  ForEachRow(alpha, 0, alpha->Height(), TRowUse::kRead, [&](const uint8_t* row, int32_t) {
     for (int32_t x = 0; x < alpha->Width(); ++x) count += row[x] <= MaxAlpha ? 1 : 0;
-  }
+  });
   return count;
 }

@@ -1,6 +1,7 @@
 #include "imaging/processing/analysis/image_compare.h"
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/processing/engine/row_walk.h"
 #include "imaging/processing/engine/row_access.h"
 #include "imaging/processing/engine/worker_pool.h"
 #include "imaging/settings/ie_global_settings.h"
@@ -54,11 +55,9 @@ void IEImageEqualityStats(TIEBitmap* Image, TIEBitmap* Second, double& psnr_min,
         }
         // A file-backed image hands out one row at a time: the first row is
         // copied before the second is asked for.
-        const auto* a = static_cast<const uint8_t*>(Image->GetScanline(y));
-        if (!a) throw EIEException("Cannot read a row of the image");
+        const auto* a = proc_rows::RowOf(Image, y, proc_rows::TRowUse::kRead);
         rowA.assign(a, a + size_t(w) * 3);
-        const auto* b = static_cast<const uint8_t*>(Second->GetScanline(y));
-        if (!b) throw EIEException("Cannot read a row of the image");
+        const auto* b = proc_rows::RowOf(Second, y, proc_rows::TRowUse::kRead);
         AddRow(rowA.data(), b, w, part[size_t(s)]);
       }
     });

@@ -79,13 +79,10 @@ TBitPlane MatchPlane(TIEBitmap* Bitmap, const TRGB& Seed, int32_t Tolerance, TIE
   if (Alpha) {
     // A second pass: a bit stays only where the alpha is near the seed's too.
     TBitPlane both(w, h);
-    for (int32_t y = 0; y < h; ++y) {
-      const auto* a = static_cast<const uint8_t*>(Alpha->GetScanline(y));
-      if (!a) throw EIEException("Cannot read a row of the alpha channel");
+    ForEachRow(Alpha, 0, h, TRowUse::kRead, [&](const uint8_t* a, int32_t y) {
       for (int32_t x = 0; x < w; ++x)
         if (plane.Get(x, y) && Near(a[x], SeedAlpha, Tolerance)) both.Set(x, y);
-    }
-    Alpha->UnmapAllRows();
+    });
     return both;
   }
   return plane;
@@ -278,21 +275,9 @@ constexpr int32_t kCodeY[8] = {0, -1, -1, -1, 0, 1, 1, 1};
 
 enum : uint8_t { kEmpty = 0, kRegion = 1, kTraced = 2, kBoundary = 3 };
 
-}  // namespace
-
-TIEArrayOfTPoint IEMagicWandOutline(TIEBitmap* Bitmap, int32_t x, int32_t y, bool MaxFilter, int32_t Tolerance,
-                                    int32_t SampleSize, bool CheckAlpha) {
-  TIEArrayOfTPoint result;
-  if (!SeedInside(Bitmap, x, y)) return result;
-  const int32_t W = Bitmap->Width(), H = Bitmap->Height();
-  TIEBitmap* alpha = CheckAlpha && Bitmap->HasAlphaChannel(false) ? Bitmap->AlphaChannelOpt() : nullptr;
-  uint8_t seedAlpha = 255;
-  if (alpha && SampleSize < 2) seedAlpha = alpha->GetPixels_ie8(x, y);
-  const TBitPlane match = MatchPlane(Bitmap, SeedColor(Bitmap, x, y, SampleSize), Tolerance, alpha, seedAlpha);
-  const TFillResult f = SpanFill(match, W, H, x, y);
-  const int32_t bw = f.MaxX - f.MinX + 1, bh = f.MaxY - f.MinY + 1;
-
-  // The region within its bounding box, grown by one pixel with MaxFilter.
+// The filled region within its bounding box (Width x Height), grown by one
+// pixel with MaxFilter.
+std::vector<uint8_t> RegionInBox(const TFillResult& f, int32_t bw, int32_t bh, bool MaxFilter) {
   std::vector<uint8_t> region(proc_rows::PlaneSize(bw, bh, 1));
   for (int32_t r = 0; r < bh; ++r)
     for (int32_t c = 0; c < bw; ++c) {
@@ -305,23 +290,41 @@ TIEArrayOfTPoint IEMagicWandOutline(TIEBitmap* Bitmap, int32_t x, int32_t y, boo
         for (int32_t cc = std::max(c - 1, 0); cc <= std::min(c + 1, bw - 1); ++cc)
           region[size_t(rr) * size_t(bw) + size_t(cc)] = 1;
     }
+  return region;
+}
 
-  // Sixteen cells a pixel, with a margin of two cells all round.
-  const int32_t gw = 4 * bw + 4, gh = 4 * bh + 4;
-  std::vector<uint8_t> grid;
+// Sixteen cells a pixel of the region's box, with a margin of two cells all
+// round, each empty, of the region, of its boundary or traced.
+struct TOutlineGrid {
+  int32_t W = 0, H = 0;
+  std::vector<uint8_t> Cells;
+  uint8_t& At(int32_t cx, int32_t cy) { return Cells[size_t(cy) * size_t(W) + size_t(cx)]; }
+  bool Holds(int32_t cx, int32_t cy, uint8_t v) const {
+    return cx >= 0 && cy >= 0 && cx < W && cy < H && Cells[size_t(cy) * size_t(W) + size_t(cx)] == v;
+  }
+};
+
+TOutlineGrid RegionGrid(const std::vector<uint8_t>& Region, int32_t bw, int32_t bh) {
+  TOutlineGrid g;
+  g.W = 4 * bw + 4;
+  g.H = 4 * bh + 4;
   try {
-    grid.assign(proc_rows::PlaneSize(gw, gh, 1), kEmpty);
+    g.Cells.assign(proc_rows::PlaneSize(g.W, g.H, 1), kEmpty);
   } catch (const std::bad_alloc&) {
     throw EIEException("Not enough memory for the outline of the selected region");
   }
-  auto cell = [&](int32_t cx, int32_t cy) -> uint8_t& { return grid[size_t(cy) * size_t(gw) + size_t(cx)]; };
   for (int32_t r = 0; r < bh; ++r)
     for (int32_t c = 0; c < bw; ++c)
-      if (region[size_t(r) * size_t(bw) + size_t(c)])
+      if (Region[size_t(r) * size_t(bw) + size_t(c)])
         for (int32_t cy = 4 * r + 2; cy <= 4 * r + 5; ++cy)
-          for (int32_t cx = 4 * c + 2; cx <= 4 * c + 5; ++cx) cell(cx, cy) = kRegion;
+          for (int32_t cx = 4 * c + 2; cx <= 4 * c + 5; ++cx) g.At(cx, cy) = kRegion;
+  return g;
+}
 
-  // The cells just outside every run of region cells, in four sweeps.
+// Marks the cells just outside every run of region cells, in four sweeps.
+void MarkBoundary(TOutlineGrid& g) {
+  const int32_t gw = g.W, gh = g.H;
+  auto cell = [&](int32_t cx, int32_t cy) -> uint8_t& { return g.At(cx, cy); };
   for (int32_t cy = 0; cy < gh; ++cy) {
     bool run = false;
     for (int32_t cx = 0; cx < gw; ++cx) {
@@ -362,22 +365,24 @@ TIEArrayOfTPoint IEMagicWandOutline(TIEBitmap* Bitmap, int32_t x, int32_t y, boo
       }
     }
   }
+}
 
-  // Start at the boundary cell nearest to the top-left corner of the
-  // boundary's extent.
-  int32_t minCol = gw, minRow = gh;
-  for (int32_t cy = 0; cy < gh; ++cy)
-    for (int32_t cx = 1; cx < gw; ++cx)
-      if (cell(cx, cy) == kBoundary) {
+// The boundary cell nearest to the top-left corner of the boundary's
+// extent; false when there is no boundary.
+bool StartCell(TOutlineGrid& g, int32_t& sx, int32_t& sy) {
+  int32_t minCol = g.W, minRow = g.H;
+  for (int32_t cy = 0; cy < g.H; ++cy)
+    for (int32_t cx = 1; cx < g.W; ++cx)
+      if (g.At(cx, cy) == kBoundary) {
         minCol = std::min(minCol, cx);
         minRow = std::min(minRow, cy);
       }
-  if (minCol == gw) return result;
-  int32_t sx = -1, sy = -1;
+  if (minCol == g.W) return false;
+  sx = sy = -1;
   int64_t best = -1;
-  for (int32_t cy = 0; cy < gh; ++cy)
-    for (int32_t cx = 1; cx < gw; ++cx)
-      if (cell(cx, cy) == kBoundary) {
+  for (int32_t cy = 0; cy < g.H; ++cy)
+    for (int32_t cx = 1; cx < g.W; ++cx)
+      if (g.At(cx, cy) == kBoundary) {
         const int64_t d = int64_t(cx - minCol) * (cx - minCol) + int64_t(cy - minRow) * (cy - minRow);
         if (best < 0 || d < best) {
           best = d;
@@ -385,32 +390,34 @@ TIEArrayOfTPoint IEMagicWandOutline(TIEBitmap* Bitmap, int32_t x, int32_t y, boo
           sy = cy;
         }
       }
-  cell(sx, sy) = kTraced;
+  return true;
+}
 
-  auto holds = [&](int32_t cx, int32_t cy, uint8_t v) {
-    return cx >= 0 && cy >= 0 && cx < gw && cy < gh && cell(cx, cy) == v;
-  };
+// The direction codes of the walk along the boundary from (sx, sy) back
+// to it, marking the cells traced.
+std::vector<uint8_t> TraceBoundary(TOutlineGrid& g, int32_t sx, int32_t sy) {
+  g.At(sx, sy) = kTraced;
   std::vector<uint8_t> chain;
   chain.reserve(8192);
   int32_t px = sx, py = sy, d = 4;
   for (;;) {
     // Straight on while the boundary goes on in the last direction.
-    if (holds(px + kDirX[d], py + kDirY[d], kBoundary)) {
+    if (g.Holds(px + kDirX[d], py + kDirY[d], kBoundary)) {
       px += kDirX[d];
       py += kDirY[d];
-      cell(px, py) = kTraced;
+      g.At(px, py) = kTraced;
       chain.push_back(kDirCode[d]);
     }
     int32_t next = -1;
     for (int32_t k = 0; k < 8; ++k)
-      if (holds(px + kDirX[k], py + kDirY[k], kBoundary)) {
+      if (g.Holds(px + kDirX[k], py + kDirY[k], kBoundary)) {
         next = k;
         break;
       }
     if (next < 0) break;
     px += kDirX[next];
     py += kDirY[next];
-    cell(px, py) = kTraced;
+    g.At(px, py) = kTraced;
     chain.push_back(kDirCode[next]);
     d = next;
   }
@@ -420,17 +427,41 @@ TIEArrayOfTPoint IEMagicWandOutline(TIEBitmap* Bitmap, int32_t x, int32_t y, boo
       chain.push_back(kDirCode[k]);
       break;
     }
+  return chain;
+}
 
-  // A vertex wherever the chain turns, back on pixel corners.
-  TPoint p{4 * f.MinX + sx - 1, 4 * f.MinY + sy - 1};
+// A vertex wherever the chain from Start turns, back on pixel corners.
+TIEArrayOfTPoint ChainVertices(const std::vector<uint8_t>& Chain, TPoint Start) {
+  TPoint p = Start;
   std::vector<TPoint> vertices{p};
-  for (size_t i = 0; i < chain.size(); ++i) {
-    const uint8_t code = chain[i];
-    if (i > 0 && code != chain[i - 1]) vertices.push_back(p);
+  for (size_t i = 0; i < Chain.size(); ++i) {
+    const uint8_t code = Chain[i];
+    if (i > 0 && code != Chain[i - 1]) vertices.push_back(p);
     p.X += kCodeX[code];
     p.Y += kCodeY[code];
   }
+  TIEArrayOfTPoint result;
   result.reserve(vertices.size());
   for (const TPoint& v : vertices) result.push_back(TPoint{v.X / 4, v.Y / 4});
   return result;
+}
+
+}  // namespace
+
+TIEArrayOfTPoint IEMagicWandOutline(TIEBitmap* Bitmap, int32_t x, int32_t y, bool MaxFilter, int32_t Tolerance,
+                                    int32_t SampleSize, bool CheckAlpha) {
+  if (!SeedInside(Bitmap, x, y)) return {};
+  const int32_t W = Bitmap->Width(), H = Bitmap->Height();
+  TIEBitmap* alpha = CheckAlpha && Bitmap->HasAlphaChannel(false) ? Bitmap->AlphaChannelOpt() : nullptr;
+  uint8_t seedAlpha = 255;
+  if (alpha && SampleSize < 2) seedAlpha = alpha->GetPixels_ie8(x, y);
+  const TBitPlane match = MatchPlane(Bitmap, SeedColor(Bitmap, x, y, SampleSize), Tolerance, alpha, seedAlpha);
+  const TFillResult f = SpanFill(match, W, H, x, y);
+  const int32_t bw = f.MaxX - f.MinX + 1, bh = f.MaxY - f.MinY + 1;
+  TOutlineGrid grid = RegionGrid(RegionInBox(f, bw, bh, MaxFilter), bw, bh);
+  MarkBoundary(grid);
+  int32_t sx, sy;
+  if (!StartCell(grid, sx, sy)) return {};
+  const std::vector<uint8_t> chain = TraceBoundary(grid, sx, sy);
+  return ChainVertices(chain, TPoint{4 * f.MinX + sx - 1, 4 * f.MinY + sy - 1});
 }

@@ -55,8 +55,8 @@ void UpsampleEnhancementBitmap(TIEBitmap* Reduced, TIEBitmap* Enhanced, TIEBitma
   const std::vector<uint8_t> S = Pixels(Reduced), E = Pixels(Enhanced);
   const double ratio = double(W) / w;
   int32_t last = -1;
-  for (int32_t Y = 0; Y < H; ++Y) {
-    auto* row = static_cast<uint8_t*>(Bitmap->GetScanline(Y));
+  // The report follows each pixel, not each row.
+  ForEachRow(Bitmap, 0, H, TRowUse::kWrite, [&](uint8_t* row, int32_t Y) {
     const int32_t o = int32_t(std::trunc(Y / ratio));
     const int32_t r0 = std::max(0, o - 1), r1 = std::min(h - 1, o + 1);
     for (int32_t X = 0; X < W; ++X) {
@@ -92,8 +92,7 @@ void UpsampleEnhancementBitmap(TIEBitmap* Reduced, TIEBitmap* Enhanced, TIEBitma
       }
       ProgressFireChanged(OnProgress, Sender, int32_t(std::trunc(Base + double(Y) / H * Span)), last);
     }
-  }
-  Bitmap->UnmapAllRows();
+  });
 }
 
 void AutoVazuzAdhance1Bitmap(TIEBitmap* Bitmap, int32_t SubsampledSize, int32_t Slope, int32_t Cut, int32_t Neighbour,
@@ -158,14 +157,12 @@ void AutoVazuzAdhance1Bitmap(TIEBitmap* Bitmap, int32_t SubsampledSize, int32_t 
   for (int k = 0; k < 3; ++k) scale[k] = mx[k] != mn[k] ? 255 / (mx[k] - mn[k]) : 255;
   TIEBitmap enhanced;
   if (!enhanced.Allocate(w, h, ie24RGB)) throw EIEException("Not enough memory for the work image");
-  for (int32_t y = 0; y < h; ++y) {
-    auto* row = static_cast<uint8_t*>(enhanced.GetScanline(y));
+  ForEachRow(&enhanced, 0, h, TRowUse::kWrite, [&](uint8_t* row, int32_t y) {
     for (int32_t x = 0; x < w; ++x)
       for (int k = 0; k < 3; ++k) {
         const size_t at = (size_t(y) * size_t(w) + size_t(x)) * 3 + size_t(k);
         row[x * 3 + k] = RoundByte(scale[k] * (double(R[at]) - mn[k]));
       }
-  }
-  enhanced.UnmapAllRows();
+  });
   UpsampleEnhancementBitmap(&reduced, &enhanced, Bitmap, Neighbour, OnProgress, Sender, 50, 50.0);
 }

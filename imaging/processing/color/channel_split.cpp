@@ -157,8 +157,7 @@ void IESetFromRGBChannelsBitmap(TIEBitmap* Bitmap, TIEBitmap* BitmapR, TIEBitmap
     // One row at a time of each source (a file image maps one row only).
     for (int c = 0; c < 3; ++c) {
       TIEBitmap* src = c == 0 ? BitmapR : c == 1 ? BitmapG : BitmapB;
-      const auto* s = static_cast<const TRGB*>(src->GetScanline(y));
-      if (!s) throw EIEException("Cannot read a row of the image");
+      const auto* s = reinterpret_cast<const TRGB*>(proc_rows::RowOf(src, y, proc_rows::TRowUse::kRead));
       for (int32_t x = 0; x < w; ++x) {
         if (c == 0)
           d[x].r = uint8_t((s[x].r + s[x].g + s[x].b) / 3);

@@ -112,9 +112,13 @@ void IEGuessChromaKey(TIEBitmap* Bitmap, TRGB& Key, bool WantTolerance, double& 
     Tolerance = IEMaxChromaDistance(Bitmap, nullptr, Key, bestRect.Left, bestRect.Top, bestRect.Right, bestRect.Bottom);
 }
 
-void RemoveChromaKeyBitmap(TIEBitmap* Bitmap, TIEMask* Mask, const TRGB& Key, double Tolerance, int32_t Saturation,
-                           int32_t FeatherEdges, int32_t HueReduction, bool RemoveNoise, int32_t MaskValue, bool Invert,
+void RemoveChromaKeyBitmap(TIEBitmap* Bitmap, TIEMask* Mask, const TChromaKeyRemoval& Removal,
                            const TIEProgressEvent& OnProgress, TObject* Sender) {
+  const TRGB& Key = Removal.Key;
+  const double Tolerance = Removal.Tolerance;
+  const int32_t Saturation = Removal.Saturation, FeatherEdges = Removal.FeatherEdges;
+  const int32_t HueReduction = Removal.HueReduction, MaskValue = Removal.MaskValue;
+  const bool RemoveNoise = Removal.RemoveNoise, Invert = Removal.Invert;
   if (!Bitmap || Bitmap->IsEmpty() || Bitmap->PixelFormat() != ie24RGB) return;
   const TKeyTest test(Key, Tolerance, Saturation);
   double e = 2, f = 3;
@@ -162,8 +166,7 @@ void RemoveChromaKeyBitmap(TIEBitmap* Bitmap, TIEMask* Mask, const TRGB& Key, do
         }
       }
     }
-    auto* arow = static_cast<uint8_t*>(alpha->GetScanline(y));
-    if (!arow) throw EIEException("Cannot write a row of the image");
+    auto* arow = proc_rows::RowOf(alpha, y, proc_rows::TRowUse::kWrite);
     for (int32_t x = 0; x < w; ++x)
       if (newAlpha[size_t(x)] >= 0) arow[x] = newAlpha[size_t(x)] ? 255 : 0;
     if (OnProgress) OnProgress(Sender, int32_t(std::trunc(double(y) / h * 100)));
@@ -184,8 +187,7 @@ void RemoveChromaKeyRect(TIEBitmap* Bitmap, const TRect& Rect, bool Elliptic, co
   const int32_t x1 = std::max(0, Rect.Left), x2 = std::min(Rect.Right, Bitmap->Width() - 1);
   std::vector<uint8_t> hits(size_t(std::max(x2 - x1 + 1, 0)));
   for (int32_t y = y1; y <= y2 && x1 <= x2; ++y) {
-    const auto* row = static_cast<const TRGB*>(Bitmap->GetScanline(y));
-    if (!row) throw EIEException("Cannot read a row of the image");
+    const auto* row = reinterpret_cast<const TRGB*>(proc_rows::RowOf(Bitmap, y, proc_rows::TRowUse::kRead));
     for (int32_t x = x1; x <= x2; ++x) {
       bool hit = false;
       if (!Elliptic || PointInEllipse(x, y, Rect)) {
@@ -195,8 +197,7 @@ void RemoveChromaKeyRect(TIEBitmap* Bitmap, const TRect& Rect, bool Elliptic, co
       }
       hits[size_t(x - x1)] = hit;
     }
-    auto* arow = static_cast<uint8_t*>(alpha->GetScanline(y));
-    if (!arow) throw EIEException("Cannot write a row of the image");
+    auto* arow = proc_rows::RowOf(alpha, y, proc_rows::TRowUse::kWrite);
     for (int32_t x = x1; x <= x2; ++x)
       if (hits[size_t(x - x1)]) arow[x] = AlphaValue;
   }

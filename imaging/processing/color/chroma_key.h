@@ -45,8 +45,17 @@ void IEGuessChromaKey(TIEBitmap* Bitmap, TRGB& Key, bool WantTolerance, double& 
 // be cleaned of specks (RemoveNoise) and feathered (FeatherEdges > 0).
 // With a mask: only marks key pixels (the others with Invert) in the mask
 // with MaskValue; pixels and alpha stay.
-void RemoveChromaKeyBitmap(TIEBitmap* Bitmap, TIEMask* Mask, const TRGB& Key, double Tolerance, int32_t Saturation,
-                           int32_t FeatherEdges, int32_t HueReduction, bool RemoveNoise, int32_t MaskValue, bool Invert,
+struct TChromaKeyRemoval {
+  TRGB Key;
+  double Tolerance = 0;
+  int32_t Saturation = 0;
+  int32_t FeatherEdges = 0;
+  int32_t HueReduction = 0;
+  bool RemoveNoise = false;
+  int32_t MaskValue = 0;  // with a mask only
+  bool Invert = false;    // with a mask only
+};
+void RemoveChromaKeyBitmap(TIEBitmap* Bitmap, TIEMask* Mask, const TChromaKeyRemoval& Removal,
                            const TIEProgressEvent& OnProgress, TObject* Sender);
 
 // Rect inclusive; with Elliptic only its inscribed ellipse. Key pixels take

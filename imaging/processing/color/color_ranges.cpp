@@ -123,9 +123,8 @@ void IEMergeWithMask(TIEBitmap* Bitmap, TIEBitmap* Source, TIEBitmap* Mask, int3
   if (!Clip24(Bitmap, x1, y1, x2, y2)) return;
   for (int32_t y = y1; y < y2; ++y) {
     auto* d = reinterpret_cast<uint8_t*>(Row24(Bitmap, y));
-    const auto* s = static_cast<const uint8_t*>(Source->GetScanline(y));
-    const auto* m = static_cast<const uint8_t*>(Mask->GetScanline(y));
-    if (!s || !m) throw EIEException("Cannot read a row of the image");
+    const uint8_t* s = proc_rows::RowOf(Source, y, TRowUse::kRead);
+    const uint8_t* m = proc_rows::RowOf(Mask, y, TRowUse::kRead);
     for (int32_t x = x1; x < x2; ++x) {
       const double a = m[x] / 255.0;
       for (int c = 0; c < 3; ++c) {

@@ -35,9 +35,8 @@ void IEConvertToBWOrdered(TIEBitmap* Bitmap, const TProgressRec& Progress) {
   std::vector<uint8_t> gray(size_t(std::max(w, 0)));
   TRowProgress progress = TRowProgress::Changed(Progress, TRowPercent::kDonePadded);
   ForEachRow(0, h, progress, [&](int32_t y) {
-    const auto* s = static_cast<const TRGB*>(Bitmap->GetScanline(y));
-    auto* d = static_cast<uint8_t*>(bw.GetScanline(y));
-    if (!s || !d) throw EIEException("Cannot read a row of the image");
+    const auto* s = reinterpret_cast<const TRGB*>(proc_rows::RowOf(Bitmap, y, TRowUse::kRead));
+    uint8_t* d = proc_rows::RowOf(&bw, y, TRowUse::kWrite);
     for (int32_t x = 0; x < w; ++x)
       gray[size_t(x)] =
           uint8_t(std::min<int64_t>(255, (int64_t(s[x].r) * cr + int64_t(s[x].g) * cg + int64_t(s[x].b) * cb) / 100));
@@ -97,15 +96,12 @@ void IEDiffuseToPalette(TIEBitmap* Source, TIEBitmap* Dest, int32_t NCol) {
   // Two rows of the source, carrying the diffused error.
   std::vector<TRGB> cur(static_cast<size_t>(w)), next(static_cast<size_t>(w));
   auto load = [&](std::vector<TRGB>& buf, int32_t y) {
-    const auto* s = static_cast<const TRGB*>(Source->GetScanline(y));
-    if (!s) throw EIEException("Cannot read a row of the image");
+    const auto* s = reinterpret_cast<const TRGB*>(proc_rows::RowOf(Source, y, proc_rows::TRowUse::kRead));
     std::copy(s, s + w, buf.begin());
   };
   if (h > 0) load(cur, 0);
   if (h > 1) load(next, 1);
-  for (int32_t y = 0; y < h; ++y) {
-    auto* d = static_cast<uint8_t*>(Dest->GetScanline(y));
-    if (!d) throw EIEException("Cannot write a row of the image");
+  ForEachRow(Dest, 0, h, TRowUse::kWrite, [&](uint8_t* d, int32_t y) {
     for (int32_t x = 0; x < w; ++x) {
       const TRGB c = cur[size_t(x)];
       int32_t best = 0, bestDist = -1;
@@ -133,9 +129,8 @@ void IEDiffuseToPalette(TIEBitmap* Source, TIEBitmap* Dest, int32_t NCol) {
     }
     std::swap(cur, next);
     if (y + 2 < h) load(next, y + 2);
-  }
+  });
   Source->UnmapAllRows();
-  Dest->UnmapAllRows();
 }
 
 int32_t IEFindNearestPaletteColor(const TRGB* Palette, int32_t Count, const TRGB& Color) {

@@ -2,6 +2,7 @@
 
 #include "imaging/pixel/progress.h"
 #include "imaging/processing/engine/row_access.h"
+#include "imaging/processing/engine/row_walk.h"
 #include "imaging/processing/engine/worker_pool.h"
 
 #include <atomic>
@@ -36,14 +37,9 @@ void ForRows(TIEBitmap* Bitmap, TObject* Sender, Fn Row) {
   const std::vector<uint8_t*> rows = proc_rows::MemoryRows(Bitmap);
   if (rows.empty()) {
     // Rows of a file-backed image come through one mapping: this thread only.
-    for (int32_t y = 0; y < h; ++y) {
-      auto* r = static_cast<uint8_t*>(Bitmap->GetScanline(y));
-      if (!r) throw EIEException("Cannot write a row of the image");
-      Row(r);
-      ++done;
-      poll();
-    }
-    Bitmap->UnmapAllRows();
+    proc_rows::ForEachRow(Bitmap, 0, h, proc_rows::TRowUse::kWrite,
+                          proc_rows::TRowProgress::Changed(onProgress, Sender, proc_rows::TRowPercent::kBeforeScaled),
+                          [&](uint8_t* r, int32_t) { Row(r); });
     return;
   }
   const std::vector<TIERowStrip> strips = IESplitRows(h, IEProcThreadCount(Bitmap));

@@ -203,14 +203,10 @@ int32_t IEThresholdTo1Bit(TIEBitmap* Source, TIEBitmap* Dest, int32_t Threshold,
   TIEReadAccess sourceAccess(Source);
   if (Source->PixelFormat() == ie1g) {
     const size_t bytes = size_t(std::min(Source->RowLen(), Dest->RowLen()));
-    for (int32_t y = 0; y < height; ++y) {
-      const void* s = Source->GetScanline(y);
-      if (!s) throw EIEException("Cannot read a row of the image");
-      std::vector<uint8_t> row(static_cast<const uint8_t*>(s), static_cast<const uint8_t*>(s) + bytes);
-      void* d = Dest->GetScanline(y);
-      if (!d) throw EIEException("Cannot write a row of the image");
-      std::memcpy(d, row.data(), bytes);
-    }
+    ForEachRow(Source, 0, height, TRowUse::kRead, [&](const uint8_t* s, int32_t y) {
+      const std::vector<uint8_t> row(s, s + bytes);
+      std::memcpy(proc_rows::RowOf(Dest, y, TRowUse::kWrite), row.data(), bytes);
+    });
     Dest->UnmapAllRows();
     return -1;
   }

@@ -17,18 +17,15 @@ template <class Fn>
 void ForEachValue(TIEBitmap* Target, int32_t Channel, Fn Visit) {
   const int32_t w = Target->Width(), h = Target->Height();
   const bool wide = Target->PixelFormat() == ie48RGB;
-  for (int32_t y = 0; y < h; ++y) {
-    void* row = Target->GetScanline(y);
-    if (!row) throw EIEException("Cannot write a row of the image");
+  ForEachRow(Target, 0, h, TRowUse::kWrite, [&](uint8_t* row, int32_t) {
     if (wide) {
-      auto* p = static_cast<uint16_t*>(row) + (2 - Channel);
+      auto* p = reinterpret_cast<uint16_t*>(row) + (2 - Channel);
       for (int32_t x = 0; x < w; ++x) Visit(p[size_t(x) * 3], true);
     } else {
-      auto* p = static_cast<uint8_t*>(row) + Channel;
+      uint8_t* p = row + Channel;
       for (int32_t x = 0; x < w; ++x) Visit(p[size_t(x) * 3], false);
     }
-  }
-  Target->UnmapAllRows();
+  });
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ void TVazuzAdProc::RemoveChromaKey(int32_t KeyPixelX, int32_t KeyPixelY, double 
       key = bitmap->GetPixels(KeyPixelX, KeyPixelY);
     }
     OnRectWithAlpha(bitmap, x1, y1, x2, y2, [&](TIEBitmap* b) {
-      RemoveChromaKeyBitmap(b, nullptr, key, Tolerance, Saturation, FeatherEdges, HueReduction, RemoveNoise, 0, false,
+      RemoveChromaKeyBitmap(b, nullptr, {key, Tolerance, Saturation, FeatherEdges, HueReduction, RemoveNoise},
                             OnProgress, this);
     });
   } catch (...) {
@@ -95,8 +95,8 @@ void TVazuzAdProc::RemoveChromaKey(const TRGB& KeyColorRGB, double Tolerance, in
     return;
   try {
     OnRectWithAlpha(bitmap, x1, y1, x2, y2, [&](TIEBitmap* b) {
-      RemoveChromaKeyBitmap(b, nullptr, KeyColorRGB, Tolerance, Saturation, FeatherEdges, HueReduction, RemoveNoise, 0,
-                            false, OnProgress, this);
+      RemoveChromaKeyBitmap(b, nullptr, {KeyColorRGB, Tolerance, Saturation, FeatherEdges, HueReduction, RemoveNoise},
+                            OnProgress, this);
     });
   } catch (...) {
     if (bitmap != fIEBitmap) delete bitmap;

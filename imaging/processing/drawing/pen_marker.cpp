@@ -2,6 +2,7 @@
 #include "imaging/processing/drawing/pen_marker.h"
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/processing/engine/row_walk.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,8 +21,7 @@ bool IEPaintPenMarker(TIEBitmap* Bitmap, int32_t x, int32_t y, int32_t Width, co
   if (x < 0 || y < 0 || x >= w || y >= h) return false;
   TIEBitmap* alpha = Bitmap->HasAlphaChannel(false) ? Bitmap->AlphaChannel() : nullptr;
   auto paint = [&](int32_t px, int32_t py) {
-    TRGB* p = static_cast<TRGB*>(Bitmap->GetScanline(py));
-    if (!p) throw EIEException("Cannot write a row of the image");
+    TRGB* p = reinterpret_cast<TRGB*>(proc_rows::RowOf(Bitmap, py, proc_rows::TRowUse::kWrite));
     p += px;
     const int32_t d = std::max({std::abs(p->r - Background.r), std::abs(p->g - Background.g),
                                 std::abs(p->b - Background.b)});

@@ -2,6 +2,7 @@
 #include "imaging/processing/drawing/shadows.h"
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/processing/engine/row_walk.h"
 #include "imaging/container/mask_filters.h"
 #include "imaging/processing/engine/worker_pool.h"
 #include "imaging/processing/filter/gaussian_blur.h"
@@ -34,8 +35,7 @@ void MoveChannel(TIEBitmap* Channel, int32_t OffsetX, int32_t OffsetY) {
 }
 
 uint8_t* WritableRow(TIEBitmap* B, int32_t y) {
-  auto* row = static_cast<uint8_t*>(B->GetScanline(y));
-  if (!row) throw EIEException("Cannot write a row of the image");
+  auto* row = proc_rows::RowOf(B, y, proc_rows::TRowUse::kWrite);
   return row;
 }
 
@@ -285,9 +285,11 @@ void IEDrawSoftRectShadow(TBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, i
                             double(uint32_t(Color) & 0xFF)};
   const int64_t rFrom = std::max<int64_t>(int64_t(y1) - a, 0), rTo = std::min<int64_t>(int64_t(y2) + a, Bitmap->Height() - 1);
   const int64_t cFrom = std::max<int64_t>(int64_t(x1) - a, 0), cTo = std::min<int64_t>(int64_t(x2) + a, Bitmap->Width() - 1);
-  for (int64_t r = rFrom; r <= rTo; ++r) {
+  // The mask's rows run a rows above the rectangle's first.
+  const int32_t mFrom = int32_t(rFrom - y1 + a), mTo = int32_t(rTo - y1 + a + 1);
+  proc_rows::ForEachRow(&mask, mFrom, mTo, proc_rows::TRowUse::kRead, [&](const uint8_t* m, int32_t my) {
+    const int64_t r = int64_t(my) + y1 - a;
     auto* row = static_cast<uint8_t*>(Bitmap->ScanLine(int32_t(r)));
-    const uint8_t* m = static_cast<const uint8_t*>(mask.GetScanline(int32_t(r - y1 + a)));
     for (int64_t i = cFrom; i <= cTo; ++i) {
       if (i >= x1 && i < x2 && r >= y1 && r < y2) continue;
       const double l = 1 - m[i - x1 + a] / 255.0;
@@ -296,5 +298,5 @@ void IEDrawSoftRectShadow(TBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, i
         p = uint8_t(std::trunc(l * p + (1 - l) * colour[c]));
       }
     }
-  }
+  });
 }

@@ -57,6 +57,183 @@ bool ResizeTarget(const TIEImageEffect& e, int32_t w, int32_t h, int32_t& nw, in
   return true;
 }
 
+// A morphological filter of the window size the record gives.
+bool RunMorph(TVazuzAdProc& p, const TIEImageEffect& e) {
+  switch (e.Morph_Filter) {
+    case kMorphMaximum:
+      p.Maximum(e.Morph_WinSize);
+      return true;
+    case kMorphMinimum:
+      p.Minimum(e.Morph_WinSize);
+      return true;
+    case kMorphOpening:
+      p.Opening(e.Morph_WinSize);
+      return true;
+    case kMorphClosing:
+      p.Closing(e.Morph_WinSize);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The flips first, then the turn (cropped or on the background colour).
+bool RunFlipRotate(TVazuzAdProc& p, const TIEImageEffect& e) {
+  if (e.Flip_Horz) p.Flip(fdHorizontal);
+  if (e.Flip_Vert) p.Flip(fdVertical);
+  if (e.Rotate_Angle != 0) {
+    if (e.Rotate_AndCrop)
+      p.RotateAndCrop(e.Rotate_Angle, e.Rotate_Antialias, 1.0, TIECropAlgorithm(e.Rotate_CropAlgorithm));
+    else
+      p.Rotate(e.Rotate_Angle, e.Rotate_Antialias, e.Rotate_BackgroundColor);
+  }
+  return true;
+}
+
+// The gamma correction of the channels the record names.
+bool RunGamma(TVazuzAdProc& p, const TIEImageEffect& e) {
+  TIEChannels ch;
+  if (e.GammaCorrection_Red) ch.Bits |= uint8_t(1u << iecRed);
+  if (e.GammaCorrection_Green) ch.Bits |= uint8_t(1u << iecGreen);
+  if (e.GammaCorrection_Blue) ch.Bits |= uint8_t(1u << iecBlue);
+  p.GammaCorrect(e.GammaCorrection_Value, ch);
+  return true;
+}
+
+// One of the automatic enhancements.
+bool RunAutoEnhance(TVazuzAdProc& p, const TIEImageEffect& e) {
+  switch (e.AutoEnhance_Method) {
+    case kEnhanceGeneral:
+      p.AutoVazuzAdhance1(kEnhanceSubsampledSize, e.AutoEnhance1_Slope, e.AutoEnhance1_Range, kEnhanceNeighbour);
+      return true;
+    case kEnhanceToneMapping:
+      p.AutoVazuzAdhance3(e.AutoEnhance3_Gamma, e.AutoEnhance3_Saturation);
+      return true;
+    case kEnhanceStretchColors:
+      p.AdjustGainOffset();
+      return true;
+    case kEnhanceContrast:
+      p.AutoVazuzAdhance2();
+      return true;
+    case kEnhanceWhiteBalance:
+      p.WhiteBalance_AutoWhite();
+      return true;
+    default:
+      return false;
+  }
+}
+
+// One of the colour changes without parameters of their own, or colourizing.
+bool RunOtherColor(TVazuzAdProc& p, const TIEImageEffect& e) {
+  switch (e.OtherColor_Method) {
+    case kColorGray:
+      p.ConvertToGray();
+      return true;
+    case kColorSepia:
+      p.ConvertToSepia();
+      return true;
+    case kColorColorize:
+      p.Colorize(e.Colorize_Hue, e.Colorize_Saturation, e.Colorize_Luminosity);
+      return true;
+    case kColorNegative:
+      p.Negative();
+      return true;
+    case kColorGrayWorld:
+      p.WhiteBalance_GrayWorld();
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A wave, pencil sketch, swirl or cartoon.
+bool RunOtherEffect(TVazuzAdProc& p, const TIEImageEffect& e) {
+  switch (e.OtherEffect_Method) {
+    case kEffectWave:
+      p.Wave(e.Wave_Amplitude, e.Wave_WaveLength, e.Wave_Phase, e.Wave_Reflect);
+      return true;
+    case kEffectPencil:
+    case kEffectPencilColor:
+      PencilSketchOf(p, e.OtherEffect_Method == kEffectPencil);
+      return true;
+    case kEffectSwirl:
+      p.Swirl(e.Swirl_Left, e.Swirl_Top, e.Swirl_Radius, e.Swirl_Twists);
+      return true;
+    case kEffectCartoon:
+      p.Cartoonify(e.Cartoonify_LineColor, e.Cartoonify_Overlay, e.Cartoonify_Radius, e.Cartoonify_RemoveNoiseSize,
+                   kCartoonThresholdWinSize, kCartoonThresholdOffset, kCartoonContrastLevel);
+      return true;
+    default:
+      // The reflection's alpha range and length are not kept by the record.
+      return false;
+  }
+}
+
+// A crop to a rectangle or a shape inside it.
+bool RunCrop(TVazuzAdProc& p, const TIEImageEffect& e) {
+  if (e.Crop_Right <= e.Crop_Left || e.Crop_Bottom <= e.Crop_Top || e.Crop_Shape >= kShapeCount) return false;
+  if (e.Crop_Shape == iesRectangle)
+    p.Crop(e.Crop_Left, e.Crop_Top, e.Crop_Right, e.Crop_Bottom, e.Crop_BackgroundColor);
+  else
+    p.Crop(e.Crop_Left, e.Crop_Top, e.Crop_Right, e.Crop_Bottom, TIEShape(e.Crop_Shape), e.Crop_BackgroundColor, false,
+           0, 0, true);
+  return true;
+}
+
+// Transparency by a colour, by casting alpha, or by a chroma key.
+bool RunTransparency(TVazuzAdProc& p, const TIEImageEffect& e) {
+  if (e.Transparency_Method == kTransparentColor) {
+    p.SetTransparentColors(TColorToRGB(e.Transparency_SourceColor), e.Transparency_ColorTolerance, 0);
+    return true;
+  }
+  if (e.Transparency_Method == kTransparentCastAlpha) {
+    p.CastAlpha(e.Transparency_OriginX, e.Transparency_OriginY, 0, e.Transparency_ColorTolerance, 0,
+                e.Transparency_MaxFilter);
+    return true;
+  }
+  if (e.Transparency_Method == kTransparentChromaKey) {
+    p.RemoveChromaKey(TColorToRGB(e.Transparency_SourceColor), e.Transparency_ChromaTolerance,
+                      e.Transparency_ChromaSaturation, e.Transparency_Feathering, 0, false);
+    return true;
+  }
+  return false;
+}
+
+// A Fourier edit: a zone cleared, or the disks of the previews dialog.
+bool RunFourier(TVazuzAdProc& p, const TIEImageEffect& e) {
+  TIEBitmap* b = p.IEBitmap();
+  // The zone is the record's rectangle; the previews dialog keeps its
+  // high-pass and low-pass disks as the selection. A selection of any
+  // other form is not ours to read, and without a zone or a disk there
+  // is nothing to clear.
+  TIEFtDisks disks;
+  if (e.FFT_Selection->Size() > 0 &&
+      !IEFtDisksFromBytes(e.FFT_Selection->Memory(), size_t(e.FFT_Selection->Size()), disks))
+    return false;
+  const bool zone =
+      e.FFT_Left() >= 0 && e.FFT_Top() >= 0 && e.FFT_Right() >= e.FFT_Left() && e.FFT_Bottom() >= e.FFT_Top();
+  if (!disks.Any()) {
+    if (!zone) return false;
+    p.FTClearZone(e.FFT_Left(), e.FFT_Top(), e.FFT_Right(), e.FFT_Bottom(), e.FFT_GrayScale);
+    return true;
+  }
+  if (b->PixelFormat() != ie24RGB) b->SetPixelFormat(ie24RGB);
+  FTEditCore(b, disks, zone ? e.FFT_Left() : 0, zone ? e.FFT_Top() : 0, zone ? e.FFT_Right() : -1,
+             zone ? e.FFT_Bottom() : 0, e.FFT_GrayScale, p.OnProgress, &p);
+  return true;
+}
+
+// The colour curves kept as text in the record.
+bool RunColorCurve(TVazuzAdProc& p, const TIEImageEffect& e) {
+  TIEBitmap* b = p.IEBitmap();
+  TIEColorCurves curves;
+  if (!IECurvesFromText(String::fromLatin1(e.ColorCurve_CurvePoints.data(), qsizetype(e.ColorCurve_CurvePoints.size())),
+                        curves))
+    return false;
+  if (b->PixelFormat() != ie24RGB) b->SetPixelFormat(ie24RGB);
+  return IEApplyColorCurves(b, curves);
+}
+
 bool Run(TVazuzAdProc& p, const TIEImageEffect& e) {
   TIEBitmap* b = p.IEBitmap();
   switch (e.Operation) {
@@ -85,40 +262,11 @@ bool Run(TVazuzAdProc& p, const TIEImageEffect& e) {
       p.BumpMapping(e.BumpMap_Left, e.BumpMap_Top, e.BumpMap_Width, e.BumpMap_Height, e.BumpMap_Src, e.BumpMap_Col);
       return true;
     case peMorph:
-      switch (e.Morph_Filter) {
-        case kMorphMaximum:
-          p.Maximum(e.Morph_WinSize);
-          return true;
-        case kMorphMinimum:
-          p.Minimum(e.Morph_WinSize);
-          return true;
-        case kMorphOpening:
-          p.Opening(e.Morph_WinSize);
-          return true;
-        case kMorphClosing:
-          p.Closing(e.Morph_WinSize);
-          return true;
-        default:
-          return false;
-      }
+      return RunMorph(p, e);
     case peRotate:
-      if (e.Flip_Horz) p.Flip(fdHorizontal);
-      if (e.Flip_Vert) p.Flip(fdVertical);
-      if (e.Rotate_Angle != 0) {
-        if (e.Rotate_AndCrop)
-          p.RotateAndCrop(e.Rotate_Angle, e.Rotate_Antialias, 1.0, TIECropAlgorithm(e.Rotate_CropAlgorithm));
-        else
-          p.Rotate(e.Rotate_Angle, e.Rotate_Antialias, e.Rotate_BackgroundColor);
-      }
-      return true;
-    case peGamma: {
-      TIEChannels ch;
-      if (e.GammaCorrection_Red) ch.Bits |= uint8_t(1u << iecRed);
-      if (e.GammaCorrection_Green) ch.Bits |= uint8_t(1u << iecGreen);
-      if (e.GammaCorrection_Blue) ch.Bits |= uint8_t(1u << iecBlue);
-      p.GammaCorrect(e.GammaCorrection_Value, ch);
-      return true;
-    }
+      return RunFlipRotate(p, e);
+    case peGamma:
+      return RunGamma(p, e);
     case peSharpen:
       if (e.Sharpen_AutoSharp)
         p.AutoSharp();
@@ -136,65 +284,11 @@ bool Run(TVazuzAdProc& p, const TIEImageEffect& e) {
                       kSoftShadowIntensity, kSoftShadowAlphaThreshold);
       return true;
     case peAutoEnhance:
-      switch (e.AutoEnhance_Method) {
-        case kEnhanceGeneral:
-          p.AutoVazuzAdhance1(kEnhanceSubsampledSize, e.AutoEnhance1_Slope, e.AutoEnhance1_Range, kEnhanceNeighbour);
-          return true;
-        case kEnhanceToneMapping:
-          p.AutoVazuzAdhance3(e.AutoEnhance3_Gamma, e.AutoEnhance3_Saturation);
-          return true;
-        case kEnhanceStretchColors:
-          p.AdjustGainOffset();
-          return true;
-        case kEnhanceContrast:
-          p.AutoVazuzAdhance2();
-          return true;
-        case kEnhanceWhiteBalance:
-          p.WhiteBalance_AutoWhite();
-          return true;
-        default:
-          return false;
-      }
+      return RunAutoEnhance(p, e);
     case peOtherColor:
-      switch (e.OtherColor_Method) {
-        case kColorGray:
-          p.ConvertToGray();
-          return true;
-        case kColorSepia:
-          p.ConvertToSepia();
-          return true;
-        case kColorColorize:
-          p.Colorize(e.Colorize_Hue, e.Colorize_Saturation, e.Colorize_Luminosity);
-          return true;
-        case kColorNegative:
-          p.Negative();
-          return true;
-        case kColorGrayWorld:
-          p.WhiteBalance_GrayWorld();
-          return true;
-        default:
-          return false;
-      }
+      return RunOtherColor(p, e);
     case peOtherEffects:
-      switch (e.OtherEffect_Method) {
-        case kEffectWave:
-          p.Wave(e.Wave_Amplitude, e.Wave_WaveLength, e.Wave_Phase, e.Wave_Reflect);
-          return true;
-        case kEffectPencil:
-        case kEffectPencilColor:
-          PencilSketchOf(p, e.OtherEffect_Method == kEffectPencil);
-          return true;
-        case kEffectSwirl:
-          p.Swirl(e.Swirl_Left, e.Swirl_Top, e.Swirl_Radius, e.Swirl_Twists);
-          return true;
-        case kEffectCartoon:
-          p.Cartoonify(e.Cartoonify_LineColor, e.Cartoonify_Overlay, e.Cartoonify_Radius, e.Cartoonify_RemoveNoiseSize,
-                       kCartoonThresholdWinSize, kCartoonThresholdOffset, kCartoonContrastLevel);
-          return true;
-        default:
-          // The reflection's alpha range and length are not kept by the record.
-          return false;
-      }
+      return RunOtherEffect(p, e);
     case peResize: {
       int32_t nw, nh;
       if (!ResizeTarget(e, b->Width(), b->Height(), nw, nh)) return false;
@@ -202,13 +296,7 @@ bool Run(TVazuzAdProc& p, const TIEImageEffect& e) {
       return true;
     }
     case peCrop:
-      if (e.Crop_Right <= e.Crop_Left || e.Crop_Bottom <= e.Crop_Top || e.Crop_Shape >= kShapeCount) return false;
-      if (e.Crop_Shape == iesRectangle)
-        p.Crop(e.Crop_Left, e.Crop_Top, e.Crop_Right, e.Crop_Bottom, e.Crop_BackgroundColor);
-      else
-        p.Crop(e.Crop_Left, e.Crop_Top, e.Crop_Right, e.Crop_Bottom, TIEShape(e.Crop_Shape), e.Crop_BackgroundColor,
-               false, 0, 0, true);
-      return true;
+      return RunCrop(p, e);
     case peLevels:
       if (e.Levels_Shadow == e.Levels_Highlight) return false;
       p.AdjustLevels(e.Levels_Shadow, e.Levels_MidTone, e.Levels_Highlight, e.Levels_OutShadow, e.Levels_OutHighlight);
@@ -229,48 +317,11 @@ bool Run(TVazuzAdProc& p, const TIEImageEffect& e) {
       p.Pixelize(e.Pixelize_BlockSize, true);
       return true;
     case peTransparency:
-      if (e.Transparency_Method == kTransparentColor) {
-        p.SetTransparentColors(TColorToRGB(e.Transparency_SourceColor), e.Transparency_ColorTolerance, 0);
-        return true;
-      }
-      if (e.Transparency_Method == kTransparentCastAlpha) {
-        p.CastAlpha(e.Transparency_OriginX, e.Transparency_OriginY, 0, e.Transparency_ColorTolerance, 0,
-                    e.Transparency_MaxFilter);
-        return true;
-      }
-      if (e.Transparency_Method == kTransparentChromaKey) {
-        p.RemoveChromaKey(TColorToRGB(e.Transparency_SourceColor), e.Transparency_ChromaTolerance,
-                          e.Transparency_ChromaSaturation, e.Transparency_Feathering, 0, false);
-        return true;
-      }
-      return false;
-    case peFFT: {
-      // The zone is the record's rectangle; the previews dialog keeps its
-      // high-pass and low-pass disks as the selection. A selection of any
-      // other form is not ours to read, and without a zone or a disk there
-      // is nothing to clear.
-      TIEFtDisks disks;
-      if (e.FFT_Selection->Size() > 0 &&
-          !IEFtDisksFromBytes(e.FFT_Selection->Memory(), size_t(e.FFT_Selection->Size()), disks))
-        return false;
-      const bool zone = e.FFT_Left() >= 0 && e.FFT_Top() >= 0 && e.FFT_Right() >= e.FFT_Left() &&
-                        e.FFT_Bottom() >= e.FFT_Top();
-      if (!disks.Any()) {
-        if (!zone) return false;
-        p.FTClearZone(e.FFT_Left(), e.FFT_Top(), e.FFT_Right(), e.FFT_Bottom(), e.FFT_GrayScale);
-        return true;
-      }
-      if (b->PixelFormat() != ie24RGB) b->SetPixelFormat(ie24RGB);
-      FTEditCore(b, disks, zone ? e.FFT_Left() : 0, zone ? e.FFT_Top() : 0, zone ? e.FFT_Right() : -1,
-                 zone ? e.FFT_Bottom() : 0, e.FFT_GrayScale, p.OnProgress, &p);
-      return true;
-    }
-    case peColorCurve: {
-      TIEColorCurves curves;
-      if (!IECurvesFromText(String::fromLatin1(e.ColorCurve_CurvePoints.data(), qsizetype(e.ColorCurve_CurvePoints.size())), curves)) return false;
-      if (b->PixelFormat() != ie24RGB) b->SetPixelFormat(ie24RGB);
-      return IEApplyColorCurves(b, curves);
-    }
+      return RunTransparency(p, e);
+    case peFFT:
+      return RunFourier(p, e);
+    case peColorCurve:
+      return RunColorCurve(p, e);
     default:
       return false;
   }

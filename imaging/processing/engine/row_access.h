@@ -4,6 +4,7 @@
 #pragma once
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/processing/engine/row_walk.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -34,27 +35,28 @@ inline size_t PlaneSize(int64_t a, int64_t b, int64_t c) {
   return size_t(a * b * c);
 }
 
-// Every row of Bitmap, RowBytes bytes each, one after the other: for
-// workers that read rows in any order (a file-backed image hands out one
-// row at a time).
+// Rows First .. Last (both included) of Bitmap, RowBytes bytes each, one
+// after the other: for workers that read rows in any order (a file-backed
+// image hands out one row at a time), and for operations that read the
+// rows as they were before writing any result.
+inline std::vector<uint8_t> ReadBand(TIEBitmap* Bitmap, int32_t First, int32_t Last, size_t RowBytes) {
+  std::vector<uint8_t> band(PlaneSize(int64_t(RowBytes), int64_t(Last) - First + 1, 1));
+  ForEachRow(Bitmap, First, Last + 1, TRowUse::kRead, [&](const uint8_t* r, int32_t y) {
+    std::copy(r, r + RowBytes, band.begin() + ptrdiff_t(size_t(y - First) * RowBytes));
+  });
+  return band;
+}
+
+// Every row of Bitmap so.
 inline std::vector<uint8_t> ReadPlane(TIEBitmap* Bitmap, size_t RowBytes) {
-  std::vector<uint8_t> plane(PlaneSize(int64_t(RowBytes), Bitmap->Height(), 1));
-  for (int32_t y = 0; y < Bitmap->Height(); ++y) {
-    const auto* r = static_cast<const uint8_t*>(Bitmap->GetScanline(y));
-    if (!r) throw EIEException("Cannot read a row of the image");
-    std::copy(r, r + RowBytes, plane.begin() + ptrdiff_t(size_t(y) * RowBytes));
-  }
-  return plane;
+  return ReadBand(Bitmap, 0, Bitmap->Height() - 1, RowBytes);
 }
 
 // The reverse: Plane's rows into Bitmap (allocated at the plane's size).
 inline void WritePlane(TIEBitmap* Bitmap, const std::vector<uint8_t>& Plane, size_t RowBytes) {
-  for (int32_t y = 0; y < Bitmap->Height(); ++y) {
-    auto* r = static_cast<uint8_t*>(Bitmap->GetScanline(y));
-    if (!r) throw EIEException("Cannot write a row of the image");
+  ForEachRow(Bitmap, 0, Bitmap->Height(), TRowUse::kWrite, [&](uint8_t* r, int32_t y) {
     std::copy(Plane.begin() + ptrdiff_t(size_t(y) * RowBytes), Plane.begin() + ptrdiff_t(size_t(y + 1) * RowBytes), r);
-  }
-  Bitmap->UnmapAllRows();
+  });
 }
 
 // Bytes of the pixels of one row (1-bit rows rounded up to whole bytes).

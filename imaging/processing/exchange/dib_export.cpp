@@ -6,6 +6,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/pixel/debug_log.h"
 #include "imaging/pixel/pixel_format_tables.h"
+#include "imaging/processing/engine/row_walk.h"
 #include "imaging/processing/exchange/dib_import.h"
 #include "platform/graphics/bitmap.h"
 
@@ -96,16 +97,14 @@ TIEGlobalMemory _CopyBitmaptoDIBEx(TIEBitmap* Bitmap, int32_t x1, int32_t y1, in
     WriteDebugLog(QStringLiteral("_CopyBitmaptoDIBEx: ie24RGB"));
   }
   const int32_t sourceLength = int32_t(std::min<int64_t>(Bitmap->RowLen(), INT32_MAX));
-  for (int32_t y = y2 - 1, k = 0; y >= y1; --y, ++k) {
-    const auto* src = static_cast<const uint8_t*>(Bitmap->GetScanline(y));
-    uint8_t* dst = rows + rowBytes * k;
-    if (!src) continue;
+  // A DIB stores its rows bottom up.
+  proc_rows::ForEachRow(Bitmap, y1, y2, proc_rows::TRowUse::kRead, [&](const uint8_t* src, int32_t y) {
+    uint8_t* dst = rows + rowBytes * (y2 - 1 - y);
     if (bits == 1)
       IECopyBits(dst, src, 0, x1, w, sourceLength);
     else
       std::memcpy(dst, src + int64_t(x1) * (bits / 8), size_t(w) * size_t(bits / 8));
-  }
-  Bitmap->UnmapAllRows();
+  });
   return dib;
 }
 
@@ -228,19 +227,16 @@ void QuarterTurn(TIEBitmap* Source, TIEBitmap* Dest) {
   if (!Dest->Allocate(H, W, format, -1, 255)) return;
   if (format == ie8p) Source->CopyPaletteTo(Dest);
   // Rows of the source are read one at a time; each fills one column.
-  for (int32_t sy = 0; sy < H; ++sy) {
-    const auto* src = static_cast<const uint8_t*>(Source->GetScanline(sy));
-    if (!src) continue;
+  proc_rows::ForEachRow(Source, 0, H, proc_rows::TRowUse::kRead, [&](const uint8_t* src, int32_t sy) {
     // Right: source row H - 1 - r is destination column r.
     // Left: source row r is destination column r, rows counted from the bottom.
     const int32_t column = Right ? H - 1 - sy : sy;
     for (int32_t c = 0; c < W; ++c) {
       const int32_t row = Right ? c : W - 1 - c;
-      auto* dst = static_cast<uint8_t*>(Dest->GetScanline(row));
-      if (dst) std::memcpy(dst + int64_t(column) * Bytes, src + int64_t(c) * Bytes, Bytes);
+      uint8_t* dst = proc_rows::RowOf(Dest, row, proc_rows::TRowUse::kWrite);
+      std::memcpy(dst + int64_t(column) * Bytes, src + int64_t(c) * Bytes, Bytes);
     }
-  }
-  Source->UnmapAllRows();
+  });
   Dest->UnmapAllRows();
 }
 

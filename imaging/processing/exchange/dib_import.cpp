@@ -5,6 +5,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/color_conversion.h"
+#include "imaging/processing/engine/row_walk.h"
 #include "platform/rtl/byte_reader.h"
 
 #include <algorithm>
@@ -291,12 +292,9 @@ TReadResult ReadYUV(const uint8_t* DIB, size_t Size, const TDIBHeader& H, TIEBas
   if (!Bitmap->Allocate(frame.Width(), frame.Height(), ie24RGB, 0.0, 255) || Bitmap->Width() != frame.Width() ||
       Bitmap->Height() != frame.Height() || Bitmap->PixelFormat() != ie24RGB)
     return TReadResult::Refused;
-  for (int32_t y = 0; y < frame.Height(); ++y) {
-    void* dst = Bitmap->GetScanline(y);
-    const void* src = frame.GetScanline(y);
-    if (dst && src) std::memcpy(dst, src, size_t(frame.Width()) * 3);
-  }
-  frame.UnmapAllRows();
+  proc_rows::ForEachRow(&frame, 0, frame.Height(), proc_rows::TRowUse::kRead, [&](const uint8_t* src, int32_t y) {
+    if (void* dst = Bitmap->GetScanline(y)) std::memcpy(dst, src, size_t(frame.Width()) * 3);
+  });
   ReleaseRows(Bitmap);
   return TReadResult::Read;
 }

@@ -48,8 +48,7 @@ void IEExpand1BitTo24Bit(TIEBitmap* Source, TIEBitmap* Dest, const TProgressRec&
   ForEachRow(0, H, progress, [&](int32_t y) {
     auto* s = reinterpret_cast<const uint8_t*>(proc_rows::RowOf(Source, y, TRowUse::kRead));
     std::memcpy(bits.data(), s, bits.size());
-    auto* d = static_cast<uint8_t*>(Dest->GetScanline(y));
-    if (!d) throw EIEException("Cannot write a row of the image");
+    auto* d = proc_rows::RowOf(Dest, y, proc_rows::TRowUse::kWrite);
     for (int32_t i = 0; i < W / 8; ++i) std::memcpy(d + size_t(i) * 24, IE1BitExpansionEntry(bits[size_t(i)]), 24);
     if (W % 8) std::memcpy(d + size_t(W / 8) * 24, IE1BitExpansionEntry(bits[size_t(W / 8)]), size_t(W % 8) * 3);
   });
@@ -103,6 +102,6 @@ void IEInvertBuffer(void* Buffer, int64_t Length) {
 
 void IEInvertRowBits(TIEBitmap* Bitmap) {
   if (!Bitmap || Bitmap->IsEmpty()) return;
-  for (int32_t y = 0; y < Bitmap->Height(); ++y) IEInvertBuffer(Bitmap->GetScanline(y), Bitmap->RowLen());
-  Bitmap->UnmapAllRows();
+  ForEachRow(Bitmap, 0, Bitmap->Height(), TRowUse::kWrite,
+             [&](uint8_t* row, int32_t) { IEInvertBuffer(row, Bitmap->RowLen()); });
 }

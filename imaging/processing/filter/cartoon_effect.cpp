@@ -6,6 +6,7 @@
 #include "imaging/processing/morphology/isolated_pixels.h"
 #include "imaging/processing/color/point_operations.h"
 #include "imaging/processing/engine/row_access.h"
+#include "imaging/processing/engine/row_walk.h"
 
 #include <algorithm>
 
@@ -32,8 +33,7 @@ void LocalMeanThreshold(TIEBitmap* Bitmap, int32_t WinSize, int32_t Offset) {
     for (int32_t r = r0; r <= r1; ++r)
       for (int32_t x = 0; x < w; ++x) column[size_t(x)] += g[size_t(r) * size_t(w) + size_t(x)];
     const int64_t rows = r1 - r0 + 1;
-    auto* out = static_cast<uint8_t*>(Bitmap->GetScanline(y));
-    if (!out) throw EIEException("Cannot write a row of the image");
+    auto* out = proc_rows::RowOf(Bitmap, y, proc_rows::TRowUse::kWrite);
     for (int32_t x = 0; x < w; ++x) {
       const int32_t c0 = std::max(0, x - half + 1), c1 = std::min(w - 1, x + half);
       int64_t sum = 0;

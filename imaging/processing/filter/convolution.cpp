@@ -82,12 +82,7 @@ void ConvolveBitmap(TIEBitmap* Bitmap, const std::vector<double>& Kernel, int32_
   // The rows the kernel reaches, as they were before the convolution.
   const int32_t r0 = std::max(0, a.y1 - KernelHeight / 2), r1 = std::min(H - 1, a.y2 - 1 + KernelHeight / 2);
   const size_t srcRow = size_t(W) * 3;
-  std::vector<uint8_t> src(proc_rows::PlaneSize(int64_t(srcRow), r1 - r0 + 1, 1));
-  for (int32_t y = r0; y <= r1; ++y) {
-    const auto* r = static_cast<const uint8_t*>(Bitmap->GetScanline(y));
-    if (!r) throw EIEException("Cannot read a row of the image");
-    std::memcpy(src.data() + size_t(y - r0) * srcRow, r, srcRow);
-  }
+  const std::vector<uint8_t> src = proc_rows::ReadBand(Bitmap, r0, r1, srcRow);
   const size_t outRow = size_t(a.x2 - a.x1) * 3;
   std::vector<uint8_t> out(proc_rows::PlaneSize(int64_t(outRow), a.y2 - a.y1, 1));
   const int32_t threads = Bitmap->Location() == ieFile ? 1 : IEProcThreadCount(Bitmap);
@@ -144,12 +139,7 @@ void ApplyFilterBitmap(TIEBitmap* Bitmap, const TGraphFilter& Filter, int32_t x1
   const int32_t W = Bitmap->Width(), H = Bitmap->Height();
   const int32_t r0 = std::max(0, a.y1 - 1), r1 = std::min(H - 1, a.y2);
   const size_t srcRow = size_t(W) * 3;
-  std::vector<uint8_t> src(proc_rows::PlaneSize(int64_t(srcRow), r1 - r0 + 1, 1));
-  for (int32_t y = r0; y <= r1; ++y) {
-    const auto* r = static_cast<const uint8_t*>(Bitmap->GetScanline(y));
-    if (!r) throw EIEException("Cannot read a row of the image");
-    std::memcpy(src.data() + size_t(y - r0) * srcRow, r, srcRow);
-  }
+  const std::vector<uint8_t> src = proc_rows::ReadBand(Bitmap, r0, r1, srcRow);
   const size_t outRow = size_t(a.x2 - a.x1) * 3;
   std::vector<uint8_t> out(proc_rows::PlaneSize(int64_t(outRow), a.y2 - a.y1, 1));
   TRowProgress progress = TRowProgress::Changed(Progress, TRowPercent::kDone);

@@ -236,9 +236,8 @@ void TIEFtImage::BuildBitmap(TIEBitmap* Bitmap) {
   const std::vector<TIEComplexPlane*> planes = Planes();
   if (planes.empty() || N < 1) {
     // No transform: the image stays black.
-    for (int32_t y = 0; y < Bitmap->Height(); ++y)
-      std::memset(Bitmap->GetScanline(y), 0, size_t(Bitmap->Width()) * 3);
-    Bitmap->UnmapAllRows();
+    ForEachRow(Bitmap, 0, Bitmap->Height(), TRowUse::kWrite,
+               [&](uint8_t* d, int32_t) { std::memset(d, 0, size_t(Bitmap->Width()) * 3); });
     return;
   }
   // Per plane: the stretched absolute real parts of the inverse transform.
@@ -262,8 +261,7 @@ void TIEFtImage::BuildBitmap(TIEBitmap* Bitmap) {
     values.push_back(std::move(v));
   }
   const bool gray = fImageType == ieitGrayscale || values.size() == 1;
-  for (int32_t y = 0; y < Bitmap->Height(); ++y) {
-    auto* d = static_cast<uint8_t*>(Bitmap->GetScanline(y));
+  ForEachRow(Bitmap, 0, Bitmap->Height(), TRowUse::kWrite, [&](uint8_t* d, int32_t y) {
     const size_t base = size_t(y + fOY) * size_t(N) + size_t(fOX);
     for (int32_t x = 0; x < Bitmap->Width(); ++x) {
       uint8_t* px = d + size_t(x) * 3;
@@ -277,8 +275,7 @@ void TIEFtImage::BuildBitmap(TIEBitmap* Bitmap) {
         px[0] = byteOf(values[2][i]);
       }
     }
-  }
-  Bitmap->UnmapAllRows();
+  });
 }
 
 void TIEFtImage::GetFTImage(TIEBitmap* Bitmap) {
@@ -303,8 +300,7 @@ void TIEFtImage::GetFTImage(TIEBitmap* Bitmap) {
     }
     if (std::fabs(lo) < 1e-5f) lo = 0;
     const int32_t channel = p == 0 ? 2 : p == 1 ? 1 : 0;
-    for (int32_t y = 0; y < N; ++y) {
-      auto* d = static_cast<uint8_t*>(Bitmap->GetScanline(y));
+    ForEachRow(Bitmap, 0, N, TRowUse::kWrite, [&](uint8_t* d, int32_t y) {
       for (int32_t x = 0; x < N; ++x) {
         const float l = L[size_t(y) * size_t(N) + size_t(x)];
         const int32_t v = hi != lo ? std::clamp(int32_t(std::trunc((l - lo) * 255 / (hi - lo))), 0, 255) : 0;
@@ -314,9 +310,8 @@ void TIEFtImage::GetFTImage(TIEBitmap* Bitmap) {
         else
           px[channel] = uint8_t(v);
       }
-    }
+    });
   }
-  Bitmap->UnmapAllRows();
 }
 
 // ---- Frequency-domain edits -----------------------------------------------------

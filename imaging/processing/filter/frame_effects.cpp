@@ -103,12 +103,10 @@ TRect GetAlphaBounds(TIEBitmap* Bitmap, int32_t Threshold) {
   TIEBitmap* alpha = Bitmap->AlphaChannelOpt();
   if (!alpha) return r;
   std::vector<uint8_t> colAny(size_t(std::max(w, 0)), 0);
-  for (int32_t y = 0; y < h; ++y) {
-    const uint8_t* a = static_cast<const uint8_t*>(alpha->GetRow(y));
+  ForEachRow(alpha, 0, h, TRowUse::kRead, [&](const uint8_t* a, int32_t) {
     for (int32_t x = 0; x < w; ++x)
       if (a[x] > Threshold) colAny[size_t(x)] = 1;
-    alpha->FreeRow(y);
-  }
+  });
   int32_t left = 0;
   while (left < w && !colAny[size_t(left)]) ++left;
   if (left == w) return TRect(w, h, -1, -1);

@@ -8,6 +8,7 @@
 
 #include "imaging/pixel/progress.h"
 #include "imaging/processing/color/gray_map_random.h"
+#include "imaging/processing/engine/row_walk.h"
 
 namespace {
 
@@ -52,16 +53,15 @@ void TIEPencilSketch::ComputeRequiredColors() {
   // The colours that occur, each once.
   std::vector<bool> present(size_t(1) << 24);
   std::vector<uint32_t> colours;
-  for (int32_t y = 0; y < h; ++y) {
-    const auto* row = static_cast<const TRGB*>(m_bitmap->GetScanline(y));
+  proc_rows::ForEachRow(m_bitmap, 0, h, proc_rows::TRowUse::kRead, [&](const uint8_t* bytes, int32_t y) {
+    const auto* row = reinterpret_cast<const TRGB*>(bytes);
     std::copy(row, row + w, m_srcPixels.begin() + ptrdiff_t(size_t(y) * size_t(w)));
     for (int32_t x = 0; x < w; ++x) {
       const uint32_t c = (uint32_t(row[x].r) << 16) | (uint32_t(row[x].g) << 8) | row[x].b;
       if (!present[c]) colours.push_back(c);
       present[c] = true;
     }
-  }
-  m_bitmap->UnmapAllRows();
+  });
   for (;;) {
     const int32_t L = m_levelSteps;
     const size_t n = size_t(L) + 2;
@@ -218,8 +218,8 @@ void TIEPencilSketch::Run() {
   BuildStrokeTextures();
   const std::vector<float> edge = ComputeEdgeMap();
   const size_t W = size_t(m_width);
-  for (int32_t y = 0; y < m_height; ++y) {
-    auto* row = static_cast<TRGB*>(m_bitmap->GetScanline(y));
+  proc_rows::ForEachRow(m_bitmap, 0, m_height, proc_rows::TRowUse::kWrite, [&](uint8_t* bytes, int32_t y) {
+    auto* row = reinterpret_cast<TRGB*>(bytes);
     for (int32_t x = 0; x < m_width; ++x) {
       const size_t p = size_t(y) * W + size_t(x);
       TRGB c = TexturedColor(p, m_srcPixels[p]);
@@ -233,8 +233,7 @@ void TIEPencilSketch::Run() {
       row[x] = TRGB{uint8_t(std::nearbyint(c.b * f)), uint8_t(std::nearbyint(c.g * f)),
                     uint8_t(std::nearbyint(c.r * f))};
     }
-  }
-  m_bitmap->UnmapAllRows();
+  });
 }
 
 TIEStrokeTexture GenerateStrokeTexture(int32_t width, int32_t height, double angle, double spread, double thickness,

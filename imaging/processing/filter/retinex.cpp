@@ -12,6 +12,7 @@
 #include "imaging/pixel/value_helpers.h"
 #include "imaging/processing/color/auto_enhance.h"
 #include "imaging/processing/engine/row_access.h"
+#include "imaging/processing/engine/row_walk.h"
 
 namespace {
 
@@ -166,8 +167,8 @@ void AutoVazuzAdhance2Bitmap(TIEBitmap* Bitmap, int32_t ScaleCount, int32_t Scal
   int32_t last = 0;
   ProgressReset(OnProgress, Sender, 0);
   std::vector<float> planes(proc_rows::PlaneSize(9, W, H), 0.0f);
-  for (int32_t y = 0; y < H; ++y) {
-    const auto* row = static_cast<const TRGB*>(Bitmap->GetScanline(y));
+  proc_rows::ForEachRow(Bitmap, 0, H, proc_rows::TRowUse::kRead, [&](const uint8_t* bytes, int32_t y) {
+    const auto* row = reinterpret_cast<const TRGB*>(bytes);
     for (int32_t x = 0; x < W; ++x) {
       const size_t q = size_t(y) * size_t(W) + size_t(x);
       if (Luminance) {
@@ -180,7 +181,7 @@ void AutoVazuzAdhance2Bitmap(TIEBitmap* Bitmap, int32_t ScaleCount, int32_t Scal
         planes[2 * N + q] = float(row[x].r + 1);
       }
     }
-  }
+  });
   ProgressReset(OnProgress, Sender, 10);
   last = 10;
   const std::vector<float> scales = RetinexScales(ScaleCount, ScaleCurve, ScaleHigh);
@@ -193,8 +194,8 @@ void AutoVazuzAdhance2Bitmap(TIEBitmap* Bitmap, int32_t ScaleCount, int32_t Scal
   if (range == 0) range = 1;
   ProgressReset(OnProgress, Sender, 90);
   auto out = [&](float v) { return TruncByte((double(v) - low) * 255 / range); };
-  for (int32_t y = 0; y < H; ++y) {
-    auto* row = static_cast<TRGB*>(Bitmap->GetScanline(y));
+  proc_rows::ForEachRow(Bitmap, 0, H, proc_rows::TRowUse::kWrite, [&](uint8_t* bytes, int32_t y) {
+    auto* row = reinterpret_cast<TRGB*>(bytes);
     for (int32_t x = 0; x < W; ++x) {
       const size_t q = size_t(y) * size_t(W) + size_t(x);
       if (Luminance) {
@@ -207,7 +208,6 @@ void AutoVazuzAdhance2Bitmap(TIEBitmap* Bitmap, int32_t ScaleCount, int32_t Scal
         row[x].r = uint8_t(out(planes[8 * N + q]));
       }
     }
-  }
-  Bitmap->UnmapAllRows();
+  });
   ProgressReset(OnProgress, Sender, 100);
 }

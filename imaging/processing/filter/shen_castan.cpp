@@ -300,8 +300,7 @@ void IEEdgeDetectShenCastan(TIEBitmap* Source, TIEBitmap* Dest, double Ratio, do
   if (!Dest->Allocate(w, h, ie1g, 1.0) && w > 0 && h > 0) throw EIEException("Not enough memory for the 1-bit image");
   // The left column and the bottom row stay white.
   for (int32_t y = 0; y + 1 < h; ++y) {
-    auto* row = static_cast<uint8_t*>(Dest->GetScanline(y));
-    if (!row) throw EIEException("Cannot write a row of the image");
+    auto* row = proc_rows::RowOf(Dest, y, proc_rows::TRowUse::kWrite);
     const uint8_t* m = marks.data() + St.At(y + kBorder, kBorder);
     for (int32_t x = 1; x < w; ++x)
       if (m[x] == 0) row[x >> 3] = uint8_t(row[x >> 3] & ~(0x80u >> (x & 7)));

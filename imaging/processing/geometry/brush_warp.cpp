@@ -5,6 +5,7 @@
 #include "imaging/pixel/geometry.h"
 #include "imaging/pixel/rect_helpers.h"
 #include "imaging/processing/engine/row_access.h"
+#include "imaging/processing/engine/row_walk.h"
 
 #include <algorithm>
 #include <cmath>
@@ -163,12 +164,12 @@ void TIEWarper::EndWarp() {
   FilterSmooth(m_imgOriginal.get(), m_canvas->GetOffsetPoints(), m_warpedImage.get());
   const int32_t px = m_warpedImagePosition.X, py = m_warpedImagePosition.Y;
   const size_t bytes = size_t(m_warpedImage->BitCount() / 8);
-  for (int32_t i = 0; i < m_warpedImage->Height(); ++i) {
-    const auto* s = static_cast<const uint8_t*>(m_warpedImage->GetScanline(i));
-    auto* d = static_cast<uint8_t*>(m_imgOriginal->GetScanline(py + i));
-    if (!s || !d) break;
-    std::memcpy(d + size_t(px) * bytes, s, size_t(m_warpedImage->Width()) * bytes);
-  }
+  // The warped square lies inside the original, so its rows all exist there.
+  proc_rows::ForEachRow(m_warpedImage.get(), 0, m_warpedImage->Height(), proc_rows::TRowUse::kRead,
+                        [&](const uint8_t* s, int32_t i) {
+                          uint8_t* d = proc_rows::RowOf(m_imgOriginal.get(), py + i, proc_rows::TRowUse::kWrite);
+                          std::memcpy(d + size_t(px) * bytes, s, size_t(m_warpedImage->Width()) * bytes);
+                        });
   m_imgOriginal->UnmapAllRows();
 }
 
@@ -221,8 +222,7 @@ bool TIEWarper::OffsetFilter(TIEBitmap* bmpOriginal, const TPointFArray2D& offse
     alphaRows = std::make_unique<TSourceRows>(srcAlpha);
     dstAlpha = bmpNew->AlphaChannel();
   }
-  for (int32_t y = 0; y < bmpNew->Height(); ++y) {
-    auto* d = static_cast<uint8_t*>(bmpNew->GetScanline(y));
+  proc_rows::ForEachRow(bmpNew, 0, bmpNew->Height(), proc_rows::TRowUse::kWrite, [&](uint8_t* d, int32_t y) {
     std::vector<uint8_t> alphaRow(size_t(bmpNew->Width()));
     for (int32_t x = 0; x < bmpNew->Width(); ++x) {
       const TDPoint& o = offset.At(x, y);
@@ -230,12 +230,9 @@ bool TIEWarper::OffsetFilter(TIEBitmap* bmpOriginal, const TPointFArray2D& offse
       std::memcpy(d + size_t(x) * size_t(bpp), src.Row(sy) + size_t(sx) * size_t(bpp), size_t(bpp));
       if (alphaRows) alphaRow[size_t(x)] = alphaRows->Row(sy)[sx];
     }
-    if (dstAlpha) {
-      auto* a = static_cast<uint8_t*>(dstAlpha->GetScanline(y));
-      std::memcpy(a, alphaRow.data(), alphaRow.size());
-    }
-  }
-  bmpNew->UnmapAllRows();
+    if (dstAlpha)
+      std::memcpy(proc_rows::RowOf(dstAlpha, y, proc_rows::TRowUse::kWrite), alphaRow.data(), alphaRow.size());
+  });
   if (dstAlpha) dstAlpha->UnmapAllRows();
   return true;
 }
@@ -249,8 +246,7 @@ bool TIEWarper::FilterSmooth(TIEBitmap* bmpOriginal, const TPointFArray2D& offse
     c0 = !(fl > 0) ? 0 : fl >= limit - 1 ? limit - 1 : int32_t(fl);
     c1 = std::min(std::max(c0 + 1, 0), limit - 1);
   };
-  for (int32_t y = 0; y < bmpNew->Height(); ++y) {
-    auto* d = static_cast<uint8_t*>(bmpNew->GetScanline(y));
+  proc_rows::ForEachRow(bmpNew, 0, bmpNew->Height(), proc_rows::TRowUse::kWrite, [&](uint8_t* d, int32_t y) {
     for (int32_t x = 0; x < bmpNew->Width(); ++x) {
       const TDPoint& o = offset.At(x, y);
       float fx = float(o.X), fy = float(o.Y);
@@ -275,8 +271,7 @@ bool TIEWarper::FilterSmooth(TIEBitmap* bmpOriginal, const TPointFArray2D& offse
         px[c] = uint8_t(std::clamp(int32_t(std::trunc(top * by + bottom * ay)), 0, 255));
       }
     }
-  }
-  bmpNew->UnmapAllRows();
+  });
   return true;
 }
 

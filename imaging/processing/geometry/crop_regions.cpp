@@ -8,6 +8,7 @@
 #include "imaging/pixel/geometry.h"
 #include "imaging/pixel/pixel_format_tables.h"
 #include "imaging/processing/engine/row_access.h"
+#include "imaging/processing/engine/row_walk.h"
 
 #include <algorithm>
 #include <cmath>
@@ -185,10 +186,8 @@ void CropQuadrilateral(TIEBitmap* Bitmap, const TDPoint* Points, int32_t Count) 
     return uint8_t(std::clamp(BilinearInterpolate(sx, sy, at(ix, iy), at(ix + 1, iy), at(ix, iy + 1), at(ix + 1, iy + 1)),
                               0, 255));
   };
-  for (int32_t i = 0; i < height; ++i) {
-    auto* row = static_cast<uint8_t*>(out.GetScanline(i));
-    uint8_t* arow = outAlpha ? static_cast<uint8_t*>(outAlpha->GetScanline(i)) : nullptr;
-    if (!row || (outAlpha && !arow)) throw EIEException("Cannot write a row of the image");
+  proc_rows::ForEachRow(&out, 0, height, proc_rows::TRowUse::kWrite, [&](uint8_t* row, int32_t i) {
+    uint8_t* arow = outAlpha ? proc_rows::RowOf(outAlpha, i, proc_rows::TRowUse::kWrite) : nullptr;
     const double v = double(i) / height;
     for (int32_t j = 0; j < width; ++j) {
       const double u = double(j) / width;
@@ -210,8 +209,7 @@ void CropQuadrilateral(TIEBitmap* Bitmap, const TDPoint* Points, int32_t Count) 
       for (int32_t k = 0; k < c; ++k) px[k] = sample(src, srcRow, c, k, ix, iy, sx, sy);
       if (arow) arow[j] = sample(srcAlpha, size_t(W), 1, 0, ix, iy, sx, sy);
     }
-  }
-  out.UnmapAllRows();
+  });
   Bitmap->AssignEx(&out, false);
   if (TIEBitmap* a = Bitmap->AlphaChannelOpt()) a->SyncFull();
 }

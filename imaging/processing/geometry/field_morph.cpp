@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/processing/engine/row_walk.h"
 
 namespace {
 
@@ -52,8 +53,8 @@ void IEMorphFrames(TIEBitmap* Source, const std::vector<TRect>& SourceLines, con
                                   a.Right + (double(b.Right) - a.Right) * t,
                                   a.Bottom + (double(b.Bottom) - a.Bottom) * t);
     }
-    for (int32_t y = 0; y < H; ++y) {
-      auto* out = static_cast<TRGB*>(frame->GetScanline(y));
+    proc_rows::ForEachRow(frame, 0, H, proc_rows::TRowUse::kWrite, [&](uint8_t* bytes, int32_t y) {
+      auto* out = reinterpret_cast<TRGB*>(bytes);
       for (int32_t x = 0; x < W; ++x) {
         double sumX = 0, sumY = 0, weights = 0;
         for (int32_t i = 0; i < Count; ++i) {
@@ -80,7 +81,6 @@ void IEMorphFrames(TIEBitmap* Source, const std::vector<TRect>& SourceLines, con
         const double dx = weights > 0 ? sumX / weights : 0, dy = weights > 0 ? sumY / weights : 0;
         out[x] = Source->GetPixels_ie24RGB(SourceIndex(x + dx, W - 1), SourceIndex(y + dy, H - 1));
       }
-    }
-    frame->UnmapAllRows();
+    });
   }
 }

@@ -9,6 +9,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/pixel/progress.h"
 #include "imaging/processing/analysis/image_compare.h"
+#include "imaging/processing/engine/row_walk.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,14 +42,12 @@ std::unique_ptr<TIEBitmap> WorkingCopy(TIEBitmap* Source, int32_t Width, int32_t
   if (!alpha) return work;
   if (rgba) {
     std::vector<uint8_t> a(size_t(w), 0);
-    for (int32_t y = 0; y < h; ++y) {
-      auto* src = static_cast<const TRGBA*>(Source->GetScanline(y));
-      if (!src) continue;
+    proc_rows::ForEachRow(Source, 0, h, proc_rows::TRowUse::kRead, [&](const uint8_t* bytes, int32_t y) {
+      const auto* src = reinterpret_cast<const TRGBA*>(bytes);
       for (int32_t x = 0; x < w; ++x) a[size_t(x)] = src[x].a;
       auto* dst = static_cast<uint8_t*>(alpha->GetSegment(oy + y, ox, w));
       if (dst) std::memcpy(dst, a.data(), a.size());
-    }
-    Source->UnmapAllRows();
+    });
     alpha->UnmapAllRows();
   } else {
     TIEBitmap* channel = Source->AlphaChannelOpt();

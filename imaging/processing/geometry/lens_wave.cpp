@@ -87,19 +87,13 @@ void IELensBitmap(TIEBitmap* Bitmap, int32_t cx, int32_t cy, int32_t Width, int3
     ProgressReportChanged(Progress, int32_t(100.0 / rw * j), last);
   }
 
-  for (int32_t i = 0; i < rh; ++i) {
-    auto* row = static_cast<uint8_t*>(Bitmap->GetScanline(y1 + i));
-    if (!row) throw EIEException("Cannot write a row of the image");
-    std::copy_n(out.data() + size_t(i) * size_t(rw) * 3, size_t(rw) * 3, row + size_t(x1) * 3);
-  }
-  Bitmap->UnmapAllRows();
+  ForEachRow(Bitmap, y1, y1 + rh, TRowUse::kWrite, [&](uint8_t* row, int32_t y) {
+    std::copy_n(out.data() + size_t(y - y1) * size_t(rw) * 3, size_t(rw) * 3, row + size_t(x1) * 3);
+  });
   if (alpha) {
-    for (int32_t i = 0; i < rh; ++i) {
-      auto* row = static_cast<uint8_t*>(alpha->GetScanline(y1 + i));
-      if (!row) throw EIEException("Cannot write a row of the image");
-      std::copy_n(outAlpha.data() + size_t(i) * size_t(rw), size_t(rw), row + x1);
-    }
-    alpha->UnmapAllRows();
+    ForEachRow(alpha, y1, y1 + rh, TRowUse::kWrite, [&](uint8_t* row, int32_t y) {
+      std::copy_n(outAlpha.data() + size_t(y - y1) * size_t(rw), size_t(rw), row + x1);
+    });
     alpha->SyncFull();
   }
 }

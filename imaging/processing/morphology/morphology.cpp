@@ -8,6 +8,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/pixel/progress.h"
 #include "imaging/processing/engine/row_access.h"
+#include "imaging/processing/engine/row_walk.h"
 #include "imaging/processing/engine/worker_pool.h"
 #include "imaging/settings/ie_global_settings.h"
 
@@ -28,9 +29,8 @@ void ReadRegion(TIEBitmap* Bitmap, const TRegion& r, bool OneBit, std::vector<ui
                 std::vector<uint8_t>& Colors) {
   int32_t cR, cG, cB;
   IEGetGlobalSettings()->GetColorToGrayCoefficients(cR, cG, cB);
-  for (int32_t y = 0; y < r.h; ++y) {
-    const auto* row = static_cast<const uint8_t*>(Bitmap->GetScanline(r.y1 + y));
-    if (!row) throw EIEException("Cannot read a row of the image");
+  proc_rows::ForEachRow(Bitmap, r.y1, r.y1 + r.h, proc_rows::TRowUse::kRead, [&](const uint8_t* row, int32_t ay) {
+    const int32_t y = ay - r.y1;
     uint8_t* g = Gray.data() + size_t(y) * size_t(r.w);
     if (OneBit) {
       for (int32_t x = 0; x < r.w; ++x) {
@@ -46,7 +46,7 @@ void ReadRegion(TIEBitmap* Bitmap, const TRegion& r, bool OneBit, std::vector<ui
         g[x] = uint8_t(std::clamp(v, 0, 255));
       }
     }
-  }
+  });
 }
 
 // Index into the region of the winning position of pixel (x, y).
@@ -104,9 +104,8 @@ void RunPass(TIEBitmap* Bitmap, const TRegion& r, int32_t Radius, bool Maximum, 
         }
       },
       [&] { Rows(done.load()); });
-  for (int32_t y = 0; y < r.h; ++y) {
-    auto* row = static_cast<uint8_t*>(Bitmap->GetScanline(r.y1 + y));
-    if (!row) throw EIEException("Cannot write a row of the image");
+  proc_rows::ForEachRow(Bitmap, r.y1, r.y1 + r.h, proc_rows::TRowUse::kWrite, [&](uint8_t* row, int32_t ay) {
+    const int32_t y = ay - r.y1;
     const uint8_t* o = out.data() + size_t(y) * size_t(r.w) * (OneBit ? 1 : 3);
     if (OneBit) {
       for (int32_t x = 0; x < r.w; ++x) {
@@ -120,8 +119,7 @@ void RunPass(TIEBitmap* Bitmap, const TRegion& r, int32_t Radius, bool Maximum, 
     } else {
       std::memcpy(row + size_t(r.x1) * 3, o, size_t(r.w) * 3);
     }
-  }
-  Bitmap->UnmapAllRows();
+  });
 }
 
 }  // namespace

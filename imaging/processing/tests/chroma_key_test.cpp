@@ -257,7 +257,7 @@ TEST(ChromaKey, KeyTestSaturationRule) {
     RGBToHSV99(c.Pixel, h, s, v);
     TIEBitmap b(1, 1, ie24RGB, 0.0);
     b.SetPixels_ie24RGB(0, 0, c.Pixel);
-    RemoveChromaKeyBitmap(&b, nullptr, c.Key, 0.3, c.Saturation, 0, 0, false, 0, false, {}, nullptr);
+    RemoveChromaKeyBitmap(&b, nullptr, {c.Key, 0.3, c.Saturation, 0, 0, false, 0, false}, {}, nullptr);
     const bool low = [&] {
       int32_t kh, ks, kv;
       RGBToHSV99(c.Key, kh, ks, kv);
@@ -269,7 +269,7 @@ TEST(ChromaKey, KeyTestSaturationRule) {
   // A tolerance that is no number keys nothing.
   TIEBitmap n(1, 1, ie24RGB, 0.0);
   n.SetPixels_ie24RGB(0, 0, kGreen);
-  RemoveChromaKeyBitmap(&n, nullptr, kGreen, std::numeric_limits<double>::quiet_NaN(), 0, 0, 0, false, 0, false, {},
+  RemoveChromaKeyBitmap(&n, nullptr, {kGreen, std::numeric_limits<double>::quiet_NaN(), 0, 0, 0, false, 0, false}, {},
                         nullptr);
   EXPECT_EQ(AlphaAt(n, 0, 0), 255);
 }
@@ -281,7 +281,7 @@ TEST(ChromaKey, KeyedPixelsSpillReductionNoiseAndFeather) {
   b.SetPixels_ie24RGB(2, 2, TRGB{150, 200, 150});
   TIEBitmap keep;
   keep.Assign(&b);
-  RemoveChromaKeyBitmap(&b, nullptr, kGreen, 0.1, 20, 0, 0, false, 0, false, {}, nullptr);
+  RemoveChromaKeyBitmap(&b, nullptr, {kGreen, 0.1, 20, 0, 0, false, 0, false}, {}, nullptr);
   for (int32_t y = 0; y < 30; ++y)
     for (int32_t x = 0; x < 30; ++x) {
       const TRGB o = keep.GetPixels_ie24RGB(x, y);
@@ -304,7 +304,7 @@ TEST(ChromaKey, KeyedPixelsSpillReductionNoiseAndFeather) {
     s.SetPixels_ie24RGB(0, 0, spill);
     s.SetPixels_ie24RGB(1, 0, far);
     s.AlphaChannel()->SetPixels_ie8(0, 0, 9);
-    RemoveChromaKeyBitmap(&s, nullptr, kGreen, 0.01, 99, 0, reduction, false, 0, false, {}, nullptr);
+    RemoveChromaKeyBitmap(&s, nullptr, {kGreen, 0.01, 99, 0, reduction, false, 0, false}, {}, nullptr);
     const double e[] = {8, 4, 2, 2, 2}, f[] = {1, 1, 1, 2, 3};
     for (int32_t x = 0; x < 2; ++x) {
       const TRGB o = x == 0 ? spill : far;
@@ -323,7 +323,7 @@ TEST(ChromaKey, KeyedPixelsSpillReductionNoiseAndFeather) {
   TIEBitmap n;
   GreenScreen(n, 30, 30);
   n.SetPixels_ie24RGB(3, 3, TRGB{0, 0, 255});
-  RemoveChromaKeyBitmap(&n, nullptr, kGreen, 0.1, 20, 3, 0, true, 0, false, {}, nullptr);
+  RemoveChromaKeyBitmap(&n, nullptr, {kGreen, 0.1, 20, 3, 0, true, 0, false}, {}, nullptr);
   EXPECT_EQ(AlphaAt(n, 3, 3), 0);
   EXPECT_EQ(AlphaAt(n, 15, 15), 255);
   bool partial = false;
@@ -336,7 +336,7 @@ TEST(ChromaKey, KeyedPixelsSpillReductionNoiseAndFeather) {
     GreenScreen(m, 9, 9);
     TIEMask mask;
     mask.AllocateBits(9, 9, 1, 0, true);
-    RemoveChromaKeyBitmap(&m, &mask, kGreen, 0.1, 20, 3, 2, false, 1, invert, {}, nullptr);
+    RemoveChromaKeyBitmap(&m, &mask, {kGreen, 0.1, 20, 3, 2, false, 1, invert}, {}, nullptr);
     for (int32_t y = 0; y < 9; ++y)
       for (int32_t x = 0; x < 9; ++x) {
         const bool key = m.GetPixels_ie24RGB(x, y) == kGreen;
