@@ -4,6 +4,7 @@
 #include "imaging/processing/resample/resample_rows.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -129,16 +130,23 @@ const bool kHaveAVX2 = [] {
   return _mm_cvtsi32_si128(v);
 }
 
-// Eight int sums divided and clamped like DivideSum: each lane by the
-// divisor of its half (Lo: lanes 0-3, Hi: lanes 4-7), as 32 x 32-bit
+// Eight int sums divided and clamped like DivideSum, as 32 x 32-bit
 // products of 64 bits, even and odd lanes apart. The results stay below
-// 2^31, so that the packs that follow clamp them to 255.
-[[gnu::target("avx2")]] inline __m256i DivideSums8(__m256i Acc, TDivisor Lo, TDivisor Hi) {
+// 2^31, so that the packs that follow clamp them to 255. Here each lane by
+// the divisor of its half, Div[0] for lanes 0-3 and Div[1] for 4-7, each
+// read whole into every 64-bit lane of its half: the multiplications use
+// only the low 32 bits (M), and the high ones shifted down are the count
+// (Shift), so that two loads and a blend set up both.
+[[gnu::target("avx2")]] inline __m256i DivideSums8(__m256i Acc, const TDivisor* Div) {
+  static_assert(sizeof(TDivisor) == 8 && offsetof(TDivisor, M) == 0 && offsetof(TDivisor, Shift) == 4);
+  int64_t lo, hi;
+  std::memcpy(&lo, Div, 8);
+  std::memcpy(&hi, Div + 1, 8);
+  const __m256i d = _mm256_blend_epi32(_mm256_set1_epi64x(lo), _mm256_set1_epi64x(hi), 0xF0);
+  const __m256i s = _mm256_srli_epi64(d, 32);
   const __m256i n = _mm256_max_epi32(Acc, _mm256_setzero_si256());
-  const __m256i m = _mm256_setr_m128i(_mm_set1_epi32(int32_t(Lo.M)), _mm_set1_epi32(int32_t(Hi.M)));
-  const __m256i s = _mm256_setr_m128i(_mm_set1_epi64x(Lo.Shift), _mm_set1_epi64x(Hi.Shift));
-  const __m256i even = _mm256_srlv_epi64(_mm256_mul_epu32(n, m), s);
-  const __m256i odd = _mm256_srlv_epi64(_mm256_mul_epu32(_mm256_srli_epi64(n, 32), m), s);
+  const __m256i even = _mm256_srlv_epi64(_mm256_mul_epu32(n, d), s);
+  const __m256i odd = _mm256_srlv_epi64(_mm256_mul_epu32(_mm256_srli_epi64(n, 32), d), s);
   return _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
 }
 // The same with one divisor for all eight lanes.
@@ -253,7 +261,7 @@ template <int Steps>
       const __m256i b = DenseSums<Steps>(Row + size_t(Start[x + 1]) * size_t(C), w + N, N, C, spread);
       // Channels 0-3 of pixel x, then those of pixel x + 1.
       const __m256i sums = _mm256_permute4x64_epi64(_mm256_hadd_epi32(a, b), 0xD8);
-      const __m256i q = DivideSums8(sums, Div[x], Div[x + 1]);
+      const __m256i q = DivideSums8(sums, Div + x);
       const __m128i bytes = _mm_shuffle_epi8(
           _mm_packus_epi16(_mm_packus_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1)),
                            _mm_setzero_si128()),
@@ -339,6 +347,59 @@ template <int Steps>
   // Whether pixel x may load four bytes a tap and store four floats.
   const auto safe = [&](int32_t x) { return C == 4 || (x + 1 < DstWidth && Start[x] + N < SrcWidth); };
   int32_t x = 0;
+  // The taps of one pixel lie side by side: its bytes come in 16 at a time
+  // (5 taps of 3 bytes or 4 of 4), one pixel in each half of a register, and
+  // one in-lane shuffle a tap spreads that tap's channels over the lanes,
+  // instead of a load, an unpack, a widening and an insert for every tap.
+  // The weights are two broadcasts from memory and a blend. Each lane sums
+  // the same products in the same order as below, so the floats are the
+  // same.
+  const int32_t perChunk = C == 3 ? 5 : 4, chunkStep = perChunk * C;
+  const int32_t lastChunk = (N - 1) / perChunk * chunkStep;
+  const auto wide = [&](int32_t p) { return safe(p) && (Start[p] * C + lastChunk + 16 <= SrcWidth * C); };
+  if (C == 3 || C == 4) {
+    constexpr char z = -1;  // a zero byte
+    __m256i spread[5];
+    for (int32_t j = 0; j < perChunk; ++j) {
+      alignas(32) char m[32];
+      for (int32_t i = 0; i < 32; ++i) {
+        const int32_t lane = (i % 16) / 4, byte = i % 4;
+        m[i] = byte == 0 && lane < C ? char(j * C + lane) : z;
+      }
+      spread[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(m));
+    }
+    // Four pixels at a time, two sums side by side: each sum waits on
+    // the one addition before it, so one chain alone leaves the adder idle.
+    for (; x + 3 < DstWidth && wide(x) && wide(x + 1) && wide(x + 2) && wide(x + 3); x += 4) {
+      const float* w0 = W + size_t(x) * size_t(N);
+      const uint8_t* p[4];
+      for (int32_t i = 0; i < 4; ++i) p[i] = Row + size_t(Start[x + i]) * size_t(C);
+      __m256 accA = _mm256_setzero_ps(), accB = _mm256_setzero_ps();
+      for (int32_t k = 0; k < N; k += perChunk) {
+        const __m256i a = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p[1] + k * C),
+                                              reinterpret_cast<const __m128i*>(p[0] + k * C));
+        const __m256i b = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p[3] + k * C),
+                                              reinterpret_cast<const __m128i*>(p[2] + k * C));
+        const int32_t taps = std::min(perChunk, N - k);
+        for (int32_t j = 0; j < taps; ++j) {
+          const float* wk = w0 + k + j;
+          const __m256 va = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(a, spread[j]));
+          const __m256 vb = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(b, spread[j]));
+          const __m256 wa = _mm256_blend_ps(_mm256_broadcast_ss(wk), _mm256_broadcast_ss(wk + N), 0xF0);
+          const __m256 wb = _mm256_blend_ps(_mm256_broadcast_ss(wk + 2 * N), _mm256_broadcast_ss(wk + 3 * N), 0xF0);
+          accA = _mm256_add_ps(accA, _mm256_mul_ps(wa, va));
+          accB = _mm256_add_ps(accB, _mm256_mul_ps(wb, vb));
+        }
+      }
+      // In rising order: for 3-byte pixels each store's fourth float is
+      // the next pixel's first, written by the store after it.
+      float* o = Out + size_t(x) * size_t(C);
+      _mm_storeu_ps(o, _mm256_castps256_ps128(accA));
+      _mm_storeu_ps(o + C, _mm256_extractf128_ps(accA, 1));
+      _mm_storeu_ps(o + 2 * C, _mm256_castps256_ps128(accB));
+      _mm_storeu_ps(o + 3 * C, _mm256_extractf128_ps(accB, 1));
+    }
+  }
   // Two pixels at a time, one in each half of the registers: each half
   // sums its taps in the same order as the single pixel below, so the
   // floats are the same.

@@ -133,13 +133,14 @@ TEST(SeparableResampler, AStrongReductionKeepsTheColour) {
 }
 
 // The horizontal float step gives the very floats of a plain sum of the
-// taps in order, however its fast form groups the pixels: across channel
-// counts, tap counts, odd and even widths and taps that reach the row's end.
+// taps in order, however its fast form groups the pixels and reads their
+// bytes: across channel counts, tap counts (more than one 16-byte read a
+// pixel too), odd and even widths and taps that reach the row's end.
 TEST(ResampleRows, HorizontalFloatsAreThePlainSums) {
   struct Case {
     int32_t Channels, SrcWidth, DstWidth, N;
   } cases[] = {{3, 61, 19, 4}, {3, 60, 20, 5}, {4, 33, 11, 3}, {4, 9, 9, 1}, {3, 7, 1, 7}, {1, 40, 13, 4},
-               {3, 2, 3, 2}};
+               {3, 2, 3, 2}, {3, 97, 23, 8}, {4, 61, 13, 6}, {3, 41, 7, 11}};
   uint32_t seed = 12345;
   const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
   for (const Case& c : cases) {
@@ -165,6 +166,48 @@ TEST(ResampleRows, HorizontalFloatsAreThePlainSums) {
           a += product;
         }
         EXPECT_EQ(out[size_t(x) * size_t(c.Channels) + size_t(ch)], a)
+            << c.Channels << " channels, " << c.SrcWidth << " to " << c.DstWidth << ", pixel " << x;
+      }
+  }
+}
+
+// The dense horizontal integer step gives the plain quotient of its sums,
+// rounded down and clamped to 0..255, with each pixel's own divisor, however
+// its fast form pairs the pixels: across channel counts, tap counts, odd
+// and even widths, taps that reach the row's end, sums below zero and above
+// 255 units.
+TEST(ResampleRows, DenseHorizontalSamplesAreThePlainQuotients) {
+  struct Case {
+    int32_t Channels, SrcWidth, DstWidth, D;
+  } cases[] = {{3, 80, 21, 20}, {4, 64, 16, 8}, {3, 24, 5, 12}, {4, 8, 3, 4}, {3, 9, 2, 8}};
+  uint32_t seed = 777;
+  const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> row(size_t(c.SrcWidth) * size_t(c.Channels));
+    for (uint8_t& b : row) b = uint8_t(next() >> 24);
+    std::vector<int32_t> start(size_t(c.DstWidth)), sums(size_t(c.DstWidth));
+    std::vector<int16_t> w(size_t(c.DstWidth) * size_t(c.D));
+    std::vector<resample_rows::TDivisor> div(size_t(c.DstWidth));
+    for (int32_t x = 0; x < c.DstWidth; ++x) {
+      start[size_t(x)] = int32_t(int64_t(x) * (c.SrcWidth - c.D) / std::max(1, c.DstWidth - 1));
+      for (int32_t k = 0; k < c.D; ++k)
+        w[size_t(x) * size_t(c.D) + size_t(k)] = int16_t(int32_t(next() >> 17) % 19000 - 3000);
+      // A divisor of its own for every pixel, some smaller than the sums.
+      sums[size_t(x)] = 1 + int32_t(next() >> 12) % (c.D * 9000);
+      div[size_t(x)] = resample_rows::MakeDivisor(sums[size_t(x)]);
+    }
+    const std::vector<int32_t> idx(size_t(c.DstWidth), 0), listW(size_t(c.DstWidth), 1);
+    std::vector<uint8_t> out(size_t(c.DstWidth) * size_t(c.Channels));
+    resample_rows::HorizIntDense(row.data(), c.SrcWidth, c.Channels, out.data(), c.DstWidth, start.data(), w.data(),
+                                 c.D, idx.data(), listW.data(), 1, div.data());
+    for (int32_t x = 0; x < c.DstWidth; ++x)
+      for (int32_t ch = 0; ch < c.Channels; ++ch) {
+        int64_t a = 0;
+        for (int32_t k = 0; k < c.D; ++k)
+          a += int64_t(w[size_t(x) * size_t(c.D) + size_t(k)]) *
+               row[size_t(start[size_t(x)] + k) * size_t(c.Channels) + size_t(ch)];
+        const int64_t q = a <= 0 ? 0 : std::min<int64_t>(255, a / sums[size_t(x)]);
+        EXPECT_EQ(out[size_t(x) * size_t(c.Channels) + size_t(ch)], q)
             << c.Channels << " channels, " << c.SrcWidth << " to " << c.DstWidth << ", pixel " << x;
       }
   }
