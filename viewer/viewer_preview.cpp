@@ -435,9 +435,18 @@ void TMainForm1::RefinePreviewDecode(double Zoom) {
   options.Upright = OptionChecked(QStringLiteral("RotatebyEXIFOrientationForPreview"));
   const String why = LoadPreviewImage(*Image1, fPreviewPath, options);
   if (!why.isEmpty()) {
-    StatusBar1->SetPanelText(3, CannotShowText(fPreviewPath, why));
-    fPreviewPath.clear();
-    ImageMenuEnabled();
+    // A picture too large to decode finer (a poster past the working
+    // memory) stays as it was decoded, zoomed from its pixels; only when
+    // that decode no longer succeeds either is the preview given up.
+    options.JpegScaleIndex = JpegScaleIndexOf(fDecodedScale);
+    const String again = LoadPreviewImage(*Image1, fPreviewPath, options);
+    if (!again.isEmpty()) {
+      StatusBar1->SetPanelText(3, CannotShowText(fPreviewPath, again));
+      fPreviewPath.clear();
+      ImageMenuEnabled();
+      return;
+    }
+    StatusBar1->SetPanelText(2, QStringLiteral("Not decoded finer: ") + why);
     return;
   }
   fDecodedScale = finer;

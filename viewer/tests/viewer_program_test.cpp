@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -233,6 +235,49 @@ TEST_F(ViewerProgram, TheFirstPhotoFitsThePaneAndZoomsDecodeFinerOnlyWhenNeeded)
   EXPECT_EQ(decoded[1].toInt(), scale / 2);
   EXPECT_EQ(ScaleAndZoom(texts[3]), std::pair(scale, 50)) << texts[3].toStdString();
   EXPECT_EQ(decoded[2].toInt(), scale / 2);
+}
+
+// A poster past the decoder's working memory shows at 1/8; a zoom that
+// would want a finer decode keeps that picture and says why it stays.
+TEST_F(ViewerProgram, APosterTooLargeToDecodeFinerKeepsItsPictureWhenZoomedIn) {
+  fRun->Screens = {QRect(0, 0, 1920, 1080)};
+  QImage img(64, 64, QImage::Format_RGB32);
+  img.fill(QColor(230, 200, 60));
+  QByteArray bytes;
+  {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    ASSERT_TRUE(writer.write(img));
+  }
+  const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC2", 2));
+  ASSERT_GT(sof, 0);
+  const char size[] = {char(0x40), char(0x10), char(0x57), char(0xE4)};  // 16400 rows, 22500 columns
+  bytes.replace(sof + 5, 4, QByteArray(size, 4));
+  const QString poster = Folder(QStringLiteral("one")) + QStringLiteral("/poster.jpg");
+  {
+    QFile f(poster);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  const QString status = QStringLiteral("StatusBar1/Panel3"), loaded = QStringLiteral("StatusBar1/Panel2");
+  const QStringList log =
+      fRun->Run(Exe, {poster},
+                {QStringLiteral("until\tVirtualExplorerCombobox1\tcurrentText\t") + Folder(QStringLiteral("one")),
+                 QStringLiteral("wait\t1500"), QStringLiteral("print\t") + status + QStringLiteral("\ttext"),
+                 QStringLiteral("click\tN2001"), QStringLiteral("print\t") + status + QStringLiteral("\ttext"),
+                 QStringLiteral("print\t") + loaded + QStringLiteral("\ttext"),
+                 QStringLiteral("print\tImage1\tDecodedScale"), QStringLiteral("quit")});
+  const std::string all = log.join(u'\n').toStdString();
+  const QStringList texts = TProgramRun::Values(log, status + QStringLiteral(".text"));
+  ASSERT_EQ(texts.size(), 2) << all;
+  EXPECT_EQ(ScaleAndZoom(texts[0]).first, 8) << all;
+  EXPECT_EQ(ScaleAndZoom(texts[1]), std::pair(8, 200)) << all;
+  EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("Image1.DecodedScale")), QStringList{QStringLiteral("8")}) << all;
+  EXPECT_TRUE(TProgramRun::Value(log, loaded + QStringLiteral(".text")).startsWith(QStringLiteral("Not decoded finer: ")))
+      << all;
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << all;
 }
 
 // One selection of a photo reads it once for its parameters and once for
