@@ -3,15 +3,14 @@
 // windows.
 #include "platform/widgets/storage/app_storage.h"
 #include "testsupport/hand_over_receivers.h"
+#include "testsupport/poster_jpeg.h"
 #include "testsupport/program_run.h"
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -212,26 +211,8 @@ TEST_F(TesselineProgram, TheFirstPhotoFillsItsWindowAndTheFullScreen) {
 // 22500 x 16400 pixels: its first blocks and grey for the missing rest.
 TEST_F(TesselineProgram, APosterSizedJpegShowsInItsWindow) {
   fRun->Screens = {QRect(0, 0, 1600, 1000)};
-  QImage img(64, 64, QImage::Format_RGB32);
-  img.fill(QColor(230, 200, 60));
-  QByteArray bytes;
-  {
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(true);
-    ASSERT_TRUE(writer.write(img));
-  }
-  const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC2", 2));
-  ASSERT_GT(sof, 0);
-  const char size[] = {char(0x40), char(0x10), char(0x57), char(0xE4)};  // 16400 rows, 22500 columns
-  bytes.replace(sof + 5, 4, QByteArray(size, 4));
   const QString poster = fHome.filePath(QStringLiteral("poster.jpg")), shot = fHome.filePath(QStringLiteral("poster.png"));
-  {
-    QFile f(poster);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-  }
+  ASSERT_TRUE(WritePosterSizedProgressiveJpeg(poster));
   const QStringList log = fRun->Run(
       Exe, {poster},
       {QStringLiteral("pick\tJvListBox1\t0"), QStringLiteral("wait\t500"),

@@ -3,17 +3,16 @@
 #include "testsupport/child_run.h"
 #include "testsupport/hand_over_receivers.h"
 #include "testsupport/photo_metadata.h"
+#include "testsupport/poster_jpeg.h"
 #include "testsupport/program_run.h"
 #include "viewer/info/batch_rename_run.h"
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageWriter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -241,26 +240,8 @@ TEST_F(ViewerProgram, TheFirstPhotoFitsThePaneAndZoomsDecodeFinerOnlyWhenNeeded)
 // would want a finer decode keeps that picture and says why it stays.
 TEST_F(ViewerProgram, APosterTooLargeToDecodeFinerKeepsItsPictureWhenZoomedIn) {
   fRun->Screens = {QRect(0, 0, 1920, 1080)};
-  QImage img(64, 64, QImage::Format_RGB32);
-  img.fill(QColor(230, 200, 60));
-  QByteArray bytes;
-  {
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(true);
-    ASSERT_TRUE(writer.write(img));
-  }
-  const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC2", 2));
-  ASSERT_GT(sof, 0);
-  const char size[] = {char(0x40), char(0x10), char(0x57), char(0xE4)};  // 16400 rows, 22500 columns
-  bytes.replace(sof + 5, 4, QByteArray(size, 4));
   const QString poster = Folder(QStringLiteral("one")) + QStringLiteral("/poster.jpg");
-  {
-    QFile f(poster);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-  }
+  ASSERT_TRUE(WritePosterSizedProgressiveJpeg(poster));
   const QString status = QStringLiteral("StatusBar1/Panel3"), loaded = QStringLiteral("StatusBar1/Panel2");
   const QStringList log =
       fRun->Run(Exe, {poster},

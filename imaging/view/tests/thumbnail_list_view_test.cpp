@@ -11,18 +11,17 @@
 #include "imaging/io/vazuzad_io.h"
 #include "imaging/jpeg/tests/jpeg_test_support.h"
 #include "imaging/metadata/format_registry.h"
+#include "testsupport/poster_jpeg.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QImageWriter>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -149,27 +148,9 @@ TEST(ThumbnailMaker, RefusesWhatCannotBeReadSafelyWithItsReason) {
 // working memory in full, gets a thumbnail of its shape like any photo. The
 // fixture is a small progressive photo whose frame claims 22500 x 16400.
 TEST(ThumbnailMaker, DrawsAPosterSizedProgressiveJpeg) {
-  QImage img(64, 64, QImage::Format_RGB32);
-  img.fill(QColor(230, 200, 60));
-  QByteArray bytes;
-  {
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(true);
-    ASSERT_TRUE(writer.write(img));
-  }
-  const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC2", 2));
-  ASSERT_GT(sof, 0);
-  const char size[] = {char(0x40), char(0x10), char(0x57), char(0xE4)};  // 16400 rows, 22500 columns
-  bytes.replace(sof + 5, 4, QByteArray(size, 4));
   QTemporaryDir dir;
   const QString poster = dir.filePath(QStringLiteral("poster.jpg"));
-  {
-    QFile f(poster);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-  }
+  ASSERT_TRUE(WritePosterSizedProgressiveJpeg(poster));
   TThumbnailOptions o;
   o.Width = 120;
   o.Height = 120;
