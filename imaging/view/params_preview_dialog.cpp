@@ -6,6 +6,7 @@
 #include "imaging/metadata/format_registry.h"
 #include "imaging/processing/resample/resample.h"
 #include "imaging/settings/ie_global_settings.h"
+#include "imaging/view/preview_pane.h"
 #include "imaging/view/vazuzad_view.h"
 #include "platform/graphics/font.h"
 #include "platform/rtl/streams.h"
@@ -121,12 +122,7 @@ TIEParamsPreviewForm::TIEParamsPreviewForm(const TIEParamsPreviewRequest& Reques
   auto* top = new QVBoxLayout(this);
   auto* views = new QHBoxLayout;
   const auto makeView = [&](const char* Name) {
-    auto* v = new TVazuzAdView(this);
-    v->setObjectName(QString::fromLatin1(Name));
-    v->SetAutoShrink(true);
-    v->SetAutoStretch(true);
-    v->SetZoomFilter(rfFastLinear);
-    v->setMinimumSize(160, 120);
+    TVazuzAdView* v = MakePreviewPane(this, Name, QSize(160, 120));
     views->addWidget(v, 1);
     return v;
   };

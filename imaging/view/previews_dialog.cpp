@@ -5,6 +5,7 @@
 #include "imaging/processing/filter/fourier_image.h"
 #include "imaging/processing/resample/resample.h"
 #include "imaging/view/color_curve.h"
+#include "imaging/view/preview_pane.h"
 #include "imaging/view/vazuzad_view.h"
 #include "platform/rtl/streams.h"
 #include "platform/widgets/controls/buttons.h"
@@ -276,13 +277,8 @@ TIEPreviewsForm::TIEPreviewsForm(const TIEPreviewsDialogRequest& Request, QWidge
   auto* top = new QVBoxLayout(this);
   auto* views = new QHBoxLayout;
   const auto makeView = [&](const char* Name) {
-    auto* v = new TVazuzAdView(this);
-    v->setObjectName(QString::fromLatin1(Name));
+    TVazuzAdView* v = MakePreviewPane(this, Name, QSize(120, 90));
     v->SetBackground(Request.Background);
-    v->SetAutoShrink(true);
-    v->SetAutoStretch(true);
-    v->SetZoomFilter(rfFastLinear);
-    v->setMinimumSize(120, 90);
     views->addWidget(v, 1);
     return v;
   };
