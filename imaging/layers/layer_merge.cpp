@@ -20,6 +20,11 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define IE_MERGE_AVX2 1
+#endif
+
 using ie_geometry::RoundInt;
 // Held to the 32-bit range: sizes and radii from a layers file may be anything.
 using ie_geometry::TruncInt;
@@ -389,16 +394,68 @@ int64_t PreparePeakBytes(const TIELayer* L) {
 // with room for a shadow's margin.
 int64_t PreparedBytes(const TIELayer* L) { return PreparePeakBytes(L) / 4; }
 
+// One byte of OverOpaque: upper sample U at weight W over lower sample D.
+// At most 255 x 255 + 128, the sum fits sixteen bits, which lets the
+// compiler put twice as many bytes in a vector register.
+inline uint8_t OverOpaqueByte(uint16_t U, uint16_t D, uint16_t W) {
+  const auto v = uint16_t(W * U + (255 - W) * D + 128);
+  return uint8_t((v + (v >> 8)) >> 8);
+}
+
+#if defined(IE_MERGE_AVX2)
+bool HaveAvx2() {
+  static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+  return avx2;
+}
+
+// OverOpaque sixteen pixels a step: the weights of a step are spread three
+// to a pixel by byte shuffles, and each of the step's three vectors of
+// samples is blended in sixteen-bit lanes with the same arithmetic as
+// OverOpaqueByte. Returns the pixels done; the caller does the rest.
+[[gnu::target("avx2")]] int32_t OverOpaqueAvx2(uint8_t* D, const uint8_t* U, const uint8_t* W, uint8_t Transparency,
+                                               int32_t N) {
+  const __m128i spread[3] = {_mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5),
+                             _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10),
+                             _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15)};
+  const __m128i t = _mm_set1_epi8(char(Transparency));
+  const __m256i full = _mm256_set1_epi16(255), half = _mm256_set1_epi16(128);
+  int32_t i = 0;
+  for (; i + 16 <= N; i += 16) {
+    const __m128i w = _mm_min_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(W + i)), t);
+    uint8_t* d = D + size_t(i) * 3;
+    const uint8_t* u = U + size_t(i) * 3;
+    for (int k = 0; k < 3; ++k) {
+      const __m256i wk = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(w, spread[k]));
+      const __m256i uk = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(u + 16 * k)));
+      const __m256i dk = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 16 * k)));
+      __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(wk, uk), _mm256_mullo_epi16(_mm256_sub_epi16(full, wk), dk));
+      v = _mm256_add_epi16(v, half);
+      v = _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), 8);
+      const __m128i packed = _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * k), packed);
+    }
+  }
+  return i;
+}
+#endif
+
 // Upper colours U at weights W (0 .. 255 each) over the opaque lower colours
 // D, N pixels: the result of OverPixel for a lower weight of one, in whole
 // numbers. The sum w x u + (255 - w) x d over 255 is never half-way between
 // two whole numbers (255 is odd), so its rounding is exact and agrees with
-// the floating-point formula. The weights go three to a pixel into a
-// buffer, so that the loop over the bytes runs on vector registers.
+// the floating-point formula. Without vector instructions the weights go
+// three to a pixel into a buffer, so that the loop over the bytes runs on
+// the vector registers the compiler may use everywhere.
 void OverOpaque(uint8_t* D, const uint8_t* U, const uint8_t* W, int32_t Transparency, int32_t N) {
+  const uint8_t t = uint8_t(std::clamp(Transparency, 0, 255));
+#if defined(IE_MERGE_AVX2)
+  if (HaveAvx2()) {
+    const int32_t done = OverOpaqueAvx2(D, U, W, t, N);
+    D += size_t(done) * 3, U += size_t(done) * 3, W += done, N -= done;
+  }
+#endif
   constexpr int32_t kChunk = 512;
   uint8_t w3[kChunk * 3];
-  const uint8_t t = uint8_t(std::clamp(Transparency, 0, 255));
   for (int32_t from = 0; from < N; from += kChunk) {
     const int32_t n = std::min(kChunk, N - from);
     for (int32_t i = 0; i < n; ++i) {
@@ -407,21 +464,14 @@ void OverOpaque(uint8_t* D, const uint8_t* U, const uint8_t* W, int32_t Transpar
     }
     uint8_t* d = D + size_t(from) * 3;
     const uint8_t* u = U + size_t(from) * 3;
-    for (int32_t i = 0; i < 3 * n; ++i) {
-      const uint16_t w = w3[i];
-      const uint16_t v = uint16_t(w * u[i] + (255 - w) * d[i] + 128);
-      d[i] = uint8_t((v + (v >> 8)) >> 8);
-    }
+    for (int32_t i = 0; i < 3 * n; ++i) d[i] = OverOpaqueByte(u[i], d[i], w3[i]);
   }
 }
 
 // One pixel of OverOpaque.
 inline TRGB OverOpaquePixel(TRGB C, TRGB L, int32_t W) {
-  auto one = [W](uint8_t c, uint8_t l) {
-    const uint32_t v = uint32_t(W * c + (255 - W) * l + 128);
-    return uint8_t((v + (v >> 8)) >> 8);
-  };
-  return TRGB{one(C.b, L.b), one(C.g, L.g), one(C.r, L.r)};
+  const auto w = uint16_t(W);
+  return TRGB{OverOpaqueByte(C.b, L.b, w), OverOpaqueByte(C.g, L.g, w), OverOpaqueByte(C.r, L.r, w)};
 }
 
 }  // namespace
