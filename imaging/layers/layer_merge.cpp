@@ -95,26 +95,23 @@ bool ShownAsItIs(TIEImageLayer* L, TIELayer* Layer) {
          !L->InnerGlow.Enabled && !(L->SoftShadow.Enabled && Layer->LayerIndex() > 0);
 }
 
-// A copy of the picture Source (in memory, without alpha) made by Threads
-// tasks, each copying its strips of rows: a picture of many megapixels is
-// copied at the speed of several cores, and its pages are first touched by
-// the threads that compose over them. Null when no copy in memory is made.
-std::unique_ptr<TIEBitmap> CopyInStrips(TIEBitmap& Source, int32_t Threads) {
-  auto copy = std::make_unique<TIEBitmap>(Source.Width(), Source.Height(), Source.PixelFormat());
-  if (copy->IsEmpty() || copy->Location() != ieMemory || copy->IsVirtual()) return nullptr;
-  const size_t bytes = size_t(Source.Width()) * 3;
-  IERunRowQueue(Source.Height(), Threads, [&](const TIENextStrip& Next) {
-    for (TIERowStrip s; Next(s);)
-      for (int32_t y = s.First; y < s.First + s.Count; ++y) std::memcpy(copy->Scanline(y), Source.Scanline(y), bytes);
-  });
-  copy->CopyImageAttributes(&Source, true);
-  return copy;
+// A bitmap of Source's size, format and attributes whose rows are still to
+// be copied from Source (in memory, without alpha), or null when Source is
+// not such a picture. The rows are copied by the threads that compose over
+// them, each just before its compositions, so that a picture of many
+// megapixels goes through memory once, not once for the copy and again for
+// the layers over it.
+std::unique_ptr<TIEBitmap> BlankLike(TIEBitmap& Source) {
+  if (Source.AlphaChannelOpt() || Source.Location() != ieMemory || Source.IsVirtual()) return nullptr;
+  auto blank = std::make_unique<TIEBitmap>(Source.Width(), Source.Height(), Source.PixelFormat());
+  if (blank->IsEmpty() || blank->Location() != ieMemory || blank->IsVirtual()) return nullptr;
+  blank->CopyImageAttributes(&Source, true);
+  return blank;
 }
 
 // Layer made ready to merge. With MayBorrow the picture may be the layer's
-// own bitmap, which the caller must then only read. CopyThreads: how many
-// threads may copy a picture shown as it is.
-TPrepared Prepare(TIELayer* Layer, TResampleFilter MergeFilter, bool MayBorrow, int32_t CopyThreads = 1) {
+// own bitmap, which the caller must then only read.
+TPrepared Prepare(TIELayer* Layer, TResampleFilter MergeFilter, bool MayBorrow) {
   std::unique_ptr<TIEImageLayer> temp;
   TIEImageLayer* l = ImageOf(Layer, temp);
   TPrepared p;
@@ -135,11 +132,6 @@ TPrepared Prepare(TIELayer* Layer, TResampleFilter MergeFilter, bool MayBorrow, 
     return p;
   }
   TIEBitmap* src = l->Bitmap();
-  if (CopyThreads > 1 && ShownAsItIs(l, Layer) && !src->AlphaChannelOpt() && src->Location() == ieMemory &&
-      !src->IsVirtual()) {
-    p.Bitmap = CopyInStrips(*src, CopyThreads);
-    if (p.Bitmap) return p;
-  }
   p.Bitmap = std::make_unique<TIEBitmap>();
   p.Bitmap->Assign(src);
   if (p.Bitmap->PixelFormat() != ie24RGB) p.Bitmap->SetPixelFormat(ie24RGB);
@@ -340,10 +332,21 @@ TIELayerStackMerge::TReady TIELayerStackMerge::Ready(TIELayer* Layer, TIELayer* 
 }
 
 void TIELayerStackMerge::Start() {
-  // The bottom is copied, since the merge writes over it.
+  // The bottom is copied, since the merge writes over it: a picture shown
+  // as it is row by row in the first composition (see ComposeAll), any
+  // other one here.
   TReady bottom;
-  const int32_t threads = IEProcThreadCountFor(int64_t(std::max(fBottom->Width(), 0)) * std::max(fBottom->Height(), 0));
-  bottom.Up = Prepare(fBottom, fFilter, false, threads);
+  bottom.Up = Prepare(fBottom, fFilter, true);
+  if (TIEBitmap* own = bottom.Up.Borrowed) {
+    bottom.Up.Borrowed = nullptr;
+    bottom.Up.Bitmap = BlankLike(*own);
+    if (bottom.Up.Bitmap) {
+      fCopyFrom = own;
+    } else {
+      bottom.Up.Bitmap = std::make_unique<TIEBitmap>();
+      bottom.Up.Bitmap->Assign(own);
+    }
+  }
   Begin(bottom);
 }
 
@@ -481,16 +484,10 @@ void TIELayerStackMerge::AddAll(const std::vector<TEntry>& Layers) {
   if (n == 0) return;
   const int32_t threads =
       fBottom ? IEProcThreadCountFor(int64_t(std::max(fBottom->Width(), 0)) * std::max(fBottom->Height(), 0)) : 1;
-  if (threads <= 1) {
-    for (const TEntry& e : Layers) Add(e.Upper, e.Mask);
-    return;
-  }
   std::vector<TIELayer*> masks(n);
   for (size_t i = 0; i < n; ++i) masks[i] = Layers[i].Mask;
   if (!fWork) {
-    // The bottom first, before any layer is rendered: its copy, made by
-    // the pool's threads together, is most of the work of a stack of
-    // pictures.
+    // The bottom first, before any layer is rendered, as in Add.
     JoinMasks(fBottom, Layers[0].Upper, masks[0]);
     Start();
   }
@@ -543,6 +540,7 @@ void TIELayerStackMerge::AddAll(const std::vector<TEntry>& Layers) {
 TIELayerStackMerge::TPlan TIELayerStackMerge::Plan(TIELayer* Upper, TReady& R) {
   if (!fJustBegun && fWork->Width() < 2 && fWork->Height() < 2) {
     // A merge of two picks a lower picture this small as an empty one.
+    FinishCopy();
     EndOpaque();
     fWork->Fill(double(clWhite));
     fWork->AlphaChannel()->Fill(0.0);
@@ -640,12 +638,16 @@ void TIELayerStackMerge::ComposeRows(const TPlan& P, TIEBitmap* WorkAlpha, int32
 }
 
 void TIELayerStackMerge::ComposeAll(const TPlan* Plans, size_t Count) {
-  int32_t first = INT32_MAX, last = INT32_MIN;
   const int32_t w = fWork->Width();
   // Rows that come through a mapping of a file are not read by two
   // threads at once.
   const auto inMemory = [](TIEBitmap* B) { return B->Location() == ieMemory && !B->IsVirtual(); };
   bool threaded = inMemory(fWork.get());
+  // The bottom's rows still to be copied are all copied in this pass.
+  TIEBitmap* copyFrom = fCopyFrom;
+  fCopyFrom = nullptr;
+  int32_t first = INT32_MAX, last = INT32_MIN;
+  if (copyFrom) first = 0, last = fWork->Height();
   for (size_t i = 0; i < Count; ++i) {
     if (Plans[i].Last <= Plans[i].First) continue;
     first = std::min(first, Plans[i].First), last = std::max(last, Plans[i].Last);
@@ -654,20 +656,27 @@ void TIELayerStackMerge::ComposeAll(const TPlan* Plans, size_t Count) {
   if (last <= first) return;
   TIEBitmap* workAlpha = fOpaque ? nullptr : fWork->AlphaChannel();
   const int32_t threads = threaded ? IEProcThreadCountFor(int64_t(w) * (last - first)) : 1;
-  // Each strip of rows gets every layer in order: a pixel sees the same
-  // compositions in the same order as when the layers go one at a time.
+  const size_t rowBytes = size_t(w) * sizeof(TRGB);
+  // A row gets every layer in order, one after the other while it is in
+  // the processor's cache: a pixel sees the same compositions in the same
+  // order as when the layers go one at a time.
   IERunRowQueue(last - first, threads, [&](const TIENextStrip& Next) {
     for (TIERowStrip s; Next(s);)
-      for (size_t i = 0; i < Count; ++i) {
-        const int32_t a = std::max(first + s.First, Plans[i].First);
-        const int32_t b = std::min(first + s.First + s.Count, Plans[i].Last);
-        if (a < b) ComposeRows(Plans[i], workAlpha, a, b - a);
+      for (int32_t y = first + s.First; y < first + s.First + s.Count; ++y) {
+        if (copyFrom) std::memcpy(fWork->Scanline(y), copyFrom->Scanline(y), rowBytes);
+        for (size_t i = 0; i < Count; ++i)
+          if (y >= Plans[i].First && y < Plans[i].Last) ComposeRows(Plans[i], workAlpha, y, 1);
       }
   });
 }
 
+void TIELayerStackMerge::FinishCopy() {
+  if (fCopyFrom) ComposeAll(nullptr, 0);
+}
+
 std::unique_ptr<TIEBitmap> TIELayerStackMerge::Take() {
   if (!fWork) return nullptr;
+  FinishCopy();
   if (fOpaque) {
     // As the channel of 255s would have been made and dropped.
     fWork->SetAlphaLocation(iaAlphaChannel);
