@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -37,6 +38,49 @@ void MoveChannel(TIEBitmap* Channel, int32_t OffsetX, int32_t OffsetY) {
 uint8_t* WritableRow(TIEBitmap* B, int32_t y) {
   auto* row = proc_rows::RowOf(B, y, proc_rows::TRowUse::kWrite);
   return row;
+}
+
+// Into To (Bpp bytes a pixel) From's rows at Left, Top, the rest 0.
+void CopyCentred(TIEBitmap& From, TIEBitmap& To, int32_t Left, int32_t Top, size_t Bpp) {
+  const size_t rowBytes = size_t(To.Width()) * Bpp, fromBytes = size_t(From.Width()) * Bpp;
+  const size_t left = size_t(Left) * Bpp;
+  for (int32_t y = 0; y < To.Height(); ++y) {
+    auto* row = static_cast<uint8_t*>(To.Scanline(y));
+    const int32_t fy = y - Top;
+    if (fy < 0 || fy >= From.Height()) {
+      std::memset(row, 0, rowBytes);
+      continue;
+    }
+    std::memset(row, 0, left);
+    std::memcpy(row + left, From.Scanline(fy), fromBytes);
+    std::memset(row + left + fromBytes, 0, rowBytes - left - fromBytes);
+  }
+}
+
+// Bitmap (ie24RGB with its alpha channel, both in memory) grown to W x H,
+// the picture in the middle and the new margins black and clear: what
+// Resize(W, H, 0, 0, iehCenter, ievCenter) gives, in one pass over each
+// plane instead of a copy for each side and each move. False, with Bitmap
+// unchanged, for any other picture.
+bool GrowCentred(TIEBitmap* Bitmap, int32_t W, int32_t H) {
+  TIEBitmap* alpha = Bitmap->AlphaChannelOpt();
+  const auto inMemory = [](const TIEBitmap* B) { return B->Location() == ieMemory && !B->IsVirtual(); };
+  if (!alpha || Bitmap->PixelFormat() != ie24RGB || alpha->PixelFormat() != ie8g || !inMemory(Bitmap) ||
+      !inMemory(alpha) || W < Bitmap->Width() || H < Bitmap->Height() || alpha->Width() != Bitmap->Width() ||
+      alpha->Height() != Bitmap->Height())
+    return false;
+  TIEBitmap grown(W, H, ie24RGB);
+  if (grown.IsEmpty() || !inMemory(&grown)) return false;
+  TIEBitmap* grownAlpha = grown.AlphaChannel();
+  if (!grownAlpha || grownAlpha->IsEmpty() || !inMemory(grownAlpha)) return false;
+  const int32_t left = (W - Bitmap->Width()) / 2, top = (H - Bitmap->Height()) / 2;
+  CopyCentred(*Bitmap, grown, left, top, 3);
+  CopyCentred(*alpha, *grownAlpha, left, top, 1);
+  grownAlpha->SetFull(false);
+  // The rows change hands; the container keeps all that is not its pixels.
+  Bitmap->Swap(&grown);
+  Bitmap->Changed();
+  return true;
 }
 
 }  // namespace
@@ -103,7 +147,7 @@ void IEAddSoftShadow(TIEBitmap* Bitmap, double Radius, int32_t OffsetX, int32_t 
     const int64_t grow = IEShadowSize(Radius, OffsetX, OffsetY);
     const int32_t w = int32_t(Bitmap->Width() + grow), h = int32_t(Bitmap->Height() + grow);
     Bitmap->AlphaChannel()->SetFull(false);
-    Bitmap->Resize(w, h, 0, 0, iehCenter, ievCenter);
+    if (!GrowCentred(Bitmap, w, h)) Bitmap->Resize(w, h, 0, 0, iehCenter, ievCenter);
   }
   TIEBitmap* A = Bitmap->AlphaChannel();
   if (!A) return;

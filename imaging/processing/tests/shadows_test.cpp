@@ -104,21 +104,31 @@ TEST(SoftShadow, ComposesByTheFormulas) {
   TIEGlobalSettings* settings = IEGetGlobalSettings();
   const int64_t oldMin = settings->ImageProcThreadsMinSize();
   const int32_t oldMax = settings->ImageProcMaxThreads();
+  // Grown by the shadow's size or not: grown, the picture is first what the
+  // container's centred resize makes of it.
   for (const int32_t threads : {1, 3})
-    for (const auto& c : cases) {
-      SCOPED_TRACE(testing::Message() << "radius " << c.Radius << " offsets " << c.X << "," << c.Y << " intensity "
-                                      << c.Intensity << " threshold " << c.Threshold << ", " << threads << " threads");
-      settings->SetImageProcThreadsMinSize(threads == 1 ? INT64_MAX : 1);
-      settings->SetImageProcMaxThreads(threads);
-      TIEBitmap ours, want;
-      Shape(ours, 16, 13);
-      Shape(want, 16, 13);
-      IEAddSoftShadow(&ours, c.Radius, c.X, c.Y, c.Intensity, false, sc, c.Threshold, TIEProgressEvent(), nullptr);
-      ExpectedSoftShadow(want, c.Radius, c.X, c.Y, c.Intensity, sc, c.Threshold);
-      EXPECT_EQ(AllBytes(ours), AllBytes(want));
-      EXPECT_EQ(AllBytes(*ours.AlphaChannel()), AllBytes(*want.AlphaChannel()));
-      EXPECT_FALSE(ours.AlphaChannel()->Full());
-    }
+    for (const bool grow : {false, true})
+      for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "radius " << c.Radius << " offsets " << c.X << "," << c.Y
+                                        << " intensity " << c.Intensity << " threshold " << c.Threshold << ", "
+                                        << threads << " threads" << (grow ? ", grown" : ""));
+        settings->SetImageProcThreadsMinSize(threads == 1 ? INT64_MAX : 1);
+        settings->SetImageProcMaxThreads(threads);
+        TIEBitmap ours, want;
+        Shape(ours, 16, 13);
+        Shape(want, 16, 13);
+        IEAddSoftShadow(&ours, c.Radius, c.X, c.Y, c.Intensity, grow, sc, c.Threshold, TIEProgressEvent(), nullptr);
+        if (grow) {
+          const auto more = int32_t(IEShadowSize(c.Radius, c.X, c.Y));
+          want.Resize(16 + more, 13 + more, 0, 0, iehCenter, ievCenter);
+        }
+        ExpectedSoftShadow(want, c.Radius, c.X, c.Y, c.Intensity, sc, c.Threshold);
+        ASSERT_EQ(ours.Width(), want.Width());
+        ASSERT_EQ(ours.Height(), want.Height());
+        EXPECT_EQ(AllBytes(ours), AllBytes(want));
+        EXPECT_EQ(AllBytes(*ours.AlphaChannel()), AllBytes(*want.AlphaChannel()));
+        EXPECT_FALSE(ours.AlphaChannel()->Full());
+      }
   settings->SetImageProcThreadsMinSize(oldMin);
   settings->SetImageProcMaxThreads(oldMax);
 }
