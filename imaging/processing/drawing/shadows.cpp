@@ -16,6 +16,11 @@
 #include <limits>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define IE_SHADOW_AVX2 1
+#endif
+
 namespace {
 
 int64_t Abs64(int32_t v) { return v < 0 ? -int64_t(v) : int64_t(v); }
@@ -39,6 +44,57 @@ uint8_t* WritableRow(TIEBitmap* B, int32_t y) {
   auto* row = proc_rows::RowOf(B, y, proc_rows::TRowUse::kWrite);
   return row;
 }
+
+#if defined(IE_SHADOW_AVX2)
+bool HaveAvx2() {
+  static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+  return avx2;
+}
+
+// Four pixels of a soft shadow's last pass where the shape is partly
+// covering (O between 1 and 254): the scalar formulas of IEAddSoftShadow,
+// operation for operation in doubles four at a time, so that the bytes are
+// the same. S: the blurred shadow's weights, Px the four pixels.
+[[gnu::target("avx2")]] void MixUnderShape4(const uint8_t* O, uint8_t* S, uint8_t* Px, const double* Shadow) {
+  int32_t o4, s4;
+  std::memcpy(&o4, O, 4);
+  std::memcpy(&s4, S, 4);
+  const __m256d k255 = _mm256_set1_pd(255.0), one = _mm256_set1_pd(1.0);
+  const __m256d fo = _mm256_div_pd(_mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(o4))), k255);
+  const __m256d fs = _mm256_div_pd(_mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(s4))), k255);
+  const __m256d restS = _mm256_sub_pd(one, fs), restO = _mm256_sub_pd(one, fo);
+  alignas(16) uint8_t bytes[16] = {};
+  std::memcpy(bytes, Px, 12);
+  const __m128i px = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
+  __m128i out = _mm_setzero_si128();
+  for (int c = 0; c < 3; ++c) {
+    // Channel c of the four pixels in four 32-bit lanes, and back.
+    const __m128i take = _mm_setr_epi8(char(c), -1, -1, -1, char(c + 3), -1, -1, -1, char(c + 6), -1, -1, -1,
+                                       char(c + 9), -1, -1, -1);
+    alignas(16) int8_t back[16];
+    for (int j = 0; j < 16; ++j) back[j] = j < 12 && j % 3 == c ? int8_t(j / 3 * 4) : int8_t(-1);
+    const __m256d p = _mm256_cvtepi32_pd(_mm_shuffle_epi8(px, take));
+    const __m256d under = _mm256_round_pd(
+        _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(Shadow[c]), fs), _mm256_mul_pd(restS, p)),
+        _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m128i mixed = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(p, fo), _mm256_mul_pd(restO, under)));
+    out = _mm_or_si128(out, _mm_shuffle_epi8(mixed, _mm_load_si128(reinterpret_cast<const __m128i*>(back))));
+  }
+  _mm_store_si128(reinterpret_cast<__m128i*>(bytes), out);
+  std::memcpy(Px, bytes, 12);
+  const __m128i weight =
+      _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_add_pd(fo, _mm256_mul_pd(fs, restO)), k255));
+  const int32_t s = _mm_cvtsi128_si32(
+      _mm_shuffle_epi8(weight, _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)));
+  std::memcpy(S, &s, 4);
+}
+
+// Whether the four shape weights from O all lie strictly between 0 and 255.
+inline bool PartlyCovered4(const uint8_t* O) {
+  return uint8_t(O[0] - 1) < 254 && uint8_t(O[1] - 1) < 254 && uint8_t(O[2] - 1) < 254 && uint8_t(O[3] - 1) < 254;
+}
+#endif
+
 
 // Into To (Bpp bytes a pixel) From's rows at Left, Top, the rest 0.
 void CopyCentred(TIEBitmap& From, TIEBitmap& To, int32_t Left, int32_t Top, size_t Bpp) {
@@ -172,9 +228,29 @@ void IEAddSoftShadow(TIEBitmap* Bitmap, double Radius, int32_t OffsetX, int32_t 
   const TIEPixelFormat format = Bitmap->PixelFormat();
   if (format != ie24RGB && format != ie1g) return;
   const double shadow[3] = {double(ShadowColor.b), double(ShadowColor.g), double(ShadowColor.r)};
+  // The divisions of the formulas, made once for each byte value: the
+  // same doubles, so the same results, without two divisions a pixel.
+  double unit[256];
+  uint8_t divided[256];
+  for (int32_t v = 0; v < 256; ++v) {
+    unit[v] = v / 255.0;
+    divided[v] = divide ? uint8_t(std::trunc(v / b)) : uint8_t(v);
+  }
+#if defined(IE_SHADOW_AVX2)
+  const bool vectors = format == ie24RGB && HaveAvx2();
+#endif
   const auto row = [&](const uint8_t* o, uint8_t* s, uint8_t* px) {
     for (int32_t x = 0; x < width; ++x) {
-      if (o[x] == 0 && s[x] != 0) {
+#if defined(IE_SHADOW_AVX2)
+      // A picture with soft edges or partial alpha is mostly partly covered.
+      while (vectors && x + 4 <= width && PartlyCovered4(o + x)) {
+        MixUnderShape4(o + x, s + x, px + size_t(x) * 3, shadow);
+        x += 4;
+      }
+      if (x >= width) break;
+#endif
+      const uint8_t ox = o[x];
+      if (ox == 0 && s[x] != 0) {
         if (format == ie24RGB) {
           px[x * 3 + 0] = ShadowColor.b;
           px[x * 3 + 1] = ShadowColor.g;
@@ -182,17 +258,17 @@ void IEAddSoftShadow(TIEBitmap* Bitmap, double Radius, int32_t OffsetX, int32_t 
         } else {
           px[x >> 3] = uint8_t(px[x >> 3] & ~(0x80u >> (x & 7)));
         }
-        if (divide) s[x] = uint8_t(std::trunc(s[x] / b));
-      } else if (format == ie24RGB && o[x] > 0 && o[x] < 255) {
-        const double fo = o[x] / 255.0, fs = s[x] / 255.0;
+        s[x] = divided[s[x]];
+      } else if (ox == 0 || ox == 255 || format != ie24RGB) {
+        s[x] = ox;
+      } else {
+        const double fo = unit[ox], fs = unit[s[x]];
         for (int c = 0; c < 3; ++c) {
           uint8_t& p = px[x * 3 + c];
           const double under = std::trunc(shadow[c] * fs + (1 - fs) * p);
           p = uint8_t(std::trunc(p * fo + (1 - fo) * under));
         }
         s[x] = uint8_t(std::trunc((fo + fs * (1 - fo)) * 255));
-      } else {
-        s[x] = o[x];
       }
     }
   };
