@@ -34,10 +34,36 @@ void CopyChannel(TIEBitmap* From, TIEBitmap& To) {
   From->CopyRectTo(&To, 0, 0, 0, 0, From->Width(), From->Height(), false);
 }
 
-// A whole channel moved by the offsets, the uncovered part 0.
+// A whole channel moved by the offsets, the uncovered part 0. A channel in
+// memory moves in place, row by row, in the order that reads each row
+// before it is written over; any other goes through the container's move.
 void MoveChannel(TIEBitmap* Channel, int32_t OffsetX, int32_t OffsetY) {
   if (OffsetX == 0 && OffsetY == 0) return;
-  Channel->MoveRegion(0, 0, Channel->Width() - 1, Channel->Height() - 1, OffsetX, OffsetY, 0, true);
+  const int32_t w = Channel->Width(), h = Channel->Height();
+  if (Channel->PixelFormat() != ie8g || Channel->Location() != ieMemory || Channel->IsVirtual() || w <= 0 ||
+      h <= 0) {
+    Channel->MoveRegion(0, 0, w - 1, h - 1, OffsetX, OffsetY, 0, true);
+    return;
+  }
+  const int64_t dx = OffsetX, dy = OffsetY;
+  const size_t shift = size_t(std::min<int64_t>(dx < 0 ? -dx : dx, w)), kept = size_t(w) - shift;
+  for (int32_t i = 0; i < h; ++i) {
+    const int32_t y = dy > 0 ? h - 1 - i : i;
+    auto* row = static_cast<uint8_t*>(Channel->Scanline(y));
+    const int64_t from = y - dy;
+    if (from < 0 || from >= h || kept == 0) {
+      std::memset(row, 0, size_t(w));
+      continue;
+    }
+    const auto* src = static_cast<const uint8_t*>(Channel->Scanline(int32_t(from)));
+    if (dx >= 0) {
+      std::memmove(row + shift, src, kept);
+      std::memset(row, 0, shift);
+    } else {
+      std::memmove(row, src + shift, kept);
+      std::memset(row + kept, 0, shift);
+    }
+  }
 }
 
 uint8_t* WritableRow(TIEBitmap* B, int32_t y) {

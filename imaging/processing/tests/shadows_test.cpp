@@ -101,6 +101,7 @@ TEST(SoftShadow, ComposesByTheFormulas) {
     int32_t X, Y, Intensity, Threshold;
   } cases[] = {
       {2, 3, 2, 100, 0}, {1.5, -2, 4, 0, 0}, {3, 0, 0, 50, 128}, {0, 2, 2, 150, 0}, {2, 1, -1, -20, 100},
+      {1, -5, -3, 100, 0}, {1, 40, 0, 100, 0}, {1, 0, -30, 100, 0},
   };
   // On the calling thread alone, and with the rows shared out to workers.
   TIEGlobalSettings* settings = IEGetGlobalSettings();
