@@ -15,6 +15,7 @@
 #include <cstring>
 #include <jpeglib.h>
 #include <jerror.h>
+#include <sys/mman.h>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -145,6 +146,10 @@ struct TIELibJPEG::TContext {
       // is mirrored top to bottom.
       std::vector<uint32_t> sourceLine;
       std::vector<uint8_t> mirroredY;
+      // Per column: its source column (turned: source row), and 1 when it is
+      // mirrored left to right.
+      std::vector<uint32_t> sourceColumn;
+      std::vector<uint8_t> mirroredX;
     };
     TOutputRows output[MAX_COMPONENTS];
     bool transformed = false;  // a transform other than "none": the handles stand in for the source
@@ -158,6 +163,32 @@ struct TIELibJPEG::TContext {
     // What the compressor is given as the output's coefficient arrays: the
     // addresses of output[], which it only hands back to the access.
     jvirt_barray_ptr handles[MAX_COMPONENTS] = {};
+
+    // The source's coefficients, in memory of our own instead of the
+    // library's pool: fresh anonymous pages are zero already (the library
+    // would clear them once more) and are mapped in one call instead of one
+    // fault per page, which the first touch of a large pool otherwise costs.
+    struct TSourceArray {
+      JDIMENSION blocksPerRow = 0, rows = 0, maxAccess = 0;
+      void* memory = nullptr;
+      size_t bytes = 0;
+      JBLOCKROW* rowPointers = nullptr;  // at the start of memory
+    };
+    TSourceArray sourceStore[MAX_COMPONENTS];
+    int sourceStoreCount = 0;
+    // The decompressor whose arrays are ours, and the library's own methods.
+    j_decompress_ptr hookedSource = nullptr;
+    decltype(jpeg_memory_mgr::request_virt_barray) libraryRequest = nullptr;
+    decltype(jpeg_memory_mgr::realize_virt_arrays) libraryRealize = nullptr;
+    decltype(jpeg_memory_mgr::access_virt_barray) librarySourceAccess = nullptr;
+
+    TTransform() = default;
+    TTransform(const TTransform&) = delete;
+    TTransform& operator=(const TTransform&) = delete;
+    ~TTransform() {
+      for (TSourceArray& a : sourceStore)
+        if (a.memory != nullptr) ::munmap(a.memory, a.bytes);
+    }
   };
   std::unique_ptr<TTransform> transformoption;
   int32_t copyOption = 0;
@@ -527,6 +558,61 @@ uint32_t DivUp(uint32_t a, uint32_t b) { return (a + b - 1) / b; }
 
 using TTransformState = TIELibJPEG::TContext::TTransform;
 
+// The decompressor's whole-image coefficient arrays while a transform reads
+// the source: ours (TSourceArray) for the image's pool, the library's for
+// anything else.
+jvirt_barray_ptr RequestSourceArray(j_common_ptr cinfo, int Pool, boolean PreZero, JDIMENSION BlocksPerRow,
+                                    JDIMENSION Rows, JDIMENSION MaxAccess) {
+  auto* t = static_cast<TTransformState*>(cinfo->client_data);
+  if (Pool != JPOOL_IMAGE || t->sourceStoreCount >= MAX_COMPONENTS)
+    return t->libraryRequest(cinfo, Pool, PreZero, BlocksPerRow, Rows, MaxAccess);
+  // Zeroed whether asked or not: the pages are fresh.
+  TTransformState::TSourceArray& a = t->sourceStore[t->sourceStoreCount++];
+  a.blocksPerRow = BlocksPerRow;
+  a.rows = Rows;
+  a.maxAccess = MaxAccess;
+  return reinterpret_cast<jvirt_barray_ptr>(&a);
+}
+
+void RealizeSourceArrays(j_common_ptr cinfo) {
+  auto* t = static_cast<TTransformState*>(cinfo->client_data);
+  t->libraryRealize(cinfo);
+  // The library's limit holds for ours too: beyond it the library would
+  // need a backing store, which it has not.
+  uint64_t total = 0;
+  for (int i = 0; i < t->sourceStoreCount; i++) {
+    TTransformState::TSourceArray& a = t->sourceStore[i];
+    if (a.memory != nullptr) continue;
+    const uint64_t pointers = (uint64_t(a.rows) * sizeof(JBLOCKROW) + sizeof(JBLOCK) - 1) / sizeof(JBLOCK) * sizeof(JBLOCK);
+    a.bytes = size_t(pointers + uint64_t(a.rows) * a.blocksPerRow * sizeof(JBLOCK));
+    total += a.bytes;
+  }
+  if (total > uint64_t(std::max(0L, cinfo->mem->max_memory_to_use))) ERREXIT(cinfo, JERR_NO_BACKING_STORE);
+  for (int i = 0; i < t->sourceStoreCount; i++) {
+    TTransformState::TSourceArray& a = t->sourceStore[i];
+    if (a.memory != nullptr || a.bytes == 0) continue;
+    void* memory = ::mmap(nullptr, a.bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (memory == MAP_FAILED) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 4);
+    a.memory = memory;
+    a.rowPointers = static_cast<JBLOCKROW*>(memory);
+    auto* blocks = reinterpret_cast<JBLOCKROW>(static_cast<uint8_t*>(memory) + (a.bytes - size_t(a.rows) * a.blocksPerRow * sizeof(JBLOCK)));
+    for (JDIMENSION r = 0; r < a.rows; r++) a.rowPointers[r] = blocks + size_t(r) * a.blocksPerRow;
+  }
+}
+
+JBLOCKARRAY AccessSourceArray(j_common_ptr cinfo, jvirt_barray_ptr Array, JDIMENSION StartRow, JDIMENSION NumRows,
+                              boolean Writable) {
+  auto* t = static_cast<TTransformState*>(cinfo->client_data);
+  for (int i = 0; i < t->sourceStoreCount; i++) {
+    TTransformState::TSourceArray& a = t->sourceStore[i];
+    if (Array != reinterpret_cast<jvirt_barray_ptr>(&a)) continue;
+    if (a.memory == nullptr || NumRows > a.maxAccess || StartRow > a.rows || NumRows > a.rows - StartRow)
+      ERREXIT(cinfo, JERR_BAD_VIRTUAL_ACCESS);
+    return a.rowPointers + StartRow;
+  }
+  return t->librarySourceAccess(cinfo, Array, StartRow, NumRows, Writable);
+}
+
 // After the source header: output size, trimming, crop, and the size of each
 // output component in blocks.
 void RequestWorkspace(j_decompress_ptr src, TTransformState& t) {
@@ -573,6 +659,19 @@ void RequestWorkspace(j_decompress_ptr src, TTransformState& t) {
     t.output[ci].cols = DivUp(t.outWidth, t.iMCUWidth) * JDIMENSION(hs);
     t.output[ci].rows = DivUp(t.outHeight, t.iMCUHeight) * JDIMENSION(vs);
     t.output[ci].accessRows = JDIMENSION(vs);
+  }
+  // The source's arrays, which jpeg_read_coefficients asks for next. (Left
+  // to the library without a transform: the compressor then reads them
+  // through its own memory manager.)
+  if (t.hookedSource == nullptr) {
+    t.hookedSource = src;
+    t.libraryRequest = src->mem->request_virt_barray;
+    t.libraryRealize = src->mem->realize_virt_arrays;
+    t.librarySourceAccess = src->mem->access_virt_barray;
+    src->mem->request_virt_barray = RequestSourceArray;
+    src->mem->realize_virt_arrays = RealizeSourceArrays;
+    src->mem->access_virt_barray = AccessSourceArray;
+    src->client_data = &t;
   }
 }
 
@@ -651,25 +750,47 @@ void MakeOutputRows(j_compress_ptr dst, TTransformState& t, int ci, JDIMENSION F
     if (oy >= (transpose ? s->width_in_blocks : s->height_in_blocks)) ERREXIT(src, JERR_BAD_CROP_SPEC);
     sourceLine[r] = oy;
   }
+  // The source column (turned: source row) of each output column.
+  uint32_t* sourceColumn = o.sourceColumn.data();
+  uint8_t* mirroredX = o.mirroredX.data();
   for (JDIMENSION dx = 0; dx < filledCols; dx++) {
     uint32_t ox = dx + xCrop;
-    int mirroredX = 0;
+    mirroredX[dx] = 0;
     if (MirrorsX(xf) && ox < spanX) {
       ox = spanX - 1 - ox;
-      mirroredX = 1;
+      mirroredX[dx] = 1;
     }
     if (ox >= (transpose ? s->height_in_blocks : s->width_in_blocks)) ERREXIT(src, JERR_BAD_CROP_SPEC);
-    if (transpose) {
-      // Output column dx is source row ox: read once for all the rows made.
-      const JBLOCKROW in = src->mem->access_virt_barray(common, t.sourceArrays[ci], ox, 1, FALSE)[0];
-      for (JDIMENSION r = 0; r < filledRows; r++)
-        PlaceBlock(in[sourceLine[r]], o.rowPointers[r][dx], true, signs.Sign[mirroredX | mirroredY[r]]);
-    } else {
-      for (JDIMENSION r = 0; r < filledRows; r++) {
-        const JBLOCKROW in = src->mem->access_virt_barray(common, t.sourceArrays[ci], sourceLine[r], 1, FALSE)[0];
-        PlaceBlock(in[ox], o.rowPointers[r][dx], false, signs.Sign[mirroredX | mirroredY[r]]);
-      }
+    sourceColumn[dx] = ox;
+  }
+  if (!transpose) {
+    for (JDIMENSION r = 0; r < filledRows; r++) {
+      const JBLOCKROW in = src->mem->access_virt_barray(common, t.sourceArrays[ci], sourceLine[r], 1, FALSE)[0];
+      const JBLOCKROW out = o.rowPointers[r];
+      for (JDIMENSION dx = 0; dx < filledCols; dx++)
+        PlaceBlock(in[sourceColumn[dx]], out[dx], false, signs.Sign[mirroredX[dx] | mirroredY[r]]);
     }
+    return;
+  }
+  // Turned, output column dx is source row sourceColumn[dx], of which the
+  // rows made need one run of neighbouring blocks. Each run lies in another
+  // source row, far from the last, so the next one is fetched ahead: waiting
+  // for memory is what a turn otherwise spends most of its time on.
+  const uint32_t runStart = std::min(sourceLine[0], sourceLine[filledRows - 1]);
+  const size_t runBytes = size_t(std::max(sourceLine[0], sourceLine[filledRows - 1]) - runStart + 1) * sizeof(JBLOCK);
+  auto sourceRun = [&](JDIMENSION dx) {
+    return reinterpret_cast<const char*>(
+        src->mem->access_virt_barray(common, t.sourceArrays[ci], sourceColumn[dx], 1, FALSE)[0] + runStart);
+  };
+  constexpr JDIMENSION kAhead = 2;
+  for (JDIMENSION dx = 0; dx < filledCols; dx++) {
+    if (dx + kAhead < filledCols) {
+      const char* next = sourceRun(dx + kAhead);
+      for (size_t b = 0; b < runBytes; b += 64) __builtin_prefetch(next + b);
+    }
+    const JBLOCKROW in = src->mem->access_virt_barray(common, t.sourceArrays[ci], sourceColumn[dx], 1, FALSE)[0];
+    for (JDIMENSION r = 0; r < filledRows; r++)
+      PlaceBlock(in[sourceLine[r]], o.rowPointers[r][dx], true, signs.Sign[mirroredX[dx] | mirroredY[r]]);
   }
 }
 
@@ -762,6 +883,12 @@ void TIELibJPEG::FreeTransformOption() {
     t->hooked->mem->access_virt_barray = t->libraryAccess;
     t->hooked->client_data = nullptr;
   }
+  if (t != nullptr && t->hookedSource != nullptr && fContext->dinfoCreated && t->hookedSource == fContext->dinfo.get()) {
+    t->hookedSource->mem->request_virt_barray = t->libraryRequest;
+    t->hookedSource->mem->realize_virt_arrays = t->libraryRealize;
+    t->hookedSource->mem->access_virt_barray = t->librarySourceAccess;
+    t->hookedSource->client_data = nullptr;
+  }
   fContext->transformoption.reset();
 }
 
@@ -843,6 +970,8 @@ void TIELibJPEG::JTransformExecuteTransformation(void* sourceCoefArrays) {
     for (JDIMENSION r = 0; r < rows; r++) o.rowPointers[r] = o.blocks.get() + size_t(r) * o.cols;
     o.sourceLine.resize(rows);
     o.mirroredY.resize(rows);
+    o.sourceColumn.resize(o.cols);
+    o.mirroredX.resize(o.cols);
     o.first = o.count = 0;
   }
   t->ready = true;

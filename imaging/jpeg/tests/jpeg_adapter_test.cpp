@@ -274,6 +274,31 @@ INSTANTIATE_TEST_SUITE_P(
                       TLayoutCase{"restarts", {QStringLiteral("-restart"), QStringLiteral("1")}}),
     [](const ::testing::TestParamInfo<TLayoutCase>& i) { return std::string(i.param.Name); });
 
+// A header that claims a picture whose coefficients would not fit the
+// library's memory limit fails with the library's reason before any of that
+// memory is taken, whichever transform is asked.
+TEST(JpegLosslessTransformBasics, PictureBeyondTheMemoryLimitRaises) {
+  std::vector<uint8_t> source = CJpeg(MakePattern(64, 48, 3));
+  if (source.empty()) GTEST_SKIP() << "cjpeg missing";
+  bool patched = false;
+  for (size_t i = 0; i + 8 < source.size() && !patched; i++) {
+    if (source[i] != 0xFF || source[i + 1] != 0xC0) continue;
+    // 60000 x 60000: about 10 GB of coefficients.
+    for (size_t at : {i + 5, i + 7}) {
+      source[at] = 60000 >> 8;
+      source[at + 1] = 60000 & 0xFF;
+    }
+    patched = true;
+  }
+  ASSERT_TRUE(patched);
+  for (int32_t code : {6, 2, 1}) {
+    SCOPED_TRACE(code);
+    std::string error;
+    EXPECT_TRUE(Transform(source, code, false, 0, 0, 0, 64, 48, &error).empty());
+    EXPECT_EQ(error, "Backing store not supported");
+  }
+}
+
 TEST(JpegLosslessTransformBasics, CropOutsideTheImageAndUnknownCodesRaise) {
   const std::vector<uint8_t> source = CJpeg(MakePattern(64, 48, 3));
   if (source.empty()) GTEST_SKIP() << "cjpeg missing";
