@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <set>
 #include <string>
@@ -580,6 +581,8 @@ struct NameMask {
   String Stem;  // without its ".*", when it ends so; otherwise empty
   std::string Bytes, StemBytes;
   bool Ascii = false;
+  // "*" and then no wildcard, the usual "*.jpg": a test of the name's end.
+  bool EndOnly = false;
 };
 
 bool IsAscii(const String& Text) {
@@ -602,7 +605,11 @@ class NameMasks {
       m.Mask = Masks.Get(i);
       if (m.Mask.endsWith(QStringLiteral(".*"))) m.Stem = m.Mask.chopped(2);
       m.Ascii = IsAscii(m.Mask);
-      if (m.Ascii) m.Bytes = m.Mask.toStdString(), m.StemBytes = m.Stem.toStdString();
+      if (m.Ascii) {
+        m.Bytes = m.Mask.toStdString();
+        m.StemBytes = m.Stem.toStdString();
+        m.EndOnly = m.Bytes.size() > 1 && m.Bytes[0] == '*' && m.Bytes.find_first_of("*?", 1) == std::string::npos;
+      }
       fAllAscii = fAllAscii && m.Ascii;
       fMasks.push_back(std::move(m));
     }
@@ -624,7 +631,14 @@ class NameMasks {
     const auto fold = [lower](char c) { return lower[static_cast<unsigned char>(c)]; };
     const auto n = qsizetype(Length);
     for (const NameMask& m : fMasks) {
-      if (MatchWildcards(Name, n, m.Bytes.data(), qsizetype(m.Bytes.size()), fold)) return true;
+      if (m.EndOnly) {
+        const size_t k = m.Bytes.size() - 1;
+        bool same = Length >= k;
+        for (size_t i = 0; same && i < k; ++i) same = fold(Name[Length - k + i]) == fold(m.Bytes[i + 1]);
+        if (same) return true;
+      } else if (MatchWildcards(Name, n, m.Bytes.data(), qsizetype(m.Bytes.size()), fold)) {
+        return true;
+      }
       if (!m.Stem.isEmpty() && std::memchr(Name, '.', Length) == nullptr &&
           MatchWildcards(Name, n, m.StemBytes.data(), qsizetype(m.StemBytes.size()), fold))
         return true;
@@ -767,6 +781,22 @@ struct TFindFile::Walk {
   ino_t Inode = 0;
   bool WantInodeFlags = false;
   const NameMasks* Masks = nullptr;  // the target's
+  // The kept entries of a folder and their raw names, one pair per level
+  // of the walk and reused from folder to folder, so a folder costs no
+  // allocation of its own; a deque, so a deeper level never moves a
+  // shallower one's.
+  struct Kept {
+    std::vector<Entry> Entries;
+    std::string Names;
+  };
+  std::deque<Kept> Levels;
+  Kept& KeptAt(Word Level) {
+    while (Levels.size() < Level) Levels.emplace_back();
+    Kept& k = Levels[Level - 1u];
+    k.Entries.clear();
+    k.Names.clear();
+    return k;
+  }
 };
 
 namespace {
@@ -915,8 +945,9 @@ void TFindFile::ScanFolder(Walk& W, const String& Folder, bool QuietIfGone) {
   // (its size, times and mode) when named, or when its inode flags decide
   // whether it is walked. Any other kind (a link stands for what it points
   // to) is read at once.
-  std::vector<Entry> entries;
-  std::string names;
+  Walk::Kept& kept = W.KeptAt(level);
+  std::vector<Entry>& entries = kept.Entries;
+  std::string& names = kept.Names;
   const NameMasks& masks = *W.Masks;
   const int readError = ListFolder(dirFd, W.Listing, [&](const char* Name, size_t Length, unsigned char Type) {
     Entry e;

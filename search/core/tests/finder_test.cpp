@@ -320,6 +320,8 @@ TEST(Finder, MasksFoldNamesAndMasksBeyondAscii) {
       {u"*.\u212apg", {"a.kpg"}},
       {u"*.JPG;*.\u212aPG", {"a.kpg", "b.jpg", "\u00e9t\u00e9.JPG"}},
       {u"?.jp*", {"b.jpg", "c.JPEG"}},
+      {u"*.jpeg;*XT", {"c.JPEG", "noext"}},
+      {u"*.longer-than-any-name", {}},
       {u"noext.*", {"noext"}},
       {u"\u00e9t\u00e9.*", {"\u00c9T\u00c9", "\u00e9t\u00e9.JPG"}},
       {u"*.*", {"a.kpg", "b.jpg", "c.JPEG", "noext", "\u00c9T\u00c9", "\u00e9t\u00e9.JPG"}},
