@@ -34,32 +34,60 @@ struct TContribList {
   int64_t Sum = 0;
 };
 
-// One list per destination sample: the source samples and their weights.
-std::vector<TContribList> BuildContribs(int32_t SrcSize, int32_t DstSize, const TIEResampleKernel& K) {
-  const double s = (SrcSize == 1 || DstSize == 1) ? double(DstSize) / SrcSize : double(DstSize - 1) / (SrcSize - 1);
-  std::vector<TContribList> lists(static_cast<size_t>(DstSize));
-  const double w = s < 1 ? K.Support / s : K.Support;
-  const double fs = s < 1 ? s : 1.0;
-  for (int32_t i = 0; i < DstSize; ++i) {
-    TContribList& l = lists[size_t(i)];
-    const double c = i / s;
-    const int64_t lo = int64_t(std::floor(c - w)), hi = int64_t(std::ceil(c + w));
-    for (int64_t j = lo; j <= hi; ++j) {
-      const int32_t weight = int32_t(std::nearbyint(K.f((c - double(j)) * fs) * kWeightOne * fs));
-      if (weight == 0) continue;
-      // Mirrored at the edges, then kept inside for very small sources.
-      int64_t m = j < 0 ? -j : (j >= SrcSize ? 2 * int64_t(SrcSize) - 1 - j : j);
-      m = std::clamp<int64_t>(m, 0, SrcSize - 1);
-      l.Items.push_back({int32_t(m), weight});
-      l.Sum += weight;
-    }
-    // No weight survived: the nearest source sample stands in.
-    if (l.Items.empty()) {
-      l.Items.push_back({int32_t(std::clamp<int64_t>(std::llround(c), 0, SrcSize - 1)), int32_t(kWeightOne)});
-      l.Sum = int64_t(kWeightOne);
-    }
+// The spacing of destination samples in source samples along one side.
+struct TAxis {
+  int32_t SrcSize;
+  double Scale;  // destination samples a source sample
+  double Width;  // half-width of the kernel in source samples
+  double FilterScale;
+  TAxis(int32_t Src, int32_t Dst, const TIEResampleKernel& K)
+      : SrcSize(Src),
+        Scale((Src == 1 || Dst == 1) ? double(Dst) / Src : double(Dst - 1) / (Src - 1)),
+        Width(Scale < 1 ? K.Support / Scale : K.Support),
+        FilterScale(Scale < 1 ? Scale : 1.0) {}
+};
+
+// The list of destination sample i: the source samples and their weights.
+void BuildContrib(const TAxis& A, const TIEResampleKernel& K, int32_t i, TContribList& l) {
+  const double c = i / A.Scale;
+  const int64_t lo = int64_t(std::floor(c - A.Width)), hi = int64_t(std::ceil(c + A.Width));
+  l.Items.reserve(size_t(hi - lo + 1));
+  for (int64_t j = lo; j <= hi; ++j) {
+    const int32_t weight = int32_t(std::nearbyint(K.f((c - double(j)) * A.FilterScale) * kWeightOne * A.FilterScale));
+    if (weight == 0) continue;
+    // Mirrored at the edges, then kept inside for very small sources.
+    int64_t m = j < 0 ? -j : (j >= A.SrcSize ? 2 * int64_t(A.SrcSize) - 1 - j : j);
+    m = std::clamp<int64_t>(m, 0, A.SrcSize - 1);
+    l.Items.push_back({int32_t(m), weight});
+    l.Sum += weight;
   }
-  return lists;
+  // No weight survived: the nearest source sample stands in.
+  if (l.Items.empty()) {
+    l.Items.push_back({int32_t(std::clamp<int64_t>(std::llround(c), 0, A.SrcSize - 1)), int32_t(kWeightOne)});
+    l.Sum = int64_t(kWeightOne);
+  }
+}
+
+// The lists of both sides, one per destination column and one per
+// destination row. The kernel is evaluated a few times for every list (a
+// Lanczos reduction of a large photograph calls the sine a hundred
+// thousand times), which on one thread would leave the others idle for a
+// tenth of the call: the lists are shared out over Workers threads, each
+// made on its own, so that they are the same whichever thread makes them.
+void BuildContribs(int32_t sw, int32_t sh, int32_t dw, int32_t dh, const TIEResampleKernel& K, int32_t Workers,
+                   std::vector<TContribList>& Horiz, std::vector<TContribList>& Vert) {
+  const TAxis h(sw, dw, K), v(sh, dh, K);
+  Horiz.assign(size_t(dw), TContribList());
+  Vert.assign(size_t(dh), TContribList());
+  IERunRowQueue(dw + dh, Workers, [&](const TIENextStrip& Next) {
+    TIERowStrip strip;
+    while (Next(strip))
+      for (int32_t i = strip.First; i < strip.First + strip.Count; ++i)
+        if (i < dw)
+          BuildContrib(h, K, i, Horiz[size_t(i)]);
+        else
+          BuildContrib(v, K, i - dw, Vert[size_t(i - dw)]);
+  });
 }
 
 template <class T>
@@ -316,8 +344,8 @@ void SeparableResample(TIEBitmap* Source, TIEBitmap* Dest, const TIEResampleKern
   const int32_t sw = Source->Width(), sh = Source->Height();
   const int32_t dw = Dest->Width(), dh = Dest->Height();
   if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
-  const std::vector<TContribList> horiz = BuildContribs(sw, dw, K);
-  const std::vector<TContribList> vert = BuildContribs(sh, dh, K);
+  std::vector<TContribList> horiz, vert;
+  BuildContribs(sw, sh, dw, dh, K, std::max(IEProcThreadCount(Source), IEProcThreadCount(Dest)), horiz, vert);
   if constexpr (sizeof(T) == 1) {
     if (FitsInt32(horiz, Max) && FitsInt32(vert, Max)) {
       SeparableResample8(Source, Dest, horiz, vert, C, OnProgress, Sender);
