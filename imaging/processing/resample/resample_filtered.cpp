@@ -318,34 +318,38 @@ bool SeparableResample8(TIEBitmap* Source, TIEBitmap* Dest, const TIEResampleKer
   // only the few rows it shares with the band above; every filtered row is
   // the same bytes whichever band makes it.
   //
-  // Several bands a task: enough for the others to take over from one that
-  // stalls, few enough that the rows two bands share stay a small part of
-  // each (a quarter at most). A strong reduction of the height, where bands
-  // would share most of their rows, runs the passes one after the other
-  // over a whole work plane instead, after the call.
-  auto bandCount = [&](const TShape& Shape) {
-    return workers == 1 ? 1 : std::min({dh, workers * 8, sh / (4 * Shape.VertSpan)});
+  // A strong reduction of the height, where the runs of the tasks (below)
+  // would share most of their rows (more than a quarter of a run of an
+  // eighth of a task's share), runs the passes one after the other over a
+  // whole work plane instead, after the call.
+  auto planeNeeded = [&](const TShape& Shape) {
+    return workers > 1 && std::min({dh, workers * 8, sh / (4 * Shape.VertSpan)}) < workers;
   };
   // Each task owns a run of neighbouring bands and works down it, so that
   // the rows a band shares with the one before are still in its ring; a
-  // task whose run is done takes the last band of the longest run left, so
-  // that one held up on a busy machine does not hold up the call.
+  // task whose run is done takes the upper half of the longest run left and
+  // works down that, so that one held up on a busy machine does not hold up
+  // the call, and rows are filtered twice only where a run is split. Many
+  // small bands: what a task holds up when the machine stops it is one
+  // band, and the tasks end close together.
+  const int32_t bands = workers == 1 ? 1 : std::min(dh, workers * 32);
   std::mutex runsLock;
   std::vector<std::pair<int32_t, int32_t>> runs(static_cast<size_t>(workers));  // bands [first, end) left
-  bool runsSet = false;  // the runs are set by the first band taken, once the band count is known
-  auto takeBand = [&](int32_t Task, int32_t bands) {
+  for (int32_t t = 0; t < workers; ++t)
+    runs[size_t(t)] = {int32_t(int64_t(bands) * t / workers), int32_t(int64_t(bands) * (t + 1) / workers)};
+  auto takeBand = [&](int32_t Task) {
     std::lock_guard<std::mutex> hold(runsLock);
-    if (!runsSet) {
-      for (int32_t t = 0; t < workers; ++t)
-        runs[size_t(t)] = {int32_t(int64_t(bands) * t / workers), int32_t(int64_t(bands) * (t + 1) / workers)};
-      runsSet = true;
-    }
     std::pair<int32_t, int32_t>& own = runs[size_t(Task)];
     if (own.first < own.second) return own.first++;
     auto longest = std::max_element(runs.begin(), runs.end(), [](const auto& a, const auto& b) {
       return a.second - a.first < b.second - b.first;
     });
-    return longest->first < longest->second ? --longest->second : -1;
+    const int32_t left = longest->second - longest->first;
+    if (left <= 0) return -1;
+    const int32_t mid = longest->first + left / 2;  // its owner keeps [first, mid)
+    own = {mid + 1, longest->second};
+    longest->second = mid;
+    return mid;
   };
   TPassProgress progress(OnProgress, Sender, sh, dh);
   IERunStrips(
@@ -355,8 +359,7 @@ bool SeparableResample8(TIEBitmap* Source, TIEBitmap* Dest, const TIEResampleKer
         const TShape sp = shape();
         if (!tableStep.Work([&](int32_t Step) { makeTables(Step, sp.N, sp.N4); })) return;
         const bool dense = useDense(sp);
-        const int32_t bands = bandCount(sp);
-        if (bands < workers) return;  // the work plane, after this call
+        if (planeNeeded(sp)) return;  // the work plane, after this call
         // Rows of one list lie within VertSpan of each other: in a ring
         // this long they never take each other's slot.
         const int32_t ring = std::min(sp.VertSpan + 2, sh);
@@ -364,7 +367,7 @@ bool SeparableResample8(TIEBitmap* Source, TIEBitmap* Dest, const TIEResampleKer
         std::vector<int32_t> tag(size_t(ring), -1);
         std::vector<int32_t> acc(planeRow), w;
         std::vector<const uint8_t*> rows;
-        for (int32_t band; (band = takeBand(task, bands)) >= 0;) {
+        for (int32_t band; (band = takeBand(task)) >= 0;) {
           const int32_t y0 = int32_t(int64_t(dh) * band / bands), y1 = int32_t(int64_t(dh) * (band + 1) / bands);
           for (int32_t y = y0; y < y1; ++y) {
             const TContribList& l = vert[size_t(y)];
@@ -396,7 +399,7 @@ bool SeparableResample8(TIEBitmap* Source, TIEBitmap* Dest, const TIEResampleKer
       [&] { progress.Poll(); });
   if (!fits.load()) return false;
   const TShape sp = shape();
-  if (bandCount(sp) < workers) {
+  if (planeNeeded(sp)) {
     const bool dense = useDense(sp);
     std::unique_ptr<uint8_t[]> plane(new uint8_t[proc_rows::PlaneSize(dw, sh, C)]);
     RunPass(Source, progress, [&] {
