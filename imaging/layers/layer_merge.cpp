@@ -7,6 +7,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/layers/image_layer.h"
 #include "imaging/pixel/blend_modes.h"
+#include "imaging/pixel/cpu_features.h"
 #include "imaging/pixel/geometry_rounding.h"
 #include "imaging/processing/drawing/shadows.h"
 #include "imaging/processing/engine/worker_pool.h"
@@ -406,10 +407,6 @@ inline uint8_t OverOpaqueByte(uint16_t U, uint16_t D, uint16_t W) {
 }
 
 #if defined(IE_MERGE_AVX2)
-bool HaveAvx2() {
-  static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
-  return avx2;
-}
 
 // OverOpaque sixteen pixels a step: the weights of a step are spread three
 // to a pixel by byte shuffles, and each of the step's three vectors of
@@ -452,7 +449,7 @@ bool HaveAvx2() {
 void OverOpaque(uint8_t* D, const uint8_t* U, const uint8_t* W, int32_t Transparency, int32_t N) {
   const uint8_t t = uint8_t(std::clamp(Transparency, 0, 255));
 #if defined(IE_MERGE_AVX2)
-  if (HaveAvx2()) {
+  if (IECpuHasAvx2()) {
     const int32_t done = OverOpaqueAvx2(D, U, W, t, N);
     D += size_t(done) * 3, U += size_t(done) * 3, W += done, N -= done;
   }

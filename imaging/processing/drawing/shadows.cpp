@@ -2,6 +2,7 @@
 #include "imaging/processing/drawing/shadows.h"
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/pixel/cpu_features.h"
 #include "imaging/processing/engine/row_walk.h"
 #include "imaging/container/mask_filters.h"
 #include "imaging/processing/engine/worker_pool.h"
@@ -72,10 +73,6 @@ uint8_t* WritableRow(TIEBitmap* B, int32_t y) {
 }
 
 #if defined(IE_SHADOW_AVX2)
-bool HaveAvx2() {
-  static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
-  return avx2;
-}
 
 // Four pixels of a soft shadow's last pass where the shape is partly
 // covering (O between 1 and 254): the scalar formulas of IEAddSoftShadow,
@@ -263,7 +260,7 @@ void IEAddSoftShadow(TIEBitmap* Bitmap, double Radius, int32_t OffsetX, int32_t 
     divided[v] = divide ? uint8_t(std::trunc(v / b)) : uint8_t(v);
   }
 #if defined(IE_SHADOW_AVX2)
-  const bool vectors = format == ie24RGB && HaveAvx2();
+  const bool vectors = format == ie24RGB && IECpuHasAvx2();
 #endif
   const auto row = [&](const uint8_t* o, uint8_t* s, uint8_t* px) {
     for (int32_t x = 0; x < width; ++x) {
