@@ -83,6 +83,10 @@ const char* const AttributeCaptions[11] = {"Archive",    "Read-only",   "Hidden"
                                            "Encrypted",  "Offline",     "Reparse point", "Sparse file",
                                            "Normal",     "Virtual",     "Not content indexed"};
 // The criteria index each box sets.
+// How often, in milliseconds, a running search lets the window handle its
+// events.
+constexpr qint64 kEventsInterval = 25;
+
 const int AttributeIndexes[11] = {6, 1, 2, 12, 15, 13, 11, 10, 8, 17, 14};
 // Search.ini's order of the attribute keys.
 const int AttributeKeyOrder[11] = {0, 1, 2, 8, 3, 4, 5, 9, 6, 7, 10};
@@ -143,7 +147,14 @@ bool IsInside(const String& Path, const String& Root) {
 String PathOf(const QTreeWidgetItem* Item) { return Item->data(rcName, Qt::UserRole).toString(); }
 
 String CellTime(TDateTime T) {
-  return T == 0 ? String() : QLocale().toString(DateTimeToQDateTime(T), QLocale::ShortFormat);
+  if (T == 0) return String();
+  static const QLocale locale;
+  static const String format = locale.dateTimeFormat(QLocale::ShortFormat);
+  // The value is a wall-clock time already: read as UTC it shows the same
+  // figures without a look-up in the zone's rules, which cost more than the
+  // rest of a result's row. Only a format that names the zone reads it local.
+  static const bool namesZone = format.contains(u't');
+  return locale.toString(DateTimeToQDateTime(T, namesZone ? Qt::LocalTime : Qt::UTC), format);
 }
 
 }  // namespace
@@ -1054,7 +1065,11 @@ void TSearchFilesForm::Button_FindClick() {
   try {
     fFindFile->Execute();
   } catch (const std::exception& e) {
-    if (!fClosing) MessageDlg(QStringLiteral("\n\rSorry, the search failed: ") + String::fromUtf8(e.what()), mtError, {mbOK});
+    if (!fClosing) {
+      // What was found before the failure stays listed.
+      AddPendingResults();
+      MessageDlg(QStringLiteral("\n\rSorry, the search failed: ") + String::fromUtf8(e.what()), mtError, {mbOK});
+    }
   }
   if (!fClosing && Searching()) SetSearchRunning(false);
 }
@@ -1066,12 +1081,13 @@ void TSearchFilesForm::FindFileSearchBegin() {
   SearchResult->clear();
   SearchResult->setSortingEnabled(false);
   fSortedSearchResults.clear();
+  fPendingResults.clear();
   fPreviewTempWidth = PreviewPanel->width();
   SaveSearchColumnStates();
   // No columns while rows are added, so adding them paints nothing.
   for (int c = 0; c < rcCount; ++c) SearchResult->header()->setSectionHidden(c, true);
   fFolderCount = 0;
-  fFilesSinceEvents = 0;
+  fSinceEvents.invalidate();  // the first folder lets the window in at once
   fStartTime = QDateTime::currentMSecsSinceEpoch();
   StatusText->clear();
 }
@@ -1079,8 +1095,15 @@ void TSearchFilesForm::FindFileSearchBegin() {
 void TSearchFilesForm::FindFileFolderChange(const String& Folder) {
   if (fClosing) return;
   ++fFolderCount;
+  // Keeps Stop, closing and painting alive in the middle of a search; the
+  // folder shown is the one the search is in when the window is painted.
+  if (fSinceEvents.isValid() && fSinceEvents.elapsed() < kEventsInterval) return;
   StatusText->setText(OneLineText(Folder));
-  // Keeps Stop, closing and painting alive in the middle of a search.
+  HandleEventsNow();
+}
+
+void TSearchFilesForm::HandleEventsNow() {
+  fSinceEvents.start();
   QCoreApplication::processEvents();
 }
 
@@ -1093,10 +1116,7 @@ void TSearchFilesForm::FindFileMatch(const TFileDetails& FileInfo) {
   if (accepted) AddResult(path, FileInfo);
   // A folder of many photos read for their rules must not hold Stop up
   // until its end.
-  if (!fBackgroundSearch && ++fFilesSinceEvents >= 32) {
-    fFilesSinceEvents = 0;
-    QCoreApplication::processEvents();
-  }
+  if (!fBackgroundSearch && (!fSinceEvents.isValid() || fSinceEvents.elapsed() >= kEventsInterval)) HandleEventsNow();
 }
 
 void TSearchFilesForm::AddResult(const String& Path, const TFileDetails& F) {
@@ -1105,7 +1125,8 @@ void TSearchFilesForm::AddResult(const String& Path, const TFileDetails& F) {
   auto* item = new QTreeWidgetItem;
   item->setText(rcName, F.Name);
   item->setData(rcName, Qt::UserRole, Path);
-  item->setText(rcSize, QLocale().toString(qlonglong((F.Size + 1023) / 1024)) + QStringLiteral(" KB"));
+  static const QLocale locale;
+  item->setText(rcSize, locale.toString(qlonglong((F.Size + 1023) / 1024)) + QStringLiteral(" KB"));
   item->setTextAlignment(rcSize, Qt::AlignRight | Qt::AlignVCenter);
   item->setText(rcType, mime.mimeTypeForFile(Path, QMimeDatabase::MatchExtension).comment());
   item->setText(rcModified, CellTime(F.ModifiedTime));
@@ -1113,12 +1134,24 @@ void TSearchFilesForm::AddResult(const String& Path, const TFileDetails& F) {
   item->setText(rcAccessed, CellTime(F.AccessedTime));
   item->setText(rcCreated, CellTime(F.CreatedTime));
   item->setText(rcPath, QFileInfo(Path).path());
-  SearchResult->addTopLevelItem(item);
+  if (fBackgroundSearch)
+    SearchResult->addTopLevelItem(item);
+  else
+    fPendingResults.emplace_back(item);
   fSortedSearchResults.insert(Path);
+}
+
+void TSearchFilesForm::AddPendingResults() {
+  QList<QTreeWidgetItem*> items;
+  items.reserve(qsizetype(fPendingResults.size()));
+  for (auto& item : fPendingResults) items << item.release();
+  fPendingResults.clear();
+  SearchResult->addTopLevelItems(items);
 }
 
 void TSearchFilesForm::FindFileSearchFinish() {
   if (fClosing) return;
+  AddPendingResults();
   const double seconds = double(QDateTime::currentMSecsSinceEpoch() - fStartTime) / 1000.0;
   String status = Format(QStringLiteral("%d folder(s) searched and %d file(s) found - %.3f second(s)"),
                          {fFolderCount, int32_t(SearchResult->topLevelItemCount()), seconds});

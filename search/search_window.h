@@ -9,6 +9,7 @@
 #include "platform/rtl/rtl_types.h"
 #include "search/core/metadata_rules.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSet>
@@ -225,6 +226,8 @@ class TSearchFilesForm : public QMainWindow {
   void FindFileMatch(const TFileDetails& FileInfo);
   void FindFileSearchFinish();
   void AddResult(const String& Path, const TFileDetails& FileInfo);
+  void AddPendingResults();
+  void HandleEventsNow();
   void SetSearchRunning(bool Running);
   void SaveSearchColumnStates();
   void RestoreColumnStates();
@@ -244,6 +247,11 @@ class TSearchFilesForm : public QMainWindow {
   std::unique_ptr<TFindFile> fFindFile;
   TMetadataRuleFilter fRuleFilter;
   QSet<String> fSortedSearchResults;
+  // The rows a search has found so far, added to the list at its end: a
+  // tree view lays out all its rows again whenever rows came between two
+  // turns of the event loop, which made a search of many files slow down
+  // with every row it had already found.
+  std::vector<std::unique_ptr<QTreeWidgetItem>> fPendingResults;
   QStringList fBackgroundUpdatedPaths;
   QStringList fSearchRoots;
   bool fCompleteSearchResultExists = false;
@@ -251,7 +259,10 @@ class TSearchFilesForm : public QMainWindow {
   bool fClosing = false;
   int32_t fFolderCount = 0;
   QStringList fUnreadFolders;  // the reasons, one a folder, of the running search
-  int32_t fFilesSinceEvents = 0;
+  // When the search last let the window handle its events (Stop, painting,
+  // closing): often enough to feel at once, not for every folder and file,
+  // which cost more than the search itself in a tree of small folders.
+  QElapsedTimer fSinceEvents;
   int64_t fStartTime = 0;
   int fPreviewTempWidth = 0;
   std::unique_ptr<TShellChangeNotifier> fNotifier;

@@ -340,6 +340,9 @@ TDateTime IncDay(TDateTime Value, int NumberOfDays = 1);
 // Between the platform's day count and Qt's (local time) and Unix seconds (UTC).
 TDateTime QDateTimeToDateTime(const QDateTime& Value);
 QDateTime DateTimeToQDateTime(TDateTime Value);
+// The same figures read in Spec: UTC shows a wall-clock time without the
+// look-up in the local zone's rules that a local time costs.
+QDateTime DateTimeToQDateTime(TDateTime Value, Qt::TimeSpec Spec);
 TDateTime UnixToDateTime(Int64 Seconds);
 Int64 DateTimeToUnix(TDateTime Value);
 

@@ -252,10 +252,12 @@ TDateTime QDateTimeToDateTime(const QDateTime& Value) {
   return Combine(days, static_cast<double>(local.time().msecsSinceStartOfDay()) / MSecsPerDay);
 }
 
-QDateTime DateTimeToQDateTime(TDateTime Value) {
+QDateTime DateTimeToQDateTime(TDateTime Value) { return DateTimeToQDateTime(Value, Qt::LocalTime); }
+
+QDateTime DateTimeToQDateTime(TDateTime Value, Qt::TimeSpec Spec) {
   const TTimeStamp ts = ToTimeStamp(Value);
   const QDate date = QDate(1899, 12, 30).addDays(ts.Days);
-  return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ts.MSecs)));
+  return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ts.MSecs)), Spec);
 }
 
 TDateTime UnixToDateTime(Int64 Seconds) {

@@ -252,6 +252,9 @@ TMetadataRuleFilter::TMetadataRuleFilter() = default;
 TMetadataRuleFilter::~TMetadataRuleFilter() = default;
 
 bool TMetadataRuleFilter::Accepts(const String& Path) {
+  // Without rules or the images-only switch every file is taken, and asking
+  // what the file is would cost a look at each one found.
+  if (!IncludeImagesOnly && !Rules.Applies()) return true;
   if (!IECanReadFile(Path, false)) return !IncludeImagesOnly;
   if (!Rules.Applies()) return true;
   const int shown = Rules.ShownCount();

@@ -29,13 +29,17 @@ void TShellChangeNotifier::NotifyWatchFolder(const void* View, const String& Fol
   const String path = !Folder.isEmpty() && info.isDir() ? QDir::cleanPath(info.absoluteFilePath()) : String();
   // The same folder again is nothing new, unless the system dropped its watch
   // (a folder removed and made anew).
-  if (path == old && (path.isEmpty() || fWatcher.directories().contains(path))) return;
-  fViews.remove(View);
+  if (path == old && (path.isEmpty() || Watched(path))) return;
+  if (fViews.remove(View) != 0 && !old.isEmpty()) --fViewCount[old];
   Release(old);
   if (path.isEmpty()) return;
   fViews.insert(View, path);
-  if (fWatcher.directories().contains(path)) return;
-  if (fAdd(path)) return;
+  ++fViewCount[path];
+  if (Watched(path)) return;
+  if (fAdd(path)) {
+    fAdded.insert(path);
+    return;
+  }
   if (fLimitReported) return;
   fLimitReported = true;
   if (!OnWatchLimit) return;
@@ -56,10 +60,18 @@ void TShellChangeNotifier::SetViewHandler(const void* View, std::function<void(c
 
 void TShellChangeNotifier::Release(const String& Folder) {
   if (Folder.isEmpty()) return;
-  for (const String& p : fViews)
-    if (p == Folder) return;  // another view still shows it
-  fWatcher.removePath(Folder);
+  const auto count = fViewCount.constFind(Folder);
+  if (count != fViewCount.cend() && count.value() > 0) return;  // another view still shows it
+  fViewCount.remove(Folder);
+  if (fAdded.remove(Folder)) fWatcher.removePath(Folder);
   fChanged.remove(Folder);
+}
+
+bool TShellChangeNotifier::Watched(const String& Folder) const {
+  // Only a folder given to the watcher can be watched; the watcher's own
+  // list (a copy on each call) still has the last word, since a folder
+  // removed from the disk loses its watch.
+  return fAdded.contains(Folder) && fWatcher.directories().contains(Folder);
 }
 
 void TShellChangeNotifier::Changed(const String& Folder) {

@@ -48,9 +48,15 @@ class TShellChangeNotifier : public QObject {
   void Changed(const String& Folder);
   void Deliver();
   void Release(const String& Folder);
+  bool Watched(const String& Folder) const;
 
   QFileSystemWatcher fWatcher;
   QHash<const void*, String> fViews;
+  // How many views show each folder, and the folders given to the watcher:
+  // a window that watches thousands of folders (Search's results) must not
+  // walk every other view, nor copy the watcher's list, for each one.
+  QHash<String, int> fViewCount;
+  QSet<String> fAdded;
   QHash<const void*, std::function<void(const String&)>> fHandlers;
   QSet<String> fChanged;
   QTimer fDelay;
