@@ -384,11 +384,137 @@ TEffectRegion PolygonRegion(const std::vector<int32_t>& Coords) {
   return PolygonRegion(points);
 }
 
+namespace {
+
+// One edge of a polygon being filled: its x on the row being filled, walked
+// down a row at a time by the integer line rule of the X window system's
+// polygon filler (the pixels QRegion's polygon constructor gives).
+struct TPolygonEdge {
+  int32_t Top = 0, Last = 0;  // its first and last row
+  int32_t X = 0, M = 0, M1 = 0, Incr1 = 0, Incr2 = 0, D = 0;
+  int32_t Winding = 0;  // +1 running down, -1 running up
+  void Step() {
+    if (M1 > 0 ? D > 0 : D >= 0) {
+      X += M1;
+      D += Incr1;
+    } else {
+      X += M;
+      D += Incr2;
+    }
+  }
+};
+
+TPolygonEdge PolygonEdge(const TPoint& Top, const TPoint& Bottom, int32_t Winding) {
+  TPolygonEdge e;
+  e.Top = Top.Y;
+  e.Last = Bottom.Y - 1;  // the bottom row belongs to the next shape down
+  e.Winding = Winding;
+  const int32_t dy = Bottom.Y - Top.Y, dx = Bottom.X - Top.X;
+  e.X = Top.X;
+  e.M = dx / dy;
+  if (dx < 0) {
+    e.M1 = e.M - 1;
+    e.Incr1 = -2 * dx + 2 * dy * e.M1;
+    e.Incr2 = -2 * dx + 2 * dy * e.M;
+    e.D = 2 * e.M * dy - 2 * dx - 2 * dy;
+  } else {
+    e.M1 = e.M + 1;
+    e.Incr1 = 2 * dx - 2 * dy * e.M1;
+    e.Incr2 = 2 * dx - 2 * dy * e.M;
+    e.D = -2 * e.M * dy + 2 * dx;
+  }
+  return e;
+}
+
+// The polygon filled by the winding rule, cut to Within: on each row the
+// pixels from an edge where the winding number leaves 0 up to (without)
+// the edge where it comes back, rows with the same spans made one band.
+// QRegion's own polygon constructor gives the same pixels, but its cost
+// grows far faster than the polygon's size, and a turning shape reaches
+// thousands of rows beyond the frame.
+QRegion FillPolygon(const std::vector<TPoint>& Points, const QRect& Within) {
+  if (Points.size() < 3 || Within.isEmpty()) return QRegion();
+  std::vector<TPolygonEdge> edges;
+  edges.reserve(Points.size());
+  const TPoint* previous = &Points.back();
+  for (const TPoint& p : Points) {
+    // Level edges add nothing to the winding of any row.
+    if (previous->Y > p.Y)
+      edges.push_back(PolygonEdge(p, *previous, -1));
+    else if (previous->Y < p.Y)
+      edges.push_back(PolygonEdge(*previous, p, 1));
+    previous = &p;
+  }
+  if (edges.empty()) return QRegion();
+  std::sort(edges.begin(), edges.end(), [](const TPolygonEdge& a, const TPolygonEdge& b) { return a.Top < b.Top; });
+  int32_t last = INT_MIN;
+  for (const TPolygonEdge& e : edges) last = std::max(last, e.Last);
+  last = std::min(last, Within.bottom());
+  const int32_t clipLeft = Within.left(), clipRight = Within.right() + 1;
+
+  std::vector<TPolygonEdge*> active;
+  std::vector<std::pair<int32_t, int32_t>> crossings;  // x, winding
+  std::vector<int32_t> spans, bandSpans;               // left, right, ...
+  std::vector<QRect> pieces;
+  int32_t bandTop = 0;
+  const auto closeBand = [&](int32_t End) {
+    for (size_t i = 0; i < bandSpans.size(); i += 2)
+      pieces.push_back(QRectOf(bandSpans[i], bandTop, bandSpans[i + 1], End));
+    bandSpans.clear();
+  };
+  size_t next = 0;
+  for (int32_t y = edges.front().Top; y <= last; ++y) {
+    while (next < edges.size() && edges[next].Top == y) active.push_back(&edges[next++]);
+    active.erase(std::remove_if(active.begin(), active.end(), [y](const TPolygonEdge* e) { return e->Last < y; }),
+                 active.end());
+    if (y >= Within.top()) {
+      crossings.clear();
+      for (const TPolygonEdge* e : active) crossings.emplace_back(e->X, e->Winding);
+      // Edges that meet on a row give spans of no width between them, so
+      // their order among themselves changes no pixel.
+      std::sort(crossings.begin(), crossings.end(),
+                [](const auto& a, const auto& b) { return a.first < b.first; });
+      spans.clear();
+      int32_t winding = 0, left = 0;
+      for (const auto& [x, w] : crossings) {
+        const int32_t before = winding;
+        winding += w;
+        if (before == 0 && winding != 0) {
+          left = x;
+        } else if (before != 0 && winding == 0) {
+          const int32_t l = std::max(left, clipLeft), r = std::min(x, clipRight);
+          if (l < r) {
+            // A span that touches the one before it (where two parts meet)
+            // joins it.
+            if (!spans.empty() && spans.back() >= l)
+              spans.back() = std::max(spans.back(), r);
+            else
+              spans.insert(spans.end(), {l, r});
+          }
+        }
+      }
+      if (spans != bandSpans) {
+        closeBand(y);
+        bandSpans = spans;
+        bandTop = y;
+      }
+    }
+    for (TPolygonEdge* e : active) e->Step();
+  }
+  closeBand(last + 1);
+  QRegion region;
+  region.setRects(pieces.data(), int(pieces.size()));
+  return region;
+}
+
+}  // namespace
+
 TEffectRegion PolygonRegion(const std::vector<TPoint>& Points) {
-  QPolygon polygon;
-  polygon.reserve(qsizetype(Points.size()));
-  for (const TPoint& p : Points) polygon << QPoint(p.X, p.Y);
-  return std::make_unique<QRegion>(polygon, Qt::WindingFill);
+  return PolygonRegion(Points, QRect(QPoint(INT_MIN / 2, INT_MIN / 2), QPoint(INT_MAX / 2, INT_MAX / 2)));
+}
+
+TEffectRegion PolygonRegion(const std::vector<TPoint>& Points, const QRect& Within) {
+  return std::make_unique<QRegion>(FillPolygon(Points, Within));
 }
 
 TEffectRegion EllipseRegion(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {

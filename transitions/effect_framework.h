@@ -139,6 +139,9 @@ TEffectRegion SectorRegion(int32_t CX, int32_t CY, int32_t Radius, double StartA
 // x0, y0, x1, y1, ...; filled by the winding rule.
 TEffectRegion PolygonRegion(const std::vector<int32_t>& Coords);
 TEffectRegion PolygonRegion(const std::vector<TPoint>& Points);
+// Only the part of it within Within (a shape drawn onto the frame needs no
+// more, however far it reaches beyond).
+TEffectRegion PolygonRegion(const std::vector<TPoint>& Points, const QRect& Within);
 // The ellipse inscribed in the box Left .. Right - 1, Top .. Bottom - 1.
 TEffectRegion EllipseRegion(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom);
 // The rectangle Left .. Right - 1, Top .. Bottom - 1 with rounded corners

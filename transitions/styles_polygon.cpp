@@ -11,12 +11,22 @@ namespace {
 using P = TBitmap*;
 using TCorners = std::vector<TPoint>;
 
-TEffectRegion Polygon(const TCorners& Corners) { return PolygonRegion(Corners); }
+struct TFrame {
+  int32_t W, H, X, Y, CX, CY, HX, HY;
+  TPercent Progress;
+  uint32_t Seed;
+};
 
-TEffectRegion Union(std::initializer_list<TCorners> Pieces) {
+// Only the part on the frame: the turning and growing shapes reach far
+// beyond it.
+TEffectRegion Polygon(const TFrame& F, const TCorners& Corners) {
+  return PolygonRegion(Corners, QRect(0, 0, F.W, F.H));
+}
+
+TEffectRegion Union(const TFrame& F, std::initializer_list<TCorners> Pieces) {
   TEffectRegion region;
   for (const TCorners& piece : Pieces) {
-    TEffectRegion next = Polygon(piece);
+    TEffectRegion next = Polygon(F, piece);
     if (!region)
       region = std::move(next);
     else
@@ -27,18 +37,12 @@ TEffectRegion Union(std::initializer_list<TCorners> Pieces) {
 
 // The picture (or the first polygon) with each further polygon combined in
 // by exclusive or.
-TEffectRegion CutOut(TEffectRegion From, std::initializer_list<TCorners> Pieces) {
-  for (const TCorners& piece : Pieces) *From = From->xored(*Polygon(piece));
+TEffectRegion CutOut(const TFrame& F, TEffectRegion From, std::initializer_list<TCorners> Pieces) {
+  for (const TCorners& piece : Pieces) *From = From->xored(*Polygon(F, piece));
   return From;
 }
 
 void Through(P D, P S, const TEffectRegion& Region) { CopyThroughRegion(D, S, Region.get()); }
-
-struct TFrame {
-  int32_t W, H, X, Y, CX, CY, HX, HY;
-  TPercent Progress;
-  uint32_t Seed;
-};
 
 TFrame FrameOf(const TEffectContext& C, int32_t W, int32_t H, int32_t X, int32_t Y, TPercent Progress) {
   return {W, H, X, Y, W / 2, H / 2, X / 2, Y / 2, Progress, C.PictureSeed};
@@ -55,7 +59,7 @@ TEffectRegion Turned(const TFrame& F, TCorners Corners, int32_t CX, int32_t CY) 
   double t = F.Progress * M_PI / 50;
   if (F.Seed & 1u) t = -t;
   RotatePoints(Corners, int32_t(Corners.size()) - 1, CX, CY, t);
-  return Polygon(Corners);
+  return Polygon(F, Corners);
 }
 
 TCorners CentredBox(const TFrame& F) {
@@ -68,8 +72,8 @@ TEffectRegion Cross(const TFrame& F, bool Out) {
   const TCorners t2{{F.W, F.CY - hy}, {F.W - hx, F.CY}, {F.W, F.CY + hy}};
   const TCorners t3{{F.CX - hx, 0}, {F.CX, hy}, {F.CX + hx, 0}};
   const TCorners t4{{F.CX - hx, F.H}, {F.CX, F.H - hy}, {F.CX + hx, F.H}};
-  if (Out) return CutOut(RectRegion(0, 0, F.W, F.H), {t1, t2, t3, t4});
-  return Union({t1, t2, t3, t4});
+  if (Out) return CutOut(F, RectRegion(0, 0, F.W, F.H), {t1, t2, t3, t4});
+  return Union(F, {t1, t2, t3, t4});
 }
 
 // A band between two parallel zigzag lines, 2D thick about the centre line;
@@ -83,7 +87,7 @@ TEffectRegion Zigzag(const TFrame& F, bool Vertical) {
   };
   for (int32_t i = 0; i < 12; ++i) corners.push_back(at(i * s, (i % 2 == 0 ? m + a : m - a) - d));
   for (int32_t i = 11; i >= 0; --i) corners.push_back(at(i * s, (i % 2 == 0 ? m + a : m - a) + d));
-  return Polygon(corners);
+  return Polygon(F, corners);
 }
 
 // A style: the whole new picture through the region the expression makes
@@ -98,25 +102,25 @@ TEffectRegion Zigzag(const TFrame& F, bool Vertical) {
 
 void AddPolygonStyles(TEffectTable& Table) {
   const std::pair<TShowStyle, TEffect> styles[] = {
-      {110, {"Reveal diagonal from top left", STYLE(Polygon({{0, 0}, {2 * F.X, 0}, {0, 2 * F.Y}}))}},
-      {111, {"Reveal diagonal from top right", STYLE(Polygon({{F.W, 0}, {F.W - 2 * F.X, 0}, {F.W, 2 * F.Y}}))}},
-      {112, {"Reveal diagonal from bottom left", STYLE(Polygon({{0, F.H}, {2 * F.X, F.H}, {0, F.H - 2 * F.Y}}))}},
+      {110, {"Reveal diagonal from top left", STYLE(Polygon(F, {{0, 0}, {2 * F.X, 0}, {0, 2 * F.Y}}))}},
+      {111, {"Reveal diagonal from top right", STYLE(Polygon(F, {{F.W, 0}, {F.W - 2 * F.X, 0}, {F.W, 2 * F.Y}}))}},
+      {112, {"Reveal diagonal from bottom left", STYLE(Polygon(F, {{0, F.H}, {2 * F.X, F.H}, {0, F.H - 2 * F.Y}}))}},
       {113,
        {"Reveal diagonal from bottom right",
-        STYLE(Polygon({{F.W, F.H}, {F.W - 2 * F.X, F.H}, {F.W, F.H - 2 * F.Y}}))}},
+        STYLE(Polygon(F, {{F.W, F.H}, {F.W - 2 * F.X, F.H}, {F.W, F.H - 2 * F.Y}}))}},
       {114,
        {"Diagonal sweep from top left bottom right anticlockwise",
-        STYLE(Union({{{0, F.H}, {0, 0}, {F.X, F.H}}, {{F.W, F.H}, {F.W, 0}, {F.W - F.X, 0}}}))}},
+        STYLE(Union(F, {{{0, F.H}, {0, 0}, {F.X, F.H}}, {{F.W, F.H}, {F.W, 0}, {F.W - F.X, 0}}}))}},
       {115,
        {"Diagonal sweep from top left bottom right clockwise",
-        STYLE(Union({{{F.W, 0}, {0, 0}, {F.W, F.Y}}, {{F.W, F.H}, {0, F.H}, {0, F.H - F.Y}}}))}},
+        STYLE(Union(F, {{{F.W, 0}, {0, 0}, {F.W, F.Y}}, {{F.W, F.H}, {0, F.H}, {0, F.H - F.Y}}}))}},
       {116,
-       {"Starburst clockwise from center", STYLE(Union({{{0, 0}, {F.X, 0}, {F.CX, F.CY}},
+       {"Starburst clockwise from center", STYLE(Union(F, {{{0, 0}, {F.X, 0}, {F.CX, F.CY}},
                                                               {{0, F.H}, {0, F.H - F.Y}, {F.CX, F.CY}},
                                                               {{F.W, F.H}, {F.W - F.X, F.H}, {F.CX, F.CY}},
                                                               {{F.W, 0}, {F.W, F.Y}, {F.CX, F.CY}}}))}},
       {117,
-       {"Starburst anticlockwise from center", STYLE(Union({{{0, 0}, {0, F.Y}, {F.CX, F.CY}},
+       {"Starburst anticlockwise from center", STYLE(Union(F, {{{0, 0}, {0, F.Y}, {F.CX, F.CY}},
                                                                   {{0, F.H}, {F.X, F.H}, {F.CX, F.CY}},
                                                                   {{F.W, F.H}, {F.W, F.H - F.Y}, {F.CX, F.CY}},
                                                                   {{F.W, 0}, {F.W - F.X, 0}, {F.CX, F.CY}}}))}},
@@ -136,17 +140,17 @@ void AddPolygonStyles(TEffectTable& Table) {
                            {F.CX - F.HX, F.CY + F.HY}},
                           F.CX, F.CY))}},
       {152, {"Spiral rectangle", STYLE(Turned(F, CentredBox(F), F.X, F.Y))}},
-      {154, {"Reveal V from left", STYLE(Polygon({{0, F.CY - F.Y}, {2 * F.X, F.CY}, {0, F.CY + F.Y}}))}},
+      {154, {"Reveal V from left", STYLE(Polygon(F, {{0, F.CY - F.Y}, {2 * F.X, F.CY}, {0, F.CY + F.Y}}))}},
       {155,
-       {"Reveal V from right", STYLE(Polygon({{F.W, F.CY - F.Y}, {F.W - 2 * F.X, F.CY}, {F.W, F.CY + F.Y}}))}},
-      {156, {"Reveal V from top", STYLE(Polygon({{F.CX - F.X, 0}, {F.CX, 2 * F.Y}, {F.CX + F.X, 0}}))}},
+       {"Reveal V from right", STYLE(Polygon(F, {{F.W, F.CY - F.Y}, {F.W - 2 * F.X, F.CY}, {F.W, F.CY + F.Y}}))}},
+      {156, {"Reveal V from top", STYLE(Polygon(F, {{F.CX - F.X, 0}, {F.CX, 2 * F.Y}, {F.CX + F.X, 0}}))}},
       {157,
-       {"Reveal V from bottom", STYLE(Polygon({{F.CX - F.X, F.H}, {F.CX, F.H - 2 * F.Y}, {F.CX + F.X, F.H}}))}},
+       {"Reveal V from bottom", STYLE(Polygon(F, {{F.CX - F.X, F.H}, {F.CX, F.H - 2 * F.Y}, {F.CX + F.X, F.H}}))}},
       {158,
-       {"Bow Tie Horizontal", STYLE(Union({{{0, F.CY - F.Y}, {F.X, F.CY}, {0, F.CY + F.Y}},
+       {"Bow Tie Horizontal", STYLE(Union(F, {{{0, F.CY - F.Y}, {F.X, F.CY}, {0, F.CY + F.Y}},
                                                  {{F.W, F.CY - F.Y}, {F.W - F.X, F.CY}, {F.W, F.CY + F.Y}}}))}},
       {159,
-       {"Bow Tie Vertical", STYLE(Union({{{F.CX - F.X, 0}, {F.CX, 2 * F.Y}, {F.CX + F.X, 0}},
+       {"Bow Tie Vertical", STYLE(Union(F, {{{F.CX - F.X, 0}, {F.CX, 2 * F.Y}, {F.CX + F.X, 0}},
                                                {{F.CX - F.X, F.H}, {F.CX, F.H - 2 * F.Y}, {F.CX + F.X, F.H}}}))}},
       {160, {"Diagonal Cross In", STYLE(Cross(F, false))}},
       {161, {"Diagonal Cross Out", STYLE(Cross(F, true))}},
@@ -154,14 +158,14 @@ void AddPolygonStyles(TEffectTable& Table) {
       {163, {"Zigzag Vertical", STYLE(Zigzag(F, true))}},
       {165,
        {"Reveal diamond out from centre",
-        STYLE(Polygon({{F.CX - F.X, F.CY}, {F.CX, F.CY - F.Y}, {F.CX + F.X, F.CY}, {F.CX, F.CY + F.Y}}))}},
+        STYLE(Polygon(F, {{F.CX - F.X, F.CY}, {F.CX, F.CY - F.Y}, {F.CX + F.X, F.CY}, {F.CX, F.CY + F.Y}}))}},
       {166,
        {"Reveal diamond in to centre",
-        STYLE(CutOut(RectRegion(0, 0, F.W, F.H),
+        STYLE(CutOut(F, RectRegion(0, 0, F.W, F.H),
                           {{{F.X - F.CX, F.CY}, {F.CX, F.Y - F.CY}, {3 * F.CX - F.X, F.CY}, {F.CX, 3 * F.CY - F.Y}}}))}},
       {167,
        {"Diagonal Box Out",
-        STYLE(CutOut(Polygon({{-F.HX, F.CY}, {F.CX, -F.HY}, {2 * F.CX + F.HX, F.CY}, {F.CX, 2 * F.CY + F.HY}}),
+        STYLE(CutOut(F, Polygon(F, {{-F.HX, F.CY}, {F.CX, -F.HY}, {2 * F.CX + F.HX, F.CY}, {F.CX, 2 * F.CY + F.HY}}),
                           {{{F.HX, F.CY}, {F.CX, F.HY}, {2 * F.CX - F.HX, F.CY}, {F.CX, 2 * F.CY - F.HY}}}))}},
   };
   for (const auto& [style, effect] : styles) Table[size_t(style - 1)] = effect;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPolygon>
+
 #include <random>
 #include <set>
 
@@ -562,6 +564,42 @@ TEST(SectorRegion, FanFromTheCentre) {
   EXPECT_TRUE(sector->contains(QPoint(50, 80)));
   EXPECT_FALSE(sector->contains(QPoint(50, 30))) << "nothing above the centre";
   EXPECT_FALSE(sector->contains(QPoint(25, 55))) << "nothing past the last ray";
+}
+
+// Our own polygon fill gives the pixels of Qt's polygon region, the
+// judge here, shape by shape: simple and crossing, with level and upright
+// edges, edges that meet, and corners far outside the frame it is cut to.
+TEST(PolygonRegion, SamePixelsAsQtsWindingFill) {
+  std::vector<std::vector<TPoint>> shapes = {
+      {{0, 0}, {40, 0}, {0, 30}},
+      {{10, 10}, {50, 10}, {50, 40}, {10, 40}},
+      {{5, 50}, {30, -20}, {55, 50}, {-10, 5}, {70, 5}},  // a five-point star, crossing itself
+      {{0, 20}, {60, 20}, {30, 20}},                      // all on one row
+      {{20, 0}, {20, 60}, {20, 30}},                      // all in one column
+      {{0, 0}, {60, 60}, {60, 0}, {0, 60}},               // a bow tie
+      {{-5000, 30}, {30, -4000}, {7000, 30}, {30, 9000}},  // a diamond far larger than the frame
+      {{-300, 10}, {31, 3}, {400, 47}, {2, 55}, {-77, -80}, {90, 120}},
+      {{0, 0}, {1, 1}},  // too few corners
+  };
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int32_t> coordinate(-40, 110), corners(3, 9);
+  for (int i = 0; i < 300; ++i) {
+    std::vector<TPoint> shape(size_t(corners(random)));
+    for (TPoint& p : shape) p = TPoint(coordinate(random), coordinate(random));
+    shapes.push_back(shape);
+  }
+  const QRect frame(0, 0, 64, 48);
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    QPolygon polygon;
+    for (const TPoint& p : shapes[i]) polygon << QPoint(p.X, p.Y);
+    const QRegion qt(polygon, Qt::WindingFill);
+    const TEffectRegion whole = PolygonRegion(shapes[i]);
+    const TEffectRegion cut = PolygonRegion(shapes[i], frame);
+    ASSERT_NE(whole, nullptr);
+    ASSERT_NE(cut, nullptr);
+    EXPECT_TRUE(SameRegion(*whole, qt)) << "shape " << i;
+    EXPECT_TRUE(SameRegion(*cut, qt & frame)) << "shape " << i << " cut to the frame";
+  }
 }
 
 TEST(PixelRoutines, ShadeBlendAndRotate) {
