@@ -142,6 +142,25 @@ void RenderTransitionFrame(TEffectContext& Context, TBitmap* Display, TBitmap* P
   OldPic = as32Bit(OldPic, oldCopy);
   const TPixels screen = PixelsOf(Display);
   const TSourcePixels old = PixelsOf(OldPic);
+  const TEffect* effect = Style >= 1 && Style <= kTransitionStyleCount ? &TVEffects()[size_t(Style - 1)] : nullptr;
+  // A style drawn through a region alone, or one that draws its whole
+  // frame, takes each pixel from one picture or the other, when nothing is
+  // to see the old picture on its own first and the three bitmaps agree in
+  // size.
+  if (effect != nullptr && (effect->Region != nullptr || effect->Frame != nullptr) && Progress > 0 &&
+      Progress < 100 && !Hooks.BeforeNewFrame && Pic != nullptr && !Pic->Empty() && Pic->Width() == screen.W &&
+      Pic->Height() == screen.H && old.W == screen.W && old.H == screen.H) {
+    int32_t x = 0, y = 0;
+    ProgressInPixels(screen.W, screen.H, Progress, x, y);
+    if (effect->Frame != nullptr) {
+      effect->Frame(Context, Display, Pic, OldPic, screen.W, screen.H, x, y, Progress);
+    } else {
+      const TEffectRegion region = effect->Region(Context, screen.W, screen.H, x, y, Progress);
+      ComposeThroughRegion(Display, Pic, OldPic, region.get());
+    }
+    if (Hooks.AfterNewFrame) Hooks.AfterNewFrame(Pic, Display);
+    return;
+  }
   const int32_t w = std::min(screen.W, old.W), h = std::min(screen.H, old.H);
   for (int32_t y = 0; y < h; ++y) std::memcpy(screen.Row(y), old.Row(y), size_t(w) * 4);
   if (Hooks.BeforeNewFrame) Hooks.BeforeNewFrame(Pic, Display);
@@ -151,12 +170,11 @@ void RenderTransitionFrame(TEffectContext& Context, TBitmap* Display, TBitmap* P
     // the old picture stays
   } else if (Style == 0) {
     if (Hooks.CustomDraw) Hooks.CustomDraw(Pic, Display);
-  } else if (Style >= 1 && Style <= kTransitionStyleCount) {
-    const TEffect& effect = TVEffects()[size_t(Style - 1)];
-    if (effect.Proc != nullptr && Pic != nullptr && !Pic->Empty()) {
+  } else if (effect != nullptr) {
+    if (effect->Proc != nullptr && Pic != nullptr && !Pic->Empty()) {
       int32_t x = 0, y = 0;
       ProgressInPixels(Pic->Width(), Pic->Height(), Progress, x, y);
-      effect.Proc(Context, Display, Pic, Pic->Width(), Pic->Height(), x, y, Progress);
+      effect->Proc(Context, Display, Pic, Pic->Width(), Pic->Height(), x, y, Progress);
     }
   }
   if (Hooks.AfterNewFrame) Hooks.AfterNewFrame(Pic, Display);
@@ -676,6 +694,45 @@ void CopyThroughRegion(TBitmap* Dst, const TBitmap* Src, const QRegion* Region) 
   CopyBlock(Dst, 0, 0, Src->Width(), Src->Height(), Src, 0, 0, Region);
 }
 
+void ComposeThroughRegion(TBitmap* Dst, const TBitmap* Src, const TBitmap* Old, const QRegion* Region) {
+  const TPixels dst = PixelsOf(Dst);
+  const TSourcePixels src = PixelsOf(Src), old = PixelsOf(Old);
+  if (dst.Bits == nullptr || src.Bits == nullptr || old.Bits == nullptr || src.W != dst.W || src.H != dst.H ||
+      old.W != dst.W || old.H != dst.H)
+    return;
+  const auto copy = [](uint32_t* Out, const uint32_t* In, int32_t From, int32_t To) {
+    if (To > From) std::memcpy(Out + From, In + From, size_t(To - From) * 4);
+  };
+  // A region's rectangles come in bands, top to bottom, each band's left
+  // to right; the rows between the bands keep the old picture.
+  const QRect* r = Region != nullptr ? Region->begin() : nullptr;
+  const QRect* end = Region != nullptr ? Region->end() : nullptr;
+  std::vector<std::pair<int32_t, int32_t>> spans;
+  int32_t y = 0;
+  while (y < dst.H) {
+    while (r != end && r->bottom() < y) ++r;
+    if (r == end || r->top() >= dst.H) break;
+    for (; y < r->top(); ++y) std::memcpy(dst.Row(y), old.Row(y), size_t(dst.W) * 4);
+    const int32_t top = r->top(), bottom = std::min(r->bottom(), dst.H - 1);
+    spans.clear();
+    for (; r != end && r->top() == top; ++r) {
+      const int32_t l = std::max(r->left(), 0), rr = std::min(r->right() + 1, dst.W);
+      if (l < rr) spans.emplace_back(l, rr);
+    }
+    for (; y <= bottom; ++y) {
+      uint32_t* out = dst.Row(y);
+      int32_t x = 0;
+      for (const auto& [l, rr] : spans) {
+        copy(out, old.Row(y), x, l);
+        copy(out, src.Row(y), l, rr);
+        x = rr;
+      }
+      copy(out, old.Row(y), x, dst.W);
+    }
+  }
+  for (; y < dst.H; ++y) std::memcpy(dst.Row(y), old.Row(y), size_t(dst.W) * 4);
+}
+
 // ---- pixel routines --------------------------------------------------------
 
 void ShadeColumns(TBitmap* Bitmap, uint8_t Depth, int32_t Left, int32_t Count) {
@@ -751,10 +808,12 @@ void BlendRect(TBitmap* Dst, const TBitmap* Src, int32_t Percent, int32_t Left, 
   }
 }
 
-void RotateBitmap(TBitmap* Dst, const TBitmap* Src, int32_t CX, int32_t CY, double Angle) {
+void RotateBitmap(TBitmap* Dst, const TBitmap* Src, int32_t CX, int32_t CY, double Angle, const TBitmap* Old) {
   const TPixels dst = PixelsOf(Dst);
   const TSourcePixels src = PixelsOf(Src);
+  TSourcePixels old = PixelsOf(Old);
   if (dst.Bits == nullptr || src.Bits == nullptr) return;
+  if (old.Bits != nullptr && (old.W != dst.W || old.H != dst.H || src.W != dst.W || src.H != dst.H)) return;
   const int32_t w = std::min(dst.W, src.W), h = std::min(dst.H, src.H);
   const int64_t s16 = int64_t(std::sin(-Angle) * 65536.0);
   const int64_t c16 = int64_t(std::cos(-Angle) * 65536.0);
@@ -799,6 +858,14 @@ void RotateBitmap(TBitmap* Dst, const TBitmap* Src, int32_t CX, int32_t CY, doub
     int64_t from = 0, to = w - 1;
     inside(nx0, c16, CX, w, from, to);
     inside(ny0, s16, CY, h, from, to);
+    // What the turned picture leaves of the row: the old picture, when
+    // given, or what the row had.
+    if (old.Bits != nullptr) {
+      const uint32_t* keep = old.Row(h - 1 - v);
+      const int64_t left = std::clamp<int64_t>(from, 0, w), right = std::clamp<int64_t>(to + 1, left, w);
+      std::memcpy(out, keep, size_t(left) * 4);
+      std::memcpy(out + right, keep + right, size_t(w - right) * 4);
+    }
     int64_t nx = nx0 + from * c16, ny = ny0 + from * s16;
     for (int64_t u = from; u <= to; ++u, nx += c16, ny += s16)
       out[u] = src.Row(int32_t(h - 1 - (CY + (ny >> 16))))[CX + (nx >> 16)];

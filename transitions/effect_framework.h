@@ -75,10 +75,43 @@ class TSeededDrawing {
 using TEffectProc = void (*)(TEffectContext& Context, TBitmap* Display, TBitmap* Picture, int32_t W, int32_t H,
                              int32_t X, int32_t Y, TPercent Progress);
 
+// A clip region: a set of pixels of the frame. Null stands for "no region"
+// (what a builder that added nothing returns).
+using TEffectRegion = std::unique_ptr<QRegion>;
+
+// The region of the new picture a style shows at a frame, for a style whose
+// frame is nothing but the new picture through it over the old one; the
+// frame renderer then writes each pixel of the frame once, from one picture
+// or the other, where copying the old picture in first would write most of
+// the frame twice.
+using TEffectRegionProc = TEffectRegion (*)(TEffectContext& Context, int32_t W, int32_t H, int32_t X, int32_t Y,
+                                            TPercent Progress);
+
+// The frame of a style that draws every pixel of it itself, taking what it
+// does not cover from Old: Proc's frame, drawn into a Display that holds
+// nothing of the old picture yet (all three bitmaps of one size), so that
+// no pixel is written twice.
+using TEffectFrameProc = void (*)(TEffectContext& Context, TBitmap* Display, TBitmap* Picture, const TBitmap* Old,
+                                  int32_t W, int32_t H, int32_t X, int32_t Y, TPercent Progress);
+
 struct TEffect {
   const char* Name = "";
   TEffectProc Proc = nullptr;
+  // Only for a style drawn through a region alone (see RegionEffect).
+  TEffectRegionProc Region = nullptr;
+  // Only for a style that can draw its whole frame in one pass.
+  TEffectFrameProc Frame = nullptr;
 };
+
+// A style drawn through a region alone: its procedure copies the new
+// picture through the region Region makes.
+template <TEffectRegionProc Region>
+void DrawThroughRegion(TEffectContext& Context, TBitmap* Display, TBitmap* Picture, int32_t W, int32_t H, int32_t X,
+                       int32_t Y, TPercent Progress);
+template <TEffectRegionProc Region>
+constexpr TEffect RegionEffect(const char* Name) {
+  return {Name, DrawThroughRegion<Region>, Region};
+}
 
 // The style table: entry s - 1 is style s; every entry has a name and a
 // procedure of its own.
@@ -101,10 +134,6 @@ void RenderTransitionFrame(TEffectContext& Context, TBitmap* Display, TBitmap* P
                            TShowStyle Style, TPercent Progress, const TFrameHooks& Hooks);
 
 // ---- regions ---------------------------------------------------------------
-
-// A clip region: a set of pixels of the frame. Null stands for "no region"
-// (what a builder that added nothing returns).
-using TEffectRegion = std::unique_ptr<QRegion>;
 
 // A growing list of rectangles made into one region at the end, as the
 // styles build their many small pieces.
@@ -166,6 +195,17 @@ void StretchBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t DW, int32_t DH, 
 // Src through Region onto Dst at the same places (the commonest effect
 // step: clip, copy the whole picture, unclip). A null region copies nothing.
 void CopyThroughRegion(TBitmap* Dst, const TBitmap* Src, const QRegion* Region);
+// Dst becomes Src within Region and Old everywhere else, each pixel written
+// once; the three bitmaps are 32-bit and of one size. A null region is
+// nothing of Src.
+void ComposeThroughRegion(TBitmap* Dst, const TBitmap* Src, const TBitmap* Old, const QRegion* Region);
+
+template <TEffectRegionProc Region>
+void DrawThroughRegion(TEffectContext& Context, TBitmap* Display, TBitmap* Picture, int32_t W, int32_t H, int32_t X,
+                       int32_t Y, TPercent Progress) {
+  const TEffectRegion region = Region(Context, W, H, X, Y, Progress);
+  CopyThroughRegion(Display, Picture, region.get());
+}
 
 // ---- pixel routines --------------------------------------------------------
 
@@ -180,8 +220,10 @@ void BlendRect(TBitmap* Dst, const TBitmap* Src, int32_t Percent, int32_t Left, 
                int32_t Height);
 // Every Dst pixel whose source (turned by -Angle about (CX, CY), rows
 // counted from the bottom row up, 16.16 fixed point) lies inside Src takes
-// that pixel; the others keep what they had.
-void RotateBitmap(TBitmap* Dst, const TBitmap* Src, int32_t CX, int32_t CY, double Angle);
+// that pixel; the others keep what they had, or take Old's when Old is
+// given (then all three of one size, else nothing is drawn).
+void RotateBitmap(TBitmap* Dst, const TBitmap* Src, int32_t CX, int32_t CY, double Angle,
+                  const TBitmap* Old = nullptr);
 // Points[0 .. High] turned by Angle about (CX, CY), rounded.
 void RotatePoints(std::vector<TPoint>& Points, int32_t High, int32_t CX, int32_t CY, double Angle);
 

@@ -107,6 +107,56 @@ TEST(RenderFrame, HooksRunInOrderAndStyleZeroWithoutDrawingKeepsTheOldPicture) {
   EXPECT_EQ(order, "BA") << "at 100 the picture is copied, not drawn by the application";
 }
 
+// A style drawn through a region alone, or one that draws its whole frame,
+// has its frame written in one pass, each pixel from one picture or the
+// other: the same frame as the old picture copied in first and the style's
+// procedure drawn over it, for every such style (the generator standing at
+// the same place for both), on a landscape and a portrait pair of odd
+// sides.
+TEST(RenderFrame, OnePassStylesAsOverTheOldPicture) {
+  int32_t regionStyles = 0, frameStyles = 0;
+  for (auto [w, h] : {std::pair{61, 41}, std::pair{40, 57}}) {
+    auto old = Tagged(w, h, 1), pic = Tagged(w, h, 2);
+    for (TShowStyle style = 1; style <= kTransitionStyleCount; ++style) {
+      const TEffect& effect = TVEffects()[size_t(style - 1)];
+      if (effect.Region == nullptr && effect.Frame == nullptr) continue;
+      regionStyles += effect.Region != nullptr;
+      frameStyles += effect.Frame != nullptr;
+      for (TPercent p : {1, 13, 50, 51, 87, 99}) {
+        TEffectContext onePass, overOld;
+        onePass.PictureSeed = overOld.PictureSeed = onePass.Random.Seed = overOld.Random.Seed = 0x5EED;
+        TBitmap display, expected;
+        Blank(display, w, h);
+        Blank(expected, w, h);
+        RenderTransitionFrame(onePass, &display, pic.get(), old.get(), style, p, {});
+        int32_t x = 0, y = 0;
+        ProgressInPixels(w, h, p, x, y);
+        CopyBlock(&expected, 0, 0, w, h, old.get(), 0, 0);
+        effect.Proc(overOld, &expected, pic.get(), w, h, x, y, p);
+        EXPECT_TRUE(SamePixels(display, expected)) << "style " << style << " at " << p << ", " << w << "x" << h;
+        EXPECT_EQ(onePass.Random.Seed, overOld.Random.Seed) << "style " << style << " at " << p;
+      }
+    }
+  }
+  EXPECT_GT(regionStyles, 0) << "no style is drawn through a region alone";
+  EXPECT_GT(frameStyles, 0) << "no style draws its whole frame";
+}
+
+// ComposeThroughRegion keeps to the bitmap whatever the region holds beyond
+// it, and a null region is the old picture alone.
+TEST(ComposeThroughRegion, CutToTheBitmap) {
+  auto old = Tagged(20, 10, 1), pic = Tagged(20, 10, 2);
+  TBitmap display;
+  Blank(display, 20, 10);
+  ComposeThroughRegion(&display, pic.get(), old.get(), nullptr);
+  EXPECT_TRUE(SamePixels(display, *old));
+  const QRegion region = QRegion(-5, -5, 10, 8) + QRegion(15, 6, 30, 30) + QRegion(8, -100, 1, 300);
+  ComposeThroughRegion(&display, pic.get(), old.get(), &region);
+  for (int32_t y = 0; y < 10; ++y)
+    for (int32_t x = 0; x < 20; ++x)
+      EXPECT_EQ(PixelAt(display, x, y), PixelAt(region.contains(QPoint(x, y)) ? *pic : *old, x, y)) << x << "," << y;
+}
+
 // The block styles' cases with a known answer.
 TEST(BlockStyles, KnownFrames) {
   auto old = Tagged(400, 300, 1), pic = Tagged(400, 300, 2);
