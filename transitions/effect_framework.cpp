@@ -866,9 +866,19 @@ void RotateBitmap(TBitmap* Dst, const TBitmap* Src, int32_t CX, int32_t CY, doub
       std::memcpy(out, keep, size_t(left) * 4);
       std::memcpy(out + right, keep + right, size_t(w - right) * 4);
     }
+    // Each row of the picture is read a short piece at a time, by one row
+    // of the result after the other: more such walks at once than the
+    // processor follows by itself, so each read asks for what the rows of
+    // the result after this one will read from the same row of the
+    // picture (two cache lines on), where waiting for memory on every
+    // piece would double the time of a frame near upright.
     int64_t nx = nx0 + from * c16, ny = ny0 + from * s16;
-    for (int64_t u = from; u <= to; ++u, nx += c16, ny += s16)
-      out[u] = src.Row(int32_t(h - 1 - (CY + (ny >> 16))))[CX + (nx >> 16)];
+    for (int64_t u = from; u <= to; ++u, nx += c16, ny += s16) {
+      const uint32_t* in = src.Row(int32_t(h - 1 - (CY + (ny >> 16))));
+      const int64_t sx = CX + (nx >> 16);
+      __builtin_prefetch(in + std::min<int64_t>(sx + 32, w - 1));
+      out[u] = in[sx];
+    }
   }
 }
 
