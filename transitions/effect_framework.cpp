@@ -555,17 +555,17 @@ TEffectRegion RectRegion(int32_t Left, int32_t Top, int32_t Right, int32_t Botto
 
 // ---- block transfers -------------------------------------------------------
 
-void CopyBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t W, int32_t H, const TBitmap* Src, int32_t SX, int32_t SY,
+QRect CopyBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t W, int32_t H, const TBitmap* Src, int32_t SX, int32_t SY,
                const QRegion* Clip) {
   const TPixels dst = PixelsOf(Dst);
   TSourcePixels src = PixelsOf(Src);
-  if (dst.Bits == nullptr || src.Bits == nullptr || W <= 0 || H <= 0) return;
+  if (dst.Bits == nullptr || src.Bits == nullptr || W <= 0 || H <= 0) return {};
   // The part of the block that lies inside both bitmaps, in block offsets.
   const int64_t x0 = std::max<int64_t>({0, -int64_t(SX), -int64_t(DX)});
   const int64_t y0 = std::max<int64_t>({0, -int64_t(SY), -int64_t(DY)});
   const int64_t x1 = std::min<int64_t>({W, int64_t(src.W) - SX, int64_t(dst.W) - DX});
   const int64_t y1 = std::min<int64_t>({H, int64_t(src.H) - SY, int64_t(dst.H) - DY});
-  if (x0 >= x1 || y0 >= y1) return;
+  if (x0 >= x1 || y0 >= y1) return {};
   const QRect box(int32_t(DX + x0), int32_t(DY + y0), int32_t(x1 - x0), int32_t(y1 - y0));
   if (Src == Dst && Clip == nullptr) {
     // Within one bitmap the rows are walked away from the side the block
@@ -575,7 +575,7 @@ void CopyBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t W, int32_t H, const
       std::memmove(dst.Row(y) + box.left(), src.Row(y - DY + SY) + (box.left() - DX + SX), bytes);
     };
     WalkRows(box.top(), box.bottom(), SY >= DY, move);
-    return;
+    return box;
   }
   const auto copy = CopyWhenSame(Src, Dst, src);
   ForEachClipPart(box, Clip, [&](const QRect& part) {
@@ -583,11 +583,12 @@ void CopyBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t W, int32_t H, const
     for (int32_t y = part.top(); y <= part.bottom(); ++y)
       std::memcpy(dst.Row(y) + part.left(), src.Row(y - DY + SY) + (part.left() - DX + SX), bytes);
   });
+  return box;
 }
 
-void StretchBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t DW, int32_t DH, const TBitmap* Src, int32_t SX,
+QRect StretchBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t DW, int32_t DH, const TBitmap* Src, int32_t SX,
                   int32_t SY, int32_t SW, int32_t SH, const QRegion* Clip) {
-  if (DW == 0 || DH == 0 || SW == 0 || SH == 0) return;
+  if (DW == 0 || DH == 0 || SW == 0 || SH == 0) return {};
   // A source running backwards is the same as a destination that does.
   // A side that runs backwards starts at its first pixel and covers the
   // pixels before it; turning it round keeps the pixels it covers.
@@ -604,12 +605,11 @@ void StretchBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t DW, int32_t DH, 
     turn(DY, DH);
   }
   if (DW == SW && DH == SH) {
-    CopyBlock(Dst, DX, DY, DW, DH, Src, SX, SY, Clip);
-    return;
+    return CopyBlock(Dst, DX, DY, DW, DH, Src, SX, SY, Clip);
   }
   const TPixels dst = PixelsOf(Dst);
   TSourcePixels src = PixelsOf(Src);
-  if (dst.Bits == nullptr || src.Bits == nullptr) return;
+  if (dst.Bits == nullptr || src.Bits == nullptr) return {};
   const bool mirrorX = DW < 0, mirrorY = DH < 0;
   const int32_t dw = std::abs(DW), dh = std::abs(DH);
   // The destination box in pixels, and for each of its columns and rows the
@@ -618,7 +618,7 @@ void StretchBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t DW, int32_t DH, 
   const int64_t left = mirrorX ? int64_t(DX) - dw + 1 : DX, top = mirrorY ? int64_t(DY) - dh + 1 : DY;
   const int64_t l = std::max<int64_t>(left, 0), t = std::max<int64_t>(top, 0);
   const int64_t r = std::min<int64_t>(left + dw, dst.W), b = std::min<int64_t>(top + dh, dst.H);
-  if (l >= r || t >= b) return;
+  if (l >= r || t >= b) return {};
   std::vector<int32_t> columns(size_t(r - l)), rows(size_t(b - t));
   for (int64_t x = l; x < r; ++x) {
     const int64_t i = mirrorX ? (left + dw - 1 - x) : (x - left);
@@ -630,6 +630,22 @@ void StretchBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t DW, int32_t DH, 
     const int64_t sy = SY + (2 * i + 1) * SH / (2 * int64_t(dh));
     rows[size_t(y - t)] = sy >= 0 && sy < src.H ? int32_t(sy) : -1;
   }
+  // The columns and the rows whose source lies inside: each one run, as
+  // the map from destination to source only ever grows or only shrinks.
+  const auto written = [](const std::vector<int32_t>& Map, int64_t First, int64_t& From, int64_t& To) {
+    From = First;
+    To = First - 1;
+    for (size_t k = 0; k < Map.size(); ++k)
+      if (Map[k] >= 0) {
+        if (To < From) From = First + int64_t(k);
+        To = First + int64_t(k);
+      }
+  };
+  int64_t wl = 0, wr = 0, wt = 0, wb = 0;
+  written(columns, l, wl, wr);
+  written(rows, t, wt, wb);
+  const QRect wrote = wl <= wr && wt <= wb ? QRect(QPoint(int32_t(wl), int32_t(wt)), QPoint(int32_t(wr), int32_t(wb)))
+                                           : QRect();
   // Columns that run one to one onto a stretch of the source, as when
   // only the height changes, are copied as a block.
   const bool straightColumns = !mirrorX && dw == SW;
@@ -680,13 +696,14 @@ void StretchBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t DW, int32_t DH, 
     if (direction(rows, t, rowDir) && direction(columns, l, columnDir)) {
       WalkRows(box.top(), box.bottom(), rowDir > 0,
                [&](int32_t y) { drawRow(y, box.left(), box.right(), columnDir < 0); });
-      return;
+      return wrote;
     }
   }
   const auto copy = CopyWhenSame(Src, Dst, src);
   ForEachClipPart(box, Clip, [&](const QRect& part) {
     for (int32_t y = part.top(); y <= part.bottom(); ++y) drawRow(y, part.left(), part.right(), false);
   });
+  return wrote;
 }
 
 void CopyThroughRegion(TBitmap* Dst, const TBitmap* Src, const QRegion* Region) {

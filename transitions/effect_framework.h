@@ -183,14 +183,16 @@ TEffectRegion RectRegion(int32_t Left, int32_t Top, int32_t Right, int32_t Botto
 
 // Copies the W x H block of Src at (SX, SY) to (DX, DY) of Dst; what lies
 // outside either bitmap (or outside Clip, when given) is left out. Src may
-// be Dst (an overlapping move reads the block as it was).
-void CopyBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t W, int32_t H, const TBitmap* Src, int32_t SX, int32_t SY,
+// be Dst (an overlapping move reads the block as it was). Both transfers
+// give the rectangle of Dst they wrote: without a clip every pixel of it,
+// with one the box round the pixels written.
+QRect CopyBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t W, int32_t H, const TBitmap* Src, int32_t SX, int32_t SY,
                const QRegion* Clip = nullptr);
 // Scales Src's SW x SH rectangle at (SX, SY) onto Dst's DW x DH rectangle at
 // (DX, DY), nearest pixel; a negative DW (DH) mirrors, the destination then
 // running leftward (upward) from DX (DY), DX itself its first pixel. Src
 // may be Dst.
-void StretchBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t DW, int32_t DH, const TBitmap* Src, int32_t SX,
+QRect StretchBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t DW, int32_t DH, const TBitmap* Src, int32_t SX,
                   int32_t SY, int32_t SW, int32_t SH, const QRegion* Clip = nullptr);
 // Src through Region onto Dst at the same places (the commonest effect
 // step: clip, copy the whole picture, unclip). A null region copies nothing.
