@@ -556,7 +556,7 @@ TEffectRegion RectRegion(int32_t Left, int32_t Top, int32_t Right, int32_t Botto
 // ---- block transfers -------------------------------------------------------
 
 QRect CopyBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t W, int32_t H, const TBitmap* Src, int32_t SX, int32_t SY,
-               const QRegion* Clip) {
+                const QRegion* Clip) {
   const TPixels dst = PixelsOf(Dst);
   TSourcePixels src = PixelsOf(Src);
   if (dst.Bits == nullptr || src.Bits == nullptr || W <= 0 || H <= 0) return {};
@@ -587,7 +587,7 @@ QRect CopyBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t W, int32_t H, cons
 }
 
 QRect StretchBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t DW, int32_t DH, const TBitmap* Src, int32_t SX,
-                  int32_t SY, int32_t SW, int32_t SH, const QRegion* Clip) {
+                   int32_t SY, int32_t SW, int32_t SH, const QRegion* Clip) {
   if (DW == 0 || DH == 0 || SW == 0 || SH == 0) return {};
   // A source running backwards is the same as a destination that does.
   // A side that runs backwards starts at its first pixel and covers the

@@ -124,7 +124,9 @@ void ProgressInPixels(int32_t W, int32_t H, TPercent Progress, int32_t& X, int32
 
 // The frame for Progress: Display becomes OldPic, then (between the two
 // optional hooks) Pic at 100, nothing more at 0, CustomDraw for style 0,
-// else the style's procedure.
+// else the style's procedure. A style with a region or a frame procedure
+// gives the same frame in one pass instead, when there is no BeforeNewFrame
+// hook to see the old picture first and the bitmaps are of one size.
 struct TFrameHooks {
   std::function<void(TBitmap* Picture, TBitmap* Screen)> BeforeNewFrame;
   std::function<void(TBitmap* Picture, TBitmap* Screen)> CustomDraw;
@@ -187,13 +189,13 @@ TEffectRegion RectRegion(int32_t Left, int32_t Top, int32_t Right, int32_t Botto
 // give the rectangle of Dst they wrote: without a clip every pixel of it,
 // with one the box round the pixels written.
 QRect CopyBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t W, int32_t H, const TBitmap* Src, int32_t SX, int32_t SY,
-               const QRegion* Clip = nullptr);
+                const QRegion* Clip = nullptr);
 // Scales Src's SW x SH rectangle at (SX, SY) onto Dst's DW x DH rectangle at
 // (DX, DY), nearest pixel; a negative DW (DH) mirrors, the destination then
 // running leftward (upward) from DX (DY), DX itself its first pixel. Src
 // may be Dst.
 QRect StretchBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t DW, int32_t DH, const TBitmap* Src, int32_t SX,
-                  int32_t SY, int32_t SW, int32_t SH, const QRegion* Clip = nullptr);
+                   int32_t SY, int32_t SW, int32_t SH, const QRegion* Clip = nullptr);
 // Src through Region onto Dst at the same places (the commonest effect
 // step: clip, copy the whole picture, unclip). A null region copies nothing.
 void CopyThroughRegion(TBitmap* Dst, const TBitmap* Src, const QRegion* Region);
