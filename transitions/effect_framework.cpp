@@ -227,26 +227,27 @@ QRegion RegionOfRects(const std::vector<TRect>& Rects) {
   edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
 
   std::vector<QRect> pieces;
+  // The rectangles that cover the band, kept in the order of their left
+  // edges as they come and go, so that no band sorts them afresh (a shred
+  // has hundreds of bands over hundreds of strips).
   std::vector<const TRect*> active;
-  std::vector<std::pair<int32_t, int32_t>> spans;
+  const auto byLeft = [](const TRect* a, const TRect* b) { return a->Left < b->Left; };
   size_t next = 0;
   for (size_t e = 0; e + 1 < edges.size(); ++e) {
     const int32_t top = edges[e], bottom = edges[e + 1];
-    while (next < rects.size() && rects[next].Top <= top) active.push_back(&rects[next++]);
+    for (; next < rects.size() && rects[next].Top <= top; ++next)
+      active.insert(std::upper_bound(active.begin(), active.end(), &rects[next], byLeft), &rects[next]);
     active.erase(std::remove_if(active.begin(), active.end(), [top](const TRect* r) { return r->Bottom <= top; }),
                  active.end());
     if (active.empty()) continue;
-    spans.clear();
-    for (const TRect* r : active) spans.emplace_back(r->Left, r->Right);
-    std::sort(spans.begin(), spans.end());
-    int32_t left = spans[0].first, right = spans[0].second;
-    for (size_t i = 1; i < spans.size(); ++i) {
-      if (spans[i].first <= right) {
-        right = std::max(right, spans[i].second);
+    int32_t left = active[0]->Left, right = active[0]->Right;
+    for (size_t i = 1; i < active.size(); ++i) {
+      if (active[i]->Left <= right) {
+        right = std::max(right, active[i]->Right);
       } else {
         pieces.push_back(QRectOf(left, top, right, bottom));
-        left = spans[i].first;
-        right = spans[i].second;
+        left = active[i]->Left;
+        right = active[i]->Right;
       }
     }
     pieces.push_back(QRectOf(left, top, right, bottom));
