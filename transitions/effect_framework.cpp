@@ -547,7 +547,13 @@ TEffectRegion RoundRectRegion(int32_t Left, int32_t Top, int32_t Right, int32_t 
   const qreal ry = std::min<qreal>(std::abs(EH), box.height()) / 2.0;
   QPainterPath path;
   path.addRoundedRect(QRectF(box), rx, ry);
-  return std::make_unique<QRegion>(path.toFillPolygon().toPolygon(), Qt::WindingFill);
+  // Filled as the other polygons are: the curved reveals' boxes reach far
+  // beyond the frame, where Qt's polygon region grows slow.
+  const QPolygon outline = path.toFillPolygon().toPolygon();
+  std::vector<TPoint> points;
+  points.reserve(size_t(outline.size()));
+  for (const QPoint& p : outline) points.emplace_back(p.x(), p.y());
+  return PolygonRegion(points);
 }
 
 TEffectRegion RectRegion(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
