@@ -537,7 +537,19 @@ TEffectRegion PolygonRegion(const std::vector<TPoint>& Points, const QRect& With
 }
 
 TEffectRegion EllipseRegion(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
-  return std::make_unique<QRegion>(QRectOf(Left, Top, Right, Bottom), QRegion::Ellipse);
+  // The outline Qt's ellipse region is made from, filled as the other
+  // polygons are: a circular shred makes dozens of them a frame.
+  const QRect box = QRectOf(Left, Top, Right, Bottom);
+  if (box.isEmpty()) return std::make_unique<QRegion>();
+  QPainterPath path;
+  path.addEllipse(QRectF(box));
+  const QList<QPolygonF> outlines = path.toSubpathPolygons();
+  if (outlines.isEmpty()) return std::make_unique<QRegion>();
+  const QPolygon outline = outlines.first().toPolygon();
+  std::vector<TPoint> points;
+  points.reserve(size_t(outline.size()));
+  for (const QPoint& p : outline) points.emplace_back(p.x(), p.y());
+  return PolygonRegion(points);
 }
 
 TEffectRegion RoundRectRegion(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, int32_t EW, int32_t EH) {

@@ -652,6 +652,23 @@ TEST(PolygonRegion, SamePixelsAsQtsWindingFill) {
   }
 }
 
+// The ellipses the circular shred is made of: the pixels of Qt's ellipse
+// region, boxes of odd and even sides, thin ones and none.
+TEST(EllipseRegion, SamePixelsAsQtsEllipse) {
+  for (int32_t w = 0; w <= 40; w += 3)
+    for (int32_t h : {0, 1, 2, 5, 16, 33, 120}) {
+      const QRect box(-7, 4, w, h);
+      const TEffectRegion ours = EllipseRegion(box.left(), box.top(), box.left() + w, box.top() + h);
+      ASSERT_NE(ours, nullptr);
+      EXPECT_TRUE(SameRegion(*ours, QRegion(box, QRegion::Ellipse))) << w << "x" << h;
+    }
+  // As large as a shred's circles on a large screen.
+  for (int32_t side : {163, 326, 651}) {
+    const TEffectRegion ours = EllipseRegion(10, 20, 10 + side, 20 + side + 3);
+    EXPECT_TRUE(SameRegion(*ours, QRegion(QRect(10, 20, side, side + 3), QRegion::Ellipse))) << side;
+  }
+}
+
 TEST(PixelRoutines, ShadeBlendAndRotate) {
 
   // A band of one row has no ramp; a longer one darkens its first row by the
