@@ -11,6 +11,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/ie_mask.h"
 #include "imaging/container/pixel_conversion.h"
+#include "imaging/pixel/cpu_features.h"
 #include "imaging/pixel/resample_kernels.h"
 #include "imaging/pixel/strip_pool.h"
 #include "platform/rtl/exceptions.h"
@@ -403,10 +404,7 @@ Coverage4 PadCoverage(const Coverage& c) {
   return p;
 }
 
-const bool kHaveAVX2Columns = [] {
-  __builtin_cpu_init();  // this may run before the library's own start-up
-  return __builtin_cpu_supports("avx2") != 0;
-}();
+const bool kHaveAVX2Columns = IECpuHasAvx2();
 
 // The horizontal step of four-sample pixels, four source pixels a step:
 // the same integer sums as the SSE2 step, so the same bytes. Row must have

@@ -7,6 +7,7 @@
 #include "imaging/container/pixel_conversion.h"
 
 #include "imaging/container/cmyk_conversion.h"
+#include "imaging/pixel/cpu_features.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/pixel/cielab_conversion.h"
 #include "imaging/pixel/pixel_format_tables.h"
@@ -153,10 +154,7 @@ template <int Step>
   return x;
 }
 
-const bool kHaveAVX2 = [] {
-  __builtin_cpu_init();  // this may run before the library's own start-up
-  return __builtin_cpu_supports("avx2") != 0;
-}();
+const bool kHaveAVX2 = IECpuHasAvx2();
 #endif
 
 // Grey of a row with small weights, through the widest kernel the

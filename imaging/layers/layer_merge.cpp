@@ -7,6 +7,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/layers/image_layer.h"
 #include "imaging/pixel/blend_modes.h"
+#include "imaging/pixel/cpu_features.h"
 #include "imaging/pixel/geometry_rounding.h"
 #include "imaging/processing/drawing/shadows.h"
 #include "imaging/processing/engine/worker_pool.h"
@@ -19,6 +20,11 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define IE_MERGE_AVX2 1
+#endif
 
 using ie_geometry::RoundInt;
 // Held to the 32-bit range: sizes and radii from a layers file may be anything.
@@ -90,26 +96,23 @@ bool ShownAsItIs(TIEImageLayer* L, TIELayer* Layer) {
          !L->InnerGlow.Enabled && !(L->SoftShadow.Enabled && Layer->LayerIndex() > 0);
 }
 
-// A copy of the picture Source (in memory, without alpha) made by Threads
-// tasks, each copying its strips of rows: a picture of many megapixels is
-// copied at the speed of several cores, and its pages are first touched by
-// the threads that compose over them. Null when no copy in memory is made.
-std::unique_ptr<TIEBitmap> CopyInStrips(TIEBitmap& Source, int32_t Threads) {
-  auto copy = std::make_unique<TIEBitmap>(Source.Width(), Source.Height(), Source.PixelFormat());
-  if (copy->IsEmpty() || copy->Location() != ieMemory || copy->IsVirtual()) return nullptr;
-  const size_t bytes = size_t(Source.Width()) * 3;
-  IERunRowQueue(Source.Height(), Threads, [&](const TIENextStrip& Next) {
-    for (TIERowStrip s; Next(s);)
-      for (int32_t y = s.First; y < s.First + s.Count; ++y) std::memcpy(copy->Scanline(y), Source.Scanline(y), bytes);
-  });
-  copy->CopyImageAttributes(&Source, true);
-  return copy;
+// A bitmap of Source's size, format and attributes whose rows are still to
+// be copied from Source (in memory, without alpha), or null when Source is
+// not such a picture. The rows are copied by the threads that compose over
+// them, each just before its compositions, so that a picture of many
+// megapixels goes through memory once, not once for the copy and again for
+// the layers over it.
+std::unique_ptr<TIEBitmap> BlankLike(TIEBitmap& Source) {
+  if (Source.AlphaChannelOpt() || Source.Location() != ieMemory || Source.IsVirtual()) return nullptr;
+  auto blank = std::make_unique<TIEBitmap>(Source.Width(), Source.Height(), Source.PixelFormat());
+  if (blank->IsEmpty() || blank->Location() != ieMemory || blank->IsVirtual()) return nullptr;
+  blank->CopyImageAttributes(&Source, true);
+  return blank;
 }
 
 // Layer made ready to merge. With MayBorrow the picture may be the layer's
-// own bitmap, which the caller must then only read. CopyThreads: how many
-// threads may copy a picture shown as it is.
-TPrepared Prepare(TIELayer* Layer, TResampleFilter MergeFilter, bool MayBorrow, int32_t CopyThreads = 1) {
+// own bitmap, which the caller must then only read.
+TPrepared Prepare(TIELayer* Layer, TResampleFilter MergeFilter, bool MayBorrow) {
   std::unique_ptr<TIEImageLayer> temp;
   TIEImageLayer* l = ImageOf(Layer, temp);
   TPrepared p;
@@ -130,11 +133,6 @@ TPrepared Prepare(TIELayer* Layer, TResampleFilter MergeFilter, bool MayBorrow, 
     return p;
   }
   TIEBitmap* src = l->Bitmap();
-  if (CopyThreads > 1 && ShownAsItIs(l, Layer) && !src->AlphaChannelOpt() && src->Location() == ieMemory &&
-      !src->IsVirtual()) {
-    p.Bitmap = CopyInStrips(*src, CopyThreads);
-    if (p.Bitmap) return p;
-  }
   p.Bitmap = std::make_unique<TIEBitmap>();
   p.Bitmap->Assign(src);
   if (p.Bitmap->PixelFormat() != ie24RGB) p.Bitmap->SetPixelFormat(ie24RGB);
@@ -335,10 +333,21 @@ TIELayerStackMerge::TReady TIELayerStackMerge::Ready(TIELayer* Layer, TIELayer* 
 }
 
 void TIELayerStackMerge::Start() {
-  // The bottom is copied, since the merge writes over it.
+  // The bottom is copied, since the merge writes over it: a picture shown
+  // as it is row by row in the first composition (see ComposeAll), any
+  // other one here.
   TReady bottom;
-  const int32_t threads = IEProcThreadCountFor(int64_t(std::max(fBottom->Width(), 0)) * std::max(fBottom->Height(), 0));
-  bottom.Up = Prepare(fBottom, fFilter, false, threads);
+  bottom.Up = Prepare(fBottom, fFilter, true);
+  if (TIEBitmap* own = bottom.Up.Borrowed) {
+    bottom.Up.Borrowed = nullptr;
+    bottom.Up.Bitmap = BlankLike(*own);
+    if (bottom.Up.Bitmap) {
+      fCopyFrom = own;
+    } else {
+      bottom.Up.Bitmap = std::make_unique<TIEBitmap>();
+      bottom.Up.Bitmap->Assign(own);
+    }
+  }
   Begin(bottom);
 }
 
@@ -389,16 +398,64 @@ int64_t PreparePeakBytes(const TIELayer* L) {
 // with room for a shadow's margin.
 int64_t PreparedBytes(const TIELayer* L) { return PreparePeakBytes(L) / 4; }
 
+// One byte of OverOpaque: upper sample U at weight W over lower sample D.
+// At most 255 x 255 + 128, the sum fits sixteen bits, which lets the
+// compiler put twice as many bytes in a vector register.
+inline uint8_t OverOpaqueByte(uint16_t U, uint16_t D, uint16_t W) {
+  const auto v = uint16_t(W * U + (255 - W) * D + 128);
+  return uint8_t((v + (v >> 8)) >> 8);
+}
+
+#if defined(IE_MERGE_AVX2)
+
+// OverOpaque sixteen pixels a step: the weights of a step are spread three
+// to a pixel by byte shuffles, and each of the step's three vectors of
+// samples is blended in sixteen-bit lanes with the same arithmetic as
+// OverOpaqueByte. Returns the pixels done; the caller does the rest.
+[[gnu::target("avx2")]] int32_t OverOpaqueAvx2(uint8_t* D, const uint8_t* U, const uint8_t* W, uint8_t Transparency,
+                                               int32_t N) {
+  const __m128i spread[3] = {_mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5),
+                             _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10),
+                             _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15)};
+  const __m128i t = _mm_set1_epi8(char(Transparency));
+  const __m256i full = _mm256_set1_epi16(255), half = _mm256_set1_epi16(128);
+  int32_t i = 0;
+  for (; i + 16 <= N; i += 16) {
+    const __m128i w = _mm_min_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(W + i)), t);
+    uint8_t* d = D + size_t(i) * 3;
+    const uint8_t* u = U + size_t(i) * 3;
+    for (int k = 0; k < 3; ++k) {
+      const __m256i wk = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(w, spread[k]));
+      const __m256i uk = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(u + 16 * k)));
+      const __m256i dk = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 16 * k)));
+      __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(wk, uk), _mm256_mullo_epi16(_mm256_sub_epi16(full, wk), dk));
+      v = _mm256_add_epi16(v, half);
+      v = _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), 8);
+      const __m128i packed = _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * k), packed);
+    }
+  }
+  return i;
+}
+#endif
+
 // Upper colours U at weights W (0 .. 255 each) over the opaque lower colours
 // D, N pixels: the result of OverPixel for a lower weight of one, in whole
 // numbers. The sum w x u + (255 - w) x d over 255 is never half-way between
 // two whole numbers (255 is odd), so its rounding is exact and agrees with
-// the floating-point formula. The weights go three to a pixel into a
-// buffer, so that the loop over the bytes runs on vector registers.
+// the floating-point formula. Without vector instructions the weights go
+// three to a pixel into a buffer, so that the loop over the bytes runs on
+// the vector registers the compiler may use everywhere.
 void OverOpaque(uint8_t* D, const uint8_t* U, const uint8_t* W, int32_t Transparency, int32_t N) {
+  const uint8_t t = uint8_t(std::clamp(Transparency, 0, 255));
+#if defined(IE_MERGE_AVX2)
+  if (IECpuHasAvx2()) {
+    const int32_t done = OverOpaqueAvx2(D, U, W, t, N);
+    D += size_t(done) * 3, U += size_t(done) * 3, W += done, N -= done;
+  }
+#endif
   constexpr int32_t kChunk = 512;
   uint8_t w3[kChunk * 3];
-  const uint8_t t = uint8_t(std::clamp(Transparency, 0, 255));
   for (int32_t from = 0; from < N; from += kChunk) {
     const int32_t n = std::min(kChunk, N - from);
     for (int32_t i = 0; i < n; ++i) {
@@ -407,21 +464,14 @@ void OverOpaque(uint8_t* D, const uint8_t* U, const uint8_t* W, int32_t Transpar
     }
     uint8_t* d = D + size_t(from) * 3;
     const uint8_t* u = U + size_t(from) * 3;
-    for (int32_t i = 0; i < 3 * n; ++i) {
-      const uint16_t w = w3[i];
-      const uint16_t v = uint16_t(w * u[i] + (255 - w) * d[i] + 128);
-      d[i] = uint8_t((v + (v >> 8)) >> 8);
-    }
+    for (int32_t i = 0; i < 3 * n; ++i) d[i] = OverOpaqueByte(u[i], d[i], w3[i]);
   }
 }
 
 // One pixel of OverOpaque.
 inline TRGB OverOpaquePixel(TRGB C, TRGB L, int32_t W) {
-  auto one = [W](uint8_t c, uint8_t l) {
-    const uint32_t v = uint32_t(W * c + (255 - W) * l + 128);
-    return uint8_t((v + (v >> 8)) >> 8);
-  };
-  return TRGB{one(C.b, L.b), one(C.g, L.g), one(C.r, L.r)};
+  const auto w = uint16_t(W);
+  return TRGB{OverOpaqueByte(C.b, L.b, w), OverOpaqueByte(C.g, L.g, w), OverOpaqueByte(C.r, L.r, w)};
 }
 
 }  // namespace
@@ -431,16 +481,10 @@ void TIELayerStackMerge::AddAll(const std::vector<TEntry>& Layers) {
   if (n == 0) return;
   const int32_t threads =
       fBottom ? IEProcThreadCountFor(int64_t(std::max(fBottom->Width(), 0)) * std::max(fBottom->Height(), 0)) : 1;
-  if (threads <= 1) {
-    for (const TEntry& e : Layers) Add(e.Upper, e.Mask);
-    return;
-  }
   std::vector<TIELayer*> masks(n);
   for (size_t i = 0; i < n; ++i) masks[i] = Layers[i].Mask;
   if (!fWork) {
-    // The bottom first, before any layer is rendered: its copy, made by
-    // the pool's threads together, is most of the work of a stack of
-    // pictures.
+    // The bottom first, before any layer is rendered, as in Add.
     JoinMasks(fBottom, Layers[0].Upper, masks[0]);
     Start();
   }
@@ -493,6 +537,7 @@ void TIELayerStackMerge::AddAll(const std::vector<TEntry>& Layers) {
 TIELayerStackMerge::TPlan TIELayerStackMerge::Plan(TIELayer* Upper, TReady& R) {
   if (!fJustBegun && fWork->Width() < 2 && fWork->Height() < 2) {
     // A merge of two picks a lower picture this small as an empty one.
+    FinishCopy();
     EndOpaque();
     fWork->Fill(double(clWhite));
     fWork->AlphaChannel()->Fill(0.0);
@@ -590,12 +635,16 @@ void TIELayerStackMerge::ComposeRows(const TPlan& P, TIEBitmap* WorkAlpha, int32
 }
 
 void TIELayerStackMerge::ComposeAll(const TPlan* Plans, size_t Count) {
-  int32_t first = INT32_MAX, last = INT32_MIN;
   const int32_t w = fWork->Width();
   // Rows that come through a mapping of a file are not read by two
   // threads at once.
   const auto inMemory = [](TIEBitmap* B) { return B->Location() == ieMemory && !B->IsVirtual(); };
   bool threaded = inMemory(fWork.get());
+  // The bottom's rows still to be copied are all copied in this pass.
+  TIEBitmap* copyFrom = fCopyFrom;
+  fCopyFrom = nullptr;
+  int32_t first = INT32_MAX, last = INT32_MIN;
+  if (copyFrom) first = 0, last = fWork->Height();
   for (size_t i = 0; i < Count; ++i) {
     if (Plans[i].Last <= Plans[i].First) continue;
     first = std::min(first, Plans[i].First), last = std::max(last, Plans[i].Last);
@@ -604,20 +653,27 @@ void TIELayerStackMerge::ComposeAll(const TPlan* Plans, size_t Count) {
   if (last <= first) return;
   TIEBitmap* workAlpha = fOpaque ? nullptr : fWork->AlphaChannel();
   const int32_t threads = threaded ? IEProcThreadCountFor(int64_t(w) * (last - first)) : 1;
-  // Each strip of rows gets every layer in order: a pixel sees the same
-  // compositions in the same order as when the layers go one at a time.
+  const size_t rowBytes = size_t(w) * sizeof(TRGB);
+  // A row gets every layer in order, one after the other while it is in
+  // the processor's cache: a pixel sees the same compositions in the same
+  // order as when the layers go one at a time.
   IERunRowQueue(last - first, threads, [&](const TIENextStrip& Next) {
     for (TIERowStrip s; Next(s);)
-      for (size_t i = 0; i < Count; ++i) {
-        const int32_t a = std::max(first + s.First, Plans[i].First);
-        const int32_t b = std::min(first + s.First + s.Count, Plans[i].Last);
-        if (a < b) ComposeRows(Plans[i], workAlpha, a, b - a);
+      for (int32_t y = first + s.First; y < first + s.First + s.Count; ++y) {
+        if (copyFrom) std::memcpy(fWork->Scanline(y), copyFrom->Scanline(y), rowBytes);
+        for (size_t i = 0; i < Count; ++i)
+          if (y >= Plans[i].First && y < Plans[i].Last) ComposeRows(Plans[i], workAlpha, y, 1);
       }
   });
 }
 
+void TIELayerStackMerge::FinishCopy() {
+  if (fCopyFrom) ComposeAll(nullptr, 0);
+}
+
 std::unique_ptr<TIEBitmap> TIELayerStackMerge::Take() {
   if (!fWork) return nullptr;
+  FinishCopy();
   if (fOpaque) {
     // As the channel of 255s would have been made and dropped.
     fWork->SetAlphaLocation(iaAlphaChannel);

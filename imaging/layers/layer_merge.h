@@ -48,9 +48,10 @@ class TIELayerStackMerge {
   // The same as Add for each entry in turn, with the same result byte for
   // byte, but several layers are rendered (with their shadows and copies) at
   // once on the processing pool, as many as the thread setting allows and
-  // as fit in one image's memory limit; they are still composed bottom first.
-  // With one thread it is Add for each. No layer is rendered by two
-  // threads at once, even one named twice.
+  // as fit in one image's memory limit; they are still composed bottom
+  // first, all of those rendered together in one pass over the rows. With
+  // one thread they are rendered one after the other. No layer is rendered
+  // by two threads at once, even one named twice.
   void AddAll(const std::vector<TEntry>& Layers);
   // The merged picture, without alpha when it is fully opaque; null when
   // nothing was added. The merge is spent afterwards.
@@ -69,12 +70,18 @@ class TIELayerStackMerge {
   // Worked out in the order the layers are composed.
   TPlan Plan(TIELayer* Upper, TReady& Up);
   void ComposeRows(const TPlan& P, TIEBitmap* WorkAlpha, int32_t First, int32_t Count);
-  // Plans composed in order, in one pass over the rows on the pool.
+  // Plans composed in order, in one pass over the rows on the pool, with
+  // the copy of the bottom's rows when it is still to be made.
   void ComposeAll(const TPlan* Plans, size_t Count);
+  // The copy of the bottom's rows made now, when no composition made it.
+  void FinishCopy();
 
   TIELayer* fBottom;
   TResampleFilter fFilter;
   std::unique_ptr<TIEBitmap> fWork;
+  // The bottom layer's own picture while its rows are still to be copied
+  // into the work bitmap (they are copied in the first composition).
+  TIEBitmap* fCopyFrom = nullptr;
   int32_t fX = 0, fY = 0;  // the bottom layer's place: the work bitmap's origin
   int32_t fTransparency = 255;
   double fOpacity = 1.0;

@@ -1,6 +1,7 @@
 // Vector forms where the processor has SSSE3 (byte shuffles), with plain
 // loops for the rest of a row and for other processors.
 #include "imaging/pixel/rgb_rows.h"
+#include "imaging/pixel/cpu_features.h"
 
 #include <cstring>
 
@@ -73,7 +74,6 @@ __attribute__((target("ssse3"))) int32_t SplitRGBASSSE3(const uint8_t* in, uint8
   return x;
 }
 
-const bool kHaveSSSE3 = __builtin_cpu_supports("ssse3");
 #endif
 
 }  // namespace
@@ -81,7 +81,7 @@ const bool kHaveSSSE3 = __builtin_cpu_supports("ssse3");
 void IESwapRedBlueRow(const uint8_t* In, uint8_t* Out, int32_t Width) {
   int32_t x = 0;
 #if defined(__x86_64__)
-  if (kHaveSSSE3) {
+  if (IECpuHasSsse3()) {
     x = SwapRedBlueSSSE3(In, Out, Width);
     In += size_t(x) * 3;
     Out += size_t(x) * 3;
@@ -104,7 +104,7 @@ void IESwapRedBlueRow(const uint8_t* In, uint8_t* Out, int32_t Width) {
 void IESplitRGBARow(const uint8_t* In, uint8_t* Out, uint8_t* Alpha, int32_t Width) {
   int32_t x = 0;
 #if defined(__x86_64__)
-  if (kHaveSSSE3) {
+  if (IECpuHasSsse3()) {
     x = SplitRGBASSSE3(In, Out, Alpha, Width);
     In += size_t(x) * 4;
     Out += size_t(x) * 3;

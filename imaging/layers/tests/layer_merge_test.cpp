@@ -240,6 +240,7 @@ TEST(LayerStackMerge, EqualsMergingTwoAtATime) {
     double Rotate = 0;
     bool Visible = true;
     bool Shadow = false;
+    int32_t W = 14, H = 11;  // a picture's size
   };
   struct TCase {
     const char* What;
@@ -268,6 +269,11 @@ TEST(LayerStackMerge, EqualsMergingTwoAtATime) {
       {"masked picture and hidden layers", 40, 30, false, 1.0, 255,
        {{kImageAlpha, 4, 4}, {kMask, 6, 2}, {kImageOpaque, 12, 10, 1.0, 255, ielNormal, 0, false},
         {kShape, 15, 5, 1.0, 255, ielNormal, 0, false}, {kImageOpaque, 18, 9}}},
+      // Rows long enough for the composition's vector steps, with pixels left over.
+      {"wide pictures over an opaque bottom", 90, 12, false, 1.0, 255,
+       {{kImageAlpha, 1, 1, 1.0, 255, ielNormal, 0, true, false, 53, 9},
+        {kImageAlpha, -7, 2, 1.0, 140, ielNormal, 0, true, false, 96, 5},
+        {kImageAlpha, 40, 6, 1.0, 255, ielNormal, 0, true, false, 32, 10}}},
       {"one-pixel bottom", 1, 1, false, 1.0, 255, {{kImageAlpha, 0, 0}, {kImageOpaque, 0, 0, 0.5}}},
       {"upper entirely outside", 20, 16, false, 1.0, 255, {{kImageOpaque, -40, 3}, {kImageAlpha, 2, 40}}},
       {"every kind with a soft shadow, more layers than threads", 64, 48, false, 1.0, 255,
@@ -298,7 +304,7 @@ TEST(LayerStackMerge, EqualsMergingTwoAtATime) {
       switch (u.Kind) {
         case kImageAlpha:
         case kImageOpaque:
-          l = AddLayer(o, Picture(14, 11, seed++, u.Kind == kImageAlpha), u.X, u.Y);
+          l = AddLayer(o, Picture(u.W, u.H, seed++, u.Kind == kImageAlpha), u.X, u.Y);
           break;
         case kShape: {
           auto* s = o.Add<TIEShapeLayer>();

@@ -2,6 +2,7 @@
 #include "imaging/processing/drawing/shadows.h"
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/pixel/cpu_features.h"
 #include "imaging/processing/engine/row_walk.h"
 #include "imaging/container/mask_filters.h"
 #include "imaging/processing/engine/worker_pool.h"
@@ -12,8 +13,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define IE_SHADOW_AVX2 1
+#endif
 
 namespace {
 
@@ -28,15 +35,131 @@ void CopyChannel(TIEBitmap* From, TIEBitmap& To) {
   From->CopyRectTo(&To, 0, 0, 0, 0, From->Width(), From->Height(), false);
 }
 
-// A whole channel moved by the offsets, the uncovered part 0.
+// A whole channel moved by the offsets, the uncovered part 0. A channel in
+// memory moves in place, row by row, in the order that reads each row
+// before it is written over; any other goes through the container's move.
 void MoveChannel(TIEBitmap* Channel, int32_t OffsetX, int32_t OffsetY) {
   if (OffsetX == 0 && OffsetY == 0) return;
-  Channel->MoveRegion(0, 0, Channel->Width() - 1, Channel->Height() - 1, OffsetX, OffsetY, 0, true);
+  const int32_t w = Channel->Width(), h = Channel->Height();
+  if (Channel->PixelFormat() != ie8g || Channel->Location() != ieMemory || Channel->IsVirtual() || w <= 0 ||
+      h <= 0) {
+    Channel->MoveRegion(0, 0, w - 1, h - 1, OffsetX, OffsetY, 0, true);
+    return;
+  }
+  const int64_t dx = OffsetX, dy = OffsetY;
+  const size_t shift = size_t(std::min<int64_t>(dx < 0 ? -dx : dx, w)), kept = size_t(w) - shift;
+  for (int32_t i = 0; i < h; ++i) {
+    const int32_t y = dy > 0 ? h - 1 - i : i;
+    auto* row = static_cast<uint8_t*>(Channel->Scanline(y));
+    const int64_t from = y - dy;
+    if (from < 0 || from >= h || kept == 0) {
+      std::memset(row, 0, size_t(w));
+      continue;
+    }
+    const auto* src = static_cast<const uint8_t*>(Channel->Scanline(int32_t(from)));
+    if (dx >= 0) {
+      std::memmove(row + shift, src, kept);
+      std::memset(row, 0, shift);
+    } else {
+      std::memmove(row, src + shift, kept);
+      std::memset(row + kept, 0, shift);
+    }
+  }
 }
 
 uint8_t* WritableRow(TIEBitmap* B, int32_t y) {
   auto* row = proc_rows::RowOf(B, y, proc_rows::TRowUse::kWrite);
   return row;
+}
+
+#if defined(IE_SHADOW_AVX2)
+
+// Four pixels of a soft shadow's last pass where the shape is partly
+// covering (O between 1 and 254): the scalar formulas of IEAddSoftShadow,
+// operation for operation in doubles four at a time, so that the bytes are
+// the same. S: the blurred shadow's weights, Px the four pixels.
+[[gnu::target("avx2")]] void MixUnderShape4(const uint8_t* O, uint8_t* S, uint8_t* Px, const double* Shadow) {
+  int32_t o4, s4;
+  std::memcpy(&o4, O, 4);
+  std::memcpy(&s4, S, 4);
+  const __m256d k255 = _mm256_set1_pd(255.0), one = _mm256_set1_pd(1.0);
+  const __m256d fo = _mm256_div_pd(_mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(o4))), k255);
+  const __m256d fs = _mm256_div_pd(_mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(s4))), k255);
+  const __m256d restS = _mm256_sub_pd(one, fs), restO = _mm256_sub_pd(one, fo);
+  alignas(16) uint8_t bytes[16] = {};
+  std::memcpy(bytes, Px, 12);
+  const __m128i px = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
+  __m128i out = _mm_setzero_si128();
+  for (int c = 0; c < 3; ++c) {
+    // Channel c of the four pixels in four 32-bit lanes, and back.
+    const __m128i take = _mm_setr_epi8(char(c), -1, -1, -1, char(c + 3), -1, -1, -1, char(c + 6), -1, -1, -1,
+                                       char(c + 9), -1, -1, -1);
+    alignas(16) int8_t back[16];
+    for (int j = 0; j < 16; ++j) back[j] = j < 12 && j % 3 == c ? int8_t(j / 3 * 4) : int8_t(-1);
+    const __m256d p = _mm256_cvtepi32_pd(_mm_shuffle_epi8(px, take));
+    const __m256d under = _mm256_round_pd(
+        _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(Shadow[c]), fs), _mm256_mul_pd(restS, p)),
+        _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m128i mixed = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(p, fo), _mm256_mul_pd(restO, under)));
+    out = _mm_or_si128(out, _mm_shuffle_epi8(mixed, _mm_load_si128(reinterpret_cast<const __m128i*>(back))));
+  }
+  _mm_store_si128(reinterpret_cast<__m128i*>(bytes), out);
+  std::memcpy(Px, bytes, 12);
+  const __m128i weight =
+      _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_add_pd(fo, _mm256_mul_pd(fs, restO)), k255));
+  const int32_t s = _mm_cvtsi128_si32(
+      _mm_shuffle_epi8(weight, _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)));
+  std::memcpy(S, &s, 4);
+}
+
+// Whether the four shape weights from O all lie strictly between 0 and 255.
+inline bool PartlyCovered4(const uint8_t* O) {
+  return uint8_t(O[0] - 1) < 254 && uint8_t(O[1] - 1) < 254 && uint8_t(O[2] - 1) < 254 && uint8_t(O[3] - 1) < 254;
+}
+#endif
+
+
+// Into To (Bpp bytes a pixel) From's rows at Left, Top, the rest 0.
+void CopyCentred(TIEBitmap& From, TIEBitmap& To, int32_t Left, int32_t Top, size_t Bpp) {
+  const size_t rowBytes = size_t(To.Width()) * Bpp, fromBytes = size_t(From.Width()) * Bpp;
+  const size_t left = size_t(Left) * Bpp;
+  for (int32_t y = 0; y < To.Height(); ++y) {
+    auto* row = static_cast<uint8_t*>(To.Scanline(y));
+    const int32_t fy = y - Top;
+    if (fy < 0 || fy >= From.Height()) {
+      std::memset(row, 0, rowBytes);
+      continue;
+    }
+    std::memset(row, 0, left);
+    std::memcpy(row + left, From.Scanline(fy), fromBytes);
+    std::memset(row + left + fromBytes, 0, rowBytes - left - fromBytes);
+  }
+}
+
+// Bitmap (ie24RGB with its alpha channel, both in memory) grown to W x H,
+// the picture in the middle and the new margins black and clear: what
+// Resize(W, H, 0, 0, iehCenter, ievCenter) gives, in one pass over each
+// plane instead of a copy for each side and each move. False, with Bitmap
+// unchanged, for any other picture.
+bool GrowCentred(TIEBitmap* Bitmap, int32_t W, int32_t H) {
+  TIEBitmap* alpha = Bitmap->AlphaChannelOpt();
+  const auto inMemory = [](const TIEBitmap* B) { return B->Location() == ieMemory && !B->IsVirtual(); };
+  if (!alpha || Bitmap->PixelFormat() != ie24RGB || alpha->PixelFormat() != ie8g || !inMemory(Bitmap) ||
+      !inMemory(alpha) || W < Bitmap->Width() || H < Bitmap->Height() || alpha->Width() != Bitmap->Width() ||
+      alpha->Height() != Bitmap->Height())
+    return false;
+  TIEBitmap grown(W, H, ie24RGB);
+  if (grown.IsEmpty() || !inMemory(&grown)) return false;
+  TIEBitmap* grownAlpha = grown.AlphaChannel();
+  if (!grownAlpha || grownAlpha->IsEmpty() || !inMemory(grownAlpha)) return false;
+  const int32_t left = (W - Bitmap->Width()) / 2, top = (H - Bitmap->Height()) / 2;
+  CopyCentred(*Bitmap, grown, left, top, 3);
+  CopyCentred(*alpha, *grownAlpha, left, top, 1);
+  grownAlpha->SetFull(false);
+  // The rows change hands; the container keeps all that is not its pixels.
+  Bitmap->Swap(&grown);
+  Bitmap->Changed();
+  return true;
 }
 
 }  // namespace
@@ -103,7 +226,7 @@ void IEAddSoftShadow(TIEBitmap* Bitmap, double Radius, int32_t OffsetX, int32_t 
     const int64_t grow = IEShadowSize(Radius, OffsetX, OffsetY);
     const int32_t w = int32_t(Bitmap->Width() + grow), h = int32_t(Bitmap->Height() + grow);
     Bitmap->AlphaChannel()->SetFull(false);
-    Bitmap->Resize(w, h, 0, 0, iehCenter, ievCenter);
+    if (!GrowCentred(Bitmap, w, h)) Bitmap->Resize(w, h, 0, 0, iehCenter, ievCenter);
   }
   TIEBitmap* A = Bitmap->AlphaChannel();
   if (!A) return;
@@ -128,9 +251,29 @@ void IEAddSoftShadow(TIEBitmap* Bitmap, double Radius, int32_t OffsetX, int32_t 
   const TIEPixelFormat format = Bitmap->PixelFormat();
   if (format != ie24RGB && format != ie1g) return;
   const double shadow[3] = {double(ShadowColor.b), double(ShadowColor.g), double(ShadowColor.r)};
+  // The divisions of the formulas, made once for each byte value: the
+  // same doubles, so the same results, without two divisions a pixel.
+  double unit[256];
+  uint8_t divided[256];
+  for (int32_t v = 0; v < 256; ++v) {
+    unit[v] = v / 255.0;
+    divided[v] = divide ? uint8_t(std::trunc(v / b)) : uint8_t(v);
+  }
+#if defined(IE_SHADOW_AVX2)
+  const bool vectors = format == ie24RGB && IECpuHasAvx2();
+#endif
   const auto row = [&](const uint8_t* o, uint8_t* s, uint8_t* px) {
     for (int32_t x = 0; x < width; ++x) {
-      if (o[x] == 0 && s[x] != 0) {
+#if defined(IE_SHADOW_AVX2)
+      // A picture with soft edges or partial alpha is mostly partly covered.
+      while (vectors && x + 4 <= width && PartlyCovered4(o + x)) {
+        MixUnderShape4(o + x, s + x, px + size_t(x) * 3, shadow);
+        x += 4;
+      }
+      if (x >= width) break;
+#endif
+      const uint8_t ox = o[x];
+      if (ox == 0 && s[x] != 0) {
         if (format == ie24RGB) {
           px[x * 3 + 0] = ShadowColor.b;
           px[x * 3 + 1] = ShadowColor.g;
@@ -138,17 +281,17 @@ void IEAddSoftShadow(TIEBitmap* Bitmap, double Radius, int32_t OffsetX, int32_t 
         } else {
           px[x >> 3] = uint8_t(px[x >> 3] & ~(0x80u >> (x & 7)));
         }
-        if (divide) s[x] = uint8_t(std::trunc(s[x] / b));
-      } else if (format == ie24RGB && o[x] > 0 && o[x] < 255) {
-        const double fo = o[x] / 255.0, fs = s[x] / 255.0;
+        s[x] = divided[s[x]];
+      } else if (ox == 0 || ox == 255 || format != ie24RGB) {
+        s[x] = ox;
+      } else {
+        const double fo = unit[ox], fs = unit[s[x]];
         for (int c = 0; c < 3; ++c) {
           uint8_t& p = px[x * 3 + c];
           const double under = std::trunc(shadow[c] * fs + (1 - fs) * p);
           p = uint8_t(std::trunc(p * fo + (1 - fo) * under));
         }
         s[x] = uint8_t(std::trunc((fo + fs * (1 - fo)) * 255));
-      } else {
-        s[x] = o[x];
       }
     }
   };

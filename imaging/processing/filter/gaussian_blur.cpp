@@ -1,6 +1,7 @@
 #include "imaging/processing/filter/gaussian_blur.h"
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/pixel/cpu_features.h"
 #include "imaging/pixel/progress.h"
 #include "imaging/processing/engine/row_access.h"
 #include "imaging/processing/engine/worker_pool.h"
@@ -149,8 +150,7 @@ struct TBlurTerm {
 
 void WeighLines(const TIEGaussianKernel& K, const uint8_t* const* Rows, uint8_t* Dst, int32_t Count) {
 #if defined(__x86_64__) && defined(__GNUC__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2 && K.Tap(0) < 32768) {
+  if (IECpuHasAvx2() && K.Tap(0) < 32768) {
     WeighLinesAvx2(K, Rows, Dst, Count);
     return;
   }

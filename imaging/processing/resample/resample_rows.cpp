@@ -2,6 +2,7 @@
 // operation of the plain ones in the same order (no fused multiply-add, the
 // same per-channel sums), so the result does not depend on the processor.
 #include "imaging/processing/resample/resample_rows.h"
+#include "imaging/pixel/cpu_features.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -119,10 +120,7 @@ void VertFloatPlain(const float* const* Rows, const float* W, int32_t N, int32_t
 
 #if defined(IE_RESAMPLE_AVX2)
 
-const bool kHaveAVX2 = [] {
-  __builtin_cpu_init();  // this may run before the library's own start-up
-  return __builtin_cpu_supports("avx2") != 0;
-}();
+const bool kHaveAVX2 = IECpuHasAvx2();
 
 [[gnu::target("avx2")]] inline __m128i Load4(const uint8_t* p) {
   int32_t v;

@@ -45,13 +45,15 @@ TEST(ShadowSize, GrowRule) {
 }
 
 // A 24-bit picture with an alpha channel of transparent, partial and opaque
-// parts.
-void Shape(TIEBitmap& b, int32_t w, int32_t h) {
+// parts; Soft: long runs of partial weights too, as a picture with soft
+// edges or a ramp of alpha has.
+void Shape(TIEBitmap& b, int32_t w, int32_t h, bool Soft = false) {
   FillPattern(b, w, h, 4);
   TIEBitmap* a = b.AlphaChannel();
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) {
-      const int32_t v = (x >= 3 && x < w - 4 && y >= 2 && y < h - 4) ? 255 : (x + y) % 5 == 0 ? 120 : 0;
+      int32_t v = (x >= 3 && x < w - 4 && y >= 2 && y < h - 4) ? 255 : (x + y) % 5 == 0 ? 120 : 0;
+      if (Soft && y % 3 != 0 && x + y % 4 < w - 2) v = 1 + (x * 37 + y * 11) % 254;
       a->SetPixels_ie8(x, y, uint8_t(v));
     }
 }
@@ -99,26 +101,39 @@ TEST(SoftShadow, ComposesByTheFormulas) {
     int32_t X, Y, Intensity, Threshold;
   } cases[] = {
       {2, 3, 2, 100, 0}, {1.5, -2, 4, 0, 0}, {3, 0, 0, 50, 128}, {0, 2, 2, 150, 0}, {2, 1, -1, -20, 100},
+      {1, -5, -3, 100, 0}, {1, 40, 0, 100, 0}, {1, 0, -30, 100, 0},
   };
   // On the calling thread alone, and with the rows shared out to workers.
   TIEGlobalSettings* settings = IEGetGlobalSettings();
   const int64_t oldMin = settings->ImageProcThreadsMinSize();
   const int32_t oldMax = settings->ImageProcMaxThreads();
+  // Grown by the shadow's size or not: grown, the picture is first what the
+  // container's centred resize makes of it.
   for (const int32_t threads : {1, 3})
-    for (const auto& c : cases) {
-      SCOPED_TRACE(testing::Message() << "radius " << c.Radius << " offsets " << c.X << "," << c.Y << " intensity "
-                                      << c.Intensity << " threshold " << c.Threshold << ", " << threads << " threads");
-      settings->SetImageProcThreadsMinSize(threads == 1 ? INT64_MAX : 1);
-      settings->SetImageProcMaxThreads(threads);
-      TIEBitmap ours, want;
-      Shape(ours, 16, 13);
-      Shape(want, 16, 13);
-      IEAddSoftShadow(&ours, c.Radius, c.X, c.Y, c.Intensity, false, sc, c.Threshold, TIEProgressEvent(), nullptr);
-      ExpectedSoftShadow(want, c.Radius, c.X, c.Y, c.Intensity, sc, c.Threshold);
-      EXPECT_EQ(AllBytes(ours), AllBytes(want));
-      EXPECT_EQ(AllBytes(*ours.AlphaChannel()), AllBytes(*want.AlphaChannel()));
-      EXPECT_FALSE(ours.AlphaChannel()->Full());
-    }
+    for (const bool grow : {false, true})
+      for (const bool soft : {false, true})
+        for (const auto& c : cases) {
+          SCOPED_TRACE(testing::Message() << "radius " << c.Radius << " offsets " << c.X << "," << c.Y
+                                          << " intensity " << c.Intensity << " threshold " << c.Threshold << ", "
+                                          << threads << " threads" << (grow ? ", grown" : "")
+                                          << (soft ? ", soft" : ""));
+          settings->SetImageProcThreadsMinSize(threads == 1 ? INT64_MAX : 1);
+          settings->SetImageProcMaxThreads(threads);
+          TIEBitmap ours, want;
+          Shape(ours, 16, 13, soft);
+          Shape(want, 16, 13, soft);
+          IEAddSoftShadow(&ours, c.Radius, c.X, c.Y, c.Intensity, grow, sc, c.Threshold, TIEProgressEvent(), nullptr);
+          if (grow) {
+            const auto more = int32_t(IEShadowSize(c.Radius, c.X, c.Y));
+            want.Resize(16 + more, 13 + more, 0, 0, iehCenter, ievCenter);
+          }
+          ExpectedSoftShadow(want, c.Radius, c.X, c.Y, c.Intensity, sc, c.Threshold);
+          ASSERT_EQ(ours.Width(), want.Width());
+          ASSERT_EQ(ours.Height(), want.Height());
+          EXPECT_EQ(AllBytes(ours), AllBytes(want));
+          EXPECT_EQ(AllBytes(*ours.AlphaChannel()), AllBytes(*want.AlphaChannel()));
+          EXPECT_FALSE(ours.AlphaChannel()->Full());
+        }
   settings->SetImageProcThreadsMinSize(oldMin);
   settings->SetImageProcMaxThreads(oldMax);
 }
