@@ -135,6 +135,20 @@ void ReportEveryStyle(int Tries, TShowStyle First, TShowStyle Last) {
               worstHd, overHd, kHdBudgetMs, worstUhd, overUhd, kUhdBudgetMs, Tries);
 }
 
+// Each frame of one transition of Style at both sizes, the fastest of Tries
+// (--frames=STYLE): which progress is a style's worst.
+void ReportFrames(TShowStyle Style, int Tries) {
+  TFrames hd(1920, 1080), uhd(3840, 2160);
+  std::vector<double> a(kFrames, 1e300), b(kFrames, 1e300);
+  for (int t = 0; t < Tries; ++t)
+    for (TPercent p = 1; p <= kFrames; ++p) {
+      a[size_t(p - 1)] = std::min(a[size_t(p - 1)], ColdCall([&] { hd.Frame(Style, p); }));
+      b[size_t(p - 1)] = std::min(b[size_t(p - 1)], ColdCall([&] { uhd.Frame(Style, p); }));
+    }
+  std::printf("style %d %s: progress, 1920x1080 ms, 3840x2160 ms\n", Style, TVEffects()[size_t(Style - 1)].Name);
+  for (TPercent p = 1; p <= kFrames; ++p) std::printf("%3d %8.2f %8.2f\n", p, a[size_t(p - 1)], b[size_t(p - 1)]);
+}
+
 struct TransitionFixture {
   TFrames Frames{1920, 1080};
   QString Ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
@@ -198,13 +212,19 @@ int main(int argc, char** argv) {
   const char* input = "99 frames of 1920 x 1080, ffmpeg from two testsrc2 sources (its generation counts on its side)";
   const char* threads = "ours 1, ffmpeg 1";
   // The table of every style needs no peer: run it first, once
-  // (--styles-only: nothing else; --styles=FIRST-LAST: those styles alone).
+  // (--styles-only: nothing else; --styles=FIRST-LAST: those styles alone;
+  // --frames=STYLE: that style's every frame instead).
   bool table = true, only = false;
   int first = 1, last = kTransitionStyleCount;
   for (int i = 1; i < argc; ++i) {
     table &= std::strncmp(argv[i], "--pairs=", 8) != 0;
     only |= std::strcmp(argv[i], "--styles-only") == 0;
     if (std::sscanf(argv[i], "--styles=%d-%d", &first, &last) == 2) only = true;
+    int style = 0;
+    if (std::sscanf(argv[i], "--frames=%d", &style) == 1 && style >= 1 && style <= kTransitionStyleCount) {
+      ReportFrames(TShowStyle(style), 5);
+      return 0;
+    }
   }
   first = std::clamp(first, 1, int(kTransitionStyleCount));
   last = std::clamp(last, first, int(kTransitionStyleCount));

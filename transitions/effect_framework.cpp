@@ -142,6 +142,25 @@ void RenderTransitionFrame(TEffectContext& Context, TBitmap* Display, TBitmap* P
   OldPic = as32Bit(OldPic, oldCopy);
   const TPixels screen = PixelsOf(Display);
   const TSourcePixels old = PixelsOf(OldPic);
+  const TEffect* effect = Style >= 1 && Style <= kTransitionStyleCount ? &TVEffects()[size_t(Style - 1)] : nullptr;
+  // A style drawn through a region alone, or one that draws its whole
+  // frame, takes each pixel from one picture or the other, when nothing is
+  // to see the old picture on its own first and the three bitmaps agree in
+  // size.
+  if (effect != nullptr && (effect->Region != nullptr || effect->Frame != nullptr) && Progress > 0 &&
+      Progress < 100 && !Hooks.BeforeNewFrame && Pic != nullptr && !Pic->Empty() && Pic->Width() == screen.W &&
+      Pic->Height() == screen.H && old.W == screen.W && old.H == screen.H) {
+    int32_t x = 0, y = 0;
+    ProgressInPixels(screen.W, screen.H, Progress, x, y);
+    if (effect->Frame != nullptr) {
+      effect->Frame(Context, Display, Pic, OldPic, screen.W, screen.H, x, y, Progress);
+    } else {
+      const TEffectRegion region = effect->Region(Context, screen.W, screen.H, x, y, Progress);
+      ComposeThroughRegion(Display, Pic, OldPic, region.get());
+    }
+    if (Hooks.AfterNewFrame) Hooks.AfterNewFrame(Pic, Display);
+    return;
+  }
   const int32_t w = std::min(screen.W, old.W), h = std::min(screen.H, old.H);
   for (int32_t y = 0; y < h; ++y) std::memcpy(screen.Row(y), old.Row(y), size_t(w) * 4);
   if (Hooks.BeforeNewFrame) Hooks.BeforeNewFrame(Pic, Display);
@@ -151,12 +170,11 @@ void RenderTransitionFrame(TEffectContext& Context, TBitmap* Display, TBitmap* P
     // the old picture stays
   } else if (Style == 0) {
     if (Hooks.CustomDraw) Hooks.CustomDraw(Pic, Display);
-  } else if (Style >= 1 && Style <= kTransitionStyleCount) {
-    const TEffect& effect = TVEffects()[size_t(Style - 1)];
-    if (effect.Proc != nullptr && Pic != nullptr && !Pic->Empty()) {
+  } else if (effect != nullptr) {
+    if (effect->Proc != nullptr && Pic != nullptr && !Pic->Empty()) {
       int32_t x = 0, y = 0;
       ProgressInPixels(Pic->Width(), Pic->Height(), Progress, x, y);
-      effect.Proc(Context, Display, Pic, Pic->Width(), Pic->Height(), x, y, Progress);
+      effect->Proc(Context, Display, Pic, Pic->Width(), Pic->Height(), x, y, Progress);
     }
   }
   if (Hooks.AfterNewFrame) Hooks.AfterNewFrame(Pic, Display);
@@ -209,26 +227,27 @@ QRegion RegionOfRects(const std::vector<TRect>& Rects) {
   edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
 
   std::vector<QRect> pieces;
+  // The rectangles that cover the band, kept in the order of their left
+  // edges as they come and go, so that no band sorts them afresh (a shred
+  // has hundreds of bands over hundreds of strips).
   std::vector<const TRect*> active;
-  std::vector<std::pair<int32_t, int32_t>> spans;
+  const auto byLeft = [](const TRect* a, const TRect* b) { return a->Left < b->Left; };
   size_t next = 0;
   for (size_t e = 0; e + 1 < edges.size(); ++e) {
     const int32_t top = edges[e], bottom = edges[e + 1];
-    while (next < rects.size() && rects[next].Top <= top) active.push_back(&rects[next++]);
+    for (; next < rects.size() && rects[next].Top <= top; ++next)
+      active.insert(std::upper_bound(active.begin(), active.end(), &rects[next], byLeft), &rects[next]);
     active.erase(std::remove_if(active.begin(), active.end(), [top](const TRect* r) { return r->Bottom <= top; }),
                  active.end());
     if (active.empty()) continue;
-    spans.clear();
-    for (const TRect* r : active) spans.emplace_back(r->Left, r->Right);
-    std::sort(spans.begin(), spans.end());
-    int32_t left = spans[0].first, right = spans[0].second;
-    for (size_t i = 1; i < spans.size(); ++i) {
-      if (spans[i].first <= right) {
-        right = std::max(right, spans[i].second);
+    int32_t left = active[0]->Left, right = active[0]->Right;
+    for (size_t i = 1; i < active.size(); ++i) {
+      if (active[i]->Left <= right) {
+        right = std::max(right, active[i]->Right);
       } else {
         pieces.push_back(QRectOf(left, top, right, bottom));
-        left = spans[i].first;
-        right = spans[i].second;
+        left = active[i]->Left;
+        right = active[i]->Right;
       }
     }
     pieces.push_back(QRectOf(left, top, right, bottom));
@@ -384,15 +403,153 @@ TEffectRegion PolygonRegion(const std::vector<int32_t>& Coords) {
   return PolygonRegion(points);
 }
 
+namespace {
+
+// One edge of a polygon being filled: its x on the row being filled, walked
+// down a row at a time by the integer line rule of the X window system's
+// polygon filler (the pixels QRegion's polygon constructor gives).
+struct TPolygonEdge {
+  int32_t Top = 0, Last = 0;  // its first and last row
+  int32_t X = 0, M = 0, M1 = 0, Incr1 = 0, Incr2 = 0, D = 0;
+  int32_t Winding = 0;  // +1 running down, -1 running up
+  void Step() {
+    if (M1 > 0 ? D > 0 : D >= 0) {
+      X += M1;
+      D += Incr1;
+    } else {
+      X += M;
+      D += Incr2;
+    }
+  }
+};
+
+TPolygonEdge PolygonEdge(const TPoint& Top, const TPoint& Bottom, int32_t Winding) {
+  TPolygonEdge e;
+  e.Top = Top.Y;
+  e.Last = Bottom.Y - 1;  // the bottom row belongs to the next shape down
+  e.Winding = Winding;
+  const int32_t dy = Bottom.Y - Top.Y, dx = Bottom.X - Top.X;
+  e.X = Top.X;
+  e.M = dx / dy;
+  if (dx < 0) {
+    e.M1 = e.M - 1;
+    e.Incr1 = -2 * dx + 2 * dy * e.M1;
+    e.Incr2 = -2 * dx + 2 * dy * e.M;
+    e.D = 2 * e.M * dy - 2 * dx - 2 * dy;
+  } else {
+    e.M1 = e.M + 1;
+    e.Incr1 = 2 * dx - 2 * dy * e.M1;
+    e.Incr2 = 2 * dx - 2 * dy * e.M;
+    e.D = -2 * e.M * dy + 2 * dx;
+  }
+  return e;
+}
+
+// The polygon filled by the winding rule, cut to Within: on each row the
+// pixels from an edge where the winding number leaves 0 up to (without)
+// the edge where it comes back, rows with the same spans made one band.
+// QRegion's own polygon constructor gives the same pixels, but its cost
+// grows far faster than the polygon's size, and a turning shape reaches
+// thousands of rows beyond the frame.
+QRegion FillPolygon(const std::vector<TPoint>& Points, const QRect& Within) {
+  if (Points.size() < 3 || Within.isEmpty()) return QRegion();
+  std::vector<TPolygonEdge> edges;
+  edges.reserve(Points.size());
+  const TPoint* previous = &Points.back();
+  for (const TPoint& p : Points) {
+    // Level edges add nothing to the winding of any row.
+    if (previous->Y > p.Y)
+      edges.push_back(PolygonEdge(p, *previous, -1));
+    else if (previous->Y < p.Y)
+      edges.push_back(PolygonEdge(*previous, p, 1));
+    previous = &p;
+  }
+  if (edges.empty()) return QRegion();
+  std::sort(edges.begin(), edges.end(), [](const TPolygonEdge& a, const TPolygonEdge& b) { return a.Top < b.Top; });
+  int32_t last = INT_MIN;
+  for (const TPolygonEdge& e : edges) last = std::max(last, e.Last);
+  last = std::min(last, Within.bottom());
+  const int32_t clipLeft = Within.left(), clipRight = Within.right() + 1;
+
+  std::vector<TPolygonEdge*> active;
+  std::vector<std::pair<int32_t, int32_t>> crossings;  // x, winding
+  std::vector<int32_t> spans, bandSpans;               // left, right, ...
+  std::vector<QRect> pieces;
+  int32_t bandTop = 0;
+  const auto closeBand = [&](int32_t End) {
+    for (size_t i = 0; i < bandSpans.size(); i += 2)
+      pieces.push_back(QRectOf(bandSpans[i], bandTop, bandSpans[i + 1], End));
+    bandSpans.clear();
+  };
+  size_t next = 0;
+  for (int32_t y = edges.front().Top; y <= last; ++y) {
+    while (next < edges.size() && edges[next].Top == y) active.push_back(&edges[next++]);
+    active.erase(std::remove_if(active.begin(), active.end(), [y](const TPolygonEdge* e) { return e->Last < y; }),
+                 active.end());
+    if (y >= Within.top()) {
+      crossings.clear();
+      for (const TPolygonEdge* e : active) crossings.emplace_back(e->X, e->Winding);
+      // Edges that meet on a row give spans of no width between them, so
+      // their order among themselves changes no pixel.
+      std::sort(crossings.begin(), crossings.end(),
+                [](const auto& a, const auto& b) { return a.first < b.first; });
+      spans.clear();
+      int32_t winding = 0, left = 0;
+      for (const auto& [x, w] : crossings) {
+        const int32_t before = winding;
+        winding += w;
+        if (before == 0 && winding != 0) {
+          left = x;
+        } else if (before != 0 && winding == 0) {
+          const int32_t l = std::max(left, clipLeft), r = std::min(x, clipRight);
+          if (l < r) {
+            // A span that touches the one before it (where two parts meet)
+            // joins it.
+            if (!spans.empty() && spans.back() >= l)
+              spans.back() = std::max(spans.back(), r);
+            else
+              spans.insert(spans.end(), {l, r});
+          }
+        }
+      }
+      if (spans != bandSpans) {
+        closeBand(y);
+        bandSpans = spans;
+        bandTop = y;
+      }
+    }
+    for (TPolygonEdge* e : active) e->Step();
+  }
+  closeBand(last + 1);
+  QRegion region;
+  region.setRects(pieces.data(), int(pieces.size()));
+  return region;
+}
+
+}  // namespace
+
 TEffectRegion PolygonRegion(const std::vector<TPoint>& Points) {
-  QPolygon polygon;
-  polygon.reserve(qsizetype(Points.size()));
-  for (const TPoint& p : Points) polygon << QPoint(p.X, p.Y);
-  return std::make_unique<QRegion>(polygon, Qt::WindingFill);
+  return PolygonRegion(Points, QRect(QPoint(INT_MIN / 2, INT_MIN / 2), QPoint(INT_MAX / 2, INT_MAX / 2)));
+}
+
+TEffectRegion PolygonRegion(const std::vector<TPoint>& Points, const QRect& Within) {
+  return std::make_unique<QRegion>(FillPolygon(Points, Within));
 }
 
 TEffectRegion EllipseRegion(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
-  return std::make_unique<QRegion>(QRectOf(Left, Top, Right, Bottom), QRegion::Ellipse);
+  // The outline Qt's ellipse region is made from, filled as the other
+  // polygons are: a circular shred makes dozens of them a frame.
+  const QRect box = QRectOf(Left, Top, Right, Bottom);
+  if (box.isEmpty()) return std::make_unique<QRegion>();
+  QPainterPath path;
+  path.addEllipse(QRectF(box));
+  const QList<QPolygonF> outlines = path.toSubpathPolygons();
+  if (outlines.isEmpty()) return std::make_unique<QRegion>();
+  const QPolygon outline = outlines.first().toPolygon();
+  std::vector<TPoint> points;
+  points.reserve(size_t(outline.size()));
+  for (const QPoint& p : outline) points.emplace_back(p.x(), p.y());
+  return PolygonRegion(points);
 }
 
 TEffectRegion RoundRectRegion(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, int32_t EW, int32_t EH) {
@@ -402,7 +559,13 @@ TEffectRegion RoundRectRegion(int32_t Left, int32_t Top, int32_t Right, int32_t 
   const qreal ry = std::min<qreal>(std::abs(EH), box.height()) / 2.0;
   QPainterPath path;
   path.addRoundedRect(QRectF(box), rx, ry);
-  return std::make_unique<QRegion>(path.toFillPolygon().toPolygon(), Qt::WindingFill);
+  // Filled as the other polygons are: the curved reveals' boxes reach far
+  // beyond the frame, where Qt's polygon region grows slow.
+  const QPolygon outline = path.toFillPolygon().toPolygon();
+  std::vector<TPoint> points;
+  points.reserve(size_t(outline.size()));
+  for (const QPoint& p : outline) points.emplace_back(p.x(), p.y());
+  return PolygonRegion(points);
 }
 
 TEffectRegion RectRegion(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
@@ -411,17 +574,17 @@ TEffectRegion RectRegion(int32_t Left, int32_t Top, int32_t Right, int32_t Botto
 
 // ---- block transfers -------------------------------------------------------
 
-void CopyBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t W, int32_t H, const TBitmap* Src, int32_t SX, int32_t SY,
-               const QRegion* Clip) {
+QRect CopyBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t W, int32_t H, const TBitmap* Src, int32_t SX, int32_t SY,
+                const QRegion* Clip) {
   const TPixels dst = PixelsOf(Dst);
   TSourcePixels src = PixelsOf(Src);
-  if (dst.Bits == nullptr || src.Bits == nullptr || W <= 0 || H <= 0) return;
+  if (dst.Bits == nullptr || src.Bits == nullptr || W <= 0 || H <= 0) return {};
   // The part of the block that lies inside both bitmaps, in block offsets.
   const int64_t x0 = std::max<int64_t>({0, -int64_t(SX), -int64_t(DX)});
   const int64_t y0 = std::max<int64_t>({0, -int64_t(SY), -int64_t(DY)});
   const int64_t x1 = std::min<int64_t>({W, int64_t(src.W) - SX, int64_t(dst.W) - DX});
   const int64_t y1 = std::min<int64_t>({H, int64_t(src.H) - SY, int64_t(dst.H) - DY});
-  if (x0 >= x1 || y0 >= y1) return;
+  if (x0 >= x1 || y0 >= y1) return {};
   const QRect box(int32_t(DX + x0), int32_t(DY + y0), int32_t(x1 - x0), int32_t(y1 - y0));
   if (Src == Dst && Clip == nullptr) {
     // Within one bitmap the rows are walked away from the side the block
@@ -431,7 +594,7 @@ void CopyBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t W, int32_t H, const
       std::memmove(dst.Row(y) + box.left(), src.Row(y - DY + SY) + (box.left() - DX + SX), bytes);
     };
     WalkRows(box.top(), box.bottom(), SY >= DY, move);
-    return;
+    return box;
   }
   const auto copy = CopyWhenSame(Src, Dst, src);
   ForEachClipPart(box, Clip, [&](const QRect& part) {
@@ -439,11 +602,12 @@ void CopyBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t W, int32_t H, const
     for (int32_t y = part.top(); y <= part.bottom(); ++y)
       std::memcpy(dst.Row(y) + part.left(), src.Row(y - DY + SY) + (part.left() - DX + SX), bytes);
   });
+  return box;
 }
 
-void StretchBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t DW, int32_t DH, const TBitmap* Src, int32_t SX,
-                  int32_t SY, int32_t SW, int32_t SH, const QRegion* Clip) {
-  if (DW == 0 || DH == 0 || SW == 0 || SH == 0) return;
+QRect StretchBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t DW, int32_t DH, const TBitmap* Src, int32_t SX,
+                   int32_t SY, int32_t SW, int32_t SH, const QRegion* Clip) {
+  if (DW == 0 || DH == 0 || SW == 0 || SH == 0) return {};
   // A source running backwards is the same as a destination that does.
   // A side that runs backwards starts at its first pixel and covers the
   // pixels before it; turning it round keeps the pixels it covers.
@@ -460,12 +624,11 @@ void StretchBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t DW, int32_t DH, 
     turn(DY, DH);
   }
   if (DW == SW && DH == SH) {
-    CopyBlock(Dst, DX, DY, DW, DH, Src, SX, SY, Clip);
-    return;
+    return CopyBlock(Dst, DX, DY, DW, DH, Src, SX, SY, Clip);
   }
   const TPixels dst = PixelsOf(Dst);
   TSourcePixels src = PixelsOf(Src);
-  if (dst.Bits == nullptr || src.Bits == nullptr) return;
+  if (dst.Bits == nullptr || src.Bits == nullptr) return {};
   const bool mirrorX = DW < 0, mirrorY = DH < 0;
   const int32_t dw = std::abs(DW), dh = std::abs(DH);
   // The destination box in pixels, and for each of its columns and rows the
@@ -474,7 +637,7 @@ void StretchBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t DW, int32_t DH, 
   const int64_t left = mirrorX ? int64_t(DX) - dw + 1 : DX, top = mirrorY ? int64_t(DY) - dh + 1 : DY;
   const int64_t l = std::max<int64_t>(left, 0), t = std::max<int64_t>(top, 0);
   const int64_t r = std::min<int64_t>(left + dw, dst.W), b = std::min<int64_t>(top + dh, dst.H);
-  if (l >= r || t >= b) return;
+  if (l >= r || t >= b) return {};
   std::vector<int32_t> columns(size_t(r - l)), rows(size_t(b - t));
   for (int64_t x = l; x < r; ++x) {
     const int64_t i = mirrorX ? (left + dw - 1 - x) : (x - left);
@@ -486,6 +649,22 @@ void StretchBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t DW, int32_t DH, 
     const int64_t sy = SY + (2 * i + 1) * SH / (2 * int64_t(dh));
     rows[size_t(y - t)] = sy >= 0 && sy < src.H ? int32_t(sy) : -1;
   }
+  // The columns and the rows whose source lies inside: each one run, as
+  // the map from destination to source only ever grows or only shrinks.
+  const auto written = [](const std::vector<int32_t>& Map, int64_t First, int64_t& From, int64_t& To) {
+    From = First;
+    To = First - 1;
+    for (size_t k = 0; k < Map.size(); ++k)
+      if (Map[k] >= 0) {
+        if (To < From) From = First + int64_t(k);
+        To = First + int64_t(k);
+      }
+  };
+  int64_t wl = 0, wr = 0, wt = 0, wb = 0;
+  written(columns, l, wl, wr);
+  written(rows, t, wt, wb);
+  const QRect wrote = wl <= wr && wt <= wb ? QRect(QPoint(int32_t(wl), int32_t(wt)), QPoint(int32_t(wr), int32_t(wb)))
+                                           : QRect();
   // Columns that run one to one onto a stretch of the source, as when
   // only the height changes, are copied as a block.
   const bool straightColumns = !mirrorX && dw == SW;
@@ -536,18 +715,58 @@ void StretchBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t DW, int32_t DH, 
     if (direction(rows, t, rowDir) && direction(columns, l, columnDir)) {
       WalkRows(box.top(), box.bottom(), rowDir > 0,
                [&](int32_t y) { drawRow(y, box.left(), box.right(), columnDir < 0); });
-      return;
+      return wrote;
     }
   }
   const auto copy = CopyWhenSame(Src, Dst, src);
   ForEachClipPart(box, Clip, [&](const QRect& part) {
     for (int32_t y = part.top(); y <= part.bottom(); ++y) drawRow(y, part.left(), part.right(), false);
   });
+  return wrote;
 }
 
 void CopyThroughRegion(TBitmap* Dst, const TBitmap* Src, const QRegion* Region) {
   if (Src == nullptr || Region == nullptr) return;
   CopyBlock(Dst, 0, 0, Src->Width(), Src->Height(), Src, 0, 0, Region);
+}
+
+void ComposeThroughRegion(TBitmap* Dst, const TBitmap* Src, const TBitmap* Old, const QRegion* Region) {
+  const TPixels dst = PixelsOf(Dst);
+  const TSourcePixels src = PixelsOf(Src), old = PixelsOf(Old);
+  if (dst.Bits == nullptr || src.Bits == nullptr || old.Bits == nullptr || src.W != dst.W || src.H != dst.H ||
+      old.W != dst.W || old.H != dst.H)
+    return;
+  const auto copy = [](uint32_t* Out, const uint32_t* In, int32_t From, int32_t To) {
+    if (To > From) std::memcpy(Out + From, In + From, size_t(To - From) * 4);
+  };
+  // A region's rectangles come in bands, top to bottom, each band's left
+  // to right; the rows between the bands keep the old picture.
+  const QRect* r = Region != nullptr ? Region->begin() : nullptr;
+  const QRect* end = Region != nullptr ? Region->end() : nullptr;
+  std::vector<std::pair<int32_t, int32_t>> spans;
+  int32_t y = 0;
+  while (y < dst.H) {
+    while (r != end && r->bottom() < y) ++r;
+    if (r == end || r->top() >= dst.H) break;
+    for (; y < r->top(); ++y) std::memcpy(dst.Row(y), old.Row(y), size_t(dst.W) * 4);
+    const int32_t top = r->top(), bottom = std::min(r->bottom(), dst.H - 1);
+    spans.clear();
+    for (; r != end && r->top() == top; ++r) {
+      const int32_t l = std::max(r->left(), 0), rr = std::min(r->right() + 1, dst.W);
+      if (l < rr) spans.emplace_back(l, rr);
+    }
+    for (; y <= bottom; ++y) {
+      uint32_t* out = dst.Row(y);
+      int32_t x = 0;
+      for (const auto& [l, rr] : spans) {
+        copy(out, old.Row(y), x, l);
+        copy(out, src.Row(y), l, rr);
+        x = rr;
+      }
+      copy(out, old.Row(y), x, dst.W);
+    }
+  }
+  for (; y < dst.H; ++y) std::memcpy(dst.Row(y), old.Row(y), size_t(dst.W) * 4);
 }
 
 // ---- pixel routines --------------------------------------------------------
@@ -625,10 +844,12 @@ void BlendRect(TBitmap* Dst, const TBitmap* Src, int32_t Percent, int32_t Left, 
   }
 }
 
-void RotateBitmap(TBitmap* Dst, const TBitmap* Src, int32_t CX, int32_t CY, double Angle) {
+void RotateBitmap(TBitmap* Dst, const TBitmap* Src, int32_t CX, int32_t CY, double Angle, const TBitmap* Old) {
   const TPixels dst = PixelsOf(Dst);
   const TSourcePixels src = PixelsOf(Src);
+  TSourcePixels old = PixelsOf(Old);
   if (dst.Bits == nullptr || src.Bits == nullptr) return;
+  if (old.Bits != nullptr && (old.W != dst.W || old.H != dst.H || src.W != dst.W || src.H != dst.H)) return;
   const int32_t w = std::min(dst.W, src.W), h = std::min(dst.H, src.H);
   const int64_t s16 = int64_t(std::sin(-Angle) * 65536.0);
   const int64_t c16 = int64_t(std::cos(-Angle) * 65536.0);
@@ -673,9 +894,27 @@ void RotateBitmap(TBitmap* Dst, const TBitmap* Src, int32_t CX, int32_t CY, doub
     int64_t from = 0, to = w - 1;
     inside(nx0, c16, CX, w, from, to);
     inside(ny0, s16, CY, h, from, to);
+    // What the turned picture leaves of the row: the old picture, when
+    // given, or what the row had.
+    if (old.Bits != nullptr) {
+      const uint32_t* keep = old.Row(h - 1 - v);
+      const int64_t left = std::clamp<int64_t>(from, 0, w), right = std::clamp<int64_t>(to + 1, left, w);
+      std::memcpy(out, keep, size_t(left) * 4);
+      std::memcpy(out + right, keep + right, size_t(w - right) * 4);
+    }
+    // Each row of the picture is read a short piece at a time, by one row
+    // of the result after the other: more such walks at once than the
+    // processor follows by itself, so each read asks for what the rows of
+    // the result after this one will read from the same row of the
+    // picture (two cache lines on), where waiting for memory on every
+    // piece would double the time of a frame near upright.
     int64_t nx = nx0 + from * c16, ny = ny0 + from * s16;
-    for (int64_t u = from; u <= to; ++u, nx += c16, ny += s16)
-      out[u] = src.Row(int32_t(h - 1 - (CY + (ny >> 16))))[CX + (nx >> 16)];
+    for (int64_t u = from; u <= to; ++u, nx += c16, ny += s16) {
+      const uint32_t* in = src.Row(int32_t(h - 1 - (CY + (ny >> 16))));
+      const int64_t sx = CX + (nx >> 16);
+      __builtin_prefetch(in + std::min<int64_t>(sx + 32, w - 1));
+      out[u] = in[sx];
+    }
   }
 }
 

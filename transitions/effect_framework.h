@@ -75,10 +75,43 @@ class TSeededDrawing {
 using TEffectProc = void (*)(TEffectContext& Context, TBitmap* Display, TBitmap* Picture, int32_t W, int32_t H,
                              int32_t X, int32_t Y, TPercent Progress);
 
+// A clip region: a set of pixels of the frame. Null stands for "no region"
+// (what a builder that added nothing returns).
+using TEffectRegion = std::unique_ptr<QRegion>;
+
+// The region of the new picture a style shows at a frame, for a style whose
+// frame is nothing but the new picture through it over the old one; the
+// frame renderer then writes each pixel of the frame once, from one picture
+// or the other, where copying the old picture in first would write most of
+// the frame twice.
+using TEffectRegionProc = TEffectRegion (*)(TEffectContext& Context, int32_t W, int32_t H, int32_t X, int32_t Y,
+                                            TPercent Progress);
+
+// The frame of a style that draws every pixel of it itself, taking what it
+// does not cover from Old: Proc's frame, drawn into a Display that holds
+// nothing of the old picture yet (all three bitmaps of one size), so that
+// no pixel is written twice.
+using TEffectFrameProc = void (*)(TEffectContext& Context, TBitmap* Display, TBitmap* Picture, const TBitmap* Old,
+                                  int32_t W, int32_t H, int32_t X, int32_t Y, TPercent Progress);
+
 struct TEffect {
   const char* Name = "";
   TEffectProc Proc = nullptr;
+  // Only for a style drawn through a region alone (see RegionEffect).
+  TEffectRegionProc Region = nullptr;
+  // Only for a style that can draw its whole frame in one pass.
+  TEffectFrameProc Frame = nullptr;
 };
+
+// A style drawn through a region alone: its procedure copies the new
+// picture through the region Region makes.
+template <TEffectRegionProc Region>
+void DrawThroughRegion(TEffectContext& Context, TBitmap* Display, TBitmap* Picture, int32_t W, int32_t H, int32_t X,
+                       int32_t Y, TPercent Progress);
+template <TEffectRegionProc Region>
+constexpr TEffect RegionEffect(const char* Name) {
+  return {Name, DrawThroughRegion<Region>, Region};
+}
 
 // The style table: entry s - 1 is style s; every entry has a name and a
 // procedure of its own.
@@ -91,7 +124,9 @@ void ProgressInPixels(int32_t W, int32_t H, TPercent Progress, int32_t& X, int32
 
 // The frame for Progress: Display becomes OldPic, then (between the two
 // optional hooks) Pic at 100, nothing more at 0, CustomDraw for style 0,
-// else the style's procedure.
+// else the style's procedure. A style with a region or a frame procedure
+// gives the same frame in one pass instead, when there is no BeforeNewFrame
+// hook to see the old picture first and the bitmaps are of one size.
 struct TFrameHooks {
   std::function<void(TBitmap* Picture, TBitmap* Screen)> BeforeNewFrame;
   std::function<void(TBitmap* Picture, TBitmap* Screen)> CustomDraw;
@@ -101,10 +136,6 @@ void RenderTransitionFrame(TEffectContext& Context, TBitmap* Display, TBitmap* P
                            TShowStyle Style, TPercent Progress, const TFrameHooks& Hooks);
 
 // ---- regions ---------------------------------------------------------------
-
-// A clip region: a set of pixels of the frame. Null stands for "no region"
-// (what a builder that added nothing returns).
-using TEffectRegion = std::unique_ptr<QRegion>;
 
 // A growing list of rectangles made into one region at the end, as the
 // styles build their many small pieces.
@@ -139,6 +170,9 @@ TEffectRegion SectorRegion(int32_t CX, int32_t CY, int32_t Radius, double StartA
 // x0, y0, x1, y1, ...; filled by the winding rule.
 TEffectRegion PolygonRegion(const std::vector<int32_t>& Coords);
 TEffectRegion PolygonRegion(const std::vector<TPoint>& Points);
+// Only the part of it within Within (a shape drawn onto the frame needs no
+// more, however far it reaches beyond).
+TEffectRegion PolygonRegion(const std::vector<TPoint>& Points, const QRect& Within);
 // The ellipse inscribed in the box Left .. Right - 1, Top .. Bottom - 1.
 TEffectRegion EllipseRegion(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom);
 // The rectangle Left .. Right - 1, Top .. Bottom - 1 with rounded corners
@@ -151,18 +185,31 @@ TEffectRegion RectRegion(int32_t Left, int32_t Top, int32_t Right, int32_t Botto
 
 // Copies the W x H block of Src at (SX, SY) to (DX, DY) of Dst; what lies
 // outside either bitmap (or outside Clip, when given) is left out. Src may
-// be Dst (an overlapping move reads the block as it was).
-void CopyBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t W, int32_t H, const TBitmap* Src, int32_t SX, int32_t SY,
-               const QRegion* Clip = nullptr);
+// be Dst (an overlapping move reads the block as it was). Both transfers
+// give the rectangle of Dst they wrote: without a clip every pixel of it,
+// with one the box round the pixels written.
+QRect CopyBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t W, int32_t H, const TBitmap* Src, int32_t SX, int32_t SY,
+                const QRegion* Clip = nullptr);
 // Scales Src's SW x SH rectangle at (SX, SY) onto Dst's DW x DH rectangle at
 // (DX, DY), nearest pixel; a negative DW (DH) mirrors, the destination then
 // running leftward (upward) from DX (DY), DX itself its first pixel. Src
 // may be Dst.
-void StretchBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t DW, int32_t DH, const TBitmap* Src, int32_t SX,
-                  int32_t SY, int32_t SW, int32_t SH, const QRegion* Clip = nullptr);
+QRect StretchBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t DW, int32_t DH, const TBitmap* Src, int32_t SX,
+                   int32_t SY, int32_t SW, int32_t SH, const QRegion* Clip = nullptr);
 // Src through Region onto Dst at the same places (the commonest effect
 // step: clip, copy the whole picture, unclip). A null region copies nothing.
 void CopyThroughRegion(TBitmap* Dst, const TBitmap* Src, const QRegion* Region);
+// Dst becomes Src within Region and Old everywhere else, each pixel written
+// once; the three bitmaps are 32-bit and of one size. A null region is
+// nothing of Src.
+void ComposeThroughRegion(TBitmap* Dst, const TBitmap* Src, const TBitmap* Old, const QRegion* Region);
+
+template <TEffectRegionProc Region>
+void DrawThroughRegion(TEffectContext& Context, TBitmap* Display, TBitmap* Picture, int32_t W, int32_t H, int32_t X,
+                       int32_t Y, TPercent Progress) {
+  const TEffectRegion region = Region(Context, W, H, X, Y, Progress);
+  CopyThroughRegion(Display, Picture, region.get());
+}
 
 // ---- pixel routines --------------------------------------------------------
 
@@ -177,8 +224,10 @@ void BlendRect(TBitmap* Dst, const TBitmap* Src, int32_t Percent, int32_t Left, 
                int32_t Height);
 // Every Dst pixel whose source (turned by -Angle about (CX, CY), rows
 // counted from the bottom row up, 16.16 fixed point) lies inside Src takes
-// that pixel; the others keep what they had.
-void RotateBitmap(TBitmap* Dst, const TBitmap* Src, int32_t CX, int32_t CY, double Angle);
+// that pixel; the others keep what they had, or take Old's when Old is
+// given (then all three of one size, else nothing is drawn).
+void RotateBitmap(TBitmap* Dst, const TBitmap* Src, int32_t CX, int32_t CY, double Angle,
+                  const TBitmap* Old = nullptr);
 // Points[0 .. High] turned by Angle about (CX, CY), rounded.
 void RotatePoints(std::vector<TPoint>& Points, int32_t High, int32_t CX, int32_t CY, double Angle);
 

@@ -4,18 +4,61 @@
 #include "transitions/effect_catalogues.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
 using P = TBitmap*;
 
-void Copy(P D, P S, int32_t DX, int32_t DY, int32_t W, int32_t H, int32_t SX, int32_t SY) {
-  CopyBlock(D, DX, DY, W, H, S, SX, SY);
+// Where a style's transfers go: onto the display D from the new picture S;
+// with Written given, each transfer adds the rectangle it wrote to it.
+struct TBlocks {
+  P D = nullptr;
+  P S = nullptr;
+  std::vector<TRect>* Written = nullptr;
+  void Wrote(const QRect& R) const {
+    if (Written != nullptr && !R.isEmpty()) Written->emplace_back(R.left(), R.top(), R.right() + 1, R.bottom() + 1);
+  }
+};
+
+void Copy(const TBlocks& B, int32_t DX, int32_t DY, int32_t W, int32_t H, int32_t SX, int32_t SY) {
+  B.Wrote(CopyBlock(B.D, DX, DY, W, H, B.S, SX, SY));
 }
 
-void Stretch(P D, P S, int32_t DX, int32_t DY, int32_t DW, int32_t DH, int32_t SX, int32_t SY, int32_t SW,
+void Stretch(const TBlocks& B, int32_t DX, int32_t DY, int32_t DW, int32_t DH, int32_t SX, int32_t SY, int32_t SW,
              int32_t SH) {
-  StretchBlock(D, DX, DY, DW, DH, S, SX, SY, SW, SH);
+  B.Wrote(StretchBlock(B.D, DX, DY, DW, DH, B.S, SX, SY, SW, SH));
+}
+
+using TBlockStyle = void (*)(const TBlocks& B, int32_t W, int32_t H, int32_t X, int32_t Y);
+
+template <TBlockStyle Style>
+void Draw(TEffectContext&, P D, P S, int32_t W, int32_t H, int32_t X, int32_t Y, TPercent) {
+  Style({D, S}, W, H, X, Y);
+}
+
+// The transfers first, onto whatever the display holds, then the old
+// picture where none of them wrote: as no transfer reads the display, that
+// is the frame drawn over the old picture, with only the uncovered part of
+// the old picture copied.
+template <TBlockStyle Style>
+void DrawFrame(TEffectContext&, P D, P S, const TBitmap* Old, int32_t W, int32_t H, int32_t X, int32_t Y, TPercent) {
+  std::vector<TRect> written;
+  Style({D, S, &written}, W, H, X, Y);
+  const QRegion rest = QRegion(0, 0, W, H).subtracted(RegionOfRects(written));
+  CopyThroughRegion(D, Old, &rest);
+}
+
+// A style whose transfers read the new picture alone, and one that also
+// reads what the display holds (its shading, its clip), drawn over the old
+// picture.
+template <TBlockStyle Style>
+constexpr TEffect BlockEffect(const char* Name) {
+  return {Name, Draw<Style>, nullptr, DrawFrame<Style>};
+}
+template <TBlockStyle Style>
+constexpr TEffect OverOldEffect(const char* Name) {
+  return {Name, Draw<Style>};
 }
 
 // The width of the rolling edge of the unroll styles for a progress of X
@@ -27,156 +70,167 @@ int32_t RollWidth(int32_t X, int32_t W) {
   return tenth;
 }
 
-#define EFFECT()                                                                                           \
-  [](TEffectContext&, [[maybe_unused]] P D, [[maybe_unused]] P S, [[maybe_unused]] int32_t W,               \
-     [[maybe_unused]] int32_t H, [[maybe_unused]] int32_t X, [[maybe_unused]] int32_t Y, TPercent)
+#define BLOCKS()                                                                                \
+  []([[maybe_unused]] const TBlocks& B, [[maybe_unused]] int32_t W, [[maybe_unused]] int32_t H, \
+     [[maybe_unused]] int32_t X, [[maybe_unused]] int32_t Y)
+#define STYLE(Name, ...) BlockEffect<BLOCKS() __VA_ARGS__>(Name)
+#define OVER_OLD(Name, ...) OverOldEffect<BLOCKS() __VA_ARGS__>(Name)
 
 const TEffect kStyles[] = {
-    {"Expand from right", EFFECT() { Stretch(D, S, W - X, 0, X, H, 0, 0, W, H); }},
-    {"Expand from left", EFFECT() { Stretch(D, S, 0, 0, X, H, 0, 0, W, H); }},
-    {"Slide in from right", EFFECT() { Copy(D, S, W - X, 0, W, H, 0, 0); }},
-    {"Slide in from left", EFFECT() { Copy(D, S, X - W, 0, W, H, 0, 0); }},
-    {"Reveal from left", EFFECT() { Copy(D, S, 0, 0, X, H, 0, 0); }},
-    {"Reveal from right", EFFECT() { Copy(D, S, W - X, 0, X, H, W - X, 0); }},
-    {"Expand in from right", EFFECT() { Stretch(D, S, 0, 0, 2 * W - X, H, 0, 0, X, H); }},
-    {"Expand in from left", EFFECT() { Stretch(D, S, X - W, 0, 2 * W - X, H, W - X, 0, X, H); }},
-    {"Expand in to middle", EFFECT() { Stretch(D, S, X - W, 0, 3 * W - 2 * X, H, (W - X) / 2, 0, X, H); }},
-    {"Expand out from middle", EFFECT() { Stretch(D, S, (W - X) / 2, 0, X, H, 0, 0, W, H); }},
-    {"Reveal out from middle", EFFECT() { Copy(D, S, (W - X) / 2, 0, X, H, (W - X) / 2, 0); }},
-    {"Reveal in from sides", EFFECT() {
-       Copy(D, S, 0, 0, X / 2, H, 0, 0);
-       Copy(D, S, W - X / 2, 0, X / 2, H, W - X / 2, 0);
-     }},
-    {"Expand in from sides", EFFECT() {
-       Stretch(D, S, 0, 0, X / 2, H, 0, 0, W / 2, H);
-       Stretch(D, S, W - X / 2, 0, X / 2, H, W / 2, 0, W / 2, H);
-     }},
+    STYLE("Expand from right", { Stretch(B, W - X, 0, X, H, 0, 0, W, H); }),
+    STYLE("Expand from left", { Stretch(B, 0, 0, X, H, 0, 0, W, H); }),
+    STYLE("Slide in from right", { Copy(B, W - X, 0, W, H, 0, 0); }),
+    STYLE("Slide in from left", { Copy(B, X - W, 0, W, H, 0, 0); }),
+    STYLE("Reveal from left", { Copy(B, 0, 0, X, H, 0, 0); }),
+    STYLE("Reveal from right", { Copy(B, W - X, 0, X, H, W - X, 0); }),
+    STYLE("Expand in from right", { Stretch(B, 0, 0, 2 * W - X, H, 0, 0, X, H); }),
+    STYLE("Expand in from left", { Stretch(B, X - W, 0, 2 * W - X, H, W - X, 0, X, H); }),
+    STYLE("Expand in to middle", { Stretch(B, X - W, 0, 3 * W - 2 * X, H, (W - X) / 2, 0, X, H); }),
+    STYLE("Expand out from middle", { Stretch(B, (W - X) / 2, 0, X, H, 0, 0, W, H); }),
+    STYLE("Reveal out from middle", { Copy(B, (W - X) / 2, 0, X, H, (W - X) / 2, 0); }),
+    STYLE("Reveal in from sides",
+          {
+            Copy(B, 0, 0, X / 2, H, 0, 0);
+            Copy(B, W - X / 2, 0, X / 2, H, W - X / 2, 0);
+          }),
+    STYLE("Expand in from sides",
+          {
+            Stretch(B, 0, 0, X / 2, H, 0, 0, W / 2, H);
+            Stretch(B, W - X / 2, 0, X / 2, H, W / 2, 0, W / 2, H);
+          }),
     // 14: the mirrored roll first, then the uncovered part, then the shade.
-    {"Unroll from left", EFFECT() {
-       const int32_t r = RollWidth(X, W);
-       Stretch(D, S, X + r - 1, 0, -r, H, X + r, 0, r, H);
-       Copy(D, S, 0, 0, X, H, 0, 0);
-       ShadeColumns(D, 64, X, r);
-     }},
-    {"Unroll from right", EFFECT() {
-       const int32_t r = RollWidth(X, W), l = W - X;
-       Stretch(D, S, l - 1, 0, -r, H, l - 2 * r - 1, 0, r, H);
-       Copy(D, S, l, 0, X, H, l, 0);
-       ShadeColumns(D, 64, l - r, r);
-     }},
-    {"Build up from right", EFFECT() {
-       Copy(D, S, 0, 0, X, H, 0, 0);
-       Stretch(D, S, X, 0, W - X, H, X, 0, std::min(W - X, W / 10), H);
-     }},
-    {"Build up from left", EFFECT() {
-       const int32_t l = W - X, s = std::max(l - W / 10, 0);
-       Copy(D, S, l, 0, X, H, l, 0);
-       Stretch(D, S, 0, 0, l, H, s, 0, l - s, H);
-     }},
-    {"Expand from bottom", EFFECT() { Stretch(D, S, 0, H - Y, W, Y, 0, 0, W, H); }},
-    {"Expand from top", EFFECT() { Stretch(D, S, 0, 0, W, Y, 0, 0, W, H); }},
-    {"Slide in from bottom", EFFECT() { Copy(D, S, 0, H - Y, W, H, 0, 0); }},
-    {"Slide in from top", EFFECT() { Copy(D, S, 0, Y - H, W, H, 0, 0); }},
-    {"Reveal from top", EFFECT() { Copy(D, S, 0, 0, W, Y, 0, 0); }},
-    {"Reveal from bottom", EFFECT() { Copy(D, S, 0, H - Y, W, Y, 0, H - Y); }},
-    {"Expand in from bottom", EFFECT() { Stretch(D, S, 0, 0, W, 2 * H - Y, 0, 0, W, Y); }},
-    {"Expand in from top", EFFECT() { Stretch(D, S, 0, Y - H, W, 2 * H - Y, 0, H - Y, W, Y); }},
-    {"Expand in to middle (horizontal)", EFFECT() {
-       Stretch(D, S, 0, Y - H, W, 3 * H - 2 * Y, 0, (H - Y) / 2, W, Y);
-     }},
-    {"Expand out from middle (horizontal)", EFFECT() { Stretch(D, S, 0, (H - Y) / 2, W, Y, 0, 0, W, H); }},
-    {"Reveal from middle (horizontal)", EFFECT() { Copy(D, S, 0, (H - Y) / 2, W, Y, 0, (H - Y) / 2); }},
-    {"Slide in from top and bottom", EFFECT() {
-       Copy(D, S, 0, 0, W, Y / 2, 0, 0);
-       Copy(D, S, 0, H - Y / 2, W, Y / 2, 0, H - Y / 2);
-     }},
-    {"Expand in from top and bottom", EFFECT() {
-       Stretch(D, S, 0, 0, W, Y / 2, 0, 0, W, H / 2);
-       Stretch(D, S, 0, H - Y / 2, W, Y / 2, 0, H / 2, W, H / 2);
-     }},
-    {"Unroll from top", EFFECT() {
-       const int32_t r = RollWidth(Y, H);
-       Stretch(D, S, 0, Y + r - 1, W, -r, 0, Y + r, W, r);
-       Copy(D, S, 0, 0, W, Y, 0, 0);
-       ShadeRows(D, 64, Y, r);
-     }},
-    {"Unroll from bottom", EFFECT() {
-       const int32_t r = RollWidth(Y, H), l = H - Y;
-       Stretch(D, S, 0, l - 1, W, -r, 0, l - 2 * r - 1, W, r);
-       Copy(D, S, 0, l, W, Y, 0, l);
-       ShadeRows(D, 64, l - r, r);
-     }},
+    OVER_OLD("Unroll from left",
+             {
+               const int32_t r = RollWidth(X, W);
+               Stretch(B, X + r - 1, 0, -r, H, X + r, 0, r, H);
+               Copy(B, 0, 0, X, H, 0, 0);
+               ShadeColumns(B.D, 64, X, r);
+             }),
+    OVER_OLD("Unroll from right",
+             {
+               const int32_t r = RollWidth(X, W), l = W - X;
+               Stretch(B, l - 1, 0, -r, H, l - 2 * r - 1, 0, r, H);
+               Copy(B, l, 0, X, H, l, 0);
+               ShadeColumns(B.D, 64, l - r, r);
+             }),
+    STYLE("Build up from right",
+          {
+            Copy(B, 0, 0, X, H, 0, 0);
+            Stretch(B, X, 0, W - X, H, X, 0, std::min(W - X, W / 10), H);
+          }),
+    STYLE("Build up from left",
+          {
+            const int32_t l = W - X, s = std::max(l - W / 10, 0);
+            Copy(B, l, 0, X, H, l, 0);
+            Stretch(B, 0, 0, l, H, s, 0, l - s, H);
+          }),
+    STYLE("Expand from bottom", { Stretch(B, 0, H - Y, W, Y, 0, 0, W, H); }),
+    STYLE("Expand from top", { Stretch(B, 0, 0, W, Y, 0, 0, W, H); }),
+    STYLE("Slide in from bottom", { Copy(B, 0, H - Y, W, H, 0, 0); }),
+    STYLE("Slide in from top", { Copy(B, 0, Y - H, W, H, 0, 0); }),
+    STYLE("Reveal from top", { Copy(B, 0, 0, W, Y, 0, 0); }),
+    STYLE("Reveal from bottom", { Copy(B, 0, H - Y, W, Y, 0, H - Y); }),
+    STYLE("Expand in from bottom", { Stretch(B, 0, 0, W, 2 * H - Y, 0, 0, W, Y); }),
+    STYLE("Expand in from top", { Stretch(B, 0, Y - H, W, 2 * H - Y, 0, H - Y, W, Y); }),
+    STYLE("Expand in to middle (horizontal)", { Stretch(B, 0, Y - H, W, 3 * H - 2 * Y, 0, (H - Y) / 2, W, Y); }),
+    STYLE("Expand out from middle (horizontal)", { Stretch(B, 0, (H - Y) / 2, W, Y, 0, 0, W, H); }),
+    STYLE("Reveal from middle (horizontal)", { Copy(B, 0, (H - Y) / 2, W, Y, 0, (H - Y) / 2); }),
+    STYLE("Slide in from top and bottom",
+          {
+            Copy(B, 0, 0, W, Y / 2, 0, 0);
+            Copy(B, 0, H - Y / 2, W, Y / 2, 0, H - Y / 2);
+          }),
+    STYLE("Expand in from top and bottom",
+          {
+            Stretch(B, 0, 0, W, Y / 2, 0, 0, W, H / 2);
+            Stretch(B, 0, H - Y / 2, W, Y / 2, 0, H / 2, W, H / 2);
+          }),
+    OVER_OLD("Unroll from top",
+             {
+               const int32_t r = RollWidth(Y, H);
+               Stretch(B, 0, Y + r - 1, W, -r, 0, Y + r, W, r);
+               Copy(B, 0, 0, W, Y, 0, 0);
+               ShadeRows(B.D, 64, Y, r);
+             }),
+    OVER_OLD("Unroll from bottom",
+             {
+               const int32_t r = RollWidth(Y, H), l = H - Y;
+               Stretch(B, 0, l - 1, W, -r, 0, l - 2 * r - 1, W, r);
+               Copy(B, 0, l, W, Y, 0, l);
+               ShadeRows(B.D, 64, l - r, r);
+             }),
     // 33 and 34 carry the names of 18 and 25: a name finds the first.
-    {"Expand from bottom", EFFECT() {
-       Copy(D, S, 0, 0, W, Y, 0, 0);
-       Stretch(D, S, 0, Y, W, H - Y, 0, Y, W, std::min(H - Y, H / 10));
-     }},
-    {"Expand in from top", EFFECT() {
-       const int32_t l = H - Y, s = std::max(l - H / 10, 0);
-       Copy(D, S, 0, l, W, Y, 0, l);
-       Stretch(D, S, 0, 0, W, l, 0, s, W, l - s);
-     }},
-    {"Expand from bottom right", EFFECT() { Stretch(D, S, W - X, H - Y, X, Y, 0, 0, W, H); }},
-    {"Expand from top right", EFFECT() { Stretch(D, S, W - X, 0, X, Y, 0, 0, W, H); }},
-    {"Expand from top left", EFFECT() { Stretch(D, S, 0, 0, X, Y, 0, 0, W, H); }},
-    {"Expand from bottom left", EFFECT() { Stretch(D, S, 0, H - Y, X, Y, 0, 0, W, H); }},
-    {"Slide in from bottom right", EFFECT() { Copy(D, S, W - X, H - Y, W, H, 0, 0); }},
-    {"Slide in from top right", EFFECT() { Copy(D, S, W - X, Y - H, W, H, 0, 0); }},
-    {"Slide in from top left", EFFECT() { Copy(D, S, X - W, Y - H, W, H, 0, 0); }},
-    {"Slide in from bottom left", EFFECT() { Copy(D, S, X - W, H - Y, W, H, 0, 0); }},
-    {"Reveal from top left", EFFECT() { Copy(D, S, 0, 0, X, Y, 0, 0); }},
-    {"Reveal from bottom left", EFFECT() { Copy(D, S, 0, H - Y, X, Y, 0, H - Y); }},
-    {"Reveal from bottom right", EFFECT() { Copy(D, S, W - X, H - Y, X, Y, W - X, H - Y); }},
-    {"Reveal from top right", EFFECT() { Copy(D, S, W - X, 0, X, Y, W - X, 0); }},
-    {"Appear and Contract to top left", EFFECT() { Stretch(D, S, 0, 0, 2 * W - X, 2 * H - Y, 0, 0, X, Y); }},
-    {"Appear and Contract to bottom left", EFFECT() {
-       Stretch(D, S, 0, Y - H, 2 * W - X, 2 * H - Y, 0, H - Y, X, Y);
-     }},
-    {"Appear and Contract to bottom right", EFFECT() {
-       Stretch(D, S, X - W, Y - H, 2 * W - X, 2 * H - Y, W - X, H - Y, X, Y);
-     }},
-    {"Appear and Contract to top right", EFFECT() {
-       Stretch(D, S, X - W, 0, 2 * W - X, 2 * H - Y, W - X, 0, X, Y);
-     }},
-    {"Appear and Contract to middle", EFFECT() {
-       Stretch(D, S, X - W, Y - H, 3 * W - 2 * X, 3 * H - 2 * Y, (W - X) / 2, (H - Y) / 2, X, Y);
-     }},
-    {"Expand out from centre", EFFECT() { Stretch(D, S, (W - X) / 2, (H - Y) / 2, X, Y, 0, 0, W, H); }},
-    {"Reveal out from centre", EFFECT() {
-       Copy(D, S, (W - X) / 2, (H - Y) / 2, X, Y, (W - X) / 2, (H - Y) / 2);
-     }},
-    {"Reveal in to centre", EFFECT() {
-       // Everything but the shrinking middle rectangle.
-       const QRegion clip = QRegion(0, 0, W, H).subtracted(QRegion(X / 2, Y / 2, W - 2 * (X / 2), H - 2 * (Y / 2)));
-       CopyBlock(D, 0, 0, W, H, S, 0, 0, &clip);
-     }},
-    {"Quarters Reveal in to middle", EFFECT() {
-       const int32_t x2 = X / 2, y2 = Y / 2;
-       Copy(D, S, 0, 0, x2, y2, 0, 0);
-       Copy(D, S, 0, H - y2, x2, y2, 0, H - y2);
-       Copy(D, S, W - x2, H - y2, x2, y2, W - x2, H - y2);
-       Copy(D, S, W - x2, 0, x2, y2, W - x2, 0);
-     }},
-    {"Quarters Expand to middle", EFFECT() {
-       const int32_t x2 = X / 2, y2 = Y / 2, w2 = W / 2, h2 = H / 2;
-       Stretch(D, S, 0, 0, x2, y2, 0, 0, w2, h2);
-       Stretch(D, S, 0, H - y2, x2, y2, 0, h2, w2, h2);
-       Stretch(D, S, W - x2, H - y2, x2, y2, w2, h2, w2, h2);
-       Stretch(D, S, W - x2, 0, x2, y2, w2, 0, w2, h2);
-     }},
+    STYLE("Expand from bottom",
+          {
+            Copy(B, 0, 0, W, Y, 0, 0);
+            Stretch(B, 0, Y, W, H - Y, 0, Y, W, std::min(H - Y, H / 10));
+          }),
+    STYLE("Expand in from top",
+          {
+            const int32_t l = H - Y, s = std::max(l - H / 10, 0);
+            Copy(B, 0, l, W, Y, 0, l);
+            Stretch(B, 0, 0, W, l, 0, s, W, l - s);
+          }),
+    STYLE("Expand from bottom right", { Stretch(B, W - X, H - Y, X, Y, 0, 0, W, H); }),
+    STYLE("Expand from top right", { Stretch(B, W - X, 0, X, Y, 0, 0, W, H); }),
+    STYLE("Expand from top left", { Stretch(B, 0, 0, X, Y, 0, 0, W, H); }),
+    STYLE("Expand from bottom left", { Stretch(B, 0, H - Y, X, Y, 0, 0, W, H); }),
+    STYLE("Slide in from bottom right", { Copy(B, W - X, H - Y, W, H, 0, 0); }),
+    STYLE("Slide in from top right", { Copy(B, W - X, Y - H, W, H, 0, 0); }),
+    STYLE("Slide in from top left", { Copy(B, X - W, Y - H, W, H, 0, 0); }),
+    STYLE("Slide in from bottom left", { Copy(B, X - W, H - Y, W, H, 0, 0); }),
+    STYLE("Reveal from top left", { Copy(B, 0, 0, X, Y, 0, 0); }),
+    STYLE("Reveal from bottom left", { Copy(B, 0, H - Y, X, Y, 0, H - Y); }),
+    STYLE("Reveal from bottom right", { Copy(B, W - X, H - Y, X, Y, W - X, H - Y); }),
+    STYLE("Reveal from top right", { Copy(B, W - X, 0, X, Y, W - X, 0); }),
+    STYLE("Appear and Contract to top left", { Stretch(B, 0, 0, 2 * W - X, 2 * H - Y, 0, 0, X, Y); }),
+    STYLE("Appear and Contract to bottom left", { Stretch(B, 0, Y - H, 2 * W - X, 2 * H - Y, 0, H - Y, X, Y); }),
+    STYLE("Appear and Contract to bottom right",
+          { Stretch(B, X - W, Y - H, 2 * W - X, 2 * H - Y, W - X, H - Y, X, Y); }),
+    STYLE("Appear and Contract to top right", { Stretch(B, X - W, 0, 2 * W - X, 2 * H - Y, W - X, 0, X, Y); }),
+    STYLE("Appear and Contract to middle",
+          { Stretch(B, X - W, Y - H, 3 * W - 2 * X, 3 * H - 2 * Y, (W - X) / 2, (H - Y) / 2, X, Y); }),
+    STYLE("Expand out from centre", { Stretch(B, (W - X) / 2, (H - Y) / 2, X, Y, 0, 0, W, H); }),
+    STYLE("Reveal out from centre", { Copy(B, (W - X) / 2, (H - Y) / 2, X, Y, (W - X) / 2, (H - Y) / 2); }),
+    OVER_OLD("Reveal in to centre",
+             {
+               // Everything but the shrinking middle rectangle.
+               const QRegion clip =
+                   QRegion(0, 0, W, H).subtracted(QRegion(X / 2, Y / 2, W - 2 * (X / 2), H - 2 * (Y / 2)));
+               CopyBlock(B.D, 0, 0, W, H, B.S, 0, 0, &clip);
+             }),
+    STYLE("Quarters Reveal in to middle",
+          {
+            const int32_t x2 = X / 2, y2 = Y / 2;
+            Copy(B, 0, 0, x2, y2, 0, 0);
+            Copy(B, 0, H - y2, x2, y2, 0, H - y2);
+            Copy(B, W - x2, H - y2, x2, y2, W - x2, H - y2);
+            Copy(B, W - x2, 0, x2, y2, W - x2, 0);
+          }),
+    STYLE("Quarters Expand to middle",
+          {
+            const int32_t x2 = X / 2, y2 = Y / 2, w2 = W / 2, h2 = H / 2;
+            Stretch(B, 0, 0, x2, y2, 0, 0, w2, h2);
+            Stretch(B, 0, H - y2, x2, y2, 0, h2, w2, h2);
+            Stretch(B, W - x2, H - y2, x2, y2, w2, h2, w2, h2);
+            Stretch(B, W - x2, 0, x2, y2, w2, 0, w2, h2);
+          }),
     // Each quarter with its own part of the picture: top left from the
     // left, top right from the top, bottom right from the right, bottom
     // left from the bottom.
-    {"Quarters Slide in to middle", EFFECT() {
-       const int32_t x2 = X / 2, y2 = Y / 2, w2 = W / 2, h2 = H / 2;
-       Copy(D, S, x2 - w2, 0, w2, h2, 0, 0);
-       Copy(D, S, w2, y2 - h2, w2, h2, w2, 0);
-       Copy(D, S, W - x2, h2, w2, h2, w2, h2);
-       Copy(D, S, 0, H - y2, w2, h2, 0, h2);
-     }},
+    STYLE("Quarters Slide in to middle",
+          {
+            const int32_t x2 = X / 2, y2 = Y / 2, w2 = W / 2, h2 = H / 2;
+            Copy(B, x2 - w2, 0, w2, h2, 0, 0);
+            Copy(B, w2, y2 - h2, w2, h2, w2, 0);
+            Copy(B, W - x2, h2, w2, h2, w2, h2);
+            Copy(B, 0, H - y2, w2, h2, 0, h2);
+          }),
 };
 
-#undef EFFECT
+#undef OVER_OLD
+#undef STYLE
+#undef BLOCKS
 
 static_assert(std::size(kStyles) == 57);
 

@@ -51,15 +51,22 @@ void Fade(TEffectContext&, P D, P S, int32_t W, int32_t H, int32_t, int32_t, TPe
 
 // The pivots turn the new picture about a point just outside one corner
 // (rows counted from the bottom): a quarter turn at 0, upright at 100.
+// Frame is the whole frame, the old picture where the turned one is not.
 template <int Corner>
-void Pivot(TEffectContext&, P D, P S, int32_t W, int32_t H, int32_t, int32_t, TPercent Progress) {
+void PivotFrame(TEffectContext&, P D, P S, const TBitmap* Old, int32_t W, int32_t H, int32_t, int32_t,
+                TPercent Progress) {
   const double clockwise = (100 - Progress) * M_PI / 200.0;
   switch (Corner) {
-    case 120: RotateBitmap(D, S, -1, -1, clockwise); break;
-    case 121: RotateBitmap(D, S, -1, H, -clockwise); break;
-    case 122: RotateBitmap(D, S, W, -1, -clockwise); break;
-    default: RotateBitmap(D, S, W, H, clockwise); break;
+    case 120: RotateBitmap(D, S, -1, -1, clockwise, Old); break;
+    case 121: RotateBitmap(D, S, -1, H, -clockwise, Old); break;
+    case 122: RotateBitmap(D, S, W, -1, -clockwise, Old); break;
+    default: RotateBitmap(D, S, W, H, clockwise, Old); break;
   }
+}
+
+template <int Corner>
+void Pivot(TEffectContext& C, P D, P S, int32_t W, int32_t H, int32_t X, int32_t Y, TPercent Progress) {
+  PivotFrame<Corner>(C, D, S, nullptr, W, H, X, Y, Progress);
 }
 
 // The old picture blown up about its centre into ever larger blocks, then
@@ -173,10 +180,10 @@ void ChannelMix(TEffectContext& C, P D, P S, int32_t W, int32_t H, int32_t, int3
 void AddPixelStyles(TEffectTable& Table) {
   const std::pair<TShowStyle, TEffect> styles[] = {
       {119, {"Fade", Fade}},
-      {120, {"Pivot from top left", Pivot<120>}},
-      {121, {"Pivot from bottom left", Pivot<121>}},
-      {122, {"Pivot from top right", Pivot<122>}},
-      {123, {"Pivot from bottom right", Pivot<123>}},
+      {120, {"Pivot from top left", Pivot<120>, nullptr, PivotFrame<120>}},
+      {121, {"Pivot from bottom left", Pivot<121>, nullptr, PivotFrame<121>}},
+      {122, {"Pivot from top right", Pivot<122>, nullptr, PivotFrame<122>}},
+      {123, {"Pivot from bottom right", Pivot<123>, nullptr, PivotFrame<123>}},
       {168, {"Pixelate", Pixelate}},
       {169, {"Dissolve", Dissolve}},
       {170, {"Random Bars Horizontal", RandomBarsHorizontal}},

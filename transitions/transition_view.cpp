@@ -311,7 +311,16 @@ void TCustomTransitionView::SetProgress(TPercent Value) {
 void TCustomTransitionView::RenderFrame() {
   std::lock_guard<std::recursive_mutex> lock(fDisplayLock);
   if (!fPic || !fOldPic) return;
-  RenderTransitionFrame(fContext, &fDisplay, fPic.get(), fOldPic.get(), fStyle, fProgress, fHooks);
+  // The old picture is shown on its own, before the style draws, only to a
+  // handler that asks to see it; without one the renderer may take each
+  // pixel of the frame from one picture or the other in one pass.
+  if (OnBeforeNewFrame) {
+    RenderTransitionFrame(fContext, &fDisplay, fPic.get(), fOldPic.get(), fStyle, fProgress, fHooks);
+    return;
+  }
+  TFrameHooks hooks = fHooks;
+  hooks.BeforeNewFrame = nullptr;
+  RenderTransitionFrame(fContext, &fDisplay, fPic.get(), fOldPic.get(), fStyle, fProgress, hooks);
 }
 
 void TCustomTransitionView::ScheduleRepaint() {

@@ -129,6 +129,7 @@ class TCustomTransitionView : public QWidget, public TObject {
   virtual void DoChange();
   virtual void DoProgress();
   virtual void DoCustomDraw(TBitmap* Picture, TBitmap* Screen);
+  // Called only while OnBeforeNewFrame is set.
   virtual void DoBeforeNewFrame(TBitmap* Picture, TBitmap* Screen);
   virtual void DoAfterNewFrame(TBitmap* Picture, TBitmap* Screen);
   virtual void DoComplete();

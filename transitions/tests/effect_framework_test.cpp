@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPolygon>
+
 #include <random>
 #include <set>
 
@@ -103,6 +105,56 @@ TEST(RenderFrame, HooksRunInOrderAndStyleZeroWithoutDrawingKeepsTheOldPicture) {
   order.clear();
   RenderTransitionFrame(context, &display, pic.get(), old.get(), 0, 100, hooks);
   EXPECT_EQ(order, "BA") << "at 100 the picture is copied, not drawn by the application";
+}
+
+// A style drawn through a region alone, or one that draws its whole frame,
+// has its frame written in one pass, each pixel from one picture or the
+// other: the same frame as the old picture copied in first and the style's
+// procedure drawn over it, for every such style (the generator standing at
+// the same place for both), on a landscape and a portrait pair of odd
+// sides.
+TEST(RenderFrame, OnePassStylesAsOverTheOldPicture) {
+  int32_t regionStyles = 0, frameStyles = 0;
+  for (auto [w, h] : {std::pair{61, 41}, std::pair{40, 57}}) {
+    auto old = Tagged(w, h, 1), pic = Tagged(w, h, 2);
+    for (TShowStyle style = 1; style <= kTransitionStyleCount; ++style) {
+      const TEffect& effect = TVEffects()[size_t(style - 1)];
+      if (effect.Region == nullptr && effect.Frame == nullptr) continue;
+      regionStyles += effect.Region != nullptr;
+      frameStyles += effect.Frame != nullptr;
+      for (TPercent p : {1, 13, 50, 51, 87, 99}) {
+        TEffectContext onePass, overOld;
+        onePass.PictureSeed = overOld.PictureSeed = onePass.Random.Seed = overOld.Random.Seed = 0x5EED;
+        TBitmap display, expected;
+        Blank(display, w, h);
+        Blank(expected, w, h);
+        RenderTransitionFrame(onePass, &display, pic.get(), old.get(), style, p, {});
+        int32_t x = 0, y = 0;
+        ProgressInPixels(w, h, p, x, y);
+        CopyBlock(&expected, 0, 0, w, h, old.get(), 0, 0);
+        effect.Proc(overOld, &expected, pic.get(), w, h, x, y, p);
+        EXPECT_TRUE(SamePixels(display, expected)) << "style " << style << " at " << p << ", " << w << "x" << h;
+        EXPECT_EQ(onePass.Random.Seed, overOld.Random.Seed) << "style " << style << " at " << p;
+      }
+    }
+  }
+  EXPECT_GT(regionStyles, 0) << "no style is drawn through a region alone";
+  EXPECT_GT(frameStyles, 0) << "no style draws its whole frame";
+}
+
+// ComposeThroughRegion keeps to the bitmap whatever the region holds beyond
+// it, and a null region is the old picture alone.
+TEST(ComposeThroughRegion, CutToTheBitmap) {
+  auto old = Tagged(20, 10, 1), pic = Tagged(20, 10, 2);
+  TBitmap display;
+  Blank(display, 20, 10);
+  ComposeThroughRegion(&display, pic.get(), old.get(), nullptr);
+  EXPECT_TRUE(SamePixels(display, *old));
+  const QRegion region = QRegion(-5, -5, 10, 8) + QRegion(15, 6, 30, 30) + QRegion(8, -100, 1, 300);
+  ComposeThroughRegion(&display, pic.get(), old.get(), &region);
+  for (int32_t y = 0; y < 10; ++y)
+    for (int32_t x = 0; x < 20; ++x)
+      EXPECT_EQ(PixelAt(display, x, y), PixelAt(region.contains(QPoint(x, y)) ? *pic : *old, x, y)) << x << "," << y;
 }
 
 // The block styles' cases with a known answer.
@@ -562,6 +614,59 @@ TEST(SectorRegion, FanFromTheCentre) {
   EXPECT_TRUE(sector->contains(QPoint(50, 80)));
   EXPECT_FALSE(sector->contains(QPoint(50, 30))) << "nothing above the centre";
   EXPECT_FALSE(sector->contains(QPoint(25, 55))) << "nothing past the last ray";
+}
+
+// Our own polygon fill gives the pixels of Qt's polygon region, the
+// judge here, shape by shape: simple and crossing, with level and upright
+// edges, edges that meet, and corners far outside the frame it is cut to.
+TEST(PolygonRegion, SamePixelsAsQtsWindingFill) {
+  std::vector<std::vector<TPoint>> shapes = {
+      {{0, 0}, {40, 0}, {0, 30}},
+      {{10, 10}, {50, 10}, {50, 40}, {10, 40}},
+      {{5, 50}, {30, -20}, {55, 50}, {-10, 5}, {70, 5}},  // a five-point star, crossing itself
+      {{0, 20}, {60, 20}, {30, 20}},                      // all on one row
+      {{20, 0}, {20, 60}, {20, 30}},                      // all in one column
+      {{0, 0}, {60, 60}, {60, 0}, {0, 60}},               // a bow tie
+      {{-5000, 30}, {30, -4000}, {7000, 30}, {30, 9000}},  // a diamond far larger than the frame
+      {{-300, 10}, {31, 3}, {400, 47}, {2, 55}, {-77, -80}, {90, 120}},
+      {{0, 0}, {1, 1}},  // too few corners
+  };
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int32_t> coordinate(-40, 110), corners(3, 9);
+  for (int i = 0; i < 300; ++i) {
+    std::vector<TPoint> shape(size_t(corners(random)));
+    for (TPoint& p : shape) p = TPoint(coordinate(random), coordinate(random));
+    shapes.push_back(shape);
+  }
+  const QRect frame(0, 0, 64, 48);
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    QPolygon polygon;
+    for (const TPoint& p : shapes[i]) polygon << QPoint(p.X, p.Y);
+    const QRegion qt(polygon, Qt::WindingFill);
+    const TEffectRegion whole = PolygonRegion(shapes[i]);
+    const TEffectRegion cut = PolygonRegion(shapes[i], frame);
+    ASSERT_NE(whole, nullptr);
+    ASSERT_NE(cut, nullptr);
+    EXPECT_TRUE(SameRegion(*whole, qt)) << "shape " << i;
+    EXPECT_TRUE(SameRegion(*cut, qt & frame)) << "shape " << i << " cut to the frame";
+  }
+}
+
+// The ellipses the circular shred is made of: the pixels of Qt's ellipse
+// region, boxes of odd and even sides, thin ones and none.
+TEST(EllipseRegion, SamePixelsAsQtsEllipse) {
+  for (int32_t w = 0; w <= 40; w += 3)
+    for (int32_t h : {0, 1, 2, 5, 16, 33, 120}) {
+      const QRect box(-7, 4, w, h);
+      const TEffectRegion ours = EllipseRegion(box.left(), box.top(), box.left() + w, box.top() + h);
+      ASSERT_NE(ours, nullptr);
+      EXPECT_TRUE(SameRegion(*ours, QRegion(box, QRegion::Ellipse))) << w << "x" << h;
+    }
+  // As large as a shred's circles on a large screen.
+  for (int32_t side : {163, 326, 651}) {
+    const TEffectRegion ours = EllipseRegion(10, 20, 10 + side, 20 + side + 3);
+    EXPECT_TRUE(SameRegion(*ours, QRegion(QRect(10, 20, side, side + 3), QRegion::Ellipse))) << side;
+  }
 }
 
 TEST(PixelRoutines, ShadeBlendAndRotate) {

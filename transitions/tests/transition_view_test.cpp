@@ -11,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <set>
+
 namespace {
 
 std::unique_ptr<TBitmap> Solid(int32_t W, int32_t H, uint32_t Bgr) {
@@ -110,6 +112,51 @@ TEST(TransitionView, ManualTransitionFollowsProgressWrites) {
   EXPECT_FALSE(view.Busy());
   view.Clear();
   EXPECT_TRUE(view.Display()->Empty());
+}
+
+// Without an OnBeforeNewFrame handler the control draws a frame in one
+// pass: the same frame as with a handler, which still sees the old picture
+// alone first; frames taken backwards, so a pixel one pass forgot would
+// keep the new picture of the frame before.
+TEST(TransitionView, FramesWithoutABeforeNewFrameHandlerAreTheSame) {
+  const auto gradient = [] {
+    auto b = std::make_unique<TBitmap>();
+    b->SetPixelFormat(pf32bit);
+    b->SetSize(90, 60);
+    for (int32_t y = 0; y < 60; ++y)
+      for (int32_t x = 0; x < 90; ++x) static_cast<uint32_t*>(b->ScanLine(y))[x] = uint32_t(x * 2 << 16 | y * 4 << 8 | 77);
+    return b;
+  };
+  // A block transfer, bars, a turning polygon and a pivot.
+  for (TShowStyle style : {5, 60, 151, 121}) {
+    TTransitionView plain, watched;
+    int handled = 0;
+    std::set<uint32_t> seen;  // the middle pixel the handler finds on the screen
+    watched.OnBeforeNewFrame = [&](TObject*, TBitmap*, TBitmap* Screen) {
+      ++handled;
+      seen.insert(static_cast<const uint32_t*>(Screen->ScanLine(30))[45] & 0xFFFFFFu);
+    };
+    for (TTransitionView* view : {&plain, &watched}) {
+      SetPictureTo(*view, 90, 60, 0x0000FF);
+      view->Picture()->SetGraphic(gradient());
+      view->SetStyle(style);
+      view->SetManual(true);
+      view->Execute();
+      ASSERT_TRUE(view->Busy());
+    }
+    handled = 0;
+    for (TPercent p : {80, 45, 10}) {
+      plain.SetProgress(p);
+      watched.SetProgress(p);
+      bool same = true;
+      for (int32_t y = 0; y < 60; ++y)
+        for (int32_t x = 0; x < 90; ++x) same = same && DisplayPixel(plain, x, y) == DisplayPixel(watched, x, y);
+      EXPECT_TRUE(same) << "style " << style << " at " << p;
+    }
+    EXPECT_EQ(handled, 3) << "style " << style;
+    EXPECT_EQ(seen.size(), 1u) << "style " << style << ": the handler sees the old picture alone every frame";
+    EXPECT_EQ(seen.count(uint32_t(45 * 2 << 16 | 30 * 4 << 8 | 77)), 0u) << "not the new picture";
+  }
 }
 
 // Unthreaded and threaded runs reach the new picture and end with
