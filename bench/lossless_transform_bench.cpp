@@ -2,7 +2,15 @@
 // `jpegtran -rotate 90 -copy all` on the same file. jpegtran runs as a
 // process, so its start-up is part of its time. The photograph is the real
 // one of bench_images.h enlarged to 6000 x 4000 (a whole number of blocks,
-// so neither side trims an edge). Target: within 1.2 times jpegtran.
+// so neither side trims an edge). Target: at most 0.8 of jpegtran's time.
+//
+// Our save flushes the result to the disk before it renames it over the
+// target (and the folder after), so that a crash or power cut leaves the
+// old file or the new one; jpegtran writes and leaves the flushing to the
+// system. The second pair charges jpegtran the same flush of its output and
+// folder, the time a save as safe as ours would take: on a busy disk the
+// flush alone varies by a hundred milliseconds and more, which the first
+// pair counts against our side only.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -11,6 +19,8 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "bench/bench_images.h"
 #include "bench/peer_process.h"
@@ -41,6 +51,19 @@ struct Fixture {
                                                 QStringLiteral("all"), QStringLiteral("-outfile"), PeerOut, Source});
   }
 
+  // jpegtran, then its output and the folder flushed to the disk as our
+  // save flushes its own.
+  bool PeerSynced() const {
+    if (!Peer()) return false;
+    bool flushed = true;
+    for (const QString& name : {PeerOut, Dir.path()}) {
+      const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
+      flushed = fd >= 0 && ::fsync(fd) == 0 && flushed;
+      if (fd >= 0) ::close(fd);
+    }
+    return flushed;
+  }
+
   void Verify() {
     if (!Ours() || !Peer()) {
       std::fprintf(stderr, "a rotation failed\n");
@@ -69,14 +92,33 @@ void BM_JpegtranRotate90(benchmark::State& state) {
     if (!gFixture->Peer()) state.SkipWithError("jpegtran failed");
 }
 
+void BM_JpegtranSyncedRotate90(benchmark::State& state) {
+  for (auto _ : state)
+    if (!gFixture->PeerSynced()) state.SkipWithError("jpegtran or the flush of its output failed");
+}
+
+void PrintLoadAverage(const char* When) {
+  double load[3] = {};
+  if (getloadavg(load, 3) == 3) std::printf("load average %s: %.2f %.2f %.2f\n", When, load[0], load[1], load[2]);
+}
+
 void Register() {
   benchmark::RegisterBenchmark("BM_OursRotate90", BM_OursRotate90)->Unit(benchmark::kMillisecond)->UseRealTime();
   benchmark::RegisterBenchmark("BM_JpegtranRotate90", BM_JpegtranRotate90)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("BM_JpegtranSyncedRotate90", BM_JpegtranSyncedRotate90)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return RunBenchmarks(argc, argv, gFixture, Register,
-                       {{"BM_OursRotate90", "BM_JpegtranRotate90", "6000 x 4000 photograph, file to file", "ours 1, jpegtran 1"}});
+  PrintLoadAverage("before");
+  const int result = RunBenchmarks(
+      argc, argv, gFixture, Register,
+      {{"BM_OursRotate90", "BM_JpegtranRotate90", "6000 x 4000 photograph, file to file", "ours 1, jpegtran 1"},
+       {"BM_OursRotate90", "BM_JpegtranSyncedRotate90", "the same, jpegtran's output flushed to the disk as ours is",
+        "ours 1, jpegtran 1"}});
+  PrintLoadAverage("after");
+  return result;
 }

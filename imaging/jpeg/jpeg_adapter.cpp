@@ -15,8 +15,10 @@
 #include <cstring>
 #include <jpeglib.h>
 #include <jerror.h>
+#include <sys/mman.h>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -128,9 +130,65 @@ struct TIELibJPEG::TContext {
     uint32_t outWidth = 0, outHeight = 0;
     uint32_t iMCUWidth = 8, iMCUHeight = 8;
     uint32_t xCropIMCUs = 0, yCropIMCUs = 0;
-    jvirt_barray_ptr workspace[MAX_COMPONENTS] = {};
-    JDIMENSION workspaceCols[MAX_COMPONENTS] = {}, workspaceRows[MAX_COMPONENTS] = {};
-    bool useWorkspace = false;
+    // The transformed image is never held whole: the compressor reads each
+    // output component through a handle of ours, a few iMCU rows at a time,
+    // and those rows are made from the source's coefficients when it asks.
+    // A whole second copy of the coefficients would cost as much memory as
+    // the source again, and its first touch of every page more time than
+    // the rearranging itself.
+    struct TOutputRows {
+      JDIMENSION cols = 0, rows = 0;  // of the component, in blocks, whole iMCUs
+      JDIMENSION accessRows = 0;      // the most rows one access asks for
+      JDIMENSION first = 0, count = 0;  // the rows made last, empty at first
+      std::unique_ptr<JBLOCK[]> blocks;
+      std::vector<JBLOCKROW> rowPointers;
+      // Per row made: its source row (turned: source column), and 2 when it
+      // is mirrored top to bottom.
+      std::vector<uint32_t> sourceLine;
+      std::vector<uint8_t> mirroredY;
+      // Per column: its source column (turned: source row), and 1 when it is
+      // mirrored left to right.
+      std::vector<uint32_t> sourceColumn;
+      std::vector<uint8_t> mirroredX;
+    };
+    TOutputRows output[MAX_COMPONENTS];
+    bool transformed = false;  // a transform other than "none": the handles stand in for the source
+    bool ready = false;        // JTransformExecuteTransformation ran: the handles may be read
+    j_decompress_ptr source = nullptr;
+    jvirt_barray_ptr* sourceArrays = nullptr;
+    // The compressor whose array access goes through the handles, and the
+    // library's own access, which every other array still uses.
+    j_compress_ptr hooked = nullptr;
+    decltype(jpeg_memory_mgr::access_virt_barray) libraryAccess = nullptr;
+    // What the compressor is given as the output's coefficient arrays: the
+    // addresses of output[], which it only hands back to the access.
+    jvirt_barray_ptr handles[MAX_COMPONENTS] = {};
+
+    // The source's coefficients, in memory of our own instead of the
+    // library's pool: fresh anonymous pages are zero already (the library
+    // would clear them once more) and are mapped in one call instead of one
+    // fault per page, which the first touch of a large pool otherwise costs.
+    struct TSourceArray {
+      JDIMENSION blocksPerRow = 0, rows = 0, maxAccess = 0;
+      void* memory = nullptr;
+      size_t bytes = 0;
+      JBLOCKROW* rowPointers = nullptr;  // at the start of memory
+    };
+    TSourceArray sourceStore[MAX_COMPONENTS];
+    int sourceStoreCount = 0;
+    // The decompressor whose arrays are ours, and the library's own methods.
+    j_decompress_ptr hookedSource = nullptr;
+    decltype(jpeg_memory_mgr::request_virt_barray) libraryRequest = nullptr;
+    decltype(jpeg_memory_mgr::realize_virt_arrays) libraryRealize = nullptr;
+    decltype(jpeg_memory_mgr::access_virt_barray) librarySourceAccess = nullptr;
+
+    TTransform() = default;
+    TTransform(const TTransform&) = delete;
+    TTransform& operator=(const TTransform&) = delete;
+    ~TTransform() {
+      for (TSourceArray& a : sourceStore)
+        if (a.memory != nullptr) ::munmap(a.memory, a.bytes);
+    }
   };
   std::unique_ptr<TTransform> transformoption;
   int32_t copyOption = 0;
@@ -482,8 +540,9 @@ void TIELibJPEG::Comp_FinishCompress() {
 // ---- Lossless transform ----
 // The coefficients are rearranged block by block: every output block comes
 // from one source block, transposed and with odd frequencies negated as the
-// mirror asks. Partial blocks at the edges cannot be mirrored; trimming drops
-// them, otherwise they are copied unmirrored.
+// mirror asks, as the compressor reads the output. Partial blocks at the
+// edges cannot be mirrored; trimming drops them, otherwise they are copied
+// unmirrored.
 
 namespace {
 
@@ -499,7 +558,63 @@ uint32_t DivUp(uint32_t a, uint32_t b) { return (a + b - 1) / b; }
 
 using TTransformState = TIELibJPEG::TContext::TTransform;
 
-// After the source header: output size, trimming, crop and the workspace.
+// The decompressor's whole-image coefficient arrays while a transform reads
+// the source: ours (TSourceArray) for the image's pool, the library's for
+// anything else.
+jvirt_barray_ptr RequestSourceArray(j_common_ptr cinfo, int Pool, boolean PreZero, JDIMENSION BlocksPerRow,
+                                    JDIMENSION Rows, JDIMENSION MaxAccess) {
+  auto* t = static_cast<TTransformState*>(cinfo->client_data);
+  if (Pool != JPOOL_IMAGE || t->sourceStoreCount >= MAX_COMPONENTS)
+    return t->libraryRequest(cinfo, Pool, PreZero, BlocksPerRow, Rows, MaxAccess);
+  // Zeroed whether asked or not: the pages are fresh.
+  TTransformState::TSourceArray& a = t->sourceStore[t->sourceStoreCount++];
+  a.blocksPerRow = BlocksPerRow;
+  a.rows = Rows;
+  a.maxAccess = MaxAccess;
+  return reinterpret_cast<jvirt_barray_ptr>(&a);
+}
+
+void RealizeSourceArrays(j_common_ptr cinfo) {
+  auto* t = static_cast<TTransformState*>(cinfo->client_data);
+  t->libraryRealize(cinfo);
+  // The library's limit holds for ours too: beyond it the library would
+  // need a backing store, which it has not.
+  uint64_t total = 0;
+  for (int i = 0; i < t->sourceStoreCount; i++) {
+    TTransformState::TSourceArray& a = t->sourceStore[i];
+    if (a.memory != nullptr) continue;
+    const uint64_t pointers = (uint64_t(a.rows) * sizeof(JBLOCKROW) + sizeof(JBLOCK) - 1) / sizeof(JBLOCK) * sizeof(JBLOCK);
+    a.bytes = size_t(pointers + uint64_t(a.rows) * a.blocksPerRow * sizeof(JBLOCK));
+    total += a.bytes;
+  }
+  if (total > uint64_t(std::max(0L, cinfo->mem->max_memory_to_use))) ERREXIT(cinfo, JERR_NO_BACKING_STORE);
+  for (int i = 0; i < t->sourceStoreCount; i++) {
+    TTransformState::TSourceArray& a = t->sourceStore[i];
+    if (a.memory != nullptr || a.bytes == 0) continue;
+    void* memory = ::mmap(nullptr, a.bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (memory == MAP_FAILED) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 4);
+    a.memory = memory;
+    a.rowPointers = static_cast<JBLOCKROW*>(memory);
+    auto* blocks = reinterpret_cast<JBLOCKROW>(static_cast<uint8_t*>(memory) + (a.bytes - size_t(a.rows) * a.blocksPerRow * sizeof(JBLOCK)));
+    for (JDIMENSION r = 0; r < a.rows; r++) a.rowPointers[r] = blocks + size_t(r) * a.blocksPerRow;
+  }
+}
+
+JBLOCKARRAY AccessSourceArray(j_common_ptr cinfo, jvirt_barray_ptr Array, JDIMENSION StartRow, JDIMENSION NumRows,
+                              boolean Writable) {
+  auto* t = static_cast<TTransformState*>(cinfo->client_data);
+  for (int i = 0; i < t->sourceStoreCount; i++) {
+    TTransformState::TSourceArray& a = t->sourceStore[i];
+    if (Array != reinterpret_cast<jvirt_barray_ptr>(&a)) continue;
+    if (a.memory == nullptr || NumRows > a.maxAccess || StartRow > a.rows || NumRows > a.rows - StartRow)
+      ERREXIT(cinfo, JERR_BAD_VIRTUAL_ACCESS);
+    return a.rowPointers + StartRow;
+  }
+  return t->librarySourceAccess(cinfo, Array, StartRow, NumRows, Writable);
+}
+
+// After the source header: output size, trimming, crop, and the size of each
+// output component in blocks.
 void RequestWorkspace(j_decompress_ptr src, TTransformState& t) {
   const int32_t xf = t.transform;
   if (xf < kXfNone || xf > kXfRot270) FailWith(reinterpret_cast<j_common_ptr>(src), "Unknown JPEG transform");
@@ -534,48 +649,30 @@ void RequestWorkspace(j_decompress_ptr src, TTransformState& t) {
     if (MirrorsX(xf) && t.outWidth >= t.iMCUWidth) t.outWidth = t.outWidth / t.iMCUWidth * t.iMCUWidth;
     if (MirrorsY(xf) && t.outHeight >= t.iMCUHeight) t.outHeight = t.outHeight / t.iMCUHeight * t.iMCUHeight;
   }
-  t.useWorkspace = xf != kXfNone;
-  if (!t.useWorkspace) return;
+  t.transformed = xf != kXfNone;
+  if (!t.transformed) return;
   for (int ci = 0; ci < t.numComponents; ci++) {
     const jpeg_component_info* c = src->comp_info + ci;
     int hs = c->h_samp_factor, vs = c->v_samp_factor;
     if (t.numComponents == 1) hs = vs = 1;
     else if (Transposes(xf)) std::swap(hs, vs);
-    const JDIMENSION wb = DivUp(t.outWidth, t.iMCUWidth) * JDIMENSION(hs);
-    const JDIMENSION hb = DivUp(t.outHeight, t.iMCUHeight) * JDIMENSION(vs);
-    // Not zeroed by the library: the transform writes every block the
-    // image has and zeroes only the padding of the last iMCU row and column
-    // (the compressor reads whole iMCU rows), instead of clearing all of it
-    // just before it is written over.
-    t.workspace[ci] = src->mem->request_virt_barray(reinterpret_cast<j_common_ptr>(src), JPOOL_IMAGE, FALSE, wb, hb,
-                                                    JDIMENSION(vs));
-    t.workspaceCols[ci] = wb;
-    t.workspaceRows[ci] = hb;
+    t.output[ci].cols = DivUp(t.outWidth, t.iMCUWidth) * JDIMENSION(hs);
+    t.output[ci].rows = DivUp(t.outHeight, t.iMCUHeight) * JDIMENSION(vs);
+    t.output[ci].accessRows = JDIMENSION(vs);
   }
-}
-
-// The destination's header for the transformed image.
-jvirt_barray_ptr* AdjustParameters(j_decompress_ptr, j_compress_ptr dst, jvirt_barray_ptr* srcArrays,
-                                   TTransformState& t) {
-  if (t.numComponents == 1 && dst->num_components != 1) {
-    const int table = dst->comp_info[0].quant_tbl_no;
-    jpeg_set_colorspace(dst, JCS_GRAYSCALE);
-    dst->comp_info[0].quant_tbl_no = table;
-  } else if (t.numComponents == 1) {
-    dst->comp_info[0].h_samp_factor = dst->comp_info[0].v_samp_factor = 1;
+  // The source's arrays, which jpeg_read_coefficients asks for next. (Left
+  // to the library without a transform: the compressor then reads them
+  // through its own memory manager.)
+  if (t.hookedSource == nullptr) {
+    t.hookedSource = src;
+    t.libraryRequest = src->mem->request_virt_barray;
+    t.libraryRealize = src->mem->realize_virt_arrays;
+    t.librarySourceAccess = src->mem->access_virt_barray;
+    src->mem->request_virt_barray = RequestSourceArray;
+    src->mem->realize_virt_arrays = RealizeSourceArrays;
+    src->mem->access_virt_barray = AccessSourceArray;
+    src->client_data = &t;
   }
-  dst->image_width = t.outWidth;
-  dst->image_height = t.outHeight;
-  if (Transposes(t.transform)) {
-    for (int ci = 0; ci < dst->num_components; ci++)
-      std::swap(dst->comp_info[ci].h_samp_factor, dst->comp_info[ci].v_samp_factor);
-    for (JQUANT_TBL* q : dst->quant_tbl_ptrs) {
-      if (q == nullptr) continue;
-      for (int r = 0; r < 8; r++)
-        for (int c = r + 1; c < 8; c++) std::swap(q->quantval[r * 8 + c], q->quantval[c * 8 + r]);
-    }
-  }
-  return t.useWorkspace ? t.workspace : srcArrays;
 }
 
 // The sign each output coefficient takes: odd horizontal frequencies flip
@@ -604,61 +701,153 @@ inline void PlaceBlock(const JCOEF* __restrict In, JCOEF* __restrict Out, bool T
   }
 }
 
-void ExecuteTransform(j_decompress_ptr src, j_compress_ptr dst, jvirt_barray_ptr* srcArrays, TTransformState& t) {
-  if (!t.useWorkspace) return;
+// How many iMCU rows of an output component are made at once. The compressor
+// asks for one at a time; making several per visit of the source reads
+// neighbouring blocks of a source row together where a turn would otherwise
+// touch every source row for each output row.
+constexpr JDIMENSION kIMCURowsMadeAtOnce = 8;
+
+// Output rows First .. First + Count - 1 of component ci into t.output[ci]:
+// every block of the image from its source block, zeros in the padding of
+// the last iMCU row and column (the compressor reads whole iMCU rows).
+void MakeOutputRows(j_compress_ptr dst, TTransformState& t, int ci, JDIMENSION First, JDIMENSION Count) {
   static const TBlockSigns signs;
+  j_decompress_ptr src = t.source;
+  j_common_ptr common = reinterpret_cast<j_common_ptr>(src);
   const int32_t xf = t.transform;
   const bool transpose = Transposes(xf);
-  j_common_ptr common = reinterpret_cast<j_common_ptr>(src);
-  for (int ci = 0; ci < dst->num_components; ci++) {
-    const jpeg_component_info* d = dst->comp_info + ci;
-    const jpeg_component_info* s = src->comp_info + ci;
-    // Blocks of the mirrorable (whole-iMCU) part along the output axes.
-    const uint32_t spanX = (transpose ? src->image_height : src->image_width) /
-                           (uint32_t(dst->max_h_samp_factor) * 8) * uint32_t(d->h_samp_factor);
-    const uint32_t spanY = (transpose ? src->image_width : src->image_height) /
-                           (uint32_t(dst->max_v_samp_factor) * 8) * uint32_t(d->v_samp_factor);
-    const uint32_t xCrop = t.xCropIMCUs * uint32_t(d->h_samp_factor);
-    const uint32_t yCrop = t.yCropIMCUs * uint32_t(d->v_samp_factor);
-    // The workspace's own size: whole iMCUs, so its last row and column of
-    // iMCUs may reach past the image's blocks.
-    const JDIMENSION rows = t.workspaceRows[ci], cols = t.workspaceCols[ci];
-    const JDIMENSION filledCols = std::min<JDIMENSION>(d->width_in_blocks, cols);
-    for (JDIMENSION dy = 0; dy < rows; dy++) {
-      JBLOCKROW out = src->mem->access_virt_barray(common, t.workspace[ci], dy, 1, TRUE)[0];
-      if (dy >= d->height_in_blocks) {
-        std::memset(out, 0, sizeof(JBLOCK) * cols);
-        continue;
-      }
-      uint32_t oy = dy + yCrop;
-      bool negY = false;
-      if (MirrorsY(xf) && oy < spanY) {
-        oy = spanY - 1 - oy;
-        negY = true;
-      }
-      // Without a transpose the whole output row comes from one source row.
-      JBLOCKROW sourceRow = nullptr;
-      if (!transpose) {
-        if (oy >= s->height_in_blocks) ERREXIT(src, JERR_BAD_CROP_SPEC);
-        sourceRow = src->mem->access_virt_barray(common, srcArrays[ci], oy, 1, FALSE)[0];
-      }
-      for (JDIMENSION dx = 0; dx < filledCols; dx++) {
-        // The source block, in output orientation first.
-        uint32_t ox = dx + xCrop;
-        bool negX = false;
-        if (MirrorsX(xf) && ox < spanX) {
-          ox = spanX - 1 - ox;
-          negX = true;
-        }
-        const uint32_t sx = transpose ? oy : ox, sy = transpose ? ox : oy;
-        if (sx >= s->width_in_blocks || sy >= s->height_in_blocks) ERREXIT(src, JERR_BAD_CROP_SPEC);
-        const JCOEF* in = transpose ? src->mem->access_virt_barray(common, srcArrays[ci], sy, 1, FALSE)[0][sx]
-                                    : sourceRow[sx];
-        PlaceBlock(in, out[dx], transpose, signs.Sign[(negX ? 1 : 0) | (negY ? 2 : 0)]);
-      }
-      if (cols > filledCols) std::memset(out + filledCols, 0, sizeof(JBLOCK) * (cols - filledCols));
+  const jpeg_component_info* d = dst->comp_info + ci;
+  const jpeg_component_info* s = src->comp_info + ci;
+  TTransformState::TOutputRows& o = t.output[ci];
+  // Blocks of the mirrorable (whole-iMCU) part along the output axes.
+  const uint32_t spanX = (transpose ? src->image_height : src->image_width) / (uint32_t(dst->max_h_samp_factor) * 8) *
+                         uint32_t(d->h_samp_factor);
+  const uint32_t spanY = (transpose ? src->image_width : src->image_height) / (uint32_t(dst->max_v_samp_factor) * 8) *
+                         uint32_t(d->v_samp_factor);
+  const uint32_t xCrop = t.xCropIMCUs * uint32_t(d->h_samp_factor);
+  const uint32_t yCrop = t.yCropIMCUs * uint32_t(d->v_samp_factor);
+  const JDIMENSION cols = o.cols;
+  const JDIMENSION filledCols = std::min<JDIMENSION>(d->width_in_blocks, cols);
+  const JDIMENSION filledRows = First >= d->height_in_blocks ? 0 : std::min(Count, d->height_in_blocks - First);
+  o.first = First;
+  o.count = Count;
+  for (JDIMENSION r = 0; r < Count; r++) {
+    JBLOCKROW out = o.rowPointers[r];
+    if (r >= filledRows) std::memset(out, 0, sizeof(JBLOCK) * cols);
+    else if (cols > filledCols) std::memset(out + filledCols, 0, sizeof(JBLOCK) * (cols - filledCols));
+  }
+  if (filledRows == 0) return;
+  // The source row (or, turned, the source column) of each output row.
+  uint32_t* sourceLine = o.sourceLine.data();
+  uint8_t* mirroredY = o.mirroredY.data();
+  for (JDIMENSION r = 0; r < filledRows; r++) {
+    uint32_t oy = First + r + yCrop;
+    mirroredY[r] = 0;
+    if (MirrorsY(xf) && oy < spanY) {
+      oy = spanY - 1 - oy;
+      mirroredY[r] = 2;
+    }
+    if (oy >= (transpose ? s->width_in_blocks : s->height_in_blocks)) ERREXIT(src, JERR_BAD_CROP_SPEC);
+    sourceLine[r] = oy;
+  }
+  // The source column (turned: source row) of each output column.
+  uint32_t* sourceColumn = o.sourceColumn.data();
+  uint8_t* mirroredX = o.mirroredX.data();
+  for (JDIMENSION dx = 0; dx < filledCols; dx++) {
+    uint32_t ox = dx + xCrop;
+    mirroredX[dx] = 0;
+    if (MirrorsX(xf) && ox < spanX) {
+      ox = spanX - 1 - ox;
+      mirroredX[dx] = 1;
+    }
+    if (ox >= (transpose ? s->height_in_blocks : s->width_in_blocks)) ERREXIT(src, JERR_BAD_CROP_SPEC);
+    sourceColumn[dx] = ox;
+  }
+  if (!transpose) {
+    for (JDIMENSION r = 0; r < filledRows; r++) {
+      const JBLOCKROW in = src->mem->access_virt_barray(common, t.sourceArrays[ci], sourceLine[r], 1, FALSE)[0];
+      const JBLOCKROW out = o.rowPointers[r];
+      for (JDIMENSION dx = 0; dx < filledCols; dx++)
+        PlaceBlock(in[sourceColumn[dx]], out[dx], false, signs.Sign[mirroredX[dx] | mirroredY[r]]);
+    }
+    return;
+  }
+  // Turned, output column dx is source row sourceColumn[dx], of which the
+  // rows made need one run of neighbouring blocks. Each run lies in another
+  // source row, far from the last, so the next one is fetched ahead: waiting
+  // for memory is what a turn otherwise spends most of its time on.
+  const uint32_t runStart = std::min(sourceLine[0], sourceLine[filledRows - 1]);
+  const size_t runBytes = size_t(std::max(sourceLine[0], sourceLine[filledRows - 1]) - runStart + 1) * sizeof(JBLOCK);
+  auto sourceRun = [&](JDIMENSION dx) {
+    return reinterpret_cast<const char*>(
+        src->mem->access_virt_barray(common, t.sourceArrays[ci], sourceColumn[dx], 1, FALSE)[0] + runStart);
+  };
+  constexpr JDIMENSION kAhead = 2;
+  for (JDIMENSION dx = 0; dx < filledCols; dx++) {
+    if (dx + kAhead < filledCols) {
+      const char* next = sourceRun(dx + kAhead);
+      for (size_t b = 0; b < runBytes; b += 64) __builtin_prefetch(next + b);
+    }
+    const JBLOCKROW in = src->mem->access_virt_barray(common, t.sourceArrays[ci], sourceColumn[dx], 1, FALSE)[0];
+    for (JDIMENSION r = 0; r < filledRows; r++)
+      PlaceBlock(in[sourceLine[r]], o.rowPointers[r][dx], true, signs.Sign[mirroredX[dx] | mirroredY[r]]);
+  }
+}
+
+// The compressor's access to its coefficient arrays: a handle of ours gets
+// output rows, made when they are not the ones made last; any other array is
+// the library's.
+JBLOCKARRAY AccessOutputRows(j_common_ptr cinfo, jvirt_barray_ptr Array, JDIMENSION StartRow, JDIMENSION NumRows,
+                             boolean Writable) {
+  auto* t = static_cast<TTransformState*>(cinfo->client_data);
+  for (int ci = 0; ci < t->numComponents; ci++) {
+    if (Array != t->handles[ci]) continue;
+    TTransformState::TOutputRows& o = t->output[ci];
+    if (!t->ready || Writable || NumRows == 0 || NumRows > o.accessRows || StartRow >= o.rows ||
+        NumRows > o.rows - StartRow)
+      ERREXIT(cinfo, JERR_BAD_VIRTUAL_ACCESS);
+    if (StartRow < o.first || StartRow + NumRows > o.first + o.count)
+      MakeOutputRows(reinterpret_cast<j_compress_ptr>(cinfo), *t, ci, StartRow,
+                     std::min<JDIMENSION>(JDIMENSION(o.rowPointers.size()), o.rows - StartRow));
+    return o.rowPointers.data() + (StartRow - o.first);
+  }
+  return t->libraryAccess(cinfo, Array, StartRow, NumRows, Writable);
+}
+
+// The destination's header for the transformed image.
+jvirt_barray_ptr* AdjustParameters(j_decompress_ptr src, j_compress_ptr dst, jvirt_barray_ptr* srcArrays,
+                                   TTransformState& t) {
+  if (t.numComponents == 1 && dst->num_components != 1) {
+    const int table = dst->comp_info[0].quant_tbl_no;
+    jpeg_set_colorspace(dst, JCS_GRAYSCALE);
+    dst->comp_info[0].quant_tbl_no = table;
+  } else if (t.numComponents == 1) {
+    dst->comp_info[0].h_samp_factor = dst->comp_info[0].v_samp_factor = 1;
+  }
+  dst->image_width = t.outWidth;
+  dst->image_height = t.outHeight;
+  if (Transposes(t.transform)) {
+    for (int ci = 0; ci < dst->num_components; ci++)
+      std::swap(dst->comp_info[ci].h_samp_factor, dst->comp_info[ci].v_samp_factor);
+    for (JQUANT_TBL* q : dst->quant_tbl_ptrs) {
+      if (q == nullptr) continue;
+      for (int r = 0; r < 8; r++)
+        for (int c = r + 1; c < 8; c++) std::swap(q->quantval[r * 8 + c], q->quantval[c * 8 + r]);
     }
   }
+  if (!t.transformed) return srcArrays;
+  t.source = src;
+  t.sourceArrays = srcArrays;
+  for (int ci = 0; ci < t.numComponents; ci++) t.handles[ci] = reinterpret_cast<jvirt_barray_ptr>(&t.output[ci]);
+  // From here on the compressor's array access knows the handles, so that
+  // they never reach the library's own.
+  if (t.hooked == nullptr) {
+    t.hooked = dst;
+    t.libraryAccess = dst->mem->access_virt_barray;
+    dst->mem->access_virt_barray = AccessOutputRows;
+    dst->client_data = &t;
+  }
+  return t.handles;
 }
 
 }  // namespace
@@ -687,7 +876,21 @@ void TIELibJPEG::CreateTransformOption(int32_t transform, bool trim, bool forceG
   fContext->transformoption = std::move(t);
 }
 
-void TIELibJPEG::FreeTransformOption() { fContext->transformoption.reset(); }
+void TIELibJPEG::FreeTransformOption() {
+  TContext::TTransform* t = fContext->transformoption.get();
+  // The compressor, while it lives, goes back to the library's own access.
+  if (t != nullptr && t->hooked != nullptr && fContext->cinfoCreated && t->hooked == fContext->cinfo.get()) {
+    t->hooked->mem->access_virt_barray = t->libraryAccess;
+    t->hooked->client_data = nullptr;
+  }
+  if (t != nullptr && t->hookedSource != nullptr && fContext->dinfoCreated && t->hookedSource == fContext->dinfo.get()) {
+    t->hookedSource->mem->request_virt_barray = t->libraryRequest;
+    t->hookedSource->mem->realize_virt_arrays = t->libraryRealize;
+    t->hookedSource->mem->access_virt_barray = t->librarySourceAccess;
+    t->hookedSource->client_data = nullptr;
+  }
+  fContext->transformoption.reset();
+}
 
 static TIELibJPEG::TContext::TTransform& TransformOf(TIELibJPEG::TContext& C) {
   if (!C.transformoption) throw EIEException("JPEG transform settings missing");
@@ -752,12 +955,26 @@ void TIELibJPEG::JCopyMarkersExecute(int32_t copyOption) {
 }
 
 void TIELibJPEG::JTransformExecuteTransformation(void* sourceCoefArrays) {
-  j_decompress_ptr d = fContext->D();
-  j_compress_ptr c = fContext->C();
   TContext::TTransform* t = &TransformOf(*fContext);
   auto* arrays = static_cast<jvirt_barray_ptr*>(sourceCoefArrays);
   if (arrays == nullptr) throw EIEException("JPEG coefficients missing");
-  Guard(fContext->Err(), [d, c, arrays, t] { ExecuteTransform(d, c, arrays, *t); });
+  if (!t->transformed) return;
+  if (t->hooked == nullptr || arrays != t->sourceArrays) throw EIEException("JPEG transform parameters missing");
+  // The rearranging itself happens as the compressor reads the rows
+  // (Comp_FinishCompress); here only the room for the rows made at once.
+  for (int ci = 0; ci < t->numComponents; ci++) {
+    TContext::TTransform::TOutputRows& o = t->output[ci];
+    const JDIMENSION rows = std::min(o.rows, o.accessRows * kIMCURowsMadeAtOnce);
+    o.blocks = std::make_unique<JBLOCK[]>(size_t(rows) * o.cols);
+    o.rowPointers.resize(rows);
+    for (JDIMENSION r = 0; r < rows; r++) o.rowPointers[r] = o.blocks.get() + size_t(r) * o.cols;
+    o.sourceLine.resize(rows);
+    o.mirroredY.resize(rows);
+    o.sourceColumn.resize(o.cols);
+    o.mirroredX.resize(o.cols);
+    o.first = o.count = 0;
+  }
+  t->ready = true;
 }
 
 bool NativeJPEGAvailable() { return false; }

@@ -138,7 +138,9 @@ class TIEGenericJPEG {
   // Order: CreateTransformOption, JCopyMarkersSetup, Decomp_ReadHeader,
   // JTransformRequestWorkspace, ReadCoefficients, CopyCritialParameters,
   // JTransformAdjustParameters, WriteCoefficients, JCopyMarkersExecute,
-  // JTransformExecuteTransformation, Comp_FinishCompress.
+  // JTransformExecuteTransformation, Comp_FinishCompress. The blocks are
+  // rearranged while Comp_FinishCompress writes them, so a fault in the
+  // source's layout is raised there.
   // option: 0 no extra markers, 1 comments only, 2 all of them.
   virtual void JCopyMarkersSetup(int32_t option) = 0;
   // transform: 0 none, 1 crop, 2 mirror left-right, 3 mirror top-bottom,

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <set>
 #include <string>
@@ -84,29 +85,29 @@ const bool* WideDelimiterTable() { return Wide().Delimiter.data(); }
 
 // ---- Wildcards ------------------------------------------------------------------
 
-bool WildcardMatch(const String& Text, const String& Mask) {
-  // Backtracking to the last star instead of recursing at every star keeps a
-  // mask like "*a*a*a*b" linear per star; the answers are those of trying
-  // every position for the character after each star.
-  const char16_t* lower = WideLowerCaseTable();
-  const char16_t* t = reinterpret_cast<const char16_t*>(Text.utf16());
-  const char16_t* m = reinterpret_cast<const char16_t*>(Mask.utf16());
-  const qsizetype tn = Text.size(), mn = Mask.size();
+namespace {
+
+// The matcher over units of any width, each folded through Lower before
+// comparing. Backtracking to the last star instead of recursing at every
+// star keeps a mask like "*a*a*a*b" linear per star; the answers are those
+// of trying every position for the character after each star.
+template <class Unit, class Fold>
+bool MatchWildcards(const Unit* t, qsizetype tn, const Unit* m, qsizetype mn, const Fold& lower) {
   qsizetype ti = 0, mi = 0;
   qsizetype starMask = -1, starText = 0;
   auto restIsWild = [&](qsizetype from) {
     for (qsizetype k = from; k < mn; ++k)
-      if (m[k] != u'*' && m[k] != u'?') return false;
+      if (m[k] != Unit('*') && m[k] != Unit('?')) return false;
     return true;
   };
   for (;;) {
-    if (mi < mn && m[mi] == u'*') {
-      while (mi < mn && (m[mi] == u'*' || m[mi] == u'?')) ++mi;
+    if (mi < mn && m[mi] == Unit('*')) {
+      while (mi < mn && (m[mi] == Unit('*') || m[mi] == Unit('?'))) ++mi;
       if (mi == mn) return true;
       starMask = mi;
       starText = ti;
       // The character after the star must be found at or after ti.
-      while (starText < tn && lower[t[starText]] != lower[m[mi]]) ++starText;
+      while (starText < tn && lower(t[starText]) != lower(m[mi])) ++starText;
       if (starText == tn) return false;
       ti = starText + 1;
       ++mi;
@@ -114,7 +115,7 @@ bool WildcardMatch(const String& Text, const String& Mask) {
     }
     if (ti == tn) {
       if (restIsWild(mi)) return true;
-    } else if (mi < mn && (m[mi] == u'?' || lower[m[mi]] == lower[t[ti]])) {
+    } else if (mi < mn && (m[mi] == Unit('?') || lower(m[mi]) == lower(t[ti]))) {
       ++ti;
       ++mi;
       continue;
@@ -122,11 +123,20 @@ bool WildcardMatch(const String& Text, const String& Mask) {
     // A mismatch, or text left over: let the last star take one more character.
     if (starMask < 0) return false;
     ++starText;
-    while (starText < tn && lower[t[starText]] != lower[m[starMask]]) ++starText;
+    while (starText < tn && lower(t[starText]) != lower(m[starMask])) ++starText;
     if (starText >= tn) return false;
     ti = starText + 1;
     mi = starMask + 1;
   }
+}
+
+}  // namespace
+
+bool WildcardMatch(const String& Text, const String& Mask) {
+  const char16_t* lower = WideLowerCaseTable();
+  return MatchWildcards(reinterpret_cast<const char16_t*>(Text.utf16()), Text.size(),
+                        reinterpret_cast<const char16_t*>(Mask.utf16()), Mask.size(),
+                        [lower](char16_t u) { return lower[u]; });
 }
 
 // ---- Parsing helpers -------------------------------------------------------------
@@ -561,12 +571,85 @@ TIEFileTime ToFileTime(const struct statx_timestamp& t) {
   return TIEFileTime(seconds) * 10000000u + t.tv_nsec / 100u;
 }
 
-// The mask of an enumeration: "*.*" (or any mask ending in ".*") also takes
-// names without a dot, as a folder listing always has.
-bool NameMatchesMask(const String& Name, const String& Mask) {
-  if (WildcardMatch(Name, Mask)) return true;
-  return Mask.endsWith(QStringLiteral(".*")) && !Name.contains(u'.') && WildcardMatch(Name, Mask.chopped(2));
+// A name mask of an enumeration, ready for the walk: "*.*" (or any mask
+// ending in ".*") also takes names without a dot, as a folder listing always
+// has. A mask of ASCII alone also matches a name of ASCII alone as its raw
+// bytes, so the names a mask turns away are never decoded; a mask with any
+// other character cannot, since some fold to ASCII (the Kelvin sign to 'k').
+struct NameMask {
+  String Mask;
+  String Stem;  // without its ".*", when it ends so; otherwise empty
+  std::string Bytes, StemBytes;
+  bool Ascii = false;
+  // "*" and then no wildcard, the usual "*.jpg": a test of the name's end.
+  bool EndOnly = false;
+};
+
+bool IsAscii(const String& Text) {
+  for (const QChar ch : Text)
+    if (ch.unicode() >= 0x80) return false;
+  return true;
 }
+
+bool IsAscii(const char* Text, size_t Length) {
+  for (size_t i = 0; i < Length; ++i)
+    if (static_cast<unsigned char>(Text[i]) >= 0x80) return false;
+  return true;
+}
+
+class NameMasks {
+ public:
+  explicit NameMasks(const TStringList& Masks) {
+    for (int i = 0; i < Masks.Count(); ++i) {
+      NameMask m;
+      m.Mask = Masks.Get(i);
+      if (m.Mask.endsWith(QStringLiteral(".*"))) m.Stem = m.Mask.chopped(2);
+      m.Ascii = IsAscii(m.Mask);
+      if (m.Ascii) {
+        m.Bytes = m.Mask.toStdString();
+        m.StemBytes = m.Stem.toStdString();
+        m.EndOnly = m.Bytes.size() > 1 && m.Bytes[0] == '*' && m.Bytes.find_first_of("*?", 1) == std::string::npos;
+      }
+      fAllAscii = fAllAscii && m.Ascii;
+      fMasks.push_back(std::move(m));
+    }
+  }
+
+  bool AllAscii() const { return fAllAscii; }
+
+  bool Match(const String& Name) const {
+    for (const NameMask& m : fMasks)
+      if (WildcardMatch(Name, m.Mask) || (!m.Stem.isEmpty() && !Name.contains(u'.') && WildcardMatch(Name, m.Stem)))
+        return true;
+    return false;
+  }
+
+  // Name is ASCII alone and AllAscii() holds: the answer of Match on its
+  // decoded form, from its bytes.
+  bool MatchAscii(const char* Name, size_t Length) const {
+    const char16_t* lower = WideLowerCaseTable();
+    const auto fold = [lower](char c) { return lower[static_cast<unsigned char>(c)]; };
+    const auto n = qsizetype(Length);
+    for (const NameMask& m : fMasks) {
+      if (m.EndOnly) {
+        const size_t k = m.Bytes.size() - 1;
+        bool same = Length >= k;
+        for (size_t i = 0; same && i < k; ++i) same = fold(Name[Length - k + i]) == fold(m.Bytes[i + 1]);
+        if (same) return true;
+      } else if (MatchWildcards(Name, n, m.Bytes.data(), qsizetype(m.Bytes.size()), fold)) {
+        return true;
+      }
+      if (!m.Stem.isEmpty() && std::memchr(Name, '.', Length) == nullptr &&
+          MatchWildcards(Name, n, m.StemBytes.data(), qsizetype(m.StemBytes.size()), fold))
+        return true;
+    }
+    return false;
+  }
+
+ private:
+  std::vector<NameMask> fMasks;
+  bool fAllAscii = true;
+};
 
 struct Entry {
   TFindData Data;
@@ -579,6 +662,7 @@ struct Entry {
   // reading, is kept at RawName in the folder's names.
   bool Pending = false;
   size_t RawName = 0;
+  bool Named = false;  // its name passes a mask, and its attributes may still pass
 };
 
 // Reads the compressed and encrypted flags; a file that will not open (a
@@ -599,25 +683,8 @@ uint32_t InodeFlagAttributes(int DirFd, const char* Name) {
 // A file name as the system's encoding reads it; a name of ASCII alone,
 // the usual one, without the general decoder.
 String DecodeName(const char* Name, size_t Length) {
-  for (size_t i = 0; i < Length; ++i)
-    if (static_cast<unsigned char>(Name[i]) >= 0x80) return QFile::decodeName(QByteArray(Name, qsizetype(Length)));
+  if (!IsAscii(Name, Length)) return QFile::decodeName(QByteArray(Name, qsizetype(Length)));
   return QString::fromLatin1(Name, qsizetype(Length));
-}
-
-// What a directory listing tells of an entry without reading it: its name
-// and kind. Only a plain file or folder waits to be read; any other kind
-// (a link stands for what it points to) is read at once. Names keeps the
-// raw name for the reading.
-bool ListedEntry(const char* Name, size_t Length, unsigned char Type, std::string& Names, Entry& Out) {
-  if (Type != DT_REG && Type != DT_DIR) return false;
-  Out.Pending = true;
-  Out.RawName = Names.size();
-  Names.append(Name, Length).push_back('\0');
-  Out.IsFolder = Type == DT_DIR;
-  Out.Data.Attributes = (Out.IsFolder ? uint32_t(FILE_ATTRIBUTE_DIRECTORY) : 0u) |
-                        (Name[0] == '.' ? uint32_t(FILE_ATTRIBUTE_HIDDEN) : 0u);
-  Out.Data.Name = DecodeName(Name, Length);
-  return true;
 }
 
 // The attribute bits that reading an entry may still add to what its
@@ -713,6 +780,23 @@ struct TFindFile::Walk {
   dev_t Device = 0;
   ino_t Inode = 0;
   bool WantInodeFlags = false;
+  const NameMasks* Masks = nullptr;  // the target's
+  // The kept entries of a folder and their raw names, one pair per level
+  // of the walk and reused from folder to folder, so a folder costs no
+  // allocation of its own; a deque, so a deeper level never moves a
+  // shallower one's.
+  struct Kept {
+    std::vector<Entry> Entries;
+    std::string Names;
+  };
+  std::deque<Kept> Levels;
+  Kept& KeptAt(Word Level) {
+    while (Levels.size() < Level) Levels.emplace_back();
+    Kept& k = Levels[Level - 1u];
+    k.Entries.clear();
+    k.Names.clear();
+    return k;
+  }
 };
 
 namespace {
@@ -801,7 +885,9 @@ void TFindFile::SearchTargets() {
   for (int i = 0; i < targets.Count() && !fAborted.load(); ++i) {
     fCurrentLevel.store(0);
     ActiveTarget = targets.GetItems(i);
+    const NameMasks masks(ActiveTarget->FileMasks());
     Walk walk;
+    walk.Masks = &masks;
     walk.Reported = targets.Count() > 1 ? &reported : nullptr;
     walk.WantInodeFlags = wantFlags;
     ScanFolder(walk, ActiveTarget->Folder, false);
@@ -847,40 +933,63 @@ void TFindFile::ScanFolder(Walk& W, const String& Folder, bool QuietIfGone) {
 
   const TFolderIgnore answer = NotifyFolderChange(Folder);
   if (answer == fiThisAndSubfolders || fAborted.load()) return;
-  // Only what the listing tells is known of an entry at first: a file is
-  // read (its size, times and mode) when its name passes a mask and its
-  // attributes may still pass, a folder when it is named or its inode
-  // flags decide whether it is walked.
-  std::vector<Entry> entries;
-  std::string names;
+  const TTargetPath& target = *ActiveTarget;
+  const TAttributesCriteria& attributes = ActiveCriteria->Attributes();
+  const uint32_t unread = UnreadAttributes(W.WantInodeFlags);
+  const bool wantFiles = (answer == fiNone || answer == fiJustSubfolders) && level >= target.MinLevel;
+  const bool wantFolders = target.Recursive && (answer == fiNone || answer == fiJustThis) &&
+                           (target.MaxLevel == 0 || level < target.MaxLevel);
+  // Only what the listing tells is known of an entry at first: a plain file
+  // or folder is kept only when its name passes a mask and its attributes
+  // may still pass, or when it is a folder the walk may enter; it is read
+  // (its size, times and mode) when named, or when its inode flags decide
+  // whether it is walked. Any other kind (a link stands for what it points
+  // to) is read at once.
+  Walk::Kept& kept = W.KeptAt(level);
+  std::vector<Entry>& entries = kept.Entries;
+  std::string& names = kept.Names;
+  const NameMasks& masks = *W.Masks;
   const int readError = ListFolder(dirFd, W.Listing, [&](const char* Name, size_t Length, unsigned char Type) {
     Entry e;
-    if (ListedEntry(Name, Length, Type, names, e) || ReadEntry(dirFd, Name, W.WantInodeFlags, e))
-      entries.push_back(std::move(e));
+    if (Type == DT_REG || Type == DT_DIR) {
+      e.IsFolder = Type == DT_DIR;
+      e.Data.Attributes = (e.IsFolder ? uint32_t(FILE_ATTRIBUTE_DIRECTORY) : 0u) |
+                          (Name[0] == '.' ? uint32_t(FILE_ATTRIBUTE_HIDDEN) : 0u);
+      const bool walked = e.IsFolder && wantFolders && (e.Data.Attributes & SubfolderOffAttrs) == 0;
+      if (wantFiles && MayPass(attributes, e.Data.Attributes, unread)) {
+        if (masks.AllAscii() && IsAscii(Name, Length)) {
+          e.Named = masks.MatchAscii(Name, Length);
+        } else {
+          e.Data.Name = DecodeName(Name, Length);
+          e.Named = masks.Match(e.Data.Name);
+        }
+      }
+      if (!e.Named && !walked) return;
+      e.Pending = true;
+      e.RawName = names.size();
+      names.append(Name, Length).push_back('\0');
+      if (e.Data.Name.isEmpty()) e.Data.Name = DecodeName(Name, Length);
+    } else {
+      if (!ReadEntry(dirFd, Name, W.WantInodeFlags, e)) return;
+      e.Named = wantFiles && masks.Match(e.Data.Name);
+    }
+    entries.push_back(std::move(e));
   });
   if (readError != 0) ReportFolderError(Folder, readError);
   const auto read = [&](Entry& E) {
     return !E.Pending || ReadEntry(dirFd, names.c_str() + E.RawName, W.WantInodeFlags, E);
   };
 
-  const TTargetPath& target = *ActiveTarget;
-  const TAttributesCriteria& attributes = ActiveCriteria->Attributes();
-  const uint32_t unread = UnreadAttributes(W.WantInodeFlags);
-  if ((answer == fiNone || answer == fiJustSubfolders) && level >= target.MinLevel) {
+  if (wantFiles) {
     for (Entry& e : entries) {
       if (fAborted.load()) return;
-      bool named = false;
-      for (int m = 0; m < target.FileMasks().Count() && !named; ++m)
-        named = NameMatchesMask(e.Data.Name, target.FileMasks().Get(m));
-      if (!named || (e.Pending && !MayPass(attributes, e.Data.Attributes, unread))) continue;
+      if (!e.Named) continue;
       if (!read(e) || !AcceptFile(Folder, e.Data)) continue;
       if (W.Reported != nullptr && !W.Reported->insert({st.st_dev, st.st_ino, e.Data.Name}).second) continue;
       NotifyFileMatch(Folder, e.Data);
     }
   }
-  if (!target.Recursive || (answer != fiNone && answer != fiJustThis) ||
-      (target.MaxLevel != 0 && level >= target.MaxLevel))
-    return;
+  if (!wantFolders) return;
   // The inode flags a folder's walk depends on are read while the folder is open.
   const bool flagsDecide = (SubfolderOffAttrs & unread & ~FILE_ATTRIBUTE_READONLY) != 0;
   for (Entry& e : entries)

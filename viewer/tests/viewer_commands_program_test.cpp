@@ -3,6 +3,7 @@
 #include "platform/rtl/tests/qstring_printer.h"
 #include "testsupport/outside_tools.h"
 #include "testsupport/program_run.h"
+#include "viewer/tests/viewer_run_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,20 +21,14 @@ namespace {
 
 const QString Exe = QStringLiteral(VIEWER_EXE);
 
-class ViewerCommandsProgram : public ::testing::Test {
+class ViewerCommandsProgram : public ViewerRunTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(fHome.isValid());
-    fRun = std::make_unique<TProgramRun>(fHome.path());
-    QDir().mkpath(fRun->SettingsFolder());
-    Photos = fHome.filePath(QStringLiteral("photos"));
+    ViewerRunTest::SetUp();
+    if (HasFatalFailure()) return;
     // A folder that sorts before the photos whichever way folders are sorted.
     QDir().mkpath(Photos + QStringLiteral("/a-folder"));
-    for (const char* name : {"a.jpg", "b.jpg"}) {
-      QImage image(64, 48, QImage::Format_RGB32);
-      image.fill(Qt::darkCyan);
-      ASSERT_TRUE(image.save(Photos + u'/' + QLatin1String(name), "JPG"));
-    }
+    MakePhotos({{"a.jpg", 64, 48}, {"b.jpg", 64, 48}}, Qt::darkCyan);
   }
   QStringList Run(const QStringList& Script, const QStringList& Arguments = {}) {
     return fRun->Run(Exe, Arguments.isEmpty() ? QStringList{Photos} : Arguments, Script);
@@ -41,7 +36,7 @@ class ViewerCommandsProgram : public ::testing::Test {
   // The script lines that switch to the Thumbview tab and wait for its
   // three objects.
   QStringList ToThumbview() const {
-    return {QStringLiteral("until\tVirtualExplorerCombobox1\tcurrentText\t") + Photos, QStringLiteral("click\tMainForm1/ModeSwitch1"),
+    return {UntilPhotosShown(), QStringLiteral("click\tMainForm1/ModeSwitch1"),
             QStringLiteral("untilprefix\tStatusBar1/Panel1\ttext\tTotal Objects: 3")};
   }
   static QString Exif(const QString& Photo, const QStringList& Tags) {
@@ -50,10 +45,6 @@ class ViewerCommandsProgram : public ::testing::Test {
     args << Photo;
     return QString::fromUtf8(RunTool(QStringLiteral("exiftool"), args).Out).trimmed();
   }
-
-  QTemporaryDir fHome;
-  std::unique_ptr<TProgramRun> fRun;
-  QString Photos;
 };
 
 // On the Thumbview tab the commands follow the thumbnails' selection, as
@@ -118,7 +109,7 @@ TEST_F(ViewerCommandsProgram, RatingAndLabelKeysMarkTheThumbviewSelection) {
   // "Uncolored" and "Unrated" from the menu take both marks away again.
   const QStringList again = fRun->Run(
       Exe, {Photos + QStringLiteral("/a.jpg")},
-      {QStringLiteral("until\tVirtualExplorerCombobox1\tcurrentText\t") + Photos, QStringLiteral("click\tMainForm1/Uncolored1"),
+      {UntilPhotosShown(), QStringLiteral("click\tMainForm1/Uncolored1"),
        QStringLiteral("click\tMainForm1/Unrated1"), QStringLiteral("quit")},
       QStringLiteral("again"));
   EXPECT_TRUE(TProgramRun::Messages(again).isEmpty()) << again.join(u'\n').toStdString();
@@ -176,7 +167,7 @@ TEST_F(ViewerCommandsProgram, StartedOnAnImageInFullScreenModeOnlyTheFullScreenW
   bad.write("not a photo at all");
   bad.close();
   const QStringList broken = fRun->Run(Exe, {Photos + QStringLiteral("/c.jpg")},
-                                       {QStringLiteral("until\tVirtualExplorerCombobox1\tcurrentText\t") + Photos,
+                                       {UntilPhotosShown(),
                                         QStringLiteral("until\tMainForm1\tvisible\ttrue"), QStringLiteral("print\tBigPicture\tvisible"),
                                         QStringLiteral("quit")},
                                        QStringLiteral("broken"));
@@ -228,7 +219,7 @@ TEST_F(ViewerCommandsProgram, ColourOptionsReachTheTreeAndOptionsWithoutCounterp
   };
   const QString plain = fHome.filePath(QStringLiteral("plain.png")), lined = fHome.filePath(QStringLiteral("lined.png"));
   const QStringList disabled{"SaveMappedDrivePaths", "CompressedTextColor", "ExpandableFoldersForFileListAndFolder"};
-  QStringList script{QStringLiteral("until\tVirtualExplorerCombobox1\tcurrentText\t") + Photos};
+  QStringList script{UntilPhotosShown()};
   for (const QString& name : disabled)
     script << QStringLiteral("print\t") + name + QStringLiteral("\tenabled") << QStringLiteral("print\t") + name + QStringLiteral("\ttoolTip");
   script << QStringLiteral("wait\t300") << QStringLiteral("grab\tVirtualExplorerTreeview1\t") + plain << QStringLiteral("quit");
@@ -243,7 +234,7 @@ TEST_F(ViewerCommandsProgram, ColourOptionsReachTheTreeAndOptionsWithoutCounterp
   ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
   ini.write("[ViewerOptions]\nTreeLineMode_ItemIndex=0\nTreeLineColor_SelectedColor=255\n");
   ini.close();
-  Run({QStringLiteral("until\tVirtualExplorerCombobox1\tcurrentText\t") + Photos, QStringLiteral("wait\t300"),
+  Run({UntilPhotosShown(), QStringLiteral("wait\t300"),
        QStringLiteral("grab\tVirtualExplorerTreeview1\t") + lined, QStringLiteral("quit")});
   EXPECT_EQ(redPixels(plain), 0);
   EXPECT_GT(redPixels(lined), 20);

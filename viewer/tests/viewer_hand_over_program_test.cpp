@@ -4,6 +4,7 @@
 #include "platform/rtl/tests/qstring_printer.h"
 #include "suite/grid_file.h"
 #include "testsupport/program_run.h"
+#include "viewer/tests/viewer_run_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,17 +23,12 @@ namespace {
 
 const QString BuiltViewer = QStringLiteral(VIEWER_EXE);
 
-class ViewerHandOverProgram : public ::testing::Test {
+class ViewerHandOverProgram : public ViewerRunTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(fHome.isValid());
-    fRun = std::make_unique<TProgramRun>(fHome.path());
-    QDir().mkpath(fRun->SettingsFolder());
-    Photos = fHome.filePath(QStringLiteral("photos"));
-    QDir().mkpath(Photos);
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(Qt::darkRed);
-    ASSERT_TRUE(image.save(Photos + QStringLiteral("/a.jpg"), "JPG"));
+    ViewerRunTest::SetUp();
+    if (HasFatalFailure()) return;
+    MakePhotos({{"a.jpg", 40, 30}}, Qt::darkRed);
     // The program folder: the Viewer (a link to the built one, or a copy)
     // and only the suite programs a test puts beside it.
     Bin = fHome.filePath(QStringLiteral("bin"));
@@ -60,15 +56,9 @@ class ViewerHandOverProgram : public ::testing::Test {
     if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("<not started>");
     return QString::fromUtf8(f.readAll()).trimmed();
   }
-  QStringList Run(const QStringList& Script) {
-    QStringList lines{QStringLiteral("until\tVirtualExplorerCombobox1\tcurrentText\t") + Photos};
-    lines << Script << QStringLiteral("quit");
-    return fRun->Run(Exe, {Photos + QStringLiteral("/a.jpg")}, lines);
-  }
+  QStringList Run(const QStringList& Script) { return RunOn(Exe, Photos + QStringLiteral("/a.jpg"), Script); }
 
-  QTemporaryDir fHome;
-  std::unique_ptr<TProgramRun> fRun;
-  QString Photos, Bin, Exe;
+  QString Bin, Exe;
 };
 
 // Only the programs beside the Viewer are offered; the one that is there

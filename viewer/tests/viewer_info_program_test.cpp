@@ -4,6 +4,7 @@
 #include "platform/rtl/tests/qstring_printer.h"
 #include "testsupport/outside_tools.h"
 #include "testsupport/program_run.h"
+#include "viewer/tests/viewer_run_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,34 +24,19 @@ const QString Exe = QStringLiteral(VIEWER_EXE);
 // A camera photo with an EXIF thumbnail, from Debian's sample package.
 const QString CameraPhoto = QStringLiteral("/usr/share/gocode/src/github.com/rwcarlsen/goexif/exif/sample1.jpg");
 
-class ViewerInfoProgram : public ::testing::Test {
+class ViewerInfoProgram : public ViewerRunTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(fHome.isValid());
-    fRun = std::make_unique<TProgramRun>(fHome.path());
-    QDir().mkpath(fRun->SettingsFolder());
-    Photos = fHome.filePath(QStringLiteral("photos"));
-    QDir().mkpath(Photos);
-    for (const auto& [name, w, h] : {std::tuple{"a.jpg", 64, 48}, std::tuple{"b.jpg", 30, 40}}) {
-      QImage image(w, h, QImage::Format_RGB32);
-      image.fill(Qt::darkCyan);
-      ASSERT_TRUE(image.save(Photos + u'/' + QLatin1String(name), "JPG"));
-    }
+    ViewerRunTest::SetUp();
+    if (HasFatalFailure()) return;
+    MakePhotos({{"a.jpg", 64, 48}, {"b.jpg", 30, 40}}, Qt::darkCyan);
   }
   void Options(const QByteArray& Lines) {
     QFile ini(fRun->SettingsFolder() + QStringLiteral("/Viewer.ini"));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write("[ViewerOptions]\n" + Lines);
   }
-  QStringList Run(const QStringList& Script) {
-    QStringList lines{QStringLiteral("until\tVirtualExplorerCombobox1\tcurrentText\t") + Photos};
-    lines << Script << QStringLiteral("quit");
-    return fRun->Run(Exe, {Photos + QStringLiteral("/a.jpg")}, lines);
-  }
-
-  QTemporaryDir fHome;
-  std::unique_ptr<TProgramRun> fRun;
-  QString Photos;
+  QStringList Run(const QStringList& Script) { return RunOn(Exe, Photos + QStringLiteral("/a.jpg"), Script); }
 };
 
 TEST_F(ViewerInfoProgram, DockedItFollowsTheSelectionAndAMarkWrittenMeanwhile) {

@@ -132,9 +132,10 @@ TEST(JpegAdapterBasics, OverlongMarkerRaises) {
 namespace {
 
 // The lossless transform call order on one codec object, from Bytes; empty
-// when it failed.
+// when it failed, with the codec's message in Error when given.
 std::vector<uint8_t> Transform(const std::vector<uint8_t>& Bytes, int32_t Code, bool Grey, int32_t CopyMarkers,
-                               uint32_t X = 0, uint32_t Y = 0, uint32_t W = 0, uint32_t H = 0) {
+                               uint32_t X = 0, uint32_t Y = 0, uint32_t W = 0, uint32_t H = 0,
+                               std::string* Error = nullptr) {
   TMemoryStream in, out;
   in.WriteBuffer(Bytes.data(), int64_t(Bytes.size()));
   in.SetPosition(0);
@@ -161,7 +162,8 @@ std::vector<uint8_t> Transform(const std::vector<uint8_t>& Bytes, int32_t Code, 
     codec.JTransformExecuteTransformation(source);
     codec.Comp_FinishCompress();
     codec.Decomp_FinishDecompress();
-  } catch (const EIEException&) {
+  } catch (const EIEException& e) {
+    if (Error) *Error = e.what();
     return {};
   }
   return StreamBytes(out);
@@ -217,6 +219,85 @@ INSTANTIATE_TEST_SUITE_P(
                       TTransformCase{"rot180", 7, {QStringLiteral("-rotate"), QStringLiteral("180"), QStringLiteral("-trim")}},
                       TTransformCase{"rot270", 8, {QStringLiteral("-rotate"), QStringLiteral("270"), QStringLiteral("-trim")}}),
     [](const ::testing::TestParamInfo<TTransformCase>& i) { return std::string(i.param.Name); });
+
+// Sampling layouts and scan structures the transform treats differently: a
+// transpose swaps the sampling factors, a progressive source keeps several
+// scans' coefficients, and an image taller than the output rows made at once
+// is made in several pieces. Each layout through the turns, a mirror and a
+// crop decodes to exactly what jpegtran's result does.
+struct TLayoutCase {
+  const char* Name;
+  QStringList CJpegArgs;
+};
+
+class JpegLosslessTransformLayouts : public ::testing::TestWithParam<TLayoutCase> {};
+
+TEST_P(JpegLosslessTransformLayouts, AsJpegtran) {
+  if (!ToolAvailable(QStringLiteral("jpegtran")) || !ToolAvailable(QStringLiteral("djpeg"))) GTEST_SKIP();
+  const std::vector<uint8_t> source = CJpeg(MakePattern(203, 299, 3, 7), GetParam().CJpegArgs);
+  ASSERT_FALSE(source.empty());
+  const struct {
+    int32_t Code;
+    QStringList JpegtranArgs;
+  } transforms[] = {
+      {6, {QStringLiteral("-rotate"), QStringLiteral("90"), QStringLiteral("-trim")}},
+      {8, {QStringLiteral("-rotate"), QStringLiteral("270"), QStringLiteral("-trim")}},
+      {5, {QStringLiteral("-transverse"), QStringLiteral("-trim")}},
+      {3, {QStringLiteral("-flip"), QStringLiteral("vertical"), QStringLiteral("-trim")}},
+      {1, {QStringLiteral("-crop"), QStringLiteral("120x200+40+72")}},
+  };
+  for (const auto& t : transforms) {
+    SCOPED_TRACE(t.Code);
+    const std::vector<uint8_t> ours = t.Code == 1 ? Transform(source, 1, false, 0, 40, 72, 120, 200)
+                                                  : Transform(source, t.Code, false, 0);
+    ASSERT_FALSE(ours.empty());
+    QByteArray theirs;
+    ASSERT_TRUE(RunTool(QStringLiteral("jpegtran"), QStringList{QStringLiteral("-copy"), QStringLiteral("none")} + t.JpegtranArgs,
+                        &theirs, QByteArray(reinterpret_cast<const char*>(source.data()), qsizetype(source.size()))));
+    TPnm a, b;
+    ASSERT_TRUE(DJpeg(ours, a));
+    ASSERT_TRUE(DJpeg(std::vector<uint8_t>(theirs.begin(), theirs.end()), b));
+    EXPECT_EQ(a.Width, b.Width);
+    EXPECT_EQ(a.Height, b.Height);
+    EXPECT_EQ(MaxDifference(a, b), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, JpegLosslessTransformLayouts,
+    ::testing::Values(TLayoutCase{"s444", {QStringLiteral("-sample"), QStringLiteral("1x1")}},
+                      TLayoutCase{"s422", {QStringLiteral("-sample"), QStringLiteral("2x1")}},
+                      TLayoutCase{"s440", {QStringLiteral("-sample"), QStringLiteral("1x2")}},
+                      TLayoutCase{"s411", {QStringLiteral("-sample"), QStringLiteral("4x1")}},
+                      TLayoutCase{"progressive", {QStringLiteral("-progressive")}},
+                      TLayoutCase{"progressive_s422", {QStringLiteral("-progressive"), QStringLiteral("-sample"), QStringLiteral("2x1")}},
+                      TLayoutCase{"restarts", {QStringLiteral("-restart"), QStringLiteral("1")}}),
+    [](const ::testing::TestParamInfo<TLayoutCase>& i) { return std::string(i.param.Name); });
+
+// A header that claims a picture whose coefficients would not fit the
+// library's memory limit fails with the library's reason before any of that
+// memory is taken, whichever transform is asked.
+TEST(JpegLosslessTransformBasics, PictureBeyondTheMemoryLimitRaises) {
+  std::vector<uint8_t> source = CJpeg(MakePattern(64, 48, 3));
+  if (source.empty()) GTEST_SKIP() << "cjpeg missing";
+  bool patched = false;
+  for (size_t i = 0; i + 8 < source.size() && !patched; i++) {
+    if (source[i] != 0xFF || source[i + 1] != 0xC0) continue;
+    // 60000 x 60000: about 10 GB of coefficients.
+    for (size_t at : {i + 5, i + 7}) {
+      source[at] = 60000 >> 8;
+      source[at + 1] = 60000 & 0xFF;
+    }
+    patched = true;
+  }
+  ASSERT_TRUE(patched);
+  for (int32_t code : {6, 2, 1}) {
+    SCOPED_TRACE(code);
+    std::string error;
+    EXPECT_TRUE(Transform(source, code, false, 0, 0, 0, 64, 48, &error).empty());
+    EXPECT_EQ(error, "Backing store not supported");
+  }
+}
 
 TEST(JpegLosslessTransformBasics, CropOutsideTheImageAndUnknownCodesRaise) {
   const std::vector<uint8_t> source = CJpeg(MakePattern(64, 48, 3));

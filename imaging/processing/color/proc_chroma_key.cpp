@@ -41,6 +41,16 @@ void TVazuzAdProc::SetTransparentColors(const TRGB& Color, int32_t Tolerance, in
   SetTransparentColors(OffsetRGB(Color, -Tolerance), OffsetRGB(Color, Tolerance), Alpha);
 }
 
+namespace {
+
+void RemoveChromaKeyIn(TIEBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                       const TIEProgressEvent& OnProgress, TObject* Sender, const TChromaKeyRemoval& Removal) {
+  OnRectWithAlpha(Bitmap, x1, y1, x2, y2,
+                  [&](TIEBitmap* b) { RemoveChromaKeyBitmap(b, nullptr, Removal, OnProgress, Sender); });
+}
+
+}  // namespace
+
 void TVazuzAdProc::RemoveChromaKey(int32_t KeyPixelX, int32_t KeyPixelY, double Tolerance, int32_t Saturation,
                                    int32_t FeatherEdges, int32_t HueReduction, bool RemoveNoise) {
   const bool guess = KeyPixelX == -1 && KeyPixelY == -1;
@@ -57,53 +67,29 @@ void TVazuzAdProc::RemoveChromaKey(int32_t KeyPixelX, int32_t KeyPixelY, double 
     }
     if (KeyPixelX < 0 || KeyPixelY < 0 || KeyPixelX >= w || KeyPixelY >= h) return;
   }
-  int32_t x1, y1, x2, y2;
-  TIEBitmap* bitmap = nullptr;
-  TIEMask* mask = nullptr;
-  if (!BeginImageProcessing(TIEPixelFormats{ie24RGB}, x1, y1, x2, y2,
-                            IEGetGlobalSettings()->GetLanguageWord(IEMsg_RemoveChromaKey), bitmap, mask,
-                            kOpRemoveChromaKey))
-    return;
-  try {
-    TRGB key{};
-    if (guess) {
-      double unused;
-      IEGuessChromaKey(bitmap, key, false, unused);
-    } else {
-      key = bitmap->GetPixels(KeyPixelX, KeyPixelY);
-    }
-    OnRectWithAlpha(bitmap, x1, y1, x2, y2, [&](TIEBitmap* b) {
-      RemoveChromaKeyBitmap(b, nullptr, {key, Tolerance, Saturation, FeatherEdges, HueReduction, RemoveNoise},
-                            OnProgress, this);
-    });
-  } catch (...) {
-    if (bitmap != fIEBitmap) delete bitmap;
-    throw;
-  }
-  EndImageProcessing(bitmap, mask);
-  DoFinishWork();
+  RunPointOperation(TIEPixelFormats{ie24RGB}, IEGetGlobalSettings()->GetLanguageWord(IEMsg_RemoveChromaKey),
+                    kOpRemoveChromaKey,
+                    [&](TIEBitmap* bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TProgressRec&) {
+                      TRGB key{};
+                      if (guess) {
+                        double unused;
+                        IEGuessChromaKey(bitmap, key, false, unused);
+                      } else {
+                        key = bitmap->GetPixels(KeyPixelX, KeyPixelY);
+                      }
+                      RemoveChromaKeyIn(bitmap, x1, y1, x2, y2, OnProgress, this,
+                                        {key, Tolerance, Saturation, FeatherEdges, HueReduction, RemoveNoise});
+                    });
 }
 
 void TVazuzAdProc::RemoveChromaKey(const TRGB& KeyColorRGB, double Tolerance, int32_t Saturation, int32_t FeatherEdges,
                                    int32_t HueReduction, bool RemoveNoise) {
-  int32_t x1, y1, x2, y2;
-  TIEBitmap* bitmap = nullptr;
-  TIEMask* mask = nullptr;
-  if (!BeginImageProcessing(TIEPixelFormats{ie24RGB}, x1, y1, x2, y2,
-                            IEGetGlobalSettings()->GetLanguageWord(IEMsg_RemoveChromaKey), bitmap, mask,
-                            kOpRemoveChromaKey))
-    return;
-  try {
-    OnRectWithAlpha(bitmap, x1, y1, x2, y2, [&](TIEBitmap* b) {
-      RemoveChromaKeyBitmap(b, nullptr, {KeyColorRGB, Tolerance, Saturation, FeatherEdges, HueReduction, RemoveNoise},
-                            OnProgress, this);
-    });
-  } catch (...) {
-    if (bitmap != fIEBitmap) delete bitmap;
-    throw;
-  }
-  EndImageProcessing(bitmap, mask);
-  DoFinishWork();
+  RunPointOperation(TIEPixelFormats{ie24RGB}, IEGetGlobalSettings()->GetLanguageWord(IEMsg_RemoveChromaKey),
+                    kOpRemoveChromaKey,
+                    [&](TIEBitmap* bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TProgressRec&) {
+                      RemoveChromaKeyIn(bitmap, x1, y1, x2, y2, OnProgress, this,
+                                        {KeyColorRGB, Tolerance, Saturation, FeatherEdges, HueReduction, RemoveNoise});
+                    });
 }
 
 TRGB TVazuzAdProc::GuessChromaKeyColor() {

@@ -24,16 +24,7 @@ constexpr int32_t kMaxReducedColors = 1024;
 }  // namespace
 
 void TVazuzAdProc::ConvertTo(int32_t NumColors, TIEDitherMethod DitherMethod) {
-  if (!FormatAcceptable(TIEPixelFormats{ie24RGB})) return;
-  // Snapshot before an automatic conversion, so that undo restores the
-  // original format; dropped again when the conversion fails.
-  const bool undo =
-      fAutoUndo && SaveUndo(QStringLiteral("Convert to %1 colors").arg(NumColors), ieuImage, true, kOpConvertToColors);
-  if (!PrepareBitmap(TIEPixelFormats{ie24RGB}, true)) {
-    if (undo) ClearUndo();
-    return;
-  }
-  SetProgressTask(ietProcessing);
+  if (!BeginWholeImageIn24Bit(QStringLiteral("Convert to %1 colors").arg(NumColors), kOpConvertToColors)) return;
   TProgressRec progress = ProgressInit(this, OnProgress, nullptr);
   if (NumColors < 3) {
     ToTwoColors(fIEBitmap, DitherMethod, progress);
@@ -54,14 +45,7 @@ void TVazuzAdProc::ConvertTo(int32_t NumColors, TIEDitherMethod DitherMethod) {
 
 void TVazuzAdProc::ConvertToPalette(int32_t NumColors, std::vector<TRGB>* OutPalette, TIEDitherMethod DitherMethod) {
   if (NumColors == 0) return;
-  if (!FormatAcceptable(TIEPixelFormats{ie24RGB})) return;
-  const bool undo =
-      fAutoUndo && SaveUndo(QStringLiteral("Convert to Palette"), ieuImage, true, kOpConvertToPaletteColors);
-  if (!PrepareBitmap(TIEPixelFormats{ie24RGB}, true)) {
-    if (undo) ClearUndo();
-    return;
-  }
-  SetProgressTask(ietProcessing);
+  if (!BeginWholeImageIn24Bit(QStringLiteral("Convert to Palette"), kOpConvertToPaletteColors)) return;
   TProgressRec progress = ProgressInit(this, OnProgress, nullptr);
   if (NumColors < 3) {
     ToTwoColors(fIEBitmap, DitherMethod, progress);
@@ -79,26 +63,14 @@ void TVazuzAdProc::ConvertToPalette(int32_t NumColors, std::vector<TRGB>* OutPal
 }
 
 void TVazuzAdProc::ConvertToBWOrdered() {
-  if (!FormatAcceptable(TIEPixelFormats{ie24RGB})) return;
-  const bool undo = fAutoUndo && SaveUndo(QStringLiteral("Monochrome"), ieuImage, true, kOpMonochromeOrdered);
-  if (!PrepareBitmap(TIEPixelFormats{ie24RGB}, true)) {
-    if (undo) ClearUndo();
-    return;
-  }
-  SetProgressTask(ietProcessing);
+  if (!BeginWholeImageIn24Bit(QStringLiteral("Monochrome"), kOpMonochromeOrdered)) return;
   IEConvertToBWOrdered(fIEBitmap, ProgressInit(this, OnProgress, nullptr));
   Update();
   DoFinishWork();
 }
 
 int32_t TVazuzAdProc::ConvertToBWThreshold(int32_t Threshold) {
-  if (!FormatAcceptable(TIEPixelFormats{ie24RGB})) return -1;
-  const bool undo = fAutoUndo && SaveUndo(QStringLiteral("Monochrome"), ieuImage, true, kOpMonochromeThreshold);
-  if (!PrepareBitmap(TIEPixelFormats{ie24RGB}, true)) {
-    if (undo) ClearUndo();
-    return -1;
-  }
-  SetProgressTask(ietProcessing);
+  if (!BeginWholeImageIn24Bit(QStringLiteral("Monochrome"), kOpMonochromeThreshold)) return -1;
   TProgressRec progress = ProgressInit(this, OnProgress, nullptr);
   const int32_t used = IEConvertToBWThreshold(fIEBitmap, Threshold, progress);
   Update();

@@ -6,16 +6,8 @@
 
 void TVazuzAdProc::ConvertToBWLocalThreshold(int32_t WinSize, TIEThreshMode Mode, int32_t Offset) {
   CheckLayerBitmap();
-  // As in the bracket: a snapshot only for a call that will run, taken
-  // before the conversion to ie24RGB so that undo brings back the original.
-  if (!FormatAcceptable(TIEPixelFormats{ie24RGB})) return;
-  const bool undo = fAutoUndo && SaveUndo(IEGetGlobalSettings()->GetLanguageWord(IEMsg_Monochrome), ieuImage, true,
-                                          kOpMonochromeLocalThreshold);
-  if (!PrepareBitmap(TIEPixelFormats{ie24RGB}, true)) {
-    if (undo) ClearUndo();
+  if (!BeginWholeImageIn24Bit(IEGetGlobalSettings()->GetLanguageWord(IEMsg_Monochrome), kOpMonochromeLocalThreshold))
     return;
-  }
-  SetProgressTask(ietProcessing);
   LocalThresholdBWBitmap(fIEBitmap, fIEBitmap, WinSize, Mode, Offset, OnProgress, this);
   Update();
   DoFinishWork();

@@ -3,15 +3,7 @@
 #include "imaging/processing/engine/vazuzad_proc.h"
 
 void TVazuzAdProc::ConvertToBW_FloydSteinberg() {
-  if (!FormatAcceptable(TIEPixelFormats{ie24RGB})) return;
-  // Snapshot before an automatic conversion, so that undo restores the
-  // original format; dropped again when the conversion fails.
-  const bool undo = fAutoUndo && SaveUndo(QStringLiteral("Monochrome"), ieuImage, true, kOpMonochrome);
-  if (!PrepareBitmap(TIEPixelFormats{ie24RGB}, true)) {
-    if (undo) ClearUndo();
-    return;
-  }
-  SetProgressTask(ietProcessing);
+  if (!BeginWholeImageIn24Bit(QStringLiteral("Monochrome"), kOpMonochrome)) return;
   FloydSteinbergBWBitmap(fIEBitmap, OnProgress, this);
   Update();
   DoFinishWork();

@@ -148,6 +148,17 @@ bool TVazuzAdProc::FormatAcceptable(TIEPixelFormats AllowedFormats) const {
          fAutoConvertFormat;
 }
 
+bool TVazuzAdProc::BeginWholeImageIn24Bit(const String& UndoCaption, int32_t OpID) {
+  if (!FormatAcceptable(TIEPixelFormats{ie24RGB})) return false;
+  const bool undo = fAutoUndo && SaveUndo(UndoCaption, ieuImage, true, OpID);
+  if (!PrepareBitmap(TIEPixelFormats{ie24RGB}, true)) {
+    if (undo) ClearUndo();
+    return false;
+  }
+  SetProgressTask(ietProcessing);
+  return true;
+}
+
 bool TVazuzAdProc::PrepareBitmap(TIEPixelFormats AllowedFormats, bool CheckLayer) {
   if (fView) fView->WaitForImageReady();
   if (CheckLayer) CheckLayerBitmap();

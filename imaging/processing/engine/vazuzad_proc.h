@@ -966,6 +966,11 @@ class TVazuzAdProc : public TObject {
   void UndoRedo(bool bIsUndo, TIEUndoStore& From, TIEUndoStore& To, int32_t Position, bool AutoUndoRedo);
   // Whether PrepareBitmap would accept the format (without converting).
   bool FormatAcceptable(TIEPixelFormats AllowedFormats) const;
+  // For the commands that work on the whole image in 24-bit RGB: the undo
+  // snapshot is taken before the conversion, so that undo restores the
+  // original format, and dropped again when the conversion fails. False:
+  // nothing to do.
+  bool BeginWholeImageIn24Bit(const String& UndoCaption, int32_t OpID);
   // fIEBitmap becomes Bitmap (the caller's); an own bitmap is freed.
   void UseBitmap(TIEBitmap* Bitmap);
   void LeaveView();

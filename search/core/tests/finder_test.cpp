@@ -307,6 +307,37 @@ TEST(Finder, AFifoIsListedButNeverOpened) {
   EXPECT_EQ(files, (QStringList{"pipe", "text.txt"}));
 }
 
+// Names of ASCII alone are matched as their bytes, any other after decoding;
+// a mask with a character beyond ASCII may still take an ASCII name (the
+// Kelvin sign folds to 'k'), and a mask ending in ".*" takes names without a dot.
+TEST(Finder, MasksFoldNamesAndMasksBeyondAscii) {
+  QTemporaryDir dir;
+  const QString root = QDir(dir.path()).canonicalPath();
+  for (const char16_t* name : {u"a.kpg", u"b.jpg", u"\u00e9t\u00e9.JPG", u"noext", u"c.JPEG", u"\u00c9T\u00c9"})
+    WriteFile(root + "/" + String::fromUtf16(name), 1, QDateTime::currentDateTime());
+  struct { const char16_t* Masks; QStringList Expected; } cases[] = {
+      {u"*.jpg", {"b.jpg", "\u00e9t\u00e9.JPG"}},
+      {u"*.\u212apg", {"a.kpg"}},
+      {u"*.JPG;*.\u212aPG", {"a.kpg", "b.jpg", "\u00e9t\u00e9.JPG"}},
+      {u"?.jp*", {"b.jpg", "c.JPEG"}},
+      {u"*.jpeg;*XT", {"c.JPEG", "noext"}},
+      {u"*.longer-than-any-name", {}},
+      {u"noext.*", {"noext"}},
+      {u"\u00e9t\u00e9.*", {"\u00c9T\u00c9", "\u00e9t\u00e9.JPG"}},
+      {u"*.*", {"a.kpg", "b.jpg", "c.JPEG", "noext", "\u00c9T\u00c9", "\u00e9t\u00e9.JPG"}},
+  };
+  for (const auto& c : cases) {
+    TFindFile finder;
+    finder.Criteria().Files().SetLocation(root);
+    finder.Criteria().Files().SetFileName(String::fromUtf16(c.Masks));
+    QStringList files;
+    finder.OnFileMatch = [&](TObject*, const TFileDetails& d) { files << d.Name; };
+    finder.Execute();
+    files.sort();
+    EXPECT_EQ(files, c.Expected) << String::fromUtf16(c.Masks).toStdString();
+  }
+}
+
 TEST(Finder, MissingTargetIsReportedAndTheOthersAreStillSearched) {
   QTemporaryDir dir;
   const QString root = QDir(dir.path()).canonicalPath();
