@@ -166,7 +166,6 @@ String WhyFolderCannotBeMade(const std::string& Folder) {
     if (errno != ENOENT) return SaveFailureReason(errno);
     if (above == "/" || above == ".") return String();
   }
-  if (!S_ISDIR(st.st_mode)) return QStringLiteral("\"%1\" is not a folder").arg(QFile::decodeName(above.c_str()));
   if ((st.st_mode & S_IWUSR) == 0) return kPermissionDenied;  // as for the folder itself below, also for root
   if (::faccessat(AT_FDCWD, above.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return SaveFailureReason(errno);
   struct statvfs fs {};
