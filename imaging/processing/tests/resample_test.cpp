@@ -217,11 +217,18 @@ TEST(SeparableResampler, TheResultDoesNotDependOnTheThreadCount) {
   TIEGlobalSettings* s = IEGetGlobalSettings();
   const int64_t oldMin = s->ImageProcThreadsMinSize();
   const int32_t oldMax = s->ImageProcMaxThreads();
-  TIEBitmap src;
-  FillPattern(src, 301, 203);
-  src.SetLocation(ieMemory);
+  // An enlargement; a strong reduction of the height, which runs on a work
+  // plane; and a reduction of a tall picture, whose destination rows run in
+  // many bands that the tasks take over from each other.
+  struct Case {
+    int32_t SrcWidth, SrcHeight, DstWidth, DstHeight;
+  } cases[] = {{301, 203, 157, 311}, {301, 203, 97, 64}, {301, 1203, 150, 400}};
   for (TResampleFilter f : {rfMitchell, rfBilinear, rfBicubic, rfLanczos3}) {
-    for (auto [dw, dh] : {std::pair{157, 311}, std::pair{97, 64}}) {
+    for (const Case& c : cases) {
+      TIEBitmap src;
+      FillPattern(src, c.SrcWidth, c.SrcHeight);
+      src.SetLocation(ieMemory);
+      const int32_t dw = c.DstWidth, dh = c.DstHeight;
       std::vector<uint8_t> first;
       for (int32_t threads : {1, 2, 3, 7, 16}) {
         s->SetImageProcThreadsMinSize(threads == 1 ? INT64_MAX : 1);
@@ -231,7 +238,7 @@ TEST(SeparableResampler, TheResultDoesNotDependOnTheThreadCount) {
         if (first.empty()) {
           first = AllBytes(dst);
         } else {
-          EXPECT_EQ(AllBytes(dst), first) << int(f) << " " << threads;
+          EXPECT_EQ(AllBytes(dst), first) << int(f) << " " << c.SrcWidth << "x" << c.SrcHeight << " to " << dw << "x" << dh << ", " << threads << " threads";
         }
       }
     }
