@@ -174,7 +174,10 @@ TMainForm::TMainForm(TOptionsForm& Options, const QStringList& Arguments, QWidge
   layout->addWidget(FormTabsBar);
   layout->addWidget(MdiArea, 1);
   setCentralWidget(centre);
-  connect(MdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { ActiveFormChange(); });
+  connect(MdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* Window) {
+    if (Window != nullptr && Window == fPendingActive && isActiveWindow()) fPendingActive.clear();
+    ActiveFormChange();
+  });
   connect(FormTabsBar, &QTabBar::tabBarClicked, this, [this](int Index) {
     const auto windows = MdiArea->subWindowList(QMdiArea::CreationOrder);
     if (Index >= 0 && Index < windows.size()) MdiArea->setActiveSubWindow(windows[Index]);
@@ -351,6 +354,13 @@ TMDIChild* TMainForm::OpenFile(const String& Path, bool New, String* Error) {
   child->setWindowTitle(New ? Path : DocumentCaption(Path, b->Width(), b->Height(), view->Zoom()));
   ShowProgress(-1);
   child->Changed = false;
+  // The new document is the one commands act on. While the Editor waits
+  // for the window system to make it active again (just shown after a
+  // capture, say) the area takes no activation, and once active it would
+  // give it back to the document active before: the new one is then
+  // activated as soon as the Editor is.
+  fPendingActive = sub;
+  MdiArea->setActiveSubWindow(sub);
   SyncTabs();
   return child;
 }
@@ -771,6 +781,16 @@ void TMainForm::WatchHandOverFile() {
   fWatcher->addPath(SettingsFolder());
   connect(fWatcher, &QFileSystemWatcher::directoryChanged, this, [this] {
     if (QFileInfo::exists(HandOverFileName())) QTimer::singleShot(HandOverSettleMs, this, [this] { OpenHandOverList(); });
+  });
+}
+
+void TMainForm::changeEvent(QEvent* Event) {
+  QMainWindow::changeEvent(Event);
+  if (Event->type() != QEvent::ActivationChange || !isActiveWindow() || !fPendingActive) return;
+  // After the area's own handling of the activation, which brings back the
+  // document it remembers.
+  QTimer::singleShot(0, this, [this] {
+    if (fPendingActive && isActiveWindow()) MdiArea->setActiveSubWindow(fPendingActive);
   });
 }
 

@@ -13,6 +13,8 @@
 #include "platform/rtl/rtl_types.h"
 
 #include <QMainWindow>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -186,6 +188,7 @@ class TMainForm : public QMainWindow {
   friend class TCaptureCommands;
 
  protected:
+  void changeEvent(QEvent* Event) override;
   void showEvent(QShowEvent* Event) override;
   void closeEvent(QCloseEvent* Event) override;
   void dragEnterEvent(QDragEnterEvent* Event) override;
@@ -238,6 +241,9 @@ class TMainForm : public QMainWindow {
   std::vector<QMenu*> fTopMenus;
   QStringList fArguments;
   QFileSystemWatcher* fWatcher = nullptr;
+  // The document last opened until it has been the active one while the
+  // Editor was active (OpenFile).
+  QPointer<QMdiSubWindow> fPendingActive;
   QTimer* fHandOverTimer = nullptr;
   bool fShown = false;
   bool fDestroyed = false;

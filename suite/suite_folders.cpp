@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 
 namespace {
 
@@ -34,10 +33,13 @@ String SettingsFile(const String& Name) { return SettingsFolder() + u'/' + Name;
 bool CreateSettingsFolders() {
   bool ok = true;
   for (const String& folder : {SettingsFolder(), LocalSettingsFolder()}) {
-    if (QFileInfo(folder).isDir()) continue;
-    // The parent is the user's own folder; make it too when a fresh account has none.
-    QDir().mkpath(QFileInfo(folder).path());
-    ok = QDir().mkdir(folder) && ok;
+    // The parent is the user's own folder; it is made too when a fresh
+    // account has none. What stopped it is told now: the save that fails
+    // later can only guess.
+    String reason;
+    if (MakeFolders(folder, &reason)) continue;
+    qWarning("Settings folder not made: %s", qUtf8Printable(reason));
+    ok = false;
   }
   return ok;
 }

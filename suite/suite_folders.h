@@ -29,9 +29,9 @@ String ThumbnailCacheFolder();
 // A file in the settings folder.
 String SettingsFile(const String& Name);
 
-// Makes the settings folder and the local one (one level each, only when
-// missing), as every main window does when it is created. False when one
-// cannot be made.
+// Makes the settings folder and the local one when missing (with the user's
+// folders above them), as every main window does when it is created. False
+// when one cannot be made; the reason is logged as a warning.
 bool CreateSettingsFolders();
 
 // Removes what a killed save of ours left in the settings, local settings

@@ -157,9 +157,13 @@ TEST_F(EditorCapture, PrintScreenKeysCaptureAndAKeyAnotherProgramHoldsIsLeftToIt
                            QStringLiteral("until\tFormTabsBar\tcount\t1"),
                            QStringLiteral("until\tCaptureCommands\tCapturing\tfalse"),
                            QStringLiteral("print\tCaptureCommands\tCapturing"),
+                           QStringLiteral("until\tMainForm\tisActiveWindow\tfalse"),
+                           QStringLiteral("print\tMainForm\tisActiveWindow"),
                            QStringLiteral("until\tFormTabsBar\tcount\t2"),
                            QStringLiteral("until\tCaptureCommands\tCapturing\tfalse"),
                            QStringLiteral("print\tMainForm\tDocuments"),
+                           QStringLiteral("until\tFormTabsBar\tcurrentIndex\t1"),
+                           QStringLiteral("print\tFormTabsBar\tcurrentIndex"),
                            QStringLiteral("files\t") + area,
                            QStringLiteral("click\tFileSaveAsItem"),
                            QStringLiteral("wait\t300"),
@@ -183,8 +187,13 @@ TEST_F(EditorCapture, PrintScreenKeysCaptureAndAKeyAnotherProgramHoldsIsLeftToIt
   // Print: the desktop, once the keys are held.
   EXPECT_TRUE(logged(QStringLiteral("HotKeys=")));
   EXPECT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Print")}));
-  // Ctrl+Print, once that capture is done: an area dragged in the picker.
+  // Ctrl+Print, once that capture is done, pressed while another program
+  // is the active one, as the keys mostly are: an area dragged in the
+  // picker, which becomes the document the Editor's commands act on.
   EXPECT_TRUE(logged(QStringLiteral("Capturing=false")));
+  XSetInputFocus(fDisplay, fWindow, RevertToPointerRoot, CurrentTime);
+  XSync(fDisplay, False);
+  EXPECT_TRUE(logged(QStringLiteral("MainForm.isActiveWindow=false")));
   EXPECT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+Print")}));
   EXPECT_TRUE(xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
                        QStringLiteral("--name"), QStringLiteral("^Capture Area$")}));
@@ -208,6 +217,7 @@ TEST_F(EditorCapture, PrintScreenKeysCaptureAndAKeyAnotherProgramHoldsIsLeftToIt
   EXPECT_EQ(DocumentSizes(TProgramRun::Value(log, QStringLiteral("MainForm.Documents"))),
             QStringLiteral("New1 %1 x %2|New2 220 x 120").arg(reference.width()).arg(reference.height()))
       << Text(log);
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("FormTabsBar.currentIndex")), QStringLiteral("1")) << Text(log);
   EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << Text(log);
   // The dragged area, from (30, 20) to (250, 140), as import reads it.
   EXPECT_EQ(Differing(Saved(area), reference.copy(30, 20, 220, 120)), 0) << "the area differs from import's";

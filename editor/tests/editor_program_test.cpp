@@ -265,12 +265,18 @@ TEST_F(EditorProgram, LaterStartsHandTheirFilesAndTheirListToTheRunningEditor) {
   const QString a = Photo(QStringLiteral("bug725582-testrotate.jpg"), QStringLiteral("a.jpg"));
   const QString b = Photo(QStringLiteral("icc-profile.jpeg"), QStringLiteral("b.jpg"));
   const QString c = Photo(QStringLiteral("dpi.jpeg"), QStringLiteral("c.jpg"));
+  const QString d = Photo(QStringLiteral("dpi.jpeg"), QStringLiteral("d.jpg"));
   if (a.isEmpty()) GTEST_SKIP() << NoEditorSamples;
+  // The running Editor ends only with the last start's file: it may take
+  // the list on its own before the start that nudges it arrives, and that
+  // start must still find it running (else it would stay as an Editor of
+  // its own).
   QProcess first;
   fRun->Start(first, Exe, {a},
               {QStringLiteral("until\tFormTabsBar\tcount\t1"), QStringLiteral("print\tFormTabsBar\tcount"),
                QStringLiteral("until\tFormTabsBar\tcount\t2"), QStringLiteral("print\tFormTabsBar\tcount"),
-               QStringLiteral("until\tFormTabsBar\tcount\t3"), QStringLiteral("print\tMainForm\tDocuments"),
+               QStringLiteral("until\tFormTabsBar\tcount\t3"), QStringLiteral("print\tFormTabsBar\tcount"),
+               QStringLiteral("until\tFormTabsBar\tcount\t4"), QStringLiteral("print\tMainForm\tDocuments"),
                QStringLiteral("quit")},
               QStringLiteral("first"));
   ASSERT_TRUE(fRun->WaitForLog(first, QStringLiteral("first"), QStringLiteral("FormTabsBar.count=1")));
@@ -281,22 +287,34 @@ TEST_F(EditorProgram, LaterStartsHandTheirFilesAndTheirListToTheRunningEditor) {
   ASSERT_TRUE(second.waitForFinished(30000));
   EXPECT_EQ(second.exitCode(), 0);
   ASSERT_TRUE(fRun->WaitForLog(first, QStringLiteral("first"), QStringLiteral("FormTabsBar.count=2")));
-  // Another program's list, then a start without files that nudges the Editor.
-  ASSERT_TRUE(WriteHandOverFile(Settings(QStringLiteral("EditorFiles.txt")), {c}));
+  // Another program's list, then a start without files that nudges the
+  // Editor. The list is made whole and old beside the folder and then
+  // moved in: the running Editor, which looks for it too, may take it at
+  // any moment, and touching it in place afterwards would make it anew.
+  const QString written = fHome.filePath(QStringLiteral("EditorFiles.txt"));
+  ASSERT_TRUE(WriteHandOverFile(written, {c}));
   {
-    QFile list(Settings(QStringLiteral("EditorFiles.txt")));
+    QFile list(written);
     ASSERT_TRUE(list.open(QIODevice::ReadWrite));
     list.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
   }
+  ASSERT_TRUE(QFile::rename(written, Settings(QStringLiteral("EditorFiles.txt"))));
   QProcess third;
   fRun->Start(third, Exe, {}, {}, QStringLiteral("third"));
   ASSERT_TRUE(third.waitForFinished(30000));
+  EXPECT_EQ(third.exitCode(), 0);
+  ASSERT_TRUE(fRun->WaitForLog(first, QStringLiteral("first"), QStringLiteral("FormTabsBar.count=3")));
+  QProcess fourth;
+  fRun->Start(fourth, Exe, {d}, {}, QStringLiteral("fourth"));
+  ASSERT_TRUE(fourth.waitForFinished(30000));
+  EXPECT_EQ(fourth.exitCode(), 0);
   if (!first.waitForFinished(60000)) {
     first.kill();
     first.waitForFinished();
   }
   const QStringList log = fRun->Log(QStringLiteral("first"));
-  EXPECT_EQ(DocumentNames(TProgramRun::Value(log, QStringLiteral("MainForm.Documents"))), QStringList({a, b, c})) << Text(log);
+  EXPECT_EQ(DocumentNames(TProgramRun::Value(log, QStringLiteral("MainForm.Documents"))), QStringList({a, b, c, d}))
+      << Text(log);
   EXPECT_FALSE(QFile::exists(Settings(QStringLiteral("EditorFiles.txt"))));
 }
 

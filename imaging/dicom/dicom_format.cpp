@@ -14,41 +14,12 @@
 #include "imaging/metadata/io_params.h"
 #include "platform/rtl/exceptions.h"
 
-#include <algorithm>
-#include <iterator>
 #include <memory>
-#include <string_view>
 
 namespace {
 
 TIOFileType DicomSignature(const TIEProbeInput& In) {
   return IEProbeAnswer(IEAskAtStart(&IEIsDicomSignature, In.Stream), ioDICOM);
-}
-
-// A data set stored without the preamble and "DICM" (older archives, some
-// modalities' own files) starts right with an element of the file meta or
-// the identifying group. Its first element, explicit VR or implicit, must
-// fit and be followed by a higher element of the same group: bytes of other
-// formats seldom give two such tags in a row.
-bool StartsWithDicomElements(const TIEProbeHead& Head) {
-  if (!Head.Has(0, 8)) return false;
-  const uint16_t group = Head.LE16(0), first = Head.LE16(2);
-  if (group != 0x0002 && group != 0x0008) return false;
-  static constexpr std::string_view kVRs[] = {"AE", "AS", "AT", "CS", "DA", "DS", "DT", "FD", "FL", "IS", "LO",
-                                              "LT", "OB", "OD", "OF", "OL", "OW", "PN", "SH", "SL", "SQ", "SS",
-                                              "ST", "TM", "UC", "UI", "UL", "UN", "UR", "US", "UT"};
-  static constexpr std::string_view kLongVRs[] = {"OB", "OD", "OF", "OL", "OW", "SQ", "UC", "UN", "UR", "UT"};
-  const std::string_view vr(reinterpret_cast<const char*>(Head.Bytes().data()) + 4, 2);
-  size_t next = 0;
-  if (std::find(std::begin(kLongVRs), std::end(kLongVRs), vr) != std::end(kLongVRs)) {
-    if (!Head.Has(0, 12) || Head.LE16(6) != 0) return false;
-    next = 12 + size_t(Head.LE32(8));
-  } else if (std::find(std::begin(kVRs), std::end(kVRs), vr) != std::end(kVRs)) {
-    next = 8 + size_t(Head.LE16(6));
-  } else {
-    next = 8 + size_t(Head.LE32(4));
-  }
-  return (next % 2) == 0 && Head.Has(next, 4) && Head.LE16(next) == group && Head.LE16(next + 2) > first;
 }
 
 void CheckPixelFormat(const TIEBitmap* Bitmap) {
@@ -158,7 +129,7 @@ class TDicomFrames : public TIEPageDocument {
 bool IEIsDicomSignature(TStream* Stream) {
   const TIEStreamHead bytes = IEReadStreamHead(Stream, 1024);
   const TIEProbeHead head(bytes);
-  return head.BytesAre(128, "DICM") || StartsWithDicomElements(head);
+  return head.BytesAre(128, "DICM") || IEDicomBareDataSetStart(head.Bytes()) != TDicomBareStart::None;
 }
 
 TIEFormatHandler IEDICOMFormat() {

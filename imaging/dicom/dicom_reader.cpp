@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <string_view>
 
 namespace {
 
@@ -169,7 +171,18 @@ void TDicomReadContext::ReadHeader() {
     Implicit = false;
     return;
   }
+  // Without a file meta group no transfer syntax tells the byte order: the
+  // first elements do.
   SeekTo(start);
+  uint8_t head[1024];
+  const int64_t want = std::clamp<int64_t>(StreamSize - start, 0, int64_t(sizeof head));
+  const int64_t got = std::clamp<int64_t>(Stream->Read(head, want), 0, want);
+  SeekTo(start);
+  if (IEDicomBareDataSetStart(std::span<const uint8_t>(head, size_t(got))) == TDicomBareStart::BigEndian) {
+    Implicit = false;
+    LittleEndian = false;
+    return;
+  }
   Implicit = true;
 }
 
@@ -572,6 +585,46 @@ bool IETryDicom(TStream* Stream) {
   uint8_t head[132];
   if (Stream->Read(head, 132) != 132) return false;
   return std::memcmp(head + 128, "DICM", 4) == 0;
+}
+
+namespace {
+
+bool StartsWithDicomElements(std::span<const uint8_t> Head, bool BigEndian) {
+  auto u16 = [&](size_t At) {
+    return BigEndian ? uint16_t((Head[At] << 8) | Head[At + 1]) : uint16_t(Head[At] | (Head[At + 1] << 8));
+  };
+  auto u32 = [&](size_t At) {
+    return BigEndian ? (uint32_t(u16(At)) << 16) | u16(At + 2) : uint32_t(u16(At)) | (uint32_t(u16(At + 2)) << 16);
+  };
+  auto has = [&](size_t At, size_t Count) { return At + Count <= Head.size(); };
+  if (!has(0, 8)) return false;
+  const uint16_t group = u16(0), first = u16(2);
+  if (group != 0x0008 && (BigEndian || group != 0x0002)) return false;
+  static constexpr std::string_view kVRs[] = {"AE", "AS", "AT", "CS", "DA", "DS", "DT", "FD", "FL", "IS", "LO",
+                                              "LT", "OB", "OD", "OF", "OL", "OW", "PN", "SH", "SL", "SQ", "SS",
+                                              "ST", "TM", "UC", "UI", "UL", "UN", "UR", "US", "UT"};
+  static constexpr std::string_view kLongVRs[] = {"OB", "OD", "OF", "OL", "OW", "SQ", "UC", "UN", "UR", "UT"};
+  const std::string_view vr(reinterpret_cast<const char*>(Head.data()) + 4, 2);
+  size_t next = 0;
+  if (std::find(std::begin(kLongVRs), std::end(kLongVRs), vr) != std::end(kLongVRs)) {
+    if (!has(0, 12) || u16(6) != 0) return false;
+    next = 12 + size_t(u32(8));
+  } else if (std::find(std::begin(kVRs), std::end(kVRs), vr) != std::end(kVRs)) {
+    next = 8 + size_t(u16(6));
+  } else if (BigEndian) {
+    return false;
+  } else {
+    next = 8 + size_t(u32(4));
+  }
+  return (next % 2) == 0 && has(next, 4) && u16(next) == group && u16(next + 2) > first;
+}
+
+}  // namespace
+
+TDicomBareStart IEDicomBareDataSetStart(std::span<const uint8_t> Head) {
+  if (StartsWithDicomElements(Head, false)) return TDicomBareStart::LittleEndian;
+  if (StartsWithDicomElements(Head, true)) return TDicomBareStart::BigEndian;
+  return TDicomBareStart::None;
 }
 
 int32_t IEDicomStreamImageCount(TStream* Stream) {

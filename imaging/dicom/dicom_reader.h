@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,15 @@ void IEReadDicomStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TP
                        bool ParamsOnly);
 // "DICM" 128 bytes after the position; position restored.
 bool IETryDicom(TStream* Stream);
+// A data set stored without the preamble and "DICM" (older archives, some
+// modalities' own files) starts right with an element of the file meta or
+// the identifying group: little-endian, implicit or explicit VR, or
+// big-endian explicit VR (the file meta group is always little-endian, and
+// no transfer syntax is implicit big-endian). Its first element must fit
+// and be followed by a higher element of the same group: bytes of other
+// formats seldom give two such tags in a row.
+enum class TDicomBareStart { None, LittleEndian, BigEndian };
+TDicomBareStart IEDicomBareDataSetStart(std::span<const uint8_t> Head);
 // Frames of the stream (0 without pixel data or when it cannot be read);
 // position restored.
 int32_t IEDicomStreamImageCount(TStream* Stream);

@@ -226,50 +226,70 @@ TIOFileType IEFileTypeOfFile(const String& FileName) {
   return record != nullptr && record->KnownByExtension ? byName : ioUnknown;
 }
 
-bool IEFileTypeCountsImages(TIOFileType Type) {
-  switch (Type) {
-    case ioUnknown:
-    case ioAVI:
-    case ioPDF:
-    case ioIMAGEMAGICK_PDF:
-    case ioLEGACYPDF:
-      return true;
-    default: break;
+namespace {
+
+int32_t CountAsVideo(const String& FileName) {
+  const TIEFileCounter media = IEDetectionHooks().MediaFrameCount;
+  return media ? media(FileName) : 1;
+}
+
+int32_t CountPdfPages(const String& FileName) { return IEGetPDFPageCountFromFile(FileName, String()); }
+
+// The kinds whose count no format record gives: a file no signature tells
+// may be a video, which the video record counts, and a PDF's pages are
+// counted by the PDF engine in use. Both the question whether a kind is
+// counted and the count read this one table.
+struct TUnrecordedCounter {
+  TIOFileType Type;
+  int32_t (*Count)(const String& FileName);
+};
+constexpr TUnrecordedCounter kUnrecordedCounters[] = {
+    {ioUnknown, CountAsVideo},          {ioAVI, CountAsVideo},        {ioPDF, CountPdfPages},
+    {ioIMAGEMAGICK_PDF, CountPdfPages}, {ioLEGACYPDF, CountPdfPages},
+};
+
+const TUnrecordedCounter* UnrecordedCounter(TIOFileType Type) {
+  for (const TUnrecordedCounter& counter : kUnrecordedCounters)
+    if (counter.Type == Type) return &counter;
+  return nullptr;
+}
+
+// The format's record counts, by file name or on the opened file; a
+// plug-in's entry with its own counter.
+struct TRecordCounters {
+  TIEFileCounter ByName;
+  TIEStreamCounter OnStream;
+};
+
+TRecordCounters RecordCounters(TIOFileType Type) {
+  TRecordCounters counters;
+  if (const TIEFormatHandler* record = IEFormatHandler(Type)) {
+    counters.ByName = record->CountFile;
+    counters.OnStream = record->Count;
   }
-  if (const TIEFormatHandler* record = IEFormatHandler(Type); record != nullptr && (record->CountFile || record->Count))
-    return true;
-  const TIEFileFormatInfo* info = IEFormatInfoFromType(Type);
-  return info != nullptr && info->CountFunction;
+  if (!counters.ByName && !counters.OnStream) {
+    if (const TIEFileFormatInfo* info = IEFormatInfoFromType(Type)) counters.OnStream = info->CountFunction;
+  }
+  return counters;
+}
+
+}  // namespace
+
+bool IEFileTypeCountsImages(TIOFileType Type) {
+  if (UnrecordedCounter(Type) != nullptr) return true;
+  const TRecordCounters counters = RecordCounters(Type);
+  return counters.ByName || counters.OnStream;
 }
 
 int32_t IEGetFileImageCount(const String& FileName) {
   const TIOFileType type = IEDetectFileType(FileName, iedmFallbackExtension);
-  switch (type) {
-    case ioUnknown:
-    case ioAVI: {
-      // A file no signature tells may be a video: the video record counts it.
-      const TIEFileCounter media = IEDetectionHooks().MediaFrameCount;
-      return media ? media(FileName) : 1;
-    }
-    case ioPDF:
-    case ioIMAGEMAGICK_PDF:
-    case ioLEGACYPDF:
-      return IEGetPDFPageCountFromFile(FileName, String());
-    default: break;
-  }
-  // The format's record counts, by file name or on the opened file; a
-  // plug-in's entry with its own counter.
-  const TIEFormatHandler* record = IEFormatHandler(type);
-  TIEFileCounter byName = record != nullptr ? record->CountFile : TIEFileCounter{};
-  TIEStreamCounter onStream = record != nullptr ? record->Count : TIEStreamCounter{};
-  if (!byName && !onStream) {
-    if (const TIEFileFormatInfo* info = IEFormatInfoFromType(type)) onStream = info->CountFunction;
-  }
-  if (byName) return byName(FileName);
-  if (!onStream) return 1;
+  if (const TUnrecordedCounter* counter = UnrecordedCounter(type)) return counter->Count(FileName);
+  const TRecordCounters counters = RecordCounters(type);
+  if (counters.ByName) return counters.ByName(FileName);
+  if (!counters.OnStream) return 1;
   auto stream = OpenForReading(FileName);
   try {
-    return onStream(stream.get());
+    return counters.OnStream(stream.get());
   } catch (const Exception&) {
     return 0;  // content that cannot be walked has no frames to count
   }

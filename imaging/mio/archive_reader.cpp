@@ -377,24 +377,39 @@ bool TIEArchiveReader::ReadData(TArchive& A, const TIEArchiveEntry& E,
     return Fail(QStringLiteral("Archive entry is encrypted and no password was given: %1").arg(E.Path));
   std::vector<uint8_t> block(kReadBlock);
   int64_t produced = 0;
+  auto failed = [&]() {
+    if (E.Encrypted)
+      return Fail(QStringLiteral("Archive entry cannot be decrypted (wrong password?): %1: %2").arg(E.Path, LibText(A.A)));
+    return Fail(QStringLiteral("Archive entry is damaged: %1: %2").arg(E.Path, LibText(A.A)));
+  };
+  auto tooLarge = [&]() {
+    return Fail(QStringLiteral("Archive entry expands beyond the limit of %1 bytes: %2").arg(limit).arg(E.Path));
+  };
   for (;;) {
     const size_t ask = Want < 0 ? block.size() : size_t(std::min<int64_t>(int64_t(block.size()), Want - produced));
     if (ask == 0) break;
     const la_ssize_t got = archive_read_data(A.A, block.data(), ask);
     if (got == 0) break;
-    if (got < 0) {
-      if (E.Encrypted)
-        return Fail(QStringLiteral("Archive entry cannot be decrypted (wrong password?): %1: %2")
-                        .arg(E.Path, LibText(A.A)));
-      return Fail(QStringLiteral("Archive entry is damaged: %1: %2").arg(E.Path, LibText(A.A)));
-    }
+    if (got < 0) return failed();
     produced += got;
     // The header may understate the size: what comes out is what counts.
-    if (produced > limit)
-      return Fail(QStringLiteral("Archive entry expands beyond the limit of %1 bytes: %2").arg(limit).arg(E.Path));
+    if (produced > limit) return tooLarge();
     if (!Sink(block.data(), size_t(got))) return false;
     Done += got;
     if (OnProgress && Total > 0 && OnProgress(false, Done)) return Fail(QStringLiteral("Cancelled"));
+  }
+  // The old ZIP encryption checks a password by one byte, so one wrong
+  // password in 256 decrypts to garbage; only the checksum at the entry's
+  // end tells. The head of an encrypted entry is given only once the rest
+  // has been read through to that check.
+  if (Want >= 0 && E.Encrypted) {
+    for (;;) {
+      const la_ssize_t got = archive_read_data(A.A, block.data(), block.size());
+      if (got == 0) break;
+      if (got < 0) return failed();
+      produced += got;
+      if (produced > limit) return tooLarge();
+    }
   }
   return true;
 }

@@ -91,7 +91,9 @@ class TIEArchiveReader {
   // after a failure.
   bool ExtractToStream(int32_t Index, TStream* Dest);
   // At most the first MaxBytes of entry Index appended to Dest: the head of
-  // an entry, read without inflating the rest. Fails as ExtractToStream.
+  // an entry, read without inflating the rest, except for an encrypted
+  // entry, which is read to its end so that its checksum shows whether the
+  // password really fits. Fails as ExtractToStream.
   bool ExtractHeadToStream(int32_t Index, TStream* Dest, int64_t MaxBytes);
   // The listed entries (null: every entry) written below DestFolder (made
   // when missing), with their folder paths when UseFullPath, else under

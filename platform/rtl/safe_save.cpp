@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -145,12 +146,51 @@ void RemoveStaleTemporaries(const std::string& Folder) {
   ::closedir(dir);
 }
 
+String MissingFolder(const std::string& Folder) {
+  return QStringLiteral("the folder \"%1\" does not exist").arg(QFile::decodeName(Folder.c_str()));
+}
+
+String UnmakeableFolder(const std::string& Folder, const String& Reason) {
+  return MissingFolder(Folder) + QStringLiteral(" and cannot be made: ") + Reason;
+}
+
+// Why a missing folder could not be made now, from the nearest folder above
+// it that exists: no right to write there, a read-only mount, a full disk;
+// empty when it could be made.
+String WhyFolderCannotBeMade(const std::string& Folder) {
+  std::string above = Folder;
+  struct stat st {};
+  for (;;) {
+    above = FolderOf(above);
+    if (::stat(above.c_str(), &st) == 0) break;
+    if (errno != ENOENT) return SaveFailureReason(errno);
+    if (above == "/" || above == ".") return String();
+  }
+  if ((st.st_mode & S_IWUSR) == 0) return kPermissionDenied;  // as for the folder itself below, also for root
+  if (::faccessat(AT_FDCWD, above.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return SaveFailureReason(errno);
+  struct statvfs fs {};
+  if (::statvfs(above.c_str(), &fs) == 0) {
+    if ((fs.f_flag & ST_RDONLY) != 0) return SaveFailureReason(EROFS);
+    // Root may use the blocks kept back for it; anyone else only what is free to all.
+    const bool root = ::geteuid() == 0;
+    if ((root ? fs.f_bfree : fs.f_bavail) == 0 || (fs.f_files > 0 && (root ? fs.f_ffree : fs.f_favail) == 0))
+      return SaveFailureReason(ENOSPC);
+  }
+  return String();
+}
+
 // Why nothing may be created in Folder, or empty. Its mode counts as a
 // file's does: a folder without its owner's write bit is not written into,
 // even by a user the system would let through (root).
 String FolderRefusal(const std::string& Folder) {
   struct stat st {};
-  if (::stat(Folder.c_str(), &st) != 0) return SaveFailureReason(errno);
+  if (::stat(Folder.c_str(), &st) != 0) {
+    if (errno != ENOENT) return SaveFailureReason(errno);
+    // A plain "no such file" would leave the user looking for the file:
+    // the folder is what is missing, and what stops it being made matters.
+    const String why = WhyFolderCannotBeMade(Folder);
+    return why.isEmpty() ? MissingFolder(Folder) : UnmakeableFolder(Folder, why);
+  }
   if (!S_ISDIR(st.st_mode)) return String::fromLocal8Bit(std::strerror(ENOTDIR));
   if ((st.st_mode & S_IWUSR) == 0) return kPermissionDenied;
   return String();
@@ -296,6 +336,26 @@ String SaveFailureReason(int Error) {
     case EROFS: return QStringLiteral("read-only file system");
     default: return String::fromLocal8Bit(std::strerror(Error));
   }
+}
+
+bool MakeFolders(const String& Folder, String* Reason) {
+  const std::string path = QFile::encodeName(Folder).toStdString();
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  // Each missing level from the top down, so the one that fails is known.
+  std::vector<std::string> missing;
+  for (std::string at = path; !at.empty() && at != "/" && at != "."; at = FolderOf(at)) {
+    if (::stat(at.c_str(), &st) == 0) break;
+    missing.push_back(at);
+  }
+  for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
+    if (::mkdir(level->c_str(), 0777) == 0 || errno == EEXIST) continue;  // another program may make it meanwhile
+    SetError(Reason, UnmakeableFolder(path, SaveFailureReason(errno)));
+    return false;
+  }
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  SetError(Reason, UnmakeableFolder(path, String::fromLocal8Bit(std::strerror(ENOTDIR))));
+  return false;
 }
 
 // ---- The stream ----

@@ -18,7 +18,11 @@
 //    ("permission denied"), as a file without it counts as read-only;
 //  - another user's file where we may not give the copy to that user (its
 //    owner and group are never changed silently);
-//  - a symbolic link to a missing file.
+//  - a symbolic link to a missing file;
+//  - a target in a folder that does not exist ("the folder "NAME" does not
+//    exist"), with what stops it being made when something does ("and
+//    cannot be made: permission denied", "read-only file system", "disk
+//    full").
 // A killed write leaves no copy behind on file systems with unnamed
 // temporary files; a named temporary file left by a killed write is removed
 // by the next write in that folder, or by RemoveStaleSaveCopies at a
@@ -140,6 +144,12 @@ void RemoveStaleSaveCopies(const QStringList& Folders);
 // The reason for a system error code: "disk full" for ENOSPC, EDQUOT and
 // EFBIG, "permission denied" for EACCES and EPERM, else the system's text.
 String SaveFailureReason(int Error);
+
+// Makes Folder and the folders above it that are missing. False when one
+// cannot be made, with the reason in Reason when given: `the folder "NAME"
+// does not exist and cannot be made: REASON`, the words a save into it
+// gives.
+bool MakeFolders(const String& Folder, String* Reason = nullptr);
 
 // Writes Data to FileName as described above. False on failure, with the
 // message in Error when given.

@@ -338,6 +338,31 @@ TEST_F(ViewerProgram, DamagedSettingsFilesDoNotStopTheStart) {
   EXPECT_TRUE(Read(Settings(QStringLiteral("ViewerMRU.cfg"))).contains(Folder(QStringLiteral("two")).toUtf8()));
 }
 
+// A user whose configuration folder is read-only is told at the end that
+// the settings folder is missing and cannot be made, and why; the program
+// still starts and ends as usual.
+TEST_F(ViewerProgram, ASettingsFolderThatCannotBeMadeIsToldWithTheReason) {
+  const QString config = fHome.filePath(QStringLiteral("config"));
+  ASSERT_TRUE(QDir().mkpath(config));
+  ASSERT_TRUE(QFile::setPermissions(config, QFile::ReadOwner | QFile::ExeOwner));
+  fRun->Variables[QStringLiteral("XDG_CONFIG_HOME")] = config;
+  fRun->Variables[QStringLiteral("XDG_DATA_HOME")] = fHome.filePath(QStringLiteral("data"));
+  fRun->Unprivileged = true;  // root would make the folder anyway
+  const QStringList log = fRun->Run(Exe, {Folder(QStringLiteral("one"))},
+                                    {QStringLiteral("until\tVirtualExplorerCombobox1\tcurrentText\t") + Folder(QStringLiteral("one")),
+                                     QStringLiteral("quit")});
+  QFile::setPermissions(config, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const QStringList messages = TProgramRun::Messages(log);
+  ASSERT_EQ(messages.size(), 1) << log.join(u'\n').toStdString();
+  const QString folder = config + QStringLiteral("/Orlenta Viewer");
+  EXPECT_TRUE(messages[0].startsWith(QStringLiteral("\\n\\rSorry, the settings were not saved: "))) << messages[0].toStdString();
+  EXPECT_TRUE(messages[0].contains(QStringLiteral("Viewer.ini: Cannot write file \"") + folder +
+                                   QStringLiteral("/Viewer.ini\": the folder \"") + folder +
+                                   QStringLiteral("\" does not exist and cannot be made: permission denied")))
+      << messages[0].toStdString();
+  EXPECT_TRUE(QDir(config).isEmpty());
+}
+
 TEST_F(ViewerProgram, SecondStartHandsItsFolderToTheRunningOne) {
   QProcess first;
   fRun->Start(first, Exe, {Folder(QStringLiteral("one"))},

@@ -738,8 +738,8 @@ TEST(DicomDeflated, ADeflatedDataSetReadsAsThePlainOne) {
 }
 
 // A data set written without preamble, marker and file meta group (dcmconv
-// -F), in implicit or explicit VR, is known by its content under a name
-// that says nothing.
+// -F), in implicit or explicit VR, little- or big-endian, is known by its
+// content under a name that says nothing.
 TEST(DicomFrontEnd, ADataSetWithoutPreambleIsKnownByItsContent) {
   if (!outside_tools::ToolAvailable("dcmconv")) GTEST_SKIP() << "dcmtk is not installed";
   QTemporaryDir dir;
@@ -753,7 +753,7 @@ TEST(DicomFrontEnd, ADataSetWithoutPreambleIsKnownByItsContent) {
     io->SaveToFile(full);
     ASSERT_FALSE(io->Aborting()) << io->LastError().toStdString();
   }
-  for (const char* coding : {"+ti", "+te"}) {
+  for (const char* coding : {"+ti", "+te", "+tb"}) {
     SCOPED_TRACE(coding);
     const QString bare = dir.filePath(QStringLiteral("scan-data-set") + QString::fromLatin1(coding + 1));
     const auto conv = outside_tools::RunTool("dcmconv", {"-F", coding, full, bare});
@@ -771,6 +771,22 @@ TEST(DicomFrontEnd, ADataSetWithoutPreambleIsKnownByItsContent) {
     EXPECT_EQ(Word(loaded, 5, 4), 4005);
     EXPECT_EQ(Word(loaded, 2, 1), 1002);
   }
+}
+
+// Bytes that begin as no data set does, in either byte order, under a
+// DICOM name, are refused with the reader's message, not read as a picture.
+TEST(DicomFrontEnd, AFileThatIsNoDataSetIsRefused) {
+  QTemporaryDir dir;
+  const QString name = dir.filePath("neither.dcm");
+  // Group 8 in neither order: 0x0800 read either way.
+  std::vector<uint8_t> bytes = {0x00, 0x08, 0x00, 0x08, 0x04, 0x00, 0x00, 0x00, 'O', 'R', 'I', 'G'};
+  bytes.resize(200, 0x55);
+  ASSERT_TRUE(WriteBytes(name, bytes));
+  TIEBitmap loaded;
+  auto io = TVazuzAdIO::CreateFromBitmap(&loaded);
+  EXPECT_FALSE(io->LoadFromFile(name));
+  EXPECT_EQ(io->LastError().toStdString(),
+            "DICOM file could not be read: it is damaged, truncated or of a kind the reader does not know");
 }
 
 // 12-bit lossy JPEG (extended process) made by dcmcjpeg decodes to what

@@ -303,13 +303,16 @@ Bytes DicomFile(bool WithPreamble) {
 }
 
 // A data set without preamble and marker: two elements of group 8, the
-// first implicit (Explicit false) or explicit VR.
-Bytes BareDicomDataSet(bool Explicit, uint16_t SecondElement = 0x0016) {
-  Bytes b = {0x08, 0x00, 0x08, 0x00};
-  if (Explicit) b = Concat(b, {'C', 'S', 0x04, 0x00});
-  else b = Concat(b, {0x04, 0x00, 0x00, 0x00});
+// first implicit (Explicit false) or explicit VR, little- or big-endian.
+Bytes BareDicomDataSet(bool Explicit, uint16_t SecondElement = 0x0016, bool BigEndian = false) {
+  auto u16 = [&](uint16_t v) {
+    return BigEndian ? Bytes{uint8_t(v >> 8), uint8_t(v)} : Bytes{uint8_t(v), uint8_t(v >> 8)};
+  };
+  Bytes b = Concat(u16(0x0008), u16(0x0008));
+  if (Explicit) b = Concat(Concat(b, FromText("CS")), u16(4));
+  else b = BigEndian ? Concat(Concat(b, u16(0)), u16(4)) : Concat(Concat(b, u16(4)), u16(0));
   b = Concat(b, FromText("ORIG"));
-  b = Concat(b, {0x08, 0x00, uint8_t(SecondElement), uint8_t(SecondElement >> 8)});
+  b = Concat(Concat(b, u16(0x0008)), u16(SecondElement));
   return Padded(b, 40, 0);
 }
 
@@ -366,6 +369,10 @@ TEST_F(FormatDetection, SignaturesOfFormatsWithoutTheirCodec) {
       {"DICOM data set, implicit VR, without preamble", BareDicomDataSet(false), ioDICOM},
       {"DICOM data set, explicit VR, without preamble", BareDicomDataSet(true), ioDICOM},
       {"DICOM-like elements out of order", BareDicomDataSet(false, 0x0005), ioUnknown},
+      {"DICOM data set, big-endian explicit VR, without preamble", BareDicomDataSet(true, 0x0016, true), ioDICOM},
+      {"DICOM-like big-endian elements out of order", BareDicomDataSet(true, 0x0005, true), ioUnknown},
+      // No transfer syntax is implicit VR big-endian.
+      {"DICOM-like big-endian elements without VR", BareDicomDataSet(false, 0x0016, true), ioUnknown},
       {"Targa true colour", TargaHeader(2, 24), ioTGA},
       {"Targa run-length grey", TargaHeader(11, 8), ioTGA},
       {"Targa colour-mapped", TargaHeader(1, 8, 1), ioTGA},
@@ -456,6 +463,20 @@ TEST_F(FormatDetection, ImageCountOfTiffPages) {
   EXPECT_EQ(IEGetFileImageCount(one), 1);
   // A format without a counter has one image.
   EXPECT_EQ(IEGetFileImageCount(WriteFile(QStringLiteral("a.bmp"), Padded(FromText("BM"), 40, 0))), 1);
+}
+
+// The viewer counts a file's images only for the kinds that may hold more
+// than one: those a format record counts, files no signature tells (they
+// may be videos), videos and PDFs; every other kind holds one.
+TEST_F(FormatDetection, KindsThatCountTheirImages) {
+  const struct {
+    TIOFileType Type;
+    bool Counts;
+  } cases[] = {
+      {ioUnknown, true}, {ioAVI, true}, {ioPDF, true}, {ioIMAGEMAGICK_PDF, true}, {ioLEGACYPDF, true},
+      {ioTIFF, true},    {ioGIF, true}, {ioBMP, false}, {ioPNG, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IEFileTypeCountsImages(c.Type), c.Counts) << int(c.Type);
 }
 
 struct TPdfCase {

@@ -13,10 +13,12 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 
 using namespace outside_tools;
 using miotest::ArchiveLimitGuard;
@@ -331,43 +333,99 @@ with gzip.open(sys.argv[1], 'wb') as g:
   EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("g/bomb.gzip")))) << "a cut-off file is not left behind";
 }
 
+// Whether Password passes the one-byte check of the old ZIP encryption for
+// the first entry of Zip: its 12-byte header decrypted as the format
+// describes, its last byte compared with the high byte of the entry's time
+// (with a data descriptor) or of its checksum.
+bool PassesZipPasswordCheck(const QByteArray& Zip, const std::string& Password) {
+  const auto byte = [&](int At) { return uint8_t(Zip[At]); };
+  const auto u16 = [&](int At) { return uint16_t(byte(At) | (byte(At + 1) << 8)); };
+  const uint8_t check = (u16(6) & 0x8) != 0 ? byte(11) : byte(17);
+  const int data = 30 + u16(26) + u16(28);
+  if (Zip.size() < data + 12) return false;
+  uint32_t table[256];
+  for (uint32_t n = 0; n < 256; ++n) {
+    uint32_t c = n;
+    for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    table[n] = c;
+  }
+  const auto crc = [&](uint32_t K, uint8_t B) { return (K >> 8) ^ table[(K ^ B) & 0xFF]; };
+  uint32_t k0 = 0x12345678u, k1 = 0x23456789u, k2 = 0x34567890u;
+  const auto update = [&](uint8_t B) {
+    k0 = crc(k0, B);
+    k1 = (k1 + (k0 & 0xFF)) * 134775813u + 1;
+    k2 = crc(k2, uint8_t(k1 >> 24));
+  };
+  for (const char c : Password) update(uint8_t(c));
+  uint8_t plain = 0;
+  for (int i = 0; i < 12; ++i) {
+    const uint32_t t = (k2 | 2) & 0xFFFF;
+    plain = byte(data + i) ^ uint8_t((t * (t ^ 1)) >> 8);
+    update(plain);
+  }
+  return plain == check;
+}
+
+// The old ZIP encryption lets about one wrong password in 256 through its
+// check; such a password is found for each archive, so that case is tried
+// every run, stored and deflated. Each archive has a password of its own:
+// one that an earlier test or round remembered opens none of them.
 TEST(ArchiveReader, EncryptedEntriesNeedTheirPassword) {
   if (!ToolAvailable(QStringLiteral("bsdtar"))) GTEST_SKIP() << "bsdtar is not installed";
   QTemporaryDir dir;
   WriteFileBytes(dir.filePath(QStringLiteral("secret.txt")), QByteArray("the secret bytes"));
-  const QString zip = dir.filePath(QStringLiteral("enc.zip"));
-  ASSERT_TRUE(RunInstalledTool(QStringLiteral("bsdtar"),
-                               {QStringLiteral("--format"), QStringLiteral("zip"), QStringLiteral("--options"),
-                                QStringLiteral("zip:encryption=zipcrypt"), QStringLiteral("--passphrase"),
-                                QStringLiteral("pw1"), QStringLiteral("-cf"), zip, QStringLiteral("-C"), dir.path(),
-                                QStringLiteral("secret.txt")})
-                  .Ok());
-
-  struct Case {
-    const char* Password;
-    bool Ok;
-    const char* Message;
-  } cases[] = {
-      {"", false, "Archive entry is encrypted and no password was given: secret.txt"},
-      {"wrong", false, "Archive entry cannot be decrypted (wrong password?): secret.txt"},
-      {"pw1", true, ""},
-  };
-  for (const Case& c : cases) {
-    TIEArchiveReader reader(TIEArchiveKind::Zip);
-    ASSERT_TRUE(reader.OpenFile(zip, c.Password));
-    ASSERT_EQ(reader.Count(), 1);
-    EXPECT_TRUE(reader.Entry(0).Encrypted);
-    TMemoryStream m;
-    EXPECT_EQ(reader.ExtractToStream(0, &m), c.Ok) << c.Password;
-    if (c.Ok) {
-      EXPECT_TRUE(reader.LastError().isEmpty()) << reader.LastError().toStdString();
-    } else {
-      EXPECT_TRUE(reader.LastError().startsWith(QString::fromUtf8(c.Message)))
-          << c.Password << ": " << reader.LastError().toStdString();
+  const std::string run = QUuid::createUuid().toString(QUuid::Id128).toStdString();
+  QString zip;
+  for (const char* compression : {"deflate", "store"}) {
+    SCOPED_TRACE(compression);
+    const std::string password = "pw-" + std::string(compression) + "-" + run;
+    zip = dir.filePath(QStringLiteral("enc-%1.zip").arg(QString::fromLatin1(compression)));
+    ASSERT_TRUE(RunInstalledTool(QStringLiteral("bsdtar"),
+                                 {QStringLiteral("--format"), QStringLiteral("zip"), QStringLiteral("--options"),
+                                  QStringLiteral("zip:encryption=zipcrypt,zip:compression=") + QString::fromLatin1(compression),
+                                  QStringLiteral("--passphrase"), QString::fromStdString(password), QStringLiteral("-cf"),
+                                  zip, QStringLiteral("-C"), dir.path(), QStringLiteral("secret.txt")})
+                    .Ok());
+    const QByteArray bytes = ReadFileBytes(zip);
+    ASSERT_TRUE(PassesZipPasswordCheck(bytes, password)) << "the check is not the format's";
+    std::string lucky;
+    for (int i = 0; i < 100000 && lucky.empty(); ++i) {
+      const std::string guess = "wrong" + std::to_string(i);
+      if (PassesZipPasswordCheck(bytes, guess)) lucky = guess;
     }
-    if (c.Ok) {
-      EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(m.Memory()), qsizetype(m.Size())),
-                QByteArray("the secret bytes"));
+    ASSERT_FALSE(lucky.empty());
+
+    struct Case {
+      std::string Password;
+      bool Ok;
+      const char* Message;
+    } cases[] = {
+        {"", false, "Archive entry is encrypted and no password was given: secret.txt"},
+        {"wrong", false, "Archive entry cannot be decrypted (wrong password?): secret.txt"},
+        {lucky, false, "Archive entry cannot be decrypted (wrong password?): secret.txt"},
+        {password, true, ""},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.Password);
+      TIEArchiveReader reader(TIEArchiveKind::Zip);
+      ASSERT_TRUE(reader.OpenFile(zip, c.Password));
+      ASSERT_EQ(reader.Count(), 1);
+      EXPECT_TRUE(reader.Entry(0).Encrypted);
+      // The whole entry, and its head alone: neither gives what a wrong
+      // password decrypts.
+      TMemoryStream whole, head;
+      EXPECT_EQ(reader.ExtractToStream(0, &whole), c.Ok);
+      const String wholeError = reader.LastError();
+      EXPECT_EQ(reader.ExtractHeadToStream(0, &head, 4), c.Ok);
+      for (const String& error : {wholeError, reader.LastError()}) {
+        if (c.Ok) EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        else EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.Message))) << error.toStdString();
+      }
+      if (c.Ok) {
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(whole.Memory()), qsizetype(whole.Size())),
+                  QByteArray("the secret bytes"));
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(head.Memory()), qsizetype(head.Size())), QByteArray("the "));
+      }
     }
   }
   // Once a password opened an entry, a failing one is tried with it again.

@@ -100,7 +100,8 @@ TEST(SaveSheetsForm, ANameMissingOrUnwritableIsToldAndTheFormStays) {
   ASSERT_EQ(messages.size(), 2);
   EXPECT_EQ(messages[0], QStringLiteral("Please give the name of the first image file."));
   EXPECT_EQ(messages[1], QStringLiteral("The contact sheets could not be saved: Cannot write file \"") + nowhere +
-                             QStringLiteral("\": No such file or directory"));
+                             QStringLiteral("\": the folder \"") + dir.filePath(QStringLiteral("no such folder")) +
+                             QStringLiteral("\" does not exist"));
 }
 
 // A red picture with a blue image layer over its right third prints blue

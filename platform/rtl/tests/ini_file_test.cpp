@@ -405,7 +405,7 @@ TEST_F(IniFileTest, FailedWriteRaisesAndLeavesTheOldFile) {
     missing.WriteString("S", "k", "v");
     FAIL() << "no exception";
   } catch (const EIniFileException& e) {
-    EXPECT_EQ(e.Message(), "Cannot write file \"" + fDir.filePath("no/folder/t.ini") + "\": No such file or directory");
+    EXPECT_EQ(e.Message(), "Cannot write file \"" + fDir.filePath("no/folder/t.ini") + "\": the folder \"" + fDir.filePath("no/folder") + "\" does not exist");
   }
   Put("[S]\r\nk=old\r\n");
   TIniFile ini(Path());

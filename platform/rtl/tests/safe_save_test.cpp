@@ -203,6 +203,59 @@ TEST_F(SafeSaveTest, FolderTargetAndMissingFolderFail) {
   EXPECT_EQ(Entries(), QStringList{"sub"});
 }
 
+// A save into a folder that is not there names the folder, and what stops
+// it being made when something does: "no such file" alone sends the user
+// looking for the file.
+TEST_F(SafeSaveTest, MissingFolderSaysWhyItCannotBeMade) {
+  ASSERT_TRUE(QDir(fDir.path()).mkdir("locked"));
+  ASSERT_EQ(::chmod(Local(Path("locked")).constData(), 0555), 0);
+  const struct {
+    const char* File;
+    const char* Folder;
+    const char* Why;
+  } cases[] = {
+      {"free/x.ini", "free", ""},
+      {"free/a/b/x.ini", "free/a/b", ""},
+      {"locked/Settings/x.ini", "locked/Settings", " and cannot be made: permission denied"},
+      {"locked/a/b/x.ini", "locked/a/b", " and cannot be made: permission denied"},
+  };
+  for (const auto& c : cases) {
+    String error;
+    EXPECT_FALSE(SafeSaveToFile(Path(c.File), "x", 1, &error)) << c.File;
+    EXPECT_EQ(error, "Cannot write file \"" + Path(c.File) + "\": the folder \"" + Path(c.Folder) + "\" does not exist" +
+                         QString::fromLatin1(c.Why));
+    EXPECT_THROW(SafeSaveToFileOrRaise(Path(c.File), "x", 1), EFCreateError) << c.File;
+    EXPECT_EQ(LastSafeSaveFailure(), error);
+  }
+  ::chmod(Local(Path("locked")).constData(), 0755);
+  EXPECT_EQ(Entries(), QStringList{"locked"});
+  EXPECT_TRUE(QDir(Path("locked")).isEmpty());
+}
+
+// The settings folders are made with every missing level above them, or
+// the reason none could be, in the words a save into them gives.
+TEST_F(SafeSaveTest, MakeFoldersMakesEveryLevelOrSaysWhy) {
+  String reason;
+  EXPECT_TRUE(MakeFolders(Path("a/b/c"), &reason)) << reason.toStdString();
+  EXPECT_TRUE(QFileInfo(Path("a/b/c")).isDir());
+  EXPECT_TRUE(MakeFolders(Path("a/b/c"), &reason)) << "a folder that is there already";
+  ASSERT_TRUE(QDir(fDir.path()).mkdir("locked"));
+  ASSERT_EQ(::chmod(Local(Path("locked")).constData(), 0555), 0);
+  // Root would make it anyway: the attempt runs as an ordinary user.
+  ::chmod(Local(fDir.path()).constData(), 0777);
+  const QByteArray message = InChild([&] {
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+      return QByteArray("could not become an ordinary user");
+    String why;
+    if (MakeFolders(Path("locked/Orlenta Viewer/sub"), &why)) why = QStringLiteral("made");
+    return why.toUtf8();
+  });
+  EXPECT_EQ(String::fromUtf8(message),
+            "the folder \"" + Path("locked/Orlenta Viewer/sub") + "\" does not exist and cannot be made: permission denied");
+  ::chmod(Local(Path("locked")).constData(), 0755);
+  EXPECT_TRUE(QDir(Path("locked")).isEmpty());
+}
+
 TEST_F(SafeSaveTest, StreamCanSeekBackBeforeCommit) {
   {
     TSafeSaveStream s(Path("h.bin"));
