@@ -1,4 +1,5 @@
 #include "imaging/startup/ie_startup.h"
+#include "testsupport/own_data_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@ class ImagingEnvironment : public ::testing::Environment {
 
 int main(int argc, char** argv) {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  const TOwnDataFolders folders;
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::AddGlobalTestEnvironment(new ImagingEnvironment);

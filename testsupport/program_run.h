@@ -48,6 +48,10 @@ class TProgramRun {
   QProcessEnvironment Environment(const QStringList& Script, const QString& Tag) const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), fHome);
+    // The data and cache folders too, so that nothing a program keeps lands
+    // in the real home of whoever runs the tests.
+    env.insert(QStringLiteral("XDG_DATA_HOME"), fHome + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), fHome + QStringLiteral("/cache"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), RuntimeFolder());
     // A program that listens takes any free port: runs side by side, or a
     // user's own Velora, never meet on a fixed one.

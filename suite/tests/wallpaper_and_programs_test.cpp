@@ -4,6 +4,7 @@
 
 #include "platform/widgets/dialogs.h"
 #include "testsupport/message_recorder.h"
+#include "testsupport/own_data_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +107,7 @@ TEST(Wallpaper, FailedSaveAppliesNoOlderFile) {
   form.SetWallpaperButtonClick();
   ASSERT_EQ(messages.size(), 1);
   EXPECT_TRUE(messages[0].startsWith(QStringLiteral("\n\rSorry, cannot set the wallpaper: "))) << messages[0].toStdString();
-  qunsetenv("XDG_DATA_HOME");
+  PutBackDataFolders();
   qunsetenv("XDG_CURRENT_DESKTOP");
 }
 
@@ -148,7 +149,7 @@ TEST(Wallpaper, SavedPictureIsHandedToTheDesktopsOwnTool) {
                 QStringLiteral("set|org.gnome.desktop.background|picture-options|wallpaper|\n") +
                 QStringLiteral("set|org.gnome.desktop.background|picture-options|none|\n"));
   qputenv("PATH", oldPath);
-  qunsetenv("XDG_DATA_HOME");
+  PutBackDataFolders();
   qunsetenv("XDG_CURRENT_DESKTOP");
 }
 

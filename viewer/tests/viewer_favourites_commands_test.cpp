@@ -6,6 +6,7 @@
 #include "platform/rtl/tests/qstring_printer.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/shell/shell_views.h"
+#include "testsupport/own_data_folders.h"
 #include "viewer/favourites/favorites_form.h"
 #include "viewer/fullscreen/big_picture.h"
 #include "viewer/fullscreen/companion_windows.h"
@@ -124,8 +125,7 @@ TEST(ViewerFavouritesCommands, AddedSelectionShowsInTheFavouritesWindow) {
     EXPECT_EQ(messages, QStringList{QStringLiteral("No default MAPI client")});
   }
   qunsetenv("XDG_CONFIG_HOME");
-  qunsetenv("XDG_DATA_HOME");
-  qunsetenv("XDG_CACHE_HOME");
+  PutBackDataFolders();
 }
 
 }  // namespace

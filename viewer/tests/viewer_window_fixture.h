@@ -6,6 +6,7 @@
 
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/shell/shell_views.h"
+#include "testsupport/own_data_folders.h"
 #include "viewer/viewer_main.h"
 
 #include <gtest/gtest.h>
@@ -30,8 +31,7 @@ class TViewerWindowTest : public ::testing::Test {
     fForm.reset();
     fHandler.reset();
     qunsetenv("XDG_CONFIG_HOME");
-    qunsetenv("XDG_DATA_HOME");
-    qunsetenv("XDG_CACHE_HOME");
+    PutBackDataFolders();
   }
   QString Tree(const QString& Name = {}) const {
     return Name.isEmpty() ? fHome.filePath(QStringLiteral("tree")) : fHome.filePath(QStringLiteral("tree/") + Name);

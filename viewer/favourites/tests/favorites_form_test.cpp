@@ -8,6 +8,7 @@
 #include "platform/widgets/dialogs.h"
 #include "suite/favourites_file.h"
 #include "suite/hand_over.h"
+#include "testsupport/own_data_folders.h"
 #include "viewer/core/program_hand_over.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,7 @@ class FavoritesForm : public ::testing::Test {
     fForm.reset();
     fHandler.reset();
     qunsetenv("XDG_CONFIG_HOME");
-    qunsetenv("XDG_DATA_HOME");
+    PutBackDataFolders();
   }
   QString Path(const QString& Name) const { return fHome.filePath(Name); }
   QString File(const QString& Name, const QByteArray& Bytes = "x") {

@@ -13,6 +13,7 @@
 #include "platform/widgets/controls/status_bar.h"
 #include "testsupport/message_recorder.h"
 #include "testsupport/outside_tools.h"
+#include "testsupport/own_data_folders.h"
 #include "viewer/core/photo_marks.h"
 #include "viewer/fullscreen/compare_form.h"
 #include "viewer/fullscreen/companion_windows.h"
@@ -708,7 +709,7 @@ class Compare : public FullScreen {
   }
   void TearDown() override {
     FullScreen::TearDown();
-    qunsetenv("XDG_DATA_HOME");
+    PutBackDataFolders();
   }
   TCompareForm1* Show(const String& File1, const String& File2) {
     TCompareForm1* w = fWindows->GetCompareForm1();
