@@ -737,32 +737,29 @@ void MakeOutputRows(j_compress_ptr dst, TTransformState& t, int ci, JDIMENSION F
     else if (cols > filledCols) std::memset(out + filledCols, 0, sizeof(JBLOCK) * (cols - filledCols));
   }
   if (filledRows == 0) return;
-  // The source row (or, turned, the source column) of each output row.
+  // Where each output row and column comes from: its source line (turned:
+  // source column) and column (turned: source row), and its mirror flag.
+  const auto mapAxis = [&](JDIMENSION Count, uint32_t Offset, bool Mirrors, uint32_t Span, uint32_t Limit,
+                           uint8_t Flag, uint32_t* Source, uint8_t* Mirrored) {
+    for (JDIMENSION i = 0; i < Count; i++) {
+      uint32_t at = i + Offset;
+      Mirrored[i] = 0;
+      if (Mirrors && at < Span) {
+        at = Span - 1 - at;
+        Mirrored[i] = Flag;
+      }
+      if (at >= Limit) ERREXIT(src, JERR_BAD_CROP_SPEC);
+      Source[i] = at;
+    }
+  };
   uint32_t* sourceLine = o.sourceLine.data();
   uint8_t* mirroredY = o.mirroredY.data();
-  for (JDIMENSION r = 0; r < filledRows; r++) {
-    uint32_t oy = First + r + yCrop;
-    mirroredY[r] = 0;
-    if (MirrorsY(xf) && oy < spanY) {
-      oy = spanY - 1 - oy;
-      mirroredY[r] = 2;
-    }
-    if (oy >= (transpose ? s->width_in_blocks : s->height_in_blocks)) ERREXIT(src, JERR_BAD_CROP_SPEC);
-    sourceLine[r] = oy;
-  }
-  // The source column (turned: source row) of each output column.
+  mapAxis(filledRows, First + yCrop, MirrorsY(xf), spanY, transpose ? s->width_in_blocks : s->height_in_blocks, 2,
+          sourceLine, mirroredY);
   uint32_t* sourceColumn = o.sourceColumn.data();
   uint8_t* mirroredX = o.mirroredX.data();
-  for (JDIMENSION dx = 0; dx < filledCols; dx++) {
-    uint32_t ox = dx + xCrop;
-    mirroredX[dx] = 0;
-    if (MirrorsX(xf) && ox < spanX) {
-      ox = spanX - 1 - ox;
-      mirroredX[dx] = 1;
-    }
-    if (ox >= (transpose ? s->height_in_blocks : s->width_in_blocks)) ERREXIT(src, JERR_BAD_CROP_SPEC);
-    sourceColumn[dx] = ox;
-  }
+  mapAxis(filledCols, xCrop, MirrorsX(xf), spanX, transpose ? s->height_in_blocks : s->width_in_blocks, 1,
+          sourceColumn, mirroredX);
   if (!transpose) {
     for (JDIMENSION r = 0; r < filledRows; r++) {
       const JBLOCKROW in = src->mem->access_virt_barray(common, t.sourceArrays[ci], sourceLine[r], 1, FALSE)[0];
