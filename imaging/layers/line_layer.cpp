@@ -199,6 +199,16 @@ void TIELineLayer::SetPoint(int32_t Index, double X, double Y, TIEPointBase Poin
   LayerChanged(true, true);
 }
 
+namespace {
+
+TPoint Rounded(const TDPoint& P) { return TPoint(RoundInt(P.X), RoundInt(P.Y)); }
+
+}  // namespace
+
+TPoint TIELineLayer::LinePoint1() const { return Rounded(fPoints[0]); }
+TPoint TIELineLayer::LinePoint2() const { return Rounded(fPoints[1]); }
+TPoint TIELineLayer::GetPointR(int32_t Index) const { return Rounded(GetPoint(Index, iepbRange)); }
+
 int32_t TIELineLayer::LineLength() const {
   return RoundInt(std::hypot(fPoints[1].X - fPoints[0].X, fPoints[1].Y - fPoints[0].Y));
 }

@@ -26,6 +26,15 @@ class TIELineLayer : public TIELayer {
   // The first two points; EIEException "Invalid Points array" for fewer.
   void SetPointsD(const std::vector<TDPoint>& Points, TIEPointBase PointBase);
   void SetPoint(int32_t Index, double X, double Y, TIEPointBase PointBase);
+  // The start and end point in bitmap pixels, rounded.
+  TPoint LinePoint1() const;
+  void SetLinePoint1(const TPoint& Value) { SetPoint(0, Value.X, Value.Y, iepbBitmap); }
+  TPoint LinePoint2() const;
+  void SetLinePoint2(const TPoint& Value) { SetPoint(1, Value.X, Value.Y, iepbBitmap); }
+  // Point Index as 0 .. 1000 across the points' bounding box, rounded; the
+  // write measures against the box the points had before it.
+  TPoint GetPointR(int32_t Index) const;
+  void SetPointR(int32_t Index, const TPoint& Value) { SetPoint(Index, Value.X, Value.Y, iepbRange); }
   int32_t LineLength() const;
   // Turns the line to Angle about its start (1), its end (2) or its centre.
   void RotateLine(double Angle, int32_t FixedPt);

@@ -63,6 +63,45 @@ TEST(LineLayer, GeometryFollowsThePoints) {
   }
 }
 
+TEST(LineLayer, PointsInBitmapPixelsAndInTheRangeOfTheirBox) {
+  FakeLayerOwner o;
+  auto* l = o.Add<TIELineLayer>();
+  // The range runs 0 .. 1000 over the box the points span before the write.
+  l->SetPointR(1, TPoint(500, 0));
+  EXPECT_EQ(l->LinePoint1(), TPoint(0, 0));
+  EXPECT_EQ(l->LinePoint2(), TPoint(50, 0));
+  EXPECT_EQ(l->GetPointR(1), TPoint(1000, 0));
+  EXPECT_EQ(l->GetPointR(0), TPoint(0, 0));
+
+  l->SetLinePoint1(TPoint(10, 40));
+  l->SetLinePoint2(TPoint(110, 20));
+  EXPECT_EQ(l->GetPoint(0, iepbBitmap), (TDPoint{10, 40}));
+  EXPECT_EQ(l->GetPoint(1, iepbBitmap), (TDPoint{110, 20}));
+  EXPECT_EQ(l->GetPointR(0), TPoint(0, 1000));
+  EXPECT_EQ(l->GetPointR(1), TPoint(1000, 0));
+  // Halves round to the even neighbour.
+  l->SetPointsD({{2.5, 3.5}, {7.4, 8.6}}, iepbBitmap);
+  EXPECT_EQ(l->LinePoint1(), TPoint(2, 4));
+  EXPECT_EQ(l->LinePoint2(), TPoint(7, 9));
+
+  // A negative index leaves the points alone; one past the end is refused
+  // by reading and by writing alike.
+  l->SetPointR(-1, TPoint(0, 0));
+  EXPECT_EQ(l->LinePoint1(), TPoint(2, 4));
+  for (const bool write : {false, true}) {
+    try {
+      if (write)
+        l->SetPointR(2, TPoint(0, 0));
+      else
+        (void)l->GetPointR(2);
+      ADD_FAILURE() << "no failure, write " << write;
+    } catch (const EIEException& e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("Index out of bounds (2)"));
+    }
+  }
+  EXPECT_EQ(l->LinePoint2(), TPoint(7, 9));
+}
+
 TEST(LineLayer, RulerLengthInUnits) {
   struct TCase {
     TIEUnits Units;
