@@ -46,6 +46,7 @@ TVazuzAdView::TVazuzAdView(QWidget* Parent) : QWidget(Parent) {
   fLayers.push_back(std::make_unique<TIEImageLayer>(this));
   fBitmap = static_cast<TIEImageLayer*>(fLayers.front().get())->Bitmap();
   fBitmap->SetOwner(this);
+  fProcessedBitmap = fBitmap;
   fSelMask = std::make_unique<TIEMask>();
   fIO = std::make_unique<TVazuzAdIO>(this);
   fIO->SetAttachedVazuzAd(this);
@@ -145,10 +146,31 @@ void TVazuzAdView::SyncBackgroundBitmap() {
   // of any of them repaints.
   for (auto& l : fLayers)
     if (l->Kind() == ielkImage) static_cast<TIEImageLayer*>(l.get())->Bitmap()->SetOwner(this);
-  if (background->Bitmap() == fBitmap) return;
-  fBitmap = background->Bitmap();
-  fLayersCompositeValid = false;
-  CallBitmapChangeEvents();
+  if (background->Bitmap() != fBitmap) {
+    fBitmap = background->Bitmap();
+    fLayersCompositeValid = false;
+    CallBitmapChangeEvents();
+  }
+  FollowCurrentLayer();
+}
+
+TIEBitmap* TVazuzAdView::LayerBitmap(int32_t Index) {
+  if (fLayers.empty()) return fBitmap;
+  TIELayer* layer = GetLayer(std::clamp(Index, 0, LayersCount() - 1));
+  return layer && layer->Kind() == ielkImage ? static_cast<TIEImageLayer*>(layer)->Bitmap() : nullptr;
+}
+
+TIEBitmap* TVazuzAdView::CurrentBitmap() {
+  TIEBitmap* current = LayerBitmap(fLayersCurrent);
+  return current ? current : fBitmap;
+}
+
+void TVazuzAdView::FollowCurrentLayer() {
+  if (CurrentBitmap() != fProcessedBitmap) TellProcessors();
+}
+
+void TVazuzAdView::TellProcessors() {
+  fProcessedBitmap = CurrentBitmap();
   for (TVazuzAdProc* proc : std::vector<TVazuzAdProc*>(fProcessors)) proc->ViewBitmapChanged(0);
 }
 
@@ -680,7 +702,7 @@ void TVazuzAdView::CallBitmapChangeEvents() {
   const std::set<TVazuzAdIO*> handlers = fBitmapChangeHandlers;
   for (TVazuzAdIO* io : handlers)
     if (fBitmapChangeHandlers.count(io)) io->ViewBitmapChanged(this, 0);
-  for (TVazuzAdProc* proc : std::vector<TVazuzAdProc*>(fProcessors)) proc->ViewBitmapChanged(0);
+  TellProcessors();
 }
 
 // ---- TIEProcessingView -----------------------------------------------------------

@@ -575,7 +575,11 @@ class TVazuzAdView : public QWidget,
 
   // ---- TIEProcessingView (the processing object's side) ----
 
-  TIEBitmap* CurrentBitmap() override { return fBitmap; }
+  // The current layer's bitmap when it is an image layer, else the
+  // background's (which then refuses processing: IsIEBitmapValid is false).
+  TIEBitmap* CurrentBitmap() override;
+  bool IsIEBitmapValid() override { return LayerBitmap(fLayersCurrent) != nullptr; }
+  TIEBitmap* LayerBitmap(int32_t Index) override;
   bool PlacedInWindow() const override { return true; }
   double ViewZoom() const override { return fZoom; }
   TPoint BitmapToScreen(int32_t X, int32_t Y) const override { return TPoint{XBmp2Scr(X), YBmp2Scr(Y)}; }
@@ -645,6 +649,10 @@ class TVazuzAdView : public QWidget,
   // Layers: the background's bitmap becomes the view's image (its owner
   // set, the components told) after the background may have changed.
   void SyncBackgroundBitmap();
+  // The processing objects work on the current layer's bitmap: told when
+  // that is another bitmap than the one they were last told of.
+  void FollowCurrentLayer();
+  void TellProcessors();
   // The index an operation names (current and selected resolved by the
   // caller), or -1.
   // LayersLoadFromStream; TakeHead: the I/O parameters take the document's
@@ -678,6 +686,8 @@ class TVazuzAdView : public QWidget,
   std::unique_ptr<TVazuzAdIO> fIO;
   std::set<TVazuzAdIO*> fBitmapChangeHandlers;
   std::vector<TVazuzAdProc*> fProcessors;
+  // The bitmap the processing objects were last pointed at.
+  TIEBitmap* fProcessedBitmap = nullptr;
   std::unique_ptr<TVazuzAdProc> fProc;
   std::unique_ptr<TIEMask> fSelMask;
   std::vector<std::vector<uint8_t>> fSavedSelections;

@@ -44,6 +44,7 @@ void TVazuzAdView::SetLayersCurrent(int32_t Value) {
   const int32_t v = std::clamp(Value, 0, std::max(0, LayersCount() - 1));
   if (v == fLayersCurrent) return;
   fLayersCurrent = v;
+  FollowCurrentLayer();
   Invalidate(false);
   LayerSelectionChange();
 }

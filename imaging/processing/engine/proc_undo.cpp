@@ -29,7 +29,12 @@ bool TVazuzAdProc::SaveSnapshot(TIEUndoStore& Store, const String& Caption, TIEU
       if (copy->Width() != from->Width() || copy->Height() != from->Height())
         throw EIEException("Not enough room to keep the undo copy of the image");
       snapshot = std::move(copy);
-      if (fView) layer = fView->CurrentLayerIndex();
+      if (fView) {
+        layer = fView->CurrentLayerIndex();
+        // A current layer without pixels of its own leaves the operations
+        // the background, which is what the snapshot then holds.
+        if (!UndoBmp && layer > 0 && fView->LayerBitmap(layer) != fIEBitmap) layer = 0;
+      }
       break;
     }
     case ieuSelection: {
@@ -106,18 +111,32 @@ void TVazuzAdProc::RedoAt(int32_t Position, bool AutoUndoRedo) {
   UndoRedo(false, fRedoList, fUndoList, Position, AutoUndoRedo);
 }
 
+TIEBitmap* TVazuzAdProc::ImageUndoTarget(int32_t LayerIndex) {
+  if (!fView || LayerIndex < 0) return fIEBitmap;
+  TIEBitmap* target = fView->LayerBitmap(LayerIndex);
+  if (!target) throw EIEException("The layer of this step does not contain a bitmap");
+  return target;
+}
+
 void TVazuzAdProc::UndoRedo(bool bIsUndo, TIEUndoStore& From, TIEUndoStore& To, int32_t Position,
                             bool AutoUndoRedo) {
   if (!PrepareBitmap(TIEPixelFormats(), false)) return;
   const int32_t n = From.Count();
   if (n <= 0 || Position < 0 || Position >= n) return;
   const int32_t t = n - Position - 1;
+  // An image snapshot goes back into the layer it was taken on, whichever
+  // layer is current now; the present state kept for the way back is that
+  // layer's too. Both are found before anything moves, so that a layer
+  // that lost its pixels since leaves both stores as they were.
+  TIEBitmap* const restoreInto = From.UndoSources(t) == ieuImage ? ImageUndoTarget(From.LayerIndexes(t)) : nullptr;
+  TIEBitmap* const keepFrom =
+      AutoUndoRedo && From.UndoSources(n - 1) == ieuImage ? ImageUndoTarget(From.LayerIndexes(n - 1)) : nullptr;
   if (AutoUndoRedo) {
     for (int32_t idx = n - 1; idx >= t; --idx) {
       bool added = false;
       if (idx == n - 1) {
-        added = bIsUndo ? SaveSnapshot(To, String(), From.UndoSources(idx), 0, nullptr)
-                        : SaveUndo(From.UndoSources(idx), false);
+        added = bIsUndo ? SaveSnapshot(To, String(), From.UndoSources(idx), 0, keepFrom)
+                        : SaveUndo(String(), From.UndoSources(idx), false, 0, keepFrom);
       } else {
         // The state after operation idx is the snapshot of entry idx + 1,
         // which moves over instead of being copied again.
@@ -149,8 +168,8 @@ void TVazuzAdProc::UndoRedo(bool bIsUndo, TIEUndoStore& From, TIEUndoStore& To, 
   if (OnUndoRedo) OnUndoRedo(this, bIsUndo, source, object, mview, handled);
   if (!handled && source == ieuImage) {
     if (auto* snapshot = dynamic_cast<TIEBitmap*>(object)) {
-      fIEBitmap->AssignEx(snapshot, false);
-      Update();
+      restoreInto->AssignEx(snapshot, false);
+      UpdateBitmap(restoreInto);
     }
   } else if (!handled && (source == ieuLayer || source == ieuFullLayer || source == ieuObjectsAndLayers)) {
     auto* stream = dynamic_cast<TStream*>(object);
@@ -182,16 +201,17 @@ void TVazuzAdProc::UndoRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   if (fUndoList.UndoSources(top) != ieuImage) return;
   auto* snapshot = dynamic_cast<TIEBitmap*>(fUndoList.UndoObjects(top));
   if (!snapshot) return;
+  TIEBitmap* const image = ImageUndoTarget(fUndoList.LayerIndexes(top));
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   // Limited to both images, so that nothing is read or written outside.
   x1 = std::max(x1, 0);
   y1 = std::max(y1, 0);
-  x2 = std::min({x2, snapshot->Width() - 1, fIEBitmap->Width() - 1});
-  y2 = std::min({y2, snapshot->Height() - 1, fIEBitmap->Height() - 1});
+  x2 = std::min({x2, snapshot->Width() - 1, image->Width() - 1});
+  y2 = std::min({y2, snapshot->Height() - 1, image->Height() - 1});
   if (x2 < x1 || y2 < y1) return;
-  snapshot->CopyRectTo(fIEBitmap, x1, y1, x1, y1, x2 - x1 + 1, y2 - y1 + 1, true);
-  Update();
+  snapshot->CopyRectTo(image, x1, y1, x1, y1, x2 - x1 + 1, y2 - y1 + 1, true);
+  UpdateBitmap(image);
 }
 
 void TVazuzAdProc::ClearUndoOfLayer(int32_t LayerIdx) {

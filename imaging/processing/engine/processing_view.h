@@ -31,11 +31,20 @@ class TIEProcessingView {
 
   // Returns when a background load has finished.
   virtual void WaitForImageReady() {}
-  // The bitmap of the current layer (the image itself without layers).
+  // The bitmap operations change: the current layer's (the image itself
+  // without layers).
   virtual TIEBitmap* CurrentBitmap() = 0;
   // Whether the current layer holds an image bitmap (not a shape or text).
   virtual bool IsIEBitmapValid() { return CurrentBitmap() != nullptr; }
   virtual int32_t CurrentLayerIndex() const { return -1; }
+  // The bitmap of the layer at Index, held to the layers there are: where
+  // an image snapshot taken on that layer goes back. Null when that layer
+  // holds no image. A view without layers has one image, which every index
+  // names.
+  virtual TIEBitmap* LayerBitmap(int32_t Index) {
+    (void)Index;
+    return CurrentBitmap();
+  }
 
   // The selection: whether one is made, and its mask (may be empty).
   virtual bool Selected() const = 0;

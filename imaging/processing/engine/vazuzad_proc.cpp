@@ -136,8 +136,14 @@ TRect TVazuzAdProc::SelectedRect() {
 
 // ---- Bracket ----
 
+void TVazuzAdProc::FollowView() {
+  if (!fView) return;
+  if (TIEBitmap* current = fView->CurrentBitmap()) fIEBitmap = current;
+}
+
 void TVazuzAdProc::CheckLayerBitmap() {
   if (fView) fView->WaitForImageReady();
+  FollowView();
   const bool valid = fIEBitmap && (!fView || fView->IsIEBitmapValid());
   if (!valid) throw EIEException(kNoLayerBitmap);
 }
@@ -149,6 +155,7 @@ bool TVazuzAdProc::FormatAcceptable(TIEPixelFormats AllowedFormats) const {
 }
 
 bool TVazuzAdProc::BeginWholeImageIn24Bit(const String& UndoCaption, int32_t OpID) {
+  FollowView();
   if (!FormatAcceptable(TIEPixelFormats{ie24RGB})) return false;
   const bool undo = fAutoUndo && SaveUndo(UndoCaption, ieuImage, true, OpID);
   if (!PrepareBitmap(TIEPixelFormats{ie24RGB}, true)) {
@@ -161,6 +168,7 @@ bool TVazuzAdProc::BeginWholeImageIn24Bit(const String& UndoCaption, int32_t OpI
 
 bool TVazuzAdProc::PrepareBitmap(TIEPixelFormats AllowedFormats, bool CheckLayer) {
   if (fView) fView->WaitForImageReady();
+  FollowView();
   if (CheckLayer) CheckLayerBitmap();
   if (!fIEBitmap) return false;
   // Changes made to the platform bitmap since the last call must be seen.
@@ -294,15 +302,17 @@ void TVazuzAdProc::RunPointOperation(TIEPixelFormats Formats, const String& Capt
   DoFinishWork();
 }
 
-void TVazuzAdProc::Update() {
-  if (!fIEBitmap) return;
+void TVazuzAdProc::Update() { UpdateBitmap(fIEBitmap); }
+
+void TVazuzAdProc::UpdateBitmap(TIEBitmap* Changed) {
+  if (!Changed) return;
   // A platform bitmap cannot keep an alpha channel.
-  if (fBitmap) fIEBitmap->RemoveAlphaChannel(false);
-  fIEBitmap->Changed();
+  if (fBitmap) Changed->RemoveAlphaChannel(false);
+  Changed->Changed();
   if (fView) {
     // The edit is part of the image now: the effects become the chain's new
     // starting point, not something to apply again over it.
-    if (fIEBitmap->EffectsChain_Enabled()) fIEBitmap->EffectsChain()->ResetChain(false);
+    if (Changed->EffectsChain_Enabled()) Changed->EffectsChain()->ResetChain(false);
     fView->SetUpdateReason(ieurImageEdited);
     fView->Update();
     fView->ImageChange(1);

@@ -964,6 +964,15 @@ class TVazuzAdProc : public TObject {
   bool SaveSnapshot(TIEUndoStore& Store, const String& Caption, TIEUndoSource Source, int32_t Operation,
                     TIEBitmap* UndoBmp);
   void UndoRedo(bool bIsUndo, TIEUndoStore& From, TIEUndoStore& To, int32_t Position, bool AutoUndoRedo);
+  // Where an image snapshot taken on layer LayerIndex goes back: that
+  // layer's bitmap with a view of layers, else the image. EIEException when
+  // that layer holds no image now.
+  TIEBitmap* ImageUndoTarget(int32_t LayerIndex);
+  // fIEBitmap is the attached view's current bitmap again, whatever the
+  // view changed since it last said so.
+  void FollowView();
+  // Update for a bitmap of the attached view that was changed.
+  void UpdateBitmap(TIEBitmap* Changed);
   // Whether PrepareBitmap would accept the format (without converting).
   bool FormatAcceptable(TIEPixelFormats AllowedFormats) const;
   // For the commands that work on the whole image in 24-bit RGB: the undo

@@ -130,7 +130,8 @@ bool TVazuzAdProc::CopyImageToClipboard(bool Cut, bool DeleteOnly) {
       else
         SaveUndo(QStringLiteral("Cut"), ieuImage, true, kOpCut);
     }
-    if (fView)
+    // The background's cut empties the view; a layer's empties that layer.
+    if (fView && fIEBitmap == fView->LayerBitmap(0))
       fView->Blank();
     else
       fIEBitmap->Clear();
