@@ -28,6 +28,12 @@ TIEEffectsChainPreviews Previews() {
   return gOperations.Previews;
 }
 
+TIEEffectsChainUndo UndoSaver() {
+  std::lock_guard<std::mutex> lock(gOperationsLock);
+  if (!gOperations.SaveUndo) throw EIEException("The effects undo is not available");
+  return gOperations.SaveUndo;
+}
+
 [[noreturn]] void Corrupt() { throw EIEException("File stream is corrupt"); }
 
 int32_t ReadI32(TStream* S) {
@@ -289,6 +295,10 @@ void TIEImageEffectsList::Update(bool FullUpdate) {
 void TIEImageEffectsList::Apply() {
   if (!fOwner) throw EIEException("Cannot apply unless attached to a TIEBitmap");
   if (!fEnabled) throw EIEException("Effects Chain is not active");
+  // Only an owned bitmap is shown by a view whose processing object may
+  // keep the picture before the effects.
+  if (fOriginalBitmap && fOwner->Owner())
+    UndoSaver()(fOwner, QStringLiteral("Apply Effects"), kIEApplyEffectsOperation, fOriginalBitmap.get());
   Update(false);
   OriginalBitmap()->Assign(fOwner);
   fItems.clear();

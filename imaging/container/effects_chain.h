@@ -28,15 +28,27 @@ using TIEEffectsChainApplier =
 // True when the user confirmed.
 using TIEEffectsChainPreviews = std::function<bool(TIEBitmap* Bitmap, TIEImageEffect& Effect, TPreviewEffects Effects)>;
 
+// Keeps Image (the picture to go back to) as an image undo step with
+// Caption and Operation in the undo store of the processing object of the
+// view that shows Bitmap, when that object takes undo steps automatically;
+// nothing for a bitmap no view shows.
+using TIEEffectsChainUndo =
+    std::function<void(TIEBitmap* Bitmap, const String& Caption, int32_t Operation, TIEBitmap* Image)>;
+
 // The image operations a chain runs are the image processing layer's, which
 // the start-up hands down. Without Apply, an update that has effects to
 // apply raises "The effects application is not available"; without
 // Previews, the dialog forms of Insert and Edit raise "The previews dialog
-// is not available".
+// is not available"; without SaveUndo, applying the chain of a bitmap that
+// has an owner raises "The effects undo is not available".
 struct TIEEffectsChainOperations {
   TIEEffectsChainApplier Apply;
   TIEEffectsChainPreviews Previews;
+  TIEEffectsChainUndo SaveUndo;
 };
+
+// The undo step Apply keeps of the picture before the effects.
+constexpr int32_t kIEApplyEffectsOperation = 136;
 // Empty operations take them away again.
 void IESetEffectsChainOperations(TIEEffectsChainOperations Operations);
 
@@ -106,8 +118,11 @@ class TIEImageEffectsList : public TObject {
   // on the image as it stands; any other change rebuilds from the base copy.
   void Update(bool FullUpdate);
   // Makes the effects part of the image: the chain stays enabled and empty,
-  // the applied image its new base copy. EIEException "Cannot apply unless
-  // attached to a TIEBitmap" or "Effects Chain is not active".
+  // the applied image its new base copy. The picture before the effects
+  // stays as an "Apply Effects" undo step of the processing object of the
+  // view that shows the image, when that one takes undo steps
+  // automatically. EIEException "Cannot apply unless attached to a
+  // TIEBitmap" or "Effects Chain is not active".
   void Apply();
   void Apply(const String& EffectAsStr);
 

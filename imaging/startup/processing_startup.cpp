@@ -39,6 +39,12 @@ void IEProcessingInitialization() {
   chain.Previews = [](TIEBitmap* Bitmap, TIEImageEffect& Effect, TPreviewEffects Effects) {
     return TVazuzAdProc::CreateFromBitmap(Bitmap)->DoPreviews(Effects, Effect);
   };
+  chain.SaveUndo = [](TIEBitmap* Bitmap, const String& Caption, int32_t Operation, TIEBitmap* Image) {
+    auto* view = dynamic_cast<TVazuzAdView*>(Bitmap->Owner());
+    if (!view) return;
+    TVazuzAdProc* proc = view->Proc();
+    if (proc->AutoUndo()) proc->SaveUndo(Caption, ieuImage, true, Operation, Image);
+  };
   IESetEffectsChainOperations(std::move(chain));
 }
 

@@ -114,6 +114,62 @@ TEST_F(FakeApplier, ApplyByTextKeepsTheEnabledFlag) {
   EXPECT_FALSE(chain->Enabled());
 }
 
+TEST_F(FakeApplier, ApplyingTheChainOfAShownImageKeepsThePictureBeforeTheEffects) {
+  struct Kept {
+    String Caption;
+    int32_t Operation;
+    int32_t Pixel;
+  };
+  std::vector<Kept> kept;
+  fOperations.SaveUndo = [&](TIEBitmap*, const String& Caption, int32_t Operation, TIEBitmap* Image) {
+    kept.push_back({Caption, Operation, Image->GetPixels_ie8(1, 1)});
+  };
+  IESetEffectsChainOperations(fOperations);
+  TObject shownBy;
+  // Owned by what shows it, or not shown at all: only the shown image
+  // keeps a step.
+  for (const bool shown : {true, false}) {
+    SCOPED_TRACE(shown);
+    kept.clear();
+    TIEBitmap b(4, 3, ie8g, 10.0);
+    if (shown) b.SetOwner(&shownBy);
+    b.SetEffectsChain_Enabled(true);
+    TIEImageEffectsList* chain = b.EffectsChain();
+    chain->Add(*Effect(5));
+    chain->Update(false);
+    chain->Apply();
+    EXPECT_EQ(b.GetPixels_ie8(1, 1), 15);
+    if (shown) {
+      ASSERT_EQ(kept.size(), 1u);
+      EXPECT_EQ(kept[0].Caption, QStringLiteral("Apply Effects"));
+      EXPECT_EQ(kept[0].Operation, 136);
+      EXPECT_EQ(kept[0].Pixel, 10) << "the picture without the effects";
+    } else {
+      EXPECT_TRUE(kept.empty());
+    }
+    b.SetOwner(nullptr);
+  }
+
+  // Without the way to keep the step, a shown image refuses to apply and
+  // keeps its effects as they were.
+  fOperations.SaveUndo = nullptr;
+  IESetEffectsChainOperations(fOperations);
+  TIEBitmap b(4, 3, ie8g, 10.0);
+  b.SetOwner(&shownBy);
+  b.SetEffectsChain_Enabled(true);
+  b.EffectsChain()->Add(*Effect(5));
+  b.EffectsChain()->Update(false);
+  try {
+    b.EffectsChain()->Apply();
+    ADD_FAILURE() << "no failure";
+  } catch (const EIEException& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("The effects undo is not available"));
+  }
+  EXPECT_EQ(b.EffectsChain()->Count(), 1);
+  EXPECT_EQ(b.EffectsChain()->OriginalBitmap()->GetPixels_ie8(1, 1), 10);
+  b.SetOwner(nullptr);
+}
+
 TEST_F(FakeApplier, AFailingApplierLeavesTheNextUpdateToRebuild) {
   TIEBitmap b(2, 2, ie8g, 1.0);
   b.SetEffectsChain_Enabled(true);

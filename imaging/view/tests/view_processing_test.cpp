@@ -310,6 +310,44 @@ TEST(ViewProcessing, TheChainOfAViewsImageReportsToTheViewsProcessingObject) {
   EXPECT_EQ(finished, 1);
 }
 
+TEST(ViewProcessing, ApplyingTheEffectsOfTheViewsImageCanBeUndone) {
+  // With the view's processing object taking undo steps and without.
+  for (const bool autoUndo : {true, false}) {
+    SCOPED_TRACE(autoUndo);
+    TVazuzAdView view;
+    proc_test::FillPattern(*view.IEBitmap(), 8, 6);
+    TIEBitmap before;
+    before.Assign(view.IEBitmap());
+    TVazuzAdProc* proc = view.Proc();
+    proc->SetAutoUndo(autoUndo);
+    TIEImageEffectsList* chain = view.IEBitmap()->EffectsChain();
+    chain->SetEnabled(true);
+    chain->Add("HSV/1/4/5/6");
+    chain->Update(true);
+    chain->Apply();
+    EXPECT_FALSE(SameImage(*view.IEBitmap(), before));
+    EXPECT_EQ(chain->Count(), 0);
+    if (!autoUndo) {
+      EXPECT_EQ(proc->UndoCount(), 0);
+      continue;
+    }
+    ASSERT_EQ(proc->UndoCount(), 1);
+    TIEUndoSource source;
+    int32_t operation = 0, index = 0;
+    String caption;
+    proc->GetUndoInfo(0, source, operation, caption, index);
+    EXPECT_EQ(caption, QStringLiteral("Apply Effects"));
+    EXPECT_EQ(source, ieuImage);
+    EXPECT_EQ(operation, 136);
+    TIEBitmap applied;
+    applied.Assign(view.IEBitmap());
+    proc->Undo(true);
+    EXPECT_TRUE(SameImage(*view.IEBitmap(), before));
+    proc->Redo(true);
+    EXPECT_TRUE(SameImage(*view.IEBitmap(), applied));
+  }
+}
+
 TEST(ViewProcessing, ViewAndProcessingObjectMayGoInEitherOrder) {
   {
     auto proc = std::make_unique<TVazuzAdProc>(true);
