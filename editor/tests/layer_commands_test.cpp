@@ -171,6 +171,44 @@ TEST_F(EditorLayers, LayerCommandsChangeTheStackAndUndoBringsEachBack) {
   EXPECT_TRUE(TProgramRun::Messages(log).size() <= 1) << Text(log);
 }
 
+TEST_F(EditorLayers, AnImageCommandWithALayerPickedChangesTheImageAndUndoGivesItBack) {
+  const QString negated = fHome.filePath(QStringLiteral("negated.ien"));
+  const QString undone = fHome.filePath(QStringLiteral("undone.ien"));
+  const QStringList log = fRun->Run(
+      Exe, {fDocument},
+      {Open, QStringLiteral("wait	300"), QStringLiteral("pick	IELayerMView1	1"), QStringLiteral("wait	200"),
+       QStringLiteral("click	Negative1"), QStringLiteral("wait	300"), QStringLiteral("print	Undo1	text"),
+       QStringLiteral("files	") + negated, QStringLiteral("click	FileSaveAsItem"), QStringLiteral("wait	400"),
+       QStringLiteral("click	Undo1"), QStringLiteral("wait	300"), QStringLiteral("files	") + undone,
+       QStringLiteral("click	FileSaveAsItem"), QStringLiteral("wait	400"), QStringLiteral("answer	No"),
+       QStringLiteral("quit")});
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("Undo1.text")), QStringLiteral("&Undo Negative")) << Text(log);
+  EXPECT_TRUE(TProgramRun::Messages(log).size() <= 1) << Text(log);
+  // How many pixels of a layer's picture are the source's, and how many its
+  // negative.
+  const auto count = [](const TIELayer& Layer, TIEBitmap& Source, bool Negative) {
+    TIEBitmap* b = static_cast<const TIEImageLayer&>(Layer).Bitmap();
+    int32_t n = 0;
+    for (int32_t y = 0; y < Source.Height() && y < b->Height(); ++y)
+      for (int32_t x = 0; x < Source.Width() && x < b->Width(); ++x) {
+        const TRGB s = Source.GetPixels_ie24RGB(x, y), p = b->GetPixels_ie24RGB(x, y);
+        n += Negative ? p == TRGB{uint8_t(255 - s.b), uint8_t(255 - s.g), uint8_t(255 - s.r)} : p == s;
+      }
+    return n;
+  };
+  const auto background = Picture(64, 48, 20), picture = Picture(20, 12, 90);
+  // The Editor's image commands work on the image itself, whichever layer
+  // the panel shows.
+  const TIELayerList after = ReadLayers(negated);
+  ASSERT_EQ(after.size(), 4u);
+  EXPECT_EQ(count(*after[0], *background, true), 64 * 48);
+  EXPECT_EQ(count(*after[1], *picture, false), 20 * 12);
+  const TIELayerList before = ReadLayers(undone);
+  ASSERT_EQ(before.size(), 4u);
+  EXPECT_EQ(count(*before[0], *background, false), 64 * 48);
+  EXPECT_EQ(count(*before[1], *picture, false), 20 * 12);
+}
+
 TEST_F(EditorLayers, CreateLayerAsksForASelectionFirst) {
   const QStringList log = fRun->Run(Exe, {fDocument},
                                     {Open, QStringLiteral("click\tCreateLayer1"), QStringLiteral("wait\t300"), Layers,
