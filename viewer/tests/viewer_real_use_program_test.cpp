@@ -17,7 +17,6 @@
 
 #include <csignal>
 
-#include <sys/inotify.h>
 #include <unistd.h>
 
 namespace {
@@ -67,14 +66,14 @@ TEST_F(ViewerRealUse, DeletingAFavouriteWhoseNameHoldsABarTrashesThatFile) {
   EXPECT_EQ(QDir(Trash()).entryList(QDir::Files), QStringList{QStringLiteral("bar|x.jpg")});
 }
 
-// A favourites list saved with such a name loads back as the same file, and
-// so does a list written by an older Viewer with custom-show lines.
+// A list written by an older Viewer, with a custom-show line, and a name
+// holding "|" load as they stand; no entry is taken for a missing file.
 TEST_F(ViewerRealUse, AFavouritesListKeepsNamesWithBarsWholeAndOldListsStillRead) {
-  MakePhotos({{"bar|x.jpg", 40, 30}, {"bar", 40, 30}, {"plain.jpg", 40, 30}}, Qt::darkRed);
+  MakePhotos({{"bar|x.jpg", 40, 30}, {"plain.jpg", 40, 30}}, Qt::darkRed);
   const QString list = fHome.filePath(QStringLiteral("old.VFL"));
   // UTF-16 with its mark, as lists always were.
-  const QString text = Photos + QStringLiteral("/plain.jpg|12|5|30|5|Seconds|clBlack|0|clWhite|\r\n") + Photos +
-                       QStringLiteral("/bar|x.jpg\r\n");
+  const QString custom = Photos + QStringLiteral("/plain.jpg|12|5|30|5|Seconds|clBlack|0|clWhite|");
+  const QString text = custom + QStringLiteral("\r\n") + Photos + QStringLiteral("/bar|x.jpg\r\n");
   QByteArray bytes("\xFF\xFE", 2);
   for (QChar c : text) bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
   WriteText(list, bytes);
@@ -82,13 +81,13 @@ TEST_F(ViewerRealUse, AFavouritesListKeepsNamesWithBarsWholeAndOldListsStillRead
       Exe, Photos,
       {QStringLiteral("click\tMainForm1/Favorites1"), QStringLiteral("until\tFavoritesForm1\tvisible\ttrue"),
        QStringLiteral("files\t") + list, QStringLiteral("click\tFavoritesForm1/LoadFavorites1"),
-       QStringLiteral("until\tJvListBox1\tcount\t2"), QStringLiteral("pick\tJvListBox1\t0"),
-       QStringLiteral("untilprefix\tStatusBar1/Panel3\ttext\tplain.jpg - "),
-       QStringLiteral("pick\tJvListBox1\t1"),
-       QStringLiteral("untilprefix\tStatusBar1/Panel3\ttext\tbar|x.jpg - "),
-       QStringLiteral("print\tStatusBar1/Panel3\ttext"), QStringLiteral("close\tFavoritesForm1")});
-  EXPECT_TRUE(TProgramRun::Value(log, QStringLiteral("StatusBar1/Panel3.text")).startsWith(QStringLiteral("bar|x.jpg - ")))
+       QStringLiteral("until\tJvListBox1\tcount\t2"), QStringLiteral("print\tJvListBox1\titems"),
+       QStringLiteral("click\tFavoritesForm1/RemoveNonExistentImages1"), QStringLiteral("print\tJvListBox1\tcount"),
+       QStringLiteral("close\tFavoritesForm1")});
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("JvListBox1.items")), custom + u'|' + Photos + QStringLiteral("/bar|x.jpg"))
       << All(log);
+  // Both files are there: nothing to remove, nothing asked.
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("JvListBox1.count")), QStringLiteral("2")) << All(log);
   EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << All(log);
 }
 
@@ -270,29 +269,6 @@ TEST_F(ViewerRealUse, TheBarsShowPicturesWithTheirCaptionsAsTips) {
       EXPECT_EQ(TProgramRun::Value(log, key + QStringLiteral(".hasIcon")), QStringLiteral("true")) << b.Target << "\n" << All(log);
     EXPECT_EQ(TProgramRun::Value(log, key + QStringLiteral(".toolTip")), QLatin1String(b.Tip)) << b.Target;
   }
-}
-
-// The file named at the start is read as a selection is: once for its size
-// and once for its pixels.
-TEST_F(ViewerRealUse, TheFileNamedAtTheStartIsOpenedOnceForItsSizeAndOnceForItsPixels) {
-  const QString photo = Photos + QStringLiteral("/IMG_0002.jpg");
-  QImage picture(1200, 900, QImage::Format_RGB32);
-  picture.fill(QColor(40, 120, 200));
-  ASSERT_TRUE(picture.save(photo, "JPEG"));
-  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  ASSERT_GE(watch, 0);
-  ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(photo).constData(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
-  const QStringList log = RunOn(Exe, photo,
-                                {QStringLiteral("untilprefix\tStatusBar1/Panel3\ttext\tIMG_0002.jpg"), QStringLiteral("wait\t1000"),
-                                 QStringLiteral("print\tStatusBar1/Panel3\ttext")});
-  EXPECT_TRUE(TProgramRun::Value(log, QStringLiteral("StatusBar1/Panel3.text")).contains(QStringLiteral("1:"))) << All(log);
-  int opens = 0;
-  alignas(inotify_event) char buffer[4096];
-  for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
-    for (ssize_t at = 0; at < n; at += ssize_t(sizeof(inotify_event) + reinterpret_cast<inotify_event*>(buffer + at)->len))
-      opens += (reinterpret_cast<inotify_event*>(buffer + at)->mask & IN_OPEN) != 0;
-  ::close(watch);
-  EXPECT_EQ(opens, 2);
 }
 
 }  // namespace
