@@ -12,8 +12,15 @@
 #include <vector>
 
 String FavouriteEntryPath(const String& Entry) {
-  const qsizetype bar = Entry.indexOf(QLatin1Char('|'));
-  return bar < 0 ? Entry : Entry.left(bar);
+  // The eight settings of a custom-show line never hold a bar, so such a
+  // line is read from its end: whatever comes before the settings, bars
+  // included, is the path. A name of ours may hold bars too.
+  constexpr qsizetype SettingFields = 8;
+  if (!Entry.endsWith(QLatin1Char('|'))) return Entry;
+  const QStringList fields = Entry.left(Entry.size() - 1).split(QLatin1Char('|'));
+  if (fields.size() > SettingFields) return fields.mid(0, fields.size() - SettingFields).join(QLatin1Char('|'));
+  // A custom-show line short of fields: the show takes its first one.
+  return fields.first();
 }
 
 namespace {

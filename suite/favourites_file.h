@@ -10,8 +10,10 @@
 
 inline const String FavouritesFileFilter = QStringLiteral("Favorites (*.VFL)|*.VFL");
 
-// The file an entry names: the text before the first "|" when the entry
-// holds one, else the whole entry.
+// The file an entry names. A custom-show line ends in "|" after its eight
+// settings: the path is all before them, "|" included. A line short of
+// settings gives its text before the first "|"; any other entry (a name
+// that holds "|" among them) is the path whole.
 String FavouriteEntryPath(const String& Entry);
 
 struct TFavouritesFileContents {

@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QProcess>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <csignal>
@@ -73,6 +74,15 @@ TProgramApplication::TProgramApplication(int& Argc, char** Argv, const String& N
   // A session with no desktop of its own names no icon theme: the tool bars
   // then take the freedesktop theme the suite installs.
   QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+  // Such a session may not look in the system's icon folders either.
+  QStringList iconFolders = QIcon::themeSearchPaths();
+  for (const QString& folder :
+       QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory))
+    if (!iconFolders.contains(folder)) iconFolders << folder;
+  QIcon::setThemeSearchPaths(iconFolders);
+  // Without a theme name the fallback is never asked; "hicolor" is the
+  // theme every desktop starts from.
+  if (QIcon::themeName().isEmpty()) QIcon::setThemeName(QStringLiteral("hicolor"));
   fParameters = arguments();
   if (!fParameters.isEmpty()) fParameters.removeFirst();
 }

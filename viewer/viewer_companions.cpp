@@ -130,6 +130,7 @@ class TMainFullScreenHost : public TFullScreenHost {
   }
   void MultipageViewClosed() override { f->MultipageView1->setChecked(false); }
   bool FavouritesShowing() const override { return ShowingFavoritesForm1() != nullptr; }
+  QWidget* OpenerWindow() const override { return f; }
 
  private:
   const TShellListModel* Model() const {

@@ -5,6 +5,7 @@
 #include "viewer/viewer_main.h"
 
 #include "imaging/metadata/format_registry.h"
+#include "platform/widgets/base/named_icons.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/shell/shell_views.h"
 #include "suite/external_programs.h"
@@ -111,6 +112,15 @@ void TMainForm1::BuildCommandBar() {
   QAction* gap = bar->addSeparator();
   gap->setObjectName(QStringLiteral("ToolButton7"));
   bar->addActions({EditorButton1, VeloraButton1, FileSearch2});
+  // The desktop theme's pictures, as on the navigation bar; each hint says
+  // what its button does.
+  CompareButton1->setIcon(ThemeIcon("view-dual", QStyle::SP_CustomBase, QStringLiteral("window_picture")));
+  RenameSelected->setIcon(ThemeIcon("accessories-text-editor", QStyle::SP_FileDialogDetailedView));
+  AddToFavoritesButton1->setIcon(ThemeIcon("bookmark-new", QStyle::SP_DialogApplyButton));
+  FavoritesButton1->setIcon(ThemeIcon("emblem-favorite", QStyle::SP_DirLinkIcon));
+  EditorButton1->setIcon(ThemeIcon("applications-graphics", QStyle::SP_CustomBase, QStringLiteral("document_flat-picture")));
+  VeloraButton1->setIcon(ThemeIcon("x-office-presentation", QStyle::SP_MediaPlay));
+  FileSearch2->setIcon(ThemeIcon("system-search", QStyle::SP_FileDialogContentsView));
   UpdateCommandButtons();
 }
 

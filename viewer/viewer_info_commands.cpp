@@ -17,7 +17,10 @@
 
 #include <QAction>
 #include <QDockWidget>
+#include <QLayout>
 #include <QToolButton>
+
+#include <utility>
 
 namespace {
 
@@ -101,6 +104,7 @@ void TMainForm1::PlaceImageInfo(bool Docked) {
       form->setWindowFlags(Qt::Widget);
       ImageInfoDock->setWidget(form);
     }
+    if (!ImageInfoDock->isVisible()) TabWidthImageInfo = PreviewWidth();
     form->show();
     ImageInfoDock->show();
     resizeDocks({ImageInfoDock}, {kDockedInfoWidth}, Qt::Horizontal);
@@ -119,7 +123,13 @@ void TMainForm1::PlaceImageInfo(bool Docked) {
 }
 
 void TMainForm1::ImageInfoClosed() {
-  if (ImageInfoDock != nullptr && ImageInfoDock->widget() == fInfoForm.data()) ImageInfoDock->hide();
+  if (ImageInfoDock != nullptr && ImageInfoDock->widget() == fInfoForm.data() && ImageInfoDock->isVisible()) {
+    ImageInfoDock->hide();
+    // The preview gets back the very width it had; laid out at once, so that
+    // a close that comes with the program's end keeps that width too.
+    if (layout() != nullptr) layout()->activate();
+    if (TabWidthImageInfo > 0) SetPreviewWidth(std::exchange(TabWidthImageInfo, 0));
+  }
   ImageInfo1->setChecked(false);
   CheckExpandedView();
 }

@@ -496,6 +496,7 @@ void TMainForm1::BuildFilter() {
   ShowFilterButton->setObjectName(QStringLiteral("ShowFilterButton"));
   ShowFilterButton->setText(QStringLiteral("Filter"));
   ShowFilterButton->setToolTip(QStringLiteral("Show Filter"));
+  ShowFilterButton->setIcon(ThemeIcon("view-filter", QStyle::SP_FileDialogContentsView));
   ShowFilterButton->setCheckable(true);
   ShowFilterButton->setMenu(FilterPopupMenu);
   ShowFilterButton->setPopupMode(QToolButton::MenuButtonPopup);
@@ -522,6 +523,9 @@ void TMainForm1::BuildWindow() {
   Cut1->setIcon(ThemeIcon("edit-cut"));
   Copy1->setIcon(ThemeIcon("edit-copy"));
   Paste1->setIcon(ThemeIcon("edit-paste"));
+  Cut1->setToolTip(QStringLiteral("Cut to Clipboard"));
+  Copy1->setToolTip(QStringLiteral("Copy to Clipboard"));
+  Paste1->setToolTip(QStringLiteral("Paste from Clipboard"));
   ViewStyleComboBox1 = new QComboBox(this);
   ViewStyleComboBox1->setObjectName(QStringLiteral("ViewStyleComboBox1"));
   ViewStyleComboBox1->addItems({"elsIcon", "elsSmallIcon", "elsList", "elsReport", "elsThumbnail", "elsTile",
@@ -529,6 +533,8 @@ void TMainForm1::BuildWindow() {
   ViewStyleComboBox1->hide();
   BuildFilter();
   ToolBar1->addActions({AddShellToolBarButton});
+  AddShellToolBarButton->setIcon(ThemeIcon("list-add", QStyle::SP_FileDialogNewFolder));
+  RemoveShellToolBarButtons->setIcon(ThemeIcon("list-remove", QStyle::SP_DialogDiscardButton));
   auto* remove = new QToolButton(ToolBar1);
   remove->setObjectName(QStringLiteral("RemoveShellToolBarButtonsButton"));
   remove->setDefaultAction(RemoveShellToolBarButtons);
@@ -787,7 +793,12 @@ void TMainForm1::FormShow() {
   // folder when that option is chosen, else the home folder.
   String start;
   if (withPath) start = QFileInfo(fArguments[0]).absoluteFilePath();
-  if (start.isEmpty() && !VirtualShellMRU1.Items().isEmpty()) start = VirtualShellMRU1.Items().first();
+  if (withPath && !QFileInfo::exists(start)) {
+    MessageDlg(QStringLiteral("\n\rSorry, \"") + start + QStringLiteral("\" does not exist. The home folder is shown instead."),
+               mtWarning, {mbOK});
+    start.clear();
+  }
+  if (start.isEmpty() && !withPath && !VirtualShellMRU1.Items().isEmpty()) start = VirtualShellMRU1.Items().first();
   if (start.isEmpty() || !QFileInfo::exists(start)) start = QDir::homePath();
   // Started on an image with "Full Screen and Exit Viewer": the image
   // opens full screen once its folder is listed, without the main window,
@@ -944,6 +955,10 @@ void TMainForm1::FolderChanged(const String& Folder) {
   VirtualExplorerCombobox1->SetPath(Folder);
   VirtualExplorerCombobox1->SetRecentFolders(VirtualShellMRU1);
   BlankPreview();
+  // Nothing of the new folder is chosen yet: no file named, and the
+  // commands on the previewed image off.
+  StatusBar1->SetPanelText(3, String());
+  ImageMenuEnabled();
   if (TabControl1->currentIndex() == 1 && VirtualExplorerEasyListview1->RootFolder() != Folder)
     VirtualExplorerEasyListview1->BrowseTo(Folder);
   fObjects = QStringLiteral("0");

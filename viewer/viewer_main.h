@@ -523,6 +523,9 @@ class TMainForm1 : public QMainWindow {
   TSizeFormatType FSizeFormat = sfAuto;
   int64_t CompleteSelFileSize = 0;
   int TabWidth = 0;
+  // The preview's width before the image information docked beside it
+  // (0 while it is not docked): the width it gets back when the panel goes.
+  int TabWidthImageInfo = 0;
   // How the preview's width is chosen until the user moves the splitter:
   // half the window, the screen's table, or a width in pixels.
   struct TStartPreviewWidth {

@@ -92,6 +92,10 @@ void TMainForm1::BuildPreview() {
   NextImage1->setIcon(ThemeIcon("go-next", QStyle::SP_ArrowForward, QStringLiteral("arrow_right")));
   RotateCW1->setIcon(ThemeIcon("object-rotate-right", QStyle::SP_CustomBase, QStringLiteral("rotate_right")));
   RotateCCW1->setIcon(ThemeIcon("object-rotate-left", QStyle::SP_CustomBase, QStringLiteral("rotate_left")));
+  SetWallpaper1->setIcon(ThemeIcon("preferences-desktop-wallpaper", QStyle::SP_CustomBase, QStringLiteral("window_picture")));
+  ImageInfo1->setIcon(ThemeIcon("dialog-information", QStyle::SP_MessageBoxInformation, QStringLiteral("picture-info")));
+  MultipageView1->setIcon(ThemeIcon("view-paged", QStyle::SP_CustomBase, QStringLiteral("document_flat-picture")));
+  MultipageView1->setToolTip(QStringLiteral("Show Multipage View"));
   GaugeBar1 = new QScrollBar(Qt::Horizontal, ToolBar4);
   GaugeBar1->setObjectName(QStringLiteral("GaugeBar1"));
   GaugeBar1->setRange(MinPreviewZoom, MaxPreviewZoom);

@@ -32,13 +32,20 @@ QByteArray Utf16Le(const QString& Text, bool Bom) {
   return out;
 }
 
-TEST(FavouritesFile, EntryPathIsTheTextBeforeTheFirstBar) {
+// A custom-show line is read from its end, so a name holding "|" is never
+// cut at its first bar into the name of another file.
+TEST(FavouritesFile, EntryPathIsThePlainEntryOrThePathBeforeTheSettings) {
   const struct {
     const char* Entry;
     const char* Path;
   } cases[] = {
       {"/p/a.jpg", "/p/a.jpg"},
       {"/p/a.jpg|12|5|3000|1|0|$000000|0|$FFFFFF|", "/p/a.jpg"},
+      {"/p/a.jpg|12|5|30|5|Seconds|clBlack|0|clWhite|", "/p/a.jpg"},
+      {"/p/bar|x.jpg", "/p/bar|x.jpg"},
+      {"/p/a|b|c.jpg", "/p/a|b|c.jpg"},
+      {"/p/bar|x.jpg|12|5|30|5|Seconds|clBlack|0|clWhite|", "/p/bar|x.jpg"},
+      {"/p/a.jpg|12|5|", "/p/a.jpg"},
       {"|x|", ""},
       {"", ""},
   };

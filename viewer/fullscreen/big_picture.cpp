@@ -399,8 +399,14 @@ bool TBigPicture::OpenFile(const String& Path) {
   fCurrentRow = fHost->CurrentRow();
   ShowRatingColorLabels1->setChecked(fHost->Option(QStringLiteral("ShowRatingandColorLabels")).toBool());
   if (!isVisible()) {
-    // Shown first, so that the fit and the wanted size see the window's
-    // own size on its monitor.
+    // Centred on the window that opens it, so that it comes up on that
+    // window's monitor; then shown, so that the fit and the wanted size see
+    // the window's own size there.
+    if (const QWidget* opener = fHost->OpenerWindow(); opener != nullptr && opener->isVisible()) {
+      winId();
+      if (QScreen* on = opener->screen(); on != nullptr && windowHandle() != nullptr) windowHandle()->setScreen(on);
+      move(opener->frameGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    }
     show();
     if (!fFrameless) Maximize();
     if (layout() != nullptr) layout()->activate();

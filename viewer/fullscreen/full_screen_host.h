@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 
+class QWidget;
 class TIEBitmap;
 struct TPhotoMarkResult;
 
@@ -68,4 +69,7 @@ class TFullScreenHost {
   // The favourites list is the one stepped through: adding to it from the
   // full-screen window is refused while so.
   virtual bool FavouritesShowing() const { return false; }
+  // The window the full-screen window first opens over (centred on it, on
+  // its monitor); none leaves the placing to the window system.
+  virtual QWidget* OpenerWindow() const { return nullptr; }
 };

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <cerrno>
@@ -162,30 +163,105 @@ TPlace Locate(const TMove& M) {
   return atTemporary ? TPlace::Temporary : TPlace::Nowhere;
 }
 
-// The moves of a complete journal; nullopt for a file that is not one of
-// ours, an empty list for a journal written only in part (its run had not
-// moved anything yet).
-std::optional<std::vector<TMove>> ParseJournal(const QByteArray& Text) {
+// What a journal says. A line that cannot be read (the disk damaged it)
+// takes nothing from the others: every readable line is still followed.
+struct TJournalContents {
+  std::vector<TMove> Moves;
+  // The temporary names that the damaged lines still show.
+  QStringList DamagedTemporaries;
+  int32_t DamagedLines = 0;
+  bool Complete = false;  // its last line was written
+};
+
+// The folder and the run of a temporary name ".rename-<run>-<n>.tmp".
+bool SplitTemporary(const String& Temporary, String& Folder, String& Run) {
+  static const QRegularExpression name(QStringLiteral("^(.*)/\\.rename-([0-9a-z]+)-[0-9]+\\.tmp$"));
+  const QRegularExpressionMatch m = name.match(Temporary);
+  if (!m.hasMatch()) return false;
+  Folder = m.captured(1).isEmpty() ? QStringLiteral("/") : m.captured(1);
+  Run = m.captured(2);
+  return true;
+}
+
+// The contents of a journal; nullopt for a file that is not one of ours.
+// A journal cut before its end was being written when its run was killed,
+// before anything moved.
+std::optional<TJournalContents> ParseJournal(const QByteArray& Text) {
+  TJournalContents contents;
   // Killed before its header was out (an empty file included).
-  if ((QByteArray(kJournalHeader) + '\n').startsWith(Text)) return std::vector<TMove>();
-  const QList<QByteArray> lines = Text.split('\n');
+  if ((QByteArray(kJournalHeader) + '\n').startsWith(Text)) return contents;
+  QList<QByteArray> lines = Text.split('\n');
   if (lines.isEmpty() || lines[0] != kJournalHeader) return std::nullopt;
-  std::vector<TMove> moves;
+  if (lines.last().isEmpty()) lines.removeLast();  // the end of the last line
   for (qsizetype i = 1; i < lines.size(); ++i) {
-    if (lines[i] == kJournalEnd) return moves;
+    if (lines[i] == kJournalEnd) {
+      contents.Complete = true;
+      break;
+    }
     const QList<QByteArray> fields = lines[i].split(' ');
-    if (fields.size() != 6 || fields[0] != "move") break;
     bool deviceOk = false, inodeOk = false;
     TMove m;
-    m.Device = dev_t(fields[1].toULongLong(&deviceOk));
-    m.Inode = ino_t(fields[2].toULongLong(&inodeOk));
-    m.From = FromField(fields[3]);
-    m.Temporary = FromField(fields[4]);
-    m.To = FromField(fields[5]);
-    if (!deviceOk || !inodeOk || m.From.isEmpty() || m.Temporary.isEmpty() || m.To.isEmpty()) break;
-    moves.push_back(m);
+    if (fields.size() == 6 && fields[0] == "move") {
+      m.Device = dev_t(fields[1].toULongLong(&deviceOk));
+      m.Inode = ino_t(fields[2].toULongLong(&inodeOk));
+      m.From = FromField(fields[3]);
+      m.Temporary = FromField(fields[4]);
+      m.To = FromField(fields[5]);
+    }
+    if (deviceOk && inodeOk && !m.From.isEmpty() && !m.Temporary.isEmpty() && !m.To.isEmpty()) {
+      contents.Moves.push_back(m);
+      continue;
+    }
+    ++contents.DamagedLines;
+    String folder, run;
+    for (qsizetype f = 1; f < fields.size(); ++f) {
+      const String temporary = FromField(fields[f]);
+      if (SplitTemporary(temporary, folder, run)) contents.DamagedTemporaries << temporary;
+    }
   }
-  return std::vector<TMove>();
+  return contents;
+}
+
+// The files of a journal with damaged lines that are still hidden: every
+// temporary name of its run in the folders it names that no readable line
+// accounts for. False, with the user told which, while one is left; false
+// too when the journal names no file at all to look for.
+bool ReportDamagedLines(const String& Journal, const TJournalContents& Contents, TBatchRenameRecovery& Recovery) {
+  QSet<String> known;
+  QSet<std::pair<String, String>> places;  // folder, run
+  auto note = [&](const String& Temporary) {
+    String folder, run;
+    if (SplitTemporary(Temporary, folder, run)) places.insert({folder, run});
+  };
+  for (const TMove& m : Contents.Moves) {
+    known.insert(m.Temporary);
+    note(m.Temporary);
+  }
+  for (const String& t : Contents.DamagedTemporaries) note(t);
+  if (places.isEmpty()) {
+    // Cut while it was written: its run had moved nothing yet.
+    if (!Contents.Complete) return true;
+    Recovery.Damaged << Journal + QStringLiteral(": ") +
+                            (Contents.DamagedLines == 1 ? QStringLiteral("1 line cannot be read")
+                                                        : QStringLiteral("%1 lines cannot be read").arg(Contents.DamagedLines)) +
+                            QStringLiteral(", and it names no file to look for; files of its run may still be under a "
+                                           "temporary name \".rename-...tmp\" beside their old names. It is kept until "
+                                           "you remove it.");
+    return false;
+  }
+  bool allNamed = true;
+  for (const auto& [folder, run] : places) {
+    const QStringList hidden = QDir(folder).entryList({QStringLiteral(".rename-") + run + QStringLiteral("-*.tmp")},
+                                                      QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const String& name : hidden) {
+      const String path = QDir(folder).filePath(name);
+      if (known.contains(path)) continue;
+      Recovery.Errors << path + QStringLiteral(": its line in the list of the renames (") + Journal +
+                             QStringLiteral(") is damaged, so its old and new names are not known");
+      allNamed = false;
+    }
+  }
+  return allNamed;
 }
 
 // Gives every file of Moves that is under its temporary name a real name.
@@ -353,8 +429,14 @@ TBatchRenameRecovery RecoverBatchRenames(const String& JournalFolder) {
     QByteArray text;
     if (file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) text = file.readAll();
     file.close();
-    const std::optional<std::vector<TMove>> moves = ParseJournal(text);
-    if (moves && RecoverRun(*moves, recovery)) {
+    const std::optional<TJournalContents> contents = ParseJournal(text);
+    if (!contents) {
+      ::close(fd);
+      continue;
+    }
+    bool allNamed = RecoverRun(contents->Moves, recovery);
+    if (contents->DamagedLines > 0) allNamed = ReportDamagedLines(path, *contents, recovery) && allNamed;
+    if (allNamed) {
       ::unlink(Local(path).constData());
       SyncFolder(JournalFolder);
     }
@@ -374,5 +456,7 @@ String BatchRenameRecoveryMessage(const TBatchRenameRecovery& Recovery) {
                                     : QStringLiteral(" %1 files were given their new names.").arg(Recovery.Completed);
   if (!Recovery.Errors.isEmpty())
     text += QStringLiteral("\nThese files are still under a temporary name:\n") + Recovery.Errors.join(u'\n');
+  if (!Recovery.Damaged.isEmpty())
+    text += QStringLiteral("\nA list of the renames is damaged:\n") + Recovery.Damaged.join(u'\n');
   return text;
 }

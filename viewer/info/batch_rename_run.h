@@ -44,13 +44,16 @@ struct TBatchRenameRecovery {
   int32_t Completed = 0;  // files given their new names
   QStringList Log;        // "temporary -> final" for every file moved
   QStringList Errors;     // files still under a temporary name, and why
-  bool Empty() const { return Undone == 0 && Completed == 0 && Errors.isEmpty(); }
+  QStringList Damaged;    // journals that name none of their files any more
+  bool Empty() const { return Undone == 0 && Completed == 0 && Errors.isEmpty() && Damaged.isEmpty(); }
 };
 
 // Finishes or undoes every run whose journal is in JournalFolder and whose
 // program is gone (a living run holds its journal locked). A journal is
 // removed once no file of its run is under a temporary name any more; one
-// whose files could not all be named stays for the next start.
+// whose files could not all be named stays for the next start. Of a journal
+// with damaged lines the readable ones are followed, and every file of its
+// run still hidden is named in Errors.
 TBatchRenameRecovery RecoverBatchRenames(const String& JournalFolder);
 
 // The message telling the user what the recovery did, or empty when it did

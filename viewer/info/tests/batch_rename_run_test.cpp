@@ -247,6 +247,86 @@ TEST_F(BatchRenameRun, AFileThatCannotBeNamedKeepsTheJournalForTheNextStart) {
   EXPECT_EQ(Body("b.jpg"), "B");
 }
 
+// Replaces line Line (0 the header) of the one journal in Folder with Text.
+void DamageJournalLine(const QString& Folder, int Line, const QByteArray& Text) {
+  const QStringList names = QDir(Folder).entryList({QStringLiteral("*.journal")}, QDir::Files | QDir::Hidden);
+  ASSERT_EQ(names.size(), 1);
+  QFile f(QDir(Folder).filePath(names[0]));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  QList<QByteArray> lines = f.readAll().split('\n');
+  f.close();
+  ASSERT_LT(Line, lines.size());
+  lines[Line] = Text;
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(lines.join('\n'));
+}
+
+// A damaged line of a killed run's journal: the files of the readable
+// lines get their names, the one of the damaged line stays hidden and is
+// named to the user, and the journal stays until that file has a name.
+TEST_F(BatchRenameRun, AJournalWithADamagedLineNamesTheRestAndTellsWhichFileIsStillHidden) {
+  const struct {
+    const char* What;
+    QByteArray Line;
+    bool TemporaryShown;  // the damaged line still shows the hidden file's name
+  } cases[] = {
+      {"identity garbled", "move x y ", true},
+      {"line cut short", "move 12", false},
+      {"bytes of nothing", QByteArray("\x01\x02\xFF\xFE", 4), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    for (const QString& n : Names()) QFile::remove(fDir.filePath(n));
+    Make("a.jpg", "A");
+    Make("b.jpg", "B");
+    Make("c.jpg", "C");
+    // Killed with a.jpg and b.jpg away from their names; c.jpg still has its own.
+    RunAndKill(Preview({"a.jpg", "b.jpg", "c.jpg"}, {"x.jpg", "y.jpg", "z.jpg"}), fJournals.path(), 2);
+    const QStringList hidden = Names().filter(QStringLiteral(".rename-"));
+    ASSERT_EQ(hidden.size(), 2);
+    QByteArray line = c.Line;
+    if (c.TemporaryShown) line += QFile::encodeName(fDir.filePath(hidden[1])).toPercentEncoding() + " %2Fy";
+    DamageJournalLine(fJournals.path(), 2, line);  // the line of b.jpg
+    const TBatchRenameRecovery first = RecoverBatchRenames(fJournals.path());
+    EXPECT_EQ(first.Undone, 1);
+    ASSERT_EQ(first.Errors.size(), 1);
+    EXPECT_TRUE(first.Errors[0].startsWith(fDir.filePath(hidden[1]) + QStringLiteral(": its line in the list of the renames (")))
+        << first.Errors[0].toStdString();
+    EXPECT_TRUE(first.Errors[0].endsWith(QStringLiteral(") is damaged, so its old and new names are not known")))
+        << first.Errors[0].toStdString();
+    EXPECT_TRUE(BatchRenameRecoveryMessage(first).contains(QStringLiteral("\nThese files are still under a temporary name:\n") +
+                                                           fDir.filePath(hidden[1])));
+    EXPECT_EQ(Names(), (QStringList{hidden[1], "a.jpg", "c.jpg"}));
+    EXPECT_EQ(Body("a.jpg"), "A");
+    EXPECT_EQ(Journals().size(), 1) << "kept while a file is hidden";
+    // The next start tells again; once the user gave the file its name the
+    // journal goes.
+    EXPECT_EQ(RecoverBatchRenames(fJournals.path()).Errors.size(), 1);
+    ASSERT_TRUE(QFile::rename(fDir.filePath(hidden[1]), fDir.filePath("b.jpg")));
+    EXPECT_TRUE(RecoverBatchRenames(fJournals.path()).Empty());
+    EXPECT_EQ(Journals(), QStringList());
+  }
+}
+
+// A journal whose every move line is damaged names no file to look for:
+// it is kept and the user is told, rather than dropped as if its run had
+// finished.
+TEST_F(BatchRenameRun, AJournalThatNamesNoFileAnyMoreIsKeptAndTold) {
+  QFile a(fJournals.filePath("BatchRename-1.journal"));
+  ASSERT_TRUE(a.open(QIODevice::WriteOnly));
+  a.write("batch rename journal 1\nmove 1\n\x01\x02\nend\n");
+  a.close();
+  const TBatchRenameRecovery r = RecoverBatchRenames(fJournals.path());
+  ASSERT_EQ(r.Damaged.size(), 1);
+  EXPECT_EQ(BatchRenameRecoveryMessage(r),
+            QStringLiteral("\n\rA batch rename was stopped before its end.\nA list of the renames is damaged:\n") +
+                fJournals.filePath("BatchRename-1.journal") +
+                QStringLiteral(": 2 lines cannot be read, and it names no file to look for; files of its run may still be "
+                               "under a temporary name \".rename-...tmp\" beside their old names. It is kept until you "
+                               "remove it."));
+  EXPECT_EQ(Journals(), QStringList{"BatchRename-1.journal"});
+}
+
 TEST_F(BatchRenameRun, AJournalThatCannotBeWrittenRenamesNothing) {
   Make("a.jpg", "A");
   // A file where the journal's folder should be.
