@@ -280,10 +280,10 @@ TEST_F(VeloraProgram, TheRemoteControlShowsItsCodeOnceAndAsksBeforeListeningAgai
   ASSERT_EQ(messages.size(), 1) << all;
   EXPECT_TRUE(messages[0].startsWith("Pairing code for the remote control")) << all;
   // Told to take any free port, it names the one it took for the companion.
-  const QRegularExpression pair(QStringLiteral("VeloraRemote pair HOST:([0-9]+) CODE"));
+  const QRegularExpression pair(QStringLiteral("VeloraRemote pair (\\S+):([0-9]+) CODE"));
   const QRegularExpressionMatch named = pair.match(messages[0]);
   ASSERT_TRUE(named.hasMatch()) << all;
-  EXPECT_GT(named.captured(1).toInt(), 0) << all;
+  EXPECT_GT(named.captured(2).toInt(), 0) << all;
   EXPECT_EQ(TProgramRun::Value(log, "RemoteActiveCheckBox.checked"), "true") << all;
 
   // The next start asks first; "No" leaves the port closed.
