@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QSslSocket>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
@@ -423,11 +424,96 @@ TEST_F(RemoteServer, AnotherCertificateIsRefusedBeforeAnythingIsSent) {
 }
 
 TEST_F(RemoteServer, CompanionRefusesAddressesOffTheLocalNetwork) {
-  for (const QString& where : {u"8.8.8.8:47811"_qs, u"example.org"_qs}) {
+  // Names are resolved now, and a test asks no name server: the name whose
+  // addresses are all elsewhere is a case of its own (RemoteHost).
+  for (const QString& where : {u"8.8.8.8:47811"_qs, u"[2001:db8::1]:47811"_qs, u"8.8.4.4"_qs}) {
     const Result r = Companion({u"pair"_qs, where, code});
     EXPECT_EQ(r.code, 1) << (where).toStdString();
     EXPECT_TRUE(r.err.contains(u"is not an address on the local network"_qs)) << (r.err).toStdString();
   }
+}
+
+TEST_F(RemoteServer, CompanionPairsAndSendsByHostName) {
+  // localhost may come as ::1 first, where nothing listens here: the
+  // companion goes on to 127.0.0.1.
+  Result r = Companion({u"pair"_qs, u"localhost:"_qs + QString::number(server->Port()), code});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.out.startsWith(u"Paired with Velora at localhost port "_qs)) << r.out.toStdString();
+  r = Companion({u"send"_qs, u"NextImage"_qs});
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_EQ(host.Calls[u"NextImage"_qs], 1);
+}
+
+// Another program holds the port the companion is pointed at.
+TEST_F(RemoteServer, CompanionSaysWhenWhatAnswersIsNotVelora) {
+  struct Case {
+    const char* name;
+    QByteArray say;  // written at once; empty: nothing
+    bool hangUp;
+    const char16_t* error;
+  };
+  const Case cases[] = {
+      {"another protocol", "SSH-2.0-OpenSSH_9.2\r\n", false, u"is not Velora: it does not speak TLS as Velora does"},
+      {"hangs up", QByteArray(), true, u"closed the connection before TLS began: it is not Velora"},
+      {"stays silent", QByteArray(), false, u"is not Velora: it took the connection but gave no TLS answer within 10 s"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress(QHostAddress::LocalHost), 0));
+    std::vector<std::unique_ptr<QTcpSocket>> taken;
+    QObject::connect(&other, &QTcpServer::newConnection, [&] {
+      while (QTcpSocket* s = other.nextPendingConnection()) {
+        taken.emplace_back(s);
+        if (!c.say.isEmpty()) s->write(c.say);
+        if (c.hangUp) s->disconnectFromHost();
+      }
+    });
+    const QString at = u"127.0.0.1:"_qs + QString::number(other.serverPort());
+    const Result r = Companion({u"pair"_qs, at, code});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QString::fromUtf16(c.error))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(u"127.0.0.1 port "_qs + QString::number(other.serverPort()))) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(config));
+  }
+}
+
+TEST_F(RemoteServer, AddressesThatCannotBeListenedOnAreNamed) {
+  // IPv4 127.0.0.1 is held by another program on the port Velora wants; it
+  // still listens on ::1 and says where it does not.
+  server->Deactivate();
+  QTcpServer other;
+  ASSERT_TRUE(other.listen(QHostAddress(QHostAddress::LocalHost), 0));
+  QTcpServer probe;
+  if (!probe.listen(QHostAddress(QHostAddress::LocalHostIPv6), other.serverPort()))
+    GTEST_SKIP() << "IPv6 loopback cannot take that port here";
+  probe.close();
+  const uint16_t port = other.serverPort();
+  server->SetPort(port);
+  server->SetAddresses({QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6)});
+  ASSERT_TRUE(server->Activate()) << host.Failures.join(u'\n').toStdString();
+  EXPECT_EQ(server->ListeningAddresses(), QList<QHostAddress>{QHostAddress(QHostAddress::LocalHostIPv6)});
+  ASSERT_EQ(host.ListenProblems.size(), 1);
+  const QString portText = QString::number(port);
+  EXPECT_EQ(host.ListenProblems[0],
+            u"The remote control could not listen on 127.0.0.1 port "_qs + portText +
+                u": The bound address is already in use. Another program may hold the port there; a companion that "
+                u"looks there does not reach Velora. Velora listens on port "_qs +
+                portText + u" at ::1."_qs);
+  EXPECT_TRUE(LogText().contains(u"could not listen on 127.0.0.1 port "_qs + portText)) << LogText().toStdString();
+
+  const Result r = Companion({u"pair"_qs, u"[::1]:"_qs + portText, code});
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
+
+  // Nowhere at all: the control stays off and says why for each address.
+  server->Deactivate();
+  QTcpServer other6;
+  ASSERT_TRUE(other6.listen(QHostAddress(QHostAddress::LocalHostIPv6), port));
+  EXPECT_FALSE(server->Activate());
+  ASSERT_EQ(host.Failures.size(), 1);
+  EXPECT_EQ(host.Failures[0], u"The remote control could not listen on 127.0.0.1 port "_qs + portText +
+                                  u": The bound address is already in use; ::1 port "_qs + portText +
+                                  u": The bound address is already in use."_qs);
 }
 
 TEST_F(RemoteServer, PeersThatBreakTheProtocolAreDroppedAndVeloraGoesOn) {
