@@ -204,7 +204,7 @@ bool TVeloraRemoteClient::ConnectTo(const QHostAddress& Address, TRemotePairing&
   fSocket = std::make_unique<QSslSocket>();
   fBuffer.clear();
   Final = false;
-  const String where = QStringLiteral("%1 port %2").arg(Address.toString()).arg(Pairing.Port);
+  const String where = Address.toString() + QStringLiteral(" port ") + QString::number(Pairing.Port);
   // Velora's certificate is its own, signed by no authority: it is checked
   // against the fingerprint kept at pairing, and at pairing the answer to
   // the challenge covers the fingerprint seen, so a certificate in the
@@ -224,8 +224,7 @@ bool TVeloraRemoteClient::ConnectTo(const QHostAddress& Address, TRemotePairing&
       case QAbstractSocket::SocketTimeoutError:
         Error = connected ? QStringLiteral("What answers at %1 is not Velora: it took the connection but gave no "
                                            "TLS answer within %2 s. Another program may hold that port.")
-                                .arg(where)
-                                .arg(TimeoutMs / 1000)
+                                .arg(where, QString::number(TimeoutMs / 1000))
                           : QStringLiteral("Velora at %1 could not be reached: %2").arg(where, fSocket->errorString());
         break;
       case QAbstractSocket::SslHandshakeFailedError:

@@ -239,7 +239,7 @@ String TRemoteLogLimit::Summary() {
   QStringList parts;
   uint64_t elsewhere = fLeftOutElsewhere;
   for (size_t i = 0; i < most.size(); ++i) {
-    if (i < named) parts << QStringLiteral("%1: %2").arg(most[i].second).arg(most[i].first);
+    if (i < named) parts << most[i].second + QStringLiteral(": ") + QString::number(most[i].first);
     else elsewhere += most[i].first;
   }
   if (elsewhere > 0) parts << QStringLiteral("other addresses: %1").arg(elsewhere);
@@ -247,9 +247,7 @@ String TRemoteLogLimit::Summary() {
   const int64_t seconds = std::max<int64_t>(0, (fClock() - fWindowStart) / 1000);
   return QStringLiteral("%1 more lines about remote peers that were refused or dropped within %2 s were left out "
                         "of the log (%3).")
-      .arg(fLeftOut)
-      .arg(seconds)
-      .arg(from);
+      .arg(QString::number(fLeftOut), QString::number(seconds), from);
 }
 
 struct TVeloraRemoteServer::Peer {
@@ -323,7 +321,8 @@ bool TVeloraRemoteServer::Activate() {
     server->setListenBacklogSize(ListenBacklog);
     server->OnConnection = [this](qintptr Descriptor) { Accept(Descriptor); };
     if (!server->listen(address, port)) {
-      fListenProblems << QStringLiteral("%1 port %2: %3").arg(address.toString()).arg(port).arg(server->errorString());
+      // One arg() call: an address may hold a "%" (fe80::1%2).
+      fListenProblems << QStringLiteral("%1 port %2: %3").arg(address.toString(), QString::number(port), server->errorString());
       delete server;
       continue;
     }
@@ -341,7 +340,7 @@ bool TVeloraRemoteServer::Activate() {
   QStringList where;
   for (const QHostAddress& a : fListening) where << a.toString();
   qCInfo(lcVeloraRemote).noquote()
-      << QStringLiteral("Remote control listening on port %1 at %2").arg(port).arg(where.join(QStringLiteral(", ")));
+      << QStringLiteral("Remote control listening on port %1 at %2").arg(QString::number(port), where.join(QStringLiteral(", ")));
   if (identity.Created()) fHost.ShowRemotePairingCode(PairingCode(fSecret));
   // Listening elsewhere is no reason to stay off, but the user must know:
   // a companion that looks there finds another program, or nothing.

@@ -84,8 +84,7 @@ String RemoteServerStatus(bool Active, const String& LongTime) {
 
 String RemoteHostArgument(const String& Address, uint16_t Port, bool UsualPort) {
   if (UsualPort) return Address;
-  return (Address.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(Address) : Address) +
-         QStringLiteral(":%1").arg(Port);
+  return (Address.contains(QLatin1Char(':')) ? u'[' + Address + u']' : Address) + u':' + QString::number(Port);
 }
 
 namespace {
@@ -106,7 +105,7 @@ String RemotePairingText(const String& Code, const QStringList& Listening, uint1
   String best = Listening.front();
   for (const String& a : Listening)
     if (Reach(QHostAddress(a)) < Reach(QHostAddress(best))) best = a;
-  text += QStringLiteral("\n\rVelora listens on port %1 at %2.").arg(Port).arg(Listening.join(QStringLiteral(", ")));
+  text += QStringLiteral("\n\rVelora listens on port %1 at %2.").arg(QString::number(Port), Listening.join(QStringLiteral(", ")));
   return text + QStringLiteral("\n\rOn the other device: VeloraRemote pair %1 CODE")
                     .arg(RemoteHostArgument(best, Port, UsualPort));
 }
@@ -114,7 +113,5 @@ String RemotePairingText(const String& Code, const QStringList& Listening, uint1
 String RemoteListenProblemText(const QStringList& Problems, const QStringList& Listening, uint16_t Port) {
   return QStringLiteral("The remote control could not listen on %1. Another program may hold the port there; a "
                         "companion that looks there does not reach Velora. Velora listens on port %2 at %3.")
-      .arg(Problems.join(QStringLiteral("; ")))
-      .arg(Port)
-      .arg(Listening.join(QStringLiteral(", ")));
+      .arg(Problems.join(QStringLiteral("; ")), QString::number(Port), Listening.join(QStringLiteral(", ")));
 }
