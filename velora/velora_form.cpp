@@ -2073,13 +2073,14 @@ void TVeloraForm::RemoteStatusChanged(const String& ClientStatus, const String& 
 }
 
 void TVeloraForm::ShowRemotePairingCode(const String& Code) {
-  // The companion assumes the usual port; any other one goes with the host.
-  const String host =
-      !fRemote || fRemote->UsualPort() ? QStringLiteral("HOST") : QStringLiteral("HOST:%1").arg(fRemote->Port());
-  MessageDlg(QStringLiteral("Pairing code for the remote control (shown only now):\n\r") + Code +
-                 QStringLiteral("\n\rOn the other device: VeloraRemote pair %1 CODE").arg(host),
+  QStringList where;
+  if (fRemote)
+    for (const QHostAddress& a : fRemote->ListeningAddresses()) where << a.toString();
+  MessageDlg(RemotePairingText(Code, where, fRemote ? fRemote->Port() : RemoteDefaultPort, !fRemote || fRemote->UsualPort()),
              mtInformation, {mbOK});
 }
+
+void TVeloraForm::RemoteListenProblem(const String& Message) { Report(QStringLiteral("\n\r") + Message, true); }
 
 void TVeloraForm::RemoteFailed(const String& Message) {
   RemoteActiveCheckBox->setChecked(false);

@@ -151,6 +151,7 @@ class TVeloraForm : public QMainWindow, public TVeloraWindowHost, public TVelora
   TVeloraRemoteImages RemoteImages(bool WithPathsAndGps) const override;
   void RemoteStatusChanged(const String& ClientStatus, const String& ServerStatus) override;
   void ShowRemotePairingCode(const String& Code) override;
+  void RemoteListenProblem(const String& Message) override;
   void RemoteFailed(const String& Message) override;
 
   // ---- Commands that open the secondary windows ----

@@ -6,6 +6,8 @@
 #include "platform/rtl/rtl_types.h"
 
 #include <QByteArray>
+#include <QHostAddress>
+#include <QList>
 #include <QSslSocket>
 
 #include <cstdint>
@@ -17,6 +19,17 @@ struct TRemotePairing {
   QByteArray CertificateSha256;
   QByteArray Secret;
 };
+
+// What the user typed for Velora: "HOST", "HOST:PORT", an IPv6 address
+// alone or "[IPV6]:PORT". The port is RemoteDefaultPort unless given.
+// False with Error when the port is no port or nothing is left of the host.
+bool ParseRemoteHost(const String& Text, String& Host, uint16_t& Port, String& Error);
+// Host (a name or an address) as the addresses to try, those on the local
+// network only; false with Error when it cannot be resolved or none is.
+bool LocalAddressesOf(const String& Host, QList<QHostAddress>& Addresses, String& Error);
+// The same for addresses already resolved (Host only names them in Error).
+bool KeepLocalAddresses(const String& Host, const QList<QHostAddress>& Resolved, QList<QHostAddress>& Addresses,
+                        String& Error);
 
 // The companion's file: "VeloraRemote.ini" in the user's configuration folder.
 String DefaultPairingFile();
@@ -34,7 +47,8 @@ class TVeloraRemoteClient {
  public:
   // Connects and answers the challenge. With Pinned, a certificate other
   // than Pairing's is refused before anything is sent; without it (first
-  // pairing) the certificate seen is stored in Pairing on success.
+  // pairing) the certificate seen is stored in Pairing on success. A host
+  // name's addresses are tried in turn until one is Velora.
   bool Connect(TRemotePairing& Pairing, bool Pinned, String& Error);
   // Runs one of the fifteen actions and waits until Velora has run it.
   bool RunAction(const String& Name, String& Error);
@@ -46,6 +60,9 @@ class TVeloraRemoteClient {
   bool Receive(String& Text, String& Error);
 
  private:
+  // One address; Final is set once Velora itself has answered, so that
+  // its refusal is not taken for another program's.
+  bool ConnectTo(const QHostAddress& Address, TRemotePairing& Pairing, bool Pinned, bool& Final, String& Error);
   std::unique_ptr<QSslSocket> fSocket;
   QByteArray fBuffer;
 };

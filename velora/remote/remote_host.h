@@ -37,8 +37,12 @@ class TVeloraRemoteHost {
   // New texts for ClientStatusLabel and ServerStatusLabel.
   virtual void RemoteStatusChanged(const String& ClientStatus, const String& ServerStatus) = 0;
   // A secret was just made: show this code to the user once, to type into
-  // the companion ("VeloraRemote pair HOST CODE"). It is never shown again.
+  // the companion (RemotePairingText, with where Velora listens). It is
+  // never shown again.
   virtual void ShowRemotePairingCode(const String& Code) = 0;
+  // The remote control listens, but not on every address it should (each
+  // named with its port and why, in Message): tell the user.
+  virtual void RemoteListenProblem(const String& Message) = 0;
   // The remote control could not start (or stopped): tell the user why and
   // uncheck "Active".
   virtual void RemoteFailed(const String& Message) = 0;

@@ -21,6 +21,7 @@
 
 class QSslSocket;
 class QTcpServer;
+class QTimer;
 
 Q_DECLARE_LOGGING_CATEGORY(lcVeloraRemote)
 
@@ -52,6 +53,34 @@ class TRemoteAttemptLimit {
   std::map<QString, Record> fByAddress;
 };
 
+// Lines about peers that are turned away or dropped: a flood of them (a
+// peer that reconnects as fast as it is dropped) must not fill the log.
+// The first LinesPerWindow of each window are written; the rest are counted
+// by address and told in one summary line once the window is over.
+class TRemoteLogLimit {
+ public:
+  static constexpr int LinesPerWindow = 20;
+  static constexpr int64_t WindowMs = 10'000;
+  explicit TRemoteLogLimit(std::function<int64_t()> Clock);
+  // What to write for Text about the peer at Address: the summary of the
+  // window just over, if it left anything out, then Text while there is
+  // room in this window.
+  QStringList Line(const String& Address, const String& Text);
+  // The summary, once the window is over (empty if it left nothing out).
+  String Due();
+  // The summary of what was left out so far, window over or not.
+  String Flush();
+
+ private:
+  String Summary();
+  std::function<int64_t()> fClock;
+  int64_t fWindowStart = 0;
+  int fWritten = 0;
+  uint64_t fLeftOut = 0;
+  uint64_t fLeftOutElsewhere = 0;  // from addresses beyond those counted one by one
+  std::map<String, uint64_t> fByAddress;
+};
+
 class TVeloraRemoteServer : public QObject {
   Q_OBJECT
  public:
@@ -72,7 +101,10 @@ class TVeloraRemoteServer : public QObject {
   // The clock that times the waits after wrong answers (milliseconds of a
   // steady clock unless set); a test holds it still so that a slow machine
   // cannot outwait them.
-  void SetClock(std::function<int64_t()> Clock) { fLimit = TRemoteAttemptLimit(std::move(Clock)); }
+  void SetClock(std::function<int64_t()> Clock) {
+    fLimit = TRemoteAttemptLimit(Clock);
+    fLogLimit = TRemoteLogLimit(std::move(Clock));
+  }
   bool ShareDetails() const { return fShareDetails; }
   // How long a peer has for the TLS handshake and then for its answer to
   // the challenge (10 s each unless set; tests shorten them).
@@ -89,6 +121,9 @@ class TVeloraRemoteServer : public QObject {
   // "Active" unchecked: drops every peer and stops listening.
   void Deactivate();
   bool Active() const { return !fServers.empty(); }
+  // Where it listens, and where it could not (each "address port N: why").
+  const QList<QHostAddress>& ListeningAddresses() const { return fListening; }
+  const QStringList& ListenProblems() const { return fListenProblems; }
   uint16_t Port() const { return fListeningPort; }
   // Whether it listens where a companion looks by default.
   bool UsualPort() const { return fPort == RemoteDefaultPort; }
@@ -104,6 +139,11 @@ class TVeloraRemoteServer : public QObject {
  private:
   struct Peer;
   void Accept(qintptr Descriptor);
+  // The peer that gives its place to a newcomer when every place for peers
+  // that have not answered is taken; nullptr when none may.
+  Peer* GivingWay(bool NewcomerWaits);
+  // A line about a peer, through the log's limit.
+  void PeerLog(const String& Address, const String& Text);
   void FirstBytes(Peer& P);
   void Encrypted(Peer& P);
   void Read(QSslSocket* Socket);
@@ -132,6 +172,10 @@ class TVeloraRemoteServer : public QObject {
   std::vector<QTcpServer*> fServers;
   std::map<QSslSocket*, std::unique_ptr<Peer>> fPeers;
   TRemoteAttemptLimit fLimit;
+  TRemoteLogLimit fLogLimit;
+  QTimer* fLogTimer = nullptr;
+  QList<QHostAddress> fListening;
+  QStringList fListenProblems;
   String fImageList;
   String fSettings;
 };

@@ -1,6 +1,7 @@
 #include "velora/remote/remote_texts.h"
 
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QRegularExpression>
 
 const QStringList& RemoteActionNames() {
@@ -79,4 +80,38 @@ String RemoteClientStatus(bool Active) {
 
 String RemoteServerStatus(bool Active, const String& LongTime) {
   return (Active ? QStringLiteral("Server Status: Started @") : QStringLiteral("Server Status: Stopped @")) + LongTime;
+}
+
+String RemoteHostArgument(const String& Address, uint16_t Port, bool UsualPort) {
+  if (UsualPort) return Address;
+  return (Address.contains(QLatin1Char(':')) ? u'[' + Address + u']' : Address) + u':' + QString::number(Port);
+}
+
+namespace {
+// Another device reaches a private IPv4 address most often, then a
+// unique-local IPv6 one; loopback only serves this machine, and link-local
+// IPv6 needs the other side's interface name.
+int Reach(const QHostAddress& A) {
+  if (A.isLoopback()) return 3;
+  if (A.isLinkLocal()) return 2;
+  return A.protocol() == QAbstractSocket::IPv4Protocol ? 0 : 1;
+}
+}  // namespace
+
+String RemotePairingText(const String& Code, const QStringList& Listening, uint16_t Port, bool UsualPort) {
+  String text = QStringLiteral("Pairing code for the remote control (shown only now):\n\r") + Code;
+  if (Listening.isEmpty())
+    return text + QStringLiteral("\n\rOn the other device: VeloraRemote pair HOST CODE");
+  String best = Listening.front();
+  for (const String& a : Listening)
+    if (Reach(QHostAddress(a)) < Reach(QHostAddress(best))) best = a;
+  text += QStringLiteral("\n\rVelora listens on port %1 at %2.").arg(QString::number(Port), Listening.join(QStringLiteral(", ")));
+  return text + QStringLiteral("\n\rOn the other device: VeloraRemote pair %1 CODE")
+                    .arg(RemoteHostArgument(best, Port, UsualPort));
+}
+
+String RemoteListenProblemText(const QStringList& Problems, const QStringList& Listening, uint16_t Port) {
+  return QStringLiteral("The remote control could not listen on %1. Another program may hold the port there; a "
+                        "companion that looks there does not reach Velora. Velora listens on port %2 at %3.")
+      .arg(Problems.join(QStringLiteral("; ")), QString::number(Port), Listening.join(QStringLiteral(", ")));
 }

@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 
 enum class TVeloraRemoteAction {
@@ -70,6 +71,16 @@ String RemoteImageListText(const TVeloraRemoteImages& Images, bool WithPathsAndG
 
 // Every absolute path in Text ("/a/b/c.jpg") replaced by its last name.
 String StripFolders(const String& Text);
+
+// The pairing box: the code, the addresses and port Velora listens on, and
+// the companion's command with the address another device most likely
+// reaches (a port other than the usual one goes with it).
+String RemotePairingText(const String& Code, const QStringList& Listening, uint16_t Port, bool UsualPort);
+// HOST or HOST:PORT as the companion takes it ("[::1]:PORT" for IPv6).
+String RemoteHostArgument(const String& Address, uint16_t Port, bool UsualPort);
+// The warning when some addresses could not be listened on (Problems:
+// "address port N: why" each) while Listening still work.
+String RemoteListenProblemText(const QStringList& Problems, const QStringList& Listening, uint16_t Port);
 
 // The two status labels of the "Remote Mode" tab.
 String RemoteClientStatus(bool Active);

@@ -13,9 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QHostAddress>
+#include <QProcess>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -280,10 +283,10 @@ TEST_F(VeloraProgram, TheRemoteControlShowsItsCodeOnceAndAsksBeforeListeningAgai
   ASSERT_EQ(messages.size(), 1) << all;
   EXPECT_TRUE(messages[0].startsWith("Pairing code for the remote control")) << all;
   // Told to take any free port, it names the one it took for the companion.
-  const QRegularExpression pair(QStringLiteral("VeloraRemote pair HOST:([0-9]+) CODE"));
+  const QRegularExpression pair(QStringLiteral("VeloraRemote pair (\\S+):([0-9]+) CODE"));
   const QRegularExpressionMatch named = pair.match(messages[0]);
   ASSERT_TRUE(named.hasMatch()) << all;
-  EXPECT_GT(named.captured(1).toInt(), 0) << all;
+  EXPECT_GT(named.captured(2).toInt(), 0) << all;
   EXPECT_EQ(TProgramRun::Value(log, "RemoteActiveCheckBox.checked"), "true") << all;
 
   // The next start asks first; "No" leaves the port closed.
@@ -298,6 +301,70 @@ TEST_F(VeloraProgram, TheRemoteControlShowsItsCodeOnceAndAsksBeforeListeningAgai
 }  // namespace
 
 namespace {
+
+TEST_F(VeloraProgram, TheRemoteControlNamesWhereItListensAndWhereAnotherProgramHoldsThePort) {
+  WriteQuickOptions();
+  ChangeOptions([](TVeloraOptions& o) { o.SetInt("ShowPause_Value", 30); });
+  // Another program holds IPv4 loopback on the port Velora is to take; it
+  // takes connections and says nothing.
+  QTcpServer other;
+  ASSERT_TRUE(other.listen(QHostAddress(QHostAddress::LocalHost), 0));
+  const QString port = QString::number(other.serverPort());
+  {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress(QHostAddress::LocalHostIPv6), other.serverPort()))
+      GTEST_SKIP() << "IPv6 loopback cannot take that port here";
+  }
+  fRun->Variables[QStringLiteral("VELORA_REMOTE_PORT")] = port;
+  QStringList script = {"until\tVeloraForm\tShownCount\t1", "click\tRemoteActiveCheckBox"};
+  // Velora waits while the companion pairs and sends NextImage.
+  for (int i = 0; i < 5; ++i) script << "until\tVeloraForm\tShownImage\t" + Photos + "/c.jpg";
+  script << "print\tVeloraForm\tShownImage" << "quit";
+  QProcess velora;
+  fRun->Start(velora, Exe, {Photos}, script, "run");
+  QStringList messages;
+  for (int i = 0; i < 1200 && messages.size() < 2 && velora.state() != QProcess::NotRunning; ++i) {
+    velora.waitForFinished(50);
+    messages = TProgramRun::Messages(fRun->Log("run"));
+  }
+  ASSERT_EQ(messages.size(), 2) << fRun->Log("run").join('\n').toStdString();
+
+  // The pairing box names the addresses and the port; the warning names
+  // the address it could not take.
+  const QRegularExpression pairing(QStringLiteral(R"(\(shown only now\):\\n\\r([A-Z0-9-]+)\\n\\rVelora listens on port )") +
+                                   port + QStringLiteral(R"( at ([^\\]*)\.\\n\\rOn the other device: VeloraRemote pair (\S+) CODE)"));
+  const QRegularExpressionMatch box = pairing.match(messages[0]);
+  ASSERT_TRUE(box.hasMatch()) << messages[0].toStdString();
+  const QString code = box.captured(1);
+  const QStringList listening = box.captured(2).split(QStringLiteral(", "));
+  EXPECT_TRUE(listening.contains("::1")) << messages[0].toStdString();
+  EXPECT_FALSE(listening.contains("127.0.0.1")) << messages[0].toStdString();
+  EXPECT_TRUE(box.captured(3).endsWith(u':' + port)) << messages[0].toStdString();
+  EXPECT_TRUE(messages[1].contains("The remote control could not listen on 127.0.0.1 port " + port +
+                                   ": The bound address is already in use."))
+      << messages[1].toStdString();
+  EXPECT_TRUE(messages[1].contains("Velora listens on port " + port + " at ")) << messages[1].toStdString();
+
+  const auto companion = [&](const QStringList& Args) {
+    QProcess p;
+    p.start(QStringLiteral(VELORA_REMOTE_EXE), QStringList{"--config", fHome.filePath("VeloraRemote.ini")} + Args);
+    p.waitForFinished(60000);
+    return std::make_tuple(p.exitCode(), QString::fromUtf8(p.readAllStandardError()));
+  };
+  // Pointed at the other program, the companion says it is not Velora.
+  auto [code1, err1] = companion({"pair", "127.0.0.1:" + port, code});
+  EXPECT_EQ(code1, 1);
+  EXPECT_TRUE(err1.contains("What answers at 127.0.0.1 port " + port + " is not Velora")) << err1.toStdString();
+  // Where Velora listens, it pairs and drives the show.
+  auto [code2, err2] = companion({"pair", "[::1]:" + port, code});
+  EXPECT_EQ(code2, 0) << err2.toStdString();
+  auto [code3, err3] = companion({"send", "NextImage"});
+  EXPECT_EQ(code3, 0) << err3.toStdString();
+
+  ASSERT_TRUE(velora.waitForFinished(60000));
+  const QStringList log = fRun->Log("run");
+  EXPECT_EQ(TProgramRun::Value(log, "VeloraForm.ShownImage"), Photos + "/c.jpg") << log.join('\n').toStdString();
+}
 
 TEST_F(VeloraProgram, TheRemoteImageListNamesTheShownImageAndThePreparedNextOne) {
   WriteQuickOptions();

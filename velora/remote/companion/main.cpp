@@ -1,5 +1,7 @@
 // VeloraRemote: the command-line companion of Velora's remote control.
 //   VeloraRemote pair HOST[:PORT] CODE   pair once with the code Velora showed
+//                                        (HOST a name or an address, an IPv6
+//                                        one with a port as [ADDRESS]:PORT)
 //   VeloraRemote send ACTION             run one of Velora's fifteen actions
 //   VeloraRemote get RESOURCE            print SendMySettings or the image list
 //   VeloraRemote actions                 list the actions
@@ -50,19 +52,10 @@ int main(int argc, char** argv) {
   }
   if (command == QLatin1String("pair") && args.size() == 3) {
     TRemotePairing pairing;
-    String host = args[1];
-    pairing.Port = RemoteDefaultPort;
-    const qsizetype colon = host.lastIndexOf(QLatin1Char(':'));
-    if (colon > 0 && host.count(QLatin1Char(':')) == 1) {
-      bool ok = false;
-      const uint port = host.mid(colon + 1).toUInt(&ok);
-      if (!ok || port == 0 || port > 65535) return Fail(QStringLiteral("%1 is not a port").arg(host.mid(colon + 1)));
-      pairing.Port = static_cast<uint16_t>(port);
-      host = host.left(colon);
-    }
-    const QHostAddress address(host);
-    if (address.isNull() || !IsLocalNetworkAddress(address))
-      return Fail(QStringLiteral("%1 is not an address on the local network; Velora listens only there.").arg(host));
+    String host;
+    if (!ParseRemoteHost(args[1], host, pairing.Port, error)) return Fail(error);
+    QList<QHostAddress> addresses;
+    if (!LocalAddressesOf(host, addresses, error)) return Fail(error);
     pairing.Host = host;
     pairing.Secret = SecretFromPairingCode(args[2]);
     if (pairing.Secret.isEmpty())

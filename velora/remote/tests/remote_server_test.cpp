@@ -13,12 +13,23 @@
 #include <QSignalSpy>
 #include <QSslSocket>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
+#include <set>
+#include <thread>
 
 namespace {
 
@@ -27,7 +38,7 @@ class FakeHost : public TVeloraRemoteHost {
  public:
   std::map<QString, int> Calls;
   bool OffGuiThread = false;
-  QStringList Codes, Failures;
+  QStringList Codes, Failures, ListenProblems;
   QString ClientStatus, ServerStatus;
   TVeloraRemoteFlags Flags;
   TVeloraRemoteImages Images;
@@ -62,6 +73,7 @@ class FakeHost : public TVeloraRemoteHost {
     ServerStatus = Server;
   }
   void ShowRemotePairingCode(const String& Code) override { Codes << Code; }
+  void RemoteListenProblem(const String& Message) override { ListenProblems << Message; }
   void RemoteFailed(const String& Message) override { Failures << Message; }
 };
 
@@ -198,6 +210,89 @@ class SilentPeer {
   QTcpSocket socket;
 };
 
+// Silent peers from many addresses that connect, say nothing and connect
+// again as soon as Velora drops them, on a thread of their own so that they
+// churn as fast as one core lets them. Bounded: they stop when told, or
+// after Limit at the latest.
+class Churners {
+ public:
+  Churners(uint16_t Port, int Addresses, int PerAddress, std::chrono::seconds Limit = std::chrono::seconds(120))
+      : fPort(Port) {
+    for (int a = 0; a < Addresses; ++a)
+      for (int i = 0; i < PerAddress; ++i) fSlots.push_back({QStringLiteral("127.0.0.%1").arg(a + 2).toStdString(), -1});
+    fThread = std::thread([this, Limit] { Run(Limit); });
+  }
+  ~Churners() { Stop(); }
+  void Stop() {
+    fStop = true;
+    if (fThread.joinable()) fThread.join();
+  }
+  // Connections Velora closed (dropped, or refused at once).
+  int Dropped() const { return fDropped; }
+  // The source addresses Velora closed at least one connection of.
+  std::set<std::string> DroppedFrom() {
+    std::lock_guard lock(fMutex);
+    return fDroppedFrom;
+  }
+
+ private:
+  struct Slot {
+    std::string from;
+    int fd;
+  };
+  void Connect(Slot& S) {
+    S.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (S.fd < 0) return;
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, S.from.c_str(), &local.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(fPort);
+    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    // No TIME_WAIT left behind: closing resets at once.
+    const linger hard{1, 0};
+    ::setsockopt(S.fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    if (::bind(S.fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        (::connect(S.fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS)) {
+      ::close(S.fd);
+      S.fd = -1;
+    }
+  }
+  void Run(std::chrono::seconds Limit) {
+    const auto end = std::chrono::steady_clock::now() + Limit;
+    for (Slot& s : fSlots) Connect(s);
+    std::vector<pollfd> polls(fSlots.size());
+    while (!fStop && std::chrono::steady_clock::now() < end) {
+      for (size_t i = 0; i < fSlots.size(); ++i) {
+        if (fSlots[i].fd < 0) Connect(fSlots[i]);
+        polls[i] = {fSlots[i].fd, POLLIN | POLLRDHUP, 0};
+      }
+      if (::poll(polls.data(), polls.size(), 20) <= 0) continue;
+      for (size_t i = 0; i < fSlots.size(); ++i) {
+        if (polls[i].fd < 0 || !(polls[i].revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR))) continue;
+        char byte = 0;
+        if (::recv(polls[i].fd, &byte, 1, MSG_PEEK) > 0) continue;  // never happens: Velora speaks second
+        ::close(fSlots[i].fd);
+        fSlots[i].fd = -1;
+        ++fDropped;
+        std::lock_guard lock(fMutex);
+        fDroppedFrom.insert(fSlots[i].from);
+      }
+    }
+    for (Slot& s : fSlots)
+      if (s.fd >= 0) ::close(s.fd);
+  }
+
+  uint16_t fPort;
+  std::vector<Slot> fSlots;
+  std::atomic<bool> fStop{false};
+  std::atomic<int> fDropped{0};
+  std::mutex fMutex;
+  std::set<std::string> fDroppedFrom;
+  std::thread fThread;
+};
+
 QByteArray SecretOf(const QString& Folder) {
   QByteArray hex;
   QString error;
@@ -329,11 +424,96 @@ TEST_F(RemoteServer, AnotherCertificateIsRefusedBeforeAnythingIsSent) {
 }
 
 TEST_F(RemoteServer, CompanionRefusesAddressesOffTheLocalNetwork) {
-  for (const QString& where : {u"8.8.8.8:47811"_qs, u"example.org"_qs}) {
+  // Names are resolved now, and a test asks no name server: the name whose
+  // addresses are all elsewhere is a case of its own (RemoteHost).
+  for (const QString& where : {u"8.8.8.8:47811"_qs, u"[2001:db8::1]:47811"_qs, u"8.8.4.4"_qs}) {
     const Result r = Companion({u"pair"_qs, where, code});
     EXPECT_EQ(r.code, 1) << (where).toStdString();
     EXPECT_TRUE(r.err.contains(u"is not an address on the local network"_qs)) << (r.err).toStdString();
   }
+}
+
+TEST_F(RemoteServer, CompanionPairsAndSendsByHostName) {
+  // localhost may come as ::1 first, where nothing listens here: the
+  // companion goes on to 127.0.0.1.
+  Result r = Companion({u"pair"_qs, u"localhost:"_qs + QString::number(server->Port()), code});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.out.startsWith(u"Paired with Velora at localhost port "_qs)) << r.out.toStdString();
+  r = Companion({u"send"_qs, u"NextImage"_qs});
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_EQ(host.Calls[u"NextImage"_qs], 1);
+}
+
+// Another program holds the port the companion is pointed at.
+TEST_F(RemoteServer, CompanionSaysWhenWhatAnswersIsNotVelora) {
+  struct Case {
+    const char* name;
+    QByteArray say;  // written at once; empty: nothing
+    bool hangUp;
+    const char16_t* error;
+  };
+  const Case cases[] = {
+      {"another protocol", "SSH-2.0-OpenSSH_9.2\r\n", false, u"is not Velora: it does not speak TLS as Velora does"},
+      {"hangs up", QByteArray(), true, u"closed the connection before TLS began: it is not Velora"},
+      {"stays silent", QByteArray(), false, u"is not Velora: it took the connection but gave no TLS answer within 10 s"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress(QHostAddress::LocalHost), 0));
+    std::vector<std::unique_ptr<QTcpSocket>> taken;
+    QObject::connect(&other, &QTcpServer::newConnection, [&] {
+      while (QTcpSocket* s = other.nextPendingConnection()) {
+        taken.emplace_back(s);
+        if (!c.say.isEmpty()) s->write(c.say);
+        if (c.hangUp) s->disconnectFromHost();
+      }
+    });
+    const QString at = u"127.0.0.1:"_qs + QString::number(other.serverPort());
+    const Result r = Companion({u"pair"_qs, at, code});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QString::fromUtf16(c.error))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(u"127.0.0.1 port "_qs + QString::number(other.serverPort()))) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(config));
+  }
+}
+
+TEST_F(RemoteServer, AddressesThatCannotBeListenedOnAreNamed) {
+  // IPv4 127.0.0.1 is held by another program on the port Velora wants; it
+  // still listens on ::1 and says where it does not.
+  server->Deactivate();
+  QTcpServer other;
+  ASSERT_TRUE(other.listen(QHostAddress(QHostAddress::LocalHost), 0));
+  QTcpServer probe;
+  if (!probe.listen(QHostAddress(QHostAddress::LocalHostIPv6), other.serverPort()))
+    GTEST_SKIP() << "IPv6 loopback cannot take that port here";
+  probe.close();
+  const uint16_t port = other.serverPort();
+  server->SetPort(port);
+  server->SetAddresses({QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6)});
+  ASSERT_TRUE(server->Activate()) << host.Failures.join(u'\n').toStdString();
+  EXPECT_EQ(server->ListeningAddresses(), QList<QHostAddress>{QHostAddress(QHostAddress::LocalHostIPv6)});
+  ASSERT_EQ(host.ListenProblems.size(), 1);
+  const QString portText = QString::number(port);
+  EXPECT_EQ(host.ListenProblems[0],
+            u"The remote control could not listen on 127.0.0.1 port "_qs + portText +
+                u": The bound address is already in use. Another program may hold the port there; a companion that "
+                u"looks there does not reach Velora. Velora listens on port "_qs +
+                portText + u" at ::1."_qs);
+  EXPECT_TRUE(LogText().contains(u"could not listen on 127.0.0.1 port "_qs + portText)) << LogText().toStdString();
+
+  const Result r = Companion({u"pair"_qs, u"[::1]:"_qs + portText, code});
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
+
+  // Nowhere at all: the control stays off and says why for each address.
+  server->Deactivate();
+  QTcpServer other6;
+  ASSERT_TRUE(other6.listen(QHostAddress(QHostAddress::LocalHostIPv6), port));
+  EXPECT_FALSE(server->Activate());
+  ASSERT_EQ(host.Failures.size(), 1);
+  EXPECT_EQ(host.Failures[0], u"The remote control could not listen on 127.0.0.1 port "_qs + portText +
+                                  u": The bound address is already in use; ::1 port "_qs + portText +
+                                  u": The bound address is already in use."_qs);
 }
 
 TEST_F(RemoteServer, PeersThatBreakTheProtocolAreDroppedAndVeloraGoesOn) {
@@ -423,13 +603,53 @@ TEST_F(RemoteServer, ThePairedCompanionGetsInWhileSilentPeersHoldConnections) {
   EXPECT_TRUE(LogText().contains(u"Remote peer 127.0.0.5 has 2 connections that have not answered yet; refused."_qs))
       << LogText().toStdString();
 
-  // The companion takes the place of the one that waited longest.
+  // The companion takes the place of a peer that never began its handshake,
+  // from the address that holds the most; those that did keep theirs.
   const Result r = Companion({u"send"_qs, u"NextImage"_qs});
   EXPECT_EQ(r.code, 0) << r.err.toStdString() << "\n" << LogText().toStdString();
   EXPECT_EQ(host.Calls[u"NextImage"_qs], 1);
-  EXPECT_TRUE(LogText().contains(u"Remote peer 127.0.0.2 waited longest of too many peers that have not answered"_qs))
+  EXPECT_TRUE(LogText().contains(u"Remote peer 127.0.0.5 gave its place to a newcomer: too many peers have not "
+                                 u"answered, most from 127.0.0.5; disconnected."_qs))
       << LogText().toStdString();
+  EXPECT_FALSE(LogText().contains(u"Remote peer 127.0.0.2 gave its place"_qs)) << LogText().toStdString();
   EXPECT_TRUE(server->Active());
+}
+
+TEST_F(RemoteServer, TheOwnerPairsAndSendsWhileSilentPeersFromSixteenAddressesChurn) {
+  Pair();
+  Churners churn(server->Port(), 16, 3);
+  // Let the churn fill every place before the owner comes.
+  for (int i = 0; i < 500 && churn.Dropped() < 200; ++i) Settle();
+  int paired = 0, sent = 0;
+  QStringList failures;
+  for (int round = 0; round < 20; ++round) {
+    Result r = Companion({u"pair"_qs, Address(), code});
+    if (r.code == 0) ++paired;
+    else failures << u"pair: "_qs + r.err.trimmed();
+    r = Companion({u"send"_qs, u"NextImage"_qs});
+    if (r.code == 0) ++sent;
+    else failures << u"send: "_qs + r.err.trimmed();
+  }
+  const int dropped = churn.Dropped();
+  const std::set<std::string> from = churn.DroppedFrom();
+  churn.Stop();
+  EXPECT_EQ(paired, 20) << failures.join(u'\n').toStdString();
+  EXPECT_EQ(sent, 20) << failures.join(u'\n').toStdString();
+  EXPECT_EQ(host.Calls[u"NextImage"_qs], 20);
+  // The churn was real: Velora closed connections of every churning address.
+  EXPECT_GE(dropped, 200);
+  EXPECT_EQ(from.size(), 16u) << dropped;
+  EXPECT_TRUE(server->Active());
+  server->Deactivate();
+  Settle();
+
+  // The log says what happened without a line for every drop.
+  const QString log = LogText();
+  const qsizetype peerLines = log.count(u"Remote peer 127.0.0."_qs) - log.count(u" paired."_qs);
+  const qsizetype summaries = log.count(u"were left out of the log"_qs);
+  EXPECT_GE(summaries, 1) << log.toStdString();
+  EXPECT_LE(peerLines, 20 * (summaries + 1)) << log.toStdString();
+  EXPECT_LT(log.size(), 64 * 1024) << dropped << " drops";
 }
 
 TEST_F(RemoteServer, PeersThatNeverFinishTlsOrAnswerAreNamedWithWhyAndSlowedDown) {
@@ -533,6 +753,37 @@ TEST(RemoteNetwork, IdentityProblemsKeepTheControlOffWithAMessage) {
   ASSERT_EQ(host.Failures.size(), 1);
   EXPECT_TRUE(host.Failures[0].contains(u"RemoteSecret.key could not be created"_qs)) << (host.Failures[0]).toStdString();
   EXPECT_TRUE(host.Codes.isEmpty());
+}
+
+TEST(RemoteLogLimit, WritesTheFirstLinesOfEachWindowAndSumsUpTheRest) {
+  int64_t now = 0;
+  TRemoteLogLimit limit([&] { return now; });
+  QStringList written;
+  const auto line = [&](const QString& Address) { written += limit.Line(Address, u"about "_qs + Address); };
+  for (int i = 0; i < TRemoteLogLimit::LinesPerWindow; ++i) line(u"10.0.0.1"_qs);
+  EXPECT_EQ(written.size(), TRemoteLogLimit::LinesPerWindow);
+  for (int i = 0; i < 30; ++i) line(u"10.0.0.2"_qs);
+  for (int i = 0; i < 10; ++i) line(QStringLiteral("10.0.1.%1").arg(i));
+  EXPECT_EQ(written.size(), TRemoteLogLimit::LinesPerWindow) << "the rest is counted, not written";
+  now += TRemoteLogLimit::WindowMs - 1;
+  EXPECT_EQ(limit.Due(), QString()) << "the window is not over yet";
+
+  now += 1;
+  const QString summary = limit.Due();
+  EXPECT_EQ(summary, u"40 more lines about remote peers that were refused or dropped within 10 s were left out of "
+                     u"the log (10.0.0.2: 30, 10.0.1.0: 1, 10.0.1.1: 1, 10.0.1.2: 1, 10.0.1.3: 1, other addresses: 6)."_qs);
+  EXPECT_EQ(limit.Due(), QString()) << "told once";
+
+  // A new window writes again; a summary comes before the first line after
+  // a window that left something out.
+  written.clear();
+  for (int i = 0; i < TRemoteLogLimit::LinesPerWindow + 1; ++i) line(u"10.0.0.3"_qs);
+  now += TRemoteLogLimit::WindowMs;
+  line(u"10.0.0.4"_qs);
+  ASSERT_EQ(written.size(), TRemoteLogLimit::LinesPerWindow + 2);
+  EXPECT_TRUE(written[TRemoteLogLimit::LinesPerWindow].startsWith(u"1 more lines"_qs));
+  EXPECT_EQ(written.last(), u"about 10.0.0.4"_qs);
+  EXPECT_EQ(limit.Flush(), QString()) << "nothing left out in this window";
 }
 
 TEST(RemoteAttemptLimit, WaitsGrowOnlyForTheAddressThatFails) {
