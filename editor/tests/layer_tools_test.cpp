@@ -68,6 +68,13 @@ TEST_F(EditorLayerTools, EveryButtonOfTheToolBarsIsThereAndWaitsForADocument) {
   for (const char* b : buttons)
     script << QStringLiteral("print\t%1\tenabled").arg(QString::fromLatin1(b))
            << QStringLiteral("print\t%1\tonToolBar").arg(QString::fromLatin1(b));
+  // Each shows the desktop's picture (or the style's, or our own), its hint as the tip.
+  for (const char* b : buttons)
+    script << QStringLiteral("print\t%1\thasIcon").arg(QString::fromLatin1(b))
+           << QStringLiteral("print\t%1\ttoolTip").arg(QString::fromLatin1(b));
+  script << QStringLiteral("print\tCaptureModeToolButton\thasIcon")
+         << QStringLiteral("print\tLeftToolBar1\ttoolButtonStyle")
+         << QStringLiteral("print\tTopToolBar1\ttoolButtonStyle");
   script << QStringLiteral("print\tSaveToolButton\tvisible") << QStringLiteral("quit");
   const QStringList log = fRun->Run(Exe, {}, script);
   for (const char* b : buttons) {
@@ -81,7 +88,19 @@ TEST_F(EditorLayerTools, EveryButtonOfTheToolBarsIsThereAndWaitsForADocument) {
     const bool nothingYet = name == u"UndoToolButton" || name == u"RedoToolButton";
     EXPECT_EQ(enabled[1], nothingYet ? QStringLiteral("false") : QStringLiteral("true"));
     EXPECT_EQ(TProgramRun::Value(log, name + QStringLiteral(".onToolBar")), QStringLiteral("true"));
+    EXPECT_EQ(TProgramRun::Value(log, name + QStringLiteral(".hasIcon")), QStringLiteral("true"));
+    EXPECT_FALSE(TProgramRun::Value(log, name + QStringLiteral(".toolTip")).isEmpty());
   }
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("CaptureModeToolButton.hasIcon")), QStringLiteral("true"));
+  // Pictures only: the captions are in the tips.
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("LeftToolBar1.toolButtonStyle")),
+            QStringLiteral("ToolButtonIconOnly"))
+      << Text(log);
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("TopToolBar1.toolButtonStyle")),
+            QStringLiteral("ToolButtonIconOnly"));
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("NewTextLayerButton.toolTip")), QStringLiteral("New Text Layer"));
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("CreateanewimageToolButton.toolTip")),
+            QStringLiteral("Create a new image"));
   // Save runs Save As; its button stays hidden as its menu item is.
   EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("SaveToolButton.visible")), QStringLiteral("false"));
 }
@@ -238,7 +257,8 @@ QRect Bounds(const QImage& Image, const QRect& Area, TTest Test) {
 }
 
 bool IsBlue(const QColor& C) {
-  return std::abs(C.red() - qRed(Blue)) < 8 && std::abs(C.green() - qGreen(Blue)) < 8 && std::abs(C.blue() - qBlue(Blue)) < 8;
+  return std::abs(C.red() - qRed(Blue)) < 8 && std::abs(C.green() - qGreen(Blue)) < 8 &&
+         std::abs(C.blue() - qBlue(Blue)) < 8;
 }
 // The angle and its label are drawn in black.
 bool IsDark(const QColor& C) { return C.red() < 70 && C.green() < 70 && C.blue() < 70; }
@@ -257,12 +277,12 @@ TEST_F(EditorLayerTools, ATextBoxDrawnOnAPhotoAtFitZoomCanBeReadAndTypedInto) {
   const QStringList log = fRun->Run(
       Exe, {photo},
       {Open, QStringLiteral("wait\t500"), QStringLiteral("print\tMainForm\tDocuments"),
-       QStringLiteral("click\tNewTextLayerButton"), QStringLiteral("drag\tVazuzAdView1\t20%,20% 50%,30% 80%,40%"),
+       QStringLiteral("click\tNewTextLayerButton"), QStringLiteral("drag\tVazuzAdView1\t35%,25% 60%,32% 80%,40%"),
        QStringLiteral("wait\t300"), QStringLiteral("grab\tVazuzAdView1\t") + drawn, Layers,
-       QStringLiteral("input\tHello from the camera"), QStringLiteral("dblclick\tVazuzAdView1\t30%,25%"),
+       QStringLiteral("input\tHello from the camera"), QStringLiteral("dblclick\tVazuzAdView1\t45%,28%"),
        QStringLiteral("wait\t300"), Layers, QStringLiteral("print\tUndo1\ttext"),
        QStringLiteral("grab\tVazuzAdView1\t") + typed,
-       QStringLiteral("input\tA second box"), QStringLiteral("dblclick\tVazuzAdView1\t30%,70%"),
+       QStringLiteral("input\tA second box"), QStringLiteral("dblclick\tVazuzAdView1\t50%,70%"),
        QStringLiteral("wait\t300"), Layers, QStringLiteral("files\t") + saved, QStringLiteral("click\tFileSaveAsItem"),
        QStringLiteral("wait\t500"), QStringLiteral("answer\tNo"), QStringLiteral("quit")});
   const double zoom = CaptionZoom(TProgramRun::Value(log, QStringLiteral("MainForm.Documents")));
@@ -298,12 +318,13 @@ TEST_F(EditorLayerTools, ANewAngleShowsItsArcAndLabelWhole) {
   const QString made = Path(QStringLiteral("angle-made.png")), again = Path(QStringLiteral("angle-again.png"));
   const QStringList log = fRun->Run(
       Exe, {fDocument},
-      {Open, QStringLiteral("wait\t300"), QStringLiteral("click\tNewAngleLayerButton"), Click("70%,30%"), Click("50%,50%"),
-       Click("70%,70%"), QStringLiteral("wait\t300"), QStringLiteral("grab\tVazuzAdView1\t") + made,
+      {Open, QStringLiteral("wait\t300"), QStringLiteral("click\tNewAngleLayerButton"), Click("70%,30%"),
+       Click("50%,50%"), Click("70%,70%"), QStringLiteral("wait\t300"), QStringLiteral("grab\tVazuzAdView1\t") + made,
        QStringLiteral("click\tMakeaRectangularSelectionButton"), QStringLiteral("wait\t300"),
        QStringLiteral("click\tSelectLayersButton"), Click("60%,50%"), QStringLiteral("wait\t300"), Layers,
        QStringLiteral("grab\tVazuzAdView1\t") + again, QStringLiteral("answer\tNo"), QStringLiteral("quit")});
-  EXPECT_TRUE(TProgramRun::Value(log, QStringLiteral("RightScrollBox.Layers")).contains(u'*')) << "not picked again: " << Text(log);
+  EXPECT_TRUE(TProgramRun::Value(log, QStringLiteral("RightScrollBox.Layers")).contains(u'*'))
+      << "not picked again: " << Text(log);
   const QImage first(made), second(again);
   ASSERT_FALSE(first.isNull() || second.isNull()) << Text(log);
   // The image on the screen: the blue of the document.
