@@ -368,19 +368,21 @@ TEST_F(EditorBatch, BatchWindowRulesKeepASetUpThatCanRun) {
 TEST_F(EditorBatch, ATypedDestinationFolderEnablesOkAndReceivesTheResults) {
   const QString in = Folder(QStringLiteral("in")), out = Folder(QStringLiteral("typed out"));
   if (!Copy(QStringLiteral("bug725582-testrotate.jpg"), in + QStringLiteral("/a.jpg"))) GTEST_SKIP() << NoEditorSamples;
-  QStringList script{QStringLiteral("wait	300")};
-  script << Source(QStringLiteral("Folder"), in) << QStringLiteral("click	GoWithRadioGroup/Item2")
-         << QStringLiteral("print	OkButton	enabled") << QStringLiteral("type	edtOutputFolder	") + out
-         << QStringLiteral("print	OkButton	enabled") << QStringLiteral("key	edtOutputFolder	Ctrl+A")
-         << QStringLiteral("key	edtOutputFolder	Backspace") << QStringLiteral("print	OkButton	enabled")
-         << QStringLiteral("type	edtOutputFolder	") + out << QStringLiteral("print	OkButton	enabled")
-         << QStringLiteral("choose	cmbOutputTypeFilter	PNG files (*.png)") << Run(1) << QStringLiteral("quit");
+  QStringList script{QStringLiteral("wait\t300")};
+  script << Source(QStringLiteral("Folder"), in) << QStringLiteral("click\tGoWithRadioGroup/Item2")
+         << QStringLiteral("print\tOkButton\tenabled") << QStringLiteral("type\tedtOutputFolder\t") + out
+         << QStringLiteral("print\tOkButton\tenabled") << QStringLiteral("key\tedtOutputFolder\tCtrl+A")
+         << QStringLiteral("key\tedtOutputFolder\tBackspace") << QStringLiteral("print\tOkButton\tenabled")
+         << QStringLiteral("type\tedtOutputFolder\t") + out << QStringLiteral("print\tOkButton\tenabled")
+         << QStringLiteral("choose\tcmbOutputTypeFilter\tPNG files (*.png)") << Run(1) << QStringLiteral("quit");
   const QStringList log = fRun->Run(Exe, {}, script);
-  EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("OkButton.enabled")), QStringList({"false", "true", "false", "true"}))
+  EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("OkButton.enabled")),
+            QStringList({"false", "true", "false", "true"}))
       << Text(log);
   EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << Text(log);
   EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.png")});
-  const QString format = Tool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m"), out + QStringLiteral("/a.png")});
+  const QString format = Tool(QStringLiteral("identify"),
+                              {QStringLiteral("-format"), QStringLiteral("%m"), out + QStringLiteral("/a.png")});
   if (!format.isEmpty()) EXPECT_EQ(format, QStringLiteral("PNG"));
 }
 

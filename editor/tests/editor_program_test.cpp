@@ -101,7 +101,9 @@ TEST_F(EditorProgram, PhotosWhoseNamesEndInABlankOrATabOpenHandedOverAndFromTheC
   struct Case {
     const char* Name;
     bool HandedOver;
-  } cases[] = {{"handed blank.jpg ", true}, {"handed tab.jpg\t", true}, {"argument blank.JPG ", false},
+  } cases[] = {{"handed blank.jpg ", true},
+               {"handed tab.jpg\t", true},
+               {"argument blank.JPG ", false},
                {"argument tabs.jpeg\t\t", false}};
   QStringList handed, arguments, expected;
   for (const Case& c : cases) {
@@ -120,15 +122,14 @@ TEST_F(EditorProgram, PhotosWhoseNamesEndInABlankOrATabOpenHandedOverAndFromTheC
     list.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
   }
   const QStringList log = fRun->Run(Exe, QStringList(arguments) << notes,
-                                    {QStringLiteral("until	FormTabsBar	count	4"), QStringLiteral("wait	300"),
-                                     QStringLiteral("print	MainForm	Documents"), QStringLiteral("quit")});
+                                    {QStringLiteral("until\tFormTabsBar\tcount\t4"), QStringLiteral("wait\t300"),
+                                     QStringLiteral("print\tMainForm\tDocuments"), QStringLiteral("quit")});
   QStringList opened = DocumentNames(TProgramRun::Value(log, QStringLiteral("MainForm.Documents")));
   opened.sort();
   expected.sort();
   EXPECT_EQ(opened, expected) << Text(log);
-  EXPECT_EQ(TProgramRun::Messages(log),
-            QStringList{QStringLiteral("This file could not be opened:\\n") + notes +
-                        QStringLiteral(": the Editor cannot read files of this kind")})
+  EXPECT_EQ(TProgramRun::Messages(log), QStringList{QStringLiteral("This file could not be opened:\\n") + notes +
+                                                    QStringLiteral(": the Editor cannot read files of this kind")})
       << Text(log);
 }
 
