@@ -520,6 +520,8 @@ void TBatchForm::BuildDestination(QVBoxLayout* Column) {
   g->addWidget(compression, 2, 0, 1, 3);
   Column->addWidget(DestinationGroupBox);
   connect(BrowseButton2, &QToolButton::clicked, this, [this] { BrowseButton2Click(); });
+  // A folder typed in sets the destination as one chosen with Browse does.
+  connect(edtOutputFolder, &QLineEdit::textChanged, this, [this] { OkButtonStatus(); });
   connect(same, &QAction::triggered, this, [this] { SameasSource1Click(); });
 }
 

@@ -6,6 +6,7 @@
 #include "editor/mdi_child.h"
 #include "editor/options_form.h"
 #include "editor/selection_commands.h"
+#include "editor/tool_bar_icons.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/processing/engine/vazuzad_proc.h"
 #include "imaging/processing/exchange/clipboard_exchange.h"
@@ -144,6 +145,7 @@ TCaptureCommands::TCaptureCommands(TMainForm& Main) : QObject(&Main), fMain(Main
       auto* button = new QToolButton(bar);
       button->setObjectName(QStringLiteral("CaptureModeToolButton"));
       button->setText(QStringLiteral("Capture"));
+      button->setIcon(EditorButtonIcon("CaptureModeToolButton"));
       button->setToolTip(QStringLiteral("Capture"));
       button->setMenu(fMain.CapturePopupMenu);
       button->setPopupMode(QToolButton::InstantPopup);

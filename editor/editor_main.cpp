@@ -73,6 +73,15 @@ String HandOverFileName() { return SettingsFile(EditorFilesName); }
 
 String LowerExtension(const String& Path) { return QFileInfo(Path).suffix().trimmed().toLower(); }
 
+// A name may end in blanks or tabs here ("photo.jpg "): its kind is that of
+// its extension without them, as LowerExtension reads it; the file is still
+// opened by its whole name.
+bool EditorCanReadFile(const String& Path) {
+  String name = Path;
+  while (!name.isEmpty() && (name.back() == u' ' || name.back() == u'\t')) name.chop(1);
+  return IECanReadFile(name, false);
+}
+
 // The save dialog's formats, in the dialog's order.
 const char* const SaveFilter =
     "Tiff (*.tif;*.tiff;*.fax;*.g3n;*.g3f;*.xif)|*.tif;*.tiff;*.fax;*.g3n;*.g3f;*.xif|"
@@ -372,7 +381,7 @@ void TMainForm::OpenPaths(const QStringList& Paths, bool CheckReadable) {
   CancelOpening = false;
   for (const String& path : Paths) {
     if (CancelOpening) break;
-    if (CheckReadable && !IECanReadFile(path, false)) {
+    if (CheckReadable && !EditorCanReadFile(path)) {
       failures << path + QStringLiteral(": the Editor cannot read files of this kind");
       continue;
     }

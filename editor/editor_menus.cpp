@@ -12,6 +12,7 @@
 #include "editor/ops_navigator.h"
 #include "editor/print_scan_commands.h"
 #include "editor/selection_commands.h"
+#include "editor/tool_bar_icons.h"
 #include "suite/about_box.h"
 
 #include <QAction>
@@ -367,6 +368,9 @@ void TMainForm::BuildToolBars() {
     if (caption.endsWith(QStringLiteral("..."))) caption.chop(3);
     QAction* b = Bar->addAction(caption);
     b->setObjectName(QString::fromLatin1(ButtonName));
+    // The desktop theme's picture; the caption stays the button's text, its
+    // hint the tip.
+    b->setIcon(EditorButtonIcon(ButtonName));
     b->setToolTip(QString::fromLatin1(Hint));
     connect(b, &QAction::triggered, item, &QAction::trigger);
     const auto follow = [item, b] {

@@ -11,6 +11,7 @@
 #include "imaging/processing/engine/vazuzad_proc.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/view/vazuzad_view.h"
+#include "platform/graphics/font.h"
 #include "platform/widgets/dialogs.h"
 
 #include <QAction>
@@ -146,9 +147,20 @@ bool TLayerTools::Press(TVazuzAdView& View, QMouseEvent& Event) {
       if (fMain.LayerPanel) fMain.LayerPanel->RefreshControls();
       return true;
     }
+    case TMode::Text:
+      if (const int32_t hit = LayerAt(View, at); hit > 0 && View.GetLayer(hit)->Kind() == ielkText) {
+        // A press on a text box picks it, so that a double click edits
+        // its text instead of drawing a second box over it.
+        View.LayersSelectAll(false);
+        View.GetLayer(hit)->SetSelected(true);
+        View.SetLayersCurrent(hit);
+        View.Update();
+        if (fMain.LayerPanel) fMain.LayerPanel->RefreshControls();
+        return true;
+      }
+      [[fallthrough]];
     case TMode::Rectangle:
     case TMode::Circle:
-    case TMode::Text:
     case TMode::Line:
       fLayer = NewLayer(View, at.x(), at.y(), 1, 1);
       if (fMode == TMode::Line)
@@ -291,7 +303,14 @@ int32_t TLayerTools::NewLayer(TVazuzAdView& View, int32_t X, int32_t Y, int32_t 
   if (TIELayer* l = View.GetLayer(index)) {
     if (fMode == TMode::Rectangle || fMode == TMode::Circle)
       if (auto* shape = dynamic_cast<TIEShapeLayer*>(l)) shape->SetShape(fMode == TMode::Circle ? iesEllipse : iesRectangle);
-    if (fMode == TMode::Text) static_cast<TIETextLayer*>(l)->SetText(kDefaultText);
+    if (fMode == TMode::Text) {
+      auto* text = static_cast<TIETextLayer*>(l);
+      text->SetText(kDefaultText);
+      // Drawn on a photo seen at a fraction of its size, the text is as
+      // large on the screen as at 100 %, so that it can be read.
+      if (TFont* font = text->Font(); font && font->Height() != 0 && View.Zoom() > 0 && View.Zoom() < 100)
+        font->SetHeight(int32_t(std::lrint(font->Height() * 100.0 / View.Zoom())));
+    }
     l->SetSelected(true);
   }
   LayerMade(View, index);

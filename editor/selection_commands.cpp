@@ -8,6 +8,7 @@
 #include "editor/mdi_child.h"
 #include "editor/options_form.h"
 #include "editor/ops_dialogs.h"
+#include "editor/tool_bar_icons.h"
 #include "imaging/processing/engine/vazuzad_proc.h"
 #include "imaging/layers/layer.h"
 #include "imaging/view/vazuzad_view.h"
@@ -290,6 +291,7 @@ void TSelectionCommands::BuildToolButtons() {
   const auto command = [&](const char* Name, const char* Caption, std::function<void()> Run) {
     QAction* c = add(QString::fromLatin1(Caption));
     c->setObjectName(QString::fromLatin1(Name));
+    c->setIcon(EditorButtonIcon(Name));
     c->setToolTip(QString::fromLatin1(Caption));
     connect(c, &QAction::triggered, this, std::move(Run));
     fMain.fDocumentActions.push_back(c);
@@ -297,6 +299,7 @@ void TSelectionCommands::BuildToolButtons() {
   for (const auto& b : buttons) {
     QAction* a = add(QString::fromLatin1(b.Caption));
     a->setObjectName(QString::fromLatin1(b.Name));
+    a->setIcon(EditorButtonIcon(b.Name));
     a->setToolTip(QString::fromLatin1(b.Hint));
     a->setCheckable(true);
     group->addAction(a);

@@ -234,6 +234,10 @@ void TSearchFilesForm::BuildWindow() {
   connect(Button_Find, &QPushButton::clicked, this, [this] { Button_FindClick(); });
   connect(Button_Stop, &QPushButton::clicked, this, [this] { Button_StopClick(); });
   connect(Button_Reset, &QPushButton::clicked, this, [this] { Button_ResetClick(); });
+  // Find is the default button: Enter in the criteria starts a search. An
+  // editable box keeps the key to itself, so its line edit passes it on.
+  for (QComboBox* box : {Edit_Filename, Edit_Location})
+    connect(box->lineEdit(), &QLineEdit::returnPressed, this, [this] { DefaultButtonPressed(); });
 
   auto* top = new QHBoxLayout;
   top->addWidget(PageControl, 1);
@@ -765,6 +769,24 @@ void TSearchFilesForm::RemoveRuleButtonClick() {
   }
 }
 
+void TSearchFilesForm::DefaultButtonPressed() {
+  if (Button_Find->isEnabled() && Button_Find->isVisible()) Button_Find->click();
+}
+
+void TSearchFilesForm::keyPressEvent(QKeyEvent* Event) {
+  // Enter that no box of the criteria tabs took for itself (a spin box, a
+  // check box, a date) goes to the default button; the result list's Enter
+  // is its own.
+  const bool enter = Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter;
+  QWidget* focus = focusWidget();
+  if (enter && (Event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && focus != nullptr &&
+      PageControl->isAncestorOf(focus)) {
+    DefaultButtonPressed();
+    return;
+  }
+  QMainWindow::keyPressEvent(Event);
+}
+
 bool TSearchFilesForm::eventFilter(QObject* Watched, QEvent* Event) {
   // Alt+F is the File menu's as in the other programs; the Find button,
   // whose caption shares the letter, stays on Enter.
@@ -1169,6 +1191,8 @@ void TSearchFilesForm::FindFileSearchFinish() {
   if (SearchResult->topLevelItemCount() > 0 && !SearchResult->hasFocus()) {
     SearchResult->setFocus();
     SelectRow(SearchResult->topLevelItem(0));
+    // The selected row shows at once, as a click on it would.
+    ShowPreview();
   }
   UpdateSelectionActions();
   if (fCompleteSearchResultExists) WatchResultFolders();

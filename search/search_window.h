@@ -202,9 +202,12 @@ class TSearchFilesForm : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
+  void keyPressEvent(QKeyEvent* Event) override;
 
  private:
   void BuildWindow();
+  // Enter as the default button takes it: a search, unless one runs.
+  void DefaultButtonPressed();
   QWidget* BuildNamePage();
   QWidget* BuildDatePage();
   QWidget* BuildRulesPage();

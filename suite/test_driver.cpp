@@ -382,6 +382,14 @@ class TTestDriver : public QObject {
         SendMouse(widget, QEvent::MouseButtonRelease, PointIn(widget, points.last()), Qt::LeftButton, Qt::NoButton,
                   modifiers);
       }
+    } else if (command == u"dblclick" && widget) {
+      // A double click at "x,y" as the window system gives it: press,
+      // release, the double click in place of the second press, release.
+      const QPointF at = PointIn(widget, F.value(2));
+      SendMouse(widget, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+      SendMouse(widget, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+      SendMouse(widget, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+      SendMouse(widget, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     } else if (command == u"rightclick" && widget) {
       // The right button pressed and released at "x,y", then the context
       // menu request the window system sends after it.

@@ -30,6 +30,7 @@
 //                                 points "x,y x,y ...", moved through the
 //                                 rest, released at the last; Keys "Ctrl"
 //                                 or "Shift" held (a single point clicks)
+//   dblclick Target Point         the left button double-clicked there
 //   hover   Target  Point         the mouse moved there, no button down;
 //                                 a coordinate "50%" is half the widget's
 //                                 width or height

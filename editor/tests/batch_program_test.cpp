@@ -363,6 +363,29 @@ TEST_F(EditorBatch, BatchWindowRulesKeepASetUpThatCanRun) {
   EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << Text(log);
 }
 
+// A destination typed into its box counts as one chosen with Browse: OK
+// comes on with it, goes off when it is emptied, and the run writes there.
+TEST_F(EditorBatch, ATypedDestinationFolderEnablesOkAndReceivesTheResults) {
+  const QString in = Folder(QStringLiteral("in")), out = Folder(QStringLiteral("typed out"));
+  if (!Copy(QStringLiteral("bug725582-testrotate.jpg"), in + QStringLiteral("/a.jpg"))) GTEST_SKIP() << NoEditorSamples;
+  QStringList script{QStringLiteral("wait\t300")};
+  script << Source(QStringLiteral("Folder"), in) << QStringLiteral("click\tGoWithRadioGroup/Item2")
+         << QStringLiteral("print\tOkButton\tenabled") << QStringLiteral("type\tedtOutputFolder\t") + out
+         << QStringLiteral("print\tOkButton\tenabled") << QStringLiteral("key\tedtOutputFolder\tCtrl+A")
+         << QStringLiteral("key\tedtOutputFolder\tBackspace") << QStringLiteral("print\tOkButton\tenabled")
+         << QStringLiteral("type\tedtOutputFolder\t") + out << QStringLiteral("print\tOkButton\tenabled")
+         << QStringLiteral("choose\tcmbOutputTypeFilter\tPNG files (*.png)") << Run(1) << QStringLiteral("quit");
+  const QStringList log = fRun->Run(Exe, {}, script);
+  EXPECT_EQ(TProgramRun::Values(log, QStringLiteral("OkButton.enabled")),
+            QStringList({"false", "true", "false", "true"}))
+      << Text(log);
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << Text(log);
+  EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.png")});
+  const QString format = Tool(QStringLiteral("identify"),
+                              {QStringLiteral("-format"), QStringLiteral("%m"), out + QStringLiteral("/a.png")});
+  if (!format.isEmpty()) EXPECT_EQ(format, QStringLiteral("PNG"));
+}
+
 TEST_F(EditorBatch, CancelInTheProgressWindowStopsTheRunAndSaysHowFarItGot) {
   const QString in = Folder(QStringLiteral("in")), out = Folder(QStringLiteral("out"));
   constexpr int Count = 8;

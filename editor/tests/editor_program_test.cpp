@@ -94,6 +94,45 @@ TEST_F(EditorProgram, AHandedOverFileWhoseNameHoldsALineBreakIsOpenedWhole) {
   EXPECT_FALSE(QFile::exists(Settings(QStringLiteral("EditorFiles.txt"))));
 }
 
+// A name may end in a blank or a tab here: such a JPEG opens, handed over
+// or on the command line, by its whole name; a text file so named is still
+// refused with the reason.
+TEST_F(EditorProgram, PhotosWhoseNamesEndInABlankOrATabOpenHandedOverAndFromTheCommandLine) {
+  struct Case {
+    const char* Name;
+    bool HandedOver;
+  } cases[] = {{"handed blank.jpg ", true},
+               {"handed tab.jpg\t", true},
+               {"argument blank.JPG ", false},
+               {"argument tabs.jpeg\t\t", false}};
+  QStringList handed, arguments, expected;
+  for (const Case& c : cases) {
+    const QString path = Photo(QStringLiteral("bug725582-testrotate.jpg"), QString::fromLatin1(c.Name));
+    if (path.isEmpty()) GTEST_SKIP() << NoEditorSamples;
+    ASSERT_TRUE(QFile::exists(path)) << c.Name;
+    (c.HandedOver ? handed : arguments) << path;
+  }
+  // The captions show the names; the comparison leaves their ends out.
+  for (const QString& p : handed + arguments) expected << p.trimmed();
+  const QString notes = File(QStringLiteral("notes.txt "), QByteArray("text"));
+  ASSERT_TRUE(WriteHandOverFile(Settings(QStringLiteral("EditorFiles.txt")), handed));
+  {
+    QFile list(Settings(QStringLiteral("EditorFiles.txt")));
+    ASSERT_TRUE(list.open(QIODevice::ReadWrite));
+    list.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+  }
+  const QStringList log = fRun->Run(Exe, QStringList(arguments) << notes,
+                                    {QStringLiteral("until\tFormTabsBar\tcount\t4"), QStringLiteral("wait\t300"),
+                                     QStringLiteral("print\tMainForm\tDocuments"), QStringLiteral("quit")});
+  QStringList opened = DocumentNames(TProgramRun::Value(log, QStringLiteral("MainForm.Documents")));
+  opened.sort();
+  expected.sort();
+  EXPECT_EQ(opened, expected) << Text(log);
+  EXPECT_EQ(TProgramRun::Messages(log), QStringList{QStringLiteral("This file could not be opened:\\n") + notes +
+                                                    QStringLiteral(": the Editor cannot read files of this kind")})
+      << Text(log);
+}
+
 TEST_F(EditorProgram, SaveAsPngWritesWhatOutsideToolsReadAndAFailedSaveKeepsTheDocument) {
   const QString a = Photo(QStringLiteral("bug725582-testrotate.jpg"), QStringLiteral("a.jpg"));
   if (a.isEmpty()) GTEST_SKIP() << NoEditorSamples;

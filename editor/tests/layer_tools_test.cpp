@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QFile>
 #include <QImage>
+#include <QRect>
+
+#include <cmath>
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/layers/angle_layer.h"
@@ -64,6 +68,13 @@ TEST_F(EditorLayerTools, EveryButtonOfTheToolBarsIsThereAndWaitsForADocument) {
   for (const char* b : buttons)
     script << QStringLiteral("print\t%1\tenabled").arg(QString::fromLatin1(b))
            << QStringLiteral("print\t%1\tonToolBar").arg(QString::fromLatin1(b));
+  // Each shows the desktop's picture (or the style's, or our own), its hint as the tip.
+  for (const char* b : buttons)
+    script << QStringLiteral("print\t%1\thasIcon").arg(QString::fromLatin1(b))
+           << QStringLiteral("print\t%1\ttoolTip").arg(QString::fromLatin1(b));
+  script << QStringLiteral("print\tCaptureModeToolButton\thasIcon")
+         << QStringLiteral("print\tLeftToolBar1\ttoolButtonStyle")
+         << QStringLiteral("print\tTopToolBar1\ttoolButtonStyle");
   script << QStringLiteral("print\tSaveToolButton\tvisible") << QStringLiteral("quit");
   const QStringList log = fRun->Run(Exe, {}, script);
   for (const char* b : buttons) {
@@ -77,7 +88,19 @@ TEST_F(EditorLayerTools, EveryButtonOfTheToolBarsIsThereAndWaitsForADocument) {
     const bool nothingYet = name == u"UndoToolButton" || name == u"RedoToolButton";
     EXPECT_EQ(enabled[1], nothingYet ? QStringLiteral("false") : QStringLiteral("true"));
     EXPECT_EQ(TProgramRun::Value(log, name + QStringLiteral(".onToolBar")), QStringLiteral("true"));
+    EXPECT_EQ(TProgramRun::Value(log, name + QStringLiteral(".hasIcon")), QStringLiteral("true"));
+    EXPECT_FALSE(TProgramRun::Value(log, name + QStringLiteral(".toolTip")).isEmpty());
   }
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("CaptureModeToolButton.hasIcon")), QStringLiteral("true"));
+  // Pictures only: the captions are in the tips.
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("LeftToolBar1.toolButtonStyle")),
+            QStringLiteral("ToolButtonIconOnly"))
+      << Text(log);
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("TopToolBar1.toolButtonStyle")),
+            QStringLiteral("ToolButtonIconOnly"));
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("NewTextLayerButton.toolTip")), QStringLiteral("New Text Layer"));
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("CreateanewimageToolButton.toolTip")),
+            QStringLiteral("Create a new image"));
   // Save runs Save As; its button stays hidden as its menu item is.
   EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("SaveToolButton.visible")), QStringLiteral("false"));
 }
@@ -213,4 +236,108 @@ TEST_F(EditorLayerTools, ABrushMakesTheCurrentShapeLayerAPictureAndPaintsItNotTh
     brighter += int(p.r) + p.g + p.b > int(corner.r) + corner.g + corner.b + 30;
   }
   EXPECT_GT(brighter, l->Width() / 2);
+}
+
+namespace {
+
+// The zoom at the end of a logged document caption ("... @ 15  %").
+double CaptionZoom(const QString& Documents) {
+  const QString caption = Documents.section(u'|', 0, 0);
+  return caption.mid(caption.lastIndexOf(u'@') + 1).remove(u'%').trimmed().toDouble();
+}
+
+// The bounds of the pixels of Image within Area that pass Test.
+template <typename TTest>
+QRect Bounds(const QImage& Image, const QRect& Area, TTest Test) {
+  QRect r;
+  for (int y = Area.top(); y <= Area.bottom(); ++y)
+    for (int x = Area.left(); x <= Area.right(); ++x)
+      if (Test(Image.pixelColor(x, y))) r |= QRect(x, y, 1, 1);
+  return r;
+}
+
+bool IsBlue(const QColor& C) {
+  return std::abs(C.red() - qRed(Blue)) < 8 && std::abs(C.green() - qGreen(Blue)) < 8 &&
+         std::abs(C.blue() - qBlue(Blue)) < 8;
+}
+// The angle and its label are drawn in black.
+bool IsDark(const QColor& C) { return C.red() < 70 && C.green() < 70 && C.blue() < 70; }
+
+}  // namespace
+
+// On a camera photo seen whole (a fraction of its size), a text box drawn
+// with the text tool shows its text large enough to read; a double click on
+// it, with the same tool, opens its text for typing instead of drawing a
+// second box, and a double click beside it draws one box and opens that.
+TEST_F(EditorLayerTools, ATextBoxDrawnOnAPhotoAtFitZoomCanBeReadAndTypedInto) {
+  const QString photo = Photo(QStringLiteral("issue70.jpg"), QStringLiteral("camera.jpg"));
+  if (photo.isEmpty()) GTEST_SKIP() << NoEditorSamples;
+  const QString saved = Path(QStringLiteral("typed.ien"));
+  const QString drawn = Path(QStringLiteral("text-drawn.png")), typed = Path(QStringLiteral("text-typed.png"));
+  const QStringList log = fRun->Run(
+      Exe, {photo},
+      {Open, QStringLiteral("wait\t500"), QStringLiteral("print\tMainForm\tDocuments"),
+       QStringLiteral("click\tNewTextLayerButton"), QStringLiteral("drag\tVazuzAdView1\t35%,25% 60%,32% 80%,40%"),
+       QStringLiteral("wait\t300"), QStringLiteral("grab\tVazuzAdView1\t") + drawn, Layers,
+       QStringLiteral("input\tHello from the camera"), QStringLiteral("dblclick\tVazuzAdView1\t45%,28%"),
+       QStringLiteral("wait\t300"), Layers, QStringLiteral("print\tUndo1\ttext"),
+       QStringLiteral("grab\tVazuzAdView1\t") + typed,
+       QStringLiteral("input\tA second box"), QStringLiteral("dblclick\tVazuzAdView1\t50%,70%"),
+       QStringLiteral("wait\t300"), Layers, QStringLiteral("files\t") + saved, QStringLiteral("click\tFileSaveAsItem"),
+       QStringLiteral("wait\t500"), QStringLiteral("answer\tNo"), QStringLiteral("quit")});
+  const double zoom = CaptionZoom(TProgramRun::Value(log, QStringLiteral("MainForm.Documents")));
+  ASSERT_GT(zoom, 0) << Text(log);
+  ASSERT_LT(zoom, 50) << "the photo is not seen at a fraction of its size";
+  const QStringList states = TProgramRun::Values(log, QStringLiteral("RightScrollBox.Layers"));
+  ASSERT_EQ(states.size(), 3) << Text(log);
+  EXPECT_EQ(states[0].count(u'|'), 1) << Text(log);
+  EXPECT_EQ(states[1].count(u'|'), 1) << "the double click on the box drew a second one: " << Text(log);
+  EXPECT_EQ(states[2].count(u'|'), 2) << Text(log);
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("Undo1.text")), QStringLiteral("&Undo Edit Text"));
+  EXPECT_EQ(log.filter(QStringLiteral("input=Text of the layer:")).size(), 2) << Text(log);
+
+  const TIELayerList layers = ReadLayers(saved);
+  ASSERT_EQ(layers.size(), 3u);
+  const auto* first = dynamic_cast<const TIETextLayer*>(layers[1].get());
+  const auto* second = dynamic_cast<const TIETextLayer*>(layers[2].get());
+  ASSERT_TRUE(first && second && first->HasFont());
+  EXPECT_EQ(first->Text(), QStringLiteral("Hello from the camera"));
+  EXPECT_EQ(second->Text(), QStringLiteral("A second box"));
+  // On the screen the letters are as tall as the font's own size at 100 %.
+  TIETextLayer plain(nullptr);
+  ASSERT_TRUE(plain.HasFont());
+  EXPECT_GE(std::abs(first->Font()->Height()) * zoom / 100.0, std::abs(plain.Font()->Height()) - 1.0);
+  EXPECT_FALSE(QImage(drawn).isNull());
+  EXPECT_FALSE(QImage(typed).isNull());
+}
+
+// A new angle shows its arms, its arc and its label whole at once, as it
+// shows them once it has been let go and picked again: an angle wider than
+// a right one draws its arc and label beyond its three points.
+TEST_F(EditorLayerTools, ANewAngleShowsItsArcAndLabelWhole) {
+  const QString made = Path(QStringLiteral("angle-made.png")), again = Path(QStringLiteral("angle-again.png"));
+  const QStringList log = fRun->Run(
+      Exe, {fDocument},
+      {Open, QStringLiteral("wait\t300"), QStringLiteral("click\tNewAngleLayerButton"), Click("70%,30%"),
+       Click("50%,50%"), Click("70%,70%"), QStringLiteral("wait\t300"), QStringLiteral("grab\tVazuzAdView1\t") + made,
+       QStringLiteral("click\tMakeaRectangularSelectionButton"), QStringLiteral("wait\t300"),
+       QStringLiteral("click\tSelectLayersButton"), Click("60%,50%"), QStringLiteral("wait\t300"), Layers,
+       QStringLiteral("grab\tVazuzAdView1\t") + again, QStringLiteral("answer\tNo"), QStringLiteral("quit")});
+  EXPECT_TRUE(TProgramRun::Value(log, QStringLiteral("RightScrollBox.Layers")).contains(u'*'))
+      << "not picked again: " << Text(log);
+  const QImage first(made), second(again);
+  ASSERT_FALSE(first.isNull() || second.isNull()) << Text(log);
+  // The image on the screen: the blue of the document.
+  const QRect image = Bounds(second, second.rect(), IsBlue);
+  ASSERT_GT(image.width(), 100) << Text(log);
+  const auto dark = [&image](const QImage& Grab) {
+    int n = 0;
+    for (int y = image.top(); y <= image.bottom(); ++y)
+      for (int x = image.left(); x <= image.right(); ++x) n += IsDark(Grab.pixelColor(x, y));
+    return n;
+  };
+  // Both show the layer picked, in the same frame: the same pixels are dark.
+  const int whole = dark(second);
+  ASSERT_GT(whole, 100);
+  EXPECT_GE(dark(first), whole * 95 / 100) << "the new angle's arms, arc or label were cut off";
 }

@@ -237,6 +237,12 @@ TPoint TIEAngleLayer::LabelOrigin() const {
 
 // ---- Geometry ----
 
+TIEAngleLayer::TBox TIEAngleLayer::LaidOut() const {
+  if (fUpdatePending) const_cast<TIEAngleLayer*>(this)->Update(false);
+  return TBox{fRealPosX - fOffset.Left, fRealPosY - fOffset.Top, fRealPosX + fRealWidth + fOffset.Right,
+              fRealPosY + fRealHeight + fOffset.Bottom};
+}
+
 void TIEAngleLayer::PositionMoved(bool SetX, double X, int32_t, bool SetY, double Y, int32_t) {
   if (SetX) fRealPosX = X + fOffset.Left;
   if (SetY) fRealPosY = Y + fOffset.Top;

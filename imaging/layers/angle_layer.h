@@ -42,10 +42,10 @@ class TIEAngleLayer : public TIELayer {
   // Where the label was last placed, in image pixels.
   TPoint LabelOrigin() const;
 
-  double PosXD() const override { return fRealPosX - fOffset.Left; }
-  double PosYD() const override { return fRealPosY - fOffset.Top; }
-  double WidthD() const override { return fRealWidth + fOffset.Left + fOffset.Right; }
-  double HeightD() const override { return fRealHeight + fOffset.Top + fOffset.Bottom; }
+  double PosXD() const override { return LaidOut().Left; }
+  double PosYD() const override { return LaidOut().Top; }
+  double WidthD() const override { return LaidOut().Right - LaidOut().Left; }
+  double HeightD() const override { return LaidOut().Bottom - LaidOut().Top; }
 
   bool SupportsFeature(TIELayerFeatures Feature) const override;
   double PreferredAspectRatio() const override { return fRealHeight > 0 ? fRealWidth / fRealHeight : 0; }
@@ -69,6 +69,14 @@ class TIEAngleLayer : public TIELayer {
 
  private:
   static constexpr int32_t kUnset = -1000000;
+  struct TBox {
+    double Left, Top, Right, Bottom;
+  };
+  // The box of the arms, the arc and the label. A change of the points or
+  // the label leaves it to be measured again: it is brought up to date
+  // before it is read, so that a view or a merge, which sizes the layer's
+  // picture by it before drawing, draws all of the angle.
+  TBox LaidOut() const;
   TPoint BitmapPoint(int32_t Index) const;
   void StoreBitmapPoints(const std::array<TPoint, 3>& P);
   void ResetMeasures();

@@ -9,10 +9,13 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QColor>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <memory>
 
 using outside_tools::RunTool;
@@ -128,6 +131,30 @@ TEST_F(SearchProgram, AltFOpensTheFileMenu) {
                                      "print\tButton_Find\tenabled", "key\tFile1\tEscape", "quit"});
   EXPECT_EQ(TProgramRun::Value(log, "File1.visible"), "true") << log.join('\n').toStdString();
   EXPECT_EQ(TProgramRun::Value(log, "Button_Find.enabled"), "true") << log.join('\n').toStdString();
+}
+
+// Enter in the name box runs Find, the first photo found is selected and
+// its picture fills the preview without a click.
+TEST_F(SearchProgram, EnterInTheNameBoxFindsAndPreviewsTheFirstPhoto) {
+  const QString shot = fHome.filePath("search-enter.png");
+  const QStringList log = fRun->Run(
+      Exe, {Photos},
+      {"until\tEdit_Location\tcurrentText\t" + Photos, "type\tEdit_Filename\t*.jpg", "key\tEdit_Filename\tReturn",
+       "untilprefix\tStatusText\ttext\t2 folder(s) searched and 2 file(s) found", "wait\t300",
+       "print\tSearchResult\trows", "print\tButton_Find\tenabled", "grab\tSearchResult\t" + shot, "quit"});
+  EXPECT_EQ(TProgramRun::Value(log, "SearchResult.rows"), "2") << log.join('\n').toStdString();
+  EXPECT_EQ(TProgramRun::Value(log, "Button_Find.enabled"), "true");
+  // The first row, one.jpg, is the blue photo of 40 x 30: the preview
+  // shows all of it.
+  const QImage grab(shot);
+  ASSERT_FALSE(grab.isNull()) << log.join('\n').toStdString();
+  int blue = 0;
+  for (int y = 0; y < grab.height(); ++y)
+    for (int x = 0; x < grab.width(); ++x) {
+      const QColor c = grab.pixelColor(x, y);
+      blue += std::abs(c.red() - 0x22) < 12 && std::abs(c.green() - 0x55) < 12 && std::abs(c.blue() - 0x88) < 12;
+    }
+  EXPECT_GE(blue, 40 * 30 * 9 / 10) << "the preview of the first photo is blank";
 }
 
 // The preview's and the results' tool bars show pictures, not captions only.

@@ -153,6 +153,62 @@ TEST_F(SearchWindow, PreviewShowsTheSelectedPhotoOrSaysWhyNot) {
   EXPECT_TRUE(Form->PreviewStatus->text().isEmpty());
 }
 
+// Find is the default button: Enter in a box of the criteria runs one
+// search, whichever box has the focus; Enter in the result list does not.
+TEST_F(SearchWindow, EnterInTheCriteriaRunsFind) {
+  int clicks = 0;
+  QObject::connect(Form->Button_Find, &QPushButton::clicked, Form.get(), [&clicks] { ++clicks; });
+  Form->Edit_Filename->setEditText("*.jpg");
+  struct Case {
+    const char* Name;
+    int Tab;
+    QWidget* Box;
+  } cases[] = {
+      {"name box", 0, Form->Edit_Filename},
+      {"location box", 0, Form->Edit_Location},
+      {"subfolders check box", 0, Form->CheckBox_IncludeSubfolders},
+      {"size box", 1, Form->SpinEdit_SizeMin},
+  };
+  for (const Case& c : cases) {
+    Form->PageControl->setCurrentIndex(c.Tab);
+    Form->SearchResult->clear();
+    Form->StatusText->clear();
+    clicks = 0;
+    c.Box->setFocus();
+    QTest::keyClick(c.Box, Qt::Key_Return);
+    EXPECT_EQ(clicks, 1) << c.Name;
+    EXPECT_EQ(ResultPaths(*Form), (QStringList{Root + "/a.jpg", Root + "/sub/c.jpg"})) << c.Name;
+    EXPECT_TRUE(Form->StatusText->text().contains("file(s) found")) << c.Name;
+  }
+  // The keypad's Enter too.
+  clicks = 0;
+  Form->PageControl->setCurrentIndex(0);
+  Form->Edit_Filename->setFocus();
+  QTest::keyClick(Form->Edit_Filename, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(clicks, 1);
+  clicks = 0;
+  Form->SearchResult->setFocus();
+  QTest::keyClick(Form->SearchResult, Qt::Key_Return);
+  EXPECT_EQ(clicks, 0);
+}
+
+// After Find the first row is selected and its picture shows at once.
+TEST_F(SearchWindow, TheFirstFileFoundIsPreviewed) {
+  Form->Edit_Filename->setEditText("*.jpg");
+  Form->Edit_Filename->setFocus();
+  Find();
+  ASSERT_EQ(Form->SearchResult->selectedItems().size(), 1);
+  const QString first = Form->SearchResult->selectedItems().first()->data(rcName, Qt::UserRole).toString();
+  EXPECT_TRUE(first.endsWith(".jpg")) << first.toStdString();
+  EXPECT_FALSE(Form->PreviewImage->IsEmpty());
+  EXPECT_EQ(Form->PreviewImage->IEBitmap()->Width(), 32);
+  EXPECT_TRUE(Form->PreviewStatus->text().isEmpty()) << Form->PreviewStatus->text().toStdString();
+  // A search that finds nothing leaves the preview blank.
+  Form->Edit_Filename->setEditText("*.nothing");
+  Find();
+  EXPECT_TRUE(Form->PreviewImage->IsEmpty());
+}
+
 TEST_F(SearchWindow, SizeAndMissingPlace) {
   WriteBytes(Root + "/big.txt", QByteArray(3000, 'x'));
   Form->CheckBox_IncludeImagesOnly->setChecked(false);

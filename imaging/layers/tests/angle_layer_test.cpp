@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -126,6 +128,43 @@ TEST(AngleLayer, DrawsArmsAndGrowsAroundTheLabel) {
   EXPECT_EQ(out.GetPixels_ie24RGB(ax, ay), (TRGB{0, 0, 0}));
   // Well inside the right angle, away from arms, arc and label: nothing.
   EXPECT_EQ(out.AlphaChannel()->GetPixels_ie8(ax + 40, ay - 30), 0);
+}
+
+// Whoever reads a new angle's box first (a view or a merge sizing its
+// picture) gets the box of all it draws, not the bare points'; so does a
+// reader after its points change. A wide angle draws arc and label beyond
+// the points.
+TEST(AngleLayer, TheBoxIsLaidOutBeforeItIsRead) {
+  const struct Case {
+    const char* Name;
+    std::vector<TPoint> Points;
+  } cases[] = {
+      {"right angle", {TPoint{50, 50}, TPoint{50, 150}, TPoint{150, 150}}},
+      {"wide angle, vertex left", {TPoint{200, 60}, TPoint{100, 100}, TPoint{200, 140}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FakeLayerOwner o;
+    auto* fresh = o.Add<TIEAngleLayer>();
+    auto* settled = o.Add<TIEAngleLayer>();
+    fresh->SetPoints(c.Points, iepbBitmap);
+    settled->SetPoints(c.Points, iepbBitmap);
+    settled->Update(true);
+    const TRect box = fresh->LayerRect();
+    EXPECT_EQ(box.Left, settled->LayerRect().Left);
+    EXPECT_EQ(box.Top, settled->LayerRect().Top);
+    EXPECT_EQ(box.Right, settled->LayerRect().Right);
+    EXPECT_EQ(box.Bottom, settled->LayerRect().Bottom);
+    // The arc and the label reach past the points.
+    int32_t left = c.Points[0].X;
+    for (const TPoint& p : c.Points) left = std::min(left, p.X);
+    EXPECT_LT(box.Left, left);
+    // Moved points: the box follows at once.
+    std::vector<TPoint> moved = c.Points;
+    for (TPoint& p : moved) p.X += 40;
+    fresh->SetPoints(moved, iepbBitmap);
+    EXPECT_EQ(fresh->LayerRect().Left, box.Left + 40);
+  }
 }
 
 TEST(AngleLayer, RecordComesBack) {

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <QPolygonF>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -97,9 +98,303 @@ void Window(QPainter& p, qreal s) {
   p.fillRect(QRectF(s * 0.1, s * 0.15, s * 0.8, s * 0.15), QColor(0x2F6FB5));
 }
 
+// The editing tools' pictures: a thin dark outline, a blue accent.
+const QColor Ink(0x303030), Accent(0x2F6FB5);
+
+QPen InkPen(qreal s, Qt::PenStyle Style = Qt::SolidLine) {
+  return QPen(Ink, std::max<qreal>(1, s / 14), Style, Qt::RoundCap, Qt::RoundJoin);
+}
+
+// A marquee: the outline of a selection, dashed.
+void Marquee(QPainter& p, qreal s, const std::function<void(QPainter&)>& Shape) {
+  p.setPen(InkPen(s, Qt::DashLine));
+  p.setBrush(Qt::NoBrush);
+  Shape(p);
+}
+
+void Brush(QPainter& p, qreal s, QColor Tip) {
+  p.setPen(QPen(QColor(0x8D6E63), s / 7, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(s * 0.85, s * 0.15), QPointF(s * 0.45, s * 0.55));
+  p.setPen(Qt::NoPen);
+  p.setBrush(Tip);
+  p.drawEllipse(QPointF(s * 0.32, s * 0.68), s * 0.2, s * 0.2);
+}
+
+void Windows(QPainter& p, qreal s, const QList<QRectF>& Frames) {
+  for (const QRectF& f : Frames) {
+    const QRectF r(f.x() * s, f.y() * s, f.width() * s, f.height() * s);
+    p.setPen(QPen(QColor(0x404040), 1));
+    p.setBrush(Qt::white);
+    p.drawRect(r);
+    p.fillRect(QRectF(r.x(), r.y(), r.width(), std::max<qreal>(2, r.height() * 0.2)), Accent);
+  }
+}
+
+void EditingTools(QHash<QString, Drawer>& d) {
+  d[QStringLiteral("tool_hand")] = [](QPainter& p, qreal s) {
+    p.setPen(InkPen(s));
+    p.setBrush(QColor(0xFFE0B2));
+    QPainterPath hand;
+    hand.addRoundedRect(QRectF(s * 0.25, s * 0.45, s * 0.5, s * 0.45), s * 0.12, s * 0.12);
+    for (int i = 0; i < 4; ++i)
+      hand.addRoundedRect(QRectF(s * (0.25 + i * 0.125), s * 0.12, s * 0.11, s * 0.45), s * 0.05, s * 0.05);
+    p.drawPath(hand.simplified());
+  };
+  d[QStringLiteral("tool_zoom")] = [](QPainter& p, qreal s) {
+    p.setPen(QPen(Ink, s / 9, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(QColor(0xE3F2FD));
+    p.drawEllipse(QPointF(s * 0.42, s * 0.42), s * 0.28, s * 0.28);
+    p.drawLine(QPointF(s * 0.62, s * 0.62), QPointF(s * 0.9, s * 0.9));
+  };
+  d[QStringLiteral("select_none")] = [](QPainter& p, qreal s) {
+    Marquee(p, s, [s](QPainter& q) { q.drawRect(QRectF(s * 0.15, s * 0.2, s * 0.7, s * 0.6)); });
+    p.setPen(QPen(QColor(0xC62828), s / 9, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(s * 0.3, s * 0.3), QPointF(s * 0.7, s * 0.7));
+    p.drawLine(QPointF(s * 0.7, s * 0.3), QPointF(s * 0.3, s * 0.7));
+  };
+  d[QStringLiteral("select_rectangle")] = [](QPainter& p, qreal s) {
+    Marquee(p, s, [s](QPainter& q) { q.drawRect(QRectF(s * 0.12, s * 0.2, s * 0.76, s * 0.6)); });
+  };
+  d[QStringLiteral("select_ellipse")] = [](QPainter& p, qreal s) {
+    Marquee(p, s, [s](QPainter& q) { q.drawEllipse(QRectF(s * 0.1, s * 0.2, s * 0.8, s * 0.6)); });
+  };
+  d[QStringLiteral("select_polygon")] = [](QPainter& p, qreal s) {
+    Marquee(p, s, [s](QPainter& q) {
+      q.drawPolygon(QPolygonF({QPointF(s * 0.15, s * 0.8), QPointF(s * 0.3, s * 0.15), QPointF(s * 0.85, s * 0.3),
+                               QPointF(s * 0.6, s * 0.55), QPointF(s * 0.8, s * 0.85)}));
+    });
+  };
+  d[QStringLiteral("select_lasso")] = [](QPainter& p, qreal s) {
+    Marquee(p, s, [s](QPainter& q) {
+      QPainterPath loop;
+      loop.moveTo(s * 0.3, s * 0.75);
+      loop.cubicTo(s * -0.05, s * 0.4, s * 0.3, s * 0.05, s * 0.6, s * 0.15);
+      loop.cubicTo(s * 1.0, s * 0.3, s * 0.8, s * 0.75, s * 0.45, s * 0.7);
+      q.drawPath(loop);
+    });
+    p.setPen(InkPen(s));
+    p.drawLine(QPointF(s * 0.3, s * 0.75), QPointF(s * 0.25, s * 0.92));
+  };
+  d[QStringLiteral("magic_wand")] = [](QPainter& p, qreal s) {
+    p.setPen(QPen(Ink, s / 8, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(s * 0.15, s * 0.85), QPointF(s * 0.6, s * 0.4));
+    p.setPen(QPen(QColor(0xF2B01E), s / 12, Qt::SolidLine, Qt::RoundCap));
+    const QPointF c(s * 0.72, s * 0.28);
+    for (int i = 0; i < 4; ++i) {
+      const qreal a = i * 3.14159265358979 / 4;
+      const QPointF d(std::cos(a) * s * 0.16, std::sin(a) * s * 0.16);
+      p.drawLine(c - d, c + d);
+    }
+  };
+  d[QStringLiteral("select_layers")] = [](QPainter& p, qreal s) {
+    p.setPen(QPen(QColor(0x404040), 1));
+    p.setBrush(QColor(0xBBDEFB));
+    p.drawRect(QRectF(s * 0.1, s * 0.1, s * 0.5, s * 0.45));
+    QPainterPath arrow;
+    arrow.moveTo(s * 0.45, s * 0.35);
+    arrow.lineTo(s * 0.9, s * 0.62);
+    arrow.lineTo(s * 0.68, s * 0.68);
+    arrow.lineTo(s * 0.8, s * 0.92);
+    arrow.lineTo(s * 0.7, s * 0.95);
+    arrow.lineTo(s * 0.58, s * 0.72);
+    arrow.lineTo(s * 0.45, s * 0.85);
+    arrow.closeSubpath();
+    p.setBrush(Qt::white);
+    p.setPen(InkPen(s));
+    p.drawPath(arrow);
+  };
+  d[QStringLiteral("layer_polyline")] = [](QPainter& p, qreal s) {
+    p.setPen(QPen(Accent, s / 9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(QPolygonF({QPointF(s * 0.1, s * 0.8), QPointF(s * 0.35, s * 0.25), QPointF(s * 0.6, s * 0.7),
+                              QPointF(s * 0.9, s * 0.2)}));
+  };
+  d[QStringLiteral("layer_line")] = [](QPainter& p, qreal s) {
+    p.setPen(QPen(Accent, s / 8, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(s * 0.15, s * 0.85), QPointF(s * 0.85, s * 0.15));
+  };
+  d[QStringLiteral("layer_rectangle")] = [](QPainter& p, qreal s) {
+    p.setPen(InkPen(s));
+    p.setBrush(Accent);
+    p.drawRect(QRectF(s * 0.12, s * 0.22, s * 0.76, s * 0.56));
+  };
+  d[QStringLiteral("layer_circle")] = [](QPainter& p, qreal s) {
+    p.setPen(InkPen(s));
+    p.setBrush(Accent);
+    p.drawEllipse(QRectF(s * 0.12, s * 0.12, s * 0.76, s * 0.76));
+  };
+  d[QStringLiteral("layer_text")] = [](QPainter& p, qreal s) {
+    p.setPen(InkPen(s, Qt::DashLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(s * 0.08, s * 0.08, s * 0.84, s * 0.84));
+    p.setPen(Accent);
+    QFont f = p.font();
+    f.setPixelSize(int(s * 0.7));
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRectF(0, 0, s, s), Qt::AlignCenter, QStringLiteral("T"));
+  };
+  d[QStringLiteral("layer_angle")] = [](QPainter& p, qreal s) {
+    p.setPen(QPen(Accent, s / 10, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(s * 0.15, s * 0.85), QPointF(s * 0.9, s * 0.85));
+    p.drawLine(QPointF(s * 0.15, s * 0.85), QPointF(s * 0.7, s * 0.15));
+    p.setPen(InkPen(s));
+    p.drawArc(QRectF(s * -0.2, s * 0.5, s * 0.7, s * 0.7), 0, 52 * 16);
+  };
+  d[QStringLiteral("layer_delete")] = [](QPainter& p, qreal s) {
+    p.setPen(QPen(QColor(0x404040), 1));
+    p.setBrush(QColor(0xBBDEFB));
+    p.drawRect(QRectF(s * 0.1, s * 0.1, s * 0.6, s * 0.55));
+    p.setPen(QPen(QColor(0xC62828), s / 8, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(s * 0.5, s * 0.5), QPointF(s * 0.88, s * 0.88));
+    p.drawLine(QPointF(s * 0.88, s * 0.5), QPointF(s * 0.5, s * 0.88));
+  };
+  d[QStringLiteral("brush_blur")] = [](QPainter& p, qreal s) { Brush(p, s, QColor(0x90CAF9)); };
+  d[QStringLiteral("brush_sharpen")] = [](QPainter& p, qreal s) {
+    QPainterPath tip;
+    tip.moveTo(s * 0.5, s * 0.08);
+    tip.lineTo(s * 0.8, s * 0.9);
+    tip.lineTo(s * 0.2, s * 0.9);
+    tip.closeSubpath();
+    p.setPen(InkPen(s));
+    p.setBrush(Accent);
+    p.drawPath(tip);
+  };
+  d[QStringLiteral("brush_smudge")] = [](QPainter& p, qreal s) {
+    p.setPen(InkPen(s));
+    p.setBrush(QColor(0xFFE0B2));
+    p.drawRoundedRect(QRectF(s * 0.42, s * 0.08, s * 0.22, s * 0.6), s * 0.1, s * 0.1);
+    p.setPen(QPen(Accent, s / 8, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(s * 0.15, s * 0.85), QPointF(s * 0.85, s * 0.85));
+  };
+  d[QStringLiteral("brush_clone")] = [](QPainter& p, qreal s) {
+    p.setPen(InkPen(s));
+    p.setBrush(QColor(0xBBDEFB));
+    p.drawRect(QRectF(s * 0.1, s * 0.1, s * 0.5, s * 0.5));
+    p.setBrush(Accent);
+    p.drawRect(QRectF(s * 0.4, s * 0.4, s * 0.5, s * 0.5));
+  };
+  d[QStringLiteral("color_picker")] = [](QPainter& p, qreal s) {
+    p.setPen(QPen(Ink, s / 7, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(s * 0.2, s * 0.8), QPointF(s * 0.65, s * 0.35));
+    p.setPen(Qt::NoPen);
+    p.setBrush(Ink);
+    p.drawEllipse(QPointF(s * 0.75, s * 0.25), s * 0.15, s * 0.15);
+    p.setBrush(QColor(0x9E9E9E));
+    p.drawRect(QRectF(s * 0.05, s * 0.82, s * 0.18, s * 0.13));
+  };
+  d[QStringLiteral("crop")] = [](QPainter& p, qreal s) {
+    p.setPen(QPen(Ink, s / 9, Qt::SolidLine, Qt::SquareCap));
+    p.drawPolyline(QPolygonF({QPointF(s * 0.28, s * 0.05), QPointF(s * 0.28, s * 0.72), QPointF(s * 0.95, s * 0.72)}));
+    p.drawPolyline(QPolygonF({QPointF(s * 0.05, s * 0.28), QPointF(s * 0.72, s * 0.28), QPointF(s * 0.72, s * 0.95)}));
+  };
+  d[QStringLiteral("canvas_size")] = [](QPainter& p, qreal s) {
+    p.setPen(InkPen(s, Qt::DashLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(s * 0.08, s * 0.08, s * 0.84, s * 0.84));
+    p.fillRect(QRectF(s * 0.3, s * 0.3, s * 0.4, s * 0.4), Accent);
+  };
+  d[QStringLiteral("resize")] = [](QPainter& p, qreal s) {
+    p.fillRect(QRectF(s * 0.1, s * 0.45, s * 0.45, s * 0.45), Accent);
+    p.setPen(QPen(Ink, s / 10, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(s * 0.45, s * 0.55), QPointF(s * 0.88, s * 0.12));
+    p.drawLine(QPointF(s * 0.88, s * 0.12), QPointF(s * 0.6, s * 0.12));
+    p.drawLine(QPointF(s * 0.88, s * 0.12), QPointF(s * 0.88, s * 0.4));
+  };
+  d[QStringLiteral("colors")] = [](QPainter& p, qreal s) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xE53935));
+    p.drawEllipse(QPointF(s * 0.5, s * 0.35), s * 0.25, s * 0.25);
+    p.setBrush(QColor(0x43A047));
+    p.drawEllipse(QPointF(s * 0.33, s * 0.65), s * 0.25, s * 0.25);
+    p.setBrush(QColor(0x1E88E5));
+    p.drawEllipse(QPointF(s * 0.67, s * 0.65), s * 0.25, s * 0.25);
+  };
+  d[QStringLiteral("effects")] = [](QPainter& p, qreal s) {
+    QPainterPath star;
+    for (int i = 0; i < 8; ++i) {
+      const qreal r = (i % 2 == 0) ? s * 0.45 : s * 0.15;
+      const qreal a = (-90 + i * 45) * 3.14159265358979 / 180;
+      const QPointF pt(s / 2 + r * std::cos(a), s / 2 + r * std::sin(a));
+      if (i == 0)
+        star.moveTo(pt);
+      else
+        star.lineTo(pt);
+    }
+    star.closeSubpath();
+    p.fillPath(star, QColor(0xF2B01E));
+  };
+  d[QStringLiteral("document_new")] = [](QPainter& p, qreal s) {
+    p.setPen(QPen(QColor(0x404040), 1));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(s * 0.2, s * 0.05, s * 0.6, s * 0.9));
+  };
+  d[QStringLiteral("print")] = [](QPainter& p, qreal s) {
+    p.setPen(QPen(QColor(0x404040), 1));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(s * 0.28, s * 0.08, s * 0.44, s * 0.35));
+    p.setBrush(QColor(0x9E9E9E));
+    p.drawRect(QRectF(s * 0.1, s * 0.4, s * 0.8, s * 0.35));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(s * 0.28, s * 0.65, s * 0.44, s * 0.28));
+  };
+  d[QStringLiteral("cut")] = [](QPainter& p, qreal s) {
+    p.setPen(InkPen(s));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(s * 0.28, s * 0.75), s * 0.14, s * 0.14);
+    p.drawEllipse(QPointF(s * 0.72, s * 0.75), s * 0.14, s * 0.14);
+    p.drawLine(QPointF(s * 0.36, s * 0.64), QPointF(s * 0.75, s * 0.08));
+    p.drawLine(QPointF(s * 0.64, s * 0.64), QPointF(s * 0.25, s * 0.08));
+  };
+  d[QStringLiteral("copy")] = [](QPainter& p, qreal s) {
+    p.setPen(QPen(QColor(0x404040), 1));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(s * 0.1, s * 0.08, s * 0.5, s * 0.6));
+    p.drawRect(QRectF(s * 0.4, s * 0.32, s * 0.5, s * 0.6));
+  };
+  d[QStringLiteral("paste")] = [](QPainter& p, qreal s) {
+    p.setPen(QPen(QColor(0x404040), 1));
+    p.setBrush(QColor(0xBCAAA4));
+    p.drawRect(QRectF(s * 0.15, s * 0.12, s * 0.6, s * 0.8));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(s * 0.4, s * 0.35, s * 0.5, s * 0.6));
+  };
+  d[QStringLiteral("zoom_fit")] = [](QPainter& p, qreal s) {
+    p.setPen(InkPen(s));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(s * 0.1, s * 0.1, s * 0.8, s * 0.8));
+    p.fillRect(QRectF(s * 0.25, s * 0.25, s * 0.5, s * 0.5), Accent);
+  };
+  d[QStringLiteral("zoom_actual")] = [](QPainter& p, qreal s) {
+    p.setPen(Ink);
+    QFont f = p.font();
+    f.setPixelSize(int(s * 0.5));
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRectF(0, 0, s, s), Qt::AlignCenter, QStringLiteral("1:1"));
+  };
+  d[QStringLiteral("windows_cascade")] = [](QPainter& p, qreal s) {
+    Windows(p, s, {QRectF(0.05, 0.05, 0.55, 0.5), QRectF(0.2, 0.22, 0.55, 0.5), QRectF(0.38, 0.42, 0.55, 0.5)});
+  };
+  d[QStringLiteral("windows_tile_vertical")] = [](QPainter& p, qreal s) {
+    Windows(p, s, {QRectF(0.05, 0.1, 0.42, 0.8), QRectF(0.53, 0.1, 0.42, 0.8)});
+  };
+  d[QStringLiteral("windows_tile_horizontal")] = [](QPainter& p, qreal s) {
+    Windows(p, s, {QRectF(0.1, 0.05, 0.8, 0.42), QRectF(0.1, 0.53, 0.8, 0.42)});
+  };
+  d[QStringLiteral("camera")] = [](QPainter& p, qreal s) {
+    p.setPen(QPen(QColor(0x404040), 1));
+    p.setBrush(QColor(0x616161));
+    p.drawRoundedRect(QRectF(s * 0.08, s * 0.28, s * 0.84, s * 0.6), s * 0.08, s * 0.08);
+    p.drawRect(QRectF(s * 0.35, s * 0.15, s * 0.3, s * 0.15));
+    p.setBrush(QColor(0x90CAF9));
+    p.drawEllipse(QPointF(s * 0.5, s * 0.58), s * 0.18, s * 0.18);
+  };
+}
+
 const QHash<QString, Drawer>& Drawers() {
   static const QHash<QString, Drawer> drawers = [] {
     QHash<QString, Drawer> d;
+    EditingTools(d);
     d[QStringLiteral("arrow_left")] = [](QPainter& p, qreal s) { Triangle(p, s, false); };
     d[QStringLiteral("arrow_right")] = [](QPainter& p, qreal s) { Triangle(p, s, true); };
     d[QStringLiteral("rotate_right")] = [](QPainter& p, qreal s) { Rotate(p, s, true); };
