@@ -34,7 +34,8 @@ class TIELayerOwner;
 class TSVGElementSink;
 class TStream;
 
-// The kinds of element, in their documented order.
+// The kinds of element a tag list tells apart (IESVGTagTypeFromName maps an
+// element's name to one); every element of another name is iestOther.
 enum TIESVGTagType : uint8_t {
   iestSVG,
   iestImage,
