@@ -645,6 +645,15 @@ TEST(DicomFrontEnd, AFileWithoutPixelDataIsRefusedByBothComponents) {
     EXPECT_FALSE(io->LoadFromFile(path)) << c.Name;
     EXPECT_TRUE(io->Aborting()) << c.Name;
     EXPECT_EQ(io->LastError().toStdString(), "The DICOM file holds no image") << c.Name;
+    // Its parameters describe no image either: the read says so rather
+    // than giving a 0 x 0 picture.
+    bitmap.Allocate(5, 4, ie24RGB);
+    auto paramsIO = TVazuzAdIO::CreateFromBitmap(&bitmap);
+    EXPECT_FALSE(paramsIO->ParamsFromFile(path)) << c.Name;
+    EXPECT_TRUE(paramsIO->Aborting()) << c.Name;
+    EXPECT_EQ(paramsIO->LastError().toStdString(), "The DICOM file holds no image") << c.Name;
+    EXPECT_EQ(paramsIO->Params()->FileType, ioUnknown) << c.Name;
+    EXPECT_EQ(bitmap.Width(), 5) << c.Name;
     TIEMultiBitmap frames;
     TVazuzAdMIO mio;
     mio.SetAttachedIEMBitmap(&frames);
