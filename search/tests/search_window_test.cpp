@@ -91,6 +91,39 @@ TEST_F(SearchWindow, LargeImagesGoToATemporaryFile) {
   EXPECT_EQ(Form->PreviewImage->IEBitmap()->Location(), ieFile);
 }
 
+// A picture over 256 MiB shown in the preview is kept in a temporary file:
+// the preview's container is made after the threshold is set.
+TEST_F(SearchWindow, APictureOver256MiBInThePreviewIsKeptInATemporaryFile) {
+  // 9472 x 9472 x 3 bytes: just over 256 MiB; one colour, a small file.
+  ASSERT_TRUE(RunTool("convert", {"-size", "9472x9472", "xc:#406080", "PNG24:" + Root + "/big.png"}).Ok());
+  Form.reset();
+  IEGetGlobalSettings()->SetDefMinFileSize(-1);  // as in a fresh process
+  Form = std::make_unique<TSearchFilesForm>(QStringList{Root}, Settings);
+  Form->show();
+  Find();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return ResultPaths(*Form).contains(Root + "/big.png"); }, 20000));
+  const auto select = [this](const QString& Name) {
+    for (int i = 0; i < Form->SearchResult->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* item = Form->SearchResult->topLevelItem(i);
+      if (item->data(rcName, Qt::UserRole).toString() == Root + "/" + Name) {
+        Form->SearchResult->setCurrentItem(item);
+        item->setSelected(true);
+        Form->ShowPreview();
+        return true;
+      }
+    }
+    return false;
+  };
+  ASSERT_TRUE(select("big.png"));
+  ASSERT_EQ(Form->PreviewImage->IEBitmap()->Width(), 9472) << Form->PreviewStatus->text().toStdString();
+  EXPECT_EQ(Form->PreviewImage->IEBitmap()->Location(), ieFile);
+  EXPECT_EQ(Form->PreviewImage->IEBitmap()->GetPixels_ie24RGB(9000, 9000), (TRGB{0x80, 0x60, 0x40}));
+  EXPECT_TRUE(Form->PreviewStatus->text().isEmpty()) << Form->PreviewStatus->text().toStdString();
+  ASSERT_TRUE(select("a.jpg"));
+  EXPECT_EQ(Form->PreviewImage->IEBitmap()->Width(), 32);
+  EXPECT_EQ(Form->PreviewImage->IEBitmap()->Location(), ieMemory);
+}
+
 TEST_F(SearchWindow, FindsWhatTheCriteriaAsk) {
   EXPECT_EQ(Form->Edit_Location->currentText(), Root);  // the argument is the place
   Find();
