@@ -79,6 +79,19 @@ class SearchWindow : public ::testing::Test {
     Form->Button_Find->click();
     ASSERT_TRUE(Form->Button_Find->isEnabled());
   }
+  // Selects the result Name (relative to the tree) and shows its preview.
+  bool Select(const QString& Name) {
+    for (int i = 0; i < Form->SearchResult->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* item = Form->SearchResult->topLevelItem(i);
+      if (item->data(rcName, Qt::UserRole).toString() == Root + "/" + Name) {
+        Form->SearchResult->setCurrentItem(item);
+        item->setSelected(true);
+        Form->ShowPreview();
+        return true;
+      }
+    }
+    return false;
+  }
 
   QTemporaryDir Dir;
   QString Root, Settings;
@@ -102,24 +115,12 @@ TEST_F(SearchWindow, APictureOver256MiBInThePreviewIsKeptInATemporaryFile) {
   Form->show();
   Find();
   ASSERT_TRUE(QTest::qWaitFor([this] { return ResultPaths(*Form).contains(Root + "/big.png"); }, 20000));
-  const auto select = [this](const QString& Name) {
-    for (int i = 0; i < Form->SearchResult->topLevelItemCount(); ++i) {
-      QTreeWidgetItem* item = Form->SearchResult->topLevelItem(i);
-      if (item->data(rcName, Qt::UserRole).toString() == Root + "/" + Name) {
-        Form->SearchResult->setCurrentItem(item);
-        item->setSelected(true);
-        Form->ShowPreview();
-        return true;
-      }
-    }
-    return false;
-  };
-  ASSERT_TRUE(select("big.png"));
+  ASSERT_TRUE(Select("big.png"));
   ASSERT_EQ(Form->PreviewImage->IEBitmap()->Width(), 9472) << Form->PreviewStatus->text().toStdString();
   EXPECT_EQ(Form->PreviewImage->IEBitmap()->Location(), ieFile);
   EXPECT_EQ(Form->PreviewImage->IEBitmap()->GetPixels_ie24RGB(9000, 9000), (TRGB{0x80, 0x60, 0x40}));
   EXPECT_TRUE(Form->PreviewStatus->text().isEmpty()) << Form->PreviewStatus->text().toStdString();
-  ASSERT_TRUE(select("a.jpg"));
+  ASSERT_TRUE(Select("a.jpg"));
   EXPECT_EQ(Form->PreviewImage->IEBitmap()->Width(), 32);
   EXPECT_EQ(Form->PreviewImage->IEBitmap()->Location(), ieMemory);
 }
@@ -165,22 +166,10 @@ TEST_F(SearchWindow, FindsWhatTheCriteriaAsk) {
 TEST_F(SearchWindow, PreviewShowsTheSelectedPhotoOrSaysWhyNot) {
   WriteBytes(Root + "/broken.jpg", "not a picture at all");
   Find();
-  const auto select = [this](const QString& Name) {
-    for (int i = 0; i < Form->SearchResult->topLevelItemCount(); ++i) {
-      QTreeWidgetItem* item = Form->SearchResult->topLevelItem(i);
-      if (item->data(rcName, Qt::UserRole).toString() == Root + "/" + Name) {
-        Form->SearchResult->setCurrentItem(item);
-        item->setSelected(true);
-        Form->ShowPreview();
-        return true;
-      }
-    }
-    return false;
-  };
-  ASSERT_TRUE(select("broken.jpg"));
+  ASSERT_TRUE(Select("broken.jpg"));
   EXPECT_TRUE(Form->PreviewImage->IsEmpty());
   EXPECT_TRUE(Form->PreviewStatus->text().startsWith("Cannot show broken.jpg: ")) << Form->PreviewStatus->text().toStdString();
-  ASSERT_TRUE(select("a.jpg"));
+  ASSERT_TRUE(Select("a.jpg"));
   EXPECT_FALSE(Form->PreviewImage->IsEmpty());
   EXPECT_EQ(Form->PreviewImage->IEBitmap()->Width(), 32);
   EXPECT_TRUE(Form->PreviewStatus->text().isEmpty());

@@ -373,17 +373,19 @@ TEST_F(WebPFiles, DamagedFilesAndLimitsFailWithAReason) {
   EXPECT_EQ(ProgressTakeFailure(), "WebP images can be at most 16383 pixels wide and high");
 }
 
+// Appends V as four bytes, least significant first (RIFF's order).
+void Put32LE(Bytes& B, uint32_t V) { B.insert(B.end(), {uint8_t(V), uint8_t(V >> 8), uint8_t(V >> 16), uint8_t(V >> 24)}); }
+
 // A lossless still whose header claims Width x Height, followed by Fill:
 // bytes that cannot be its coding header.
 Bytes LosslessHeaderOver(uint32_t Width, uint32_t Height, const Bytes& Fill) {
   const uint32_t size = (Width - 1) | (Height - 1) << 14;
   Bytes payload{0x2F, uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24)};
   payload.insert(payload.end(), Fill.begin(), Fill.end());
-  auto put32 = [](Bytes& B, uint32_t V) { B.insert(B.end(), {uint8_t(V), uint8_t(V >> 8), uint8_t(V >> 16), uint8_t(V >> 24)}); };
   Bytes b{'R', 'I', 'F', 'F'};
-  put32(b, uint32_t(12 + payload.size()));
+  Put32LE(b, uint32_t(12 + payload.size()));
   b.insert(b.end(), {'W', 'E', 'B', 'P', 'V', 'P', '8', 'L'});
-  put32(b, uint32_t(payload.size()));
+  Put32LE(b, uint32_t(payload.size()));
   b.insert(b.end(), payload.begin(), payload.end());
   return b;
 }
@@ -451,13 +453,12 @@ Bytes AnimationOnCanvas(uint32_t W, uint32_t H, const std::vector<std::pair<uint
   const Bytes vp8l(still + 12, still + stillSize);  // the VP8L chunk, padded
   WebPFree(still);
   auto put24 = [](Bytes& B, uint32_t V) { B.insert(B.end(), {uint8_t(V), uint8_t(V >> 8), uint8_t(V >> 16)}); };
-  auto put32 = [](Bytes& B, uint32_t V) { B.insert(B.end(), {uint8_t(V), uint8_t(V >> 8), uint8_t(V >> 16), uint8_t(V >> 24)}); };
   Bytes b{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', 'X', 10, 0, 0, 0, 0x02, 0, 0, 0};
   put24(b, W - 1), put24(b, H - 1);
   b.insert(b.end(), {'A', 'N', 'I', 'M', 6, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   for (const auto& [x, y] : At) {
     b.insert(b.end(), {'A', 'N', 'M', 'F'});
-    put32(b, uint32_t(16 + vp8l.size()));
+    Put32LE(b, uint32_t(16 + vp8l.size()));
     put24(b, x / 2), put24(b, y / 2), put24(b, 1), put24(b, 1), put24(b, 100), b.push_back(0);
     b.insert(b.end(), vp8l.begin(), vp8l.end());
   }
