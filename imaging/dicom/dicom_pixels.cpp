@@ -863,11 +863,13 @@ void TDicomReadContext::GetImage(TIEBitmap* DstBitmap, TIOParams* Params, bool P
   Params->DICOM_RangeAdjusted = false;
   if (!Params->DICOM_ContainsImage) {
     Params->SetImageCount(0);
+    // A count of frames (no bitmap) asks for no image and hears 0.
+    if (DstBitmap == nullptr) return;
     // A file cut inside an element is damaged; one that ends between
     // elements (a report, a look-up table, a worklist) has no picture to
     // show, which a load that asked for one must hear, and so must a read
     // of its parameters: they describe no image (the tags stay read).
-    if (!ParamsOnly && DstBitmap != nullptr) {
+    if (!ParamsOnly) {
       if (!fDamage.empty()) return ProgressFail(Progress, fDamage.c_str());
       DstBitmap->Clear();
     }

@@ -661,7 +661,9 @@ TEST(DicomFrontEnd, AFileWithoutPixelDataIsRefusedByBothComponents) {
     EXPECT_EQ(mio.LastError().toStdString(), "The DICOM file holds no image") << c.Name;
     EXPECT_EQ(frames.Count(), 0) << c.Name;
     TFileStream file(path, fmOpenRead);
+    ProgressTakeFailure();
     EXPECT_EQ(IEDicomStreamImageCount(&file), 0) << c.Name;
+    EXPECT_EQ(ProgressTakeFailure(), "") << "a count of frames is no failure: " << c.Name;
   }
 }
 
