@@ -176,10 +176,11 @@ TSearchFilesForm::TSearchFilesForm(const QStringList& Arguments, const String& S
   fNotifier->OnChange = [this](const void*, const String& Folder) { SearchResultShellNotify(Folder); };
   fFileOperations = std::make_unique<TShellFileOperations>();
 
-  BuildWindow();
   // Images larger than 256 MiB are kept in a temporary file rather than in
-  // memory, the preview's too.
+  // memory, the preview's too: a container takes the threshold when it is
+  // made, so it is set before the window makes the preview's.
   IEGetGlobalSettings()->SetDefMinFileSize(268435456);
+  BuildWindow();
   PreviewImage->IEBitmap()->SetLocation(ieFile);
   ReadOptions();
   // One argument other than "/portable" is the place to search; no search starts.

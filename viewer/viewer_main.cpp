@@ -183,6 +183,11 @@ TMainForm1::TMainForm1(const QStringList& Arguments, QWidget* Parent) : QMainWin
     StatusBar1->SetPanelText(1, QStringLiteral("Total Objects: ") + fObjects + QStringLiteral(" (") + fDirectorySize + u')');
   };
   fMarks = std::make_unique<TPhotoMarksCache>();
+  // Images larger than this are kept in a temporary file rather than in
+  // memory; ordinary photographs stay in memory. A container takes the
+  // threshold when it is made, so it is set before the window makes the
+  // preview's.
+  IEGetGlobalSettings()->SetDefMinFileSize(ViewerMinFileSize);
   BuildWindow();
   // The options window comes second and reads Viewer.ini, once.
   fOptions = std::make_unique<TViewerOptions>(fViewerIniDamaged ? nullptr : fViewerIni.get(), fPortable, this);
@@ -756,10 +761,6 @@ void TMainForm1::FormShow() {
   ApplyOptionEffects();
   ReadOpenWithEntries();
   HideMissingPrograms(this);
-  // Images larger than this are kept in a temporary file rather than in
-  // memory; ordinary photographs stay in memory.
-  IEGetGlobalSettings()->SetDefMinFileSize(ViewerMinFileSize);
-
   const bool withPath = fArguments.size() == 1 && !fPortable;
   if (!withPath) {
     bool ok = false;

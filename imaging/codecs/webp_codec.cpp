@@ -110,6 +110,31 @@ const char* DecodeAnimation(const uint8_t* Data, size_t Size, TIEBitmap* Bitmap,
   return nullptr;
 }
 
+// Whether the coding header of a still image holds together. A header can
+// claim any size (a lossless picture of one colour takes a few bytes however
+// large it is), so the size alone says nothing; libwebp reads the whole
+// coding header (the lossy partitions, the lossless transforms and codes)
+// before it asks for its output, and an output of no memory stops it right
+// there. Damage in the header is so found before the picture is sized.
+const char* StillHeaderDamage(const uint8_t* Data, size_t Size) {
+  WebPDecoderConfig probe;
+  if (!WebPInitDecoderConfig(&probe)) return "WebP decoder could not be created";
+  probe.options.use_threads = 0;
+  probe.output.colorspace = MODE_BGR;
+  probe.output.is_external_memory = 1;  // and no memory: nothing is decoded
+  const VP8StatusCode status = WebPDecode(Data, Size, &probe);
+  WebPFreeDecBuffer(&probe.output);
+  switch (status) {
+    case VP8_STATUS_NOT_ENOUGH_DATA:
+      return "WebP file is truncated";
+    case VP8_STATUS_BITSTREAM_ERROR:
+    case VP8_STATUS_UNSUPPORTED_FEATURE:
+      return "WebP image data is damaged";
+    default:  // the output was refused: the header is whole
+      return nullptr;
+  }
+}
+
 }  // namespace
 
 const char* DecodeWebPMemory(const uint8_t* Data, size_t Size, TIEBitmap* Bitmap, TIOParams* Params,
@@ -131,6 +156,7 @@ const char* DecodeWebPMemory(const uint8_t* Data, size_t Size, TIEBitmap* Bitmap
   const int32_t W = features.width, H = features.height;
   SetSingleImageParams(Params, W, H, 8, features.has_alpha ? 4 : 3);
   if (ParamsOnly) return nullptr;
+  if (const char* why = StillHeaderDamage(Data, Size)) return why;
   if (!Bitmap->Allocate(W, H, ie24RGB)) return "WebP image too large to load";
 
   WebPDecoderConfig config;

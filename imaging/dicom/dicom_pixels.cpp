@@ -861,18 +861,24 @@ void TDicomReadContext::GetImage(TIEBitmap* DstBitmap, TIOParams* Params, bool P
   Params->DICOM_WindowWidth = WindowWidth;
   Params->DICOM_ContainsImage = ImagePos >= 0 || ThumbPos >= 0;
   Params->DICOM_RangeAdjusted = false;
-  if (!Params->DICOM_ContainsImage) Params->SetImageCount(0);
-  if (ParamsOnly) return;
-  if (DstBitmap == nullptr) return;
-  if (!fDamage.empty()) return ProgressFail(Progress, fDamage.c_str());
   if (!Params->DICOM_ContainsImage) {
-    DstBitmap->Clear();
+    Params->SetImageCount(0);
+    // A count of frames (no bitmap) asks for no image and hears 0.
+    if (DstBitmap == nullptr) return;
     // A file cut inside an element is damaged; one that ends between
     // elements (a report, a look-up table, a worklist) has no picture to
-    // show, which a load that asked for one must hear.
+    // show, which a load that asked for one must hear, and so must a read
+    // of its parameters: they describe no image (the tags stay read).
+    if (!ParamsOnly) {
+      if (!fDamage.empty()) return ProgressFail(Progress, fDamage.c_str());
+      DstBitmap->Clear();
+    }
     ProgressFail(Progress, fTruncated ? "DICOM file truncated before its pixel data" : "The DICOM file holds no image");
     return;
   }
+  if (ParamsOnly) return;
+  if (DstBitmap == nullptr) return;
+  if (!fDamage.empty()) return ProgressFail(Progress, fDamage.c_str());
   if (Width <= 0 || Height <= 0 || Width > kMaxSide || Height > kMaxSide || SamplesPerPixel < 1 ||
       SamplesPerPixel > 4 || BitsAllocated < 1 || BitsAllocated > 32) {
     ProgressFail(Progress, "DICOM image description is missing or out of range");

@@ -155,6 +155,14 @@ void TIESVGParser::Reset() {
   LastError.clear();
 }
 
+std::function<bool(int32_t)> TIESVGParser::PassProgress(TIESVGLayerView* View) {
+  if (!OnProgress && View == nullptr) return {};
+  return [this, View](int32_t Percent) {
+    if (OnProgress) OnProgress(this, Percent);
+    return View == nullptr || View->SVGProgress(Percent);
+  };
+}
+
 bool TIESVGParser::ReadText(const String& FileName, TStream* Stream, String& Text) {
   std::unique_ptr<TFileStream> file;
   if (!Stream) {
@@ -186,7 +194,7 @@ bool TIESVGParser::ParseSVGText(const String& Content, TIEBitmap* DestBitmap, in
   SvgRawContent = Content;
   const TIESVGParams params = IEGetGlobalSettings()->SVGParams();
   try {
-    const TSVGDocument doc = IEReadSVGTree(Content);
+    const TSVGDocument doc = IEReadSVGTree(Content, ParamsOnly ? TSVGReadProgress() : PassProgress(nullptr));
     const TSVGFrame frame = IESVGReadFrame(doc, params);
     IESVGTakeFrame(*this, frame);
     IESVGCollectDefinitions(*this, doc, params.MaxTagCount);
@@ -345,8 +353,9 @@ int32_t TIESVGParser::ParseSVG(const String& SVGContent, TIESVGLayerView* Dest, 
   std::unique_ptr<TSVGElementSink> builder = IENewSVGLayerBuilder(Dest->SVGLayerOwner(), made, params.MaxLayerSize);
   TForgivingSink sink(*builder);
   bool ok = true;
+  Dest->SVGStartWork();
   try {
-    const TSVGDocument doc = IEReadSVGTree(SVGContent);
+    const TSVGDocument doc = IEReadSVGTree(SVGContent, PassProgress(Dest));
     const TSVGFrame frame = IESVGReadFrame(doc, params);
     IESVGTakeFrame(*this, frame);
     IESVGCollectDefinitions(*this, doc, params.MaxTagCount);

@@ -25,6 +25,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,7 +35,8 @@ class TIELayerOwner;
 class TSVGElementSink;
 class TStream;
 
-// The kinds of element, in their documented order.
+// The kinds of element a tag list tells apart (IESVGTagTypeFromName maps an
+// element's name to one); every element of another name is iestOther.
 enum TIESVGTagType : uint8_t {
   iestSVG,
   iestImage,
@@ -101,12 +103,28 @@ class TIESVGLayerView {
   virtual void SVGAddLayer(std::unique_ptr<TIELayer> Layer) = 0;
   virtual void SVGSetLayersCropped(bool Value) = 0;
   virtual void SVGUpdate() = 0;
+  // A pass begins: the abort flag of the container's I/O object is cleared.
+  // A container without one has nothing to do.
+  virtual void SVGStartWork() {}
+  // The percentage of the pass done, to the progress event of the
+  // container's I/O object; false when that object's abort flag is set,
+  // which ends the pass there. A container without one goes on.
+  virtual bool SVGProgress(int32_t Percent) {
+    (void)Percent;
+    return true;
+  }
 };
 
-class TIESVGParser {
+class TIESVGParser : public TObject {
  public:
   TIESVGParser() { Reset(); }
   void Reset();
+
+  // Each pass that reads a drawing (not a read of its size alone) tells the
+  // percentage of its text read, with the parser as sender, each time it
+  // changes; a view destination's I/O object hears it too, and its abort
+  // flag ends the pass there: what was read so far is drawn.
+  TIEProgressEvent OnProgress;
 
   // Draws the drawing in FileName (or Stream, when given) onto DestBitmap at
   // the import size (both 0 or less: the drawing's own; -1 on one side keeps
@@ -167,6 +185,8 @@ class TIESVGParser {
 
  private:
   bool ReadText(const String& FileName, TStream* Stream, String& Text);
+  // The reading's progress for one pass: to OnProgress and to View.
+  std::function<bool(int32_t)> PassProgress(TIESVGLayerView* View);
   TSVGElementSink* fSink = nullptr;
 };
 

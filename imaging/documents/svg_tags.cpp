@@ -309,7 +309,7 @@ bool TIESVGParser::ParseSVG(const String& SVGContent, TIESVGTags& DestTags, int3
   DestTags.reserve(100);
   bool ok = true;
   try {
-    const TSVGDocument doc = IEReadSVGTree(SVGContent);
+    const TSVGDocument doc = IEReadSVGTree(SVGContent, PassProgress(nullptr));
     const TSVGFrame frame = IESVGReadFrame(doc, params);
     IESVGTakeFrame(*this, frame);
     IESVGCollectDefinitions(*this, doc, params.MaxTagCount);

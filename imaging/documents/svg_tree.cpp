@@ -3,6 +3,8 @@
 // internal entity declarations.
 #include "imaging/documents/svg_tree.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 void IESVGFail(const String& Message) { throw TSVGError{Message}; }
@@ -162,13 +164,19 @@ bool KeepsBlankText(const TSVGNode* Open) {
 
 class TTokenizer {
  public:
-  explicit TTokenizer(const String& Text) : fT(Text) {}
+  TTokenizer(const String& Text, const TSVGReadProgress& Progress) : fT(Text), fProgress(Progress) {}
 
   TSVGDocument Run() {
     auto root = std::make_unique<TSVGNode>();
     root->Name = QStringLiteral("#document");
     std::vector<TSVGNode*> open{root.get()};
+    bool stopped = false;
     while (fP < fT.size()) {
+      if (!Report(fP)) {
+        stopped = true;
+        for (size_t i = 1; i < open.size(); ++i) open[i]->End = fP;
+        break;
+      }
       const qsizetype lt = fT.indexOf(QLatin1Char('<'), fP);
       if (lt < 0) {
         AddText(open.back(), QStringView(fT).mid(fP));
@@ -231,10 +239,22 @@ class TTokenizer {
         }
       }
     }
+    if (!stopped) Report(fT.size());
     return TSVGDocument{std::move(root), fT};
   }
 
  private:
+  // Tells the percentage at position At when it changed; false: stop. The
+  // text may grow as entities expand, so the share is of its length now.
+  bool Report(qsizetype At) {
+    if (!fProgress) return true;
+    const int32_t percent =
+        fT.isEmpty() ? 100 : int32_t(std::nearbyint(std::min(1.0, double(At) / double(fT.size())) * 100));
+    if (percent == fPercent) return true;
+    fPercent = percent;
+    return fProgress(percent);
+  }
+
   bool Starts(const char16_t* S) const { return QStringView(fT).mid(fP).startsWith(QStringView(S)); }
 
   void SkipPast(const char16_t* Closer) {
@@ -378,8 +398,12 @@ class TTokenizer {
   String fT;
   qsizetype fP = 0;
   int32_t fNodes = 0;
+  const TSVGReadProgress& fProgress;
+  int32_t fPercent = -1;
 };
 
 }  // namespace
 
-TSVGDocument IEReadSVGTree(const String& Text) { return TTokenizer(Text).Run(); }
+TSVGDocument IEReadSVGTree(const String& Text, const TSVGReadProgress& Progress) {
+  return TTokenizer(Text, Progress).Run();
+}

@@ -7,6 +7,7 @@
 #include "platform/rtl/rtl_types.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -55,7 +56,11 @@ struct TSVGDocument {
 // ("Unexpected tag closure at ", "No closure at ", "Invalid tag at " with
 // the 1-based position), past kSVGMaxNodes or kSVGMaxDepth, or whose
 // entities expand past kSVGMaxEntityText.
-TSVGDocument IEReadSVGTree(const String& Text);
+// Progress tells the percentage of the text read each time it changes (from
+// 0 up to 100); when it returns false the reading ends there, the elements
+// read so far kept and the open ones ending where the reading stopped.
+using TSVGReadProgress = std::function<bool(int32_t Percent)>;
+TSVGDocument IEReadSVGTree(const String& Text, const TSVGReadProgress& Progress = {});
 
 // Decodes the predefined entities and character references of Text.
 String IESVGDecodeEntities(QStringView Text);

@@ -1,5 +1,5 @@
-// The members of TVazuzAdIO named after a format. They stay as the
-// documented way to load or save one format; each hands its work to the one
+// The members of TVazuzAdIO named after a format: a program that knows the
+// format calls them to load or save it; each hands its work to the one
 // road of every format (io_format_roads.h), which reads the format's record:
 // a codec registered for a format is the one every member calls.
 #include "imaging/io/io_format_bodies.h"

@@ -225,12 +225,12 @@ TFileState TVazuzAdIO::ExpectedFileState(const String& FileName) const {
 }
 
 TFileState TVazuzAdIO::ExpectedParamsFileState(const String& FileName) const {
-  if (!fParamsFile.isEmpty() && SameFileName(fParamsFile, FileName)) return fParamsState;
-  return ExpectedFileState(FileName);
+  const TReadFileNote& read = GetParams()->ReadFrom;
+  return read.Holds(FileName) ? read.State : ExpectedFileState(FileName);
 }
 
 void TVazuzAdIO::NoteParamsFileWritten(const String& FileName) {
-  if (!fParamsFile.isEmpty() && SameFileName(fParamsFile, FileName)) fParamsState = TFileState::Of(FileName);
+  GetParams()->ReadFrom.NoteWritten(FileName);
 }
 
 void TVazuzAdIO::NoteFileWritten(const String& FileName, bool OnlyIfLoaded) {
@@ -271,10 +271,11 @@ bool TVazuzAdIO::LoadFromFile(const String& FileName, TIOFileType FileFormat) {
       if (IO->fAborting) return;
       IO->fLoadedFile = Name;
       IO->fLoadedState = State;
+      IO->GetParams()->ReadFrom.Note(Name, State);
     }
   } loadedNote{this, QFileInfo(name).absoluteFilePath(), TFileState::Of(name)};
   fLoadedFile.clear();
-  fParamsFile.clear();
+  GetParams()->ReadFrom.Clear();
 
   // Formats no signature tells (video files other than AVI, wireless
   // bitmaps, whose header is four small numbers) are known by their

@@ -8,6 +8,7 @@
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/io/format_detection.h"
+#include "imaging/io/io_format_bodies.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/file_name_helpers.h"
@@ -85,6 +86,9 @@ bool TVazuzAdIO::ReadParamsOnly(const String& FileName, TStream* Stream, TIOFile
   TIOParams* params = GetParams();
   bool result = true;
   const bool fileMode = Stream == nullptr;
+  // The message left by an earlier call tells nothing of this file.
+  SetLastError(String());
+  ProgressTakeFailure();
 
   // In file mode the file is opened once: detection and the reader share
   // its read buffer.
@@ -188,6 +192,8 @@ bool TVazuzAdIO::ReadParamsOnly(const String& FileName, TStream* Stream, TIOFile
     params->FileType = ioUnknown;
     result = false;
   }
+  // A reader that refused the file said why; the caller hears it.
+  ieio::ReportCodecFailure(*this);
   if (fileMode) params->Filename = FileName;
   params->UpdateDpi(dpiCheckValidity);
   if (Notify) DoFinishWork(ieftAfterOther);

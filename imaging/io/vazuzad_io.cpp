@@ -173,12 +173,9 @@ bool TVazuzAdIO::ParamsFromFile(const String& FileName, TIOFileType Format) {
   // The state before anything is read: a change made during the read is
   // one the record does not hold either.
   const TFileState state = TFileState::Of(FileName);
-  fParamsFile.clear();
+  GetParams()->ReadFrom.Clear();
   const bool read = ReadParamsOnly(FileName, nullptr, Format, true);
-  if (read) {
-    fParamsFile = QFileInfo(FileName).absoluteFilePath();
-    fParamsState = state;
-  }
+  if (read) GetParams()->ReadFrom.Note(FileName, state);
   return read;
 }
 

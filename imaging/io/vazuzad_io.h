@@ -871,10 +871,6 @@ class TVazuzAdIO : public TObject, public TIEParamsOwner {
   // the load began; empty when the image came from elsewhere.
   String fLoadedFile;
   TFileState fLoadedState;
-  // The file the parameter record was last read from without its image (a
-  // parameters read) and its state before that read; cleared by a load.
-  String fParamsFile;
-  TFileState fParamsState;
   TIEProgressEvent fOnIntProgress;
   TIETask fProgressTask = ietUnknown;
 

@@ -697,20 +697,28 @@ namespace {
 // A failure says why through the progress record and LastSafeSaveFailure:
 // the disk-full or refusal message of the save, the input's open error, or
 // that the file holds no JPEG the segment fits into.
+// Read: where the values written come from, when that is a record read
+// from a file; a target that is that file must still be as it was read.
 template <class Inject>
-bool InjectFile(const String& InFile, const String& OutFile, TProgressRec& Progress, Inject inject) {
+bool InjectFile(const String& InFile, const String& OutFile, TProgressRec& Progress, Inject inject,
+                TReadFileNote* Read = nullptr) {
   const String target = OutFile.isEmpty() ? InFile : OutFile;
   String why;
   std::unique_ptr<TSafeSaveStream> out;
   // A short write (disk full) is the reason, however the injector reacted.
   auto shortWrite = [&] { return out ? out->WriteFailure() : String(); };
   try {
-    const TFileState read = TFileState::Of(target);  // before the read: a change made meanwhile is kept
+    // Taken before the input is read: a change made meanwhile is kept.
+    const TFileState read = Read != nullptr ? Read->ExpectedFor(target) : TFileState::Of(target);
     TFileStream in(InFile, fmOpenRead | fmShareDenyWrite);
     out = std::make_unique<TSafeSaveStream>(target, read);
     ProgressTakeFailure();
     if (inject(&in, out.get())) {
-      if (out->Commit(&why)) return true;
+      if (out->Commit(&why)) {
+        // A second injection of the same record is not refused for this one.
+        if (Read != nullptr) Read->NoteWritten(target);
+        return true;
+      }
     } else {
       const std::string reason = ProgressTakeFailure();
       why = shortWrite();
@@ -737,8 +745,9 @@ bool InjectJPEGIPTCFile(const String& InFile, const String& OutFile, TIEIPTCInfo
 }
 
 bool InjectJPEGEXIFFile(const String& InFile, const String& OutFile, TIOParams* IOParams, TProgressRec& Progress) {
-  return InjectFile(InFile, OutFile, Progress,
-                    [&](TStream* in, TStream* out) { return InjectJPEGEXIFStream(in, out, IOParams, Progress); });
+  return InjectFile(
+      InFile, OutFile, Progress, [&](TStream* in, TStream* out) { return InjectJPEGEXIFStream(in, out, IOParams, Progress); },
+      IOParams != nullptr ? &IOParams->ReadFrom : nullptr);
 }
 
 bool RemoveJPEGMetadataFile(const String& FileName, TProgressRec& Progress) {

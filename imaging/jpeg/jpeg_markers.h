@@ -106,6 +106,9 @@ bool RemoveJPEGMetadataStream(TStream* InStream, TStream* OutStream, TProgressRe
 // and was flushed; on any failure OutFile (and InFile) stay byte-identical.
 // The abort flag of Progress is set on failure; no exception escapes.
 bool InjectJPEGIPTCFile(const String& InFile, const String& OutFile, TIEIPTCInfoList* IPTC, TProgressRec& Progress);
+// When IOParams was read from the target (its ReadFrom), the target must
+// still be as it was then: a change another program made since is kept and
+// the injection fails, saying so.
 bool InjectJPEGEXIFFile(const String& InFile, const String& OutFile, TIOParams* IOParams, TProgressRec& Progress);
 // The removal on FileName itself, by the same rules.
 bool RemoveJPEGMetadataFile(const String& FileName, TProgressRec& Progress);

@@ -24,6 +24,7 @@
 #include "imaging/settings/format_options.h"
 #include "imaging/pixel/ie_types.h"
 #include "platform/rtl/rtl_types.h"
+#include "platform/rtl/safe_save.h"
 
 #include <cstdint>
 #include <memory>
@@ -257,6 +258,10 @@ class TIOParams : public TObject,
   void SetDefaultParams();
 
   String Filename;
+  // The file the record was last read from (a load or a parameters read of
+  // it) and its state before that read: a metadata injection into that file
+  // refuses to replace what another program wrote since.
+  TReadFileNote ReadFrom;
   TIOFileType FileType = 0;
   int32_t BitsPerSample = 8;
   int32_t SamplesPerPixel = 3;

@@ -153,6 +153,7 @@ void TIOParams::Assign(const TIOParams* Source) {
 
   fDict->Assign(*src.fDict);
   Filename = src.Filename;
+  ReadFrom = src.ReadFrom;
   FileType = src.FileType;
   BitsPerSample = src.BitsPerSample;
   SamplesPerPixel = src.SamplesPerPixel;

@@ -109,7 +109,7 @@ bool TVazuzAdMView::LoadFromFile(const String& FileName) {
     if (fLastError.isEmpty()) fLastError = QStringLiteral("the file holds no frame that can be read");
     return false;
   }
-  fTexts.resize(size_t(fFrames.Count()));
+  fInfo.resize(size_t(fFrames.Count()));
   Rebuild();
   return true;
 }
@@ -117,14 +117,14 @@ bool TVazuzAdMView::LoadFromFile(const String& FileName) {
 void TVazuzAdMView::Clear() {
   SetPlaying(false);
   fFrames.Clear();
-  fTexts.clear();
+  fInfo.clear();
   Rebuild();
 }
 
 void TVazuzAdMView::InsertImage(int32_t idx, TIEBitmap* Bitmap) {
   if (Bitmap == nullptr || idx < 0 || idx > fFrames.Count()) return;
   fFrames.InsertImage(idx, Bitmap);
-  fTexts.insert(fTexts.begin() + idx, TTexts{});
+  fInfo.insert(fInfo.begin() + idx, TFrameInfo{});
   Rebuild();
 }
 
@@ -132,7 +132,7 @@ void TVazuzAdMView::DeleteFrame(int32_t idx) {
   if (!ValidIndex(idx)) return;
   const int32_t selected = SelectedImage();
   fFrames.DeleteImage(idx);
-  if (size_t(idx) < fTexts.size()) fTexts.erase(fTexts.begin() + idx);
+  if (size_t(idx) < fInfo.size()) fInfo.erase(fInfo.begin() + idx);
   Rebuild();
   if (selected >= 0 && fFrames.Count() > 0) SetSelectedImage(std::min(selected, fFrames.Count() - 1));
 }
@@ -141,43 +141,90 @@ void TVazuzAdMView::MoveImage(int32_t idx, int32_t Destination) {
   if (!ValidIndex(idx) || !ValidIndex(Destination) || idx == Destination) return;
   const bool wasSelected = SelectedImage() == idx;
   fFrames.MoveImage(idx, Destination);
-  fTexts.resize(size_t(fFrames.Count()));
-  const TTexts moved = fTexts[size_t(idx)];
-  fTexts.erase(fTexts.begin() + idx);
-  fTexts.insert(fTexts.begin() + Destination, moved);
+  fInfo.resize(size_t(fFrames.Count()));
+  const TFrameInfo moved = fInfo[size_t(idx)];
+  fInfo.erase(fInfo.begin() + idx);
+  fInfo.insert(fInfo.begin() + Destination, moved);
   Rebuild();
   if (wasSelected) SetSelectedImage(Destination);
 }
 
 void TVazuzAdMView::SetImageTopText(int32_t idx, const String& Value) {
   if (!ValidIndex(idx)) return;
-  fTexts.resize(size_t(fFrames.Count()));
-  fTexts[size_t(idx)].Top = Value;
+  fInfo.resize(size_t(fFrames.Count()));
+  fInfo[size_t(idx)].Top = Value;
   RefreshItem(idx);
 }
 
 void TVazuzAdMView::SetImageInfoText(int32_t idx, const String& Value) {
   if (!ValidIndex(idx)) return;
-  fTexts.resize(size_t(fFrames.Count()));
-  fTexts[size_t(idx)].Info = Value;
+  fInfo.resize(size_t(fFrames.Count()));
+  fInfo[size_t(idx)].Info = Value;
   RefreshItem(idx);
 }
 
 void TVazuzAdMView::SetImageBottomText(int32_t idx, const String& Value) {
   if (!ValidIndex(idx)) return;
-  fTexts.resize(size_t(fFrames.Count()));
-  fTexts[size_t(idx)].Bottom = Value;
+  fInfo.resize(size_t(fFrames.Count()));
+  fInfo[size_t(idx)].Bottom = Value;
   RefreshItem(idx);
 }
 
+TVazuzAdMView::TFrameInfo* TVazuzAdMView::FrameInfo(int32_t idx) {
+  if (!ValidIndex(idx)) return nullptr;
+  fInfo.resize(size_t(fFrames.Count()));
+  return &fInfo[size_t(idx)];
+}
+
+const TVazuzAdMView::TFrameInfo* TVazuzAdMView::FrameInfo(int32_t idx) const {
+  return idx >= 0 && size_t(idx) < fInfo.size() ? &fInfo[size_t(idx)] : nullptr;
+}
+
+void TVazuzAdMView::SetImageFileName(int32_t idx, const String& Value) {
+  if (TFrameInfo* f = FrameInfo(idx)) f->FileName = Value;
+}
+void TVazuzAdMView::SetImageFileSize(int32_t idx, int64_t Value) {
+  if (TFrameInfo* f = FrameInfo(idx)) f->FileSize = Value;
+}
+void TVazuzAdMView::SetImageCreateDate(int32_t idx, TDateTime Value) {
+  if (TFrameInfo* f = FrameInfo(idx)) f->CreateDate = Value;
+}
+void TVazuzAdMView::SetImageEditDate(int32_t idx, TDateTime Value) {
+  if (TFrameInfo* f = FrameInfo(idx)) f->EditDate = Value;
+}
+void TVazuzAdMView::SetImageTag(int32_t idx, int32_t Value) {
+  if (TFrameInfo* f = FrameInfo(idx)) f->Tagged = true, f->Tag = Value;
+}
+
+String TVazuzAdMView::ImageFileName(int32_t idx) const {
+  const TFrameInfo* f = FrameInfo(idx);
+  return f ? f->FileName : String();
+}
+int64_t TVazuzAdMView::ImageFileSize(int32_t idx) const {
+  const TFrameInfo* f = FrameInfo(idx);
+  return f ? f->FileSize : 0;
+}
+TDateTime TVazuzAdMView::ImageCreateDate(int32_t idx) const {
+  const TFrameInfo* f = FrameInfo(idx);
+  return f ? f->CreateDate : 0;
+}
+TDateTime TVazuzAdMView::ImageEditDate(int32_t idx) const {
+  const TFrameInfo* f = FrameInfo(idx);
+  return f ? f->EditDate : 0;
+}
+int32_t TVazuzAdMView::ImageTag(int32_t idx) const {
+  const TFrameInfo* f = FrameInfo(idx);
+  return f && f->Tagged ? f->Tag : idx;
+}
+
 String TVazuzAdMView::ImageTopText(int32_t idx) const {
-  return idx >= 0 && size_t(idx) < fTexts.size() ? fTexts[size_t(idx)].Top : String();
+  return idx >= 0 && size_t(idx) < fInfo.size() ? fInfo[size_t(idx)].Top : String();
 }
 String TVazuzAdMView::ImageInfoText(int32_t idx) const {
-  return idx >= 0 && size_t(idx) < fTexts.size() ? fTexts[size_t(idx)].Info : String();
+  return idx >= 0 && size_t(idx) < fInfo.size() ? fInfo[size_t(idx)].Info : String();
 }
 String TVazuzAdMView::ImageBottomText(int32_t idx) const {
-  return idx >= 0 && size_t(idx) < fTexts.size() ? fTexts[size_t(idx)].Bottom : String();
+  return idx >= 0 && size_t(idx) < fInfo.size() ? fInfo[size_t(idx)].Bottom : String();
 }
 
 int32_t TVazuzAdMView::SelectedImage() const {
@@ -247,7 +294,7 @@ int32_t TVazuzAdMView::MultiSelectedImages(int32_t i) const { return i == 0 ? Se
 void TVazuzAdMView::InsertImageEx(int32_t idx, bool) {
   if (idx < 0 || idx > fFrames.Count()) idx = fFrames.Count();
   fFrames.InsertImage(idx);
-  if (size_t(idx) <= fTexts.size()) fTexts.insert(fTexts.begin() + idx, TTexts{});
+  if (size_t(idx) <= fInfo.size()) fInfo.insert(fInfo.begin() + idx, TFrameInfo{});
   if (fLock == 0) Rebuild();
 }
 
@@ -337,9 +384,9 @@ void TVazuzAdMView::ApplyGrid() {
 void TVazuzAdMView::RefreshItem(int32_t idx, bool Draw) {
   QListWidgetItem* it = item(idx);
   if (it == nullptr || !ValidIndex(idx)) return;
-  fTexts.resize(size_t(fFrames.Count()));
+  fInfo.resize(size_t(fFrames.Count()));
   fThumbWaiting.resize(size_t(fFrames.Count()));
-  const TTexts& t = fTexts[size_t(idx)];
+  const TFrameInfo& t = fInfo[size_t(idx)];
   QStringList lines;
   for (const String& s : {t.Top, t.Info, t.Bottom})
     if (!s.isEmpty()) lines << s;
@@ -374,7 +421,7 @@ void TVazuzAdMView::Rebuild() {
   fRebuilding = true;
   const int32_t selected = currentRow();
   clear();
-  fTexts.resize(size_t(fFrames.Count()));
+  fInfo.resize(size_t(fFrames.Count()));
   fThumbWaiting.assign(size_t(fFrames.Count()), false);
   for (int32_t i = 0; i < fFrames.Count(); ++i) {
     auto* it = new QListWidgetItem(this);

@@ -64,6 +64,21 @@ class TVazuzAdMView : public QListWidget, public TIEMIOView {
   String ImageInfoText(int32_t idx) const;
   String ImageBottomText(int32_t idx) const;
 
+  // Where frame idx came from, as an archive load tells it: the entry's
+  // path, size and dates, and its index in the archive as the tag (which
+  // a selected-only extraction reads back). A frame with no tag set answers
+  // its own index; the others are empty or 0.
+  void SetImageFileName(int32_t idx, const String& Value) override;
+  void SetImageFileSize(int32_t idx, int64_t Value) override;
+  void SetImageCreateDate(int32_t idx, TDateTime Value) override;
+  void SetImageEditDate(int32_t idx, TDateTime Value) override;
+  void SetImageTag(int32_t idx, int32_t Value) override;
+  String ImageFileName(int32_t idx) const;
+  int64_t ImageFileSize(int32_t idx) const;
+  TDateTime ImageCreateDate(int32_t idx) const;
+  TDateTime ImageEditDate(int32_t idx) const;
+  int32_t ImageTag(int32_t idx) const override;
+
   // Selection: -1 when none. Selecting raises OnImageSelect.
   int32_t SelectedImage() const override;
   void SetSelectedImage(int32_t idx) override;
@@ -114,9 +129,19 @@ class TVazuzAdMView : public QListWidget, public TIEMIOView {
   void paintEvent(QPaintEvent* Event) override;
 
  private:
-  struct TTexts {
+  // What a frame shows and, for an archive entry, where it came from.
+  struct TFrameInfo {
     String Top, Info, Bottom;
+    String FileName;
+    int64_t FileSize = 0;
+    TDateTime CreateDate = 0, EditDate = 0;
+    bool Tagged = false;
+    int32_t Tag = 0;
   };
+  // Frame idx's record, grown to the frame count; null for an index out of
+  // range.
+  TFrameInfo* FrameInfo(int32_t idx);
+  const TFrameInfo* FrameInfo(int32_t idx) const;
   bool ValidIndex(int32_t idx) const { return idx >= 0 && idx < fFrames.Count(); }
   // Whether frame idx's pixels are still in its file, read when first asked
   // for (a page of a document read on demand).
@@ -136,7 +161,7 @@ class TVazuzAdMView : public QListWidget, public TIEMIOView {
 
   TIEMultiBitmap fFrames;
   std::unique_ptr<TVazuzAdMIO> fMIO;
-  std::vector<TTexts> fTexts;
+  std::vector<TFrameInfo> fInfo;
   std::vector<TVazuzAdMIO*> fHandlers;
   TIEMIOImageNotifyEvent fOnImageLoaded;
   String fLastError;

@@ -1,6 +1,7 @@
 #include "imaging/view/view_svg_layers.h"
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/io/vazuzad_io.h"
 #include "imaging/layers/layer.h"
 #include "imaging/view/vazuzad_view.h"
 
@@ -22,3 +23,14 @@ void TIEViewSVGLayers::SVGAddLayer(std::unique_ptr<TIELayer> Layer) { fView.Laye
 void TIEViewSVGLayers::SVGSetLayersCropped(bool Value) { fView.SetLayersCropped(Value); }
 
 void TIEViewSVGLayers::SVGUpdate() { fView.Update(); }
+
+void TIEViewSVGLayers::SVGStartWork() {
+  if (TVazuzAdIO* io = fView.IO()) io->SetAborting(false);
+}
+
+bool TIEViewSVGLayers::SVGProgress(int32_t Percent) {
+  TVazuzAdIO* io = fView.IO();
+  if (io == nullptr) return true;
+  if (io->OnProgress) io->OnProgress(&fView, Percent);
+  return !io->Aborting();
+}

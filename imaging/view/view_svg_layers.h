@@ -23,6 +23,9 @@ class TIEViewSVGLayers : public TIESVGLayerView {
   void SVGAddLayer(std::unique_ptr<TIELayer> Layer) override;
   void SVGSetLayersCropped(bool Value) override;
   void SVGUpdate() override;
+  void SVGStartWork() override;
+  // To the view's I/O component's OnProgress, with the view as sender.
+  bool SVGProgress(int32_t Percent) override;
 
  private:
   TVazuzAdView& fView;

@@ -310,6 +310,26 @@ bool SameFileName(const String& A, const String& B) {
   return !canonical.isEmpty() && canonical == b.canonicalFilePath();
 }
 
+void TReadFileNote::Note(const String& FileName, const TFileState& Before) {
+  File = QFileInfo(FileName).absoluteFilePath();
+  State = Before;
+}
+
+void TReadFileNote::Clear() {
+  File.clear();
+  State = TFileState();
+}
+
+bool TReadFileNote::Holds(const String& FileName) const { return !File.isEmpty() && SameFileName(File, FileName); }
+
+TFileState TReadFileNote::ExpectedFor(const String& FileName) const {
+  return Holds(FileName) ? State : TFileState::Of(FileName);
+}
+
+void TReadFileNote::NoteWritten(const String& FileName) {
+  if (Holds(FileName)) State = TFileState::Of(FileName);
+}
+
 // ---- Messages ----
 
 String SaveFailureMessage(const String& FileName, const String& Reason) {

@@ -71,6 +71,26 @@ struct TFileState {
 // links, the same existing file.
 bool SameFileName(const String& A, const String& B);
 
+// The file something was read from and that file's state before the read.
+// A later rewrite of the file expects that state, so a change another
+// program made in between is kept rather than lost under values read before
+// it. Empty when nothing was read from a file.
+struct TReadFileNote {
+  String File;  // absolute name
+  TFileState State;
+
+  void Note(const String& FileName, const TFileState& Before);
+  void Clear();
+  // Whether FileName is the noted file.
+  bool Holds(const String& FileName) const;
+  // The state FileName must still have when it is rewritten: the noted one
+  // for the noted file, its state now for any other.
+  TFileState ExpectedFor(const String& FileName) const;
+  // After our own rewrite of FileName: its new state is the one the next
+  // rewrite expects (nothing changes for another name).
+  void NoteWritten(const String& FileName);
+};
+
 // A seekable stream over the temporary file of one save. Nothing reaches the
 // target until Commit succeeds; destroying the stream uncommitted discards it.
 class TSafeSaveStream : public TFileStream {

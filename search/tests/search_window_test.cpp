@@ -79,6 +79,19 @@ class SearchWindow : public ::testing::Test {
     Form->Button_Find->click();
     ASSERT_TRUE(Form->Button_Find->isEnabled());
   }
+  // Selects the result Name (relative to the tree) and shows its preview.
+  bool Select(const QString& Name) {
+    for (int i = 0; i < Form->SearchResult->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* item = Form->SearchResult->topLevelItem(i);
+      if (item->data(rcName, Qt::UserRole).toString() == Root + "/" + Name) {
+        Form->SearchResult->setCurrentItem(item);
+        item->setSelected(true);
+        Form->ShowPreview();
+        return true;
+      }
+    }
+    return false;
+  }
 
   QTemporaryDir Dir;
   QString Root, Settings;
@@ -89,6 +102,27 @@ class SearchWindow : public ::testing::Test {
 TEST_F(SearchWindow, LargeImagesGoToATemporaryFile) {
   EXPECT_EQ(IEGetGlobalSettings()->DefMinFileSize(), 268435456);
   EXPECT_EQ(Form->PreviewImage->IEBitmap()->Location(), ieFile);
+}
+
+// A picture over 256 MiB shown in the preview is kept in a temporary file:
+// the preview's container is made after the threshold is set.
+TEST_F(SearchWindow, APictureOver256MiBInThePreviewIsKeptInATemporaryFile) {
+  // 9472 x 9472 x 3 bytes: just over 256 MiB; one colour, a small file.
+  ASSERT_TRUE(RunTool("convert", {"-size", "9472x9472", "xc:#406080", "PNG24:" + Root + "/big.png"}).Ok());
+  Form.reset();
+  IEGetGlobalSettings()->SetDefMinFileSize(-1);  // as in a fresh process
+  Form = std::make_unique<TSearchFilesForm>(QStringList{Root}, Settings);
+  Form->show();
+  Find();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return ResultPaths(*Form).contains(Root + "/big.png"); }, 20000));
+  ASSERT_TRUE(Select("big.png"));
+  ASSERT_EQ(Form->PreviewImage->IEBitmap()->Width(), 9472) << Form->PreviewStatus->text().toStdString();
+  EXPECT_EQ(Form->PreviewImage->IEBitmap()->Location(), ieFile);
+  EXPECT_EQ(Form->PreviewImage->IEBitmap()->GetPixels_ie24RGB(9000, 9000), (TRGB{0x80, 0x60, 0x40}));
+  EXPECT_TRUE(Form->PreviewStatus->text().isEmpty()) << Form->PreviewStatus->text().toStdString();
+  ASSERT_TRUE(Select("a.jpg"));
+  EXPECT_EQ(Form->PreviewImage->IEBitmap()->Width(), 32);
+  EXPECT_EQ(Form->PreviewImage->IEBitmap()->Location(), ieMemory);
 }
 
 TEST_F(SearchWindow, FindsWhatTheCriteriaAsk) {
@@ -132,22 +166,10 @@ TEST_F(SearchWindow, FindsWhatTheCriteriaAsk) {
 TEST_F(SearchWindow, PreviewShowsTheSelectedPhotoOrSaysWhyNot) {
   WriteBytes(Root + "/broken.jpg", "not a picture at all");
   Find();
-  const auto select = [this](const QString& Name) {
-    for (int i = 0; i < Form->SearchResult->topLevelItemCount(); ++i) {
-      QTreeWidgetItem* item = Form->SearchResult->topLevelItem(i);
-      if (item->data(rcName, Qt::UserRole).toString() == Root + "/" + Name) {
-        Form->SearchResult->setCurrentItem(item);
-        item->setSelected(true);
-        Form->ShowPreview();
-        return true;
-      }
-    }
-    return false;
-  };
-  ASSERT_TRUE(select("broken.jpg"));
+  ASSERT_TRUE(Select("broken.jpg"));
   EXPECT_TRUE(Form->PreviewImage->IsEmpty());
   EXPECT_TRUE(Form->PreviewStatus->text().startsWith("Cannot show broken.jpg: ")) << Form->PreviewStatus->text().toStdString();
-  ASSERT_TRUE(select("a.jpg"));
+  ASSERT_TRUE(Select("a.jpg"));
   EXPECT_FALSE(Form->PreviewImage->IsEmpty());
   EXPECT_EQ(Form->PreviewImage->IEBitmap()->Width(), 32);
   EXPECT_TRUE(Form->PreviewStatus->text().isEmpty());

@@ -196,6 +196,30 @@ TEST_F(ViewerMain, LargeImagesGoToATemporaryFile) {
   EXPECT_EQ(fForm->Image1->IEBitmap()->Location(), ieFile);
 }
 
+// A picture over 256 MiB shown in the preview is kept in a temporary file,
+// as in the full-screen window: the preview's container is made after the
+// threshold is set. ImageMagick makes the picture: one colour, a small file.
+TEST_F(ViewerMain, APictureOver256MiBInThePreviewIsKeptInATemporaryFile) {
+  if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty()) GTEST_SKIP() << "ImageMagick not installed";
+  IEGetGlobalSettings()->SetDefMinFileSize(-1);  // as in a fresh process
+  // 9472 x 9472 x 3 bytes: just over 256 MiB.
+  ASSERT_EQ(QProcess::execute(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("9472x9472"),
+                                                          QStringLiteral("xc:#406080"), QStringLiteral("PNG24:") + Tree(QStringLiteral("big.png"))}),
+            0);
+  Picture(QStringLiteral("small.png"), 40, 30, "PNG");
+  Make({Tree()});
+  Select(QStringLiteral("big.png"));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return fForm->Image1->IEBitmap()->Width() == 9472; }, 60000))
+      << Panel(3).toStdString();
+  EXPECT_EQ(fForm->Image1->IEBitmap()->Location(), ieFile);
+  EXPECT_EQ(fForm->Image1->IEBitmap()->GetPixels_ie24RGB(9000, 9000), (TRGB{0x80, 0x60, 0x40}));
+  EXPECT_TRUE(Panel(3).startsWith(QStringLiteral("big.png -  (9472 x 9472)"))) << Panel(3).toStdString();
+  // An ordinary photograph stays in memory.
+  Select(QStringLiteral("small.png"));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return fForm->Image1->IEBitmap()->Width() == 40; }, 10000));
+  EXPECT_EQ(fForm->Image1->IEBitmap()->Location(), ieMemory);
+}
+
 TEST_F(ViewerMain, SortsByHeaderClicksFoldersFirst) {
   File(QStringLiteral("b.jpg"), QByteArray(300, 'x'));
   File(QStringLiteral("a10.jpg"), QByteArray(20, 'x'));

@@ -7,6 +7,8 @@
 #include "imaging/codecs/webp_codec.h"
 
 #include "imaging/codecs/tests/codec_test_support.h"
+#include "imaging/container/ie_bitmap.h"
+#include "imaging/io/vazuzad_io.h"
 
 #include <QTemporaryDir>
 
@@ -371,6 +373,77 @@ TEST_F(WebPFiles, DamagedFilesAndLimitsFailWithAReason) {
   EXPECT_EQ(ProgressTakeFailure(), "WebP images can be at most 16383 pixels wide and high");
 }
 
+// Appends V as four bytes, least significant first (RIFF's order).
+void Put32LE(Bytes& B, uint32_t V) { B.insert(B.end(), {uint8_t(V), uint8_t(V >> 8), uint8_t(V >> 16), uint8_t(V >> 24)}); }
+
+// A lossless still whose header claims Width x Height, followed by Fill:
+// bytes that cannot be its coding header.
+Bytes LosslessHeaderOver(uint32_t Width, uint32_t Height, const Bytes& Fill) {
+  const uint32_t size = (Width - 1) | (Height - 1) << 14;
+  Bytes payload{0x2F, uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24)};
+  payload.insert(payload.end(), Fill.begin(), Fill.end());
+  Bytes b{'R', 'I', 'F', 'F'};
+  Put32LE(b, uint32_t(12 + payload.size()));
+  b.insert(b.end(), {'W', 'E', 'B', 'P', 'V', 'P', '8', 'L'});
+  Put32LE(b, uint32_t(payload.size()));
+  b.insert(b.end(), payload.begin(), payload.end());
+  return b;
+}
+
+// A 171-byte file that claims 8460 x 11265 pixels is refused before the
+// picture is sized: the bitmap handed in keeps its size, and the user hears
+// that the image data is damaged.
+TEST(WebPDamagedHeader, AHugeClaimOverBytesThatHoldNoHeaderIsRefusedBeforeSizing) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  struct TCase {
+    const char* Name;
+    Bytes Fill;
+  };
+  Bytes counting(146);
+  for (size_t i = 0; i < counting.size(); ++i) counting[i] = uint8_t(i * 37 + 11);
+  const TCase cases[] = {{"all ones", Bytes(146, 0xFF)}, {"alternating bits", Bytes(146, 0xA5)}, {"counting", counting}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const Bytes file = LosslessHeaderOver(8460, 11265, c.Fill);
+    ASSERT_EQ(file.size(), 171u);
+    TIEBitmap b(3, 2, ie24RGB, 0.0);
+    TIOParams p;
+    const TLoadResult r = LoadBytes(kReadWebP, file, b, p);
+    EXPECT_TRUE(r.Aborted);
+    EXPECT_EQ(r.Reason, "WebP image data is damaged");
+    EXPECT_EQ(b.Width(), 3);
+    EXPECT_EQ(b.Height(), 2);
+
+    const QString path = dir.filePath(QStringLiteral("damaged.webp"));
+    ASSERT_TRUE(WriteFileBytes(path, outside_tools::ToByteArray(file)));
+    TIEBitmap shown;
+    auto io = TVazuzAdIO::CreateFromBitmap(&shown);
+    EXPECT_FALSE(io->LoadFromFile(path));
+    EXPECT_EQ(io->LastError().toStdString(), "WebP image data is damaged");
+    // Its parameters are only its header's claim, read without decoding.
+    EXPECT_TRUE(io->ParamsFromFile(path));
+    EXPECT_EQ(io->Params()->Width(), 8460);
+  }
+}
+
+// A large picture of one colour is a few hundred bytes: what the header
+// claims is not judged by the file's size, and such a file loads as the
+// tool that made it decodes it.
+TEST_F(WebPFiles, ALargePictureOfOneColourInFewBytesLoads) {
+  TImage I;
+  I.W = 2400, I.H = 1800, I.Channels = 3;
+  I.Data = QByteArray(qsizetype(I.W) * I.H * 3, '\0');
+  for (qsizetype i = 0; i < I.Data.size(); i += 3) I.Data[i] = char(20), I.Data[i + 1] = char(140), I.Data[i + 2] = char(230);
+  ASSERT_TRUE(WriteFileBytes(Path("flat.ppm"), FileOf(I)));
+  ASSERT_TRUE(Run("cwebp", {QStringLiteral("-quiet"), QStringLiteral("-lossless"), Path("flat.ppm"), QStringLiteral("-o"),
+                            Path("flat.webp")}));
+  ASSERT_TRUE(Run("dwebp", {QStringLiteral("-quiet"), Path("flat.webp"), QStringLiteral("-pam"), QStringLiteral("-o"),
+                            Path("flat.pam")}));
+  EXPECT_LT(ReadFileBytes(Path("flat.webp")).size(), 1000);
+  ExpectSameAsTool(kReadWebP, Path("flat.webp"), Path("flat.pam"), I.W, I.H);
+}
+
 // An animation built here: a VP8X canvas of W x H and frames of a 2 x 2
 // lossless picture, each at its (even) offset.
 Bytes AnimationOnCanvas(uint32_t W, uint32_t H, const std::vector<std::pair<uint32_t, uint32_t>>& At) {
@@ -380,13 +453,12 @@ Bytes AnimationOnCanvas(uint32_t W, uint32_t H, const std::vector<std::pair<uint
   const Bytes vp8l(still + 12, still + stillSize);  // the VP8L chunk, padded
   WebPFree(still);
   auto put24 = [](Bytes& B, uint32_t V) { B.insert(B.end(), {uint8_t(V), uint8_t(V >> 8), uint8_t(V >> 16)}); };
-  auto put32 = [](Bytes& B, uint32_t V) { B.insert(B.end(), {uint8_t(V), uint8_t(V >> 8), uint8_t(V >> 16), uint8_t(V >> 24)}); };
   Bytes b{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', 'X', 10, 0, 0, 0, 0x02, 0, 0, 0};
   put24(b, W - 1), put24(b, H - 1);
   b.insert(b.end(), {'A', 'N', 'I', 'M', 6, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   for (const auto& [x, y] : At) {
     b.insert(b.end(), {'A', 'N', 'M', 'F'});
-    put32(b, uint32_t(16 + vp8l.size()));
+    Put32LE(b, uint32_t(16 + vp8l.size()));
     put24(b, x / 2), put24(b, y / 2), put24(b, 1), put24(b, 1), put24(b, 100), b.push_back(0);
     b.insert(b.end(), vp8l.begin(), vp8l.end());
   }

@@ -645,6 +645,15 @@ TEST(DicomFrontEnd, AFileWithoutPixelDataIsRefusedByBothComponents) {
     EXPECT_FALSE(io->LoadFromFile(path)) << c.Name;
     EXPECT_TRUE(io->Aborting()) << c.Name;
     EXPECT_EQ(io->LastError().toStdString(), "The DICOM file holds no image") << c.Name;
+    // Its parameters describe no image either: the read says so rather
+    // than giving a 0 x 0 picture.
+    bitmap.Allocate(5, 4, ie24RGB);
+    auto paramsIO = TVazuzAdIO::CreateFromBitmap(&bitmap);
+    EXPECT_FALSE(paramsIO->ParamsFromFile(path)) << c.Name;
+    EXPECT_TRUE(paramsIO->Aborting()) << c.Name;
+    EXPECT_EQ(paramsIO->LastError().toStdString(), "The DICOM file holds no image") << c.Name;
+    EXPECT_EQ(paramsIO->Params()->FileType, ioUnknown) << c.Name;
+    EXPECT_EQ(bitmap.Width(), 5) << c.Name;
     TIEMultiBitmap frames;
     TVazuzAdMIO mio;
     mio.SetAttachedIEMBitmap(&frames);
@@ -652,7 +661,9 @@ TEST(DicomFrontEnd, AFileWithoutPixelDataIsRefusedByBothComponents) {
     EXPECT_EQ(mio.LastError().toStdString(), "The DICOM file holds no image") << c.Name;
     EXPECT_EQ(frames.Count(), 0) << c.Name;
     TFileStream file(path, fmOpenRead);
+    ProgressTakeFailure();
     EXPECT_EQ(IEDicomStreamImageCount(&file), 0) << c.Name;
+    EXPECT_EQ(ProgressTakeFailure(), "") << "a count of frames is no failure: " << c.Name;
   }
 }
 

@@ -21,6 +21,9 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 struct Drawn {
@@ -62,6 +65,48 @@ TEST(SvgImport, FrameSizes) {
     EXPECT_EQ(p.SvgHeight, c.H) << c.Svg;
     EXPECT_EQ(p.SvgSizeUnspecified, c.Unspecified) << c.Svg;
   }
+}
+
+// A drawing read onto a bitmap or into a tag list tells its progress, with
+// the parser as sender, from 0 to 100 and each value once; a read of its
+// size alone tells none.
+TEST(SvgImport, ReadingTellsItsProgress) {
+  String svg = QStringLiteral("<svg width='300' height='20'>");
+  for (int i = 0; i < 150; ++i) svg += QStringLiteral("<rect x='%1' y='2' width='1' height='16'/>").arg(i * 2, 3, 10, QLatin1Char('0'));
+  svg += QStringLiteral("</svg>");
+  struct TCase {
+    const char* Name;
+    std::function<bool(TIESVGParser&)> Parse;
+    bool Tells;
+  };
+  TIEBitmap bitmap;
+  TIESVGTags tags;
+  int32_t count = 0;
+  const TCase cases[] = {
+      {"bitmap", [&](TIESVGParser& p) { return p.ParseSVGText(svg, &bitmap, 0, 0, false, false, false); }, true},
+      {"tag list", [&](TIESVGParser& p) { return p.ParseSVG(svg, tags, count, false); }, true},
+      {"size only", [&](TIESVGParser& p) { return p.ParseSVGText(svg, &bitmap, 0, 0, false, false, true); }, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TIESVGParser parser;
+    std::vector<int32_t> heard;
+    parser.OnProgress = [&](TObject* Sender, int32_t Percent) {
+      EXPECT_EQ(Sender, static_cast<TObject*>(&parser));
+      heard.push_back(Percent);
+    };
+    ASSERT_TRUE(c.Parse(parser)) << parser.LastError.toStdString();
+    if (!c.Tells) {
+      EXPECT_TRUE(heard.empty());
+      continue;
+    }
+    ASSERT_GT(heard.size(), 50u);
+    EXPECT_EQ(heard.front(), 0);
+    EXPECT_EQ(heard.back(), 100);
+    for (size_t i = 1; i < heard.size(); ++i) EXPECT_LT(heard[i - 1], heard[i]);
+  }
+  EXPECT_EQ(bitmap.Width(), 300);
+  EXPECT_EQ(count, 151);  // the svg element and its rectangles
 }
 
 TEST(SvgImport, ShapesPaintedWhereTheyStand) {

@@ -4,10 +4,13 @@
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/io/tests/io_test_fixtures.h"
 #include "imaging/jpeg/jpeg_file_transforms.h"
+#include "imaging/jpeg/jpeg_markers.h"
 #include "imaging/metadata/dicom_tags.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/metadata/iptc_record_list.h"
+#include "imaging/pixel/progress.h"
+#include "platform/rtl/safe_save.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/tests/qstring_printer.h"
 
@@ -250,6 +253,48 @@ TEST_F(JpegInjection, SeparateOutputAndStreamForms) {
   ASSERT_TRUE(io->InjectJpegEXIF(fPath));
   EXPECT_FALSE(Exiftool(fPath).contains("IFD0:Artist"));
   EXPECT_EQ(Exiftool(fPath).value("XMP-dc:Title").toString(), "Kept title");
+  ExpectSamePixels();
+}
+
+// The codec's own file form writes the record's EXIF block as the component
+// does: a Copyright another program (exiftool) wrote after the parameters
+// were read is kept, the write fails and says why; read again, the write goes
+// through and keeps it.
+TEST_F(JpegInjection, TheCodecFileFormKeepsAnEditMadeAfterTheRead) {
+  auto io = ReadParams();
+  io->Params()->EXIF_HasEXIFData = true;
+  io->Params()->EXIF_Artist = "Mine";
+  const TToolResult edit =
+      iotest::Run(Tool("exiftool"), {QStringLiteral("-overwrite_original"), QStringLiteral("-EXIF:Copyright=Theirs"), fPath});
+  ASSERT_TRUE(edit.Ran && edit.ExitCode == 0) << edit.Err.constData();
+  const QByteArray edited = ReadAll(fPath);
+
+  bool aborting = false;
+  TProgressRec progress = ProgressInitAbortOnly(aborting, true);
+  EXPECT_FALSE(InjectJPEGEXIFFile(fPath, QString(), io->Params(), progress));
+  EXPECT_TRUE(aborting);
+  const QString said =
+      QStringLiteral("Cannot write file \"%1\": the file was changed by another program since it was read; its change is kept")
+          .arg(fPath);
+  EXPECT_EQ(LastSafeSaveFailure(), said);
+  EXPECT_EQ(ProgressTakeFailure(), said.toStdString());
+  EXPECT_EQ(ReadAll(fPath), edited);
+  EXPECT_EQ(Exiftool(fPath).value("IFD0:Copyright").toString(), "Theirs");
+  EXPECT_EQ(Exiftool(fPath).value("IFD0:Artist").toString(), "Original Artist");
+
+  // Read again, its own writes one after another go through.
+  aborting = false;
+  io = ReadParams();
+  io->Params()->EXIF_HasEXIFData = true;
+  io->Params()->EXIF_Artist = "Mine";
+  ASSERT_TRUE(InjectJPEGEXIFFile(fPath, QString(), io->Params(), progress));
+  io->Params()->EXIF_Software = "Second write";
+  ASSERT_TRUE(InjectJPEGEXIFFile(fPath, QString(), io->Params(), progress));
+  EXPECT_FALSE(aborting);
+  const QJsonObject tags = Exiftool(fPath);
+  EXPECT_EQ(tags.value("IFD0:Copyright").toString(), "Theirs");
+  EXPECT_EQ(tags.value("IFD0:Artist").toString(), "Mine");
+  EXPECT_EQ(tags.value("IFD0:Software").toString(), "Second write");
   ExpectSamePixels();
 }
 

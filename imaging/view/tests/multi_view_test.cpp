@@ -5,10 +5,13 @@
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/mio/tests/pdf_test_support.h"
+#include "testsupport/outside_tools.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -64,6 +67,64 @@ TEST(MultiView, FramesAreInsertedDeletedAndMovedWithTheirTexts) {
   EXPECT_EQ(v.ImageBitmap(9), nullptr);
   EXPECT_EQ(v.ImageBottomText(9), QString());
   EXPECT_EQ(v.count(), 3);
+}
+
+// An archive packed from a folder lists the folder first: thumbnail i
+// shows entry i + 1. Each thumbnail keeps its entry's path, size, dates and
+// index, and extracting the selected thumbnail takes its own entry.
+TEST(MultiView, ArchiveThumbnailsKeepTheirEntryAndExtractTheirOwn) {
+  if (!outside_tools::ToolAvailable(QStringLiteral("bsdtar"))) GTEST_SKIP() << "bsdtar is not installed";
+  QTemporaryDir dir;
+  const QString src = dir.filePath(QStringLiteral("src/pics"));
+  ASSERT_TRUE(QDir().mkpath(src));
+  for (int i = 0; i < 2; ++i) {
+    QImage img(6 + i, 5, QImage::Format_RGB32);
+    img.fill(qRgb(40 + 100 * i, 0, 0));
+    ASSERT_TRUE(img.save(src + QStringLiteral("/%1.png").arg(QChar(u'a' + i))));
+  }
+  const QString zip = dir.filePath(QStringLiteral("pics.zip"));
+  ASSERT_TRUE(outside_tools::RunInstalledTool(QStringLiteral("bsdtar"),
+                                              {QStringLiteral("--format"), QStringLiteral("zip"), QStringLiteral("-cf"),
+                                               zip, QStringLiteral("-C"), dir.filePath(QStringLiteral("src")),
+                                               QStringLiteral("pics/a.png"), QStringLiteral("pics/b.png")})
+                  .Ok());
+  TVazuzAdMView v;
+  ASSERT_TRUE(v.LoadFromFile(zip)) << v.LastError().toStdString();
+  ASSERT_EQ(v.ImageCount(), 2);
+  const QString names[] = {QStringLiteral("pics/a.png"), QStringLiteral("pics/b.png")};
+  for (int32_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(v.ImageTag(i), i);
+    EXPECT_EQ(v.ImageFileName(i), names[i]);
+    EXPECT_EQ(v.ImageFileSize(i), QFileInfo(src + QStringLiteral("/%1.png").arg(QChar(u'a' + i))).size());
+    EXPECT_GT(v.ImageEditDate(i), 40000.0);  // a date after 2009
+  }
+
+  // Packed as a folder: the folder's own entry comes first.
+  const QString tree = dir.filePath(QStringLiteral("tree.zip"));
+  ASSERT_TRUE(outside_tools::RunInstalledTool(QStringLiteral("bsdtar"),
+                                              {QStringLiteral("--format"), QStringLiteral("zip"), QStringLiteral("-cf"),
+                                               tree, QStringLiteral("-C"), dir.filePath(QStringLiteral("src")),
+                                               QStringLiteral("pics")})
+                  .Ok());
+  ASSERT_TRUE(v.LoadFromFile(tree)) << v.LastError().toStdString();
+  ASSERT_EQ(v.ImageCount(), 2);
+  for (int32_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(v.ImageTag(i), i + 1);
+    EXPECT_TRUE(v.ImageFileName(i).startsWith(QStringLiteral("pics/"))) << v.ImageFileName(i).toStdString();
+  }
+  for (int32_t pick = 0; pick < 2; ++pick) {
+    SCOPED_TRACE(pick);
+    v.SetSelectedImage(pick);
+    const QString out = dir.filePath(QStringLiteral("out%1").arg(pick));
+    ASSERT_TRUE(v.MIO()->ExtractFromFileZIP(tree, true, out, false, AnsiString())) << v.MIO()->LastError().toStdString();
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{QFileInfo(v.ImageFileName(pick)).fileName()});
+  }
+  // A frame moved takes its entry along.
+  v.MoveImage(0, 1);
+  EXPECT_EQ(v.ImageTag(0), 2);
+  EXPECT_EQ(v.ImageTag(1), 1);
 }
 
 TEST(MultiView, SeekingStopsAtTheEndsAndEverySelectionIsReported) {

@@ -4,6 +4,7 @@
 #include "imaging/view/view_svg_layers.h"
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/io/vazuzad_io.h"
 #include "imaging/layers/layer.h"
 #include "imaging/view/vazuzad_view.h"
 #include "testsupport/outside_tools.h"
@@ -15,6 +16,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -47,6 +49,53 @@ TEST(ViewSVGLayers, ElementsBecomeTheViewsLayers) {
   // Appended, the layers there stay.
   ASSERT_EQ(parser.ParseSVG(kDrawing, &dest, true, false), 5);
   EXPECT_EQ(view->LayersCount(), 11);
+}
+
+// A drawing of Count rectangles of one length each, one after another.
+String Rectangles(int Count) {
+  String svg = QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' width='400' height='40'>");
+  for (int i = 0; i < Count; ++i)
+    svg += QStringLiteral("<rect x='%1' y='5' width='3' height='30' fill='#204080'/>").arg(i * 4, 3, 10, QLatin1Char('0'));
+  return svg + QStringLiteral("</svg>");
+}
+
+// The view's I/O component hears the import's progress with the view as
+// sender, from 0 to 100 and each value once; its abort flag, cleared when
+// the pass begins, ends the pass where it was set, and the elements read
+// before it stay as layers.
+TEST(ViewSVGLayers, TheViewsIOHearsTheProgressAndItsAbortEndsThePass) {
+  auto view = std::make_unique<TVazuzAdView>();
+  TIEViewSVGLayers dest(*view);
+  TIESVGParser parser;
+  const String svg = Rectangles(100);
+  struct TCase {
+    const char* Name;
+    int32_t AbortAt;  // -1: never
+    int32_t Layers, LastHeard;
+  };
+  // The rectangles fill the text evenly: one aborted at 50 % gets about half.
+  const TCase cases[] = {{"whole", -1, 100, 100}, {"aborted at 50 %", 50, 49, 50}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<int32_t> heard;
+    TObject* sender = nullptr;
+    view->IO()->SetAborting(true);  // left from some earlier work
+    view->IO()->OnProgress = [&](TObject* Sender, int32_t Percent) {
+      sender = Sender;
+      heard.push_back(Percent);
+      if (c.AbortAt >= 0 && Percent >= c.AbortAt) view->IO()->SetAborting(true);
+    };
+    const int32_t added = parser.ParseSVG(svg, &dest, false, false);
+    EXPECT_EQ(sender, static_cast<TObject*>(view.get()));
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), 0);
+    EXPECT_NEAR(heard.back(), c.LastHeard, 1);
+    for (size_t i = 1; i < heard.size(); ++i) EXPECT_LT(heard[i - 1], heard[i]);
+    EXPECT_NEAR(added, c.Layers, 1);
+    EXPECT_EQ(view->LayersCount(), added + 1);
+    EXPECT_EQ(view->IO()->Aborting(), c.AbortAt >= 0);
+  }
+  view->IO()->OnProgress = nullptr;
 }
 
 TEST(ViewSVGLayers, FlattenedLayersLookLikeRsvgConvertsRender) {
