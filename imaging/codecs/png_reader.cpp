@@ -20,6 +20,7 @@
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/metadata/icc_profile.h"
 #include "imaging/metadata/io_params.h"
+#include "imaging/pixel/image_memory.h"
 #include "imaging/pixel/rgb_rows.h"
 #include "platform/rtl/code_page.h"
 #include "platform/rtl/streams.h"
@@ -514,23 +515,22 @@ TWholeDecode DecodeWholeImageData(TPNGReadContext& C, const TDecodePlan& Plan, s
       std::min({C.Input.End - C.Input.Pos, rawBytes + rawBytes / 1024 + 1024, kWholeImageDataLimit});
   if (capacity <= 0) return TWholeDecode::NotTaken;
   const TPNGInput::TMark mark = C.Input.Mark();
-  // Not cleared first: every byte is written before it is read.
-  std::unique_ptr<uint8_t[]> raw;
+  // Blocks whose pages the system may hand over in large pages: tens of
+  // megabytes in pages of 4 KiB would cost a fault for each.
+  TIEGlobalMemory raw;
   bool chunksFollow = false;
-  try {
-    std::unique_ptr<uint8_t[]> packed(new uint8_t[size_t(capacity)]);
+  {
+    TIEGlobalMemory packed = TIEGlobalMemory::Allocate(size_t(capacity));
     int64_t packedSize = 0;
-    if (!GatherImageData(C.Input, packed.get(), capacity, packedSize, chunksFollow)) return TWholeDecode::NotTaken;
-    raw.reset(new uint8_t[size_t(rawBytes)]);
-    bool sound = IEPNGInflateImageData(packed.get(), size_t(packedSize), raw.get(), size_t(rawBytes));
-    for (int64_t y = 0; sound && y < int64_t(Plan.Height); ++y) sound = raw[size_t(y * stride)] <= 4;
+    if (!packed) return TWholeDecode::NotTaken;
+    if (!GatherImageData(C.Input, packed.Lock(), capacity, packedSize, chunksFollow)) return TWholeDecode::NotTaken;
+    raw = TIEGlobalMemory::Allocate(size_t(rawBytes));
+    bool sound = raw && IEPNGInflateImageData(packed.Lock(), size_t(packedSize), raw.Lock(), size_t(rawBytes));
+    for (int64_t y = 0; sound && y < int64_t(Plan.Height); ++y) sound = raw.Lock()[size_t(y * stride)] <= 4;
     if (!sound) {
       C.Input.Rewind(mark);
       return TWholeDecode::NotTaken;
     }
-  } catch (const std::bad_alloc&) {
-    C.Input.Rewind(mark);
-    return TWholeDecode::NotTaken;
   }
   const std::vector<uint8_t> zeros(RowBytes, 0);
   const uint8_t* prior = zeros.data();
@@ -538,7 +538,7 @@ TWholeDecode DecodeWholeImageData(TPNGReadContext& C, const TDecodePlan& Plan, s
   Progress.val = 0;
   int32_t last = kProgressNoLast;
   for (png_uint_32 y = 0; y < Plan.Height; ++y) {
-    uint8_t* row = raw.get() + size_t(y) * size_t(stride);
+    uint8_t* row = raw.Lock() + size_t(y) * size_t(stride);
     IEPNGUnfilterRow(row + 1, prior, RowBytes, bpp, row[0]);
     PlaceRow(row + 1, Plan.Layout, Bitmap, Alpha, int32_t(Plan.Width), int32_t(y), C.Palette);
     prior = row + 1;
