@@ -11,11 +11,16 @@
 // - phone_photos: the goexif camera JPEGs themselves (real photographs with
 //   their own image data), each with the same kind of APP5 to APP8 segments
 //   (bench/prepare-photos);
+// - meizu_distinct, the headline pair: kDistinctCopies distinct copies of
+//   the Meizu M5 Note photograph of Debian's gdk-pixbuf-tests (issue70.jpg,
+//   13 MP: a 27 KB APP1 with thumbnail and maker note, then 142 KB of APP5
+//   to APP8 vendor segments), each differing from the others in a few bytes
+//   of its image data, all dropped from the page cache
+//   (posix_fadvise DONTNEED) before every pass of either side, so that each
+//   read is the first read of a file from disk, as a user's folder is;
 // - real phone files as their phones wrote them, read kReadsPerPhone times
-//   each: the Meizu M5 Note photograph of Debian's gdk-pixbuf-tests
-//   (issue70.jpg, 13 MP: a 27 KB APP1 with thumbnail and maker note, then
-//   142 KB of APP5 to APP8 vendor segments), alone as the headline pair and
-//   together with the goexif Apple iPhone 4S and HTC One M8 files.
+//   each, warm in every cache: the Meizu file alone and together with the
+//   goexif Apple iPhone 4S and HTC One M8 files.
 // Verify checks once, on every file, that both readers tell the same size,
 // camera make, model and date (libexiv2 tells no make or model of the HTC
 // file, whose IFD0 exiftool and ours read). Both sides read on one thread; the first
@@ -29,6 +34,10 @@
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +57,7 @@ namespace {
 
 constexpr int kFilesPerKind = 20;
 constexpr int kReadsPerPhone = 100;
+constexpr int kDistinctCopies = 300;
 constexpr int32_t kW = 4000, kH = 3000;
 const char* const kSamples = "/usr/share/gocode/src/github.com/rwcarlsen/goexif/exif/samples";
 // Real phone files, as their phones wrote them.
@@ -114,6 +124,58 @@ void AppendSegment(std::vector<uint8_t>& Out, uint8_t Code, size_t Length, std::
   for (size_t i = 0; i < Length; ++i) Out.push_back(uint8_t(Gen() & 0x7F));
 }
 
+// Writes Data to Path and flushes it to disk, so that its pages can be
+// dropped from the cache; exits when that fails.
+void WriteDurably(const QString& Path, const std::vector<uint8_t>& Data) {
+  const std::string name = Path.toStdString();
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  bool ok = fd >= 0;
+  for (size_t done = 0; ok && done < Data.size();) {
+    const ssize_t n = ::write(fd, Data.data() + done, Data.size() - done);
+    ok = n > 0;
+    if (ok) done += size_t(n);
+  }
+  ok = ok && ::fdatasync(fd) == 0;
+  if (fd >= 0) ::close(fd);
+  if (!ok) {
+    std::fprintf(stderr, "cannot write %s\n", name.c_str());
+    std::exit(1);
+  }
+}
+
+// Drops every file of Files from the page cache: the next read of each is
+// a first read from disk.
+void DropFromCache(const std::vector<std::string>& Files) {
+  for (const std::string& f : Files) {
+    const int fd = ::open(f.c_str(), O_RDONLY);
+    if (fd < 0) continue;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+  }
+}
+
+// The share of Files' pages that are in the page cache now (0 to 1).
+double CachedShare(const std::vector<std::string>& Files) {
+  int64_t pages = 0, cached = 0;
+  const long page = ::sysconf(_SC_PAGESIZE);
+  for (const std::string& f : Files) {
+    const int fd = ::open(f.c_str(), O_RDONLY);
+    if (fd < 0) continue;
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    if (size > 0) {
+      void* map = ::mmap(nullptr, size_t(size), PROT_READ, MAP_SHARED, fd, 0);
+      if (map != MAP_FAILED) {
+        std::vector<unsigned char> in((size_t(size) + size_t(page) - 1) / size_t(page));
+        if (::mincore(map, size_t(size), in.data()) == 0)
+          for (unsigned char c : in) pages += 1, cached += c & 1;
+        ::munmap(map, size_t(size));
+      }
+    }
+    ::close(fd);
+  }
+  return pages > 0 ? double(cached) / double(pages) : 0;
+}
+
 struct TReadResult {
   int64_t Width = 0, Height = 0;
   std::string Make, Model, Date;
@@ -146,8 +208,8 @@ TReadResult Exiv2Read(const std::string& Path) {
 
 struct Fixture {
   QTemporaryDir temp;
-  std::vector<QString> camera, phone, phonePhotos, meizu, realPhones;
-  std::vector<std::string> camera8, phone8, phonePhotos8, meizu8, realPhones8;
+  std::vector<QString> camera, phone, phonePhotos, meizu, realPhones, distinct;
+  std::vector<std::string> camera8, phone8, phonePhotos8, meizu8, realPhones8, distinct8;
 
   Fixture() {
     Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
@@ -205,13 +267,33 @@ struct Fixture {
         realPhones8.emplace_back(path);
       }
     }
+    // Distinct copies of the Meizu file: a few bytes of the entropy-coded
+    // data near its end differ from copy to copy (both readers stop at the
+    // start of scan, so what they read is the same).
+    const std::vector<uint8_t> original = ReadAll(QString::fromLatin1(kMeizu));
+    if (original.size() < 4096) {
+      std::fprintf(stderr, "cannot read %s\n", kMeizu);
+      std::exit(1);
+    }
+    for (int i = 0; i < kDistinctCopies; ++i) {
+      std::vector<uint8_t> copy = original;
+      const size_t at = copy.size() - 1024;
+      copy[at] = uint8_t(i), copy[at + 1] = uint8_t(i >> 8), copy[at + 2] = 0x5A;  // no 0xFF: no marker made
+      const QString path = dir.filePath(QStringLiteral("distinct%1.jpg").arg(i, 3, 10, QLatin1Char('0')));
+      WriteDurably(path, copy);
+      distinct.push_back(path);
+      distinct8.push_back(path.toStdString());
+    }
+    DropFromCache(distinct8);
+    std::printf("%d distinct copies of %s; in the page cache after dropping: %.0f %%\n", kDistinctCopies, kMeizu,
+                100 * CachedShare(distinct8));
   }
 
   void Verify() {
     int same = 0, total = 0;
     std::set<QString> reported;
     TVazuzAdIO io;
-    for (const auto* set : {&camera, &phone, &phonePhotos, &realPhones}) {
+    for (const auto* set : {&camera, &phone, &phonePhotos, &realPhones, &distinct}) {
       TVazuzAdIO cold;
       const double oursCold = ColdCall([&] {
         for (const QString& path : *set) cold.ParamsFromFile(path, TIOFileType(0));
@@ -223,7 +305,7 @@ struct Fixture {
       for (const QString& path : *set) {
         const TReadResult a = OursRead(io, path), b = Exiv2Read(path.toStdString());
         ++total;
-        if (a == b && (a.Width == kW || set == &phonePhotos || set == &realPhones)) {
+        if (a == b && (a.Width == kW || set == &phonePhotos || set == &realPhones || set == &distinct)) {
           ++same;
         } else if (reported.insert(path).second) {  // a file read many times is named once
           std::printf("differs: %s: ours %lld x %lld '%s' '%s' '%s', libexiv2 %lld x %lld '%s' '%s' '%s'\n",
@@ -239,9 +321,16 @@ struct Fixture {
 
 Fixture* gFixture = nullptr;
 
-void Ours(benchmark::State& state, const std::vector<QString>* Files) {
+// Cold: every file dropped from the page cache before each pass, outside
+// the timing.
+void Ours(benchmark::State& state, const std::vector<QString>* Files, const std::vector<std::string>* Cold = nullptr) {
   TVazuzAdIO io;
   for (auto _ : state) {
+    if (Cold != nullptr) {
+      state.PauseTiming();
+      DropFromCache(*Cold);
+      state.ResumeTiming();
+    }
     int64_t read = 0;
     for (const QString& file : *Files) read += io.ParamsFromFile(file, TIOFileType(0)) ? 1 : 0;
     if (read != int64_t(Files->size())) state.SkipWithError("read failed");
@@ -250,8 +339,13 @@ void Ours(benchmark::State& state, const std::vector<QString>* Files) {
   state.SetItemsProcessed(state.iterations() * int64_t(Files->size()));
 }
 
-void Peer(benchmark::State& state, const std::vector<std::string>* Files) {
+void Peer(benchmark::State& state, const std::vector<std::string>* Files, bool Cold = false) {
   for (auto _ : state) {
+    if (Cold) {
+      state.PauseTiming();
+      DropFromCache(*Files);
+      state.ResumeTiming();
+    }
     int64_t read = 0;
     for (const std::string& file : *Files) {
       auto image = Exiv2::ImageFactory::open(file);
@@ -268,6 +362,8 @@ void Register() {
   auto add = [](const char* name, auto fn) {
     benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
   };
+  add("meizu_distinct/ours", [&f](benchmark::State& s) { Ours(s, &f.distinct, &f.distinct8); });
+  add("meizu_distinct/exiv2", [&f](benchmark::State& s) { Peer(s, &f.distinct8, true); });
   add("camera/ours", [&f](benchmark::State& s) { Ours(s, &f.camera); });
   add("camera/exiv2", [&f](benchmark::State& s) { Peer(s, &f.camera8); });
   add("phone/ours", [&f](benchmark::State& s) { Ours(s, &f.phone); });
@@ -284,8 +380,11 @@ void Register() {
 
 int main(int argc, char** argv) {
   return RunBenchmarks(argc, argv, gFixture, &Register,
-                       {{"meizu/ours", "meizu/exiv2",
-                         "gdk-pixbuf-tests issue70.jpg (Meizu M5 Note, 13 MP, 27 KB APP1, 142 KB APP5-APP8), 100 reads",
+                       {{"meizu_distinct/ours", "meizu_distinct/exiv2",
+                         "300 distinct copies of gdk-pixbuf-tests issue70.jpg (Meizu M5 Note, 13 MP, 27 KB APP1, "
+                         "142 KB APP5-APP8), each a first read from disk",
+                         "ours 1, libexiv2 1"},
+                        {"meizu/ours", "meizu/exiv2", "the same file read 100 times, warm in the page cache",
                          "ours 1, libexiv2 1"},
                         {"real_phones/ours", "real_phones/exiv2",
                          "Meizu M5 Note, Apple iPhone 4S, HTC One M8 files as written, 100 reads each",

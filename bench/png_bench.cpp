@@ -6,18 +6,24 @@
 // two sides; the ratios ours / libpng of the medians are printed at the end.
 // Each decode fills a newly allocated image on both sides.
 //
-// The file pairs read real photographs from disk (bench/prepare-photos: RGB,
-// RGBA, 256-colour palette and palette with tRNS, each with 8 KiB IDAT
-// chunks as libpng writes them): ours through TVazuzAdIO::LoadFromFile, the
-// path a user's load takes, beside libpng reading the same file through
-// stdio (png_init_io) row by row into a new buffer, expanding palettes as
-// ours does. Both sides decode on one thread. The first call of each side
-// is timed apart (cold) before the rounds. Verify also prints what the PNG
+// The file pairs read real photographs from disk as common writers make
+// them, their metadata kept: a photograph carrying a camera's EXIF block
+// (bench/prepare-photos) written by ImageMagick as RGB, RGBA and a
+// 256-colour palette (its text chunks and eXIf after the image data, its
+// IDAT chunks of 32 KiB), and by libvips (vips_pngsave with its defaults)
+// as RGB. Ours reads through TVazuzAdIO::LoadFromFile, the path a user's
+// load takes, beside libpng reading the same file through stdio
+// (png_init_io) row by row into a new buffer, expanding palettes as ours
+// does, and then the chunks after the image data (png_read_end). Verify
+// checks once that both give the same pixels and that ours read the text
+// and EXIF that libpng finds. Both sides decode on one thread. The first
+// call of each side is timed apart (cold) before the rounds. Verify also prints what the PNG
 // writer's option of level 6 with adaptive filtering buys in size over its
 // defaults (level 5, no filter), beside libpng's defaults.
 #include <benchmark/benchmark.h>
 
 #include <png.h>
+#include <vips/vips.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -35,6 +41,7 @@
 #include "imaging/io/vazuzad_io.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/progress.h"
+#include "platform/rtl/string_list.h"
 #include "platform/rtl/streams.h"
 
 namespace {
@@ -56,7 +63,7 @@ int LibpngReadFile(const std::string& Path, std::vector<uint8_t>& Out, uint32_t&
   FILE* f = std::fopen(Path.c_str(), "rb");
   if (f == nullptr) return 0;
   png_structp p = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(p);
+  png_infop info = png_create_info_struct(p), end = png_create_info_struct(p);
   int channels = 0;
   if (setjmp(png_jmpbuf(p)) == 0) {
     png_init_io(p, f);
@@ -70,11 +77,81 @@ int LibpngReadFile(const std::string& Path, std::vector<uint8_t>& Out, uint32_t&
     // A new image each call, as ours gets.
     std::vector<uint8_t>(size_t(H) * rowBytes).swap(Out);
     for (uint32_t y = 0; y < H; ++y) png_read_row(p, Out.data() + size_t(y) * rowBytes, nullptr);
-    png_read_end(p, nullptr);
+    png_read_end(p, end);  // the text and EXIF after the image data, as ours reads them
   }
-  png_destroy_read_struct(&p, &info, nullptr);
+  png_destroy_read_struct(&p, &info, &end);
   std::fclose(f);
   return channels;
+}
+
+// What libpng finds of a file's metadata: its text chunks and whether it
+// holds an EXIF block (eXIf), before and after the image data; and the
+// chunk types after the image data, in order, one name for each run.
+struct TLibpngMetadata {
+  int Texts = 0;
+  bool Exif = false;
+  std::string After;
+};
+
+TLibpngMetadata LibpngMetadata(const std::string& Path) {
+  TLibpngMetadata m;
+  FILE* f = std::fopen(Path.c_str(), "rb");
+  if (f == nullptr) return m;
+  png_structp p = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(p), end = png_create_info_struct(p);
+  if (setjmp(png_jmpbuf(p)) == 0) {
+    png_init_io(p, f);
+    png_read_info(p, info);
+    png_read_update_info(p, info);
+    std::vector<uint8_t> row(png_get_rowbytes(p, info));
+    for (uint32_t y = 0; y < png_get_image_height(p, info); ++y) png_read_row(p, row.data(), nullptr);
+    png_read_end(p, end);
+    for (png_infop i : {info, end}) {
+      png_textp text = nullptr;
+      int n = 0;
+      png_get_text(p, i, &text, &n);
+      m.Texts += n;
+      png_uint_32 length = 0;
+      png_bytep exif = nullptr;
+      m.Exif = m.Exif || (png_get_eXIf_1(p, i, &length, &exif) != 0 && length > 0);
+    }
+  }
+  png_destroy_read_struct(&p, &info, &end);
+  std::fclose(f);
+  // The chunks after the image data, straight from the file.
+  const QByteArray data = [&Path] {
+    QFile in(QString::fromStdString(Path));
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+  }();
+  bool afterData = false;
+  std::string last;
+  for (qsizetype at = 8; at + 12 <= data.size();) {
+    const auto* h = reinterpret_cast<const uint8_t*>(data.constData() + at);
+    const uint32_t length = uint32_t(h[0]) << 24 | uint32_t(h[1]) << 16 | uint32_t(h[2]) << 8 | h[3];
+    const std::string type(reinterpret_cast<const char*>(h + 4), 4);
+    if (type == "IDAT") afterData = true;
+    else if (afterData && type != last) m.After += (m.After.empty() ? "" : " ") + type;
+    if (afterData && type != "IDAT") last = type;
+    at += 12 + qsizetype(length);
+  }
+  return m;
+}
+
+// Source, written by libvips with vips_pngsave's defaults into Name in the
+// photographs' folder, unless it is there; returns its path.
+std::string VipsWritten(const std::string& Source, const char* Name) {
+  const QString path = QDir(BenchPhotoDir()).filePath(QString::fromLatin1(Name));
+  if (!QFileInfo::exists(path)) {
+    if (VIPS_INIT("png_bench") != 0) std::exit(1);
+    VipsImage* in = vips_image_new_from_file(Source.c_str(), nullptr);
+    const QString part = path + QStringLiteral(".part.png");
+    if (in == nullptr || vips_pngsave(in, part.toLocal8Bit().constData(), nullptr) != 0 || !QFile::rename(part, path)) {
+      std::fprintf(stderr, "libvips cannot write %s: %s\n", qPrintable(path), vips_error_buffer());
+      std::exit(1);
+    }
+    g_object_unref(in);
+  }
+  return path.toStdString();
 }
 
 bool OursLoadFile(const std::string& Path, TVazuzAdIO& io) {
@@ -83,10 +160,10 @@ bool OursLoadFile(const std::string& Path, TVazuzAdIO& io) {
 }
 
 struct Fixture {
-  std::vector<TPhotoFile> Photos = {{"photo_rgb", BenchPhoto("photo_rgb.png")},
-                                    {"photo_rgba", BenchPhoto("photo_rgba.png")},
-                                    {"photo_palette", BenchPhoto("photo_palette.png")},
-                                    {"photo_palette_trns", BenchPhoto("photo_palette_trns.png")}};
+  std::vector<TPhotoFile> Photos = {{"magick_rgb", BenchPhoto("magick_rgb.png")},
+                                    {"magick_rgba", BenchPhoto("magick_rgba.png")},
+                                    {"magick_palette", BenchPhoto("magick_palette.png")},
+                                    {"vips_rgb", VipsWritten(BenchPhoto("photo_exif.jpg"), "vips_rgb.png")}};
   std::unique_ptr<TIEBitmap> Bitmap = std::make_unique<TIEBitmap>();
   std::vector<uint8_t> Rgba;  // the same pixels interleaved, red first
   std::vector<uint8_t> Png;   // the file both decode
@@ -158,6 +235,15 @@ void Fixture::Verify() {
     std::printf("%s (%s, %u x %u, %d channels): same pixels: %s; cold first call: ours %.1f ms, libpng %.1f ms\n",
                 photo.Name, photo.Path.c_str(), w, h, channels, same ? "yes" : "NO", oursCold, peerCold);
     if (!same) std::exit(1);
+    // The metadata too: every text chunk, and the EXIF block's camera.
+    const TLibpngMetadata m = LibpngMetadata(photo.Path);
+    const TIOParams* params = io.Params();
+    const bool sameText = params->PNG_TextKeys()->Count() == m.Texts;
+    const bool exifRead = !m.Exif || !params->EXIF_Make.empty();
+    std::printf("  after the image data: %s; text chunks: ours %d, libpng %d; eXIf: %s, ours read camera '%s'\n",
+                m.After.c_str(), int(params->PNG_TextKeys()->Count()), m.Texts, m.Exif ? "yes" : "no",
+                params->EXIF_Make.c_str());
+    if (!sameText || !exifRead) std::exit(1);
   }
   // What the writer's options buy: sizes of the RGB photograph.
   TVazuzAdIO io;
@@ -185,7 +271,7 @@ void Fixture::Verify() {
   png_write_end(p, info);
   png_destroy_write_struct(&p, &info);
   const double peerSize = double(buf.Out.size());
-  std::printf("PNG writer on photo_rgb, size / libpng's defaults (level 6, adaptive filters, %.0f bytes): "
+  std::printf("PNG writer on magick_rgb, size / libpng's defaults (level 6, adaptive filters, %.0f bytes): "
               "our defaults (level 5, no filter) %.2f x; level 6 with ioPNG_FILTER_ALL %.2f x\n",
               peerSize, oursSize(5, ioPNG_FILTER_NONE) / peerSize, oursSize(6, ioPNG_FILTER_ALL) / peerSize);
 }
@@ -308,13 +394,15 @@ int main(int argc, char** argv) {
                            {"decode/ours", "decode/libpng", "synthetic 4000 x 3000 RGBA in memory", "ours 1, libpng 1"},
                            {"encode/ours", "encode/libpng", "synthetic 4000 x 3000 RGBA, level 5, no filter",
                             "ours 1, libpng 1"},
-                           {"photo_rgb/ours", "photo_rgb/libpng",
-                            "photo_rgb.png from disk (mate-backgrounds Elephants_5640x3172.jpg, RGB)", "ours 1, libpng 1"},
-                           {"photo_rgba/ours", "photo_rgba/libpng", "photo_rgba.png from disk (the same photo, RGBA)",
+                           {"magick_rgb/ours", "magick_rgb/libpng",
+                            "magick_rgb.png from disk (mate-backgrounds Elephants_5640x3172.jpg with camera EXIF, "
+                            "RGB by ImageMagick: text and eXIf after the image data)",
                             "ours 1, libpng 1"},
-                           {"photo_palette/ours", "photo_palette/libpng",
-                            "photo_palette.png from disk (the same photo, 256-colour palette)", "ours 1, libpng 1"},
-                           {"photo_palette_trns/ours", "photo_palette_trns/libpng",
-                            "photo_palette_trns.png from disk (the same photo, palette + tRNS)", "ours 1, libpng 1"},
+                           {"magick_rgba/ours", "magick_rgba/libpng", "magick_rgba.png from disk (the same, RGBA)",
+                            "ours 1, libpng 1"},
+                           {"magick_palette/ours", "magick_palette/libpng",
+                            "magick_palette.png from disk (the same, 256-colour palette)", "ours 1, libpng 1"},
+                           {"vips_rgb/ours", "vips_rgb/libpng", "vips_rgb.png from disk (the same photo, RGB by libvips)",
+                            "ours 1, libpng 1"},
                        });
 }

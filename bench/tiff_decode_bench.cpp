@@ -9,8 +9,11 @@
 // both readers read them from disk, and Verify checks once that both give
 // the same pixels. The photo pairs read a real photograph at the same size
 // and layout (bench/prepare-photos: tiffcp -c lzw:2 and -c zip, 128 rows a
-// strip), whose short LZW strings the gradient does not have. Both sides
-// decode on one thread; the first call of each is timed apart (cold).
+// strip), whose short LZW strings the gradient does not have, and the
+// headline pairs that same photograph with the grain of a camera at high
+// sensitivity, as tiffcp writes it: LZW with the horizontal predictor, and
+// Deflate with and without it. Both sides decode on one thread; the first
+// call of each is timed apart (cold).
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 
@@ -38,7 +41,8 @@ struct Fixture {
   QTemporaryDir dir;
   std::string none, lzw, zip;
   std::string photoLzw = BenchPhoto("photo_lzw.tif"), photoZip = BenchPhoto("photo_deflate.tif"),
-              noisyLzw = BenchPhoto("photo_noisy_lzw.tif");
+              noisyLzw = BenchPhoto("photo_noisy_lzw.tif"), noisyZipPred = BenchPhoto("photo_noisy_deflate_pred.tif"),
+              noisyZip = BenchPhoto("photo_noisy_deflate.tif");
 
   Fixture() {
     std::vector<uint8_t> pixels(size_t(kW) * kH * 3);
@@ -85,7 +89,7 @@ bool OursLoad(const std::string& Path, TVazuzAdIO& io);
 bool LibTiffRead(const std::string& Path, uint8_t* Out);
 
 void Fixture::Verify() {
-  for (const std::string* path : {&none, &lzw, &zip, &photoLzw, &photoZip, &noisyLzw}) {
+  for (const std::string* path : {&none, &lzw, &zip, &photoLzw, &photoZip, &noisyLzw, &noisyZipPred, &noisyZip}) {
     TVazuzAdIO io;
     bool loaded = false, read = false;
     const double oursCold = ColdCall([&] { loaded = OursLoad(*path, io); });
@@ -163,6 +167,10 @@ void Register() {
   add("photo_noisy_lzw_pred/ours", [&f](benchmark::State& s) { Ours(s, &f.noisyLzw); });
   add("photo_noisy_lzw_pred/libtiff", [&f](benchmark::State& s) { LibTiff(s, &f.noisyLzw); });
   add("photo_deflate/libtiff", [&f](benchmark::State& s) { LibTiff(s, &f.photoZip); });
+  add("photo_noisy_deflate_pred/ours", [&f](benchmark::State& s) { Ours(s, &f.noisyZipPred); });
+  add("photo_noisy_deflate_pred/libtiff", [&f](benchmark::State& s) { LibTiff(s, &f.noisyZipPred); });
+  add("photo_noisy_deflate/ours", [&f](benchmark::State& s) { Ours(s, &f.noisyZip); });
+  add("photo_noisy_deflate/libtiff", [&f](benchmark::State& s) { LibTiff(s, &f.noisyZip); });
 }
 
 }  // namespace
@@ -181,5 +189,9 @@ int main(int argc, char** argv) {
                            {"photo_noisy_lzw_pred/ours", "photo_noisy_lzw_pred/libtiff",
                             "photo_noisy_lzw.tif (the same photo with high-sensitivity grain), LZW + predictor",
                             "ours 1, libtiff 1"},
+                           {"photo_noisy_deflate_pred/ours", "photo_noisy_deflate_pred/libtiff",
+                            "photo_noisy_deflate_pred.tif (the grainy photo), Deflate + predictor", "ours 1, libtiff 1"},
+                           {"photo_noisy_deflate/ours", "photo_noisy_deflate/libtiff",
+                            "photo_noisy_deflate.tif (the grainy photo), Deflate, no predictor", "ours 1, libtiff 1"},
                        });
 }

@@ -20,6 +20,7 @@
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/metadata/icc_profile.h"
 #include "imaging/metadata/io_params.h"
+#include "imaging/pixel/image_memory.h"
 #include "imaging/pixel/rgb_rows.h"
 #include "platform/rtl/code_page.h"
 #include "platform/rtl/streams.h"
@@ -437,14 +438,18 @@ bool ReadCheckedChunk(TPNGInput& In, const uint8_t Type[4], uint32_t Length, uin
 
 // Every IDAT payload of the file, joined into Out (room for Capacity
 // bytes), with each chunk's CRC checked, once libpng has read the header of
-// the first IDAT: true when the image data run whole up to an IEND chunk,
-// which ends the file's chunks. Size is then their length and the input
-// stands after the IEND. Anything else (a damaged or cut chunk, chunks after
-// the image data, more than Capacity bytes) gives false with the input
-// where it was.
-bool GatherImageData(TPNGInput& In, uint8_t* Out, int64_t Capacity, int64_t& Size) {
+// the first IDAT: true when the image data run whole up to the next chunk
+// that is not image data. Size is then their length. When that chunk is
+// the IEND that ends the file's chunks, the input stands after it;
+// otherwise (text, EXIF or a time stamp after the image data, as common
+// writers put them) ChunksFollow is set and the input stands at that
+// chunk's header, for libpng to read the rest of the file. Anything else (a
+// damaged or cut chunk, more than Capacity bytes) gives false with the
+// input where it was.
+bool GatherImageData(TPNGInput& In, uint8_t* Out, int64_t Capacity, int64_t& Size, bool& ChunksFollow) {
   const TPNGInput::TMark mark = In.Mark();
   uint32_t length = BigEndian32(In.Header);
+  ChunksFollow = false;
   if (std::memcmp(In.Header + 4, "IDAT", 4) != 0 || In.Pos != In.NextChunk - 4 - int64_t(length)) return false;
   uint8_t type[4] = {'I', 'D', 'A', 'T'};
   bool whole = false;
@@ -458,11 +463,17 @@ bool GatherImageData(TPNGInput& In, uint8_t* Out, int64_t Capacity, int64_t& Siz
       break;
     }
     Size += length;
+    const TPNGInput::TMark next = In.Mark();
     uint8_t header[8];
     if (!In.Read(header, 8)) break;
     length = BigEndian32(header);
     std::memcpy(type, header + 4, 4);
-    if (std::memcmp(type, "IDAT", 4) != 0 && std::memcmp(type, "IEND", 4) != 0) break;
+    if (std::memcmp(type, "IDAT", 4) != 0 && std::memcmp(type, "IEND", 4) != 0) {
+      // The chunk is libpng's to read, from its header on.
+      In.Rewind(next);
+      whole = ChunksFollow = true;
+      break;
+    }
   }
   if (!whole) {
     In.Refused = nullptr;
@@ -471,7 +482,17 @@ bool GatherImageData(TPNGInput& In, uint8_t* Out, int64_t Capacity, int64_t& Siz
   return whole;
 }
 
-enum class TWholeDecode { NotTaken, Done, Stopped };
+// Done: every row, and the file read to its end. ChunksFollow: every row,
+// with chunks after the image data still to be read.
+enum class TWholeDecode { NotTaken, Done, ChunksFollow, Stopped };
+
+// libpng's question about a chunk it does not handle itself, once the image
+// data was decoded in one piece: a stray IDAT after other chunks is passed
+// over (libpng warns of it, as when it reads the rows); every other chunk
+// gets libpng's own handling.
+int OnChunkAfterImageData(png_structp, png_unknown_chunkp Chunk) {
+  return std::memcmp(Chunk->name, "IDAT", 4) == 0 ? 1 : 0;
+}
 
 // The rows of an 8-bit RGB, RGBA or palette image that is not interlaced,
 // from its image data decoded in one piece. NotTaken, with nothing changed,
@@ -494,22 +515,22 @@ TWholeDecode DecodeWholeImageData(TPNGReadContext& C, const TDecodePlan& Plan, s
       std::min({C.Input.End - C.Input.Pos, rawBytes + rawBytes / 1024 + 1024, kWholeImageDataLimit});
   if (capacity <= 0) return TWholeDecode::NotTaken;
   const TPNGInput::TMark mark = C.Input.Mark();
-  // Not cleared first: every byte is written before it is read.
-  std::unique_ptr<uint8_t[]> raw;
-  try {
-    std::unique_ptr<uint8_t[]> packed(new uint8_t[size_t(capacity)]);
+  // Blocks whose pages the system may hand over in large pages: tens of
+  // megabytes in pages of 4 KiB would cost a fault for each.
+  TIEGlobalMemory raw;
+  bool chunksFollow = false;
+  {
+    TIEGlobalMemory packed = TIEGlobalMemory::Allocate(size_t(capacity));
     int64_t packedSize = 0;
-    if (!GatherImageData(C.Input, packed.get(), capacity, packedSize)) return TWholeDecode::NotTaken;
-    raw.reset(new uint8_t[size_t(rawBytes)]);
-    bool sound = IEPNGInflateImageData(packed.get(), size_t(packedSize), raw.get(), size_t(rawBytes));
-    for (int64_t y = 0; sound && y < int64_t(Plan.Height); ++y) sound = raw[size_t(y * stride)] <= 4;
+    if (!packed) return TWholeDecode::NotTaken;
+    if (!GatherImageData(C.Input, packed.Lock(), capacity, packedSize, chunksFollow)) return TWholeDecode::NotTaken;
+    raw = TIEGlobalMemory::Allocate(size_t(rawBytes));
+    bool sound = raw && IEPNGInflateImageData(packed.Lock(), size_t(packedSize), raw.Lock(), size_t(rawBytes));
+    for (int64_t y = 0; sound && y < int64_t(Plan.Height); ++y) sound = raw.Lock()[size_t(y * stride)] <= 4;
     if (!sound) {
       C.Input.Rewind(mark);
       return TWholeDecode::NotTaken;
     }
-  } catch (const std::bad_alloc&) {
-    C.Input.Rewind(mark);
-    return TWholeDecode::NotTaken;
   }
   const std::vector<uint8_t> zeros(RowBytes, 0);
   const uint8_t* prior = zeros.data();
@@ -517,7 +538,7 @@ TWholeDecode DecodeWholeImageData(TPNGReadContext& C, const TDecodePlan& Plan, s
   Progress.val = 0;
   int32_t last = kProgressNoLast;
   for (png_uint_32 y = 0; y < Plan.Height; ++y) {
-    uint8_t* row = raw.get() + size_t(y) * size_t(stride);
+    uint8_t* row = raw.Lock() + size_t(y) * size_t(stride);
     IEPNGUnfilterRow(row + 1, prior, RowBytes, bpp, row[0]);
     PlaceRow(row + 1, Plan.Layout, Bitmap, Alpha, int32_t(Plan.Width), int32_t(y), C.Palette);
     prior = row + 1;
@@ -525,7 +546,7 @@ TWholeDecode DecodeWholeImageData(TPNGReadContext& C, const TDecodePlan& Plan, s
     if (!ProgressReportChanged(Progress, int32_t(std::trunc(Progress.per1 * Progress.val)), last))
       return TWholeDecode::Stopped;
   }
-  return TWholeDecode::Done;
+  return chunksFollow ? TWholeDecode::ChunksFollow : TWholeDecode::Done;
 }
 
 // The libpng part: every call that may jump runs here, with no local object
@@ -605,6 +626,18 @@ bool Decode(TPNGReadContext& C, TIEBitmap* Bitmap, TIOParams* P, TProgressRec& P
     case TWholeDecode::Done: return true;
     case TWholeDecode::Stopped: return false;
     case TWholeDecode::NotTaken: break;
+    case TWholeDecode::ChunksFollow:
+      // The image data is read: libpng, which stands at the first IDAT's
+      // payload, is told to take image data as a chunk of ours instead of
+      // inflating it again, and reads the chunks that follow from where the
+      // input stands.
+      png_set_read_user_chunk_fn(C.Png, nullptr, &OnChunkAfterImageData);
+      png_set_keep_unknown_chunks(C.Png, PNG_HANDLE_CHUNK_ALWAYS, reinterpret_cast<png_const_bytep>("IDAT"), 1);
+      rowsDone = true;
+      inEnd = true;
+      png_read_end(C.Png, C.EndInfo);
+      if (P->GetMetaData) CollectMetadata(C.Png, C.EndInfo, P);
+      return true;
   }
   Progress.per1 = 100.0 / (double(plan.Height) * passes);
   Progress.val = 0;

@@ -17,6 +17,7 @@
 #include "platform/rtl/byte_reader.h"
 #include "platform/rtl/streams.h"
 
+#include <fcntl.h>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -37,6 +38,17 @@ String CodecLibraryMissingMessage() {
 bool IsCodecLibraryMissing(const std::exception& E) {
   if (const auto* ie = dynamic_cast<const Exception*>(&E)) return ie->Message() == CodecLibraryMissingMessage();
   return false;
+}
+
+// The file whose parameters are read. A parameters-only read takes a
+// file's header and stops, in reads of the sizes the header's own lengths
+// give: the system's read-ahead, which on the first read of a file would
+// fetch hundreds of kilobytes to megabytes of the pixel data behind the
+// header from the disk as well, is turned off for it.
+std::unique_ptr<TFileStream> OpenForParams(const String& FileName) {
+  auto file = std::make_unique<TFileStream>(FileName, fmOpenRead | fmShareDenyWrite);
+  ::posix_fadvise(file->Handle(), 0, 0, POSIX_FADV_RANDOM);  // a hint: its failure changes nothing read
+  return file;
 }
 
 // Screen resolution that metafile sizes in logical inches are shown at.
@@ -107,7 +119,7 @@ bool TVazuzAdIO::ReadParamsOnly(const String& FileName, TStream* Stream, TIOFile
         TIOFileType content = ioUnknown;
         bool opened = false;
         try {
-          file = std::make_unique<TFileStream>(FileName, fmOpenRead | fmShareDenyWrite);
+          file = OpenForParams(FileName);
           opened = true;
           buffered = std::make_unique<TIEBufferedReadStream>(file.get(), kParamsReadBuffer, relative);
           content = IEDetectStreamFileType(buffered.get());
@@ -135,7 +147,7 @@ bool TVazuzAdIO::ReadParamsOnly(const String& FileName, TStream* Stream, TIOFile
   TProgressRec progress = ProgressInitAbortOnly(fAborting, false);
 
   {
-    if (fileMode && !file) file = std::make_unique<TFileStream>(FileName, fmOpenRead | fmShareDenyWrite);
+    if (fileMode && !file) file = OpenForParams(FileName);
     try {
       if (!buffered)
         buffered = std::make_unique<TIEBufferedReadStream>(fileMode ? static_cast<TStream*>(file.get()) : Stream,

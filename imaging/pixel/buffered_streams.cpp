@@ -138,8 +138,11 @@ int64_t TIEBufferedReadStream::Seek(int64_t Offset, TSeekOrigin Origin) {
     fPositionBuf = static_cast<int32_t>(inWindow);
     fPosition = target;
   } else {
+    // The buffer is filled at the next read, not here: a reader that seeks
+    // back to where it started once it is done reads nothing more.
     fPosition = target;
-    FillBuffer();
+    fPositionBuf = 0;
+    fBufferFilled = 0;
   }
   return fPosition - fRelativePosition;
 }

@@ -14,6 +14,7 @@
 #include "imaging/container/ie_mask.h"
 #include "imaging/jpeg/jpeg_reader.h"
 #include "imaging/metadata/io_params.h"
+#include "imaging/pixel/cpu_features.h"
 #include "imaging/pixel/pixel_format_tables.h"
 #include "imaging/pixel/progress.h"
 #include "imaging/codecs/ccitt.h"
@@ -31,6 +32,10 @@
 #include <limits>
 #include <memory>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -111,9 +116,9 @@ int64_t InflateTolerant(const uint8_t* In, int64_t InSize, uint8_t* Out, int64_t
 //
 // A sound block (the usual case) is inflated in one call of the whole-buffer
 // inflater. It refuses a block that would pass Limit, that is damaged or
-// cut short, or whose checksum is wrong, without saying how far it came;
-// such blocks go through the tolerant inflater, which keeps what precedes
-// the damage and cuts at Limit.
+// cut short, without saying how far it came; such blocks go through the
+// tolerant inflater, which keeps what precedes the damage and cuts at
+// Limit. Neither checks the trailing checksum: a wrong one changes no row.
 int64_t InflateCapped(const uint8_t* In, int64_t InSize, TBlockScratch& m, int64_t Limit) {
   if (InSize <= 0 || Limit <= 0) {
     std::fill_n(Reserve(m.Inflated, kPad), kPad, uint8_t(0));
@@ -124,9 +129,11 @@ int64_t InflateCapped(const uint8_t* In, int64_t InSize, TBlockScratch& m, int64
   if (ValidZlibHeader(In, InSize)) {
     if (!m.Inflater) m.Inflater.reset(libdeflate_alloc_decompressor());
     if (m.Inflater) {
+      // Raw, past the zlib header: the Adler-32 trailer would cost a pass
+      // over the rows to tell what the tolerant inflater ignores anyway.
       size_t usedIn = 0, gotOut = 0;
-      if (libdeflate_zlib_decompress_ex(m.Inflater.get(), In, size_t(InSize), out, size_t(Limit), &usedIn,
-                                        &gotOut) == LIBDEFLATE_SUCCESS &&
+      if (libdeflate_deflate_decompress_ex(m.Inflater.get(), In + 2, size_t(InSize - 2), out, size_t(Limit), &usedIn,
+                                           &gotOut) == LIBDEFLATE_SUCCESS &&
           gotOut <= size_t(Limit))
         produced = int64_t(gotOut);
     }
@@ -537,6 +544,49 @@ void DecodePackBitsRow(const uint8_t* Data, int64_t Size, int64_t& Consumed, uin
   }
 }
 
+namespace {
+
+#if defined(__x86_64__)
+// Horizontal differencing of 8-bit RGB undone five pixels (15 bytes) a
+// step: within a vector the running sums of each sample take three shifted
+// additions (by one, two and four pixels), and the last pixel of the step
+// before, spread over the five, is added on. The vector's sixteenth byte
+// belongs to the next step and is stored back as it was. Returns the bytes
+// done (a multiple of three, at least 3); the caller goes on from there,
+// with the pixel before as its running sums.
+__attribute__((target("ssse3"))) int64_t UndoRGBDifferencingSSSE3(uint8_t* Row, int64_t Bytes) {
+  const __m128i spread = _mm_setr_epi8(12, 13, 14, 12, 13, 14, 12, 13, 14, 12, 13, 14, 12, 13, 14, char(0x80));
+  const __m128i first = _mm_setr_epi8(0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, char(0x80));
+  const __m128i last = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, char(0xFF));
+  // The running sums so far, in every pixel of the vector: the first pixel
+  // is stored as it is.
+  __m128i carry = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Row)), first);
+  int64_t i = 3;
+  if (Bytes < i + 16) return i;
+  // Each step's bytes are loaded before the step before stores its own,
+  // which end on the first of them: a load behind that store would wait
+  // for it to reach the cache.
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Row + i));
+  for (;;) {
+    const bool more = i + 15 + 16 <= Bytes;
+    const __m128i next = more ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(Row + i + 15)) : v;
+    __m128i t = _mm_andnot_si128(last, v);
+    t = _mm_add_epi8(t, _mm_slli_si128(t, 3));
+    t = _mm_add_epi8(t, _mm_slli_si128(t, 6));
+    t = _mm_add_epi8(t, _mm_slli_si128(t, 12));
+    t = _mm_add_epi8(t, carry);
+    carry = _mm_shuffle_epi8(t, spread);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Row + i), _mm_or_si128(_mm_andnot_si128(last, t), _mm_and_si128(last, v)));
+    i += 15;
+    if (!more) break;
+    v = next;
+  }
+  return i;
+}
+#endif
+
+}  // namespace
+
 void UndoTIFFPredictor(const TTIFFReaderContext& c, uint8_t* Row, int32_t Width, bool SingleSample) {
   if (!UsesPredictorCompression(c.Compression) || Width <= 1) return;
   const int32_t spp = SingleSample ? 1 : c.SamplesPerPixel;
@@ -544,9 +594,14 @@ void UndoTIFFPredictor(const TTIFFReaderContext& c, uint8_t* Row, int32_t Width,
   if (c.Predictor == 2) {
     const int64_t n = int64_t(Width) * spp;  // samples in the row
     if (bps == 8 && spp == 3) {
-      // The common RGB case with the running sums in registers.
-      uint8_t r = Row[0], g = Row[1], b = Row[2];
-      for (int64_t i = 3; i + 3 <= n; i += 3) {
+      // The common RGB case: in vectors where the processor has them, the
+      // rest with the running sums in registers.
+      int64_t i = 3;
+#if defined(__x86_64__)
+      if (n >= 16 && IECpuHasSsse3()) i = UndoRGBDifferencingSSSE3(Row, n);
+#endif
+      uint8_t r = Row[i - 3], g = Row[i - 2], b = Row[i - 1];
+      for (; i + 3 <= n; i += 3) {
         r = uint8_t(r + Row[i]);
         g = uint8_t(g + Row[i + 1]);
         b = uint8_t(b + Row[i + 2]);

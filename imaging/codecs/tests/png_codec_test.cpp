@@ -843,7 +843,8 @@ namespace {
 // choice) Filters, from Rows samples red first.
 Bytes LibpngWritten(uint32_t W, uint32_t H, int ColorType, int Filters, const Bytes& Rows,
                     const std::vector<png_color>& Palette = {}, const Bytes& Trns = {},
-                    const std::vector<std::pair<std::string, std::string>>& TextAfter = {}, size_t IdatBytes = 0) {
+                    const std::vector<std::pair<std::string, std::string>>& TextAfter = {}, size_t IdatBytes = 0,
+                    const Bytes& ExifAfter = {}) {
   Bytes out;
   png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(p);
@@ -873,6 +874,8 @@ Bytes LibpngWritten(uint32_t W, uint32_t H, int ColorType, int Filters, const By
     texts.push_back(t);
   }
   if (!texts.empty()) png_set_text(p, info, texts.data(), int(texts.size()));
+  // Set only now, the EXIF block is written after the image data.
+  if (!ExifAfter.empty()) png_set_eXIf_1(p, info, png_uint_32(ExifAfter.size()), const_cast<png_bytep>(ExifAfter.data()));
   png_write_end(p, info);
   png_destroy_write_struct(&p, &info);
   return out;
@@ -1029,5 +1032,178 @@ TEST(PngReader, ImageDataNotSoundWholeIsReadRowByRow) {
       ASSERT_EQ(params.PNG_TextKeys()->Count(), 1);
       EXPECT_EQ(params.PNG_TextValues()->Get(0), QStringLiteral("written after the pixels"));
     }
+  }
+}
+
+namespace {
+
+// The chunks of a PNG file after its signature: type and data.
+std::vector<std::pair<std::string, Bytes>> ChunksOf(const Bytes& Png) {
+  std::vector<std::pair<std::string, Bytes>> out;
+  for (size_t at = 8; at + 12 <= Png.size();) {
+    const size_t length = size_t(Png[at]) << 24 | size_t(Png[at + 1]) << 16 | size_t(Png[at + 2]) << 8 | Png[at + 3];
+    if (at + 12 + length > Png.size()) break;
+    out.emplace_back(std::string(reinterpret_cast<const char*>(Png.data() + at + 4), 4),
+                     Bytes(Png.begin() + std::ptrdiff_t(at + 8), Png.begin() + std::ptrdiff_t(at + 8 + length)));
+    at += 12 + length;
+  }
+  return out;
+}
+
+// The types of the chunks after the first IDAT run, in order.
+std::string ChunksAfterImageData(const Bytes& Png) {
+  std::string after;
+  bool seen = false;
+  for (const auto& [type, data] : ChunksOf(Png)) {
+    if (type == "IDAT") {
+      seen = true;
+    } else if (seen) {
+      after += (after.empty() ? "" : " ") + type;
+    }
+  }
+  return after;
+}
+
+// A little-endian EXIF block naming the camera's make.
+Bytes ExifWithMake(const std::string& Make) {
+  Bytes b = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0};  // header, IFD0 with one entry
+  const uint32_t count = uint32_t(Make.size() + 1), at = 8 + 2 + 12 + 4;
+  b.insert(b.end(), {0x0F, 0x01, 2, 0, uint8_t(count), uint8_t(count >> 8), 0, 0, uint8_t(at), 0, 0, 0});
+  b.insert(b.end(), {0, 0, 0, 0});  // no next IFD
+  b.insert(b.end(), Make.begin(), Make.end());
+  b.push_back(0);
+  return b;
+}
+
+}  // namespace
+
+// Files as common writers make them carry their text and EXIF after the
+// image data: the image data are still decoded in one piece, and what
+// follows them is read into the parameters as before. Chunks that libpng
+// passes over or refuses there cost the image nothing; image data cut in
+// two by another chunk fails as libpng fails it.
+TEST(PngReader, ChunksAfterTheImageDataAreRead) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  std::mt19937 gen(9);
+  const uint32_t w = 300, h = 250;
+  Bytes rows(size_t(w) * h * 3);
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = uint8_t(i / 7 + gen() % 32);
+  const Bytes written = LibpngWritten(w, h, PNG_COLOR_TYPE_RGB, PNG_ALL_FILTERS, rows, {}, {},
+                                      {{"Comment", "after the pixels"}}, 8192, ExifWithMake("Bench"));
+  ASSERT_EQ(ChunksAfterImageData(written), "tEXt eXIf IEND");
+  // The same chunks made again, some changed on the way.
+  const auto rebuilt = [&written](auto&& Change) {
+    Bytes out(written.begin(), written.begin() + 8);
+    for (auto [type, data] : ChunksOf(written)) Change(out, type, data);
+    return out;
+  };
+  const auto keep = [](Bytes& Out, const std::string& Type, const Bytes& Data) { AddChunk(Out, Type.c_str(), Data); };
+  // The text's CRC wrong: libpng drops the chunk with a warning.
+  const Bytes badTextCrc = rebuilt([&](Bytes& Out, const std::string& Type, const Bytes& Data) {
+    keep(Out, Type, Data);
+    if (Type == "tEXt") Out[Out.size() - 1] ^= 1;
+  });
+  // An empty IDAT after the text: image data that libpng passes over.
+  const Bytes idatAfterText = rebuilt([&](Bytes& Out, const std::string& Type, const Bytes& Data) {
+    keep(Out, Type, Data);
+    if (Type == "tEXt") AddChunk(Out, "IDAT", {});
+  });
+  // The text between two IDAT chunks: the first half alone is not the image.
+  bool split = false;
+  const Bytes textInsideData = rebuilt([&](Bytes& Out, const std::string& Type, const Bytes& Data) {
+    if (Type == "tEXt") return;
+    keep(Out, Type, Data);
+    if (Type == "IDAT" && !split) {
+      split = true;
+      AddChunk(Out, "tEXt", {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'x'});
+    }
+  });
+  // A text chunk that claims more bytes than the file holds.
+  const Bytes textTooLong = rebuilt([&](Bytes& Out, const std::string& Type, const Bytes& Data) {
+    if (Type == "tEXt") AddChunk(Out, "tEXt", Data, uint32_t(Data.size() + (1 << 20)));
+    else keep(Out, Type, Data);
+  });
+  struct TCase {
+    const char* Name;
+    const Bytes* Data;
+    const char* Reason;  // null: loads
+    int Texts;
+    const char* Make;
+  };
+  for (const TCase& c : std::vector<TCase>{{"text and EXIF after the pixels", &written, nullptr, 1, "Bench"},
+                                          {"text with a wrong CRC", &badTextCrc, nullptr, 0, "Bench"},
+                                          {"image data after the text", &idatAfterText, nullptr, 1, "Bench"},
+                                          {"text inside the image data", &textInsideData, "Not enough image data", 0, ""},
+                                          {"text longer than the file", &textTooLong, nullptr, 0, ""}}) {
+    for (bool fromFile : {false, true}) {
+      SCOPED_TRACE(std::string(c.Name) + (fromFile ? ", from a file" : ", from memory"));
+      TIEBitmap bitmap;
+      TIOParams params;
+      TLoadResult r;
+      int64_t position = 0;
+      if (fromFile) {
+        const QString path = dir.filePath(QStringLiteral("case.png"));
+        outside_tools::WriteFileBytes(path, QByteArray(reinterpret_cast<const char*>(c.Data->data()), qsizetype(c.Data->size())));
+        TFileStream stream(path, fmOpenRead);
+        bool aborting = false;
+        TProgressRec progress = ProgressInitAbortOnly(aborting, true);
+        ProgressTakeFailure();
+        LoadPNGStream(&stream, &bitmap, &params, progress, false);
+        r = {aborting, ProgressTakeFailure()};
+        position = stream.Position();
+      } else {
+        r = LoadBytes(kRead, *c.Data, bitmap, params);
+      }
+      if (c.Reason != nullptr) {
+        EXPECT_TRUE(r.Aborted);
+        EXPECT_EQ(r.Reason, c.Reason);
+        continue;
+      }
+      ASSERT_FALSE(r.Aborted) << r.Reason;
+      EXPECT_TRUE(HoldsSamples(bitmap, w, h, PNG_COLOR_TYPE_RGB, rows));
+      ASSERT_EQ(params.PNG_TextKeys()->Count(), c.Texts);
+      if (c.Texts > 0) EXPECT_EQ(params.PNG_TextValues()->Get(0), QStringLiteral("after the pixels"));
+      EXPECT_EQ(params.EXIF_Make, c.Make);
+      // The stream stands after the IEND, where the file ends.
+      if (fromFile && c.Data != &textTooLong) EXPECT_EQ(position, int64_t(c.Data->size()));
+    }
+  }
+}
+
+// ImageMagick writes the text it keeps of a photograph (dates, its EXIF
+// fields) and the EXIF block after the image data: the pixels are
+// ImageMagick's own, and the camera and the texts are read.
+TEST_F(PngCodec, MagickMetadataAfterThePixelsIsRead) {
+  if (!ToolAvailable(QStringLiteral("exiftool"))) GTEST_SKIP() << "exiftool missing";
+  const QString src = Path(QStringLiteral("photo.pam"));
+  outside_tools::WriteFileBytes(src, MakePAM(61, 43, false));
+  const QString jpeg = Path(QStringLiteral("photo.jpg"));
+  ASSERT_TRUE(RunInstalledTool(QStringLiteral("convert"), {src, jpeg}).Ok());
+  ASSERT_TRUE(RunInstalledTool(QStringLiteral("exiftool"),
+                               {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-Make=Bench"), jpeg})
+                  .Ok());
+  for (const char* kind : {"PNG24", "PNG32", "PNG8"}) {
+    SCOPED_TRACE(kind);
+    const QString png = Path(QStringLiteral("photo_%1.png").arg(QLatin1String(kind)));
+    ASSERT_TRUE(RunInstalledTool(QStringLiteral("convert"), {jpeg, QLatin1String(kind) + QLatin1Char(':') + png}).Ok());
+    const Bytes data = ToVector(outside_tools::ReadFileBytes(png));
+    const std::string after = ChunksAfterImageData(data);
+    ASSERT_NE(after.find("eXIf"), std::string::npos) << after;
+    ASSERT_NE(after.find("tEXt"), std::string::npos) << after;
+    TFileStream stream(png, fmOpenRead);
+    TIEBitmap bitmap;
+    TIOParams params;
+    bool aborting = false;
+    TProgressRec progress = ProgressInitAbortOnly(aborting, true);
+    ProgressTakeFailure();
+    LoadPNGStream(&stream, &bitmap, &params, progress, false);
+    ASSERT_FALSE(aborting) << ProgressTakeFailure();
+    EXPECT_TRUE(SameRGBA(bitmap, MagickRGBA(png), 61, 43, 0));
+    EXPECT_EQ(params.EXIF_Make, "Bench");
+    int texts = 0;
+    for (const auto& [type, body] : ChunksOf(data)) texts += type == "tEXt" || type == "zTXt" || type == "iTXt";
+    EXPECT_EQ(params.PNG_TextKeys()->Count(), texts);
+    EXPECT_TRUE(params.PNG_TextKeys()->IndexOf(QStringLiteral("date:create")) >= 0);
   }
 }

@@ -4,6 +4,7 @@
 #include "imaging/io/tests/io_test_fixtures.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
+#include "imaging/metadata/jpeg_marker_list.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/tests/qstring_printer.h"
 
@@ -14,8 +15,13 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -224,3 +230,88 @@ TEST(ParamsOnlySamples, CameraJpegsGiveWhatExiftoolReports) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bytes in memory, read as a file is read (not in place), that remember
+// every range read from them.
+class TRecordingStream : public TStream {
+ public:
+  explicit TRecordingStream(std::vector<uint8_t> Data) : fData(std::move(Data)) {}
+  int64_t Read(void* Buffer, int64_t Count) override {
+    const int64_t n = std::clamp<int64_t>(int64_t(fData.size()) - fPos, 0, std::max<int64_t>(Count, 0));
+    if (n > 0) {
+      std::memcpy(Buffer, fData.data() + fPos, size_t(n));
+      Reads.emplace_back(fPos, fPos + n);
+    }
+    fPos += n;
+    return n;
+  }
+  int64_t Write(const void*, int64_t) override { return 0; }
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+    const int64_t base = Origin == soBeginning ? 0 : Origin == soCurrent ? fPos : int64_t(fData.size());
+    fPos = std::max<int64_t>(base + Offset, 0);
+    return fPos;
+  }
+  int64_t Size() override { return int64_t(fData.size()); }
+  std::vector<std::pair<int64_t, int64_t>> Reads;  // [from, to) in the order read
+
+ private:
+  std::vector<uint8_t> fData;
+  int64_t fPos = 0;
+};
+
+void AddSegment(std::vector<uint8_t>& Out, uint8_t Code, const std::vector<uint8_t>& Payload) {
+  Out.insert(Out.end(), {0xFF, Code, uint8_t((Payload.size() + 2) >> 8), uint8_t(Payload.size() + 2)});
+  Out.insert(Out.end(), Payload.begin(), Payload.end());
+}
+
+}  // namespace
+
+// A phone's photograph: an EXIF block, then large APP5 to APP8 segments
+// (depth and gain maps, vendor blocks) before the image. Its parameters are
+// read in one pass over the header: no byte twice, and nothing of the
+// compressed data past one read buffer. The large segments still reach the
+// marker list, which a save of these parameters writes again.
+TEST_F(ParamsOnly, PhoneJpegHeaderIsReadOnce) {
+  const QString jpeg = MakeJpeg(fDir, QStringLiteral("p.jpg"), 640, 480);
+  if (jpeg.isEmpty()) GTEST_SKIP() << "cjpeg is not installed";
+  QFile in(jpeg);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  const QByteArray plain = in.readAll();
+  std::vector<uint8_t> file = {0xFF, 0xD8};
+  // A little-endian EXIF block with the camera's make in IFD0.
+  std::vector<uint8_t> exif = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
+                               0x0F, 0x01, 2, 0, 6, 0, 0, 0, 26, 0, 0, 0, 0, 0, 0, 0};
+  for (char c : std::string("Bench")) exif.push_back(uint8_t(c));
+  exif.push_back(0);
+  AddSegment(file, 0xE1, exif);
+  for (uint8_t code = 0xE5; code <= 0xE8; ++code) AddSegment(file, code, std::vector<uint8_t>(30000, uint8_t(code)));
+  file.insert(file.end(), plain.begin() + 2, plain.end());
+  // Where the compressed data begin: after the start-of-scan segment.
+  size_t scan = 2;
+  while (scan + 4 <= file.size() && !(file[scan] == 0xFF && file[scan + 1] == 0xDA))
+    scan += 2 + (size_t(file[scan + 2]) << 8 | file[scan + 3]);
+  ASSERT_LT(scan + 4, file.size());
+  const int64_t data = int64_t(scan + 2 + (size_t(file[scan + 2]) << 8 | file[scan + 3]));
+
+  TRecordingStream stream(file);
+  TVazuzAdIO io;
+  ASSERT_TRUE(io.ParamsFromStream(&stream, ioJPEG));
+  EXPECT_EQ(io.Params()->Width(), 640);
+  EXPECT_EQ(io.Params()->Height(), 480);
+  EXPECT_EQ(io.Params()->EXIF_Make, "Bench");
+  const TIEMarkerList* markers = io.Params()->JPEG_MarkerList();
+  int large = 0;
+  for (int32_t i = 0; i < markers->Count(); ++i)
+    large += markers->MarkerType(i) >= 0xE5 && markers->MarkerType(i) <= 0xE8 && markers->MarkerLength(i) == 30000;
+  EXPECT_EQ(large, 4);
+
+  std::vector<std::pair<int64_t, int64_t>> reads = stream.Reads;
+  std::sort(reads.begin(), reads.end());
+  for (size_t i = 1; i < reads.size(); ++i)
+    EXPECT_GE(reads[i].first, reads[i - 1].second) << "bytes " << reads[i].first << " to " << reads[i - 1].second
+                                                    << " read twice";
+  ASSERT_FALSE(reads.empty());
+  EXPECT_LE(reads.back().second, data + 8192) << "compressed data read";
+}

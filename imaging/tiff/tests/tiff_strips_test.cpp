@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <vector>
 
 using namespace tifftest;
 
@@ -62,6 +63,32 @@ TEST(TiffPredictor, HorizontalDifferencing) {
   uint16_t same[] = {5, 5, 5, 5, 5, 5, 5, 5};
   UndoTIFFPredictor(c, reinterpret_cast<uint8_t*>(same), 2, false);
   EXPECT_EQ(same[4], 5);
+}
+
+// 8-bit RGB rows of every width up to many vector steps and beyond, each
+// sample the running sum of its differences modulo 256, and nothing past
+// the row touched.
+TEST(TiffPredictor, HorizontalDifferencingOfRGBRowsOfAnyWidth) {
+  TTIFFReaderContext c;
+  c.Compression = 8;
+  c.Predictor = 2;
+  c.BitsPerSample = 8;
+  c.SamplesPerPixel = 3;
+  uint32_t seed = 7;
+  for (int32_t width : {1, 2, 5, 6, 7, 10, 11, 12, 13, 21, 33, 64, 1000, 8000}) {
+    SCOPED_TRACE(width);
+    const size_t n = size_t(width) * 3;
+    std::vector<uint8_t> row(n + 16, 0xEE), expected(n);
+    for (size_t i = 0; i < n; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      row[i] = uint8_t(seed >> 16);
+      expected[i] = uint8_t(row[i] + (i >= 3 ? expected[i - 3] : 0));
+    }
+    UndoTIFFPredictor(c, row.data(), width, false);
+    EXPECT_EQ(std::vector<uint8_t>(row.begin(), row.begin() + std::ptrdiff_t(n)), expected);
+    EXPECT_EQ(std::vector<uint8_t>(row.begin() + std::ptrdiff_t(n), row.end()), std::vector<uint8_t>(16, 0xEE))
+        << "wrote past the row";
+  }
 }
 
 TEST(TiffPredictor, FloatingPointRegroupsBytes) {
