@@ -73,9 +73,12 @@ endfunction()
 # a parallel run on its own. COST is the folder's rough run time in seconds
 # with the sanitizers: a fresh build has no timings of an earlier run, and
 # CTest starts the costliest tests first only when it is told their cost, so
-# that no long test is left to run alone at the end.
+# that no long test is left to run alone at the end. ALONE names single long
+# cases (GoogleTest filters) that each run as a CTest test of their own, so
+# that the share they would fall into does not run several times longer than
+# the others.
 function(ie_add_test_folder name dir)
-  cmake_parse_arguments(T "" "SHARDS;COST" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "SHARDS;COST" "LIBS;ALONE" ${ARGN})
   if(NOT IE_TESTS)
     return()
   endif()
@@ -90,6 +93,16 @@ function(ie_add_test_folder name dir)
   set(_env "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   if(NOT T_COST)
     set(T_COST 1)
+  endif()
+  if(T_ALONE)
+    set(_n 0)
+    foreach(_case ${T_ALONE})
+      add_test(NAME ${name}_alone_${_n} COMMAND ${name} --gtest_filter=${_case})
+      set_tests_properties(${name}_alone_${_n} PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 600 COST 60)
+      math(EXPR _n "${_n} + 1")
+    endforeach()
+    list(JOIN T_ALONE ":" _alone)
+    string(APPEND _env ";GTEST_FILTER=-${_alone}")
   endif()
   if(NOT T_SHARDS OR T_SHARDS LESS 2)
     add_test(NAME ${name} COMMAND ${name})
