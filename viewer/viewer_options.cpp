@@ -198,17 +198,24 @@ std::vector<TOptionDef> MakeOptions() {
   o.push_back({"ShrinkToFit_Checked", "ShrinkToFit", 7, K::Radio, "Shrink To Fit", true, true, 0, 0, {}, 5});
   o.push_back({"OriginalSize_Checked", "OriginalSize", 7, K::Radio, "Original Size", false, false, 0, 0, {}, 5});
   o.push_back({"FullScreenView_Checked", "FullScreenView", 7, K::Check, "Full Screen View", false, false});
+  // Built by appending: GCC 12 takes "literal" + std::to_string(i) + "literal"
+  // for a write past the end of the temporary (a false -Warray-bounds).
+  auto numbered = [](const char* Stem, int I, const char* Suffix = "") {
+    std::string name(Stem);
+    name.append(std::to_string(I)).append(Suffix);
+    return Keep(std::move(name));
+  };
   // Association
   for (int i = 1; i <= 23; ++i) {
-    const char* key = Keep("FileReg" + std::to_string(i) + "_Checked");
-    const char* control = Keep("FileReg" + std::to_string(i));
+    const char* key = numbered("FileReg", i, "_Checked");
+    const char* control = numbered("FileReg", i);
     o.push_back({key, control, 8, K::Check, control, false, kept});
   }
   // The nine "Open With" entries of the main window, kept here.
   for (int i = 1; i <= 9; ++i) {
-    const char* ckey = Keep("OpenWithProgram" + std::to_string(i) + "_Caption");
-    const char* ekey = Keep("OpenWithProgram" + std::to_string(i) + "_Enabled");
-    const char* control = Keep("OpenWithProgram" + std::to_string(i));
+    const char* ckey = numbered("OpenWithProgram", i, "_Caption");
+    const char* ekey = numbered("OpenWithProgram", i, "_Enabled");
+    const char* control = numbered("OpenWithProgram", i);
     o.push_back({ckey, control, -1, K::Edit, "", QString::number(i) + u'.', kept});
     o.push_back({ekey, control, -1, K::Check, "", false, kept});
   }

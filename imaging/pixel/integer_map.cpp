@@ -24,10 +24,10 @@ uint64_t Mix(uint64_t x) {
 
 TIEIntegerMap::TIEIntegerMap(int32_t BucketCount) : fSeed(ProcessSeed()) {
   int32_t want = BucketCount < 1 ? 1 : (BucketCount > kMaxInitialSlots ? kMaxInitialSlots : BucketCount);
-  size_t slots = 16;
-  while (slots < size_t(want) * 2) slots *= 2;
-  fKeys.assign(slots, 0);
-  fUsed.assign(slots, 0);
+  size_t capacity = 16;
+  while (capacity < size_t(want) * 2) capacity *= 2;
+  fKeys.assign(capacity, 0);
+  fUsed.assign(capacity, 0);
 }
 
 size_t TIEIntegerMap::Slot(uint32_t Key) const {
