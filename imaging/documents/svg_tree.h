@@ -52,9 +52,11 @@ struct TSVGDocument {
 };
 
 // Reads Text into elements; TSVGError for text that is not well formed
-// ("Unexpected tag closure at ", "No closure at ", "Invalid tag at " with
-// the 1-based position), past kSVGMaxNodes or kSVGMaxDepth, or whose
-// entities expand past kSVGMaxEntityText.
+// ("Unexpected tag closure at ", "Invalid tag at " with the 1-based
+// position; "The SVG file ends early or is damaged" with the line, for a
+// tag, comment or declaration without its end and for elements never
+// closed), past kSVGMaxNodes or kSVGMaxDepth, or whose entities expand
+// past kSVGMaxEntityText.
 TSVGDocument IEReadSVGTree(const String& Text);
 
 // Decodes the predefined entities and character references of Text.
