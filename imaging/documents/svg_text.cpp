@@ -3,8 +3,10 @@
 
 #include "imaging/documents/svg_tree.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QRawFont>
 #include <QTransform>
 
 #include <algorithm>
@@ -55,24 +57,74 @@ struct TSVGTextLayout::TState {
   std::vector<TSVGTextRun> Runs;
 };
 
-bool TSVGTextLayout::HasFace(const String& Family) const {
+TSVGTextLayout::TFace TSVGTextLayout::FaceKind(const String& Family) const {
   const auto f = fFaces.find(Family);
   if (f != fFaces.end()) return f->second;
   if (fFallbackFace.isEmpty()) fFallbackFace = QFontInfo(QFont(QStringLiteral("\u0001 no such family"))).family();
+  String resolved = QFontInfo(QFont(Family)).family();
+  // A family resolves to a face of its own, to one of another name that
+  // stands in for it (a metric alias), or to the fallback every unknown
+  // name gets.
+  TFace kind = TFace::None;
+  if (resolved != fFallbackFace || Family.compare(fFallbackFace, Qt::CaseInsensitive) == 0) {
+    if (const qsizetype bracket = resolved.indexOf(QLatin1String(" [")); bracket > 0) resolved.truncate(bracket);
+    kind = resolved.compare(Family, Qt::CaseInsensitive) == 0 ? TFace::Own : TFace::Alias;
+  }
+  fFaces.emplace(Family, kind);
+  return kind;
+}
+
+namespace {
+
+// An OpenType or TrueType face (it has the tables those carry), not a
+// Type 1 one.
+bool IsSfntFace(const String& Family) {
+  QFont font(Family);
+  font.setPixelSize(64);
+  return !QRawFont::fromFont(font).fontTable("head").isEmpty();
+}
+
+}  // namespace
+
+// The face a family is drawn with. A family installed from several
+// foundries (the same fonts as OpenType and as Type 1 files) resolves to
+// one of them; an OpenType or TrueType one that has the slant asked for is
+// taken before a Type 1 one, which carries no kerning, as other text
+// drawers no longer read Type 1.
+String TSVGTextLayout::FaceOf(const String& Family, bool Italic) const {
+  const String key = Family + (Italic ? QLatin1String("/i") : QLatin1String("/r"));
+  const auto f = fFaceNames.find(key);
+  if (f != fFaceNames.end()) return f->second;
+  String face = Family;
   const String resolved = QFontInfo(QFont(Family)).family();
-  // A family resolves to a face of its own, or to the fallback every
-  // unknown name gets.
-  const bool has = resolved != fFallbackFace || Family.compare(fFallbackFace, Qt::CaseInsensitive) == 0;
-  fFaces.emplace(Family, has);
-  return has;
+  const qsizetype bracket = resolved.indexOf(QLatin1String(" ["));
+  if (bracket > 0 && !IsSfntFace(resolved)) {
+    const String prefix = resolved.left(bracket) + QLatin1String(" [");
+    auto slanted = [](const QString& Style) {
+      return Style.contains(QLatin1String("Italic")) || Style.contains(QLatin1String("Oblique"));
+    };
+    for (const QString& other : QFontDatabase::families()) {
+      if (!other.startsWith(prefix) || other == resolved) continue;
+      const QStringList styles = QFontDatabase::styles(other);
+      if (std::any_of(styles.begin(), styles.end(), [&](const QString& St) { return slanted(St) == Italic; }) &&
+          IsSfntFace(other)) {
+        face = other;
+        break;
+      }
+    }
+  }
+  fFaceNames.emplace(key, face);
+  return face;
 }
 
 QFont TSVGTextLayout::FontOf(const TSVGStyle& S, double Scale) const {
   QFont font;
-  // The first family of the list that the system has a face for, under its
-  // name or an alias of it, as font matching of other readers picks it; Qt
-  // alone would fall back on the first family not found.
-  String chosen;
+  // The first family of the list that the system has a face for under its
+  // own name (generic families included); failing that the first one a face
+  // stands in for under another name. So font matching of other readers
+  // picks it: a family written later outranks an alias. Qt alone would fall
+  // back on the first family not found.
+  String chosen, alias;
   for (QString f : S.FontFamily.split(u',')) {
     f = f.trimmed();
     f.remove(u'\'');
@@ -80,12 +132,16 @@ QFont TSVGTextLayout::FontOf(const TSVGStyle& S, double Scale) const {
     if (f == QLatin1String("sans-serif") || f == QLatin1String("sans")) f = QStringLiteral("DejaVu Sans");
     else if (f == QLatin1String("serif")) f = QStringLiteral("DejaVu Serif");
     else if (f == QLatin1String("monospace")) f = QStringLiteral("DejaVu Sans Mono");
-    if (!f.isEmpty() && HasFace(f)) {
+    if (f.isEmpty()) continue;
+    const TFace kind = FaceKind(f);
+    if (kind == TFace::Own) {
       chosen = f;
       break;
     }
+    if (kind == TFace::Alias && alias.isEmpty()) alias = f;
   }
-  font.setFamily(chosen.isEmpty() ? QStringLiteral("DejaVu Sans") : chosen);
+  if (chosen.isEmpty()) chosen = alias;
+  font.setFamily(FaceOf(chosen.isEmpty() ? QStringLiteral("DejaVu Sans") : chosen, S.Italic));
   font.setPixelSize(std::max(1, int(std::lround(std::min(S.FontSize * Scale, 8000.0)))));
   font.setWeight(QFont::Weight(std::clamp(S.FontWeight, 1, 1000)));
   font.setItalic(S.Italic);

@@ -41,10 +41,13 @@ class TSVGTextLayout {
   void Pieces(const TSVGNode& N, const TSVGStyle& Style, TState& St, int32_t Depth) const;
   void AddRun(const String& Text, const TSVGStyle& Style, TState& St) const;
   double Advance(const String& Text, const TSVGStyle& Style) const;
-  bool HasFace(const String& Family) const;
+  enum class TFace { None, Alias, Own };
+  TFace FaceKind(const String& Family) const;
+  String FaceOf(const String& Family, bool Italic) const;
 
   const TSVGStyleSheet* fSheet;
   double fReference;
-  mutable std::map<String, bool> fFaces;
+  mutable std::map<String, TFace> fFaces;
   mutable String fFallbackFace;
+  mutable std::map<String, String> fFaceNames;
 };
