@@ -6,11 +6,13 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
-#include <QRawFont>
 #include <QTransform>
+
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -57,91 +59,80 @@ struct TSVGTextLayout::TState {
   std::vector<TSVGTextRun> Runs;
 };
 
-TSVGTextLayout::TFace TSVGTextLayout::FaceKind(const String& Family) const {
+bool TSVGTextLayout::HasFace(const String& Family) const {
   const auto f = fFaces.find(Family);
   if (f != fFaces.end()) return f->second;
   if (fFallbackFace.isEmpty()) fFallbackFace = QFontInfo(QFont(QStringLiteral("\u0001 no such family"))).family();
-  String resolved = QFontInfo(QFont(Family)).family();
-  // A family resolves to a face of its own, to one of another name that
-  // stands in for it (a metric alias), or to the fallback every unknown
-  // name gets.
-  TFace kind = TFace::None;
-  if (resolved != fFallbackFace || Family.compare(fFallbackFace, Qt::CaseInsensitive) == 0) {
-    if (const qsizetype bracket = resolved.indexOf(QLatin1String(" [")); bracket > 0) resolved.truncate(bracket);
-    kind = resolved.compare(Family, Qt::CaseInsensitive) == 0 ? TFace::Own : TFace::Alias;
-  }
-  fFaces.emplace(Family, kind);
-  return kind;
-}
-
-namespace {
-
-// An OpenType or TrueType face (it has the tables those carry), not a
-// Type 1 one.
-bool IsSfntFace(const String& Family) {
-  QFont font(Family);
-  font.setPixelSize(64);
-  return !QRawFont::fromFont(font).fontTable("head").isEmpty();
-}
-
-}  // namespace
-
-// The face a family is drawn with. A family installed from several
-// foundries (the same fonts as OpenType and as Type 1 files) resolves to
-// one of them; an OpenType or TrueType one that has the slant asked for is
-// taken before a Type 1 one, which carries no kerning, as other text
-// drawers no longer read Type 1.
-String TSVGTextLayout::FaceOf(const String& Family, bool Italic) const {
-  const String key = Family + (Italic ? QLatin1String("/i") : QLatin1String("/r"));
-  const auto f = fFaceNames.find(key);
-  if (f != fFaceNames.end()) return f->second;
-  String face = Family;
   const String resolved = QFontInfo(QFont(Family)).family();
-  const qsizetype bracket = resolved.indexOf(QLatin1String(" ["));
-  if (bracket > 0 && !IsSfntFace(resolved)) {
-    const String prefix = resolved.left(bracket) + QLatin1String(" [");
-    auto slanted = [](const QString& Style) {
-      return Style.contains(QLatin1String("Italic")) || Style.contains(QLatin1String("Oblique"));
-    };
-    for (const QString& other : QFontDatabase::families()) {
-      if (!other.startsWith(prefix) || other == resolved) continue;
-      const QStringList styles = QFontDatabase::styles(other);
-      if (std::any_of(styles.begin(), styles.end(), [&](const QString& St) { return slanted(St) == Italic; }) &&
-          IsSfntFace(other)) {
-        face = other;
-        break;
+  // A family resolves to a face of its own, or to the fallback every
+  // unknown name gets.
+  const bool has = resolved != fFallbackFace || Family.compare(fFallbackFace, Qt::CaseInsensitive) == 0;
+  fFaces.emplace(Family, has);
+  return has;
+}
+
+// The face the system's font matching gives a family list with a slant
+// and a weight, as other SVG readers on the system draw it: a later family
+// of the list outranks a face that only stands in for an earlier one, and
+// of a family installed from several foundries (as OpenType and as Type 1
+// files, say) the one matching prefers. A Qt family name ("Family
+// [Foundry]" where Qt lists the family under several foundries); empty
+// when matching gives nothing.
+String TSVGTextLayout::MatchedFace(const String& Families, bool Italic, int32_t Weight) const {
+  const String key = Families + u'/' + QString::number(Italic) + u'/' + QString::number(Weight);
+  if (const auto f = fMatched.find(key); f != fMatched.end()) return f->second;
+  String face;
+  std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(FcPatternCreate(), &FcPatternDestroy);
+  if (pattern) {
+    for (QString f : Families.split(u',')) {
+      f = f.trimmed();
+      f.remove(u'\'');
+      f.remove(u'"');
+      if (!f.isEmpty())
+        FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(f.toUtf8().constData()));
+    }
+    FcPatternAddInteger(pattern.get(), FC_SLANT, Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddInteger(pattern.get(), FC_WEIGHT, FcWeightFromOpenType(std::clamp(Weight, 1, 1000)));
+    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    FcResult result = FcResultNoMatch;
+    std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> match(FcFontMatch(nullptr, pattern.get(), &result),
+                                                                   &FcPatternDestroy);
+    FcChar8* family = nullptr;
+    if (match && FcPatternGetString(match.get(), FC_FAMILY, 0, &family) == FcResultMatch && family) {
+      face = QString::fromUtf8(reinterpret_cast<const char*>(family));
+      FcChar8* foundry = nullptr;
+      if (FcPatternGetString(match.get(), FC_FOUNDRY, 0, &foundry) == FcResultMatch && foundry) {
+        const String withFoundry = face + QLatin1String(" [") + QString::fromUtf8(reinterpret_cast<const char*>(foundry)) +
+                                   u']';
+        if (QFontDatabase::families().contains(withFoundry)) face = withFoundry;
       }
     }
   }
-  fFaceNames.emplace(key, face);
+  fMatched.emplace(key, face);
   return face;
 }
 
 QFont TSVGTextLayout::FontOf(const TSVGStyle& S, double Scale) const {
   QFont font;
-  // The first family of the list that the system has a face for under its
-  // own name (generic families included); failing that the first one a face
-  // stands in for under another name. So font matching of other readers
-  // picks it: a family written later outranks an alias. Qt alone would fall
-  // back on the first family not found.
-  String chosen, alias;
+  // Without an answer from font matching: the first family of the list that
+  // the system has a face for, under its name or an alias of it; Qt alone
+  // would fall back on the first family not found.
+  String chosen = MatchedFace(S.FontFamily, S.Italic, S.FontWeight);
   for (QString f : S.FontFamily.split(u',')) {
+    if (!chosen.isEmpty()) break;
     f = f.trimmed();
     f.remove(u'\'');
     f.remove(u'"');
     if (f == QLatin1String("sans-serif") || f == QLatin1String("sans")) f = QStringLiteral("DejaVu Sans");
     else if (f == QLatin1String("serif")) f = QStringLiteral("DejaVu Serif");
     else if (f == QLatin1String("monospace")) f = QStringLiteral("DejaVu Sans Mono");
-    if (f.isEmpty()) continue;
-    const TFace kind = FaceKind(f);
-    if (kind == TFace::Own) {
+    if (!f.isEmpty() && HasFace(f)) {
       chosen = f;
       break;
     }
-    if (kind == TFace::Alias && alias.isEmpty()) alias = f;
   }
-  if (chosen.isEmpty()) chosen = alias;
-  font.setFamily(FaceOf(chosen.isEmpty() ? QStringLiteral("DejaVu Sans") : chosen, S.Italic));
+  font.setFamily(chosen.isEmpty() ? QStringLiteral("DejaVu Sans") : chosen);
   font.setPixelSize(std::max(1, int(std::lround(std::min(S.FontSize * Scale, 8000.0)))));
   font.setWeight(QFont::Weight(std::clamp(S.FontWeight, 1, 1000)));
   font.setItalic(S.Italic);

@@ -41,13 +41,12 @@ class TSVGTextLayout {
   void Pieces(const TSVGNode& N, const TSVGStyle& Style, TState& St, int32_t Depth) const;
   void AddRun(const String& Text, const TSVGStyle& Style, TState& St) const;
   double Advance(const String& Text, const TSVGStyle& Style) const;
-  enum class TFace { None, Alias, Own };
-  TFace FaceKind(const String& Family) const;
-  String FaceOf(const String& Family, bool Italic) const;
+  bool HasFace(const String& Family) const;
+  String MatchedFace(const String& Families, bool Italic, int32_t Weight) const;
 
   const TSVGStyleSheet* fSheet;
   double fReference;
-  mutable std::map<String, TFace> fFaces;
+  mutable std::map<String, bool> fFaces;
   mutable String fFallbackFace;
-  mutable std::map<String, String> fFaceNames;
+  mutable std::map<String, String> fMatched;
 };

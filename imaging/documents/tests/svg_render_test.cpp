@@ -386,8 +386,9 @@ namespace {
 
 // The face a family list is drawn with, beside rsvg-convert: a family
 // that only a stand-in face of another name covers gives way to a later
-// family of the list the system has itself, and of a family installed as
-// OpenType and as Type 1 files the OpenType one, with its kerning, is used.
+// family of the list, unless the system binds the stand-in firmly, and of
+// a family installed as OpenType and as Type 1 files the OpenType one,
+// with its kerning, is used.
 TEST(SvgRender, TextFacesLikeRsvg) {
   auto text = [](const char* Family, const char* Style = "normal") {
     return QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='300' height='40'><text x='5' y='30' "
@@ -398,6 +399,7 @@ TEST(SvgRender, TextFacesLikeRsvg) {
       {"stand-in outranked by a later family", text("Liberation Serif,Times New Roman,serif"), 300, 40},
       {"stand-in outranked by a generic family", text("Liberation Sans,Arial,sans-serif"), 300, 40},
       {"stand-in alone", text("Liberation Serif"), 300, 40},
+      {"stand-in bound firmly", text("Times,serif"), 300, 40},
       {"family of two kinds of files", text("Nimbus Sans"), 300, 40},
       {"family of two kinds of files, italic", text("Nimbus Sans", "italic"), 300, 40},
       {"monospace list", text("Liberation Mono,Lucida Console,Consolas,monospace"), 300, 40},
