@@ -223,32 +223,33 @@ TLut TransferTable(const TSVGNode* F) {
   return t;
 }
 
-std::optional<QPainter::CompositionMode> BlendMode(const String& Mode) {
-  static const std::pair<const char*, QPainter::CompositionMode> kModes[] = {
-      {"normal", QPainter::CompositionMode_SourceOver},   {"multiply", QPainter::CompositionMode_Multiply},
-      {"screen", QPainter::CompositionMode_Screen},       {"darken", QPainter::CompositionMode_Darken},
-      {"lighten", QPainter::CompositionMode_Lighten},     {"overlay", QPainter::CompositionMode_Overlay},
-      {"color-dodge", QPainter::CompositionMode_ColorDodge}, {"color-burn", QPainter::CompositionMode_ColorBurn},
-      {"hard-light", QPainter::CompositionMode_HardLight}, {"soft-light", QPainter::CompositionMode_SoftLight},
-      {"difference", QPainter::CompositionMode_Difference}, {"exclusion", QPainter::CompositionMode_Exclusion},
-  };
-  const String m = Mode.trimmed().isEmpty() ? QStringLiteral("normal") : Mode.trimmed();
-  for (const auto& [name, mode] : kModes)
-    if (m == QLatin1String(name)) return mode;
+using TModeName = std::pair<const char*, QPainter::CompositionMode>;
+
+// The mode a keyword names (Default when it is empty); nullopt for a
+// keyword of none of them.
+template <size_t N>
+std::optional<QPainter::CompositionMode> ModeOf(const TModeName (&Modes)[N], const String& Keyword,
+                                                const char* Default) {
+  const String k = Keyword.trimmed().isEmpty() ? QLatin1String(Default) : Keyword.trimmed();
+  for (const auto& [name, mode] : Modes)
+    if (k == QLatin1String(name)) return mode;
   return std::nullopt;
 }
 
-std::optional<QPainter::CompositionMode> CompositeMode(const String& Operator) {
-  static const std::pair<const char*, QPainter::CompositionMode> kModes[] = {
-      {"over", QPainter::CompositionMode_SourceOver}, {"in", QPainter::CompositionMode_SourceIn},
-      {"out", QPainter::CompositionMode_SourceOut},   {"atop", QPainter::CompositionMode_SourceAtop},
-      {"xor", QPainter::CompositionMode_Xor},         {"lighter", QPainter::CompositionMode_Plus},
-  };
-  const String o = Operator.trimmed().isEmpty() ? QStringLiteral("over") : Operator.trimmed();
-  for (const auto& [name, mode] : kModes)
-    if (o == QLatin1String(name)) return mode;
-  return std::nullopt;
-}
+constexpr TModeName kBlendModes[] = {
+    {"normal", QPainter::CompositionMode_SourceOver},      {"multiply", QPainter::CompositionMode_Multiply},
+    {"screen", QPainter::CompositionMode_Screen},          {"darken", QPainter::CompositionMode_Darken},
+    {"lighten", QPainter::CompositionMode_Lighten},        {"overlay", QPainter::CompositionMode_Overlay},
+    {"color-dodge", QPainter::CompositionMode_ColorDodge}, {"color-burn", QPainter::CompositionMode_ColorBurn},
+    {"hard-light", QPainter::CompositionMode_HardLight},   {"soft-light", QPainter::CompositionMode_SoftLight},
+    {"difference", QPainter::CompositionMode_Difference},  {"exclusion", QPainter::CompositionMode_Exclusion},
+};
+
+constexpr TModeName kCompositeOperators[] = {
+    {"over", QPainter::CompositionMode_SourceOver}, {"in", QPainter::CompositionMode_SourceIn},
+    {"out", QPainter::CompositionMode_SourceOut},   {"atop", QPainter::CompositionMode_SourceAtop},
+    {"xor", QPainter::CompositionMode_Xor},         {"lighter", QPainter::CompositionMode_Plus},
+};
 
 // Top drawn over a copy of Bottom with Mode.
 QImage Composed(const QImage& Bottom, const QImage& Top, QPainter::CompositionMode Mode) {
@@ -436,7 +437,7 @@ class TFilterRun {
       out.Sub = Subregion(P, in.Sub.united(in2.Sub));
       const QImage top = InSpace(in, linear), bottom = InSpace(in2, linear);
       if (Is(P, "feBlend")) {
-        const auto mode = BlendMode(P.AttrOr(QStringLiteral("mode")));
+        const auto mode = ModeOf(kBlendModes, P.AttrOr(QStringLiteral("mode")), "normal");
         if (!mode) return std::nullopt;
         out.Image = Composed(bottom, top, *mode);
         return out;
@@ -447,7 +448,7 @@ class TFilterRun {
                                Number(P, "k4", 0));
         return out;
       }
-      const auto mode = CompositeMode(op);
+      const auto mode = ModeOf(kCompositeOperators, op, "over");
       if (!mode) return std::nullopt;
       out.Image = Composed(bottom, top, *mode);
       return out;
