@@ -403,7 +403,10 @@ class TFilterRun {
       out.Sub = Subregion(P, in.Sub);
       const double dx = UserLength(Number(P, "dx", 0), true), dy = UserLength(Number(P, "dy", 0), false);
       const QTransform& t = fSpace.ToLayer;
-      const QPoint shift(int(std::lround(t.m11() * dx + t.m21() * dy)), int(std::lround(t.m12() * dx + t.m22() * dy)));
+      // Past the layer's size every offset moves the picture out of it.
+      const double reach = double(fLayer.width() + fLayer.height() + 1);
+      auto pixels = [&](double V) { return int(std::lround(std::clamp(V, -reach, reach))); };
+      const QPoint shift(pixels(t.m11() * dx + t.m21() * dy), pixels(t.m12() * dx + t.m22() * dy));
       out.Image = Transparent(fLayer.size());
       QPainter p(&out.Image);
       p.setCompositionMode(QPainter::CompositionMode_Source);

@@ -1,5 +1,5 @@
 // What the SVG reader paints: paint servers (patterns, gradients, paints it
-// cannot draw), masks, clip paths, group opacity, blur filters, markers,
+// cannot draw), masks, clip paths, group opacity, filters, markers,
 // dashes, style sheets, view boxes with preserveAspectRatio, and the blanks
 // between the pieces of a text. Small drawings are judged against
 // rsvg-convert's render at the same size.
@@ -378,6 +378,28 @@ TEST(SvgRender, FilterWeCannotDrawLeavesItsElementOut) {
   EXPECT_EQ(d->Bitmap.GetPixels_ie24RGB(15, 20), (TRGB{255, 0, 0}));  // blue, stored B G R, not covered
   EXPECT_EQ(alpha(15, 20), 255);
   EXPECT_EQ(alpha(30, 20), 0);
+}
+
+// Filters of absurd numbers draw what they make of them, or nothing,
+// without failing the drawing.
+TEST(SvgRender, FiltersOfAbsurdNumbersStillDraw) {
+  const char* filters[] = {
+      "<feOffset dx='1e300' dy='-1e300'/>",
+      "<feGaussianBlur stdDeviation='1e300 1e-300'/>",
+      "<feComposite in2='SourceGraphic' operator='arithmetic' k1='1e300' k2='1e300' k3='-1e300' k4='1e300'/>",
+      "<feColorMatrix values='1e300 0 0 0 0 0 1e300 0 0 0 0 0 1 0 0 0 0 0 -1e300 1'/>",
+      "<feComponentTransfer><feFuncR type='gamma' exponent='1e300'/><feFuncA type='table'/></feComponentTransfer>",
+      "<feFlood flood-opacity='nonsense' x='1e300' width='-5'/><feMerge><feMergeNode in='nowhere'/></feMerge>",
+      "<feBlend mode='no-such-mode'/>",
+  };
+  for (const char* f : filters) {
+    auto d = Draw(Doc((QByteArray("<defs><filter id='f' primitiveUnits='objectBoundingBox'>") + f +
+                       "</filter></defs><rect width='10' height='10' fill='blue'/>"
+                       "<rect x='10' y='10' width='20' height='20' fill='red' filter='url(#f)'/>")
+                          .constData()));
+    ASSERT_TRUE(d->Ok) << f << ": " << d->Parser.LastError.toStdString();
+    EXPECT_EQ(d->Bitmap.GetPixels_ie24RGB(5, 5), (TRGB{255, 0, 0})) << f;  // the unfiltered square stays
+  }
 }
 
 }  // namespace
