@@ -339,13 +339,9 @@ struct TSVGRenderer::TImpl {
                     IESVGLength(N.AttrOr(QStringLiteral("width")), fRefW),
                     IESVGLength(N.AttrOr(QStringLiteral("height")), fRefH));
     }
-    if (Is(N, "text")) {
-      const TSVGStyle& s = StyleAt(N);
-      const std::vector<double> x = IESVGNumbers(N.AttrOr(QStringLiteral("x")), 1);
-      const std::vector<double> y = IESVGNumbers(N.AttrOr(QStringLiteral("y")), 1);
-      const double width = s.FontSize * 0.6 * double(N.InnerText().simplified().size());
-      return QRectF(x.empty() ? 0 : x[0], (y.empty() ? 0 : y[0]) - s.FontSize * 0.8, width, s.FontSize);
-    }
+    // A text's box is that of its glyphs as laid out: anchored at its
+    // middle or end it reaches left of its x.
+    if (Is(N, "text")) return TextOutline(N, StyleAt(N)).boundingRect();
     if (Is(N, "use")) {
       const TSVGNode* target = Find(Href(N));
       if (!target || Depth > kSVGMaxUseDepth) return {};

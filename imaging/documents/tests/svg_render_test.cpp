@@ -359,6 +359,15 @@ TEST(SvgRender, FilterChainsLikeRsvg) {
            "<g transform='scale(2)' filter='url(#f)'><rect x='2' y='2' width='6' height='6' fill='purple'/>"
            "<circle cx='12' cy='12' r='4' fill='teal'/></g>"),
        40, 40},
+      // The region of a filter on a text is of the text as laid out, also
+      // where its anchor puts it left of its x.
+      {"filter on texts anchored at their middle and end",
+       Doc("<defs><filter id='f' x='0' y='0' width='1' height='1'><feColorMatrix type='saturate' values='0'/>"
+           "</filter></defs><g font-family='DejaVu Sans' font-size='12' fill='#2060c0' filter='url(#f)'>"
+           "<text x='50' y='15' text-anchor='middle' filter='url(#f)'>Centred here</text>"
+           "<text x='95' y='32' text-anchor='end' filter='url(#f)'>At the end</text></g>",
+           100, 40),
+       100, 40},
       // A filter with no primitive draws nothing of its element.
       {"empty filter", doc(">", "<rect width='40' height='40' fill='red' filter='url(#f)'/>"), 40, 40},
   };
