@@ -2,6 +2,7 @@
 #include "imaging/documents/svg_render.h"
 
 #include "imaging/documents/svg_element_sink.h"
+#include "imaging/documents/svg_filter.h"
 #include "imaging/documents/svg_geometry.h"
 #include "imaging/documents/svg_text.h"
 
@@ -22,8 +23,8 @@ namespace {
 
 // Pixels all open layers may hold at once, and how deep layers nest: past
 // either, a group is drawn straight onto what is under it (its opacity
-// folded into each element, a clip path as a hard clip, a mask or filter
-// left out) rather than the memory growing with the drawing's nesting.
+// folded into each element, a clip path as a hard clip, a mask left out,
+// an element with a filter left out) rather than the memory growing with the drawing's nesting.
 constexpr int64_t kMaxLayerPixels = 48LL << 20;
 constexpr int32_t kMaxLayerDepth = 24;
 // A pattern tile's side in pixels at most, and the pixels of all the tiles
@@ -50,51 +51,6 @@ struct TContext {
   bool Repeated = false;  // inside a marker, pattern or mask, drawn again for every element using it
   double Fold = 1;  // opacity of enclosing groups that got no layer of their own
 };
-
-// A number of a paint server or mask written in bounding-box units: a
-// fraction, or a percentage of the box.
-double Fraction(const String& V, double Default) {
-  const String t = V.trimmed();
-  if (t.isEmpty()) return Default;
-  bool ok = false;
-  const double d = t.endsWith(u'%') ? t.chopped(1).toDouble(&ok) / 100 : t.toDouble(&ok);
-  return ok && std::isfinite(d) ? d : Default;
-}
-
-// Three box blurs, close to a Gaussian of deviation Sigma, along one axis of
-// a premultiplied picture.
-void BoxBlur(QImage& Image, double Sigma, bool Horizontal) {
-  if (Sigma < 0.5) return;
-  const int radius = std::clamp(int(std::lround(Sigma * 3 * std::sqrt(2 * std::numbers::pi) / 4 / 2)), 1, 256);
-  const int w = Image.width(), h = Image.height();
-  const int lines = Horizontal ? h : w, length = Horizontal ? w : h;
-  std::vector<uint32_t> line(static_cast<size_t>(length)), out(static_cast<size_t>(length));
-  for (int l = 0; l < lines; ++l) {
-    auto at = [&](int i) -> QRgb& {
-      return Horizontal ? reinterpret_cast<QRgb*>(Image.scanLine(l))[i] : reinterpret_cast<QRgb*>(Image.scanLine(i))[l];
-    };
-    for (int i = 0; i < length; ++i) line[size_t(i)] = at(i);
-    for (int pass = 0; pass < 3; ++pass) {
-      uint32_t sum[4] = {0, 0, 0, 0};
-      const int window = 2 * radius + 1;
-      auto add = [&](int i, int sign) {
-        if (i < 0 || i >= length) return;
-        const uint32_t p = line[size_t(i)];
-        for (int c = 0; c < 4; ++c) sum[c] += uint32_t(sign) * ((p >> (8 * c)) & 0xFF);
-      };
-      for (int i = -radius; i <= radius; ++i) add(i, 1);
-      for (int i = 0; i < length; ++i) {
-        uint32_t p = 0;
-        for (int c = 0; c < 4; ++c) p |= ((sum[c] + uint32_t(window / 2)) / uint32_t(window)) << (8 * c);
-        out[size_t(i)] = p;
-        add(i - radius, -1);
-        add(i + radius + 1, 1);
-      }
-      line.swap(out);
-    }
-    for (int i = 0; i < length; ++i) at(i) = line[size_t(i)];
-  }
-}
 
 }  // namespace
 
@@ -383,13 +339,9 @@ struct TSVGRenderer::TImpl {
                     IESVGLength(N.AttrOr(QStringLiteral("width")), fRefW),
                     IESVGLength(N.AttrOr(QStringLiteral("height")), fRefH));
     }
-    if (Is(N, "text")) {
-      const TSVGStyle& s = StyleAt(N);
-      const std::vector<double> x = IESVGNumbers(N.AttrOr(QStringLiteral("x")), 1);
-      const std::vector<double> y = IESVGNumbers(N.AttrOr(QStringLiteral("y")), 1);
-      const double width = s.FontSize * 0.6 * double(N.InnerText().simplified().size());
-      return QRectF(x.empty() ? 0 : x[0], (y.empty() ? 0 : y[0]) - s.FontSize * 0.8, width, s.FontSize);
-    }
+    // A text's box is that of its glyphs as laid out: anchored at its
+    // middle or end it reaches left of its x.
+    if (Is(N, "text")) return TextOutline(N, StyleAt(N)).boundingRect();
     if (Is(N, "use")) {
       const TSVGNode* target = Find(Href(N));
       if (!target || Depth > kSVGMaxUseDepth) return {};
@@ -456,14 +408,19 @@ struct TSVGRenderer::TImpl {
     fOrigin = L.SavedOrigin;
   }
 
+  // Gives up L without drawing it.
+  void DropLayer(TLayer& L) {
+    fLayerPixels -= int64_t(L.Rect.width()) * L.Rect.height();
+    --fLayerDepth;
+  }
+
   void EndLayer(TLayer& L, double Opacity) {
     fPainter->save();
     fPainter->resetTransform();
     fPainter->setOpacity(std::clamp(Opacity, 0.0, 1.0));
     fPainter->drawImage(L.Rect.topLeft() - fOrigin, L.Image);
     fPainter->restore();
-    fLayerPixels -= int64_t(L.Rect.width()) * L.Rect.height();
-    --fLayerDepth;
+    DropLayer(L);
   }
 
   // The canvas rectangle (in canvas pixels) of a rectangle of user space.
@@ -486,25 +443,9 @@ struct TSVGRenderer::TImpl {
       return QRectF(x ? IESVGLength(*x, fRefW) : -0.1 * fRefW, y ? IESVGLength(*y, fRefH) : -0.1 * fRefH,
                     w ? IESVGLength(*w, fRefW) : 1.2 * fRefW, h ? IESVGLength(*h, fRefH) : 1.2 * fRefH);
     }
-    const double fx = Fraction(x ? *x : String(), -0.1), fy = Fraction(y ? *y : String(), -0.1);
-    const double fw = Fraction(w ? *w : String(), 1.2), fh = Fraction(h ? *h : String(), 1.2);
+    const double fx = IESVGFraction(x ? *x : String(), -0.1), fy = IESVGFraction(y ? *y : String(), -0.1);
+    const double fw = IESVGFraction(w ? *w : String(), 1.2), fh = IESVGFraction(h ? *h : String(), 1.2);
     return QRectF(Box.x() + fx * Box.width(), Box.y() + fy * Box.height(), fw * Box.width(), fh * Box.height());
-  }
-
-  // The deviations of a filter that is a single blur, in user units; -1
-  // when the filter does something else.
-  std::pair<double, double> BlurOf(const TSVGNode& Filter) const {
-    const TSVGNode* blur = nullptr;
-    int32_t primitives = 0;
-    for (const auto& c : Filter.Children) {
-      if (c->Name.isEmpty()) continue;
-      ++primitives;
-      if (Is(*c, "feGaussianBlur")) blur = c.get();
-    }
-    if (!blur || primitives != 1) return {-1, -1};
-    const std::vector<double> d = IESVGNumbers(blur->AttrOr(QStringLiteral("stdDeviation")), 2);
-    if (d.empty()) return {0, 0};
-    return {std::max(0.0, d[0]), std::max(0.0, d.size() > 1 ? d[1] : d[0])};
   }
 
   bool InPaint(const TSVGNode* N) const {
@@ -529,9 +470,6 @@ struct TSVGRenderer::TImpl {
     const TSVGNode* filter = Find(Ctx.Style.Filter, "filter");
     if (mask && InPaint(mask)) mask = nullptr;
     if (clip && InPaint(clip)) clip = nullptr;
-    std::pair<double, double> blur{-1, -1};
-    if (filter) blur = BlurOf(*filter);
-    if (blur.first < 0) filter = nullptr;
     if (opacity <= 0) return;
     const bool opacityLayer = Group && opacity < 1;
     if (!mask && !clip && !filter && !opacityLayer) {
@@ -549,12 +487,18 @@ struct TSVGRenderer::TImpl {
     QRect r(QPoint(0, 0), fCanvas);
     if (clip) r &= ClipDeviceRect(*clip, Ctx, bbox());
     if (mask) r &= DeviceRect(Region(*mask, "maskUnits", bbox(), false), Ctx);
-    if (filter) r &= DeviceRect(Region(*filter, "filterUnits", bbox(), false), Ctx);
+    QRectF filterRegion;
+    if (filter) {
+      filterRegion = Region(*filter, "filterUnits", bbox(), false);
+      r &= DeviceRect(filterRegion, Ctx);
+    }
     if (r.isEmpty()) return;
     TLayer layer;
     if (!BeginLayer(r, layer)) {
-      // Out of room for layers: drawn straight, the clip hard, the rest
-      // left out.
+      // Out of room for layers: drawn straight, the clip hard, a mask left
+      // out; what a filter makes of the element cannot be had, so the
+      // element is left out rather than drawn as the filter's source.
+      if (filter) return;
       Ctx.Fold *= opacity;
       Ctx.Style.Opacity = 1;
       fPainter->save();
@@ -569,10 +513,21 @@ struct TSVGRenderer::TImpl {
     Body(inner);
     LeaveLayer(layer);
     if (filter) {
-      const double sx = std::hypot(Ctx.Transform.m11(), Ctx.Transform.m12());
-      const double sy = std::hypot(Ctx.Transform.m21(), Ctx.Transform.m22());
-      BoxBlur(layer.Image, blur.first * sx, true);
-      BoxBlur(layer.Image, blur.second * sy, false);
+      TSVGFilterSpace space;
+      space.ToLayer = Ctx.Transform * QTransform::fromTranslate(-layer.Rect.x(), -layer.Rect.y());
+      space.Box = bbox();
+      space.Region = filterRegion;
+      space.RefW = fRefW;
+      space.RefH = fRefH;
+      const TSVGNode* primitives = ServerContent(*filter, nullptr);
+      // A filter we cannot draw leaves its element out: its source alone
+      // (often a dark copy of a shape, meant as a shadow) is not the
+      // picture.
+      if (!IESVGApplyFilter(primitives ? *primitives : *filter, layer.Image, space,
+                            [&](const TSVGNode& P) -> const TSVGStyle& { return StyleAt(P); })) {
+        DropLayer(layer);
+        return;
+      }
     }
     if (clip) ApplyClip(layer, *clip, Ctx, bbox());
     if (mask) ApplyMask(layer, *mask, Ctx, bbox());
@@ -676,14 +631,12 @@ struct TSVGRenderer::TImpl {
     } catch (...) {
       fPaintStack.pop_back();
       LeaveLayer(m);
-      fLayerPixels -= int64_t(m.Rect.width()) * m.Rect.height();
-      --fLayerDepth;
+      DropLayer(m);
       throw;
     }
     fPaintStack.pop_back();
     LeaveLayer(m);
-    fLayerPixels -= int64_t(m.Rect.width()) * m.Rect.height();
-    --fLayerDepth;
+    DropLayer(m);
     const String type = Mask.AttrOr(QStringLiteral("mask-type"), Mask.AttrOr(QStringLiteral("style")));
     const bool alphaOnly = type.contains(QLatin1String("alpha"));
     // Luminance times coverage (the colours are premultiplied already).
@@ -754,7 +707,7 @@ struct TSVGRenderer::TImpl {
     QGradientStops stops;
     for (const auto& c : stopsFrom->Children) {
       if (!Is(*c, "stop")) continue;
-      double o = std::clamp(Fraction(c->AttrOr(QStringLiteral("offset"), QStringLiteral("0")), 0), 0.0, 1.0);
+      double o = std::clamp(IESVGFraction(c->AttrOr(QStringLiteral("offset"), QStringLiteral("0")), 0), 0.0, 1.0);
       if (!stops.isEmpty()) o = std::max(o, stops.back().first);
       const TSVGStyle& s = StyleAt(*c);
       QColor colour = s.StopColour;
@@ -778,8 +731,8 @@ struct TSVGRenderer::TImpl {
     auto coord = [&](const char* Key, const char* Default, bool Horizontal) {
       const String* v = ServerAttr(G, Key);
       const String t = v ? *v : QLatin1String(Default);
-      return user ? IESVGLength(t, Horizontal ? fRefW : fRefH, 16, Fraction(t, 0) * (Horizontal ? fRefW : fRefH))
-                  : Fraction(t, 0);
+      return user ? IESVGLength(t, Horizontal ? fRefW : fRefH, 16, IESVGFraction(t, 0) * (Horizontal ? fRefW : fRefH))
+                  : IESVGFraction(t, 0);
     };
     QGradient* g;
     QLinearGradient lg;
@@ -820,7 +773,7 @@ struct TSVGRenderer::TImpl {
     auto value = [&](const char* Key, bool Horizontal) {
       const String* v = ServerAttr(P, Key);
       if (user) return v ? IESVGLength(*v, Horizontal ? fRefW : fRefH) : 0.0;
-      return Fraction(v ? *v : String(), 0) * (Horizontal ? Box.width() : Box.height()) +
+      return IESVGFraction(v ? *v : String(), 0) * (Horizontal ? Box.width() : Box.height()) +
              (std::strcmp(Key, "x") == 0 ? Box.x() : std::strcmp(Key, "y") == 0 ? Box.y() : 0);
     };
     const double x = value("x", true), y = value("y", false), w = value("width", true), h = value("height", false);

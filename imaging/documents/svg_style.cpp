@@ -138,6 +138,14 @@ std::optional<QColor> IESVGColour(const String& Raw, const QColor& Current) {
   return std::nullopt;
 }
 
+double IESVGFraction(const String& V, double Default) {
+  const String t = V.trimmed();
+  if (t.isEmpty()) return Default;
+  bool ok = false;
+  const double d = t.endsWith(u'%') ? t.chopped(1).toDouble(&ok) / 100 : t.toDouble(&ok);
+  return ok && std::isfinite(d) ? d : Default;
+}
+
 String IESVGUrlId(const String& Text) {
   const String t = Text.trimmed();
   if (!t.startsWith(QLatin1String("url("))) return String();
@@ -421,6 +429,8 @@ TSVGStyle IESVGApplyStyle(const TSVGStyle& Parent, const TSVGNode& N, const TSVG
   s.Mask.clear(), s.ClipPath.clear(), s.Filter.clear();
   s.StopColour = Qt::black;
   s.StopOpacity = 1;
+  s.FloodColour = Qt::black;
+  s.FloodOpacity = 1;
   if (const String* space = N.Attr(QStringLiteral("xml:space"))) s.PreserveSpace = *space == QLatin1String("preserve");
 
   std::vector<std::pair<String, String>> props;
@@ -489,6 +499,10 @@ TSVGStyle IESVGApplyStyle(const TSVGStyle& Parent, const TSVGNode& N, const TSVG
     else if (k == QLatin1String("stop-color")) {
       if (const auto c = IESVGColour(t, s.Colour)) s.StopColour = *c;
     } else if (k == QLatin1String("stop-opacity")) s.StopOpacity = Unit01(t, 1);
+    else if (k == QLatin1String("flood-color")) {
+      if (const auto c = IESVGColour(t, s.Colour)) s.FloodColour = *c;
+    } else if (k == QLatin1String("flood-opacity")) s.FloodOpacity = Unit01(t, 1);
+    else if (k == QLatin1String("color-interpolation-filters")) s.LinearFilters = t != QLatin1String("sRGB");
   }
   return s;
 }

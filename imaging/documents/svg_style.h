@@ -24,6 +24,9 @@ std::vector<double> IESVGNumbers(QStringView Text, size_t MaxCount = 100000);
 // A length in user units; Reference is what 100% stands for, FontSize what
 // 1em is; Default when Text is no length.
 double IESVGLength(const String& Text, double Reference, double FontSize = 16, double Default = 0);
+// A number of a paint server, mask or filter written in bounding-box
+// units: a fraction, or a percentage of the box; Default when Text is none.
+double IESVGFraction(const String& Text, double Default);
 // A colour (names, #rgb, #rrggbb, rgb(), rgba(), hsl(), hsla(),
 // transparent); Current for currentColor; nullopt when Text is none of them.
 std::optional<QColor> IESVGColour(const String& Text, const QColor& Current);
@@ -56,12 +59,15 @@ struct TSVGStyle {
   bool Hidden = false;
   bool PreserveSpace = false;
   String MarkerStart, MarkerMid, MarkerEnd;
+  bool LinearFilters = true;  // filter primitives work on linear light (color-interpolation-filters)
   // Not inherited: of this element alone.
   double Opacity = 1;
   bool Displayed = true;
   String Mask, ClipPath, Filter;  // ids
   QColor StopColour = Qt::black;
   double StopOpacity = 1;
+  QColor FloodColour = Qt::black;
+  double FloodOpacity = 1;
 };
 
 // The style sheets of a document.

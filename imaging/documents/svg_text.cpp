@@ -3,12 +3,16 @@
 
 #include "imaging/documents/svg_tree.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QTransform>
 
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -67,13 +71,56 @@ bool TSVGTextLayout::HasFace(const String& Family) const {
   return has;
 }
 
+// The face the system's font matching gives a family list with a slant
+// and a weight, as other SVG readers on the system draw it: a later family
+// of the list outranks a face that only stands in for an earlier one, and
+// of a family installed from several foundries (as OpenType and as Type 1
+// files, say) the one matching prefers. A Qt family name ("Family
+// [Foundry]" where Qt lists the family under several foundries); empty
+// when matching gives nothing.
+String TSVGTextLayout::MatchedFace(const String& Families, bool Italic, int32_t Weight) const {
+  const String key = Families + u'/' + QString::number(Italic) + u'/' + QString::number(Weight);
+  if (const auto f = fMatched.find(key); f != fMatched.end()) return f->second;
+  String face;
+  std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(FcPatternCreate(), &FcPatternDestroy);
+  if (pattern) {
+    for (QString f : Families.split(u',')) {
+      f = f.trimmed();
+      f.remove(u'\'');
+      f.remove(u'"');
+      if (!f.isEmpty())
+        FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(f.toUtf8().constData()));
+    }
+    FcPatternAddInteger(pattern.get(), FC_SLANT, Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddInteger(pattern.get(), FC_WEIGHT, FcWeightFromOpenType(std::clamp(Weight, 1, 1000)));
+    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    FcResult result = FcResultNoMatch;
+    std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> match(FcFontMatch(nullptr, pattern.get(), &result),
+                                                                   &FcPatternDestroy);
+    FcChar8* family = nullptr;
+    if (match && FcPatternGetString(match.get(), FC_FAMILY, 0, &family) == FcResultMatch && family) {
+      face = QString::fromUtf8(reinterpret_cast<const char*>(family));
+      FcChar8* foundry = nullptr;
+      if (FcPatternGetString(match.get(), FC_FOUNDRY, 0, &foundry) == FcResultMatch && foundry) {
+        const String withFoundry = face + QLatin1String(" [") + QString::fromUtf8(reinterpret_cast<const char*>(foundry)) +
+                                   u']';
+        if (QFontDatabase::families().contains(withFoundry)) face = withFoundry;
+      }
+    }
+  }
+  fMatched.emplace(key, face);
+  return face;
+}
+
 QFont TSVGTextLayout::FontOf(const TSVGStyle& S, double Scale) const {
   QFont font;
-  // The first family of the list that the system has a face for, under its
-  // name or an alias of it, as font matching of other readers picks it; Qt
-  // alone would fall back on the first family not found.
-  String chosen;
+  // Without an answer from font matching: the first family of the list that
+  // the system has a face for, under its name or an alias of it; Qt alone
+  // would fall back on the first family not found.
+  String chosen = MatchedFace(S.FontFamily, S.Italic, S.FontWeight);
   for (QString f : S.FontFamily.split(u',')) {
+    if (!chosen.isEmpty()) break;
     f = f.trimmed();
     f.remove(u'\'');
     f.remove(u'"');

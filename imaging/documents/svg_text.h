@@ -42,9 +42,11 @@ class TSVGTextLayout {
   void AddRun(const String& Text, const TSVGStyle& Style, TState& St) const;
   double Advance(const String& Text, const TSVGStyle& Style) const;
   bool HasFace(const String& Family) const;
+  String MatchedFace(const String& Families, bool Italic, int32_t Weight) const;
 
   const TSVGStyleSheet* fSheet;
   double fReference;
   mutable std::map<String, bool> fFaces;
   mutable String fFallbackFace;
+  mutable std::map<String, String> fMatched;
 };

@@ -187,7 +187,7 @@ class TTokenizer {
       if (Starts(u"<!--")) {
         // Kept as an element of its own ("!--"), for the tag list.
         const qsizetype end = fT.indexOf(QStringLiteral("-->"), fP + 4);
-        if (end < 0) IESVGFail(QStringLiteral("No closure at %1").arg(fP + 1));
+        if (end < 0) Cut(fP);
         auto node = std::make_unique<TSVGNode>();
         node->Name = QStringLiteral("!--");
         node->Begin = fP;
@@ -210,7 +210,7 @@ class TTokenizer {
         open.back()->Children.push_back(std::move(node));
       } else if (Starts(u"<![CDATA[")) {
         const qsizetype end = fT.indexOf(QStringLiteral("]]>"), fP);
-        if (end < 0) IESVGFail(QStringLiteral("No closure at %1").arg(fP + 1));
+        if (end < 0) Cut(fP);
         AddRawText(open.back(), fT.mid(fP + 9, end - fP - 9));
         fP = end + 3;
       } else if (Starts(u"<?")) {
@@ -219,7 +219,7 @@ class TTokenizer {
         Declaration();
       } else if (Starts(u"</")) {
         const qsizetype gt = fT.indexOf(QLatin1Char('>'), fP);
-        if (gt < 0) IESVGFail(QStringLiteral("No closure at %1").arg(fP + 1));
+        if (gt < 0) Cut(fP);
         const String name = fT.mid(fP + 2, gt - fP - 2).trimmed();
         if (open.size() < 2 || open.back()->Name != name)
           IESVGFail(QStringLiteral("Unexpected tag closure at %1").arg(fP + 1));
@@ -239,7 +239,14 @@ class TTokenizer {
         }
       }
     }
-    if (!stopped) Report(fT.size());
+    if (!stopped) {
+      // Elements still open at the end: the file was cut short.
+      if (open.size() > 1)
+        IESVGFail(QStringLiteral("The SVG file ends early or is damaged: <%1> opened at line %2 is never closed")
+                      .arg(open.back()->Name)
+                      .arg(LineAt(open.back()->Begin)));
+      Report(fT.size());
+    }
     return TSVGDocument{std::move(root), fT};
   }
 
@@ -255,18 +262,25 @@ class TTokenizer {
     return fProgress(percent);
   }
 
+  qsizetype LineAt(qsizetype Pos) const { return QStringView(fT).left(Pos).count(u'\n') + 1; }
+
+  // Something begun at Pos finds no end.
+  [[noreturn]] void Cut(qsizetype Pos) const {
+    IESVGFail(QStringLiteral("The SVG file ends early or is damaged at line %1").arg(LineAt(Pos)));
+  }
+
   bool Starts(const char16_t* S) const { return QStringView(fT).mid(fP).startsWith(QStringView(S)); }
 
   void SkipPast(const char16_t* Closer) {
     const qsizetype end = fT.indexOf(QStringView(Closer), fP);
-    if (end < 0) IESVGFail(QStringLiteral("No closure at %1").arg(fP + 1));
+    if (end < 0) Cut(fP);
     fP = end + QStringView(Closer).size();
   }
 
   // Past a quoted text starting at I; the position after the closing quote.
   qsizetype SkipQuoted(qsizetype I) const {
     const qsizetype end = fT.indexOf(fT[I], I + 1);
-    if (end < 0) IESVGFail(QStringLiteral("No closure at %1").arg(fP + 1));
+    if (end < 0) Cut(fP);
     return end + 1;
   }
 
@@ -282,7 +296,7 @@ class TTokenizer {
         i = SkipQuoted(i);
       } else if (brackets > 0 && QStringView(fT).mid(i).startsWith(u"<!--")) {
         const qsizetype end = fT.indexOf(QStringLiteral("-->"), i);
-        if (end < 0) IESVGFail(QStringLiteral("No closure at %1").arg(fP + 1));
+        if (end < 0) Cut(fP);
         i = end + 3;
       } else if (brackets > 0 && QStringView(fT).mid(i).startsWith(u"<!ENTITY")) {
         i = EntityDeclaration(i + 8, entities);
@@ -298,7 +312,7 @@ class TTokenizer {
         ++i;
       }
     }
-    IESVGFail(QStringLiteral("No closure at %1").arg(fP + 1));
+    Cut(fP);
   }
 
   // One <!ENTITY name "value"> from just after "<!ENTITY"; parameter and
@@ -316,7 +330,7 @@ class TTokenizer {
       I = after;
     }
     while (I < fT.size() && fT[I] != u'>') I = (fT[I] == u'"' || fT[I] == u'\'') ? SkipQuoted(I) : I + 1;
-    if (I >= fT.size()) IESVGFail(QStringLiteral("No closure at %1").arg(fP + 1));
+    if (I >= fT.size()) Cut(fP);
     return I + 1;
   }
 
@@ -355,7 +369,7 @@ class TTokenizer {
     Count();
     for (;;) {
       while (i < fT.size() && IsSpace(fT[i])) ++i;
-      if (i >= fT.size()) IESVGFail(QStringLiteral("No closure at %1").arg(start + 1));
+      if (i >= fT.size()) Cut(start);
       if (fT[i] == u'>') {
         fP = i + 1;
         node->End = fP;
@@ -382,7 +396,7 @@ class TTokenizer {
         if (i < fT.size() && (fT[i] == u'"' || fT[i] == u'\'')) {
           const QChar quote = fT[i];
           const qsizetype end = fT.indexOf(quote, i + 1);
-          if (end < 0) IESVGFail(QStringLiteral("No closure at %1").arg(start + 1));
+          if (end < 0) Cut(start);
           value = IESVGDecodeEntities(QStringView(fT).mid(i + 1, end - i - 1));
           i = end + 1;
         } else {

@@ -53,9 +53,11 @@ struct TSVGDocument {
 };
 
 // Reads Text into elements; TSVGError for text that is not well formed
-// ("Unexpected tag closure at ", "No closure at ", "Invalid tag at " with
-// the 1-based position), past kSVGMaxNodes or kSVGMaxDepth, or whose
-// entities expand past kSVGMaxEntityText.
+// ("Unexpected tag closure at ", "Invalid tag at " with the 1-based
+// position; "The SVG file ends early or is damaged" with the line, for a
+// tag, comment or declaration without its end and for elements never
+// closed), past kSVGMaxNodes or kSVGMaxDepth, or whose entities expand
+// past kSVGMaxEntityText.
 // Progress tells the percentage of the text read each time it changes (from
 // 0 up to 100); when it returns false the reading ends there, the elements
 // read so far kept and the open ones ending where the reading stopped.

@@ -243,6 +243,9 @@ TEST_F(ViewerMain, SelectionLoadsThePreviewAndABrokenFileLeavesItBlankWithTheRea
   File(QStringLiteral("broken.jpg"), Bytes("\xFF\xD8\xFF\xE0 not really a JPEG"));
   File(QStringLiteral("drawing.svg"), Bytes("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"60\" height=\"40\">"
                                             "<rect x=\"5\" y=\"5\" width=\"50\" height=\"30\" fill=\"red\"/></svg>"));
+  // Cut short after a whole tag: its elements are never closed.
+  File(QStringLiteral("cut.svg"), Bytes("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"60\" height=\"40\">\n<g>\n"
+                                        "<rect x=\"5\" y=\"5\" width=\"50\" height=\"30\" fill=\"red\"/>\n"));
   Make({Tree()});
   EXPECT_EQ(Panel(0), QStringLiteral("Selected: 0 (0 KB)"));
 
@@ -250,6 +253,10 @@ TEST_F(ViewerMain, SelectionLoadsThePreviewAndABrokenFileLeavesItBlankWithTheRea
   Select(QStringLiteral("drawing.svg"));
   EXPECT_FALSE(fForm->PreviewEmpty()) << Panel(3).toStdString();
   EXPECT_EQ(Panel(3), QStringLiteral("drawing.svg -  (60 x 40) - 1:1 @ 100 %"));
+  Select(QStringLiteral("cut.svg"));
+  EXPECT_TRUE(fForm->PreviewEmpty());
+  EXPECT_EQ(Panel(3), QStringLiteral("Cannot show cut.svg: The SVG file ends early or is damaged: <g> opened at line 2 "
+                                     "is never closed"));
 
   Select(QStringLiteral("small.png"));
   EXPECT_FALSE(fForm->PreviewEmpty());

@@ -275,12 +275,22 @@ TEST(SvgImport, HostileDocumentsFailOrStayBounded) {
        "SVG drawing size 0 x 10 is out of range"},
       {"stray end tag", "<svg width='10' height='10'></rect><rect width='1' height='1'/></svg>", false,
        "Unexpected tag closure at 29"},
-      {"truncated", "<svg width='10' height='10'><rect width='1", false, "No closure at 29"},
+      {"truncated", "<svg width='10' height='10'><rect width='1", false,
+       "The SVG file ends early or is damaged at line 1"},
+      {"truncated on a later line", "<svg width='10' height='10'>\r\n<g>\r\n<rect width='1'\r\nheight='1'", false,
+       "The SVG file ends early or is damaged at line 3"},
+      {"comment without its end", "<svg width='10' height='10'>\n<rect width='1' height='1'/>\n<!-- cut", false,
+       "The SVG file ends early or is damaged at line 3"},
+      // Every tag whole, but the file ends before the elements close.
+      {"elements never closed", "<svg width='10' height='10'>\n<g>\n<rect width='1' height='1'/>", false,
+       "The SVG file ends early or is damaged: <g> opened at line 2 is never closed"},
+      {"svg never closed", "<svg width='10' height='10'><rect width='1' height='1'/>", false,
+       "The SVG file ends early or is damaged: <svg> opened at line 1 is never closed"},
       {"not svg", "<html><body/></html>", false, "No svg element"},
       {"nothing drawn", "<svg width='10' height='10'><desc>empty</desc></svg>", false,
        "The SVG document has nothing to draw"},
       {"unclosed entity declaration", "<!DOCTYPE svg [<!ENTITY x 'xxxx]><svg width='10' height='10'/>", false,
-       "No closure at 1"},
+       "The SVG file ends early or is damaged at line 1"},
   };
   for (const Case& c : cases) {
     auto d = Draw(c.Svg.c_str());
@@ -457,7 +467,7 @@ TEST(SvgImport, FrontEndImportAndFailure) {
   broken.SetPosition(0);
   EXPECT_FALSE(io->ImportFromStreamSVG(&broken, 0, 0, false));
   EXPECT_TRUE(io->Aborting());
-  EXPECT_EQ(io->LastError(), QStringLiteral("No closure at 29"));
+  EXPECT_EQ(io->LastError(), QStringLiteral("The SVG file ends early or is damaged at line 1"));
   EXPECT_EQ(bitmap.Width(), 200);
 }
 

@@ -1,5 +1,5 @@
 // What the SVG reader paints: paint servers (patterns, gradients, paints it
-// cannot draw), masks, clip paths, group opacity, blur filters, markers,
+// cannot draw), masks, clip paths, group opacity, filters, markers,
 // dashes, style sheets, view boxes with preserveAspectRatio, and the blanks
 // between the pieces of a text. Small drawings are judged against
 // rsvg-convert's render at the same size.
@@ -286,6 +286,156 @@ TEST(SvgRender, ClipPiecesKeepTheirOwnRules) {
   EXPECT_EQ(alpha(20, 11), 255);  // the bar over the hole
   EXPECT_EQ(alpha(20, 30), 255);  // the bar below the frame
   EXPECT_EQ(alpha(5, 30), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Filters of more than one blur: colour matrices, shadows built from
+// floods, offsets, blurs and composites, merges, blends, transfer tables,
+// subregions and both colour spaces, each beside rsvg-convert.
+TEST(SvgRender, FilterChainsLikeRsvg) {
+  const char* square = "<rect x='10' y='10' width='20' height='20' fill='black' filter='url(#f)'/>";
+  auto doc = [&](const char* Filter, const char* Drawing = nullptr) {
+    return Doc((QByteArray("<defs><filter id='f'") + Filter + "</filter></defs>" + (Drawing ? Drawing : square))
+                   .constData());
+  };
+  const TCase cases[] = {
+      {"one colour matrix", doc("><feColorMatrix values='0 0 0 0 0.6 0 0 0 0 0.8 0 0 0 0 1 0 0 0 1 0'/>"), 40, 40},
+      {"saturation and hue of a colour",
+       doc(" color-interpolation-filters='sRGB'><feColorMatrix type='hueRotate' values='90'/>"
+           "<feColorMatrix type='saturate' values='0.4'/>",
+           "<rect x='10' y='10' width='20' height='20' fill='#c04020' filter='url(#f)'/>"),
+       40, 40},
+      {"luminance to alpha",
+       doc("><feColorMatrix type='luminanceToAlpha'/>",
+           "<rect x='10' y='10' width='20' height='20' fill='#80ff40' filter='url(#f)'/>"),
+       40, 40},
+      {"drop shadow merged under its source",
+       doc(" x='-0.5' y='-0.5' width='2' height='2'><feGaussianBlur in='SourceAlpha' stdDeviation='1.5'/>"
+           "<feOffset dx='3' dy='2' result='shadow'/><feMerge><feMergeNode in='shadow'/>"
+           "<feMergeNode in='SourceGraphic'/></feMerge>",
+           "<rect x='8' y='8' width='20' height='20' fill='#3070d0' filter='url(#f)'/>"),
+       40, 40},
+      // A drawing program's inner shadow: a flood kept outside the shape,
+      // blurred, moved and kept inside it.
+      {"inner shadow",
+       doc(" color-interpolation-filters='sRGB'><feFlood flood-color='rgb(0,0,0)' flood-opacity='0.6' result='flood'/>"
+           "<feComposite in='flood' in2='SourceGraphic' operator='out' result='composite1'/>"
+           "<feGaussianBlur in='composite1' stdDeviation='2' result='blur'/><feOffset dx='2' dy='2' result='offset'/>"
+           "<feComposite in='offset' in2='SourceGraphic' operator='atop'/>",
+           "<rect x='6' y='6' width='28' height='28' fill='#e0c040' filter='url(#f)'/>"),
+       40, 40},
+      {"flood blended into the shape",
+       doc("><feFlood flood-color='#40a0ff' result='flood'/><feBlend in='flood' in2='SourceGraphic' mode='multiply'"
+           " result='m'/><feComposite in='m' in2='SourceGraphic' operator='in'/>",
+           "<circle cx='20' cy='20' r='14' fill='#ffe080' filter='url(#f)'/>"),
+       40, 40},
+      {"screen blend of two results",
+       doc(" color-interpolation-filters='sRGB' filterUnits='userSpaceOnUse' x='5' y='5' width='30' height='30'>"
+           "<feFlood flood-color='#600000' result='a'/>"
+           "<feBlend in='a' in2='SourceGraphic' mode='screen'/>",
+           "<rect x='10' y='10' width='20' height='20' fill='#004080' filter='url(#f)'/>"),
+       40, 40},
+      {"arithmetic composite",
+       doc(" filterUnits='userSpaceOnUse' x='5' y='5' width='30' height='30'><feFlood flood-color='#ff8000' result='a'/>"
+           "<feComposite in='SourceGraphic' in2='a' operator='arithmetic'"
+           " k1='0.5' k2='0.5' k3='0.3' k4='0'/>",
+           "<rect x='10' y='10' width='20' height='20' fill='#2080ff' filter='url(#f)'/>"),
+       40, 40},
+      {"transfer tables",
+       doc(" color-interpolation-filters='sRGB'><feComponentTransfer><feFuncR type='table' tableValues='1 0'/>"
+           "<feFuncG type='linear' slope='0.5' intercept='0.25'/><feFuncB type='gamma' amplitude='1' exponent='2'/>"
+           "<feFuncA type='discrete' tableValues='0 0.5 1'/></feComponentTransfer>",
+           "<rect x='10' y='10' width='20' height='20' fill='#3080c0' fill-opacity='0.9' filter='url(#f)'/>"),
+       40, 40},
+      {"flood of its own subregion",
+       doc(" filterUnits='userSpaceOnUse' x='0' y='0' width='40' height='40'>"
+           "<feFlood flood-color='green' x='5' y='20' width='30' height='10'/>"),
+       40, 40},
+      {"filter of a group, scaled",
+       Doc("<defs><filter id='f'><feOffset dx='2' dy='1'/></filter></defs>"
+           "<g transform='scale(2)' filter='url(#f)'><rect x='2' y='2' width='6' height='6' fill='purple'/>"
+           "<circle cx='12' cy='12' r='4' fill='teal'/></g>"),
+       40, 40},
+      // The region of a filter on a text is of the text as laid out, also
+      // where its anchor puts it left of its x.
+      {"filter on texts anchored at their middle and end",
+       Doc("<defs><filter id='f' x='0' y='0' width='1' height='1'><feColorMatrix type='saturate' values='0'/>"
+           "</filter></defs><g font-family='DejaVu Sans' font-size='12' fill='#2060c0' filter='url(#f)'>"
+           "<text x='50' y='15' text-anchor='middle' filter='url(#f)'>Centred here</text>"
+           "<text x='95' y='32' text-anchor='end' filter='url(#f)'>At the end</text></g>",
+           100, 40),
+       100, 40},
+      // A filter with no primitive draws nothing of its element.
+      {"empty filter", doc(">", "<rect width='40' height='40' fill='red' filter='url(#f)'/>"), 40, 40},
+  };
+  ExpectLikeRsvg(cases, std::size(cases), 30);
+}
+
+// A filter holding a primitive we do not draw leaves its element out
+// rather than painting the element unfiltered over what is under it; the
+// rest of the drawing stays.
+TEST(SvgRender, FilterWeCannotDrawLeavesItsElementOut) {
+  auto d = Draw(Doc("<defs><filter id='f'><feTurbulence baseFrequency='0.1'/>"
+                    "<feComposite in2='SourceGraphic' operator='in'/></filter></defs>"
+                    "<rect width='20' height='40' fill='blue'/>"
+                    "<rect x='10' width='30' height='40' fill='black' filter='url(#f)'/>"));
+  ASSERT_TRUE(d->Ok) << d->Parser.LastError.toStdString();
+  auto alpha = [&](int X, int Y) { return static_cast<const uint8_t*>(d->Bitmap.AlphaChannel()->Scanline(Y))[X]; };
+  EXPECT_EQ(d->Bitmap.GetPixels_ie24RGB(15, 20), (TRGB{255, 0, 0}));  // blue, stored B G R, not covered
+  EXPECT_EQ(alpha(15, 20), 255);
+  EXPECT_EQ(alpha(30, 20), 0);
+}
+
+// Filters of absurd numbers draw what they make of them, or nothing,
+// without failing the drawing.
+TEST(SvgRender, FiltersOfAbsurdNumbersStillDraw) {
+  const char* filters[] = {
+      "<feOffset dx='1e300' dy='-1e300'/>",
+      "<feGaussianBlur stdDeviation='1e300 1e-300'/>",
+      "<feComposite in2='SourceGraphic' operator='arithmetic' k1='1e300' k2='1e300' k3='-1e300' k4='1e300'/>",
+      "<feColorMatrix values='1e300 0 0 0 0 0 1e300 0 0 0 0 0 1 0 0 0 0 0 -1e300 1'/>",
+      "<feComponentTransfer><feFuncR type='gamma' exponent='1e300'/><feFuncA type='table'/></feComponentTransfer>",
+      "<feFlood flood-opacity='nonsense' x='1e300' width='-5'/><feMerge><feMergeNode in='nowhere'/></feMerge>",
+      "<feBlend mode='no-such-mode'/>",
+  };
+  for (const char* f : filters) {
+    auto d = Draw(Doc((QByteArray("<defs><filter id='f' primitiveUnits='objectBoundingBox'>") + f +
+                       "</filter></defs><rect width='10' height='10' fill='blue'/>"
+                       "<rect x='10' y='10' width='20' height='20' fill='red' filter='url(#f)'/>")
+                          .constData()));
+    ASSERT_TRUE(d->Ok) << f << ": " << d->Parser.LastError.toStdString();
+    EXPECT_EQ(d->Bitmap.GetPixels_ie24RGB(5, 5), (TRGB{255, 0, 0})) << f;  // the unfiltered square stays
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The face a family list is drawn with, beside rsvg-convert: a family
+// that only a stand-in face of another name covers gives way to a later
+// family of the list, unless the system binds the stand-in firmly, and of
+// a family installed as OpenType and as Type 1 files the OpenType one,
+// with its kerning, is used.
+TEST(SvgRender, TextFacesLikeRsvg) {
+  auto text = [](const char* Family, const char* Style = "normal") {
+    return QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='300' height='40'><text x='5' y='30' "
+                      "font-size='20' font-style='") +
+           Style + "' font-family=\"" + Family + "\">Hamburgefonstiv AVATAR</text></svg>";
+  };
+  const TCase cases[] = {
+      {"stand-in outranked by a later family", text("Liberation Serif,Times New Roman,serif"), 300, 40},
+      {"stand-in outranked by a generic family", text("Liberation Sans,Arial,sans-serif"), 300, 40},
+      {"stand-in alone", text("Liberation Serif"), 300, 40},
+      {"stand-in bound firmly", text("Times,serif"), 300, 40},
+      {"family of two kinds of files", text("Nimbus Sans"), 300, 40},
+      {"family of two kinds of files, italic", text("Nimbus Sans", "italic"), 300, 40},
+      {"monospace list", text("Liberation Mono,Lucida Console,Consolas,monospace"), 300, 40},
+  };
+  ExpectLikeRsvg(cases, std::size(cases), 30);
 }
 
 }  // namespace
