@@ -58,6 +58,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <cerrno>
@@ -738,6 +739,8 @@ bool TMainForm1::OptionChecked(const String& Name) const { return fOptions->Chec
 
 void TMainForm1::showEvent(QShowEvent* Event) {
   QMainWindow::showEvent(Event);
+  // The window's own events tell when it reaches the screen.
+  if (windowHandle() != nullptr) windowHandle()->installEventFilter(this);
   if (!fShown) {
     fShown = true;
     FormShow();
@@ -956,6 +959,7 @@ void TMainForm1::FolderChanged(const String& Folder) {
   VirtualExplorerCombobox1->SetPath(Folder);
   VirtualExplorerCombobox1->SetRecentFolders(VirtualShellMRU1);
   BlankPreview();
+  fPreviewWaitsForWindow = false;
   // Nothing of the new folder is chosen yet: no file named, and the
   // commands on the previewed image off.
   StatusBar1->SetPanelText(3, String());
@@ -985,9 +989,27 @@ void TMainForm1::FolderListed(bool Ok, const String& Error) {
       VirtualExplorerListview1->selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
       VirtualExplorerListview1->scrollTo(at, QAbstractItemView::PositionAtCenter);
     }
-    VirtualExplorerListview1Click();
+    if (AwaitsFirstExpose()) fPreviewWaitsForWindow = true;
+    else VirtualExplorerListview1Click();
   }
   OpenFullScreenAtStart(0);
+}
+
+bool TMainForm1::AwaitsFirstExpose() const {
+  // A window hidden for the full-screen start never reaches the screen:
+  // its preview is what the full-screen window opens from.
+  return !fWindowExposed && !fFullScreenAtStart && isVisible() && windowHandle() != nullptr &&
+         !windowHandle()->isExposed();
+}
+
+void TMainForm1::WindowExposed() {
+  if (fWindowExposed || windowHandle() == nullptr || !windowHandle()->isExposed()) return;
+  fWindowExposed = true;
+  if (!fPreviewWaitsForWindow) return;
+  // After the layout requests the new size posted.
+  QTimer::singleShot(0, this, [this] {
+    if (std::exchange(fPreviewWaitsForWindow, false)) VirtualExplorerListview1Click();
+  });
 }
 
 void TMainForm1::FillHistoryMenu() {

@@ -460,6 +460,11 @@ class TMainForm1 : public QMainWindow {
   double ViewZoomFor(double Zoom) const;
   double ShownZoom() const;
   void PreviewResized();
+  // The window reached the screen: a start-up load held back runs now.
+  void WindowExposed();
+  // Whether the window has been shown but is not on the screen yet, and
+  // so not at the size it starts with.
+  bool AwaitsFirstExpose() const;
   // Whether the file holds more than one frame, counted once per version;
   // Loaded is the format a load found in it (ioUnknown: none yet).
   bool SeveralFrames(const String& Path, int Loaded = 0);
@@ -548,6 +553,11 @@ class TMainForm1 : public QMainWindow {
   // The picture shows at its fit, not at a zoom the user chose.
   bool fPreviewFitted = false;
   bool fPreviewResizePending = false;
+  // The file named at the start is loaded once the window is on the
+  // screen: before that the window has not grown to its size, and a
+  // picture decoded for the smaller pane would be read again at once.
+  bool fWindowExposed = false;
+  bool fPreviewWaitsForWindow = false;
   // The frame count of the file asked last.
   struct TFrameCount {
     String Path;

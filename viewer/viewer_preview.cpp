@@ -33,6 +33,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -306,6 +307,8 @@ void TMainForm1::ImageMenuEnabled() {
 
 void TMainForm1::VirtualExplorerListview1Click() {
   TBusyCursor busy;
+  // What the user or a command chose now replaces a start-up load held back.
+  fPreviewWaitsForWindow = false;
   BlankPreview();
   const QStringList paths = SelectedPaths();
   if (paths.size() > 1) {
@@ -602,6 +605,7 @@ bool TMainForm1::eventFilter(QObject* Watched, QEvent* Event) {
   if (Event->type() == QEvent::ToolTip && Watched == VirtualExplorerEasyListview1->viewport() &&
       ShowThumbnailHint(static_cast<QHelpEvent*>(Event)))
     return true;
+  if (Watched == windowHandle() && Event->type() == QEvent::Expose) WindowExposed();
   if (Watched == Image1 && Event->type() == QEvent::Resize && !fPreviewResizePending) {
     // Once the resizes of one layout pass are over.
     fPreviewResizePending = true;

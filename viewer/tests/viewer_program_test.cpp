@@ -17,7 +17,9 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <functional>
 
+#include <sched.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -261,6 +263,26 @@ TEST_F(ViewerProgram, APosterTooLargeToDecodeFinerKeepsItsPictureWhenZoomedIn) {
   EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << all;
 }
 
+// How many times Path is opened while Action runs, counted by the kernel;
+// -1 when the file cannot be watched.
+int CountOpens(const QString& Path, const std::function<void()>& Action) {
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (watch < 0) return -1;
+  // Closes between the opens keep the kernel from joining them into one event.
+  if (::inotify_add_watch(watch, QFile::encodeName(Path).constData(), IN_OPEN | IN_CLOSE_NOWRITE) < 0) {
+    ::close(watch);
+    return -1;
+  }
+  Action();
+  int opens = 0;
+  alignas(inotify_event) char buffer[4096];
+  for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
+    for (ssize_t at = 0; at < n; at += ssize_t(sizeof(inotify_event) + reinterpret_cast<inotify_event*>(buffer + at)->len))
+      opens += (reinterpret_cast<inotify_event*>(buffer + at)->mask & IN_OPEN) != 0;
+  ::close(watch);
+  return opens;
+}
+
 // One selection of a photo reads it once for its parameters and once for
 // its pixels: the frame count of a format of one image needs no read.
 TEST_F(ViewerProgram, ASelectedPhotoIsOpenedOnceForItsSizeAndOnceForItsPixels) {
@@ -268,23 +290,84 @@ TEST_F(ViewerProgram, ASelectedPhotoIsOpenedOnceForItsSizeAndOnceForItsPixels) {
   QImage picture(1200, 900, QImage::Format_RGB32);
   picture.fill(QColor(200, 120, 40));
   ASSERT_TRUE(picture.save(photo, "JPEG"));
-  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  ASSERT_GE(watch, 0);
-  // Closes between the opens keep the kernel from joining them into one event.
-  ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(photo).constData(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
-  const QStringList log = fRun->Run(
-      Exe, {photo},
-      {QStringLiteral("until\tVirtualExplorerCombobox1\tcurrentText\t") + Folder(QStringLiteral("one")),
-       QStringLiteral("wait\t1000"), QStringLiteral("print\tStatusBar1/Panel3\ttext"), QStringLiteral("quit")});
+  QStringList log;
+  const int opens = CountOpens(photo, [&] {
+    log = fRun->Run(
+        Exe, {photo},
+        {QStringLiteral("until\tVirtualExplorerCombobox1\tcurrentText\t") + Folder(QStringLiteral("one")),
+         QStringLiteral("wait\t1000"), QStringLiteral("print\tStatusBar1/Panel3\ttext"), QStringLiteral("quit")});
+  });
   EXPECT_TRUE(TProgramRun::Value(log, QStringLiteral("StatusBar1/Panel3.text")).contains(QStringLiteral("1:")))
       << log.join(u'\n').toStdString();
-  int opens = 0;
-  alignas(inotify_event) char buffer[4096];
-  for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
-    for (ssize_t at = 0; at < n; at += ssize_t(sizeof(inotify_event) + reinterpret_cast<inotify_event*>(buffer + at)->len))
-      opens += (reinterpret_cast<inotify_event*>(buffer + at)->mask & IN_OPEN) != 0;
-  ::close(watch);
   EXPECT_EQ(opens, 2);
+}
+
+// This thread, and the programs it starts, on one processor for the
+// length of a scope.
+class TOneProcessor {
+ public:
+  TOneProcessor() {
+    if (::sched_getaffinity(0, sizeof fAll, &fAll) != 0) return;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+      if (CPU_ISSET(cpu, &fAll)) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        fPinned = ::sched_setaffinity(0, sizeof one, &one) == 0;
+        return;
+      }
+  }
+  ~TOneProcessor() {
+    if (fPinned) ::sched_setaffinity(0, sizeof fAll, &fAll);
+  }
+  TOneProcessor(const TOneProcessor&) = delete;
+  TOneProcessor& operator=(const TOneProcessor&) = delete;
+  bool Pinned() const { return fPinned; }
+
+ private:
+  cpu_set_t fAll{};
+  bool fPinned = false;
+};
+
+// The photo named at the start costs what a selection costs, though the
+// folder may be listed before the window has reached the screen at its
+// size: a busy machine does that now and then, a program on one processor
+// nearly always (its listing thread runs while the window is being
+// shown). The picture is decoded for the pane the window has on the
+// screen, and fits it. Each start is a first one, with no settings yet.
+TEST_F(ViewerProgram, ThePhotoNamedAtTheStartIsOpenedOnlyAsASelectionOpensIt) {
+  const QString photo = Folder(QStringLiteral("one")) + QStringLiteral("/IMG_0001.jpg");
+  // Decoded at half size for the pane of the window before it is
+  // maximised, at full size for the pane after.
+  QImage picture(1200, 900, QImage::Format_RGB32);
+  picture.fill(QColor(40, 160, 90));
+  ASSERT_TRUE(picture.save(photo, "JPEG"));
+  const TOneProcessor pin;
+  ASSERT_TRUE(pin.Pinned());
+  for (int start = 0; start < 3; ++start) {
+    ASSERT_TRUE(QDir(fRun->SettingsFolder()).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(fRun->SettingsFolder()));
+    QStringList log;
+    const int opens = CountOpens(photo, [&] {
+      log = fRun->Run(Exe, {photo},
+                      {QStringLiteral("until\tVirtualExplorerCombobox1\tcurrentText\t") + Folder(QStringLiteral("one")),
+                       QStringLiteral("wait\t1000"), QStringLiteral("print\tImage1\twidth"),
+                       QStringLiteral("print\tImage1\theight"), QStringLiteral("print\tStatusBar1/Panel3\ttext"),
+                       QStringLiteral("quit")},
+                      QStringLiteral("start%1").arg(start));
+    });
+    const std::string all = log.join(u'\n').toStdString();
+    EXPECT_EQ(opens, 2) << "start " << start << "\n" << all;
+    const int width = TProgramRun::Value(log, QStringLiteral("Image1.width")).toInt();
+    const int height = TProgramRun::Value(log, QStringLiteral("Image1.height")).toInt();
+    const auto [scale, zoom] = ScaleAndZoom(TProgramRun::Value(log, QStringLiteral("StatusBar1/Panel3.text")));
+    // The maximised pane is wider than the half-size picture: full size.
+    ASSERT_GT(width, 600) << all;
+    EXPECT_EQ(scale, 1) << all;
+    ASSERT_GT(height, 0) << all;
+    EXPECT_NEAR(std::max(1200.0 * zoom / 100 / width, 900.0 * zoom / 100 / height), 1.0, 0.02) << all;
+    EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << all;
+  }
 }
 
 // A batch rename killed between its moves: the next start of the Viewer
