@@ -16,6 +16,7 @@
 #include "platform/rtl/rtl_types.h"
 #include "transitions/effect_framework.h"
 
+#include <QImage>
 #include <QWidget>
 
 #include <atomic>
@@ -152,6 +153,12 @@ class TCustomTransitionView : public QWidget, public TObject {
   void Finish();
   void CalculatePicRect();
   void UpdateOldPic();
+  // The control as it is painted now, the picture on screen over the
+  // background; a null image while the control has no size.
+  QImage ScreenImage();
+  // The piece of Screen behind the display rectangle, scaled into the old
+  // picture.
+  void DrawBehindDisplay(const QImage& Screen);
   void PictureChanged();
   void BgPictureChanged();
   void ApplyAutoSize();

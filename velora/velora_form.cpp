@@ -13,6 +13,7 @@
 #include "velora/core/show_list.h"
 #include "velora/core/velora_commands.h"
 #include "velora/image_info_overlay.h"
+#include "velora/slide_view.h"
 #include "velora/autostart_entry.h"
 #include "velora/velora_layout.h"
 #include "velora/velora_rotate_settings.h"
@@ -170,17 +171,7 @@ void TVeloraForm::CreateControls() {
   auto* column = new QVBoxLayout(central);
   column->setContentsMargins(0, 0, 0, 0);
   TransitionView = Named(new TTransitionView(central), "TransitionView");
-  TransitionView->setMinimumSize(160, 120);
-  TransitionView->SetBgMode(bmNone);
-  TransitionView->SetCenter(true);
-  TransitionView->SetProportional(true);
-  TransitionView->SetColor(clBlack);
-  TransitionView->SetFrameColor(clBlack);
-  TransitionView->SetStep(8);
-  TransitionView->SetDelay(30);
-  TransitionView->SetStyle(0);
-  TransitionView->SetExactTiming(true);
-  TransitionView->SetManual(true);
+  SetUpSlideView(*TransitionView);
   TransitionView->OnStart = [this](TObject*, TBitmap* Picture, TBitmap* Screen) {
     TransitionViewStart(Picture, Screen);
   };
@@ -1496,7 +1487,7 @@ bool TVeloraForm::PrepareEntry(int32_t At, String& Error) {
   fCurrentWidth = slide.Width;
   fCurrentHeight = slide.Height;
   fPreparedColor = slide.BackgroundColor;
-  TransitionView->Picture()->Bitmap()->AssignQImage(slide.Image);
+  HandSlideTo(*TransitionView, slide);
   return true;
 }
 
@@ -2124,7 +2115,7 @@ void TVeloraForm::TurnShown(int32_t QuarterTurns, bool ByExif) {
     if (!SuppressImageLoadingWarnings->isChecked()) Report(QStringLiteral("\n\rSorry, ") + slide.Error);
     return;
   }
-  TransitionView->Picture()->Bitmap()->AssignQImage(slide.Image);
+  HandSlideTo(*TransitionView, slide);
   fCurrentImageReloaded = true;
   // Turned upright counts as turned clockwise, so that "Rotate Back to
   // Original" undoes it.

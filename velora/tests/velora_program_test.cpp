@@ -448,6 +448,41 @@ int CountOf(const QString& File, const QString& Colour) {
   return QString::fromLatin1(r.Out).trimmed().toInt();
 }
 
+// With "Clear Previous Image" off the next slide comes in over the one on
+// screen, also when the two differ in size: a slow transition, caught
+// early, still shows most of the old slide where the new one is to be.
+TEST_F(VeloraProgram, TheNextSlideOfAnotherSizeComesInOverTheShownOne) {
+  const QString shows = fHome.filePath("sizes");
+  QDir().mkpath(shows);
+  ASSERT_TRUE(RunTool("convert", {"-size", "64x48", "xc:#225588", shows + "/a.png"}).Ok());
+  ASSERT_TRUE(RunTool("convert", {"-size", "40x60", "xc:#C08020", shows + "/b.png"}).Ok());
+  WriteQuickOptions();
+  ChangeOptions([](TVeloraOptions& o) {
+    o.SetBool("ClearOldImage_Checked", false);
+    o.SetBool("Auto_Checked", false);
+    o.SetBool("ManualStyle_Checked", true);
+    o.SetBool("RandomStyle_Checked", false);
+    o.SetInt("Style_Value", 1);
+  });
+  const QString grab = fHome.filePath("between.png");
+  // The first slide quickly, then 1 point every 200 ms: 20 seconds to go.
+  const QStringList log = fRun->Run(
+      Exe, {shows},
+      {"until\tVeloraForm\tShownCount\t1", "key\tStep\tCtrl+A", "type\tStep\t1", "key\tDelay\tCtrl+A",
+       "type\tDelay\t200", "print\tStep\tvalue", "print\tDelay\tvalue", "print\tClearOldImage\tchecked",
+       "click\tNextImage1", "until\tVeloraForm\tShownImage\t" + shows + "/b.png", "wait\t500",
+       "grab\tTransitionView\t" + grab, "print\tVeloraForm\tShownCount", "quit"});
+  const std::string all = log.join('\n').toStdString();
+  EXPECT_FALSE(log.join('\n').contains("timeout=")) << all;
+  ASSERT_EQ(TProgramRun::Value(log, "Step.value"), "1") << all;
+  ASSERT_EQ(TProgramRun::Value(log, "Delay.value"), "200") << all;
+  ASSERT_EQ(TProgramRun::Value(log, "ClearOldImage.checked"), "false") << all;
+  ASSERT_EQ(TProgramRun::Value(log, "VeloraForm.ShownCount"), "1") << "the second transition still runs: " << all;
+  // Where the two overlap, 40 x 48 pixels, the old slide stands until the
+  // new one moves over it.
+  EXPECT_GT(CountOf(grab, "#225588"), 1000) << all;
+}
+
 TEST_F(VeloraProgram, TheGroundRoundTheSlideIsTheChosenColourTheSlidesOwnOrTheBackgroundPicture) {
   const QString shows = fHome.filePath("pngs");
   QDir().mkpath(shows);
