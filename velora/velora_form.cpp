@@ -1621,6 +1621,10 @@ void TVeloraForm::FullScreenView1Click() {
   Act("NormalView1")->setVisible(true);
   Act("NormalView1")->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
   Act("FullScreenView1")->setShortcut(QKeySequence());
+  // The border-only view has no meaning over a whole monitor.
+  Act("BorderOnlyView1")->setEnabled(false);
+  Act("BorderOnlyView1")->setChecked(false);
+  Act("BorderOnlyView1")->setVisible(false);
   showFullScreen();
   Cursor1->menuAction()->setVisible(true);
   Desktop1->menuAction()->setVisible(true);
@@ -1645,6 +1649,8 @@ void TVeloraForm::NormalView1Click() {
     ShowDesktop();
     Cursor1->menuAction()->setVisible(false);
     Desktop1->menuAction()->setVisible(false);
+    Act("BorderOnlyView1")->setEnabled(true);
+    Act("BorderOnlyView1")->setVisible(true);
   }
   showNormal();
   if (fFormState & Qt::WindowMaximized) showMaximized();

@@ -190,6 +190,32 @@ TEST_F(VeloraProgram, AFirstEscStopsTheShowInFullScreenAndASecondLeavesIt) {
 
 namespace {
 
+// Over a whole monitor there is no border to keep: the border-only view is
+// neither offered nor taken by its key until the normal view is back.
+TEST_F(VeloraProgram, TheBorderOnlyViewIsOffOnlyWhileTheWindowIsInFullScreen) {
+  WriteQuickOptions();
+  const QStringList states{"print\tBorderOnlyView1\tenabled", "print\tBorderOnlyView1\tvisible"};
+  const QStringList log = fRun->Run(
+      Exe, {Photos},
+      QStringList{"until\tVeloraForm\tShownImage\t" + Photos + "/a.jpg"} + states +
+          QStringList{"key\tVeloraForm\tCtrl+F", "until\tVeloraForm\tfullScreen\ttrue"} + states +
+          QStringList{"key\tVeloraForm\tCtrl+D", "wait\t200", "print\tBorderOnlyView1\tchecked",
+                      "print\tVeloraForm\tfullScreen", "key\tVeloraForm\tEscape", "key\tVeloraForm\tEscape",
+                      "until\tVeloraForm\tfullScreen\tfalse"} +
+          states + QStringList{"key\tVeloraForm\tCtrl+D", "print\tBorderOnlyView1\tchecked", "quit"});
+  const std::string all = log.join('\n').toStdString();
+  EXPECT_FALSE(log.join('\n').contains("timeout=")) << all;
+  EXPECT_EQ(TProgramRun::Values(log, "BorderOnlyView1.enabled"), (QStringList{"true", "false", "true"})) << all;
+  EXPECT_EQ(TProgramRun::Values(log, "BorderOnlyView1.visible"), (QStringList{"true", "false", "true"})) << all;
+  EXPECT_EQ(TProgramRun::Values(log, "BorderOnlyView1.checked"), (QStringList{"false", "true"}))
+      << "Ctrl+D does nothing in full screen and works again after it: " << all;
+  EXPECT_EQ(TProgramRun::Value(log, "VeloraForm.fullScreen"), "true") << all;
+}
+
+}  // namespace
+
+namespace {
+
 TEST_F(VeloraProgram, AWatchedFolderReloadsWhenAFileArrivesAndKeepsTheCustomShow) {
   WriteQuickOptions();
   const QByteArray customShow("\xFF\xFE/x/one.jpg\0\r\0\n\0", 16);
