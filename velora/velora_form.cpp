@@ -337,7 +337,8 @@ void TVeloraForm::CreateControls() {
 
   // Remote control.
   auto* remote = new QWidget;
-  auto* remoteRow = new QHBoxLayout(remote);
+  RemoteGroupBox = Named(new QGroupBox, "RemoteGroupBox");
+  auto* remoteRow = new QHBoxLayout(RemoteGroupBox);
   RemoteActiveCheckBox = Named(new QCheckBox(QStringLiteral("Active")), "RemoteActiveCheckBox");
   RemoteShareDetails =
       Named(new QCheckBox(QStringLiteral("Send folders, paths and GPS positions to the remote control")),
@@ -348,6 +349,13 @@ void TVeloraForm::CreateControls() {
   remoteRow->addWidget(RemoteShareDetails);
   remoteRow->addWidget(ServerStatusLabel);
   remoteRow->addWidget(ClientStatusLabel, 1);
+  // Hidden until the tab's "Enable" switch is on, as on the other feature tabs.
+  SetRemoteMode = Named(new QCheckBox(QStringLiteral("Enable")), "SetRemoteMode");
+  RemoteGroupBox->setVisible(false);
+  auto* remoteTab = new QHBoxLayout(remote);
+  remoteTab->addWidget(RemoteGroupBox, 1);
+  remoteTab->addWidget(SetRemoteMode, 0, Qt::AlignRight | Qt::AlignTop);
+  connect(SetRemoteMode, &QCheckBox::toggled, this, [this] { SetRemoteModeClick(); });
   PageControl1->addTab(remote, QStringLiteral("Remote"));
   connect(RemoteActiveCheckBox, &QCheckBox::clicked, this, [this] { RemoteActiveCheckBoxClick(); });
   connect(RemoteShareDetails, &QCheckBox::toggled, this, [this](bool On) {
@@ -2081,6 +2089,13 @@ void TVeloraForm::ShowRemotePairingCode(const String& Code) {
 void TVeloraForm::RemoteFailed(const String& Message) {
   RemoteActiveCheckBox->setChecked(false);
   Report(QStringLiteral("\n\rSorry, ") + Message);
+}
+
+void TVeloraForm::SetRemoteModeClick() {
+  RemoteActiveCheckBox->setToolTip(
+      QStringLiteral("Activate/Deactivate Server.\r\nPlease note, some functions may not work correctly when "
+                     "performing actions on Velora and Velora Remote simultaneously."));
+  RemoteGroupBox->setVisible(SetRemoteMode->isChecked());
 }
 
 void TVeloraForm::RemoteActiveCheckBoxClick() {

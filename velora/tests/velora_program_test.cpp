@@ -216,6 +216,56 @@ TEST_F(VeloraProgram, TheBorderOnlyViewIsOffOnlyWhileTheWindowIsInFullScreen) {
 
 namespace {
 
+// The Remote tab's settings stay out of sight until its "Enable" switch is
+// on. The switch is kept with the options and shows them again at the next
+// start; it starts nothing by itself: "Active" does that.
+TEST_F(VeloraProgram, TheRemoteTabShowsItsSettingsOnlyWhileEnabled) {
+  WriteQuickOptions();
+  const QString grab = fHome.filePath("remote-tab.png");
+  const QStringList first = fRun->Run(
+      Exe, {Photos},
+      {"until\tVeloraForm\tShownImage\t" + Photos + "/a.jpg", "tab\tPageControl1\tRemote",
+       "print\tSetRemoteMode\tchecked", "print\tSetRemoteMode\tvisible", "print\tSetRemoteMode\ttext",
+       "print\tRemoteGroupBox\tvisible", "print\tRemoteActiveCheckBox\tvisible", "click\tSetRemoteMode",
+       "until\tRemoteGroupBox\tvisible\ttrue", "print\tRemoteActiveCheckBox\tvisible",
+       "print\tRemoteActiveCheckBox\ttoolTip", "print\tRemoteActiveCheckBox\tchecked", "grab\tPageControl1\t" + grab,
+       "quit"},
+      "first");
+  const std::string firstLog = first.join('\n').toStdString();
+  EXPECT_FALSE(first.join('\n').contains("timeout=")) << firstLog;
+  EXPECT_FALSE(first.join('\n').contains("missing=")) << firstLog;
+  EXPECT_EQ(TProgramRun::Value(first, "SetRemoteMode.checked"), "false") << firstLog;
+  EXPECT_EQ(TProgramRun::Value(first, "SetRemoteMode.visible"), "true") << firstLog;
+  EXPECT_EQ(TProgramRun::Value(first, "SetRemoteMode.text"), "Enable") << firstLog;
+  EXPECT_EQ(TProgramRun::Values(first, "RemoteActiveCheckBox.visible"), (QStringList{"false", "true"})) << firstLog;
+  const QString tip = TProgramRun::Value(first, "RemoteActiveCheckBox.toolTip");
+  EXPECT_TRUE(tip.startsWith("Activate/Deactivate Server.")) << firstLog;
+  EXPECT_TRUE(tip.endsWith("performing actions on Velora and Velora Remote simultaneously.")) << firstLog;
+  EXPECT_EQ(TProgramRun::Value(first, "RemoteActiveCheckBox.checked"), "false") << firstLog;
+  TVeloraOptions kept;
+  kept.Load(Settings(VeloraIniName));
+  EXPECT_TRUE(kept.Bool("SetRemoteMode_Checked"));
+  EXPECT_FALSE(kept.Bool("RemoteActiveCheckBox_Checked"));
+
+  const QStringList again = fRun->Run(
+      Exe, {Photos},
+      {"until\tVeloraForm\tShownImage\t" + Photos + "/a.jpg", "tab\tPageControl1\tRemote",
+       "print\tSetRemoteMode\tchecked", "print\tRemoteGroupBox\tvisible", "click\tSetRemoteMode",
+       "until\tRemoteGroupBox\tvisible\tfalse", "print\tRemoteGroupBox\tvisible", "quit"},
+      "again");
+  const std::string againLog = again.join('\n').toStdString();
+  EXPECT_FALSE(again.join('\n').contains("timeout=")) << againLog;
+  EXPECT_EQ(TProgramRun::Value(again, "SetRemoteMode.checked"), "true") << againLog;
+  EXPECT_EQ(TProgramRun::Values(again, "RemoteGroupBox.visible"), (QStringList{"true", "false"})) << againLog;
+  TVeloraOptions keptAgain;
+  keptAgain.Load(Settings(VeloraIniName));
+  EXPECT_FALSE(keptAgain.Bool("SetRemoteMode_Checked"));
+}
+
+}  // namespace
+
+namespace {
+
 TEST_F(VeloraProgram, AWatchedFolderReloadsWhenAFileArrivesAndKeepsTheCustomShow) {
   WriteQuickOptions();
   const QByteArray customShow("\xFF\xFE/x/one.jpg\0\r\0\n\0", 16);
