@@ -201,6 +201,8 @@ class TTestDriver : public QObject {
       }
       if (Property == u"hasIcon") return action->icon().isNull() ? QStringLiteral("false") : QStringLiteral("true");
     }
+    if (auto* button = qobject_cast<QAbstractButton*>(Object); button && Property == u"hasIcon")
+      return button->icon().isNull() ? QStringLiteral("false") : QStringLiteral("true");
     if (auto* widget = qobject_cast<QWidget*>(Object)) {
       // The caption as the window system shows it: Qt adds the application's
       // display name unless the title already ends with it.

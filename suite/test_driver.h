@@ -42,7 +42,8 @@
 //                                 too); besides the
 //                                 object's own properties: items (of a combo
 //                                 box, a menu or a list), cell:Row,Column (of a table),
-//                                 onToolBar and hasIcon (of an action),
+//                                 onToolBar (of an action), hasIcon (of an
+//                                 action or a button),
 //                                 rows (of a list, a table or a tree's top),
 //                                 visible, screen and shownTitle (of a widget)
 //   until   Target  Property  Value  waits (at most 10 s) for the value

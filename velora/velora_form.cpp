@@ -31,6 +31,7 @@
 #include "velora/windows/jump_to.h"
 #include "velora/windows/media_programs_chooser.h"
 #include "velora/windows/zoom_view.h"
+#include "platform/widgets/base/named_icons.h"
 #include "platform/widgets/base/styles.h"
 #include "imaging/io/vazuzad_io.h"
 #include "platform/graphics/canvas.h"
@@ -714,9 +715,24 @@ void TVeloraForm::CreateActions() {
 
   ToolBar1 = new QToolBar(QStringLiteral("Show"), this);
   ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-  for (const char* name : {"StartShow1", "StopShow1", "PreviousImage1", "NextImage1", "BackToStart1",
-                           "FullScreenView1", "ReloadFolders1"})
-    ToolBar1->addAction(Act(name));
+  // The desktop theme's pictures with the captions as tips, as on the
+  // Viewer's first bar.
+  struct TButtonIcon {
+    const char* Name;
+    const char* Theme;
+    QStyle::StandardPixmap Standard;
+    const char* Drawn;
+  };
+  for (const TButtonIcon& b : {TButtonIcon{"StartShow1", "media-playback-start", QStyle::SP_MediaPlay, ""},
+                               TButtonIcon{"StopShow1", "media-playback-stop", QStyle::SP_MediaStop, ""},
+                               TButtonIcon{"PreviousImage1", "go-previous", QStyle::SP_ArrowBack, "arrow_left"},
+                               TButtonIcon{"NextImage1", "go-next", QStyle::SP_ArrowForward, "arrow_right"},
+                               TButtonIcon{"BackToStart1", "go-first", QStyle::SP_MediaSkipBackward, ""},
+                               TButtonIcon{"FullScreenView1", "view-fullscreen", QStyle::SP_TitleBarMaxButton, ""},
+                               TButtonIcon{"ReloadFolders1", "view-refresh", QStyle::SP_BrowserReload, ""}}) {
+    Act(b.Name)->setIcon(ThemeIcon(b.Theme, b.Standard, String::fromLatin1(b.Drawn)));
+    ToolBar1->addAction(Act(b.Name));
+  }
   for (auto [name, menu] : {std::pair{"PreviousImage1", PreviousImagePopupMenu}, std::pair{"NextImage1", NextImagePopupMenu}})
     if (auto* button = qobject_cast<QToolButton*>(ToolBar1->widgetForAction(Act(name)))) {
       button->setObjectName(String::fromLatin1(name) + QStringLiteral("Button"));
@@ -726,6 +742,7 @@ void TVeloraForm::CreateActions() {
   auto* goTo = new QToolButton(ToolBar1);
   goTo->setObjectName(QStringLiteral("GoToButton"));
   goTo->setText(QStringLiteral("Go To"));
+  goTo->setIcon(ThemeIcon("video-display", QStyle::SP_ComputerIcon));
   goTo->setToolTip(QStringLiteral("Switch Between Two Monitors"));
   goTo->setMenu(fGoToMenu);
   goTo->setPopupMode(QToolButton::InstantPopup);

@@ -212,6 +212,38 @@ TEST_F(VeloraProgram, TheBorderOnlyViewIsOffOnlyWhileTheWindowIsInFullScreen) {
   EXPECT_EQ(TProgramRun::Value(log, "VeloraForm.fullScreen"), "true") << all;
 }
 
+// The show's buttons carry the desktop's pictures; their captions become
+// the tips.
+TEST_F(VeloraProgram, TheButtonRowShowsPicturesWithTheCaptionsAsTips) {
+  WriteQuickOptions();
+  const char* const actions[] = {"StartShow1", "StopShow1",       "PreviousImage1", "NextImage1",
+                                 "BackToStart1", "FullScreenView1", "ReloadFolders1"};
+  QStringList script{"until\tVeloraForm\tShownImage\t" + Photos + "/a.jpg"};
+  for (const char* a : actions)
+    script << QStringLiteral("print\t%1\thasIcon").arg(a) << QStringLiteral("print\t%1\ttoolTip").arg(a)
+           << QStringLiteral("print\t%1\tonToolBar").arg(a);
+  const QString grab = fHome.filePath("buttons.png");
+  script << "print\tGoToButton\thasIcon" << "print\tGoToButton\ttoolTip" << "print\tNextImage1Button\ttoolButtonStyle"
+         << "grab\tToolBar1\t" + grab << "quit";
+  const QStringList log = fRun->Run(Exe, {Photos}, script);
+  const std::string all = log.join('\n').toStdString();
+  EXPECT_FALSE(log.join('\n').contains("timeout=")) << all;
+  const QStringList tips{"Start Show",     "Stop Show",        "Previous Image", "Next Image",
+                         "Back to Start",  "Full Screen View", "Reload Folders"};
+  for (size_t i = 0; i < std::size(actions); ++i) {
+    const QString a = QString::fromLatin1(actions[i]);
+    EXPECT_EQ(TProgramRun::Value(log, a + ".hasIcon"), "true") << all;
+    EXPECT_EQ(TProgramRun::Value(log, a + ".onToolBar"), "true") << all;
+    // The step buttons' tips go on to name the image they lead to.
+    EXPECT_TRUE(TProgramRun::Value(log, a + ".toolTip").startsWith(tips[qsizetype(i)])) << all;
+  }
+  EXPECT_EQ(TProgramRun::Value(log, "GoToButton.hasIcon"), "true") << all;
+  EXPECT_EQ(TProgramRun::Value(log, "GoToButton.toolTip"), "Switch Between Two Monitors") << all;
+  // Pictures alone on the buttons, the words left to the tips.
+  EXPECT_EQ(TProgramRun::Value(log, "NextImage1Button.toolButtonStyle"), "ToolButtonIconOnly") << all;
+  EXPECT_TRUE(QFile::exists(grab)) << all;
+}
+
 }  // namespace
 
 namespace {
@@ -1167,12 +1199,21 @@ TEST_F(VeloraProgram, TheRotateChoiceExcludesTheMonitorSwitchAndIsKeptWithItsLis
 
 namespace {
 
-// The box of the photo (#225588, as JPEG keeps it) in a grab of the window.
-QRect SlideBox(const QString& Grab) {
+// The picture control's place in the window, as the log printed it.
+QRect ViewRect(const QStringList& Log) {
+  const QStringList r = TProgramRun::Value(Log, "TransitionView.geometry").split(u',');
+  return r.size() == 4 ? QRect(r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt()) : QRect();
+}
+
+// The box of the photo (#225588, as JPEG keeps it) in a grab of the window,
+// within the picture control: the buttons' pictures below it have blues of
+// their own.
+QRect SlideBox(const QString& Grab, const QRect& Within) {
   const QImage grab = QImage(Grab).convertToFormat(QImage::Format_RGB32);
+  const QRect area = Within & grab.rect();
   QRect found;
-  for (int y = 0; y < grab.height(); ++y)
-    for (int x = 0; x < grab.width(); ++x) {
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
       const QRgb p = grab.pixel(x, y);
       if (std::abs(qRed(p) - 0x22) < 40 && std::abs(qGreen(p) - 0x55) < 40 && std::abs(qBlue(p) - 0x88) < 40)
         found |= QRect(x, y, 1, 1);
@@ -1193,14 +1234,16 @@ TEST_F(VeloraProgram, StepsWhileStoppedShowTheNewImageAndTheShowStaysStopped) {
                  "print	VeloraForm	ShownImage", "grab	TransitionView	" + next, "click	NextImage1",
                  "until	VeloraForm	ShownCount	2", "key	VeloraForm	Left", "until	VeloraForm	ShownCount	3",
                  "print	VeloraForm	ShownImage", "grab	TransitionView	" + back, "print	StopShow1	enabled",
-                 "quit"});
+                 "print	TransitionView	geometry", "quit"});
   const std::string all = log.join('\n').toStdString();
   EXPECT_FALSE(log.join('\n').contains("timeout=")) << all;
   EXPECT_EQ(TProgramRun::Values(log, "StopShow1.enabled"), QStringList({"false", "false"})) << all;
   EXPECT_EQ(TProgramRun::Values(log, "VeloraForm.ShownImage"), QStringList({Photos + "/a.jpg", Photos + "/a.jpg"}))
       << all;
   // The photo (64 x 48, #225588) is on screen, not a black area.
-  for (const QString& grab : {next, back}) EXPECT_EQ(SlideBox(grab).size(), QSize(64, 48)) << grab.toStdString();
+  ASSERT_FALSE(ViewRect(log).isEmpty()) << all;
+  for (const QString& grab : {next, back})
+    EXPECT_EQ(SlideBox(grab, ViewRect(log)).size(), QSize(64, 48)) << grab.toStdString();
 }
 
 // A reversed transition runs backward from the screen as it was, and each
@@ -1284,13 +1327,16 @@ TEST_F(VeloraProgram, CtrlNTurnsTheShownPhotoUprightByItsOrientationAndRotateBac
                         "key\tVeloraForm\tCtrl+N", "until\tVeloraForm\tShownTurns\texif",
                         "until\tVeloraForm\tShownCount\t2", "grab\tTransitionView\t" + fHome.filePath("upright.png"),
                         "click\tN0degrees1", "until\tVeloraForm\tShownTurns\t0", "until\tVeloraForm\tShownCount\t3",
-                        "grab\tTransitionView\t" + fHome.filePath("back.png"), "quit"};
+                        "grab\tTransitionView\t" + fHome.filePath("back.png"), "print\tTransitionView\tgeometry",
+                        "quit"};
   const QStringList log = fRun->Run(Exe, {phone}, script);
   const std::string all = log.join('\n').toStdString();
   EXPECT_FALSE(log.join('\n').contains("timeout=")) << all;
-  EXPECT_EQ(SlideBox(fHome.filePath("stored.png")).size(), QSize(80, 40)) << all;
-  EXPECT_EQ(SlideBox(fHome.filePath("upright.png")).size(), QSize(40, 80)) << all;
-  EXPECT_EQ(SlideBox(fHome.filePath("back.png")).size(), QSize(80, 40)) << all;
+  const QRect view = ViewRect(log);
+  ASSERT_FALSE(view.isEmpty()) << all;
+  EXPECT_EQ(SlideBox(fHome.filePath("stored.png"), view).size(), QSize(80, 40)) << all;
+  EXPECT_EQ(SlideBox(fHome.filePath("upright.png"), view).size(), QSize(40, 80)) << all;
+  EXPECT_EQ(SlideBox(fHome.filePath("back.png"), view).size(), QSize(80, 40)) << all;
   EXPECT_EQ(Read(phone + "/p.jpg"), before) << "the file is never turned";
 }
 
