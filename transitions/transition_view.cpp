@@ -206,13 +206,17 @@ void TCustomTransitionView::Prepare() {
   const int32_t w = graphic->Width(), h = graphic->Height();
   {
     std::lock_guard<std::recursive_mutex> lock(fDisplayLock);
+    fOldScreen = QImage();
+    fOldScreenArea = QRegion();
     fOldPic = std::make_unique<TBitmap>();
     // A new picture of another size still comes in over the one on screen:
     // the screen as it stands now, taken before the display rectangle moves,
-    // gives the old picture its place inside the new rectangle. Only
-    // without a picture on screen, or with OverDraw off, does the
+    // gives the old picture its place inside the new rectangle, and where
+    // the old picture reached beyond it, it fades out as the new one comes
+    // in. Only without a picture on screen, or with OverDraw off, does the
     // transition start from the background alone.
     QImage onScreen;
+    const QRect oldFrame = FrameRect();
     const bool overDraw = fOverDraw && !fDisplay.Empty();
     if (overDraw && fDisplay.Width() == w && fDisplay.Height() == h) {
       fDynamicOldPic = false;
@@ -249,7 +253,11 @@ void TCustomTransitionView::Prepare() {
     fDisplay.SetSize(w, h);
     fPicRect = TRect(0, 0, w, h);
     CalculatePicRect();
-    if (!onScreen.isNull()) DrawBehindDisplay(onScreen);
+    if (!onScreen.isNull()) {
+      DrawBehindDisplay(onScreen);
+      fOldScreenArea = QRegion(oldFrame & rect()).subtracted(QRegion(FrameRect()));
+      if (!fOldScreenArea.isEmpty()) fOldScreen = onScreen;
+    }
     fDisplay.Assign(fOldPic.get());
     fProgress = fReverse ? 100 : 0;
   }
@@ -340,7 +348,7 @@ void TCustomTransitionView::RenderFrame() {
 
 void TCustomTransitionView::ScheduleRepaint() {
   if (QThread::currentThread() == thread()) {
-    update(QRectOf(fDisplayRect));
+    RepaintFrame();
     return;
   }
   // Frames drawn faster than the screen takes them share one repaint.
@@ -349,9 +357,14 @@ void TCustomTransitionView::ScheduleRepaint() {
       this,
       [this] {
         fRepaintQueued = false;
-        update(QRectOf(fDisplayRect));
+        RepaintFrame();
       },
       Qt::QueuedConnection);
+}
+
+void TCustomTransitionView::RepaintFrame() {
+  update(QRectOf(fDisplayRect));
+  if (!fOldScreen.isNull()) update(fOldScreenArea);
 }
 
 void TCustomTransitionView::StartTimer() {
@@ -413,8 +426,12 @@ void TCustomTransitionView::Finish() {
     std::lock_guard<std::recursive_mutex> lock(fDisplayLock);
     fPic.reset();
     fOldPic.reset();
+    fOldScreen = QImage();
   }
   if (fDestroying) return;
+  // What was left of the old picture beside the new one is gone.
+  if (!fOldScreenArea.isEmpty()) update(fOldScreenArea);
+  fOldScreenArea = QRegion();
   if (!fStopping) DoComplete();
   DoStop();
 }
@@ -604,6 +621,15 @@ void TCustomTransitionView::PaintPicture(QPainter& Painter) {
   Painter.setClipRegion(QRegion(rect()).subtracted(QRegion(frame)));
   PaintBackground(Painter, rect());
   Painter.restore();
+  if (!fOldScreen.isNull()) {
+    // The old picture beside the new one, fading as the new one comes in
+    // (a reversed transition ends on the old picture: it stays). Piece by
+    // piece of the area, each drawn whole.
+    Painter.save();
+    Painter.setOpacity(fReverse ? 1.0 : (100 - fProgress) / 100.0);
+    for (const QRect& piece : fOldScreenArea) Painter.drawImage(piece, fOldScreen, piece);
+    Painter.restore();
+  }
 }
 
 void TCustomTransitionView::paintEvent(QPaintEvent* Event) {

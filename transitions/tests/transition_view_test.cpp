@@ -255,6 +255,39 @@ TEST(TransitionView, StartsFromTheScreenAsItWas) {
   }
 }
 
+// Where the old picture reached beyond the new one's rectangle it stays as
+// the screen showed it, fades out as the new picture comes in, and is gone
+// at the end; no frame cuts it away.
+TEST(TransitionView, TheOldPictureBesideASmallerNewOneFadesOut) {
+  TTransitionView view;
+  view.resize(100, 100);
+  view.SetCenter(true);
+  view.SetColor(0x000000);
+  view.SetStyle(1);
+  SetPictureTo(view, 60, 60, 0x0000FF);  // at (20, 20)
+  view.SetManual(true);
+  view.Execute();
+  view.SetProgress(100);
+  view.Stop();
+  const auto shown = [&view] { return view.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+  const QImage before = shown();
+  SetPictureTo(view, 20, 20, 0x00FF00);  // at (40, 40)
+  view.Execute();
+  EXPECT_TRUE(shown() == before) << "the first frame is the screen as it was";
+  struct Step {
+    TPercent Progress;
+    int Blue;  // of the old picture at (25, 50), beside the new one
+  } steps[] = {{25, 191}, {50, 128}, {75, 64}, {100, 0}};
+  for (const Step& s : steps) {
+    view.SetProgress(s.Progress);
+    EXPECT_NEAR(qBlue(shown().pixel(25, 50)), s.Blue, 3) << "at " << s.Progress;
+    EXPECT_EQ(qRgb(0, 0, 0), shown().pixel(10, 50)) << "the ground beside both stays the ground";
+  }
+  view.Stop();
+  EXPECT_EQ(shown().pixel(25, 50), qRgb(0, 0, 0)) << "once the new picture is in, the old one is gone";
+  EXPECT_EQ(shown().pixel(50, 50), qRgb(0, 255, 0));
+}
+
 TEST(TransitionView, StopDuringAThreadedRunRaisesOnlyOnStop) {
   TTransitionView view;
   view.SetDelay(20);

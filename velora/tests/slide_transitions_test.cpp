@@ -95,13 +95,12 @@ TEST_F(SlideTransitions, EveryStyleBringsTheNextSlideInOverTheShownOne) {
     const QImage before = Frame(fView);
     Bring(to, style);
     ASSERT_TRUE(fView.Busy()) << style;
-    // The first frame is the screen as it was: the old slide stays where
-    // it stood, in the middle of the view and at its edges, until the
-    // style moves over it.
+    // The first frame is the screen as it was, pixel for pixel: the old
+    // slide stays where it stood, inside the new one's place and beside
+    // it, until the style moves over it.
     const QImage first = Frame(fView);
     const QRgb middle = from.Image.pixel(from.Image.width() / 2, from.Image.height() / 2);
-    if (Distance(first.pixel(160, 120), middle) > 12 || Distance(first.pixel(160, 120), before.pixel(160, 120)) > 12)
-      oldLost += " " + std::to_string(style);
+    if (first != before || Distance(first.pixel(160, 120), middle) > 12) oldLost += " " + std::to_string(style);
     // Velora's 8 points a frame.
     for (TPercent p = 0; p <= 104; p += 8) {
       fView.SetProgress(std::min<TPercent>(p, 100));
