@@ -20,6 +20,7 @@
 #include <QKeySequence>
 #include <QRect>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -327,6 +328,18 @@ class TTestDriver : public QObject {
         combo->setCurrentIndex(index);
         emit combo->activated(index);
         emit combo->textActivated(combo->currentText());
+      }
+    } else if (command == u"tab") {
+      // The page whose tab reads so, as a click on the tab picks it; the
+      // caption's "&" marks are not part of what a user reads.
+      if (auto* tabs = qobject_cast<QTabWidget*>(target)) {
+        int index = -1;
+        for (int i = 0; i < tabs->count() && index < 0; ++i)
+          if (String(tabs->tabText(i)).remove(u'&') == F.value(2)) index = i;
+        if (index < 0)
+          Log(QStringLiteral("missing=") + F.value(1) + u'/' + F.value(2));
+        else
+          tabs->setCurrentIndex(index);
       }
     } else if (command == u"pick") {
       // A left click on the list's line, as the mouse gives it.

@@ -16,6 +16,8 @@
 //   type    Target  Text          keys typed into the widget, one by one
 //   choose  Target  Text          the combo box entry picked as a user would
 //   pick    Target  Row           a list's line clicked with the mouse
+//   tab     Target  Caption       the tab widget's page of that caption
+//                                 picked ("missing=" when it has none)
 //   cell    Target  Row,Column  Text  a table's cell edited as a user does:
 //                                 double-clicked, its text selected and
 //                                 replaced by Text typed key by key, Return

@@ -25,6 +25,12 @@ QImage OpaqueView(const TBitmap& Bitmap) {
   return QImage(Bitmap.Bits(), Bitmap.Width(), Bitmap.Height(), Bitmap.BytesPerScanline(), QImage::Format_RGB32);
 }
 
+// The same pixels as an image to draw on: a painter on the read-only view
+// above would paint into a copy of its own and leave the bitmap as it was.
+QImage WritableView(TBitmap& Bitmap) {
+  return QImage(Bitmap.Bits(), Bitmap.Width(), Bitmap.Height(), Bitmap.BytesPerScanline(), QImage::Format_RGB32);
+}
+
 // The graphic drawn into an image of its own size, so it can be painted
 // while the widget's painter is open.
 QImage ImageOfGraphic(TGraphic* Graphic) {
@@ -200,12 +206,24 @@ void TCustomTransitionView::Prepare() {
   const int32_t w = graphic->Width(), h = graphic->Height();
   {
     std::lock_guard<std::recursive_mutex> lock(fDisplayLock);
+    fOldScreen = QImage();
+    fOldScreenArea = QRegion();
     fOldPic = std::make_unique<TBitmap>();
-    if (fOverDraw && !fDisplay.Empty() && fDisplay.Width() == w && fDisplay.Height() == h) {
+    // A new picture of another size still comes in over the one on screen:
+    // the screen as it stands now, taken before the display rectangle moves,
+    // gives the old picture its place inside the new rectangle, and where
+    // the old picture reached beyond it, it fades out as the new one comes
+    // in. Only without a picture on screen, or with OverDraw off, does the
+    // transition start from the background alone.
+    QImage onScreen;
+    const QRect oldFrame = FrameRect();
+    const bool overDraw = fOverDraw && !fDisplay.Empty();
+    if (overDraw && fDisplay.Width() == w && fDisplay.Height() == h) {
       fDynamicOldPic = false;
       fOldPic->Assign(&fDisplay);
     } else {
-      fDynamicOldPic = true;
+      if (overDraw) onScreen = ScreenImage();
+      fDynamicOldPic = onScreen.isNull();
       fOldPic->SetPixelFormat(pf32bit);
       fOldPic->SetSize(w, h);
     }
@@ -235,6 +253,11 @@ void TCustomTransitionView::Prepare() {
     fDisplay.SetSize(w, h);
     fPicRect = TRect(0, 0, w, h);
     CalculatePicRect();
+    if (!onScreen.isNull()) {
+      DrawBehindDisplay(onScreen);
+      fOldScreenArea = QRegion(oldFrame & rect()).subtracted(QRegion(FrameRect()));
+      if (!fOldScreenArea.isEmpty()) fOldScreen = onScreen;
+    }
     fDisplay.Assign(fOldPic.get());
     fProgress = fReverse ? 100 : 0;
   }
@@ -325,7 +348,7 @@ void TCustomTransitionView::RenderFrame() {
 
 void TCustomTransitionView::ScheduleRepaint() {
   if (QThread::currentThread() == thread()) {
-    update(QRectOf(fDisplayRect));
+    RepaintFrame();
     return;
   }
   // Frames drawn faster than the screen takes them share one repaint.
@@ -334,9 +357,14 @@ void TCustomTransitionView::ScheduleRepaint() {
       this,
       [this] {
         fRepaintQueued = false;
-        update(QRectOf(fDisplayRect));
+        RepaintFrame();
       },
       Qt::QueuedConnection);
+}
+
+void TCustomTransitionView::RepaintFrame() {
+  update(QRectOf(fDisplayRect));
+  if (!fOldScreen.isNull()) update(fOldScreenArea);
 }
 
 void TCustomTransitionView::StartTimer() {
@@ -398,8 +426,12 @@ void TCustomTransitionView::Finish() {
     std::lock_guard<std::recursive_mutex> lock(fDisplayLock);
     fPic.reset();
     fOldPic.reset();
+    fOldScreen = QImage();
   }
   if (fDestroying) return;
+  // What was left of the old picture beside the new one is gone.
+  if (!fOldScreenArea.isEmpty()) update(fOldScreenArea);
+  fOldScreenArea = QRegion();
   if (!fStopping) DoComplete();
   DoStop();
 }
@@ -460,6 +492,32 @@ void TCustomTransitionView::CalculatePicRect() {
   if (fDynamicOldPic && fOldPic) UpdateOldPic();
 }
 
+QImage TCustomTransitionView::ScreenImage() {
+  std::lock_guard<std::recursive_mutex> lock(fDisplayLock);
+  if (width() <= 0 || height() <= 0) return {};
+  QImage screen(size(), QImage::Format_RGB32);
+  QPainter painter(&screen);
+  PaintPicture(painter);
+  return screen;
+}
+
+void TCustomTransitionView::DrawBehindDisplay(const QImage& Screen) {
+  std::lock_guard<std::recursive_mutex> lock(fDisplayLock);
+  const QRect display = QRectOf(fDisplayRect);
+  if (!fOldPic || fOldPic->Empty() || display.width() <= 0 || display.height() <= 0) return;
+  // The part of the rectangle that lies off the control (a cropped
+  // picture) shows the ground, as the control's own painting would.
+  QImage behind(display.size(), QImage::Format_RGB32);
+  behind.fill(TColorToQColor(fColor));
+  {
+    QPainter painter(&behind);
+    painter.drawImage(-display.topLeft(), Screen);
+  }
+  QImage target = WritableView(*fOldPic);
+  QPainter painter(&target);
+  painter.drawImage(QRectOf(fPicRect), behind);
+}
+
 void TCustomTransitionView::UpdateOldPic() {
   std::lock_guard<std::recursive_mutex> lock(fDisplayLock);
   if (!fOldPic || fOldPic->Empty()) return;
@@ -472,7 +530,7 @@ void TCustomTransitionView::UpdateOldPic() {
       painter.translate(-display.topLeft());
       PaintBackground(painter, rect());
     }
-    QImage target = OpaqueView(*fOldPic);
+    QImage target = WritableView(*fOldPic);
     QPainter painter(&target);
     painter.drawImage(QRectOf(fPicRect), behind);
   }
@@ -563,6 +621,15 @@ void TCustomTransitionView::PaintPicture(QPainter& Painter) {
   Painter.setClipRegion(QRegion(rect()).subtracted(QRegion(frame)));
   PaintBackground(Painter, rect());
   Painter.restore();
+  if (!fOldScreen.isNull()) {
+    // The old picture beside the new one, fading as the new one comes in
+    // (a reversed transition ends on the old picture: it stays). Piece by
+    // piece of the area, each drawn whole.
+    Painter.save();
+    Painter.setOpacity(fReverse ? 1.0 : (100 - fProgress) / 100.0);
+    for (const QRect& piece : fOldScreenArea) Painter.drawImage(piece, fOldScreen, piece);
+    Painter.restore();
+  }
 }
 
 void TCustomTransitionView::paintEvent(QPaintEvent* Event) {

@@ -16,6 +16,8 @@
 #include "platform/rtl/rtl_types.h"
 #include "transitions/effect_framework.h"
 
+#include <QImage>
+#include <QRegion>
 #include <QWidget>
 
 #include <atomic>
@@ -152,6 +154,14 @@ class TCustomTransitionView : public QWidget, public TObject {
   void Finish();
   void CalculatePicRect();
   void UpdateOldPic();
+  // The control as it is painted now, the picture on screen over the
+  // background; a null image while the control has no size.
+  QImage ScreenImage();
+  // The piece of Screen behind the display rectangle, scaled into the old
+  // picture.
+  void DrawBehindDisplay(const QImage& Screen);
+  // The display rectangle and the fading rest of the old picture repainted.
+  void RepaintFrame();
   void PictureChanged();
   void BgPictureChanged();
   void ApplyAutoSize();
@@ -191,6 +201,11 @@ class TCustomTransitionView : public QWidget, public TObject {
   std::atomic<bool> fStopping = false;
   std::atomic<TPercent> fProgress = 0;
   bool fDynamicOldPic = false;
+  // The screen as the transition found it, shown over the background in
+  // fOldScreenArea, where the old picture reached beyond the new one's
+  // rectangle (GUI thread only).
+  QImage fOldScreen;
+  QRegion fOldScreenArea;
   bool fDestroying = false;
   uint32_t fLastUpdateTime = 0;
   uint32_t fTimerResolution = 0;

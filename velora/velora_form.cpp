@@ -13,6 +13,7 @@
 #include "velora/core/show_list.h"
 #include "velora/core/velora_commands.h"
 #include "velora/image_info_overlay.h"
+#include "velora/slide_view.h"
 #include "velora/autostart_entry.h"
 #include "velora/velora_layout.h"
 #include "velora/velora_rotate_settings.h"
@@ -30,6 +31,7 @@
 #include "velora/windows/jump_to.h"
 #include "velora/windows/media_programs_chooser.h"
 #include "velora/windows/zoom_view.h"
+#include "platform/widgets/base/named_icons.h"
 #include "platform/widgets/base/styles.h"
 #include "imaging/io/vazuzad_io.h"
 #include "platform/graphics/canvas.h"
@@ -170,17 +172,7 @@ void TVeloraForm::CreateControls() {
   auto* column = new QVBoxLayout(central);
   column->setContentsMargins(0, 0, 0, 0);
   TransitionView = Named(new TTransitionView(central), "TransitionView");
-  TransitionView->setMinimumSize(160, 120);
-  TransitionView->SetBgMode(bmNone);
-  TransitionView->SetCenter(true);
-  TransitionView->SetProportional(true);
-  TransitionView->SetColor(clBlack);
-  TransitionView->SetFrameColor(clBlack);
-  TransitionView->SetStep(8);
-  TransitionView->SetDelay(30);
-  TransitionView->SetStyle(0);
-  TransitionView->SetExactTiming(true);
-  TransitionView->SetManual(true);
+  SetUpSlideView(*TransitionView);
   TransitionView->OnStart = [this](TObject*, TBitmap* Picture, TBitmap* Screen) {
     TransitionViewStart(Picture, Screen);
   };
@@ -346,7 +338,8 @@ void TVeloraForm::CreateControls() {
 
   // Remote control.
   auto* remote = new QWidget;
-  auto* remoteRow = new QHBoxLayout(remote);
+  RemoteGroupBox = Named(new QGroupBox, "RemoteGroupBox");
+  auto* remoteRow = new QHBoxLayout(RemoteGroupBox);
   RemoteActiveCheckBox = Named(new QCheckBox(QStringLiteral("Active")), "RemoteActiveCheckBox");
   RemoteShareDetails =
       Named(new QCheckBox(QStringLiteral("Send folders, paths and GPS positions to the remote control")),
@@ -357,6 +350,13 @@ void TVeloraForm::CreateControls() {
   remoteRow->addWidget(RemoteShareDetails);
   remoteRow->addWidget(ServerStatusLabel);
   remoteRow->addWidget(ClientStatusLabel, 1);
+  // Hidden until the tab's "Enable" switch is on, as on the other feature tabs.
+  SetRemoteMode = Named(new QCheckBox(QStringLiteral("Enable")), "SetRemoteMode");
+  RemoteGroupBox->setVisible(false);
+  auto* remoteTab = new QHBoxLayout(remote);
+  remoteTab->addWidget(RemoteGroupBox, 1);
+  remoteTab->addWidget(SetRemoteMode, 0, Qt::AlignRight | Qt::AlignTop);
+  connect(SetRemoteMode, &QCheckBox::toggled, this, [this] { SetRemoteModeClick(); });
   PageControl1->addTab(remote, QStringLiteral("Remote"));
   connect(RemoteActiveCheckBox, &QCheckBox::clicked, this, [this] { RemoteActiveCheckBoxClick(); });
   connect(RemoteShareDetails, &QCheckBox::toggled, this, [this](bool On) {
@@ -715,9 +715,24 @@ void TVeloraForm::CreateActions() {
 
   ToolBar1 = new QToolBar(QStringLiteral("Show"), this);
   ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-  for (const char* name : {"StartShow1", "StopShow1", "PreviousImage1", "NextImage1", "BackToStart1",
-                           "FullScreenView1", "ReloadFolders1"})
-    ToolBar1->addAction(Act(name));
+  // The desktop theme's pictures with the captions as tips, as on the
+  // Viewer's first bar.
+  struct TButtonIcon {
+    const char* Name;
+    const char* Theme;
+    QStyle::StandardPixmap Standard;
+    const char* Drawn;
+  };
+  for (const TButtonIcon& b : {TButtonIcon{"StartShow1", "media-playback-start", QStyle::SP_MediaPlay, ""},
+                               TButtonIcon{"StopShow1", "media-playback-stop", QStyle::SP_MediaStop, ""},
+                               TButtonIcon{"PreviousImage1", "go-previous", QStyle::SP_ArrowBack, "arrow_left"},
+                               TButtonIcon{"NextImage1", "go-next", QStyle::SP_ArrowForward, "arrow_right"},
+                               TButtonIcon{"BackToStart1", "go-first", QStyle::SP_MediaSkipBackward, ""},
+                               TButtonIcon{"FullScreenView1", "view-fullscreen", QStyle::SP_TitleBarMaxButton, ""},
+                               TButtonIcon{"ReloadFolders1", "view-refresh", QStyle::SP_BrowserReload, ""}}) {
+    Act(b.Name)->setIcon(ThemeIcon(b.Theme, b.Standard, String::fromLatin1(b.Drawn)));
+    ToolBar1->addAction(Act(b.Name));
+  }
   for (auto [name, menu] : {std::pair{"PreviousImage1", PreviousImagePopupMenu}, std::pair{"NextImage1", NextImagePopupMenu}})
     if (auto* button = qobject_cast<QToolButton*>(ToolBar1->widgetForAction(Act(name)))) {
       button->setObjectName(String::fromLatin1(name) + QStringLiteral("Button"));
@@ -727,6 +742,7 @@ void TVeloraForm::CreateActions() {
   auto* goTo = new QToolButton(ToolBar1);
   goTo->setObjectName(QStringLiteral("GoToButton"));
   goTo->setText(QStringLiteral("Go To"));
+  goTo->setIcon(ThemeIcon("video-display", QStyle::SP_ComputerIcon));
   goTo->setToolTip(QStringLiteral("Switch Between Two Monitors"));
   goTo->setMenu(fGoToMenu);
   goTo->setPopupMode(QToolButton::InstantPopup);
@@ -1496,7 +1512,7 @@ bool TVeloraForm::PrepareEntry(int32_t At, String& Error) {
   fCurrentWidth = slide.Width;
   fCurrentHeight = slide.Height;
   fPreparedColor = slide.BackgroundColor;
-  TransitionView->Picture()->Bitmap()->AssignQImage(slide.Image);
+  HandSlideTo(*TransitionView, slide);
   return true;
 }
 
@@ -1630,6 +1646,10 @@ void TVeloraForm::FullScreenView1Click() {
   Act("NormalView1")->setVisible(true);
   Act("NormalView1")->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
   Act("FullScreenView1")->setShortcut(QKeySequence());
+  // The border-only view has no meaning over a whole monitor.
+  Act("BorderOnlyView1")->setEnabled(false);
+  Act("BorderOnlyView1")->setChecked(false);
+  Act("BorderOnlyView1")->setVisible(false);
   showFullScreen();
   Cursor1->menuAction()->setVisible(true);
   Desktop1->menuAction()->setVisible(true);
@@ -1654,6 +1674,8 @@ void TVeloraForm::NormalView1Click() {
     ShowDesktop();
     Cursor1->menuAction()->setVisible(false);
     Desktop1->menuAction()->setVisible(false);
+    Act("BorderOnlyView1")->setEnabled(true);
+    Act("BorderOnlyView1")->setVisible(true);
   }
   showNormal();
   if (fFormState & Qt::WindowMaximized) showMaximized();
@@ -2087,6 +2109,13 @@ void TVeloraForm::RemoteFailed(const String& Message) {
   Report(QStringLiteral("\n\rSorry, ") + Message);
 }
 
+void TVeloraForm::SetRemoteModeClick() {
+  RemoteActiveCheckBox->setToolTip(
+      QStringLiteral("Activate/Deactivate Server.\r\nPlease note, some functions may not work correctly when "
+                     "performing actions on Velora and Velora Remote simultaneously."));
+  RemoteGroupBox->setVisible(SetRemoteMode->isChecked());
+}
+
 void TVeloraForm::RemoteActiveCheckBoxClick() {
   if (!RemoteActiveCheckBox->isChecked()) {
     if (fRemote) fRemote->Deactivate();
@@ -2125,7 +2154,7 @@ void TVeloraForm::TurnShown(int32_t QuarterTurns, bool ByExif) {
     if (!SuppressImageLoadingWarnings->isChecked()) Report(QStringLiteral("\n\rSorry, ") + slide.Error);
     return;
   }
-  TransitionView->Picture()->Bitmap()->AssignQImage(slide.Image);
+  HandSlideTo(*TransitionView, slide);
   fCurrentImageReloaded = true;
   // Turned upright counts as turned clockwise, so that "Rotate Back to
   // Original" undoes it.

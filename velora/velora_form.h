@@ -163,6 +163,7 @@ class TVeloraForm : public QMainWindow, public TVeloraWindowHost, public TVelora
   void MarkImage1Click();
   void EditorOrSearch(bool Editor);
   void RemoteActiveCheckBoxClick();
+  void SetRemoteModeClick();
   // Turns: 1 clockwise, -1 counter-clockwise, 0 back to the file's own.
   void RotateShown(int32_t QuarterTurns);
   // Ctrl+N: the shown image upright by its EXIF orientation.
@@ -293,6 +294,9 @@ class TVeloraForm : public QMainWindow, public TVeloraWindowHost, public TVelora
   QCheckBox* StopVeloraIfInActive = nullptr;
   QComboBox* StyleComboBox = nullptr;
   QTimer* fHandOverTimer = nullptr;
+  // The Remote tab's switch and the settings it shows.
+  QCheckBox* SetRemoteMode = nullptr;
+  QWidget* RemoteGroupBox = nullptr;
   QCheckBox* RemoteActiveCheckBox = nullptr;
   QCheckBox* RemoteShareDetails = nullptr;
   QLabel* ClientStatusLabel = nullptr;

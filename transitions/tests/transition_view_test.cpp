@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -195,6 +196,96 @@ TEST(TransitionView, RunsToTheEndInBothModesAndBothDirections) {
     EXPECT_EQ(DisplayPixel(view, 20, 15), c.Reverse ? 0x000000u : 0x445566u)
         << "reverse ends on the background, since OverDraw is off";
   }
+}
+
+// Where a transition starts from. With OverDraw the screen as it was, also
+// when the new picture has another size: the old picture keeps its place
+// inside the new display rectangle and the ground round it stays the
+// ground. Without OverDraw the background, a background picture included.
+TEST(TransitionView, StartsFromTheScreenAsItWas) {
+  constexpr uint32_t Old = 0x0000FF, Ground = 0x000000, BgPicture = 0xFF0000;
+  struct Probe {
+    int32_t X, Y;  // in the new picture
+    uint32_t Shown;
+  };
+  struct Case {
+    const char* Name;
+    bool OverDraw, WithBgPicture;
+    int32_t W, H;
+    std::vector<Probe> Probes;
+  } cases[] = {
+      // The old picture, 60 x 60, lay at (20, 20) in the 100 x 100 control.
+      {"same size", true, false, 60, 60, {{0, 0, Old}, {30, 30, Old}, {59, 59, Old}}},
+      // At (10, 30): its left and right ends lie beside the old picture.
+      {"wider", true, false, 80, 40, {{0, 0, Ground}, {9, 20, Ground}, {10, 0, Old}, {69, 39, Old}, {79, 39, Ground}}},
+      // At (30, 5): its top and bottom lie above and below it.
+      {"taller", true, false, 40, 90, {{0, 0, Ground}, {20, 14, Ground}, {20, 15, Old}, {20, 74, Old}, {20, 75, Ground}}},
+      {"smaller", true, false, 20, 20, {{0, 0, Old}, {19, 19, Old}}},
+      // Larger than the control: centred and cropped, the part off the
+      // control the ground.
+      {"larger", true, false, 140, 60, {{0, 0, Ground}, {39, 30, Ground}, {40, 30, Old}, {99, 30, Old}, {100, 30, Ground}}},
+      {"no overdraw", false, false, 60, 60, {{30, 30, Ground}}},
+      {"no overdraw, other size", false, false, 80, 40, {{40, 20, Ground}}},
+      {"no overdraw, background picture", false, true, 80, 40, {{0, 0, BgPicture}, {40, 20, BgPicture}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTransitionView view;
+    view.resize(100, 100);
+    view.SetCenter(true);
+    view.SetColor(Ground);
+    view.SetStyle(1);
+    SetPictureTo(view, 60, 60, Old);
+    view.SetManual(true);
+    view.Execute();
+    view.SetProgress(100);
+    view.Stop();
+    if (c.WithBgPicture) {
+      view.BgPicture()->SetGraphic(Solid(10, 10, BgPicture));
+      view.SetBgMode(bmStretched);
+    }
+    view.SetOverDraw(c.OverDraw);
+    SetPictureTo(view, c.W, c.H, 0x00FF00);
+    view.Execute();
+    ASSERT_TRUE(view.Busy());
+    ASSERT_EQ(view.Display()->Width(), c.W);
+    for (const Probe& p : c.Probes)
+      EXPECT_EQ(DisplayPixel(view, p.X, p.Y), p.Shown) << "at " << p.X << ", " << p.Y;
+    view.Stop();
+  }
+}
+
+// Where the old picture reached beyond the new one's rectangle it stays as
+// the screen showed it, fades out as the new picture comes in, and is gone
+// at the end; no frame cuts it away.
+TEST(TransitionView, TheOldPictureBesideASmallerNewOneFadesOut) {
+  TTransitionView view;
+  view.resize(100, 100);
+  view.SetCenter(true);
+  view.SetColor(0x000000);
+  view.SetStyle(1);
+  SetPictureTo(view, 60, 60, 0x0000FF);  // at (20, 20)
+  view.SetManual(true);
+  view.Execute();
+  view.SetProgress(100);
+  view.Stop();
+  const auto shown = [&view] { return view.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+  const QImage before = shown();
+  SetPictureTo(view, 20, 20, 0x00FF00);  // at (40, 40)
+  view.Execute();
+  EXPECT_TRUE(shown() == before) << "the first frame is the screen as it was";
+  struct Step {
+    TPercent Progress;
+    int Blue;  // of the old picture at (25, 50), beside the new one
+  } steps[] = {{25, 191}, {50, 128}, {75, 64}, {100, 0}};
+  for (const Step& s : steps) {
+    view.SetProgress(s.Progress);
+    EXPECT_NEAR(qBlue(shown().pixel(25, 50)), s.Blue, 3) << "at " << s.Progress;
+    EXPECT_EQ(qRgb(0, 0, 0), shown().pixel(10, 50)) << "the ground beside both stays the ground";
+  }
+  view.Stop();
+  EXPECT_EQ(shown().pixel(25, 50), qRgb(0, 0, 0)) << "once the new picture is in, the old one is gone";
+  EXPECT_EQ(shown().pixel(50, 50), qRgb(0, 255, 0));
 }
 
 TEST(TransitionView, StopDuringAThreadedRunRaisesOnlyOnStop) {

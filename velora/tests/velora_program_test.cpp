@@ -193,6 +193,114 @@ TEST_F(VeloraProgram, AFirstEscStopsTheShowInFullScreenAndASecondLeavesIt) {
 
 namespace {
 
+// Over a whole monitor there is no border to keep: the border-only view is
+// neither offered nor taken by its key until the normal view is back.
+TEST_F(VeloraProgram, TheBorderOnlyViewIsOffOnlyWhileTheWindowIsInFullScreen) {
+  WriteQuickOptions();
+  const QStringList states{"print\tBorderOnlyView1\tenabled", "print\tBorderOnlyView1\tvisible"};
+  const QStringList log = fRun->Run(
+      Exe, {Photos},
+      QStringList{"until\tVeloraForm\tShownImage\t" + Photos + "/a.jpg"} + states +
+          QStringList{"key\tVeloraForm\tCtrl+F", "until\tVeloraForm\tfullScreen\ttrue"} + states +
+          QStringList{"key\tVeloraForm\tCtrl+D", "wait\t200", "print\tBorderOnlyView1\tchecked",
+                      "print\tVeloraForm\tfullScreen", "key\tVeloraForm\tEscape", "key\tVeloraForm\tEscape",
+                      "until\tVeloraForm\tfullScreen\tfalse"} +
+          states + QStringList{"key\tVeloraForm\tCtrl+D", "print\tBorderOnlyView1\tchecked", "quit"});
+  const std::string all = log.join('\n').toStdString();
+  EXPECT_FALSE(log.join('\n').contains("timeout=")) << all;
+  EXPECT_EQ(TProgramRun::Values(log, "BorderOnlyView1.enabled"), (QStringList{"true", "false", "true"})) << all;
+  EXPECT_EQ(TProgramRun::Values(log, "BorderOnlyView1.visible"), (QStringList{"true", "false", "true"})) << all;
+  EXPECT_EQ(TProgramRun::Values(log, "BorderOnlyView1.checked"), (QStringList{"false", "true"}))
+      << "Ctrl+D does nothing in full screen and works again after it: " << all;
+  EXPECT_EQ(TProgramRun::Value(log, "VeloraForm.fullScreen"), "true") << all;
+}
+
+// The show's buttons carry the desktop's pictures; their captions become
+// the tips.
+TEST_F(VeloraProgram, TheButtonRowShowsPicturesWithTheCaptionsAsTips) {
+  WriteQuickOptions();
+  const char* const actions[] = {"StartShow1", "StopShow1",       "PreviousImage1", "NextImage1",
+                                 "BackToStart1", "FullScreenView1", "ReloadFolders1"};
+  QStringList script{"until\tVeloraForm\tShownImage\t" + Photos + "/a.jpg"};
+  for (const char* a : actions)
+    script << QStringLiteral("print\t%1\thasIcon").arg(a) << QStringLiteral("print\t%1\ttoolTip").arg(a)
+           << QStringLiteral("print\t%1\tonToolBar").arg(a);
+  const QString grab = fHome.filePath("buttons.png");
+  script << "print\tGoToButton\thasIcon" << "print\tGoToButton\ttoolTip" << "print\tNextImage1Button\ttoolButtonStyle"
+         << "grab\tToolBar1\t" + grab << "quit";
+  const QStringList log = fRun->Run(Exe, {Photos}, script);
+  const std::string all = log.join('\n').toStdString();
+  EXPECT_FALSE(log.join('\n').contains("timeout=")) << all;
+  const QStringList tips{"Start Show",     "Stop Show",        "Previous Image", "Next Image",
+                         "Back to Start",  "Full Screen View", "Reload Folders"};
+  for (size_t i = 0; i < std::size(actions); ++i) {
+    const QString a = QString::fromLatin1(actions[i]);
+    EXPECT_EQ(TProgramRun::Value(log, a + ".hasIcon"), "true") << all;
+    EXPECT_EQ(TProgramRun::Value(log, a + ".onToolBar"), "true") << all;
+    // The step buttons' tips go on to name the image they lead to.
+    EXPECT_TRUE(TProgramRun::Value(log, a + ".toolTip").startsWith(tips[qsizetype(i)])) << all;
+  }
+  EXPECT_EQ(TProgramRun::Value(log, "GoToButton.hasIcon"), "true") << all;
+  EXPECT_EQ(TProgramRun::Value(log, "GoToButton.toolTip"), "Switch Between Two Monitors") << all;
+  // Pictures alone on the buttons, the words left to the tips.
+  EXPECT_EQ(TProgramRun::Value(log, "NextImage1Button.toolButtonStyle"), "ToolButtonIconOnly") << all;
+  EXPECT_TRUE(QFile::exists(grab)) << all;
+}
+
+}  // namespace
+
+namespace {
+
+// The Remote tab's settings stay out of sight until its "Enable" switch is
+// on. The switch is kept with the options and shows them again at the next
+// start; it starts nothing by itself: "Active" does that.
+TEST_F(VeloraProgram, TheRemoteTabShowsItsSettingsOnlyWhileEnabled) {
+  WriteQuickOptions();
+  const QString grab = fHome.filePath("remote-tab.png");
+  const QStringList first = fRun->Run(
+      Exe, {Photos},
+      {"until\tVeloraForm\tShownImage\t" + Photos + "/a.jpg", "tab\tPageControl1\tRemote",
+       "print\tSetRemoteMode\tchecked", "print\tSetRemoteMode\tvisible", "print\tSetRemoteMode\ttext",
+       "print\tRemoteGroupBox\tvisible", "print\tRemoteActiveCheckBox\tvisible", "click\tSetRemoteMode",
+       "until\tRemoteGroupBox\tvisible\ttrue", "print\tRemoteActiveCheckBox\tvisible",
+       "print\tRemoteActiveCheckBox\ttoolTip", "print\tRemoteActiveCheckBox\tchecked", "grab\tPageControl1\t" + grab,
+       "quit"},
+      "first");
+  const std::string firstLog = first.join('\n').toStdString();
+  EXPECT_FALSE(first.join('\n').contains("timeout=")) << firstLog;
+  EXPECT_FALSE(first.join('\n').contains("missing=")) << firstLog;
+  EXPECT_EQ(TProgramRun::Value(first, "SetRemoteMode.checked"), "false") << firstLog;
+  EXPECT_EQ(TProgramRun::Value(first, "SetRemoteMode.visible"), "true") << firstLog;
+  EXPECT_EQ(TProgramRun::Value(first, "SetRemoteMode.text"), "Enable") << firstLog;
+  EXPECT_EQ(TProgramRun::Values(first, "RemoteActiveCheckBox.visible"), (QStringList{"false", "true"})) << firstLog;
+  const QString tip = TProgramRun::Value(first, "RemoteActiveCheckBox.toolTip");
+  EXPECT_TRUE(tip.startsWith("Activate/Deactivate Server.")) << firstLog;
+  EXPECT_TRUE(tip.endsWith("performing actions on Velora and Velora Remote simultaneously.")) << firstLog;
+  EXPECT_EQ(TProgramRun::Value(first, "RemoteActiveCheckBox.checked"), "false") << firstLog;
+  TVeloraOptions kept;
+  kept.Load(Settings(VeloraIniName));
+  EXPECT_TRUE(kept.Bool("SetRemoteMode_Checked"));
+  EXPECT_FALSE(kept.Bool("RemoteActiveCheckBox_Checked"));
+
+  const QStringList again = fRun->Run(
+      Exe, {Photos},
+      {"until\tVeloraForm\tShownImage\t" + Photos + "/a.jpg", "tab\tPageControl1\tRemote",
+       "print\tSetRemoteMode\tchecked", "print\tRemoteGroupBox\tvisible", "click\tSetRemoteMode",
+       "until\tRemoteGroupBox\tvisible\tfalse", "print\tRemoteGroupBox\tvisible", "quit"},
+      "again");
+  const std::string againLog = again.join('\n').toStdString();
+  EXPECT_FALSE(again.join('\n').contains("timeout=")) << againLog;
+  EXPECT_EQ(TProgramRun::Value(again, "SetRemoteMode.checked"), "true") << againLog;
+  EXPECT_EQ(TProgramRun::Values(again, "RemoteGroupBox.visible"), (QStringList{"true", "false"})) << againLog;
+  TVeloraOptions keptAgain;
+  keptAgain.Load(Settings(VeloraIniName));
+  EXPECT_FALSE(keptAgain.Bool("SetRemoteMode_Checked"));
+}
+
+}  // namespace
+
+namespace {
+
 TEST_F(VeloraProgram, AWatchedFolderReloadsWhenAFileArrivesAndKeepsTheCustomShow) {
   WriteQuickOptions();
   const QByteArray customShow("\xFF\xFE/x/one.jpg\0\r\0\n\0", 16);
@@ -513,6 +621,41 @@ int CountOf(const QString& File, const QString& Colour) {
   const auto r = RunTool("convert", {File, "-alpha", "off", "-fill", "black", "+opaque", Colour, "-fill", "white",
                                      "-opaque", Colour, "-format", "%[fx:round(mean*w*h)]", "info:"});
   return QString::fromLatin1(r.Out).trimmed().toInt();
+}
+
+// With "Clear Previous Image" off the next slide comes in over the one on
+// screen, also when the two differ in size: a slow transition, caught
+// early, still shows most of the old slide where the new one is to be.
+TEST_F(VeloraProgram, TheNextSlideOfAnotherSizeComesInOverTheShownOne) {
+  const QString shows = fHome.filePath("sizes");
+  QDir().mkpath(shows);
+  ASSERT_TRUE(RunTool("convert", {"-size", "64x48", "xc:#225588", shows + "/a.png"}).Ok());
+  ASSERT_TRUE(RunTool("convert", {"-size", "40x60", "xc:#C08020", shows + "/b.png"}).Ok());
+  WriteQuickOptions();
+  ChangeOptions([](TVeloraOptions& o) {
+    o.SetBool("ClearOldImage_Checked", false);
+    o.SetBool("Auto_Checked", false);
+    o.SetBool("ManualStyle_Checked", true);
+    o.SetBool("RandomStyle_Checked", false);
+    o.SetInt("Style_Value", 1);
+  });
+  const QString grab = fHome.filePath("between.png");
+  // The first slide quickly, then 1 point every 200 ms: 20 seconds to go.
+  const QStringList log = fRun->Run(
+      Exe, {shows},
+      {"until\tVeloraForm\tShownCount\t1", "key\tStep\tCtrl+A", "type\tStep\t1", "key\tDelay\tCtrl+A",
+       "type\tDelay\t200", "print\tStep\tvalue", "print\tDelay\tvalue", "print\tClearOldImage\tchecked",
+       "click\tNextImage1", "until\tVeloraForm\tShownImage\t" + shows + "/b.png", "wait\t500",
+       "grab\tTransitionView\t" + grab, "print\tVeloraForm\tShownCount", "quit"});
+  const std::string all = log.join('\n').toStdString();
+  EXPECT_FALSE(log.join('\n').contains("timeout=")) << all;
+  ASSERT_EQ(TProgramRun::Value(log, "Step.value"), "1") << all;
+  ASSERT_EQ(TProgramRun::Value(log, "Delay.value"), "200") << all;
+  ASSERT_EQ(TProgramRun::Value(log, "ClearOldImage.checked"), "false") << all;
+  ASSERT_EQ(TProgramRun::Value(log, "VeloraForm.ShownCount"), "1") << "the second transition still runs: " << all;
+  // Where the two overlap, 40 x 48 pixels, the old slide stands until the
+  // new one moves over it.
+  EXPECT_GT(CountOf(grab, "#225588"), 1000) << all;
 }
 
 TEST_F(VeloraProgram, TheGroundRoundTheSlideIsTheChosenColourTheSlidesOwnOrTheBackgroundPicture) {
@@ -1123,12 +1266,21 @@ TEST_F(VeloraProgram, TheRotateChoiceExcludesTheMonitorSwitchAndIsKeptWithItsLis
 
 namespace {
 
-// The box of the photo (#225588, as JPEG keeps it) in a grab of the window.
-QRect SlideBox(const QString& Grab) {
+// The picture control's place in the window, as the log printed it.
+QRect ViewRect(const QStringList& Log) {
+  const QStringList r = TProgramRun::Value(Log, "TransitionView.geometry").split(u',');
+  return r.size() == 4 ? QRect(r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt()) : QRect();
+}
+
+// The box of the photo (#225588, as JPEG keeps it) in a grab of the window,
+// within the picture control: the buttons' pictures below it have blues of
+// their own.
+QRect SlideBox(const QString& Grab, const QRect& Within) {
   const QImage grab = QImage(Grab).convertToFormat(QImage::Format_RGB32);
+  const QRect area = Within & grab.rect();
   QRect found;
-  for (int y = 0; y < grab.height(); ++y)
-    for (int x = 0; x < grab.width(); ++x) {
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
       const QRgb p = grab.pixel(x, y);
       if (std::abs(qRed(p) - 0x22) < 40 && std::abs(qGreen(p) - 0x55) < 40 && std::abs(qBlue(p) - 0x88) < 40)
         found |= QRect(x, y, 1, 1);
@@ -1149,14 +1301,16 @@ TEST_F(VeloraProgram, StepsWhileStoppedShowTheNewImageAndTheShowStaysStopped) {
                  "print	VeloraForm	ShownImage", "grab	TransitionView	" + next, "click	NextImage1",
                  "until	VeloraForm	ShownCount	2", "key	VeloraForm	Left", "until	VeloraForm	ShownCount	3",
                  "print	VeloraForm	ShownImage", "grab	TransitionView	" + back, "print	StopShow1	enabled",
-                 "quit"});
+                 "print	TransitionView	geometry", "quit"});
   const std::string all = log.join('\n').toStdString();
   EXPECT_FALSE(log.join('\n').contains("timeout=")) << all;
   EXPECT_EQ(TProgramRun::Values(log, "StopShow1.enabled"), QStringList({"false", "false"})) << all;
   EXPECT_EQ(TProgramRun::Values(log, "VeloraForm.ShownImage"), QStringList({Photos + "/a.jpg", Photos + "/a.jpg"}))
       << all;
   // The photo (64 x 48, #225588) is on screen, not a black area.
-  for (const QString& grab : {next, back}) EXPECT_EQ(SlideBox(grab).size(), QSize(64, 48)) << grab.toStdString();
+  ASSERT_FALSE(ViewRect(log).isEmpty()) << all;
+  for (const QString& grab : {next, back})
+    EXPECT_EQ(SlideBox(grab, ViewRect(log)).size(), QSize(64, 48)) << grab.toStdString();
 }
 
 // A reversed transition runs backward from the screen as it was, and each
@@ -1240,13 +1394,16 @@ TEST_F(VeloraProgram, CtrlNTurnsTheShownPhotoUprightByItsOrientationAndRotateBac
                         "key\tVeloraForm\tCtrl+N", "until\tVeloraForm\tShownTurns\texif",
                         "until\tVeloraForm\tShownCount\t2", "grab\tTransitionView\t" + fHome.filePath("upright.png"),
                         "click\tN0degrees1", "until\tVeloraForm\tShownTurns\t0", "until\tVeloraForm\tShownCount\t3",
-                        "grab\tTransitionView\t" + fHome.filePath("back.png"), "quit"};
+                        "grab\tTransitionView\t" + fHome.filePath("back.png"), "print\tTransitionView\tgeometry",
+                        "quit"};
   const QStringList log = fRun->Run(Exe, {phone}, script);
   const std::string all = log.join('\n').toStdString();
   EXPECT_FALSE(log.join('\n').contains("timeout=")) << all;
-  EXPECT_EQ(SlideBox(fHome.filePath("stored.png")).size(), QSize(80, 40)) << all;
-  EXPECT_EQ(SlideBox(fHome.filePath("upright.png")).size(), QSize(40, 80)) << all;
-  EXPECT_EQ(SlideBox(fHome.filePath("back.png")).size(), QSize(80, 40)) << all;
+  const QRect view = ViewRect(log);
+  ASSERT_FALSE(view.isEmpty()) << all;
+  EXPECT_EQ(SlideBox(fHome.filePath("stored.png"), view).size(), QSize(80, 40)) << all;
+  EXPECT_EQ(SlideBox(fHome.filePath("upright.png"), view).size(), QSize(40, 80)) << all;
+  EXPECT_EQ(SlideBox(fHome.filePath("back.png"), view).size(), QSize(80, 40)) << all;
   EXPECT_EQ(Read(phone + "/p.jpg"), before) << "the file is never turned";
 }
 
