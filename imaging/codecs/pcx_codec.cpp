@@ -3,6 +3,7 @@
 #include "imaging/codecs/pcx_codec.h"
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/container/pixel_conversion.h"
 #include "imaging/container/palette_quantizer.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/stream_helpers.h"
@@ -245,13 +246,8 @@ void SavePCXStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgr
   const int32_t W = Bitmap->Width(), H = Bitmap->Height();
   if (W > 65535 || H > 65535) return ProgressFail(Progress, "Image too large for PCX");
   std::unique_ptr<TIEBitmap> copy;
-  TIEBitmap* src = Bitmap;
   const TIEPixelFormat want = depth == 1 ? ie1g : ie24RGB;
-  if (src->PixelFormat() != want) {
-    copy = std::make_unique<TIEBitmap>(Bitmap);
-    copy->SetPixelFormat(want);
-    src = copy.get();
-  }
+  TIEBitmap* src = IEBitmapInFormat(Bitmap, want, copy);
   uint8_t head[kHeaderSize] = {};
   head[0] = 10;
   head[1] = uint8_t(Params->PCX_Version);

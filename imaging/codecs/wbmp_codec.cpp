@@ -2,6 +2,7 @@
 #include "imaging/codecs/wbmp_codec.h"
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/container/pixel_conversion.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/stream_helpers.h"
 #include "platform/rtl/streams.h"
@@ -75,12 +76,7 @@ void SaveWBMPStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProg
   (void)Params;
   bool& aborting = *Progress.Aborting;
   std::unique_ptr<TIEBitmap> copy;
-  TIEBitmap* src = Bitmap;
-  if (src->PixelFormat() != ie1g) {
-    copy = std::make_unique<TIEBitmap>(Bitmap);
-    copy->SetPixelFormat(ie1g);
-    src = copy.get();
-  }
+  TIEBitmap* src = IEBitmapInFormat(Bitmap, ie1g, copy);
   int32_t W = src->Width(), H = src->Height();
   if (W > kMaxWrittenSide || H > kMaxWrittenSide) {
     // Cut to fit, keeping the aspect.
