@@ -3,6 +3,7 @@
 // bitmap's rows.
 #include "imaging/codecs/pxm_codec.h"
 
+#include "imaging/codecs/library_codec_support.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/pixel_conversion.h"
 #include "imaging/metadata/io_params.h"
@@ -177,10 +178,7 @@ void LoadPXMStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgr
   const int32_t W = int32_t(h.W), H = int32_t(h.H);
   const uint32_t m = uint32_t(h.Max);
   Params->FreeColorMap();
-  Params->SetWidth(W);
-  Params->SetHeight(H);
-  Params->OriginalWidth = W;
-  Params->OriginalHeight = H;
+  SetImageSize(Params, W, H);
   Params->UpdateDpi(dpiResetToDefault);
   Params->SetImageCount(1);
   const bool deep = m > 255;

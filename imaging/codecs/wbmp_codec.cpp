@@ -1,6 +1,7 @@
 // WBMP reader and writer.
 #include "imaging/codecs/wbmp_codec.h"
 
+#include "imaging/codecs/library_codec_support.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/pixel_conversion.h"
 #include "imaging/metadata/io_params.h"
@@ -51,10 +52,7 @@ void LoadWBMPStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProg
   const int32_t W = int32_t(w), H = int32_t(h);
   Params->BitsPerSample = 1;
   Params->SamplesPerPixel = 1;
-  Params->SetWidth(W);
-  Params->SetHeight(H);
-  Params->OriginalWidth = W;
-  Params->OriginalHeight = H;
+  SetImageSize(Params, W, H);
   Params->UpdateDpi(dpiResetToDefault);
   Params->SetImageCount(1);
   Params->FreeColorMap();
