@@ -287,6 +287,16 @@ bool PrepareStage(TIEBitmap* Self, const TIERenderStageArgs& A, TIEMask* Adjustm
   return true;
 }
 
+// Pixels of b, g, r first, Stride bytes apart, drawn as they are.
+template <size_t Stride>
+void RunPlainRGB(TIEBitmap* Self, StageSetup& s) {
+  RunStage(Self, s, [](const uint8_t* src, int32_t sx, int32_t, TRGB& out) {
+    const uint8_t* p = src + size_t(sx) * Stride;
+    out = TRGB{p[0], p[1], p[2]};
+    return true;
+  });
+}
+
 // The adjusted 24-bit path: offsets, contrast and the black and white
 // stretch through lookup tables, inside the adjustments mask.
 void RunAdjusted24(TIEBitmap* Self, StageSetup& s, const int32_t* Offsets, int32_t Contrast, double Black,
@@ -418,11 +428,7 @@ void TIEBitmap::RenderAlpha_ie24RGB(const TIERenderStageArgs& A) {
   PrepareAlpha(this, s, A.Transparency, A.UseAlpha, A.AlphaRow, A.Opacity, false);
   const bool adjusted = fEnableChannelOffset || fContrast != 0 || fWhiteValue != fBlackValue;
   if (!adjusted) {
-    RunStage(this, s, [](const uint8_t* src, int32_t sx, int32_t, TRGB& out) {
-      const uint8_t* p = src + size_t(sx) * 3;
-      out = TRGB{p[0], p[1], p[2]};
-      return true;
-    });
+    RunPlainRGB<3>(this, s);
     return;
   }
   RunAdjusted24(this, s, fChannelOffset, fContrast, fBlackValue, fWhiteValue);
@@ -435,11 +441,7 @@ namespace {
 void Run32(TIEBitmap* Self, StageSetup& s, bool Adjusted, const int32_t* Offsets, int32_t Contrast) {
   s.RowReuse = true;
   if (!Adjusted) {
-    RunStage(Self, s, [](const uint8_t* src, int32_t sx, int32_t, TRGB& out) {
-      const uint8_t* p = src + size_t(sx) * 4;
-      out = TRGB{p[0], p[1], p[2]};
-      return true;
-    });
+    RunPlainRGB<4>(Self, s);
     return;
   }
   RGBAdjust adj;
