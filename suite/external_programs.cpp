@@ -6,6 +6,7 @@
 #include "platform/widgets/controls/string_grid.h"
 #include "platform/widgets/dialogs.h"
 #include "suite/grid_file.h"
+#include "suite/program_grid_controls.h"
 #include "suite/program_start.h"
 #include "suite/suite_folders.h"
 #include "suite/suite_helpers.h"
@@ -15,13 +16,10 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QProcess>
-#include <QShortcut>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace {
 
-constexpr int32_t GridCols = 3;
 constexpr int32_t GridRows = 10;
 
 String BareLabel(int32_t N) { return String::number(N) + u'.'; }
@@ -53,35 +51,17 @@ bool RunExternalProgram(const String& Path, const String& Parameters, const Stri
 TExternalProgramsChooserForm::TExternalProgramsChooserForm(QWidget* Parent) : QDialog(Parent) {
   setObjectName(QStringLiteral("ExternalProgramsChooserForm"));
   setWindowTitle(QStringLiteral("External Programs Chooser"));
-  auto* layout = new QVBoxLayout(this);
-  StringGrid1 = new TStringGrid(this);
-  StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-  StringGrid1->SetColCount(GridCols);
-  StringGrid1->SetRowCount(GridRows);
-  StringGrid1->SetFixedCols(1);
-  StringGrid1->SetFixedRows(1);
-  StringGrid1->SetRowSelect(true);
-  layout->addWidget(StringGrid1);
-  auto* row = new QHBoxLayout;
-  ProgramPathEdit = new TEdit(this);
-  ProgramPathEdit->setObjectName(QStringLiteral("ProgramPathEdit"));
-  ProgramPathEdit->SetReadOnly(true);
-  ProgramPathEdit->setToolTip(QStringLiteral("Program Path"));
-  ProgramParametersEdit = new TEdit(this);
-  ProgramParametersEdit->setObjectName(QStringLiteral("ProgramParametersEdit"));
-  ProgramParametersEdit->setToolTip(QStringLiteral("Parameters for Program"));
-  BrowseButton = MakeTextButton(this, "BrowseButton", QStringLiteral("Browse"), QStringLiteral("Browse Program"));
-  ChangeButton = MakeTextButton(this, "ChangeButton", QStringLiteral("Change"),
-                            QStringLiteral("Apply Program Path and Parameters to Selected Line"));
+  const TProgramGridControls controls =
+      MakeProgramGridControls(this, GridRows, "ProgramPathEdit", "ProgramParametersEdit", OnHelp);
+  StringGrid1 = controls.Grid;
+  ProgramPathEdit = controls.PathEdit;
+  ProgramParametersEdit = controls.ParametersEdit;
+  BrowseButton = controls.BrowseButton;
+  ChangeButton = controls.ChangeButton;
   ClearAllButton = MakeTextButton(this, "ClearAllButton", QStringLiteral("Clear All"), String());
   ApplyButton = MakeTextButton(this, "ApplyButton", QStringLiteral("   A&pply   "), QStringLiteral("Saves Config"));
-  row->addWidget(ProgramPathEdit, 3);
-  row->addWidget(BrowseButton);
-  row->addWidget(ProgramParametersEdit, 2);
-  row->addWidget(ChangeButton);
-  row->addWidget(ClearAllButton);
-  row->addWidget(ApplyButton);
-  layout->addLayout(row);
+  controls.ButtonRow->addWidget(ClearAllButton);
+  controls.ButtonRow->addWidget(ApplyButton);
   resize(1040, 360);
 
   connect(StringGrid1, &QTableWidget::currentCellChanged, this,
@@ -90,10 +70,6 @@ TExternalProgramsChooserForm::TExternalProgramsChooserForm(QWidget* Parent) : QD
   connect(ChangeButton, &QToolButton::clicked, this, &TExternalProgramsChooserForm::ChangeButtonClick);
   connect(ClearAllButton, &QToolButton::clicked, this, &TExternalProgramsChooserForm::ClearAllButtonClick);
   connect(ApplyButton, &QToolButton::clicked, this, &TExternalProgramsChooserForm::ApplyButtonClick);
-  auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-  connect(help, &QShortcut::activated, this, [this] {
-    if (OnHelp) OnHelp();
-  });
   FormCreate();
 }
 
@@ -111,9 +87,8 @@ void TExternalProgramsChooserForm::FormCreate() {
     String error;
     if (!LoadGridFromFile(*StringGrid1, file, &error))
       MessageDlg(QStringLiteral("\n\rSorry, ") + error, mtWarning, {mbOK});
-    // Hosts read rows 1 to 9 of three columns, whatever size the file gave.
-    if (StringGrid1->ColCount() < GridCols) StringGrid1->SetColCount(GridCols);
-    if (StringGrid1->RowCount() < GridRows) StringGrid1->SetRowCount(GridRows);
+    // Hosts read rows 1 to 9.
+    GrowProgramGrid(*StringGrid1, GridRows);
   }
   StringGrid1->SetColWidths(0, 200);
   StringGrid1->SetColWidths(1, 500);
@@ -127,13 +102,7 @@ void TExternalProgramsChooserForm::StringGrid1SelectCell(int32_t, int32_t ARow) 
   ProgramParametersEdit->SetText(StringGrid1->Cells(2, ARow));
 }
 
-void TExternalProgramsChooserForm::BrowseButtonClick() {
-  TFileDialogOptions options;
-  options.Title = QStringLiteral("Browse Program");
-  options.Filter = QStringLiteral("Program File (*)|*");
-  QStringList names;
-  if (ExecuteOpenDialog(options, names) && !names.isEmpty()) ProgramPathEdit->SetText(names.first());
-}
+void TExternalProgramsChooserForm::BrowseButtonClick() { BrowseForProgram(*ProgramPathEdit); }
 
 void TExternalProgramsChooserForm::ChangeButtonClick() {
   const String path = ProgramPathEdit->Text();

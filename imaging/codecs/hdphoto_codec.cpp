@@ -7,6 +7,7 @@
 #include "imaging/codecs/isolated_run.h"
 #include "imaging/codecs/library_codec_support.h"
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/container/pixel_conversion.h"
 #include "imaging/metadata/io_params.h"
 #include "platform/rtl/streams.h"
 
@@ -300,13 +301,8 @@ void SaveHDPStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgr
   const TTarget form = grey ? TTarget::Grey8 : alpha ? TTarget::Rgba32 : TTarget::Rgb24;
   const int bpp = grey ? 1 : alpha ? 4 : 3;
   std::unique_ptr<TIEBitmap> copy;
-  TIEBitmap* src = Bitmap;
   const TIEPixelFormat want = grey ? ie8g : ie24RGB;
-  if (src->PixelFormat() != want) {
-    copy = std::make_unique<TIEBitmap>(Bitmap);
-    copy->SetPixelFormat(want);
-    src = copy.get();
-  }
+  TIEBitmap* src = IEBitmapInFormat(Bitmap, want, copy);
   const size_t stride = size_t(W) * size_t(bpp);
   std::vector<uint8_t> pixels(stride * size_t(H));
   for (int32_t y = 0; y < H; ++y) {

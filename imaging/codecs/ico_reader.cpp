@@ -4,6 +4,7 @@
 #include "imaging/codecs/ico_reader.h"
 
 #include "imaging/codecs/bmp_reader.h"
+#include "imaging/codecs/library_codec_support.h"
 #include "imaging/codecs/png_reader.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/ie_mask.h"
@@ -97,10 +98,7 @@ bool DecodeBitmap(TDecode& D, int Bits, int32_t W, int32_t H, int PaletteCount, 
     for (int i = 0; i < PaletteCount; ++i) map[size_t(i)] = TRGB{raw[size_t(4 * i)], raw[size_t(4 * i + 1)], raw[size_t(4 * i + 2)]};
     P->InitColorMap(PaletteCount, map.data());
   }
-  P->SetWidth(W);
-  P->SetHeight(H);
-  P->OriginalWidth = W;
-  P->OriginalHeight = H;
+  SetImageSize(P, W, H);
   if (ParamsOnly) {
     Ok = true;
     return false;

@@ -4,6 +4,7 @@
 
 #include "imaging/codecs/png_writer.h"
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/container/pixel_conversion.h"
 #include "imaging/container/palette_quantizer.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/metadata/io_params.h"
@@ -60,16 +61,11 @@ void BitmapEntry(TIEBitmap* Work, TIOParams* P, int Bps, int Spp, std::vector<ui
   else Bits = 8;
   TIEBitmap* alpha = Work->AlphaChannelOpt();
   // The colour rows come from a copy in the layout the depth needs.
-  std::unique_ptr<TIEBitmap> copy;
-  TIEBitmap* src = Work;
   const bool palette = Bits == 4 || Bits == 8;
   const bool fromPalette = palette && Work->PixelFormat() == ie8p && !(Bits == 4 && Work->PaletteUsed() > 16);
   const TIEPixelFormat need = Bits == 1 ? ie1g : (fromPalette ? ie8p : ie24RGB);
-  if (src->PixelFormat() != need) {
-    copy = std::make_unique<TIEBitmap>(Work);
-    copy->SetPixelFormat(need);
-    src = copy.get();
-  }
+  std::unique_ptr<TIEBitmap> copy;
+  TIEBitmap* src = IEBitmapInFormat(Work, need, copy);
   const int64_t row = ((int64_t(W) * Bits + 31) / 32) * 4, maskRow = ((int64_t(W) + 31) / 32) * 4;
   // Info header.
   Put32(Out, 40);

@@ -7,6 +7,7 @@
 #include "imaging/codecs/jp2_metadata.h"
 #include "imaging/codecs/library_codec_support.h"
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/container/pixel_conversion.h"
 #include "imaging/metadata/io_params.h"
 #include "platform/rtl/streams.h"
 
@@ -392,13 +393,8 @@ void SaveJ2000Stream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TPro
 
   // Rows come from a copy in one of the layouts below when the bitmap differs.
   std::unique_ptr<TIEBitmap> copy;
-  TIEBitmap* src = Bitmap;
   TIEPixelFormat want = grey ? (deep ? ie16g : ie8g) : (deep ? ie48RGB : ie24RGB);
-  if (pf != want) {
-    copy = std::make_unique<TIEBitmap>(Bitmap);
-    copy->SetPixelFormat(want);
-    src = copy.get();
-  }
+  TIEBitmap* src = IEBitmapInFormat(Bitmap, want, copy);
 
   opj_image_cmptparm_t cp[4];
   std::memset(cp, 0, sizeof cp);

@@ -29,11 +29,15 @@ bool LibraryCodecSizeAllowed(int64_t W, int64_t H) {
          W * H <= kLibraryCodecMaxPixels;
 }
 
-void SetSingleImageParams(TIOParams* Params, int32_t W, int32_t H, int32_t BitsPerSample, int32_t SamplesPerPixel) {
+void SetImageSize(TIOParams* Params, int32_t W, int32_t H) {
   Params->SetWidth(W);
   Params->SetHeight(H);
   Params->OriginalWidth = W;
   Params->OriginalHeight = H;
+}
+
+void SetSingleImageParams(TIOParams* Params, int32_t W, int32_t H, int32_t BitsPerSample, int32_t SamplesPerPixel) {
+  SetImageSize(Params, W, H);
   Params->BitsPerSample = BitsPerSample;
   Params->SamplesPerPixel = SamplesPerPixel;
   Params->FreeColorMap();

@@ -2,8 +2,10 @@
 // decoded line by line from there, so no read can pass the image's bytes.
 #include "imaging/codecs/pcx_codec.h"
 
+#include "imaging/codecs/library_codec_support.h"
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/palette_quantizer.h"
+#include "imaging/container/pixel_conversion.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/stream_helpers.h"
 #include "platform/rtl/byte_reader.h"
@@ -147,10 +149,7 @@ void LoadPCXStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, int64_
     const int32_t bpl = h.LE16At(66);
     // Each plane's line must hold the width's pixels.
     if (int64_t(bpl) * 8 < int64_t(W) * bits) return ProgressFail(Progress, "PCX bytes per line too small for the width");
-    Params->SetWidth(W);
-    Params->SetHeight(H);
-    Params->OriginalWidth = W;
-    Params->OriginalHeight = H;
+    SetImageSize(Params, W, H);
     Params->SetImageCount(1);
     const int32_t hres = h.LE16At(12), vres = h.LE16At(14);
     // Such files hold the screen size in the resolution fields.
@@ -245,13 +244,8 @@ void SavePCXStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgr
   const int32_t W = Bitmap->Width(), H = Bitmap->Height();
   if (W > 65535 || H > 65535) return ProgressFail(Progress, "Image too large for PCX");
   std::unique_ptr<TIEBitmap> copy;
-  TIEBitmap* src = Bitmap;
   const TIEPixelFormat want = depth == 1 ? ie1g : ie24RGB;
-  if (src->PixelFormat() != want) {
-    copy = std::make_unique<TIEBitmap>(Bitmap);
-    copy->SetPixelFormat(want);
-    src = copy.get();
-  }
+  TIEBitmap* src = IEBitmapInFormat(Bitmap, want, copy);
   uint8_t head[kHeaderSize] = {};
   head[0] = 10;
   head[1] = uint8_t(Params->PCX_Version);

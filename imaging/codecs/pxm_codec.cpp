@@ -3,7 +3,9 @@
 // bitmap's rows.
 #include "imaging/codecs/pxm_codec.h"
 
+#include "imaging/codecs/library_codec_support.h"
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/container/pixel_conversion.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/stream_helpers.h"
 #include "platform/rtl/code_page.h"
@@ -176,10 +178,7 @@ void LoadPXMStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgr
   const int32_t W = int32_t(h.W), H = int32_t(h.H);
   const uint32_t m = uint32_t(h.Max);
   Params->FreeColorMap();
-  Params->SetWidth(W);
-  Params->SetHeight(H);
-  Params->OriginalWidth = W;
-  Params->OriginalHeight = H;
+  SetImageSize(Params, W, H);
   Params->UpdateDpi(dpiResetToDefault);
   Params->SetImageCount(1);
   const bool deep = m > 255;
@@ -293,12 +292,7 @@ void SavePXMStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgr
   // Rows come from a copy in the form's own layout when the bitmap differs.
   std::unique_ptr<TIEBitmap> copy;
   TIEBitmap* src = Bitmap;
-  auto as = [&](TIEPixelFormat F) {
-    if (src->PixelFormat() == F) return;
-    copy = std::make_unique<TIEBitmap>(Bitmap);
-    copy->SetPixelFormat(F);
-    src = copy.get();
-  };
+  auto as = [&](TIEPixelFormat F) { src = IEBitmapInFormat(Bitmap, F, copy); };
   if (form == kP4) as(ie1g);
   else if (form == kP5) as(ie8g);
   else if (form == kP6 || form == kP6x16From24) as(ie24RGB);

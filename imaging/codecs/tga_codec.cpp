@@ -4,6 +4,7 @@
 #include "imaging/codecs/tga_codec.h"
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/container/pixel_conversion.h"
 #include "imaging/container/ie_mask.h"
 #include "imaging/container/palette_quantizer.h"
 #include "imaging/metadata/io_params.h"
@@ -475,13 +476,8 @@ void SaveTGAStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProgr
     Params->TGA_Compressed = false;
   }
   std::unique_ptr<TIEBitmap> copy;
-  TIEBitmap* src = Bitmap;
   const TIEPixelFormat want = depth == 1 ? ie1g : ie24RGB;
-  if (src->PixelFormat() != want) {
-    copy = std::make_unique<TIEBitmap>(Bitmap);
-    copy->SetPixelFormat(want);
-    src = copy.get();
-  }
+  TIEBitmap* src = IEBitmapInFormat(Bitmap, want, copy);
   TRGB palette[256] = {};
   std::unique_ptr<TIEQuantizer> quantizer;
   if (depth == 4 || depth == 8) {

@@ -1,7 +1,9 @@
 // WBMP reader and writer.
 #include "imaging/codecs/wbmp_codec.h"
 
+#include "imaging/codecs/library_codec_support.h"
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/container/pixel_conversion.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/stream_helpers.h"
 #include "platform/rtl/streams.h"
@@ -50,10 +52,7 @@ void LoadWBMPStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProg
   const int32_t W = int32_t(w), H = int32_t(h);
   Params->BitsPerSample = 1;
   Params->SamplesPerPixel = 1;
-  Params->SetWidth(W);
-  Params->SetHeight(H);
-  Params->OriginalWidth = W;
-  Params->OriginalHeight = H;
+  SetImageSize(Params, W, H);
   Params->UpdateDpi(dpiResetToDefault);
   Params->SetImageCount(1);
   Params->FreeColorMap();
@@ -75,12 +74,7 @@ void SaveWBMPStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProg
   (void)Params;
   bool& aborting = *Progress.Aborting;
   std::unique_ptr<TIEBitmap> copy;
-  TIEBitmap* src = Bitmap;
-  if (src->PixelFormat() != ie1g) {
-    copy = std::make_unique<TIEBitmap>(Bitmap);
-    copy->SetPixelFormat(ie1g);
-    src = copy.get();
-  }
+  TIEBitmap* src = IEBitmapInFormat(Bitmap, ie1g, copy);
   int32_t W = src->Width(), H = src->Height();
   if (W > kMaxWrittenSide || H > kMaxWrittenSide) {
     // Cut to fit, keeping the aspect.

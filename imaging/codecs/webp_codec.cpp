@@ -10,6 +10,7 @@
 #include "imaging/exif/exif_block.h"
 #include "imaging/metadata/icc_profile.h"
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/container/pixel_conversion.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/stream_helpers.h"
 #include "platform/rtl/streams.h"
@@ -249,12 +250,7 @@ void SaveWebPStream(TStream* Stream, TIEBitmap* Bitmap, TIOParams* Params, TProg
   if (W > WEBP_MAX_DIMENSION || H > WEBP_MAX_DIMENSION)
     return ProgressFail(Progress, "WebP images can be at most 16383 pixels wide and high");
   std::unique_ptr<TIEBitmap> copy;
-  TIEBitmap* src = Bitmap;
-  if (src->PixelFormat() != ie24RGB) {
-    copy = std::make_unique<TIEBitmap>(Bitmap);
-    copy->SetPixelFormat(ie24RGB);
-    src = copy.get();
-  }
+  TIEBitmap* src = IEBitmapInFormat(Bitmap, ie24RGB, copy);
   TIEBitmap* alpha = Bitmap->HasAlphaChannel(true) ? Bitmap->AlphaChannel() : nullptr;
   const int bpp = alpha ? 4 : 3;
   std::vector<uint8_t> pixels(size_t(W) * size_t(H) * size_t(bpp));

@@ -889,6 +889,12 @@ class TIEBitmap : public TIEBaseBitmap, public TIEParamsImage, private TIEBitmap
   // Releases memory, fragments, file and platform bitmap (what the
   // container owns of them) and forgets the size; palette and alpha stay.
   void ReleaseStorage();
+  // The row length of a caller's W x H block in Format, 0 when the container
+  // cannot take such a block (no size, no pixel format, rows too long).
+  int64_t CallerRowLength(int32_t W, int32_t H, TIEPixelFormat Format) const;
+  // Takes on the size, format and origin of a caller's rows in memory (the
+  // caller sets where they are and keeps them).
+  void AdoptCallerRows(int32_t W, int32_t H, TIEPixelFormat Format, int64_t RowLen, TIEBitmapOrigin Origin);
   // Writes a region of interest back into the image it was cut from.
   void ROIWriteBack();
   // Refreshes size and format from the platform bitmap when the pixels live in one.

@@ -140,6 +140,27 @@ inline void BlendChannel(uint8_t& d, uint8_t t, int32_t w1024) {
   d = uint8_t(int32_t(d) + ((int32_t(t) - int32_t(d)) * w1024 >> 18));
 }
 
+// Puts px on d: as it is, or through the blend mode Op with Blend; with
+// Weighted, that result is then mixed into d by the weight w1024.
+inline void PutPixel(TRGB& d, const TRGB& px, bool Blend, bool Weighted, int32_t w1024, TIERenderOperation Op,
+                     int32_t y) {
+  if (!Weighted) {
+    if (!Blend)
+      d = px;
+    else
+      BlendRGBPixel(px, d, Op, y);
+    return;
+  }
+  TRGB t = d;
+  if (!Blend)
+    t = px;
+  else
+    BlendRGBPixel(px, t, Op, y);
+  BlendChannel(d.r, t.r, w1024);
+  BlendChannel(d.g, t.g, w1024);
+  BlendChannel(d.b, t.b, w1024);
+}
+
 // What a stage's pixel function answers.
 enum PixelResult : uint8_t {
   kSkip = 0,      // leave the destination alone
@@ -183,28 +204,16 @@ void RunStage(TIEBitmap* Self, StageSetup& s, PixelFn&& Pixel) {
       const int r = int(Pixel(src, sx, sy, px));
       if (r == kSkip) continue;
       const bool blend = !normal && r == kAdjusted;
-      if (!s.Alpha) {
-        if (!blend)
-          *dp = px;
-        else
-          BlendRGBPixel(px, *dp, s.Op, y);
-      } else {
-        int32_t w;
+      int32_t w = 0;
+      if (s.Alpha) {
         if (s.UseAlpha)
           w = s.Weight[s.AlphaInPixel ? src[size_t(sx) * 4 + 3] : arow[sx]];
         else if (s.AlphaRow)
           w = int32_t(s.AlphaRow[sx]) * 1024;  // already Transparency x Opacity
         else
           w = s.Weight[255];
-        TRGB t = *dp;
-        if (!blend)
-          t = px;
-        else
-          BlendRGBPixel(px, t, s.Op, y);
-        BlendChannel(dp->r, t.r, w);
-        BlendChannel(dp->g, t.g, w);
-        BlendChannel(dp->b, t.b, w);
       }
+      PutPixel(*dp, px, blend, s.Alpha, w, s.Op, y);
       if (mapped) TIEBitmap::ApplyColorMap(*dp, *s.Map, s.Coefs.R, s.Coefs.G, s.Coefs.B);
     }
     if (reuse) {
@@ -276,6 +285,16 @@ bool PrepareStage(TIEBitmap* Self, const TIERenderStageArgs& A, TIEMask* Adjustm
   s.Map = &Self->ColorMap();
   s.Mask = MaskLimits(AdjustmentsMask) ? AdjustmentsMask : nullptr;
   return true;
+}
+
+// Pixels of b, g, r first, Stride bytes apart, drawn as they are.
+template <size_t Stride>
+void RunPlainRGB(TIEBitmap* Self, StageSetup& s) {
+  RunStage(Self, s, [](const uint8_t* src, int32_t sx, int32_t, TRGB& out) {
+    const uint8_t* p = src + size_t(sx) * Stride;
+    out = TRGB{p[0], p[1], p[2]};
+    return true;
+  });
 }
 
 // The adjusted 24-bit path: offsets, contrast and the black and white
@@ -409,11 +428,7 @@ void TIEBitmap::RenderAlpha_ie24RGB(const TIERenderStageArgs& A) {
   PrepareAlpha(this, s, A.Transparency, A.UseAlpha, A.AlphaRow, A.Opacity, false);
   const bool adjusted = fEnableChannelOffset || fContrast != 0 || fWhiteValue != fBlackValue;
   if (!adjusted) {
-    RunStage(this, s, [](const uint8_t* src, int32_t sx, int32_t, TRGB& out) {
-      const uint8_t* p = src + size_t(sx) * 3;
-      out = TRGB{p[0], p[1], p[2]};
-      return true;
-    });
+    RunPlainRGB<3>(this, s);
     return;
   }
   RunAdjusted24(this, s, fChannelOffset, fContrast, fBlackValue, fWhiteValue);
@@ -426,11 +441,7 @@ namespace {
 void Run32(TIEBitmap* Self, StageSetup& s, bool Adjusted, const int32_t* Offsets, int32_t Contrast) {
   s.RowReuse = true;
   if (!Adjusted) {
-    RunStage(Self, s, [](const uint8_t* src, int32_t sx, int32_t, TRGB& out) {
-      const uint8_t* p = src + size_t(sx) * 4;
-      out = TRGB{p[0], p[1], p[2]};
-      return true;
-    });
+    RunPlainRGB<4>(Self, s);
     return;
   }
   RGBAdjust adj;
@@ -800,21 +811,7 @@ void RunVirtual(TIEBitmap* Self, StageSetup& s, const TIERenderVirtualPixel& Han
         px.g = adj.Lut[iecGreen][px.g];
         px.r = adj.Lut[iecRed][px.r];
       }
-      if (!s.Alpha) {
-        if (normal)
-          *dp = px;
-        else
-          BlendRGBPixel(px, *dp, s.Op, y);
-      } else {
-        TRGB t = *dp;
-        if (normal)
-          t = px;
-        else
-          BlendRGBPixel(px, t, s.Op, y);
-        BlendChannel(dp->r, t.r, w);
-        BlendChannel(dp->g, t.g, w);
-        BlendChannel(dp->b, t.b, w);
-      }
+      PutPixel(*dp, px, !normal, s.Alpha, w, s.Op, y);
       if (mapped) TIEBitmap::ApplyColorMap(*dp, *s.Map, s.Coefs.R, s.Coefs.G, s.Coefs.B);
     }
   }

@@ -272,24 +272,11 @@ void TIEBitmap::EncapsulateMemory(void* mem, int32_t bmpWidth, int32_t bmpHeight
   else
     ReleaseStorage();
   if (!mem) return;
-  const int32_t bits = PixelFormatBitsPerPixel(bmpPixelFormat);
-  if (bmpWidth <= 0 || bmpHeight <= 0 || bits <= 0 || int64_t(bmpWidth) * bits >= kMaxRowBits) return;
-  const int64_t rowLen = ScanlineByteLength(bmpWidth, bits, fBitAlignment);
-  if (rowLen * 8 < int64_t(bmpWidth) * bits) return;
-  fWidth = bmpWidth;
-  fHeight = bmpHeight;
-  fPixelFormat = bmpPixelFormat;
-  fBitCount = bits;
-  fChannelCount = PixelFormatChannelCount(bmpPixelFormat);
-  fRowLen = rowLen;
-  fLocation = ieMemory;
-  fMemoryOwner = TIEStorageOwner::Caller;
+  const int64_t rowLen = CallerRowLength(bmpWidth, bmpHeight, bmpPixelFormat);
+  if (rowLen == 0) return;
   fMemory = static_cast<uint8_t*>(mem);
   fRealMemory = mem;
-  fOrigin = Origin;
-  if (bmpPixelFormat == ie8p) fRGBPalette.resize(256);
-  fIECanvas.reset();
-  ClearTBitmapScanlines();
+  AdoptCallerRows(bmpWidth, bmpHeight, bmpPixelFormat, rowLen, Origin);
 }
 
 void TIEBitmap::EncapsulateFragmentedMemory(int32_t fragmentsCount, int32_t rowsPerFragment, void** fragments,
@@ -300,25 +287,35 @@ void TIEBitmap::EncapsulateFragmentedMemory(int32_t fragmentsCount, int32_t rows
   else
     ReleaseStorage();
   if (!fragments) return;
-  const int32_t bits = PixelFormatBitsPerPixel(bmpPixelFormat);
-  if (bmpWidth <= 0 || bmpHeight <= 0 || bits <= 0 || int64_t(bmpWidth) * bits >= kMaxRowBits) return;
+  const int64_t rowLen = CallerRowLength(bmpWidth, bmpHeight, bmpPixelFormat);
+  if (rowLen == 0) return;
   // Rows beyond the fragments would be read from memory that is not there.
   if (fragmentsCount <= 0 || rowsPerFragment <= 0 || int64_t(fragmentsCount) * rowsPerFragment < bmpHeight) return;
-  const int64_t rowLen = ScanlineByteLength(bmpWidth, bits, fBitAlignment);
-  if (rowLen * 8 < int64_t(bmpWidth) * bits) return;
-  fWidth = bmpWidth;
-  fHeight = bmpHeight;
-  fPixelFormat = bmpPixelFormat;
-  fBitCount = bits;
-  fChannelCount = PixelFormatChannelCount(bmpPixelFormat);
-  fRowLen = rowLen;
-  fLocation = ieMemory;
-  fMemoryOwner = TIEStorageOwner::Caller;
   fFragments = fragments;
   fFragmentsCount = fragmentsCount;
   fRowsPerFragment = rowsPerFragment;
+  AdoptCallerRows(bmpWidth, bmpHeight, bmpPixelFormat, rowLen, Origin);
+}
+
+int64_t TIEBitmap::CallerRowLength(int32_t W, int32_t H, TIEPixelFormat Format) const {
+  const int32_t bits = PixelFormatBitsPerPixel(Format);
+  if (W <= 0 || H <= 0 || bits <= 0 || int64_t(W) * bits >= kMaxRowBits) return 0;
+  const int64_t rowLen = ScanlineByteLength(W, bits, fBitAlignment);
+  if (rowLen * 8 < int64_t(W) * bits) return 0;
+  return rowLen;
+}
+
+void TIEBitmap::AdoptCallerRows(int32_t W, int32_t H, TIEPixelFormat Format, int64_t RowLen, TIEBitmapOrigin Origin) {
+  fWidth = W;
+  fHeight = H;
+  fPixelFormat = Format;
+  fBitCount = PixelFormatBitsPerPixel(Format);
+  fChannelCount = PixelFormatChannelCount(Format);
+  fRowLen = RowLen;
+  fLocation = ieMemory;
+  fMemoryOwner = TIEStorageOwner::Caller;
   fOrigin = Origin;
-  if (bmpPixelFormat == ie8p) fRGBPalette.resize(256);
+  if (Format == ie8p) fRGBPalette.resize(256);
   fIECanvas.reset();
   ClearTBitmapScanlines();
 }

@@ -128,6 +128,11 @@ TRGB IEPixelLabToRGB(const TCIELab& Lab);
 // depend on the order of the rows.
 bool IERowsDescendInMemory(TIEBitmap* Bitmap);
 
+// Bitmap itself when it is in Format already, else a copy of it converted to
+// Format, which Copy then holds: for a writer that reads rows of one layout
+// and must leave the caller's image as it was.
+TIEBitmap* IEBitmapInFormat(TIEBitmap* Bitmap, TIEPixelFormat Format, std::unique_ptr<TIEBitmap>& Copy);
+
 // Row Row of Self as 24-bit b, g, r pixels in Dest (Width x 3 bytes): ie1g 0
 // or 255, ie8p the palette entry, ie8g and ie16g through Self's BlackValue /
 // WhiteValue window (both truncated) when they differ, else the grey (ie16g

@@ -27,6 +27,13 @@ bool IERowsDescendInMemory(TIEBitmap* Bitmap) {
   return Bitmap->GetScanline(0) > Bitmap->GetScanline(1);
 }
 
+TIEBitmap* IEBitmapInFormat(TIEBitmap* Bitmap, TIEPixelFormat Format, std::unique_ptr<TIEBitmap>& Copy) {
+  if (Bitmap->PixelFormat() == Format) return Bitmap;
+  Copy = std::make_unique<TIEBitmap>(Bitmap);
+  Copy->SetPixelFormat(Format);
+  return Copy.get();
+}
+
 void* IECopyRowTo24Bit(TIEBitmap* Self, int32_t Row, void* Dest, bool Copy) {
   if (!Self || !Dest) return nullptr;
   const TIEPixelFormat format = Self->PixelFormat();

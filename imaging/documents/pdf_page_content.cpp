@@ -7,6 +7,7 @@
 
 #include "imaging/container/shape_outlines.h"
 #include "imaging/documents/pdf_objects.h"
+#include "imaging/documents/text_wrap.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/colors.h"
@@ -202,38 +203,7 @@ void TIEPDFBuilder::AddText(const TRect& Rect, const String& Text, double FontSi
     if (!Line.trimmed().isEmpty()) AddText(x, y, Line, FontSize, Font, Rotation, Opacity);
     y += lastHeight;
   };
-  const String text = Text + QLatin1Char(' ');
-  String line, word;
-  for (int32_t i = 0; i < text.size(); ++i) {
-    const QChar c = text[i];
-    const bool last = i == text.size() - 1;
-    if (c == QLatin1Char(' ') || c == QChar(13) || c == QChar(10)) {
-      const String candidate =
-          line.isEmpty() ? word : word.isEmpty() ? line : line + QLatin1Char(' ') + word;
-      const int32_t width = extent(candidate);
-      if (c == QChar(10)) {
-        emitLine(candidate);
-        line.clear();
-      } else if (width + Rect.Left >= Rect.Right && !line.isEmpty()) {
-        emitLine(line);
-        line = word;
-      } else {
-        line = candidate;
-      }
-      word.clear();
-      if (last && !line.isEmpty()) emitLine(line);
-    } else {
-      if (!word.isEmpty() && extent(word + c) + Rect.Left >= Rect.Right) {
-        if (!line.isEmpty()) {
-          emitLine(line);
-          line.clear();
-        }
-        emitLine(word);
-        word.clear();
-      }
-      word += c;
-    }
-  }
+  IEWrapTextLines(Text, Rect.Left, Rect.Right, extent, emitLine);
 }
 
 // ---- Paths -----------------------------------------------------------------------

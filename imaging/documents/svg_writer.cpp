@@ -3,6 +3,7 @@
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/container/shape_outlines.h"
+#include "imaging/documents/text_wrap.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/color_text.h"
 #include "imaging/pixel/geometry.h"
@@ -330,37 +331,7 @@ String IECreateSVGText(const String& Text, const TFont& Font, const TRect& Rect,
     }
     top += lineHeight;
   };
-  const String text = Text + QLatin1Char(' ');
-  const int32_t limit = Rect.Right - Margin;
-  String line, word;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar c = text[i];
-    if (c == QChar(10) || c == QChar(13) || c == QChar(32)) {
-      const String joined = line.isEmpty() ? word : word.isEmpty() ? line : line + QLatin1Char(' ') + word;
-      const int32_t w = width(joined);
-      if (c == QChar(10)) {
-        emitLine(joined);
-        line.clear();
-      } else if (w + Rect.Left >= limit && !line.isEmpty()) {
-        emitLine(line);
-        line = word;
-      } else {
-        line = joined;
-      }
-      word.clear();
-      if (i == text.size() - 1 && !line.isEmpty()) emitLine(line);
-    } else {
-      if (!word.isEmpty() && width(word + c) + Rect.Left >= limit) {
-        if (!line.isEmpty()) {
-          emitLine(line);
-          line.clear();
-        }
-        emitLine(word);
-        word.clear();
-      }
-      word += c;
-    }
-  }
+  IEWrapTextLines(Text, Rect.Left, Rect.Right - Margin, width, emitLine);
   return out;
 }
 

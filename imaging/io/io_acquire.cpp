@@ -23,13 +23,7 @@ bool TVazuzAdIO::SetAcquireSource(TIEAcquireApi, const String& Location) {
 }
 
 bool TVazuzAdIO::SelectAcquireSource(TIEAcquireApis, int32_t) {
-  String why;
-  if (!IESelectScanSource(fAcquireSource, why)) {
-    if (!why.isEmpty()) SetLastError(why);
-    return false;
-  }
-  SetLastError(String());
-  return true;
+  return IESelectAcquireSource(fAcquireSource, [this](const String& Error) { SetLastError(Error); });
 }
 
 bool TVazuzAdIO::Acquire(bool bResetParams) {
@@ -64,6 +58,16 @@ namespace {
 constexpr int32_t kMaxFeederPages = 1000;
 
 }  // namespace
+
+bool IESelectAcquireSource(String& Source, const std::function<void(const String&)>& SetLastError) {
+  String why;
+  if (!IESelectScanSource(Source, why)) {
+    if (!why.isEmpty()) SetLastError(why);
+    return false;
+  }
+  SetLastError(String());
+  return true;
+}
 
 bool IESelectScanSource(String& Source, String& Error) {
   Error.clear();

@@ -10,6 +10,7 @@
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/io/io_work_bracket.h"
 #include "imaging/io/io_threads.h"
+#include "imaging/io/network_proxy.h"
 #include "imaging/io/format_detection.h"
 #include "imaging/io/io_format_bodies.h"
 #include "imaging/io/io_format_roads.h"
@@ -24,7 +25,6 @@
 #include <QFileInfo>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
-#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
@@ -140,15 +140,7 @@ bool DownloadToStream(const String& URL, TMemoryStream& Dest, TObject* Sender, c
   }
 
   QNetworkAccessManager manager;
-  if (TIEGlobalSettings* settings = IEGetGlobalSettings()) {
-    String address, user, password;
-    settings->GetProxy(address, user, password);
-    if (!address.isEmpty()) {
-      const QUrl proxyUrl = QUrl::fromUserInput(address);
-      QNetworkProxy proxy(QNetworkProxy::HttpProxy, proxyUrl.host(), quint16(proxyUrl.port(8080)), user, password);
-      manager.setProxy(proxy);
-    }
-  }
+  IEUseSettingsProxy(manager);
   QNetworkRequest request(url);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
   QNetworkReply* reply = manager.get(request);

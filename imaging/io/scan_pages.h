@@ -4,6 +4,7 @@
 
 #include "platform/rtl/rtl_types.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,10 @@ class TIEBitmap;
 // false when the user cancels (Error empty) or when there is none to choose
 // (Error says why, in a message box too). Source becomes the choice.
 bool IESelectScanSource(String& Source, String& Error);
+// IESelectScanSource for a front end's SelectAcquireSource: a choice clears
+// the front end's last error through SetLastError, a failure with a reason
+// sets it, a cancel leaves it as it was.
+bool IESelectAcquireSource(String& Source, const std::function<void(const String&)>& SetLastError);
 // Whether SANE lists Device; Error says why not.
 bool IEScannerListed(const String& Device, String& Error);
 // Up to MaxPages pages from Device (the first device SANE lists when it is

@@ -2,12 +2,12 @@
 // (the tile loader's worker thread).
 #include "imaging/io/tile_fetch.h"
 
+#include "imaging/io/network_proxy.h"
 #include "imaging/io/vazuzad_io.h"
 #include "imaging/settings/ie_global_settings.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
-#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
@@ -50,15 +50,7 @@ bool IEFetchTile(const String& URL, std::vector<uint8_t>& Bytes, String& Error) 
   const String where = QStringLiteral("Tile download from %1 failed: ").arg(host);
 
   QNetworkAccessManager manager;
-  if (TIEGlobalSettings* settings = IEGetGlobalSettings()) {
-    String address, user, password;
-    settings->GetProxy(address, user, password);
-    if (!address.isEmpty()) {
-      const QUrl proxyUrl = QUrl::fromUserInput(address);
-      manager.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, proxyUrl.host(), quint16(proxyUrl.port(8080)), user,
-                                     password));
-    }
-  }
+  IEUseSettingsProxy(manager);
   QNetworkRequest request(url);
   request.setHeader(QNetworkRequest::UserAgentHeader, IETileUserAgent());
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);

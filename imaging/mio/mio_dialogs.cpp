@@ -44,13 +44,7 @@ String TVazuzAdMIO::ExecuteSaveDialog(const String& Title, TIOFileType DefaultFi
 }
 
 bool TVazuzAdMIO::SelectAcquireSource(TIEAcquireApis, int32_t) {
-  String why;
-  if (!IESelectScanSource(fAcquireSource, why)) {
-    if (!why.isEmpty()) SetLastError(why);
-    return false;
-  }
-  SetLastError(String());
-  return true;
+  return IESelectAcquireSource(fAcquireSource, [this](const String& Error) { SetLastError(Error); });
 }
 
 bool TVazuzAdMIO::DoPreviews(int32_t idx, TPreviewParams pp) {

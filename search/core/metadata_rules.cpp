@@ -19,32 +19,6 @@
 
 namespace {
 
-String Ansi(const AnsiString& S) { return AnsiToString(S); }
-
-// Up to the first NUL, as the XP texts are stored.
-String UpToNul(const String& S) {
-  const qsizetype nul = S.indexOf(QChar(0));
-  return nul < 0 ? S : S.left(nul);
-}
-
-// "YYYY:MM:DD HH:MM:SS" as "YYYYMMDD HH.MM.SS": the first two colons go,
-// every further one becomes a point.
-String DateText(const AnsiString& Stored) {
-  String text = Ansi(Stored);
-  int colons = 0;
-  String result;
-  result.reserve(text.size());
-  for (const QChar c : text) {
-    if (c == u':') {
-      ++colons;
-      if (colons > 2) result += u'.';
-      continue;
-    }
-    result += c;
-  }
-  return result;
-}
-
 String IptcText(const TIOParams& Params, int DataSet) {
   const TIEIPTCInfoList* iptc = Params.IPTC_Info();
   if (iptc == nullptr) return String();
@@ -116,20 +90,20 @@ String MetadataFieldText(const TIOParams& P, int Field) {
     case 4: return integer(P.BitsPerSample);
     case 5: return integer(P.SamplesPerPixel);
     case 6: return integer(P.DpiX());
-    case 7: return Ansi(P.EXIF_ImageDescription);
-    case 8: return Ansi(P.EXIF_Make);
-    case 9: return Ansi(P.EXIF_Model);
+    case 7: return ExifCodePageText(P.EXIF_ImageDescription);
+    case 8: return ExifCodePageText(P.EXIF_Make);
+    case 9: return ExifCodePageText(P.EXIF_Model);
     case 10: return ExifOrientationText(P.EXIF_Orientation());
-    case 11: return Ansi(P.EXIF_Software);
-    case 12: return DateText(P.EXIF_DateTime);
-    case 13: return Ansi(P.EXIF_Copyright);
+    case 11: return ExifCodePageText(P.EXIF_Software);
+    case 12: return ExifDateText(P.EXIF_DateTime);
+    case 13: return ExifCodePageText(P.EXIF_Copyright);
     case 14:
       return P.EXIF_ExposureTime() == -1 ? String() : FormatExposureTime(P.EXIF_ExposureTime()) + QStringLiteral(" sec");
     case 15: return P.EXIF_FNumber() == -1 ? String() : Trim(PaddedFixedText(P.EXIF_FNumber(), 4, 1));
     case 16: return ExifExposureProgramText(P.EXIF_ExposureProgram());
     case 17: return P.EXIF_ISOSpeedRatings[0] == 0 ? String() : integer(P.EXIF_ISOSpeedRatings[0]);
-    case 18: return DateText(P.EXIF_DateTimeOriginal);
-    case 19: return DateText(P.EXIF_DateTimeDigitized);
+    case 18: return ExifDateText(P.EXIF_DateTimeOriginal);
+    case 19: return ExifDateText(P.EXIF_DateTimeDigitized);
     case 20:
       return P.EXIF_CompressedBitsPerPixel() == 0 ? String() : Trim(PaddedFixedText(P.EXIF_CompressedBitsPerPixel(), 8, 1));
     case 21:
@@ -157,18 +131,18 @@ String MetadataFieldText(const TIOParams& P, int Field) {
       return v == 0 ? String() : integer(v);
     }
     case 32: return P.EXIF_UserCommentCode.empty() ? String() : Trim(P.EXIF_UserComment);
-    case 33: return Ansi(P.EXIF_Artist);
-    case 34: return UpToNul(P.EXIF_XPTitle);
-    case 35: return UpToNul(P.EXIF_XPComment);
-    case 36: return UpToNul(P.EXIF_XPAuthor);
-    case 37: return UpToNul(P.EXIF_XPKeywords);
-    case 38: return UpToNul(P.EXIF_XPSubject);
+    case 33: return ExifCodePageText(P.EXIF_Artist);
+    case 34: return ExifXPText(P.EXIF_XPTitle);
+    case 35: return ExifXPText(P.EXIF_XPComment);
+    case 36: return ExifXPText(P.EXIF_XPAuthor);
+    case 37: return ExifXPText(P.EXIF_XPKeywords);
+    case 38: return ExifXPText(P.EXIF_XPSubject);
     case 39: return P.EXIF_XPRating == -1 ? String() : integer(P.EXIF_XPRating);
-    case 40: return Trim(Ansi(P.EXIF_GPSLatitudeRef));
+    case 40: return Trim(ExifCodePageText(P.EXIF_GPSLatitudeRef));
     case 41: return GpsNumber(P, P.EXIF_GPSLatitudeDegrees);
     case 42: return GpsNumber(P, P.EXIF_GPSLatitudeMinutes);
     case 43: return GpsNumber(P, P.EXIF_GPSLatitudeSeconds);
-    case 44: return Trim(Ansi(P.EXIF_GPSLongitudeRef));
+    case 44: return Trim(ExifCodePageText(P.EXIF_GPSLongitudeRef));
     case 45: return GpsNumber(P, P.EXIF_GPSLongitudeDegrees);
     case 46: return GpsNumber(P, P.EXIF_GPSLongitudeMinutes);
     case 47: return GpsNumber(P, P.EXIF_GPSLongitudeSeconds);

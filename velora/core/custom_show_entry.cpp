@@ -1,6 +1,7 @@
 #include "velora/core/custom_show_entry.h"
 
 #include "platform/rtl/sysutils.h"
+#include "suite/favourites_file.h"
 #include "suite/hand_over.h"
 
 #include <QObject>
@@ -61,15 +62,12 @@ bool ParseCustomShowColor(const String& Text, TColor& Color) {
 }
 
 bool ParseCustomShowEntry(const String& Line, TCustomShowEntry& Entry, String& Error) {
-  if (!Line.contains(Bar)) {
+  // The suite's favourites rule tells a bare path from a full entry, and
+  // finds a full entry's path: whatever comes before its eight settings.
+  if (!Line.endsWith(Bar)) {
     Entry = TCustomShowEntry{};
     Entry.Path = Line;
     return true;
-  }
-  // Read from the end: the settings hold no bar, the path may.
-  if (!Line.endsWith(Bar)) {
-    Error = QObject::tr("Custom show entry \"%1\": the last field is not closed by \"|\"").arg(Line);
-    return false;
   }
   const QStringList parts = Line.left(Line.size() - 1).split(Bar);
   if (parts.size() < SettingFields + 1) {
@@ -79,7 +77,7 @@ bool ParseCustomShowEntry(const String& Line, TCustomShowEntry& Entry, String& E
   const qsizetype first = parts.size() - SettingFields;
   String fields[SettingFields];
   for (int i = 0; i < SettingFields; ++i) fields[i] = parts[first + i];
-  String path = parts.mid(0, first).join(Bar);
+  const String path = FavouriteEntryPath(Line);
 
   TCustomShowEntry e;
   e.Path = path;
@@ -120,12 +118,7 @@ String FormatCustomShowEntry(const TCustomShowEntry& Entry) {
   return fields.join(Bar) + Bar;
 }
 
-String CustomShowEntryPath(const String& Line) {
-  if (!Line.contains(Bar)) return Line;
-  const QStringList parts = Line.endsWith(Bar) ? Line.left(Line.size() - 1).split(Bar) : Line.split(Bar);
-  if (parts.size() < SettingFields + 1 || !Line.endsWith(Bar)) return parts.first();
-  return parts.mid(0, parts.size() - SettingFields).join(Bar);
-}
+String CustomShowEntryPath(const String& Line) { return FavouriteEntryPath(Line); }
 
 bool IsLocalListPath(const String& Path) {
   // "//host/share" and "\\host\share" name another machine; "a.zip/b.jpg"

@@ -4,9 +4,12 @@
 //
 // A path may itself hold "|" on Linux. The eight settings never do, so a
 // full entry is read from its end: the last eight fields are the settings
-// and everything before them, bars included, is the path. A path without a
-// bar reads exactly as before, so files written earlier still load, and a
-// path with bars needs no escape at all.
+// and everything before them, bars included, is the path; a line that does
+// not end in "|" is a bare path whole. This is the rule of the suite's
+// favourites files (FavouriteEntryPath), which the Viewer's favourites
+// window applies to the same lists. A path without a bar reads exactly as
+// before, so files written earlier still load, and a path with bars needs
+// no escape at all.
 #pragma once
 
 #include "platform/graphics/colors.h"
@@ -47,14 +50,15 @@ bool IsCustomPauseUnit(const String& Unit);
 bool ParseCustomShowColor(const String& Text, TColor& Color);
 
 // Reads one line. False, with Error naming the field and its text, when a
-// line with "|" lacks a field or a field does not convert; Entry is then
-// untouched.
+// line ending in "|" lacks a field or a field does not convert; Entry is
+// then untouched.
 bool ParseCustomShowEntry(const String& Line, TCustomShowEntry& Entry, String& Error);
 
 // The line for Entry: the bare path, or the nine fields each followed by "|".
 String FormatCustomShowEntry(const TCustomShowEntry& Entry);
 
-// The file an entry names: the path of a full entry, else the whole line.
+// The file an entry names: the path of a full entry, else the whole line
+// (FavouriteEntryPath, so Velora and the Viewer name the same file).
 String CustomShowEntryPath(const String& Line);
 
 // List lines name files on this machine only: an absolute path. URLs and

@@ -5,18 +5,16 @@
 #include "platform/widgets/controls/string_grid.h"
 #include "platform/widgets/dialogs.h"
 #include "suite/grid_file.h"
+#include "suite/program_grid_controls.h"
 #include "suite/suite_folders.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QShortcut>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace {
 
-constexpr int32_t GridCols = 3;
 constexpr int32_t GridRows = 30;
 
 }  // namespace
@@ -32,34 +30,17 @@ const QStringList& DefaultMediaFileTypes() {
 TMultimediaProgramsChooserForm::TMultimediaProgramsChooserForm(QWidget* Parent) : QDialog(Parent) {
   setObjectName(QStringLiteral("MultimediaProgramsChooserForm"));
   setWindowTitle(QStringLiteral("Multimedia Programs Chooser"));
-  auto* layout = new QVBoxLayout(this);
-  StringGrid1 = new TStringGrid(this);
-  StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-  StringGrid1->SetColCount(GridCols);
-  StringGrid1->SetRowCount(GridRows);
-  StringGrid1->SetFixedCols(1);
-  StringGrid1->SetFixedRows(1);
-  StringGrid1->SetRowSelect(true);
-  layout->addWidget(StringGrid1);
-  auto* row = new QHBoxLayout;
-  Edit1 = new TEdit(this);
-  Edit1->setObjectName(QStringLiteral("Edit1"));
-  Edit1->setToolTip(QStringLiteral("Program Path"));
-  Edit1->SetReadOnly(true);
-  Edit2 = new TEdit(this);
-  Edit2->setObjectName(QStringLiteral("Edit2"));
-  Edit2->setToolTip(QStringLiteral("Parameters for Program"));
-  BrowseButton = MakeTextButton(this, "BrowseButton", QStringLiteral("Browse"), QStringLiteral("Browse Program"));
-  ChangeButton = MakeTextButton(this, "ChangeButton", QStringLiteral("Change"),
-                            QStringLiteral("Apply Program Path and Parameters to Selected Line"));
+  const TProgramGridControls controls = MakeProgramGridControls(this, GridRows, "Edit1", "Edit2", OnHelp);
+  StringGrid1 = controls.Grid;
+  Edit1 = controls.PathEdit;
+  Edit2 = controls.ParametersEdit;
+  BrowseButton = controls.BrowseButton;
+  ChangeButton = controls.ChangeButton;
   ChangetoAllButton = MakeTextButton(this, "ChangetoAllButton", QStringLiteral("Change to All"),
                                  QStringLiteral("Apply Program Path and Parameters to All Lines"));
   ApplyButton = MakeTextButton(this, "ApplyButton", QStringLiteral("   A&pply   "), QStringLiteral("Saves Config"));
-  row->addWidget(Edit1, 3);
-  row->addWidget(BrowseButton);
-  row->addWidget(Edit2, 2);
-  for (QToolButton* b : {ChangeButton, ChangetoAllButton, ApplyButton}) row->addWidget(b);
-  layout->addLayout(row);
+  controls.ButtonRow->addWidget(ChangetoAllButton);
+  controls.ButtonRow->addWidget(ApplyButton);
   resize(1000, 520);
 
   connect(StringGrid1, &QTableWidget::currentCellChanged, this,
@@ -68,10 +49,6 @@ TMultimediaProgramsChooserForm::TMultimediaProgramsChooserForm(QWidget* Parent) 
   connect(ChangeButton, &QToolButton::clicked, this, &TMultimediaProgramsChooserForm::ChangeButtonClick);
   connect(ChangetoAllButton, &QToolButton::clicked, this, &TMultimediaProgramsChooserForm::ChangetoAllButtonClick);
   connect(ApplyButton, &QToolButton::clicked, this, &TMultimediaProgramsChooserForm::ApplyButtonClick);
-  auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-  connect(help, &QShortcut::activated, this, [this] {
-    if (OnHelp) OnHelp();
-  });
   FormCreate();
 }
 
@@ -90,9 +67,8 @@ void TMultimediaProgramsChooserForm::FormCreate() {
                      .arg(file, error),
                  mtWarning, {mbOK});
     }
-    // The playback reads rows 1 to 29 of three columns, whatever size the file gave.
-    if (StringGrid1->ColCount() < GridCols) StringGrid1->SetColCount(GridCols);
-    if (StringGrid1->RowCount() < GridRows) StringGrid1->SetRowCount(GridRows);
+    // The playback reads rows 1 to 29.
+    GrowProgramGrid(*StringGrid1, GridRows);
   }
   if (!StringGrid1->Cells(0, 0).isEmpty()) return;
   StringGrid1->SetCells(0, 0, QStringLiteral("File Type"));
@@ -114,13 +90,7 @@ void TMultimediaProgramsChooserForm::StringGrid1SelectCell(int32_t, int32_t ARow
   Edit2->SetText(StringGrid1->Cells(2, ARow));
 }
 
-void TMultimediaProgramsChooserForm::BrowseButtonClick() {
-  TFileDialogOptions options;
-  options.Title = QStringLiteral("Browse Program");
-  options.Filter = QStringLiteral("Program File (*)|*");
-  QStringList names;
-  if (ExecuteOpenDialog(options, names) && !names.isEmpty()) Edit1->SetText(names.first());
-}
+void TMultimediaProgramsChooserForm::BrowseButtonClick() { BrowseForProgram(*Edit1); }
 
 void TMultimediaProgramsChooserForm::ChangeButtonClick() {
   const int32_t row = StringGrid1->Row();

@@ -206,6 +206,23 @@ const QStringList& ExifGridLabels() {
   return labels;
 }
 
+String ExifCodePageText(const AnsiString& Text) { return AnsiToString(Text); }
+
+String ExifXPText(const String& Text) {
+  const qsizetype nul = Text.indexOf(QChar(0));
+  return nul < 0 ? Text : Text.left(nul);
+}
+
+String ExifDateText(const AnsiString& Stored) {
+  String text = ExifCodePageText(Stored);
+  for (int i = 0; i < 2; ++i) {
+    const qsizetype colon = text.indexOf(u':');
+    if (colon >= 0) text.remove(colon, 1);
+  }
+  text.replace(u':', u'.');
+  return text;
+}
+
 namespace {
 
 String Two(double V) { return PaddedFixedText(V, 8, 2); }

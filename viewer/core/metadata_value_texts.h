@@ -27,6 +27,14 @@ String ExifFileSourceText(int32_t Value);
 // "Undefined"; any other value its digits.
 String ExifSceneTypeText(int32_t Value);
 
+// Stored EXIF texts as the rename masks and Search's metadata rules word
+// them: an 8-bit text through the Windows code page, an XP text up to its
+// first NUL, and a date "YYYY:MM:DD HH:MM:SS" as "YYYYMMDD HH.MM.SS" (the
+// first two colons go, every further one becomes ".").
+String ExifCodePageText(const AnsiString& Text);
+String ExifXPText(const String& Text);
+String ExifDateText(const AnsiString& Stored);
+
 // The shortest decimal text of Value with at most 15 significant digits and
 // no trailing zeros: fixed notation while |Value| is at least 0.00001 and has
 // at most 15 integer digits, scientific ("1.5E-6") otherwise; 0 gives "0".

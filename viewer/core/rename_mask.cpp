@@ -33,25 +33,6 @@ String MetadataPiece(String Value) {
   return Value;
 }
 
-String Ansi(const AnsiString& Text) { return AnsiToString(Text); }
-
-String UpToNul(const String& Text) {
-  const qsizetype nul = Text.indexOf(QChar(0));
-  return nul < 0 ? Text : Text.left(nul);
-}
-
-// "yyyy:mm:dd hh:mm:ss" as "yyyymmdd hh.mm.ss": the first two ":" go, the
-// others become ".".
-String ExifDateText(const AnsiString& Stored) {
-  String text = Ansi(Stored);
-  for (int i = 0; i < 2; ++i) {
-    const qsizetype colon = text.indexOf(u':');
-    if (colon >= 0) text.remove(colon, 1);
-  }
-  text.replace(u':', u'.');
-  return text;
-}
-
 String TwoDigits(int Value) { return QString::asprintf("%02d", Value); }
 
 String FileTimeText(TDateTime Time) {
@@ -87,8 +68,8 @@ String GpsText(const TIOParams& P) {
   const String lonD = Trim(GeneralNumberText(P.EXIF_GPSLongitudeDegrees));
   const String lonM = Trim(GeneralNumberText(P.EXIF_GPSLongitudeMinutes));
   const String lonS = Trim(GeneralNumberText(P.EXIF_GPSLongitudeSeconds));
-  const String latRef = Trim(Ansi(P.EXIF_GPSLatitudeRef));
-  const String lonRef = Trim(Ansi(P.EXIF_GPSLongitudeRef));
+  const String latRef = Trim(ExifCodePageText(P.EXIF_GPSLatitudeRef));
+  const String lonRef = Trim(ExifCodePageText(P.EXIF_GPSLongitudeRef));
   const String zero = QStringLiteral("0");
   const bool bothSecondsZero = latS == zero && lonS == zero;
   const bool latSideZero = latD == zero && latS == zero;
@@ -216,11 +197,11 @@ String ExpandRenameMask(const String& Mask, const String& SubjectPath, int32_t R
   auto M = [&t](const char* Token, const std::function<String()>& Value) {
     ReplaceMetadataToken(t, QString::fromLatin1(Token), Value);
   };
-  M("<Make>", [&] { return Ansi(P.EXIF_Make); });
-  M("<Model>", [&] { return Ansi(P.EXIF_Model); });
+  M("<Make>", [&] { return ExifCodePageText(P.EXIF_Make); });
+  M("<Model>", [&] { return ExifCodePageText(P.EXIF_Model); });
   M("<Orientation>", [&] { return ExifOrientationText(P.EXIF_Orientation()); });
   M("<Date & Time>", [&] { return ExifDateText(P.EXIF_DateTime); });
-  M("<Copyright>", [&] { return Ansi(P.EXIF_Copyright); });
+  M("<Copyright>", [&] { return ExifCodePageText(P.EXIF_Copyright); });
   M("<Exposure Time>", [&] {
     return ValidNumber(P.EXIF_ExposureTime(), -1) ? FractionText(FormatExposureTime(P.EXIF_ExposureTime())) : String();
   });
@@ -263,12 +244,12 @@ String ExpandRenameMask(const String& Mask, const String& SubjectPath, int32_t R
   M("<Exif Image Width>", [&] { return thumbnailSide(true); });
   M("<Exif Image Height>", [&] { return thumbnailSide(false); });
   M("<User Comment>", [&] { return P.EXIF_UserCommentCode.empty() ? String() : Trim(P.EXIF_UserComment); });
-  M("<Artist>", [&] { return Ansi(P.EXIF_Artist); });
-  M("<XP Title>", [&] { return UpToNul(P.EXIF_XPTitle); });
-  M("<XP Comment>", [&] { return UpToNul(P.EXIF_XPComment); });
-  M("<XP Author>", [&] { return UpToNul(P.EXIF_XPAuthor); });
-  M("<XP Keywords>", [&] { return UpToNul(P.EXIF_XPKeywords); });
-  M("<XP Subject>", [&] { return UpToNul(P.EXIF_XPSubject); });
+  M("<Artist>", [&] { return ExifCodePageText(P.EXIF_Artist); });
+  M("<XP Title>", [&] { return ExifXPText(P.EXIF_XPTitle); });
+  M("<XP Comment>", [&] { return ExifXPText(P.EXIF_XPComment); });
+  M("<XP Author>", [&] { return ExifXPText(P.EXIF_XPAuthor); });
+  M("<XP Keywords>", [&] { return ExifXPText(P.EXIF_XPKeywords); });
+  M("<XP Subject>", [&] { return ExifXPText(P.EXIF_XPSubject); });
   M("<XP Rating>", [&] { return P.EXIF_XPRating != -1 ? String::number(P.EXIF_XPRating) : String(); });
   M("<GPS Latitude,Longitude>", [&] { return GpsText(P); });
 

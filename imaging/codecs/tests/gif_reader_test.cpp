@@ -109,13 +109,27 @@ Bytes MakeGif(int W, int H, const std::vector<TRGB>& Global, const std::vector<T
 
 const std::vector<TRGB> kGlobal = {TRGB{0, 0, 0}, TRGB{0, 0, 255}, TRGB{0, 255, 0}, TRGB{255, 0, 0}};
 
+// A 3 x 2 frame in the global colours, shown for 7 hundredths, then cleared
+// to the background.
+TFrameSpec GlobalColoursFrame() {
+  TFrameSpec f;
+  f.W = 3, f.H = 2, f.Delay = 7, f.Disposal = 2, f.Pixels = {0, 1, 2, 3, 2, 1};
+  return f;
+}
+
+// A 2 x 3 interlaced frame at (1, 1) in two colours of its own, colour 1
+// transparent, the previous picture put back after it.
+TFrameSpec LocalColoursInterlacedFrame() {
+  TFrameSpec f;
+  f.X = 1, f.Y = 1, f.W = 2, f.H = 3, f.Disposal = 3, f.Transparent = 1, f.Interlaced = true;
+  f.Local = {TRGB{10, 20, 30}, TRGB{40, 50, 60}};
+  f.Pixels = {0, 1, 1, 0, 0, 0};
+  return f;
+}
+
 TEST(GifReader, FrameParametersAndPixels) {
-  TFrameSpec a;
-  a.W = 3, a.H = 2, a.Delay = 7, a.Disposal = 2, a.Pixels = {0, 1, 2, 3, 2, 1};
-  TFrameSpec b;
-  b.X = 1, b.Y = 1, b.W = 2, b.H = 3, b.Disposal = 3, b.Transparent = 1, b.Interlaced = true;
-  b.Local = {TRGB{10, 20, 30}, TRGB{40, 50, 60}};
-  b.Pixels = {0, 1, 1, 0, 0, 0};
+  const TFrameSpec a = GlobalColoursFrame();
+  const TFrameSpec b = LocalColoursInterlacedFrame();
   TFrameSpec c;  // transparency flag without transparent pixels
   c.Transparent = 3, c.Pixels = {0, 1, 2, 2};
   const Bytes gif = MakeGif(5, 6, kGlobal, {a, b, c}, "hello");
@@ -263,12 +277,8 @@ std::string Outcome(const Bytes& Data, int32_t Index, TGIFFrameIndex* FrameIndex
 }
 
 TEST(GifReader, AFrameIndexReadsWhatAWalkReads) {
-  TFrameSpec a;
-  a.W = 3, a.H = 2, a.Delay = 7, a.Disposal = 2, a.Pixels = {0, 1, 2, 3, 2, 1};
-  TFrameSpec b;
-  b.X = 1, b.Y = 1, b.W = 2, b.H = 3, b.Disposal = 3, b.Transparent = 1, b.Interlaced = true;
-  b.Local = {TRGB{10, 20, 30}, TRGB{40, 50, 60}};
-  b.Pixels = {0, 1, 1, 0, 0, 0};
+  const TFrameSpec a = GlobalColoursFrame();
+  const TFrameSpec b = LocalColoursInterlacedFrame();
   TFrameSpec c;
   c.Delay = 3, c.Pixels = {3, 3, 2, 1};
   Bytes gif = MakeGif(5, 6, kGlobal, {a, b, c}, "first");

@@ -5,6 +5,7 @@
 #include "imaging/container/ie_bitmap.h"
 
 #include "container_test_support.h"
+#include "placed_image.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,6 @@
 #include <string>
 
 namespace {
-
-void Place(TIEBitmap& b, int32_t w, int32_t h, TIEPixelFormat f, TIELocation where = ieMemory, double fill = 0.0) {
-  b.SetMinFileSize(where == ieFile ? -1 : int64_t(1) << 40);
-  ASSERT_TRUE(b.Allocate(w, h, f, fill));
-  ASSERT_EQ(b.Location(), where);
-}
 
 // Pixel (x, y) of a coordinate image: r = x, g = y, b = 1.
 TRGB Coord(int32_t x, int32_t y) { return TRGB{1, uint8_t(y), uint8_t(x)}; }

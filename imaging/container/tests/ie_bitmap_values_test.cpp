@@ -5,6 +5,7 @@
 #include "imaging/container/ie_bitmap.h"
 
 #include "container_test_support.h"
+#include "placed_image.h"
 #include "imaging/container/cmyk_conversion.h"
 #include "imaging/container/ie_mask.h"
 #include "imaging/settings/ie_global_settings.h"
@@ -16,19 +17,6 @@
 #include <string>
 
 namespace {
-
-// A small image in memory, or in the temporary file (MinFileSize -1).
-void Place(TIEBitmap& b, int32_t w, int32_t h, TIEPixelFormat f, TIELocation where, double fill = 0.0) {
-  b.SetMinFileSize(where == ieFile ? -1 : int64_t(1) << 40);
-  ASSERT_TRUE(b.Allocate(w, h, f, fill));
-  ASSERT_EQ(b.Location(), where);
-}
-
-template <class T>
-T& At(TIEBitmap& b, int32_t x, int32_t y) {
-  return static_cast<T*>(b.GetScanline(y))[x];
-}
-
 
 class PixelValuesTest : public ContainerSettingsTest {};
 

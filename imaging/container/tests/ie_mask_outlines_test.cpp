@@ -2,6 +2,7 @@
 // the selection, and the three ways of drawing it on screen.
 #include "imaging/container/ie_mask.h"
 
+#include "mask_pictures.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 
@@ -16,21 +17,6 @@
 namespace {
 
 constexpr int32_t kEmpty = TIEMask::kEmptyCoord;
-
-std::unique_ptr<TIEMask> MakeMask(int32_t w, int32_t h, int32_t bpp) {
-  auto m = std::make_unique<TIEMask>();
-  m->AllocateBits(w, h, bpp, -1, true);
-  return m;
-}
-
-std::string Picture(TIEMask& m) {
-  std::string s;
-  for (int32_t y = 0; y < m.Height(); ++y) {
-    for (int32_t x = 0; x < m.Width(); ++x) s += m.GetPixel(x, y) ? '#' : '.';
-    s += '\n';
-  }
-  return s;
-}
 
 std::unique_ptr<TBitmap> Bitmap24(int32_t w, int32_t h, uint8_t value) {
   auto b = std::make_unique<TBitmap>();

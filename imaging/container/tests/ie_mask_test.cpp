@@ -8,6 +8,7 @@
 #include "imaging/container/mask_shapes.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/pixel/polygons.h"
+#include "mask_pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -27,23 +28,6 @@ struct Box {
 };
 Box RectOf(const TIEMask& m) { return {m.X1(), m.Y1(), m.X2(), m.Y2()}; }
 constexpr Box kEmptyBox{kEmpty, kEmpty, 0, 0};
-
-std::unique_ptr<TIEMask> MakeMask(int32_t w, int32_t h, int32_t bpp, int32_t fill = -1) {
-  auto m = std::make_unique<TIEMask>();
-  m->AllocateBits(w, h, bpp, fill, true);
-  return m;
-}
-
-// The pixels of a mask as text, one row a line: '#' selected, '.' not
-// (any non-zero value counts).
-std::string Picture(TIEMask& m) {
-  std::string s;
-  for (int32_t y = 0; y < m.Height(); ++y) {
-    for (int32_t x = 0; x < m.Width(); ++x) s += m.GetPixel(x, y) ? '#' : '.';
-    s += '\n';
-  }
-  return s;
-}
 
 // ---- Storage layout ------------------------------------------------------------
 

@@ -913,6 +913,24 @@ TEST_F(Conversion, EmptyImageOnlyRecordsTheFormat) {
   EXPECT_TRUE(img.IsEmpty());
 }
 
+// ---- A copy for a writer ----------------------------------------------------------
+
+TEST(BitmapInFormat, ConvertsACopyAndLeavesTheCallersImageAlone) {
+  auto src = Make(3, 2, ie24RGB);
+  src->SetPixels_ie24RGB(1, 1, TRGB{10, 200, 30});
+  std::unique_ptr<TIEBitmap> copy;
+  EXPECT_EQ(IEBitmapInFormat(src.get(), ie24RGB, copy), src.get());
+  EXPECT_EQ(copy, nullptr);
+  TIEBitmap* grey = IEBitmapInFormat(src.get(), ie8g, copy);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(grey, copy.get());
+  EXPECT_EQ(grey->PixelFormat(), ie8g);
+  EXPECT_EQ(grey->Width(), 3);
+  EXPECT_EQ(grey->Height(), 2);
+  EXPECT_EQ(src->PixelFormat(), ie24RGB);
+  EXPECT_EQ(src->GetPixels_ie24RGB(1, 1).g, 200);
+}
+
 // ---- In place in a platform bitmap ----------------------------------------------------
 
 std::unique_ptr<TIEBitmap> InPlatformBitmap(int32_t w, int32_t h, TIEPixelFormat f) {

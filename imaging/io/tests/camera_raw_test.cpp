@@ -7,7 +7,7 @@
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/io/vazuzad_io.h"
-#include "imaging/jpeg/jpeg_writer.h"
+#include "imaging/jpeg/tests/jpeg_test_support.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/settings/ie_global_settings.h"
@@ -37,12 +37,7 @@ std::vector<uint8_t> PreviewJpeg(int32_t W, int32_t H) {
       row[3 * x + 2] = 128;
     }
   }
-  TMemoryStream out;
-  TIOParams params;
-  bool aborting = false;
-  TProgressRec progress = ProgressInitAbortOnly(aborting, true);
-  IEWriteJpegStream(&out, &b, &params, progress);
-  return std::vector<uint8_t>(out.Memory(), out.Memory() + out.Size());
+  return jpegtest::WriteOurJpeg(b);
 }
 
 // A 64 x 48 raw image with a 40 x 30 preview unless told otherwise.

@@ -5,7 +5,7 @@
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/io/vazuzad_io.h"
-#include "imaging/jpeg/jpeg_writer.h"
+#include "imaging/jpeg/tests/jpeg_test_support.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/metadata/tags_handler.h"
@@ -27,12 +27,7 @@ std::vector<uint8_t> Jpeg(int32_t W, int32_t H) {
   TIEBitmap b;
   b.Allocate(W, H, ie24RGB);
   b.Fill(0x404040);
-  TMemoryStream out;
-  TIOParams params;
-  bool aborting = false;
-  TProgressRec progress = ProgressInitAbortOnly(aborting, true);
-  IEWriteJpegStream(&out, &b, &params, progress);
-  return std::vector<uint8_t>(out.Memory(), out.Memory() + out.Size());
+  return jpegtest::WriteOurJpeg(b);
 }
 
 void Fill(TMemoryStream& s, const std::vector<uint8_t>& Bytes) {

@@ -59,6 +59,13 @@ Bytes TinyTiff(bool WithDngVersion = false) {
 
 // Detection with test probes for the codecs that are not part of the
 // library, and the hooks and registry as the program had them afterwards.
+// A file named Name holding Content, and what each detection mode makes of it.
+struct TFileCase {
+  const char* Name;
+  Bytes Content;
+  TIOFileType Modes[3];  // content, verify extension, fall back to extension
+};
+
 class FormatDetection : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -95,6 +102,13 @@ class FormatDetection : public ::testing::Test {
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(reinterpret_cast<const char*>(Content.data()), qint64(Content.size()));
     return path;
+  }
+  void ExpectDetected(const std::vector<TFileCase>& Cases) {
+    for (const TFileCase& c : Cases) {
+      const String path = WriteFile(QString::fromLatin1(c.Name), c.Content);
+      for (int mode = 0; mode < 3; ++mode)
+        EXPECT_EQ(IEDetectFileType(path, mode), c.Modes[mode]) << c.Name << " mode " << mode;
+    }
   }
   static TIOFileType Detect(const Bytes& Content) {
     TReadOnlyMemoryStream s(Content.data(), int64_t(Content.size()));
@@ -255,12 +269,6 @@ TEST(OwnProbes, RiffKindsAndSvg) {
   EXPECT_EQ(s.Position(), 0);
 }
 
-struct TFileCase {
-  const char* Name;
-  Bytes Content;
-  TIOFileType Modes[3];  // content, verify extension, fall back to extension
-};
-
 // Little-endian fields put into a byte buffer at an offset.
 Bytes& PutLE(Bytes& b, size_t Offset, uint32_t Value, int Width) {
   if (b.size() < Offset + size_t(Width)) b.resize(Offset + size_t(Width), 0);
@@ -406,46 +414,28 @@ TEST_F(FormatDetection, SignaturesOfFormatsWithoutTheirCodec) {
 // Formats without a codec keep their entries, so the extension rules know them.
 TEST_F(FormatDetection, ExtensionRulesKnowFormatsWithoutTheirCodec) {
   const Bytes text = FromText("not an image, just text that is long enough");
-  const struct {
-    const char* FileName;
-    Bytes Content;
-    TIOFileType Modes[3];
-  } cases[] = {
+  ExpectDetected({
       {"x.tga", text, {ioUnknown, ioUnknown, ioTGA}},
       {"x.tga", TargaHeader(2, 24), {ioTGA, ioTGA, ioTGA}},
       {"x.dcm", DicomFile(true), {ioDICOM, ioDICOM, ioDICOM}},
       {"x.pcx", text, {ioUnknown, ioUnknown, ioPCX}},
       {"x.psd", PsdHeader(1, 3, 8, 3), {ioPSD, ioPSD, ioPSD}},
       {"x.tga", PsdHeader(1, 3, 8, 3), {ioPSD, ioUnknown, ioPSD}},
-  };
-  for (const auto& c : cases) {
-    const String path = WriteFile(QString::fromLatin1(c.FileName), c.Content);
-    for (int mode = 0; mode < 3; ++mode)
-      EXPECT_EQ(IEDetectFileType(path, mode), c.Modes[mode]) << c.FileName << " mode " << mode;
-  }
+  });
 }
 
 TEST_F(FormatDetection, FileRulesWeighContentAgainstTheExtension) {
   for (TIOFileType code : {ioPNG, ioRAW, ioJPEG, ioTIFF}) EnsureEntry(code);
   const Bytes png = Padded(kPngSignature, 40, 0);
   const Bytes text = FromText("not an image, just text that is long enough");
-  const struct {
-    const char* FileName;
-    Bytes Content;
-    TIOFileType Modes[3];
-  } cases[] = {
+  ExpectDetected({
       {"x.nef", TinyTiff(), {ioRAW, ioRAW, ioRAW}},
       {"x.jpg", png, {ioPNG, ioUnknown, ioPNG}},
       {"x.png", text, {ioUnknown, ioUnknown, ioPNG}},
       {"x.png", png, {ioPNG, ioPNG, ioPNG}},
       {"x.tif", TinyTiff(), {ioTIFF, ioTIFF, ioTIFF}},
       {"x.unknownext", text, {ioUnknown, ioUnknown, ioUnknown}},
-  };
-  for (const auto& c : cases) {
-    const String path = WriteFile(QString::fromLatin1(c.FileName), c.Content);
-    for (int mode = 0; mode < 3; ++mode)
-      EXPECT_EQ(IEDetectFileType(path, mode), c.Modes[mode]) << c.FileName << " mode " << mode;
-  }
+  });
   EXPECT_EQ(IEDetectFileType(QString(), iedmContent), ioUnknown);
   EXPECT_EQ(IEDetectFileType(fDir.filePath(QStringLiteral("missing.png")), iedmFallbackExtension), ioUnknown);
 }

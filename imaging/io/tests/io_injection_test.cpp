@@ -298,12 +298,20 @@ TEST_F(JpegInjection, TheCodecFileFormKeepsAnEditMadeAfterTheRead) {
   ExpectSamePixels();
 }
 
-// A real camera file: what the new EXIF block does not change reads as before,
-// the maker's own notes included.
-TEST(JpegInjectionCamera, CameraFileKeepsWhatWasNotChanged) {
+// The tests on a real camera file (a phone photo with lens data, GPS and the
+// maker's notes), skipped where the tools or the sample are missing.
+class JpegInjectionCamera : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ToolsPresent() || !QFile::exists(sample)) GTEST_SKIP() << "tools or camera sample missing";
+  }
   const QString sample =
       QStringLiteral("/usr/share/gocode/src/github.com/rwcarlsen/goexif/exif/samples/has-lens-info.jpg");
-  if (!ToolsPresent() || !QFile::exists(sample)) GTEST_SKIP() << "tools or camera sample missing";
+};
+
+// A real camera file: what the new EXIF block does not change reads as before,
+// the maker's own notes included.
+TEST_F(JpegInjectionCamera, CameraFileKeepsWhatWasNotChanged) {
   QTemporaryDir temp;
   const QString path = QDir(temp.path()).filePath(QStringLiteral("camera.jpg"));
   ASSERT_TRUE(QFile::copy(sample, path));
@@ -342,10 +350,7 @@ TEST(JpegInjectionCamera, CameraFileKeepsWhatWasNotChanged) {
 // A rating written into a camera file leaves every other tag as exiftool
 // read it: the ones the record has no field for, the maker note, and the
 // thumbnail byte for byte.
-TEST(JpegInjectionCamera, RatingWriteKeepsEveryOtherTag) {
-  const QString sample =
-      QStringLiteral("/usr/share/gocode/src/github.com/rwcarlsen/goexif/exif/samples/has-lens-info.jpg");
-  if (!ToolsPresent() || !QFile::exists(sample)) GTEST_SKIP() << "tools or camera sample missing";
+TEST_F(JpegInjectionCamera, RatingWriteKeepsEveryOtherTag) {
   QTemporaryDir temp;
   const QString path = QDir(temp.path()).filePath(QStringLiteral("camera.jpg"));
   ASSERT_TRUE(QFile::copy(sample, path));
@@ -402,10 +407,7 @@ TEST(JpegInjectionCamera, RatingWriteKeepsEveryOtherTag) {
 // written under the default setting and a lossless rotation that renews the
 // EXIF block: exiftool still reads every one of its tags. The renewed
 // thumbnail keeps the 72 dpi the phone gave it.
-TEST(JpegInjectionCamera, PhoneMakerNoteKeptUnderTheDefaultSetting) {
-  const QString sample =
-      QStringLiteral("/usr/share/gocode/src/github.com/rwcarlsen/goexif/exif/samples/has-lens-info.jpg");
-  if (!ToolsPresent() || !QFile::exists(sample)) GTEST_SKIP() << "tools or camera sample missing";
+TEST_F(JpegInjectionCamera, PhoneMakerNoteKeptUnderTheDefaultSetting) {
   TIEGlobalSettings* settings = IEGetGlobalSettings();
   ASSERT_EQ(settings->EXIFMakerNotesHandling(), iemhDecodeOrDiscardRaw) << "the tests run with the default";
   auto appleTags = [](const QJsonObject& Tags) {

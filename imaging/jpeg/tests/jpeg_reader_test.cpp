@@ -347,6 +347,18 @@ TEST(JpegReader, ParametersOnlyReadsNoCompressedData) {
   }
 }
 
+// Reads Jpeg in full into Full and for its parameters only into Only: the
+// parameters-only read must stop, as the full one does, with the same markers.
+void ExpectBothReadsStopAlike(const std::vector<uint8_t>& Jpeg, TIOParams& Full, TIOParams& Only) {
+  TIEBitmap bitmap;
+  bool fullAborted = false, onlyAborted = false;
+  LoadBytes(Jpeg, bitmap, Full, fullAborted);
+  LoadBytes(Jpeg, bitmap, Only, onlyAborted, true);
+  EXPECT_TRUE(onlyAborted);
+  EXPECT_EQ(onlyAborted, fullAborted);
+  EXPECT_EQ(MarkersOf(Only), MarkersOf(Full));
+}
+
 TEST(JpegReader, ParametersOnlyOfCutOffSegmentsEndsAsTheFullReadDoes) {
   if (!HaveCodecTools()) GTEST_SKIP();
   const std::vector<uint8_t> whole = WithLargeSegments();
@@ -356,14 +368,8 @@ TEST(JpegReader, ParametersOnlyOfCutOffSegmentsEndsAsTheFullReadDoes) {
   for (size_t cut : {fourth - 1000, fourth + 3, fourth + 1, size_t(3)}) {
     SCOPED_TRACE(cut);
     const std::vector<uint8_t> jpeg(whole.begin(), whole.begin() + long(cut));
-    TIEBitmap bitmap;
     TIOParams full, only;
-    bool fullAborted = false, onlyAborted = false;
-    LoadBytes(jpeg, bitmap, full, fullAborted);
-    LoadBytes(jpeg, bitmap, only, onlyAborted, true);
-    EXPECT_TRUE(onlyAborted);
-    EXPECT_EQ(onlyAborted, fullAborted);
-    EXPECT_EQ(MarkersOf(only), MarkersOf(full));
+    ExpectBothReadsStopAlike(jpeg, full, only);
   }
 }
 
@@ -374,14 +380,8 @@ TEST(JpegReader, ParametersOnlyOfAHeaderTheLibraryRefusesEndsAsTheFullReadDoes) 
   const size_t at = SegmentOffset(jpeg, 8);
   const std::vector<uint8_t> bad = SegmentBytes({0xDB, {0x05, 0x01}});
   jpeg.insert(jpeg.begin() + long(at), bad.begin(), bad.end());
-  TIEBitmap bitmap;
   TIOParams full, only;
-  bool fullAborted = false, onlyAborted = false;
-  LoadBytes(jpeg, bitmap, full, fullAborted);
-  LoadBytes(jpeg, bitmap, only, onlyAborted, true);
-  EXPECT_TRUE(onlyAborted);
-  EXPECT_EQ(onlyAborted, fullAborted);
-  EXPECT_EQ(MarkersOf(only), MarkersOf(full));
+  ExpectBothReadsStopAlike(jpeg, full, only);
   EXPECT_EQ(only.JPEG_WarningTot, full.JPEG_WarningTot);
 }
 

@@ -5,6 +5,7 @@
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/jpeg/jpeg_reader.h"
+#include "imaging/jpeg/jpeg_writer.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/pixel/progress.h"
 #include "platform/rtl/streams.h"
@@ -93,6 +94,16 @@ inline std::vector<uint8_t> StreamBytes(TMemoryStream& Stream) {
   Stream.SetPosition(0);
   if (!out.empty()) Stream.ReadBuffer(out.data(), int64_t(out.size()));
   return out;
+}
+
+// Bitmap coded by the library's own JPEG writer with the default parameters.
+inline std::vector<uint8_t> WriteOurJpeg(TIEBitmap& Bitmap) {
+  TMemoryStream out;
+  TIOParams params;
+  bool aborting = false;
+  TProgressRec progress = ProgressInitAbortOnly(aborting, true);
+  IEWriteJpegStream(&out, &Bitmap, &params, progress);
+  return std::vector<uint8_t>(out.Memory(), out.Memory() + out.Size());
 }
 
 // The container's pixels as RGB (or grey for ie8g) bytes, rows top first.

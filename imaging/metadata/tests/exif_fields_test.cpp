@@ -10,7 +10,7 @@
 
 #include "imaging/container/ie_bitmap.h"
 #include "imaging/metadata/io_params.h"
-#include "imaging/metadata/tests/english_numbers.h"
+#include "platform/rtl/tests/english_numbers.h"
 #include "imaging/metadata/tests/exiftool_oracle.h"
 #include "platform/rtl/code_page.h"
 #include "platform/rtl/exceptions.h"

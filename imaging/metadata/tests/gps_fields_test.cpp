@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "imaging/metadata/io_params.h"
-#include "imaging/metadata/tests/english_numbers.h"
+#include "platform/rtl/tests/english_numbers.h"
 #include "imaging/metadata/tests/exiftool_oracle.h"
 #include "platform/rtl/sysutils.h"
 

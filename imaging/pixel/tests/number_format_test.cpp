@@ -1,6 +1,7 @@
 #include "imaging/pixel/number_format.h"
 
 #include "imaging/pixel/ie_types.h"
+#include "platform/rtl/tests/english_numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -9,19 +10,6 @@
 #include <limits>
 
 namespace {
-
-// Number texts follow the user's format settings: these tests fix the
-// separators that the golden values use, and put the old ones back.
-class EnglishNumbers : public ::testing::Test {
- protected:
-  void SetUp() override {
-    saved = FormatSettings;
-    FormatSettings.DecimalSeparator = u'.';
-    FormatSettings.ThousandSeparator = u',';
-  }
-  void TearDown() override { FormatSettings = saved; }
-  TFormatSettings saved;
-};
 
 TEST(MakeInt64, LowHalfIsUnsigned) {
   EXPECT_EQ(MakeInt64(0, 0xFFFFFFFFu), 4294967295LL);

@@ -3,6 +3,7 @@
 #include "imaging/container/color_rows.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/settings/io_param_defaults.h"
+#include "imaging/settings/tests/fresh_global_settings.h"
 
 #include "imaging/pixel/ie_types.h"
 #include "platform/graphics/colors.h"
@@ -22,17 +23,7 @@
 
 namespace {
 
-// Every test starts from a freshly made global instance and leaves one behind.
-class GlobalSettings : public ::testing::Test {
- protected:
-  void SetUp() override { Renew(); }
-  void TearDown() override { Renew(); }
-  static void Renew() {
-    IEFreeGlobalSettings();
-    IECreateGlobalSettings();
-  }
-  static TIEGlobalSettings& S() { return *IEGetGlobalSettings(); }
-};
+class GlobalSettings : public FreshGlobalSettings {};
 
 struct ScalarDefault {
   const char* Name;

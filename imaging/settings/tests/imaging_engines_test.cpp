@@ -1,6 +1,7 @@
 #include "imaging/settings/imaging_engines.h"
 
 #include "imaging/settings/ie_global_settings.h"
+#include "imaging/settings/tests/fresh_global_settings.h"
 #include "imaging/metadata/format_registry.h"
 #include "imaging/pixel/debug_log.h"
 
@@ -136,15 +137,8 @@ TEST(EngineRules, WebPRule) {
 
 // ---- Through the settings -----------------------------------------------------------------------------------
 
-class Engines : public ::testing::Test {
+class Engines : public FreshGlobalSettings {
  protected:
-  void SetUp() override { Renew(); }
-  void TearDown() override { Renew(); }
-  static void Renew() {
-    IEFreeGlobalSettings();
-    IECreateGlobalSettings();
-  }
-  static TIEGlobalSettings& S() { return *IEGetGlobalSettings(); }
   // Blocks libraries through the load hook of a second instance.
   void Block(TIEPlugIn PlugIn) {
     fBlocked.Include(PlugIn);

@@ -49,8 +49,12 @@ const ReadCase ReadCases[] = {
     {"bad short hex", u"/p/a.jpg|3|8|30|5|Seconds|clDefault|0|#ggg|", false, u"", 0, 0, 0, 0, 0, u"", 0, 0,
      u"frame colour \"#ggg\""},
     {"too few fields", u"/p/a.jpg|3|8|30|", false, u"", 0, 0, 0, 0, 0, u"", 0, 0, u"4 of 9 fields"},
-    {"last field open", u"/p/a.jpg|3|8|30|5|Seconds|clDefault|0|clDefault", false, u"", 0, 0, 0, 0, 0, u"", 0, 0,
-     u"not closed"},
+    // A line that does not end in a bar is a bare path, bars and all, as the
+    // Viewer's favourites read it: never the file named by its first field.
+    {"last field open", u"/p/a.jpg|3|8|30|5|Seconds|clDefault|0|clDefault", true,
+     u"/p/a.jpg|3|8|30|5|Seconds|clDefault|0|clDefault", 0, 8, 30, 5, 0, u"Seconds", clDefault, clDefault, u""},
+    {"bare path with a bar", u"/p/bar|x.jpg", true, u"/p/bar|x.jpg", 0, 8, 30, 5, 0, u"Seconds", clDefault,
+     clDefault, u""},
     {"empty path", u"|3|8|30|5|Seconds|clDefault|0|clDefault|", false, u"", 0, 0, 0, 0, 0, u"", 0, 0,
      u"path is empty"},
 };

@@ -96,6 +96,18 @@ TEST(MetadataValueTexts, SemicolonListsKeepInnerEmptyPieces) {
   for (const TCase& c : cases) EXPECT_EQ(SplitSemicolonList(QString::fromLatin1(c.Text)), c.Pieces) << c.Text;
 }
 
+TEST(MetadataValueTexts, StoredDatesCodePageAndXPTexts) {
+  const struct {
+    const char* Stored;
+    const char* Text;
+  } dates[] = {{"2024:05:06 07:08:09", "20240506 07.08.09"}, {"2024:05", "202405"}, {"a:b:c:d", "abc.d"}, {"", ""}};
+  for (const auto& c : dates) EXPECT_EQ(ExifDateText(AnsiString(c.Stored)), QString::fromLatin1(c.Text)) << c.Stored;
+  // Windows-1252, not UTF-8: 0xE9 is e acute, 0x80 the euro sign.
+  EXPECT_EQ(ExifCodePageText(AnsiString("caf\xE9 \x80")), QString::fromUtf8("caf\u00E9 \u20AC"));
+  EXPECT_EQ(ExifXPText(QStringLiteral("Title") + QChar(0) + QStringLiteral("rest")), QStringLiteral("Title"));
+  EXPECT_EQ(ExifXPText(QStringLiteral("Title")), QStringLiteral("Title"));
+}
+
 TEST(MetadataValueTexts, TheGridsHaveTheirRowCounts) {
   EXPECT_EQ(ExifGridLabels().size(), ExifGridRowCount);
   TIOParams params;

@@ -1,6 +1,6 @@
-// Number texts follow the user's format settings: tests of the EXIF and GPS
-// texts fix the separators their golden values use ('.' decimal, ','
-// thousands) and put the old settings back afterwards.
+// Number texts follow the user's format settings: tests of number, EXIF
+// and GPS texts fix the separators their golden values use ('.' decimal,
+// ',' thousands) and put the old settings back afterwards.
 #pragma once
 
 #include "platform/rtl/sysutils.h"
