@@ -18,7 +18,9 @@
 // table of ratios then shows them beside the pair, so that a ratio is never
 // read without what it was measured on. ColdCall times one first call of a
 // side, for the pairs whose first call differs from the repeated ones
-// (caches, set-up).
+// (caches, set-up). Beside each ratio the table prints the machine's load
+// average (one minute) over the pair's rounds, median [min max]: a ratio
+// measured while others used every core reads differently.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -107,14 +109,21 @@ class RatioReporter : public benchmark::ConsoleReporter {
       fWall[i].push_back(a->second.first / b->second.first);
       fCpu[i].push_back(a->second.second / b->second.second);
       fOursWall[i].push_back(a->second.first);
+      fLoad[i].push_back(LoadAverage());
     }
+  }
+
+  // The one-minute load average now; 0 where the system does not tell.
+  static double LoadAverage() {
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : 0.0;
   }
 
   void PrintRatios() const {
     // "ours max/min": the spread of our own wall-clock times over the rounds,
     // which a side whose work waits for one slow thread shows.
-    std::printf("\n%-26s / %-24s %6s %21s %21s %12s\n", "ours", "peer", "rounds", "wall median [min max]",
-                "CPU median [min max]", "ours max/min");
+    std::printf("\n%-26s / %-24s %6s %21s %21s %12s %21s\n", "ours", "peer", "rounds", "wall median [min max]",
+                "CPU median [min max]", "ours max/min", "load median [min max]");
     for (size_t i = 0; i < fPairs.size(); ++i) {
       const auto w = fWall.find(i), c = fCpu.find(i);
       if (w == fWall.end() || w->second.empty()) {
@@ -124,9 +133,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const auto [wm, wlo, whi] = Summary(w->second);
       const auto [cm, clo, chi] = Summary(c->second);
       const auto [olo, ohi] = std::minmax_element(fOursWall.at(i).begin(), fOursWall.at(i).end());
-      std::printf("%-26s / %-24s %6zu %6.2f [%5.2f %5.2f] %6.2f [%5.2f %5.2f] %12.2f%s\n", fPairs[i].Ours,
-                  fPairs[i].Peer, w->second.size(), wm, wlo, whi, cm, clo, chi, *olo > 0 ? *ohi / *olo : 0.0,
-                  Described(fPairs[i]).c_str());
+      const auto [lm, llo, lhi] = Summary(fLoad.at(i));
+      std::printf("%-26s / %-24s %6zu %6.2f [%5.2f %5.2f] %6.2f [%5.2f %5.2f] %12.2f %6.1f [%5.1f %5.1f]%s\n",
+                  fPairs[i].Ours, fPairs[i].Peer, w->second.size(), wm, wlo, whi, cm, clo, chi,
+                  *olo > 0 ? *ohi / *olo : 0.0, lm, llo, lhi, Described(fPairs[i]).c_str());
     }
   }
 
@@ -163,6 +173,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, std::pair<double, double>> fLast;  // this round: real, CPU per iteration
   std::map<size_t, std::vector<double>> fWall, fCpu;       // per pair, one ratio per round
   std::map<size_t, std::vector<double>> fOursWall;         // per pair, our wall-clock time per round
+  std::map<size_t, std::vector<double>> fLoad;             // per pair, the load average after each round
 };
 
 // The whole main of a benchmark: the Qt application and the library's
