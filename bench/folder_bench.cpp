@@ -2,16 +2,20 @@
 // prepare-photos: links to one real photograph, thumbnail-sized, since the
 // fill keeps every image it loads): TIEMultiBitmap::FillFromDirectory, as a
 // program fills its list, until frame 0 can be had, beside what the first
-// image needs at the least: the folder listed by name with QDir and the
-// first file decoded by libjpeg from stdio. A second pair fills with Limit 1,
-// which still looks at the files after the first. Both sides work on one
-// thread. Reported, no target yet.
+// image needs at the least: a plain listing (opendir / readdir, the
+// regular files kept by the type the folder records, the names sorted) and
+// the first file decoded by libjpeg from stdio. A second pair fills with
+// Limit 1, as a list that shows the first image before the rest are looked
+// at. Both sides work on one thread.
 #include <benchmark/benchmark.h>
 
 #include <jpeglib.h>
 
+#include <dirent.h>
+
 #include <QDir>
-#include <QStringList>
+#include <QFile>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -48,13 +52,21 @@ TFirst OursFirst(const QString& Folder, int32_t Limit) {
   return r;
 }
 
-// The peer: the names, sorted, and the first one decoded.
+// The peer: the regular files' names read from the folder, sorted, and the
+// first one decoded.
 TFirst PeerFirst(const QString& Folder) {
   TFirst r;
-  const QStringList names = QDir(Folder).entryList(QDir::Files, QDir::Name);
+  const QByteArray folder = QFile::encodeName(Folder);
+  DIR* dir = opendir(folder.constData());
+  if (dir == nullptr) return r;
+  std::vector<std::string> names;
+  while (const dirent* d = readdir(dir))
+    if (d->d_type == DT_REG && d->d_name[0] != '.') names.emplace_back(d->d_name);
+  closedir(dir);
+  std::sort(names.begin(), names.end());
   r.Count = int32_t(names.size());
-  if (names.isEmpty()) return r;
-  FILE* f = std::fopen(QDir(Folder).filePath(names.first()).toLocal8Bit().constData(), "rb");
+  if (names.empty()) return r;
+  FILE* f = std::fopen((folder.toStdString() + "/" + names.front()).c_str(), "rb");
   if (f == nullptr) return r;
   jpeg_decompress_struct c{};
   jpeg_error_mgr err{};
@@ -125,7 +137,8 @@ int main(int argc, char** argv) {
   return RunBenchmarks(argc, argv, gFixture, &Register,
                        {
                            {"first_image/ours", "first_image/listing+decode",
-                            "folder/ (10,000 links to mate-backgrounds RainDrops.jpg at 160 x 100)", "ours 1, peer 1"},
+                            "folder/ (10,000 links to mate-backgrounds RainDrops.jpg at 160 x 100), every file loaded",
+                            "ours 1, peer 1"},
                            {"first_image_limit1/ours", "first_image/listing+decode",
                             "the same folder, FillFromDirectory with Limit 1", "ours 1, peer 1"},
                        });

@@ -1,8 +1,9 @@
 // Transition frames: first the time of every frame of every style at
 // 1920 x 1080 and 3840 x 2160 between two photographs, each frame rendered
 // and handed to the screen (drawn into a window-sized image as the
-// control's paint does): the median and the worst frame of a whole
-// transition, the worst being what a viewer sees stutter. Then five styles
+// control's paint does): the median and the worst frame of each style's
+// first showing in a fresh process, each frame drawn once as a show draws
+// it, the worst being what a viewer sees stutter. Then five styles
 // beside ffmpeg's xfade filter making the same number of frames of the same
 // size (frames per second of both, as a ratio).
 //
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -71,8 +73,12 @@ struct TFrames {
       : Old(Picture(Photo(BenchPhotoPath(), W, H, 1))),
         New(Picture(Photo(QString::fromLatin1(kPhonePhoto), W, H, 2))),
         Screen(W, H, QImage::Format_RGB32) {
+    // As the control prepares a transition before its first frame: the
+    // display starts as the old picture, and the window has been painted.
     Display.SetPixelFormat(pf32bit);
     Display.SetSize(W, H);
+    for (int32_t y = 0; y < H; ++y) std::memcpy(Display.ScanLine(y), Old->ScanLine(y), size_t(W) * 4);
+    Screen.fill(Qt::black);
     Context.PictureSeed = 0x5EED;
   }
   // One frame as the control makes it: rendered, then painted.
@@ -85,58 +91,77 @@ struct TFrames {
   }
 };
 
-// The median and the worst of the frames of whole transitions of Style, in
-// milliseconds: Tries transitions one after the other, each frame's time
-// the fastest of its tries. On a machine others share, one preempted frame
-// says nothing about the style; a frame that is slow every time is the
-// style's own cost.
+// The median and the worst of the frames of one transition of Style, in
+// milliseconds, each frame drawn once as a show draws it, and the processor
+// time of the worst one on this thread: a frame whose wall-clock time is far
+// above its processor time waited for the machine, not for the style.
 struct TFrameTimes {
-  double Median = 0, Worst = 0;
+  double Median = 0, Worst = 0, WorstCpu = 0;
 };
-TFrameTimes FrameTimes(TFrames& F, TShowStyle Style, int Tries) {
-  std::vector<double> ms(kFrames, 1e300);
-  for (int t = 0; t < Tries; ++t)
-    for (TPercent p = 1; p <= kFrames; ++p)
-      ms[size_t(p - 1)] = std::min(ms[size_t(p - 1)], ColdCall([&] { F.Frame(Style, p); }));
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+TFrameTimes FrameTimes(TFrames& F, TShowStyle Style) {
+  std::vector<std::pair<double, double>> ms;  // wall, processor
+  for (TPercent p = 1; p <= kFrames; ++p) {
+    const double cpu = ThreadCpuMs();
+    const double wall = ColdCall([&] { F.Frame(Style, p); });
+    ms.emplace_back(wall, ThreadCpuMs() - cpu);
+  }
   std::sort(ms.begin(), ms.end());
-  return {ms[ms.size() / 2], ms.back()};
+  return {ms[ms.size() / 2].first, ms.back().first, ms.back().second};
 }
 
-// Every style's frames at both sizes, one transition after the other, a
-// style with a frame over its budget measured in Tries transitions.
-void ReportEveryStyle(int Tries, TShowStyle First, TShowStyle Last) {
-  TFrames hd(1920, 1080), uhd(3840, 2160);
-  std::printf("%-5s %-48s %19s %19s\n", "style", "name", "1920x1080 med/worst", "3840x2160 med/worst");
-  double medianHd = 0, medianUhd = 0, worstHd = 0, worstUhd = 0;
-  int overHd = 0, overUhd = 0;
-  std::vector<double> mediansHd, mediansUhd;
+double LoadAverage() {
+  double load[1] = {0};
+  return getloadavg(load, 1) == 1 ? load[0] : 0.0;
+}
+
+// Every style's first showing at one size, in a process of its own so that
+// no style finds what an earlier showing of it set up: one line per style,
+// then the summary.
+int ReportSize(int32_t W, int32_t H, double Budget, TShowStyle First, TShowStyle Last) {
+  TFrames frames(W, H);
+  std::printf("%dx%d, each style's first showing, each frame drawn once; load average %.1f\n", W, H, LoadAverage());
+  std::printf("%-5s %-48s %9s %9s %9s\n", "style", "name", "median", "worst", "worst CPU");
+  std::vector<double> medians;
+  double worst = 0, worstCpu = 0;
+  int over = 0, overCpu = 0;
   for (TShowStyle s = First; s <= Last; ++s) {
-    auto measure = [&](TFrames& F, double Budget) {
-      const TFrameTimes t = FrameTimes(F, s, 1);
-      return t.Worst < Budget ? t : FrameTimes(F, s, Tries);
-    };
-  const TFrameTimes a = measure(hd, kHdBudgetMs), b = measure(uhd, kUhdBudgetMs);
-    mediansHd.push_back(a.Median), mediansUhd.push_back(b.Median);
-    medianHd = std::max(medianHd, a.Median), medianUhd = std::max(medianUhd, b.Median);
-    worstHd = std::max(worstHd, a.Worst), worstUhd = std::max(worstUhd, b.Worst);
-    overHd += a.Worst >= kHdBudgetMs;
-    overUhd += b.Worst >= kUhdBudgetMs;
-    std::printf("%5d %-48s %8.2f %8.2fms %8.2f %8.2fms%s\n", s, TVEffects()[size_t(s - 1)].Name, a.Median, a.Worst,
-                b.Median, b.Worst, a.Worst >= kHdBudgetMs || b.Worst >= kUhdBudgetMs ? "  over" : "");
+    const TFrameTimes t = FrameTimes(frames, s);
+    medians.push_back(t.Median);
+    worst = std::max(worst, t.Worst), worstCpu = std::max(worstCpu, t.WorstCpu);
+    over += t.Worst >= Budget;
+    overCpu += t.WorstCpu >= Budget;
+    std::printf("%5d %-48s %7.2fms %7.2fms %7.2fms%s\n", s, TVEffects()[size_t(s - 1)].Name, t.Median, t.Worst,
+                t.WorstCpu, t.Worst >= Budget ? "  over" : "");
     std::fflush(stdout);
   }
-  std::sort(mediansHd.begin(), mediansHd.end());
-  std::sort(mediansUhd.begin(), mediansUhd.end());
-  std::printf("median of the styles' median frames: %.2f ms at 1920x1080, %.2f ms at 3840x2160\n",
-              mediansHd[mediansHd.size() / 2], mediansUhd[mediansUhd.size() / 2]);
-  std::printf("largest median frame: %.2f ms at 1920x1080, %.2f ms at 3840x2160\n", medianHd, medianUhd);
-  std::printf("worst frame: %.2f ms at 1920x1080 (%d styles at %.0f ms or more), %.2f ms at 3840x2160 (%d at %.0f ms "
-              "or more); a style over its budget measured in %d transitions, each frame the fastest of them\n\n",
-              worstHd, overHd, kHdBudgetMs, worstUhd, overUhd, kUhdBudgetMs, Tries);
+  std::sort(medians.begin(), medians.end());
+  std::printf("%dx%d: median of the styles' median frames %.2f ms; worst frame %.2f ms (%d styles at %.0f ms or "
+              "more), worst frame's processor time %.2f ms (%d styles at %.0f ms or more); load average %.1f\n\n",
+              W, H, medians[medians.size() / 2], worst, over, Budget, worstCpu, overCpu, Budget, LoadAverage());
+  std::fflush(stdout);
+  return 0;
+}
+
+// The table at both sizes, each in a child process of this program.
+void ReportEveryStyle(const char* Self, TShowStyle First, TShowStyle Last) {
+  for (const char* size : {"hd", "uhd"}) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QString::fromLocal8Bit(Self),
+            {QStringLiteral("--table-size=%1").arg(QLatin1String(size)),
+             QStringLiteral("--styles=%1-%2").arg(First).arg(Last)});
+    if (!p.waitForFinished(-1) || p.exitCode() != 0) std::printf("the %s table failed\n", size);
+  }
 }
 
 // Each frame of one transition of Style at both sizes, the fastest of Tries
-// (--frames=STYLE): which progress is a style's worst.
+// (--frames=STYLE, one try: the first showing): which progress is a style's
+// worst.
 void ReportFrames(TShowStyle Style, int Tries) {
   TFrames hd(1920, 1080), uhd(3840, 2160);
   std::vector<double> a(kFrames, 1e300), b(kFrames, 1e300);
@@ -216,19 +241,31 @@ int main(int argc, char** argv) {
   // --frames=STYLE: that style's every frame instead).
   bool table = true, only = false;
   int first = 1, last = kTransitionStyleCount;
+  char size[8] = {};
   for (int i = 1; i < argc; ++i) {
     table &= std::strncmp(argv[i], "--pairs=", 8) != 0;
     only |= std::strcmp(argv[i], "--styles-only") == 0;
     if (std::sscanf(argv[i], "--styles=%d-%d", &first, &last) == 2) only = true;
+    std::sscanf(argv[i], "--table-size=%7s", size);
     int style = 0;
     if (std::sscanf(argv[i], "--frames=%d", &style) == 1 && style >= 1 && style <= kTransitionStyleCount) {
-      ReportFrames(TShowStyle(style), 5);
+      ReportFrames(TShowStyle(style), 1);
       return 0;
     }
   }
   first = std::clamp(first, 1, int(kTransitionStyleCount));
   last = std::clamp(last, first, int(kTransitionStyleCount));
-  if (table) ReportEveryStyle(5, TShowStyle(first), TShowStyle(last));
+  if (size[0] != 0) {
+    // One size's table, as ReportEveryStyle starts it.
+    QGuiApplication app(argc, argv);
+    StaticInitialization();
+    const bool hd = std::strcmp(size, "hd") == 0;
+    const int rc = ReportSize(hd ? 1920 : 3840, hd ? 1080 : 2160, hd ? kHdBudgetMs : kUhdBudgetMs, TShowStyle(first),
+                              TShowStyle(last));
+    StaticFinalization();
+    return rc;
+  }
+  if (table) ReportEveryStyle(argv[0], TShowStyle(first), TShowStyle(last));
   if (only) return 0;
   return RunBenchmarks(argc, argv, gFixture, Register,
                        {{"fade/ours", "fade/ffmpeg", input, threads},

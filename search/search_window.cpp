@@ -60,6 +60,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <array>
 #include <climits>
 #include <exception>
 #include <utility>
@@ -156,6 +157,85 @@ String CellTime(TDateTime T) {
   static const bool namesZone = format.contains(u't');
   return locale.toString(DateTimeToQDateTime(T, namesZone ? Qt::LocalTime : Qt::UTC), format);
 }
+
+// A row of the result list. Only the name is set when the row is added; the
+// path is kept as it came, and the other cells' texts are made the first
+// time they are asked for (painted, sorted by, read), so that a search of
+// many files shows its list without formatting a date, a size and a type
+// for every row first. A value set on a cell afterwards is taken as it is.
+class TResultItem : public QTreeWidgetItem {
+ public:
+  static constexpr int Kind = QTreeWidgetItem::UserType + 1;
+
+  // Folder ends in '/'; Path is Folder and the file's name.
+  TResultItem(const String& Folder, const String& Path, const TFileDetails& F)
+      : QTreeWidgetItem(Kind),
+        fFolder(Folder),
+        fPath(Path),
+        fSize(F.Size),
+        fModified(F.ModifiedTime),
+        fAccessed(F.AccessedTime),
+        fCreated(F.CreatedTime),
+        fAttributes(F.Attributes) {
+    setText(rcName, F.Name);
+  }
+
+  // The folder the file is in, as its path names it.
+  String Folder() const {
+    if (fFolder.isEmpty()) return QStringLiteral(".");
+    const String folder = fFolder.chopped(1);
+    return folder.isEmpty() ? String(u'/') : folder;
+  }
+  const String& FolderWithDelimiter() const { return fFolder; }
+
+  QVariant data(int Column, int Role) const override {
+    const QVariant set = QTreeWidgetItem::data(Column, Role);
+    if (set.isValid() || Column < rcName || Column == rcDosName || Column >= rcCount) return set;
+    if (Column == rcName) return Role == Qt::UserRole ? QVariant(fPath) : set;
+    if (Role == Qt::TextAlignmentRole && Column == rcSize) return int(Qt::AlignRight | Qt::AlignVCenter);
+    if (Role != Qt::DisplayRole && Role != Qt::EditRole) return set;
+    String& text = fTexts[size_t(Column)];
+    if (text.isNull()) text = CellText(Column);
+    return text;
+  }
+
+  void setData(int Column, int Role, const QVariant& Value) override {
+    if (Column == rcName && (Role == Qt::DisplayRole || Role == Qt::EditRole)) fName = Value.toString();
+    QTreeWidgetItem::setData(Column, Role, Value);
+  }
+
+  // By name, the list's own order, without a text made for each comparison;
+  // by any other column as every item compares.
+  bool operator<(const QTreeWidgetItem& Other) const override {
+    const QTreeWidget* view = treeWidget();
+    if (Other.type() == Kind && (view == nullptr || view->sortColumn() == rcName))
+      return fName.compare(static_cast<const TResultItem&>(Other).fName) < 0;
+    return QTreeWidgetItem::operator<(Other);
+  }
+
+ private:
+  String CellText(int Column) const {
+    static const QLocale locale;
+    static const QMimeDatabase mime;
+    switch (Column) {
+      case rcSize: return locale.toString(qlonglong((fSize + 1023) / 1024)) + QStringLiteral(" KB");
+      case rcType: return mime.mimeTypeForFile(fPath, QMimeDatabase::MatchExtension).comment();
+      case rcModified: return CellTime(fModified);
+      case rcAttributes: return AttributeLetters(fAttributes);
+      case rcAccessed: return CellTime(fAccessed);
+      case rcCreated: return CellTime(fCreated);
+      case rcPath: return Folder();
+      default: return String();
+    }
+  }
+
+  String fFolder, fPath;
+  String fName;  // the name cell's text
+  int64_t fSize;
+  TDateTime fModified, fAccessed, fCreated;
+  uint32_t fAttributes;
+  mutable std::array<String, rcCount> fTexts;
+};
 
 }  // namespace
 
@@ -1083,6 +1163,7 @@ void TSearchFilesForm::Button_FindClick() {
   // The rules are fixed for this search: their page is disabled while it runs.
   fRuleFilter.Rules = RulesFromControls();
   fRuleFilter.IncludeImagesOnly = CheckBox_IncludeImagesOnly->isChecked();
+  fRuleFilter.BeginSearch();
 
   Button_Stop->setEnabled(true);
   try {
@@ -1144,19 +1225,9 @@ void TSearchFilesForm::FindFileMatch(const TFileDetails& FileInfo) {
 
 void TSearchFilesForm::AddResult(const String& Path, const TFileDetails& F) {
   if (fSortedSearchResults.contains(Path)) return;
-  static const QMimeDatabase mime;
-  auto* item = new QTreeWidgetItem;
-  item->setText(rcName, F.Name);
-  item->setData(rcName, Qt::UserRole, Path);
-  static const QLocale locale;
-  item->setText(rcSize, locale.toString(qlonglong((F.Size + 1023) / 1024)) + QStringLiteral(" KB"));
-  item->setTextAlignment(rcSize, Qt::AlignRight | Qt::AlignVCenter);
-  item->setText(rcType, mime.mimeTypeForFile(Path, QMimeDatabase::MatchExtension).comment());
-  item->setText(rcModified, CellTime(F.ModifiedTime));
-  item->setText(rcAttributes, AttributeLetters(F.Attributes));
-  item->setText(rcAccessed, CellTime(F.AccessedTime));
-  item->setText(rcCreated, CellTime(F.CreatedTime));
-  item->setText(rcPath, QFileInfo(Path).path());
+  String folder = F.Location;
+  if (!folder.endsWith(u'/')) folder += u'/';
+  auto* item = new TResultItem(folder, Path, F);
   if (fBackgroundSearch)
     SearchResult->addTopLevelItem(item);
   else
@@ -1272,8 +1343,20 @@ void TSearchFilesForm::WatchResultFolders() {
   QSet<String> folders;
   for (const String& root : fSearchRoots)
     if (QFileInfo(root).isDir()) folders.insert(QDir::cleanPath(root));
-  for (int i = 0; i < SearchResult->topLevelItemCount(); ++i)
-    folders.insert(QFileInfo(PathOf(SearchResult->topLevelItem(i))).path());
+  // Each row's folder once: the rows of one folder share its text.
+  QSet<String> seen;
+  for (int i = 0; i < SearchResult->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* item = SearchResult->topLevelItem(i);
+    if (item->type() != TResultItem::Kind) {
+      folders.insert(QFileInfo(PathOf(item)).path());
+      continue;
+    }
+    const auto* result = static_cast<const TResultItem*>(item);
+    if (!seen.contains(result->FolderWithDelimiter())) {
+      seen.insert(result->FolderWithDelimiter());
+      folders.insert(result->Folder());
+    }
+  }
   for (const String& key : fWatchKeys) fNotifier->NotifyWatchFolder(&key, String());
   fWatchKeys.clear();
   for (const String& folder : folders) {
@@ -1324,6 +1407,7 @@ void TSearchFilesForm::RefreshChangedFolder() {
   fFindFile->OnSearchFinish = [this](TObject*) { BackgroundSearchFinish(); };
   fFindFile->Criteria().Files().SetLocation(location);
   fFindFile->Criteria().Files().SetSubfolders(false);
+  fRuleFilter.BeginSearch();
   fFindFile->Execute();
 }
 

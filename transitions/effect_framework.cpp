@@ -40,15 +40,51 @@ TSourcePixels PixelsOf(const TBitmap* Bitmap) {
   return {Bitmap->Bits(), Bitmap->BytesPerScanline(), Bitmap->Width(), Bitmap->Height()};
 }
 
+// The memory of the copies below, kept on each thread from one frame to the
+// next: a fresh frame-sized buffer costs its page faults (and zeroing) on
+// every frame, which for a style that reads its own display through a copy
+// was most of the frame.
+struct TCopyScratch {
+  std::unique_ptr<uint32_t[]> Data;
+  size_t Size = 0;
+  bool InUse = false;
+};
+thread_local TCopyScratch tCopyScratch;
+
 // A copy of a bitmap's pixels, for transfers whose source is their target
-// and that cannot be done in place.
-struct TPixelCopy {
-  std::vector<uint32_t> Data;
+// and that cannot be done in place. It takes the thread's kept memory when
+// that is free, and memory of its own otherwise.
+class TPixelCopy {
+ public:
   TSourcePixels View;
-  explicit TPixelCopy(const TSourcePixels& From) : Data(size_t(From.W) * size_t(From.H)) {
-    for (int32_t y = 0; y < From.H; ++y) std::memcpy(&Data[size_t(y) * From.W], From.Row(y), size_t(From.W) * 4);
-    View = {reinterpret_cast<const uint8_t*>(Data.data()), From.W * 4, From.W, From.H};
+
+  explicit TPixelCopy(const TSourcePixels& From) {
+    const size_t n = size_t(From.W) * size_t(From.H);
+    uint32_t* data = nullptr;
+    if (!tCopyScratch.InUse) {
+      if (tCopyScratch.Size < n) {
+        tCopyScratch.Data.reset();
+        tCopyScratch.Data.reset(new uint32_t[n]);
+        tCopyScratch.Size = n;
+      }
+      tCopyScratch.InUse = fScratch = true;
+      data = tCopyScratch.Data.get();
+    } else {
+      fOwn.reset(new uint32_t[n]);
+      data = fOwn.get();
+    }
+    for (int32_t y = 0; y < From.H; ++y) std::memcpy(data + size_t(y) * size_t(From.W), From.Row(y), size_t(From.W) * 4);
+    View = {reinterpret_cast<const uint8_t*>(data), From.W * 4, From.W, From.H};
   }
+  ~TPixelCopy() {
+    if (fScratch) tCopyScratch.InUse = false;
+  }
+  TPixelCopy(const TPixelCopy&) = delete;
+  TPixelCopy& operator=(const TPixelCopy&) = delete;
+
+ private:
+  std::unique_ptr<uint32_t[]> fOwn;
+  bool fScratch = false;
 };
 
 // Src's pixels read through a copy when Src is Dst itself (the copy, kept
@@ -720,7 +756,19 @@ QRect StretchBlock(TBitmap* Dst, int32_t DX, int32_t DY, int32_t DW, int32_t DH,
   }
   const auto copy = CopyWhenSame(Src, Dst, src);
   ForEachClipPart(box, Clip, [&](const QRect& part) {
-    for (int32_t y = part.top(); y <= part.bottom(); ++y) drawRow(y, part.left(), part.right(), false);
+    // The source is not the destination here, so a row drawn from the same
+    // source row as the one above it is that row again over the columns
+    // that are written (one run): copied, not gathered pixel by pixel, as
+    // an enlargement draws each source row several times.
+    const int64_t from = std::max<int64_t>(part.left(), wl), to = std::min<int64_t>(part.right(), wr);
+    for (int32_t y = part.top(); y <= part.bottom(); ++y) {
+      const int32_t sy = rows[size_t(y - t)];
+      if (y > part.top() && from <= to && sy >= 0 && sy == rows[size_t(y - 1 - t)]) {
+        std::memcpy(dst.Row(y) + from, dst.Row(y - 1) + from, size_t(to - from + 1) * 4);
+        continue;
+      }
+      drawRow(y, part.left(), part.right(), false);
+    }
   });
   return wrote;
 }

@@ -85,6 +85,39 @@ void Pixelate(TEffectContext&, P D, P S, int32_t W, int32_t H, int32_t X, int32_
   StretchBlock(D, -2 * dx, -2 * dy, W + 4 * dx, H + 4 * dy, source, dx, dy, sw, sh);
 }
 
+// Pixelate as a whole frame. The blocks cover the display and read only the
+// source box, so they are taken straight from the old or the new picture,
+// without the old picture copied into the display first or the display
+// copied again to be read from; in the cross-fade only the box is blended,
+// and read from a copy of its own. Pictures too small for the blocks to
+// cover them are drawn as above, over the old picture.
+void PixelateFrame(TEffectContext& C, P D, P S, const TBitmap* Old, int32_t W, int32_t H, int32_t X, int32_t Y,
+                   TPercent Progress) {
+  const bool old = Progress <= 50;
+  const int32_t k = old ? 180 - MulDiv(Progress, 82, 50) : 180 + MulDiv(Progress - 100, 82, 50);
+  const int32_t a = old ? X : W - X, b = old ? Y : H - Y;
+  const int32_t dx = MulDiv(a, k, 100), dy = MulDiv(b, k, 100);
+  const int32_t sw = std::max(W - 2 * dx, 2), sh = std::max(H - 2 * dy, 2);
+  if (dx < 0 || dy < 0 || dx + sw > W || dy + sh > H) {
+    for (int32_t y = 0; y < H; ++y) std::memcpy(RowOf(D, y), Old->ScanLine(y), size_t(W) * 4);
+    Pixelate(C, D, S, W, H, X, Y, Progress);
+    return;
+  }
+  if (Progress < 41 || Progress > 59) {
+    StretchBlock(D, -2 * dx, -2 * dy, W + 4 * dx, H + 4 * dy, old ? Old : S, dx, dy, sw, sh);
+    return;
+  }
+  for (int32_t y = dy; y < dy + sh; ++y)
+    std::memcpy(RowOf(D, y) + dx, static_cast<const uint32_t*>(Old->ScanLine(y)) + dx, size_t(sw) * 4);
+  BlendRect(D, S, (Progress - 41) * 5 + 5, dx, dy, sw, sh);
+  TBitmap box;
+  box.SetPixelFormat(pf32bit);
+  box.SetSize(sw, sh);
+  for (int32_t y = 0; y < sh; ++y)
+    std::memcpy(box.ScanLine(y), RowOf(D, dy + y) + dx, size_t(sw) * 4);
+  StretchBlock(D, -2 * dx, -2 * dy, W + 4 * dx, H + 4 * dy, &box, 0, 0, sw, sh);
+}
+
 // Eight steps of the context's generator (Seed * 134775813 + 1) as one:
 // Seed * A + C.
 struct TEightSteps {
@@ -184,7 +217,7 @@ void AddPixelStyles(TEffectTable& Table) {
       {121, {"Pivot from bottom left", Pivot<121>, nullptr, PivotFrame<121>}},
       {122, {"Pivot from top right", Pivot<122>, nullptr, PivotFrame<122>}},
       {123, {"Pivot from bottom right", Pivot<123>, nullptr, PivotFrame<123>}},
-      {168, {"Pixelate", Pixelate}},
+      {168, {"Pixelate", Pixelate, nullptr, PixelateFrame}},
       {169, {"Dissolve", Dissolve}},
       {170, {"Random Bars Horizontal", RandomBarsHorizontal}},
       {171, {"Random Bars Vertical", RandomBarsVertical}},

@@ -25,7 +25,11 @@
 #include "platform/rtl/sysutils.h"
 #include "platform/widgets/image_list.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 
@@ -304,6 +308,34 @@ std::vector<String> ExtensionList(const String& Text) {
   return out;
 }
 
+// The names in Folder (a path ending in its delimiter) of everything but
+// folders, hidden ones only when asked, sorted by name as QDir sorts them.
+// The kind comes from the folder's own records; only links and entries of
+// unknown kind are looked at, so a large folder costs one pass over its
+// records before its first image. A link to a folder counts as a folder, a
+// broken link and a device, pipe or socket as a file. An unreadable folder
+// has no names.
+QStringList FolderFileNames(const String& Folder, bool Hidden) {
+  QStringList names;
+  const QByteArray native = QFile::encodeName(Folder);
+  DIR* dir = ::opendir(native.constData());
+  if (dir == nullptr) return names;
+  const int fd = ::dirfd(dir);
+  while (const dirent* d = ::readdir(dir)) {
+    if (d->d_name[0] == '.' && (!Hidden || d->d_name[1] == 0 || (d->d_name[1] == '.' && d->d_name[2] == 0)))
+      continue;
+    if (d->d_type == DT_DIR) continue;
+    if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
+      struct stat st {};
+      if (::fstatat(fd, d->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode)) continue;
+    }
+    names.push_back(QFile::decodeName(d->d_name));
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 bool Holds(const std::vector<String>& List, const String& Ext) {
   return std::any_of(List.begin(), List.end(),
                      [&](const String& e) { return e.compare(Ext, Qt::CaseInsensitive) == 0; });
@@ -319,12 +351,8 @@ void TIEMultiBitmap::FillFromDirectory(const String& Directory, int32_t Limit, b
     const std::vector<String> excluded = ExtensionList(ExcludeExtensions);
     const std::vector<String> filter = ExtensionList(FilterMask);
     const String folder = IncludeTrailingDelimiterSafe(Directory);
-    QDir::Filters filters = QDir::Files | QDir::System;
-    if (bGetHiddenFiles) filters |= QDir::Hidden;
-    // Names only: the listing takes each entry's kind from the folder
-    // itself, so a large folder is not looked at file by file before its
-    // first image. Only the files that are tested and added are asked about.
-    const QStringList names = QDir(folder).entryList(filters, QDir::Name);
+    // Names only: only the files that are tested and added are asked about.
+    const QStringList names = FolderFileNames(folder, bGetHiddenFiles);
     int32_t added = 0;
     for (const QString& name : names) {
       // Once Limit files are in, no later file could be added: none is opened.

@@ -151,13 +151,40 @@ String WICFileTypesSetting() { return IEGetGlobalSettings()->WICFileTypes(); }
 
 bool PDFLoadingAvailable() { return IEGetGlobalSettings()->ActivePDFEngine(true) != ieenNone; }
 
+// Whether the ';'-separated List names Extension (lower case, without its
+// dot) before its first empty entry, any entry's case ignored. Every file a
+// folder fill or a search looks at asks this of every format, so the entries
+// are compared where they lie, without a copy; an entry with other than
+// ASCII characters is lower-cased as a whole.
+bool ListHasExtension(const String& List, const String& Extension) {
+  const QStringView list(List);
+  qsizetype start = 0;
+  while (start < list.size()) {
+    const qsizetype sep = list.indexOf(QLatin1Char(';'), start);
+    const QStringView candidate = list.mid(start, sep < 0 ? list.size() - start : sep - start);
+    if (candidate.isEmpty()) return false;
+    bool ascii = true;
+    for (const QChar c : candidate) ascii = ascii && c.unicode() < 0x80;
+    bool same = false;
+    if (ascii) {
+      same = candidate.size() == Extension.size();
+      for (qsizetype i = 0; same && i < candidate.size(); ++i) {
+        const char16_t c = candidate[i].unicode();
+        same = (c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c) == Extension[i].unicode();
+      }
+    } else {
+      same = candidate.toString().toLower() == Extension;
+    }
+    if (same) return true;
+    if (sep < 0) return false;
+    start = sep + 1;
+  }
+  return false;
+}
+
 // Whether the record lists the extension (lower case, without its dot).
 bool RecordHasExtension(const TIEFormatHandler& Record, const String& Extension) {
-  for (int32_t i = 0;; ++i) {
-    const String candidate = ExtensionToken(Record.Extensions, i);
-    if (candidate.isEmpty()) return false;
-    if (candidate.toLower() == Extension) return true;
-  }
+  return ListHasExtension(Record.Extensions, Extension);
 }
 
 // The first record, in order, that Test accepts and that lists the extension.
@@ -397,19 +424,16 @@ TIEFileFormatInfo* IEFormatInfoFromExtension(const String& Extension) {
   if (ext.isEmpty()) return nullptr;  // no extension names no format
   // The system decoder's own list comes first: an extension it names is its
   // own even where a built-in entry lists it too.
-  const String probe = QLatin1Char('.') + ext.toUpper() + QLatin1Char(';');
-  if ((WICFileTypesSetting().toUpper() + QLatin1Char(';')).contains(probe)) return IEFormatInfoFromType(ioSYSTEM);
+  const String wic = WICFileTypesSetting();
+  if (!wic.isEmpty()) {
+    const String probe = QLatin1Char('.') + ext.toUpper() + QLatin1Char(';');
+    if ((wic.toUpper() + QLatin1Char(';')).contains(probe)) return IEFormatInfoFromType(ioSYSTEM);
+  }
 
   const auto& list = State().List;
   if (!list) return nullptr;
-  for (const auto& info : *list) {
-    const String extensions = info->Extensions();
-    for (int32_t i = 0;; ++i) {
-      const String candidate = ExtensionToken(extensions, i);
-      if (candidate.isEmpty()) break;
-      if (candidate.toLower() == ext) return info.get();
-    }
-  }
+  for (const auto& info : *list)
+    if (ListHasExtension(info->Extensions(), ext)) return info.get();
   return nullptr;
 }
 

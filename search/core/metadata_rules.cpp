@@ -5,6 +5,7 @@
 #include "imaging/metadata/io_params.h"
 #include "imaging/metadata/iptc_fields.h"
 #include "imaging/metadata/iptc_record_list.h"
+#include "imaging/pixel/file_name_helpers.h"
 #include "imaging/view/hidden_view.h"
 #include "platform/rtl/code_page.h"
 #include "platform/rtl/string_list.h"
@@ -229,7 +230,10 @@ bool TMetadataRuleFilter::Accepts(const String& Path) {
   // Without rules or the images-only switch every file is taken, and asking
   // what the file is would cost a look at each one found.
   if (!IncludeImagesOnly && !Rules.Applies()) return true;
-  if (!IECanReadFile(Path, false)) return !IncludeImagesOnly;
+  const String ext = ExtractFileExtLower(Path, true);
+  auto known = fReadable.constFind(ext);
+  if (known == fReadable.cend()) known = fReadable.insert(ext, IECanReadFile(Path, false));
+  if (!known.value()) return !IncludeImagesOnly;
   if (!Rules.Applies()) return true;
   const int shown = Rules.ShownCount();
   if (shown < 0) return false;

@@ -12,6 +12,7 @@
 
 #include "platform/rtl/rtl_types.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <memory>
@@ -81,10 +82,16 @@ class TMetadataRuleFilter {
   // Reads the image's metadata (once, only when rules apply) and tests it.
   // A file whose metadata cannot be read does not meet the rules.
   bool Accepts(const String& Path);
+  // Called before each search: which extensions the readers take is
+  // remembered while the files of one search are tested (a search asks it of
+  // every file, and the answer goes by the extension alone), and asked again
+  // after this, since the formats and their settings may have changed.
+  void BeginSearch() { fReadable.clear(); }
   // How many files were opened for their metadata.
   int64_t Reads() const { return fReads; }
 
  private:
   std::unique_ptr<TIEHiddenView> fView;
   int64_t fReads = 0;
+  QHash<String, bool> fReadable;  // extension (lower case, with its dot): an image reader takes it
 };

@@ -22,6 +22,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMimeDatabase>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -229,6 +231,45 @@ TEST_F(SearchWindow, TheFirstFileFoundIsPreviewed) {
   Form->Edit_Filename->setEditText("*.nothing");
   Find();
   EXPECT_TRUE(Form->PreviewImage->IsEmpty());
+}
+
+// The rows come sorted by name as any list of names sorts, and each row's
+// cells give its file's size, type, time and folder, as a user sees them.
+TEST_F(SearchWindow, RowsAreSortedByNameAndShowTheirFiles) {
+  for (const char* name : {"B.jpg", "_x.jpg", "sub/A.jpg", "z.jpg"}) MakeJpeg(Root + "/" + name);
+  WriteBytes(Root + "/big.png", QByteArray(3000, 'x'));
+  Find();
+  // The judge: a plain list of the same names, sorted by Qt.
+  QTreeWidget plain;
+  plain.setSortingEnabled(true);
+  for (const QString& path : ResultPaths(*Form)) new QTreeWidgetItem(&plain, {QFileInfo(path).fileName()});
+  plain.sortByColumn(0, Qt::AscendingOrder);
+  ASSERT_EQ(Form->SearchResult->topLevelItemCount(), 8);
+  const QMimeDatabase mime;
+  for (int i = 0; i < Form->SearchResult->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* row = Form->SearchResult->topLevelItem(i);
+    const QFileInfo file(row->data(rcName, Qt::UserRole).toString());
+    SCOPED_TRACE(file.filePath().toStdString());
+    EXPECT_EQ(row->text(rcName), plain.topLevelItem(i)->text(0));
+    EXPECT_EQ(row->text(rcName), file.fileName());
+    EXPECT_EQ(row->text(rcSize), QLocale().toString((file.size() + 1023) / 1024) + " KB");
+    EXPECT_EQ(row->textAlignment(rcSize), int(Qt::AlignRight | Qt::AlignVCenter));
+    EXPECT_EQ(row->text(rcType), mime.mimeTypeForFile(file.fileName(), QMimeDatabase::MatchExtension).comment());
+    EXPECT_FALSE(row->text(rcModified).isEmpty());
+    EXPECT_TRUE(row->text(rcAttributes).isEmpty());
+    EXPECT_EQ(row->text(rcPath), file.path());
+    EXPECT_TRUE(row->text(rcDosName).isEmpty());
+  }
+  EXPECT_EQ(Form->SearchResult->topLevelItem(0)->text(rcName), "A.jpg");
+  EXPECT_EQ(Form->SearchResult->topLevelItem(5)->text(rcName), "big.png");
+  EXPECT_EQ(Form->SearchResult->topLevelItem(5)->text(rcSize), "3 KB");
+  // Sorted by folder, then by name backwards, as the headers sort.
+  Form->SearchResult->sortByColumn(rcPath, Qt::AscendingOrder);
+  EXPECT_EQ(Form->SearchResult->topLevelItem(0)->text(rcPath), Root);
+  EXPECT_EQ(Form->SearchResult->topLevelItem(7)->text(rcPath), Root + "/sub");
+  Form->SearchResult->sortByColumn(rcName, Qt::DescendingOrder);
+  EXPECT_EQ(Form->SearchResult->topLevelItem(0)->text(rcName), "z.jpg");
+  EXPECT_EQ(Form->SearchResult->topLevelItem(7)->text(rcName), "A.jpg");
 }
 
 TEST_F(SearchWindow, SizeAndMissingPlace) {

@@ -122,7 +122,7 @@ TEST(RenderFrame, OnePassStylesAsOverTheOldPicture) {
       if (effect.Region == nullptr && effect.Frame == nullptr) continue;
       regionStyles += effect.Region != nullptr;
       frameStyles += effect.Frame != nullptr;
-      for (TPercent p : {1, 13, 50, 51, 87, 99}) {
+      for (TPercent p : {1, 13, 41, 50, 51, 59, 87, 99}) {
         TEffectContext onePass, overOld;
         onePass.PictureSeed = overOld.PictureSeed = onePass.Random.Seed = overOld.Random.Seed = 0x5EED;
         TBitmap display, expected;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -408,6 +409,37 @@ TEST_F(MultiFrameTest, FillFromDirectoryFiltersAndLimits) {
       EXPECT_EQ(mb.GetImageInfo(i)->EditDate, QDateTimeToDateTime(file.lastModified()));
     }
   }
+}
+
+// The fill takes the folder's files in name order and leaves folders out,
+// links to folders too, and hidden files unless asked for them.
+TEST_F(MultiFrameTest, FillFromDirectoryTakesFilesInNameOrder) {
+  for (const char* name : {"b.png", "\xC3\xA9.png", "a.png", "A.png", ".hidden.png"})
+    WriteImage(QString::fromUtf8(name), 2, 2, 1);
+  ASSERT_TRUE(QDir(TempFolder()).mkdir(QStringLiteral("folder.png")));
+  ASSERT_TRUE(QFile::link(TempFolder() + QStringLiteral("folder.png"), TempFolder() + QStringLiteral("c.png")));
+  ASSERT_TRUE(QFile::link(TempFolder() + QStringLiteral("b.png"), TempFolder() + QStringLiteral("d.png")));
+  ASSERT_TRUE(QFile::link(TempFolder() + QStringLiteral("gone.png"), TempFolder() + QStringLiteral("e.png")));
+  const struct {
+    bool Hidden;
+    int32_t Limit;
+    const char* Expected;
+  } cases[] = {
+      {false, -1, "A.png a.png b.png d.png \xC3\xA9.png"},
+      {true, -1, ".hidden.png A.png a.png b.png d.png \xC3\xA9.png"},
+      {false, 1, "A.png"},
+  };
+  for (const auto& c : cases) {
+    TIEMultiBitmap mb;
+    mb.FillFromDirectory(TempFolder(), c.Limit, false, String(), false, String(), c.Hidden);
+    QStringList names;
+    for (int32_t i = 0; i < mb.Count(); ++i) names << QFileInfo(mb.GetImageFilename(i)).fileName();
+    EXPECT_EQ(names.join(QLatin1Char(' ')), QString::fromUtf8(c.Expected)) << c.Hidden << " " << c.Limit;
+  }
+  // A folder that cannot be read fills nothing.
+  TIEMultiBitmap none;
+  none.FillFromDirectory(TempFolder() + QStringLiteral("missing"));
+  EXPECT_EQ(none.Count(), 0);
 }
 
 TEST_F(MultiFrameTest, HandingAFrameOutWritesItsFile) {

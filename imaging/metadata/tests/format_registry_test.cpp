@@ -284,6 +284,20 @@ TEST_F(FormatRegistry, ExtensionLists) {
   EXPECT_EQ(IEGetFileTypeExtensionCount(ioPLUGINFIRST), 1);
   EXPECT_EQ(IEGetFileTypeExtension(ioPLUGINFIRST, 2), QStringLiteral("BBB"));
   EXPECT_EQ(IEFormatInfoFromExtension(QStringLiteral("bbb")), nullptr);
+  // A token beyond ASCII matches in any case as well; a longer or shorter
+  // one does not.
+  const QChar upper(0xC4), lower(0xE4);  // A and a with diaeresis
+  TIEFileFormatInfo::AddToRegistry(std::make_unique<TIEFileFormatInfo>(
+      TIOFileType(ioPLUGINFIRST + 1), QStringLiteral("Wide"), QStringLiteral("X") + upper + QStringLiteral("B;CD"),
+      FakeRead, nullptr, nullptr, nullptr));
+  for (const QString& ext : {QStringLiteral("x") + lower + u'b', QStringLiteral(".X") + upper + u'B',
+                             QStringLiteral("cd"), QStringLiteral(".Cd")}) {
+    const TIEFileFormatInfo* info = IEFormatInfoFromExtension(ext);
+    EXPECT_EQ(info ? info->FileType : ioUnknown, TIOFileType(ioPLUGINFIRST + 1)) << ext.toStdString();
+  }
+  for (const QString& ext : {QStringLiteral("x") + lower, QStringLiteral("x") + lower + QStringLiteral("bc"),
+                             QStringLiteral("c"), QStringLiteral("cde")})
+    EXPECT_EQ(IEFormatInfoFromExtension(ext), nullptr) << ext.toStdString();
 }
 
 TEST_F(FormatRegistry, SystemDecoderListComesFirst) {

@@ -1,5 +1,6 @@
 #include "search/core/metadata_rules.h"
 
+#include "imaging/metadata/format_registry.h"
 #include "imaging/metadata/io_params.h"
 #include "imaging/view/hidden_view.h"
 
@@ -193,6 +194,25 @@ TEST_F(TaggedPhoto, IncompleteRulesAndNonImagesSkipTheTest) {
   filter.Rules.Rows[1].Field = -1;
   filter.Rules.Rows[1].Value = "x";
   EXPECT_TRUE(filter.Accepts(Photo));
+  EXPECT_EQ(filter.Reads(), 0);
+}
+
+// Which names an image reader takes is known by the extension, in any case,
+// and asked again for each search: a format that went away meanwhile no
+// longer lets its files through.
+TEST(ImagesOnly, EachSearchAsksTheReadersAgain) {
+  TMetadataRuleFilter filter;
+  filter.BeginSearch();
+  EXPECT_TRUE(filter.Accepts("/nowhere/a.jpg"));
+  EXPECT_TRUE(filter.Accepts("/nowhere/b.JPG"));
+  EXPECT_FALSE(filter.Accepts("/nowhere/c.txt"));
+  EXPECT_FALSE(filter.Accepts("/nowhere/jpg"));
+  IERemoveFileFormat(ioJPEG);
+  filter.BeginSearch();
+  EXPECT_FALSE(filter.Accepts("/nowhere/a.jpg"));
+  IERegisterStandardFormats();
+  filter.BeginSearch();
+  EXPECT_TRUE(filter.Accepts("/nowhere/a.jpg"));
   EXPECT_EQ(filter.Reads(), 0);
 }
 
