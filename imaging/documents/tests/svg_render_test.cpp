@@ -133,6 +133,20 @@ TEST(SvgRender, StrokesMarkersAndStyleSheetsLikeRsvg) {
            "<path d='M0,0 L4,2 L0,4 z' fill='red'/></marker></defs>"
            "<path d='M6,20 L34,20' stroke='black' stroke-width='2' marker-start='url(#a)' marker-end='url(#a)'/>"),
        40, 40},
+      // An arrow at a curve's end points along the curve's tangent there,
+      // not along the line from the curve's start.
+      {"marker at the end of a curve",
+       Doc("<defs><marker id='a' markerWidth='5' markerHeight='5' refX='4' refY='2.5' orient='auto'>"
+           "<path d='M0,0 L5,2.5 L0,5 z' fill='red'/></marker></defs>"
+           "<path d='M6,34 C6,4 30,4 30,30' fill='none' stroke='black' stroke-width='2' marker-end='url(#a)'/>"),
+       40, 40},
+      // A marker between two segments of unequal length turns half way
+      // between their directions.
+      {"marker between a long and a short segment",
+       Doc("<defs><marker id='m' markerWidth='6' markerHeight='2' refX='3' refY='1' orient='auto'>"
+           "<rect width='6' height='2' fill='blue'/></marker></defs>"
+           "<polyline points='4,30 32,30 32,24' fill='none' stroke='black' marker-mid='url(#m)' stroke-width='2'/>"),
+       40, 40},
       {"style sheet selectors",
        Doc("<style>/* every kind we read */ rect { fill: blue } .a { fill: red } #x, #y { fill: lime }"
            " g > .deep circle { fill: yellow } .b.c { stroke: black; stroke-width: 3 } "
