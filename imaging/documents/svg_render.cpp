@@ -859,17 +859,22 @@ struct TSVGRenderer::TImpl {
       if (auto b = Brush(Ctx.Style.Fill, Ctx.Style.FillOpacity * opacity, box, Ctx)) fPainter->fillPath(path, *b);
     if (Ctx.Style.StrokeWidth > 0)
       if (auto b = Brush(Ctx.Style.Stroke, Ctx.Style.StrokeOpacity * opacity, box, Ctx)) {
-        QPen pen(*b, Ctx.Style.StrokeWidth);
-        pen.setCapStyle(Ctx.Style.LineCap);
-        pen.setJoinStyle(Ctx.Style.LineJoin);
-        pen.setMiterLimit(Ctx.Style.MiterLimit);
-        SetDashes(pen, Ctx.Style);
-        fPainter->strokePath(path, pen);
+        // The stroke's outline is built in user space and filled: a pen
+        // that comes out thinner than a pixel on the canvas would have
+        // its dashes measured in whole pixels, not in user units, and be
+        // drawn as a one-pixel hairline.
+        QPainterPathStroker stroker;
+        stroker.setWidth(Ctx.Style.StrokeWidth);
+        stroker.setCapStyle(Ctx.Style.LineCap);
+        stroker.setJoinStyle(Ctx.Style.LineJoin);
+        stroker.setMiterLimit(Ctx.Style.MiterLimit);
+        SetDashes(stroker, Ctx.Style);
+        fPainter->fillPath(stroker.createStroke(path), *b);
       }
     fPainter->restore();
   }
 
-  static void SetDashes(QPen& Pen, const TSVGStyle& S) {
+  static void SetDashes(QPainterPathStroker& Stroker, const TSVGStyle& S) {
     if (S.Dashes.empty()) return;
     double sum = 0;
     for (double d : S.Dashes) sum += d;
@@ -880,8 +885,8 @@ struct TSVGRenderer::TImpl {
     for (int r = 0; r < repeat; ++r)
       for (double d : S.Dashes) pattern.append(std::max(d / S.StrokeWidth, 1e-3));
     if (pattern.size() > 64) return;
-    Pen.setDashPattern(pattern);
-    Pen.setDashOffset(S.DashOffset / S.StrokeWidth);
+    Stroker.setDashPattern(pattern);
+    Stroker.setDashOffset(S.DashOffset / S.StrokeWidth);
   }
 
   // marker-start, marker-mid and marker-end of a path, polyline, polygon or

@@ -133,6 +133,14 @@ TEST(SvgRender, StrokesMarkersAndStyleSheetsLikeRsvg) {
            "<path d='M0,0 L4,2 L0,4 z' fill='red'/></marker></defs>"
            "<path d='M6,20 L34,20' stroke='black' stroke-width='2' marker-start='url(#a)' marker-end='url(#a)'/>"),
        40, 40},
+      // Drawn a quarter of its size, the pen is half a pixel wide: its
+      // dashes are still as long as the user units say.
+      {"dashes of a pen thinner than a pixel",
+       Doc("<line x1='10' y1='50' x2='390' y2='50' stroke='black' stroke-width='2' stroke-dasharray='4'/>"
+           "<line x1='390' y1='90' x2='10' y2='10' stroke='#e60505' stroke-width='2' stroke-dasharray='4'/>"
+           "<path d='M10,20 L390,30' stroke='navy' stroke-width='3' stroke-dasharray='12 4 2 4'/>",
+           92, 23, "0 0 400 100"),
+       92, 23},
       // An arrow at a curve's end points along the curve's tangent there,
       // not along the line from the curve's start.
       {"marker at the end of a curve",
