@@ -861,8 +861,7 @@ struct TSVGRenderer::TImpl {
       if (auto b = Brush(Ctx.Style.Stroke, Ctx.Style.StrokeOpacity * opacity, box, Ctx)) {
         // The stroke's outline is built in user space and filled: a pen
         // that comes out thinner than a pixel on the canvas would have
-        // its dashes measured in whole pixels, not in user units, and be
-        // drawn as a one-pixel hairline.
+        // its dashes measured in whole pixels, not in user units.
         QPainterPathStroker stroker;
         stroker.setWidth(Ctx.Style.StrokeWidth);
         stroker.setCapStyle(Ctx.Style.LineCap);
