@@ -201,6 +201,25 @@ TEST(SvgRender, ViewBoxesKeepTheirShapeLikeRsvg) {
   EXPECT_EQ(d->Bitmap.GetPixels_ie24RGB(15, 25), (TRGB{255, 255, 255}));
 }
 
+// A drawing whose size is not whole pixels, drawn at that size rounded
+// (or at a zoom of it, rounded), fills the bitmap edge to edge: its
+// vertical bars and frame lines stay where they are, not half a pixel off.
+TEST(SvgRender, DrawingsAtARoundedSizeLikeRsvg) {
+  const TCase cases[] = {
+      {"narrow key, a half pixel wide of whole",
+       "<svg xmlns='http://www.w3.org/2000/svg' width='8.5' height='12' viewBox='0 0 8.5 12'>"
+       "<path d='M5.94,12 V0 H8.5 V12 Z M0,12 V0 H2.56 V12 Z'/></svg>",
+       9, 12},
+      {"wide figure, both sides rounded, drawn smaller",
+       "<svg xmlns='http://www.w3.org/2000/svg' width='3.1in' height='0.9in' viewBox='-12 -12 3699 1074'>"
+       "<g fill='none' stroke='black' stroke-width='15'><rect x='0' y='0' width='600' height='400'/>"
+       "<rect x='900' y='300' width='600' height='400'/><path d='M1800,100 V1000 M2400,100 V1000 M3000,100 V1000'/>"
+       "</g></svg>",
+       149, 43},
+  };
+  ExpectLikeRsvg(cases, std::size(cases), 30);
+}
+
 // The ink of a drawing: the leftmost and rightmost columns with a dark pixel.
 std::pair<int, int> InkColumns(TIEBitmap& B) {
   int left = B.Width(), right = -1;
