@@ -238,9 +238,18 @@ bool TIESVGParser::ParseSVGText(const String& Content, TIEBitmap* DestBitmap, in
       painter.setRenderHint(QPainter::Antialiasing);
       painter.setRenderHint(QPainter::SmoothPixmapTransform);
       // The view box keeps its proportions in the bitmap, centred as the
-      // drawing's preserveAspectRatio asks.
+      // drawing's preserveAspectRatio asks. A bitmap that is the drawing's
+      // own size at some zoom, each side rounded to whole pixels, takes
+      // the drawing whole: the rounding stretches it by less than a pixel
+      // instead of leaving a sliver of a pixel empty along one side and
+      // moving every edge by half of it.
+      const double zLow = std::max((w - 0.5) / frame.Width, (h - 0.5) / frame.Height);
+      const double zHigh = std::min((w + 0.5) / frame.Width, (h + 0.5) / frame.Height);
       const QTransform base =
-          IESVGViewBoxTransform(frame.VbX, frame.VbY, frame.VbW, frame.VbH, 0, 0, w, h, frame.Align);
+          zLow <= zHigh ? IESVGViewBoxTransform(frame.VbX, frame.VbY, frame.VbW, frame.VbH, 0, 0, frame.Width,
+                                                frame.Height, frame.Align) *
+                              QTransform::fromScale(w / frame.Width, h / frame.Height)
+                        : IESVGViewBoxTransform(frame.VbX, frame.VbY, frame.VbW, frame.VbH, 0, 0, w, h, frame.Align);
       TSVGRenderer renderer(doc, params, frame.VbW, frame.VbH, &sheet);
       renderer.Draw(&painter, canvas.size(), *frame.Svg, frame.Style, base);
       SvgTagCount = renderer.Tags;

@@ -859,17 +859,21 @@ struct TSVGRenderer::TImpl {
       if (auto b = Brush(Ctx.Style.Fill, Ctx.Style.FillOpacity * opacity, box, Ctx)) fPainter->fillPath(path, *b);
     if (Ctx.Style.StrokeWidth > 0)
       if (auto b = Brush(Ctx.Style.Stroke, Ctx.Style.StrokeOpacity * opacity, box, Ctx)) {
-        QPen pen(*b, Ctx.Style.StrokeWidth);
-        pen.setCapStyle(Ctx.Style.LineCap);
-        pen.setJoinStyle(Ctx.Style.LineJoin);
-        pen.setMiterLimit(Ctx.Style.MiterLimit);
-        SetDashes(pen, Ctx.Style);
-        fPainter->strokePath(path, pen);
+        // The stroke's outline is built in user space and filled: a pen
+        // that comes out thinner than a pixel on the canvas would have
+        // its dashes measured in whole pixels, not in user units.
+        QPainterPathStroker stroker;
+        stroker.setWidth(Ctx.Style.StrokeWidth);
+        stroker.setCapStyle(Ctx.Style.LineCap);
+        stroker.setJoinStyle(Ctx.Style.LineJoin);
+        stroker.setMiterLimit(Ctx.Style.MiterLimit);
+        SetDashes(stroker, Ctx.Style);
+        fPainter->fillPath(stroker.createStroke(path), *b);
       }
     fPainter->restore();
   }
 
-  static void SetDashes(QPen& Pen, const TSVGStyle& S) {
+  static void SetDashes(QPainterPathStroker& Stroker, const TSVGStyle& S) {
     if (S.Dashes.empty()) return;
     double sum = 0;
     for (double d : S.Dashes) sum += d;
@@ -880,8 +884,8 @@ struct TSVGRenderer::TImpl {
     for (int r = 0; r < repeat; ++r)
       for (double d : S.Dashes) pattern.append(std::max(d / S.StrokeWidth, 1e-3));
     if (pattern.size() > 64) return;
-    Pen.setDashPattern(pattern);
-    Pen.setDashOffset(S.DashOffset / S.StrokeWidth);
+    Stroker.setDashPattern(pattern);
+    Stroker.setDashOffset(S.DashOffset / S.StrokeWidth);
   }
 
   // marker-start, marker-mid and marker-end of a path, polyline, polygon or
@@ -891,21 +895,54 @@ struct TSVGRenderer::TImpl {
     const TSVGStyle& s = Ctx.Style;
     if (s.MarkerStart.isEmpty() && s.MarkerMid.isEmpty() && s.MarkerEnd.isEmpty()) return;
     if (!(Is(N, "path") || Is(N, "line") || Is(N, "polyline") || Is(N, "polygon"))) return;
+    // Each vertex with the direction the path arrives in and the one it
+    // leaves in: a curve's are its tangents there (towards its nearest
+    // control point that differs from the end), not the chord's.
     std::vector<QPointF> vertices;
-    std::vector<double> angles;
+    std::vector<std::optional<QPointF>> in, out;
+    auto towards = [](const QPointF& From, std::initializer_list<QPointF> To) -> std::optional<QPointF> {
+      for (const QPointF& t : To)
+        if (t != From) return t - From;
+      return std::nullopt;
+    };
     for (int i = 0; i < Path.elementCount(); ++i) {
       const QPainterPath::Element e = Path.elementAt(i);
+      const QPointF at(e.x, e.y);
+      if (e.type == QPainterPath::MoveToElement || vertices.empty()) {
+        vertices.push_back(at), in.emplace_back(), out.emplace_back();
+        continue;
+      }
+      const QPointF from = vertices.back();
+      if (e.type == QPainterPath::CurveToElement && i + 2 < Path.elementCount()) {
+        const QPointF c1 = at, c2(Path.elementAt(i + 1).x, Path.elementAt(i + 1).y);
+        const QPointF end(Path.elementAt(i + 2).x, Path.elementAt(i + 2).y);
+        out.back() = towards(from, {c1, c2, end});
+        vertices.push_back(end), out.emplace_back();
+        const std::optional<QPointF> back = towards(end, {c2, c1, from});
+        in.push_back(back ? std::optional<QPointF>(-*back) : std::nullopt);
+        i += 2;
+        continue;
+      }
       if (e.type == QPainterPath::CurveToDataElement) continue;
-      // The end point of a curve is its last data element.
-      int last = i;
-      while (last + 1 < Path.elementCount() && Path.elementAt(last + 1).type == QPainterPath::CurveToDataElement) ++last;
-      vertices.push_back(QPointF(Path.elementAt(last).x, Path.elementAt(last).y));
-      i = last;
+      out.back() = towards(from, {at});
+      vertices.push_back(at), out.emplace_back();
+      in.push_back(towards(from, {at}));
     }
     if (vertices.empty()) return;
+    std::vector<double> angles;
     for (size_t i = 0; i < vertices.size(); ++i) {
-      const QPointF a = vertices[i > 0 ? i - 1 : i], b = vertices[i + 1 < vertices.size() ? i + 1 : i];
-      angles.push_back(std::atan2(b.y() - a.y(), b.x() - a.x()) * 180 / std::numbers::pi);
+      auto angle = [](const QPointF& D) { return std::atan2(D.y(), D.x()); };
+      double a = 0;
+      if (in[i] && out[i]) {
+        // Half way between the two directions.
+        const double a1 = angle(*in[i]), a2 = angle(*out[i]);
+        a = std::atan2(std::sin(a1) + std::sin(a2), std::cos(a1) + std::cos(a2));
+      } else if (in[i]) {
+        a = angle(*in[i]);
+      } else if (out[i]) {
+        a = angle(*out[i]);
+      }
+      angles.push_back(a * 180 / std::numbers::pi);
     }
     auto markerAt = [&](size_t I) {
       const String& id = I == 0 ? s.MarkerStart : I + 1 == vertices.size() ? s.MarkerEnd : s.MarkerMid;

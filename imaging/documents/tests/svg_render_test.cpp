@@ -133,6 +133,28 @@ TEST(SvgRender, StrokesMarkersAndStyleSheetsLikeRsvg) {
            "<path d='M0,0 L4,2 L0,4 z' fill='red'/></marker></defs>"
            "<path d='M6,20 L34,20' stroke='black' stroke-width='2' marker-start='url(#a)' marker-end='url(#a)'/>"),
        40, 40},
+      // Drawn a quarter of its size, the pen is half a pixel wide: its
+      // dashes are still as long as the user units say.
+      {"dashes of a pen thinner than a pixel",
+       Doc("<line x1='10' y1='50' x2='390' y2='50' stroke='black' stroke-width='2' stroke-dasharray='4'/>"
+           "<line x1='390' y1='90' x2='10' y2='10' stroke='#e60505' stroke-width='2' stroke-dasharray='4'/>"
+           "<path d='M10,20 L390,30' stroke='navy' stroke-width='3' stroke-dasharray='12 4 2 4'/>",
+           92, 23, "0 0 400 100"),
+       92, 23},
+      // An arrow at a curve's end points along the curve's tangent there,
+      // not along the line from the curve's start.
+      {"marker at the end of a curve",
+       Doc("<defs><marker id='a' markerWidth='5' markerHeight='5' refX='4' refY='2.5' orient='auto'>"
+           "<path d='M0,0 L5,2.5 L0,5 z' fill='red'/></marker></defs>"
+           "<path d='M6,34 C6,4 30,4 30,30' fill='none' stroke='black' stroke-width='2' marker-end='url(#a)'/>"),
+       40, 40},
+      // A marker between two segments of unequal length turns half way
+      // between their directions.
+      {"marker between a long and a short segment",
+       Doc("<defs><marker id='m' markerWidth='6' markerHeight='2' refX='3' refY='1' orient='auto'>"
+           "<rect width='6' height='2' fill='blue'/></marker></defs>"
+           "<polyline points='4,30 32,30 32,24' fill='none' stroke='black' marker-mid='url(#m)' stroke-width='2'/>"),
+       40, 40},
       {"style sheet selectors",
        Doc("<style>/* every kind we read */ rect { fill: blue } .a { fill: red } #x, #y { fill: lime }"
            " g > .deep circle { fill: yellow } .b.c { stroke: black; stroke-width: 3 } "
@@ -177,6 +199,25 @@ TEST(SvgRender, ViewBoxesKeepTheirShapeLikeRsvg) {
   ASSERT_TRUE(d->Ok);
   EXPECT_EQ(d->Bitmap.GetPixels_ie24RGB(50, 25), (TRGB{255, 0, 0}));  // blue, stored B G R
   EXPECT_EQ(d->Bitmap.GetPixels_ie24RGB(15, 25), (TRGB{255, 255, 255}));
+}
+
+// A drawing whose size is not whole pixels, drawn at that size rounded
+// (or at a zoom of it, rounded), fills the bitmap edge to edge: its
+// vertical bars and frame lines stay where they are, not half a pixel off.
+TEST(SvgRender, DrawingsAtARoundedSizeLikeRsvg) {
+  const TCase cases[] = {
+      {"narrow key, a half pixel wide of whole",
+       "<svg xmlns='http://www.w3.org/2000/svg' width='8.5' height='12' viewBox='0 0 8.5 12'>"
+       "<path d='M5.94,12 V0 H8.5 V12 Z M0,12 V0 H2.56 V12 Z'/></svg>",
+       9, 12},
+      {"wide figure, both sides rounded, drawn smaller",
+       "<svg xmlns='http://www.w3.org/2000/svg' width='3.1in' height='0.9in' viewBox='-12 -12 3699 1074'>"
+       "<g fill='none' stroke='black' stroke-width='15'><rect x='0' y='0' width='600' height='400'/>"
+       "<rect x='900' y='300' width='600' height='400'/><path d='M1800,100 V1000 M2400,100 V1000 M3000,100 V1000'/>"
+       "</g></svg>",
+       149, 43},
+  };
+  ExpectLikeRsvg(cases, std::size(cases), 30);
 }
 
 // The ink of a drawing: the leftmost and rightmost columns with a dark pixel.
