@@ -905,6 +905,22 @@ Bytes LibpngWritten(uint32_t W, uint32_t H, int ColorType, int Filters, const By
   return ::testing::AssertionSuccess();
 }
 
+// Loads Data from memory or, written to Path, from a file, which the reader
+// takes in blocks and must go back in after looking ahead; Position: where
+// the file stream stood after the load (left alone from memory).
+TLoadResult LoadFromMemoryOrFile(bool FromFile, const QString& Path, const Bytes& Data, TIEBitmap& Bitmap,
+                                 TIOParams& Params, int64_t* Position = nullptr) {
+  if (!FromFile) return LoadBytes(kRead, Data, Bitmap, Params);
+  outside_tools::WriteFileBytes(Path, QByteArray(reinterpret_cast<const char*>(Data.data()), qsizetype(Data.size())));
+  TFileStream stream(Path, fmOpenRead);
+  bool aborting = false;
+  TProgressRec progress = ProgressInitAbortOnly(aborting, true);
+  ProgressTakeFailure();
+  LoadPNGStream(&stream, &Bitmap, &Params, progress, false);
+  if (Position != nullptr) *Position = stream.Position();
+  return {aborting, ProgressTakeFailure()};
+}
+
 }  // namespace
 
 // The image data of a sound file are decoded in one piece: every row filter
@@ -1009,19 +1025,8 @@ TEST(PngReader, ImageDataNotSoundWholeIsReadRowByRow) {
       SCOPED_TRACE(std::string(c.Name) + (fromFile ? ", from a file" : ", from memory"));
       TIEBitmap bitmap;
       TIOParams params;
-      TLoadResult r;
-      if (fromFile) {
-        const QString path = dir.filePath(QStringLiteral("case.png"));
-        outside_tools::WriteFileBytes(path, QByteArray(reinterpret_cast<const char*>(c.Data->data()), qsizetype(c.Data->size())));
-        TFileStream stream(path, fmOpenRead);
-        bool aborting = false;
-        TProgressRec progress = ProgressInitAbortOnly(aborting, true);
-        ProgressTakeFailure();
-        LoadPNGStream(&stream, &bitmap, &params, progress, false);
-        r = {aborting, ProgressTakeFailure()};
-      } else {
-        r = LoadBytes(kRead, *c.Data, bitmap, params);
-      }
+      const TLoadResult r =
+          LoadFromMemoryOrFile(fromFile, dir.filePath(QStringLiteral("case.png")), *c.Data, bitmap, params);
       if (c.Reason != nullptr) {
         EXPECT_TRUE(r.Aborted);
         EXPECT_EQ(r.Reason, c.Reason);
@@ -1140,21 +1145,9 @@ TEST(PngReader, ChunksAfterTheImageDataAreRead) {
       SCOPED_TRACE(std::string(c.Name) + (fromFile ? ", from a file" : ", from memory"));
       TIEBitmap bitmap;
       TIOParams params;
-      TLoadResult r;
       int64_t position = 0;
-      if (fromFile) {
-        const QString path = dir.filePath(QStringLiteral("case.png"));
-        outside_tools::WriteFileBytes(path, QByteArray(reinterpret_cast<const char*>(c.Data->data()), qsizetype(c.Data->size())));
-        TFileStream stream(path, fmOpenRead);
-        bool aborting = false;
-        TProgressRec progress = ProgressInitAbortOnly(aborting, true);
-        ProgressTakeFailure();
-        LoadPNGStream(&stream, &bitmap, &params, progress, false);
-        r = {aborting, ProgressTakeFailure()};
-        position = stream.Position();
-      } else {
-        r = LoadBytes(kRead, *c.Data, bitmap, params);
-      }
+      const TLoadResult r =
+          LoadFromMemoryOrFile(fromFile, dir.filePath(QStringLiteral("case.png")), *c.Data, bitmap, params, &position);
       if (c.Reason != nullptr) {
         EXPECT_TRUE(r.Aborted);
         EXPECT_EQ(r.Reason, c.Reason);
