@@ -9,6 +9,15 @@ endif()
 
 set(IE_WARNINGS -Wall -Wextra)
 
+# LLVM's linker links the sanitizer builds' large executables about four
+# times faster than the system's default one.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  find_program(IE_LLD ld.lld)
+  if(IE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 # The optimised CI build turns every warning in our own code into an error.
 option(IE_WERROR "Treat warnings in our own code as errors" OFF)
 set(IE_WERROR_FLAGS)
