@@ -1,6 +1,7 @@
 // The batch's favourites list reader over hostile bytes: whatever the
-// encoding the bytes suggest, every file it lists is an absolute path with
-// no field separator left in it; never a crash, a hang or an overread.
+// encoding the bytes suggest, every file it lists is an absolute path (a
+// name may hold a bar: a custom-show line's settings are read from its end);
+// never a crash, a hang or an overread.
 #include "editor/batch_list.h"
 
 #include <QTemporaryFile>
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   String error;
   if (!ReadBatchFavourites(file.fileName(), list, &error)) return 0;
   for (const String& path : list.Files)
-    if (!path.startsWith(QLatin1Char('/')) || path.contains(QLatin1Char('|'))) std::abort();
+    if (!path.startsWith(QLatin1Char('/'))) std::abort();
   if (list.IgnoredLines < 0) std::abort();
   return 0;
 }
