@@ -1,5 +1,7 @@
 #include "velora/remote/remote_texts.h"
 
+#include "velora/remote/remote_protocol.h"
+
 #include "platform/rtl/tests/qstring_printer.h"
 
 #include <gtest/gtest.h>
@@ -117,35 +119,38 @@ TEST(RemoteTexts, ThePairingBoxNamesWhereVeloraListensAndTheAddressToType) {
     QStringList listening;
     uint16_t port;
     bool usual;
-    const char16_t* where;    // the "Velora listens" line, or nullptr when it has none
+    QString where;    // the "Velora listens" line, or empty when it has none
     const char16_t* command;
   };
+  // Texts only: no socket is opened; the usual port is left out of the command.
+  const QString kDefault = QString::number(RemoteDefaultPort);
   const Case cases[] = {
-      {"loopback last", {u"127.0.0.1"_qs, u"::1"_qs, u"192.168.1.20"_qs}, 47811, true,
-       u"Velora listens on port 47811 at 127.0.0.1, ::1, 192.168.1.20.", u"VeloraRemote pair 192.168.1.20 CODE"},
-      {"another port", {u"192.168.1.20"_qs}, 5000, false, u"Velora listens on port 5000 at 192.168.1.20.",
+      {"loopback last", {u"127.0.0.1"_qs, u"::1"_qs, u"192.168.1.20"_qs}, RemoteDefaultPort, true,
+       u"Velora listens on port "_qs + kDefault + u" at 127.0.0.1, ::1, 192.168.1.20."_qs, u"VeloraRemote pair 192.168.1.20 CODE"},
+      {"another port", {u"192.168.1.20"_qs}, 5000, false, u"Velora listens on port 5000 at 192.168.1.20."_qs,
        u"VeloraRemote pair 192.168.1.20:5000 CODE"},
       {"IPv6 in brackets", {u"::1"_qs, u"fe80::1%2"_qs, u"fd00::2"_qs}, 5000, false,
-       u"Velora listens on port 5000 at ::1, fe80::1%2, fd00::2.", u"VeloraRemote pair [fd00::2]:5000 CODE"},
-      {"loopback alone", {u"127.0.0.1"_qs}, 47811, true, u"Velora listens on port 47811 at 127.0.0.1.",
+       u"Velora listens on port 5000 at ::1, fe80::1%2, fd00::2."_qs, u"VeloraRemote pair [fd00::2]:5000 CODE"},
+      {"loopback alone", {u"127.0.0.1"_qs}, RemoteDefaultPort, true, u"Velora listens on port "_qs + kDefault + u" at 127.0.0.1."_qs,
        u"VeloraRemote pair 127.0.0.1 CODE"},
-      {"nowhere known", {}, 47811, true, nullptr, u"VeloraRemote pair HOST CODE"},
+      {"nowhere known", {}, RemoteDefaultPort, true, QString(), u"VeloraRemote pair HOST CODE"},
   };
   for (const Case& c : cases) {
     const QString text = RemotePairingText(u"ABCD-EFGH"_qs, c.listening, c.port, c.usual);
     EXPECT_TRUE(text.startsWith(u"Pairing code for the remote control (shown only now):\n\rABCD-EFGH\n\r"_qs)) << c.name;
-    if (c.where) EXPECT_TRUE(text.contains(QString::fromUtf16(c.where))) << c.name << ": " << text.toStdString();
+    if (!c.where.isEmpty()) EXPECT_TRUE(text.contains(c.where)) << c.name << ": " << text.toStdString();
     else EXPECT_FALSE(text.contains(u"listens"_qs)) << c.name;
     EXPECT_TRUE(text.endsWith(u"On the other device: "_qs + QString::fromUtf16(c.command))) << c.name << ": " << text.toStdString();
   }
 }
 
 TEST(RemoteTexts, TheListenWarningNamesEachAddressThatFailed) {
-  EXPECT_EQ(RemoteListenProblemText({u"127.0.0.1 port 47811: The bound address is already in use"_qs},
-                                    {u"::1"_qs, u"fe80::1%2"_qs}, 47811),
-            u"The remote control could not listen on 127.0.0.1 port 47811: The bound address is already in use. "
+  // Texts only: no socket is opened here.
+  EXPECT_EQ(RemoteListenProblemText({u"127.0.0.1 port 5000: The bound address is already in use"_qs},
+                                    {u"::1"_qs, u"fe80::1%2"_qs}, 5000),
+            u"The remote control could not listen on 127.0.0.1 port 5000: The bound address is already in use. "
             u"Another program may hold the port there; a companion that looks there does not reach Velora. Velora "
-            u"listens on port 47811 at ::1, fe80::1%2."_qs);
+            u"listens on port 5000 at ::1, fe80::1%2."_qs);
 }
 
 }  // namespace
