@@ -99,7 +99,7 @@ class TIELineLayer : public TIELayer {
   // Draws (Dest) or lays out (null) at W x H; the bounds of what was drawn.
   TRect Paint(TIEBitmap* Dest, int32_t W, int32_t H);
 
-  std::array<TDPoint, 2> fPoints{TDPoint{0, 0}, TDPoint{100, 100}};
+  std::array<TDPoint, 2> fPoints{TDPoint{0, 0}, TDPoint{100, 0}};
   String fLabelText;
   TIELineEndShape fStartShape = ieesNone, fEndShape = ieesNone;
   int32_t fShapeSize = 20;

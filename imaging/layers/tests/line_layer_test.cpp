@@ -66,6 +66,11 @@ TEST(LineLayer, GeometryFollowsThePoints) {
 TEST(LineLayer, PointsInBitmapPixelsAndInTheRangeOfTheirBox) {
   FakeLayerOwner o;
   auto* l = o.Add<TIELineLayer>();
+  // A new line runs flat from the origin, a hundred pixels long.
+  EXPECT_EQ(l->LinePoint1(), TPoint(0, 0));
+  EXPECT_EQ(l->LinePoint2(), TPoint(100, 0));
+  EXPECT_GE(l->Width(), 100);
+  EXPECT_GE(l->Height(), 1);
   // The range runs 0 .. 1000 over the box the points span before the write.
   l->SetPointR(1, TPoint(500, 0));
   EXPECT_EQ(l->LinePoint1(), TPoint(0, 0));
