@@ -3,6 +3,7 @@
 #include "viewer/viewer_main.h"
 
 #include "imaging/container/ie_bitmap.h"
+#include "imaging/metadata/format_registry.h"
 #include "imaging/settings/ie_global_settings.h"
 #include "imaging/view/thumbnails/thumbnail_list_view.h"
 #include "imaging/view/vazuzad_view.h"
@@ -24,6 +25,7 @@
 #include "suite/suite_folders.h"
 #include "viewer/column_states.h"
 #include "viewer/core/photo_marks.h"
+#include "viewer/core/preview_load.h"
 #include "viewer/fullscreen/companion_windows.h"
 #include "viewer/fullscreen/full_screen_host.h"
 #include "viewer/info/rename_selected_form.h"
@@ -984,6 +986,10 @@ void TMainForm1::FolderListed(bool Ok, const String& Error) {
     const String path = std::exchange(fPendingSelection, {});
     VirtualExplorerListview1->SelectPaths({path});
     const int row = VirtualExplorerListview1->Model().RowOf(path);
+    // A file the list leaves out (the Viewer does not read its kind) is not
+    // selected: say why nothing is shown rather than leave a bare pane.
+    if (row < 0 && IsRegularFile(path) && !IECanReadFile(path, false))
+      StatusBar1->SetPanelText(3, CannotShowText(path, QStringLiteral("the Viewer does not show files of this type")));
     if (row >= 0) {
       const QModelIndex at = VirtualExplorerListview1->Model().index(row, 0);
       VirtualExplorerListview1->selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);

@@ -370,6 +370,24 @@ TEST_F(ViewerProgram, ThePhotoNamedAtTheStartIsOpenedOnlyAsASelectionOpensIt) {
   }
 }
 
+// Started on a file of a kind it does not read, the Viewer lists the file's
+// folder and says in its status bar why nothing is shown.
+TEST_F(ViewerProgram, AStartOnAFileItDoesNotReadSaysWhyNothingIsShown) {
+  const QString notes = Folder(QStringLiteral("one")) + QStringLiteral("/notes.txt");
+  QFile text(notes);
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.write("only words");
+  text.close();
+  const QStringList log =
+      fRun->Run(Exe, {notes},
+                {QStringLiteral("until\tVirtualExplorerCombobox1\tcurrentText\t") + Folder(QStringLiteral("one")),
+                 QStringLiteral("wait\t1000"), QStringLiteral("print\tStatusBar1/Panel3\ttext"), QStringLiteral("quit")});
+  EXPECT_EQ(TProgramRun::Value(log, QStringLiteral("StatusBar1/Panel3.text")),
+            QStringLiteral("Cannot show notes.txt: the Viewer does not show files of this type"))
+      << log.join(u'\n').toStdString();
+  EXPECT_TRUE(TProgramRun::Messages(log).isEmpty()) << log.join(u'\n').toStdString();
+}
+
 // A batch rename killed between its moves: the next start of the Viewer
 // gives every file a real name before it lists the folder, and says so.
 TEST_F(ViewerProgram, TheStartFinishesABatchRenameThatWasKilled) {
