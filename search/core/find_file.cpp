@@ -701,8 +701,10 @@ bool MayPass(const TAttributesCriteria& Criteria, uint32_t Attributes, uint32_t 
   }
 }
 
-bool ReadEntry(int DirFd, const char* Name, bool WantInodeFlags, Entry& Out) {
-  Out.Pending = false;
+// Reads Name (relative to DirFd, or a full path with AT_FDCWD) into Out:
+// its identity, kind, size, times and the attributes its mode and inode
+// flags give; the hidden bit and the name are the caller's.
+bool StatEntry(int DirFd, const char* Name, bool WantInodeFlags, Entry& Out) {
   struct statx sx {};
   if (::statx(DirFd, Name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
     return false;
@@ -722,7 +724,6 @@ bool ReadEntry(int DirFd, const char* Name, bool WantInodeFlags, Entry& Out) {
   Out.IsFolder = S_ISDIR(sx.stx_mode);
   if (Out.IsFolder) attrs |= FILE_ATTRIBUTE_DIRECTORY;
   if (Out.IsLink) attrs |= FILE_ATTRIBUTE_REPARSE_POINT;
-  if (Name[0] == '.') attrs |= FILE_ATTRIBUTE_HIDDEN;
   if ((sx.stx_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attrs |= FILE_ATTRIBUTE_READONLY;
   if (WantInodeFlags && !Out.IsLink && (S_ISREG(sx.stx_mode) || S_ISDIR(sx.stx_mode)))
     attrs |= InodeFlagAttributes(DirFd, Name);
@@ -731,6 +732,14 @@ bool ReadEntry(int DirFd, const char* Name, bool WantInodeFlags, Entry& Out) {
   Out.Data.LastWriteTime = ToFileTime(sx.stx_mtime);
   Out.Data.LastAccessTime = ToFileTime(sx.stx_atime);
   Out.Data.CreationTime = (sx.stx_mask & STATX_BTIME) ? ToFileTime(sx.stx_btime) : Out.Data.LastWriteTime;
+  return true;
+}
+
+bool ReadEntry(int DirFd, const char* Name, bool WantInodeFlags, Entry& Out) {
+  Out.Pending = false;
+  Out.Data.Unread = false;
+  if (!StatEntry(DirFd, Name, WantInodeFlags, Out)) return false;
+  if (Name[0] == '.') Out.Data.Attributes |= FILE_ATTRIBUTE_HIDDEN;
   if (Out.Data.Name.isEmpty()) Out.Data.Name = DecodeName(Name, std::strlen(Name));
   return true;
 }
@@ -880,8 +889,13 @@ void TFindFile::FinishSearch() {
 void TFindFile::SearchTargets() {
   TTargetPaths& targets = ActiveCriteria->Files().BuildTargetPaths();
   std::set<std::tuple<dev_t, ino_t, String>> reported;
-  const bool wantFlags =
-      (ActiveCriteria->Attributes().UsedAttributes() & (FILE_ATTRIBUTE_COMPRESSED | FILE_ATTRIBUTE_ENCRYPTED)) != 0;
+  const TSearchCriteria& c = *ActiveCriteria;
+  const bool wantFlags = (c.Attributes().UsedAttributes() & (FILE_ATTRIBUTE_COMPRESSED | FILE_ATTRIBUTE_ENCRYPTED)) != 0;
+  fWantInodeFlags = wantFlags;
+  const TDateTimeCriteria& t = c.TimeStamp();
+  fNeedDetails = c.Size().Min != 0 || c.Size().Max != 0 || t.CreatedBefore != 0 || t.CreatedAfter != 0 ||
+                 t.ModifiedBefore != 0 || t.ModifiedAfter != 0 || t.AccessedBefore != 0 || t.AccessedAfter != 0 ||
+                 (c.Attributes().UsedAttributes() & UnreadAttributes(wantFlags)) != 0;
   for (int i = 0; i < targets.Count() && !fAborted.load(); ++i) {
     fCurrentLevel.store(0);
     ActiveTarget = targets.GetItems(i);
@@ -984,7 +998,11 @@ void TFindFile::ScanFolder(Walk& W, const String& Folder, bool QuietIfGone) {
     for (Entry& e : entries) {
       if (fAborted.load()) return;
       if (!e.Named) continue;
-      if (!read(e) || !AcceptFile(Folder, e.Data)) continue;
+      // A plain name match reports the file as listed: its size and times
+      // are read when someone asks for them.
+      if (fNeedDetails && !read(e)) continue;
+      e.Data.Unread = e.Pending;
+      if (!AcceptFile(Folder, e.Data)) continue;
       if (W.Reported != nullptr && !W.Reported->insert({st.st_dev, st.st_ino, e.Data.Name}).second) continue;
       NotifyFileMatch(Folder, e.Data);
     }
@@ -1031,10 +1049,63 @@ void TFindFile::NotifyFileMatch(const String& Folder, const TFindData& Entry) {
   TFileDetails info;
   info.Location = Folder;
   info.Name = Entry.Name;
-  info.Attributes = Entry.Attributes;
-  info.Size = Entry.Size;
-  info.CreatedTime = fLocalTimes.Of(Entry.CreationTime);
-  info.ModifiedTime = fLocalTimes.Of(Entry.LastWriteTime);
-  info.AccessedTime = fLocalTimes.Of(Entry.LastAccessTime);
+  if (Entry.Unread)
+    info.SetUnread(Entry.Attributes, fWantInodeFlags);
+  else
+    info.SetDetails(Entry.Attributes, Entry.Size, fLocalTimes.Of(Entry.CreationTime), fLocalTimes.Of(Entry.LastWriteTime),
+                    fLocalTimes.Of(Entry.LastAccessTime));
   OnFileMatch(this, info);
+}
+
+// ---- A reported file's details ----------------------------------------------------------------
+
+void TFileDetails::SetDetails(uint32_t Attributes, int64_t Size, TDateTime Created, TDateTime Modified,
+                              TDateTime Accessed) {
+  fUnread = false;
+  fAttributes = Attributes;
+  fSize = Size;
+  fCreated = Created;
+  fModified = Modified;
+  fAccessed = Accessed;
+}
+
+void TFileDetails::SetUnread(uint32_t ListedAttributes, bool WantInodeFlags) {
+  SetDetails(ListedAttributes, 0, 0, 0, 0);
+  fUnread = true;
+  fWantInodeFlags = WantInodeFlags;
+}
+
+void TFileDetails::Read() const {
+  if (!fUnread) return;
+  fUnread = false;
+  Entry e;
+  // Gone (or never readable): the listing's attributes, size 0 and no times.
+  if (!StatEntry(AT_FDCWD, QFile::encodeName(Location + Name).constData(), fWantInodeFlags, e)) return;
+  // The hidden bit follows from the name, which the reading does not see.
+  fAttributes = e.Data.Attributes | (fAttributes & FILE_ATTRIBUTE_HIDDEN);
+  fSize = e.Data.Size;
+  fCreated = LocalDateTimeOf(e.Data.CreationTime);
+  fModified = LocalDateTimeOf(e.Data.LastWriteTime);
+  fAccessed = LocalDateTimeOf(e.Data.LastAccessTime);
+}
+
+uint32_t TFileDetails::Attributes() const {
+  Read();
+  return fAttributes;
+}
+int64_t TFileDetails::Size() const {
+  Read();
+  return fSize;
+}
+TDateTime TFileDetails::CreatedTime() const {
+  Read();
+  return fCreated;
+}
+TDateTime TFileDetails::ModifiedTime() const {
+  Read();
+  return fModified;
+}
+TDateTime TFileDetails::AccessedTime() const {
+  Read();
+  return fAccessed;
 }
