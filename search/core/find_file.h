@@ -311,7 +311,7 @@ class TSearchCriteria : public TCustomCriteria {
 // is asked for, and kept (a copy keeps what was read before it was made).
 // A file gone by then gives size 0, no times (0) and the attributes its
 // folder's listing told. One record is not asked from two threads at once.
-class TFileDetails {
+struct TFileDetails {
  public:
   String Location;  // the folder, ending in '/'
   String Name;

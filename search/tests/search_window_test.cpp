@@ -292,17 +292,20 @@ TEST_F(SearchWindow, SizeAndMissingPlace) {
 
 // A row reads its file's size and times when a cell first shows them: a
 // file changed after the search shows what it holds then, and one removed
-// shows no size and no dates rather than figures it never had.
+// shows size 0 and no dates rather than figures it never had. (The first
+// row is selected and shown at once, so it is left as it is.)
 TEST_F(SearchWindow, RowsShowTheirFilesAsTheyAreWhenFirstShown) {
   WriteBytes(Root + "/big.txt", QByteArray(3000, 'x'));
+  WriteBytes(Root + "/zz.txt", QByteArray(3000, 'x'));
   Form->CheckBox_IncludeImagesOnly->setChecked(false);
   Form->Edit_Filename->setEditText("*.txt");
   Form->hide();  // no row is painted before the test reads it
   Find();
-  ASSERT_EQ(ResultPaths(*Form), (QStringList{Root + "/big.txt", Root + "/notes.txt"}));
-  WriteBytes(Root + "/big.txt", QByteArray(5000, 'x'));
+  ASSERT_EQ(ResultPaths(*Form), (QStringList{Root + "/big.txt", Root + "/notes.txt", Root + "/zz.txt"}));
+  ASSERT_EQ(Form->SearchResult->topLevelItem(0)->text(rcName), "big.txt");
+  WriteBytes(Root + "/zz.txt", QByteArray(5000, 'x'));
   ASSERT_TRUE(QFile::remove(Root + "/notes.txt"));
-  for (int i = 0; i < Form->SearchResult->topLevelItemCount(); ++i) {
+  for (int i = 1; i < Form->SearchResult->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* row = Form->SearchResult->topLevelItem(i);
     SCOPED_TRACE(row->text(rcName).toStdString());
     const bool gone = row->text(rcName) == "notes.txt";
