@@ -658,9 +658,10 @@ struct Entry {
   bool IsLink = false;
   bool IsFolder = false;  // a folder, or a link to one
   // Not read yet: what the listing told (its kind, and the attributes that
-  // come from it and the name) is all Data holds. The raw name, for the
-  // reading, is kept at RawName in the folder's names.
+  // come from it and the name) is all Data holds.
   bool Pending = false;
+  // Where the raw name (for the reading, and for opening a subfolder in
+  // its parent) starts in the folder's names.
   size_t RawName = 0;
   bool Named = false;  // its name passes a mask, and its attributes may still pass
 };
@@ -914,12 +915,14 @@ void TFindFile::ReportFolderError(const String& Folder, int Error) {
   OnFolderError(this, Folder, message);
 }
 
-void TFindFile::ScanFolder(Walk& W, const String& Folder, bool QuietIfGone) {
+void TFindFile::ScanFolder(Walk& W, const String& Folder, bool QuietIfGone, int ParentFd, const char* RawName) {
   if (fAborted.load()) return;
-  // A folder is opened by its path without following a final link (unless
-  // links are followed, or it is the target itself).
+  // A folder is opened by its name in its open parent, or else by its path,
+  // without following a final link (unless links are followed, or it is the
+  // target itself).
   const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (FollowLinks || W.Visited.empty() ? 0 : O_NOFOLLOW);
-  const int dirFd = ::open(QFile::encodeName(Folder).constData(), flags);
+  const int dirFd =
+      ParentFd >= 0 ? ::openat(ParentFd, RawName, flags) : ::open(QFile::encodeName(Folder).constData(), flags);
   if (dirFd < 0) {
     // A folder listed but not read, gone before it was opened, is skipped
     // as one gone before it was read would be.
@@ -986,6 +989,8 @@ void TFindFile::ScanFolder(Walk& W, const String& Folder, bool QuietIfGone) {
     } else {
       if (!ReadEntry(dirFd, Name, W.WantInodeFlags, e)) return;
       e.Named = wantFiles && masks.Match(e.Data.Name);
+      e.RawName = names.size();
+      names.append(Name, Length).push_back('\0');
     }
     entries.push_back(std::move(e));
   });
@@ -1012,8 +1017,16 @@ void TFindFile::ScanFolder(Walk& W, const String& Folder, bool QuietIfGone) {
   const bool flagsDecide = (SubfolderOffAttrs & unread & ~FILE_ATTRIBUTE_READONLY) != 0;
   for (Entry& e : entries)
     if (e.Pending && e.IsFolder && flagsDecide && (e.Data.Attributes & SubfolderOffAttrs) == 0) read(e);
-  ::close(dirFd);
-  closer.Fd = -1;
+  // The folder stays open while its subfolders are walked, so that each is
+  // opened by its name in it, not by a path the system walks from the top
+  // again; past kOpenLevels levels it is closed first, and they are opened
+  // by path, so that a deep tree cannot use up the process's descriptors.
+  constexpr Word kOpenLevels = 128;
+  const bool keepOpen = level < kOpenLevels;
+  if (!keepOpen) {
+    ::close(dirFd);
+    closer.Fd = -1;
+  }
   for (const Entry& e : entries) {
     if (fAborted.load()) return;
     if (!e.IsFolder || (e.Data.Attributes & SubfolderOffAttrs) != 0) continue;
@@ -1021,7 +1034,7 @@ void TFindFile::ScanFolder(Walk& W, const String& Folder, bool QuietIfGone) {
     // A folder read has its identity known; one listed only is told apart
     // when it is opened.
     if (!e.Pending && W.Visited.count({e.Device, e.Inode}) != 0) continue;
-    ScanFolder(W, Folder + e.Data.Name + u'/', e.Pending);
+    ScanFolder(W, Folder + e.Data.Name + u'/', e.Pending, keepOpen ? dirFd : -1, names.c_str() + e.RawName);
   }
 }
 

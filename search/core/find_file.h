@@ -399,7 +399,8 @@ class TFindFile : public TObject {
   void FinishSearch();
   void SearchTargets();
   // QuietIfGone: a folder that is gone when it is opened is skipped without an error.
-  void ScanFolder(Walk& W, const String& Folder, bool QuietIfGone);
+  // ParentFd, when not -1: the open folder that holds this one as RawName.
+  void ScanFolder(Walk& W, const String& Folder, bool QuietIfGone, int ParentFd = -1, const char* RawName = nullptr);
   void ReportFolderError(const String& Folder, int Error);
 
   std::unique_ptr<TSearchCriteria> fCriteria;

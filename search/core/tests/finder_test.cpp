@@ -397,6 +397,40 @@ TEST(Finder, AFifoIsListedButNeverOpened) {
   EXPECT_EQ(files, (QStringList{"pipe", "text.txt"}));
 }
 
+// Folders are opened in their open parents down to a depth, and by their
+// paths below it; a tree deeper than that is walked all the same, every
+// sibling too.
+TEST(Finder, ADeepTreeIsWalkedToTheBottom) {
+  QTemporaryDir dir;
+  const QString root = QDir(dir.path()).canonicalPath();
+  QString folder = root;
+  for (int level = 1; level <= 150; ++level) {
+    folder += "/d";
+    if (level % 25 == 0 || (level >= 126 && level <= 131)) {
+      WriteFile(folder + QStringLiteral("/f%1.jpg").arg(level), 1, QDateTime::currentDateTime());
+      WriteFile(folder + "/side/s.JPG", 1, QDateTime::currentDateTime());
+    }
+  }
+  WriteFile(folder + "/bottom.jpg", 1, QDateTime::currentDateTime());
+  TFindFile finder;
+  finder.Criteria().Files().SetLocation(root);
+  finder.Criteria().Files().SetFileName("*.jpg");
+  QStringList found;
+  finder.OnFileMatch = [&](TObject*, const TFileDetails& d) { found << d.Location + d.Name; };
+  QStringList errors;
+  finder.OnFolderError = [&](TObject*, const String&, const String& Message) { errors << Message; };
+  finder.Execute();
+  found.sort();
+  QProcess p;
+  p.start("find", {root, "-iname", "*.jpg"});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  QStringList expected = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  expected.sort();
+  EXPECT_EQ(expected.size(), 25);
+  EXPECT_EQ(found, expected);
+  EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
 // Names of ASCII alone are matched as their bytes, any other after decoding;
 // a mask with a character beyond ASCII may still take an ASCII name (the
 // Kelvin sign folds to 'k'), and a mask ending in ".*" takes names without a dot.
