@@ -162,7 +162,8 @@ String CellTime(TDateTime T) {
 // path is kept as it came, and the other cells' texts are made the first
 // time they are asked for (painted, sorted by, read), so that a search of
 // many files shows its list without reading and formatting a date, a size
-// and a type for every row first. A value set on a cell afterwards is taken as it is.
+// and a type for every row first. A value set on a cell afterwards is taken
+// as it is.
 class TResultItem : public QTreeWidgetItem {
  public:
   static constexpr int Kind = QTreeWidgetItem::UserType + 1;
